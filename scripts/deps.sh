@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs, when run as root and
+# something is missing. Sourced by the other scripts.
+set -euo pipefail
+TREK_PACKAGES=(cmake ninja-build g++ ccache pkg-config perl
+  zlib1g-dev libpng-dev libjpeg62-turbo-dev libsqlite3-dev
+  libopencore-amrnb-dev libiniparser-dev libfreetype-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev)
+
+trek_install_deps() {
+  local missing=()
+  for p in "${TREK_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages (run as root to install): ${missing[*]}" >&2
+    return 1
+  fi
+  echo "installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
