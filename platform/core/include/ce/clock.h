@@ -1,0 +1,39 @@
+// The one clock behind every time-dependent platform call: GetTickCount,
+// timeGetTime, Sleep, timed waits, multimedia timers, the performance
+// counter and the system time. Tests swap it for a virtual clock that only
+// moves when the test advances it, so nothing sleeps through real seconds.
+#pragma once
+
+#include <cstdint>
+
+namespace ce {
+
+// Milliseconds since the platform started (or since the virtual clock was
+// switched on, plus its start value). The tick count is its low 32 bits.
+uint64_t clock_now_ms();
+
+// Switches every caller in this process to a virtual clock reading start_ms.
+// A start close to 2^32 shows the tick count wrapping. Threads blocked in
+// Sleep or timed waits keep waiting and see virtual time from now on.
+void virtual_clock_enable(uint64_t start_ms = 0);
+// Back to the host's monotonic clock.
+void virtual_clock_disable();
+bool virtual_clock_active();
+
+// Moves the virtual clock forward. Time moves in steps to each timer due on
+// the way, and the call returns only after the timer thread has run every
+// callback due up to the new time, so a periodic timer of 10 ms fires exactly
+// ten times over advance(100). Sleepers and timed waits whose deadline passed
+// are woken (they run on their own threads; the caller does not wait for them).
+void virtual_clock_advance(uint64_t ms);
+
+// RAII helper for tests: virtual clock for the lifetime of the object.
+class VirtualClockScope {
+ public:
+  explicit VirtualClockScope(uint64_t start_ms = 0) { virtual_clock_enable(start_ms); }
+  ~VirtualClockScope() { virtual_clock_disable(); }
+  VirtualClockScope(const VirtualClockScope&) = delete;
+  VirtualClockScope& operator=(const VirtualClockScope&) = delete;
+};
+
+}  // namespace ce
