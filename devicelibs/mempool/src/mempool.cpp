@@ -1,0 +1,213 @@
+// Cached pool blocks are poisoned for AddressSanitizer between free and
+// reuse, so a use after free through the pool is still caught.
+#include "mempool.h"
+
+#include <sanitizer/asan_interface.h>
+#include <sched.h>
+
+namespace poolkeep {
+namespace {
+
+uint32_t ThreadId() {
+  static std::atomic<uint32_t> next{1};
+  thread_local uint32_t id = next.fetch_add(1, std::memory_order_relaxed);
+  return id;
+}
+
+uint32_t ClassOf(uint32_t size) { return size / 4 + (size % 4 != 0); }
+
+}  // namespace
+
+MemPool::MemPool(PrivateHeap& heap) : heap_(heap) {
+  for (uint32_t k = 0; k < kClasses; ++k) {
+    classes_[k] = ClassNode{nullptr, 0, 0, 0, k == 0 ? 0 : k - 1, k + 1 < kClasses ? k + 1 : 0};
+  }
+  classes_[0].next = 1;
+  classes_[0].prev = kClasses - 1;
+}
+
+MemPool::~MemPool() { Unload(); }
+
+void MemPool::Lock() const {
+  const uint32_t me = ThreadId();
+  for (;;) {
+    uint32_t expected = 0;
+    if (owner_.compare_exchange_weak(expected, me, std::memory_order_acquire)) return;
+    sched_yield();
+  }
+}
+
+void MemPool::Unlock() const { owner_.store(0, std::memory_order_release); }
+
+void MemPool::MoveToEnd(uint32_t k) {
+  ClassNode& n = classes_[k];
+  classes_[n.prev].next = n.next;
+  classes_[n.next].prev = n.prev;
+  const uint32_t last = classes_[0].prev;
+  n.prev = last;
+  n.next = 0;
+  classes_[last].next = k;
+  classes_[0].prev = k;
+}
+
+void* MemPool::Alloc(uint32_t size) {
+  if (size == 0) return nullptr;
+  const uint32_t k = ClassOf(size);
+  PoolBlockHeader* blk = nullptr;
+  if (k < kClasses) {
+    Lock();
+    ClassNode& n = classes_[k];
+    if (n.head && !unloaded_) {
+      blk = n.head;
+      ASAN_UNPOISON_MEMORY_REGION(blk + 1, blk->size);
+      n.head = blk->link;
+      cachedBytes_ -= blk->size;
+      blk->link = nullptr;
+      --n.count;
+      ++n.hits;
+    }
+    Unlock();
+  }
+  if (!blk) {
+    misses_.fetch_add(1, std::memory_order_relaxed);
+    if (k > (UINT32_MAX - kHeader) / 4) return nullptr;
+    blk = static_cast<PoolBlockHeader*>(heap_.Alloc(4 * k + kHeader));
+    if (!blk) return nullptr;
+    blk->link = nullptr;
+    blk->size = 4 * k;
+  }
+  allocations_.fetch_add(1, std::memory_order_relaxed);
+  const uint32_t now = outstanding_.fetch_add(1, std::memory_order_relaxed) + 1;
+  uint32_t peak = peakOutstanding_.load(std::memory_order_relaxed);
+  while (now > peak && !peakOutstanding_.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+  }
+  return blk + 1;
+}
+
+void MemPool::Free(void* block) {
+  if (!block) return;
+  outstanding_.fetch_sub(1, std::memory_order_relaxed);
+  PoolBlockHeader* blk = static_cast<PoolBlockHeader*>(block) - 1;
+  const uint32_t k = ClassOf(blk->size);
+  if (k >= kClasses) {
+    heap_.Free(blk);
+    return;
+  }
+  Lock();
+  if (unloaded_) {
+    Unlock();
+    heap_.Free(blk);
+    return;
+  }
+  if (cachedBytes_ >= kCacheLimit) {
+    Trim();
+    if (cachedBytes_ >= kCacheLimit) {
+      Unlock();
+      heap_.Free(blk);
+      return;
+    }
+  }
+  ClassNode& n = classes_[k];
+  blk->link = n.head;
+  n.head = blk;
+  ++n.count;
+  cachedBytes_ += blk->size;
+  if (cachedBytes_ > peakCachedBytes_) peakCachedBytes_ = cachedBytes_;
+  MoveToEnd(k);
+  ASAN_POISON_MEMORY_REGION(blk + 1, blk->size);
+  Unlock();
+}
+
+// Called with the pool lock held: one block per class per walk, least
+// recently refilled class first, until the cache is below the limit.
+void MemPool::Trim() {
+  for (;;) {
+    bool freed = false;
+    for (uint32_t k = classes_[0].next; k != 0; k = classes_[k].next) {
+      ClassNode& n = classes_[k];
+      if (!n.head) continue;
+      PoolBlockHeader* blk = n.head;
+      n.head = blk->link;
+      --n.count;
+      cachedBytes_ -= blk->size;
+      ASAN_UNPOISON_MEMORY_REGION(blk + 1, blk->size);
+      heap_.Free(blk);
+      freed = true;
+      if (cachedBytes_ < kCacheLimit) return;
+    }
+    if (!freed || cachedBytes_ <= kCacheLimit) return;
+  }
+}
+
+void MemPool::Unload() {
+  Lock();
+  if (!unloaded_) {
+    unloaded_ = true;
+    for (uint32_t k = 1; k < kClasses; ++k) {
+      ClassNode& n = classes_[k];
+      while (n.head) {
+        PoolBlockHeader* blk = n.head;
+        n.head = blk->link;
+        ASAN_UNPOISON_MEMORY_REGION(blk + 1, blk->size);
+        heap_.Free(blk);
+      }
+      n.count = 0;
+    }
+    cachedBytes_ = 0;
+  }
+  Unlock();
+}
+
+PoolStats MemPool::Stats() const {
+  Lock();
+  PoolStats s{cachedBytes_,
+              peakCachedBytes_,
+              misses_.load(),
+              allocations_.load(),
+              outstanding_.load(),
+              peakOutstanding_.load()};
+  Unlock();
+  return s;
+}
+
+uint32_t MemPool::CachedCount(uint32_t k) const {
+  Lock();
+  const uint32_t c = k < kClasses ? classes_[k].count : 0;
+  Unlock();
+  return c;
+}
+
+uint32_t MemPool::Hits(uint32_t k) const {
+  Lock();
+  const uint32_t h = k < kClasses ? classes_[k].hits : 0;
+  Unlock();
+  return h;
+}
+
+std::vector<uint32_t> MemPool::RecencyOrder() const {
+  Lock();
+  std::vector<uint32_t> order;
+  for (uint32_t k = classes_[0].next; k != 0 && order.size() < kClasses; k = classes_[k].next) order.push_back(k);
+  Unlock();
+  return order;
+}
+
+bool MemPool::Check() const {
+  Lock();
+  uint64_t sum = 0;
+  bool ok = true;
+  for (uint32_t k = 1; k < kClasses; ++k) {
+    uint32_t count = 0;
+    for (PoolBlockHeader* b = classes_[k].head; b; b = b->link) {
+      ++count;
+      sum += b->size;
+      if (b->size != 4 * k) ok = false;
+    }
+    if (count != classes_[k].count) ok = false;
+  }
+  ok = ok && sum == cachedBytes_;
+  Unlock();
+  return ok;
+}
+
+}  // namespace poolkeep
