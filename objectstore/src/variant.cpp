@@ -493,7 +493,8 @@ bool V::ParseFileTimeText(const char16_t* text, uint32_t* low, uint32_t* high) {
   if (!text) return false;
   int32_t end = 0;
   const uint32_t lo = ovnnum::ScanUInt32(text, &end);
-  if (text[end] != u'_') return false;
+  // Both halves must hold a number: "_1" and "5_" are not the "%u_%u" form.
+  if (end == 0 || text[end] != u'_') return false;
   const char16_t* rest = text + end + 1;
   int32_t end2 = 0;
   const uint32_t hi = ovnnum::ScanUInt32(rest, &end2);
