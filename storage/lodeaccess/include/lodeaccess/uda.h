@@ -1,0 +1,87 @@
+// Storage access API of LodeaccessPC32: the Windows CE database calls under
+// Uda names, routed per volume to the local engine, the SQLite emulation, a
+// storage plug-in or the device. Every export takes one recursive API lock.
+// Handles returned here are owned by the caller and go back through
+// UdaCloseHandle (UdaCloseExtractor for extractors); record buffers handed
+// out by reads go back through UdaFreeRecordMemory. Failures set the
+// thread's last error (GetLastError).
+#pragma once
+
+#include <ce/cedb.h>
+#include <ce/types.h>
+
+class ovnCUdaContext;
+class ovnCRemoteAPI;
+
+// Mount flag bits beyond the creation disposition (bits 0-23).
+#define UDA_MOUNT_COPYMODE 0x00800000u
+#define UDA_MOUNT_ENGINE 0x80000000u
+// Last error of a mount whose queued storage activation failed.
+#define UDA_ERROR_ACTIVATION 69000u
+
+extern "C" {
+BOOL UdaConnect(const char* ignored, const char* connection, ovnCUdaContext** out);
+BOOL UdaConnectEx(ovnCRemoteAPI* api, ovnCUdaContext** out);
+ovnCRemoteAPI* UdaGetRemoteAPI();
+BOOL UdaDisconnect(ovnCUdaContext* context);
+
+BOOL UdaMount(CEGUID* guid, LPCWSTR path, CEVOLUMEOPTIONS* options, DWORD flags);
+BOOL UdaMountEx(ovnCUdaContext* context, CEGUID* guid, LPCWSTR path, CEVOLUMEOPTIONS* options,
+                DWORD flags);
+BOOL UdaUnmount(CEGUID* guid);
+BOOL UdaFlush(CEGUID* guid);
+HANDLE UdaCreateSession(CEGUID* guid);
+BOOL UdaCloseHandle(HANDLE handle);
+BOOL UdaGetVolumeGuid(HANDLE handle, CEGUID* out);
+BOOL UdaNotifyVolumeOpened(CEGUID* guid, DWORD value);
+
+HANDLE UdaFindFirstDatabase(CEGUID* guid, DWORD type);
+CEOID UdaFindNextDatabase(HANDLE find, CEGUID* guid);
+BOOL UdaOidGetInfo(CEGUID* guid, CEOID oid, CEOIDINFOEX* info);
+CEOID UdaCreateDatabase(CEGUID* guid, CEDBASEINFOEX* info, WORD count, CEPROPSPEC* props);
+HANDLE UdaOpenDatabase(HANDLE session, CEGUID* guid, CEOID* oid, LPCWSTR name,
+                       SORTORDERSPECEX* sort, DWORD flags, CENOTIFYREQUEST* notify);
+CEOID UdaWriteRecordProps(HANDLE db, CEOID oid, WORD count, CEPROPVAL* values);
+// With *buffer null the provider hands out a buffer of its own (see
+// UdaGetProviderCaps bit 0) that goes back through UdaFreeRecordMemory.
+CEOID UdaReadRecord(HANDLE db, DWORD flags, WORD* count, CEPROPID* ids, LPBYTE* buffer,
+                    DWORD* size, HANDLE heap);
+// value: a CEPROPVAL array for value seeks, a record id for CEDB_SEEK_CEOID,
+// a signed 32-bit step count for CEDB_SEEK_BEGINNING, _END and _CURRENT.
+CEOID UdaSeekDatabase(HANDLE db, DWORD type, DWORD_PTR value, WORD count, DWORD* index);
+BOOL UdaBeginTransaction(HANDLE session, DWORD level);
+BOOL UdaEndTransaction(HANDLE session, BOOL commit);
+BOOL UdaDeleteRecord(HANDLE db, CEOID oid);
+BOOL UdaSetDatabaseInfo(CEGUID* guid, CEOID oid, CEDBASEINFOEX* info);
+BOOL UdaGetDatabaseProps(HANDLE db, WORD* count, CEPROPID* ids, CEPROPSPEC* specs);
+BOOL UdaGetDbInformation(HANDLE db, BY_HANDLE_DB_INFORMATION* info);
+BOOL UdaDeleteDatabase(CEGUID* guid, CEOID oid);
+
+HANDLE UdaOpenStream(HANDLE db, CEPROPID prop, DWORD mode);
+BOOL UdaStreamRead(HANDLE stream, LPBYTE buffer, DWORD count, DWORD* done);
+BOOL UdaStreamWrite(HANDLE stream, const BYTE* buffer, DWORD count, DWORD* done);
+BOOL UdaStreamSetSize(HANDLE stream, DWORD size);
+BOOL UdaStreamSeek(HANDLE stream, LONG distance, DWORD origin, DWORD* position);
+BOOL UdaStreamSaveChanges(HANDLE stream);
+
+BOOL UdaLoadFile(LPCWSTR path, DWORD share, LPBYTE buffer, DWORD* size);
+BOOL UdaGetProviderCaps(HANDLE handle, DWORD* caps);
+BOOL UdaFreeRecordMemory(CEGUID* guid, DWORD provider, void* buffer);
+BOOL UdaGetProviderID(HANDLE handle, DWORD* provider);
+
+BOOL UdaActivateStorage(LPCWSTR library, LPCWSTR* params, LPCWSTR* names, DWORD count);
+BOOL UdaActivateStorageEx(ovnCUdaContext* context, LPCWSTR library, LPCWSTR* params,
+                          LPCWSTR* names, DWORD count);
+BOOL UdaRemoveChildren(HANDLE handle, DWORD ignored, LPCWSTR name, DWORD parentKey);
+BOOL UdaSetDependentDatabase(LPCWSTR name, LPCWSTR parent);
+BOOL UdaSetDependentDatabaseEx(ovnCUdaContext* context, LPCWSTR name, LPCWSTR parent);
+
+// Extractor results: 0 placed (more may follow), 1 record does not fit,
+// 2 no more records, 3 bad handle, 4 buffer not aligned, 5 not supported.
+HANDLE UdaCreateExtractor(HANDLE session, CEGUID* guid, CEOID db, DWORD* ids, DWORD count,
+                          DWORD mode);
+DWORD UdaExtractorFetch(HANDLE extractor, LPBYTE buffer, DWORD size, DWORD* records);
+DWORD UdaExtractorReset(HANDLE extractor);
+DWORD UdaExtractorUpdate(HANDLE extractor, const BYTE* buffer, DWORD size, DWORD records);
+BOOL UdaCloseExtractor(HANDLE extractor);
+}

@@ -1,0 +1,22 @@
+// The device-database emulation on SQLite: fills a UdaBackendTable with its
+// entries. Called only under the storage access API lock.
+#pragma once
+
+#include "lodeaccess/uda_backend.h"
+
+namespace lodeaccess {
+
+void EmuBind(UdaBackendTable* table);
+// Whether the emulation has a volume of exactly this path mounted.
+bool EmuHasVolume(const char16_t* path);
+
+// Emulation error codes beyond Win32's, as the thread's last error.
+constexpr LONG kEmuBadArgument = -20001;
+constexpr LONG kEmuPathTooLong = -20002;
+constexpr LONG kEmuLimit = -20003;
+constexpr LONG kEmuAlreadyRegistered = -20004;
+constexpr LONG kEmuNoMemory = -20005;
+constexpr LONG kEmuMissing = -20006;
+constexpr LONG kEmuNoData = -20007;
+
+}  // namespace lodeaccess
