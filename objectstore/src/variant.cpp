@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "numtext.h"
 #include "ovnstring.h"
@@ -514,7 +515,7 @@ bool V::VariantParseFileTime(const char16_t* text) {
 bool V::VariantTextToBlob(const char16_t* text) {
   const int32_t len = ovnWStrLen(text);
   std::u16string copy(text ? text : u"", static_cast<size_t>(len));
-  std::basic_string<uint8_t> bytes;
+  std::vector<uint8_t> bytes;
   for (int32_t i = 0; i <= len; ++i) {
     const char16_t unit = i < len ? copy[static_cast<size_t>(i)] : 0;
     bytes.push_back(static_cast<uint8_t>(unit));

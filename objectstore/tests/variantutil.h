@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "ovnvariant.h"
 
@@ -20,8 +21,8 @@ inline Var VBool(bool b) { Var v; v.VariantSetBool(b ? 1 : 0); return v; }
 inline Var VTime(uint32_t lo, uint32_t hi) { Var v; v.VariantSetFileTime(lo, hi, true); return v; }
 inline Var VBlob(std::initializer_list<uint8_t> bytes) {
   Var v;
-  std::basic_string<uint8_t> b(bytes);
-  v.VariantSetBlob(static_cast<uint32_t>(b.size()), b.data(), true);
+  std::vector<uint8_t> b(bytes.begin(), bytes.end());
+  v.VariantSetBlob(static_cast<uint32_t>(b.size()), b.empty() ? nullptr : b.data(), true);
   return v;
 }
 inline Var VGuid(uint8_t first) {
