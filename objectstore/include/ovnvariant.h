@@ -72,6 +72,8 @@ class ovnCStdVariantT<ovnCEdbVarData> : public ovnCEdbVarData {
   ovnCStdVariantT();
   // Content and type by VariantAssign, then the source's property id and flags.
   ovnCStdVariantT(const Self& other);
+  // Takes the record over; the source becomes null without releasing.
+  ovnCStdVariantT(Self&& other) noexcept;
   Self& operator=(const Self& other);
   ~ovnCStdVariantT() { VariantClear(); }
 

@@ -59,6 +59,10 @@ V::ovnCStdVariantT(const V& other) : V() {
   wFlags = other.wFlags;
 }
 
+V::ovnCStdVariantT(V&& other) noexcept : ovnCEdbVarData(static_cast<const ovnCEdbVarData&>(other)) {
+  other.SetEmpty();
+}
+
 V& V::operator=(const V& other) {
   if (this == &other) return *this;
   VariantClear();

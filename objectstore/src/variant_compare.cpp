@@ -213,15 +213,16 @@ int32_t VariantSortCompare(const V& a, const V& b) noexcept {
   if (fa != fb) return Three(fa, fb);
   switch (fa) {
     case 1: {
-      // Exact across kinds: every 32-bit integer and every double is exact
-      // in long double. NaN sorts before every other number.
+      // Exact across kinds: every value here is a double or a 32-bit
+      // integer, which a double holds exactly. NaN sorts before every other
+      // number.
       const Num na = LeftNum(a, ca);
       const Num nb = LeftNum(b, cb);
       const bool nanA = na.kind == NumKind::Double && std::isnan(na.d);
       const bool nanB = nb.kind == NumKind::Double && std::isnan(nb.d);
       if (nanA || nanB) return nanA == nanB ? 0 : (nanA ? -1 : 1);
-      const long double x = na.kind == NumKind::Double ? na.d : static_cast<long double>(na.i);
-      const long double y = nb.kind == NumKind::Double ? nb.d : static_cast<long double>(nb.i);
+      const double x = AsDouble(na);
+      const double y = AsDouble(nb);
       return Three(x, y);
     }
     case 2: {

@@ -1,6 +1,7 @@
 // Reference counting, smart pointers and wrappers of the object base.
 #include <gtest/gtest.h>
 
+#include "ovnenum.h"
 #include "ovnudsobject.h"
 
 namespace {
@@ -76,47 +77,55 @@ TEST_F(ObjectTest, PlainBaseHasObjectTypeZero) {
 
 }  // namespace
 
-// A wrapper over a class of its own, to check holder ownership.
-class ovnCOidList : public ovnCUDSObject {
- public:
-  ~ovnCOidList() override { ++gone; }
+// Wrappers over a test class, and the exported wrapper of the id list.
+struct Held : ovnCUDSObject {
+  ~Held() override { ++gone; }
   static int gone;
 };
-int ovnCOidList::gone = 0;
+int Held::gone = 0;
 
 namespace {
 
 TEST(WrapperTest, DestroyingReleasesExactlyOneReference) {
-  ovnCOidList::gone = 0;
-  auto* obj = new ovnCOidList();
-  ovnCUDSObjectPtr<ovnCOidList> keep(obj);
+  Held::gone = 0;
+  auto* obj = new Held();
+  ovnCUDSObjectPtr<Held> keep(obj);
   {
-    ovnCOidListPtr w;
+    ovnCUDSPtrWrapper<Held> w;
     *w = obj;
     EXPECT_EQ(obj->GetRefCount(), 2u);
-    ovnCOidListPtr copy;
+    ovnCUDSPtrWrapper<Held> copy;
     copy = w;  // copies share the object with a reference of their own
     EXPECT_EQ(obj->GetRefCount(), 3u);
   }
   EXPECT_EQ(obj->GetRefCount(), 1u);
-  EXPECT_EQ(ovnCOidList::gone, 0);
+  EXPECT_EQ(Held::gone, 0);
   {
-    ovnCOidListPtr empty;  // only the holder is freed
+    ovnCUDSPtrWrapper<Held> empty;  // only the holder is freed
     EXPECT_TRUE(empty.HasHolder());
     EXPECT_EQ((*empty).get(), nullptr);
   }
 }
 
 TEST(WrapperTest, AddressOperatorFillsTheHolderForOutArguments) {
-  ovnCOidList::gone = 0;
+  Held::gone = 0;
   {
-    ovnCOidListPtr w;
-    ovnCOidList** out = &w;
-    *out = new ovnCOidList();
+    ovnCUDSPtrWrapper<Held> w;
+    Held** out = &w;
+    *out = new Held();
     (*out)->_AddRef();  // an out argument carries one reference
     EXPECT_EQ((*w)->GetRefCount(), 1u);
   }
-  EXPECT_EQ(ovnCOidList::gone, 1);
+  EXPECT_EQ(Held::gone, 1);
+}
+
+TEST(WrapperTest, ExportedWrapperOverTheIdList) {
+  ovnCOidListPtr w;
+  ovnCOidList** out = &w;
+  *out = ovnCOidList::Create();
+  (*out)->_AddRef();
+  (*w)->Add(3);
+  EXPECT_EQ((*w)->GetCount(), 1);
 }
 
 }  // namespace
