@@ -98,7 +98,9 @@ TEST(PointDistance, ShortAndLongBranches) {
   EXPECT_FLOAT_EQ(SphereDistance(0.0, 0.0, 0.0, pi / 2), PointDistance(0.0, 0.0, 0.0, pi / 2));
   // Far apart in longitude but the same point in whole degrees: about 0
   // (the table's rounding leaves centimetres), never NaN.
-  for (double lat : {0.7, 0.3, 1.2, -0.9}) {
+  // At 34 and 56 degrees cos^2 + sin^2 of the table exceeds 1 by an ulp:
+  // the clamp keeps acos from giving NaN there.
+  for (double lat : {0.7, 34 * pi / 180, 56 * pi / 180, -0.9}) {
     SCOPED_TRACE(lat);
     const float same = PointDistance(lat, 0.0, lat, 2 * pi);
     EXPECT_FALSE(std::isnan(same));
