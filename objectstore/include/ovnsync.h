@@ -3,9 +3,9 @@
 // re-entrant), and a scoped holder. Timeouts are accepted but not used.
 #pragma once
 
-#include <atomic>
+#include <ce/kernel.h>
+
 #include <cstdint>
-#include <mutex>
 
 class ovnCSyncObject {
  public:
@@ -33,7 +33,7 @@ class ovnCCritSec : public ovnCSyncObject {
 
  private:
   bool m_bInitialized;
-  std::recursive_mutex m_section;
+  CRITICAL_SECTION m_section;
 };
 
 class ovnCSpinLock : public ovnCSyncObject {
@@ -46,10 +46,10 @@ class ovnCSpinLock : public ovnCSyncObject {
   bool Lock(int32_t timeoutMs) override;
   // Only the holder frees it; true whoever calls.
   bool Unlock() override;
-  uint32_t GetOwner() const noexcept { return m_owner.load(); }
+  uint32_t GetOwner() const noexcept { return static_cast<uint32_t>(m_owner); }
 
  private:
-  std::atomic<uint32_t> m_owner;
+  volatile LONG m_owner;
 };
 
 class ovnCSyncHolder {
@@ -68,5 +68,5 @@ class ovnCSyncHolder {
   bool m_bHeld;
 };
 
-// The calling thread's 32-bit id (never 0), as the spin lock records it.
+// The calling thread's 32-bit id, as the spin lock records it.
 uint32_t ovnCurrentThreadId() noexcept;

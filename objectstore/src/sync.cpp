@@ -1,23 +1,7 @@
 // Critical section, spin lock and scoped holder.
 #include "ovnsync.h"
 
-#include <thread>
-
-namespace {
-std::atomic<uint32_t> g_nextThreadId{1};
-thread_local uint32_t t_threadId = 0;
-}  // namespace
-
-uint32_t ovnCurrentThreadId() noexcept {
-  if (t_threadId == 0) {
-    uint32_t id;
-    do {
-      id = g_nextThreadId.fetch_add(1);
-    } while (id == 0);
-    t_threadId = id;
-  }
-  return t_threadId;
-}
+uint32_t ovnCurrentThreadId() noexcept { return GetCurrentThreadId(); }
 
 ovnCCritSec::ovnCCritSec(bool initialise) : m_bInitialized(false) {
   if (initialise) Initialize();
@@ -27,40 +11,39 @@ ovnCCritSec::~ovnCCritSec() { Delete(); }
 
 bool ovnCCritSec::Initialize() {
   if (m_bInitialized) return false;
+  InitializeCriticalSection(&m_section);
   m_bInitialized = true;
   return true;
 }
 
 bool ovnCCritSec::Delete() {
   if (!m_bInitialized) return false;
+  DeleteCriticalSection(&m_section);
   m_bInitialized = false;
   return true;
 }
 
 bool ovnCCritSec::Lock(int32_t) {
   if (!m_bInitialized) return false;
-  m_section.lock();
+  EnterCriticalSection(&m_section);
   return true;
 }
 
 bool ovnCCritSec::Unlock() {
   if (!m_bInitialized) return false;
-  m_section.unlock();
+  LeaveCriticalSection(&m_section);
   return true;
 }
 
 bool ovnCSpinLock::Lock(int32_t) {
-  const uint32_t me = ovnCurrentThreadId();
-  for (;;) {
-    uint32_t expected = 0;
-    if (m_owner.compare_exchange_strong(expected, me)) return true;
-    std::this_thread::yield();
-  }
+  const LONG me = static_cast<LONG>(GetCurrentThreadId());
+  while (InterlockedCompareExchange(&m_owner, me, 0) != 0) Sleep(0);
+  return true;
 }
 
 bool ovnCSpinLock::Unlock() {
-  uint32_t expected = ovnCurrentThreadId();
-  m_owner.compare_exchange_strong(expected, 0);
+  // Only the holder frees it: the exchange fails for anyone else.
+  InterlockedCompareExchange(&m_owner, 0, static_cast<LONG>(GetCurrentThreadId()));
   return true;
 }
 

@@ -93,8 +93,11 @@ TEST(Locks, SpinLockOnlyHolderFrees) {
   EXPECT_EQ(lock.GetOwner(), 0u);
 }
 
-TEST(Locks, SpinLockExcludesOtherThreads) {
-  ovnCSpinLock lock;
+}  // namespace
+
+namespace {
+
+void CountUnder(ovnCSyncObject& lock) {
   int32_t counter = 0;
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
@@ -107,6 +110,13 @@ TEST(Locks, SpinLockExcludesOtherThreads) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(counter, 8000);
+}
+
+TEST(Locks, BothLocksExcludeOtherThreads) {
+  ovnCSpinLock spin;
+  CountUnder(spin);
+  ovnCCritSec section(true);
+  CountUnder(section);
 }
 
 TEST(Locks, HolderReleasesOnce) {
