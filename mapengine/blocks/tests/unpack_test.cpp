@@ -1,0 +1,136 @@
+// Unpack tables and packed block decoding through canonical Huffman codes.
+#include "blocks/unpack.h"
+#include "dbwriter/block_writers.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+std::string TempFile(const std::string& name) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  auto dir = std::filesystem::temp_directory_path() /
+             (std::string("mapdb_") + info->test_suite_name() + "_" + info->name());
+  std::filesystem::create_directories(dir);
+  return (dir / name).string();
+}
+
+// Literals 'a'..'h' get short codes, the end symbol and two phrases long
+// ones, the other byte values longer ones still.
+dbw::PackCode TestCode() {
+  std::vector<std::pair<int32_t, int>> lengths;
+  for (int c = 'a'; c <= 'h'; ++c) lengths.push_back({c, 4});
+  lengths.push_back({256, 6});
+  lengths.push_back({257, 5});  // "street"
+  lengths.push_back({258, 6});  // "road"
+  for (int c = 0; c < 256; ++c) {
+    if (c < 'a' || c > 'h') lengths.push_back({c, 11});
+  }
+  return dbw::PackCode(lengths, {"street", "road"});
+}
+
+class Unpack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string path = TempFile("unpack.tbl");
+    ASSERT_TRUE(dbw::WriteFile(path, code_.TableFile()));
+    kxCPlainBlockFile file(path);
+    ASSERT_EQ(kxCUnpackTable::Load(&file, &table_), 1);
+  }
+  std::string Run(const std::vector<int32_t>& tokens, uint32_t capacity, bool exact,
+                  int32_t* result, bool appendEnd = true) {
+    dbw::Bytes packed = code_.Pack(tokens, appendEnd);
+    std::vector<uint8_t> out(capacity + 8, 0xEE);
+    *result = kxUnpackBlock(packed.data(), static_cast<uint32_t>(packed.size()), out.data(),
+                            capacity, &table_, exact);
+    for (uint32_t i = capacity; i < out.size(); ++i) EXPECT_EQ(out[i], 0xEE) << "written past " << i;
+    return std::string(out.begin(), out.begin() + (*result > 0 ? *result : 0));
+  }
+  dbw::PackCode code_ = TestCode();
+  kxCUnpackTable table_;
+};
+
+std::vector<int32_t> Tokens(const std::string& text) { return {text.begin(), text.end()}; }
+
+TEST_F(Unpack, DecodesLiteralsPhrasesAndLongCodes) {
+  std::vector<int32_t> tokens = Tokens("abc");
+  tokens.push_back(257);
+  tokens.push_back('Z');
+  tokens.push_back(0);
+  tokens.push_back(258);
+  tokens.push_back(0xFF);
+  int32_t r = 0;
+  std::string out = Run(tokens, 64, true, &r);
+  EXPECT_EQ(r, 16);
+  EXPECT_EQ(out, std::string("abcstreetZ\0road\xFF", 16));
+}
+
+TEST_F(Unpack, EdgeCasesOfTheOutputLimit) {
+  struct Case {
+    const char* legend;
+    std::vector<int32_t> tokens;
+    uint32_t capacity;
+    bool exact;
+    int32_t expected;
+    std::string text;
+  } cases[] = {
+      {"end symbol first", {}, 16, true, 0, ""},
+      {"end symbol first, not exact", {}, 16, false, 0, ""},
+      {"phrase cut at the end, then the end symbol", {'a', 257}, 4, true, 4, "astr"},
+      {"capacity 4, longer block, not exact", Tokens("abcdefgh"), 4, false, 4, "abcd"},
+      {"capacity 4, longer block, exact", Tokens("abcdefgh"), 4, true, -1, ""},
+      {"output full, then a literal, exact", Tokens("abcde"), 4, true, -1, ""},
+      {"fills exactly, then ends", Tokens("abcd"), 4, true, 4, "abcd"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    int32_t r = 0;
+    std::string out = Run(c.tokens, c.capacity, c.exact, &r);
+    EXPECT_EQ(r, c.expected);
+    EXPECT_EQ(out, c.text);
+  }
+}
+
+// Found while building: input without an end symbol was decoded from the
+// bytes after the block; it now ends where its stated length ends.
+TEST_F(Unpack, InputThatNeverEndsIsRefused) {
+  int32_t r = 0;
+  Run(Tokens("abc"), 64, false, &r, false);
+  EXPECT_EQ(r, -1);
+  uint8_t out[8];
+  EXPECT_EQ(kxUnpackBlock(out, 0, out, sizeof out, &table_, false), -1);
+  kxCUnpackTable empty;
+  dbw::Bytes packed = code_.Pack(Tokens("a"));
+  EXPECT_EQ(kxUnpackBlock(packed.data(), static_cast<uint32_t>(packed.size()), out, sizeof out,
+                          &empty, false),
+            -1);
+}
+
+TEST(kxCUnpackTable, LoadFailures) {
+  EXPECT_EQ(kxCUnpackTable::Load(nullptr, nullptr), -1);
+  kxCUnpackTable table;
+  kxCPlainBlockFile absent(TempFile("absent.tbl"));
+  EXPECT_EQ(kxCUnpackTable::Load(&absent, &table), -2);
+  dbw::Bytes file = TestCode().TableFile();
+  struct Case {
+    const char* legend;
+    size_t keep;
+  } cases[] = {{"header cut", 20}, {"first-level table cut", 200}, {"phrase text cut", file.size() - 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    std::string path = TempFile("short.tbl");
+    ASSERT_TRUE(dbw::WriteFile(path, dbw::Bytes(file.begin(), file.begin() + c.keep)));
+    kxCPlainBlockFile f(path);
+    EXPECT_EQ(kxCUnpackTable::Load(&f, &table), -3);
+    EXPECT_FALSE(table.Loaded());
+  }
+  dbw::Bytes bad = file;
+  bad[24] = 40;  // class count beyond any code length
+  std::string path = TempFile("bad.tbl");
+  ASSERT_TRUE(dbw::WriteFile(path, bad));
+  kxCPlainBlockFile f(path);
+  EXPECT_EQ(kxCUnpackTable::Load(&f, &table), -3);
+}
+
+}  // namespace
