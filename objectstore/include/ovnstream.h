@@ -61,11 +61,12 @@ class ovnCStreamOnBuffer : public ovnCStream {
   uint32_t m_position;
 };
 
-// Stream over a stored value that a rowset opens; the device-database
-// provider implements it.
+// Stream over a stored field value that a rowset opens; the device-database
+// provider implements it. SaveChanges writes what was written back to the
+// record.
 class ovnCUDSDBStream : public ovnCUDSObject, public ovnCStream {
  public:
-  virtual int32_t GetStreamSize(uint32_t* size) = 0;
+  virtual int32_t SaveChanges() = 0;
 };
 
 // Reads exactly `size` bytes; false on a short read.
