@@ -27,6 +27,13 @@ bool virtual_clock_active();
 // are woken (they run on their own threads; the caller does not wait for them).
 void virtual_clock_advance(uint64_t ms);
 
+// Threads blocked now in Sleep or in a wait with a finite time-out. Tests
+// use it to know a thread has reached its timed wait before they advance.
+uint32_t timed_waiters();
+// Waits (on the host clock, at most 5 s) until at least n threads are
+// blocked in Sleep or timed waits; false when that did not happen in time.
+bool await_timed_waiters(uint32_t n);
+
 // RAII helper for tests: virtual clock for the lifetime of the object.
 class VirtualClockScope {
  public:

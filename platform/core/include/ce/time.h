@@ -29,7 +29,8 @@ typedef void (*LPTIMECALLBACK)(UINT timerId, UINT msg, DWORD_PTR user, DWORD_PTR
 // the callback type. Delays of 1 to 1,000,000 ms; resolution is taken as
 // given and not enforced. Returns the timer id, or 0 on failure.
 MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags);
-// Stops the timer. Called from any thread other than the timer thread, it
+// Stops the timer (a one-shot timer that already fired can still be killed
+// once). Called from any thread other than the timer thread, it
 // also waits for a callback of this timer that is running, so the caller
 // may free what the callback uses once it returns.
 MMRESULT timeKillEvent(UINT timerId);

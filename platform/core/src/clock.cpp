@@ -1,0 +1,253 @@
+// The platform clock (host monotonic time or a virtual clock that tests
+// move by hand) and the multimedia timers that run on it. Timers live on
+// one timer thread per process, started on first use; every wait of the
+// kernel stand-in sleeps on the kernel condition variable, which a virtual
+// clock step wakes.
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "ce/clock.h"
+#include "ce/kernel.h"
+#include "ce/time.h"
+#include "internal.h"
+
+namespace ce {
+namespace {
+
+using steady = std::chrono::steady_clock;
+
+const steady::time_point g_start = steady::now();
+std::atomic<bool> g_virtual{false};
+std::atomic<uint64_t> g_virtual_now{0};  // written under klock
+// Host UTC (100 ns since 1601) when the virtual clock was switched on, and
+// the virtual time then: device time follows the virtual clock.
+uint64_t g_virtual_utc_base = 0;
+uint64_t g_virtual_ms_base = 0;
+
+uint64_t real_now_ms() {
+  return static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - g_start).count());
+}
+
+struct Timer {
+  UINT id;
+  uint64_t due;
+  UINT period;
+  bool periodic;
+  LPTIMECALLBACK callback;
+  DWORD_PTR user;
+  UINT flags;
+};
+
+// All guarded by klock.
+std::map<UINT, Timer>& timers() {
+  static auto* t = new std::map<UINT, Timer>;
+  return *t;
+}
+UINT g_next_timer_id = 1;
+UINT g_running_timer = 0;  // id whose callback runs now
+// One-shot timers that fired and were not killed yet: killing them still
+// succeeds, as callers stop a fired one-shot timer as a matter of course.
+std::map<UINT, bool>& expired() {
+  static auto* e = new std::map<UINT, bool>;
+  return *e;
+}
+bool g_timer_thread_started = false;
+std::thread::id g_timer_thread_id;
+
+uint64_t earliest_due() {
+  uint64_t best = UINT64_MAX;
+  for (auto& [id, t] : timers()) best = std::min(best, t.due);
+  return best;
+}
+
+void fire(const Timer& t) {
+  if (t.flags & TIME_CALLBACK_EVENT_SET) {
+    SetEvent(reinterpret_cast<HANDLE>(t.callback));
+  } else if (t.flags & TIME_CALLBACK_EVENT_PULSE) {
+    PulseEvent(reinterpret_cast<HANDLE>(t.callback));
+  } else if (t.callback) {
+    t.callback(t.id, 0, t.user, 0, 0);
+  }
+}
+
+void timer_thread_main() {
+  std::unique_lock lk(detail::klock());
+  for (;;) {
+    uint64_t now = clock_now_ms();
+    Timer* due = nullptr;
+    for (auto& [id, t] : timers()) {
+      if (t.due <= now && (!due || t.due < due->due)) due = &t;
+    }
+    if (!due) {
+      detail::wait_until(lk, earliest_due());
+      continue;
+    }
+    Timer t = *due;
+    if (t.periodic) {
+      due->due += t.period;
+      // Behind on the host clock by more than a period: skip the missed
+      // calls instead of firing a burst.
+      if (!g_virtual.load() && due->due + t.period < now) due->due = now + t.period;
+    } else {
+      timers().erase(t.id);
+      expired()[t.id] = true;
+    }
+    g_running_timer = t.id;
+    lk.unlock();
+    fire(t);
+    lk.lock();
+    g_running_timer = 0;
+    detail::kcv().notify_all();
+  }
+}
+
+void ensure_timer_thread() {
+  if (g_timer_thread_started) return;
+  g_timer_thread_started = true;
+  std::thread th(timer_thread_main);
+  g_timer_thread_id = th.get_id();
+  th.detach();
+}
+
+}  // namespace
+
+uint64_t clock_now_ms() {
+  if (g_virtual.load(std::memory_order_acquire)) return g_virtual_now.load();
+  return real_now_ms();
+}
+
+void virtual_clock_enable(uint64_t start_ms) {
+  uint64_t utc = detail::host_utc_filetime();
+  std::lock_guard lk(detail::klock());
+  g_virtual_now = start_ms;
+  g_virtual_ms_base = start_ms;
+  g_virtual_utc_base = utc;
+  g_virtual.store(true, std::memory_order_release);
+  detail::kcv().notify_all();
+}
+
+void virtual_clock_disable() {
+  std::lock_guard lk(detail::klock());
+  g_virtual.store(false, std::memory_order_release);
+  detail::kcv().notify_all();
+}
+
+bool virtual_clock_active() { return g_virtual.load(); }
+
+void virtual_clock_advance(uint64_t ms) {
+  std::unique_lock lk(detail::klock());
+  if (!g_virtual.load()) return;
+  const uint64_t target = g_virtual_now + ms;
+  for (;;) {
+    uint64_t next = std::min(target, std::max(earliest_due(), g_virtual_now.load()));
+    g_virtual_now = next;
+    detail::kcv().notify_all();
+    // Let the timer thread run everything due by now before moving on.
+    detail::kcv().wait(lk, [&] {
+      return g_running_timer == 0 && earliest_due() > g_virtual_now;
+    });
+    if (g_virtual_now >= target) break;
+  }
+}
+
+namespace {
+std::atomic<uint32_t> g_timed_waiters{0};
+}
+
+uint32_t timed_waiters() { return g_timed_waiters.load(); }
+
+bool await_timed_waiters(uint32_t n) {
+  auto until = steady::now() + std::chrono::seconds(5);
+  while (g_timed_waiters.load() < n) {
+    if (steady::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+namespace detail {
+
+void count_timed_waiter(int delta) { g_timed_waiters += static_cast<uint32_t>(delta); }
+
+uint64_t deadline_after(DWORD milliseconds) {
+  if (milliseconds == INFINITE) return UINT64_MAX;
+  return clock_now_ms() + milliseconds;
+}
+
+void wait_until(std::unique_lock<std::mutex>& lk, uint64_t deadline_ms) {
+  if (g_virtual.load() || deadline_ms == UINT64_MAX) {
+    kcv().wait(lk);
+    return;
+  }
+  uint64_t now = real_now_ms();
+  if (now >= deadline_ms) return;
+  kcv().wait_until(lk, g_start + std::chrono::milliseconds(deadline_ms));
+}
+
+uint64_t host_utc_filetime() {
+  if (g_virtual.load()) {
+    return g_virtual_utc_base + (g_virtual_now.load() - g_virtual_ms_base) * 10000u;
+  }
+  auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  uint64_t us = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(since_epoch).count());
+  return us * 10u + 116444736000000000ull;
+}
+
+}  // namespace detail
+}  // namespace ce
+
+DWORD GetTickCount() { return static_cast<DWORD>(ce::clock_now_ms()); }
+DWORD timeGetTime() { return static_cast<DWORD>(ce::clock_now_ms()); }
+
+MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags) {
+  (void)resolution;
+  if (delay == 0 || delay > 1000000u || !callback) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  uint64_t now = ce::clock_now_ms();
+  std::lock_guard lk(ce::detail::klock());
+  ce::ensure_timer_thread();
+  UINT id = ce::g_next_timer_id++;
+  if (ce::g_next_timer_id == 0) ce::g_next_timer_id = 1;
+  ce::timers()[id] = ce::Timer{id, now + delay, delay, (flags & TIME_PERIODIC) != 0, callback, user, flags};
+  ce::detail::kcv().notify_all();
+  return id;
+}
+
+MMRESULT timeKillEvent(UINT timerId) {
+  std::unique_lock lk(ce::detail::klock());
+  bool known = ce::timers().erase(timerId) > 0;
+  known = ce::expired().erase(timerId) > 0 || known;
+  bool running = ce::g_running_timer == timerId;
+  if (!known && !running) return MMSYSERR_INVALPARAM;
+  if (std::this_thread::get_id() != ce::g_timer_thread_id) {
+    ce::detail::kcv().wait(lk, [&] { return ce::g_running_timer != timerId; });
+  }
+  ce::detail::kcv().notify_all();
+  return TIMERR_NOERROR;
+}
+
+MMRESULT timeBeginPeriod(UINT) { return TIMERR_NOERROR; }
+MMRESULT timeEndPeriod(UINT) { return TIMERR_NOERROR; }
+
+BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
+  if (!count) return FALSE;
+  if (ce::virtual_clock_active()) {
+    count->QuadPart = static_cast<LONGLONG>(ce::clock_now_ms() * 1000u);
+  } else {
+    count->QuadPart = std::chrono::duration_cast<std::chrono::microseconds>(
+                          std::chrono::steady_clock::now() - ce::g_start)
+                          .count();
+  }
+  return TRUE;
+}
+
+BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
+  if (!frequency) return FALSE;
+  frequency->QuadPart = 1000000;
+  return TRUE;
+}

@@ -1,0 +1,969 @@
+// Files and folders on device paths, resolved under the device root.
+// Each component is matched without regard to case over the folder's
+// listing (an exact match wins), new names keep their spelling, ".." stops
+// at the root, and a component that is a symbolic link ends the resolution
+// with "access denied": nothing under the root may lead outside it. Opened
+// files join a share-mode table so a conflicting open, delete or rename
+// fails with a sharing violation as on the device.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "ce/codepage.h"
+#include "ce/files.h"
+#include "ce/utf.h"
+#include "ce/wstr.h"
+#include "internal.h"
+
+using namespace ce::detail;
+
+namespace {
+
+std::mutex& root_lock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::string g_root;
+bool g_root_set = false;
+ce::DeviceOpenHook g_device_hook = nullptr;
+
+void make_dirs(const std::string& path) {
+  std::string cur;
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string::npos) j = path.size();
+    cur = path.substr(0, j);
+    if (!cur.empty()) ::mkdir(cur.c_str(), 0777);
+    i = j + 1;
+  }
+}
+
+DWORD error_from_errno(int e, DWORD missing = ERROR_FILE_NOT_FOUND) {
+  switch (e) {
+    case ENOENT:
+      return missing;
+    case ENOTDIR:
+      return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case ELOOP:
+    case EISDIR:
+    case EROFS:
+      return ERROR_ACCESS_DENIED;
+    case EEXIST:
+      return ERROR_ALREADY_EXISTS;
+    case ENOTEMPTY:
+      return ERROR_DIR_NOT_EMPTY;
+    case ENOSPC:
+      return ERROR_DISK_FULL;
+    case ENAMETOOLONG:
+      return ERROR_FILENAME_EXCED_RANGE;
+    case EMFILE:
+    case ENFILE:
+      return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case EBUSY:
+      return ERROR_SHARING_VIOLATION;
+    default:
+      return ERROR_GEN_FAILURE;
+  }
+}
+
+std::string parent_of(const std::string& host) {
+  size_t p = host.find_last_of('/');
+  return p == std::string::npos ? "." : host.substr(0, p);
+}
+
+bool is_dir(const std::string& host) {
+  struct stat st;
+  return ::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// 2 when the folder exists and only the last name is missing, else 3.
+DWORD missing_error(const std::string& host) {
+  return is_dir(parent_of(host)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+std::vector<std::u16string> split(std::u16string_view p) {
+  std::vector<std::u16string> parts;
+  std::u16string cur;
+  for (char16_t c : p) {
+    if (c == u'\\' || c == u'/') {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  return parts;
+}
+
+bool is_device_name(const WCHAR* name) {
+  size_t n = ce_wcslen(name);
+  return n >= 2 && n <= 8 && name[n - 1] == u':' && !ce_wcschr(name, u'\\') && !ce_wcschr(name, u'/');
+}
+
+bool bad_name_char(char16_t c) {
+  return c < 0x20 || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|';
+}
+
+// Finds `name` in host folder `dir` without regard to case. Empty when absent.
+std::string match_entry(const std::string& dir, const std::u16string& name) {
+  std::string exact = ce::to_utf8(name);
+  struct stat st;
+  if (::lstat((dir + "/" + exact).c_str(), &st) == 0) return exact;
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return {};
+  std::string found;
+  while (dirent* e = ::readdir(d)) {
+    if (_wcsicmp(ce::from_utf8(e->d_name).c_str(), name.c_str()) == 0) {
+      found = e->d_name;
+      break;
+    }
+  }
+  ::closedir(d);
+  return found;
+}
+
+// Share-mode table: host file identity -> opens.
+struct OpenEntry {
+  DWORD access;
+  DWORD share;
+};
+std::mutex g_share_lock;
+std::map<std::pair<dev_t, ino_t>, std::vector<std::pair<const void*, OpenEntry>>>& shares() {
+  static auto* s = new std::map<std::pair<dev_t, ino_t>, std::vector<std::pair<const void*, OpenEntry>>>;
+  return *s;
+}
+
+bool conflicts(const OpenEntry& a, const OpenEntry& b) {
+  bool ar = a.access & (GENERIC_READ | GENERIC_ALL), aw = a.access & (GENERIC_WRITE | GENERIC_ALL);
+  bool br = b.access & (GENERIC_READ | GENERIC_ALL), bw = b.access & (GENERIC_WRITE | GENERIC_ALL);
+  return (ar && !(b.share & FILE_SHARE_READ)) || (aw && !(b.share & FILE_SHARE_WRITE)) ||
+         (br && !(a.share & FILE_SHARE_READ)) || (bw && !(a.share & FILE_SHARE_WRITE));
+}
+
+bool is_open(const std::string& host) {
+  struct stat st;
+  if (::lstat(host.c_str(), &st) != 0) return false;
+  std::lock_guard lk(g_share_lock);
+  auto it = shares().find({st.st_dev, st.st_ino});
+  return it != shares().end() && !it->second.empty();
+}
+
+struct FileObj : KObject {
+  FileObj() : KObject(Kind::File) {}
+  ~FileObj() override {
+    {
+      std::lock_guard lk(g_share_lock);
+      auto it = shares().find(id);
+      if (it != shares().end()) {
+        auto& v = it->second;
+        v.erase(std::remove_if(v.begin(), v.end(), [&](auto& p) { return p.first == this; }), v.end());
+        if (v.empty()) shares().erase(it);
+      }
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  int fd = -1;
+  DWORD access = 0;
+  std::pair<dev_t, ino_t> id{};
+};
+
+struct FindObj : KObject {
+  FindObj() : KObject(Kind::Find) {}
+  std::vector<WIN32_FIND_DATAW> entries;
+  size_t next = 0;
+};
+
+FILETIME to_filetime(const timespec& ts) {
+  uint64_t t = static_cast<uint64_t>(ts.tv_sec) * 10000000ull + static_cast<uint64_t>(ts.tv_nsec) / 100 +
+               116444736000000000ull;
+  return FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+}
+
+timespec from_filetime(const FILETIME& ft) {
+  uint64_t t = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  t = t > 116444736000000000ull ? t - 116444736000000000ull : 0;
+  timespec ts;
+  ts.tv_sec = static_cast<time_t>(t / 10000000ull);
+  ts.tv_nsec = static_cast<decltype(ts.tv_nsec)>((t % 10000000ull) * 100);
+  return ts;
+}
+
+DWORD attributes_of(const struct stat& st) {
+  DWORD a = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+  if (!(st.st_mode & S_IWUSR)) a |= FILE_ATTRIBUTE_READONLY;
+  return a;
+}
+
+bool wildcard_match(const char16_t* p, const char16_t* s) {
+  if (!*p) return !*s;
+  if (*p == u'*') {
+    for (;; ++s) {
+      if (wildcard_match(p + 1, s)) return true;
+      if (!*s) return false;
+    }
+  }
+  if (!*s) return false;
+  if (*p != u'?' && ce_towlower(*p) != ce_towlower(*s)) return false;
+  return wildcard_match(p + 1, s + 1);
+}
+
+std::shared_ptr<FileObj> file_of(HANDLE h) {
+  auto f = lookup_as<FileObj>(h, Kind::File);
+  if (!f) SetLastError(ERROR_INVALID_HANDLE);
+  return f;
+}
+
+bool write_all(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t n = ::write(fd, p, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void sync_dir(const std::string& dir) {
+  int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d >= 0) {
+    ::fsync(d);
+    ::close(d);
+  }
+}
+
+}  // namespace
+
+namespace ce {
+
+std::string device_root() {
+  std::lock_guard lk(root_lock());
+  if (!g_root_set) {
+    const char* env = std::getenv("DEVICE_ROOT");
+    g_root = env && *env ? env : "./device";
+    while (g_root.size() > 1 && g_root.back() == '/') g_root.pop_back();
+    g_root_set = true;
+    make_dirs(g_root);
+  }
+  return g_root;
+}
+
+void set_device_root(const std::string& hostFolder) {
+  std::lock_guard lk(root_lock());
+  g_root = hostFolder.empty() ? "./device" : hostFolder;
+  while (g_root.size() > 1 && g_root.back() == '/') g_root.pop_back();
+  g_root_set = true;
+  make_dirs(g_root);
+}
+
+bool resolve_device_path(const WCHAR* devicePath, std::string& hostPath) {
+  if (!devicePath || !*devicePath) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  if (ce_wcsnlen(devicePath, MAX_PATH) >= MAX_PATH) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  std::vector<std::u16string> parts;
+  for (auto& c : split(devicePath)) {
+    if (c == u".") continue;
+    if (c == u"..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    for (char16_t ch : c) {
+      if (bad_name_char(ch)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+      }
+    }
+    parts.push_back(c);
+  }
+  std::string cur = device_root();
+  bool matching = true;
+  for (auto& c : parts) {
+    if (matching) {
+      std::string actual = match_entry(cur, c);
+      if (actual.empty()) {
+        matching = false;
+        cur += "/" + ce::to_utf8(c);
+        continue;
+      }
+      cur += "/" + actual;
+      struct stat st;
+      if (::lstat(cur.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+      }
+    } else {
+      cur += "/" + ce::to_utf8(c);
+    }
+  }
+  hostPath = cur;
+  return true;
+}
+
+bool resolve_device_path(const char* devicePath, std::string& hostPath) {
+  if (!devicePath) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  return resolve_device_path(from_ansi(devicePath).c_str(), hostPath);
+}
+
+bool device_path_is_contained(const WCHAR* devicePath) {
+  if (!devicePath || !*devicePath || ce_wcschr(devicePath, u':')) return false;
+  int depth = 0;
+  for (auto& c : split(devicePath)) {
+    if (c == u".") continue;
+    if (c == u"..") {
+      if (--depth < 0) return false;
+    } else {
+      ++depth;
+    }
+  }
+  std::string host;
+  return resolve_device_path(devicePath, host);
+}
+
+bool device_path_is_contained(const char* devicePath) {
+  return devicePath && device_path_is_contained(from_ansi(devicePath).c_str());
+}
+
+BOOL write_file_atomic(LPCWSTR devicePath, const void* data, size_t size) {
+  std::string host;
+  if (!resolve_device_path(devicePath, host)) return FALSE;
+  if (is_dir(host)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (!is_dir(parent_of(host))) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  std::string tmp = host + ".~tmpXXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) {
+    SetLastError(error_from_errno(errno, ERROR_PATH_NOT_FOUND));
+    return FALSE;
+  }
+  ::fchmod(fd, 0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
+  bool ok = write_all(fd, data, size) && ::fsync(fd) == 0;
+  int err = errno;
+  ::close(fd);
+  if (!ok || ::rename(tmp.c_str(), host.c_str()) != 0) {
+    if (ok) err = errno;
+    ::unlink(tmp.c_str());
+    SetLastError(error_from_errno(err));
+    return FALSE;
+  }
+  sync_dir(parent_of(host));
+  return TRUE;
+}
+
+void set_device_open_hook(DeviceOpenHook hook) { g_device_hook = hook; }
+
+}  // namespace ce
+
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD disposition,
+                   DWORD flagsAndAttributes, HANDLE) {
+  if (name && is_device_name(name)) {
+    if (g_device_hook) {
+      return g_device_hook(name, access, shareMode, disposition, flagsAndAttributes);
+    }
+    SetLastError(ERROR_DEV_NOT_EXIST);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::string host;
+  if (!ce::resolve_device_path(name, host)) return INVALID_HANDLE_VALUE;
+  struct stat st;
+  bool exists = ::lstat(host.c_str(), &st) == 0;
+  if (exists && (S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode))) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  bool wants_write = access & (GENERIC_WRITE | GENERIC_ALL);
+  bool wants_read = access & (GENERIC_READ | GENERIC_ALL);
+  int flags = O_CLOEXEC | O_NOFOLLOW;
+  flags |= wants_write ? (wants_read ? O_RDWR : O_WRONLY) : O_RDONLY;
+  bool truncate = false;
+  switch (disposition) {
+    case CREATE_NEW:
+      if (exists) {
+        SetLastError(ERROR_FILE_EXISTS);
+        return INVALID_HANDLE_VALUE;
+      }
+      flags |= O_CREAT | O_EXCL;
+      break;
+    case CREATE_ALWAYS:
+      flags |= O_CREAT;
+      truncate = exists;
+      break;
+    case OPEN_EXISTING:
+      break;
+    case OPEN_ALWAYS:
+      flags |= O_CREAT;
+      break;
+    case TRUNCATE_EXISTING:
+      if (!wants_write) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+      }
+      truncate = true;
+      break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return INVALID_HANDLE_VALUE;
+  }
+  if (!exists && (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING)) {
+    SetLastError(missing_error(host));
+    return INVALID_HANDLE_VALUE;
+  }
+  mode_t mode = (flagsAndAttributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0666;
+  int fd = ::open(host.c_str(), flags, mode);
+  if (fd < 0) {
+    int e = errno;
+    SetLastError(e == ENOENT ? missing_error(host) : error_from_errno(e));
+    return INVALID_HANDLE_VALUE;
+  }
+  auto f = std::make_shared<FileObj>();
+  f->fd = fd;
+  f->access = access;
+  struct stat fst;
+  ::fstat(fd, &fst);
+  f->id = {fst.st_dev, fst.st_ino};
+  {
+    std::lock_guard lk(g_share_lock);
+    OpenEntry mine{access, shareMode};
+    auto& v = shares()[f->id];
+    for (auto& [who, other] : v) {
+      if (conflicts(mine, other)) {
+        if (v.empty()) shares().erase(f->id);
+        f->id = {};
+        SetLastError(ERROR_SHARING_VIOLATION);
+        return INVALID_HANDLE_VALUE;  // f closes the descriptor
+      }
+    }
+    v.push_back({f.get(), mine});
+  }
+  if (truncate && ::ftruncate(fd, 0) != 0) {
+    SetLastError(error_from_errno(errno));
+    return INVALID_HANDLE_VALUE;
+  }
+  HANDLE h = add_handle(f);
+  if (!h) {
+    SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+    return INVALID_HANDLE_VALUE;
+  }
+  bool report_exists = exists && (disposition == CREATE_ALWAYS || disposition == OPEN_ALWAYS);
+  SetLastError(report_exists ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return h;
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED) {
+  if (bytesRead) *bytesRead = 0;
+  auto f = file_of(file);
+  if (!f) return FALSE;
+  if (!(f->access & (GENERIC_READ | GENERIC_ALL))) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  char* p = static_cast<char*>(buffer);
+  DWORD done = 0;
+  while (done < bytesToRead) {
+    ssize_t n = ::read(f->fd, p + done, bytesToRead - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastError(ERROR_READ_FAULT);
+      if (bytesRead) *bytesRead = done;
+      return FALSE;
+    }
+    if (n == 0) break;
+    done += static_cast<DWORD>(n);
+  }
+  if (bytesRead) *bytesRead = done;
+  return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED) {
+  if (bytesWritten) *bytesWritten = 0;
+  auto f = file_of(file);
+  if (!f) return FALSE;
+  if (!(f->access & (GENERIC_WRITE | GENERIC_ALL))) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  const char* p = static_cast<const char*>(buffer);
+  DWORD done = 0;
+  while (done < bytesToWrite) {
+    ssize_t n = ::write(f->fd, p + done, bytesToWrite - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+      if (bytesWritten) *bytesWritten = done;
+      return FALSE;
+    }
+    done += static_cast<DWORD>(n);
+  }
+  if (bytesWritten) *bytesWritten = done;
+  return TRUE;
+}
+
+DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method) {
+  auto f = file_of(file);
+  if (!f) return INVALID_SET_FILE_POINTER;
+  int64_t off = distanceHigh ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
+                                                     static_cast<uint32_t>(distance))
+                             : static_cast<int64_t>(distance);
+  int64_t base;
+  if (method == FILE_BEGIN) {
+    base = 0;
+  } else if (method == FILE_CURRENT) {
+    base = ::lseek(f->fd, 0, SEEK_CUR);
+  } else if (method == FILE_END) {
+    struct stat st;
+    ::fstat(f->fd, &st);
+    base = st.st_size;
+  } else {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  int64_t pos = base + off;
+  if (pos < 0) {
+    SetLastError(ERROR_NEGATIVE_SEEK);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (::lseek(f->fd, pos, SEEK_SET) < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_SET_FILE_POINTER;
+  }
+  if (distanceHigh) *distanceHigh = static_cast<LONG>(static_cast<uint64_t>(pos) >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(pos);
+}
+
+DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh) {
+  auto f = file_of(file);
+  if (!f) return INVALID_FILE_SIZE;
+  struct stat st;
+  ::fstat(f->fd, &st);
+  if (sizeHigh) *sizeHigh = static_cast<DWORD>(static_cast<uint64_t>(st.st_size) >> 32);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(st.st_size);
+}
+
+BOOL SetEndOfFile(HANDLE file) {
+  auto f = file_of(file);
+  if (!f) return FALSE;
+  off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
+  if (!(f->access & (GENERIC_WRITE | GENERIC_ALL)) || ::ftruncate(f->fd, pos) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL FlushFileBuffers(HANDLE file) {
+  auto f = file_of(file);
+  if (!f) return FALSE;
+  ::fsync(f->fd);
+  return TRUE;
+}
+
+BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILETIME lastWrite) {
+  auto f = file_of(file);
+  if (!f) return FALSE;
+  struct stat st;
+  ::fstat(f->fd, &st);
+  if (creation) *creation = to_filetime(st.st_mtim);
+  if (lastAccess) *lastAccess = to_filetime(st.st_atim);
+  if (lastWrite) *lastWrite = to_filetime(st.st_mtim);
+  return TRUE;
+}
+
+BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* lastAccess, const FILETIME* lastWrite) {
+  auto f = file_of(file);
+  if (!f) return FALSE;
+  timespec ts[2];
+  ts[0].tv_nsec = UTIME_OMIT;
+  ts[1].tv_nsec = UTIME_OMIT;
+  if (lastAccess) ts[0] = from_filetime(*lastAccess);
+  if (lastWrite) ts[1] = from_filetime(*lastWrite);
+  if (::futimens(f->fd, ts) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists) {
+  std::string src, dst;
+  if (!ce::resolve_device_path(existing, src) || !ce::resolve_device_path(target, dst)) return FALSE;
+  struct stat st;
+  if (::lstat(src.c_str(), &st) != 0) {
+    SetLastError(missing_error(src));
+    return FALSE;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  struct stat dt;
+  if (::lstat(dst.c_str(), &dt) == 0) {
+    if (failIfExists) {
+      SetLastError(ERROR_FILE_EXISTS);
+      return FALSE;
+    }
+    if (!S_ISREG(dt.st_mode) || !(dt.st_mode & S_IWUSR)) {
+      SetLastError(ERROR_ACCESS_DENIED);
+      return FALSE;
+    }
+    if (is_open(dst)) {
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return FALSE;
+    }
+  }
+  int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (in < 0) {
+    SetLastError(error_from_errno(errno));
+    return FALSE;
+  }
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n < 0) {
+        ::close(in);
+        SetLastError(ERROR_READ_FAULT);
+        return FALSE;
+      }
+      break;
+    }
+    data.append(buf, static_cast<size_t>(n));
+  }
+  ::close(in);
+  if (!ce::write_file_atomic(target, data.data(), data.size())) return FALSE;
+  if (!(st.st_mode & S_IWUSR)) ::chmod(dst.c_str(), st.st_mode & 07777);
+  return TRUE;
+}
+
+BOOL DeleteFileW(LPCWSTR name) {
+  std::string host;
+  if (!ce::resolve_device_path(name, host)) return FALSE;
+  struct stat st;
+  if (::lstat(host.c_str(), &st) != 0) {
+    SetLastError(missing_error(host));
+    return FALSE;
+  }
+  if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (is_open(host)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  if (::unlink(host.c_str()) != 0) {
+    SetLastError(error_from_errno(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL MoveFileW(LPCWSTR existing, LPCWSTR target) {
+  std::string src, dst;
+  if (!ce::resolve_device_path(existing, src) || !ce::resolve_device_path(target, dst)) return FALSE;
+  struct stat st;
+  if (::lstat(src.c_str(), &st) != 0) {
+    SetLastError(missing_error(src));
+    return FALSE;
+  }
+  if (!S_ISDIR(st.st_mode) && is_open(src)) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  struct stat dt;
+  // A target that differs from the source only in case is the same entry.
+  if (::lstat(dst.c_str(), &dt) == 0 && !(dt.st_dev == st.st_dev && dt.st_ino == st.st_ino)) {
+    SetLastError(ERROR_ALREADY_EXISTS);
+    return FALSE;
+  }
+  if (!is_dir(parent_of(dst))) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), 0) != 0) {
+    SetLastError(error_from_errno(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL DeleteAndRenameFile(LPCWSTR target, LPCWSTR source) {
+  std::string src, dst;
+  if (!ce::resolve_device_path(source, src) || !ce::resolve_device_path(target, dst)) return FALSE;
+  struct stat st;
+  if (::lstat(src.c_str(), &st) != 0) {
+    SetLastError(missing_error(src));
+    return FALSE;
+  }
+  struct stat dt;
+  bool have_target = ::lstat(dst.c_str(), &dt) == 0;
+  if (!S_ISREG(st.st_mode) || (have_target && !S_ISREG(dt.st_mode))) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (is_open(src) || (have_target && is_open(dst))) {
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return FALSE;
+  }
+  if (::rename(src.c_str(), dst.c_str()) != 0) {
+    SetLastError(error_from_errno(errno, ERROR_PATH_NOT_FOUND));
+    return FALSE;
+  }
+  sync_dir(parent_of(dst));
+  return TRUE;
+}
+
+BOOL CreateDirectoryW(LPCWSTR name, LPSECURITY_ATTRIBUTES) {
+  std::string host;
+  if (!ce::resolve_device_path(name, host)) return FALSE;
+  if (::mkdir(host.c_str(), 0777) != 0) {
+    SetLastError(error_from_errno(errno, ERROR_PATH_NOT_FOUND));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL RemoveDirectoryW(LPCWSTR name) {
+  std::string host;
+  if (!ce::resolve_device_path(name, host)) return FALSE;
+  if (host == ce::device_root()) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  struct stat st;
+  if (::lstat(host.c_str(), &st) != 0) {
+    SetLastError(missing_error(host));
+    return FALSE;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    SetLastError(ERROR_DIRECTORY);
+    return FALSE;
+  }
+  if (::rmdir(host.c_str()) != 0) {
+    SetLastError(error_from_errno(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD GetFileAttributesW(LPCWSTR name) {
+  std::string host;
+  if (!ce::resolve_device_path(name, host)) return INVALID_FILE_ATTRIBUTES;
+  struct stat st;
+  if (::lstat(host.c_str(), &st) != 0) {
+    SetLastError(missing_error(host));
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  return attributes_of(st);
+}
+
+BOOL SetFileAttributesW(LPCWSTR name, DWORD attributes) {
+  std::string host;
+  if (!ce::resolve_device_path(name, host)) return FALSE;
+  struct stat st;
+  if (::lstat(host.c_str(), &st) != 0) {
+    SetLastError(missing_error(host));
+    return FALSE;
+  }
+  mode_t mode = st.st_mode & 07777;
+  mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~0222u) : (mode | 0200u);
+  if (::chmod(host.c_str(), mode) != 0) {
+    SetLastError(error_from_errno(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL GetDiskFreeSpaceExW(LPCWSTR folder, PULARGE_INTEGER freeToCaller, PULARGE_INTEGER total,
+                         PULARGE_INTEGER totalFree) {
+  std::string host;
+  if (!ce::resolve_device_path(folder && *folder ? folder : u"\\", host)) return FALSE;
+  struct statvfs sv;
+  if (::statvfs(host.c_str(), &sv) != 0) {
+    SetLastError(error_from_errno(errno, ERROR_PATH_NOT_FOUND));
+    return FALSE;
+  }
+  if (freeToCaller) freeToCaller->QuadPart = static_cast<ULONGLONG>(sv.f_bavail) * sv.f_frsize;
+  if (total) total->QuadPart = static_cast<ULONGLONG>(sv.f_blocks) * sv.f_frsize;
+  if (totalFree) totalFree->QuadPart = static_cast<ULONGLONG>(sv.f_bfree) * sv.f_frsize;
+  return TRUE;
+}
+
+HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
+  if (!pattern || !data) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  std::u16string p(pattern);
+  size_t cut = p.find_last_of(u"\\/");
+  std::u16string folder = cut == std::u16string::npos ? u"\\" : p.substr(0, cut + 1);
+  std::u16string name = cut == std::u16string::npos ? p : p.substr(cut + 1);
+  if (name.empty() || name == u"*.*") name = u"*";
+  std::string host;
+  if (!ce::resolve_device_path(folder.c_str(), host)) return INVALID_HANDLE_VALUE;
+  DIR* d = ::opendir(host.c_str());
+  if (!d) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  auto f = std::make_shared<FindObj>();
+  std::vector<std::pair<std::u16string, struct stat>> found;
+  while (dirent* e = ::readdir(d)) {
+    if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+    std::u16string n = ce::from_utf8(e->d_name);
+    if (n.size() >= MAX_PATH || !wildcard_match(name.c_str(), n.c_str())) continue;
+    struct stat st;
+    if (::lstat((host + "/" + e->d_name).c_str(), &st) != 0 || S_ISLNK(st.st_mode)) continue;
+    found.push_back({n, st});
+  }
+  ::closedir(d);
+  std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return _wcsicmp(a.first.c_str(), b.first.c_str()) < 0; });
+  for (auto& [n, st] : found) {
+    WIN32_FIND_DATAW w{};
+    w.dwFileAttributes = attributes_of(st);
+    w.ftCreationTime = to_filetime(st.st_mtim);
+    w.ftLastAccessTime = to_filetime(st.st_atim);
+    w.ftLastWriteTime = to_filetime(st.st_mtim);
+    uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    w.nFileSizeHigh = static_cast<DWORD>(size >> 32);
+    w.nFileSizeLow = static_cast<DWORD>(size);
+    w.dwOID = static_cast<DWORD>(st.st_ino);
+    std::copy(n.begin(), n.end(), w.cFileName);
+    f->entries.push_back(w);
+  }
+  if (f->entries.empty()) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  *data = f->entries[0];
+  f->next = 1;
+  HANDLE h = add_handle(f);
+  return h ? h : INVALID_HANDLE_VALUE;
+}
+
+BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data) {
+  auto f = lookup_as<FindObj>(find, Kind::Find);
+  if (!f || !data) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard lk(klock());
+  if (f->next >= f->entries.size()) {
+    SetLastError(ERROR_NO_MORE_FILES);
+    return FALSE;
+  }
+  *data = f->entries[f->next++];
+  return TRUE;
+}
+
+BOOL FindClose(HANDLE find) {
+  if (!lookup_as<FindObj>(find, Kind::Find)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return CloseHandle(find);
+}
+
+// ---- C runtime streams ----------------------------------------------------------
+
+FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
+  if (!path || !mode) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  bool plus = ce_wcschr(mode, u'+') != nullptr;
+  int flags = O_CLOEXEC | O_NOFOLLOW;
+  const char* m;
+  switch (mode[0]) {
+    case u'r':
+      flags |= plus ? O_RDWR : O_RDONLY;
+      m = plus ? "r+" : "r";
+      break;
+    case u'w':
+      flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+      m = plus ? "w+" : "w";
+      break;
+    case u'a':
+      flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+      m = plus ? "a+" : "a";
+      break;
+    default:
+      errno = EINVAL;
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+  }
+  std::string host;
+  if (!ce::resolve_device_path(path, host)) {
+    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+    return nullptr;
+  }
+  if (is_dir(host)) {
+    errno = EISDIR;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  int fd = ::open(host.c_str(), flags, 0666);
+  if (fd < 0) {
+    int e = errno;
+    SetLastError(e == ENOENT ? missing_error(host) : error_from_errno(e));
+    errno = e;
+    return nullptr;
+  }
+  FILE* fp = ::fdopen(fd, m);
+  if (!fp) {
+    int e = errno;
+    ::close(fd);
+    errno = e;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  return fp;
+}
+
+FILE* ce_fopen(const char* path, const char* mode) {
+  if (!path || !mode) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return _wfopen(ce::from_ansi(path).c_str(), ce::from_ansi(mode).c_str());
+}
+
+int32_t _wremove(const WCHAR* path) { return DeleteFileW(path) ? 0 : -1; }
+int32_t _wrename(const WCHAR* from, const WCHAR* to) { return MoveFileW(from, to) ? 0 : -1; }
+int32_t ce_remove(const char* path) {
+  if (!path) return -1;
+  return _wremove(ce::from_ansi(path).c_str());
+}

@@ -1,0 +1,316 @@
+// Heaps and virtual memory. A heap counts the bytes of its live blocks
+// against its maximum and knows its blocks, so a foreign or double free is
+// refused instead of corrupting memory; the blocks themselves come from the
+// C heap. Virtual memory is mmap: reserve maps the range inaccessible,
+// commit gives pages their protection, release unmaps the whole range.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+
+#include "ce/kernel.h"
+#include "internal.h"
+
+using namespace ce::detail;
+
+namespace {
+
+struct HeapObj : KObject {
+  HeapObj() : KObject(Kind::Heap) {}
+  ~HeapObj() override {
+    for (auto& [p, n] : blocks) std::free(p);
+  }
+  std::mutex m;
+  SIZE_T maximum = 0;  // 0: growable
+  SIZE_T used = 0;
+  std::unordered_map<void*, SIZE_T> blocks;
+};
+
+HeapObj& process_heap() {
+  static auto* h = new HeapObj;
+  return *h;
+}
+
+uintptr_t process_heap_value() { return 0x40000000u + (static_cast<uint32_t>(::getpid()) & 0x0FFFFFFFu); }
+
+std::shared_ptr<HeapObj> heap_of(HANDLE h, HeapObj** raw) {
+  if (reinterpret_cast<uintptr_t>(h) == process_heap_value()) {
+    *raw = &process_heap();
+    return nullptr;
+  }
+  auto obj = lookup_as<HeapObj>(h, Kind::Heap);
+  *raw = obj.get();
+  return obj;
+}
+
+struct Region {
+  SIZE_T size;
+  DWORD protect;
+};
+std::mutex g_vm_lock;
+std::map<uintptr_t, Region>& regions() {
+  static auto* r = new std::map<uintptr_t, Region>;
+  return *r;
+}
+
+int host_prot(DWORD protect) {
+  switch (protect & 0xFF) {
+    case PAGE_NOACCESS:
+      return PROT_NONE;
+    case PAGE_READONLY:
+      return PROT_READ;
+    case PAGE_READWRITE:
+    case PAGE_WRITECOPY:
+      return PROT_READ | PROT_WRITE;
+    case PAGE_EXECUTE:
+    case PAGE_EXECUTE_READ:
+      return PROT_READ | PROT_EXEC;
+    case PAGE_EXECUTE_READWRITE:
+      return PROT_READ | PROT_WRITE | PROT_EXEC;
+    default:
+      return -1;
+  }
+}
+
+SIZE_T page_size() { return static_cast<SIZE_T>(::sysconf(_SC_PAGESIZE)); }
+
+// Region holding [p, p+n), or regions().end(). Under g_vm_lock.
+std::map<uintptr_t, Region>::iterator region_of(uintptr_t p, SIZE_T n) {
+  auto it = regions().upper_bound(p);
+  if (it == regions().begin()) return regions().end();
+  --it;
+  if (p + n > it->first + it->second.size) return regions().end();
+  return it;
+}
+
+bool protect_range(void* p, SIZE_T n, DWORD protect) {
+  int prot = host_prot(protect);
+  if (prot < 0) return false;
+  if (::mprotect(p, n, prot) == 0) return true;
+  // Hosts that refuse writable+executable pages: code buffers stay writable.
+  return prot == (PROT_READ | PROT_WRITE | PROT_EXEC) && ::mprotect(p, n, PROT_READ | PROT_WRITE) == 0;
+}
+
+}  // namespace
+
+HANDLE HeapCreate(DWORD, SIZE_T, SIZE_T maximumSize) {
+  auto h = std::make_shared<HeapObj>();
+  h->maximum = maximumSize;
+  HANDLE handle = add_handle(h);
+  if (!handle) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return handle;
+}
+
+BOOL HeapDestroy(HANDLE heap) {
+  HeapObj* raw = nullptr;
+  auto h = heap_of(heap, &raw);
+  if (!h) {  // unknown, or the process heap, which cannot be destroyed
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return CloseHandle(heap);
+}
+
+LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
+  HeapObj* h = nullptr;
+  auto keep = heap_of(heap, &h);
+  if (!h) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  std::lock_guard lk(h->m);
+  if (h->maximum && (bytes > h->maximum || h->used > h->maximum - bytes)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  void* p = (flags & HEAP_ZERO_MEMORY) ? std::calloc(1, bytes ? bytes : 1) : std::malloc(bytes ? bytes : 1);
+  if (!p) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  h->blocks[p] = bytes;
+  h->used += bytes;
+  return p;
+}
+
+LPVOID HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes) {
+  HeapObj* h = nullptr;
+  auto keep = heap_of(heap, &h);
+  if (!h) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  std::lock_guard lk(h->m);
+  auto it = h->blocks.find(block);
+  if (it == h->blocks.end()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  SIZE_T old = it->second;
+  if (bytes > old && h->maximum && (bytes - old > h->maximum - h->used)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  if ((flags & HEAP_REALLOC_IN_PLACE_ONLY) && bytes > old) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  void* p = std::realloc(block, bytes ? bytes : 1);
+  if (!p) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  if ((flags & HEAP_ZERO_MEMORY) && bytes > old) std::memset(static_cast<char*>(p) + old, 0, bytes - old);
+  h->blocks.erase(it);
+  h->blocks[p] = bytes;
+  h->used = h->used - old + bytes;
+  return p;
+}
+
+BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
+  HeapObj* h = nullptr;
+  auto keep = heap_of(heap, &h);
+  if (!h) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (!block) return TRUE;
+  std::lock_guard lk(h->m);
+  auto it = h->blocks.find(block);
+  if (it == h->blocks.end()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  h->used -= it->second;
+  std::free(it->first);
+  h->blocks.erase(it);
+  return TRUE;
+}
+
+SIZE_T HeapSize(HANDLE heap, DWORD, LPCVOID block) {
+  HeapObj* h = nullptr;
+  auto keep = heap_of(heap, &h);
+  if (!h) return static_cast<SIZE_T>(-1);
+  std::lock_guard lk(h->m);
+  auto it = h->blocks.find(const_cast<void*>(block));
+  return it == h->blocks.end() ? static_cast<SIZE_T>(-1) : it->second;
+}
+
+HANDLE GetProcessHeap() { return reinterpret_cast<HANDLE>(process_heap_value()); }
+
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) {
+  return HeapAlloc(GetProcessHeap(), (flags & LMEM_ZEROINIT) ? HEAP_ZERO_MEMORY : 0, bytes);
+}
+
+HLOCAL LocalFree(HLOCAL mem) { return HeapFree(GetProcessHeap(), 0, mem) ? nullptr : mem; }
+
+// ---- virtual memory -------------------------------------------------------------
+
+LPVOID VirtualAlloc(LPVOID address, SIZE_T size, DWORD type, DWORD protect) {
+  if (size == 0 || host_prot(protect) < 0 || !(type & (MEM_RESERVE | MEM_COMMIT))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const SIZE_T page = page_size();
+  std::lock_guard lk(g_vm_lock);
+  if (address && !(type & MEM_RESERVE)) {
+    // Commit inside a reserved range.
+    uintptr_t p = reinterpret_cast<uintptr_t>(address) & ~(page - 1);
+    SIZE_T n = ((reinterpret_cast<uintptr_t>(address) + size + page - 1) & ~(page - 1)) - p;
+    if (region_of(p, n) == regions().end()) {
+      SetLastError(ERROR_INVALID_ADDRESS);
+      return nullptr;
+    }
+    if (!protect_range(reinterpret_cast<void*>(p), n, protect)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    return reinterpret_cast<void*>(p);
+  }
+  if (address) {  // reserving at a chosen address is not offered
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  SIZE_T n = (size + page - 1) & ~(page - 1);
+  void* p = ::mmap(nullptr, n, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  DWORD prot = PAGE_NOACCESS;
+  if (type & MEM_COMMIT) {
+    if (!protect_range(p, n, protect)) {
+      ::munmap(p, n);
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return nullptr;
+    }
+    prot = protect;
+  }
+  regions()[reinterpret_cast<uintptr_t>(p)] = Region{n, prot};
+  return p;
+}
+
+BOOL VirtualFree(LPVOID address, SIZE_T size, DWORD type) {
+  std::lock_guard lk(g_vm_lock);
+  uintptr_t p = reinterpret_cast<uintptr_t>(address);
+  if (type == MEM_RELEASE) {
+    auto it = regions().find(p);
+    if (it == regions().end() || size != 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    ::munmap(address, it->second.size);
+    regions().erase(it);
+    return TRUE;
+  }
+  if (type == MEM_DECOMMIT) {
+    const SIZE_T page = page_size();
+    uintptr_t b = p & ~(page - 1);
+    auto it = region_of(b, 1);
+    if (it == regions().end()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    SIZE_T n = size ? ((p + size + page - 1) & ~(page - 1)) - b : it->first + it->second.size - b;
+    if (region_of(b, n) == regions().end()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    ::madvise(reinterpret_cast<void*>(b), n, MADV_DONTNEED);
+    ::mprotect(reinterpret_cast<void*>(b), n, PROT_NONE);
+    return TRUE;
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return FALSE;
+}
+
+BOOL VirtualProtect(LPVOID address, SIZE_T size, DWORD newProtect, PDWORD oldProtect) {
+  const SIZE_T page = page_size();
+  uintptr_t p = reinterpret_cast<uintptr_t>(address) & ~(page - 1);
+  SIZE_T n = ((reinterpret_cast<uintptr_t>(address) + size + page - 1) & ~(page - 1)) - p;
+  std::lock_guard lk(g_vm_lock);
+  auto it = region_of(p, n);
+  if (it == regions().end() || size == 0 || !protect_range(reinterpret_cast<void*>(p), n, newProtect)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (oldProtect) *oldProtect = it->second.protect;
+  it->second.protect = newProtect;
+  return TRUE;
+}
+
+void GetSystemInfo(LPSYSTEM_INFO info) {
+  std::memset(info, 0, sizeof(*info));
+  info->wProcessorArchitecture = 5;  // ARM, as the device reports
+  info->dwPageSize = static_cast<DWORD>(page_size());
+  info->lpMinimumApplicationAddress = reinterpret_cast<LPVOID>(0x10000);
+  info->lpMaximumApplicationAddress = reinterpret_cast<LPVOID>(0x7FFFFFFF);
+  info->dwActiveProcessorMask = 1;
+  info->dwNumberOfProcessors = 1;
+  info->dwProcessorType = 2577;  // StrongARM-class id of the device family
+  info->dwAllocationGranularity = 0x10000;
+}

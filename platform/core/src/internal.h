@@ -1,0 +1,83 @@
+// Shared state of the kernel stand-in: the handle table, the one kernel
+// lock and condition variable that every wait sleeps on, and the current
+// thread's record. Private to platform/core.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "ce/kernel.h"
+
+namespace ce::detail {
+
+enum class Kind { Event, Mutex, Semaphore, Thread, File, Find, Heap, Other };
+
+struct KObject {
+  explicit KObject(Kind k) : kind(k) {}
+  virtual ~KObject() = default;
+  const Kind kind;
+  std::u16string name;  // named objects only
+};
+
+// Objects a wait can take. All members are guarded by klock().
+struct Waitable : KObject {
+  using KObject::KObject;
+  // `snapshot` is the pulse generation the waiter saw when it began.
+  // Returns WAIT_OBJECT_0 or WAIT_ABANDONED when taken, WAIT_TIMEOUT when not.
+  virtual DWORD try_acquire(DWORD tid, uint64_t snapshot) = 0;
+  virtual uint64_t pulse_snapshot() { return 0; }
+  virtual void add_waiter(int) {}
+};
+
+struct ThreadObj : Waitable {
+  ThreadObj() : Waitable(Kind::Thread) {}
+  DWORD try_acquire(DWORD, uint64_t) override { return exited ? WAIT_OBJECT_0 : WAIT_TIMEOUT; }
+  DWORD tid = 0;
+  int32_t priority = THREAD_PRIORITY_NORMAL;
+  DWORD quantum = 100;
+  DWORD suspend = 0;
+  bool exited = false;
+  bool terminated = false;
+  bool ours = false;  // made by CreateThread
+  DWORD exit_code = STILL_ACTIVE;
+  LPTHREAD_START_ROUTINE start = nullptr;
+  LPVOID param = nullptr;
+};
+
+// Never destroyed: detached and parked threads may still use them at exit.
+std::mutex& klock();
+std::condition_variable& kcv();
+
+HANDLE add_handle(std::shared_ptr<KObject> obj);
+// Looks a handle up (pseudo handles included); null when unknown.
+std::shared_ptr<KObject> lookup(HANDLE h);
+template <class T>
+std::shared_ptr<T> lookup_as(HANDLE h, Kind kind) {
+  auto o = lookup(h);
+  if (!o || o->kind != kind) return nullptr;
+  return std::static_pointer_cast<T>(o);
+}
+
+// The calling thread's record (made on first use for threads not made by
+// CreateThread).
+std::shared_ptr<ThreadObj> current_thread();
+
+// Under klock: parks the caller while it is suspended, for ever once it was
+// terminated. Called by every blocking call.
+void check_park(std::unique_lock<std::mutex>& lk);
+
+// Under klock: sleeps until notified or until the platform clock reaches
+// deadline_ms (UINT64_MAX: no deadline). Spurious returns are allowed.
+void wait_until(std::unique_lock<std::mutex>& lk, uint64_t deadline_ms);
+uint64_t deadline_after(DWORD milliseconds);
+// Tracks threads blocked with a finite deadline (ce::timed_waiters()).
+void count_timed_waiter(int delta);
+
+// Host UTC in 100 ns units since 1601, following the platform clock while
+// the virtual clock runs.
+uint64_t host_utc_filetime();
+
+}  // namespace ce::detail

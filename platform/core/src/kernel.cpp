@@ -1,0 +1,692 @@
+// Handles, events, mutexes, semaphores, waits, threads, critical sections,
+// interlocked operations and the last error. Everything lives in this
+// process: one kernel lock guards every object, and every blocked thread
+// sleeps on one condition variable that any state change wakes. Waits
+// therefore never miss a signal, and a virtual clock step (clock.cpp) wakes
+// timed waits the same way.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include "ce/clock.h"
+#include "ce/kernel.h"
+#include "internal.h"
+
+namespace ce::detail {
+
+std::mutex& klock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::condition_variable& kcv() {
+  static auto* c = new std::condition_variable;
+  return *c;
+}
+
+namespace {
+
+constexpr uint32_t kFirstHandle = 0x100;
+constexpr uint32_t kHandleLimit = 0x10000000;  // process heap handles sit above
+const HANDLE kPseudoThread = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
+const HANDLE kPseudoProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
+
+// Guarded by klock.
+std::map<uint32_t, std::shared_ptr<KObject>>& table() {
+  static auto* t = new std::map<uint32_t, std::shared_ptr<KObject>>;
+  return *t;
+}
+std::map<std::u16string, std::weak_ptr<KObject>>& names() {
+  static auto* n = new std::map<std::u16string, std::weak_ptr<KObject>>;
+  return *n;
+}
+uint32_t g_next_handle = kFirstHandle;
+
+thread_local std::shared_ptr<ThreadObj> t_self;
+thread_local DWORD t_last_error = 0;
+
+DWORD host_tid() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
+
+std::condition_variable& park_forever_cv() {
+  static auto* c = new std::condition_variable;
+  return *c;
+}
+
+struct ThreadExit {
+  DWORD code;
+};
+
+}  // namespace
+
+HANDLE add_handle(std::shared_ptr<KObject> obj) {
+  std::lock_guard lk(klock());
+  for (uint32_t tries = 0; tries < kHandleLimit / 4; ++tries) {
+    uint32_t h = g_next_handle;
+    g_next_handle += 4;
+    if (g_next_handle >= kHandleLimit) g_next_handle = kFirstHandle;
+    if (!table().count(h)) {
+      table()[h] = std::move(obj);
+      return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(h));
+    }
+  }
+  return nullptr;
+}
+
+std::shared_ptr<ThreadObj> current_thread() {
+  if (!t_self) {
+    auto t = std::make_shared<ThreadObj>();
+    t->tid = host_tid();
+    t_self = t;
+  }
+  return t_self;
+}
+
+std::shared_ptr<KObject> lookup(HANDLE h) {
+  if (h == kPseudoThread) return current_thread();
+  uintptr_t v = reinterpret_cast<uintptr_t>(h);
+  if (v >= kHandleLimit) return nullptr;
+  std::lock_guard lk(klock());
+  auto it = table().find(static_cast<uint32_t>(v));
+  return it == table().end() ? nullptr : it->second;
+}
+
+void check_park(std::unique_lock<std::mutex>& lk) {
+  auto self = current_thread();
+  if (self->terminated) {
+    for (;;) park_forever_cv().wait(lk);
+  }
+  while (self->suspend > 0) {
+    kcv().wait(lk);
+    if (self->terminated) {
+      for (;;) park_forever_cv().wait(lk);
+    }
+  }
+}
+
+}  // namespace ce::detail
+
+using namespace ce::detail;
+
+namespace {
+
+struct EventObj : Waitable {
+  EventObj() : Waitable(Kind::Event) {}
+  bool manual = false;
+  bool signalled = false;
+  uint64_t pulse_gen = 0;
+  bool pulse_pending = false;  // auto reset: one pulsed waiter not yet released
+  int waiters = 0;
+  DWORD try_acquire(DWORD, uint64_t snapshot) override {
+    if (signalled) {
+      if (!manual) signalled = false;
+      return WAIT_OBJECT_0;
+    }
+    if (snapshot < pulse_gen) {
+      if (manual) return WAIT_OBJECT_0;
+      if (pulse_pending) {
+        pulse_pending = false;
+        return WAIT_OBJECT_0;
+      }
+    }
+    return WAIT_TIMEOUT;
+  }
+  uint64_t pulse_snapshot() override { return pulse_gen; }
+  void add_waiter(int d) override { waiters += d; }
+};
+
+struct MutexObj : Waitable {
+  MutexObj() : Waitable(Kind::Mutex) {}
+  DWORD owner = 0;
+  DWORD count = 0;
+  DWORD try_acquire(DWORD tid, uint64_t) override {
+    if (owner != 0 && owner != tid) return WAIT_TIMEOUT;
+    owner = tid;
+    ++count;
+    return WAIT_OBJECT_0;
+  }
+};
+
+struct SemaphoreObj : Waitable {
+  SemaphoreObj() : Waitable(Kind::Semaphore) {}
+  LONG count = 0;
+  LONG maximum = 1;
+  DWORD try_acquire(DWORD, uint64_t) override {
+    if (count <= 0) return WAIT_TIMEOUT;
+    --count;
+    return WAIT_OBJECT_0;
+  }
+};
+
+std::shared_ptr<Waitable> as_waitable(HANDLE h) {
+  auto o = lookup(h);
+  if (!o) return nullptr;
+  switch (o->kind) {
+    case Kind::Event:
+    case Kind::Mutex:
+    case Kind::Semaphore:
+    case Kind::Thread:
+      return std::static_pointer_cast<Waitable>(o);
+    default:
+      return nullptr;
+  }
+}
+
+// Creates or opens a named object of kind `kind`; no name: always new.
+template <class T>
+HANDLE create_named(LPCWSTR name, Kind kind, const std::function<void(T&)>& init) {
+  std::shared_ptr<KObject> obj;
+  bool existed = false;
+  if (name && *name) {
+    std::u16string key(name);
+    std::lock_guard lk(klock());
+    auto it = names().find(key);
+    if (it != names().end()) obj = it->second.lock();
+    if (obj) {
+      existed = true;
+    } else {
+      for (auto i = names().begin(); i != names().end();) {
+        i = i->second.expired() ? names().erase(i) : std::next(i);
+      }
+      auto fresh = std::make_shared<T>();
+      init(*fresh);
+      fresh->name = key;
+      names()[key] = fresh;
+      obj = fresh;
+    }
+  } else {
+    auto fresh = std::make_shared<T>();
+    init(*fresh);
+    obj = fresh;
+  }
+  if (obj->kind != kind) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  HANDLE h = add_handle(obj);
+  SetLastError(!h ? ERROR_NOT_ENOUGH_MEMORY : existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+  return h;
+}
+
+void thread_main(std::shared_ptr<ThreadObj> self) {
+  t_self = self;
+  {
+    std::unique_lock lk(klock());
+    self->tid = static_cast<DWORD>(::syscall(SYS_gettid));
+    kcv().notify_all();
+    // Start gate: a thread made suspended waits here for ResumeThread.
+    while (self->suspend > 0 && !self->terminated) kcv().wait(lk);
+    if (self->terminated) return;
+  }
+  DWORD code;
+  try {
+    code = self->start(self->param);
+  } catch (const ThreadExit& e) {
+    code = e.code;
+  }
+  std::lock_guard lk(klock());
+  if (!self->terminated) {
+    self->exit_code = code;
+    self->exited = true;
+  }
+  kcv().notify_all();
+}
+
+}  // namespace
+
+DWORD GetLastError() { return t_last_error; }
+void SetLastError(DWORD error) { t_last_error = error; }
+
+uint32_t ce::h32(HANDLE h) {
+  if (h == INVALID_HANDLE_VALUE) return 0xFFFFFFFFu;
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(h));
+}
+HANDLE ce::from_h32(uint32_t v) {
+  if (v == 0xFFFFFFFFu) return INVALID_HANDLE_VALUE;
+  return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(v));
+}
+
+BOOL CloseHandle(HANDLE h) {
+  if (h == kPseudoThread || h == kPseudoProcess) return TRUE;
+  std::shared_ptr<KObject> dropped;  // destroyed outside the lock
+  {
+    std::lock_guard lk(klock());
+    uintptr_t v = reinterpret_cast<uintptr_t>(h);
+    auto it = v < kHandleLimit ? table().find(static_cast<uint32_t>(v)) : table().end();
+    if (it == table().end()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    dropped = std::move(it->second);
+    table().erase(it);
+  }
+  return TRUE;
+}
+
+// ---- events ------------------------------------------------------------------
+
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name) {
+  return create_named<EventObj>(name, Kind::Event, [&](EventObj& e) {
+    e.manual = manualReset != FALSE;
+    e.signalled = initialState != FALSE;
+  });
+}
+
+HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) {
+  if (!name || !*name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::shared_ptr<KObject> obj;
+  {
+    std::lock_guard lk(klock());
+    auto it = names().find(name);
+    if (it != names().end()) obj = it->second.lock();
+  }
+  if (!obj || obj->kind != Kind::Event) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  return add_handle(obj);
+}
+
+BOOL EventModify(HANDLE event, DWORD func) {
+  auto e = lookup_as<EventObj>(event, Kind::Event);
+  if (!e) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard lk(klock());
+  switch (func) {
+    case EVENT_SET:
+      e->signalled = true;
+      break;
+    case EVENT_RESET:
+      e->signalled = false;
+      return TRUE;
+    case EVENT_PULSE:
+      e->signalled = false;
+      if (e->waiters > 0) {
+        ++e->pulse_gen;
+        e->pulse_pending = !e->manual;
+      }
+      break;
+    default:
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+  }
+  kcv().notify_all();
+  return TRUE;
+}
+
+BOOL SetEvent(HANDLE event) { return EventModify(event, EVENT_SET); }
+BOOL ResetEvent(HANDLE event) { return EventModify(event, EVENT_RESET); }
+BOOL PulseEvent(HANDLE event) { return EventModify(event, EVENT_PULSE); }
+
+// ---- mutexes and semaphores ------------------------------------------------
+
+HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
+  DWORD tid = current_thread()->tid;
+  HANDLE h = create_named<MutexObj>(name, Kind::Mutex, [&](MutexObj& m) {
+    if (initialOwner) {
+      m.owner = tid;
+      m.count = 1;
+    }
+  });
+  return h;
+}
+
+BOOL ReleaseMutex(HANDLE mutex) {
+  auto m = lookup_as<MutexObj>(mutex, Kind::Mutex);
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  DWORD tid = current_thread()->tid;
+  std::lock_guard lk(klock());
+  if (m->owner != tid || m->count == 0) {
+    SetLastError(ERROR_NOT_OWNER);
+    return FALSE;
+  }
+  if (--m->count == 0) {
+    m->owner = 0;
+    kcv().notify_all();
+  }
+  return TRUE;
+}
+
+HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG initialCount, LONG maximumCount, LPCWSTR name) {
+  if (maximumCount <= 0 || initialCount < 0 || initialCount > maximumCount) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return create_named<SemaphoreObj>(name, Kind::Semaphore, [&](SemaphoreObj& s) {
+    s.count = initialCount;
+    s.maximum = maximumCount;
+  });
+}
+
+BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LPLONG previousCount) {
+  auto s = lookup_as<SemaphoreObj>(semaphore, Kind::Semaphore);
+  if (!s) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard lk(klock());
+  if (releaseCount <= 0 || releaseCount > s->maximum - s->count) {
+    SetLastError(releaseCount <= 0 ? ERROR_INVALID_PARAMETER : ERROR_TOO_MANY_POSTS);
+    return FALSE;
+  }
+  if (previousCount) *previousCount = s->count;
+  s->count += releaseCount;
+  kcv().notify_all();
+  return TRUE;
+}
+
+// ---- waits -------------------------------------------------------------------
+
+DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
+  if (count == 0 || count > MAXIMUM_WAIT_OBJECTS || !handles || waitAll) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  std::vector<std::shared_ptr<Waitable>> objs(count);
+  for (DWORD i = 0; i < count; ++i) {
+    objs[i] = as_waitable(handles[i]);
+    if (!objs[i]) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+  }
+  const uint64_t deadline = deadline_after(milliseconds);
+  const DWORD tid = current_thread()->tid;
+  std::unique_lock lk(klock());
+  check_park(lk);
+  std::vector<uint64_t> snapshots(count);
+  for (DWORD i = 0; i < count; ++i) {
+    snapshots[i] = objs[i]->pulse_snapshot();
+    objs[i]->add_waiter(1);
+  }
+  DWORD result = WAIT_TIMEOUT;
+  const bool timed = deadline != UINT64_MAX && milliseconds != 0;
+  if (timed) count_timed_waiter(1);
+  for (;;) {
+    bool taken = false;
+    for (DWORD i = 0; i < count && !taken; ++i) {
+      DWORD r = objs[i]->try_acquire(tid, snapshots[i]);
+      if (r != WAIT_TIMEOUT) {
+        result = r + i;
+        taken = true;
+      }
+    }
+    if (taken || ce::clock_now_ms() >= deadline) break;
+    wait_until(lk, deadline);
+    check_park(lk);
+  }
+  if (timed) count_timed_waiter(-1);
+  for (auto& o : objs) o->add_waiter(-1);
+  if (result != WAIT_TIMEOUT) kcv().notify_all();  // a taken object may free a peer
+  lk.unlock();
+  return result;
+}
+
+DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds) {
+  return WaitForMultipleObjects(1, &h, FALSE, milliseconds);
+}
+
+// ---- threads -----------------------------------------------------------------
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, DWORD stackSize, LPTHREAD_START_ROUTINE start, LPVOID param,
+                    DWORD flags, LPDWORD threadId) {
+  // The host's default stack (8 MiB) is larger than any device stack, so
+  // the requested size, a reservation or not, needs no action.
+  (void)stackSize;
+  if (!start) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto t = std::make_shared<ThreadObj>();
+  t->ours = true;
+  t->start = start;
+  t->param = param;
+  t->suspend = (flags & CREATE_SUSPENDED) ? 1 : 0;
+  HANDLE h = add_handle(t);
+  if (!h) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  try {
+    std::thread(thread_main, t).detach();
+  } catch (...) {
+    CloseHandle(h);
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  std::unique_lock lk(klock());
+  kcv().wait(lk, [&] { return t->tid != 0; });
+  if (threadId) *threadId = t->tid;
+  return h;
+}
+
+DWORD ResumeThread(HANDLE thread) {
+  auto t = lookup_as<ThreadObj>(thread, Kind::Thread);
+  if (!t) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0xFFFFFFFFu;
+  }
+  std::lock_guard lk(klock());
+  DWORD prev = t->suspend;
+  if (t->suspend > 0 && --t->suspend == 0) kcv().notify_all();
+  return prev;
+}
+
+DWORD SuspendThread(HANDLE thread) {
+  auto t = lookup_as<ThreadObj>(thread, Kind::Thread);
+  if (!t) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0xFFFFFFFFu;
+  }
+  std::unique_lock lk(klock());
+  if (t->exited) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0xFFFFFFFFu;
+  }
+  DWORD prev = t->suspend++;
+  if (t == current_thread()) check_park(lk);
+  return prev;
+}
+
+BOOL TerminateThread(HANDLE thread, DWORD exitCode) {
+  auto t = lookup_as<ThreadObj>(thread, Kind::Thread);
+  if (!t) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::unique_lock lk(klock());
+  if (!t->exited) {
+    t->terminated = true;
+    t->exited = true;
+    t->exit_code = exitCode;
+    kcv().notify_all();
+  }
+  if (t == current_thread()) check_park(lk);
+  return TRUE;
+}
+
+void ExitThread(DWORD exitCode) {
+  auto self = current_thread();
+  if (self->ours) throw ThreadExit{exitCode};
+  {
+    std::lock_guard lk(klock());
+    self->exit_code = exitCode;
+    self->exited = true;
+    kcv().notify_all();
+  }
+  pthread_exit(nullptr);
+}
+
+BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
+  auto t = lookup_as<ThreadObj>(thread, Kind::Thread);
+  if (!t || !exitCode) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard lk(klock());
+  *exitCode = t->exit_code;
+  return TRUE;
+}
+
+BOOL SetThreadPriority(HANDLE thread, int32_t priority) {
+  auto t = lookup_as<ThreadObj>(thread, Kind::Thread);
+  if (!t || priority < 0 || priority > 7) {
+    SetLastError(t ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard lk(klock());
+  t->priority = priority;
+  return TRUE;
+}
+
+int32_t GetThreadPriority(HANDLE thread) {
+  auto t = lookup_as<ThreadObj>(thread, Kind::Thread);
+  if (!t) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return THREAD_PRIORITY_ERROR_RETURN;
+  }
+  std::lock_guard lk(klock());
+  return t->priority;
+}
+
+BOOL CeSetThreadPriority(HANDLE thread, int32_t priority) {
+  if (priority < 0 || priority > 255) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  int32_t level = priority >= CE_THREAD_PRIO_256_BASE ? priority - CE_THREAD_PRIO_256_BASE : 0;
+  return SetThreadPriority(thread, level);
+}
+
+int32_t CeGetThreadPriority(HANDLE thread) {
+  int32_t p = GetThreadPriority(thread);
+  return p == THREAD_PRIORITY_ERROR_RETURN ? p : p + CE_THREAD_PRIO_256_BASE;
+}
+
+BOOL CeSetThreadQuantum(HANDLE thread, DWORD milliseconds) {
+  auto t = lookup_as<ThreadObj>(thread, Kind::Thread);
+  if (!t) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard lk(klock());
+  t->quantum = milliseconds;
+  return TRUE;
+}
+
+DWORD CeGetThreadQuantum(HANDLE thread) {
+  auto t = lookup_as<ThreadObj>(thread, Kind::Thread);
+  if (!t) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0xFFFFFFFFu;
+  }
+  std::lock_guard lk(klock());
+  return t->quantum;
+}
+
+HANDLE GetCurrentThread() { return kPseudoThread; }
+DWORD GetCurrentThreadId() { return current_thread()->tid; }
+DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
+HANDLE GetCurrentProcess() { return kPseudoProcess; }
+
+BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, PHANDLE target, DWORD,
+                     BOOL, DWORD options) {
+  if (sourceProcess != kPseudoProcess || targetProcess != kPseudoProcess || !target) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto obj = lookup(source);
+  if (!obj) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  *target = add_handle(obj);
+  if (options & DUPLICATE_CLOSE_SOURCE) CloseHandle(source);
+  return *target ? TRUE : FALSE;
+}
+
+void Sleep(DWORD milliseconds) {
+  const uint64_t deadline = deadline_after(milliseconds);
+  std::unique_lock lk(klock());
+  check_park(lk);
+  if (milliseconds == 0) {
+    lk.unlock();
+    std::this_thread::yield();
+    return;
+  }
+  count_timed_waiter(1);
+  while (ce::clock_now_ms() < deadline) {
+    wait_until(lk, deadline);
+    check_park(lk);
+  }
+  count_timed_waiter(-1);
+}
+
+BOOL SwitchToThread() {
+  Sleep(0);
+  return TRUE;
+}
+
+// ---- critical sections ----------------------------------------------------------
+
+void InitializeCriticalSection(LPCRITICAL_SECTION cs) {
+  cs->impl = new std::recursive_mutex;
+  cs->OwnerThread = 0;
+  cs->LockCount = 0;
+}
+
+void DeleteCriticalSection(LPCRITICAL_SECTION cs) {
+  delete static_cast<std::recursive_mutex*>(cs->impl);
+  cs->impl = nullptr;
+}
+
+void EnterCriticalSection(LPCRITICAL_SECTION cs) {
+  static_cast<std::recursive_mutex*>(cs->impl)->lock();
+  cs->OwnerThread = GetCurrentThreadId();
+  ++cs->LockCount;
+}
+
+void LeaveCriticalSection(LPCRITICAL_SECTION cs) {
+  if (--cs->LockCount == 0) cs->OwnerThread = 0;
+  static_cast<std::recursive_mutex*>(cs->impl)->unlock();
+}
+
+BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
+  if (!static_cast<std::recursive_mutex*>(cs->impl)->try_lock()) return FALSE;
+  cs->OwnerThread = GetCurrentThreadId();
+  ++cs->LockCount;
+  return TRUE;
+}
+
+// ---- interlocked -------------------------------------------------------------------
+
+LONG InterlockedIncrement(LONG volatile* target) { return __atomic_add_fetch(target, 1, __ATOMIC_SEQ_CST); }
+LONG InterlockedDecrement(LONG volatile* target) { return __atomic_sub_fetch(target, 1, __ATOMIC_SEQ_CST); }
+LONG InterlockedExchange(LONG volatile* target, LONG value) {
+  return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
+}
+LONG InterlockedExchangeAdd(LONG volatile* target, LONG value) {
+  return __atomic_fetch_add(target, value, __ATOMIC_SEQ_CST);
+}
+LONG InterlockedCompareExchange(LONG volatile* target, LONG exchange, LONG comparand) {
+  __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+  return comparand;
+}
+PVOID InterlockedExchangePointer(PVOID volatile* target, PVOID value) {
+  return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
+}
+PVOID InterlockedCompareExchangePointer(PVOID volatile* target, PVOID exchange, PVOID comparand) {
+  __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+  return comparand;
+}
