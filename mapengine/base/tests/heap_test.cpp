@@ -149,7 +149,7 @@ TEST(kxCHeapArena, ManyRandomOperationsKeepBlocksIntact) {
             size_t i = rnd() % live.size();
             for (uint32_t k = 0; k < live[i].n; ++k) ASSERT_EQ(live[i].p[k], live[i].tag);
             a.Free(live[i].p);
-            live.erase(live.begin() + static_cast<long>(i));
+            live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             size_t i = rnd() % live.size();
             uint32_t n = 1 + rnd() % 900;
