@@ -1333,7 +1333,12 @@ CEOID EmuRead(HANDLE raw, DWORD, WORD* count, CEPROPID* ids, LPBYTE* buffer, DWO
         if (!h->delivered && !h->sought) {
             if (!EmuSeek(raw, CEDB_SEEK_BEGINNING, 0, 0, nullptr)) return 0;
         } else if (h->delivered) {
-            if (!EmuSeek(raw, CEDB_SEEK_CURRENT, 1, 0, nullptr)) return 0;
+            if (!EmuSeek(raw, CEDB_SEEK_CURRENT, 1, 0, nullptr)) {
+                // Past the last record reads keep failing until a seek,
+                // rather than delivering the last record again.
+                h->delivered = true;
+                return 0;
+            }
         }
         h->delivered = true;
     }

@@ -434,6 +434,9 @@ TEST_F(EmulationTest, AutoIncrementReadsWalkTheOrderOnce) {
         names.push_back(r.Text(1));
     }
     EXPECT_EQ((std::vector<std::u16string>{u"Apple", u"Banana", u"Cherry"}), names);
+    Record past(g, h);
+    EXPECT_EQ(0u, past.oid);
+    EXPECT_EQ(static_cast<DWORD>(kErrSeek), GetLastError());
 }
 
 TEST_F(EmulationTest, StreamsReadAndWriteBlobProperties) {

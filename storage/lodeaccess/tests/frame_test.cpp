@@ -1,1 +1,83 @@
-#include <gtest/gtest.h>
+// The frame around the back ends: the storage engine bound from a stand-in
+// module, and file loading.
+#include <fstream>
+
+#include "uda_test_util.h"
+
+using namespace udatest;
+
+namespace {
+
+class FrameTest : public VolumeTest {};
+
+TEST_F(FrameTest, EngineVolumesBindTheEngineExportsAndPassOnlyTheDisposition) {
+    const char* sys = std::getenv("TREK_SYSTEM_DIR");
+    ASSERT_NE(sys, nullptr);
+    std::string folder = std::string(sys) + "/sqlce-standin";
+    UdaSetEngineFolder("/nonexistent-folder");
+    CEGUID g{};
+    std::u16string p = Path("engine.sdf");
+    EXPECT_FALSE(UdaMountEx(nullptr, &g, p.c_str(), nullptr, kOpenAlways | UDA_MOUNT_ENGINE));
+    EXPECT_EQ(ERROR_ACCESS_DENIED, GetLastError());
+
+    UdaSetEngineFolder(folder.c_str());
+    ASSERT_TRUE(UdaMountEx(nullptr, &g, p.c_str(), nullptr, kOpenAlways | UDA_MOUNT_ENGINE));
+    EXPECT_EQ(0x5EC0u, g.Data1);
+    // UdaMount hands the engine only bits 0-2 of the flags.
+    CEGUID g2{};
+    ASSERT_TRUE(UdaMount(&g2, p.c_str(), nullptr, 0x00800004u | UDA_MOUNT_ENGINE));
+    HANDLE s = UdaCreateSession(&g);
+    ASSERT_NE(s, INVALID_HANDLE_VALUE);
+    CEOID oid = 1;
+    HANDLE db = UdaOpenDatabase(s, &g, &oid, nullptr, nullptr, 0, nullptr);
+    ASSERT_NE(db, INVALID_HANDLE_VALUE);
+    DWORD caps = 7;
+    EXPECT_TRUE(UdaGetProviderCaps(db, &caps));
+    EXPECT_EQ(0u, caps);
+    int buffer = 0;
+    EXPECT_TRUE(UdaFreeRecordMemory(&g, 0, &buffer));
+    EXPECT_TRUE(UdaNotifyVolumeOpened(&g, 0));
+    EXPECT_TRUE(UdaCloseHandle(db));
+    EXPECT_TRUE(UdaCloseHandle(s));
+    EXPECT_TRUE(UdaUnmount(&g));
+    EXPECT_TRUE(UdaUnmount(&g));
+    EXPECT_FALSE(UdaUnmount(&g));
+    UdaSetEngineFolder(nullptr);
+}
+
+TEST_F(FrameTest, LoadFileReportsSizeThenReads) {
+    std::string host = Host("data.bin");
+    {
+        std::ofstream out(host, std::ios::binary);
+        for (int i = 0; i < 1000; ++i) out.put(static_cast<char>(i));
+    }
+    std::u16string p = Path("data.bin");
+    DWORD size = 0;
+    EXPECT_FALSE(UdaLoadFile(p.c_str(), 0, nullptr, &size));
+    EXPECT_EQ(1000u, size);
+    BYTE buf[16] = {};
+    size = 10;
+    EXPECT_TRUE(UdaLoadFile(p.c_str(), 0, buf, &size));
+    EXPECT_EQ(10u, size);
+    EXPECT_EQ(9, buf[9]);
+    EXPECT_EQ(0, buf[10]);
+    size = 77;
+    std::u16string missing = Path("none.bin");
+    EXPECT_FALSE(UdaLoadFile(missing.c_str(), 0, nullptr, &size));
+    EXPECT_EQ(77u, size);
+    // The device branch has no remote API in this build.
+    std::u16string remote = u"REMOTE:" + p;
+    EXPECT_FALSE(UdaLoadFile(remote.c_str(), 0, nullptr, &size));
+    EXPECT_EQ(77u, size);
+}
+
+TEST_F(FrameTest, RemoteConnectionsAreUnavailable) {
+    ovnCUdaContext* ctx = nullptr;
+    EXPECT_FALSE(UdaConnectEx(nullptr, &ctx));
+    EXPECT_FALSE(UdaConnect(nullptr, "usb", &ctx));
+    EXPECT_EQ(nullptr, ctx);
+    EXPECT_EQ(nullptr, UdaGetRemoteAPI());
+    EXPECT_TRUE(UdaDisconnect(nullptr));
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include <ce/utf.h>
 
 #include "lodeaccess/uda.h"
+#include "lodeaccess/uda_backend.h"
 
 namespace udatest {
 
