@@ -301,7 +301,8 @@ bool resolve_device_path(const WCHAR* devicePath, std::string& hostPath) {
   }
   std::string cur = device_root();
   bool matching = true;
-  for (auto& c : parts) {
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const auto& c = parts[i];
     if (matching) {
       std::string actual = match_entry(cur, c);
       if (actual.empty()) {
@@ -311,7 +312,9 @@ bool resolve_device_path(const WCHAR* devicePath, std::string& hostPath) {
       }
       cur += "/" + actual;
       struct stat st;
-      if (::lstat(cur.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+      // A link as the last name is the link itself (it can be deleted or
+      // renamed; opening it fails); through a link nothing resolves.
+      if (i + 1 < parts.size() && ::lstat(cur.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
       }
@@ -835,7 +838,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
   if (name.empty() || name == u"*.*") name = u"*";
   std::string host;
   if (!ce::resolve_device_path(folder.c_str(), host)) return INVALID_HANDLE_VALUE;
-  DIR* d = ::opendir(host.c_str());
+  DIR* d = is_dir(host) ? ::opendir(host.c_str()) : nullptr;
   if (!d) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;

@@ -3,7 +3,8 @@
 // the host (setting DEVICE_ROOT, default "./device"): each component is
 // matched without regard to case, new names keep their case, ".." stops at
 // the root, and symbolic links are never followed (a path through one is
-// refused with ERROR_ACCESS_DENIED). Names ending in ':' ("COM5:", "SHL0:")
+// refused with ERROR_ACCESS_DENIED; a link named last is the link itself:
+// it can be deleted or renamed, and opening it fails). Names ending in ':' ("COM5:", "SHL0:")
 // are stream devices: CreateFileW hands them to the device hook, if any.
 // Last errors are the device's: 2 missing file, 3 missing folder, 5 denied,
 // 32 sharing violation, 80 exists (CREATE_NEW), 183 exists, 145 not empty.

@@ -1,0 +1,272 @@
+// Device paths and files: resolution under the root without regard to
+// case, escape attempts, symbolic links, the device's last-error codes,
+// share modes, find, copy, move, delete-and-rename and the CRT streams.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DeviceFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::path(::testing::TempDir()) /
+            ("files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) / "device";
+    fs::remove_all(root_.parent_path());
+    fs::create_directories(root_ / "HDD" / "User");
+    ce::set_device_root(root_.string());
+  }
+  void TearDown() override { fs::remove_all(root_.parent_path()); }
+  void host_write(const fs::path& p, const std::string& s) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << s;
+  }
+  std::string host_read(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+  }
+  std::string resolved(const char16_t* p) {
+    std::string host;
+    return ce::resolve_device_path(p, host) ? fs::relative(host, root_).generic_string() : "<fail>";
+  }
+  fs::path root_;
+};
+
+TEST_F(DeviceFiles, PathsResolveUnderTheRootWithoutRegardToCase) {
+  host_write(root_ / "HDD" / "User" / "Data.bin", "x");
+  struct Case {
+    const char* legend;
+    const char16_t* path;
+    const char* host;
+  } cases[] = {
+      {"backslashes, other case", u"\\hdd\\USER\\data.BIN", "HDD/User/Data.bin"},
+      {"forward slashes", u"/Hdd/user/Data.bin", "HDD/User/Data.bin"},
+      {"mixed and doubled separators", u"\\HDD//User\\/Data.bin", "HDD/User/Data.bin"},
+      {"missing tail keeps its spelling", u"\\HDD\\USER\\New\\File.TXT", "HDD/User/New/File.TXT"},
+      {"dots inside", u"\\HDD\\.\\Other\\..\\User\\Data.bin", "HDD/User/Data.bin"},
+      {"dot-dot stops at the root", u"\\..\\..\\..\\HDD\\User\\Data.bin", "HDD/User/Data.bin"},
+      {"dot-dot after a name", u"\\HDD\\..\\..\\etc\\passwd", "etc/passwd"},
+      {"root itself", u"\\", "."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    EXPECT_EQ(resolved(c.path), c.host);
+  }
+  EXPECT_EQ(resolved(u"\\HDD\\a:b"), "<fail>");
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+  std::u16string longest(MAX_PATH, u'a');
+  EXPECT_EQ(resolved(longest.c_str()), "<fail>");
+  EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+}
+
+TEST_F(DeviceFiles, SymbolicLinksAreNeverFollowed) {
+  fs::path outside = root_.parent_path() / "outside";
+  fs::create_directories(outside);
+  host_write(outside / "secret.txt", "secret");
+  fs::create_directory_symlink(outside, root_ / "HDD" / "link");
+  fs::create_symlink(outside / "secret.txt", root_ / "HDD" / "User" / "file.lnk");
+
+  EXPECT_EQ(resolved(u"\\HDD\\link\\secret.txt"), "<fail>");
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(CreateFileW(u"\\HDD\\LINK\\secret.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileW(u"\\HDD\\User\\file.lnk", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ce_fopen("\\HDD\\User\\file.lnk", "rb"), nullptr);
+  EXPECT_EQ(ce_fopen("\\HDD\\link\\secret.txt", "w"), nullptr);
+  EXPECT_FALSE(ce::device_path_is_contained(u"\\HDD\\link\\secret.txt"));
+  EXPECT_EQ(host_read(outside / "secret.txt"), "secret");
+  // Deleting the link removes the link, not its target.
+  EXPECT_TRUE(DeleteFileW(u"\\HDD\\User\\file.lnk"));
+  EXPECT_TRUE(fs::exists(outside / "secret.txt"));
+}
+
+TEST_F(DeviceFiles, ContainedPathsAreTheOnesThatStayInside) {
+  struct Case {
+    const char* path;
+    bool contained;
+  } cases[] = {
+      {"\\HDD\\USER\\kxErrorlog1.dat", true}, {"/Hubdeck/Startup.xml", true},
+      {"\\HDD\\..\\x", true},                 {"\\HDD\\..\\..\\x", false},
+      {"..\\x", false},                       {"COM1:", false},
+      {"C:\\x", false},                       {"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(ce::device_path_is_contained(c.path), c.contained);
+  }
+}
+
+TEST_F(DeviceFiles, CreateReadWriteSeekAndSize) {
+  HANDLE h = CreateFileW(u"\\hdd\\user\\f.dat", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(h, "hello world", 11, &n, nullptr));
+  EXPECT_EQ(n, 11u);
+  EXPECT_EQ(GetFileSize(h, nullptr), 11u);
+  EXPECT_EQ(SetFilePointer(h, 6, nullptr, FILE_BEGIN), 6u);
+  char buf[16] = {};
+  ASSERT_TRUE(ReadFile(h, buf, sizeof buf, &n, nullptr));
+  EXPECT_EQ(std::string(buf, n), "world");
+  ASSERT_TRUE(ReadFile(h, buf, sizeof buf, &n, nullptr));
+  EXPECT_EQ(n, 0u) << "end of file reads nothing and succeeds";
+  EXPECT_EQ(SetFilePointer(h, -3, nullptr, FILE_END), 8u);
+  EXPECT_EQ(SetFilePointer(h, -20, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
+  EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+  SetFilePointer(h, 5, nullptr, FILE_BEGIN);
+  ASSERT_TRUE(SetEndOfFile(h));
+  EXPECT_EQ(GetFileSize(h, nullptr), 5u);
+  CloseHandle(h);
+  EXPECT_EQ(host_read(root_ / "HDD" / "User" / "f.dat"), "hello");
+}
+
+TEST_F(DeviceFiles, DispositionsSetTheDevicesLastErrors) {
+  auto open = [](const char16_t* p, DWORD disp) {
+    HANDLE h = CreateFileW(p, GENERIC_WRITE, 0, nullptr, disp, 0, nullptr);
+    DWORD err = GetLastError();
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    return std::make_pair(h != INVALID_HANDLE_VALUE, err);
+  };
+  struct Case {
+    const char* legend;
+    const char16_t* path;
+    DWORD disposition;
+    bool ok;
+    DWORD error;
+  } cases[] = {
+      {"open missing file", u"\\HDD\\User\\none", OPEN_EXISTING, false, ERROR_FILE_NOT_FOUND},
+      {"open in missing folder", u"\\HDD\\Nope\\none", OPEN_EXISTING, false, ERROR_PATH_NOT_FOUND},
+      {"create in missing folder", u"\\HDD\\Nope\\none", CREATE_ALWAYS, false, ERROR_PATH_NOT_FOUND},
+      {"create new", u"\\HDD\\User\\a", CREATE_NEW, true, ERROR_SUCCESS},
+      {"create new again", u"\\HDD\\User\\A", CREATE_NEW, false, ERROR_FILE_EXISTS},
+      {"create always over it", u"\\HDD\\User\\a", CREATE_ALWAYS, true, ERROR_ALREADY_EXISTS},
+      {"open always existing", u"\\HDD\\User\\a", OPEN_ALWAYS, true, ERROR_ALREADY_EXISTS},
+      {"open always new", u"\\HDD\\User\\b", OPEN_ALWAYS, true, ERROR_SUCCESS},
+      {"a folder", u"\\HDD\\User", OPEN_EXISTING, false, ERROR_ACCESS_DENIED},
+      {"stream device without driver", u"COM5:", OPEN_EXISTING, false, ERROR_DEV_NOT_EXIST},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    auto [ok, err] = open(c.path, c.disposition);
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(err, c.error);
+  }
+}
+
+TEST_F(DeviceFiles, ShareModesGuardOpensDeletesAndRenames) {
+  HANDLE h = CreateFileW(u"\\HDD\\User\\s", GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  HANDLE r = CreateFileW(u"\\HDD\\User\\s", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(r, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(CreateFileW(u"\\HDD\\User\\s", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                        0, nullptr),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(DeleteFileW(u"\\HDD\\User\\s"));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(MoveFileW(u"\\HDD\\User\\s", u"\\HDD\\User\\t"));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  CloseHandle(r);
+  CloseHandle(h);
+  EXPECT_TRUE(DeleteFileW(u"\\HDD\\User\\S"));
+  EXPECT_FALSE(DeleteFileW(u"\\HDD\\User\\S"));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(DeviceFiles, CopyMoveAndDeleteAndRename) {
+  host_write(root_ / "HDD" / "User" / "src.txt", "new");
+  host_write(root_ / "HDD" / "User" / "dst.txt", "old");
+  EXPECT_FALSE(CopyFileW(u"\\HDD\\User\\SRC.txt", u"\\HDD\\User\\dst.txt", TRUE));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  ASSERT_TRUE(CopyFileW(u"\\HDD\\User\\SRC.txt", u"\\HDD\\User\\dst.txt", FALSE));
+  EXPECT_EQ(host_read(root_ / "HDD" / "User" / "dst.txt"), "new");
+  EXPECT_FALSE(CopyFileW(u"\\HDD\\User\\missing", u"\\HDD\\User\\x", FALSE));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+
+  EXPECT_FALSE(MoveFileW(u"\\HDD\\User\\src.txt", u"\\HDD\\User\\dst.txt"));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  ASSERT_TRUE(MoveFileW(u"\\HDD\\User\\src.txt", u"\\HDD\\moved.txt"));
+  EXPECT_TRUE(fs::exists(root_ / "HDD" / "moved.txt"));
+
+  host_write(root_ / "HDD" / "User" / "dst.txt", "old");
+  ASSERT_TRUE(DeleteAndRenameFile(u"\\HDD\\User\\dst.txt", u"\\HDD\\moved.txt"));
+  EXPECT_EQ(host_read(root_ / "HDD" / "User" / "dst.txt"), "new");
+  EXPECT_FALSE(fs::exists(root_ / "HDD" / "moved.txt"));
+  EXPECT_FALSE(DeleteAndRenameFile(u"\\HDD\\User\\dst.txt", u"\\HDD\\moved.txt"));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(DeviceFiles, FoldersAttributesAndFind) {
+  EXPECT_TRUE(CreateDirectoryW(u"\\HDD\\User\\Maps", nullptr));
+  EXPECT_FALSE(CreateDirectoryW(u"\\hdd\\user\\MAPS", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  EXPECT_FALSE(CreateDirectoryW(u"\\HDD\\None\\Maps", nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  host_write(root_ / "HDD" / "User" / "Maps" / "a.IMG", "12345");
+  host_write(root_ / "HDD" / "User" / "Maps" / "b.img", "1");
+  host_write(root_ / "HDD" / "User" / "Maps" / "c.txt", "1");
+  EXPECT_FALSE(RemoveDirectoryW(u"\\HDD\\User\\Maps"));
+  EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
+  EXPECT_EQ(GetFileAttributesW(u"\\HDD\\User\\maps") & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesW(u"\\HDD\\User\\maps\\nothing"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  ASSERT_TRUE(SetFileAttributesW(u"\\HDD\\User\\Maps\\c.txt", FILE_ATTRIBUTE_READONLY));
+  EXPECT_TRUE(GetFileAttributesW(u"\\HDD\\User\\Maps\\c.txt") & FILE_ATTRIBUTE_READONLY);
+
+  WIN32_FIND_DATAW fd;
+  HANDLE f = FindFirstFileW(u"\\HDD\\User\\MAPS\\*.img", &fd);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(std::u16string(fd.cFileName), u"a.IMG");
+  EXPECT_EQ(fd.nFileSizeLow, 5u);
+  ASSERT_TRUE(FindNextFileW(f, &fd));
+  EXPECT_EQ(std::u16string(fd.cFileName), u"b.img");
+  EXPECT_FALSE(FindNextFileW(f, &fd));
+  EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+  EXPECT_TRUE(FindClose(f));
+  int all = 0;
+  f = FindFirstFileW(u"\\HDD\\User\\Maps\\*.*", &fd);
+  do ++all;
+  while (FindNextFileW(f, &fd));
+  FindClose(f);
+  EXPECT_EQ(all, 3);
+  EXPECT_EQ(FindFirstFileW(u"\\HDD\\User\\Maps\\*.zip", &fd), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(DeviceFiles, CrtStreamsUseDevicePaths) {
+  FILE* f = _wfopen(u"\\HDD\\USER\\log.txt", u"w+b");
+  ASSERT_NE(f, nullptr);
+  std::fputs("abc", f);
+  std::fclose(f);
+  EXPECT_EQ(host_read(root_ / "HDD" / "User" / "log.txt"), "abc");
+  f = ce_fopen("/hdd/user/LOG.TXT", "r+b");
+  ASSERT_NE(f, nullptr);
+  std::fseek(f, 1, SEEK_SET);
+  std::fputc('X', f);
+  std::fclose(f);
+  EXPECT_EQ(host_read(root_ / "HDD" / "User" / "log.txt"), "aXc");
+  EXPECT_EQ(ce_fopen("\\HDD\\User\\none.txt", "rb"), nullptr);
+  EXPECT_EQ(ce_fopen("\\HDD\\Nope\\none.txt", "wb"), nullptr);
+  EXPECT_EQ(ce_remove("\\HDD\\User\\log.txt"), 0);
+  EXPECT_FALSE(fs::exists(root_ / "HDD" / "User" / "log.txt"));
+}
+
+TEST_F(DeviceFiles, AtomicWriteReplacesTheWholeFile) {
+  host_write(root_ / "HDD" / "User" / "settings.dat", "old content that is longer");
+  ASSERT_TRUE(ce::write_file_atomic(u"\\HDD\\User\\SETTINGS.dat", "new", 3));
+  EXPECT_EQ(host_read(root_ / "HDD" / "User" / "settings.dat"), "new");
+  int files = 0;
+  for (auto& e : fs::directory_iterator(root_ / "HDD" / "User")) files += e.is_regular_file();
+  EXPECT_EQ(files, 1) << "no temporary file is left behind";
+  EXPECT_FALSE(ce::write_file_atomic(u"\\HDD\\Missing\\x.dat", "a", 1));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+}  // namespace
