@@ -382,7 +382,7 @@ int kxCViewTransform::ScreenToTerrainCells(const int32_t point[2], int32_t out[2
 }
 
 int kxCViewTransform::ScreenRectToTerrainCells(const int32_t rect[4], int32_t out[6]) const {
-  kxCTerrainTransform* t = TerrainTransform();
+  kxITerrainTransform* t = TerrainTransform();
   if (!t) return 0;
   const double l = rect[0], tp = rect[1];
   const double W = double(rect[2]) - rect[0], H = double(rect[3]) - rect[1];

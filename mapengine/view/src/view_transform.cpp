@@ -105,11 +105,6 @@ int kxInvertAffine(const kxMatrixRecord& in, kxMatrixRecord& out, int withTransl
   return 1;
 }
 
-void kxTerrainTransformSetView(kxCTerrainTransform* t, double m00, double m01, double m10,
-                               double m11, double u0, double u1) {
-  if (t) t->SetView(m00, m01, m10, m11, u0, u1);
-}
-
 // ---------------------------------------------------------------- matrix
 
 kxCViewTransform::kxCViewTransform() { UpdateFromForward(); }
@@ -118,7 +113,7 @@ kxCViewTransform::kxCViewTransform(const kxCViewTransform& other) { *this = othe
 
 kxCViewTransform& kxCViewTransform::operator=(const kxCViewTransform& other) {
   if (this == &other) return *this;
-  kxCTerrainTransform* keep = nullptr;  // a copy never follows the source's terrain
+  kxITerrainTransform* keep = nullptr;  // a copy never follows the source's terrain
   rotCos = other.rotCos;
   rotSin = other.rotSin;
   rotSin2 = other.rotSin2;
@@ -293,7 +288,7 @@ kxScreenPoint kxCViewTransform::MapDeltaToScreen(double dX, double dY) const {
 }
 
 void kxCViewTransform::NotifyTerrainTransform() {
-  kxTerrainTransformSetView(terrain_, fwd.m00, fwd.m01, fwd.m10, fwd.m11, inv.t0, inv.t1);
+  if (terrain_) terrain_->SetView(fwd.m00, fwd.m01, fwd.m10, fwd.m11, inv.t0, inv.t1);
 }
 
 // ---------------------------------------------------------------- grid path

@@ -160,7 +160,7 @@ TEST(kxCViewTransform, DeltasMoveContentWithTheDrag) {
   EXPECT_EQ(s.y, 3);
 }
 
-class FakeTerrain : public kxCTerrainTransform {
+class FakeTerrain : public kxITerrainTransform {
  public:
   void SetView(double m00, double, double, double, double u0, double u1) override {
     ++calls;

@@ -21,19 +21,17 @@ static_assert(sizeof(kxMatrixRecord) == 6 * sizeof(double));
 int kxInvertAffine(const kxMatrixRecord& in, kxMatrixRecord& out, int withTranslation);
 
 // The 3D topography's transform that follows a view (not owned). The terrain
-// code implements it; the view only notifies it and asks for cell positions.
-class kxCTerrainTransform {
+// code implements this interface; the view notifies it of every matrix change
+// and asks it for cell positions.
+class kxITerrainTransform {
  public:
-  virtual ~kxCTerrainTransform() = default;
+  virtual ~kxITerrainTransform() = default;
   virtual void SetView(double m00, double m01, double m10, double m11, double u0, double u1) = 0;
   // A map point as terrain cells; returns the conversion's result.
   virtual int DegreesToCells(double X, double Y, int32_t out[2]) = 0;
   // A map displacement as a displacement in cells.
   virtual int DegreesToCellExtent(double dX, double dY, int32_t out[2]) = 0;
 };
-
-void kxTerrainTransformSetView(kxCTerrainTransform* t, double m00, double m01, double m10,
-                               double m11, double u0, double u1);
 
 struct kxMapPoint {
   double x, y;
@@ -77,8 +75,8 @@ class kxCViewTransform {
   kxCViewTransform& operator=(const kxCViewTransform& other);
 
   // --- matrix, classification, conversions
-  void SetTerrainTransform(kxCTerrainTransform* t) { terrain_ = t; }
-  kxCTerrainTransform* TerrainTransform() const { return terrain_; }
+  void SetTerrainTransform(kxITerrainTransform* t) { terrain_ = t; }
+  kxITerrainTransform* TerrainTransform() const { return terrain_; }
   void SetMatrix(const kxMatrixRecord& m, int kind);
   int UpdateFromForward();
   int UpdateFromInverse();
@@ -161,5 +159,5 @@ class kxCViewTransform {
  private:
   void BeginSetup();
   kxScreenPoint GridPoint(int32_t i, int32_t j) const;
-  kxCTerrainTransform* terrain_ = nullptr;
+  kxITerrainTransform* terrain_ = nullptr;
 };
