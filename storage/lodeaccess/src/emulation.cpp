@@ -7,6 +7,7 @@
 // Raw handles and volume GUIDs handed out are looked up in our own tables,
 // never used as addresses. Runs under the storage access API lock.
 #include "emulation.h"
+#include "vfs.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -246,7 +247,18 @@ struct Volume {
     bool copyMode = false;
     DWORD serial = 0;
     bool dirty = false;  // catalogue changed since the volume was opened
+    // A volume created by its mount lives in memory until detached; its
+    // catalogue waits here meanwhile.
+    std::string full;
+    bool inMemory = false;
+    bool opened = false;
+    std::string memMeta;
+    bool memMetaSet = false;
 };
+
+LONG WriteMetaFile(const std::string& path, const std::string& data);
+LONG Detach(Volume* v);
+std::string MetaPath(const Volume* v);
 
 std::array<Volume*, kMaxVolumes> g_volumes{};
 DWORD g_volumeSerial = 0;
@@ -257,6 +269,12 @@ void CloseVolume(Volume* v) {
     if (v->slot >= 0 && g_volumes[static_cast<size_t>(v->slot)] == v)
         g_volumes[static_cast<size_t>(v->slot)] = nullptr;
     if (v->db) sqlite3_close(v->db);
+    v->db = nullptr;
+    // Closing the connection ended any transaction; what is left in memory
+    // is the volume as committed.
+    bool written = !v->inMemory || (v->opened && EdbVfsDetach(v->full) == SQLITE_OK);
+    if (written && v->opened && v->memMetaSet) WriteMetaFile(MetaPath(v), v->memMeta);
+    if (v->inMemory) EdbVfsForget(v->full);
     delete v;
 }
 
@@ -389,9 +407,7 @@ std::string SerializeCatalogue(const Volume* v) {
 
 // The catalogue is replaced through a temporary file and a rename, so a
 // crash mid-save keeps the previous one whole.
-LONG SaveCatalogue(Volume* v) {
-    std::string data = SerializeCatalogue(v);
-    std::string path = MetaPath(v);
+LONG WriteMetaFile(const std::string& path, const std::string& data) {
     std::string tmp = path + ".tmp";
     FILE* f = std::fopen(tmp.c_str(), "wb");
     if (!f) return static_cast<LONG>(ERROR_WRITE_FAULT);
@@ -403,7 +419,36 @@ LONG SaveCatalogue(Volume* v) {
         std::remove(tmp.c_str());
         return static_cast<LONG>(ERROR_WRITE_FAULT);
     }
+    return 0;
+}
+
+LONG SaveCatalogue(Volume* v) {
+    std::string data = SerializeCatalogue(v);
+    if (v->inMemory) {
+        v->memMeta = data;
+        v->memMetaSet = true;
+    } else if (LONG err = WriteMetaFile(MetaPath(v), data)) {
+        return err;
+    } else {
+        v->memMetaSet = false;
+    }
     v->dirty = true;
+    return 0;
+}
+
+// Moves a volume built in memory to its files. Inside a transaction it
+// waits: the files go out with a later write, the unmount or the close.
+LONG Detach(Volume* v) {
+    if (v->inMemory) {
+        if (!sqlite3_get_autocommit(v->db)) return 0;
+        if (EdbVfsDetach(v->full) != SQLITE_OK) return kEmuMissing;
+        v->inMemory = false;
+    }
+    // A catalogue that could not be written stays pending for the next try.
+    if (v->memMetaSet) {
+        if (WriteMetaFile(MetaPath(v), v->memMeta)) return kEmuMissing;
+        v->memMetaSet = false;
+    }
     return 0;
 }
 
@@ -726,17 +771,25 @@ BOOL EmuMount(CEGUID* guid, LPCWSTR path, CEVOLUMEOPTIONS*, DWORD flags) {
     for (int i = 0; i < kMaxVolumes; ++i)
         if (!g_volumes[static_cast<size_t>(i)]) { slot = i; break; }
     if (slot < 0) return Fail(kEmuLimit), FALSE;
+    const char* vfs = EdbVfsName();
+    if (!vfs) return FailW(ERROR_INVALID_PARAMETER), FALSE;
     auto* v = new Volume;
     v->path = wpath;
     v->path8 = path8;
     v->copyMode = copyMode;
-    int rc = sqlite3_open_v2(path8.c_str(), &v->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    v->full = EdbVfsFullPath(path8);
+    if (!exists || flags == 2) {
+        EdbVfsRegisterMemory(v->full);
+        v->inMemory = true;
+    }
+    int rc = sqlite3_open_v2(path8.c_str(), &v->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs);
     if (rc == SQLITE_OK) rc = Exec(v->db, "PRAGMA encoding = \"UTF-16\"");
     LONG err = rc == SQLITE_OK ? LoadCatalogue(v) : Translate(rc);
     if (err) {
         CloseVolume(v);
         return Fail(err), FALSE;
     }
+    v->opened = true;
     v->serial = ++g_volumeSerial;
     v->slot = slot;
     v->refs = 1;
@@ -749,6 +802,7 @@ BOOL EmuUnmount(CEGUID* guid) {
     --g_mountCounter;
     Volume* v = VolumeFromGuid(guid);
     if (!v) return FailW(ERROR_INVALID_PARAMETER), FALSE;
+    Detach(v);  // a failure is retried when the volume closes
     VolRelease(v);
     return TRUE;
 }
@@ -1084,6 +1138,7 @@ CEOID EmuWrite(HANDLE raw, CEOID oid, WORD count, CEPROPVAL* values) {
         size_t col = values[i].propid >> 16;
         if (col == 0 || col > cols) return Fail(kEmuBadArgument), 0;
     }
+    if (LONG err = Detach(h->vol)) return Fail(err), 0;
     sqlite3* db = h->vol->db;
     sqlite3_stmt* st = nullptr;
     std::vector<Val> binds;
@@ -1413,7 +1468,12 @@ DWORD EmuCaps(HANDLE raw) {
     return h->vol->copyMode ? 0 : 1;
 }
 
-BOOL EmuNotify(CEGUID*, DWORD) { return TRUE; }
+BOOL EmuNotify(CEGUID* guid, DWORD) {
+    Volume* v = VolumeFromGuid(guid);
+    if (!v) return TRUE;
+    if (LONG err = Detach(v)) return Fail(err), FALSE;
+    return TRUE;
+}
 
 BOOL EmuDeleteRecord(HANDLE raw, CEOID oid) {
     auto h = GetHandle<DbHandle>(raw, kDatabase);

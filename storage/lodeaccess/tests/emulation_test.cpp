@@ -186,11 +186,55 @@ TEST_F(EmulationTest, CreateRejectsBadDescriptionsAndChangesNothing) {
 
 TEST_F(EmulationTest, AFailedCatalogueSaveFailsTheCreateAndLeavesNoTable) {
     CEGUID g = Mount("user.vol");
+    // The first record write puts the new volume's files on disk.
+    CEOID first = CreateDb(&g, u"First", {{u"A", CEVT_I4}});
+    HANDLE s = Keep(UdaCreateSession(&g));
+    HANDLE h = Open(g, s, first);
+    CEPROPVAL v = I4(1, 1);
+    ASSERT_NE(0u, UdaWriteRecordProps(h, 0, 1, &v));
+    ASSERT_TRUE(std::filesystem::remove(Host("user.vol.meta")));
     std::filesystem::create_directory(Host("user.vol.meta"));
     EXPECT_EQ(0u, CreateDb(&g, u"T", {{u"A", CEVT_I4}}));
     EXPECT_EQ(static_cast<DWORD>(ERROR_WRITE_FAULT), GetLastError());
     std::filesystem::remove(Host("user.vol.meta"));
     EXPECT_NE(0u, CreateDb(&g, u"T", {{u"A", CEVT_I4}}));
+}
+
+TEST_F(EmulationTest, ANewVolumeReachesTheDiskWithItsFirstRecord) {
+    CEGUID g = Mount("user.vol");
+    CEOID db = MakeFruit(g);
+    HANDLE s = Keep(UdaCreateSession(&g));
+    HANDLE h = Open(g, s, db);
+    EXPECT_FALSE(std::filesystem::exists(Host("user.vol")));
+    EXPECT_FALSE(std::filesystem::exists(Host("user.vol.meta")));
+    ASSERT_TRUE(UdaBeginTransaction(s, 1));
+    ASSERT_NE(0u, Put(h, u"Apple", 1));  // inside a transaction: still in memory
+    EXPECT_FALSE(std::filesystem::exists(Host("user.vol")));
+    ASSERT_TRUE(UdaEndTransaction(s, TRUE));
+    ASSERT_NE(0u, Put(h, u"Pear", 2));
+    EXPECT_TRUE(std::filesystem::exists(Host("user.vol")));
+    EXPECT_TRUE(std::filesystem::exists(Host("user.vol.meta")));
+    // Handles opened before the move keep working on the real file.
+    SORTORDERSPECEX byName = SortOn({Pid(1, CEVT_LPWSTR)});
+    HANDLE sorted = Open(g, s, db, &byName);
+    EXPECT_NE(0u, UdaSeekDatabase(sorted, CEDB_SEEK_END, 0, 0, nullptr));
+    Record r(g, sorted);
+    EXPECT_EQ(u"Pear", r.Text(1));
+
+    // A volume without databases leaves no catalogue; one with a database
+    // but no records is written at unmount.
+    CEGUID e = Mount("empty.vol");
+    Unmount(e);
+    EXPECT_FALSE(std::filesystem::exists(Host("empty.vol.meta")));
+    CEGUID d = Mount("dbonly.vol");
+    ASSERT_NE(0u, MakeFruit(d));
+    EXPECT_TRUE(UdaNotifyVolumeOpened(&d, 0));
+    EXPECT_TRUE(std::filesystem::exists(Host("dbonly.vol.meta")));
+    Unmount(d);
+    d = Mount("dbonly.vol", kOpenExisting);
+    HANDLE f = UdaFindFirstDatabase(&d, 0);
+    EXPECT_NE(0u, UdaFindNextDatabase(f, nullptr));
+    UdaCloseHandle(f);
 }
 
 TEST_F(EmulationTest, ACorruptCatalogueFailsTheMountWithoutHarm) {
