@@ -1,0 +1,209 @@
+// Time on the platform clock: the tick count and its wrap, Sleep and the
+// multimedia timers under the virtual clock, device time records and the
+// time zone rule; heaps and virtual memory.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+TEST(Clock, TickCountWrapsAt32Bits) {
+  ce::VirtualClockScope clock(0xFFFFFFFFull - 5);
+  DWORD before = GetTickCount();
+  EXPECT_EQ(before, 0xFFFFFFFAu);
+  ce::virtual_clock_advance(10);
+  DWORD after = GetTickCount();
+  EXPECT_EQ(after, 4u);
+  EXPECT_EQ(static_cast<DWORD>(after - before), 10u) << "differences survive the wrap";
+  EXPECT_EQ(timeGetTime(), after);
+  LARGE_INTEGER c, f;
+  QueryPerformanceCounter(&c);
+  QueryPerformanceFrequency(&f);
+  EXPECT_EQ(f.QuadPart, 1000000);
+  EXPECT_EQ(c.QuadPart, static_cast<LONGLONG>(0xFFFFFFFFull + 5) * 1000);
+}
+
+TEST(Clock, SleepEndsWhenVirtualTimeReachesItsDeadline) {
+  ce::VirtualClockScope clock(100);
+  std::atomic<bool> woke{false};
+  std::thread sleeper([&] {
+    Sleep(1000);
+    woke = true;
+  });
+  ASSERT_TRUE(ce::await_timed_waiters(1));
+  ce::virtual_clock_advance(999);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(woke.load());
+  ce::virtual_clock_advance(1);
+  sleeper.join();
+  EXPECT_TRUE(woke.load());
+}
+
+std::atomic<int> g_fired{0};
+std::atomic<UINT> g_last_id{0};
+void count_fire(UINT id, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+  ++g_fired;
+  g_last_id = id;
+}
+
+TEST(Timers, PeriodicAndOneShotOnTheVirtualClock) {
+  ce::VirtualClockScope clock;
+  g_fired = 0;
+  MMRESULT periodic = timeSetEvent(10, 10, count_fire, 0, TIME_PERIODIC);
+  ASSERT_NE(periodic, 0u);
+  ce::virtual_clock_advance(100);
+  EXPECT_EQ(g_fired.load(), 10);
+  EXPECT_EQ(g_last_id.load(), periodic);
+  EXPECT_EQ(timeKillEvent(periodic), TIMERR_NOERROR);
+  EXPECT_EQ(timeKillEvent(periodic), MMSYSERR_INVALPARAM);
+  ce::virtual_clock_advance(100);
+  EXPECT_EQ(g_fired.load(), 10);
+
+  g_fired = 0;
+  MMRESULT once = timeSetEvent(30, 10, count_fire, 0, TIME_ONESHOT);
+  ce::virtual_clock_advance(29);
+  EXPECT_EQ(g_fired.load(), 0);
+  ce::virtual_clock_advance(200);
+  EXPECT_EQ(g_fired.load(), 1);
+  EXPECT_EQ(timeKillEvent(once), TIMERR_NOERROR) << "a fired one-shot timer can still be killed once";
+  EXPECT_EQ(timeKillEvent(once), MMSYSERR_INVALPARAM);
+}
+
+TEST(Timers, EventFlavoursAndBadArguments) {
+  ce::VirtualClockScope clock;
+  HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  MMRESULT id = timeSetEvent(20, 10, reinterpret_cast<LPTIMECALLBACK>(e), 0, TIME_ONESHOT | TIME_CALLBACK_EVENT_SET);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
+  ce::virtual_clock_advance(20);
+  EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_OBJECT_0);
+  timeKillEvent(id);
+  CloseHandle(e);
+  EXPECT_EQ(timeSetEvent(0, 10, count_fire, 0, TIME_PERIODIC), 0u);
+  EXPECT_EQ(timeSetEvent(static_cast<UINT>(-10), 10, count_fire, 0, TIME_PERIODIC), 0u);
+}
+
+std::atomic<bool> g_in_callback{false};
+std::atomic<bool> g_callback_done{false};
+void slow_callback(UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+  g_in_callback = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  g_callback_done = true;
+}
+
+TEST(Timers, KillWaitsForARunningCallback) {
+  g_in_callback = false;
+  g_callback_done = false;
+  MMRESULT id = timeSetEvent(1, 1, slow_callback, 0, TIME_ONESHOT);
+  while (!g_in_callback) std::this_thread::yield();
+  timeKillEvent(id);
+  EXPECT_TRUE(g_callback_done.load()) << "what the callback uses may be freed after the kill";
+}
+
+TEST(Timers, HostClockPeriodWithinTolerance) {
+  g_fired = 0;
+  MMRESULT id = timeSetEvent(10, 10, count_fire, 0, TIME_PERIODIC);
+  std::this_thread::sleep_for(std::chrono::milliseconds(55));
+  timeKillEvent(id);
+  // Five periods fit; a loaded, sanitised machine may run late.
+  EXPECT_GE(g_fired.load(), 2);
+  EXPECT_LE(g_fired.load(), 6);
+}
+
+TEST(DeviceTime, SystemTimeAndFileTimeConvertBothWays) {
+  struct Case {
+    SYSTEMTIME st;
+    uint64_t ticks;
+  } cases[] = {
+      {{1601, 1, 1, 1, 0, 0, 0, 0}, 0},
+      {{1970, 1, 4, 1, 0, 0, 0, 0}, 116444736000000000ull},
+      {{2000, 2, 2, 29, 12, 30, 15, 250}, 125963010152500000ull},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.st.wYear);
+    FILETIME ft;
+    ASSERT_TRUE(SystemTimeToFileTime(&c.st, &ft));
+    EXPECT_EQ((static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime, c.ticks);
+    SYSTEMTIME back;
+    ASSERT_TRUE(FileTimeToSystemTime(&ft, &back));
+    EXPECT_EQ(std::memcmp(&back, &c.st, sizeof back), 0) << "day of week " << back.wDayOfWeek;
+  }
+  SYSTEMTIME bad{2001, 2, 0, 29, 0, 0, 0, 0};
+  FILETIME ft;
+  EXPECT_FALSE(SystemTimeToFileTime(&bad, &ft));
+}
+
+TEST(DeviceTime, SetTimeAndTimeZoneWithDaylightRule) {
+  TIME_ZONE_INFORMATION saved;
+  GetTimeZoneInformation(&saved);
+  TIME_ZONE_INFORMATION tz{};
+  tz.Bias = -60;  // UTC+1
+  tz.StandardDate = {0, 10, 0, 5, 3, 0, 0, 0};  // last Sunday of October, 03:00
+  tz.DaylightDate = {0, 3, 0, 5, 2, 0, 0, 0};   // last Sunday of March, 02:00
+  tz.DaylightBias = -60;
+  ASSERT_TRUE(SetTimeZoneInformation(&tz));
+
+  SYSTEMTIME summer{2024, 7, 0, 1, 10, 0, 0, 0};
+  ASSERT_TRUE(SetSystemTime(&summer));
+  SYSTEMTIME local;
+  GetLocalTime(&local);
+  EXPECT_EQ(local.wHour, 12);
+  EXPECT_EQ(GetTimeZoneInformation(&tz), TIME_ZONE_ID_DAYLIGHT);
+
+  SYSTEMTIME winter_local{2024, 1, 0, 15, 8, 0, 0, 0};
+  ASSERT_TRUE(SetLocalTime(&winter_local));
+  SYSTEMTIME utc;
+  GetSystemTime(&utc);
+  EXPECT_EQ(utc.wHour, 7);
+  EXPECT_EQ(utc.wDay, 15);
+  EXPECT_EQ(utc.wDayOfWeek, 1) << "2024-01-15 was a Monday";
+  EXPECT_EQ(GetTimeZoneInformation(&tz), TIME_ZONE_ID_STANDARD);
+  SetTimeZoneInformation(&saved);
+}
+
+TEST(Heap, MaximumBoundsLiveBytesAndForeignBlocksAreRefused) {
+  HANDLE h = HeapCreate(0, 0, 100);
+  void* a = HeapAlloc(h, HEAP_ZERO_MEMORY, 60);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(HeapAlloc(h, 0, 41), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_MEMORY);
+  EXPECT_EQ(HeapSize(h, 0, a), 60u);
+  void* b = HeapReAlloc(h, 0, a, 100);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(HeapAlloc(h, 0, 1), nullptr);
+  HANDLE other = HeapCreate(0, 0, 0);
+  EXPECT_FALSE(HeapFree(other, 0, b));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_TRUE(HeapFree(h, 0, b));
+  EXPECT_FALSE(HeapFree(h, 0, b)) << "double free refused";
+  EXPECT_NE(HeapAlloc(h, 0, 100), nullptr);
+  EXPECT_TRUE(HeapDestroy(h));  // frees what is left
+  EXPECT_TRUE(HeapDestroy(other));
+  EXPECT_FALSE(HeapDestroy(GetProcessHeap()));
+  void* p = HeapAlloc(GetProcessHeap(), 0, 16);
+  EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, p));
+  EXPECT_LT(reinterpret_cast<uintptr_t>(GetProcessHeap()), 0x80000000u) << "prints as a positive %i";
+}
+
+TEST(VirtualMemory, ReserveCommitDecommitRelease) {
+  void* base = VirtualAlloc(nullptr, 64 * 1024, MEM_RESERVE, PAGE_NOACCESS);
+  ASSERT_NE(base, nullptr);
+  auto* p = static_cast<uint8_t*>(base) + 8192;
+  ASSERT_EQ(VirtualAlloc(p, 4096, MEM_COMMIT, PAGE_READWRITE), p);
+  p[0] = 1;
+  p[4095] = 2;
+  DWORD old = 0;
+  EXPECT_TRUE(VirtualProtect(p, 4096, PAGE_READONLY, &old));
+  EXPECT_EQ(p[4095], 2);
+  EXPECT_TRUE(VirtualFree(p, 4096, MEM_DECOMMIT));
+  EXPECT_EQ(VirtualAlloc(static_cast<uint8_t*>(base) + 128 * 1024, 4096, MEM_COMMIT, PAGE_READWRITE), nullptr)
+      << "outside the reservation";
+  EXPECT_FALSE(VirtualFree(p, 0, MEM_RELEASE)) << "not the base";
+  EXPECT_TRUE(VirtualFree(base, 0, MEM_RELEASE));
+  EXPECT_FALSE(VirtualFree(base, 0, MEM_RELEASE));
+}
+
+}  // namespace
