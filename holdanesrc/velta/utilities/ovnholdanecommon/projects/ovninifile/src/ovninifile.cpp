@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "ce/utf.h"
+#include "ce/files.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ int32_t ovnCIniFile::ParseLine(const std::string& line, std::string& current) {
 
 int32_t ovnCIniFile::Load() {
   if (m_path.empty()) return -1;
-  // TODO(platform): resolve device paths once the core offers a wide fopen.
-  std::unique_ptr<FILE, FileCloser> file(std::fopen(ce::to_utf8(m_path).c_str(), "r"));
+  // The path is a device path, resolved under the device root.
+  std::unique_ptr<FILE, FileCloser> file(_wfopen(m_path.c_str(), u"r"));
   if (!file) return -1;
   std::string current;
   std::string line;

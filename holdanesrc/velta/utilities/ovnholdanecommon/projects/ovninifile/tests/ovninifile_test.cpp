@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "ce/utf.h"
+#include "ce/files.h"
 
 namespace {
 
@@ -20,14 +20,14 @@ class IniFile : public ::testing::Test {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::filesystem::temp_directory_path() /
            (std::string("ini_") + info->name() + "_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
+    std::filesystem::create_directories(dir_ / "Config");
+    ce::set_device_root(dir_.string());
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::u16string Write(const std::string& text) {
-    const auto path = dir_ / "test.ini";
-    std::ofstream(path, std::ios::binary) << text;
-    return ce::from_utf8(path.string());
+    std::ofstream(dir_ / "Config" / "test.ini", std::ios::binary) << text;
+    return u"\\CONFIG\\Test.ini";  // device path; folder names match without case
   }
 
   std::filesystem::path dir_;
@@ -101,8 +101,7 @@ TEST_F(IniFile, MissingOrEmptyPathFails) {
   EXPECT_EQ(none.Load(), -1);
   ovnCIniFile empty(u"");
   EXPECT_EQ(empty.Load(), -1);
-  const std::u16string missing = ce::from_utf8((dir_ / "absent.ini").string());
-  ovnCIniFile absent(missing.c_str());
+  ovnCIniFile absent(u"\\Config\\absent.ini");
   EXPECT_EQ(absent.Load(), -1);
   EXPECT_EQ(absent.GetSectionCount(), 0);
   EXPECT_STREQ(absent.GetValue("S", "k"), "");
