@@ -3,11 +3,14 @@
 #include "mempool.h"
 
 #include <sanitizer/asan_interface.h>
-#include <sched.h>
+
+#include <thread>
 
 namespace poolkeep {
 namespace {
 
+// The lock owner's id: our own per-thread number, valid even while the
+// process exits (the platform's thread records may be gone by then).
 uint32_t ThreadId() {
   static std::atomic<uint32_t> next{1};
   thread_local uint32_t id = next.fetch_add(1, std::memory_order_relaxed);
@@ -33,7 +36,7 @@ void MemPool::Lock() const {
   for (;;) {
     uint32_t expected = 0;
     if (owner_.compare_exchange_weak(expected, me, std::memory_order_acquire)) return;
-    sched_yield();
+    std::this_thread::yield();
   }
 }
 

@@ -1,10 +1,10 @@
-// Region reservation and commits use mmap/mprotect directly until the
-// platform layer's VirtualAlloc is in place.
+// The region is reserved and committed with the platform's VirtualAlloc, as
+// on the device, so a stray access outside the committed areas faults.
 #include "privateheap.h"
 
-#include <sys/mman.h>
-
 #include <sanitizer/asan_interface.h>
+
+#include "ce/kernel.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,13 +12,15 @@
 
 namespace poolkeep {
 
+using Guard = std::lock_guard<std::mutex>;
+
 PrivateHeap::PrivateHeap(bool reserve) {
   if (!reserve) return;
-  void* p = mmap(nullptr, kRegionSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) return;
+  void* p = VirtualAlloc(nullptr, kRegionSize, MEM_RESERVE, PAGE_NOACCESS);
+  if (!p) return;
   base_ = static_cast<uint8_t*>(p);
   if (!CommitNextArea() || !tlsf_.Init(base_, kAreaSize)) {
-    munmap(base_, kRegionSize);
+    VirtualFree(base_, 0, MEM_RELEASE);
     base_ = nullptr;
     areas_ = 0;
   }
@@ -26,23 +28,22 @@ PrivateHeap::PrivateHeap(bool reserve) {
 
 PrivateHeap::~PrivateHeap() {
   Unload();
-  if (base_) munmap(base_, kRegionSize);
+  if (base_) VirtualFree(base_, 0, MEM_RELEASE);
 }
 
 void PrivateHeap::Unload() {
-  std::lock_guard<std::mutex> guard(lock_);
+  Guard guard(lock_);
   if (!base_ || unloaded_) return;
   unloaded_ = true;
   ASAN_UNPOISON_MEMORY_REGION(base_, kRegionSize);
   // The reservation stays so that the address test in Free keeps working.
-  madvise(base_, kRegionSize, MADV_DONTNEED);
-  mprotect(base_, kRegionSize, PROT_NONE);
+  VirtualFree(base_, kRegionSize, MEM_DECOMMIT);
   areas_ = 0;
 }
 
 bool PrivateHeap::CommitNextArea() {
   if (areas_ >= kMaxAreas) return false;
-  if (mprotect(base_ + areas_ * kAreaSize, kAreaSize, PROT_READ | PROT_WRITE) != 0) return false;
+  if (!VirtualAlloc(base_ + areas_ * kAreaSize, kAreaSize, MEM_COMMIT, PAGE_READWRITE)) return false;
   ++areas_;
   return true;
 }
@@ -55,23 +56,23 @@ bool PrivateHeap::Owns(const void* p) const {
 }
 
 uint32_t PrivateHeap::CommittedAreas() const {
-  std::lock_guard<std::mutex> guard(lock_);
+  Guard guard(lock_);
   return areas_;
 }
 
 bool PrivateHeap::Check() const {
-  std::lock_guard<std::mutex> guard(lock_);
+  Guard guard(lock_);
   return HasRegion() && tlsf_.Check();
 }
 
 uint32_t PrivateHeap::FreeBytes() const {
-  std::lock_guard<std::mutex> guard(lock_);
+  Guard guard(lock_);
   return HasRegion() ? tlsf_.FreeBytes() : 0;
 }
 
 void* PrivateHeap::Alloc(uint32_t size) {
   if (size <= kRegionSize) {
-    std::lock_guard<std::mutex> guard(lock_);
+    Guard guard(lock_);
     if (HasRegion()) {
       uint32_t off = tlsf_.Malloc(size + kPrefix);
       while (!off && CommitNextArea()) {
@@ -95,7 +96,7 @@ uint32_t PrivateHeap::Free(void* block) {
   if (!block) return 0;
   uint8_t* p = static_cast<uint8_t*>(block) - kPrefix;
   if (Owns(p)) {
-    std::lock_guard<std::mutex> guard(lock_);
+    Guard guard(lock_);
     if (!HasRegion()) return 1;
     const uint32_t off = static_cast<uint32_t>(p - base_);
     ASAN_UNPOISON_MEMORY_REGION(p, tlsf_.BlockSize(off));

@@ -45,7 +45,10 @@ class PrivateHeap {
   uint8_t* base_ = nullptr;
   bool unloaded_ = false;
   uint32_t areas_ = 0;
-  mutable std::mutex lock_;  // guards the TLSF pool and the area count
+  // Guards the TLSF pool and the area count. A std::mutex rather than the
+  // platform's critical section: frees arrive during process exit, after
+  // the platform's per-thread records are gone.
+  mutable std::mutex lock_;
   Tlsf tlsf_;
 };
 
