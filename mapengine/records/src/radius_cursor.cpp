@@ -5,6 +5,7 @@
 // ring delivered, and the first cell beyond the ring ends the walk.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "kx/records/cell_index.h"
 
@@ -82,6 +83,19 @@ bool kxCRadiusCellCursor::Start(int32_t cx, int32_t cy, double radiusMetres, con
     farthest_ = std::max<double>(farthest_, kxDistanceMetres(geo_, centre_, corner));
   }
 
+  // Rows the whole search can reach, each with the columns where the last
+  // ring's walks stopped, so a ring never walks over the cells of the rings
+  // inside it again.
+  {
+    const int64_t e = MetresToUnits(transform, radius_);
+    const int64_t j0 = std::max<int64_t>(FloorDiv(int64_t(cy) - b.ymin - e, h_) - 1, 0);
+    const int64_t j1 = std::min<int64_t>(FloorDiv(int64_t(cy) + h_ + e - b.ymin, h_) + 1, side_ - 1);
+    resumeBase_ = Clamp32(j0);
+    const size_t rows = j1 >= j0 ? size_t(j1 - j0 + 1) : 0;
+    resumeRight_.assign(rows, INT32_MIN);
+    resumeLeft_.assign(rows, INT32_MIN);
+  }
+
   if (startValid_) {
     x = startX_;
     y = startY_;
@@ -138,6 +152,19 @@ bool kxCRadiusCellCursor::NextRing() {
   return true;
 }
 
+int32_t kxCRadiusCellCursor::ResumeColumn(int32_t dir) const {
+  const int64_t i = int64_t(row_) - resumeBase_;
+  const std::vector<int32_t>& v = dir == 0 ? resumeRight_ : resumeLeft_;
+  if (i >= 0 && i < int64_t(v.size()) && v[size_t(i)] != INT32_MIN) return v[size_t(i)];
+  return dir == 0 ? std::max(startX_, 0) : std::min(startX_ - 1, side_ - 1);
+}
+
+void kxCRadiusCellCursor::SetResumeColumn(int32_t dir, int32_t column) {
+  const int64_t i = int64_t(row_) - resumeBase_;
+  std::vector<int32_t>& v = dir == 0 ? resumeRight_ : resumeLeft_;
+  if (i >= 0 && i < int64_t(v.size())) v[size_t(i)] = column;
+}
+
 bool kxCRadiusCellCursor::Advance() {
   if (!Active() || index == nullptr) return false;
   state &= ~1;
@@ -157,7 +184,7 @@ bool kxCRadiusCellCursor::Advance() {
       rowStarted_ = true;
       inRow_ = true;
       dir_ = 0;
-      col_ = std::max(startX_, 0);
+      col_ = ResumeColumn(0);
       skipping_ = true;
     }
     const int32_t c = col_;
@@ -168,9 +195,11 @@ bool kxCRadiusCellCursor::Advance() {
       continue;
     }
     if (k != Class::InRing) {
+      // Cells up to here lie within this ring; the next ring resumes here.
+      SetResumeColumn(dir_, c);
       if (dir_ == 0) {
         dir_ = 1;
-        col_ = std::min(startX_ - 1, side_ - 1);
+        col_ = ResumeColumn(1);
         skipping_ = true;
       } else {
         inRow_ = false;

@@ -43,6 +43,8 @@ TEST(kxGridPath, LatitudeUpViewFixedAgreesWithDouble) {
   EXPECT_DOUBLE_EQ(t.coefD, -100 * 1e-5);
   EXPECT_EQ(t.gridI, 1000000);
   EXPECT_EQ(t.gridJ, 5000000);
+  // The centre's y of 160 leaves 24 leading zeros: the shift is capped at 20.
+  EXPECT_EQ(t.shift, 20);
   ExpectPathsAgree(t, 1);
   // The grid point at the view centre lands there on both paths.
   EXPECT_EQ(t.GridToScreen(1000000, 5000000).x, 120);

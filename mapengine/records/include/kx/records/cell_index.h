@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "kx/geometry/geometry.h"
 
@@ -103,6 +104,8 @@ class kxCRadiusCellCursor : public kxCCellCursor {
   enum class Class { InsidePrevious, InRing, Outside };
   Class Classify(int32_t cx, int32_t cy);
   bool NextRing();
+  int32_t ResumeColumn(int32_t dir) const;
+  void SetResumeColumn(int32_t dir, int32_t column);
 
   kxCGeoContext geo_{};
   kxIntPoint_t centre_{0, 0};
@@ -120,6 +123,8 @@ class kxCRadiusCellCursor : public kxCCellCursor {
   int32_t col_ = 0;
   bool skipping_ = true;  // still passing over cells inside the previous ring
   int inside_ = -1;       // cached fully-inside answer, -1 unknown
+  int32_t resumeBase_ = 0;
+  std::vector<int32_t> resumeRight_, resumeLeft_;
 };
 
 // Five pooled rectangle cursors per layer; further requests allocate.
