@@ -318,3 +318,11 @@ extern "C" BOOL UdaCloseExtractor(HANDLE handle) {
     DropExtractorHandle(h);
     return TRUE;
 }
+
+#define UDA_ORDINAL(n, fn) extern "C" __attribute__((visibility("default"))) __typeof__(fn) ce_ordinal_##n \
+    __attribute__((alias(#fn)));
+UDA_ORDINAL(42, UdaCreateExtractor)
+UDA_ORDINAL(43, UdaExtractorFetch)
+UDA_ORDINAL(44, UdaExtractorReset)
+UDA_ORDINAL(45, UdaExtractorUpdate)
+UDA_ORDINAL(46, UdaCloseExtractor)

@@ -2,6 +2,8 @@
 // module, and file loading.
 #include <fstream>
 
+#include <ce/module.h>
+
 #include "uda_test_util.h"
 
 using namespace udatest;
@@ -14,13 +16,13 @@ TEST_F(FrameTest, EngineVolumesBindTheEngineExportsAndPassOnlyTheDisposition) {
     const char* sys = std::getenv("TREK_SYSTEM_DIR");
     ASSERT_NE(sys, nullptr);
     std::string folder = std::string(sys) + "/sqlce-standin";
-    UdaSetEngineFolder("/nonexistent-folder");
+    ce::set_system_dir(dir_.string());  // no engine here
     CEGUID g{};
     std::u16string p = Path("engine.sdf");
     EXPECT_FALSE(UdaMountEx(nullptr, &g, p.c_str(), nullptr, kOpenAlways | UDA_MOUNT_ENGINE));
     EXPECT_EQ(ERROR_ACCESS_DENIED, GetLastError());
 
-    UdaSetEngineFolder(folder.c_str());
+    ce::set_system_dir(folder);
     ASSERT_TRUE(UdaMountEx(nullptr, &g, p.c_str(), nullptr, kOpenAlways | UDA_MOUNT_ENGINE));
     EXPECT_EQ(0x5EC0u, g.Data1);
     // UdaMount hands the engine only bits 0-2 of the flags.
@@ -42,7 +44,7 @@ TEST_F(FrameTest, EngineVolumesBindTheEngineExportsAndPassOnlyTheDisposition) {
     EXPECT_TRUE(UdaUnmount(&g));
     EXPECT_TRUE(UdaUnmount(&g));
     EXPECT_FALSE(UdaUnmount(&g));
-    UdaSetEngineFolder(nullptr);
+    ce::set_system_dir("");
 }
 
 TEST_F(FrameTest, LoadFileReportsSizeThenReads) {
@@ -78,6 +80,28 @@ TEST_F(FrameTest, RemoteConnectionsAreUnavailable) {
     EXPECT_EQ(nullptr, ctx);
     EXPECT_EQ(nullptr, UdaGetRemoteAPI());
     EXPECT_TRUE(UdaDisconnect(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UdaLibrary, ExportsAreReachableByNameAndOrdinalThroughTheLoader) {
+    HMODULE lib = LoadLibraryW(u"LodeaccessPC32.dll");
+    ASSERT_NE(lib, nullptr) << GetLastError();
+    struct Case {
+        int ordinal;
+        const char* name;
+    } cases[] = {{1, "UdaConnect"}, {6, "UdaMountEx"}, {18, "UdaSeekDatabase"}, {32, "UdaLoadFile"},
+                 {42, "UdaCreateExtractor"}, {46, "UdaCloseExtractor"}, {47, "UdaNotifyVolumeOpened"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FARPROC byName = GetProcAddress(lib, c.name);
+        FARPROC byOrdinal = GetProcAddress(lib, reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(c.ordinal)));
+        ASSERT_NE(byName, nullptr);
+        EXPECT_EQ(byName, byOrdinal);
+    }
+    FreeLibrary(lib);
 }
 
 }  // namespace

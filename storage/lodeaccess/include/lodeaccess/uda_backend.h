@@ -84,7 +84,4 @@ extern "C" {
 // plug-ins, never loaded by a caller's path. A program (or a test) that
 // links a plug-in statically adds it to that table here.
 BOOL UdaRegisterKnownPlugin(LPCWSTR library, PluggableStorageEntryFn entry);
-// Folder searched for the storage engine library "SQLCESE30.DLL" (empty:
-// the system's library search).
-void UdaSetEngineFolder(const char* folder);
 }
