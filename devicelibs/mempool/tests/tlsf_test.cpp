@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "privateheap.h"
+#include "tlsf.h"
 
 using poolkeep::PrivateHeap;
 
@@ -202,3 +203,45 @@ TEST(PrivateHeapDeathTest, UseAfterFreeAndOverrunAreReported) {
       "AddressSanitizer: (use-after-poison|unknown-crash)");
 }
 #endif
+
+TEST(Tlsf, FirstAreaMinimumAndSplitThreshold) {
+  alignas(8) static uint8_t buffer[3244];
+  poolkeep::Tlsf small;
+  EXPECT_FALSE(small.Init(buffer, 3243));
+
+  // 3244 bytes leave one free block of 24 bytes after the control block
+  // (3180, rounded to 3184) and the area's info block, big block header and
+  // sentinel.
+  struct Case {
+    const char* legend;
+    uint32_t request;
+    uint32_t block;      // usable size handed out
+    uint32_t freeAfter;  // bytes left free
+  };
+  const Case cases[] = {
+      {"remainder 8 stays with the block", 16, 24, 0},
+      {"remainder 16 is split off", 8, 8, 8},
+      {"tiny requests take the 8-byte minimum", 1, 8, 8},
+      {"exact fit", 24, 24, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    poolkeep::Tlsf tlsf;
+    ASSERT_TRUE(tlsf.Init(buffer, sizeof(buffer)));
+    uint32_t sig;
+    std::memcpy(&sig, buffer, 4);
+    EXPECT_EQ(sig, poolkeep::Tlsf::kSignature);
+    ASSERT_EQ(tlsf.FreeBytes(), 24u);
+    const uint32_t p = tlsf.Malloc(c.request);
+    ASSERT_NE(p, 0u);
+    EXPECT_EQ(p % 8, 0u);
+    EXPECT_EQ(tlsf.BlockSize(p), c.block);
+    EXPECT_EQ(tlsf.FreeBytes(), c.freeAfter);
+    EXPECT_TRUE(tlsf.Check());
+    EXPECT_EQ(tlsf.Malloc(32), 0u);  // nothing that big is left
+    tlsf.Free(p);
+    tlsf.Free(p);  // a second free of the same block changes nothing
+    EXPECT_EQ(tlsf.FreeBytes(), 24u);
+    EXPECT_TRUE(tlsf.Check());
+  }
+}
