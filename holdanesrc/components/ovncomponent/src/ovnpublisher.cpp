@@ -156,6 +156,13 @@ int32_t ovnBCComponent::AddNewDataNode(int32_t kind, ovnBCComponent* consumer, o
     case OVN_DELIVERY_DATA:
       if (entry->data->SetData(node->current) != 0) {
         POST("Failed to set data in subscribe");
+        // The consumer keeps no tracking entry for a failed subscription and
+        // would never remove this one: take it back so no delivery reaches
+        // its data object later.
+        entry->state = OVN_CONSUMER_SUSPENDED;
+        node->numActive = 0;
+        AfterDeactivation(node);
+        RemoveEntry(node, entry);
         return -1;
       }
       SignalEvents(entry);

@@ -369,3 +369,46 @@ TEST_F(PublishSubscribe, DestroyedConsumerLeavesThePublisher) {
   pub.Publish(kID);
   EXPECT_TRUE(deliveries.empty());
 }
+
+TEST_F(PublishSubscribe, NewcomerOfAnExistingNodeGetsCurrentDataAtOnce) {
+  Publisher pub;
+  pub.Set(5);
+  Consumer holder("H");
+  holder.SubscribeTo(&pub, kID, 1);  // keeps the node alive
+  Consumer cb("cb");
+  ASSERT_EQ(cb.SubscribeTo(&pub, kID, 9), 0);
+  EXPECT_EQ(cb.lastKind, 5);
+  Consumer dc("dc");
+  ovnCServerConfigData mine(kID);
+  Event e;
+  ovnEventList_t events{&e.handle};
+  ASSERT_EQ(dc.SubscribeDataTo(&pub, kID, &mine, &events, 9), 0);
+  ovnServerConfigData_t got;
+  mine.Load(got);
+  EXPECT_EQ(got.m_nKind, 5);
+  EXPECT_TRUE(e.Signalled());
+  EXPECT_EQ(pub.GetNumActiveConsumers(kID), 3u);
+}
+
+// Fault found while building the publisher: a data subscription whose first
+// copy failed left its consumer entry in place while the consumer dropped its
+// tracking entry, so later deliveries wrote into a data object that its owner
+// had already freed. The entry is now taken back with the failed subscription.
+TEST_F(PublishSubscribe, FailedFirstCopyLeavesNoConsumerEntry) {
+  Publisher pub;
+  pub.Set(5);
+  Consumer dc("dc");
+  Event e;
+  ovnEventList_t events{&e.handle};
+  {
+    ovnCVoiceFileData wrongType(kID);  // a record the publisher's data cannot fill
+    EXPECT_EQ(dc.SubscribeDataTo(&pub, kID, &wrongType, &events, 9), -1);
+  }
+  EXPECT_TRUE(testlog::Contains("Failed to set data in subscribe"));
+  EXPECT_EQ(dc.GetSubscriptionFlags(&pub, kID), -1);
+  EXPECT_EQ(pub.GetNumActiveConsumers(kID), 0u);
+  EXPECT_EQ(pub.GetInUseCount(), 0);
+  EXPECT_EQ(pub.hooks, (std::vector<std::string>{"first", "sub 1", "unsub 1", "last"}));
+  pub.Publish(kID);  // must not reach the destroyed object (ASan)
+  EXPECT_FALSE(e.Signalled());
+}

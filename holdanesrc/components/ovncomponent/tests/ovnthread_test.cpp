@@ -280,3 +280,16 @@ TEST_F(Threads, PublishedDataWakesTheConsumerThread) {
   reader->SendEvent(kStop);
   EXPECT_EQ(consumer.UnregisterThread(reader), 0);
 }
+
+TEST_F(Threads, ComponentDeletesThreadsLeftRegistered) {
+  auto* c = new Component;
+  auto* w = new Worker(111);
+  ASSERT_EQ(c->RegisterThread(w), 0);
+  w->SendEvent(kStop);  // stopped, but never unregistered
+  delete c;
+  bool reported = false;
+  for (const auto& m : testlog::Messages()) {
+    reported = reported || m.find("not terminated by derived component") != std::string::npos;
+  }
+  EXPECT_TRUE(reported);
+}
