@@ -2,6 +2,7 @@
 // in-place rewrite reads each point before it can be overwritten.
 #include "kx/geometry/thinning.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -14,8 +15,11 @@ bool Close(kxIntPoint_t a, kxIntPoint_t b, int64_t tx, int64_t ty) {
 void kxThinTolerance::Set(kxThinTolerance& t, int32_t x, int32_t y) {
   t.x = x;
   t.y = y;
-  t.x4 = static_cast<int32_t>(int64_t(x) * 4 > INT32_MAX ? INT32_MAX : x * 4);
-  t.y4 = static_cast<int32_t>(int64_t(y) * 4 > INT32_MAX ? INT32_MAX : y * 4);
+  auto four = [](int32_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t(v) * 4, INT32_MIN, INT32_MAX));
+  };
+  t.x4 = four(x);
+  t.y4 = four(y);
 }
 
 bool kxThinLine(const kxThinTolerance& t, kxThinLineShape& shape) {
