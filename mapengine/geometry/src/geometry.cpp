@@ -230,7 +230,8 @@ double kxPolylineDistance(const kxCGeoContext& ctx, const kxIntPoint_t* pts, uin
     double c = kxCosInterpolated(pd.y);
     double ratio = 1.0;
     if (ctx.transform && ctx.transform->yScale != 0.0) ratio = ctx.transform->xScale / ctx.transform->yScale;
-    int32_t factor = static_cast<int32_t>(std::trunc(c * ratio * 4096.0 + 0.5));
+    const double f = std::trunc(c * ratio * 4096.0 + 0.5);
+    const int32_t factor = (f >= -2147483648.0 && f <= 2147483647.0) ? static_cast<int32_t>(f) : 0;
     uint16_t best = 0;
     int32_t code = 0;
     int64_t bestD = kxSegmentDistSqFixed(p, pts[0], pts[1], code, factor);
