@@ -38,6 +38,9 @@ class ovnCIniFile {
   // Parses the file; 0, or -1 when the path is empty, the file does not
   // open or a line is rejected (what was read before the bad line stays).
   int32_t Load();
+  // Parses file contents already in memory (what Load does after reading
+  // the file); the entry point for fuzzing.
+  int32_t LoadFromBuffer(const char* data, size_t size);
 
   // Value of the first entry of `section` whose key equals `key`; an empty
   // text when absent. The text stays owned by this object.

@@ -67,15 +67,20 @@ int32_t ovnCIniFile::Load() {
   // The path is a device path, resolved under the device root.
   std::unique_ptr<FILE, FileCloser> file(_wfopen(m_path.c_str(), u"r"));
   if (!file) return -1;
+  std::string text;
+  char chunk[4096];
+  size_t got = 0;
+  while ((got = std::fread(chunk, 1, sizeof(chunk), file.get())) > 0) text.append(chunk, got);
+  if (std::ferror(file.get())) return -1;
+  return LoadFromBuffer(text.data(), text.size());
+}
+
+int32_t ovnCIniFile::LoadFromBuffer(const char* data, size_t size) {
   std::string current;
   std::string line;
   bool any = false;
-  for (;;) {
-    const int c = std::fgetc(file.get());
-    if (c == EOF) {
-      if (any && ParseLine(line, current) != 0) return -1;
-      break;
-    }
+  for (size_t i = 0; i < size; ++i) {
+    const char c = data[i];
     any = true;
     if (c == '\n') {
       if (ParseLine(line, current) != 0) return -1;
@@ -85,8 +90,9 @@ int32_t ovnCIniFile::Load() {
     }
     // A comment may be of any length; other lines are refused past the
     // limit, so one byte beyond it is all that needs keeping.
-    if (line.size() <= kMaxLine) line.push_back(static_cast<char>(c));
+    if (line.size() <= kMaxLine) line.push_back(c);
   }
+  if (any && ParseLine(line, current) != 0) return -1;
   return 0;
 }
 
