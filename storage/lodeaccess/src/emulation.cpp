@@ -816,7 +816,7 @@ bool ValidDbName(const std::u16string& name) {
     for (char16_t c : name)
         if (c < 0x20 || c == u'"' || c == u'\'' || c == 0x7F || (c >= 0xD800 && c <= 0xDFFF)) return false;
     std::string n8 = ce::to_utf8(name);
-    if (n8.size() + 5 > 63) return false;
+    if (n8.size() + 9 > 63) return false;  // "IX_", index number, "_" and a tie-breaker
     if (n8.size() >= 7 && strncasecmp(n8.c_str(), "sqlite_", 7) == 0) return false;
     return true;
 }
@@ -831,6 +831,12 @@ LONG CreateSortIndex(Volume* v, DbDesc& d, size_t n, const SORTORDERSPECEX& spec
     if (spec.wNumProps == 0 || spec.wNumProps > kMaxSortKeys) return kEmuLimit;
     SortIndex x;
     x.name = "IX_" + ce::to_utf8(d.name) + std::to_string(n);
+    // "IX_A1" + "0" and "IX_A" + "10" are one name, and a renamed database
+    // keeps its old index names: pick a free one, since the catalogue
+    // records the name anyway.
+    DWORD unused = 0;
+    for (int tie = 1; RootPage(v->db, "index", x.name, unused) == SQLITE_OK && tie < 1000; ++tie)
+        x.name = "IX_" + ce::to_utf8(d.name) + std::to_string(n) + "_" + std::to_string(tie);
     x.keyFlags = static_cast<DWORD>(spec.wKeyFlags) | static_cast<DWORD>(spec.wReserved) << 16;
     std::string sql = (spec.wKeyFlags & CEDB_SORT_UNIQUE) ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
     sql += QuoteIdent(x.name) + " ON " + QuoteIdent(d.name) + "(";

@@ -533,6 +533,23 @@ TEST_F(EmulationTest, RenamingKeepsIdentifierAndRecords) {
     CEOID none = 0;
     EXPECT_EQ(INVALID_HANDLE_VALUE, UdaOpenDatabase(s, &g, &none, u"Fruit", nullptr, 0, nullptr));
     EXPECT_EQ(1168u, GetLastError());
+    // The old name, and a name whose index names would clash, stay free.
+    EXPECT_NE(0u, MakeFruit(g));
+    EXPECT_NE(0u, CreateDb(&g, u"B1", {{u"A", CEVT_I4}}, {{1}}));  // index "IX_B10"
+    std::vector<std::vector<WORD>> eleven(11, std::vector<WORD>{1});
+    EXPECT_NE(0u, CreateDb(&g, u"B", {{u"A", CEVT_I4}}, eleven)) << GetLastError();
+}
+
+TEST_F(EmulationTest, ADatabaseHandleKeepsItsClosedSessionUsable) {
+    CEGUID g = Mount("user.vol");
+    CEOID db = MakeFruit(g);
+    HANDLE s = UdaCreateSession(&g);
+    HANDLE h = Open(g, s, db);
+    ASSERT_TRUE(UdaCloseHandle(s));
+    CEOID apple = Put(h, u"Apple", 1);
+    EXPECT_EQ(apple, UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 0, nullptr));
+    EXPECT_FALSE(UdaBeginTransaction(s, 1));
+    EXPECT_EQ(ERROR_INVALID_HANDLE, GetLastError());
 }
 
 TEST_F(EmulationTest, HandlesAndGuidsFromCallersAreChecked) {

@@ -20,7 +20,13 @@ struct FakePlugin {
     static constexpr CEOID kOid = 0xFFF00000u + N;
     static HANDLE Raw() { return reinterpret_cast<HANDLE>(static_cast<uintptr_t>(0xF0000 + N)); }
 
-    static BOOL Mount(CEGUID*, LPCWSTR, CEVOLUMEOPTIONS*, DWORD) { return TRUE; }
+    static inline bool reentered = false;
+    static BOOL Mount(CEGUID*, LPCWSTR, CEVOLUMEOPTIONS*, DWORD) {
+        // Plug-ins call back into the API on the same thread under its lock.
+        DWORD id = 5;
+        reentered = UdaGetProviderID(nullptr, &id) && id == 0;
+        return TRUE;
+    }
     static BOOL Unmount(CEGUID*) { return TRUE; }
     static BOOL FindFirst(HANDLE, CEGUID*, DWORD) { return next = 0, TRUE; }
     static CEOID FindNext(HANDLE, CEGUID*) { return next++ == 0 ? kOid : 0; }
@@ -85,6 +91,7 @@ TEST_F(PluginTest, PluginsServeTheirDatabasesAfterTheBackEnd) {
     CEGUID g = Mount("user.vol");
     // One parameter call per served name at mount, the first text kept.
     EXPECT_EQ((std::vector<std::u16string>{u"Tracks=p1", u"Points=p3"}), PlugA::params);
+    EXPECT_TRUE(PlugA::reentered);
     CEOID base = CreateDb(&g, u"Base", {{u"A", CEVT_I4}});
     ASSERT_NE(0u, base);
 
