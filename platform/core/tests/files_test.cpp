@@ -2,6 +2,7 @@
 // case, escape attempts, symbolic links, the device's last-error codes,
 // share modes, find, copy, move, delete-and-rename and the CRT streams.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <windows.h>
 
 #include <filesystem>
@@ -16,7 +17,7 @@ class DeviceFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::path(::testing::TempDir()) /
-            ("files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) / "device";
+            ("files_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) / "device";
     fs::remove_all(root_.parent_path());
     fs::create_directories(root_ / "HDD" / "User");
     ce::set_device_root(root_.string());

@@ -121,10 +121,12 @@ TEST(Event, PulseReleasesOneWaiterOfAnAutoEventAndLeavesItReset) {
       if (WaitForSingleObject(e, 2000) == WAIT_OBJECT_0) ++released;
     });
   }
-  // Give both waiters time to block; the pulse must find them waiting.
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  // The pulse must find both waiters blocked.
+  ASSERT_TRUE(ce::await_timed_waiters(2));
   PulseEvent(e);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (released.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(released.load(), 1);
   SetEvent(e);
   for (auto& t : waiters) t.join();

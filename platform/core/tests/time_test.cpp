@@ -105,12 +105,18 @@ TEST(Timers, KillWaitsForARunningCallback) {
 
 TEST(Timers, HostClockPeriodWithinTolerance) {
   g_fired = 0;
+  auto start = std::chrono::steady_clock::now();
   MMRESULT id = timeSetEvent(10, 10, count_fire, 0, TIME_PERIODIC);
-  std::this_thread::sleep_for(std::chrono::milliseconds(55));
+  auto until = start + std::chrono::seconds(5);
+  while (g_fired.load() < 3 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
   timeKillEvent(id);
-  // Five periods fit; a loaded, sanitised machine may run late.
-  EXPECT_GE(g_fired.load(), 2);
-  EXPECT_LE(g_fired.load(), 6);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  int fired = g_fired.load();
+  ASSERT_GE(fired, 3);
+  // Never early: three periods take 30 ms at least. Late runs (a loaded,
+  // sanitised machine) skip periods rather than fire in bursts.
+  EXPECT_GE(ms, 30);
+  EXPECT_LE(fired, ms / 10 + 1);
 }
 
 TEST(DeviceTime, SystemTimeAndFileTimeConvertBothWays) {

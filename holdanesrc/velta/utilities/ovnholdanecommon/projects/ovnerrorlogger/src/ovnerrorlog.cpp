@@ -163,9 +163,12 @@ void set_fresh(IndexHeader& h) {
 bool write_index(const IndexHeader& h) {
   uint8_t b[OVN_ERRORLOG_INDEX_SIZE];
   encode(h, b);
-  // Replaced through a temporary file, so a crash keeps the old or the new
-  // index, never a torn one.
-  return ce::write_file_atomic(ce::from_ansi(g_index_path.c_str()).c_str(), b, sizeof b) != FALSE;
+  // Replaced in place ("w+b"): a torn index fails its checksum at the next
+  // start and is set fresh, which costs the log position, not user data.
+  FILE* f = ce_fopen(g_index_path.c_str(), "w+b");
+  if (!f) return false;
+  bool ok = std::fwrite(b, 1, sizeof b, f) == sizeof b;
+  return (std::fclose(f) == 0) && ok;
 }
 
 bool file_exists(const std::string& path) {

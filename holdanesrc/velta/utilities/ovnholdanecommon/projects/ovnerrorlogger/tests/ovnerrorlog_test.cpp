@@ -3,6 +3,7 @@
 // Expected bytes come from the small writers below, built from the file
 // layouts, not from the code under test.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <windows.h>
 
 #include <cstdlib>
@@ -59,7 +60,7 @@ class ErrorLog : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::path(::testing::TempDir()) /
-            ("errorlog_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("errorlog_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "HDD" / "USER");
     ce::set_device_root(root_.string());
@@ -120,21 +121,33 @@ TEST_F(ErrorLog, WrapsToTheFirstEntryAtTheLimit) {
   EXPECT_EQ(ovnErrorLogRead(0, 2, buf.data()), OVN_ERRORLOG_RANGE_ERROR);
 }
 
+TEST_F(ErrorLog, ThousandthPostFillsEntry999AndTheNextWraps) {
+  ASSERT_EQ(ovnErrorLogInit(kFolder, 1000), 0);
+  ce::debug_port_enable(false);
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(ovnErrorLogPost("f.cpp", i, "m"), 0);
+  EXPECT_EQ(ovnErrorLogQuery(), 1000);
+  EXPECT_EQ(get32(entry_at(user("kxErrorlog1.dat"), 999), 32), 999u);
+  ASSERT_EQ(ovnErrorLogPost("f.cpp", 1000, "m"), 0);
+  ce::debug_port_enable(true);
+  EXPECT_EQ(ovnErrorLogQuery(), 1);
+  EXPECT_EQ(get32(entry_at(user("kxErrorlog1.dat"), 0), 32), 1000u);
+}
+
 TEST_F(ErrorLog, LimitOfZeroOrLessKeepsAThousand) {
   for (int32_t limit : {0, -5}) {
     SCOPED_TRACE(limit);
     ovnErrorLogForgetForTests();
-    fs::remove(user("kxErrorIndex.001"));
-    fs::remove(user("kxErrorlog1.dat"));
+    // A log with 999 entries whose last one is sound.
+    Bytes log(999 * 128, 0);
+    Bytes last = make_entry("f.cpp", 998, 999, 0x10001000u + 998, "m");
+    std::copy(last.begin(), last.end(), log.begin() + 998 * 128);
+    write(user("kxErrorlog1.dat"), log);
+    write(user("kxErrorIndex.001"), make_index(kLogPath, 999, 0x10001000u + 999));
     ASSERT_EQ(ovnErrorLogInit(kFolder, limit), 0);
-    ce::debug_port_enable(false);
-    for (int i = 0; i < 1000; ++i) ASSERT_EQ(ovnErrorLogPost("f.cpp", i, "m"), 0);
-    EXPECT_EQ(ovnErrorLogQuery(), 1000);
-    EXPECT_EQ(get32(entry_at(user("kxErrorlog1.dat"), 999), 32), 999u);
-    ASSERT_EQ(ovnErrorLogPost("f.cpp", 1000, "m"), 0);
-    ce::debug_port_enable(true);
+    ASSERT_EQ(ovnErrorLogPost("f.cpp", 1, "m"), 0);
+    EXPECT_EQ(ovnErrorLogQuery(), 1000) << "a limit of 3 would have wrapped long ago";
+    ASSERT_EQ(ovnErrorLogPost("f.cpp", 2, "m"), 0);
     EXPECT_EQ(ovnErrorLogQuery(), 1);
-    EXPECT_EQ(get32(entry_at(user("kxErrorlog1.dat"), 0), 32), 1000u);
   }
 }
 

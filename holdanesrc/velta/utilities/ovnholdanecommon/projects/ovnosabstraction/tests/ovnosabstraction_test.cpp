@@ -2,6 +2,7 @@
 // the 63-handle wait, thread creation and exit waits, timer lifecycles on
 // the virtual clock, heaps, virtual memory and the failure lines.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -200,15 +201,17 @@ TEST(ovnTimer, RestartingARunningTimerLeavesOneTimer) {
 TEST(ovnTimer, PeriodicTimerRunsOnTheHostClock) {
   g_ticks = 0;
   ovnTimer_t* t = ovnTimerCreate(10, 1, on_tick, 1);
+  auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(ovnTimerStart(t), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  auto until = start + std::chrono::seconds(5);
+  while (g_ticks.load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
   ovnTimerDelete(t);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   int seen = g_ticks.load();
-  // Six periods fit in 60 ms; a loaded sanitised machine may lose some.
-  EXPECT_GE(seen, 2);
-  EXPECT_LE(seen, 7);
+  ASSERT_GE(seen, 2);
+  EXPECT_GE(ms, 20) << "two periods of 10 ms";
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  EXPECT_EQ(g_ticks.load(), seen);
+  EXPECT_EQ(g_ticks.load(), seen) << "no call after the delete";
 }
 
 TEST(ovnHeap, MaximumZeroFlagAndFree) {
@@ -240,7 +243,7 @@ TEST(ovnVirtual, AllocatedRangeIsWritableAndFreedOnce) {
   EXPECT_EQ(ovnVirtualFree(p), 0);
 
   namespace fs = std::filesystem;
-  fs::path root = fs::path(::testing::TempDir()) / "ovnvirtual";
+  fs::path root = fs::path(::testing::TempDir()) / ("ovnvirtual_" + std::to_string(::getpid()));
   fs::remove_all(root);
   ce::set_device_root(root.string());
   ovnErrorLogForgetForTests();
