@@ -569,7 +569,7 @@ struct Stream : EmHandle {
 
 // Raw handles are keys of this table, never addresses. Sessions are shared:
 // open databases keep a closed session's object alive.
-std::map<uintptr_t, std::shared_ptr<EmHandle>> g_handles;
+std::map<uintptr_t, std::shared_ptr<EmHandle>>& g_handles = *new std::map<uintptr_t, std::shared_ptr<EmHandle>>;
 uintptr_t g_nextHandle = 0x1000;
 
 HANDLE AddHandle(std::shared_ptr<EmHandle> h) {
@@ -592,7 +592,7 @@ struct RecordArray {
     std::vector<CEPROPVAL> vals;
     std::vector<std::unique_ptr<uint64_t[]>> data;
 };
-std::map<const void*, std::unique_ptr<RecordArray>> g_lent;
+std::map<const void*, std::unique_ptr<RecordArray>>& g_lent = *new std::map<const void*, std::unique_ptr<RecordArray>>;
 
 // ---- cursor moves as ordered queries ---------------------------------------
 enum Op { kGT, kGE, kLT, kLE };

@@ -60,14 +60,13 @@ struct State {
     std::vector<PendingActivation> pendingActivations;
     std::vector<PendingDependency> pendingDependencies;
     size_t findCursor = 0;
-    ~State() {
-        for (auto* c : contexts) c->Release();
-    }
 };
 
+// Never destroyed: at process exit other libraries' statics (the loader's
+// module table) may already be gone, so contexts are not released then.
 State& S() {
-    static State state;
-    return state;
+    static State* state = new State;
+    return *state;
 }
 
 using Lock = std::lock_guard<std::recursive_mutex>;

@@ -40,8 +40,10 @@ struct EdbFile {
 sqlite3_vfs* g_default = nullptr;
 sqlite3_vfs g_vfs;
 bool g_registered = false;
-std::map<std::string, std::unique_ptr<MemFile>> g_memory;  // by full path
-std::set<std::string> g_registered_mains;
+// Held for the life of the process (never destroyed), so volumes still
+// open at exit find them.
+std::map<std::string, std::unique_ptr<MemFile>>& g_memory = *new std::map<std::string, std::unique_ptr<MemFile>>;
+std::set<std::string>& g_registered_mains = *new std::set<std::string>;
 
 size_t RealOffset() { return (sizeof(EdbFile) + 7) & ~size_t{7}; }
 sqlite3_file* Real(EdbFile* f) { return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + RealOffset()); }
