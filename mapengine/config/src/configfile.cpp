@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "ce/codepage.h"
+#include "ce/files.h"
 #include "kx/fileservice.h"
 #include "kx/heap.h"
 
@@ -214,6 +216,13 @@ bool kxBuildScrambledConfig(const std::vector<kxConfigSection>& sections, std::v
     put32(out.data() + 8, ScrambledConfig::Checksum(out.data(), static_cast<uint32_t>(out.size())));
     ScrambledConfig::Scramble(out.data(), static_cast<uint32_t>(out.size()));
     return true;
+}
+
+bool kxWriteScrambledConfig(const char* devicePath, const std::vector<kxConfigSection>& sections) {
+    std::vector<uint8_t> bytes;
+    if (!devicePath || !kxBuildScrambledConfig(sections, bytes)) return false;
+    std::u16string wide = ce::from_ansi(devicePath);
+    return ce::write_file_atomic(wide.c_str(), bytes.data(), bytes.size()) != 0;
 }
 
 // ---- ConfigFile ----

@@ -139,6 +139,21 @@ TEST_F(ConfigTest, ScrambledFormRoundTripsAndIsPreferred) {
     EXPECT_FALSE(cf.ReadSection("T_Layers", list));
 }
 
+TEST_F(ConfigTest, WriterReplacesTheFileAndTheReaderFindsEveryKey) {
+    std::vector<kxConfigSection> s = {{"ROUTING", {{"SPEED", "90"}, {"NAME", "fast road"}}}};
+    ASSERT_TRUE(kxWriteScrambledConfig("\\Maps\\routing.dat", s));
+    s[0].keys[0].second = "110";
+    ASSERT_TRUE(kxWriteScrambledConfig("\\Maps\\routing.dat", s));
+    ConfigFile cf;
+    ASSERT_TRUE(cf.Open("\\Maps\\routing.cfg"));
+    EXPECT_TRUE(cf.IsScrambled());
+    EXPECT_EQ(cf.GetInt("ROUTING", "SPEED", 0), 110);
+    char buf[32];
+    cf.GetString("ROUTING", "NAME", "", buf, sizeof(buf));
+    EXPECT_STREQ(buf, "fast road");
+    EXPECT_FALSE(kxWriteScrambledConfig("\\Maps\\x.dat", {{std::string(24, 'n'), {}}}));
+}
+
 TEST_F(ConfigTest, DamagedScrambledFileFailsEvenWhenTheTextExists) {
     root.Write("\\Maps\\rmp.ini", std::string("[T_Layers]\r\nCOUNT=1\r\n"));
     std::vector<uint8_t> good = Scrambled({{"S", {{"K", "value"}}}});

@@ -186,6 +186,24 @@ TEST_F(ImageTest, ThreadsReadDifferentMembersOfOneImageAtOnce) {
     EXPECT_TRUE(ok2);
 }
 
+// The path helpers used to share two static buffers between all threads.
+TEST_F(ImageTest, PathResultsAreKeptPerThread) {
+    auto worker = [this](const char* path, const char* want, bool* ok) {
+        *ok = true;
+        for (int i = 0; i < 2000 && *ok; ++i) {
+            const char* d = hooks.GetDirectory(path);
+            *ok = d && std::strcmp(d, want) == 0;
+        }
+    };
+    bool ok1 = false, ok2 = false;
+    std::thread t1(worker, "\\One\\a.dbd", "\\One\\", &ok1);
+    std::thread t2(worker, "\\Second\\Dir\\b.dbd", "\\Second\\Dir\\", &ok2);
+    t1.join();
+    t2.join();
+    EXPECT_TRUE(ok1);
+    EXPECT_TRUE(ok2);
+}
+
 TEST_F(ImageTest, TaggedBlocksComeFromTheFirstIconFileHoldingBoth) {
     Bytes a = text("AAAA-product"), b = text("BBBB");
     root.Write("\\Tagged.imi",

@@ -155,4 +155,6 @@ struct kxStringPair {
 };
 
 typedef kxTArray<kxStringPair, kxPoolHeap> kxStringPairList;
-typedef kxTArray<int32_t, kxRuntimeHeap> kxU32ArrayRt;
+// The engine's lists of 16-bit values (pool) and 32-bit values (runtime heap).
+typedef kxTArray<uint16_t, kxPoolHeap> kxU16Array;
+typedef kxTArray<uint32_t, kxRuntimeHeap> kxU32Array;

@@ -72,6 +72,9 @@ struct kxConfigSection {
     std::vector<std::pair<std::string, std::string>> keys;
 };
 bool kxBuildScrambledConfig(const std::vector<kxConfigSection>& sections, std::vector<uint8_t>& out);
+// Writes the scrambled form to a device path, replacing any old file in one
+// step (temporary file, flush, rename).
+bool kxWriteScrambledConfig(const char* devicePath, const std::vector<kxConfigSection>& sections);
 
 class ConfigFile {
 public:
