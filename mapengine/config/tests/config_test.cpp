@@ -141,6 +141,7 @@ TEST_F(ConfigTest, ScrambledFormRoundTripsAndIsPreferred) {
 
 TEST_F(ConfigTest, WriterReplacesTheFileAndTheReaderFindsEveryKey) {
     std::vector<kxConfigSection> s = {{"ROUTING", {{"SPEED", "90"}, {"NAME", "fast road"}}}};
+    root.Write("\\Maps\\routing.cfg", std::string("[ROUTING]\r\nSPEED=50\r\n"));
     ASSERT_TRUE(kxWriteScrambledConfig("\\Maps\\routing.dat", s));
     s[0].keys[0].second = "110";
     ASSERT_TRUE(kxWriteScrambledConfig("\\Maps\\routing.dat", s));
