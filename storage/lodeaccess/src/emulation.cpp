@@ -254,6 +254,10 @@ struct Volume {
     bool opened = false;
     std::string memMeta;
     bool memMetaSet = false;
+    // The catalogue as it was at BEGIN, put back by a ROLLBACK so that it
+    // matches the schema again.
+    bool haveSnapshot = false;
+    std::vector<DbDesc> snapshot;
 };
 
 LONG WriteMetaFile(const std::string& path, const std::string& data);
@@ -1060,16 +1064,32 @@ HANDLE EmuCreateSession(CEGUID* guid) {
 BOOL EmuBegin(HANDLE raw, DWORD) {
     auto s = GetHandle<Session>(raw, kSession);
     if (!s) return FailW(ERROR_INVALID_PARAMETER), FALSE;
-    int rc = Exec(s->vol->db, "BEGIN");
+    Volume* v = s->vol;
+    int rc = Exec(v->db, "BEGIN");
     if (rc != SQLITE_OK) return Fail(Translate(rc)), FALSE;
+    v->snapshot = v->dbs;
+    v->haveSnapshot = true;
     return TRUE;
 }
 
 BOOL EmuEnd(HANDLE raw, DWORD commit) {
     auto s = GetHandle<Session>(raw, kSession);
     if (!s) return FailW(ERROR_INVALID_PARAMETER), FALSE;
-    int rc = Exec(s->vol->db, commit ? "COMMIT" : "ROLLBACK");
+    Volume* v = s->vol;
+    int rc = Exec(v->db, commit ? "COMMIT" : "ROLLBACK");
     if (rc != SQLITE_OK) return Fail(Translate(rc)), FALSE;
+    if (!commit && v->haveSnapshot) {
+        // Databases created in the transaction are gone from the schema and
+        // deleted ones are back: the catalogue follows.
+        for (auto& d : v->snapshot) {
+            d.openHandles = 0;
+            if (DbDesc* now = FindDb(v, d.oid)) d.openHandles = now->openHandles;
+        }
+        v->dbs = std::move(v->snapshot);
+        SaveCatalogue(v);
+    }
+    v->snapshot.clear();
+    v->haveSnapshot = false;
     return TRUE;
 }
 

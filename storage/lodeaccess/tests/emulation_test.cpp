@@ -461,6 +461,31 @@ TEST_F(EmulationTest, TransactionsCommitOrRollBackWritesAndDeletes) {
     EXPECT_FALSE(UdaEndTransaction(s, TRUE));  // none open
 }
 
+TEST_F(EmulationTest, RolledBackDatabaseChangesLeaveTheCatalogueMatchingTheSchema) {
+    // Found 2026-12: the catalogue kept databases whose tables a rollback
+    // had removed, and the volume then failed to mount again.
+    CEGUID g = Mount("user.vol");
+    CEOID keep = MakeFruit(g);
+    HANDLE s = Keep(UdaCreateSession(&g));
+    HANDLE h = Open(g, s, keep);
+    CEOID apple = Put(h, u"Apple", 1);
+    Close(h);
+    ASSERT_TRUE(UdaBeginTransaction(s, 1));
+    ASSERT_NE(0u, CreateDb(&g, u"Temp", {{u"A", CEVT_I4}}));
+    ASSERT_TRUE(UdaDeleteDatabase(&g, keep));
+    ASSERT_TRUE(UdaEndTransaction(s, FALSE));
+    Close(s);
+    Unmount(g);
+    g = Mount("user.vol", kOpenExisting);
+    HANDLE f = UdaFindFirstDatabase(&g, 0);
+    EXPECT_EQ(keep, UdaFindNextDatabase(f, nullptr));
+    EXPECT_EQ(0u, UdaFindNextDatabase(f, nullptr));
+    UdaCloseHandle(f);
+    s = Keep(UdaCreateSession(&g));
+    h = Open(g, s, keep);
+    EXPECT_EQ(apple, UdaSeekDatabase(h, CEDB_SEEK_CEOID, apple, 0, nullptr));
+}
+
 TEST_F(EmulationTest, AutoIncrementReadsWalkTheOrderOnce) {
     CEGUID g = Mount("user.vol");
     CEOID db = MakeFruit(g);
