@@ -122,18 +122,20 @@ TEST(kxCHeapArena, FailedGrowLeavesTheBlockAndItsNeighboursUsable) {
     EXPECT_NE(c, nullptr);
 }
 
-TEST(kxCHeapArena, ManyRandomOperationsKeepBlocksIntact) {
+// Random allocations, frees and resizes; the small region makes many of them
+// fail, which exercises the restore path of a failed resize.
+void RandomWorkload(uint32_t regionBytes, uint32_t seedValue) {
     alignas(16) static uint8_t bytes[64 * 1024];
     kxCHeapArena a;
     a.Setup(7);
-    a.Init(bytes, bytes + sizeof(bytes));
+    a.Init(bytes, bytes + regionBytes);
     struct Live {
         uint8_t* p;
         uint32_t n;
         uint8_t tag;
     };
     std::vector<Live> live;
-    uint32_t seed = 12345;
+    uint32_t seed = seedValue;
     auto rnd = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
     for (int step = 0; step < 3000; ++step) {
         uint32_t op = rnd() % 3;
@@ -167,6 +169,18 @@ TEST(kxCHeapArena, ManyRandomOperationsKeepBlocksIntact) {
     }
     for (auto& l : live)
         for (uint32_t k = 0; k < l.n; ++k) ASSERT_EQ(l.p[k], l.tag);
+}
+
+TEST(kxCHeapArena, ManyRandomOperationsKeepBlocksIntact) {
+    struct Case {
+        const char* legend;
+        uint32_t region;
+        uint32_t seed;
+    } cases[] = {{"roomy region", 64 * 1024, 12345}, {"tight region", 5000, 777}, {"tiny region", 2100, 99}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.legend);
+        RandomWorkload(c.region, c.seed);
+    }
 }
 
 // Release callbacks record (context id, amount) and free what they hold.
