@@ -27,6 +27,7 @@
 
 #include <ce/error.h>
 #include <ce/utf.h>
+#include <ovnmpool.h>
 
 namespace lodeaccess {
 namespace {
@@ -591,10 +592,33 @@ std::shared_ptr<T> GetHandle(HANDLE raw, int kind) {
 }
 
 // Record buffers lent to callers, keyed by the address handed out.
+// Record buffers come from the memory pool, as the emulation's other lent
+// memory does on the device.
 struct RecordArray {
     int refs = 1;
-    std::vector<CEPROPVAL> vals;
-    std::vector<std::unique_ptr<uint64_t[]>> data;
+    CEPROPVAL* vals = nullptr;
+    size_t count = 0;
+    std::vector<void*> blocks;
+    bool Allocate(size_t n) {
+        vals = static_cast<CEPROPVAL*>(__ovnHeapAlloc(static_cast<uint32_t>(std::max<size_t>(n, 1) * sizeof(CEPROPVAL))));
+        if (!vals) return false;
+        std::memset(static_cast<void*>(vals), 0, std::max<size_t>(n, 1) * sizeof(CEPROPVAL));
+        count = n;
+        return true;
+    }
+    BYTE* Copy(const std::string& bytes, size_t extraZero) {
+        size_t n = bytes.size() + extraZero + 2;
+        void* b = n < 0xFFFFFFF0u ? __ovnHeapAlloc(static_cast<uint32_t>(n)) : nullptr;
+        if (!b) return nullptr;
+        std::memset(b, 0, n);
+        if (!bytes.empty()) std::memcpy(b, bytes.data(), bytes.size());
+        blocks.push_back(b);
+        return static_cast<BYTE*>(b);
+    }
+    ~RecordArray() {
+        for (void* b : blocks) __ovnHeapFree(b);
+        if (vals) __ovnHeapFree(vals);
+    }
 };
 std::map<const void*, std::unique_ptr<RecordArray>>& g_lent = *new std::map<const void*, std::unique_ptr<RecordArray>>;
 
@@ -1355,17 +1379,19 @@ LONG ReadRow(DbHandle* h, DbDesc* d, RecordArray& out) {
         return rc == SQLITE_DONE ? kEmuMissing : Translate(rc);
     }
     LONG err = 0;
-    out.vals.assign(d->cols.size(), CEPROPVAL{});
+    if (!out.Allocate(d->cols.size())) {
+        sqlite3_finalize(st);
+        return kEmuNoMemory;
+    }
     for (size_t c = 0; c < d->cols.size() && !err; ++c) {
         CEPROPVAL& p = out.vals[c];
         WORD type = d->cols[c].type;
         p.propid = static_cast<CEPROPID>(c + 1) << 16 | type;
         Val v = ColumnVal(st, static_cast<int>(c));
         auto copy = [&](const std::string& bytes, size_t extraZero) -> BYTE* {
-            size_t words = (bytes.size() + extraZero + 7) / 8 + 1;
-            out.data.emplace_back(new uint64_t[words]());
-            std::memcpy(out.data.back().get(), bytes.data(), bytes.size());
-            return reinterpret_cast<BYTE*>(out.data.back().get());
+            BYTE* b = out.Copy(bytes, extraZero);
+            if (!b) err = kEmuNoMemory;
+            return b;
         };
         switch (v.kind) {
             case Val::Null: p.wFlags = CEDB_PROPNOTFOUND; break;
@@ -1432,7 +1458,7 @@ CEOID EmuRead(HANDLE raw, DWORD, WORD* count, CEPROPID* ids, LPBYTE* buffer, DWO
         // Copy mode: the chosen entries, then their data at 4-byte steps,
         // packed into the caller's buffer; pointers refer to that buffer.
         std::vector<CEPROPVAL> chosen;
-        for (const auto& p : arr->vals) {
+        for (const auto& p : std::vector<CEPROPVAL>(arr->vals, arr->vals + arr->count)) {
             bool want;
             if (ids && count && *count) {
                 want = std::find(ids, ids + *count, p.propid) != ids + *count;
@@ -1472,12 +1498,10 @@ CEOID EmuRead(HANDLE raw, DWORD, WORD* count, CEPROPID* ids, LPBYTE* buffer, DWO
         *size = static_cast<DWORD>(total);
         return oid;
     }
-    if (count) *count = static_cast<WORD>(arr->vals.size());
-    *size = static_cast<DWORD>(arr->vals.size() * sizeof(CEPROPVAL));
-    // An empty record still hands out a distinct buffer to give back.
-    if (arr->vals.empty()) arr->vals.reserve(1);
-    *buffer = reinterpret_cast<LPBYTE>(arr->vals.data());
-    g_lent[arr->vals.data()] = std::move(arr);
+    if (count) *count = static_cast<WORD>(arr->count);
+    *size = static_cast<DWORD>(arr->count * sizeof(CEPROPVAL));
+    *buffer = reinterpret_cast<LPBYTE>(arr->vals);
+    g_lent[arr->vals] = std::move(arr);
     return oid;
 }
 
