@@ -64,6 +64,17 @@ int64_t kxCFileStream::GetSize() {
     return kxCFileReader::GetSize(m_handle);
 }
 
+kxCMemoryStream::kxCMemoryStream(const char* name, const uint8_t* data, uint32_t size)
+    : kxCFileStream(name), m_data(data), m_size(size) {}
+
+int32_t kxCMemoryStream::ReadAt(void* buffer, uint32_t offset, uint32_t count) {
+    if (!buffer || offset > m_size) return -1;
+    uint32_t n = m_size - offset < count ? m_size - offset : count;
+    if (n > 0x7FFFFFFFu) n = 0x7FFFFFFFu;
+    std::memcpy(buffer, m_data + offset, n);
+    return static_cast<int32_t>(n);
+}
+
 namespace {
 
 uint32_t le32(const uint8_t* p) {

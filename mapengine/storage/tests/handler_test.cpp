@@ -111,6 +111,19 @@ TEST_F(Handler, MemberDataBeyondTheImageReadsAsFailure) {
     EXPECT_EQ(h->Read(s, buf, 10), -1);
 }
 
+TEST(kxCMemoryStream, ImageHeldInMemoryMountsThroughTheFileSystem) {
+    kxEngineLockTableInitStandalone();
+    Bytes image = kxtest::BuildMapImage({{"MEM.TXT", Bytes{'h', 'i'}}});
+    auto* stream = new kxCMemoryStream("mem.imi", image.data(), static_cast<uint32_t>(image.size()));
+    int32_t id = ImageMount::Mount("mem.imi", nullptr, stream, true);
+    ASSERT_GE(id, 0);
+    int32_t h = CVFileSystem::Instance()->OpenByName("mem.txt", id);
+    char buf[3] = {};
+    EXPECT_EQ(CVFileSystem::Instance()->Read(h, buf, 2), 2);
+    EXPECT_STREQ(buf, "hi");
+    ImageMount::Shutdown();  // deletes the handler and the stream it owns
+}
+
 TEST_F(Handler, DumpWritesTheTableToTheEngineLog) {
     static std::string log;
     log.clear();

@@ -51,6 +51,20 @@ private:
     std::mutex m_mutex;
 };
 
+// An image held in memory (tests, fuzzing, images inside other files).
+class kxCMemoryStream : public kxCFileStream {
+public:
+    kxCMemoryStream(const char* name, const uint8_t* data, uint32_t size);
+    bool Open() override { return true; }
+    void Close() override {}
+    int32_t ReadAt(void* buffer, uint32_t offset, uint32_t count) override;
+    int64_t GetSize() override { return m_size; }
+
+private:
+    const uint8_t* m_data;
+    uint32_t m_size;
+};
+
 struct kxImageEntry_t {
     char name[9];
     char ext[7];
