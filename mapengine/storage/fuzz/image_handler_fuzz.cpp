@@ -1,7 +1,6 @@
 // libFuzzer target: a map image from bytes, its table loaded and every
-// member opened, sought and read. Build by hand with clang:
-//   clang++ -std=c++20 -fsanitize=fuzzer,address -I../include -I../../base/include \
-//     -I../../../platform/core/include image_handler_fuzz.cpp <storage, base, platform sources>
+// member opened, sought and read. Build by hand with clang and
+// -fsanitize=fuzzer,address over the storage, base and platform sources.
 #include <cstdint>
 
 #include "kx/imagehandler.h"
