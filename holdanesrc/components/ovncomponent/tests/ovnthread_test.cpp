@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "ce/clock.h"
 #include "ovnbccomponent.h"
 #include "ovnmanagerdata.h"
 #include "ovnosabstraction.h"
@@ -30,7 +31,10 @@ class Worker : public ovnBCThread {
     for (;;) {
       uint32_t index = 0;
       if (WaitForEvents(&index, INFINITE) != 0) return;
-      if (index == 3) gate.get_future().wait();
+      if (index == 3) {
+        atGate = true;
+        gate.get_future().wait();
+      }
       {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_seen.push_back(index);
@@ -54,6 +58,7 @@ class Worker : public ovnBCThread {
   }
 
   std::promise<void> gate;
+  std::atomic<bool> atGate{false};
   std::atomic<int> resumes{0};
 
  private:
@@ -129,8 +134,10 @@ TEST_F(Threads, PendingStandardEventIsHandledBeforeTheSuspend) {
   Component c;
   auto* w = new Worker(103);
   ASSERT_EQ(c.RegisterThread(w), 0);
-  w->SendEvent(3);  // the thread now blocks on its gate
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  w->SendEvent(3);  // the thread takes it and blocks on its gate
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!w->atGate && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+  ASSERT_TRUE(w->atGate);
   w->SendEvent(2);
   auto suspended = std::async(std::launch::async, [&] { return c.SuspendComponent(); });
   w->gate.set_value();
@@ -292,4 +299,49 @@ TEST_F(Threads, ComponentDeletesThreadsLeftRegistered) {
     reported = reported || m.find("not terminated by derived component") != std::string::npos;
   }
   EXPECT_TRUE(reported);
+}
+
+namespace {
+
+// Blocks on a gate that the test owns and touches nothing of its own after.
+class Stuck : public ovnBCThread {
+ public:
+  explicit Stuck(HANDLE gate) : ovnBCThread(0, 3, 112, 1), m_gate(gate) {}
+  void Run() override {
+    HANDLE gate = m_gate;
+    WaitForSingleObject(gate, INFINITE);
+  }
+  void OnResume() override {}
+  int32_t Init() override { return 0; }
+
+ private:
+  HANDLE m_gate;
+};
+
+}  // namespace
+
+TEST_F(Threads, ThreadThatNeverEndsIsTerminatedAfterItsWait) {
+  HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  Component c;
+  auto* stuck = new Stuck(gate);
+  ASSERT_EQ(c.RegisterThread(stuck), 0);
+  {
+    // The 10000 ms of polls pass on the virtual clock, moved by a helper.
+    ce::VirtualClockScope clock;
+    std::atomic<bool> done{false};
+    std::thread mover([&] {
+      while (!done) {
+        ce::virtual_clock_advance(10);
+        std::this_thread::yield();
+      }
+    });
+    const uint64_t start = ce::clock_now_ms();
+    EXPECT_EQ(c.UnregisterThread(stuck), 0);
+    EXPECT_GE(ce::clock_now_ms() - start, 10000u);
+    done = true;
+    mover.join();
+  }
+  EXPECT_TRUE(testlog::Contains("Thread failed to terminate properly"));
+  SetEvent(gate);
+  CloseHandle(gate);
 }
