@@ -142,13 +142,35 @@ struct MutexObj : Waitable {
   MutexObj() : Waitable(Kind::Mutex) {}
   DWORD owner = 0;
   DWORD count = 0;
+  bool abandoned = false;  // its owner ended while holding it
   DWORD try_acquire(DWORD tid, uint64_t) override {
     if (owner != 0 && owner != tid) return WAIT_TIMEOUT;
     owner = tid;
     ++count;
+    if (abandoned) {
+      abandoned = false;
+      return WAIT_ABANDONED;
+    }
     return WAIT_OBJECT_0;
   }
 };
+
+// Under klock: a thread that ends gives up the mutexes it holds; the next
+// waiter gets WAIT_ABANDONED, as on the device.
+void abandon_mutexes(DWORD tid) {
+  bool any = false;
+  for (auto& [h, obj] : table()) {
+    if (obj->kind != Kind::Mutex) continue;
+    auto* m = static_cast<MutexObj*>(obj.get());
+    if (m->owner == tid) {
+      m->owner = 0;
+      m->count = 0;
+      m->abandoned = true;
+      any = true;
+    }
+  }
+  if (any) kcv().notify_all();
+}
 
 struct SemaphoreObj : Waitable {
   SemaphoreObj() : Waitable(Kind::Semaphore) {}
@@ -232,6 +254,7 @@ void thread_main(std::shared_ptr<ThreadObj> self) {
     self->exit_code = code;
     self->exited = true;
   }
+  abandon_mutexes(self->tid);
   kcv().notify_all();
 }
 
@@ -510,6 +533,7 @@ BOOL TerminateThread(HANDLE thread, DWORD exitCode) {
     t->terminated = true;
     t->exited = true;
     t->exit_code = exitCode;
+    abandon_mutexes(t->tid);
     kcv().notify_all();
   }
   if (t == current_thread()) check_park(lk);

@@ -156,6 +156,24 @@ TEST(Mutex, OwnerReentersAndOthersWaitUntilFullyReleased) {
   EXPECT_EQ(GetLastError(), ERROR_NOT_OWNER);
 }
 
+TEST(Mutex, OwnerThatEndsLeavesItAbandoned) {
+  Handles hs;
+  HANDLE m = hs.add(CreateMutexW(nullptr, FALSE, nullptr));
+  HANDLE t = hs.add(CreateThread(
+      nullptr, 0, [](LPVOID mx) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(mx), 0); }, m, 0,
+      nullptr));
+  ASSERT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
+  DWORD code = 1;
+  GetExitCodeThread(t, &code);
+  ASSERT_EQ(code, WAIT_OBJECT_0) << "the thread owned the mutex when it ended";
+  HANDLE both[2] = {t, m};
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_ABANDONED);
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0) << "the thread handle first";
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0) << "abandoned only once";
+  ReleaseMutex(m);
+}
+
 TEST(Semaphore, CountsDownAndRefusesReleaseAboveMaximum) {
   Handles hs;
   HANDLE s = hs.add(CreateSemaphoreW(nullptr, 2, 3, nullptr));

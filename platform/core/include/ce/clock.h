@@ -25,6 +25,10 @@ bool virtual_clock_active();
 // callback due up to the new time, so a periodic timer of 10 ms fires exactly
 // ten times over advance(100). Sleepers and timed waits whose deadline passed
 // are woken (they run on their own threads; the caller does not wait for them).
+// A timer callback must not Sleep or wait with a time-out on the virtual
+// clock (the advance waits for the callback), nor advance it.
+// Timers keep their due times across a switch between the clocks, so tests
+// kill their timers before they leave the virtual clock.
 void virtual_clock_advance(uint64_t ms);
 
 // Threads blocked now in Sleep or in a wait with a finite time-out. Tests

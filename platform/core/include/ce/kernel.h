@@ -13,8 +13,13 @@
 //   count back to 0. A thread that never makes such a call keeps running.
 // - TerminateThread sets the exit code and signals the thread's handle at
 //   once; the thread parks for ever at its next blocking platform call and
-//   never unwinds (as on the device, nothing it holds is released). A thread
-//   that never makes such a call keeps running unseen.
+//   never unwinds (as on the device, nothing it holds is released, except
+//   kernel mutexes, which become abandoned). A thread that never makes such
+//   a call keeps running unseen.
+// - ExitThread in a thread made by CreateThread unwinds its stack (C++
+//   destructors run) back to the thread's start.
+// - A mutex whose owner ends is released; the next wait on it returns
+//   WAIT_ABANDONED (+ index) and owns it.
 #pragma once
 
 #include "ce/error.h"
