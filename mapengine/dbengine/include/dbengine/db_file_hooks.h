@@ -32,3 +32,12 @@ struct DbFileHooks {
 // and false returned). Null restores the plain-file hooks.
 bool DbInstallFileHooks(const DbFileHooks* hooks);
 const DbFileHooks& DbGetFileHooks();
+
+// Binds the database engine to the map engine's file-hook table (real files
+// and members of mounted map images). The table is kept, not copied; it is
+// taken only when Open, Close, Seek, Read, Exists, IsValidPath,
+// GetDirectory, GetFileName, JoinPath, GetFileId and OpenById are all
+// present, otherwise the engine keeps its previous hooks. Null restores the
+// plain-file hooks.
+struct kxFileHooks_t;
+bool kxDbInstallHooks(const kxFileHooks_t* table);
