@@ -85,6 +85,7 @@ class ovnBCComponent {
                                   ovnDataID_t id, uint8_t priority, bool startSuspended);
   virtual int32_t DoSubscribeCallback(ovnBCComponent* consumer, ovnConsumerCallback_t callback, ovnDataID_t id,
                                       uint8_t priority, bool startSuspended);
+  // Removes every entry of the consumer for the ID; -1 when it has none.
   virtual int32_t DoUnsubscribe(ovnBCComponent* consumer, ovnDataID_t id);
   virtual int32_t SetConsumerState(int32_t state, ovnBCComponent* consumer, ovnDataID_t id);
   virtual void Publish(ovnDataID_t id);

@@ -296,24 +296,33 @@ int32_t ovnBCComponent::DoUnsubscribe(ovnBCComponent* consumer, ovnDataID_t id) 
   PublisherLockGuard guard(m_pPublisherLock);
   DataNode* node = FindNode(id);
   if (node == nullptr) return -1;
-  ConsumerEntry* entry = node->consumers;
-  while (entry != nullptr && entry->consumer != consumer) entry = entry->next;
-  if (entry == nullptr) return -1;
+  // A consumer holds one tracking entry per publisher and ID, but may have
+  // subscribed with several targets (a callback and a data object, say):
+  // every entry of that consumer goes, or one would be left delivering into
+  // an object its owner has freed.
+  bool found = false;
   bool lowered = false;
-  if (entry->state == OVN_CONSUMER_ACTIVE) {
-    if (node->numActive == 0) {
-      POST("Consumer tracking failure");
-    } else {
-      --node->numActive;
-      lowered = true;
-    }
-  }
-  // Unlink the entry first so the hooks see the node without it; the node
-  // itself goes once the hooks ran.
   ConsumerEntry** link = &node->consumers;
-  while (*link != entry) link = &(*link)->next;
-  *link = entry->next;
-  delete entry;
+  while (*link != nullptr) {
+    ConsumerEntry* entry = *link;
+    if (entry->consumer != consumer) {
+      link = &entry->next;
+      continue;
+    }
+    found = true;
+    if (entry->state == OVN_CONSUMER_ACTIVE) {
+      if (node->numActive == 0) {
+        POST("Consumer tracking failure");
+      } else {
+        --node->numActive;
+        lowered = true;
+      }
+    }
+    *link = entry->next;
+    delete entry;
+  }
+  if (!found) return -1;
+  // The hooks see the node without the entries; the node itself goes after.
   if (lowered) AfterDeactivation(node);
   if (node->consumers == nullptr) {
     DataNode** nlink = &m_pNodes;

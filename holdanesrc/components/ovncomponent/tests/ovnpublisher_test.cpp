@@ -2,7 +2,9 @@
 // kinds, suspended subscriptions, hooks, authorisation and GetData.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -411,4 +413,50 @@ TEST_F(PublishSubscribe, FailedFirstCopyLeavesNoConsumerEntry) {
   EXPECT_EQ(pub.hooks, (std::vector<std::string>{"first", "sub 1", "unsub 1", "last"}));
   pub.Publish(kID);  // must not reach the destroyed object (ASan)
   EXPECT_FALSE(e.Signalled());
+}
+
+// Fault found while building the publisher: a consumer subscribed to one ID
+// by callback and by data object holds one tracking entry, and unsubscribing
+// removed only the first of its two consumer entries; the other went on
+// delivering into a freed data object. Every entry of the consumer now goes.
+TEST_F(PublishSubscribe, UnsubscribeRemovesEveryEntryOfTheConsumer) {
+  Publisher pub;
+  Consumer both("both");
+  Event e;
+  ovnEventList_t events{&e.handle};
+  {
+    ovnCServerConfigData mine(kID);
+    ASSERT_EQ(both.SubscribeTo(&pub, kID, 5), 0);
+    ASSERT_EQ(both.SubscribeDataTo(&pub, kID, &mine, &events, 5), 0);
+    EXPECT_EQ(pub.GetNumActiveConsumers(kID), 2u);
+    EXPECT_EQ(both.UnsubscribeFrom(&pub, kID), 0);
+  }
+  EXPECT_EQ(pub.GetNumActiveConsumers(kID), 0u);
+  EXPECT_TRUE(pub.GetConsumerOrder(kID).empty());
+  pub.Publish(kID);  // ASan: nothing reaches the freed object
+}
+
+TEST_F(PublishSubscribe, PublishingWhileConsumersComeAndGo) {
+  // Deliveries run under the publisher lock, so a consumer that unsubscribes
+  // is never called afterwards; run under ASan, this would catch a delivery
+  // into a data object already freed.
+  Publisher pub;
+  pub.Set(1);
+  g_deliveries = nullptr;  // the callback runs on two threads here
+  std::atomic<bool> stop{false};
+  std::thread publisher([&] {
+    while (!stop) pub.Publish(kID);
+  });
+  for (int i = 0; i < 200; ++i) {
+    Consumer cb("cb");
+    auto mine = std::make_unique<ovnCServerConfigData>(kID);
+    Event e;
+    ovnEventList_t events{&e.handle};
+    ASSERT_EQ(cb.SubscribeTo(&pub, kID, static_cast<uint8_t>(i)), 0);
+    ASSERT_EQ(cb.SubscribeDataTo(&pub, kID, mine.get(), &events, 7), 0);
+    cb.UnsubscribeFromAll();
+  }
+  stop = true;
+  publisher.join();
+  EXPECT_EQ(pub.GetNumActiveConsumers(kID), 0u);
 }
