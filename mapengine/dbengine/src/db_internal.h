@@ -128,6 +128,10 @@ struct DbTask {
   DbAddress currentRecord = 0;
   std::vector<DbAddress> setOwner;
   std::vector<DbAddress> setMember;
+  // Steps taken through each set since its first or last member, and the
+  // owner's member count then: a member chain longer than that is a cycle.
+  std::vector<uint32_t> setSteps;
+  std::vector<uint32_t> setLimit;
   int32_t keyedFields = 0;
   std::vector<std::array<uint8_t, 24>> keyState;
 

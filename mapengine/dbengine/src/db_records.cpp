@@ -301,6 +301,8 @@ DbStatus SetNavigate(int kind, int32_t set, DbTask* task) {
       return DbError(DB_OWNER_MISMATCH, nullptr, 0, task);
     }
     result = DbGetU32(p + (kind == 2 ? 8 : 4));
+    // Stored links may loop: a chain longer than the owner's count ends.
+    if (result != 0 && ++task->setSteps[g] > task->setLimit[g]) return DB_ERROR(S_BADDATA, task);
   } else {
     st = CheckAddr(owner, task);
     if (st < 0) return st;
@@ -313,6 +315,8 @@ DbStatus SetNavigate(int kind, int32_t set, DbTask* task) {
     if (index < 0) return DbError(DB_DELETED, nullptr, 0, task);
     const uint8_t* p = ref.data() + task->dict->sets[g].pointerOffset;
     result = DbGetU32(p + (kind == 0 ? 4 : 8));
+    task->setLimit[g] = DbGetU32(p);
+    task->setSteps[g] = 1;
   }
   if (result == 0) return DbError(DB_END_OF_SET, nullptr, 0, task);
   // A stored link is outside input: check it before it becomes currency.
@@ -422,6 +426,7 @@ DbStatus d_setor(int32_t set, DbTask* task, int32_t dbn) {
   if (task->dict->sets[g].owner != index) return DbReturn(DB_ERROR(S_NOTOWNER, task), task);
   task->setOwner[g] = task->currentRecord;
   task->setMember[g] = 0;
+  task->setSteps[g] = 0;
   return DbReturn(task->status, task);
 }
 

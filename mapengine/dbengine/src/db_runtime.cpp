@@ -23,6 +23,8 @@ void ClearCurrency(DbTask* task) {
   task->cur.clear();
   task->setOwner.clear();
   task->setMember.clear();
+  task->setSteps.clear();
+  task->setLimit.clear();
   task->currentRecord = 0;
 }
 
@@ -44,6 +46,8 @@ void InitCurrency(DbTask* task) {
   task->cur.assign(d.dbs.size(), DbCurrency{});
   task->setOwner.assign(d.sets.size(), 0);
   task->setMember.assign(d.sets.size(), 0);
+  task->setSteps.assign(d.sets.size(), 0);
+  task->setLimit.assign(d.sets.size(), 0);
   if (!d.sets.empty()) {
     for (size_t i = 0; i < d.dbs.size(); ++i) {
       const DbDatabase& db = d.dbs[i];

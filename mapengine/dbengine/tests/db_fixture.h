@@ -37,6 +37,7 @@ struct Options {
   size_t truncateCities = 0;       // cut the city file to this many bytes
   uint32_t wrongOwnerCity = 0;     // city slot whose owner pointer is damaged
   bool wrongStoredAddress = false; // second city stores another address
+  bool cyclicCities = false;       // the last city links back to the first
   dbw::Bytes trailer;
 };
 
@@ -137,7 +138,7 @@ inline Written WritePlaces(const std::string& dir, const std::string& name,
     dbw::PutU32(s + kCityPopOff, cities[i].population);
     uint32_t owner = slot == o.wrongOwnerCity ? brinAddr : albaAddr;
     dbw::PutMemberPointer(s, kCityMemberOff, owner, i ? addrs[i - 1] : 0,
-                          i + 1 < addrs.size() ? addrs[i + 1] : 0);
+                          i + 1 < addrs.size() ? addrs[i + 1] : (o.cyclicCities ? addrs[0] : 0));
   }
   dbw::PutSetPointer(f0.Slot(alba), kCountryCitiesOff, static_cast<uint32_t>(cities.size()),
                      addrs.empty() ? 0 : addrs.front(), addrs.empty() ? 0 : addrs.back());

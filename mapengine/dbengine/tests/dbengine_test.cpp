@@ -151,6 +151,26 @@ TEST_F(DbEngine, MemberOfAnotherOwnerEndsWithStatus10) {
   EXPECT_TRUE(Reports::List().empty());
 }
 
+// Found while building: a member chain that links back to its start kept
+// d_findnm answering members for ever; it now ends after the owner's count.
+TEST_F(DbEngine, CyclicMemberChainEnds) {
+  Options o;
+  o.cyclicCities = true;
+  Open(SomeCities(3), o);
+  EXPECT_EQ(d_findfm(kCountries, task_, 0), 0);
+  EXPECT_EQ(d_setor(kCities, task_, 0), 0);
+  DbStatus st = d_findfm(kCities, task_, 0);
+  int steps = 1;
+  while (st == 0 && steps < 100) {
+    st = d_findnm(kCities, task_, 0);
+    ++steps;
+  }
+  EXPECT_EQ(st, -57);
+  EXPECT_EQ(steps, 4);
+  ASSERT_EQ(Reports::List().size(), 1u);
+  EXPECT_NE(Reports::List()[0].second.find("bad data"), std::string::npos);
+}
+
 TEST_F(DbEngine, SetWithoutOwnerIsReported) {
   Open(SomeCities(2));
   EXPECT_EQ(d_findfm(kCities, task_, 0), -8);
