@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "kx/enginelock.h"
+
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -101,6 +104,32 @@ TEST(kxCPagedIndex, TwelveByteRecordsPadTheValue) {
   EXPECT_EQ(Word(out + 4), 4u);
   EXPECT_EQ(Word(out + 8), 0u);
   index->Destroy();
+}
+
+// Found while building: a found page was read after engine lock 3 was left,
+// so a concurrent release could free it under the reader.
+TEST(kxCPagedIndex, ReleaseDuringLookupsNeverFreesAPageInUse) {
+  ASSERT_TRUE(kxEngineLockTableInitStandalone());
+  std::vector<std::pair<int32_t, std::vector<uint8_t>>> recs;
+  for (int32_t k = 0; k < 3 * 2048; ++k) recs.push_back({k, Value(k, 1)});
+  std::string path = TempFile("shared.dat");
+  ASSERT_TRUE(dbw::WriteFile(path, dbw::PagedIndexFile(recs, true)));
+  kxCPagedIndex* index =
+      kxCPagedIndex::Create(0, 3 * 2048 - 1, std::make_unique<kxCPlainBlockFile>(path), true);
+  ASSERT_FALSE(kxCPagedIndex::IsNotReady(index));
+  std::thread releaser([index] {
+    for (int i = 0; i < 300; ++i) index->ReleaseOldest();
+  });
+  int wrong = 0;
+  for (int i = 0; i < 300; ++i) {
+    int32_t key = (i * 2047) % (3 * 2048);
+    uint8_t out[12];
+    if (!index->Find(key, out) || Word(out) != static_cast<uint32_t>(key)) ++wrong;
+  }
+  releaser.join();
+  EXPECT_EQ(wrong, 0);
+  index->Destroy();
+  kxEngineLockTableFreeStandalone();
 }
 
 TEST(kxCPagedIndex, UnreadableFilesLeaveTheIndexNotReady) {
