@@ -338,28 +338,34 @@ int32_t ovnBCComponent::SetConsumerState(int32_t state, ovnBCComponent* consumer
   PublisherLockGuard guard(m_pPublisherLock);
   DataNode* node = FindNode(id);
   if (node == nullptr) return -1;
-  ConsumerEntry* entry = node->consumers;
-  while (entry != nullptr && entry->consumer != consumer) entry = entry->next;
-  if (entry == nullptr) return -1;
-  if (entry->state == state) return 0;
-  entry->state = state;
-  if (state == OVN_CONSUMER_SUSPENDED) {
-    if (node->numActive == 0) {
-      POST("Invalid NumActiveConsumers");
+  // Every entry of the consumer follows, as with DoUnsubscribe: its one
+  // tracking entry stands for all of them.
+  bool found = false;
+  std::vector<ovnConsumerCallback_t> resumed;
+  for (ConsumerEntry* entry = node->consumers; entry != nullptr; entry = entry->next) {
+    if (entry->consumer != consumer) continue;
+    found = true;
+    if (entry->state == state) continue;
+    entry->state = state;
+    if (state == OVN_CONSUMER_SUSPENDED) {
+      if (node->numActive == 0) {
+        POST("Invalid NumActiveConsumers");
+      } else {
+        --node->numActive;
+      }
+      AfterDeactivation(node);
     } else {
-      --node->numActive;
+      ++node->numActive;
+      AfterActivation(node);
+      if (entry->callback != nullptr) resumed.push_back(entry->callback);
     }
-    AfterDeactivation(node);
-    return 0;
   }
-  ++node->numActive;
-  AfterActivation(node);
-  const ovnConsumerCallback_t callback = entry->callback;
+  if (!found) return -1;
   ovnCData<>* current = node->current;
   guard.Release();
   // Only callback consumers get the current data on resume.
-  if (state == OVN_CONSUMER_ACTIVE && callback != nullptr && current != nullptr) {
-    callback(consumer, this, id, current);
+  if (state == OVN_CONSUMER_ACTIVE && current != nullptr) {
+    for (ovnConsumerCallback_t callback : resumed) callback(consumer, this, id, current);
   }
   return 0;
 }

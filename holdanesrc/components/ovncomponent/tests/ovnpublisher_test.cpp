@@ -436,6 +436,28 @@ TEST_F(PublishSubscribe, UnsubscribeRemovesEveryEntryOfTheConsumer) {
   pub.Publish(kID);  // ASan: nothing reaches the freed object
 }
 
+TEST_F(PublishSubscribe, SuspendingCoversEveryEntryOfTheConsumer) {
+  Publisher pub;
+  pub.Set(1);
+  Consumer both("both");
+  ovnCServerConfigData mine(kID);
+  Event e;
+  ovnEventList_t events{&e.handle};
+  both.SubscribeTo(&pub, kID, 5);
+  both.SubscribeDataTo(&pub, kID, &mine, &events, 5);
+  e.Signalled();
+  EXPECT_EQ(both.SuspendSubscription(&pub, kID), 0);
+  EXPECT_EQ(pub.GetNumActiveConsumers(kID), 0u);
+  pub.Set(2);
+  deliveries.clear();
+  pub.Publish(kID);
+  EXPECT_TRUE(deliveries.empty());
+  EXPECT_FALSE(e.Signalled());
+  EXPECT_EQ(both.ResumeSubscription(&pub, kID), 0);
+  EXPECT_EQ(pub.GetNumActiveConsumers(kID), 2u);
+  EXPECT_EQ(deliveries, (std::vector<std::string>{"both"}));  // the callback entry only
+}
+
 TEST_F(PublishSubscribe, PublishingWhileConsumersComeAndGo) {
   // Deliveries run under the publisher lock, so a consumer that unsubscribes
   // is never called afterwards; run under ASan, this would catch a delivery
