@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "layoutwriter.h"
+#include "ovnpool.h"
 #include "ovndblayout.h"
 
 namespace {
@@ -327,6 +328,31 @@ TEST(LayoutFile, SaveFailsOnAShortWriteAndOnAnUnlinkedReference) {
   lw::TableOf(layout, 1000)->RegisterRef(loose);
   lw::Sink sink;
   EXPECT_FALSE(layout->Save(sink));
+}
+
+}  // namespace
+
+namespace {
+
+class LayoutOutOfMemory : public ::testing::Test {
+ protected:
+  void TearDown() override { ovnPoolFailNextAllocations(0); }
+};
+
+// Whatever allocation runs out, the load reports failure and frees what it
+// had built (the leak checker of the test build watches this).
+TEST_F(LayoutOutOfMemory, LoadFailsCleanly) {
+  const std::vector<uint8_t> bytes = lw::Write(lw::Sample(17));
+  for (int32_t count : {1, 2, 5, 20, 100000}) {
+    SCOPED_TRACE(count);
+    lw::Held layout;
+    ovnPoolFailNextAllocations(count);
+    const bool ok = lw::Load(layout, bytes);
+    ovnPoolFailNextAllocations(0);
+    EXPECT_FALSE(ok);
+    layout->Clear();
+    EXPECT_TRUE(lw::Load(layout, bytes)) << layout->GetLoadProblem();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,45 @@
+// libFuzzer target: a layout file read from an arbitrary byte buffer, then
+// saved and read again. Built with clang on request, not by the tests:
+//   clang++ -std=c++20 -fsanitize=fuzzer,address -Iobjectstore/include ...
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "ovndblayout.h"
+
+namespace {
+
+class Collect : public ovnCSeqStream {
+ public:
+  std::vector<uint8_t> bytes;
+  int32_t Write(const void* data, uint32_t size, uint32_t* written) override {
+    const uint8_t* b = static_cast<const uint8_t*>(data);
+    bytes.insert(bytes.end(), b, b + size);
+    if (written) *written = size;
+    return 0;
+  }
+  int32_t Read(void*, uint32_t, uint32_t* read) override {
+    if (read) *read = 0;
+    return 0;
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > 0xFFFFFFFFu) return 0;
+  ovnCUDSObjectPtr<ovnCDbLayout> layout(new ovnCDbLayout());
+  if (!layout) return 0;
+  ovnCStreamOnBuffer stream(const_cast<uint8_t*>(data), static_cast<uint32_t>(size));
+  if (layout->Load(stream)) {
+    Collect saved;
+    if (layout->Save(saved)) {
+      ovnCStreamOnBuffer again(saved.bytes.data(), static_cast<uint32_t>(saved.bytes.size()));
+      layout->Load(again);
+    }
+    ovnCUDSObjectPtr<ovnCDbRefIDTree> tree;
+    layout->FindRefPaths(1000, 1001, 2, nullptr, tree.Receive());
+  }
+  layout->Clear();
+  return 0;
+}
