@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -229,7 +230,31 @@ std::shared_ptr<FileObj> file_of(HANDLE h) {
   return f;
 }
 
+// Write-failure seam (fail_file_writes_from). 0: disarmed.
+std::atomic<uint32_t> g_fail_countdown{0};
+std::atomic<bool> g_failing{false};
+
+// Counts one write; true when it must fail.
+bool injected_write_failure() {
+  if (g_failing.load()) return true;
+  uint32_t n = g_fail_countdown.load();
+  while (n > 0) {
+    if (g_fail_countdown.compare_exchange_weak(n, n - 1)) {
+      if (n == 1) {
+        g_failing = true;
+        return true;
+      }
+      return false;
+    }
+  }
+  return false;
+}
+
 bool write_all(int fd, const void* data, size_t size) {
+  if (injected_write_failure()) {
+    errno = ENOSPC;
+    return false;
+  }
   const char* p = static_cast<const char*>(data);
   while (size > 0) {
     ssize_t n = ::write(fd, p, size);
@@ -514,6 +539,10 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
   if (!f) return FALSE;
   if (!(f->access & (GENERIC_WRITE | GENERIC_ALL))) {
     SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
+  if (injected_write_failure()) {
+    SetLastError(ERROR_DISK_FULL);
     return FALSE;
   }
   const char* p = static_cast<const char*>(buffer);
@@ -903,6 +932,39 @@ BOOL FindClose(HANDLE find) {
 
 // ---- C runtime streams ----------------------------------------------------------
 
+namespace {
+
+// A host stream whose writes go through the failure seam.
+ssize_t cookie_write(void* c, const char* buf, size_t size) {
+  if (injected_write_failure()) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return ::write(static_cast<int>(reinterpret_cast<intptr_t>(c)), buf, size);
+}
+ssize_t cookie_read(void* c, char* buf, size_t size) {
+  return ::read(static_cast<int>(reinterpret_cast<intptr_t>(c)), buf, size);
+}
+int cookie_seek(void* c, off64_t* pos, int whence) {
+  off64_t r = ::lseek64(static_cast<int>(reinterpret_cast<intptr_t>(c)), *pos, whence);
+  if (r < 0) return -1;
+  *pos = r;
+  return 0;
+}
+int cookie_close(void* c) { return ::close(static_cast<int>(reinterpret_cast<intptr_t>(c))); }
+
+FILE* faulty_stream(int fd, const char* mode) {
+  cookie_io_functions_t io{cookie_read, cookie_write, cookie_seek, cookie_close};
+  return ::fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(fd)), mode, io);
+}
+
+}  // namespace
+
+void ce::fail_file_writes_from(uint32_t n) {
+  g_failing = false;
+  g_fail_countdown = n;
+}
+
 FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
   if (!path || !mode) {
     errno = EINVAL;
@@ -946,7 +1008,7 @@ FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
     errno = e;
     return nullptr;
   }
-  FILE* fp = ::fdopen(fd, m);
+  FILE* fp = g_fail_countdown.load() || g_failing.load() ? faulty_stream(fd, m) : ::fdopen(fd, m);
   if (!fp) {
     int e = errno;
     ::close(fd);

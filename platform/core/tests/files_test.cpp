@@ -270,4 +270,27 @@ TEST_F(DeviceFiles, AtomicWriteReplacesTheWholeFile) {
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
+TEST_F(DeviceFiles, InjectedWriteFailureKeepsTheOldContent) {
+  host_write(root_ / "HDD" / "User" / "keep.dat", "old");
+  ce::fail_file_writes_from(1);
+  EXPECT_FALSE(ce::write_file_atomic(u"\\HDD\\User\\keep.dat", "new", 3));
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  EXPECT_EQ(host_read(root_ / "HDD" / "User" / "keep.dat"), "old");
+  ce::fail_file_writes_from(2);
+  FILE* f = ce_fopen("\\HDD\\User\\s.dat", "wb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(std::fwrite("a", 1, 1, f), 1u);
+  EXPECT_EQ(std::fflush(f), 0) << "first write passes";
+  std::fputs("b", f);
+  EXPECT_NE(std::fflush(f), 0) << "second write fails";
+  std::fclose(f);
+  HANDLE h = CreateFileW(u"\\HDD\\User\\h.dat", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD n = 0;
+  EXPECT_FALSE(WriteFile(h, "x", 1, &n, nullptr)) << "failing until disarmed";
+  ce::fail_file_writes_from(0);
+  EXPECT_TRUE(WriteFile(h, "x", 1, &n, nullptr));
+  CloseHandle(h);
+  EXPECT_EQ(host_read(root_ / "HDD" / "User" / "s.dat"), "a");
+}
+
 }  // namespace

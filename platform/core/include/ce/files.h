@@ -132,6 +132,14 @@ bool device_path_is_contained(const char* devicePath);
 // so a crash keeps the old or the new content, never a mix.
 BOOL write_file_atomic(LPCWSTR devicePath, const void* data, size_t size);
 
+// Test seam for "nothing lost when a write fails": once armed, the n-th
+// write from now (1 = the next) through WriteFile, write_file_atomic or a
+// stream opened by _wfopen/ce_fopen while armed fails as on a full disk
+// (ERROR_DISK_FULL, errno ENOSPC), and so does every write after it until
+// the seam is disarmed with 0. Streams opened while disarmed are plain
+// host streams.
+void fail_file_writes_from(uint32_t n);
+
 // Stream devices ("XXXn:") are opened through this hook when it is set;
 // without it CreateFileW fails with ERROR_DEV_NOT_EXIST.
 typedef HANDLE (*DeviceOpenHook)(LPCWSTR name, DWORD access, DWORD shareMode, DWORD disposition,

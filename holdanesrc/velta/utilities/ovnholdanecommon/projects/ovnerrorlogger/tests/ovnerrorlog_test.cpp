@@ -340,4 +340,17 @@ TEST_F(ErrorLog, FailedEntryWriteLeavesTheIndexForTheNextPost) {
   EXPECT_EQ(read(user("kxErrorIndex.001")), make_index(kLogPath, 0, 0x10001000u));
 }
 
+TEST_F(ErrorLog, FailedIndexWriteFailsThePostAndTheNextPostCatchesUp) {
+  ASSERT_EQ(ovnErrorLogInit(kFolder, 0), 0);
+  ce::DebugCapture cap;
+  ce::fail_file_writes_from(2);  // the entry is written, the index is not
+  EXPECT_EQ(ovnErrorLogPost("a.cpp", 1, "one"), -1);
+  ce::fail_file_writes_from(0);
+  EXPECT_NE(cap.text().find(u"ovnErrorLogCreateIndexFile failed"), std::u16string::npos);
+  EXPECT_EQ(entry_at(user("kxErrorlog1.dat"), 0), make_entry("a.cpp", 1, 1, 0x10001000u, "one"));
+  EXPECT_EQ(ovnErrorLogQuery(), 1);
+  ASSERT_EQ(ovnErrorLogPost("a.cpp", 2, "two"), 0);
+  EXPECT_EQ(read(user("kxErrorIndex.001")), make_index(kLogPath, 2, 0x10001002u));
+}
+
 }  // namespace
