@@ -227,3 +227,13 @@ uint32_t kxCPlaceCursor::Move(int32_t how, int32_t* index) {
   if (index) *index = current_;
   return kxPlaceOk;
 }
+
+bool kxComparePlaceName(const kxPlaceNameComparator* c, int32_t record, const char* name,
+                        int32_t* result) {
+  if (!c || !c->source || !c->compareN || !name || !result) return false;
+  char stored[46] = {};
+  if (!c->source->ReadName(record, stored)) return false;
+  stored[45] = '\0';
+  *result = c->compareN(c->collation, stored, name, static_cast<int32_t>(std::strlen(name)), 1);
+  return true;
+}

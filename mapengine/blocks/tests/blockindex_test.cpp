@@ -222,4 +222,24 @@ TEST(kxCPlaceCursor, FindsTheNameRangeAndMoves) {
   EXPECT_EQ(colour, 0xFF000000u);
 }
 
+struct Names : kxIPlaceNameSource {
+  bool ReadName(int32_t record, char name[46]) override {
+    if (record > 1) return false;
+    std::strcpy(name, record == 0 ? "ABBEY ROAD" : "ACRE");
+    return true;
+  }
+};
+
+TEST(kxComparePlaceName, ComparesThePrefixUnderTheCollation) {
+  Names names;
+  kxPlaceNameComparator c{&names, nullptr, [](const void*, const char* a, const char* b, int32_t n,
+                                               int32_t) { return std::strncmp(a, b, n); }};
+  int32_t r = 99;
+  EXPECT_TRUE(kxComparePlaceName(&c, 0, "ABBEY", &r));
+  EXPECT_EQ(r, 0);
+  EXPECT_TRUE(kxComparePlaceName(&c, 1, "ABBEY", &r));
+  EXPECT_GT(r, 0);
+  EXPECT_FALSE(kxComparePlaceName(&c, 5, "ABBEY", &r));
+}
+
 }  // namespace

@@ -149,5 +149,25 @@ class kxCPlaceCursor {
   int32_t key_ = 0;
 };
 
+// Place name comparison of a place or state table: the record's 45-byte
+// name field (read sequentially through the table's cursor or by record
+// number, as the source decides) against a name, under a collation.
+class kxIPlaceNameSource {
+ public:
+  virtual ~kxIPlaceNameSource() = default;
+  virtual bool ReadName(int32_t record, char name[46]) = 0;
+};
+typedef int32_t (*kxCollationCompareN)(const void* collation, const char* a, const char* b,
+                                        int32_t n, int32_t mode);
+struct kxPlaceNameComparator {
+  kxIPlaceNameSource* source;
+  const void* collation;
+  kxCollationCompareN compareN;
+};
+// False when the record cannot be read; else *result is the collation's
+// order of the record name against the first strlen(name) characters.
+bool kxComparePlaceName(const kxPlaceNameComparator* comparator, int32_t record,
+                        const char* name, int32_t* result);
+
 // Stores palette reference 0 in a colour field.
 inline void kxSetPaletteZero(uint32_t* colour) { *colour = 0xFF000000u; }

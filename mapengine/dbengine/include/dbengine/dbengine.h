@@ -52,6 +52,13 @@ inline void DbDecodeAddress(DbAddress address, int16_t* file, uint32_t* slot) {
   if (slot) *slot = address & 0xFFFFFFu;
 }
 
+// Order of two addresses: by file number, then by slot (-1, 0, 1).
+inline int32_t DbCompareAddr(DbAddress a, DbAddress b) {
+  if ((a >> 24) != (b >> 24)) return (a >> 24) < (b >> 24) ? -1 : 1;
+  uint32_t sa = a & 0xFFFFFFu, sb = b & 0xFFFFFFu;
+  return sa == sb ? 0 : (sa < sb ? -1 : 1);
+}
+
 // --- Tasks -----------------------------------------------------------------
 // d_opentask: creates a task (page count 8). `common` is the common state of
 // another task for tasks that will become clones, or null.
