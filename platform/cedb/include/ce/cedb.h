@@ -6,18 +6,8 @@
 // BY_HANDLE_DB_INFORMATION, CEVOLUMEOPTIONS) keep their device sizes.
 #pragma once
 
+#include <ce/time.h>  // FILETIME
 #include <ce/types.h>
-
-#ifndef _FILETIME_
-#define _FILETIME_
-// 100-ns ticks as two 32-bit halves, low half first.
-struct FILETIME {
-    DWORD dwLowDateTime;
-    DWORD dwHighDateTime;
-};
-typedef FILETIME* PFILETIME;
-typedef FILETIME* LPFILETIME;
-#endif
 
 typedef DWORD CEOID;
 typedef CEOID* PCEOID;
