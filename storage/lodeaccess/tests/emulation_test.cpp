@@ -396,6 +396,46 @@ TEST_F(EmulationTest, SeeksFollowTheSortOrder) {
     EXPECT_EQ(static_cast<DWORD>(-20003), GetLastError());
 }
 
+TEST_F(EmulationTest, MultiFieldKeysCompareOnTheGivenValuesOnly) {
+    // Sort on (Name, Count); a key of fewer values than fields compares
+    // those fields only, in index order (NULL first), then by row.
+    CEGUID g = Mount("user.vol");
+    CEOID db = CreateDb(&g, u"Pairs", {{u"Name", CEVT_LPWSTR}, {u"Count", CEVT_I4}}, {{1, 2}});
+    HANDLE s = Keep(UdaCreateSession(&g));
+    HANDLE w = Open(g, s, db);
+    auto put = [&](const char16_t* name, int32_t n) {
+        CEPROPVAL v[2] = {Str(1, name), I4(2, n)};
+        return UdaWriteRecordProps(w, 0, 2, v);
+    };
+    CEOID b2 = put(u"B", 2), a5 = put(u"A", 5), b1 = put(u"B", 1);
+    CEPROPVAL noCount[2] = {Str(1, u"A"), I4(2, 0)};
+    noCount[1].wFlags = CEDB_PROPDELETE;
+    CEOID aNull = UdaWriteRecordProps(w, 0, 2, noCount);
+    SORTORDERSPECEX both = SortOn({Pid(1, CEVT_LPWSTR), Pid(2, CEVT_I4)});
+    HANDLE h = Open(g, s, db, &both);
+    CEPROPVAL bOnly = Str(1, u"B");
+    CEPROPVAL b2Key[2] = {Str(1, u"B"), I4(2, 2)};
+    CEPROPVAL aKey[2] = {Str(1, u"A"), I4(2, 5)};
+    struct Case {
+        const char* legend;
+        DWORD type;
+        const CEPROPVAL* key;
+        WORD count;
+        CEOID expect;
+    } cases[] = {
+        {"first equal on the first field", CEDB_SEEK_VALUEFIRSTEQUAL, &bOnly, 1, b1},
+        {"next equal on the kept one-field key", CEDB_SEEK_VALUENEXTEQUAL, nullptr, 0, b2},
+        {"both fields", CEDB_SEEK_VALUEFIRSTEQUAL, b2Key, 2, b2},
+        {"smaller than B: last A, NULL count sorts first", CEDB_SEEK_VALUESMALLER, &bOnly, 1, a5},
+        {"smaller than (A, 5): the NULL count", CEDB_SEEK_VALUESMALLER, aKey, 2, aNull},
+        {"greater than B: none", CEDB_SEEK_VALUEGREATER, &bOnly, 1, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.legend);
+        EXPECT_EQ(c.expect, UdaSeekDatabase(h, c.type, reinterpret_cast<DWORD_PTR>(c.key), c.count, nullptr));
+    }
+}
+
 TEST_F(EmulationTest, UnsignedKeysAboveTheSignBitAreFound) {
     // Found 2026-12: CEVT_UI4 keys were built without sign extension while
     // stored values are signed, so large values were never found.
