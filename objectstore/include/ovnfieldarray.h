@@ -1,0 +1,111 @@
+// Field values of one record (one CEPROPVAL-shaped slot per field, ordinal
+// in the high half of each slot's property id) with the set of fields
+// changed since the last write, and the per-table cache of initial values.
+//
+// Change and ownership bits cover every field: the 64-bit mask that callers
+// read is the first word of them. A slot whose bit is owned holds memory the
+// array frees; an attached array's other slots belong to the provider that
+// handed the array over and go back with it.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "ovnprovider.h"
+#include "ovnvariant.h"
+
+class ovnCUDSRecord;
+
+// Bit set over field ordinals 1..n.
+class ovnCFieldBits {
+ public:
+  bool Test(uint16_t ordinal) const;
+  void Set(uint16_t ordinal);
+  void Clear() { m_words.clear(); }
+  bool Any() const;
+  uint64_t Low() const { return m_words.empty() ? 0 : m_words[0]; }
+  void SetLow(uint64_t low);
+  void Merge(const ovnCFieldBits& other);
+
+ private:
+  std::vector<uint64_t> m_words;
+};
+
+class ovnCFieldArray {
+ public:
+  ovnCFieldArray() = default;
+  ovnCFieldArray(const ovnCFieldArray&) = delete;
+  ovnCFieldArray& operator=(const ovnCFieldArray&) = delete;
+  ~ovnCFieldArray() { Destroy(); }
+
+  void Destroy();
+  bool Allocate(int32_t count);
+  bool SetFieldType(uint16_t ordinal, int32_t storageType);
+  // Takes the caller's slots without copying; given back on Destroy.
+  void AttachArray(ovnCStdVariant* values, int32_t count, int32_t storageTag);
+  // Own copies of every value; false (array empty) when memory runs out.
+  bool CreateFromArray(const ovnCStdVariant* values, int32_t count);
+
+  ovnCStdVariant* GetField(uint16_t ordinal) const;
+  // Stores a copy converted to the slot's type. False for a bad ordinal or
+  // a value that cannot be converted or copied; the slot is then unchanged.
+  bool SetField(uint16_t ordinal, const ovnCStdVariant& value);
+  int32_t GetFieldCount() const { return m_nCount; }
+  ovnCStdVariant* GetValues() const { return m_pValues; }
+
+  int64_t GetFieldChangeMask() const { return static_cast<int64_t>(m_changed.Low()); }
+  void ClearFieldChangeMask() { m_changed.Clear(); }
+  void SetFieldChangeMask(int64_t mask) { m_changed.SetLow(static_cast<uint64_t>(mask)); }
+  // Every field, also above 64.
+  bool IsFieldChanged(uint16_t ordinal) const { return m_changed.Test(ordinal); }
+  const ovnCFieldBits& GetChangedFields() const { return m_changed; }
+  void SetChangedFields(const ovnCFieldBits& bits) { m_changed = bits; }
+
+  // Moves the slots into `to` (whose previous slots are destroyed first).
+  void Detach(ovnCFieldArray* to);
+
+  bool Serialize(ovnCSeqStream& stream) const;
+  // Count, then that many values; false on a short read, a count of 0 or
+  // less, or a count above `maxCount`.
+  bool Deserialize(ovnCSeqStream& stream, int32_t maxCount = 65535);
+
+  void SetDBID(const ovnDBID* dbid) { m_pDBID = dbid; }
+  int32_t GetStorageTag() const { return m_nStorageTag; }
+  bool OwnsArray() const { return m_bOwnsArray; }
+
+ private:
+  ovnCStdVariant* m_pValues = nullptr;
+  ovnCFieldBits m_changed;
+  ovnCFieldBits m_owned;
+  int32_t m_nCount = 0;
+  bool m_bOwnsArray = false;
+  int32_t m_nStorageTag = -1;
+  const ovnDBID* m_pDBID = nullptr;
+};
+
+// Initial field values of a new record, per table id.
+class ovnCFieldArrayCache {
+ public:
+  ovnCFieldArrayCache() = default;
+  ovnCFieldArrayCache(const ovnCFieldArrayCache&) = delete;
+  ovnCFieldArrayCache& operator=(const ovnCFieldArrayCache&) = delete;
+  ~ovnCFieldArrayCache() { Clear(); }
+
+  // Keeps the first copy made for a table.
+  void Add(ovnCUDSRecord* record);
+  // The cached slots stay the cache's.
+  bool Get(int32_t objectType, ovnCStdVariant** values, int32_t* count) const;
+  void Clear();
+
+ private:
+  struct Entry {
+    ovnCStdVariant* values;
+    int32_t count;
+  };
+  std::map<int32_t, Entry> m_entries;
+};
+
+// Pool-backed slot arrays: constructed null slots with ordinals 1..count.
+ovnCStdVariant* ovnAllocFieldSlots(int32_t count);
+void ovnFreeFieldSlots(ovnCStdVariant* values, int32_t count);

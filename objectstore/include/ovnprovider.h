@@ -1,0 +1,263 @@
+// Provider model of the object store as the record layer sees it: the
+// abstract database, table and rowset, the scoped transaction, change
+// notifications and the store context's record-side services (forest
+// manager, field array cache, read states, sync-log id map, table status).
+//
+// The device-database provider implements the abstract classes; tests use
+// small in-memory doubles. Objects are reference counted (ovnCUDSObject);
+// a context and everything reached through it is used by one thread at a
+// time, guarded by the context's lock where callers share it.
+#pragma once
+
+#include <ce/cedb.h>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "ovndblayout.h"
+#include "ovnstream.h"
+#include "ovnsync.h"
+#include "ovnudsobject.h"
+
+class ovnCUDSContext;
+class ovnCUDSRecord;
+class ovnCUDSRestriction;
+class ovnCUDSRowset;
+class ovnCUDSTable;
+class ovnCUDSQuery;
+class ovnCFieldArrayCache;
+
+// Identifier of a store's database: its volume identifier.
+typedef CEGUID ovnDBID;
+
+// Storage access hooks. The storage access provider's exports are bound
+// here when the library is wired to a back end; unbound, a remove-children
+// call reports "no provider did it" and attached record memory goes back to
+// the memory pool.
+typedef int32_t (*ovnUdaRemoveChildrenFn)(uint64_t storageHandle, const char16_t* tableName, int32_t ownerOid);
+typedef void (*ovnUdaFreeRecordMemoryFn)(const ovnDBID* dbid, int32_t storageTag, void* values);
+void ovnSetStorageHooks(ovnUdaRemoveChildrenFn removeChildren, ovnUdaFreeRecordMemoryFn freeRecordMemory);
+int32_t ovnUdaRemoveChildren(uint64_t storageHandle, const char16_t* tableName, int32_t ownerOid);
+void ovnUdaFreeRecordMemory(const ovnDBID* dbid, int32_t storageTag, void* values);
+
+class ovnCUDSDatabase : public ovnCUDSObject {
+ public:
+  // The context is not counted: it owns the database.
+  ovnCUDSDatabase(ovnCUDSContext* context, ovnCDbLayout* layout);
+  ~ovnCUDSDatabase() override;
+
+  // Table of an id; `flags` is passed as 1 by the record layer. The table
+  // comes back with one reference.
+  virtual int32_t OpenTable(int32_t tableId, int32_t flags, ovnCUDSTable** out) = 0;
+  virtual int32_t BeginTrans() = 0;
+  virtual int32_t Commit() = 0;
+  virtual int32_t Abort() = 0;
+  virtual int32_t GetDBID(int32_t kind, ovnDBID* out);
+  // The storage session handle that UdaRemoveChildren takes.
+  virtual uint64_t GetSessionHandle() = 0;
+
+  bool GetContext(ovnCUDSContext** out);
+  bool GetLayout(ovnCDbLayout** out);
+  bool IsInTransaction() const { return m_bInTransaction; }
+  // The identifier the field arrays of this database's records point at.
+  const ovnDBID* GetDBIDPtr() const { return &m_dbid; }
+
+ protected:
+  void SetInTransaction(bool on) { m_bInTransaction = on; }
+  ovnDBID m_dbid{};
+
+ private:
+  ovnCUDSContext* m_pContext;
+  bool m_bInTransaction;
+  ovnCUDSObjectPtr<ovnCDbLayout> m_pLayout;
+};
+
+class ovnCUDSTable : public ovnCUDSObject {
+ public:
+  ovnCUDSTable(ovnCUDSDatabase* database, int32_t tableId);
+  ~ovnCUDSTable() override;
+
+  // The table id.
+  int32_t GetObjectType() override { return m_nTableId; }
+  int32_t GetTableId() const { return m_nTableId; }
+  bool GetTableLayout(ovnCDbTableLayout** out);
+  bool GetDatabase(ovnCUDSDatabase** out);
+  ovnCUDSDatabase* PeekDatabase() const { return m_pDatabase.get(); }
+
+  // Restriction may be null (whole table). Rowset with one reference.
+  virtual int32_t OpenRowset(ovnCUDSRestriction* restriction, ovnCUDSRowset** out) = 0;
+  // Inserts a record with OID 0 (the new OID goes to the record through
+  // SetOID), else updates the fields whose change bit is set; -65583 on a
+  // duplicate unique key; 0 when there is nothing to write. Updates the
+  // context's read state of the table on every stored row.
+  virtual int32_t WriteRecord(ovnCUDSRecord* record) = 0;
+  // Deletes the row of the record's OID; 0 for OID 0.
+  virtual int32_t DeleteRecord(ovnCUDSRecord* record) = 0;
+  virtual int32_t UpdateDatabaseInfo(bool force);
+
+ private:
+  int32_t m_nTableId;
+  ovnCUDSObjectPtr<ovnCUDSDatabase> m_pDatabase;
+};
+
+class ovnCUDSRowset : public ovnCUDSObject {
+ public:
+  explicit ovnCUDSRowset(uint32_t features) : m_dwFeatures(features) {}
+  int32_t GetObjectType() override { return 2; }
+
+  // 0 on a record, 100002 when there is none, negative on failure.
+  virtual int32_t MoveFirst() = 0;
+  virtual int32_t MoveNext() = 0;
+  // The current record with one reference.
+  virtual int32_t GetRecord(ovnCUDSRecord** out) = 0;
+  virtual int32_t RemoveAll();
+  virtual int32_t MoveLast();
+  virtual int32_t MovePrev();
+  virtual int32_t OpenStream(int32_t ordinal, uint32_t mode, ovnCUDSDBStream** out);
+  virtual int32_t SetOptions(int32_t options);
+  virtual bool SetKeySearchCriteria(int32_t criteria);
+  virtual bool BindToContext(ovnCUDSContext* context);
+
+  uint32_t GetFeatures() const { return m_dwFeatures; }
+  int32_t GetOptions() const { return m_nOptions; }
+  void SetAcquiredFromPoolStatus(bool on) { m_bFromPool = on; }
+  bool GetAcquiredFromPoolStatus() const { return m_bFromPool; }
+  // Detaches a rowset lent by the context's pool; true when none was held.
+  bool MakePoolAccessible();
+
+ private:
+  uint32_t m_dwFeatures;
+  int32_t m_nOptions = 0;
+  bool m_bFromPool = false;
+};
+
+// Scoped transaction: joins one that the database already has open, and
+// only what this object started is committed or aborted by it.
+//   not started --Start(BeginTrans 0)--> started --End(status 0)--> not started
+// A failed commit leaves it started, so the destructor aborts.
+class ovnCUDSLocalTrans {
+ public:
+  ovnCUDSLocalTrans(ovnCUDSDatabase* database, bool startNow);
+  ovnCUDSLocalTrans(ovnCUDSContext* context, bool startNow);
+  ovnCUDSLocalTrans(const ovnCUDSLocalTrans&) = delete;
+  ovnCUDSLocalTrans& operator=(const ovnCUDSLocalTrans&) = delete;
+  ~ovnCUDSLocalTrans();
+
+  int32_t Start();
+  int32_t End(bool commit);
+  bool IsStarted() const { return m_bStarted; }
+
+ private:
+  bool m_bStarted = false;
+  ovnCUDSObjectPtr<ovnCUDSDatabase> m_pDatabase;
+};
+
+enum ovnNotificationCode : int32_t {
+  ovnNotifyNone = 0,
+  ovnNotifyBeforeDelete = 1,
+  ovnNotifyBeforeWrite = 2,
+  ovnNotifyDuplicateKey = 3,
+};
+
+class ovnCUDSEventArgs : public ovnCUDSObject {
+ public:
+  ovnCUDSEventArgs() = default;
+  ovnCUDSEventArgs(ovnCUDSRecord* record, ovnNotificationCode code) : m_pRecord(record), m_code(code) {}
+  // Borrowed: the sender holds the record for the call.
+  ovnCUDSRecord* GetRecord() const { return m_pRecord; }
+  ovnNotificationCode GetCode() const { return m_code; }
+
+ private:
+  ovnCUDSRecord* m_pRecord = nullptr;
+  ovnNotificationCode m_code = ovnNotifyNone;
+};
+
+class ovnCUDSNotificationSink : public ovnCUDSObject {
+ public:
+  virtual int32_t OnNotify(ovnCUDSEventArgs* args) = 0;
+};
+
+// Forest bookkeeping of records bound in memory (one manager per context).
+class ovnCUDSRecordForestMgr : public ovnCUDSObject {
+ public:
+  struct ovnCForestInfo {
+    int32_t m_nRefCount = 0;
+    int32_t m_nRecordCount = 0;
+  };
+
+  int32_t CreateForest(int32_t refCount, int32_t recordCount);
+  bool AddRefForest(int32_t id, int32_t delta, int32_t* newCount);
+  bool AddRefForest(int32_t id, int32_t* newCount) { return AddRefForest(id, 1, newCount); }
+  bool ReleaseForest(int32_t id, int32_t* newCount) { return AddRefForest(id, -1, newCount); }
+  ovnCForestInfo* GetForestInfo(int32_t id);
+  int32_t GetForestRefCount(int32_t id);
+  int32_t GetForestRecordCount(int32_t id);
+  int32_t GetRealForestId(int32_t id) { return id; }
+  void DeleteForest(int32_t id);
+  bool MergeForests(ovnCUDSRecord* a, ovnCUDSRecord* b);
+  int32_t GetForestCount() const { return static_cast<int32_t>(m_forests.size()); }
+
+ private:
+  std::map<int32_t, ovnCForestInfo> m_forests;
+  int32_t m_nNextId = 1;
+};
+
+// Whether a table had rows when first asked in the current transaction.
+// Answers are not kept: a delete must see rows added in the same
+// transaction, so every question reads the table.
+class ovnCDbTableStatusInfo : public ovnCUDSObject {
+ public:
+  enum : int32_t { kHasRows = 2, kEmpty = 4 };
+  // 4 (empty) or 2 (has rows) for flag 4; a negative status when the table
+  // cannot be read.
+  int32_t GetStatus(ovnCUDSContext* context, int32_t tableId, int32_t flag);
+  void Reset() {}
+};
+
+class ovnCUDSContext : public ovnCUDSObject {
+ public:
+  ovnCUDSContext();
+  ~ovnCUDSContext() override;
+
+  // Takes the provider database (the store's open does this).
+  void AttachDatabase(ovnCUDSDatabase* database);
+  bool GetDatabase(ovnCUDSDatabase** out);
+  bool QueryDbLayout(ovnCDbLayout** out);
+  ovnCSyncObject* GetLockObject() { return &m_lock; }
+
+  // Creates a record of the table bound to the cached initial values or to
+  // the layout's defaults; -65543 when binding fails.
+  int32_t InternalCreateObject(int32_t tableId, ovnCUDSObject** out);
+  int32_t OpenRowset(int32_t tableId, ovnCUDSQuery* query, ovnCUDSRowset** out);
+
+  // Sinks are asked in registration order; each sink is held once.
+  bool RegisterNotificationSink(ovnCUDSNotificationSink* sink);
+  bool UnregisterNotificationSink(ovnCUDSNotificationSink* sink);
+  int32_t SendNotification(ovnCUDSEventArgs* args);
+
+  bool GetRecordForestMgr(ovnCUDSRecordForestMgr** out);
+  ovnCFieldArrayCache* GetFieldArrayCache() { return m_pFieldArrayCache; }
+  bool GetTableStatusInfo(ovnCDbTableStatusInfo** out);
+
+  // Per-table change counters: ids 1000..1255 count modulo 2^32, others
+  // with 8 bits.
+  uint32_t UpdateRdState(int32_t tableId);
+  uint32_t GetRdState(int32_t tableId) const;
+
+  // Sync-log id map (filled by the sync log): 100001 when the remote id has
+  // no local id.
+  int32_t GetLocalOID(int32_t remoteOid, int32_t* localOid) const;
+  void MapRemoteOID(int32_t remoteOid, int32_t localOid);
+
+ private:
+  ovnCCritSec m_lock;
+  ovnCUDSObjectPtr<ovnCUDSDatabase> m_pDatabase;
+  std::vector<ovnCUDSObjectPtr<ovnCUDSNotificationSink>> m_sinks;
+  ovnCUDSObjectPtr<ovnCUDSRecordForestMgr> m_pForestMgr;
+  ovnCUDSObjectPtr<ovnCDbTableStatusInfo> m_pTableStatusInfo;
+  ovnCFieldArrayCache* m_pFieldArrayCache;
+  uint32_t m_rdStateLow[256] = {};
+  std::map<int32_t, uint8_t> m_rdStateOther;
+  std::map<int32_t, int32_t> m_remoteToLocal;
+};

@@ -1,0 +1,263 @@
+// Field array of a record and the per-table cache of initial values. Slot
+// memory comes from the memory pool; values' text and blob memory from the
+// value allocator.
+#include "ovnfieldarray.h"
+
+#include <cstring>
+#include <new>
+
+#include "ovnrecord.h"
+
+namespace {
+
+// Maps a storage type to its value code without looking at the null flags,
+// so a null slot still tells what type it holds.
+int32_t SlotCode(const ovnCStdVariant& slot) {
+  ovnCStdVariant probe;
+  probe.propid = slot.propid & 0xFFFFu;
+  probe.wFlags = 0;
+  const int32_t code = probe.VariantGetType();
+  probe.SetEmpty();
+  return code;
+}
+
+// Whether a copy that should hold memory got it.
+bool CopyComplete(const ovnCStdVariant& source, const ovnCStdVariant& copy) {
+  const int32_t code = source.VariantGetType();
+  if (code == stdvt_text) return !source.GetText() || copy.GetText();
+  if (code == stdvt_blob || code == stdvt_guid) return !source.GetBlobBytes() || copy.GetBlobBytes();
+  return true;
+}
+
+}  // namespace
+
+// --- bits ---
+
+bool ovnCFieldBits::Test(uint16_t ordinal) const {
+  if (ordinal == 0) return false;
+  const size_t bit = ordinal - 1u;
+  const size_t word = bit / 64;
+  return word < m_words.size() && (m_words[word] >> (bit % 64)) & 1u;
+}
+
+void ovnCFieldBits::Set(uint16_t ordinal) {
+  if (ordinal == 0) return;
+  const size_t bit = ordinal - 1u;
+  const size_t word = bit / 64;
+  if (word >= m_words.size()) m_words.resize(word + 1, 0);
+  m_words[word] |= uint64_t{1} << (bit % 64);
+}
+
+bool ovnCFieldBits::Any() const {
+  for (uint64_t w : m_words)
+    if (w) return true;
+  return false;
+}
+
+void ovnCFieldBits::SetLow(uint64_t low) {
+  if (m_words.empty()) m_words.resize(1, 0);
+  m_words[0] = low;
+}
+
+void ovnCFieldBits::Merge(const ovnCFieldBits& other) {
+  if (other.m_words.size() > m_words.size()) m_words.resize(other.m_words.size(), 0);
+  for (size_t i = 0; i < other.m_words.size(); ++i) m_words[i] |= other.m_words[i];
+}
+
+// --- slots ---
+
+ovnCStdVariant* ovnAllocFieldSlots(int32_t count) {
+  if (count <= 0) return nullptr;
+  void* mem = ovnPoolAlloc(sizeof(ovnCStdVariant) * static_cast<size_t>(count));
+  if (!mem) return nullptr;
+  ovnCStdVariant* values = static_cast<ovnCStdVariant*>(mem);
+  for (int32_t i = 0; i < count; ++i) {
+    ::new (values + i) ovnCStdVariant();
+    values[i].propid = (static_cast<uint32_t>(i + 1) << 16) | (values[i].propid & 0xFFFFu);
+  }
+  return values;
+}
+
+void ovnFreeFieldSlots(ovnCStdVariant* values, int32_t count) {
+  if (!values) return;
+  for (int32_t i = 0; i < count; ++i) values[i].~ovnCStdVariant();
+  ovnPoolFree(values);
+}
+
+// --- array ---
+
+void ovnCFieldArray::Destroy() {
+  if (!m_pValues) return;
+  if (m_bOwnsArray) {
+    ovnFreeFieldSlots(m_pValues, m_nCount);
+  } else {
+    for (int32_t i = 0; i < m_nCount; ++i)
+      if (m_owned.Test(static_cast<uint16_t>(i + 1))) m_pValues[i].VariantClear();
+    if (m_nStorageTag != -1) {
+      ovnUdaFreeRecordMemory(m_pDBID, m_nStorageTag, m_pValues);
+    } else {
+      ovnPoolFree(m_pValues);
+    }
+  }
+  m_pValues = nullptr;
+  m_nCount = 0;
+  m_changed.Clear();
+  m_owned.Clear();
+  m_bOwnsArray = false;
+}
+
+bool ovnCFieldArray::Allocate(int32_t count) {
+  if (count <= 0 || count > 65535) return false;
+  Destroy();
+  m_pValues = ovnAllocFieldSlots(count);
+  if (!m_pValues) return false;
+  m_nCount = count;
+  m_bOwnsArray = true;
+  return true;
+}
+
+bool ovnCFieldArray::SetFieldType(uint16_t ordinal, int32_t storageType) {
+  if (!m_pValues || m_nCount == 0 || ordinal == 0 || ordinal > m_nCount) return false;
+  ovnCStdVariant& slot = m_pValues[ordinal - 1];
+  slot.propid = (slot.propid & 0xFFFF0000u) | (static_cast<uint32_t>(storageType) & 0xFFFFu);
+  return true;
+}
+
+void ovnCFieldArray::AttachArray(ovnCStdVariant* values, int32_t count, int32_t storageTag) {
+  Destroy();
+  m_pValues = values;
+  m_nCount = values ? count : 0;
+  m_nStorageTag = storageTag;
+  m_bOwnsArray = false;
+}
+
+bool ovnCFieldArray::CreateFromArray(const ovnCStdVariant* values, int32_t count) {
+  Destroy();
+  if (!values || count <= 0) return false;
+  ovnCStdVariant* copy = ovnAllocFieldSlots(count);
+  if (!copy) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    copy[i].VariantAssign(values[i], true);
+    if (!CopyComplete(values[i], copy[i])) {
+      ovnFreeFieldSlots(copy, count);
+      return false;
+    }
+    copy[i].propid = values[i].propid;
+    copy[i].wFlags = values[i].wFlags;
+  }
+  m_pValues = copy;
+  m_nCount = count;
+  m_bOwnsArray = true;
+  return true;
+}
+
+ovnCStdVariant* ovnCFieldArray::GetField(uint16_t ordinal) const {
+  if (!m_pValues || ordinal == 0 || ordinal > m_nCount) return nullptr;
+  return &m_pValues[ordinal - 1];
+}
+
+bool ovnCFieldArray::SetField(uint16_t ordinal, const ovnCStdVariant& value) {
+  if (static_cast<int16_t>(ordinal) <= 0 || ordinal > m_nCount || !m_pValues) return false;
+  ovnCStdVariant& slot = m_pValues[ordinal - 1];
+  const uint32_t storageType = slot.propid & 0xFFFFu;
+  const int32_t slotCode = SlotCode(slot);
+
+  // Everything is prepared in a temporary so a failure leaves the slot as
+  // it was.
+  ovnCStdVariant fresh;
+  if (!value.IsNull() && value.VariantGetType() != slotCode) {
+    ovnCStdVariant source(value);
+    if (!CopyComplete(value, source)) return false;
+    if (!source.VariantConvertTo(slotCode, &fresh)) return false;
+  } else {
+    fresh.VariantAssign(value, true);
+    if (!CopyComplete(value, fresh)) return false;
+    fresh.wFlags = value.wFlags;
+    if (value.IsNull()) fresh.wFlags = value.wFlags ? value.wFlags : CEDB_PROPDELETE;
+  }
+
+  // An attached slot never set before holds the provider's memory.
+  if (m_bOwnsArray || m_owned.Test(ordinal)) slot.VariantClear();
+  static_cast<CEPROPVAL&>(slot) = static_cast<const CEPROPVAL&>(fresh);
+  fresh.SetEmpty();
+  slot.propid = (static_cast<uint32_t>(ordinal) << 16) | storageType;
+
+  m_changed.Set(ordinal);
+  m_owned.Merge(m_changed);
+  return true;
+}
+
+void ovnCFieldArray::Detach(ovnCFieldArray* to) {
+  if (to && to != this) {
+    to->Destroy();
+    to->m_pValues = m_pValues;
+    to->m_nCount = m_nCount;
+    to->m_changed = m_changed;
+    to->m_owned = m_owned;
+    to->m_bOwnsArray = m_bOwnsArray;
+    to->m_nStorageTag = m_nStorageTag;
+  }
+  m_pValues = nullptr;
+  m_nCount = 0;
+  m_changed.Clear();
+  m_owned.Clear();
+  m_bOwnsArray = false;
+}
+
+bool ovnCFieldArray::Serialize(ovnCSeqStream& stream) const {
+  const uint32_t n = static_cast<uint32_t>(m_nCount);
+  const uint8_t b[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
+                        static_cast<uint8_t>(n >> 24)};
+  if (!ovnWriteExact(stream, b, 4)) return false;
+  for (int32_t i = 0; i < m_nCount; ++i)
+    if (!m_pValues[i].Save(stream)) return false;
+  return true;
+}
+
+bool ovnCFieldArray::Deserialize(ovnCSeqStream& stream, int32_t maxCount) {
+  Destroy();
+  uint8_t b[4];
+  if (!ovnReadExact(stream, b, 4)) return false;
+  const int32_t count = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                             static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+  if (count <= 0 || count > maxCount) return false;
+  if (!Allocate(count)) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!m_pValues[i].Load(stream)) return false;
+    m_changed.Set(static_cast<uint16_t>(i + 1));
+    m_owned.Set(static_cast<uint16_t>(i + 1));
+  }
+  return true;
+}
+
+// --- cache ---
+
+void ovnCFieldArrayCache::Add(ovnCUDSRecord* record) {
+  if (!record) return;
+  const int32_t type = record->GetObjectType();
+  if (m_entries.count(type)) return;
+  const int32_t count = record->GetFieldCount();
+  if (count <= 0) return;
+  ovnCStdVariant* values = ovnAllocFieldSlots(count);
+  if (!values) return;
+  for (int32_t i = 0; i < count; ++i) {
+    const ovnCStdVariant* field = record->GetField(static_cast<uint16_t>(i + 1));
+    values[i].VariantAssign(*field, true);
+    values[i].propid = field->propid;
+    values[i].wFlags = field->wFlags;
+  }
+  m_entries[type] = Entry{values, count};
+}
+
+bool ovnCFieldArrayCache::Get(int32_t objectType, ovnCStdVariant** values, int32_t* count) const {
+  auto it = m_entries.find(objectType);
+  if (it == m_entries.end()) return false;
+  if (values) *values = it->second.values;
+  if (count) *count = it->second.count;
+  return true;
+}
+
+void ovnCFieldArrayCache::Clear() {
+  for (auto& e : m_entries) ovnFreeFieldSlots(e.second.values, e.second.count);
+  m_entries.clear();
+}

@@ -1,0 +1,371 @@
+// Base behaviour of the provider model (database, table, rowset, scoped
+// transaction), the storage hooks, and the context's record-side services.
+#include "ovnprovider.h"
+
+#include <algorithm>
+
+#include "ovnfieldarray.h"
+#include "ovnquery.h"
+#include "ovnrecord.h"
+#include "ovnudsstatus.h"
+
+namespace {
+ovnUdaRemoveChildrenFn g_removeChildren = nullptr;
+ovnUdaFreeRecordMemoryFn g_freeRecordMemory = nullptr;
+}  // namespace
+
+void ovnSetStorageHooks(ovnUdaRemoveChildrenFn removeChildren, ovnUdaFreeRecordMemoryFn freeRecordMemory) {
+  g_removeChildren = removeChildren;
+  g_freeRecordMemory = freeRecordMemory;
+}
+
+int32_t ovnUdaRemoveChildren(uint64_t storageHandle, const char16_t* tableName, int32_t ownerOid) {
+  return g_removeChildren ? g_removeChildren(storageHandle, tableName, ownerOid) : 0;
+}
+
+void ovnUdaFreeRecordMemory(const ovnDBID* dbid, int32_t storageTag, void* values) {
+  if (g_freeRecordMemory) {
+    g_freeRecordMemory(dbid, storageTag, values);
+  } else {
+    ovnPoolFree(values);
+  }
+}
+
+// --- database ---
+
+ovnCUDSDatabase::ovnCUDSDatabase(ovnCUDSContext* context, ovnCDbLayout* layout)
+    : m_pContext(context), m_bInTransaction(false), m_pLayout(layout) {}
+
+ovnCUDSDatabase::~ovnCUDSDatabase() = default;
+
+int32_t ovnCUDSDatabase::GetDBID(int32_t, ovnDBID*) { return UDS_E_NOTIMPL; }
+
+bool ovnCUDSDatabase::GetContext(ovnCUDSContext** out) {
+  if (!out) return false;
+  *out = m_pContext;
+  if (m_pContext) m_pContext->_AddRef();
+  return m_pContext != nullptr;
+}
+
+bool ovnCUDSDatabase::GetLayout(ovnCDbLayout** out) {
+  if (!out) return false;
+  *out = m_pLayout.get();
+  if (*out) (*out)->_AddRef();
+  return *out != nullptr;
+}
+
+// --- table ---
+
+ovnCUDSTable::ovnCUDSTable(ovnCUDSDatabase* database, int32_t tableId) : m_nTableId(tableId), m_pDatabase(database) {}
+ovnCUDSTable::~ovnCUDSTable() = default;
+
+bool ovnCUDSTable::GetTableLayout(ovnCDbTableLayout** out) {
+  if (!out || !m_pDatabase) return false;
+  ovnCUDSObjectPtr<ovnCDbLayout> layout;
+  if (!m_pDatabase->GetLayout(layout.Receive())) return false;
+  return layout->GetTable(m_nTableId, out);
+}
+
+bool ovnCUDSTable::GetDatabase(ovnCUDSDatabase** out) {
+  if (!out) return false;
+  *out = m_pDatabase.get();
+  if (*out) (*out)->_AddRef();
+  return *out != nullptr;
+}
+
+int32_t ovnCUDSTable::UpdateDatabaseInfo(bool) { return 0; }
+
+// --- rowset base ---
+
+int32_t ovnCUDSRowset::RemoveAll() { return UDS_E_NOTIMPL; }
+int32_t ovnCUDSRowset::MoveLast() { return UDS_E_NOTIMPL; }
+int32_t ovnCUDSRowset::MovePrev() { return UDS_E_NOTIMPL; }
+int32_t ovnCUDSRowset::OpenStream(int32_t, uint32_t, ovnCUDSDBStream**) { return UDS_E_NOTIMPL; }
+int32_t ovnCUDSRowset::SetOptions(int32_t options) {
+  m_nOptions = options;
+  return 0;
+}
+bool ovnCUDSRowset::SetKeySearchCriteria(int32_t) { return false; }
+bool ovnCUDSRowset::BindToContext(ovnCUDSContext*) { return false; }
+
+bool ovnCUDSRowset::MakePoolAccessible() {
+  if (!m_bFromPool) return true;
+  m_bFromPool = false;
+  return BindToContext(nullptr);
+}
+
+// --- scoped transaction ---
+
+ovnCUDSLocalTrans::ovnCUDSLocalTrans(ovnCUDSDatabase* database, bool startNow) : m_pDatabase(database) {
+  if (startNow) Start();
+}
+
+ovnCUDSLocalTrans::ovnCUDSLocalTrans(ovnCUDSContext* context, bool startNow) {
+  if (context) context->GetDatabase(m_pDatabase.Receive());
+  if (startNow) Start();
+}
+
+ovnCUDSLocalTrans::~ovnCUDSLocalTrans() { End(false); }
+
+int32_t ovnCUDSLocalTrans::Start() {
+  if (!m_pDatabase) return UDS_E_INVALIDARG;
+  if (m_bStarted || m_pDatabase->IsInTransaction()) return 0;
+  const int32_t status = m_pDatabase->BeginTrans();
+  if (status == 0) m_bStarted = true;
+  return status;
+}
+
+int32_t ovnCUDSLocalTrans::End(bool commit) {
+  if (!m_pDatabase) return UDS_E_INVALIDARG;
+  if (!m_bStarted) return 0;
+  const int32_t status = commit ? m_pDatabase->Commit() : m_pDatabase->Abort();
+  if (status == 0) m_bStarted = false;
+  return status;
+}
+
+// --- forest manager ---
+
+int32_t ovnCUDSRecordForestMgr::CreateForest(int32_t refCount, int32_t recordCount) {
+  const int32_t id = m_nNextId++;
+  ovnCForestInfo& info = m_forests[id];
+  info.m_nRefCount = refCount;
+  info.m_nRecordCount = recordCount;
+  return id;
+}
+
+bool ovnCUDSRecordForestMgr::AddRefForest(int32_t id, int32_t delta, int32_t* newCount) {
+  if (id == 0) return false;
+  auto it = m_forests.find(id);
+  if (it == m_forests.end()) return false;
+  if (it->second.m_nRefCount == 0 && delta < 0) return false;
+  it->second.m_nRefCount += delta;
+  if (newCount) *newCount = it->second.m_nRefCount;
+  return true;
+}
+
+ovnCUDSRecordForestMgr::ovnCForestInfo* ovnCUDSRecordForestMgr::GetForestInfo(int32_t id) {
+  auto it = m_forests.find(id);
+  return it == m_forests.end() ? nullptr : &it->second;
+}
+
+int32_t ovnCUDSRecordForestMgr::GetForestRefCount(int32_t id) {
+  const ovnCForestInfo* info = GetForestInfo(id);
+  return info ? info->m_nRefCount : 0;
+}
+
+int32_t ovnCUDSRecordForestMgr::GetForestRecordCount(int32_t id) {
+  const ovnCForestInfo* info = GetForestInfo(id);
+  return info ? info->m_nRecordCount : 0;
+}
+
+void ovnCUDSRecordForestMgr::DeleteForest(int32_t id) { m_forests.erase(id); }
+
+bool ovnCUDSRecordForestMgr::MergeForests(ovnCUDSRecord* a, ovnCUDSRecord* b) {
+  if (!a || !b) return false;
+  const int32_t fa = a->GetForestID();
+  const int32_t fb = b->GetForestID();
+  const int32_t ua = a->GetUsageCount();
+  const int32_t ub = b->GetUsageCount();
+  if (fa == 0 && fb == 0) {
+    const int32_t f = CreateForest(ua + ub, 2);
+    a->SetForestID(f);
+    b->SetForestID(f);
+    return true;
+  }
+  if (fa != 0 && fb == 0) {
+    ovnCForestInfo* info = GetForestInfo(fa);
+    if (!info) return false;
+    info->m_nRefCount += ub;
+    info->m_nRecordCount += 1;
+    b->SetForestID(fa);
+    return true;
+  }
+  if (fa == 0 && fb != 0) {
+    ovnCForestInfo* info = GetForestInfo(fb);
+    if (!info) return false;
+    info->m_nRefCount += ua;
+    info->m_nRecordCount += 1;
+    a->SetForestID(fb);
+    return true;
+  }
+  if (fa == fb) return true;
+  ovnCForestInfo* ia = GetForestInfo(fa);
+  ovnCForestInfo* ib = GetForestInfo(fb);
+  if (!ia || !ib) return false;
+  // The smaller forest joins the larger; on a tie b's forest moves.
+  const bool aSmaller = ia->m_nRecordCount < ib->m_nRecordCount;
+  ovnCUDSRecord* s = aSmaller ? a : b;
+  const int32_t small = aSmaller ? fa : fb;
+  const int32_t t = aSmaller ? fb : fa;
+  ovnCUDSObjectPtr<ovnCUDSRecordWriteStack> stack;
+  if (s->RecordTreeDetour(2, stack.Receive()) < 0 || !stack) return false;
+  int32_t u = 0;
+  for (const ovnCUDSRecordPtr& r : stack->GetWalkList()) {
+    if (r->GetForestID() != t) {
+      r->SetForestID(t);
+      u += r->GetUsageCount();
+    }
+  }
+  ovnCForestInfo* target = GetForestInfo(t);
+  const ovnCForestInfo* smallInfo = GetForestInfo(small);
+  target->m_nRecordCount += smallInfo->m_nRecordCount;
+  target->m_nRefCount += u;
+  DeleteForest(small);
+  return true;
+}
+
+// --- table status ---
+
+int32_t ovnCDbTableStatusInfo::GetStatus(ovnCUDSContext* context, int32_t tableId, int32_t) {
+  if (!context) return UDS_E_INVALIDARG;
+  ovnCUDSObjectPtr<ovnCUDSRowset> rowset;
+  int32_t status = context->OpenRowset(tableId, nullptr, rowset.Receive());
+  if (status < 0) return status;
+  if (!rowset) return UDS_E_INTERNAL;
+  status = rowset->MoveFirst();
+  if (status < 0) return status;
+  return status == 0 ? kHasRows : kEmpty;
+}
+
+// --- context ---
+
+ovnCUDSContext::ovnCUDSContext()
+    : m_lock(true),
+      m_pForestMgr(new ovnCUDSRecordForestMgr()),
+      m_pTableStatusInfo(new ovnCDbTableStatusInfo()),
+      m_pFieldArrayCache(nullptr) {
+  void* mem = ovnPoolAlloc(sizeof(ovnCFieldArrayCache));
+  if (mem) m_pFieldArrayCache = ::new (mem) ovnCFieldArrayCache();
+}
+
+ovnCUDSContext::~ovnCUDSContext() {
+  m_sinks.clear();
+  if (m_pFieldArrayCache) {
+    m_pFieldArrayCache->~ovnCFieldArrayCache();
+    ovnPoolFree(m_pFieldArrayCache);
+  }
+}
+
+void ovnCUDSContext::AttachDatabase(ovnCUDSDatabase* database) { m_pDatabase = database; }
+
+bool ovnCUDSContext::GetDatabase(ovnCUDSDatabase** out) {
+  if (!out) return false;
+  *out = m_pDatabase.get();
+  if (*out) (*out)->_AddRef();
+  return *out != nullptr;
+}
+
+bool ovnCUDSContext::QueryDbLayout(ovnCDbLayout** out) {
+  if (!out || !m_pDatabase) return false;
+  return m_pDatabase->GetLayout(out);
+}
+
+int32_t ovnCUDSContext::InternalCreateObject(int32_t tableId, ovnCUDSObject** out) {
+  if (!out) return UDS_E_INVALIDARG;
+  *out = nullptr;
+  if (!m_pDatabase) return UDS_E_INTERNAL;
+  ovnCUDSRecordPtr record(ovnCUDSRecord::Create());
+  if (!record) return UDS_E_INTERNAL;
+  ovnCUDSObjectPtr<ovnCUDSTable> table;
+  const int32_t status = m_pDatabase->OpenTable(tableId, 1, table.Receive());
+  if (status != 0) return status;
+  if (!table) return UDS_E_INTERNAL;
+  ovnCStdVariant* cached = nullptr;
+  int32_t count = 0;
+  if (m_pFieldArrayCache && m_pFieldArrayCache->Get(tableId, &cached, &count)) {
+    if (!record->BindToTableEx(table, cached, count, false, -1)) return UDS_E_BINDRECORD;
+  } else {
+    if (!record->BindToTable(table)) return UDS_E_BINDRECORD;
+    if (m_pFieldArrayCache) m_pFieldArrayCache->Add(record);
+  }
+  *out = record.Detach();
+  return 0;
+}
+
+int32_t ovnCUDSContext::OpenRowset(int32_t tableId, ovnCUDSQuery* query, ovnCUDSRowset** out) {
+  if (!out) return UDS_E_INVALIDARG;
+  *out = nullptr;
+  if (!m_pDatabase) return UDS_E_INTERNAL;
+  ovnCUDSObjectPtr<ovnCUDSTable> table;
+  int32_t status = m_pDatabase->OpenTable(tableId, 1, table.Receive());
+  if (status != 0) return status;
+  if (!table) return UDS_E_INTERNAL;
+  ovnCUDSObjectPtr<ovnCUDSRestriction> restriction;
+  if (query) {
+    ovnCUDSObjectPtr<ovnCDbTableLayout> layout;
+    if (!table->GetTableLayout(layout.Receive())) return UDS_E_INTERNAL;
+    restriction = ovnCUDSRestriction::Create();
+    if (!restriction) return UDS_E_INTERNAL;
+    status = query->FillRestriction(layout, restriction);
+    if (status < 0) return status;
+  }
+  return table->OpenRowset(restriction, out);
+}
+
+bool ovnCUDSContext::RegisterNotificationSink(ovnCUDSNotificationSink* sink) {
+  if (!sink) return false;
+  for (const auto& s : m_sinks)
+    if (s.get() == sink) return false;
+  m_sinks.emplace_back(sink);
+  return true;
+}
+
+bool ovnCUDSContext::UnregisterNotificationSink(ovnCUDSNotificationSink* sink) {
+  for (auto it = m_sinks.begin(); it != m_sinks.end(); ++it) {
+    if (it->get() == sink) {
+      m_sinks.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+int32_t ovnCUDSContext::SendNotification(ovnCUDSEventArgs* args) {
+  // A sink may unregister itself during the call: walk a copy.
+  const std::vector<ovnCUDSObjectPtr<ovnCUDSNotificationSink>> sinks = m_sinks;
+  for (const auto& sink : sinks) {
+    const int32_t r = sink->OnNotify(args);
+    if (r != 0) return r;
+  }
+  return 0;
+}
+
+bool ovnCUDSContext::GetRecordForestMgr(ovnCUDSRecordForestMgr** out) {
+  if (!out) return false;
+  *out = m_pForestMgr.get();
+  if (*out) (*out)->_AddRef();
+  return *out != nullptr;
+}
+
+bool ovnCUDSContext::GetTableStatusInfo(ovnCDbTableStatusInfo** out) {
+  if (!out) return false;
+  *out = m_pTableStatusInfo.get();
+  if (*out) (*out)->_AddRef();
+  return *out != nullptr;
+}
+
+uint32_t ovnCUDSContext::UpdateRdState(int32_t tableId) {
+  if (tableId >= 1000 && tableId <= 1255) return ++m_rdStateLow[tableId - 1000];
+  auto it = m_rdStateOther.find(tableId);
+  if (it == m_rdStateOther.end()) {
+    m_rdStateOther[tableId] = 1;
+    return 1;
+  }
+  return ++it->second;
+}
+
+uint32_t ovnCUDSContext::GetRdState(int32_t tableId) const {
+  if (tableId >= 1000 && tableId <= 1255) return m_rdStateLow[tableId - 1000];
+  auto it = m_rdStateOther.find(tableId);
+  return it == m_rdStateOther.end() ? 0 : it->second;
+}
+
+int32_t ovnCUDSContext::GetLocalOID(int32_t remoteOid, int32_t* localOid) const {
+  if (!localOid) return UDS_E_INVALIDARG;
+  auto it = m_remoteToLocal.find(remoteOid);
+  if (it == m_remoteToLocal.end()) return UDS_S_FALSE;
+  *localOid = it->second;
+  return 0;
+}
+
+void ovnCUDSContext::MapRemoteOID(int32_t remoteOid, int32_t localOid) { m_remoteToLocal[remoteOid] = localOid; }

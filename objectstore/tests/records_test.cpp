@@ -1,0 +1,764 @@
+// Records over a small in-memory provider: binding to a layout, field
+// access, serialized records, in-memory bindings written as a tree,
+// key conflicts, deletes and cascades, filters, sorting rowsets.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "ovndblayout.h"
+#include "ovnfieldarray.h"
+#include "ovnprovider.h"
+#include "ovnquery.h"
+#include "ovnrecord.h"
+#include "ovnrowsets.h"
+#include "ovnudsstatus.h"
+
+namespace {
+
+ovnCStdVariant Int(int32_t v) {
+  ovnCStdVariant x;
+  x.VariantSetInt32(v);
+  return x;
+}
+ovnCStdVariant Text(const char16_t* t) {
+  ovnCStdVariant x;
+  x.VariantSetString(t, true);
+  return x;
+}
+
+class MemRowset : public ovnCUDSRowset {
+ public:
+  MemRowset(std::vector<ovnCUDSRecordPtr> rows, ovnCUDSRecordFilter* filter) : ovnCUDSRowset(0), m_rows(rows), m_filter(filter) {}
+  int32_t MoveFirst() override {
+    m_pos = -1;
+    return Step();
+  }
+  int32_t MoveNext() override { return Step(); }
+  int32_t GetRecord(ovnCUDSRecord** out) override {
+    *out = m_pos >= 0 && m_pos < static_cast<int32_t>(m_rows.size()) ? m_rows[m_pos].get() : nullptr;
+    if (*out) (*out)->_AddRef();
+    return 0;
+  }
+
+ private:
+  int32_t Step() {
+    while (++m_pos < static_cast<int32_t>(m_rows.size())) {
+      const int32_t s = m_filter ? m_filter->Filter(m_rows[m_pos]) : 0;
+      if (s == 0) return 0;
+      if (s == 100021 || s < 0) break;
+    }
+    m_pos = static_cast<int32_t>(m_rows.size());
+    return 100002;
+  }
+  std::vector<ovnCUDSRecordPtr> m_rows;
+  ovnCUDSObjectPtr<ovnCUDSRecordFilter> m_filter;
+  int32_t m_pos = -1;
+};
+
+class MemDatabase;
+
+// Rows keyed by OID; each stored row is a record object of its own.
+class MemTable : public ovnCUDSTable {
+ public:
+  MemTable(ovnCUDSDatabase* db, int32_t id, ovnCUDSContext* ctx) : ovnCUDSTable(db, id), m_ctx(ctx) {}
+  int32_t OpenRowset(ovnCUDSRestriction* r, ovnCUDSRowset** out) override;
+  int32_t WriteRecord(ovnCUDSRecord* record) override;
+  int32_t DeleteRecord(ovnCUDSRecord* record) override {
+    ++deletes;
+    m_rows.erase(record->GetOID());
+    m_ctx->UpdateRdState(GetTableId());
+    return 0;
+  }
+  ovnCUDSRecord* Row(int32_t oid) { return m_rows.count(oid) ? m_rows[oid].get() : nullptr; }
+  size_t Size() const { return m_rows.size(); }
+  std::map<int32_t, ovnCUDSRecordPtr> m_rows;
+  ovnCUDSContext* m_ctx;
+  int32_t writes = 0, deletes = 0;
+  static int32_t s_nextOid;
+};
+int32_t MemTable::s_nextOid = 100;
+
+class MemDatabase : public ovnCUDSDatabase {
+ public:
+  MemDatabase(ovnCUDSContext* ctx, ovnCDbLayout* layout) : ovnCUDSDatabase(ctx, layout), m_ctx(ctx) {}
+  int32_t OpenTable(int32_t id, int32_t, ovnCUDSTable** out) override {
+    auto& t = m_tables[id];
+    if (!t) t = new MemTable(this, id, m_ctx);
+    *out = t.get();
+    (*out)->_AddRef();
+    return 0;
+  }
+  int32_t BeginTrans() override {
+    ++begins;
+    SetInTransaction(true);
+    return 0;
+  }
+  int32_t Commit() override {
+    ++commits;
+    SetInTransaction(false);
+    return failCommit ? -5 : 0;
+  }
+  int32_t Abort() override {
+    ++aborts;
+    SetInTransaction(false);
+    return 0;
+  }
+  uint64_t GetSessionHandle() override { return 7; }
+  MemTable* Table(int32_t id) {
+    ovnCUDSTable* t = nullptr;
+    OpenTable(id, 1, &t);
+    t->_Release();
+    return static_cast<MemTable*>(t);
+  }
+  // Stored rows hold their table: break the cycle first.
+  void Drop() {
+    for (auto& t : m_tables) t.second->m_rows.clear();
+    m_tables.clear();
+  }
+  std::map<int32_t, ovnCUDSObjectPtr<MemTable>> m_tables;
+  ovnCUDSContext* m_ctx;
+  int32_t begins = 0, commits = 0, aborts = 0;
+  bool failCommit = false;
+};
+
+bool KeysEqual(ovnCUDSRecord* row, ovnCDbIndexLayout* index, ovnCDbVariantList* points) {
+  for (int32_t k = 0; k < index->GetKeyCount(); ++k) {
+    ovnCStdVariant p;
+    points->GetAt(k, p);
+    if (row->GetField(index->GetKeyOrdinal(k))->VariantCompare(p) != ovnCmpEqual) return false;
+  }
+  return true;
+}
+
+int32_t MemTable::OpenRowset(ovnCUDSRestriction* r, ovnCUDSRowset** out) {
+  std::vector<ovnCUDSRecordPtr> rows;
+  int32_t skip = r ? r->GetStartOffset() : 0;
+  for (auto& kv : m_rows) {
+    ovnCUDSRecord* row = kv.second;
+    if (r && r->GetSeekType() == ovnSeekEqual && r->PeekIndexLayout()) {
+      ovnCUDSObjectPtr<ovnCDbVariantList> pts(ovnCDbVariantList::Create());
+      for (int32_t i = 0; i < r->GetIndexPointCount(); ++i) pts->Add(*r->GetIndexPoint(i));
+      if (!KeysEqual(row, r->PeekIndexLayout(), pts)) continue;
+    } else if (r && r->GetSeekType() == ovnSeekByOID) {
+      if (r->GetIndexPointCount() < 1 || r->GetIndexPoint(0)->VariantGetAs<int32_t>() != row->GetOID()) continue;
+    } else if (skip > 0) {
+      --skip;
+      continue;
+    }
+    rows.emplace_back(row);
+  }
+  *out = new MemRowset(rows, r ? r->PeekFilter() : nullptr);
+  (*out)->_AddRef();
+  return 0;
+}
+
+int32_t MemTable::WriteRecord(ovnCUDSRecord* record) {
+  ovnCUDSObjectPtr<ovnCDbTableLayout> layout;
+  GetTableLayout(layout.Receive());
+  ovnCUDSObjectPtr<ovnCDbIndexEnum> indexes;
+  layout->EnumIndexes(indexes.Receive());
+  ovnCDbIndexLayout* raw = nullptr;
+  while (indexes->Next(&raw)) {
+    ovnCUDSObjectPtr<ovnCDbIndexLayout> index;
+    index.Attach(raw);
+    if (!(index->GetFlags() & ovnIndexUnique)) continue;
+    ovnCUDSObjectPtr<ovnCDbVariantList> pts(ovnCDbVariantList::Create());
+    for (int32_t k = 0; k < index->GetKeyCount(); ++k) pts->Add(*record->GetField(index->GetKeyOrdinal(k)));
+    for (auto& kv : m_rows)
+      if (kv.first != record->GetOID() && KeysEqual(kv.second, index, pts)) return UDS_E_DUPLICATEKEY;
+  }
+  ++writes;
+  ovnCUDSRecordPtr row;
+  if (record->GetOID() == 0) {
+    record->SetOID(s_nextOid++);
+    row = ovnCUDSRecord::Create();
+    row->BindToTable(this);
+    row->SetOID(record->GetOID());
+    m_rows[record->GetOID()] = row;
+  } else {
+    row = m_rows[record->GetOID()];
+    if (!row) return UDS_E_INTERNAL;
+  }
+  for (int32_t n = 1; n <= record->GetFieldCount(); ++n)
+    if (record->IsFieldChanged(static_cast<uint16_t>(n)))
+      row->SetField(static_cast<uint16_t>(n), *record->GetField(static_cast<uint16_t>(n)));
+  m_ctx->UpdateRdState(GetTableId());
+  return 0;
+}
+
+class Sink : public ovnCUDSNotificationSink {
+ public:
+  int32_t OnNotify(ovnCUDSEventArgs* args) override {
+    codes.push_back(args->GetCode());
+    auto it = answers.find(args->GetCode());
+    return it == answers.end() ? 0 : it->second;
+  }
+  std::map<int32_t, int32_t> answers;
+  std::vector<int32_t> codes;
+};
+
+enum : int32_t { kWaypoint = 1001, kPosition = 1002, kRefPos = 1, kMedia = 1003, kRefMedia = 2 };
+
+// Waypoint(Name text unique, Note text) -> Position(WaypointId int, Lat
+// double) by OID; Waypoint -> Media(WaypointId) with cascade.
+class Store : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    layout = new ovnCDbLayout();
+    ovnCUDSObjectPtr<ovnCDbTableLayout> wp(new ovnCDbTableLayout(layout, kWaypoint, u"Waypoint", 0));
+    layout->RegisterTable(wp);
+    wp->AddField(u"Name", CEVT_LPWSTR, 0, nullptr);
+    wp->AddField(u"Note", CEVT_LPWSTR, 0, nullptr);
+    wp->AddIndex(1, u"ByName", ovnIndexUnique, nullptr);
+    ovnCUDSObjectPtr<ovnCDbTableLayout> pos(new ovnCDbTableLayout(layout, kPosition, u"Position", 0));
+    layout->RegisterTable(pos);
+    pos->AddField(u"WaypointId", CEVT_I4, 0, nullptr);
+    pos->AddField(u"Lat", CEVT_R8, 0, nullptr);
+    ovnCUDSObjectPtr<ovnCDbIndexLayout> posIdx;
+    pos->AddIndex(1, u"ByWaypoint", 0, posIdx.Receive());
+    wp->AddRef(nullptr, posIdx, kRefPos, u"Position", u"Waypoint", refFlags, nullptr);
+    ovnCUDSObjectPtr<ovnCDbTableLayout> media(new ovnCDbTableLayout(layout, kMedia, u"Media", 0));
+    layout->RegisterTable(media);
+    media->AddField(u"WaypointId", CEVT_I4, 0, nullptr);
+    ovnCUDSObjectPtr<ovnCDbIndexLayout> mediaIdx;
+    media->AddIndex(1, u"ByWaypoint", 0, mediaIdx.Receive());
+    wp->AddRef(nullptr, mediaIdx, kRefMedia, u"Media", u"Waypoint", ovnRefCheckOnDelete | ovnRefCascade, nullptr);
+    ctx = new ovnCUDSContext();
+    db = new MemDatabase(ctx, layout);
+    ctx->AttachDatabase(db);
+    sink = new Sink();
+    ctx->RegisterNotificationSink(sink);
+  }
+  void TearDown() override {
+    sink.Release();
+    db->Drop();
+    db.Release();
+    ctx.Release();
+    layout->Clear();
+    layout.Release();
+  }
+  ovnCUDSRecordPtr New(int32_t table) {
+    ovnCUDSObjectPtr<ovnCUDSObject> o;
+    EXPECT_EQ(0, ctx->InternalCreateObject(table, o.Receive()));
+    return ovnCUDSRecordPtr(static_cast<ovnCUDSRecord*>(o.get()));
+  }
+  int32_t refFlags = ovnRefCheckOnDelete;
+  ovnCUDSObjectPtr<ovnCDbLayout> layout;
+  ovnCUDSObjectPtr<ovnCUDSContext> ctx;
+  ovnCUDSObjectPtr<MemDatabase> db;
+  ovnCUDSObjectPtr<Sink> sink;
+};
+
+TEST_F(Store, RecordFilledByOrdinalAndNameSerializesAndReadsBack) {
+  ovnCUDSRecordPtr wp = New(kWaypoint);
+  ASSERT_EQ(2, wp->GetFieldCount());
+  EXPECT_TRUE(wp->SetField(1, Text(u"Harbour")));
+  EXPECT_TRUE(wp->SetFieldByName(u"Note", Text(u"quay")));
+  EXPECT_EQ(nullptr, wp->GetField(0));
+  EXPECT_EQ(nullptr, wp->GetField(3));
+  wp->SetOID(7);
+  uint8_t buf[256] = {};
+  ovnCStreamOnBuffer out(buf, sizeof buf);
+  ASSERT_TRUE(wp->Serialize(out));
+  const uint8_t head[] = {0xE9, 0x03, 0, 0, 7, 0, 0, 0, 2, 0, 0, 0};
+  EXPECT_EQ(0, memcmp(buf, head, sizeof head));
+
+  ovnCUDSRecordPtr copy(ovnCUDSRecord::Create());
+  ovnCStreamOnBuffer in(buf, out.GetPosition());
+  int32_t stored = 0;
+  ASSERT_TRUE(copy->Deserialize(ctx, in, &stored));
+  EXPECT_EQ(7, stored);
+  EXPECT_EQ(0, copy->GetOID());
+  EXPECT_EQ(kWaypoint, copy->GetObjectType());
+  EXPECT_TRUE(copy->IsModified());
+  EXPECT_EQ(3, copy->GetFieldChangeMask());
+  EXPECT_EQ(std::u16string(u"quay"), std::u16string(copy->GetFieldByName(u"Note")->GetText()));
+}
+
+TEST_F(Store, DamagedSerializedRecordsAreRefused) {
+  struct Case {
+    const char* legend;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"system table", {10, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+      {"field count above the layout's", {0xE9, 3, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"field count below the layout's", {0xE9, 3, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+      {"text length past the end", {0xE9, 3, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0xFF, 0xFF, 0, 0, 65, 0}},
+      {"cut short", {0xE9, 3, 0, 0, 0}},
+      {"unknown table", {0x10, 0x27, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    ovnCUDSRecordPtr r = New(kPosition);
+    r->SetField(2, Int(4));
+    ovnCStreamOnBuffer in(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
+    EXPECT_FALSE(r->Deserialize(ctx, in, nullptr));
+    EXPECT_EQ(kPosition, r->GetObjectType());
+    EXPECT_EQ(4.0, r->GetField(2)->val.dblVal);
+  }
+}
+
+TEST_F(Store, FailedSetFieldLeavesRecordAndSlotAlone) {
+  ovnCUDSRecordPtr pos = New(kPosition);
+  pos->SetField(1, Int(5));
+  db->Table(kPosition);
+  pos->SetOID(1);
+  // Simulate a stored, unmodified record.
+  pos->GetFieldArray().ClearFieldChangeMask();
+  pos->SetField(2, Int(1));
+  ASSERT_TRUE(pos->IsModified());
+  ovnCUDSRecordPtr fresh = New(kPosition);
+  ASSERT_TRUE(fresh->Write() == 0);
+  ASSERT_FALSE(fresh->IsModified());
+  EXPECT_FALSE(fresh->SetField(0, Int(1)));
+  EXPECT_FALSE(fresh->SetField(1, Text(u"not a number")));
+  EXPECT_FALSE(fresh->IsModified());
+  EXPECT_TRUE(fresh->GetField(1)->IsNull());
+  EXPECT_EQ(CEVT_I4, fresh->GetField(1)->GetStorageType());
+  EXPECT_EQ(1u, fresh->GetField(1)->propid >> 16);
+}
+
+TEST(FieldArray, FieldsAbove64AreTrackedAndOwned) {
+  ovnCFieldArray a;
+  ASSERT_FALSE(a.Allocate(0));
+  ASSERT_TRUE(a.Allocate(70));
+  for (uint16_t n = 1; n <= 70; ++n) a.SetFieldType(n, CEVT_I4);
+  EXPECT_TRUE(a.SetField(65, Int(9)));
+  EXPECT_TRUE(a.IsFieldChanged(65));
+  EXPECT_EQ(0, a.GetFieldChangeMask());
+  EXPECT_TRUE(a.SetField(1, Text(u"12")));
+  EXPECT_EQ(12, a.GetField(1)->VariantGetAs<int32_t>());
+  EXPECT_EQ(1, a.GetFieldChangeMask());
+  ovnCFieldArray b;
+  a.Detach(&b);
+  EXPECT_EQ(0, a.GetFieldCount());
+  EXPECT_EQ(70, b.GetFieldCount());
+  EXPECT_TRUE(b.IsFieldChanged(65));
+}
+
+TEST(FieldArray, AttachedSlotsSetTwiceFreeTheirCopies) {
+  ovnCStdVariant* slots = ovnAllocFieldSlots(70);
+  for (int i = 0; i < 70; ++i) slots[i].propid = (static_cast<uint32_t>(i + 1) << 16) | CEVT_LPWSTR;
+  ovnCFieldArray a;
+  a.AttachArray(slots, 70, -1);
+  // Text copies in fields above 64 must be freed (LeakSanitizer checks).
+  EXPECT_TRUE(a.SetField(66, Text(u"one")));
+  EXPECT_TRUE(a.SetField(66, Text(u"two")));
+  a.Destroy();
+}
+
+TEST(FieldArrayCache, FirstCopyStays) {
+  ovnCFieldArrayCache cache;
+  ovnCStdVariant* v = nullptr;
+  int32_t n = 0;
+  EXPECT_FALSE(cache.Get(1005, &v, &n));
+  cache.Add(nullptr);
+  EXPECT_FALSE(cache.Get(1005, &v, &n));
+}
+
+TEST_F(Store, WaypointAndPositionWriteInOneTransactionOwnerFirst) {
+  ovnCUDSRecordPtr wp = New(kWaypoint);
+  ovnCUDSRecordPtr pos = New(kPosition);
+  wp->SetField(1, Text(u"Harbour Light"));
+  pos->SetField(2, Int(51));
+  ASSERT_EQ(0, wp->BindRecord(pos, kRefPos, false));
+  EXPECT_NE(0, wp->GetForestID());
+  EXPECT_EQ(wp->GetForestID(), pos->GetForestID());
+  EXPECT_EQ(wp.get(), pos->PeekMemOwner(kRefPos));
+  EXPECT_EQ(0u, db->Table(kWaypoint)->Size());
+
+  sink->codes.clear();
+  ASSERT_EQ(0, pos->Write());
+  EXPECT_EQ(1, db->begins);
+  EXPECT_EQ(1, db->commits);
+  ASSERT_NE(0, wp->GetOID());
+  ASSERT_NE(0, pos->GetOID());
+  EXPECT_LT(wp->GetOID(), pos->GetOID()) << "the owner is stored first";
+  EXPECT_EQ(wp->GetOID(), db->Table(kPosition)->Row(pos->GetOID())->GetField(1)->VariantGetAs<int32_t>());
+  EXPECT_FALSE(pos->HasDependencies());
+  EXPECT_FALSE(wp->HasDependencies());
+  EXPECT_EQ((std::vector<int32_t>{2, 2}), sink->codes);
+
+  ovnCUDSRecordPtr owner;
+  ASSERT_EQ(0, pos->GetFirstBoundRecord(kRefPos, owner.Receive(), 0));
+  EXPECT_EQ(wp->GetOID(), owner->GetOID());
+}
+
+TEST_F(Store, BindToStoredOwnerWritesForeignKeyOnce) {
+  ovnCUDSRecordPtr wp = New(kWaypoint);
+  wp->SetField(1, Text(u"A"));
+  ASSERT_EQ(0, wp->Write());
+  ovnCUDSRecordPtr pos = New(kPosition);
+  ASSERT_EQ(0, pos->Write());
+  ASSERT_EQ(0, wp->BindRecord(pos, kRefPos, false));
+  EXPECT_EQ(wp->GetOID(), pos->GetField(1)->VariantGetAs<int32_t>());
+  EXPECT_TRUE(pos->IsModified());
+  ASSERT_EQ(0, pos->Write());
+  ASSERT_EQ(0, wp->BindRecord(pos, kRefPos, false));
+  EXPECT_FALSE(pos->IsModified());
+  EXPECT_EQ(UDS_E_NORELATION, wp->BindRecord(pos, 99, false));
+  EXPECT_EQ(UDS_E_MULTIPLEFK, wp->BindRecord(wp, kRefPos, false));
+  ASSERT_EQ(0, pos->Unbind(kRefPos));
+  EXPECT_TRUE(pos->GetField(1)->IsNull());
+}
+
+TEST_F(Store, DuplicateKeyResolvedBySink) {
+  ovnCUDSRecordPtr first = New(kWaypoint);
+  first->SetField(1, Text(u"Dock"));
+  first->SetField(2, Text(u"old"));
+  ASSERT_EQ(0, first->Write());
+
+  struct Case {
+    const char* legend;
+    int32_t answer;
+    int32_t status;
+    const char16_t* note;
+    const char16_t* storedNote;
+  } cases[] = {
+      {"no answer", 0, UDS_E_DUPLICATEKEY, u"new", u"old"},
+      {"take the rival's id", UDS_S_DUPKEY_RESOLVE1, 0, u"new", u"old"},
+      {"overwrite the rival", UDS_S_DUPKEY_RESOLVE2, 0, u"new", u"new"},
+      {"cancel", UDS_S_CANCEL, UDS_E_CANCELLED, u"newer", u"new"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    sink->answers[ovnNotifyDuplicateKey] = c.answer;
+    ovnCUDSRecordPtr dup = New(kWaypoint);
+    dup->SetField(1, Text(u"Dock"));
+    dup->SetField(2, Text(c.note));
+    EXPECT_EQ(c.status, dup->Write());
+    if (c.status == 0) {
+      EXPECT_EQ(first->GetOID(), dup->GetOID());
+      EXPECT_EQ(0, dup->Write()) << "skip-write is set";
+    }
+    EXPECT_EQ(1u, db->Table(kWaypoint)->Size());
+    EXPECT_EQ(std::u16string(c.storedNote),
+              std::u16string(db->Table(kWaypoint)->Row(first->GetOID())->GetField(2)->GetText()));
+  }
+}
+
+// A sink that changes the key into another duplicate every time.
+class StubbornSink : public ovnCUDSNotificationSink {
+ public:
+  int32_t OnNotify(ovnCUDSEventArgs* args) override {
+    if (args->GetCode() == ovnNotifyDuplicateKey) {
+      ++rounds;
+      args->GetRecord()->SetField(1, Text(rounds % 2 ? u"B" : u"A"));
+    }
+    return 0;
+  }
+  int32_t rounds = 0;
+};
+
+TEST_F(Store, KeyConflictRetriesAreBounded) {
+  for (const char16_t* name : {u"A", u"B"}) {
+    ovnCUDSRecordPtr r = New(kWaypoint);
+    r->SetField(1, Text(name));
+    ASSERT_EQ(0, r->Write());
+  }
+  ctx->UnregisterNotificationSink(sink);
+  ovnCUDSObjectPtr<StubbornSink> stubborn(new StubbornSink());
+  ctx->RegisterNotificationSink(stubborn);
+  ovnCUDSRecordPtr r = New(kWaypoint);
+  r->SetField(1, Text(u"A"));
+  EXPECT_EQ(UDS_E_DUPLICATEKEY, r->Write());
+  EXPECT_LE(stubborn->rounds, 16);
+}
+
+TEST_F(Store, DeleteOwnerWithoutCascadeIsRefusedAndAborted) {
+  ovnCUDSRecordPtr wp = New(kWaypoint);
+  ovnCUDSRecordPtr pos = New(kPosition);
+  ASSERT_EQ(0, wp->BindRecord(pos, kRefPos, false));
+  ASSERT_EQ(0, pos->Write());
+  EXPECT_EQ(UDS_E_REFINTEGRITY, wp->Delete());
+  EXPECT_EQ(1, db->aborts);
+  EXPECT_FALSE(wp->IsDeleted());
+  EXPECT_EQ(1u, db->Table(kWaypoint)->Size());
+  EXPECT_EQ(1u, db->Table(kPosition)->Size());
+}
+
+TEST_F(Store, CascadeDeletesBoundTree) {
+  ovnCUDSRecordPtr wp = New(kWaypoint);
+  ovnCUDSRecordPtr m1 = New(kMedia);
+  ovnCUDSRecordPtr m2 = New(kMedia);
+  ASSERT_EQ(0, wp->BindRecord(m1, kRefMedia, false));
+  ASSERT_EQ(0, wp->BindRecord(m2, kRefMedia, false));
+  ASSERT_EQ(0, m1->Write());
+  EXPECT_EQ(2u, db->Table(kMedia)->Size());
+  sink->codes.clear();
+  ASSERT_EQ(0, wp->Delete());
+  EXPECT_TRUE(wp->IsDeleted());
+  EXPECT_EQ(0u, db->Table(kMedia)->Size());
+  EXPECT_EQ(0u, db->Table(kWaypoint)->Size());
+  EXPECT_EQ((std::vector<int32_t>{1, 1, 1}), sink->codes);
+  EXPECT_EQ(UDS_E_WRITEDELETED, (wp->SetField(2, Text(u"x")), wp->Write()));
+}
+
+TEST_F(Store, DeleteIsNotDoneWhenCommitFails) {
+  ovnCUDSRecordPtr wp = New(kWaypoint);
+  ASSERT_EQ(0, wp->Write());
+  db->failCommit = true;
+  EXPECT_EQ(-5, wp->Delete());
+  EXPECT_FALSE(wp->IsDeleted());
+}
+
+TEST_F(Store, SinkVetoesAndSkipsWrites) {
+  sink->answers[ovnNotifyBeforeWrite] = UDS_S_CANCEL;
+  ovnCUDSRecordPtr a = New(kWaypoint);
+  EXPECT_EQ(UDS_E_CANCELLED, a->Write());
+  sink->answers[ovnNotifyBeforeWrite] = UDS_S_SKIP;
+  EXPECT_EQ(UDS_S_SKIP, a->Write());
+  sink->answers.clear();
+  EXPECT_EQ(0, a->Write());
+  EXPECT_EQ(0, a->GetOID());
+  EXPECT_EQ(0u, db->Table(kWaypoint)->Size());
+}
+
+TEST_F(Store, RecordLimitStopsNewRecords) {
+  ovnCUDSObjectPtr<ovnCDbTableLayout> t;
+  layout->GetTable(kWaypoint, t.Receive());
+  t->SetExtraValue(2);
+  for (const char16_t* n : {u"a", u"b"}) {
+    ovnCUDSRecordPtr r = New(kWaypoint);
+    r->SetField(1, Text(n));
+    ASSERT_EQ(0, r->Write());
+  }
+  ovnCUDSRecordPtr r = New(kWaypoint);
+  r->SetField(1, Text(u"c"));
+  sink->codes.clear();
+  EXPECT_EQ(UDS_E_RECORDLIMIT, r->Write());
+  EXPECT_TRUE(sink->codes.empty());
+}
+
+TEST_F(Store, RebindFKMapsKnownIdsAndDropsUnknown) {
+  ovnCUDSRecordPtr a = New(kPosition);
+  ovnCUDSRecordPtr b = New(kPosition);
+  ovnCUDSRecordPtr c = New(kPosition);
+  a->SetField(1, Int(500));
+  b->SetField(1, Int(501));
+  ctx->MapRemoteOID(500, 42);
+  EXPECT_EQ(0, a->RebindFK());
+  EXPECT_EQ(0, b->RebindFK());
+  EXPECT_EQ(0, c->RebindFK());
+  EXPECT_EQ(42, a->GetField(1)->VariantGetAs<int32_t>());
+  EXPECT_TRUE(b->GetField(1)->IsNull());
+  EXPECT_TRUE(c->GetField(1)->IsNull());
+}
+
+TEST_F(Store, UsageEndReleasesInMemoryLinks) {
+  ovnCUDSRecordPtr wp = New(kWaypoint);
+  ovnCUDSRecordPtr pos = New(kPosition);
+  wp->IncrementUsage();
+  ASSERT_EQ(0, wp->BindRecord(pos, kRefPos, false));
+  ovnCUDSObjectPtr<ovnCUDSRecordForestMgr> mgr;
+  ctx->GetRecordForestMgr(mgr.Receive());
+  EXPECT_EQ(1, mgr->GetForestRefCount(wp->GetForestID()));
+  EXPECT_EQ(2, mgr->GetForestRecordCount(wp->GetForestID()));
+  EXPECT_FALSE(mgr->AddRefForest(0, nullptr));
+  EXPECT_EQ(0, wp->DecrementUsage());
+  EXPECT_FALSE(wp->HasDependencies());
+  EXPECT_FALSE(pos->HasDependencies());
+}
+
+TEST_F(Store, MergingForestsMovesTheSmallerOne) {
+  std::vector<ovnCUDSRecordPtr> big, small;
+  for (int i = 0; i < 5; ++i) big.push_back(New(kWaypoint));
+  for (int i = 0; i < 3; ++i) small.push_back(New(kWaypoint));
+  ovnCUDSObjectPtr<ovnCUDSRecordForestMgr> mgr;
+  ctx->GetRecordForestMgr(mgr.Receive());
+  // Link each group through the waypoint's own media reference chain.
+  std::vector<ovnCUDSRecordPtr> media;
+  for (auto* group : {&big, &small}) {
+    for (size_t i = 1; i < group->size(); ++i) {
+      media.push_back(New(kMedia));
+      ASSERT_EQ(0, (*group)[0]->BindRecord(media.back(), kRefMedia, false));
+      ASSERT_TRUE(mgr->MergeForests((*group)[0], (*group)[i]));
+    }
+  }
+  const int32_t fb = big[0]->GetForestID();
+  const int32_t fs = small[0]->GetForestID();
+  ASSERT_NE(fb, fs);
+  media.push_back(New(kMedia));
+  ASSERT_EQ(0, small[0]->BindRecord(media.back(), kRefMedia, false));
+  ASSERT_EQ(9, mgr->GetForestRecordCount(fb));
+  ASSERT_EQ(6, mgr->GetForestRecordCount(fs));
+  ASSERT_TRUE(mgr->MergeForests(big[0], media.back()));
+  EXPECT_EQ(fb, small[0]->GetForestID());
+  EXPECT_EQ(nullptr, mgr->GetForestInfo(fs));
+  EXPECT_EQ(15, mgr->GetForestRecordCount(fb));
+  EXPECT_EQ(fb, media.back()->GetForestID());
+  for (auto& r : big) r->Discard();
+  for (auto& r : small) r->Discard();
+}
+
+// --- filters, queries and rowsets ---
+
+class Fixed : public ovnCUDSRecordFilter {
+ public:
+  explicit Fixed(int32_t s) : status(s) {}
+  int32_t Filter(ovnCUDSRecord*) override {
+    ++calls;
+    return status;
+  }
+  int32_t status;
+  int32_t calls = 0;
+};
+
+TEST(RecordFilter, StatusCombination) {
+  struct Case {
+    int32_t a, b, max, min;
+  } cases[] = {
+      {0, 0, 0, 0}, {100020, 100021, 100021, 100020}, {100021, 100020, 100021, 100020},
+      {100020, -5, 100020, -5}, {0, -5, -5, 0}, {-5, 100020, -5, 100020}, {0, 100021, 100021, 0},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.a << "," << c.b);
+    EXPECT_EQ(c.max, ovnCUDSRecordFilter::MaxFilterStatus(c.a, c.b));
+    EXPECT_EQ(c.min, ovnCUDSRecordFilter::MinFilterStatus(c.a, c.b));
+  }
+}
+
+TEST(RecordFilter, ChainsAcceptRejectAndStop) {
+  struct Case {
+    const char* legend;
+    ovnSFT type;
+    std::vector<int32_t> members;
+    int32_t expected;
+    int32_t calls;
+  } cases[] = {
+      {"all: empty accepts", ovnSFTAll, {}, 0, 0},
+      {"all: second rejects, third not called", ovnSFTAll, {0, 100020, 0}, 100020, 2},
+      {"all: stop passes on", ovnSFTAll, {100021, 0}, 100021, 1},
+      {"any: one accepts", ovnSFTAny, {100020, 0, 100020}, 0, 2},
+      {"any: stop then reject", ovnSFTAny, {100021, 100020}, 100020, 2},
+      {"any: stop and stop", ovnSFTAny, {100021, 100021}, 100021, 2},
+      {"any: reject not turned into stop", ovnSFTAny, {100020, 100021}, 100020, 2},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    ovnCUDSObjectPtr<ovnCUDSFilterChain> chain(ovnCUDSFilterChain::Create(c.type));
+    std::vector<ovnCUDSObjectPtr<Fixed>> fs;
+    for (int32_t s : c.members) {
+      fs.emplace_back(new Fixed(s));
+      chain->AppendFilter(fs.back());
+    }
+    EXPECT_EQ(c.expected, chain->Filter(nullptr));
+    int32_t calls = 0;
+    for (auto& f : fs) calls += f->calls;
+    EXPECT_EQ(c.calls, calls);
+  }
+}
+
+TEST_F(Store, KeyFilterWithoutIndexMatchesOid) {
+  ovnCUDSRecordPtr r = New(kWaypoint);
+  r->SetOID(12);
+  ovnCUDSObjectPtr<ovnCDbVariantList> one(ovnCDbVariantList::Create());
+  one->Add(Int(12));
+  ovnCUDSObjectPtr<ovnCUDSKeyFilter> f(new ovnCUDSKeyFilter(nullptr, one));
+  EXPECT_EQ(0, f->Filter(r));
+  r->SetOID(13);
+  EXPECT_EQ(100020, f->Filter(r));
+  one->Add(Int(1));
+  EXPECT_EQ(UDS_E_INDEX2, f->Filter(r));
+}
+
+TEST_F(Store, PivotConvertsPointsToKeyTypeAndKeepsCallersList) {
+  ovnCUDSObjectPtr<ovnCDbTableLayout> pos;
+  layout->GetTable(kPosition, pos.Receive());
+  ovnCUDSObjectPtr<ovnCDbVariantList> pts(ovnCDbVariantList::Create());
+  pts->Add(Text(u"17"));
+  ovnCUDSObjectPtr<ovnCUDSQueryPivot> pivot(new ovnCUDSQueryPivot(u"ByWaypoint", ovnSeekEqual, pts));
+  ovnCUDSObjectPtr<ovnCUDSQuery> q(new ovnCUDSQuery());
+  q->SetQueryPivot(pivot);
+  ovnCUDSObjectPtr<ovnCUDSRestriction> r(ovnCUDSRestriction::Create());
+  ASSERT_EQ(0, q->FillRestriction(pos, r));
+  ASSERT_EQ(1, r->GetIndexPointCount());
+  EXPECT_EQ(stdvt_int32, r->GetIndexPoint(0)->VariantGetType());
+  EXPECT_EQ(17, r->GetIndexPoint(0)->VariantGetAs<int32_t>());
+  EXPECT_EQ((1u << 16) | CEVT_I4, r->GetIndexPoint(0)->propid);
+  ovnCStdVariant original;
+  pts->GetAt(0, original);
+  EXPECT_EQ(stdvt_text, original.VariantGetType());
+  EXPECT_EQ(q.get(), r->PeekFilter());
+
+  pts->Add(Int(1));
+  EXPECT_EQ(UDS_E_INDEX2, q->FillRestriction(pos, r));
+  pivot->SetSeekType(ovnSeekNone);
+  ovnCUDSObjectPtr<ovnCUDSRestriction> r2(ovnCUDSRestriction::Create());
+  EXPECT_EQ(0, q->FillRestriction(pos, r2));
+  EXPECT_EQ(nullptr, r2->PeekIndexLayout());
+  pivot->SetIndexByID(99);
+  pivot->SetSeekType(ovnSeekEqual);
+  EXPECT_EQ(UDS_E_INDEX, q->FillRestriction(pos, r2));
+}
+
+TEST_F(Store, InMemRowsetSortsAbsentValuesFirst) {
+  ovnCUDSObjectPtr<ovnCUDSInMemRowset> rs(ovnCUDSInMemRowset::Create());
+  EXPECT_EQ(UDS_E_ROWSETCHANGED, rs->MoveNext());
+  EXPECT_EQ(100002, rs->MoveFirst());
+  for (const char16_t* note : std::vector<const char16_t*>{u"b", nullptr, u"a", u"c", nullptr}) {
+    ovnCUDSRecordPtr r = New(kWaypoint);
+    if (note) r->SetField(2, Text(note));
+    rs->Append(r);
+  }
+  for (ovnSortMode mode : {ovnSortAscending, ovnSortDescending}) {
+    SCOPED_TRACE(mode);
+    ovnCUDSObjectPtr<ovnCUDSFieldComparer> cmp(new ovnCUDSFieldComparer(u"Note"));
+    ovnCUDSObjectPtr<ovnCUDSSortPred> pred(new ovnCUDSSortPred(cmp, mode));
+    ASSERT_EQ(0, rs->Sort(pred));
+    std::u16string order;
+    for (int32_t s = rs->MoveFirst(); s == 0; s = rs->MoveNext()) {
+      ovnCUDSRecordPtr r;
+      rs->GetRecord(r.Receive());
+      order += r->GetField(2)->IsNull() ? u'-' : r->GetField(2)->GetText()[0];
+    }
+    EXPECT_EQ(mode == ovnSortAscending ? u"--abc" : u"cba--", order);
+  }
+  ovnCUDSObjectPtr<ovnCUDSFieldComparer> bad(new ovnCUDSFieldComparer(u"Missing"));
+  ovnCUDSObjectPtr<ovnCUDSSortPred> pred(new ovnCUDSSortPred(bad, ovnSortAscending));
+  EXPECT_EQ(UDS_E_RECORDCOMPARE, rs->Sort(pred));
+  EXPECT_FALSE(pred->Precedes(nullptr, nullptr));
+}
+
+TEST_F(Store, InMemRowsetFillsFromTableAndSmallRowsets) {
+  for (const char16_t* n : {u"x", u"y"}) {
+    ovnCUDSRecordPtr r = New(kWaypoint);
+    r->SetField(1, Text(n));
+    ASSERT_EQ(0, r->Write());
+  }
+  ovnCUDSObjectPtr<ovnCUDSRowset> src;
+  ASSERT_EQ(0, ctx->OpenRowset(kWaypoint, nullptr, src.Receive()));
+  ovnCUDSObjectPtr<ovnCUDSInMemRowset> rs(ovnCUDSInMemRowset::Create());
+  ASSERT_EQ(0, rs->Fill(src));
+  EXPECT_EQ(2, rs->GetCount());
+
+  ovnCUDSObjectPtr<ovnCUDSNoRowset> none(new ovnCUDSNoRowset());
+  ovnCUDSRecordPtr got;
+  EXPECT_EQ(100002, none->MoveFirst());
+  EXPECT_EQ(UDS_E_INTERNAL, none->GetRecord(got.Receive()));
+  ovnCUDSRecordPtr one = New(kWaypoint);
+  ovnCUDSObjectPtr<ovnCUDSSingleRecordRowset> single(new ovnCUDSSingleRecordRowset(one));
+  EXPECT_EQ(0, single->MoveFirst());
+  EXPECT_EQ(0, single->GetRecord(got.Receive()));
+  EXPECT_EQ(one.get(), got.get());
+  EXPECT_EQ(100002, single->MoveNext());
+}
+
+TEST(LocalTrans, NestedObjectsCommitOnce) {
+  ovnCUDSObjectPtr<ovnCUDSContext> ctx(new ovnCUDSContext());
+  ovnCUDSObjectPtr<MemDatabase> db(new MemDatabase(ctx, nullptr));
+  {
+    ovnCUDSLocalTrans outer(db.get(), true);
+    ovnCUDSLocalTrans inner(db.get(), true);
+    EXPECT_FALSE(inner.IsStarted());
+    EXPECT_EQ(0, inner.End(true));
+    EXPECT_EQ(0, db->commits);
+    EXPECT_EQ(0, outer.End(true));
+  }
+  EXPECT_EQ(1, db->begins);
+  EXPECT_EQ(1, db->commits);
+  EXPECT_EQ(0, db->aborts);
+}
+
+}  // namespace
