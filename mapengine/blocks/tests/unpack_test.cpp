@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 
 namespace {
 
@@ -131,6 +132,23 @@ TEST(kxCUnpackTable, LoadFailures) {
   ASSERT_TRUE(dbw::WriteFile(path, bad));
   kxCPlainBlockFile f(path);
   EXPECT_EQ(kxCUnpackTable::Load(&f, &table), -3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Unpack, RandomInputStaysInsideItsBuffers) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 500; ++round) {
+    std::vector<uint8_t> input(rng() % 24);
+    for (auto& b : input) b = static_cast<uint8_t>(rng());
+    std::vector<uint8_t> out(32);
+    int32_t r = kxUnpackBlock(input.data(), static_cast<uint32_t>(input.size()), out.data(),
+                              static_cast<uint32_t>(out.size()), &table_, round % 2 == 0);
+    EXPECT_LE(r, 32);
+    EXPECT_GE(r, -1);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
 
 using namespace dbtest;
 
@@ -167,6 +170,49 @@ TEST_F(DbCache, RepeatedReadsHitTheCache) {
   EXPECT_EQ(d_internals(task_, 0, 72, 0, &hits, 4), 0);
   EXPECT_GT(lookups, 20);
   EXPECT_GE(hits, lookups - 2);  // only the first page of each file misses
+}
+
+}  // namespace
+
+namespace {
+
+// Damaged files of every kind end in a status, never in a crash or a read
+// outside a buffer (the sanitizers watch this test).
+TEST_F(DbCache, RandomlyDamagedFilesNeverCrash) {
+  Options o;
+  o.compressCities = true;
+  Written w = WritePlaces(dir_, "places", SomeCities(10), o);
+  const char* files[] = {"places.dbd", "places.d01", "places.d02", "places.i02"};
+  std::vector<dbw::Bytes> originals;
+  for (const char* f : files) {
+    std::ifstream in(dir_ + f, std::ios::binary);
+    originals.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  DbSetErrorCallback(task_, nullptr);
+  std::mt19937 rng(77);
+  for (int round = 0; round < 150; ++round) {
+    size_t which = rng() % originals.size();
+    dbw::Bytes damaged = originals[which];
+    for (int k = 0; k < 3; ++k) damaged[rng() % damaged.size()] = static_cast<uint8_t>(rng());
+    ASSERT_TRUE(dbw::WriteFile(dir_ + files[which], damaged));
+    if (d_open(w.base.c_str(), "s", task_) == 0) {
+      int guard = 0;
+      for (DbStatus s = d_recfrst(kCity, task_, 0); s == 0 && guard < 50; s = d_recnext(task_, 0)) {
+        uint8_t buf[64];
+        d_recread(buf, sizeof buf, task_, 0);
+        ++guard;
+      }
+      if (d_findfm(kCountries, task_, 0) == 0 && d_setor(kCities, task_, 0) == 0) {
+        int steps = 0;
+        while (d_findnm(kCities, task_, 0) == 0 && ++steps < 50) {
+        }
+      }
+      d_close(task_);
+    }
+    ASSERT_TRUE(dbw::WriteFile(dir_ + files[which], originals[which]));
+  }
+  ASSERT_EQ(d_open(w.base.c_str(), "s", task_), 0);
+  EXPECT_EQ(ScanCities().size(), 10u);
 }
 
 }  // namespace
