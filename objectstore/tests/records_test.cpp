@@ -206,6 +206,7 @@ class Store : public ::testing::Test {
  protected:
   void SetUp() override {
     layout = new ovnCDbLayout();
+    if (rooted) layout->AddSystemTables();
     ovnCUDSObjectPtr<ovnCDbTableLayout> wp(new ovnCDbTableLayout(layout, kWaypoint, u"Waypoint", 0));
     layout->RegisterTable(wp);
     wp->AddField(u"Name", CEVT_LPWSTR, 0, nullptr);
@@ -223,7 +224,10 @@ class Store : public ::testing::Test {
     media->AddField(u"WaypointId", CEVT_I4, 0, nullptr);
     ovnCUDSObjectPtr<ovnCDbIndexLayout> mediaIdx;
     media->AddIndex(1, u"ByWaypoint", 0, mediaIdx.Receive());
-    wp->AddRef(nullptr, mediaIdx, kRefMedia, u"Media", u"Waypoint", ovnRefCheckOnDelete | ovnRefCascade, nullptr);
+    wp->AddRef(nullptr, mediaIdx, kRefMedia, u"Media", u"Waypoint", mediaFlags, nullptr);
+    if (rooted) {
+      ASSERT_TRUE(layout->LinkObjectRoots()) << layout->GetLoadProblem();
+    }
     ctx = new ovnCUDSContext();
     db = new MemDatabase(ctx, layout);
     ctx->AttachDatabase(db);
@@ -244,6 +248,8 @@ class Store : public ::testing::Test {
     return ovnCUDSRecordPtr(static_cast<ovnCUDSRecord*>(o.get()));
   }
   int32_t refFlags = ovnRefCheckOnDelete;
+  int32_t mediaFlags = ovnRefCheckOnDelete | ovnRefCascade;
+  bool rooted = false;
   ovnCUDSObjectPtr<ovnCDbLayout> layout;
   ovnCUDSObjectPtr<ovnCUDSContext> ctx;
   ovnCUDSObjectPtr<MemDatabase> db;
@@ -590,6 +596,130 @@ TEST_F(Store, MergingForestsMovesTheSmallerOne) {
   EXPECT_EQ(fb, media.back()->GetForestID());
   for (auto& r : big) r->Discard();
   for (auto& r : small) r->Discard();
+}
+
+TEST_F(Store, DeletingNeverStoredRecordOnlyDropsLinks) {
+  ovnCUDSRecordPtr wp = New(kWaypoint);
+  ovnCUDSRecordPtr pos = New(kPosition);
+  ASSERT_EQ(0, wp->BindRecord(pos, kRefPos, false));
+  ASSERT_EQ(0, wp->Delete());
+  EXPECT_TRUE(wp->IsDeleted());
+  EXPECT_EQ(nullptr, pos->PeekMemOwner(kRefPos));
+  EXPECT_TRUE(pos->IsModified());
+  EXPECT_EQ(0, db->begins);
+  EXPECT_EQ(0, db->Table(kWaypoint)->deletes);
+  ASSERT_EQ(0, pos->Write());
+  EXPECT_TRUE(pos->GetField(1)->IsNull());
+}
+
+class UnbindingStore : public Store {
+ protected:
+  void SetUp() override {
+    mediaFlags = ovnRefCheckOnDelete | ovnRefCascade | ovnRefUnbindOnCascade;
+    Store::SetUp();
+  }
+};
+
+TEST_F(UnbindingStore, CascadeWithUnbindKeepsChildrenWithNullKeys) {
+  ovnCUDSRecordPtr wp = New(kWaypoint);
+  ovnCUDSRecordPtr m = New(kMedia);
+  ASSERT_EQ(0, wp->BindRecord(m, kRefMedia, false));
+  ASSERT_EQ(0, wp->Write());
+  const int32_t mediaOid = m->GetOID();
+  ASSERT_NE(0, mediaOid);
+  ASSERT_EQ(0, wp->Delete());
+  EXPECT_EQ(0u, db->Table(kWaypoint)->Size());
+  ASSERT_EQ(1u, db->Table(kMedia)->Size());
+  EXPECT_TRUE(db->Table(kMedia)->Row(mediaOid)->GetField(1)->IsNull());
+}
+
+TEST_F(Store, OwnerCacheIsUsedUntilOwnerTableChanges) {
+  ovnCUDSRecordPtr wp = New(kWaypoint);
+  wp->SetField(1, Text(u"W"));
+  ovnCUDSRecordPtr pos = New(kPosition);
+  ASSERT_EQ(0, wp->BindRecord(pos, kRefPos, false));
+  ASSERT_EQ(0, pos->Write());
+  ovnCUDSRecordPtr first, second, third;
+  ASSERT_EQ(0, pos->GetFirstBoundRecord(kRefPos, first.Receive(), 0));
+  ASSERT_EQ(0, pos->GetFirstBoundRecord(kRefPos, second.Receive(), 0));
+  EXPECT_EQ(first.get(), second.get()) << "the cached owner is handed out again";
+  ovnCUDSRecordPtr other = New(kWaypoint);
+  other->SetField(1, Text(u"other"));
+  ASSERT_EQ(0, other->Write());
+  ASSERT_EQ(0, pos->GetFirstBoundRecord(kRefPos, third.Receive(), 0));
+  EXPECT_EQ(wp->GetOID(), third->GetOID());
+
+  ovnCUDSRecordPtr lone = New(kWaypoint);
+  ovnCUDSObjectPtr<ovnCUDSRowset> rs;
+  ASSERT_EQ(0, lone->EnumBoundRecords(kRefPos, nullptr, rs.Receive(), 0));
+  EXPECT_EQ(100002, rs->MoveFirst());
+  EXPECT_EQ(UDS_E_REFTABLE, pos->EnumBoundRecords(kRefMedia, nullptr, rs.Receive(), 0));
+  EXPECT_EQ(UDS_E_DBREFERENCE, wp->EnumBoundRecords(kRefPos, nullptr, rs.Receive(), ovnbrfOwner));
+}
+
+TEST_F(Store, CloneAndFieldCopies) {
+  ovnCUDSRecordPtr wp = New(kWaypoint);
+  wp->SetField(1, Text(u"Cape"));
+  ASSERT_EQ(0, wp->Write());
+  ovnCUDSRecordPtr copy;
+  ASSERT_TRUE(wp->Clone(copy.Receive()));
+  EXPECT_EQ(0, copy->GetOID());
+  EXPECT_TRUE(copy->IsModified());
+  EXPECT_EQ(std::u16string(u"Cape"), std::u16string(copy->GetField(1)->GetText()));
+
+  ovnCUDSRecordPtr target = New(kWaypoint);
+  ASSERT_EQ(0, target->Write());
+  ASSERT_EQ(0, target->FieldsFromRecord(wp, false));
+  EXPECT_FALSE(target->IsModified());
+  EXPECT_EQ(0, target->GetFieldChangeMask());
+  EXPECT_EQ(std::u16string(u"Cape"), std::u16string(target->GetField(1)->GetText()));
+  ovnCUDSRecordPtr pos = New(kPosition);
+  pos->SetField(1, Int(3));
+  EXPECT_EQ(UDS_E_INTERNAL, pos->FieldsFromRecord(wp, true))
+      << "a text does not convert to the foreign key's integer";
+  EXPECT_EQ(0, pos->GetGCEOID());
+  EXPECT_TRUE(pos->SetGCEOID(5));
+  EXPECT_EQ(5, pos->GetGCEOID());
+}
+
+class RootedStore : public Store {
+ protected:
+  void SetUp() override {
+    rooted = true;
+    Store::SetUp();
+  }
+};
+
+TEST_F(RootedStore, VirtualRootIsWrittenAfterItsRecordAndLinked) {
+  ovnCUDSRecordPtr wp = New(kWaypoint);
+  ASSERT_EQ(3, wp->GetFieldCount());
+  wp->SetField(1, Text(u"Rooted"));
+  ovnCUDSRecordPtr root;
+  ASSERT_EQ(0, wp->CreateVirtualRoot(root.Receive()));
+  EXPECT_EQ(ovnTableRoot, root->GetObjectType());
+  EXPECT_EQ(kWaypoint, root->GetField(1)->VariantGetAs<int32_t>());
+  ovnCUDSRecordPtr again;
+  ASSERT_EQ(0, wp->CreateVirtualRoot(again.Receive()));
+  EXPECT_EQ(root.get(), again.get());
+
+  ASSERT_EQ(0, wp->Write());
+  ASSERT_NE(0, root->GetOID());
+  EXPECT_EQ(root->GetOID(), db->Table(kWaypoint)->Row(wp->GetOID())->GetField(3)->VariantGetAs<int32_t>());
+  EXPECT_FALSE(wp->HasDependencies());
+}
+
+TEST_F(RootedStore, SkipWriteReachesTheVirtualRoot) {
+  ovnCUDSRecordPtr wp = New(kWaypoint);
+  ovnCUDSRecordPtr root;
+  ASSERT_EQ(0, wp->CreateVirtualRoot(root.Receive()));
+  wp->SetSkipWrite(false);
+  EXPECT_FALSE(root->IsSkipWrite());
+  wp->SetSkipWrite(true);
+  EXPECT_TRUE(root->IsSkipWrite());
+  EXPECT_EQ(0, wp->Write());
+  EXPECT_EQ(0u, db->Table(kWaypoint)->Size());
+  EXPECT_EQ(0u, db->Table(ovnTableRoot)->Size());
+  wp->Discard();
 }
 
 // --- filters, queries and rowsets ---
