@@ -14,6 +14,9 @@
 //   18+n    4     check word (ComputeCheckWord)
 //
 // Memory form: data ID (4), length (4), value bytes; size length + 8.
+//
+// Data objects of this record are used through ovnsavedsettingdata.h, which
+// gives ovnCData<ovnDataBlob> its serial copy.
 #pragma once
 
 #include <cstdint>

@@ -322,6 +322,16 @@ TEST_F(Engine, WriteModesThresholdAndInterval) {
   ASSERT_TRUE(WaitFor([&] { return FileValue(0x0D000005) == std::vector<uint8_t>{5}; }));
 }
 
+TEST_F(Engine, SuspendingTheEngineWritesPendingSettings) {
+  ASSERT_EQ(0, Start());
+  Store(0x0D000001, {1}, 0);
+  ASSERT_TRUE(WaitFor([&] { return ss->GetUtility()->GetPendingCount() == 1; }));
+  EXPECT_TRUE(FileValue(0x0D000001).empty());
+  ASSERT_EQ(0, ovnCManager::SuspendAll());
+  EXPECT_EQ(std::vector<uint8_t>{1}, FileValue(0x0D000001));
+  ASSERT_EQ(0, ovnCManager::ResumeAll());
+}
+
 TEST_F(Engine, CompactionFollowsItsThresholdAndNamesItsFiles) {
   ASSERT_EQ(0, Start());
   Command(SS_COMPACT_THRESHOLD_ID, 2);

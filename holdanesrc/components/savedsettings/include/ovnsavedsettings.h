@@ -19,6 +19,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -149,9 +150,10 @@ class ovnCSavedSettings : public ovnBCComponent {
   void SwitchToNewFile();
   void OnExit();
 
-  uint32_t m_nCacheThreshold;
-  uint32_t m_nWriteInterval;
-  uint32_t m_nCompactThreshold;
+  // Set by commands from any thread, read by the component's thread.
+  std::atomic<uint32_t> m_nCacheThreshold;
+  std::atomic<uint32_t> m_nWriteInterval;
+  std::atomic<uint32_t> m_nCompactThreshold;
   ovnCSavedSettingsThread* m_pThread = nullptr;
   ovnCSavedSettingsUtility* m_pUtility = nullptr;
   ovnSerialString m_NewFileName;
