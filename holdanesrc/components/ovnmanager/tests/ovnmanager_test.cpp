@@ -16,6 +16,7 @@
 #include "ovnmanager.h"
 #include "ovnosabstraction.h"
 #include "ovnsavedsettings.h"
+#include "ovnstandincomponents.h"
 #include "ovntripdatafile.h"
 #include "sstestfile.h"
 
@@ -436,6 +437,32 @@ TEST_F(Engine, TripFileNamedInTheIniSurvivesARestart) {
   ASSERT_EQ(1, trip.GetCount());
   EXPECT_EQ(1234, trip.GetAt(0)->m_nValues[0]);
   EXPECT_STREQ("Hike", trip.GetAt(0)->m_szText);
+}
+
+TEST_F(Engine, StandInComponentsTakeTheirPlacesInTheTable) {
+  ss = new TestSavedSettings();
+  auto* location = new ovnCLocationStandIn();
+  auto* guidance = new ovnCGuidanceStandIn();
+  table[0] = {0x0D000000u, ss};
+  table[1] = {location->GetKey(), location};
+  table[2] = {guidance->GetKey(), guidance};
+  table[3] = {0, nullptr};
+  g_pComponentTable = table;
+  ASSERT_EQ(0, ovnCManager::Initialize(&manager, u"\\HDD\\WinCE.ini"));
+  // The location data provider read the last known position at start: the
+  // built-in default, latitude first.
+  ASSERT_EQ(38u, location->GetStartPosition().size());
+  EXPECT_EQ(0x78, location->GetStartPosition()[0]);
+
+  ovnCData<ovnSavedSettingsCommand_t> trip(0x0E000001);
+  EXPECT_EQ(0, ovnCManager::DoAction(0x03000056, &trip));
+  EXPECT_EQ(std::vector<ovnDataID_t>{0x0E000001}, guidance->GetActions());
+
+  EXPECT_FALSE(location->HasConsumers(LDP_POSITION_DATA_ID));
+  ASSERT_EQ(0, ss->SubscribeTo(location, LDP_POSITION_DATA_ID, 100));
+  EXPECT_TRUE(location->HasConsumers(LDP_POSITION_DATA_ID));
+  ss->UnsubscribeFrom(location, LDP_POSITION_DATA_ID);
+  EXPECT_FALSE(location->HasConsumers(LDP_POSITION_DATA_ID));
 }
 
 }  // namespace

@@ -1,0 +1,63 @@
+// Least stand-ins for the engine components whose own code comes later: the
+// guidance component (key 0x03000000) and the location data provider, nav
+// info, alarms and NMEA output (0x02, 0x04, 0x07, 0x14). Each runs one
+// thread that only waits for its stop event, authorises the data IDs it
+// publishes and keeps per-ID consumer flags; the real components replace
+// them in the application's component table.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "ovnbccomponent.h"
+#include "ovnsavedsettingdata.h"
+
+class ovnCStandInComponent : public ovnBCComponent {
+ public:
+  // `group` is the event group number of its thread.
+  ovnCStandInComponent(uint32_t key, int32_t group, std::vector<ovnDataID_t> published);
+  ~ovnCStandInComponent() override;
+
+  int32_t Init() override;
+  int32_t OnSubscribe(ovnDataID_t id) override;
+  int32_t OnUnsubscribe(ovnDataID_t id) override;
+  void DoAction(ovnCData<>* data) override;
+
+  uint32_t GetKey() const { return m_nKey; }
+  // True while the ID has active consumers.
+  bool HasConsumers(ovnDataID_t id);
+  // Data IDs of the data objects of the requests received, in order.
+  std::vector<ovnDataID_t> GetActions();
+
+ private:
+  class Thread;
+  uint32_t m_nKey;
+  int32_t m_nGroup;
+  std::vector<ovnDataID_t> m_Published;
+  Thread* m_pThread = nullptr;
+  std::mutex m_Mutex;
+  std::map<ovnDataID_t, bool> m_Consumers;
+  std::vector<ovnDataID_t> m_Actions;
+};
+
+// Guidance: the actions 0x03000052 to 0x03000057 reach it through the engine
+// manager; the stand-in only records them.
+class ovnCGuidanceStandIn : public ovnCStandInComponent {
+ public:
+  ovnCGuidanceStandIn();
+};
+
+// Location data provider: at start reads the last known position (saved
+// setting 0x0D00004A) from the saved-settings component of the table.
+class ovnCLocationStandIn : public ovnCStandInComponent {
+ public:
+  ovnCLocationStandIn();
+  int32_t Init() override;
+  // The position setting's serial form as read at start (empty when none).
+  const std::vector<uint8_t>& GetStartPosition() const { return m_StartPosition; }
+
+ private:
+  std::vector<uint8_t> m_StartPosition;
+};
