@@ -9,6 +9,8 @@ trek_install_deps
 perl scripts/check-types.pl
 
 BUILD=${TREK_BUILD_DIR:-build/test}
+# Let ccache hit across clones in other folders (CI builds a fresh clone).
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -S . -B "$BUILD" -G Ninja -DTREK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$BUILD" -j "$(nproc)"
 
