@@ -323,6 +323,7 @@ class ovnCDbLayout : public ovnCUDSObject {
   void RegisterTable(ovnCDbTableLayout* table);
   bool EnumTables(ovnCDbTableEnum** out) const;
   int32_t GetTableCount() const { return static_cast<int32_t>(m_tables.size()); }
+  const ovnCDbTableVector& GetTables() const { return m_tables; }
 
   // --- references ---
   void RegisterRefInMap(ovnCDbRefLayout* ref);
@@ -337,6 +338,7 @@ class ovnCDbLayout : public ovnCUDSObject {
   bool RegisterList(ovnCDbListInfo* list);
   bool EnumLists(ovnCDbListEnum** out) const;
   int32_t GetListCount() const { return static_cast<int32_t>(m_lists.size()); }
+  const ovnCDbListVector& GetLists() const { return m_lists; }
 
   // Unlinks every table and empties tables, maps and the graph; the list
   // descriptions and the name stay.
@@ -398,8 +400,9 @@ class ovnCDbTableInfo : public ovnCUDSObject {
   int32_t m_nFieldCount;
 };
 
-// Table descriptions of a layout in registration order. Keeps the layout
-// alive while it lives.
+// Table descriptions of a layout in registration order. Callers outside the
+// library hold these across a close of the store, so the enumerator walks
+// its own copy of the table list and stays valid after the layout's Clear.
 class ovnCDbTableInfoEnum : public ovnCUDSObject {
  public:
   explicit ovnCDbTableInfoEnum(ovnCDbLayout* layout);
@@ -409,11 +412,12 @@ class ovnCDbTableInfoEnum : public ovnCUDSObject {
   void Reset();
 
  private:
-  ovnCUDSObjectPtr<ovnCDbLayout> m_pLayout;
+  ovnCDbTableVector m_tables;  // before m_pEnum: it must outlive the walk
   ovnCUDSObjectPtr<ovnCDbTableEnum> m_pEnum;
 };
 
-// List descriptions of a layout. Keeps the layout alive while it lives.
+// List descriptions of a layout, over its own copy of the list like the
+// table enumerator.
 class ovnCDbListEnumExp : public ovnCUDSObject {
  public:
   explicit ovnCDbListEnumExp(ovnCDbLayout* layout);
@@ -422,7 +426,7 @@ class ovnCDbListEnumExp : public ovnCUDSObject {
   void Reset();
 
  private:
-  ovnCUDSObjectPtr<ovnCDbLayout> m_pLayout;
+  ovnCDbListVector m_lists;
   ovnCUDSObjectPtr<ovnCDbListEnum> m_pEnum;
 };
 

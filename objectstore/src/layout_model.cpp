@@ -406,8 +406,10 @@ ovnCDbTableInfo::ovnCDbTableInfo(const char16_t* name, int32_t tableId, int32_t 
 
 ovnCDbTableInfo::~ovnCDbTableInfo() = default;
 
-ovnCDbTableInfoEnum::ovnCDbTableInfoEnum(ovnCDbLayout* layout) : m_pLayout(layout) {
-  if (layout) layout->EnumTables(m_pEnum.Receive());
+ovnCDbTableInfoEnum::ovnCDbTableInfoEnum(ovnCDbLayout* layout) {
+  if (!layout) return;
+  m_tables = layout->GetTables();
+  MakeEnum(m_tables, m_pEnum.Receive());
 }
 
 ovnCDbTableInfoEnum::~ovnCDbTableInfoEnum() = default;
@@ -427,8 +429,10 @@ void ovnCDbTableInfoEnum::Reset() {
   if (m_pEnum) m_pEnum->Reset();
 }
 
-ovnCDbListEnumExp::ovnCDbListEnumExp(ovnCDbLayout* layout) : m_pLayout(layout) {
-  if (layout) layout->EnumLists(m_pEnum.Receive());
+ovnCDbListEnumExp::ovnCDbListEnumExp(ovnCDbLayout* layout) {
+  if (!layout) return;
+  m_lists = layout->GetLists();
+  MakeEnum(m_lists, m_pEnum.Receive());
 }
 
 ovnCDbListEnumExp::~ovnCDbListEnumExp() = default;

@@ -188,6 +188,13 @@ TEST(DbTableInfo, SnapshotsInRegistrationOrder) {
   EXPECT_EQ(info->GetFieldCount(), 5);
   ovnCUDSObjectPtr<ovnCDbTableInfoEnum> none(new ovnCDbTableInfoEnum(nullptr));
   EXPECT_FALSE(none->Next(info.Receive()));
+
+  // An enumerator outlives a Clear of its layout (a closed store).
+  ovnCUDSObjectPtr<ovnCDbTableInfoEnum> kept(new ovnCDbTableInfoEnum(layout));
+  layout->Clear();
+  int32_t count = 0;
+  while (kept->Next(info.Receive())) ++count;
+  EXPECT_EQ(count, 6);
 }
 
 TEST(DbLayout, VersionTextCarriesTheEngineVersion) {
