@@ -371,16 +371,19 @@ int32_t ovnCSavedSettingsUtility::WriteChanges() {
     uint32_t offset;
   };
   std::vector<Written> written;
+  bool anyFailed = false;
   for (ovnCSavedSettingsCacheItem* it = m_pHead; it != nullptr; it = it->m_pNext) {
     if (it->m_bModified == 0) continue;
     if (it->m_pStored == nullptr) {
       ItemDebug(__LINE__, "Writing null SS Item");
       POST("SS Write Failure");
+      anyFailed = true;
       continue;
     }
     if (it->m_nState == 1 && it->m_pPending == nullptr) {
       ItemDebug(__LINE__, "Writing null new Item");
       POST("SS Write Failure");
+      anyFailed = true;
       continue;
     }
     if (it->m_nState == 1) it->MergePending();
@@ -388,6 +391,7 @@ int32_t ovnCSavedSettingsUtility::WriteChanges() {
     if (OutputRecord(it, content) != 0) {
       ItemDebug(__LINE__, "Write failed");
       POST("SS Write Failure");
+      anyFailed = true;
       continue;
     }
     // Retire the record that held the older value, when the file still has it.
@@ -413,7 +417,9 @@ int32_t ovnCSavedSettingsUtility::WriteChanges() {
     w.item->m_nOffset = w.offset;
   }
   m_nPendingCount = 0;
-  m_bDirty = 0;
+  // An item that could not be written stays modified and the cache dirty,
+  // so the next trigger tries it again.
+  m_bDirty = anyFailed ? 1 : 0;
   return Backup();
 }
 
