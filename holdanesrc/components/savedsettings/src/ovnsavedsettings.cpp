@@ -158,6 +158,13 @@ ovnCSavedSettings::~ovnCSavedSettings() {
     if (UnregisterThread(thread) != 0) delete thread;
     m_pThread = nullptr;
   }
+  // Requests that arrived after the thread ended are not lost either.
+  if (m_pUtility != nullptr && m_Queue.GetCount() > 0) {
+    ProcessQueue();
+    if (m_pUtility->WriteChanges() != 0 && m_pUtility->IsDirty()) {
+      POST("SavedSettings Thread Exit Function WriteChanges Failure");
+    }
+  }
   for (auto& entry : m_Settings) {
     SetDataPtr(entry.first, nullptr);
     delete entry.second;

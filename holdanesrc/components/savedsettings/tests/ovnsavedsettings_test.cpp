@@ -142,3 +142,15 @@ TEST_F(Component, NewFileCommandSwitchesFileAndRepublishesSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Component, RequestsQueuedWithoutARunningThreadAreWrittenAtDeletion) {
+  {
+    ovnCSavedSettings ss(kFile);  // never started: nothing serves the queue
+    Send(ss, 0x0D000051, {5}, 0);
+  }
+  EXPECT_EQ(std::vector<uint8_t>{5}, FileValue(kFile, 0x0D000051));
+}
+
+}  // namespace
