@@ -19,6 +19,7 @@
 #include "ovnenum.h"
 #include "ovnstream.h"
 #include "ovnstring.h"
+#include "ovnsync.h"
 #include "ovnudsobject.h"
 #include "ovnvariant.h"
 
@@ -383,6 +384,9 @@ class ovnCDbLayout : public ovnCUDSObject {
   ovnCDbListVector m_lists;
   ovnstring_t m_strName;
   std::string m_strLoadProblem;
+  // Layouts are shared by the contexts of several threads, and the graph is
+  // the one thing built after the load: its first build is serialised.
+  ovnCSpinLock m_graphLock;
 };
 
 // Detached snapshot of one table: name, id and field count.

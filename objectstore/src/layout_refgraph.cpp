@@ -89,7 +89,9 @@ bool ovnCDbLayout::SearchRefPaths(int32_t direction, int32_t startTable, int32_t
   path.destination = destTable;
   path.queue.push_back({MakeNode(ovnstring_t(), start, 0, nullptr), -1});
   if (startTable == destTable) return true;
+  m_graphLock.Lock(-1);
   if (m_graph.empty()) BuildRefGraph();
+  m_graphLock.Unlock();
 
   bool added = false;
   size_t current = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "layoutwriter.h"
@@ -138,6 +139,21 @@ TEST_F(RefPaths, ParallelReferencesGiveOnlyTheFirst) {
   layout->BuildRefGraph();
   // Ref 1 comes first in graph order from A and from B; 5 is never used.
   EXPECT_EQ(Find(1000, 1001), (V{{1}}));
+}
+
+// Contexts of several threads share one layout; the first searches race to
+// build the graph.
+TEST_F(RefPaths, ThreadsSearchingAtOnceAgree) {
+  std::vector<V> results(4);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < results.size(); ++i) {
+    threads.emplace_back([this, &results, i] {
+      ovnCUDSObjectPtr<ovnCDbRefIDTree> tree;
+      if (layout->FindRefPaths(1000, 1003, 0, nullptr, tree.Receive())) results[i] = Paths(tree);
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (const V& r : results) EXPECT_EQ(r, (V{{1, 2}, {3, 4}, {6, 7}}));
 }
 
 TEST(EntityTree, AddChildReusesAndFindNodeSearchesDepthFirst) {
