@@ -306,23 +306,35 @@ TEST_F(Store, DamagedSerializedRecordsAreRefused) {
 }
 
 TEST_F(Store, FailedSetFieldLeavesRecordAndSlotAlone) {
-  ovnCUDSRecordPtr pos = New(kPosition);
-  pos->SetField(1, Int(5));
-  db->Table(kPosition);
-  pos->SetOID(1);
-  // Simulate a stored, unmodified record.
-  pos->GetFieldArray().ClearFieldChangeMask();
-  pos->SetField(2, Int(1));
-  ASSERT_TRUE(pos->IsModified());
   ovnCUDSRecordPtr fresh = New(kPosition);
-  ASSERT_TRUE(fresh->Write() == 0);
+  ASSERT_EQ(0, fresh->Write());
   ASSERT_FALSE(fresh->IsModified());
   EXPECT_FALSE(fresh->SetField(0, Int(1)));
+  EXPECT_FALSE(fresh->SetField(3, Int(1)));
   EXPECT_FALSE(fresh->SetField(1, Text(u"not a number")));
+  EXPECT_FALSE(fresh->SetFieldByName(u"NoSuchField", Int(1)));
   EXPECT_FALSE(fresh->IsModified());
+  EXPECT_EQ(0, fresh->GetFieldChangeMask());
   EXPECT_TRUE(fresh->GetField(1)->IsNull());
   EXPECT_EQ(CEVT_I4, fresh->GetField(1)->GetStorageType());
   EXPECT_EQ(1u, fresh->GetField(1)->propid >> 16);
+  // A convertible value is stored in the field's own type.
+  EXPECT_TRUE(fresh->SetField(1, Text(u"42")));
+  EXPECT_EQ(stdvt_int32, fresh->GetField(1)->VariantGetType());
+  EXPECT_EQ(42, fresh->GetField(1)->VariantGetAs<int32_t>());
+}
+
+TEST_F(Store, LaterRecordsStartFromTheCachedInitialValues) {
+  ovnCUDSRecordPtr first = New(kWaypoint);
+  ovnCStdVariant* cached = nullptr;
+  int32_t count = 0;
+  ASSERT_TRUE(ctx->GetFieldArrayCache()->Get(kWaypoint, &cached, &count));
+  EXPECT_EQ(2, count);
+  ovnCUDSRecordPtr second = New(kWaypoint);
+  EXPECT_FALSE(second->IsModified());
+  EXPECT_NE(cached, second->GetField(1)) << "the record holds a copy";
+  second->SetField(1, Text(u"own"));
+  EXPECT_TRUE(cached[0].IsNull());
 }
 
 TEST(FieldArray, FieldsAbove64AreTrackedAndOwned) {
@@ -821,6 +833,63 @@ TEST_F(Store, PivotConvertsPointsToKeyTypeAndKeepsCallersList) {
   pivot->SetIndexByID(99);
   pivot->SetSeekType(ovnSeekEqual);
   EXPECT_EQ(UDS_E_INDEX, q->FillRestriction(pos, r2));
+}
+
+// Proposes an index when the rowset was opened without one.
+class Proposer : public ovnCUDSRecordFilter {
+ public:
+  explicit Proposer(ovnCDbIndexLayout* index) : m_index(index) {}
+  int32_t InitializeFilter(ovnCUDSContext*, int32_t tableId) override {
+    seenTable = tableId;
+    return 0;
+  }
+  bool GetIndexInfo(ovnCUDSContext*, ovnCDbIndexLayout** index, ovnSeekType* seek,
+                    ovnCDbVariantList** points) override {
+    *index = m_index.get();
+    m_index->_AddRef();
+    *seek = ovnSeekGreater;
+    *points = ovnCDbVariantList::Create();
+    (*points)->_AddRef();
+    (*points)->Add(Int(3));
+    return true;
+  }
+  int32_t seenTable = 0;
+  ovnCUDSObjectPtr<ovnCDbIndexLayout> m_index;
+};
+
+TEST_F(Store, QueryWithoutPivotAndPreparedRestrictions) {
+  ovnCUDSObjectPtr<ovnCDbTableLayout> pos;
+  layout->GetTable(kPosition, pos.Receive());
+  ovnCUDSObjectPtr<ovnCUDSQuery> q(new ovnCUDSQuery());
+  q->SetSortPredicate(u"Lat", ovnSortDescending);
+  ovnCUDSObjectPtr<ovnCUDSRestriction> r(ovnCUDSRestriction::Create());
+  ASSERT_EQ(0, q->FillRestriction(pos, r));
+  EXPECT_EQ(ovnSeekNone, r->GetSeekType());
+  EXPECT_EQ(nullptr, r->PeekIndexLayout());
+  EXPECT_EQ(0, r->GetIndexPointCount());
+  EXPECT_EQ(q.get(), r->PeekFilter());
+  ovnCUDSObjectPtr<ovnCUDSSortPred> pred;
+  ASSERT_TRUE(r->GetSortPred(pred.Receive()));
+  EXPECT_EQ(ovnSortDescending, pred->GetSortMode());
+  EXPECT_EQ(UDS_E_INVALIDARG, q->FillRestriction(nullptr, r));
+
+  ovnCUDSObjectPtr<ovnCDbIndexLayout> byWaypoint;
+  ASSERT_TRUE(pos->GetIndex(1, byWaypoint.Receive()));
+  ovnCUDSObjectPtr<Proposer> proposer(new Proposer(byWaypoint));
+  r->SetFilter(proposer);
+  ASSERT_EQ(0, PrepareRestriction(r, ctx, kPosition));
+  EXPECT_EQ(kPosition, proposer->seenTable);
+  EXPECT_EQ(byWaypoint.get(), r->PeekIndexLayout());
+  EXPECT_EQ(ovnSeekGreater, r->GetSeekType());
+  ASSERT_EQ(1, r->GetIndexPointCount());
+
+  // An index already chosen wins over the filter's proposal.
+  ovnCUDSObjectPtr<ovnCUDSRestriction> byOid(ovnCUDSRestriction::Create());
+  byOid->SetSeekType(ovnSeekByOID);
+  byOid->SetFilter(proposer);
+  ASSERT_EQ(0, PrepareRestriction(byOid, ctx, kPosition));
+  EXPECT_EQ(nullptr, byOid->PeekIndexLayout());
+  EXPECT_EQ(0, PrepareRestriction(nullptr, ctx, kPosition));
 }
 
 TEST_F(Store, InMemRowsetSortsAbsentValuesFirst) {

@@ -1,0 +1,30 @@
+// libFuzzer target: a serialized field array (the body of a serialized
+// record) read from an arbitrary byte buffer, then each slot given a field
+// type and set into a typed array as a record's read does. Built with clang
+// on request, not by the tests:
+//   clang++ -std=c++20 -fsanitize=fuzzer,address -Iobjectstore/include ...
+#include <cstddef>
+#include <cstdint>
+
+#include "ovnfieldarray.h"
+#include "ovnstream.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1 || size > 0xFFFFFFFFu) return 0;
+  // The first byte picks the storage type every field declares.
+  static const uint16_t kTypes[] = {CEVT_I2, CEVT_I4, CEVT_R8, CEVT_BOOL, CEVT_UI2,
+                                    CEVT_UI4, CEVT_LPWSTR, CEVT_FILETIME, 100, 101};
+  const uint16_t type = kTypes[data[0] % (sizeof kTypes / sizeof kTypes[0])];
+  ovnCStreamOnBuffer stream(const_cast<uint8_t*>(data + 1), static_cast<uint32_t>(size - 1));
+  ovnCFieldArray raw;
+  if (!raw.Deserialize(stream, 256)) return 0;
+  ovnCFieldArray typed;
+  if (!typed.Allocate(raw.GetFieldCount())) return 0;
+  for (int32_t n = 1; n <= raw.GetFieldCount(); ++n) {
+    typed.SetFieldType(static_cast<uint16_t>(n), type);
+    typed.SetField(static_cast<uint16_t>(n), *raw.GetField(static_cast<uint16_t>(n)));
+  }
+  ovnCFieldArray moved;
+  typed.Detach(&moved);
+  return 0;
+}
