@@ -191,11 +191,14 @@ class Sink : public ovnCUDSNotificationSink {
  public:
   int32_t OnNotify(ovnCUDSEventArgs* args) override {
     codes.push_back(args->GetCode());
+    if (cancelType && args->GetRecord()->GetObjectType() == cancelType && args->GetCode() == ovnNotifyBeforeWrite)
+      return UDS_S_CANCEL;
     auto it = answers.find(args->GetCode());
     return it == answers.end() ? 0 : it->second;
   }
   std::map<int32_t, int32_t> answers;
   std::vector<int32_t> codes;
+  int32_t cancelType = 0;
 };
 
 enum : int32_t { kWaypoint = 1001, kPosition = 1002, kRefPos = 1, kMedia = 1003, kRefMedia = 2 };
@@ -401,6 +404,18 @@ TEST_F(Store, WaypointAndPositionWriteInOneTransactionOwnerFirst) {
   ovnCUDSRecordPtr owner;
   ASSERT_EQ(0, pos->GetFirstBoundRecord(kRefPos, owner.Receive(), 0));
   EXPECT_EQ(wp->GetOID(), owner->GetOID());
+}
+
+TEST_F(Store, FailedChildWriteEndsTreeWriteAndAbortsIt) {
+  ovnCUDSRecordPtr wp = New(kWaypoint);
+  ovnCUDSRecordPtr pos = New(kPosition);
+  ASSERT_EQ(0, wp->BindRecord(pos, kRefPos, false));
+  sink->cancelType = kPosition;
+  EXPECT_EQ(UDS_E_CANCELLED, wp->Write());
+  EXPECT_NE(0, wp->GetOID()) << "the owner written before keeps its OID";
+  EXPECT_EQ(0, pos->GetOID());
+  EXPECT_EQ(1, db->aborts);
+  EXPECT_EQ(0, db->commits);
 }
 
 TEST_F(Store, BindToStoredOwnerWritesForeignKeyOnce) {
