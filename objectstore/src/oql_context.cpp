@@ -1,0 +1,57 @@
+// Evaluation context of query-language trees: which record each entity of
+// the condition stands for, and the named parameters. Field values come
+// straight from the bound record; "OID" in any case is its object id.
+#include "ovnoql.h"
+#include "ovnrecord.h"
+#include "ovnudsstatus.h"
+
+// ------------------------------------------------------- evaluation context
+
+ovnCOQLEvalContext::ovnCOQLEvalContext() : m_pParams(ovnCOQLParameterMap::Create()) {}
+
+bool ovnCOQLEvalContext::GetParameterMap(ovnCOQLParameterMap** out) const {
+  if (!out) return false;
+  *out = m_pParams.get();
+  if (*out) (*out)->_AddRef();
+  return *out != nullptr;
+}
+
+bool ovnCOQLEvalContext::GetParameter(const ovnstring_t& name, ovnCOQLParameter** out) {
+  if (out) *out = nullptr;
+  return m_pParams && m_pParams->GetParameter(name, out);
+}
+
+void ovnCOQLEvalContext::BindEntity(ovnCEntityNode* entity, ovnCUDSRecord* record) {
+  if (!entity) return;
+  Binding& b = m_bindings[entity];
+  b.entity = entity;
+  b.record = static_cast<ovnCUDSObject*>(record);
+}
+
+bool ovnCOQLEvalContext::GetEntityRecord(ovnCEntityNode* entity, ovnCUDSRecord** out) const {
+  if (out) *out = nullptr;
+  auto it = m_bindings.find(entity);
+  if (it == m_bindings.end()) return false;
+  if (out) {
+    *out = static_cast<ovnCUDSRecord*>(it->second.record.get());
+    if (*out) (*out)->_AddRef();
+  }
+  return true;
+}
+
+int32_t ovnCOQLEvalContext::GetFieldValue(ovnCEntityNode* entity, const ovnstring_t& name, ovnCStdVariant& out) {
+  auto it = m_bindings.find(entity);
+  if (it == m_bindings.end()) return UDS_E_OQL_NOENTITY;
+  auto* record = static_cast<ovnCUDSRecord*>(it->second.record.get());
+  if (!record) return UDS_E_OQL_EVAL;
+  if (name.compare_nocase(u"oid")) {
+    out.VariantClear();
+    out.VariantSetInt32(record->GetOID());
+    return 0;
+  }
+  const ovnCStdVariant* field = record->GetFieldByName(name.c_str());
+  if (!field) return UDS_E_NOFIELDNAME;
+  out = *field;
+  return 0;
+}
+
