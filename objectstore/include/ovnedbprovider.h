@@ -1,0 +1,389 @@
+// Device-database provider of the object store: the database, table, rowset,
+// scans, record fetcher, handle holders, stream, extractor, unmount holder
+// and cursor cache over the storage access API (Uda calls). Every table of
+// the layout is one device database of a mounted volume; a failed storage
+// call becomes a status through EdbStatusFromLastError.
+//
+// Ownership: a database owns its cursor cache and its table map (tables
+// hold their database back; Close breaks that cycle). Cursors are shared as
+// ovnCUDSHandle objects by the cache, rowsets, scans and fetchers; the
+// storage handle closes with the last reference. One thread uses a database
+// and everything reached through it at a time; clones serve other threads.
+#pragma once
+
+#include <ce/cedb.h>
+#include <ce/types.h>
+
+#include <cstdint>
+#include <map>
+
+#include "ovninit.h"
+#include "ovnprovider.h"
+#include "ovnquery.h"
+#include "ovnrecord.h"
+#include "ovnstring.h"
+#include "ovnudsobject.h"
+
+class ovnCEdbDatabase;
+class ovnCEdbTable;
+class ovnCUdaContext;
+
+// Source of object identifiers for a seek by identifier: each Next gives
+// the following identifier; false (or a null value or 0) ends the seek.
+class IUDSEnumVariant {
+ public:
+  virtual ~IUDSEnumVariant() = default;
+  virtual bool Next(ovnCStdVariant* out) = 0;
+};
+
+// Holder of a storage handle (cursor or stream). A rowset clears `free`
+// while it uses the cursor; the cursor cache hands out free cursors only.
+class ovnCUDSHandle : public ovnCUDSObject {
+ public:
+  explicit ovnCUDSHandle(HANDLE handle) : m_hHandle(handle) {}
+  // Closes the handle unless it is -1 or 0.
+  ~ovnCUDSHandle() override;
+  HANDLE GetHandle() const { return m_hHandle; }
+  bool IsFree() const { return m_bFree; }
+  void SetFree(bool free) { m_bFree = free; }
+
+ private:
+  bool m_bFree = true;
+  HANDLE m_hHandle;
+  uint32_t m_dwValue = 0;
+};
+
+// Long byte field (property type 100) of the current record as a stream.
+class ovnCEdbStream : public ovnCUDSDBStream {
+ public:
+  explicit ovnCEdbStream(ovnCUDSHandle* handle) : m_pHandle(handle) {}
+  int32_t Write(const void* data, uint32_t size, uint32_t* written) override;
+  int32_t Read(void* data, uint32_t size, uint32_t* read) override;
+  // Origin 0 start, 2 end, any other value the current position.
+  int32_t Seek(ovnSeekOrigin origin, int32_t offset, int32_t* position) override;
+  int32_t SetSize(uint32_t size) override;
+  int32_t SaveChanges() override;
+
+ private:
+  ovnCUDSObjectPtr<ovnCUDSHandle> m_pHandle;
+};
+
+typedef int32_t ovnExtractorFormat;
+
+// Bulk reader of a table.
+class ovnCUDSExtractor : public ovnCUDSObject {
+ public:
+  explicit ovnCUDSExtractor(HANDLE handle) : m_hExtractor(handle) {}
+  virtual int32_t Fetch(void* buffer, uint32_t size, uint32_t* records) = 0;
+  virtual int32_t Reset() = 0;
+  virtual int32_t Update(uint32_t a, uint32_t b, uint32_t c) = 0;
+  virtual int32_t Close() = 0;
+  HANDLE GetExtractorHandle() const { return m_hExtractor; }
+
+ protected:
+  HANDLE m_hExtractor;
+};
+
+class ovnCEdbExtractor : public ovnCUDSExtractor {
+ public:
+  explicit ovnCEdbExtractor(HANDLE handle) : ovnCUDSExtractor(handle) {}
+  ~ovnCEdbExtractor() override;
+  // Fetch result codes of the storage layer as statuses: 0 -> 0, 1 -> -65590,
+  // 2 -> 100002, 3 -> -65591, 4 -> -65593, 5 -> -65589, others -> -65559.
+  static int32_t MapFetchResult(uint32_t result);
+  int32_t Fetch(void* buffer, uint32_t size, uint32_t* records) override;
+  // -65589 in the PC build.
+  int32_t Reset() override;
+  int32_t Update(uint32_t a, uint32_t b, uint32_t c) override;
+  // The storage call's boolean; a second Close answers 0.
+  int32_t Close() override;
+};
+
+// Unmounts its volume when the last database object that shares it goes.
+class ovnCEdbUnmount : public ovnCUDSObject {
+ public:
+  explicit ovnCEdbUnmount(const CEGUID& volume) : m_guid(volume) {}
+  ~ovnCEdbUnmount() override;
+  const CEGUID& GetGuid() const { return m_guid; }
+
+ private:
+  CEGUID m_guid;
+};
+
+// Open database handles per (table id, sort index id), oldest evicted first
+// when a positive limit is exceeded.
+class ovnCEdbCursorCache : public ovnCUDSObject {
+ public:
+  explicit ovnCEdbCursorCache(ovnCEdbDatabase* database) : m_pDatabase(database) {}
+  ~ovnCEdbCursorCache() override { Clear(); }
+  // True when stored, or when the context denies caching (nothing stored);
+  // false with limit 0.
+  bool Add(int32_t tableId, int32_t sortIndexId, ovnCUDSHandle* handle);
+  // The first free handle of the key with one reference.
+  bool Find(int32_t tableId, int32_t sortIndexId, ovnCUDSHandle** out);
+  // Negative stores -1 (unlimited), 0 turns caching off. A lowered limit
+  // evicts the oldest entries down to it.
+  void SetLimit(int32_t limit);
+  int32_t GetLimit() const { return m_nLimit; }
+  void Clear() { m_entries.clear(); }
+  int32_t GetCount() const { return static_cast<int32_t>(m_entries.size()); }
+  void Unbind() { m_pDatabase = nullptr; }
+
+ private:
+  struct Entry {
+    ovnCUDSObjectPtr<ovnCUDSHandle> handle;
+    uint32_t sequence;
+  };
+  static uint64_t Key(int32_t tableId, int32_t sortIndexId) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(tableId)) << 32 | static_cast<uint32_t>(sortIndexId);
+  }
+  void EvictOldest();
+
+  ovnCEdbDatabase* m_pDatabase;  // not counted: the database owns the cache
+  std::multimap<uint64_t, Entry> m_entries;
+  int32_t m_nLimit = -1;
+  uint32_t m_nSequence = 0;
+};
+
+// Reads the record under the cursor: the context's read buffer when one is
+// set (and bit 0x01 of the read flags is clear), else a buffer of the
+// storage layer or of the memory pool (`owned` true). Returns the record's
+// object id, 0 on failure (the last error tells why).
+CEOID EdbReadRecord(ovnCEdbDatabase* database, HANDLE cursor, int32_t readFlags, uint16_t* count,
+                    CEPROPID* ids, uint8_t** buffer, uint32_t* size, bool* owned, int32_t* providerId);
+
+class ovnCEdbDatabase : public ovnCUDSDatabase {
+ public:
+  ovnCEdbDatabase(ovnCUDSContext* context, ovnCDbLayout* layout);
+  ~ovnCEdbDatabase() override;
+
+  // Mounts "folder\volume" (created when missing, anew with flag 0x80) and
+  // opens a storage session.
+  int32_t Open(const ovnCUDSInit& params, ovnCUdaContext* connection);
+  // A second database object on the same volume with a session of its own.
+  int32_t Clone(ovnCUDSContext* context, ovnCEdbDatabase** out);
+  bool IsOpened() const { return m_bOpened; }
+  // Aborts an open transaction, closes the session, forgets cursors and
+  // tables and drops this object's share of the volume. Always 0.
+  int32_t Close();
+
+  int32_t OpenTable(int32_t tableId, int32_t flags, ovnCUDSTable** out) override;
+  int32_t BeginTrans() override;
+  int32_t Commit() override;
+  int32_t Abort() override;
+  int32_t GetDBID(int32_t kind, ovnDBID* out) override;
+  uint64_t GetSessionHandle() override;
+  int32_t Flush();
+  bool NotifyVolumeOpened(int32_t status);
+  CEGUID* GetVolumeGuid() { return &m_guid; }
+
+  HANDLE GetSession() const { return m_hSession; }
+  void CopyVolumeGuid(CEGUID* out) const { *out = m_guid; }
+  bool FindTable(int32_t tableId, ovnCEdbTable** out);
+  void AddTable(int32_t tableId, ovnCEdbTable* table);
+  // The time of BeginTrans inside a transaction, else the current local
+  // time (stored as the new transaction time).
+  void GetTransactionTime(FILETIME* out);
+  // 0 with the id, 100001 when the volume has no database of that name.
+  int32_t FindDatabaseOid(const char16_t* name, CEOID* out);
+  bool GetCursorCache(ovnCEdbCursorCache** out);
+
+  // Per-context services the provider consults. The context owns them by
+  // design; they sit here, one database per context, until it does.
+  void EnableRdBuffer(uint32_t size);
+  void GetRdBuffer(uint32_t* size, uint8_t** buffer) const;
+  void DenyCursorCaching(bool deny) { m_bCursorCachingDenied = deny; }
+  bool IsCursorCachingDenied() const { return m_bCursorCachingDenied; }
+
+ private:
+  void SetTransactionTimeNow();
+
+  ovnCUDSObjectPtr<ovnCEdbUnmount> m_pUnmount;
+  ovnCUDSObjectPtr<ovnCEdbCursorCache> m_pCursorCache;
+  CEGUID m_guid{};
+  HANDLE m_hSession = INVALID_HANDLE_VALUE;
+  bool m_bOpened = false;
+  FILETIME m_ftTransaction{};
+  ovnDBID m_dbidCache{};
+  std::map<int32_t, ovnCUDSObjectPtr<ovnCEdbTable>> m_tables;
+  std::map<std::u16string, CEOID> m_names;
+  uint8_t* m_pRdBuffer = nullptr;
+  uint32_t m_cbRdBuffer = 0;
+  bool m_bCursorCachingDenied = false;
+};
+
+// One table of the layout as one device database of the volume.
+class ovnCEdbTable : public ovnCUDSTable {
+ public:
+  enum ChangeKind : int32_t { kUpdate = 0, kInsert = 1, kDelete = 2 };
+
+  ovnCEdbTable(ovnCEdbDatabase* database, int32_t tableId, CEOID dbOid = 0)
+      : ovnCUDSTable(database, tableId), m_oidDatabase(dbOid) {}
+
+  int32_t OpenRowset(ovnCUDSRestriction* restriction, ovnCUDSRowset** out) override;
+  // Outside a transaction the Root record, the property write and the
+  // read-back run in one transaction of their own: all or nothing.
+  int32_t WriteRecord(ovnCUDSRecord* record) override;
+  // Removes the record's Root record too.
+  int32_t DeleteRecord(ovnCUDSRecord* record) override;
+  int32_t UpdateDatabaseInfo(bool withoutSortOrders) override;
+  int32_t CreateExtractor(ovnExtractorFormat format, uint32_t* fields, uint32_t count, ovnCUDSExtractor** out);
+
+  // Finds or creates the device database; registers the table with its
+  // database. Open flag 1 skips the structure check.
+  int32_t Open(int32_t flags);
+  int32_t OpenCursor(bool fresh, int32_t indexId, ovnCUDSHandle** out);
+  int32_t OpenSharedCursor(int32_t indexId, ovnCUDSHandle** out) { return OpenCursor(false, indexId, out); }
+  int32_t FillDatabaseInfo(CEDBASEINFOEX* info, bool withSortOrders);
+  int32_t FillSortOrder(ovnCDbIndexLayout* index, SORTORDERSPECEX* sort);
+  // Pool-allocated list, freed by the caller with ovnPoolFree.
+  static bool BuildPropertySpecs(ovnCDbTableLayout* layout, uint16_t* count, CEPROPSPEC** out);
+  int32_t UpdateObjectRoot(ovnCUDSRecord* record, ChangeKind kind);
+  int32_t GetProviderCaps(HANDLE handle, int32_t* caps);
+  CEOID GetDatabaseOid() const { return m_oidDatabase; }
+  ovnCEdbDatabase* PeekEdbDatabase() const { return static_cast<ovnCEdbDatabase*>(PeekDatabase()); }
+  // The record of `table` with that object id (a seek by id); -65557 when
+  // there is none.
+  static int32_t GetObjectListEntry(ovnCEdbDatabase* database, CEOID oid, int32_t tableId, ovnCUDSRecord** out);
+
+ private:
+  int32_t WriteRecordInner(ovnCUDSRecord* record);
+  int32_t DeleteObjectRoot(ovnCUDSRecord* record);
+
+  CEOID m_oidDatabase;
+  int32_t m_nProviderCaps = -1;
+};
+
+// Positions a cursor on the next candidate row.
+class ovnBCEdbRowsetScroll : public ovnCUDSObject {
+ public:
+  ovnBCEdbRowsetScroll(ovnCUDSHandle* cursor, ovnCUDSRestriction* restriction)
+      : m_pRestriction(restriction), m_pCursor(cursor) {}
+  virtual int32_t SeekFirst() = 0;
+  virtual int32_t SeekNext() = 0;
+
+ protected:
+  // 0 when a row was reached, else the status of the last error.
+  int32_t Seek(uint32_t code, uintptr_t value, uint16_t count);
+  ovnCUDSObjectPtr<ovnCUDSRestriction> m_pRestriction;
+  ovnCUDSObjectPtr<ovnCUDSHandle> m_pCursor;
+};
+
+class ovnCEdbTableScan : public ovnBCEdbRowsetScroll {
+ public:
+  ovnCEdbTableScan(ovnCUDSHandle* cursor, ovnCUDSRestriction* restriction);
+  int32_t SeekFirst() override;
+  int32_t SeekNext() override;
+
+ private:
+  int32_t m_nSkip;
+};
+
+class ovnCEdbFkScan : public ovnBCEdbRowsetScroll {
+ public:
+  using ovnBCEdbRowsetScroll::ovnBCEdbRowsetScroll;
+  int32_t SeekFirst() override;
+  int32_t SeekNext() override;
+};
+
+class ovnCEdbPkSeek : public ovnBCEdbRowsetScroll {
+ public:
+  using ovnBCEdbRowsetScroll::ovnBCEdbRowsetScroll;
+  int32_t SeekFirst() override;
+  int32_t SeekNext() override;
+};
+
+class ovnCEdbRangeScan : public ovnBCEdbRowsetScroll {
+ public:
+  using ovnBCEdbRowsetScroll::ovnBCEdbRowsetScroll;
+  ~ovnCEdbRangeScan() override;
+  int32_t SeekFirst() override;
+  int32_t SeekNext() override;
+
+ private:
+  CEPROPVAL* m_pValues = nullptr;
+  uint16_t m_nValues = 0;
+  int32_t m_nDirection = 1;
+};
+
+class ovnCEdbStringPrefixScan : public ovnBCEdbRowsetScroll {
+ public:
+  using ovnBCEdbRowsetScroll::ovnBCEdbRowsetScroll;
+  ~ovnCEdbStringPrefixScan() override;
+  int32_t SeekFirst() override;
+  int32_t SeekNext() override;
+
+ private:
+  CEPROPVAL* m_pValue = nullptr;
+};
+
+// Reads the row under a cursor into a record.
+class ovnBCRecFetch : public ovnCUDSObject {
+ public:
+  virtual int32_t Fetch(ovnCUDSRecord** out) = 0;
+  virtual void Reset() = 0;
+  virtual void SetOptions(int32_t) {}
+  virtual void SetContext(ovnCUDSContext*) {}
+};
+
+class ovnCEdbRecFetch : public ovnBCRecFetch {
+ public:
+  ovnCEdbRecFetch(ovnCUDSHandle* cursor, ovnCEdbTable* table, ovnCUDSRestriction* restriction, int32_t options)
+      : m_nOptions(options), m_pRestriction(restriction), m_pTable(table), m_pCursor(cursor) {}
+  ~ovnCEdbRecFetch() override;
+  int32_t Fetch(ovnCUDSRecord** out) override;
+  // Keeps the record object for the next row when nobody else holds it.
+  void Reset() override;
+  void SetOptions(int32_t options) override { m_nOptions = options; }
+  void SetContext(ovnCUDSContext* context) override;
+
+ private:
+  ovnCUDSObjectPtr<ovnCUDSRecord> m_pRecord;
+  int32_t m_nOptions;
+  uint16_t m_nProps = 0;
+  CEPROPID* m_pPropIds = nullptr;
+  ovnCUDSObjectPtr<ovnCUDSRestriction> m_pRestriction;
+  ovnCUDSObjectPtr<ovnCEdbTable> m_pTable;
+  ovnCUDSObjectPtr<ovnCUDSHandle> m_pCursor;
+  bool m_bFetched = false;
+};
+
+// Cursor over one table: a scan positions, the fetcher reads, the
+// restriction's filter accepts or rejects.
+class ovnCEdbRowset : public ovnCUDSRowset {
+ public:
+  explicit ovnCEdbRowset(ovnCEdbTable* table) : ovnCUDSRowset(12), m_pTable(table) {}
+  ovnCEdbRowset(ovnCEdbTable* table, ovnCUDSRestriction* restriction)
+      : ovnCUDSRowset(0), m_pRestriction(restriction), m_pTable(table) {}
+  ~ovnCEdbRowset() override;
+
+  int32_t Initialize();
+  int32_t MoveFirst() override;
+  int32_t MoveNext() override;
+  int32_t GetRecord(ovnCUDSRecord** out) override;
+  int32_t RemoveAll() override;
+  int32_t OpenStream(int32_t ordinal, uint32_t mode, ovnCUDSDBStream** out) override;
+  int32_t SetOptions(int32_t options) override;
+  bool SetKeySearchCriteria(int32_t criteria) override;
+  bool BindToContext(ovnCUDSContext* context) override;
+  // 0 accepted, 100020 rejected, 100021 rejected and nothing later matches.
+  virtual int32_t FilterCurrentRecord();
+  ovnCUDSHandle* PeekCursor() const { return m_pCursor.get(); }
+
+ private:
+  ovnCUDSObjectPtr<ovnCUDSRestriction> m_pRestriction;
+  ovnCUDSObjectPtr<ovnCUDSContext> m_pContext;
+  ovnCUDSObjectPtr<ovnBCRecFetch> m_pFetcher;
+  ovnCUDSObjectPtr<ovnCEdbTable> m_pTable;
+  ovnCUDSObjectPtr<ovnCUDSHandle> m_pCursor;
+  ovnCUDSObjectPtr<ovnBCEdbRowsetScroll> m_pScan;
+};
+
+// Writes formatted text to the library's trace file when one is set, and
+// flushes it. The sink is process-wide; null turns tracing off.
+typedef void (*ovnTraceSink)(const char* text);
+void ovnSetTraceSink(ovnTraceSink sink);
+void ovnTraceWrite(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Text of a signed value in a radix (2..36), "-" before negative values.
+void ovnIntToString(ovnstring_t& out, int32_t value, int32_t radix);

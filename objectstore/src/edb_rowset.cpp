@@ -1,0 +1,410 @@
+// Rowsets of the device-database provider: a scan positions the table's
+// cursor with the device-database seeks, the record fetcher reads the row,
+// the restriction's filter accepts or rejects it. Also the record fetcher
+// that binds rows to recycled record objects.
+//
+// Seeks per seek type (first / next):
+//   0 equal     0x20 with all values      / 0x80
+//   1 <         4 (end), 0x10 with values / 8 by 1 (backward)
+//   2 <=        4 (end), 0x400            / 8 by 1 (backward)
+//   3 >         2 (beginning), 0x40       / 8 by +1
+//   4 >=        2 (beginning), 0x200      / 8 by +1
+//   5 object id 1 with the id             / 1 with the next id
+//   6 table     2 with the skip count     / 8 by +1
+//   7 prefix    0x120 with one value      / 0x80
+#include <ce/error.h>
+
+#include <cstring>
+
+#include <lodeaccess/uda.h>
+
+#include "ovndblayout.h"
+#include "ovnedbprovider.h"
+#include "ovnquery.h"
+#include "ovnrecord.h"
+#include "ovnudsstatus.h"
+
+namespace {
+
+// Property value for a seek: the value's id, length 0, flags and content.
+void CopyForSeek(const ovnCStdVariant& v, CEPROPVAL* out) {
+  out->propid = v.propid;
+  out->wLenData = 0;
+  out->wFlags = v.wFlags;
+  out->val = v.val;
+}
+
+int32_t ReadOid(const ovnCStdVariant& v) { return v.val.lVal; }
+
+}  // namespace
+
+// --- scans ---
+
+int32_t ovnBCEdbRowsetScroll::Seek(uint32_t code, uintptr_t value, uint16_t count) {
+  if (!m_pCursor) return UDS_E_NOTINITIALIZED;
+  if (UdaSeekDatabase(m_pCursor->GetHandle(), code, static_cast<DWORD_PTR>(value), count, nullptr) == 0)
+    return EdbStatusFromLastError();
+  return 0;
+}
+
+ovnCEdbTableScan::ovnCEdbTableScan(ovnCUDSHandle* cursor, ovnCUDSRestriction* restriction)
+    : ovnBCEdbRowsetScroll(cursor, restriction), m_nSkip(restriction ? restriction->GetStartOffset() : 0) {}
+
+int32_t ovnCEdbTableScan::SeekFirst() {
+  return Seek(CEDB_SEEK_BEGINNING, static_cast<uintptr_t>(static_cast<intptr_t>(m_nSkip)), 0);
+}
+
+int32_t ovnCEdbTableScan::SeekNext() { return Seek(CEDB_SEEK_CURRENT, 1, 0); }
+
+int32_t ovnCEdbFkScan::SeekFirst() {
+  if (!m_pRestriction) return UDS_E_INTERNAL;
+  const int32_t count = m_pRestriction->GetIndexPointCount();
+  // An equality scan needs at least one key value.
+  if (count <= 0 || count > CEDB_MAXSORTPROP) return UDS_E_INTERNAL;
+  CEPROPVAL values[CEDB_MAXSORTPROP];
+  for (int32_t i = 0; i < count; ++i) {
+    const ovnCStdVariant* v = m_pRestriction->GetIndexPoint(i);
+    if (!v) return UDS_E_INTERNAL;
+    CopyForSeek(*v, &values[i]);
+  }
+  return Seek(CEDB_SEEK_VALUEFIRSTEQUAL, reinterpret_cast<uintptr_t>(values), static_cast<uint16_t>(count));
+}
+
+int32_t ovnCEdbFkScan::SeekNext() { return Seek(CEDB_SEEK_VALUENEXTEQUAL, 0, 0); }
+
+int32_t ovnCEdbPkSeek::SeekFirst() {
+  if (m_pRestriction && m_pRestriction->GetPKeyEnumerator()) return SeekNext();
+  const ovnCStdVariant* v = m_pRestriction ? m_pRestriction->GetIndexPoint(0) : nullptr;
+  if (!v) return UDS_E_INTERNAL;
+  const int32_t oid = ReadOid(*v);
+  if (oid == 0) return UDS_S_NOMOREROWS;
+  return Seek(CEDB_SEEK_CEOID, static_cast<uint32_t>(oid), 0);
+}
+
+int32_t ovnCEdbPkSeek::SeekNext() {
+  IUDSEnumVariant* e = m_pRestriction ? m_pRestriction->GetPKeyEnumerator() : nullptr;
+  if (!e) return UDS_S_NOMOREROWS;
+  ovnCStdVariant next;
+  if (!e->Next(&next) || next.IsNull()) return UDS_S_NOMOREROWS;
+  const int32_t oid = ReadOid(next);
+  if (oid == 0) return UDS_S_NOMOREROWS;
+  return Seek(CEDB_SEEK_CEOID, static_cast<uint32_t>(oid), 0);
+}
+
+ovnCEdbRangeScan::~ovnCEdbRangeScan() { ovnPoolFree(m_pValues); }
+
+int32_t ovnCEdbRangeScan::SeekFirst() {
+  if (!m_pRestriction) return UDS_E_INVALIDARG;
+  uint32_t position = 0;
+  uint32_t valueSeek = 0;
+  switch (m_pRestriction->GetSeekType()) {
+    case ovnSeekLess: position = CEDB_SEEK_END; valueSeek = CEDB_SEEK_VALUESMALLER; m_nDirection = -1; break;
+    case ovnSeekLessEqual: position = CEDB_SEEK_END; valueSeek = CEDB_SEEK_VALUESMALLEROREQUAL; m_nDirection = -1; break;
+    case ovnSeekGreater: position = CEDB_SEEK_BEGINNING; valueSeek = CEDB_SEEK_VALUEGREATER; m_nDirection = 1; break;
+    case ovnSeekGreaterEqual: position = CEDB_SEEK_BEGINNING; valueSeek = CEDB_SEEK_VALUEGREATEROREQUAL; m_nDirection = 1; break;
+    default: return UDS_E_INVALIDARG;
+  }
+  if (!m_pValues) {
+    const int32_t count = m_pRestriction->GetIndexPointCount();
+    if (count <= 0 || count > CEDB_MAXSORTPROP) return UDS_E_INTERNAL;
+    m_pValues = static_cast<CEPROPVAL*>(ovnPoolAlloc(sizeof(CEPROPVAL) * static_cast<size_t>(count)));
+    if (!m_pValues) return UDS_E_INTERNAL;
+    for (int32_t i = 0; i < count; ++i) {
+      const ovnCStdVariant* v = m_pRestriction->GetIndexPoint(i);
+      if (!v) {
+        ovnPoolFree(m_pValues);
+        m_pValues = nullptr;
+        return UDS_E_INTERNAL;
+      }
+      CopyForSeek(*v, &m_pValues[i]);
+    }
+    m_nValues = static_cast<uint16_t>(count);
+  }
+  // The positioning seek only moves the cursor; its answer is of no use.
+  if (m_pCursor) UdaSeekDatabase(m_pCursor->GetHandle(), position, 0, 0, nullptr);
+  return Seek(valueSeek, reinterpret_cast<uintptr_t>(m_pValues), m_nValues);
+}
+
+int32_t ovnCEdbRangeScan::SeekNext() {
+  if (!m_pValues || m_nValues == 0) return UDS_E_INTERNAL;
+  // The storage layer keeps stepping in the direction of the value seek
+  // (backward after a smaller-than seek), so the step is always one row on;
+  // a step of -1 would walk back over the keys the range excludes.
+  return Seek(CEDB_SEEK_CURRENT, 1, 0);
+}
+
+ovnCEdbStringPrefixScan::~ovnCEdbStringPrefixScan() { ovnPoolFree(m_pValue); }
+
+int32_t ovnCEdbStringPrefixScan::SeekFirst() {
+  if (!m_pRestriction || m_pRestriction->GetIndexPointCount() != 1) return UDS_E_INVALIDARG;
+  const ovnCStdVariant* v = m_pRestriction->GetIndexPoint(0);
+  if (!v) return UDS_E_INTERNAL;
+  if (!m_pValue) {
+    m_pValue = static_cast<CEPROPVAL*>(ovnPoolAlloc(sizeof(CEPROPVAL)));
+    if (!m_pValue) return UDS_E_INTERNAL;
+  }
+  CopyForSeek(*v, m_pValue);
+  return Seek(CEDB_SEEK_PREFIX | CEDB_SEEK_VALUEFIRSTEQUAL, reinterpret_cast<uintptr_t>(m_pValue), 1);
+}
+
+int32_t ovnCEdbStringPrefixScan::SeekNext() { return Seek(CEDB_SEEK_VALUENEXTEQUAL, 0, 0); }
+
+// --- rowset ---
+
+ovnCEdbRowset::~ovnCEdbRowset() {
+  m_pScan.Release();
+  if (m_pCursor) m_pCursor->SetFree(true);
+  m_pCursor.Release();
+  m_pTable.Release();
+  m_pFetcher.Release();
+  m_pContext.Release();
+  m_pRestriction.Release();
+}
+
+int32_t ovnCEdbRowset::Initialize() {
+  if (!m_pTable) return UDS_E_INTERNAL;
+  ovnCEdbDatabase* db = m_pTable->PeekEdbDatabase();
+  if (db) db->GetContext(m_pContext.Receive());
+  int32_t status = PrepareRestriction(m_pRestriction, m_pContext, m_pTable->GetTableId());
+  if (status < 0) return status;
+  if (!m_pCursor) {
+    const int32_t indexId = m_pRestriction ? m_pRestriction->GetIndexID() : 0;
+    status = m_pTable->OpenSharedCursor(indexId, m_pCursor.Receive());
+    if (status != 0) return status;
+    m_pCursor->SetFree(false);
+  }
+  const int32_t seek = m_pRestriction ? m_pRestriction->GetSeekType() : ovnSeekNone;
+  ovnBCEdbRowsetScroll* scan = nullptr;
+  switch (seek) {
+    case ovnSeekEqual: scan = new ovnCEdbFkScan(m_pCursor, m_pRestriction); break;
+    case ovnSeekByOID: scan = new ovnCEdbPkSeek(m_pCursor, m_pRestriction); break;
+    case ovnSeekNone: scan = new ovnCEdbTableScan(m_pCursor, m_pRestriction); break;
+    case ovnSeekPrefix: scan = new ovnCEdbStringPrefixScan(m_pCursor, m_pRestriction); break;
+    default: scan = new ovnCEdbRangeScan(m_pCursor, m_pRestriction); break;
+  }
+  if (!scan) return UDS_E_INTERNAL;
+  m_pScan = scan;
+  m_pFetcher = new ovnCEdbRecFetch(m_pCursor, m_pTable, m_pRestriction, GetOptions());
+  if (!m_pFetcher) return UDS_E_INTERNAL;
+  return 0;
+}
+
+int32_t ovnCEdbRowset::MoveFirst() {
+  if (!m_pScan || !m_pFetcher) return UDS_E_NOTINITIALIZED;
+  m_pFetcher->Reset();
+  int32_t status = m_pScan->SeekFirst();
+  if (status != 0) return status;
+  for (;;) {
+    const int32_t r = FilterCurrentRecord();
+    if (r == 0) return 0;
+    if (r < 0) return r;
+    if (r == UDS_S_REJECT_STOP) return UDS_S_NOMOREROWS;
+    status = m_pScan->SeekNext();
+    if (status != 0) return status;
+    m_pFetcher->Reset();
+  }
+}
+
+int32_t ovnCEdbRowset::MoveNext() {
+  if (!m_pScan || !m_pFetcher) return UDS_E_NOTINITIALIZED;
+  int32_t r = 0;
+  do {
+    m_pFetcher->Reset();
+    if (r == UDS_S_REJECT_STOP) return UDS_S_NOMOREROWS;
+    const int32_t status = m_pScan->SeekNext();
+    if (status != 0) return status;
+    r = FilterCurrentRecord();
+  } while (r != 0);
+  return 0;
+}
+
+int32_t ovnCEdbRowset::GetRecord(ovnCUDSRecord** out) {
+  if (!out) return UDS_E_INVALIDARG;
+  *out = nullptr;
+  if (!m_pFetcher) return UDS_E_NOTINITIALIZED;
+  if (!m_pContext) {
+    ovnCEdbDatabase* db = m_pTable ? m_pTable->PeekEdbDatabase() : nullptr;
+    ovnCUDSObjectPtr<ovnCUDSContext> context;
+    if (!db || !db->GetContext(context.Receive())) return UDS_E_INTERNAL;
+  }
+  return m_pFetcher->Fetch(out);
+}
+
+int32_t ovnCEdbRowset::FilterCurrentRecord() {
+  if (!m_pRestriction || !m_pRestriction->PeekFilter()) return 0;
+  ovnCUDSRecordPtr record;
+  const int32_t status = GetRecord(record.Receive());
+  if (status != 0) return status;
+  return m_pRestriction->PeekFilter()->Filter(record);
+}
+
+int32_t ovnCEdbRowset::RemoveAll() {
+  if (!m_pTable) return UDS_E_NOTINITIALIZED;
+  ovnCUDSLocalTrans trans(static_cast<ovnCUDSDatabase*>(m_pTable->PeekEdbDatabase()), false);
+  int32_t status = trans.Start();
+  if (status != 0) return status;
+  status = MoveFirst();
+  if (status < 0) return status;
+  if (status == UDS_S_NOMOREROWS) return 0;
+  for (;;) {
+    ovnCUDSRecordPtr record;
+    status = GetRecord(record.Receive());
+    if (status < 0) return status;
+    if (record) {
+      status = record->Delete();
+      if (status != 0) return status;
+    }
+    status = MoveNext();
+    if (status == UDS_S_NOMOREROWS) return trans.End(true);
+    if (status < 0) return status;
+  }
+}
+
+int32_t ovnCEdbRowset::OpenStream(int32_t ordinal, uint32_t mode, ovnCUDSDBStream** out) {
+  if (!out) return UDS_E_INVALIDARG;
+  *out = nullptr;
+  if (!m_pCursor || !m_pTable) return UDS_E_NOTINITIALIZED;
+  CEPROPID prop = 0;
+  if (mode & 4) {
+    int32_t caps = 0;
+    const int32_t status = m_pTable->GetProviderCaps(m_pCursor->GetHandle(), &caps);
+    if (status != 0) return status;
+    if (!(caps & 2)) return UDS_E_NOTSUPPORTED;
+    prop = static_cast<CEPROPID>(ordinal);
+  } else {
+    prop = static_cast<CEPROPID>(ordinal) << 16 | CEVT_STREAM;
+  }
+  DWORD access = 0;
+  if (mode & 1) access |= CEDB_STREAM_READ;
+  if (mode & 2) access |= CEDB_STREAM_WRITE;
+  HANDLE h = UdaOpenStream(m_pCursor->GetHandle(), prop, access);
+  if (h == INVALID_HANDLE_VALUE) return EdbStatusFromLastError();
+  ovnCUDSObjectPtr<ovnCUDSHandle> holder(new ovnCUDSHandle(h));
+  if (!holder) {
+    UdaCloseHandle(h);
+    return UDS_E_INTERNAL;
+  }
+  ovnCEdbStream* stream = new ovnCEdbStream(holder);
+  if (!stream) return UDS_E_INTERNAL;
+  stream->_AddRef();
+  *out = stream;
+  return 0;
+}
+
+int32_t ovnCEdbRowset::SetOptions(int32_t options) {
+  ovnCUDSRowset::SetOptions(options);
+  if (m_pFetcher) m_pFetcher->SetOptions(options);
+  return 0;
+}
+
+bool ovnCEdbRowset::SetKeySearchCriteria(int32_t criteria) {
+  if (!m_pRestriction) return false;
+  const int32_t seek = m_pRestriction->GetSeekType();
+  if (seek != ovnSeekEqual && seek != ovnSeekByOID) return false;
+  if (m_pRestriction->GetIndexPointCount() != 1) return false;
+  ovnCStdVariant v;
+  v.VariantSetInt32(criteria);
+  return m_pRestriction->SetIndexPoint(0, v);
+}
+
+bool ovnCEdbRowset::BindToContext(ovnCUDSContext* context) {
+  m_pContext = context;
+  if (m_pFetcher) m_pFetcher->SetContext(context);
+  return true;
+}
+
+// --- record fetcher ---
+
+ovnCEdbRecFetch::~ovnCEdbRecFetch() {
+  m_pCursor.Release();
+  m_pTable.Release();
+  m_pRestriction.Release();
+  ovnPoolFree(m_pPropIds);
+  m_pRecord.Release();
+}
+
+void ovnCEdbRecFetch::SetContext(ovnCUDSContext* context) {
+  if (m_pRecord) m_pRecord->SetContext(context);
+}
+
+int32_t ovnCEdbRecFetch::Fetch(ovnCUDSRecord** out) {
+  if (!out) return UDS_E_INVALIDARG;
+  *out = nullptr;
+  if (m_bFetched && m_pRecord) {
+    *out = m_pRecord.get();
+    (*out)->_AddRef();
+    return 0;
+  }
+  ovnCEdbDatabase* db = m_pTable ? m_pTable->PeekEdbDatabase() : nullptr;
+  ovnCUDSObjectPtr<ovnCUDSContext> context;
+  if (!db || !db->GetContext(context.Receive())) return UDS_E_INTERNAL;
+  int32_t caps = 0;
+  int32_t status = m_pTable->GetProviderCaps(m_pCursor->GetHandle(), &caps);
+  if (status != 0) return status;
+  CEPROPID* ids = nullptr;
+  uint16_t count = 0;
+  if (!(caps & 1)) {
+    if (!m_pPropIds) {
+      ovnCUDSObjectPtr<ovnCDbTableLayout> layout;
+      if (!m_pTable->GetTableLayout(layout.Receive())) return UDS_E_INTERNAL;
+      const int32_t n = layout->GetFieldCount();
+      if (n <= 0 || n > 0xFFFF) return UDS_E_INTERNAL;
+      m_pPropIds = static_cast<CEPROPID*>(ovnPoolAlloc(sizeof(CEPROPID) * static_cast<size_t>(n)));
+      if (!m_pPropIds) return UDS_E_INTERNAL;
+      for (int32_t i = 0; i < n; ++i) {
+        ovnCUDSObjectPtr<ovnCDbFieldLayout> field;
+        if (!layout->GetField(static_cast<uint16_t>(i + 1), field.Receive())) {
+          ovnPoolFree(m_pPropIds);
+          m_pPropIds = nullptr;
+          return UDS_E_INTERNAL;
+        }
+        m_pPropIds[i] = static_cast<CEPROPID>(field->GetOrdinal()) << 16 | field->GetType();
+      }
+      m_nProps = static_cast<uint16_t>(n);
+    }
+    ids = m_pPropIds;
+    count = m_nProps;
+  }
+  uint8_t* buffer = nullptr;
+  uint32_t size = 0;
+  bool owned = false;
+  int32_t provider = -1;
+  const CEOID oid = EdbReadRecord(db, m_pCursor->GetHandle(), caps, &count, ids, &buffer, &size, &owned, &provider);
+  if (oid == 0) return EdbStatusFromLastError();
+  ovnCUDSRecordPtr record(m_pRecord ? m_pRecord.get() : ovnCUDSRecord::Create());
+  if (!record) {
+    if (owned) {
+      ovnDBID dbid = *db->GetVolumeGuid();
+      ovnUdaFreeRecordMemory(&dbid, provider, buffer);
+    }
+    return UDS_E_INTERNAL;
+  }
+  // A value block in the shared read buffer is copied; one of our own is
+  // handed to the record.
+  if (!record->BindToTableEx(m_pTable, reinterpret_cast<ovnCStdVariant*>(buffer), count, owned, provider)) {
+    if (owned) {
+      ovnDBID dbid = *db->GetVolumeGuid();
+      ovnUdaFreeRecordMemory(&dbid, provider, buffer);
+    }
+    return UDS_E_BINDRECORD;
+  }
+  record->SetOID(static_cast<int32_t>(oid));
+  m_pRecord = record;
+  m_bFetched = true;
+  *out = record.Detach();
+  return 0;
+}
+
+void ovnCEdbRecFetch::Reset() {
+  m_bFetched = false;
+  if (!m_pRecord) return;
+  ovnCUDSRecord* r = m_pRecord.get();
+  // Our own reference is the only one left when nobody else holds it.
+  const bool unshared = r->GetRefCount() == 1 && r->GetUsageCount() == 0;
+  if (unshared && r->GetOID() != 0 && !r->HasDependencies() && !(m_nOptions & 1) && r->IsCachingAllowed()) {
+    r->DestroyFieldArray();
+    r->ClearBindingCache(true);
+    return;
+  }
+  m_pRecord.Release();
+}
