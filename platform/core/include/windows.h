@@ -13,6 +13,10 @@
 #include "ce/utf.h"
 #include "ce/wstr.h"
 
+#if __has_include("ce/registry.h")
+#include "ce/registry.h"
+#endif
+
 #if __has_include("ce/module.h")
 #include "ce/module.h"
 #endif

@@ -508,7 +508,40 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRI
   return h;
 }
 
-BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED) {
+namespace {
+
+// Moves up to `length` bytes at `offset` (or at the file pointer when
+// offset < 0); false with the last error set on a host failure.
+bool transfer_read(int fd, char* p, DWORD length, int64_t offset, DWORD& done) {
+  done = 0;
+  while (done < length) {
+    ssize_t n = offset < 0 ? ::read(fd, p + done, length - done)
+                           : ::pread(fd, p + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetLastError(ERROR_READ_FAULT);
+      return false;
+    }
+    if (n == 0) break;
+    done += static_cast<DWORD>(n);
+  }
+  return true;
+}
+
+int64_t overlapped_offset(const OVERLAPPED* o) {
+  return static_cast<int64_t>((static_cast<uint64_t>(o->OffsetHigh & 0x7FFFFFFFu) << 32) | o->Offset);
+}
+
+void complete_overlapped(LPOVERLAPPED o, DWORD done) {
+  if (!o) return;
+  o->Internal = 0;
+  o->InternalHigh = done;
+  if (o->hEvent) SetEvent(o->hEvent);
+}
+
+}  // namespace
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped) {
   if (bytesRead) *bytesRead = 0;
   auto f = file_of(file);
   if (!f) return FALSE;
@@ -516,24 +549,32 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, 
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  char* p = static_cast<char*>(buffer);
   DWORD done = 0;
-  while (done < bytesToRead) {
-    ssize_t n = ::read(f->fd, p + done, bytesToRead - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      SetLastError(ERROR_READ_FAULT);
-      if (bytesRead) *bytesRead = done;
-      return FALSE;
-    }
-    if (n == 0) break;
-    done += static_cast<DWORD>(n);
-  }
+  const bool ok = transfer_read(f->fd, static_cast<char*>(buffer), bytesToRead,
+                                overlapped ? overlapped_offset(overlapped) : -1, done);
   if (bytesRead) *bytesRead = done;
+  if (!ok) return FALSE;
+  complete_overlapped(overlapped, done);
   return TRUE;
 }
 
-BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED) {
+int64_t ce::read_at(HANDLE file, uint64_t offset, void* buffer, DWORD length) {
+  auto f = file_of(file);
+  if (!f) return -1;
+  if (!(f->access & (GENERIC_READ | GENERIC_ALL))) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return -1;
+  }
+  if (offset > static_cast<uint64_t>(INT64_MAX) - length) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
+  }
+  DWORD done = 0;
+  if (!transfer_read(f->fd, static_cast<char*>(buffer), length, static_cast<int64_t>(offset), done)) return -1;
+  return done;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped) {
   if (bytesWritten) *bytesWritten = 0;
   auto f = file_of(file);
   if (!f) return FALSE;
@@ -545,10 +586,12 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
     SetLastError(ERROR_DISK_FULL);
     return FALSE;
   }
+  const int64_t at = overlapped ? overlapped_offset(overlapped) : -1;
   const char* p = static_cast<const char*>(buffer);
   DWORD done = 0;
   while (done < bytesToWrite) {
-    ssize_t n = ::write(f->fd, p + done, bytesToWrite - done);
+    ssize_t n = at < 0 ? ::write(f->fd, p + done, bytesToWrite - done)
+                       : ::pwrite(f->fd, p + done, bytesToWrite - done, static_cast<off_t>(at + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
@@ -558,6 +601,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
     done += static_cast<DWORD>(n);
   }
   if (bytesWritten) *bytesWritten = done;
+  complete_overlapped(overlapped, done);
   return TRUE;
 }
 

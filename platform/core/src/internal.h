@@ -32,7 +32,7 @@ struct Waitable : KObject {
   virtual void add_waiter(int) {}
 };
 
-struct ThreadObj : Waitable {
+struct ThreadObj : Waitable, std::enable_shared_from_this<ThreadObj> {
   ThreadObj() : Waitable(Kind::Thread) {}
   DWORD try_acquire(DWORD, uint64_t) override { return exited ? WAIT_OBJECT_0 : WAIT_TIMEOUT; }
   DWORD tid = 0;

@@ -46,8 +46,37 @@ std::map<std::u16string, std::weak_ptr<KObject>>& names() {
 }
 uint32_t g_next_handle = kFirstHandle;
 
-thread_local std::shared_ptr<ThreadObj> t_self;
+// The calling thread's record. The pointer is trivially destructible, so
+// it stays readable while thread-local and static destructors run at exit
+// (a library's static destructor may still take a critical section). The
+// reference it stands for is held by t_self_ref, whose destructor drops it
+// for threads that end; the main thread's record is never dropped, since
+// library destructors run after the main thread's thread-locals are gone.
+thread_local ThreadObj* t_self = nullptr;
+thread_local bool t_self_gone = false;
 thread_local DWORD t_last_error = 0;
+
+struct SelfRef {
+  std::shared_ptr<ThreadObj> ref;
+  ~SelfRef() {
+    if (!ref) return;
+    if (static_cast<pid_t>(ref->tid) == ::getpid()) {
+      // Reachable from a never-destroyed global, so leak checkers see no leak.
+      static auto* keep = new std::shared_ptr<ThreadObj>;
+      *keep = std::move(ref);
+      return;
+    }
+    t_self = nullptr;
+    t_self_gone = true;
+    ref.reset();
+  }
+};
+thread_local SelfRef t_self_ref;
+
+void set_self(std::shared_ptr<ThreadObj> t) {
+  t_self = t.get();
+  t_self_ref.ref = std::move(t);
+}
 
 DWORD host_tid() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
 
@@ -77,12 +106,13 @@ HANDLE add_handle(std::shared_ptr<KObject> obj) {
 }
 
 std::shared_ptr<ThreadObj> current_thread() {
-  if (!t_self) {
-    auto t = std::make_shared<ThreadObj>();
-    t->tid = host_tid();
-    t_self = t;
-  }
-  return t_self;
+  if (t_self) return t_self->shared_from_this();
+  auto t = std::make_shared<ThreadObj>();
+  t->tid = host_tid();
+  // A thread past its own thread-local destructors gets a passing record:
+  // storing one now would never be released.
+  if (!t_self_gone) set_self(t);
+  return t;
 }
 
 std::shared_ptr<KObject> lookup(HANDLE h) {
@@ -234,7 +264,7 @@ HANDLE create_named(LPCWSTR name, Kind kind, const std::function<void(T&)>& init
 }
 
 void thread_main(std::shared_ptr<ThreadObj> self) {
-  t_self = self;
+  set_self(self);
   {
     std::unique_lock lk(klock());
     self->tid = static_cast<DWORD>(::syscall(SYS_gettid));

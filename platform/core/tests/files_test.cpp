@@ -127,6 +127,40 @@ TEST_F(DeviceFiles, CreateReadWriteSeekAndSize) {
   EXPECT_EQ(host_read(root_ / "HDD" / "User" / "f.dat"), "hello");
 }
 
+TEST_F(DeviceFiles, PositionedReadsAndWritesLeaveTheFilePointer) {
+  HANDLE h = CreateFileW(u"\\hdd\\user\\p.dat", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(h, "0123456789", 10, &n, nullptr));
+  SetFilePointer(h, 2, nullptr, FILE_BEGIN);
+  HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  OVERLAPPED o{};
+  o.Offset = 7;
+  o.hEvent = done;
+  char buf[8] = {};
+  ASSERT_TRUE(ReadFile(h, buf, sizeof buf, &n, &o));
+  EXPECT_EQ(std::string(buf, n), "789");
+  EXPECT_EQ(o.InternalHigh, 3u);
+  EXPECT_EQ(WaitForSingleObject(done, 0), WAIT_OBJECT_0);
+  o = OVERLAPPED{};
+  o.Offset = 4;
+  ASSERT_TRUE(WriteFile(h, "ab", 2, &n, &o));
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 2u) << "positioned transfers keep the pointer";
+  char at[4] = {};
+  EXPECT_EQ(ce::read_at(h, 3, at, 4), 4);
+  EXPECT_EQ(std::string(at, 4), "3ab6");
+  EXPECT_EQ(ce::read_at(h, 10, at, 4), 0) << "at the end";
+  EXPECT_EQ(ce::read_at(h, 1000, at, 4), 0) << "past the end";
+  CloseHandle(h);
+  EXPECT_EQ(ce::read_at(h, 0, at, 4), -1);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  h = CreateFileW(u"\\hdd\\user\\p.dat", GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(ce::read_at(h, 0, at, 4), -1) << "a handle opened for writing only";
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  CloseHandle(h);
+  CloseHandle(done);
+}
+
 TEST_F(DeviceFiles, DispositionsSetTheDevicesLastErrors) {
   auto open = [](const char16_t* p, DWORD disp) {
     HANDLE h = CreateFileW(p, GENERIC_WRITE, 0, nullptr, disp, 0, nullptr);

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -330,3 +333,34 @@ TEST(Handles, FitIn32BitsAndConvert) {
 }
 
 }  // namespace
+
+// Found when the memory pool took its lock from a static destructor at exit:
+// the thread record was already destroyed with the main thread's
+// thread-locals (a use after free under ASan).
+TEST(ThreadAtExit, LibraryStaticDestructorMayTakeCriticalSectionsAndThreadId) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        HMODULE m = LoadLibraryW(u"core_exit_probe.dll");
+        auto arm = m ? reinterpret_cast<void (*)()>(GetProcAddress(m, "ExitProbeArm")) : nullptr;
+        if (!arm) _exit(2);
+        arm();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST(ThreadAtExit, ThreadIdStaysRightInThreadLocalDestructorsOfOtherThreads) {
+  struct Late {
+    DWORD* out;
+    ~Late() { *out = GetCurrentThreadId(); }
+  };
+  DWORD seen = 0, expected = 1;
+  std::thread t([&] {
+    thread_local Late late{&seen};  // destroyed after the platform's own record
+    expected = GetCurrentThreadId();
+    (void)late;
+  });
+  t.join();
+  EXPECT_EQ(expected, seen);
+}

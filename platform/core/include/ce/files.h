@@ -48,11 +48,23 @@
 #define INVALID_SET_FILE_POINTER 0xFFFFFFFFu
 #define INVALID_FILE_SIZE 0xFFFFFFFFu
 
-typedef struct _OVERLAPPED OVERLAPPED, *LPOVERLAPPED;
+// The position of a positioned transfer. Files here are never opened for
+// asynchronous I/O: the transfer completes before the call returns, with
+// Internal 0, InternalHigh the bytes moved and hEvent (when set) signalled.
+typedef struct _OVERLAPPED {
+  ULONG_PTR Internal;
+  ULONG_PTR InternalHigh;
+  DWORD Offset;
+  DWORD OffsetHigh;
+  HANDLE hEvent;
+} OVERLAPPED, *LPOVERLAPPED;
 
 HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES sa,
                    DWORD disposition, DWORD flagsAndAttributes, HANDLE templateFile);
-// Reading at the end returns TRUE with 0 bytes read.
+// Reading at the end returns TRUE with 0 bytes read. With an OVERLAPPED the
+// transfer starts at its Offset/OffsetHigh and the file pointer is left
+// where it was, so threads sharing one handle need no lock around it (the
+// device would move the pointer; nothing here relies on that).
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped);
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
                LPOVERLAPPED overlapped);
@@ -139,6 +151,13 @@ BOOL write_file_atomic(LPCWSTR devicePath, const void* data, size_t size);
 // the seam is disarmed with 0. Streams opened while disarmed are plain
 // host streams.
 void fail_file_writes_from(uint32_t n);
+
+// Reads up to `length` bytes at `offset` without using or moving the
+// handle's file pointer, so any number of threads may read one handle at
+// once. Returns the bytes read (fewer at the end of the file), or -1 with
+// the last error set (ERROR_INVALID_HANDLE, ERROR_ACCESS_DENIED,
+// ERROR_READ_FAULT).
+int64_t read_at(HANDLE file, uint64_t offset, void* buffer, DWORD length);
 
 // Stream devices ("XXXn:") are opened through this hook when it is set;
 // without it CreateFileW fails with ERROR_DEV_NOT_EXIST.
