@@ -268,6 +268,51 @@ TEST_F(EdbStoreTest, RecordsAreWrittenReadBackUpdatedAndDeletedWithTheirRootReco
   EXPECT_EQ(Table(kPerson)->DeleteRecord(unsaved), 0) << "a record without identifier is not stored";
 }
 
+TEST_F(EdbStoreTest, RecordWriteAndDeleteGoThroughTheTable) {
+  ASSERT_EQ(OpenStore(), 0);
+  ovnCUDSRecordPtr bob = NewPerson(u"Bob", 50, 3);
+  ASSERT_EQ(bob->Write(), 0);
+  ASSERT_NE(bob->GetOID(), 0);
+  EXPECT_FALSE(bob->IsModified());
+  EXPECT_EQ(CountRows(kPerson), 1);
+  EXPECT_EQ(CountRows(ovnTableRoot), 1);
+
+  ovnCUDSRecordPtr twin = NewPerson(u"Bob", 51);
+  EXPECT_EQ(twin->Write(), UDS_E_DUPLICATEKEY);
+  EXPECT_EQ(CountRows(ovnTableRoot), 1);
+
+  ASSERT_EQ(bob->Delete(), 0);
+  EXPECT_TRUE(bob->IsDeleted());
+  EXPECT_EQ(CountRows(kPerson), 0);
+  EXPECT_EQ(CountRows(ovnTableRoot), 0);
+  EXPECT_FALSE(db_->IsInTransaction());
+}
+
+TEST_F(EdbStoreTest, DbidIsTheVolumeOfTheRootTableAndExtractorsReadInBulk) {
+  ASSERT_EQ(OpenStore(), 0);
+  ovnDBID id{};
+  ASSERT_EQ(db_->GetDBID(0, &id), 0);
+  EXPECT_EQ(std::memcmp(&id, db_->GetVolumeGuid(), sizeof id), 0);
+  for (int32_t i = 0; i < 3; ++i) WritePerson(i == 0 ? u"A" : i == 1 ? u"B" : u"C", i);
+  ovnCUDSObjectPtr<ovnCUDSExtractor> ex;
+  EXPECT_EQ(Table(kPerson)->CreateExtractor(2, nullptr, 0, ex.Receive()), UDS_E_INVALIDARG);
+  uint32_t fields[] = {(2u << 16) | kI4};
+  ASSERT_EQ(Table(kPerson)->CreateExtractor(0, fields, 1, ex.Receive()), 0);
+  alignas(8) uint8_t buffer[4096];
+  uint32_t total = 0;
+  int32_t status = 0;
+  for (int32_t round = 0; round < 10 && status == 0; ++round) {
+    uint32_t n = 0;
+    status = ex->Fetch(buffer, sizeof buffer, &n);
+    total += n;
+  }
+  EXPECT_EQ(status, UDS_S_NOMOREROWS);
+  EXPECT_EQ(total, 3u);
+  EXPECT_EQ(ex->Reset(), UDS_E_NOTSUPPORTED);
+  EXPECT_EQ(ex->Close(), 1);
+  EXPECT_EQ(ex->Close(), 0) << "a closed extractor does not reach the storage layer again";
+}
+
 TEST_F(EdbStoreTest, DuplicateUniqueKeyFailsWithoutLeavingARootRecord) {
   ASSERT_EQ(OpenStore(), 0);
   WritePerson(u"Ann", 30);
