@@ -24,6 +24,7 @@ namespace {
 
 constexpr int32_t kPerson = 1001;
 constexpr int32_t kNote = 1002;
+constexpr int32_t kMemo = 1003;
 constexpr uint16_t kText = CEVT_LPWSTR;
 constexpr uint16_t kI4 = CEVT_I4;
 
@@ -47,6 +48,14 @@ ovnCDbLayout* MakeLayout() {
   ovnCUDSObjectPtr<ovnCDbTableLayout> note(new ovnCDbTableLayout(layout, kNote, u"Note", ovnTableNoObjectRoot));
   note->AddField(u"Text", kText, 0, nullptr);
   layout->RegisterTable(note);
+  // Memo rows belong to a person; a person with memos must not be deleted.
+  ovnCUDSObjectPtr<ovnCDbTableLayout> memo(new ovnCDbTableLayout(layout, kMemo, u"Memo", ovnTableNoObjectRoot));
+  memo->AddField(u"Text", kText, 0, nullptr);
+  memo->AddField(u"Owner", kI4, 0, nullptr);
+  ovnCUDSObjectPtr<ovnCDbIndexLayout> owner;
+  memo->AddIndex(2, u"IX_Owner", 0, owner.Receive());
+  layout->RegisterTable(memo);
+  EXPECT_TRUE(person->AddRef(nullptr, owner, -1, u"Memos", u"Owner", ovnRefCheckOnDelete, nullptr));
   EXPECT_TRUE(layout->LinkObjectRoots());
   return layout;
 }
@@ -311,6 +320,32 @@ TEST_F(EdbStoreTest, DbidIsTheVolumeOfTheRootTableAndExtractorsReadInBulk) {
   EXPECT_EQ(ex->Reset(), UDS_E_NOTSUPPORTED);
   EXPECT_EQ(ex->Close(), 1);
   EXPECT_EQ(ex->Close(), 0) << "a closed extractor does not reach the storage layer again";
+}
+
+// Found 2026-12: a table found empty once in a transaction was skipped by
+// later deletes of the same transaction, after rows had been added to it.
+TEST_F(EdbStoreTest, DeleteChecksReferencesToRowsAddedEarlierInTheTransaction) {
+  ASSERT_EQ(OpenStore(), 0);
+  ovnCUDSRecordPtr ann = WritePerson(u"Ann", 30);
+  ovnCUDSRecordPtr bob = WritePerson(u"Bob", 40);
+  ASSERT_EQ(db_->BeginTrans(), 0);
+  ASSERT_EQ(ann->Delete(), 0) << "no memo refers to Ann";
+
+  ovnCUDSObject* made = nullptr;
+  ASSERT_EQ(ctx_->InternalCreateObject(kMemo, &made), 0);
+  ovnCUDSRecordPtr memo;
+  memo.Attach(static_cast<ovnCUDSRecord*>(made));
+  ovnCStdVariant v;
+  v.VariantSetString(u"call back", true);
+  ASSERT_TRUE(memo->SetField(1, v));
+  v.VariantSetInt32(bob->GetOID());
+  ASSERT_TRUE(memo->SetField(2, v));
+  ASSERT_EQ(memo->Write(), 0);
+
+  EXPECT_EQ(bob->Delete(), UDS_E_REFINTEGRITY);
+  EXPECT_EQ(db_->Commit(), 0);
+  EXPECT_EQ(CountRows(kPerson), 1);
+  EXPECT_EQ(CountRows(kMemo), 1);
 }
 
 TEST_F(EdbStoreTest, DuplicateUniqueKeyFailsWithoutLeavingARootRecord) {
