@@ -25,6 +25,7 @@ namespace {
 constexpr int32_t kPerson = 1001;
 constexpr int32_t kNote = 1002;
 constexpr int32_t kMemo = 1003;
+constexpr int32_t kDoc = 1004;
 constexpr uint16_t kText = CEVT_LPWSTR;
 constexpr uint16_t kI4 = CEVT_I4;
 
@@ -56,6 +57,10 @@ ovnCDbLayout* MakeLayout() {
   memo->AddIndex(2, u"IX_Owner", 0, owner.Receive());
   layout->RegisterTable(memo);
   EXPECT_TRUE(person->AddRef(nullptr, owner, -1, u"Memos", u"Owner", ovnRefCheckOnDelete, nullptr));
+  ovnCUDSObjectPtr<ovnCDbTableLayout> doc(new ovnCDbTableLayout(layout, kDoc, u"Doc", ovnTableNoObjectRoot));
+  doc->AddField(u"Title", kText, 0, nullptr);
+  doc->AddField(u"Body", CEVT_STREAM, 0, nullptr);
+  layout->RegisterTable(doc);
   EXPECT_TRUE(layout->LinkObjectRoots());
   return layout;
 }
@@ -346,6 +351,38 @@ TEST_F(EdbStoreTest, DeleteChecksReferencesToRowsAddedEarlierInTheTransaction) {
   EXPECT_EQ(db_->Commit(), 0);
   EXPECT_EQ(CountRows(kPerson), 1);
   EXPECT_EQ(CountRows(kMemo), 1);
+}
+
+TEST_F(EdbStoreTest, StreamsWriteAndReadALongField) {
+  ASSERT_EQ(OpenStore(), 0);
+  ovnCUDSObject* made = nullptr;
+  ASSERT_EQ(ctx_->InternalCreateObject(kDoc, &made), 0);
+  ovnCUDSRecordPtr doc;
+  doc.Attach(static_cast<ovnCUDSRecord*>(made));
+  ovnCStdVariant v;
+  v.VariantSetString(u"readme", true);
+  ASSERT_TRUE(doc->SetField(1, v));
+  const uint8_t body[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_TRUE(v.VariantSetBlob(sizeof body, body, true));
+  v.propid = (2u << 16) | CEVT_STREAM;
+  ASSERT_TRUE(doc->SetField(2, v));
+  ASSERT_EQ(Table(kDoc)->WriteRecord(doc), 0);
+
+  ovnCUDSObjectPtr<ovnCUDSRowset> rs;
+  ASSERT_EQ(Table(kDoc)->OpenRowset(nullptr, rs.Receive()), 0);
+  ASSERT_EQ(rs->MoveFirst(), 0);
+  ovnCUDSObjectPtr<ovnCUDSDBStream> stream;
+  ASSERT_EQ(rs->OpenStream(2, 1, stream.Receive()), 0);
+  uint8_t read[16] = {};
+  uint32_t n = 0;
+  ASSERT_EQ(stream->Read(read, sizeof read, &n), 0);
+  EXPECT_EQ(n, sizeof body);
+  EXPECT_EQ(std::memcmp(read, body, sizeof body), 0);
+  int32_t pos = -1;
+  ASSERT_EQ(stream->Seek(static_cast<ovnSeekOrigin>(7), -2, &pos), 0) << "other origins seek from the current position";
+  EXPECT_EQ(pos, 6);
+  EXPECT_EQ(rs->OpenStream(2, 4 | 1, stream.Receive()), UDS_E_NOTSUPPORTED)
+      << "raw property ids need a provider that supports them";
 }
 
 TEST_F(EdbStoreTest, DuplicateUniqueKeyFailsWithoutLeavingARootRecord) {
