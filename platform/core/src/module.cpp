@@ -2,6 +2,7 @@
 // 0x4D000000 + 4 * slot, apart from kernel handles), each holding one dlopen
 // handle and a reference count, so FreeLibrary really unloads the library.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
@@ -202,6 +203,52 @@ HMODULE LoadLibraryExW(LPCWSTR name, HANDLE file, DWORD /*flags*/) {
 }
 
 HMODULE LoadLibraryW(LPCWSTR name) { return LoadLibraryExW(name, nullptr, 0); }
+
+HMODULE ce::load_system_library(LPCWSTR relativePath) {
+  if (!relativePath || !*relativePath) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  // Components between '\' or '/'; nothing that could leave the folder.
+  std::vector<std::string> parts;
+  std::u16string cur;
+  for (const WCHAR* p = relativePath;; ++p) {
+    if (*p == u'\\' || *p == u'/' || *p == 0) {
+      if (cur.empty() || cur == u"." || cur == u".." || cur.find(u':') != std::u16string::npos) {
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+      }
+      parts.push_back(ce::to_utf8(cur));
+      cur.clear();
+      if (*p == 0) break;
+    } else {
+      cur += *p;
+    }
+  }
+  std::string path;
+  for (const std::string& root : SearchDirs()) {
+    std::string dir = root;
+    for (size_t i = 0; i + 1 < parts.size() && !dir.empty(); ++i) {
+      std::string found = FindInDir(dir, {parts[i]});
+      struct stat st;
+      // Only real folders: a link could lead anywhere.
+      dir = !found.empty() && ::lstat(found.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? found : std::string();
+    }
+    if (!dir.empty()) path = FindInDir(dir, Candidates(parts.back()));
+    if (!path.empty()) break;
+  }
+  if (path.empty()) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!dl) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> g(loader().lock);
+  return Register(dl, false, path, Lower(ce::from_utf8(parts.back())));
+}
 
 BOOL FreeLibrary(HMODULE module) {
   void* dl = nullptr;

@@ -76,6 +76,12 @@ struct CeStringTable {
 
 namespace ce {
 
+// Loads a library by a path relative to the system folder ("sub\\X.dll"),
+// components matched without regard to case. Empty, ".", ".." and drive
+// components are refused, and so is a folder that is a symbolic link, so
+// nothing outside the system folder is loaded. ERROR_MOD_NOT_FOUND on failure.
+HMODULE load_system_library(LPCWSTR relativePath);
+
 // The folders searched for bare module names, in order.
 std::string system_dir();
 void set_system_dir(const std::string& hostFolder);  // "" restores the default
