@@ -534,6 +534,54 @@ TEST_F(EdbScanTest, EachSeekTypeYieldsItsRowsInCursorOrder) {
   }
 }
 
+// Answers per age: the table maps an age to a filter status.
+class AgeFilter : public ovnCUDSRecordFilter {
+ public:
+  std::vector<std::pair<int32_t, int32_t>> answers;
+  int32_t Filter(ovnCUDSRecord* record) override {
+    for (const auto& a : answers)
+      if (a.first == Int(record, 2)) return a.second;
+    return 0;
+  }
+};
+
+TEST_F(EdbScanTest, FilterAnswersRejectStopAndFailAsTheRowsetRulesSay) {
+  Seed();
+  struct Case {
+    const char* legend;
+    std::vector<std::pair<int32_t, int32_t>> answers;
+    std::vector<int32_t> ages;
+    int32_t last;
+  };
+  // Rows in age order: 10, 20, 20, 30, 40.
+  const Case cases[] = {
+      {"rejected rows are skipped", {{20, UDS_S_REJECT}}, {10, 30, 40}, UDS_S_NOMOREROWS},
+      {"reject-and-stop ends the rowset", {{30, UDS_S_REJECT_STOP}}, {10, 20, 20}, UDS_S_NOMOREROWS},
+      {"reject-and-stop on the first row", {{10, UDS_S_REJECT_STOP}}, {}, UDS_S_NOMOREROWS},
+      {"a failure on the first row is returned", {{10, UDS_E_VALUE}}, {}, UDS_E_VALUE},
+      {"a failure on a later row skips it", {{30, UDS_E_VALUE}}, {10, 20, 20, 40}, UDS_S_NOMOREROWS},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    auto r = Restrict(u"IX_Age", ovnSeekNone, {});
+    ovnCUDSObjectPtr<AgeFilter> filter(new AgeFilter());
+    filter->answers = c.answers;
+    r->SetFilter(filter);
+    int32_t status = 0;
+    EXPECT_EQ(Ages(r, &status), c.ages);
+    EXPECT_EQ(status, c.last);
+  }
+}
+
+TEST_F(EdbScanTest, SortPredicateGivesAFullySortedRowsetInMemory) {
+  Seed();
+  auto r = Restrict(u"IX_Name", ovnSeekNone, {});
+  ovnCUDSObjectPtr<ovnCUDSComparer> byAge(new ovnCUDSFieldComparer(static_cast<uint16_t>(2)));
+  ovnCUDSObjectPtr<ovnCUDSSortPred> pred(new ovnCUDSSortPred(byAge, ovnSortDescending));
+  r->SetSortPred(pred);
+  EXPECT_EQ(Ages(r), (std::vector<int32_t>{40, 30, 20, 20, 10}));
+}
+
 TEST_F(EdbScanTest, ObjectIdentifierSeeksFindOneRowAndZeroFindsNone) {
   Seed();
   auto r = Restrict(nullptr, ovnSeekByOID, {I4(oids_[3])});
