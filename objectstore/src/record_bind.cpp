@@ -146,9 +146,16 @@ void ovnCUDSRecord::PutRecordToBindingCache(int32_t refId, ovnCUDSRecord* owner)
   ovnCBindingCacheValue v;
   v.record = owner;
   v.rdState = context->GetRdState(owner->GetObjectType());
-  const int32_t i = m_pBindingCache->Find(refId, 0);
+  int32_t i = m_pBindingCache->Find(refId, 0);
+  // A forgotten place is reused, so a record object that a rowset recycles
+  // does not grow its cache on every reuse.
+  for (int32_t k = 0; i < 0 && k < m_pBindingCache->GetCount(); ++k)
+    if (m_pBindingCache->At(k).removed) i = k;
   if (i >= 0) {
-    m_pBindingCache->At(i).value = v;
+    auto& e = m_pBindingCache->At(i);
+    e.key = refId;
+    e.value = v;
+    e.removed = false;
   } else {
     m_pBindingCache->Add(refId, v);
   }

@@ -684,6 +684,21 @@ TEST_F(Store, OwnerCacheIsUsedUntilOwnerTableChanges) {
   EXPECT_EQ(UDS_E_DBREFERENCE, wp->EnumBoundRecords(kRefPos, nullptr, rs.Receive(), ovnbrfOwner));
 }
 
+TEST_F(Store, RecycledRecordReusesForgottenCachePlaces) {
+  ovnCUDSRecordPtr wp = New(kWaypoint);
+  ASSERT_EQ(0, wp->Write());
+  ovnCUDSRecordPtr pos = New(kPosition);
+  ASSERT_EQ(0, pos->Write());
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_EQ(0, wp->BindRecord(pos, kRefPos, false));
+    pos->ClearBindingCache(true);
+  }
+  ovnCUDSRecordPtr owner;
+  ASSERT_EQ(0, pos->GetFirstBoundRecord(kRefPos, owner.Receive(), 0));
+  EXPECT_EQ(wp->GetOID(), owner->GetOID());
+  EXPECT_FALSE(wp->IsCachingAllowed());
+}
+
 TEST_F(Store, CloneAndFieldCopies) {
   ovnCUDSRecordPtr wp = New(kWaypoint);
   wp->SetField(1, Text(u"Cape"));
