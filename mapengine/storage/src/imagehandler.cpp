@@ -22,11 +22,8 @@ void kxCFileReader::Close(HANDLE h) {
 int32_t kxCFileReader::ReadAt(HANDLE h, void* buffer, uint32_t count, uint32_t offset) {
     if (h == INVALID_HANDLE_VALUE) return -1;
     if (count > 0x7FFFFFFFu) count = 0x7FFFFFFFu;
-    if (offset > 0x7FFFFFFFu) return -1;  // beyond what a 32-bit seek reaches
-    if (SetFilePointer(h, static_cast<LONG>(offset), nullptr, FILE_BEGIN) != offset) return -1;
-    DWORD got = 0;
-    if (!ReadFile(h, buffer, count, &got, nullptr)) return -1;
-    return static_cast<int32_t>(got);
+    if (offset > 0x7FFFFFFFu) return -1;  // beyond what the device's 32-bit seek reaches
+    return static_cast<int32_t>(ce::read_at(h, offset, buffer, count));
 }
 
 int64_t kxCFileReader::GetSize(HANDLE h) {
@@ -50,19 +47,16 @@ bool kxCFileStream::Open() {
 
 void kxCFileStream::Close() {
     std::lock_guard<std::mutex> g(m_mutex);
-    kxCFileReader::Close(m_handle);
-    m_handle = INVALID_HANDLE_VALUE;
+    kxCFileReader::Close(m_handle.exchange(INVALID_HANDLE_VALUE));
 }
 
 int32_t kxCFileStream::ReadAt(void* buffer, uint32_t offset, uint32_t count) {
-    std::lock_guard<std::mutex> g(m_mutex);
-    return kxCFileReader::ReadAt(m_handle, buffer, count, offset);
+    // No lock: a read racing Close either finishes on the still-open file or
+    // fails on the closed handle.
+    return kxCFileReader::ReadAt(m_handle.load(), buffer, count, offset);
 }
 
-int64_t kxCFileStream::GetSize() {
-    std::lock_guard<std::mutex> g(m_mutex);
-    return kxCFileReader::GetSize(m_handle);
-}
+int64_t kxCFileStream::GetSize() { return kxCFileReader::GetSize(m_handle.load()); }
 
 kxCMemoryStream::kxCMemoryStream(const char* name, const uint8_t* data, uint32_t size)
     : kxCFileStream(name), m_data(data), m_size(size) {}

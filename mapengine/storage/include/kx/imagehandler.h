@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -25,16 +26,17 @@ namespace kxCFileReader {
 // Read-only, sharing read access only; INVALID_HANDLE_VALUE on failure.
 HANDLE Open(const char* path);
 void Close(HANDLE h);
-// Bytes read at the offset (may be fewer than count), -1 on failure. Not
-// safe for concurrent calls on one handle: kxCFileStream serialises them.
+// Bytes read at the offset (may be fewer than count), -1 on failure. A
+// positioned read that leaves the file pointer alone, so threads may share
+// one handle.
 int32_t ReadAt(HANDLE h, void* buffer, uint32_t count, uint32_t offset);
 // File size, or -1.
 int64_t GetSize(HANDLE h);
 }  // namespace kxCFileReader
 
 // The image stream: one open image file read at absolute offsets. Reads of
-// different slots share the handle, so each positioned read runs as one step
-// under the stream's own mutex.
+// different slots share the handle; each is one positioned read, so reads
+// run side by side and only Open and Close take the stream's mutex.
 class kxCFileStream {
 public:
     explicit kxCFileStream(const char* path);
@@ -47,8 +49,8 @@ public:
 
 private:
     std::string m_path;
-    HANDLE m_handle;
-    std::mutex m_mutex;
+    std::atomic<HANDLE> m_handle;
+    std::mutex m_mutex;  // Open and Close
 };
 
 // An image held in memory (tests, fuzzing, images inside other files).
