@@ -236,6 +236,37 @@ TEST_F(EdbStoreTest, ReopeningFindsTheTablesByNameInsteadOfCreatingThem) {
   EXPECT_EQ(oid, person);
 }
 
+TEST_F(EdbStoreTest, NameMissesEnumerateAgainSoLaterDatabasesAreFound) {
+  ASSERT_EQ(OpenStore(), 0);
+  CEOID oid = 0;
+  EXPECT_EQ(db_->FindDatabaseOid(u"Later", &oid), UDS_S_FALSE);
+  CEDBASEINFOEX info{};
+  info.wVersion = CEDBASEINFOEX_VERSION;
+  info.dwFlags = CEDB_VALIDNAME;
+  std::memcpy(info.szDbaseName, u"Later", 6 * sizeof(char16_t));
+  char16_t propName[] = u"A";
+  CEPROPSPEC spec{CEPROPSPEC_VERSION, (1u << 16) | kI4, 0, propName, 1};
+  const CEOID created = UdaCreateDatabase(db_->GetVolumeGuid(), &info, 1, &spec);
+  ASSERT_NE(created, 0u);
+  ASSERT_EQ(db_->FindDatabaseOid(u"Later", &oid), 0);
+  EXPECT_EQ(oid, created);
+}
+
+TEST_F(EdbStoreTest, DescriptionsRefuseWhatTheyCannotHold) {
+  ASSERT_EQ(OpenStore(), 0);
+  CEDBASEINFOEX info;
+  ASSERT_EQ(Table(kPerson)->FillDatabaseInfo(&info, true), 0);
+  EXPECT_EQ(info.dwFlags, 0x10017u);
+  EXPECT_EQ(std::u16string(info.szDbaseName), u"Person");
+
+  std::u16string longName(CEDB_MAXDBASENAMELEN, u'x');
+  ovnCUDSObjectPtr<ovnCDbTableLayout> wide(new ovnCDbTableLayout(layout_, 1200, longName.c_str(), ovnTableNoObjectRoot));
+  wide->AddField(u"A", kI4, 0, nullptr);
+  layout_->RegisterTable(wide);
+  ovnCUDSObjectPtr<ovnCUDSTable> t;
+  EXPECT_EQ(db_->OpenTable(1200, 1, t.Receive()), UDS_E_INVALIDARG) << "name of 128 characters";
+}
+
 TEST_F(EdbStoreTest, RecordsAreWrittenReadBackUpdatedAndDeletedWithTheirRootRecords) {
   ASSERT_EQ(OpenStore(), 0);
   ovnCUDSRecordPtr ann = WritePerson(u"Ann", 30, 7);
