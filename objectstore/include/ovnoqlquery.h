@@ -1,0 +1,89 @@
+// Query whose condition is a text in the object query language (see
+// ovnoql.h for the grammar). It parses the text once, evaluates it on every
+// record the provider reaches, joins through references when the condition
+// names fields of referenced records (Owner.Name), and, when the rowset is
+// opened without an index, picks one from the condition: a comparison of a
+// field with a constant on a single-key index becomes a seek, "OID == n" a
+// seek by object id, and a second comparison bounding the same key from
+// the other side a range stop (ovnCOQLCondition).
+//
+// String literals have no escape. Never build a condition from user text:
+// pass user values as parameters, "Name == @P0" with P0 set through
+// GetParamMap, so no input can change what the condition does.
+//
+// A query and its clones share one evaluation context: one thread at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "ovnoql.h"
+#include "ovnquery.h"
+
+enum ovnJoinAlg : int32_t {
+  ovnJoinReject = 0,  // no referenced record satisfies the condition: reject
+  ovnJoinAbsent = 1,  // then evaluate with the reference taken as absent
+};
+
+// Range stop: accepts while field <op> value holds, else ends the scan.
+class ovnCOQLCondition : public ovnCUDSObject {
+ public:
+  explicit ovnCOQLCondition(ovnCOQLIdxCandidate* candidate);
+  // 0 within the range, 100021 beyond it; -65536 null record, -65537 no
+  // predicate, -65571 no such field, -65553 not comparable.
+  int32_t Filter(ovnCUDSRecord* record);
+  // One operator an upper bound (1, 2), the other a lower bound (4, 8).
+  static bool IsLimitedRange(int32_t a, int32_t b);
+  ovnCOQLIdxCandidate* PeekCandidate() const { return m_pCandidate.get(); }
+
+ private:
+  ovnCUDSObjectPtr<ovnCOQLIdxCandidate> m_pCandidate;
+  int32_t m_nPredicate;  // 1, 2, 4 or 8; 0 none
+};
+
+class ovnCOQLQuery : public ovnCUDSQuery {
+ public:
+  ovnCOQLQuery();
+  ~ovnCOQLQuery() override;
+  static ovnCOQLQuery* Create() { return new ovnCOQLQuery(); }
+
+  // New text: unparsed again, and the previous text's range stop is gone.
+  void SetQueryText(const char16_t* text);
+  const ovnstring_t& GetQueryText() const { return m_strText; }
+  bool Parse();
+  // The parameter map with one reference.
+  bool GetParamMap(ovnCOQLParameterMap** out);
+  void SetJoinAlgorithm(ovnJoinAlg alg) { m_join = alg; }
+  // A query sharing this one's context, parser and parse result, standing
+  // for `entity`; one reference for the caller.
+  bool Clone(ovnCEntityNode* entity, ovnCOQLQuery** out);
+  // Binds the entity and everything below it to no record.
+  void NullSubtree(ovnCEntityNode* entity);
+  // The first single-key index (layout order) whose key field is the
+  // candidate's field (names without regard to case).
+  bool GetIndexForEntry(ovnCUDSContext* context, ovnCOQLIdxCandidate* candidate, ovnCDbIndexLayout** index,
+                        uint16_t* ordinal);
+
+  int32_t Filter(ovnCUDSRecord* record) override;
+  // 0, or -65558 when the text does not parse.
+  int32_t InitializeFilter(ovnCUDSContext* context, int32_t tableId) override;
+  bool GetIndexInfo(ovnCUDSContext* context, ovnCDbIndexLayout** index, ovnSeekType* seek,
+                    ovnCDbVariantList** points) override;
+
+  ovnCOQLParseResult* PeekParseResult() const { return m_pResult.get(); }
+  ovnCOQLCondition* PeekRangeCondition() const { return m_pRange.get(); }
+  bool IsParsed() const { return m_bParsed; }
+
+ private:
+  int32_t Join(ovnCUDSRecord* record, ovnCStdVariant& value);
+
+  ovnstring_t m_strText;
+  ovnCUDSObjectPtr<ovnCOQLParser> m_pParser;
+  ovnCUDSObjectPtr<ovnCOQLParseResult> m_pResult;
+  ovnCUDSObjectPtr<ovnCOQLEvalContext> m_pContext;
+  ovnCUDSObjectPtr<ovnCOQLCondition> m_pRange;
+  ovnCUDSObjectPtr<ovnCEntityNode> m_pEntity;
+  bool m_bParsed = false;
+  bool m_bClone = false;
+  int32_t m_nTableId = 0;
+  ovnJoinAlg m_join = ovnJoinReject;
+};

@@ -1,0 +1,254 @@
+// Query-language query: parse once, choose an index from the condition's
+// candidates, evaluate per record and join through references by cloning
+// the query for each child entity and filtering that entity's bound
+// records. Clones share the evaluation context, so bindings made by the
+// query that cloned them stay visible while they filter.
+#include "ovnoqlquery.h"
+
+#include "ovnprovider.h"
+#include "ovnrecord.h"
+#include "ovnudsstatus.h"
+
+// ---------------------------------------------------------------- condition
+
+ovnCOQLCondition::ovnCOQLCondition(ovnCOQLIdxCandidate* candidate) : m_pCandidate(candidate), m_nPredicate(0) {
+  const int32_t op = candidate ? candidate->GetOperator() : 0;
+  if (op == ovnbopLe || op == ovnbopLeq || op == ovnbopGe || op == ovnbopGeq) m_nPredicate = op;
+}
+
+bool ovnCOQLCondition::IsLimitedRange(int32_t a, int32_t b) {
+  const auto upper = [](int32_t op) { return op == ovnbopLe || op == ovnbopLeq; };
+  const auto lower = [](int32_t op) { return op == ovnbopGe || op == ovnbopGeq; };
+  return (upper(a) && lower(b)) || (lower(a) && upper(b));
+}
+
+int32_t ovnCOQLCondition::Filter(ovnCUDSRecord* record) {
+  if (!record) return UDS_E_INVALIDARG;
+  if (!m_nPredicate || !m_pCandidate) return UDS_E_INTERNAL;
+  const ovnCStdVariant* field = record->GetFieldByName(m_pCandidate->GetFieldName().c_str());
+  if (!field) return UDS_E_NOFIELDNAME;
+  ovnCStdVariant result;
+  if (!ovnOqlApplyBinary(m_nPredicate, *field, m_pCandidate->GetValue(), result)) return UDS_E_OQL_BINARY;
+  return result.GetBool() ? 0 : UDS_S_REJECT_STOP;
+}
+
+// -------------------------------------------------------------------- query
+
+ovnCOQLQuery::ovnCOQLQuery() : m_pParser(ovnCOQLParser::Create()), m_pContext(ovnCOQLEvalContext::Create()) {}
+
+ovnCOQLQuery::~ovnCOQLQuery() {
+  if (!m_bClone && m_pContext) m_pContext->ClearBindings();
+}
+
+void ovnCOQLQuery::SetQueryText(const char16_t* text) {
+  m_pResult.Release();
+  m_strText = text;
+  m_bParsed = false;
+  // The old text's range stop would cut the new text's scan short.
+  m_pRange.Release();
+}
+
+bool ovnCOQLQuery::Parse() {
+  if (m_bParsed) return true;
+  m_pResult.Release();
+  if (!m_pParser) return false;
+  m_bParsed = m_pParser->Parse(m_strText.c_str(), m_pResult.Receive());
+  if (m_bParsed && m_pResult->GetEntityTree()) m_pEntity = m_pResult->GetEntityTree()->GetRoot();
+  return m_bParsed;
+}
+
+bool ovnCOQLQuery::GetParamMap(ovnCOQLParameterMap** out) {
+  if (out) *out = nullptr;
+  return m_pContext && m_pContext->GetParameterMap(out);
+}
+
+bool ovnCOQLQuery::Clone(ovnCEntityNode* entity, ovnCOQLQuery** out) {
+  if (!out) return false;
+  *out = nullptr;
+  ovnCUDSObjectPtr<ovnCOQLQuery> q(new ovnCOQLQuery());
+  if (!q) return false;
+  q->m_pContext = m_pContext;
+  q->m_pParser = m_pParser;
+  q->m_pResult = m_pResult;
+  q->m_pEntity = entity;
+  q->m_strText = m_strText;
+  q->m_bParsed = m_bParsed;
+  q->m_join = m_join;
+  q->m_bClone = true;
+  *out = q.Detach();
+  return true;
+}
+
+void ovnCOQLQuery::NullSubtree(ovnCEntityNode* entity) {
+  if (!entity || !m_pContext) return;
+  m_pContext->BindEntity(entity, nullptr);
+  for (int32_t i = 0; i < entity->GetChildCount(); ++i) NullSubtree(entity->ChildAt(i));
+}
+
+int32_t ovnCOQLQuery::InitializeFilter(ovnCUDSContext*, int32_t tableId) {
+  if (!m_bClone) m_nTableId = tableId;
+  if (m_strText.empty() || m_bParsed) return 0;
+  return Parse() ? 0 : UDS_E_OQL_INVALID;
+}
+
+bool ovnCOQLQuery::GetIndexForEntry(ovnCUDSContext* context, ovnCOQLIdxCandidate* candidate,
+                                    ovnCDbIndexLayout** index, uint16_t* ordinal) {
+  if (index) *index = nullptr;
+  if (m_bClone || !context || !candidate) return false;
+  ovnCUDSObjectPtr<ovnCDbLayout> layout;
+  ovnCUDSObjectPtr<ovnCDbTableLayout> table;
+  if (!context->QueryDbLayout(layout.Receive()) || !layout) return false;
+  if (!layout->GetTable(m_nTableId, table.Receive()) || !table) return false;
+  ovnCUDSObjectPtr<ovnCDbIndexEnum> indexes;
+  if (!table->EnumIndexes(indexes.Receive()) || !indexes) return false;
+  ovnCUDSObjectPtr<ovnCDbIndexLayout> i;
+  while (indexes->Next(i.Receive())) {
+    if (!i || i->GetKeyCount() != 1) continue;
+    const uint16_t key = i->GetKeyOrdinal(0);
+    ovnCUDSObjectPtr<ovnCDbFieldLayout> field;
+    if (!table->GetField(key, field.Receive()) || !field) continue;
+    if (!field->GetName().compare_nocase(candidate->GetFieldName().c_str())) continue;
+    if (ordinal) *ordinal = key;
+    if (index) *index = i.Detach();
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+bool SeekOf(int32_t op, ovnSeekType* seek) {
+  switch (op) {
+    case ovnbopLe: *seek = ovnSeekLess; return true;
+    case ovnbopLeq: *seek = ovnSeekLessEqual; return true;
+    case ovnbopGe: *seek = ovnSeekGreater; return true;
+    case ovnbopGeq: *seek = ovnSeekGreaterEqual; return true;
+    case ovnbopEq: *seek = ovnSeekEqual; return true;
+    case ovnbopLike: *seek = ovnSeekPrefix; return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool ovnCOQLQuery::GetIndexInfo(ovnCUDSContext* context, ovnCDbIndexLayout** indexOut, ovnSeekType* seekOut,
+                                ovnCDbVariantList** pointsOut) {
+  if (indexOut) *indexOut = nullptr;
+  if (pointsOut) *pointsOut = nullptr;
+  if (!m_bParsed || m_bClone || !context || !m_pResult || !m_pResult->GetTree()) return false;
+  ovnCOQLIdxCandidateList candidates;
+  m_pResult->GetTree()->CollectIndexCandidates(candidates);
+  ovnCUDSObjectPtr<ovnCDbLayout> layout;
+  if (!context->QueryDbLayout(layout.Receive()) || !layout) return false;
+
+  ovnCUDSObjectPtr<ovnCDbIndexLayout> chosen;
+  ovnCUDSObjectPtr<ovnCDbVariantList> points;
+  ovnCUDSObjectPtr<ovnCOQLIdxCandidate> first;
+  uint16_t chosenOrdinal = 0;
+  ovnSeekType seek = ovnSeekNone;
+  for (auto& c : candidates) {
+    if (c->GetFieldName() == u"OID" && c->GetOperator() == ovnbopEq) {
+      chosen.Release();
+      first.Release();
+      m_pRange.Release();
+      points = ovnCDbVariantList::Create();
+      if (!points) return false;
+      points->Add(c->GetValue());
+      seek = ovnSeekByOID;
+      break;
+    }
+    ovnCUDSObjectPtr<ovnCDbIndexLayout> index;
+    uint16_t ordinal = 0;
+    if (!chosen) {
+      if (!GetIndexForEntry(context, c, index.Receive(), &ordinal)) continue;
+      if (!SeekOf(c->GetOperator(), &seek)) return false;
+      chosen = index;
+      chosenOrdinal = ordinal;
+      first = c;
+      points = ovnCDbVariantList::Create();
+      if (!points) return false;
+      ovnCStdVariant point(c->GetValue());
+      point.propid = (static_cast<uint32_t>(ordinal) << 16) | (point.propid & 0xFFFFu);
+      points->Add(point);
+      continue;
+    }
+    if (GetIndexForEntry(context, c, index.Receive(), &ordinal) && index->IsEqual(chosen) &&
+        ordinal == chosenOrdinal && ovnCOQLCondition::IsLimitedRange(first->GetOperator(), c->GetOperator())) {
+      m_pRange = new ovnCOQLCondition(c);
+      break;
+    }
+  }
+  if (!chosen && seek != ovnSeekByOID) return false;
+  if (seekOut) *seekOut = seek;
+  if (indexOut) *indexOut = chosen.Detach();
+  if (pointsOut) *pointsOut = points.Detach();
+  return true;
+}
+
+int32_t ovnCOQLQuery::Filter(ovnCUDSRecord* record) {
+  if (m_strText.empty()) return 0;
+  if (!m_bParsed || !m_pResult || !m_pResult->GetTree() || !m_pContext) return UDS_E_OQL_INVALID;
+  if (!m_bClone) m_pContext->ClearBindings();
+  if (m_pRange) {
+    const int32_t s = m_pRange->Filter(record);
+    if (s != 0) return s;
+  }
+  ovnCOQLTree* tree = m_pResult->GetTree();
+  m_pContext->BindEntity(m_pEntity, record);
+  ovnCStdVariant value;
+  int32_t e = tree->Evaluate(value, m_pContext);
+  if (e == UDS_E_OQL_EVAL && m_join == ovnJoinAbsent) {
+    tree->ResetCaches();
+    return UDS_S_REJECT;
+  }
+  if (e < 0) {
+    tree->ResetCaches();
+    return e;
+  }
+  tree->ResetCaches();
+  if (e == UDS_S_FALSE) {
+    e = Join(record, value);
+    if (e != UDS_S_PROCEED) return e;
+  }
+  ovnCStdVariant n;
+  if (value.VariantConvertTo(stdvt_int32, &n) && n.VariantGetAs<int32_t>() != 0) return 0;
+  return UDS_S_REJECT;
+}
+
+// Runs the join for a condition that needs child entities; answers a filter
+// status, or 100103 with `value` re-evaluated for the caller to convert.
+int32_t ovnCOQLQuery::Join(ovnCUDSRecord* record, ovnCStdVariant& value) {
+  ovnCOQLTree* tree = m_pResult->GetTree();
+  if (!m_pEntity || m_pEntity->GetChildCount() == 0) return UDS_E_OQL_NOENTITY;
+  bool evaluated = false;
+  for (int32_t i = 0; i < m_pEntity->GetChildCount(); ++i) {
+    ovnCEntityNode* child = m_pEntity->ChildAt(i);
+    if (!child) continue;
+    ovnCUDSObjectPtr<ovnCUDSRecord> bound;
+    if (m_pContext->GetEntityRecord(child, bound.Receive()) && !bound) continue;
+    ovnCUDSObjectPtr<ovnCOQLQuery> clone;
+    if (!Clone(child, clone.Receive())) return UDS_E_INTERNAL;
+    ovnCUDSObjectPtr<ovnCUDSRowset> rowset;
+    int32_t s = record->EnumBoundRecords(child->GetValue(), clone, rowset.Receive());
+    if (s < 0) return s;
+    if (!rowset) return UDS_E_INTERNAL;
+    s = rowset->MoveFirst();
+    rowset->MakePoolAccessible();
+    if (s == UDS_S_NOMOREROWS) {
+      if (m_join == ovnJoinReject) return UDS_S_REJECT;
+      NullSubtree(child);
+      const int32_t again = tree->Evaluate(value, m_pContext);
+      tree->ResetCaches();
+      if (again < 0) return again;
+      if (again == 0) {
+        evaluated = true;
+        break;
+      }
+      continue;
+    }
+    if (s == UDS_E_OQL_NOENTITY) continue;
+    return s;
+  }
+  if (!evaluated && m_join == ovnJoinAbsent) return m_bClone ? UDS_E_OQL_NOENTITY : UDS_E_CATASTROPHIC;
+  return UDS_S_PROCEED;
+}
