@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <atomic>
 
 namespace fs = std::filesystem;
 
@@ -159,6 +161,38 @@ TEST_F(DeviceFiles, PositionedReadsAndWritesLeaveTheFilePointer) {
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   CloseHandle(h);
   CloseHandle(done);
+}
+
+TEST_F(DeviceFiles, ThreadsShareOneHandleForPositionedReads) {
+  std::string content;
+  for (int i = 0; i < 4096; ++i) content += static_cast<char>('a' + i % 26);
+  host_write(root_ / "HDD" / "User" / "shared.dat", content);
+  HANDLE h = CreateFileW(u"\\HDD\\User\\shared.dat", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::atomic<int> wrong{0};
+  auto reader = [&](int start, bool overlapped) {
+    for (int i = 0; i < 400; ++i) {
+      const uint32_t at = static_cast<uint32_t>((start + i * 37) % 4000);
+      char buf[16];
+      int64_t got;
+      if (overlapped) {
+        OVERLAPPED o{};
+        o.Offset = at;
+        DWORD n = 0;
+        got = ReadFile(h, buf, sizeof buf, &n, &o) ? n : -1;
+      } else {
+        got = ce::read_at(h, at, buf, sizeof buf);
+      }
+      if (got != 16 || std::string(buf, 16) != content.substr(at, 16)) ++wrong;
+    }
+  };
+  std::thread a(reader, 0, false), b(reader, 11, true), c(reader, 23, false);
+  a.join();
+  b.join();
+  c.join();
+  EXPECT_EQ(wrong.load(), 0);
+  CloseHandle(h);
 }
 
 TEST_F(DeviceFiles, DispositionsSetTheDevicesLastErrors) {

@@ -10,6 +10,7 @@
 
 #include "ce/files.h"
 #include "ce/module.h"
+#include "ce/utf.h"
 
 namespace fs = std::filesystem;
 
@@ -134,6 +135,25 @@ TEST_F(ModuleFixture, PathsResolveUnderTheDeviceRoot) {
   EXPECT_TRUE(FreeLibrary(h));
   // The bare name is looked up in the system folder only.
   EXPECT_EQ(LoadLibraryW(u"FarCopy.dll"), nullptr);
+}
+
+TEST_F(ModuleFixture, SystemFolderPathsStayBelowTheSystemFolder) {
+  fs::create_directories(dir / "system" / "Engines" / "Sub");
+  Install(dir / "system" / "Engines" / "Sub" / "Eng.dll");
+  Install(dir / "Above.dll");
+  fs::create_directory_symlink(dir, dir / "system" / "Link");
+  HMODULE h = ce::load_system_library(u"engines/SUB\\eng.dll");
+  ASSERT_NE(h, nullptr);
+  EXPECT_NE(GetProcAddress(h, "zlibVersion"), nullptr);
+  EXPECT_TRUE(FreeLibrary(h));
+  for (const char16_t* bad : {u"..\\Above.dll", u"Engines\\..\\..\\Above.dll", u"Link\\Above.dll",
+                              u"\\Engines\\Sub\\Eng.dll", u"C:Engines\\Sub\\Eng.dll", u"Engines\\\\Sub\\Eng.dll",
+                              u""}) {
+    SCOPED_TRACE(ce::to_utf8(bad));
+    SetLastError(0);
+    EXPECT_EQ(ce::load_system_library(bad), nullptr);
+    EXPECT_NE(GetLastError(), 0u);
+  }
 }
 
 TEST_F(ModuleFixture, PlatformAliasesAnswerWithTheProgramsSymbols) {

@@ -76,7 +76,7 @@ struct CeStringTable {
 
 namespace ce {
 
-// Loads a library by a path relative to the system folder ("sub\\X.dll"),
+// Loads a library by a path relative to the system folder ("sub\X.dll"),
 // components matched without regard to case. Empty, ".", ".." and drive
 // components are refused, and so is a folder that is a symbolic link, so
 // nothing outside the system folder is loaded. ERROR_MOD_NOT_FOUND on failure.
