@@ -12,7 +12,15 @@
 #include <vector>
 
 #include "ovnbccomponent.h"
+#include "ovncomponenttable.h"
 #include "ovnsavedsettingdata.h"
+
+// Lifecycle events of the stand-ins ("init", "suspend", "resume", "delete"),
+// reported with the component's key to one process-wide observer so a
+// caller can see the order in which the engine drives them. Set it while
+// no component thread runs; null (the default) reports nothing.
+typedef void (*ovnStandInObserver_t)(uint32_t key, const char* event);
+void ovnSetStandInObserver(ovnStandInObserver_t observer);
 
 class ovnCStandInComponent : public ovnBCComponent {
  public:
@@ -24,12 +32,14 @@ class ovnCStandInComponent : public ovnBCComponent {
   int32_t OnSubscribe(ovnDataID_t id) override;
   int32_t OnUnsubscribe(ovnDataID_t id) override;
   void DoAction(ovnCData<>* data) override;
+  void OnSuspend() override;
 
   uint32_t GetKey() const { return m_nKey; }
   // True while the ID has active consumers.
   bool HasConsumers(ovnDataID_t id);
   // Data IDs of the data objects of the requests received, in order.
   std::vector<ovnDataID_t> GetActions();
+  const std::vector<ovnDataID_t>& GetPublished() const { return m_Published; }
 
  private:
   class Thread;
@@ -61,3 +71,32 @@ class ovnCLocationStandIn : public ovnCStandInComponent {
  private:
   std::vector<uint8_t> m_StartPosition;
 };
+
+// Nav info: trip computer, track summary and state, vehicle location and
+// position; its actions (0x04001000 and up) are recorded.
+class ovnCNavInfoStandIn : public ovnCStandInComponent {
+ public:
+  ovnCNavInfoStandIn();
+};
+
+// Alarms: the alarm record and the registered alarm data.
+class ovnCAlarmsStandIn : public ovnCStandInComponent {
+ public:
+  ovnCAlarmsStandIn();
+};
+
+// NMEA output: one data ID per output sentence (GLL, GGA, GSA, GSV).
+class ovnCNmeaOutputStandIn : public ovnCStandInComponent {
+ public:
+  ovnCNmeaOutputStandIn();
+};
+
+#define OVN_DEFAULT_TABLE_SIZE 7
+
+// Fills `table` as the application's static initialiser does: the given
+// saved-settings component under 0x0D000000, then new stand-ins for the
+// location data provider, nav info, guidance, alarms and NMEA output, then
+// the zero entry. The engine manager deletes them at Terminate. -1 (table
+// left empty) when an argument is null or a component cannot be allocated.
+int32_t ovnFillStandInComponentTable(ovnComponentEntry_t (&table)[OVN_DEFAULT_TABLE_SIZE],
+                                     ovnBCComponent* savedSettings);

@@ -1,20 +1,36 @@
 // Stand-in engine components; see ovnstandincomponents.h.
 #include "ovnstandincomponents.h"
 
+#include <atomic>
+#include <new>
+
 #include "ovncomponenttable.h"
 #include "ovndataids.h"
 
+namespace {
+std::atomic<ovnStandInObserver_t> g_observer{nullptr};
+
+void Report(uint32_t key, const char* event) {
+  if (ovnStandInObserver_t observer = g_observer.load()) observer(key, event);
+}
+}  // namespace
+
+void ovnSetStandInObserver(ovnStandInObserver_t observer) { g_observer = observer; }
+
 class ovnCStandInComponent::Thread : public ovnBCThread {
  public:
-  explicit Thread(int32_t group) : ovnBCThread(16384, 3, group, 1) {}
+  Thread(uint32_t key, int32_t group) : ovnBCThread(16384, 3, group, 1), m_nKey(key) {}
   void Run() override {
     uint32_t index = 0;
     // Event 0 stops the thread.
     while (WaitForEvents(&index, INFINITE) != 0 || index != 0) {
     }
   }
-  void OnResume() override {}
+  void OnResume() override { Report(m_nKey, "resume"); }
   int32_t Init() override { return 0; }
+
+ private:
+  uint32_t m_nKey;
 };
 
 ovnCStandInComponent::ovnCStandInComponent(uint32_t key, int32_t group, std::vector<ovnDataID_t> published)
@@ -25,11 +41,14 @@ ovnCStandInComponent::~ovnCStandInComponent() {
     m_pThread->SendEvent(0);
     if (UnregisterThread(m_pThread) != 0) delete m_pThread;
   }
+  Report(m_nKey, "delete");
 }
 
 int32_t ovnCStandInComponent::Init() {
   if (m_pThread != nullptr) return 0;
-  auto* thread = new Thread(m_nGroup);
+  Report(m_nKey, "init");
+  auto* thread = new (std::nothrow) Thread(m_nKey, m_nGroup);
+  if (thread == nullptr) return -1;
   if (RegisterThread(thread) != 0) {
     delete thread;
     return -1;
@@ -56,6 +75,8 @@ void ovnCStandInComponent::DoAction(ovnCData<>* data) {
   std::lock_guard<std::mutex> guard(m_Mutex);
   m_Actions.push_back(data->GetDataID());
 }
+
+void ovnCStandInComponent::OnSuspend() { Report(m_nKey, "suspend"); }
 
 bool ovnCStandInComponent::HasConsumers(ovnDataID_t id) {
   std::lock_guard<std::mutex> guard(m_Mutex);
@@ -91,5 +112,37 @@ int32_t ovnCLocationStandIn::Init() {
     }
     break;
   }
+  return 0;
+}
+
+ovnCNavInfoStandIn::ovnCNavInfoStandIn()
+    : ovnCStandInComponent(OVN_OWNER_NAVINFO, 0x04,
+                           {NAVINFO_TRIP_COMPUTER_DATA_ID, ACTIVE_TRACK_SUMMARY_DATA_ID, NAVINFO_TRACK_STATE_DATA_ID,
+                            VEHICLE_LOCATION_DATA_ID, VEHICLE_POSITION_DATA_ID}) {}
+
+ovnCAlarmsStandIn::ovnCAlarmsStandIn()
+    : ovnCStandInComponent(OVN_OWNER_ALARMS, 0x07, {ALARM_DATA_ID, ALARM_REGISTERED_DATA_ID}) {}
+
+ovnCNmeaOutputStandIn::ovnCNmeaOutputStandIn()
+    : ovnCStandInComponent(OVN_OWNER_NMEA, 0x14,
+                           {NMEA_GLL_DATA_ID, NMEA_GGA_DATA_ID, NMEA_GSA_DATA_ID, NMEA_GSV_DATA_ID}) {}
+
+int32_t ovnFillStandInComponentTable(ovnComponentEntry_t (&table)[OVN_DEFAULT_TABLE_SIZE],
+                                     ovnBCComponent* savedSettings) {
+  for (ovnComponentEntry_t& e : table) e = {0, nullptr};
+  if (savedSettings == nullptr) return -1;
+  ovnCStandInComponent* parts[] = {
+      new (std::nothrow) ovnCLocationStandIn(), new (std::nothrow) ovnCNavInfoStandIn(),
+      new (std::nothrow) ovnCGuidanceStandIn(), new (std::nothrow) ovnCAlarmsStandIn(),
+      new (std::nothrow) ovnCNmeaOutputStandIn(),
+  };
+  bool complete = true;
+  for (ovnCStandInComponent* p : parts) complete = complete && p != nullptr;
+  if (!complete) {
+    for (ovnCStandInComponent* p : parts) delete p;
+    return -1;
+  }
+  table[0] = {OVN_OWNER_SAVED_SETTINGS, savedSettings};
+  for (size_t i = 0; i < sizeof(parts) / sizeof(parts[0]); ++i) table[i + 1] = {parts[i]->GetKey(), parts[i]};
   return 0;
 }

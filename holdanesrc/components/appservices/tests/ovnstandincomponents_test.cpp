@@ -1,0 +1,112 @@
+// Stand-in components of the default table: keys and order, published IDs
+// authorised at Init, consumer flags, recorded requests and lifecycle.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ovndataids.h"
+#include "ovnstandincomponents.h"
+#include "ovntripdatarecord.h"
+
+namespace {
+
+std::mutex g_mutex;
+std::vector<std::string> g_events;
+
+void Observe(uint32_t key, const char* event) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%s:%02x", event, key >> 24);
+  std::lock_guard<std::mutex> guard(g_mutex);
+  g_events.push_back(text);
+}
+
+class Consumer : public ovnBCComponent {};
+
+class StandIns : public ::testing::Test {
+ protected:
+  StandIns() {
+    g_events.clear();
+    ovnSetStandInObserver(&Observe);
+  }
+  ~StandIns() override {
+    for (ovnComponentEntry_t& e : table) {
+      if (e.m_nKey != OVN_OWNER_SAVED_SETTINGS) delete e.m_pComponent;
+    }
+    ovnSetStandInObserver(nullptr);
+  }
+  ovnComponentEntry_t table[OVN_DEFAULT_TABLE_SIZE] = {};
+  Consumer savedSettings;  // stands in for the saved-settings component
+};
+
+TEST_F(StandIns, DefaultTableHoldsTheComponentsInOrder) {
+  ASSERT_EQ(0, ovnFillStandInComponentTable(table, &savedSettings));
+  const uint32_t keys[] = {0x0D000000, 0x02000000, 0x04000000, 0x03000000, 0x07000000, 0x14000000, 0};
+  for (int i = 0; i < OVN_DEFAULT_TABLE_SIZE; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(keys[i], table[i].m_nKey);
+    EXPECT_EQ(keys[i] == 0, table[i].m_pComponent == nullptr);
+  }
+  EXPECT_EQ(&savedSettings, table[0].m_pComponent);
+  ovnComponentEntry_t refused[OVN_DEFAULT_TABLE_SIZE] = {};
+  refused[1] = {0x7F000000, &savedSettings};
+  EXPECT_EQ(-1, ovnFillStandInComponentTable(refused, nullptr));
+  for (const ovnComponentEntry_t& e : refused) EXPECT_EQ(nullptr, e.m_pComponent);  // left empty
+}
+
+TEST_F(StandIns, InitAuthorisesWhatEachPublishes) {
+  ASSERT_EQ(0, ovnFillStandInComponentTable(table, &savedSettings));
+  struct Case {
+    const char* legend;
+    int index;
+    std::vector<ovnDataID_t> published;
+    ovnDataID_t notPublished;
+  } cases[] = {
+      {"location", 1, {0x02000001, 0x02000002, 0x02000003, 0x02000004, 0x02000007}, 0x02000005},
+      {"nav info", 2, {0x04000001, 0x04000003, 0x04000004, 0x04000005, 0x04000006}, 0x04001000},
+      {"guidance", 3, {0x03000022, 0x03000024, 0x03000051}, 0x03000052},
+      {"alarms", 4, {0x07000001, 0x0700000E}, 0x07000002},
+      {"NMEA output", 5, {0x14000001, 0x14000002, 0x14000004, 0x14000005}, 0x14000003},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    ovnBCComponent* component = table[c.index].m_pComponent;
+    EXPECT_EQ(OVN_RC_NO_DATA_NODE, component->DataReady(c.published[0]));  // not yet authorised
+    ASSERT_EQ(0, component->Init());
+    for (ovnDataID_t id : c.published) EXPECT_EQ(0, component->DataReady(id)) << std::hex << id;
+    EXPECT_EQ(OVN_RC_NO_DATA_NODE, component->DataReady(c.notPublished));
+  }
+}
+
+TEST_F(StandIns, ConsumerFlagsFollowSubscriptions) {
+  ASSERT_EQ(0, ovnFillStandInComponentTable(table, &savedSettings));
+  auto* navInfo = static_cast<ovnCStandInComponent*>(table[2].m_pComponent);
+  ASSERT_EQ(0, navInfo->Init());
+  Consumer screen;
+  EXPECT_FALSE(navInfo->HasConsumers(NAVINFO_TRIP_COMPUTER_DATA_ID));
+  ASSERT_EQ(0, screen.SubscribeTo(navInfo, NAVINFO_TRIP_COMPUTER_DATA_ID, 100));
+  EXPECT_TRUE(navInfo->HasConsumers(NAVINFO_TRIP_COMPUTER_DATA_ID));
+  EXPECT_FALSE(navInfo->HasConsumers(VEHICLE_POSITION_DATA_ID));
+  screen.UnsubscribeFrom(navInfo, NAVINFO_TRIP_COMPUTER_DATA_ID);
+  EXPECT_FALSE(navInfo->HasConsumers(NAVINFO_TRIP_COMPUTER_DATA_ID));
+}
+
+TEST_F(StandIns, RequestsAreRecordedAndLifecycleReported) {
+  ASSERT_EQ(0, ovnFillStandInComponentTable(table, &savedSettings));
+  auto* alarms = static_cast<ovnCStandInComponent*>(table[4].m_pComponent);
+  ASSERT_EQ(0, alarms->Init());
+  ovnCData<ovnTripData_t> request(ALARM_REGISTERED_DATA_ID);
+  alarms->DoAction(&request);
+  alarms->DoAction(nullptr);
+  EXPECT_EQ(std::vector<ovnDataID_t>{ALARM_REGISTERED_DATA_ID}, alarms->GetActions());
+
+  ASSERT_EQ(0, alarms->SuspendComponent());
+  ASSERT_EQ(0, alarms->ResumeComponent());
+  delete alarms;
+  table[4].m_pComponent = nullptr;
+  EXPECT_EQ((std::vector<std::string>{"init:07", "suspend:07", "resume:07", "delete:07"}), g_events);
+}
+
+}  // namespace
