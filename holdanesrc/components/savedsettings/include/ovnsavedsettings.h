@@ -96,6 +96,12 @@ class ovnCSavedSettingsThread : public ovnBCThread {
   void Unlock();
   bool HasLock() const { return m_pLock != nullptr; }
 
+  // Thread trace to the debug port ("SSC: -WFE" before each wait, "SSC: +"
+  // and the event's name for each named event); off at start, and nothing
+  // in the engine turns it on: a diagnostic switch for a developer.
+  static void SetTrace(bool on);
+  static bool IsTraceOn();
+
  private:
   ovnCSavedSettings* m_pOwner;
   // Lives as long as the thread object, so callers in other threads never

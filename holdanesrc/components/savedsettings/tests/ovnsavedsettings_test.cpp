@@ -4,6 +4,10 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
+
+#include "ce/debug.h"
 
 #include "ovnosabstraction.h"
 #include "ovnsavedsettings.h"
@@ -151,6 +155,45 @@ TEST_F(Component, RequestsQueuedWithoutARunningThreadAreWrittenAtDeletion) {
     Send(ss, 0x0D000051, {5}, 0);
   }
   EXPECT_EQ(std::vector<uint8_t>{5}, FileValue(kFile, 0x0D000051));
+}
+
+}  // namespace
+
+namespace {
+
+// The "SSC:" lines of the debug port, one per entry.
+std::vector<std::string> TraceLines(const ce::DebugCapture& capture) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char16_t c : capture.text()) {
+    if (c == u'\n') {
+      if (line.rfind("SSC:", 0) == 0) lines.push_back(line);
+      line.clear();
+    } else {
+      line += static_cast<char>(c);
+    }
+  }
+  return lines;
+}
+
+TEST_F(Component, ThreadTraceIsOffUntilSwitchedOn) {
+  for (bool on : {false, true}) {
+    SCOPED_TRACE(on ? "trace on" : "trace off");
+    ce::DebugCapture capture;
+    ovnCSavedSettingsThread::SetTrace(on);
+    {
+      ovnCSavedSettings ss(kFile);
+      ASSERT_EQ(0, ss.Init());
+      const std::vector<uint8_t> value{static_cast<uint8_t>(on ? 2 : 1)};
+      Send(ss, 0x0D000061, value, 1);  // the queue's event has no name in the trace
+      ASSERT_TRUE(WaitFor([&] { return FileValue(kFile, 0x0D000061) == value; }));
+    }
+    ovnCSavedSettingsThread::SetTrace(false);
+    const std::vector<std::string> expected =
+        on ? std::vector<std::string>{"SSC: -WFE", "SSC: -WFE", "SSC: +SS_EXIT_EVENT"} : std::vector<std::string>{};
+    EXPECT_EQ(expected, TraceLines(capture));
+  }
+  EXPECT_FALSE(ovnCSavedSettingsThread::IsTraceOn());
 }
 
 }  // namespace
