@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string>
 
 #include "ovndblayout.h"
 #include "ovninit.h"
@@ -116,6 +117,11 @@ class ovnCUDSStore : public ovnCUDSObject {
   int32_t GetDBID(ovnDBID* out, int32_t kind);
   bool GetTableStatusInfo(ovnCDbTableStatusInfo** out) const;
 
+  // --- quick-spell search ---
+  // Root records of the objects whose quick-spell text starts with `text`
+  // (compared lowercased), restricted to `types` when given.
+  int32_t OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types, ovnCUDSRowset** out);
+
   // --- suppression ---
   // Deletes, in one transaction, the records of the table that no reference
   // connects to another record; table 10 sweeps unused object roots.
@@ -146,6 +152,38 @@ class ovnCUDSStore : public ovnCUDSObject {
   int32_t m_lFlags = 0;
   std::map<int32_t, int32_t> m_localToRemote;
   std::map<int32_t, int32_t> m_remoteToLocal;
+};
+
+class ovnCEdbDatabase;
+class ovnCEdbTable;
+
+// Keeps an object's QuickSpell entries current after its Root record was
+// written: kind 0 update, 1 insert, 2 delete (ovnCEdbTable::ChangeKind).
+// The table's object-root step calls it.
+int32_t ovnQuickSpellUpdate(ovnCEdbTable* table, ovnCUDSRecord* record, ovnCUDSRecord* root, int32_t kind);
+// Fills and writes one entry from the record's field; a null or non-text
+// value deletes a stored entry.
+int32_t ovnQuickSpellWriteEntry(ovnCUDSRecord* entry, ovnCUDSRecord* root, ovnCUDSRecord* record, uint16_t ordinal);
+
+// Prefix search over the QuickSpell text index; each row is the Root record
+// of a matching entry (an object matching twice comes twice).
+class ovnCQSRowset : public ovnCUDSRowset {
+ public:
+  ovnCQSRowset();
+  // `text` arrives lowercased; null searches with the empty text.
+  int32_t Open(const char16_t* text, ovnCUDSObjectTypes* types, ovnCEdbDatabase* database);
+  int32_t MoveFirst() override;
+  int32_t MoveNext() override;
+  int32_t GetRecord(ovnCUDSRecord** out) override;
+
+ private:
+  int32_t Settle(int32_t status);
+  bool Matches(ovnCUDSRecord* entry) const;
+
+  std::u16string m_strText;
+  ovnCUDSObjectPtr<ovnCUDSObjectTypes> m_pTypes;
+  ovnCUDSObjectPtr<ovnCUDSRowset> m_pEntries;
+  ovnCUDSRecordPtr m_pRoot;
 };
 
 // True when the exclusion list drops connections with the table in that
