@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ce/bytes.h"
 #include "ce/error.h"
 #include "ce/files.h"
 #include "ce/kernel.h"
@@ -53,8 +54,8 @@ uint32_t Give(const void* bytes, uint32_t size, uint32_t result, uint32_t* outpu
 }
 
 uint32_t GiveReason(uint32_t reason, uint32_t* outputSize, uint8_t** output) {
-  const uint8_t bytes[4] = {static_cast<uint8_t>(reason), static_cast<uint8_t>(reason >> 8),
-                            static_cast<uint8_t>(reason >> 16), static_cast<uint8_t>(reason >> 24)};
+  uint8_t bytes[4];
+  ce::put_le32(bytes, reason);
   Give(bytes, 4, FIXFLASH_E_FAIL, outputSize, output);
   return FIXFLASH_E_FAIL;
 }

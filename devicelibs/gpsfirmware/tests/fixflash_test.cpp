@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "ce/error.h"
 #include "ce/kernel.h"
 #include "ce/module.h"
@@ -34,7 +35,7 @@ struct Output {
 };
 
 uint32_t Le32(const std::vector<uint8_t>& v) {
-  return v.size() < 4 ? 0xFFFFFFFF : v[0] | v[1] << 8 | v[2] << 16 | static_cast<uint32_t>(v[3]) << 24;
+  return v.size() < 4 ? 0xFFFFFFFF : ce::get_le32(v.data());
 }
 
 struct FixflashFixture : ::testing::Test {

@@ -11,6 +11,7 @@
 //     is the distance to its next block.
 #include <cstring>
 
+#include "ce/bytes.h"
 #include "kx/enginelock.h"
 #include "kx/heap.h"
 
@@ -19,18 +20,6 @@ namespace {
 constexpr uint32_t kSentinel1 = 0xFFFFFFF0u;
 constexpr uint32_t kSentinel2 = 0xFFFFFFF8u;
 constexpr uint32_t kHeader = 8;
-
-uint32_t getWord(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-void putWord(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 struct Ring {
     kxCHeapArena& a;
@@ -47,11 +36,11 @@ struct Ring {
         if (w == kSentinel2) return s2();
         return a.base + w;
     }
-    bool inUse(const uint8_t* p) { return (getWord(p) & 1u) != 0; }
-    uint8_t* next(const uint8_t* p) { return dec(getWord(p)); }
+    bool inUse(const uint8_t* p) { return (ce::get_le32(p) & 1u) != 0; }
+    uint8_t* next(const uint8_t* p) { return dec(ce::get_le32(p)); }
     void link(uint8_t* p, uint8_t* nx, bool used, uint32_t size) {
-        putWord(p, enc(nx) | (used ? 1u : 0u));
-        putWord(p + 4, size);
+        ce::put_le32(p, enc(nx) | (used ? 1u : 0u));
+        ce::put_le32(p + 4, size);
     }
 };
 
@@ -173,8 +162,8 @@ void* kxCHeapArena::AllocLocked(uint32_t n) {
         uint8_t* chunk = carve;
         carve += g;
         uint8_t* newLast = chunk + g - kHeader;
-        putWord(newLast, getWord(last) | 1u);
-        putWord(newLast + 4, kHeader);
+        ce::put_le32(newLast, ce::get_le32(last) | 1u);
+        ce::put_le32(newLast + 4, kHeader);
         uint8_t* fb;
         if (chunk == last + kHeader) {
             fb = top ? top : last;
@@ -214,7 +203,7 @@ void kxCHeapArena::Free(void* block) {
 
 uint32_t kxCHeapArena::BlockSize(const void* block) const {
     if (!block) return 0;
-    return getWord(static_cast<const uint8_t*>(block) - kHeader + 4);
+    return ce::get_le32(static_cast<const uint8_t*>(block) - kHeader + 4);
 }
 
 void* kxCHeapArena::Realloc(void* block, uint32_t size) {
@@ -230,8 +219,8 @@ void* kxCHeapArena::Realloc(void* block, uint32_t size) {
     }
     Ring r{*this};
     uint8_t* p = static_cast<uint8_t*>(block) - kHeader;
-    const uint32_t oldW0 = getWord(p);
-    const uint32_t oldW1 = getWord(p + 4);
+    const uint32_t oldW0 = ce::get_le32(p);
+    const uint32_t oldW1 = ce::get_le32(p + 4);
     uint8_t* oldNext = r.dec(oldW0);
     r.link(p, oldNext, false, 0);
     rover = p;
@@ -253,8 +242,8 @@ void* kxCHeapArena::Realloc(void* block, uint32_t size) {
     uint8_t* cur = mergedStart ? mergedStart : p;
     uint8_t* curEnd = r.next(cur);
     if (cur < p) r.link(cur, p, false, 0);
-    putWord(p, oldW0);
-    putWord(p + 4, oldW1);
+    ce::put_le32(p, oldW0);
+    ce::put_le32(p + 4, oldW1);
     if (oldNext > p && oldNext < curEnd) r.link(oldNext, curEnd, false, 0);
     if (rover > p && rover < oldNext) rover = p;
     mergedStart = mergedEnd = nullptr;

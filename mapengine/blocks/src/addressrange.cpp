@@ -10,6 +10,7 @@
 // number.
 #include "blocks/addressrange.h"
 
+#include "ce/bytes.h"
 #include "dbengine/db_tables.h"
 
 #include <algorithm>
@@ -423,10 +424,8 @@ bool kxCTextChain::Init(void* owner, int16_t database, int32_t recordType, DbTas
     DbRecordRow row{};
     if (d_setdb(database_, task_) == 0 &&
         d_internals(task_, 9, 0, database_, entry, sizeof entry) == 0) {
-      int16_t firstRecord = static_cast<int16_t>(entry[dbentry::kFirstRecord] |
-                                                 (entry[dbentry::kFirstRecord + 1] << 8));
-      int16_t firstFile = static_cast<int16_t>(entry[dbentry::kFirstFile] |
-                                               (entry[dbentry::kFirstFile + 1] << 8));
+      int16_t firstRecord = static_cast<int16_t>(ce::get_le16(entry + dbentry::kFirstRecord));
+      int16_t firstFile = static_cast<int16_t>(ce::get_le16(entry + dbentry::kFirstFile));
       if (d_internals(task_, 3, 0, firstRecord + recordType_ - DB_RECORD_BASE, &row,
                       sizeof row) == 0) {
         fileNumber_ = row.file - firstFile;

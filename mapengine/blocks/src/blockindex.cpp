@@ -5,21 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-}  // namespace
+#include "ce/bytes.h"
 
 kxCBlockKeyIndex* kxCBlockKeyIndex::Parse(const uint8_t* r, uint32_t length) {
   if (!r || length < 8) return nullptr;
-  uint32_t e = GetU32(r);
+  uint32_t e = ce::get_le32(r);
   if (e > 65535) return nullptr;
   uint64_t valuesAt = 8 + 12ull * e;
   if (valuesAt > length) return nullptr;
-  uint32_t v = GetU32(r + 4 + 12 * e);
+  uint32_t v = ce::get_le32(r + 4 + 12 * e);
   if (v > 65535 || valuesAt + 2ull * v > length) return nullptr;
   auto* index = new kxCBlockKeyIndex();
   index->entryCount = static_cast<uint16_t>(e);
@@ -28,17 +22,17 @@ kxCBlockKeyIndex* kxCBlockKeyIndex::Parse(const uint8_t* r, uint32_t length) {
   for (uint32_t i = 0; i < e; ++i) {
     const uint8_t* p = r + 4 + 12 * i;
     Entry& en = index->entries[i];
-    en.key1 = static_cast<int32_t>(GetU32(p));
-    en.key2 = static_cast<int32_t>(GetU32(p + 4));
-    en.first = GetU16(p + 8);
-    en.count = GetU16(p + 10);
+    en.key1 = static_cast<int32_t>(ce::get_le32(p));
+    en.key2 = static_cast<int32_t>(ce::get_le32(p + 4));
+    en.first = ce::get_le16(p + 8);
+    en.count = ce::get_le16(p + 10);
     if (static_cast<uint32_t>(en.first) + en.count > v) {
       delete index;
       return nullptr;
     }
   }
   index->values.resize(v);
-  for (uint32_t i = 0; i < v; ++i) index->values[i] = GetU16(r + valuesAt + 2 * i);
+  for (uint32_t i = 0; i < v; ++i) index->values[i] = ce::get_le16(r + valuesAt + 2 * i);
   return index;
 }
 

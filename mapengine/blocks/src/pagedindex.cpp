@@ -3,6 +3,7 @@
 // as that array, sparse ones as the raw records, searched by key.
 #include "blocks/pagedindex.h"
 
+#include "ce/bytes.h"
 #include "kx/enginelock.h"
 
 #include <algorithm>
@@ -11,12 +12,6 @@
 namespace {
 
 constexpr int32_t kIndexLock = 3;
-
-int32_t GetI32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) |
-                              (static_cast<uint32_t>(p[3]) << 24));
-}
 
 class LockGuard {
  public:
@@ -80,12 +75,12 @@ bool kxCPagedIndex::SetUp() {
         file_->Close();
         return false;
       }
-      p.endKey = static_cast<int64_t>(GetI32(rec)) + 1;
+      p.endKey = static_cast<int64_t>(static_cast<int32_t>(ce::get_le32(rec))) + 1;
       if (file_->ReadAt(lastAt + recordSize_, rec, recordSize_) != recordSize_) {
         file_->Close();
         return false;
       }
-      first = GetI32(rec);
+      first = static_cast<int32_t>(ce::get_le32(rec));
     }
     // A range that runs backwards (unsorted or damaged file) is kept sparse.
     int64_t span = p.endKey - p.firstKey;
@@ -112,7 +107,7 @@ bool kxCPagedIndex::Load(Page& p) {
     p.data.assign(span * static_cast<size_t>(valueSize_), 0);
     for (int32_t r = 0; r < p.count; ++r) {
       const uint8_t* rec = records.data() + static_cast<size_t>(r) * recordSize_;
-      int64_t slot = static_cast<int64_t>(GetI32(rec)) - p.firstKey;
+      int64_t slot = static_cast<int64_t>(static_cast<int32_t>(ce::get_le32(rec))) - p.firstKey;
       if (slot < 0 || slot >= static_cast<int64_t>(span)) continue;  // out of its page's range
       std::memcpy(p.data.data() + slot * valueSize_, rec + 4, static_cast<size_t>(valueSize_));
     }
@@ -172,7 +167,7 @@ bool kxCPagedIndex::Find(int32_t key, uint8_t out[12]) {
   std::memset(out, 0, 12);
   if (p.dense) {
     const uint8_t* v = p.data.data() + static_cast<size_t>(key - p.firstKey) * valueSize_;
-    if (GetI32(v + 4) == 0) return false;
+    if (ce::get_le32(v + 4) == 0) return false;
     std::memcpy(out, v, static_cast<size_t>(valueSize_));
     return true;
   }
@@ -180,7 +175,7 @@ bool kxCPagedIndex::Find(int32_t key, uint8_t out[12]) {
   while (a <= b) {
     int32_t mid = (a + b) / 2;
     const uint8_t* rec = p.data.data() + static_cast<size_t>(mid) * recordSize_;
-    int32_t k = GetI32(rec);
+    int32_t k = static_cast<int32_t>(ce::get_le32(rec));
     if (k == key) {
       std::memcpy(out, rec + 4, static_cast<size_t>(valueSize_));
       return true;

@@ -11,13 +11,9 @@
 
 #include <cstring>
 
-namespace {
+#include "ce/bytes.h"
 
-int32_t GetI32(const uint8_t* p) {
-  return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-                              (static_cast<uint32_t>(p[2]) << 16) |
-                              (static_cast<uint32_t>(p[3]) << 24));
-}
+namespace {
 
 bool ReadPart(kxIBlockFile* f, int64_t* pos, void* buf, int64_t n) {
   if (n < 0 || n > (1 << 26)) return false;
@@ -51,13 +47,13 @@ int32_t kxCUnpackTable::Load(kxIBlockFile* file, kxCUnpackTable* t) {
   uint8_t head[kxUnpackHeaderSize];
   bool ok = ReadPart(file, &pos, head, sizeof head);
   if (ok) {
-    t->unused = GetI32(head);
-    t->symbolCount = GetI32(head + 4);
-    t->shortLengthBytes = GetI32(head + 8);
-    t->firstLongClass = GetI32(head + 12);
-    t->phraseBytes = GetI32(head + 16);
-    t->classOffset = GetI32(head + 20);
-    t->classCount = GetI32(head + 24);
+    t->unused = static_cast<int32_t>(ce::get_le32(head));
+    t->symbolCount = static_cast<int32_t>(ce::get_le32(head + 4));
+    t->shortLengthBytes = static_cast<int32_t>(ce::get_le32(head + 8));
+    t->firstLongClass = static_cast<int32_t>(ce::get_le32(head + 12));
+    t->phraseBytes = static_cast<int32_t>(ce::get_le32(head + 16));
+    t->classOffset = static_cast<int32_t>(ce::get_le32(head + 20));
+    t->classCount = static_cast<int32_t>(ce::get_le32(head + 24));
     ok = t->symbolCount >= 257 && t->classCount >= 1 && t->classCount <= 32 &&
          t->classOffset >= 0 && t->classOffset + t->classCount <= 33 &&
          t->shortLengthBytes >= 0 && t->shortLengthBytes <= 254 && t->phraseBytes >= 0;

@@ -1,5 +1,6 @@
 // Block key index, shared block cache, path element array, place cursor.
 #include "blocks/blockindex.h"
+#include "ce/bytes.h"
 #include "dbwriter/block_writers.h"
 
 #include <gtest/gtest.h>
@@ -38,12 +39,12 @@ TEST(kxCBlockKeyIndex, RegionSizeChecks) {
       {"value table larger than the region", dbw::BlockKeyIndexRegion({{1, 1, {4}}}, 1000)},
       {"entry count past the region", [] {
          dbw::Bytes b(8, 0);
-         dbw::PutU32(b.data(), 70000);
+         ce::put_le32(b.data(), 70000);
          return b;
        }()},
       {"entry values outside the value table", [] {
          dbw::Bytes b = dbw::BlockKeyIndexRegion({{1, 1, {4, 5}}});
-         dbw::PutU16(b.data() + 4 + 10, 9);  // count 9 of 2 values
+         ce::put_le16(b.data() + 4 + 10, 9);  // count 9 of 2 values
          return b;
        }()},
   };

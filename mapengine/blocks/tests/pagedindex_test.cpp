@@ -1,5 +1,6 @@
 // Paged key index files.
 #include "blocks/pagedindex.h"
+#include "ce/bytes.h"
 #include "dbwriter/block_writers.h"
 
 #include <gtest/gtest.h>
@@ -21,15 +22,12 @@ std::string TempFile(const std::string& name) {
 
 std::vector<uint8_t> Value(uint32_t a, uint32_t b, uint32_t c = 0) {
   std::vector<uint8_t> v;
-  dbw::AppendU32(&v, a);
-  dbw::AppendU32(&v, b);
-  dbw::AppendU32(&v, c);
+  ce::append_le32(v, a);
+  ce::append_le32(v, b);
+  ce::append_le32(v, c);
   return v;
 }
 
-uint32_t Word(const uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 TEST(kxCPagedIndex, PagesDenseAndSparseLookups) {
   // Page 1: keys 1000..3047 (dense); page 2: every fifth key (sparse);
@@ -76,7 +74,7 @@ TEST(kxCPagedIndex, PagesDenseAndSparseLookups) {
     uint8_t out[12];
     EXPECT_EQ(index->Find(c.key, out), c.found);
     if (c.found) {
-      EXPECT_EQ(Word(out), c.first);
+      EXPECT_EQ(ce::get_le32(out), c.first);
     }
   }
   EXPECT_TRUE(index->HasPages(true));
@@ -100,9 +98,9 @@ TEST(kxCPagedIndex, TwelveByteRecordsPadTheValue) {
   uint8_t out[12];
   std::fill(out, out + 12, 0xEE);
   EXPECT_TRUE(index->Find(9, out));
-  EXPECT_EQ(Word(out), 3u);
-  EXPECT_EQ(Word(out + 4), 4u);
-  EXPECT_EQ(Word(out + 8), 0u);
+  EXPECT_EQ(ce::get_le32(out), 3u);
+  EXPECT_EQ(ce::get_le32(out + 4), 4u);
+  EXPECT_EQ(ce::get_le32(out + 8), 0u);
   index->Destroy();
 }
 
@@ -124,7 +122,7 @@ TEST(kxCPagedIndex, ReleaseDuringLookupsNeverFreesAPageInUse) {
   for (int i = 0; i < 300; ++i) {
     int32_t key = (i * 2047) % (3 * 2048);
     uint8_t out[12];
-    if (!index->Find(key, out) || Word(out) != static_cast<uint32_t>(key)) ++wrong;
+    if (!index->Find(key, out) || ce::get_le32(out) != static_cast<uint32_t>(key)) ++wrong;
   }
   releaser.join();
   EXPECT_EQ(wrong, 0);

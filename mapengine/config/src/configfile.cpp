@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "ce/bytes.h"
 #include "ce/codepage.h"
 #include "ce/files.h"
 #include "kx/fileservice.h"
@@ -18,13 +19,6 @@ constexpr char kKeyText[11] = "TrekMapCfg";
 constexpr uint32_t kKeyModulus = 7;
 constexpr uint32_t kChecksumMultiplier = 31;
 
-uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 const kxFileHooks_t& hooks() {
     if (const kxFileHooks_t* h = FileHooks::Get()) return *h;
@@ -71,22 +65,22 @@ bool ScrambledConfig::adopt(uint8_t* data, uint32_t size) {
     Scramble(data, size);
     bool ok = size >= kxScrambledHeaderBytes;
     if (ok) {
-        uint32_t stored = le32(data + 8);
-        put32(data + 8, 0);
+        uint32_t stored = ce::get_le32(data + 8);
+        ce::put_le32(data + 8, 0);
         ok = Checksum(data, size) == stored;
     }
-    uint32_t s = ok ? le32(data) : 0, k = ok ? le32(data + 4) : 0;
+    uint32_t s = ok ? ce::get_le32(data) : 0, k = ok ? ce::get_le32(data + 4) : 0;
     uint64_t valueAt = kxScrambledHeaderBytes + static_cast<uint64_t>(kxScrambledSectionBytes) * s +
                        static_cast<uint64_t>(kxScrambledKeyBytes) * k;
     ok = ok && valueAt <= size;
     for (uint32_t i = 0; ok && i < s; ++i) {
         const uint8_t* r = data + kxScrambledHeaderBytes + kxScrambledSectionBytes * i;
-        uint64_t count = le32(r + 24), first = le32(r + 28);
+        uint64_t count = ce::get_le32(r + 24), first = ce::get_le32(r + 28);
         ok = nameFits(r) && first + count <= k;
     }
     for (uint32_t i = 0; ok && i < k; ++i) {
         const uint8_t* r = data + kxScrambledHeaderBytes + kxScrambledSectionBytes * s + kxScrambledKeyBytes * i;
-        uint64_t off = valueAt + le32(r + 24);
+        uint64_t off = valueAt + ce::get_le32(r + 24);
         ok = nameFits(r) && off < size && std::memchr(data + off, 0, size - off) != nullptr;
     }
     if (!ok) {
@@ -139,13 +133,13 @@ const char* ScrambledConfig::lookup(const char* section, const char* key, bool f
         const uint8_t* r = secs + kxScrambledSectionBytes * i;
         if (std::strcmp(reinterpret_cast<const char*>(r), section) != 0) continue;
         m_lastSection = static_cast<int32_t>(i);
-        uint32_t count = le32(r + 24), first = le32(r + 28);
+        uint32_t count = ce::get_le32(r + 24), first = ce::get_le32(r + 28);
         uint32_t start = resume && m_lastKey > 0 ? static_cast<uint32_t>(m_lastKey) : 0;
         for (uint32_t j = start; j < count; ++j) {
             const uint8_t* kr = keys + kxScrambledKeyBytes * (first + j);
             if (std::strcmp(reinterpret_cast<const char*>(kr), key) == 0) {
                 m_lastKey = static_cast<int32_t>(j);
-                return reinterpret_cast<const char*>(m_data + m_valueAt + le32(kr + 24));
+                return reinterpret_cast<const char*>(m_data + m_valueAt + ce::get_le32(kr + 24));
             }
         }
         return nullptr;
@@ -193,27 +187,27 @@ bool kxBuildScrambledConfig(const std::vector<kxConfigSection>& sections, std::v
                              kxScrambledKeyBytes * keyCount;
     std::vector<uint8_t> values;
     out.assign(static_cast<size_t>(valueAt), 0);
-    put32(out.data(), static_cast<uint32_t>(sections.size()));
-    put32(out.data() + 4, static_cast<uint32_t>(keyCount));
+    ce::put_le32(out.data(), static_cast<uint32_t>(sections.size()));
+    ce::put_le32(out.data() + 4, static_cast<uint32_t>(keyCount));
     uint32_t keyIndex = 0;
     for (size_t i = 0; i < sections.size(); ++i) {
         uint8_t* r = out.data() + kxScrambledHeaderBytes + kxScrambledSectionBytes * i;
         std::memcpy(r, sections[i].name.data(), sections[i].name.size());
-        put32(r + 24, static_cast<uint32_t>(sections[i].keys.size()));
-        put32(r + 28, keyIndex);
+        ce::put_le32(r + 24, static_cast<uint32_t>(sections[i].keys.size()));
+        ce::put_le32(r + 28, keyIndex);
         for (const auto& kv : sections[i].keys) {
             uint8_t* kr = out.data() + kxScrambledHeaderBytes + kxScrambledSectionBytes * sections.size() +
                           kxScrambledKeyBytes * keyIndex++;
             std::memcpy(kr, kv.first.data(), kv.first.size());
             if (values.size() > 0xFFFFFFF0u) return false;
-            put32(kr + 24, static_cast<uint32_t>(values.size()));
+            ce::put_le32(kr + 24, static_cast<uint32_t>(values.size()));
             values.insert(values.end(), kv.second.begin(), kv.second.end());
             values.push_back(0);
         }
     }
     out.insert(out.end(), values.begin(), values.end());
     if (out.size() > 0x7FFFFFFFu) return false;
-    put32(out.data() + 8, ScrambledConfig::Checksum(out.data(), static_cast<uint32_t>(out.size())));
+    ce::put_le32(out.data() + 8, ScrambledConfig::Checksum(out.data(), static_cast<uint32_t>(out.size())));
     ScrambledConfig::Scramble(out.data(), static_cast<uint32_t>(out.size()));
     return true;
 }

@@ -194,7 +194,7 @@ DbStatus ReadIndexEntry(int32_t indexFile, uint32_t slot, int32_t* offset, int16
   uint8_t* p = nullptr;
   DbStatus st = DbGetSlot(indexFile, slot, &p, true, 0, task);
   if (st < 0) return st;
-  *offset = static_cast<int32_t>(DbGetU32(p));
+  *offset = static_cast<int32_t>(ce::get_le32(p));
   *length = DbGetI16(p + 4);
   return DbReleaseSlot(indexFile, slot, true, task);
 }
@@ -318,7 +318,7 @@ DbStatus DbLoadPageZero(int32_t file, DbTask* task) {
     pz.loaded = false;
     return st;
   }
-  pz.nextSlot = DbGetU32(head + 4);
+  pz.nextSlot = ce::get_le32(head + 4);
   pz.loaded = true;
   if (FileRow(task, file).flags & DB_FILE_COMPRESSED) {
     int32_t indexFile = file + 1;

@@ -181,7 +181,7 @@ DbStatus DbLoadDictionary(DbTask* task, DbDictionary* dict, size_t firstNew,
       row.slotsPerPage = DbGetI16(a + 2);
       row.slotSize = DbGetI16(a + 4);
       row.pageSize = DbGetI16(a + 6);
-      row.flags = DbGetU16(a + 8);
+      row.flags = ce::get_le16(a + 8);
       row.recordType = -1;
       if (query) row.flags |= 0x28;
       if (row.slotsPerPage <= 0 || row.slotSize <= 0 || row.pageSize <= 0 ||
@@ -226,7 +226,7 @@ DbStatus DbLoadDictionary(DbTask* task, DbDictionary* dict, size_t firstNew,
       for (int k = 0; k < 3; ++k) r.dims[k] = DbGetI16(p + 4 + 2 * k);
       r.offset = DbGetI16(p + 14);
       r.record = DbGetI16(p + 16);
-      r.flags = DbGetU16(p + 18);
+      r.flags = ce::get_le16(p + 18);
     }
     for (int i = 0; i < db.setCount; ++i) {
       const uint8_t* p = set.data() + i * 12;

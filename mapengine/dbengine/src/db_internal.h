@@ -3,6 +3,7 @@
 // are built from. Nothing outside src/ includes this.
 #pragma once
 
+#include "ce/bytes.h"
 #include "dbengine/db_file_hooks.h"
 #include "dbengine/db_tables.h"
 #include "dbengine/dbengine.h"
@@ -177,14 +178,5 @@ DbStatus DbReadPage(int32_t method, const uint8_t* packed, int32_t packedLength,
                     uint8_t* page, int32_t pageSize);
 uint32_t DbHashSize(int32_t pages);
 
-// Little-endian helpers.
-inline uint16_t DbGetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline int16_t DbGetI16(const uint8_t* p) { return static_cast<int16_t>(DbGetU16(p)); }
-inline uint32_t DbGetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-inline void DbPutU16(uint8_t* p, uint16_t v) { p[0] = static_cast<uint8_t>(v); p[1] = static_cast<uint8_t>(v >> 8); }
-inline void DbPutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+// Signed view of a little-endian 16-bit field (record and file numbers).
+inline int16_t DbGetI16(const uint8_t* p) { return static_cast<int16_t>(ce::get_le16(p)); }

@@ -84,7 +84,7 @@ DbStatus RecordIndexOf(const SlotRef& ref, DbTask* task, int32_t* index) {
     *index = rt;
     return 0;
   }
-  uint16_t head = DbGetU16(ref.data());
+  uint16_t head = ce::get_le16(ref.data());
   if (head & kDeletedBit) {
     *index = -1;
     return 0;
@@ -202,7 +202,7 @@ DbStatus RecRead(void* buffer, uint32_t size, DbTask* task) {
   st = RecordIndexOf(ref, task, &index);
   if (st < 0) return st;
   if (index < 0) return DbError(DB_DELETED, nullptr, 0, task);
-  if (!task->Db().compacted && DbGetU32(ref.data() + 2) != task->currentRecord) {
+  if (!task->Db().compacted && ce::get_le32(ref.data() + 2) != task->currentRecord) {
     return DB_ERROR(S_INVADDR, task);
   }
   const DbRecordRow& r = task->dict->records[index];
@@ -247,7 +247,7 @@ DbStatus RecordScan(int kind, int32_t type, DbTask* task) {
       if (db.compacted) {
         index = g;
       } else {
-        uint16_t head = DbGetU16(ref.data());
+        uint16_t head = ce::get_le16(ref.data());
         index = (head & kDeletedBit) ? -1 : db.firstRecord + (head & kTypeMask);
       }
     }
@@ -296,11 +296,11 @@ DbStatus SetNavigate(int kind, int32_t set, DbTask* task) {
     int32_t m = MemberRowOf(task, g, index);
     if (m < 0) return DB_ERROR(-19, task);
     const uint8_t* p = ref.data() + task->dict->members[m].pointerOffset;
-    if (DbGetU32(p) != owner) {
+    if (ce::get_le32(p) != owner) {
       task->setMember[g] = 0;
       return DbError(DB_OWNER_MISMATCH, nullptr, 0, task);
     }
-    result = DbGetU32(p + (kind == 2 ? 8 : 4));
+    result = ce::get_le32(p + (kind == 2 ? 8 : 4));
     // Stored links may loop: a chain longer than the owner's count ends.
     if (result != 0 && ++task->setSteps[g] > task->setLimit[g]) return DB_ERROR(S_BADDATA, task);
   } else {
@@ -314,8 +314,8 @@ DbStatus SetNavigate(int kind, int32_t set, DbTask* task) {
     if (st < 0) return st;
     if (index < 0) return DbError(DB_DELETED, nullptr, 0, task);
     const uint8_t* p = ref.data() + task->dict->sets[g].pointerOffset;
-    result = DbGetU32(p + (kind == 0 ? 4 : 8));
-    task->setLimit[g] = DbGetU32(p);
+    result = ce::get_le32(p + (kind == 0 ? 4 : 8));
+    task->setLimit[g] = ce::get_le32(p);
     task->setSteps[g] = 1;
   }
   if (result == 0) return DbError(DB_END_OF_SET, nullptr, 0, task);
@@ -465,7 +465,7 @@ DbStatus d_members(int32_t set, int32_t* count, DbTask* task, int32_t dbn) {
   ExclusiveAccess ex(task);
   SlotRef ref(task, owner);
   if (ref.status() >= 0) {
-    *count = static_cast<int32_t>(DbGetU32(ref.data() + task->dict->sets[g].pointerOffset));
+    *count = static_cast<int32_t>(ce::get_le32(ref.data() + task->dict->sets[g].pointerOffset));
   }
   return DbReturn(task->status, task);
 }

@@ -118,17 +118,17 @@ void BuildDatabaseEntry(const DbDatabase& db, int32_t keyedBefore, uint8_t* e) {
                             db.keyCount,    db.firstKey,    static_cast<int16_t>(keyedBefore),
                             db.pageSize};
   for (size_t i = 0; i < sizeof values / sizeof values[0]; ++i) {
-    DbPutU16(e + 2 * i, static_cast<uint16_t>(values[i]));
+    ce::put_le16(e + 2 * i, static_cast<uint16_t>(values[i]));
   }
   std::memcpy(e + dbentry::kDirectory, db.directory.data(),
               std::min<size_t>(db.directory.size(), dbentry::kDirectoryMax - 1));
   std::memcpy(e + dbentry::kName, db.name.data(),
               std::min<size_t>(db.name.size(), dbentry::kNameMax - 1));
-  DbPutU16(e + dbentry::kVersion, static_cast<uint16_t>(db.version));
-  DbPutU16(e + dbentry::kCompacted, db.compacted ? 1 : 0);
-  DbPutU16(e + dbentry::kHeader1, db.compacted ? 0 : 6);
-  DbPutU16(e + dbentry::kHeader2, db.compacted ? 0 : 6);
-  DbPutU16(e + dbentry::kHeader3, db.compacted ? 4 : 10);
+  ce::put_le16(e + dbentry::kVersion, static_cast<uint16_t>(db.version));
+  ce::put_le16(e + dbentry::kCompacted, db.compacted ? 1 : 0);
+  ce::put_le16(e + dbentry::kHeader1, db.compacted ? 0 : 6);
+  ce::put_le16(e + dbentry::kHeader2, db.compacted ? 0 : 6);
+  ce::put_le16(e + dbentry::kHeader3, db.compacted ? 4 : 10);
 }
 
 template <typename Row>
@@ -385,9 +385,9 @@ DbStatus d_internals(DbTask* task, int32_t topic, int32_t element, int32_t index
           uint8_t e[12] = {};
           if (open) {
             const DbCurrency& c = task->cur[task->currentDb];
-            DbPutU32(e, c.systemRecord);
-            DbPutU32(e + 4, task->currentRecord);
-            DbPutU32(e + 8, static_cast<uint32_t>(c.savedValue));
+            ce::put_le32(e, c.systemRecord);
+            ce::put_le32(e + 4, task->currentRecord);
+            ce::put_le32(e + 8, static_cast<uint32_t>(c.savedValue));
           }
           st = CopyOut(buffer, size, e, sizeof e);
           break;
@@ -400,8 +400,8 @@ DbStatus d_internals(DbTask* task, int32_t topic, int32_t element, int32_t index
             break;
           }
           uint8_t e[8];
-          DbPutU32(e, static_cast<uint32_t>(task->cur[index].scanType));
-          DbPutU32(e + 4, task->cur[index].scanAddress);
+          ce::put_le32(e, static_cast<uint32_t>(task->cur[index].scanType));
+          ce::put_le32(e + 4, task->cur[index].scanAddress);
           st = CopyOut(buffer, size, e, sizeof e);
           break;
         }
@@ -425,10 +425,10 @@ DbStatus d_internals(DbTask* task, int32_t topic, int32_t element, int32_t index
       break;
     case 1: {
       uint8_t e[16];
-      DbPutU32(e, static_cast<uint32_t>(task->errCode));
-      DbPutU32(e + 4, static_cast<uint32_t>(task->errInternal));
-      DbPutU32(e + 8, static_cast<uint32_t>(task->errErrno));
-      DbPutU32(e + 12, static_cast<uint32_t>(task->errLine));
+      ce::put_le32(e, static_cast<uint32_t>(task->errCode));
+      ce::put_le32(e + 4, static_cast<uint32_t>(task->errInternal));
+      ce::put_le32(e + 8, static_cast<uint32_t>(task->errErrno));
+      ce::put_le32(e + 12, static_cast<uint32_t>(task->errLine));
       st = CopyOut(buffer, size, e, sizeof e);
       break;
     }
@@ -461,7 +461,7 @@ DbStatus d_internals(DbTask* task, int32_t topic, int32_t element, int32_t index
         break;
       }
       uint8_t e[12] = {};
-      DbPutU32(e + 4, DbNextSlot(index, task));
+      ce::put_le32(e + 4, DbNextSlot(index, task));
       st = task->status < 0 ? task->status : CopyOut(buffer, size, e, std::min(12, size));
       break;
     }

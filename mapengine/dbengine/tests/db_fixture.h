@@ -3,6 +3,7 @@
 // file holds no live record. Options damage or compress one part of it.
 #pragma once
 
+#include "ce/bytes.h"
 #include "dbengine/dbengine.h"
 #include "dbwriter/db_writer.h"
 
@@ -118,7 +119,7 @@ inline Written WritePlaces(const std::string& dir, const std::string& name,
     dbw::PutRecordHeader(s, 1, DbEncodeAddress(0, slot));
     auto t = Text(n, 16);
     std::copy(t.begin(), t.end(), s + kCountryNameOff);
-    dbw::PutU32(s + kCountryCodeOff, code);
+    ce::put_le32(s + kCountryCodeOff, code);
     dbw::PutMemberPointer(s, kCountryMemberOff, DbEncodeAddress(0, sys), prev, next);
   };
   country(alba, "Alba", 7, 0, brinAddr);
@@ -135,7 +136,7 @@ inline Written WritePlaces(const std::string& dir, const std::string& name,
     dbw::PutRecordHeader(s, 2, stored);
     auto t = Text(cities[i].name, 20);
     std::copy(t.begin(), t.end(), s + kCityNameOff);
-    dbw::PutU32(s + kCityPopOff, cities[i].population);
+    ce::put_le32(s + kCityPopOff, cities[i].population);
     uint32_t owner = slot == o.wrongOwnerCity ? brinAddr : albaAddr;
     dbw::PutMemberPointer(s, kCityMemberOff, owner, i ? addrs[i - 1] : 0,
                           i + 1 < addrs.size() ? addrs[i + 1] : (o.cyclicCities ? addrs[0] : 0));

@@ -139,13 +139,13 @@ TEST_F(DbCache, SlotsLieAtTheirPageOffsetsAndHeldRowsAreNeverVictims) {
   ASSERT_EQ(DbGetSlot(file, 1, &s1, true, 0, task_), 0);
   ASSERT_EQ(DbGetSlot(file, 4, &s4, true, 0, task_), 0);
   EXPECT_EQ(s4 - s1, 3 * 48);
-  EXPECT_EQ(DbGetU32(s1 + 2), DbEncodeAddress(1, 1));
+  EXPECT_EQ(ce::get_le32(s1 + 2), DbEncodeAddress(1, 1));
   // Hold one slot on each of five pages: the cache has five rows.
   std::vector<uint32_t> held = {1, 5, 9, 13, 17};
   for (size_t i = 1; i < held.size(); ++i) {
     uint8_t* p = nullptr;
     ASSERT_EQ(DbGetSlot(file, held[i], &p, true, 0, task_), 0);
-    EXPECT_EQ(DbGetU32(p + 2), DbEncodeAddress(1, held[i]));
+    EXPECT_EQ(ce::get_le32(p + 2), DbEncodeAddress(1, held[i]));
   }
   uint8_t* p = nullptr;
   EXPECT_EQ(DbGetSlot(file, 21, &p, false, 0, task_), -902);
@@ -154,7 +154,7 @@ TEST_F(DbCache, SlotsLieAtTheirPageOffsetsAndHeldRowsAreNeverVictims) {
   EXPECT_EQ(DbReleaseSlot(file, 1, true, task_), 0);
   EXPECT_EQ(DbReleaseSlot(file, 4, true, task_), 0);
   EXPECT_EQ(DbGetSlot(file, 21, &p, false, 0, task_), 0);
-  EXPECT_EQ(DbGetU32(p + 2), DbEncodeAddress(1, 21));
+  EXPECT_EQ(ce::get_le32(p + 2), DbEncodeAddress(1, 21));
   EXPECT_EQ(DbReleaseSlot(file, 5, true, task_), 0);
   EXPECT_EQ(DbReleaseSlot(file, 5, true, task_), -901);  // hold below zero: -9017
   EXPECT_EQ(DbLeave(task_), -901);

@@ -63,9 +63,9 @@ TEST_F(DbEngine, OpensWrittenDatabaseAndExposesDictionary) {
   EXPECT_EQ(city.fieldCount, 3);
   uint8_t entry[dbentry::kSize];
   EXPECT_EQ(d_internals(task_, 9, 0, 0, entry, sizeof entry), 0);
-  EXPECT_EQ(DbGetU16(entry + dbentry::kFileCount), 4);
-  EXPECT_EQ(DbGetU16(entry + dbentry::kRecordCount), 4);
-  EXPECT_EQ(DbGetU16(entry + dbentry::kVersion), 301);
+  EXPECT_EQ(ce::get_le16(entry + dbentry::kFileCount), 4);
+  EXPECT_EQ(ce::get_le16(entry + dbentry::kRecordCount), 4);
+  EXPECT_EQ(ce::get_le16(entry + dbentry::kVersion), 301);
   EXPECT_STREQ(reinterpret_cast<char*>(entry + dbentry::kName), "places");
   EXPECT_EQ(d_internals(task_, 3, 0, 99, &city, sizeof city), -50);
   EXPECT_EQ(d_internals(task_, 0, 20, 0, nullptr, 2), -49);
@@ -188,7 +188,7 @@ TEST_F(DbEngine, FieldReadsAreBoundedAndCompoundKeysComposed) {
   EXPECT_EQ(d_crread(kCityKey, key, 24, task_, 0), 0);
   EXPECT_EQ(std::memcmp(key, "City0", 5), 0);
   EXPECT_EQ(key[5], 0);
-  EXPECT_EQ(DbGetU32(key + 20), 1000u);
+  EXPECT_EQ(ce::get_le32(key + 20), 1000u);
   EXPECT_EQ(key[24], 0xAA);
   // A small buffer gets the head of the field and nothing past it.
   uint8_t small[4];
@@ -202,7 +202,7 @@ TEST_F(DbEngine, FieldReadsAreBoundedAndCompoundKeysComposed) {
   EXPECT_EQ(data[10], 0xAA);
   EXPECT_EQ(std::memcmp(guard, "\x55\x55\x55\x55", 4), 0);
   EXPECT_EQ(d_recread(data, sizeof data, task_, 0), 0);
-  EXPECT_EQ(DbGetU32(data + kCityPopOff - 6), 1000u);
+  EXPECT_EQ(ce::get_le32(data + kCityPopOff - 6), 1000u);
 
   struct Case {
     const char* legend;
@@ -575,7 +575,7 @@ TEST_F(DbEngine, CompactedDatabaseTakesTypesFromFiles) {
   dbw::SlotFile a(4, 8, 128), b(4, 8, 128);
   for (uint32_t i = 0; i < 5; ++i) {
     dbw::Bytes v(8, 0);
-    dbw::PutU32(v.data(), 100 + i);
+    ce::put_le32(v.data(), 100 + i);
     a.Add(v);
   }
   ASSERT_TRUE(dbw::WriteFile(dir_ + "c.d01", a.Image()));
@@ -585,7 +585,7 @@ TEST_F(DbEngine, CompactedDatabaseTakesTypesFromFiles) {
   for (DbStatus s = d_recfrst(10000, task_, 0); s == 0; s = d_recnext(task_, 0)) {
     uint8_t v[4];
     EXPECT_EQ(d_crread(0, v, 4, task_, 0), 0);
-    values.push_back(DbGetU32(v));
+    values.push_back(ce::get_le32(v));
   }
   EXPECT_EQ(values, (std::vector<uint32_t>{100, 101, 102, 103, 104}));
   uint8_t rec[8];

@@ -71,23 +71,23 @@ Bytes PackCode::TableFile() const {
   }
   starts.push_back(static_cast<int16_t>(text.size()));
   Bytes out;
-  AppendU32(&out, 0);
-  AppendU32(&out, static_cast<uint32_t>(S));
-  AppendU32(&out, static_cast<uint32_t>(shortLengths.size()));
-  AppendU32(&out, 0);  // K: long searches for value 254 start at class 0
-  AppendU32(&out, static_cast<uint32_t>(text.size()));
-  AppendU32(&out, static_cast<uint32_t>(b_));
-  AppendU32(&out, static_cast<uint32_t>(n_));
+  ce::append_le32(out, 0);
+  ce::append_le32(out, static_cast<uint32_t>(S));
+  ce::append_le32(out, static_cast<uint32_t>(shortLengths.size()));
+  ce::append_le32(out, 0);  // K: long searches for value 254 start at class 0
+  ce::append_le32(out, static_cast<uint32_t>(text.size()));
+  ce::append_le32(out, static_cast<uint32_t>(b_));
+  ce::append_le32(out, static_cast<uint32_t>(n_));
   out.insert(out.end(), first, first + 256);
   out.insert(out.end(), shortLengths.begin(), shortLengths.end());
-  for (uint32_t l : limits) AppendU32(&out, l);
-  for (int16_t o : offsets) AppendU16(&out, static_cast<uint16_t>(o));
+  for (uint32_t l : limits) ce::append_le32(out, l);
+  for (int16_t o : offsets) ce::append_le16(out, static_cast<uint16_t>(o));
   std::vector<int16_t> symbols(static_cast<size_t>(S), 0);
   for (size_t i = 0; i < sorted_.size() && i < symbols.size(); ++i) {
     symbols[i] = static_cast<int16_t>(sorted_[i].first);
   }
-  for (int16_t s : symbols) AppendU16(&out, static_cast<uint16_t>(s));
-  for (int16_t s : starts) AppendU16(&out, static_cast<uint16_t>(s));
+  for (int16_t s : symbols) ce::append_le16(out, static_cast<uint16_t>(s));
+  for (int16_t s : starts) ce::append_le16(out, static_cast<uint16_t>(s));
   out.insert(out.end(), text.begin(), text.end());
   return out;
 }
@@ -117,7 +117,7 @@ Bytes PagedIndexFile(const std::vector<std::pair<int32_t, std::vector<uint8_t>>>
   size_t value = records16 ? 12 : 8;
   Bytes out;
   for (const auto& [key, bytes] : records) {
-    AppendU32(&out, static_cast<uint32_t>(key));
+    ce::append_le32(out, static_cast<uint32_t>(key));
     Bytes v(value, 0);
     std::copy_n(bytes.begin(), std::min(bytes.size(), value), v.begin());
     out.insert(out.end(), v.begin(), v.end());
@@ -127,18 +127,18 @@ Bytes PagedIndexFile(const std::vector<std::pair<int32_t, std::vector<uint8_t>>>
 
 Bytes BlockKeyIndexRegion(const std::vector<KeyIndexEntry>& entries, int64_t declaredValues) {
   Bytes out;
-  AppendU32(&out, static_cast<uint32_t>(entries.size()));
+  ce::append_le32(out, static_cast<uint32_t>(entries.size()));
   std::vector<uint16_t> values;
   for (const KeyIndexEntry& e : entries) {
-    AppendU32(&out, static_cast<uint32_t>(e.key1));
-    AppendU32(&out, static_cast<uint32_t>(e.key2));
-    AppendU16(&out, static_cast<uint16_t>(values.size()));
-    AppendU16(&out, static_cast<uint16_t>(e.values.size()));
+    ce::append_le32(out, static_cast<uint32_t>(e.key1));
+    ce::append_le32(out, static_cast<uint32_t>(e.key2));
+    ce::append_le16(out, static_cast<uint16_t>(values.size()));
+    ce::append_le16(out, static_cast<uint16_t>(e.values.size()));
     values.insert(values.end(), e.values.begin(), e.values.end());
   }
-  AppendU32(&out, static_cast<uint32_t>(declaredValues >= 0 ? declaredValues
+  ce::append_le32(out, static_cast<uint32_t>(declaredValues >= 0 ? declaredValues
                                                             : static_cast<int64_t>(values.size())));
-  for (uint16_t v : values) AppendU16(&out, v);
+  for (uint16_t v : values) ce::append_le16(out, v);
   return out;
 }
 

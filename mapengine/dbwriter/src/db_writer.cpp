@@ -8,21 +8,6 @@
 
 namespace dbw {
 
-void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void AppendU16(Bytes* out, uint16_t v) {
-  out->push_back(static_cast<uint8_t>(v));
-  out->push_back(static_cast<uint8_t>(v >> 8));
-}
-void AppendU32(Bytes* out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 int FileEntrySize(const std::string& v) {
   if (v == "V3.00" || v == "V3.10") return 60;
   if (v == "V3.01" || v == "V3.11") return 72;
@@ -39,14 +24,14 @@ Bytes EncodeDictionary(const Dictionary& d) {
   Bytes out(d.version.begin(), d.version.end());
   out.resize(5, ' ');
   out.push_back(0x1A);
-  AppendU16(&out, static_cast<uint16_t>(d.pageSize));
-  AppendU16(&out, static_cast<uint16_t>(d.files.size()));
-  AppendU16(&out, static_cast<uint16_t>(d.records.size()));
-  AppendU16(&out, static_cast<uint16_t>(d.fields.size()));
-  AppendU16(&out, static_cast<uint16_t>(d.sets.size()));
-  AppendU16(&out, static_cast<uint16_t>(d.members.size()));
-  AppendU16(&out, static_cast<uint16_t>(d.sorts.size()));
-  AppendU16(&out, static_cast<uint16_t>(d.keys.size()));
+  ce::append_le16(out, static_cast<uint16_t>(d.pageSize));
+  ce::append_le16(out, static_cast<uint16_t>(d.files.size()));
+  ce::append_le16(out, static_cast<uint16_t>(d.records.size()));
+  ce::append_le16(out, static_cast<uint16_t>(d.fields.size()));
+  ce::append_le16(out, static_cast<uint16_t>(d.sets.size()));
+  ce::append_le16(out, static_cast<uint16_t>(d.members.size()));
+  ce::append_le16(out, static_cast<uint16_t>(d.sorts.size()));
+  ce::append_le16(out, static_cast<uint16_t>(d.keys.size()));
   int e = FileEntrySize(d.version);
   if (e == 0) e = 72;
   int attr = AttributeOffset(e);
@@ -56,44 +41,44 @@ Bytes EncodeDictionary(const Dictionary& d) {
     uint8_t* a = entry.data() + attr;
     a[0] = static_cast<uint8_t>(f.status);
     a[1] = static_cast<uint8_t>(f.type);
-    PutU16(a + 2, static_cast<uint16_t>(f.slotsPerPage));
-    PutU16(a + 4, static_cast<uint16_t>(f.slotSize));
-    PutU16(a + 6, static_cast<uint16_t>(f.pageSize));
-    PutU16(a + 8, f.flags);
+    ce::put_le16(a + 2, static_cast<uint16_t>(f.slotsPerPage));
+    ce::put_le16(a + 4, static_cast<uint16_t>(f.slotSize));
+    ce::put_le16(a + 6, static_cast<uint16_t>(f.pageSize));
+    ce::put_le16(a + 8, f.flags);
     out.insert(out.end(), entry.begin(), entry.end());
   }
   for (const RecordEntry& r : d.records) {
     for (int16_t v : {r.file, r.length, r.dataOffset, r.firstField, r.fieldCount, r.flags}) {
-      AppendU16(&out, static_cast<uint16_t>(v));
+      ce::append_le16(out, static_cast<uint16_t>(v));
     }
   }
   for (const FieldEntry& f : d.fields) {
     out.push_back(static_cast<uint8_t>(f.keyType));
     out.push_back(static_cast<uint8_t>(f.fieldType));
-    AppendU16(&out, static_cast<uint16_t>(f.length));
-    for (int16_t v : f.dims) AppendU16(&out, static_cast<uint16_t>(v));
-    AppendU32(&out, 0);  // not kept by the reader
-    AppendU16(&out, static_cast<uint16_t>(f.offset));
-    AppendU16(&out, static_cast<uint16_t>(f.record));
-    AppendU16(&out, f.flags);
+    ce::append_le16(out, static_cast<uint16_t>(f.length));
+    for (int16_t v : f.dims) ce::append_le16(out, static_cast<uint16_t>(v));
+    ce::append_le32(out, 0);  // not kept by the reader
+    ce::append_le16(out, static_cast<uint16_t>(f.offset));
+    ce::append_le16(out, static_cast<uint16_t>(f.record));
+    ce::append_le16(out, f.flags);
   }
   for (const SetEntry& s : d.sets) {
     for (int16_t v : {s.order, s.owner, s.pointerOffset, s.firstMember, s.memberCount, s.flags}) {
-      AppendU16(&out, static_cast<uint16_t>(v));
+      ce::append_le16(out, static_cast<uint16_t>(v));
     }
   }
   for (const MemberEntry& m : d.members) {
     for (int16_t v : {m.record, m.pointerOffset, m.firstSort, m.sortCount}) {
-      AppendU16(&out, static_cast<uint16_t>(v));
+      ce::append_le16(out, static_cast<uint16_t>(v));
     }
   }
   for (const SortEntry& s : d.sorts) {
-    AppendU16(&out, static_cast<uint16_t>(s.field));
-    AppendU16(&out, static_cast<uint16_t>(s.set));
+    ce::append_le16(out, static_cast<uint16_t>(s.field));
+    ce::append_le16(out, static_cast<uint16_t>(s.set));
   }
   for (const KeyEntry& k : d.keys) {
     for (int16_t v : {k.keyField, k.field, k.offset, k.unused}) {
-      AppendU16(&out, static_cast<uint16_t>(v));
+      ce::append_le16(out, static_cast<uint16_t>(v));
     }
   }
   size_t lines = d.records.size() + d.fields.size() + d.sets.size();
@@ -128,7 +113,7 @@ uint32_t SlotFile::PageCount() const {
 Bytes SlotFile::Image() const {
   uint32_t pages = PageCount();
   Bytes out(static_cast<size_t>(pageSize_) * (pages + 1), 0);
-  PutU32(out.data() + 4, NextSlot());
+  ce::put_le32(out.data() + 4, NextSlot());
   for (uint32_t s = 1; s <= count_; ++s) {
     uint32_t page = (s - 1) / slotsPerPage_ + 1;
     size_t at = static_cast<size_t>(page) * pageSize_ + 4 +
@@ -139,20 +124,20 @@ Bytes SlotFile::Image() const {
 }
 
 void PutRecordHeader(uint8_t* slot, uint16_t type, uint32_t address) {
-  PutU16(slot, type);
-  PutU32(slot + 2, address);
+  ce::put_le16(slot, type);
+  ce::put_le32(slot + 2, address);
 }
 
 void PutSetPointer(uint8_t* slot, int offset, uint32_t count, uint32_t first, uint32_t last) {
-  PutU32(slot + offset, count);
-  PutU32(slot + offset + 4, first);
-  PutU32(slot + offset + 8, last);
+  ce::put_le32(slot + offset, count);
+  ce::put_le32(slot + offset + 4, first);
+  ce::put_le32(slot + offset + 8, last);
 }
 
 void PutMemberPointer(uint8_t* slot, int offset, uint32_t owner, uint32_t prev, uint32_t next) {
-  PutU32(slot + offset, owner);
-  PutU32(slot + offset + 4, prev);
-  PutU32(slot + offset + 8, next);
+  ce::put_le32(slot + offset, owner);
+  ce::put_le32(slot + offset + 4, prev);
+  ce::put_le32(slot + offset + 8, next);
 }
 
 CompressedFile Compress(const SlotFile& file, const CompressOptions& o) {
@@ -181,8 +166,8 @@ CompressedFile Compress(const SlotFile& file, const CompressOptions& o) {
       stored.resize(len);
     }
     out.data.insert(out.data.end(), stored.begin(), stored.end());
-    PutU32(entry.data(), static_cast<uint32_t>(offset));
-    PutU16(entry.data() + 4, static_cast<uint16_t>(stored.size()));
+    ce::put_le32(entry.data(), static_cast<uint32_t>(offset));
+    ce::put_le16(entry.data() + 4, static_cast<uint16_t>(stored.size()));
     index.Add(entry);
   }
   out.index = index.Image();

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "ce/bytes.h"
+
 namespace {
 kxNameTextAllocator g_alloc{[](uint32_t n) { return std::malloc(n); }, [](void* p) { std::free(p); }};
 }
@@ -36,8 +38,7 @@ void kxCInlineNameDecoder::Step(const uint8_t* rec, uint32_t size, uint32_t& pos
     nameId_ = static_cast<int32_t>((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 8) | b[2]);
     pos += 3;
   } else {
-    nameId_ = static_cast<int32_t>(uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) |
-                                   (uint32_t(b[3]) << 24));
+    nameId_ = static_cast<int32_t>(ce::get_le32(b));
     pos += 4;
     const uint32_t rest = size - pos;
     if (rest > 0) {

@@ -11,28 +11,22 @@
 #include <functional>
 #include <sstream>
 
+#include "ce/bytes.h"
 #include "ce/files.h"
 
 namespace kxtest {
 
-void PutLE16(Bytes& b, uint16_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-void PutLE32(Bytes& b, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void PutLE64(Bytes& b, uint64_t v) {
-    for (int i = 0; i < 8; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
+void PutLE16(Bytes& b, uint16_t v) { ce::append_le16(b, v); }
+void PutLE32(Bytes& b, uint32_t v) { ce::append_le32(b, v); }
+void PutLE64(Bytes& b, uint64_t v) { ce::append_le64(b, v); }
 void PutDouble(Bytes& b, double v) {
     uint64_t u;
     std::memcpy(&u, &v, 8);
-    PutLE64(b, u);
+    ce::append_le64(b, u);
 }
 void SetLE32(Bytes& b, size_t at, uint32_t v) {
     if (b.size() < at + 4) b.resize(at + 4);
-    for (int i = 0; i < 4; ++i) b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+    ce::put_le32(b.data() + at, v);
 }
 
 Bytes BuildMapImage(const std::vector<ImageMember>& members, uint16_t check) {

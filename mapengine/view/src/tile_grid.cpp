@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ce/bytes.h"
 #include "kx/pool.h"
 
 namespace {
@@ -32,7 +33,7 @@ int kxCTileRecord::Open() {
     file->Close();
     return 0;
   }
-  length_ = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+  length_ = ce::get_le32(b);
   position_ = 0;
   open_ = true;
   return 1;

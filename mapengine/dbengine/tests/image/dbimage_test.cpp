@@ -3,6 +3,7 @@
 #include "dbengine/db_file_hooks.h"
 #include "blocks/engineblockfile.h"
 #include "blocks/pagedindex.h"
+#include "ce/bytes.h"
 #include "dbwriter/block_writers.h"
 
 #include "kx/enginefile.h"
@@ -82,8 +83,8 @@ TEST(DbImage, PagedIndexReadsFromAnImageMember) {
   std::vector<std::pair<int32_t, std::vector<uint8_t>>> recs;
   for (int32_t k = 0; k < 3000; ++k) {
     std::vector<uint8_t> v(12, 0);
-    dbw::PutU32(v.data(), static_cast<uint32_t>(k * 3));
-    dbw::PutU32(v.data() + 4, 1);
+    ce::put_le32(v.data(), static_cast<uint32_t>(k * 3));
+    ce::put_le32(v.data() + 4, 1);
     recs.push_back({k, v});
   }
   root.Write("\\SDMMC\\Maps\\Keys.imi",
@@ -95,7 +96,7 @@ TEST(DbImage, PagedIndexReadsFromAnImageMember) {
   EXPECT_EQ(index->PageCount(), 2);
   uint8_t out[12];
   ASSERT_TRUE(index->Find(2500, out));
-  EXPECT_EQ(out[0] | (out[1] << 8), 7500);
+  EXPECT_EQ(ce::get_le16(out), 7500);
   index->Destroy();
   ImageMount::Shutdown();
   kxCPathTable::Clear();

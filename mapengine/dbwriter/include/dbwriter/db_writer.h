@@ -9,14 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "ce/bytes.h"
+
 namespace dbw {
 
 using Bytes = std::vector<uint8_t>;
-
-void PutU16(uint8_t* p, uint16_t v);
-void PutU32(uint8_t* p, uint32_t v);
-void AppendU16(Bytes* out, uint16_t v);
-void AppendU32(Bytes* out, uint32_t v);
 
 struct FileEntry {
   std::string name;          // relative to the dictionary's folder

@@ -40,6 +40,8 @@
 #include <mutex>
 #include <string>
 
+#include "ce/bytes.h"
+
 uint32_t ovnDebugZoneMask = 0xFFFFFFFFu;
 
 namespace {
@@ -83,37 +85,26 @@ struct Entry {
 static_assert(sizeof(Entry) == OVN_ERRORLOG_ENTRY_SIZE);
 static_assert(offsetof(Entry, message) == 52);
 
-void put32(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-uint32_t get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
 void encode(const IndexHeader& h, uint8_t* b) {
   std::memset(b, 0, OVN_ERRORLOG_INDEX_SIZE);
-  put32(b, h.magic);
+  ce::put_le32(b, h.magic);
   std::memcpy(b + 4, h.path, kPathField);
-  put32(b + 132, static_cast<uint32_t>(h.count));
-  put32(b + 136, static_cast<uint32_t>(h.first));
-  put32(b + 140, static_cast<uint32_t>(h.last));
-  put32(b + 144, h.serial);
-  put32(b + 148, h.checksum);
+  ce::put_le32(b + 132, static_cast<uint32_t>(h.count));
+  ce::put_le32(b + 136, static_cast<uint32_t>(h.first));
+  ce::put_le32(b + 140, static_cast<uint32_t>(h.last));
+  ce::put_le32(b + 144, h.serial);
+  ce::put_le32(b + 148, h.checksum);
   std::memcpy(b + 152, h.reserved, sizeof h.reserved);
 }
 
 void decode(const uint8_t* b, IndexHeader& h) {
-  h.magic = get32(b);
+  h.magic = ce::get_le32(b);
   std::memcpy(h.path, b + 4, kPathField);
-  h.count = static_cast<int32_t>(get32(b + 132));
-  h.first = static_cast<int32_t>(get32(b + 136));
-  h.last = static_cast<int32_t>(get32(b + 140));
-  h.serial = get32(b + 144);
-  h.checksum = get32(b + 148);
+  h.count = static_cast<int32_t>(ce::get_le32(b + 132));
+  h.first = static_cast<int32_t>(ce::get_le32(b + 136));
+  h.last = static_cast<int32_t>(ce::get_le32(b + 140));
+  h.serial = ce::get_le32(b + 144);
+  h.checksum = ce::get_le32(b + 148);
   std::memcpy(h.reserved, b + 152, sizeof h.reserved);
 }
 
@@ -125,16 +116,16 @@ uint32_t index_checksum(const IndexHeader& h) {
 void encode(const Entry& e, uint8_t* b) {
   std::memset(b, 0, OVN_ERRORLOG_ENTRY_SIZE);
   std::memcpy(b, e.name, kNameField);
-  put32(b + 32, static_cast<uint32_t>(e.line));
-  put32(b + 36, static_cast<uint32_t>(e.sequence));
-  put32(b + 40, e.magic);
-  put32(b + 44, e.serial);
-  put32(b + 48, e.checksum);
+  ce::put_le32(b + 32, static_cast<uint32_t>(e.line));
+  ce::put_le32(b + 36, static_cast<uint32_t>(e.sequence));
+  ce::put_le32(b + 40, e.magic);
+  ce::put_le32(b + 44, e.serial);
+  ce::put_le32(b + 48, e.checksum);
   std::memcpy(b + 52, e.message, kMessageField);
 }
 
 bool entry_valid(const uint8_t* b) {
-  return get32(b + 32) + get32(b + 36) + get32(b + 40) + get32(b + 44) == get32(b + 48);
+  return ce::get_le32(b + 32) + ce::get_le32(b + 36) + ce::get_le32(b + 40) + ce::get_le32(b + 44) == ce::get_le32(b + 48);
 }
 
 // Process state.

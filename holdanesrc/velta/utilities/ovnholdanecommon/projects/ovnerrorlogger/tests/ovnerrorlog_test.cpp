@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "ovnerrorlog.h"
 
 namespace fs = std::filesystem;
@@ -19,39 +20,31 @@ using Bytes = std::vector<uint8_t>;
 
 namespace {
 
-void put32(Bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t get32(const Bytes& b, size_t at) {
-  uint32_t v = 0;
-  for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(b[at + i]) << (8 * i);
-  return v;
-}
 void put_text(Bytes& b, size_t at, const std::string& s) {
   for (size_t i = 0; i < s.size(); ++i) b[at + i] = static_cast<uint8_t>(s[i]);
 }
 
 Bytes make_index(const std::string& path, int32_t count, uint32_t serial, bool good_checksum = true) {
   Bytes b(216, 0);
-  put32(b, 0, 0x5555CCCCu);
+  ce::put_le32(b.data(), 0x5555CCCCu);
   put_text(b, 4, path);
-  put32(b, 132, static_cast<uint32_t>(count));
-  put32(b, 136, 0);
-  put32(b, 140, static_cast<uint32_t>(count));
-  put32(b, 144, serial);
+  ce::put_le32(b.data() + 132, static_cast<uint32_t>(count));
+  ce::put_le32(b.data() + 136, 0);
+  ce::put_le32(b.data() + 140, static_cast<uint32_t>(count));
+  ce::put_le32(b.data() + 144, serial);
   uint32_t sum = 0x5555CCCCu + 2 * static_cast<uint32_t>(count) + serial;
-  put32(b, 148, good_checksum ? sum : sum + 1);
+  ce::put_le32(b.data() + 148, good_checksum ? sum : sum + 1);
   return b;
 }
 
 Bytes make_entry(const std::string& name, int32_t line, int32_t seq, uint32_t serial, const std::string& msg) {
   Bytes b(128, 0);
   put_text(b, 0, name);
-  put32(b, 32, static_cast<uint32_t>(line));
-  put32(b, 36, static_cast<uint32_t>(seq));
-  put32(b, 40, 0x32323232u);
-  put32(b, 44, serial);
-  put32(b, 48, static_cast<uint32_t>(line) + static_cast<uint32_t>(seq) + 0x32323232u + serial);
+  ce::put_le32(b.data() + 32, static_cast<uint32_t>(line));
+  ce::put_le32(b.data() + 36, static_cast<uint32_t>(seq));
+  ce::put_le32(b.data() + 40, 0x32323232u);
+  ce::put_le32(b.data() + 44, serial);
+  ce::put_le32(b.data() + 48, static_cast<uint32_t>(line) + static_cast<uint32_t>(seq) + 0x32323232u + serial);
   put_text(b, 52, msg);
   return b;
 }
@@ -100,7 +93,7 @@ TEST_F(ErrorLog, FreshStartAndFirstPostWriteTheFilesByteForByte) {
   ASSERT_EQ(ovnErrorLogPost("D:\\build\\engine\\ovnmanager.cpp", 10, "manager failed"), 0);
   EXPECT_EQ(read(user("kxErrorIndex.001")), make_index(kLogPath, 1, 0x10001001u));
   EXPECT_EQ(read(user("kxErrorlog1.dat")), make_entry("ovnmanager.cpp", 10, 1, 0x10001000u, "manager failed"));
-  EXPECT_EQ(get32(read(user("kxErrorlog1.dat")), 48), 10u + 1u + 0x32323232u + 0x10001000u);
+  EXPECT_EQ(ce::get_le32(read(user("kxErrorlog1.dat")).data() + 48), 10u + 1u + 0x32323232u + 0x10001000u);
 
   ASSERT_EQ(ovnErrorLogPost("a.cpp", 11, "second"), 0);
   EXPECT_EQ(entry_at(user("kxErrorlog1.dat"), 1), make_entry("a.cpp", 11, 2, 0x10001001u, "second"));
@@ -126,11 +119,11 @@ TEST_F(ErrorLog, ThousandthPostFillsEntry999AndTheNextWraps) {
   ce::debug_port_enable(false);
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(ovnErrorLogPost("f.cpp", i, "m"), 0);
   EXPECT_EQ(ovnErrorLogQuery(), 1000);
-  EXPECT_EQ(get32(entry_at(user("kxErrorlog1.dat"), 999), 32), 999u);
+  EXPECT_EQ(ce::get_le32(entry_at(user("kxErrorlog1.dat"), 999).data() + 32), 999u);
   ASSERT_EQ(ovnErrorLogPost("f.cpp", 1000, "m"), 0);
   ce::debug_port_enable(true);
   EXPECT_EQ(ovnErrorLogQuery(), 1);
-  EXPECT_EQ(get32(entry_at(user("kxErrorlog1.dat"), 0), 32), 1000u);
+  EXPECT_EQ(ce::get_le32(entry_at(user("kxErrorlog1.dat"), 0).data() + 32), 1000u);
 }
 
 TEST_F(ErrorLog, LimitOfZeroOrLessKeepsAThousand) {
@@ -206,7 +199,7 @@ TEST_F(ErrorLog, ReadChecksItsRange) {
     Bytes buf(5 * 128, 0xEE);
     EXPECT_EQ(ovnErrorLogRead(c.first, c.count, buf.data()), c.expected);
     if (c.expected == 0) {
-      EXPECT_EQ(get32(buf, 32), static_cast<uint32_t>(100 + c.first));
+      EXPECT_EQ(ce::get_le32(buf.data() + 32), static_cast<uint32_t>(100 + c.first));
     }
   }
 }

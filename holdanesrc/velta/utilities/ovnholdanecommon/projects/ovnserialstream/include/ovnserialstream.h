@@ -13,6 +13,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "ce/bytes.h"
+
 class ovnCSerialStream {
  public:
   // Owned buffer of `capacity` zero bytes (no buffer when 0).
@@ -86,15 +88,33 @@ class ovnCSerialStream {
         std::conditional_t<sizeof(T) == 8, int64_t, int32_t>, T>>;
     U raw;
     std::memcpy(&raw, &value, sizeof(T));
-    for (size_t i = 0; i < sizeof(T); ++i) out[i] = static_cast<uint8_t>(raw >> (8 * i));
+    if constexpr (sizeof(T) == 1) {
+      out[0] = static_cast<uint8_t>(raw);
+    } else if constexpr (sizeof(T) == 2) {
+      ce::put_le16(out, raw);
+    } else if constexpr (sizeof(T) == 4) {
+      ce::put_le32(out, raw);
+    } else {
+      static_assert(sizeof(T) == 8);
+      ce::put_le64(out, raw);
+    }
   }
   template <typename T>
   static T Decode(const uint8_t* in) {
     using U = std::make_unsigned_t<std::conditional_t<
         std::is_floating_point_v<T>,
         std::conditional_t<sizeof(T) == 8, int64_t, int32_t>, T>>;
-    U raw = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) raw |= static_cast<U>(static_cast<U>(in[i]) << (8 * i));
+    U raw;
+    if constexpr (sizeof(T) == 1) {
+      raw = in[0];
+    } else if constexpr (sizeof(T) == 2) {
+      raw = ce::get_le16(in);
+    } else if constexpr (sizeof(T) == 4) {
+      raw = ce::get_le32(in);
+    } else {
+      static_assert(sizeof(T) == 8);
+      raw = ce::get_le64(in);
+    }
     T value;
     std::memcpy(&value, &raw, sizeof(T));
     return value;
