@@ -2,8 +2,13 @@
 // limit, the sinks' veto), cached owners, the table write, unique-key
 // conflicts resolved against the stored rival, and deletes with their
 // cascade over the references whose owner side is the record's table.
+#include <ce/kernel.h>
+
+#include <cstdint>
+
 #include "ovnquery.h"
 #include "ovnrecord.h"
+#include "ovnudsapi.h"
 #include "ovnudsstatus.h"
 
 namespace {
@@ -166,9 +171,18 @@ int32_t ovnCUDSRecord::FindRivalRecord(ovnCUDSRecord** rival) {
 
 int32_t ovnCUDSRecord::Delete() {
   ovnCUDSRecordPtr self(this);
+  // The trace carries the low 32 bits of the address, as its format says.
+  const uint32_t self32 = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(this));
+  UDSWriteDebugString(u"Begin delete ot=%d, this=0x%08x, thread id=%d\n", m_nObjectType, self32,
+                      static_cast<int32_t>(GetCurrentThreadId()));
   ovnCUDSObjectPtr<ovnCUDSContext> context;
   if (!GetContext(context.Receive())) return UDS_E_CATASTROPHIC;
-  if (m_nOID != 0) return InternalDelete(nullptr);
+  if (m_nOID != 0) {
+    const int32_t status = InternalDelete(nullptr);
+    UDSWriteDebugString(u"End delete ot=%d, this=0x%08x, thread id=%d, status=%d\n", m_nObjectType, self32,
+                        static_cast<int32_t>(GetCurrentThreadId()), status);
+    return status;
+  }
 
   // Never stored: only the in-memory links go.
   if (m_pBindInfo) {

@@ -3,7 +3,9 @@
 // key conflicts, deletes and cascades, filters, sorting rowsets.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "ovndblayout.h"
@@ -12,6 +14,7 @@
 #include "ovnquery.h"
 #include "ovnrecord.h"
 #include "ovnrowsets.h"
+#include "ovnudsapi.h"
 #include "ovnudsstatus.h"
 
 namespace {
@@ -526,6 +529,27 @@ TEST_F(Store, CascadeDeletesBoundTree) {
   EXPECT_EQ(0u, db->Table(kWaypoint)->Size());
   EXPECT_EQ((std::vector<int32_t>{1, 1, 1}), sink->codes);
   EXPECT_EQ(UDS_E_WRITEDELETED, (wp->SetField(2, Text(u"x")), wp->Write()));
+}
+
+TEST_F(Store, StoredDeleteIsTraced) {
+  const std::string path = ::testing::TempDir() + "records_trace_" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+  std::remove(path.c_str());
+  ovnCUDSRecordPtr wp = New(kWaypoint);
+  ASSERT_EQ(0, wp->Write());
+  ASSERT_TRUE(ovnOpenTraceFile(path.c_str()));
+  ASSERT_EQ(0, wp->Delete());
+  ovnCloseTraceFile();
+  FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(nullptr, f);
+  char buf[512] = {};
+  const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  std::remove(path.c_str());
+  const std::string text(buf, n);
+  EXPECT_EQ(0u, text.find("Begin delete ot=1001, this=0x"));
+  EXPECT_NE(std::string::npos, text.find("End delete ot=1001, this=0x"));
+  EXPECT_NE(std::string::npos, text.find(", status=0\n"));
 }
 
 TEST_F(Store, DeleteIsNotDoneWhenCommitFails) {
