@@ -97,6 +97,7 @@ class ovnCNmeaOutputStandIn : public ovnCStandInComponent {
 // saved-settings component under 0x0D000000, then new stand-ins for the
 // location data provider, nav info, guidance, alarms and NMEA output, then
 // the zero entry. The engine manager deletes them at Terminate. -1 (table
-// left empty) when an argument is null or a component cannot be allocated.
+// left empty, `savedSettings` still the caller's) when it is null or a
+// component cannot be allocated.
 int32_t ovnFillStandInComponentTable(ovnComponentEntry_t (&table)[OVN_DEFAULT_TABLE_SIZE],
                                      ovnBCComponent* savedSettings);
