@@ -5,18 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tempfile.h"
+
 #include <cstring>
 #include <filesystem>
 
 namespace {
-
-std::string TempFile(const std::string& name) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  auto dir = std::filesystem::temp_directory_path() /
-             (std::string("mapdb_") + info->test_suite_name() + "_" + info->name());
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
-}
 
 TEST(kxCBlockKeyIndex, RegionSizeChecks) {
   dbw::Bytes region = dbw::BlockKeyIndexRegion({{1, 1, {4}}, {2, 0, {5, 6}}});

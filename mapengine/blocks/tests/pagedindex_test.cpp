@@ -5,20 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "tempfile.h"
+
 #include "kx/enginelock.h"
 
 #include <filesystem>
 #include <thread>
 
 namespace {
-
-std::string TempFile(const std::string& name) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  auto dir = std::filesystem::temp_directory_path() /
-             (std::string("mapdb_") + info->test_suite_name() + "_" + info->name());
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
-}
 
 std::vector<uint8_t> Value(uint32_t a, uint32_t b, uint32_t c = 0) {
   std::vector<uint8_t> v;

@@ -4,18 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "tempfile.h"
+
 #include <filesystem>
 #include <random>
 
 namespace {
-
-std::string TempFile(const std::string& name) {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  auto dir = std::filesystem::temp_directory_path() /
-             (std::string("mapdb_") + info->test_suite_name() + "_" + info->name());
-  std::filesystem::create_directories(dir);
-  return (dir / name).string();
-}
 
 // Literals 'a'..'h' get short codes, the end symbol and two phrases long
 // ones, the other byte values longer ones still.

@@ -179,4 +179,24 @@ struct Reports {
   static void Callback(int32_t code, const char* text) { List().emplace_back(code, text); }
 };
 
+// A fresh task reporting to Reports and a folder of its own per test; the
+// task and its databases are closed at the end unless the test did so.
+class TaskTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Reports::List().clear();
+    dir_ = TempDir();
+    ASSERT_EQ(d_opentask(&task_, nullptr), 0);
+    DbSetErrorCallback(task_, Reports::Callback);
+  }
+  void TearDown() override {
+    if (task_) {
+      d_close(task_);
+      EXPECT_EQ(d_closetask(task_), 0);
+    }
+  }
+  std::string dir_;
+  DbTask* task_ = nullptr;
+};
+
 }  // namespace dbtest

@@ -14,18 +14,12 @@ using namespace dbtest;
 
 namespace {
 
-class DbCache : public ::testing::Test {
+class DbCache : public TaskTest {
  protected:
   void SetUp() override {
-    Reports::List().clear();
-    dir_ = TempDir();
-    ASSERT_EQ(d_opentask(&task_, nullptr), 0);
-    DbSetErrorCallback(task_, Reports::Callback);
+    TaskTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_EQ(d_setpages(5, 0, task_), 0);
-  }
-  void TearDown() override {
-    d_close(task_);
-    EXPECT_EQ(d_closetask(task_), 0);
   }
   std::vector<std::string> ScanCities() {
     std::vector<std::string> names;
@@ -36,8 +30,6 @@ class DbCache : public ::testing::Test {
     }
     return names;
   }
-  std::string dir_;
-  DbTask* task_ = nullptr;
 };
 
 TEST_F(DbCache, CompressedPagesInflateThroughTheirIndex) {

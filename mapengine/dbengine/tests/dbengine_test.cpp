@@ -10,20 +10,8 @@ using namespace dbtest;
 
 namespace {
 
-class DbEngine : public ::testing::Test {
+class DbEngine : public TaskTest {
  protected:
-  void SetUp() override {
-    Reports::List().clear();
-    dir_ = TempDir();
-    ASSERT_EQ(d_opentask(&task_, nullptr), 0);
-    DbSetErrorCallback(task_, Reports::Callback);
-  }
-  void TearDown() override {
-    if (task_) {
-      d_close(task_);
-      EXPECT_EQ(d_closetask(task_), 0);
-    }
-  }
   Written Open(const std::vector<City>& cities, const Options& o = {}, const char* mode = "s") {
     Written w = WritePlaces(dir_, "places", cities, o);
     EXPECT_EQ(d_open(w.base.c_str(), mode, task_), 0);
@@ -41,8 +29,6 @@ class DbEngine : public ::testing::Test {
     }
     return names;
   }
-  std::string dir_;
-  DbTask* task_ = nullptr;
 };
 
 TEST_F(DbEngine, OpensWrittenDatabaseAndExposesDictionary) {
