@@ -1,0 +1,226 @@
+// bench-links: LodestorePC32 sqlite3
+// Object store against raw SQLite on the same work: 100,000 waypoints
+// (name, latitude, longitude, time) written in one transaction, each read
+// back by its key, a range query on latitude and a query-language query.
+// The SQLite side is one table with an index on the key and prepared
+// statements. Files go to a fresh folder under the system temp folder.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <ce/utf.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ovnoqlquery.h"
+#include "ovnudsopen.h"
+#include "ovnudsstatus.h"
+
+namespace {
+
+constexpr int32_t kWaypoint = 1001;
+constexpr int kCount = 100000;
+
+std::filesystem::path Folder(const char* name) {
+  auto dir = std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+double LatOf(int i) { return -80.0 + 160.0 * i / kCount; }
+
+struct ObjectStore {
+  ovnCUDSObjectPtr<ovnCUDSStore> store;
+  std::vector<int32_t> oids;
+  std::filesystem::path dir = Folder("bench_lodestore_");
+  std::u16string volume, layoutFile;
+
+  ObjectStore() {
+    ovnCUDSObjectPtr<ovnCDbLayout> layout(new ovnCDbLayout());
+    layout->SetName(u"Bench");
+    ovnCUDSObjectPtr<ovnCDbTableLayout> t(new ovnCDbTableLayout(layout, kWaypoint, u"Waypoint", 0));
+    layout->RegisterTable(t);
+    t->AddField(u"Name", CEVT_LPWSTR, 0, nullptr);
+    t->AddField(u"Lat", CEVT_R8, 0, nullptr);
+    t->AddField(u"Lon", CEVT_R8, 0, nullptr);
+    t->AddField(u"Time", CEVT_I4, 0, nullptr);
+    t->AddIndex(2, u"IX_Waypoint_Lat", 0, nullptr);
+    std::vector<uint8_t> buf(1 << 16);
+    ovnCStreamOnBuffer out(buf.data(), static_cast<uint32_t>(buf.size()));
+    layout->Save(out);
+    std::ofstream(dir / "bench.lay", std::ios::binary)
+        .write(reinterpret_cast<const char*>(buf.data()), out.GetPosition());
+    layout->Clear();
+    const std::u16string base = ce::from_utf8(dir.string()) + u"/";
+    volume = base + u"bench.vol";
+    layoutFile = base + u"bench.lay";
+    ovnCUDSInit p;
+    p.m_strVolumeFile = volume.c_str();
+    p.m_strLayoutFile = layoutFile.c_str();
+    ovnCUDSStore* raw = nullptr;
+    if (UDSOpen(&p, &raw) == 0) store.Attach(raw);
+  }
+  ~ObjectStore() {
+    if (store) store->Close();
+    store.Release();
+    std::filesystem::remove_all(dir);
+  }
+};
+
+ObjectStore& Store() {
+  static ObjectStore s;
+  return s;
+}
+
+void BM_LodestoreWrite100k(benchmark::State& state) {
+  ObjectStore& s = Store();
+  if (!s.store) return state.SkipWithError("store did not open");
+  for (auto _ : state) {
+    ovnCUDSLocalTrans trans(s.store->GetContext(), true);
+    ovnCStdVariant v;
+    for (int i = 0; i < kCount; ++i) {
+      ovnCUDSObject* made = nullptr;
+      s.store->GetContext()->InternalCreateObject(kWaypoint, &made);
+      ovnCUDSRecordPtr r;
+      r.Attach(static_cast<ovnCUDSRecord*>(made));
+      const std::u16string name = u"WP" + ce::from_utf8(std::to_string(i));
+      v.VariantSetString(name.c_str(), true);
+      r->SetField(1, v);
+      v.VariantClear();
+      v.VariantSetDouble(LatOf(i));
+      r->SetField(2, v);
+      v.VariantSetDouble(10.0 + i * 1e-4);
+      r->SetField(3, v);
+      v.VariantSetInt32(1700000000 + i);
+      r->SetField(4, v);
+      r->Write();
+      s.oids.push_back(r->GetOID());
+    }
+    trans.End(true);
+  }
+}
+BENCHMARK(BM_LodestoreWrite100k)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_LodestoreKeyRead100k(benchmark::State& state) {
+  ObjectStore& s = Store();
+  if (!s.store || s.oids.empty()) return state.SkipWithError("no records");
+  for (auto _ : state) {
+    for (int32_t oid : s.oids) {
+      ovnCUDSObjectPtr<ovnCOQLQuery> byOid(ovnCOQLQuery::Create());
+      const std::u16string text = u"OID == " + ce::from_utf8(std::to_string(oid));
+      byOid->SetQueryText(text.c_str());
+      ovnCUDSObjectPtr<ovnCUDSRowset> rs;
+      s.store->GetContext()->OpenRowset(kWaypoint, byOid, rs.Receive());
+      if (rs && rs->MoveFirst() == 0) {
+        ovnCUDSRecordPtr r;
+        rs->GetRecord(r.Receive());
+        benchmark::DoNotOptimize(r.get());
+      }
+    }
+  }
+}
+BENCHMARK(BM_LodestoreKeyRead100k)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+int Count(ovnCUDSStore* store, const char16_t* text) {
+  ovnCUDSObjectPtr<ovnCOQLQuery> q(ovnCOQLQuery::Create());
+  q->SetQueryText(text);
+  ovnCUDSObjectPtr<ovnCUDSRowset> rs;
+  if (store->GetContext()->OpenRowset(kWaypoint, q, rs.Receive()) != 0) return -1;
+  int n = 0;
+  for (int32_t st = rs->MoveFirst(); st == 0; st = rs->MoveNext()) ++n;
+  return n;
+}
+
+void BM_LodestoreRangeQuery(benchmark::State& state) {
+  ObjectStore& s = Store();
+  if (!s.store) return state.SkipWithError("no store");
+  for (auto _ : state) benchmark::DoNotOptimize(Count(s.store, u"Lat > 10 && Lat < 20"));
+}
+BENCHMARK(BM_LodestoreRangeQuery)->Unit(benchmark::kMillisecond);
+
+void BM_LodestoreOqlQuery(benchmark::State& state) {
+  ObjectStore& s = Store();
+  if (!s.store) return state.SkipWithError("no store");
+  for (auto _ : state) benchmark::DoNotOptimize(Count(s.store, u"Name LIKE 'WP9%' && Time > 1700050000"));
+}
+BENCHMARK(BM_LodestoreOqlQuery)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- SQLite
+
+struct Sqlite {
+  sqlite3* db = nullptr;
+  std::filesystem::path dir = Folder("bench_sqlite_");
+  Sqlite() {
+    sqlite3_open((dir / "bench.db").string().c_str(), &db);
+    sqlite3_exec(db,
+                 "CREATE TABLE waypoint(id INTEGER PRIMARY KEY, name TEXT, lat REAL, lon REAL, time INTEGER);"
+                 "CREATE INDEX ix_lat ON waypoint(lat);",
+                 nullptr, nullptr, nullptr);
+  }
+  ~Sqlite() {
+    sqlite3_close(db);
+    std::filesystem::remove_all(dir);
+  }
+};
+
+Sqlite& Lite() {
+  static Sqlite s;
+  return s;
+}
+
+void BM_SqliteWrite100k(benchmark::State& state) {
+  sqlite3* db = Lite().db;
+  for (auto _ : state) {
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO waypoint(id, name, lat, lon, time) VALUES(?,?,?,?,?)", -1, &st, nullptr);
+    for (int i = 0; i < kCount; ++i) {
+      const std::u16string name = u"WP" + ce::from_utf8(std::to_string(i));
+      sqlite3_bind_int(st, 1, i + 1);
+      sqlite3_bind_text16(st, 2, name.data(), static_cast<int>(name.size() * 2), SQLITE_TRANSIENT);
+      sqlite3_bind_double(st, 3, LatOf(i));
+      sqlite3_bind_double(st, 4, 10.0 + i * 1e-4);
+      sqlite3_bind_int(st, 5, 1700000000 + i);
+      sqlite3_step(st);
+      sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+}
+BENCHMARK(BM_SqliteWrite100k)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_SqliteKeyRead100k(benchmark::State& state) {
+  sqlite3* db = Lite().db;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT name, lat, lon, time FROM waypoint WHERE id = ?", -1, &st, nullptr);
+  for (auto _ : state) {
+    for (int i = 1; i <= kCount; ++i) {
+      sqlite3_bind_int(st, 1, i);
+      if (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text16(st, 0));
+      sqlite3_reset(st);
+    }
+  }
+  sqlite3_finalize(st);
+}
+BENCHMARK(BM_SqliteKeyRead100k)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_SqliteRangeQuery(benchmark::State& state) {
+  sqlite3* db = Lite().db;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM waypoint WHERE lat > 10 AND lat < 20", -1, &st, nullptr);
+  for (auto _ : state) {
+    int n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) ++n;
+    sqlite3_reset(st);
+    benchmark::DoNotOptimize(n);
+  }
+  sqlite3_finalize(st);
+}
+BENCHMARK(BM_SqliteRangeQuery)->Unit(benchmark::kMillisecond);
+
+}  // namespace
