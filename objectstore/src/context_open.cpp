@@ -1,14 +1,13 @@
 // Opening and closing a store: the layout file is read once per path into
-// a process-wide cache, the volume is mounted through the provider
+// the shared, use-counted layout cache, the volume is mounted through the provider
 // database, and every table is opened; the structure checks run only when
 // the stored "@@LayoutVersion" differs from the loaded layout. Relies on
 // the Uda storage calls for the file, connections and storage activation.
 #include <lodeaccess/uda.h>
 
-#include <map>
-#include <mutex>
 #include <string>
 
+#include "ovncontextcaches.h"
 #include "ovndblayout.h"
 #include "ovnedbprovider.h"
 #include "ovnudsstatus.h"
@@ -16,38 +15,7 @@
 
 namespace {
 
-// Loaded layouts by layout file path; every context opened on the path and
-// its clones share the one layout.
-std::mutex g_layoutLock;
-std::map<std::u16string, ovnCUDSObjectPtr<ovnCDbLayout>>& Layouts() {
-  static auto* layouts = new std::map<std::u16string, ovnCUDSObjectPtr<ovnCDbLayout>>();
-  return *layouts;
-}
 std::u16string Key(const ovnstring_t& s) { return s.c_str() ? std::u16string(s.c_str()) : std::u16string(); }
-
-bool FindLayout(const ovnstring_t& path, ovnCDbLayout** out) {
-  std::lock_guard<std::mutex> hold(g_layoutLock);
-  auto it = Layouts().find(Key(path));
-  if (it == Layouts().end()) return false;
-  *out = it->second.get();
-  (*out)->_AddRef();
-  return true;
-}
-void AddLayout(const ovnstring_t& path, ovnCDbLayout* layout) {
-  std::lock_guard<std::mutex> hold(g_layoutLock);
-  Layouts()[Key(path)] = layout;
-}
-void RemoveLayout(const ovnstring_t& path) {
-  ovnCUDSObjectPtr<ovnCDbLayout> gone;
-  {
-    std::lock_guard<std::mutex> hold(g_layoutLock);
-    auto it = Layouts().find(Key(path));
-    if (it == Layouts().end()) return;
-    gone = it->second;
-    Layouts().erase(it);
-  }
-  gone->Clear();
-}
 
 // UTF-16 to 8-bit text for the connect call. False when the text does not
 // fit `capacity` bytes with its terminator: a cut connection string would
@@ -124,7 +92,7 @@ int32_t ovnCUDSStore::Open(const ovnCUDSInit& params) {
 
   ovnCUDSObjectPtr<ovnCDbLayout> layout;
   bool fromFile = false;
-  if (!FindLayout(path, layout.Receive())) {
+  if (!ovnLayoutCache::Find(path.c_str(), layout.Receive())) {
     layout = new ovnCDbLayout();
     if (!layout) return UDS_E_INTERNAL;
     fromFile = true;
@@ -202,7 +170,7 @@ int32_t ovnCUDSStore::Open(const ovnCUDSInit& params) {
       status = SetSystemVariable(u"@@LayoutVersion", version.c_str() ? version.c_str() : u"");
       if (status < 0) return status;
     }
-    AddLayout(path, layout);
+    ovnLayoutCache::Add(path.c_str(), layout);
     drop.layout = nullptr;
     m_strStorePath = path;
     guard.Disarm();
@@ -268,7 +236,7 @@ void ovnCUDSStore::FinalRelease() {
   if (!m_pContext || !m_pContext->GetDatabase(attached.Receive())) return;
   auto* db = static_cast<ovnCEdbDatabase*>(attached.get());
   if (db->IsOpened() && !m_strStorePath.empty()) {
-    RemoveLayout(m_strStorePath);
+    ovnLayoutCache::Remove(m_strStorePath.c_str());
     m_strStorePath = ovnstring_t();
   }
   if (db->IsInTransaction()) db->Abort();

@@ -162,6 +162,24 @@ TEST_F(StoreTest, ReopenKeepsRecordsAndVersionAndSecondStoreReusesCachedLayout) 
   second->Close();
 }
 
+TEST_F(StoreTest, ClosingOneOfTwoStoresOnOneLayoutLeavesTheOtherWorking) {
+  ovnCUDSStore* first = OpenStore();
+  ovnCUDSStore* second = NewStore();
+  ovnCUDSInit p = Params();
+  const std::u16string other = ce::from_utf8(dir_.string()) + u"/other.vol";
+  p.m_strVolumeFile = other.c_str();
+  ASSERT_EQ(second->Open(p), 0);
+  WritePlace(second, u"Harbour Light", 7);
+
+  first->Close();
+  ovnCUDSObjectPtr<ovnCDbLayout> layout;
+  ASSERT_TRUE(second->QueryDbLayout(layout.Receive()));
+  EXPECT_FALSE(layout->GetTables().empty());
+  WritePlace(second, u"Quay", 8);
+  EXPECT_EQ(CountRows(second, kPlace), 2);
+  second->Close();
+}
+
 TEST_F(StoreTest, ChangedLayoutVersionIsWrittenAgainAndReadOnlyOpenLeavesIt) {
   ovnCUDSStore* s = OpenStore();
   ASSERT_EQ(s->SetSystemVariable(u"@@LayoutVersion", u"old"), 0);
