@@ -15,6 +15,7 @@
 #include "ovnrecord.h"
 #include "ovnrowsets.h"
 #include "ovnudsstatus.h"
+#include "ovnudsstore.h"
 
 namespace {
 
@@ -313,7 +314,7 @@ int32_t ovnCEdbTable::UpdateObjectRoot(ovnCUDSRecord* record, ChangeKind kind) {
     status = GetObjectListEntry(db, static_cast<CEOID>(record->GetGCEOID()), ovnTableRoot, root.Receive());
     if (status != 0) return status;
   }
-  if (kind == kDelete) return 0;
+  if (kind == kDelete) return ovnQuickSpellUpdate(this, record, root, kind);
 
   FILETIME stamp;
   db->GetTransactionTime(&stamp);
@@ -337,7 +338,9 @@ int32_t ovnCEdbTable::UpdateObjectRoot(ovnCUDSRecord* record, ChangeKind kind) {
   if (status < 0) return status;
   if (root->GetOID() == 0) return UDS_E_NOROOTOID;
   if (kind == kInsert && !record->SetGCEOID(root->GetOID())) return UDS_E_CATASTROPHIC;
-  return 0;
+  // Runs before the record's own write, while its change mask still tells
+  // which quick-spell texts moved.
+  return ovnQuickSpellUpdate(this, record, root, kind);
 }
 
 int32_t ovnCEdbTable::WriteRecord(ovnCUDSRecord* record) {
@@ -479,6 +482,12 @@ int32_t ovnCEdbTable::DeleteRecord(ovnCUDSRecord* record) {
   if (db->GetContext(context.Receive())) context->UpdateRdState(GetTableId());
   ovnCUDSObjectPtr<ovnCDbTableLayout> layout;
   if (!GetTableLayout(layout.Receive())) return UDS_E_CATASTROPHIC;
+  // Quick-spell entries hang off the Root record: drop them before it goes.
+  // A Root record already gone leaves none to drop.
+  if (layout->HasQuickSpellFields() && record->GetGCEOID() != 0) {
+    status = UpdateObjectRoot(record, kDelete);
+    if (status < 0 && status != UDS_E_NOTANOBJECT) return status;
+  }
   status = DeleteObjectRoot(record);
   if (status != 0) return status;
   return trans.End(true);

@@ -31,7 +31,10 @@ int32_t ovnQuickSpellWriteEntry(ovnCUDSRecord* entry, ovnCUDSRecord* root, ovnCU
   if (!entry || !root || !record) return UDS_E_CATASTROPHIC;
   const ovnCStdVariant* value = record->GetField(ordinal);
   if (!value) return UDS_E_NOFIELDORDINAL;
-  if (!value->IsNull() && value->GetStorageType() == CEVT_LPWSTR && value->GetText()) {
+  // A value set since the last read carries no storage type yet: its
+  // variant type tells that it is a text.
+  const bool isText = value->GetStorageType() == CEVT_LPWSTR || value->VariantGetType() == stdvt_text;
+  if (!value->IsNull() && isText && value->GetText()) {
     std::u16string text(value->GetText());
     LowerAscii(text);
     ovnCStdVariant lowered;

@@ -460,20 +460,6 @@ TEST_F(StoreTest, SuppressionDeletesUnconnectedRecordsAndHonoursExclusions) {
   EXPECT_FALSE(s->IsInTransaction());
 }
 
-// Runs the object's quick-spell step as the table's object-root step does.
-int32_t SyncQuickSpell(ovnCUDSStore* s, ovnCUDSRecord* record, int32_t kind) {
-  ovnCUDSObjectPtr<ovnCUDSDatabase> db;
-  EXPECT_TRUE(s->GetContext()->GetDatabase(db.Receive()));
-  auto* edb = static_cast<ovnCEdbDatabase*>(db.get());
-  ovnCUDSObjectPtr<ovnCUDSTable> table;
-  EXPECT_EQ(edb->OpenTable(record->GetObjectType(), 1, table.Receive()), 0);
-  ovnCUDSRecordPtr root;
-  const int32_t found = ovnCEdbTable::GetObjectListEntry(edb, static_cast<CEOID>(record->GetGCEOID()), ovnTableRoot,
-                                                         root.Receive());
-  if (found != 0) return found;
-  return ovnQuickSpellUpdate(static_cast<ovnCEdbTable*>(table.get()), record, root, kind);
-}
-
 // Root OIDs a quick-spell search yields, in order.
 std::vector<int32_t> Search(ovnCUDSStore* s, const char16_t* text, ovnCUDSObjectTypes* types = nullptr) {
   std::vector<int32_t> out;
@@ -490,10 +476,9 @@ std::vector<int32_t> Search(ovnCUDSStore* s, const char16_t* text, ovnCUDSObject
 
 TEST_F(StoreTest, QuickSpellFindsObjectsByNamePrefixAndFollowsWritesAndDeletes) {
   ovnCUDSStore* s = OpenStore();
+  // Writes and deletes keep the entries without any call of their own.
   ovnCUDSRecordPtr harbour = WritePlace(s, u"Harbour Light", 1);
-  ASSERT_EQ(SyncQuickSpell(s, harbour, ovnCEdbTable::kInsert), 0);
   ovnCUDSRecordPtr hill = WritePlace(s, u"hill fort", 2);
-  ASSERT_EQ(SyncQuickSpell(s, hill, ovnCEdbTable::kInsert), 0);
   EXPECT_EQ(CountRows(s, ovnTableQuickSpell), 2);
 
   const int32_t harbourRoot = harbour->GetGCEOID();
@@ -517,18 +502,22 @@ TEST_F(StoreTest, QuickSpellFindsObjectsByNamePrefixAndFollowsWritesAndDeletes) 
   other->AddType(kPlace);
   EXPECT_EQ(Search(s, u"harb", other).size(), 1u);
 
-  // A renamed object is found by its new name only. The step runs while
-  // the record still carries its change mask, as inside the table's write.
+  // A renamed object is found by its new name only; a write that leaves
+  // the name alone keeps its one entry.
   ovnCStdVariant v;
   v.VariantSetString(u"Quay", true);
   ASSERT_TRUE(harbour->SetField(1, v));
-  ASSERT_EQ(SyncQuickSpell(s, harbour, ovnCEdbTable::kUpdate), 0);
   ASSERT_EQ(harbour->Write(), 0);
   EXPECT_TRUE(Search(s, u"harb").empty());
   EXPECT_EQ(Search(s, u"qu"), (std::vector<int32_t>{harbourRoot}));
+  v.VariantSetInt32(5);
+  ASSERT_TRUE(harbour->SetField(2, v));
+  ASSERT_EQ(harbour->Write(), 0);
+  EXPECT_EQ(Search(s, u"qu"), (std::vector<int32_t>{harbourRoot}));
+  EXPECT_EQ(CountRows(s, ovnTableQuickSpell), 2);
 
   // The objects' entries go with them.
-  ASSERT_EQ(SyncQuickSpell(s, hill, ovnCEdbTable::kDelete), 0);
+  ASSERT_EQ(hill->Delete(), 0);
   EXPECT_TRUE(Search(s, u"hill").empty());
   EXPECT_EQ(CountRows(s, ovnTableQuickSpell), 1);
 }
