@@ -14,6 +14,7 @@
 #include <vector>
 
 #include <ce/error.h>
+#include <ce/files.h>
 #include <ce/utf.h>
 
 #include "emulation.h"
@@ -808,7 +809,12 @@ extern "C" BOOL UdaLoadFile(LPCWSTR path, DWORD, LPBYTE buffer, DWORD* size) {
     if (!path || !size) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
     std::u16string p(path);
     if (p.compare(0, 7, u"REMOTE:") == 0) return FALSE;  // no remote API in this build
-    FILE* f = std::fopen(ce::to_utf8(p).c_str(), "rb");
+    // A device path, resolved under the device root. Callers that still
+    // hand a full host path ('/' first, no backslash) are read from it when
+    // the device has no such file.
+    FILE* f = _wfopen(path, u"rb");
+    if (!f && !p.empty() && p[0] == u'/' && p.find(u'\\') == std::u16string::npos)
+        f = std::fopen(ce::to_utf8(p).c_str(), "rb");
     if (!f) return SetLastError(ERROR_FILE_NOT_FOUND), FALSE;
     BOOL result = FALSE;
     if (buffer) {

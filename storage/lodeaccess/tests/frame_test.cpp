@@ -1,8 +1,12 @@
 // The frame around the back ends: the storage engine bound from a stand-in
 // module, and file loading.
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 
+#include <ce/files.h>
 #include <ce/module.h>
+#include <ce/utf.h>
 
 #include "uda_test_util.h"
 
@@ -71,6 +75,34 @@ TEST_F(FrameTest, LoadFileReportsSizeThenReads) {
     std::u16string remote = u"REMOTE:" + p;
     EXPECT_FALSE(UdaLoadFile(remote.c_str(), 0, nullptr, &size));
     EXPECT_EQ(77u, size);
+}
+
+TEST_F(FrameTest, LoadFileResolvesDevicePathsUnderTheDeviceRoot) {
+    std::filesystem::create_directories(dir_ / "Maps");
+    {
+        std::ofstream out(Host("Maps/trips.lay"), std::ios::binary);
+        out << "layout";
+    }
+    const std::string before = ce::device_root();
+    ce::set_device_root(dir_.string());
+    struct Case {
+        const char16_t* path;
+        bool found;
+    } cases[] = {{u"\\Maps\\trips.lay", true}, {u"\\MAPS\\Trips.LAY", true}, {u"/Maps/trips.lay", true},
+                 {u"\\Maps\\..\\..\\..\\etc\\passwd", false}, {u"\\Maps\\none.lay", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ce::to_utf8(c.path));
+        DWORD size = 0;
+        UdaLoadFile(c.path, 0, nullptr, &size);
+        EXPECT_EQ(c.found ? 6u : 0u, size);
+        if (!c.found) continue;
+        BYTE buf[8] = {};
+        size = sizeof(buf);
+        EXPECT_TRUE(UdaLoadFile(c.path, 0, buf, &size));
+        EXPECT_EQ(6u, size);
+        EXPECT_EQ(0, std::memcmp(buf, "layout", 6));
+    }
+    ce::set_device_root(before);
 }
 
 TEST_F(FrameTest, RemoteConnectionsAreUnavailable) {
