@@ -24,7 +24,7 @@ Bytes Volume(const std::vector<std::pair<uint32_t, std::string>>& tiles, uint32_
 
 TEST_F(TiledImage, TilesCoveringABoxComeFromTheirVolumes) {
     // Cells of 1 degree: column c covers longitude c - 180, row r latitude r - 90.
-    kxtest::TlmSpec s;
+    kxtest::TlmDesc s;
     s.volumes = 2;
     s.maxEntries = 3;
     s.tiles = {{190, 100, 0, 0}, {191, 100, 1, 0}, {190, 101, 0, 64}, {185, 100, 1, 64}};
@@ -60,7 +60,7 @@ TEST_F(TiledImage, TilesCoveringABoxComeFromTheirVolumes) {
 }
 
 TEST_F(TiledImage, MissingVolumeKeepsTheImageClosed) {
-    kxtest::TlmSpec s;
+    kxtest::TlmDesc s;
     s.volumes = 2;
     s.tiles = {{1, 1, 1, 0}};
     root.Write("\\Maps\\topo.tlm", kxtest::BuildTlm(s));

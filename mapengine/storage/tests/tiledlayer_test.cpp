@@ -10,8 +10,8 @@ using kxtest::Bytes;
 
 class TiledLayer : public StorageTest {
 protected:
-    kxtest::TlmSpec Spec(uint32_t volumes, uint32_t maxEntries) {
-        kxtest::TlmSpec s;
+    kxtest::TlmDesc Desc(uint32_t volumes, uint32_t maxEntries) {
+        kxtest::TlmDesc s;
         s.volumes = volumes;
         s.maxEntries = maxEntries;
         for (int32_t c = 0; c < 12; ++c)
@@ -19,7 +19,7 @@ protected:
                 s.tiles.push_back({c * 3, r - 2, static_cast<uint32_t>((c + r) % volumes), static_cast<uint32_t>(c * 100 + r)});
         return s;
     }
-    void WriteLayer(const std::string& name, const kxtest::TlmSpec& s) {
+    void WriteLayer(const std::string& name, const kxtest::TlmDesc& s) {
         root.Write(name + ".tlm", kxtest::BuildTlm(s));
         for (uint32_t v = 0; v < s.volumes; ++v) root.Write(kxtest::VolumeName(name, v), "volume " + std::to_string(v));
     }
@@ -35,7 +35,7 @@ TEST_F(TiledLayer, EveryTileIsFoundThroughSeveralIndexShapes) {
     for (uint32_t kind : {1u, 0u}) {
         for (uint32_t maxEntries : {3u, 5u, 64u}) {
             SCOPED_TRACE("kind " + std::to_string(kind) + " max " + std::to_string(maxEntries));
-            kxtest::TlmSpec s = Spec(3, maxEntries);
+            kxtest::TlmDesc s = Desc(3, maxEntries);
             s.indexKind = kind;
             WriteLayer("\\Maps\\topo", s);
             kxCTileHeader h;
@@ -61,7 +61,7 @@ TEST_F(TiledLayer, EveryTileIsFoundThroughSeveralIndexShapes) {
 }
 
 TEST_F(TiledLayer, VolumesOpenPerTileAndAMissingOneFailsTheSet) {
-    kxtest::TlmSpec s = Spec(2, 4);
+    kxtest::TlmDesc s = Desc(2, 4);
     WriteLayer("\\Maps\\topo", s);
     kxCTileHeader h;
     ASSERT_TRUE(h.Open("\\Maps\\topo"));
@@ -83,7 +83,7 @@ TEST_F(TiledLayer, VolumesOpenPerTileAndAMissingOneFailsTheSet) {
 }
 
 TEST_F(TiledLayer, LayerInsideAMountedImage) {
-    kxtest::TlmSpec s = Spec(1, 4);
+    kxtest::TlmDesc s = Desc(1, 4);
     root.Write("\\Maps\\pack.rmp", kxtest::BuildMapImage({{"topo.tlm", kxtest::BuildTlm(s)}, {"topo.a00", Bytes(64, 9)}}));
     ASSERT_GE(ImageMount::Mount("\\Maps\\pack.rmp"), 0);
     kxCTileHeader h;
@@ -103,7 +103,7 @@ TEST_F(TiledLayer, LayerInsideAMountedImage) {
 }
 
 TEST_F(TiledLayer, BadHeadersAndIndexesAreRefused) {
-    kxtest::TlmSpec s = Spec(1, 4);
+    kxtest::TlmDesc s = Desc(1, 4);
     Bytes good = kxtest::BuildTlm(s);
     struct Case {
         const char* legend;
@@ -135,7 +135,7 @@ TEST_F(TiledLayer, BadHeadersAndIndexesAreRefused) {
 }
 
 TEST_F(TiledLayer, NodeClaimingMoreEntriesThanItHoldsEndsTheSearch) {
-    kxtest::TlmSpec s = Spec(1, 4);
+    kxtest::TlmDesc s = Desc(1, 4);
     Bytes b = kxtest::BuildTlm(s);
     // Root node header: kept value, then the entry count.
     uint32_t root = static_cast<uint32_t>(b[264] | b[265] << 8 | b[266] << 16 | b[267] << 24);

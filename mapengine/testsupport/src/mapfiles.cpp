@@ -100,30 +100,30 @@ std::string VolumeName(const std::string& layer, uint32_t i) {
     return layer + buf;
 }
 
-Bytes BuildTlm(const TlmSpec& spec) {
+Bytes BuildTlm(const TlmDesc& desc) {
     Bytes out;
     PutLE32(out, 1);
     PutLE32(out, 0xABCD);
-    PutLE16(out, spec.pixelsA);
-    PutLE16(out, spec.pixelsB);
-    PutLE32(out, spec.volumes);
-    PutDouble(out, spec.rowHeight);
-    PutDouble(out, spec.columnWidth);
+    PutLE16(out, desc.pixelsA);
+    PutLE16(out, desc.pixelsB);
+    PutLE32(out, desc.volumes);
+    PutDouble(out, desc.rowHeight);
+    PutDouble(out, desc.columnWidth);
     for (int i = 0; i < 8; ++i) PutLE32(out, static_cast<uint32_t>(i));
     out.resize(152, 0);
     PutLE32(out, 256);  // index offset
     PutLE32(out, 77);
     out.resize(256, 0);
 
-    std::vector<Tile> tiles = spec.tiles;
+    std::vector<Tile> tiles = desc.tiles;
     std::sort(tiles.begin(), tiles.end(), [](const Tile& a, const Tile& b) {
         return a.column != b.column ? a.column < b.column : a.row < b.row;
     });
     const uint32_t indexAt = 256;
-    const uint32_t max = spec.maxEntries;
-    const uint32_t headerSize = spec.indexKind == 1 ? 8 : 12;
-    PutLE32(out, spec.indexKind);
-    if (spec.indexKind == 1)
+    const uint32_t max = desc.maxEntries;
+    const uint32_t headerSize = desc.indexKind == 1 ? 8 : 12;
+    PutLE32(out, desc.indexKind);
+    if (desc.indexKind == 1)
         PutLE32(out, max);
     else
         PutLE32(out, (max + 1) / 2);  // t, with max = 2t - 1
@@ -150,7 +150,7 @@ Bytes BuildTlm(const TlmSpec& spec) {
             }
         }
         uint32_t nodeAt = static_cast<uint32_t>(out.size()) - indexAt;
-        if (spec.indexKind == 1) {
+        if (desc.indexKind == 1) {
             PutLE32(out, 0x55);
             PutLE16(out, static_cast<uint16_t>(keys.size()));
             PutLE16(out, leaf ? 1 : 0);

@@ -40,7 +40,7 @@ struct Tile {
     uint32_t volume;
     uint32_t offset;
 };
-struct TlmSpec {
+struct TlmDesc {
     uint16_t pixelsA = 256;
     uint16_t pixelsB = 256;
     uint32_t volumes = 1;
@@ -51,7 +51,7 @@ struct TlmSpec {
     std::vector<Tile> tiles;  // any order; sorted by the writer
 };
 // Builds a B-tree of leaf nodes (up to maxEntries each) under inner nodes.
-Bytes BuildTlm(const TlmSpec& spec);
+Bytes BuildTlm(const TlmDesc& desc);
 // "name.a00", "name.a01" ... "name.b00" for volume i.
 std::string VolumeName(const std::string& layer, uint32_t i);
 

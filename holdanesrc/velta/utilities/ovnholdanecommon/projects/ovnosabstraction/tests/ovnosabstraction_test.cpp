@@ -209,7 +209,9 @@ TEST(ovnTimer, PeriodicTimerRunsOnTheHostClock) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   int seen = g_ticks.load();
   ASSERT_GE(seen, 2);
-  EXPECT_GE(ms, 20) << "two periods of 10 ms";
+  // Two periods of 10 ms, less up to a millisecond each: the tick counts
+  // whole milliseconds.
+  EXPECT_GE(ms, 18) << "two periods of 10 ms";
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(g_ticks.load(), seen) << "no call after the delete";
 }
