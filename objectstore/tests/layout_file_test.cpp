@@ -164,11 +164,11 @@ void ExpectSameLayout(const ovnCDbLayout* a, const ovnCDbLayout* b) {
 // Found 2026-12: saving emptied object type sets in memory, and reading a
 // saved layout linked every table a second time (duplicate ids).
 TEST(LayoutFile, SavedLayoutReloadsEqualWithoutChangingOrDoubling) {
-  lw::Layout spec = lw::Sample(17);
+  lw::Layout desc = lw::Sample(17);
   // A reference out of Root carries a type set that survives the file.
-  spec.refs.push_back({10, 1000, 0, 1, u"Root", u"Named", 40, 0, {1001}});
+  desc.refs.push_back({10, 1000, 0, 1, u"Root", u"Named", 40, 0, {1001}});
   Held layout;
-  ASSERT_TRUE(lw::Load(layout, lw::Write(spec))) << layout->GetLoadProblem();
+  ASSERT_TRUE(lw::Load(layout, lw::Write(desc))) << layout->GetLoadProblem();
   const std::vector<uint8_t> first = lw::Save(layout);
   // The route reference's types are left out of the file, not out of memory.
   ASSERT_TRUE(lw::RefOf(layout, 5)->GetObjectTypes());
@@ -186,14 +186,14 @@ TEST(LayoutFile, SavedLayoutReloadsEqualWithoutChangingOrDoubling) {
 }
 
 TEST(LayoutFile, ItemsTheReaderSkips) {
-  lw::Layout spec = lw::Sample(13);
+  lw::Layout desc = lw::Sample(13);
   // A system-table record (read whole, then dropped), a reference between
   // two system tables, two identical indexes and a negative list count.
-  spec.tables.insert(spec.tables.begin(), lw::Table{5, u"Old", {{u"X", 1, 0, 3}}, {{{1}, u"IX", 0, 1}}});
-  spec.tables[1].indexes.push_back(spec.tables[1].indexes[0]);
-  spec.refs.push_back({12, 13, 0, 4000000, u"SyncLog", u"SysVars", 99, 0, {}});
-  spec.lists.clear();
-  std::vector<uint8_t> bytes = lw::Write(spec);
+  desc.tables.insert(desc.tables.begin(), lw::Table{5, u"Old", {{u"X", 1, 0, 3}}, {{{1}, u"IX", 0, 1}}});
+  desc.tables[1].indexes.push_back(desc.tables[1].indexes[0]);
+  desc.refs.push_back({12, 13, 0, 4000000, u"SyncLog", u"SysVars", 99, 0, {}});
+  desc.lists.clear();
+  std::vector<uint8_t> bytes = lw::Write(desc);
   for (int i = 0; i < 4; ++i) bytes[bytes.size() - 1 - i] = 0xFF;  // list count -1
   Held layout;
   ASSERT_TRUE(lw::Load(layout, bytes)) << layout->GetLoadProblem();
@@ -246,10 +246,10 @@ TEST(LayoutFile, HostileOrInconsistentFilesAreRefused) {
   };
   for (const Damage& row : rows) {
     SCOPED_TRACE(row.legend);
-    lw::Layout spec = lw::Sample(17);
-    row.apply(spec);
+    lw::Layout desc = lw::Sample(17);
+    row.apply(desc);
     Held layout;
-    EXPECT_FALSE(lw::Load(layout, lw::Write(spec)));
+    EXPECT_FALSE(lw::Load(layout, lw::Write(desc)));
     EXPECT_FALSE(layout->GetLoadProblem().empty());
   }
 }

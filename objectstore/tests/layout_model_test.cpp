@@ -209,10 +209,10 @@ TEST(DbLayout, VersionTextCarriesTheEngineVersion) {
 }
 
 TEST(DbLayout, LinkStepSkipsFlaggedTablesAndNeedsRoot) {
-  lw::Layout spec = lw::Sample(17);
-  spec.tables[1].flags = 8;
+  lw::Layout desc = lw::Sample(17);
+  desc.tables[1].flags = 8;
   Held layout;
-  ASSERT_TRUE(lw::Load(layout, lw::Write(spec)));
+  ASSERT_TRUE(lw::Load(layout, lw::Write(desc)));
   auto route = lw::TableOf(layout, 1001);
   EXPECT_EQ(route->GetObjectRootOrdinal(), 0);
   EXPECT_EQ(route->GetFieldCount(), 0);
@@ -227,10 +227,10 @@ TEST(DbLayout, LinkStepSkipsFlaggedTablesAndNeedsRoot) {
 }
 
 TEST(DbLayout, TrackStorageTablesHangOffTrackSegment) {
-  lw::Layout spec;
-  spec.tables = {{1010, u"TrackSegment", {{u"Name", 1, 0, 31}}, {}}};
+  lw::Layout desc;
+  desc.tables = {{1010, u"TrackSegment", {{u"Name", 1, 0, 31}}, {}}};
   Held layout;
-  ASSERT_TRUE(lw::Load(layout, lw::Write(spec)));
+  ASSERT_TRUE(lw::Load(layout, lw::Write(desc)));
   ASSERT_TRUE(layout->AddTrackStorageTables(lw::TableOf(layout, 1010)));
   auto trail = lw::TableOf(layout, 65536);
   ASSERT_TRUE(trail);
