@@ -245,8 +245,8 @@ TEST_F(EdbStoreTest, NameMissesEnumerateAgainSoLaterDatabasesAreFound) {
   info.dwFlags = CEDB_VALIDNAME;
   std::memcpy(info.szDbaseName, u"Later", 6 * sizeof(char16_t));
   char16_t propName[] = u"A";
-  CEPROPSPEC spec{CEPROPSPEC_VERSION, (1u << 16) | kI4, 0, propName, 1};
-  const CEOID created = UdaCreateDatabase(db_->GetVolumeGuid(), &info, 1, &spec);
+  CEPROPSPEC propSpec{CEPROPSPEC_VERSION, (1u << 16) | kI4, 0, propName, 1};
+  const CEOID created = UdaCreateDatabase(db_->GetVolumeGuid(), &info, 1, &propSpec);
   ASSERT_NE(created, 0u);
   ASSERT_EQ(db_->FindDatabaseOid(u"Later", &oid), 0);
   EXPECT_EQ(oid, created);

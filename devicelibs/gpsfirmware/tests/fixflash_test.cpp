@@ -14,7 +14,7 @@
 #include "ce/module.h"
 #include "ce/serial.h"
 #include "fixflash.h"
-#include "gpsfw_stub.h"
+#include "gpsfw_standin.h"
 
 namespace fs = std::filesystem;
 
@@ -41,8 +41,8 @@ uint32_t Le32(const std::vector<uint8_t>& v) {
 struct FixflashFixture : ::testing::Test {
   HMODULE fixflash = nullptr, gps = nullptr, satmgr = nullptr;
   FixflashRemoteFn versionWbq = nullptr, updateWbq = nullptr, versionBrl = nullptr, updateBrl = nullptr;
-  GpsStubState* wbq = nullptr;
-  GpsStubState* brl = nullptr;
+  GpsStandInState* wbq = nullptr;
+  GpsStandInState* brl = nullptr;
 
   void SetUp() override {
     fixflash = LoadLibraryW(u"Fixflash.dll");
@@ -56,21 +56,21 @@ struct FixflashFixture : ::testing::Test {
     gps = LoadLibraryW(u"Gps.dll");
     satmgr = LoadLibraryW(u"Satmgr.dll");
     ASSERT_TRUE(gps && satmgr);
-    wbq = reinterpret_cast<GpsStubControlFn>(GetProcAddress(gps, "GpsStubControl"))();
-    brl = reinterpret_cast<GpsStubControlFn>(GetProcAddress(satmgr, "GpsStubControl"))();
-    ce::serial_stub_remove_all();
-    ce::serial_stub_add_port(u"COM1:");
+    wbq = reinterpret_cast<GpsStandInControlFn>(GetProcAddress(gps, "GpsStandInControl"))();
+    brl = reinterpret_cast<GpsStandInControlFn>(GetProcAddress(satmgr, "GpsStandInControl"))();
+    ce::serial_standin_remove_all();
+    ce::serial_standin_add_port(u"COM1:");
   }
   void TearDown() override {
     if (gps) FreeLibrary(gps);
     if (satmgr) FreeLibrary(satmgr);
     if (fixflash) FreeLibrary(fixflash);
-    ce::serial_stub_remove_all();
+    ce::serial_standin_remove_all();
     ce::set_system_dir("");
   }
-  ce::SerialStubPort Com1() {
-    ce::SerialStubPort p{};
-    EXPECT_TRUE(ce::serial_stub_get(u"COM1:", p));
+  ce::SerialStandInPort Com1() {
+    ce::SerialStandInPort p{};
+    EXPECT_TRUE(ce::serial_standin_get(u"COM1:", p));
     return p;
   }
 };
@@ -128,9 +128,9 @@ TEST_F(FixflashFixture, WbqVersionReturnsTheDriversBytesAndResetsThePort) {
   Output out;
   ASSERT_EQ(versionWbq(0, nullptr, &out.size, &out.bytes, nullptr), FIXFLASH_S_OK);
   const std::vector<uint8_t> bytes = out.Take();
-  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), GPS_STUB_VERSION);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), GPS_STANDIN_VERSION);
   EXPECT_EQ(wbq->sizeOnEntry, 128u);
-  const ce::SerialStubPort port = Com1();
+  const ce::SerialStandInPort port = Com1();
   EXPECT_EQ(port.opens, 1u);
   EXPECT_EQ(port.dcb.BaudRate, 9600u);
   EXPECT_EQ(port.purges, 1u);
@@ -188,7 +188,7 @@ TEST_F(FixflashFixture, UpdatesPassTheInputInAZeroFilled520ByteBuffer) {
   const Case cases[] = {{"WBQ one byte", 0, 1}, {"WBQ 519 bytes", 0, 519}, {"BRL 519 bytes", 1, 519}, {"BRL text", 1, 30}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
-    GpsStubState* s = c.variant == 0 ? wbq : brl;
+    GpsStandInState* s = c.variant == 0 ? wbq : brl;
     std::memset(s->lastUpdate, 0xEE, sizeof(s->lastUpdate));
     std::vector<uint8_t> input(c.size);
     for (uint32_t i = 0; i < c.size; ++i) input[i] = static_cast<uint8_t>(i % 200 + 1);
@@ -211,7 +211,7 @@ TEST_F(FixflashFixture, BrlVersionReturnsTheWhole128ByteBufferOrTheDriversCode) 
   ASSERT_EQ(versionBrl(0, nullptr, &out.size, &out.bytes, nullptr), FIXFLASH_S_OK);
   std::vector<uint8_t> bytes = out.Take();
   ASSERT_EQ(bytes.size(), 128u);
-  const std::string text = GPS_STUB_VERSION;
+  const std::string text = GPS_STANDIN_VERSION;
   EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(text.size())), text);
   for (size_t i = text.size(); i < 128; ++i) EXPECT_EQ(bytes[i], 0) << i;
   EXPECT_EQ(brl->sizeOnEntry, 128u);
@@ -233,16 +233,16 @@ TEST_F(FixflashFixture, BrlVersionReturnsTheWhole128ByteBufferOrTheDriversCode) 
 }
 
 TEST_F(FixflashFixture, PortResetFailuresAreSilent) {
-  ce::SerialStubPort port = Com1();
+  ce::SerialStandInPort port = Com1();
   port.failGetState = true;
-  ce::serial_stub_set(u"COM1:", port);
+  ce::serial_standin_set(u"COM1:", port);
   Output out;
   EXPECT_EQ(versionWbq(0, nullptr, &out.size, &out.bytes, nullptr), FIXFLASH_S_OK);
   out.Take();
   EXPECT_EQ(Com1().dcb.BaudRate, 4800u);
   EXPECT_EQ(Com1().purges, 0u);
 
-  ce::serial_stub_remove_all();  // no port at all
+  ce::serial_standin_remove_all();  // no port at all
   EXPECT_EQ(versionWbq(0, nullptr, &out.size, &out.bytes, nullptr), FIXFLASH_S_OK);
   out.Take();
 }

@@ -1,6 +1,6 @@
 // The one printf-style formatter, with the Windows meaning of %s/%S/%hs/%ls
 // and of the l length (32 bits), for wide and narrow formats alike.
-// Numbers are rendered by the C library from a rebuilt, fixed-width spec;
+// Numbers are rendered by the C library from a rebuilt, fixed-width conversion;
 // text arguments are copied here so no host wide-character call is made.
 #include <cstdio>
 #include <cstring>
@@ -128,20 +128,20 @@ void vformat_impl(Out<C>& out, const C* f, va_list ap) {
     C conv = *f;
     if (!conv) break;
     ++f;
-    char spec[64];
+    char numfmt[64];
     char buf[512];
     auto emit_number = [&](const char* lenmod, char c, auto value) {
-      std::snprintf(spec, sizeof spec, "%%%s%s%s%s%s%c", flags.c_str(), width >= 0 ? "*" : "",
+      std::snprintf(numfmt, sizeof numfmt, "%%%s%s%s%s%s%c", flags.c_str(), width >= 0 ? "*" : "",
                     precision >= 0 ? ".*" : "", "", lenmod, c);
       int n;
       if (width >= 0 && precision >= 0) {
-        n = std::snprintf(buf, sizeof buf, spec, width, precision, value);
+        n = std::snprintf(buf, sizeof buf, numfmt, width, precision, value);
       } else if (width >= 0) {
-        n = std::snprintf(buf, sizeof buf, spec, width, value);
+        n = std::snprintf(buf, sizeof buf, numfmt, width, value);
       } else if (precision >= 0) {
-        n = std::snprintf(buf, sizeof buf, spec, precision, value);
+        n = std::snprintf(buf, sizeof buf, numfmt, precision, value);
       } else {
-        n = std::snprintf(buf, sizeof buf, spec, value);
+        n = std::snprintf(buf, sizeof buf, numfmt, value);
       }
       if (n > 0) out.ascii(buf, std::min(static_cast<size_t>(n), sizeof buf - 1));
     };

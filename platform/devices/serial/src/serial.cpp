@@ -14,7 +14,7 @@ namespace {
 
 struct Ports {
   std::mutex lock;
-  std::map<std::u16string, ce::SerialStubPort> byName;
+  std::map<std::u16string, ce::SerialStandInPort> byName;
   std::map<HANDLE, std::u16string> byHandle;  // stale entries are overwritten on reuse
 };
 
@@ -47,7 +47,7 @@ HANDLE OpenPort(LPCWSTR name, DWORD, DWORD, DWORD, DWORD) {
 }
 
 // Under the lock: the port of an open handle, or null.
-ce::SerialStubPort* Find(HANDLE h) {
+ce::SerialStandInPort* Find(HANDLE h) {
   auto it = ports().byHandle.find(h);
   if (it == ports().byHandle.end()) return nullptr;
   auto p = ports().byName.find(it->second);
@@ -58,7 +58,7 @@ ce::SerialStubPort* Find(HANDLE h) {
 
 BOOL GetCommState(HANDLE port, LPDCB dcb) {
   std::lock_guard<std::mutex> g(ports().lock);
-  ce::SerialStubPort* p = Find(port);
+  ce::SerialStandInPort* p = Find(port);
   if (!p || !dcb) {
     SetLastError(p ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     return FALSE;
@@ -73,7 +73,7 @@ BOOL GetCommState(HANDLE port, LPDCB dcb) {
 
 BOOL SetCommState(HANDLE port, const DCB* dcb) {
   std::lock_guard<std::mutex> g(ports().lock);
-  ce::SerialStubPort* p = Find(port);
+  ce::SerialStandInPort* p = Find(port);
   if (!p || !dcb || dcb->BaudRate == 0) {
     SetLastError(p ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     return FALSE;
@@ -84,7 +84,7 @@ BOOL SetCommState(HANDLE port, const DCB* dcb) {
 
 BOOL PurgeComm(HANDLE port, DWORD flags) {
   std::lock_guard<std::mutex> g(ports().lock);
-  ce::SerialStubPort* p = Find(port);
+  ce::SerialStandInPort* p = Find(port);
   if (!p) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
@@ -96,8 +96,8 @@ BOOL PurgeComm(HANDLE port, DWORD flags) {
 
 namespace ce {
 
-void serial_stub_add_port(const std::u16string& name) {
-  SerialStubPort port{};
+void serial_standin_add_port(const std::u16string& name) {
+  SerialStandInPort port{};
   port.dcb.DCBlength = sizeof(DCB);
   port.dcb.BaudRate = 4800;
   port.dcb.fBinary = 1;
@@ -109,13 +109,13 @@ void serial_stub_add_port(const std::u16string& name) {
   set_device_open_hook(OpenPort);
 }
 
-void serial_stub_remove_all() {
+void serial_standin_remove_all() {
   std::lock_guard<std::mutex> g(ports().lock);
   ports().byName.clear();
   ports().byHandle.clear();
 }
 
-bool serial_stub_get(const std::u16string& name, SerialStubPort& out) {
+bool serial_standin_get(const std::u16string& name, SerialStandInPort& out) {
   std::lock_guard<std::mutex> g(ports().lock);
   auto it = ports().byName.find(Key(name.c_str()));
   if (it == ports().byName.end()) return false;
@@ -123,7 +123,7 @@ bool serial_stub_get(const std::u16string& name, SerialStubPort& out) {
   return true;
 }
 
-bool serial_stub_set(const std::u16string& name, const SerialStubPort& in) {
+bool serial_standin_set(const std::u16string& name, const SerialStandInPort& in) {
   std::lock_guard<std::mutex> g(ports().lock);
   auto it = ports().byName.find(Key(name.c_str()));
   if (it == ports().byName.end()) return false;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ce/error.h"
-#include "stub_state.h"
+#include "standin_state.h"
 
 #define GPS_API extern "C" __attribute__((visibility("default")))
 

@@ -2,7 +2,7 @@
 // success and an error code otherwise.
 #include <algorithm>
 
-#include "stub_state.h"
+#include "standin_state.h"
 
 #define SATMGR_API extern "C" __attribute__((visibility("default")))
 

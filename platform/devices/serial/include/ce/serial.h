@@ -2,7 +2,7 @@
 // tests that need a port without a receiver behind it: it keeps the port
 // state (DCB) and counts opens and purges, and moves no bytes.
 // Stand-in ports are opened through CreateFileW's device hook, which
-// serial_stub_add_port installs (taking over any hook set before).
+// serial_standin_add_port installs (taking over any hook set before).
 #pragma once
 
 #include <string>
@@ -52,7 +52,7 @@ BOOL PurgeComm(HANDLE port, DWORD flags);
 
 namespace ce {
 
-struct SerialStubPort {
+struct SerialStandInPort {
   DCB dcb;              // as last set (4800 baud, 8N1 at first)
   uint32_t opens;       // successful CreateFileW calls
   uint32_t purges;      // PurgeComm calls
@@ -61,10 +61,10 @@ struct SerialStubPort {
 };
 
 // Adds (or resets) a stand-in port named like "COM1:" (case is ignored).
-void serial_stub_add_port(const std::u16string& name);
-void serial_stub_remove_all();
+void serial_standin_add_port(const std::u16string& name);
+void serial_standin_remove_all();
 // Reads or replaces a port's record; false when there is no such port.
-bool serial_stub_get(const std::u16string& name, SerialStubPort& out);
-bool serial_stub_set(const std::u16string& name, const SerialStubPort& in);
+bool serial_standin_get(const std::u16string& name, SerialStandInPort& out);
+bool serial_standin_set(const std::u16string& name, const SerialStandInPort& in);
 
 }  // namespace ce

@@ -1,7 +1,7 @@
 // Stand-ins for the platform's GPS driver libraries: "Gps.dll" (WBQ
 // hardware: GetGPSVersion, UpdateGPSFw) and "Satmgr.dll" (BRL hardware:
 // GetGPSfirmwareVer, UpdateGPSfirmware). They hold no receiver: each answers
-// from a state block that a test reaches through the export "GpsStubControl"
+// from a state block that a test reaches through the export "GpsStandInControl"
 // while it holds its own reference to the library, choosing the answers and
 // reading back what the last calls passed.
 #pragma once
@@ -10,7 +10,7 @@
 
 #include "ce/types.h"
 
-struct GpsStubState {
+struct GpsStandInState {
   // Answers.
   uint32_t failVersion;     // non-zero: the version call reports failure
   uint32_t failUpdate;      // non-zero: the update call reports failure
@@ -26,7 +26,7 @@ struct GpsStubState {
   uint8_t lastUpdate[520];  // the update buffer as passed
 };
 
-typedef GpsStubState* (*GpsStubControlFn)();
+typedef GpsStandInState* (*GpsStandInControlFn)();
 
 // The default version text both stand-ins answer with.
-#define GPS_STUB_VERSION "GPS receiver stand-in 3.5.0"
+#define GPS_STANDIN_VERSION "GPS receiver stand-in 3.5.0"
