@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 
 #include "ovninit.h"
 #include "ovnprovider.h"
@@ -181,6 +182,11 @@ class ovnCEdbDatabase : public ovnCUDSDatabase {
   void CopyVolumeGuid(CEGUID* out) const { *out = m_guid; }
   bool FindTable(int32_t tableId, ovnCEdbTable** out);
   void AddTable(int32_t tableId, ovnCEdbTable* table);
+  // Forgets the table object of that id (a conversion that rolled back).
+  void RemoveTable(int32_t tableId) { m_tables.erase(tableId); }
+  // Drops the name-to-id answers of FindDatabaseOid: databases were
+  // created, dropped or renamed.
+  void ForgetDatabaseNames() { m_names.clear(); }
   // The time of BeginTrans inside a transaction, else the current local
   // time (stored as the new transaction time).
   void GetTransactionTime(FILETIME* out);
@@ -246,7 +252,32 @@ class ovnCEdbTable : public ovnCUDSTable {
   // there is none.
   static int32_t GetObjectListEntry(ovnCEdbDatabase* database, CEOID oid, int32_t tableId, ovnCUDSRecord** out);
 
+  // --- structure check and conversion (edb_convert.cpp) ---
+  typedef std::map<CEPROPID, std::u16string> PropMap;    // stored id -> name
+  typedef std::map<std::u16string, CEPROPID> NewPropMap;  // name -> layout id
+  typedef std::map<CEOID, CEOID> OidMap;                  // old -> new record id
+  // Compares the stored properties and sort orders with the layout:
+  // changed fields convert the table, changed indexes only replace the
+  // sort orders.
+  int32_t CheckStructure();
+  // Descriptions of the stored database; `specs` (with its name buffers) is
+  // freed by the caller with FreeDatabaseInfo.
+  int32_t ReadDatabaseInfo(bool shared, CEDBASEINFOEX* info, uint16_t* count, CEPROPSPEC** specs);
+  static void FreeDatabaseInfo(CEPROPSPEC* specs, uint16_t count);
+  static bool PropertyMatchesField(const CEPROPSPEC& spec, const ovnCDbFieldLayout* field);
+  // Key count and key ordinals only; flags and types are not compared.
+  static bool SortOrderMatchesIndex(const SORTORDERSPECEX& sort, const ovnCDbIndexLayout* index);
+  // All or nothing: on failure the old database, its name and the foreign
+  // keys of other tables are as before and no temporary database is left.
+  int32_t ConvertTable(const PropMap& old, ovnCDbTableLayout* layout);
+  int32_t CopyRecords(const NewPropMap& created, const PropMap& old, ovnCDbTableLayout* layout,
+                      ovnCUDSHandle* source, HANDLE target, OidMap* ids);
+  static void FillDefaults(ovnCStdVariant* values, uint16_t count, ovnCDbTableLayout* layout);
+  // Rewrites the keys other tables hold by object id of this table's records.
+  int32_t RemapReferences(const OidMap& ids, ovnCDbTableLayout* layout);
+
  private:
+  int32_t ConvertTableSteps(const PropMap& old, ovnCDbTableLayout* layout);
   int32_t WriteRecordInner(ovnCUDSRecord* record);
   int32_t DeleteObjectRoot(ovnCUDSRecord* record);
 

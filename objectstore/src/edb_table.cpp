@@ -182,8 +182,11 @@ int32_t ovnCEdbTable::Open(int32_t flags) {
   } else {
     m_oidDatabase = oid;
     // Open flag 1 skips the comparison of the stored structure with the
-    // layout; the check itself belongs to the structure conversion.
-    (void)flags;
+    // layout (same layout version, or a read-only store).
+    if (!(flags & 1)) {
+      status = CheckStructure();
+      if (status != 0) return status;
+    }
   }
   db->AddTable(GetTableId(), this);
   return 0;
