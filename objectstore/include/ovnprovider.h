@@ -249,6 +249,9 @@ class ovnCUDSContext : public ovnCUDSObject {
   // no local id.
   int32_t GetLocalOID(int32_t remoteOid, int32_t* localOid) const;
   void MapRemoteOID(int32_t remoteOid, int32_t localOid);
+  // The map follows the sync log: a deleted entry, a cleared log.
+  void UnmapRemoteOID(int32_t remoteOid) { m_remoteToLocal.erase(remoteOid); }
+  void ClearRemoteOIDs() { m_remoteToLocal.clear(); }
 
  private:
   ovnCCritSec m_lock;

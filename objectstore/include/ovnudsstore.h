@@ -132,6 +132,14 @@ class ovnCUDSStore : public ovnCUDSObject {
 
  private:
   int32_t GetSyncEntryOID(bool byRemote, int32_t oid, int32_t* out);
+  // Sync-log ids changed inside the open transaction, so that an abort can
+  // bring the id caches back in step with the table.
+  void NoteSyncChange(int32_t localOid, int32_t remoteOid);
+  void NoteSyncClear();
+  // After an abort: forgets the changed ids and maps the context's remote
+  // ids again from the table as it is now.
+  void ResyncAfterAbort();
+  void ForgetSyncCaches();
   int32_t SeekSysVarRecord(const char16_t* name, ovnCUDSRecord** out);
   int32_t ActivateTableProviders(ovnCDbLayout* layout);
   int32_t ProviderSetDependentNames(ovnCDbLayout* layout, ovnCDbTableLayout* provider);
@@ -152,6 +160,8 @@ class ovnCUDSStore : public ovnCUDSObject {
   int32_t m_lFlags = 0;
   std::map<int32_t, int32_t> m_localToRemote;
   std::map<int32_t, int32_t> m_remoteToLocal;
+  std::set<int32_t> m_touchedLocal;
+  std::set<int32_t> m_touchedRemote;
 };
 
 class ovnCEdbDatabase;

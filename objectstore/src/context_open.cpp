@@ -240,6 +240,8 @@ void ovnCUDSStore::FinalRelease() {
     m_strStorePath = ovnstring_t();
   }
   if (db->IsInTransaction()) db->Abort();
+  // The caches describe this store's sync log; a later open starts afresh.
+  ForgetSyncCaches();
   db->Close();
   m_pContext->AttachDatabase(nullptr);
   if (m_hConnection) {
@@ -249,6 +251,8 @@ void ovnCUDSStore::FinalRelease() {
 }
 
 int32_t ovnCUDSStore::Flush() {
+  // The store's caches read the table on a miss. The context's map has no
+  // table behind it and stays: it follows the table's changes itself.
   m_localToRemote.clear();
   m_remoteToLocal.clear();
   ovnCUDSObjectPtr<ovnCUDSDatabase> attached;

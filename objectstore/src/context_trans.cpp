@@ -18,13 +18,22 @@ int32_t ovnCUDSStore::BeginTrans() {
 int32_t ovnCUDSStore::Commit() {
   ovnCUDSObjectPtr<ovnCUDSDatabase> db;
   if (!m_pContext || !m_pContext->GetDatabase(db.Receive())) return UDS_E_INTERNAL;
-  return db->Commit();
+  const int32_t status = db->Commit();
+  if (status == 0) {
+    m_touchedLocal.clear();
+    m_touchedRemote.clear();
+  }
+  return status;
 }
 
 int32_t ovnCUDSStore::Abort() {
   ovnCUDSObjectPtr<ovnCUDSDatabase> db;
   if (!m_pContext || !m_pContext->GetDatabase(db.Receive())) return UDS_E_INTERNAL;
-  return db->Abort();
+  const int32_t status = db->Abort();
+  // Sync-log pairs added or deleted in the transaction are back as they
+  // were in the table: the id caches follow.
+  if (status == 0) ResyncAfterAbort();
+  return status;
 }
 
 bool ovnCUDSStore::IsInTransaction() const {

@@ -1,8 +1,9 @@
 // Sync log (table 12: local OID paired with the peer store's OID) and
 // system variables (table 13: named texts such as "@@LayoutVersion") of a
-// store. The id caches hold the pairs added on this store object and follow
-// its deletions and a cleared log, so a lookup never answers a pair the
-// table no longer has.
+// store. The id caches (the store's two and the context's remote-to-local
+// map that record binding uses) hold the pairs added on this store object
+// and follow its deletions, a cleared log and an aborted transaction, so a
+// lookup never answers a pair the table no longer has.
 #include "ovnedbprovider.h"
 #include "ovnquery.h"
 #include "ovnudsstatus.h"
@@ -41,7 +42,51 @@ class CursorCachingDenied {
   ovnCUDSObjectPtr<ovnCUDSDatabase> m_pDb;
 };
 
+// Points the context's remote id at the local id the table now gives it,
+// or forgets it when the table has no entry for it any more.
+void MapFromTable(ovnCUDSStore* store, int32_t remoteOid) {
+  ovnCUDSContext* context = store->GetContext();
+  if (!context) return;
+  ovnCUDSRecordPtr entry;
+  int32_t local = 0;
+  if (store->FindSyncLogEntry(remoteOid, true, entry.Receive()) == 0 && entry && ReadInt(entry, 1, &local))
+    context->MapRemoteOID(remoteOid, local);
+  else
+    context->UnmapRemoteOID(remoteOid);
+}
+
 }  // namespace
+
+void ovnCUDSStore::NoteSyncChange(int32_t localOid, int32_t remoteOid) {
+  if (!IsInTransaction()) return;
+  m_touchedLocal.insert(localOid);
+  m_touchedRemote.insert(remoteOid);
+}
+
+void ovnCUDSStore::NoteSyncClear() {
+  if (!IsInTransaction()) return;
+  for (const auto& pair : m_localToRemote) m_touchedLocal.insert(pair.first);
+  for (const auto& pair : m_remoteToLocal) m_touchedRemote.insert(pair.first);
+}
+
+void ovnCUDSStore::ResyncAfterAbort() {
+  // The store's caches read the table on a miss: forgetting is enough.
+  for (int32_t local : m_touchedLocal) m_localToRemote.erase(local);
+  for (int32_t remote : m_touchedRemote) {
+    m_remoteToLocal.erase(remote);
+    MapFromTable(this, remote);
+  }
+  m_touchedLocal.clear();
+  m_touchedRemote.clear();
+}
+
+void ovnCUDSStore::ForgetSyncCaches() {
+  m_localToRemote.clear();
+  m_remoteToLocal.clear();
+  m_touchedLocal.clear();
+  m_touchedRemote.clear();
+  if (m_pContext) m_pContext->ClearRemoteOIDs();
+}
 
 void ovnCSyncLogUniqueOidWalker::OnSyncLogEntry(int32_t, int32_t localOid, int32_t) {
   // Only local OIDs: a remote OID is a number of the peer store and may
@@ -120,8 +165,9 @@ int32_t ovnCUDSStore::AddSyncLogEntry(int32_t localOid, int32_t remoteOid) {
   if (!record->SetField(2, v)) return UDS_E_INTERNAL;
   status = record->Write();
   if (status >= 0) {
+    NoteSyncChange(localOid, remoteOid);
     // A key already present keeps its first pair.
-    if (m_localToRemote.emplace(localOid, remoteOid).second) {}
+    m_localToRemote.emplace(localOid, remoteOid);
     if (m_remoteToLocal.emplace(remoteOid, localOid).second) {
       int32_t known = 0;
       if (m_pContext->GetLocalOID(remoteOid, &known) != 0) m_pContext->MapRemoteOID(remoteOid, localOid);
@@ -138,12 +184,16 @@ int32_t ovnCUDSStore::DeleteSyncLogEntry(int32_t localOid) {
   const bool hasRemote = ReadInt(record, 2, &remote);
   status = record->Delete();
   if (status >= 0) {
+    NoteSyncChange(localOid, remote);
     // The caches drop what the table dropped: the pair of this entry.
     auto local = m_localToRemote.find(localOid);
     if (local != m_localToRemote.end() && (!hasRemote || local->second == remote)) m_localToRemote.erase(local);
     if (hasRemote) {
       auto back = m_remoteToLocal.find(remote);
       if (back != m_remoteToLocal.end() && back->second == localOid) m_remoteToLocal.erase(back);
+      // The context's map has no table behind it: it takes the entry that
+      // remains for the remote id, or forgets the id.
+      MapFromTable(this, remote);
     }
   }
   return status;
@@ -159,10 +209,12 @@ int32_t ovnCUDSStore::ClearSyncLog() {
   status = table->OpenRowset(nullptr, rowset.Receive());
   if (status < 0) return status;
   if (!rowset) return UDS_E_INTERNAL;
+  NoteSyncClear();
   status = rowset->RemoveAll();
   if (status >= 0) {
     m_localToRemote.clear();
     m_remoteToLocal.clear();
+    m_pContext->ClearRemoteOIDs();
   }
   return status;
 }
