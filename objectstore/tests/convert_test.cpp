@@ -383,4 +383,49 @@ TEST_F(ConvertTest, SelfReferencingTableKeepsItsLinks) {
   EXPECT_EQ(parents.at(u"Town"), 0);
 }
 
+// Root ids of the objects a quick-spell search finds.
+std::vector<int32_t> Search(ovnCUDSStore* s, const char16_t* text) {
+  std::vector<int32_t> out;
+  ovnCUDSObjectPtr<ovnCUDSRowset> rs;
+  EXPECT_EQ(s->OpenQuickSpellRowset(text, nullptr, rs.Receive()), 0);
+  if (!rs) return out;
+  for (int32_t st = rs->MoveFirst(); st == 0; st = rs->MoveNext()) {
+    ovnCUDSRecordPtr root;
+    EXPECT_EQ(rs->GetRecord(root.Receive()), 0);
+    out.push_back(root->GetOID());
+  }
+  return out;
+}
+
+TEST_F(ConvertTest, QuickSpellEntriesFollowAFieldThatStopsBeingQuickSpell) {
+  lw::Layout l = BaseLayout(u"Trips 1");
+  TableIn(l, kPlace).fields = {{u"Name", 1, 2, 31}, {u"Code", 2, 2, 31}};
+  ASSERT_EQ(Open(l), 0);
+  ovnCUDSRecordPtr p = Write(kPlace, {{1, Text(u"Harbour Light")}, {2, Text(u"Abc")}});
+  const int32_t root = p->GetGCEOID();
+  EXPECT_EQ(Search(store_, u"abc"), std::vector<int32_t>{root});
+
+  // Code is no quick-spell field any more: its entry goes at the object's
+  // next update; the name's entry follows the new name.
+  l.name = u"Trips 2";
+  TableIn(l, kPlace).fields[1].flags = 0;
+  ASSERT_EQ(Open(l), 0);
+  ASSERT_EQ(Rows(kPlace).size(), 1u);
+  p = Rows(kPlace).front();
+  ASSERT_TRUE(p->SetField(1, Text(u"Quay")));
+  ASSERT_EQ(p->Write(), 0);
+  EXPECT_TRUE(Search(store_, u"abc").empty());
+  EXPECT_TRUE(Search(store_, u"harb").empty());
+  EXPECT_EQ(Search(store_, u"QU"), std::vector<int32_t>{root});
+
+  // A name set to null loses its entry.
+  ovnCStdVariant null;
+  null.VariantSetType(stdvt_null);
+  null.propid = (1u << 16) | CEVT_LPWSTR;
+  ASSERT_TRUE(p->SetField(1, null));
+  ASSERT_EQ(p->Write(), 0);
+  EXPECT_TRUE(Search(store_, u"").empty());
+  EXPECT_TRUE(Rows(ovnTableQuickSpell).empty());
+}
+
 }  // namespace
