@@ -1,10 +1,12 @@
 // The sync-log id caches of a store (its own two and the context's remote
 // to local map that record binding reads) against deletions, a cleared log
 // and aborted transactions; suppression of dummy objects by foreign-key
-// values and by bound records.
+// values and by bound records; the layout path of a store opened with a
+// device folder.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ce/files.h>
 #include <ce/utf.h>
 
 #include <filesystem>
@@ -219,6 +221,40 @@ TEST_F(SyncSuppressTest, SuppressionInsideACallersTransactionIsUndoneByItsAbort)
   EXPECT_EQ(Names(s, kPlace), (std::set<std::u16string>{u"Quay"}));
   ASSERT_EQ(s->Abort(), 0);
   EXPECT_EQ(Names(s, kPlace), (std::set<std::u16string>{u"Mill", u"Quay"}));
+}
+
+TEST_F(SyncSuppressTest, FolderEndingInBackslashBlankAndTabJoinsTheFileWithOneBackslash) {
+  // The volume's mount takes the joined device path as a host path: it
+  // lands in the working folder, which is the test's own meanwhile.
+  struct Place {
+    std::string root = ce::device_root();
+    std::filesystem::path cwd = std::filesystem::current_path();
+    ~Place() {
+      std::filesystem::current_path(cwd);
+      ce::set_device_root(root);
+    }
+  } restore;
+  ce::set_device_root(dir_.string());
+  std::filesystem::current_path(dir_);
+  std::filesystem::create_directories(dir_ / "Data");
+  std::filesystem::copy_file(dir_ / "visits.lay", dir_ / "Data" / "visits.lay");
+  struct Case {
+    const char* legend;
+    const char16_t* folder;
+  } cases[] = {{"backslash, blank, tab", u"\\Data\\ \t"}, {"bare folder", u"\\Data"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    ovnCUDSInit p;
+    p.m_strFolder = c.folder;
+    p.m_strLayoutFile = u"visits.lay";
+    p.m_strVolumeFile = u"store.vol";
+    ovnCUDSStore* raw = nullptr;
+    ASSERT_EQ(UDSOpen(&p, &raw), 0);
+    stores_.emplace_back();
+    stores_.back().Attach(raw);
+    EXPECT_EQ(std::u16string(raw->GetStorePath().c_str()), u"\\Data\\visits.lay");
+    raw->Close();
+  }
 }
 
 }  // namespace
