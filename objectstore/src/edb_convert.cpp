@@ -33,7 +33,7 @@ CEPROPID PropIdOf(const ovnCDbFieldLayout* field) {
 
 std::u16string NameOf(const ovnstring_t& s) { return s.c_str() ? std::u16string(s.c_str()) : std::u16string(); }
 
-std::u16string SpecName(const CEPROPSPEC& spec) {
+std::u16string PropName(const CEPROPSPEC& spec) {
   if (!spec.pwszPropName) return std::u16string();
   size_t n = 0;
   while (n < spec.cchPropName && n < kPropNameChars && spec.pwszPropName[n]) ++n;
@@ -176,7 +176,7 @@ int32_t ovnCEdbTable::CheckStructure() {
     const std::u16string name = NameOf(field->GetName());
     const CEPROPSPEC* match = nullptr;
     for (uint16_t p = 0; p < count && !match; ++p)
-      if (SpecName(specs[p]) == name) match = &specs[p];
+      if (PropName(specs[p]) == name) match = &specs[p];
     if (!match || !PropertyMatchesField(*match, field)) changed = true;
   }
 
@@ -199,7 +199,7 @@ int32_t ovnCEdbTable::CheckStructure() {
 
   if (changed) {
     PropMap old;
-    for (uint16_t p = 0; p < count; ++p) old[specs[p].propid] = SpecName(specs[p]);
+    for (uint16_t p = 0; p < count; ++p) old[specs[p].propid] = PropName(specs[p]);
     FreeDatabaseInfo(specs, count);
     // The converted database is created with the layout's sort orders.
     return ConvertTable(old, layout);
@@ -283,7 +283,7 @@ int32_t ovnCEdbTable::ConvertTableSteps(const PropMap& old, ovnCDbTableLayout* l
     ~SpecHolder() { ovnPoolFree(p); }
   } specHolder{newSpecs};
   NewPropMap created;
-  for (uint16_t i = 0; i < newCount; ++i) created[SpecName(newSpecs[i])] = newSpecs[i].propid;
+  for (uint16_t i = 0; i < newCount; ++i) created[PropName(newSpecs[i])] = newSpecs[i].propid;
 
   const CEOID newOid = UdaCreateDatabase(db->GetVolumeGuid(), info, newCount, newSpecs);
   if (newOid == 0) return EdbStatusFromLastError();
