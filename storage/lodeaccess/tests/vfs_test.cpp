@@ -383,6 +383,26 @@ TEST_F(VfsVolumeTest, AFailedWriteOutKeepsTheNewVolumeInMemory) {
     EXPECT_EQ(1, Count(h));
 }
 
+TEST_F(VfsVolumeTest, AnUnmountThatCannotWriteTheVolumeFailsAndKeepsIt) {
+    fs::create_directory(dir_ / "sub");
+    CEGUID g{};
+    std::u16string p = Path("sub/new.vol");
+    ASSERT_TRUE(UdaMountEx(nullptr, &g, p.c_str(), nullptr, kOpenAlways));
+    CEOID db = MakeBlobs(g);
+    ASSERT_NE(0u, db);
+    fs::remove(dir_ / "sub");
+    EXPECT_FALSE(UdaUnmount(&g));
+    EXPECT_EQ(static_cast<DWORD>(-20006), GetLastError());
+    fs::create_directory(dir_ / "sub");
+    ASSERT_TRUE(UdaUnmount(&g)) << "the volume stayed mounted for another try";
+    EXPECT_TRUE(fs::exists(Host("sub/new.vol")));
+    EXPECT_TRUE(fs::exists(Host("sub/new.vol.meta")));
+
+    g = Mount("sub/new.vol", kOpenExisting);
+    HANDLE f = Keep(UdaFindFirstDatabase(&g, 0));
+    EXPECT_EQ(db, UdaFindNextDatabase(f, nullptr));
+}
+
 TEST_F(VfsVolumeTest, AVolumeInAFolderNamedLikeAJournalIsNoJournal) {
     fs::create_directory(dir_ / "x-journal");
     CEGUID g = Mount("x-journal/v.vol");
