@@ -692,6 +692,11 @@ std::string EdbVfsFullPath(const std::string& path) {
 }
 
 void EdbVfsRegisterMemory(const std::string& fullPath) {
+    // A journal beside a volume that is being made anew is stale: it must
+    // never be played back onto the new volume once that is on disk.
+    const std::string journal = fullPath + kJournalSuffix;
+    if (EdbVfsName() && FindSlot(journal) < 0 && RealExists(journal.c_str()))
+        g_default->xDelete(g_default, journal.c_str(), 0);
     g_registry.push_back(Entry{fullPath, ++g_tagCounter, -1});
 }
 

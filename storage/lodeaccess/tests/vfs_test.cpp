@@ -403,6 +403,47 @@ TEST_F(VfsVolumeTest, AnUnmountThatCannotWriteTheVolumeFailsAndKeepsIt) {
     EXPECT_EQ(db, UdaFindNextDatabase(f, nullptr));
 }
 
+// A journal left beside a volume path by an earlier crash belongs to no
+// volume made there later: played back, it would overwrite the new one.
+TEST_F(VfsVolumeTest, AStaleJournalNeverRollsANewVolumeBack) {
+    {
+        const std::string old = Host("user.vol");
+        ASSERT_NE(nullptr, lodeaccess::EdbVfsName());
+        sqlite3* db = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(old.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                             "SQLITE3_EDB_VFS"));
+        ASSERT_EQ(SQLITE_OK, sqlite3_exec(db,
+                                          "PRAGMA cache_size=8; CREATE TABLE t(b BLOB);"
+                                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<40)"
+                                          " INSERT INTO t SELECT zeroblob(1000) FROM n;"
+                                          "BEGIN; UPDATE t SET b=randomblob(1000);"
+                                          "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<300)"
+                                          " INSERT INTO t SELECT randomblob(2000) FROM n;",
+                                          nullptr, nullptr, nullptr));
+        ASSERT_TRUE(fs::exists(old + "-journal"));
+        fs::copy_file(old + "-journal", Host("left-behind"));
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        fs::remove(old);
+        fs::rename(Host("left-behind"), old + "-journal");
+    }
+    CEGUID g = Mount("user.vol");
+    EXPECT_FALSE(fs::exists(Host("user.vol-journal"))) << "gone as the new volume is made";
+    CEOID db = MakeBlobs(g);
+    HANDLE s = Keep(UdaCreateSession(&g));
+    HANDLE h = Open(g, s, db);
+    for (int i = 1; i <= 5; ++i) ASSERT_NE(0u, Put(h, i, 3000));
+    Close(h);
+    Close(s);
+    Unmount(g);
+    EXPECT_FALSE(fs::exists(Host("user.vol-journal")));
+
+    g = Mount("user.vol", kOpenExisting);
+    s = Keep(UdaCreateSession(&g));
+    h = Open(g, s, db);
+    EXPECT_EQ(5, Count(h));
+}
+
 TEST_F(VfsVolumeTest, AVolumeInAFolderNamedLikeAJournalIsNoJournal) {
     fs::create_directory(dir_ / "x-journal");
     CEGUID g = Mount("x-journal/v.vol");
