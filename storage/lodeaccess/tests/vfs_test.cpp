@@ -331,11 +331,17 @@ protected:
 };
 
 TEST_F(VfsVolumeTest, AVolumeCopiedMidTransactionMountsAsBeforeIt) {
+    constexpr int kRecords = 30;
+    constexpr size_t kBytes = 100000;  // 3 MB in all, more than SQLite's default cache
     CEGUID g = Mount("user.vol");
     CEOID db = MakeBlobs(g);
     HANDLE s = Keep(UdaCreateSession(&g));
     HANDLE h = Open(g, s, db);
-    for (int i = 1; i <= 3; ++i) ASSERT_NE(0u, Put(h, i, 100));
+    std::vector<CEOID> oids;
+    for (int i = 1; i <= kRecords; ++i) {
+        oids.push_back(Put(h, i, kBytes));
+        ASSERT_NE(0u, oids.back());
+    }
     Close(h);
     Close(s);
     Unmount(g);
@@ -344,21 +350,32 @@ TEST_F(VfsVolumeTest, AVolumeCopiedMidTransactionMountsAsBeforeIt) {
     s = Keep(UdaCreateSession(&g));
     h = Open(g, s, db);
     ASSERT_TRUE(UdaBeginTransaction(s, 1));
-    // More than SQLite caches: pages reach the volume file before the end.
-    for (int i = 10; i < 70; ++i) ASSERT_NE(0u, Put(h, i, 100000));
-    fs::create_directory(dir_ / "crash");
-    for (const char* f : {"user.vol", "user.vol.meta", "user.vol-journal"}) {
-        ASSERT_TRUE(fs::exists(Host(f))) << f;
-        fs::copy_file(Host(f), dir_ / "crash" / f);
+    // Rewriting every record overflows the cache: SQLite overwrites pages
+    // of the volume file before the end of the transaction.
+    for (int i = 1; i <= kRecords; ++i) {
+        std::vector<BYTE> data(kBytes, static_cast<BYTE>(i + 100));
+        CEPROPVAL v[2] = {I4(1, i), Blob(2, CEVT_BLOB, data)};
+        ASSERT_EQ(oids[static_cast<size_t>(i - 1)], UdaWriteRecordProps(h, oids[static_cast<size_t>(i - 1)], 2, v));
     }
+    fs::create_directory(dir_ / "crash");
+    for (const char* f : {"user.vol", "user.vol.meta", "user.vol-journal"})
+        if (fs::exists(Host(f))) fs::copy_file(Host(f), dir_ / "crash" / f);
     ASSERT_TRUE(UdaEndTransaction(s, FALSE));
 
     CEGUID c = Mount("crash/user.vol", kOpenExisting);
     HANDLE cs = Keep(UdaCreateSession(&c));
     HANDLE ch = Open(c, cs, db);
-    EXPECT_EQ(3, Count(ch));
-    EXPECT_FALSE(fs::exists(Host("crash/user.vol-journal")));
-    EXPECT_EQ(3, Count(h)) << "the rolled-back original";
+    EXPECT_EQ(kRecords, Count(ch));
+    for (size_t i = 0; i < oids.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(oids[i], UdaSeekDatabase(ch, CEDB_SEEK_CEOID, oids[i], 0, nullptr));
+        Record r(c, ch);
+        const CEPROPVAL* blob = r.Get(2);
+        ASSERT_TRUE(blob && blob->val.blob.dwCount == kBytes);
+        EXPECT_EQ(static_cast<BYTE>(i + 1), blob->val.blob.lpb[0]);
+        EXPECT_EQ(static_cast<BYTE>(i + 1), blob->val.blob.lpb[kBytes - 1]);
+    }
+    EXPECT_FALSE(fs::exists(Host("crash/user.vol-journal"))) << "played back and deleted";
 }
 
 TEST_F(VfsVolumeTest, AFailedWriteOutKeepsTheNewVolumeInMemory) {
