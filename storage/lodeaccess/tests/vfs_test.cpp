@@ -134,6 +134,29 @@ TEST_F(VfsTest, JournalOffsetsGoBeyond32Bits) {
     EXPECT_EQ(SQLITE_OK, Delete(j));
 }
 
+TEST_F(VfsTest, TruncatingAJournalCutsTheChunkAndTheRealFile) {
+    const std::string j = Full("cut.db-journal");
+    const std::string a = Bytes(1000, 'a'), b = Bytes(1000, 'b');
+    VfsFile file(vfs_, j, kJournalFlags);
+    ASSERT_EQ(SQLITE_OK, file.rc);
+    ASSERT_EQ(SQLITE_OK, file.Write(a, 0));
+    ASSERT_EQ(SQLITE_OK, file.m()->xTruncate(file.f(), 600));
+    EXPECT_EQ(600, file.Size());
+    std::string got;
+    EXPECT_EQ(SQLITE_IOERR_SHORT_READ, file.Read(got, 100, 550));
+    EXPECT_EQ(a.substr(550, 50) + std::string(50, '\0'), got);
+
+    ASSERT_EQ(SQLITE_OK, file.Write(b, 40000));  // the first 600 bytes go to disk
+    ASSERT_EQ(SQLITE_OK, file.m()->xTruncate(file.f(), 300));
+    EXPECT_EQ(300, file.Size()) << "the chunk past the size is dropped";
+    EXPECT_EQ(300u, fs::file_size(j));
+    EXPECT_EQ(SQLITE_OK, file.Read(got, 300, 0));
+    EXPECT_EQ(a.substr(0, 300), got);
+    file.Close();
+    EXPECT_EQ(SQLITE_OK, Delete(j));
+    EXPECT_FALSE(fs::exists(j));
+}
+
 // SQLite overwrites database pages right after syncing the journal: for a
 // database on disk the journal must then be on disk too. A volume still in
 // memory keeps its journal off the disk.
