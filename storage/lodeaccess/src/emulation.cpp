@@ -830,7 +830,9 @@ BOOL EmuUnmount(CEGUID* guid) {
     --g_mountCounter;
     Volume* v = VolumeFromGuid(guid);
     if (!v) return FailW(ERROR_INVALID_PARAMETER), FALSE;
-    Detach(v);  // a failure is retried when the volume closes
+    // A volume whose files cannot be written stays mounted, in memory, so
+    // that the caller learns of it and can try again.
+    if (LONG err = Detach(v)) return ++g_mountCounter, Fail(err), FALSE;
     VolRelease(v);
     return TRUE;
 }
