@@ -224,18 +224,11 @@ TEST_F(SyncSuppressTest, SuppressionInsideACallersTransactionIsUndoneByItsAbort)
 }
 
 TEST_F(SyncSuppressTest, FolderEndingInBackslashBlankAndTabJoinsTheFileWithOneBackslash) {
-  // The volume's mount takes the joined device path as a host path: it
-  // lands in the working folder, which is the test's own meanwhile.
   struct Place {
     std::string root = ce::device_root();
-    std::filesystem::path cwd = std::filesystem::current_path();
-    ~Place() {
-      std::filesystem::current_path(cwd);
-      ce::set_device_root(root);
-    }
+    ~Place() { ce::set_device_root(root); }
   } restore;
   ce::set_device_root(dir_.string());
-  std::filesystem::current_path(dir_);
   std::filesystem::create_directories(dir_ / "Data");
   std::filesystem::copy_file(dir_ / "visits.lay", dir_ / "Data" / "visits.lay");
   struct Case {
@@ -254,6 +247,8 @@ TEST_F(SyncSuppressTest, FolderEndingInBackslashBlankAndTabJoinsTheFileWithOneBa
     stores_.back().Attach(raw);
     EXPECT_EQ(std::u16string(raw->GetStorePath().c_str()), u"\\Data\\visits.lay");
     raw->Close();
+    // The volume is a device file: it lives under the device root.
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "Data" / "store.vol"));
   }
 }
 

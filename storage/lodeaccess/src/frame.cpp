@@ -152,6 +152,24 @@ bool ChooseEmulation(LPCWSTR path, DWORD flags) {
     return !(flags & UDA_MOUNT_ENGINE);
 }
 
+// Volume paths are device paths ("\\Data\\store.vol"), kept under the device
+// root as every other file of the device. A full host path ('/' first) is
+// taken as it stands, with any backslash a caller joined onto it read as a
+// separator. An empty result means the path cannot be resolved.
+std::u16string LocalVolumePath(LPCWSTR path) {
+    if (!path) return {};
+    std::u16string p(path);
+    if (!p.empty() && p[0] == u'/') {
+        for (char16_t& c : p)
+            if (c == u'\\') c = u'/';
+        return p;
+    }
+    if (p.find(u'\\') == std::u16string::npos) return p;
+    std::string host;
+    if (!ce::resolve_device_path(path, host)) return {};
+    return ce::from_utf8(host);
+}
+
 ovnCUdaContext* BuildLocalContext(LPCWSTR path, DWORD flags) {
     auto* c = new ovnCEdbContext;
     c->AddRef();
@@ -281,6 +299,9 @@ extern "C" BOOL UdaDisconnect(ovnCUdaContext* context) {
 extern "C" BOOL UdaMount(CEGUID* guid, LPCWSTR path, CEVOLUMEOPTIONS* options, DWORD flags) {
     Lock lock(ApiLock());
     DWORD low = flags & 0xFFFFFF;
+    const std::u16string local = LocalVolumePath(path);
+    if (path && local.empty()) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+    if (path) path = local.c_str();
     ovnCUdaContext* ctx = BuildLocalContext(path, flags);
     if (!ctx) return SetLastError(ERROR_ACCESS_DENIED), FALSE;
     UdaBackendTable* t = ctx->GetBackendTable();
@@ -297,11 +318,15 @@ extern "C" BOOL UdaMountEx(ovnCUdaContext* context, CEGUID* guid, LPCWSTR path, 
     Lock lock(ApiLock());
     DWORD low = flags & 0xFFFFFF;
     ovnCUdaContext* ctx = nullptr;
-    if (context) {
-        if (S().liveContexts.count(context)) ctx = context;
-    } else {
-        ctx = BuildLocalContext(path, flags);
+    if (context && S().liveContexts.count(context)) ctx = context;
+    if (context && !ctx) return SetLastError(ERROR_ACCESS_DENIED), FALSE;
+    std::u16string local;
+    if (path && (!ctx || !ctx->IsRemote())) {
+        local = LocalVolumePath(path);
+        if (local.empty()) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+        path = local.c_str();
     }
+    if (!ctx) ctx = BuildLocalContext(path, flags);
     if (!ctx) return SetLastError(ERROR_ACCESS_DENIED), FALSE;
     ctx->AddRef();
     struct Hold {
@@ -810,11 +835,10 @@ extern "C" BOOL UdaLoadFile(LPCWSTR path, DWORD, LPBYTE buffer, DWORD* size) {
     std::u16string p(path);
     if (p.compare(0, 7, u"REMOTE:") == 0) return FALSE;  // no remote API in this build
     // A device path, resolved under the device root. Callers that still
-    // hand a full host path ('/' first, no backslash) are read from it when
-    // the device has no such file.
+    // hand a full host path ('/' first) are read from it when the device has
+    // no such file, as volumes are mounted.
     FILE* f = _wfopen(path, u"rb");
-    if (!f && !p.empty() && p[0] == u'/' && p.find(u'\\') == std::u16string::npos)
-        f = std::fopen(ce::to_utf8(p).c_str(), "rb");
+    if (!f && !p.empty() && p[0] == u'/') f = std::fopen(ce::to_utf8(LocalVolumePath(path)).c_str(), "rb");
     if (!f) return SetLastError(ERROR_FILE_NOT_FOUND), FALSE;
     BOOL result = FALSE;
     if (buffer) {

@@ -5,6 +5,8 @@
 
 #include <fstream>
 
+#include <ce/files.h>
+
 #include "uda_test_util.h"
 
 using namespace udatest;
@@ -43,6 +45,42 @@ TEST_F(EmulationTest, MountingTheSamePathSharesTheVolumeUntilTheLastUnmount) {
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, GetLastError());
     EXPECT_EQ(INVALID_HANDLE_VALUE, UdaCreateSession(&a));
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, GetLastError());
+}
+
+TEST_F(EmulationTest, DevicePathsMountUnderTheDeviceRoot) {
+    struct Root {
+        std::string old = ce::device_root();
+        ~Root() { ce::set_device_root(old); }
+    } restore;
+    ce::set_device_root(dir_.string());
+    std::filesystem::create_directories(dir_ / "Data");
+    struct Case {
+        const char* legend;
+        const char16_t* path;
+        const char* host;  // where the volume lands, under the root
+    } cases[] = {
+        {"rooted device path", u"\\Data\\store.vol", "Data/store.vol"},
+        {"device path climbing out of the root", u"\\..\\..\\Data\\up.vol", "Data/up.vol"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.legend);
+        CEGUID g{};
+        ASSERT_TRUE(UdaMountEx(nullptr, &g, c.path, nullptr, kOpenAlways)) << GetLastError();
+        ASSERT_NE(0u, CreateDb(&g, u"T", {{u"A", CEVT_I4}}));
+        ASSERT_TRUE(UdaUnmount(&g));
+        EXPECT_TRUE(std::filesystem::exists(dir_ / c.host));
+        EXPECT_TRUE(std::filesystem::exists(dir_ / (std::string(c.host) + ".meta")));
+        // Mounted again by the same device path, the volume keeps its database.
+        ASSERT_TRUE(UdaMountEx(nullptr, &g, c.path, nullptr, kOpenExisting));
+        HANDLE s = UdaCreateSession(&g);
+        ASSERT_NE(s, INVALID_HANDLE_VALUE);
+        CEOID oid = 0;
+        HANDLE db = UdaOpenDatabase(s, &g, &oid, u"T", nullptr, 0, nullptr);
+        EXPECT_NE(db, INVALID_HANDLE_VALUE);
+        if (db != INVALID_HANDLE_VALUE) UdaCloseHandle(db);
+        UdaCloseHandle(s);
+        ASSERT_TRUE(UdaUnmount(&g));
+    }
 }
 
 TEST_F(EmulationTest, MountPicksTheBackEndByMetaFileAndFlags) {
