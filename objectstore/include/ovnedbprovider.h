@@ -188,12 +188,12 @@ class ovnCEdbDatabase : public ovnCUDSDatabase {
   int32_t FindDatabaseOid(const char16_t* name, CEOID* out);
   bool GetCursorCache(ovnCEdbCursorCache** out);
 
-  // Per-context services the provider consults. The context owns them by
-  // design; they sit here, one database per context, until it does.
+  // The owning context's read buffer and cursor caching switch; without a
+  // context there is no buffer and caching is allowed.
   void EnableRdBuffer(uint32_t size);
   void GetRdBuffer(uint32_t* size, uint8_t** buffer) const;
-  void DenyCursorCaching(bool deny) { m_bCursorCachingDenied = deny; }
-  bool IsCursorCachingDenied() const { return m_bCursorCachingDenied; }
+  void DenyCursorCaching(bool deny);
+  bool IsCursorCachingDenied() const;
 
  private:
   void SetTransactionTimeNow();
@@ -207,9 +207,6 @@ class ovnCEdbDatabase : public ovnCUDSDatabase {
   ovnDBID m_dbidCache{};
   std::map<int32_t, ovnCUDSObjectPtr<ovnCEdbTable>> m_tables;
   std::map<std::u16string, CEOID> m_names;
-  uint8_t* m_pRdBuffer = nullptr;
-  uint32_t m_cbRdBuffer = 0;
-  bool m_bCursorCachingDenied = false;
 };
 
 // One table of the layout as one device database of the volume.

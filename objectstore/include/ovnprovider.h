@@ -17,6 +17,7 @@
 
 #include "ovndblayout.h"
 #include "ovnstream.h"
+#include "ovnstring.h"
 #include "ovnsync.h"
 #include "ovnudsobject.h"
 
@@ -27,6 +28,11 @@ class ovnCUDSRowset;
 class ovnCUDSTable;
 class ovnCUDSQuery;
 class ovnCFieldArrayCache;
+class ovnCUDSErrorInfo;
+class ovnCUDSExtractor;
+class ovnCUDSObjectTypes;
+class ovnCUDSRowsetCache;
+class ovnCUdaContext;
 
 // Identifier of a store's database: its volume identifier.
 typedef CEGUID ovnDBID;
@@ -60,6 +66,9 @@ class ovnCUDSDatabase : public ovnCUDSObject {
   bool GetContext(ovnCUDSContext** out);
   bool GetLayout(ovnCDbLayout** out);
   bool IsInTransaction() const { return m_bInTransaction; }
+  // The owning context, not counted; null once the context is gone.
+  ovnCUDSContext* PeekContext() const { return m_pContext; }
+  void ForgetContext() { m_pContext = nullptr; }
   // The identifier the field arrays of this database's records point at.
   const ovnDBID* GetDBIDPtr() const { return &m_dbid; }
 
@@ -215,21 +224,72 @@ class ovnCDbTableStatusInfo : public ovnCUDSObject {
   void Reset() {}
 };
 
+// Change counters per table id, 0 at first. A record cache stores the count
+// it saw and treats a different count as a change. Ids 1000..1255 sit in an
+// array, others in a map; every counter is 32 bits wide so that a cache
+// never sees an equal count again after a number of writes it can reach.
+class ovnCUDSRdStateInfo {
+ public:
+  ovnCUDSRdStateInfo() = default;
+  ovnCUDSRdStateInfo(const ovnCUDSRdStateInfo&) = delete;
+  ovnCUDSRdStateInfo& operator=(const ovnCUDSRdStateInfo&) = delete;
+  // The counter after the increment.
+  uint32_t UpdateRdState(int32_t tableId);
+  uint32_t GetRdState(int32_t tableId) const;
+
+ private:
+  uint32_t m_counters[256] = {};
+  std::map<int32_t, uint32_t> m_others;
+};
+
+// The object every caller works through: it owns the provider database and
+// the per-context caches (rowset cache, field array cache, read state, read
+// buffer, sync-log id caches, table status) and hands out records, rowsets,
+// extractors and storage handles. None of its state is shared with clones.
+// The store object (ovnCUDSStore) runs open and close on these members.
 class ovnCUDSContext : public ovnCUDSObject {
  public:
   ovnCUDSContext();
   ~ovnCUDSContext() override;
 
-  // Takes the provider database (the store's open does this).
+  // Takes the provider database (the store's open does this); null drops it
+  // together with the storage handles handed out through GetHandle.
   void AttachDatabase(ovnCUDSDatabase* database);
   bool GetDatabase(ovnCUDSDatabase** out);
   bool QueryDbLayout(ovnCDbLayout** out);
   ovnCSyncObject* GetLockObject() { return &m_lock; }
 
+  // --- open state (filled by the store's open) ---
+  bool IsOpened() const { return m_pDatabase && m_bOpened; }
+  bool IsRemote() const { return m_hConnection != nullptr; }
+  int32_t GetFlags() const { return m_lFlags; }
+  // Empties both sync-log id caches; the database's Flush, 0 without one.
+  int32_t Flush();
+
+  // --- objects, rowsets, extractors and handles ---
+  // -65567 for a system table id (below 1000).
+  int32_t CreateObject(int32_t tableId, ovnCUDSObject** out);
   // Creates a record of the table bound to the cached initial values or to
   // the layout's defaults; -65543 when binding fails.
   int32_t InternalCreateObject(int32_t tableId, ovnCUDSObject** out);
   int32_t OpenRowset(int32_t tableId, ovnCUDSQuery* query, ovnCUDSRowset** out);
+  // Root records of the objects whose quick-spell text starts with the text
+  // (lowercased here); -65537 without a database.
+  int32_t OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types, ovnCUDSRowset** out);
+  // The record of the table with that object id: -65536 for table id 0,
+  // -65557 when there is none.
+  int32_t GetObjectListEntry(int32_t oid, int32_t tableId, ovnCUDSRecord** out);
+  // Storage handle of the table's shared cursor (index 0), null on any
+  // failure. The context keeps the cursor open until its database goes,
+  // even when the cursor cache does not hold it.
+  HANDLE GetHandle(int32_t tableId);
+  // -65537 without a database.
+  int32_t CreateTableExtractor(int32_t tableId, int32_t format, uint32_t* ordinals, uint32_t count,
+                               ovnCUDSExtractor** out);
+  // Gives a rowset lent by the rowset cache back (the table id is unused).
+  void ReleaseRowset(int32_t tableId, ovnCUDSRowset* rowset);
+  bool GetRowsetCache(ovnCUDSRowsetCache** out);
+  void PrintLeaks();
 
   // Sinks are asked in registration order; each sink is held once.
   bool RegisterNotificationSink(ovnCUDSNotificationSink* sink);
@@ -240,24 +300,48 @@ class ovnCUDSContext : public ovnCUDSObject {
   ovnCFieldArrayCache* GetFieldArrayCache() { return m_pFieldArrayCache; }
   bool GetTableStatusInfo(ovnCDbTableStatusInfo** out);
 
-  // Per-table change counters: ids 1000..1255 count modulo 2^32, others
-  // with 8 bits.
-  uint32_t UpdateRdState(int32_t tableId);
-  uint32_t GetRdState(int32_t tableId) const;
+  // --- read state, read buffer, cursor caching switch, error information ---
+  uint32_t UpdateRdState(int32_t tableId) { return m_rdState.UpdateRdState(tableId); }
+  uint32_t GetRdState(int32_t tableId) const { return m_rdState.GetRdState(tableId); }
+  // Frees the current buffer; a size above 0 allocates a new one from the
+  // pool and records the size (a failed allocation leaves a null buffer).
+  void EnableRdBuffer(uint32_t size);
+  void GetRdBuffer(uint32_t* size, uint8_t** buffer) const;
+  // While set, the provider's cursor cache keeps no new cursor of this
+  // context.
+  void DenyCursorCaching(bool deny) { m_bCursorCachingDenied = deny; }
+  bool IsCursorCachingDenied() const { return m_bCursorCachingDenied; }
+  void SetErrorInfo(ovnCUDSErrorInfo* info);
+  // True with the slot's object and one reference for the caller.
+  bool GetErrorInfo(ovnCUDSErrorInfo** out);
 
-  // Sync-log id map (filled by the sync log): 100001 when the remote id has
-  // no local id.
+  // Sync-log id cache, remote to local: 100001 when the remote id has no
+  // local id here. The sync log fills both caches.
   int32_t GetLocalOID(int32_t remoteOid, int32_t* localOid) const;
   void MapRemoteOID(int32_t remoteOid, int32_t localOid);
 
  private:
-  ovnCCritSec m_lock;
+  // Open, clone and close of a store run on the context's open state.
+  friend class ovnCUDSStore;
+
+  bool m_bOpened = false;
   ovnCUDSObjectPtr<ovnCUDSDatabase> m_pDatabase;
   std::vector<ovnCUDSObjectPtr<ovnCUDSNotificationSink>> m_sinks;
-  ovnCUDSObjectPtr<ovnCUDSRecordForestMgr> m_pForestMgr;
-  ovnCUDSObjectPtr<ovnCDbTableStatusInfo> m_pTableStatusInfo;
-  ovnCFieldArrayCache* m_pFieldArrayCache;
-  uint32_t m_rdStateLow[256] = {};
-  std::map<int32_t, uint8_t> m_rdStateOther;
+  ovnCUdaContext* m_hConnection = nullptr;
+  ovnstring_t m_strStorePath;
+  ovnCUDSObjectPtr<ovnCUDSRecordForestMgr> m_pRecordForestMgr;
+  ovnCUDSObjectPtr<ovnCUDSErrorInfo> m_pErrorInfo;
+  ovnCUDSObjectPtr<ovnCUDSRowsetCache> m_pRowsetCache;
+  ovnCUDSRdStateInfo m_rdState;
+  int32_t m_lFlags = 0;
+  uint8_t* m_pRdBuffer = nullptr;
+  uint32_t m_cbRdBuffer = 0;
+  ovnCCritSec m_lock;
+  bool m_bCursorCachingDenied = false;
+  ovnCFieldArrayCache* m_pFieldArrayCache = nullptr;
+  std::map<int32_t, int32_t> m_localToRemote;
   std::map<int32_t, int32_t> m_remoteToLocal;
+  ovnCUDSObjectPtr<ovnCDbTableStatusInfo> m_pTableStatusInfo;
+  // Cursors whose handles GetHandle gave out, kept open for the caller.
+  std::vector<ovnCUDSObjectPtr<ovnCUDSObject>> m_handedCursors;
 };

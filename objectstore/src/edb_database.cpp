@@ -62,7 +62,6 @@ ovnCEdbDatabase::ovnCEdbDatabase(ovnCUDSContext* context, ovnCDbLayout* layout)
 ovnCEdbDatabase::~ovnCEdbDatabase() {
   Close();
   if (m_pCursorCache) m_pCursorCache->Unbind();
-  EnableRdBuffer(0);
 }
 
 int32_t ovnCEdbDatabase::Open(const ovnCUDSInit& params, ovnCUdaContext* connection) {
@@ -296,17 +295,24 @@ bool ovnCEdbDatabase::GetCursorCache(ovnCEdbCursorCache** out) {
 }
 
 void ovnCEdbDatabase::EnableRdBuffer(uint32_t size) {
-  ovnPoolFree(m_pRdBuffer);
-  m_pRdBuffer = nullptr;
-  if (size > 0) {
-    m_pRdBuffer = static_cast<uint8_t*>(ovnPoolAlloc(size));
-    m_cbRdBuffer = size;
-  }
+  if (PeekContext()) PeekContext()->EnableRdBuffer(size);
 }
 
 void ovnCEdbDatabase::GetRdBuffer(uint32_t* size, uint8_t** buffer) const {
-  if (size) *size = m_cbRdBuffer;
-  if (buffer) *buffer = m_pRdBuffer;
+  if (PeekContext()) {
+    PeekContext()->GetRdBuffer(size, buffer);
+    return;
+  }
+  if (size) *size = 0;
+  if (buffer) *buffer = nullptr;
+}
+
+void ovnCEdbDatabase::DenyCursorCaching(bool deny) {
+  if (PeekContext()) PeekContext()->DenyCursorCaching(deny);
+}
+
+bool ovnCEdbDatabase::IsCursorCachingDenied() const {
+  return PeekContext() && PeekContext()->IsCursorCachingDenied();
 }
 
 CEOID EdbReadRecord(ovnCEdbDatabase* database, HANDLE cursor, int32_t readFlags, uint16_t* count,

@@ -81,7 +81,8 @@ int32_t ovnCUDSStore::FindSyncLogEntry(int32_t oid, bool byRemote, ovnCUDSRecord
 
 int32_t ovnCUDSStore::GetSyncEntryOID(bool byRemote, int32_t oid, int32_t* out) {
   if (!out) return UDS_E_INVALIDARG;
-  const auto& cache = byRemote ? m_remoteToLocal : m_localToRemote;
+  if (!m_pContext) return UDS_E_INTERNAL;
+  const auto& cache = byRemote ? m_pContext->m_remoteToLocal : m_pContext->m_localToRemote;
   auto it = cache.find(oid);
   if (it != cache.end()) {
     *out = it->second;
@@ -121,11 +122,8 @@ int32_t ovnCUDSStore::AddSyncLogEntry(int32_t localOid, int32_t remoteOid) {
   status = record->Write();
   if (status >= 0) {
     // A key already present keeps its first pair.
-    if (m_localToRemote.emplace(localOid, remoteOid).second) {}
-    if (m_remoteToLocal.emplace(remoteOid, localOid).second) {
-      int32_t known = 0;
-      if (m_pContext->GetLocalOID(remoteOid, &known) != 0) m_pContext->MapRemoteOID(remoteOid, localOid);
-    }
+    m_pContext->m_localToRemote.emplace(localOid, remoteOid);
+    m_pContext->m_remoteToLocal.emplace(remoteOid, localOid);
   }
   return status;
 }
@@ -139,11 +137,13 @@ int32_t ovnCUDSStore::DeleteSyncLogEntry(int32_t localOid) {
   status = record->Delete();
   if (status >= 0) {
     // The caches drop what the table dropped: the pair of this entry.
-    auto local = m_localToRemote.find(localOid);
-    if (local != m_localToRemote.end() && (!hasRemote || local->second == remote)) m_localToRemote.erase(local);
+    auto& toRemote = m_pContext->m_localToRemote;
+    auto& toLocal = m_pContext->m_remoteToLocal;
+    auto local = toRemote.find(localOid);
+    if (local != toRemote.end() && (!hasRemote || local->second == remote)) toRemote.erase(local);
     if (hasRemote) {
-      auto back = m_remoteToLocal.find(remote);
-      if (back != m_remoteToLocal.end() && back->second == localOid) m_remoteToLocal.erase(back);
+      auto back = toLocal.find(remote);
+      if (back != toLocal.end() && back->second == localOid) toLocal.erase(back);
     }
   }
   return status;
@@ -161,8 +161,8 @@ int32_t ovnCUDSStore::ClearSyncLog() {
   if (!rowset) return UDS_E_INTERNAL;
   status = rowset->RemoveAll();
   if (status >= 0) {
-    m_localToRemote.clear();
-    m_remoteToLocal.clear();
+    m_pContext->m_localToRemote.clear();
+    m_pContext->m_remoteToLocal.clear();
   }
   return status;
 }
