@@ -76,7 +76,9 @@ class ovnCUDSExtractor : public ovnCUDSObject {
   explicit ovnCUDSExtractor(HANDLE handle) : m_hExtractor(handle) {}
   virtual int32_t Fetch(void* buffer, uint32_t size, uint32_t* records) = 0;
   virtual int32_t Reset() = 0;
-  virtual int32_t Update(uint32_t a, uint32_t b, uint32_t c) = 0;
+  // Writes `records` records packed in the extractor's format back; the
+  // buffer travels pointer-wide (a 32-bit value would cut a host pointer).
+  virtual int32_t Update(uintptr_t buffer, uint32_t size, uint32_t records) = 0;
   virtual int32_t Close() = 0;
   HANDLE GetExtractorHandle() const { return m_hExtractor; }
 
@@ -94,7 +96,8 @@ class ovnCEdbExtractor : public ovnCUDSExtractor {
   int32_t Fetch(void* buffer, uint32_t size, uint32_t* records) override;
   // -65589 in the PC build.
   int32_t Reset() override;
-  int32_t Update(uint32_t a, uint32_t b, uint32_t c) override;
+  // -65589 in the PC build.
+  int32_t Update(uintptr_t buffer, uint32_t size, uint32_t records) override;
   // The storage call's boolean; a second Close answers 0.
   int32_t Close() override;
 };

@@ -20,7 +20,7 @@ std::u16string Key(const ovnstring_t& s) { return s.c_str() ? std::u16string(s.c
 // UTF-16 to 8-bit text for the connect call. False when the text does not
 // fit `capacity` bytes with its terminator: a cut connection string would
 // reach another peer or fail in a way the caller cannot tell apart.
-bool ToNarrow(const ovnstring_t& text, size_t capacity, std::string* out) {
+[[maybe_unused]] bool ToNarrow(const ovnstring_t& text, size_t capacity, std::string* out) {
   out->clear();
   const char16_t* p = text.c_str();
   for (; p && *p; ++p) {
@@ -79,6 +79,8 @@ int32_t ovnCUDSStore::Open(const ovnCUDSInit& params) {
   }
   if (!params.m_strLayoutFile.empty()) path += params.m_strLayoutFile;
 
+#ifndef OVN_DEVICE_BUILD
+  // The device build always opens the local store: it has no connect step.
   if (params.m_bConnect && !m_pContext->m_hConnection) {
     ovnCUdaContext* connection = nullptr;
     BOOL ok = FALSE;
@@ -94,6 +96,7 @@ int32_t ovnCUDSStore::Open(const ovnCUDSInit& params) {
     if (!ok) return UDS_E_REMOTE;
     m_pContext->m_hConnection = connection;
   }
+#endif
 
   ovnCUDSObjectPtr<ovnCDbLayout> layout;
   bool fromFile = false;
