@@ -68,8 +68,6 @@ class ovnCEdbStream : public ovnCUDSDBStream {
   ovnCUDSObjectPtr<ovnCUDSHandle> m_pHandle;
 };
 
-typedef int32_t ovnExtractorFormat;
-
 // Bulk reader of a table.
 class ovnCUDSExtractor : public ovnCUDSObject {
  public:
@@ -162,13 +160,13 @@ class ovnCEdbDatabase : public ovnCUDSDatabase {
 
   // Mounts "folder\volume" (created when missing, anew with flag 0x80) and
   // opens a storage session.
-  int32_t Open(const ovnCUDSInit& params, ovnCUdaContext* connection);
+  int32_t Open(const ovnCUDSInit& params, ovnCUdaContext* connection) override;
   // A second database object on the same volume with a session of its own.
-  int32_t Clone(ovnCUDSContext* context, ovnCEdbDatabase** out);
-  bool IsOpened() const { return m_bOpened; }
+  int32_t Clone(ovnCUDSContext* context, ovnCUDSDatabase** out) override;
+  bool IsOpened() const override { return m_bOpened; }
   // Aborts an open transaction, closes the session, forgets cursors and
   // tables and drops this object's share of the volume. Always 0.
-  int32_t Close();
+  int32_t Close() override;
 
   int32_t OpenTable(int32_t tableId, int32_t flags, ovnCUDSTable** out) override;
   int32_t BeginTrans() override;
@@ -176,9 +174,11 @@ class ovnCEdbDatabase : public ovnCUDSDatabase {
   int32_t Abort() override;
   int32_t GetDBID(int32_t kind, ovnDBID* out) override;
   uint64_t GetSessionHandle() override;
-  int32_t Flush();
-  bool NotifyVolumeOpened(int32_t status);
-  CEGUID* GetVolumeGuid() { return &m_guid; }
+  // An ovnCQSRowset over this database (quick-spell prefix search).
+  int32_t OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types, ovnCUDSRowset** out) override;
+  int32_t Flush() override;
+  bool NotifyVolumeOpened(int32_t status) override;
+  CEGUID* GetVolumeGuid() override { return &m_guid; }
 
   HANDLE GetSession() const { return m_hSession; }
   void CopyVolumeGuid(CEGUID* out) const { *out = m_guid; }
@@ -227,7 +227,8 @@ class ovnCEdbTable : public ovnCUDSTable {
   // Removes the record's Root record too.
   int32_t DeleteRecord(ovnCUDSRecord* record) override;
   int32_t UpdateDatabaseInfo(bool withoutSortOrders) override;
-  int32_t CreateExtractor(ovnExtractorFormat format, uint32_t* fields, uint32_t count, ovnCUDSExtractor** out);
+  int32_t CreateExtractor(ovnExtractorFormat format, uint32_t* fields, uint32_t count,
+                          ovnCUDSExtractor** out) override;
 
   // Finds or creates the device database; registers the table with its
   // database. Open flag 1 skips the structure check.

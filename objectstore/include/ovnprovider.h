@@ -20,6 +20,7 @@
 #include "ovnstring.h"
 #include "ovnsync.h"
 #include "ovnudsobject.h"
+#include "ovnudsstatus.h"
 
 class ovnCUDSContext;
 class ovnCUDSRecord;
@@ -30,12 +31,15 @@ class ovnCUDSQuery;
 class ovnCFieldArrayCache;
 class ovnCUDSErrorInfo;
 class ovnCUDSExtractor;
+class ovnCUDSInit;
 class ovnCUDSObjectTypes;
 class ovnCUDSRowsetCache;
 class ovnCUdaContext;
 
 // Identifier of a store's database: its volume identifier.
 typedef CEGUID ovnDBID;
+// Record layout of a bulk extractor (0 or 1, the storage layer's modes).
+typedef int32_t ovnExtractorFormat;
 
 // Storage access hooks. The storage access provider's exports are bound
 // here when the library is wired to a back end; unbound, a remove-children
@@ -53,15 +57,28 @@ class ovnCUDSDatabase : public ovnCUDSObject {
   ovnCUDSDatabase(ovnCUDSContext* context, ovnCDbLayout* layout);
   ~ovnCUDSDatabase() override;
 
+  // Mounting, cloning and closing belong to a provider over storage; the
+  // base answers -65538 (in-memory providers need none of them).
+  virtual int32_t Open(const ovnCUDSInit& params, ovnCUdaContext* connection);
+  // A second database object for `context` on the same store.
+  virtual int32_t Clone(ovnCUDSContext* context, ovnCUDSDatabase** out);
+  virtual bool IsOpened() const { return false; }
+  virtual int32_t Close() { return UDS_E_NOTIMPL; }
   // Table of an id; `flags` is passed as 1 by the record layer. The table
   // comes back with one reference.
   virtual int32_t OpenTable(int32_t tableId, int32_t flags, ovnCUDSTable** out) = 0;
   virtual int32_t BeginTrans() = 0;
   virtual int32_t Commit() = 0;
   virtual int32_t Abort() = 0;
+  // `text` arrives lowercased.
+  virtual int32_t OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types, ovnCUDSRowset** out);
   virtual int32_t GetDBID(int32_t kind, ovnDBID* out);
   // The storage session handle that UdaRemoveChildren takes.
   virtual uint64_t GetSessionHandle() = 0;
+  virtual int32_t Flush() { return UDS_E_NOTIMPL; }
+  virtual bool NotifyVolumeOpened(int32_t) { return false; }
+  // Null while no volume is mounted.
+  virtual CEGUID* GetVolumeGuid() { return nullptr; }
 
   bool GetContext(ovnCUDSContext** out);
   bool GetLayout(ovnCDbLayout** out);
@@ -104,6 +121,9 @@ class ovnCUDSTable : public ovnCUDSObject {
   // Deletes the row of the record's OID; 0 for OID 0.
   virtual int32_t DeleteRecord(ovnCUDSRecord* record) = 0;
   virtual int32_t UpdateDatabaseInfo(bool force);
+  // Bulk reader over the table: -65538 in the base.
+  virtual int32_t CreateExtractor(ovnExtractorFormat format, uint32_t* fields, uint32_t count,
+                                  ovnCUDSExtractor** out);
 
  private:
   int32_t m_nTableId;

@@ -225,8 +225,8 @@ int32_t ovnCUDSStore::Clone(ovnCUDSStore** out) {
   if (!m_pContext || !m_pContext->GetDatabase(master.Receive())) return UDS_E_INTERNAL;
   ovnCUDSObjectPtr<ovnCUDSStore> copy(new ovnCUDSStore());
   if (!copy || !copy->m_pContext) return UDS_E_INTERNAL;
-  ovnCUDSObjectPtr<ovnCEdbDatabase> db;
-  const int32_t status = static_cast<ovnCEdbDatabase*>(master.get())->Clone(copy->m_pContext, db.Receive());
+  ovnCUDSObjectPtr<ovnCUDSDatabase> db;
+  const int32_t status = master->Clone(copy->m_pContext, db.Receive());
   if (status != 0) return status;
   copy->m_pContext->AttachDatabase(db);
   copy->m_pContext->m_bOpened = m_pContext->m_bOpened;

@@ -12,6 +12,7 @@
 #include "ovndblayout.h"
 #include "ovnedbprovider.h"
 #include "ovnudsstatus.h"
+#include "ovnudsstore.h"
 
 namespace {
 
@@ -103,7 +104,7 @@ int32_t ovnCEdbDatabase::Open(const ovnCUDSInit& params, ovnCUdaContext* connect
   return 0;
 }
 
-int32_t ovnCEdbDatabase::Clone(ovnCUDSContext* context, ovnCEdbDatabase** out) {
+int32_t ovnCEdbDatabase::Clone(ovnCUDSContext* context, ovnCUDSDatabase** out) {
   if (!out) return UDS_E_INVALIDARG;
   *out = nullptr;
   ovnCUDSObjectPtr<ovnCDbLayout> layout;
@@ -220,6 +221,18 @@ uint64_t ovnCEdbDatabase::GetSessionHandle() {
 }
 
 int32_t ovnCEdbDatabase::Flush() { return UdaFlush(&m_guid) ? 0 : EdbStatusFromLastError(); }
+
+int32_t ovnCEdbDatabase::OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types,
+                                              ovnCUDSRowset** out) {
+  if (!out) return UDS_E_INVALIDARG;
+  *out = nullptr;
+  ovnCUDSObjectPtr<ovnCQSRowset> rowset(new ovnCQSRowset());
+  if (!rowset) return UDS_E_INTERNAL;
+  const int32_t status = rowset->Open(text, types, this);
+  if (status != 0) return status;
+  *out = rowset.Detach();
+  return 0;
+}
 
 bool ovnCEdbDatabase::NotifyVolumeOpened(int32_t status) {
   return UdaNotifyVolumeOpened(&m_guid, static_cast<DWORD>(status)) != FALSE;

@@ -11,7 +11,6 @@
 #include "ovnquery.h"
 #include "ovnrecord.h"
 #include "ovnudsstatus.h"
-#include "ovnudsstore.h"
 
 namespace {
 ovnUdaRemoveChildrenFn g_removeChildren = nullptr;
@@ -43,6 +42,15 @@ ovnCUDSDatabase::ovnCUDSDatabase(ovnCUDSContext* context, ovnCDbLayout* layout)
 ovnCUDSDatabase::~ovnCUDSDatabase() = default;
 
 int32_t ovnCUDSDatabase::GetDBID(int32_t, ovnDBID*) { return UDS_E_NOTIMPL; }
+int32_t ovnCUDSDatabase::Open(const ovnCUDSInit&, ovnCUdaContext*) { return UDS_E_NOTIMPL; }
+int32_t ovnCUDSDatabase::Clone(ovnCUDSContext*, ovnCUDSDatabase** out) {
+  if (out) *out = nullptr;
+  return UDS_E_NOTIMPL;
+}
+int32_t ovnCUDSDatabase::OpenQuickSpellRowset(const char16_t*, ovnCUDSObjectTypes*, ovnCUDSRowset** out) {
+  if (out) *out = nullptr;
+  return UDS_E_NOTIMPL;
+}
 
 bool ovnCUDSDatabase::GetContext(ovnCUDSContext** out) {
   if (!out) return false;
@@ -78,6 +86,10 @@ bool ovnCUDSTable::GetDatabase(ovnCUDSDatabase** out) {
 }
 
 int32_t ovnCUDSTable::UpdateDatabaseInfo(bool) { return 0; }
+int32_t ovnCUDSTable::CreateExtractor(ovnExtractorFormat, uint32_t*, uint32_t, ovnCUDSExtractor** out) {
+  if (out) *out = nullptr;
+  return UDS_E_NOTIMPL;
+}
 
 // --- rowset base ---
 
@@ -287,9 +299,7 @@ bool ovnCUDSContext::QueryDbLayout(ovnCDbLayout** out) {
 int32_t ovnCUDSContext::Flush() {
   m_localToRemote.clear();
   m_remoteToLocal.clear();
-  if (!m_pDatabase) return 0;
-  auto* db = dynamic_cast<ovnCEdbDatabase*>(m_pDatabase.get());
-  return db ? db->Flush() : 0;
+  return m_pDatabase ? m_pDatabase->Flush() : 0;
 }
 
 int32_t ovnCUDSContext::CreateObject(int32_t tableId, ovnCUDSObject** out) {
@@ -343,18 +353,12 @@ int32_t ovnCUDSContext::OpenRowset(int32_t tableId, ovnCUDSQuery* query, ovnCUDS
 int32_t ovnCUDSContext::OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types, ovnCUDSRowset** out) {
   if (!out) return UDS_E_INVALIDARG;
   *out = nullptr;
-  auto* db = dynamic_cast<ovnCEdbDatabase*>(m_pDatabase.get());
-  if (!db) return UDS_E_INTERNAL;
+  if (!m_pDatabase) return UDS_E_INTERNAL;
   // Entries are stored lowercased (ASCII letters), so the search text is too.
   std::u16string lowered = text ? text : u"";
   for (char16_t& c : lowered)
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-  ovnCUDSObjectPtr<ovnCQSRowset> rowset(new ovnCQSRowset());
-  if (!rowset) return UDS_E_INTERNAL;
-  const int32_t status = rowset->Open(lowered.c_str(), types, db);
-  if (status != 0) return status;
-  *out = rowset.Detach();
-  return 0;
+  return m_pDatabase->OpenQuickSpellRowset(lowered.c_str(), types, out);
 }
 
 int32_t ovnCUDSContext::GetObjectListEntry(int32_t oid, int32_t tableId, ovnCUDSRecord** out) {
@@ -411,9 +415,8 @@ int32_t ovnCUDSContext::CreateTableExtractor(int32_t tableId, int32_t format, ui
   ovnCUDSObjectPtr<ovnCUDSTable> table;
   const int32_t status = m_pDatabase->OpenTable(tableId, 1, table.Receive());
   if (status < 0) return status;
-  auto* edb = dynamic_cast<ovnCEdbTable*>(table.get());
-  if (!edb) return UDS_E_NOTSUPPORTED;
-  return edb->CreateExtractor(format, ordinals, count, out);
+  if (!table) return UDS_E_INTERNAL;
+  return table->CreateExtractor(format, ordinals, count, out);
 }
 
 void ovnCUDSContext::ReleaseRowset(int32_t, ovnCUDSRowset* rowset) {

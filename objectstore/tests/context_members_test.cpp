@@ -319,4 +319,49 @@ TEST_F(ContextMembersTest, DroppingTheDatabaseEmptiesTheRowsetCache) {
   EXPECT_EQ(cache->GetEntryCount(), 0);
 }
 
+// The least a provider must give; everything else is the base's.
+class BareDatabase : public ovnCUDSDatabase {
+ public:
+  BareDatabase() : ovnCUDSDatabase(nullptr, nullptr) {}
+  int32_t OpenTable(int32_t, int32_t, ovnCUDSTable** out) override {
+    if (out) *out = nullptr;
+    return UDS_E_INTERNAL;
+  }
+  int32_t BeginTrans() override { return 0; }
+  int32_t Commit() override { return 0; }
+  int32_t Abort() override { return 0; }
+  uint64_t GetSessionHandle() override { return 0; }
+};
+
+class BareTable : public ovnCUDSTable {
+ public:
+  BareTable() : ovnCUDSTable(nullptr, 1001) {}
+  int32_t OpenRowset(ovnCUDSRestriction*, ovnCUDSRowset**) override { return 0; }
+  int32_t WriteRecord(ovnCUDSRecord*) override { return 0; }
+  int32_t DeleteRecord(ovnCUDSRecord*) override { return 0; }
+};
+
+TEST(ovnCUDSDatabase, BaseAnswersNotImplementedForStorageOperations) {
+  ovnCUDSObjectPtr<BareDatabase> db(new BareDatabase());
+  ovnCUDSInit params;
+  EXPECT_EQ(db->Open(params, nullptr), UDS_E_NOTIMPL);
+  ovnCUDSObjectPtr<ovnCUDSDatabase> clone;
+  EXPECT_EQ(db->Clone(nullptr, clone.Receive()), UDS_E_NOTIMPL);
+  EXPECT_EQ(clone.get(), nullptr);
+  EXPECT_FALSE(db->IsOpened());
+  EXPECT_EQ(db->Close(), UDS_E_NOTIMPL);
+  EXPECT_EQ(db->Flush(), UDS_E_NOTIMPL);
+  EXPECT_FALSE(db->NotifyVolumeOpened(0));
+  EXPECT_EQ(db->GetVolumeGuid(), nullptr);
+  ovnCUDSObjectPtr<ovnCUDSRowset> rs;
+  EXPECT_EQ(db->OpenQuickSpellRowset(u"a", nullptr, rs.Receive()), UDS_E_NOTIMPL);
+  ovnDBID id{};
+  EXPECT_EQ(db->GetDBID(0, &id), UDS_E_NOTIMPL);
+
+  ovnCUDSObjectPtr<BareTable> table(new BareTable());
+  ovnCUDSObjectPtr<ovnCUDSExtractor> ex;
+  EXPECT_EQ(table->CreateExtractor(0, nullptr, 0, ex.Receive()), UDS_E_NOTIMPL);
+  EXPECT_EQ(table->UpdateDatabaseInfo(true), 0);
+}
+
 }  // namespace
