@@ -232,16 +232,32 @@ class ovnCUDSRecordForestMgr : public ovnCUDSObject {
   int32_t m_nNextId = 1;
 };
 
-// Whether a table had rows when first asked in the current transaction.
-// Answers are not kept: a delete must see rows added in the same
-// transaction, so every question reads the table.
+// Whether a table holds rows, remembered per table until the next
+// transaction begins (Reset). Status 0 nothing known, 1 looked up without a
+// row test, 2 the table has rows, 4 it has none. A delete skips its
+// reference checks only against a table answered 4, so that answer is never
+// kept: a row added later in the same transaction must not slip past the
+// checks. Ids 1000..1255 sit in an array, others in a map.
 class ovnCDbTableStatusInfo : public ovnCUDSObject {
  public:
-  enum : int32_t { kHasRows = 2, kEmpty = 4 };
-  // 4 (empty) or 2 (has rows) for flag 4; a negative status when the table
-  // cannot be read.
-  int32_t GetStatus(ovnCUDSContext* context, int32_t tableId, int32_t flag);
-  void Reset() {}
+  enum : int32_t { kUnknown = 0, kLookedUp = 1, kHasRows = 2, kEmpty = 4 };
+  // The kept status, else ComputeStatus; 0 or a failure code.
+  int32_t GetStatus(ovnCUDSContext* context, int32_t tableId, int32_t flags, int32_t* status);
+  // The status itself, or a negative failure code.
+  int32_t GetStatus(ovnCUDSContext* context, int32_t tableId, int32_t flags) {
+    int32_t status = kUnknown;
+    const int32_t s = GetStatus(context, tableId, flags, &status);
+    return s < 0 ? s : status;
+  }
+  // Flag 0x04 tests the table for a row through the context; a failure to
+  // open or move the rowset is returned and nothing is kept.
+  int32_t ComputeStatus(ovnCUDSContext* context, int32_t tableId, int32_t flags, int32_t* status);
+  int32_t LookupStatus(int32_t tableId) const;
+  void Reset();
+
+ private:
+  int32_t m_status[256] = {};
+  std::map<int32_t, int32_t> m_others;
 };
 
 // Change counters per table id, 0 at first. A record cache stores the count

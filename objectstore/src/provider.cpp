@@ -232,15 +232,50 @@ bool ovnCUDSRecordForestMgr::MergeForests(ovnCUDSRecord* a, ovnCUDSRecord* b) {
 
 // --- table status ---
 
-int32_t ovnCDbTableStatusInfo::GetStatus(ovnCUDSContext* context, int32_t tableId, int32_t) {
-  if (!context) return UDS_E_INVALIDARG;
-  ovnCUDSObjectPtr<ovnCUDSRowset> rowset;
-  int32_t status = context->OpenRowset(tableId, nullptr, rowset.Receive());
-  if (status < 0) return status;
-  if (!rowset) return UDS_E_INTERNAL;
-  status = rowset->MoveFirst();
-  if (status < 0) return status;
-  return status == 0 ? kHasRows : kEmpty;
+int32_t ovnCDbTableStatusInfo::GetStatus(ovnCUDSContext* context, int32_t tableId, int32_t flags, int32_t* status) {
+  if (!status) return UDS_E_INVALIDARG;
+  const int32_t known = LookupStatus(tableId);
+  if (known != kUnknown) {
+    *status = known;
+    return 0;
+  }
+  return ComputeStatus(context, tableId, flags, status);
+}
+
+int32_t ovnCDbTableStatusInfo::ComputeStatus(ovnCUDSContext* context, int32_t tableId, int32_t flags,
+                                             int32_t* status) {
+  if (!status) return UDS_E_INVALIDARG;
+  int32_t found = kLookedUp;
+  if (flags & 0x04) {
+    if (!context) return UDS_E_INVALIDARG;
+    ovnCUDSObjectPtr<ovnCUDSRowset> rowset;
+    int32_t s = context->OpenRowset(tableId, nullptr, rowset.Receive());
+    if (s < 0) return s;
+    if (!rowset) return UDS_E_INTERNAL;
+    rowset->MakePoolAccessible();
+    s = rowset->MoveFirst();
+    if (s < 0) return s;
+    found = s == 0 ? kHasRows : kEmpty;
+  }
+  *status = found;
+  if (found == kEmpty) return 0;
+  if (tableId >= 1000 && tableId <= 1255) {
+    m_status[tableId - 1000] = found;
+  } else {
+    m_others.emplace(tableId, found);
+  }
+  return 0;
+}
+
+int32_t ovnCDbTableStatusInfo::LookupStatus(int32_t tableId) const {
+  if (tableId >= 1000 && tableId <= 1255) return m_status[tableId - 1000];
+  auto it = m_others.find(tableId);
+  return it == m_others.end() ? kUnknown : it->second;
+}
+
+void ovnCDbTableStatusInfo::Reset() {
+  m_others.clear();
+  for (int32_t& s : m_status) s = kUnknown;
 }
 
 // --- context ---

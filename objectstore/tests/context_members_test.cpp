@@ -319,6 +319,38 @@ TEST_F(ContextMembersTest, DroppingTheDatabaseEmptiesTheRowsetCache) {
   EXPECT_EQ(cache->GetEntryCount(), 0);
 }
 
+// Once an empty table was kept as empty for the whole transaction, so a
+// delete skipped its reference checks against rows added after the answer.
+TEST_F(ContextMembersTest, TableStatusKeepsRowsButNeverKeepsEmpty) {
+  ovnCUDSObjectPtr<ovnCDbTableStatusInfo> info;
+  ASSERT_TRUE(ctx_->GetTableStatusInfo(info.Receive()));
+  int32_t status = -1;
+  ASSERT_EQ(info->GetStatus(ctx_, kVisit, 4, &status), 0);
+  EXPECT_EQ(status, ovnCDbTableStatusInfo::kEmpty);
+  EXPECT_EQ(info->LookupStatus(kVisit), ovnCDbTableStatusInfo::kUnknown);
+  ovnCUDSRecordPtr harbour = WritePlace(u"Harbour");
+  WriteVisit(harbour, u"h1");
+  ASSERT_EQ(info->GetStatus(ctx_, kVisit, 4, &status), 0);
+  EXPECT_EQ(status, ovnCDbTableStatusInfo::kHasRows) << "the row added after the first answer counts";
+  EXPECT_EQ(info->LookupStatus(kVisit), ovnCDbTableStatusInfo::kHasRows);
+
+  // A lookup without the row test is kept and answers later row tests too.
+  ASSERT_EQ(info->GetStatus(ctx_, kPlace, 0, &status), 0);
+  EXPECT_EQ(status, ovnCDbTableStatusInfo::kLookedUp);
+  ASSERT_EQ(info->GetStatus(ctx_, kPlace, 4, &status), 0);
+  EXPECT_EQ(status, ovnCDbTableStatusInfo::kLookedUp);
+  for (int32_t id : {int32_t{999}, int32_t{1255}, int32_t{1256}}) {
+    ASSERT_EQ(info->GetStatus(ctx_, id, 0, &status), 0) << id;
+    EXPECT_EQ(info->LookupStatus(id), ovnCDbTableStatusInfo::kLookedUp) << id;
+  }
+  EXPECT_LT(info->GetStatus(ctx_, 4711, 4, &status), 0) << "a table that cannot be read";
+  EXPECT_EQ(info->LookupStatus(4711), ovnCDbTableStatusInfo::kUnknown);
+
+  info->Reset();
+  for (int32_t id : {kPlace, kVisit, int32_t{999}, int32_t{1256}})
+    EXPECT_EQ(info->LookupStatus(id), ovnCDbTableStatusInfo::kUnknown) << id;
+}
+
 // The least a provider must give; everything else is the base's.
 class BareDatabase : public ovnCUDSDatabase {
  public:
