@@ -1,7 +1,8 @@
 // Per-context services of the object store and the process-wide layout
-// cache: read-state counters that let cached records notice changes, the
-// error information slot, the rowset cache that record navigation borrows
-// rowsets from, and the layout cache keyed by layout file path.
+// cache: the error information slot, the rowset cache that record
+// navigation borrows rowsets from, and the layout cache keyed by layout file
+// path. The read-state counters (ovnCUDSRdStateInfo) are embedded in the
+// context and declared with it in ovnprovider.h.
 //
 // Everything but the layout cache belongs to one context and is used by
 // that context's thread only. The layout cache is shared by all contexts of

@@ -26,19 +26,19 @@ bool ReadInt(ovnCUDSRecord* record, uint16_t ordinal, int32_t* out) {
   return true;
 }
 
-// Denies cursor caching of the store's database while a system variable is
-// sought, and allows it again on every exit.
+// Denies cursor caching of the context while a system variable is sought,
+// and allows it again on every exit.
 class CursorCachingDenied {
  public:
-  explicit CursorCachingDenied(ovnCUDSContext* context) {
-    if (context && context->GetDatabase(m_pDb.Receive())) static_cast<ovnCEdbDatabase*>(m_pDb.get())->DenyCursorCaching(true);
+  explicit CursorCachingDenied(ovnCUDSContext* context) : m_pContext(context) {
+    if (m_pContext) m_pContext->DenyCursorCaching(true);
   }
   ~CursorCachingDenied() {
-    if (m_pDb) static_cast<ovnCEdbDatabase*>(m_pDb.get())->DenyCursorCaching(false);
+    if (m_pContext) m_pContext->DenyCursorCaching(false);
   }
 
  private:
-  ovnCUDSObjectPtr<ovnCUDSDatabase> m_pDb;
+  ovnCUDSObjectPtr<ovnCUDSContext> m_pContext;
 };
 
 }  // namespace
