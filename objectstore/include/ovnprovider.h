@@ -293,7 +293,8 @@ class ovnCUDSContext : public ovnCUDSObject {
   void AttachDatabase(ovnCUDSDatabase* database);
   bool GetDatabase(ovnCUDSDatabase** out);
   bool QueryDbLayout(ovnCDbLayout** out);
-  ovnCSyncObject* GetLockObject() { return &m_lock; }
+  // Not counted; null only when the pool could not supply it.
+  ovnCSyncObject* GetLockObject() { return m_pLock; }
 
   // --- open state (filled by the store's open) ---
   bool IsOpened() const { return m_pDatabase && m_bOpened; }
@@ -372,7 +373,7 @@ class ovnCUDSContext : public ovnCUDSObject {
   int32_t m_lFlags = 0;
   uint8_t* m_pRdBuffer = nullptr;
   uint32_t m_cbRdBuffer = 0;
-  ovnCCritSec m_lock;
+  ovnCCritSec* m_pLock = nullptr;  // owned, from the memory pool
   bool m_bCursorCachingDenied = false;
   ovnCFieldArrayCache* m_pFieldArrayCache = nullptr;
   std::map<int32_t, int32_t> m_localToRemote;

@@ -283,14 +283,20 @@ void ovnCDbTableStatusInfo::Reset() {
 ovnCUDSContext::ovnCUDSContext()
     : m_pRecordForestMgr(new ovnCUDSRecordForestMgr()),
       m_pRowsetCache(new ovnCUDSRowsetCache()),
-      m_lock(true),
       m_pTableStatusInfo(new ovnCDbTableStatusInfo()) {
+  void* lock = ovnPoolAlloc(sizeof(ovnCCritSec));
+  if (lock) m_pLock = ::new (lock) ovnCCritSec(true);
   void* mem = ovnPoolAlloc(sizeof(ovnCFieldArrayCache));
   if (mem) m_pFieldArrayCache = ::new (mem) ovnCFieldArrayCache();
 }
 
 ovnCUDSContext::~ovnCUDSContext() {
   m_sinks.clear();
+  if (m_pLock) {
+    m_pLock->~ovnCCritSec();
+    ovnPoolFree(m_pLock);
+    m_pLock = nullptr;
+  }
   m_localToRemote.clear();
   m_remoteToLocal.clear();
   if (m_pFieldArrayCache) {

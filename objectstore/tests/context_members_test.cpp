@@ -221,6 +221,15 @@ TEST_F(ContextMembersTest, ErrorInformationIsHeldWithAReference) {
   EXPECT_EQ(info->GetRefCount(), 2u);
 }
 
+TEST_F(ContextMembersTest, EachContextHasALockOfItsOwn) {
+  ovnCSyncObject* lock = ctx_->GetLockObject();
+  ASSERT_NE(lock, nullptr);
+  EXPECT_TRUE(lock->Lock(-1));
+  EXPECT_TRUE(lock->Unlock());
+  ovnCUDSObjectPtr<ovnCUDSContext> other(new ovnCUDSContext());
+  EXPECT_NE(other->GetLockObject(), lock);
+}
+
 // The context once kept 8-bit counters for ids outside 1000..1255: after
 // 256 writes a cached record looked unchanged.
 TEST_F(ContextMembersTest, ReadStateOfOtherTablesDoesNotWrap) {
