@@ -302,20 +302,6 @@ int32_t ovnCUDSRecord::_EnumBoundRecords(int32_t refId, ovnCUDSQuery* query, boo
   *out = nullptr;
   if (directions == 0) directions = ovnbrfBoth;
   const bool fromMemory = m_nOID == 0 || ((directions & ovnbrfOwner) && PeekMemOwner(refId));
-  if (!fromMemory && !query) {
-    // A rowset pooled for this reference is re-keyed to this record.
-    ovnCUDSObjectPtr<ovnCUDSRowsetCache> cache;
-    ovnCUDSRowset* pooled = nullptr;
-    int32_t keyKind = 0;
-    bool pooledSelf = false;
-    if (context->GetRowsetCache(cache.Receive()) &&
-        cache->AcquireRowset(context, refId, this, static_cast<int32_t>(directions), &pooled, &keyKind, &pooledSelf)) {
-      if (outDirection) *outDirection = keyKind == 2 ? ovnbrfOwner : ovnbrfChildren;
-      if (outSelfRef) *outSelfRef = pooledSelf;
-      *out = pooled;
-      return 0;
-    }
-  }
   ovnCUDSObjectPtr<ovnCDbTableLayout> tableLayout;
   if (!GetTableLayout(tableLayout.Receive())) return UDS_E_INTERNAL;
   ovnCUDSObjectPtr<ovnCDbLayout> layout;
@@ -327,6 +313,19 @@ int32_t ovnCUDSRecord::_EnumBoundRecords(int32_t refId, ovnCUDSQuery* query, boo
   if (status < 0) return status;
   if (outDirection) *outDirection = direction;
   if (outSelfRef) *outSelfRef = selfRef;
+
+  // A rowset pooled for this reference is re-keyed to this record. Asked
+  // only once the direction is known to fit the record's side: a pooled
+  // children rowset must not answer a request for the owner.
+  if (!fromMemory && !query) {
+    ovnCUDSObjectPtr<ovnCUDSRowsetCache> cache;
+    ovnCUDSRowset* pooled = nullptr;
+    if (context->GetRowsetCache(cache.Receive()) &&
+        cache->AcquireRowset(context, refId, this, static_cast<int32_t>(directions), &pooled, nullptr, nullptr)) {
+      *out = pooled;
+      return 0;
+    }
+  }
 
   if (fromMemory) {
     status = EnumCachedBoundRecords(refId, direction, asRowset, query, out);

@@ -264,6 +264,12 @@ TEST_F(ContextMembersTest, BoundRecordsOfAnotherOwnerReuseThePooledRowset) {
   EXPECT_EQ(third.get(), first.get());
   EXPECT_EQ(Notes(third), u"q1;q2;");
 
+  // A pooled children rowset does not answer a request for the owner side,
+  // which a place does not have.
+  ovnCUDSObjectPtr<ovnCUDSRowset> wrongSide;
+  EXPECT_EQ(quay->EnumBoundRecords(visitsRef_, nullptr, wrongSide.Receive(), 2), UDS_E_DBREFERENCE);
+  EXPECT_FALSE(first->GetAcquiredFromPoolStatus());
+
   // While lent out the pooled rowset serves no one else.
   ovnCUDSObjectPtr<ovnCUDSRowset> held;
   ASSERT_EQ(harbour->EnumBoundRecords(visitsRef_, nullptr, held.Receive(), 1), 0);
