@@ -1,7 +1,8 @@
 // Per-context services of the object store and the process-wide layout
-// cache: read-state counters that let cached records notice changes, the
-// error information slot, the rowset cache that record navigation borrows
-// rowsets from, and the layout cache keyed by layout file path.
+// cache: the error information slot, the rowset cache that record
+// navigation borrows rowsets from, and the layout cache keyed by layout file
+// path. The read-state counters (ovnCUDSRdStateInfo) are embedded in the
+// context and declared with it in ovnprovider.h.
 //
 // Everything but the layout cache belongs to one context and is used by
 // that context's thread only. The layout cache is shared by all contexts of
@@ -17,24 +18,6 @@
 #include "ovnstring.h"
 #include "ovnsync.h"
 #include "ovnudsobject.h"
-
-// Change counters per table id, 0 at first. A record cache stores the count
-// it saw and treats a different count as a change. Ids 1000..1255 sit in an
-// array, others in a map; every counter is 32 bits wide so that a cache
-// never sees an equal count again after a number of writes it can reach.
-class ovnCUDSRdStateInfo {
- public:
-  ovnCUDSRdStateInfo() = default;
-  ovnCUDSRdStateInfo(const ovnCUDSRdStateInfo&) = delete;
-  ovnCUDSRdStateInfo& operator=(const ovnCUDSRdStateInfo&) = delete;
-  // The counter after the increment.
-  uint32_t UpdateRdState(int32_t tableId);
-  uint32_t GetRdState(int32_t tableId) const;
-
- private:
-  uint32_t m_counters[256] = {};
-  std::map<int32_t, uint32_t> m_others;
-};
 
 // One failure recorded by a caller on a context.
 class ovnCUDSErrorInfo : public ovnCUDSObject {

@@ -69,15 +69,15 @@ class ovnCEdbStream : public ovnCUDSDBStream {
   ovnCUDSObjectPtr<ovnCUDSHandle> m_pHandle;
 };
 
-typedef int32_t ovnExtractorFormat;
-
 // Bulk reader of a table.
 class ovnCUDSExtractor : public ovnCUDSObject {
  public:
   explicit ovnCUDSExtractor(HANDLE handle) : m_hExtractor(handle) {}
   virtual int32_t Fetch(void* buffer, uint32_t size, uint32_t* records) = 0;
   virtual int32_t Reset() = 0;
-  virtual int32_t Update(uint32_t a, uint32_t b, uint32_t c) = 0;
+  // Writes `records` records packed in the extractor's format back; the
+  // buffer travels pointer-wide (a 32-bit value would cut a host pointer).
+  virtual int32_t Update(uintptr_t buffer, uint32_t size, uint32_t records) = 0;
   virtual int32_t Close() = 0;
   HANDLE GetExtractorHandle() const { return m_hExtractor; }
 
@@ -95,7 +95,8 @@ class ovnCEdbExtractor : public ovnCUDSExtractor {
   int32_t Fetch(void* buffer, uint32_t size, uint32_t* records) override;
   // -65589 in the PC build.
   int32_t Reset() override;
-  int32_t Update(uint32_t a, uint32_t b, uint32_t c) override;
+  // -65589 in the PC build.
+  int32_t Update(uintptr_t buffer, uint32_t size, uint32_t records) override;
   // The storage call's boolean; a second Close answers 0.
   int32_t Close() override;
 };
@@ -160,13 +161,13 @@ class ovnCEdbDatabase : public ovnCUDSDatabase {
 
   // Mounts "folder\volume" (created when missing, anew with flag 0x80) and
   // opens a storage session.
-  int32_t Open(const ovnCUDSInit& params, ovnCUdaContext* connection);
+  int32_t Open(const ovnCUDSInit& params, ovnCUdaContext* connection) override;
   // A second database object on the same volume with a session of its own.
-  int32_t Clone(ovnCUDSContext* context, ovnCEdbDatabase** out);
-  bool IsOpened() const { return m_bOpened; }
+  int32_t Clone(ovnCUDSContext* context, ovnCUDSDatabase** out) override;
+  bool IsOpened() const override { return m_bOpened; }
   // Aborts an open transaction, closes the session, forgets cursors and
   // tables and drops this object's share of the volume. Always 0.
-  int32_t Close();
+  int32_t Close() override;
 
   int32_t OpenTable(int32_t tableId, int32_t flags, ovnCUDSTable** out) override;
   int32_t BeginTrans() override;
@@ -174,9 +175,11 @@ class ovnCEdbDatabase : public ovnCUDSDatabase {
   int32_t Abort() override;
   int32_t GetDBID(int32_t kind, ovnDBID* out) override;
   uint64_t GetSessionHandle() override;
-  int32_t Flush();
-  bool NotifyVolumeOpened(int32_t status);
-  CEGUID* GetVolumeGuid() { return &m_guid; }
+  // An ovnCQSRowset over this database (quick-spell prefix search).
+  int32_t OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types, ovnCUDSRowset** out) override;
+  int32_t Flush() override;
+  bool NotifyVolumeOpened(int32_t status) override;
+  CEGUID* GetVolumeGuid() override { return &m_guid; }
 
   HANDLE GetSession() const { return m_hSession; }
   void CopyVolumeGuid(CEGUID* out) const { *out = m_guid; }
@@ -194,12 +197,12 @@ class ovnCEdbDatabase : public ovnCUDSDatabase {
   int32_t FindDatabaseOid(const char16_t* name, CEOID* out);
   bool GetCursorCache(ovnCEdbCursorCache** out);
 
-  // Per-context services the provider consults. The context owns them by
-  // design; they sit here, one database per context, until it does.
+  // The owning context's read buffer and cursor caching switch; without a
+  // context there is no buffer and caching is allowed.
   void EnableRdBuffer(uint32_t size);
   void GetRdBuffer(uint32_t* size, uint8_t** buffer) const;
-  void DenyCursorCaching(bool deny) { m_bCursorCachingDenied = deny; }
-  bool IsCursorCachingDenied() const { return m_bCursorCachingDenied; }
+  void DenyCursorCaching(bool deny);
+  bool IsCursorCachingDenied() const;
 
  private:
   void SetTransactionTimeNow();
@@ -213,9 +216,6 @@ class ovnCEdbDatabase : public ovnCUDSDatabase {
   ovnDBID m_dbidCache{};
   std::map<int32_t, ovnCUDSObjectPtr<ovnCEdbTable>> m_tables;
   std::map<std::u16string, CEOID> m_names;
-  uint8_t* m_pRdBuffer = nullptr;
-  uint32_t m_cbRdBuffer = 0;
-  bool m_bCursorCachingDenied = false;
 };
 
 // One table of the layout as one device database of the volume.
@@ -233,7 +233,8 @@ class ovnCEdbTable : public ovnCUDSTable {
   // Removes the record's Root record too.
   int32_t DeleteRecord(ovnCUDSRecord* record) override;
   int32_t UpdateDatabaseInfo(bool withoutSortOrders) override;
-  int32_t CreateExtractor(ovnExtractorFormat format, uint32_t* fields, uint32_t count, ovnCUDSExtractor** out);
+  int32_t CreateExtractor(ovnExtractorFormat format, uint32_t* fields, uint32_t count,
+                          ovnCUDSExtractor** out) override;
 
   // Finds or creates the device database; registers the table with its
   // database. Open flag 1 skips the structure check.

@@ -17,8 +17,10 @@
 
 #include "ovndblayout.h"
 #include "ovnstream.h"
+#include "ovnstring.h"
 #include "ovnsync.h"
 #include "ovnudsobject.h"
+#include "ovnudsstatus.h"
 
 class ovnCUDSContext;
 class ovnCUDSRecord;
@@ -27,9 +29,17 @@ class ovnCUDSRowset;
 class ovnCUDSTable;
 class ovnCUDSQuery;
 class ovnCFieldArrayCache;
+class ovnCUDSErrorInfo;
+class ovnCUDSExtractor;
+class ovnCUDSInit;
+class ovnCUDSObjectTypes;
+class ovnCUDSRowsetCache;
+class ovnCUdaContext;
 
 // Identifier of a store's database: its volume identifier.
 typedef CEGUID ovnDBID;
+// Record layout of a bulk extractor (0 or 1, the storage layer's modes).
+typedef int32_t ovnExtractorFormat;
 
 // Storage access hooks. The storage access provider's exports are bound
 // here when the library is wired to a back end; unbound, a remove-children
@@ -47,19 +57,35 @@ class ovnCUDSDatabase : public ovnCUDSObject {
   ovnCUDSDatabase(ovnCUDSContext* context, ovnCDbLayout* layout);
   ~ovnCUDSDatabase() override;
 
+  // Mounting, cloning and closing belong to a provider over storage; the
+  // base answers -65538 (in-memory providers need none of them).
+  virtual int32_t Open(const ovnCUDSInit& params, ovnCUdaContext* connection);
+  // A second database object for `context` on the same store.
+  virtual int32_t Clone(ovnCUDSContext* context, ovnCUDSDatabase** out);
+  virtual bool IsOpened() const { return false; }
+  virtual int32_t Close() { return UDS_E_NOTIMPL; }
   // Table of an id; `flags` is passed as 1 by the record layer. The table
   // comes back with one reference.
   virtual int32_t OpenTable(int32_t tableId, int32_t flags, ovnCUDSTable** out) = 0;
   virtual int32_t BeginTrans() = 0;
   virtual int32_t Commit() = 0;
   virtual int32_t Abort() = 0;
+  // `text` arrives lowercased.
+  virtual int32_t OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types, ovnCUDSRowset** out);
   virtual int32_t GetDBID(int32_t kind, ovnDBID* out);
   // The storage session handle that UdaRemoveChildren takes.
   virtual uint64_t GetSessionHandle() = 0;
+  virtual int32_t Flush() { return UDS_E_NOTIMPL; }
+  virtual bool NotifyVolumeOpened(int32_t) { return false; }
+  // Null while no volume is mounted.
+  virtual CEGUID* GetVolumeGuid() { return nullptr; }
 
   bool GetContext(ovnCUDSContext** out);
   bool GetLayout(ovnCDbLayout** out);
   bool IsInTransaction() const { return m_bInTransaction; }
+  // The owning context, not counted; null once the context is gone.
+  ovnCUDSContext* PeekContext() const { return m_pContext; }
+  void ForgetContext() { m_pContext = nullptr; }
   // The identifier the field arrays of this database's records point at.
   const ovnDBID* GetDBIDPtr() const { return &m_dbid; }
 
@@ -95,6 +121,9 @@ class ovnCUDSTable : public ovnCUDSObject {
   // Deletes the row of the record's OID; 0 for OID 0.
   virtual int32_t DeleteRecord(ovnCUDSRecord* record) = 0;
   virtual int32_t UpdateDatabaseInfo(bool force);
+  // Bulk reader over the table: -65538 in the base.
+  virtual int32_t CreateExtractor(ovnExtractorFormat format, uint32_t* fields, uint32_t count,
+                                  ovnCUDSExtractor** out);
 
  private:
   int32_t m_nTableId;
@@ -203,33 +232,101 @@ class ovnCUDSRecordForestMgr : public ovnCUDSObject {
   int32_t m_nNextId = 1;
 };
 
-// Whether a table had rows when first asked in the current transaction.
-// Answers are not kept: a delete must see rows added in the same
-// transaction, so every question reads the table.
+// Whether a table holds rows, remembered per table until the next
+// transaction begins (Reset). Status 0 nothing known, 1 looked up without a
+// row test, 2 the table has rows, 4 it has none. A delete skips its
+// reference checks only against a table answered 4, so that answer is never
+// kept: a row added later in the same transaction must not slip past the
+// checks. Ids 1000..1255 sit in an array, others in a map.
 class ovnCDbTableStatusInfo : public ovnCUDSObject {
  public:
-  enum : int32_t { kHasRows = 2, kEmpty = 4 };
-  // 4 (empty) or 2 (has rows) for flag 4; a negative status when the table
-  // cannot be read.
-  int32_t GetStatus(ovnCUDSContext* context, int32_t tableId, int32_t flag);
-  void Reset() {}
+  enum : int32_t { kUnknown = 0, kLookedUp = 1, kHasRows = 2, kEmpty = 4 };
+  // The kept status, else ComputeStatus; 0 or a failure code.
+  int32_t GetStatus(ovnCUDSContext* context, int32_t tableId, int32_t flags, int32_t* status);
+  // The status itself, or a negative failure code.
+  int32_t GetStatus(ovnCUDSContext* context, int32_t tableId, int32_t flags) {
+    int32_t status = kUnknown;
+    const int32_t s = GetStatus(context, tableId, flags, &status);
+    return s < 0 ? s : status;
+  }
+  // Flag 0x04 tests the table for a row through the context; a failure to
+  // open or move the rowset is returned and nothing is kept.
+  int32_t ComputeStatus(ovnCUDSContext* context, int32_t tableId, int32_t flags, int32_t* status);
+  int32_t LookupStatus(int32_t tableId) const;
+  void Reset();
+
+ private:
+  int32_t m_status[256] = {};
+  std::map<int32_t, int32_t> m_others;
 };
 
+// Change counters per table id, 0 at first. A record cache stores the count
+// it saw and treats a different count as a change. Ids 1000..1255 sit in an
+// array, others in a map; every counter is 32 bits wide so that a cache
+// never sees an equal count again after a number of writes it can reach.
+class ovnCUDSRdStateInfo {
+ public:
+  ovnCUDSRdStateInfo() = default;
+  ovnCUDSRdStateInfo(const ovnCUDSRdStateInfo&) = delete;
+  ovnCUDSRdStateInfo& operator=(const ovnCUDSRdStateInfo&) = delete;
+  // The counter after the increment.
+  uint32_t UpdateRdState(int32_t tableId);
+  uint32_t GetRdState(int32_t tableId) const;
+
+ private:
+  uint32_t m_counters[256] = {};
+  std::map<int32_t, uint32_t> m_others;
+};
+
+// The object every caller works through: it owns the provider database and
+// the per-context caches (rowset cache, field array cache, read state, read
+// buffer, sync-log id caches, table status) and hands out records, rowsets,
+// extractors and storage handles. None of its state is shared with clones.
+// The store object (ovnCUDSStore) runs open and close on these members.
 class ovnCUDSContext : public ovnCUDSObject {
  public:
   ovnCUDSContext();
   ~ovnCUDSContext() override;
 
-  // Takes the provider database (the store's open does this).
+  // Takes the provider database (the store's open does this); null drops it
+  // together with the storage handles handed out through GetHandle.
   void AttachDatabase(ovnCUDSDatabase* database);
   bool GetDatabase(ovnCUDSDatabase** out);
   bool QueryDbLayout(ovnCDbLayout** out);
-  ovnCSyncObject* GetLockObject() { return &m_lock; }
+  // Not counted; null only when the pool could not supply it.
+  ovnCSyncObject* GetLockObject() { return m_pLock; }
 
+  // --- open state (filled by the store's open) ---
+  bool IsOpened() const { return m_pDatabase && m_bOpened; }
+  bool IsRemote() const { return m_hConnection != nullptr; }
+  int32_t GetFlags() const { return m_lFlags; }
+  // Empties both sync-log id caches; the database's Flush, 0 without one.
+  int32_t Flush();
+
+  // --- objects, rowsets, extractors and handles ---
+  // -65567 for a system table id (below 1000).
+  int32_t CreateObject(int32_t tableId, ovnCUDSObject** out);
   // Creates a record of the table bound to the cached initial values or to
   // the layout's defaults; -65543 when binding fails.
   int32_t InternalCreateObject(int32_t tableId, ovnCUDSObject** out);
   int32_t OpenRowset(int32_t tableId, ovnCUDSQuery* query, ovnCUDSRowset** out);
+  // Root records of the objects whose quick-spell text starts with the text
+  // (lowercased here); -65537 without a database.
+  int32_t OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types, ovnCUDSRowset** out);
+  // The record of the table with that object id: -65536 for table id 0,
+  // -65557 when there is none.
+  int32_t GetObjectListEntry(int32_t oid, int32_t tableId, ovnCUDSRecord** out);
+  // Storage handle of the table's shared cursor (index 0), null on any
+  // failure. The context keeps the cursor open until its database goes,
+  // even when the cursor cache does not hold it.
+  HANDLE GetHandle(int32_t tableId);
+  // -65537 without a database.
+  int32_t CreateTableExtractor(int32_t tableId, int32_t format, uint32_t* ordinals, uint32_t count,
+                               ovnCUDSExtractor** out);
+  // Gives a rowset lent by the rowset cache back (the table id is unused).
+  void ReleaseRowset(int32_t tableId, ovnCUDSRowset* rowset);
+  bool GetRowsetCache(ovnCUDSRowsetCache** out);
+  void PrintLeaks();
 
   // Sinks are asked in registration order; each sink is held once.
   bool RegisterNotificationSink(ovnCUDSNotificationSink* sink);
@@ -240,27 +337,56 @@ class ovnCUDSContext : public ovnCUDSObject {
   ovnCFieldArrayCache* GetFieldArrayCache() { return m_pFieldArrayCache; }
   bool GetTableStatusInfo(ovnCDbTableStatusInfo** out);
 
-  // Per-table change counters: ids 1000..1255 count modulo 2^32, others
-  // with 8 bits.
-  uint32_t UpdateRdState(int32_t tableId);
-  uint32_t GetRdState(int32_t tableId) const;
+  // --- read state, read buffer, cursor caching switch, error information ---
+  uint32_t UpdateRdState(int32_t tableId) { return m_rdState.UpdateRdState(tableId); }
+  uint32_t GetRdState(int32_t tableId) const { return m_rdState.GetRdState(tableId); }
+  // Frees the current buffer; a size above 0 allocates a new one from the
+  // pool and records the size (a failed allocation leaves a null buffer).
+  void EnableRdBuffer(uint32_t size);
+  void GetRdBuffer(uint32_t* size, uint8_t** buffer) const;
+  // While set, the provider's cursor cache keeps no new cursor of this
+  // context.
+  void DenyCursorCaching(bool deny) { m_bCursorCachingDenied = deny; }
+  bool IsCursorCachingDenied() const { return m_bCursorCachingDenied; }
+  void SetErrorInfo(ovnCUDSErrorInfo* info);
+  // True with the slot's object and one reference for the caller.
+  bool GetErrorInfo(ovnCUDSErrorInfo** out);
 
-  // Sync-log id map (filled by the sync log): 100001 when the remote id has
-  // no local id.
-  int32_t GetLocalOID(int32_t remoteOid, int32_t* localOid) const;
+  // Sync-log ids: the caches first, then the "SyncLog" table, so a clone or
+  // a reopened store maps what the log holds. 100001 when the id has no
+  // entry; a failure of the table read gives its status.
+  int32_t GetLocalOID(int32_t remoteOid, int32_t* localOid);
+  int32_t GetRemoteOID(int32_t localOid, int32_t* remoteOid);
+  // The log entry of an id (by its remote or local id): 0 with the record,
+  // 100001 when there is none.
+  int32_t FindSyncLogEntry(int32_t oid, bool byRemote, ovnCUDSRecord** out);
   void MapRemoteOID(int32_t remoteOid, int32_t localOid);
   // The map follows the sync log: a deleted entry, a cleared log.
   void UnmapRemoteOID(int32_t remoteOid) { m_remoteToLocal.erase(remoteOid); }
   void ClearRemoteOIDs() { m_remoteToLocal.clear(); }
 
  private:
-  ovnCCritSec m_lock;
+  // Open, clone and close of a store run on the context's open state.
+  friend class ovnCUDSStore;
+
+  bool m_bOpened = false;
   ovnCUDSObjectPtr<ovnCUDSDatabase> m_pDatabase;
   std::vector<ovnCUDSObjectPtr<ovnCUDSNotificationSink>> m_sinks;
-  ovnCUDSObjectPtr<ovnCUDSRecordForestMgr> m_pForestMgr;
-  ovnCUDSObjectPtr<ovnCDbTableStatusInfo> m_pTableStatusInfo;
-  ovnCFieldArrayCache* m_pFieldArrayCache;
-  uint32_t m_rdStateLow[256] = {};
-  std::map<int32_t, uint8_t> m_rdStateOther;
+  ovnCUdaContext* m_hConnection = nullptr;
+  ovnstring_t m_strStorePath;
+  ovnCUDSObjectPtr<ovnCUDSRecordForestMgr> m_pRecordForestMgr;
+  ovnCUDSObjectPtr<ovnCUDSErrorInfo> m_pErrorInfo;
+  ovnCUDSObjectPtr<ovnCUDSRowsetCache> m_pRowsetCache;
+  ovnCUDSRdStateInfo m_rdState;
+  int32_t m_lFlags = 0;
+  uint8_t* m_pRdBuffer = nullptr;
+  uint32_t m_cbRdBuffer = 0;
+  ovnCCritSec* m_pLock = nullptr;  // owned, from the memory pool
+  bool m_bCursorCachingDenied = false;
+  ovnCFieldArrayCache* m_pFieldArrayCache = nullptr;
+  std::map<int32_t, int32_t> m_localToRemote;
   std::map<int32_t, int32_t> m_remoteToLocal;
+  ovnCUDSObjectPtr<ovnCDbTableStatusInfo> m_pTableStatusInfo;
+  // Cursors whose handles GetHandle gave out, kept open for the caller.
+  std::vector<ovnCUDSObjectPtr<ovnCUDSObject>> m_handedCursors;
 };

@@ -4,9 +4,9 @@
 // variables, layout queries and the suppression of dummy objects.
 //
 // ovnCUDSStore wraps one ovnCUDSContext (records, rowsets and the provider
-// database hang off the context) and keeps the open state beside it: the
-// opened mark, the storage connection, the layout path and the sync-log id
-// caches. One thread uses a store at a time; other threads take a Clone.
+// database hang off the context) and runs open and close on the context's
+// open state: the opened mark, the storage connection, the layout path and
+// the sync-log id caches. One thread uses a store at a time; other threads take a Clone.
 //
 // Lifecycle:
 //   constructed --Open 0--> opened --Close / last _Release--> released
@@ -77,9 +77,10 @@ class ovnCUDSStore : public ovnCUDSObject {
   void FinalRelease() override;
   int32_t Flush();
   bool IsOpened() const;
-  bool IsRemote() const { return m_hConnection != nullptr; }
-  int32_t GetFlags() const { return m_lFlags; }
-  const ovnstring_t& GetStorePath() const { return m_strStorePath; }
+  bool IsRemote() const { return m_pContext && m_pContext->IsRemote(); }
+  int32_t GetFlags() const { return m_pContext ? m_pContext->GetFlags() : 0; }
+  // Empty when there is no context.
+  const ovnstring_t& GetStorePath() const;
 
   // --- transactions and notifications ---
   // -65537 without a database; -65541 for a nested begin.
@@ -153,13 +154,9 @@ class ovnCUDSStore : public ovnCUDSObject {
   int32_t ReferencesAnyObject(ovnCUDSRecord* record, int32_t refId, uint32_t direction);
   bool HasDatabase() const;
 
-  bool m_bOpened = false;
+  // Holds the open state too (opened mark, connection, store path, flags,
+  // sync-log id caches): the store keeps no copy of its own.
   ovnCUDSObjectPtr<ovnCUDSContext> m_pContext;
-  ovnCUdaContext* m_hConnection = nullptr;
-  ovnstring_t m_strStorePath;
-  int32_t m_lFlags = 0;
-  std::map<int32_t, int32_t> m_localToRemote;
-  std::map<int32_t, int32_t> m_remoteToLocal;
   std::set<int32_t> m_touchedLocal;
   std::set<int32_t> m_touchedRemote;
 };

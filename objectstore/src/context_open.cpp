@@ -20,7 +20,7 @@ std::u16string Key(const ovnstring_t& s) { return s.c_str() ? std::u16string(s.c
 // UTF-16 to 8-bit text for the connect call. False when the text does not
 // fit `capacity` bytes with its terminator: a cut connection string would
 // reach another peer or fail in a way the caller cannot tell apart.
-bool ToNarrow(const ovnstring_t& text, size_t capacity, std::string* out) {
+[[maybe_unused]] bool ToNarrow(const ovnstring_t& text, size_t capacity, std::string* out) {
   out->clear();
   const char16_t* p = text.c_str();
   for (; p && *p; ++p) {
@@ -58,11 +58,16 @@ bool ovnCUDSStore::HasDatabase() const {
   return m_pContext && m_pContext->GetDatabase(db.Receive());
 }
 
-bool ovnCUDSStore::IsOpened() const { return m_bOpened && HasDatabase(); }
+bool ovnCUDSStore::IsOpened() const { return m_pContext && m_pContext->IsOpened(); }
+
+const ovnstring_t& ovnCUDSStore::GetStorePath() const {
+  static const ovnstring_t kNone;
+  return m_pContext ? m_pContext->m_strStorePath : kNone;
+}
 
 int32_t ovnCUDSStore::Open(const ovnCUDSInit& params) {
   if (!m_pContext) return UDS_E_INTERNAL;
-  m_lFlags = static_cast<int32_t>(params.m_dwFlags);
+  m_pContext->m_lFlags = static_cast<int32_t>(params.m_dwFlags);
 
   ovnstring_t path;
   if (!params.m_strFolder.empty()) {
@@ -74,7 +79,9 @@ int32_t ovnCUDSStore::Open(const ovnCUDSInit& params) {
   }
   if (!params.m_strLayoutFile.empty()) path += params.m_strLayoutFile;
 
-  if (params.m_bConnect && !m_hConnection) {
+#ifndef OVN_DEVICE_BUILD
+  // The device build always opens the local store: it has no connect step.
+  if (params.m_bConnect && !m_pContext->m_hConnection) {
     ovnCUdaContext* connection = nullptr;
     BOOL ok = FALSE;
     if (params.m_pLinkObject) {
@@ -87,8 +94,9 @@ int32_t ovnCUDSStore::Open(const ovnCUDSInit& params) {
       ok = UdaConnect(first.c_str(), second.c_str(), &connection);
     }
     if (!ok) return UDS_E_REMOTE;
-    m_hConnection = connection;
+    m_pContext->m_hConnection = connection;
   }
+#endif
 
   ovnCUDSObjectPtr<ovnCDbLayout> layout;
   bool fromFile = false;
@@ -143,9 +151,9 @@ int32_t ovnCUDSStore::Open(const ovnCUDSInit& params) {
   if (db->IsOpened()) {
     status = UDS_S_FALSE;
   } else {
-    status = db->Open(params, m_hConnection);
+    status = db->Open(params, m_pContext->m_hConnection);
     if (status != 0) {
-      if (status >= 0) m_bOpened = true;
+      if (status >= 0) m_pContext->m_bOpened = true;
       return status;
     }
     const int32_t readOnly = (params.m_dwFlags & UDS_OPEN_NO_STRUCTURE_CHECK) ? 1 : 0;
@@ -172,10 +180,10 @@ int32_t ovnCUDSStore::Open(const ovnCUDSInit& params) {
     }
     ovnLayoutCache::Add(path.c_str(), layout);
     drop.layout = nullptr;
-    m_strStorePath = path;
+    m_pContext->m_strStorePath = path;
     guard.Disarm();
   }
-  if (status >= 0) m_bOpened = true;
+  if (status >= 0) m_pContext->m_bOpened = true;
   return status;
 }
 
@@ -217,45 +225,37 @@ int32_t ovnCUDSStore::Clone(ovnCUDSStore** out) {
   if (!m_pContext || !m_pContext->GetDatabase(master.Receive())) return UDS_E_INTERNAL;
   ovnCUDSObjectPtr<ovnCUDSStore> copy(new ovnCUDSStore());
   if (!copy || !copy->m_pContext) return UDS_E_INTERNAL;
-  ovnCUDSObjectPtr<ovnCEdbDatabase> db;
-  const int32_t status = static_cast<ovnCEdbDatabase*>(master.get())->Clone(copy->m_pContext, db.Receive());
+  ovnCUDSObjectPtr<ovnCUDSDatabase> db;
+  const int32_t status = master->Clone(copy->m_pContext, db.Receive());
   if (status != 0) return status;
   copy->m_pContext->AttachDatabase(db);
-  copy->m_bOpened = m_bOpened;
+  copy->m_pContext->m_bOpened = m_pContext->m_bOpened;
   *out = copy.Detach();
   return 0;
 }
 
 void ovnCUDSStore::Close() {
   FinalRelease();
-  m_bOpened = false;
+  if (m_pContext) m_pContext->m_bOpened = false;
 }
 
 void ovnCUDSStore::FinalRelease() {
   ovnCUDSObjectPtr<ovnCUDSDatabase> attached;
   if (!m_pContext || !m_pContext->GetDatabase(attached.Receive())) return;
   auto* db = static_cast<ovnCEdbDatabase*>(attached.get());
-  if (db->IsOpened() && !m_strStorePath.empty()) {
-    ovnLayoutCache::Remove(m_strStorePath.c_str());
-    m_strStorePath = ovnstring_t();
+  if (db->IsOpened() && !m_pContext->m_strStorePath.empty()) {
+    ovnLayoutCache::Remove(m_pContext->m_strStorePath.c_str());
+    m_pContext->m_strStorePath = ovnstring_t();
   }
   if (db->IsInTransaction()) db->Abort();
   // The caches describe this store's sync log; a later open starts afresh.
   ForgetSyncCaches();
   db->Close();
   m_pContext->AttachDatabase(nullptr);
-  if (m_hConnection) {
-    UdaDisconnect(m_hConnection);
-    m_hConnection = nullptr;
+  if (m_pContext->m_hConnection) {
+    UdaDisconnect(m_pContext->m_hConnection);
+    m_pContext->m_hConnection = nullptr;
   }
 }
 
-int32_t ovnCUDSStore::Flush() {
-  // The store's caches read the table on a miss. The context's map has no
-  // table behind it and stays: it follows the table's changes itself.
-  m_localToRemote.clear();
-  m_remoteToLocal.clear();
-  ovnCUDSObjectPtr<ovnCUDSDatabase> attached;
-  if (!m_pContext || !m_pContext->GetDatabase(attached.Receive())) return 0;
-  return static_cast<ovnCEdbDatabase*>(attached.get())->Flush();
-}
+int32_t ovnCUDSStore::Flush() { return m_pContext ? m_pContext->Flush() : 0; }

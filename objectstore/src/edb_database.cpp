@@ -12,6 +12,7 @@
 #include "ovndblayout.h"
 #include "ovnedbprovider.h"
 #include "ovnudsstatus.h"
+#include "ovnudsstore.h"
 
 namespace {
 
@@ -62,7 +63,6 @@ ovnCEdbDatabase::ovnCEdbDatabase(ovnCUDSContext* context, ovnCDbLayout* layout)
 ovnCEdbDatabase::~ovnCEdbDatabase() {
   Close();
   if (m_pCursorCache) m_pCursorCache->Unbind();
-  EnableRdBuffer(0);
 }
 
 int32_t ovnCEdbDatabase::Open(const ovnCUDSInit& params, ovnCUdaContext* connection) {
@@ -104,7 +104,7 @@ int32_t ovnCEdbDatabase::Open(const ovnCUDSInit& params, ovnCUdaContext* connect
   return 0;
 }
 
-int32_t ovnCEdbDatabase::Clone(ovnCUDSContext* context, ovnCEdbDatabase** out) {
+int32_t ovnCEdbDatabase::Clone(ovnCUDSContext* context, ovnCUDSDatabase** out) {
   if (!out) return UDS_E_INVALIDARG;
   *out = nullptr;
   ovnCUDSObjectPtr<ovnCDbLayout> layout;
@@ -222,6 +222,18 @@ uint64_t ovnCEdbDatabase::GetSessionHandle() {
 
 int32_t ovnCEdbDatabase::Flush() { return UdaFlush(&m_guid) ? 0 : EdbStatusFromLastError(); }
 
+int32_t ovnCEdbDatabase::OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types,
+                                              ovnCUDSRowset** out) {
+  if (!out) return UDS_E_INVALIDARG;
+  *out = nullptr;
+  ovnCUDSObjectPtr<ovnCQSRowset> rowset(new ovnCQSRowset());
+  if (!rowset) return UDS_E_INTERNAL;
+  const int32_t status = rowset->Open(text, types, this);
+  if (status != 0) return status;
+  *out = rowset.Detach();
+  return 0;
+}
+
 bool ovnCEdbDatabase::NotifyVolumeOpened(int32_t status) {
   return UdaNotifyVolumeOpened(&m_guid, static_cast<DWORD>(status)) != FALSE;
 }
@@ -296,17 +308,24 @@ bool ovnCEdbDatabase::GetCursorCache(ovnCEdbCursorCache** out) {
 }
 
 void ovnCEdbDatabase::EnableRdBuffer(uint32_t size) {
-  ovnPoolFree(m_pRdBuffer);
-  m_pRdBuffer = nullptr;
-  if (size > 0) {
-    m_pRdBuffer = static_cast<uint8_t*>(ovnPoolAlloc(size));
-    m_cbRdBuffer = size;
-  }
+  if (PeekContext()) PeekContext()->EnableRdBuffer(size);
 }
 
 void ovnCEdbDatabase::GetRdBuffer(uint32_t* size, uint8_t** buffer) const {
-  if (size) *size = m_cbRdBuffer;
-  if (buffer) *buffer = m_pRdBuffer;
+  if (PeekContext()) {
+    PeekContext()->GetRdBuffer(size, buffer);
+    return;
+  }
+  if (size) *size = 0;
+  if (buffer) *buffer = nullptr;
+}
+
+void ovnCEdbDatabase::DenyCursorCaching(bool deny) {
+  if (PeekContext()) PeekContext()->DenyCursorCaching(deny);
+}
+
+bool ovnCEdbDatabase::IsCursorCachingDenied() const {
+  return PeekContext() && PeekContext()->IsCursorCachingDenied();
 }
 
 CEOID EdbReadRecord(ovnCEdbDatabase* database, HANDLE cursor, int32_t readFlags, uint16_t* count,

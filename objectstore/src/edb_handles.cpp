@@ -90,13 +90,13 @@ int32_t ovnCEdbExtractor::Reset() {
 #endif
 }
 
-int32_t ovnCEdbExtractor::Update(uint32_t a, uint32_t b, uint32_t c) {
+int32_t ovnCEdbExtractor::Update(uintptr_t buffer, uint32_t size, uint32_t records) {
 #ifdef OVN_DEVICE_BUILD
-  return MapFetchResult(UdaExtractorUpdate(m_hExtractor, reinterpret_cast<const BYTE*>(static_cast<uintptr_t>(a)), b, c));
+  return MapFetchResult(UdaExtractorUpdate(m_hExtractor, reinterpret_cast<const BYTE*>(buffer), size, records));
 #else
-  (void)a;
-  (void)b;
-  (void)c;
+  (void)buffer;
+  (void)size;
+  (void)records;
   return UDS_E_NOTSUPPORTED;
 #endif
 }

@@ -3,7 +3,10 @@
 #include "ovnprovider.h"
 
 #include <algorithm>
+#include <string>
 
+#include "ovncontextcaches.h"
+#include "ovnedbprovider.h"
 #include "ovnfieldarray.h"
 #include "ovnquery.h"
 #include "ovnrecord.h"
@@ -39,6 +42,15 @@ ovnCUDSDatabase::ovnCUDSDatabase(ovnCUDSContext* context, ovnCDbLayout* layout)
 ovnCUDSDatabase::~ovnCUDSDatabase() = default;
 
 int32_t ovnCUDSDatabase::GetDBID(int32_t, ovnDBID*) { return UDS_E_NOTIMPL; }
+int32_t ovnCUDSDatabase::Open(const ovnCUDSInit&, ovnCUdaContext*) { return UDS_E_NOTIMPL; }
+int32_t ovnCUDSDatabase::Clone(ovnCUDSContext*, ovnCUDSDatabase** out) {
+  if (out) *out = nullptr;
+  return UDS_E_NOTIMPL;
+}
+int32_t ovnCUDSDatabase::OpenQuickSpellRowset(const char16_t*, ovnCUDSObjectTypes*, ovnCUDSRowset** out) {
+  if (out) *out = nullptr;
+  return UDS_E_NOTIMPL;
+}
 
 bool ovnCUDSDatabase::GetContext(ovnCUDSContext** out) {
   if (!out) return false;
@@ -74,6 +86,10 @@ bool ovnCUDSTable::GetDatabase(ovnCUDSDatabase** out) {
 }
 
 int32_t ovnCUDSTable::UpdateDatabaseInfo(bool) { return 0; }
+int32_t ovnCUDSTable::CreateExtractor(ovnExtractorFormat, uint32_t*, uint32_t, ovnCUDSExtractor** out) {
+  if (out) *out = nullptr;
+  return UDS_E_NOTIMPL;
+}
 
 // --- rowset base ---
 
@@ -216,37 +232,98 @@ bool ovnCUDSRecordForestMgr::MergeForests(ovnCUDSRecord* a, ovnCUDSRecord* b) {
 
 // --- table status ---
 
-int32_t ovnCDbTableStatusInfo::GetStatus(ovnCUDSContext* context, int32_t tableId, int32_t) {
-  if (!context) return UDS_E_INVALIDARG;
-  ovnCUDSObjectPtr<ovnCUDSRowset> rowset;
-  int32_t status = context->OpenRowset(tableId, nullptr, rowset.Receive());
-  if (status < 0) return status;
-  if (!rowset) return UDS_E_INTERNAL;
-  status = rowset->MoveFirst();
-  if (status < 0) return status;
-  return status == 0 ? kHasRows : kEmpty;
+int32_t ovnCDbTableStatusInfo::GetStatus(ovnCUDSContext* context, int32_t tableId, int32_t flags, int32_t* status) {
+  if (!status) return UDS_E_INVALIDARG;
+  const int32_t known = LookupStatus(tableId);
+  if (known != kUnknown) {
+    *status = known;
+    return 0;
+  }
+  return ComputeStatus(context, tableId, flags, status);
+}
+
+int32_t ovnCDbTableStatusInfo::ComputeStatus(ovnCUDSContext* context, int32_t tableId, int32_t flags,
+                                             int32_t* status) {
+  if (!status) return UDS_E_INVALIDARG;
+  int32_t found = kLookedUp;
+  if (flags & 0x04) {
+    if (!context) return UDS_E_INVALIDARG;
+    ovnCUDSObjectPtr<ovnCUDSRowset> rowset;
+    int32_t s = context->OpenRowset(tableId, nullptr, rowset.Receive());
+    if (s < 0) return s;
+    if (!rowset) return UDS_E_INTERNAL;
+    rowset->MakePoolAccessible();
+    s = rowset->MoveFirst();
+    if (s < 0) return s;
+    found = s == 0 ? kHasRows : kEmpty;
+  }
+  *status = found;
+  if (found == kEmpty) return 0;
+  if (tableId >= 1000 && tableId <= 1255) {
+    m_status[tableId - 1000] = found;
+  } else {
+    m_others.emplace(tableId, found);
+  }
+  return 0;
+}
+
+int32_t ovnCDbTableStatusInfo::LookupStatus(int32_t tableId) const {
+  if (tableId >= 1000 && tableId <= 1255) return m_status[tableId - 1000];
+  auto it = m_others.find(tableId);
+  return it == m_others.end() ? kUnknown : it->second;
+}
+
+void ovnCDbTableStatusInfo::Reset() {
+  m_others.clear();
+  for (int32_t& s : m_status) s = kUnknown;
 }
 
 // --- context ---
 
 ovnCUDSContext::ovnCUDSContext()
-    : m_lock(true),
-      m_pForestMgr(new ovnCUDSRecordForestMgr()),
-      m_pTableStatusInfo(new ovnCDbTableStatusInfo()),
-      m_pFieldArrayCache(nullptr) {
+    : m_pRecordForestMgr(new ovnCUDSRecordForestMgr()),
+      m_pRowsetCache(new ovnCUDSRowsetCache()),
+      m_pTableStatusInfo(new ovnCDbTableStatusInfo()) {
+  void* lock = ovnPoolAlloc(sizeof(ovnCCritSec));
+  if (lock) m_pLock = ::new (lock) ovnCCritSec(true);
   void* mem = ovnPoolAlloc(sizeof(ovnCFieldArrayCache));
   if (mem) m_pFieldArrayCache = ::new (mem) ovnCFieldArrayCache();
 }
 
 ovnCUDSContext::~ovnCUDSContext() {
   m_sinks.clear();
+  if (m_pLock) {
+    m_pLock->~ovnCCritSec();
+    ovnPoolFree(m_pLock);
+    m_pLock = nullptr;
+  }
+  m_localToRemote.clear();
+  m_remoteToLocal.clear();
   if (m_pFieldArrayCache) {
     m_pFieldArrayCache->~ovnCFieldArrayCache();
     ovnPoolFree(m_pFieldArrayCache);
+    m_pFieldArrayCache = nullptr;
   }
+  m_handedCursors.clear();
+  ovnPoolFree(m_pRdBuffer);
+  m_pRdBuffer = nullptr;
+  m_pTableStatusInfo.Release();
+  m_pRowsetCache.Release();
+  m_pErrorInfo.Release();
+  m_pRecordForestMgr.Release();
+  // A database still held elsewhere (by a table or rowset) must not reach
+  // this context any more.
+  if (m_pDatabase) m_pDatabase->ForgetContext();
+  m_pDatabase.Release();
 }
 
-void ovnCUDSContext::AttachDatabase(ovnCUDSDatabase* database) { m_pDatabase = database; }
+void ovnCUDSContext::AttachDatabase(ovnCUDSDatabase* database) {
+  if (database != m_pDatabase.get()) {
+    m_handedCursors.clear();
+    if (m_pRowsetCache) m_pRowsetCache->Clear();
+  }
+  m_pDatabase = database;
+}
 
 bool ovnCUDSContext::GetDatabase(ovnCUDSDatabase** out) {
   if (!out) return false;
@@ -258,6 +335,18 @@ bool ovnCUDSContext::GetDatabase(ovnCUDSDatabase** out) {
 bool ovnCUDSContext::QueryDbLayout(ovnCDbLayout** out) {
   if (!out || !m_pDatabase) return false;
   return m_pDatabase->GetLayout(out);
+}
+
+int32_t ovnCUDSContext::Flush() {
+  m_localToRemote.clear();
+  m_remoteToLocal.clear();
+  return m_pDatabase ? m_pDatabase->Flush() : 0;
+}
+
+int32_t ovnCUDSContext::CreateObject(int32_t tableId, ovnCUDSObject** out) {
+  if (out) *out = nullptr;
+  if (tableId < ovnFirstUserTable) return UDS_E_CREATESYSTEM;
+  return InternalCreateObject(tableId, out);
 }
 
 int32_t ovnCUDSContext::InternalCreateObject(int32_t tableId, ovnCUDSObject** out) {
@@ -302,6 +391,88 @@ int32_t ovnCUDSContext::OpenRowset(int32_t tableId, ovnCUDSQuery* query, ovnCUDS
   return table->OpenRowset(restriction, out);
 }
 
+int32_t ovnCUDSContext::OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types, ovnCUDSRowset** out) {
+  if (!out) return UDS_E_INVALIDARG;
+  *out = nullptr;
+  if (!m_pDatabase) return UDS_E_INTERNAL;
+  // Entries are stored lowercased (ASCII letters), so the search text is too.
+  std::u16string lowered = text ? text : u"";
+  for (char16_t& c : lowered)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+  return m_pDatabase->OpenQuickSpellRowset(lowered.c_str(), types, out);
+}
+
+int32_t ovnCUDSContext::GetObjectListEntry(int32_t oid, int32_t tableId, ovnCUDSRecord** out) {
+  if (!out) return UDS_E_INVALIDARG;
+  *out = nullptr;
+  if (tableId == 0) return UDS_E_INVALIDARG;
+  if (!m_pDatabase) return UDS_E_INTERNAL;
+  ovnCUDSObjectPtr<ovnCUDSRestriction> restriction(ovnCUDSRestriction::Create());
+  if (!restriction) return UDS_E_INTERNAL;
+  restriction->SetSeekType(ovnSeekByOID);
+  ovnCStdVariant id;
+  id.VariantSetInt32(oid);
+  restriction->AddIndexPoint(id);
+  ovnCUDSObjectPtr<ovnCUDSTable> table;
+  int32_t status = m_pDatabase->OpenTable(tableId, 1, table.Receive());
+  if (status < 0) return status;
+  if (!table) return UDS_E_INTERNAL;
+  ovnCUDSObjectPtr<ovnCUDSRowset> rowset;
+  status = table->OpenRowset(restriction, rowset.Receive());
+  if (status < 0) return status;
+  if (!rowset) return UDS_E_INTERNAL;
+  status = rowset->MoveFirst();
+  if (status == UDS_S_NOMOREROWS) return UDS_E_NOTANOBJECT;
+  if (status < 0) return status;
+  ovnCUDSRecordPtr record;
+  status = rowset->GetRecord(record.Receive());
+  if (status < 0) return status;
+  if (status == UDS_S_NOMOREROWS || !record) return UDS_E_NOTANOBJECT;
+  *out = record.Detach();
+  return 0;
+}
+
+HANDLE ovnCUDSContext::GetHandle(int32_t tableId) {
+  if (!m_pDatabase) return nullptr;
+  ovnCUDSObjectPtr<ovnCUDSTable> table;
+  if (m_pDatabase->OpenTable(tableId, 1, table.Receive()) != 0 || !table) return nullptr;
+  auto* edb = dynamic_cast<ovnCEdbTable*>(table.get());
+  if (!edb) return nullptr;
+  ovnCUDSObjectPtr<ovnCUDSHandle> cursor;
+  if (edb->OpenSharedCursor(0, cursor.Receive()) != 0 || !cursor) return nullptr;
+  // The cursor cache may be off, denied or evict this cursor later; the
+  // caller's handle must stay open all the same.
+  bool held = false;
+  for (const auto& c : m_handedCursors) held = held || c.get() == cursor.get();
+  if (!held) m_handedCursors.emplace_back(cursor.get());
+  return cursor->GetHandle();
+}
+
+int32_t ovnCUDSContext::CreateTableExtractor(int32_t tableId, int32_t format, uint32_t* ordinals, uint32_t count,
+                                             ovnCUDSExtractor** out) {
+  if (!out) return UDS_E_INVALIDARG;
+  *out = nullptr;
+  if (!m_pDatabase) return UDS_E_INTERNAL;
+  ovnCUDSObjectPtr<ovnCUDSTable> table;
+  const int32_t status = m_pDatabase->OpenTable(tableId, 1, table.Receive());
+  if (status < 0) return status;
+  if (!table) return UDS_E_INTERNAL;
+  return table->CreateExtractor(format, ordinals, count, out);
+}
+
+void ovnCUDSContext::ReleaseRowset(int32_t, ovnCUDSRowset* rowset) {
+  if (m_pRowsetCache) m_pRowsetCache->ReturnRowset(rowset);
+}
+
+bool ovnCUDSContext::GetRowsetCache(ovnCUDSRowsetCache** out) {
+  if (!out) return false;
+  *out = m_pRowsetCache.get();
+  if (*out) (*out)->_AddRef();
+  return *out != nullptr;
+}
+
+void ovnCUDSContext::PrintLeaks() {}
+
 bool ovnCUDSContext::RegisterNotificationSink(ovnCUDSNotificationSink* sink) {
   if (!sink) return false;
   for (const auto& s : m_sinks)
@@ -332,7 +503,7 @@ int32_t ovnCUDSContext::SendNotification(ovnCUDSEventArgs* args) {
 
 bool ovnCUDSContext::GetRecordForestMgr(ovnCUDSRecordForestMgr** out) {
   if (!out) return false;
-  *out = m_pForestMgr.get();
+  *out = m_pRecordForestMgr.get();
   if (*out) (*out)->_AddRef();
   return *out != nullptr;
 }
@@ -344,28 +515,28 @@ bool ovnCUDSContext::GetTableStatusInfo(ovnCDbTableStatusInfo** out) {
   return *out != nullptr;
 }
 
-uint32_t ovnCUDSContext::UpdateRdState(int32_t tableId) {
-  if (tableId >= 1000 && tableId <= 1255) return ++m_rdStateLow[tableId - 1000];
-  auto it = m_rdStateOther.find(tableId);
-  if (it == m_rdStateOther.end()) {
-    m_rdStateOther[tableId] = 1;
-    return 1;
+void ovnCUDSContext::EnableRdBuffer(uint32_t size) {
+  ovnPoolFree(m_pRdBuffer);
+  m_pRdBuffer = nullptr;
+  if (size > 0) {
+    m_pRdBuffer = static_cast<uint8_t*>(ovnPoolAlloc(size));
+    m_cbRdBuffer = size;
   }
-  return ++it->second;
 }
 
-uint32_t ovnCUDSContext::GetRdState(int32_t tableId) const {
-  if (tableId >= 1000 && tableId <= 1255) return m_rdStateLow[tableId - 1000];
-  auto it = m_rdStateOther.find(tableId);
-  return it == m_rdStateOther.end() ? 0 : it->second;
+void ovnCUDSContext::GetRdBuffer(uint32_t* size, uint8_t** buffer) const {
+  if (size) *size = m_cbRdBuffer;
+  if (buffer) *buffer = m_pRdBuffer;
 }
 
-int32_t ovnCUDSContext::GetLocalOID(int32_t remoteOid, int32_t* localOid) const {
-  if (!localOid) return UDS_E_INVALIDARG;
-  auto it = m_remoteToLocal.find(remoteOid);
-  if (it == m_remoteToLocal.end()) return UDS_S_FALSE;
-  *localOid = it->second;
-  return 0;
+void ovnCUDSContext::SetErrorInfo(ovnCUDSErrorInfo* info) { m_pErrorInfo = info; }
+
+bool ovnCUDSContext::GetErrorInfo(ovnCUDSErrorInfo** out) {
+  if (!out) return false;
+  *out = m_pErrorInfo.get();
+  if (*out) (*out)->_AddRef();
+  return *out != nullptr;
 }
+
 
 void ovnCUDSContext::MapRemoteOID(int32_t remoteOid, int32_t localOid) { m_remoteToLocal[remoteOid] = localOid; }

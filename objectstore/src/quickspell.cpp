@@ -189,16 +189,6 @@ int32_t ovnCQSRowset::GetRecord(ovnCUDSRecord** out) {
 }
 
 int32_t ovnCUDSStore::OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types, ovnCUDSRowset** out) {
-  if (!out) return UDS_E_INVALIDARG;
-  *out = nullptr;
-  ovnCUDSObjectPtr<ovnCUDSDatabase> db;
-  if (!m_pContext || !m_pContext->GetDatabase(db.Receive())) return UDS_E_INTERNAL;
-  std::u16string lowered = text ? text : u"";
-  LowerAscii(lowered);
-  ovnCUDSObjectPtr<ovnCQSRowset> rowset(new ovnCQSRowset());
-  if (!rowset) return UDS_E_INTERNAL;
-  const int32_t status = rowset->Open(lowered.c_str(), types, static_cast<ovnCEdbDatabase*>(db.get()));
-  if (status != 0) return status;
-  *out = rowset.Detach();
-  return 0;
+  if (out) *out = nullptr;
+  return m_pContext ? m_pContext->OpenQuickSpellRowset(text, types, out) : UDS_E_INTERNAL;
 }

@@ -4,6 +4,7 @@
 // roots and foreign-key values.
 #include <new>
 
+#include "ovncontextcaches.h"
 #include "ovnquery.h"
 #include "ovnrecord.h"
 #include "ovnrowsets.h"
@@ -313,6 +314,19 @@ int32_t ovnCUDSRecord::_EnumBoundRecords(int32_t refId, ovnCUDSQuery* query, boo
   if (outDirection) *outDirection = direction;
   if (outSelfRef) *outSelfRef = selfRef;
 
+  // A rowset pooled for this reference is re-keyed to this record. Asked
+  // only once the direction is known to fit the record's side: a pooled
+  // children rowset must not answer a request for the owner.
+  if (!fromMemory && !query) {
+    ovnCUDSObjectPtr<ovnCUDSRowsetCache> cache;
+    ovnCUDSRowset* pooled = nullptr;
+    if (context->GetRowsetCache(cache.Receive()) &&
+        cache->AcquireRowset(context, refId, this, static_cast<int32_t>(directions), &pooled, nullptr, nullptr)) {
+      *out = pooled;
+      return 0;
+    }
+  }
+
   if (fromMemory) {
     status = EnumCachedBoundRecords(refId, direction, asRowset, query, out);
     if (status != UDS_S_FALSE) return status;
@@ -362,6 +376,10 @@ int32_t ovnCUDSRecord::_EnumBoundRecords(int32_t refId, ovnCUDSQuery* query, boo
   ovnCUDSRowset* rowset = nullptr;
   status = targetTable->OpenRowset(restriction, &rowset);
   *out = rowset;
+  if (!source && status == 0 && !query && rowset) {
+    ovnCUDSObjectPtr<ovnCUDSRowsetCache> cache;
+    if (context->GetRowsetCache(cache.Receive())) cache->StoreRowset(refId, rowset, 0, m_nObjectType, selfRef);
+  }
   return status;
 }
 
@@ -394,7 +412,8 @@ int32_t ovnCUDSRecord::RestrictionFromQuery(ovnCUDSQuery* query, ovnCUDSRestrict
   return 0;
 }
 
-int32_t ovnCUDSRecord::GetOwnerRecAsRowset(ovnCDbRefLayout* ref, ovnCUDSQuery* query, ovnCUDSRowset** out, bool) {
+int32_t ovnCUDSRecord::GetOwnerRecAsRowset(ovnCDbRefLayout* ref, ovnCUDSQuery* query, ovnCUDSRowset** out,
+                                           bool selfRef) {
   *out = nullptr;
   ovnCUDSObjectPtr<ovnCUDSContext> context;
   if (!GetContext(context.Receive()) || !ref) return UDS_E_INTERNAL;
@@ -432,7 +451,13 @@ int32_t ovnCUDSRecord::GetOwnerRecAsRowset(ovnCDbRefLayout* ref, ovnCUDSQuery* q
   if (!m_pTable || !m_pTable->GetDatabase(db.Receive())) return UDS_E_INTERNAL;
   status = db->OpenTable(ref->GetSourceTable()->GetTableID(), 1, table.Receive());
   if (status != 0) return status;
-  return table->OpenRowset(restriction, out);
+  status = table->OpenRowset(restriction, out);
+  if (!source && status == 0 && !query && *out && n > 0) {
+    ovnCUDSObjectPtr<ovnCUDSRowsetCache> cache;
+    if (context->GetRowsetCache(cache.Receive()))
+      cache->StoreRowset(ref->GetRefID(), *out, target->GetKeyOrdinal(n - 1), m_nObjectType, selfRef);
+  }
+  return status;
 }
 
 int32_t ovnCUDSRecord::EnumCachedBoundRecords(int32_t refId, ovnbrf direction, bool asRowset, ovnCUDSQuery* filter,
@@ -555,9 +580,11 @@ int32_t ovnCUDSRecord::GetFirstBoundRecord(int32_t refId, ovnCUDSRecord** record
   if (found->GetObjectType() == 2) {
     ovnCUDSRowset* rowset = static_cast<ovnCUDSRowset*>(found.get());
     status = rowset->MoveFirst();
+    if (status == 0) status = rowset->GetRecord(result.Receive());
+    // Back to the pool on every path, so the next lookup can reuse it.
+    context->ReleaseRowset(refId, rowset);
+    if (status < 0 || status == UDS_S_NOMOREROWS) return status;
     if (status != 0) return status;
-    status = rowset->GetRecord(result.Receive());
-    if (status < 0) return status;
   } else {
     result = static_cast<ovnCUDSRecord*>(found.get());
   }

@@ -27,19 +27,19 @@ bool ReadInt(ovnCUDSRecord* record, uint16_t ordinal, int32_t* out) {
   return true;
 }
 
-// Denies cursor caching of the store's database while a system variable is
-// sought, and allows it again on every exit.
+// Denies cursor caching of the context while a system variable is sought,
+// and allows it again on every exit.
 class CursorCachingDenied {
  public:
-  explicit CursorCachingDenied(ovnCUDSContext* context) {
-    if (context && context->GetDatabase(m_pDb.Receive())) static_cast<ovnCEdbDatabase*>(m_pDb.get())->DenyCursorCaching(true);
+  explicit CursorCachingDenied(ovnCUDSContext* context) : m_pContext(context) {
+    if (m_pContext) m_pContext->DenyCursorCaching(true);
   }
   ~CursorCachingDenied() {
-    if (m_pDb) static_cast<ovnCEdbDatabase*>(m_pDb.get())->DenyCursorCaching(false);
+    if (m_pContext) m_pContext->DenyCursorCaching(false);
   }
 
  private:
-  ovnCUDSObjectPtr<ovnCUDSDatabase> m_pDb;
+  ovnCUDSObjectPtr<ovnCUDSContext> m_pContext;
 };
 
 // Points the context's remote id at the local id the table now gives it,
@@ -64,28 +64,32 @@ void ovnCUDSStore::NoteSyncChange(int32_t localOid, int32_t remoteOid) {
 }
 
 void ovnCUDSStore::NoteSyncClear() {
-  if (!IsInTransaction()) return;
-  for (const auto& pair : m_localToRemote) m_touchedLocal.insert(pair.first);
-  for (const auto& pair : m_remoteToLocal) m_touchedRemote.insert(pair.first);
+  if (!IsInTransaction() || !m_pContext) return;
+  for (const auto& pair : m_pContext->m_localToRemote) m_touchedLocal.insert(pair.first);
+  for (const auto& pair : m_pContext->m_remoteToLocal) m_touchedRemote.insert(pair.first);
 }
 
 void ovnCUDSStore::ResyncAfterAbort() {
-  // The store's caches read the table on a miss: forgetting is enough.
-  for (int32_t local : m_touchedLocal) m_localToRemote.erase(local);
-  for (int32_t remote : m_touchedRemote) {
-    m_remoteToLocal.erase(remote);
-    MapFromTable(this, remote);
+  if (m_pContext) {
+    // Lookups read the table on a miss: forgetting is enough, but a remote
+    // id takes whatever entry the table still holds for it.
+    for (int32_t local : m_touchedLocal) m_pContext->m_localToRemote.erase(local);
+    for (int32_t remote : m_touchedRemote) {
+      m_pContext->m_remoteToLocal.erase(remote);
+      MapFromTable(this, remote);
+    }
   }
   m_touchedLocal.clear();
   m_touchedRemote.clear();
 }
 
 void ovnCUDSStore::ForgetSyncCaches() {
-  m_localToRemote.clear();
-  m_remoteToLocal.clear();
   m_touchedLocal.clear();
   m_touchedRemote.clear();
-  if (m_pContext) m_pContext->ClearRemoteOIDs();
+  if (m_pContext) {
+    m_pContext->m_localToRemote.clear();
+    m_pContext->m_remoteToLocal.clear();
+  }
 }
 
 void ovnCSyncLogUniqueOidWalker::OnSyncLogEntry(int32_t, int32_t localOid, int32_t) {
@@ -94,11 +98,11 @@ void ovnCSyncLogUniqueOidWalker::OnSyncLogEntry(int32_t, int32_t localOid, int32
   if (localOid != 0) m_oids.insert(static_cast<uint32_t>(localOid));
 }
 
-int32_t ovnCUDSStore::FindSyncLogEntry(int32_t oid, bool byRemote, ovnCUDSRecord** out) {
+int32_t ovnCUDSContext::FindSyncLogEntry(int32_t oid, bool byRemote, ovnCUDSRecord** out) {
   if (!out) return UDS_E_INVALIDARG;
   *out = nullptr;
   ovnCUDSObjectPtr<ovnCUDSDatabase> db;
-  if (!m_pContext || !m_pContext->GetDatabase(db.Receive())) return UDS_E_INTERNAL;
+  if (!GetDatabase(db.Receive())) return UDS_E_INTERNAL;
   ovnCUDSObjectPtr<ovnCUDSTable> table;
   int32_t status = db->OpenTable(ovnTableSyncLog, 1, table.Receive());
   if (status < 0) return status;
@@ -124,22 +128,49 @@ int32_t ovnCUDSStore::FindSyncLogEntry(int32_t oid, bool byRemote, ovnCUDSRecord
   return rowset->GetRecord(out);
 }
 
-int32_t ovnCUDSStore::GetSyncEntryOID(bool byRemote, int32_t oid, int32_t* out) {
+namespace {
+
+// The cache answers first; a miss reads the table.
+int32_t SyncEntryOID(ovnCUDSContext* context, const std::map<int32_t, int32_t>& cache, bool byRemote,
+                     int32_t oid, int32_t* out) {
   if (!out) return UDS_E_INVALIDARG;
-  const auto& cache = byRemote ? m_remoteToLocal : m_localToRemote;
   auto it = cache.find(oid);
   if (it != cache.end()) {
     *out = it->second;
     return 0;
   }
   ovnCUDSRecordPtr record;
-  const int32_t status = FindSyncLogEntry(oid, byRemote, record.Receive());
+  const int32_t status = context->FindSyncLogEntry(oid, byRemote, record.Receive());
   if (status < 0) return status;
-  if (status == UDS_S_FALSE || !record) return UDS_E_NOTANOBJECT;
+  if (status == UDS_S_FALSE || !record) return UDS_S_FALSE;
   int32_t value = 0;
   if (!ReadInt(record, byRemote ? 1 : 2, &value)) return UDS_E_CATASTROPHIC;
   *out = value;
   return 0;
+}
+
+}  // namespace
+
+int32_t ovnCUDSContext::GetLocalOID(int32_t remoteOid, int32_t* localOid) {
+  return SyncEntryOID(this, m_remoteToLocal, true, remoteOid, localOid);
+}
+
+int32_t ovnCUDSContext::GetRemoteOID(int32_t localOid, int32_t* remoteOid) {
+  return SyncEntryOID(this, m_localToRemote, false, localOid, remoteOid);
+}
+
+int32_t ovnCUDSStore::FindSyncLogEntry(int32_t oid, bool byRemote, ovnCUDSRecord** out) {
+  if (!out) return UDS_E_INVALIDARG;
+  *out = nullptr;
+  return m_pContext ? m_pContext->FindSyncLogEntry(oid, byRemote, out) : UDS_E_INTERNAL;
+}
+
+int32_t ovnCUDSStore::GetSyncEntryOID(bool byRemote, int32_t oid, int32_t* out) {
+  if (!out) return UDS_E_INVALIDARG;
+  if (!m_pContext) return UDS_E_INTERNAL;
+  const int32_t status =
+      byRemote ? m_pContext->GetLocalOID(oid, out) : m_pContext->GetRemoteOID(oid, out);
+  return status == UDS_S_FALSE ? UDS_E_NOTANOBJECT : status;
 }
 
 int32_t ovnCUDSStore::GetLocalOID(int32_t remoteOid, int32_t* localOid) {
@@ -167,11 +198,8 @@ int32_t ovnCUDSStore::AddSyncLogEntry(int32_t localOid, int32_t remoteOid) {
   if (status >= 0) {
     NoteSyncChange(localOid, remoteOid);
     // A key already present keeps its first pair.
-    m_localToRemote.emplace(localOid, remoteOid);
-    if (m_remoteToLocal.emplace(remoteOid, localOid).second) {
-      int32_t known = 0;
-      if (m_pContext->GetLocalOID(remoteOid, &known) != 0) m_pContext->MapRemoteOID(remoteOid, localOid);
-    }
+    m_pContext->m_localToRemote.emplace(localOid, remoteOid);
+    m_pContext->m_remoteToLocal.emplace(remoteOid, localOid);
   }
   return status;
 }
@@ -186,13 +214,14 @@ int32_t ovnCUDSStore::DeleteSyncLogEntry(int32_t localOid) {
   if (status >= 0) {
     NoteSyncChange(localOid, remote);
     // The caches drop what the table dropped: the pair of this entry.
-    auto local = m_localToRemote.find(localOid);
-    if (local != m_localToRemote.end() && (!hasRemote || local->second == remote)) m_localToRemote.erase(local);
+    auto& toRemote = m_pContext->m_localToRemote;
+    auto& toLocal = m_pContext->m_remoteToLocal;
+    auto local = toRemote.find(localOid);
+    if (local != toRemote.end() && (!hasRemote || local->second == remote)) toRemote.erase(local);
     if (hasRemote) {
-      auto back = m_remoteToLocal.find(remote);
-      if (back != m_remoteToLocal.end() && back->second == localOid) m_remoteToLocal.erase(back);
-      // The context's map has no table behind it: it takes the entry that
-      // remains for the remote id, or forgets the id.
+      auto back = toLocal.find(remote);
+      if (back != toLocal.end() && back->second == localOid) toLocal.erase(back);
+      // Another entry for the remote id may remain: the map takes it.
       MapFromTable(this, remote);
     }
   }
@@ -212,9 +241,8 @@ int32_t ovnCUDSStore::ClearSyncLog() {
   NoteSyncClear();
   status = rowset->RemoveAll();
   if (status >= 0) {
-    m_localToRemote.clear();
-    m_remoteToLocal.clear();
-    m_pContext->ClearRemoteOIDs();
+    m_pContext->m_localToRemote.clear();
+    m_pContext->m_remoteToLocal.clear();
   }
   return status;
 }

@@ -758,8 +758,9 @@ TEST_F(EdbStoreTest, CloneSharesTheVolumeUntilTheLastDatabaseGoes) {
   ASSERT_EQ(OpenStore(), 0);
   WritePerson(u"Ann", 30);
   ovnCUDSObjectPtr<ovnCUDSContext> ctx2(new ovnCUDSContext());
-  ovnCUDSObjectPtr<ovnCEdbDatabase> db2;
-  ASSERT_EQ(db_->Clone(ctx2, db2.Receive()), 0);
+  ovnCUDSObjectPtr<ovnCUDSDatabase> made;
+  ASSERT_EQ(db_->Clone(ctx2, made.Receive()), 0);
+  ovnCUDSObjectPtr<ovnCEdbDatabase> db2(static_cast<ovnCEdbDatabase*>(made.get()));
   ctx2->AttachDatabase(db2);
   EXPECT_TRUE(db2->IsOpened());
   EXPECT_NE(db2->GetSession(), db_->GetSession());

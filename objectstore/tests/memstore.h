@@ -1,8 +1,11 @@
-// A small in-memory store for query tests: tables keep rows by OID, run
+// A small in-memory provider for record and query tests: tables keep rows by
+// OID (each stored row a record object of its own), refuse duplicate unique
+// keys, raise the read state on every write and delete, run
 // PrepareRestriction like the real provider and honour the seek types the
-// queries choose (equal, ranges, prefix on one key, by OID), scanning along
-// the index away from the seek point. The last restriction's seek and index
-// are kept so tests can see what a query chose.
+// queries choose (equal, ranges, prefix on one key, by OID, the whole table
+// after a skip count), scanning along the index away from the seek point.
+// Tables count writes and deletes and keep the last restriction's seek and
+// index; the database counts transactions and can fail its commit.
 #pragma once
 
 #include <algorithm>
@@ -65,6 +68,9 @@ class Table : public ovnCUDSTable {
     }
     std::vector<ovnCUDSRecordPtr> rows;
     for (auto& kv : m_rows) rows.push_back(kv.second);
+    const bool keyed = r && (r->GetSeekType() == ovnSeekByOID || (r->PeekIndexLayout() && r->GetIndexPointCount() > 0));
+    if (r && !keyed && r->GetStartOffset() > 0)
+      rows.erase(rows.begin(), rows.begin() + std::min<size_t>(rows.size(), static_cast<size_t>(r->GetStartOffset())));
     if (r && r->GetSeekType() == ovnSeekByOID) {
       const int32_t oid = r->GetIndexPointCount() ? r->GetIndexPoint(0)->VariantGetAs<int32_t>() : 0;
       rows.erase(std::remove_if(rows.begin(), rows.end(), [&](auto& x) { return x->GetOID() != oid; }), rows.end());
@@ -107,6 +113,8 @@ class Table : public ovnCUDSTable {
     return 0;
   }
   int32_t WriteRecord(ovnCUDSRecord* record) override {
+    if (HasDuplicateKey(record)) return UDS_E_DUPLICATEKEY;
+    ++writes;
     ovnCUDSRecordPtr row;
     if (record->GetOID() == 0) {
       record->SetOID(s_nextOid++);
@@ -125,15 +133,48 @@ class Table : public ovnCUDSTable {
     return 0;
   }
   int32_t DeleteRecord(ovnCUDSRecord* record) override {
+    ++deletes;
     m_rows.erase(record->GetOID());
+    m_ctx->UpdateRdState(GetTableId());
     return 0;
   }
+  ovnCUDSRecord* Row(int32_t oid) { return m_rows.count(oid) ? m_rows[oid].get() : nullptr; }
+  size_t Size() const { return m_rows.size(); }
+
   std::map<int32_t, ovnCUDSRecordPtr> m_rows;
   ovnCUDSContext* m_ctx;
   ovnSeekType lastSeek = ovnSeekNone;
   std::u16string lastIndex;
   int32_t filterCalls = 0;
+  int32_t writes = 0;
+  int32_t deletes = 0;
   static inline int32_t s_nextOid = 100;
+
+ private:
+  // Another stored row with the record's values in every key of a unique
+  // index.
+  bool HasDuplicateKey(ovnCUDSRecord* record) {
+    ovnCUDSObjectPtr<ovnCDbTableLayout> layout;
+    if (!GetTableLayout(layout.Receive())) return false;
+    ovnCUDSObjectPtr<ovnCDbIndexEnum> indexes;
+    if (!layout->EnumIndexes(indexes.Receive())) return false;
+    ovnCDbIndexLayout* raw = nullptr;
+    while (indexes->Next(&raw)) {
+      ovnCUDSObjectPtr<ovnCDbIndexLayout> index;
+      index.Attach(raw);
+      if (!(index->GetFlags() & ovnIndexUnique)) continue;
+      for (auto& kv : m_rows) {
+        if (kv.first == record->GetOID()) continue;
+        bool same = true;
+        for (int32_t k = 0; same && k < index->GetKeyCount(); ++k) {
+          const uint16_t ord = index->GetKeyOrdinal(k);
+          same = kv.second->GetField(ord)->VariantCompare(*record->GetField(ord)) == ovnCmpEqual;
+        }
+        if (same) return true;
+      }
+    }
+    return false;
+  }
 };
 
 class Database : public ovnCUDSDatabase {
@@ -147,14 +188,17 @@ class Database : public ovnCUDSDatabase {
     return 0;
   }
   int32_t BeginTrans() override {
+    ++begins;
     SetInTransaction(true);
     return 0;
   }
   int32_t Commit() override {
+    ++commits;
     SetInTransaction(false);
-    return 0;
+    return failCommit ? -5 : 0;
   }
   int32_t Abort() override {
+    ++aborts;
     SetInTransaction(false);
     return 0;
   }
@@ -172,6 +216,10 @@ class Database : public ovnCUDSDatabase {
   }
   std::map<int32_t, ovnCUDSObjectPtr<Table>> m_tables;
   ovnCUDSContext* m_ctx;
+  int32_t begins = 0;
+  int32_t commits = 0;
+  int32_t aborts = 0;
+  bool failCommit = false;
 };
 
 // Waypoint(Name text, Alt int, Score int) with indexes ByName (unique),

@@ -1,4 +1,4 @@
-// Records over a small in-memory provider: binding to a layout, field
+// Records over the in-memory provider of memstore.h: binding to a layout, field
 // access, serialized records, in-memory bindings written as a tree,
 // key conflicts, deletes and cascades, filters, sorting rowsets.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "memstore.h"
 #include "ovndblayout.h"
 #include "ovnfieldarray.h"
 #include "ovnprovider.h"
@@ -30,165 +31,8 @@ ovnCStdVariant Text(const char16_t* t) {
   return x;
 }
 
-class MemRowset : public ovnCUDSRowset {
- public:
-  MemRowset(std::vector<ovnCUDSRecordPtr> rows, ovnCUDSRecordFilter* filter) : ovnCUDSRowset(0), m_rows(rows), m_filter(filter) {}
-  int32_t MoveFirst() override {
-    m_pos = -1;
-    return Step();
-  }
-  int32_t MoveNext() override { return Step(); }
-  int32_t GetRecord(ovnCUDSRecord** out) override {
-    *out = m_pos >= 0 && m_pos < static_cast<int32_t>(m_rows.size()) ? m_rows[m_pos].get() : nullptr;
-    if (*out) (*out)->_AddRef();
-    return 0;
-  }
-
- private:
-  int32_t Step() {
-    while (++m_pos < static_cast<int32_t>(m_rows.size())) {
-      const int32_t s = m_filter ? m_filter->Filter(m_rows[m_pos]) : 0;
-      if (s == 0) return 0;
-      if (s == 100021 || s < 0) break;
-    }
-    m_pos = static_cast<int32_t>(m_rows.size());
-    return 100002;
-  }
-  std::vector<ovnCUDSRecordPtr> m_rows;
-  ovnCUDSObjectPtr<ovnCUDSRecordFilter> m_filter;
-  int32_t m_pos = -1;
-};
-
-class MemDatabase;
-
-// Rows keyed by OID; each stored row is a record object of its own.
-class MemTable : public ovnCUDSTable {
- public:
-  MemTable(ovnCUDSDatabase* db, int32_t id, ovnCUDSContext* ctx) : ovnCUDSTable(db, id), m_ctx(ctx) {}
-  int32_t OpenRowset(ovnCUDSRestriction* r, ovnCUDSRowset** out) override;
-  int32_t WriteRecord(ovnCUDSRecord* record) override;
-  int32_t DeleteRecord(ovnCUDSRecord* record) override {
-    ++deletes;
-    m_rows.erase(record->GetOID());
-    m_ctx->UpdateRdState(GetTableId());
-    return 0;
-  }
-  ovnCUDSRecord* Row(int32_t oid) { return m_rows.count(oid) ? m_rows[oid].get() : nullptr; }
-  size_t Size() const { return m_rows.size(); }
-  std::map<int32_t, ovnCUDSRecordPtr> m_rows;
-  ovnCUDSContext* m_ctx;
-  int32_t writes = 0, deletes = 0;
-  static int32_t s_nextOid;
-};
-int32_t MemTable::s_nextOid = 100;
-
-class MemDatabase : public ovnCUDSDatabase {
- public:
-  MemDatabase(ovnCUDSContext* ctx, ovnCDbLayout* layout) : ovnCUDSDatabase(ctx, layout), m_ctx(ctx) {}
-  int32_t OpenTable(int32_t id, int32_t, ovnCUDSTable** out) override {
-    auto& t = m_tables[id];
-    if (!t) t = new MemTable(this, id, m_ctx);
-    *out = t.get();
-    (*out)->_AddRef();
-    return 0;
-  }
-  int32_t BeginTrans() override {
-    ++begins;
-    SetInTransaction(true);
-    return 0;
-  }
-  int32_t Commit() override {
-    ++commits;
-    SetInTransaction(false);
-    return failCommit ? -5 : 0;
-  }
-  int32_t Abort() override {
-    ++aborts;
-    SetInTransaction(false);
-    return 0;
-  }
-  uint64_t GetSessionHandle() override { return 7; }
-  MemTable* Table(int32_t id) {
-    ovnCUDSTable* t = nullptr;
-    OpenTable(id, 1, &t);
-    t->_Release();
-    return static_cast<MemTable*>(t);
-  }
-  // Stored rows hold their table: break the cycle first.
-  void Drop() {
-    for (auto& t : m_tables) t.second->m_rows.clear();
-    m_tables.clear();
-  }
-  std::map<int32_t, ovnCUDSObjectPtr<MemTable>> m_tables;
-  ovnCUDSContext* m_ctx;
-  int32_t begins = 0, commits = 0, aborts = 0;
-  bool failCommit = false;
-};
-
-bool KeysEqual(ovnCUDSRecord* row, ovnCDbIndexLayout* index, ovnCDbVariantList* points) {
-  for (int32_t k = 0; k < index->GetKeyCount(); ++k) {
-    ovnCStdVariant p;
-    points->GetAt(k, p);
-    if (row->GetField(index->GetKeyOrdinal(k))->VariantCompare(p) != ovnCmpEqual) return false;
-  }
-  return true;
-}
-
-int32_t MemTable::OpenRowset(ovnCUDSRestriction* r, ovnCUDSRowset** out) {
-  std::vector<ovnCUDSRecordPtr> rows;
-  int32_t skip = r ? r->GetStartOffset() : 0;
-  for (auto& kv : m_rows) {
-    ovnCUDSRecord* row = kv.second;
-    if (r && r->GetSeekType() == ovnSeekEqual && r->PeekIndexLayout()) {
-      ovnCUDSObjectPtr<ovnCDbVariantList> pts(ovnCDbVariantList::Create());
-      for (int32_t i = 0; i < r->GetIndexPointCount(); ++i) pts->Add(*r->GetIndexPoint(i));
-      if (!KeysEqual(row, r->PeekIndexLayout(), pts)) continue;
-    } else if (r && r->GetSeekType() == ovnSeekByOID) {
-      if (r->GetIndexPointCount() < 1 || r->GetIndexPoint(0)->VariantGetAs<int32_t>() != row->GetOID()) continue;
-    } else if (skip > 0) {
-      --skip;
-      continue;
-    }
-    rows.emplace_back(row);
-  }
-  *out = new MemRowset(rows, r ? r->PeekFilter() : nullptr);
-  (*out)->_AddRef();
-  return 0;
-}
-
-int32_t MemTable::WriteRecord(ovnCUDSRecord* record) {
-  ovnCUDSObjectPtr<ovnCDbTableLayout> layout;
-  GetTableLayout(layout.Receive());
-  ovnCUDSObjectPtr<ovnCDbIndexEnum> indexes;
-  layout->EnumIndexes(indexes.Receive());
-  ovnCDbIndexLayout* raw = nullptr;
-  while (indexes->Next(&raw)) {
-    ovnCUDSObjectPtr<ovnCDbIndexLayout> index;
-    index.Attach(raw);
-    if (!(index->GetFlags() & ovnIndexUnique)) continue;
-    ovnCUDSObjectPtr<ovnCDbVariantList> pts(ovnCDbVariantList::Create());
-    for (int32_t k = 0; k < index->GetKeyCount(); ++k) pts->Add(*record->GetField(index->GetKeyOrdinal(k)));
-    for (auto& kv : m_rows)
-      if (kv.first != record->GetOID() && KeysEqual(kv.second, index, pts)) return UDS_E_DUPLICATEKEY;
-  }
-  ++writes;
-  ovnCUDSRecordPtr row;
-  if (record->GetOID() == 0) {
-    record->SetOID(s_nextOid++);
-    row = ovnCUDSRecord::Create();
-    row->BindToTable(this);
-    row->SetOID(record->GetOID());
-    m_rows[record->GetOID()] = row;
-  } else {
-    row = m_rows[record->GetOID()];
-    if (!row) return UDS_E_INTERNAL;
-  }
-  for (int32_t n = 1; n <= record->GetFieldCount(); ++n)
-    if (record->IsFieldChanged(static_cast<uint16_t>(n)))
-      row->SetField(static_cast<uint16_t>(n), *record->GetField(static_cast<uint16_t>(n)));
-  m_ctx->UpdateRdState(GetTableId());
-  return 0;
-}
+using MemTable = memstore::Table;
+using MemDatabase = memstore::Database;
 
 class Sink : public ovnCUDSNotificationSink {
  public:
@@ -390,7 +234,7 @@ TEST_F(Store, WaypointAndPositionWriteInOneTransactionOwnerFirst) {
   EXPECT_NE(0, wp->GetForestID());
   EXPECT_EQ(wp->GetForestID(), pos->GetForestID());
   EXPECT_EQ(wp.get(), pos->PeekMemOwner(kRefPos));
-  EXPECT_EQ(0u, db->Table(kWaypoint)->Size());
+  EXPECT_EQ(0u, db->GetTable(kWaypoint)->Size());
 
   sink->codes.clear();
   ASSERT_EQ(0, pos->Write());
@@ -399,7 +243,7 @@ TEST_F(Store, WaypointAndPositionWriteInOneTransactionOwnerFirst) {
   ASSERT_NE(0, wp->GetOID());
   ASSERT_NE(0, pos->GetOID());
   EXPECT_LT(wp->GetOID(), pos->GetOID()) << "the owner is stored first";
-  EXPECT_EQ(wp->GetOID(), db->Table(kPosition)->Row(pos->GetOID())->GetField(1)->VariantGetAs<int32_t>());
+  EXPECT_EQ(wp->GetOID(), db->GetTable(kPosition)->Row(pos->GetOID())->GetField(1)->VariantGetAs<int32_t>());
   EXPECT_FALSE(pos->HasDependencies());
   EXPECT_FALSE(wp->HasDependencies());
   EXPECT_EQ((std::vector<int32_t>{2, 2}), sink->codes);
@@ -468,9 +312,9 @@ TEST_F(Store, DuplicateKeyResolvedBySink) {
       EXPECT_EQ(first->GetOID(), dup->GetOID());
       EXPECT_EQ(0, dup->Write()) << "skip-write is set";
     }
-    EXPECT_EQ(1u, db->Table(kWaypoint)->Size());
+    EXPECT_EQ(1u, db->GetTable(kWaypoint)->Size());
     EXPECT_EQ(std::u16string(c.storedNote),
-              std::u16string(db->Table(kWaypoint)->Row(first->GetOID())->GetField(2)->GetText()));
+              std::u16string(db->GetTable(kWaypoint)->Row(first->GetOID())->GetField(2)->GetText()));
   }
 }
 
@@ -510,8 +354,8 @@ TEST_F(Store, DeleteOwnerWithoutCascadeIsRefusedAndAborted) {
   EXPECT_EQ(UDS_E_REFINTEGRITY, wp->Delete());
   EXPECT_EQ(1, db->aborts);
   EXPECT_FALSE(wp->IsDeleted());
-  EXPECT_EQ(1u, db->Table(kWaypoint)->Size());
-  EXPECT_EQ(1u, db->Table(kPosition)->Size());
+  EXPECT_EQ(1u, db->GetTable(kWaypoint)->Size());
+  EXPECT_EQ(1u, db->GetTable(kPosition)->Size());
 }
 
 TEST_F(Store, CascadeDeletesBoundTree) {
@@ -521,12 +365,12 @@ TEST_F(Store, CascadeDeletesBoundTree) {
   ASSERT_EQ(0, wp->BindRecord(m1, kRefMedia, false));
   ASSERT_EQ(0, wp->BindRecord(m2, kRefMedia, false));
   ASSERT_EQ(0, m1->Write());
-  EXPECT_EQ(2u, db->Table(kMedia)->Size());
+  EXPECT_EQ(2u, db->GetTable(kMedia)->Size());
   sink->codes.clear();
   ASSERT_EQ(0, wp->Delete());
   EXPECT_TRUE(wp->IsDeleted());
-  EXPECT_EQ(0u, db->Table(kMedia)->Size());
-  EXPECT_EQ(0u, db->Table(kWaypoint)->Size());
+  EXPECT_EQ(0u, db->GetTable(kMedia)->Size());
+  EXPECT_EQ(0u, db->GetTable(kWaypoint)->Size());
   EXPECT_EQ((std::vector<int32_t>{1, 1, 1}), sink->codes);
   EXPECT_EQ(UDS_E_WRITEDELETED, (wp->SetField(2, Text(u"x")), wp->Write()));
 }
@@ -569,7 +413,7 @@ TEST_F(Store, SinkVetoesAndSkipsWrites) {
   sink->answers.clear();
   EXPECT_EQ(0, a->Write());
   EXPECT_EQ(0, a->GetOID());
-  EXPECT_EQ(0u, db->Table(kWaypoint)->Size());
+  EXPECT_EQ(0u, db->GetTable(kWaypoint)->Size());
 }
 
 TEST_F(Store, RecordLimitStopsNewRecords) {
@@ -658,7 +502,7 @@ TEST_F(Store, DeletingNeverStoredRecordOnlyDropsLinks) {
   EXPECT_EQ(nullptr, pos->PeekMemOwner(kRefPos));
   EXPECT_TRUE(pos->IsModified());
   EXPECT_EQ(0, db->begins);
-  EXPECT_EQ(0, db->Table(kWaypoint)->deletes);
+  EXPECT_EQ(0, db->GetTable(kWaypoint)->deletes);
   ASSERT_EQ(0, pos->Write());
   EXPECT_TRUE(pos->GetField(1)->IsNull());
 }
@@ -679,9 +523,9 @@ TEST_F(UnbindingStore, CascadeWithUnbindKeepsChildrenWithNullKeys) {
   const int32_t mediaOid = m->GetOID();
   ASSERT_NE(0, mediaOid);
   ASSERT_EQ(0, wp->Delete());
-  EXPECT_EQ(0u, db->Table(kWaypoint)->Size());
-  ASSERT_EQ(1u, db->Table(kMedia)->Size());
-  EXPECT_TRUE(db->Table(kMedia)->Row(mediaOid)->GetField(1)->IsNull());
+  EXPECT_EQ(0u, db->GetTable(kWaypoint)->Size());
+  ASSERT_EQ(1u, db->GetTable(kMedia)->Size());
+  EXPECT_TRUE(db->GetTable(kMedia)->Row(mediaOid)->GetField(1)->IsNull());
 }
 
 TEST_F(Store, OwnerCacheIsUsedUntilOwnerTableChanges) {
@@ -770,7 +614,7 @@ TEST_F(RootedStore, VirtualRootIsWrittenAfterItsRecordAndLinked) {
 
   ASSERT_EQ(0, wp->Write());
   ASSERT_NE(0, root->GetOID());
-  EXPECT_EQ(root->GetOID(), db->Table(kWaypoint)->Row(wp->GetOID())->GetField(3)->VariantGetAs<int32_t>());
+  EXPECT_EQ(root->GetOID(), db->GetTable(kWaypoint)->Row(wp->GetOID())->GetField(3)->VariantGetAs<int32_t>());
   EXPECT_FALSE(wp->HasDependencies());
 }
 
@@ -783,8 +627,8 @@ TEST_F(RootedStore, SkipWriteReachesTheVirtualRoot) {
   wp->SetSkipWrite(true);
   EXPECT_TRUE(root->IsSkipWrite());
   EXPECT_EQ(0, wp->Write());
-  EXPECT_EQ(0u, db->Table(kWaypoint)->Size());
-  EXPECT_EQ(0u, db->Table(ovnTableRoot)->Size());
+  EXPECT_EQ(0u, db->GetTable(kWaypoint)->Size());
+  EXPECT_EQ(0u, db->GetTable(ovnTableRoot)->Size());
   wp->Discard();
 }
 

@@ -133,6 +133,23 @@ TEST_F(SyncSuppressTest, IdCachesFollowDeletionsAndAClearedLog) {
   EXPECT_EQ(Local(s, 901), Both(-1, -1));
 }
 
+TEST_F(SyncSuppressTest, AClonesContextMapsRemoteIdsFromTheLog) {
+  // Record binding reads the context: a clone starts with empty caches and
+  // must still map what the log holds, or rebound keys would turn null.
+  ovnCUDSStore* s = Open();
+  ASSERT_EQ(s->AddSyncLogEntry(7, 901), 0);
+  ovnCUDSStore* raw = nullptr;
+  ASSERT_EQ(s->Clone(&raw), 0);
+  ovnCUDSObjectPtr<ovnCUDSStore> clone;
+  clone.Attach(raw);
+  EXPECT_EQ(Local(clone, 901), Both(7, 7));
+  int32_t remote = 0;
+  EXPECT_EQ(clone->GetContext()->GetRemoteOID(7, &remote), 0);
+  EXPECT_EQ(remote, 901);
+  EXPECT_EQ(Local(clone, 999), Both(-1, -1));
+  clone->Close();
+}
+
 TEST_F(SyncSuppressTest, IdCachesFollowAnAbortedTransaction) {
   struct Case {
     const char* legend;
