@@ -7,6 +7,7 @@
 // Raw handles and volume GUIDs handed out are looked up in our own tables,
 // never used as addresses. Runs under the storage access API lock.
 #include "emulation.h"
+#include "lodeaccess/emu_stats.h"
 #include "vfs.h"
 
 #include <sqlite3.h>
@@ -330,6 +331,8 @@ int Exec(sqlite3* db, const std::string& sql) {
     return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
 }
 
+uint64_t g_vmSteps = 0;
+
 // A statement from the volume's cache, prepared on first use. It is reset
 // when the holder goes, so no statement keeps a read lock between calls.
 // A text whose cached statement is held already gets a private one.
@@ -357,6 +360,7 @@ public:
     }
     ~Stmt() {
         if (!st_) return;
+        g_vmSteps += static_cast<uint64_t>(sqlite3_stmt_status(st_, SQLITE_STMTSTATUS_VM_STEP, 1));
         if (!entry_) {
             sqlite3_finalize(st_);
             return;
@@ -1758,6 +1762,8 @@ BOOL EmuStreamSetSize(HANDLE, DWORD) { return FailW(ERROR_NOT_SUPPORTED), FALSE;
 BOOL EmuStreamSave(HANDLE) { return TRUE; }
 
 }  // namespace
+
+uint64_t EmuStatementSteps() { return g_vmSteps; }
 
 bool EmuHasVolume(const char16_t* path) {
     if (!path) return false;
