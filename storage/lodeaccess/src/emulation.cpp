@@ -920,7 +920,10 @@ BOOL EmuMount(CEGUID* guid, LPCWSTR path, CEVOLUMEOPTIONS*, DWORD flags) {
         EdbVfsRegisterMemory(v->full);
         v->inMemory = true;
     }
-    int rc = sqlite3_open_v2(path8.c_str(), &v->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs);
+    // Every call reaches the connection under the storage access API's lock,
+    // so SQLite's own per-connection mutex would only be taken uncontended.
+    int rc = sqlite3_open_v2(path8.c_str(), &v->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             vfs);
     if (rc == SQLITE_OK) rc = Exec(v->db, "PRAGMA encoding = \"UTF-16\"");
     LONG err = rc == SQLITE_OK ? LoadCatalogue(v) : Translate(rc);
     if (err) {
@@ -1356,13 +1359,13 @@ CEOID EmuWrite(HANDLE raw, CEOID oid, WORD count, CEPROPVAL* values) {
     if (oid == 0) {
         Stmt st(vol, InsertSql(d));
         if (st.rc() != SQLITE_OK) return Fail(Translate(st.rc())), 0;
+        // A statement comes with every parameter NULL (new, or cleared when
+        // it was last given back): only record ids need a value of their own.
         for (size_t c = 0; c < cols; ++c) {
             if (d->cols[c].type == CEVT_RECID) {
                 const std::string id = GenerateRecId();
                 sqlite3_bind_blob(st.get(), static_cast<int>(c + 1), id.data(), static_cast<int>(id.size()),
                                   SQLITE_TRANSIENT);
-            } else {
-                sqlite3_bind_null(st.get(), static_cast<int>(c + 1));
             }
         }
         for (WORD i = 0; i < count; ++i) {
