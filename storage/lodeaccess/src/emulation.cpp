@@ -742,26 +742,50 @@ struct Cursor {
         return o + (desc_ ? "_ROWID_ DESC" : "_ROWID_");
     }
 
-    // Runs "SELECT rowid, columns WHERE cond ORDER BY ... LIMIT 1 OFFSET
-    // skip" and keeps the row's columns in the handle for the next read.
-    // 1 found, 0 none, negative: a translated error.
-    LONG Fetch(const std::string& cond, const std::vector<Val>& binds, bool descending, int64_t skip,
-               int64_t& row, std::vector<Val>& key) const {
-        std::string sql = "SELECT _ROWID_";
-        for (const auto& c : desc->cols) sql += ", " + QuoteIdent(c.name);
-        sql += " FROM " + QuoteIdent(desc->name) + " WHERE " + cond + " ORDER BY " + Order(descending) +
-               " LIMIT 1 OFFSET ?";
+    // One candidate condition of a move with its bound values.
+    struct Part {
+        std::string cond;
+        std::vector<Val> binds;
+    };
+
+    // The first entry in index order (last with `descending`) that meets
+    // the first condition that any entry meets, skipping `skip` entries
+    // (one condition only). Several conditions go into one compound
+    // statement, "SELECT * FROM (... WHERE cond_i ORDER BY ... LIMIT 1)"
+    // for each, so the move costs one statement and one read lock. Keeps
+    // the row's columns in the handle for the next read. 1 found, 0 none,
+    // negative: a translated error.
+    LONG Fetch(const std::vector<Part>& parts, bool descending, int64_t skip, int64_t& row,
+               std::vector<Val>& key) const {
+        if (parts.empty()) return 0;
+        std::string cols = "_ROWID_";
+        for (const auto& c : desc->cols) cols += ", " + QuoteIdent(c.name);
+        const std::string tail = " FROM " + QuoteIdent(desc->name) + " WHERE ";
+        const std::string order = " ORDER BY " + Order(descending);
+        std::string sql;
+        int first = 0;
+        if (parts.size() == 1) {
+            sql = "SELECT " + cols + tail + parts[0].cond + order + " LIMIT 1 OFFSET ?";
+        } else {
+            for (size_t i = 0; i < parts.size(); ++i)
+                sql += (i ? " UNION ALL " : "") + std::string("SELECT * FROM (SELECT ") + std::to_string(i) + ", " +
+                       cols + tail + parts[i].cond + order + " LIMIT 1)";
+            sql += " ORDER BY 1 LIMIT 1";
+            first = 1;
+        }
         Stmt st(vol, sql);
         if (st.rc() != SQLITE_OK) return Translate(st.rc());
         int idx = 1;
-        for (const auto& b : binds) Bind(st.get(), idx++, b);
-        sqlite3_bind_int64(st.get(), idx, skip);
+        for (const auto& p : parts)
+            for (const auto& b : p.binds) Bind(st.get(), idx++, b);
+        if (parts.size() == 1) sqlite3_bind_int64(st.get(), idx, skip);
         int rc = sqlite3_step(st.get());
         if (rc == SQLITE_DONE) return 0;
         if (rc != SQLITE_ROW) return Translate(rc);
-        row = sqlite3_column_int64(st.get(), 0);
+        row = sqlite3_column_int64(st.get(), first);
         h->rowVals.resize(desc->cols.size());
-        for (size_t c = 0; c < desc->cols.size(); ++c) h->rowVals[c] = ColumnVal(st.get(), static_cast<int>(c + 1));
+        for (size_t c = 0; c < desc->cols.size(); ++c)
+            h->rowVals[c] = ColumnVal(st.get(), static_cast<int>(c) + first + 1);
         h->rowId = row;
         h->rowStamp = vol->changes;
         key.clear();
@@ -770,52 +794,46 @@ struct Cursor {
     }
 
     LONG First(bool last, int64_t skip, int64_t& row, std::vector<Val>& key) const {
-        return Fetch("1", {}, last, skip, row, key);
+        return Fetch({{"1", {}}}, last, skip, row, key);
     }
 
     // The first entry past `vals` in the walk's direction, comparing the
     // first vals.size() of `cols` in SQLite's order (NULL lowest);
     // `inclusive` also takes an entry equal on them. The candidates are
     // split by the length of the prefix they share with `vals`: the longest
-    // shared prefix lies nearest, so the levels are tried from there out.
+    // shared prefix lies nearest, so the conditions go from there out, and
+    // each is a single search of the index.
     LONG Beyond(const std::vector<std::string>& cols, const std::vector<Val>& vals, bool forward, bool inclusive,
                 int64_t& row, std::vector<Val>& key) const {
         const size_t m = std::min(cols.size(), vals.size());
+        std::vector<Part> parts;
         for (size_t level = inclusive ? m + 1 : m; level-- > 0;) {
-            std::string prefix;
-            std::vector<Val> binds;
+            Part prefix;
             for (size_t j = 0; j < level; ++j) {
-                prefix += (j ? " AND " : "") + cols[j] + " IS ?";
-                binds.push_back(vals[j]);
+                prefix.cond += (j ? " AND " : "") + cols[j] + " IS ?";
+                prefix.binds.push_back(vals[j]);
             }
             if (level == m) {
-                LONG rc = Fetch(prefix.empty() ? "1" : prefix, binds, !forward, 0, row, key);
-                if (rc) return rc;
+                if (prefix.cond.empty()) prefix.cond = "1";
+                parts.push_back(std::move(prefix));
                 continue;
             }
-            const std::string lead = prefix.empty() ? "" : prefix + " AND ";
+            const std::string lead = prefix.cond.empty() ? "" : prefix.cond + " AND ";
             const Val& v = vals[level];
             if (forward) {
                 // Everything but NULL is above a NULL.
-                if (v.kind == Val::Null) {
-                    LONG rc = Fetch(lead + cols[level] + " IS NOT NULL", binds, false, 0, row, key);
-                    if (rc) return rc;
-                } else {
-                    binds.push_back(v);
-                    LONG rc = Fetch(lead + cols[level] + " > ?", binds, false, 0, row, key);
-                    if (rc) return rc;
-                }
+                Part p{lead + cols[level] + (v.kind == Val::Null ? " IS NOT NULL" : " > ?"), prefix.binds};
+                if (v.kind != Val::Null) p.binds.push_back(v);
+                parts.push_back(std::move(p));
             } else if (v.kind != Val::Null) {
                 // Below a value: smaller values, then the NULLs under them.
-                std::vector<Val> withValue = binds;
-                withValue.push_back(v);
-                LONG rc = Fetch(lead + cols[level] + " < ?", withValue, true, 0, row, key);
-                if (rc) return rc;
-                rc = Fetch(lead + cols[level] + " IS NULL", binds, true, 0, row, key);
-                if (rc) return rc;
+                Part below{lead + cols[level] + " < ?", prefix.binds};
+                below.binds.push_back(v);
+                parts.push_back(std::move(below));
+                parts.push_back({lead + cols[level] + " IS NULL", prefix.binds});
             }
         }
-        return 0;
+        return Fetch(parts, !forward, 0, row, key);
     }
 
     // Entry `steps` (>= 1) places after (or before) the position (key, row).
@@ -850,7 +868,7 @@ struct Cursor {
         r.kind = Val::Int;
         r.i = row;
         int64_t found = 0;
-        return Fetch("_ROWID_ = ?", {r}, false, 0, found, key);
+        return Fetch({{"_ROWID_ = ?", {r}}}, false, 0, found, key);
     }
 };
 
