@@ -253,4 +253,20 @@ void BM_SqliteRangeQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteRangeQuery)->Unit(benchmark::kMillisecond);
 
+// The query-language query's condition in SQL: a full scan, as the index
+// on lat does not serve it.
+void BM_SqliteOqlQuery(benchmark::State& state) {
+  sqlite3* db = Lite().db;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM waypoint WHERE name LIKE 'WP9%' AND time > 1700050000", -1, &st, nullptr);
+  for (auto _ : state) {
+    int n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) ++n;
+    sqlite3_reset(st);
+    benchmark::DoNotOptimize(n);
+  }
+  sqlite3_finalize(st);
+}
+BENCHMARK(BM_SqliteOqlQuery)->Unit(benchmark::kMillisecond);
+
 }  // namespace
