@@ -215,6 +215,37 @@ TEST_F(IndexWalk, ValueSeeksAndTheStepsAfterThemFollowTheOrder) {
   EXPECT_EQ(equal, from([](std::optional<int32_t> k) { return k && *k == 5; }, false));
 }
 
+TEST_F(IndexWalk, AWalkSeesWhatIsWrittenAndDeletedWhileItRuns) {
+  // Steps read entries ahead; a change through any handle of the volume
+  // must show in the steps that follow it, also among entries already read.
+  SORTORDERSPECEX byKey = Sort({Pid(1, CEVT_I4)});
+  HANDLE h = Open(&byKey);
+  HANDLE w = Open(nullptr);
+  const std::vector<CEOID> before = Expected(false);
+  std::vector<CEOID> walk;
+  for (CEOID oid = UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 0, nullptr); oid;
+       oid = UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr)) {
+    walk.push_back(oid);
+    if (walk.size() == 6) {
+      // The entry two places on goes; a new one with the current key lands
+      // a few places on.
+      ASSERT_TRUE(UdaDeleteRecord(w, before[7]));
+      rows_.erase(std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.oid == before[7]; }));
+      const std::optional<int32_t> key = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) {
+                                           return r.oid == oid;
+                                         })->key;
+      CEPROPVAL v[2] = {I4(1, key), I4(2, 9)};
+      const CEOID late = UdaWriteRecordProps(w, 0, 2, v);
+      ASSERT_NE(late, 0u);
+      rows_.push_back({key, 9, late});
+    }
+  }
+  const std::vector<CEOID> after = Expected(false);
+  std::vector<CEOID> expected(before.begin(), before.begin() + 6);
+  expected.insert(expected.end(), std::find(after.begin(), after.end(), before[5]) + 1, after.end());
+  EXPECT_EQ(walk, expected);
+}
+
 // Found 2026-12: every step of an index walk ran a query that SQLite could
 // only answer by sorting or scanning all entries past the step's start, so
 // a range scan of k rows in a table of n rows cost k x n.

@@ -648,6 +648,21 @@ struct DbHandle : EmHandle {
     int64_t rowId = 0;
     uint64_t rowStamp = 0;
     std::vector<Val> rowVals;
+    // Entries read ahead by single steps of a walk, served in order while
+    // the walk goes on from `aheadFrom` in the same direction and the
+    // volume's change count equals aheadStamp; `aheadEnd`: nothing lies past
+    // the last one. A walk of n entries so costs about log n statements
+    // (and read locks) at first and one per 256 entries after, not n.
+    struct Entry {
+        int64_t row = 0;
+        std::vector<Val> vals;
+    };
+    std::vector<Entry> ahead;
+    size_t aheadPos = 0;
+    int64_t aheadFrom = 0;
+    bool aheadForward = true;
+    bool aheadEnd = false;
+    uint64_t aheadStamp = 0;
     DbHandle(Volume* v, std::shared_ptr<Session> s) : EmHandle(kDatabase, v), session(std::move(s)) {}
     ~DbHandle() override {
         if (DbDesc* d = FindDb(vol, dbOid)) --d->openHandles;
@@ -797,14 +812,14 @@ struct Cursor {
         return Fetch({{"1", {}}}, last, skip, row, key);
     }
 
-    // The first entry past `vals` in the walk's direction, comparing the
-    // first vals.size() of `cols` in SQLite's order (NULL lowest);
-    // `inclusive` also takes an entry equal on them. The candidates are
-    // split by the length of the prefix they share with `vals`: the longest
-    // shared prefix lies nearest, so the conditions go from there out, and
-    // each is a single search of the index.
-    LONG Beyond(const std::vector<std::string>& cols, const std::vector<Val>& vals, bool forward, bool inclusive,
-                int64_t& row, std::vector<Val>& key) const {
+    // The conditions that find the entries past `vals` in the walk's
+    // direction, comparing the first vals.size() of `cols` in SQLite's order
+    // (NULL lowest); `inclusive` also takes entries equal on them. The
+    // candidates are split by the length of the prefix they share with
+    // `vals`: the longest shared prefix lies nearest, so the conditions go
+    // from there out, and each is a single search of the index.
+    static std::vector<Part> Parts(const std::vector<std::string>& cols, const std::vector<Val>& vals, bool forward,
+                                   bool inclusive) {
         const size_t m = std::min(cols.size(), vals.size());
         std::vector<Part> parts;
         for (size_t level = inclusive ? m + 1 : m; level-- > 0;) {
@@ -833,7 +848,91 @@ struct Cursor {
                 parts.push_back({lead + cols[level] + " IS NULL", prefix.binds});
             }
         }
-        return Fetch(parts, !forward, 0, row, key);
+        return parts;
+    }
+
+    LONG Beyond(const std::vector<std::string>& cols, const std::vector<Val>& vals, bool forward, bool inclusive,
+                int64_t& row, std::vector<Val>& key) const {
+        return Fetch(Parts(cols, vals, forward, inclusive), !forward, 0, row, key);
+    }
+
+    // Up to `limit` entries meeting the conditions, in walk order (the
+    // conditions' order, then index order).
+    LONG FetchMany(const std::vector<Part>& parts, bool descending, size_t limit,
+                   std::vector<DbHandle::Entry>& out) const {
+        out.clear();
+        if (parts.empty()) return 0;
+        std::string cols = "_ROWID_";
+        for (const auto& c : desc->cols) cols += ", " + QuoteIdent(c.name);
+        const std::string tail = " FROM " + QuoteIdent(desc->name) + " WHERE ";
+        const std::string order = " ORDER BY " + Order(descending);
+        std::string sql;
+        int first = 0;
+        if (parts.size() == 1) {
+            sql = "SELECT " + cols + tail + parts[0].cond + order + " LIMIT ?";
+        } else {
+            for (size_t i = 0; i < parts.size(); ++i)
+                sql += (i ? " UNION ALL " : "") + std::string("SELECT * FROM (SELECT ") + std::to_string(i) + ", " +
+                       cols + tail + parts[i].cond + order + " LIMIT ?)";
+            // Outer columns: 1 the condition, 2 the row id, 2 + n column n.
+            const char* dir = descending ? " DESC" : "";
+            sql += " ORDER BY 1";
+            for (WORD o : keyOrds) sql += ", " + std::to_string(2 + o) + dir;
+            sql += std::string(", 2") + dir + " LIMIT ?";
+            first = 1;
+        }
+        Stmt st(vol, sql);
+        if (st.rc() != SQLITE_OK) return Translate(st.rc());
+        int idx = 1;
+        for (const auto& p : parts) {
+            for (const auto& b : p.binds) Bind(st.get(), idx++, b);
+            if (parts.size() > 1) sqlite3_bind_int64(st.get(), idx++, static_cast<int64_t>(limit));
+        }
+        sqlite3_bind_int64(st.get(), idx, static_cast<int64_t>(limit));
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            DbHandle::Entry e;
+            e.row = sqlite3_column_int64(st.get(), first);
+            e.vals.resize(desc->cols.size());
+            for (size_t c = 0; c < desc->cols.size(); ++c)
+                e.vals[c] = ColumnVal(st.get(), static_cast<int>(c) + first + 1);
+            out.push_back(std::move(e));
+        }
+        return rc == SQLITE_DONE ? 0 : Translate(rc);
+    }
+
+    // The entry next to the position (vals ending in its row id `fromRow`),
+    // from the handle's read-ahead when it continues this walk.
+    LONG NextOne(const std::vector<std::string>& cols, const std::vector<Val>& vals, int64_t fromRow, bool forward,
+                 int64_t& row, std::vector<Val>& key) const {
+        constexpr size_t kFirstBatch = 4, kMaxBatch = 256;
+        const bool continues = h->aheadStamp == vol->changes && h->aheadForward == forward && h->aheadFrom == fromRow;
+        if (continues && (h->aheadPos < h->ahead.size() || h->aheadEnd)) {
+            if (h->aheadPos >= h->ahead.size()) return 0;
+            DbHandle::Entry& e = h->ahead[h->aheadPos++];
+            h->aheadFrom = e.row;
+            row = e.row;
+            h->rowVals = std::move(e.vals);
+            h->rowId = row;
+            h->rowStamp = vol->changes;
+            key.clear();
+            for (WORD o : keyOrds) key.push_back(h->rowVals[o - 1u]);
+            return 1;
+        }
+        // A walk that used up its batch doubles the next one.
+        const size_t batch = continues ? std::min(kMaxBatch, std::max(kFirstBatch, 2 * h->ahead.size())) : kFirstBatch;
+        LONG rc = FetchMany(Parts(cols, vals, forward, false), !forward, batch, h->ahead);
+        h->aheadPos = 0;
+        h->aheadForward = forward;
+        h->aheadStamp = vol->changes;
+        h->aheadFrom = fromRow;
+        h->aheadEnd = rc == 0 && h->ahead.size() < batch;
+        if (rc < 0) {
+            h->ahead.clear();
+            h->aheadFrom = 0;
+            return rc;
+        }
+        return NextOne(cols, vals, fromRow, forward, row, key);
     }
 
     // Entry `steps` (>= 1) places after (or before) the position (key, row).
@@ -848,7 +947,7 @@ struct Cursor {
         r.i = fromRow;
         vals.push_back(r);
         for (int64_t n = 0; n < steps; ++n) {
-            LONG rc = Beyond(cols, vals, forward, false, row, key);
+            LONG rc = NextOne(cols, vals, vals.back().i, forward, row, key);
             if (rc != 1) return rc;
             vals = key;
             vals.resize(keyCols.size());
