@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ovnoqlquery.h"
+#include "ovnquery.h"
 #include "ovnudsopen.h"
 #include "ovnudsstatus.h"
 
@@ -105,7 +106,36 @@ void BM_LodestoreWrite100k(benchmark::State& state) {
 }
 BENCHMARK(BM_LodestoreWrite100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A read by key as callers make it: one rowset positioned by object id
+// (a pivot with the object-id seek), moved to each key in turn.
 void BM_LodestoreKeyRead100k(benchmark::State& state) {
+  ObjectStore& s = Store();
+  if (!s.store || s.oids.empty()) return state.SkipWithError("no records");
+  for (auto _ : state) {
+    ovnCUDSObjectPtr<ovnCDbVariantList> points(ovnCDbVariantList::Create());
+    ovnCStdVariant first;
+    first.VariantSetInt32(s.oids.front());
+    points->Add(first);
+    ovnCUDSObjectPtr<ovnCUDSQueryPivot> pivot(new ovnCUDSQueryPivot(0, ovnSeekByOID, points));
+    ovnCUDSObjectPtr<ovnCUDSQuery> byOid(new ovnCUDSQuery());
+    byOid->SetQueryPivot(pivot);
+    ovnCUDSObjectPtr<ovnCUDSRowset> rs;
+    if (s.store->GetContext()->OpenRowset(kWaypoint, byOid, rs.Receive()) != 0 || !rs)
+      return state.SkipWithError("rowset did not open");
+    int found = 0;
+    for (int32_t oid : s.oids) {
+      if (!rs->SetKeySearchCriteria(oid) || rs->MoveFirst() != 0) continue;
+      ovnCUDSRecordPtr r;
+      if (rs->GetRecord(r.Receive()) == 0 && r->GetOID() == oid) ++found;
+      benchmark::DoNotOptimize(r.get());
+    }
+    if (found != kCount) state.SkipWithError("not every record was found");
+  }
+}
+BENCHMARK(BM_LodestoreKeyRead100k)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same reads through a query text "OID == n" parsed for every record.
+void BM_LodestoreOqlKeyRead100k(benchmark::State& state) {
   ObjectStore& s = Store();
   if (!s.store || s.oids.empty()) return state.SkipWithError("no records");
   for (auto _ : state) {
@@ -123,7 +153,7 @@ void BM_LodestoreKeyRead100k(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_LodestoreKeyRead100k)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LodestoreOqlKeyRead100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int Count(ovnCUDSStore* store, const char16_t* text) {
   ovnCUDSObjectPtr<ovnCOQLQuery> q(ovnCOQLQuery::Create());
@@ -222,5 +252,21 @@ void BM_SqliteRangeQuery(benchmark::State& state) {
   sqlite3_finalize(st);
 }
 BENCHMARK(BM_SqliteRangeQuery)->Unit(benchmark::kMillisecond);
+
+// The query-language query's condition in SQL: a full scan, as the index
+// on lat does not serve it.
+void BM_SqliteOqlQuery(benchmark::State& state) {
+  sqlite3* db = Lite().db;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT * FROM waypoint WHERE name LIKE 'WP9%' AND time > 1700050000", -1, &st, nullptr);
+  for (auto _ : state) {
+    int n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) ++n;
+    sqlite3_reset(st);
+    benchmark::DoNotOptimize(n);
+  }
+  sqlite3_finalize(st);
+}
+BENCHMARK(BM_SqliteOqlQuery)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds a release tree and runs every benchmark in bench/, printing each
-# figure beside its reference from bench/reference.tsv (name<TAB>ns<TAB>note).
+# figure beside its reference from bench/reference.tsv (name<TAB>ns<TAB>note)
+# and, for the object store, its times against raw SQLite on the same work
+# (writes and key reads are held to 3x).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -12,6 +14,6 @@ shopt -s nullglob
 for b in "$BUILD"/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
-  "$b" --benchmark_format=json --benchmark_out=/dev/stdout --benchmark_out_format=json "$@" 2>/dev/null |
+  "$b" --benchmark_format=json "$@" 2>/dev/null |
     perl scripts/bench-report.pl bench/reference.tsv
 done

@@ -9,6 +9,7 @@
 
 #include <lodeaccess/uda.h>
 
+#include "edb_rootrow.h"
 #include "ovndblayout.h"
 #include "ovnedbprovider.h"
 #include "ovnquery.h"
@@ -306,6 +307,8 @@ int32_t ovnCEdbTable::UpdateObjectRoot(ovnCUDSRecord* record, ChangeKind kind) {
   int32_t status = 0;
   if (kind == kInsert) {
     if (!record->GetVirtualRoot(root.Receive()) || !root) {
+      status = ovnEdbInsertRootRow(this, record);
+      if (status != UDS_S_FALSE) return status;
       ovnCUDSObjectPtr<ovnCUDSContext> context;
       if (!db->GetContext(context.Receive())) return UDS_E_INTERNAL;
       ovnCUDSObject* made = nullptr;

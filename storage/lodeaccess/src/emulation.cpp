@@ -7,6 +7,7 @@
 // Raw handles and volume GUIDs handed out are looked up in our own tables,
 // never used as addresses. Runs under the storage access API lock.
 #include "emulation.h"
+#include "lodeaccess/emu_stats.h"
 #include "vfs.h"
 
 #include <sqlite3.h>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 #include <ce/error.h>
@@ -236,7 +238,17 @@ struct DbDesc {
     CEOID oid = 0;
     int openHandles = 0;
     DWORD root = 0;
+    // SQL texts built from the name and columns on first use; cleared
+    // whenever either changes.
+    std::string selectSql, insertSql;
 };
+
+// A prepared statement kept by its volume; `busy` while a caller holds it.
+struct CachedStmt {
+    sqlite3_stmt* st = nullptr;
+    bool busy = false;
+};
+constexpr size_t kMaxCachedStmts = 512;
 
 struct Volume {
     sqlite3* db = nullptr;
@@ -259,6 +271,11 @@ struct Volume {
     // matches the schema again.
     bool haveSnapshot = false;
     std::vector<DbDesc> snapshot;
+    // Statements prepared on this connection, keyed by their SQL text.
+    std::unordered_map<std::string, CachedStmt> stmts;
+    // Counts every change of data or schema made through this connection;
+    // a row kept by a database handle is good while the count stands.
+    uint64_t changes = 0;
 };
 
 LONG WriteMetaFile(const std::string& path, const std::string& data);
@@ -273,6 +290,8 @@ DWORD g_sessionSeq = 0;
 void CloseVolume(Volume* v) {
     if (v->slot >= 0 && g_volumes[static_cast<size_t>(v->slot)] == v)
         g_volumes[static_cast<size_t>(v->slot)] = nullptr;
+    for (auto& e : v->stmts) sqlite3_finalize(e.second.st);
+    v->stmts.clear();
     if (v->db) sqlite3_close(v->db);
     v->db = nullptr;
     // Closing the connection ended any transaction; what is left in memory
@@ -310,6 +329,73 @@ DbDesc* FindDb(Volume* v, CEOID oid) {
 
 int Exec(sqlite3* db, const std::string& sql) {
     return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+uint64_t g_vmSteps = 0;
+
+// A statement from the volume's cache, prepared on first use. It is reset
+// when the holder goes, so no statement keeps a read lock between calls.
+// A text whose cached statement is held already gets a private one.
+class Stmt {
+public:
+    Stmt(Volume* v, const std::string& sql) {
+        auto it = v->stmts.find(sql);
+        if (it != v->stmts.end() && !it->second.busy) {
+            entry_ = &it->second;
+            entry_->busy = true;
+            st_ = entry_->st;
+            return;
+        }
+        rc_ = sqlite3_prepare_v3(v->db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &st_,
+                                 nullptr);
+        if (rc_ != SQLITE_OK || !st_) {
+            if (rc_ == SQLITE_OK) rc_ = SQLITE_MISUSE;  // an empty text
+            sqlite3_finalize(st_);
+            st_ = nullptr;
+            return;
+        }
+        if (it != v->stmts.end()) return;  // held: this one stays private
+        if (v->stmts.size() >= kMaxCachedStmts) Evict(v);
+        entry_ = &v->stmts.emplace(sql, CachedStmt{st_, true}).first->second;
+    }
+    ~Stmt() {
+        if (!st_) return;
+        g_vmSteps += static_cast<uint64_t>(sqlite3_stmt_status(st_, SQLITE_STMTSTATUS_VM_STEP, 1));
+        if (!entry_) {
+            sqlite3_finalize(st_);
+            return;
+        }
+        sqlite3_reset(st_);
+        sqlite3_clear_bindings(st_);
+        entry_->busy = false;
+    }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+    int rc() const { return rc_; }
+    sqlite3_stmt* get() const { return st_; }
+
+private:
+    static void Evict(Volume* v) {
+        for (auto it = v->stmts.begin(); it != v->stmts.end();) {
+            if (it->second.busy) {
+                ++it;
+            } else {
+                sqlite3_finalize(it->second.st);
+                it = v->stmts.erase(it);
+            }
+        }
+    }
+    sqlite3_stmt* st_ = nullptr;
+    CachedStmt* entry_ = nullptr;
+    int rc_ = SQLITE_OK;
+};
+
+// Runs a statement without results through the cache.
+int ExecCached(Volume* v, const std::string& sql) {
+    Stmt st(v, sql);
+    if (st.rc() != SQLITE_OK) return st.rc();
+    int rc = sqlite3_step(st.get());
+    return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
 }
 
 // Root page of a table or index, for the catalogue.
@@ -556,6 +642,27 @@ struct DbHandle : EmHandle {
     bool haveSeekKey = false;
     bool seekPrefix = false;
     std::vector<Val> seekKey;
+    // The columns of the row a seek last fetched, so that the read that
+    // follows needs no query of its own; good while the volume's change
+    // count equals rowStamp.
+    int64_t rowId = 0;
+    uint64_t rowStamp = 0;
+    std::vector<Val> rowVals;
+    // Entries read ahead by single steps of a walk, served in order while
+    // the walk goes on from `aheadFrom` in the same direction and the
+    // volume's change count equals aheadStamp; `aheadEnd`: nothing lies past
+    // the last one. A walk of n entries so costs about log n statements
+    // (and read locks) at first and one per 256 entries after, not n.
+    struct Entry {
+        int64_t row = 0;
+        std::vector<Val> vals;
+    };
+    std::vector<Entry> ahead;
+    size_t aheadPos = 0;
+    int64_t aheadFrom = 0;
+    bool aheadForward = true;
+    bool aheadEnd = false;
+    uint64_t aheadStamp = 0;
     DbHandle(Volume* v, std::shared_ptr<Session> s) : EmHandle(kDatabase, v), session(std::move(s)) {}
     ~DbHandle() override {
         if (DbDesc* d = FindDb(vol, dbOid)) --d->openHandles;
@@ -623,55 +730,25 @@ struct RecordArray {
 std::map<const void*, std::unique_ptr<RecordArray>>& g_lent = *new std::map<const void*, std::unique_ptr<RecordArray>>;
 
 // ---- cursor moves as ordered queries ---------------------------------------
+// A cursor position is (sort key values, row id). Every move is one or a
+// few "ORDER BY <keys>, _ROWID_ LIMIT 1" queries whose conditions SQLite
+// answers with a single search of the sort order's index, so a walk over n
+// entries costs n searches, not n scans.
 enum Op { kGT, kGE, kLT, kLE };
-
-struct Query {
-    std::string sql;
-    std::vector<Val> binds;
-};
-
-// Lexicographic (cols...) op (vals...) in SQLite's order, NULL lowest.
-std::string LexCondition(const std::vector<std::string>& cols, const std::vector<Val>& vals, Op op,
-                         std::vector<Val>& binds) {
-    std::string out;
-    size_t n = std::min(cols.size(), vals.size());
-    bool strictGreater = op == kGT || op == kGE;
-    for (size_t i = 0; i <= n; ++i) {
-        if (i == n && (op == kGT || op == kLT)) break;
-        std::string term;
-        for (size_t j = 0; j < i; ++j) {
-            if (!term.empty()) term += " AND ";
-            term += cols[j] + " IS ?";
-            binds.push_back(vals[j]);
-        }
-        if (i < n) {
-            if (!term.empty()) term += " AND ";
-            if (vals[i].kind == Val::Null) {
-                term += strictGreater ? cols[i] + " IS NOT NULL" : std::string("0");
-            } else if (strictGreater) {
-                term += cols[i] + " > ?";
-                binds.push_back(vals[i]);
-            } else {
-                term += "(" + cols[i] + " IS NULL OR " + cols[i] + " < ?)";
-                binds.push_back(vals[i]);
-            }
-        }
-        if (term.empty()) term = "1";
-        out += (out.empty() ? "(" : " OR (") + term + ")";
-    }
-    return out.empty() ? "0" : out;
-}
 
 struct Cursor {
     Volume* vol;
     DbDesc* desc;
     DbHandle* h;
-    std::vector<std::string> keyCols;  // sort key columns, quoted
+    std::vector<WORD> keyOrds;         // sort key column ordinals (1-based)
+    std::vector<std::string> keyCols;  // the same columns, quoted
 
     explicit Cursor(DbHandle* handle, DbDesc* d) : vol(handle->vol), desc(d), h(handle) {
         if (h->sortIdx >= 0)
-            for (WORD o : d->sorts[static_cast<size_t>(h->sortIdx)].ordinals)
+            for (WORD o : d->sorts[static_cast<size_t>(h->sortIdx)].ordinals) {
+                keyOrds.push_back(o);
                 keyCols.push_back(QuoteIdent(d->cols[o - 1u].name));
+            }
     }
 
     std::string Order(bool desc_) const {
@@ -680,36 +757,182 @@ struct Cursor {
         return o + (desc_ ? "_ROWID_ DESC" : "_ROWID_");
     }
 
-    // Runs "SELECT rowid, keys WHERE cond ORDER BY ... LIMIT 1 OFFSET skip".
-    // 1 found, 0 none, negative: a translated error.
-    LONG Fetch(const std::string& cond, const std::vector<Val>& binds, bool descending, int64_t skip,
-               int64_t& row, std::vector<Val>& key) const {
-        std::string sql = "SELECT _ROWID_";
-        for (const auto& c : keyCols) sql += ", " + c;
-        sql += " FROM " + QuoteIdent(desc->name) + " WHERE " + cond + " ORDER BY " + Order(descending) +
-               " LIMIT 1 OFFSET ?";
-        sqlite3_stmt* st = nullptr;
-        int rc = sqlite3_prepare_v2(vol->db, sql.c_str(), -1, &st, nullptr);
-        if (rc != SQLITE_OK) return Translate(rc);
-        int idx = 1;
-        for (const auto& b : binds) Bind(st, idx++, b);
-        sqlite3_bind_int64(st, idx, skip);
-        rc = sqlite3_step(st);
-        LONG result = 0;
-        if (rc == SQLITE_ROW) {
-            row = sqlite3_column_int64(st, 0);
-            key.clear();
-            for (size_t i = 0; i < keyCols.size(); ++i) key.push_back(ColumnVal(st, static_cast<int>(i + 1)));
-            result = 1;
-        } else if (rc != SQLITE_DONE) {
-            result = Translate(rc);
+    // One candidate condition of a move with its bound values.
+    struct Part {
+        std::string cond;
+        std::vector<Val> binds;
+    };
+
+    // The first entry in index order (last with `descending`) that meets
+    // the first condition that any entry meets, skipping `skip` entries
+    // (one condition only). Several conditions go into one compound
+    // statement, "SELECT * FROM (... WHERE cond_i ORDER BY ... LIMIT 1)"
+    // for each, so the move costs one statement and one read lock. Keeps
+    // the row's columns in the handle for the next read. 1 found, 0 none,
+    // negative: a translated error.
+    LONG Fetch(const std::vector<Part>& parts, bool descending, int64_t skip, int64_t& row,
+               std::vector<Val>& key) const {
+        if (parts.empty()) return 0;
+        std::string cols = "_ROWID_";
+        for (const auto& c : desc->cols) cols += ", " + QuoteIdent(c.name);
+        const std::string tail = " FROM " + QuoteIdent(desc->name) + " WHERE ";
+        const std::string order = " ORDER BY " + Order(descending);
+        std::string sql;
+        int first = 0;
+        if (parts.size() == 1) {
+            sql = "SELECT " + cols + tail + parts[0].cond + order + " LIMIT 1 OFFSET ?";
+        } else {
+            for (size_t i = 0; i < parts.size(); ++i)
+                sql += (i ? " UNION ALL " : "") + std::string("SELECT * FROM (SELECT ") + std::to_string(i) + ", " +
+                       cols + tail + parts[i].cond + order + " LIMIT 1)";
+            sql += " ORDER BY 1 LIMIT 1";
+            first = 1;
         }
-        sqlite3_finalize(st);
-        return result;
+        Stmt st(vol, sql);
+        if (st.rc() != SQLITE_OK) return Translate(st.rc());
+        int idx = 1;
+        for (const auto& p : parts)
+            for (const auto& b : p.binds) Bind(st.get(), idx++, b);
+        if (parts.size() == 1) sqlite3_bind_int64(st.get(), idx, skip);
+        int rc = sqlite3_step(st.get());
+        if (rc == SQLITE_DONE) return 0;
+        if (rc != SQLITE_ROW) return Translate(rc);
+        row = sqlite3_column_int64(st.get(), first);
+        h->rowVals.resize(desc->cols.size());
+        for (size_t c = 0; c < desc->cols.size(); ++c)
+            h->rowVals[c] = ColumnVal(st.get(), static_cast<int>(c) + first + 1);
+        h->rowId = row;
+        h->rowStamp = vol->changes;
+        key.clear();
+        for (WORD o : keyOrds) key.push_back(h->rowVals[o - 1u]);
+        return 1;
     }
 
     LONG First(bool last, int64_t skip, int64_t& row, std::vector<Val>& key) const {
-        return Fetch("1", {}, last, skip, row, key);
+        return Fetch({{"1", {}}}, last, skip, row, key);
+    }
+
+    // The conditions that find the entries past `vals` in the walk's
+    // direction, comparing the first vals.size() of `cols` in SQLite's order
+    // (NULL lowest); `inclusive` also takes entries equal on them. The
+    // candidates are split by the length of the prefix they share with
+    // `vals`: the longest shared prefix lies nearest, so the conditions go
+    // from there out, and each is a single search of the index.
+    static std::vector<Part> Parts(const std::vector<std::string>& cols, const std::vector<Val>& vals, bool forward,
+                                   bool inclusive) {
+        const size_t m = std::min(cols.size(), vals.size());
+        std::vector<Part> parts;
+        for (size_t level = inclusive ? m + 1 : m; level-- > 0;) {
+            Part prefix;
+            for (size_t j = 0; j < level; ++j) {
+                prefix.cond += (j ? " AND " : "") + cols[j] + " IS ?";
+                prefix.binds.push_back(vals[j]);
+            }
+            if (level == m) {
+                if (prefix.cond.empty()) prefix.cond = "1";
+                parts.push_back(std::move(prefix));
+                continue;
+            }
+            const std::string lead = prefix.cond.empty() ? "" : prefix.cond + " AND ";
+            const Val& v = vals[level];
+            if (forward) {
+                // Everything but NULL is above a NULL.
+                Part p{lead + cols[level] + (v.kind == Val::Null ? " IS NOT NULL" : " > ?"), prefix.binds};
+                if (v.kind != Val::Null) p.binds.push_back(v);
+                parts.push_back(std::move(p));
+            } else if (v.kind != Val::Null) {
+                // Below a value: smaller values, then the NULLs under them.
+                Part below{lead + cols[level] + " < ?", prefix.binds};
+                below.binds.push_back(v);
+                parts.push_back(std::move(below));
+                parts.push_back({lead + cols[level] + " IS NULL", prefix.binds});
+            }
+        }
+        return parts;
+    }
+
+    LONG Beyond(const std::vector<std::string>& cols, const std::vector<Val>& vals, bool forward, bool inclusive,
+                int64_t& row, std::vector<Val>& key) const {
+        return Fetch(Parts(cols, vals, forward, inclusive), !forward, 0, row, key);
+    }
+
+    // Up to `limit` entries meeting the conditions, in walk order (the
+    // conditions' order, then index order).
+    LONG FetchMany(const std::vector<Part>& parts, bool descending, size_t limit,
+                   std::vector<DbHandle::Entry>& out) const {
+        out.clear();
+        if (parts.empty()) return 0;
+        std::string cols = "_ROWID_";
+        for (const auto& c : desc->cols) cols += ", " + QuoteIdent(c.name);
+        const std::string tail = " FROM " + QuoteIdent(desc->name) + " WHERE ";
+        const std::string order = " ORDER BY " + Order(descending);
+        std::string sql;
+        int first = 0;
+        if (parts.size() == 1) {
+            sql = "SELECT " + cols + tail + parts[0].cond + order + " LIMIT ?";
+        } else {
+            for (size_t i = 0; i < parts.size(); ++i)
+                sql += (i ? " UNION ALL " : "") + std::string("SELECT * FROM (SELECT ") + std::to_string(i) + ", " +
+                       cols + tail + parts[i].cond + order + " LIMIT ?)";
+            // Outer columns: 1 the condition, 2 the row id, 2 + n column n.
+            const char* dir = descending ? " DESC" : "";
+            sql += " ORDER BY 1";
+            for (WORD o : keyOrds) sql += ", " + std::to_string(2 + o) + dir;
+            sql += std::string(", 2") + dir + " LIMIT ?";
+            first = 1;
+        }
+        Stmt st(vol, sql);
+        if (st.rc() != SQLITE_OK) return Translate(st.rc());
+        int idx = 1;
+        for (const auto& p : parts) {
+            for (const auto& b : p.binds) Bind(st.get(), idx++, b);
+            if (parts.size() > 1) sqlite3_bind_int64(st.get(), idx++, static_cast<int64_t>(limit));
+        }
+        sqlite3_bind_int64(st.get(), idx, static_cast<int64_t>(limit));
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            DbHandle::Entry e;
+            e.row = sqlite3_column_int64(st.get(), first);
+            e.vals.resize(desc->cols.size());
+            for (size_t c = 0; c < desc->cols.size(); ++c)
+                e.vals[c] = ColumnVal(st.get(), static_cast<int>(c) + first + 1);
+            out.push_back(std::move(e));
+        }
+        return rc == SQLITE_DONE ? 0 : Translate(rc);
+    }
+
+    // The entry next to the position (vals ending in its row id `fromRow`),
+    // from the handle's read-ahead when it continues this walk.
+    LONG NextOne(const std::vector<std::string>& cols, const std::vector<Val>& vals, int64_t fromRow, bool forward,
+                 int64_t& row, std::vector<Val>& key) const {
+        constexpr size_t kFirstBatch = 4, kMaxBatch = 256;
+        const bool continues = h->aheadStamp == vol->changes && h->aheadForward == forward && h->aheadFrom == fromRow;
+        if (continues && (h->aheadPos < h->ahead.size() || h->aheadEnd)) {
+            if (h->aheadPos >= h->ahead.size()) return 0;
+            DbHandle::Entry& e = h->ahead[h->aheadPos++];
+            h->aheadFrom = e.row;
+            row = e.row;
+            h->rowVals = std::move(e.vals);
+            h->rowId = row;
+            h->rowStamp = vol->changes;
+            key.clear();
+            for (WORD o : keyOrds) key.push_back(h->rowVals[o - 1u]);
+            return 1;
+        }
+        // A walk that used up its batch doubles the next one.
+        const size_t batch = continues ? std::min(kMaxBatch, std::max(kFirstBatch, 2 * h->ahead.size())) : kFirstBatch;
+        LONG rc = FetchMany(Parts(cols, vals, forward, false), !forward, batch, h->ahead);
+        h->aheadPos = 0;
+        h->aheadForward = forward;
+        h->aheadStamp = vol->changes;
+        h->aheadFrom = fromRow;
+        h->aheadEnd = rc == 0 && h->ahead.size() < batch;
+        if (rc < 0) {
+            h->ahead.clear();
+            h->aheadFrom = 0;
+            return rc;
+        }
+        return NextOne(cols, vals, fromRow, forward, row, key);
     }
 
     // Entry `steps` (>= 1) places after (or before) the position (key, row).
@@ -718,20 +941,25 @@ struct Cursor {
         std::vector<std::string> cols = keyCols;
         cols.push_back("_ROWID_");
         std::vector<Val> vals = fromKey;
+        vals.resize(keyCols.size());
         Val r;
         r.kind = Val::Int;
         r.i = fromRow;
         vals.push_back(r);
-        std::vector<Val> binds;
-        std::string cond = LexCondition(cols, vals, forward ? kGT : kLT, binds);
-        return Fetch(cond, binds, !forward, steps - 1, row, key);
+        for (int64_t n = 0; n < steps; ++n) {
+            LONG rc = NextOne(cols, vals, vals.back().i, forward, row, key);
+            if (rc != 1) return rc;
+            vals = key;
+            vals.resize(keyCols.size());
+            r.i = row;
+            vals.push_back(r);
+        }
+        return 1;
     }
 
     // First (or last) entry whose leading key fields compare `op` the key.
     LONG Bound(const std::vector<Val>& seek, Op op, bool last, int64_t& row, std::vector<Val>& key) const {
-        std::vector<Val> binds;
-        std::string cond = LexCondition(keyCols, seek, op, binds);
-        return Fetch(cond, binds, last, 0, row, key);
+        return Beyond(keyCols, seek, !last, op == kGE || op == kLE, row, key);
     }
 
     LONG KeyOfRow(int64_t row, std::vector<Val>& key) const {
@@ -739,8 +967,7 @@ struct Cursor {
         r.kind = Val::Int;
         r.i = row;
         int64_t found = 0;
-        LONG rc = Fetch("_ROWID_ = ?", {r}, false, 0, found, key);
-        return rc;
+        return Fetch({{"_ROWID_ = ?", {r}}}, false, 0, found, key);
     }
 };
 
@@ -810,7 +1037,10 @@ BOOL EmuMount(CEGUID* guid, LPCWSTR path, CEVOLUMEOPTIONS*, DWORD flags) {
         EdbVfsRegisterMemory(v->full);
         v->inMemory = true;
     }
-    int rc = sqlite3_open_v2(path8.c_str(), &v->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, vfs);
+    // Every call reaches the connection under the storage access API's lock,
+    // so SQLite's own per-connection mutex would only be taken uncontended.
+    int rc = sqlite3_open_v2(path8.c_str(), &v->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                             vfs);
     if (rc == SQLITE_OK) rc = Exec(v->db, "PRAGMA encoding = \"UTF-16\"");
     LONG err = rc == SQLITE_OK ? LoadCatalogue(v) : Translate(rc);
     if (err) {
@@ -890,7 +1120,10 @@ LONG CreateSortIndex(Volume* v, DbDesc& d, size_t n, const SORTORDERSPECEX& spec
 struct Savepoint {
     sqlite3* db;
     bool open = false;
-    explicit Savepoint(sqlite3* d) : db(d) { open = Exec(db, "SAVEPOINT uda_schema") == SQLITE_OK; }
+    explicit Savepoint(Volume* v) : db(v->db) {
+        ++v->changes;
+        open = Exec(db, "SAVEPOINT uda_schema") == SQLITE_OK;
+    }
     void Commit() {
         if (open) Exec(db, "RELEASE uda_schema");
         open = false;
@@ -932,7 +1165,7 @@ CEOID EmuCreateDatabase(CEGUID* guid, CEDBASEINFOEX* info, WORD count, CEPROPSPE
         d.cols.push_back(c);
     }
     sql += ")";
-    Savepoint sp(v->db);
+    Savepoint sp(v);
     int rc = Exec(v->db, sql);
     if (rc == SQLITE_OK) rc = RootPage(v->db, "table", ce::to_utf8(d.name), d.root);
     if (rc != SQLITE_OK) return Fail(Translate(rc)), 0;
@@ -958,7 +1191,7 @@ BOOL EmuDeleteDatabase(CEGUID* guid, CEOID oid) {
     DbDesc* d = v ? FindDb(v, oid) : nullptr;
     if (!d) return FailW(kErrorNotFound), FALSE;
     if (d->openHandles > 0) return FailW(ERROR_SHARING_VIOLATION), FALSE;
-    Savepoint sp(v->db);
+    Savepoint sp(v);
     int rc = Exec(v->db, "DROP TABLE IF EXISTS " + QuoteIdent(d->name));
     if (rc != SQLITE_OK) return Fail(Translate(rc)), FALSE;
     size_t idx = static_cast<size_t>(d - v->dbs.data());
@@ -979,7 +1212,7 @@ BOOL EmuSetDatabaseInfo(CEGUID* guid, CEOID oid, CEDBASEINFOEX* info) {
     if (!d) return FailW(kErrorNotFound), FALSE;
     if (!info) return FailW(ERROR_INVALID_PARAMETER), FALSE;
     DbDesc updated = *d;
-    Savepoint sp(v->db);
+    Savepoint sp(v);
     if (info->dwFlags & CEDB_VALIDNAME) {
         std::u16string name = NameFromInfo(info);
         if (!ValidDbName(name)) return FailW(ERROR_INVALID_NAME), FALSE;
@@ -987,6 +1220,8 @@ BOOL EmuSetDatabaseInfo(CEGUID* guid, CEOID oid, CEDBASEINFOEX* info) {
             int rc = Exec(v->db, "ALTER TABLE " + QuoteIdent(updated.name) + " RENAME TO " + QuoteIdent(name));
             if (rc != SQLITE_OK) return Fail(Translate(rc)), FALSE;
             updated.name = name;
+            updated.selectSql.clear();
+            updated.insertSql.clear();
         }
     }
     if (info->dwFlags & CEDB_VALIDSORTSPEC) {
@@ -1091,7 +1326,7 @@ BOOL EmuBegin(HANDLE raw, DWORD) {
     auto s = GetHandle<Session>(raw, kSession);
     if (!s) return FailW(ERROR_INVALID_PARAMETER), FALSE;
     Volume* v = s->vol;
-    int rc = Exec(v->db, "BEGIN");
+    int rc = ExecCached(v, "BEGIN");
     if (rc != SQLITE_OK) return Fail(Translate(rc)), FALSE;
     v->snapshot = v->dbs;
     v->haveSnapshot = true;
@@ -1102,7 +1337,8 @@ BOOL EmuEnd(HANDLE raw, DWORD commit) {
     auto s = GetHandle<Session>(raw, kSession);
     if (!s) return FailW(ERROR_INVALID_PARAMETER), FALSE;
     Volume* v = s->vol;
-    int rc = Exec(v->db, commit ? "COMMIT" : "ROLLBACK");
+    ++v->changes;
+    int rc = ExecCached(v, commit ? "COMMIT" : "ROLLBACK");
     if (rc != SQLITE_OK) return Fail(Translate(rc)), FALSE;
     if (!commit && v->haveSnapshot) {
         // Databases created in the transaction are gone from the schema and
@@ -1181,6 +1417,52 @@ HANDLE EmuOpenDatabase(HANDLE session, CEGUID*, CEOID* oid, LPCWSTR name, SORTOR
     return AddHandle(h);
 }
 
+// Binds one property value as Encode stores it, straight from the caller's
+// memory, which outlives the statement's step. False for a type the
+// emulation does not store.
+bool BindProp(sqlite3_stmt* st, int idx, const CEPROPVAL& p) {
+    if (p.wFlags & (CEDB_PROPDELETE | CEDB_PROPNOTFOUND)) return sqlite3_bind_null(st, idx), true;
+    switch (TypeFromPropID(p.propid)) {
+        case CEVT_I2: sqlite3_bind_int64(st, idx, p.val.iVal); return true;
+        case CEVT_UI2: sqlite3_bind_int64(st, idx, p.val.uiVal); return true;
+        case CEVT_I4:
+        case CEVT_UI4: sqlite3_bind_int64(st, idx, static_cast<int32_t>(p.val.ulVal)); return true;
+        case CEVT_BOOL: sqlite3_bind_int64(st, idx, p.val.boolVal); return true;
+        case CEVT_R8: sqlite3_bind_double(st, idx, p.val.dblVal); return true;
+        case CEVT_FILETIME:
+            sqlite3_bind_int64(st, idx,
+                               static_cast<int64_t>((static_cast<uint64_t>(p.val.filetime.dwHighDateTime) << 32) |
+                                                    p.val.filetime.dwLowDateTime));
+            return true;
+        case CEVT_LPWSTR:
+            if (!p.val.lpwstr) return sqlite3_bind_null(st, idx), true;
+            // The terminator is part of the stored text.
+            sqlite3_bind_text16(st, idx, p.val.lpwstr, static_cast<int>((WideLen(p.val.lpwstr) + 1) * sizeof(WCHAR)),
+                                SQLITE_STATIC);
+            return true;
+        case CEVT_BLOB:
+        case CEVT_STREAM:
+        case CEVT_RECID:
+            if (!p.val.blob.dwCount) return sqlite3_bind_zeroblob(st, idx, 0), true;
+            if (!p.val.blob.lpb) return false;
+            sqlite3_bind_blob(st, idx, p.val.blob.lpb, static_cast<int>(p.val.blob.dwCount), SQLITE_STATIC);
+            return true;
+        default: return false;
+    }
+}
+
+const std::string& InsertSql(DbDesc* d) {
+    if (d->insertSql.empty()) {
+        std::string& sql = d->insertSql;
+        sql = "INSERT INTO " + QuoteIdent(d->name) + "(";
+        for (size_t c = 0; c < d->cols.size(); ++c) sql += (c ? "," : "") + QuoteIdent(d->cols[c].name);
+        sql += ") VALUES(";
+        for (size_t c = 0; c < d->cols.size(); ++c) sql += c ? ",?" : "?";
+        sql += ")";
+    }
+    return d->insertSql;
+}
+
 CEOID EmuWrite(HANDLE raw, CEOID oid, WORD count, CEPROPVAL* values) {
     auto h = GetHandle<DbHandle>(raw, kDatabase);
     DbDesc* d = h ? FindDb(h->vol, h->dbOid) : nullptr;
@@ -1191,69 +1473,62 @@ CEOID EmuWrite(HANDLE raw, CEOID oid, WORD count, CEPROPVAL* values) {
         if (col == 0 || col > cols) return Fail(kEmuBadArgument), 0;
     }
     if (LONG err = Detach(h->vol)) return Fail(err), 0;
-    sqlite3* db = h->vol->db;
-    sqlite3_stmt* st = nullptr;
-    std::vector<Val> binds;
-    Val enc;
+    Volume* vol = h->vol;
+    sqlite3* db = vol->db;
     if (oid == 0) {
-        std::vector<Val> row(cols);
-        for (size_t c = 0; c < cols; ++c)
+        Stmt st(vol, InsertSql(d));
+        if (st.rc() != SQLITE_OK) return Fail(Translate(st.rc())), 0;
+        // A statement comes with every parameter NULL (new, or cleared when
+        // it was last given back): only record ids need a value of their own.
+        for (size_t c = 0; c < cols; ++c) {
             if (d->cols[c].type == CEVT_RECID) {
-                row[c].kind = Val::Blob;
-                row[c].bytes = GenerateRecId();
+                const std::string id = GenerateRecId();
+                sqlite3_bind_blob(st.get(), static_cast<int>(c + 1), id.data(), static_cast<int>(id.size()),
+                                  SQLITE_TRANSIENT);
             }
-        for (WORD i = 0; i < count; ++i) {
-            size_t col = (values[i].propid >> 16) - 1u;
-            if (!Encode(values[i], false, false, enc)) return Fail(kEmuBadArgument), 0;
-            if (enc.kind == Val::Null && TypeFromPropID(values[i].propid) == CEVT_RECID) continue;
-            row[col] = enc;
         }
-        std::string sql = "INSERT INTO " + QuoteIdent(d->name) + "(";
-        for (size_t c = 0; c < cols; ++c) sql += (c ? "," : "") + QuoteIdent(d->cols[c].name);
-        sql += ") VALUES(";
-        for (size_t c = 0; c < cols; ++c) sql += c ? ",?" : "?";
-        sql += ")";
-        binds = row;
-        int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-        if (rc != SQLITE_OK) return Fail(Translate(rc)), 0;
-    } else {
-        std::string sets;
         for (WORD i = 0; i < count; ++i) {
-            if (TypeFromPropID(values[i].propid) == CEVT_RECID) continue;
-            size_t col = (values[i].propid >> 16) - 1u;
-            if (!Encode(values[i], false, false, enc)) return Fail(kEmuBadArgument), 0;
-            sets += (sets.empty() ? "" : ",") + QuoteIdent(d->cols[col].name) + "=?";
-            binds.push_back(enc);
+            const CEPROPVAL& p = values[i];
+            // An absent record id keeps the generated one.
+            if (TypeFromPropID(p.propid) == CEVT_RECID && (p.wFlags & (CEDB_PROPDELETE | CEDB_PROPNOTFOUND)))
+                continue;
+            if (!BindProp(st.get(), static_cast<int>(p.propid >> 16), p)) return Fail(kEmuBadArgument), 0;
         }
-        if (sets.empty()) return oid;
-        Val r;
-        r.kind = Val::Int;
-        r.i = oid & kMaxRowId;
-        binds.push_back(r);
-        std::string sql = "UPDATE " + QuoteIdent(d->name) + " SET " + sets + " WHERE _ROWID_=?";
-        int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
-        if (rc != SQLITE_OK) return Fail(Translate(rc)), 0;
+        ++vol->changes;
+        int rc = sqlite3_step(st.get());
+        if (rc != SQLITE_DONE) return Fail(Translate(rc)), 0;
+        int64_t row = sqlite3_last_insert_rowid(db);
+        if (row > kMaxRowId) {
+            // A record id holds 22 bits of row; one beyond cannot be addressed.
+            Stmt del(vol, "DELETE FROM " + QuoteIdent(d->name) + " WHERE _ROWID_=?");
+            if (del.rc() == SQLITE_OK) {
+                sqlite3_bind_int64(del.get(), 1, row);
+                sqlite3_step(del.get());
+            }
+            return Fail(kEmuLimit), 0;
+        }
+        return RecordId(h.get(), row);
     }
+    std::string sql;
+    for (WORD i = 0; i < count; ++i) {
+        if (TypeFromPropID(values[i].propid) == CEVT_RECID) continue;
+        size_t col = (values[i].propid >> 16) - 1u;
+        sql += (sql.empty() ? "UPDATE " + QuoteIdent(d->name) + " SET " : ",") + QuoteIdent(d->cols[col].name) + "=?";
+    }
+    if (sql.empty()) return oid;  // record ids are never rewritten
+    sql += " WHERE _ROWID_=?";
+    Stmt st(vol, sql);
+    if (st.rc() != SQLITE_OK) return Fail(Translate(st.rc())), 0;
     int idx = 1;
-    for (const auto& b : binds) Bind(st, idx++, b);
-    int rc = sqlite3_step(st);
-    int ext = rc == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db);
-    sqlite3_finalize(st);
-    if (rc != SQLITE_DONE) return Fail(Translate(ext ? ext : rc)), 0;
-    if (oid) return oid;
-    int64_t row = sqlite3_last_insert_rowid(db);
-    if (row > kMaxRowId) {
-        // A record id holds 22 bits of row; one beyond cannot be addressed.
-        sqlite3_stmt* del = nullptr;
-        std::string sql = "DELETE FROM " + QuoteIdent(d->name) + " WHERE _ROWID_=?";
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &del, nullptr) == SQLITE_OK) {
-            sqlite3_bind_int64(del, 1, row);
-            sqlite3_step(del);
-        }
-        sqlite3_finalize(del);
-        return Fail(kEmuLimit), 0;
+    for (WORD i = 0; i < count; ++i) {
+        if (TypeFromPropID(values[i].propid) == CEVT_RECID) continue;
+        if (!BindProp(st.get(), idx++, values[i])) return Fail(kEmuBadArgument), 0;
     }
-    return RecordId(h.get(), row);
+    sqlite3_bind_int64(st.get(), idx, oid & kMaxRowId);
+    ++vol->changes;
+    int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_DONE) return Fail(Translate(rc)), 0;
+    return oid;
 }
 
 // ---- seeks -----------------------------------------------------------------
@@ -1367,29 +1642,40 @@ CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*) {
 // ---- reads -----------------------------------------------------------------
 // Decodes the current row into a record array that owns copies of its texts
 // and blobs, so a buffer stays valid across seeks and closes until freed.
+const std::string& SelectRowSql(DbDesc* d) {
+    if (d->selectSql.empty()) {
+        d->selectSql = "SELECT ";
+        for (size_t c = 0; c < d->cols.size(); ++c) d->selectSql += (c ? "," : "") + QuoteIdent(d->cols[c].name);
+        d->selectSql += " FROM " + QuoteIdent(d->name) + " WHERE _ROWID_=?";
+    }
+    return d->selectSql;
+}
+
+// The current row's columns: those its seek fetched when nothing changed
+// since, else read again.
+LONG CurrentRow(DbHandle* h, DbDesc* d) {
+    if (h->rowId == h->curRow && h->rowStamp == h->vol->changes && h->rowVals.size() == d->cols.size()) return 0;
+    Stmt st(h->vol, SelectRowSql(d));
+    if (st.rc() != SQLITE_OK) return Translate(st.rc());
+    sqlite3_bind_int64(st.get(), 1, h->curRow);
+    int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? kEmuMissing : Translate(rc);
+    h->rowVals.resize(d->cols.size());
+    for (size_t c = 0; c < d->cols.size(); ++c) h->rowVals[c] = ColumnVal(st.get(), static_cast<int>(c));
+    h->rowId = h->curRow;
+    h->rowStamp = h->vol->changes;
+    return 0;
+}
+
 LONG ReadRow(DbHandle* h, DbDesc* d, RecordArray& out) {
-    std::string sql = "SELECT ";
-    for (size_t c = 0; c < d->cols.size(); ++c) sql += (c ? "," : "") + QuoteIdent(d->cols[c].name);
-    sql += " FROM " + QuoteIdent(d->name) + " WHERE _ROWID_=?";
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(h->vol->db, sql.c_str(), -1, &st, nullptr);
-    if (rc != SQLITE_OK) return Translate(rc);
-    sqlite3_bind_int64(st, 1, h->curRow);
-    rc = sqlite3_step(st);
-    if (rc != SQLITE_ROW) {
-        sqlite3_finalize(st);
-        return rc == SQLITE_DONE ? kEmuMissing : Translate(rc);
-    }
+    if (LONG err = CurrentRow(h, d)) return err;
     LONG err = 0;
-    if (!out.Allocate(d->cols.size())) {
-        sqlite3_finalize(st);
-        return kEmuNoMemory;
-    }
+    if (!out.Allocate(d->cols.size())) return kEmuNoMemory;
     for (size_t c = 0; c < d->cols.size() && !err; ++c) {
         CEPROPVAL& p = out.vals[c];
         WORD type = d->cols[c].type;
         p.propid = static_cast<CEPROPID>(c + 1) << 16 | type;
-        Val v = ColumnVal(st, static_cast<int>(c));
+        const Val& v = h->rowVals[c];
         auto copy = [&](const std::string& bytes, size_t extraZero) -> BYTE* {
             BYTE* b = out.Copy(bytes, extraZero);
             if (!b) err = kEmuNoMemory;
@@ -1421,7 +1707,6 @@ LONG ReadRow(DbHandle* h, DbDesc* d, RecordArray& out) {
                 break;
         }
     }
-    sqlite3_finalize(st);
     return err;
 }
 
@@ -1531,13 +1816,11 @@ BOOL EmuDeleteRecord(HANDLE raw, CEOID oid) {
     auto h = GetHandle<DbHandle>(raw, kDatabase);
     DbDesc* d = h ? FindDb(h->vol, h->dbOid) : nullptr;
     if (!d) return Fail(kEmuMissing), FALSE;
-    std::string sql = "DELETE FROM " + QuoteIdent(d->name) + " WHERE _ROWID_=?";
-    sqlite3_stmt* st = nullptr;
-    int rc = sqlite3_prepare_v2(h->vol->db, sql.c_str(), -1, &st, nullptr);
-    if (rc != SQLITE_OK) return Fail(Translate(rc)), FALSE;
-    sqlite3_bind_int64(st, 1, oid & kMaxRowId);
-    rc = sqlite3_step(st);
-    sqlite3_finalize(st);
+    Stmt st(h->vol, "DELETE FROM " + QuoteIdent(d->name) + " WHERE _ROWID_=?");
+    if (st.rc() != SQLITE_OK) return Fail(Translate(st.rc())), FALSE;
+    sqlite3_bind_int64(st.get(), 1, oid & kMaxRowId);
+    ++h->vol->changes;
+    int rc = sqlite3_step(st.get());
     if (rc != SQLITE_DONE) return Fail(Translate(rc)), FALSE;
     if (sqlite3_changes(h->vol->db) == 0) return Fail(-10000), FALSE;
     return TRUE;
@@ -1565,6 +1848,7 @@ BOOL StreamIo(HANDLE raw, LPBYTE buffer, DWORD length, DWORD* done, bool write) 
     if (!s || !done || (length && !buffer)) return FailW(ERROR_INVALID_PARAMETER), FALSE;
     DWORD total = static_cast<DWORD>(sqlite3_blob_bytes(s->blob));
     DWORD n = s->pos < total ? std::min(length, total - s->pos) : 0;
+    if (n && write) ++s->vol->changes;
     if (n) {
         int rc = write ? sqlite3_blob_write(s->blob, buffer, static_cast<int>(n), static_cast<int>(s->pos))
                        : sqlite3_blob_read(s->blob, buffer, static_cast<int>(n), static_cast<int>(s->pos));
@@ -1600,6 +1884,8 @@ BOOL EmuStreamSetSize(HANDLE, DWORD) { return FailW(ERROR_NOT_SUPPORTED), FALSE;
 BOOL EmuStreamSave(HANDLE) { return TRUE; }
 
 }  // namespace
+
+uint64_t EmuStatementSteps() { return g_vmSteps; }
 
 bool EmuHasVolume(const char16_t* path) {
     if (!path) return false;

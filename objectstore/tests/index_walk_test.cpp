@@ -1,0 +1,316 @@
+// Index walks of the storage emulation beneath the object store: every step
+// and value seek lands where the sort order says (duplicates and NULL keys
+// included), and the work of a range scan does not grow with the rows the
+// range leaves out.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <ce/utf.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <lodeaccess/emu_stats.h>
+#include <lodeaccess/uda.h>
+
+#include "layoutwriter.h"
+#include "oqlutil.h"
+#include "ovnoqlquery.h"
+#include "ovnudsapi.h"
+#include "ovnudsopen.h"
+
+namespace {
+
+constexpr DWORD kOpenAlways = 4;
+constexpr int32_t kWaypoint = 1001;
+
+std::filesystem::path TestFolder(const char* prefix) {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  auto dir = std::filesystem::temp_directory_path() /
+             (std::string(prefix) + info->name() + "_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+CEPROPID Pid(WORD col, WORD type) { return static_cast<CEPROPID>(col) << 16 | type; }
+
+CEPROPVAL I4(WORD col, std::optional<int32_t> v) {
+  CEPROPVAL p{};
+  p.propid = Pid(col, CEVT_I4);
+  if (v) p.val.lVal = *v;
+  else p.wFlags = CEDB_PROPDELETE;
+  return p;
+}
+
+// A database "Marks" (Key, Tag: both 32-bit, Key may be NULL) sorted on Key
+// and on (Key, Tag), filled in an order unrelated to the keys.
+class IndexWalk : public ::testing::Test {
+ protected:
+  struct Row {
+    std::optional<int32_t> key;
+    int32_t tag;
+    CEOID oid;
+  };
+
+  void SetUp() override {
+    dir_ = TestFolder("indexwalk_");
+    const std::u16string path = ce::from_utf8((dir_ / "walk.vol").string());
+    ASSERT_TRUE(UdaMount(&guid_, path.c_str(), nullptr, kOpenAlways));
+    CEDBASEINFOEX info{};
+    info.wVersion = CEDBASEINFOEX_VERSION;
+    info.dwFlags = CEDB_VALIDNAME | CEDB_VALIDSORTSPEC;
+    const std::u16string name = u"Marks";
+    std::copy(name.begin(), name.end(), info.szDbaseName);
+    info.wNumSortOrder = 2;
+    info.rgSortSpecs[0] = Sort({Pid(1, CEVT_I4)});
+    info.rgSortSpecs[1] = Sort({Pid(1, CEVT_I4), Pid(2, CEVT_I4)});
+    std::u16string names[2] = {u"Key", u"Tag"};
+    CEPROPSPEC props[2]{};
+    for (WORD i = 0; i < 2; ++i) {
+      props[i].wVersion = CEPROPSPEC_VERSION;
+      props[i].propid = Pid(static_cast<WORD>(i + 1), CEVT_I4);
+      props[i].pwszPropName = names[i].data();
+      props[i].cchPropName = static_cast<DWORD>(names[i].size());
+    }
+    db_ = UdaCreateDatabase(&guid_, &info, 2, props);
+    ASSERT_NE(db_, 0u);
+    session_ = UdaCreateSession(&guid_);
+    ASSERT_NE(session_, INVALID_HANDLE_VALUE);
+    HANDLE w = Open(nullptr);
+    // Keys 0..7 three times each (duplicates), plus NULL keys, written in a
+    // scrambled order so that row order and key order differ.
+    for (int32_t i = 0; i < 30; ++i) {
+      const int32_t k = (i * 7) % 10;
+      Row r{k < 8 ? std::optional<int32_t>(k) : std::nullopt, (i * 13) % 4, 0};
+      CEPROPVAL v[2] = {I4(1, r.key), I4(2, r.tag)};
+      r.oid = UdaWriteRecordProps(w, 0, 2, v);
+      ASSERT_NE(r.oid, 0u);
+      rows_.push_back(r);
+    }
+    UdaCloseHandle(w);
+  }
+  void TearDown() override {
+    for (HANDLE h : open_) UdaCloseHandle(h);
+    if (session_ != INVALID_HANDLE_VALUE) UdaCloseHandle(session_);
+    UdaUnmount(&guid_);
+    std::filesystem::remove_all(dir_);
+  }
+
+  static SORTORDERSPECEX Sort(std::initializer_list<CEPROPID> ids) {
+    SORTORDERSPECEX s{};
+    s.wVersion = SORTORDERSPECEX_VERSION;
+    for (CEPROPID id : ids) s.rgPropID[s.wNumProps++] = id;
+    return s;
+  }
+  HANDLE Open(SORTORDERSPECEX* sort) {
+    CEOID oid = db_;
+    HANDLE h = UdaOpenDatabase(session_, &guid_, &oid, nullptr, sort, 0, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE);
+    open_.push_back(h);
+    return h;
+  }
+  // Record ids in index order: NULL keys first, then by key, by the second
+  // key field when `byTag`, and by row.
+  std::vector<CEOID> Expected(bool byTag) const {
+    std::vector<Row> sorted = rows_;
+    auto rank = [byTag](const Row& r) {
+      return std::make_tuple(r.key.has_value(), r.key.value_or(0), byTag ? r.tag : 0, r.oid);
+    };
+    std::sort(sorted.begin(), sorted.end(), [&](const Row& a, const Row& b) { return rank(a) < rank(b); });
+    std::vector<CEOID> out;
+    for (const auto& r : sorted) out.push_back(r.oid);
+    return out;
+  }
+  static std::vector<CEOID> Walk(HANDLE h, DWORD start, DWORD step) {
+    std::vector<CEOID> out;
+    for (CEOID oid = UdaSeekDatabase(h, start, 0, 0, nullptr); oid; oid = UdaSeekDatabase(h, CEDB_SEEK_CURRENT, step, 0, nullptr))
+      out.push_back(oid);
+    return out;
+  }
+
+  std::filesystem::path dir_;
+  CEGUID guid_{};
+  CEOID db_ = 0;
+  HANDLE session_ = INVALID_HANDLE_VALUE;
+  std::vector<HANDLE> open_;
+  std::vector<Row> rows_;
+};
+
+TEST_F(IndexWalk, StepsVisitEveryEntryOnceInIndexOrder) {
+  SORTORDERSPECEX byKey = Sort({Pid(1, CEVT_I4)});
+  SORTORDERSPECEX byKeyTag = Sort({Pid(1, CEVT_I4), Pid(2, CEVT_I4)});
+  struct {
+    const char* legend;
+    SORTORDERSPECEX* sort;
+    bool byTag;
+  } orders[] = {{"row order", nullptr, false}, {"one key", &byKey, false}, {"two keys", &byKeyTag, true}};
+  for (const auto& o : orders) {
+    SCOPED_TRACE(o.legend);
+    HANDLE h = Open(o.sort);
+    std::vector<CEOID> expected = o.sort ? Expected(o.byTag) : std::vector<CEOID>();
+    if (!o.sort)
+      for (const auto& r : rows_) expected.push_back(r.oid);
+    EXPECT_EQ(Walk(h, CEDB_SEEK_BEGINNING, 1), expected);
+    std::vector<CEOID> backward(expected.rbegin(), expected.rend());
+    // From the end a step of -1 walks back towards the start.
+    EXPECT_EQ(Walk(h, CEDB_SEEK_END, static_cast<DWORD>(-1)), backward);
+  }
+}
+
+TEST_F(IndexWalk, ValueSeeksAndTheStepsAfterThemFollowTheOrder) {
+  SORTORDERSPECEX byKey = Sort({Pid(1, CEVT_I4)});
+  HANDLE h = Open(&byKey);
+  const std::vector<CEOID> order = Expected(false);
+  auto keyOf = [&](CEOID oid) {
+    for (const auto& r : rows_)
+      if (r.oid == oid) return r.key;
+    return std::optional<int32_t>();
+  };
+  // Expected walk: entries after (or before, walking back) the seek point.
+  auto from = [&](auto accept, bool backward) {
+    std::vector<CEOID> out;
+    for (CEOID oid : order)
+      if (accept(keyOf(oid))) out.push_back(oid);
+    if (backward) std::reverse(out.begin(), out.end());
+    return out;
+  };
+  auto lt = [](int32_t v) { return [v](std::optional<int32_t> k) { return !k || *k < v; }; };
+  auto le = [](int32_t v) { return [v](std::optional<int32_t> k) { return !k || *k <= v; }; };
+  auto gt = [](int32_t v) { return [v](std::optional<int32_t> k) { return k && *k > v; }; };
+  auto ge = [](int32_t v) { return [v](std::optional<int32_t> k) { return k && *k >= v; }; };
+  struct {
+    const char* legend;
+    DWORD type;
+    int32_t value;
+    std::vector<CEOID> walk;
+  } cases[] = {
+      {"greater than 3, then on", CEDB_SEEK_VALUEGREATER, 3, from(gt(3), false)},
+      {"greater or equal 3, then on", CEDB_SEEK_VALUEGREATEROREQUAL, 3, from(ge(3), false)},
+      {"smaller than 3, then back through the NULL keys", CEDB_SEEK_VALUESMALLER, 3, from(lt(3), true)},
+      {"smaller or equal 3, then back", CEDB_SEEK_VALUESMALLEROREQUAL, 3, from(le(3), true)},
+      {"greater than the largest: nothing", CEDB_SEEK_VALUEGREATER, 7, {}},
+      {"smaller than the smallest: the NULL keys", CEDB_SEEK_VALUESMALLER, 0, from(lt(0), true)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    CEPROPVAL v = I4(1, c.value);
+    std::vector<CEOID> walk;
+    for (CEOID oid = UdaSeekDatabase(h, c.type, reinterpret_cast<DWORD_PTR>(&v), 1, nullptr); oid;
+         oid = UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr))
+      walk.push_back(oid);
+    EXPECT_EQ(walk, c.walk);
+  }
+  // Equal keys: the first, then each duplicate in row order, then the end.
+  CEPROPVAL five = I4(1, 5);
+  std::vector<CEOID> equal;
+  for (CEOID oid = UdaSeekDatabase(h, CEDB_SEEK_VALUEFIRSTEQUAL, reinterpret_cast<DWORD_PTR>(&five), 1, nullptr);
+       oid; oid = UdaSeekDatabase(h, CEDB_SEEK_VALUENEXTEQUAL, 0, 0, nullptr))
+    equal.push_back(oid);
+  EXPECT_EQ(equal, from([](std::optional<int32_t> k) { return k && *k == 5; }, false));
+}
+
+TEST_F(IndexWalk, AWalkSeesWhatIsWrittenAndDeletedWhileItRuns) {
+  // Steps read entries ahead; a change through any handle of the volume
+  // must show in the steps that follow it, also among entries already read.
+  SORTORDERSPECEX byKey = Sort({Pid(1, CEVT_I4)});
+  HANDLE h = Open(&byKey);
+  HANDLE w = Open(nullptr);
+  const std::vector<CEOID> before = Expected(false);
+  std::vector<CEOID> walk;
+  for (CEOID oid = UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 0, nullptr); oid;
+       oid = UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr)) {
+    walk.push_back(oid);
+    if (walk.size() == 6) {
+      // The entry two places on goes; a new one with the current key lands
+      // a few places on.
+      ASSERT_TRUE(UdaDeleteRecord(w, before[7]));
+      rows_.erase(std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.oid == before[7]; }));
+      const std::optional<int32_t> key = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) {
+                                           return r.oid == oid;
+                                         })->key;
+      CEPROPVAL v[2] = {I4(1, key), I4(2, 9)};
+      const CEOID late = UdaWriteRecordProps(w, 0, 2, v);
+      ASSERT_NE(late, 0u);
+      rows_.push_back({key, 9, late});
+    }
+  }
+  const std::vector<CEOID> after = Expected(false);
+  std::vector<CEOID> expected(before.begin(), before.begin() + 6);
+  expected.insert(expected.end(), std::find(after.begin(), after.end(), before[5]) + 1, after.end());
+  EXPECT_EQ(walk, expected);
+}
+
+// Found 2026-12: every step of an index walk ran a query that SQLite could
+// only answer by sorting or scanning all entries past the step's start, so
+// a range scan of k rows in a table of n rows cost k x n.
+TEST(RangeScan, WorkPerRowDoesNotGrowWithTheTable) {
+  const auto dir = TestFolder("rangescan_");
+  lw::Layout l;
+  l.name = u"Scan";
+  l.tables = {{kWaypoint,
+               u"Waypoint",
+               {{u"Name", 1, 0, 31}, {u"Lat", 2, 0, 5}},
+               {{{2}, u"IX_Waypoint_Lat", 0, 1}},
+               0,
+               0,
+               u"",
+               u""}};
+  const std::vector<uint8_t> bytes = lw::Write(l);
+  std::ofstream(dir / "scan.lay", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const std::u16string base = ce::from_utf8(dir.string()) + u"/";
+  const std::u16string volume = base + u"scan.vol", layout = base + u"scan.lay";
+  ovnCUDSInit p;
+  p.m_strVolumeFile = volume.c_str();
+  p.m_strLayoutFile = layout.c_str();
+  ovnCUDSStore* raw = nullptr;
+  ASSERT_EQ(UDSOpen(&p, &raw), 0);
+  ovnCUDSObjectPtr<ovnCUDSStore> store;
+  store.Attach(raw);
+
+  auto add = [&](int from, int to) {
+    ovnCUDSLocalTrans trans(store->GetContext(), true);
+    for (int i = from; i < to; ++i) {
+      ovnCUDSObject* made = nullptr;
+      ASSERT_EQ(store->GetContext()->InternalCreateObject(kWaypoint, &made), 0);
+      ovnCUDSRecordPtr r;
+      r.Attach(static_cast<ovnCUDSRecord*>(made));
+      ASSERT_TRUE(r->SetField(1, VText(u"WP")));
+      ASSERT_TRUE(r->SetField(2, VDouble(i * 0.01)));
+      ASSERT_EQ(r->Write(), 0);
+    }
+    ASSERT_EQ(trans.End(true), 0);
+  };
+  // Lat 1.00 .. 2.99 lies inside the range: 200 rows.
+  auto scan = [&](int* rows) {
+    ovnCUDSObjectPtr<ovnCOQLQuery> q(ovnCOQLQuery::Create());
+    q->SetQueryText(u"Lat > 0.995 && Lat < 2.995");
+    ovnCUDSObjectPtr<ovnCUDSRowset> rs;
+    const uint64_t before = lodeaccess::EmuStatementSteps();
+    EXPECT_EQ(store->GetContext()->OpenRowset(kWaypoint, q, rs.Receive()), 0);
+    *rows = 0;
+    if (rs)
+      for (int32_t st = rs->MoveFirst(); st == 0; st = rs->MoveNext()) ++*rows;
+    return lodeaccess::EmuStatementSteps() - before;
+  };
+  add(0, 500);
+  int rows = 0;
+  const uint64_t small = scan(&rows);
+  EXPECT_EQ(rows, 200);
+  add(500, 2000);  // three times as many rows again, all above the range
+  const uint64_t large = scan(&rows);
+  EXPECT_EQ(rows, 200);
+  EXPECT_GT(small, 0u);
+  EXPECT_LT(large, small + small / 2) << "steps for 200 rows: " << small << " in 500, " << large << " in 2000";
+  store->Close();
+  store.Release();
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

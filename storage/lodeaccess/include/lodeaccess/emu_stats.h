@@ -1,0 +1,15 @@
+// Work counter of the SQLite emulation, for diagnosis and for tests that
+// check how the cost of an index walk grows with its length.
+#pragma once
+
+#include <cstdint>
+
+namespace lodeaccess {
+
+// SQLite virtual-machine steps run by the emulation's statements since the
+// process started (all volumes). Called under the storage access API's
+// serialisation like the emulation itself; reading it races with nothing
+// else in a single-threaded test.
+uint64_t EmuStatementSteps();
+
+}  // namespace lodeaccess
