@@ -246,6 +246,52 @@ TEST_F(IndexWalk, AWalkSeesWhatIsWrittenAndDeletedWhileItRuns) {
   EXPECT_EQ(walk, expected);
 }
 
+TEST(IndexWalkBlobs, LargeRowsAreReadAheadInSmallerBatchesAndAllVisited) {
+  // Read-ahead stops at about a megabyte of texts and blobs; the walk goes
+  // on past where a batch was cut.
+  const auto dir = TestFolder("indexwalkblobs_");
+  const std::u16string path = ce::from_utf8((dir / "blobs.vol").string());
+  CEGUID guid{};
+  ASSERT_TRUE(UdaMount(&guid, path.c_str(), nullptr, kOpenAlways));
+  CEDBASEINFOEX info{};
+  info.wVersion = CEDBASEINFOEX_VERSION;
+  info.dwFlags = CEDB_VALIDNAME;
+  const std::u16string name = u"Photos";
+  std::copy(name.begin(), name.end(), info.szDbaseName);
+  std::u16string names[2] = {u"Seq", u"Data"};
+  CEPROPSPEC props[2]{};
+  const WORD types[2] = {CEVT_I4, CEVT_BLOB};
+  for (WORD i = 0; i < 2; ++i) {
+    props[i].wVersion = CEPROPSPEC_VERSION;
+    props[i].propid = Pid(static_cast<WORD>(i + 1), types[i]);
+    props[i].pwszPropName = names[i].data();
+    props[i].cchPropName = static_cast<DWORD>(names[i].size());
+  }
+  CEOID db = UdaCreateDatabase(&guid, &info, 2, props);
+  ASSERT_NE(db, 0u);
+  HANDLE session = UdaCreateSession(&guid);
+  HANDLE h = UdaOpenDatabase(session, &guid, &db, nullptr, nullptr, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::vector<BYTE> data(300 * 1024, 0x5A);
+  std::vector<CEOID> written;
+  for (int32_t i = 0; i < 12; ++i) {
+    CEPROPVAL v[2] = {I4(1, i), {}};
+    v[1].propid = Pid(2, CEVT_BLOB);
+    v[1].val.blob.dwCount = static_cast<DWORD>(data.size());
+    v[1].val.blob.lpb = data.data();
+    written.push_back(UdaWriteRecordProps(h, 0, 2, v));
+  }
+  std::vector<CEOID> walk;
+  for (CEOID oid = UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 0, nullptr); oid;
+       oid = UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr))
+    walk.push_back(oid);
+  EXPECT_EQ(walk, written);
+  UdaCloseHandle(h);
+  UdaCloseHandle(session);
+  UdaUnmount(&guid);
+  std::filesystem::remove_all(dir);
+}
+
 // Found 2026-12: every step of an index walk ran a query that SQLite could
 // only answer by sorting or scanning all entries past the step's start, so
 // a range scan of k rows in a table of n rows cost k x n.

@@ -857,10 +857,13 @@ struct Cursor {
     }
 
     // Up to `limit` entries meeting the conditions, in walk order (the
-    // conditions' order, then index order).
-    LONG FetchMany(const std::vector<Part>& parts, bool descending, size_t limit,
-                   std::vector<DbHandle::Entry>& out) const {
+    // conditions' order, then index order); fewer, with `cut` set, once
+    // their texts and blobs pass kMaxAheadBytes.
+    LONG FetchMany(const std::vector<Part>& parts, bool descending, size_t limit, std::vector<DbHandle::Entry>& out,
+                   bool& cut) const {
+        constexpr size_t kMaxAheadBytes = 1u << 20;
         out.clear();
+        cut = false;
         if (parts.empty()) return 0;
         std::string cols = "_ROWID_";
         for (const auto& c : desc->cols) cols += ", " + QuoteIdent(c.name);
@@ -890,12 +893,19 @@ struct Cursor {
         }
         sqlite3_bind_int64(st.get(), idx, static_cast<int64_t>(limit));
         int rc;
+        size_t bytes = 0;
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+            if (bytes > kMaxAheadBytes) {
+                cut = true;
+                return 0;
+            }
             DbHandle::Entry e;
             e.row = sqlite3_column_int64(st.get(), first);
             e.vals.resize(desc->cols.size());
-            for (size_t c = 0; c < desc->cols.size(); ++c)
+            for (size_t c = 0; c < desc->cols.size(); ++c) {
                 e.vals[c] = ColumnVal(st.get(), static_cast<int>(c) + first + 1);
+                bytes += e.vals[c].bytes.size();
+            }
             out.push_back(std::move(e));
         }
         return rc == SQLITE_DONE ? 0 : Translate(rc);
@@ -921,12 +931,13 @@ struct Cursor {
         }
         // A walk that used up its batch doubles the next one.
         const size_t batch = continues ? std::min(kMaxBatch, std::max(kFirstBatch, 2 * h->ahead.size())) : kFirstBatch;
-        LONG rc = FetchMany(Parts(cols, vals, forward, false), !forward, batch, h->ahead);
+        bool cut = false;
+        LONG rc = FetchMany(Parts(cols, vals, forward, false), !forward, batch, h->ahead, cut);
         h->aheadPos = 0;
         h->aheadForward = forward;
         h->aheadStamp = vol->changes;
         h->aheadFrom = fromRow;
-        h->aheadEnd = rc == 0 && h->ahead.size() < batch;
+        h->aheadEnd = rc == 0 && !cut && h->ahead.size() < batch;
         if (rc < 0) {
             h->ahead.clear();
             h->aheadFrom = 0;
