@@ -296,8 +296,8 @@ void CloseVolume(Volume* v) {
     v->db = nullptr;
     // Closing the connection ended any transaction; what is left in memory
     // is the volume as committed.
-    bool written = !v->inMemory || (v->opened && EdbVfsDetach(v->full) == SQLITE_OK);
-    if (written && v->opened && v->memMetaSet) WriteMetaFile(MetaPath(v), v->memMeta);
+    bool metaWritten = !(v->opened && v->memMetaSet) || WriteMetaFile(MetaPath(v), v->memMeta) == 0;
+    if (metaWritten && v->inMemory && v->opened) EdbVfsDetach(v->full);
     if (v->inMemory) EdbVfsForget(v->full);
     delete v;
 }
@@ -529,16 +529,19 @@ LONG SaveCatalogue(Volume* v) {
 
 // Moves a volume built in memory to its files. Inside a transaction it
 // waits: the files go out with a later write, the unmount or the close.
+// The catalogue goes first: a crash before the volume follows leaves a
+// catalogue without a volume, which the next mount drops, never a volume
+// without its catalogue (that would no longer mount as emulated).
 LONG Detach(Volume* v) {
-    if (v->inMemory) {
-        if (!sqlite3_get_autocommit(v->db)) return 0;
-        if (EdbVfsDetach(v->full) != SQLITE_OK) return kEmuMissing;
-        v->inMemory = false;
-    }
+    if (v->inMemory && !sqlite3_get_autocommit(v->db)) return 0;
     // A catalogue that could not be written stays pending for the next try.
     if (v->memMetaSet) {
         if (WriteMetaFile(MetaPath(v), v->memMeta)) return kEmuMissing;
         v->memMetaSet = false;
+    }
+    if (v->inMemory) {
+        if (EdbVfsDetach(v->full) != SQLITE_OK) return kEmuMissing;
+        v->inMemory = false;
     }
     return 0;
 }
@@ -1033,6 +1036,11 @@ BOOL EmuMount(CEGUID* guid, LPCWSTR path, CEVOLUMEOPTIONS*, DWORD flags) {
         case 4: break;
         default: return FailW(ERROR_INVALID_PARAMETER), FALSE;
     }
+    // A catalogue without its volume (a crash between the two writes, or a
+    // volume file removed by hand) describes nothing: a new volume starts
+    // without databases.
+    if (!exists && std::remove((path8 + ".meta").c_str()) != 0 && errno != ENOENT)
+        return FailW(ERROR_ACCESS_DENIED), FALSE;
     int slot = -1;
     for (int i = 0; i < kMaxVolumes; ++i)
         if (!g_volumes[static_cast<size_t>(i)]) { slot = i; break; }

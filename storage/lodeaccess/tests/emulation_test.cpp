@@ -83,6 +83,26 @@ TEST_F(EmulationTest, DevicePathsMountUnderTheDeviceRoot) {
     }
 }
 
+TEST_F(EmulationTest, ACatalogueWithoutItsVolumeIsDropped) {
+    // A volume with a database, whose volume file is then lost: the
+    // catalogue left behind must not describe the new volume of that name.
+    CEGUID g{};
+    std::u16string p = Path("lost.vol");
+    ASSERT_TRUE(UdaMountEx(nullptr, &g, p.c_str(), nullptr, kOpenAlways));
+    ASSERT_NE(0u, CreateDb(&g, u"T", {{u"A", CEVT_I4}}));
+    ASSERT_TRUE(UdaUnmount(&g));
+    std::filesystem::remove(Host("lost.vol"));
+    ASSERT_TRUE(std::filesystem::exists(Host("lost.vol.meta")));
+    ASSERT_TRUE(UdaMountEx(nullptr, &g, p.c_str(), nullptr, kOpenAlways));
+    HANDLE s = UdaCreateSession(&g);
+    ASSERT_NE(s, INVALID_HANDLE_VALUE);
+    CEOID oid = 0;
+    EXPECT_EQ(INVALID_HANDLE_VALUE, UdaOpenDatabase(s, &g, &oid, u"T", nullptr, 0, nullptr));
+    ASSERT_NE(0u, CreateDb(&g, u"T", {{u"A", CEVT_I4}})) << "the name is free again";
+    UdaCloseHandle(s);
+    ASSERT_TRUE(UdaUnmount(&g));
+}
+
 TEST_F(EmulationTest, MountPicksTheBackEndByMetaFileAndFlags) {
     // Without the storage engine, every choice of the engine fails with 5.
     struct Case {
