@@ -390,3 +390,7 @@ class ovnCUDSContext : public ovnCUDSObject {
   // Cursors whose handles GetHandle gave out, kept open for the caller.
   std::vector<ovnCUDSObjectPtr<ovnCUDSObject>> m_handedCursors;
 };
+
+// The record of the table with that object id, read through an object-id
+// seek: -65536 for table id 0, -65557 when there is none.
+int32_t ovnReadObjectByOID(ovnCUDSDatabase* database, int32_t oid, int32_t tableId, ovnCUDSRecord** out);

@@ -49,29 +49,7 @@ bool GetUInt(ovnCUDSRecord* record, uint16_t ordinal, uint32_t* out) {
 int32_t ovnCEdbTable::GetObjectListEntry(ovnCEdbDatabase* database, CEOID oid, int32_t tableId,
                                          ovnCUDSRecord** out) {
   if (!out || !database) return UDS_E_INVALIDARG;
-  *out = nullptr;
-  if (tableId == 0) return UDS_E_INVALIDARG;
-  ovnCUDSObjectPtr<ovnCUDSRestriction> restriction(ovnCUDSRestriction::Create());
-  if (!restriction) return UDS_E_INTERNAL;
-  restriction->SetSeekType(ovnSeekByOID);
-  ovnCStdVariant id;
-  id.VariantSetInt32(static_cast<int32_t>(oid));
-  restriction->AddIndexPoint(id);
-  ovnCUDSObjectPtr<ovnCUDSTable> table;
-  int32_t status = database->OpenTable(tableId, 1, table.Receive());
-  if (status < 0) return status;
-  if (!table) return UDS_E_INTERNAL;
-  ovnCUDSObjectPtr<ovnCUDSRowset> rowset;
-  status = table->OpenRowset(restriction, rowset.Receive());
-  if (status < 0) return status;
-  if (!rowset) return UDS_E_INTERNAL;
-  status = rowset->MoveFirst();
-  if (status == UDS_S_NOMOREROWS) return UDS_E_NOTANOBJECT;
-  if (status < 0) return status;
-  status = rowset->GetRecord(out);
-  if (status < 0) return status;
-  if (status == UDS_S_NOMOREROWS || !*out) return UDS_E_NOTANOBJECT;
-  return 0;
+  return ovnReadObjectByOID(database, static_cast<int32_t>(oid), tableId, out);
 }
 
 // --- creation of the device database ---

@@ -402,11 +402,11 @@ int32_t ovnCUDSContext::OpenQuickSpellRowset(const char16_t* text, ovnCUDSObject
   return m_pDatabase->OpenQuickSpellRowset(lowered.c_str(), types, out);
 }
 
-int32_t ovnCUDSContext::GetObjectListEntry(int32_t oid, int32_t tableId, ovnCUDSRecord** out) {
+int32_t ovnReadObjectByOID(ovnCUDSDatabase* database, int32_t oid, int32_t tableId, ovnCUDSRecord** out) {
   if (!out) return UDS_E_INVALIDARG;
   *out = nullptr;
   if (tableId == 0) return UDS_E_INVALIDARG;
-  if (!m_pDatabase) return UDS_E_INTERNAL;
+  if (!database) return UDS_E_INTERNAL;
   ovnCUDSObjectPtr<ovnCUDSRestriction> restriction(ovnCUDSRestriction::Create());
   if (!restriction) return UDS_E_INTERNAL;
   restriction->SetSeekType(ovnSeekByOID);
@@ -414,7 +414,7 @@ int32_t ovnCUDSContext::GetObjectListEntry(int32_t oid, int32_t tableId, ovnCUDS
   id.VariantSetInt32(oid);
   restriction->AddIndexPoint(id);
   ovnCUDSObjectPtr<ovnCUDSTable> table;
-  int32_t status = m_pDatabase->OpenTable(tableId, 1, table.Receive());
+  int32_t status = database->OpenTable(tableId, 1, table.Receive());
   if (status < 0) return status;
   if (!table) return UDS_E_INTERNAL;
   ovnCUDSObjectPtr<ovnCUDSRowset> rowset;
@@ -430,6 +430,10 @@ int32_t ovnCUDSContext::GetObjectListEntry(int32_t oid, int32_t tableId, ovnCUDS
   if (status == UDS_S_NOMOREROWS || !record) return UDS_E_NOTANOBJECT;
   *out = record.Detach();
   return 0;
+}
+
+int32_t ovnCUDSContext::GetObjectListEntry(int32_t oid, int32_t tableId, ovnCUDSRecord** out) {
+  return ovnReadObjectByOID(m_pDatabase.get(), oid, tableId, out);
 }
 
 HANDLE ovnCUDSContext::GetHandle(int32_t tableId) {

@@ -766,6 +766,22 @@ struct Cursor {
         std::vector<Val> binds;
     };
 
+    // One SELECT of the row id and every column per condition, in index
+    // order and cut by `limit`; several are joined by UNION ALL, each with
+    // its condition's number as the first column.
+    std::string SelectParts(const std::vector<Part>& parts, bool descending, const char* limit) const {
+        std::string cols = "_ROWID_";
+        for (const auto& c : desc->cols) cols += ", " + QuoteIdent(c.name);
+        const std::string tail = " FROM " + QuoteIdent(desc->name) + " WHERE ";
+        const std::string order = " ORDER BY " + Order(descending) + " LIMIT " + limit;
+        if (parts.size() == 1) return "SELECT " + cols + tail + parts[0].cond + order;
+        std::string sql;
+        for (size_t i = 0; i < parts.size(); ++i)
+            sql += (i ? " UNION ALL " : "") + std::string("SELECT * FROM (SELECT ") + std::to_string(i) + ", " + cols +
+                   tail + parts[i].cond + order + ")";
+        return sql;
+    }
+
     // The first entry in index order (last with `descending`) that meets
     // the first condition that any entry meets, skipping `skip` entries
     // (one condition only). Several conditions go into one compound
@@ -776,18 +792,9 @@ struct Cursor {
     LONG Fetch(const std::vector<Part>& parts, bool descending, int64_t skip, int64_t& row,
                std::vector<Val>& key) const {
         if (parts.empty()) return 0;
-        std::string cols = "_ROWID_";
-        for (const auto& c : desc->cols) cols += ", " + QuoteIdent(c.name);
-        const std::string tail = " FROM " + QuoteIdent(desc->name) + " WHERE ";
-        const std::string order = " ORDER BY " + Order(descending);
-        std::string sql;
+        std::string sql = SelectParts(parts, descending, parts.size() == 1 ? "1 OFFSET ?" : "1");
         int first = 0;
-        if (parts.size() == 1) {
-            sql = "SELECT " + cols + tail + parts[0].cond + order + " LIMIT 1 OFFSET ?";
-        } else {
-            for (size_t i = 0; i < parts.size(); ++i)
-                sql += (i ? " UNION ALL " : "") + std::string("SELECT * FROM (SELECT ") + std::to_string(i) + ", " +
-                       cols + tail + parts[i].cond + order + " LIMIT 1)";
+        if (parts.size() > 1) {
             sql += " ORDER BY 1 LIMIT 1";
             first = 1;
         }
@@ -868,18 +875,9 @@ struct Cursor {
         out.clear();
         cut = false;
         if (parts.empty()) return 0;
-        std::string cols = "_ROWID_";
-        for (const auto& c : desc->cols) cols += ", " + QuoteIdent(c.name);
-        const std::string tail = " FROM " + QuoteIdent(desc->name) + " WHERE ";
-        const std::string order = " ORDER BY " + Order(descending);
-        std::string sql;
+        std::string sql = SelectParts(parts, descending, "?");
         int first = 0;
-        if (parts.size() == 1) {
-            sql = "SELECT " + cols + tail + parts[0].cond + order + " LIMIT ?";
-        } else {
-            for (size_t i = 0; i < parts.size(); ++i)
-                sql += (i ? " UNION ALL " : "") + std::string("SELECT * FROM (SELECT ") + std::to_string(i) + ", " +
-                       cols + tail + parts[i].cond + order + " LIMIT ?)";
+        if (parts.size() > 1) {
             // Outer columns: 1 the condition, 2 the row id, 2 + n column n.
             const char* dir = descending ? " DESC" : "";
             sql += " ORDER BY 1";
