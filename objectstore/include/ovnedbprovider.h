@@ -265,7 +265,7 @@ class ovnCEdbTable : public ovnCUDSTable {
   // freed by the caller with FreeDatabaseInfo.
   int32_t ReadDatabaseInfo(bool shared, CEDBASEINFOEX* info, uint16_t* count, CEPROPSPEC** specs);
   static void FreeDatabaseInfo(CEPROPSPEC* specs, uint16_t count);
-  static bool PropertyMatchesField(const CEPROPSPEC& spec, const ovnCDbFieldLayout* field);
+  static bool PropertyMatchesField(const CEPROPSPEC& prop, const ovnCDbFieldLayout* field);
   // Key count and key ordinals only; flags and types are not compared.
   static bool SortOrderMatchesIndex(const SORTORDERSPECEX& sort, const ovnCDbIndexLayout* index);
   // All or nothing: on failure the old database, its name and the foreign

@@ -33,11 +33,11 @@ CEPROPID PropIdOf(const ovnCDbFieldLayout* field) {
 
 std::u16string NameOf(const ovnstring_t& s) { return s.c_str() ? std::u16string(s.c_str()) : std::u16string(); }
 
-std::u16string PropName(const CEPROPSPEC& spec) {
-  if (!spec.pwszPropName) return std::u16string();
+std::u16string PropName(const CEPROPSPEC& prop) {
+  if (!prop.pwszPropName) return std::u16string();
   size_t n = 0;
-  while (n < spec.cchPropName && n < kPropNameChars && spec.pwszPropName[n]) ++n;
-  return std::u16string(spec.pwszPropName, n);
+  while (n < prop.cchPropName && n < kPropNameChars && prop.pwszPropName[n]) ++n;
+  return std::u16string(prop.pwszPropName, n);
 }
 
 // Kind (stdvt code) of values stored under a property type.
@@ -89,8 +89,8 @@ void ovnCEdbTable::FreeDatabaseInfo(CEPROPSPEC* specs, uint16_t count) {
   ovnPoolFree(specs);
 }
 
-bool ovnCEdbTable::PropertyMatchesField(const CEPROPSPEC& spec, const ovnCDbFieldLayout* field) {
-  return field && spec.propid == PropIdOf(field);
+bool ovnCEdbTable::PropertyMatchesField(const CEPROPSPEC& prop, const ovnCDbFieldLayout* field) {
+  return field && prop.propid == PropIdOf(field);
 }
 
 bool ovnCEdbTable::SortOrderMatchesIndex(const SORTORDERSPECEX& sort, const ovnCDbIndexLayout* index) {
