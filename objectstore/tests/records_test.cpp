@@ -319,7 +319,7 @@ TEST_F(Store, DuplicateKeyResolvedBySink) {
 }
 
 // A sink that changes the key into another duplicate every time.
-class StubbornSink : public ovnCUDSNotificationSink {
+class InsistentSink : public ovnCUDSNotificationSink {
  public:
   int32_t OnNotify(ovnCUDSEventArgs* args) override {
     if (args->GetCode() == ovnNotifyDuplicateKey) {
@@ -338,12 +338,12 @@ TEST_F(Store, KeyConflictRetriesAreBounded) {
     ASSERT_EQ(0, r->Write());
   }
   ctx->UnregisterNotificationSink(sink);
-  ovnCUDSObjectPtr<StubbornSink> stubborn(new StubbornSink());
-  ctx->RegisterNotificationSink(stubborn);
+  ovnCUDSObjectPtr<InsistentSink> insistent(new InsistentSink());
+  ctx->RegisterNotificationSink(insistent);
   ovnCUDSRecordPtr r = New(kWaypoint);
   r->SetField(1, Text(u"A"));
   EXPECT_EQ(UDS_E_DUPLICATEKEY, r->Write());
-  EXPECT_LE(stubborn->rounds, 16);
+  EXPECT_LE(insistent->rounds, 16);
 }
 
 TEST_F(Store, DeleteOwnerWithoutCascadeIsRefusedAndAborted) {
