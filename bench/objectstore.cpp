@@ -239,10 +239,11 @@ void BM_SqliteKeyRead100k(benchmark::State& state) {
 }
 BENCHMARK(BM_SqliteKeyRead100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_SqliteRangeQuery(benchmark::State& state) {
+// Runs one statement to its end per iteration, counting its rows.
+void CountSqliteRows(benchmark::State& state, const char* sql) {
   sqlite3* db = Lite().db;
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT * FROM waypoint WHERE lat > 10 AND lat < 20", -1, &st, nullptr);
+  sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
   for (auto _ : state) {
     int n = 0;
     while (sqlite3_step(st) == SQLITE_ROW) ++n;
@@ -251,21 +252,16 @@ void BM_SqliteRangeQuery(benchmark::State& state) {
   }
   sqlite3_finalize(st);
 }
+
+void BM_SqliteRangeQuery(benchmark::State& state) {
+  CountSqliteRows(state, "SELECT * FROM waypoint WHERE lat > 10 AND lat < 20");
+}
 BENCHMARK(BM_SqliteRangeQuery)->Unit(benchmark::kMillisecond);
 
 // The query-language query's condition in SQL: a full scan, as the index
 // on lat does not serve it.
 void BM_SqliteOqlQuery(benchmark::State& state) {
-  sqlite3* db = Lite().db;
-  sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT * FROM waypoint WHERE name LIKE 'WP9%' AND time > 1700050000", -1, &st, nullptr);
-  for (auto _ : state) {
-    int n = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) ++n;
-    sqlite3_reset(st);
-    benchmark::DoNotOptimize(n);
-  }
-  sqlite3_finalize(st);
+  CountSqliteRows(state, "SELECT * FROM waypoint WHERE name LIKE 'WP9%' AND time > 1700050000");
 }
 BENCHMARK(BM_SqliteOqlQuery)->Unit(benchmark::kMillisecond);
 
