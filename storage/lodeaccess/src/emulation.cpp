@@ -1104,8 +1104,8 @@ std::u16string NameFromInfo(const CEDBASEINFOEX* info) {
     return std::u16string(info->szDbaseName, n);
 }
 
-LONG CreateSortIndex(Volume* v, DbDesc& d, size_t n, const SORTORDERSPECEX& spec) {
-    if (spec.wNumProps == 0 || spec.wNumProps > kMaxSortKeys) return kEmuLimit;
+LONG CreateSortIndex(Volume* v, DbDesc& d, size_t n, const SORTORDERSPECEX& sortOrder) {
+    if (sortOrder.wNumProps == 0 || sortOrder.wNumProps > kMaxSortKeys) return kEmuLimit;
     SortIndex x;
     x.name = "IX_" + ce::to_utf8(d.name) + std::to_string(n);
     // "IX_A1" + "0" and "IX_A" + "10" are one name, and a renamed database
@@ -1114,11 +1114,11 @@ LONG CreateSortIndex(Volume* v, DbDesc& d, size_t n, const SORTORDERSPECEX& spec
     DWORD unused = 0;
     for (int tie = 1; RootPage(v->db, "index", x.name, unused) == SQLITE_OK && tie < 1000; ++tie)
         x.name = "IX_" + ce::to_utf8(d.name) + std::to_string(n) + "_" + std::to_string(tie);
-    x.keyFlags = static_cast<DWORD>(spec.wKeyFlags) | static_cast<DWORD>(spec.wReserved) << 16;
-    std::string sql = (spec.wKeyFlags & CEDB_SORT_UNIQUE) ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
+    x.keyFlags = static_cast<DWORD>(sortOrder.wKeyFlags) | static_cast<DWORD>(sortOrder.wReserved) << 16;
+    std::string sql = (sortOrder.wKeyFlags & CEDB_SORT_UNIQUE) ? "CREATE UNIQUE INDEX " : "CREATE INDEX ";
     sql += QuoteIdent(x.name) + " ON " + QuoteIdent(d.name) + "(";
-    for (WORD k = 0; k < spec.wNumProps; ++k) {
-        WORD col = static_cast<WORD>(spec.rgPropID[k] >> 16);
+    for (WORD k = 0; k < sortOrder.wNumProps; ++k) {
+        WORD col = static_cast<WORD>(sortOrder.rgPropID[k] >> 16);
         if (col == 0 || col > d.cols.size()) return static_cast<LONG>(ERROR_INVALID_PARAMETER);
         if (k) sql += ",";
         sql += QuoteIdent(d.cols[col - 1u].name);
