@@ -26,7 +26,8 @@ constexpr int32_t kWaypoint = 1001;
 constexpr int kCount = 100000;
 
 std::filesystem::path Folder(const char* name) {
-  auto dir = std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::getpid()));
+  auto dir =
+      std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
@@ -175,7 +176,8 @@ BENCHMARK(BM_LodestoreRangeQuery)->Unit(benchmark::kMillisecond);
 void BM_LodestoreOqlQuery(benchmark::State& state) {
   ObjectStore& s = Store();
   if (!s.store) return state.SkipWithError("no store");
-  for (auto _ : state) benchmark::DoNotOptimize(Count(s.store, u"Name LIKE 'WP9%' && Time > 1700050000"));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(Count(s.store, u"Name LIKE 'WP9%' && Time > 1700050000"));
 }
 BENCHMARK(BM_LodestoreOqlQuery)->Unit(benchmark::kMillisecond);
 
@@ -187,7 +189,8 @@ struct Sqlite {
   Sqlite() {
     sqlite3_open((dir / "bench.db").string().c_str(), &db);
     sqlite3_exec(db,
-                 "CREATE TABLE waypoint(id INTEGER PRIMARY KEY, name TEXT, lat REAL, lon REAL, time INTEGER);"
+                 "CREATE TABLE waypoint(id INTEGER PRIMARY KEY, name TEXT, lat REAL, lon REAL, "
+                 "time INTEGER);"
                  "CREATE INDEX ix_lat ON waypoint(lat);",
                  nullptr, nullptr, nullptr);
   }
@@ -207,7 +210,8 @@ void BM_SqliteWrite100k(benchmark::State& state) {
   for (auto _ : state) {
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO waypoint(id, name, lat, lon, time) VALUES(?,?,?,?,?)", -1, &st, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO waypoint(id, name, lat, lon, time) VALUES(?,?,?,?,?)", -1,
+                       &st, nullptr);
     for (int i = 0; i < kCount; ++i) {
       const std::u16string name = u"WP" + ce::from_utf8(std::to_string(i));
       sqlite3_bind_int(st, 1, i + 1);
@@ -227,7 +231,8 @@ BENCHMARK(BM_SqliteWrite100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_SqliteKeyRead100k(benchmark::State& state) {
   sqlite3* db = Lite().db;
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT name, lat, lon, time FROM waypoint WHERE id = ?", -1, &st, nullptr);
+  sqlite3_prepare_v2(db, "SELECT name, lat, lon, time FROM waypoint WHERE id = ?", -1, &st,
+                     nullptr);
   for (auto _ : state) {
     for (int i = 1; i <= kCount; ++i) {
       sqlite3_bind_int(st, 1, i);

@@ -5,7 +5,8 @@
 #include "ce/utf.h"
 
 static void BM_PathToUtf8(benchmark::State& state) {
-  const std::u16string path = u"\\HDD\\USER\\Sonapix\\Photos\\2026-12-16 Harbour Light \u00e9t\u00e9.jpg";
+  const std::u16string path =
+      u"\\HDD\\USER\\Sonapix\\Photos\\2026-12-16 Harbour Light \u00e9t\u00e9.jpg";
   for (auto _ : state) {
     benchmark::DoNotOptimize(ce::to_utf8(path));
   }

@@ -12,8 +12,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 0xFFFFFFFFu) return 0;
   // The first byte picks the storage type every field declares.
-  static const uint16_t kTypes[] = {CEVT_I2, CEVT_I4, CEVT_R8, CEVT_BOOL, CEVT_UI2,
-                                    CEVT_UI4, CEVT_LPWSTR, CEVT_FILETIME, 100, 101};
+  static const uint16_t kTypes[] = {CEVT_I2,  CEVT_I4,     CEVT_R8,       CEVT_BOOL, CEVT_UI2,
+                                    CEVT_UI4, CEVT_LPWSTR, CEVT_FILETIME, 100,       101};
   const uint16_t type = kTypes[data[0] % (sizeof kTypes / sizeof kTypes[0])];
   ovnCStreamOnBuffer stream(const_cast<uint8_t*>(data + 1), static_cast<uint32_t>(size - 1));
   ovnCFieldArray raw;

@@ -35,11 +35,12 @@ class ovnCUDSRowsetCache : public ovnCUDSObject {
  public:
   ~ovnCUDSRowsetCache() override { Clear(); }
   // A slot already taken keeps its rowset; the offered one is not kept.
-  void StoreRowset(int32_t refId, ovnCUDSRowset* rowset, uint16_t ordinal, int32_t objectType, bool selfRef);
+  void StoreRowset(int32_t refId, ovnCUDSRowset* rowset, uint16_t ordinal, int32_t objectType,
+                   bool selfRef);
   // Binds a free cached rowset to the context and positions its key on the
   // record (key kind 1: object id, 2: field value). False when none fits.
-  bool AcquireRowset(ovnCUDSContext* context, int32_t refId, ovnCUDSRecord* record, int32_t direction,
-                     ovnCUDSRowset** out, int32_t* keyKind, bool* selfRef);
+  bool AcquireRowset(ovnCUDSContext* context, int32_t refId, ovnCUDSRecord* record,
+                     int32_t direction, ovnCUDSRowset** out, int32_t* keyKind, bool* selfRef);
   // Unbinds a rowset that came from the cache; others are left alone.
   void ReturnRowset(ovnCUDSRowset* rowset);
   void Clear() { m_entries.clear(); }

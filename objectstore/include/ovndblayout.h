@@ -152,8 +152,8 @@ class ovnCDbIndexLayout : public ovnCUDSObject {
 class ovnCDbRefLayout : public ovnCUDSObject {
  public:
   ovnCDbRefLayout();
-  ovnCDbRefLayout(ovnCDbIndexLayout* sourceIndex, ovnCDbIndexLayout* targetIndex, const char16_t* name,
-                  const char16_t* secondName, int32_t refId, int32_t flags);
+  ovnCDbRefLayout(ovnCDbIndexLayout* sourceIndex, ovnCDbIndexLayout* targetIndex,
+                  const char16_t* name, const char16_t* secondName, int32_t refId, int32_t flags);
   ~ovnCDbRefLayout() override;
 
   const ovnstring_t& GetName() const { return m_strName; }
@@ -244,7 +244,8 @@ class ovnCDbTableLayout : public ovnCUDSObject {
   bool GetRef(int32_t refId, ovnCDbRefLayout** out) const;
   // refId -1 takes the layout's reference count + 1.
   bool AddRef(ovnCDbIndexLayout* sourceIndex, ovnCDbIndexLayout* targetIndex, int32_t refId,
-              const char16_t* name, const char16_t* secondName, int32_t flags, ovnCDbRefLayout** out);
+              const char16_t* name, const char16_t* secondName, int32_t flags,
+              ovnCDbRefLayout** out);
   void RegisterRef(ovnCDbRefLayout* ref);
   bool EnumRefs(ovnCDbRefEnum** out) const;
 
@@ -365,8 +366,8 @@ class ovnCDbLayout : public ovnCUDSObject {
   const std::string& GetLoadProblem() const { return m_strLoadProblem; }
 
   // --- reference paths ---
-  bool FindRefPaths(int32_t fromTable, int32_t toTable, int32_t options, const ovnCUDSObjectTypes* excluded,
-                    ovnCDbRefIDTree** out);
+  bool FindRefPaths(int32_t fromTable, int32_t toTable, int32_t options,
+                    const ovnCUDSObjectTypes* excluded, ovnCDbRefIDTree** out);
   // direction 1: forward from start; 0: backward (paths read destination first).
   bool SearchRefPaths(int32_t direction, int32_t startTable, int32_t destTable, int32_t options,
                       const ovnCUDSObjectTypes* excluded, ovnCDbRefIDTree* tree);

@@ -137,7 +137,8 @@ class ovnCEdbCursorCache : public ovnCUDSObject {
     uint32_t sequence;
   };
   static uint64_t Key(int32_t tableId, int32_t sortIndexId) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(tableId)) << 32 | static_cast<uint32_t>(sortIndexId);
+    return static_cast<uint64_t>(static_cast<uint32_t>(tableId)) << 32 |
+           static_cast<uint32_t>(sortIndexId);
   }
   void EvictOldest();
 
@@ -152,7 +153,8 @@ class ovnCEdbCursorCache : public ovnCUDSObject {
 // storage layer or of the memory pool (`owned` true). Returns the record's
 // object id, 0 on failure (the last error tells why).
 CEOID EdbReadRecord(ovnCEdbDatabase* database, HANDLE cursor, int32_t readFlags, uint16_t* count,
-                    CEPROPID* ids, uint8_t** buffer, uint32_t* size, bool* owned, int32_t* providerId);
+                    CEPROPID* ids, uint8_t** buffer, uint32_t* size, bool* owned,
+                    int32_t* providerId);
 
 class ovnCEdbDatabase : public ovnCUDSDatabase {
  public:
@@ -176,7 +178,8 @@ class ovnCEdbDatabase : public ovnCUDSDatabase {
   int32_t GetDBID(int32_t kind, ovnDBID* out) override;
   uint64_t GetSessionHandle() override;
   // An ovnCQSRowset over this database (quick-spell prefix search).
-  int32_t OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types, ovnCUDSRowset** out) override;
+  int32_t OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types,
+                               ovnCUDSRowset** out) override;
   int32_t Flush() override;
   bool NotifyVolumeOpened(int32_t status) override;
   CEGUID* GetVolumeGuid() override { return &m_guid; }
@@ -240,7 +243,9 @@ class ovnCEdbTable : public ovnCUDSTable {
   // database. Open flag 1 skips the structure check.
   int32_t Open(int32_t flags);
   int32_t OpenCursor(bool fresh, int32_t indexId, ovnCUDSHandle** out);
-  int32_t OpenSharedCursor(int32_t indexId, ovnCUDSHandle** out) { return OpenCursor(false, indexId, out); }
+  int32_t OpenSharedCursor(int32_t indexId, ovnCUDSHandle** out) {
+    return OpenCursor(false, indexId, out);
+  }
   int32_t FillDatabaseInfo(CEDBASEINFOEX* info, bool withSortOrders);
   int32_t FillSortOrder(ovnCDbIndexLayout* index, SORTORDERSPECEX* sort);
   // Pool-allocated list, freed by the caller with ovnPoolFree.
@@ -251,10 +256,11 @@ class ovnCEdbTable : public ovnCUDSTable {
   ovnCEdbDatabase* PeekEdbDatabase() const { return static_cast<ovnCEdbDatabase*>(PeekDatabase()); }
   // The record of `table` with that object id (a seek by id); -65557 when
   // there is none.
-  static int32_t GetObjectListEntry(ovnCEdbDatabase* database, CEOID oid, int32_t tableId, ovnCUDSRecord** out);
+  static int32_t GetObjectListEntry(ovnCEdbDatabase* database, CEOID oid, int32_t tableId,
+                                    ovnCUDSRecord** out);
 
   // --- structure check and conversion (edb_convert.cpp) ---
-  typedef std::map<CEPROPID, std::u16string> PropMap;    // stored id -> name
+  typedef std::map<CEPROPID, std::u16string> PropMap;     // stored id -> name
   typedef std::map<std::u16string, CEPROPID> NewPropMap;  // name -> layout id
   typedef std::map<CEOID, CEOID> OidMap;                  // old -> new record id
   // Compares the stored properties and sort orders with the layout:
@@ -360,7 +366,8 @@ class ovnBCRecFetch : public ovnCUDSObject {
 
 class ovnCEdbRecFetch : public ovnBCRecFetch {
  public:
-  ovnCEdbRecFetch(ovnCUDSHandle* cursor, ovnCEdbTable* table, ovnCUDSRestriction* restriction, int32_t options)
+  ovnCEdbRecFetch(ovnCUDSHandle* cursor, ovnCEdbTable* table, ovnCUDSRestriction* restriction,
+                  int32_t options)
       : m_nOptions(options), m_pRestriction(restriction), m_pTable(table), m_pCursor(cursor) {}
   ~ovnCEdbRecFetch() override;
   int32_t Fetch(ovnCUDSRecord** out) override;

@@ -49,8 +49,10 @@ class ovnCEntityTreeT : public ovnCUDSObject {
     if (!at) return false;
     Node* found = nullptr;
     if (FindNode(at, value, &found, true)) {
-      if (out) *out = found;
-      else found->_Release();
+      if (out)
+        *out = found;
+      else
+        found->_Release();
       return true;
     }
     Node* node = new Node(value);

@@ -13,7 +13,9 @@ template <class T, class C>
 class ovnBCUDSEnum : public ovnCUDSObject {
  public:
   explicit ovnBCUDSEnum(const C& container)
-      : m_begin(container.begin()), m_current(container.begin()), m_end(container.end()),
+      : m_begin(container.begin()),
+        m_current(container.begin()),
+        m_end(container.end()),
         m_count(static_cast<int32_t>(container.size())) {}
   void Reset() { m_current = m_begin; }
   // The container's size when the enumerator was made.
@@ -80,7 +82,9 @@ class ovnCOidList : public ovnCUDSObject {
   int32_t GetCount() const { return static_cast<int32_t>(m_ids.size()); }
   void Clear() { m_ids.clear(); }
   // The list's own array, not a copy.
-  void GetContainerPtr(std::vector<int32_t>** out) { if (out) *out = &m_ids; }
+  void GetContainerPtr(std::vector<int32_t>** out) {
+    if (out) *out = &m_ids;
+  }
 
  private:
   std::vector<int32_t> m_ids;

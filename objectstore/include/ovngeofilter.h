@@ -43,7 +43,8 @@ class ovnCUDSPolygonFilter : public ovnCUDSGeoFilter {
   int32_t Filter(ovnCUDSRecord* record) override;
 
   // Crossing-number test of (x, y) against the closed ring of the points.
-  static bool PointInPolygon(const std::vector<std::pair<double, double>>& points, double x, double y);
+  static bool PointInPolygon(const std::vector<std::pair<double, double>>& points, double x,
+                             double y);
 
  private:
   struct Box {

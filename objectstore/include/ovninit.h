@@ -8,9 +8,9 @@
 
 // Open flag bits read by the library.
 enum : uint32_t {
-  UDS_OPEN_CREATE_VOLUME = 0x80,     // the volume is created anew
+  UDS_OPEN_CREATE_VOLUME = 0x80,        // the volume is created anew
   UDS_OPEN_SMALL_CURSOR_CACHE = 0x100,  // cursor cache keeps at most 4 handles
-  UDS_OPEN_CREATE_IN_ENGINE = 0x200, // create in the device-database engine
+  UDS_OPEN_CREATE_IN_ENGINE = 0x200,    // create in the device-database engine
   UDS_OPEN_NO_STRUCTURE_CHECK = 0x400,  // no structure compare/convert, version kept
 };
 
@@ -21,17 +21,17 @@ class ovnCUDSInit {
   ovnCUDSInit& operator=(const ovnCUDSInit&) = default;
   ~ovnCUDSInit() = default;
 
-  ovnstring_t m_strFolder;       // layout and volume files are taken relative to it
+  ovnstring_t m_strFolder;  // layout and volume files are taken relative to it
   ovnstring_t m_strVolumeFile;
   ovnstring_t m_strLayoutFile;
   ovnstring_t m_strPassword;     // volume password; passed only when not empty
   ovnstring_t m_strConnection1;  // first text of the storage connect call
   ovnstring_t m_strConnection2;  // link connection string of a remote store
   bool m_bConnect = false;
-  int32_t m_nPoolSizeKB = 0;     // 0 keeps the storage engine's default
-  uint32_t m_dwFlags = 0;        // UDS_OPEN_* bits
-  int32_t m_nReserved = -1;      // copied, never read
-  void* m_pLinkObject = nullptr; // open link connection of the remote API
+  int32_t m_nPoolSizeKB = 0;      // 0 keeps the storage engine's default
+  uint32_t m_dwFlags = 0;         // UDS_OPEN_* bits
+  int32_t m_nReserved = -1;       // copied, never read
+  void* m_pLinkObject = nullptr;  // open link connection of the remote API
 };
 
 // Four 64-bit counters shared by the whole library, zero at load. Nothing in

@@ -41,14 +41,14 @@ class ovnCUDSRecord;
 
 // Operator codes; single bits so that a set of operators is a mask.
 enum ovn_bops : int32_t {
-  ovnbopLe = 1,      // <
-  ovnbopLeq = 2,     // <=
-  ovnbopGe = 4,      // >
-  ovnbopGeq = 8,     // >=
-  ovnbopEq = 16,     // ==
-  ovnbopLike = 32,   // "LIKE "
-  ovnbopAnd = 64,    // &&
-  ovnbopOr = 128,    // ||
+  ovnbopLe = 1,     // <
+  ovnbopLeq = 2,    // <=
+  ovnbopGe = 4,     // >
+  ovnbopGeq = 8,    // >=
+  ovnbopEq = 16,    // ==
+  ovnbopLike = 32,  // "LIKE "
+  ovnbopAnd = 64,   // &&
+  ovnbopOr = 128,   // ||
   ovnbopMul = 256,
   ovnbopDiv = 512,
   ovnbopAdd = 1024,
@@ -134,7 +134,8 @@ class ovnBCOQLEvalContext : public ovnCUDSObject {
  public:
   // 0 with the value; -65572 entity without binding; -65577 entity bound to
   // no record; -65571 no such field.
-  virtual int32_t GetFieldValue(ovnCEntityNode* entity, const ovnstring_t& name, ovnCStdVariant& out) = 0;
+  virtual int32_t GetFieldValue(ovnCEntityNode* entity, const ovnstring_t& name,
+                                ovnCStdVariant& out) = 0;
   virtual bool GetParameter(const ovnstring_t& name, ovnCOQLParameter** out) = 0;
 };
 
@@ -142,7 +143,8 @@ class ovnCOQLEvalContext : public ovnBCOQLEvalContext {
  public:
   ovnCOQLEvalContext();
   static ovnCOQLEvalContext* Create() { return new ovnCOQLEvalContext(); }
-  int32_t GetFieldValue(ovnCEntityNode* entity, const ovnstring_t& name, ovnCStdVariant& out) override;
+  int32_t GetFieldValue(ovnCEntityNode* entity, const ovnstring_t& name,
+                        ovnCStdVariant& out) override;
   bool GetParameter(const ovnstring_t& name, ovnCOQLParameter** out) override;
   // The map with one reference (false when memory ran out at construction).
   bool GetParameterMap(ovnCOQLParameterMap** out) const;
@@ -157,7 +159,7 @@ class ovnCOQLEvalContext : public ovnBCOQLEvalContext {
  private:
   struct Binding {
     ovnCUDSObjectPtr<ovnCEntityNode> entity;  // keeps the key's address valid
-    ovnCUDSObjectPtr<ovnCUDSObject> record;  // an ovnCUDSRecord or none
+    ovnCUDSObjectPtr<ovnCUDSObject> record;   // an ovnCUDSRecord or none
   };
   std::map<const ovnCEntityNode*, Binding> m_bindings;
   ovnCUDSObjectPtr<ovnCOQLParameterMap> m_pParams;
@@ -260,7 +262,8 @@ class ovnCOQLUnaryOpNode : public ovnBCOQLOpNode {
 // Binary operators.
 class ovnBCBinaryPredEval {
  public:
-  virtual bool Apply(const ovnCStdVariant& left, const ovnCStdVariant& right, ovnCStdVariant& result) const = 0;
+  virtual bool Apply(const ovnCStdVariant& left, const ovnCStdVariant& right,
+                     ovnCStdVariant& result) const = 0;
 
  protected:
   ~ovnBCBinaryPredEval() = default;
@@ -276,11 +279,11 @@ class ovnBCBinaryPred : public ovnBCBinaryPredEval, public ovnBCPred<N> {
   ~ovnBCBinaryPred() = default;
 };
 
-#define OVN_OQL_BINARY_OP(name, code)                                                                \
-  class name final : public ovnBCBinaryPred<code> {                                                  \
-   public:                                                                                           \
-    bool Apply(const ovnCStdVariant& left, const ovnCStdVariant& right, ovnCStdVariant& result) const \
-        override;                                                                                    \
+#define OVN_OQL_BINARY_OP(name, code)                                   \
+  class name final : public ovnBCBinaryPred<code> {                     \
+   public:                                                              \
+    bool Apply(const ovnCStdVariant& left, const ovnCStdVariant& right, \
+               ovnCStdVariant& result) const override;                  \
   };
 OVN_OQL_BINARY_OP(ovnCOQLLe, ovnbopLe)
 OVN_OQL_BINARY_OP(ovnCOQLLeq, ovnbopLeq)
@@ -358,7 +361,8 @@ class ovnCOQLTree : public ovnCUDSObject {
 
 class ovnCOQLParseError : public ovnCUDSObject {
  public:
-  ovnCOQLParseError(const ovnstring_t& text, int32_t position) : m_strText(text), m_nPosition(position) {}
+  ovnCOQLParseError(const ovnstring_t& text, int32_t position)
+      : m_strText(text), m_nPosition(position) {}
   // The condition from where parsing stopped (empty at the end).
   const ovnstring_t& GetText() const { return m_strText; }
   // UTF-16 code units from the start of the condition.

@@ -60,8 +60,8 @@ class ovnCOQLQuery : public ovnCUDSQuery {
   void NullSubtree(ovnCEntityNode* entity);
   // The first single-key index (layout order) whose key field is the
   // candidate's field (names without regard to case).
-  bool GetIndexForEntry(ovnCUDSContext* context, ovnCOQLIdxCandidate* candidate, ovnCDbIndexLayout** index,
-                        uint16_t* ordinal);
+  bool GetIndexForEntry(ovnCUDSContext* context, ovnCOQLIdxCandidate* candidate,
+                        ovnCDbIndexLayout** index, uint16_t* ordinal);
 
   int32_t Filter(ovnCUDSRecord* record) override;
   // 0, or -65558 when the text does not parse.

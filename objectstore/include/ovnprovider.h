@@ -45,9 +45,11 @@ typedef int32_t ovnExtractorFormat;
 // here when the library is wired to a back end; unbound, a remove-children
 // call reports "no provider did it" and attached record memory goes back to
 // the memory pool.
-typedef int32_t (*ovnUdaRemoveChildrenFn)(uint64_t storageHandle, const char16_t* tableName, int32_t ownerOid);
+typedef int32_t (*ovnUdaRemoveChildrenFn)(uint64_t storageHandle, const char16_t* tableName,
+                                          int32_t ownerOid);
 typedef void (*ovnUdaFreeRecordMemoryFn)(const ovnDBID* dbid, int32_t storageTag, void* values);
-void ovnSetStorageHooks(ovnUdaRemoveChildrenFn removeChildren, ovnUdaFreeRecordMemoryFn freeRecordMemory);
+void ovnSetStorageHooks(ovnUdaRemoveChildrenFn removeChildren,
+                        ovnUdaFreeRecordMemoryFn freeRecordMemory);
 int32_t ovnUdaRemoveChildren(uint64_t storageHandle, const char16_t* tableName, int32_t ownerOid);
 void ovnUdaFreeRecordMemory(const ovnDBID* dbid, int32_t storageTag, void* values);
 
@@ -71,7 +73,8 @@ class ovnCUDSDatabase : public ovnCUDSObject {
   virtual int32_t Commit() = 0;
   virtual int32_t Abort() = 0;
   // `text` arrives lowercased.
-  virtual int32_t OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types, ovnCUDSRowset** out);
+  virtual int32_t OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types,
+                                       ovnCUDSRowset** out);
   virtual int32_t GetDBID(int32_t kind, ovnDBID* out);
   // The storage session handle that UdaRemoveChildren takes.
   virtual uint64_t GetSessionHandle() = 0;
@@ -192,7 +195,8 @@ enum ovnNotificationCode : int32_t {
 class ovnCUDSEventArgs : public ovnCUDSObject {
  public:
   ovnCUDSEventArgs() = default;
-  ovnCUDSEventArgs(ovnCUDSRecord* record, ovnNotificationCode code) : m_pRecord(record), m_code(code) {}
+  ovnCUDSEventArgs(ovnCUDSRecord* record, ovnNotificationCode code)
+      : m_pRecord(record), m_code(code) {}
   // Borrowed: the sender holds the record for the call.
   ovnCUDSRecord* GetRecord() const { return m_pRecord; }
   ovnNotificationCode GetCode() const { return m_code; }
@@ -312,7 +316,8 @@ class ovnCUDSContext : public ovnCUDSObject {
   int32_t OpenRowset(int32_t tableId, ovnCUDSQuery* query, ovnCUDSRowset** out);
   // Root records of the objects whose quick-spell text starts with the text
   // (lowercased here); -65537 without a database.
-  int32_t OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types, ovnCUDSRowset** out);
+  int32_t OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types,
+                               ovnCUDSRowset** out);
   // The record of the table with that object id: -65536 for table id 0,
   // -65557 when there is none.
   int32_t GetObjectListEntry(int32_t oid, int32_t tableId, ovnCUDSRecord** out);
@@ -393,4 +398,5 @@ class ovnCUDSContext : public ovnCUDSObject {
 
 // The record of the table with that object id, read through an object-id
 // seek: -65536 for table id 0, -65557 when there is none.
-int32_t ovnReadObjectByOID(ovnCUDSDatabase* database, int32_t oid, int32_t tableId, ovnCUDSRecord** out);
+int32_t ovnReadObjectByOID(ovnCUDSDatabase* database, int32_t oid, int32_t tableId,
+                           ovnCUDSRecord** out);

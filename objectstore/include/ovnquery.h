@@ -71,7 +71,8 @@ class ovnCUDSFilterChain : public ovnCUDSRecordFilter {
 // expected values.
 class ovnCUDSKeyFilter : public ovnCUDSRecordFilter {
  public:
-  ovnCUDSKeyFilter(ovnCDbIndexLayout* index, ovnCDbVariantList* values) : m_pIndex(index), m_pValues(values) {}
+  ovnCUDSKeyFilter(ovnCDbIndexLayout* index, ovnCDbVariantList* values)
+      : m_pIndex(index), m_pValues(values) {}
   int32_t Filter(ovnCUDSRecord* record) override;
 
  private:
@@ -131,7 +132,8 @@ class ovnCUDSFieldComparer : public ovnCUDSComparer {
 
 class ovnCUDSSortPred : public ovnCUDSObject {
  public:
-  ovnCUDSSortPred(ovnCUDSComparer* comparer, ovnSortMode mode) : m_pComparer(comparer), m_mode(mode) {}
+  ovnCUDSSortPred(ovnCUDSComparer* comparer, ovnSortMode mode)
+      : m_pComparer(comparer), m_mode(mode) {}
   // A strict order; after the first failure it answers false and keeps the
   // status.
   bool Precedes(ovnCUDSRecord* a, ovnCUDSRecord* b);
@@ -198,4 +200,5 @@ class ovnCUDSQuery : public ovnCUDSRecordFilter {
   ovnCUDSObjectPtr<ovnCUDSSortPred> m_pSortPred;
 };
 
-int32_t PrepareRestriction(ovnCUDSRestriction* restriction, ovnCUDSContext* context, int32_t tableId);
+int32_t PrepareRestriction(ovnCUDSRestriction* restriction, ovnCUDSContext* context,
+                           int32_t tableId);

@@ -76,8 +76,9 @@ class ovnCUDSRecord : public ovnCUDSObject {
   virtual int32_t InternalWrite();
   virtual int32_t InternalWriteP();
   virtual int32_t InternalDelete(ovnCDbRefLayout* via);
-  virtual int32_t _EnumBoundRecords(int32_t refId, ovnCUDSQuery* query, bool asRowset, ovnCUDSObject** out,
-                                    uint32_t directions, ovnbrf* outDirection, bool* outSelfRef);
+  virtual int32_t _EnumBoundRecords(int32_t refId, ovnCUDSQuery* query, bool asRowset,
+                                    ovnCUDSObject** out, uint32_t directions, ovnbrf* outDirection,
+                                    bool* outSelfRef);
 
   // --- binding to a table ---
   bool BindToTableEx(ovnCUDSTable* table, const ovnCStdVariant* values, int32_t count, bool attach,
@@ -139,7 +140,8 @@ class ovnCUDSRecord : public ovnCUDSObject {
   void RemoveBindingFromCache(int32_t refId);
   void RemoveBindingFromCacheIfNotEqualRec(int32_t refId, ovnCUDSRecord* owner);
   void ClearBindingCache(bool forgetOnly);
-  int32_t EnumBoundRecords(int32_t refId, ovnCUDSQuery* query, ovnCUDSRowset** rowset, uint32_t directions);
+  int32_t EnumBoundRecords(int32_t refId, ovnCUDSQuery* query, ovnCUDSRowset** rowset,
+                           uint32_t directions);
   int32_t EnumBoundRecords(const ovnstring_t& refName, ovnCUDSQuery* query, ovnCUDSRowset** rowset);
   int32_t FindRef(const char16_t* name, int32_t* refId, ovnbrf* direction) const;
   int32_t GetFirstBoundRecord(const ovnstring_t& refName, ovnCUDSRecord** record);
@@ -187,13 +189,16 @@ class ovnCUDSRecord : public ovnCUDSObject {
   void PutRecordToBindingCache(int32_t refId, ovnCUDSRecord* owner);
   bool GetFkOrdinals(std::set<uint16_t>& ordinals);
   int32_t GetTrueBrf(ovnCDbRefLayout* ref, uint32_t requested, ovnbrf* direction, bool* selfRef);
-  int32_t EnumCachedBoundRecords(int32_t refId, ovnbrf direction, bool asRowset, ovnCUDSQuery* filter,
-                                 ovnCUDSObject** out);
-  int32_t GetOwnerRecAsRowset(ovnCDbRefLayout* ref, ovnCUDSQuery* query, ovnCUDSRowset** out, bool selfRef);
-  int32_t RestrictionFromQuery(ovnCUDSQuery* query, ovnCUDSRestriction* restriction, ovnCDbIndexLayout* keyIndex,
-                               ovnCDbVariantList* keyValues, bool* usesKeyIndex);
+  int32_t EnumCachedBoundRecords(int32_t refId, ovnbrf direction, bool asRowset,
+                                 ovnCUDSQuery* filter, ovnCUDSObject** out);
+  int32_t GetOwnerRecAsRowset(ovnCDbRefLayout* ref, ovnCUDSQuery* query, ovnCUDSRowset** out,
+                              bool selfRef);
+  int32_t RestrictionFromQuery(ovnCUDSQuery* query, ovnCUDSRestriction* restriction,
+                               ovnCDbIndexLayout* keyIndex, ovnCDbVariantList* keyValues,
+                               bool* usesKeyIndex);
   int32_t NewObject(int32_t refId, ovnCUDSRecord** owner);
-  int32_t VisitOwners(ovnCUDSRecordWriteStack* stack, int32_t flags, ovnCUDSRecord* current, int32_t* pushed);
+  int32_t VisitOwners(ovnCUDSRecordWriteStack* stack, int32_t flags, ovnCUDSRecord* current,
+                      int32_t* pushed);
   int32_t WriteP();
   int32_t ResolveKeyConflict();
   int32_t FindRivalRecord(ovnCUDSRecord** rival);

@@ -81,7 +81,10 @@ class ovnstring_t {
   ovnstring_t substr(int32_t pos, int32_t count) const;
   ovnstring_t& trim_left(const char16_t* set);
   ovnstring_t& trim_right(const char16_t* set);
-  ovnstring_t& trim(const char16_t* set) { trim_left(set); return trim_right(set); }
+  ovnstring_t& trim(const char16_t* set) {
+    trim_left(set);
+    return trim_right(set);
+  }
   ovnstring_t& to_lower() noexcept;
   ovnstring_t& to_upper() noexcept;
 

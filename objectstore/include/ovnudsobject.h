@@ -51,11 +51,19 @@ class ovnCUDSObjectPtr {
   ovnCUDSObjectPtr(T* other) : p(nullptr) { Assign(other); }
   ovnCUDSObjectPtr(const ovnCUDSObjectPtr& other) : p(nullptr) { Assign(other.p); }
   template <class U>
-  ovnCUDSObjectPtr(const ovnCUDSObjectPtr<U>& other) : p(nullptr) { Assign(other.get()); }
+  ovnCUDSObjectPtr(const ovnCUDSObjectPtr<U>& other) : p(nullptr) {
+    Assign(other.get());
+  }
   ~ovnCUDSObjectPtr() { Release(); }
 
-  ovnCUDSObjectPtr& operator=(T* other) { Assign(other); return *this; }
-  ovnCUDSObjectPtr& operator=(const ovnCUDSObjectPtr& other) { Assign(other.p); return *this; }
+  ovnCUDSObjectPtr& operator=(T* other) {
+    Assign(other);
+    return *this;
+  }
+  ovnCUDSObjectPtr& operator=(const ovnCUDSObjectPtr& other) {
+    Assign(other.p);
+    return *this;
+  }
 
   // Drops the held reference and becomes empty.
   void Release() {
@@ -64,12 +72,22 @@ class ovnCUDSObjectPtr {
     if (old) static_cast<ovnCUDSObject*>(old)->_Release();
   }
   // Hands the raw pointer (and its reference) over; the pointer becomes empty.
-  T* Detach() noexcept { T* old = p; p = nullptr; return old; }
+  T* Detach() noexcept {
+    T* old = p;
+    p = nullptr;
+    return old;
+  }
   // Takes over a pointer whose reference the caller already owns.
-  void Attach(T* other) { Release(); p = other; }
+  void Attach(T* other) {
+    Release();
+    p = other;
+  }
   // Empties the pointer and gives the address of its raw pointer, for an
   // out argument that stores an object with one reference taken.
-  T** Receive() { Release(); return &p; }
+  T** Receive() {
+    Release();
+    return &p;
+  }
   // The address of the raw pointer as it is, without releasing anything.
   T** AddressOfRaw() noexcept { return &p; }
 
@@ -102,8 +120,10 @@ class ovnCUDSPtrWrapper {
   // Copying shares the object with a reference taken; the holders stay apart.
   ovnCUDSPtrWrapper& operator=(const ovnCUDSPtrWrapper& other) {
     if (this != &other && m_pHolder) {
-      if (other.m_pHolder) *m_pHolder = *other.m_pHolder;
-      else m_pHolder->Release();
+      if (other.m_pHolder)
+        *m_pHolder = *other.m_pHolder;
+      else
+        m_pHolder->Release();
     }
     return *this;
   }
@@ -131,7 +151,8 @@ class ovnCUDSPtrWrapper {
 static_assert(sizeof(ovnCUDSObjectPtr<ovnCUDSObject>) == sizeof(void*),
               "the holder's only field is the raw pointer");
 
-template <class K> class ovnCEntityNodeT;
+template <class K>
+class ovnCEntityNodeT;
 class ovnBCASTNode;
 class ovnCDbRefIDTree;
 class ovnCDbTableStatusInfo;

@@ -12,12 +12,12 @@ typedef int32_t ovnUDSStatus;
 
 enum : int32_t {
   UDS_S_OK = 0,
-  UDS_S_FALSE = 100001,          // "no", nothing found, already so
-  UDS_S_NOMOREROWS = 100002,     // end of a rowset, no bound record
-  UDS_S_REJECT = 100020,         // record filter: reject
-  UDS_S_REJECT_STOP = 100021,    // record filter: reject and end the scan
-  UDS_S_CANCEL = 100050,         // notification sink cancels a write
-  UDS_S_SKIP = 100051,           // notification sink skips a write
+  UDS_S_FALSE = 100001,        // "no", nothing found, already so
+  UDS_S_NOMOREROWS = 100002,   // end of a rowset, no bound record
+  UDS_S_REJECT = 100020,       // record filter: reject
+  UDS_S_REJECT_STOP = 100021,  // record filter: reject and end the scan
+  UDS_S_CANCEL = 100050,       // notification sink cancels a write
+  UDS_S_SKIP = 100051,         // notification sink skips a write
   UDS_S_DUPKEY_RESOLVE1 = 100052,
   UDS_S_DUPKEY_RESOLVE2 = 100053,
   UDS_S_EQUAL = 100100,

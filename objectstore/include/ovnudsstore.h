@@ -121,12 +121,14 @@ class ovnCUDSStore : public ovnCUDSObject {
   // --- quick-spell search ---
   // Root records of the objects whose quick-spell text starts with `text`
   // (compared lowercased), restricted to `types` when given.
-  int32_t OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types, ovnCUDSRowset** out);
+  int32_t OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types,
+                               ovnCUDSRowset** out);
 
   // --- suppression ---
   // Deletes, in one transaction, the records of the table that no reference
   // connects to another record; table 10 sweeps unused object roots.
-  int32_t SuppressDummyObjects(int32_t tableId, int32_t flags, const ovnSuppressExcl* excl, int32_t count);
+  int32_t SuppressDummyObjects(int32_t tableId, int32_t flags, const ovnSuppressExcl* excl,
+                               int32_t count);
 
   // Variant type code of a field property type.
   static int32_t VarTypeOfPropType(uint16_t propType);
@@ -145,11 +147,13 @@ class ovnCUDSStore : public ovnCUDSObject {
   int32_t ActivateTableProviders(ovnCDbLayout* layout);
   int32_t ProviderSetDependentNames(ovnCDbLayout* layout, ovnCDbTableLayout* provider);
   int32_t SuppressObjectList();
-  int32_t SuppressGetTrueStatusForRecord(int32_t tableId, int32_t flags, ovnCUDSRecord* record,
-                                         const std::vector<ovnCUDSObjectPtr<ovnCDbRefLayout>>& refs,
-                                         const std::vector<ovnCUDSObjectPtr<ovnCDbRefLayout>>* incoming,
-                                         const ovnSuppressExcl* excl, int32_t count);
-  int32_t SuppressGetFkOids(int32_t tableId, const std::vector<ovnCUDSObjectPtr<ovnCDbRefLayout>>& refs,
+  int32_t SuppressGetTrueStatusForRecord(
+      int32_t tableId, int32_t flags, ovnCUDSRecord* record,
+      const std::vector<ovnCUDSObjectPtr<ovnCDbRefLayout>>& refs,
+      const std::vector<ovnCUDSObjectPtr<ovnCDbRefLayout>>* incoming, const ovnSuppressExcl* excl,
+      int32_t count);
+  int32_t SuppressGetFkOids(int32_t tableId,
+                            const std::vector<ovnCUDSObjectPtr<ovnCDbRefLayout>>& refs,
                             const ovnSuppressExcl* excl, int32_t count, std::vector<int32_t>* out);
   int32_t ReferencesAnyObject(ovnCUDSRecord* record, int32_t refId, uint32_t direction);
   bool HasDatabase() const;
@@ -167,10 +171,12 @@ class ovnCEdbTable;
 // Keeps an object's QuickSpell entries current after its Root record was
 // written: kind 0 update, 1 insert, 2 delete (ovnCEdbTable::ChangeKind).
 // The table's object-root step calls it.
-int32_t ovnQuickSpellUpdate(ovnCEdbTable* table, ovnCUDSRecord* record, ovnCUDSRecord* root, int32_t kind);
+int32_t ovnQuickSpellUpdate(ovnCEdbTable* table, ovnCUDSRecord* record, ovnCUDSRecord* root,
+                            int32_t kind);
 // Fills and writes one entry from the record's field; a null or non-text
 // value deletes a stored entry.
-int32_t ovnQuickSpellWriteEntry(ovnCUDSRecord* entry, ovnCUDSRecord* root, ovnCUDSRecord* record, uint16_t ordinal);
+int32_t ovnQuickSpellWriteEntry(ovnCUDSRecord* entry, ovnCUDSRecord* root, ovnCUDSRecord* record,
+                                uint16_t ordinal);
 
 // Prefix search over the QuickSpell text index; each row is the Root record
 // of a matching entry (an object matching twice comes twice).
@@ -195,4 +201,5 @@ class ovnCQSRowset : public ovnCUDSRowset {
 
 // True when the exclusion list drops connections with the table in that
 // direction.
-bool IsExcludedFromSuppress(bool incoming, int32_t tableId, const ovnSuppressExcl* excl, int32_t count);
+bool IsExcludedFromSuppress(bool incoming, int32_t tableId, const ovnSuppressExcl* excl,
+                            int32_t count);

@@ -52,7 +52,7 @@ enum stdvt : int32_t {
 
 // Comparison result codes: single bits, never combined.
 enum : int32_t {
-  ovnCmpNone = 0,     // not comparable
+  ovnCmpNone = 0,  // not comparable
   ovnCmpLess = 1,
   ovnCmpGreater = 2,
   ovnCmpEqual = 4,
@@ -91,7 +91,8 @@ class ovnCStdVariantT<ovnCEdbVarData> : public ovnCEdbVarData {
   bool VariantTakePropVal(const CEPROPVAL& source);
 
   // --- typed reads (no type check: the caller asks VariantGetType first) ---
-  template <class T> T VariantGetAs() const noexcept;
+  template <class T>
+  T VariantGetAs() const noexcept;
   const char16_t* GetText() const noexcept { return val.lpwstr; }
   uint32_t GetBlobCount() const noexcept { return val.blob.dwCount; }
   const uint8_t* GetBlobBytes() const noexcept { return val.blob.lpb; }
@@ -113,12 +114,15 @@ class ovnCStdVariantT<ovnCEdbVarData> : public ovnCEdbVarData {
   void VariantSetFileTime(uint32_t low, uint32_t high, bool clearFirst) noexcept;
   // T: int16_t, uint8_t, int8_t, bool, FILETIME, CEGUID (and the other
   // numbers). Clears first when asked.
-  template <class T> void VariantSetFrom(const T* value, bool clearFirst);
+  template <class T>
+  void VariantSetFrom(const T* value, bool clearFirst);
 
   // Text and blob stores: false only when memory runs out (value then null).
   bool VariantSetString(const char16_t* text, bool clearFirst);
   bool VariantSetBlob(uint32_t count, const uint8_t* bytes, bool clearFirst);
-  bool SetBlob(uint32_t count, const uint8_t* bytes, bool release) { return VariantSetBlob(count, bytes, release); }
+  bool SetBlob(uint32_t count, const uint8_t* bytes, bool release) {
+    return VariantSetBlob(count, bytes, release);
+  }
   // A 16-byte value (GUID, record identifier), storage type 101.
   bool SetValue16(const uint8_t bytes[16]);
 
@@ -134,17 +138,22 @@ class ovnCStdVariantT<ovnCEdbVarData> : public ovnCEdbVarData {
   bool ChangeType(int32_t code, Self* dest) { return VariantConvertTo(code, dest); }
 
   // Stores `value` converted to `code` into dest; true for codes 3 to 12.
-  template <class T> static bool VariantConvertFrom(Self& dest, int32_t code, T value);
+  template <class T>
+  static bool VariantConvertFrom(Self& dest, int32_t code, T value);
   // Reads text as a T: only digits, '.', '-' and 'E' are accepted. With out
   // the number goes there, else into this value.
-  template <class T> bool VariantParse(const char16_t* text, T* out);
+  template <class T>
+  bool VariantParse(const char16_t* text, T* out);
   // The text form of value: into *out (a new caller-owned text) or, with
   // out null, into this value.
-  template <class T> bool VariantToText(T value, char16_t** out);
+  template <class T>
+  bool VariantToText(T value, char16_t** out);
 
   // "%u_%u" of the low then the high half.
   bool VariantFileTimeToText(uint32_t low, uint32_t high, char16_t** out);
-  bool FileTimeToText(uint32_t low, uint32_t high, char16_t** out) { return VariantFileTimeToText(low, high, out); }
+  bool FileTimeToText(uint32_t low, uint32_t high, char16_t** out) {
+    return VariantFileTimeToText(low, high, out);
+  }
   bool VariantParseFileTime(const char16_t* text);
   static bool ParseFileTimeText(const char16_t* text, uint32_t* low, uint32_t* high);
   bool VariantTextToBlob(const char16_t* text);
@@ -158,7 +167,8 @@ class ovnCStdVariantT<ovnCEdbVarData> : public ovnCEdbVarData {
 
   // --- comparison (result: ovnCmp* codes) ---
   int32_t VariantCompare(Self right) const;
-  template <class T> int32_t VariantCompareWith(T right) const noexcept;
+  template <class T>
+  int32_t VariantCompareWith(T right) const noexcept;
   int32_t VariantCompareWithBool(bool right) const noexcept;
   int32_t VariantCompareWithTime(uint64_t right) const noexcept;
   int32_t VariantCompareWithGuid(const uint8_t right[16]) const noexcept;
@@ -167,7 +177,8 @@ class ovnCStdVariantT<ovnCEdbVarData> : public ovnCEdbVarData {
 
   // --- arithmetic, logic, pattern match (in place on success) ---
   bool VariantApplyArith(char op, Self right);
-  template <class T> bool VariantApplyArithWith(char op, T right);
+  template <class T>
+  bool VariantApplyArithWith(char op, T right);
   bool VariantApplyArithWithText(char op, const char16_t* right);
   bool VariantApplyLogical(char op, bool* result, Self right) const;
   bool VariantApplyUnary(char op);

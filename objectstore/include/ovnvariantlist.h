@@ -23,7 +23,9 @@ class ovnCDbVariantList : public ovnCUDSObject {
   void Clear() { m_values.clear(); }
   bool GetEnum(ovnCVariantEnum** out) const;
   // The list's own array, contiguous CEPROPVAL-sized values.
-  void GetContainerPtr(std::vector<ovnCStdVariant>** out) { if (out) *out = &m_values; }
+  void GetContainerPtr(std::vector<ovnCStdVariant>** out) {
+    if (out) *out = &m_values;
+  }
 
  private:
   std::vector<ovnCStdVariant> m_values;

@@ -20,8 +20,8 @@ uint32_t ovnCUDSRdStateInfo::GetRdState(int32_t tableId) const {
 
 // --- rowset cache ---
 
-void ovnCUDSRowsetCache::StoreRowset(int32_t refId, ovnCUDSRowset* rowset, uint16_t ordinal, int32_t objectType,
-                                     bool selfRef) {
+void ovnCUDSRowsetCache::StoreRowset(int32_t refId, ovnCUDSRowset* rowset, uint16_t ordinal,
+                                     int32_t objectType, bool selfRef) {
   if (!rowset) return;
   const int32_t slot = ordinal != 0 ? 1 : 0;
   Entry& entry = m_entries[refId];
@@ -33,8 +33,9 @@ void ovnCUDSRowsetCache::StoreRowset(int32_t refId, ovnCUDSRowset* rowset, uint1
   if (ordinal != 0) entry.ordinal = ordinal;
 }
 
-bool ovnCUDSRowsetCache::AcquireRowset(ovnCUDSContext* context, int32_t refId, ovnCUDSRecord* record,
-                                       int32_t direction, ovnCUDSRowset** out, int32_t* keyKind, bool* selfRef) {
+bool ovnCUDSRowsetCache::AcquireRowset(ovnCUDSContext* context, int32_t refId,
+                                       ovnCUDSRecord* record, int32_t direction,
+                                       ovnCUDSRowset** out, int32_t* keyKind, bool* selfRef) {
   if (out) *out = nullptr;
   if (!record || !out) return false;
   auto it = m_entries.find(refId);
@@ -46,7 +47,8 @@ bool ovnCUDSRowsetCache::AcquireRowset(ovnCUDSContext* context, int32_t refId, o
   else
     slot = record->GetObjectType() != entry.slots[0].objectType ? 1 : 0;
   Slot& s = entry.slots[slot];
-  if (s.objectType != record->GetObjectType() || !s.rowset || s.rowset->GetAcquiredFromPoolStatus()) return false;
+  if (s.objectType != record->GetObjectType() || !s.rowset || s.rowset->GetAcquiredFromPoolStatus())
+    return false;
   int32_t key = 0;
   if (slot == 1) {
     const ovnCStdVariant* v = record->GetField(entry.ordinal);

@@ -11,7 +11,8 @@ bool ovnCUDSStore::QueryDbLayout(ovnCDbLayout** out) const {
 bool ovnCUDSStore::GetTableInformation(int32_t tableId, ovnCDbTableInfo** out) const {
   ovnCUDSObjectPtr<ovnCDbLayout> layout;
   ovnCUDSObjectPtr<ovnCDbTableLayout> table;
-  if (!out || !QueryDbLayout(layout.Receive()) || !layout->GetTable(tableId, table.Receive())) return false;
+  if (!out || !QueryDbLayout(layout.Receive()) || !layout->GetTable(tableId, table.Receive()))
+    return false;
   return table->GetTableInfo(out);
 }
 
@@ -38,7 +39,8 @@ bool ovnCUDSStore::GetDbListInfo(ovnCDbListEnumExp** out) const {
 bool ovnCUDSStore::GetFieldOrdinal(int32_t tableId, const char16_t* name, uint16_t* ordinal) const {
   ovnCUDSObjectPtr<ovnCDbLayout> layout;
   ovnCUDSObjectPtr<ovnCDbTableLayout> table;
-  if (!ordinal || !name || !QueryDbLayout(layout.Receive()) || !layout->GetTable(tableId, table.Receive()))
+  if (!ordinal || !name || !QueryDbLayout(layout.Receive()) ||
+      !layout->GetTable(tableId, table.Receive()))
     return false;
   uint16_t found = 0;
   if (!table->GetFieldOrdinal(name, &found)) return false;
@@ -73,10 +75,12 @@ bool ovnCUDSStore::GetFieldVarType(int32_t tableId, uint16_t ordinal, int32_t* t
   return true;
 }
 
-bool ovnCUDSStore::GetReferencedTableInfo(int32_t tableId, int32_t refId, ovnCDbTableInfo** out) const {
+bool ovnCUDSStore::GetReferencedTableInfo(int32_t tableId, int32_t refId,
+                                          ovnCDbTableInfo** out) const {
   ovnCUDSObjectPtr<ovnCDbLayout> layout;
   ovnCUDSObjectPtr<ovnCDbTableLayout> table;
-  if (!out || !QueryDbLayout(layout.Receive()) || !layout->GetTable(tableId, table.Receive())) return false;
+  if (!out || !QueryDbLayout(layout.Receive()) || !layout->GetTable(tableId, table.Receive()))
+    return false;
   ovnCUDSObjectPtr<ovnCDbRefLayout> ref;
   ovnCDbTableLayout* other = nullptr;
   if (table->GetRef(refId, ref.Receive()) && ref) {

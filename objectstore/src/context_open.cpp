@@ -15,7 +15,9 @@
 
 namespace {
 
-std::u16string Key(const ovnstring_t& s) { return s.c_str() ? std::u16string(s.c_str()) : std::u16string(); }
+std::u16string Key(const ovnstring_t& s) {
+  return s.c_str() ? std::u16string(s.c_str()) : std::u16string();
+}
 
 // UTF-16 to 8-bit text for the connect call. False when the text does not
 // fit `capacity` bytes with its terminator: a cut connection string would
@@ -89,7 +91,8 @@ int32_t ovnCUDSStore::Open(const ovnCUDSInit& params) {
     } else {
       std::string first;
       std::string second;
-      if (!ToNarrow(params.m_strConnection1, 40, &first) || !ToNarrow(params.m_strConnection2, 132, &second))
+      if (!ToNarrow(params.m_strConnection1, 40, &first) ||
+          !ToNarrow(params.m_strConnection2, 132, &second))
         return UDS_E_INVALIDARG;
       ok = UdaConnect(first.c_str(), second.c_str(), &connection);
     }
@@ -191,9 +194,11 @@ int32_t ovnCUDSStore::ActivateTableProviders(ovnCDbLayout* layout) {
   if (!layout) return UDS_E_INVALIDARG;
   for (const auto& table : layout->GetTables()) {
     if (table->GetStorageLibrary().empty()) continue;
-    const char16_t* params[1] = {table->GetStorageFunctions().c_str() ? table->GetStorageFunctions().c_str() : u""};
+    const char16_t* params[1] = {
+        table->GetStorageFunctions().c_str() ? table->GetStorageFunctions().c_str() : u""};
     const char16_t* names[1] = {table->GetName().c_str() ? table->GetName().c_str() : u""};
-    if (!UdaActivateStorage(table->GetStorageLibrary().c_str(), params, names, 1)) return UDS_E_PROVIDERINIT;
+    if (!UdaActivateStorage(table->GetStorageLibrary().c_str(), params, names, 1))
+      return UDS_E_PROVIDERINIT;
     const int32_t status = ProviderSetDependentNames(layout, table);
     if (status < 0) return status;
   }
@@ -209,10 +214,14 @@ int32_t ovnCUDSStore::ProviderSetDependentNames(ovnCDbLayout* layout, ovnCDbTabl
     ovnCUDSObjectPtr<ovnCDbRefLayout> ref;
     while (refs->Next(ref.Receive())) {
       ovnCDbIndexLayout* target = ref->GetTargetIndex();
-      if (!target || !target->GetTable() || target->GetTable()->GetTableID() != provider->GetTableID()) continue;
+      if (!target || !target->GetTable() ||
+          target->GetTable()->GetTableID() != provider->GetTableID())
+        continue;
       ovnCDbTableLayout* source = ref->GetSourceTable();
-      const char16_t* sourceName = source && source->GetName().c_str() ? source->GetName().c_str() : u"";
-      if (!UdaSetDependentDatabase(provider->GetName().c_str(), sourceName)) return UDS_E_PROVIDERINIT;
+      const char16_t* sourceName =
+          source && source->GetName().c_str() ? source->GetName().c_str() : u"";
+      if (!UdaSetDependentDatabase(provider->GetName().c_str(), sourceName))
+        return UDS_E_PROVIDERINIT;
     }
   }
   return 0;

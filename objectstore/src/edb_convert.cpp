@@ -31,7 +31,9 @@ CEPROPID PropIdOf(const ovnCDbFieldLayout* field) {
   return static_cast<CEPROPID>(field->GetOrdinal()) << 16 | field->GetType();
 }
 
-std::u16string NameOf(const ovnstring_t& s) { return s.c_str() ? std::u16string(s.c_str()) : std::u16string(); }
+std::u16string NameOf(const ovnstring_t& s) {
+  return s.c_str() ? std::u16string(s.c_str()) : std::u16string();
+}
 
 std::u16string PropName(const CEPROPSPEC& prop) {
   if (!prop.pwszPropName) return std::u16string();
@@ -93,14 +95,17 @@ bool ovnCEdbTable::PropertyMatchesField(const CEPROPSPEC& prop, const ovnCDbFiel
   return field && prop.propid == PropIdOf(field);
 }
 
-bool ovnCEdbTable::SortOrderMatchesIndex(const SORTORDERSPECEX& sort, const ovnCDbIndexLayout* index) {
-  if (!index || sort.wNumProps != index->GetKeyCount() || sort.wNumProps > CEDB_MAXSORTPROP) return false;
+bool ovnCEdbTable::SortOrderMatchesIndex(const SORTORDERSPECEX& sort,
+                                         const ovnCDbIndexLayout* index) {
+  if (!index || sort.wNumProps != index->GetKeyCount() || sort.wNumProps > CEDB_MAXSORTPROP)
+    return false;
   for (int32_t i = 0; i < sort.wNumProps; ++i)
     if ((sort.rgPropID[i] >> 16) != index->GetKeyOrdinal(i)) return false;
   return true;
 }
 
-int32_t ovnCEdbTable::ReadDatabaseInfo(bool shared, CEDBASEINFOEX* info, uint16_t* count, CEPROPSPEC** specs) {
+int32_t ovnCEdbTable::ReadDatabaseInfo(bool shared, CEDBASEINFOEX* info, uint16_t* count,
+                                       CEPROPSPEC** specs) {
   if (!info || !count || !specs) return UDS_E_INVALIDARG;
   *count = 0;
   *specs = nullptr;
@@ -108,7 +113,8 @@ int32_t ovnCEdbTable::ReadDatabaseInfo(bool shared, CEDBASEINFOEX* info, uint16_
   int32_t status = OpenCursor(!shared, 0, cursor.Receive());
   if (status != 0) return status;
   WORD n = 0;
-  if (!UdaGetDatabaseProps(cursor->GetHandle(), &n, nullptr, nullptr) || n == 0) return EdbStatusFromLastError();
+  if (!UdaGetDatabaseProps(cursor->GetHandle(), &n, nullptr, nullptr) || n == 0)
+    return EdbStatusFromLastError();
   auto* list = static_cast<CEPROPSPEC*>(ovnPoolAlloc(sizeof(CEPROPSPEC) * n));
   if (!list) return UDS_E_INTERNAL;
   std::memset(list, 0, sizeof(CEPROPSPEC) * n);
@@ -128,7 +134,8 @@ int32_t ovnCEdbTable::ReadDatabaseInfo(bool shared, CEDBASEINFOEX* info, uint16_
     FreeDatabaseInfo(list, n);
     return status;
   }
-  auto* byHandle = static_cast<BY_HANDLE_DB_INFORMATION*>(ovnPoolAlloc(sizeof(BY_HANDLE_DB_INFORMATION)));
+  auto* byHandle =
+      static_cast<BY_HANDLE_DB_INFORMATION*>(ovnPoolAlloc(sizeof(BY_HANDLE_DB_INFORMATION)));
   if (!byHandle) {
     FreeDatabaseInfo(list, n);
     return UDS_E_INTERNAL;
@@ -288,7 +295,8 @@ int32_t ovnCEdbTable::ConvertTableSteps(const PropMap& old, ovnCDbTableLayout* l
   const CEOID newOid = UdaCreateDatabase(db->GetVolumeGuid(), info, newCount, newSpecs);
   if (newOid == 0) return EdbStatusFromLastError();
   CEOID openOid = newOid;
-  HANDLE h = UdaOpenDatabase(db->GetSession(), db->GetVolumeGuid(), &openOid, temp.c_str(), nullptr, 0, nullptr);
+  HANDLE h = UdaOpenDatabase(db->GetSession(), db->GetVolumeGuid(), &openOid, temp.c_str(), nullptr,
+                             0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return EdbStatusFromLastError();
   OidMap ids;
   {
@@ -342,8 +350,9 @@ void ovnCEdbTable::FillDefaults(ovnCStdVariant* values, uint16_t count, ovnCDbTa
   }
 }
 
-int32_t ovnCEdbTable::CopyRecords(const NewPropMap& created, const PropMap& old, ovnCDbTableLayout* layout,
-                                  ovnCUDSHandle* source, HANDLE target, OidMap* ids) {
+int32_t ovnCEdbTable::CopyRecords(const NewPropMap& created, const PropMap& old,
+                                  ovnCDbTableLayout* layout, ovnCUDSHandle* source, HANDLE target,
+                                  OidMap* ids) {
   ovnCEdbDatabase* db = PeekEdbDatabase();
   if (!source || !ids || created.empty() || created.size() > 0xFFFF) return UDS_E_INTERNAL;
   const uint16_t count = static_cast<uint16_t>(created.size());
@@ -364,8 +373,8 @@ int32_t ovnCEdbTable::CopyRecords(const NewPropMap& created, const PropMap& old,
     bool owned = false;
     int32_t provider = -1;
     uint16_t read = 0;
-    const CEOID oldId =
-        EdbReadRecord(db, source->GetHandle(), 0x01, &read, nullptr, &buffer, &size, &owned, &provider);
+    const CEOID oldId = EdbReadRecord(db, source->GetHandle(), 0x01, &read, nullptr, &buffer, &size,
+                                      &owned, &provider);
     if (oldId == 0) return EdbStatusFromLastError();
     FillDefaults(values.data(), count, layout);
     const auto* props = reinterpret_cast<const CEPROPVAL*>(buffer);

@@ -36,7 +36,9 @@ int32_t RemoveChildren(uint64_t session, const char16_t* tableName, int32_t owne
              : 0;
 }
 
-bool IsZero(const CEGUID& g) { return g.Data1 == 0 && g.Data2 == 0 && g.Data3 == 0 && g.Data4 == 0; }
+bool IsZero(const CEGUID& g) {
+  return g.Data1 == 0 && g.Data2 == 0 && g.Data3 == 0 && g.Data4 == 0;
+}
 
 // "folder" + one backslash + "file"; trailing backslashes, blanks and tabs
 // of the folder go first.
@@ -120,7 +122,8 @@ int32_t ovnCEdbDatabase::Clone(ovnCUDSContext* context, ovnCUDSDatabase** out) {
   copy->m_pUnmount = m_pUnmount;
   copy->m_pCursorCache->SetLimit(m_pCursorCache ? m_pCursorCache->GetLimit() : -1);
   for (const auto& entry : m_tables) {
-    ovnCUDSObjectPtr<ovnCEdbTable> table(new ovnCEdbTable(copy, entry.first, entry.second->GetDatabaseOid()));
+    ovnCUDSObjectPtr<ovnCEdbTable> table(
+        new ovnCEdbTable(copy, entry.first, entry.second->GetDatabaseOid()));
     if (!table) return UDS_E_INTERNAL;
     copy->AddTable(entry.first, table);
   }
@@ -329,7 +332,8 @@ bool ovnCEdbDatabase::IsCursorCachingDenied() const {
 }
 
 CEOID EdbReadRecord(ovnCEdbDatabase* database, HANDLE cursor, int32_t readFlags, uint16_t* count,
-                    CEPROPID* ids, uint8_t** buffer, uint32_t* size, bool* owned, int32_t* providerId) {
+                    CEPROPID* ids, uint8_t** buffer, uint32_t* size, bool* owned,
+                    int32_t* providerId) {
   if (providerId) *providerId = -1;
   uint8_t* rd = nullptr;
   uint32_t rdSize = 0;

@@ -27,7 +27,8 @@ ovnCUDSHandle::~ovnCUDSHandle() {
 
 int32_t ovnCEdbStream::Write(const void* data, uint32_t size, uint32_t* written) {
   DWORD done = 0;
-  if (!m_pHandle || !UdaStreamWrite(m_pHandle->GetHandle(), static_cast<const BYTE*>(data), size, &done))
+  if (!m_pHandle ||
+      !UdaStreamWrite(m_pHandle->GetHandle(), static_cast<const BYTE*>(data), size, &done))
     return EdbStatusFromLastError();
   if (written) *written = done;
   return 0;
@@ -44,13 +45,15 @@ int32_t ovnCEdbStream::Read(void* data, uint32_t size, uint32_t* read) {
 int32_t ovnCEdbStream::Seek(ovnSeekOrigin origin, int32_t offset, int32_t* position) {
   const DWORD how = origin == ovnSeekBegin ? 0u : origin == ovnSeekEnd ? 2u : 1u;
   DWORD pos = 0;
-  if (!m_pHandle || !UdaStreamSeek(m_pHandle->GetHandle(), offset, how, &pos)) return EdbStatusFromLastError();
+  if (!m_pHandle || !UdaStreamSeek(m_pHandle->GetHandle(), offset, how, &pos))
+    return EdbStatusFromLastError();
   if (position) *position = static_cast<int32_t>(pos);
   return 0;
 }
 
 int32_t ovnCEdbStream::SetSize(uint32_t size) {
-  if (!m_pHandle || !UdaStreamSetSize(m_pHandle->GetHandle(), size)) return EdbStatusFromLastError();
+  if (!m_pHandle || !UdaStreamSetSize(m_pHandle->GetHandle(), size))
+    return EdbStatusFromLastError();
   return 0;
 }
 
@@ -92,7 +95,8 @@ int32_t ovnCEdbExtractor::Reset() {
 
 int32_t ovnCEdbExtractor::Update(uintptr_t buffer, uint32_t size, uint32_t records) {
 #ifdef OVN_DEVICE_BUILD
-  return MapFetchResult(UdaExtractorUpdate(m_hExtractor, reinterpret_cast<const BYTE*>(buffer), size, records));
+  return MapFetchResult(
+      UdaExtractorUpdate(m_hExtractor, reinterpret_cast<const BYTE*>(buffer), size, records));
 #else
   (void)buffer;
   (void)size;
@@ -123,7 +127,8 @@ bool ovnCEdbCursorCache::Add(int32_t tableId, int32_t sortIndexId, ovnCUDSHandle
   if (m_nLimit == 0 || !handle) return false;
   ++m_nSequence;
   // emplace with an equal key goes after the entries already there.
-  m_entries.emplace(Key(tableId, sortIndexId), Entry{ovnCUDSObjectPtr<ovnCUDSHandle>(handle), m_nSequence});
+  m_entries.emplace(Key(tableId, sortIndexId),
+                    Entry{ovnCUDSObjectPtr<ovnCUDSHandle>(handle), m_nSequence});
   ovnTraceWrite("Handle Add, sortID = %d, ot=%d\n", sortIndexId, tableId);
   if (m_nLimit > 0 && static_cast<int32_t>(m_entries.size()) > m_nLimit) EvictOldest();
   return true;
@@ -153,7 +158,8 @@ void ovnCEdbCursorCache::EvictOldest() {
   auto oldest = m_entries.begin();
   for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
     if (it->second.sequence < oldest->second.sequence) oldest = it;
-  ovnTraceWrite("Handle POP, sortID = %d, ot=%d\n", static_cast<int32_t>(oldest->first & 0xFFFFFFFFu),
+  ovnTraceWrite("Handle POP, sortID = %d, ot=%d\n",
+                static_cast<int32_t>(oldest->first & 0xFFFFFFFFu),
                 static_cast<int32_t>(oldest->first >> 32));
   m_entries.erase(oldest);
 }

@@ -44,7 +44,8 @@ int32_t ovnEdbInsertRootRow(ovnCEdbTable* table, ovnCUDSRecord* record) {
   ovnCUDSObjectPtr<ovnCUDSTable> rootTable;
   if (db->OpenTable(ovnTableRoot, 1, rootTable.Receive()) != 0 || !rootTable) return UDS_S_FALSE;
   ovnCUDSObjectPtr<ovnCDbTableLayout> rootLayout;
-  if (!rootTable->GetTableLayout(rootLayout.Receive()) || !StandardRoot(rootLayout)) return UDS_S_FALSE;
+  if (!rootTable->GetTableLayout(rootLayout.Receive()) || !StandardRoot(rootLayout))
+    return UDS_S_FALSE;
 
   FILETIME stamp;
   db->GetTransactionTime(&stamp);
@@ -55,7 +56,8 @@ int32_t ovnEdbInsertRootRow(ovnCEdbTable* table, ovnCUDSRecord* record) {
   values[1].val.filetime = stamp;
 
   ovnCUDSObjectPtr<ovnCUDSHandle> cursor;
-  const int32_t status = static_cast<ovnCEdbTable*>(rootTable.get())->OpenSharedCursor(0, cursor.Receive());
+  const int32_t status =
+      static_cast<ovnCEdbTable*>(rootTable.get())->OpenSharedCursor(0, cursor.Receive());
   if (status != 0) return status;
   const CEOID oid = UdaWriteRecordProps(cursor->GetHandle(), 0, kRootFields, values);
   if (oid == 0) return EdbStatusFromLastError();

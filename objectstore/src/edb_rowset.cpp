@@ -42,13 +42,15 @@ int32_t ReadOid(const ovnCStdVariant& v) { return v.val.lVal; }
 
 int32_t ovnBCEdbRowsetScroll::Seek(uint32_t code, uintptr_t value, uint16_t count) {
   if (!m_pCursor) return UDS_E_NOTINITIALIZED;
-  if (UdaSeekDatabase(m_pCursor->GetHandle(), code, static_cast<DWORD_PTR>(value), count, nullptr) == 0)
+  if (UdaSeekDatabase(m_pCursor->GetHandle(), code, static_cast<DWORD_PTR>(value), count,
+                      nullptr) == 0)
     return EdbStatusFromLastError();
   return 0;
 }
 
 ovnCEdbTableScan::ovnCEdbTableScan(ovnCUDSHandle* cursor, ovnCUDSRestriction* restriction)
-    : ovnBCEdbRowsetScroll(cursor, restriction), m_nSkip(restriction ? restriction->GetStartOffset() : 0) {}
+    : ovnBCEdbRowsetScroll(cursor, restriction),
+      m_nSkip(restriction ? restriction->GetStartOffset() : 0) {}
 
 int32_t ovnCEdbTableScan::SeekFirst() {
   return Seek(CEDB_SEEK_BEGINNING, static_cast<uintptr_t>(static_cast<intptr_t>(m_nSkip)), 0);
@@ -67,7 +69,8 @@ int32_t ovnCEdbFkScan::SeekFirst() {
     if (!v) return UDS_E_INTERNAL;
     CopyForSeek(*v, &values[i]);
   }
-  return Seek(CEDB_SEEK_VALUEFIRSTEQUAL, reinterpret_cast<uintptr_t>(values), static_cast<uint16_t>(count));
+  return Seek(CEDB_SEEK_VALUEFIRSTEQUAL, reinterpret_cast<uintptr_t>(values),
+              static_cast<uint16_t>(count));
 }
 
 int32_t ovnCEdbFkScan::SeekNext() { return Seek(CEDB_SEEK_VALUENEXTEQUAL, 0, 0); }
@@ -98,16 +101,33 @@ int32_t ovnCEdbRangeScan::SeekFirst() {
   uint32_t position = 0;
   uint32_t valueSeek = 0;
   switch (m_pRestriction->GetSeekType()) {
-    case ovnSeekLess: position = CEDB_SEEK_END; valueSeek = CEDB_SEEK_VALUESMALLER; m_nDirection = -1; break;
-    case ovnSeekLessEqual: position = CEDB_SEEK_END; valueSeek = CEDB_SEEK_VALUESMALLEROREQUAL; m_nDirection = -1; break;
-    case ovnSeekGreater: position = CEDB_SEEK_BEGINNING; valueSeek = CEDB_SEEK_VALUEGREATER; m_nDirection = 1; break;
-    case ovnSeekGreaterEqual: position = CEDB_SEEK_BEGINNING; valueSeek = CEDB_SEEK_VALUEGREATEROREQUAL; m_nDirection = 1; break;
+    case ovnSeekLess:
+      position = CEDB_SEEK_END;
+      valueSeek = CEDB_SEEK_VALUESMALLER;
+      m_nDirection = -1;
+      break;
+    case ovnSeekLessEqual:
+      position = CEDB_SEEK_END;
+      valueSeek = CEDB_SEEK_VALUESMALLEROREQUAL;
+      m_nDirection = -1;
+      break;
+    case ovnSeekGreater:
+      position = CEDB_SEEK_BEGINNING;
+      valueSeek = CEDB_SEEK_VALUEGREATER;
+      m_nDirection = 1;
+      break;
+    case ovnSeekGreaterEqual:
+      position = CEDB_SEEK_BEGINNING;
+      valueSeek = CEDB_SEEK_VALUEGREATEROREQUAL;
+      m_nDirection = 1;
+      break;
     default: return UDS_E_INVALIDARG;
   }
   if (!m_pValues) {
     const int32_t count = m_pRestriction->GetIndexPointCount();
     if (count <= 0 || count > CEDB_MAXSORTPROP) return UDS_E_INTERNAL;
-    m_pValues = static_cast<CEPROPVAL*>(ovnPoolAlloc(sizeof(CEPROPVAL) * static_cast<size_t>(count)));
+    m_pValues =
+        static_cast<CEPROPVAL*>(ovnPoolAlloc(sizeof(CEPROPVAL) * static_cast<size_t>(count)));
     if (!m_pValues) return UDS_E_INTERNAL;
     for (int32_t i = 0; i < count; ++i) {
       const ovnCStdVariant* v = m_pRestriction->GetIndexPoint(i);
@@ -144,7 +164,8 @@ int32_t ovnCEdbStringPrefixScan::SeekFirst() {
     if (!m_pValue) return UDS_E_INTERNAL;
   }
   CopyForSeek(*v, m_pValue);
-  return Seek(CEDB_SEEK_PREFIX | CEDB_SEEK_VALUEFIRSTEQUAL, reinterpret_cast<uintptr_t>(m_pValue), 1);
+  return Seek(CEDB_SEEK_PREFIX | CEDB_SEEK_VALUEFIRSTEQUAL, reinterpret_cast<uintptr_t>(m_pValue),
+              1);
 }
 
 int32_t ovnCEdbStringPrefixScan::SeekNext() { return Seek(CEDB_SEEK_VALUENEXTEQUAL, 0, 0); }
@@ -369,7 +390,8 @@ int32_t ovnCEdbRecFetch::Fetch(ovnCUDSRecord** out) {
   uint32_t size = 0;
   bool owned = false;
   int32_t provider = -1;
-  const CEOID oid = EdbReadRecord(db, m_pCursor->GetHandle(), caps, &count, ids, &buffer, &size, &owned, &provider);
+  const CEOID oid = EdbReadRecord(db, m_pCursor->GetHandle(), caps, &count, ids, &buffer, &size,
+                                  &owned, &provider);
   if (oid == 0) return EdbStatusFromLastError();
   ovnCUDSRecordPtr record(m_pRecord ? m_pRecord.get() : ovnCUDSRecord::Create());
   if (!record) {
@@ -381,7 +403,8 @@ int32_t ovnCEdbRecFetch::Fetch(ovnCUDSRecord** out) {
   }
   // A value block in the shared read buffer is copied; one of our own is
   // handed to the record.
-  if (!record->BindToTableEx(m_pTable, reinterpret_cast<ovnCStdVariant*>(buffer), count, owned, provider)) {
+  if (!record->BindToTableEx(m_pTable, reinterpret_cast<ovnCStdVariant*>(buffer), count, owned,
+                             provider)) {
     if (owned) {
       ovnDBID dbid = *db->GetVolumeGuid();
       ovnUdaFreeRecordMemory(&dbid, provider, buffer);
@@ -401,7 +424,8 @@ void ovnCEdbRecFetch::Reset() {
   ovnCUDSRecord* r = m_pRecord.get();
   // Our own reference is the only one left when nobody else holds it.
   const bool unshared = r->GetRefCount() == 1 && r->GetUsageCount() == 0;
-  if (unshared && r->GetOID() != 0 && !r->HasDependencies() && !(m_nOptions & 1) && r->IsCachingAllowed()) {
+  if (unshared && r->GetOID() != 0 && !r->HasDependencies() && !(m_nOptions & 1) &&
+      r->IsCachingAllowed()) {
     r->DestroyFieldArray();
     r->ClearBindingCache(true);
     return;

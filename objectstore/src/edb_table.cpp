@@ -91,7 +91,8 @@ int32_t ovnCEdbTable::FillDatabaseInfo(CEDBASEINFOEX* info, bool withSortOrders)
   // would become another table's name, so it is refused.
   if (name.length() >= CEDB_MAXDBASENAMELEN) return UDS_E_INVALIDARG;
   if (name.length() > 0)
-    std::memcpy(info->szDbaseName, name.c_str(), static_cast<size_t>(name.length()) * sizeof(char16_t));
+    std::memcpy(info->szDbaseName, name.c_str(),
+                static_cast<size_t>(name.length()) * sizeof(char16_t));
   info->dwDbaseType = static_cast<DWORD>(GetTableId());
   if (!withSortOrders) return 0;
   ovnCUDSObjectPtr<ovnCDbIndexEnum> indexes;
@@ -108,7 +109,8 @@ int32_t ovnCEdbTable::FillDatabaseInfo(CEDBASEINFOEX* info, bool withSortOrders)
   return 0;
 }
 
-bool ovnCEdbTable::BuildPropertySpecs(ovnCDbTableLayout* layout, uint16_t* count, CEPROPSPEC** out) {
+bool ovnCEdbTable::BuildPropertySpecs(ovnCDbTableLayout* layout, uint16_t* count,
+                                      CEPROPSPEC** out) {
   if (!layout || !count || !out) return false;
   *out = nullptr;
   *count = 0;
@@ -193,8 +195,8 @@ int32_t ovnCEdbTable::OpenCursor(bool fresh, int32_t indexId, ovnCUDSHandle** ou
     sortPtr = &sort;
   }
   CEOID oid = 0;
-  HANDLE h = UdaOpenDatabase(db->GetSession(), db->GetVolumeGuid(), &oid, layout->GetName().c_str(), sortPtr, 0,
-                             nullptr);
+  HANDLE h = UdaOpenDatabase(db->GetSession(), db->GetVolumeGuid(), &oid, layout->GetName().c_str(),
+                             sortPtr, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) return EdbStatusFromLastError();
   ovnCUDSObjectPtr<ovnCUDSHandle> holder(new ovnCUDSHandle(h));
   if (!holder) {
@@ -247,7 +249,8 @@ int32_t ovnCEdbTable::UpdateDatabaseInfo(bool withoutSortOrders) {
   auto* info = static_cast<CEDBASEINFOEX*>(ovnPoolAlloc(sizeof(CEDBASEINFOEX)));
   if (!info) return UDS_E_INTERNAL;
   int32_t status = FillDatabaseInfo(info, !withoutSortOrders);
-  if (status == 0 && !UdaSetDatabaseInfo(db->GetVolumeGuid(), m_oidDatabase, info)) status = EdbStatusFromLastError();
+  if (status == 0 && !UdaSetDatabaseInfo(db->GetVolumeGuid(), m_oidDatabase, info))
+    status = EdbStatusFromLastError();
   ovnPoolFree(info);
   return status;
 }
@@ -278,7 +281,8 @@ int32_t ovnCEdbTable::UpdateObjectRoot(ovnCUDSRecord* record, ChangeKind kind) {
   if (!record) return UDS_E_INVALIDARG;
   ovnCUDSObjectPtr<ovnCDbTableLayout> layout;
   if (!GetTableLayout(layout.Receive())) return UDS_E_INTERNAL;
-  if ((layout->GetFlags() & ovnTableNoObjectRoot) || record->GetObjectType() < ovnFirstUserTable) return 0;
+  if ((layout->GetFlags() & ovnTableNoObjectRoot) || record->GetObjectType() < ovnFirstUserTable)
+    return 0;
   ovnCEdbDatabase* db = PeekEdbDatabase();
   if (!db) return UDS_E_INTERNAL;
   ovnCUDSRecordPtr root;
@@ -295,7 +299,8 @@ int32_t ovnCEdbTable::UpdateObjectRoot(ovnCUDSRecord* record, ChangeKind kind) {
       root.Attach(static_cast<ovnCUDSRecord*>(made));
     }
   } else {
-    status = GetObjectListEntry(db, static_cast<CEOID>(record->GetGCEOID()), ovnTableRoot, root.Receive());
+    status = GetObjectListEntry(db, static_cast<CEOID>(record->GetGCEOID()), ovnTableRoot,
+                                root.Receive());
     if (status != 0) return status;
   }
   if (kind == kDelete) return ovnQuickSpellUpdate(this, record, root, kind);
@@ -367,14 +372,16 @@ int32_t ovnCEdbTable::WriteRecordInner(ovnCUDSRecord* record) {
 
   const int32_t count = record->GetFieldCount();
   if (count <= 0) return rootStatus;
-  auto* values = static_cast<CEPROPVAL*>(ovnPoolAlloc(sizeof(CEPROPVAL) * static_cast<size_t>(count)));
+  auto* values =
+      static_cast<CEPROPVAL*>(ovnPoolAlloc(sizeof(CEPROPVAL) * static_cast<size_t>(count)));
   if (!values) return UDS_E_INTERNAL;
   const uint16_t rootOrdinal = layout->GetObjectRootOrdinal();
   bool reread = false;
   WORD n = 0;
   for (int32_t i = 0; i < count; ++i) {
     const uint16_t ordinal = static_cast<uint16_t>(i + 1);
-    if (!isNew && record->GetObjectType() >= ovnFirstUserTable && rootOrdinal != 0 && ordinal == rootOrdinal)
+    if (!isNew && record->GetObjectType() >= ovnFirstUserTable && rootOrdinal != 0 &&
+        ordinal == rootOrdinal)
       continue;
     const ovnCStdVariant* v = record->GetField(ordinal);
     if (!v) {
@@ -408,7 +415,8 @@ int32_t ovnCEdbTable::WriteRecordInner(ovnCUDSRecord* record) {
     ovnPoolFree(values);
     return status;
   }
-  const CEOID oid = UdaWriteRecordProps(cursor->GetHandle(), static_cast<CEOID>(record->GetOID()), n, values);
+  const CEOID oid =
+      UdaWriteRecordProps(cursor->GetHandle(), static_cast<CEOID>(record->GetOID()), n, values);
   ovnPoolFree(values);
   if (oid == 0) return EdbStatusFromLastError();
 
@@ -430,7 +438,8 @@ int32_t ovnCEdbTable::WriteRecordInner(ovnCUDSRecord* record) {
 int32_t ovnCEdbTable::DeleteObjectRoot(ovnCUDSRecord* record) {
   ovnCUDSObjectPtr<ovnCDbTableLayout> layout;
   if (!GetTableLayout(layout.Receive())) return UDS_E_CATASTROPHIC;
-  if ((layout->GetFlags() & ovnTableNoObjectRoot) || record->GetObjectType() < ovnFirstUserTable) return 0;
+  if ((layout->GetFlags() & ovnTableNoObjectRoot) || record->GetObjectType() < ovnFirstUserTable)
+    return 0;
   const int32_t rootOid = record->GetGCEOID();
   if (rootOid == 0) return 0;
   ovnCEdbDatabase* db = PeekEdbDatabase();
@@ -441,9 +450,11 @@ int32_t ovnCEdbTable::DeleteObjectRoot(ovnCUDSRecord* record) {
   status = static_cast<ovnCEdbTable*>(rootTable.get())->OpenSharedCursor(0, cursor.Receive());
   if (status != 0) return status;
   // A Root record that is already gone is no reason to keep the object.
-  if (UdaSeekDatabase(cursor->GetHandle(), CEDB_SEEK_CEOID, static_cast<DWORD_PTR>(rootOid), 0, nullptr) == 0)
+  if (UdaSeekDatabase(cursor->GetHandle(), CEDB_SEEK_CEOID, static_cast<DWORD_PTR>(rootOid), 0,
+                      nullptr) == 0)
     return 0;
-  if (!UdaDeleteRecord(cursor->GetHandle(), static_cast<CEOID>(rootOid))) return EdbStatusFromLastError();
+  if (!UdaDeleteRecord(cursor->GetHandle(), static_cast<CEOID>(rootOid)))
+    return EdbStatusFromLastError();
   ovnCUDSObjectPtr<ovnCUDSContext> context;
   if (db->GetContext(context.Receive())) context->UpdateRdState(ovnTableRoot);
   return 0;
@@ -461,7 +472,8 @@ int32_t ovnCEdbTable::DeleteRecord(ovnCUDSRecord* record) {
   ovnCUDSObjectPtr<ovnCUDSHandle> cursor;
   status = OpenSharedCursor(0, cursor.Receive());
   if (status != 0) return status;
-  if (!UdaDeleteRecord(cursor->GetHandle(), static_cast<CEOID>(record->GetOID()))) return EdbStatusFromLastError();
+  if (!UdaDeleteRecord(cursor->GetHandle(), static_cast<CEOID>(record->GetOID())))
+    return EdbStatusFromLastError();
   ovnCUDSObjectPtr<ovnCUDSContext> context;
   if (db->GetContext(context.Receive())) context->UpdateRdState(GetTableId());
   ovnCUDSObjectPtr<ovnCDbTableLayout> layout;

@@ -73,10 +73,12 @@ extern "C" int32_t UDSIsObjectInCollection(ovnCUDSRecord* record, int32_t tableI
   ovnCUDSObjectPtr<ovnCDbLayout> layout;
   context->QueryDbLayout(layout.Receive());
 
-  const CacheKey key{context.get(),
-                     static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(record->GetObjectType())) << 32) |
-                                          static_cast<uint32_t>(tableId)),
-                     pathMode ? 2 : 0};
+  const CacheKey key{
+      context.get(),
+      static_cast<int64_t>(
+          (static_cast<uint64_t>(static_cast<uint32_t>(record->GetObjectType())) << 32) |
+          static_cast<uint32_t>(tableId)),
+      pathMode ? 2 : 0};
   std::shared_ptr<CacheEntry> entry;
   {
     ovnCSyncHolder hold(Cache().lock, true);

@@ -25,7 +25,8 @@ int32_t SlotCode(const ovnCStdVariant& slot) {
 bool CopyComplete(const ovnCStdVariant& source, const ovnCStdVariant& copy) {
   const int32_t code = source.VariantGetType();
   if (code == stdvt_text) return !source.GetText() || copy.GetText();
-  if (code == stdvt_blob || code == stdvt_guid) return !source.GetBlobBytes() || copy.GetBlobBytes();
+  if (code == stdvt_blob || code == stdvt_guid)
+    return !source.GetBlobBytes() || copy.GetBlobBytes();
   return true;
 }
 
@@ -206,8 +207,8 @@ void ovnCFieldArray::Detach(ovnCFieldArray* to) {
 
 bool ovnCFieldArray::Serialize(ovnCSeqStream& stream) const {
   const uint32_t n = static_cast<uint32_t>(m_nCount);
-  const uint8_t b[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
-                        static_cast<uint8_t>(n >> 24)};
+  const uint8_t b[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
+                        static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24)};
   if (!ovnWriteExact(stream, b, 4)) return false;
   for (int32_t i = 0; i < m_nCount; ++i)
     if (!m_pValues[i].Save(stream)) return false;
@@ -218,8 +219,9 @@ bool ovnCFieldArray::Deserialize(ovnCSeqStream& stream, int32_t maxCount) {
   Destroy();
   uint8_t b[4];
   if (!ovnReadExact(stream, b, 4)) return false;
-  const int32_t count = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                                             static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+  const int32_t count =
+      static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
   if (count <= 0 || count > maxCount) return false;
   if (!Allocate(count)) return false;
   for (int32_t i = 0; i < count; ++i) {

@@ -41,7 +41,8 @@ void ovnCUDSPolygonFilter::AddPolyPoint(double first, double second) {
   m_bBoxValid = false;
 }
 
-ovnCUDSPolygonFilter::Box ovnCUDSPolygonFilter::PolygonBounds(const std::vector<std::pair<double, double>>& points) {
+ovnCUDSPolygonFilter::Box ovnCUDSPolygonFilter::PolygonBounds(
+    const std::vector<std::pair<double, double>>& points) {
   Box b;
   if (points.empty()) return b;
   b.minFirst = b.maxFirst = points[0].first;
@@ -61,7 +62,8 @@ void ovnCUDSPolygonFilter::GetPivotPoint(double* first, double* second) {
   if (second) *second = b.minSecond;
 }
 
-bool ovnCUDSPolygonFilter::PointInPolygon(const std::vector<std::pair<double, double>>& p, double x, double y) {
+bool ovnCUDSPolygonFilter::PointInPolygon(const std::vector<std::pair<double, double>>& p, double x,
+                                          double y) {
   const size_t n = p.size();
   if (n < 3) return false;
   bool inside = false;
@@ -71,7 +73,8 @@ bool ovnCUDSPolygonFilter::PointInPolygon(const std::vector<std::pair<double, do
     const auto& b = p[i];
     // An end level with the test point counts as not below it.
     if ((a.second < y) != (b.second < y)) {
-      if ((y - a.second) * (b.first - a.first) / (b.second - a.second) > x - a.first) inside = !inside;
+      if ((y - a.second) * (b.first - a.first) / (b.second - a.second) > x - a.first)
+        inside = !inside;
     }
   }
   return inside;
@@ -95,7 +98,9 @@ int32_t ovnCUDSPolygonFilter::Filter(ovnCUDSRecord* record) {
 // ------------------------------------------------------------------- nearby
 
 ovnCUDSNearbyFilter::ovnCUDSNearbyFilter(const ovnCUDSNearbyFilter& other)
-    : ovnCUDSGeoFilter(other), m_dLatitude(other.m_dLatitude), m_dLongitude(other.m_dLongitude),
+    : ovnCUDSGeoFilter(other),
+      m_dLatitude(other.m_dLatitude),
+      m_dLongitude(other.m_dLongitude),
       m_dRadius(other.m_dRadius) {}
 
 ovnCUDSNearbyFilter& ovnCUDSNearbyFilter::operator=(const ovnCUDSNearbyFilter& other) {
@@ -112,7 +117,9 @@ void ovnCUDSNearbyFilter::SetCenterPoint(double latitude, double longitude) {
 
 // A hair wider than the exact arc, so rounding never stops a scan at a
 // record that lies on the circle.
-double ovnCUDSNearbyFilter::RadiusDegrees() const { return m_dRadius / kSphereRadius / kRad * (1 + 1e-9); }
+double ovnCUDSNearbyFilter::RadiusDegrees() const {
+  return m_dRadius / kSphereRadius / kRad * (1 + 1e-9);
+}
 
 void ovnCUDSNearbyFilter::GetPivotPoint(double* first, double* second) {
   const double r = RadiusDegrees();

@@ -69,11 +69,12 @@ bool ovnCDbIndexLayout::Load(int16_t, ovnCSeqStream& stream) {
 bool ovnCDbRefLayout::Save(ovnCSeqStream& stream) const {
   const ovnCDbTableLayout* target = GetTargetTable();
   if (!m_pSourceTable || !m_pTargetIndex || !target) return false;
-  const bool keepTypes = m_pSourceTable->GetTableID() == ovnTableRoot && target->GetTableID() != ovnTableQuickSpell;
+  const bool keepTypes =
+      m_pSourceTable->GetTableID() == ovnTableRoot && target->GetTableID() != ovnTableQuickSpell;
   if (!WriteI32(stream, m_pSourceTable->GetTableID()) || !WriteI32(stream, target->GetTableID()) ||
       !WriteI32(stream, m_pSourceIndex ? m_pSourceIndex->GetIndexID() : 0) ||
-      !WriteI32(stream, m_pTargetIndex->GetIndexID()) || !m_strName.save(stream) || !m_strSecondName.save(stream) ||
-      !WriteI32(stream, m_nRefId) || !WriteI32(stream, m_nFlags))
+      !WriteI32(stream, m_pTargetIndex->GetIndexID()) || !m_strName.save(stream) ||
+      !m_strSecondName.save(stream) || !WriteI32(stream, m_nRefId) || !WriteI32(stream, m_nFlags))
     return false;
   if (!keepTypes || !m_pObjectTypes) return WriteI32(stream, 0);
   ovnCUDSObjectPtr<ovnCTypeEnum> types;
@@ -87,9 +88,10 @@ bool ovnCDbRefLayout::Save(ovnCSeqStream& stream) const {
 
 bool ovnCDbRefLayout::Load(int16_t version, ovnCSeqStream& stream, ovnCDbLayout* layout) {
   int32_t sourceIndexId = 0, targetIndexId = 0;
-  if (!ReadI32(stream, &m_nLoadedSource) || !ReadI32(stream, &m_nLoadedTarget) || !ReadI32(stream, &sourceIndexId) ||
-      !ReadI32(stream, &targetIndexId) || !m_strName.load(stream) || !m_strSecondName.load(stream) ||
-      !ReadI32(stream, &m_nRefId) || !ReadI32(stream, &m_nFlags))
+  if (!ReadI32(stream, &m_nLoadedSource) || !ReadI32(stream, &m_nLoadedTarget) ||
+      !ReadI32(stream, &sourceIndexId) || !ReadI32(stream, &targetIndexId) ||
+      !m_strName.load(stream) || !m_strSecondName.load(stream) || !ReadI32(stream, &m_nRefId) ||
+      !ReadI32(stream, &m_nFlags))
     return false;
   if (version >= kVersionRefTypes) {
     int32_t count = 0;
@@ -101,17 +103,20 @@ bool ovnCDbRefLayout::Load(int16_t version, ovnCSeqStream& stream, ovnCDbLayout*
   }
   if (!layout) return false;
   ovnCUDSObjectPtr<ovnCDbTableLayout> source, target;
-  if (!layout->GetTable(m_nLoadedSource, source.Receive()) || !layout->GetTable(m_nLoadedTarget, target.Receive()))
+  if (!layout->GetTable(m_nLoadedSource, source.Receive()) ||
+      !layout->GetTable(m_nLoadedTarget, target.Receive()))
     return false;
-  if (sourceIndexId != 0 && !source->GetIndex(sourceIndexId, m_pSourceIndex.Receive())) return false;
+  if (sourceIndexId != 0 && !source->GetIndex(sourceIndexId, m_pSourceIndex.Receive()))
+    return false;
   return target->GetIndex(targetIndexId, m_pTargetIndex.Receive());
 }
 
 // ---------------------------------------------------------------- table
 
 bool ovnCDbTableLayout::Save(ovnCSeqStream& stream) const {
-  if (!WriteI32(stream, m_nTableId) || !m_strName.save(stream) || !m_strStorageLibrary.save(stream) ||
-      !m_strStorageFunctions.save(stream) || !WriteI32(stream, m_nFlags) || !WriteI32(stream, m_nExtraValue) ||
+  if (!WriteI32(stream, m_nTableId) || !m_strName.save(stream) ||
+      !m_strStorageLibrary.save(stream) || !m_strStorageFunctions.save(stream) ||
+      !WriteI32(stream, m_nFlags) || !WriteI32(stream, m_nExtraValue) ||
       !WriteI32(stream, GetFieldCount()))
     return false;
   for (const auto& f : m_fields)
@@ -124,28 +129,32 @@ bool ovnCDbTableLayout::Save(ovnCSeqStream& stream) const {
 
 bool ovnCDbTableLayout::Load(int16_t version, ovnCSeqStream& stream, std::string* problem) {
   auto fail = [&](const std::string& why) {
-    if (problem) *problem = "table " + std::to_string(m_nTableId) + " \"" + Narrow(m_strName) + "\": " + why;
+    if (problem)
+      *problem = "table " + std::to_string(m_nTableId) + " \"" + Narrow(m_strName) + "\": " + why;
     return false;
   };
   if (!ReadI32(stream, &m_nTableId) || !m_strName.load(stream)) return fail("record cut short");
   if (version >= kVersionStorage) {
-    if (!m_strStorageLibrary.load(stream) || !m_strStorageFunctions.load(stream)) return fail("record cut short");
+    if (!m_strStorageLibrary.load(stream) || !m_strStorageFunctions.load(stream))
+      return fail("record cut short");
     if (!m_strStorageLibrary.empty() && !ovnIsKnownStoragePlugin(m_strStorageLibrary))
       return fail("storage library \"" + Narrow(m_strStorageLibrary) + "\" is not a known plug-in");
   }
   if (version >= kVersionTableFlags && !ReadI32(stream, &m_nFlags)) return fail("record cut short");
-  if (version >= kVersionExtraValue && !ReadI32(stream, &m_nExtraValue)) return fail("record cut short");
+  if (version >= kVersionExtraValue && !ReadI32(stream, &m_nExtraValue))
+    return fail("record cut short");
 
   uint32_t fieldCount = 0;
   if (!ReadU32(stream, &fieldCount)) return fail("record cut short");
   for (uint32_t i = 0; i < fieldCount; ++i) {
     ovnCUDSObjectPtr<ovnCDbFieldLayout> field(new ovnCDbFieldLayout());
     if (!field) return fail("out of memory");
-    if (!field->Load(version, stream)) return fail("field " + std::to_string(i + 1) + " cut short or damaged");
+    if (!field->Load(version, stream))
+      return fail("field " + std::to_string(i + 1) + " cut short or damaged");
     // Ordinals index the record's property arrays: they must run 1..n.
     if (i >= 0xFFFF || field->GetOrdinal() != i + 1)
-      return fail("field " + std::to_string(i + 1) + " has ordinal " + std::to_string(field->GetOrdinal()) +
-                  ", expected " + std::to_string(i + 1));
+      return fail("field " + std::to_string(i + 1) + " has ordinal " +
+                  std::to_string(field->GetOrdinal()) + ", expected " + std::to_string(i + 1));
     AddFieldLayout(field);
   }
 
@@ -158,8 +167,8 @@ bool ovnCDbTableLayout::Load(int16_t version, ovnCSeqStream& stream, std::string
     for (int32_t k = 0; k < index->GetKeyCount(); ++k) {
       const uint16_t key = index->GetKeyOrdinal(k);
       if (key == 0 || key > fieldCount)
-        return fail("index " + std::to_string(index->GetIndexID()) + " keys field " + std::to_string(key) +
-                    " of " + std::to_string(fieldCount));
+        return fail("index " + std::to_string(index->GetIndexID()) + " keys field " +
+                    std::to_string(key) + " of " + std::to_string(fieldCount));
     }
     AddIndexLayout(index, nullptr);
   }
@@ -180,8 +189,8 @@ bool ovnCDbListInfo::Load(ovnCSeqStream& stream) {
 }
 
 bool ovnCDbListInfo::Save(ovnCSeqStream& stream) const {
-  return WriteI32(stream, m_nRefId1) && WriteI32(stream, m_nRefId2) && WriteI32(stream, m_nListNumber) &&
-         WriteI32(stream, m_nRefId3);
+  return WriteI32(stream, m_nRefId1) && WriteI32(stream, m_nRefId2) &&
+         WriteI32(stream, m_nListNumber) && WriteI32(stream, m_nRefId3);
 }
 
 // ---------------------------------------------------------------- layout
@@ -199,8 +208,10 @@ bool ovnCDbLayout::Load(ovnCSeqStream& stream) {
   m_lists.clear();
   m_strName = static_cast<const char16_t*>(nullptr);
   const bool ok = LoadBody(stream);
-  if (ok) m_strLoadProblem.clear();
-  else if (m_strLoadProblem.empty()) m_strLoadProblem = "layout file damaged";
+  if (ok)
+    m_strLoadProblem.clear();
+  else if (m_strLoadProblem.empty())
+    m_strLoadProblem = "layout file damaged";
   return ok;
 }
 
@@ -253,9 +264,11 @@ bool ovnCDbLayout::LoadBody(ovnCSeqStream& stream) {
     // off their tables.
     if (!ref || !ref->Load(version, stream, this)) {
       Clear();
-      return Fail("reference record " + std::to_string(r + 1) + " damaged or names a missing table or index");
+      return Fail("reference record " + std::to_string(r + 1) +
+                  " damaged or names a missing table or index");
     }
-    if (ref->GetLoadedSourceTableID() < ovnFirstUserTable && ref->GetLoadedTargetTableID() < ovnFirstUserTable)
+    if (ref->GetLoadedSourceTableID() < ovnFirstUserTable &&
+        ref->GetLoadedTargetTableID() < ovnFirstUserTable)
       continue;  // between system tables: built in
     ovnCUDSObjectPtr<ovnCDbRefLayout> twin;
     if (GetRef(ref->GetRefID(), twin.Receive())) {
@@ -276,7 +289,8 @@ bool ovnCDbLayout::LoadBody(ovnCSeqStream& stream) {
         Clear();
         return Fail("list record " + std::to_string(l + 1) + " cut short");
       }
-      if (!RegisterList(list)) return Fail("list " + std::to_string(list->GetListNumber()) + " names a missing reference");
+      if (!RegisterList(list))
+        return Fail("list " + std::to_string(list->GetListNumber()) + " names a missing reference");
     }
   }
   if (!LinkObjectRoots()) {

@@ -8,7 +8,8 @@
 
 ovnCDbFieldLayout::ovnCDbFieldLayout() : m_wOrdinal(0), m_wType(0), m_dwFlags(0) {}
 
-ovnCDbFieldLayout::ovnCDbFieldLayout(const char16_t* name, uint16_t ordinal, uint16_t type, uint32_t flags)
+ovnCDbFieldLayout::ovnCDbFieldLayout(const char16_t* name, uint16_t ordinal, uint16_t type,
+                                     uint32_t flags)
     : m_strName(name), m_wOrdinal(ordinal), m_wType(type), m_dwFlags(flags) {}
 
 ovnCDbFieldLayout::~ovnCDbFieldLayout() = default;
@@ -20,7 +21,8 @@ void ovnCDbFieldLayout::ReleaseTable() { m_pTable.Release(); }
 
 ovnCDbIndexLayout::ovnCDbIndexLayout() : m_nFlags(0), m_nIndexId(0) {}
 
-ovnCDbIndexLayout::ovnCDbIndexLayout(uint16_t firstKey, const char16_t* name, int32_t flags, int32_t indexId)
+ovnCDbIndexLayout::ovnCDbIndexLayout(uint16_t firstKey, const char16_t* name, int32_t flags,
+                                     int32_t indexId)
     : m_strName(name), m_nFlags(flags), m_nIndexId(indexId) {
   m_keys.push_back(firstKey);
 }
@@ -51,7 +53,8 @@ void ovnCDbIndexLayout::ReleaseTable() { m_pTable.Release(); }
 ovnCDbRefLayout::ovnCDbRefLayout() : m_nRefId(0), m_nFlags(0), m_nListNumber(0) {}
 
 ovnCDbRefLayout::ovnCDbRefLayout(ovnCDbIndexLayout* sourceIndex, ovnCDbIndexLayout* targetIndex,
-                                 const char16_t* name, const char16_t* secondName, int32_t refId, int32_t flags)
+                                 const char16_t* name, const char16_t* secondName, int32_t refId,
+                                 int32_t flags)
     : m_strName(name),
       m_strSecondName(secondName),
       m_nRefId(refId),
@@ -99,11 +102,18 @@ bool ovnCDbRefLayout::AddObjectType(int32_t tableId) {
 // ---------------------------------------------------------------- table
 
 ovnCDbTableLayout::ovnCDbTableLayout()
-    : m_nTableId(0), m_nFlags(0), m_wObjectRootOrdinal(0), m_nExtraValue(0), m_bHasQuickSpell(false) {}
+    : m_nTableId(0),
+      m_nFlags(0),
+      m_wObjectRootOrdinal(0),
+      m_nExtraValue(0),
+      m_bHasQuickSpell(false) {}
 
-ovnCDbTableLayout::ovnCDbTableLayout(ovnCDbLayout* layout) : ovnCDbTableLayout() { m_pLayout = layout; }
+ovnCDbTableLayout::ovnCDbTableLayout(ovnCDbLayout* layout) : ovnCDbTableLayout() {
+  m_pLayout = layout;
+}
 
-ovnCDbTableLayout::ovnCDbTableLayout(ovnCDbLayout* layout, int32_t tableId, const char16_t* name, int32_t flags)
+ovnCDbTableLayout::ovnCDbTableLayout(ovnCDbLayout* layout, int32_t tableId, const char16_t* name,
+                                     int32_t flags)
     : ovnCDbTableLayout() {
   m_pLayout = layout;
   m_nTableId = tableId;
@@ -157,10 +167,12 @@ bool ovnCDbTableLayout::GetField(uint16_t ordinal, ovnCDbFieldLayout** out) cons
   return false;
 }
 
-bool ovnCDbTableLayout::AddField(const char16_t* name, uint16_t type, uint32_t flags, ovnCDbFieldLayout** out) {
+bool ovnCDbTableLayout::AddField(const char16_t* name, uint16_t type, uint32_t flags,
+                                 ovnCDbFieldLayout** out) {
   if (out) *out = nullptr;
   if (m_fields.size() >= 0xFFFF) return false;  // the ordinal would wrap
-  ovnCDbFieldLayout* f = new ovnCDbFieldLayout(name, static_cast<uint16_t>(m_fields.size() + 1), type, flags);
+  ovnCDbFieldLayout* f =
+      new ovnCDbFieldLayout(name, static_cast<uint16_t>(m_fields.size() + 1), type, flags);
   if (!f) return false;
   ovnCUDSObjectPtr<ovnCDbFieldLayout> hold(f);
   AddFieldLayout(f);
@@ -193,7 +205,8 @@ bool ovnCDbTableLayout::GetIndex(int32_t indexId, ovnCDbIndexLayout** out) const
   return false;
 }
 
-bool ovnCDbTableLayout::AddIndex(uint16_t firstKey, const char16_t* name, int32_t flags, ovnCDbIndexLayout** out) {
+bool ovnCDbTableLayout::AddIndex(uint16_t firstKey, const char16_t* name, int32_t flags,
+                                 ovnCDbIndexLayout** out) {
   if (out) *out = nullptr;
   ovnCDbIndexLayout* index = new ovnCDbIndexLayout(firstKey, name, flags, GetIndexCount() + 1);
   if (!index) return false;
@@ -216,7 +229,9 @@ void ovnCDbTableLayout::AddIndexLayout(ovnCDbIndexLayout* index, ovnCDbIndexLayo
   HandOut(index, out);
 }
 
-bool ovnCDbTableLayout::EnumIndexes(ovnCDbIndexEnum** out) const { return MakeEnum(m_indexes, out); }
+bool ovnCDbTableLayout::EnumIndexes(ovnCDbIndexEnum** out) const {
+  return MakeEnum(m_indexes, out);
+}
 
 bool ovnCDbTableLayout::EnumDistinctIndexes(ovnCDbIndexEnum** out) {
   if (m_distinctIndexes.empty()) {
@@ -246,12 +261,13 @@ bool ovnCDbTableLayout::GetRef(int32_t refId, ovnCDbRefLayout** out) const {
   return false;
 }
 
-bool ovnCDbTableLayout::AddRef(ovnCDbIndexLayout* sourceIndex, ovnCDbIndexLayout* targetIndex, int32_t refId,
-                               const char16_t* name, const char16_t* secondName, int32_t flags,
-                               ovnCDbRefLayout** out) {
+bool ovnCDbTableLayout::AddRef(ovnCDbIndexLayout* sourceIndex, ovnCDbIndexLayout* targetIndex,
+                               int32_t refId, const char16_t* name, const char16_t* secondName,
+                               int32_t flags, ovnCDbRefLayout** out) {
   if (out) *out = nullptr;
   if (refId == -1) refId = (m_pLayout ? m_pLayout->GetRefCount() : 0) + 1;
-  ovnCDbRefLayout* ref = new ovnCDbRefLayout(sourceIndex, targetIndex, name, secondName, refId, flags);
+  ovnCDbRefLayout* ref =
+      new ovnCDbRefLayout(sourceIndex, targetIndex, name, secondName, refId, flags);
   if (!ref) return false;
   ovnCUDSObjectPtr<ovnCDbRefLayout> hold(ref);
   RegisterRef(ref);
@@ -357,11 +373,13 @@ bool ovnCDbLayout::GetRef(int32_t refId, ovnCDbRefLayout** out) const {
   return it != m_refMap.end() && HandOut(it->second.get(), out);
 }
 
-bool ovnCDbLayout::GetRefIDByTarget(const char16_t* secondName, int32_t targetTableId, int32_t* refId) const {
+bool ovnCDbLayout::GetRefIDByTarget(const char16_t* secondName, int32_t targetTableId,
+                                    int32_t* refId) const {
   for (const auto& entry : m_refMap) {
     const ovnCDbRefLayout* r = entry.second.get();
     const ovnCDbTableLayout* target = r->GetTargetTable();
-    if (target && target->GetTableID() == targetTableId && r->GetSecondName().compare_nocase(secondName)) {
+    if (target && target->GetTableID() == targetTableId &&
+        r->GetSecondName().compare_nocase(secondName)) {
       if (refId) *refId = r->GetRefID();
       return r->GetRefID() != 0;
     }
@@ -420,8 +438,10 @@ bool ovnCDbTableInfoEnum::Next(ovnCDbTableInfo** out) {
   if (!m_pEnum->Next(table.Receive())) return false;
   ovnCDbTableInfo* info = nullptr;
   if (!table || !table->GetTableInfo(&info)) return false;
-  if (out) *out = info;
-  else info->_Release();
+  if (out)
+    *out = info;
+  else
+    info->_Release();
   return true;
 }
 

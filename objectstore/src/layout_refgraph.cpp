@@ -51,8 +51,10 @@ ovnCRefGraphNode MakeNode(const ovnstring_t& name, ovnCDbTableLayout* table, int
 bool AddPathToTree(const GraphPath& path, int32_t direction, ovnCDbRefIDTree* tree) {
   std::vector<int32_t> ids = path.FoundToStart();
   std::vector<int32_t> ordered{0};
-  if (direction == 1) ordered.insert(ordered.end(), ids.rbegin(), ids.rend());
-  else ordered.insert(ordered.end(), ids.begin(), ids.end());
+  if (direction == 1)
+    ordered.insert(ordered.end(), ids.rbegin(), ids.rend());
+  else
+    ordered.insert(ordered.end(), ids.begin(), ids.end());
   ovnCUDSObjectPtr<ovnCEntityNodeT<int32_t>> current(tree->GetRoot());
   for (int32_t id : ordered) {
     ovnCUDSObjectPtr<ovnCEntityNodeT<int32_t>> next;
@@ -74,14 +76,17 @@ void ovnCDbLayout::BuildRefGraph() {
     const int32_t s = source->GetTableID(), t = target->GetTableID();
     if (s == t || s == ovnTableQuickSpell || t == ovnTableQuickSpell) continue;
     m_graph.emplace(s, MakeNode(ref->GetName(), target, ref->GetRefID(), ref->GetObjectTypes()));
-    m_graph.emplace(t, MakeNode(ref->GetSecondName(), source, ref->GetRefID(), ref->GetObjectTypes()));
+    m_graph.emplace(t,
+                    MakeNode(ref->GetSecondName(), source, ref->GetRefID(), ref->GetObjectTypes()));
   }
 }
 
-bool ovnCDbLayout::SearchRefPaths(int32_t direction, int32_t startTable, int32_t destTable, int32_t options,
-                                  const ovnCUDSObjectTypes* excluded, ovnCDbRefIDTree* tree) {
+bool ovnCDbLayout::SearchRefPaths(int32_t direction, int32_t startTable, int32_t destTable,
+                                  int32_t options, const ovnCUDSObjectTypes* excluded,
+                                  ovnCDbRefIDTree* tree) {
   ovnCUDSObjectPtr<ovnCDbTableLayout> start, dest;
-  if (!tree || !GetTable(startTable, start.Receive()) || !GetTable(destTable, dest.Receive())) return false;
+  if (!tree || !GetTable(startTable, start.Receive()) || !GetTable(destTable, dest.Receive()))
+    return false;
   // An excluded table is neither crossed nor reached, and that holds for the
   // start of the backward search too.
   if (excluded && (excluded->HasType(startTable) || excluded->HasType(destTable))) return false;
@@ -106,7 +111,9 @@ bool ovnCDbLayout::SearchRefPaths(int32_t direction, int32_t startTable, int32_t
       const int32_t target = entry.m_nTableId;
       // Root is a hub of every object; it is crossed only towards the tables
       // the reference into it names.
-      if (here.m_nTableId == ovnTableRoot && !(here.m_pObjectTypes && here.m_pObjectTypes->HasType(target))) continue;
+      if (here.m_nTableId == ovnTableRoot &&
+          !(here.m_pObjectTypes && here.m_pObjectTypes->HasType(target)))
+        continue;
       if (excluded && excluded->HasType(target)) continue;
       if (target != destTable && (options & ovnRefPathAvoidFlagged) && entry.m_pTable &&
           (entry.m_pTable->GetFlags() & ovnTableAvoidInPaths))
@@ -127,7 +134,8 @@ bool ovnCDbLayout::SearchRefPaths(int32_t direction, int32_t startTable, int32_t
           path.queue.push_back({*entry, static_cast<int32_t>(current)});
     }
     ++current;
-    while (current < path.queue.size() && path.queue[current].value.m_nTableId == destTable) ++current;
+    while (current < path.queue.size() && path.queue[current].value.m_nTableId == destTable)
+      ++current;
   }
   return added;
 }

@@ -28,7 +28,8 @@ struct IndexDef {
 // A table with fields numbered from 1 and single-key indexes; null when
 // memory runs out.
 ovnCDbTableLayout* BuildTable(ovnCDbLayout* layout, int32_t id, const char16_t* name, int32_t flags,
-                              std::initializer_list<FieldDef> fields, std::initializer_list<IndexDef> indexes) {
+                              std::initializer_list<FieldDef> fields,
+                              std::initializer_list<IndexDef> indexes) {
   ovnCDbTableLayout* table = new ovnCDbTableLayout(layout, id, name, flags);
   if (!table) return nullptr;
   ovnCUDSObjectPtr<ovnCDbTableLayout> hold(table);
@@ -81,16 +82,19 @@ bool ovnIsKnownStoragePlugin(const char16_t* name) {
 
 void ovnCDbLayout::AddSystemTables() {
   ovnCUDSObjectPtr<ovnCDbTableLayout> root, quick, sync, vars;
-  root.Attach(BuildTable(this, ovnTableRoot, u"Root", ovnTableSystem,
-                         {{u"Type", kI4}, {u"TimeStamp", kTime}, {u"Flags", kI4}, {u"MskL", kI4}, {u"MskH", kI4}},
-                         {}));
-  quick.Attach(BuildTable(this, ovnTableQuickSpell, u"QuickSpell", ovnTableSystem,
-                          {{u"Value", kText}, {u"Ordinal", kI4}, {u"ROID", kI4}, {u"Type", kI4}},
-                          {{u"Root_QuickSpell", 3, 0, 2000011}, {u"QuickSpell_Value", 1, 0, 3000000}}));
-  sync.Attach(BuildTable(this, ovnTableSyncLog, u"SyncLog", ovnTableSystem,
-                         {{u"LocalOID", kI4}, {u"RemoteOID", kI4}},
-                         {{u"IX_SyncLog_RemoteOID", 2, 0, 4000000}, {u"IX_SyncLog_LocalOID", 1, 0, 4000001}}));
-  vars.Attach(BuildTable(this, ovnTableSysVars, u"SysVars", ovnTableSystem, {{u"Name", kText}, {u"Value", kText}},
+  root.Attach(BuildTable(
+      this, ovnTableRoot, u"Root", ovnTableSystem,
+      {{u"Type", kI4}, {u"TimeStamp", kTime}, {u"Flags", kI4}, {u"MskL", kI4}, {u"MskH", kI4}},
+      {}));
+  quick.Attach(
+      BuildTable(this, ovnTableQuickSpell, u"QuickSpell", ovnTableSystem,
+                 {{u"Value", kText}, {u"Ordinal", kI4}, {u"ROID", kI4}, {u"Type", kI4}},
+                 {{u"Root_QuickSpell", 3, 0, 2000011}, {u"QuickSpell_Value", 1, 0, 3000000}}));
+  sync.Attach(BuildTable(
+      this, ovnTableSyncLog, u"SyncLog", ovnTableSystem, {{u"LocalOID", kI4}, {u"RemoteOID", kI4}},
+      {{u"IX_SyncLog_RemoteOID", 2, 0, 4000000}, {u"IX_SyncLog_LocalOID", 1, 0, 4000001}}));
+  vars.Attach(BuildTable(this, ovnTableSysVars, u"SysVars", ovnTableSystem,
+                         {{u"Name", kText}, {u"Value", kText}},
                          {{u"SysVars_Name", 1, 0, 4000000}}));
   if (!root || !quick || !sync || !vars) {
     // Out of memory: break what was built so nothing leaks; the link step
@@ -101,7 +105,8 @@ void ovnCDbLayout::AddSystemTables() {
   }
   ovnCUDSObjectPtr<ovnCDbIndexLayout> target;
   quick->GetIndex(2000011, target.Receive());
-  ovnCDbRefLayout* ref = new ovnCDbRefLayout(nullptr, target, u"Root", u"QuickSpell", ovnRefRootQuickSpell, 0);
+  ovnCDbRefLayout* ref =
+      new ovnCDbRefLayout(nullptr, target, u"Root", u"QuickSpell", ovnRefRootQuickSpell, 0);
   if (ref) root->RegisterRef(ref);
   RegisterTable(root);
   RegisterTable(quick);
@@ -178,10 +183,13 @@ bool ovnCDbLayout::LinkObjectRoots() {
   }
   ovnCUDSObjectPtr<ovnCDbTableLayout> table;
   while (tables->Next(table.Receive())) {
-    if (!table || table->GetTableID() < ovnFirstUserTable || (table->GetFlags() & ovnTableNoObjectRoot)) continue;
+    if (!table || table->GetTableID() < ovnFirstUserTable ||
+        (table->GetFlags() & ovnTableNoObjectRoot))
+      continue;
     const int32_t id = table->GetTableID();
     const std::string where = "table " + std::to_string(id);
-    if (id > INT32_MAX - ovnObjectRootIndexBase) return Fail(where + ": id too large for object-root ids");
+    if (id > INT32_MAX - ovnObjectRootIndexBase)
+      return Fail(where + ": id too large for object-root ids");
     const int32_t indexId = ovnObjectRootIndexBase + id;
     const int32_t refId = ovnObjectRootRefBase + id;
 
@@ -197,11 +205,13 @@ bool ovnCDbLayout::LinkObjectRoots() {
     table->GetIndex(indexId, presentIndex.Receive());
     GetRef(refId, presentRef.Receive());
     if (present || presentIndex || presentRef) {
-      const bool complete = present && presentIndex && presentRef && presentIndex->GetKeyCount() == 1 &&
+      const bool complete = present && presentIndex && presentRef &&
+                            presentIndex->GetKeyCount() == 1 &&
                             presentIndex->GetKeyOrdinal(0) == present->GetOrdinal() &&
                             presentRef->GetSourceTable() == root.get() &&
                             presentRef->GetTargetIndex() == presentIndex.get();
-      if (!complete) return Fail(where + ": object-root field, index or reference already used otherwise");
+      if (!complete)
+        return Fail(where + ": object-root field, index or reference already used otherwise");
       table->SetObjectRootOrdinal(present->GetOrdinal());
       continue;
     }
@@ -210,15 +220,19 @@ bool ovnCDbLayout::LinkObjectRoots() {
     if (count >= 0xFFFF) return Fail(where + ": no ordinal left for the object-root field");
     const uint16_t ordinal = static_cast<uint16_t>(count + 1);
     ovnCUDSObjectPtr<ovnCDbFieldLayout> clash;
-    if (table->GetField(ordinal, clash.Receive())) return Fail(where + ": object-root ordinal already in use");
+    if (table->GetField(ordinal, clash.Receive()))
+      return Fail(where + ": object-root ordinal already in use");
     ovnstring_t name(table->GetName());
     name += u"_ROID";
-    ovnCUDSObjectPtr<ovnCDbFieldLayout> field(new ovnCDbFieldLayout(name, ordinal, 3, ovnFieldObjectRoot));
-    ovnCUDSObjectPtr<ovnCDbIndexLayout> index(new ovnCDbIndexLayout(ordinal, name, ovnIndexObjectRoot, indexId));
+    ovnCUDSObjectPtr<ovnCDbFieldLayout> field(
+        new ovnCDbFieldLayout(name, ordinal, 3, ovnFieldObjectRoot));
+    ovnCUDSObjectPtr<ovnCDbIndexLayout> index(
+        new ovnCDbIndexLayout(ordinal, name, ovnIndexObjectRoot, indexId));
     if (!field || !index) return Fail("out of memory");
     table->AddFieldLayout(field);
     table->AddIndexLayout(index, nullptr);
-    ovnCUDSObjectPtr<ovnCDbRefLayout> ref(new ovnCDbRefLayout(nullptr, index, u"Root", table->GetName(), refId, 0));
+    ovnCUDSObjectPtr<ovnCDbRefLayout> ref(
+        new ovnCDbRefLayout(nullptr, index, u"Root", table->GetName(), refId, 0));
     if (!ref) return Fail("out of memory");
     root->RegisterRef(ref);
     table->SetObjectRootOrdinal(ordinal);

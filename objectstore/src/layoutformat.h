@@ -58,8 +58,8 @@ inline bool ReadU16(ovnCSeqStream& s, uint16_t* v) {
 inline bool ReadU32(ovnCSeqStream& s, uint32_t* v) {
   uint8_t b[4];
   if (!ovnReadExact(s, b, 4)) return false;
-  *v = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
-       (static_cast<uint32_t>(b[3]) << 24);
+  *v = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+       (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
   return true;
 }
 
@@ -76,8 +76,8 @@ inline bool WriteU16(ovnCSeqStream& s, uint16_t v) {
 }
 
 inline bool WriteU32(ovnCSeqStream& s, uint32_t v) {
-  const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),
-                        static_cast<uint8_t>(v >> 24)};
+  const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
+                        static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
   return ovnWriteExact(s, b, 4);
 }
 

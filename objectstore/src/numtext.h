@@ -23,8 +23,8 @@ int32_t ScanInt32(const char16_t* text) noexcept;
 int64_t TruncI64(double v) noexcept;
 int32_t TruncI32(double v) noexcept;
 
-std::u16string FormatDouble(double v);     // "%f"
-std::u16string FormatUnsigned(uint32_t v); // "%u"
-std::u16string FormatSigned(int32_t v);    // "%d"
+std::u16string FormatDouble(double v);      // "%f"
+std::u16string FormatUnsigned(uint32_t v);  // "%u"
+std::u16string FormatSigned(int32_t v);     // "%d"
 
 }  // namespace ovnnum

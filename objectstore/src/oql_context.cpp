@@ -39,7 +39,8 @@ bool ovnCOQLEvalContext::GetEntityRecord(ovnCEntityNode* entity, ovnCUDSRecord**
   return true;
 }
 
-int32_t ovnCOQLEvalContext::GetFieldValue(ovnCEntityNode* entity, const ovnstring_t& name, ovnCStdVariant& out) {
+int32_t ovnCOQLEvalContext::GetFieldValue(ovnCEntityNode* entity, const ovnstring_t& name,
+                                          ovnCStdVariant& out) {
   auto it = m_bindings.find(entity);
   if (it == m_bindings.end()) return UDS_E_OQL_NOENTITY;
   auto* record = static_cast<ovnCUDSRecord*>(it->second.record.get());
@@ -54,4 +55,3 @@ int32_t ovnCOQLEvalContext::GetFieldValue(ovnCEntityNode* entity, const ovnstrin
   out = *field;
   return 0;
 }
-

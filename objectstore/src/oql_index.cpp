@@ -20,7 +20,8 @@ int32_t Mirror(int32_t op) {
 
 ovnBCOQLOpNode* AsBinary(ovnBCOQLNode* node) {
   // Kind 0 nodes are always binary operator nodes.
-  return node && node->GetNodeKind() == ovnOqlKindBinary ? static_cast<ovnBCOQLOpNode*>(node) : nullptr;
+  return node && node->GetNodeKind() == ovnOqlKindBinary ? static_cast<ovnBCOQLOpNode*>(node)
+                                                         : nullptr;
 }
 
 }  // namespace
@@ -29,7 +30,8 @@ bool ovnCOQLTree::MakeIndexCandidate(ovnBCOQLOpNode* node, ovnCOQLIdxCandidate**
   if (out) *out = nullptr;
   if (!node) return false;
   int32_t op = node->GetOperator();
-  if (op != ovnbopLe && op != ovnbopLeq && op != ovnbopGe && op != ovnbopGeq && op != ovnbopEq && op != ovnbopLike)
+  if (op != ovnbopLe && op != ovnbopLeq && op != ovnbopGe && op != ovnbopGeq && op != ovnbopEq &&
+      op != ovnbopLike)
     return false;
   if (node->GetChildCount() != 2) return false;
   ovnBCOQLNode* left = node->ChildNode(0);
@@ -70,8 +72,10 @@ bool ovnCOQLTree::MakeIndexCandidate(ovnBCOQLOpNode* node, ovnCOQLIdxCandidate**
   ovnCOQLIdxCandidate* candidate = new ovnCOQLIdxCandidate(field->GetFieldName(), value, op);
   if (!candidate) return false;
   candidate->_AddRef();
-  if (out) *out = candidate;
-  else candidate->_Release();
+  if (out)
+    *out = candidate;
+  else
+    candidate->_Release();
   return true;
 }
 
@@ -89,8 +93,10 @@ int32_t VisitAnd(ovnCOQLTree* tree, ovnBCOQLOpNode* node, ovnCOQLIdxCandidateLis
   for (int32_t i = 0; i < node->GetChildCount(); ++i) {
     ovnBCOQLOpNode* child = AsBinary(node->ChildNode(i));
     if (!child) continue;
-    if (child->GetOperator() == ovnbopAnd) count += VisitAnd(tree, child, list);
-    else count += Offer(tree, child, list);
+    if (child->GetOperator() == ovnbopAnd)
+      count += VisitAnd(tree, child, list);
+    else
+      count += Offer(tree, child, list);
   }
   return count;
 }

@@ -56,8 +56,8 @@ bool ovnCOQLParser::Parse(const char16_t* text, ovnCOQLParseResult** out) {
   m_nNodes = 0;
   const char16_t* pos = start;
   ovnCUDSObjectPtr<ovnBCOQLNode> root;
-  bool ok = entities && entities->IsValid() && ParseLevel(pos, entities, root.Receive(), ovnOqlLevelOr) &&
-            *pos == 0;
+  bool ok = entities && entities->IsValid() &&
+            ParseLevel(pos, entities, root.Receive(), ovnOqlLevelOr) && *pos == 0;
   if (ok) {
     result->m_pTree = new ovnCOQLTree(root);
     ok = result->m_pTree.get() != nullptr;
@@ -71,7 +71,8 @@ bool ovnCOQLParser::Parse(const char16_t* text, ovnCOQLParseResult** out) {
   return ok;
 }
 
-bool ovnCOQLParser::ParseLevel(const char16_t*& pos, ovnCEntityTree* entities, ovnBCOQLNode** out, int32_t mask) {
+bool ovnCOQLParser::ParseLevel(const char16_t*& pos, ovnCEntityTree* entities, ovnBCOQLNode** out,
+                               int32_t mask) {
   *out = nullptr;
   ovnCUDSObjectPtr<ovnBCOQLNode> acc;
   const int32_t next = NextLevel(mask);
@@ -83,8 +84,10 @@ bool ovnCOQLParser::ParseLevel(const char16_t*& pos, ovnCEntityTree* entities, o
       Drop(acc);
       return false;
     }
-    if (!acc) acc = operand;
-    else acc->AddChild(operand);
+    if (!acc)
+      acc = operand;
+    else
+      acc->AddChild(operand);
 
     const char16_t* before = pos;
     ovnCUDSObjectPtr<ovnBCOQLOpNode> op;
@@ -117,9 +120,10 @@ bool ovnCOQLParser::ParseOperator(const char16_t*& pos, ovnBCOQLOpNode** out) {
     const char16_t* token;
     int32_t code;
   } kTokens[] = {
-      {u"*", ovnbopMul},  {u"/", ovnbopDiv},  {u"+", ovnbopAdd},  {u"-", ovnbopSub},  {u">=", ovnbopGeq},
-      {u">", ovnbopGe},   {u"<=", ovnbopLeq}, {u"<", ovnbopLe},   {u"==", ovnbopEq},  {u"&&", ovnbopAnd},
-      {u"||", ovnbopOr},  {u"!=", ovnbopNeq}, {u"LIKE ", ovnbopLike},
+      {u"*", ovnbopMul},      {u"/", ovnbopDiv},  {u"+", ovnbopAdd},  {u"-", ovnbopSub},
+      {u">=", ovnbopGeq},     {u">", ovnbopGe},   {u"<=", ovnbopLeq}, {u"<", ovnbopLe},
+      {u"==", ovnbopEq},      {u"&&", ovnbopAnd}, {u"||", ovnbopOr},  {u"!=", ovnbopNeq},
+      {u"LIKE ", ovnbopLike},
   };
   SkipBlanks(pos);
   for (const auto& t : kTokens) {
@@ -154,7 +158,8 @@ bool ovnCOQLParser::ParseUnaryPrefix(const char16_t*& pos, ovnBCOQLOpNode** out)
   return true;
 }
 
-bool ovnCOQLParser::ParsePrimary(const char16_t*& pos, ovnCEntityTree* entities, ovnBCOQLNode** out) {
+bool ovnCOQLParser::ParsePrimary(const char16_t*& pos, ovnCEntityTree* entities,
+                                 ovnBCOQLNode** out) {
   *out = nullptr;
   if (!CountNode()) return false;
   ovnCUDSObjectPtr<ovnBCOQLOpNode> unary;
@@ -163,7 +168,8 @@ bool ovnCOQLParser::ParsePrimary(const char16_t*& pos, ovnCEntityTree* entities,
 
   ovnCUDSObjectPtr<ovnBCOQLNode> operand;
   if (!ParseString(pos, operand.Receive()) && !ParseNumber(pos, operand.Receive()) &&
-      !ParseFieldPath(pos, entities, operand.Receive()) && !ParseParameter(pos, operand.Receive())) {
+      !ParseFieldPath(pos, entities, operand.Receive()) &&
+      !ParseParameter(pos, operand.Receive())) {
     if (!MatchToken(pos, u"(")) return false;
     // Deep nesting would exhaust the stack; the error stands at the "(".
     if (m_nDepth >= kMaxNesting) {
@@ -229,28 +235,43 @@ bool ovnCOQLParser::ParseNumber(const char16_t*& pos, ovnBCOQLNode** out) {
         state = S1;
         break;
       case S1:
-        if (digit) state = S1;
-        else if (point) state = S3, real = true;
-        else if (exp) state = S2, real = true;
-        else end = true;
+        if (digit)
+          state = S1;
+        else if (point)
+          state = S3, real = true;
+        else if (exp)
+          state = S2, real = true;
+        else
+          end = true;
         break;
       case S2:
-        if (digit) state = S5;
-        else if (sign) state = S4;
-        else if (point || exp) return false;
-        else end = true;
+        if (digit)
+          state = S5;
+        else if (sign)
+          state = S4;
+        else if (point || exp)
+          return false;
+        else
+          end = true;
         break;
       case S3:
-        if (digit) state = S1;
-        else if (exp) state = S2, real = true;
-        else if (point || sign) return false;
-        else end = true;
+        if (digit)
+          state = S1;
+        else if (exp)
+          state = S2, real = true;
+        else if (point || sign)
+          return false;
+        else
+          end = true;
         break;
       case S4:
       case S5:
-        if (digit) state = state == S4 ? S5 : S1;
-        else if (point || exp || sign) return false;
-        else end = true;
+        if (digit)
+          state = state == S4 ? S5 : S1;
+        else if (point || exp || sign)
+          return false;
+        else
+          end = true;
         break;
     }
     if (end) break;
@@ -269,7 +290,8 @@ bool ovnCOQLParser::ParseNumber(const char16_t*& pos, ovnBCOQLNode** out) {
   return true;
 }
 
-bool ovnCOQLParser::ParseFieldPath(const char16_t*& pos, ovnCEntityTree* entities, ovnBCOQLNode** out) {
+bool ovnCOQLParser::ParseFieldPath(const char16_t*& pos, ovnCEntityTree* entities,
+                                   ovnBCOQLNode** out) {
   *out = nullptr;
   SkipBlanks(pos);
   if (!IsAsciiLetter(*pos) || !entities) return false;

@@ -11,7 +11,8 @@
 
 // ---------------------------------------------------------------- condition
 
-ovnCOQLCondition::ovnCOQLCondition(ovnCOQLIdxCandidate* candidate) : m_pCandidate(candidate), m_nPredicate(0) {
+ovnCOQLCondition::ovnCOQLCondition(ovnCOQLIdxCandidate* candidate)
+    : m_pCandidate(candidate), m_nPredicate(0) {
   const int32_t op = candidate ? candidate->GetOperator() : 0;
   if (op == ovnbopLe || op == ovnbopLeq || op == ovnbopGe || op == ovnbopGeq) m_nPredicate = op;
 }
@@ -28,13 +29,15 @@ int32_t ovnCOQLCondition::Filter(ovnCUDSRecord* record) {
   const ovnCStdVariant* field = record->GetFieldByName(m_pCandidate->GetFieldName().c_str());
   if (!field) return UDS_E_NOFIELDNAME;
   ovnCStdVariant result;
-  if (!ovnOqlApplyBinary(m_nPredicate, *field, m_pCandidate->GetValue(), result)) return UDS_E_OQL_BINARY;
+  if (!ovnOqlApplyBinary(m_nPredicate, *field, m_pCandidate->GetValue(), result))
+    return UDS_E_OQL_BINARY;
   return result.GetBool() ? 0 : UDS_S_REJECT_STOP;
 }
 
 // -------------------------------------------------------------------- query
 
-ovnCOQLQuery::ovnCOQLQuery() : m_pParser(ovnCOQLParser::Create()), m_pContext(ovnCOQLEvalContext::Create()) {}
+ovnCOQLQuery::ovnCOQLQuery()
+    : m_pParser(ovnCOQLParser::Create()), m_pContext(ovnCOQLEvalContext::Create()) {}
 
 ovnCOQLQuery::~ovnCOQLQuery() {
   if (!m_bClone && m_pContext) m_pContext->ClearBindings();
@@ -131,8 +134,8 @@ bool SeekOf(int32_t op, ovnSeekType* seek) {
 
 }  // namespace
 
-bool ovnCOQLQuery::GetIndexInfo(ovnCUDSContext* context, ovnCDbIndexLayout** indexOut, ovnSeekType* seekOut,
-                                ovnCDbVariantList** pointsOut) {
+bool ovnCOQLQuery::GetIndexInfo(ovnCUDSContext* context, ovnCDbIndexLayout** indexOut,
+                                ovnSeekType* seekOut, ovnCDbVariantList** pointsOut) {
   if (indexOut) *indexOut = nullptr;
   if (pointsOut) *pointsOut = nullptr;
   if (!m_bParsed || m_bClone || !context || !m_pResult || !m_pResult->GetTree()) return false;
@@ -173,7 +176,8 @@ bool ovnCOQLQuery::GetIndexInfo(ovnCUDSContext* context, ovnCDbIndexLayout** ind
       continue;
     }
     if (GetIndexForEntry(context, c, index.Receive(), &ordinal) && index->IsEqual(chosen) &&
-        ordinal == chosenOrdinal && ovnCOQLCondition::IsLimitedRange(first->GetOperator(), c->GetOperator())) {
+        ordinal == chosenOrdinal &&
+        ovnCOQLCondition::IsLimitedRange(first->GetOperator(), c->GetOperator())) {
       m_pRange = new ovnCOQLCondition(c);
       break;
     }
@@ -249,6 +253,7 @@ int32_t ovnCOQLQuery::Join(ovnCUDSRecord* record, ovnCStdVariant& value) {
     if (s == UDS_E_OQL_NOENTITY) continue;
     return s;
   }
-  if (!evaluated && m_join == ovnJoinAbsent) return m_bClone ? UDS_E_OQL_NOENTITY : UDS_E_CATASTROPHIC;
+  if (!evaluated && m_join == ovnJoinAbsent)
+    return m_bClone ? UDS_E_OQL_NOENTITY : UDS_E_CATASTROPHIC;
   return UDS_S_PROCEED;
 }

@@ -8,11 +8,13 @@
 
 // ----------------------------------------------------------------- entities
 
-bool ovnCEntityTree::FindEntity(ovnCEntityNode* start, const ovnstring_t& name, ovnCEntityNode** out) const {
+bool ovnCEntityTree::FindEntity(ovnCEntityNode* start, const ovnstring_t& name,
+                                ovnCEntityNode** out) const {
   return FindNode(start ? start : GetRoot(), name, out, true);
 }
 
-bool ovnCEntityTree::FindOrAddChild(ovnCEntityNode* parent, const ovnstring_t& name, ovnCEntityNode** out) {
+bool ovnCEntityTree::FindOrAddChild(ovnCEntityNode* parent, const ovnstring_t& name,
+                                    ovnCEntityNode** out) {
   if (out) *out = nullptr;
   ovnCEntityNode* at = parent ? parent : GetRoot();
   if (!at) return false;
@@ -22,8 +24,10 @@ bool ovnCEntityTree::FindOrAddChild(ovnCEntityNode* parent, const ovnstring_t& n
     ovnCEntityNode* child = at->ChildAt(i);
     if (child && child->GetValue() == name) {
       child->_AddRef();
-      if (out) *out = child;
-      else child->_Release();
+      if (out)
+        *out = child;
+      else
+        child->_Release();
       return true;
     }
   }
@@ -206,14 +210,16 @@ bool ovnCOQLGe::Apply(const ovnCStdVariant& l, const ovnCStdVariant& r, ovnCStdV
   SetBool(res, c == ovnCmpGreater);
   return true;
 }
-bool ovnCOQLLeq::Apply(const ovnCStdVariant& l, const ovnCStdVariant& r, ovnCStdVariant& res) const {
+bool ovnCOQLLeq::Apply(const ovnCStdVariant& l, const ovnCStdVariant& r,
+                       ovnCStdVariant& res) const {
   if (l.IsNull() || r.IsNull()) return SetBool(res, l.IsNull() && r.IsNull()), true;
   int32_t c;
   if (!Compare(l, r, &c)) return false;
   SetBool(res, c == ovnCmpLess || c == ovnCmpEqual);
   return true;
 }
-bool ovnCOQLGeq::Apply(const ovnCStdVariant& l, const ovnCStdVariant& r, ovnCStdVariant& res) const {
+bool ovnCOQLGeq::Apply(const ovnCStdVariant& l, const ovnCStdVariant& r,
+                       ovnCStdVariant& res) const {
   if (l.IsNull() || r.IsNull()) return SetBool(res, l.IsNull() && r.IsNull()), true;
   int32_t c;
   if (!Compare(l, r, &c)) return false;
@@ -227,7 +233,8 @@ bool ovnCOQLEq::Apply(const ovnCStdVariant& l, const ovnCStdVariant& r, ovnCStdV
   SetBool(res, c == ovnCmpEqual);
   return true;
 }
-bool ovnCOQLNeq::Apply(const ovnCStdVariant& l, const ovnCStdVariant& r, ovnCStdVariant& res) const {
+bool ovnCOQLNeq::Apply(const ovnCStdVariant& l, const ovnCStdVariant& r,
+                       ovnCStdVariant& res) const {
   if (l.IsNull() || r.IsNull()) return SetBool(res, l.IsNull() != r.IsNull()), true;
   int32_t c;
   if (!Compare(l, r, &c)) return false;
@@ -250,30 +257,37 @@ bool Logical(char op, const ovnCStdVariant& l, const ovnCStdVariant& r, ovnCStdV
 }
 }  // namespace
 
-bool ovnCOQLAdd::Apply(const ovnCStdVariant& l, const ovnCStdVariant& r, ovnCStdVariant& res) const {
+bool ovnCOQLAdd::Apply(const ovnCStdVariant& l, const ovnCStdVariant& r,
+                       ovnCStdVariant& res) const {
   return Arith('+', l, r, res);
 }
-bool ovnCOQLSub::Apply(const ovnCStdVariant& l, const ovnCStdVariant& r, ovnCStdVariant& res) const {
+bool ovnCOQLSub::Apply(const ovnCStdVariant& l, const ovnCStdVariant& r,
+                       ovnCStdVariant& res) const {
   return Arith('-', l, r, res);
 }
-bool ovnCOQLMul::Apply(const ovnCStdVariant& l, const ovnCStdVariant& r, ovnCStdVariant& res) const {
+bool ovnCOQLMul::Apply(const ovnCStdVariant& l, const ovnCStdVariant& r,
+                       ovnCStdVariant& res) const {
   return Arith('*', l, r, res);
 }
-bool ovnCOQLDiv::Apply(const ovnCStdVariant& l, const ovnCStdVariant& r, ovnCStdVariant& res) const {
+bool ovnCOQLDiv::Apply(const ovnCStdVariant& l, const ovnCStdVariant& r,
+                       ovnCStdVariant& res) const {
   return Arith('/', l, r, res);
 }
-bool ovnCOQLAnd::Apply(const ovnCStdVariant& l, const ovnCStdVariant& r, ovnCStdVariant& res) const {
+bool ovnCOQLAnd::Apply(const ovnCStdVariant& l, const ovnCStdVariant& r,
+                       ovnCStdVariant& res) const {
   return Logical('&', l, r, res);
 }
 bool ovnCOQLOr::Apply(const ovnCStdVariant& l, const ovnCStdVariant& r, ovnCStdVariant& res) const {
   return Logical('|', l, r, res);
 }
-bool ovnCOQLLike::Apply(const ovnCStdVariant& l, const ovnCStdVariant& r, ovnCStdVariant& res) const {
+bool ovnCOQLLike::Apply(const ovnCStdVariant& l, const ovnCStdVariant& r,
+                        ovnCStdVariant& res) const {
   SetBool(res, l.VariantLike(r));
   return true;
 }
 
-bool ovnOqlApplyBinary(int32_t code, const ovnCStdVariant& l, const ovnCStdVariant& r, ovnCStdVariant& res) {
+bool ovnOqlApplyBinary(int32_t code, const ovnCStdVariant& l, const ovnCStdVariant& r,
+                       ovnCStdVariant& res) {
   switch (code) {
     case ovnbopLe: return ovnCOQLLe().Apply(l, r, res);
     case ovnbopLeq: return ovnCOQLLeq().Apply(l, r, res);

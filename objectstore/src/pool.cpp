@@ -24,6 +24,4 @@ void ovnPoolFree(void* block) noexcept {
   if (block) _ovnMPoolFree(block);
 }
 
-void ovnPoolFailNextAllocations(int32_t count) noexcept {
-  g_failNext.store(count < 0 ? 0 : count);
-}
+void ovnPoolFailNextAllocations(int32_t count) noexcept { g_failNext.store(count < 0 ? 0 : count); }

@@ -19,7 +19,12 @@ class ovnPoolBuffer {
   uint8_t* data() const noexcept { return m_data; }
   uint32_t size() const noexcept { return m_size; }
   // Hands the block over to the caller (pool memory).
-  uint8_t* release() noexcept { uint8_t* d = m_data; m_data = nullptr; m_size = m_capacity = 0; return d; }
+  uint8_t* release() noexcept {
+    uint8_t* d = m_data;
+    m_data = nullptr;
+    m_size = m_capacity = 0;
+    return d;
+  }
 
   // Reads exactly `count` bytes plus `zeroTail` zero bytes of room after
   // them; false on a short read, a failed allocation or a count above 2 GiB.

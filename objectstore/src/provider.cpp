@@ -17,7 +17,8 @@ ovnUdaRemoveChildrenFn g_removeChildren = nullptr;
 ovnUdaFreeRecordMemoryFn g_freeRecordMemory = nullptr;
 }  // namespace
 
-void ovnSetStorageHooks(ovnUdaRemoveChildrenFn removeChildren, ovnUdaFreeRecordMemoryFn freeRecordMemory) {
+void ovnSetStorageHooks(ovnUdaRemoveChildrenFn removeChildren,
+                        ovnUdaFreeRecordMemoryFn freeRecordMemory) {
   g_removeChildren = removeChildren;
   g_freeRecordMemory = freeRecordMemory;
 }
@@ -47,7 +48,8 @@ int32_t ovnCUDSDatabase::Clone(ovnCUDSContext*, ovnCUDSDatabase** out) {
   if (out) *out = nullptr;
   return UDS_E_NOTIMPL;
 }
-int32_t ovnCUDSDatabase::OpenQuickSpellRowset(const char16_t*, ovnCUDSObjectTypes*, ovnCUDSRowset** out) {
+int32_t ovnCUDSDatabase::OpenQuickSpellRowset(const char16_t*, ovnCUDSObjectTypes*,
+                                              ovnCUDSRowset** out) {
   if (out) *out = nullptr;
   return UDS_E_NOTIMPL;
 }
@@ -68,7 +70,8 @@ bool ovnCUDSDatabase::GetLayout(ovnCDbLayout** out) {
 
 // --- table ---
 
-ovnCUDSTable::ovnCUDSTable(ovnCUDSDatabase* database, int32_t tableId) : m_nTableId(tableId), m_pDatabase(database) {}
+ovnCUDSTable::ovnCUDSTable(ovnCUDSDatabase* database, int32_t tableId)
+    : m_nTableId(tableId), m_pDatabase(database) {}
 ovnCUDSTable::~ovnCUDSTable() = default;
 
 bool ovnCUDSTable::GetTableLayout(ovnCDbTableLayout** out) {
@@ -86,7 +89,8 @@ bool ovnCUDSTable::GetDatabase(ovnCUDSDatabase** out) {
 }
 
 int32_t ovnCUDSTable::UpdateDatabaseInfo(bool) { return 0; }
-int32_t ovnCUDSTable::CreateExtractor(ovnExtractorFormat, uint32_t*, uint32_t, ovnCUDSExtractor** out) {
+int32_t ovnCUDSTable::CreateExtractor(ovnExtractorFormat, uint32_t*, uint32_t,
+                                      ovnCUDSExtractor** out) {
   if (out) *out = nullptr;
   return UDS_E_NOTIMPL;
 }
@@ -112,7 +116,8 @@ bool ovnCUDSRowset::MakePoolAccessible() {
 
 // --- scoped transaction ---
 
-ovnCUDSLocalTrans::ovnCUDSLocalTrans(ovnCUDSDatabase* database, bool startNow) : m_pDatabase(database) {
+ovnCUDSLocalTrans::ovnCUDSLocalTrans(ovnCUDSDatabase* database, bool startNow)
+    : m_pDatabase(database) {
   if (startNow) Start();
 }
 
@@ -232,7 +237,8 @@ bool ovnCUDSRecordForestMgr::MergeForests(ovnCUDSRecord* a, ovnCUDSRecord* b) {
 
 // --- table status ---
 
-int32_t ovnCDbTableStatusInfo::GetStatus(ovnCUDSContext* context, int32_t tableId, int32_t flags, int32_t* status) {
+int32_t ovnCDbTableStatusInfo::GetStatus(ovnCUDSContext* context, int32_t tableId, int32_t flags,
+                                         int32_t* status) {
   if (!status) return UDS_E_INVALIDARG;
   const int32_t known = LookupStatus(tableId);
   if (known != kUnknown) {
@@ -242,8 +248,8 @@ int32_t ovnCDbTableStatusInfo::GetStatus(ovnCUDSContext* context, int32_t tableI
   return ComputeStatus(context, tableId, flags, status);
 }
 
-int32_t ovnCDbTableStatusInfo::ComputeStatus(ovnCUDSContext* context, int32_t tableId, int32_t flags,
-                                             int32_t* status) {
+int32_t ovnCDbTableStatusInfo::ComputeStatus(ovnCUDSContext* context, int32_t tableId,
+                                             int32_t flags, int32_t* status) {
   if (!status) return UDS_E_INVALIDARG;
   int32_t found = kLookedUp;
   if (flags & 0x04) {
@@ -391,7 +397,8 @@ int32_t ovnCUDSContext::OpenRowset(int32_t tableId, ovnCUDSQuery* query, ovnCUDS
   return table->OpenRowset(restriction, out);
 }
 
-int32_t ovnCUDSContext::OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types, ovnCUDSRowset** out) {
+int32_t ovnCUDSContext::OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types,
+                                             ovnCUDSRowset** out) {
   if (!out) return UDS_E_INVALIDARG;
   *out = nullptr;
   if (!m_pDatabase) return UDS_E_INTERNAL;
@@ -402,7 +409,8 @@ int32_t ovnCUDSContext::OpenQuickSpellRowset(const char16_t* text, ovnCUDSObject
   return m_pDatabase->OpenQuickSpellRowset(lowered.c_str(), types, out);
 }
 
-int32_t ovnReadObjectByOID(ovnCUDSDatabase* database, int32_t oid, int32_t tableId, ovnCUDSRecord** out) {
+int32_t ovnReadObjectByOID(ovnCUDSDatabase* database, int32_t oid, int32_t tableId,
+                           ovnCUDSRecord** out) {
   if (!out) return UDS_E_INVALIDARG;
   *out = nullptr;
   if (tableId == 0) return UDS_E_INVALIDARG;
@@ -452,8 +460,8 @@ HANDLE ovnCUDSContext::GetHandle(int32_t tableId) {
   return cursor->GetHandle();
 }
 
-int32_t ovnCUDSContext::CreateTableExtractor(int32_t tableId, int32_t format, uint32_t* ordinals, uint32_t count,
-                                             ovnCUDSExtractor** out) {
+int32_t ovnCUDSContext::CreateTableExtractor(int32_t tableId, int32_t format, uint32_t* ordinals,
+                                             uint32_t count, ovnCUDSExtractor** out) {
   if (!out) return UDS_E_INVALIDARG;
   *out = nullptr;
   if (!m_pDatabase) return UDS_E_INTERNAL;
@@ -542,5 +550,6 @@ bool ovnCUDSContext::GetErrorInfo(ovnCUDSErrorInfo** out) {
   return *out != nullptr;
 }
 
-
-void ovnCUDSContext::MapRemoteOID(int32_t remoteOid, int32_t localOid) { m_remoteToLocal[remoteOid] = localOid; }
+void ovnCUDSContext::MapRemoteOID(int32_t remoteOid, int32_t localOid) {
+  m_remoteToLocal[remoteOid] = localOid;
+}

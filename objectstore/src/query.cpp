@@ -8,7 +8,8 @@
 
 int32_t ovnCUDSRecordFilter::Filter(ovnCUDSRecord*) { return 0; }
 int32_t ovnCUDSRecordFilter::InitializeFilter(ovnCUDSContext*, int32_t) { return 0; }
-bool ovnCUDSRecordFilter::GetIndexInfo(ovnCUDSContext*, ovnCDbIndexLayout**, ovnSeekType*, ovnCDbVariantList**) {
+bool ovnCUDSRecordFilter::GetIndexInfo(ovnCUDSContext*, ovnCDbIndexLayout**, ovnSeekType*,
+                                       ovnCDbVariantList**) {
   return false;
 }
 
@@ -100,7 +101,8 @@ ovnCUDSQueryPivot::ovnCUDSQueryPivot(int32_t indexId, ovnSeekType seek, ovnCDbVa
   SetIndexPoints(points);
 }
 
-ovnCUDSQueryPivot::ovnCUDSQueryPivot(const char16_t* indexName, ovnSeekType seek, ovnCDbVariantList* points) {
+ovnCUDSQueryPivot::ovnCUDSQueryPivot(const char16_t* indexName, ovnSeekType seek,
+                                     ovnCDbVariantList* points) {
   SetIndexByName(indexName);
   SetSeekType(seek);
   SetIndexPoints(points);
@@ -111,7 +113,9 @@ void ovnCUDSQueryPivot::SetIndexByID(int32_t indexId) {
   m_selector.VariantSetInt32(indexId);
 }
 
-void ovnCUDSQueryPivot::SetIndexByName(const char16_t* name) { m_selector.VariantSetString(name, true); }
+void ovnCUDSQueryPivot::SetIndexByName(const char16_t* name) {
+  m_selector.VariantSetString(name, true);
+}
 
 bool ovnCUDSQueryPivot::GetIndexPoints(ovnCDbVariantList** out) const {
   if (!out) return false;
@@ -142,7 +146,8 @@ int32_t ovnCUDSQueryPivot::GetIndexLayout(ovnCDbTableLayout* table, ovnCDbIndexL
   if (GetIndexID(&id)) {
     if (!table->GetIndex(id, index.Receive())) return UDS_E_INDEX;
   } else if (GetIndexName(&name)) {
-    if (!table->GetIndexID(name.c_str(), &id) || !table->GetIndex(id, index.Receive())) return UDS_E_INDEX;
+    if (!table->GetIndexID(name.c_str(), &id) || !table->GetIndex(id, index.Receive()))
+      return UDS_E_INDEX;
   } else {
     return UDS_S_FALSE;
   }
@@ -237,7 +242,8 @@ int32_t ovnCUDSQuery::FillRestriction(ovnCDbTableLayout* table, ovnCUDSRestricti
     const int32_t status = m_pPivot->GetIndexLayout(table, index.Receive());
     if (status < 0) return status;
     restriction->SetIndexLayout(index);
-    ovnCDbVariantList* points = m_pPivot->m_pAdjusted ? m_pPivot->m_pAdjusted.get() : m_pPivot->m_pPoints.get();
+    ovnCDbVariantList* points =
+        m_pPivot->m_pAdjusted ? m_pPivot->m_pAdjusted.get() : m_pPivot->m_pPoints.get();
     if (!points) return UDS_E_CATASTROPHIC;
     for (int32_t i = 0; i < points->GetCount(); ++i) {
       ovnCStdVariant v;
@@ -255,8 +261,10 @@ int32_t ovnCUDSQuery::FillRestriction(ovnCDbTableLayout* table, ovnCUDSRestricti
 int32_t ovnCUDSFieldComparer::Compare(ovnCUDSRecord* a, ovnCUDSRecord* b) {
   if (m_wOrdinal == 0 && m_strName.empty()) return UDS_E_RECORDCOMPARE;
   if (!a || !b) return UDS_E_RECORDCOMPARE;
-  const ovnCStdVariant* fa = m_wOrdinal ? a->GetField(m_wOrdinal) : a->GetFieldByName(m_strName.c_str());
-  const ovnCStdVariant* fb = m_wOrdinal ? b->GetField(m_wOrdinal) : b->GetFieldByName(m_strName.c_str());
+  const ovnCStdVariant* fa =
+      m_wOrdinal ? a->GetField(m_wOrdinal) : a->GetFieldByName(m_strName.c_str());
+  const ovnCStdVariant* fb =
+      m_wOrdinal ? b->GetField(m_wOrdinal) : b->GetFieldByName(m_strName.c_str());
   if (!fa || !fb) return UDS_E_RECORDCOMPARE;
   const bool absentA = (fa->wFlags & (CEDB_PROPNOTFOUND | CEDB_PROPDELETE)) != 0;
   const bool absentB = (fb->wFlags & (CEDB_PROPNOTFOUND | CEDB_PROPDELETE)) != 0;
@@ -322,7 +330,9 @@ bool ovnCUDSRestriction::SetIndexPoint(int32_t index, const ovnCStdVariant& valu
   return m_pPoints && m_pPoints->SetAt(index, value);
 }
 
-int32_t ovnCUDSRestriction::GetIndexPointCount() const { return m_pPoints ? m_pPoints->GetCount() : 0; }
+int32_t ovnCUDSRestriction::GetIndexPointCount() const {
+  return m_pPoints ? m_pPoints->GetCount() : 0;
+}
 
 bool ovnCUDSRestriction::GetFilter(ovnCUDSRecordFilter** out) const {
   if (!out) return false;
@@ -338,7 +348,8 @@ bool ovnCUDSRestriction::GetSortPred(ovnCUDSSortPred** out) const {
   return *out != nullptr;
 }
 
-int32_t PrepareRestriction(ovnCUDSRestriction* restriction, ovnCUDSContext* context, int32_t tableId) {
+int32_t PrepareRestriction(ovnCUDSRestriction* restriction, ovnCUDSContext* context,
+                           int32_t tableId) {
   if (!restriction || !restriction->PeekFilter()) return 0;
   ovnCUDSObjectPtr<ovnCUDSRecordFilter> filter(restriction->PeekFilter());
   const int32_t status = filter->InitializeFilter(context, tableId);

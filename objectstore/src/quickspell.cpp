@@ -27,13 +27,15 @@ bool SetInt(ovnCUDSRecord* record, uint16_t ordinal, int32_t value) {
 
 }  // namespace
 
-int32_t ovnQuickSpellWriteEntry(ovnCUDSRecord* entry, ovnCUDSRecord* root, ovnCUDSRecord* record, uint16_t ordinal) {
+int32_t ovnQuickSpellWriteEntry(ovnCUDSRecord* entry, ovnCUDSRecord* root, ovnCUDSRecord* record,
+                                uint16_t ordinal) {
   if (!entry || !root || !record) return UDS_E_CATASTROPHIC;
   const ovnCStdVariant* value = record->GetField(ordinal);
   if (!value) return UDS_E_NOFIELDORDINAL;
   // A value set since the last read carries no storage type yet: its
   // variant type tells that it is a text.
-  const bool isText = value->GetStorageType() == CEVT_LPWSTR || value->VariantGetType() == stdvt_text;
+  const bool isText =
+      value->GetStorageType() == CEVT_LPWSTR || value->VariantGetType() == stdvt_text;
   if (!value->IsNull() && isText && value->GetText()) {
     std::u16string text(value->GetText());
     LowerAscii(text);
@@ -48,7 +50,8 @@ int32_t ovnQuickSpellWriteEntry(ovnCUDSRecord* entry, ovnCUDSRecord* root, ovnCU
   return 0;
 }
 
-int32_t ovnQuickSpellUpdate(ovnCEdbTable* table, ovnCUDSRecord* record, ovnCUDSRecord* root, int32_t kind) {
+int32_t ovnQuickSpellUpdate(ovnCEdbTable* table, ovnCUDSRecord* record, ovnCUDSRecord* root,
+                            int32_t kind) {
   if (!table || !record || !root) return UDS_E_CATASTROPHIC;
   ovnCUDSObjectPtr<ovnCDbTableLayout> layout;
   if (!table->GetTableLayout(layout.Receive())) return UDS_E_INTERNAL;
@@ -56,7 +59,8 @@ int32_t ovnQuickSpellUpdate(ovnCEdbTable* table, ovnCUDSRecord* record, ovnCUDSR
   std::set<uint16_t> ordinals;
   for (int32_t i = 1; i <= layout->GetFieldCount(); ++i) {
     ovnCUDSObjectPtr<ovnCDbFieldLayout> field;
-    if (layout->GetField(static_cast<uint16_t>(i), field.Receive()) && (field->GetFlags() & ovnFieldQuickSpell))
+    if (layout->GetField(static_cast<uint16_t>(i), field.Receive()) &&
+        (field->GetFlags() & ovnFieldQuickSpell))
       ordinals.insert(static_cast<uint16_t>(i));
   }
   if (ordinals.empty()) return 0;
@@ -111,7 +115,8 @@ int32_t ovnQuickSpellUpdate(ovnCEdbTable* table, ovnCUDSRecord* record, ovnCUDSR
 
 ovnCQSRowset::ovnCQSRowset() : ovnCUDSRowset(12) {}
 
-int32_t ovnCQSRowset::Open(const char16_t* text, ovnCUDSObjectTypes* types, ovnCEdbDatabase* database) {
+int32_t ovnCQSRowset::Open(const char16_t* text, ovnCUDSObjectTypes* types,
+                           ovnCEdbDatabase* database) {
   if (!database) return UDS_E_INVALIDARG;
   m_pEntries.Release();
   m_pRoot.Release();
@@ -188,7 +193,8 @@ int32_t ovnCQSRowset::GetRecord(ovnCUDSRecord** out) {
   return 0;
 }
 
-int32_t ovnCUDSStore::OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types, ovnCUDSRowset** out) {
+int32_t ovnCUDSStore::OpenQuickSpellRowset(const char16_t* text, ovnCUDSObjectTypes* types,
+                                           ovnCUDSRowset** out) {
   if (out) *out = nullptr;
   return m_pContext ? m_pContext->OpenQuickSpellRowset(text, types, out) : UDS_E_INTERNAL;
 }

@@ -15,8 +15,8 @@ namespace {
 
 bool PutI32(ovnCSeqStream& s, int32_t v) {
   const uint32_t u = static_cast<uint32_t>(v);
-  const uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8), static_cast<uint8_t>(u >> 16),
-                        static_cast<uint8_t>(u >> 24)};
+  const uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
+                        static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
   return ovnWriteExact(s, b, 4);
 }
 
@@ -51,8 +51,8 @@ ovnCUDSRecord::~ovnCUDSRecord() {
   --s_cRecords;
 }
 
-bool ovnCUDSRecord::BindToTableEx(ovnCUDSTable* table, const ovnCStdVariant* values, int32_t count, bool attach,
-                                  int32_t storageTag) {
+bool ovnCUDSRecord::BindToTableEx(ovnCUDSTable* table, const ovnCStdVariant* values, int32_t count,
+                                  bool attach, int32_t storageTag) {
   if (!table) return false;
   m_bDeleted = false;
   m_pTable = table;
@@ -74,7 +74,8 @@ bool ovnCUDSRecord::BindToTableEx(ovnCUDSTable* table, const ovnCStdVariant* val
     for (int32_t n = 1; n <= layout->GetFieldCount(); ++n) {
       ovnCUDSObjectPtr<ovnCDbFieldLayout> field;
       if (!layout->GetField(static_cast<uint16_t>(n), field.Receive())) continue;
-      if (!field->GetDefaultValue().IsNull()) SetField(static_cast<uint16_t>(n), field->GetDefaultValue());
+      if (!field->GetDefaultValue().IsNull())
+        SetField(static_cast<uint16_t>(n), field->GetDefaultValue());
     }
   }
   UnbindFromContext();
@@ -172,7 +173,8 @@ void ovnCUDSRecord::SetSkipWrite(bool propagate) {
 }
 
 bool ovnCUDSRecord::HasDependencies() const {
-  return (m_pBindInfo && m_pBindInfo->GetCount() > 0) || (m_pChildRecords && m_pChildRecords->GetCount() > 0);
+  return (m_pBindInfo && m_pBindInfo->GetCount() > 0) ||
+         (m_pChildRecords && m_pChildRecords->GetCount() > 0);
 }
 
 bool ovnCUDSRecord::Clone(ovnCUDSRecord** out) {
@@ -212,7 +214,8 @@ bool ovnCUDSRecord::Serialize(ovnCSeqStream& stream) const {
   return PutI32(stream, m_nObjectType) && PutI32(stream, m_nOID) && m_fields.Serialize(stream);
 }
 
-bool ovnCUDSRecord::Deserialize(ovnCUDSContext* context, ovnCSeqStream& stream, int32_t* storedOid) {
+bool ovnCUDSRecord::Deserialize(ovnCUDSContext* context, ovnCSeqStream& stream,
+                                int32_t* storedOid) {
   ovnCUDSObjectPtr<ovnCUDSContext> ctx(context);
   if (!ctx && !GetContext(ctx.Receive())) return false;
   int32_t type = 0;
@@ -248,7 +251,8 @@ bool ovnCUDSRecord::Deserialize(ovnCUDSContext* context, ovnCSeqStream& stream, 
     }
   }
   for (int32_t n = 1; n <= raw.GetFieldCount(); ++n)
-    if (!typed.SetField(static_cast<uint16_t>(n), *raw.GetField(static_cast<uint16_t>(n)))) return false;
+    if (!typed.SetField(static_cast<uint16_t>(n), *raw.GetField(static_cast<uint16_t>(n))))
+      return false;
 
   m_fields.Destroy();
   typed.Detach(&m_fields);

@@ -103,7 +103,8 @@ void ovnCUDSRecord::CreateBindInformation() {
   if (!m_pChildRecords) m_pChildRecords = NewInPool<ovnCChildRecords>();
 }
 
-void ovnCUDSRecord::SetBindStatus(bool release, ovnCUDSRecord* owner, int32_t refId, bool markModified) {
+void ovnCUDSRecord::SetBindStatus(bool release, ovnCUDSRecord* owner, int32_t refId,
+                                  bool markModified) {
   CreateBindInformation();
   if (markModified) m_bModified = true;
   if (!m_pBindInfo) return;
@@ -170,7 +171,8 @@ void ovnCUDSRecord::RemoveBindingFromCache(int32_t refId) {
 void ovnCUDSRecord::RemoveBindingFromCacheIfNotEqualRec(int32_t refId, ovnCUDSRecord* owner) {
   if (!m_pBindingCache) return;
   const int32_t i = m_pBindingCache->Find(refId, 0);
-  if (i >= 0 && m_pBindingCache->At(i).value.record.get() != owner) m_pBindingCache->At(i).removed = true;
+  if (i >= 0 && m_pBindingCache->At(i).value.record.get() != owner)
+    m_pBindingCache->At(i).removed = true;
 }
 
 void ovnCUDSRecord::ClearBindingCache(bool forgetOnly) {
@@ -192,7 +194,8 @@ int32_t ovnCUDSRecord::BindRecord(ovnCUDSRecord* child, int32_t refId, bool noCa
 
   ovnCUDSObjectPtr<ovnCUDSContext> context;
   ovnCUDSObjectPtr<ovnCDbLayout> layout;
-  if (!GetContext(context.Receive()) || !context->QueryDbLayout(layout.Receive())) return UDS_E_INTERNAL;
+  if (!GetContext(context.Receive()) || !context->QueryDbLayout(layout.Receive()))
+    return UDS_E_INTERNAL;
   ovnCUDSObjectPtr<ovnCDbRefLayout> ref;
   if (!layout->GetRef(refId, ref.Receive())) return UDS_E_NORELATION;
   ovnCDbIndexLayout* target = ref->GetTargetIndex();
@@ -242,7 +245,8 @@ int32_t ovnCUDSRecord::BindRecord(ovnCUDSRecord* child, const ovnstring_t& refNa
   int32_t refId = 0;
   if (!refName.empty()) {
     ovnCUDSObjectPtr<ovnCDbTableLayout> layout;
-    if (!GetTableLayout(layout.Receive()) || !layout->GetRefID(refName.c_str(), &refId)) return UDS_E_INTERNAL;
+    if (!GetTableLayout(layout.Receive()) || !layout->GetRefID(refName.c_str(), &refId))
+      return UDS_E_INTERNAL;
   }
   return BindRecord(child, refId, false);
 }
@@ -261,8 +265,10 @@ int32_t ovnCUDSRecord::Unbind(int32_t refId) {
   if (m_nOID == 0) return 0;
   ovnCUDSObjectPtr<ovnCDbLayout> layout;
   ovnCUDSObjectPtr<ovnCDbRefLayout> ref;
-  if (!GetDbLayout(this, layout.Receive()) || !layout->GetRef(refId, ref.Receive())) return UDS_E_NORELATION;
-  if (!ref->GetTargetTable() || ref->GetTargetTable()->GetTableID() != m_nObjectType) return UDS_E_REFTABLE;
+  if (!GetDbLayout(this, layout.Receive()) || !layout->GetRef(refId, ref.Receive()))
+    return UDS_E_NORELATION;
+  if (!ref->GetTargetTable() || ref->GetTargetTable()->GetTableID() != m_nObjectType)
+    return UDS_E_REFTABLE;
   ovnCDbIndexLayout* target = ref->GetTargetIndex();
   for (int32_t k = 0; target && k < target->GetKeyCount(); ++k) {
     const uint16_t ord = target->GetKeyOrdinal(k);
@@ -276,12 +282,15 @@ int32_t ovnCUDSRecord::Unbind(int32_t refId) {
 
 // --- bound records ---
 
-int32_t ovnCUDSRecord::GetTrueBrf(ovnCDbRefLayout* ref, uint32_t requested, ovnbrf* direction, bool* selfRef) {
+int32_t ovnCUDSRecord::GetTrueBrf(ovnCDbRefLayout* ref, uint32_t requested, ovnbrf* direction,
+                                  bool* selfRef) {
   if (!ref || !ref->GetTargetIndex() || !direction) return UDS_E_INTERNAL;
   *direction = ovnbrfChildren;
   if (selfRef) *selfRef = false;
-  const bool isTarget = ref->GetTargetTable() && ref->GetTargetTable()->GetTableID() == m_nObjectType;
-  const bool isSource = ref->GetSourceTable() && ref->GetSourceTable()->GetTableID() == m_nObjectType;
+  const bool isTarget =
+      ref->GetTargetTable() && ref->GetTargetTable()->GetTableID() == m_nObjectType;
+  const bool isSource =
+      ref->GetSourceTable() && ref->GetSourceTable()->GetTableID() == m_nObjectType;
   if (isTarget && isSource) {
     if (selfRef) *selfRef = true;
     *direction = static_cast<ovnbrf>(requested);
@@ -294,8 +303,9 @@ int32_t ovnCUDSRecord::GetTrueBrf(ovnCDbRefLayout* ref, uint32_t requested, ovnb
   return 0;
 }
 
-int32_t ovnCUDSRecord::_EnumBoundRecords(int32_t refId, ovnCUDSQuery* query, bool asRowset, ovnCUDSObject** out,
-                                         uint32_t directions, ovnbrf* outDirection, bool* outSelfRef) {
+int32_t ovnCUDSRecord::_EnumBoundRecords(int32_t refId, ovnCUDSQuery* query, bool asRowset,
+                                         ovnCUDSObject** out, uint32_t directions,
+                                         ovnbrf* outDirection, bool* outSelfRef) {
   ovnCUDSObjectPtr<ovnCUDSContext> context;
   if (!GetContext(context.Receive())) return UDS_E_INTERNAL;
   if (!out) return UDS_E_INVALIDARG;
@@ -306,7 +316,8 @@ int32_t ovnCUDSRecord::_EnumBoundRecords(int32_t refId, ovnCUDSQuery* query, boo
   if (!GetTableLayout(tableLayout.Receive())) return UDS_E_INTERNAL;
   ovnCUDSObjectPtr<ovnCDbLayout> layout;
   ovnCUDSObjectPtr<ovnCDbRefLayout> ref;
-  if (!context->QueryDbLayout(layout.Receive()) || !layout->GetRef(refId, ref.Receive())) return UDS_E_NORELATION2;
+  if (!context->QueryDbLayout(layout.Receive()) || !layout->GetRef(refId, ref.Receive()))
+    return UDS_E_NORELATION2;
   ovnbrf direction = ovnbrfChildren;
   bool selfRef = false;
   int32_t status = GetTrueBrf(ref, directions, &direction, &selfRef);
@@ -321,7 +332,8 @@ int32_t ovnCUDSRecord::_EnumBoundRecords(int32_t refId, ovnCUDSQuery* query, boo
     ovnCUDSObjectPtr<ovnCUDSRowsetCache> cache;
     ovnCUDSRowset* pooled = nullptr;
     if (context->GetRowsetCache(cache.Receive()) &&
-        cache->AcquireRowset(context, refId, this, static_cast<int32_t>(directions), &pooled, nullptr, nullptr)) {
+        cache->AcquireRowset(context, refId, this, static_cast<int32_t>(directions), &pooled,
+                             nullptr, nullptr)) {
       *out = pooled;
       return 0;
     }
@@ -378,14 +390,15 @@ int32_t ovnCUDSRecord::_EnumBoundRecords(int32_t refId, ovnCUDSQuery* query, boo
   *out = rowset;
   if (!source && status == 0 && !query && rowset) {
     ovnCUDSObjectPtr<ovnCUDSRowsetCache> cache;
-    if (context->GetRowsetCache(cache.Receive())) cache->StoreRowset(refId, rowset, 0, m_nObjectType, selfRef);
+    if (context->GetRowsetCache(cache.Receive()))
+      cache->StoreRowset(refId, rowset, 0, m_nObjectType, selfRef);
   }
   return status;
 }
 
 int32_t ovnCUDSRecord::RestrictionFromQuery(ovnCUDSQuery* query, ovnCUDSRestriction* restriction,
-                                            ovnCDbIndexLayout* keyIndex, ovnCDbVariantList* keyValues,
-                                            bool* usesKeyIndex) {
+                                            ovnCDbIndexLayout* keyIndex,
+                                            ovnCDbVariantList* keyValues, bool* usesKeyIndex) {
   *usesKeyIndex = true;
   if (!query) return 0;
   if (!restriction) return UDS_E_INVALIDARG;
@@ -412,8 +425,8 @@ int32_t ovnCUDSRecord::RestrictionFromQuery(ovnCUDSQuery* query, ovnCUDSRestrict
   return 0;
 }
 
-int32_t ovnCUDSRecord::GetOwnerRecAsRowset(ovnCDbRefLayout* ref, ovnCUDSQuery* query, ovnCUDSRowset** out,
-                                           bool selfRef) {
+int32_t ovnCUDSRecord::GetOwnerRecAsRowset(ovnCDbRefLayout* ref, ovnCUDSQuery* query,
+                                           ovnCUDSRowset** out, bool selfRef) {
   *out = nullptr;
   ovnCUDSObjectPtr<ovnCUDSContext> context;
   if (!GetContext(context.Receive()) || !ref) return UDS_E_INTERNAL;
@@ -455,13 +468,14 @@ int32_t ovnCUDSRecord::GetOwnerRecAsRowset(ovnCDbRefLayout* ref, ovnCUDSQuery* q
   if (!source && status == 0 && !query && *out && n > 0) {
     ovnCUDSObjectPtr<ovnCUDSRowsetCache> cache;
     if (context->GetRowsetCache(cache.Receive()))
-      cache->StoreRowset(ref->GetRefID(), *out, target->GetKeyOrdinal(n - 1), m_nObjectType, selfRef);
+      cache->StoreRowset(ref->GetRefID(), *out, target->GetKeyOrdinal(n - 1), m_nObjectType,
+                         selfRef);
   }
   return status;
 }
 
-int32_t ovnCUDSRecord::EnumCachedBoundRecords(int32_t refId, ovnbrf direction, bool asRowset, ovnCUDSQuery* filter,
-                                              ovnCUDSObject** out) {
+int32_t ovnCUDSRecord::EnumCachedBoundRecords(int32_t refId, ovnbrf direction, bool asRowset,
+                                              ovnCUDSQuery* filter, ovnCUDSObject** out) {
   ovnCUDSObjectPtr<ovnCUDSContext> context;
   if (!GetContext(context.Receive())) return UDS_E_INTERNAL;
   *out = nullptr;
@@ -535,7 +549,8 @@ int32_t ovnCUDSRecord::FindRef(const char16_t* name, int32_t* refId, ovnbrf* dir
   return UDS_E_NORELATION2;
 }
 
-int32_t ovnCUDSRecord::EnumBoundRecords(const ovnstring_t& refName, ovnCUDSQuery* query, ovnCUDSRowset** rowset) {
+int32_t ovnCUDSRecord::EnumBoundRecords(const ovnstring_t& refName, ovnCUDSQuery* query,
+                                        ovnCUDSRowset** rowset) {
   if (!m_pTable) return UDS_E_INTERNAL;
   int32_t refId = 0;
   ovnbrf direction = ovnbrfChildren;
@@ -553,7 +568,8 @@ int32_t ovnCUDSRecord::GetFirstBoundRecord(const ovnstring_t& refName, ovnCUDSRe
   return GetFirstBoundRecord(refId, record, 0);
 }
 
-int32_t ovnCUDSRecord::GetFirstBoundRecord(int32_t refId, ovnCUDSRecord** record, uint32_t directions) {
+int32_t ovnCUDSRecord::GetFirstBoundRecord(int32_t refId, ovnCUDSRecord** record,
+                                           uint32_t directions) {
   ovnCUDSObjectPtr<ovnCUDSContext> context;
   if (!GetContext(context.Receive())) return UDS_E_INTERNAL;
   if (!record) return UDS_E_INVALIDARG;
@@ -562,7 +578,8 @@ int32_t ovnCUDSRecord::GetFirstBoundRecord(int32_t refId, ovnCUDSRecord** record
     const int32_t i = m_pBindingCache->Find(refId, 0);
     if (i >= 0) {
       auto& e = m_pBindingCache->At(i);
-      if (e.value.record && context->GetRdState(e.value.record->GetObjectType()) == e.value.rdState) {
+      if (e.value.record &&
+          context->GetRdState(e.value.record->GetObjectType()) == e.value.rdState) {
         *record = e.value.record.get();
         (*record)->_AddRef();
         return 0;
@@ -573,7 +590,8 @@ int32_t ovnCUDSRecord::GetFirstBoundRecord(int32_t refId, ovnCUDSRecord** record
   ovnCUDSObjectPtr<ovnCUDSObject> found;
   ovnbrf direction = ovnbrfChildren;
   bool selfRef = false;
-  int32_t status = _EnumBoundRecords(refId, nullptr, false, found.Receive(), directions, &direction, &selfRef);
+  int32_t status =
+      _EnumBoundRecords(refId, nullptr, false, found.Receive(), directions, &direction, &selfRef);
   if (status < 0) return status;
   if (!found) return UDS_S_NOMOREROWS;
   ovnCUDSRecordPtr result;
@@ -598,9 +616,11 @@ int32_t ovnCUDSRecord::NewObject(int32_t refId, ovnCUDSRecord** owner) {
   ovnCUDSObjectPtr<ovnCDbLayout> layout;
   ovnCUDSObjectPtr<ovnCDbRefLayout> ref;
   ovnCUDSObjectPtr<ovnCDbTableLayout> table;
-  if (!GetTableLayout(table.Receive()) || !GetDbLayout(this, layout.Receive()) || !layout->GetRef(refId, ref.Receive()))
+  if (!GetTableLayout(table.Receive()) || !GetDbLayout(this, layout.Receive()) ||
+      !layout->GetRef(refId, ref.Receive()))
     return UDS_E_INTERNAL;
-  if (!ref->GetTargetTable() || ref->GetTargetTable()->GetTableID() != m_nObjectType) return UDS_S_FALSE;
+  if (!ref->GetTargetTable() || ref->GetTargetTable()->GetTableID() != m_nObjectType)
+    return UDS_S_FALSE;
   ovnCUDSRecordPtr result;
   if (refId == GetVirtualKey()) {
     if (m_nOID != 0) return UDS_S_FALSE;
@@ -666,7 +686,8 @@ bool ovnCUDSRecord::GetFkOrdinals(std::set<uint16_t>& ordinals) {
     while (refs->Next(&rawRef)) {
       ovnCUDSObjectPtr<ovnCDbRefLayout> ref;
       ref.Attach(rawRef);
-      if (!ref || !ref->GetTargetTable() || ref->GetTargetTable()->GetTableID() != m_nObjectType) continue;
+      if (!ref || !ref->GetTargetTable() || ref->GetTargetTable()->GetTableID() != m_nObjectType)
+        continue;
       ovnCDbIndexLayout* target = ref->GetTargetIndex();
       for (int32_t k = 0; target && k < target->GetKeyCount(); ++k) {
         ovnCUDSObjectPtr<ovnCDbFieldLayout> field;

@@ -40,7 +40,9 @@ void ovnCUDSRecordWriteStack::Pop() {
   }
 }
 
-ovnCUDSRecord* ovnCUDSRecordWriteStack::Top() const { return m_top < m_walk.size() ? m_walk[m_top].get() : nullptr; }
+ovnCUDSRecord* ovnCUDSRecordWriteStack::Top() const {
+  return m_top < m_walk.size() ? m_walk[m_top].get() : nullptr;
+}
 
 void ovnCUDSRecordWriteStack::AddUnbound(ovnCUDSRecord* record) {
   if (!record || record->m_bOnUnboundList) return;
@@ -50,7 +52,9 @@ void ovnCUDSRecordWriteStack::AddUnbound(ovnCUDSRecord* record) {
 
 // --- visitors ---
 
-bool ovnBCRecordVisitor::VisitBound(ovnCUDSRecord* record, int32_t, int32_t) { return Visit(record); }
+bool ovnBCRecordVisitor::VisitBound(ovnCUDSRecord* record, int32_t, int32_t) {
+  return Visit(record);
+}
 
 bool ovnCStackVisitor::VisitBound(ovnCUDSRecord* child, int32_t, int32_t refId) {
   m_nRefId = refId;
@@ -71,7 +75,9 @@ bool ovnCUnbindVisitor::VisitBound(ovnCUDSRecord* child, int32_t, int32_t refId)
   return true;
 }
 
-bool ovnCUDSRecord::ApplyVisitor(ovnBCRecordVisitor* visitor) { return visitor && visitor->Visit(this); }
+bool ovnCUDSRecord::ApplyVisitor(ovnBCRecordVisitor* visitor) {
+  return visitor && visitor->Visit(this);
+}
 
 // --- usage ---
 
@@ -80,7 +86,8 @@ int32_t ovnCUDSRecord::IncrementUsage() {
   const int32_t n = ++m_nUsage;
   if (m_nForestId != 0 && m_pContext) {
     ovnCUDSObjectPtr<ovnCUDSRecordForestMgr> forests;
-    if (m_pContext->GetRecordForestMgr(forests.Receive())) forests->AddRefForest(m_nForestId, nullptr);
+    if (m_pContext->GetRecordForestMgr(forests.Receive()))
+      forests->AddRefForest(m_nForestId, nullptr);
   }
   return n;
 }
@@ -115,8 +122,8 @@ void ovnCUDSRecord::InternalDiscard() {
 
 // --- the walk ---
 
-int32_t ovnCUDSRecord::VisitOwners(ovnCUDSRecordWriteStack* stack, int32_t flags, ovnCUDSRecord* current,
-                                   int32_t* pushed) {
+int32_t ovnCUDSRecord::VisitOwners(ovnCUDSRecordWriteStack* stack, int32_t flags,
+                                   ovnCUDSRecord* current, int32_t* pushed) {
   *pushed = 0;
   auto* info = current->m_pBindInfo;
   if (!info) return UDS_S_FALSE;
@@ -187,7 +194,8 @@ int32_t ovnCUDSRecord::RecordTreeDetour(int32_t flags, ovnCUDSRecordWriteStack**
         status = 0;
       }
       if (current->m_pChildRecords) {
-        ovnCUDSObjectPtr<ovnCStackVisitor> visitor(new ovnCStackVisitor(current, stack, (flags & kWrite) != 0));
+        ovnCUDSObjectPtr<ovnCStackVisitor> visitor(
+            new ovnCStackVisitor(current, stack, (flags & kWrite) != 0));
         if (!visitor) {
           status = UDS_E_INTERNAL;
           break;

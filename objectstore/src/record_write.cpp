@@ -179,8 +179,8 @@ int32_t ovnCUDSRecord::Delete() {
   if (!GetContext(context.Receive())) return UDS_E_CATASTROPHIC;
   if (m_nOID != 0) {
     const int32_t status = InternalDelete(nullptr);
-    UDSWriteDebugString(u"End delete ot=%d, this=0x%08x, thread id=%d, status=%d\n", m_nObjectType, self32,
-                        static_cast<int32_t>(GetCurrentThreadId()), status);
+    UDSWriteDebugString(u"End delete ot=%d, this=0x%08x, thread id=%d, status=%d\n", m_nObjectType,
+                        self32, static_cast<int32_t>(GetCurrentThreadId()), status);
     return status;
   }
 
@@ -250,7 +250,8 @@ int32_t ovnCUDSRecord::InternalDelete(ovnCDbRefLayout* via) {
       if (!ref->GetSourceTable() || ref->GetSourceTable()->GetTableID() != m_nObjectType) continue;
       if (via && via->GetListNumber() != 0 && ref->IsSelfReference()) continue;
       if (ref->GetFlags() & ovnRefCheckOnDelete) {
-        if (via && via->GetListNumber() != 0 && via->GetListNumber() == ref->GetListNumber()) continue;
+        if (via && via->GetListNumber() != 0 && via->GetListNumber() == ref->GetListNumber())
+          continue;
         const int32_t s = RemoveBoundRecords(ref);
         if (s != 0) return s;
       }
@@ -271,7 +272,8 @@ int32_t ovnCUDSRecord::RemoveBoundRecords(ovnCDbRefLayout* ref) {
   if (!GetContext(context.Receive())) return UDS_E_INTERNAL;
   ovnCUDSObjectPtr<ovnCUDSDatabase> db;
   if (m_pTable && m_pTable->GetDatabase(db.Receive()) &&
-      ovnUdaRemoveChildren(db->GetSessionHandle(), ref->GetTargetTable()->GetName().c_str(), m_nOID) != 0)
+      ovnUdaRemoveChildren(db->GetSessionHandle(), ref->GetTargetTable()->GetName().c_str(),
+                           m_nOID) != 0)
     return 0;
   ovnCUDSObjectPtr<ovnCUDSRowset> rowset;
   int32_t status = EnumBoundRecords(ref->GetRefID(), nullptr, rowset.Receive(), ovnbrfChildren);

@@ -28,7 +28,9 @@ int32_t ovnCUDSInMemRowset::Fill(ovnCUDSRowset* source) {
 int32_t ovnCUDSInMemRowset::Sort(ovnCUDSSortPred* predicate) {
   if (!predicate) return UDS_E_INTERNAL;
   std::stable_sort(m_records.begin(), m_records.end(),
-            [predicate](const ovnCUDSRecordPtr& a, const ovnCUDSRecordPtr& b) { return predicate->Precedes(a, b); });
+                   [predicate](const ovnCUDSRecordPtr& a, const ovnCUDSRecordPtr& b) {
+                     return predicate->Precedes(a, b);
+                   });
   m_bEnumReady = false;
   const int32_t status = predicate->GetStatus();
   return status < 0 ? status : 0;

@@ -11,7 +11,8 @@
 #include "ovnrecord.h"
 #include "ovnudsstatus.h"
 
-int32_t ovnCUDSPrimaryKeysQuery::FillRestriction(ovnCDbTableLayout*, ovnCUDSRestriction* restriction) {
+int32_t ovnCUDSPrimaryKeysQuery::FillRestriction(ovnCDbTableLayout*,
+                                                 ovnCUDSRestriction* restriction) {
   if (!m_pKeys) return UDS_E_CATASTROPHIC;
   if (!restriction) return UDS_E_INVALIDARG;
   restriction->SetSeekType(ovnSeekByOID);
@@ -20,7 +21,8 @@ int32_t ovnCUDSPrimaryKeysQuery::FillRestriction(ovnCDbTableLayout*, ovnCUDSRest
 }
 
 ovnCUDSInQuery::ovnCUDSInQuery(bool pathMode)
-    : m_pSet(ovnCOidList::Create()), m_pExcluded(ovnCUDSObjectTypes::Create()),
+    : m_pSet(ovnCOidList::Create()),
+      m_pExcluded(ovnCUDSObjectTypes::Create()),
       m_nPathMode(pathMode ? ovnRefPathAvoidFlagged : 0) {}
 
 void ovnCUDSInQuery::ExcludeType(int32_t type) {
@@ -100,7 +102,8 @@ int32_t ovnCUDSInQuery::InitializeFilter(ovnCUDSContext* context, int32_t tableI
   std::sort(ids->begin(), ids->end());
   m_bSorted = true;
   ovnCUDSObjectPtr<ovnCDbRefIDTree> tree;
-  if (layout->FindRefPaths(tableId, m_nSetTable, m_nPathMode, m_pExcluded, tree.Receive()) && tree) {
+  if (layout->FindRefPaths(tableId, m_nSetTable, m_nPathMode, m_pExcluded, tree.Receive()) &&
+      tree) {
     m_pTree = tree;
   } else if (tableId == m_nSetTable) {
     // Records of the set's own table are members by their own identifier.

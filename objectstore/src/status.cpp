@@ -23,7 +23,8 @@ const char* const kTexts[kCodeCount] = {
     // -65590
     "Provided buffer is too small for requested operation.",
     // -65589
-    "This feature is not supported. Some UDS features are only supported by pluggable storage providers.",
+    "This feature is not supported. Some UDS features are only supported by pluggable storage "
+    "providers.",
     // -65588
     "Framework failed to initialize pluggable storage provider.",
     nullptr,  // -65587
@@ -31,7 +32,8 @@ const char* const kTexts[kCodeCount] = {
     // -65585
     "The rowset has been changed.",
     // -65584
-    "Record comparison operation failed while query execution. Comparing fields may not exist or have invalid type.",
+    "Record comparison operation failed while query execution. Comparing fields may not exist or "
+    "have invalid type.",
     // -65583
     "You've tried to insert duplicate value to a unique key field",
     nullptr,  // -65582
@@ -47,7 +49,8 @@ const char* const kTexts[kCodeCount] = {
     // -65576
     "Remote connection failed",
     // -65575
-    "Some external component returned an error but has not correctly set the error status. This could be a result of UDS remoting failure",
+    "Some external component returned an error but has not correctly set the error status. This "
+    "could be a result of UDS remoting failure",
     // -65574
     "Index is out of range",
     // -65573
@@ -89,23 +92,32 @@ const char* const kTexts[kCodeCount] = {
     // -65554
     "OQL processor was forced to execute divide by zero operation",
     // -65553
-    "The binary operation specified in your OQL statement couldn't be applied to an object. You are probably trying to apply this operation to a column that contains NULL values",
+    "The binary operation specified in your OQL statement couldn't be applied to an object. You "
+    "are probably trying to apply this operation to a column that contains NULL values",
     // -65552
-    "The value could not be casted to perform requested bunary operation. Rewise your OQL statement",
+    "The value could not be casted to perform requested bunary operation. Rewise your OQL "
+    "statement",
     // -65551
-    "The unary operation specified in your OQL statement couldn't be applied to an object. You are probably trying to apply this operation to a column that contains NULL values",
+    "The unary operation specified in your OQL statement couldn't be applied to an object. You are "
+    "probably trying to apply this operation to a column that contains NULL values",
     // -65550
     "The table doesn't contain field with specified ordinal",
     // -65549
-    "The reference with id specified in ovnudsdb library refers to a different table. This can be caused by using an incorrect version of DB layout or an incorrect version of ovnudsdb library",
+    "The reference with id specified in ovnudsdb library refers to a different table. This can be "
+    "caused by using an incorrect version of DB layout or an incorrect version of ovnudsdb library",
     // -65548
-    "Reference integrity violation ocurred. You are trying to delete records that refers some records in the foreign key table and cascade deletion option was not defined in DB schema. You should first delete the records in the foreign key table",
+    "Reference integrity violation ocurred. You are trying to delete records that refers some "
+    "records in the foreign key table and cascade deletion option was not defined in DB schema. "
+    "You should first delete the records in the foreign key table",
     // -65547
-    "No relationship between records was found. This can be caused by using an incorrect version of DB layout or an old version of ovnudsdb library",
+    "No relationship between records was found. This can be caused by using an incorrect version "
+    "of DB layout or an old version of ovnudsdb library",
     // -65546
-    "Relationship was found but references multiple foreign key fields. This can be caused by using an incorrect version of DB layout or an incorrect version of ovnudsdb library",
+    "Relationship was found but references multiple foreign key fields. This can be caused by "
+    "using an incorrect version of DB layout or an incorrect version of ovnudsdb library",
     // -65545
-    "No relationship between records was found. This can be caused by using an incorrect version of DB layout or an old version of ovnudsdb library",
+    "No relationship between records was found. This can be caused by using an incorrect version "
+    "of DB layout or an old version of ovnudsdb library",
     nullptr,  // -65544
     // -65543
     "UDS core was unable to bind DB table record to an object",
@@ -141,10 +153,10 @@ bool LookupStatusMessage(int32_t status, ovnstring_t& text) {
 
 int32_t EdbStatusFromError(uint32_t lastError) noexcept {
   const int32_t code = static_cast<int32_t>(lastError);
-  if (code == 25) return UDS_S_NOMOREROWS;      // ERROR_SEEK: read past the last record
-  if (code == 0) return UDS_E_EXTERNAL;         // failed without saying why
-  if (code == 183) return UDS_E_DUPLICATEKEY;   // ERROR_ALREADY_EXISTS
-  if (code == 69000) return UDS_E_PROVIDERINIT; // pluggable provider not activated
+  if (code == 25) return UDS_S_NOMOREROWS;       // ERROR_SEEK: read past the last record
+  if (code == 0) return UDS_E_EXTERNAL;          // failed without saying why
+  if (code == 183) return UDS_E_DUPLICATEKEY;    // ERROR_ALREADY_EXISTS
+  if (code == 69000) return UDS_E_PROVIDERINIT;  // pluggable provider not activated
   if (code > 0) return -code;
   return code;
 }

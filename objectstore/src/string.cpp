@@ -16,7 +16,9 @@ char16_t* AllocUnits(int32_t slots) {
   return static_cast<char16_t*>(ovnPoolAlloc(static_cast<std::size_t>(slots) * sizeof(char16_t)));
 }
 
-char16_t FoldAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+char16_t FoldAscii(char16_t c) {
+  return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+}
 
 }  // namespace
 
@@ -112,7 +114,8 @@ ovnstring_t& ovnstring_t::append(const char16_t* text, int32_t count) {
   if (newLen >= m_capacity) {
     char16_t* fresh = AllocUnits(newLen + 9);
     if (!fresh) return *this;
-    if (m_pBuffer) std::memcpy(fresh, m_pBuffer, static_cast<std::size_t>(oldLen) * sizeof(char16_t));
+    if (m_pBuffer)
+      std::memcpy(fresh, m_pBuffer, static_cast<std::size_t>(oldLen) * sizeof(char16_t));
     old = m_pBuffer;
     m_pBuffer = fresh;
     m_capacity = newLen + 9;
@@ -247,7 +250,8 @@ ovnstring_t ovnstring_t::substr(int32_t pos, int32_t count) const {
   if (count < 0 || count > len - pos) count = len - pos;
   result.resize(count);
   if (result.m_pBuffer) {
-    std::memcpy(result.m_pBuffer, m_pBuffer + pos, static_cast<std::size_t>(count) * sizeof(char16_t));
+    std::memcpy(result.m_pBuffer, m_pBuffer + pos,
+                static_cast<std::size_t>(count) * sizeof(char16_t));
     result.m_pBuffer[count] = 0;
   }
   return result;
@@ -319,7 +323,8 @@ bool ovnstring_t::save(ovnCSeqStream& stream) const {
                      static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24), 2};
   if (!ovnWriteExact(stream, head, sizeof(head))) return false;
   for (int32_t i = 0; i < n; ++i) {
-    const uint8_t unit[2] = {static_cast<uint8_t>(m_pBuffer[i]), static_cast<uint8_t>(m_pBuffer[i] >> 8)};
+    const uint8_t unit[2] = {static_cast<uint8_t>(m_pBuffer[i]),
+                             static_cast<uint8_t>(m_pBuffer[i] >> 8)};
     if (!ovnWriteExact(stream, unit, 2)) return false;
   }
   return true;

@@ -31,16 +31,19 @@ int32_t TargetTableId(ovnCDbRefLayout* ref) {
 
 }  // namespace
 
-bool IsExcludedFromSuppress(bool incoming, int32_t tableId, const ovnSuppressExcl* excl, int32_t count) {
+bool IsExcludedFromSuppress(bool incoming, int32_t tableId, const ovnSuppressExcl* excl,
+                            int32_t count) {
   if (!excl || count <= 0) return false;
   for (int32_t i = 0; i < count; ++i) {
     if (excl[i].tableId != tableId) continue;
-    if (excl[i].mode == 0 || (excl[i].mode == 1 && incoming) || (excl[i].mode == 2 && !incoming)) return true;
+    if (excl[i].mode == 0 || (excl[i].mode == 1 && incoming) || (excl[i].mode == 2 && !incoming))
+      return true;
   }
   return false;
 }
 
-int32_t ovnCUDSStore::ReferencesAnyObject(ovnCUDSRecord* record, int32_t refId, uint32_t direction) {
+int32_t ovnCUDSStore::ReferencesAnyObject(ovnCUDSRecord* record, int32_t refId,
+                                          uint32_t direction) {
   if (!record) return UDS_E_INVALIDARG;
   ovnCUDSObjectPtr<ovnCUDSRowset> bound;
   int32_t status = record->EnumBoundRecords(refId, nullptr, bound.Receive(), direction);
@@ -52,8 +55,9 @@ int32_t ovnCUDSStore::ReferencesAnyObject(ovnCUDSRecord* record, int32_t refId, 
   return status == UDS_S_NOMOREROWS ? UDS_S_FALSE : 0;
 }
 
-int32_t ovnCUDSStore::SuppressGetTrueStatusForRecord(int32_t tableId, int32_t flags, ovnCUDSRecord* record,
-                                                     const RefList& refs, const RefList* incoming,
+int32_t ovnCUDSStore::SuppressGetTrueStatusForRecord(int32_t tableId, int32_t flags,
+                                                     ovnCUDSRecord* record, const RefList& refs,
+                                                     const RefList* incoming,
                                                      const ovnSuppressExcl* excl, int32_t count) {
   int32_t answer = UDS_S_FALSE;
   if (!(flags & UDS_SUPPRESS_BY_FK)) {
@@ -84,8 +88,8 @@ int32_t ovnCUDSStore::SuppressGetTrueStatusForRecord(int32_t tableId, int32_t fl
   return answer;
 }
 
-int32_t ovnCUDSStore::SuppressGetFkOids(int32_t, const RefList& refs, const ovnSuppressExcl* excl, int32_t count,
-                                        std::vector<int32_t>* out) {
+int32_t ovnCUDSStore::SuppressGetFkOids(int32_t, const RefList& refs, const ovnSuppressExcl* excl,
+                                        int32_t count, std::vector<int32_t>* out) {
   std::map<int32_t, std::set<uint16_t>> keys;
   for (const auto& ref : refs) {
     if (ref->GetSourceIndex() || ref->IsSelfReference()) continue;
@@ -114,8 +118,8 @@ int32_t ovnCUDSStore::SuppressGetFkOids(int32_t, const RefList& refs, const ovnS
   return 0;
 }
 
-int32_t ovnCUDSStore::SuppressDummyObjects(int32_t tableId, int32_t flags, const ovnSuppressExcl* excl,
-                                           int32_t count) {
+int32_t ovnCUDSStore::SuppressDummyObjects(int32_t tableId, int32_t flags,
+                                           const ovnSuppressExcl* excl, int32_t count) {
   if (!HasDatabase()) return UDS_E_INTERNAL;
   if (tableId == ovnTableRoot) return SuppressObjectList();
   ovnCUDSLocalTrans trans(m_pContext.get(), true);
@@ -124,7 +128,8 @@ int32_t ovnCUDSStore::SuppressDummyObjects(int32_t tableId, int32_t flags, const
   if (status < 0) return status;
   ovnCUDSObjectPtr<ovnCDbLayout> layout;
   ovnCUDSObjectPtr<ovnCDbTableLayout> table;
-  if (!QueryDbLayout(layout.Receive()) || !layout->GetTable(tableId, table.Receive())) return UDS_E_CATASTROPHIC;
+  if (!QueryDbLayout(layout.Receive()) || !layout->GetTable(tableId, table.Receive()))
+    return UDS_E_CATASTROPHIC;
   if (!rowset) return UDS_E_INTERNAL;
   const RefList refs = RefsOf(table);
 
@@ -148,8 +153,8 @@ int32_t ovnCUDSStore::SuppressDummyObjects(int32_t tableId, int32_t flags, const
     ovnCUDSRecordPtr record;
     status = rowset->GetRecord(record.Receive());
     if (status < 0) break;
-    int32_t answer =
-        SuppressGetTrueStatusForRecord(tableId, flags, record, refs, withIncoming ? &incoming : nullptr, excl, count);
+    int32_t answer = SuppressGetTrueStatusForRecord(
+        tableId, flags, record, refs, withIncoming ? &incoming : nullptr, excl, count);
     if (answer < 0) {
       status = answer;
       break;

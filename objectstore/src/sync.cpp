@@ -47,8 +47,7 @@ bool ovnCSpinLock::Unlock() {
   return true;
 }
 
-ovnCSyncHolder::ovnCSyncHolder(ovnCSyncObject& lock, bool lockNow)
-    : m_lock(lock), m_bHeld(false) {
+ovnCSyncHolder::ovnCSyncHolder(ovnCSyncObject& lock, bool lockNow) : m_lock(lock), m_bHeld(false) {
   if (lockNow) Lock(-1);
 }
 

@@ -49,7 +49,8 @@ void MapFromTable(ovnCUDSStore* store, int32_t remoteOid) {
   if (!context) return;
   ovnCUDSRecordPtr entry;
   int32_t local = 0;
-  if (store->FindSyncLogEntry(remoteOid, true, entry.Receive()) == 0 && entry && ReadInt(entry, 1, &local))
+  if (store->FindSyncLogEntry(remoteOid, true, entry.Receive()) == 0 && entry &&
+      ReadInt(entry, 1, &local))
     context->MapRemoteOID(remoteOid, local);
   else
     context->UnmapRemoteOID(remoteOid);
@@ -109,7 +110,8 @@ int32_t ovnCUDSContext::FindSyncLogEntry(int32_t oid, bool byRemote, ovnCUDSReco
   ovnCUDSObjectPtr<ovnCDbTableLayout> layout;
   if (!table || !table->GetTableLayout(layout.Receive())) return UDS_E_INTERNAL;
   ovnCUDSObjectPtr<ovnCDbIndexLayout> index;
-  if (!layout->GetIndex(byRemote ? kSyncByRemoteIndex : kSyncByLocalIndex, index.Receive())) return UDS_E_INTERNAL;
+  if (!layout->GetIndex(byRemote ? kSyncByRemoteIndex : kSyncByLocalIndex, index.Receive()))
+    return UDS_E_INTERNAL;
   ovnCUDSObjectPtr<ovnCUDSRestriction> restriction(ovnCUDSRestriction::Create());
   if (!restriction) return UDS_E_INTERNAL;
   restriction->SetSeekType(ovnSeekEqual);
@@ -131,8 +133,8 @@ int32_t ovnCUDSContext::FindSyncLogEntry(int32_t oid, bool byRemote, ovnCUDSReco
 namespace {
 
 // The cache answers first; a miss reads the table.
-int32_t SyncEntryOID(ovnCUDSContext* context, const std::map<int32_t, int32_t>& cache, bool byRemote,
-                     int32_t oid, int32_t* out) {
+int32_t SyncEntryOID(ovnCUDSContext* context, const std::map<int32_t, int32_t>& cache,
+                     bool byRemote, int32_t oid, int32_t* out) {
   if (!out) return UDS_E_INVALIDARG;
   auto it = cache.find(oid);
   if (it != cache.end()) {
@@ -323,7 +325,8 @@ int32_t ovnCUDSStore::SetSystemVariable(const char16_t* name, const char16_t* va
     if (status < 0) return status;
     record.Attach(static_cast<ovnCUDSRecord*>(made));
     ovnCStdVariant key;
-    if (!key.VariantSetString(name ? name : u"", true) || !record->SetField(1, key)) return UDS_E_CATASTROPHIC;
+    if (!key.VariantSetString(name ? name : u"", true) || !record->SetField(1, key))
+      return UDS_E_CATASTROPHIC;
   }
   if (!record->SetField(2, text)) return UDS_E_CATASTROPHIC;
   return record->Write();

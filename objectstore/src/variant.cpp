@@ -104,7 +104,8 @@ void V::VariantSetType(int32_t code) noexcept {
 void V::VariantClear() noexcept {
   const int32_t code = VariantGetType();
   if (code == stdvt_text || code == stdvt_blob || code == stdvt_guid) {
-    void* owned = code == stdvt_text ? static_cast<void*>(val.lpwstr) : static_cast<void*>(val.blob.lpb);
+    void* owned =
+        code == stdvt_text ? static_cast<void*>(val.lpwstr) : static_cast<void*>(val.blob.lpb);
     ovnCVariantAlloc::deallocate(owned);
   }
   ZeroContent();
@@ -122,7 +123,8 @@ bool V::VariantTakePropVal(const CEPROPVAL& source) {
   propid = source.propid;
   wFlags = source.wFlags;
   if (wFlags != 0) {
-    if (wFlags & kFlagNotFound) wFlags = static_cast<uint16_t>((wFlags & ~kFlagNotFound) | kFlagDeleted);
+    if (wFlags & kFlagNotFound)
+      wFlags = static_cast<uint16_t>((wFlags & ~kFlagNotFound) | kFlagDeleted);
     return true;
   }
   const uint16_t type = TypeFromPropID(source.propid);
@@ -137,16 +139,43 @@ bool V::VariantTakePropVal(const CEPROPVAL& source) {
 }
 
 // --- typed reads ---
-template <> double V::VariantGetAs<double>() const noexcept { return val.dblVal; }
-template <> uint32_t V::VariantGetAs<uint32_t>() const noexcept { return val.ulVal; }
-template <> int32_t V::VariantGetAs<int32_t>() const noexcept { return val.lVal; }
-template <> uint16_t V::VariantGetAs<uint16_t>() const noexcept { return val.uiVal; }
-template <> int16_t V::VariantGetAs<int16_t>() const noexcept { return val.iVal; }
+template <>
+double V::VariantGetAs<double>() const noexcept {
+  return val.dblVal;
+}
+template <>
+uint32_t V::VariantGetAs<uint32_t>() const noexcept {
+  return val.ulVal;
+}
+template <>
+int32_t V::VariantGetAs<int32_t>() const noexcept {
+  return val.lVal;
+}
+template <>
+uint16_t V::VariantGetAs<uint16_t>() const noexcept {
+  return val.uiVal;
+}
+template <>
+int16_t V::VariantGetAs<int16_t>() const noexcept {
+  return val.iVal;
+}
 // Codes 5, 8 and 11 never come out of VariantGetType; their reads answer -1.
-template <> float V::VariantGetAs<float>() const noexcept { return -1.0f; }
-template <> uint8_t V::VariantGetAs<uint8_t>() const noexcept { return 255; }
-template <> int8_t V::VariantGetAs<int8_t>() const noexcept { return -1; }
-template <> bool V::VariantGetAs<bool>() const noexcept { return val.boolVal != 0; }
+template <>
+float V::VariantGetAs<float>() const noexcept {
+  return -1.0f;
+}
+template <>
+uint8_t V::VariantGetAs<uint8_t>() const noexcept {
+  return 255;
+}
+template <>
+int8_t V::VariantGetAs<int8_t>() const noexcept {
+  return -1;
+}
+template <>
+bool V::VariantGetAs<bool>() const noexcept {
+  return val.boolVal != 0;
+}
 
 // --- typed stores ---
 void V::VariantSetDouble(double v) noexcept {
@@ -202,19 +231,57 @@ void V::VariantSetFileTime(uint32_t low, uint32_t high, bool clearFirst) noexcep
   val.filetime.dwHighDateTime = high;
 }
 
-template <> void V::VariantSetFrom<double>(const double* v, bool c) { if (c) VariantClear(); VariantSetDouble(*v); }
-template <> void V::VariantSetFrom<float>(const float* v, bool c) { if (c) VariantClear(); VariantSetFloat(*v); }
-template <> void V::VariantSetFrom<uint32_t>(const uint32_t* v, bool c) { if (c) VariantClear(); VariantSetUInt32(*v); }
-template <> void V::VariantSetFrom<int32_t>(const int32_t* v, bool c) { if (c) VariantClear(); VariantSetInt32(*v); }
-template <> void V::VariantSetFrom<uint16_t>(const uint16_t* v, bool c) { if (c) VariantClear(); VariantSetUInt16(*v); }
-template <> void V::VariantSetFrom<int16_t>(const int16_t* v, bool c) { if (c) VariantClear(); VariantSetInt16(*v); }
-template <> void V::VariantSetFrom<uint8_t>(const uint8_t* v, bool c) { if (c) VariantClear(); VariantSetUInt8(*v); }
-template <> void V::VariantSetFrom<int8_t>(const int8_t* v, bool c) { if (c) VariantClear(); VariantSetInt8(*v); }
-template <> void V::VariantSetFrom<bool>(const bool* v, bool c) { if (c) VariantClear(); VariantSetBool(*v ? 1 : 0); }
-template <> void V::VariantSetFrom<FILETIME>(const FILETIME* v, bool c) {
+template <>
+void V::VariantSetFrom<double>(const double* v, bool c) {
+  if (c) VariantClear();
+  VariantSetDouble(*v);
+}
+template <>
+void V::VariantSetFrom<float>(const float* v, bool c) {
+  if (c) VariantClear();
+  VariantSetFloat(*v);
+}
+template <>
+void V::VariantSetFrom<uint32_t>(const uint32_t* v, bool c) {
+  if (c) VariantClear();
+  VariantSetUInt32(*v);
+}
+template <>
+void V::VariantSetFrom<int32_t>(const int32_t* v, bool c) {
+  if (c) VariantClear();
+  VariantSetInt32(*v);
+}
+template <>
+void V::VariantSetFrom<uint16_t>(const uint16_t* v, bool c) {
+  if (c) VariantClear();
+  VariantSetUInt16(*v);
+}
+template <>
+void V::VariantSetFrom<int16_t>(const int16_t* v, bool c) {
+  if (c) VariantClear();
+  VariantSetInt16(*v);
+}
+template <>
+void V::VariantSetFrom<uint8_t>(const uint8_t* v, bool c) {
+  if (c) VariantClear();
+  VariantSetUInt8(*v);
+}
+template <>
+void V::VariantSetFrom<int8_t>(const int8_t* v, bool c) {
+  if (c) VariantClear();
+  VariantSetInt8(*v);
+}
+template <>
+void V::VariantSetFrom<bool>(const bool* v, bool c) {
+  if (c) VariantClear();
+  VariantSetBool(*v ? 1 : 0);
+}
+template <>
+void V::VariantSetFrom<FILETIME>(const FILETIME* v, bool c) {
   VariantSetFileTime(v->dwLowDateTime, v->dwHighDateTime, c);
 }
-template <> void V::VariantSetFrom<CEGUID>(const CEGUID* v, bool) {
+template <>
+void V::VariantSetFrom<CEGUID>(const CEGUID* v, bool) {
   uint8_t work[16];
   std::memcpy(work, v, 16);
   SetValue16(work);
@@ -276,11 +343,31 @@ void V::VariantAssign(const V& s, bool clearFirst) {
       }
       break;
     case stdvt_text: VariantSetString(s.val.lpwstr, clearFirst); break;
-    case stdvt_double: { double v = s.VariantGetAs<double>(); VariantSetFrom(&v, clearFirst); break; }
-    case stdvt_uint32: { uint32_t v = s.VariantGetAs<uint32_t>(); VariantSetFrom(&v, clearFirst); break; }
-    case stdvt_int32: { int32_t v = s.VariantGetAs<int32_t>(); VariantSetFrom(&v, clearFirst); break; }
-    case stdvt_uint16: { uint16_t v = s.VariantGetAs<uint16_t>(); VariantSetFrom(&v, clearFirst); break; }
-    case stdvt_int16: { int16_t v = s.VariantGetAs<int16_t>(); VariantSetFrom(&v, clearFirst); break; }
+    case stdvt_double: {
+      double v = s.VariantGetAs<double>();
+      VariantSetFrom(&v, clearFirst);
+      break;
+    }
+    case stdvt_uint32: {
+      uint32_t v = s.VariantGetAs<uint32_t>();
+      VariantSetFrom(&v, clearFirst);
+      break;
+    }
+    case stdvt_int32: {
+      int32_t v = s.VariantGetAs<int32_t>();
+      VariantSetFrom(&v, clearFirst);
+      break;
+    }
+    case stdvt_uint16: {
+      uint16_t v = s.VariantGetAs<uint16_t>();
+      VariantSetFrom(&v, clearFirst);
+      break;
+    }
+    case stdvt_int16: {
+      int16_t v = s.VariantGetAs<int16_t>();
+      VariantSetFrom(&v, clearFirst);
+      break;
+    }
     case stdvt_bool: {
       // The stored word, kept as it is (a 5 read from a record stays 5).
       const BOOL word = s.val.boolVal;
@@ -348,18 +435,28 @@ bool V::VariantChangeType(int32_t code, V* dest) {
       const bool truth = val.boolVal != 0;
       switch (code) {
         case stdvt_text: ok = fresh.VariantToText<bool>(truth, nullptr); break;
-        case stdvt_double: case stdvt_float: fresh.VariantSetDouble(truth ? 1.0 : 0.0); ok = true; break;
-        case stdvt_uint32: case stdvt_uint16: case stdvt_uint8:
-        case stdvt_int32: case stdvt_int16: case stdvt_int8:
-          ok = VariantConvertFrom<int32_t>(fresh, code, truth ? 1 : 0);
+        case stdvt_double:
+        case stdvt_float:
+          fresh.VariantSetDouble(truth ? 1.0 : 0.0);
+          ok = true;
           break;
-        case stdvt_bool: fresh.VariantSetBool(truth ? 1 : 0); ok = true; break;
+        case stdvt_uint32:
+        case stdvt_uint16:
+        case stdvt_uint8:
+        case stdvt_int32:
+        case stdvt_int16:
+        case stdvt_int8: ok = VariantConvertFrom<int32_t>(fresh, code, truth ? 1 : 0); break;
+        case stdvt_bool:
+          fresh.VariantSetBool(truth ? 1 : 0);
+          ok = true;
+          break;
         default: break;
       }
       break;
     }
     case stdvt_time:
-      if (code == stdvt_text) ok = fresh.VariantFileTimeToText(GetTimeLow(), GetTimeHigh(), nullptr);
+      if (code == stdvt_text)
+        ok = fresh.VariantFileTimeToText(GetTimeLow(), GetTimeHigh(), nullptr);
       break;
     case stdvt_blob:
       if (code == stdvt_text) ok = fresh.VariantBlobToText(GetBlobCount(), GetBlobBytes());
@@ -384,14 +481,18 @@ constexpr bool kFloating = std::is_floating_point_v<T>;
 
 template <class T>
 uint32_t ToU32(T v) {
-  if constexpr (kFloating<T>) return static_cast<uint32_t>(static_cast<uint64_t>(ovnnum::TruncI64(v)));
-  else return static_cast<uint32_t>(static_cast<int64_t>(v));
+  if constexpr (kFloating<T>)
+    return static_cast<uint32_t>(static_cast<uint64_t>(ovnnum::TruncI64(v)));
+  else
+    return static_cast<uint32_t>(static_cast<int64_t>(v));
 }
 
 template <class T>
 int32_t ToI32(T v) {
-  if constexpr (kFloating<T>) return ovnnum::TruncI32(static_cast<double>(v));
-  else return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(v)));
+  if constexpr (kFloating<T>)
+    return ovnnum::TruncI32(static_cast<double>(v));
+  else
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(v)));
 }
 
 }  // namespace

@@ -17,20 +17,26 @@ namespace {
 enum class Kind { Double, UInt32, Int32 };
 
 struct Operand {
-  Kind kind;   // the operand's own class: Double, UInt32, or Int32 for the rest
+  Kind kind;  // the operand's own class: Double, UInt32, or Int32 for the rest
   double d;
-  int64_t i;   // sign- or zero-extended value
+  int64_t i;  // sign- or zero-extended value
 };
 
 template <class T>
 Operand Make(T v) {
-  if constexpr (std::is_floating_point_v<T>) return {Kind::Double, static_cast<double>(v), 0};
-  else if constexpr (std::is_same_v<T, uint32_t>) return {Kind::UInt32, 0, static_cast<int64_t>(v)};
-  else if constexpr (std::is_same_v<T, bool>) return {Kind::Int32, 0, v ? 1 : 0};
-  else return {Kind::Int32, 0, static_cast<int64_t>(v)};
+  if constexpr (std::is_floating_point_v<T>)
+    return {Kind::Double, static_cast<double>(v), 0};
+  else if constexpr (std::is_same_v<T, uint32_t>)
+    return {Kind::UInt32, 0, static_cast<int64_t>(v)};
+  else if constexpr (std::is_same_v<T, bool>)
+    return {Kind::Int32, 0, v ? 1 : 0};
+  else
+    return {Kind::Int32, 0, static_cast<int64_t>(v)};
 }
 
-double ToDouble(const Operand& o) { return o.kind == Kind::Double ? o.d : static_cast<double>(o.i); }
+double ToDouble(const Operand& o) {
+  return o.kind == Kind::Double ? o.d : static_cast<double>(o.i);
+}
 
 bool IsArithOp(char op) { return op == '*' || op == '+' || op == '-' || op == '/'; }
 
@@ -220,8 +226,12 @@ bool V::VariantApplyUnary(char op) {
   switch (code) {
     case stdvt_double: VariantSetDouble(0.0 - VariantGetAs<double>()); return true;
     case stdvt_uint32: VariantSetUInt32(0u - VariantGetAs<uint32_t>()); return true;
-    case stdvt_int32: VariantSetInt32(static_cast<int32_t>(0u - static_cast<uint32_t>(VariantGetAs<int32_t>()))); return true;
-    case stdvt_uint16: VariantSetInt32(-static_cast<int32_t>(VariantGetAs<uint16_t>())); return true;
+    case stdvt_int32:
+      VariantSetInt32(static_cast<int32_t>(0u - static_cast<uint32_t>(VariantGetAs<int32_t>())));
+      return true;
+    case stdvt_uint16:
+      VariantSetInt32(-static_cast<int32_t>(VariantGetAs<uint16_t>()));
+      return true;
     case stdvt_int16: VariantSetInt32(-static_cast<int32_t>(VariantGetAs<int16_t>())); return true;
     default: return false;
   }

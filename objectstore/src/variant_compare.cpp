@@ -18,18 +18,24 @@ enum class NumKind { Double, UInt32, Int32, UInt16, Int16, Bool };
 
 struct Num {
   NumKind kind;
-  double d;    // for Double
-  int64_t i;   // for the integer kinds and Bool (0 or 1)
+  double d;   // for Double
+  int64_t i;  // for the integer kinds and Bool (0 or 1)
 };
 
 template <class T>
 Num MakeNum(T v) {
-  if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>) return {NumKind::Double, static_cast<double>(v), 0};
-  else if constexpr (std::is_same_v<T, uint32_t>) return {NumKind::UInt32, 0, static_cast<int64_t>(v)};
-  else if constexpr (std::is_same_v<T, uint16_t> || std::is_same_v<T, uint8_t>) return {NumKind::UInt16, 0, static_cast<int64_t>(v)};
-  else if constexpr (std::is_same_v<T, int16_t> || std::is_same_v<T, int8_t>) return {NumKind::Int16, 0, static_cast<int64_t>(v)};
-  else if constexpr (std::is_same_v<T, bool>) return {NumKind::Bool, 0, v ? 1 : 0};
-  else return {NumKind::Int32, 0, static_cast<int64_t>(v)};
+  if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float>)
+    return {NumKind::Double, static_cast<double>(v), 0};
+  else if constexpr (std::is_same_v<T, uint32_t>)
+    return {NumKind::UInt32, 0, static_cast<int64_t>(v)};
+  else if constexpr (std::is_same_v<T, uint16_t> || std::is_same_v<T, uint8_t>)
+    return {NumKind::UInt16, 0, static_cast<int64_t>(v)};
+  else if constexpr (std::is_same_v<T, int16_t> || std::is_same_v<T, int8_t>)
+    return {NumKind::Int16, 0, static_cast<int64_t>(v)};
+  else if constexpr (std::is_same_v<T, bool>)
+    return {NumKind::Bool, 0, v ? 1 : 0};
+  else
+    return {NumKind::Int32, 0, static_cast<int64_t>(v)};
 }
 
 bool IsNumberCode(int32_t code) {
@@ -55,9 +61,7 @@ double AsDouble(const Num& n) { return n.kind == NumKind::Double ? n.d : static_
 uint32_t Bits32(const Num& n) { return static_cast<uint32_t>(n.i); }
 
 // r converted to the left's kind as a 64-bit integer (for integer lefts).
-int64_t IntegerOf(const Num& r) {
-  return r.kind == NumKind::Double ? ovnnum::TruncI64(r.d) : r.i;
-}
+int64_t IntegerOf(const Num& r) { return r.kind == NumKind::Double ? ovnnum::TruncI64(r.d) : r.i; }
 
 int32_t NumericRule(const Num& l, const Num& r) {
   // 1. Equality under the usual arithmetic conversions.
@@ -74,12 +78,20 @@ int32_t NumericRule(const Num& l, const Num& r) {
   bool less;
   switch (l.kind) {
     case NumKind::Double: less = AsDouble(r) < l.d; break;
-    case NumKind::UInt32: less = static_cast<uint32_t>(IntegerOf(r)) < static_cast<uint32_t>(l.i); break;
-    case NumKind::UInt16: less = static_cast<uint16_t>(IntegerOf(r)) < static_cast<uint16_t>(l.i); break;
-    case NumKind::Int16: less = static_cast<int16_t>(IntegerOf(r)) < static_cast<int16_t>(l.i); break;
+    case NumKind::UInt32:
+      less = static_cast<uint32_t>(IntegerOf(r)) < static_cast<uint32_t>(l.i);
+      break;
+    case NumKind::UInt16:
+      less = static_cast<uint16_t>(IntegerOf(r)) < static_cast<uint16_t>(l.i);
+      break;
+    case NumKind::Int16:
+      less = static_cast<int16_t>(IntegerOf(r)) < static_cast<int16_t>(l.i);
+      break;
     case NumKind::Int32:
     case NumKind::Bool:
-    default: less = static_cast<int32_t>(static_cast<uint32_t>(IntegerOf(r))) < static_cast<int32_t>(l.i); break;
+    default:
+      less = static_cast<int32_t>(static_cast<uint32_t>(IntegerOf(r))) < static_cast<int32_t>(l.i);
+      break;
   }
   return less ? ovnCmpGreater : ovnCmpLess;
 }
@@ -99,7 +111,8 @@ int32_t TextAgainst(const char16_t* text, T number, bool textLeft) {
   V scratch;
   T parsed{};
   if (!scratch.VariantParse<T>(text, &parsed)) return ovnCmpNone;
-  return textLeft ? NumericRule(MakeNum(parsed), MakeNum(number)) : NumericRule(MakeNum(number), MakeNum(parsed));
+  return textLeft ? NumericRule(MakeNum(parsed), MakeNum(number))
+                  : NumericRule(MakeNum(number), MakeNum(parsed));
 }
 
 }  // namespace
@@ -108,7 +121,8 @@ template <class T>
 int32_t V::VariantCompareWith(T right) const noexcept {
   const int32_t code = VariantGetType();
   if (code == stdvt_text) return TextAgainst<T>(GetText(), right, true);
-  if (IsNumberCode(code) || code == stdvt_bool) return NumericRule(LeftNum(*this, code), MakeNum(right));
+  if (IsNumberCode(code) || code == stdvt_bool)
+    return NumericRule(LeftNum(*this, code), MakeNum(right));
   return ovnCmpNone;
 }
 
@@ -141,7 +155,8 @@ int32_t V::VariantCompareWithTime(uint64_t right) const noexcept {
 }
 
 int32_t V::VariantCompareWithGuid(const uint8_t right[16]) const noexcept {
-  if (VariantGetType() != stdvt_guid || !right || !GetBlobBytes() || GetBlobCount() < 16) return ovnCmpNone;
+  if (VariantGetType() != stdvt_guid || !right || !GetBlobBytes() || GetBlobCount() < 16)
+    return ovnCmpNone;
   const int c = std::memcmp(GetBlobBytes(), right, 16);
   if (c == 0) return ovnCmpEqual;
   return c < 0 ? ovnCmpLess : ovnCmpGreater;
@@ -169,7 +184,8 @@ int32_t V::VariantCompare(V right) const {
     case stdvt_int16: return VariantCompareWith<int16_t>(right.VariantGetAs<int16_t>());
     case stdvt_bool: return VariantCompareWithBool(right.GetBool());
     case stdvt_time:
-      return VariantCompareWithTime((static_cast<uint64_t>(right.GetTimeHigh()) << 32) | right.GetTimeLow());
+      return VariantCompareWithTime((static_cast<uint64_t>(right.GetTimeHigh()) << 32) |
+                                    right.GetTimeLow());
     case stdvt_guid:
       if (!right.GetBlobBytes() || right.GetBlobCount() < 16) return ovnCmpNone;
       return VariantCompareWithGuid(right.GetBlobBytes());
@@ -182,7 +198,8 @@ namespace {
 
 int32_t Family(int32_t code) {
   switch (code) {
-    case stdvt_null: case stdvt_unsupported: return 0;
+    case stdvt_null:
+    case stdvt_unsupported: return 0;
     case stdvt_text: return 2;
     case stdvt_time: return 3;
     case stdvt_blob: return 4;
@@ -192,7 +209,9 @@ int32_t Family(int32_t code) {
 }
 
 template <class T>
-int32_t Three(T a, T b) { return a < b ? -1 : (b < a ? 1 : 0); }
+int32_t Three(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
 
 int32_t Bytes(const uint8_t* a, uint32_t na, const uint8_t* b, uint32_t nb) {
   if (!a) na = 0;
@@ -233,9 +252,7 @@ int32_t VariantSortCompare(const V& a, const V& b) noexcept {
       return Three((static_cast<uint64_t>(a.GetTimeHigh()) << 32) | a.GetTimeLow(),
                    (static_cast<uint64_t>(b.GetTimeHigh()) << 32) | b.GetTimeLow());
     case 4:
-    case 5:
-      return Bytes(a.GetBlobBytes(), a.GetBlobCount(), b.GetBlobBytes(), b.GetBlobCount());
-    default:
-      return 0;
+    case 5: return Bytes(a.GetBlobBytes(), a.GetBlobCount(), b.GetBlobBytes(), b.GetBlobCount());
+    default: return 0;
   }
 }

@@ -104,9 +104,7 @@ bool V::Load(ovnCSeqStream& stream) {
   // Fixed payload widths of kinds 4 to 13 (0: not fixed).
   static const uint8_t kWidth[16] = {0, 0, 0, 0, 8, 4, 4, 2, 1, 4, 2, 1, 1, 8, 0, 16};
   switch (kind) {
-    case stdvt_null:
-      VariantClear();
-      return true;
+    case stdvt_null: VariantClear(); return true;
     case stdvt_text:
     case stdvt_blob: {
       uint32_t countWord;

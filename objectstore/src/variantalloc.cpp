@@ -12,7 +12,6 @@
 #include "ovnpool.h"
 #include "ovnstring.h"
 
-
 void* ovnCVariantAlloc::allocate(int32_t size) noexcept {
   if (size <= 0) return nullptr;
   return ovnPoolAlloc(static_cast<std::size_t>(size));
@@ -52,8 +51,8 @@ char16_t* CVariantConv::to_unicode(const char* text) {
   if (!text) return nullptr;
   const std::size_t len = std::strlen(text);
   if (len >= static_cast<std::size_t>(std::numeric_limits<int32_t>::max() / 2)) return nullptr;
-  auto* out = static_cast<char16_t*>(
-      ovnCVariantAlloc::alloc_unit(static_cast<int32_t>(len) + 1, 2));
+  auto* out =
+      static_cast<char16_t*>(ovnCVariantAlloc::alloc_unit(static_cast<int32_t>(len) + 1, 2));
   if (!out) return nullptr;
   out[ovnAnsiToWide(text, static_cast<int32_t>(len), out)] = 0;
   return out;
@@ -100,8 +99,10 @@ bool ovnCConvertHelper::AddPtr(void* buffer) {
     return false;
   }
   auto* node = new (mem) ovnCPtrNode(buffer);
-  if (m_pTail) m_pTail->m_pNext = node;
-  else m_pHead = node;
+  if (m_pTail)
+    m_pTail->m_pNext = node;
+  else
+    m_pHead = node;
   m_pTail = node;
   return true;
 }

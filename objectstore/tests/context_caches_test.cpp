@@ -108,7 +108,8 @@ TEST(ovnCUDSRowsetCache, LendsEachRowsetOnceAndPositionsItByIdOrField) {
   EXPECT_FALSE(self);
   EXPECT_EQ(byId->lastKey, 42);
   EXPECT_EQ(byId->boundTo, context.get());
-  EXPECT_FALSE(cache->AcquireRowset(context, 7, owner, 1, got.Receive(), &kind, &self)) << "still lent";
+  EXPECT_FALSE(cache->AcquireRowset(context, 7, owner, 1, got.Receive(), &kind, &self))
+      << "still lent";
 
   ovnCUDSRecordPtr child = MakeRecord(children, 9, 77);
   ASSERT_TRUE(cache->AcquireRowset(context, 7, child, 1, got.Receive(), &kind, &self));
@@ -120,7 +121,8 @@ TEST(ovnCUDSRowsetCache, LendsEachRowsetOnceAndPositionsItByIdOrField) {
   EXPECT_EQ(byId->boundTo, nullptr);
   ASSERT_TRUE(cache->AcquireRowset(context, 7, owner, 1, got.Receive(), &kind, &self));
 
-  EXPECT_FALSE(cache->AcquireRowset(context, 8, owner, 1, got.Receive(), &kind, &self)) << "unknown reference";
+  EXPECT_FALSE(cache->AcquireRowset(context, 8, owner, 1, got.Receive(), &kind, &self))
+      << "unknown reference";
   EXPECT_FALSE(cache->AcquireRowset(context, 7, nullptr, 1, got.Receive(), &kind, &self));
   cache->Clear();
   EXPECT_EQ(cache->GetEntryCount(), 0);
@@ -160,7 +162,8 @@ TEST(ovnLayoutCache, LayoutStaysUntilTheLastContextOfItsPathCloses) {
   ovnLayoutCache::Remove(path);
   ovnLayoutCache::Remove(u"\\Never\\Cached.lay");
   EXPECT_EQ(ovnLayoutCache::GetUseCount(path), 0);
-  EXPECT_FALSE(ovnLayoutCache::Find(u"\\store\\shared.lay", found.Receive())) << "paths compare exactly";
+  EXPECT_FALSE(ovnLayoutCache::Find(u"\\store\\shared.lay", found.Receive()))
+      << "paths compare exactly";
   other->Clear();
 }
 

@@ -34,7 +34,8 @@ ovnCDbLayout* MakeLayout() {
   ovnCUDSObjectPtr<ovnCDbTableLayout> place(new ovnCDbTableLayout(layout, kPlace, u"Place", 0));
   place->AddField(u"Name", CEVT_LPWSTR, 0, nullptr);
   layout->RegisterTable(place);
-  ovnCUDSObjectPtr<ovnCDbTableLayout> visit(new ovnCDbTableLayout(layout, kVisit, u"Visit", ovnTableNoObjectRoot));
+  ovnCUDSObjectPtr<ovnCDbTableLayout> visit(
+      new ovnCDbTableLayout(layout, kVisit, u"Visit", ovnTableNoObjectRoot));
   visit->AddField(u"Note", CEVT_LPWSTR, 0, nullptr);
   visit->AddField(u"Place", CEVT_I4, 0, nullptr);
   ovnCUDSObjectPtr<ovnCDbIndexLayout> byPlace;
@@ -146,10 +147,12 @@ TEST_F(ContextMembersTest, GetObjectListEntryFindsTheRecordOfAnObjectId) {
   ASSERT_EQ(ctx_->GetObjectListEntry(p->GetOID(), kPlace, found.Receive()), 0);
   EXPECT_EQ(Text(found, 1), u"Harbour");
   ovnCUDSRecordPtr root;
-  ASSERT_EQ(ctx_->GetObjectListEntry(p->GetGCEOID(), 10, root.Receive()), 0) << "the object's Root record";
+  ASSERT_EQ(ctx_->GetObjectListEntry(p->GetGCEOID(), 10, root.Receive()), 0)
+      << "the object's Root record";
 
   ovnCUDSRecordPtr none;
-  EXPECT_EQ(ctx_->GetObjectListEntry(p->GetOID() + 1000, kPlace, none.Receive()), UDS_E_NOTANOBJECT);
+  EXPECT_EQ(ctx_->GetObjectListEntry(p->GetOID() + 1000, kPlace, none.Receive()),
+            UDS_E_NOTANOBJECT);
   EXPECT_EQ(ctx_->GetObjectListEntry(p->GetOID(), 0, none.Receive()), UDS_E_INVALIDARG);
   EXPECT_EQ(none.get(), nullptr);
 }
@@ -346,7 +349,8 @@ TEST_F(ContextMembersTest, TableStatusKeepsRowsButNeverKeepsEmpty) {
   ovnCUDSRecordPtr harbour = WritePlace(u"Harbour");
   WriteVisit(harbour, u"h1");
   ASSERT_EQ(info->GetStatus(ctx_, kVisit, 4, &status), 0);
-  EXPECT_EQ(status, ovnCDbTableStatusInfo::kHasRows) << "the row added after the first answer counts";
+  EXPECT_EQ(status, ovnCDbTableStatusInfo::kHasRows)
+      << "the row added after the first answer counts";
   EXPECT_EQ(info->LookupStatus(kVisit), ovnCDbTableStatusInfo::kHasRows);
 
   // A lookup without the row test is kept and answers later row tests too.

@@ -37,9 +37,18 @@ lw::Layout BaseLayout(const std::u16string& name) {
   lw::Layout l;
   l.version = 17;
   l.name = name;
-  lw::Table place{kPlace, u"Place", {{u"Name", 1, 0, 31}, {u"Code", 2, 0, 31}}, {{{1}, u"IX_Place_Name", 0, 1}}};
-  lw::Table visit{kVisit, u"Visit", {{u"Note", 1, 0, 31}, {u"PlaceId", 2, 0, 3}}, {{{2}, u"IX_Visit_Place", 0, 2}}};
-  lw::Table note{kNote, u"Note", {{u"Text", 1, 0, 31}, {u"PlaceId", 2, 0, 3}}, {{{2}, u"IX_Note_Place", 0, 3}}};
+  lw::Table place{kPlace,
+                  u"Place",
+                  {{u"Name", 1, 0, 31}, {u"Code", 2, 0, 31}},
+                  {{{1}, u"IX_Place_Name", 0, 1}}};
+  lw::Table visit{kVisit,
+                  u"Visit",
+                  {{u"Note", 1, 0, 31}, {u"PlaceId", 2, 0, 3}},
+                  {{{2}, u"IX_Visit_Place", 0, 2}}};
+  lw::Table note{kNote,
+                 u"Note",
+                 {{u"Text", 1, 0, 31}, {u"PlaceId", 2, 0, 3}},
+                 {{{2}, u"IX_Note_Place", 0, 3}}};
   l.tables = {place, visit, note};
   l.refs = {{kPlace, kVisit, 0, 2, u"Visits", u"Place", 10, 0, {}},
             {kPlace, kNote, 0, 3, u"Notes", u"Place", 11, 0, {}}};
@@ -53,7 +62,9 @@ lw::Table& TableIn(lw::Layout& l, int32_t id) {
   return l.tables.front();
 }
 
-std::u16string Str(const ovnstring_t& s) { return s.c_str() ? std::u16string(s.c_str()) : std::u16string(); }
+std::u16string Str(const ovnstring_t& s) {
+  return s.c_str() ? std::u16string(s.c_str()) : std::u16string();
+}
 
 class ConvertTest : public ::testing::Test {
  protected:
@@ -78,7 +89,8 @@ class ConvertTest : public ::testing::Test {
     store_.Release();
     const std::vector<uint8_t> bytes = lw::Write(layout);
     std::ofstream out(dir_ / "store.lay", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     ovnCUDSInit p;
     p.m_strVolumeFile = volume_.c_str();
@@ -132,7 +144,8 @@ class ConvertTest : public ::testing::Test {
     if (!v) return u"<missing>";
     if (v->IsNull()) return u"<null>";
     if (v->VariantGetType() == stdvt_text) return v->GetText() ? v->GetText() : u"";
-    if (v->VariantGetType() == stdvt_int32) return u"#" + ce::from_utf8(std::to_string(v->VariantGetAs<int32_t>()));
+    if (v->VariantGetType() == stdvt_int32)
+      return u"#" + ce::from_utf8(std::to_string(v->VariantGetAs<int32_t>()));
     return u"<other>";
   }
   // Names of the volume's databases.
@@ -217,12 +230,14 @@ TEST_F(ConvertTest, ChangedFieldsConvertTheTableKeepingRecordsRootsAndForeignKey
   // Code becomes a number, Rating with a default is added; the object-root
   // field moves from ordinal 3 to 4 with them.
   lw::Layout changed = BaseLayout(u"Trips 2");
-  TableIn(changed, kPlace).fields = {{u"Name", 1, 0, 31}, {u"Code", 2, 0, 3}, {u"Rating", 3, 0, 3, kDefaultFive}};
+  TableIn(changed, kPlace).fields = {
+      {u"Name", 1, 0, 31}, {u"Code", 2, 0, 3}, {u"Rating", 3, 0, 3, kDefaultFive}};
   ASSERT_EQ(Open(changed), 0);
 
   EXPECT_NE(StoredVersion(), oldVersion);
   const Snapshot after = Take();
-  EXPECT_EQ(after.placeCodes, (std::map<std::u16string, std::u16string>{{u"Harbour Light", u"#12"}, {u"Quay", u"#7"}}));
+  EXPECT_EQ(after.placeCodes, (std::map<std::u16string, std::u16string>{{u"Harbour Light", u"#12"},
+                                                                        {u"Quay", u"#7"}}));
   EXPECT_EQ(after.visitTargets, before.visitTargets);
   EXPECT_EQ(after.noteTargets, before.noteTargets);
   // The copies are new records: the keys really were rewritten.
@@ -234,7 +249,8 @@ TEST_F(ConvertTest, ChangedFieldsConvertTheTableKeepingRecordsRootsAndForeignKey
     EXPECT_EQ(p->GetGCEOID(), roots.at(Show(p, 1)));
     // The object root still answers for the converted record.
     ovnCUDSRecordPtr root;
-    EXPECT_EQ(ovnCEdbTable::GetObjectListEntry(Db(), static_cast<CEOID>(p->GetGCEOID()), ovnTableRoot, root.Receive()),
+    EXPECT_EQ(ovnCEdbTable::GetObjectListEntry(Db(), static_cast<CEOID>(p->GetGCEOID()),
+                                               ovnTableRoot, root.Receive()),
               0);
   }
   for (const auto& name : DatabaseNames()) EXPECT_EQ(name.find(u"__TEMP"), std::u16string::npos);
@@ -287,8 +303,9 @@ TEST_F(ConvertTest, TemporaryNamesInUseAreSkipped) {
   EXPECT_EQ(Take().placeCodes.at(u"Quay"), u"#7");
   std::vector<std::u16string> names = DatabaseNames();
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::u16string>{u"Note", u"Place", u"Place__TEMP", u"Place__TEMP1", u"QuickSpell",
-                                                u"Root", u"SyncLog", u"SysVars", u"Visit"}));
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"Note", u"Place", u"Place__TEMP", u"Place__TEMP1",
+                                                u"QuickSpell", u"Root", u"SyncLog", u"SysVars",
+                                                u"Visit"}));
   ASSERT_EQ(Rows(1004).size(), 1u);
   EXPECT_EQ(Show(Rows(1004).front(), 1), u"#42");
 }
@@ -336,7 +353,8 @@ TEST_F(ConvertTest, FailedConversionLeavesTheStoreAsItWas) {
 
     lw::Layout changed = BaseLayout(u"Trips 2");
     TableIn(changed, kPlace).fields = {{u"Name", 1, 0, 31}, {u"Code", 2, 0, 3}};
-    if (c.noteTextNumber) TableIn(changed, kNote).fields = {{u"Text", 1, 0, 3}, {u"PlaceId", 2, 0, 3}};
+    if (c.noteTextNumber)
+      TableIn(changed, kNote).fields = {{u"Text", 1, 0, 3}, {u"PlaceId", 2, 0, 3}};
     EXPECT_EQ(Open(changed), UDS_E_CONVERTDB);
     EXPECT_FALSE(store_);
 

@@ -46,18 +46,21 @@ ovnCDbLayout* MakeLayout() {
   person->AddIndex(2, u"IX_Age", 0, nullptr);
   person->AddIndex(2, u"IX_Age_Again", 0, nullptr);
   layout->RegisterTable(person);
-  ovnCUDSObjectPtr<ovnCDbTableLayout> note(new ovnCDbTableLayout(layout, kNote, u"Note", ovnTableNoObjectRoot));
+  ovnCUDSObjectPtr<ovnCDbTableLayout> note(
+      new ovnCDbTableLayout(layout, kNote, u"Note", ovnTableNoObjectRoot));
   note->AddField(u"Text", kText, 0, nullptr);
   layout->RegisterTable(note);
   // Memo rows belong to a person; a person with memos must not be deleted.
-  ovnCUDSObjectPtr<ovnCDbTableLayout> memo(new ovnCDbTableLayout(layout, kMemo, u"Memo", ovnTableNoObjectRoot));
+  ovnCUDSObjectPtr<ovnCDbTableLayout> memo(
+      new ovnCDbTableLayout(layout, kMemo, u"Memo", ovnTableNoObjectRoot));
   memo->AddField(u"Text", kText, 0, nullptr);
   memo->AddField(u"Owner", kI4, 0, nullptr);
   ovnCUDSObjectPtr<ovnCDbIndexLayout> owner;
   memo->AddIndex(2, u"IX_Owner", 0, owner.Receive());
   layout->RegisterTable(memo);
   EXPECT_TRUE(person->AddRef(nullptr, owner, -1, u"Memos", u"Owner", ovnRefCheckOnDelete, nullptr));
-  ovnCUDSObjectPtr<ovnCDbTableLayout> doc(new ovnCDbTableLayout(layout, kDoc, u"Doc", ovnTableNoObjectRoot));
+  ovnCUDSObjectPtr<ovnCDbTableLayout> doc(
+      new ovnCDbTableLayout(layout, kDoc, u"Doc", ovnTableNoObjectRoot));
   doc->AddField(u"Title", kText, 0, nullptr);
   doc->AddField(u"Body", CEVT_STREAM, 0, nullptr);
   layout->RegisterTable(doc);
@@ -70,7 +73,8 @@ class EdbStoreTest : public ::testing::Test {
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::filesystem::temp_directory_path() /
-           (std::string("edb_") + info->test_suite_name() + "_" + info->name() + "_" + std::to_string(::getpid()));
+           (std::string("edb_") + info->test_suite_name() + "_" + info->name() + "_" +
+            std::to_string(::getpid()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     layout_ = MakeLayout();
@@ -153,7 +157,8 @@ class EdbStoreTest : public ::testing::Test {
   ovnCUDSObjectPtr<ovnCDbLayout> layout_;
   ovnCUDSObjectPtr<ovnCUDSContext> ctx_;
   ovnCUDSObjectPtr<ovnCEdbDatabase> db_;
-  std::vector<std::pair<ovnCUDSObjectPtr<ovnCEdbDatabase>, ovnCUDSObjectPtr<ovnCUDSContext>>> clones_;
+  std::vector<std::pair<ovnCUDSObjectPtr<ovnCEdbDatabase>, ovnCUDSObjectPtr<ovnCUDSContext>>>
+      clones_;
 };
 
 std::u16string Text(ovnCUDSRecord* r, uint16_t ordinal) {
@@ -187,7 +192,9 @@ TEST_F(EdbStoreTest, VolumeMountsAndTablesGetOneSortOrderPerDistinctIndex) {
     ASSERT_TRUE(UdaOidGetInfo(db_->GetVolumeGuid(), t->GetDatabaseOid(), &info));
     ASSERT_EQ(info.infDatabase.wNumSortOrder, c.keyFlags.size());
     for (size_t i = 0; i < c.keyFlags.size(); ++i)
-      EXPECT_EQ(info.infDatabase.rgSortSpecs[i].wKeyFlags & (CEDB_SORT_UNIQUE | CEDB_SORT_PRIMARYKEY), c.keyFlags[i]);
+      EXPECT_EQ(
+          info.infDatabase.rgSortSpecs[i].wKeyFlags & (CEDB_SORT_UNIQUE | CEDB_SORT_PRIMARYKEY),
+          c.keyFlags[i]);
   }
 }
 
@@ -260,7 +267,8 @@ TEST_F(EdbStoreTest, DescriptionsRefuseWhatTheyCannotHold) {
   EXPECT_EQ(std::u16string(info.szDbaseName), u"Person");
 
   std::u16string longName(CEDB_MAXDBASENAMELEN, u'x');
-  ovnCUDSObjectPtr<ovnCDbTableLayout> wide(new ovnCDbTableLayout(layout_, 1200, longName.c_str(), ovnTableNoObjectRoot));
+  ovnCUDSObjectPtr<ovnCDbTableLayout> wide(
+      new ovnCDbTableLayout(layout_, 1200, longName.c_str(), ovnTableNoObjectRoot));
   wide->AddField(u"A", kI4, 0, nullptr);
   layout_->RegisterTable(wide);
   ovnCUDSObjectPtr<ovnCUDSTable> t;
@@ -275,14 +283,18 @@ TEST_F(EdbStoreTest, RecordsAreWrittenReadBackUpdatedAndDeletedWithTheirRootReco
   EXPECT_EQ(ctx_->GetRdState(kPerson), 1u);
 
   ovnCUDSRecordPtr read;
-  ASSERT_EQ(ovnCEdbTable::GetObjectListEntry(db_, static_cast<CEOID>(ann->GetOID()), kPerson, read.Receive()), 0);
+  ASSERT_EQ(ovnCEdbTable::GetObjectListEntry(db_, static_cast<CEOID>(ann->GetOID()), kPerson,
+                                             read.Receive()),
+            0);
   EXPECT_EQ(Text(read, 1), u"Ann");
   EXPECT_EQ(Int(read, 2), 30);
   EXPECT_EQ(Int(read, 3), 7);
   EXPECT_EQ(read->GetGCEOID(), rootOid);
 
   ovnCUDSRecordPtr root;
-  ASSERT_EQ(ovnCEdbTable::GetObjectListEntry(db_, static_cast<CEOID>(rootOid), ovnTableRoot, root.Receive()), 0);
+  ASSERT_EQ(ovnCEdbTable::GetObjectListEntry(db_, static_cast<CEOID>(rootOid), ovnTableRoot,
+                                             root.Receive()),
+            0);
   EXPECT_EQ(Int(root, 1), kPerson);
   EXPECT_EQ(Int(root, 4), 0) << "an insert writes empty change masks";
   EXPECT_EQ(Int(root, 5), 0);
@@ -293,24 +305,31 @@ TEST_F(EdbStoreTest, RecordsAreWrittenReadBackUpdatedAndDeletedWithTheirRootReco
   ASSERT_TRUE(read->SetField(2, v));
   ASSERT_EQ(Table(kPerson)->WriteRecord(read), 0);
   ovnCUDSRecordPtr again;
-  ASSERT_EQ(ovnCEdbTable::GetObjectListEntry(db_, static_cast<CEOID>(ann->GetOID()), kPerson, again.Receive()), 0);
+  ASSERT_EQ(ovnCEdbTable::GetObjectListEntry(db_, static_cast<CEOID>(ann->GetOID()), kPerson,
+                                             again.Receive()),
+            0);
   EXPECT_EQ(Int(again, 2), 31);
   EXPECT_EQ(again->GetGCEOID(), rootOid) << "the object-root field is never rewritten";
   root.Release();
-  ASSERT_EQ(ovnCEdbTable::GetObjectListEntry(db_, static_cast<CEOID>(rootOid), ovnTableRoot, root.Receive()), 0);
+  ASSERT_EQ(ovnCEdbTable::GetObjectListEntry(db_, static_cast<CEOID>(rootOid), ovnTableRoot,
+                                             root.Receive()),
+            0);
   EXPECT_EQ(Int(root, 4), 1 << 1);
 
   // Found 2026-12: deleting a record left its Root record behind.
   ASSERT_EQ(Table(kPerson)->DeleteRecord(again), 0);
   ovnCUDSRecordPtr gone;
-  EXPECT_EQ(ovnCEdbTable::GetObjectListEntry(db_, static_cast<CEOID>(ann->GetOID()), kPerson, gone.Receive()),
+  EXPECT_EQ(ovnCEdbTable::GetObjectListEntry(db_, static_cast<CEOID>(ann->GetOID()), kPerson,
+                                             gone.Receive()),
             UDS_E_NOTANOBJECT);
-  EXPECT_EQ(ovnCEdbTable::GetObjectListEntry(db_, static_cast<CEOID>(rootOid), ovnTableRoot, gone.Receive()),
+  EXPECT_EQ(ovnCEdbTable::GetObjectListEntry(db_, static_cast<CEOID>(rootOid), ovnTableRoot,
+                                             gone.Receive()),
             UDS_E_NOTANOBJECT);
   EXPECT_EQ(CountRows(ovnTableRoot), 0);
 
   ovnCUDSRecordPtr unsaved = NewPerson(u"Bob", 1);
-  EXPECT_EQ(Table(kPerson)->DeleteRecord(unsaved), 0) << "a record without identifier is not stored";
+  EXPECT_EQ(Table(kPerson)->DeleteRecord(unsaved), 0)
+      << "a record without identifier is not stored";
 }
 
 TEST_F(EdbStoreTest, RecordWriteAndDeleteGoThroughTheTable) {
@@ -410,7 +429,8 @@ TEST_F(EdbStoreTest, StreamsWriteAndReadALongField) {
   EXPECT_EQ(n, sizeof body);
   EXPECT_EQ(std::memcmp(read, body, sizeof body), 0);
   int32_t pos = -1;
-  ASSERT_EQ(stream->Seek(static_cast<ovnSeekOrigin>(7), -2, &pos), 0) << "other origins seek from the current position";
+  ASSERT_EQ(stream->Seek(static_cast<ovnSeekOrigin>(7), -2, &pos), 0)
+      << "other origins seek from the current position";
   EXPECT_EQ(pos, 6);
   EXPECT_EQ(rs->OpenStream(2, 4 | 1, stream.Receive()), UDS_E_NOTSUPPORTED)
       << "raw property ids need a provider that supports them";
@@ -546,9 +566,19 @@ TEST_F(EdbScanTest, EachSeekTypeYieldsItsRowsInCursorOrder) {
   const Case cases[] = {
       {"key equal", u"IX_Age", ovnSeekEqual, {I4(20)}, 0, {20, 20}},
       {"key equal, no match", u"IX_Age", ovnSeekEqual, {I4(25)}, 0, {}},
-      {"less: descending from the largest below", u"IX_Age", ovnSeekLess, {I4(30)}, 0, {20, 20, 10}},
+      {"less: descending from the largest below",
+       u"IX_Age",
+       ovnSeekLess,
+       {I4(30)},
+       0,
+       {20, 20, 10}},
       {"less or equal", u"IX_Age", ovnSeekLessEqual, {I4(30)}, 0, {30, 20, 20, 10}},
-      {"greater: ascending from the smallest above", u"IX_Age", ovnSeekGreater, {I4(20)}, 0, {30, 40}},
+      {"greater: ascending from the smallest above",
+       u"IX_Age",
+       ovnSeekGreater,
+       {I4(20)},
+       0,
+       {30, 40}},
       {"greater or equal", u"IX_Age", ovnSeekGreaterEqual, {I4(20)}, 0, {20, 20, 30, 40}},
       {"greater than every key", u"IX_Age", ovnSeekGreater, {I4(40)}, 0, {}},
       {"prefix on names", u"IX_Name", ovnSeekPrefix, {Str(u"Al")}, 0, {10, 20}},
@@ -587,10 +617,16 @@ TEST_F(EdbScanTest, FilterAnswersRejectStopAndFailAsTheRowsetRulesSay) {
   // Rows in age order: 10, 20, 20, 30, 40.
   const Case cases[] = {
       {"rejected rows are skipped", {{20, UDS_S_REJECT}}, {10, 30, 40}, UDS_S_NOMOREROWS},
-      {"reject-and-stop ends the rowset", {{30, UDS_S_REJECT_STOP}}, {10, 20, 20}, UDS_S_NOMOREROWS},
+      {"reject-and-stop ends the rowset",
+       {{30, UDS_S_REJECT_STOP}},
+       {10, 20, 20},
+       UDS_S_NOMOREROWS},
       {"reject-and-stop on the first row", {{10, UDS_S_REJECT_STOP}}, {}, UDS_S_NOMOREROWS},
       {"a failure on the first row is returned", {{10, UDS_E_VALUE}}, {}, UDS_E_VALUE},
-      {"a failure on a later row skips it", {{30, UDS_E_VALUE}}, {10, 20, 20, 40}, UDS_S_NOMOREROWS},
+      {"a failure on a later row skips it",
+       {{30, UDS_E_VALUE}},
+       {10, 20, 20, 40},
+       UDS_S_NOMOREROWS},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -700,7 +736,8 @@ TEST_F(EdbStoreTest, CursorCachingFlagKeepsFourHandlesAndEvictsTheOldest) {
   EXPECT_EQ(cache->GetLimit(), 4);
   ovnSetTraceSink(CollectTrace);
   // Five distinct (table, sort order) cursors, one after the other.
-  const std::pair<int32_t, int32_t> keys[] = {{kPerson, 0}, {kPerson, 1}, {kPerson, 2}, {kNote, 0}, {ovnTableRoot, 0}};
+  const std::pair<int32_t, int32_t> keys[] = {
+      {kPerson, 0}, {kPerson, 1}, {kPerson, 2}, {kNote, 0}, {ovnTableRoot, 0}};
   for (const auto& k : keys) {
     ovnCUDSObjectPtr<ovnCUDSHandle> h;
     ASSERT_EQ(Table(k.first)->OpenSharedCursor(k.second, h.Receive()), 0);
@@ -712,7 +749,8 @@ TEST_F(EdbStoreTest, CursorCachingFlagKeepsFourHandlesAndEvictsTheOldest) {
   EXPECT_TRUE(cache->Find(ovnTableRoot, 0, h.Receive()));
   ASSERT_FALSE(g_trace.empty());
   EXPECT_EQ(g_trace.back(), "Handle POP, sortID = 0, ot=1001\n");
-  EXPECT_EQ(std::count_if(g_trace.begin(), g_trace.end(), [](const std::string& s) { return s.rfind("Handle POP", 0) == 0; }),
+  EXPECT_EQ(std::count_if(g_trace.begin(), g_trace.end(),
+                          [](const std::string& s) { return s.rfind("Handle POP", 0) == 0; }),
             1);
 }
 
@@ -827,7 +865,11 @@ TEST(EdbText, IntToStringInEveryRadix) {
   const struct {
     int32_t value, radix;
     std::u16string text;
-  } cases[] = {{12, 10, u"12"}, {-12, 10, u"-12"}, {0, 10, u"0"}, {255, 16, u"ff"}, {INT32_MIN, 10, u"-2147483648"}};
+  } cases[] = {{12, 10, u"12"},
+               {-12, 10, u"-12"},
+               {0, 10, u"0"},
+               {255, 16, u"ff"},
+               {INT32_MIN, 10, u"-2147483648"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
     ovnstring_t out;

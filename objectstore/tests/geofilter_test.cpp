@@ -102,7 +102,8 @@ TEST(ovnCUDSPolygonFilter, FewerThanThreePointsRejectWithoutReading) {
 }
 
 TEST(ovnCUDSNearbyFilter, GreatCircleDistances) {
-  const double metresPerDegree = ovnCUDSNearbyFilter::kSphereRadius * 3.14159265358979323846 / 180.0;
+  const double metresPerDegree =
+      ovnCUDSNearbyFilter::kSphereRadius * 3.14159265358979323846 / 180.0;
   struct {
     const char* legend;
     double lat1, lon1, lat2, lon2, metres;
@@ -121,8 +122,9 @@ TEST(ovnCUDSNearbyFilter, GreatCircleDistances) {
   // 20 degrees apart: law of cosines as a cross-check.
   const double lat1 = 10 * 3.14159265358979323846 / 180, lat2 = 25 * 3.14159265358979323846 / 180;
   const double dlon = 12 * 3.14159265358979323846 / 180;
-  const double expect = ovnCUDSNearbyFilter::kSphereRadius *
-                        std::acos(std::sin(lat1) * std::sin(lat2) + std::cos(lat1) * std::cos(lat2) * std::cos(dlon));
+  const double expect =
+      ovnCUDSNearbyFilter::kSphereRadius *
+      std::acos(std::sin(lat1) * std::sin(lat2) + std::cos(lat1) * std::cos(lat2) * std::cos(dlon));
   EXPECT_NEAR(ovnCUDSNearbyFilter::GeoDistance(10, 30, 25, 42), expect, 1e-3);
 }
 

@@ -43,8 +43,10 @@ CEPROPID Pid(WORD col, WORD type) { return static_cast<CEPROPID>(col) << 16 | ty
 CEPROPVAL I4(WORD col, std::optional<int32_t> v) {
   CEPROPVAL p{};
   p.propid = Pid(col, CEVT_I4);
-  if (v) p.val.lVal = *v;
-  else p.wFlags = CEDB_PROPDELETE;
+  if (v)
+    p.val.lVal = *v;
+  else
+    p.wFlags = CEDB_PROPDELETE;
   return p;
 }
 
@@ -122,14 +124,16 @@ class IndexWalk : public ::testing::Test {
     auto rank = [byTag](const Row& r) {
       return std::make_tuple(r.key.has_value(), r.key.value_or(0), byTag ? r.tag : 0, r.oid);
     };
-    std::sort(sorted.begin(), sorted.end(), [&](const Row& a, const Row& b) { return rank(a) < rank(b); });
+    std::sort(sorted.begin(), sorted.end(),
+              [&](const Row& a, const Row& b) { return rank(a) < rank(b); });
     std::vector<CEOID> out;
     for (const auto& r : sorted) out.push_back(r.oid);
     return out;
   }
   static std::vector<CEOID> Walk(HANDLE h, DWORD start, DWORD step) {
     std::vector<CEOID> out;
-    for (CEOID oid = UdaSeekDatabase(h, start, 0, 0, nullptr); oid; oid = UdaSeekDatabase(h, CEDB_SEEK_CURRENT, step, 0, nullptr))
+    for (CEOID oid = UdaSeekDatabase(h, start, 0, 0, nullptr); oid;
+         oid = UdaSeekDatabase(h, CEDB_SEEK_CURRENT, step, 0, nullptr))
       out.push_back(oid);
     return out;
   }
@@ -149,7 +153,8 @@ TEST_F(IndexWalk, StepsVisitEveryEntryOnceInIndexOrder) {
     const char* legend;
     SORTORDERSPECEX* sort;
     bool byTag;
-  } orders[] = {{"row order", nullptr, false}, {"one key", &byKey, false}, {"two keys", &byKeyTag, true}};
+  } orders[] = {
+      {"row order", nullptr, false}, {"one key", &byKey, false}, {"two keys", &byKeyTag, true}};
   for (const auto& o : orders) {
     SCOPED_TRACE(o.legend);
     HANDLE h = Open(o.sort);
@@ -192,7 +197,8 @@ TEST_F(IndexWalk, ValueSeeksAndTheStepsAfterThemFollowTheOrder) {
   } cases[] = {
       {"greater than 3, then on", CEDB_SEEK_VALUEGREATER, 3, from(gt(3), false)},
       {"greater or equal 3, then on", CEDB_SEEK_VALUEGREATEROREQUAL, 3, from(ge(3), false)},
-      {"smaller than 3, then back through the NULL keys", CEDB_SEEK_VALUESMALLER, 3, from(lt(3), true)},
+      {"smaller than 3, then back through the NULL keys", CEDB_SEEK_VALUESMALLER, 3,
+       from(lt(3), true)},
       {"smaller or equal 3, then back", CEDB_SEEK_VALUESMALLEROREQUAL, 3, from(le(3), true)},
       {"greater than the largest: nothing", CEDB_SEEK_VALUEGREATER, 7, {}},
       {"smaller than the smallest: the NULL keys", CEDB_SEEK_VALUESMALLER, 0, from(lt(0), true)},
@@ -209,7 +215,8 @@ TEST_F(IndexWalk, ValueSeeksAndTheStepsAfterThemFollowTheOrder) {
   // Equal keys: the first, then each duplicate in row order, then the end.
   CEPROPVAL five = I4(1, 5);
   std::vector<CEOID> equal;
-  for (CEOID oid = UdaSeekDatabase(h, CEDB_SEEK_VALUEFIRSTEQUAL, reinterpret_cast<DWORD_PTR>(&five), 1, nullptr);
+  for (CEOID oid = UdaSeekDatabase(h, CEDB_SEEK_VALUEFIRSTEQUAL, reinterpret_cast<DWORD_PTR>(&five),
+                                   1, nullptr);
        oid; oid = UdaSeekDatabase(h, CEDB_SEEK_VALUENEXTEQUAL, 0, 0, nullptr))
     equal.push_back(oid);
   EXPECT_EQ(equal, from([](std::optional<int32_t> k) { return k && *k == 5; }, false));
@@ -230,10 +237,10 @@ TEST_F(IndexWalk, AWalkSeesWhatIsWrittenAndDeletedWhileItRuns) {
       // The entry two places on goes; a new one with the current key lands
       // a few places on.
       ASSERT_TRUE(UdaDeleteRecord(w, before[7]));
-      rows_.erase(std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.oid == before[7]; }));
-      const std::optional<int32_t> key = std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) {
-                                           return r.oid == oid;
-                                         })->key;
+      rows_.erase(std::find_if(rows_.begin(), rows_.end(),
+                               [&](const Row& r) { return r.oid == before[7]; }));
+      const std::optional<int32_t> key =
+          std::find_if(rows_.begin(), rows_.end(), [&](const Row& r) { return r.oid == oid; })->key;
       CEPROPVAL v[2] = {I4(1, key), I4(2, 9)};
       const CEOID late = UdaWriteRecordProps(w, 0, 2, v);
       ASSERT_NE(late, 0u);
@@ -242,7 +249,8 @@ TEST_F(IndexWalk, AWalkSeesWhatIsWrittenAndDeletedWhileItRuns) {
   }
   const std::vector<CEOID> after = Expected(false);
   std::vector<CEOID> expected(before.begin(), before.begin() + 6);
-  expected.insert(expected.end(), std::find(after.begin(), after.end(), before[5]) + 1, after.end());
+  expected.insert(expected.end(), std::find(after.begin(), after.end(), before[5]) + 1,
+                  after.end());
   EXPECT_EQ(walk, expected);
 }
 
@@ -309,7 +317,8 @@ TEST(RangeScan, WorkPerRowDoesNotGrowWithTheTable) {
                u""}};
   const std::vector<uint8_t> bytes = lw::Write(l);
   std::ofstream(dir / "scan.lay", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   const std::u16string base = ce::from_utf8(dir.string()) + u"/";
   const std::u16string volume = base + u"scan.vol", layout = base + u"scan.lay";
   ovnCUDSInit p;
@@ -353,7 +362,8 @@ TEST(RangeScan, WorkPerRowDoesNotGrowWithTheTable) {
   const uint64_t large = scan(&rows);
   EXPECT_EQ(rows, 200);
   EXPECT_GT(small, 0u);
-  EXPECT_LT(large, small + small / 2) << "steps for 200 rows: " << small << " in 500, " << large << " in 2000";
+  EXPECT_LT(large, small + small / 2)
+      << "steps for 200 rows: " << small << " in 500, " << large << " in 2000";
   store->Close();
   store.Release();
   std::filesystem::remove_all(dir);

@@ -98,8 +98,8 @@ TEST(LayoutFile, EveryVersionLoadsIntoALinkedLayout) {
 
 TEST(LayoutFile, EmptyLayoutSavesAsTwentyThreeBytesAndLoadsBack) {
   Held layout;
-  const std::vector<uint8_t> want = {0xFF, 0xFF, 0xFF, 0xFF, 0x11, 0x00, 0, 0, 0, 0, 2, 0, 0,
-                                     0,    0,    0,    0,    0,    0,    0, 0, 0, 0};
+  const std::vector<uint8_t> want = {0xFF, 0xFF, 0xFF, 0xFF, 0x11, 0x00, 0, 0, 0, 0, 2, 0,
+                                     0,    0,    0,    0,    0,    0,    0, 0, 0, 0, 0};
   EXPECT_EQ(lw::Save(layout), want);
   Held loaded;
   ASSERT_TRUE(lw::Load(loaded, want));
@@ -149,7 +149,8 @@ void ExpectSameLayout(const ovnCDbLayout* a, const ovnCDbLayout* b) {
     const ovnCDbRefLayout* ra = entry.second.get();
     auto rb = lw::RefOf(b, entry.first);
     ASSERT_TRUE(rb);
-    EXPECT_TRUE(rb->Connects(ra->GetSourceTable()->GetTableID(), ra->GetTargetTable()->GetTableID()));
+    EXPECT_TRUE(
+        rb->Connects(ra->GetSourceTable()->GetTableID(), ra->GetTargetTable()->GetTableID()));
     EXPECT_EQ(lw::Text(ra->GetName()), lw::Text(rb->GetName()));
     EXPECT_EQ(lw::Text(ra->GetSecondName()), lw::Text(rb->GetSecondName()));
     EXPECT_EQ(ra->GetFlags(), rb->GetFlags());
@@ -189,7 +190,8 @@ TEST(LayoutFile, ItemsTheReaderSkips) {
   lw::Layout desc = lw::Sample(13);
   // A system-table record (read whole, then dropped), a reference between
   // two system tables, two identical indexes and a negative list count.
-  desc.tables.insert(desc.tables.begin(), lw::Table{5, u"Old", {{u"X", 1, 0, 3}}, {{{1}, u"IX", 0, 1}}});
+  desc.tables.insert(desc.tables.begin(),
+                     lw::Table{5, u"Old", {{u"X", 1, 0, 3}}, {{{1}, u"IX", 0, 1}}});
   desc.tables[1].indexes.push_back(desc.tables[1].indexes[0]);
   desc.refs.push_back({12, 13, 0, 4000000, u"SyncLog", u"SysVars", 99, 0, {}});
   desc.lists.clear();
@@ -223,16 +225,28 @@ struct Damage {
 TEST(LayoutFile, HostileOrInconsistentFilesAreRefused) {
   const Damage rows[] = {
       {"field ordinals skip one", [](lw::Layout& l) { l.tables[0].fields[2].ordinal = 4; }},
-      {"field ordinals out of order", [](lw::Layout& l) {
+      {"field ordinals out of order",
+       [](lw::Layout& l) {
          l.tables[0].fields[0].ordinal = 2;
          l.tables[0].fields[1].ordinal = 1;
        }},
-      {"field ordinal 0", [](lw::Layout& l) { l.tables[1].fields = {{u"A", 0, 0, 3}}; }},
-      {"field ordinal past the end", [](lw::Layout& l) { l.tables[1].fields = {{u"A", 65535, 0, 3}}; }},
+      {"field ordinal 0",
+       [](lw::Layout& l) {
+         l.tables[1].fields = {{u"A", 0, 0, 3}};
+       }},
+      {"field ordinal past the end",
+       [](lw::Layout& l) {
+         l.tables[1].fields = {{u"A", 65535, 0, 3}};
+       }},
       {"index key 0", [](lw::Layout& l) { l.tables[0].indexes[0].keys = {0}; }},
-      {"index key past the fields", [](lw::Layout& l) { l.tables[0].indexes[1].keys = {2, 5}; }},
-      {"storage library with a path", [](lw::Layout& l) { l.tables[0].library = u"..\\..\\evil.dll"; }},
-      {"storage library absolute", [](lw::Layout& l) { l.tables[0].library = u"/tmp/Stowvol.dll"; }},
+      {"index key past the fields",
+       [](lw::Layout& l) {
+         l.tables[0].indexes[1].keys = {2, 5};
+       }},
+      {"storage library with a path",
+       [](lw::Layout& l) { l.tables[0].library = u"..\\..\\evil.dll"; }},
+      {"storage library absolute",
+       [](lw::Layout& l) { l.tables[0].library = u"/tmp/Stowvol.dll"; }},
       {"unknown storage library", [](lw::Layout& l) { l.tables[0].library = u"Other.dll"; }},
       {"table id twice", [](lw::Layout& l) { l.tables[1].id = 1000; }},
       {"reference id twice", [](lw::Layout& l) { l.refs.push_back(l.refs[0]); }},
@@ -242,7 +256,10 @@ TEST(LayoutFile, HostileOrInconsistentFilesAreRefused) {
       {"missing source index", [](lw::Layout& l) { l.refs[0].sourceIndex = 3; }},
       {"table id too large for link ids", [](lw::Layout& l) { l.tables[1].id = 2147483000; }},
       {"list names a missing reference", [](lw::Layout& l) { l.lists[0].ref3 = 6; }},
-      {"undefined default value kind", [](lw::Layout& l) { l.tables[0].fields[0].defaultValue = {2, 0, 0, 0}; }},
+      {"undefined default value kind",
+       [](lw::Layout& l) {
+         l.tables[0].fields[0].defaultValue = {2, 0, 0, 0};
+       }},
   };
   for (const Damage& row : rows) {
     SCOPED_TRACE(row.legend);
@@ -258,8 +275,10 @@ TEST(LayoutFile, KnownStoragePluginNames) {
   const struct {
     const char16_t* name;
     bool known;
-  } rows[] = {{u"Stowvol", true},   {u"Stowvol.dll", true}, {u"STOWVOL.DLL", true}, {u"Stowvol.so", false},
-              {u"Stowvolx", false}, {u"\\Windows\\Stowvol.dll", false}, {u"C:Stowvol", false}, {u"", false}};
+  } rows[] = {{u"Stowvol", true},     {u"Stowvol.dll", true},
+              {u"STOWVOL.DLL", true}, {u"Stowvol.so", false},
+              {u"Stowvolx", false},   {u"\\Windows\\Stowvol.dll", false},
+              {u"C:Stowvol", false},  {u"", false}};
   for (const auto& r : rows) {
     SCOPED_TRACE(std::string(r.name, r.name + std::char_traits<char16_t>::length(r.name)));
     EXPECT_EQ(ovnIsKnownStoragePlugin(r.name), r.known);
@@ -273,10 +292,10 @@ TEST(LayoutFile, ForgedCountsEndAtTheEndOfTheData) {
   } rows[] = {
       {"version 10 table count -2", {0xFE, 0xFF, 0xFF, 0xFF}},
       {"table count 2^31", {0xFF, 0xFF, 0xFF, 0xFF, 17, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0x80}},
-      {"field count 2^31",
-       {0xFF, 0xFF, 0xFF, 0xFF, 12, 0, 1, 0, 0, 0, 0xE8, 3, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0x80}},
-      {"key count 2^31 - 1", {0x01, 0, 0, 0, 0xE8, 3, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF,
-                              0x7F, 1, 0}},
+      {"field count 2^31", {0xFF, 0xFF, 0xFF, 0xFF, 12, 0, 1, 0, 0, 0, 0xE8, 3, 0,   0,
+                            0,    0,    0,    0,    2,  0, 0, 0, 0, 0, 0,    0, 0x80}},
+      {"key count 2^31 - 1", {0x01, 0, 0, 0, 0xE8, 3, 0, 0,    0,    0,    0,    0, 2, 0,
+                              0,    0, 0, 1, 0,    0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 1, 0}},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.legend);
@@ -317,7 +336,8 @@ TEST(LayoutFile, SaveFailsOnAShortWriteAndOnAnUnlinkedReference) {
     struct Limited : lw::Sink {
       size_t limit = 0;
       int32_t Write(const void* p, uint32_t size, uint32_t* written) override {
-        const uint32_t n = static_cast<uint32_t>(std::min<size_t>(size, limit - std::min(limit, data.size())));
+        const uint32_t n =
+            static_cast<uint32_t>(std::min<size_t>(size, limit - std::min(limit, data.size())));
         return lw::Sink::Write(p, n, written);
       }
     } sink;

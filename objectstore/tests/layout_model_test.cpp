@@ -68,7 +68,8 @@ TEST(DbLayout, SystemTablesAndTheirLookups) {
   EXPECT_TRUE(lw::TableOf(layout, 11)->GetFieldOrdinal(u"roid", &ordinal));
   EXPECT_EQ(ordinal, 3);
   // Index ids are per table: both carry 4000000.
-  EXPECT_EQ(lw::Text(lw::IndexOf(lw::TableOf(layout, 12), 4000000)->GetName()), u"IX_SyncLog_RemoteOID");
+  EXPECT_EQ(lw::Text(lw::IndexOf(lw::TableOf(layout, 12), 4000000)->GetName()),
+            u"IX_SyncLog_RemoteOID");
   EXPECT_EQ(lw::Text(lw::IndexOf(lw::TableOf(layout, 13), 4000000)->GetName()), u"SysVars_Name");
   EXPECT_EQ(lw::FieldOf(root, 2)->GetType(), 64);
 
@@ -174,7 +175,8 @@ TEST(DbTableInfo, SnapshotsInRegistrationOrder) {
   std::vector<std::pair<int32_t, int32_t>> seen;
   ovnCUDSObjectPtr<ovnCDbTableInfo> info;
   while (infos->Next(info.Receive())) seen.emplace_back(info->GetTableID(), info->GetFieldCount());
-  const std::vector<std::pair<int32_t, int32_t>> want = {{10, 5}, {11, 4}, {12, 2}, {13, 2}, {1000, 5}, {1001, 1}};
+  const std::vector<std::pair<int32_t, int32_t>> want = {{10, 5}, {11, 4},   {12, 2},
+                                                         {13, 2}, {1000, 5}, {1001, 1}};
   EXPECT_EQ(seen, want);
   ovnCDbTableInfo* untouched = reinterpret_cast<ovnCDbTableInfo*>(0x1);
   EXPECT_FALSE(infos->Next(&untouched));

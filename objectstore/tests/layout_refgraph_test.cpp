@@ -14,7 +14,8 @@ namespace {
 using lw::Held;
 
 // Every root-to-leaf path of a tree, each as its values after the root.
-void Collect(ovnCEntityNodeT<int32_t>* node, std::vector<int32_t>& prefix, std::vector<std::vector<int32_t>>& out) {
+void Collect(ovnCEntityNodeT<int32_t>* node, std::vector<int32_t>& prefix,
+             std::vector<std::vector<int32_t>>& out) {
   if (node->GetChildCount() == 0) {
     out.push_back(prefix);
     return;
@@ -51,10 +52,12 @@ class RefPaths : public ::testing::Test {
  protected:
   void SetUp() override {
     lw::Layout l;
-    l.tables = {T(1000, u"A"), T(1001, u"B"), T(1002, u"C"), T(1003, u"D"), T(1004, u"E", 2), T(1005, u"F")};
-    l.refs = {R(1, 1000, 1001),    R(2, 1001, 1003), R(3, 1000, 1002), R(4, 1002, 1003),
-              R(6, 1000, 1004),    R(7, 1004, 1003), R(9, 1000, 1000),
-              {10, 1005, 0, 1, u"Root", u"F", 8, 0, {1003}}};
+    l.tables = {T(1000, u"A"), T(1001, u"B"),    T(1002, u"C"),
+                T(1003, u"D"), T(1004, u"E", 2), T(1005, u"F")};
+    l.refs = {R(1, 1000, 1001), R(2, 1001, 1003),
+              R(3, 1000, 1002), R(4, 1002, 1003),
+              R(6, 1000, 1004), R(7, 1004, 1003),
+              R(9, 1000, 1000), {10, 1005, 0, 1, u"Root", u"F", 8, 0, {1003}}};
     ASSERT_TRUE(lw::Load(layout, lw::Write(l))) << layout->GetLoadProblem();
   }
 

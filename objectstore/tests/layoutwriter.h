@@ -173,7 +173,9 @@ inline std::vector<uint8_t> Save(const ovnCDbLayout* layout) {
   return sink.data;
 }
 
-inline std::u16string Text(const ovnstring_t& s) { return s.c_str() ? std::u16string(s.c_str()) : std::u16string(); }
+inline std::u16string Text(const ovnstring_t& s) {
+  return s.c_str() ? std::u16string(s.c_str()) : std::u16string();
+}
 
 inline ovnCUDSObjectPtr<ovnCDbTableLayout> TableOf(const ovnCDbLayout* layout, int32_t id) {
   ovnCUDSObjectPtr<ovnCDbTableLayout> t;
@@ -204,7 +206,10 @@ inline Layout Sample(int version) {
   l.name = u"Trips";
   Table wp{1000,
            u"Waypoint",
-           {{u"Name", 1, 2, 31}, {u"Lat", 2, 0, 5}, {u"Lon", 3, 0, 5}, {u"Symbol", 4, 0, 3, {9, 0, 0, 0, 7, 0, 0, 0}}},
+           {{u"Name", 1, 2, 31},
+            {u"Lat", 2, 0, 5},
+            {u"Lon", 3, 0, 5},
+            {u"Symbol", 4, 0, 3, {9, 0, 0, 0, 7, 0, 0, 0}}},
            {{{1}, u"WP_Name", 16, 1}, {{2, 3}, u"WP_Pos", 0, 2}},
            2,
            50,

@@ -31,7 +31,8 @@ class Rowset : public ovnCUDSRowset {
   }
   int32_t MoveNext() override { return Step(); }
   int32_t GetRecord(ovnCUDSRecord** out) override {
-    *out = m_pos >= 0 && m_pos < static_cast<int32_t>(m_rows.size()) ? m_rows[m_pos].get() : nullptr;
+    *out =
+        m_pos >= 0 && m_pos < static_cast<int32_t>(m_rows.size()) ? m_rows[m_pos].get() : nullptr;
     if (!*out) return UDS_S_NOMOREROWS;
     (*out)->_AddRef();
     return 0;
@@ -64,16 +65,23 @@ class Table : public ovnCUDSTable {
       const int32_t s = PrepareRestriction(r, m_ctx, GetTableId());
       if (s < 0) return s;
       lastSeek = r->GetSeekType();
-      lastIndex = r->PeekIndexLayout() ? std::u16string(r->PeekIndexLayout()->GetName().c_str()) : u"";
+      lastIndex =
+          r->PeekIndexLayout() ? std::u16string(r->PeekIndexLayout()->GetName().c_str()) : u"";
     }
     std::vector<ovnCUDSRecordPtr> rows;
     for (auto& kv : m_rows) rows.push_back(kv.second);
-    const bool keyed = r && (r->GetSeekType() == ovnSeekByOID || (r->PeekIndexLayout() && r->GetIndexPointCount() > 0));
+    const bool keyed = r && (r->GetSeekType() == ovnSeekByOID ||
+                             (r->PeekIndexLayout() && r->GetIndexPointCount() > 0));
     if (r && !keyed && r->GetStartOffset() > 0)
-      rows.erase(rows.begin(), rows.begin() + std::min<size_t>(rows.size(), static_cast<size_t>(r->GetStartOffset())));
+      rows.erase(
+          rows.begin(),
+          rows.begin() + std::min<size_t>(rows.size(), static_cast<size_t>(r->GetStartOffset())));
     if (r && r->GetSeekType() == ovnSeekByOID) {
-      const int32_t oid = r->GetIndexPointCount() ? r->GetIndexPoint(0)->VariantGetAs<int32_t>() : 0;
-      rows.erase(std::remove_if(rows.begin(), rows.end(), [&](auto& x) { return x->GetOID() != oid; }), rows.end());
+      const int32_t oid =
+          r->GetIndexPointCount() ? r->GetIndexPoint(0)->VariantGetAs<int32_t>() : 0;
+      rows.erase(
+          std::remove_if(rows.begin(), rows.end(), [&](auto& x) { return x->GetOID() != oid; }),
+          rows.end());
     } else if (r && r->PeekIndexLayout() && r->GetIndexPointCount() > 0) {
       ovnCDbIndexLayout* index = r->PeekIndexLayout();
       const uint16_t key = index->GetKeyOrdinal(0);
@@ -86,7 +94,9 @@ class Table : public ovnCUDSTable {
       for (auto& row : rows) {
         bool all = true;
         for (int32_t k = 0; k < index->GetKeyCount() && k < r->GetIndexPointCount(); ++k)
-          all = all && row->GetField(index->GetKeyOrdinal(k))->VariantCompare(*r->GetIndexPoint(k)) == ovnCmpEqual;
+          all =
+              all && row->GetField(index->GetKeyOrdinal(k))->VariantCompare(*r->GetIndexPoint(k)) ==
+                         ovnCmpEqual;
         const int32_t c = row->GetField(key)->VariantCompare(point);
         bool keep = false;
         switch (seek) {
@@ -231,7 +241,8 @@ struct Store {
   Store() {
     Table::s_nextOid = 100;
     layout = new ovnCDbLayout();
-    ovnCUDSObjectPtr<ovnCDbTableLayout> wp(new ovnCDbTableLayout(layout, kWaypoint, u"Waypoint", 0));
+    ovnCUDSObjectPtr<ovnCDbTableLayout> wp(
+        new ovnCDbTableLayout(layout, kWaypoint, u"Waypoint", 0));
     layout->RegisterTable(wp);
     wp->AddField(u"Name", CEVT_LPWSTR, 0, nullptr);
     wp->AddField(u"Alt", CEVT_I4, 0, nullptr);
@@ -241,7 +252,8 @@ struct Store {
     ovnCUDSObjectPtr<ovnCDbIndexLayout> two;
     wp->AddIndex(3, u"ByScoreAlt", 0, two.Receive());
     two->AddKey(2);
-    ovnCUDSObjectPtr<ovnCDbTableLayout> pos(new ovnCDbTableLayout(layout, kPosition, u"Position", 0));
+    ovnCUDSObjectPtr<ovnCDbTableLayout> pos(
+        new ovnCDbTableLayout(layout, kPosition, u"Position", 0));
     layout->RegisterTable(pos);
     pos->AddField(u"WaypointId", CEVT_I4, 0, nullptr);
     pos->AddField(u"Lat", CEVT_R8, 0, nullptr);

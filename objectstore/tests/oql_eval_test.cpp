@@ -80,7 +80,7 @@ TEST(ovnCOQLTree, EvaluatesConditionsOverBoundFields) {
 
 TEST(ovnCOQLTree, ParametersMustHoldExactlyOneValue) {
   MapEvalContext ctx;
-    Fill(ctx);
+  Fill(ctx);
   ctx.SetParam("P0", {VInt(30)});
   EXPECT_EQ(Eval(u"Age == @P0", ctx).value, "true");
   ctx.SetParam("P0", {VInt(1), VInt(2)});
@@ -92,7 +92,7 @@ TEST(ovnCOQLTree, ParametersMustHoldExactlyOneValue) {
 
 TEST(ovnCOQLTree, CachedValuesLastUntilReset) {
   MapEvalContext ctx;
-    Fill(ctx);
+  Fill(ctx);
   ovnCUDSObjectPtr<ovnCOQLParseResult> r;
   ASSERT_TRUE(ParseText(u"Age + 1", r));
   ovnCStdVariant v;
@@ -144,7 +144,9 @@ TEST(ovnCOQLTree, CollectsIndexCandidatesFromTopLevelAnds) {
       {"parameter", u"Name == @P0", {}},
       {"field behind a reference", u"Owner.Name == 'x'", {}},
       {"not-equal", u"Name != 'x'", {}},
-      {"nested ands in text order", u"(A == 1 && B == 2) && C == 3", {"A == 1", "B == 2", "C == 3"}},
+      {"nested ands in text order",
+       u"(A == 1 && B == 2) && C == 3",
+       {"A == 1", "B == 2", "C == 3"}},
       {"or gives none", u"A == 1 || B == 2", {}},
       {"nothing under an or", u"A == 1 && (B == 2 || C == 3)", {"A == 1"}},
       {"object id", u"OID == 7", {"OID == 7"}},

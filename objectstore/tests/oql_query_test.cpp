@@ -71,13 +71,37 @@ TEST_F(OqlQuery, IndexAndSeekComeFromTheCondition) {
     bool range;
     Names names;
   } cases[] = {
-      {"prefix pattern, field name in another case", u"name LIKE 'Ab%'", ovnSeekPrefix, u"ByName", false,
+      {"prefix pattern, field name in another case",
+       u"name LIKE 'Ab%'",
+       ovnSeekPrefix,
+       u"ByName",
+       false,
        {"Abbey", "Abyss"}},
       {"equality", u"Name == 'Cairn'", ovnSeekEqual, u"ByName", false, {"Cairn"}},
-      {"bounded range", u"Alt > 5 && Alt < 10", ovnSeekGreater, u"ByAlt", true, {"Bridge", "Cairn"}},
-      {"range from the upper side", u"Alt <= 9 && Alt >= 7", ovnSeekLessEqual, u"ByAlt", true, {"Cairn", "Bridge"}},
-      {"two lower bounds", u"Alt > 5 && Alt > 7", ovnSeekGreater, u"ByAlt", false, {"Cairn", "Abyss", "Dune"}},
-      {"bounds on two fields", u"Alt > 5 && Name < 'C'", ovnSeekGreater, u"ByAlt", false, {"Bridge", "Abyss"}},
+      {"bounded range",
+       u"Alt > 5 && Alt < 10",
+       ovnSeekGreater,
+       u"ByAlt",
+       true,
+       {"Bridge", "Cairn"}},
+      {"range from the upper side",
+       u"Alt <= 9 && Alt >= 7",
+       ovnSeekLessEqual,
+       u"ByAlt",
+       true,
+       {"Cairn", "Bridge"}},
+      {"two lower bounds",
+       u"Alt > 5 && Alt > 7",
+       ovnSeekGreater,
+       u"ByAlt",
+       false,
+       {"Cairn", "Abyss", "Dune"}},
+      {"bounds on two fields",
+       u"Alt > 5 && Name < 'C'",
+       ovnSeekGreater,
+       u"ByAlt",
+       false,
+       {"Bridge", "Abyss"}},
       {"two-key index never chosen", u"Score == 3", ovnSeekNone, u"", false, {"Abbey", "Bridge"}},
       {"or gives no seek", u"Alt == 5 || Alt == 20", ovnSeekNone, u"", false, {"Abbey", "Dune"}},
       {"object id", u"Alt > 5 && OID == 101", ovnSeekByOID, u"", false, {"Abyss"}},
@@ -114,7 +138,8 @@ TEST_F(OqlQuery, SeekPointCarriesTheKeyOrdinal) {
 }
 
 TEST_F(OqlQuery, RangeStopEndsTheScanAtTheFarBound) {
-  for (int32_t alt = 21; alt < 60; ++alt) store.Waypoint(Wide("W" + std::to_string(alt)).c_str(), alt);
+  for (int32_t alt = 21; alt < 60; ++alt)
+    store.Waypoint(Wide("W" + std::to_string(alt)).c_str(), alt);
   auto q = Query(u"Alt > 5 && Alt < 10");
   Waypoints()->filterCalls = 0;
   EXPECT_EQ(store.Names(kWaypoint, q), (Names{"Bridge", "Cairn"}));
@@ -139,7 +164,8 @@ TEST_F(OqlQuery, RangeConditionAnswers) {
   ovnCUDSRecordPtr wp = store.Waypoint(u"Edge", 10);
   EXPECT_EQ(c->Filter(wp), UDS_S_REJECT_STOP);
   EXPECT_EQ(c->Filter(nullptr), UDS_E_INVALIDARG);
-  ovnCUDSObjectPtr<ovnCOQLIdxCandidate> missing(new ovnCOQLIdxCandidate(u"Nope", VInt(1), ovnbopLe));
+  ovnCUDSObjectPtr<ovnCOQLIdxCandidate> missing(
+      new ovnCOQLIdxCandidate(u"Nope", VInt(1), ovnbopLe));
   EXPECT_EQ(ovnCOQLCondition(missing).Filter(wp), UDS_E_NOFIELDNAME);
   ovnCUDSObjectPtr<ovnCOQLIdxCandidate> eq(new ovnCOQLIdxCandidate(u"Alt", VInt(1), ovnbopEq));
   EXPECT_EQ(ovnCOQLCondition(eq).Filter(wp), UDS_E_INTERNAL);

@@ -84,11 +84,12 @@ inline std::string Dump(ovnBCOQLNode* n) {
   if (!n) return "<none>";
   switch (n->GetNodeKind()) {
     case ovnOqlKindBinary:
-      return "(" + OpText(static_cast<ovnBCOQLOpNode*>(n)->GetOperator()) + " " + Dump(n->ChildNode(0)) + " " +
-             Dump(n->ChildNode(1)) + ")";
+      return "(" + OpText(static_cast<ovnBCOQLOpNode*>(n)->GetOperator()) + " " +
+             Dump(n->ChildNode(0)) + " " + Dump(n->ChildNode(1)) + ")";
     case ovnOqlKindUnary: {
       static const char* kOps[] = {"?", "-", "+", "!"};
-      return std::string("(") + kOps[static_cast<ovnBCOQLOpNode*>(n)->GetOperator() & 3] + Dump(n->ChildNode(0)) + ")";
+      return std::string("(") + kOps[static_cast<ovnBCOQLOpNode*>(n)->GetOperator() & 3] +
+             Dump(n->ChildNode(0)) + ")";
     }
     case ovnOqlKindConstant: {
       ovnCStdVariant v;
@@ -100,7 +101,8 @@ inline std::string Dump(ovnBCOQLNode* n) {
       const std::string path = EntityPath(f->GetEntity());
       return (path.empty() ? "" : path + ":") + Narrow(f->GetFieldName().c_str());
     }
-    case ovnOqlKindParameter: return "@" + Narrow(static_cast<ovnCOQLParameterNode*>(n)->GetName().c_str());
+    case ovnOqlKindParameter:
+      return "@" + Narrow(static_cast<ovnCOQLParameterNode*>(n)->GetName().c_str());
   }
   return "?";
 }
@@ -119,7 +121,8 @@ class MapEvalContext : public ovnBCOQLEvalContext {
   std::map<std::string, ovnCUDSObjectPtr<ovnCOQLParameter>> params;
   int32_t fieldReads = 0;
 
-  int32_t GetFieldValue(ovnCEntityNode* entity, const ovnstring_t& name, ovnCStdVariant& out) override {
+  int32_t GetFieldValue(ovnCEntityNode* entity, const ovnstring_t& name,
+                        ovnCStdVariant& out) override {
     ++fieldReads;
     const std::string path = EntityPath(entity);
     if (noRecord.count(path)) return UDS_E_OQL_EVAL;

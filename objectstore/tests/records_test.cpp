@@ -38,7 +38,8 @@ class Sink : public ovnCUDSNotificationSink {
  public:
   int32_t OnNotify(ovnCUDSEventArgs* args) override {
     codes.push_back(args->GetCode());
-    if (cancelType && args->GetRecord()->GetObjectType() == cancelType && args->GetCode() == ovnNotifyBeforeWrite)
+    if (cancelType && args->GetRecord()->GetObjectType() == cancelType &&
+        args->GetCode() == ovnNotifyBeforeWrite)
       return UDS_S_CANCEL;
     auto it = answers.find(args->GetCode());
     return it == answers.end() ? 0 : it->second;
@@ -57,12 +58,14 @@ class Store : public ::testing::Test {
   void SetUp() override {
     layout = new ovnCDbLayout();
     if (rooted) layout->AddSystemTables();
-    ovnCUDSObjectPtr<ovnCDbTableLayout> wp(new ovnCDbTableLayout(layout, kWaypoint, u"Waypoint", 0));
+    ovnCUDSObjectPtr<ovnCDbTableLayout> wp(
+        new ovnCDbTableLayout(layout, kWaypoint, u"Waypoint", 0));
     layout->RegisterTable(wp);
     wp->AddField(u"Name", CEVT_LPWSTR, 0, nullptr);
     wp->AddField(u"Note", CEVT_LPWSTR, 0, nullptr);
     wp->AddIndex(1, u"ByName", ovnIndexUnique, nullptr);
-    ovnCUDSObjectPtr<ovnCDbTableLayout> pos(new ovnCDbTableLayout(layout, kPosition, u"Position", 0));
+    ovnCUDSObjectPtr<ovnCDbTableLayout> pos(
+        new ovnCDbTableLayout(layout, kPosition, u"Position", 0));
     layout->RegisterTable(pos);
     pos->AddField(u"WaypointId", CEVT_I4, 0, nullptr);
     pos->AddField(u"Lat", CEVT_R8, 0, nullptr);
@@ -138,9 +141,11 @@ TEST_F(Store, DamagedSerializedRecordsAreRefused) {
     std::vector<uint8_t> bytes;
   } cases[] = {
       {"system table", {10, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
-      {"field count above the layout's", {0xE9, 3, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"field count above the layout's",
+       {0xE9, 3, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"field count below the layout's", {0xE9, 3, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
-      {"text length past the end", {0xE9, 3, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0xFF, 0xFF, 0, 0, 65, 0}},
+      {"text length past the end",
+       {0xE9, 3, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0xFF, 0xFF, 0, 0, 65, 0}},
       {"cut short", {0xE9, 3, 0, 0, 0}},
       {"unknown table", {0x10, 0x27, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}},
   };
@@ -243,7 +248,8 @@ TEST_F(Store, WaypointAndPositionWriteInOneTransactionOwnerFirst) {
   ASSERT_NE(0, wp->GetOID());
   ASSERT_NE(0, pos->GetOID());
   EXPECT_LT(wp->GetOID(), pos->GetOID()) << "the owner is stored first";
-  EXPECT_EQ(wp->GetOID(), db->GetTable(kPosition)->Row(pos->GetOID())->GetField(1)->VariantGetAs<int32_t>());
+  EXPECT_EQ(wp->GetOID(),
+            db->GetTable(kPosition)->Row(pos->GetOID())->GetField(1)->VariantGetAs<int32_t>());
   EXPECT_FALSE(pos->HasDependencies());
   EXPECT_FALSE(wp->HasDependencies());
   EXPECT_EQ((std::vector<int32_t>{2, 2}), sink->codes);
@@ -313,8 +319,9 @@ TEST_F(Store, DuplicateKeyResolvedBySink) {
       EXPECT_EQ(0, dup->Write()) << "skip-write is set";
     }
     EXPECT_EQ(1u, db->GetTable(kWaypoint)->Size());
-    EXPECT_EQ(std::u16string(c.storedNote),
-              std::u16string(db->GetTable(kWaypoint)->Row(first->GetOID())->GetField(2)->GetText()));
+    EXPECT_EQ(
+        std::u16string(c.storedNote),
+        std::u16string(db->GetTable(kWaypoint)->Row(first->GetOID())->GetField(2)->GetText()));
   }
 }
 
@@ -614,7 +621,8 @@ TEST_F(RootedStore, VirtualRootIsWrittenAfterItsRecordAndLinked) {
 
   ASSERT_EQ(0, wp->Write());
   ASSERT_NE(0, root->GetOID());
-  EXPECT_EQ(root->GetOID(), db->GetTable(kWaypoint)->Row(wp->GetOID())->GetField(3)->VariantGetAs<int32_t>());
+  EXPECT_EQ(root->GetOID(),
+            db->GetTable(kWaypoint)->Row(wp->GetOID())->GetField(3)->VariantGetAs<int32_t>());
   EXPECT_FALSE(wp->HasDependencies());
 }
 
@@ -649,8 +657,13 @@ TEST(RecordFilter, StatusCombination) {
   struct Case {
     int32_t a, b, max, min;
   } cases[] = {
-      {0, 0, 0, 0}, {100020, 100021, 100021, 100020}, {100021, 100020, 100021, 100020},
-      {100020, -5, 100020, -5}, {0, -5, -5, 0}, {-5, 100020, -5, 100020}, {0, 100021, 100021, 0},
+      {0, 0, 0, 0},
+      {100020, 100021, 100021, 100020},
+      {100021, 100020, 100021, 100020},
+      {100020, -5, 100020, -5},
+      {0, -5, -5, 0},
+      {-5, 100020, -5, 100020},
+      {0, 100021, 100021, 0},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.a << "," << c.b);
@@ -708,7 +721,8 @@ TEST_F(Store, PivotConvertsPointsToKeyTypeAndKeepsCallersList) {
   layout->GetTable(kPosition, pos.Receive());
   ovnCUDSObjectPtr<ovnCDbVariantList> pts(ovnCDbVariantList::Create());
   pts->Add(Text(u"17"));
-  ovnCUDSObjectPtr<ovnCUDSQueryPivot> pivot(new ovnCUDSQueryPivot(u"ByWaypoint", ovnSeekEqual, pts));
+  ovnCUDSObjectPtr<ovnCUDSQueryPivot> pivot(
+      new ovnCUDSQueryPivot(u"ByWaypoint", ovnSeekEqual, pts));
   ovnCUDSObjectPtr<ovnCUDSQuery> q(new ovnCUDSQuery());
   q->SetQueryPivot(pivot);
   ovnCUDSObjectPtr<ovnCUDSRestriction> r(ovnCUDSRestriction::Create());

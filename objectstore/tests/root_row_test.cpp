@@ -22,15 +22,18 @@ namespace {
 constexpr int32_t kWaypoint = 1001;
 
 TEST(RootRow, NewObjectsGetTheRootRowTheGeneralPathWrites) {
-  const auto dir = std::filesystem::temp_directory_path() / ("rootrow_" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("rootrow_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   lw::Layout l;
   l.name = u"Roots";
-  l.tables = {{kWaypoint, u"Waypoint", {{u"Name", 1, 0, 31}, {u"Lat", 2, 0, 5}}, {}, 0, 0, u"", u""}};
+  l.tables = {
+      {kWaypoint, u"Waypoint", {{u"Name", 1, 0, 31}, {u"Lat", 2, 0, 5}}, {}, 0, 0, u"", u""}};
   const std::vector<uint8_t> bytes = lw::Write(l);
   std::ofstream(dir / "roots.lay", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   const std::u16string base = ce::from_utf8(dir.string()) + u"/";
   const std::u16string volume = base + u"roots.vol", layout = base + u"roots.lay";
   ovnCUDSInit p;
@@ -65,10 +68,13 @@ TEST(RootRow, NewObjectsGetTheRootRowTheGeneralPathWrites) {
     SCOPED_TRACE(Narrow(r->GetField(1)->GetText()));
     ASSERT_NE(r->GetGCEOID(), 0);
     ovnCUDSRecordPtr stored;
-    ASSERT_EQ(ovnCEdbTable::GetObjectListEntry(edb, static_cast<CEOID>(r->GetOID()), kWaypoint, stored.Receive()), 0);
+    ASSERT_EQ(ovnCEdbTable::GetObjectListEntry(edb, static_cast<CEOID>(r->GetOID()), kWaypoint,
+                                               stored.Receive()),
+              0);
     EXPECT_EQ(stored->GetGCEOID(), r->GetGCEOID()) << "the stored object names its Root row";
     ovnCUDSRecordPtr root;
-    ASSERT_EQ(ovnCEdbTable::GetObjectListEntry(edb, static_cast<CEOID>(r->GetGCEOID()), ovnTableRoot, root.Receive()),
+    ASSERT_EQ(ovnCEdbTable::GetObjectListEntry(edb, static_cast<CEOID>(r->GetGCEOID()),
+                                               ovnTableRoot, root.Receive()),
               0);
     EXPECT_EQ(root->GetField(1)->VariantGetAs<int32_t>(), kWaypoint);
     const ovnCStdVariant* time = root->GetField(2);

@@ -42,7 +42,8 @@ class StoreTest : public ::testing::Test {
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::filesystem::temp_directory_path() /
-           (std::string("store_") + info->test_suite_name() + "_" + info->name() + "_" + std::to_string(::getpid()));
+           (std::string("store_") + info->test_suite_name() + "_" + info->name() + "_" +
+            std::to_string(::getpid()));
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     WriteLayout(lw::Write(PlaceLayout()));
@@ -55,7 +56,8 @@ class StoreTest : public ::testing::Test {
   }
   void WriteLayout(const std::vector<uint8_t>& bytes, const char* file = "places.lay") {
     std::ofstream out(dir_ / file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   ovnCUDSInit Params(const char16_t* layoutFile = u"places.lay") {
     ovnCUDSInit p;
@@ -77,7 +79,8 @@ class StoreTest : public ::testing::Test {
     EXPECT_EQ(s->Open(Params()), 0);
     return s;
   }
-  ovnCUDSRecordPtr WritePlace(ovnCUDSStore* s, const char16_t* name, int32_t code, int32_t* status = nullptr) {
+  ovnCUDSRecordPtr WritePlace(ovnCUDSStore* s, const char16_t* name, int32_t code,
+                              int32_t* status = nullptr) {
     ovnCUDSObject* made = nullptr;
     EXPECT_EQ(s->GetContext()->InternalCreateObject(kPlace, &made), 0);
     ovnCUDSRecordPtr r;
@@ -108,7 +111,9 @@ class StoreTest : public ::testing::Test {
   std::vector<ovnCUDSObjectPtr<ovnCUDSStore>> stores_;
 };
 
-std::u16string Str(const ovnstring_t& s) { return s.c_str() ? std::u16string(s.c_str()) : std::u16string(); }
+std::u16string Str(const ovnstring_t& s) {
+  return s.c_str() ? std::u16string(s.c_str()) : std::u16string();
+}
 
 TEST_F(StoreTest, OpenOfNewStoreCreatesTablesAndWritesLayoutVersion) {
   ovnCUDSStore* s = OpenStore();
@@ -213,8 +218,10 @@ TEST_F(StoreTest, OpenFailuresGiveTheirStatusAndLeaveNothingOpen) {
       {"empty layout file", u"empty.lay", u"", u"", UDS_E_LAYOUTNOTFOUND},
       {"layout that does not parse", u"junk.lay", u"", u"", UDS_E_LAYOUTFORMAT},
       // Texts longer than the connect call's fields are refused, not cut.
-      {"first connection text of 40 characters", u"places.lay", std::u16string(40, u'a'), u"", UDS_E_INVALIDARG},
-      {"second connection text of 132 characters", u"places.lay", u"", std::u16string(132, u'b'), UDS_E_INVALIDARG},
+      {"first connection text of 40 characters", u"places.lay", std::u16string(40, u'a'), u"",
+       UDS_E_INVALIDARG},
+      {"second connection text of 132 characters", u"places.lay", u"", std::u16string(132, u'b'),
+       UDS_E_INVALIDARG},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -461,7 +468,8 @@ TEST_F(StoreTest, SuppressionDeletesUnconnectedRecordsAndHonoursExclusions) {
 }
 
 // Root OIDs a quick-spell search yields, in order.
-std::vector<int32_t> Search(ovnCUDSStore* s, const char16_t* text, ovnCUDSObjectTypes* types = nullptr) {
+std::vector<int32_t> Search(ovnCUDSStore* s, const char16_t* text,
+                            ovnCUDSObjectTypes* types = nullptr) {
   std::vector<int32_t> out;
   ovnCUDSObjectPtr<ovnCUDSRowset> rs;
   EXPECT_EQ(s->OpenQuickSpellRowset(text, types, rs.Receive()), 0);

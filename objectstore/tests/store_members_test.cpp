@@ -35,7 +35,8 @@ class StoreMembersTest : public ::testing::Test {
     l.tables = {{kPlace, u"Place", {{u"Name", 1, 0, 31}}, {}, 0, 0, u"", u""}};
     const std::vector<uint8_t> bytes = lw::Write(l);
     std::ofstream out(dir_ / "places.lay", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     const std::u16string base = ce::from_utf8(dir_.string()) + u"/";
     volume_ = base + u"store.vol";
     layout_ = base + u"places.lay";

@@ -32,7 +32,10 @@ lw::Layout VisitLayout() {
   l.version = 17;
   l.name = u"Visits";
   l.tables = {{kPlace, u"Place", {{u"Name", 1, 0, 31}}, {{{1}, u"IX_Place_Name", 0, 1}}},
-              {kVisit, u"Visit", {{u"Note", 1, 0, 31}, {u"PlaceId", 2, 0, 3}}, {{{2}, u"IX_Visit_Place", 0, 2}}}};
+              {kVisit,
+               u"Visit",
+               {{u"Note", 1, 0, 31}, {u"PlaceId", 2, 0, 3}},
+               {{{2}, u"IX_Visit_Place", 0, 2}}}};
   l.refs = {{kPlace, kVisit, 0, 2, u"Visits", u"Place", 10, 0, {}}};
   return l;
 }
@@ -47,7 +50,8 @@ class SyncSuppressTest : public ::testing::Test {
     std::filesystem::create_directories(dir_);
     const std::vector<uint8_t> bytes = lw::Write(VisitLayout());
     std::ofstream out(dir_ / "visits.lay", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   void TearDown() override {
     for (auto& s : stores_) s->Close();
@@ -155,7 +159,8 @@ TEST_F(SyncSuppressTest, IdCachesFollowAnAbortedTransaction) {
     const char* legend;
     void (*change)(ovnCUDSStore* s);
   } cases[] = {
-      {"entries added and deleted", [](ovnCUDSStore* s) {
+      {"entries added and deleted",
+       [](ovnCUDSStore* s) {
          EXPECT_EQ(s->AddSyncLogEntry(8, 902), 0);
          EXPECT_EQ(s->DeleteSyncLogEntry(7), 0);
        }},
@@ -197,7 +202,8 @@ TEST_F(SyncSuppressTest, SuppressionByForeignKeysAndByBoundRecords) {
     std::set<std::u16string> kept;
   } cases[] = {
       {"foreign keys", UDS_SUPPRESS_BY_FK, nullptr, linked},
-      {"foreign keys, incoming not tested", UDS_SUPPRESS_BY_FK | UDS_SUPPRESS_NO_INCOMING, nullptr, linked},
+      {"foreign keys, incoming not tested", UDS_SUPPRESS_BY_FK | UDS_SUPPRESS_NO_INCOMING, nullptr,
+       linked},
       {"foreign keys, Visit excluded", UDS_SUPPRESS_BY_FK, &both, {}},
       {"foreign keys, Visit excluded for incoming only", UDS_SUPPRESS_BY_FK, &incomingOnly, linked},
       {"foreign keys, Visit excluded for outgoing", UDS_SUPPRESS_BY_FK, &outgoingOnly, {}},

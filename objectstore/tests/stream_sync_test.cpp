@@ -35,7 +35,12 @@ TEST(StreamOnBuffer, ReadAndWriteStopAtTheEnd) {
 TEST(StreamOnBuffer, SeekClampsAndDoesNotWritePosition) {
   std::vector<uint8_t> block(100);
   ovnCStreamOnBuffer s(block.data(), 100);
-  struct Row { const char* legend; int32_t origin; int32_t offset; uint32_t want; };
+  struct Row {
+    const char* legend;
+    int32_t origin;
+    int32_t offset;
+    uint32_t want;
+  };
   const Row rows[] = {
       {"from end -10", 2, -10, 90},
       {"current -500 clamps to 0", 1, -500, 0},

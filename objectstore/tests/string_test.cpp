@@ -82,7 +82,11 @@ TEST(OvnString, CompareNocaseFoldsAsciiLettersOnly) {
 
 TEST(OvnString, FindFamily) {
   ovnstring_t abc(u"abc");
-  struct Row { const char* legend; int32_t got; int32_t want; };
+  struct Row {
+    const char* legend;
+    int32_t got;
+    int32_t want;
+  };
   const Row rows[] = {
       {"find abc from 0", abc.find(u"abc", 0), 0},
       {"find c from 1", abc.find(u"c", 1), 2},
@@ -189,7 +193,8 @@ TEST(OvnString, LoadCases) {
       {"no size byte", Bytes({3, 0, 0, 0}), false, u"old", 4},
       {"negative count", Bytes({0xFF, 0xFF, 0xFF, 0xFF, 2, 0x61, 0}), false, u"old", 5},
       {"huge count, little data", Bytes({0, 0, 0, 0x3F, 2, 0x61, 0}), false, u"old", 7},
-      {"count beyond 2 GiB of bytes", Bytes({0xFF, 0xFF, 0xFF, 0x7F, 2, 0x61, 0}), false, u"old", 5},
+      {"count beyond 2 GiB of bytes", Bytes({0xFF, 0xFF, 0xFF, 0x7F, 2, 0x61, 0}), false, u"old",
+       5},
       {"wide text", Bytes({1, 0, 0, 0, 2, 0xAC, 0x20}), true, u"\u20AC", 7},
   };
   for (const Row& r : rows) {

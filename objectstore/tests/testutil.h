@@ -16,7 +16,8 @@ class VectorStream : public ovnCSeqStream {
   explicit VectorStream(std::vector<uint8_t> bytes) : data(std::move(bytes)) {}
   int32_t Write(const void* p, uint32_t size, uint32_t* written) override {
     uint32_t n = size;
-    if (limit >= 0 && data.size() + n > static_cast<size_t>(limit)) n = static_cast<uint32_t>(limit - data.size());
+    if (limit >= 0 && data.size() + n > static_cast<size_t>(limit))
+      n = static_cast<uint32_t>(limit - data.size());
     auto* b = static_cast<const uint8_t*>(p);
     data.insert(data.end(), b, b + n);
     if (written) *written = n;

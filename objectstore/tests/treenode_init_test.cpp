@@ -67,7 +67,11 @@ TEST(TreeNode, UnclearedTreeKeepsItselfAlive) {
 }
 
 TEST(WholeDegrees, RoundingAndQuadrants) {
-  struct Row { double degrees; double sine; double cosine; };
+  struct Row {
+    double degrees;
+    double sine;
+    double cosine;
+  };
   const double d2r = 3.14159265358979323846 / 180.0;
   const Row rows[] = {
       {0.5, std::sin(1 * d2r), std::cos(1 * d2r)},
@@ -94,7 +98,8 @@ TEST(WholeDegrees, RoundingAndQuadrants) {
 TEST(PointDistance, ShortAndLongBranches) {
   EXPECT_FLOAT_EQ(PointDistance(0.0, 0.0, 0.01, 0.0), 63667.07f);
   const double pi = 3.14159265358979323846;
-  EXPECT_FLOAT_EQ(PointDistance(0.0, 0.0, 0.0, pi / 2), static_cast<float>(std::acos(0.0) * 6366707.02));
+  EXPECT_FLOAT_EQ(PointDistance(0.0, 0.0, 0.0, pi / 2),
+                  static_cast<float>(std::acos(0.0) * 6366707.02));
   EXPECT_FLOAT_EQ(SphereDistance(0.0, 0.0, 0.0, pi / 2), PointDistance(0.0, 0.0, 0.0, pi / 2));
   // Far apart in longitude but the same point in whole degrees: about 0
   // (the table's rounding leaves centimetres), never NaN.

@@ -44,7 +44,8 @@ class UDSOpenTest : public ::testing::Test {
                  u""}};
     const std::vector<uint8_t> bytes = lw::Write(l);
     std::ofstream out(dir_ / "trips.lay", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   ovnCUDSInit Params(const char16_t* layoutFile = u"trips.lay") {
@@ -90,7 +91,10 @@ TEST_F(UDSOpenTest, WaypointsFoundByQueryTextBeforeAndAfterReopen) {
     const struct {
       const char16_t* name;
       double lat, lon;
-    } points[] = {{u"Harbour", 60.1, 24.9}, {u"Summit", 61.5, 23.1}, {u"Hut", 45.8, 6.9}, {u"Hamlet", 62.0, 25.0}};
+    } points[] = {{u"Harbour", 60.1, 24.9},
+                  {u"Summit", 61.5, 23.1},
+                  {u"Hut", 45.8, 6.9},
+                  {u"Hamlet", 62.0, 25.0}};
     for (const auto& w : points) {
       ovnCUDSObject* made = nullptr;
       ASSERT_EQ(store->GetContext()->InternalCreateObject(kWaypoint, &made), 0);

@@ -12,7 +12,11 @@ std::string Show(const Var& v) {
   std::ostringstream out;
   out << v.VariantGetType() << ":";
   switch (v.VariantGetType()) {
-    case stdvt_text: { auto t = TextOf(v); out << std::string(t.begin(), t.end()); break; }
+    case stdvt_text: {
+      auto t = TextOf(v);
+      out << std::string(t.begin(), t.end());
+      break;
+    }
     case stdvt_double: out << v.VariantGetAs<double>(); break;
     case stdvt_uint32: out << v.VariantGetAs<uint32_t>(); break;
     case stdvt_int32: out << v.VariantGetAs<int32_t>(); break;
@@ -87,7 +91,14 @@ TEST(VariantArith, PromotionAndResults) {
 }
 
 TEST(VariantArith, LogicalAndOr) {
-  struct Row { const char* legend; Var l; char op; Var r; bool ok; bool result; };
+  struct Row {
+    const char* legend;
+    Var l;
+    char op;
+    Var r;
+    bool ok;
+    bool result;
+  };
   const Row rows[] = {
       {"int32 2 & double 0", VI32(2), '&', VDouble(0.0), true, false},
       {"uint16 0 | bool true", VU16(0), '|', VBool(true), true, true},
@@ -109,7 +120,13 @@ TEST(VariantArith, LogicalAndOr) {
 }
 
 TEST(VariantArith, Unary) {
-  struct Row { const char* legend; Var v; char op; bool ok; std::string want; };
+  struct Row {
+    const char* legend;
+    Var v;
+    char op;
+    bool ok;
+    std::string want;
+  };
   const Row rows[] = {
       {"- uint32 1", VU32(1), '-', true, "6:4294967295"},
       {"- uint16 5", VU16(5), '-', true, "9:-5"},
@@ -133,7 +150,11 @@ TEST(VariantArith, Unary) {
 }
 
 TEST(VariantLike, PatternMatch) {
-  struct Row { const char16_t* text; const char16_t* pattern; bool match; };
+  struct Row {
+    const char16_t* text;
+    const char16_t* pattern;
+    bool match;
+  };
   const Row rows[] = {
       {u"abc", u"a%", true},   {u"abc", u"%c", true},   {u"abc", u"a?c", true},
       {u"abc", u"%b%", true},  {u"abc", u"ABC", false}, {u"abc", u"", false},
@@ -141,12 +162,12 @@ TEST(VariantLike, PatternMatch) {
       {u"xab", u"%?b", false}, {u"x", u"%?", true},     {u"xy", u"%?", false},
       {u"", u"%?", false},     {u"abc", u"abc", true},  {u"abc", u"ab", false},
       {u"abc", u"%", true},    {u"abc", u"%%c", true},  {u"ab", u"a%b%", true},
-      {u"abc", u"%x%", false}, {u"ab", u"???", false},
-      {nullptr, u"%", false},  {u"a", nullptr, false},
+      {u"abc", u"%x%", false}, {u"ab", u"???", false},  {nullptr, u"%", false},
+      {u"a", nullptr, false},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(testing::Message() << (r.text ? "text" : "null") << " / "
-                                    << (r.pattern ? "pattern" : "null"));
+    SCOPED_TRACE(testing::Message()
+                 << (r.text ? "text" : "null") << " / " << (r.pattern ? "pattern" : "null"));
     EXPECT_EQ(MatchPattern(r.text, r.pattern), r.match);
   }
   EXPECT_TRUE(VText(u"abc").VariantLike(VText(u"a%")));

@@ -76,11 +76,19 @@ TEST(VariantCompare, Table) {
 }
 
 TEST(VariantCompare, WithIntGuardsDivision) {
-  struct Row { const char* legend; Var v; int32_t code; };
+  struct Row {
+    const char* legend;
+    Var v;
+    int32_t code;
+  };
   const Row rows[] = {
-      {"int32 0", VI32(0), 4}, {"uint16 0", VU16(0), 4}, {"double 0", VDouble(0.0), 4},
-      {"bool false", VBool(false), 4}, {"text 0 is never read", VText(u"0"), 0},
-      {"int32 3", VI32(3), 2}, {"time", VTime(0, 0), 0},
+      {"int32 0", VI32(0), 4},
+      {"uint16 0", VU16(0), 4},
+      {"double 0", VDouble(0.0), 4},
+      {"bool false", VBool(false), 4},
+      {"text 0 is never read", VText(u"0"), 0},
+      {"int32 3", VI32(3), 2},
+      {"time", VTime(0, 0), 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.legend);
@@ -110,10 +118,11 @@ TEST(VariantCompare, RightOperandIsCopiedAndLeftUntouched) {
 // Mended: sorting needs a strict weak order over every code, NaN included.
 TEST(VariantSortOrder, StrictWeakOrderOverMixedCodes) {
   std::vector<Var> pool = {
-      VNull(), VUnsupported(), VText(nullptr), VText(u""), VText(u"b"), VText(u"a"), VDouble(kNaN),
-      VDouble(2.5), VDouble(-1.0), VI32(-1), VU32(4294967295u), VI16(2), VU16(2), VBool(true),
-      VBool(false), VDouble(kNaN), VTime(1, 0), VTime(0, 1), VBlob({2}), VBlob({1, 0}), VBlob({1}),
-      VGuid(2), VGuid(1), VDouble(-0.0), VI32(0),
+      VNull(),           VUnsupported(), VText(nullptr), VText(u""),    VText(u"b"),
+      VText(u"a"),       VDouble(kNaN),  VDouble(2.5),   VDouble(-1.0), VI32(-1),
+      VU32(4294967295u), VI16(2),        VU16(2),        VBool(true),   VBool(false),
+      VDouble(kNaN),     VTime(1, 0),    VTime(0, 1),    VBlob({2}),    VBlob({1, 0}),
+      VBlob({1}),        VGuid(2),       VGuid(1),       VDouble(-0.0), VI32(0),
   };
   const size_t n = pool.size();
   for (size_t i = 0; i < n; ++i) {
@@ -121,7 +130,7 @@ TEST(VariantSortOrder, StrictWeakOrderOverMixedCodes) {
     for (size_t j = 0; j < n; ++j) {
       const int32_t a = VariantSortCompare(pool[i], pool[j]);
       const int32_t b = VariantSortCompare(pool[j], pool[i]);
-      EXPECT_EQ(a < 0, b > 0) << i << " " << j;  // antisymmetric
+      EXPECT_EQ(a<0, b> 0) << i << " " << j;  // antisymmetric
       for (size_t k = 0; k < n; ++k) {
         if (a < 0 && VariantSortCompare(pool[j], pool[k]) < 0) {
           EXPECT_LT(VariantSortCompare(pool[i], pool[k]), 0) << i << " " << j << " " << k;

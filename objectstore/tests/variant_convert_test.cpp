@@ -35,33 +35,64 @@ std::string Show(const Var& v) {
 }
 
 TEST(VariantConvertFrom, NumbersToCodes) {
-  struct Row { const char* legend; std::function<bool(Var&)> run; bool ok; std::string want; };
+  struct Row {
+    const char* legend;
+    std::function<bool(Var&)> run;
+    bool ok;
+    std::string want;
+  };
   const Row rows[] = {
-      {"double -1 to uint32", [](Var& d) { return Var::VariantConvertFrom<double>(d, 6, -1.0); }, true, "6:4294967295"},
-      {"double 5e9 to uint32", [](Var& d) { return Var::VariantConvertFrom<double>(d, 6, 5.0e9); }, true, "6:705032704"},
-      {"double 70000 to uint16", [](Var& d) { return Var::VariantConvertFrom<double>(d, 7, 70000.0); }, true, "7:4464"},
-      {"double -70000 to int16", [](Var& d) { return Var::VariantConvertFrom<double>(d, 10, -70000.0); }, true, "10:-4464"},
-      {"double -2.9 to int32", [](Var& d) { return Var::VariantConvertFrom<double>(d, 9, -2.9); }, true, "9:-2"},
-      {"double 2.9 to int32", [](Var& d) { return Var::VariantConvertFrom<double>(d, 9, 2.9); }, true, "9:2"},
-      {"double 0 to bool", [](Var& d) { return Var::VariantConvertFrom<double>(d, 12, 0.0); }, true, "12:0"},
-      {"double NaN to bool", [](Var& d) { return Var::VariantConvertFrom<double>(d, 12, kNaN); }, true, "12:1"},
-      {"double 2.9 to bool", [](Var& d) { return Var::VariantConvertFrom<double>(d, 12, 2.9); }, true, "12:1"},
-      {"float 2.5 to float keeps fraction", [](Var& d) { return Var::VariantConvertFrom<float>(d, 5, 2.5f); }, true, "4:2.5"},
-      {"double 300 to uint8", [](Var& d) { return Var::VariantConvertFrom<double>(d, 8, 300.0); }, true, "9:44"},
-      {"int32 -1 to int8", [](Var& d) { return Var::VariantConvertFrom<int32_t>(d, 11, -1); }, true, "9:-1"},
-      {"int16 -1 to uint32", [](Var& d) { return Var::VariantConvertFrom<int16_t>(d, 6, -1); }, true, "6:4294967295"},
-      {"uint16 65535 to int16", [](Var& d) { return Var::VariantConvertFrom<uint16_t>(d, 10, 65535); }, true, "10:-1"},
-      {"uint32 max to int32 keeps bits", [](Var& d) { return Var::VariantConvertFrom<uint32_t>(d, 9, 4294967295u); }, true, "9:-1"},
-      {"int32 7 to double", [](Var& d) { return Var::VariantConvertFrom<int32_t>(d, 4, 7); }, true, "4:7"},
-      {"double 2.5 to text", [](Var& d) { return Var::VariantConvertFrom<double>(d, 3, 2.5); }, true, "3:2.500000"},
-      {"int32 -7 to text", [](Var& d) { return Var::VariantConvertFrom<int32_t>(d, 3, -7); }, true, "3:-7"},
-      {"uint32 max to text", [](Var& d) { return Var::VariantConvertFrom<uint32_t>(d, 3, 4294967295u); }, true, "3:4294967295"},
-      {"uint16 to text", [](Var& d) { return Var::VariantConvertFrom<uint16_t>(d, 3, 65535); }, true, "3:65535"},
-      {"int32 to time fails", [](Var& d) { return Var::VariantConvertFrom<int32_t>(d, 13, 1); }, false, "9:123"},
-      {"int32 to blob fails", [](Var& d) { return Var::VariantConvertFrom<int32_t>(d, 14, 1); }, false, "9:123"},
-      {"int32 to GUID fails", [](Var& d) { return Var::VariantConvertFrom<int32_t>(d, 15, 1); }, false, "9:123"},
-      {"int32 to null fails", [](Var& d) { return Var::VariantConvertFrom<int32_t>(d, 0, 1); }, false, "9:123"},
-      {"int32 to code 2 fails", [](Var& d) { return Var::VariantConvertFrom<int32_t>(d, 2, 1); }, false, "9:123"},
+      {"double -1 to uint32", [](Var& d) { return Var::VariantConvertFrom<double>(d, 6, -1.0); },
+       true, "6:4294967295"},
+      {"double 5e9 to uint32", [](Var& d) { return Var::VariantConvertFrom<double>(d, 6, 5.0e9); },
+       true, "6:705032704"},
+      {"double 70000 to uint16",
+       [](Var& d) { return Var::VariantConvertFrom<double>(d, 7, 70000.0); }, true, "7:4464"},
+      {"double -70000 to int16",
+       [](Var& d) { return Var::VariantConvertFrom<double>(d, 10, -70000.0); }, true, "10:-4464"},
+      {"double -2.9 to int32", [](Var& d) { return Var::VariantConvertFrom<double>(d, 9, -2.9); },
+       true, "9:-2"},
+      {"double 2.9 to int32", [](Var& d) { return Var::VariantConvertFrom<double>(d, 9, 2.9); },
+       true, "9:2"},
+      {"double 0 to bool", [](Var& d) { return Var::VariantConvertFrom<double>(d, 12, 0.0); }, true,
+       "12:0"},
+      {"double NaN to bool", [](Var& d) { return Var::VariantConvertFrom<double>(d, 12, kNaN); },
+       true, "12:1"},
+      {"double 2.9 to bool", [](Var& d) { return Var::VariantConvertFrom<double>(d, 12, 2.9); },
+       true, "12:1"},
+      {"float 2.5 to float keeps fraction",
+       [](Var& d) { return Var::VariantConvertFrom<float>(d, 5, 2.5f); }, true, "4:2.5"},
+      {"double 300 to uint8", [](Var& d) { return Var::VariantConvertFrom<double>(d, 8, 300.0); },
+       true, "9:44"},
+      {"int32 -1 to int8", [](Var& d) { return Var::VariantConvertFrom<int32_t>(d, 11, -1); }, true,
+       "9:-1"},
+      {"int16 -1 to uint32", [](Var& d) { return Var::VariantConvertFrom<int16_t>(d, 6, -1); },
+       true, "6:4294967295"},
+      {"uint16 65535 to int16",
+       [](Var& d) { return Var::VariantConvertFrom<uint16_t>(d, 10, 65535); }, true, "10:-1"},
+      {"uint32 max to int32 keeps bits",
+       [](Var& d) { return Var::VariantConvertFrom<uint32_t>(d, 9, 4294967295u); }, true, "9:-1"},
+      {"int32 7 to double", [](Var& d) { return Var::VariantConvertFrom<int32_t>(d, 4, 7); }, true,
+       "4:7"},
+      {"double 2.5 to text", [](Var& d) { return Var::VariantConvertFrom<double>(d, 3, 2.5); },
+       true, "3:2.500000"},
+      {"int32 -7 to text", [](Var& d) { return Var::VariantConvertFrom<int32_t>(d, 3, -7); }, true,
+       "3:-7"},
+      {"uint32 max to text",
+       [](Var& d) { return Var::VariantConvertFrom<uint32_t>(d, 3, 4294967295u); }, true,
+       "3:4294967295"},
+      {"uint16 to text", [](Var& d) { return Var::VariantConvertFrom<uint16_t>(d, 3, 65535); },
+       true, "3:65535"},
+      {"int32 to time fails", [](Var& d) { return Var::VariantConvertFrom<int32_t>(d, 13, 1); },
+       false, "9:123"},
+      {"int32 to blob fails", [](Var& d) { return Var::VariantConvertFrom<int32_t>(d, 14, 1); },
+       false, "9:123"},
+      {"int32 to GUID fails", [](Var& d) { return Var::VariantConvertFrom<int32_t>(d, 15, 1); },
+       false, "9:123"},
+      {"int32 to null fails", [](Var& d) { return Var::VariantConvertFrom<int32_t>(d, 0, 1); },
+       false, "9:123"},
+      {"int32 to code 2 fails", [](Var& d) { return Var::VariantConvertFrom<int32_t>(d, 2, 1); },
+       false, "9:123"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.legend);
@@ -80,13 +111,19 @@ TEST(VariantConvertFrom, HugeDoubleGivesItsCompleteText) {
 }
 
 TEST(VariantToText, Forms) {
-  struct Row { const char* legend; std::function<bool(Var&, char16_t**)> run; std::u16string want; };
+  struct Row {
+    const char* legend;
+    std::function<bool(Var&, char16_t**)> run;
+    std::u16string want;
+  };
   const Row rows[] = {
       {"bool true", [](Var& v, char16_t** o) { return v.VariantToText<bool>(true, o); }, u"1"},
       {"bool false", [](Var& v, char16_t** o) { return v.VariantToText<bool>(false, o); }, u"0"},
-      {"int8 65 is a character", [](Var& v, char16_t** o) { return v.VariantToText<int8_t>(65, o); }, u"A"},
+      {"int8 65 is a character",
+       [](Var& v, char16_t** o) { return v.VariantToText<int8_t>(65, o); }, u"A"},
       {"int8 0 is empty", [](Var& v, char16_t** o) { return v.VariantToText<int8_t>(0, o); }, u""},
-      {"int8 -1 is unit FFFF", [](Var& v, char16_t** o) { return v.VariantToText<int8_t>(-1, o); }, u"\uFFFF"},
+      {"int8 -1 is unit FFFF", [](Var& v, char16_t** o) { return v.VariantToText<int8_t>(-1, o); },
+       u"\uFFFF"},
       {"uint8", [](Var& v, char16_t** o) { return v.VariantToText<uint8_t>(200, o); }, u"200"},
       {"int16", [](Var& v, char16_t** o) { return v.VariantToText<int16_t>(-300, o); }, u"-300"},
       {"float", [](Var& v, char16_t** o) { return v.VariantToText<float>(0.25f, o); }, u"0.250000"},
@@ -107,11 +144,24 @@ TEST(VariantToText, Forms) {
 }
 
 TEST(VariantParse, TextToNumbers) {
-  struct Row { const char* legend; std::function<bool(Var&)> run; bool ok; std::string want; };
-  auto i32 = [](const char16_t* t) { return [t](Var& v) { return v.VariantParse<int32_t>(t, nullptr); }; };
-  auto dbl = [](const char16_t* t) { return [t](Var& v) { return v.VariantParse<double>(t, nullptr); }; };
-  auto u32 = [](const char16_t* t) { return [t](Var& v) { return v.VariantParse<uint32_t>(t, nullptr); }; };
-  auto u16 = [](const char16_t* t) { return [t](Var& v) { return v.VariantParse<uint16_t>(t, nullptr); }; };
+  struct Row {
+    const char* legend;
+    std::function<bool(Var&)> run;
+    bool ok;
+    std::string want;
+  };
+  auto i32 = [](const char16_t* t) {
+    return [t](Var& v) { return v.VariantParse<int32_t>(t, nullptr); };
+  };
+  auto dbl = [](const char16_t* t) {
+    return [t](Var& v) { return v.VariantParse<double>(t, nullptr); };
+  };
+  auto u32 = [](const char16_t* t) {
+    return [t](Var& v) { return v.VariantParse<uint32_t>(t, nullptr); };
+  };
+  auto u16 = [](const char16_t* t) {
+    return [t](Var& v) { return v.VariantParse<uint16_t>(t, nullptr); };
+  };
   const Row rows[] = {
       {"int32 empty", i32(u""), true, "9:0"},
       {"int32 12.9", i32(u"12.9"), true, "9:12"},
@@ -150,7 +200,13 @@ TEST(VariantParse, TextToNumbers) {
 }
 
 TEST(VariantConvertTo, TableBySource) {
-  struct Row { const char* legend; Var src; int32_t code; bool ok; std::string want; };
+  struct Row {
+    const char* legend;
+    Var src;
+    int32_t code;
+    bool ok;
+    std::string want;
+  };
   const Row rows[] = {
       {"text 12 to bool fails", VText(u"12"), 12, false, ""},
       {"text 12 to GUID fails", VText(u"12"), 15, false, ""},

@@ -74,11 +74,17 @@ TEST(VariantSerial, TextWithoutCharactersStaysOne) {
 }
 
 TEST(VariantSerial, KindsTheWriterNeverProduces) {
-  struct Row { const char* legend; std::vector<uint8_t> bytes; std::string resaved; };
+  struct Row {
+    const char* legend;
+    std::vector<uint8_t> bytes;
+    std::string resaved;
+  };
   const Row rows[] = {
       // Mended: a float keeps its fraction; it is written back as a double.
-      {"float 2.75", Bytes({5, 0, 0, 0, 0x00, 0x00, 0x30, 0x40}), "04 00 00 00 00 00 00 00 00 00 06 40"},
-      {"float -2.75", Bytes({5, 0, 0, 0, 0x00, 0x00, 0x30, 0xC0}), "04 00 00 00 00 00 00 00 00 00 06 C0"},
+      {"float 2.75", Bytes({5, 0, 0, 0, 0x00, 0x00, 0x30, 0x40}),
+       "04 00 00 00 00 00 00 00 00 00 06 40"},
+      {"float -2.75", Bytes({5, 0, 0, 0, 0x00, 0x00, 0x30, 0xC0}),
+       "04 00 00 00 00 00 00 00 00 00 06 C0"},
       {"uint8 FF zero-extends", Bytes({8, 0, 0, 0, 0xFF}), "09 00 00 00 FF 00 00 00"},
       {"int8 FF sign-extends", Bytes({11, 0, 0, 0, 0xFF}), "09 00 00 00 FF FF FF FF"},
   };
@@ -101,7 +107,10 @@ TEST(VariantSerial, KindsTheWriterNeverProduces) {
 }
 
 TEST(VariantSerial, DamagedRecordsFailAndKeepTheValue) {
-  struct Row { const char* legend; std::vector<uint8_t> bytes; };
+  struct Row {
+    const char* legend;
+    std::vector<uint8_t> bytes;
+  };
   const Row rows[] = {
       {"kind 2", Bytes({2, 0, 0, 0, 1, 2, 3, 4})},
       {"kind 16", Bytes({16, 0, 0, 0, 1, 2, 3, 4})},
@@ -149,7 +158,8 @@ TEST(VariantSerial, WriterFailures) {
 
 TEST(VariantSerial, FieldArrayStyleSequenceRoundTrips) {
   // A count and several values, as a record's field array writes them.
-  const Var fields[] = {VI32(7), VText(u"name"), VNull(), VDouble(-0.5), VTime(9, 8), VBlob({1, 2, 3})};
+  const Var fields[] = {VI32(7),       VText(u"name"), VNull(),
+                        VDouble(-0.5), VTime(9, 8),    VBlob({1, 2, 3})};
   uint8_t block[256];
   ovnCStreamOnBuffer w(block, sizeof(block));
   for (const Var& f : fields) ASSERT_TRUE(f.Save(w));

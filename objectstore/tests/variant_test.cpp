@@ -19,12 +19,16 @@ TEST(VariantType, DefaultValueIsNullWithDoubleStorage) {
 }
 
 TEST(VariantType, StorageTypeToCode) {
-  struct Row { uint16_t storage; uint16_t flags; int32_t code; };
+  struct Row {
+    uint16_t storage;
+    uint16_t flags;
+    int32_t code;
+  };
   const Row rows[] = {
-      {CEVT_I2, 0, 10}, {CEVT_I4, 0, 9}, {CEVT_R8, 0, 4}, {CEVT_BOOL, 0, 12},
-      {CEVT_UI2, 0, 7}, {CEVT_UI4, 0, 6}, {CEVT_LPWSTR, 0, 3}, {CEVT_FILETIME, 0, 13},
-      {100, 0, 14}, {101, 0, 15}, {CEVT_BLOB, 0, 1}, {0, 0, 1}, {77, 0, 1},
-      {CEVT_I4, 0x100, 0}, {CEVT_LPWSTR, 0x200, 0}, {77, 0x300, 0},
+      {CEVT_I2, 0, 10}, {CEVT_I4, 0, 9},     {CEVT_R8, 0, 4},         {CEVT_BOOL, 0, 12},
+      {CEVT_UI2, 0, 7}, {CEVT_UI4, 0, 6},    {CEVT_LPWSTR, 0, 3},     {CEVT_FILETIME, 0, 13},
+      {100, 0, 14},     {101, 0, 15},        {CEVT_BLOB, 0, 1},       {0, 0, 1},
+      {77, 0, 1},       {CEVT_I4, 0x100, 0}, {CEVT_LPWSTR, 0x200, 0}, {77, 0x300, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << "storage " << r.storage << " flags " << r.flags);
@@ -38,8 +42,11 @@ TEST(VariantType, StorageTypeToCode) {
 }
 
 TEST(VariantType, SetTypeWritesStorageAndKeepsFieldOrdinal) {
-  struct Row { int32_t code; uint16_t storage; };
-  const Row rows[] = {{3, 31}, {4, 5}, {5, 5}, {6, 19}, {7, 18}, {8, 3}, {9, 3}, {10, 2},
+  struct Row {
+    int32_t code;
+    uint16_t storage;
+  };
+  const Row rows[] = {{3, 31}, {4, 5},   {5, 5},   {6, 19},   {7, 18},   {8, 3}, {9, 3}, {10, 2},
                       {11, 3}, {12, 11}, {13, 64}, {14, 100}, {15, 101}, {1, 3}, {2, 3}, {16, 3}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.code);
@@ -93,7 +100,10 @@ TEST(VariantStores, TypedStoresAndReads) {
 // Mended: a float keeps its fraction (it is held as a double) instead of
 // being truncated into a 32-bit integer.
 TEST(VariantStores, FloatKeepsItsFraction) {
-  struct Row { float in; double out; };
+  struct Row {
+    float in;
+    double out;
+  };
   for (const Row& r : {Row{2.75f, 2.75}, Row{-2.75f, -2.75}, Row{0.5f, 0.5}}) {
     SCOPED_TRACE(r.in);
     Var v;

@@ -11,14 +11,46 @@
 using Var = ovnCStdVariant;
 
 inline Var VNull() { return Var(); }
-inline Var VText(const char16_t* t) { Var v; v.VariantSetString(t, true); return v; }
-inline Var VDouble(double d) { Var v; v.VariantSetDouble(d); return v; }
-inline Var VU32(uint32_t x) { Var v; v.VariantSetUInt32(x); return v; }
-inline Var VI32(int32_t x) { Var v; v.VariantSetInt32(x); return v; }
-inline Var VU16(uint16_t x) { Var v; v.VariantSetUInt16(x); return v; }
-inline Var VI16(int16_t x) { Var v; v.VariantSetInt16(x); return v; }
-inline Var VBool(bool b) { Var v; v.VariantSetBool(b ? 1 : 0); return v; }
-inline Var VTime(uint32_t lo, uint32_t hi) { Var v; v.VariantSetFileTime(lo, hi, true); return v; }
+inline Var VText(const char16_t* t) {
+  Var v;
+  v.VariantSetString(t, true);
+  return v;
+}
+inline Var VDouble(double d) {
+  Var v;
+  v.VariantSetDouble(d);
+  return v;
+}
+inline Var VU32(uint32_t x) {
+  Var v;
+  v.VariantSetUInt32(x);
+  return v;
+}
+inline Var VI32(int32_t x) {
+  Var v;
+  v.VariantSetInt32(x);
+  return v;
+}
+inline Var VU16(uint16_t x) {
+  Var v;
+  v.VariantSetUInt16(x);
+  return v;
+}
+inline Var VI16(int16_t x) {
+  Var v;
+  v.VariantSetInt16(x);
+  return v;
+}
+inline Var VBool(bool b) {
+  Var v;
+  v.VariantSetBool(b ? 1 : 0);
+  return v;
+}
+inline Var VTime(uint32_t lo, uint32_t hi) {
+  Var v;
+  v.VariantSetFileTime(lo, hi, true);
+  return v;
+}
 inline Var VBlob(std::initializer_list<uint8_t> bytes) {
   Var v;
   std::vector<uint8_t> b(bytes.begin(), bytes.end());

@@ -24,11 +24,13 @@
 typedef uint32_t (*FixflashRemoteFn)(uint32_t inputSize, uint8_t* input, uint32_t* outputSize,
                                      uint8_t** output, void* stream);
 
-FIXFLASH_API uint32_t GetGpsFirmwareVersion_WBQ(uint32_t inputSize, uint8_t* input, uint32_t* outputSize,
-                                                uint8_t** output, void* stream);
-FIXFLASH_API uint32_t UpdateGpsFirmware_WBQ(uint32_t inputSize, uint8_t* input, uint32_t* outputSize,
-                                            uint8_t** output, void* stream);
-FIXFLASH_API uint32_t GetGpsFirmwareVersion_BRL(uint32_t inputSize, uint8_t* input, uint32_t* outputSize,
-                                                uint8_t** output, void* stream);
-FIXFLASH_API uint32_t UpdateGpsFirmware_BRL(uint32_t inputSize, uint8_t* input, uint32_t* outputSize,
-                                            uint8_t** output, void* stream);
+FIXFLASH_API uint32_t GetGpsFirmwareVersion_WBQ(uint32_t inputSize, uint8_t* input,
+                                                uint32_t* outputSize, uint8_t** output,
+                                                void* stream);
+FIXFLASH_API uint32_t UpdateGpsFirmware_WBQ(uint32_t inputSize, uint8_t* input,
+                                            uint32_t* outputSize, uint8_t** output, void* stream);
+FIXFLASH_API uint32_t GetGpsFirmwareVersion_BRL(uint32_t inputSize, uint8_t* input,
+                                                uint32_t* outputSize, uint8_t** output,
+                                                void* stream);
+FIXFLASH_API uint32_t UpdateGpsFirmware_BRL(uint32_t inputSize, uint8_t* input,
+                                            uint32_t* outputSize, uint8_t** output, void* stream);

@@ -36,7 +36,8 @@ bool OutputsOk(uint32_t* outputSize, uint8_t** output) {
   return true;
 }
 
-uint32_t CheckUpdateInput(uint32_t inputSize, uint8_t* input, uint32_t* outputSize, uint8_t** output) {
+uint32_t CheckUpdateInput(uint32_t inputSize, uint8_t* input, uint32_t* outputSize,
+                          uint8_t** output) {
   if (!outputSize || !output || !input) return FIXFLASH_E_POINTER;
   OutputsOk(outputSize, output);
   if (inputSize == 0 || inputSize >= kUpdateBuffer) return FIXFLASH_E_INVALIDARG;
@@ -44,7 +45,8 @@ uint32_t CheckUpdateInput(uint32_t inputSize, uint8_t* input, uint32_t* outputSi
 }
 
 // Hands `size` bytes to the caller; E_FAIL without output when out of memory.
-uint32_t Give(const void* bytes, uint32_t size, uint32_t result, uint32_t* outputSize, uint8_t** output) {
+uint32_t Give(const void* bytes, uint32_t size, uint32_t result, uint32_t* outputSize,
+              uint8_t** output) {
   auto* buffer = static_cast<uint8_t*>(LocalAlloc(0, size));
   if (!buffer) return FIXFLASH_E_FAIL;
   std::memcpy(buffer, bytes, size);
@@ -63,13 +65,15 @@ uint32_t GiveReason(uint32_t reason, uint32_t* outputSize, uint8_t** output) {
 // The WBQ driver leaves the receiver's port at its update speed; put it back
 // to 9600 baud with both directions flushed. Any failure ends it silently.
 void ResetReceiverPort() {
-  HANDLE port = CreateFileW(u"COM1:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE port =
+      CreateFileW(u"COM1:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (port == INVALID_HANDLE_VALUE || !port) return;
   DCB dcb{};
   dcb.DCBlength = sizeof(dcb);
   if (GetCommState(port, &dcb)) {
     dcb.BaudRate = 9600;
-    if (SetCommState(port, &dcb)) PurgeComm(port, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+    if (SetCommState(port, &dcb))
+      PurgeComm(port, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
   }
   CloseHandle(port);
 }
@@ -89,7 +93,8 @@ Fn Bind(const WCHAR* library, const char* name, HMODULE& module) {
 
 }  // namespace
 
-FIXFLASH_API uint32_t GetGpsFirmwareVersion_WBQ(uint32_t, uint8_t*, uint32_t* outputSize, uint8_t** output, void*) {
+FIXFLASH_API uint32_t GetGpsFirmwareVersion_WBQ(uint32_t, uint8_t*, uint32_t* outputSize,
+                                                uint8_t** output, void*) {
   if (!OutputsOk(outputSize, output)) return FIXFLASH_E_POINTER;
   HMODULE module;
   auto fn = Bind<GetGPSVersionFn>(kWbqLibrary, "GetGPSVersion", module);
@@ -111,8 +116,8 @@ FIXFLASH_API uint32_t GetGpsFirmwareVersion_WBQ(uint32_t, uint8_t*, uint32_t* ou
   return result;
 }
 
-FIXFLASH_API uint32_t UpdateGpsFirmware_WBQ(uint32_t inputSize, uint8_t* input, uint32_t* outputSize,
-                                            uint8_t** output, void*) {
+FIXFLASH_API uint32_t UpdateGpsFirmware_WBQ(uint32_t inputSize, uint8_t* input,
+                                            uint32_t* outputSize, uint8_t** output, void*) {
   if (const uint32_t bad = CheckUpdateInput(inputSize, input, outputSize, output)) return bad;
   HMODULE module;
   auto fn = Bind<UpdateGPSFwFn>(kWbqLibrary, "UpdateGPSFw", module);
@@ -128,7 +133,8 @@ FIXFLASH_API uint32_t UpdateGpsFirmware_WBQ(uint32_t inputSize, uint8_t* input, 
   return result;
 }
 
-FIXFLASH_API uint32_t GetGpsFirmwareVersion_BRL(uint32_t, uint8_t*, uint32_t* outputSize, uint8_t** output, void*) {
+FIXFLASH_API uint32_t GetGpsFirmwareVersion_BRL(uint32_t, uint8_t*, uint32_t* outputSize,
+                                                uint8_t** output, void*) {
   if (!OutputsOk(outputSize, output)) return FIXFLASH_E_POINTER;
   HMODULE module;
   auto fn = Bind<GetGPSfirmwareVerFn>(kBrlLibrary, "GetGPSfirmwareVer", module);
@@ -136,14 +142,15 @@ FIXFLASH_API uint32_t GetGpsFirmwareVersion_BRL(uint32_t, uint8_t*, uint32_t* ou
 
   BYTE buffer[kVersionBuffer] = {};
   const DWORD code = fn(kBrlPort, kBrlBaud, buffer, kVersionBuffer);
-  const uint32_t result =
-      code == 0 ? Give(buffer, kVersionBuffer, FIXFLASH_S_OK, outputSize, output) : GiveReason(code, outputSize, output);
+  const uint32_t result = code == 0
+                              ? Give(buffer, kVersionBuffer, FIXFLASH_S_OK, outputSize, output)
+                              : GiveReason(code, outputSize, output);
   FreeLibrary(module);
   return result;
 }
 
-FIXFLASH_API uint32_t UpdateGpsFirmware_BRL(uint32_t inputSize, uint8_t* input, uint32_t* outputSize,
-                                            uint8_t** output, void*) {
+FIXFLASH_API uint32_t UpdateGpsFirmware_BRL(uint32_t inputSize, uint8_t* input,
+                                            uint32_t* outputSize, uint8_t** output, void*) {
   if (const uint32_t bad = CheckUpdateInput(inputSize, input, outputSize, output)) return bad;
   HMODULE module;
   auto fn = Bind<UpdateGPSfirmwareFn>(kBrlLibrary, "UpdateGPSfirmware", module);

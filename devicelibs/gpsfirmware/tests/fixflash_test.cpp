@@ -40,17 +40,22 @@ uint32_t Le32(const std::vector<uint8_t>& v) {
 
 struct FixflashFixture : ::testing::Test {
   HMODULE fixflash = nullptr, gps = nullptr, satmgr = nullptr;
-  FixflashRemoteFn versionWbq = nullptr, updateWbq = nullptr, versionBrl = nullptr, updateBrl = nullptr;
+  FixflashRemoteFn versionWbq = nullptr, updateWbq = nullptr, versionBrl = nullptr,
+                   updateBrl = nullptr;
   GpsStandInState* wbq = nullptr;
   GpsStandInState* brl = nullptr;
 
   void SetUp() override {
     fixflash = LoadLibraryW(u"Fixflash.dll");
     ASSERT_NE(fixflash, nullptr);
-    versionWbq = reinterpret_cast<FixflashRemoteFn>(GetProcAddress(fixflash, "GetGpsFirmwareVersion_WBQ"));
-    updateWbq = reinterpret_cast<FixflashRemoteFn>(GetProcAddress(fixflash, "UpdateGpsFirmware_WBQ"));
-    versionBrl = reinterpret_cast<FixflashRemoteFn>(GetProcAddress(fixflash, "GetGpsFirmwareVersion_BRL"));
-    updateBrl = reinterpret_cast<FixflashRemoteFn>(GetProcAddress(fixflash, "UpdateGpsFirmware_BRL"));
+    versionWbq =
+        reinterpret_cast<FixflashRemoteFn>(GetProcAddress(fixflash, "GetGpsFirmwareVersion_WBQ"));
+    updateWbq =
+        reinterpret_cast<FixflashRemoteFn>(GetProcAddress(fixflash, "UpdateGpsFirmware_WBQ"));
+    versionBrl =
+        reinterpret_cast<FixflashRemoteFn>(GetProcAddress(fixflash, "GetGpsFirmwareVersion_BRL"));
+    updateBrl =
+        reinterpret_cast<FixflashRemoteFn>(GetProcAddress(fixflash, "UpdateGpsFirmware_BRL"));
     ASSERT_TRUE(versionWbq && updateWbq && versionBrl && updateBrl);
     // Our own references keep the stand-ins' state across Fixflash's loads.
     gps = LoadLibraryW(u"Gps.dll");
@@ -107,8 +112,9 @@ TEST_F(FixflashFixture, BadArgumentsAreRefusedBeforeTheDriverIsCalled) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     Output out;
-    const uint32_t result = fns[c.fn](c.inputSize, c.nullInput ? nullptr : input.data(), c.nullSize ? nullptr : &out.size,
-                                      c.nullOutput ? nullptr : &out.bytes, nullptr);
+    const uint32_t result =
+        fns[c.fn](c.inputSize, c.nullInput ? nullptr : input.data(),
+                  c.nullSize ? nullptr : &out.size, c.nullOutput ? nullptr : &out.bytes, nullptr);
     EXPECT_EQ(result, c.expected);
     if (c.expected == FIXFLASH_E_POINTER) {
       // Nothing is written when a pointer check fails.
@@ -165,8 +171,8 @@ TEST_F(FixflashFixture, WbqFailuresCarryTheLastErrorAsAFourByteReason) {
   wbq->errorCode = 0x80001;
   std::u16string source = u"\\SDMMC\\gps.bin";
   Output out;
-  EXPECT_EQ(updateWbq(static_cast<uint32_t>(source.size() * 2), reinterpret_cast<uint8_t*>(source.data()), &out.size,
-                      &out.bytes, nullptr),
+  EXPECT_EQ(updateWbq(static_cast<uint32_t>(source.size() * 2),
+                      reinterpret_cast<uint8_t*>(source.data()), &out.size, &out.bytes, nullptr),
             FIXFLASH_E_FAIL);
   EXPECT_EQ(Le32(out.Take()), 0x80001u);
 }
@@ -185,7 +191,10 @@ TEST_F(FixflashFixture, UpdatesPassTheInputInAZeroFilled520ByteBuffer) {
     int variant;  // 0 WBQ, 1 BRL
     uint32_t size;
   };
-  const Case cases[] = {{"WBQ one byte", 0, 1}, {"WBQ 519 bytes", 0, 519}, {"BRL 519 bytes", 1, 519}, {"BRL text", 1, 30}};
+  const Case cases[] = {{"WBQ one byte", 0, 1},
+                        {"WBQ 519 bytes", 0, 519},
+                        {"BRL 519 bytes", 1, 519},
+                        {"BRL text", 1, 30}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     GpsStandInState* s = c.variant == 0 ? wbq : brl;
@@ -193,8 +202,8 @@ TEST_F(FixflashFixture, UpdatesPassTheInputInAZeroFilled520ByteBuffer) {
     std::vector<uint8_t> input(c.size);
     for (uint32_t i = 0; i < c.size; ++i) input[i] = static_cast<uint8_t>(i % 200 + 1);
     Output out;
-    const uint32_t result =
-        (c.variant == 0 ? updateWbq : updateBrl)(c.size, input.data(), &out.size, &out.bytes, nullptr);
+    const uint32_t result = (c.variant == 0 ? updateWbq : updateBrl)(
+        c.size, input.data(), &out.size, &out.bytes, nullptr);
     EXPECT_EQ(result, FIXFLASH_S_OK);
     EXPECT_EQ(out.size, 0u);
     EXPECT_EQ(out.bytes, nullptr);
@@ -212,7 +221,8 @@ TEST_F(FixflashFixture, BrlVersionReturnsTheWhole128ByteBufferOrTheDriversCode) 
   std::vector<uint8_t> bytes = out.Take();
   ASSERT_EQ(bytes.size(), 128u);
   const std::string text = GPS_STANDIN_VERSION;
-  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(text.size())), text);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(text.size())),
+            text);
   for (size_t i = text.size(); i < 128; ++i) EXPECT_EQ(bytes[i], 0) << i;
   EXPECT_EQ(brl->sizeOnEntry, 128u);
   EXPECT_EQ(std::u16string(brl->port), u"com1:");

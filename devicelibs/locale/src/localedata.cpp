@@ -13,9 +13,11 @@
 
 namespace {
 
-constexpr std::array<CeStringResource, DECKLANG_TZ_COUNT> MakeResources(const decklang::TzNames& names) {
+constexpr std::array<CeStringResource, DECKLANG_TZ_COUNT> MakeResources(
+    const decklang::TzNames& names) {
   std::array<CeStringResource, DECKLANG_TZ_COUNT> r{};
-  for (uint32_t i = 0; i < DECKLANG_TZ_COUNT; ++i) r[i] = CeStringResource{DECKLANG_TZ_FIRST + i, names[i]};
+  for (uint32_t i = 0; i < DECKLANG_TZ_COUNT; ++i)
+    r[i] = CeStringResource{DECKLANG_TZ_FIRST + i, names[i]};
   return r;
 }
 
@@ -26,7 +28,7 @@ const WCHAR* const* const g_table = decklang::kTextTable.data();
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const CeStringTable ce_string_table = {DECKLANG_TZ_COUNT,
-                                                                                           kResources.data()};
+extern "C" __attribute__((visibility("default")))
+const CeStringTable ce_string_table = {DECKLANG_TZ_COUNT, kResources.data()};
 
 const WCHAR* const* GetLocaleData() { return g_table; }

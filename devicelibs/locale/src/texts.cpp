@@ -22,10 +22,13 @@ constexpr Block kEnglish = {
     u"Connection Detected.",
     u"Please Select Mode:",
     u"Copyright Info",
-    u"Copyright (C) Brimstead. All rights reserved.\n\nThis software is protected by copyright law and "
-    u"international treaties. Unauthorised copying or distribution of this software, or of any part of it, "
+    u"Copyright (C) Brimstead. All rights reserved.\n\nThis software is protected by copyright law "
+    u"and "
+    u"international treaties. Unauthorised copying or distribution of this software, or of any "
+    u"part of it, "
     u"is prohibited.",
-    u"Battery Level - Low.We recommend charging the device.Please press OK to continue, ESC to suspend.",
+    u"Battery Level - Low.We recommend charging the device.Please press OK to continue, ESC to "
+    u"suspend.",
     u"Critical low warning\n\n",
     u"Detail Map:",
     u"Diagnostics",
@@ -123,10 +126,13 @@ constexpr Block kFrench = {
     u"Connexion détectée.",
     u"Veuillez choisir le mode :",
     u"Informations de copyright",
-    u"Copyright (C) Brimstead. Tous droits réservés.\n\nCe logiciel est protégé par la législation sur le droit "
-    u"d'auteur et par les traités internationaux. Toute copie ou distribution non autorisée de ce logiciel, ou "
+    u"Copyright (C) Brimstead. Tous droits réservés.\n\nCe logiciel est protégé par la législation "
+    u"sur le droit "
+    u"d'auteur et par les traités internationaux. Toute copie ou distribution non autorisée de ce "
+    u"logiciel, ou "
     u"d'une partie de celui-ci, est interdite.",
-    u"Niveau de batterie - Faible.Nous vous conseillons de recharger l'appareil.Appuyez sur OK pour continuer, "
+    u"Niveau de batterie - Faible.Nous vous conseillons de recharger l'appareil.Appuyez sur OK "
+    u"pour continuer, "
     u"sur ESC pour mettre en veille.",
     u"Avertissement : batterie très faible\n\n",
     u"Carte détaillée :",
@@ -225,10 +231,13 @@ constexpr Block kGerman = {
     u"Verbindung erkannt.",
     u"Bitte Modus wählen:",
     u"Copyright-Info",
-    u"Copyright (C) Brimstead. Alle Rechte vorbehalten.\n\nDiese Software ist durch Urheberrechtsgesetze und "
-    u"internationale Verträge geschützt. Das unerlaubte Kopieren oder Verbreiten dieser Software oder von Teilen "
+    u"Copyright (C) Brimstead. Alle Rechte vorbehalten.\n\nDiese Software ist durch "
+    u"Urheberrechtsgesetze und "
+    u"internationale Verträge geschützt. Das unerlaubte Kopieren oder Verbreiten dieser Software "
+    u"oder von Teilen "
     u"davon ist verboten.",
-    u"Akkuladung - Niedrig.Wir empfehlen, das Gerät aufzuladen.Drücken Sie OK zum Fortfahren, ESC für den "
+    u"Akkuladung - Niedrig.Wir empfehlen, das Gerät aufzuladen.Drücken Sie OK zum Fortfahren, ESC "
+    u"für den "
     u"Ruhezustand.",
     u"Warnung: Akku fast leer\n\n",
     u"Detailkarte:",
@@ -327,10 +336,13 @@ constexpr Block kDutch = {
     u"Verbinding gedetecteerd.",
     u"Selecteer een modus:",
     u"Copyrightinformatie",
-    u"Copyright (C) Brimstead. Alle rechten voorbehouden.\n\nDeze software is beschermd door het auteursrecht en "
-    u"internationale verdragen. Het onbevoegd kopiëren of verspreiden van deze software, of van enig deel ervan, "
+    u"Copyright (C) Brimstead. Alle rechten voorbehouden.\n\nDeze software is beschermd door het "
+    u"auteursrecht en "
+    u"internationale verdragen. Het onbevoegd kopiëren of verspreiden van deze software, of van "
+    u"enig deel ervan, "
     u"is verboden.",
-    u"Batterijniveau - Laag.We raden aan het apparaat op te laden.Druk op OK om door te gaan, ESC voor stand-by.",
+    u"Batterijniveau - Laag.We raden aan het apparaat op te laden.Druk op OK om door te gaan, ESC "
+    u"voor stand-by.",
     u"Waarschuwing: batterij bijna leeg\n\n",
     u"Detailkaart:",
     u"Diagnose",
@@ -428,10 +440,13 @@ constexpr Block kItalian = {
     u"Connessione rilevata.",
     u"Selezionare la modalità:",
     u"Informazioni sul copyright",
-    u"Copyright (C) Brimstead. Tutti i diritti riservati.\n\nQuesto software è protetto dalle leggi sul diritto "
-    u"d'autore e dai trattati internazionali. È vietata la copia o la distribuzione non autorizzata di questo "
+    u"Copyright (C) Brimstead. Tutti i diritti riservati.\n\nQuesto software è protetto dalle "
+    u"leggi sul diritto "
+    u"d'autore e dai trattati internazionali. È vietata la copia o la distribuzione non "
+    u"autorizzata di questo "
     u"software o di parte di esso.",
-    u"Livello batteria - Basso.Si consiglia di caricare il dispositivo.Premere OK per continuare, ESC per "
+    u"Livello batteria - Basso.Si consiglia di caricare il dispositivo.Premere OK per continuare, "
+    u"ESC per "
     u"sospendere.",
     u"Avviso batteria quasi scarica\n\n",
     u"Mappa dettagliata:",
@@ -530,10 +545,13 @@ constexpr Block kSpanish = {
     u"Conexión detectada.",
     u"Seleccione el modo:",
     u"Información de copyright",
-    u"Copyright (C) Brimstead. Todos los derechos reservados.\n\nEste software está protegido por las leyes de "
-    u"derechos de autor y los tratados internacionales. Queda prohibida la copia o distribución no autorizada de "
+    u"Copyright (C) Brimstead. Todos los derechos reservados.\n\nEste software está protegido por "
+    u"las leyes de "
+    u"derechos de autor y los tratados internacionales. Queda prohibida la copia o distribución no "
+    u"autorizada de "
     u"este software o de cualquier parte del mismo.",
-    u"Nivel de batería - Bajo.Le recomendamos cargar el dispositivo.Pulse OK para continuar, ESC para suspender.",
+    u"Nivel de batería - Bajo.Le recomendamos cargar el dispositivo.Pulse OK para continuar, ESC "
+    u"para suspender.",
     u"Aviso de batería muy baja\n\n",
     u"Mapa detallado:",
     u"Diagnóstico",
@@ -631,10 +649,13 @@ constexpr Block kDanish = {
     u"Forbindelse registreret.",
     u"Vælg tilstand:",
     u"Copyrightoplysninger",
-    u"Copyright (C) Brimstead. Alle rettigheder forbeholdes.\n\nDenne software er beskyttet af lov om ophavsret "
-    u"og internationale traktater. Uautoriseret kopiering eller distribution af denne software eller dele heraf "
+    u"Copyright (C) Brimstead. Alle rettigheder forbeholdes.\n\nDenne software er beskyttet af lov "
+    u"om ophavsret "
+    u"og internationale traktater. Uautoriseret kopiering eller distribution af denne software "
+    u"eller dele heraf "
     u"er forbudt.",
-    u"Batteriniveau - Lavt.Vi anbefaler at oplade enheden.Tryk på OK for at fortsætte, ESC for dvale.",
+    u"Batteriniveau - Lavt.Vi anbefaler at oplade enheden.Tryk på OK for at fortsætte, ESC for "
+    u"dvale.",
     u"Advarsel om kritisk lavt batteri\n\n",
     u"Detaljekort:",
     u"Diagnosticering",
@@ -732,8 +753,10 @@ constexpr Block kNorwegian = {
     u"Tilkobling oppdaget.",
     u"Velg modus:",
     u"Opphavsrettsinformasjon",
-    u"Copyright (C) Brimstead. Med enerett.\n\nDenne programvaren er beskyttet av lover om opphavsrett og "
-    u"internasjonale avtaler. Uautorisert kopiering eller distribusjon av denne programvaren, eller deler av den, "
+    u"Copyright (C) Brimstead. Med enerett.\n\nDenne programvaren er beskyttet av lover om "
+    u"opphavsrett og "
+    u"internasjonale avtaler. Uautorisert kopiering eller distribusjon av denne programvaren, "
+    u"eller deler av den, "
     u"er forbudt.",
     u"Batterinivå - Lavt.Vi anbefaler å lade enheten.Trykk OK for å fortsette, ESC for hvilemodus.",
     u"Advarsel om kritisk lavt batteri\n\n",
@@ -833,10 +856,13 @@ constexpr Block kFinnish = {
     u"Yhteys havaittu.",
     u"Valitse tila:",
     u"Tekijänoikeustiedot",
-    u"Copyright (C) Brimstead. Kaikki oikeudet pidätetään.\n\nTämä ohjelmisto on tekijänoikeuslakien ja "
-    u"kansainvälisten sopimusten suojaama. Ohjelmiston tai sen osan luvaton kopiointi tai levittäminen on "
+    u"Copyright (C) Brimstead. Kaikki oikeudet pidätetään.\n\nTämä ohjelmisto on "
+    u"tekijänoikeuslakien ja "
+    u"kansainvälisten sopimusten suojaama. Ohjelmiston tai sen osan luvaton kopiointi tai "
+    u"levittäminen on "
     u"kielletty.",
-    u"Akun varaus - Alhainen.Suosittelemme laitteen lataamista.Jatka painamalla OK, siirry lepotilaan painamalla "
+    u"Akun varaus - Alhainen.Suosittelemme laitteen lataamista.Jatka painamalla OK, siirry "
+    u"lepotilaan painamalla "
     u"ESC.",
     u"Varoitus: akku lähes tyhjä\n\n",
     u"Tarkka kartta:",
@@ -874,7 +900,8 @@ constexpr Block kFinnish = {
     u"Lepotilaan\npainamalla Enter",
     u"Lepotilaan heti\npainamalla\n'Valitse'",
     u"Käynnistä Wendal uudelleen\nja yhdistä tietokoneeseen\nheti\npainamalla Enter",
-    u"Virrankatkaisun jälkeen paina \n virtapainiketta \n käynnistääksesi uudelleen ja yhdistääksesi ZQ:hen",
+    u"Virrankatkaisun jälkeen paina \n virtapainiketta \n käynnistääksesi uudelleen ja "
+    u"yhdistääksesi ZQ:hen",
     u"Vain virta",
     u"Paina %s",
     u"tallenteet",
@@ -935,10 +962,13 @@ constexpr Block kSwedish = {
     u"Anslutning upptäckt.",
     u"Välj läge:",
     u"Upphovsrättsinformation",
-    u"Copyright (C) Brimstead. Med ensamrätt.\n\nDenna programvara skyddas av upphovsrättslagar och "
-    u"internationella avtal. Obehörig kopiering eller distribution av denna programvara, eller någon del av den, "
+    u"Copyright (C) Brimstead. Med ensamrätt.\n\nDenna programvara skyddas av upphovsrättslagar "
+    u"och "
+    u"internationella avtal. Obehörig kopiering eller distribution av denna programvara, eller "
+    u"någon del av den, "
     u"är förbjuden.",
-    u"Batterinivå - Låg.Vi rekommenderar att du laddar enheten.Tryck på OK för att fortsätta, ESC för viloläge.",
+    u"Batterinivå - Låg.Vi rekommenderar att du laddar enheten.Tryck på OK för att fortsätta, ESC "
+    u"för viloläge.",
     u"Varning för kritiskt låg batterinivå\n\n",
     u"Detaljkarta:",
     u"Diagnostik",
@@ -1036,10 +1066,13 @@ constexpr Block kPortuguese = {
     u"Ligação detectada.",
     u"Seleccione o modo:",
     u"Informações de copyright",
-    u"Copyright (C) Brimstead. Todos os direitos reservados.\n\nEste software está protegido pelas leis de "
-    u"direitos de autor e por tratados internacionais. É proibida a cópia ou distribuição não autorizada deste "
+    u"Copyright (C) Brimstead. Todos os direitos reservados.\n\nEste software está protegido pelas "
+    u"leis de "
+    u"direitos de autor e por tratados internacionais. É proibida a cópia ou distribuição não "
+    u"autorizada deste "
     u"software ou de qualquer parte dele.",
-    u"Nível da bateria - Baixo.Recomendamos que carregue o dispositivo.Prima OK para continuar, ESC para "
+    u"Nível da bateria - Baixo.Recomendamos que carregue o dispositivo.Prima OK para continuar, "
+    u"ESC para "
     u"suspender.",
     u"Aviso de bateria muito fraca\n\n",
     u"Mapa detalhado:",
@@ -1125,11 +1158,13 @@ constexpr Block kPortuguese = {
 };
 
 constexpr std::array<const WCHAR*, DECKLANG_ENTRIES> Build() {
-  const Block* blocks[DECKLANG_BLOCKS] = {&kEnglish, &kFrench,    &kGerman,  &kDutch,   &kItalian,    &kSpanish,
-                                          &kDanish,  &kNorwegian, &kFinnish, &kSwedish, &kPortuguese, &kEnglish};
+  const Block* blocks[DECKLANG_BLOCKS] = {&kEnglish, &kFrench,  &kGerman,     &kDutch,
+                                          &kItalian, &kSpanish, &kDanish,     &kNorwegian,
+                                          &kFinnish, &kSwedish, &kPortuguese, &kEnglish};
   std::array<const WCHAR*, DECKLANG_ENTRIES> table{};
   for (uint32_t b = 0; b < DECKLANG_BLOCKS; ++b)
-    for (uint32_t n = 0; n < DECKLANG_TEXTS_PER_BLOCK; ++n) table[b * DECKLANG_TEXTS_PER_BLOCK + n] = (*blocks[b])[n];
+    for (uint32_t n = 0; n < DECKLANG_TEXTS_PER_BLOCK; ++n)
+      table[b * DECKLANG_TEXTS_PER_BLOCK + n] = (*blocks[b])[n];
   return table;
 }
 

@@ -134,7 +134,8 @@ inline constexpr TzNames kTzGerman = {
     u"(GMT-02:00) Mittelatlantik",
     u"(GMT-01:00) Azoren, Kapverdische Inseln",
     u"(GMT) Irland, Schottland, England, Portugal...",
-    u"(GMT+01:00) Benelux, Frankreich, Deutschland, Italien, Norwegen, Spanien, Schweden, Schweiz...",
+    u"(GMT+01:00) Benelux, Frankreich, Deutschland, Italien, Norwegen, Spanien, Schweden, "
+    u"Schweiz...",
     u"(GMT+02:00) Finnland, Griechenland, Israel, Rumänien, Südafrika, Türkei...",
     u"(GMT+03:00) Russland (Moskau, St. Petersburg), Kuwait...",
     u"(GMT+03:30) Iran",

@@ -23,9 +23,9 @@ const Library kLibraries[] = {
     {u"DecklangSwd.dll", true},  {u"DecklangNrw.dll", false},
 };
 
-const char* const kBlockNames[DECKLANG_BLOCKS] = {"English", "French",  "German",    "Dutch",
-                                                  "Italian", "Spanish", "Danish",    "Norwegian",
-                                                  "Finnish", "Swedish", "Portuguese", "English again"};
+const char* const kBlockNames[DECKLANG_BLOCKS] = {
+    "English", "French",    "German",  "Dutch",   "Italian",    "Spanish",
+    "Danish",  "Norwegian", "Finnish", "Swedish", "Portuguese", "English again"};
 
 std::string Narrow(const std::u16string& s) {
   std::string out;
@@ -43,7 +43,9 @@ std::vector<std::u16string> Fields(const std::u16string& s) {
       continue;
     }
     size_t j = i + 1;
-    while (j < s.size() && std::u16string_view(u"-+ #0123456789.lhI").find(s[j]) != std::u16string_view::npos) ++j;
+    while (j < s.size() &&
+           std::u16string_view(u"-+ #0123456789.lhI").find(s[j]) != std::u16string_view::npos)
+      ++j;
     out.push_back(s.substr(i, j + 1 - i));
     i = j;
   }
@@ -76,7 +78,9 @@ struct LocaleFixture : ::testing::Test {
   void TearDown() override {
     if (eng) FreeLibrary(eng);
   }
-  std::u16string Text(uint32_t block, uint32_t n) const { return table[block * DECKLANG_TEXTS_PER_BLOCK + n]; }
+  std::u16string Text(uint32_t block, uint32_t n) const {
+    return table[block * DECKLANG_TEXTS_PER_BLOCK + n];
+  }
 };
 
 }  // namespace
@@ -92,7 +96,9 @@ TEST_F(LocaleFixture, EnglishBlockHoldsTheReferenceTexts) {
       {7, u"\n\nAre you sure? This will ERASE all your information"},
       {8, u"Please select in %d seconds"},
       {9, u"Connected to\rBrimstead\r\r\r"},
-      {14, u"Battery Level - Low.We recommend charging the device.Please press OK to continue, ESC to suspend."},
+      {14,
+       u"Battery Level - Low.We recommend charging the device.Please press OK to continue, ESC to "
+       u"suspend."},
       {15, u"Critical low warning\n\n"},
       {31, u"Maps Loaded: "},
       {43, u"Phone number can contain only digits or (,),-,+"},
@@ -142,7 +148,8 @@ TEST_F(LocaleFixture, TranslationsKeepFieldsBreaksAndTrailingSpaces) {
 TEST(LocaleLibraries, EachLoadsByNameAndAnswersTheTableAndItsZoneNames) {
   HMODULE eng = LoadLibraryW(u"DecklangEng.dll");
   ASSERT_NE(eng, nullptr);
-  const WCHAR* const* reference = reinterpret_cast<GetLocaleDataFn>(GetProcAddress(eng, "GetLocaleData"))();
+  const WCHAR* const* reference =
+      reinterpret_cast<GetLocaleDataFn>(GetProcAddress(eng, "GetLocaleData"))();
   WCHAR english[DECKLANG_TZ_COUNT][128];
   for (uint32_t i = 0; i < DECKLANG_TZ_COUNT; ++i)
     ASSERT_GT(LoadStringW(eng, DECKLANG_TZ_FIRST + i, english[i], 128), 0) << i;
@@ -159,7 +166,8 @@ TEST(LocaleLibraries, EachLoadsByNameAndAnswersTheTableAndItsZoneNames) {
     ASSERT_NE(get, nullptr);
     const WCHAR* const* t = get();
     EXPECT_EQ(get(), t);  // the stored address
-    for (uint32_t i = 0; i < DECKLANG_ENTRIES; ++i) ASSERT_EQ(std::u16string(t[i]), std::u16string(reference[i])) << i;
+    for (uint32_t i = 0; i < DECKLANG_ENTRIES; ++i)
+      ASSERT_EQ(std::u16string(t[i]), std::u16string(reference[i])) << i;
 
     WCHAR name[128];
     EXPECT_EQ(LoadStringW(h, DECKLANG_TZ_FIRST - 1, name, 128), 0);
@@ -187,7 +195,8 @@ TEST(LocaleLibraries, SwitchingLanguageChangesZoneNamesNotTheTable) {
   ASSERT_NE(eng, nullptr);
   WCHAR before[128];
   ASSERT_GT(LoadStringW(eng, 32782, before, 128), 0);
-  const std::u16string cancel = reinterpret_cast<GetLocaleDataFn>(GetProcAddress(eng, "GetLocaleData"))()[4];
+  const std::u16string cancel =
+      reinterpret_cast<GetLocaleDataFn>(GetProcAddress(eng, "GetLocaleData"))()[4];
   EXPECT_TRUE(FreeLibrary(eng));
 
   HMODULE grm = LoadLibraryW(u"DecklangGrm.dll");
@@ -195,8 +204,11 @@ TEST(LocaleLibraries, SwitchingLanguageChangesZoneNamesNotTheTable) {
   WCHAR after[128];
   ASSERT_GT(LoadStringW(grm, 32782, after, 128), 0);
   EXPECT_EQ(std::u16string(after),
-            u"(GMT+01:00) Benelux, Frankreich, Deutschland, Italien, Norwegen, Spanien, Schweden, Schweiz...");
+            u"(GMT+01:00) Benelux, Frankreich, Deutschland, Italien, Norwegen, Spanien, Schweden, "
+            u"Schweiz...");
   EXPECT_NE(std::u16string(after), std::u16string(before));
-  EXPECT_EQ(std::u16string(reinterpret_cast<GetLocaleDataFn>(GetProcAddress(grm, "GetLocaleData"))()[4]), cancel);
+  EXPECT_EQ(
+      std::u16string(reinterpret_cast<GetLocaleDataFn>(GetProcAddress(grm, "GetLocaleData"))()[4]),
+      cancel);
   EXPECT_TRUE(FreeLibrary(grm));
 }

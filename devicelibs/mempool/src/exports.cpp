@@ -40,5 +40,4 @@ void* __ovnHeapAlloc(uint32_t size) { return g_heap->Alloc(size); }
 uint32_t __ovnHeapFree(void* block) { return g_heap->Free(block); }
 
 void* __ovnHeapReAlloc(void* block, uint32_t size) { return g_heap->ReAlloc(block, size); }
-
 }

@@ -82,7 +82,8 @@ void* MemPool::Alloc(uint32_t size) {
   allocations_.fetch_add(1, std::memory_order_relaxed);
   const uint32_t now = outstanding_.fetch_add(1, std::memory_order_relaxed) + 1;
   uint32_t peak = peakOutstanding_.load(std::memory_order_relaxed);
-  while (now > peak && !peakOutstanding_.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
+  while (now > peak &&
+         !peakOutstanding_.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
   }
   return blk + 1;
 }
@@ -163,12 +164,8 @@ void MemPool::Unload() {
 
 PoolStats MemPool::Stats() const {
   Lock();
-  PoolStats s{cachedBytes_,
-              peakCachedBytes_,
-              misses_.load(),
-              allocations_.load(),
-              outstanding_.load(),
-              peakOutstanding_.load()};
+  PoolStats s{cachedBytes_,        peakCachedBytes_,    misses_.load(),
+              allocations_.load(), outstanding_.load(), peakOutstanding_.load()};
   Unlock();
   return s;
 }
@@ -190,7 +187,8 @@ uint32_t MemPool::Hits(uint32_t k) const {
 std::vector<uint32_t> MemPool::RecencyOrder() const {
   Lock();
   std::vector<uint32_t> order;
-  for (uint32_t k = classes_[0].next; k != 0 && order.size() < kClasses; k = classes_[k].next) order.push_back(k);
+  for (uint32_t k = classes_[0].next; k != 0 && order.size() < kClasses; k = classes_[k].next)
+    order.push_back(k);
   Unlock();
   return order;
 }

@@ -43,7 +43,8 @@ void PrivateHeap::Unload() {
 
 bool PrivateHeap::CommitNextArea() {
   if (areas_ >= kMaxAreas) return false;
-  if (!VirtualAlloc(base_ + areas_ * kAreaSize, kAreaSize, MEM_COMMIT, PAGE_READWRITE)) return false;
+  if (!VirtualAlloc(base_ + areas_ * kAreaSize, kAreaSize, MEM_COMMIT, PAGE_READWRITE))
+    return false;
   ++areas_;
   return true;
 }

@@ -175,7 +175,8 @@ uint32_t Tlsf::AddArea(uint32_t offset, uint32_t size) {
       // The old area ends where the new one starts: its sentinel becomes a
       // used block spanning the new area's info and big blocks.
       info = unlink(info);
-      Wr(lb1 + 4, RoundDown(SizeOf(b0) + SizeOf(ib0) + 2 * kOverhead) | (Rd(lb1 + 4) & kPrevFreeBit));
+      Wr(lb1 + 4,
+         RoundDown(SizeOf(b0) + SizeOf(ib0) + 2 * kOverhead) | (Rd(lb1 + 4) & kPrevFreeBit));
       Wr(Next(lb1), lb1);
       b0 = lb1;
       ib0 = ib1;

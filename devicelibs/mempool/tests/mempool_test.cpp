@@ -30,7 +30,8 @@ TEST_F(PoolFixture, SizesMapToClassesOfFourByteSteps) {
     uint32_t cls;  // 0: bypasses the classes
     uint32_t block;
   };
-  const Case cases[] = {{1, 1, 4}, {4, 1, 4}, {5, 2, 8}, {251, 63, 252}, {252, 63, 252}, {253, 0, 256}, {4000, 0, 4000}};
+  const Case cases[] = {{1, 1, 4},      {4, 1, 4},     {5, 2, 8},      {251, 63, 252},
+                        {252, 63, 252}, {253, 0, 256}, {4000, 0, 4000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
     void* p = pool.Alloc(c.size);

@@ -22,13 +22,13 @@ class LODEPROF_API ovnCUdsExecutionSpan {
   // Copies start, id and child time; the stack entry stays the target's.
   ovnCUdsExecutionSpan& operator=(const ovnCUdsExecutionSpan& other);
 
-  static void Init();             // reads the counter frequency
-  static void CalculateEmend();   // measures the per-span overhead
+  static void Init();            // reads the counter frequency
+  static void CalculateEmend();  // measures the per-span overhead
   // For ids 0 to 28: total = milliseconds of exclusive time, split into
   // seconds and the remaining milliseconds, with the id's name and call
   // count. Other ids return false and leave the outputs alone.
-  static bool GetExecutionSpan(uint32_t id, int64_t& seconds, int64_t& milliseconds, const WCHAR*& name,
-                               uint32_t& calls, int64_t& totalMilliseconds);
+  static bool GetExecutionSpan(uint32_t id, int64_t& seconds, int64_t& milliseconds,
+                               const WCHAR*& name, uint32_t& calls, int64_t& totalMilliseconds);
 
   static constexpr uint32_t kSpanIds = 29;
 

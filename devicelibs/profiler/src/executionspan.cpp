@@ -151,7 +151,8 @@ void ovnCUdsExecutionSpan::CalculateEmend() {
 }
 
 bool ovnCUdsExecutionSpan::GetExecutionSpan(uint32_t id, int64_t& seconds, int64_t& milliseconds,
-                                             const WCHAR*& name, uint32_t& calls, int64_t& totalMilliseconds) {
+                                            const WCHAR*& name, uint32_t& calls,
+                                            int64_t& totalMilliseconds) {
   if (id >= kSpanIds) return false;
   const int64_t freq = s_liFreq.QuadPart > 0 ? s_liFreq.QuadPart : 1;
   const int64_t t = __atomic_load_n(&s_uiTime[id], __ATOMIC_RELAXED) * 1000 / freq;

@@ -8,7 +8,7 @@
 
 typedef uint32_t ovnDataID_t;
 
-#define OVN_OWNER_KEY(id) ((id) & 0xFF000000u)
+#define OVN_OWNER_KEY(id) ((id)&0xFF000000u)
 
 // Owner keys. Only 0x02, 0x03, 0x04, 0x07, 0x0D and 0x14 have components.
 #define OVN_OWNER_LDP 0x02000000u

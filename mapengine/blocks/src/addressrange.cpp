@@ -240,8 +240,10 @@ bool kxCAddressRange::Decode() {
     }
     if (ranges.empty()) return false;
     auto decodeOne = [](const kxRangeAttribute& a, kxSideRange* out) {
-      if ((a.code >> 12) == 10) DecodeRangeWord(a.words[0], out);
-      else DecodeRangeWords(a.words[0], a.words[1], out);
+      if ((a.code >> 12) == 10)
+        DecodeRangeWord(a.words[0], out);
+      else
+        DecodeRangeWords(a.words[0], a.words[1], out);
     };
     if (ranges.size() >= 2) {
       decodeOne(*ranges[0], &side[0]);
@@ -282,7 +284,8 @@ void kxCAddressRange::FormatOne(int32_t s, int32_t n, bool firstNumber, char* ou
           tail = std::max(t.y >> 4, t.y & 0xF);
         }
         std::string digits = std::to_string(n);
-        std::string head = static_cast<int>(digits.size()) > tail ? digits.substr(0, digits.size() - tail) : "";
+        std::string head =
+            static_cast<int>(digits.size()) > tail ? digits.substr(0, digits.size() - tail) : "";
         std::string rest = digits.substr(head.size());
         text = std::string(t.prefix) + PadZeros(StripZeros(head), h) + t.infix +
                PadZeros(StripZeros(rest), g) + t.suffix;
@@ -399,8 +402,8 @@ void kxCAddressRange::DescribeSide(int32_t s, std::vector<kxNumberSpan>* out) co
   uint8_t exactFrom = 1;
   for (const kxAnchor& an : a->anchors) {
     int32_t n = r.first + an.difference;
-    out->push_back({fromNumber, n, fromOffset, an.offset, exactFrom,
-                    static_cast<uint8_t>(an.flags & 1)});
+    out->push_back(
+        {fromNumber, n, fromOffset, an.offset, exactFrom, static_cast<uint8_t>(an.flags & 1)});
     fromNumber = n;
     fromOffset = an.offset;
     exactFrom = static_cast<uint8_t>((an.flags >> 1) & 1);
@@ -426,8 +429,8 @@ bool kxCTextChain::Init(void* owner, int16_t database, int32_t recordType, DbTas
         d_internals(task_, 9, 0, database_, entry, sizeof entry) == 0) {
       int16_t firstRecord = static_cast<int16_t>(ce::get_le16(entry + dbentry::kFirstRecord));
       int16_t firstFile = static_cast<int16_t>(ce::get_le16(entry + dbentry::kFirstFile));
-      if (d_internals(task_, 3, 0, firstRecord + recordType_ - DB_RECORD_BASE, &row,
-                      sizeof row) == 0) {
+      if (d_internals(task_, 3, 0, firstRecord + recordType_ - DB_RECORD_BASE, &row, sizeof row) ==
+          0) {
         fileNumber_ = row.file - firstFile;
       }
     }

@@ -18,7 +18,8 @@ int64_t kxCPlainBlockFile::Size() {
 }
 
 int32_t kxCPlainBlockFile::ReadAt(int64_t offset, void* buffer, int32_t count) {
-  if (!file_ || offset < 0 || count < 0 || fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
+  if (!file_ || offset < 0 || count < 0 ||
+      fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) {
     return -1;
   }
   size_t n = std::fread(buffer, 1, static_cast<size_t>(count), file_);

@@ -64,8 +64,10 @@ bool kxCBlockKeyCursor::Find(int32_t key1, int32_t key2) {
       entry = static_cast<int16_t>(mid);
       return true;
     }
-    if (e.key1 < key1 || (e.key1 == key1 && e.key2 < key2)) lo = mid + 1;
-    else hi = mid - 1;
+    if (e.key1 < key1 || (e.key1 == key1 && e.key2 < key2))
+      lo = mid + 1;
+    else
+      hi = mid - 1;
   }
   return false;
 }
@@ -140,7 +142,8 @@ kxPathElement* kxCPathElementArray::At(int32_t index) {
 
 bool kxCPathElementArray::Reserve(int32_t n) {
   if (n <= capacity_) return true;
-  auto* grown = static_cast<kxPathElement*>(std::malloc(sizeof(kxPathElement) * static_cast<size_t>(n)));
+  auto* grown =
+      static_cast<kxPathElement*>(std::malloc(sizeof(kxPathElement) * static_cast<size_t>(n)));
   if (!grown) return false;
   if (count_) std::memcpy(grown, data_, sizeof(kxPathElement) * static_cast<size_t>(count_));
   std::free(data_);

@@ -17,9 +17,12 @@ inline void SetBlack(kxKeyTreeNode* n) {
 
 void Replace(kxKeyTreeNode* oldChild, kxKeyTreeNode* newChild, kxKeyTreeNode* parent,
              kxKeyTreeNode** root) {
-  if (!parent) *root = newChild;
-  else if (parent->left == oldChild) parent->left = newChild;
-  else parent->right = newChild;
+  if (!parent)
+    *root = newChild;
+  else if (parent->left == oldChild)
+    parent->left = newChild;
+  else
+    parent->right = newChild;
 }
 
 }  // namespace
@@ -171,7 +174,8 @@ void kxKeyTreeRemove(kxKeyTreeNode* z, kxKeyTreeNode** root) {
           kxKeyTreeRotateRight(w, root);
           w = xParent->right;
         }
-        w->flags = static_cast<uint8_t>((w->flags & ~kxKeyTreeRed) | (xParent->flags & kxKeyTreeRed));
+        w->flags =
+            static_cast<uint8_t>((w->flags & ~kxKeyTreeRed) | (xParent->flags & kxKeyTreeRed));
         SetBlack(xParent);
         SetBlack(w->right);
         kxKeyTreeRotateLeft(xParent, root);
@@ -197,7 +201,8 @@ void kxKeyTreeRemove(kxKeyTreeNode* z, kxKeyTreeNode** root) {
           kxKeyTreeRotateLeft(w, root);
           w = xParent->left;
         }
-        w->flags = static_cast<uint8_t>((w->flags & ~kxKeyTreeRed) | (xParent->flags & kxKeyTreeRed));
+        w->flags =
+            static_cast<uint8_t>((w->flags & ~kxKeyTreeRed) | (xParent->flags & kxKeyTreeRed));
         SetBlack(xParent);
         SetBlack(w->left);
         kxKeyTreeRotateRight(xParent, root);

@@ -31,8 +31,11 @@ uint32_t kxPagedIndexRecordCount(kxIBlockFile* file, bool records16) {
 
 kxCPagedIndex::kxCPagedIndex(int32_t firstKey, int32_t lastKey, std::unique_ptr<kxIBlockFile> file,
                              bool records16)
-    : firstKey_(firstKey), lastKey_(lastKey), recordSize_(records16 ? 16 : 12),
-      valueSize_(records16 ? 12 : 8), file_(std::move(file)) {}
+    : firstKey_(firstKey),
+      lastKey_(lastKey),
+      recordSize_(records16 ? 16 : 12),
+      valueSize_(records16 ? 12 : 8),
+      file_(std::move(file)) {}
 
 kxCPagedIndex* kxCPagedIndex::Create(int32_t firstKey, int32_t lastKey,
                                      std::unique_ptr<kxIBlockFile> file, bool records16) {
@@ -120,10 +123,14 @@ bool kxCPagedIndex::Load(Page& p) {
 void kxCPagedIndex::Unload(int32_t index) {
   Page& p = pages_[index];
   if (!p.loaded) return;
-  if (p.prev >= 0) pages_[p.prev].next = p.next;
-  else head_ = p.next;
-  if (p.next >= 0) pages_[p.next].prev = p.prev;
-  else tail_ = p.prev;
+  if (p.prev >= 0)
+    pages_[p.prev].next = p.next;
+  else
+    head_ = p.next;
+  if (p.next >= 0)
+    pages_[p.next].prev = p.prev;
+  else
+    tail_ = p.prev;
   p.prev = p.next = -1;
   loadedBytes_ -= static_cast<uint32_t>(p.data.size());
   std::vector<uint8_t>().swap(p.data);
@@ -135,8 +142,10 @@ void kxCPagedIndex::MoveToFront(int32_t index) {
   if (head_ == index) return;
   if (p.prev >= 0 || p.next >= 0 || tail_ == index) {
     if (p.prev >= 0) pages_[p.prev].next = p.next;
-    if (p.next >= 0) pages_[p.next].prev = p.prev;
-    else tail_ = p.prev;
+    if (p.next >= 0)
+      pages_[p.next].prev = p.prev;
+    else
+      tail_ = p.prev;
   }
   p.prev = -1;
   p.next = head_;
@@ -150,8 +159,10 @@ bool kxCPagedIndex::Find(int32_t key, uint8_t out[12]) {
   int32_t lo = 0, hi = static_cast<int32_t>(pages_.size()) - 1, found = -1;
   while (lo <= hi) {
     int32_t mid = (lo + hi) / 2;
-    if (key < pages_[mid].firstKey) hi = mid - 1;
-    else if (key >= pages_[mid].endKey) lo = mid + 1;
+    if (key < pages_[mid].firstKey)
+      hi = mid - 1;
+    else if (key >= pages_[mid].endKey)
+      lo = mid + 1;
     else {
       found = mid;
       break;
@@ -180,8 +191,10 @@ bool kxCPagedIndex::Find(int32_t key, uint8_t out[12]) {
       std::memcpy(out, rec + 4, static_cast<size_t>(valueSize_));
       return true;
     }
-    if (k < key) a = mid + 1;
-    else b = mid - 1;
+    if (k < key)
+      a = mid + 1;
+    else
+      b = mid - 1;
   }
   return false;
 }

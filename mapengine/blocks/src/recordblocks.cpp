@@ -43,10 +43,14 @@ void kxCRecordBlockList::Clear() {
 }
 
 void kxCRecordBlockList::Unlink(kxCRecordBlock* b) {
-  if (b->newer) b->newer->older = b->older;
-  else newest_ = b->older;
-  if (b->older) b->older->newer = b->newer;
-  else oldest_ = b->newer;
+  if (b->newer)
+    b->newer->older = b->older;
+  else
+    newest_ = b->older;
+  if (b->older)
+    b->older->newer = b->newer;
+  else
+    oldest_ = b->newer;
   b->older = b->newer = nullptr;
 }
 

@@ -31,7 +31,8 @@ bool ReadArray(kxIBlockFile* f, int64_t* pos, int64_t count, std::vector<T>* out
   out->resize(static_cast<size_t>(count));
   for (size_t i = 0; i < out->size(); ++i) {
     uint64_t v = 0;
-    for (size_t b = 0; b < sizeof(T); ++b) v |= static_cast<uint64_t>(raw[i * sizeof(T) + b]) << (8 * b);
+    for (size_t b = 0; b < sizeof(T); ++b)
+      v |= static_cast<uint64_t>(raw[i * sizeof(T) + b]) << (8 * b);
     (*out)[i] = static_cast<T>(v);
   }
   return true;
@@ -55,8 +56,8 @@ int32_t kxCUnpackTable::Load(kxIBlockFile* file, kxCUnpackTable* t) {
     t->classOffset = static_cast<int32_t>(ce::get_le32(head + 20));
     t->classCount = static_cast<int32_t>(ce::get_le32(head + 24));
     ok = t->symbolCount >= 257 && t->classCount >= 1 && t->classCount <= 32 &&
-         t->classOffset >= 0 && t->classOffset + t->classCount <= 33 &&
-         t->shortLengthBytes >= 0 && t->shortLengthBytes <= 254 && t->phraseBytes >= 0;
+         t->classOffset >= 0 && t->classOffset + t->classCount <= 33 && t->shortLengthBytes >= 0 &&
+         t->shortLengthBytes <= 254 && t->phraseBytes >= 0;
   }
   ok = ok && ReadPart(file, &pos, t->firstLevel, 256);
   ok = ok && ReadArray(file, &pos, t->shortLengthBytes, &t->shortLengths);
@@ -92,7 +93,9 @@ int32_t kxUnpackBlock(const uint8_t* input, uint32_t inputLength, uint8_t* outpu
   const int32_t b = t->classOffset;
   const int32_t n = t->classCount;
   uint32_t inPos = 0;
-  auto nextByte = [&]() -> uint32_t { return inPos < inputLength ? input[inPos++] : (++inPos, 0u); };
+  auto nextByte = [&]() -> uint32_t {
+    return inPos < inputLength ? input[inPos++] : (++inPos, 0u);
+  };
   uint32_t A = 0;
   for (int i = 0; i < 4; ++i) A = (A << 8) | nextByte();
   uint32_t W = A;

@@ -115,7 +115,8 @@ TEST(kxCAddressRange, AnchorsPlaceNumbersAndTellExactness) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     double pos = -1;
-    EXPECT_EQ(kxCAddressRange::InterpolatePosition(c.number, 100, 140, kxEven, &pos, &side), c.result);
+    EXPECT_EQ(kxCAddressRange::InterpolatePosition(c.number, 100, 140, kxEven, &pos, &side),
+              c.result);
     EXPECT_NEAR(pos, c.position, 1e-4);  // offsets are in 1/65535 steps
   }
   side.anchors[1].flags = 0;
@@ -140,7 +141,8 @@ TEST(kxCAddressRange, TemplatesFormatAndMatch) {
     int32_t expectedNumber;
   } cases[] = {
       {"letter house numbers", std::string("\x02#%"), OneWord(66, 2, kxMixed), "B", "b", 66},
-      {"prefix and suffix", std::string("\x02No.%a"), OneWord(12, 4, kxEven), "No.12a", "No.14a", 14},
+      {"prefix and suffix", std::string("\x02No.%a"), OneWord(12, 4, kxEven), "No.12a", "No.14a",
+       14},
       {"head and tail digits with infix", std::string("\x02%%\x22\x22-"), OneWord(1205, 0, kxOdd),
        "12-05", "12-5", 1205},
   };
@@ -188,9 +190,23 @@ TEST(kxCAddressRange, AttributeFaultsFailTheDecode) {
     const char* legend;
     std::vector<kxRangeAttribute> attrs;
   } cases[] = {
-      {"no range word", {[] { kxRangeAttribute a; a.code = 0xC000; a.postcode = 5; return a; }()}},
-      {"code below the range", {[] { kxRangeAttribute a; a.code = 0x9000; return a; }()}},
-      {"missing item", {[] { kxRangeAttribute a; a.code = 0xA000; a.present = false; return a; }()}},
+      {"no range word", {[] {
+         kxRangeAttribute a;
+         a.code = 0xC000;
+         a.postcode = 5;
+         return a;
+       }()}},
+      {"code below the range", {[] {
+         kxRangeAttribute a;
+         a.code = 0x9000;
+         return a;
+       }()}},
+      {"missing item", {[] {
+         kxRangeAttribute a;
+         a.code = 0xA000;
+         a.present = false;
+         return a;
+       }()}},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -212,7 +228,8 @@ class TextChain : public ::testing::Test {
  protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto dir = std::filesystem::temp_directory_path() / (std::string("mapdb_chain_") + info->name());
+    auto dir =
+        std::filesystem::temp_directory_path() / (std::string("mapdb_chain_") + info->name());
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::string base = (dir / "texts").string();

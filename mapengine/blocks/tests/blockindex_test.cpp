@@ -31,12 +31,14 @@ TEST(kxCBlockKeyIndex, RegionSizeChecks) {
   } cases[] = {
       {"one byte short", dbw::Bytes(region.begin(), region.end() - 1)},
       {"value table larger than the region", dbw::BlockKeyIndexRegion({{1, 1, {4}}}, 1000)},
-      {"entry count past the region", [] {
+      {"entry count past the region",
+       [] {
          dbw::Bytes b(8, 0);
          ce::put_le32(b.data(), 70000);
          return b;
        }()},
-      {"entry values outside the value table", [] {
+      {"entry values outside the value table",
+       [] {
          dbw::Bytes b = dbw::BlockKeyIndexRegion({{1, 1, {4, 5}}});
          ce::put_le16(b.data() + 4 + 10, 9);  // count 9 of 2 values
          return b;
@@ -44,16 +46,18 @@ TEST(kxCBlockKeyIndex, RegionSizeChecks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
-    EXPECT_EQ(kxCBlockKeyIndex::Parse(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())), nullptr);
+    EXPECT_EQ(kxCBlockKeyIndex::Parse(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())),
+              nullptr);
   }
   EXPECT_EQ(kxCBlockKeyIndex::Load(&f, 0, 10), nullptr);
   EXPECT_EQ(kxCBlockKeyIndex::Load(&f, 38, 20), nullptr);  // short read
 }
 
 TEST(kxCBlockKeyCursor, FindsPairsInSignedOrder) {
-  dbw::Bytes region = dbw::BlockKeyIndexRegion(
-      {{-3, 7, {1}}, {5, -1, {10, 11}}, {5, 0, {20}}, {9, 9, {}}});
-  kxCBlockKeyIndex* index = kxCBlockKeyIndex::Parse(region.data(), static_cast<uint32_t>(region.size()));
+  dbw::Bytes region =
+      dbw::BlockKeyIndexRegion({{-3, 7, {1}}, {5, -1, {10, 11}}, {5, 0, {20}}, {9, 9, {}}});
+  kxCBlockKeyIndex* index =
+      kxCBlockKeyIndex::Parse(region.data(), static_cast<uint32_t>(region.size()));
   ASSERT_NE(index, nullptr);
   kxCBlockKeyCursor* c = kxCBlockKeyCursor::Create(index);
   uint16_t v = 0;
@@ -151,7 +155,8 @@ class NameTable : public kxIPlaceTable {
     // -1: to the last row that still starts like the current one.
     if (how != -1) return false;
     std::string start = names[row].substr(0, 3);
-    while (row + 1 < static_cast<int32_t>(names.size()) && names[row + 1].compare(0, 3, start) == 0) ++row;
+    while (row + 1 < static_cast<int32_t>(names.size()) && names[row + 1].compare(0, 3, start) == 0)
+      ++row;
     return true;
   }
   bool CurrentKey(int32_t* key) override {
@@ -189,14 +194,10 @@ TEST(kxCPlaceCursor, FindsTheNameRangeAndMoves) {
     uint32_t code;
     int32_t index;
   } steps[] = {
-      {1, kxPlaceOk, 1},           // the first next stays on the first record
-      {1, kxPlaceOk, 2},
-      {0, kxPlaceOk, 2},
-      {1, kxPlaceOk, 3},
-      {1, kxPlaceNoMore, 3},       // past the last
-      {4, kxPlaceOk, 3},
-      {3, kxPlaceOk, 1},
-      {2, kxPlaceNotFound, 1},     // before the first
+      {1, kxPlaceOk, 1},  // the first next stays on the first record
+      {1, kxPlaceOk, 2},          {0, kxPlaceOk, 2}, {1, kxPlaceOk, 3},
+      {1, kxPlaceNoMore, 3},                                                   // past the last
+      {4, kxPlaceOk, 3},          {3, kxPlaceOk, 1}, {2, kxPlaceNotFound, 1},  // before the first
       {9, kxPlaceUnknownMove, 1},
   };
   for (const Step& s : steps) {
@@ -227,8 +228,10 @@ struct Names : kxIPlaceNameSource {
 
 TEST(kxComparePlaceName, ComparesThePrefixUnderTheCollation) {
   Names names;
-  kxPlaceNameComparator c{&names, nullptr, [](const void*, const char* a, const char* b, int32_t n,
-                                               int32_t) { return std::strncmp(a, b, n); }};
+  kxPlaceNameComparator c{&names, nullptr,
+                          [](const void*, const char* a, const char* b, int32_t n, int32_t) {
+                            return std::strncmp(a, b, n);
+                          }};
   int32_t r = 99;
   EXPECT_TRUE(kxComparePlaceName(&c, 0, "ABBEY", &r));
   EXPECT_EQ(r, 0);

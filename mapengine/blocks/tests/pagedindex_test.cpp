@@ -22,7 +22,6 @@ std::vector<uint8_t> Value(uint32_t a, uint32_t b, uint32_t c = 0) {
   return v;
 }
 
-
 TEST(kxCPagedIndex, PagesDenseAndSparseLookups) {
   // Page 1: keys 1000..3047 (dense); page 2: every fifth key (sparse);
   // page 3: one record.

@@ -39,7 +39,8 @@ class Unpack : public ::testing::Test {
     std::vector<uint8_t> out(capacity + 8, 0xEE);
     *result = kxUnpackBlock(packed.data(), static_cast<uint32_t>(packed.size()), out.data(),
                             capacity, &table_, exact);
-    for (uint32_t i = capacity; i < out.size(); ++i) EXPECT_EQ(out[i], 0xEE) << "written past " << i;
+    for (uint32_t i = capacity; i < out.size(); ++i)
+      EXPECT_EQ(out[i], 0xEE) << "written past " << i;
     return std::string(out.begin(), out.begin() + (*result > 0 ? *result : 0));
   }
   dbw::PackCode code_ = TestCode();
@@ -111,7 +112,8 @@ TEST(kxCUnpackTable, LoadFailures) {
   struct Case {
     const char* legend;
     size_t keep;
-  } cases[] = {{"header cut", 20}, {"first-level table cut", 200}, {"phrase text cut", file.size() - 1}};
+  } cases[] = {
+      {"header cut", 20}, {"first-level table cut", 200}, {"phrase text cut", file.size() - 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     std::string path = TempFile("short.tbl");

@@ -8,27 +8,27 @@
 #include "kx/heap.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static uint8_t region[4 << 20];
-    static bool configured = [] {
-        kxHeapConfig_t c{};
-        c.regionStart = region;
-        c.regionEnd = region + sizeof(region);
-        kxMemConfigure(&c, 0xFFFFFFFFu);
-        return true;
-    }();
-    (void)configured;
-    if (size > 1u << 20) return 0;
-    char buf[64];
-    kxCIniFile ini;
-    if (ini.Load(reinterpret_cast<const char*>(data), static_cast<uint32_t>(size))) {
-        ini.GetString("MAP_INFO", "LEVEL", "", buf, sizeof(buf));
-        kxStringPairList list;
-        ini.ReadSection("LAYERS", list);
-    }
-    ScrambledConfig sc;
-    if (sc.Load(data, static_cast<uint32_t>(size))) {
-        sc.GetString("S", "K", "", buf, sizeof(buf));
-        sc.GetStringFromLastKey("S", "0", "", buf, sizeof(buf));
-    }
-    return 0;
+  static uint8_t region[4 << 20];
+  static bool configured = [] {
+    kxHeapConfig_t c{};
+    c.regionStart = region;
+    c.regionEnd = region + sizeof(region);
+    kxMemConfigure(&c, 0xFFFFFFFFu);
+    return true;
+  }();
+  (void)configured;
+  if (size > 1u << 20) return 0;
+  char buf[64];
+  kxCIniFile ini;
+  if (ini.Load(reinterpret_cast<const char*>(data), static_cast<uint32_t>(size))) {
+    ini.GetString("MAP_INFO", "LEVEL", "", buf, sizeof(buf));
+    kxStringPairList list;
+    ini.ReadSection("LAYERS", list);
+  }
+  ScrambledConfig sc;
+  if (sc.Load(data, static_cast<uint32_t>(size))) {
+    sc.GetString("S", "K", "", buf, sizeof(buf));
+    sc.GetStringFromLastKey("S", "0", "", buf, sizeof(buf));
+  }
+  return 0;
 }

@@ -48,8 +48,7 @@ int16_t RegisterPool(DbPageCache& cache) {
 const DbFileRow& FileRow(const DbTask* task, int32_t file) { return task->dict->files[file]; }
 
 // Reads exactly `length` bytes; anything less is a failure of the read.
-DbStatus DbReadFile(int32_t file, int64_t offset, uint8_t* buffer, int32_t length,
-                    DbTask* task) {
+DbStatus DbReadFile(int32_t file, int64_t offset, uint8_t* buffer, int32_t length, DbTask* task) {
   DbStatus st = DbOpenFile(file, task);
   if (st < 0) return st;
   const DbFileHooks& hooks = DbGetFileHooks();
@@ -67,11 +66,15 @@ void UnlinkRow(DbTask* task, int32_t row) {
   DbPageCache& c = task->cache;
   DbPage& p = c.pages[row];
   uint32_t bucket = (static_cast<uint32_t>(p.file) + p.page) % c.buckets.size();
-  if (p.hashPrev >= 0) c.pages[p.hashPrev].hashNext = p.hashNext;
-  else c.buckets[bucket] = p.hashNext;
+  if (p.hashPrev >= 0)
+    c.pages[p.hashPrev].hashNext = p.hashNext;
+  else
+    c.buckets[bucket] = p.hashNext;
   if (p.hashNext >= 0) c.pages[p.hashNext].hashPrev = p.hashPrev;
-  if (p.filePrev >= 0) c.pages[p.filePrev].fileNext = p.fileNext;
-  else task->pageZero[p.file].pageList = p.fileNext;
+  if (p.filePrev >= 0)
+    c.pages[p.filePrev].fileNext = p.fileNext;
+  else
+    task->pageZero[p.file].pageList = p.fileNext;
   if (p.fileNext >= 0) c.pages[p.fileNext].filePrev = p.filePrev;
   p.hashPrev = p.hashNext = p.filePrev = p.fileNext = -1;
 }
@@ -265,8 +268,8 @@ uint32_t DbHashSize(int32_t pages) {
   return h;
 }
 
-DbStatus DbReadPage(int32_t method, const uint8_t* packed, int32_t packedLength,
-                    uint8_t* page, int32_t pageSize) {
+DbStatus DbReadPage(int32_t method, const uint8_t* packed, int32_t packedLength, uint8_t* page,
+                    int32_t pageSize) {
   if (!packed || !page) return S_INVPTR;
   if (method != 64 || packedLength < 1 || pageSize < 1) return S_SYSERR;
   z_stream zs;

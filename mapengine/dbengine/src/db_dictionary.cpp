@@ -100,13 +100,11 @@ DbStatus DbLoadDictionary(DbTask* task, DbDictionary* dict, size_t firstNew,
   // First pass: headers and counts.
   DbDatabase totals;  // running totals of the rows already in the tables
   totals.fileCount = static_cast<int16_t>(dict->files.size());
-  int32_t tot[7] = {static_cast<int32_t>(dict->files.size()),
-                    static_cast<int32_t>(dict->records.size()),
-                    static_cast<int32_t>(dict->fields.size()),
-                    static_cast<int32_t>(dict->sets.size()),
-                    static_cast<int32_t>(dict->members.size()),
-                    static_cast<int32_t>(dict->sorts.size()),
-                    static_cast<int32_t>(dict->keys.size())};
+  int32_t tot[7] = {
+      static_cast<int32_t>(dict->files.size()),   static_cast<int32_t>(dict->records.size()),
+      static_cast<int32_t>(dict->fields.size()),  static_cast<int32_t>(dict->sets.size()),
+      static_cast<int32_t>(dict->members.size()), static_cast<int32_t>(dict->sorts.size()),
+      static_cast<int32_t>(dict->keys.size())};
   for (size_t d = firstNew; d < dict->dbs.size(); ++d) {
     DbDatabase& db = dict->dbs[d];
     std::string path = db.directory + db.name;
@@ -136,10 +134,10 @@ DbStatus DbLoadDictionary(DbTask* task, DbDictionary* dict, size_t firstNew,
     if (v[0] <= 0) return DB_ERROR(S_BADDATA, task);
     db.pageSize = v[0];
     if (db.pageSize > dict->pageSize) dict->pageSize = db.pageSize;
-    int16_t* firsts[7] = {&db.firstFile, &db.firstRecord, &db.firstField, &db.firstSet,
-                          &db.firstMember, &db.firstSort, &db.firstKey};
-    int16_t* counts[7] = {&db.fileCount, &db.recordCount, &db.fieldCount, &db.setCount,
-                          &db.memberCount, &db.sortCount, &db.keyCount};
+    int16_t* firsts[7] = {&db.firstFile,   &db.firstRecord, &db.firstField, &db.firstSet,
+                          &db.firstMember, &db.firstSort,   &db.firstKey};
+    int16_t* counts[7] = {&db.fileCount,   &db.recordCount, &db.fieldCount, &db.setCount,
+                          &db.memberCount, &db.sortCount,   &db.keyCount};
     for (int i = 0; i < 7; ++i) {
       *counts[i] = v[i + 1];
       *firsts[i] = static_cast<int16_t>(tot[i]);
@@ -214,8 +212,8 @@ DbStatus DbLoadDictionary(DbTask* task, DbDictionary* dict, size_t firstNew,
     for (int i = 0; i < db.recordCount; ++i) {
       const uint8_t* p = rec.data() + i * 12;
       DbRecordRow& r = dict->records[db.firstRecord + i];
-      r = {DbGetI16(p), DbGetI16(p + 2), DbGetI16(p + 4), DbGetI16(p + 6), DbGetI16(p + 8),
-           DbGetI16(p + 10)};
+      r = {DbGetI16(p),     DbGetI16(p + 2), DbGetI16(p + 4),
+           DbGetI16(p + 6), DbGetI16(p + 8), DbGetI16(p + 10)};
     }
     for (int i = 0; i < db.fieldCount; ++i) {
       const uint8_t* p = fld.data() + i * 20;
@@ -230,7 +228,7 @@ DbStatus DbLoadDictionary(DbTask* task, DbDictionary* dict, size_t firstNew,
     }
     for (int i = 0; i < db.setCount; ++i) {
       const uint8_t* p = set.data() + i * 12;
-      dict->sets[db.firstSet + i] = {DbGetI16(p), DbGetI16(p + 2), DbGetI16(p + 4),
+      dict->sets[db.firstSet + i] = {DbGetI16(p),     DbGetI16(p + 2), DbGetI16(p + 4),
                                      DbGetI16(p + 6), DbGetI16(p + 8), DbGetI16(p + 10)};
     }
     for (int i = 0; i < db.memberCount; ++i) {

@@ -71,8 +71,8 @@ bool EJoinPath(const char* dir, const char* name, char* out, int32_t size) {
   return true;
 }
 
-const DbFileHooks kEngineHooks = {EOpen,      EClose,        ESeek,        ERead,
-                                  EGetFileId, EOpenById,     EGetDirectory, EJoinPath};
+const DbFileHooks kEngineHooks = {EOpen,      EClose,    ESeek,         ERead,
+                                  EGetFileId, EOpenById, EGetDirectory, EJoinPath};
 
 }  // namespace
 

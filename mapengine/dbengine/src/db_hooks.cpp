@@ -144,9 +144,8 @@ bool PlainJoinPath(const char* dir, const char* name, char* out, int32_t size) {
   return true;
 }
 
-const DbFileHooks kPlainHooks = {PlainOpen,       PlainClose,        PlainSeek,
-                                 PlainRead,       PlainGetFileId,    PlainOpenById,
-                                 PlainGetDirectory, PlainJoinPath};
+const DbFileHooks kPlainHooks = {PlainOpen,      PlainClose,    PlainSeek,         PlainRead,
+                                 PlainGetFileId, PlainOpenById, PlainGetDirectory, PlainJoinPath};
 DbFileHooks g_hooks = kPlainHooks;
 
 }  // namespace

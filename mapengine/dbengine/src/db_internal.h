@@ -16,16 +16,45 @@
 
 // Status codes the engine raises itself.
 enum : int32_t {
-  S_DBOPEN = -1, S_INVSET = -2, S_INVREC = -3, S_INVDB = -4, S_INVFLD = -5,
-  S_INVADDR = -6, S_NOCR = -7, S_NOCO = -8, S_INVLOCK = -11, S_NOTOWNER = -18,
-  S_SETPAGES = -20, S_INCOMPAT = -21, S_NAMELEN = -35, S_INVNUM = -40,
-  S_BADKEY = -44, S_NOTYPE = -46, S_NOTCLOSED = -48, S_INVPTR = -49,
-  S_INVID = -50, S_INVTASK = -52, S_BADDATA = -57, S_NOTCOMPACT = -58,
-  S_SYSERR = -901, S_FAULT = -902, S_NOMEMORY = -904, S_BADOPEN = -905,
-  S_BADLOGRW = -913, S_BADREAD = -914, S_READONLY = -939, S_INUSE = -940,
-  S_RECOVERY = -943, S_REENTER = -947, S_NODATA = -964,
-  SYS_BADFREE = -9008, SYS_INVPGTAG = -9016, SYS_BADHOLD = -9017,
-  SYS_HASHCYCLE = -9018, SYS_PGCOUNT = -9021, SYS_FILESIZE = -9026,
+  S_DBOPEN = -1,
+  S_INVSET = -2,
+  S_INVREC = -3,
+  S_INVDB = -4,
+  S_INVFLD = -5,
+  S_INVADDR = -6,
+  S_NOCR = -7,
+  S_NOCO = -8,
+  S_INVLOCK = -11,
+  S_NOTOWNER = -18,
+  S_SETPAGES = -20,
+  S_INCOMPAT = -21,
+  S_NAMELEN = -35,
+  S_INVNUM = -40,
+  S_BADKEY = -44,
+  S_NOTYPE = -46,
+  S_NOTCLOSED = -48,
+  S_INVPTR = -49,
+  S_INVID = -50,
+  S_INVTASK = -52,
+  S_BADDATA = -57,
+  S_NOTCOMPACT = -58,
+  S_SYSERR = -901,
+  S_FAULT = -902,
+  S_NOMEMORY = -904,
+  S_BADOPEN = -905,
+  S_BADLOGRW = -913,
+  S_BADREAD = -914,
+  S_READONLY = -939,
+  S_INUSE = -940,
+  S_RECOVERY = -943,
+  S_REENTER = -947,
+  S_NODATA = -964,
+  SYS_BADFREE = -9008,
+  SYS_INVPGTAG = -9016,
+  SYS_BADHOLD = -9017,
+  SYS_HASHCYCLE = -9018,
+  SYS_PGCOUNT = -9021,
+  SYS_FILESIZE = -9026,
 };
 
 // One open database: counts and first rows in the task-wide tables.
@@ -65,18 +94,18 @@ struct DbCurrency {
   DbAddress systemRecord = 0;
   DbAddress currentRecord = 0;
   int32_t savedValue = 0;
-  int32_t scanType = -1;       // record index within the database, -1 none
+  int32_t scanType = -1;  // record index within the database, -1 none
   DbAddress scanAddress = 0;
 };
 
 struct DbPageZero {
-  uint32_t nextSlot = 0;       // 0 until read
-  int32_t pageList = -1;       // first cached page of the file
+  uint32_t nextSlot = 0;  // 0 until read
+  int32_t pageList = -1;  // first cached page of the file
   bool loaded = false;
 };
 
 struct DbPage {
-  int32_t file = -1;           // task-wide file index, -1 free row
+  int32_t file = -1;  // task-wide file index, -1 free row
   uint32_t page = 0;
   int32_t hashPrev = -1, hashNext = -1;
   int32_t filePrev = -1, fileNext = -1;
@@ -87,7 +116,7 @@ struct DbPage {
 };
 
 struct DbPool {
-  int16_t hand = -1;           // -1 free row
+  int16_t hand = -1;  // -1 free row
   int16_t pages = 0;
   int32_t lookups = 0;
   int32_t hits = 0;
@@ -95,11 +124,11 @@ struct DbPool {
 
 struct DbPageCache {
   int32_t pageCount = 8;
-  std::vector<DbPage> pages;   // empty until the first open
+  std::vector<DbPage> pages;  // empty until the first open
   std::vector<int32_t> buckets;
   std::vector<DbPool> pools;
   int32_t scratchSize = 0;
-  std::vector<uint8_t> packed;     // compressed data scratch
+  std::vector<uint8_t> packed;  // compressed data scratch
   std::vector<uint8_t> pageScratch;
   int32_t hint[2] = {-1, -1};
   int16_t poolNo[2] = {-1, -1};
@@ -142,7 +171,7 @@ struct DbTask {
   std::vector<DbPageZero> pageZero;
   int32_t openFileCount = 0;
 
-  DbTask* common = nullptr;    // shared common state, or this task
+  DbTask* common = nullptr;  // shared common state, or this task
 
   int32_t DbCount() const { return dict ? static_cast<int32_t>(dict->dbs.size()) : 0; }
   const DbDatabase& Db() const { return dict->dbs[currentDb]; }
@@ -174,8 +203,8 @@ int64_t DbFileSize(int32_t file, DbTask* task);
 DbStatus DbGetSlot(int32_t file, uint32_t slot, uint8_t** out, bool hold, int32_t pool,
                    DbTask* task);
 DbStatus DbReleaseSlot(int32_t file, uint32_t slot, bool hold, DbTask* task);
-DbStatus DbReadPage(int32_t method, const uint8_t* packed, int32_t packedLength,
-                    uint8_t* page, int32_t pageSize);
+DbStatus DbReadPage(int32_t method, const uint8_t* packed, int32_t packedLength, uint8_t* page,
+                    int32_t pageSize);
 uint32_t DbHashSize(int32_t pages);
 
 // Signed view of a little-endian 16-bit field (record and file numbers).

@@ -53,7 +53,8 @@ DbStatus CheckAddr(DbAddress a, DbTask* task) {
 // A pinned record slot, released when it goes out of scope.
 class SlotRef {
  public:
-  SlotRef(DbTask* task, DbAddress a) : task_(task), file_(GlobalFile(task, a)), slot_(a & 0xFFFFFFu) {
+  SlotRef(DbTask* task, DbAddress a)
+      : task_(task), file_(GlobalFile(task, a)), slot_(a & 0xFFFFFFu) {
     status_ = DbGetSlot(file_, slot_, &data_, true, 0, task);
   }
   ~SlotRef() {
@@ -231,10 +232,22 @@ DbStatus RecordScan(int kind, int32_t type, DbTask* task) {
   if (static_cast<int32_t>(count) <= 0) return task->status;
   int64_t slot = 0, step = 1;
   switch (kind) {
-    case 0: slot = 1; step = 1; break;
-    case 1: slot = static_cast<int64_t>(from & 0xFFFFFFu) + 1; step = 1; break;
-    case 2: slot = static_cast<int64_t>(from & 0xFFFFFFu) - 1; step = -1; break;
-    default: slot = static_cast<int64_t>(count) - 1; step = -1; break;
+    case 0:
+      slot = 1;
+      step = 1;
+      break;
+    case 1:
+      slot = static_cast<int64_t>(from & 0xFFFFFFu) + 1;
+      step = 1;
+      break;
+    case 2:
+      slot = static_cast<int64_t>(from & 0xFFFFFFu) - 1;
+      step = -1;
+      break;
+    default:
+      slot = static_cast<int64_t>(count) - 1;
+      step = -1;
+      break;
   }
   uint32_t localFile = static_cast<uint32_t>(file - db.firstFile);
   for (; slot > 0 && slot < static_cast<int64_t>(count); slot += step) {
@@ -258,8 +271,10 @@ DbStatus RecordScan(int kind, int32_t type, DbTask* task) {
       return 0;
     }
   }
-  if (kind == 1) pos.scanAddress = 0;
-  else if (kind == 0 || kind == 3) pos.scanType = g - db.firstRecord;
+  if (kind == 1)
+    pos.scanAddress = 0;
+  else if (kind == 0 || kind == 3)
+    pos.scanType = g - db.firstRecord;
   return DbError(DB_END_OF_SCAN, nullptr, 0, task);
 }
 
@@ -340,8 +355,8 @@ DbStatus CurrentType(DbTask* task, int32_t* type) {
   return 0;
 }
 
-#define DB_CALL(fn, dbn)                        \
-  DbStatus st_ = DbEnter((fn), (dbn), &task);   \
+#define DB_CALL(fn, dbn)                      \
+  DbStatus st_ = DbEnter((fn), (dbn), &task); \
   if (st_ < 0) return DbReturn(st_, task)
 
 }  // namespace

@@ -112,10 +112,11 @@ DbStatus CopyText(void* buffer, int32_t size, const std::string& text) {
 
 void BuildDatabaseEntry(const DbDatabase& db, int32_t keyedBefore, uint8_t* e) {
   std::memset(e, 0, dbentry::kSize);
-  const int16_t values[] = {db.fileCount,   db.firstFile,   db.recordCount, db.firstRecord,
-                            db.fieldCount,  db.firstField,  db.setCount,    db.firstSet,
-                            db.memberCount, db.firstMember, db.sortCount,   db.firstSort,
-                            db.keyCount,    db.firstKey,    static_cast<int16_t>(keyedBefore),
+  const int16_t values[] = {db.fileCount,   db.firstFile,  db.recordCount,
+                            db.firstRecord, db.fieldCount, db.firstField,
+                            db.setCount,    db.firstSet,   db.memberCount,
+                            db.firstMember, db.sortCount,  db.firstSort,
+                            db.keyCount,    db.firstKey,   static_cast<int16_t>(keyedBefore),
                             db.pageSize};
   for (size_t i = 0; i < sizeof values / sizeof values[0]; ++i) {
     ce::put_le16(e + 2 * i, static_cast<uint16_t>(values[i]));
@@ -275,7 +276,8 @@ DbStatus d_open(const char* names, const char* mode, DbTask* task) {
   size_t start = 0;
   while (true) {
     size_t end = list.find(';', start);
-    std::string one = list.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string one =
+        list.substr(start, end == std::string::npos ? std::string::npos : end - start);
     DbDatabase db;
     if (!SplitChecked(one.c_str(), &db.directory, &db.name)) {
       return DbReturn(DB_ERROR(S_NAMELEN, task), task);
@@ -416,8 +418,19 @@ DbStatus d_internals(DbTask* task, int32_t topic, int32_t element, int32_t index
           break;
         }
         case -1: st = i32(task->status); break;
-        case 2: case 3: case 8: case 14: case 15: case 26: case 28: case 37: case 38:
-        case 39: case 47: case 66: case 67:
+        case 2:
+        case 3:
+        case 8:
+        case 14:
+        case 15:
+        case 26:
+        case 28:
+        case 37:
+        case 38:
+        case 39:
+        case 47:
+        case 66:
+        case 67:
           st = CopyOut(buffer, size, nullptr, 0);  // kept for callers; nothing held here
           break;
         default: st = DB_ERROR(S_INVID, task); break;
@@ -465,7 +478,9 @@ DbStatus d_internals(DbTask* task, int32_t topic, int32_t element, int32_t index
       st = task->status < 0 ? task->status : CopyOut(buffer, size, e, std::min(12, size));
       break;
     }
-    case 19: case 20: case 21: st = 0; break;  // names are not loaded
+    case 19:
+    case 20:
+    case 21: st = 0; break;  // names are not loaded
     default: st = DB_ERROR(S_INVID, task); break;
   }
   return DbReturn(st < 0 ? st : task->status, task);

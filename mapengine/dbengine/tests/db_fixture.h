@@ -35,10 +35,10 @@ struct Options {
   std::string version = "V3.01";
   bool compressCities = false;
   dbw::CompressOptions compress;
-  size_t truncateCities = 0;       // cut the city file to this many bytes
-  uint32_t wrongOwnerCity = 0;     // city slot whose owner pointer is damaged
-  bool wrongStoredAddress = false; // second city stores another address
-  bool cyclicCities = false;       // the last city links back to the first
+  size_t truncateCities = 0;        // cut the city file to this many bytes
+  uint32_t wrongOwnerCity = 0;      // city slot whose owner pointer is damaged
+  bool wrongStoredAddress = false;  // second city stores another address
+  bool cyclicCities = false;        // the last city links back to the first
   dbw::Bytes trailer;
 };
 
@@ -73,10 +73,10 @@ inline dbw::Dictionary PlacesDictionary(const std::string& prefix, const std::st
              {prefix + ".d02", 'c', 'd', 4, 48, 256, 0},
              {prefix + ".d03", 'c', 'd', 4, 16, 256, 0},
              {prefix + ".k01", 'c', 'k', 4, 32, 256, 0}};
-  d.records = {{0, 18, 6, 0, -1, 0},   // system record, owns set 0
-               {0, 50, 6, 0, 2, 0},    // country
-               {1, 42, 6, 2, 3, 0},    // city
-               {2, 10, 6, 5, 0, 0}};   // empty type
+  d.records = {{0, 18, 6, 0, -1, 0},  // system record, owns set 0
+               {0, 50, 6, 0, 2, 0},   // country
+               {1, 42, 6, 2, 3, 0},   // city
+               {2, 10, 6, 5, 0, 0}};  // empty type
   dbw::FieldEntry cname{'n', 'c', 16, {16, 0, 0}, kCountryNameOff, 1, 0};
   dbw::FieldEntry ccode{'n', 'l', 4, {0, 0, 0}, kCountryCodeOff, 1, 0};
   dbw::FieldEntry tname{'d', 'c', 20, {20, 0, 0}, kCityNameOff, 2, 0};
@@ -97,8 +97,13 @@ inline Written WritePlaces(const std::string& dir, const std::string& name,
   dbw::Dictionary d = PlacesDictionary(name, o.version);
   if (o.compressCities) {
     d.files[1].flags = 0x40 | (o.compress.variable ? 0x02 : 0);
-    dbw::FileEntry index{name + ".i02", 'c', 'd', o.compress.indexSlotsPerPage,
-                         o.compress.indexSlotSize, o.compress.indexPageSize, 0};
+    dbw::FileEntry index{name + ".i02",
+                         'c',
+                         'd',
+                         o.compress.indexSlotsPerPage,
+                         o.compress.indexSlotSize,
+                         o.compress.indexPageSize,
+                         0};
     d.files.insert(d.files.begin() + 2, index);
     for (auto& r : d.records) {
       if (r.file >= 2) ++r.file;

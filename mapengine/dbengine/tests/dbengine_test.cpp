@@ -129,7 +129,7 @@ TEST_F(DbEngine, MemberOfAnotherOwnerEndsWithStatus10) {
   EXPECT_EQ(d_findfm(kCountries, task_, 0), 0);
   EXPECT_EQ(d_setor(kCities, task_, 0), 0);
   EXPECT_EQ(d_findfm(kCities, task_, 0), 0);
-  EXPECT_EQ(d_findnm(kCities, task_, 0), 0);   // now on slot 2
+  EXPECT_EQ(d_findnm(kCities, task_, 0), 0);  // now on slot 2
   EXPECT_EQ(d_findnm(kCities, task_, 0), DB_OWNER_MISMATCH);
   // The member was cleared: the next call starts at the first member.
   EXPECT_EQ(d_findnm(kCities, task_, 0), 0);
@@ -195,12 +195,9 @@ TEST_F(DbEngine, FieldReadsAreBoundedAndCompoundKeysComposed) {
     int32_t field;
     DbStatus expected;
   } cases[] = {
-      {"country field on a city", kCountryName, -5},
-      {"negative field number", -1, -5},
-      {"field past the record's fields", 2003, -5},
-      {"record index past the records", 9000, -5},
-      {"system record has no fields", 0, -5},
-      {"third field of the city", 2001, 0},
+      {"country field on a city", kCountryName, -5}, {"negative field number", -1, -5},
+      {"field past the record's fields", 2003, -5},  {"record index past the records", 9000, -5},
+      {"system record has no fields", 0, -5},        {"third field of the city", 2001, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -518,7 +515,8 @@ TEST_F(DbEngine, DamagedDictionaryRowsAreRefused) {
     void (*damage)(dbw::Dictionary&);
   } cases[] = {
       {"record names a file past the files", [](dbw::Dictionary& d) { d.records[2].file = 9; }},
-      {"record fields past the field table", [](dbw::Dictionary& d) { d.records[2].fieldCount = 9; }},
+      {"record fields past the field table",
+       [](dbw::Dictionary& d) { d.records[2].fieldCount = 9; }},
       {"record longer than its slot", [](dbw::Dictionary& d) { d.records[2].length = 60; }},
       {"field past the slot", [](dbw::Dictionary& d) { d.fields[2].offset = 40; }},
       {"field of no record", [](dbw::Dictionary& d) { d.fields[0].record = 7; }},

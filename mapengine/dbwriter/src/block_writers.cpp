@@ -35,7 +35,8 @@ Bytes PackCode::TableFile() const {
   int rank = 0;
   for (int L = 1; L <= maxLen_; ++L) {
     if (L >= b_) {
-      limits[L - b_] = L == 32 ? static_cast<uint32_t>(code) : static_cast<uint32_t>(code << (32 - L));
+      limits[L - b_] =
+          L == 32 ? static_cast<uint32_t>(code) : static_cast<uint32_t>(code << (32 - L));
       offsets[L - b_] = static_cast<int16_t>(rank);
     }
     rank += count[L];
@@ -136,7 +137,8 @@ Bytes BlockKeyIndexRegion(const std::vector<KeyIndexEntry>& entries, int64_t dec
     ce::append_le16(out, static_cast<uint16_t>(e.values.size()));
     values.insert(values.end(), e.values.begin(), e.values.end());
   }
-  ce::append_le32(out, static_cast<uint32_t>(declaredValues >= 0 ? declaredValues
+  ce::append_le32(out,
+                  static_cast<uint32_t>(declaredValues >= 0 ? declaredValues
                                                             : static_cast<int64_t>(values.size())));
   for (uint16_t v : values) ce::append_le16(out, v);
   return out;

@@ -11,8 +11,8 @@
 
 namespace {
 
-constexpr double kDegenerate = 1e-6;    // degrees, per coordinate
-constexpr double kDegenerateSq = 1e-12; // squared segment length
+constexpr double kDegenerate = 1e-6;     // degrees, per coordinate
+constexpr double kDegenerateSq = 1e-12;  // squared segment length
 
 double RoundSignificant(double v, int digits) {
   char buf[64];
@@ -103,8 +103,10 @@ double kxSegmentDistSq(const kxCGeoContext& ctx, kxDblPoint_t p, kxDblPoint_t a,
   return std::fabs(dB - dot * dot / len);
 }
 
-double kxUnitSegmentDistSq(const kxCGeoContext& ctx, kxDblPoint_t p, kxIntPoint_t a, kxIntPoint_t b) {
-  return kxSegmentDistSq(ctx, p, kxUnitToDegrees(ctx.transform, a), kxUnitToDegrees(ctx.transform, b));
+double kxUnitSegmentDistSq(const kxCGeoContext& ctx, kxDblPoint_t p, kxIntPoint_t a,
+                           kxIntPoint_t b) {
+  return kxSegmentDistSq(ctx, p, kxUnitToDegrees(ctx.transform, a),
+                         kxUnitToDegrees(ctx.transform, b));
 }
 
 void kxNearestOnSegment(const kxCGeoContext& ctx, kxDblPoint_t p, kxDblPoint_t a, kxDblPoint_t b,
@@ -127,9 +129,10 @@ void kxNearestOnSegment(const kxCGeoContext& ctx, kxDblPoint_t p, kxDblPoint_t a
   }
 }
 
-void kxNearestOnUnitSegment(const kxCGeoContext& ctx, kxDblPoint_t p, kxIntPoint_t a, kxIntPoint_t b,
-                            kxDblPoint_t& out) {
-  kxNearestOnSegment(ctx, p, kxUnitToDegrees(ctx.transform, a), kxUnitToDegrees(ctx.transform, b), out);
+void kxNearestOnUnitSegment(const kxCGeoContext& ctx, kxDblPoint_t p, kxIntPoint_t a,
+                            kxIntPoint_t b, kxDblPoint_t& out) {
+  kxNearestOnSegment(ctx, p, kxUnitToDegrees(ctx.transform, a), kxUnitToDegrees(ctx.transform, b),
+                     out);
 }
 
 bool kxNearestOnPolyline(kxDblPoint_t& out, const kxCGeoContext& ctx, const kxIntPoint_t* pts,
@@ -229,7 +232,8 @@ double kxPolylineDistance(const kxCGeoContext& ctx, const kxIntPoint_t* pts, uin
   } else {
     double c = kxCosInterpolated(pd.y);
     double ratio = 1.0;
-    if (ctx.transform && ctx.transform->yScale != 0.0) ratio = ctx.transform->xScale / ctx.transform->yScale;
+    if (ctx.transform && ctx.transform->yScale != 0.0)
+      ratio = ctx.transform->xScale / ctx.transform->yScale;
     const double f = std::trunc(c * ratio * 4096.0 + 0.5);
     const int32_t factor = (f >= -2147483648.0 && f <= 2147483647.0) ? static_cast<int32_t>(f) : 0;
     uint16_t best = 0;
@@ -378,8 +382,8 @@ bool kxPolylineHitsRect(const kxIntPoint_t* pts, uint16_t count, const kxIntRect
   return false;
 }
 
-bool kxPolylineRectSegments(uint16_t capacity, uint16_t& written, uint16_t* indices,
-                            uint16_t count, const kxIntRect_t& r, const kxIntPoint_t* pts) {
+bool kxPolylineRectSegments(uint16_t capacity, uint16_t& written, uint16_t* indices, uint16_t count,
+                            const kxIntRect_t& r, const kxIntPoint_t* pts) {
   written = 0;
   if (count == 0 || pts == nullptr) return false;
   if (count == 1) return PointInRect(pts[0], r);
@@ -416,10 +420,14 @@ bool kxPolylineRectSegments(uint16_t capacity, uint16_t& written, uint16_t* indi
 namespace {
 int Outcode(const kxIntRect_t& r, kxIntPoint_t p) {
   int c = 0;
-  if (p.x < r.xmin) c |= 8;
-  else if (p.x > r.xmax) c |= 4;
-  if (p.y < r.ymin) c |= 2;
-  else if (p.y > r.ymax) c |= 1;
+  if (p.x < r.xmin)
+    c |= 8;
+  else if (p.x > r.xmax)
+    c |= 4;
+  if (p.y < r.ymin)
+    c |= 2;
+  else if (p.y > r.ymax)
+    c |= 1;
   return c;
 }
 }  // namespace

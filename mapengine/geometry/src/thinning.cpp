@@ -83,8 +83,13 @@ bool kxThinArea(const kxThinTolerance& t, kxThinAreaShape& shape) {
       if (next - sr == 0) lastKept = -1;
       continue;
     }
-    kxThinRunState run{shape.points, shape.flags, shape.count, int32_t(sr), int32_t(next - sr - 1),
-                       int32_t(out), 0};
+    kxThinRunState run{shape.points,
+                       shape.flags,
+                       shape.count,
+                       int32_t(sr),
+                       int32_t(next - sr - 1),
+                       int32_t(out),
+                       0};
     const int64_t kept = kxThinRun(t, run);
     // Single rings are closed the same way as rings of a multi-ring shape.
     shape.points[out + kept] = shape.points[out];

@@ -16,14 +16,17 @@ kxCGeoContext Ctx(double k = 1.0) {
 
 TEST(kxGeoContext, LongitudeFactorFollowsLatitude) {
   kxCGeoContext c;
-  struct Row { const char* legend; double lat; double k; } rows[] = {
+  struct Row {
+    const char* legend;
+    double lat;
+    double k;
+  } rows[] = {
       {"equator", 0.0, 1.0},
       {"60 degrees halves a degree of longitude", 60.0, 0.25},
       {"southern hemisphere folds by magnitude", -60.0, 0.25},
       {"pole counts nothing", 90.0, 0.0},
       {"beyond the pole folds back", 120.0, 0.25},
-      {"halfway between whole degrees interpolates", 59.5,
-       (kxCos2Table(59) + kxCos2Table(60)) / 2},
+      {"halfway between whole degrees interpolates", 59.5, (kxCos2Table(59) + kxCos2Table(60)) / 2},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.legend);
@@ -56,8 +59,13 @@ TEST(kxSegmentDistSq, CasesAlongAndBesideTheSegment) {
       {"beyond A", 1, {-1, 0}, {0, 0}, {2, 0}, 1, {0, 0}},
       {"x weighted by k", 0.25, {0, 0}, {4, -1}, {4, 1}, 4, {4, 0}},
       {"ends within 1e-6 count as A", 1, {0, 1}, {0, 0}, {5e-7, 0}, 1, {0, 0}},
-      {"short weighted length measures to B, projects to midpoint", 1e-14, {0, 1}, {-1, 0},
-       {1, 0}, 1 + 1e-14, {0, 0}},
+      {"short weighted length measures to B, projects to midpoint",
+       1e-14,
+       {0, 1},
+       {-1, 0},
+       {1, 0},
+       1 + 1e-14,
+       {0, 0}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.legend);
@@ -115,7 +123,12 @@ TEST(kxPolylineDistance, FastSearchAgreesWithDoubleSearch) {
 
 TEST(kxSegmentDistSqFixed, CodesAndTies) {
   int32_t code = -1;
-  struct Row { const char* legend; kxIntPoint_t p, a, b; int64_t d; int32_t code; } rows[] = {
+  struct Row {
+    const char* legend;
+    kxIntPoint_t p, a, b;
+    int64_t d;
+    int32_t code;
+  } rows[] = {
       {"foot inside", {0, 50}, {-100, 0}, {100, 0}, 2500, 2},
       {"beyond B", {150, 0}, {-100, 0}, {100, 0}, 2500, 1},
       {"beyond A", {-130, 40}, {-100, 0}, {100, 0}, 2500, 0},
@@ -146,7 +159,11 @@ TEST(kxPointInPolygon, CrossingRuleAcrossForms) {
   const kxIntPoint_t sqi[] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
   // A triangle with a vertex level with the test points' y = 5.
   const kxIntPoint_t tri[] = {{0, 0}, {10, 5}, {0, 10}};
-  struct Row { const char* legend; double x, y; bool sq; } rows[] = {
+  struct Row {
+    const char* legend;
+    double x, y;
+    bool sq;
+  } rows[] = {
       {"centre", 5, 5, true},
       {"left of square", -1, 5, false},
       {"right of square", 11, 5, false},
@@ -167,8 +184,10 @@ TEST(kxPointInPolygon, CrossingRuleAcrossForms) {
   EXPECT_FALSE(kxPointInPolygon({5, 5}, sq, 0));
   EXPECT_FALSE(kxPointInPolygonInt({5, 5}, nullptr, 0));
   // Coordinates far apart: products must not overflow 32 bits.
-  const kxIntPoint_t big[] = {{-2000000000, -2000000000}, {2000000000, -2000000000},
-                              {2000000000, 2000000000}, {-2000000000, 2000000000}};
+  const kxIntPoint_t big[] = {{-2000000000, -2000000000},
+                              {2000000000, -2000000000},
+                              {2000000000, 2000000000},
+                              {-2000000000, 2000000000}};
   EXPECT_TRUE(kxPointInPolygonInt({1999999999, 0}, big, 4));
   // Degenerate rings: all points equal, or a flat ring, answer false without trapping.
   const kxDblPoint_t flat[] = {{0, 0}, {1, 0}, {2, 0}};
@@ -179,7 +198,11 @@ TEST(kxPointInPolygon, CrossingRuleAcrossForms) {
 
 TEST(kxSegmentHitsBox, Cases) {
   const kxDblBox_t box{0, 10, 0, 10};
-  struct Row { const char* legend; kxDblPoint_t a, b; bool hit; } rows[] = {
+  struct Row {
+    const char* legend;
+    kxDblPoint_t a, b;
+    bool hit;
+  } rows[] = {
       {"crossing", {-5, 5}, {15, 5}, true},
       {"wholly left", {-5, 0}, {-1, 10}, false},
       {"diagonal missing the corner", {9, 12}, {12, 9}, false},
@@ -199,7 +222,11 @@ TEST(kxSegmentHitsBox, Cases) {
 
 TEST(kxPolylineHitsRect, Cases) {
   const kxIntRect_t r{0, 0, 10, 10};
-  struct Row { const char* legend; kxIntPoint_t a, b; bool hit; } rows[] = {
+  struct Row {
+    const char* legend;
+    kxIntPoint_t a, b;
+    bool hit;
+  } rows[] = {
       {"left end on top edge in range", {5, 10}, {20, 30}, true},
       {"left end on bottom edge line, right end below", {5, 0}, {20, -10}, false},
       {"crossing diagonally", {-5, -5}, {15, 15}, true},
@@ -245,7 +272,14 @@ TEST(ClipSegment, Cases) {
     kxIntPoint_t q0, q1;
   } rows[] = {
       {"wholly left", {-10, 0}, {-5, 50}, false, false, false, {-10, 0}, {-5, 50}},
-      {"inside to outside moves only P1", {50, 50}, {150, 50}, true, true, false, {50, 50}, {100, 50}},
+      {"inside to outside moves only P1",
+       {50, 50},
+       {150, 50},
+       true,
+       true,
+       false,
+       {50, 50},
+       {100, 50}},
       {"through both sides", {-50, 50}, {150, 50}, true, false, false, {0, 50}, {100, 50}},
       {"diagonal through corners", {-10, -10}, {110, 110}, true, false, false, {0, 0}, {100, 100}},
       {"wholly inside", {1, 2}, {3, 4}, true, true, true, {1, 2}, {3, 4}},
@@ -343,7 +377,10 @@ TEST(kxClipPolygonEdge, HalfPlaneCases) {
 }
 
 TEST(kxScaledDiv, Cases) {
-  struct Row { const char* legend; int32_t a, b, q; } rows[] = {
+  struct Row {
+    const char* legend;
+    int32_t a, b, q;
+  } rows[] = {
       {"small negative rounds down", -1, 2, -1},
       {"large takes plain division", -0x2000000, 2, -0x1000000},
       {"positive", 7, 2, 3},

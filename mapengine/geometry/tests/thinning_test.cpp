@@ -39,7 +39,8 @@ TEST(kxThinLine, DropsOnlyPointsNearTheLastKept) {
 
 TEST(kxThinArea, KeepsFlaggedPointsAndFarSuccessors) {
   // One ring, closed by repeating point 0.
-  std::vector<kxIntPoint_t> pts = {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}};
+  std::vector<kxIntPoint_t> pts = {{0, 0},   {1, 0},     {2, 0},   {3, 0},
+                                   {100, 0}, {100, 100}, {0, 100}, {0, 0}};
   std::vector<uint8_t> flags = {1, 1, 1, 0, 1, 1, 1, 1};
   std::vector<uint16_t> starts = {0, 8};
   kxThinAreaShape s{pts.data(), flags.data(), 8, starts.data(), 1};
@@ -67,8 +68,9 @@ TEST(kxThinArea, KeepsFlaggedPointsAndFarSuccessors) {
 
 TEST(kxThinArea, RingsStayClosedAndStartsShift) {
   // Two rings, each with a droppable middle point near its predecessor.
-  std::vector<kxIntPoint_t> pts = {{0, 0}, {1, 1}, {2, 2}, {100, 0}, {0, 100}, {0, 0},
-                                   {500, 500}, {501, 501}, {502, 502}, {600, 500}, {500, 600}, {500, 500}};
+  std::vector<kxIntPoint_t> pts = {{0, 0},     {1, 1},     {2, 2},     {100, 0},
+                                   {0, 100},   {0, 0},     {500, 500}, {501, 501},
+                                   {502, 502}, {600, 500}, {500, 600}, {500, 500}};
   std::vector<uint8_t> flags(pts.size(), 1);
   std::vector<uint16_t> starts = {0, 6, 12};
   kxThinAreaShape s{pts.data(), flags.data(), uint32_t(pts.size()), starts.data(), 2};

@@ -189,8 +189,8 @@ void kxCRectCellCursor::Start(const kxIntRect_t& q, const kxCellIndex& d) {
     const int64_t w = wF << (L - 1 - k), h = hF << (L - 1 - k);
     const int64_t qx0 = q.xmin, qy0 = q.ymin, qx1 = q.xmax, qy1 = q.ymax;
     store(2 * k, (qx0 - b.xmin - 1) / w, (qy0 - b.ymin - 1) / h,
-          (qx1 - b.xmin) / w - (q.xmax == b.xmax ? 1 : 0), (qy1 - b.ymin) / h - (q.ymax == b.ymax ? 1 : 0),
-          Side(k, false));
+          (qx1 - b.xmin) / w - (q.xmax == b.xmax ? 1 : 0),
+          (qy1 - b.ymin) / h - (q.ymax == b.ymax ? 1 : 0), Side(k, false));
     if (k > 0) {
       store(2 * k + 1, (qx0 + w / 2 - b.xmin - 1) / w, (qy0 + h / 2 - b.ymin - 1) / h,
             (qx1 + w / 2 - b.xmin) / w, (qy1 + h / 2 - b.ymin) / h, Side(k, true));
@@ -327,7 +327,8 @@ bool kxCRectCellCursor::Advance() {
 bool kxCRectCellCursor::IsCellInside() {
   kxIntRect_t r;
   if (!ClippedRect(r)) return false;
-  return r.xmin >= query_.xmin && r.xmax <= query_.xmax && r.ymin >= query_.ymin && r.ymax <= query_.ymax;
+  return r.xmin >= query_.xmin && r.xmax <= query_.xmax && r.ymin >= query_.ymin &&
+         r.ymax <= query_.ymax;
 }
 
 // ---------------------------------------------------------------- cursor pool

@@ -9,7 +9,8 @@
 #include "ce/bytes.h"
 
 namespace {
-kxNameTextAllocator g_alloc{[](uint32_t n) { return std::malloc(n); }, [](void* p) { std::free(p); }};
+kxNameTextAllocator g_alloc{[](uint32_t n) { return std::malloc(n); },
+                            [](void* p) { std::free(p); }};
 }
 
 void kxSetNameTextAllocator(const kxNameTextAllocator& a) { g_alloc = a; }
@@ -53,7 +54,9 @@ void kxCInlineNameDecoder::Step(const uint8_t* rec, uint32_t size, uint32_t& pos
   }
 }
 
-kxCInlineNameDecoder* kxCreateInlineNameDecoder() { return new (std::nothrow) kxCInlineNameDecoder(); }
+kxCInlineNameDecoder* kxCreateInlineNameDecoder() {
+  return new (std::nothrow) kxCInlineNameDecoder();
+}
 
 namespace {
 bool Eq(const kxIntPoint_t& p, const kxIntPoint_t& q) { return p.x == q.x && p.y == q.y; }
@@ -69,8 +72,10 @@ bool kxSharesRun(const kxIntPoint_t* a, uint32_t na, const kxIntPoint_t* b, uint
       while (j < nb && !Eq(b[j], a[i])) ++j;
       if (j >= nb) break;
       int64_t step = 0;
-      if (j + 1 < nb && Eq(a[i + 1], b[j + 1])) step = 1;
-      else if (j >= 1 && Eq(a[i + 1], b[j - 1])) step = -1;
+      if (j + 1 < nb && Eq(a[i + 1], b[j + 1]))
+        step = 1;
+      else if (j >= 1 && Eq(a[i + 1], b[j - 1]))
+        step = -1;
       if (step == 0) {
         s = j + 1;
         continue;

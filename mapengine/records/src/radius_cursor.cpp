@@ -17,7 +17,9 @@ int64_t FloorDiv(int64_t a, int64_t b) {
   return q;
 }
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t Clamp32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 double YScale(const kxUnitTransform_t* t) { return t ? std::fabs(t->yScale) : 1.0; }
 
@@ -73,7 +75,8 @@ bool kxCRadiusCellCursor::Start(int32_t cx, int32_t cy, double radiusMetres, con
 
   const int64_t sx0 = int64_t(b.xmin) + int64_t(w_) * startX_ - w_ / 2;
   const int64_t sy0 = int64_t(b.ymin) + int64_t(h_) * startY_ - h_ / 2;
-  const double width = WidthMetres(transform, Clamp32(sx0), Clamp32(sx0 + w_), Clamp32(sy0 + h_ / 2));
+  const double width =
+      WidthMetres(transform, Clamp32(sx0), Clamp32(sx0 + w_), Clamp32(sy0 + h_ / 2));
   const double height = HeightMetres(transform, Clamp32(sy0), Clamp32(sy0 + h_));
   step_ = std::min(width, height);
   if (!(step_ > 0)) step_ = radius_ > 0 ? radius_ : 1.0;  // degenerate cells: one ring
@@ -89,7 +92,8 @@ bool kxCRadiusCellCursor::Start(int32_t cx, int32_t cy, double radiusMetres, con
   {
     const int64_t e = MetresToUnits(transform, radius_);
     const int64_t j0 = std::max<int64_t>(FloorDiv(int64_t(cy) - b.ymin - e, h_) - 1, 0);
-    const int64_t j1 = std::min<int64_t>(FloorDiv(int64_t(cy) + h_ + e - b.ymin, h_) + 1, side_ - 1);
+    const int64_t j1 =
+        std::min<int64_t>(FloorDiv(int64_t(cy) + h_ + e - b.ymin, h_) + 1, side_ - 1);
     resumeBase_ = Clamp32(j0);
     const size_t rows = j1 >= j0 ? size_t(j1 - j0 + 1) : 0;
     resumeRight_.assign(rows, INT32_MIN);
@@ -118,10 +122,14 @@ kxCRadiusCellCursor::Class kxCRadiusCellCursor::Classify(int32_t cx, int32_t cy)
   if (finalPass_) {
     // The cell's point nearest the centre, half a cell toward it on each axis.
     int64_t nx = px, ny = py;
-    if (nx < centre_.x) nx = std::min<int64_t>(nx + w_ / 2, centre_.x);
-    else nx = std::max<int64_t>(nx - w_ / 2, centre_.x);
-    if (ny < centre_.y) ny = std::min<int64_t>(ny + h_ / 2, centre_.y);
-    else ny = std::max<int64_t>(ny - h_ / 2, centre_.y);
+    if (nx < centre_.x)
+      nx = std::min<int64_t>(nx + w_ / 2, centre_.x);
+    else
+      nx = std::max<int64_t>(nx - w_ / 2, centre_.x);
+    if (ny < centre_.y)
+      ny = std::min<int64_t>(ny + h_ / 2, centre_.y);
+    else
+      ny = std::max<int64_t>(ny - h_ / 2, centre_.y);
     if (kxDistanceSq(geo_, centre_, {Clamp32(nx), Clamp32(ny)}) <= ringSq_) return Class::InRing;
   }
   return Class::Outside;
@@ -225,7 +233,8 @@ bool kxCRadiusCellCursor::IsCellInside() {
   kxIntRect_t r;
   if (!ClippedRect(r)) return false;
   const int32_t farX =
-      std::llabs(int64_t(r.xmin) - centre_.x) > std::llabs(int64_t(r.xmax) - centre_.x) ? r.xmin : r.xmax;
+      std::llabs(int64_t(r.xmin) - centre_.x) > std::llabs(int64_t(r.xmax) - centre_.x) ? r.xmin
+                                                                                        : r.xmax;
   const double d1 = kxDistanceSq(geo_, centre_, {farX, r.ymin});
   const double d2 = kxDistanceSq(geo_, centre_, {farX, r.ymax});
   inside_ = std::max(d1, d2) <= radiusSq_ ? 1 : 0;

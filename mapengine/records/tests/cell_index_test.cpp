@@ -16,10 +16,12 @@ struct IndexDeleter {
 using IndexPtr = std::unique_ptr<kxCellIndex, IndexDeleter>;
 
 TEST(kxCellNumbering, BaseTable) {
-  const uint32_t aligned[16] = {0, 2, 15, 56, 201, 746, 2859, 11180, 44205, 175790, 701103,
-                                2800304, 11193009, 44755634, 178989747, 715893428};
-  const uint32_t shifted[16] = {1, 6, 31, 120, 457, 1770, 6955, 27564, 109741, 437934, 1749679,
-                                6994608, 27970225, 111864498, 447425203, 1789635252};
+  const uint32_t aligned[16] = {0,        2,        15,        56,       201,    746,
+                                2859,     11180,    44205,     175790,   701103, 2800304,
+                                11193009, 44755634, 178989747, 715893428};
+  const uint32_t shifted[16] = {1,        6,         31,        120,       457,     1770,
+                                6955,     27564,     109741,    437934,    1749679, 6994608,
+                                27970225, 111864498, 447425203, 1789635252};
   for (int k = 0; k < 16; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(kxCellAlignedBase(k), aligned[k]);
@@ -28,7 +30,13 @@ TEST(kxCellNumbering, BaseTable) {
 }
 
 TEST(kxCellNumbering, NumbersDecodeToLevelGridAndPosition) {
-  struct Row { const char* legend; uint32_t n; int level; bool shifted; int32_t x, y; } rows[] = {
+  struct Row {
+    const char* legend;
+    uint32_t n;
+    int level;
+    bool shifted;
+    int32_t x, y;
+  } rows[] = {
       {"0: level 0 aligned", 0, 0, false, 0, 0},
       {"1: level 0 shifted", 1, 0, true, 0, 0},
       {"2: level 1 aligned first", 2, 1, false, 0, 0},
@@ -58,7 +66,8 @@ TEST(kxCellNumbering, NumbersDecodeToLevelGridAndPosition) {
 }
 
 TEST(kxCellNumbering, DeepestLevelIndexDoesNotOverflow) {
-  IndexPtr d(kxCellIndexCreate({-2000000000, -2000000000, 2000000000, 2000000000}, 15, false, nullptr));
+  IndexPtr d(
+      kxCellIndexCreate({-2000000000, -2000000000, 2000000000, 2000000000}, 15, false, nullptr));
   ASSERT_TRUE(d);
   EXPECT_EQ(d->levelCount, 16);
   EXPECT_EQ(d->lastCell, 2863442612u);
@@ -105,7 +114,8 @@ std::vector<uint32_t> Expected(const kxCellIndex& d, const kxIntRect_t& q) {
   for (uint32_t n = d.firstCell; n <= d.lastCell; ++n) {
     kxIntRect_t r{};
     kxCellRectOfNumber(n, d.bounds, r);
-    if (r.xmin <= q.xmax && r.xmax >= q.xmin && r.ymin <= q.ymax && r.ymax >= q.ymin) out.push_back(n);
+    if (r.xmin <= q.xmax && r.xmax >= q.xmin && r.ymin <= q.ymax && r.ymax >= q.ymin)
+      out.push_back(n);
   }
   return out;
 }
@@ -118,7 +128,10 @@ std::vector<uint32_t> Walk(kxCRectCellCursor& c) {
 
 TEST(kxCRectCellCursor, RangeModeYieldsCellsMeetingTheQuery) {
   IndexPtr d(kxCellIndexCreate({0, 0, 1024, 1024}, 4, false, nullptr));
-  struct Row { const char* legend; kxIntRect_t q; } rows[] = {
+  struct Row {
+    const char* legend;
+    kxIntRect_t q;
+  } rows[] = {
       {"inner box", {300, 200, 700, 260}},
       {"on cell borders", {256, 256, 512, 512}},
       {"x1 at the bounds' maximum", {900, 10, 1024, 20}},
@@ -231,7 +244,12 @@ struct RadiusFixture : testing::Test {
 };
 
 TEST_F(RadiusFixture, CoversEveryCellCentreWithinTheRadiusOnce) {
-  struct Row { const char* legend; kxIntPoint_t c; double r; bool startInside; } rows[] = {
+  struct Row {
+    const char* legend;
+    kxIntPoint_t c;
+    double r;
+    bool startInside;
+  } rows[] = {
       {"centre inside", {40000, 55000}, 12000, true},
       {"large radius reaching past the bounds", {90000, 9000}, 40000, true},
       {"centre outside the bounds: no start cell, grid cells only", {-20000, 50000}, 30000, false},

@@ -19,8 +19,12 @@ TEST(kxCInlineNameDecoder, PayloadLengthsDecideTheIdentifierForm) {
   } rows[] = {
       {"two identifier bytes: top and lowest", {1, 2, 0x0A, 0x0B}, 1, 2, 0x0A00000B, nullptr},
       {"three identifier bytes", {1, 2, 0x0A, 0x0B, 0x0C}, 1, 2, 0x0A000B0C, nullptr},
-      {"four bytes little-endian and an inline name", {1, 2, 0x78, 0x56, 0x34, 0x12, 0x41, 0x42}, 1, 2,
-       0x12345678, "AB"},
+      {"four bytes little-endian and an inline name",
+       {1, 2, 0x78, 0x56, 0x34, 0x12, 0x41, 0x42},
+       1,
+       2,
+       0x12345678,
+       "AB"},
       {"four bytes exactly, no name", {7, 8, 1, 0, 0, 0}, 7, 8, 1, nullptr},
       {"three bytes are too short", {1, 2, 3}, 255, 255, 0xFFFFFFFF, nullptr},
       {"empty", {}, 255, 255, 0xFFFFFFFF, nullptr},
@@ -64,7 +68,8 @@ TEST(kxCInlineNameDecoder, FailedAllocationLeavesNoNameButConsumesRecord) {
   EXPECT_EQ(d.InlineName(), nullptr);
   EXPECT_EQ(pos, sizeof rec);
   EXPECT_EQ(d.NameId(), 0x06050403);
-  kxSetNameTextAllocator({[](uint32_t n) { return std::malloc(n); }, [](void* p) { std::free(p); }});
+  kxSetNameTextAllocator(
+      {[](uint32_t n) { return std::malloc(n); }, [](void* p) { std::free(p); }});
 }
 
 std::vector<kxIntPoint_t> Seq(std::initializer_list<int> v) {
@@ -74,7 +79,11 @@ std::vector<kxIntPoint_t> Seq(std::initializer_list<int> v) {
 }
 
 TEST(kxSharesRun, Cases) {
-  struct Row { const char* legend; std::vector<kxIntPoint_t> a, b; bool want; } rows[] = {
+  struct Row {
+    const char* legend;
+    std::vector<kxIntPoint_t> a, b;
+    bool want;
+  } rows[] = {
       {"A lies wholly in B", Seq({1, 2, 3}), Seq({0, 1, 2, 3}), true},
       {"whole run reversed", Seq({1, 2}), Seq({2, 1}), true},
       {"inner run only", Seq({1, 2, 3}), Seq({9, 2, 3, 8}), false},
@@ -90,7 +99,8 @@ TEST(kxSharesRun, Cases) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.legend);
-    EXPECT_EQ(kxSharesRun(r.a.data(), uint32_t(r.a.size()), r.b.data(), uint32_t(r.b.size())), r.want);
+    EXPECT_EQ(kxSharesRun(r.a.data(), uint32_t(r.a.size()), r.b.data(), uint32_t(r.b.size())),
+              r.want);
   }
   EXPECT_FALSE(kxSharesRun(nullptr, 0, nullptr, 0));
 }

@@ -6,20 +6,20 @@
 #include "kx/imagehandler.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > 0xFFFFFFFFu) return 0;
-    auto* stream = new kxCMemoryStream("fuzz.imi", data, static_cast<uint32_t>(size));
-    CVFSImageHandler h("fuzz.imi", stream, true);
-    int32_t n = h.GetCount();
-    for (int32_t i = 0; i < n && i < 64; ++i) {
-        char name[32];
-        h.GetName(i, name, sizeof(name));
-        int32_t slot = h.OpenByName(name);
-        uint8_t buf[64];
-        h.Seek(slot, 3, 2);
-        h.Seek(slot, 0, 0);
-        while (h.Read(slot, buf, sizeof(buf)) > 0) {
-        }
-        h.CloseFile(slot);
+  if (size > 0xFFFFFFFFu) return 0;
+  auto* stream = new kxCMemoryStream("fuzz.imi", data, static_cast<uint32_t>(size));
+  CVFSImageHandler h("fuzz.imi", stream, true);
+  int32_t n = h.GetCount();
+  for (int32_t i = 0; i < n && i < 64; ++i) {
+    char name[32];
+    h.GetName(i, name, sizeof(name));
+    int32_t slot = h.OpenByName(name);
+    uint8_t buf[64];
+    h.Seek(slot, 3, 2);
+    h.Seek(slot, 0, 0);
+    while (h.Read(slot, buf, sizeof(buf)) > 0) {
     }
-    return 0;
+    h.CloseFile(slot);
+  }
+  return 0;
 }

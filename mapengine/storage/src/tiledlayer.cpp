@@ -7,15 +7,15 @@
 namespace {
 
 uint32_t le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 double leDouble(const uint8_t* p) {
-    uint64_t u = static_cast<uint64_t>(le32(p)) | static_cast<uint64_t>(le32(p + 4)) << 32;
-    double d;
-    std::memcpy(&d, &u, 8);
-    return d;
+  uint64_t u = static_cast<uint64_t>(le32(p)) | static_cast<uint64_t>(le32(p + 4)) << 32;
+  double d;
+  std::memcpy(&d, &u, 8);
+  return d;
 }
 
 // Deepest index walked: a B-tree of this depth holds far more tiles than any
@@ -27,165 +27,172 @@ constexpr uint32_t kMaxNodeEntries = 65535;
 }  // namespace
 
 std::string kxTileVolumeName(const std::string& layer, uint32_t volume) {
-    char ext[8];
-    std::snprintf(ext, sizeof(ext), ".%c%02u", static_cast<char>('a' + volume / 100 % 26), volume % 100);
-    return layer + ext;
+  char ext[8];
+  std::snprintf(ext, sizeof(ext), ".%c%02u", static_cast<char>('a' + volume / 100 % 26),
+                volume % 100);
+  return layer + ext;
 }
 
 bool kxCTileHeader::Open(const char* layerName) {
-    Close();
-    if (!layerName) return false;
-    name = layerName;
-    std::string path = name + ".tlm";
-    if (!kxCEngineFile::Register(path.c_str(), &file) || !kxCEngineFile::Open(&file)) return false;
-    uint8_t h[kxTlmHeaderBytes];
-    bool ok = kxCEngineFile::ReadAtExact(&file, 0, 0, kxTlmHeaderBytes, h) == static_cast<int32_t>(kxTlmHeaderBytes);
-    kxCEngineFile::Close(&file);
-    if (!ok || le32(h) != 1) return false;
-    keptValue = le32(h + 4);
-    pixelsA = le16(h + 8);
-    pixelsB = le16(h + 10);
-    volumeCount = le32(h + 12);
-    rowHeight = leDouble(h + 16);
-    columnWidth = leDouble(h + 24);
-    for (int i = 0; i < 8; ++i) kept[i] = le32(h + 32 + 4 * i);
-    indexOffset = le32(h + 152);
-    volumeValue = le32(h + 156);
-    if (volumeCount > kxMaxTileVolumes) return false;
-    valid = true;
-    return true;
+  Close();
+  if (!layerName) return false;
+  name = layerName;
+  std::string path = name + ".tlm";
+  if (!kxCEngineFile::Register(path.c_str(), &file) || !kxCEngineFile::Open(&file)) return false;
+  uint8_t h[kxTlmHeaderBytes];
+  bool ok = kxCEngineFile::ReadAtExact(&file, 0, 0, kxTlmHeaderBytes, h) ==
+            static_cast<int32_t>(kxTlmHeaderBytes);
+  kxCEngineFile::Close(&file);
+  if (!ok || le32(h) != 1) return false;
+  keptValue = le32(h + 4);
+  pixelsA = le16(h + 8);
+  pixelsB = le16(h + 10);
+  volumeCount = le32(h + 12);
+  rowHeight = leDouble(h + 16);
+  columnWidth = leDouble(h + 24);
+  for (int i = 0; i < 8; ++i) kept[i] = le32(h + 32 + 4 * i);
+  indexOffset = le32(h + 152);
+  volumeValue = le32(h + 156);
+  if (volumeCount > kxMaxTileVolumes) return false;
+  valid = true;
+  return true;
 }
 
 void kxCTileHeader::Close() {
-    kxCEngineFile::Close(&file);
-    valid = false;
+  kxCEngineFile::Close(&file);
+  valid = false;
 }
 
 bool kxCTileVolumes::Open(const kxCTileHeader& header) {
-    Close();
-    if (!header.valid) return false;
-    for (uint32_t i = 0; i < header.volumeCount; ++i) {
-        kxCEngineFile f;
-        std::string n = kxTileVolumeName(header.name, i);
-        if (!kxCEngineFile::Register(n.c_str(), &f) || !kxCEngineFile::Open(&f)) {
-            Close();
-            return false;
-        }
-        kxCEngineFile::Close(&f);
-        m_files.push_back(f);
+  Close();
+  if (!header.valid) return false;
+  for (uint32_t i = 0; i < header.volumeCount; ++i) {
+    kxCEngineFile f;
+    std::string n = kxTileVolumeName(header.name, i);
+    if (!kxCEngineFile::Register(n.c_str(), &f) || !kxCEngineFile::Open(&f)) {
+      Close();
+      return false;
     }
-    return true;
+    kxCEngineFile::Close(&f);
+    m_files.push_back(f);
+  }
+  return true;
 }
 
 void kxCTileVolumes::Close() {
-    for (auto& f : m_files) kxCEngineFile::Close(&f);
-    m_files.clear();
+  for (auto& f : m_files) kxCEngineFile::Close(&f);
+  m_files.clear();
 }
 
 bool kxCTileVolumes::GetTileFile(const kxTileLocation& loc, kxTileFile& out) {
-    if (loc.volume < 0 || static_cast<uint32_t>(loc.volume) >= m_files.size()) return false;
-    kxCEngineFile::Duplicate(&m_files[static_cast<size_t>(loc.volume)], &out.file);
-    out.start = static_cast<uint32_t>(loc.offset);
-    return kxCEngineFile::Open(&out.file);
+  if (loc.volume < 0 || static_cast<uint32_t>(loc.volume) >= m_files.size()) return false;
+  kxCEngineFile::Duplicate(&m_files[static_cast<size_t>(loc.volume)], &out.file);
+  out.start = static_cast<uint32_t>(loc.offset);
+  return kxCEngineFile::Open(&out.file);
 }
 
 bool kxCTileIndex::Open(const kxCTileHeader& header, int32_t layer) {
-    Close();
-    if (!header.valid) return false;
-    kxCEngineFile::Duplicate(&header.file, &m_file);
-    if (!kxCEngineFile::Open(&m_file)) return false;
-    uint8_t h[12];
-    if (header.indexOffset > 0x7FFFFFFFu ||
-        kxCEngineFile::ReadAtExact(&m_file, 0, static_cast<int32_t>(header.indexOffset), 12, h) != 12) {
-        kxCEngineFile::Close(&m_file);
-        return false;
-    }
-    m_kind = le32(h);
-    m_max = m_kind == 1 ? le32(h + 4) : 2u * le16(h + 4) - 1u;
-    m_root = le32(h + 8);
-    if (m_kind > 1 || m_max == 0 || m_max > kMaxNodeEntries) {
-        kxCEngineFile::Close(&m_file);
-        return false;
-    }
-    m_indexOffset = header.indexOffset;
-    m_layer = layer;
-    m_open = true;
-    return true;
+  Close();
+  if (!header.valid) return false;
+  kxCEngineFile::Duplicate(&header.file, &m_file);
+  if (!kxCEngineFile::Open(&m_file)) return false;
+  uint8_t h[12];
+  if (header.indexOffset > 0x7FFFFFFFu ||
+      kxCEngineFile::ReadAtExact(&m_file, 0, static_cast<int32_t>(header.indexOffset), 12, h) !=
+          12) {
+    kxCEngineFile::Close(&m_file);
+    return false;
+  }
+  m_kind = le32(h);
+  m_max = m_kind == 1 ? le32(h + 4) : 2u * le16(h + 4) - 1u;
+  m_root = le32(h + 8);
+  if (m_kind > 1 || m_max == 0 || m_max > kMaxNodeEntries) {
+    kxCEngineFile::Close(&m_file);
+    return false;
+  }
+  m_indexOffset = header.indexOffset;
+  m_layer = layer;
+  m_open = true;
+  return true;
 }
 
 void kxCTileIndex::Close() {
-    kxCEngineFile::Close(&m_file);
-    m_cache.clear();
-    m_open = false;
+  kxCEngineFile::Close(&m_file);
+  m_cache.clear();
+  m_open = false;
 }
 
 bool kxCTileIndex::load(uint32_t offset, Node& out) {
-    const uint32_t headerSize = m_kind == 1 ? 8 : 12;
-    const uint64_t at = static_cast<uint64_t>(m_indexOffset) + offset;
-    const uint64_t childAt = at + headerSize + static_cast<uint64_t>(m_max) * 16;
-    if (childAt + 4ull * (m_max + 1) > 0x7FFFFFFFull) return false;
-    uint8_t h[12];
-    if (kxCEngineFile::ReadAtExact(&m_file, 0, static_cast<int32_t>(at), headerSize, h) !=
-        static_cast<int32_t>(headerSize))
-        return false;
-    int32_t k;
-    if (m_kind == 1) {
-        k = le16(h + 4);
-        out.leaf = (le16(h + 6) & 1) != 0;
-    } else {
-        k = static_cast<int16_t>(le16(h + 4));
-        out.leaf = h[6] != 0;
-    }
-    if (k < 0 || static_cast<uint32_t>(k) > m_max) return false;  // more entries than the node holds
-    std::vector<uint8_t> buf(16u * static_cast<uint32_t>(k) + 4u * (static_cast<uint32_t>(k) + 1u));
-    if (k > 0 && kxCEngineFile::ReadAtExact(&m_file, 0, static_cast<int32_t>(at + headerSize), 16u * k, buf.data()) !=
-                     16 * k)
-        return false;
-    uint8_t* cb = buf.data() + 16u * static_cast<uint32_t>(k);
-    if (kxCEngineFile::ReadAtExact(&m_file, 0, static_cast<int32_t>(childAt), 4u * (k + 1), cb) != 4 * (k + 1))
-        return false;
-    out.entries.resize(4u * static_cast<uint32_t>(k));
-    for (int32_t i = 0; i < 4 * k; ++i) out.entries[static_cast<size_t>(i)] = static_cast<int32_t>(le32(&buf[4u * i]));
-    out.children.resize(static_cast<size_t>(k) + 1);
-    for (int32_t i = 0; i <= k; ++i) out.children[static_cast<size_t>(i)] = le32(cb + 4 * i);
-    return true;
+  const uint32_t headerSize = m_kind == 1 ? 8 : 12;
+  const uint64_t at = static_cast<uint64_t>(m_indexOffset) + offset;
+  const uint64_t childAt = at + headerSize + static_cast<uint64_t>(m_max) * 16;
+  if (childAt + 4ull * (m_max + 1) > 0x7FFFFFFFull) return false;
+  uint8_t h[12];
+  if (kxCEngineFile::ReadAtExact(&m_file, 0, static_cast<int32_t>(at), headerSize, h) !=
+      static_cast<int32_t>(headerSize))
+    return false;
+  int32_t k;
+  if (m_kind == 1) {
+    k = le16(h + 4);
+    out.leaf = (le16(h + 6) & 1) != 0;
+  } else {
+    k = static_cast<int16_t>(le16(h + 4));
+    out.leaf = h[6] != 0;
+  }
+  if (k < 0 || static_cast<uint32_t>(k) > m_max) return false;  // more entries than the node holds
+  std::vector<uint8_t> buf(16u * static_cast<uint32_t>(k) + 4u * (static_cast<uint32_t>(k) + 1u));
+  if (k > 0 && kxCEngineFile::ReadAtExact(&m_file, 0, static_cast<int32_t>(at + headerSize),
+                                          16u * k, buf.data()) != 16 * k)
+    return false;
+  uint8_t* cb = buf.data() + 16u * static_cast<uint32_t>(k);
+  if (kxCEngineFile::ReadAtExact(&m_file, 0, static_cast<int32_t>(childAt), 4u * (k + 1), cb) !=
+      4 * (k + 1))
+    return false;
+  out.entries.resize(4u * static_cast<uint32_t>(k));
+  for (int32_t i = 0; i < 4 * k; ++i)
+    out.entries[static_cast<size_t>(i)] = static_cast<int32_t>(le32(&buf[4u * i]));
+  out.children.resize(static_cast<size_t>(k) + 1);
+  for (int32_t i = 0; i <= k; ++i) out.children[static_cast<size_t>(i)] = le32(cb + 4 * i);
+  return true;
 }
 
 const kxCTileIndex::Node* kxCTileIndex::node(uint32_t offset) {
-    auto it = m_cache.find(offset);
-    if (it != m_cache.end()) {
-        ++m_hits;
-        return &it->second;
-    }
-    ++m_misses;
-    Node n;
-    if (!load(offset, n)) return nullptr;
-    return &m_cache.emplace(offset, std::move(n)).first->second;
+  auto it = m_cache.find(offset);
+  if (it != m_cache.end()) {
+    ++m_hits;
+    return &it->second;
+  }
+  ++m_misses;
+  Node n;
+  if (!load(offset, n)) return nullptr;
+  return &m_cache.emplace(offset, std::move(n)).first->second;
 }
 
 kxTileLocation kxCTileIndex::Find(int32_t column, int32_t row) {
-    const kxTileLocation none = {-1, -1, -1};
-    if (!m_open) return none;
-    auto before = [](int32_t c1, int32_t r1, int32_t c2, int32_t r2) { return c1 != c2 ? c1 < c2 : r1 < r2; };
-    uint32_t offset = m_root;
-    for (int32_t depth = 0; depth < kMaxDepth; ++depth) {
-        const Node* n = node(offset);
-        if (!n) return none;
-        const int32_t k = static_cast<int32_t>(n->entries.size() / 4);
-        if (k == 0) return none;
-        int32_t lo = 0, hi = k;
-        while (hi - lo > 1) {
-            int32_t mid = (lo + hi) / 2;
-            if (before(column, row, n->entries[4u * mid], n->entries[4u * mid + 1]))
-                hi = mid;
-            else
-                lo = mid;
-        }
-        const int32_t* e = &n->entries[4u * lo];
-        if (e[0] == column && e[1] == row) return {m_layer, e[2], e[3]};
-        if (n->leaf) return none;
-        offset = before(e[0], e[1], column, row) ? n->children[static_cast<size_t>(lo) + 1]
-                                                 : n->children[static_cast<size_t>(lo)];
+  const kxTileLocation none = {-1, -1, -1};
+  if (!m_open) return none;
+  auto before = [](int32_t c1, int32_t r1, int32_t c2, int32_t r2) {
+    return c1 != c2 ? c1 < c2 : r1 < r2;
+  };
+  uint32_t offset = m_root;
+  for (int32_t depth = 0; depth < kMaxDepth; ++depth) {
+    const Node* n = node(offset);
+    if (!n) return none;
+    const int32_t k = static_cast<int32_t>(n->entries.size() / 4);
+    if (k == 0) return none;
+    int32_t lo = 0, hi = k;
+    while (hi - lo > 1) {
+      int32_t mid = (lo + hi) / 2;
+      if (before(column, row, n->entries[4u * mid], n->entries[4u * mid + 1]))
+        hi = mid;
+      else
+        lo = mid;
     }
-    return none;
+    const int32_t* e = &n->entries[4u * lo];
+    if (e[0] == column && e[1] == row) return {m_layer, e[2], e[3]};
+    if (n->leaf) return none;
+    offset = before(e[0], e[1], column, row) ? n->children[static_cast<size_t>(lo) + 1]
+                                             : n->children[static_cast<size_t>(lo)];
+  }
+  return none;
 }

@@ -13,25 +13,25 @@
 #include "kxtest/mapfiles.h"
 
 class StorageTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        kxEngineLockTableInitStandalone();
-        kxGetEngineFileHooks(&hooks);
-        kxCEngineFile::InstallHooks(&hooks);
-        kxSetEngineErrorCallback(&StorageTest::OnError);
-        errors().clear();
-    }
-    void TearDown() override {
-        ImageMount::Shutdown();
-        kxCPathTable::Clear();
-        kxSetEngineErrorCallback(nullptr);
-    }
-    static std::vector<int32_t>& errors() {
-        static std::vector<int32_t> e;
-        return e;
-    }
-    static void OnError(int32_t code) { errors().push_back(code); }
+ protected:
+  void SetUp() override {
+    kxEngineLockTableInitStandalone();
+    kxGetEngineFileHooks(&hooks);
+    kxCEngineFile::InstallHooks(&hooks);
+    kxSetEngineErrorCallback(&StorageTest::OnError);
+    errors().clear();
+  }
+  void TearDown() override {
+    ImageMount::Shutdown();
+    kxCPathTable::Clear();
+    kxSetEngineErrorCallback(nullptr);
+  }
+  static std::vector<int32_t>& errors() {
+    static std::vector<int32_t> e;
+    return e;
+  }
+  static void OnError(int32_t code) { errors().push_back(code); }
 
-    kxtest::DeviceRoot root;
-    kxFileHooks_t hooks{};
+  kxtest::DeviceRoot root;
+  kxFileHooks_t hooks{};
 };

@@ -36,7 +36,8 @@ int kxCDbView::GridToScreenArray(const int32_t points[], uint32_t count, int32_t
   return Usable() ? transform_->GridToScreenArray(points, count, out) : 0;
 }
 
-kxMapBox kxCDbView::ScreenRectToMapBox(int32_t left, int32_t top, int32_t right, int32_t bottom) const {
+kxMapBox kxCDbView::ScreenRectToMapBox(int32_t left, int32_t top, int32_t right,
+                                       int32_t bottom) const {
   return Usable() ? transform_->ScreenRectToMapBox(left, top, right, bottom) : kxMapBox{0, 0, 0, 0};
 }
 

@@ -57,8 +57,10 @@ void kxCTileRecord::Close() {
 
 int kxCTiledLayer::CellTouches(int32_t column, int32_t row) const {
   const kxTileBox_t c = CellBoxOf(cellWidth, cellHeight, column, row);
-  return (c.west < bounds.east && c.east >= bounds.west && c.south < bounds.north && c.north >= bounds.south) ? 1
-                                                                                                             : 0;
+  return (c.west < bounds.east && c.east >= bounds.west && c.south < bounds.north &&
+          c.north >= bounds.south)
+             ? 1
+             : 0;
 }
 
 std::unique_ptr<kxCTileRecord> kxCTiledLayer::MakeTile(int32_t column, int32_t row) const {
@@ -86,7 +88,8 @@ int32_t kxCTiledLayer::GroupIndex(const kxCTileGroup* table, int32_t count) cons
   return index < uintptr_t(count) ? static_cast<int32_t>(index) : -1;
 }
 
-void kxCTiledLayer::GetInfo(kxTiledLayerInfo_t& info, const kxCTileGroup* table, int32_t count) const {
+void kxCTiledLayer::GetInfo(kxTiledLayerInfo_t& info, const kxCTileGroup* table,
+                            int32_t count) const {
   info.bounds = bounds;
   info.cellWidth = cellWidth;
   info.cellHeight = cellHeight;
@@ -142,7 +145,8 @@ kxTileBox_t kxCTileGroup::CellBox(int32_t column, int32_t row) const {
   return CellBoxOf(cellWidth, cellHeight, column, row);
 }
 
-bool kxCTileGroup::CollectTiles(const kxTileBox_t& box, std::vector<std::unique_ptr<kxCTileRecord>>& tiles,
+bool kxCTileGroup::CollectTiles(const kxTileBox_t& box,
+                                std::vector<std::unique_ptr<kxCTileRecord>>& tiles,
                                 kxCBoxList& gaps) const {
   const kxCellRange_t r = CellRange(box);
   bool any = false;
@@ -172,7 +176,8 @@ bool kxCTileGroup::CollectTiles(const kxTileBox_t& box, std::vector<std::unique_
 int kxCTileGroup::Overlaps(const kxTileBox_t& box) const {
   for (const kxCTiledLayer* l : layers) {
     const kxTileBox_t& b = l->bounds;
-    if (box.east >= b.west && box.west <= b.east && box.south <= b.north && box.north >= b.south) return 1;
+    if (box.east >= b.west && box.west <= b.east && box.south <= b.north && box.north >= b.south)
+      return 1;
   }
   return 0;
 }

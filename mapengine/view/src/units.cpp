@@ -21,8 +21,9 @@ struct Guard {
 };
 
 // "--" stands for the one unit of kind 2, which nothing converts.
-const char* const kNames[19] = {"mm", "sm", "m", "km", "in", "ft", "mi", "nm", "km/h", "mi/h",
-                                "knt", "--", "sec", "min", "hr", "sec", "min", "deg", ""};
+const char* const kNames[19] = {"mm", "sm",   "m",    "km",  "in", "ft",  "mi",
+                                "nm", "km/h", "mi/h", "knt", "--", "sec", "min",
+                                "hr", "sec",  "min",  "deg", ""};
 
 // Metres per length unit, codes 0..7.
 const double kMetres[8] = {0.001, 0.01, 1.0, 1000.0, 0.0254, 0.3048, 1609.344, 1853.0};
@@ -121,7 +122,8 @@ kxUnitValue_t ToSystemLocked(double value, kxUnit_t unit, int32_t system) {
   const kxUnit_t none{kxUnitKindNone, kxUnitNone};
   if (unit.kind < 0 || unit.kind > kxUnitKindAngle) return {value, none};
   if (unit.kind == kxUnitKindLength && (unit.code < 0 || unit.code > 7)) return {value, none};
-  if (unit.kind == kxUnitKindSpeed && (unit.code < kxUnitKmh || unit.code > kxUnitKnot)) return {value, none};
+  if (unit.kind == kxUnitKindSpeed && (unit.code < kxUnitKmh || unit.code > kxUnitKnot))
+    return {value, none};
   if (unit.kind > kxUnitKindSpeed || system < 0 || system > 3) return {value, unit};
   for (const Conversion& c : kConversions) {
     if (c.from == unit.code && (c.systems & (1u << system)))
@@ -215,9 +217,7 @@ void kxSplitAngle(double degrees, double& deg, double& min, double& sec) {
   const Part* p = g_parts;
   if (p[0].value != 0) {
     switch (p[0].unit.code) {
-      case kxUnitArcSec:
-        sec = p[0].value;
-        break;
+      case kxUnitArcSec: sec = p[0].value; break;
       case kxUnitArcMin:
         min = p[0].value;
         sec = p[1].value;
@@ -231,8 +231,7 @@ void kxSplitAngle(double degrees, double& deg, double& min, double& sec) {
           sec = p[2].value;
         }
         break;
-      default:
-        break;
+      default: break;
     }
   }
   min = std::fabs(min);

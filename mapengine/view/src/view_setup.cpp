@@ -23,11 +23,14 @@ void kxCViewTransform::BeginSetup() {
   general = 1;
 }
 
-void kxCViewTransform::SetFromOnePoint(int32_t x, int32_t y, double X, double Y, double scale, int kind) {
+void kxCViewTransform::SetFromOnePoint(int32_t x, int32_t y, double X, double Y, double scale,
+                                       int kind) {
   BeginSetup();
   if (!(std::fabs(scale) > kZero)) return;
-  if (kind == 1) scale = 1.0 / scale;
-  else if (kind != 0) return;
+  if (kind == 1)
+    scale = 1.0 / scale;
+  else if (kind != 0)
+    return;
   SetMatrix({scale, 0, x - X * scale, 0, scale, y - Y * scale}, 0);
 }
 
@@ -42,9 +45,9 @@ void kxCViewTransform::SetFromTwoPoints(int32_t x1, int32_t y1, int32_t x2, int3
   SetMatrix({a, -b, x1 - (a * X1 - b * Y1), b, a, y1 - (a * Y1 + b * X1)}, 0);
 }
 
-void kxCViewTransform::SetFromThreePoints(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3,
-                                          int32_t y3, double X1, double Y1, double X2, double Y2,
-                                          double X3, double Y3) {
+void kxCViewTransform::SetFromThreePoints(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                          int32_t x3, int32_t y3, double X1, double Y1, double X2,
+                                          double Y2, double X3, double Y3) {
   BeginSetup();
   const double v = X2 - X1, u = Y2 - Y1, w = X3 - X1, s = Y3 - Y1;
   const double det = s * v - w * u;
@@ -62,7 +65,8 @@ void kxCViewTransform::SetFromThreePoints(int32_t x1, int32_t y1, int32_t x2, in
   SetMatrix(m, 0);
 }
 
-void kxCViewTransform::FitControlPoints(const int32_t screen[], const double map[], uint16_t count) {
+void kxCViewTransform::FitControlPoints(const int32_t screen[], const double map[],
+                                        uint16_t count) {
   if (count == 0) return;
   if (count == 1) {
     SetFromOnePoint(screen[0], screen[1], map[0], map[1], 1.0, 0);
@@ -78,7 +82,8 @@ void kxCViewTransform::FitControlPoints(const int32_t screen[], const double map
     return;
   }
   BeginSetup();
-  double SX = 0, SY = 0, SXX = 0, SYY = 0, SXY = 0, Sx = 0, Sy = 0, SxX = 0, SxY = 0, SyX = 0, SyY = 0;
+  double SX = 0, SY = 0, SXX = 0, SYY = 0, SXY = 0, Sx = 0, Sy = 0, SxX = 0, SxY = 0, SyX = 0,
+         SyY = 0;
   for (uint16_t n = 0; n < count; ++n) {
     const double X = map[2 * n], Y = map[2 * n + 1];
     const double x = screen[2 * n], y = screen[2 * n + 1];
@@ -180,8 +185,8 @@ int kxCViewTransform::SquareToLatitude(const int32_t rect[4], double* factor) {
   const double scx = (double(rect[2]) + rect[0]) / 2, scy = (double(rect[3]) + rect[1]) / 2;
   const kxCornerTriple t = CornerTriple(rect);
   const double mcx = (t.p[2] + t.p[4]) / 2, mcy = (t.p[3] + t.p[5]) / 2;
-  const double k = kxCosLatitude(
-      ScreenToMap(TruncInt(scx), TruncInt(scy - (mcy * scy) * (1.0 / 90))).y);
+  const double k =
+      kxCosLatitude(ScreenToMap(TruncInt(scx), TruncInt(scy - (mcy * scy) * (1.0 / 90))).y);
   kxMatrixRecord m = fwd;
   const double pfx = pixelFactorX, pfy = pixelFactorY;
   if (general) {
@@ -243,8 +248,10 @@ int kxCViewTransform::FitMapBox(const int32_t rect[4], double X1, double X2, dou
   }
   if (step && *step > 0 && std::fabs(std::log(*step)) > kZero && ratio > 0) {
     const double ls = std::log(*step);
-    if (ratio >= 1) ratio = std::exp(ls * std::ceil(std::log(ratio) / ls));
-    else ratio = std::exp(-ls * std::floor(-std::log(ratio) / ls));
+    if (ratio >= 1)
+      ratio = std::exp(ls * std::ceil(std::log(ratio) / ls));
+    else
+      ratio = std::exp(-ls * std::floor(-std::log(ratio) / ls));
   }
   const double cx = (T.p[2] + T.p[4]) / 2, cy = (T.p[3] + T.p[5]) / 2;
   for (int i = 0; i < 3; ++i) {
@@ -267,7 +274,8 @@ void kxMatchCornerAspect(kxCornerTriple& t, const kxCornerTriple& model) {
   };
   const double e = kxCornerTopEdgeSquared(t), f = side2(t);
   const double g = kxCornerTopEdgeSquared(model), h = side2(model);
-  if (!(e > 0) || !(f > 0) || !(g > 0) || !(h > 0)) return;  // a collapsed corner triple has no aspect
+  if (!(e > 0) || !(f > 0) || !(g > 0) || !(h > 0))
+    return;  // a collapsed corner triple has no aspect
   const double ocx = (t.p[2] + t.p[4]) / 2, ocy = (t.p[3] + t.p[5]) / 2;
   if (g * f > h * e) {
     const double k = std::sqrt((g / h) * f / e);
@@ -333,7 +341,8 @@ int kxCViewTransform::InscribedMapBox(int32_t left, int32_t top, int32_t right, 
     hw = W / 2;
     hh = H / 2;
   }
-  const kxMapPoint p[3] = {ScreenToMapD(cx - hw + s * v, cy - hh), ScreenToMapD(cx + hw, cy + hh - c * v),
+  const kxMapPoint p[3] = {ScreenToMapD(cx - hw + s * v, cy - hh),
+                           ScreenToMapD(cx + hw, cy + hh - c * v),
                            ScreenToMapD(cx - hw, cy - hh + c * v)};
   kxMapBox b{p[0].x, p[0].x, p[0].y, p[0].y};
   for (const kxMapPoint& q : p) {
@@ -346,7 +355,8 @@ int kxCViewTransform::InscribedMapBox(int32_t left, int32_t top, int32_t right, 
   return 1;
 }
 
-kxScreenRect kxCViewTransform::MapBoxToScreenRect(double X1, double X2, double Y1, double Y2) const {
+kxScreenRect kxCViewTransform::MapBoxToScreenRect(double X1, double X2, double Y1,
+                                                  double Y2) const {
   if (!valid) return {0, 0, 0, 0};
   const kxScreenPoint c[4] = {MapToScreen(X1, Y1), MapToScreen(X2, Y2), MapToScreen(X2, Y1),
                               MapToScreen(X1, Y2)};

@@ -454,7 +454,8 @@ kxScreenPoint kxCViewTransform::GridPoint(int32_t i, int32_t j) const {
   return UsesFixedPath() ? GridToScreenFixed(i, j) : GridToScreen(i, j);
 }
 
-int kxCViewTransform::GridToScreenArray(const int32_t points[], uint32_t count, int32_t out[]) const {
+int kxCViewTransform::GridToScreenArray(const int32_t points[], uint32_t count,
+                                        int32_t out[]) const {
   if (!valid) return 0;
   for (uint32_t n = 0; n < count; ++n) {
     kxScreenPoint p = GridPoint(points[2 * n], points[2 * n + 1]);
@@ -464,9 +465,11 @@ int kxCViewTransform::GridToScreenArray(const int32_t points[], uint32_t count, 
   return 1;
 }
 
-kxScreenRect kxCViewTransform::GridRectToScreen(int32_t i1, int32_t j1, int32_t i2, int32_t j2) const {
+kxScreenRect kxCViewTransform::GridRectToScreen(int32_t i1, int32_t j1, int32_t i2,
+                                                int32_t j2) const {
   if (!valid) return {0, 0, 0, 0};
-  const kxScreenPoint c[4] = {GridPoint(i1, j1), GridPoint(i2, j1), GridPoint(i1, j2), GridPoint(i2, j2)};
+  const kxScreenPoint c[4] = {GridPoint(i1, j1), GridPoint(i2, j1), GridPoint(i1, j2),
+                              GridPoint(i2, j2)};
   kxScreenRect r{c[0].x, c[0].y, c[0].x, c[0].y};
   for (const kxScreenPoint& p : c) {
     r.left = std::min(r.left, p.x);

@@ -134,9 +134,13 @@ TEST(kxGridPath, CentreOnScreenTruncatesAfterAddingAHalf) {
 }
 
 TEST(kxGridPath, LeadingZeros) {
-  struct Row { const char* legend; double v; int want; } rows[] = {
-      {"below one", 0.7, 32}, {"one", 1.0, 31}, {"negative", -255.9, 24},
-      {"top bit", 3e9, 0}, {"beyond 32 bits", 1e12, 0},
+  struct Row {
+    const char* legend;
+    double v;
+    int want;
+  } rows[] = {
+      {"below one", 0.7, 32},      {"one", 1.0, 31}, {"negative", -255.9, 24}, {"top bit", 3e9, 0},
+      {"beyond 32 bits", 1e12, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.legend);

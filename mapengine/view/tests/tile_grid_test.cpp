@@ -130,8 +130,8 @@ TEST_F(TileFixture, CollectsTheTilesCoveringABoxAndTheGaps) {
     names.push_back(s);
     EXPECT_EQ(t->tileWidth, 256);
   }
-  const std::vector<std::string> want = {"A190-135", "A190-136", "A191-135", "B191-135", "A191-136",
-                                         "B192-135"};
+  const std::vector<std::string> want = {"A190-135", "A190-136", "A191-135",
+                                         "B191-135", "A191-136", "B192-135"};
   EXPECT_EQ(names, want) << "columns, then rows, then layers in list order";
   // Gaps: cell (191,135) is cut by B's west edge at 11.5 -> gap; (192,135)
   // lies wholly inside B; (192,136) has no tile.

@@ -30,7 +30,8 @@ TEST_F(Units, ConversionIntoTheSystemAndBestUnit) {
     double best;
     int32_t bestCode;
   } rows[] = {
-      {"statute: 1500 m stays in feet, being under a mile", 1, 1500, kM, 4921.259842519685, kxUnitFt},
+      {"statute: 1500 m stays in feet, being under a mile", 1, 1500, kM, 4921.259842519685,
+       kxUnitFt},
       {"nautical: 10 km in nautical miles", 2, 10, kKm, 5.396654074473827, kxUnitNm},
       {"metric: 2 mi in km", 0, 2, kMi, 3.218688, kxUnitKm},
       {"metric: 0.004 m reads as mm", 0, 0.004, kM, 4.0, kxUnitMm},
@@ -50,7 +51,11 @@ TEST_F(Units, ConversionIntoTheSystemAndBestUnit) {
 }
 
 TEST_F(Units, InvalidUnitsBecomeNoUnit) {
-  struct Row { const char* legend; kxUnit_t in; kxUnit_t out; } rows[] = {
+  struct Row {
+    const char* legend;
+    kxUnit_t in;
+    kxUnit_t out;
+  } rows[] = {
       {"length code above 7", {0, 9}, {5, 18}},
       {"speed code outside 8..10", {1, 3}, {5, 18}},
       {"kind above 4", {7, 2}, {5, 18}},
@@ -97,7 +102,10 @@ TEST_F(Units, ValueTexts) {
 }
 
 TEST_F(Units, AngleSplits) {
-  struct Row { const char* legend; double in, d, m, s; } rows[] = {
+  struct Row {
+    const char* legend;
+    double in, d, m, s;
+  } rows[] = {
       {"half a degree", 12.5, 12, 30, 0},
       {"56.25 seconds lose their fraction", 12.515625, 12, 30, 56},
       {"sign not kept when the degrees are 0", -0.5, 0, 30, 0},

@@ -153,8 +153,12 @@ TEST(kxViewSetup, PanZoomRotate) {
 
   const double c[2] = {120, 160};
   const kxMapPoint pivot = t.ScreenToMap(120, 160);
-  struct Row { const char* legend; double angle, deg; } rows[] = {
-      {"quarter turn", kPi / 2, 90}, {"back and a quarter the other way", -kPi, 270},
+  struct Row {
+    const char* legend;
+    double angle, deg;
+  } rows[] = {
+      {"quarter turn", kPi / 2, 90},
+      {"back and a quarter the other way", -kPi, 270},
       {"home", kPi / 2, 0},
   };
   for (const Row& r : rows) {
@@ -187,7 +191,10 @@ TEST(kxViewSetup, InvalidTransformRefusesRotationAndScaleFromZero) {
 }
 
 TEST(kxCosLatitude, TableWithFloor) {
-  struct Row { const char* legend; double lat, want; } rows[] = {
+  struct Row {
+    const char* legend;
+    double lat, want;
+  } rows[] = {
       {"equator", 0.0, 1.0},
       {"89.6 rounds to 90 and takes the floor", 89.6, 0.05233595624},
       {"-135 folds to 45", -135.0, std::cos(kPi / 4)},
@@ -202,7 +209,10 @@ TEST(kxCosLatitude, TableWithFloor) {
 
 TEST(kxViewSetup, SquareToLatitudeEqualisesGroundDistances) {
   const int32_t rect[4] = {0, 0, 240, 320};
-  struct Row { const char* legend; double angle; } rows[] = {{"north up", 0}, {"turned", 0.5}};
+  struct Row {
+    const char* legend;
+    double angle;
+  } rows[] = {{"north up", 0}, {"turned", 0.5}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.legend);
     kxCViewTransform t;
@@ -238,7 +248,12 @@ TEST(kxViewSetup, FitMapBoxRatiosWithAZoomStep) {
   t.SetFromOnePoint(0, 0, 0.0, 0.0, 100.0, 0);  // 100 px per unit
   const int32_t rect[4] = {0, 0, 200, 100};     // 2 x 1 units
   const double step = 2.0;
-  struct Row { const char* legend; double w, h; const double* step; double ratio; } rows[] = {
+  struct Row {
+    const char* legend;
+    double w, h;
+    const double* step;
+    double ratio;
+  } rows[] = {
       {"twice as wide", 4.0, 0.5, &step, 2.0},
       {"1.5 times as wide", 3.0, 0.5, &step, 2.0},
       {"0.3 times as wide and high", 0.6, 0.3, &step, 0.5},
@@ -260,11 +275,12 @@ TEST(kxViewSetup, FitMapBoxRatiosWithAZoomStep) {
 }
 
 TEST(kxViewSetup, MatchCornerAspectKeepsCentre) {
-  kxCornerTriple t{{0, 0, 4, 0, 0, 4}};       // square, centre (2, 2)
+  kxCornerTriple t{{0, 0, 4, 0, 0, 4}};            // square, centre (2, 2)
   const kxCornerTriple model{{0, 0, 2, 0, 0, 1}};  // 2:1
   kxMatchCornerAspect(t, model);
   EXPECT_NEAR(kxCornerTopEdgeSquared(t), 64.0, 1e-9) << "the top edge doubles";
-  const double w = std::sqrt(kxCornerTopEdgeSquared(t)), h = std::hypot(t.p[4] - t.p[0], t.p[5] - t.p[1]);
+  const double w = std::sqrt(kxCornerTopEdgeSquared(t)),
+               h = std::hypot(t.p[4] - t.p[0], t.p[5] - t.p[1]);
   EXPECT_NEAR(w / h, 2.0, 1e-12);
   EXPECT_NEAR((t.p[2] + t.p[4]) / 2, 2.0, 1e-12);
   EXPECT_NEAR((t.p[3] + t.p[5]) / 2, 2.0, 1e-12);

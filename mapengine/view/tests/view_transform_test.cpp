@@ -62,10 +62,17 @@ TEST(kxCViewTransform, ScalingExampleConvertsBothWays) {
 
 TEST(kxCViewTransform, RoundingAndClampingToScreenIntegers) {
   kxCViewTransform t;  // identity
-  struct Row { const char* legend; double v; int32_t want; } rows[] = {
-      {"-2.5 away from zero", -2.5, -3}, {"2.5 away from zero", 2.5, 3},
-      {"2.49", 2.49, 2},  {"-0.4", -0.4, 0},
-      {"3e9 clamps below INT32_MAX", 3e9, 2147483646}, {"-3e9 clamps", -3e9, -2147483647},
+  struct Row {
+    const char* legend;
+    double v;
+    int32_t want;
+  } rows[] = {
+      {"-2.5 away from zero", -2.5, -3},
+      {"2.5 away from zero", 2.5, 3},
+      {"2.49", 2.49, 2},
+      {"-0.4", -0.4, 0},
+      {"3e9 clamps below INT32_MAX", 3e9, 2147483646},
+      {"-3e9 clamps", -3e9, -2147483647},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.legend);
@@ -111,7 +118,11 @@ TEST(kxCViewTransform, InverseKindDerivesForward) {
 }
 
 TEST(kxCViewTransform, GroundScaleRoundsToMillionths) {
-  struct Row { const char* legend; double unit; double want; } rows[] = {
+  struct Row {
+    const char* legend;
+    double unit;
+    double want;
+  } rows[] = {
       {"rounds down", 12.3456784, 12.345678},
       {"rounds up", 12.3456786, 12.345679},
   };

@@ -35,7 +35,8 @@ class DeviceBuildTest : public ::testing::Test {
     l.tables = {{kPlace, u"Place", {{u"Name", 1, 0, 31}, {u"Code", 2, 0, 3}}, {}, 0, 0, u"", u""}};
     const std::vector<uint8_t> bytes = lw::Write(l);
     std::ofstream out(dir_ / "places.lay", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
   }
   void TearDown() override {
     if (store_) store_->Close();
@@ -65,8 +66,8 @@ class DeviceBuildTest : public ::testing::Test {
     oids_.push_back(r->GetOID());
   }
   static uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
   }
   static void Put32(uint8_t* p, uint32_t v) {
     for (int32_t i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));

@@ -146,9 +146,7 @@ void virtual_clock_advance(uint64_t ms) {
     g_virtual_now = next;
     detail::kcv().notify_all();
     // Let the timer thread run everything due by now before moving on.
-    detail::kcv().wait(lk, [&] {
-      return g_running_timer == 0 && earliest_due() > g_virtual_now;
-    });
+    detail::kcv().wait(lk, [&] { return g_running_timer == 0 && earliest_due() > g_virtual_now; });
     if (g_virtual_now >= target) break;
   }
 }
@@ -192,7 +190,8 @@ uint64_t host_utc_filetime() {
     return g_virtual_utc_base + (g_virtual_now.load() - g_virtual_ms_base) * 10000u;
   }
   auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-  uint64_t us = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(since_epoch).count());
+  uint64_t us = static_cast<uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(since_epoch).count());
   return us * 10u + 116444736000000000ull;
 }
 
@@ -202,7 +201,8 @@ uint64_t host_utc_filetime() {
 DWORD GetTickCount() { return static_cast<DWORD>(ce::clock_now_ms()); }
 DWORD timeGetTime() { return static_cast<DWORD>(ce::clock_now_ms()); }
 
-MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags) {
+MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user,
+                      UINT flags) {
   (void)resolution;
   if (delay == 0 || delay > 1000000u || !callback) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -213,7 +213,8 @@ MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWOR
   ce::ensure_timer_thread();
   UINT id = ce::g_next_timer_id++;
   if (ce::g_next_timer_id == 0) ce::g_next_timer_id = 1;
-  ce::timers()[id] = ce::Timer{id, now + delay, delay, (flags & TIME_PERIODIC) != 0, callback, user, flags};
+  ce::timers()[id] =
+      ce::Timer{id, now + delay, delay, (flags & TIME_PERIODIC) != 0, callback, user, flags};
   ce::detail::kcv().notify_all();
   return id;
 }

@@ -52,33 +52,22 @@ void make_dirs(const std::string& path) {
 
 DWORD error_from_errno(int e, DWORD missing = ERROR_FILE_NOT_FOUND) {
   switch (e) {
-    case ENOENT:
-      return missing;
-    case ENOTDIR:
-      return ERROR_PATH_NOT_FOUND;
+    case ENOENT: return missing;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
     case EACCES:
     case EPERM:
     case ELOOP:
     case EISDIR:
-    case EROFS:
-      return ERROR_ACCESS_DENIED;
-    case EEXIST:
-      return ERROR_ALREADY_EXISTS;
-    case ENOTEMPTY:
-      return ERROR_DIR_NOT_EMPTY;
-    case ENOSPC:
-      return ERROR_DISK_FULL;
-    case ENAMETOOLONG:
-      return ERROR_FILENAME_EXCED_RANGE;
+    case EROFS: return ERROR_ACCESS_DENIED;
+    case EEXIST: return ERROR_ALREADY_EXISTS;
+    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    case ENOSPC: return ERROR_DISK_FULL;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
     case EMFILE:
-    case ENFILE:
-      return ERROR_TOO_MANY_OPEN_FILES;
-    case ENOMEM:
-      return ERROR_NOT_ENOUGH_MEMORY;
-    case EBUSY:
-      return ERROR_SHARING_VIOLATION;
-    default:
-      return ERROR_GEN_FAILURE;
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case EBUSY: return ERROR_SHARING_VIOLATION;
+    default: return ERROR_GEN_FAILURE;
   }
 }
 
@@ -114,11 +103,13 @@ std::vector<std::u16string> split(std::u16string_view p) {
 
 bool is_device_name(const WCHAR* name) {
   size_t n = ce_wcslen(name);
-  return n >= 2 && n <= 8 && name[n - 1] == u':' && !ce_wcschr(name, u'\\') && !ce_wcschr(name, u'/');
+  return n >= 2 && n <= 8 && name[n - 1] == u':' && !ce_wcschr(name, u'\\') &&
+         !ce_wcschr(name, u'/');
 }
 
 bool bad_name_char(char16_t c) {
-  return c < 0x20 || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' || c == u'|';
+  return c < 0x20 || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' || c == u'>' ||
+         c == u'|';
 }
 
 // Finds `name` in host folder `dir` without regard to case. Empty when absent.
@@ -146,7 +137,8 @@ struct OpenEntry {
 };
 std::mutex g_share_lock;
 std::map<std::pair<dev_t, ino_t>, std::vector<std::pair<const void*, OpenEntry>>>& shares() {
-  static auto* s = new std::map<std::pair<dev_t, ino_t>, std::vector<std::pair<const void*, OpenEntry>>>;
+  static auto* s =
+      new std::map<std::pair<dev_t, ino_t>, std::vector<std::pair<const void*, OpenEntry>>>;
   return *s;
 }
 
@@ -173,7 +165,8 @@ struct FileObj : KObject {
       auto it = shares().find(id);
       if (it != shares().end()) {
         auto& v = it->second;
-        v.erase(std::remove_if(v.begin(), v.end(), [&](auto& p) { return p.first == this; }), v.end());
+        v.erase(std::remove_if(v.begin(), v.end(), [&](auto& p) { return p.first == this; }),
+                v.end());
         if (v.empty()) shares().erase(it);
       }
     }
@@ -191,8 +184,8 @@ struct FindObj : KObject {
 };
 
 FILETIME to_filetime(const timespec& ts) {
-  uint64_t t = static_cast<uint64_t>(ts.tv_sec) * 10000000ull + static_cast<uint64_t>(ts.tv_nsec) / 100 +
-               116444736000000000ull;
+  uint64_t t = static_cast<uint64_t>(ts.tv_sec) * 10000000ull +
+               static_cast<uint64_t>(ts.tv_nsec) / 100 + 116444736000000000ull;
   return FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
 }
 
@@ -395,7 +388,12 @@ BOOL write_file_atomic(LPCWSTR devicePath, const void* data, size_t size) {
     SetLastError(error_from_errno(errno, ERROR_PATH_NOT_FOUND));
     return FALSE;
   }
-  ::fchmod(fd, 0666 & ~[] { mode_t m = ::umask(0); ::umask(m); return m; }());
+  ::fchmod(
+      fd, 0666 & ~[] {
+        mode_t m = ::umask(0);
+        ::umask(m);
+        return m;
+      }());
   bool ok = write_all(fd, data, size) && ::fsync(fd) == 0;
   int err = errno;
   ::close(fd);
@@ -413,8 +411,8 @@ void set_device_open_hook(DeviceOpenHook hook) { g_device_hook = hook; }
 
 }  // namespace ce
 
-HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES, DWORD disposition,
-                   DWORD flagsAndAttributes, HANDLE) {
+HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES,
+                   DWORD disposition, DWORD flagsAndAttributes, HANDLE) {
   if (name && is_device_name(name)) {
     if (g_device_hook) {
       return g_device_hook(name, access, shareMode, disposition, flagsAndAttributes);
@@ -447,11 +445,8 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRI
       flags |= O_CREAT;
       truncate = exists;
       break;
-    case OPEN_EXISTING:
-      break;
-    case OPEN_ALWAYS:
-      flags |= O_CREAT;
-      break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: flags |= O_CREAT; break;
     case TRUNCATE_EXISTING:
       if (!wants_write) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -459,9 +454,7 @@ HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRI
       }
       truncate = true;
       break;
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return INVALID_HANDLE_VALUE;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
   }
   if (!exists && (disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING)) {
     SetLastError(missing_error(host));
@@ -515,8 +508,9 @@ namespace {
 bool transfer_read(int fd, char* p, DWORD length, int64_t offset, DWORD& done) {
   done = 0;
   while (done < length) {
-    ssize_t n = offset < 0 ? ::read(fd, p + done, length - done)
-                           : ::pread(fd, p + done, length - done, static_cast<off_t>(offset + done));
+    ssize_t n = offset < 0
+                    ? ::read(fd, p + done, length - done)
+                    : ::pread(fd, p + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       SetLastError(ERROR_READ_FAULT);
@@ -529,7 +523,8 @@ bool transfer_read(int fd, char* p, DWORD length, int64_t offset, DWORD& done) {
 }
 
 int64_t overlapped_offset(const OVERLAPPED* o) {
-  return static_cast<int64_t>((static_cast<uint64_t>(o->OffsetHigh & 0x7FFFFFFFu) << 32) | o->Offset);
+  return static_cast<int64_t>((static_cast<uint64_t>(o->OffsetHigh & 0x7FFFFFFFu) << 32) |
+                              o->Offset);
 }
 
 void complete_overlapped(LPOVERLAPPED o, DWORD done) {
@@ -541,7 +536,8 @@ void complete_overlapped(LPOVERLAPPED o, DWORD done) {
 
 }  // namespace
 
-BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead, LPOVERLAPPED overlapped) {
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
+              LPOVERLAPPED overlapped) {
   if (bytesRead) *bytesRead = 0;
   auto f = file_of(file);
   if (!f) return FALSE;
@@ -570,11 +566,13 @@ int64_t ce::read_at(HANDLE file, uint64_t offset, void* buffer, DWORD length) {
     return -1;
   }
   DWORD done = 0;
-  if (!transfer_read(f->fd, static_cast<char*>(buffer), length, static_cast<int64_t>(offset), done)) return -1;
+  if (!transfer_read(f->fd, static_cast<char*>(buffer), length, static_cast<int64_t>(offset), done))
+    return -1;
   return done;
 }
 
-BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten, LPOVERLAPPED overlapped) {
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
+               LPOVERLAPPED overlapped) {
   if (bytesWritten) *bytesWritten = 0;
   auto f = file_of(file);
   if (!f) return FALSE;
@@ -590,8 +588,9 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
   const char* p = static_cast<const char*>(buffer);
   DWORD done = 0;
   while (done < bytesToWrite) {
-    ssize_t n = at < 0 ? ::write(f->fd, p + done, bytesToWrite - done)
-                       : ::pwrite(f->fd, p + done, bytesToWrite - done, static_cast<off_t>(at + done));
+    ssize_t n = at < 0
+                    ? ::write(f->fd, p + done, bytesToWrite - done)
+                    : ::pwrite(f->fd, p + done, bytesToWrite - done, static_cast<off_t>(at + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
@@ -608,9 +607,11 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method) {
   auto f = file_of(file);
   if (!f) return INVALID_SET_FILE_POINTER;
-  int64_t off = distanceHigh ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
-                                                     static_cast<uint32_t>(distance))
-                             : static_cast<int64_t>(distance);
+  int64_t off = distanceHigh
+                    ? static_cast<int64_t>(
+                          (static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
+                          static_cast<uint32_t>(distance))
+                    : static_cast<int64_t>(distance);
   int64_t base;
   if (method == FILE_BEGIN) {
     base = 0;
@@ -677,7 +678,8 @@ BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILE
   return TRUE;
 }
 
-BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* lastAccess, const FILETIME* lastWrite) {
+BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* lastAccess,
+                 const FILETIME* lastWrite) {
   auto f = file_of(file);
   if (!f) return FALSE;
   timespec ts[2];
@@ -694,7 +696,8 @@ BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* lastAccess, const
 
 BOOL CopyFileW(LPCWSTR existing, LPCWSTR target, BOOL failIfExists) {
   std::string src, dst;
-  if (!ce::resolve_device_path(existing, src) || !ce::resolve_device_path(target, dst)) return FALSE;
+  if (!ce::resolve_device_path(existing, src) || !ce::resolve_device_path(target, dst))
+    return FALSE;
   struct stat st;
   if (::lstat(src.c_str(), &st) != 0) {
     SetLastError(missing_error(src));
@@ -770,7 +773,8 @@ BOOL DeleteFileW(LPCWSTR name) {
 
 BOOL MoveFileW(LPCWSTR existing, LPCWSTR target) {
   std::string src, dst;
-  if (!ce::resolve_device_path(existing, src) || !ce::resolve_device_path(target, dst)) return FALSE;
+  if (!ce::resolve_device_path(existing, src) || !ce::resolve_device_path(target, dst))
+    return FALSE;
   struct stat st;
   if (::lstat(src.c_str(), &st) != 0) {
     SetLastError(missing_error(src));
@@ -927,7 +931,8 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
     found.push_back({n, st});
   }
   ::closedir(d);
-  std::sort(found.begin(), found.end(), [](auto& a, auto& b) { return _wcsicmp(a.first.c_str(), b.first.c_str()) < 0; });
+  std::sort(found.begin(), found.end(),
+            [](auto& a, auto& b) { return _wcsicmp(a.first.c_str(), b.first.c_str()) < 0; });
   for (auto& [n, st] : found) {
     WIN32_FIND_DATAW w{};
     w.dwFileAttributes = attributes_of(st);

@@ -25,7 +25,8 @@ struct Out<char16_t> {
   }
   void wide_text(const char16_t* p, size_t n) { s.append(p, n); }
   void ascii(const char* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) s.push_back(static_cast<char16_t>(static_cast<unsigned char>(p[i])));
+    for (size_t i = 0; i < n; ++i)
+      s.push_back(static_cast<char16_t>(static_cast<unsigned char>(p[i])));
   }
   void pad(size_t n, char c) { s.append(n, static_cast<char16_t>(c)); }
 };
@@ -73,7 +74,8 @@ void vformat_impl(Out<C>& out, const C* f, va_list ap) {
       continue;
     }
     std::string flags;
-    while (*f == '-' || *f == '+' || *f == ' ' || *f == '#' || *f == '0') flags.push_back(static_cast<char>(*f++));
+    while (*f == '-' || *f == '+' || *f == ' ' || *f == '#' || *f == '0')
+      flags.push_back(static_cast<char>(*f++));
     int width = -1;
     if (*f == '*') {
       width = va_arg(ap, int);
@@ -149,11 +151,16 @@ void vformat_impl(Out<C>& out, const C* f, va_list ap) {
       case 'd':
       case 'i': {
         long long v;
-        if (len == 'L') v = va_arg(ap, long long);
-        else if (len == 'P') v = static_cast<long long>(va_arg(ap, intptr_t));
-        else if (len == 'h') v = static_cast<short>(va_arg(ap, int));
-        else if (len == 'H') v = static_cast<signed char>(va_arg(ap, int));
-        else v = static_cast<int32_t>(va_arg(ap, int32_t));
+        if (len == 'L')
+          v = va_arg(ap, long long);
+        else if (len == 'P')
+          v = static_cast<long long>(va_arg(ap, intptr_t));
+        else if (len == 'h')
+          v = static_cast<short>(va_arg(ap, int));
+        else if (len == 'H')
+          v = static_cast<signed char>(va_arg(ap, int));
+        else
+          v = static_cast<int32_t>(va_arg(ap, int32_t));
         emit_number("ll", 'd', v);
         break;
       }
@@ -162,11 +169,16 @@ void vformat_impl(Out<C>& out, const C* f, va_list ap) {
       case 'X':
       case 'o': {
         unsigned long long v;
-        if (len == 'L') v = va_arg(ap, unsigned long long);
-        else if (len == 'P') v = static_cast<unsigned long long>(va_arg(ap, uintptr_t));
-        else if (len == 'h') v = static_cast<unsigned short>(va_arg(ap, unsigned int));
-        else if (len == 'H') v = static_cast<unsigned char>(va_arg(ap, unsigned int));
-        else v = static_cast<uint32_t>(va_arg(ap, uint32_t));
+        if (len == 'L')
+          v = va_arg(ap, unsigned long long);
+        else if (len == 'P')
+          v = static_cast<unsigned long long>(va_arg(ap, uintptr_t));
+        else if (len == 'h')
+          v = static_cast<unsigned short>(va_arg(ap, unsigned int));
+        else if (len == 'H')
+          v = static_cast<unsigned char>(va_arg(ap, unsigned int));
+        else
+          v = static_cast<uint32_t>(va_arg(ap, uint32_t));
         emit_number("ll", static_cast<char>(conv), v);
         break;
       }

@@ -35,7 +35,9 @@ HeapObj& process_heap() {
   return *h;
 }
 
-uintptr_t process_heap_value() { return 0x40000000u + (static_cast<uint32_t>(::getpid()) & 0x0FFFFFFFu); }
+uintptr_t process_heap_value() {
+  return 0x40000000u + (static_cast<uint32_t>(::getpid()) & 0x0FFFFFFFu);
+}
 
 std::shared_ptr<HeapObj> heap_of(HANDLE h, HeapObj** raw) {
   if (reinterpret_cast<uintptr_t>(h) == process_heap_value()) {
@@ -59,20 +61,14 @@ std::map<uintptr_t, Region>& regions() {
 
 int host_prot(DWORD protect) {
   switch (protect & 0xFF) {
-    case PAGE_NOACCESS:
-      return PROT_NONE;
-    case PAGE_READONLY:
-      return PROT_READ;
+    case PAGE_NOACCESS: return PROT_NONE;
+    case PAGE_READONLY: return PROT_READ;
     case PAGE_READWRITE:
-    case PAGE_WRITECOPY:
-      return PROT_READ | PROT_WRITE;
+    case PAGE_WRITECOPY: return PROT_READ | PROT_WRITE;
     case PAGE_EXECUTE:
-    case PAGE_EXECUTE_READ:
-      return PROT_READ | PROT_EXEC;
-    case PAGE_EXECUTE_READWRITE:
-      return PROT_READ | PROT_WRITE | PROT_EXEC;
-    default:
-      return -1;
+    case PAGE_EXECUTE_READ: return PROT_READ | PROT_EXEC;
+    case PAGE_EXECUTE_READWRITE: return PROT_READ | PROT_WRITE | PROT_EXEC;
+    default: return -1;
   }
 }
 
@@ -92,7 +88,8 @@ bool protect_range(void* p, SIZE_T n, DWORD protect) {
   if (prot < 0) return false;
   if (::mprotect(p, n, prot) == 0) return true;
   // Hosts that refuse writable+executable pages: code buffers stay writable.
-  return prot == (PROT_READ | PROT_WRITE | PROT_EXEC) && ::mprotect(p, n, PROT_READ | PROT_WRITE) == 0;
+  return prot == (PROT_READ | PROT_WRITE | PROT_EXEC) &&
+         ::mprotect(p, n, PROT_READ | PROT_WRITE) == 0;
 }
 
 }  // namespace
@@ -127,7 +124,8 @@ LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  void* p = (flags & HEAP_ZERO_MEMORY) ? std::calloc(1, bytes ? bytes : 1) : std::malloc(bytes ? bytes : 1);
+  void* p = (flags & HEAP_ZERO_MEMORY) ? std::calloc(1, bytes ? bytes : 1)
+                                       : std::malloc(bytes ? bytes : 1);
   if (!p) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
@@ -164,7 +162,8 @@ LPVOID HeapReAlloc(HANDLE heap, DWORD flags, LPVOID block, SIZE_T bytes) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  if ((flags & HEAP_ZERO_MEMORY) && bytes > old) std::memset(static_cast<char*>(p) + old, 0, bytes - old);
+  if ((flags & HEAP_ZERO_MEMORY) && bytes > old)
+    std::memset(static_cast<char*>(p) + old, 0, bytes - old);
   h->blocks.erase(it);
   h->blocks[p] = bytes;
   h->used = h->used - old + bytes;
@@ -294,7 +293,8 @@ BOOL VirtualProtect(LPVOID address, SIZE_T size, DWORD newProtect, PDWORD oldPro
   SIZE_T n = ((reinterpret_cast<uintptr_t>(address) + size + page - 1) & ~(page - 1)) - p;
   std::lock_guard lk(g_vm_lock);
   auto it = region_of(p, n);
-  if (it == regions().end() || size == 0 || !protect_range(reinterpret_cast<void*>(p), n, newProtect)) {
+  if (it == regions().end() || size == 0 ||
+      !protect_range(reinterpret_cast<void*>(p), n, newProtect)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }

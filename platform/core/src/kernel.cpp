@@ -220,10 +220,8 @@ std::shared_ptr<Waitable> as_waitable(HANDLE h) {
     case Kind::Event:
     case Kind::Mutex:
     case Kind::Semaphore:
-    case Kind::Thread:
-      return std::static_pointer_cast<Waitable>(o);
-    default:
-      return nullptr;
+    case Kind::Thread: return std::static_pointer_cast<Waitable>(o);
+    default: return nullptr;
   }
 }
 
@@ -354,12 +352,8 @@ BOOL EventModify(HANDLE event, DWORD func) {
   }
   std::lock_guard lk(klock());
   switch (func) {
-    case EVENT_SET:
-      e->signalled = true;
-      break;
-    case EVENT_RESET:
-      e->signalled = false;
-      return TRUE;
+    case EVENT_SET: e->signalled = true; break;
+    case EVENT_RESET: e->signalled = false; return TRUE;
     case EVENT_PULSE:
       e->signalled = false;
       if (e->waiters > 0) {
@@ -367,9 +361,7 @@ BOOL EventModify(HANDLE event, DWORD func) {
         e->pulse_pending = !e->manual;
       }
       break;
-    default:
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
   }
   kcv().notify_all();
   return TRUE;
@@ -492,8 +484,8 @@ DWORD WaitForSingleObject(HANDLE h, DWORD milliseconds) {
 
 // ---- threads -----------------------------------------------------------------
 
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES, DWORD stackSize, LPTHREAD_START_ROUTINE start, LPVOID param,
-                    DWORD flags, LPDWORD threadId) {
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES, DWORD stackSize, LPTHREAD_START_ROUTINE start,
+                    LPVOID param, DWORD flags, LPDWORD threadId) {
   // The host's default stack (8 MiB) is larger than any device stack, so
   // the requested size, a reservation or not, needs no action.
   (void)stackSize;
@@ -654,8 +646,8 @@ DWORD GetCurrentThreadId() { return current_thread()->tid; }
 DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
 HANDLE GetCurrentProcess() { return kPseudoProcess; }
 
-BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, PHANDLE target, DWORD,
-                     BOOL, DWORD options) {
+BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, PHANDLE target,
+                     DWORD, BOOL, DWORD options) {
   if (sourceProcess != kPseudoProcess || targetProcess != kPseudoProcess || !target) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -725,8 +717,12 @@ BOOL TryEnterCriticalSection(LPCRITICAL_SECTION cs) {
 
 // ---- interlocked -------------------------------------------------------------------
 
-LONG InterlockedIncrement(LONG volatile* target) { return __atomic_add_fetch(target, 1, __ATOMIC_SEQ_CST); }
-LONG InterlockedDecrement(LONG volatile* target) { return __atomic_sub_fetch(target, 1, __ATOMIC_SEQ_CST); }
+LONG InterlockedIncrement(LONG volatile* target) {
+  return __atomic_add_fetch(target, 1, __ATOMIC_SEQ_CST);
+}
+LONG InterlockedDecrement(LONG volatile* target) {
+  return __atomic_sub_fetch(target, 1, __ATOMIC_SEQ_CST);
+}
 LONG InterlockedExchange(LONG volatile* target, LONG value) {
   return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
 }
@@ -734,13 +730,15 @@ LONG InterlockedExchangeAdd(LONG volatile* target, LONG value) {
   return __atomic_fetch_add(target, value, __ATOMIC_SEQ_CST);
 }
 LONG InterlockedCompareExchange(LONG volatile* target, LONG exchange, LONG comparand) {
-  __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+  __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST,
+                              __ATOMIC_SEQ_CST);
   return comparand;
 }
 PVOID InterlockedExchangePointer(PVOID volatile* target, PVOID value) {
   return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
 }
 PVOID InterlockedCompareExchangePointer(PVOID volatile* target, PVOID exchange, PVOID comparand) {
-  __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
+  __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST,
+                              __ATOMIC_SEQ_CST);
   return comparand;
 }

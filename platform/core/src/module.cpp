@@ -232,7 +232,9 @@ HMODULE ce::load_system_library(LPCWSTR relativePath) {
       std::string found = FindInDir(dir, {parts[i]});
       struct stat st;
       // Only real folders: a link could lead anywhere.
-      dir = !found.empty() && ::lstat(found.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? found : std::string();
+      dir = !found.empty() && ::lstat(found.c_str(), &st) == 0 && S_ISDIR(st.st_mode)
+                ? found
+                : std::string();
     }
     if (!dir.empty()) path = FindInDir(dir, Candidates(parts.back()));
     if (!path.empty()) break;
@@ -294,7 +296,8 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
 }
 
 FARPROC GetProcAddressW(HMODULE module, LPCWSTR name) {
-  if (reinterpret_cast<uintptr_t>(name) < 0x10000) return GetProcAddress(module, reinterpret_cast<LPCSTR>(name));
+  if (reinterpret_cast<uintptr_t>(name) < 0x10000)
+    return GetProcAddress(module, reinterpret_cast<LPCSTR>(name));
   const std::string narrow = ce::to_utf8(name);
   return GetProcAddress(module, narrow.c_str());
 }

@@ -54,7 +54,8 @@ bool valid(const SYSTEMTIME& st) {
 uint64_t to_ticks(const SYSTEMTIME& st) {
   int64_t days = days_from_civil(st.wYear, st.wMonth, st.wDay) + kDays1601To1970;
   return static_cast<uint64_t>(days) * kTicksPerDay +
-         ((st.wHour * 3600ull + st.wMinute * 60ull + st.wSecond) * 1000ull + st.wMilliseconds) * kTicksPerMs;
+         ((st.wHour * 3600ull + st.wMinute * 60ull + st.wSecond) * 1000ull + st.wMilliseconds) *
+             kTicksPerMs;
 }
 
 void from_ticks(uint64_t t, SYSTEMTIME& st) {

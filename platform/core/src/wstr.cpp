@@ -133,7 +133,8 @@ WCHAR ce_towlower(WCHAR c) {
   if ((c >= 0x100 && c <= 0x12F) || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177) ||
       (c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF))
     return (c & 1) ? c : static_cast<WCHAR>(c + 1);
-  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? static_cast<WCHAR>(c + 1) : c;
+  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+    return (c & 1) ? static_cast<WCHAR>(c + 1) : c;
   return c;
 }
 
@@ -147,7 +148,8 @@ WCHAR ce_towupper(WCHAR c) {
   if ((c >= 0x100 && c <= 0x12F) || (c >= 0x132 && c <= 0x137) || (c >= 0x14A && c <= 0x177) ||
       (c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF))
     return (c & 1) ? static_cast<WCHAR>(c - 1) : c;
-  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c : static_cast<WCHAR>(c - 1);
+  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+    return (c & 1) ? c : static_cast<WCHAR>(c - 1);
   return c;
 }
 
@@ -198,7 +200,8 @@ uint64_t parse_unsigned(const WCHAR* s, WCHAR** end, int base, bool& negative, b
   overflow = false;
   while (ce_iswspace(*p)) ++p;
   if (*p == u'+' || *p == u'-') negative = *p++ == u'-';
-  if ((base == 0 || base == 16) && p[0] == u'0' && (p[1] == u'x' || p[1] == u'X') && digit_of(p[2]) < 16) {
+  if ((base == 0 || base == 16) && p[0] == u'0' && (p[1] == u'x' || p[1] == u'X') &&
+      digit_of(p[2]) < 16) {
     p += 2;
     base = 16;
   } else if (base == 0) {
@@ -292,4 +295,6 @@ WCHAR* _itow(int32_t value, WCHAR* buffer, int radix) {
   return unsigned_to_w(mag, neg, buffer, radix);
 }
 WCHAR* _ltow(LONG value, WCHAR* buffer, int radix) { return _itow(value, buffer, radix); }
-WCHAR* _ultow(ULONG value, WCHAR* buffer, int radix) { return unsigned_to_w(value, false, buffer, radix); }
+WCHAR* _ultow(ULONG value, WCHAR* buffer, int radix) {
+  return unsigned_to_w(value, false, buffer, radix);
+}

@@ -53,7 +53,10 @@ TEST(Bytes, RoundTripsAtOddOffsetsWithHighBitsSet) {
   struct Case {
     const char* legend;
     uint64_t value;
-  } cases[] = {{"zero", 0}, {"all ones", ~0ull}, {"top bit only", 1ull << 63}, {"mixed", 0x80FF7F0100FE8081ull}};
+  } cases[] = {{"zero", 0},
+               {"all ones", ~0ull},
+               {"top bit only", 1ull << 63},
+               {"mixed", 0x80FF7F0100FE8081ull}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.legend);
     ce::put_le16(buf + 1, static_cast<uint16_t>(c.value));
@@ -74,7 +77,7 @@ TEST(Bytes, AppendGrowsBufferLittleEndian) {
   ce::append_le16(out, 0x0102);
   ce::append_le32(out, 0x03040506u);
   ce::append_le64(out, 0x0708090A0B0C0D0Eull);
-  const std::vector<uint8_t> want = {0x55, 0x02, 0x01, 0x06, 0x05, 0x04, 0x03,
-                                     0x0E, 0x0D, 0x0C, 0x0B, 0x0A, 0x09, 0x08, 0x07};
+  const std::vector<uint8_t> want = {0x55, 0x02, 0x01, 0x06, 0x05, 0x04, 0x03, 0x0E,
+                                     0x0D, 0x0C, 0x0B, 0x0A, 0x09, 0x08, 0x07};
   EXPECT_EQ(out, want);
 }

@@ -19,7 +19,9 @@ class DeviceFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::path(::testing::TempDir()) /
-            ("files_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) / "device";
+            ("files_" + std::to_string(::getpid()) + "_" +
+             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name())) /
+            "device";
     fs::remove_all(root_.parent_path());
     fs::create_directories(root_ / "HDD" / "User");
     ce::set_device_root(root_.string());
@@ -76,10 +78,12 @@ TEST_F(DeviceFiles, SymbolicLinksAreNeverFollowed) {
 
   EXPECT_EQ(resolved(u"\\HDD\\link\\secret.txt"), "<fail>");
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-  EXPECT_EQ(CreateFileW(u"\\HDD\\LINK\\secret.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
-            INVALID_HANDLE_VALUE);
-  EXPECT_EQ(CreateFileW(u"\\HDD\\User\\file.lnk", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
-            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(
+      CreateFileW(u"\\HDD\\LINK\\secret.txt", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+      INVALID_HANDLE_VALUE);
+  EXPECT_EQ(
+      CreateFileW(u"\\HDD\\User\\file.lnk", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+      INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_EQ(ce_fopen("\\HDD\\User\\file.lnk", "rb"), nullptr);
   EXPECT_EQ(ce_fopen("\\HDD\\link\\secret.txt", "w"), nullptr);
@@ -95,10 +99,14 @@ TEST_F(DeviceFiles, ContainedPathsAreTheOnesThatStayInside) {
     const char* path;
     bool contained;
   } cases[] = {
-      {"\\HDD\\USER\\kxErrorlog1.dat", true}, {"/Hubdeck/Startup.xml", true},
-      {"\\HDD\\..\\x", true},                 {"\\HDD\\..\\..\\x", false},
-      {"..\\x", false},                       {"COM1:", false},
-      {"C:\\x", false},                       {"", false},
+      {"\\HDD\\USER\\kxErrorlog1.dat", true},
+      {"/Hubdeck/Startup.xml", true},
+      {"\\HDD\\..\\x", true},
+      {"\\HDD\\..\\..\\x", false},
+      {"..\\x", false},
+      {"COM1:", false},
+      {"C:\\x", false},
+      {"", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -107,7 +115,8 @@ TEST_F(DeviceFiles, ContainedPathsAreTheOnesThatStayInside) {
 }
 
 TEST_F(DeviceFiles, CreateReadWriteSeekAndSize) {
-  HANDLE h = CreateFileW(u"\\hdd\\user\\f.dat", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  HANDLE h = CreateFileW(u"\\hdd\\user\\f.dat", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                         CREATE_NEW, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   DWORD n = 0;
   ASSERT_TRUE(WriteFile(h, "hello world", 11, &n, nullptr));
@@ -130,7 +139,8 @@ TEST_F(DeviceFiles, CreateReadWriteSeekAndSize) {
 }
 
 TEST_F(DeviceFiles, PositionedReadsAndWritesLeaveTheFilePointer) {
-  HANDLE h = CreateFileW(u"\\hdd\\user\\p.dat", GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  HANDLE h = CreateFileW(u"\\hdd\\user\\p.dat", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                         CREATE_NEW, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   DWORD n = 0;
   ASSERT_TRUE(WriteFile(h, "0123456789", 10, &n, nullptr));
@@ -147,7 +157,8 @@ TEST_F(DeviceFiles, PositionedReadsAndWritesLeaveTheFilePointer) {
   o = OVERLAPPED{};
   o.Offset = 4;
   ASSERT_TRUE(WriteFile(h, "ab", 2, &n, &o));
-  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 2u) << "positioned transfers keep the pointer";
+  EXPECT_EQ(SetFilePointer(h, 0, nullptr, FILE_CURRENT), 2u)
+      << "positioned transfers keep the pointer";
   char at[4] = {};
   EXPECT_EQ(ce::read_at(h, 3, at, 4), 4);
   EXPECT_EQ(std::string(at, 4), "3ab6");
@@ -156,7 +167,8 @@ TEST_F(DeviceFiles, PositionedReadsAndWritesLeaveTheFilePointer) {
   CloseHandle(h);
   EXPECT_EQ(ce::read_at(h, 0, at, 4), -1);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
-  h = CreateFileW(u"\\hdd\\user\\p.dat", GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  h = CreateFileW(u"\\hdd\\user\\p.dat", GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                  nullptr);
   EXPECT_EQ(ce::read_at(h, 0, at, 4), -1) << "a handle opened for writing only";
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   CloseHandle(h);
@@ -167,8 +179,8 @@ TEST_F(DeviceFiles, ThreadsShareOneHandleForPositionedReads) {
   std::string content;
   for (int i = 0; i < 4096; ++i) content += static_cast<char>('a' + i % 26);
   host_write(root_ / "HDD" / "User" / "shared.dat", content);
-  HANDLE h = CreateFileW(u"\\HDD\\User\\shared.dat", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE h = CreateFileW(u"\\HDD\\User\\shared.dat", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   std::atomic<int> wrong{0};
   auto reader = [&](int start, bool overlapped) {
@@ -211,7 +223,8 @@ TEST_F(DeviceFiles, DispositionsSetTheDevicesLastErrors) {
   } cases[] = {
       {"open missing file", u"\\HDD\\User\\none", OPEN_EXISTING, false, ERROR_FILE_NOT_FOUND},
       {"open in missing folder", u"\\HDD\\Nope\\none", OPEN_EXISTING, false, ERROR_PATH_NOT_FOUND},
-      {"create in missing folder", u"\\HDD\\Nope\\none", CREATE_ALWAYS, false, ERROR_PATH_NOT_FOUND},
+      {"create in missing folder", u"\\HDD\\Nope\\none", CREATE_ALWAYS, false,
+       ERROR_PATH_NOT_FOUND},
       {"create new", u"\\HDD\\User\\a", CREATE_NEW, true, ERROR_SUCCESS},
       {"create new again", u"\\HDD\\User\\A", CREATE_NEW, false, ERROR_FILE_EXISTS},
       {"create always over it", u"\\HDD\\User\\a", CREATE_ALWAYS, true, ERROR_ALREADY_EXISTS},
@@ -229,13 +242,14 @@ TEST_F(DeviceFiles, DispositionsSetTheDevicesLastErrors) {
 }
 
 TEST_F(DeviceFiles, ShareModesGuardOpensDeletesAndRenames) {
-  HANDLE h = CreateFileW(u"\\HDD\\User\\s", GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0, nullptr);
+  HANDLE h = CreateFileW(u"\\HDD\\User\\s", GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, 0,
+                         nullptr);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  HANDLE r = CreateFileW(u"\\HDD\\User\\s", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, 0, nullptr);
+  HANDLE r = CreateFileW(u"\\HDD\\User\\s", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_NE(r, INVALID_HANDLE_VALUE);
-  EXPECT_EQ(CreateFileW(u"\\HDD\\User\\s", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                        0, nullptr),
+  EXPECT_EQ(CreateFileW(u"\\HDD\\User\\s", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        nullptr, OPEN_EXISTING, 0, nullptr),
             INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
   EXPECT_FALSE(DeleteFileW(u"\\HDD\\User\\s"));
@@ -283,7 +297,8 @@ TEST_F(DeviceFiles, FoldersAttributesAndFind) {
   host_write(root_ / "HDD" / "User" / "Maps" / "c.txt", "1");
   EXPECT_FALSE(RemoveDirectoryW(u"\\HDD\\User\\Maps"));
   EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
-  EXPECT_EQ(GetFileAttributesW(u"\\HDD\\User\\maps") & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_EQ(GetFileAttributesW(u"\\HDD\\User\\maps") & FILE_ATTRIBUTE_DIRECTORY,
+            FILE_ATTRIBUTE_DIRECTORY);
   EXPECT_EQ(GetFileAttributesW(u"\\HDD\\User\\maps\\nothing"), INVALID_FILE_ATTRIBUTES);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   ASSERT_TRUE(SetFileAttributesW(u"\\HDD\\User\\Maps\\c.txt", FILE_ATTRIBUTE_READONLY));
@@ -352,7 +367,8 @@ TEST_F(DeviceFiles, InjectedWriteFailureKeepsTheOldContent) {
   std::fputs("b", f);
   EXPECT_NE(std::fflush(f), 0) << "second write fails";
   std::fclose(f);
-  HANDLE h = CreateFileW(u"\\HDD\\User\\h.dat", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  HANDLE h =
+      CreateFileW(u"\\HDD\\User\\h.dat", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   DWORD n = 0;
   EXPECT_FALSE(WriteFile(h, "x", 1, &n, nullptr)) << "failing until disarmed";
   ce::fail_file_writes_from(0);

@@ -128,7 +128,8 @@ TEST(Event, PulseReleasesOneWaiterOfAnAutoEventAndLeavesItReset) {
   ASSERT_TRUE(ce::await_timed_waiters(2));
   PulseEvent(e);
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (released.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+  while (released.load() == 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(released.load(), 1);
   SetEvent(e);
@@ -163,7 +164,8 @@ TEST(Mutex, OwnerThatEndsLeavesItAbandoned) {
   Handles hs;
   HANDLE m = hs.add(CreateMutexW(nullptr, FALSE, nullptr));
   HANDLE t = hs.add(CreateThread(
-      nullptr, 0, [](LPVOID mx) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(mx), 0); }, m, 0,
+      nullptr, 0,
+      [](LPVOID mx) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(mx), 0); }, m, 0,
       nullptr));
   ASSERT_EQ(WaitForSingleObject(t, INFINITE), WAIT_OBJECT_0);
   DWORD code = 1;
@@ -216,7 +218,12 @@ TEST(Thread, CreatedSuspendedRunsOnlyAfterResume) {
   static std::atomic<int> ran;
   ran = 0;
   HANDLE t = CreateThread(
-      nullptr, 0, [](LPVOID) -> DWORD { ++ran; return 7; }, nullptr, CREATE_SUSPENDED, nullptr);
+      nullptr, 0,
+      [](LPVOID) -> DWORD {
+        ++ran;
+        return 7;
+      },
+      nullptr, CREATE_SUSPENDED, nullptr);
   ASSERT_NE(t, nullptr);
   EXPECT_LT(reinterpret_cast<uintptr_t>(t), 0x100000000ull);
   DWORD code = 0;

@@ -47,7 +47,8 @@ struct ModuleFixture : ::testing::Test {
     lib = HostLibrary();
     if (lib.empty()) GTEST_SKIP() << "no host library to load";
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = fs::temp_directory_path() / (std::string("module_test_") + info->name() + "_" + std::to_string(getpid()));
+    dir = fs::temp_directory_path() /
+          (std::string("module_test_") + info->name() + "_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "system");
     fs::create_directories(dir / "root" / "Windows");
@@ -96,7 +97,11 @@ TEST_F(ModuleFixture, FailuresSetTheLastError) {
   EXPECT_EQ(LoadLibraryW(nullptr), nullptr);
 
   // A file that is not a library does not load.
-  { std::FILE* f = std::fopen((dir / "system" / "Broken.dll").c_str(), "w"); std::fputs("junk", f); std::fclose(f); }
+  {
+    std::FILE* f = std::fopen((dir / "system" / "Broken.dll").c_str(), "w");
+    std::fputs("junk", f);
+    std::fclose(f);
+  }
   EXPECT_EQ(LoadLibraryW(u"Broken.dll"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
 
@@ -146,9 +151,9 @@ TEST_F(ModuleFixture, SystemFolderPathsStayBelowTheSystemFolder) {
   ASSERT_NE(h, nullptr);
   EXPECT_NE(GetProcAddress(h, "zlibVersion"), nullptr);
   EXPECT_TRUE(FreeLibrary(h));
-  for (const char16_t* bad : {u"..\\Above.dll", u"Engines\\..\\..\\Above.dll", u"Link\\Above.dll",
-                              u"\\Engines\\Sub\\Eng.dll", u"C:Engines\\Sub\\Eng.dll", u"Engines\\\\Sub\\Eng.dll",
-                              u""}) {
+  for (const char16_t* bad :
+       {u"..\\Above.dll", u"Engines\\..\\..\\Above.dll", u"Link\\Above.dll",
+        u"\\Engines\\Sub\\Eng.dll", u"C:Engines\\Sub\\Eng.dll", u"Engines\\\\Sub\\Eng.dll", u""}) {
     SCOPED_TRACE(ce::to_utf8(bad));
     SetLastError(0);
     EXPECT_EQ(ce::load_system_library(bad), nullptr);

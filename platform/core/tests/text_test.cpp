@@ -19,20 +19,24 @@ TEST(Format, WideFormatsFollowWindowsSemantics) {
       {"%hs is narrow", ce::format(u"[%hs]", "n"), u"[n]"},
       {"%ls and %ws are wide", ce::format(u"%ls%ws", u"a", u"b"), u"ab"},
       {"%c wide, %C and %hc narrow", ce::format(u"%c%C%hc", u'\u20ac', 'x', 'y'), u"\u20acxy"},
-      {"%ld is 32 bits", ce::format(u"%ld %lu %lx", static_cast<LONG>(-2), static_cast<DWORD>(0xFFFFFFFFu),
-                                     static_cast<DWORD>(255)),
+      {"%ld is 32 bits",
+       ce::format(u"%ld %lu %lx", static_cast<LONG>(-2), static_cast<DWORD>(0xFFFFFFFFu),
+                  static_cast<DWORD>(255)),
        u"-2 4294967295 ff"},
-      {"%I64d and %lld are 64 bits", ce::format(u"%I64d %lld %I64X", static_cast<int64_t>(-5000000000),
-                                                 static_cast<int64_t>(1) << 40, static_cast<uint64_t>(0xABCDEF0123ull)),
+      {"%I64d and %lld are 64 bits",
+       ce::format(u"%I64d %lld %I64X", static_cast<int64_t>(-5000000000),
+                  static_cast<int64_t>(1) << 40, static_cast<uint64_t>(0xABCDEF0123ull)),
        u"-5000000000 1099511627776 ABCDEF0123"},
       {"%hd is 16 bits", ce::format(u"%hd %hu", 70000, 70000), u"4464 4464"},
-      {"width, precision, flags", ce::format(u"%-5d|%05d|%+d|%.3d|%*d|%x|%#x", 7, 42, 3, 5, 4, 1, 255, 255),
+      {"width, precision, flags",
+       ce::format(u"%-5d|%05d|%+d|%.3d|%*d|%x|%#x", 7, 42, 3, 5, 4, 1, 255, 255),
        u"7    |00042|+3|005|   1|ff|0xff"},
-      {"string width and precision", ce::format(u"[%6s][%-4s][%.2s]", u"ab", u"c", u"xyz"), u"[    ab][c   ][xy]"},
+      {"string width and precision", ce::format(u"[%6s][%-4s][%.2s]", u"ab", u"c", u"xyz"),
+       u"[    ab][c   ][xy]"},
       {"doubles", ce::format(u"%.2f %e %g", 3.14159, 1500.0, 0.5), u"3.14 1.500000e+03 0.5"},
       {"null string", ce::format(u"%s", static_cast<const char16_t*>(nullptr)), u"(null)"},
-      {"percent and the error-log location line", ce::format(u"100%% %s Ln:%d\r\n-->", u"f.cpp", 12),
-       u"100% f.cpp Ln:12\r\n-->"},
+      {"percent and the error-log location line",
+       ce::format(u"100%% %s Ln:%d\r\n-->", u"f.cpp", 12), u"100% f.cpp Ln:12\r\n-->"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -43,7 +47,8 @@ TEST(Format, WideFormatsFollowWindowsSemantics) {
 TEST(Format, NarrowFormatsSwapTheMeaningOfS) {
   EXPECT_EQ(ce::format("%s|%S|%ls|%hs", "n", u"w", u"\u20ac", "h"), "n|w|\x80|h");
   EXPECT_EQ(ce::format("%S", u"\u4e00"), "?") << "not in code page 1252";
-  EXPECT_EQ(ce::format("%s Ln:%d\r\n<<<ERROR>>>-->%s\r\n\n", "a.cpp", 3, "m"), "a.cpp Ln:3\r\n<<<ERROR>>>-->m\r\n\n");
+  EXPECT_EQ(ce::format("%s Ln:%d\r\n<<<ERROR>>>-->%s\r\n\n", "a.cpp", 3, "m"),
+            "a.cpp Ln:3\r\n<<<ERROR>>>-->m\r\n\n");
 }
 
 TEST(Format, BufferedVariantsReportTruncation) {
@@ -86,7 +91,8 @@ TEST(WideStrings, HelpersWorkOnUtf16) {
   WCHAR toks[] = u"a,,b;c";
   WCHAR* ctx = nullptr;
   std::u16string seen;
-  for (WCHAR* t = ce_wcstok(toks, u",;", &ctx); t; t = ce_wcstok(nullptr, u",;", &ctx)) seen += std::u16string(t) + u"|";
+  for (WCHAR* t = ce_wcstok(toks, u",;", &ctx); t; t = ce_wcstok(nullptr, u",;", &ctx))
+    seen += std::u16string(t) + u"|";
   EXPECT_EQ(seen, u"a|b|c|");
 }
 
@@ -97,8 +103,9 @@ TEST(WideStrings, NumbersParseAsTheDevicesCLibrary) {
     LONG value;
     size_t used;
   } cases[] = {
-      {u"  -42xyz", 10, -42, 5}, {u"0x1F", 0, 31, 4},       {u"017", 0, 15, 3},
-      {u"ff", 16, 255, 2},       {u"zz", 10, 0, 0},          {u"99999999999", 10, INT32_MAX, 11},
+      {u"  -42xyz", 10, -42, 5}, {u"0x1F", 0, 31, 4},
+      {u"017", 0, 15, 3},        {u"ff", 16, 255, 2},
+      {u"zz", 10, 0, 0},         {u"99999999999", 10, INT32_MAX, 11},
       {u"+7", 10, 7, 2},         {u"-2147483648", 10, INT32_MIN, 11},
   };
   for (const auto& c : cases) {
@@ -122,9 +129,10 @@ TEST(CodePages, SingleByteTablesAndUtf8) {
     unsigned char byte;
     char16_t unit;
   } cases[] = {
-      {CP_ACP, 0x80, 0x20AC}, {CP_ACP, 0x9F, 0x0178}, {CP_ACP, 0x81, 0x0081}, {CP_ACP, 0xE9, 0x00E9},
-      {CP_OEMCP, 0x80, 0x00C7}, {CP_OEMCP, 0xE1, 0x00DF}, {CP_OEMCP, 0xB0, 0x2591}, {CP_OEMCP, 0xFF, 0x00A0},
-      {28591, 0x80, 0x0080},  {CP_ACP, 'A', u'A'},
+      {CP_ACP, 0x80, 0x20AC},   {CP_ACP, 0x9F, 0x0178},   {CP_ACP, 0x81, 0x0081},
+      {CP_ACP, 0xE9, 0x00E9},   {CP_OEMCP, 0x80, 0x00C7}, {CP_OEMCP, 0xE1, 0x00DF},
+      {CP_OEMCP, 0xB0, 0x2591}, {CP_OEMCP, 0xFF, 0x00A0}, {28591, 0x80, 0x0080},
+      {CP_ACP, 'A', u'A'},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "cp " << c.cp << " byte " << int(c.byte));

@@ -68,14 +68,16 @@ TEST(Timers, PeriodicAndOneShotOnTheVirtualClock) {
   EXPECT_EQ(g_fired.load(), 0);
   ce::virtual_clock_advance(200);
   EXPECT_EQ(g_fired.load(), 1);
-  EXPECT_EQ(timeKillEvent(once), TIMERR_NOERROR) << "a fired one-shot timer can still be killed once";
+  EXPECT_EQ(timeKillEvent(once), TIMERR_NOERROR)
+      << "a fired one-shot timer can still be killed once";
   EXPECT_EQ(timeKillEvent(once), MMSYSERR_INVALPARAM);
 }
 
 TEST(Timers, EventFlavoursAndBadArguments) {
   ce::VirtualClockScope clock;
   HANDLE e = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  MMRESULT id = timeSetEvent(20, 10, reinterpret_cast<LPTIMECALLBACK>(e), 0, TIME_ONESHOT | TIME_CALLBACK_EVENT_SET);
+  MMRESULT id = timeSetEvent(20, 10, reinterpret_cast<LPTIMECALLBACK>(e), 0,
+                             TIME_ONESHOT | TIME_CALLBACK_EVENT_SET);
   ASSERT_NE(id, 0u);
   EXPECT_EQ(WaitForSingleObject(e, 0), WAIT_TIMEOUT);
   ce::virtual_clock_advance(20);
@@ -110,7 +112,9 @@ TEST(Timers, HostClockPeriodWithinTolerance) {
   auto until = start + std::chrono::seconds(5);
   while (g_fired.load() < 3 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
   timeKillEvent(id);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                  start)
+                .count();
   int fired = g_fired.load();
   ASSERT_GE(fired, 3);
   // Never early: three periods take 30 ms, less up to a millisecond each
@@ -146,7 +150,7 @@ TEST(DeviceTime, SetTimeAndTimeZoneWithDaylightRule) {
   TIME_ZONE_INFORMATION saved;
   GetTimeZoneInformation(&saved);
   TIME_ZONE_INFORMATION tz{};
-  tz.Bias = -60;  // UTC+1
+  tz.Bias = -60;                                // UTC+1
   tz.StandardDate = {0, 10, 0, 5, 3, 0, 0, 0};  // last Sunday of October, 03:00
   tz.DaylightDate = {0, 3, 0, 5, 2, 0, 0, 0};   // last Sunday of March, 02:00
   tz.DaylightBias = -60;
@@ -191,7 +195,8 @@ TEST(Heap, MaximumBoundsLiveBytesAndForeignBlocksAreRefused) {
   EXPECT_FALSE(HeapDestroy(GetProcessHeap()));
   void* p = HeapAlloc(GetProcessHeap(), 0, 16);
   EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, p));
-  EXPECT_LT(reinterpret_cast<uintptr_t>(GetProcessHeap()), 0x80000000u) << "prints as a positive %i";
+  EXPECT_LT(reinterpret_cast<uintptr_t>(GetProcessHeap()), 0x80000000u)
+      << "prints as a positive %i";
 }
 
 TEST(VirtualMemory, ReserveCommitDecommitRelease) {
@@ -205,7 +210,9 @@ TEST(VirtualMemory, ReserveCommitDecommitRelease) {
   EXPECT_TRUE(VirtualProtect(p, 4096, PAGE_READONLY, &old));
   EXPECT_EQ(p[4095], 2);
   EXPECT_TRUE(VirtualFree(p, 4096, MEM_DECOMMIT));
-  EXPECT_EQ(VirtualAlloc(static_cast<uint8_t*>(base) + 128 * 1024, 4096, MEM_COMMIT, PAGE_READWRITE), nullptr)
+  EXPECT_EQ(
+      VirtualAlloc(static_cast<uint8_t*>(base) + 128 * 1024, 4096, MEM_COMMIT, PAGE_READWRITE),
+      nullptr)
       << "outside the reservation";
   EXPECT_FALSE(VirtualFree(p, 0, MEM_RELEASE)) << "not the base";
   EXPECT_TRUE(VirtualFree(base, 0, MEM_RELEASE));

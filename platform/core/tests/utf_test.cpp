@@ -18,6 +18,8 @@ TEST(Utf, LoneSurrogateSurvivesRoundTrip) {
 }
 
 TEST(Utf, MalformedInputBecomesReplacementCharacter) {
-  EXPECT_EQ(ce::from_utf8("a\xff" "b"), u"a\uFFFDb");
+  EXPECT_EQ(ce::from_utf8("a\xff"
+                          "b"),
+            u"a\uFFFDb");
   EXPECT_EQ(ce::from_utf8("a\xe6"), u"a\uFFFD");
 }

@@ -10,8 +10,8 @@ namespace ce::reg {
 
 namespace {
 
-const char* const kRootNames[kRootCount] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE",
-                                            "HKEY_USERS"};
+const char* const kRootNames[kRootCount] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER",
+                                            "HKEY_LOCAL_MACHINE", "HKEY_USERS"};
 constexpr std::string_view kHeader = "TrekRegistry 1";
 constexpr std::string_view kTrailer = "[End]";
 
@@ -71,11 +71,13 @@ void put_value(std::string& out, const Value& v) {
   out += '=';
   if (plain_string(v)) {
     std::u16string s(v.data.size() / 2 - 1, u'\0');
-    for (size_t i = 0; i < s.size(); ++i) s[i] = static_cast<char16_t>(v.data[2 * i] | (v.data[2 * i + 1] << 8));
+    for (size_t i = 0; i < s.size(); ++i)
+      s[i] = static_cast<char16_t>(v.data[2 * i] | (v.data[2 * i + 1] << 8));
     put_text(out, s);
   } else if (v.type == REG_DWORD && v.data.size() == 4) {
     char buf[16];
-    uint32_t d = v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) | (static_cast<uint32_t>(v.data[3]) << 24);
+    uint32_t d =
+        v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) | (static_cast<uint32_t>(v.data[3]) << 24);
     std::snprintf(buf, sizeof buf, "dword:%08x", static_cast<unsigned>(d));
     out += buf;
   } else {
@@ -95,7 +97,8 @@ void put_key(std::string& out, const Key& k, const std::string& path) {
     out += '\n';
   }
   for (const auto& v : k.values) put_value(out, v);
-  for (const auto& [folded, sub] : k.subkeys) put_key(out, *sub, path + "\\" + ce::to_utf8(sub->name));
+  for (const auto& [folded, sub] : k.subkeys)
+    put_key(out, *sub, path + "\\" + ce::to_utf8(sub->name));
 }
 
 // ---- reading ------------------------------------------------------------------
@@ -205,8 +208,8 @@ struct Reader {
         d = d * 16 + static_cast<uint32_t>(h);
       }
       v.type = REG_DWORD;
-      v.data = {static_cast<uint8_t>(d), static_cast<uint8_t>(d >> 8), static_cast<uint8_t>(d >> 16),
-                static_cast<uint8_t>(d >> 24)};
+      v.data = {static_cast<uint8_t>(d), static_cast<uint8_t>(d >> 8),
+                static_cast<uint8_t>(d >> 16), static_cast<uint8_t>(d >> 24)};
     } else if (eat("hex:")) {
       v.type = REG_BINARY;
       if (!bytes(v.data)) return false;
@@ -233,14 +236,16 @@ Key* open_path(Tree& tree, std::string_view path, std::string& why) {
   size_t start = 0;
   for (;;) {
     size_t cut = path.find('\\', start);
-    std::string_view part = path.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start);
+    std::string_view part =
+        path.substr(start, cut == std::string_view::npos ? std::string_view::npos : cut - start);
     parts.push_back(ce::from_utf8(part));
     if (cut == std::string_view::npos) break;
     start = cut + 1;
   }
   Key* k = nullptr;
   for (size_t i = 0; i < kRootCount && !k; ++i)
-    if (ce::reg::fold(parts[0]) == ce::reg::fold(ce::from_utf8(kRootNames[i]))) k = tree.roots[i].get();
+    if (ce::reg::fold(parts[0]) == ce::reg::fold(ce::from_utf8(kRootNames[i])))
+      k = tree.roots[i].get();
   if (!k) {
     why = "unknown root key";
     return nullptr;
@@ -358,7 +363,8 @@ bool parse_hive(std::string_view text, Tree& tree, std::string& error) {
     r.line = line;
     if (r.eat("!class=")) {
       std::u16string cls;
-      if (!r.text(cls) || r.pos != line.size()) return fail(r.why.empty() ? "bad class line" : r.why);
+      if (!r.text(cls) || r.pos != line.size())
+        return fail(r.why.empty() ? "bad class line" : r.why);
       current->keyClass = cls;
       continue;
     }

@@ -51,7 +51,8 @@ FileRead read_device_file(const char16_t* devicePath, std::string& out) {
   int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return errno == ENOENT ? FileRead::Missing : FileRead::Failed;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<size_t>(st.st_size) > kMaxHiveBytes) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<size_t>(st.st_size) > kMaxHiveBytes) {
     ::close(fd);
     return FileRead::Failed;
   }
@@ -91,8 +92,8 @@ void load(State& s, const std::string& root) {
     return;
   }
   s.damaged = true;
-  NKDbgPrintfW(u"Registry: %s refused, %hs; the registry is unavailable until it is mended\r\n", path,
-               why.c_str());
+  NKDbgPrintfW(u"Registry: %s refused, %hs; the registry is unavailable until it is mended\r\n",
+               path, why.c_str());
 }
 
 // Under the lock: the tree of the current device root.
@@ -116,7 +117,8 @@ bool persist(State& s) {
 Key* key_of(State& s, HKEY h, LONG& status) {
   const auto v = reinterpret_cast<uintptr_t>(h);
   const auto low = static_cast<uint32_t>(v);
-  const bool fits = v == low || v == static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<int32_t>(low)));
+  const bool fits =
+      v == low || v == static_cast<uintptr_t>(static_cast<intptr_t>(static_cast<int32_t>(low)));
   status = ERROR_INVALID_HANDLE;
   if (!fits) return nullptr;
   if (low >= 0x80000000u && low < 0x80000000u + kRootCount) {
@@ -219,8 +221,8 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM, PHKEY result) {
   return ERROR_SUCCESS;
 }
 
-LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR keyClass, DWORD, REGSAM, LPSECURITY_ATTRIBUTES,
-                     PHKEY result, LPDWORD disposition) {
+LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR keyClass, DWORD, REGSAM,
+                     LPSECURITY_ATTRIBUTES, PHKEY result, LPDWORD disposition) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   State& s = S();
@@ -269,7 +271,8 @@ LONG RegCloseKey(HKEY key) {
   return s.handles.erase(low) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }
 
-LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data, LPDWORD dataSize) {
+LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE data,
+                      LPDWORD dataSize) {
   if (data && !dataSize) return ERROR_INVALID_PARAMETER;
   State& s = S();
   std::lock_guard g(s.lock);
@@ -291,7 +294,8 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE
   return ERROR_SUCCESS;
 }
 
-LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data, DWORD dataSize) {
+LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* data,
+                    DWORD dataSize) {
   if (dataSize && !data) return ERROR_INVALID_PARAMETER;
   if (dataSize > CE_REG_MAX_VALUE_DATA) return ERROR_INVALID_PARAMETER;
   std::u16string name = name_of(valueName);
@@ -395,8 +399,8 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWOR
   return ERROR_SUCCESS;
 }
 
-LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameChars, LPDWORD, LPDWORD type,
-                   LPBYTE data, LPDWORD dataSize) {
+LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameChars, LPDWORD,
+                   LPDWORD type, LPBYTE data, LPDWORD dataSize) {
   if (!valueName || !valueNameChars || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
   State& s = S();
   std::lock_guard g(s.lock);
@@ -423,8 +427,9 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameCha
 }
 
 LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classChars, LPDWORD, LPDWORD subKeys,
-                      LPDWORD maxSubKeyChars, LPDWORD maxClassChars, LPDWORD values, LPDWORD maxValueNameChars,
-                      LPDWORD maxValueBytes, LPDWORD securityDescriptor, PFILETIME lastWriteTime) {
+                      LPDWORD maxSubKeyChars, LPDWORD maxClassChars, LPDWORD values,
+                      LPDWORD maxValueNameChars, LPDWORD maxValueBytes, LPDWORD securityDescriptor,
+                      PFILETIME lastWriteTime) {
   if (keyClass && !classChars) return ERROR_INVALID_PARAMETER;
   State& s = S();
   std::lock_guard g(s.lock);

@@ -44,7 +44,8 @@ class Registry : public ::testing::Test {
   HKEY create(HKEY parent, const char16_t* path) {
     HKEY k = nullptr;
     DWORD disp = 0;
-    EXPECT_EQ(RegCreateKeyExW(parent, path, 0, nullptr, 0, 0, nullptr, &k, &disp), (LONG)ERROR_SUCCESS);
+    EXPECT_EQ(RegCreateKeyExW(parent, path, 0, nullptr, 0, 0, nullptr, &k, &disp),
+              (LONG)ERROR_SUCCESS);
     return k;
   }
   static LONG set_sz(HKEY k, const char16_t* name, const std::u16string& text) {
@@ -61,8 +62,8 @@ class Registry : public ::testing::Test {
 TEST_F(Registry, CreateQueryEnumerateAndDeleteWithoutRegardToCase) {
   DWORD disp = 0;
   HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Tolvanex\\Quickbar", 0, nullptr, 0, 0, nullptr, &k,
-                            &disp),
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Tolvanex\\Quickbar", 0, nullptr, 0, 0,
+                            nullptr, &k, &disp),
             (LONG)ERROR_SUCCESS);
   EXPECT_EQ(disp, REG_CREATED_NEW_KEY);
   EXPECT_EQ(set_dword(k, u"Mode", 3), (LONG)ERROR_SUCCESS);
@@ -74,15 +75,18 @@ TEST_F(Registry, CreateQueryEnumerateAndDeleteWithoutRegardToCase) {
   HKEY q = nullptr;
   ASSERT_EQ(RegOpenKeyExW(again, u"QUICKBAR", 0, KEY_READ, &q), (LONG)ERROR_SUCCESS);
   DWORD type = 0, v = 0, size = sizeof v;
-  ASSERT_EQ(RegQueryValueExW(q, u"mode", nullptr, &type, reinterpret_cast<BYTE*>(&v), &size), (LONG)ERROR_SUCCESS);
+  ASSERT_EQ(RegQueryValueExW(q, u"mode", nullptr, &type, reinterpret_cast<BYTE*>(&v), &size),
+            (LONG)ERROR_SUCCESS);
   EXPECT_EQ(type, REG_DWORD);
   EXPECT_EQ(v, 3u);
   WCHAR text[32] = {};
   size = sizeof text;
-  ASSERT_EQ(RegQueryValueExW(q, u"", nullptr, &type, reinterpret_cast<BYTE*>(text), &size), (LONG)ERROR_SUCCESS);
+  ASSERT_EQ(RegQueryValueExW(q, u"", nullptr, &type, reinterpret_cast<BYTE*>(text), &size),
+            (LONG)ERROR_SUCCESS);
   EXPECT_EQ(std::u16string(text), u"default");
   EXPECT_EQ(size, 16u);
-  EXPECT_EQ(RegQueryValueExW(q, u"Missing", nullptr, &type, nullptr, &size), (LONG)ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegQueryValueExW(q, u"Missing", nullptr, &type, nullptr, &size),
+            (LONG)ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegOpenKeyExW(again, u"Nothing", 0, 0, &k), (LONG)ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegOpenKeyExW(again, u"a\\\\b", 0, 0, &k), (LONG)ERROR_BAD_PATHNAME);
 
@@ -104,7 +108,9 @@ TEST_F(Registry, CreateQueryEnumerateAndDeleteWithoutRegardToCase) {
   for (DWORD i = 0;; ++i) {
     WCHAR name[64];
     DWORD chars = 64;
-    if (RegEnumKeyExW(again, i, name, &chars, nullptr, nullptr, nullptr, nullptr) != (LONG)ERROR_SUCCESS) break;
+    if (RegEnumKeyExW(again, i, name, &chars, nullptr, nullptr, nullptr, nullptr) !=
+        (LONG)ERROR_SUCCESS)
+      break;
     names.emplace_back(name);
   }
   EXPECT_EQ(names, (std::vector<std::u16string>{u"alpha", u"Beta", u"Quickbar"}));
@@ -114,7 +120,8 @@ TEST_F(Registry, CreateQueryEnumerateAndDeleteWithoutRegardToCase) {
   // Deleting a key takes its subkeys; handles open on it go stale.
   RegCloseKey(create(q, u"Child\\Grandchild"));
   EXPECT_EQ(RegDeleteKeyW(again, u"quickbar"), (LONG)ERROR_SUCCESS);
-  EXPECT_EQ(RegQueryValueExW(q, u"Mode", nullptr, nullptr, nullptr, &size), (LONG)ERROR_KEY_DELETED);
+  EXPECT_EQ(RegQueryValueExW(q, u"Mode", nullptr, nullptr, nullptr, &size),
+            (LONG)ERROR_KEY_DELETED);
   EXPECT_EQ(RegOpenKeyExW(again, u"Quickbar\\Child", 0, 0, &k), (LONG)ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegDeleteKeyW(again, u"Quickbar"), (LONG)ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegCloseKey(q), (LONG)ERROR_SUCCESS);
@@ -144,35 +151,42 @@ TEST_F(Registry, BufferSizesFollowTheMoreDataProtocol) {
     BYTE buf[40];
     std::memset(buf, 0xEE, sizeof buf);
     DWORD size = c.capacity;
-    EXPECT_EQ(RegQueryValueExW(k, u"Name", nullptr, nullptr, c.buffer ? buf : nullptr, &size), c.status);
+    EXPECT_EQ(RegQueryValueExW(k, u"Name", nullptr, nullptr, c.buffer ? buf : nullptr, &size),
+              c.status);
     EXPECT_EQ(size, c.size_after);
     if (c.status == (LONG)ERROR_MORE_DATA) {
       EXPECT_EQ(buf[0], 0xEE) << "a short buffer is left alone";
     }
   }
   BYTE buf[4];
-  EXPECT_EQ(RegQueryValueExW(k, u"Name", nullptr, nullptr, buf, nullptr), (LONG)ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(RegQueryValueExW(k, u"Name", nullptr, nullptr, buf, nullptr),
+            (LONG)ERROR_INVALID_PARAMETER);
 
   // Enumeration: name capacities count characters with the NUL.
   WCHAR name[8];
   DWORD chars = 4, dataSize = 40;
   BYTE data[40];
-  EXPECT_EQ(RegEnumValueW(k, 0, name, &chars, nullptr, nullptr, data, &dataSize), (LONG)ERROR_MORE_DATA);
+  EXPECT_EQ(RegEnumValueW(k, 0, name, &chars, nullptr, nullptr, data, &dataSize),
+            (LONG)ERROR_MORE_DATA);
   EXPECT_EQ(chars, 5u);
   chars = 5;
   dataSize = 10;
-  EXPECT_EQ(RegEnumValueW(k, 0, name, &chars, nullptr, nullptr, data, &dataSize), (LONG)ERROR_MORE_DATA);
+  EXPECT_EQ(RegEnumValueW(k, 0, name, &chars, nullptr, nullptr, data, &dataSize),
+            (LONG)ERROR_MORE_DATA);
   EXPECT_EQ(dataSize, 14u);
   dataSize = 14;
   DWORD type = 0;
-  EXPECT_EQ(RegEnumValueW(k, 0, name, &chars, nullptr, &type, data, &dataSize), (LONG)ERROR_SUCCESS);
+  EXPECT_EQ(RegEnumValueW(k, 0, name, &chars, nullptr, &type, data, &dataSize),
+            (LONG)ERROR_SUCCESS);
   EXPECT_EQ(chars, 4u);
   EXPECT_EQ(type, REG_SZ);
-  EXPECT_EQ(RegEnumValueW(k, 1, name, &chars, nullptr, nullptr, nullptr, nullptr), (LONG)ERROR_NO_MORE_ITEMS);
+  EXPECT_EQ(RegEnumValueW(k, 1, name, &chars, nullptr, nullptr, nullptr, nullptr),
+            (LONG)ERROR_NO_MORE_ITEMS);
 
   RegCloseKey(create(k, u"LongerName"));
   chars = 10;
-  EXPECT_EQ(RegEnumKeyExW(k, 0, name, &chars, nullptr, nullptr, nullptr, nullptr), (LONG)ERROR_MORE_DATA);
+  EXPECT_EQ(RegEnumKeyExW(k, 0, name, &chars, nullptr, nullptr, nullptr, nullptr),
+            (LONG)ERROR_MORE_DATA);
   DWORD subKeys = 0, longestKey = 0, values = 0, longestValueName = 0, longestData = 0;
   EXPECT_EQ(RegQueryInfoKeyW(k, nullptr, nullptr, nullptr, &subKeys, &longestKey, nullptr, &values,
                              &longestValueName, &longestData, nullptr, nullptr),
@@ -203,7 +217,8 @@ TEST_F(Registry, EveryKindOfValueSurvivesAReload) {
   };
   std::vector<Case> cases = {
       {"plain text", u"Text", REG_SZ, utf16(u"C:\\Program Files\\x.dll", true)},
-      {"text with quotes, escapes and a line break", u"Odd \"name\" \\ \x01", REG_SZ, utf16(u"a\"b\\c\r\nd", true)},
+      {"text with quotes, escapes and a line break", u"Odd \"name\" \\ \x01", REG_SZ,
+       utf16(u"a\"b\\c\r\nd", true)},
       {"text with an unpaired surrogate", u"Sur\xD800", REG_SZ, utf16(u"x\xDC00y\xE9\x4E2D", true)},
       {"text without its NUL", u"NoNul", REG_SZ, utf16(u"abc", false)},
       {"odd-length text", u"Odd", REG_SZ, {0x41, 0x00, 0x42}},
@@ -218,19 +233,22 @@ TEST_F(Registry, EveryKindOfValueSurvivesAReload) {
   };
   HKEY k = create(HKEY_CLASSES_ROOT, u"Kinds\\Of \"Keys\" ]");
   for (const auto& c : cases)
-    ASSERT_EQ(RegSetValueExW(k, c.name.c_str(), 0, c.type, c.data.data(), static_cast<DWORD>(c.data.size())),
+    ASSERT_EQ(RegSetValueExW(k, c.name.c_str(), 0, c.type, c.data.data(),
+                             static_cast<DWORD>(c.data.size())),
               (LONG)ERROR_SUCCESS)
         << c.legend;
   RegCloseKey(k);
   RegCloseKey(create(HKEY_USERS, u"Empty\\Key"));
   HKEY classed = nullptr;
   WCHAR cls[] = u"MyClass";
-  ASSERT_EQ(RegCreateKeyExW(HKEY_USERS, u"Classed", 0, cls, 0, 0, nullptr, &classed, nullptr), (LONG)ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyExW(HKEY_USERS, u"Classed", 0, cls, 0, 0, nullptr, &classed, nullptr),
+            (LONG)ERROR_SUCCESS);
   RegCloseKey(classed);
 
   ASSERT_TRUE(fs::exists(hive()));
   ASSERT_EQ(ce::registry_reload(), (LONG)ERROR_SUCCESS);
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"kinds\\of \"keys\" ]", 0, 0, &k), (LONG)ERROR_SUCCESS);
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"kinds\\of \"keys\" ]", 0, 0, &k),
+            (LONG)ERROR_SUCCESS);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.legend);
     BYTE buf[128];
@@ -240,7 +258,8 @@ TEST_F(Registry, EveryKindOfValueSurvivesAReload) {
     EXPECT_EQ(std::vector<BYTE>(buf, buf + size), c.data);
   }
   RegCloseKey(k);
-  EXPECT_EQ(RegOpenKeyExW(HKEY_USERS, u"Empty\\Key", 0, 0, &k), (LONG)ERROR_SUCCESS) << "empty keys are kept";
+  EXPECT_EQ(RegOpenKeyExW(HKEY_USERS, u"Empty\\Key", 0, 0, &k), (LONG)ERROR_SUCCESS)
+      << "empty keys are kept";
   RegCloseKey(k);
   WCHAR name[16], klass[16];
   DWORD nameChars = 16, classChars = 16;
@@ -265,7 +284,8 @@ TEST_F(Registry, SeedIsReadOnFirstUseAndLeftAsItWas) {
   host_write(root_ / "windows" / "registry.seed", seed);
   ASSERT_EQ(ce::registry_reload(), (LONG)ERROR_SUCCESS);
   HKEY k = nullptr;
-  ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, u"CLSID\\{1397D36A-D960-4A1A-A02B-D7496833C953}\\InprocServer32", 0,
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT,
+                          u"CLSID\\{1397D36A-D960-4A1A-A02B-D7496833C953}\\InprocServer32", 0,
                           KEY_READ, &k),
             (LONG)ERROR_SUCCESS);
   WCHAR path[260];
@@ -322,7 +342,8 @@ TEST_F(Registry, DamagedHiveIsRefusedAndLeftUntouched) {
     EXPECT_NE(log.text().find(u"Registry.hiv refused"), std::u16string::npos);
     HKEY k = nullptr;
     EXPECT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"A", 0, 0, &k), (LONG)ERROR_BADDB);
-    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"B", 0, nullptr, 0, 0, nullptr, &k, nullptr), (LONG)ERROR_BADDB);
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"B", 0, nullptr, 0, 0, nullptr, &k, nullptr),
+              (LONG)ERROR_BADDB);
     EXPECT_EQ(set_dword(HKEY_LOCAL_MACHINE, u"X", 1), (LONG)ERROR_BADDB);
     EXPECT_EQ(host_read(hive()), c.text) << "a refused hive is never rewritten";
   }
@@ -343,15 +364,18 @@ TEST_F(Registry, FailedWriteUndoesTheChangeAndKeepsTheOldHive) {
   EXPECT_EQ(set_dword(k, u"New", 2), (LONG)ERROR_CANTWRITE);
   EXPECT_EQ(RegDeleteValueW(k, u"Old"), (LONG)ERROR_CANTWRITE);
   HKEY sub = nullptr;
-  EXPECT_EQ(RegCreateKeyExW(k, u"Sub\\Deeper", 0, nullptr, 0, 0, nullptr, &sub, nullptr), (LONG)ERROR_CANTWRITE);
+  EXPECT_EQ(RegCreateKeyExW(k, u"Sub\\Deeper", 0, nullptr, 0, 0, nullptr, &sub, nullptr),
+            (LONG)ERROR_CANTWRITE);
   EXPECT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Keep"), (LONG)ERROR_CANTWRITE);
   EXPECT_EQ(RegFlushKey(k), (LONG)ERROR_CANTWRITE);
   ce::fail_file_writes_from(0);
   EXPECT_EQ(host_read(hive()), before);
   DWORD v = 0, size = 4;
-  EXPECT_EQ(RegQueryValueExW(k, u"Old", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size), (LONG)ERROR_SUCCESS);
+  EXPECT_EQ(RegQueryValueExW(k, u"Old", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size),
+            (LONG)ERROR_SUCCESS);
   EXPECT_EQ(v, 1u);
-  EXPECT_EQ(RegQueryValueExW(k, u"New", nullptr, nullptr, nullptr, &size), (LONG)ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegQueryValueExW(k, u"New", nullptr, nullptr, nullptr, &size),
+            (LONG)ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegOpenKeyExW(k, u"Sub", 0, 0, &sub), (LONG)ERROR_FILE_NOT_FOUND);
   EXPECT_EQ(RegFlushKey(k), (LONG)ERROR_SUCCESS);
   RegCloseKey(k);
@@ -371,9 +395,11 @@ TEST_F(Registry, BadNamesAndHandlesAreRefused) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.legend);
-    EXPECT_EQ(RegCreateKeyExW(HKEY_USERS, c.path.c_str(), 0, nullptr, 0, 0, nullptr, &k, nullptr), c.status);
+    EXPECT_EQ(RegCreateKeyExW(HKEY_USERS, c.path.c_str(), 0, nullptr, 0, 0, nullptr, &k, nullptr),
+              c.status);
   }
-  EXPECT_EQ(RegOpenKeyExW(reinterpret_cast<HKEY>(uintptr_t{0x1234}), u"A", 0, 0, &k), (LONG)ERROR_INVALID_HANDLE);
+  EXPECT_EQ(RegOpenKeyExW(reinterpret_cast<HKEY>(uintptr_t{0x1234}), u"A", 0, 0, &k),
+            (LONG)ERROR_INVALID_HANDLE);
   // The 32-bit spelling of a root names the root.
   HKEY root32 = reinterpret_cast<HKEY>(uintptr_t{0x80000002u});
   k = create(root32, u"ThirtyTwo");

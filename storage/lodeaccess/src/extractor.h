@@ -11,21 +11,21 @@
 namespace lodeaccess {
 
 struct Extractor {
-    HANDLE db = INVALID_HANDLE_VALUE;
-    std::vector<CEPROPID> props;
-    bool withOid = false;
-    bool withMask = false;
-    DWORD mode = 0;
-    DWORD caps = 0;
-    DWORD providerId = 0;
-    CEGUID guid{};
-    WORD propCount = 0;
-    WORD readCount = 0;
-    LPBYTE record = nullptr;  // held record: own buffer or the provider's
-    DWORD bufferSize = 0;     // non-zero while a record is held
-    CEOID currentOid = 0;
-    int32_t fixedSize = -1;
-    std::vector<uint64_t> own;  // 4096-byte buffer when the caller owns reads
+  HANDLE db = INVALID_HANDLE_VALUE;
+  std::vector<CEPROPID> props;
+  bool withOid = false;
+  bool withMask = false;
+  DWORD mode = 0;
+  DWORD caps = 0;
+  DWORD providerId = 0;
+  CEGUID guid{};
+  WORD propCount = 0;
+  WORD readCount = 0;
+  LPBYTE record = nullptr;  // held record: own buffer or the provider's
+  DWORD bufferSize = 0;     // non-zero while a record is held
+  CEOID currentOid = 0;
+  int32_t fixedSize = -1;
+  std::vector<uint64_t> own;  // 4096-byte buffer when the caller owns reads
 };
 
 std::recursive_mutex& ApiLock();

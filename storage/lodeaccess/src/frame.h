@@ -11,36 +11,36 @@
 #include "lodeaccess/uda_backend.h"
 
 class ovnBCRefCount {
-public:
-    virtual ~ovnBCRefCount() = default;
-    virtual void AddRef() { ++m_lRefs; }
-    virtual void Release() {
-        if (--m_lRefs <= 0) delete this;
-    }
+ public:
+  virtual ~ovnBCRefCount() = default;
+  virtual void AddRef() { ++m_lRefs; }
+  virtual void Release() {
+    if (--m_lRefs <= 0) delete this;
+  }
 
-private:
-    int32_t m_lRefs = 0;
+ private:
+  int32_t m_lRefs = 0;
 };
 
 class ovnCUdaContext : public ovnBCRefCount {
-public:
-    virtual bool BindBackend(int flags) = 0;
-    virtual UdaBackendTable* GetBackendTable() = 0;
-    virtual bool IsRemote() { return false; }
-    virtual bool IsConnected() { return true; }
-    virtual bool Disconnect() { return true; }
+ public:
+  virtual bool BindBackend(int flags) = 0;
+  virtual UdaBackendTable* GetBackendTable() = 0;
+  virtual bool IsRemote() { return false; }
+  virtual bool IsConnected() { return true; }
+  virtual bool Disconnect() { return true; }
 };
 
 // Local back end: the storage engine library or the SQLite emulation.
 class ovnCEdbContext : public ovnCUdaContext {
-public:
-    ovnCEdbContext();
-    ~ovnCEdbContext() override;
-    bool BindBackend(int flags) override;
-    UdaBackendTable* GetBackendTable() override { return &m_table; }
+ public:
+  ovnCEdbContext();
+  ~ovnCEdbContext() override;
+  bool BindBackend(int flags) override;
+  UdaBackendTable* GetBackendTable() override { return &m_table; }
 
-private:
-    UdaBackendTable m_table;
+ private:
+  UdaBackendTable m_table;
 };
 
 namespace lodeaccess {
@@ -48,21 +48,21 @@ struct Extractor;
 }
 
 class ovnCUdaVolume : public ovnBCRefCount {
-public:
-    ovnCUdaVolume(ovnCUdaContext* context, const CEGUID& guid);
-    ~ovnCUdaVolume() override;
-    ovnCUdaContext* m_pContext;
-    CEGUID m_guid;
-    int32_t m_lMountCount = 1;
+ public:
+  ovnCUdaVolume(ovnCUdaContext* context, const CEGUID& guid);
+  ~ovnCUdaVolume() override;
+  ovnCUdaContext* m_pContext;
+  CEGUID m_guid;
+  int32_t m_lMountCount = 1;
 };
 
 class ovnCUdaHandle : public ovnBCRefCount {
-public:
-    ovnCUdaHandle(ovnCUdaVolume* volume, HANDLE raw);
-    ~ovnCUdaHandle() override;
-    ovnCUdaVolume* m_pVolume;
-    HANDLE m_hRaw;
-    std::unique_ptr<lodeaccess::Extractor> m_extractor;  // extractor handles only
+ public:
+  ovnCUdaHandle(ovnCUdaVolume* volume, HANDLE raw);
+  ~ovnCUdaHandle() override;
+  ovnCUdaVolume* m_pVolume;
+  HANDLE m_hRaw;
+  std::unique_ptr<lodeaccess::Extractor> m_extractor;  // extractor handles only
 };
 
 namespace lodeaccess {

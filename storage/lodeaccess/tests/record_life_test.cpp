@@ -9,32 +9,33 @@ namespace {
 class RecordLifeTest : public VolumeTest {};
 
 TEST_F(RecordLifeTest, AReadBufferOutlivesSeeksAndTheCloseOfItsHandle) {
-    CEGUID g = Mount("v.vol");
-    CEOID db = CreateDb(&g, u"F", {{u"Name", CEVT_LPWSTR}, {u"N", CEVT_I4}});
-    HANDLE s = Keep(UdaCreateSession(&g));
-    CEOID byName = 0;
-    HANDLE h = UdaOpenDatabase(s, &g, &byName, u"F", nullptr, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    EXPECT_EQ(db, byName) << "opening by name writes the identifier back";
-    CEPROPVAL v[2] = {Str(1, u"abc"), I4(2, 1)};
-    CEOID first = UdaWriteRecordProps(h, 0, 2, v);
-    v[0] = Str(1, u"second");
-    CEOID second = UdaWriteRecordProps(h, 0, 2, v);
-    ASSERT_TRUE(first && second);
+  CEGUID g = Mount("v.vol");
+  CEOID db = CreateDb(&g, u"F", {{u"Name", CEVT_LPWSTR}, {u"N", CEVT_I4}});
+  HANDLE s = Keep(UdaCreateSession(&g));
+  CEOID byName = 0;
+  HANDLE h = UdaOpenDatabase(s, &g, &byName, u"F", nullptr, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h);
+  EXPECT_EQ(db, byName) << "opening by name writes the identifier back";
+  CEPROPVAL v[2] = {Str(1, u"abc"), I4(2, 1)};
+  CEOID first = UdaWriteRecordProps(h, 0, 2, v);
+  v[0] = Str(1, u"second");
+  CEOID second = UdaWriteRecordProps(h, 0, 2, v);
+  ASSERT_TRUE(first && second);
 
-    ASSERT_EQ(first, UdaSeekDatabase(h, CEDB_SEEK_CEOID, first, 0, nullptr));
-    LPBYTE buf = nullptr;
-    DWORD size = 0;
-    WORD count = 0;
-    ASSERT_EQ(first, UdaReadRecord(h, 0, &count, nullptr, &buf, &size, nullptr));
-    const auto* vals = reinterpret_cast<const CEPROPVAL*>(buf);
-    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(vals[0].val.lpwstr) % 2) << "strings are 2-byte aligned";
-    ASSERT_EQ(second, UdaSeekDatabase(h, CEDB_SEEK_CEOID, second, 0, nullptr));
-    EXPECT_EQ(u"abc", std::u16string(vals[0].val.lpwstr));
-    EXPECT_TRUE(UdaCloseHandle(h));
-    EXPECT_EQ(u"abc", std::u16string(vals[0].val.lpwstr));
-    EXPECT_EQ(1, vals[1].val.lVal);
-    EXPECT_TRUE(UdaFreeRecordMemory(&g, 0, buf));
+  ASSERT_EQ(first, UdaSeekDatabase(h, CEDB_SEEK_CEOID, first, 0, nullptr));
+  LPBYTE buf = nullptr;
+  DWORD size = 0;
+  WORD count = 0;
+  ASSERT_EQ(first, UdaReadRecord(h, 0, &count, nullptr, &buf, &size, nullptr));
+  const auto* vals = reinterpret_cast<const CEPROPVAL*>(buf);
+  EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(vals[0].val.lpwstr) % 2)
+      << "strings are 2-byte aligned";
+  ASSERT_EQ(second, UdaSeekDatabase(h, CEDB_SEEK_CEOID, second, 0, nullptr));
+  EXPECT_EQ(u"abc", std::u16string(vals[0].val.lpwstr));
+  EXPECT_TRUE(UdaCloseHandle(h));
+  EXPECT_EQ(u"abc", std::u16string(vals[0].val.lpwstr));
+  EXPECT_EQ(1, vals[1].val.lVal);
+  EXPECT_TRUE(UdaFreeRecordMemory(&g, 0, buf));
 }
 
 }  // namespace

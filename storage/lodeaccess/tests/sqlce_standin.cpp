@@ -11,11 +11,11 @@ HANDLE Fake(uintptr_t v) { return reinterpret_cast<HANDLE>(v); }
 extern "C" {
 __attribute__((visibility("default"))) int SqlCeStandinCalls() { return g_calls; }
 BOOL SqlCeMountDBVol(CEGUID* g, LPCWSTR, CEVOLUMEOPTIONS*, DWORD flags) {
-    ++g_calls;
-    if (flags > 7) return FALSE;  // the engine only ever sees the disposition
-    g->Data1 = 0x5EC0;
-    g->Data2 = g->Data3 = g->Data4 = 7;
-    return TRUE;
+  ++g_calls;
+  if (flags > 7) return FALSE;  // the engine only ever sees the disposition
+  g->Data1 = 0x5EC0;
+  g->Data2 = g->Data3 = g->Data4 = 7;
+  return TRUE;
 }
 BOOL SqlCeUnmountDBVol(CEGUID*) { return ++g_calls, TRUE; }
 BOOL SqlCeFlushDBVol(CEGUID*) { return ++g_calls, TRUE; }
@@ -26,11 +26,14 @@ BOOL SqlCeGetDBInformationByHandle(HANDLE, BY_HANDLE_DB_INFORMATION*) { return +
 BOOL SqlCeDeleteDatabase(CEGUID*, CEOID) { return ++g_calls, FALSE; }
 HANDLE SqlCeFindFirstDatabase(CEGUID*, DWORD) { return ++g_calls, Fake(0x300); }
 CEOID SqlCeFindNextDatabase(HANDLE, CEGUID*) { return ++g_calls, 0; }
-HANDLE SqlCeOpenDatabase(HANDLE, CEGUID*, CEOID*, LPCWSTR, SORTORDERSPECEX*, DWORD, CENOTIFYREQUEST*) {
-    return ++g_calls, Fake(0x400);
+HANDLE SqlCeOpenDatabase(HANDLE, CEGUID*, CEOID*, LPCWSTR, SORTORDERSPECEX*, DWORD,
+                         CENOTIFYREQUEST*) {
+  return ++g_calls, Fake(0x400);
 }
 CEOID SqlCeSeekDatabase(HANDLE, DWORD, DWORD_PTR, WORD, DWORD*) { return ++g_calls, 0; }
-CEOID SqlCeReadRecordProps(HANDLE, DWORD, WORD*, CEPROPID*, LPBYTE*, DWORD*, HANDLE) { return ++g_calls, 0; }
+CEOID SqlCeReadRecordProps(HANDLE, DWORD, WORD*, CEPROPID*, LPBYTE*, DWORD*, HANDLE) {
+  return ++g_calls, 0;
+}
 CEOID SqlCeWriteRecordProps(HANDLE, CEOID, WORD, CEPROPVAL*) { return ++g_calls, 0; }
 BOOL SqlCeDeleteRecord(HANDLE, CEOID) { return ++g_calls, FALSE; }
 HANDLE SqlCeOpenStream(HANDLE, CEPROPID, DWORD) { return ++g_calls, INVALID_HANDLE_VALUE; }

@@ -26,150 +26,155 @@ constexpr DWORD kOpenExisting = 3;
 inline CEPROPID Pid(WORD col, WORD type) { return static_cast<CEPROPID>(col) << 16 | type; }
 
 inline CEPROPVAL I4(WORD col, int32_t v) {
-    CEPROPVAL p{};
-    p.propid = Pid(col, CEVT_I4);
-    p.val.lVal = v;
-    return p;
+  CEPROPVAL p{};
+  p.propid = Pid(col, CEVT_I4);
+  p.val.lVal = v;
+  return p;
 }
 inline CEPROPVAL UI4(WORD col, uint32_t v) {
-    CEPROPVAL p{};
-    p.propid = Pid(col, CEVT_UI4);
-    p.val.ulVal = v;
-    return p;
+  CEPROPVAL p{};
+  p.propid = Pid(col, CEVT_UI4);
+  p.val.ulVal = v;
+  return p;
 }
 inline CEPROPVAL Str(WORD col, const char16_t* s) {
-    CEPROPVAL p{};
-    p.propid = Pid(col, CEVT_LPWSTR);
-    p.val.lpwstr = const_cast<LPWSTR>(s);
-    return p;
+  CEPROPVAL p{};
+  p.propid = Pid(col, CEVT_LPWSTR);
+  p.val.lpwstr = const_cast<LPWSTR>(s);
+  return p;
 }
 inline CEPROPVAL Blob(WORD col, WORD type, std::vector<BYTE>& bytes) {
-    CEPROPVAL p{};
-    p.propid = Pid(col, type);
-    p.val.blob.dwCount = static_cast<DWORD>(bytes.size());
-    p.val.blob.lpb = bytes.data();
-    return p;
+  CEPROPVAL p{};
+  p.propid = Pid(col, type);
+  p.val.blob.dwCount = static_cast<DWORD>(bytes.size());
+  p.val.blob.lpb = bytes.data();
+  return p;
 }
 
 struct PropDef {
-    std::u16string name;
-    WORD type;
-    DWORD flags = 0;
+  std::u16string name;
+  WORD type;
+  DWORD flags = 0;
 };
 
 // Creates a database; each sort order lists 1-based column ordinals.
 inline CEOID CreateDb(CEGUID* guid, const std::u16string& name, const std::vector<PropDef>& props,
                       const std::vector<std::vector<WORD>>& sorts = {}, WORD keyFlags = 0) {
-    CEDBASEINFOEX info{};
-    info.wVersion = CEDBASEINFOEX_VERSION;
-    info.dwFlags = CEDB_VALIDNAME | (sorts.empty() ? 0 : CEDB_VALIDSORTSPEC);
-    std::memcpy(info.szDbaseName, name.data(), std::min<size_t>(name.size(), 127) * 2);
-    info.wNumSortOrder = static_cast<WORD>(sorts.size());
-    for (size_t s = 0; s < sorts.size(); ++s) {
-        info.rgSortSpecs[s].wVersion = SORTORDERSPECEX_VERSION;
-        info.rgSortSpecs[s].wNumProps = static_cast<WORD>(sorts[s].size());
-        info.rgSortSpecs[s].wKeyFlags = keyFlags;
-        for (size_t k = 0; k < sorts[s].size(); ++k)
-            info.rgSortSpecs[s].rgPropID[k] = Pid(sorts[s][k], props[sorts[s][k] - 1u].type);
-    }
-    std::vector<CEPROPSPEC> specs(props.size());
-    std::vector<std::u16string> names;
-    for (const auto& p : props) names.push_back(p.name);
-    for (size_t i = 0; i < props.size(); ++i) {
-        specs[i].wVersion = CEPROPSPEC_VERSION;
-        specs[i].propid = Pid(static_cast<WORD>(i + 1), props[i].type);
-        specs[i].dwFlags = props[i].flags;
-        specs[i].pwszPropName = names[i].data();
-        specs[i].cchPropName = static_cast<DWORD>(names[i].size());
-    }
-    return UdaCreateDatabase(guid, &info, static_cast<WORD>(specs.size()), specs.data());
+  CEDBASEINFOEX info{};
+  info.wVersion = CEDBASEINFOEX_VERSION;
+  info.dwFlags = CEDB_VALIDNAME | (sorts.empty() ? 0 : CEDB_VALIDSORTSPEC);
+  std::memcpy(info.szDbaseName, name.data(), std::min<size_t>(name.size(), 127) * 2);
+  info.wNumSortOrder = static_cast<WORD>(sorts.size());
+  for (size_t s = 0; s < sorts.size(); ++s) {
+    info.rgSortSpecs[s].wVersion = SORTORDERSPECEX_VERSION;
+    info.rgSortSpecs[s].wNumProps = static_cast<WORD>(sorts[s].size());
+    info.rgSortSpecs[s].wKeyFlags = keyFlags;
+    for (size_t k = 0; k < sorts[s].size(); ++k)
+      info.rgSortSpecs[s].rgPropID[k] = Pid(sorts[s][k], props[sorts[s][k] - 1u].type);
+  }
+  std::vector<CEPROPSPEC> specs(props.size());
+  std::vector<std::u16string> names;
+  for (const auto& p : props) names.push_back(p.name);
+  for (size_t i = 0; i < props.size(); ++i) {
+    specs[i].wVersion = CEPROPSPEC_VERSION;
+    specs[i].propid = Pid(static_cast<WORD>(i + 1), props[i].type);
+    specs[i].dwFlags = props[i].flags;
+    specs[i].pwszPropName = names[i].data();
+    specs[i].cchPropName = static_cast<DWORD>(names[i].size());
+  }
+  return UdaCreateDatabase(guid, &info, static_cast<WORD>(specs.size()), specs.data());
 }
 
 inline SORTORDERSPECEX SortOn(const std::vector<CEPROPID>& ids) {
-    SORTORDERSPECEX s{};
-    s.wVersion = SORTORDERSPECEX_VERSION;
-    s.wNumProps = static_cast<WORD>(ids.size());
-    for (size_t i = 0; i < ids.size(); ++i) s.rgPropID[i] = ids[i];
-    return s;
+  SORTORDERSPECEX s{};
+  s.wVersion = SORTORDERSPECEX_VERSION;
+  s.wNumProps = static_cast<WORD>(ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) s.rgPropID[i] = ids[i];
+  return s;
 }
 
 // A record read through the provider's own buffer, freed on destruction.
 struct Record {
-    CEGUID guid{};
-    CEOID oid = 0;
-    WORD count = 0;
-    LPBYTE buffer = nullptr;
-    DWORD size = 0;
-    Record(CEGUID g, HANDLE db) : guid(g) {
-        oid = UdaReadRecord(db, 0, &count, nullptr, &buffer, &size, nullptr);
-    }
-    ~Record() {
-        if (buffer) UdaFreeRecordMemory(&guid, 0, buffer);
-    }
-    const CEPROPVAL* Get(WORD col) const {
-        auto* v = reinterpret_cast<const CEPROPVAL*>(buffer);
-        for (WORD i = 0; i < count; ++i)
-            if ((v[i].propid >> 16) == col) return &v[i];
-        return nullptr;
-    }
-    std::u16string Text(WORD col) const {
-        const CEPROPVAL* p = Get(col);
-        return p && !p->wFlags && p->val.lpwstr ? std::u16string(p->val.lpwstr) : u"<none>";
-    }
+  CEGUID guid{};
+  CEOID oid = 0;
+  WORD count = 0;
+  LPBYTE buffer = nullptr;
+  DWORD size = 0;
+  Record(CEGUID g, HANDLE db) : guid(g) {
+    oid = UdaReadRecord(db, 0, &count, nullptr, &buffer, &size, nullptr);
+  }
+  ~Record() {
+    if (buffer) UdaFreeRecordMemory(&guid, 0, buffer);
+  }
+  const CEPROPVAL* Get(WORD col) const {
+    auto* v = reinterpret_cast<const CEPROPVAL*>(buffer);
+    for (WORD i = 0; i < count; ++i)
+      if ((v[i].propid >> 16) == col) return &v[i];
+    return nullptr;
+  }
+  std::u16string Text(WORD col) const {
+    const CEPROPVAL* p = Get(col);
+    return p && !p->wFlags && p->val.lpwstr ? std::u16string(p->val.lpwstr) : u"<none>";
+  }
 };
 
 class VolumeTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               (std::string("uda_") + info->test_suite_name() + "_" + info->name() + "_" +
-                std::to_string(::getpid()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
-    void TearDown() override {
-        for (HANDLE h : handles_) UdaCloseHandle(h);
-        for (auto& g : mounted_) UdaUnmount(&g);
-        std::filesystem::remove_all(dir_);
-    }
-    std::u16string Path(const std::string& file) const { return ce::from_utf8((dir_ / file).string()); }
-    std::string Host(const std::string& file) const { return (dir_ / file).string(); }
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() /
+           (std::string("uda_") + info->test_suite_name() + "_" + info->name() + "_" +
+            std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override {
+    for (HANDLE h : handles_) UdaCloseHandle(h);
+    for (auto& g : mounted_) UdaUnmount(&g);
+    std::filesystem::remove_all(dir_);
+  }
+  std::u16string Path(const std::string& file) const {
+    return ce::from_utf8((dir_ / file).string());
+  }
+  std::string Host(const std::string& file) const { return (dir_ / file).string(); }
 
-    // Mounts and remembers the volume for unmounting at the end.
-    CEGUID Mount(const std::string& file, DWORD flags = kOpenAlways) {
-        CEGUID g{};
-        std::u16string p = Path(file);
-        EXPECT_TRUE(UdaMountEx(nullptr, &g, p.c_str(), nullptr, flags)) << "last error " << GetLastError();
-        mounted_.push_back(g);
-        return g;
-    }
-    void Unmount(CEGUID& g) {
-        for (size_t i = 0; i < mounted_.size(); ++i)
-            if (std::memcmp(&mounted_[i], &g, sizeof g) == 0) {
-                mounted_.erase(mounted_.begin() + static_cast<std::ptrdiff_t>(i));
-                break;
-            }
-        EXPECT_TRUE(UdaUnmount(&g));
-    }
-    HANDLE Keep(HANDLE h) {
-        handles_.push_back(h);
-        return h;
-    }
-    void Close(HANDLE h) {
-        std::erase(handles_, h);
-        EXPECT_TRUE(UdaCloseHandle(h));
-    }
-    HANDLE Open(CEGUID& g, HANDLE session, CEOID db, const SORTORDERSPECEX* sort = nullptr, DWORD flags = 0) {
-        CEOID oid = db;
-        HANDLE h = UdaOpenDatabase(session, &g, &oid, nullptr, const_cast<SORTORDERSPECEX*>(sort), flags, nullptr);
-        EXPECT_NE(h, INVALID_HANDLE_VALUE) << "last error " << GetLastError();
-        return Keep(h);
-    }
+  // Mounts and remembers the volume for unmounting at the end.
+  CEGUID Mount(const std::string& file, DWORD flags = kOpenAlways) {
+    CEGUID g{};
+    std::u16string p = Path(file);
+    EXPECT_TRUE(UdaMountEx(nullptr, &g, p.c_str(), nullptr, flags))
+        << "last error " << GetLastError();
+    mounted_.push_back(g);
+    return g;
+  }
+  void Unmount(CEGUID& g) {
+    for (size_t i = 0; i < mounted_.size(); ++i)
+      if (std::memcmp(&mounted_[i], &g, sizeof g) == 0) {
+        mounted_.erase(mounted_.begin() + static_cast<std::ptrdiff_t>(i));
+        break;
+      }
+    EXPECT_TRUE(UdaUnmount(&g));
+  }
+  HANDLE Keep(HANDLE h) {
+    handles_.push_back(h);
+    return h;
+  }
+  void Close(HANDLE h) {
+    std::erase(handles_, h);
+    EXPECT_TRUE(UdaCloseHandle(h));
+  }
+  HANDLE Open(CEGUID& g, HANDLE session, CEOID db, const SORTORDERSPECEX* sort = nullptr,
+              DWORD flags = 0) {
+    CEOID oid = db;
+    HANDLE h = UdaOpenDatabase(session, &g, &oid, nullptr, const_cast<SORTORDERSPECEX*>(sort),
+                               flags, nullptr);
+    EXPECT_NE(h, INVALID_HANDLE_VALUE) << "last error " << GetLastError();
+    return Keep(h);
+  }
 
-    std::filesystem::path dir_;
-    std::vector<CEGUID> mounted_;
-    std::vector<HANDLE> handles_;
+  std::filesystem::path dir_;
+  std::vector<CEGUID> mounted_;
+  std::vector<HANDLE> handles_;
 };
 
 }  // namespace udatest

@@ -14,8 +14,8 @@ void PutU16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(static_cast<uint8_t>(v >> 8));
 }
 uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
 }
 bool ReadU32(FILE* file, uint32_t& value) {
   uint8_t b[4];
@@ -103,7 +103,8 @@ int32_t ovnDataBlob::ReadFromFile(FILE* file, bool keepBuffer) {
   uint32_t id = 0;
   uint16_t attribute = 0;
   uint32_t length = 0;
-  if (!ReadU32(file, id) || !ovnIsSavedSettingID(id) || !ReadU16(file, attribute) || !ReadU32(file, length)) {
+  if (!ReadU32(file, id) || !ovnIsSavedSettingID(id) || !ReadU16(file, attribute) ||
+      !ReadU32(file, length)) {
     return OVN_SS_RC_HEADER;
   }
   m_ID = id;

@@ -33,7 +33,8 @@ class ovnCStandInComponent::Thread : public ovnBCThread {
   uint32_t m_nKey;
 };
 
-ovnCStandInComponent::ovnCStandInComponent(uint32_t key, int32_t group, std::vector<ovnDataID_t> published)
+ovnCStandInComponent::ovnCStandInComponent(uint32_t key, int32_t group,
+                                           std::vector<ovnDataID_t> published)
     : m_nKey(key), m_nGroup(group), m_Published(std::move(published)) {}
 
 ovnCStandInComponent::~ovnCStandInComponent() {
@@ -90,13 +91,14 @@ std::vector<ovnDataID_t> ovnCStandInComponent::GetActions() {
 }
 
 ovnCGuidanceStandIn::ovnCGuidanceStandIn()
-    : ovnCStandInComponent(OVN_OWNER_GUIDANCE, 0x03,
-                           {GUIDANCE_ONROAD_DATA_ID, GUIDANCE_OFFROAD_DATA_ID, GUIDANCE_REROUTE_PARAM_DATA_ID}) {}
+    : ovnCStandInComponent(
+          OVN_OWNER_GUIDANCE, 0x03,
+          {GUIDANCE_ONROAD_DATA_ID, GUIDANCE_OFFROAD_DATA_ID, GUIDANCE_REROUTE_PARAM_DATA_ID}) {}
 
 ovnCLocationStandIn::ovnCLocationStandIn()
     : ovnCStandInComponent(OVN_OWNER_LDP, 0x02,
-                           {LDP_GPS_TIME_DATA_ID, LDP_POSITION_DATA_ID, LDP_PVT_DATA_ID, LDP_DETAILED_PVT_DATA_ID,
-                            LDP_MAPMATCHING_DATA_ID}) {}
+                           {LDP_GPS_TIME_DATA_ID, LDP_POSITION_DATA_ID, LDP_PVT_DATA_ID,
+                            LDP_DETAILED_PVT_DATA_ID, LDP_MAPMATCHING_DATA_ID}) {}
 
 int32_t ovnCLocationStandIn::Init() {
   const int32_t rc = ovnCStandInComponent::Init();
@@ -108,7 +110,8 @@ int32_t ovnCLocationStandIn::Init() {
     if (e->m_pComponent->GetData(&position) == 0) {
       ovnDataBlob value;
       position.GetValue(value);
-      if (value.m_pValue != nullptr) m_StartPosition.assign(value.m_pValue, value.m_pValue + value.m_nLength);
+      if (value.m_pValue != nullptr)
+        m_StartPosition.assign(value.m_pValue, value.m_pValue + value.m_nLength);
     }
     break;
   }
@@ -116,24 +119,26 @@ int32_t ovnCLocationStandIn::Init() {
 }
 
 ovnCNavInfoStandIn::ovnCNavInfoStandIn()
-    : ovnCStandInComponent(OVN_OWNER_NAVINFO, 0x04,
-                           {NAVINFO_TRIP_COMPUTER_DATA_ID, ACTIVE_TRACK_SUMMARY_DATA_ID, NAVINFO_TRACK_STATE_DATA_ID,
-                            VEHICLE_LOCATION_DATA_ID, VEHICLE_POSITION_DATA_ID}) {}
+    : ovnCStandInComponent(
+          OVN_OWNER_NAVINFO, 0x04,
+          {NAVINFO_TRIP_COMPUTER_DATA_ID, ACTIVE_TRACK_SUMMARY_DATA_ID, NAVINFO_TRACK_STATE_DATA_ID,
+           VEHICLE_LOCATION_DATA_ID, VEHICLE_POSITION_DATA_ID}) {}
 
 ovnCAlarmsStandIn::ovnCAlarmsStandIn()
     : ovnCStandInComponent(OVN_OWNER_ALARMS, 0x07, {ALARM_DATA_ID, ALARM_REGISTERED_DATA_ID}) {}
 
 ovnCNmeaOutputStandIn::ovnCNmeaOutputStandIn()
-    : ovnCStandInComponent(OVN_OWNER_NMEA, 0x14,
-                           {NMEA_GLL_DATA_ID, NMEA_GGA_DATA_ID, NMEA_GSA_DATA_ID, NMEA_GSV_DATA_ID}) {}
+    : ovnCStandInComponent(
+          OVN_OWNER_NMEA, 0x14,
+          {NMEA_GLL_DATA_ID, NMEA_GGA_DATA_ID, NMEA_GSA_DATA_ID, NMEA_GSV_DATA_ID}) {}
 
 int32_t ovnFillStandInComponentTable(ovnComponentEntry_t (&table)[OVN_DEFAULT_TABLE_SIZE],
                                      ovnBCComponent* savedSettings) {
   for (ovnComponentEntry_t& e : table) e = {0, nullptr};
   if (savedSettings == nullptr) return -1;
   ovnCStandInComponent* parts[] = {
-      new (std::nothrow) ovnCLocationStandIn(), new (std::nothrow) ovnCNavInfoStandIn(),
-      new (std::nothrow) ovnCGuidanceStandIn(), new (std::nothrow) ovnCAlarmsStandIn(),
+      new (std::nothrow) ovnCLocationStandIn(),   new (std::nothrow) ovnCNavInfoStandIn(),
+      new (std::nothrow) ovnCGuidanceStandIn(),   new (std::nothrow) ovnCAlarmsStandIn(),
       new (std::nothrow) ovnCNmeaOutputStandIn(),
   };
   bool complete = true;
@@ -143,6 +148,7 @@ int32_t ovnFillStandInComponentTable(ovnComponentEntry_t (&table)[OVN_DEFAULT_TA
     return -1;
   }
   table[0] = {OVN_OWNER_SAVED_SETTINGS, savedSettings};
-  for (size_t i = 0; i < sizeof(parts) / sizeof(parts[0]); ++i) table[i + 1] = {parts[i]->GetKey(), parts[i]};
+  for (size_t i = 0; i < sizeof(parts) / sizeof(parts[0]); ++i)
+    table[i + 1] = {parts[i]->GetKey(), parts[i]};
   return 0;
 }

@@ -27,7 +27,8 @@ uint32_t Decimal(const char* text) {
 }  // namespace
 
 ovnCUdsContext* ovnCUdsContext::Open(const std::u16string& catalog, const std::u16string& name,
-                                     const std::u16string& schema, uint32_t poolSize, int32_t* status) {
+                                     const std::u16string& schema, uint32_t poolSize,
+                                     int32_t* status) {
   const int32_t rc = g_nOpenStatus.load();
   if (status != nullptr) *status = rc;
   if (rc != 0) return nullptr;

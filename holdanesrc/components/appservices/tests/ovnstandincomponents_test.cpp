@@ -43,7 +43,8 @@ class StandIns : public ::testing::Test {
 
 TEST_F(StandIns, DefaultTableHoldsTheComponentsInOrder) {
   ASSERT_EQ(0, ovnFillStandInComponentTable(table, &savedSettings));
-  const uint32_t keys[] = {0x0D000000, 0x02000000, 0x04000000, 0x03000000, 0x07000000, 0x14000000, 0};
+  const uint32_t keys[] = {0x0D000000, 0x02000000, 0x04000000, 0x03000000,
+                           0x07000000, 0x14000000, 0};
   for (int i = 0; i < OVN_DEFAULT_TABLE_SIZE; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(keys[i], table[i].m_nKey);
@@ -106,7 +107,8 @@ TEST_F(StandIns, RequestsAreRecordedAndLifecycleReported) {
   ASSERT_EQ(0, alarms->ResumeComponent());
   delete alarms;
   table[4].m_pComponent = nullptr;
-  EXPECT_EQ((std::vector<std::string>{"init:07", "suspend:07", "resume:07", "delete:07"}), g_events);
+  EXPECT_EQ((std::vector<std::string>{"init:07", "suspend:07", "resume:07", "delete:07"}),
+            g_events);
 }
 
 }  // namespace

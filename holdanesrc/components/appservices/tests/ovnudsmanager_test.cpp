@@ -15,7 +15,8 @@ struct Ini {
   ovnCIniFile file;
 };
 
-const char* kFull = "[UDS]\nDBCatalog=\\HDD\\USER\nDBName=Places.db\nDBSchema=Places.lay\nDBPoolSize=512\n";
+const char* kFull =
+    "[UDS]\nDBCatalog=\\HDD\\USER\nDBName=Places.db\nDBSchema=Places.lay\nDBPoolSize=512\n";
 
 class UdsManager : public ::testing::Test {
  protected:

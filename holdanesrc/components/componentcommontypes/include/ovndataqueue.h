@@ -13,13 +13,14 @@
 #include "ovnserialdata.h"
 
 struct ovnDoActionRequest {
-  ovnDoActionRequest(uint32_t writeMode, ovnCSerialData* data) : m_nWriteMode(writeMode), m_pData(data) {}
+  ovnDoActionRequest(uint32_t writeMode, ovnCSerialData* data)
+      : m_nWriteMode(writeMode), m_pData(data) {}
   ~ovnDoActionRequest() { delete m_pData; }
   ovnDoActionRequest(const ovnDoActionRequest&) = delete;
   ovnDoActionRequest& operator=(const ovnDoActionRequest&) = delete;
 
-  uint32_t m_nWriteMode;     // passed through; its meaning is the owner's
-  ovnCSerialData* m_pData;   // owned
+  uint32_t m_nWriteMode;    // passed through; its meaning is the owner's
+  ovnCSerialData* m_pData;  // owned
 };
 
 class ovnCDoActionQueue {

@@ -23,7 +23,8 @@ int32_t ovnCSerialData::GetSerialData(uint8_t** buffer, uint32_t* length, uint16
   return Unlock();
 }
 
-int32_t ovnCSerialData::SetBytes(ovnDataID_t /*id*/, const uint8_t* bytes, uint32_t length, uint16_t tag) {
+int32_t ovnCSerialData::SetBytes(ovnDataID_t /*id*/, const uint8_t* bytes, uint32_t length,
+                                 uint16_t tag) {
   const int32_t lock = Lock();
   if (lock != 0) return lock;
   delete[] m_pBytes;

@@ -20,7 +20,8 @@ ovnServerConfigData_t Server(int32_t kind) {
 // A sender whose serial form is chosen by the test.
 class RawSender : public ovnCData<> {
  public:
-  RawSender(bool giveBuffer, int32_t result) : ovnCData<>(SERVER_CONFIG_DATA_ID, 32, 0), m_give(giveBuffer), m_rc(result) {}
+  RawSender(bool giveBuffer, int32_t result)
+      : ovnCData<>(SERVER_CONFIG_DATA_ID, 32, 0), m_give(giveBuffer), m_rc(result) {}
   int32_t GetSerialData(uint8_t** buffer, uint32_t* length, uint16_t* tag) override {
     *buffer = m_give ? new uint8_t[1] : nullptr;
     *length = 0;
@@ -42,7 +43,7 @@ TEST(ovnCDoActionQueue, PopsInPushOrderWithModes) {
     sender.Store(Server(kind));
     ASSERT_EQ(queue.Push(&sender, static_cast<uint32_t>(kind * 10)), 0);
     sender.Store(Server(99));  // later changes do not reach the queued copy
-  }  // ...nor does destroying the sender
+  }                            // ...nor does destroying the sender
   EXPECT_EQ(queue.GetCount(), 3u);
   for (int32_t kind : {1, 2, 3}) {
     SCOPED_TRACE(kind);

@@ -50,8 +50,8 @@
 class ovnBCComponent;
 
 // Delivery by callback, in the publisher's thread with its lock held.
-typedef void (*ovnConsumerCallback_t)(ovnBCComponent* consumer, ovnBCComponent* publisher, ovnDataID_t id,
-                                      ovnCData<>* data);
+typedef void (*ovnConsumerCallback_t)(ovnBCComponent* consumer, ovnBCComponent* publisher,
+                                      ovnDataID_t id, ovnCData<>* data);
 
 // Each element points at an event handle slot (normally one of the consumer
 // thread's event group), read at every signal.
@@ -79,12 +79,13 @@ class ovnBCComponent {
 
   // ---- publisher side (the consumer is passed in) ------------------------
   virtual int32_t DoSubscribeSmartData(ovnBCComponent* consumer, ovnCSmartData* smart,
-                                       const ovnEventList_t* events, ovnDataID_t id, uint8_t priority,
-                                       bool startSuspended);
-  virtual int32_t DoSubscribeData(ovnBCComponent* consumer, ovnCData<>* data, const ovnEventList_t* events,
-                                  ovnDataID_t id, uint8_t priority, bool startSuspended);
-  virtual int32_t DoSubscribeCallback(ovnBCComponent* consumer, ovnConsumerCallback_t callback, ovnDataID_t id,
-                                      uint8_t priority, bool startSuspended);
+                                       const ovnEventList_t* events, ovnDataID_t id,
+                                       uint8_t priority, bool startSuspended);
+  virtual int32_t DoSubscribeData(ovnBCComponent* consumer, ovnCData<>* data,
+                                  const ovnEventList_t* events, ovnDataID_t id, uint8_t priority,
+                                  bool startSuspended);
+  virtual int32_t DoSubscribeCallback(ovnBCComponent* consumer, ovnConsumerCallback_t callback,
+                                      ovnDataID_t id, uint8_t priority, bool startSuspended);
   // Removes every entry of the consumer for the ID; -1 when it has none.
   virtual int32_t DoUnsubscribe(ovnBCComponent* consumer, ovnDataID_t id);
   virtual int32_t SetConsumerState(int32_t state, ovnBCComponent* consumer, ovnDataID_t id);
@@ -100,8 +101,9 @@ class ovnBCComponent {
   virtual int32_t Terminate() { return 0; }
 
   // ---- consumer side (this component subscribes) -------------------------
-  virtual int32_t SubscribeSmartDataTo(ovnBCComponent* publisher, ovnDataID_t id, ovnCSmartData* smart,
-                                       const ovnEventList_t* events, uint8_t priority);
+  virtual int32_t SubscribeSmartDataTo(ovnBCComponent* publisher, ovnDataID_t id,
+                                       ovnCSmartData* smart, const ovnEventList_t* events,
+                                       uint8_t priority);
   virtual int32_t SubscribeDataTo(ovnBCComponent* publisher, ovnDataID_t id, ovnCData<>* data,
                                   const ovnEventList_t* events, uint8_t priority);
   virtual int32_t SubscribeTo(ovnBCComponent* publisher, ovnDataID_t id, uint8_t priority);
@@ -147,8 +149,8 @@ class ovnBCComponent {
   struct DataNode;
   struct ConsumerEntry;
   int32_t AddNewDataNode(int32_t kind, ovnBCComponent* consumer, ovnConsumerCallback_t callback,
-                         ovnCData<>* data, ovnCSmartData* smart, const ovnEventList_t* events, ovnDataID_t id,
-                         uint8_t priority, bool startSuspended);
+                         ovnCData<>* data, ovnCSmartData* smart, const ovnEventList_t* events,
+                         ovnDataID_t id, uint8_t priority, bool startSuspended);
 
  private:
   struct Tracking {
@@ -161,9 +163,9 @@ class ovnBCComponent {
   bool EnsurePublisherLock();
   bool EnsureComponentLock();
   DataNode* FindNode(ovnDataID_t id) const;
-  int32_t DoSubscribe(int32_t kind, ovnBCComponent* consumer, ovnConsumerCallback_t callback, ovnCData<>* data,
-                      ovnCSmartData* smart, const ovnEventList_t* events, ovnDataID_t id, uint8_t priority,
-                      bool startSuspended);
+  int32_t DoSubscribe(int32_t kind, ovnBCComponent* consumer, ovnConsumerCallback_t callback,
+                      ovnCData<>* data, ovnCSmartData* smart, const ovnEventList_t* events,
+                      ovnDataID_t id, uint8_t priority, bool startSuspended);
   void InsertByPriority(DataNode* node, ConsumerEntry* entry);
   void AfterActivation(DataNode* node);
   void AfterDeactivation(DataNode* node);
@@ -173,7 +175,8 @@ class ovnBCComponent {
   Tracking* FindTracking(ovnBCComponent* publisher, ovnDataID_t id);
   void DropTracking(ovnBCComponent* publisher, ovnDataID_t id);
   template <typename F>
-  int32_t SubscribeTracked(ovnBCComponent* publisher, ovnDataID_t id, uint8_t priority, F subscribe);
+  int32_t SubscribeTracked(ovnBCComponent* publisher, ovnDataID_t id, uint8_t priority,
+                           F subscribe);
 
   uint8_t m_nInUse = 0;
   CRITICAL_SECTION* m_pPublisherLock = nullptr;

@@ -172,7 +172,8 @@ int32_t ovnCData<T>::SetData(ovnCData<>* source) {
   }
 
   // Different record types meet through the serial form.
-  const bool savedSetting = (source->GetDataID() & OVN_OWNER_SAVED_SETTINGS) == OVN_OWNER_SAVED_SETTINGS;
+  const bool savedSetting =
+      (source->GetDataID() & OVN_OWNER_SAVED_SETTINGS) == OVN_OWNER_SAVED_SETTINGS;
   uint8_t* buffer = nullptr;
   uint32_t length = 0;
   uint16_t tag = 0;
@@ -182,7 +183,8 @@ int32_t ovnCData<T>::SetData(ovnCData<>* source) {
       return -1;
     }
   } else {
-    if (m_nFormatTag != OVN_DATA_FORMAT_TYPED || source->GetFormatTag() != OVN_DATA_FORMAT_SERIAL) return -1;
+    if (m_nFormatTag != OVN_DATA_FORMAT_TYPED || source->GetFormatTag() != OVN_DATA_FORMAT_SERIAL)
+      return -1;
     const int32_t rc = source->GetSerialData(&buffer, &length, &tag);
     if (rc != 0) {
       delete[] buffer;

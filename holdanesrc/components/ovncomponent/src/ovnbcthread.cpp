@@ -14,10 +14,12 @@ DWORD ovnBCThread::ThreadEntry(LPVOID self) {
   return 0;
 }
 
-ovnBCThread::ovnBCThread(uint32_t stackSize, int32_t priority, int32_t groupNumber, uint32_t numStdEvents) {
+ovnBCThread::ovnBCThread(uint32_t stackSize, int32_t priority, int32_t groupNumber,
+                         uint32_t numStdEvents) {
   if (m_Group.Init(groupNumber, numStdEvents) != 0 || !m_Group.IsInitialised()) {
     char message[64];
-    std::snprintf(message, sizeof(message), "Failed to init Event Group 0x%x\n", static_cast<uint32_t>(groupNumber));
+    std::snprintf(message, sizeof(message), "Failed to init Event Group 0x%x\n",
+                  static_cast<uint32_t>(groupNumber));
     POST(message);
     return;
   }
@@ -27,7 +29,8 @@ ovnBCThread::ovnBCThread(uint32_t stackSize, int32_t priority, int32_t groupNumb
 
 void ovnBCThread::WaitForExit() {
   if (m_hThread == nullptr || m_bExited != 0) return;
-  if (ovnThreadWaitForExit(m_hThread, OVN_THREAD_EXIT_WAIT_MS) != 0) POST("Thread failed to terminate properly");
+  if (ovnThreadWaitForExit(m_hThread, OVN_THREAD_EXIT_WAIT_MS) != 0)
+    POST("Thread failed to terminate properly");
   m_bExited = 1;
 }
 

@@ -51,7 +51,8 @@ ovnBCComponent::~ovnBCComponent() {
     }
   }
   if (m_pPublisherLock != nullptr) {
-    if (ovnDeleteCS(m_pPublisherLock) != 0) ovnErrorLogPost("ovnpublisher.cpp", __LINE__, "Failed to release CS");
+    if (ovnDeleteCS(m_pPublisherLock) != 0)
+      ovnErrorLogPost("ovnpublisher.cpp", __LINE__, "Failed to release CS");
     delete m_pPublisherLock;
     m_pPublisherLock = nullptr;
   }
@@ -83,7 +84,8 @@ int32_t ovnBCComponent::GetSubscriptionFlags(ovnBCComponent* publisher, ovnDataI
 }
 
 template <typename F>
-int32_t ovnBCComponent::SubscribeTracked(ovnBCComponent* publisher, ovnDataID_t id, uint8_t priority, F subscribe) {
+int32_t ovnBCComponent::SubscribeTracked(ovnBCComponent* publisher, ovnDataID_t id,
+                                         uint8_t priority, F subscribe) {
   Tracking* t = FindTracking(publisher, id);
   if (t == nullptr) {
     try {
@@ -119,8 +121,9 @@ int32_t ovnBCComponent::SubscribeDataTo(ovnBCComponent* publisher, ovnDataID_t i
   });
 }
 
-int32_t ovnBCComponent::SubscribeSmartDataTo(ovnBCComponent* publisher, ovnDataID_t id, ovnCSmartData* smart,
-                                             const ovnEventList_t* events, uint8_t priority) {
+int32_t ovnBCComponent::SubscribeSmartDataTo(ovnBCComponent* publisher, ovnDataID_t id,
+                                             ovnCSmartData* smart, const ovnEventList_t* events,
+                                             uint8_t priority) {
   if (publisher == nullptr) return OVN_RC_NULL_PUBLISHER;
   return SubscribeTracked(publisher, id, priority, [&] {
     return publisher->DoSubscribeSmartData(this, smart, events, id, priority, false);
@@ -213,7 +216,8 @@ int32_t ovnBCComponent::RegisterThread(ovnBCThread* thread) {
   if (thread->Init() != 0) {
     POST("Thread Init Failure");
     failed = true;
-  } else if (thread->GetThreadHandle() == nullptr || ovnThreadResume(thread->GetThreadHandle()) != 1) {
+  } else if (thread->GetThreadHandle() == nullptr ||
+             ovnThreadResume(thread->GetThreadHandle()) != 1) {
     POST("Thread Start Failure");
     failed = true;
   }

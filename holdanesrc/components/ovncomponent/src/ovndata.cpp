@@ -5,7 +5,9 @@
 #include "ovnerrorlog.h"
 #include "ovnosabstraction.h"
 
-void ovnCData<void>::Post(int32_t line, const char* message) { ovnErrorLogPost("ovndata.cpp", line, message); }
+void ovnCData<void>::Post(int32_t line, const char* message) {
+  ovnErrorLogPost("ovndata.cpp", line, message);
+}
 
 ovnCData<void>::ovnCData(ovnDataID_t id, uint32_t size, uint8_t lockRequested)
     : m_Lock{}, m_bLockRequested(lockRequested), m_ID(id), m_nSize(size) {

@@ -9,7 +9,9 @@
 
 // ---- map image list -----------------------------------------------------------
 
-ovnMapImageList_t::ovnMapImageList_t(const ovnMapImageList_t& other) : ovnSerialObject() { *this = other; }
+ovnMapImageList_t::ovnMapImageList_t(const ovnMapImageList_t& other) : ovnSerialObject() {
+  *this = other;
+}
 
 ovnMapImageList_t::~ovnMapImageList_t() { Clear(); }
 
@@ -139,7 +141,9 @@ char* CopyNarrow(const char* text) {
 
 }  // namespace
 
-ovnTTSConfigData_t::ovnTTSConfigData_t(const ovnTTSConfigData_t& other) : ovnSerialObject() { *this = other; }
+ovnTTSConfigData_t::ovnTTSConfigData_t(const ovnTTSConfigData_t& other) : ovnSerialObject() {
+  *this = other;
+}
 
 ovnTTSConfigData_t& ovnTTSConfigData_t::operator=(const ovnTTSConfigData_t& other) {
   if (this == &other) return *this;
@@ -176,10 +180,12 @@ int32_t ovnTTSConfigData_t::Serialize(ovnCSerialStream& stream) const {
   while (m_pVoiceName != nullptr && m_pVoiceName[n] != 0) ++n;
   stream << m_nLanguage << n;
   for (uint32_t i = 0; i < n; ++i) stream << static_cast<uint16_t>(m_pVoiceName[i]);
-  const uint32_t m = m_pDataFileName != nullptr ? static_cast<uint32_t>(std::strlen(m_pDataFileName)) : 0;
+  const uint32_t m =
+      m_pDataFileName != nullptr ? static_cast<uint32_t>(std::strlen(m_pDataFileName)) : 0;
   stream << m;
   if (stream.WriteBytes(m_pDataFileName, static_cast<int32_t>(m)) != 0) return -1;
-  stream << m_nParam1 << m_nParam2 << m_nCaller[0] << m_nCaller[1] << m_nCaller[2] << m_nResult << m_nStatus;
+  stream << m_nParam1 << m_nParam2 << m_nCaller[0] << m_nCaller[1] << m_nCaller[2] << m_nResult
+         << m_nStatus;
   return 0;
 }
 

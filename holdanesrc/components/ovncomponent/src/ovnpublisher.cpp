@@ -117,10 +117,12 @@ void ovnBCComponent::SignalEvents(const ConsumerEntry* entry) {
   }
 }
 
-int32_t ovnBCComponent::AddNewDataNode(int32_t kind, ovnBCComponent* consumer, ovnConsumerCallback_t callback,
-                                       ovnCData<>* data, ovnCSmartData* smart, const ovnEventList_t* events,
+int32_t ovnBCComponent::AddNewDataNode(int32_t kind, ovnBCComponent* consumer,
+                                       ovnConsumerCallback_t callback, ovnCData<>* data,
+                                       ovnCSmartData* smart, const ovnEventList_t* events,
                                        ovnDataID_t id, uint8_t priority, bool startSuspended) {
-  if ((kind == OVN_DELIVERY_DATA || kind == OVN_DELIVERY_SMART) && (events == nullptr || events->empty())) {
+  if ((kind == OVN_DELIVERY_DATA || kind == OVN_DELIVERY_SMART) &&
+      (events == nullptr || events->empty())) {
     POST("null EventHandle in AddNewDataNode");
     return -1;
   }
@@ -171,20 +173,21 @@ int32_t ovnBCComponent::AddNewDataNode(int32_t kind, ovnBCComponent* consumer, o
       entry->smart->OnData(node->current);
       SignalEvents(entry);
       break;
-    default:
-      break;
+    default: break;
   }
   return 0;
 }
 
-int32_t ovnBCComponent::DoSubscribe(int32_t kind, ovnBCComponent* consumer, ovnConsumerCallback_t callback,
-                                    ovnCData<>* data, ovnCSmartData* smart, const ovnEventList_t* events,
+int32_t ovnBCComponent::DoSubscribe(int32_t kind, ovnBCComponent* consumer,
+                                    ovnConsumerCallback_t callback, ovnCData<>* data,
+                                    ovnCSmartData* smart, const ovnEventList_t* events,
                                     ovnDataID_t id, uint8_t priority, bool startSuspended) {
   if (!EnsurePublisherLock()) return -1;
   PublisherLockGuard guard(m_pPublisherLock);
   DataNode* node = FindNode(id);
   if (node == nullptr) {
-    return AddNewDataNode(kind, consumer, callback, data, smart, events, id, priority, startSuspended);
+    return AddNewDataNode(kind, consumer, callback, data, smart, events, id, priority,
+                          startSuspended);
   }
   const int32_t state = startSuspended ? OVN_CONSUMER_SUSPENDED : OVN_CONSUMER_ACTIVE;
   for (ConsumerEntry* e = node->consumers; e != nullptr; e = e->next) {
@@ -247,35 +250,38 @@ int32_t ovnBCComponent::DoSubscribe(int32_t kind, ovnBCComponent* consumer, ovnC
       SignalEvents(&signal);
       break;
     }
-    default:
-      break;
+    default: break;
   }
   return 0;
 }
 
-int32_t ovnBCComponent::DoSubscribeCallback(ovnBCComponent* consumer, ovnConsumerCallback_t callback, ovnDataID_t id,
+int32_t ovnBCComponent::DoSubscribeCallback(ovnBCComponent* consumer,
+                                            ovnConsumerCallback_t callback, ovnDataID_t id,
                                             uint8_t priority, bool startSuspended) {
-  return DoSubscribe(OVN_DELIVERY_CALLBACK, consumer, callback, nullptr, nullptr, nullptr, id, priority,
-                     startSuspended);
+  return DoSubscribe(OVN_DELIVERY_CALLBACK, consumer, callback, nullptr, nullptr, nullptr, id,
+                     priority, startSuspended);
 }
 
-int32_t ovnBCComponent::DoSubscribeData(ovnBCComponent* consumer, ovnCData<>* data, const ovnEventList_t* events,
-                                        ovnDataID_t id, uint8_t priority, bool startSuspended) {
+int32_t ovnBCComponent::DoSubscribeData(ovnBCComponent* consumer, ovnCData<>* data,
+                                        const ovnEventList_t* events, ovnDataID_t id,
+                                        uint8_t priority, bool startSuspended) {
   if (data == nullptr) {
     POST("null ptr to CData in DoSubscribe");
     return -1;
   }
-  return DoSubscribe(OVN_DELIVERY_DATA, consumer, nullptr, data, nullptr, events, id, priority, startSuspended);
+  return DoSubscribe(OVN_DELIVERY_DATA, consumer, nullptr, data, nullptr, events, id, priority,
+                     startSuspended);
 }
 
 int32_t ovnBCComponent::DoSubscribeSmartData(ovnBCComponent* consumer, ovnCSmartData* smart,
-                                             const ovnEventList_t* events, ovnDataID_t id, uint8_t priority,
-                                             bool startSuspended) {
+                                             const ovnEventList_t* events, ovnDataID_t id,
+                                             uint8_t priority, bool startSuspended) {
   if (smart == nullptr) {
     POST("Invalid ref to smart ptr in DoSubscribe");
     return -1;
   }
-  return DoSubscribe(OVN_DELIVERY_SMART, consumer, nullptr, nullptr, smart, events, id, priority, startSuspended);
+  return DoSubscribe(OVN_DELIVERY_SMART, consumer, nullptr, nullptr, smart, events, id, priority,
+                     startSuspended);
 }
 
 void ovnBCComponent::RemoveEntry(DataNode* node, ConsumerEntry* entry) {
@@ -379,7 +385,8 @@ void ovnBCComponent::Publish(ovnDataID_t id) {
     if (e->state == OVN_CONSUMER_SUSPENDED) continue;
     switch (e->kind) {
       case OVN_DELIVERY_CALLBACK:
-        if (e->callback != nullptr && node->current != nullptr) e->callback(e->consumer, this, id, node->current);
+        if (e->callback != nullptr && node->current != nullptr)
+          e->callback(e->consumer, this, id, node->current);
         break;
       case OVN_DELIVERY_DATA:
         if (e->data == nullptr) {
@@ -397,9 +404,7 @@ void ovnBCComponent::Publish(ovnDataID_t id) {
         if (node->current != nullptr) e->smart->OnData(node->current);
         SignalEvents(e);
         break;
-      default:
-        POST("Unknown DataNodeType; can't publish");
-        break;
+      default: POST("Unknown DataNodeType; can't publish"); break;
     }
   }
 }
@@ -423,7 +428,8 @@ int32_t ovnBCComponent::Authorize(ovnDataID_t id) {
   DataNode* node = FindNode(id);
   if (node == nullptr) {
     // A placeholder consumer keeps the node; DataReady activates it.
-    if (AddNewDataNode(OVN_DELIVERY_CALLBACK, nullptr, nullptr, nullptr, nullptr, nullptr, id, 255, true) != 0) {
+    if (AddNewDataNode(OVN_DELIVERY_CALLBACK, nullptr, nullptr, nullptr, nullptr, nullptr, id, 255,
+                       true) != 0) {
       POST("Failed to add node");
       return -1;
     }
@@ -493,7 +499,8 @@ std::vector<ovnBCComponent*> ovnBCComponent::GetConsumerOrder(ovnDataID_t id) {
   if (m_pPublisherLock == nullptr) return order;
   PublisherLockGuard guard(m_pPublisherLock);
   const DataNode* node = FindNode(id);
-  for (const ConsumerEntry* e = node != nullptr ? node->consumers : nullptr; e != nullptr; e = e->next) {
+  for (const ConsumerEntry* e = node != nullptr ? node->consumers : nullptr; e != nullptr;
+       e = e->next) {
     order.push_back(e->consumer);
   }
   return order;

@@ -6,9 +6,9 @@
 struct ovnBCComponent::ConsumerEntry {
   ConsumerEntry* next = nullptr;
   int32_t kind = OVN_DELIVERY_CALLBACK;
-  ovnCData<>* data = nullptr;       // kind 2, not owned
-  ovnCSmartData* smart = nullptr;   // kind 3, not owned
-  ovnEventList_t events;            // kinds 2 and 3, own copy
+  ovnCData<>* data = nullptr;      // kind 2, not owned
+  ovnCSmartData* smart = nullptr;  // kind 3, not owned
+  ovnEventList_t events;           // kinds 2 and 3, own copy
   ovnBCComponent* consumer = nullptr;
   ovnConsumerCallback_t callback = nullptr;  // kind 1
   int32_t state = OVN_CONSUMER_ACTIVE;

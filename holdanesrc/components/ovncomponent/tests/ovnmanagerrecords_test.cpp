@@ -120,8 +120,9 @@ TEST(ovnServerConfigData, DefaultsAndFieldOrder) {
   server.m_nServerID = 7;
   server.m_nReserved2 = 9;
   // kind, publisher, port 1024, reserved 0xFFFFFFFF, second reserved, server ID.
-  EXPECT_EQ(FormOf(server), (std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x04, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                  9, 0, 0, 0, 7, 0, 0, 0}));
+  EXPECT_EQ(FormOf(server),
+            (std::vector<uint8_t>{0,    0,    0,    0,    0, 0, 0, 0, 0x00, 0x04, 0, 0,
+                                  0xFF, 0xFF, 0xFF, 0xFF, 9, 0, 0, 0, 7,    0,    0, 0}));
   ovnServerConfigData_t back;
   ASSERT_EQ(ReadForm(back, FormOf(server)), 0);
   EXPECT_EQ(back.m_nServerID, 7);
@@ -140,8 +141,9 @@ TEST(ovnTTSConfigData, SerialForm) {
   tts.m_nCaller[2] = 3;
   tts.m_nResult = 4;
   tts.m_nStatus = 5;
-  const std::vector<uint8_t> want = {2,   2, 0, 0, 0, 'A', 0, 'l', 0, 5, 0, 0, 0, 'v', '.', 'd', 'a', 't',
-                                     0xFE, 0xFF, 3, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0};
+  const std::vector<uint8_t> want = {2,   2,   0,   0,   0,    'A',  0, 'l', 0, 5, 0, 0, 0, 'v',
+                                     '.', 'd', 'a', 't', 0xFE, 0xFF, 3, 0,   1, 0, 0, 0, 2, 0,
+                                     0,   0,   3,   0,   0,    0,    4, 0,   0, 0, 5, 0, 0, 0};
   EXPECT_EQ(FormOf(tts), want);
 
   ovnTTSConfigData_t back;

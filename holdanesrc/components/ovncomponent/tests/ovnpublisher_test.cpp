@@ -23,7 +23,9 @@ std::vector<std::string>* g_deliveries = nullptr;
 class Publisher : public ovnBCComponent {
  public:
   Publisher() : data(kID) {}
-  ovnCData<>* GetDataPtr(ovnDataID_t id) override { return (id == kID && hasData) ? &data : nullptr; }
+  ovnCData<>* GetDataPtr(ovnDataID_t id) override {
+    return (id == kID && hasData) ? &data : nullptr;
+  }
   int32_t OnFirstSubscribe() override {
     hooks.push_back("first");
     return firstResult;
@@ -110,10 +112,14 @@ TEST_F(PublishSubscribe, DeliveryFollowsPriorityAndJoinRules) {
     std::vector<std::string> order;
   } cases[] = {
       {"A(10), B(251), C(10) deliver B, C, A", {{"A", 10}, {"B", 251}, {"C", 10}}, {"B", "C", "A"}},
-      {"D(251) joins B, C, A second", {{"A", 10}, {"B", 251}, {"C", 10}, {"D", 251}}, {"B", "D", "C", "A"}},
+      {"D(251) joins B, C, A second",
+       {{"A", 10}, {"B", 251}, {"C", 10}, {"D", 251}},
+       {"B", "D", "C", "A"}},
       {"D(251) joins B alone first", {{"B", 251}, {"D", 251}}, {"D", "B"}},
       {"lower priority of a single entry goes after it", {{"B", 251}, {"E", 5}}, {"B", "E"}},
-      {"higher priority than the first of two goes first", {{"A", 10}, {"C", 10}, {"F", 200}}, {"F", "C", "A"}},
+      {"higher priority than the first of two goes first",
+       {{"A", 10}, {"C", 10}, {"F", 200}},
+       {"F", "C", "A"}},
       {"newcomer goes before equal priorities past the first",
        {{"A", 200}, {"B", 100}, {"C", 50}, {"D", 100}},
        {"A", "D", "B", "C"}},

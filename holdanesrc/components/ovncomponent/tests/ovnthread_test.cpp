@@ -198,9 +198,10 @@ TEST_F(Threads, EventGroupIndicesAndUninitialisedGroup) {
   EXPECT_EQ(empty.WaitForSuspendAck(), -1);
   EXPECT_FALSE(empty.IsSuspend(0));
   const auto messages = testlog::Messages();
-  for (const char* m : {"SendEvent:Event Group used when not initialized", "Wait4Evts:Event Group not initialized",
-                        "SendSuspend:Event Group not initialized", "WaitForSuspendAck:Event Group not initialized",
-                        "IsSuspend:Event Group not initialized"}) {
+  for (const char* m :
+       {"SendEvent:Event Group used when not initialized", "Wait4Evts:Event Group not initialized",
+        "SendSuspend:Event Group not initialized", "WaitForSuspendAck:Event Group not initialized",
+        "IsSuspend:Event Group not initialized"}) {
     SCOPED_TRACE(m);
     EXPECT_TRUE(testlog::Contains(m));
   }
@@ -233,7 +234,9 @@ namespace {
 class Source : public ovnBCComponent {
  public:
   Source() : data(SERVER_CONFIG_DATA_ID) {}
-  ovnCData<>* GetDataPtr(ovnDataID_t id) override { return id == SERVER_CONFIG_DATA_ID ? &data : nullptr; }
+  ovnCData<>* GetDataPtr(ovnDataID_t id) override {
+    return id == SERVER_CONFIG_DATA_ID ? &data : nullptr;
+  }
   ovnCServerConfigData data;
 };
 
@@ -277,7 +280,8 @@ TEST_F(Threads, PublishedDataWakesTheConsumerThread) {
   ovnServerConfigData_t s;
   s.m_nKind = 1;
   source.data.Store(s);
-  ASSERT_EQ(consumer.SubscribeDataTo(&source, SERVER_CONFIG_DATA_ID, &reader->mine, &events, 50), 0);
+  ASSERT_EQ(consumer.SubscribeDataTo(&source, SERVER_CONFIG_DATA_ID, &reader->mine, &events, 50),
+            0);
   EXPECT_EQ(reader->WaitKinds(1), (std::vector<int32_t>{1}));
   s.m_nKind = 2;
   source.data.Store(s);

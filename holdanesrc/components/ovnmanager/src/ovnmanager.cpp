@@ -82,7 +82,8 @@ int32_t ovnCManager::InitialIniFileHandle(const WCHAR* iniPath) {
 int32_t ovnCManager::InitializeComponents(ovnCManager* manager, const WCHAR* /*iniPath*/) {
   if (g_pComponentTable == nullptr) return 0;
   int32_t result = 0;
-  for (ovnComponentEntry_t* e = g_pComponentTable; e->m_nKey != 0 && e->m_pComponent != nullptr; ++e) {
+  for (ovnComponentEntry_t* e = g_pComponentTable; e->m_nKey != 0 && e->m_pComponent != nullptr;
+       ++e) {
     if (e->m_pComponent->Init() == 0) continue;
     if (e->m_nKey == OVN_SAVED_SETTINGS_KEY) {
       POST("Saved Settings Failed to Init, deleting settings files");
@@ -165,7 +166,8 @@ int32_t ovnCManager::DataReady(ovnDataID_t id) {
 int32_t ovnCManager::SuspendAll() {
   if (g_pComponentTable == nullptr) return 0;
   int32_t result = 0;
-  for (ovnComponentEntry_t* e = g_pComponentTable; e->m_nKey != 0 && e->m_pComponent != nullptr; ++e) {
+  for (ovnComponentEntry_t* e = g_pComponentTable; e->m_nKey != 0 && e->m_pComponent != nullptr;
+       ++e) {
     if (e->m_pComponent->SuspendComponent() == -1) {
       POST("Component Suspend Failure");
       result = -1;
@@ -177,7 +179,8 @@ int32_t ovnCManager::SuspendAll() {
 int32_t ovnCManager::ResumeAll() {
   if (g_pComponentTable == nullptr) return 0;
   int32_t result = 0;
-  for (ovnComponentEntry_t* e = g_pComponentTable; e->m_nKey != 0 && e->m_pComponent != nullptr; ++e) {
+  for (ovnComponentEntry_t* e = g_pComponentTable; e->m_nKey != 0 && e->m_pComponent != nullptr;
+       ++e) {
     if (e->m_pComponent->ResumeComponent() != 0) result = -1;
   }
   return result;

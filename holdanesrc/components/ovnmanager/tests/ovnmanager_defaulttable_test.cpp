@@ -101,9 +101,10 @@ class DefaultTable : public ::testing::Test {
   DefaultTable() {
     g_journal.clear();
     ovnSetStandInObserver(&Observe);
-    std::ofstream(root.Host("HDD/WinCE.ini"))
-        << "[SYSTEM_CONFIG]\nERROR_LOG=\\HDD\\USER\n[SAVEDSETTINGS]\nFile=\\HDD\\USER\\Settings.dat\n"
-        << "[UDS]\nDBCatalog=\\HDD\\USER\nDBName=Places.db\nDBSchema=\\HDD\\Places.lay\nDBPoolSize=64\n";
+    std::ofstream(root.Host("HDD/WinCE.ini")) << "[SYSTEM_CONFIG]\nERROR_LOG=\\HDD\\USER\n["
+                                                 "SAVEDSETTINGS]\nFile=\\HDD\\USER\\Settings.dat\n"
+                                              << "[UDS]\nDBCatalog=\\HDD\\USER\nDBName=Places."
+                                                 "db\nDBSchema=\\HDD\\Places.lay\nDBPoolSize=64\n";
   }
   ~DefaultTable() override {
     ovnCManager::Terminate(&manager);
@@ -119,8 +120,9 @@ class DefaultTable : public ::testing::Test {
     u.Load();
     ovnDataBlob* v = nullptr;
     u.GetValue(id, &v);
-    return v != nullptr && v->m_pValue != nullptr ? std::vector<uint8_t>(v->m_pValue, v->m_pValue + v->m_nLength)
-                                                  : std::vector<uint8_t>{};
+    return v != nullptr && v->m_pValue != nullptr
+               ? std::vector<uint8_t>(v->m_pValue, v->m_pValue + v->m_nLength)
+               : std::vector<uint8_t>{};
   }
   void Store(uint32_t id, uint8_t byte) {
     CSavedSettingData data(id, 1);
@@ -138,8 +140,9 @@ TEST_F(DefaultTable, EngineStartsRoutesSuspendsResumesAndStopsInTableOrder) {
   ASSERT_EQ(0, ovnFillStandInComponentTable(table, ss));
   g_pComponentTable = table;
   ASSERT_EQ(0, ovnCManager::Initialize(&manager, u"\\HDD\\WinCE.ini"));
-  EXPECT_EQ((std::vector<std::string>{"init:0d", "init:02", "init:04", "init:03", "init:07", "init:14"}),
-            Matching("init:"));
+  EXPECT_EQ(
+      (std::vector<std::string>{"init:0d", "init:02", "init:04", "init:03", "init:07", "init:14"}),
+      Matching("init:"));
   // The location data provider found the last known position at start.
   EXPECT_EQ(38u, At<ovnCLocationStandIn>(1)->GetStartPosition().size());
   // The platform opened the store named in the ini file.
@@ -152,8 +155,9 @@ TEST_F(DefaultTable, EngineStartsRoutesSuspendsResumesAndStopsInTableOrder) {
     ovnDataID_t id;
     int index;  // -1: no receiver
   } routes[] = {
-      {"location data", 0x02000003, 1},     {"nav info action", 0x04001001, 2}, {"guidance action", 0x03000053, 3},
-      {"alarm data", 0x07000001, 4},        {"NMEA sentence", 0x14000002, 5},   {"route data", 0x05000001, -1},
+      {"location data", 0x02000003, 1},         {"nav info action", 0x04001001, 2},
+      {"guidance action", 0x03000053, 3},       {"alarm data", 0x07000001, 4},
+      {"NMEA sentence", 0x14000002, 5},         {"route data", 0x05000001, -1},
       {"server configuration", 0x0C000001, -1}, {"route and trip data", 0x0E000007, -1},
   };
   for (const Route& r : routes) {
@@ -169,7 +173,8 @@ TEST_F(DefaultTable, EngineStartsRoutesSuspendsResumesAndStopsInTableOrder) {
   // The waypoint action carries the trip data's ID and still reaches guidance.
   ovnCData<ovnTripData_t> waypoint(ACTIVE_WAYPOINT);
   EXPECT_EQ(0, ovnCManager::DoAction(GUIDANCE_WAYPOINT_ID, &waypoint));
-  EXPECT_EQ((std::vector<ovnDataID_t>{0x03000053, ACTIVE_WAYPOINT}), At<ovnCStandInComponent>(3)->GetActions());
+  EXPECT_EQ((std::vector<ovnDataID_t>{0x03000053, ACTIVE_WAYPOINT}),
+            At<ovnCStandInComponent>(3)->GetActions());
   // Published IDs are authorised through the engine as well.
   EXPECT_EQ(0, ovnCManager::DataReady(NMEA_GGA_DATA_ID));
   EXPECT_EQ(-1, ovnCManager::DataReady(ROUTE_LIST_DATA_ID));
@@ -177,18 +182,20 @@ TEST_F(DefaultTable, EngineStartsRoutesSuspendsResumesAndStopsInTableOrder) {
   ASSERT_TRUE(WaitFor([&] { return FileValue(0x0D000201) == std::vector<uint8_t>{7}; }));
 
   ASSERT_EQ(0, ovnCManager::SuspendAll());
-  EXPECT_EQ((std::vector<std::string>{"suspend:0d", "suspend:02", "suspend:04", "suspend:03", "suspend:07",
-                                      "suspend:14"}),
+  EXPECT_EQ((std::vector<std::string>{"suspend:0d", "suspend:02", "suspend:04", "suspend:03",
+                                      "suspend:07", "suspend:14"}),
             Matching("suspend:"));
   ASSERT_EQ(0, ovnCManager::ResumeAll());
-  EXPECT_EQ((std::vector<std::string>{"resume:02", "resume:04", "resume:03", "resume:07", "resume:14"}),
-            Matching("resume:"));
+  EXPECT_EQ(
+      (std::vector<std::string>{"resume:02", "resume:04", "resume:03", "resume:07", "resume:14"}),
+      Matching("resume:"));
   // The saved-settings thread serves requests again after the resume.
   Store(0x0D000201, 8);
   ASSERT_TRUE(WaitFor([&] { return FileValue(0x0D000201) == std::vector<uint8_t>{8}; }));
 
   ASSERT_EQ(0, ovnCManager::Terminate(&manager));
-  EXPECT_EQ((std::vector<std::string>{"delete:02", "delete:04", "delete:03", "delete:07", "delete:14", "delete:0d"}),
+  EXPECT_EQ((std::vector<std::string>{"delete:02", "delete:04", "delete:03", "delete:07",
+                                      "delete:14", "delete:0d"}),
             Matching("delete:"));
   {
     std::lock_guard<std::mutex> guard(g_mutex);

@@ -59,7 +59,8 @@ bool WaitFor(const std::function<bool()>& condition) {
 
 class TestThread : public ovnBCThread {
  public:
-  TestThread(const std::string& name, int32_t group) : ovnBCThread(16384, 3, group, 1), m_name(name) {}
+  TestThread(const std::string& name, int32_t group)
+      : ovnBCThread(16384, 3, group, 1), m_name(name) {}
   void Run() override {
     uint32_t index = 0;
     while (WaitForEvents(&index, INFINITE) != 0 || index != 0) {
@@ -87,7 +88,9 @@ class TestComponent : public ovnBCComponent {
     m_pThread = new TestThread(m_name, m_group);
     return RegisterThread(m_pThread);
   }
-  void DoAction(ovnCData<>* data) override { g_journal->Add("action:" + m_name + ":" + Hex(data->GetDataID())); }
+  void DoAction(ovnCData<>* data) override {
+    g_journal->Add("action:" + m_name + ":" + Hex(data->GetDataID()));
+  }
   void OnSuspend() override { g_journal->Add("suspend:" + m_name); }
   ovnConsumerCallback_t GetConsumerCallback(ovnDataID_t) override { return &TestComponent::OnData; }
 
@@ -100,7 +103,8 @@ class TestComponent : public ovnBCComponent {
       for (uint32_t i = 0; i < length; ++i) bytes += std::to_string(buffer[i]) + " ";
     }
     delete[] buffer;
-    g_journal->Add("data:" + static_cast<TestComponent*>(consumer)->m_name + ":" + Hex(id) + ":" + bytes);
+    g_journal->Add("data:" + static_cast<TestComponent*>(consumer)->m_name + ":" + Hex(id) + ":" +
+                   bytes);
   }
 
  private:
@@ -153,10 +157,13 @@ class Engine : public ::testing::Test {
     g_pComponentTable = nullptr;
     g_journal = nullptr;
   }
-  void WriteIni(const std::string& errorLog, const std::string& defaults, const std::string& custom) {
+  void WriteIni(const std::string& errorLog, const std::string& defaults,
+                const std::string& custom) {
     std::ofstream(root.Host("HDD/WinCE.ini"))
-        << "[SYSTEM_CONFIG]\nERROR_LOG=" << errorLog << "\n[SAVEDSETTINGS]\nFile=\\HDD\\USER\\Settings.dat\n"
-        << "DefaultFile=" << defaults << "\nCustomDefFile=" << custom << "\n[ACTIVETRIP]\nFile=\\HDD\\USER\\Trip.dat\n";
+        << "[SYSTEM_CONFIG]\nERROR_LOG=" << errorLog
+        << "\n[SAVEDSETTINGS]\nFile=\\HDD\\USER\\Settings.dat\n"
+        << "DefaultFile=" << defaults << "\nCustomDefFile=" << custom
+        << "\n[ACTIVETRIP]\nFile=\\HDD\\USER\\Trip.dat\n";
   }
   // The application's static initialiser, as a test does it.
   void BuildTable() {
@@ -197,7 +204,8 @@ class Engine : public ::testing::Test {
     if (ovnCManager::GetData(&data) != 0) return {};
     ovnDataBlob v;
     data.GetValue(v);
-    return v.m_pValue != nullptr ? std::vector<uint8_t>(v.m_pValue, v.m_pValue + v.m_nLength) : std::vector<uint8_t>{};
+    return v.m_pValue != nullptr ? std::vector<uint8_t>(v.m_pValue, v.m_pValue + v.m_nLength)
+                                 : std::vector<uint8_t>{};
   }
   // Live records of the settings file.
   std::vector<uint8_t> FileValue(uint32_t id) {
@@ -205,8 +213,9 @@ class Engine : public ::testing::Test {
     u.Load();
     ovnDataBlob* v = nullptr;
     u.GetValue(id, &v);
-    return v != nullptr && v->m_pValue != nullptr ? std::vector<uint8_t>(v->m_pValue, v->m_pValue + v->m_nLength)
-                                                  : std::vector<uint8_t>{};
+    return v != nullptr && v->m_pValue != nullptr
+               ? std::vector<uint8_t>(v->m_pValue, v->m_pValue + v->m_nLength)
+               : std::vector<uint8_t>{};
   }
 
   sstest::DeviceRoot root;
@@ -225,7 +234,8 @@ TEST_F(Engine, StartsRoutesSuspendsResumesAndStopsComponentsInTableOrder) {
   EXPECT_TRUE(ovnCManager::IsInitialized());
   EXPECT_NE(nullptr, ss->GetThread());
   EXPECT_EQ((std::vector<std::string>{"init:A", "init:B", "init:C"}), journal.Matching("init:"));
-  EXPECT_EQ(0, ovnCManager::Initialize(&manager, u"\\HDD\\WinCE.ini"));  // already running: nothing happens
+  EXPECT_EQ(0, ovnCManager::Initialize(&manager,
+                                       u"\\HDD\\WinCE.ini"));  // already running: nothing happens
   EXPECT_EQ(1u, journal.Matching("platform:init").size());
 
   struct Route {
@@ -251,16 +261,20 @@ TEST_F(Engine, StartsRoutesSuspendsResumesAndStopsComponentsInTableOrder) {
   ovnCData<ovnSavedSettingsCommand_t> position(0x02000001);
   EXPECT_EQ(0, ovnCManager::DoAction(0x06000001, &position));
   EXPECT_TRUE(root.Logged("DataIDs do not match"));
-  EXPECT_EQ((std::vector<std::string>{"action:B:0x0e000001", "action:A:0x02000001"}), journal.Matching("action:"));
+  EXPECT_EQ((std::vector<std::string>{"action:B:0x0e000001", "action:A:0x02000001"}),
+            journal.Matching("action:"));
   EXPECT_EQ(-1, ovnCManager::DoAction(0x02000001, nullptr));
 
   ASSERT_EQ(0, ovnCManager::SuspendAll());
-  EXPECT_EQ((std::vector<std::string>{"suspend:A", "suspend:B", "suspend:C"}), journal.Matching("suspend:"));
+  EXPECT_EQ((std::vector<std::string>{"suspend:A", "suspend:B", "suspend:C"}),
+            journal.Matching("suspend:"));
   ASSERT_EQ(0, ovnCManager::ResumeAll());
-  EXPECT_EQ((std::vector<std::string>{"resume:A", "resume:B", "resume:C"}), journal.Matching("resume:"));
+  EXPECT_EQ((std::vector<std::string>{"resume:A", "resume:B", "resume:C"}),
+            journal.Matching("resume:"));
 
   ASSERT_EQ(0, ovnCManager::Terminate(&manager));
-  EXPECT_EQ((std::vector<std::string>{"delete:A", "delete:B", "delete:C", "delete:SS"}), journal.Matching("delete:"));
+  EXPECT_EQ((std::vector<std::string>{"delete:A", "delete:B", "delete:C", "delete:SS"}),
+            journal.Matching("delete:"));
   EXPECT_EQ("platform:terminate", journal.lines.back());
   for (int i = 0; i < 4; ++i) EXPECT_EQ(nullptr, table[i].m_pComponent);
   EXPECT_FALSE(ovnCManager::IsInitialized());
@@ -308,9 +322,12 @@ TEST_F(Engine, WriteModesThresholdAndInterval) {
     std::function<uint32_t()> get;
     uint32_t expected;
   } cases[] = {
-      {"interval 0 means 120000", SS_WRITE_INTERVAL_ID, 0, [&] { return ss->GetWriteInterval(); }, 120000},
-      {"cache threshold 0 means 100", SS_CACHE_THRESHOLD_ID, 0, [&] { return ss->GetCacheThreshold(); }, 100},
-      {"compaction threshold 0 means 100", SS_COMPACT_THRESHOLD_ID, 0, [&] { return ss->GetCompactThreshold(); }, 100},
+      {"interval 0 means 120000", SS_WRITE_INTERVAL_ID, 0, [&] { return ss->GetWriteInterval(); },
+       120000},
+      {"cache threshold 0 means 100", SS_CACHE_THRESHOLD_ID, 0,
+       [&] { return ss->GetCacheThreshold(); }, 100},
+      {"compaction threshold 0 means 100", SS_COMPACT_THRESHOLD_ID, 0,
+       [&] { return ss->GetCompactThreshold(); }, 100},
       {"interval 30 ms", SS_WRITE_INTERVAL_ID, 30, [&] { return ss->GetWriteInterval(); }, 30},
   };
   for (const Case& c : cases) {
@@ -342,8 +359,10 @@ TEST_F(Engine, CompactionFollowsItsThresholdAndNamesItsFiles) {
   ASSERT_TRUE(WaitFor([&] { return Current(0x0D000001) == std::vector<uint8_t>{3}; }));
   ASSERT_TRUE(WaitFor([&] { return ss->GetUtility()->GetSupersededCount() == 0; }));
   // One live record per setting after the compaction; the backup beside it.
-  EXPECT_EQ(sstest::Record(0, 0x0D000001, {3}), sstest::ReadFile(root.Host("HDD/USER/Settings.dat")));
-  EXPECT_EQ(sstest::Record(0, 0x0D000001, {3}), sstest::ReadFile(root.Host("HDD/USER/Settings.tmp")));
+  EXPECT_EQ(sstest::Record(0, 0x0D000001, {3}),
+            sstest::ReadFile(root.Host("HDD/USER/Settings.dat")));
+  EXPECT_EQ(sstest::Record(0, 0x0D000001, {3}),
+            sstest::ReadFile(root.Host("HDD/USER/Settings.tmp")));
   EXPECT_FALSE(std::filesystem::exists(root.Host("HDD/USER/Settings.new")));
 }
 
@@ -386,7 +405,8 @@ TEST_F(Engine, ResetReturnsHandedOutSettingsToDefaults) {
 }
 
 TEST_F(Engine, DamagedSettingsFileIsDeletedAndStartContinues) {
-  sstest::WriteFile(root.Host("HDD/USER/Settings.dat"), sstest::Record(0, 0x0D000001, {1, 2}, 0, 1));
+  sstest::WriteFile(root.Host("HDD/USER/Settings.dat"),
+                    sstest::Record(0, 0x0D000001, {1, 2}, 0, 1));
   ASSERT_EQ(0, Start());
   EXPECT_TRUE(root.Logged("Saved Settings Failed to Init, deleting settings files"));
   EXPECT_EQ((std::vector<std::string>{"sspath:0", "sspath:1"}), journal.Matching("sspath:"));

@@ -142,7 +142,8 @@ class ovnCSavedSettings : public ovnBCComponent {
  private:
   friend class ovnCSavedSettingsThread;
 
-  void Construct(const WCHAR* path, uint32_t cacheThreshold, uint32_t writeInterval, uint32_t compactThreshold);
+  void Construct(const WCHAR* path, uint32_t cacheThreshold, uint32_t writeInterval,
+                 uint32_t compactThreshold);
   int32_t Signal(uint32_t event);
   // Current value from the cache, else a non-empty default stored into the
   // cache (fromDefaults set). Thread lock held.

@@ -40,14 +40,17 @@ std::u16string Widen(const char* path) {
   return std::u16string(wide);
 }
 
-bool HasBytes(const ovnDataBlob* value) { return value != nullptr && value->m_pValue != nullptr && value->m_nLength > 0; }
+bool HasBytes(const ovnDataBlob* value) {
+  return value != nullptr && value->m_pValue != nullptr && value->m_nLength > 0;
+}
 
 // The first 32-bit value of a command's serial form.
 bool CommandValue(ovnCData<>* data, uint32_t& value) {
   uint8_t* buffer = nullptr;
   uint32_t length = 0;
   uint16_t tag = 0;
-  const bool ok = data->GetSerialData(&buffer, &length, &tag) == 0 && buffer != nullptr && length >= 4;
+  const bool ok =
+      data->GetSerialData(&buffer, &length, &tag) == 0 && buffer != nullptr && length >= 4;
   if (ok) {
     value = static_cast<uint32_t>(buffer[0]) | static_cast<uint32_t>(buffer[1]) << 8 |
             static_cast<uint32_t>(buffer[2]) << 16 | static_cast<uint32_t>(buffer[3]) << 24;
@@ -121,28 +124,30 @@ int32_t ovnSerialString::Deserialize(ovnCSerialStream& stream) {
 ovnCSavedSettings::ovnCSavedSettings() { Construct(nullptr, 100, SS_INITIAL_WRITE_INTERVAL, 100); }
 
 ovnCSavedSettings::ovnCSavedSettings(const WCHAR* path) {
-  Construct(path, SS_DEFAULT_CACHE_THRESHOLD, SS_DEFAULT_WRITE_INTERVAL, SS_DEFAULT_COMPACT_THRESHOLD);
+  Construct(path, SS_DEFAULT_CACHE_THRESHOLD, SS_DEFAULT_WRITE_INTERVAL,
+            SS_DEFAULT_COMPACT_THRESHOLD);
 }
 
 ovnCSavedSettings::ovnCSavedSettings(const char* path) {
   const std::u16string wide = Widen(path);
-  Construct(path != nullptr ? wide.c_str() : nullptr, SS_DEFAULT_CACHE_THRESHOLD, SS_DEFAULT_WRITE_INTERVAL,
-            SS_DEFAULT_COMPACT_THRESHOLD);
+  Construct(path != nullptr ? wide.c_str() : nullptr, SS_DEFAULT_CACHE_THRESHOLD,
+            SS_DEFAULT_WRITE_INTERVAL, SS_DEFAULT_COMPACT_THRESHOLD);
 }
 
-ovnCSavedSettings::ovnCSavedSettings(const WCHAR* path, uint32_t cacheThreshold, uint32_t writeInterval,
-                                     uint32_t compactThreshold) {
+ovnCSavedSettings::ovnCSavedSettings(const WCHAR* path, uint32_t cacheThreshold,
+                                     uint32_t writeInterval, uint32_t compactThreshold) {
   Construct(path, cacheThreshold, writeInterval, compactThreshold);
 }
 
-ovnCSavedSettings::ovnCSavedSettings(const char* path, uint32_t cacheThreshold, uint32_t writeInterval,
-                                     uint32_t compactThreshold) {
+ovnCSavedSettings::ovnCSavedSettings(const char* path, uint32_t cacheThreshold,
+                                     uint32_t writeInterval, uint32_t compactThreshold) {
   const std::u16string wide = Widen(path);
-  Construct(path != nullptr ? wide.c_str() : nullptr, cacheThreshold, writeInterval, compactThreshold);
+  Construct(path != nullptr ? wide.c_str() : nullptr, cacheThreshold, writeInterval,
+            compactThreshold);
 }
 
-void ovnCSavedSettings::Construct(const WCHAR* path, uint32_t cacheThreshold, uint32_t writeInterval,
-                                  uint32_t compactThreshold) {
+void ovnCSavedSettings::Construct(const WCHAR* path, uint32_t cacheThreshold,
+                                  uint32_t writeInterval, uint32_t compactThreshold) {
   m_nCacheThreshold = cacheThreshold;
   m_nWriteInterval = writeInterval;
   m_nCompactThreshold = compactThreshold;
@@ -227,13 +232,16 @@ void ovnCSavedSettings::DoAction(ovnCData<>* data) {
   uint32_t value = 0;
   switch (data->GetDataID()) {
     case SS_CACHE_THRESHOLD_ID:
-      if (CommandValue(data, value)) m_nCacheThreshold = value != 0 ? value : SS_DEFAULT_CACHE_THRESHOLD;
+      if (CommandValue(data, value))
+        m_nCacheThreshold = value != 0 ? value : SS_DEFAULT_CACHE_THRESHOLD;
       return;
     case SS_WRITE_INTERVAL_ID:
-      if (CommandValue(data, value)) m_nWriteInterval = value != 0 ? value : SS_DEFAULT_WRITE_INTERVAL;
+      if (CommandValue(data, value))
+        m_nWriteInterval = value != 0 ? value : SS_DEFAULT_WRITE_INTERVAL;
       return;
     case SS_COMPACT_THRESHOLD_ID:
-      if (CommandValue(data, value)) m_nCompactThreshold = value != 0 ? value : SS_DEFAULT_COMPACT_THRESHOLD;
+      if (CommandValue(data, value))
+        m_nCompactThreshold = value != 0 ? value : SS_DEFAULT_COMPACT_THRESHOLD;
       return;
     case SS_NEW_FILE_ID: {
       if (data->Lock() == 0) {
@@ -259,8 +267,7 @@ void ovnCSavedSettings::DoAction(ovnCData<>* data) {
     case SS_RESET_ID:
       if (Reset() != 0) SS_DEBUG("SS DoActionFailure");
       return;
-    default:
-      break;
+    default: break;
   }
   uint32_t writeMode = 0;
   if (auto* setting = dynamic_cast<CSavedSettingData*>(data)) writeMode = setting->GetWriteMode();
@@ -344,7 +351,8 @@ void ovnCSavedSettings::OnSuspend() {
 
 void ovnCSavedSettings::CompactIfDue() {
   ThreadLock guard(m_pThread);
-  if (m_pUtility->GetSupersededCount() >= m_nCompactThreshold && m_pUtility->CompactStorage() != 0) {
+  if (m_pUtility->GetSupersededCount() >= m_nCompactThreshold &&
+      m_pUtility->CompactStorage() != 0) {
     POST("SavedSettings Thread Function CompactStorage Failure");
   }
 }
@@ -392,7 +400,8 @@ void ovnCSavedSettings::ProcessQueue() {
           compactTest = false;
         } else {
           if (m_pUtility->StoreSetting(&value) != 0) POST("StoreSetting Failure");
-          if (m_pUtility->GetPendingCount() >= m_nCacheThreshold && m_pUtility->WriteChanges() != 0) {
+          if (m_pUtility->GetPendingCount() >= m_nCacheThreshold &&
+              m_pUtility->WriteChanges() != 0) {
             POST("SavedSettings Thread Function WriteChanges Failure");
           }
         }

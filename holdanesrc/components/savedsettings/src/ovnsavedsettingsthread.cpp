@@ -22,22 +22,14 @@ std::atomic<bool> g_bTrace{false};
 // Names the trace gives the events; null for the unnamed ones.
 const char* EventName(uint32_t index) {
   switch (index) {
-    case SS_CACHE_THRESHOLD_EVENT:
-      return "SS_CACHE_THRESHOLD_EVENT";
-    case SS_CACHE_UPDATE_INTERVAL_EVENT:
-      return "SS_CACHE_UPDATE_INTERVAL_EVENT";
-    case SS_COMPACT_STROAGE_EVENT:
-      return "SS_COMPACT_STROAGE_EVENT";
-    case SS_NEW_SAVEDSETTINGFILE:
-      return "SS_NEW_SAVEDSETTINGFILE";
-    case SS_STORE_ITEM_WRITECHANGES_EVENT:
-      return "SS_STORE_ITEM_WRITECHANGES_EVENT";
-    case SS_COMMAND_FLUSH_EVENT:
-      return "SS_COMMAND_FLUSH_EVENT";
-    case SS_EXIT_EVENT:
-      return "SS_EXIT_EVENT";
-    default:
-      return nullptr;
+    case SS_CACHE_THRESHOLD_EVENT: return "SS_CACHE_THRESHOLD_EVENT";
+    case SS_CACHE_UPDATE_INTERVAL_EVENT: return "SS_CACHE_UPDATE_INTERVAL_EVENT";
+    case SS_COMPACT_STROAGE_EVENT: return "SS_COMPACT_STROAGE_EVENT";
+    case SS_NEW_SAVEDSETTINGFILE: return "SS_NEW_SAVEDSETTINGFILE";
+    case SS_STORE_ITEM_WRITECHANGES_EVENT: return "SS_STORE_ITEM_WRITECHANGES_EVENT";
+    case SS_COMMAND_FLUSH_EVENT: return "SS_COMMAND_FLUSH_EVENT";
+    case SS_EXIT_EVENT: return "SS_EXIT_EVENT";
+    default: return nullptr;
   }
 }
 }  // namespace
@@ -47,7 +39,8 @@ void ovnCSavedSettingsThread::SetTrace(bool on) { g_bTrace = on; }
 bool ovnCSavedSettingsThread::IsTraceOn() { return g_bTrace.load(); }
 
 ovnCSavedSettingsThread::ovnCSavedSettingsThread(ovnCSavedSettings* owner)
-    : ovnBCThread(SS_THREAD_STACK, SS_THREAD_PRIORITY, SS_GROUP_NUMBER, SS_NUM_EVENTS), m_pOwner(owner) {}
+    : ovnBCThread(SS_THREAD_STACK, SS_THREAD_PRIORITY, SS_GROUP_NUMBER, SS_NUM_EVENTS),
+      m_pOwner(owner) {}
 
 ovnCSavedSettingsThread::~ovnCSavedSettingsThread() {
   // The OS thread must be gone before its lock.
@@ -101,7 +94,8 @@ void ovnCSavedSettingsThread::Run() {
     switch (index) {
       case SS_CACHE_THRESHOLD_EVENT:
         Lock();
-        if (utility->WriteChanges() != 0) POST("SavedSettings Thread Function WriteChanges Failure");
+        if (utility->WriteChanges() != 0)
+          POST("SavedSettings Thread Function WriteChanges Failure");
         Unlock();
         break;
       case SS_CACHE_UPDATE_INTERVAL_EVENT:
@@ -109,30 +103,22 @@ void ovnCSavedSettingsThread::Run() {
         break;
       case SS_COMPACT_STROAGE_EVENT:
         Lock();
-        if (utility->CompactStorage() != 0) POST("SavedSettings Thread Function CompactStorage Failure");
+        if (utility->CompactStorage() != 0)
+          POST("SavedSettings Thread Function CompactStorage Failure");
         Unlock();
         break;
-      case SS_NEW_SAVEDSETTINGFILE:
-        m_pOwner->SwitchToNewFile();
-        break;
+      case SS_NEW_SAVEDSETTINGFILE: m_pOwner->SwitchToNewFile(); break;
       case 4:
-      case SS_STORE_ITEM_WRITECHANGES_EVENT:
-        break;
+      case SS_STORE_ITEM_WRITECHANGES_EVENT: break;
       case SS_COMMAND_FLUSH_EVENT:
         Lock();
         if (utility->WriteChanges() != 0) POST("WriteChanges Failure");
         Unlock();
         m_pOwner->CompactIfDue();
         break;
-      case SS_EXIT_EVENT:
-        m_pOwner->OnExit();
-        return;
-      case SS_DOACTION_EVENT:
-        m_pOwner->ProcessQueue();
-        break;
-      default:
-        POST("Unhandled Event");
-        break;
+      case SS_EXIT_EVENT: m_pOwner->OnExit(); return;
+      case SS_DOACTION_EVENT: m_pOwner->ProcessQueue(); break;
+      default: POST("Unhandled Event"); break;
     }
   }
 }

@@ -30,7 +30,8 @@ std::vector<uint8_t> Bytes(ovnCData<>* data) {
   uint8_t* buffer = nullptr;
   uint32_t length = 0;
   uint16_t tag = 0;
-  if (data->GetSerialData(&buffer, &length, &tag) == 0 && buffer != nullptr) out.assign(buffer, buffer + length);
+  if (data->GetSerialData(&buffer, &length, &tag) == 0 && buffer != nullptr)
+    out.assign(buffer, buffer + length);
   delete[] buffer;
   return out;
 }
@@ -46,8 +47,9 @@ std::vector<uint8_t> FileValue(const char16_t* path, uint32_t id) {
   u.Load();
   ovnDataBlob* v = nullptr;
   u.GetValue(id, &v);
-  return v != nullptr && v->m_pValue != nullptr ? std::vector<uint8_t>(v->m_pValue, v->m_pValue + v->m_nLength)
-                                                : std::vector<uint8_t>{};
+  return v != nullptr && v->m_pValue != nullptr
+             ? std::vector<uint8_t>(v->m_pValue, v->m_pValue + v->m_nLength)
+             : std::vector<uint8_t>{};
 }
 
 const char16_t* kFile = u"\\HDD\\USER\\A.DAT";
@@ -190,7 +192,8 @@ TEST_F(Component, ThreadTraceIsOffUntilSwitchedOn) {
     }
     ovnCSavedSettingsThread::SetTrace(false);
     const std::vector<std::string> expected =
-        on ? std::vector<std::string>{"SSC: -WFE", "SSC: -WFE", "SSC: +SS_EXIT_EVENT"} : std::vector<std::string>{};
+        on ? std::vector<std::string>{"SSC: -WFE", "SSC: -WFE", "SSC: +SS_EXIT_EVENT"}
+           : std::vector<std::string>{};
     EXPECT_EQ(expected, TraceLines(capture));
   }
   EXPECT_FALSE(ovnCSavedSettingsThread::IsTraceOn());

@@ -9,9 +9,9 @@
 // One lock table entry: a lock object (a mutex number in the engine's mutex
 // table, or -1) and its enter and leave functions, which return their argument.
 struct kxEngineLock_t {
-    int32_t mutex;
-    int32_t (*enter)(int32_t);
-    int32_t (*leave)(int32_t);
+  int32_t mutex;
+  int32_t (*enter)(int32_t);
+  int32_t (*leave)(int32_t);
 };
 
 constexpr int32_t kxEngineLockCount = 19;
@@ -40,10 +40,10 @@ int32_t kxNoUnlock(int32_t value);
 // Engine error notice: 0 memory exhausted, 1 a packed block cannot be unpacked,
 // 2 a map record cannot be read, 3 a file failed to open, seek or read.
 enum : int32_t {
-    kxErrMemory = 0,
-    kxErrUnpack = 1,
-    kxErrRecord = 2,
-    kxErrFile = 3,
+  kxErrMemory = 0,
+  kxErrUnpack = 1,
+  kxErrRecord = 2,
+  kxErrFile = 3,
 };
 typedef void (*kxEngineErrorCallback)(int32_t code);
 void kxSetEngineErrorCallback(kxEngineErrorCallback cb);

@@ -10,8 +10,8 @@
 
 // Result of an open: kind 0 failed, 1 member of a mounted image, 2 real file.
 struct kxFileHandle_t {
-    int32_t handle;
-    int32_t kind;
+  int32_t handle;
+  int32_t kind;
 };
 
 enum : int32_t { kxFileKindNone = 0, kxFileKindImage = 1, kxFileKindReal = 2 };
@@ -22,26 +22,26 @@ constexpr uint32_t kxMaxPath = 260;
 // Filled by FindFirst / FindNext: the full in-image path of the match and the
 // number of the image it was found in.
 struct kxFindData_t {
-    char path[kxMaxPath + 4 + 260 + 2];
-    int32_t position;
+  char path[kxMaxPath + 4 + 260 + 2];
+  int32_t position;
 };
 
 struct kxFileHooks_t {
-    kxFileHandle_t (*Open)(const char* path);
-    int32_t (*Close)(int32_t handle, int32_t kind);
-    int32_t (*Seek)(int32_t handle, int32_t kind, int32_t offset, int32_t origin);
-    int32_t (*Read)(int32_t handle, int32_t kind, void* buffer, uint32_t count);
-    int32_t (*Exists)(const char* path);
-    int32_t (*FindFirst)(const char* name, kxFindData_t* find);
-    int32_t (*FindNext)(const char* name, kxFindData_t* find);
-    int32_t (*IsValidPath)(const char* path);
-    const char* (*GetDirectory)(const char* path);
-    const char* (*GetFileName)(const char* path);
-    const char* (*JoinPath)(const char* directory, const char* name);
-    int32_t (*GetFileId)(const char* path);
-    kxFileHandle_t (*OpenById)(int32_t id);
-    // Output buffer of at least kxMaxPathById bytes.
-    int32_t (*GetPathById)(int32_t id, char* out);
+  kxFileHandle_t (*Open)(const char* path);
+  int32_t (*Close)(int32_t handle, int32_t kind);
+  int32_t (*Seek)(int32_t handle, int32_t kind, int32_t offset, int32_t origin);
+  int32_t (*Read)(int32_t handle, int32_t kind, void* buffer, uint32_t count);
+  int32_t (*Exists)(const char* path);
+  int32_t (*FindFirst)(const char* name, kxFindData_t* find);
+  int32_t (*FindNext)(const char* name, kxFindData_t* find);
+  int32_t (*IsValidPath)(const char* path);
+  const char* (*GetDirectory)(const char* path);
+  const char* (*GetFileName)(const char* path);
+  const char* (*JoinPath)(const char* directory, const char* name);
+  int32_t (*GetFileId)(const char* path);
+  kxFileHandle_t (*OpenById)(int32_t id);
+  // Output buffer of at least kxMaxPathById bytes.
+  int32_t (*GetPathById)(int32_t id, char* out);
 };
 
 // Longest text GetPathById writes, terminator included: prefix, image path,

@@ -17,35 +17,35 @@
 // the region start (the two sentinel blocks live in the descriptor and have
 // reserved codes), so a region is at most 4 GB - 16 bytes.
 struct kxCHeapArena {
-    uint8_t* rover;
-    uint8_t* last;
-    uint8_t* resizeTarget;
-    uint32_t sentinel[4];
-    uint8_t* mergedStart;
-    uint8_t* mergedEnd;
-    uint8_t* base;
-    uint8_t* begin;
-    uint8_t* carve;
-    uint8_t* end;
-    int32_t initialised;
-    int32_t lock;
+  uint8_t* rover;
+  uint8_t* last;
+  uint8_t* resizeTarget;
+  uint32_t sentinel[4];
+  uint8_t* mergedStart;
+  uint8_t* mergedEnd;
+  uint8_t* base;
+  uint8_t* begin;
+  uint8_t* carve;
+  uint8_t* end;
+  int32_t initialised;
+  int32_t lock;
 
-    // Clears the descriptor and stores the lock number (static set-up).
-    void Setup(int32_t lockNumber);
-    // Records the region and formats it (one free block spanning it).
-    void Init(void* regionStart, void* regionEnd);
-    void* Alloc(uint32_t size);
-    void Free(void* block);
-    void* Realloc(void* block, uint32_t size);
-    uint32_t BlockSize(const void* block) const;
-    // Forgets the region's blocks (the memory is the host's).
-    void Reset();
-    // True when the address lies inside the region.
-    bool Contains(const void* p) const;
+  // Clears the descriptor and stores the lock number (static set-up).
+  void Setup(int32_t lockNumber);
+  // Records the region and formats it (one free block spanning it).
+  void Init(void* regionStart, void* regionEnd);
+  void* Alloc(uint32_t size);
+  void Free(void* block);
+  void* Realloc(void* block, uint32_t size);
+  uint32_t BlockSize(const void* block) const;
+  // Forgets the region's blocks (the memory is the host's).
+  void Reset();
+  // True when the address lies inside the region.
+  bool Contains(const void* p) const;
 
-    // Internals (lock held).
-    void* AllocLocked(uint32_t size);
-    void FreeLocked(void* block);
+  // Internals (lock held).
+  void* AllocLocked(uint32_t size);
+  void FreeLocked(void* block);
 };
 
 // Engine heap.
@@ -67,13 +67,13 @@ void kxMemResetHooks();
 // Main heap part of the memory configuration: mode 0 an arena over the
 // region, any other mode the four functions.
 struct kxHeapConfig_t {
-    int32_t mode;
-    void* regionStart;
-    void* regionEnd;
-    kxAllocFn alloc;
-    kxReallocFn realloc;
-    kxFreeFn free;
-    kxSizeFn size;
+  int32_t mode;
+  void* regionStart;
+  void* regionEnd;
+  kxAllocFn alloc;
+  kxReallocFn realloc;
+  kxFreeFn free;
+  kxSizeFn size;
 };
 void kxMemConfigure(const kxHeapConfig_t* config, uint32_t limit);
 // The main heap arena (engine lock 7).
@@ -104,70 +104,70 @@ void kxResetRuntimeHooks();
 
 // Allocator objects.
 class kxCAllocator {
-public:
-    virtual ~kxCAllocator() = default;
-    virtual void* Alloc(uint32_t size) = 0;
-    virtual void* Realloc(void* block, uint32_t size) = 0;
-    virtual int32_t Free(void* block) = 0;
-    virtual int32_t Usage() = 0;
+ public:
+  virtual ~kxCAllocator() = default;
+  virtual void* Alloc(uint32_t size) = 0;
+  virtual void* Realloc(void* block, uint32_t size) = 0;
+  virtual int32_t Free(void* block) = 0;
+  virtual int32_t Usage() = 0;
 };
 
 class kxCHeapAllocator : public kxCAllocator {
-public:
-    void* Alloc(uint32_t size) override;
-    void* Realloc(void* block, uint32_t size) override;
-    int32_t Free(void* block) override;
-    int32_t Usage() override;
+ public:
+  void* Alloc(uint32_t size) override;
+  void* Realloc(void* block, uint32_t size) override;
+  int32_t Free(void* block) override;
+  int32_t Usage() override;
 };
 
 class kxCRuntimeAllocator : public kxCAllocator {
-public:
-    void* Alloc(uint32_t size) override;
-    void* Realloc(void* block, uint32_t size) override;
-    int32_t Free(void* block) override;
-    int32_t Usage() override;
+ public:
+  void* Alloc(uint32_t size) override;
+  void* Realloc(void* block, uint32_t size) override;
+  int32_t Free(void* block) override;
+  int32_t Usage() override;
 };
 
 // Arena with a lock number over a region; overflow goes to the engine heap.
 class kxCArenaAllocator : public kxCAllocator {
-public:
-    kxCArenaAllocator(int32_t lock, void* regionStart, void* regionEnd);
-    void* Alloc(uint32_t size) override;
-    void* Realloc(void* block, uint32_t size) override;
-    int32_t Free(void* block) override;
-    int32_t Usage() override;
-    kxCHeapArena& Arena() { return m_arena; }
+ public:
+  kxCArenaAllocator(int32_t lock, void* regionStart, void* regionEnd);
+  void* Alloc(uint32_t size) override;
+  void* Realloc(void* block, uint32_t size) override;
+  int32_t Free(void* block) override;
+  int32_t Usage() override;
+  kxCHeapArena& Arena() { return m_arena; }
 
-private:
-    kxCHeapArena m_arena;
+ private:
+  kxCHeapArena m_arena;
 };
 
 // Four host functions; the fourth is kept and never called.
 class kxCCallbackAllocator : public kxCAllocator {
-public:
-    kxCCallbackAllocator(kxAllocFn alloc, kxReallocFn realloc, kxFreeFn free, void* extra);
-    void* Alloc(uint32_t size) override;
-    void* Realloc(void* block, uint32_t size) override;
-    int32_t Free(void* block) override;
-    int32_t Usage() override;
+ public:
+  kxCCallbackAllocator(kxAllocFn alloc, kxReallocFn realloc, kxFreeFn free, void* extra);
+  void* Alloc(uint32_t size) override;
+  void* Realloc(void* block, uint32_t size) override;
+  int32_t Free(void* block) override;
+  int32_t Usage() override;
 
-private:
-    kxAllocFn m_alloc;
-    kxReallocFn m_realloc;
-    kxFreeFn m_free;
-    void* m_extra;
+ private:
+  kxAllocFn m_alloc;
+  kxReallocFn m_realloc;
+  kxFreeFn m_free;
+  void* m_extra;
 };
 
 // Configuration of the allocators of kinds 9 and 10: mode 0 an arena over the
 // region, 2 the engine heap, any other value the callback functions.
 struct kxAllocatorConfig_t {
-    int32_t mode;
-    void* regionStart;
-    void* regionEnd;
-    kxAllocFn alloc;
-    kxReallocFn realloc;
-    kxFreeFn free;
-    void* extra;
+  int32_t mode;
+  void* regionStart;
+  void* regionEnd;
+  kxAllocFn alloc;
+  kxReallocFn realloc;
+  kxFreeFn free;
+  void* extra;
 };
 
 enum : int32_t { kxAllocEngineHeap = 0, kxAllocRuntime = 1, kxAllocKind9 = 2, kxAllocKind10 = 3 };

@@ -13,54 +13,54 @@
 #include <cstdint>
 
 class kxCString {
-public:
-    static constexpr uint8_t kShareLimit = 254;
-    static constexpr uint8_t kPrivate = 255;
+ public:
+  static constexpr uint8_t kShareLimit = 254;
+  static constexpr uint8_t kPrivate = 255;
 
-    kxCString() = default;
+  kxCString() = default;
 
-    // Pool form.
-    void Release();
-    void Assign(const kxCString& other);
-    void AssignText(const char* text, int32_t count);
-    void Reserve(int32_t count);
-    void AssignCStr(const char* text);
-    void MakeUnique();
-    void GrowKeep(int32_t count);
-    void Append(const char* text);
+  // Pool form.
+  void Release();
+  void Assign(const kxCString& other);
+  void AssignText(const char* text, int32_t count);
+  void Reserve(int32_t count);
+  void AssignCStr(const char* text);
+  void MakeUnique();
+  void GrowKeep(int32_t count);
+  void Append(const char* text);
 
-    // Heap form.
-    void InitCrt(const char* text);
-    void ReleaseCrt();
-    void AssignCrt(const kxCString& other);
-    void AssignTextCrt(const char* text, int32_t count);
-    void ReserveCrt(int32_t count);
-    void AssignCStrCrt(const char* text);
-    void MakeUniqueCrt();
-    void GrowKeepCrt(int32_t count);
-    void AppendCrt(const char* text);
-    void AppendStringCrt(const kxCString& other);
-    void MidCrt(int32_t position, int32_t count, kxCString& result) const;
+  // Heap form.
+  void InitCrt(const char* text);
+  void ReleaseCrt();
+  void AssignCrt(const kxCString& other);
+  void AssignTextCrt(const char* text, int32_t count);
+  void ReserveCrt(int32_t count);
+  void AssignCStrCrt(const char* text);
+  void MakeUniqueCrt();
+  void GrowKeepCrt(int32_t count);
+  void AppendCrt(const char* text);
+  void AppendStringCrt(const kxCString& other);
+  void MidCrt(int32_t position, int32_t count, kxCString& result) const;
 
-    int32_t GetLength() const;
-    int32_t GetCapacity() const;
-    bool Equals(const kxCString& other) const;
-    bool IsEmpty() const { return m_text == nullptr || m_text[0] == 0; }
-    // The text; "" for the empty string.
-    const char* c_str() const { return m_text ? m_text : ""; }
-    // The raw pointer (null for the empty string).
-    char* Data() { return m_text; }
-    uint8_t GetShareCount() const;
-    // Hands the buffer out for writing in place: MakeUnique, then share count
-    // 255. Returns the text (null for the empty string).
-    char* LockForWrite();
-    // After writing in place: the length becomes the text's length.
-    void SyncLength();
+  int32_t GetLength() const;
+  int32_t GetCapacity() const;
+  bool Equals(const kxCString& other) const;
+  bool IsEmpty() const { return m_text == nullptr || m_text[0] == 0; }
+  // The text; "" for the empty string.
+  const char* c_str() const { return m_text ? m_text : ""; }
+  // The raw pointer (null for the empty string).
+  char* Data() { return m_text; }
+  uint8_t GetShareCount() const;
+  // Hands the buffer out for writing in place: MakeUnique, then share count
+  // 255. Returns the text (null for the empty string).
+  char* LockForWrite();
+  // After writing in place: the length becomes the text's length.
+  void SyncLength();
 
-private:
-    template <class H>
-    friend struct kxStringOps;
-    char* m_text = nullptr;
+ private:
+  template <class H>
+  friend struct kxStringOps;
+  char* m_text = nullptr;
 };
 
 static_assert(sizeof(kxCString) == sizeof(char*));

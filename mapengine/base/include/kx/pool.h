@@ -20,21 +20,21 @@ void kxPoolFree(void* block);
 bool kxPoolOwns(const void* block);
 
 struct kxMemoryConfig_t {
-    uint32_t limit;
-    kxHeapConfig_t mainHeap;
-    kxAllocatorConfig_t kind9;
-    int32_t altMode;  // 0 arena over the region, 2 none, other: the functions
-    void* altStart;
-    void* altEnd;
-    kxAllocFn altAlloc;
-    kxReallocFn altRealloc;
-    kxFreeFn altFree;
-    kxAllocatorConfig_t kind10;
-    int32_t runtimeMode;  // 0 arena over the region, 2 the runtime library, other: the functions
-    void* runtimeStart;
-    void* runtimeEnd;
-    kxRuntimeAllocFn runtimeAlloc;
-    kxRuntimeFreeFn runtimeFree;
+  uint32_t limit;
+  kxHeapConfig_t mainHeap;
+  kxAllocatorConfig_t kind9;
+  int32_t altMode;  // 0 arena over the region, 2 none, other: the functions
+  void* altStart;
+  void* altEnd;
+  kxAllocFn altAlloc;
+  kxReallocFn altRealloc;
+  kxFreeFn altFree;
+  kxAllocatorConfig_t kind10;
+  int32_t runtimeMode;  // 0 arena over the region, 2 the runtime library, other: the functions
+  void* runtimeStart;
+  void* runtimeEnd;
+  kxRuntimeAllocFn runtimeAlloc;
+  kxRuntimeFreeFn runtimeFree;
 };
 
 // Returns false (and installs only the runtime hooks) when the main heap mode

@@ -26,7 +26,7 @@ struct kxSideRange {
 struct kxAnchor {
   int32_t difference;  // from the side's first number
   uint16_t offset;
-  uint8_t flags;       // bit 0 exact from below, bit 1 exact when left above
+  uint8_t flags;  // bit 0 exact from below, bit 1 exact when left above
 };
 struct kxAnchorSide {
   uint16_t startOffset = 0;
@@ -42,9 +42,9 @@ struct kxAnchorTable {
 struct kxRangeAttribute {
   bool present = true;
   uint16_t code = 0;
-  uint32_t words[2] = {0, 0};  // kinds 10 (one word) and 11 (two words)
-  uint32_t postcode = 0;       // kinds 12 and 13
-  std::string text;            // kind 14: template text
+  uint32_t words[2] = {0, 0};                    // kinds 10 (one word) and 11 (two words)
+  uint32_t postcode = 0;                         // kinds 12 and 13
+  std::string text;                              // kind 14: template text
   std::shared_ptr<const kxAnchorTable> anchors;  // kind 15
 };
 
@@ -77,7 +77,10 @@ class kxCAddressRange {
 
   // Input of Decode: the two raw words (a negative first word refers to the
   // attribute list), the borrowed attribute list and the resolver.
-  void SetRaw(int32_t first, int32_t second) { raw_[0] = first; raw_[1] = second; }
+  void SetRaw(int32_t first, int32_t second) {
+    raw_[0] = first;
+    raw_[1] = second;
+  }
   void SetAttributes(std::vector<kxRangeAttribute>* list) { attributes_ = list; }
   void SetResolver(kxIPostcodeResolver* resolver) { resolver_ = resolver; }
 

@@ -158,7 +158,7 @@ class kxIPlaceNameSource {
   virtual bool ReadName(int32_t record, char name[46]) = 0;
 };
 typedef int32_t (*kxCollationCompareN)(const void* collation, const char* a, const char* b,
-                                        int32_t n, int32_t mode);
+                                       int32_t n, int32_t mode);
 struct kxPlaceNameComparator {
   kxIPlaceNameSource* source;
   const void* collation;
@@ -166,8 +166,8 @@ struct kxPlaceNameComparator {
 };
 // False when the record cannot be read; else *result is the collation's
 // order of the record name against the first strlen(name) characters.
-bool kxComparePlaceName(const kxPlaceNameComparator* comparator, int32_t record,
-                        const char* name, int32_t* result);
+bool kxComparePlaceName(const kxPlaceNameComparator* comparator, int32_t record, const char* name,
+                        int32_t* result);
 
 // Stores palette reference 0 in a colour field.
 inline void kxSetPaletteZero(uint32_t* colour) { *colour = 0xFF000000u; }

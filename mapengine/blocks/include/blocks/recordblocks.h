@@ -21,12 +21,12 @@ struct kxCBlockData {
 constexpr uint8_t kxBlockLocked = 0x01;  // flags bit 0
 
 struct kxCRecordBlock {
-  kxKeyTreeNode node;            // key and key-tree links; node.flags: bit 0 locked
+  kxKeyTreeNode node;  // key and key-tree links; node.flags: bit 0 locked
   kxCRecordBlock* older = nullptr;
   kxCRecordBlock* newer = nullptr;
   kxCBlockData* data = nullptr;  // may be absent
   uint32_t ownBytes = 0;
-  void* keyCursor = nullptr;     // owned by the block loader
+  void* keyCursor = nullptr;  // owned by the block loader
 
   uint32_t Key() const { return node.key; }
   bool Locked() const { return node.flags & kxBlockLocked; }

@@ -80,8 +80,8 @@ DbStatus d_close(DbTask* task);
 // Returns the database number, or -4 (not reported) when it is not open.
 int32_t d_dbnum(const char* name, DbTask* task);
 DbStatus d_setdb(int32_t dbn, DbTask* task);
-DbStatus d_internals(DbTask* task, int32_t topic, int32_t element, int32_t index,
-                     void* buffer, int32_t size);
+DbStatus d_internals(DbTask* task, int32_t topic, int32_t element, int32_t index, void* buffer,
+                     int32_t size);
 
 // --- Currency and records --------------------------------------------------
 DbStatus d_crget(DbAddress* address, DbTask* task, int32_t dbn);

@@ -91,7 +91,8 @@ TEST(DbImage, PagedIndexReadsFromAnImageMember) {
              kxtest::BuildMapImage({{"zip.idx", dbw::PagedIndexFile(recs, true)}}));
   ASSERT_GE(ImageMount::Mount("\\SDMMC\\Maps\\Keys.imi"), 0);
   kxCPagedIndex* index = kxCPagedIndex::Create(
-      0, 2999, std::make_unique<kxCEngineBlockFile>("\\\\.\\\\SDMMC\\Maps\\Keys.imi|zip.idx"), true);
+      0, 2999, std::make_unique<kxCEngineBlockFile>("\\\\.\\\\SDMMC\\Maps\\Keys.imi|zip.idx"),
+      true);
   ASSERT_FALSE(kxCPagedIndex::IsNotReady(index));
   EXPECT_EQ(index->PageCount(), 2);
   uint8_t out[12];

@@ -16,13 +16,13 @@ namespace dbw {
 using Bytes = std::vector<uint8_t>;
 
 struct FileEntry {
-  std::string name;          // relative to the dictionary's folder
+  std::string name;  // relative to the dictionary's folder
   char status = 'c';
-  char type = 'd';           // 'd' data, 'k' key
+  char type = 'd';  // 'd' data, 'k' key
   int16_t slotsPerPage = 4;
   int16_t slotSize = 32;
   int16_t pageSize = 256;
-  uint16_t flags = 0;        // 0xF0 compressed, 0x02 variable pages
+  uint16_t flags = 0;  // 0xF0 compressed, 0x02 variable pages
 };
 struct RecordEntry {
   int16_t file = 0, length = 0, dataOffset = 6, firstField = 0, fieldCount = 0, flags = 0;
@@ -94,10 +94,10 @@ void PutSetPointer(uint8_t* slot, int offset, uint32_t count, uint32_t first, ui
 void PutMemberPointer(uint8_t* slot, int offset, uint32_t owner, uint32_t prev, uint32_t next);
 
 struct CompressOptions {
-  bool variable = false;            // lengths from the next page's offset
-  std::set<uint32_t> rawPages;      // stored uncompressed (negative offset)
-  std::set<uint32_t> emptyPages;    // no data stored (offset 0)
-  std::set<uint32_t> shortPages;    // stored as a stream of half a page
+  bool variable = false;          // lengths from the next page's offset
+  std::set<uint32_t> rawPages;    // stored uncompressed (negative offset)
+  std::set<uint32_t> emptyPages;  // no data stored (offset 0)
+  std::set<uint32_t> shortPages;  // stored as a stream of half a page
   int16_t indexSlotsPerPage = 16;
   int16_t indexSlotSize = 8;
   int16_t indexPageSize = 4 + 16 * 8;

@@ -17,10 +17,10 @@
 void kxGetEngineFileHooks(kxFileHooks_t* hooks);
 
 class kxCFileService {
-public:
-    kxCFileService();   // clears the real-path registry
-    virtual ~kxCFileService();  // clears it too
-    virtual int32_t GetHooks(kxFileHooks_t* hooks);
+ public:
+  kxCFileService();           // clears the real-path registry
+  virtual ~kxCFileService();  // clears it too
+  virtual int32_t GetHooks(kxFileHooks_t* hooks);
 };
 
 // Real-path registry.

@@ -38,86 +38,86 @@ int64_t GetSize(HANDLE h);
 // different slots share the handle; each is one positioned read, so reads
 // run side by side and only Open and Close take the stream's mutex.
 class kxCFileStream {
-public:
-    explicit kxCFileStream(const char* path);
-    virtual ~kxCFileStream();
-    virtual bool Open();
-    virtual void Close();
-    virtual int32_t ReadAt(void* buffer, uint32_t offset, uint32_t count);
-    virtual int64_t GetSize();
-    virtual const char* GetName() const { return m_path.c_str(); }
+ public:
+  explicit kxCFileStream(const char* path);
+  virtual ~kxCFileStream();
+  virtual bool Open();
+  virtual void Close();
+  virtual int32_t ReadAt(void* buffer, uint32_t offset, uint32_t count);
+  virtual int64_t GetSize();
+  virtual const char* GetName() const { return m_path.c_str(); }
 
-private:
-    std::string m_path;
-    std::atomic<HANDLE> m_handle;
-    std::mutex m_mutex;  // Open and Close
+ private:
+  std::string m_path;
+  std::atomic<HANDLE> m_handle;
+  std::mutex m_mutex;  // Open and Close
 };
 
 // An image held in memory (tests, fuzzing, images inside other files).
 class kxCMemoryStream : public kxCFileStream {
-public:
-    kxCMemoryStream(const char* name, const uint8_t* data, uint32_t size);
-    bool Open() override { return true; }
-    void Close() override {}
-    int32_t ReadAt(void* buffer, uint32_t offset, uint32_t count) override;
-    int64_t GetSize() override { return m_size; }
+ public:
+  kxCMemoryStream(const char* name, const uint8_t* data, uint32_t size);
+  bool Open() override { return true; }
+  void Close() override {}
+  int32_t ReadAt(void* buffer, uint32_t offset, uint32_t count) override;
+  int64_t GetSize() override { return m_size; }
 
-private:
-    const uint8_t* m_data;
-    uint32_t m_size;
+ private:
+  const uint8_t* m_data;
+  uint32_t m_size;
 };
 
 struct kxImageEntry_t {
-    char name[9];
-    char ext[7];
-    uint32_t start;
-    uint32_t size;
+  char name[9];
+  char ext[7];
+  uint32_t start;
+  uint32_t size;
 };
 
 struct kxVfsOpenFile_t {
-    int32_t index;  // -1: free slot
-    uint32_t position;
-    int32_t eof;
+  int32_t index;  // -1: free slot
+  uint32_t position;
+  int32_t eof;
 };
 
 class CVFSImageHandler : public kxCVfsSubsystem {
-public:
-    // With no stream, the handler opens the image path itself and owns it.
-    CVFSImageHandler(const char* imagePath, kxCFileStream* stream, bool ownsStream);
-    ~CVFSImageHandler() override;
+ public:
+  // With no stream, the handler opens the image path itself and owns it.
+  CVFSImageHandler(const char* imagePath, kxCFileStream* stream, bool ownsStream);
+  ~CVFSImageHandler() override;
 
-    int32_t Find(const char* name) override;
-    int32_t OpenByName(const char* name) override;
-    int32_t OpenByIndex(int32_t index) override;
-    int32_t GetCount() override;
-    int32_t GetName(int32_t index, char* buffer, uint32_t size) override;
-    int32_t CloseFile(int32_t slot) override;
-    int32_t Seek(int32_t slot, int32_t offset, int32_t origin) override;
-    int32_t Tell(int32_t slot) override;
-    int32_t Read(int32_t slot, void* buffer, uint32_t count) override;
-    int32_t IsEof(int32_t slot) override;
-    int32_t IsValidName(const char* name) override;
-    int32_t IsReady() override { return 1; }
-    int32_t Attach() override;
-    void Detach() override;
-    const char* GetImageName() override;
-    void Dump() override;
+  int32_t Find(const char* name) override;
+  int32_t OpenByName(const char* name) override;
+  int32_t OpenByIndex(int32_t index) override;
+  int32_t GetCount() override;
+  int32_t GetName(int32_t index, char* buffer, uint32_t size) override;
+  int32_t CloseFile(int32_t slot) override;
+  int32_t Seek(int32_t slot, int32_t offset, int32_t origin) override;
+  int32_t Tell(int32_t slot) override;
+  int32_t Read(int32_t slot, void* buffer, uint32_t count) override;
+  int32_t IsEof(int32_t slot) override;
+  int32_t IsValidName(const char* name) override;
+  int32_t IsReady() override { return 1; }
+  int32_t Attach() override;
+  void Detach() override;
+  const char* GetImageName() override;
+  void Dump() override;
 
-    // The 8.3 rule as a plain function.
-    static bool ValidName(const char* name);
-    uint16_t CheckValue() const { return m_check; }
+  // The 8.3 rule as a plain function.
+  static bool ValidName(const char* name);
+  uint16_t CheckValue() const { return m_check; }
 
-private:
-    bool loadTable();
-    kxCFileStream* m_stream;
-    bool m_ownsStream;
-    std::string m_name;
-    kxImageEntry_t* m_entries = nullptr;
-    int32_t m_count = 0;
-    bool m_loaded = false;
-    kxCLock m_tableLock;
-    uint16_t m_check = 0;
-    bool m_initialised = false;
-    kxTArray<kxVfsOpenFile_t> m_slots;
-    kxCLock m_slotLock;
+ private:
+  bool loadTable();
+  kxCFileStream* m_stream;
+  bool m_ownsStream;
+  std::string m_name;
+  kxImageEntry_t* m_entries = nullptr;
+  int32_t m_count = 0;
+  bool m_loaded = false;
+  kxCLock m_tableLock;
+  uint16_t m_check = 0;
+  bool m_initialised = false;
+  kxTArray<kxVfsOpenFile_t> m_slots;
+  kxCLock m_slotLock;
 };

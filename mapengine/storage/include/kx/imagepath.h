@@ -23,7 +23,8 @@ enum : int32_t { kPlain = 0, kInImage = 1, kNoSeparator = 2, kTooLong = 3 };
 // Splits into the two parts (buffers optional, each with its size). Both are
 // set to "" first. A part that does not fit its buffer gives kTooLong with
 // both parts empty.
-int32_t SplitEx(const char* path, char* image, uint32_t imageSize, char* member, uint32_t memberSize);
+int32_t SplitEx(const char* path, char* image, uint32_t imageSize, char* member,
+                uint32_t memberSize);
 // True for an in-image path; buffers of kxImagePartSize / kxMemberPartSize.
 bool Split(const char* path, char* image, char* member);
 // Writes prefix, image path ('' for null), '|' and the member name. False
@@ -37,17 +38,17 @@ bool Join(const char* directory, const char* name, char* out, uint32_t size = kx
 
 // A record of the engine's image list.
 struct kxImageListEntry {
-    kxCString path;  // heap form
-    kxCFileStream* stream = nullptr;
-    bool ownsStream = false;
+  kxCString path;  // heap form
+  kxCFileStream* stream = nullptr;
+  bool ownsStream = false;
 };
 
 namespace ImageMount {
 // Image id, or -1. Mounting a plugged image only counts it again. The
 // out-pointer receives a new handler (null after a failure; untouched when
 // the image was already plugged).
-int32_t Mount(const char* imagePath, CVFSImageHandler** newHandler = nullptr, kxCFileStream* stream = nullptr,
-              bool ownsStream = false);
+int32_t Mount(const char* imagePath, CVFSImageHandler** newHandler = nullptr,
+              kxCFileStream* stream = nullptr, bool ownsStream = false);
 // Mounts every record; false when any failed (the others stay mounted).
 bool MountAll(const kxImageListEntry* list, int32_t count);
 // Decrements; unplugs when the count goes from 1 to 0. Unknown ids ignored.
@@ -59,42 +60,44 @@ void Shutdown();
 }  // namespace ImageMount
 
 class ImageFile {
-public:
-    ImageFile() = default;
-    ~ImageFile() { Close(); }
-    ImageFile(const ImageFile&) = delete;
-    ImageFile& operator=(const ImageFile&) = delete;
+ public:
+  ImageFile() = default;
+  ~ImageFile() { Close(); }
+  ImageFile(const ImageFile&) = delete;
+  ImageFile& operator=(const ImageFile&) = delete;
 
-    bool OpenInImagePath(const char* member, const char* imagePath);
-    bool OpenInImage(const char* member, int32_t imageId);
-    void Close();
-    int32_t Seek(int32_t offset, int32_t origin);
-    int32_t Read(void* buffer, uint32_t count);
-    static bool Exists(const char* member, const char* imagePath);
-    // Icon files: "bmp4bit.ics" then "bmp2bit.ics" ("bbmp..." with the
-    // alternative set); tag 0x7FFFFFF0 to A, 0x7FFFFFF1 to B.
-    static bool ReadTaggedBlocks(const char* imagePath, bool alternative, void* bufferA, uint32_t lengthA,
-                                 void* bufferB, uint32_t lengthB);
+  bool OpenInImagePath(const char* member, const char* imagePath);
+  bool OpenInImage(const char* member, int32_t imageId);
+  void Close();
+  int32_t Seek(int32_t offset, int32_t origin);
+  int32_t Read(void* buffer, uint32_t count);
+  static bool Exists(const char* member, const char* imagePath);
+  // Icon files: "bmp4bit.ics" then "bmp2bit.ics" ("bbmp..." with the
+  // alternative set); tag 0x7FFFFFF0 to A, 0x7FFFFFF1 to B.
+  static bool ReadTaggedBlocks(const char* imagePath, bool alternative, void* bufferA,
+                               uint32_t lengthA, void* bufferB, uint32_t lengthB);
 
-    int32_t Handle() const { return m_handle; }
+  int32_t Handle() const { return m_handle; }
 
-private:
-    int32_t m_handle = -1;
-    bool m_mountedHere = false;
-    int32_t m_imageId = -1;
+ private:
+  int32_t m_handle = -1;
+  bool m_mountedHere = false;
+  int32_t m_imageId = -1;
 };
 
 class ImageFileReader {
-public:
-    ImageFileReader() : m_file(new ImageFile()) {}
-    virtual ~ImageFileReader() { delete m_file; }
-    ImageFileReader(const ImageFileReader&) = delete;
-    ImageFileReader& operator=(const ImageFileReader&) = delete;
-    bool Open(const char* member, const char* imagePath) { return m_file->OpenInImagePath(member, imagePath); }
-    void Close() { m_file->Close(); }
-    int32_t Seek(int32_t offset, int32_t origin) { return m_file->Seek(offset, origin); }
-    int32_t Read(void* buffer, uint32_t count) { return m_file->Read(buffer, count); }
+ public:
+  ImageFileReader() : m_file(new ImageFile()) {}
+  virtual ~ImageFileReader() { delete m_file; }
+  ImageFileReader(const ImageFileReader&) = delete;
+  ImageFileReader& operator=(const ImageFileReader&) = delete;
+  bool Open(const char* member, const char* imagePath) {
+    return m_file->OpenInImagePath(member, imagePath);
+  }
+  void Close() { m_file->Close(); }
+  int32_t Seek(int32_t offset, int32_t origin) { return m_file->Seek(offset, origin); }
+  int32_t Read(void* buffer, uint32_t count) { return m_file->Read(buffer, count); }
 
-private:
-    ImageFile* m_file;
+ private:
+  ImageFile* m_file;
 };

@@ -9,36 +9,36 @@
 #include "ce/kernel.h"
 
 class kxCLockObject {
-public:
-    virtual ~kxCLockObject() = default;
-    virtual void Lock() = 0;
-    virtual void Unlock() = 0;
+ public:
+  virtual ~kxCLockObject() = default;
+  virtual void Lock() = 0;
+  virtual void Unlock() = 0;
 };
 
 // One critical section; re-entrant for its owner.
 class kxCCritSection : public kxCLockObject {
-public:
-    kxCCritSection();
-    ~kxCCritSection() override;
-    void Lock() override;
-    void Unlock() override;
+ public:
+  kxCCritSection();
+  ~kxCCritSection() override;
+  void Lock() override;
+  void Unlock() override;
 
-private:
-    CRITICAL_SECTION m_cs;
+ private:
+  CRITICAL_SECTION m_cs;
 };
 
 // Thread id of the owner, -1 when none.
 class kxCThreadOwner {
-public:
-    virtual ~kxCThreadOwner() = default;
-    virtual void Clear() { m_owner = -1; }
-    virtual bool IsOwned() const { return m_owner != -1; }
-    virtual bool IsMine() const;
-    virtual void SetMine();
-    virtual intptr_t PassThrough(intptr_t v) { return v; }
+ public:
+  virtual ~kxCThreadOwner() = default;
+  virtual void Clear() { m_owner = -1; }
+  virtual bool IsOwned() const { return m_owner != -1; }
+  virtual bool IsMine() const;
+  virtual void SetMine();
+  virtual intptr_t PassThrough(intptr_t v) { return v; }
 
-private:
-    int32_t m_owner = -1;
+ private:
+  int32_t m_owner = -1;
 };
 
 // Readers-writer lock: shared holds are counted per thread (a thread may take
@@ -46,61 +46,61 @@ private:
 // section and waits for the no-readers event. A thread holding a shared hold
 // must not call LockExclusive.
 class kxCRWLock {
-public:
-    kxCRWLock();
-    virtual ~kxCRWLock();
-    virtual void LockShared();
-    virtual void UnlockShared();
-    virtual void LockExclusive();
-    virtual void UnlockExclusive();
-    int32_t TotalShared() const { return m_total; }
+ public:
+  kxCRWLock();
+  virtual ~kxCRWLock();
+  virtual void LockShared();
+  virtual void UnlockShared();
+  virtual void LockExclusive();
+  virtual void UnlockExclusive();
+  int32_t TotalShared() const { return m_total; }
 
-private:
-    struct Entry {
-        int32_t thread;
-        int32_t count;
-    };
-    Entry* find(int32_t thread);
-    CRITICAL_SECTION m_writer;
-    CRITICAL_SECTION m_state;
-    HANDLE m_noReaders;
-    int32_t m_total = 0;
-    Entry* m_entries = nullptr;
-    int32_t m_entryCount = 0;
+ private:
+  struct Entry {
+    int32_t thread;
+    int32_t count;
+  };
+  Entry* find(int32_t thread);
+  CRITICAL_SECTION m_writer;
+  CRITICAL_SECTION m_state;
+  HANDLE m_noReaders;
+  int32_t m_total = 0;
+  Entry* m_entries = nullptr;
+  int32_t m_entryCount = 0;
 };
 
 class kxCSyncService {
-public:
-    virtual ~kxCSyncService() = default;
-    virtual int32_t HasReentrantLocks() { return 1; }
-    virtual kxCLockObject* CreateLock() { return new kxCCritSection(); }
-    virtual kxCRWLock* CreateRWLock() { return new kxCRWLock(); }
-    virtual kxCThreadOwner* CreateOwner() { return new kxCThreadOwner(); }
-    // The process's service (created on first use).
-    static kxCSyncService* Instance();
+ public:
+  virtual ~kxCSyncService() = default;
+  virtual int32_t HasReentrantLocks() { return 1; }
+  virtual kxCLockObject* CreateLock() { return new kxCCritSection(); }
+  virtual kxCRWLock* CreateRWLock() { return new kxCRWLock(); }
+  virtual kxCThreadOwner* CreateOwner() { return new kxCThreadOwner(); }
+  // The process's service (created on first use).
+  static kxCSyncService* Instance();
 };
 
 // Member lock that engine classes embed.
 class kxCLock {
-public:
-    kxCLock();
-    ~kxCLock();
-    void Lock();
-    void Unlock();
-    kxCLock(const kxCLock&) = delete;
-    kxCLock& operator=(const kxCLock&) = delete;
+ public:
+  kxCLock();
+  ~kxCLock();
+  void Lock();
+  void Unlock();
+  kxCLock(const kxCLock&) = delete;
+  kxCLock& operator=(const kxCLock&) = delete;
 
-private:
-    kxCLockObject* m_lock;
+ private:
+  kxCLockObject* m_lock;
 };
 
 class kxCLockGuard {
-public:
-    explicit kxCLockGuard(kxCLock& l) : m_l(l) { m_l.Lock(); }
-    ~kxCLockGuard() { m_l.Unlock(); }
+ public:
+  explicit kxCLockGuard(kxCLock& l) : m_l(l) { m_l.Lock(); }
+  ~kxCLockGuard() { m_l.Unlock(); }
 
-private:
-    kxCLock& m_l;
+ private:
+  kxCLock& m_l;
 };
 
 namespace kxCMutexTable {

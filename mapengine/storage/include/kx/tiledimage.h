@@ -14,37 +14,41 @@
 
 // One volume file as the tile grid reads it.
 class kxCEngineTileFile : public kxITileFile {
-public:
-    explicit kxCEngineTileFile(const kxCEngineFile& registered) { kxCEngineFile::Duplicate(&registered, &m_file); }
-    ~kxCEngineTileFile() override { Close(); }
-    bool Open() override { return kxCEngineFile::Open(&m_file); }
-    int64_t Seek(uint32_t offset) override;
-    int32_t Read(void* buffer, uint32_t n) override { return kxCEngineFile::Read(&m_file, n, buffer); }
-    void Close() override { kxCEngineFile::Close(&m_file); }
+ public:
+  explicit kxCEngineTileFile(const kxCEngineFile& registered) {
+    kxCEngineFile::Duplicate(&registered, &m_file);
+  }
+  ~kxCEngineTileFile() override { Close(); }
+  bool Open() override { return kxCEngineFile::Open(&m_file); }
+  int64_t Seek(uint32_t offset) override;
+  int32_t Read(void* buffer, uint32_t n) override {
+    return kxCEngineFile::Read(&m_file, n, buffer);
+  }
+  void Close() override { kxCEngineFile::Close(&m_file); }
 
-private:
-    kxCEngineFile m_file;
+ private:
+  kxCEngineFile m_file;
 };
 
 class kxCTiledLayerImage : public kxITileSource {
-public:
-    // Opens name + ".tlm", its volume files and its tile index; false with
-    // nothing kept when any of them fails.
-    bool Open(const char* layerName, int32_t layerNumber);
-    void Close();
-    int32_t Find(int32_t column, int32_t row) override;
-    std::unique_ptr<kxITileFile> GetTileFile(int32_t tile, uint32_t& offset) override;
-    // Cell and tile sizes and the name for the tile grid's layer record (the
-    // bounds are the caller's); the layer's source becomes this image.
-    void Describe(kxCTiledLayer& layer);
-    const kxCTileHeader& Header() const { return m_header; }
-    const kxCTileIndex& Index() const { return m_index; }
+ public:
+  // Opens name + ".tlm", its volume files and its tile index; false with
+  // nothing kept when any of them fails.
+  bool Open(const char* layerName, int32_t layerNumber);
+  void Close();
+  int32_t Find(int32_t column, int32_t row) override;
+  std::unique_ptr<kxITileFile> GetTileFile(int32_t tile, uint32_t& offset) override;
+  // Cell and tile sizes and the name for the tile grid's layer record (the
+  // bounds are the caller's); the layer's source becomes this image.
+  void Describe(kxCTiledLayer& layer);
+  const kxCTileHeader& Header() const { return m_header; }
+  const kxCTileIndex& Index() const { return m_index; }
 
-private:
-    kxCTileHeader m_header;
-    kxCTileVolumes m_volumes;
-    kxCTileIndex m_index;
-    int32_t m_layer = -1;
-    std::vector<kxTileLocation> m_found;
-    std::map<std::pair<int32_t, int32_t>, int32_t> m_numbers;
+ private:
+  kxCTileHeader m_header;
+  kxCTileVolumes m_volumes;
+  kxCTileIndex m_index;
+  int32_t m_layer = -1;
+  std::vector<kxTileLocation> m_found;
+  std::map<std::pair<int32_t, int32_t>, int32_t> m_numbers;
 };

@@ -27,86 +27,86 @@ constexpr uint32_t kxTlmHeaderBytes = 256;
 constexpr uint32_t kxMaxTileVolumes = 2600;
 
 struct kxCTileHeader {
-    kxCEngineFile file;  // registered, closed between uses
-    std::string name;
-    uint32_t keptValue = 0;
-    uint16_t pixelsA = 0;
-    uint16_t pixelsB = 0;
-    uint32_t volumeCount = 0;
-    double rowHeight = 0;
-    double columnWidth = 0;
-    uint32_t kept[8] = {};
-    uint32_t indexOffset = 0;
-    uint32_t volumeValue = 0;
-    bool valid = false;
+  kxCEngineFile file;  // registered, closed between uses
+  std::string name;
+  uint32_t keptValue = 0;
+  uint16_t pixelsA = 0;
+  uint16_t pixelsB = 0;
+  uint32_t volumeCount = 0;
+  double rowHeight = 0;
+  double columnWidth = 0;
+  uint32_t kept[8] = {};
+  uint32_t indexOffset = 0;
+  uint32_t volumeValue = 0;
+  bool valid = false;
 
-    // Registers and reads name + ".tlm"; closes it again. Refused when the
-    // 256 bytes cannot be read, the format is not 1 or the volume count is
-    // above kxMaxTileVolumes.
-    bool Open(const char* layerName);
-    void Close();
+  // Registers and reads name + ".tlm"; closes it again. Refused when the
+  // 256 bytes cannot be read, the format is not 1 or the volume count is
+  // above kxMaxTileVolumes.
+  bool Open(const char* layerName);
+  void Close();
 };
 
 // "%s.%c%02d" of the layer name and volume number.
 std::string kxTileVolumeName(const std::string& layer, uint32_t volume);
 
 struct kxTileLocation {
-    int32_t layer;
-    int32_t volume;
-    int32_t offset;
+  int32_t layer;
+  int32_t volume;
+  int32_t offset;
 };
 
 struct kxTileFile {
-    kxCEngineFile file;
-    uint32_t start = 0;
+  kxCEngineFile file;
+  uint32_t start = 0;
 };
 
 class kxCTileVolumes {
-public:
-    // Registers one engine file per volume and checks that each can be
-    // opened (none is left open); false, with nothing kept, when one is
-    // missing. Volumes are opened on demand per tile.
-    bool Open(const kxCTileHeader& header);
-    void Close();
-    // The volume's file record (opened) and the tile's start offset; false
-    // for a volume out of range or before Open.
-    bool GetTileFile(const kxTileLocation& location, kxTileFile& out);
-    uint32_t Count() const { return static_cast<uint32_t>(m_files.size()); }
+ public:
+  // Registers one engine file per volume and checks that each can be
+  // opened (none is left open); false, with nothing kept, when one is
+  // missing. Volumes are opened on demand per tile.
+  bool Open(const kxCTileHeader& header);
+  void Close();
+  // The volume's file record (opened) and the tile's start offset; false
+  // for a volume out of range or before Open.
+  bool GetTileFile(const kxTileLocation& location, kxTileFile& out);
+  uint32_t Count() const { return static_cast<uint32_t>(m_files.size()); }
 
-private:
-    std::vector<kxCEngineFile> m_files;
+ private:
+  std::vector<kxCEngineFile> m_files;
 };
 
 class kxCTileIndex {
-public:
-    ~kxCTileIndex() { Close(); }
-    // Opens the index of a header (the .tlm stays open); false for a short
-    // read, a kind other than 0 or 1 or an unusable node size.
-    bool Open(const kxCTileHeader& header, int32_t layer);
-    void Close();
-    // {layer, volume, offset} or {-1, -1, -1}. (Also known as
-    // kxCTileLocator::Find.)
-    kxTileLocation Find(int32_t column, int32_t row);
-    uint32_t Hits() const { return m_hits; }
-    uint32_t Misses() const { return m_misses; }
+ public:
+  ~kxCTileIndex() { Close(); }
+  // Opens the index of a header (the .tlm stays open); false for a short
+  // read, a kind other than 0 or 1 or an unusable node size.
+  bool Open(const kxCTileHeader& header, int32_t layer);
+  void Close();
+  // {layer, volume, offset} or {-1, -1, -1}. (Also known as
+  // kxCTileLocator::Find.)
+  kxTileLocation Find(int32_t column, int32_t row);
+  uint32_t Hits() const { return m_hits; }
+  uint32_t Misses() const { return m_misses; }
 
-private:
-    struct Node {
-        bool leaf;
-        std::vector<int32_t> entries;  // 4 words each
-        std::vector<uint32_t> children;
-    };
-    const Node* node(uint32_t offset);
-    bool load(uint32_t offset, Node& out);
+ private:
+  struct Node {
+    bool leaf;
+    std::vector<int32_t> entries;  // 4 words each
+    std::vector<uint32_t> children;
+  };
+  const Node* node(uint32_t offset);
+  bool load(uint32_t offset, Node& out);
 
-    kxCEngineFile m_file;
-    int32_t m_layer = -1;
-    uint32_t m_kind = 0;
-    uint32_t m_max = 0;
-    uint32_t m_root = 0;
-    uint32_t m_indexOffset = 0;
-    bool m_open = false;
-    std::map<uint32_t, Node> m_cache;
-    uint32_t m_hits = 0;
-    uint32_t m_misses = 0;
+  kxCEngineFile m_file;
+  int32_t m_layer = -1;
+  uint32_t m_kind = 0;
+  uint32_t m_max = 0;
+  uint32_t m_root = 0;
+  uint32_t m_indexOffset = 0;
+  bool m_open = false;
+  std::map<uint32_t, Node> m_cache;
+  uint32_t m_hits = 0;
+  uint32_t m_misses = 0;
 };

@@ -18,113 +18,113 @@
 
 // A plugged subsystem: the operations the file system calls, in slot order.
 class kxCVfsSubsystem {
-public:
-    virtual ~kxCVfsSubsystem() = default;
-    virtual int32_t Find(const char* name) = 0;
-    virtual int32_t OpenByName(const char* name) = 0;
-    virtual int32_t OpenByIndex(int32_t index) = 0;
-    virtual int32_t GetCount() = 0;
-    // Writes "name.ext" into the buffer (at most size bytes, terminated).
-    virtual int32_t GetName(int32_t index, char* buffer, uint32_t size) = 0;
-    virtual int32_t CloseFile(int32_t slot) = 0;
-    virtual int32_t Seek(int32_t slot, int32_t offset, int32_t origin) = 0;
-    virtual int32_t Tell(int32_t slot) = 0;
-    virtual int32_t Read(int32_t slot, void* buffer, uint32_t count) = 0;
-    virtual int32_t IsEof(int32_t slot) = 0;
-    virtual int32_t IsValidName(const char* name) = 0;
-    virtual void* GetParent() { return nullptr; }
-    virtual int32_t IsReady() = 0;
-    virtual int32_t Attach() = 0;
-    virtual void Detach() = 0;
-    virtual const char* GetImageName() = 0;
-    virtual void Dump() = 0;
+ public:
+  virtual ~kxCVfsSubsystem() = default;
+  virtual int32_t Find(const char* name) = 0;
+  virtual int32_t OpenByName(const char* name) = 0;
+  virtual int32_t OpenByIndex(int32_t index) = 0;
+  virtual int32_t GetCount() = 0;
+  // Writes "name.ext" into the buffer (at most size bytes, terminated).
+  virtual int32_t GetName(int32_t index, char* buffer, uint32_t size) = 0;
+  virtual int32_t CloseFile(int32_t slot) = 0;
+  virtual int32_t Seek(int32_t slot, int32_t offset, int32_t origin) = 0;
+  virtual int32_t Tell(int32_t slot) = 0;
+  virtual int32_t Read(int32_t slot, void* buffer, uint32_t count) = 0;
+  virtual int32_t IsEof(int32_t slot) = 0;
+  virtual int32_t IsValidName(const char* name) = 0;
+  virtual void* GetParent() { return nullptr; }
+  virtual int32_t IsReady() = 0;
+  virtual int32_t Attach() = 0;
+  virtual void Detach() = 0;
+  virtual const char* GetImageName() = 0;
+  virtual void Dump() = 0;
 
-    // Fields the file system uses.
-    bool owned = false;
-    kxTArray<int32_t> before;
-    kxTArray<int32_t> after;
-    bool visiting = false;
+  // Fields the file system uses.
+  bool owned = false;
+  kxTArray<int32_t> before;
+  kxTArray<int32_t> after;
+  bool visiting = false;
 };
 
 // Result of FindFirst / FindNext.
 struct kxVfsFindRecord {
-    int32_t position = -1;
-    int32_t image = -1;
-    int32_t member = -1;
-    kxCString imageName;   // heap form
-    kxCString memberName;  // heap form
-    kxVfsFindRecord() = default;
-    kxVfsFindRecord(const kxVfsFindRecord&) = delete;
-    kxVfsFindRecord& operator=(const kxVfsFindRecord&) = delete;
-    ~kxVfsFindRecord() {
-        imageName.ReleaseCrt();
-        memberName.ReleaseCrt();
-    }
-    bool HasHit() const { return image != -1 && member != -1; }
-    const char* GetImageName() const { return imageName.c_str(); }
-    const char* GetMemberName() const { return memberName.c_str(); }
+  int32_t position = -1;
+  int32_t image = -1;
+  int32_t member = -1;
+  kxCString imageName;   // heap form
+  kxCString memberName;  // heap form
+  kxVfsFindRecord() = default;
+  kxVfsFindRecord(const kxVfsFindRecord&) = delete;
+  kxVfsFindRecord& operator=(const kxVfsFindRecord&) = delete;
+  ~kxVfsFindRecord() {
+    imageName.ReleaseCrt();
+    memberName.ReleaseCrt();
+  }
+  bool HasHit() const { return image != -1 && member != -1; }
+  const char* GetImageName() const { return imageName.c_str(); }
+  const char* GetMemberName() const { return memberName.c_str(); }
 };
 
 class CVFileSystem {
-public:
-    static constexpr int32_t kNotFound = 0x7FFFFFFF;
-    static constexpr int32_t kMaxImages = 32768;
+ public:
+  static constexpr int32_t kNotFound = 0x7FFFFFFF;
+  static constexpr int32_t kMaxImages = 32768;
 
-    // The process's file system, created on first use.
-    static CVFileSystem* Instance();
-    // Deletes the instance (unplugging every subsystem); null-safe.
-    static void Destroy();
+  // The process's file system, created on first use.
+  static CVFileSystem* Instance();
+  // Deletes the instance (unplugging every subsystem); null-safe.
+  static void Destroy();
 
-    virtual ~CVFileSystem();
+  virtual ~CVFileSystem();
 
-    // Attaches (opens the container) and checks readiness; -1 when either
-    // fails (the caller then deletes the subsystem).
-    int32_t Plug(kxCVfsSubsystem* s);
-    bool Unplug(int32_t index);
-    bool IsPlugged(int32_t index);
-    int32_t FindImage(const char* imagePath);
-    bool Link(int32_t index, int32_t linked, bool before);
-    bool LinkByPath(const char* path, const char* linkedPath, bool before);
+  // Attaches (opens the container) and checks readiness; -1 when either
+  // fails (the caller then deletes the subsystem).
+  int32_t Plug(kxCVfsSubsystem* s);
+  bool Unplug(int32_t index);
+  bool IsPlugged(int32_t index);
+  int32_t FindImage(const char* imagePath);
+  bool Link(int32_t index, int32_t linked, bool before);
+  bool LinkByPath(const char* path, const char* linkedPath, bool before);
 
-    int32_t GetFileId(const char* member, int32_t image);
-    bool Exists(const char* member, int32_t image);
-    bool IsValidName(const char* member, int32_t image);
-    bool AnyValidName(const char* member);
+  int32_t GetFileId(const char* member, int32_t image);
+  bool Exists(const char* member, int32_t image);
+  bool IsValidName(const char* member, int32_t image);
+  bool AnyValidName(const char* member);
 
-    int32_t OpenByName(const char* member, int32_t image);
-    int32_t OpenByIndex(int32_t member, int32_t image);
-    int32_t OpenById(int32_t fileId);
-    bool Close(int32_t handle);
-    int32_t Seek(int32_t handle, int32_t offset, int32_t origin);
-    int32_t Tell(int32_t handle);
-    int32_t Read(int32_t handle, void* buffer, uint32_t count);
-    int32_t IsAtEnd(int32_t handle);
+  int32_t OpenByName(const char* member, int32_t image);
+  int32_t OpenByIndex(int32_t member, int32_t image);
+  int32_t OpenById(int32_t fileId);
+  bool Close(int32_t handle);
+  int32_t Seek(int32_t handle, int32_t offset, int32_t origin);
+  int32_t Tell(int32_t handle);
+  int32_t Read(int32_t handle, void* buffer, uint32_t count);
+  int32_t IsAtEnd(int32_t handle);
 
-    // Names are copied into the caller's string (heap form).
-    bool GetImageName(int32_t image, kxCString& out);
-    bool GetImageNameForId(int32_t fileId, kxCString& out);
-    bool GetMemberName(int32_t fileId, char* buffer, uint32_t size);
-    int32_t GetImageCount();
+  // Names are copied into the caller's string (heap form).
+  bool GetImageName(int32_t image, kxCString& out);
+  bool GetImageNameForId(int32_t fileId, kxCString& out);
+  bool GetMemberName(int32_t fileId, char* buffer, uint32_t size);
+  int32_t GetImageCount();
 
-    bool FindFirst(const char* member, kxVfsFindRecord& rec);
-    bool FindNext(const char* member, kxVfsFindRecord& rec);
+  bool FindFirst(const char* member, kxVfsFindRecord& rec);
+  bool FindNext(const char* member, kxVfsFindRecord& rec);
 
-    void Dump();
+  void Dump();
 
-    // The re-entrant lock, for callers that chain several operations
-    // (mounts).
-    void Lock() { m_lock.Lock(); }
-    void Unlock() { m_lock.Unlock(); }
+  // The re-entrant lock, for callers that chain several operations
+  // (mounts).
+  void Lock() { m_lock.Lock(); }
+  void Unlock() { m_lock.Unlock(); }
 
-private:
-    CVFileSystem() = default;
-    kxCVfsSubsystem* at(int32_t index);
-    // Member lookup through the before-links, the image, then the after-links.
-    bool lookup(int32_t image, const char* member, int32_t& foundImage, int32_t& foundMember);
-    bool findFrom(int32_t start, const char* member, kxVfsFindRecord& rec);
+ private:
+  CVFileSystem() = default;
+  kxCVfsSubsystem* at(int32_t index);
+  // Member lookup through the before-links, the image, then the after-links.
+  bool lookup(int32_t image, const char* member, int32_t& foundImage, int32_t& foundMember);
+  bool findFrom(int32_t start, const char* member, kxVfsFindRecord& rec);
 
-    kxTArray<kxCVfsSubsystem*> m_table;
-    kxCLock m_lock;
+  kxTArray<kxCVfsSubsystem*> m_table;
+  kxCLock m_lock;
 };
 
 // ASCII comparison without regard to case (the image path comparer).

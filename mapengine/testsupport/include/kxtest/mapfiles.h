@@ -21,8 +21,8 @@ void SetLE32(Bytes& b, size_t at, uint32_t v);
 // One member of a map image: the name is split at its last '.' into name
 // (written into 9 bytes) and extension (7 bytes) exactly as given.
 struct ImageMember {
-    std::string name;
-    Bytes data;
+  std::string name;
+  Bytes data;
 };
 
 // Map image: count, a second word, 24-byte entries in the given order, the
@@ -35,20 +35,20 @@ Bytes BuildTaggedBlockFile(const Bytes* blockA, const Bytes* blockB);
 
 // Tiled layer: 256-byte ".tlm" header followed by a kind-1 tile index.
 struct Tile {
-    int32_t column;
-    int32_t row;
-    uint32_t volume;
-    uint32_t offset;
+  int32_t column;
+  int32_t row;
+  uint32_t volume;
+  uint32_t offset;
 };
 struct TlmDesc {
-    uint16_t pixelsA = 256;
-    uint16_t pixelsB = 256;
-    uint32_t volumes = 1;
-    double rowHeight = 1.0;   // degrees of latitude
-    double columnWidth = 1.0; // degrees of longitude
-    uint32_t indexKind = 1;
-    uint32_t maxEntries = 4;  // per node
-    std::vector<Tile> tiles;  // any order; sorted by the writer
+  uint16_t pixelsA = 256;
+  uint16_t pixelsB = 256;
+  uint32_t volumes = 1;
+  double rowHeight = 1.0;    // degrees of latitude
+  double columnWidth = 1.0;  // degrees of longitude
+  uint32_t indexKind = 1;
+  uint32_t maxEntries = 4;  // per node
+  std::vector<Tile> tiles;  // any order; sorted by the writer
 };
 // Builds a B-tree of leaf nodes (up to maxEntries each) under inner nodes.
 Bytes BuildTlm(const TlmDesc& desc);
@@ -57,24 +57,24 @@ std::string VolumeName(const std::string& layer, uint32_t i);
 
 // Ini text with CRLF line ends: "[S]\r\nkey=value\r\n" ...
 struct IniSection {
-    std::string name;
-    std::vector<std::pair<std::string, std::string>> keys;
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> keys;
 };
 std::string BuildIni(const std::vector<IniSection>& sections);
 
 // A device root in a fresh temporary folder for the current test.
 class DeviceRoot {
-public:
-    DeviceRoot();
-    ~DeviceRoot();
-    const std::string& Host() const { return m_host; }
-    // Writes a file at a device path (folders are created).
-    void Write(const std::string& devicePath, const Bytes& data) const;
-    void Write(const std::string& devicePath, const std::string& text) const;
-    std::string Read(const std::string& devicePath) const;
+ public:
+  DeviceRoot();
+  ~DeviceRoot();
+  const std::string& Host() const { return m_host; }
+  // Writes a file at a device path (folders are created).
+  void Write(const std::string& devicePath, const Bytes& data) const;
+  void Write(const std::string& devicePath, const std::string& text) const;
+  std::string Read(const std::string& devicePath) const;
 
-private:
-    std::string m_host;
+ private:
+  std::string m_host;
 };
 
 }  // namespace kxtest

@@ -29,50 +29,50 @@ typedef CEPROPID* PCEPROPID;
 #define CEVT_STREAM 100
 #define CEVT_RECID 101
 
-#define TypeFromPropID(propid) static_cast<WORD>((propid) & 0xFFFFu)
+#define TypeFromPropID(propid) static_cast<WORD>((propid)&0xFFFFu)
 
 // Volume identifier: 16 opaque bytes.
 struct CEGUID {
-    DWORD Data1;
-    DWORD Data2;
-    DWORD Data3;
-    DWORD Data4;
+  DWORD Data1;
+  DWORD Data2;
+  DWORD Data3;
+  DWORD Data4;
 };
 typedef CEGUID* PCEGUID;
 static_assert(sizeof(CEGUID) == 16);
 
-#define CREATE_SYSTEMGUID(pguid) \
-    ((pguid)->Data1 = 0xFFFFFFFFu, (pguid)->Data2 = 0xFFFFFFFFu, \
-     (pguid)->Data3 = 0xFFFFFFFFu, (pguid)->Data4 = 0xFFFFFFFFu)
+#define CREATE_SYSTEMGUID(pguid)                                                             \
+  ((pguid)->Data1 = 0xFFFFFFFFu, (pguid)->Data2 = 0xFFFFFFFFu, (pguid)->Data3 = 0xFFFFFFFFu, \
+   (pguid)->Data4 = 0xFFFFFFFFu)
 #define CREATE_INVALIDGUID(pguid) \
-    ((pguid)->Data1 = 0, (pguid)->Data2 = 0, (pguid)->Data3 = 0, (pguid)->Data4 = 0)
+  ((pguid)->Data1 = 0, (pguid)->Data2 = 0, (pguid)->Data3 = 0, (pguid)->Data4 = 0)
 #define CHECK_INVALIDGUID(pguid) \
-    ((pguid)->Data1 == 0 && (pguid)->Data2 == 0 && (pguid)->Data3 == 0 && (pguid)->Data4 == 0)
+  ((pguid)->Data1 == 0 && (pguid)->Data2 == 0 && (pguid)->Data3 == 0 && (pguid)->Data4 == 0)
 
 struct CEBLOB {
-    DWORD dwCount;
-    LPBYTE lpb;
+  DWORD dwCount;
+  LPBYTE lpb;
 };
 
 union CEVALUNION {
-    SHORT iVal;
-    USHORT uiVal;
-    LONG lVal;
-    ULONG ulVal;
-    FILETIME filetime;
-    LPWSTR lpwstr;
-    CEBLOB blob;
-    BOOL boolVal;
-    double dblVal;
+  SHORT iVal;
+  USHORT uiVal;
+  LONG lVal;
+  ULONG ulVal;
+  FILETIME filetime;
+  LPWSTR lpwstr;
+  CEBLOB blob;
+  BOOL boolVal;
+  double dblVal;
 };
 
 // One property of a record. wFlags carries CEDB_PROPNOTFOUND on reads of a
 // missing value and CEDB_PROPDELETE on writes that remove one.
 struct CEPROPVAL {
-    CEPROPID propid;
-    WORD wLenData;
-    WORD wFlags;
-    CEVALUNION val;
+  CEPROPID propid;
+  WORD wLenData;
+  WORD wFlags;
+  CEVALUNION val;
 };
 typedef CEPROPVAL* PCEPROPVAL;
 
@@ -103,12 +103,12 @@ typedef CEPROPVAL* PCEPROPVAL;
 
 #define SORTORDERSPECEX_VERSION 2
 struct SORTORDERSPECEX {
-    WORD wVersion;
-    WORD wNumProps;
-    WORD wKeyFlags;
-    WORD wReserved;
-    CEPROPID rgPropID[CEDB_MAXSORTPROP];
-    DWORD rgdwFlags[CEDB_MAXSORTPROP];
+  WORD wVersion;
+  WORD wNumProps;
+  WORD wKeyFlags;
+  WORD wReserved;
+  CEPROPID rgPropID[CEDB_MAXSORTPROP];
+  DWORD rgdwFlags[CEDB_MAXSORTPROP];
 };
 typedef SORTORDERSPECEX* PSORTORDERSPECEX;
 static_assert(sizeof(SORTORDERSPECEX) == 136);
@@ -125,15 +125,15 @@ static_assert(sizeof(SORTORDERSPECEX) == 136);
 
 #define CEDBASEINFOEX_VERSION 2
 struct CEDBASEINFOEX {
-    WORD wVersion;
-    WORD wNumSortOrder;
-    DWORD dwFlags;
-    WCHAR szDbaseName[CEDB_MAXDBASENAMELEN];
-    DWORD dwDbaseType;
-    DWORD dwNumRecords;
-    DWORD dwSize;
-    FILETIME ftLastModified;
-    SORTORDERSPECEX rgSortSpecs[CEDB_MAXSORTORDER];
+  WORD wVersion;
+  WORD wNumSortOrder;
+  DWORD dwFlags;
+  WCHAR szDbaseName[CEDB_MAXDBASENAMELEN];
+  DWORD dwDbaseType;
+  DWORD dwNumRecords;
+  DWORD dwSize;
+  FILETIME ftLastModified;
+  SORTORDERSPECEX rgSortSpecs[CEDB_MAXSORTORDER];
 };
 typedef CEDBASEINFOEX* PCEDBASEINFOEX;
 static_assert(sizeof(CEDBASEINFOEX) == 2460);
@@ -147,30 +147,30 @@ static_assert(offsetof(CEDBASEINFOEX, rgSortSpecs) == 284);
 #define DB_PROP_NOTNULL 0x00000001
 #define DB_PROP_COMPRESSED 0x00000002
 struct CEPROPSPEC {
-    DWORD wVersion;
-    CEPROPID propid;
-    DWORD dwFlags;
-    LPWSTR pwszPropName;
-    DWORD cchPropName;
+  DWORD wVersion;
+  CEPROPID propid;
+  DWORD dwFlags;
+  LPWSTR pwszPropName;
+  DWORD cchPropName;
 };
 typedef CEPROPSPEC* PCEPROPSPEC;
 
 struct CEFILEINFO {
-    DWORD dwAttributes;
-    CEOID oidParent;
-    WCHAR szFileName[MAX_PATH];
-    FILETIME ftLastChanged;
-    DWORD dwLength;
+  DWORD dwAttributes;
+  CEOID oidParent;
+  WCHAR szFileName[MAX_PATH];
+  FILETIME ftLastChanged;
+  DWORD dwLength;
 };
 
 struct CEDIRINFO {
-    DWORD dwAttributes;
-    CEOID oidParent;
-    WCHAR szDirName[MAX_PATH];
+  DWORD dwAttributes;
+  CEOID oidParent;
+  WCHAR szDirName[MAX_PATH];
 };
 
 struct CERECORDINFO {
-    CEOID oidParent;
+  CEOID oidParent;
 };
 
 #define OBJTYPE_INVALID 0
@@ -181,14 +181,14 @@ struct CERECORDINFO {
 
 #define CEOIDINFOEX_VERSION 2
 struct CEOIDINFOEX {
-    WORD wVersion;
-    WORD wObjType;
-    union {
-        CEFILEINFO infFile;
-        CEDIRINFO infDirectory;
-        CEDBASEINFOEX infDatabase;
-        CERECORDINFO infRecord;
-    };
+  WORD wVersion;
+  WORD wObjType;
+  union {
+    CEFILEINFO infFile;
+    CEDIRINFO infDirectory;
+    CEDBASEINFOEX infDatabase;
+    CERECORDINFO infRecord;
+  };
 };
 typedef CEOIDINFOEX* PCEOIDINFOEX;
 static_assert(sizeof(CEOIDINFOEX) == 2464);
@@ -196,11 +196,11 @@ static_assert(offsetof(CEOIDINFOEX, infDatabase) + offsetof(CEDBASEINFOEX, szDba
 
 #define BY_HANDLE_DB_INFORMATION_VERSION 2
 struct BY_HANDLE_DB_INFORMATION {
-    WORD wVersion;
-    WORD wReserved;
-    CEGUID guidVol;
-    CEOID oidDbase;
-    CEDBASEINFOEX infDatabase;
+  WORD wVersion;
+  WORD wReserved;
+  CEGUID guidVol;
+  CEOID oidDbase;
+  CEDBASEINFOEX infDatabase;
 };
 typedef BY_HANDLE_DB_INFORMATION* LPBY_HANDLE_DB_INFORMATION;
 static_assert(sizeof(BY_HANDLE_DB_INFORMATION) == 2484);
@@ -216,16 +216,16 @@ static_assert(offsetof(BY_HANDLE_DB_INFORMATION, guidVol) == 4);
 #define CEVOLUMEOPTIONS_VERSION 1
 #define CEDB_MAXPASSWORDLEN 40
 struct CEVOLUMEOPTIONS {
-    WORD wVersion;
-    WORD wReserved;
-    DWORD cbBufferPool;
-    DWORD dwAutoShrinkPercent;
-    DWORD dwFlushInterval;
-    DWORD cMaxSize;
-    DWORD dwDefaultTimeout;
-    WCHAR wszPassword[CEDB_MAXPASSWORDLEN + 1];
-    WORD wPad;
-    DWORD dwFlags;
+  WORD wVersion;
+  WORD wReserved;
+  DWORD cbBufferPool;
+  DWORD dwAutoShrinkPercent;
+  DWORD dwFlushInterval;
+  DWORD cMaxSize;
+  DWORD dwDefaultTimeout;
+  WCHAR wszPassword[CEDB_MAXPASSWORDLEN + 1];
+  WORD wPad;
+  DWORD dwFlags;
 };
 typedef CEVOLUMEOPTIONS* PCEVOLUMEOPTIONS;
 static_assert(sizeof(CEVOLUMEOPTIONS) == 112);
@@ -234,11 +234,11 @@ static_assert(offsetof(CEVOLUMEOPTIONS, dwFlags) == 108);
 
 // Change notification request of an open.
 struct CENOTIFYREQUEST {
-    DWORD dwSize;
-    HANDLE hwnd;
-    DWORD dwFlags;
-    HANDLE hHeap;
-    DWORD dwParam;
+  DWORD dwSize;
+  HANDLE hwnd;
+  DWORD dwFlags;
+  HANDLE hHeap;
+  DWORD dwParam;
 };
 typedef CENOTIFYREQUEST* PCENOTIFYREQUEST;
 

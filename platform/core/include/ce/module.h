@@ -70,7 +70,7 @@ struct CeStringTable {
 };
 
 // In one source file of a module: CE_STRING_TABLE(myEntries);
-#define CE_STRING_TABLE(entries)                                                                 \
+#define CE_STRING_TABLE(entries)                                                            \
   extern "C" __attribute__((visibility("default"))) const CeStringTable ce_string_table = { \
       static_cast<UINT>(sizeof(entries) / sizeof((entries)[0])), (entries)}
 

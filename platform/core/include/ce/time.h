@@ -13,7 +13,8 @@ DWORD timeGetTime();
 // ---- multimedia timers ----------------------------------------------------
 
 typedef UINT MMRESULT;
-typedef void (*LPTIMECALLBACK)(UINT timerId, UINT msg, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR dw2);
+typedef void (*LPTIMECALLBACK)(UINT timerId, UINT msg, DWORD_PTR user, DWORD_PTR dw1,
+                               DWORD_PTR dw2);
 #define TIME_ONESHOT 0x0000u
 #define TIME_PERIODIC 0x0001u
 #define TIME_CALLBACK_FUNCTION 0x0000u
@@ -28,7 +29,8 @@ typedef void (*LPTIMECALLBACK)(UINT timerId, UINT msg, DWORD_PTR user, DWORD_PTR
 // With TIME_CALLBACK_EVENT_SET/PULSE, `callback` is an event handle cast to
 // the callback type. Delays of 1 to 1,000,000 ms; resolution is taken as
 // given and not enforced. Returns the timer id, or 0 on failure.
-MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user, UINT flags);
+MMRESULT timeSetEvent(UINT delay, UINT resolution, LPTIMECALLBACK callback, DWORD_PTR user,
+                      UINT flags);
 // Stops the timer (a one-shot timer that already fired can still be killed
 // once). Called from any thread other than the timer thread, it
 // also waits for a callback of this timer that is running, so the caller

@@ -12,11 +12,11 @@
 
 struct GpsStandInState {
   // Answers.
-  uint32_t failVersion;     // non-zero: the version call reports failure
-  uint32_t failUpdate;      // non-zero: the update call reports failure
-  uint32_t errorCode;       // Gps: last error set on failure; Satmgr: code returned
-  uint32_t versionSize;     // version bytes the driver hands back (Gps: its size result)
-  uint8_t version[128];     // the version bytes
+  uint32_t failVersion;  // non-zero: the version call reports failure
+  uint32_t failUpdate;   // non-zero: the update call reports failure
+  uint32_t errorCode;    // Gps: last error set on failure; Satmgr: code returned
+  uint32_t versionSize;  // version bytes the driver hands back (Gps: its size result)
+  uint8_t version[128];  // the version bytes
   // What the calls saw.
   uint32_t versionCalls;
   uint32_t updateCalls;

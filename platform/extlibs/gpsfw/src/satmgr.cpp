@@ -20,7 +20,8 @@ SATMGR_API DWORD GetGPSfirmwareVer(LPCWSTR port, DWORD baud, BYTE* buffer, DWORD
   g_state.sizeOnEntry = size;
   if (g_state.failVersion) return g_state.errorCode ? g_state.errorCode : 1;
   if (!buffer) return 87;
-  std::memcpy(buffer, g_state.version, std::min<DWORD>(std::min<DWORD>(g_state.versionSize, 128), size));
+  std::memcpy(buffer, g_state.version,
+              std::min<DWORD>(std::min<DWORD>(g_state.versionSize, 128), size));
   return 0;
 }
 

@@ -16,4 +16,6 @@ GpsStandInState g_state = [] {
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) GpsStandInState* GpsStandInControl() { return &g_state; }
+extern "C" __attribute__((visibility("default"))) GpsStandInState* GpsStandInControl() {
+  return &g_state;
+}

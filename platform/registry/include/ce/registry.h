@@ -32,10 +32,14 @@ typedef DWORD REGSAM;
 
 // The predefined roots, sign-extended as on 64-bit Windows; the 32-bit
 // forms (0x80000000...) are accepted as well.
-#define HKEY_CLASSES_ROOT (reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<int32_t>(0x80000000u))))
-#define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<int32_t>(0x80000001u))))
-#define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<int32_t>(0x80000002u))))
-#define HKEY_USERS (reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<int32_t>(0x80000003u))))
+#define HKEY_CLASSES_ROOT \
+  (reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<int32_t>(0x80000000u))))
+#define HKEY_CURRENT_USER \
+  (reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<int32_t>(0x80000001u))))
+#define HKEY_LOCAL_MACHINE \
+  (reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<int32_t>(0x80000002u))))
+#define HKEY_USERS \
+  (reinterpret_cast<HKEY>(static_cast<intptr_t>(static_cast<int32_t>(0x80000003u))))
 
 #define REG_NONE 0u
 #define REG_SZ 1u
@@ -113,13 +117,13 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey);
 // ERROR_MORE_DATA when the name (or class, or data) does not fit.
 LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD reserved,
                    LPWSTR keyClass, LPDWORD classChars, PFILETIME lastWriteTime);
-LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameChars, LPDWORD reserved,
-                   LPDWORD type, LPBYTE data, LPDWORD dataSize);
+LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameChars,
+                   LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataSize);
 // Counts and longest lengths (characters for names and class, bytes for data).
-LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classChars, LPDWORD reserved, LPDWORD subKeys,
-                      LPDWORD maxSubKeyChars, LPDWORD maxClassChars, LPDWORD values,
-                      LPDWORD maxValueNameChars, LPDWORD maxValueBytes, LPDWORD securityDescriptor,
-                      PFILETIME lastWriteTime);
+LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classChars, LPDWORD reserved,
+                      LPDWORD subKeys, LPDWORD maxSubKeyChars, LPDWORD maxClassChars,
+                      LPDWORD values, LPDWORD maxValueNameChars, LPDWORD maxValueBytes,
+                      LPDWORD securityDescriptor, PFILETIME lastWriteTime);
 // The hive is written with every change; this only reports whether the last
 // write succeeded (ERROR_CANTWRITE when it did not).
 LONG RegFlushKey(HKEY key);

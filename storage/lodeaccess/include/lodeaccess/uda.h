@@ -44,8 +44,8 @@ HANDLE UdaOpenDatabase(HANDLE session, CEGUID* guid, CEOID* oid, LPCWSTR name,
 CEOID UdaWriteRecordProps(HANDLE db, CEOID oid, WORD count, CEPROPVAL* values);
 // With *buffer null the provider hands out a buffer of its own (see
 // UdaGetProviderCaps bit 0) that goes back through UdaFreeRecordMemory.
-CEOID UdaReadRecord(HANDLE db, DWORD flags, WORD* count, CEPROPID* ids, LPBYTE* buffer,
-                    DWORD* size, HANDLE heap);
+CEOID UdaReadRecord(HANDLE db, DWORD flags, WORD* count, CEPROPID* ids, LPBYTE* buffer, DWORD* size,
+                    HANDLE heap);
 // value: a CEPROPVAL array for value seeks, a record id for CEDB_SEEK_CEOID,
 // a signed 32-bit step count for CEDB_SEEK_BEGINNING, _END and _CURRENT.
 CEOID UdaSeekDatabase(HANDLE db, DWORD type, DWORD_PTR value, WORD count, DWORD* index);
@@ -70,8 +70,8 @@ BOOL UdaFreeRecordMemory(CEGUID* guid, DWORD provider, void* buffer);
 BOOL UdaGetProviderID(HANDLE handle, DWORD* provider);
 
 BOOL UdaActivateStorage(LPCWSTR library, LPCWSTR* params, LPCWSTR* names, DWORD count);
-BOOL UdaActivateStorageEx(ovnCUdaContext* context, LPCWSTR library, LPCWSTR* params,
-                          LPCWSTR* names, DWORD count);
+BOOL UdaActivateStorageEx(ovnCUdaContext* context, LPCWSTR library, LPCWSTR* params, LPCWSTR* names,
+                          DWORD count);
 BOOL UdaRemoveChildren(HANDLE handle, DWORD ignored, LPCWSTR name, DWORD parentKey);
 BOOL UdaSetDependentDatabase(LPCWSTR name, LPCWSTR parent);
 BOOL UdaSetDependentDatabaseEx(ovnCUdaContext* context, LPCWSTR name, LPCWSTR parent);

@@ -138,9 +138,7 @@ bool ovnCSavedSettingsUtility::OpenFile(uint32_t mode) {
     case OVN_SS_OPEN_READ: how = u"rb"; break;
     case OVN_SS_OPEN_UPDATE: how = u"rb+"; break;
     case OVN_SS_OPEN_CREATE: how = u"wb"; break;
-    default:
-      POST("Unknown SS file open mode");
-      return false;
+    default: POST("Unknown SS file open mode"); return false;
   }
   if (m_Path.empty()) return false;
   m_pFile = _wfopen(m_Path.c_str(), how);
@@ -241,7 +239,8 @@ int32_t ovnCSavedSettingsUtility::Load() {
     if (m_bReadOnly != 0) return -1;
     // A settings file that is not there yet is an empty cache; one that is
     // there but does not open is a failure.
-    const DWORD attributes = m_Path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(m_Path.c_str());
+    const DWORD attributes =
+        m_Path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(m_Path.c_str());
     return attributes == INVALID_FILE_ATTRIBUTES ? 0 : -1;
   }
   int32_t result = 0;
@@ -339,7 +338,8 @@ int32_t ovnCSavedSettingsUtility::ReplacePending(const ovnDataBlob* value) {
   return 0;
 }
 
-int32_t ovnCSavedSettingsUtility::OutputRecord(ovnCSavedSettingsCacheItem* item, std::vector<uint8_t>& out) {
+int32_t ovnCSavedSettingsUtility::OutputRecord(ovnCSavedSettingsCacheItem* item,
+                                               std::vector<uint8_t>& out) {
   if (item->m_pStored == nullptr) {
     ItemDebug(__LINE__, "Writing null SS Item");
     return OVN_SS_RC_WRITE;
@@ -429,7 +429,8 @@ int32_t ovnCSavedSettingsUtility::CompactStorage() {
     POST("Attempt to modify .DEF file");
     return -1;
   }
-  if (m_nSupersededCount == 0) return 0;  // nothing superseded: the file stays, so do pending changes
+  if (m_nSupersededCount == 0)
+    return 0;  // nothing superseded: the file stays, so do pending changes
 
   std::vector<uint8_t> content;
   for (ovnCSavedSettingsCacheItem* it = m_pHead; it != nullptr; it = it->m_pNext) {
@@ -438,7 +439,8 @@ int32_t ovnCSavedSettingsUtility::CompactStorage() {
   }
   FILE* out = _wfopen(m_CompactPath.c_str(), u"wb+");
   if (out == nullptr) return -1;
-  bool ok = content.empty() || std::fwrite(content.data(), 1, content.size(), out) == content.size();
+  bool ok =
+      content.empty() || std::fwrite(content.data(), 1, content.size(), out) == content.size();
   ok = std::fflush(out) == 0 && ok;
   ok = std::fclose(out) == 0 && ok;
   if (!ok || !DeleteAndRenameFile(m_Path.c_str(), m_CompactPath.c_str())) {

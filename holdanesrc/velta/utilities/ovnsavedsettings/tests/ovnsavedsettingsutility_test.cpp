@@ -54,7 +54,8 @@ TEST(ovnDataBlob, CheckWordIsSignExtendedXorUpToFirstZero) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
-    EXPECT_EQ(c.expected, ovnDataBlob::ComputeCheckWord(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())));
+    EXPECT_EQ(c.expected,
+              ovnDataBlob::ComputeCheckWord(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())));
   }
 }
 
@@ -86,7 +87,8 @@ TEST_F(SavedSettingsFile, LoadSortsSkipsSupersededAndKeepsFirstLiveRecord) {
 }
 
 TEST_F(SavedSettingsFile, DamagedRecordIsSkippedByResynchronisation) {
-  sstest::WriteFile(File(), Cat({Record(0, 0x0D000001, {'a', 'b'}, 0, 1), Record(0, 0x0D000003, {'c'})}));
+  sstest::WriteFile(File(),
+                    Cat({Record(0, 0x0D000001, {'a', 'b'}, 0, 1), Record(0, 0x0D000003, {'c'})}));
   ovnCSavedSettingsUtility u(kPath, false);
   ASSERT_EQ(0, u.Load());
   EXPECT_EQ(std::vector<uint32_t>{0x0D000003}, u.GetIDs());
@@ -102,7 +104,8 @@ TEST_F(SavedSettingsFile, DamageWithoutFurtherMarkerIsReportedAndKeepsBackup) {
     ASSERT_EQ(0, u.Load());  // refreshes S.tmp
   }
   // A bad check word, then bytes without any further marker.
-  sstest::WriteFile(File(), Cat({Record(0, 0x0D000002, {'q'}, 0, 5), std::vector<uint8_t>{0x01, 0x02}}));
+  sstest::WriteFile(File(),
+                    Cat({Record(0, 0x0D000002, {'q'}, 0, 5), std::vector<uint8_t>{0x01, 0x02}}));
   ovnCSavedSettingsUtility u(kPath, false);
   EXPECT_EQ(OVN_SS_RC_DAMAGED, u.Load());
   EXPECT_EQ(good, sstest::ReadFile(root.Host("HDD/USER/S.tmp")));  // the backup is not overwritten
@@ -188,7 +191,8 @@ TEST_F(SavedSettingsFile, CompactionLeavesOneLiveRecordPerSetting) {
   ovnDataBlob v = Value(0x0D000002, {'c'});
   u.StoreSetting(&v);  // pending, not yet written: compaction writes it too
   ASSERT_EQ(0, u.CompactStorage());
-  EXPECT_EQ(Cat({Record(0, 0x0D000001, {'a'}), Record(0, 0x0D000002, {'c'})}), sstest::ReadFile(File()));
+  EXPECT_EQ(Cat({Record(0, 0x0D000001, {'a'}), Record(0, 0x0D000002, {'c'})}),
+            sstest::ReadFile(File()));
   EXPECT_EQ(0u, u.GetSupersededCount());
   EXPECT_EQ(0u, u.GetPendingCount());
   EXPECT_FALSE(std::filesystem::exists(root.Host("HDD/USER/S.new")));
@@ -198,7 +202,8 @@ TEST_F(SavedSettingsFile, FailedCompactionKeepsPendingChanges) {
   // Fault found while building: a compaction that could not write its file
   // dropped every change not yet written.
   sstest::WriteFile(File(), Cat({Record(1, 0x0D000001, {'o'}), Record(0, 0x0D000001, {'a'})}));
-  std::filesystem::create_directories(root.Host("HDD/USER/S.new"));  // the compaction file cannot open
+  std::filesystem::create_directories(
+      root.Host("HDD/USER/S.new"));  // the compaction file cannot open
   ovnCSavedSettingsUtility u(kPath, false);
   ASSERT_EQ(0, u.Load());
   ovnDataBlob v = Value(0x0D000001, {'b'});
@@ -244,8 +249,9 @@ TEST_F(SavedSettingsFile, HostileLengthsAndHeadersNeverEnterTheCache) {
     const char* legend;
     std::vector<uint8_t> bytes;
   } cases[] = {
-      {"length far beyond the file", Cat({std::vector<uint8_t>{0x09, 0x0F, 0x09, 0x0F}, U32(0), U32(0x0D000001),
-                                          std::vector<uint8_t>{0, 0}, U32(0xFFFFFFF0u)})},
+      {"length far beyond the file",
+       Cat({std::vector<uint8_t>{0x09, 0x0F, 0x09, 0x0F}, U32(0), U32(0x0D000001),
+            std::vector<uint8_t>{0, 0}, U32(0xFFFFFFF0u)})},
       {"foreign data ID", Record(0, 0x02000001, {'x'})},
       {"header cut short", std::vector<uint8_t>{0x09, 0x0F, 0x09, 0x0F, 0, 0, 0, 0, 0x01, 0x00}},
   };

@@ -57,8 +57,8 @@ std::vector<uint8_t> U32(uint32_t v) {
           static_cast<uint8_t>(v >> 24)};
 }
 
-std::vector<uint8_t> Record(uint32_t state, uint32_t id, const std::vector<uint8_t>& value, uint16_t attribute,
-                            int32_t checkDelta) {
+std::vector<uint8_t> Record(uint32_t state, uint32_t id, const std::vector<uint8_t>& value,
+                            uint16_t attribute, int32_t checkDelta) {
   std::vector<uint8_t> r = {0x09, 0x0F, 0x09, 0x0F};
   auto append = [&r](const std::vector<uint8_t>& v) { r.insert(r.end(), v.begin(), v.end()); };
   append(U32(state));

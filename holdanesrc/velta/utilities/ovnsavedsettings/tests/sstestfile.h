@@ -22,8 +22,8 @@ class DeviceRoot {
 };
 
 // One record: marker, state, ID, attribute, length, bytes, check word.
-std::vector<uint8_t> Record(uint32_t state, uint32_t id, const std::vector<uint8_t>& value, uint16_t attribute = 0,
-                            int32_t checkDelta = 0);
+std::vector<uint8_t> Record(uint32_t state, uint32_t id, const std::vector<uint8_t>& value,
+                            uint16_t attribute = 0, int32_t checkDelta = 0);
 std::vector<uint8_t> Cat(std::initializer_list<std::vector<uint8_t>> parts);
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path);

@@ -33,8 +33,8 @@ struct kxUnitTransform_t {
 };
 
 struct kxCGeoContext {
-  double k = 1.0;                                 // longitude factor, cos^2(latitude)
-  const kxUnitTransform_t* transform = nullptr;   // not owned; null = units are degrees
+  double k = 1.0;                                // longitude factor, cos^2(latitude)
+  const kxUnitTransform_t* transform = nullptr;  // not owned; null = units are degrees
 };
 
 inline constexpr double kxMetresPerDegree = 111177.473352039;  // 6,370,000 m * pi / 180
@@ -51,11 +51,12 @@ kxDblPoint_t kxUnitToDegrees(const kxUnitTransform_t* t, kxIntPoint_t p);
 double kxGeoSetRefLatitude(kxCGeoContext& ctx, kxDblPoint_t p);
 
 double kxSegmentDistSq(const kxCGeoContext& ctx, kxDblPoint_t p, kxDblPoint_t a, kxDblPoint_t b);
-double kxUnitSegmentDistSq(const kxCGeoContext& ctx, kxDblPoint_t p, kxIntPoint_t a, kxIntPoint_t b);
+double kxUnitSegmentDistSq(const kxCGeoContext& ctx, kxDblPoint_t p, kxIntPoint_t a,
+                           kxIntPoint_t b);
 void kxNearestOnSegment(const kxCGeoContext& ctx, kxDblPoint_t p, kxDblPoint_t a, kxDblPoint_t b,
                         kxDblPoint_t& out);
-void kxNearestOnUnitSegment(const kxCGeoContext& ctx, kxDblPoint_t p, kxIntPoint_t a, kxIntPoint_t b,
-                            kxDblPoint_t& out);
+void kxNearestOnUnitSegment(const kxCGeoContext& ctx, kxDblPoint_t p, kxIntPoint_t a,
+                            kxIntPoint_t b, kxDblPoint_t& out);
 
 // Polyline operations: count 0 answers false (or an infinite distance) and
 // writes nothing.
@@ -86,18 +87,18 @@ bool kxSegmentHitsBox(kxDblPoint_t a, kxDblPoint_t b, const kxDblBox_t& box);
 bool kxUnitSegmentHitsBox(kxIntPoint_t a, kxIntPoint_t b, const kxDblBox_t& box,
                           const kxUnitTransform_t* t);
 bool kxPolylineHitsRect(const kxIntPoint_t* pts, uint16_t count, const kxIntRect_t& r);
-bool kxPolylineRectSegments(uint16_t capacity, uint16_t& written, uint16_t* indices,
-                            uint16_t count, const kxIntRect_t& r, const kxIntPoint_t* pts);
+bool kxPolylineRectSegments(uint16_t capacity, uint16_t& written, uint16_t* indices, uint16_t count,
+                            const kxIntRect_t& r, const kxIntPoint_t* pts);
 
 // Cohen-Sutherland on integers; p0 and p1 are clipped in place.
 bool ClipSegment(const kxIntRect_t& r, kxIntPoint_t& p0, kxIntPoint_t& p1, bool& in0, bool& in1);
 
 // One Sutherland-Hodgman step against a half-plane.
 struct kxClipEdge_t {
-  uint32_t capacity;   // output points
-  int32_t value;       // the clip line
-  uint8_t axisY;       // 0: line x = value, 1: line y = value
-  uint8_t keepBelow;   // 1: keep coordinate <= value, 0: keep >= value
+  uint32_t capacity;  // output points
+  int32_t value;      // the clip line
+  uint8_t axisY;      // 0: line x = value, 1: line y = value
+  uint8_t keepBelow;  // 1: keep coordinate <= value, 0: keep >= value
 };
 
 struct kxClipRing_t {

@@ -9,8 +9,8 @@
 #include "kx/geometry/geometry.h"
 
 struct kxThinTolerance {
-  int32_t x = 0, y = 0;      // map units
-  int32_t x4 = 0, y4 = 0;    // four times each
+  int32_t x = 0, y = 0;    // map units
+  int32_t x4 = 0, y4 = 0;  // four times each
 
   static void Set(kxThinTolerance& t, int32_t x, int32_t y);
 };
@@ -33,11 +33,11 @@ struct kxThinAreaShape {
 struct kxThinRunState {
   kxIntPoint_t* points;
   uint8_t* flags;
-  uint32_t count;     // points in the arrays, bounds every access
-  int32_t start;      // input start
-  int32_t examined;   // points to examine
-  int32_t output;     // output position
-  int32_t kept;       // result
+  uint32_t count;    // points in the arrays, bounds every access
+  int32_t start;     // input start
+  int32_t examined;  // points to examine
+  int32_t output;    // output position
+  int32_t kept;      // result
 };
 
 bool kxThinLine(const kxThinTolerance& t, kxThinLineShape& shape);

@@ -21,13 +21,13 @@ struct kxCellCursorPool;
 class kxCCellCursor;
 
 struct kxCellIndex {
-  kxCCellCursor* cursor = nullptr;        // owned through its Destroy
+  kxCCellCursor* cursor = nullptr;  // owned through its Destroy
   kxCellCursorPool* pool = nullptr;
   kxIntRect_t bounds{0, 0, 0, 0};
   uint32_t firstCell = 0, lastCell = 0;
   uint16_t levelCount = 0;
   uint16_t firstLevelCode = 0, lastLevelCode = 0;
-  uint8_t flags = 0;                      // bit 0: point mode allowed
+  uint8_t flags = 0;  // bit 0: point mode allowed
 };
 
 // Base numbers of the aligned and shifted grid of a level (0..15).
@@ -119,7 +119,7 @@ class kxCRadiusCellCursor : public kxCCellCursor {
   bool finalPass_ = false, lastRing_ = false, done_ = false;
   int32_t row_ = 0, rowEnd_ = 0;
   bool inRow_ = false, rowStarted_ = false;
-  int32_t dir_ = 0;       // 0: walking right from the start column, 1: left
+  int32_t dir_ = 0;  // 0: walking right from the start column, 1: left
   int32_t col_ = 0;
   bool skipping_ = true;  // still passing over cells inside the previous ring
   int inside_ = -1;       // cached fully-inside answer, -1 unknown

@@ -17,10 +17,25 @@ enum : int32_t {
 };
 
 enum : int32_t {
-  kxUnitMm = 0, kxUnitCm = 1, kxUnitM = 2, kxUnitKm = 3, kxUnitIn = 4, kxUnitFt = 5,
-  kxUnitMi = 6, kxUnitNm = 7, kxUnitKmh = 8, kxUnitMph = 9, kxUnitKnot = 10, kxUnitOther = 11,
-  kxUnitSec = 12, kxUnitMin = 13, kxUnitHr = 14, kxUnitArcSec = 15, kxUnitArcMin = 16,
-  kxUnitDeg = 17, kxUnitNone = 18,
+  kxUnitMm = 0,
+  kxUnitCm = 1,
+  kxUnitM = 2,
+  kxUnitKm = 3,
+  kxUnitIn = 4,
+  kxUnitFt = 5,
+  kxUnitMi = 6,
+  kxUnitNm = 7,
+  kxUnitKmh = 8,
+  kxUnitMph = 9,
+  kxUnitKnot = 10,
+  kxUnitOther = 11,
+  kxUnitSec = 12,
+  kxUnitMin = 13,
+  kxUnitHr = 14,
+  kxUnitArcSec = 15,
+  kxUnitArcMin = 16,
+  kxUnitDeg = 17,
+  kxUnitNone = 18,
 };
 
 struct kxUnit_t {
@@ -28,7 +43,9 @@ struct kxUnit_t {
   int32_t code;
 };
 
-inline bool operator==(const kxUnit_t& a, const kxUnit_t& b) { return a.kind == b.kind && a.code == b.code; }
+inline bool operator==(const kxUnit_t& a, const kxUnit_t& b) {
+  return a.kind == b.kind && a.code == b.code;
+}
 
 struct kxUnitValue_t {
   double value;

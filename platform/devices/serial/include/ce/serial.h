@@ -53,11 +53,11 @@ BOOL PurgeComm(HANDLE port, DWORD flags);
 namespace ce {
 
 struct SerialStandInPort {
-  DCB dcb;              // as last set (4800 baud, 8N1 at first)
-  uint32_t opens;       // successful CreateFileW calls
-  uint32_t purges;      // PurgeComm calls
-  DWORD lastPurge;      // flags of the last PurgeComm
-  bool failGetState;    // GetCommState fails (ERROR_GEN_FAILURE) when set
+  DCB dcb;            // as last set (4800 baud, 8N1 at first)
+  uint32_t opens;     // successful CreateFileW calls
+  uint32_t purges;    // PurgeComm calls
+  DWORD lastPurge;    // flags of the last PurgeComm
+  bool failGetState;  // GetCommState fails (ERROR_GEN_FAILURE) when set
 };
 
 // Adds (or resets) a stand-in port named like "COM1:" (case is ignored).

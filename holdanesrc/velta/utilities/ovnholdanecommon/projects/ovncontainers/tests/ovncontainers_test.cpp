@@ -46,7 +46,8 @@ struct Node : ovnLinkNode {
 
 std::vector<int> Values(const ovnCLinkList& l) {
   std::vector<int> out;
-  for (ovnLinkNode* n = l.GetHead(); n != nullptr; n = n->m_pNext) out.push_back(static_cast<Node*>(n)->value);
+  for (ovnLinkNode* n = l.GetHead(); n != nullptr; n = n->m_pNext)
+    out.push_back(static_cast<Node*>(n)->value);
   return out;
 }
 

@@ -17,8 +17,8 @@ struct BuiltInInt {
   int32_t value;
 };
 const BuiltInInt kIntegers[] = {
-    {0x0D000007u, -8}, {0x0D000100u, 0},   {0x0D000200u, 0},  {0x0D000300u, 0}, {0x0D000400u, 0},
-    {0x0D000500u, 100}, {0x0D000600u, 20}, {0x0D000700u, 0},  {0x0D000800u, 1}, {0x0D000900u, 2},
+    {0x0D000007u, -8},  {0x0D000100u, 0},  {0x0D000200u, 0}, {0x0D000300u, 0}, {0x0D000400u, 0},
+    {0x0D000500u, 100}, {0x0D000600u, 20}, {0x0D000700u, 0}, {0x0D000800u, 1}, {0x0D000900u, 2},
     {0x0D001000u, 0},   {0x0D001600u, 0},  {0x0D002000u, 2},
 };
 }  // namespace
@@ -60,7 +60,8 @@ ovnCDefaultSettingsMgr::~ovnCDefaultSettingsMgr() {
   g_manager.compare_exchange_strong(self, nullptr);
 }
 
-int32_t ovnCDefaultSettingsMgr::OpenFile(const ovnCIniFile* ini, const char* key, ovnCSavedSettingsUtility** file) {
+int32_t ovnCDefaultSettingsMgr::OpenFile(const ovnCIniFile* ini, const char* key,
+                                         ovnCSavedSettingsUtility** file) {
   const char* text = ini->GetValue("SAVEDSETTINGS", key);
   WCHAR path[OVN_DEFAULTS_MAX_PATH + 1] = {};
   const size_t n = ce_mbstowcs(path, text != nullptr ? text : "", OVN_DEFAULTS_MAX_PATH);

@@ -74,7 +74,8 @@ TEST_F(DefaultSettings, BuiltInRecordsHaveTheirSerialForms) {
   const auto setting = Bytes(v);
   ASSERT_EQ(33u, setting.size());
   const auto u32 = [&setting](size_t at) {
-    return static_cast<uint32_t>(setting[at] | setting[at + 1] << 8 | setting[at + 2] << 16 | setting[at + 3] << 24);
+    return static_cast<uint32_t>(setting[at] | setting[at + 1] << 8 | setting[at + 2] << 16 |
+                                 setting[at + 3] << 24);
   };
   const uint32_t expected[] = {125, 0, 0, 31745, 10000, 10000, 300000, 3};  // field 8 left out
   for (size_t i = 0; i < 8; ++i) EXPECT_EQ(expected[i], u32(4 * i)) << "field at " << 4 * i;
@@ -82,8 +83,9 @@ TEST_F(DefaultSettings, BuiltInRecordsHaveTheirSerialForms) {
 }
 
 TEST_F(DefaultSettings, CustomFileWinsAndDefaultsFileHidesBuiltIns) {
-  sstest::WriteFile(root.Host("HDD/D.DEF"), sstest::Cat({sstest::Record(0, 0x0D000100, {1, 0, 0, 0}),
-                                                         sstest::Record(0, 0x0D000200, {2, 0, 0, 0})}));
+  sstest::WriteFile(root.Host("HDD/D.DEF"),
+                    sstest::Cat({sstest::Record(0, 0x0D000100, {1, 0, 0, 0}),
+                                 sstest::Record(0, 0x0D000200, {2, 0, 0, 0})}));
   sstest::WriteFile(root.Host("HDD/C.DEF"), sstest::Record(0, 0x0D000200, {9, 0, 0, 0}));
   ASSERT_EQ(0, InitWith("\\HDD\\D.DEF", "\\HDD\\C.DEF"));
   EXPECT_TRUE(mgr.IsInitialised());
@@ -104,14 +106,16 @@ TEST_F(DefaultSettings, InitFailures) {
     std::string custom;
     const char* message;
   } cases[] = {
-      {"missing defaults file", "\\HDD\\NONE.DEF", "", "DefaultSettingsMgr: Default settings file init failed"},
-      {"missing custom file", "", "\\HDD\\NONE.DEF", "DefaultSettingsMgr: Custom Default settings file init failed"},
+      {"missing defaults file", "\\HDD\\NONE.DEF", "",
+       "DefaultSettingsMgr: Default settings file init failed"},
+      {"missing custom file", "", "\\HDD\\NONE.DEF",
+       "DefaultSettingsMgr: Custom Default settings file init failed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     ovnCDefaultSettingsMgr fresh;
-    std::ofstream(root.Host("HDD/WinCE.ini")) << "[SAVEDSETTINGS]\nDefaultFile=" << c.defaults
-                                              << "\nCustomDefFile=" << c.custom << "\n";
+    std::ofstream(root.Host("HDD/WinCE.ini"))
+        << "[SAVEDSETTINGS]\nDefaultFile=" << c.defaults << "\nCustomDefFile=" << c.custom << "\n";
     ovnCIniFile file(u"\\HDD\\WinCE.ini");
     ASSERT_EQ(0, file.Load());
     EXPECT_EQ(-1, fresh.Init(&file));

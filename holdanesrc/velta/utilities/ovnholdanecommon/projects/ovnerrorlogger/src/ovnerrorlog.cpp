@@ -125,7 +125,9 @@ void encode(const Entry& e, uint8_t* b) {
 }
 
 bool entry_valid(const uint8_t* b) {
-  return ce::get_le32(b + 32) + ce::get_le32(b + 36) + ce::get_le32(b + 40) + ce::get_le32(b + 44) == ce::get_le32(b + 48);
+  return ce::get_le32(b + 32) + ce::get_le32(b + 36) + ce::get_le32(b + 40) +
+             ce::get_le32(b + 44) ==
+         ce::get_le32(b + 48);
 }
 
 // Process state.
@@ -248,7 +250,8 @@ int32_t ovnErrorLogInit(const char* folder, int32_t entryLimit) {
   if (entryLimit > 0) g_limit = entryLimit;
   if (!folder) return -1;
   size_t n = std::strlen(folder);
-  if (n + std::strlen(OVN_ERRORLOG_INDEX_NAME) >= kPathField || n + std::strlen(OVN_ERRORLOG_FILE_NAME) >= kPathField)
+  if (n + std::strlen(OVN_ERRORLOG_INDEX_NAME) >= kPathField ||
+      n + std::strlen(OVN_ERRORLOG_FILE_NAME) >= kPathField)
     return -1;
   g_index_path = std::string(folder) + OVN_ERRORLOG_INDEX_NAME;
   g_log_path = std::string(folder) + OVN_ERRORLOG_FILE_NAME;
@@ -305,7 +308,8 @@ int32_t ovnErrorLogPost(const char* sourceFile, int32_t line, const char* messag
     h = g_header;
   }
   e.serial = h.serial;
-  e.checksum = static_cast<uint32_t>(e.line) + static_cast<uint32_t>(e.sequence) + e.magic + e.serial;
+  e.checksum =
+      static_cast<uint32_t>(e.line) + static_cast<uint32_t>(e.sequence) + e.magic + e.serial;
   std::strncpy(e.message, msg, kMessageChars);
 
   int32_t rc = 0;
@@ -365,10 +369,12 @@ int32_t ovnErrorLogRead(int32_t first, int32_t count, void* buffer) {
     std::lock_guard lk(g_header_lock);
     h = g_header;
   }
-  if (count <= 0 || first < h.first || static_cast<int64_t>(first) + count > h.last) return OVN_ERRORLOG_RANGE_ERROR;
+  if (count <= 0 || first < h.first || static_cast<int64_t>(first) + count > h.last)
+    return OVN_ERRORLOG_RANGE_ERROR;
   if (!buffer) return -1;
   FILE* f = ce_fopen(h.path, "r+b");
-  bool ok = f && std::fseek(f, static_cast<int64_t>(first) * OVN_ERRORLOG_ENTRY_SIZE, SEEK_SET) == 0;
+  bool ok =
+      f && std::fseek(f, static_cast<int64_t>(first) * OVN_ERRORLOG_ENTRY_SIZE, SEEK_SET) == 0;
   size_t want = static_cast<size_t>(count) * OVN_ERRORLOG_ENTRY_SIZE;
   size_t done = 0;
   auto* out = static_cast<uint8_t*>(buffer);

@@ -24,7 +24,8 @@ void put_text(Bytes& b, size_t at, const std::string& s) {
   for (size_t i = 0; i < s.size(); ++i) b[at + i] = static_cast<uint8_t>(s[i]);
 }
 
-Bytes make_index(const std::string& path, int32_t count, uint32_t serial, bool good_checksum = true) {
+Bytes make_index(const std::string& path, int32_t count, uint32_t serial,
+                 bool good_checksum = true) {
   Bytes b(216, 0);
   ce::put_le32(b.data(), 0x5555CCCCu);
   put_text(b, 4, path);
@@ -37,14 +38,16 @@ Bytes make_index(const std::string& path, int32_t count, uint32_t serial, bool g
   return b;
 }
 
-Bytes make_entry(const std::string& name, int32_t line, int32_t seq, uint32_t serial, const std::string& msg) {
+Bytes make_entry(const std::string& name, int32_t line, int32_t seq, uint32_t serial,
+                 const std::string& msg) {
   Bytes b(128, 0);
   put_text(b, 0, name);
   ce::put_le32(b.data() + 32, static_cast<uint32_t>(line));
   ce::put_le32(b.data() + 36, static_cast<uint32_t>(seq));
   ce::put_le32(b.data() + 40, 0x32323232u);
   ce::put_le32(b.data() + 44, serial);
-  ce::put_le32(b.data() + 48, static_cast<uint32_t>(line) + static_cast<uint32_t>(seq) + 0x32323232u + serial);
+  ce::put_le32(b.data() + 48,
+               static_cast<uint32_t>(line) + static_cast<uint32_t>(seq) + 0x32323232u + serial);
   put_text(b, 52, msg);
   return b;
 }
@@ -53,7 +56,8 @@ class ErrorLog : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::path(::testing::TempDir()) /
-            ("errorlog_" + std::to_string(::getpid()) + "_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("errorlog_" + std::to_string(::getpid()) + "_" +
+             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root_);
     fs::create_directories(root_ / "HDD" / "USER");
     ce::set_device_root(root_.string());
@@ -76,7 +80,8 @@ class ErrorLog : public ::testing::Test {
   Bytes entry_at(const fs::path& log, size_t n) const {
     Bytes all = read(log);
     if (all.size() < (n + 1) * 128) return {};
-    return Bytes(all.begin() + static_cast<std::ptrdiff_t>(n * 128), all.begin() + static_cast<std::ptrdiff_t>((n + 1) * 128));
+    return Bytes(all.begin() + static_cast<std::ptrdiff_t>(n * 128),
+                 all.begin() + static_cast<std::ptrdiff_t>((n + 1) * 128));
   }
   fs::path root_;
 };
@@ -92,11 +97,14 @@ TEST_F(ErrorLog, FreshStartAndFirstPostWriteTheFilesByteForByte) {
 
   ASSERT_EQ(ovnErrorLogPost("D:\\build\\engine\\ovnmanager.cpp", 10, "manager failed"), 0);
   EXPECT_EQ(read(user("kxErrorIndex.001")), make_index(kLogPath, 1, 0x10001001u));
-  EXPECT_EQ(read(user("kxErrorlog1.dat")), make_entry("ovnmanager.cpp", 10, 1, 0x10001000u, "manager failed"));
-  EXPECT_EQ(ce::get_le32(read(user("kxErrorlog1.dat")).data() + 48), 10u + 1u + 0x32323232u + 0x10001000u);
+  EXPECT_EQ(read(user("kxErrorlog1.dat")),
+            make_entry("ovnmanager.cpp", 10, 1, 0x10001000u, "manager failed"));
+  EXPECT_EQ(ce::get_le32(read(user("kxErrorlog1.dat")).data() + 48),
+            10u + 1u + 0x32323232u + 0x10001000u);
 
   ASSERT_EQ(ovnErrorLogPost("a.cpp", 11, "second"), 0);
-  EXPECT_EQ(entry_at(user("kxErrorlog1.dat"), 1), make_entry("a.cpp", 11, 2, 0x10001001u, "second"));
+  EXPECT_EQ(entry_at(user("kxErrorlog1.dat"), 1),
+            make_entry("a.cpp", 11, 2, 0x10001001u, "second"));
   EXPECT_EQ(ovnErrorLogQuery(), 2);
 }
 
@@ -107,7 +115,8 @@ TEST_F(ErrorLog, WrapsToTheFirstEntryAtTheLimit) {
   ASSERT_EQ(ovnErrorLogPost("f.cpp", 99, "wrapped"), 0);
   EXPECT_EQ(ovnErrorLogQuery(), 1);
   EXPECT_EQ(fs::file_size(user("kxErrorlog1.dat")), 3u * 128);
-  EXPECT_EQ(entry_at(user("kxErrorlog1.dat"), 0), make_entry("f.cpp", 99, 4, 0x10001003u, "wrapped"));
+  EXPECT_EQ(entry_at(user("kxErrorlog1.dat"), 0),
+            make_entry("f.cpp", 99, 4, 0x10001003u, "wrapped"));
   // The older entries stay in the file but can no longer be read.
   EXPECT_EQ(entry_at(user("kxErrorlog1.dat"), 2), make_entry("f.cpp", 2, 3, 0x10001002u, "x"));
   Bytes buf(2 * 128);
@@ -151,9 +160,11 @@ TEST_F(ErrorLog, NameFieldKeepsTheFileNameFromTheLast31Characters) {
     std::string stored;
   } cases[] = {
       {"folders are dropped", "C:\\work\\src\\engine\\alarms.cpp", "alarms.cpp"},
-      {"40 characters without a backslash keep the last 31", std::string(9, 'a') + "bcdefghijklmnopqrstuvwxyz012345.c",
+      {"40 characters without a backslash keep the last 31",
+       std::string(9, 'a') + "bcdefghijklmnopqrstuvwxyz012345.c",
        "abcdefghijklmnopqrstuvwxyz012345.c"},
-      {"a folder cut in the middle is dropped too", "C:\\averyveryverylongfoldername\\x\\short.cpp", "short.cpp"},
+      {"a folder cut in the middle is dropped too", "C:\\averyveryverylongfoldername\\x\\short.cpp",
+       "short.cpp"},
       {"host separators count as well", "/work/main/holdanesrc/ovn.cpp", "ovn.cpp"},
   };
   cases[1].stored = cases[1].path.substr(cases[1].path.size() - 31);
@@ -176,7 +187,8 @@ TEST_F(ErrorLog, LongMessageIsStoredCutButEchoedWhole) {
   Bytes e = entry_at(user("kxErrorlog1.dat"), 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&e[52])), msg.substr(0, 73));
   EXPECT_EQ(e[125], 0);
-  std::u16string expected = ce::from_ansi(("src\\m.cpp Ln:42\r\n<<<ERROR>>>-->" + msg + "\r\n\n").c_str());
+  std::u16string expected =
+      ce::from_ansi(("src\\m.cpp Ln:42\r\n<<<ERROR>>>-->" + msg + "\r\n\n").c_str());
   EXPECT_NE(cap.text().find(expected), std::u16string::npos);
 }
 
@@ -187,12 +199,9 @@ TEST_F(ErrorLog, ReadChecksItsRange) {
     const char* legend;
     int32_t first, count, expected;
   } cases[] = {
-      {"no entries", 0, 0, 110},
-      {"past the last entry", 4, 2, 110},
-      {"negative first", -1, 1, 110},
-      {"overflowing range", 1, 0x7FFFFFFF, 110},
-      {"the whole log", 0, 5, 0},
-      {"the last entry", 4, 1, 0},
+      {"no entries", 0, 0, 110},      {"past the last entry", 4, 2, 110},
+      {"negative first", -1, 1, 110}, {"overflowing range", 1, 0x7FFFFFFF, 110},
+      {"the whole log", 0, 5, 0},     {"the last entry", 4, 1, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -232,7 +241,8 @@ TEST_F(ErrorLog, ValidIndexNamingAnotherFolderKeepsTheLogThere) {
   write(user("kxErrorIndex.001"), make_index("\\Logs\\kxErrorlog1.dat", 0, 0x10002000u));
   ASSERT_EQ(ovnErrorLogInit(kFolder, 0), 0);
   ASSERT_EQ(ovnErrorLogPost("a.cpp", 7, "there"), 0);
-  EXPECT_EQ(read(root_ / "Logs" / "kxErrorlog1.dat"), make_entry("a.cpp", 7, 1, 0x10002000u, "there"));
+  EXPECT_EQ(read(root_ / "Logs" / "kxErrorlog1.dat"),
+            make_entry("a.cpp", 7, 1, 0x10002000u, "there"));
   EXPECT_EQ(read(user("kxErrorIndex.001")), make_index("\\Logs\\kxErrorlog1.dat", 1, 0x10002001u));
 }
 
@@ -253,7 +263,8 @@ TEST_F(ErrorLog, DamagedOrPlantedIndexStartsAFreshLog) {
     Bytes index;
   } cases[] = {
       {"bad checksum", make_index(kLogPath, 1, 0x10005000u, false)},
-      {"path climbing out of the root", make_index("\\HDD\\..\\..\\..\\outside.dat", 0, 0x10005000u)},
+      {"path climbing out of the root",
+       make_index("\\HDD\\..\\..\\..\\outside.dat", 0, 0x10005000u)},
       {"relative host path", make_index("../outside.dat", 0, 0x10005000u)},
       {"device name", make_index("COM1:", 0, 0x10005000u)},
       {"path without its NUL", make_index(std::string(128, 'p'), 0, 0x10005000u)},
@@ -328,7 +339,8 @@ TEST_F(ErrorLog, FailedEntryWriteLeavesTheIndexForTheNextPost) {
   ce::DebugCapture cap;
   EXPECT_EQ(ovnErrorLogPost("a.cpp", 1, "lost"), -1);
   EXPECT_NE(cap.text().find(u"ovnErrorLogWrite failed"), std::u16string::npos);
-  EXPECT_NE(cap.text().find(u"<<<ERROR>>>-->lost"), std::u16string::npos) << "echoed even when not written";
+  EXPECT_NE(cap.text().find(u"<<<ERROR>>>-->lost"), std::u16string::npos)
+      << "echoed even when not written";
   EXPECT_EQ(ovnErrorLogQuery(), 0);
   EXPECT_EQ(read(user("kxErrorIndex.001")), make_index(kLogPath, 0, 0x10001000u));
 }

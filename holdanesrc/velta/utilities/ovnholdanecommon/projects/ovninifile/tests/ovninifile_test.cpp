@@ -91,7 +91,8 @@ TEST_F(IniFile, LinesReadBeforeARejectionStay) {
 TEST_F(IniFile, LongCommentAndLongestLinesAreAccepted) {
   const std::string key(127, 'k');
   const std::string value(127, 'v');  // 127 + 1 + 127 = 255 bytes
-  ovnCIniFile ini(Write("#" + std::string(400, 'c') + "\n[S]\n" + key + "=" + value + "\n").c_str());
+  ovnCIniFile ini(
+      Write("#" + std::string(400, 'c') + "\n[S]\n" + key + "=" + value + "\n").c_str());
   ASSERT_EQ(ini.Load(), 0);
   EXPECT_EQ(ini.GetValue("S", key.c_str()), value);
 }

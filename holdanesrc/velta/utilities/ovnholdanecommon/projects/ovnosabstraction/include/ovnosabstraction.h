@@ -21,16 +21,17 @@
 #define OVN_THREAD_STILL_ACTIVE 259u
 
 typedef struct ovnTimer_t {
-  uint32_t m_uTimerID;    // multimedia timer id, 0 while none runs
-  int32_t m_lDelay;       // ms between calls, or before the one call
-  uint8_t m_bPeriodic;    // non-zero: periodic
+  uint32_t m_uTimerID;  // multimedia timer id, 0 while none runs
+  int32_t m_lDelay;     // ms between calls, or before the one call
+  uint8_t m_bPeriodic;  // non-zero: periodic
   LPTIMECALLBACK m_pCallback;
-  uint32_t m_uUser;       // handed to the callback
-  uint8_t m_bRunning;     // 1 after a start, 0 after a stop
+  uint32_t m_uUser;    // handed to the callback
+  uint8_t m_bRunning;  // 1 after a start, 0 after a stop
 } ovnTimer_t;
 
 // ---- timers (ovntimer) ------------------------------------------------------
-ovnTimer_t* ovnTimerCreate(int32_t delayMs, uint8_t periodic, LPTIMECALLBACK callback, uint32_t user);
+ovnTimer_t* ovnTimerCreate(int32_t delayMs, uint8_t periodic, LPTIMECALLBACK callback,
+                           uint32_t user);
 int32_t ovnTimerStart(ovnTimer_t* timer);
 int32_t ovnTimerStop(ovnTimer_t* timer);
 int32_t ovnTimerDelete(ovnTimer_t* timer);
@@ -50,8 +51,8 @@ BOOL ovnSemaphoreClose(HANDLE semaphore);
 // Created suspended; a stack size other than 0 is a reservation. Priority 3
 // is never set (it is the level a thread starts with). With resume 0 the
 // thread stays suspended until ovnThreadResume.
-HANDLE ovnThreadCreate(uint32_t stackSize, LPTHREAD_START_ROUTINE start, void* arg, int32_t priority,
-                       uint8_t resume);
+HANDLE ovnThreadCreate(uint32_t stackSize, LPTHREAD_START_ROUTINE start, void* arg,
+                       int32_t priority, uint8_t resume);
 int32_t ovnThreadSetPriority(HANDLE thread, int32_t priority);
 int32_t ovnThreadGetPriority(HANDLE thread);
 int32_t ovnThreadSuspend(HANDLE thread);

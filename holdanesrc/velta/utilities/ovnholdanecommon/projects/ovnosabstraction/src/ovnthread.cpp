@@ -12,12 +12,14 @@ BOOL ovnMutexClose(HANDLE mutex) { return CloseHandle(mutex); }
 HANDLE ovnSemaphoreCreate(int32_t initialCount, int32_t maximumCount) {
   return CreateSemaphoreW(nullptr, initialCount, maximumCount, nullptr);
 }
-DWORD ovnSemaphoreWait(HANDLE semaphore, DWORD timeoutMs) { return WaitForSingleObject(semaphore, timeoutMs); }
+DWORD ovnSemaphoreWait(HANDLE semaphore, DWORD timeoutMs) {
+  return WaitForSingleObject(semaphore, timeoutMs);
+}
 BOOL ovnSemaphoreRelease(HANDLE semaphore) { return ReleaseSemaphore(semaphore, 1, nullptr); }
 BOOL ovnSemaphoreClose(HANDLE semaphore) { return CloseHandle(semaphore); }
 
-HANDLE ovnThreadCreate(uint32_t stackSize, LPTHREAD_START_ROUTINE start, void* arg, int32_t priority,
-                       uint8_t resume) {
+HANDLE ovnThreadCreate(uint32_t stackSize, LPTHREAD_START_ROUTINE start, void* arg,
+                       int32_t priority, uint8_t resume) {
   DWORD flags = CREATE_SUSPENDED | (stackSize ? STACK_SIZE_PARAM_IS_A_RESERVATION : 0u);
   HANDLE thread = CreateThread(nullptr, stackSize, start, arg, flags, nullptr);
   if (!thread) {
@@ -64,7 +66,9 @@ int32_t ovnThreadKill(HANDLE thread) {
 
 BOOL ovnThreadClose(HANDLE thread) { return CloseHandle(thread); }
 int32_t ovnThreadIsValid(HANDLE) { return 1; }
-BOOL ovnThreadSetQuantum(HANDLE thread, uint32_t quantumMs) { return CeSetThreadQuantum(thread, quantumMs); }
+BOOL ovnThreadSetQuantum(HANDLE thread, uint32_t quantumMs) {
+  return CeSetThreadQuantum(thread, quantumMs);
+}
 
 int32_t ovnThreadIsRunning(HANDLE thread, int32_t* running) {
   DWORD code = 0;
@@ -76,7 +80,9 @@ int32_t ovnThreadIsRunning(HANDLE thread, int32_t* running) {
   return 1;
 }
 
-DWORD ovnThreadWait(HANDLE thread, DWORD timeoutMs) { return WaitForSingleObject(thread, timeoutMs); }
+DWORD ovnThreadWait(HANDLE thread, DWORD timeoutMs) {
+  return WaitForSingleObject(thread, timeoutMs);
+}
 
 DWORD ovnThreadWaitForExit(HANDLE thread, DWORD timeoutMs) {
   const DWORD polls = timeoutMs / 10;
@@ -109,18 +115,21 @@ int32_t ovnDeleteCS(CRITICAL_SECTION* cs) {
 }
 BOOL ovnTryEnterCS(CRITICAL_SECTION* cs) { return TryEnterCriticalSection(cs); }
 
-HANDLE ovnNamedEventCreate(int32_t group, int32_t index, int32_t initialState, int32_t manualReset) {
+HANDLE ovnNamedEventCreate(int32_t group, int32_t index, int32_t initialState,
+                           int32_t manualReset) {
   if (group >= OVN_EVENT_GROUP_LIMIT) return nullptr;
   WCHAR name[MAX_PATH];
-  ce_swprintf(name, MAX_PATH, u"E_%i_%i_%i", static_cast<int32_t>(reinterpret_cast<uintptr_t>(GetProcessHeap())),
-              group, index);
+  ce_swprintf(name, MAX_PATH, u"E_%i_%i_%i",
+              static_cast<int32_t>(reinterpret_cast<uintptr_t>(GetProcessHeap())), group, index);
   return CreateEventW(nullptr, manualReset, static_cast<uint8_t>(initialState) != 0, name);
 }
 
 int32_t ovnEventSet(HANDLE event) { return SetEvent(event) ? 1 : 0; }
 BOOL ovnEventReset(HANDLE event) { return ResetEvent(event); }
 BOOL ovnEventClose(HANDLE event) { return CloseHandle(event); }
-DWORD ovnEventWait(HANDLE handle, DWORD timeoutMs) { return WaitForSingleObject(handle, timeoutMs); }
+DWORD ovnEventWait(HANDLE handle, DWORD timeoutMs) {
+  return WaitForSingleObject(handle, timeoutMs);
+}
 
 int32_t ovnWaitMultiple(uint32_t count, const HANDLE* handles, DWORD timeoutMs, uint32_t* index) {
   if (count > OVN_WAIT_MULTIPLE_LIMIT) return -1;

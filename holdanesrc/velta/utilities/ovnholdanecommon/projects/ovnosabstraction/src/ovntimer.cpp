@@ -16,7 +16,8 @@ void ovnOsDiag(const char* file, int32_t line, const char* message) {
   NKDbgPrintfW(u"\r\n\n");
 }
 
-ovnTimer_t* ovnTimerCreate(int32_t delayMs, uint8_t periodic, LPTIMECALLBACK callback, uint32_t user) {
+ovnTimer_t* ovnTimerCreate(int32_t delayMs, uint8_t periodic, LPTIMECALLBACK callback,
+                           uint32_t user) {
   auto* t = new (std::nothrow) ovnTimer_t;
   if (!t) {
     OVN_OS_DIAG("Timer:Memory allocation failed");
@@ -40,8 +41,9 @@ int32_t ovnTimerStart(ovnTimer_t* timer) {
     timer->m_uTimerID = 0;
     timer->m_bRunning = 0;
   }
-  MMRESULT id = timeSetEvent(static_cast<UINT>(timer->m_lDelay), OVN_TIMER_RESOLUTION_MS, timer->m_pCallback,
-                             timer->m_uUser, timer->m_bPeriodic ? TIME_PERIODIC : TIME_ONESHOT);
+  MMRESULT id =
+      timeSetEvent(static_cast<UINT>(timer->m_lDelay), OVN_TIMER_RESOLUTION_MS, timer->m_pCallback,
+                   timer->m_uUser, timer->m_bPeriodic ? TIME_PERIODIC : TIME_ONESHOT);
   if (id == 0) {
     OVN_OS_DIAG("Win32 timeSetEvent failed");
     return -1;

@@ -20,8 +20,8 @@ TEST(ovnNamedEvent, GroupBelowThousandNamesAProcessWideEvent) {
   HANDLE a = ovnNamedEventCreate(999, 2, 0, 0);
   ASSERT_NE(a, nullptr);
   WCHAR name[MAX_PATH];
-  ce_swprintf(name, MAX_PATH, u"E_%i_%i_%i", static_cast<int32_t>(reinterpret_cast<uintptr_t>(GetProcessHeap())),
-              999, 2);
+  ce_swprintf(name, MAX_PATH, u"E_%i_%i_%i",
+              static_cast<int32_t>(reinterpret_cast<uintptr_t>(GetProcessHeap())), 999, 2);
   HANDLE same = CreateEventW(nullptr, FALSE, FALSE, name);
   EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
   EXPECT_EQ(ovnEventSet(a), 1);
@@ -54,7 +54,8 @@ TEST(ovnWaitMultiple, WaitsOnUpTo63AndRefuses64WithoutWaiting) {
   EXPECT_EQ(ovnWaitMultiple(63, events.data(), 0, &index), static_cast<int32_t>(WAIT_TIMEOUT));
   SetEvent(events[0]);
   EXPECT_EQ(ovnWaitMultiple(64, events.data(), INFINITE, &index), -1);
-  EXPECT_EQ(WaitForSingleObject(events[0], 0), WAIT_OBJECT_0) << "the refused wait consumed nothing";
+  EXPECT_EQ(WaitForSingleObject(events[0], 0), WAIT_OBJECT_0)
+      << "the refused wait consumed nothing";
   HANDLE bogus[1] = {reinterpret_cast<HANDLE>(0x6666660)};
   EXPECT_EQ(ovnWaitMultiple(1, bogus, 0, &index), -1) << "0xFFFFFFFF failure";
   for (auto e : events) CloseHandle(e);
@@ -105,7 +106,8 @@ TEST(ovnThread, PriorityIsSetWhenNotNormalAndABadLevelFailsTheCreate) {
 TEST(ovnThread, WaitForExitTerminatesAfterItsPolls) {
   HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HANDLE t = ovnThreadCreate(
-      0, [](LPVOID g) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(g), INFINITE); }, gate, 3, 1);
+      0, [](LPVOID g) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(g), INFINITE); },
+      gate, 3, 1);
   EXPECT_EQ(ovnThreadWaitForExit(t, 5), WAIT_TIMEOUT) << "under 10 ms: terminated at once";
   DWORD code = 0;
   GetExitCodeThread(t, &code);
@@ -117,7 +119,12 @@ TEST(ovnThread, WaitForExitTerminatesAfterItsPolls) {
 
 TEST(ovnThread, WaitForExitReturnsOnceTheThreadHasEnded) {
   HANDLE t = ovnThreadCreate(
-      0, [](LPVOID) -> DWORD { Sleep(30); return 0; }, nullptr, 3, 1);
+      0,
+      [](LPVOID) -> DWORD {
+        Sleep(30);
+        return 0;
+      },
+      nullptr, 3, 1);
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(ovnThreadWaitForExit(t, 10000), 0u);
   // Ends after about 30 ms; a few polls of 10 ms later at most (generous
@@ -206,7 +213,9 @@ TEST(ovnTimer, PeriodicTimerRunsOnTheHostClock) {
   auto until = start + std::chrono::seconds(5);
   while (g_ticks.load() < 2 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
   ovnTimerDelete(t);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                  start)
+                .count();
   int seen = g_ticks.load();
   ASSERT_GE(seen, 2);
   // Two periods of 10 ms, less up to a millisecond each: the tick counts

@@ -6,7 +6,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ovnCSerialStream s(0);
-  s.Attach(const_cast<uint8_t*>(data), static_cast<int32_t>(size > 0x7FFFFFFF ? 0x7FFFFFFF : size), 0);
+  s.Attach(const_cast<uint8_t*>(data), static_cast<int32_t>(size > 0x7FFFFFFF ? 0x7FFFFFFF : size),
+           0);
   while (!s.IsFailed()) {
     uint8_t b = 0;
     uint16_t w = 0;

@@ -65,16 +65,14 @@ class ovnCSerialStream {
   // Fixed-width values, little-endian, moved by their width. A value must be
   // read back with the same width it was written with.
   template <typename T>
-    requires std::is_arithmetic_v<T>
-  ovnCSerialStream& operator<<(T value) {
+  requires std::is_arithmetic_v<T> ovnCSerialStream& operator<<(T value) {
     uint8_t bytes[sizeof(T)];
     Encode(value, bytes);
     WriteBytes(bytes, sizeof(T));
     return *this;
   }
   template <typename T>
-    requires std::is_arithmetic_v<T>
-  ovnCSerialStream& operator>>(T& value) {
+  requires std::is_arithmetic_v<T> ovnCSerialStream& operator>>(T& value) {
     uint8_t bytes[sizeof(T)];
     if (ReadBytes(bytes, sizeof(T)) == 0) value = Decode<T>(bytes);
     return *this;
@@ -84,8 +82,7 @@ class ovnCSerialStream {
   template <typename T>
   static void Encode(T value, uint8_t* out) {
     using U = std::make_unsigned_t<std::conditional_t<
-        std::is_floating_point_v<T>,
-        std::conditional_t<sizeof(T) == 8, int64_t, int32_t>, T>>;
+        std::is_floating_point_v<T>, std::conditional_t<sizeof(T) == 8, int64_t, int32_t>, T>>;
     U raw;
     std::memcpy(&raw, &value, sizeof(T));
     if constexpr (sizeof(T) == 1) {
@@ -102,8 +99,7 @@ class ovnCSerialStream {
   template <typename T>
   static T Decode(const uint8_t* in) {
     using U = std::make_unsigned_t<std::conditional_t<
-        std::is_floating_point_v<T>,
-        std::conditional_t<sizeof(T) == 8, int64_t, int32_t>, T>>;
+        std::is_floating_point_v<T>, std::conditional_t<sizeof(T) == 8, int64_t, int32_t>, T>>;
     U raw;
     if constexpr (sizeof(T) == 1) {
       raw = in[0];

@@ -36,8 +36,8 @@ struct Sample : ovnSerialObject {
 TEST(ovnCSerialStream, FixedWidthValuesAreLittleEndian) {
   ovnCSerialStream s(256);
   s << uint32_t{100} << uint16_t{0x0102} << int8_t{-1} << int32_t{-2} << 1.0;
-  const std::vector<uint8_t> want = {0x64, 0, 0, 0, 0x02, 0x01, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF,
-                                     0, 0, 0, 0, 0, 0, 0xF0, 0x3F};
+  const std::vector<uint8_t> want = {0x64, 0, 0, 0, 0x02, 0x01, 0xFF, 0xFE, 0xFF, 0xFF,
+                                     0xFF, 0, 0, 0, 0,    0,    0,    0xF0, 0x3F};
   EXPECT_EQ(Bytes(s), want);
   EXPECT_EQ(s.GetCapacity(), 256);
 }
@@ -151,8 +151,10 @@ TEST(ovnCSerialStream, ShortFormFailsWithoutOverRead) {
       {"empty form", {}},
       {"cut inside the 16-bit field", {1, 2}},
       {"cut inside the double", {1, 2, 0, 3, 0, 0, 0, 0, 0}},
-      {"text length beyond the form", {1, 2, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}},
-      {"text without room for its zero byte", {1, 2, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 'a', 'b'}},
+      {"text length beyond the form",
+       {1, 2, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F, 'a'}},
+      {"text without room for its zero byte",
+       {1, 2, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 'a', 'b'}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.legend);

@@ -41,7 +41,10 @@ class ovnCTripDataFile {
   // -1 without a path, or when the file could not be written (the old file
   // stays); else 0.
   virtual int32_t Save();
-  virtual int32_t Reserved() { m_List.Reserved2(); return 0; }
+  virtual int32_t Reserved() {
+    m_List.Reserved2();
+    return 0;
+  }
 
   // Copies at most 254 characters of the path and appends the file's records; 0.
   int32_t Open(const char* path);

@@ -32,8 +32,9 @@ void ovnCTripDataFile::EncodeRecord(const ovnTripData_t& record, uint8_t* out) {
 void ovnCTripDataFile::DecodeRecord(const uint8_t* in, ovnTripData_t& record) {
   record = ovnTripData_t();
   for (int i = 0; i < 6; ++i) {
-    const uint32_t v = static_cast<uint32_t>(in[4 * i]) | static_cast<uint32_t>(in[4 * i + 1]) << 8 |
-                       static_cast<uint32_t>(in[4 * i + 2]) << 16 | static_cast<uint32_t>(in[4 * i + 3]) << 24;
+    const uint32_t v =
+        static_cast<uint32_t>(in[4 * i]) | static_cast<uint32_t>(in[4 * i + 1]) << 8 |
+        static_cast<uint32_t>(in[4 * i + 2]) << 16 | static_cast<uint32_t>(in[4 * i + 3]) << 24;
     record.m_nValues[i] = static_cast<int32_t>(v);
   }
   record.m_nValue16 = static_cast<int16_t>(static_cast<uint16_t>(in[24] | in[25] << 8));
@@ -74,7 +75,8 @@ int32_t ovnCTripDataFile::Save() {
   const uint32_t count = static_cast<uint32_t>(m_List.m_Records.size());
   std::vector<uint8_t> bytes(4 + static_cast<size_t>(count) * OVN_TRIP_RECORD_SIZE);
   for (int b = 0; b < 4; ++b) bytes[b] = static_cast<uint8_t>(count >> (8 * b));
-  for (uint32_t i = 0; i < count; ++i) EncodeRecord(m_List.m_Records[i], bytes.data() + 4 + i * OVN_TRIP_RECORD_SIZE);
+  for (uint32_t i = 0; i < count; ++i)
+    EncodeRecord(m_List.m_Records[i], bytes.data() + 4 + i * OVN_TRIP_RECORD_SIZE);
   WCHAR wide[OVN_TRIP_PATH_SIZE] = {};
   const size_t n = ce_mbstowcs(wide, m_pPath, OVN_TRIP_PATH_SIZE - 1);
   if (n == 0 || n == static_cast<size_t>(-1)) return -1;

@@ -30,11 +30,13 @@ class TripFile : public ::testing::Test {
   }
   void Write(const std::vector<uint8_t>& bytes) {
     std::ofstream f(root / "HDD" / "TRIP.DAT", std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   }
   std::vector<uint8_t> Read() {
     std::ifstream f(root / "HDD" / "TRIP.DAT", std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f),
+                                std::istreambuf_iterator<char>());
   }
   static ovnTripData_t Trip(int32_t base, const char* text) {
     ovnTripData_t t;
@@ -57,9 +59,11 @@ TEST_F(TripFile, SaveWritesCountAndRecordsThatSurviveARestart) {
   }
   const auto bytes = Read();
   ASSERT_EQ(4u + 2 * 68, bytes.size());
-  EXPECT_EQ((std::vector<uint8_t>{2, 0, 0, 0}), std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4));
+  EXPECT_EQ((std::vector<uint8_t>{2, 0, 0, 0}),
+            std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4));
   // Record 0: value 1 is 7, the 16-bit value -7 at offset 24, the text at 26.
-  EXPECT_EQ((std::vector<uint8_t>{7, 0, 0, 0}), std::vector<uint8_t>(bytes.begin() + 4, bytes.begin() + 8));
+  EXPECT_EQ((std::vector<uint8_t>{7, 0, 0, 0}),
+            std::vector<uint8_t>(bytes.begin() + 4, bytes.begin() + 8));
   EXPECT_EQ(0xF9, bytes[4 + 24]);
   EXPECT_EQ(0xFF, bytes[4 + 25]);
   EXPECT_EQ('f', bytes[4 + 26]);
@@ -88,24 +92,30 @@ TEST_F(TripFile, ShortAndOddFilesLoadWhatIsThere) {
     int32_t count;
   } cases[] = {
       {"four zero bytes", {0, 0, 0, 0}, 0},
-      {"count 3, two records", [&] {
+      {"count 3, two records",
+       [&] {
          std::vector<uint8_t> b = {3, 0, 0, 0};
          b.insert(b.end(), record.begin(), record.end());
          b.insert(b.end(), record.begin(), record.end());
          return b;
-       }(), 2},
-      {"truncated record at the end", [&] {
+       }(),
+       2},
+      {"truncated record at the end",
+       [&] {
          std::vector<uint8_t> b = {2, 0, 0, 0};
          b.insert(b.end(), record.begin(), record.end());
          b.insert(b.end(), record.begin(), record.begin() + 30);
          return b;
-       }(), 1},
+       }(),
+       1},
       {"empty file", {}, 0},
-      {"text without terminator", [&] {
+      {"text without terminator",
+       [&] {
          std::vector<uint8_t> b = {1, 0, 0, 0};
          b.insert(b.end(), noNul.begin(), noNul.end());
          return b;
-       }(), 1},
+       }(),
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
