@@ -6,7 +6,26 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 trek_install_deps
 
+# Tree rules: fixed-width types, byte order through ce/bytes.h, unique
+# header names (scripts/check-types.pl says how to silence a false hit).
 perl scripts/check-types.pl
+
+# Formatting of the files changed in the working tree and in the last
+# commit, against the root .clang-format.
+if command -v clang-format > /dev/null; then
+  changed=$( { git diff --name-only HEAD 2>/dev/null; git diff --name-only HEAD~1 HEAD 2>/dev/null;
+               git ls-files --others --exclude-standard 2>/dev/null; } |
+             grep -E '\.(cpp|cc|h|hpp)$' | sort -u || true)
+  unformatted=()
+  for f in $changed; do
+    [ -f "$f" ] || continue
+    clang-format --dry-run --Werror "$f" > /dev/null 2>&1 || unformatted+=("$f")
+  done
+  if [ ${#unformatted[@]} -gt 0 ]; then
+    echo "not formatted (run clang-format -i): ${unformatted[*]}" >&2
+    exit 1
+  fi
+fi
 
 BUILD=${TREK_BUILD_DIR:-build/test}
 # Let ccache hit across clones in other folders (CI builds a fresh clone).

@@ -73,3 +73,8 @@ class ovnCUDSDBStream : public ovnCUDSObject, public ovnCStream {
 bool ovnReadExact(ovnCSeqStream& stream, void* data, uint32_t size);
 // Writes exactly `size` bytes; false on a short write.
 bool ovnWriteExact(ovnCSeqStream& stream, const void* data, uint32_t size);
+// Little-endian fields on a stream; false on a short read or write.
+bool ovnReadU16(ovnCSeqStream& stream, uint16_t* value);
+bool ovnReadU32(ovnCSeqStream& stream, uint32_t* value);
+bool ovnWriteU16(ovnCSeqStream& stream, uint16_t value);
+bool ovnWriteU32(ovnCSeqStream& stream, uint32_t value);

@@ -207,9 +207,7 @@ void ovnCFieldArray::Detach(ovnCFieldArray* to) {
 
 bool ovnCFieldArray::Serialize(ovnCSeqStream& stream) const {
   const uint32_t n = static_cast<uint32_t>(m_nCount);
-  const uint8_t b[4] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
-                        static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24)};
-  if (!ovnWriteExact(stream, b, 4)) return false;
+  if (!ovnWriteU32(stream, n)) return false;
   for (int32_t i = 0; i < m_nCount; ++i)
     if (!m_pValues[i].Save(stream)) return false;
   return true;
@@ -217,11 +215,9 @@ bool ovnCFieldArray::Serialize(ovnCSeqStream& stream) const {
 
 bool ovnCFieldArray::Deserialize(ovnCSeqStream& stream, int32_t maxCount) {
   Destroy();
-  uint8_t b[4];
-  if (!ovnReadExact(stream, b, 4)) return false;
-  const int32_t count =
-      static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                           static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+  uint32_t word = 0;
+  if (!ovnReadU32(stream, &word)) return false;
+  const int32_t count = static_cast<int32_t>(word);
   if (count <= 0 || count > maxCount) return false;
   if (!Allocate(count)) return false;
   for (int32_t i = 0; i < count; ++i) {

@@ -48,20 +48,9 @@ static_assert(kListRecordSize == 16, "list record is four 32-bit ids");
 // marker + version + empty name (count + char size) + three counts
 static_assert(4 + 2 + (4 + 1) + 4 + 4 + 4 == 23, "an empty layout saves as 23 bytes");
 
-inline bool ReadU16(ovnCSeqStream& s, uint16_t* v) {
-  uint8_t b[2];
-  if (!ovnReadExact(s, b, 2)) return false;
-  *v = static_cast<uint16_t>(b[0] | (b[1] << 8));
-  return true;
-}
+inline bool ReadU16(ovnCSeqStream& s, uint16_t* v) { return ovnReadU16(s, v); }
 
-inline bool ReadU32(ovnCSeqStream& s, uint32_t* v) {
-  uint8_t b[4];
-  if (!ovnReadExact(s, b, 4)) return false;
-  *v = static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-       (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-  return true;
-}
+inline bool ReadU32(ovnCSeqStream& s, uint32_t* v) { return ovnReadU32(s, v); }
 
 inline bool ReadI32(ovnCSeqStream& s, int32_t* v) {
   uint32_t u;
@@ -70,16 +59,9 @@ inline bool ReadI32(ovnCSeqStream& s, int32_t* v) {
   return true;
 }
 
-inline bool WriteU16(ovnCSeqStream& s, uint16_t v) {
-  const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-  return ovnWriteExact(s, b, 2);
-}
+inline bool WriteU16(ovnCSeqStream& s, uint16_t v) { return ovnWriteU16(s, v); }
 
-inline bool WriteU32(ovnCSeqStream& s, uint32_t v) {
-  const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                        static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-  return ovnWriteExact(s, b, 4);
-}
+inline bool WriteU32(ovnCSeqStream& s, uint32_t v) { return ovnWriteU32(s, v); }
 
 inline bool WriteI32(ovnCSeqStream& s, int32_t v) { return WriteU32(s, static_cast<uint32_t>(v)); }
 

@@ -13,18 +13,12 @@ int32_t ovnCUDSRecord::s_cRecords = 0;
 
 namespace {
 
-bool PutI32(ovnCSeqStream& s, int32_t v) {
-  const uint32_t u = static_cast<uint32_t>(v);
-  const uint8_t b[4] = {static_cast<uint8_t>(u), static_cast<uint8_t>(u >> 8),
-                        static_cast<uint8_t>(u >> 16), static_cast<uint8_t>(u >> 24)};
-  return ovnWriteExact(s, b, 4);
-}
+bool PutI32(ovnCSeqStream& s, int32_t v) { return ovnWriteU32(s, static_cast<uint32_t>(v)); }
 
 bool GetI32(ovnCSeqStream& s, int32_t* v) {
-  uint8_t b[4];
-  if (!ovnReadExact(s, b, 4)) return false;
-  *v = static_cast<int32_t>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                            static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+  uint32_t u = 0;
+  if (!ovnReadU32(s, &u)) return false;
+  *v = static_cast<int32_t>(u);
   return true;
 }
 

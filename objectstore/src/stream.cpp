@@ -1,6 +1,8 @@
 // Stream over a caller's memory block and the exact read/write helpers.
 #include "ovnstream.h"
 
+#include <ce/bytes.h>
+
 #include <cstring>
 
 #include "ovnudsstatus.h"
@@ -55,4 +57,30 @@ bool ovnWriteExact(ovnCSeqStream& stream, const void* data, uint32_t size) {
   uint32_t put = 0;
   if (stream.Write(data, size, &put) < 0) return false;
   return put == size;
+}
+
+bool ovnReadU16(ovnCSeqStream& stream, uint16_t* value) {
+  uint8_t b[2];
+  if (!ovnReadExact(stream, b, 2)) return false;
+  *value = ce::get_le16(b);
+  return true;
+}
+
+bool ovnReadU32(ovnCSeqStream& stream, uint32_t* value) {
+  uint8_t b[4];
+  if (!ovnReadExact(stream, b, 4)) return false;
+  *value = ce::get_le32(b);
+  return true;
+}
+
+bool ovnWriteU16(ovnCSeqStream& stream, uint16_t value) {
+  uint8_t b[2];
+  ce::put_le16(b, value);
+  return ovnWriteExact(stream, b, 2);
+}
+
+bool ovnWriteU32(ovnCSeqStream& stream, uint32_t value) {
+  uint8_t b[4];
+  ce::put_le32(b, value);
+  return ovnWriteExact(stream, b, 4);
 }

@@ -1,6 +1,7 @@
 // ovnstring_t: buffers from the pool, sized exactly on assignment and with
 // 9 spare slots on growth by appending.
 #include "ovnstring.h"
+#include <ce/bytes.h>
 
 #include <cstring>
 #include <utility>
@@ -319,14 +320,11 @@ void ovnstring_t::to_char_array(char16_t* out, int32_t size) const {
 
 bool ovnstring_t::save(ovnCSeqStream& stream) const {
   const int32_t n = length();
-  uint8_t head[5] = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8),
-                     static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 24), 2};
+  uint8_t head[5] = {0, 0, 0, 0, 2};
+  ce::put_le32(head, static_cast<uint32_t>(n));
   if (!ovnWriteExact(stream, head, sizeof(head))) return false;
-  for (int32_t i = 0; i < n; ++i) {
-    const uint8_t unit[2] = {static_cast<uint8_t>(m_pBuffer[i]),
-                             static_cast<uint8_t>(m_pBuffer[i] >> 8)};
-    if (!ovnWriteExact(stream, unit, 2)) return false;
-  }
+  for (int32_t i = 0; i < n; ++i)
+    if (!ovnWriteU16(stream, static_cast<uint16_t>(m_pBuffer[i]))) return false;
   return true;
 }
 
@@ -335,8 +333,7 @@ bool ovnstring_t::load(ovnCSeqStream& stream) {
   uint8_t size = 0;
   if (!ovnReadExact(stream, head, 4)) return false;
   if (!ovnReadExact(stream, &size, 1)) return false;
-  const int32_t n = static_cast<int32_t>(head[0] | (head[1] << 8) | (head[2] << 16) |
-                                         (static_cast<uint32_t>(head[3]) << 24));
+  const int32_t n = static_cast<int32_t>(ce::get_le32(head));
   // A negative count cannot come from a writer; refuse it rather than guess.
   if (n < 0) return false;
   if (n == 0) {
@@ -356,7 +353,7 @@ bool ovnstring_t::load(ovnCSeqStream& stream) {
     char16_t* wide = AllocUnits(n + 1);
     if (!wide) return false;
     for (int32_t i = 0; i < n; ++i)
-      wide[i] = static_cast<char16_t>(buffer.data()[2 * i] | (buffer.data()[2 * i + 1] << 8));
+      wide[i] = static_cast<char16_t>(ce::get_le16(buffer.data() + 2 * i));
     wide[n] = 0;
     assign(wide);
     ovnPoolFree(wide);

@@ -1,5 +1,6 @@
 // Typed field value: type mapping, stores, copying and conversions.
 #include "ovnvariant.h"
+#include <ce/bytes.h>
 
 #include <cstring>
 #include <string>
@@ -623,8 +624,7 @@ bool V::VariantTextToBlob(const char16_t* text) {
   std::vector<uint8_t> bytes;
   for (int32_t i = 0; i <= len; ++i) {
     const char16_t unit = i < len ? copy[static_cast<size_t>(i)] : 0;
-    bytes.push_back(static_cast<uint8_t>(unit));
-    bytes.push_back(static_cast<uint8_t>(unit >> 8));
+    ce::append_le16(bytes, static_cast<uint16_t>(unit));
   }
   return VariantSetBlob(static_cast<uint32_t>(bytes.size()), bytes.data(), true);
 }
@@ -633,7 +633,7 @@ bool V::VariantBlobToText(uint32_t count, const uint8_t* bytes) {
   std::u16string text;
   if (bytes) {
     for (uint32_t i = 0; i + 1 < count; i += 2) {
-      const char16_t unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+      const char16_t unit = static_cast<char16_t>(ce::get_le16(bytes + i));
       if (!unit) break;
       text.push_back(unit);
     }

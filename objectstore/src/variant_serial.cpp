@@ -16,6 +16,7 @@
 // The record carries no property identifier and no flags: a loaded value
 // keeps its field ordinal and takes type, flags and content from the record.
 #include <cstring>
+#include <ce/bytes.h>
 #include <string>
 
 #include "ovnstream.h"
@@ -27,32 +28,17 @@ using V = ovnCStdVariant;
 
 namespace {
 
-bool PutU32(ovnCSeqStream& s, uint32_t v) {
-  const uint8_t b[4] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
-                        static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
-  return ovnWriteExact(s, b, 4);
-}
+bool PutU32(ovnCSeqStream& s, uint32_t v) { return ovnWriteU32(s, v); }
 
-bool PutU16(ovnCSeqStream& s, uint16_t v) {
-  const uint8_t b[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
-  return ovnWriteExact(s, b, 2);
-}
+bool PutU16(ovnCSeqStream& s, uint16_t v) { return ovnWriteU16(s, v); }
 
 bool PutU64(ovnCSeqStream& s, uint64_t v) {
   return PutU32(s, static_cast<uint32_t>(v)) && PutU32(s, static_cast<uint32_t>(v >> 32));
 }
 
-uint32_t GetU32(const uint8_t* b) {
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-}
+uint32_t GetU32(const uint8_t* b) { return ce::get_le32(b); }
 
-bool ReadU32(ovnCSeqStream& s, uint32_t* v) {
-  uint8_t b[4];
-  if (!ovnReadExact(s, b, 4)) return false;
-  *v = GetU32(b);
-  return true;
-}
+bool ReadU32(ovnCSeqStream& s, uint32_t* v) { return ovnReadU32(s, v); }
 
 }  // namespace
 
@@ -120,7 +106,7 @@ bool V::Load(ovnCSeqStream& stream) {
       const int32_t units = n / 2;
       std::u16string text;
       for (int32_t i = 0; i < units; ++i) {
-        const char16_t unit = static_cast<char16_t>(b[2 * i] | (b[2 * i + 1] << 8));
+        const char16_t unit = static_cast<char16_t>(ce::get_le16(b + 2 * i));
         if (!unit) break;
         text.push_back(unit);
       }
@@ -149,8 +135,8 @@ bool V::Load(ovnCSeqStream& stream) {
     }
     case stdvt_uint32: VariantSetUInt32(GetU32(p)); return true;
     case stdvt_int32: VariantSetInt32(static_cast<int32_t>(GetU32(p))); return true;
-    case stdvt_uint16: VariantSetUInt16(static_cast<uint16_t>(p[0] | (p[1] << 8))); return true;
-    case stdvt_int16: VariantSetInt16(static_cast<int16_t>(p[0] | (p[1] << 8))); return true;
+    case stdvt_uint16: VariantSetUInt16(ce::get_le16(p)); return true;
+    case stdvt_int16: VariantSetInt16(static_cast<int16_t>(ce::get_le16(p))); return true;
     case stdvt_uint8: VariantSetUInt8(p[0]); return true;
     case stdvt_int8: VariantSetInt8(static_cast<int8_t>(p[0])); return true;
     case stdvt_bool: VariantSetBool(p[0]); return true;  // the byte as read: 5 stays 5

@@ -32,11 +32,14 @@ void kxCInlineNameDecoder::Step(const uint8_t* rec, uint32_t size, uint32_t& pos
   pos += 2;
   const uint32_t left = size - pos;
   const uint8_t* b = rec + pos;
+  // Short ids: the first byte is the id's top byte, the rest its low bytes
+  // high first; not a plain field of either byte order.
   if (left == 2) {
-    nameId_ = static_cast<int32_t>((uint32_t(b[0]) << 24) | b[1]);
+    nameId_ = static_cast<int32_t>((uint32_t(b[0]) << 24) | b[1]);  // byteorder-ok: split id
     pos += 2;
   } else if (left == 3) {
-    nameId_ = static_cast<int32_t>((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 8) | b[2]);
+    nameId_ = static_cast<int32_t>((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 8) |  // byteorder-ok
+                                   b[2]);
     pos += 3;
   } else {
     nameId_ = static_cast<int32_t>(ce::get_le32(b));

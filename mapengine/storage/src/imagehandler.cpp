@@ -7,6 +7,7 @@
 
 #include "ce/codepage.h"
 #include "ce/files.h"
+#include "ce/bytes.h"
 
 HANDLE kxCFileReader::Open(const char* path) {
   if (!path || !*path) return INVALID_HANDLE_VALUE;
@@ -72,11 +73,6 @@ int32_t kxCMemoryStream::ReadAt(void* buffer, uint32_t offset, uint32_t count) {
 
 namespace {
 
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 void upper(char* s, size_t n) {
   for (size_t i = 0; i < n && s[i]; ++i)
     if (s[i] >= 'a' && s[i] <= 'z') s[i] = static_cast<char>(s[i] - 32);
@@ -112,7 +108,7 @@ bool CVFSImageHandler::loadTable() {
   if (!m_loaded) {
     uint8_t countBytes[4];
     if (m_stream->ReadAt(countBytes, 0, 4) != 4) return false;
-    const uint32_t n = le32(countBytes);
+    const uint32_t n = ce::get_le32(countBytes);
     const int64_t size = m_stream->GetSize();
     // n * 24 must not wrap, and the table must lie inside the file.
     const uint32_t bytes = n * kxImageEntryBytes;
@@ -138,8 +134,8 @@ bool CVFSImageHandler::loadTable() {
       e.ext[3] = 0;
       upper(e.name, 9);
       upper(e.ext, 4);
-      e.start = le32(r + 16);
-      e.size = le32(r + 20);
+      e.start = ce::get_le32(r + 16);
+      e.size = ce::get_le32(r + 20);
     }
     std::free(raw);
     std::sort(entries, entries + n, [](const kxImageEntry_t& a, const kxImageEntry_t& b) {
@@ -154,7 +150,7 @@ bool CVFSImageHandler::loadTable() {
   const int64_t size = m_stream->GetSize();
   if (size >= 2 && size - 2 <= 0xFFFFFFFFll &&
       m_stream->ReadAt(chk, static_cast<uint32_t>(size - 2), 2) == 2) {
-    m_check = static_cast<uint16_t>(chk[0] | chk[1] << 8);
+    m_check = ce::get_le16(chk);
     m_initialised = true;
   }
   return true;

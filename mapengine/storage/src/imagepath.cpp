@@ -2,6 +2,7 @@
 #include "kx/imagepath.h"
 
 #include <cstring>
+#include "ce/bytes.h"
 
 namespace {
 
@@ -212,18 +213,13 @@ bool ImageFile::Exists(const char* member, const char* imagePath) {
 
 namespace {
 
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
 bool readBlock(ImageFile& f, uint32_t header, void* buffer, uint32_t length) {
   if (header > 0x7FFFFFFFu ||
       f.Seek(static_cast<int32_t>(header), 0) != static_cast<int32_t>(header))
     return false;
   uint8_t h[28];
   if (f.Read(h, 28) != 28) return false;
-  uint32_t data = le32(h + 8);
+  uint32_t data = ce::get_le32(h + 8);
   if (data > 0x7FFFFFFFu || f.Seek(static_cast<int32_t>(data), 0) != static_cast<int32_t>(data))
     return false;
   if (length > 0x7FFFFFFFu) return false;
@@ -235,11 +231,11 @@ bool readTagged(int32_t imageId, const char* member, void* a, uint32_t la, void*
   if (!f.OpenInImage(member, imageId)) return false;
   uint8_t w[8];
   if (f.Seek(32, 0) != 32 || f.Read(w, 4) != 4 || f.Seek(36, 0) != 36) return false;
-  int32_t count = static_cast<int32_t>(le32(w));
+  int32_t count = static_cast<int32_t>(ce::get_le32(w));
   int64_t offA = -1, offB = -1;
   for (int32_t i = 0; i < count && (offA < 0 || offB < 0); ++i) {
     if (f.Read(w, 8) != 8) break;
-    uint32_t tag = le32(w), off = le32(w + 4);
+    uint32_t tag = ce::get_le32(w), off = ce::get_le32(w + 4);
     if (tag == 0x7FFFFFF0u) offA = off;
     if (tag == 0x7FFFFFF1u) offB = off;
   }

@@ -4,19 +4,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "ce/files.h"
+#include "kx/ossvc.h"
+#include "ce/bytes.h"
 
 namespace {
 
 constexpr char kMember[] = "cvg_map.vsf";
 // A description is a few hundred bytes; anything near this is not one.
 constexpr uint32_t kMaxMemberBytes = 1u << 20;
-
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 void setText(char*& field, const char* value) {
   std::free(field);
@@ -179,18 +177,22 @@ void MapDescription::ReadFromImage(const char* imagePath) {
   Clear();
   FILE* f = imagePath ? ce_fopen(imagePath, "rb") : nullptr;
   if (!f) {
-    std::fprintf(stderr, "Cannot open %s\n", imagePath ? imagePath : "");
+    // Reported on the engine log (debug port and log file), as every engine fault is.
+    std::string line = "Cannot open ";
+    line += imagePath ? imagePath : "";
+    line += "\n";
+    kxCLogService::Write(line.c_str());
     return;
   }
   uint8_t head[8];
-  if (std::fread(head, 1, 8, f) != 8 || static_cast<int32_t>(le32(head)) <= 0 ||
+  if (std::fread(head, 1, 8, f) != 8 || static_cast<int32_t>(ce::get_le32(head)) <= 0 ||
       std::fseek(f, 0, SEEK_END) != 0) {
     std::fclose(f);
     return;
   }
   const int64_t fileSize = std::ftell(f);
   // Entries past the end of the file cannot be read: the count is cut there.
-  int64_t count = static_cast<int32_t>(le32(head));
+  int64_t count = static_cast<int32_t>(ce::get_le32(head));
   if (fileSize < 8) count = 0;
   if (count > (fileSize - 8) / 24) count = (fileSize - 8) / 24;
   for (int64_t i = 0; i < count; ++i) {
@@ -206,7 +208,7 @@ void MapDescription::ReadFromImage(const char* imagePath) {
     ext[7] = 0;
     std::snprintf(name, sizeof(name), "%s.%s", base, ext);
     if (std::strcmp(name, kMember) != 0) continue;
-    const uint32_t offset = le32(e + 16), length = le32(e + 20);
+    const uint32_t offset = ce::get_le32(e + 16), length = ce::get_le32(e + 20);
     // The length comes from the file: it must fit before adding room for
     // the terminator (0xFFFFFFFF + 2 would wrap) and lie inside the file.
     if (length <= kMaxMemberBytes && static_cast<int64_t>(offset) + length <= fileSize &&

@@ -3,20 +3,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include "ce/bytes.h"
 
 namespace {
-
-uint32_t le32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-double leDouble(const uint8_t* p) {
-  uint64_t u = static_cast<uint64_t>(le32(p)) | static_cast<uint64_t>(le32(p + 4)) << 32;
-  double d;
-  std::memcpy(&d, &u, 8);
-  return d;
-}
 
 // Deepest index walked: a B-tree of this depth holds far more tiles than any
 // layer; a deeper walk means a cycle in the file.
@@ -43,16 +32,16 @@ bool kxCTileHeader::Open(const char* layerName) {
   bool ok = kxCEngineFile::ReadAtExact(&file, 0, 0, kxTlmHeaderBytes, h) ==
             static_cast<int32_t>(kxTlmHeaderBytes);
   kxCEngineFile::Close(&file);
-  if (!ok || le32(h) != 1) return false;
-  keptValue = le32(h + 4);
-  pixelsA = le16(h + 8);
-  pixelsB = le16(h + 10);
-  volumeCount = le32(h + 12);
-  rowHeight = leDouble(h + 16);
-  columnWidth = leDouble(h + 24);
-  for (int i = 0; i < 8; ++i) kept[i] = le32(h + 32 + 4 * i);
-  indexOffset = le32(h + 152);
-  volumeValue = le32(h + 156);
+  if (!ok || ce::get_le32(h) != 1) return false;
+  keptValue = ce::get_le32(h + 4);
+  pixelsA = ce::get_le16(h + 8);
+  pixelsB = ce::get_le16(h + 10);
+  volumeCount = ce::get_le32(h + 12);
+  rowHeight = ce::get_le_f64(h + 16);
+  columnWidth = ce::get_le_f64(h + 24);
+  for (int i = 0; i < 8; ++i) kept[i] = ce::get_le32(h + 32 + 4 * i);
+  indexOffset = ce::get_le32(h + 152);
+  volumeValue = ce::get_le32(h + 156);
   if (volumeCount > kxMaxTileVolumes) return false;
   valid = true;
   return true;
@@ -103,9 +92,9 @@ bool kxCTileIndex::Open(const kxCTileHeader& header, int32_t layer) {
     kxCEngineFile::Close(&m_file);
     return false;
   }
-  m_kind = le32(h);
-  m_max = m_kind == 1 ? le32(h + 4) : 2u * le16(h + 4) - 1u;
-  m_root = le32(h + 8);
+  m_kind = ce::get_le32(h);
+  m_max = m_kind == 1 ? ce::get_le32(h + 4) : 2u * ce::get_le16(h + 4) - 1u;
+  m_root = ce::get_le32(h + 8);
   if (m_kind > 1 || m_max == 0 || m_max > kMaxNodeEntries) {
     kxCEngineFile::Close(&m_file);
     return false;
@@ -133,10 +122,10 @@ bool kxCTileIndex::load(uint32_t offset, Node& out) {
     return false;
   int32_t k;
   if (m_kind == 1) {
-    k = le16(h + 4);
-    out.leaf = (le16(h + 6) & 1) != 0;
+    k = ce::get_le16(h + 4);
+    out.leaf = (ce::get_le16(h + 6) & 1) != 0;
   } else {
-    k = static_cast<int16_t>(le16(h + 4));
+    k = static_cast<int16_t>(ce::get_le16(h + 4));
     out.leaf = h[6] != 0;
   }
   if (k < 0 || static_cast<uint32_t>(k) > m_max) return false;  // more entries than the node holds
@@ -150,9 +139,9 @@ bool kxCTileIndex::load(uint32_t offset, Node& out) {
     return false;
   out.entries.resize(4u * static_cast<uint32_t>(k));
   for (int32_t i = 0; i < 4 * k; ++i)
-    out.entries[static_cast<size_t>(i)] = static_cast<int32_t>(le32(&buf[4u * i]));
+    out.entries[static_cast<size_t>(i)] = static_cast<int32_t>(ce::get_le32(&buf[4u * i]));
   out.children.resize(static_cast<size_t>(k) + 1);
-  for (int32_t i = 0; i <= k; ++i) out.children[static_cast<size_t>(i)] = le32(cb + 4 * i);
+  for (int32_t i = 0; i <= k; ++i) out.children[static_cast<size_t>(i)] = ce::get_le32(cb + 4 * i);
   return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "ce/debug.h"
 #include "kx/mapdesc.h"
 #include "kxtest/mapfiles.h"
 
@@ -68,8 +69,11 @@ TEST_F(MapDescriptionFile, ReadsTheMemberAndIgnoresOtherSpellings) {
   EXPECT_STREQ(d.GetVendorId(), "42");
   EXPECT_EQ(d.GetMapCount(), 3);
   EXPECT_EQ(d.GetMapType(), 2);
+  ce::DebugCapture port;
   d.ReadFromImage("\\Maps\\missing.img");
   EXPECT_STREQ(d.GetImageName(), "");
+  // A missing image is reported on the engine's debug port, not on stderr.
+  EXPECT_NE(port.text().find(u"Cannot open \\Maps\\missing.img"), std::u16string::npos);
 }
 
 TEST_F(MapDescriptionFile, HostileDirectoriesLeaveItEmpty) {

@@ -1,5 +1,6 @@
 // Tiled layer images: header, volume files and the tile index.
 #include <string>
+#include <ce/bytes.h>
 
 #include "fixture.h"
 #include "kx/tiledlayer.h"
@@ -141,7 +142,7 @@ TEST_F(TiledLayer, NodeClaimingMoreEntriesThanItHoldsEndsTheSearch) {
   kxtest::TlmDesc s = Desc(1, 4);
   Bytes b = kxtest::BuildTlm(s);
   // Root node header: kept value, then the entry count.
-  uint32_t root = static_cast<uint32_t>(b[264] | b[265] << 8 | b[266] << 16 | b[267] << 24);
+  uint32_t root = ce::get_le32(b.data() + 264);
   b[256 + root + 4] = 0xFF;
   b[256 + root + 5] = 0x7F;
   this->root.Write("\\Maps\\odd.tlm", b);

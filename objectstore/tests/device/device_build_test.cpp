@@ -2,6 +2,7 @@
 // connect option still opens the local store, and extractors pass reset and
 // update on to the storage layer.
 #include <gtest/gtest.h>
+#include <ce/bytes.h>
 #include <unistd.h>
 
 #include <ce/utf.h>
@@ -65,13 +66,8 @@ class DeviceBuildTest : public ::testing::Test {
     ASSERT_EQ(r->Write(), 0);
     oids_.push_back(r->GetOID());
   }
-  static uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-  }
-  static void Put32(uint8_t* p, uint32_t v) {
-    for (int32_t i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-  }
+  static uint32_t Get32(const uint8_t* p) { return ce::get_le32(p); }
+  static void Put32(uint8_t* p, uint32_t v) { ce::put_le32(p, v); }
 
   std::filesystem::path dir_;
   std::u16string volume_;

@@ -53,9 +53,227 @@ size_t length_of(const C* p, int precision) {
   return n;
 }
 
+// One conversion of a format: flags, width, precision, length and the
+// conversion character. Length: 'h' 16, 'H' 8, 'l'/'w' 32 (text: wide),
+// 'L' 64 (ll, I64, j), 'P' pointer-sized (I, z, t), 'D' long double, 0 none.
+struct Spec {
+  std::string flags;
+  int width = -1;
+  int precision = -1;
+  char len = 0;
+};
+
+// Reads flags, width, precision and length after a '%'; '*' takes its value
+// from the arguments. The va_list travels by pointer, so the caller's list
+// moves on with every argument taken here.
+template <class C>
+void parse_spec(const C*& f, va_list* ap, Spec& spec) {
+  std::string& flags = spec.flags;
+  int& width = spec.width;
+  int& precision = spec.precision;
+  char& len = spec.len;
+  while (*f == '-' || *f == '+' || *f == ' ' || *f == '#' || *f == '0')
+    flags.push_back(static_cast<char>(*f++));
+  if (*f == '*') {
+    width = va_arg(*ap, int);
+    if (width < 0) {
+      flags.push_back('-');
+      width = -width;
+    }
+    ++f;
+  } else if (*f >= '0' && *f <= '9') {
+    width = 0;
+    while (*f >= '0' && *f <= '9') width = width * 10 + (*f++ - '0');
+  }
+  if (*f == '.') {
+    ++f;
+    precision = 0;
+    if (*f == '*') {
+      precision = va_arg(*ap, int);
+      ++f;
+    } else {
+      while (*f >= '0' && *f <= '9') precision = precision * 10 + (*f++ - '0');
+    }
+  }
+  if (f[0] == 'h') {
+    len = f[1] == 'h' ? 'H' : 'h';
+    f += len == 'H' ? 2 : 1;
+  } else if (f[0] == 'l') {
+    len = f[1] == 'l' ? 'L' : 'l';
+    f += len == 'L' ? 2 : 1;
+  } else if (f[0] == 'w') {
+    len = 'l';
+    ++f;
+  } else if (f[0] == 'I' && f[1] == '6' && f[2] == '4') {
+    len = 'L';
+    f += 3;
+  } else if (f[0] == 'I' && f[1] == '3' && f[2] == '2') {
+    len = 0;
+    f += 3;
+  } else if (f[0] == 'I' || f[0] == 'z' || f[0] == 't') {
+    len = 'P';
+    ++f;
+  } else if (f[0] == 'j') {
+    len = 'L';
+    ++f;
+  } else if (f[0] == 'L') {
+    len = 'D';
+    ++f;
+  }
+}
+
+// Numbers go through the C library's own conversion with the same flags.
+template <class C>
+void format_number(Out<C>& out, const Spec& spec, const char* lenmod, char c, auto value) {
+  char numfmt[64];
+  char buf[512];
+  const int width = spec.width, precision = spec.precision;
+  std::snprintf(numfmt, sizeof numfmt, "%%%s%s%s%s%s%c", spec.flags.c_str(), width >= 0 ? "*" : "",
+                precision >= 0 ? ".*" : "", "", lenmod, c);
+  int n;
+  if (width >= 0 && precision >= 0) {
+    n = std::snprintf(buf, sizeof buf, numfmt, width, precision, value);
+  } else if (width >= 0) {
+    n = std::snprintf(buf, sizeof buf, numfmt, width, value);
+  } else if (precision >= 0) {
+    n = std::snprintf(buf, sizeof buf, numfmt, precision, value);
+  } else {
+    n = std::snprintf(buf, sizeof buf, numfmt, value);
+  }
+  if (n > 0) out.ascii(buf, std::min(static_cast<size_t>(n), sizeof buf - 1));
+}
+
+// One conversion with its arguments.
+template <class C>
+void emit_conversion(Out<C>& out, Spec& spec, C conv, va_list* ap) {
+  constexpr bool kWideFormat = sizeof(C) == 2;
+  std::string& flags = spec.flags;
+  int& width = spec.width;
+  int& precision = spec.precision;
+  const char len = spec.len;
+  auto emit_number = [&](const char* lenmod, char c, auto value) {
+    format_number(out, spec, lenmod, c, value);
+  };
+  switch (conv) {
+    case 'd':
+    case 'i': {
+      long long v;
+      if (len == 'L')
+        v = va_arg(*ap, long long);
+      else if (len == 'P')
+        v = static_cast<long long>(va_arg(*ap, intptr_t));
+      else if (len == 'h')
+        v = static_cast<short>(va_arg(*ap, int));
+      else if (len == 'H')
+        v = static_cast<signed char>(va_arg(*ap, int));
+      else
+        v = static_cast<int32_t>(va_arg(*ap, int32_t));
+      emit_number("ll", 'd', v);
+      break;
+    }
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o': {
+      unsigned long long v;
+      if (len == 'L')
+        v = va_arg(*ap, unsigned long long);
+      else if (len == 'P')
+        v = static_cast<unsigned long long>(va_arg(*ap, uintptr_t));
+      else if (len == 'h')
+        v = static_cast<unsigned short>(va_arg(*ap, unsigned int));
+      else if (len == 'H')
+        v = static_cast<unsigned char>(va_arg(*ap, unsigned int));
+      else
+        v = static_cast<uint32_t>(va_arg(*ap, uint32_t));
+      emit_number("ll", static_cast<char>(conv), v);
+      break;
+    }
+    case 'p': {
+      uintptr_t v = reinterpret_cast<uintptr_t>(va_arg(*ap, void*));
+      flags = "0";
+      width = v > 0xFFFFFFFFu ? 16 : 8;
+      precision = -1;
+      emit_number("ll", 'X', static_cast<unsigned long long>(v));
+      break;
+    }
+    case 'e':
+    case 'E':
+    case 'f':
+    case 'F':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A': {
+      double v = len == 'D' ? static_cast<double>(va_arg(*ap, long double)) : va_arg(*ap, double);
+      emit_number("", static_cast<char>(conv), v);
+      break;
+    }
+    case 'c':
+    case 'C': {
+      bool wide = len == 'l' ? true : len == 'h' ? false : ((conv == 'c') == kWideFormat);
+      int v = va_arg(*ap, int);
+      size_t padn = width > 1 ? static_cast<size_t>(width - 1) : 0;
+      bool left = flags.find('-') != std::string::npos;
+      if (!left) out.pad(padn, ' ');
+      if (wide) {
+        char16_t w = static_cast<char16_t>(v);
+        out.wide_text(&w, 1);
+      } else {
+        char c = static_cast<char>(v);
+        out.narrow_text(&c, 1);
+      }
+      if (left) out.pad(padn, ' ');
+      break;
+    }
+    case 's':
+    case 'S':
+    case 'Z': {
+      bool wide = len == 'l' ? true : len == 'h' ? false : ((conv == 's') == kWideFormat);
+      const void* p = va_arg(*ap, const void*);
+      bool left = flags.find('-') != std::string::npos;
+      size_t n;
+      if (!p) {
+        static const char kNull[] = "(null)";
+        n = length_of(kNull, precision);
+        size_t padn = width > static_cast<int>(n) ? static_cast<size_t>(width) - n : 0;
+        if (!left) out.pad(padn, ' ');
+        out.ascii(kNull, n);
+        if (left) out.pad(padn, ' ');
+        break;
+      }
+      n = wide ? length_of(static_cast<const char16_t*>(p), precision)
+               : length_of(static_cast<const char*>(p), precision);
+      size_t padn = width > static_cast<int>(n) ? static_cast<size_t>(width) - n : 0;
+      if (!left) out.pad(padn, ' ');
+      if (wide) {
+        out.wide_text(static_cast<const char16_t*>(p), n);
+      } else {
+        out.narrow_text(static_cast<const char*>(p), n);
+      }
+      if (left) out.pad(padn, ' ');
+      break;
+    }
+    case 'n':
+      (void)va_arg(*ap, void*);  // never written: a format must not write memory
+      break;
+    default:
+      // Unknown conversion: shown as it stands, as the device's C library does.
+      out.ascii("%", 1);
+      if constexpr (kWideFormat) {
+        out.wide_text(&conv, 1);
+      } else {
+        out.narrow_text(&conv, 1);
+      }
+      break;
+  }
+}
+
 template <class C>
 void vformat_impl(Out<C>& out, const C* f, va_list ap) {
   constexpr bool kWideFormat = sizeof(C) == 2;
+  va_list args;
+  va_copy(args, ap);
   while (*f) {
     if (*f != '%') {
       const C* start = f;
@@ -73,194 +291,14 @@ void vformat_impl(Out<C>& out, const C* f, va_list ap) {
       ++f;
       continue;
     }
-    std::string flags;
-    while (*f == '-' || *f == '+' || *f == ' ' || *f == '#' || *f == '0')
-      flags.push_back(static_cast<char>(*f++));
-    int width = -1;
-    if (*f == '*') {
-      width = va_arg(ap, int);
-      if (width < 0) {
-        flags.push_back('-');
-        width = -width;
-      }
-      ++f;
-    } else if (*f >= '0' && *f <= '9') {
-      width = 0;
-      while (*f >= '0' && *f <= '9') width = width * 10 + (*f++ - '0');
-    }
-    int precision = -1;
-    if (*f == '.') {
-      ++f;
-      precision = 0;
-      if (*f == '*') {
-        precision = va_arg(ap, int);
-        ++f;
-      } else {
-        while (*f >= '0' && *f <= '9') precision = precision * 10 + (*f++ - '0');
-      }
-    }
-    // Length: 'h' 16, 'H' 8, 'l'/'w' 32 (text: wide), 'L' 64 (ll, I64, j),
-    // 'P' pointer-sized (I, z, t), 'D' long double, 0 none.
-    char len = 0;
-    if (f[0] == 'h') {
-      len = f[1] == 'h' ? 'H' : 'h';
-      f += len == 'H' ? 2 : 1;
-    } else if (f[0] == 'l') {
-      len = f[1] == 'l' ? 'L' : 'l';
-      f += len == 'L' ? 2 : 1;
-    } else if (f[0] == 'w') {
-      len = 'l';
-      ++f;
-    } else if (f[0] == 'I' && f[1] == '6' && f[2] == '4') {
-      len = 'L';
-      f += 3;
-    } else if (f[0] == 'I' && f[1] == '3' && f[2] == '2') {
-      len = 0;
-      f += 3;
-    } else if (f[0] == 'I' || f[0] == 'z' || f[0] == 't') {
-      len = 'P';
-      ++f;
-    } else if (f[0] == 'j') {
-      len = 'L';
-      ++f;
-    } else if (f[0] == 'L') {
-      len = 'D';
-      ++f;
-    }
+    Spec spec;
+    parse_spec(f, &args, spec);
     C conv = *f;
     if (!conv) break;
     ++f;
-    char numfmt[64];
-    char buf[512];
-    auto emit_number = [&](const char* lenmod, char c, auto value) {
-      std::snprintf(numfmt, sizeof numfmt, "%%%s%s%s%s%s%c", flags.c_str(), width >= 0 ? "*" : "",
-                    precision >= 0 ? ".*" : "", "", lenmod, c);
-      int n;
-      if (width >= 0 && precision >= 0) {
-        n = std::snprintf(buf, sizeof buf, numfmt, width, precision, value);
-      } else if (width >= 0) {
-        n = std::snprintf(buf, sizeof buf, numfmt, width, value);
-      } else if (precision >= 0) {
-        n = std::snprintf(buf, sizeof buf, numfmt, precision, value);
-      } else {
-        n = std::snprintf(buf, sizeof buf, numfmt, value);
-      }
-      if (n > 0) out.ascii(buf, std::min(static_cast<size_t>(n), sizeof buf - 1));
-    };
-    switch (conv) {
-      case 'd':
-      case 'i': {
-        long long v;
-        if (len == 'L')
-          v = va_arg(ap, long long);
-        else if (len == 'P')
-          v = static_cast<long long>(va_arg(ap, intptr_t));
-        else if (len == 'h')
-          v = static_cast<short>(va_arg(ap, int));
-        else if (len == 'H')
-          v = static_cast<signed char>(va_arg(ap, int));
-        else
-          v = static_cast<int32_t>(va_arg(ap, int32_t));
-        emit_number("ll", 'd', v);
-        break;
-      }
-      case 'u':
-      case 'x':
-      case 'X':
-      case 'o': {
-        unsigned long long v;
-        if (len == 'L')
-          v = va_arg(ap, unsigned long long);
-        else if (len == 'P')
-          v = static_cast<unsigned long long>(va_arg(ap, uintptr_t));
-        else if (len == 'h')
-          v = static_cast<unsigned short>(va_arg(ap, unsigned int));
-        else if (len == 'H')
-          v = static_cast<unsigned char>(va_arg(ap, unsigned int));
-        else
-          v = static_cast<uint32_t>(va_arg(ap, uint32_t));
-        emit_number("ll", static_cast<char>(conv), v);
-        break;
-      }
-      case 'p': {
-        uintptr_t v = reinterpret_cast<uintptr_t>(va_arg(ap, void*));
-        flags = "0";
-        width = v > 0xFFFFFFFFu ? 16 : 8;
-        precision = -1;
-        emit_number("ll", 'X', static_cast<unsigned long long>(v));
-        break;
-      }
-      case 'e':
-      case 'E':
-      case 'f':
-      case 'F':
-      case 'g':
-      case 'G':
-      case 'a':
-      case 'A': {
-        double v = len == 'D' ? static_cast<double>(va_arg(ap, long double)) : va_arg(ap, double);
-        emit_number("", static_cast<char>(conv), v);
-        break;
-      }
-      case 'c':
-      case 'C': {
-        bool wide = len == 'l' ? true : len == 'h' ? false : ((conv == 'c') == kWideFormat);
-        int v = va_arg(ap, int);
-        size_t padn = width > 1 ? static_cast<size_t>(width - 1) : 0;
-        bool left = flags.find('-') != std::string::npos;
-        if (!left) out.pad(padn, ' ');
-        if (wide) {
-          char16_t w = static_cast<char16_t>(v);
-          out.wide_text(&w, 1);
-        } else {
-          char c = static_cast<char>(v);
-          out.narrow_text(&c, 1);
-        }
-        if (left) out.pad(padn, ' ');
-        break;
-      }
-      case 's':
-      case 'S':
-      case 'Z': {
-        bool wide = len == 'l' ? true : len == 'h' ? false : ((conv == 's') == kWideFormat);
-        const void* p = va_arg(ap, const void*);
-        bool left = flags.find('-') != std::string::npos;
-        size_t n;
-        if (!p) {
-          static const char kNull[] = "(null)";
-          n = length_of(kNull, precision);
-          size_t padn = width > static_cast<int>(n) ? static_cast<size_t>(width) - n : 0;
-          if (!left) out.pad(padn, ' ');
-          out.ascii(kNull, n);
-          if (left) out.pad(padn, ' ');
-          break;
-        }
-        n = wide ? length_of(static_cast<const char16_t*>(p), precision)
-                 : length_of(static_cast<const char*>(p), precision);
-        size_t padn = width > static_cast<int>(n) ? static_cast<size_t>(width) - n : 0;
-        if (!left) out.pad(padn, ' ');
-        if (wide) {
-          out.wide_text(static_cast<const char16_t*>(p), n);
-        } else {
-          out.narrow_text(static_cast<const char*>(p), n);
-        }
-        if (left) out.pad(padn, ' ');
-        break;
-      }
-      case 'n':
-        (void)va_arg(ap, void*);  // never written: a format must not write memory
-        break;
-      default:
-        // Unknown conversion: shown as it stands, as the device's C library does.
-        out.ascii("%", 1);
-        if constexpr (kWideFormat) {
-          out.wide_text(&conv, 1);
-        } else {
-          out.narrow_text(&conv, 1);
-        }
-        break;
-    }
+    emit_conversion(out, spec, conv, &args);
   }
+  va_end(args);
 }
 
 template <class C>

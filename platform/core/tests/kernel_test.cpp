@@ -68,8 +68,10 @@ TEST(Wait, TimeoutFollowsTheVirtualClock) {
   std::thread waiter([&] { result = WaitForSingleObject(e, 50); });
   ASSERT_TRUE(ce::await_timed_waiters(1));
   ce::virtual_clock_advance(49);
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_EQ(result.load(), 0xABCDu) << "woke before its time-out";
+  // The advance wakes every wait whose deadline passed before it returns;
+  // this one must still be blocked.
+  EXPECT_EQ(ce::timed_waiters(), 1u) << "woke before its time-out";
+  EXPECT_EQ(result.load(), 0xABCDu);
   ce::virtual_clock_advance(1);
   waiter.join();
   EXPECT_EQ(result.load(), WAIT_TIMEOUT);

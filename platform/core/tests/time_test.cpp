@@ -35,7 +35,7 @@ TEST(Clock, SleepEndsWhenVirtualTimeReachesItsDeadline) {
   });
   ASSERT_TRUE(ce::await_timed_waiters(1));
   ce::virtual_clock_advance(999);
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(ce::timed_waiters(), 1u) << "woke before its deadline";
   EXPECT_FALSE(woke.load());
   ce::virtual_clock_advance(1);
   sleeper.join();

@@ -1,5 +1,6 @@
 // The key tree and the text hive reader and writer (format in hive.h).
 #include "hive.h"
+#include "ce/bytes.h"
 
 #include <cstdio>
 
@@ -72,12 +73,11 @@ void put_value(std::string& out, const Value& v) {
   if (plain_string(v)) {
     std::u16string s(v.data.size() / 2 - 1, u'\0');
     for (size_t i = 0; i < s.size(); ++i)
-      s[i] = static_cast<char16_t>(v.data[2 * i] | (v.data[2 * i + 1] << 8));
+      s[i] = static_cast<char16_t>(ce::get_le16(v.data.data() + 2 * i));
     put_text(out, s);
   } else if (v.type == REG_DWORD && v.data.size() == 4) {
     char buf[16];
-    uint32_t d =
-        v.data[0] | (v.data[1] << 8) | (v.data[2] << 16) | (static_cast<uint32_t>(v.data[3]) << 24);
+    uint32_t d = ce::get_le32(v.data.data());
     std::snprintf(buf, sizeof buf, "dword:%08x", static_cast<unsigned>(d));
     out += buf;
   } else {
@@ -195,10 +195,7 @@ struct Reader {
       v.type = REG_SZ;
       s.push_back(u'\0');
       if (s.size() * 2 > CE_REG_MAX_VALUE_DATA) return fail("value data too long");
-      for (char16_t c : s) {
-        v.data.push_back(static_cast<uint8_t>(c & 0xFF));
-        v.data.push_back(static_cast<uint8_t>(c >> 8));
-      }
+      for (char16_t c : s) ce::append_le16(v.data, static_cast<uint16_t>(c));
     } else if (eat("dword:")) {
       if (line.size() - pos != 8) return fail("dword needs 8 hex digits");
       uint32_t d = 0;
@@ -208,8 +205,8 @@ struct Reader {
         d = d * 16 + static_cast<uint32_t>(h);
       }
       v.type = REG_DWORD;
-      v.data = {static_cast<uint8_t>(d), static_cast<uint8_t>(d >> 8),
-                static_cast<uint8_t>(d >> 16), static_cast<uint8_t>(d >> 24)};
+      v.data.assign(4, 0);
+      ce::put_le32(v.data.data(), d);
     } else if (eat("hex:")) {
       v.type = REG_BINARY;
       if (!bytes(v.data)) return false;

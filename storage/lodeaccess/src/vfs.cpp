@@ -20,7 +20,7 @@
 // is answered by access and opened from the disk, so the next open rolls
 // the volume back. Only journals of volumes still in memory stay off the
 // disk: a crash loses such a volume whole anyway.
-#include "vfs.h"
+#include "edb_vfs.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>

@@ -1,6 +1,7 @@
 // Record extractors over the emulation: packed layout, buffer limits,
 // reset and write-back.
 #include "uda_test_util.h"
+#include <ce/bytes.h>
 
 using namespace udatest;
 
@@ -32,9 +33,7 @@ class ExtractorTest : public VolumeTest {
     EXPECT_NE(x, INVALID_HANDLE_VALUE);
     return x;
   }
-  static uint32_t U32(const BYTE* p) {
-    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-  }
+  static uint32_t U32(const BYTE* p) { return ce::get_le32(p); }
 
   CEGUID g_{};
   CEOID db_ = 0;

@@ -9,7 +9,7 @@
 #include <iterator>
 #include <memory>
 
-#include "../src/vfs.h"
+#include "edb_vfs.h"
 #include "uda_test_util.h"
 
 using namespace udatest;

@@ -2,21 +2,14 @@
 #include "ovndatablob.h"
 
 #include <cstring>
+#include <ce/bytes.h>
 #include <new>
 
 namespace {
 
-void PutU32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void PutU16(std::vector<uint8_t>& out, uint16_t v) {
-  out.push_back(static_cast<uint8_t>(v));
-  out.push_back(static_cast<uint8_t>(v >> 8));
-}
-uint32_t GetU32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
+void PutU32(std::vector<uint8_t>& out, uint32_t v) { ce::append_le32(out, v); }
+void PutU16(std::vector<uint8_t>& out, uint16_t v) { ce::append_le16(out, v); }
+uint32_t GetU32(const uint8_t* p) { return ce::get_le32(p); }
 bool ReadU32(FILE* file, uint32_t& value) {
   uint8_t b[4];
   if (std::fread(b, 1, 4, file) != 4) return false;
@@ -26,7 +19,7 @@ bool ReadU32(FILE* file, uint32_t& value) {
 bool ReadU16(FILE* file, uint16_t& value) {
   uint8_t b[2];
   if (std::fread(b, 1, 2, file) != 2) return false;
-  value = static_cast<uint16_t>(b[0] | b[1] << 8);
+  value = ce::get_le16(b);
   return true;
 }
 // Bytes between the position and the end of the file, or -1.

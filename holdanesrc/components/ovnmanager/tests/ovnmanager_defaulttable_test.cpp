@@ -22,7 +22,7 @@
 #include "ovnstandincomponents.h"
 #include "ovntripdatarecord.h"
 #include "ovnudsmanager.h"
-#include "sstestfile.h"
+#include "ovntest/sstestfile.h"
 
 namespace {
 

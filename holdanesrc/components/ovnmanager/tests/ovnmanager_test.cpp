@@ -18,7 +18,7 @@
 #include "ovnsavedsettings.h"
 #include "ovnstandincomponents.h"
 #include "ovntripdatafile.h"
-#include "sstestfile.h"
+#include "ovntest/sstestfile.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <new>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "ce/codepage.h"
 #include "ce/debug.h"
 #include "ce/files.h"
@@ -52,8 +53,7 @@ bool CommandValue(ovnCData<>* data, uint32_t& value) {
   const bool ok =
       data->GetSerialData(&buffer, &length, &tag) == 0 && buffer != nullptr && length >= 4;
   if (ok) {
-    value = static_cast<uint32_t>(buffer[0]) | static_cast<uint32_t>(buffer[1]) << 8 |
-            static_cast<uint32_t>(buffer[2]) << 16 | static_cast<uint32_t>(buffer[3]) << 24;
+    value = ce::get_le32(buffer);
   }
   delete[] buffer;
   return ok;

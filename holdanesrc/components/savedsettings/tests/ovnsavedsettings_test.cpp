@@ -11,7 +11,7 @@
 
 #include "ovnosabstraction.h"
 #include "ovnsavedsettings.h"
-#include "sstestfile.h"
+#include "ovntest/sstestfile.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace ce {
@@ -53,6 +54,33 @@ inline void append_le64(std::vector<uint8_t>& out, uint64_t v) {
   uint8_t b[8];
   put_le64(b, v);
   out.insert(out.end(), b, b + 8);
+}
+
+// IEEE 754 values stored little-endian.
+inline double get_le_f64(const uint8_t* p) {
+  const uint64_t u = get_le64(p);
+  double d;
+  std::memcpy(&d, &u, 8);
+  return d;
+}
+
+inline void put_le_f64(uint8_t* p, double d) {
+  uint64_t u;
+  std::memcpy(&u, &d, 8);
+  put_le64(p, u);
+}
+
+inline float get_le_f32(const uint8_t* p) {
+  const uint32_t u = get_le32(p);
+  float f;
+  std::memcpy(&f, &u, 4);
+  return f;
+}
+
+inline void put_le_f32(uint8_t* p, float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, 4);
+  put_le32(p, u);
 }
 
 constexpr uint16_t get_be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "ce/bytes.h"
 #include "ce/debug.h"
 #include "ce/files.h"
 #include "ce/utf.h"
@@ -199,8 +200,7 @@ int32_t ovnCSavedSettingsUtility::ReadRecord(ovnCSavedSettingsCacheItem* item) {
   }
   uint8_t state[4];
   if (std::fread(state, 1, 4, m_pFile) != 4) return OVN_SS_RC_EOF;
-  item->m_nState = static_cast<uint32_t>(state[0]) | static_cast<uint32_t>(state[1]) << 8 |
-                   static_cast<uint32_t>(state[2]) << 16 | static_cast<uint32_t>(state[3]) << 24;
+  item->m_nState = ce::get_le32(state);
   auto* value = new ovnDataBlob();
   const int32_t rc = value->ReadFromFile(m_pFile, false);
   if (rc != 0) {

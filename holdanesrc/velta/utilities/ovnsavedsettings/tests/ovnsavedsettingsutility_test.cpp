@@ -6,7 +6,7 @@
 
 #include "ce/files.h"
 #include "ovnsavedsettingsutility.h"
-#include "sstestfile.h"
+#include "ovntest/sstestfile.h"
 
 using sstest::Cat;
 using sstest::Record;

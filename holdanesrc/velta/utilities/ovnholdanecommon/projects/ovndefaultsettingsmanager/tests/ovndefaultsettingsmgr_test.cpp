@@ -1,12 +1,13 @@
 // Default settings: defaults files named in the ini file, else the built-in
 // table, answered byte for byte.
 #include <gtest/gtest.h>
+#include <ce/bytes.h>
 
 #include <fstream>
 #include <string>
 
 #include "ovndefaultsettingsmgr.h"
-#include "sstestfile.h"
+#include "ovntest/sstestfile.h"
 
 namespace {
 
@@ -73,10 +74,7 @@ TEST_F(DefaultSettings, BuiltInRecordsHaveTheirSerialForms) {
   ASSERT_EQ(0, mgr.GetDefault(0x0D005001, &v));
   const auto setting = Bytes(v);
   ASSERT_EQ(33u, setting.size());
-  const auto u32 = [&setting](size_t at) {
-    return static_cast<uint32_t>(setting[at] | setting[at + 1] << 8 | setting[at + 2] << 16 |
-                                 setting[at + 3] << 24);
-  };
+  const auto u32 = [&setting](size_t at) { return ce::get_le32(setting.data() + at); };
   const uint32_t expected[] = {125, 0, 0, 31745, 10000, 10000, 300000, 3};  // field 8 left out
   for (size_t i = 0; i < 8; ++i) EXPECT_EQ(expected[i], u32(4 * i)) << "field at " << 4 * i;
   EXPECT_EQ(0, setting[32]);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ce/bytes.h"
 #include "ce/files.h"
 #include "ce/codepage.h"
 
@@ -18,26 +19,16 @@ ovnCTripDataFile::~ovnCTripDataFile() {
 
 void ovnCTripDataFile::EncodeRecord(const ovnTripData_t& record, uint8_t* out) {
   std::memset(out, 0, OVN_TRIP_RECORD_SIZE);
-  for (int i = 0; i < 6; ++i) {
-    const uint32_t v = static_cast<uint32_t>(record.m_nValues[i]);
-    for (int b = 0; b < 4; ++b) out[4 * i + b] = static_cast<uint8_t>(v >> (8 * b));
-  }
-  const uint16_t w = static_cast<uint16_t>(record.m_nValue16);
-  out[24] = static_cast<uint8_t>(w);
-  out[25] = static_cast<uint8_t>(w >> 8);
+  for (int i = 0; i < 6; ++i) ce::put_le32(out + 4 * i, static_cast<uint32_t>(record.m_nValues[i]));
+  ce::put_le16(out + 24, static_cast<uint16_t>(record.m_nValue16));
   const size_t n = strnlen(record.m_szText, OVN_TRIP_TEXT_SIZE - 1);
   std::memcpy(out + 26, record.m_szText, n);
 }
 
 void ovnCTripDataFile::DecodeRecord(const uint8_t* in, ovnTripData_t& record) {
   record = ovnTripData_t();
-  for (int i = 0; i < 6; ++i) {
-    const uint32_t v =
-        static_cast<uint32_t>(in[4 * i]) | static_cast<uint32_t>(in[4 * i + 1]) << 8 |
-        static_cast<uint32_t>(in[4 * i + 2]) << 16 | static_cast<uint32_t>(in[4 * i + 3]) << 24;
-    record.m_nValues[i] = static_cast<int32_t>(v);
-  }
-  record.m_nValue16 = static_cast<int16_t>(static_cast<uint16_t>(in[24] | in[25] << 8));
+  for (int i = 0; i < 6; ++i) record.m_nValues[i] = static_cast<int32_t>(ce::get_le32(in + 4 * i));
+  record.m_nValue16 = static_cast<int16_t>(ce::get_le16(in + 24));
   const size_t n = strnlen(reinterpret_cast<const char*>(in + 26), OVN_TRIP_TEXT_SIZE - 1);
   std::memcpy(record.m_szText, in + 26, n);
   record.m_szText[n] = 0;
@@ -57,8 +48,7 @@ void ovnCTripDataFile::Load() {
   if (f == nullptr) return;
   uint8_t head[4];
   if (std::fread(head, 1, 4, f) == 4) {
-    uint32_t count = static_cast<uint32_t>(head[0]) | static_cast<uint32_t>(head[1]) << 8 |
-                     static_cast<uint32_t>(head[2]) << 16 | static_cast<uint32_t>(head[3]) << 24;
+    uint32_t count = ce::get_le32(head);
     uint8_t buffer[OVN_TRIP_RECORD_SIZE];
     while (count != 0 && std::fread(buffer, 1, OVN_TRIP_RECORD_SIZE, f) == OVN_TRIP_RECORD_SIZE) {
       ovnTripData_t record;

@@ -1,4 +1,4 @@
-#include "sstestfile.h"
+#include "ovntest/sstestfile.h"
 
 #include <unistd.h>
 

@@ -1,0 +1,93 @@
+// Raw handles of the emulation (sessions, enumerations, open databases,
+// streams) and the session calls: transactions, enumeration, close.
+#include "emu_internal.h"
+
+namespace lodeaccess::emu {
+
+// Raw handles are keys of this table, never addresses. Sessions are shared:
+// open databases keep a closed session's object alive.
+std::map<uintptr_t, std::shared_ptr<EmHandle>>& g_handles =
+    *new std::map<uintptr_t, std::shared_ptr<EmHandle>>;
+uintptr_t g_nextHandle = 0x1000;
+
+HANDLE AddHandle(std::shared_ptr<EmHandle> h) {
+  uintptr_t id = g_nextHandle;
+  g_nextHandle += 4;
+  g_handles[id] = std::move(h);
+  return reinterpret_cast<HANDLE>(id);
+}
+
+std::map<const void*, std::unique_ptr<RecordArray>>& g_lent =
+    *new std::map<const void*, std::unique_ptr<RecordArray>>;
+
+// ---- sessions, enumeration, transactions -----------------------------------
+HANDLE EmuCreateSession(CEGUID* guid) {
+  Volume* v = VolumeFromGuid(guid);
+  if (!v) return FailW(ERROR_INVALID_PARAMETER), INVALID_HANDLE_VALUE;
+  return AddHandle(std::make_shared<Session>(v));
+}
+
+BOOL EmuBegin(HANDLE raw, DWORD) {
+  auto s = GetHandle<Session>(raw, kSession);
+  if (!s) return FailW(ERROR_INVALID_PARAMETER), FALSE;
+  Volume* v = s->vol;
+  int rc = ExecCached(v, "BEGIN");
+  if (rc != SQLITE_OK) return Fail(Translate(rc)), FALSE;
+  v->snapshot = v->dbs;
+  v->haveSnapshot = true;
+  return TRUE;
+}
+
+BOOL EmuEnd(HANDLE raw, DWORD commit) {
+  auto s = GetHandle<Session>(raw, kSession);
+  if (!s) return FailW(ERROR_INVALID_PARAMETER), FALSE;
+  Volume* v = s->vol;
+  ++v->changes;
+  int rc = ExecCached(v, commit ? "COMMIT" : "ROLLBACK");
+  if (rc != SQLITE_OK) return Fail(Translate(rc)), FALSE;
+  if (!commit && v->haveSnapshot) {
+    // Databases created in the transaction are gone from the schema and
+    // deleted ones are back: the catalogue follows.
+    for (auto& d : v->snapshot) {
+      d.openHandles = 0;
+      if (DbDesc* now = FindDb(v, d.oid)) d.openHandles = now->openHandles;
+    }
+    v->dbs = std::move(v->snapshot);
+    SaveCatalogue(v);
+  }
+  v->snapshot.clear();
+  v->haveSnapshot = false;
+  return TRUE;
+}
+
+HANDLE EmuFindFirst(CEGUID* guid, DWORD) {
+  Volume* v = VolumeFromGuid(guid);
+  if (!v) return FailW(ERROR_INVALID_PARAMETER), INVALID_HANDLE_VALUE;
+  return AddHandle(std::make_shared<Enumeration>(v));
+}
+
+CEOID EmuFindNext(HANDLE raw, CEGUID* guid) {
+  auto e = GetHandle<Enumeration>(raw, kEnum);
+  if (!e) return FailW(ERROR_INVALID_PARAMETER), 0;
+  if (!e->vol || e->next >= e->vol->dbs.size()) {
+    if (e->vol) {
+      VolRelease(e->vol);
+      e->vol = nullptr;
+    }
+    return FailW(ERROR_NO_MORE_ITEMS), 0;
+  }
+  if (guid) MakeGuid(e->vol, guid);
+  return e->vol->dbs[e->next++].oid;
+}
+
+BOOL EmuCloseHandle(HANDLE raw) {
+  auto it = g_handles.find(reinterpret_cast<uintptr_t>(raw));
+  if (it == g_handles.end()) {
+    if (raw && raw != INVALID_HANDLE_VALUE) FailW(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  g_handles.erase(it);
+  return TRUE;
+}
+
+}  // namespace lodeaccess::emu

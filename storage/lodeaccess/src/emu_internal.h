@@ -1,0 +1,378 @@
+// Insides of the device-database emulation on SQLite, shared by its files
+// (values, volumes, catalogue, handles, databases, seeks, records, streams).
+// Every call runs under the storage access API lock, so the tables here
+// need no lock of their own.
+#pragma once
+
+#include "lodeaccess/emu_stats.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+#include <ce/bytes.h>
+#include <ce/error.h>
+#include <ce/utf.h>
+#include <ovnmpool.h>
+
+#include "emulation.h"
+#include "edb_vfs.h"
+
+namespace lodeaccess::emu {
+
+constexpr DWORD kErrorSeek = 25;
+constexpr DWORD kErrorNotFound = 1168;
+constexpr DWORD kGuidMagic = 0xF0E1D2C3u;
+constexpr int kMaxVolumes = 16;
+constexpr size_t kMaxDatabases = 64;
+constexpr size_t kMaxProps = 64;
+constexpr size_t kMaxSortOrders = CEDB_MAXSORTORDER;
+constexpr size_t kMaxSortKeys = CEDB_MAXSORTPROP;
+constexpr size_t kMaxSeekValues = 15;
+constexpr size_t kMaxPropName = 61;
+constexpr int64_t kMaxRowId = 0x3FFFFF;
+constexpr DWORD kGenericWrite = 0x40000000u;
+
+inline void Fail(LONG code) { SetLastError(static_cast<DWORD>(code)); }
+inline void FailW(DWORD code) { SetLastError(code); }
+
+struct Val {
+  enum Kind { Null, Int, Real, Text, Blob } kind = Null;
+  int64_t i = 0;
+  double d = 0;
+  std::string bytes;
+};
+
+struct Column {
+  std::u16string name;  // without the quotes
+  WORD flags = 0;
+  WORD type = 0;
+};
+
+struct SortIndex {
+  std::string name;            // "IX_" + database name + number
+  std::vector<WORD> ordinals;  // 1-based column ordinals in key order
+  DWORD keyFlags = 0;
+  DWORD root = 0;
+};
+
+struct DbDesc {
+  std::u16string name;
+  std::vector<Column> cols;
+  std::vector<SortIndex> sorts;
+  CEOID oid = 0;
+  int openHandles = 0;
+  DWORD root = 0;
+  // SQL texts built from the name and columns on first use; cleared
+  // whenever either changes.
+  std::string selectSql, insertSql;
+};
+
+// A prepared statement kept by its volume; `busy` while a caller holds it.
+struct CachedStmt {
+  sqlite3_stmt* st = nullptr;
+  bool busy = false;
+};
+constexpr size_t kMaxCachedStmts = 512;
+
+struct Volume {
+  sqlite3* db = nullptr;
+  std::u16string path;
+  std::string path8;
+  std::vector<DbDesc> dbs;
+  int slot = -1;
+  int refs = 0;
+  bool copyMode = false;
+  DWORD serial = 0;
+  bool dirty = false;  // catalogue changed since the volume was opened
+  // A volume created by its mount lives in memory until detached; its
+  // catalogue waits here meanwhile.
+  std::string full;
+  bool inMemory = false;
+  bool opened = false;
+  std::string memMeta;
+  bool memMetaSet = false;
+  // The catalogue as it was at BEGIN, put back by a ROLLBACK so that it
+  // matches the schema again.
+  bool haveSnapshot = false;
+  std::vector<DbDesc> snapshot;
+  // Statements prepared on this connection, keyed by their SQL text.
+  std::unordered_map<std::string, CachedStmt> stmts;
+  // Counts every change of data or schema made through this connection;
+  // a row kept by a database handle is good while the count stands.
+  uint64_t changes = 0;
+};
+
+extern std::array<Volume*, kMaxVolumes> g_volumes;
+extern DWORD g_volumeSerial;
+extern CEOID g_dbCounter;
+extern DWORD g_sessionSeq;
+extern uint64_t g_vmSteps;
+extern int g_mountCounter;
+
+struct EmHandle;
+struct DbHandle;
+struct RecordArray;
+
+// Functions shared by the emulation's files.
+LONG Translate(int rc);
+int Rank(const Val& v);
+int Compare(const Val& a, const Val& b, bool prefix);
+void Bind(sqlite3_stmt* st, int idx, const Val& v);
+Val ColumnVal(sqlite3_stmt* st, int col);
+size_t WideLen(const WCHAR* s);
+std::string GenerateRecId();
+bool Encode(const CEPROPVAL& p, bool key, bool prefix, Val& out);
+const char* SqlType(WORD type);
+std::string QuoteIdent(const std::string& name);
+std::string QuoteIdent(const std::u16string& name);
+void CloseVolume(Volume* v);
+void VolRelease(Volume* v);
+Volume* VolumeFromGuid(const CEGUID* g);
+void MakeGuid(const Volume* v, CEGUID* g);
+DbDesc* FindDb(Volume* v, CEOID oid);
+int Exec(sqlite3* db, const std::string& sql);
+int ExecCached(Volume* v, const std::string& sql);
+int RootPage(sqlite3* db, const char* type, const std::string& name, DWORD& root);
+bool FileExists(const std::string& path);
+BOOL EmuMount(CEGUID* guid, LPCWSTR path, CEVOLUMEOPTIONS*, DWORD flags);
+BOOL EmuUnmount(CEGUID* guid);
+BOOL EmuFlush(CEGUID*);
+void PutU16(std::string& s, uint32_t v);
+void PutU32(std::string& s, uint32_t v);
+void PutWide(std::string& s, const std::u16string& w);
+std::string MetaPath(const Volume* v);
+std::string SerializeCatalogue(const Volume* v);
+LONG WriteMetaFile(const std::string& path, const std::string& data);
+LONG SaveCatalogue(Volume* v);
+LONG Detach(Volume* v);
+LONG LoadCatalogue(Volume* v);
+HANDLE AddHandle(std::shared_ptr<EmHandle> h);
+HANDLE EmuCreateSession(CEGUID* guid);
+BOOL EmuBegin(HANDLE raw, DWORD);
+BOOL EmuEnd(HANDLE raw, DWORD commit);
+HANDLE EmuFindFirst(CEGUID* guid, DWORD);
+CEOID EmuFindNext(HANDLE raw, CEGUID* guid);
+BOOL EmuCloseHandle(HANDLE raw);
+bool ValidDbName(const std::u16string& name);
+std::u16string NameFromInfo(const CEDBASEINFOEX* info);
+LONG CreateSortIndex(Volume* v, DbDesc& d, size_t n, const SORTORDERSPECEX& sortOrder);
+CEOID EmuCreateDatabase(CEGUID* guid, CEDBASEINFOEX* info, WORD count, CEPROPSPEC* props);
+BOOL EmuDeleteDatabase(CEGUID* guid, CEOID oid);
+BOOL EmuSetDatabaseInfo(CEGUID* guid, CEOID oid, CEDBASEINFOEX* info);
+void FillInfo(const DbDesc& d, CEDBASEINFOEX* info);
+BOOL EmuOidGetInfo(CEGUID* guid, CEOID oid, CEOIDINFOEX* info);
+BOOL EmuDbInfo(HANDLE raw, BY_HANDLE_DB_INFORMATION* info);
+BOOL EmuGetDatabaseProps(HANDLE raw, WORD* count, CEPROPID* ids, CEPROPSPEC* specs);
+HANDLE EmuOpenDatabase(HANDLE session, CEGUID*, CEOID* oid, LPCWSTR name, SORTORDERSPECEX* sort,
+                       DWORD flags, CENOTIFYREQUEST*);
+bool KeyEquals(const std::vector<Val>& entry, const std::vector<Val>& seek, bool prefix);
+CEOID RecordId(const DbHandle* h, int64_t row);
+CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*);
+bool BindProp(sqlite3_stmt* st, int idx, const CEPROPVAL& p);
+const std::string& InsertSql(DbDesc* d);
+CEOID EmuWrite(HANDLE raw, CEOID oid, WORD count, CEPROPVAL* values);
+const std::string& SelectRowSql(DbDesc* d);
+LONG CurrentRow(DbHandle* h, DbDesc* d);
+LONG ReadRow(DbHandle* h, DbDesc* d, RecordArray& out);
+size_t DataSize(const CEPROPVAL& p);
+CEOID EmuRead(HANDLE raw, DWORD, WORD* count, CEPROPID* ids, LPBYTE* buffer, DWORD* size, HANDLE);
+BOOL EmuFreeRecord(void* buffer);
+DWORD EmuCaps(HANDLE raw);
+BOOL EmuNotify(CEGUID* guid, DWORD);
+BOOL EmuDeleteRecord(HANDLE raw, CEOID oid);
+HANDLE EmuOpenStream(HANDLE raw, CEPROPID prop, DWORD mode);
+BOOL StreamIo(HANDLE raw, LPBYTE buffer, DWORD length, DWORD* done, bool write);
+BOOL EmuStreamRead(HANDLE raw, LPBYTE buffer, DWORD length, DWORD* done);
+BOOL EmuStreamWrite(HANDLE raw, LPBYTE buffer, DWORD length, DWORD* done);
+BOOL EmuStreamSeek(HANDLE raw, LONG distance, DWORD origin, DWORD* position);
+BOOL EmuStreamSetSize(HANDLE, DWORD);
+BOOL EmuStreamSave(HANDLE);
+
+// A statement from the volume's cache, prepared on first use. It is reset
+// when the holder goes, so no statement keeps a read lock between calls.
+// A text whose cached statement is held already gets a private one.
+class Stmt {
+ public:
+  Stmt(Volume* v, const std::string& sql) {
+    auto it = v->stmts.find(sql);
+    if (it != v->stmts.end() && !it->second.busy) {
+      entry_ = &it->second;
+      entry_->busy = true;
+      st_ = entry_->st;
+      return;
+    }
+    rc_ = sqlite3_prepare_v3(v->db, sql.data(), static_cast<int>(sql.size()),
+                             SQLITE_PREPARE_PERSISTENT, &st_, nullptr);
+    if (rc_ != SQLITE_OK || !st_) {
+      if (rc_ == SQLITE_OK) rc_ = SQLITE_MISUSE;  // an empty text
+      sqlite3_finalize(st_);
+      st_ = nullptr;
+      return;
+    }
+    if (it != v->stmts.end()) return;  // held: this one stays private
+    if (v->stmts.size() >= kMaxCachedStmts) Evict(v);
+    entry_ = &v->stmts.emplace(sql, CachedStmt{st_, true}).first->second;
+  }
+  ~Stmt() {
+    if (!st_) return;
+    g_vmSteps += static_cast<uint64_t>(sqlite3_stmt_status(st_, SQLITE_STMTSTATUS_VM_STEP, 1));
+    if (!entry_) {
+      sqlite3_finalize(st_);
+      return;
+    }
+    sqlite3_reset(st_);
+    sqlite3_clear_bindings(st_);
+    entry_->busy = false;
+  }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  int rc() const { return rc_; }
+  sqlite3_stmt* get() const { return st_; }
+
+ private:
+  static void Evict(Volume* v) {
+    for (auto it = v->stmts.begin(); it != v->stmts.end();) {
+      if (it->second.busy) {
+        ++it;
+      } else {
+        sqlite3_finalize(it->second.st);
+        it = v->stmts.erase(it);
+      }
+    }
+  }
+  sqlite3_stmt* st_ = nullptr;
+  CachedStmt* entry_ = nullptr;
+  int rc_ = SQLITE_OK;
+};
+
+// ---- handles --------------------------------------------------------------
+enum Kind { kSession = 1, kEnum = 2, kDatabase = 3, kStream = 4 };
+
+struct EmHandle {
+  int kind;
+  Volume* vol;
+  explicit EmHandle(int k, Volume* v) : kind(k), vol(v) {}
+  virtual ~EmHandle() = default;
+};
+
+struct Session : EmHandle {
+  DWORD seq;
+  explicit Session(Volume* v) : EmHandle(kSession, v), seq(++g_sessionSeq) { ++v->refs; }
+  ~Session() override { VolRelease(vol); }
+};
+
+struct Enumeration : EmHandle {
+  size_t next = 0;
+  explicit Enumeration(Volume* v) : EmHandle(kEnum, v) {
+    if (v) ++v->refs;
+  }
+  ~Enumeration() override {
+    if (vol) VolRelease(vol);
+  }
+};
+
+struct DbHandle : EmHandle {
+  std::shared_ptr<Session> session;
+  CEOID dbOid = 0;
+  int sortIdx = -1;
+  bool autoinc = false, delivered = false, prefix = false, backward = false;
+  bool sought = false;
+  int64_t curRow = 0;
+  std::vector<Val> curKey;
+  bool haveSeekKey = false;
+  bool seekPrefix = false;
+  std::vector<Val> seekKey;
+  // The columns of the row a seek last fetched, so that the read that
+  // follows needs no query of its own; good while the volume's change
+  // count equals rowStamp.
+  int64_t rowId = 0;
+  uint64_t rowStamp = 0;
+  std::vector<Val> rowVals;
+  // Entries read ahead by single steps of a walk, served in order while
+  // the walk goes on from `aheadFrom` in the same direction and the
+  // volume's change count equals aheadStamp; `aheadEnd`: nothing lies past
+  // the last one. A walk of n entries so costs about log n statements
+  // (and read locks) at first and one per 256 entries after, not n.
+  struct Entry {
+    int64_t row = 0;
+    std::vector<Val> vals;
+  };
+  std::vector<Entry> ahead;
+  size_t aheadPos = 0;
+  int64_t aheadFrom = 0;
+  bool aheadForward = true;
+  bool aheadEnd = false;
+  uint64_t aheadStamp = 0;
+  DbHandle(Volume* v, std::shared_ptr<Session> s) : EmHandle(kDatabase, v), session(std::move(s)) {}
+  ~DbHandle() override {
+    if (DbDesc* d = FindDb(vol, dbOid)) --d->openHandles;
+  }
+};
+
+struct Stream : EmHandle {
+  sqlite3_blob* blob = nullptr;
+  DWORD pos = 0;
+  explicit Stream(Volume* v) : EmHandle(kStream, v) { ++v->refs; }
+  ~Stream() override {
+    if (blob) sqlite3_blob_close(blob);
+    VolRelease(vol);
+  }
+};
+
+extern std::map<uintptr_t, std::shared_ptr<EmHandle>>& g_handles;
+HANDLE AddHandle(std::shared_ptr<EmHandle> h);
+
+template <class T>
+std::shared_ptr<T> GetHandle(HANDLE raw, int kind) {
+  auto it = g_handles.find(reinterpret_cast<uintptr_t>(raw));
+  if (it == g_handles.end() || it->second->kind != kind) return nullptr;
+  return std::static_pointer_cast<T>(it->second);
+}
+
+// Record buffers lent to callers, keyed by the address handed out.
+// Record buffers come from the memory pool, as the emulation's other lent
+// memory does on the device.
+struct RecordArray {
+  int refs = 1;
+  CEPROPVAL* vals = nullptr;
+  size_t count = 0;
+  std::vector<void*> blocks;
+  bool Allocate(size_t n) {
+    vals = static_cast<CEPROPVAL*>(
+        __ovnHeapAlloc(static_cast<uint32_t>(std::max<size_t>(n, 1) * sizeof(CEPROPVAL))));
+    if (!vals) return false;
+    std::memset(static_cast<void*>(vals), 0, std::max<size_t>(n, 1) * sizeof(CEPROPVAL));
+    count = n;
+    return true;
+  }
+  BYTE* Copy(const std::string& bytes, size_t extraZero) {
+    size_t n = bytes.size() + extraZero + 2;
+    void* b = n < 0xFFFFFFF0u ? __ovnHeapAlloc(static_cast<uint32_t>(n)) : nullptr;
+    if (!b) return nullptr;
+    std::memset(b, 0, n);
+    if (!bytes.empty()) std::memcpy(b, bytes.data(), bytes.size());
+    blocks.push_back(b);
+    return static_cast<BYTE*>(b);
+  }
+  ~RecordArray() {
+    for (void* b : blocks) __ovnHeapFree(b);
+    if (vals) __ovnHeapFree(vals);
+  }
+};
+extern std::map<const void*, std::unique_ptr<RecordArray>>& g_lent;
+
+}  // namespace lodeaccess::emu

@@ -1,0 +1,326 @@
+// Record writes, reads (with the rows kept by seeks and walks), lent record
+// buffers, deletes and change notices.
+#include "emu_internal.h"
+
+namespace lodeaccess::emu {
+
+// Binds one property value as Encode stores it, straight from the caller's
+// memory, which outlives the statement's step. False for a type the
+// emulation does not store.
+bool BindProp(sqlite3_stmt* st, int idx, const CEPROPVAL& p) {
+  if (p.wFlags & (CEDB_PROPDELETE | CEDB_PROPNOTFOUND)) return sqlite3_bind_null(st, idx), true;
+  switch (TypeFromPropID(p.propid)) {
+    case CEVT_I2: sqlite3_bind_int64(st, idx, p.val.iVal); return true;
+    case CEVT_UI2: sqlite3_bind_int64(st, idx, p.val.uiVal); return true;
+    case CEVT_I4:
+    case CEVT_UI4: sqlite3_bind_int64(st, idx, static_cast<int32_t>(p.val.ulVal)); return true;
+    case CEVT_BOOL: sqlite3_bind_int64(st, idx, p.val.boolVal); return true;
+    case CEVT_R8: sqlite3_bind_double(st, idx, p.val.dblVal); return true;
+    case CEVT_FILETIME:
+      sqlite3_bind_int64(
+          st, idx,
+          static_cast<int64_t>((static_cast<uint64_t>(p.val.filetime.dwHighDateTime) << 32) |
+                               p.val.filetime.dwLowDateTime));
+      return true;
+    case CEVT_LPWSTR:
+      if (!p.val.lpwstr) return sqlite3_bind_null(st, idx), true;
+      // The terminator is part of the stored text.
+      sqlite3_bind_text16(st, idx, p.val.lpwstr,
+                          static_cast<int>((WideLen(p.val.lpwstr) + 1) * sizeof(WCHAR)),
+                          SQLITE_STATIC);
+      return true;
+    case CEVT_BLOB:
+    case CEVT_STREAM:
+    case CEVT_RECID:
+      if (!p.val.blob.dwCount) return sqlite3_bind_zeroblob(st, idx, 0), true;
+      if (!p.val.blob.lpb) return false;
+      sqlite3_bind_blob(st, idx, p.val.blob.lpb, static_cast<int>(p.val.blob.dwCount),
+                        SQLITE_STATIC);
+      return true;
+    default: return false;
+  }
+}
+
+const std::string& InsertSql(DbDesc* d) {
+  if (d->insertSql.empty()) {
+    std::string& sql = d->insertSql;
+    sql = "INSERT INTO " + QuoteIdent(d->name) + "(";
+    for (size_t c = 0; c < d->cols.size(); ++c) sql += (c ? "," : "") + QuoteIdent(d->cols[c].name);
+    sql += ") VALUES(";
+    for (size_t c = 0; c < d->cols.size(); ++c) sql += c ? ",?" : "?";
+    sql += ")";
+  }
+  return d->insertSql;
+}
+
+CEOID EmuWrite(HANDLE raw, CEOID oid, WORD count, CEPROPVAL* values) {
+  auto h = GetHandle<DbHandle>(raw, kDatabase);
+  DbDesc* d = h ? FindDb(h->vol, h->dbOid) : nullptr;
+  if (!d || (count && !values)) return FailW(ERROR_INVALID_PARAMETER), 0;
+  size_t cols = d->cols.size();
+  for (WORD i = 0; i < count; ++i) {
+    size_t col = values[i].propid >> 16;
+    if (col == 0 || col > cols) return Fail(kEmuBadArgument), 0;
+  }
+  if (LONG err = Detach(h->vol)) return Fail(err), 0;
+  Volume* vol = h->vol;
+  sqlite3* db = vol->db;
+  if (oid == 0) {
+    Stmt st(vol, InsertSql(d));
+    if (st.rc() != SQLITE_OK) return Fail(Translate(st.rc())), 0;
+    // A statement comes with every parameter NULL (new, or cleared when
+    // it was last given back): only record ids need a value of their own.
+    for (size_t c = 0; c < cols; ++c) {
+      if (d->cols[c].type == CEVT_RECID) {
+        const std::string id = GenerateRecId();
+        sqlite3_bind_blob(st.get(), static_cast<int>(c + 1), id.data(), static_cast<int>(id.size()),
+                          SQLITE_TRANSIENT);
+      }
+    }
+    for (WORD i = 0; i < count; ++i) {
+      const CEPROPVAL& p = values[i];
+      // An absent record id keeps the generated one.
+      if (TypeFromPropID(p.propid) == CEVT_RECID &&
+          (p.wFlags & (CEDB_PROPDELETE | CEDB_PROPNOTFOUND)))
+        continue;
+      if (!BindProp(st.get(), static_cast<int>(p.propid >> 16), p)) return Fail(kEmuBadArgument), 0;
+    }
+    ++vol->changes;
+    int rc = sqlite3_step(st.get());
+    if (rc != SQLITE_DONE) return Fail(Translate(rc)), 0;
+    int64_t row = sqlite3_last_insert_rowid(db);
+    if (row > kMaxRowId) {
+      // A record id holds 22 bits of row; one beyond cannot be addressed.
+      Stmt del(vol, "DELETE FROM " + QuoteIdent(d->name) + " WHERE _ROWID_=?");
+      if (del.rc() == SQLITE_OK) {
+        sqlite3_bind_int64(del.get(), 1, row);
+        sqlite3_step(del.get());
+      }
+      return Fail(kEmuLimit), 0;
+    }
+    return RecordId(h.get(), row);
+  }
+  std::string sql;
+  for (WORD i = 0; i < count; ++i) {
+    if (TypeFromPropID(values[i].propid) == CEVT_RECID) continue;
+    size_t col = (values[i].propid >> 16) - 1u;
+    sql += (sql.empty() ? "UPDATE " + QuoteIdent(d->name) + " SET " : ",") +
+           QuoteIdent(d->cols[col].name) + "=?";
+  }
+  if (sql.empty()) return oid;  // record ids are never rewritten
+  sql += " WHERE _ROWID_=?";
+  Stmt st(vol, sql);
+  if (st.rc() != SQLITE_OK) return Fail(Translate(st.rc())), 0;
+  int idx = 1;
+  for (WORD i = 0; i < count; ++i) {
+    if (TypeFromPropID(values[i].propid) == CEVT_RECID) continue;
+    if (!BindProp(st.get(), idx++, values[i])) return Fail(kEmuBadArgument), 0;
+  }
+  sqlite3_bind_int64(st.get(), idx, oid & kMaxRowId);
+  ++vol->changes;
+  int rc = sqlite3_step(st.get());
+  if (rc != SQLITE_DONE) return Fail(Translate(rc)), 0;
+  return oid;
+}
+
+// ---- reads -----------------------------------------------------------------
+// Decodes the current row into a record array that owns copies of its texts
+// and blobs, so a buffer stays valid across seeks and closes until freed.
+const std::string& SelectRowSql(DbDesc* d) {
+  if (d->selectSql.empty()) {
+    d->selectSql = "SELECT ";
+    for (size_t c = 0; c < d->cols.size(); ++c)
+      d->selectSql += (c ? "," : "") + QuoteIdent(d->cols[c].name);
+    d->selectSql += " FROM " + QuoteIdent(d->name) + " WHERE _ROWID_=?";
+  }
+  return d->selectSql;
+}
+
+// The current row's columns: those its seek fetched when nothing changed
+// since, else read again.
+LONG CurrentRow(DbHandle* h, DbDesc* d) {
+  if (h->rowId == h->curRow && h->rowStamp == h->vol->changes &&
+      h->rowVals.size() == d->cols.size())
+    return 0;
+  Stmt st(h->vol, SelectRowSql(d));
+  if (st.rc() != SQLITE_OK) return Translate(st.rc());
+  sqlite3_bind_int64(st.get(), 1, h->curRow);
+  int rc = sqlite3_step(st.get());
+  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? kEmuMissing : Translate(rc);
+  h->rowVals.resize(d->cols.size());
+  for (size_t c = 0; c < d->cols.size(); ++c)
+    h->rowVals[c] = ColumnVal(st.get(), static_cast<int>(c));
+  h->rowId = h->curRow;
+  h->rowStamp = h->vol->changes;
+  return 0;
+}
+
+LONG ReadRow(DbHandle* h, DbDesc* d, RecordArray& out) {
+  if (LONG err = CurrentRow(h, d)) return err;
+  LONG err = 0;
+  if (!out.Allocate(d->cols.size())) return kEmuNoMemory;
+  for (size_t c = 0; c < d->cols.size() && !err; ++c) {
+    CEPROPVAL& p = out.vals[c];
+    WORD type = d->cols[c].type;
+    p.propid = static_cast<CEPROPID>(c + 1) << 16 | type;
+    const Val& v = h->rowVals[c];
+    auto copy = [&](const std::string& bytes, size_t extraZero) -> BYTE* {
+      BYTE* b = out.Copy(bytes, extraZero);
+      if (!b) err = kEmuNoMemory;
+      return b;
+    };
+    switch (v.kind) {
+      case Val::Null: p.wFlags = CEDB_PROPNOTFOUND; break;
+      case Val::Blob:
+        p.val.blob.dwCount = static_cast<DWORD>(v.bytes.size());
+        p.val.blob.lpb = copy(v.bytes, 0);
+        break;
+      case Val::Text:
+        if (type == CEVT_LPWSTR)
+          p.val.lpwstr = reinterpret_cast<LPWSTR>(copy(v.bytes, 2));
+        else
+          err = static_cast<LONG>(ERROR_NOT_SUPPORTED);
+        break;
+      case Val::Real: p.val.dblVal = v.d; break;
+      case Val::Int:
+        switch (type) {
+          case CEVT_I2:
+          case CEVT_UI2: p.val.uiVal = static_cast<USHORT>(v.i & 0xFFFF); break;
+          case CEVT_I4:
+          case CEVT_UI4: p.val.ulVal = static_cast<ULONG>(v.i & 0xFFFFFFFF); break;
+          case CEVT_BOOL: p.val.boolVal = v.i != 0; break;
+          case CEVT_R8: p.val.dblVal = static_cast<double>(v.i); break;
+          case CEVT_FILETIME:
+            p.val.filetime.dwLowDateTime = static_cast<DWORD>(v.i & 0xFFFFFFFF);
+            p.val.filetime.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(v.i) >> 32);
+            break;
+          default: err = static_cast<LONG>(ERROR_NOT_SUPPORTED);
+        }
+        break;
+    }
+  }
+  return err;
+}
+
+size_t DataSize(const CEPROPVAL& p) {
+  if (p.wFlags) return 0;
+  switch (TypeFromPropID(p.propid)) {
+    case CEVT_LPWSTR: return p.val.lpwstr ? (WideLen(p.val.lpwstr) + 1) * sizeof(WCHAR) : 0;
+    case CEVT_BLOB:
+    case CEVT_STREAM:
+    case CEVT_RECID: return p.val.blob.dwCount;
+    default: return 0;
+  }
+}
+
+CEOID EmuRead(HANDLE raw, DWORD, WORD* count, CEPROPID* ids, LPBYTE* buffer, DWORD* size, HANDLE) {
+  auto h = GetHandle<DbHandle>(raw, kDatabase);
+  DbDesc* d = h ? FindDb(h->vol, h->dbOid) : nullptr;
+  if (!d || !buffer || !size) return FailW(ERROR_INVALID_PARAMETER), 0;
+  if (h->autoinc) {
+    if (!h->delivered && !h->sought) {
+      if (!EmuSeek(raw, CEDB_SEEK_BEGINNING, 0, 0, nullptr)) return 0;
+    } else if (h->delivered) {
+      if (!EmuSeek(raw, CEDB_SEEK_CURRENT, 1, 0, nullptr)) {
+        // Past the last record reads keep failing until a seek,
+        // rather than delivering the last record again.
+        h->delivered = true;
+        return 0;
+      }
+    }
+    h->delivered = true;
+  }
+  if (!h->curRow) return Fail(kEmuMissing), 0;
+  auto arr = std::make_unique<RecordArray>();
+  LONG err = ReadRow(h.get(), d, *arr);
+  if (err) return Fail(err), 0;
+  CEOID oid = RecordId(h.get(), h->curRow);
+  if (h->vol->copyMode) {
+    // Copy mode: the chosen entries, then their data at 4-byte steps,
+    // packed into the caller's buffer; pointers refer to that buffer.
+    std::vector<CEPROPVAL> chosen;
+    for (const auto& p : std::vector<CEPROPVAL>(arr->vals, arr->vals + arr->count)) {
+      bool want;
+      if (ids && count && *count) {
+        want = std::find(ids, ids + *count, p.propid) != ids + *count;
+      } else {
+        want = !(p.wFlags & CEDB_PROPNOTFOUND);
+      }
+      if (want) chosen.push_back(p);
+    }
+    size_t total = chosen.size() * sizeof(CEPROPVAL);
+    for (const auto& p : chosen) total = ((total + 3) & ~size_t{3}) + DataSize(p);
+    if (count) *count = static_cast<WORD>(chosen.size());
+    if (!*buffer) {
+      *size = static_cast<DWORD>(total);
+      if (h->autoinc) h->delivered = false;
+      return oid;
+    }
+    if (*size < total) {
+      *size = static_cast<DWORD>(total);
+      if (h->autoinc) h->delivered = false;
+      return FailW(ERROR_INSUFFICIENT_BUFFER), 0;
+    }
+    BYTE* base = *buffer;
+    size_t off = chosen.size() * sizeof(CEPROPVAL);
+    for (auto& p : chosen) {
+      size_t n = DataSize(p);
+      off = (off + 3) & ~size_t{3};
+      if (n) {
+        const void* src = TypeFromPropID(p.propid) == CEVT_LPWSTR
+                              ? static_cast<const void*>(p.val.lpwstr)
+                              : static_cast<const void*>(p.val.blob.lpb);
+        std::memcpy(base + off, src, n);
+        if (TypeFromPropID(p.propid) == CEVT_LPWSTR)
+          p.val.lpwstr = reinterpret_cast<LPWSTR>(base + off);
+        else
+          p.val.blob.lpb = base + off;
+      }
+      off += n;
+    }
+    std::memcpy(base, chosen.data(), chosen.size() * sizeof(CEPROPVAL));
+    *size = static_cast<DWORD>(total);
+    return oid;
+  }
+  if (count) *count = static_cast<WORD>(arr->count);
+  *size = static_cast<DWORD>(arr->count * sizeof(CEPROPVAL));
+  *buffer = reinterpret_cast<LPBYTE>(arr->vals);
+  g_lent[arr->vals] = std::move(arr);
+  return oid;
+}
+
+BOOL EmuFreeRecord(void* buffer) {
+  auto it = g_lent.find(buffer);
+  if (it == g_lent.end()) return FailW(ERROR_INVALID_PARAMETER), FALSE;
+  if (--it->second->refs <= 0) g_lent.erase(it);
+  return TRUE;
+}
+
+DWORD EmuCaps(HANDLE raw) {
+  auto h = GetHandle<DbHandle>(raw, kDatabase);
+  if (!h) return 0;
+  return h->vol->copyMode ? 0 : 1;
+}
+
+BOOL EmuNotify(CEGUID* guid, DWORD) {
+  Volume* v = VolumeFromGuid(guid);
+  if (!v) return TRUE;
+  if (LONG err = Detach(v)) return Fail(err), FALSE;
+  return TRUE;
+}
+
+BOOL EmuDeleteRecord(HANDLE raw, CEOID oid) {
+  auto h = GetHandle<DbHandle>(raw, kDatabase);
+  DbDesc* d = h ? FindDb(h->vol, h->dbOid) : nullptr;
+  if (!d) return Fail(kEmuMissing), FALSE;
+  Stmt st(h->vol, "DELETE FROM " + QuoteIdent(d->name) + " WHERE _ROWID_=?");
+  if (st.rc() != SQLITE_OK) return Fail(Translate(st.rc())), FALSE;
+  sqlite3_bind_int64(st.get(), 1, oid & kMaxRowId);
+  ++h->vol->changes;
+  int rc = sqlite3_step(st.get());
+  if (rc != SQLITE_DONE) return Fail(Translate(rc)), FALSE;
+  if (sqlite3_changes(h->vol->db) == 0) return Fail(-10000), FALSE;
+  return TRUE;
+}
+
+}  // namespace lodeaccess::emu

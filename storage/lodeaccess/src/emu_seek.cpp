@@ -1,0 +1,382 @@
+// Cursor moves and seeks: a position is (sort key values, row id) and each
+// move is an ordered query answered by one search of the sort index.
+#include "emu_internal.h"
+
+namespace lodeaccess::emu {
+
+// ---- cursor moves as ordered queries ---------------------------------------
+// A cursor position is (sort key values, row id). Every move is one or a
+// few "ORDER BY <keys>, _ROWID_ LIMIT 1" queries whose conditions SQLite
+// answers with a single search of the sort order's index, so a walk over n
+// entries costs n searches, not n scans.
+enum Op { kGT, kGE, kLT, kLE };
+
+struct Cursor {
+  Volume* vol;
+  DbDesc* desc;
+  DbHandle* h;
+  std::vector<WORD> keyOrds;         // sort key column ordinals (1-based)
+  std::vector<std::string> keyCols;  // the same columns, quoted
+
+  explicit Cursor(DbHandle* handle, DbDesc* d) : vol(handle->vol), desc(d), h(handle) {
+    if (h->sortIdx >= 0)
+      for (WORD o : d->sorts[static_cast<size_t>(h->sortIdx)].ordinals) {
+        keyOrds.push_back(o);
+        keyCols.push_back(QuoteIdent(d->cols[o - 1u].name));
+      }
+  }
+
+  std::string Order(bool desc_) const {
+    std::string o;
+    for (const auto& c : keyCols) o += c + (desc_ ? " DESC, " : ", ");
+    return o + (desc_ ? "_ROWID_ DESC" : "_ROWID_");
+  }
+
+  // One candidate condition of a move with its bound values.
+  struct Part {
+    std::string cond;
+    std::vector<Val> binds;
+  };
+
+  // One SELECT of the row id and every column per condition, in index
+  // order and cut by `limit`; several are joined by UNION ALL, each with
+  // its condition's number as the first column.
+  std::string SelectParts(const std::vector<Part>& parts, bool descending,
+                          const char* limit) const {
+    std::string cols = "_ROWID_";
+    for (const auto& c : desc->cols) cols += ", " + QuoteIdent(c.name);
+    const std::string tail = " FROM " + QuoteIdent(desc->name) + " WHERE ";
+    const std::string order = " ORDER BY " + Order(descending) + " LIMIT " + limit;
+    if (parts.size() == 1) return "SELECT " + cols + tail + parts[0].cond + order;
+    std::string sql;
+    for (size_t i = 0; i < parts.size(); ++i)
+      sql += (i ? " UNION ALL " : "") + std::string("SELECT * FROM (SELECT ") + std::to_string(i) +
+             ", " + cols + tail + parts[i].cond + order + ")";
+    return sql;
+  }
+
+  // The first entry in index order (last with `descending`) that meets
+  // the first condition that any entry meets, skipping `skip` entries
+  // (one condition only). Several conditions go into one compound
+  // statement, "SELECT * FROM (... WHERE cond_i ORDER BY ... LIMIT 1)"
+  // for each, so the move costs one statement and one read lock. Keeps
+  // the row's columns in the handle for the next read. 1 found, 0 none,
+  // negative: a translated error.
+  LONG Fetch(const std::vector<Part>& parts, bool descending, int64_t skip, int64_t& row,
+             std::vector<Val>& key) const {
+    if (parts.empty()) return 0;
+    std::string sql = SelectParts(parts, descending, parts.size() == 1 ? "1 OFFSET ?" : "1");
+    int first = 0;
+    if (parts.size() > 1) {
+      sql += " ORDER BY 1 LIMIT 1";
+      first = 1;
+    }
+    Stmt st(vol, sql);
+    if (st.rc() != SQLITE_OK) return Translate(st.rc());
+    int idx = 1;
+    for (const auto& p : parts)
+      for (const auto& b : p.binds) Bind(st.get(), idx++, b);
+    if (parts.size() == 1) sqlite3_bind_int64(st.get(), idx, skip);
+    int rc = sqlite3_step(st.get());
+    if (rc == SQLITE_DONE) return 0;
+    if (rc != SQLITE_ROW) return Translate(rc);
+    row = sqlite3_column_int64(st.get(), first);
+    h->rowVals.resize(desc->cols.size());
+    for (size_t c = 0; c < desc->cols.size(); ++c)
+      h->rowVals[c] = ColumnVal(st.get(), static_cast<int>(c) + first + 1);
+    h->rowId = row;
+    h->rowStamp = vol->changes;
+    key.clear();
+    for (WORD o : keyOrds) key.push_back(h->rowVals[o - 1u]);
+    return 1;
+  }
+
+  LONG First(bool last, int64_t skip, int64_t& row, std::vector<Val>& key) const {
+    return Fetch({{"1", {}}}, last, skip, row, key);
+  }
+
+  // The conditions that find the entries past `vals` in the walk's
+  // direction, comparing the first vals.size() of `cols` in SQLite's order
+  // (NULL lowest); `inclusive` also takes entries equal on them. The
+  // candidates are split by the length of the prefix they share with
+  // `vals`: the longest shared prefix lies nearest, so the conditions go
+  // from there out, and each is a single search of the index.
+  static std::vector<Part> Parts(const std::vector<std::string>& cols, const std::vector<Val>& vals,
+                                 bool forward, bool inclusive) {
+    const size_t m = std::min(cols.size(), vals.size());
+    std::vector<Part> parts;
+    for (size_t level = inclusive ? m + 1 : m; level-- > 0;) {
+      Part prefix;
+      for (size_t j = 0; j < level; ++j) {
+        prefix.cond += (j ? " AND " : "") + cols[j] + " IS ?";
+        prefix.binds.push_back(vals[j]);
+      }
+      if (level == m) {
+        if (prefix.cond.empty()) prefix.cond = "1";
+        parts.push_back(std::move(prefix));
+        continue;
+      }
+      const std::string lead = prefix.cond.empty() ? "" : prefix.cond + " AND ";
+      const Val& v = vals[level];
+      if (forward) {
+        // Everything but NULL is above a NULL.
+        Part p{lead + cols[level] + (v.kind == Val::Null ? " IS NOT NULL" : " > ?"), prefix.binds};
+        if (v.kind != Val::Null) p.binds.push_back(v);
+        parts.push_back(std::move(p));
+      } else if (v.kind != Val::Null) {
+        // Below a value: smaller values, then the NULLs under them.
+        Part below{lead + cols[level] + " < ?", prefix.binds};
+        below.binds.push_back(v);
+        parts.push_back(std::move(below));
+        parts.push_back({lead + cols[level] + " IS NULL", prefix.binds});
+      }
+    }
+    return parts;
+  }
+
+  LONG Beyond(const std::vector<std::string>& cols, const std::vector<Val>& vals, bool forward,
+              bool inclusive, int64_t& row, std::vector<Val>& key) const {
+    return Fetch(Parts(cols, vals, forward, inclusive), !forward, 0, row, key);
+  }
+
+  // Up to `limit` entries meeting the conditions, in walk order (the
+  // conditions' order, then index order); fewer, with `cut` set, once
+  // their texts and blobs pass kMaxAheadBytes.
+  LONG FetchMany(const std::vector<Part>& parts, bool descending, size_t limit,
+                 std::vector<DbHandle::Entry>& out, bool& cut) const {
+    constexpr size_t kMaxAheadBytes = 1u << 20;
+    out.clear();
+    cut = false;
+    if (parts.empty()) return 0;
+    std::string sql = SelectParts(parts, descending, "?");
+    int first = 0;
+    if (parts.size() > 1) {
+      // Outer columns: 1 the condition, 2 the row id, 2 + n column n.
+      const char* dir = descending ? " DESC" : "";
+      sql += " ORDER BY 1";
+      for (WORD o : keyOrds) sql += ", " + std::to_string(2 + o) + dir;
+      sql += std::string(", 2") + dir + " LIMIT ?";
+      first = 1;
+    }
+    Stmt st(vol, sql);
+    if (st.rc() != SQLITE_OK) return Translate(st.rc());
+    int idx = 1;
+    for (const auto& p : parts) {
+      for (const auto& b : p.binds) Bind(st.get(), idx++, b);
+      if (parts.size() > 1) sqlite3_bind_int64(st.get(), idx++, static_cast<int64_t>(limit));
+    }
+    sqlite3_bind_int64(st.get(), idx, static_cast<int64_t>(limit));
+    int rc;
+    size_t bytes = 0;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+      if (bytes > kMaxAheadBytes) {
+        cut = true;
+        return 0;
+      }
+      DbHandle::Entry e;
+      e.row = sqlite3_column_int64(st.get(), first);
+      e.vals.resize(desc->cols.size());
+      for (size_t c = 0; c < desc->cols.size(); ++c) {
+        e.vals[c] = ColumnVal(st.get(), static_cast<int>(c) + first + 1);
+        bytes += e.vals[c].bytes.size();
+      }
+      out.push_back(std::move(e));
+    }
+    return rc == SQLITE_DONE ? 0 : Translate(rc);
+  }
+
+  // The entry next to the position (vals ending in its row id `fromRow`),
+  // from the handle's read-ahead when it continues this walk.
+  LONG NextOne(const std::vector<std::string>& cols, const std::vector<Val>& vals, int64_t fromRow,
+               bool forward, int64_t& row, std::vector<Val>& key) const {
+    constexpr size_t kFirstBatch = 4, kMaxBatch = 256;
+    const bool continues =
+        h->aheadStamp == vol->changes && h->aheadForward == forward && h->aheadFrom == fromRow;
+    if (continues && (h->aheadPos < h->ahead.size() || h->aheadEnd)) {
+      if (h->aheadPos >= h->ahead.size()) return 0;
+      DbHandle::Entry& e = h->ahead[h->aheadPos++];
+      h->aheadFrom = e.row;
+      row = e.row;
+      h->rowVals = std::move(e.vals);
+      h->rowId = row;
+      h->rowStamp = vol->changes;
+      key.clear();
+      for (WORD o : keyOrds) key.push_back(h->rowVals[o - 1u]);
+      return 1;
+    }
+    // A walk that used up its batch doubles the next one.
+    const size_t batch =
+        continues ? std::min(kMaxBatch, std::max(kFirstBatch, 2 * h->ahead.size())) : kFirstBatch;
+    bool cut = false;
+    LONG rc = FetchMany(Parts(cols, vals, forward, false), !forward, batch, h->ahead, cut);
+    h->aheadPos = 0;
+    h->aheadForward = forward;
+    h->aheadStamp = vol->changes;
+    h->aheadFrom = fromRow;
+    h->aheadEnd = rc == 0 && !cut && h->ahead.size() < batch;
+    if (rc < 0) {
+      h->ahead.clear();
+      h->aheadFrom = 0;
+      return rc;
+    }
+    return NextOne(cols, vals, fromRow, forward, row, key);
+  }
+
+  // Entry `steps` (>= 1) places after (or before) the position (key, row).
+  LONG Step(const std::vector<Val>& fromKey, int64_t fromRow, bool forward, int64_t steps,
+            int64_t& row, std::vector<Val>& key) const {
+    std::vector<std::string> cols = keyCols;
+    cols.push_back("_ROWID_");
+    std::vector<Val> vals = fromKey;
+    vals.resize(keyCols.size());
+    Val r;
+    r.kind = Val::Int;
+    r.i = fromRow;
+    vals.push_back(r);
+    for (int64_t n = 0; n < steps; ++n) {
+      LONG rc = NextOne(cols, vals, vals.back().i, forward, row, key);
+      if (rc != 1) return rc;
+      vals = key;
+      vals.resize(keyCols.size());
+      r.i = row;
+      vals.push_back(r);
+    }
+    return 1;
+  }
+
+  // First (or last) entry whose leading key fields compare `op` the key.
+  LONG Bound(const std::vector<Val>& seek, Op op, bool last, int64_t& row,
+             std::vector<Val>& key) const {
+    return Beyond(keyCols, seek, !last, op == kGE || op == kLE, row, key);
+  }
+
+  LONG KeyOfRow(int64_t row, std::vector<Val>& key) const {
+    Val r;
+    r.kind = Val::Int;
+    r.i = row;
+    int64_t found = 0;
+    return Fetch({{"_ROWID_ = ?", {r}}}, false, 0, found, key);
+  }
+};
+
+bool KeyEquals(const std::vector<Val>& entry, const std::vector<Val>& seek, bool prefix) {
+  size_t n = std::min(entry.size(), seek.size());
+  for (size_t i = 0; i < n; ++i)
+    if (Compare(entry[i], seek[i], prefix) != 0) return false;
+  return true;
+}
+
+CEOID RecordId(const DbHandle* h, int64_t row) {
+  return ((h->dbOid - 1u) << 22) | static_cast<CEOID>(row & kMaxRowId);
+}
+
+// ---- seeks -----------------------------------------------------------------
+CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*) {
+  auto h = GetHandle<DbHandle>(raw, kDatabase);
+  DbDesc* d = h ? FindDb(h->vol, h->dbOid) : nullptr;
+  if (!d) return FailW(ERROR_INVALID_PARAMETER), 0;
+  h->delivered = false;
+  bool prefix = type & CEDB_SEEK_PREFIX;
+  type &= ~static_cast<DWORD>(CEDB_SEEK_PREFIX);
+  Cursor cur(h.get(), d);
+  int64_t row = 0;
+  std::vector<Val> key;
+  LONG rc = 0;
+  auto stepFrom = [&](int64_t fromRow, std::vector<Val> fromKey, int32_t steps,
+                      bool backward) -> LONG {
+    if (steps == 0) {
+      row = fromRow;
+      key = fromKey;
+      return cur.KeyOfRow(fromRow, key) == 1 ? 1 : 0;
+    }
+    bool forward = (steps > 0) != backward;
+    int64_t n = steps > 0 ? steps : -static_cast<int64_t>(steps);
+    return cur.Step(fromKey, fromRow, forward, n, row, key);
+  };
+  // Steps are signed: a negative count walks against the seek direction.
+  int32_t steps = static_cast<int32_t>(static_cast<uint32_t>(value));
+  switch (type) {
+    case CEDB_SEEK_CEOID: {
+      CEOID target = static_cast<CEOID>(value);
+      if ((target >> 22) != h->dbOid - 1u || (target & kMaxRowId) == 0) return FailW(kErrorSeek), 0;
+      rc = cur.KeyOfRow(target & kMaxRowId, key);
+      row = target & kMaxRowId;
+      break;
+    }
+    case CEDB_SEEK_BEGINNING:
+    case CEDB_SEEK_END: {
+      h->prefix = false;
+      h->backward = false;
+      bool end = type == CEDB_SEEK_END;
+      rc = cur.First(end, 0, row, key);
+      if (rc == 1 && steps != 0) rc = stepFrom(row, key, end ? -steps : steps, false);
+      break;
+    }
+    case CEDB_SEEK_CURRENT:
+      if (!h->curRow) return FailW(kErrorSeek), 0;
+      rc = stepFrom(h->curRow, h->curKey, steps, h->backward);
+      break;
+    case CEDB_SEEK_VALUESMALLER:
+    case CEDB_SEEK_VALUEGREATER:
+    case CEDB_SEEK_VALUEGREATEROREQUAL:
+    case CEDB_SEEK_VALUESMALLEROREQUAL:
+    case CEDB_SEEK_VALUEFIRSTEQUAL: {
+      if (h->sortIdx < 0 || !value || !count) return FailW(ERROR_INVALID_PARAMETER), 0;
+      if (count > kMaxSeekValues) return Fail(kEmuLimit), 0;
+      const auto* vals = reinterpret_cast<const CEPROPVAL*>(value);
+      std::vector<Val> seek(count);
+      for (WORD i = 0; i < count; ++i)
+        if (!Encode(vals[i], true, prefix, seek[i])) return Fail(kEmuBadArgument), 0;
+      if (seek.size() > cur.keyCols.size()) seek.resize(cur.keyCols.size());
+      h->prefix = prefix;
+      h->seekKey = seek;
+      h->seekPrefix = prefix;
+      h->haveSeekKey = true;
+      if (type == CEDB_SEEK_VALUESMALLER) {
+        rc = cur.Bound(seek, kLT, true, row, key);
+      } else if (type == CEDB_SEEK_VALUEGREATEROREQUAL || type == CEDB_SEEK_VALUEFIRSTEQUAL) {
+        rc = cur.Bound(seek, kGE, false, row, key);
+        if (rc == 1 && type == CEDB_SEEK_VALUEFIRSTEQUAL && !KeyEquals(key, seek, prefix)) rc = 0;
+      } else if (type == CEDB_SEEK_VALUEGREATER) {
+        rc = cur.Bound(seek, kGT, false, row, key);
+        while (rc == 1 && prefix && KeyEquals(key, seek, true))
+          rc = cur.Step(key, row, true, 1, row, key);
+      } else {  // smaller or equal
+        if (prefix) {
+          int64_t r2 = 0;
+          std::vector<Val> k2;
+          rc = cur.Bound(seek, kGE, false, r2, k2);
+          if (rc == 1 && KeyEquals(k2, seek, true)) {
+            row = r2;
+            key = k2;
+            while ((rc = cur.Step(k2, r2, true, 1, r2, k2)) == 1 && KeyEquals(k2, seek, true)) {
+              row = r2;
+              key = k2;
+            }
+            if (rc >= 0) rc = 1;
+          } else if (rc >= 0) {
+            rc = cur.Bound(seek, kLE, true, row, key);
+          }
+        } else {
+          rc = cur.Bound(seek, kLE, true, row, key);
+        }
+      }
+      h->backward = type == CEDB_SEEK_VALUESMALLER || type == CEDB_SEEK_VALUESMALLEROREQUAL;
+      break;
+    }
+    case CEDB_SEEK_VALUENEXTEQUAL:
+      if (h->sortIdx < 0 || !h->haveSeekKey || !h->curRow) return FailW(ERROR_INVALID_PARAMETER), 0;
+      rc = cur.Step(h->curKey, h->curRow, true, 1, row, key);
+      if (rc == 1 && !KeyEquals(key, h->seekKey, h->seekPrefix)) rc = 0;
+      break;
+    default: return FailW(ERROR_INVALID_PARAMETER), 0;
+  }
+  if (rc < 0) return Fail(rc), 0;
+  if (rc == 0) return FailW(kErrorSeek), 0;
+  h->curRow = row;
+  h->curKey = key;
+  h->sought = true;
+  return RecordId(h.get(), row);
+}
+
+}  // namespace lodeaccess::emu
