@@ -15,6 +15,11 @@
 
 namespace {
 
+// Every length read from the file is checked against its limit and against
+// the bytes the file still holds before anything is allocated for it, so a
+// damaged header cannot ask for gigabytes.
+bool Fits(int64_t pos, int64_t n, int64_t size) { return n >= 0 && pos <= size && n <= size - pos; }
+
 bool ReadPart(kxIBlockFile* f, int64_t* pos, void* buf, int64_t n) {
   if (n < 0 || n > (1 << 26)) return false;
   if (n == 0) return true;
@@ -24,8 +29,9 @@ bool ReadPart(kxIBlockFile* f, int64_t* pos, void* buf, int64_t n) {
 }
 
 template <typename T>
-bool ReadArray(kxIBlockFile* f, int64_t* pos, int64_t count, std::vector<T>* out) {
+bool ReadArray(kxIBlockFile* f, int64_t* pos, int64_t count, int64_t size, std::vector<T>* out) {
   if (count < 0 || count > (1 << 24)) return false;
+  if (!Fits(*pos, count * static_cast<int64_t>(sizeof(T)), size)) return false;
   std::vector<uint8_t> raw(static_cast<size_t>(count) * sizeof(T));
   if (!ReadPart(f, pos, raw.data(), static_cast<int64_t>(raw.size()))) return false;
   out->resize(static_cast<size_t>(count));
@@ -44,6 +50,7 @@ int32_t kxCUnpackTable::Load(kxIBlockFile* file, kxCUnpackTable* t) {
   if (!t) return -1;
   if (!file || !file->Open()) return -2;
   Free(t);
+  const int64_t size = file->Size();
   int64_t pos = 0;
   uint8_t head[kxUnpackHeaderSize];
   bool ok = ReadPart(file, &pos, head, sizeof head);
@@ -60,11 +67,13 @@ int32_t kxCUnpackTable::Load(kxIBlockFile* file, kxCUnpackTable* t) {
          t->shortLengthBytes <= 254 && t->phraseBytes >= 0;
   }
   ok = ok && ReadPart(file, &pos, t->firstLevel, 256);
-  ok = ok && ReadArray(file, &pos, t->shortLengthBytes, &t->shortLengths);
-  ok = ok && ReadArray(file, &pos, t->classCount, &t->limits);
-  ok = ok && ReadArray(file, &pos, t->classCount, &t->offsets);
-  ok = ok && ReadArray(file, &pos, t->symbolCount, &t->symbols);
-  ok = ok && ReadArray(file, &pos, t->symbolCount - 256, &t->phraseStarts);
+  ok = ok && size >= 0;
+  ok = ok && ReadArray(file, &pos, t->shortLengthBytes, size, &t->shortLengths);
+  ok = ok && ReadArray(file, &pos, t->classCount, size, &t->limits);
+  ok = ok && ReadArray(file, &pos, t->classCount, size, &t->offsets);
+  ok = ok && ReadArray(file, &pos, t->symbolCount, size, &t->symbols);
+  ok = ok && ReadArray(file, &pos, t->symbolCount - 256, size, &t->phraseStarts);
+  ok = ok && t->phraseBytes <= (1 << 26) && Fits(pos, t->phraseBytes, size);
   if (ok) {
     t->phraseText.resize(static_cast<size_t>(t->phraseBytes));
     ok = ReadPart(file, &pos, t->phraseText.data(), t->phraseBytes);

@@ -6,10 +6,52 @@
 
 #include "tempfile.h"
 
+#include <atomic>
 #include <filesystem>
 #include <random>
 
+#include "ce/bytes.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocation hooks (its header is not installed
+// with every compiler).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                             size_t),
+                                                         void (*free_hook)(const volatile void*));
+#endif
+
 namespace {
+
+// The largest allocation made while a watch is alive (the sanitizers' malloc
+// hooks; without them the watch stays inactive and reports nothing).
+std::atomic<bool> g_watching{false};
+std::atomic<size_t> g_largest{0};
+
+class AllocationWatch {
+ public:
+  AllocationWatch() {
+#if defined(__SANITIZE_ADDRESS__)
+    static const bool installed =
+        __sanitizer_install_malloc_and_free_hooks(
+            [](const volatile void*, size_t size) {
+              if (!g_watching) return;
+              size_t seen = g_largest.load();
+              while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
+              }
+            },
+            [](const volatile void*) {}) != 0;
+    active_ = installed;
+#endif
+    g_largest = 0;
+    g_watching = active_;
+  }
+  ~AllocationWatch() { g_watching = false; }
+  bool Active() const { return active_; }
+  size_t Largest() const { return g_largest; }
+
+ private:
+  bool active_ = false;
+};
 
 // Literals 'a'..'h' get short codes, the end symbol and two phrases long
 // ones, the other byte values longer ones still.
@@ -122,6 +164,22 @@ TEST(kxCUnpackTable, LoadFailures) {
     EXPECT_EQ(kxCUnpackTable::Load(&f, &table), -3);
     EXPECT_FALSE(table.Loaded());
   }
+  // Found by fuzzing: a phrase length of 2 GB in a file of a few hundred
+  // bytes was allocated before any check.
+  AllocationWatch watch;
+  for (size_t at : {size_t{16}, size_t{4}}) {
+    SCOPED_TRACE(at == 16 ? "phrase text length" : "symbol count");
+    dbw::Bytes huge = file;
+    ce::put_le32(huge.data() + at, 0x7FFFFF00u);
+    std::string hugePath = TempFile("huge.tbl");
+    ASSERT_TRUE(dbw::WriteFile(hugePath, huge));
+    kxCPlainBlockFile hf(hugePath);
+    EXPECT_EQ(kxCUnpackTable::Load(&hf, &table), -3);
+  }
+  if (watch.Active()) {
+    EXPECT_LT(watch.Largest(), size_t{1} << 20) << "nothing near the length read";
+  }
+
   dbw::Bytes bad = file;
   bad[24] = 40;  // class count beyond any code length
   std::string path = TempFile("bad.tbl");

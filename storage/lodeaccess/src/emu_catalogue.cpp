@@ -110,6 +110,11 @@ LONG WriteMetaFile(const std::string& path, const std::string& data) {
 
 LONG SaveCatalogue(Volume* v) {
   std::string data = SerializeCatalogue(v);
+  if (v->haveSnapshot && !v->inMemory) {
+    v->metaDeferred = true;
+    v->dirty = true;
+    return 0;
+  }
   if (v->inMemory) {
     v->memMeta = data;
     v->memMetaSet = true;
@@ -153,6 +158,7 @@ LONG LoadCatalogue(Volume* v) {
   uint32_t count = r.U32();
   if (!r.ok) return Translate(SQLITE_CORRUPT);
   if (count > kMaxDatabases) return kEmuLimit;
+  bool reconciled = false;
   for (uint32_t i = 0; i < count; ++i) {
     DbDesc d;
     if (!r.Wide(d.name, CEDB_MAXDBASENAMELEN * 2)) return Translate(SQLITE_CORRUPT);
@@ -192,17 +198,36 @@ LONG LoadCatalogue(Volume* v) {
       if (x.ordinals.empty()) return Translate(SQLITE_CORRUPT);
       d.sorts.push_back(x);
     }
-    // Root pages come from the schema; a table or index missing there
-    // fails the open as SQLite's "done" would.
+    // Root pages come from the schema. A database or sort order that the
+    // catalogue lists but the schema lacks was rolled back by SQLite after a
+    // crash (its catalogue entry had already been written): it is dropped,
+    // so the volume mounts with everything that was committed.
     int rc = RootPage(v->db, "table", ce::to_utf8(d.name), d.root);
+    if (rc == SQLITE_DONE) {
+      NKDbgPrintfW(u"Uda: database '%s' of the catalogue has no table; dropped\r\n",
+                   d.name.c_str());
+      reconciled = true;
+      continue;
+    }
     if (rc != SQLITE_OK) return Translate(rc);
-    for (auto& x : d.sorts) {
-      rc = RootPage(v->db, "index", x.name, x.root);
+    for (size_t k = 0; k < d.sorts.size();) {
+      rc = RootPage(v->db, "index", d.sorts[k].name, d.sorts[k].root);
+      if (rc == SQLITE_DONE) {
+        NKDbgPrintfW(u"Uda: sort order %hs of database '%s' has no index; dropped\r\n",
+                     d.sorts[k].name.c_str(), d.name.c_str());
+        d.sorts.erase(d.sorts.begin() + static_cast<std::ptrdiff_t>(k));
+        reconciled = true;
+        continue;
+      }
       if (rc != SQLITE_OK) return Translate(rc);
+      ++k;
     }
     g_dbCounter = std::max(g_dbCounter, d.oid);
     v->dbs.push_back(std::move(d));
   }
+  // The file now follows the schema again (a volume still in memory keeps
+  // it for its write-out).
+  if (reconciled) return SaveCatalogue(v);
   return 0;
 }
 

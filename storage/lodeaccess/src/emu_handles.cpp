@@ -43,21 +43,43 @@ BOOL EmuEnd(HANDLE raw, DWORD commit) {
   if (!s) return FailW(ERROR_INVALID_PARAMETER), FALSE;
   Volume* v = s->vol;
   ++v->changes;
+  if (commit && v->metaDeferred) {
+    // The catalogue goes out before the commit: a crash between the two
+    // leaves entries without tables, which the next mount drops.
+    if (LONG err = WriteMetaFile(MetaPath(v), SerializeCatalogue(v))) {
+      ExecCached(v, "ROLLBACK");
+      RestoreSnapshot(v);
+      return Fail(err), FALSE;
+    }
+  }
+  v->metaDeferred = false;
   int rc = ExecCached(v, commit ? "COMMIT" : "ROLLBACK");
   if (rc != SQLITE_OK) return Fail(Translate(rc)), FALSE;
-  if (!commit && v->haveSnapshot) {
-    // Databases created in the transaction are gone from the schema and
-    // deleted ones are back: the catalogue follows.
+  if (!commit) RestoreSnapshot(v);
+  v->snapshot.clear();
+  v->haveSnapshot = false;
+  // What a new volume commits is on disk when the commit returns: it is
+  // written out now, as its first write outside a transaction would be.
+  if (commit && v->inMemory) {
+    if (LONG err = Detach(v)) return Fail(err), FALSE;
+  }
+  return TRUE;
+}
+
+// Databases created in a rolled-back transaction are gone from the schema
+// and deleted ones are back: the catalogue follows.
+void RestoreSnapshot(Volume* v) {
+  if (v->haveSnapshot) {
     for (auto& d : v->snapshot) {
       d.openHandles = 0;
       if (DbDesc* now = FindDb(v, d.oid)) d.openHandles = now->openHandles;
     }
     v->dbs = std::move(v->snapshot);
-    SaveCatalogue(v);
   }
   v->snapshot.clear();
   v->haveSnapshot = false;
-  return TRUE;
+  v->metaDeferred = false;
+  SaveCatalogue(v);
 }
 
 HANDLE EmuFindFirst(CEGUID* guid, DWORD) {

@@ -23,7 +23,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include <cmath>
+
 #include <ce/bytes.h>
+#include <ce/debug.h>
 #include <ce/error.h>
 #include <ce/utf.h>
 #include <ovnmpool.h>
@@ -108,6 +111,10 @@ struct Volume {
   // The catalogue as it was at BEGIN, put back by a ROLLBACK so that it
   // matches the schema again.
   bool haveSnapshot = false;
+  // The catalogue changed inside the caller's transaction: it reaches its
+  // file at the commit, just before SQLite's own commit, so that the file
+  // never lists what a rollback (or a crash) takes back.
+  bool metaDeferred = false;
   std::vector<DbDesc> snapshot;
   // Statements prepared on this connection, keyed by their SQL text.
   std::unordered_map<std::string, CachedStmt> stmts;
@@ -164,6 +171,7 @@ HANDLE AddHandle(std::shared_ptr<EmHandle> h);
 HANDLE EmuCreateSession(CEGUID* guid);
 BOOL EmuBegin(HANDLE raw, DWORD);
 BOOL EmuEnd(HANDLE raw, DWORD commit);
+void RestoreSnapshot(Volume* v);
 HANDLE EmuFindFirst(CEGUID* guid, DWORD);
 CEOID EmuFindNext(HANDLE raw, CEGUID* guid);
 BOOL EmuCloseHandle(HANDLE raw);

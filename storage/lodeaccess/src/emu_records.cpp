@@ -169,30 +169,50 @@ LONG ReadRow(DbHandle* h, DbDesc* d, RecordArray& out) {
       if (!b) err = kEmuNoMemory;
       return b;
     };
-    switch (v.kind) {
+    // Each value is checked against the kind the catalogue gives its column
+    // (a damaged or foreign volume can hold any kind anywhere): numbers
+    // convert by value, texts may be read as bytes, anything else fails the
+    // read; no value is ever handed out under another kind's member.
+    const bool blobColumn = type == CEVT_BLOB || type == CEVT_STREAM || type == CEVT_RECID;
+    const bool wrongKind =
+        (v.kind == Val::Blob && !blobColumn) ||
+        (v.kind == Val::Text && type != CEVT_LPWSTR && !blobColumn) ||
+        ((v.kind == Val::Int || v.kind == Val::Real) && (type == CEVT_LPWSTR || blobColumn)) ||
+        (v.kind == Val::Real && !std::isfinite(v.d) && type != CEVT_R8);
+    if (wrongKind) {
+      NKDbgPrintfW(u"Uda: column %u of database '%s' holds a value of another kind\r\n",
+                   static_cast<unsigned>(c + 1), d->name.c_str());
+      err = static_cast<LONG>(ERROR_INVALID_DATA);
+      break;
+    }
+    Val num = v;
+    if (v.kind == Val::Real && type != CEVT_R8) {
+      num.kind = Val::Int;
+      num.i = v.d >= 9.2e18 ? INT64_MAX : v.d <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(v.d);
+    }
+    switch (num.kind) {
       case Val::Null: p.wFlags = CEDB_PROPNOTFOUND; break;
       case Val::Blob:
-        p.val.blob.dwCount = static_cast<DWORD>(v.bytes.size());
-        p.val.blob.lpb = copy(v.bytes, 0);
-        break;
       case Val::Text:
-        if (type == CEVT_LPWSTR)
+        if (type == CEVT_LPWSTR) {
           p.val.lpwstr = reinterpret_cast<LPWSTR>(copy(v.bytes, 2));
-        else
-          err = static_cast<LONG>(ERROR_NOT_SUPPORTED);
+        } else {
+          p.val.blob.dwCount = static_cast<DWORD>(v.bytes.size());
+          p.val.blob.lpb = copy(v.bytes, 0);
+        }
         break;
       case Val::Real: p.val.dblVal = v.d; break;
       case Val::Int:
         switch (type) {
           case CEVT_I2:
-          case CEVT_UI2: p.val.uiVal = static_cast<USHORT>(v.i & 0xFFFF); break;
+          case CEVT_UI2: p.val.uiVal = static_cast<USHORT>(num.i & 0xFFFF); break;
           case CEVT_I4:
-          case CEVT_UI4: p.val.ulVal = static_cast<ULONG>(v.i & 0xFFFFFFFF); break;
-          case CEVT_BOOL: p.val.boolVal = v.i != 0; break;
-          case CEVT_R8: p.val.dblVal = static_cast<double>(v.i); break;
+          case CEVT_UI4: p.val.ulVal = static_cast<ULONG>(num.i & 0xFFFFFFFF); break;
+          case CEVT_BOOL: p.val.boolVal = num.i != 0; break;
+          case CEVT_R8: p.val.dblVal = static_cast<double>(num.i); break;
           case CEVT_FILETIME:
-            p.val.filetime.dwLowDateTime = static_cast<DWORD>(v.i & 0xFFFFFFFF);
-            p.val.filetime.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(v.i) >> 32);
+            p.val.filetime.dwLowDateTime = static_cast<DWORD>(num.i & 0xFFFFFFFF);
+            p.val.filetime.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(num.i) >> 32);
             break;
           default: err = static_cast<LONG>(ERROR_NOT_SUPPORTED);
         }

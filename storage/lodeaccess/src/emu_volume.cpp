@@ -173,6 +173,14 @@ BOOL EmuUnmount(CEGUID* guid) {
   return TRUE;
 }
 
-BOOL EmuFlush(CEGUID*) { return TRUE; }
+// Puts what the volume holds on disk: a volume still in memory is written
+// out (outside a transaction) and a pending catalogue reaches its file;
+// SQLite's committed pages are synced at each commit already.
+BOOL EmuFlush(CEGUID* guid) {
+  Volume* v = VolumeFromGuid(guid);
+  if (!v) return FailW(ERROR_INVALID_PARAMETER), FALSE;
+  if (LONG err = Detach(v)) return Fail(err), FALSE;
+  return TRUE;
+}
 
 }  // namespace lodeaccess::emu

@@ -1,0 +1,210 @@
+// What a killed writer or a damaged volume leaves behind, and what the
+// emulation makes of it: catalogue entries whose tables SQLite rolled back,
+// commits of volumes still in memory, flushes, and values of another kind
+// than the catalogue gives their column. Each state is built directly with
+// SQLite, as a crash or a foreign writer would leave it.
+#include <sqlite3.h>
+
+#include <fstream>
+#include <iterator>
+
+#include <ce/debug.h>
+
+#include "uda_test_util.h"
+
+namespace {
+
+using namespace udatest;
+
+class DurabilityTest : public VolumeTest {
+ protected:
+  void RawSql(const std::string& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(Host(file).c_str(), &db));
+    char* err = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err))
+        << (err ? err : "") << " in: " << sql;
+    sqlite3_free(err);
+    sqlite3_close(db);
+  }
+  int64_t RawCount(const std::string& file, const std::string& table) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_open_v2(Host(file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+    sqlite3_stmt* st = nullptr;
+    int64_t n = -1;
+    std::string sql = "SELECT count(*) FROM \"" + table + "\"";
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+  }
+  // Whether the catalogue file names a database (names are UTF-16LE there).
+  bool MetaNames(const std::string& file, const std::string& name) {
+    std::ifstream in(Host(file + ".meta"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string wide;
+    for (char c : name) wide += std::string{c, '\0'};
+    return bytes.find(wide) != std::string::npos;
+  }
+  HANDLE OpenDb(CEGUID& g, HANDLE session, CEOID oid) {
+    return Keep(UdaOpenDatabase(session, &g, &oid, nullptr, nullptr, 0, nullptr));
+  }
+  // Opened and placed on its first record, for a read.
+  HANDLE OpenAtFirst(CEGUID& g, HANDLE session, CEOID oid) {
+    HANDLE h = OpenDb(g, session, oid);
+    EXPECT_NE(0u, UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 0, nullptr)) << GetLastError();
+    return h;
+  }
+  CEOID PutI4(HANDLE h, int32_t v) {
+    CEPROPVAL p = I4(1, v);
+    return UdaWriteRecordProps(h, 0, 1, &p);
+  }
+};
+
+// Found by killing a writer inside a transaction after UdaCreateDatabase:
+// the catalogue listed the new database, SQLite rolled its table back, and
+// every later mount failed with -10101, taking every record out of reach.
+TEST_F(DurabilityTest, ACatalogueEntryWithoutItsTableIsDroppedAtMount) {
+  CEGUID g = Mount("v.vol");
+  CEOID keep = CreateDb(&g, u"Keep", {{u"A", CEVT_I4}});
+  ASSERT_NE(0u, CreateDb(&g, u"Ghost", {{u"A", CEVT_I4}}, {{1}}));
+  HANDLE s = Keep(UdaCreateSession(&g));
+  ASSERT_NE(0u, PutI4(OpenDb(g, s, keep), 7));
+  UdaCloseHandle(s);
+  for (HANDLE h : handles_) UdaCloseHandle(h);
+  handles_.clear();
+  Unmount(g);
+  ASSERT_TRUE(MetaNames("v.vol", "Ghost"));
+  RawSql("v.vol", "DROP TABLE \"Ghost\"");
+
+  ce::DebugCapture port;
+  g = Mount("v.vol", kOpenExisting);
+  EXPECT_NE(port.text().find(u"'Ghost'"), std::u16string::npos) << "the drop is reported";
+  EXPECT_FALSE(MetaNames("v.vol", "Ghost")) << "the catalogue follows the schema again";
+  s = Keep(UdaCreateSession(&g));
+  Record r(g, OpenAtFirst(g, s, keep));
+  ASSERT_NE(0u, r.oid) << "committed records of the volume are still there";
+  EXPECT_EQ(7, r.Get(1)->val.lVal);
+  EXPECT_NE(0u, CreateDb(&g, u"Ghost", {{u"A", CEVT_I4}})) << "the name is free again";
+}
+
+TEST_F(DurabilityTest, ASortOrderWithoutItsIndexIsDroppedAtMount) {
+  CEGUID g = Mount("v.vol");
+  CEOID db = CreateDb(&g, u"T", {{u"A", CEVT_I4}}, {{1}});
+  HANDLE s = Keep(UdaCreateSession(&g));
+  ASSERT_NE(0u, PutI4(OpenDb(g, s, db), 3));
+  for (HANDLE h : handles_) UdaCloseHandle(h);
+  handles_.clear();
+  Unmount(g);
+  RawSql("v.vol", "DROP INDEX \"IX_T0\"");
+  g = Mount("v.vol", kOpenExisting);
+  s = Keep(UdaCreateSession(&g));
+  Record r(g, OpenAtFirst(g, s, db));
+  ASSERT_NE(0u, r.oid);
+  EXPECT_EQ(3, r.Get(1)->val.lVal);
+}
+
+TEST_F(DurabilityTest, CatalogueChangesOfATransactionReachTheFileAtItsCommitOnly) {
+  CEGUID g = Mount("v.vol");
+  CEOID keep = CreateDb(&g, u"Keep", {{u"A", CEVT_I4}});
+  HANDLE s = Keep(UdaCreateSession(&g));
+  ASSERT_NE(0u, PutI4(OpenDb(g, s, keep), 1));  // the volume is on disk now
+
+  ASSERT_TRUE(UdaBeginTransaction(s, 1));
+  ASSERT_NE(0u, CreateDb(&g, u"Later", {{u"A", CEVT_I4}}));
+  EXPECT_FALSE(MetaNames("v.vol", "Later")) << "a crash now must not leave it listed";
+  ASSERT_TRUE(UdaEndTransaction(s, FALSE));
+  EXPECT_FALSE(MetaNames("v.vol", "Later"));
+
+  ASSERT_TRUE(UdaBeginTransaction(s, 1));
+  ASSERT_NE(0u, CreateDb(&g, u"Later", {{u"A", CEVT_I4}}));
+  ASSERT_TRUE(UdaEndTransaction(s, TRUE));
+  EXPECT_TRUE(MetaNames("v.vol", "Later"));
+  EXPECT_EQ(0u, CreateDb(&g, u"Later", {{u"A", CEVT_I4}})) << "committed: the name is taken";
+}
+
+// Found by killing a writer after UdaEndTransaction(TRUE) returned: a new
+// volume stayed in memory over any number of commits and the kill lost
+// every one of them.
+TEST_F(DurabilityTest, ACommitOnANewVolumeWritesItOut) {
+  CEGUID g = Mount("new.vol");
+  CEOID db = CreateDb(&g, u"T", {{u"A", CEVT_I4}});
+  HANDLE s = Keep(UdaCreateSession(&g));
+  HANDLE h = OpenDb(g, s, db);
+  ASSERT_TRUE(UdaBeginTransaction(s, 1));
+  ASSERT_NE(0u, PutI4(h, 1));
+  ASSERT_NE(0u, PutI4(h, 2));
+  EXPECT_FALSE(std::filesystem::exists(Host("new.vol")));
+  ASSERT_TRUE(UdaEndTransaction(s, TRUE));
+  ASSERT_TRUE(std::filesystem::exists(Host("new.vol")));
+  EXPECT_TRUE(MetaNames("new.vol", "T"));
+  EXPECT_EQ(2, RawCount("new.vol", "T")) << "what was committed is in the file";
+  // The volume goes on working on its file.
+  ASSERT_NE(0u, PutI4(h, 3));
+  EXPECT_EQ(3, RawCount("new.vol", "T"));
+}
+
+// UdaFlush answered TRUE and wrote nothing.
+TEST_F(DurabilityTest, FlushWritesANewVolumeAndItsCatalogueOut) {
+  CEGUID g = Mount("new.vol");
+  ASSERT_NE(0u, CreateDb(&g, u"T", {{u"A", CEVT_I4}}));
+  EXPECT_FALSE(std::filesystem::exists(Host("new.vol")));
+  ASSERT_TRUE(UdaFlush(&g)) << GetLastError();
+  EXPECT_TRUE(std::filesystem::exists(Host("new.vol")));
+  EXPECT_TRUE(MetaNames("new.vol", "T"));
+  CEGUID unknown{};
+  unknown.Data1 = 12345;
+  EXPECT_FALSE(UdaFlush(&unknown));
+}
+
+// A BLOB where the catalogue says text was handed out as a text pointer
+// holding the blob's byte count: a copy then read from address 1.
+TEST_F(DurabilityTest, ValuesOfAnotherKindThanTheirColumnAreConvertedOrRefused) {
+  CEGUID g = Mount("v.vol");
+  CEOID db = CreateDb(&g, u"Mixed", {{u"T", CEVT_LPWSTR}, {u"N", CEVT_I4}, {u"B", CEVT_BLOB}});
+  HANDLE s = Keep(UdaCreateSession(&g));
+  std::vector<BYTE> bytes{1, 2, 3};
+  CEPROPVAL row[3] = {Str(1, u"x"), I4(2, 5), Blob(3, CEVT_BLOB, bytes)};
+  ASSERT_NE(0u, UdaWriteRecordProps(OpenDb(g, s, db), 0, 3, row));
+  for (HANDLE h : handles_) UdaCloseHandle(h);
+  handles_.clear();
+  Unmount(g);
+
+  struct Case {
+    const char* legend;
+    const char* set;
+    bool readable;
+    int32_t number;  // column N when readable
+  } cases[] = {
+      {"a real in an integer column converts by value", "\"N\" = 7.9", true, 7},
+      {"text in a blob column reads as its bytes", "\"B\" = 'ab'", true, 5},
+      {"a blob in a text column is refused", "\"T\" = X'0102'", false, 0},
+      {"text in an integer column is refused", "\"N\" = 'seven'", false, 0},
+      {"a blob in an integer column is refused", "\"N\" = X'01'", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    RawSql("v.vol", std::string("UPDATE \"Mixed\" SET \"T\" = 'x', \"N\" = 5, \"B\" = X'010203'"));
+    RawSql("v.vol", std::string("UPDATE \"Mixed\" SET ") + c.set);
+    CEGUID m = Mount("v.vol", kOpenExisting);
+    HANDLE ms = Keep(UdaCreateSession(&m));
+    {
+      Record r(m, OpenAtFirst(m, ms, db));
+      if (c.readable) {
+        ASSERT_NE(0u, r.oid) << GetLastError();
+        EXPECT_EQ(u"x", r.Text(1));
+        EXPECT_EQ(c.number, r.Get(2)->val.lVal);
+      } else {
+        EXPECT_EQ(0u, r.oid);
+        EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_DATA), GetLastError());
+      }
+    }
+    for (HANDLE h : handles_) UdaCloseHandle(h);
+    handles_.clear();
+    Unmount(m);
+  }
+}
+
+}  // namespace
