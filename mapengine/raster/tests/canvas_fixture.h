@@ -44,11 +44,11 @@ struct Surface {
   std::unique_ptr<kxCCanvas> canvas;
 };
 
-// The weighted blend of a channel-spread colour, computed per channel.
+// The weighted blend on RGB565, per channel: (dst (32 - w) + src w) / 32, floored.
 inline uint16_t Blend565(uint16_t dst, uint16_t src, int w) {
   auto ch = [&](int shift, int mask) {
     const int d = (dst >> shift) & mask, s = (src >> shift) & mask;
-    return ((d * 32 + (s - d) * w) / 32 + (((d * 32 + (s - d) * w) % 32 < 0) ? -1 : 0)) << shift;
+    return ((d * (32 - w) + s * w) / 32) << shift;
   };
   return static_cast<uint16_t>(ch(11, 31) | ch(5, 63) | ch(0, 31));
 }

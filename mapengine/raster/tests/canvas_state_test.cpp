@@ -219,3 +219,28 @@ TEST(kxRandom, SeedZeroGivesTheKnownSequence) {
   kxSeedRandom(0);
   EXPECT_EQ(kxRandom(), 793);
 }
+
+TEST(kxCCanvasPair, RotatedTextAlwaysGoesToTheTranslucentCanvas) {
+  struct RecordingB : kxCCanvas565S {
+    using kxCCanvas565S::kxCCanvas565S;
+    void DrawRotatedText(const char* text, const kxFont_t*, int32_t, int32_t, int32_t, int32_t,
+                         uint32_t, uint32_t) override {
+      texts.push_back(text);
+    }
+    void DrawText(const char* text, const kxFont_t*, int32_t, int32_t, uint32_t,
+                  uint32_t) override {
+      texts.push_back(std::string("plain ") + text);
+    }
+    std::vector<std::string> texts;
+  };
+  std::vector<uint16_t> px(4);
+  auto* b = new RecordingB(px.data(), 2, 2);
+  kxCCanvasPair pair(new kxCCanvas565Q(px.data(), 2, 2), b);
+  pair.DrawRotatedText("a", nullptr, 0, 0, 1, 0, 0, 0);  // A is current
+  pair.DrawText("b", nullptr, 0, 0, 0, 0);               // goes to A
+  pair.SetOpacity(50);
+  pair.DrawText("c", nullptr, 0, 0, 0, 0);
+  pair.SetOpacity(255);
+  pair.DrawRotatedText("d", nullptr, 0, 0, 1, 0, 0, 0);
+  EXPECT_EQ(b->texts, (std::vector<std::string>{"a", "plain c", "d"}));
+}

@@ -3,6 +3,7 @@
 // same or the transposed picture, and RGB555 matches RGB565 in red and blue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -229,6 +230,38 @@ TEST(RandomScenes, Rgb555MatchesRgb565InRedAndBlue) {
         ASSERT_EQ((q.px[i] >> 11) & 31, (c.px[i] >> 10) & 31)
             << "round " << round << " pixel " << i;
         ASSERT_EQ(q.px[i] & 31, c.px[i] & 31) << "round " << round << " pixel " << i;
+      }
+    }
+  }
+}
+
+// Wide lines and dots clip per span and per pixel, so clipping never changes a
+// pixel inside. (Thin and patterned lines take their exit weights from the end
+// point, and polygon edges clipped at the top take a new slope, so those may
+// differ by a unit or a pixel near the clip edges.)
+TEST(RandomScenes, ClippedWideLinesAndDotsEqualTheUnclippedPictureInside) {
+  const char* exact[] = {"DrawLine", "DrawLineFixed", "DrawDot"};
+  for (Kind kind : {Kind::k565Q, Kind::k565S, Kind::k555}) {
+    for (const auto& [name, draw] : Operations()) {
+      if (std::find_if(std::begin(exact), std::end(exact),
+                       [&](const char* n) { return std::string(n) == name; }) == std::end(exact)) {
+        continue;
+      }
+      SCOPED_TRACE(std::string(KindName(kind)) + " " + name);
+      std::mt19937 rng(99);
+      for (int round = 0; round < 60; ++round) {
+        Surface full(kind, kW, kH, kBackground), cut(kind, kW, kH, kBackground);
+        std::uniform_int_distribution<int32_t> cx(0, kW), cy(0, kH);
+        int32_t l = cx(rng), r = cx(rng), t = cy(rng), b = cy(rng);
+        if (l > r) std::swap(l, r);
+        if (t > b) std::swap(t, b);
+        cut.canvas->SetClip(l, r, t, b);
+        std::mt19937 r1(round), r2(round);
+        draw(*full.canvas, r1);
+        draw(*cut.canvas, r2);
+        for (int32_t y = t; y < b; ++y)
+          for (int32_t x = l; x < r; ++x)
+            ASSERT_EQ(cut.At(x, y), full.At(x, y)) << "round " << round << " at " << x << "," << y;
       }
     }
   }

@@ -120,20 +120,20 @@ inline constexpr int32_t kGradientRowDefault = INT32_MIN;
 
 #include "kx/raster/canvas_template.h"
 
-class kxCCanvas565Q final : public kxCCanvasT<kxRgb565, false> {
+class kxCCanvas565Q : public kxCCanvasT<kxRgb565, false> {
  public:
   using kxCCanvasT::kxCCanvasT;
   static kxCCanvas565Q* Create(uint16_t* pixels, int32_t width, int32_t height);
   virtual void Reserved() {}
 };
 
-class kxCCanvas565S final : public kxCCanvasT<kxRgb565, true> {
+class kxCCanvas565S : public kxCCanvasT<kxRgb565, true> {
  public:
   using kxCCanvasT::kxCCanvasT;
   static kxCCanvas565S* Create(uint16_t* pixels, int32_t width, int32_t height);
 };
 
-class kxCCanvas555 final : public kxCCanvasT<kxRgb555, false> {
+class kxCCanvas555 : public kxCCanvasT<kxRgb555, false> {
  public:
   using kxCCanvasT::kxCCanvasT;
   static kxCCanvas555* Create(uint16_t* pixels, int32_t width, int32_t height);
