@@ -295,7 +295,7 @@ void kxCCanvasT<F, kT>::DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1,
     DrawVerticalBand(x0, y0, dy > 0 ? dy + 1 : dy - 1, width, colour);
     return;
   }
-  if (dx * dx + dy * dy <= 10 && DrawStamp(x0, y0, dx, dy, width, colour)) return;
+  if (int64_t{dx} * dx + int64_t{dy} * dy <= 10 && DrawStamp(x0, y0, dx, dy, width, colour)) return;
   int32_t p0[2] = {x0 * 256, y0 * 256};
   int32_t p1[2] = {x1 * 256, y1 * 256};
   DrawWideLine(p0, p1, width * 256, colour);

@@ -55,7 +55,10 @@ int kxCCanvasT<F, kT>::SetClip(int32_t left, int32_t right, int32_t top, int32_t
   m_nClipRight = std::min(right, m_nWidth);
   m_nClipTop = std::max(top, 0);
   m_nClipBottom = std::min(bottom, m_nHeight);
-  m_nClipWidth = m_nClipRight - m_nClipLeft;
+  // Left is not limited above nor right below; extreme values saturate
+  // rather than overflow.
+  const int64_t clipWidth = int64_t{m_nClipRight} - m_nClipLeft;
+  m_nClipWidth = static_cast<int32_t>(std::clamp<int64_t>(clipWidth, INT32_MIN, INT32_MAX));
   return 1;
 }
 

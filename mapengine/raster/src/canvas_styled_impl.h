@@ -204,6 +204,7 @@ void kxCCanvasT<F, kT>::DrawDashedLine(int32_t x0, int32_t y0, int32_t x1, int32
   RangeGuard(x1, y1, 16384);
   const int64_t dx = int64_t{x1} - x0, dy = int64_t{y1} - y0;
   if ((dx == 0 && dy == 0) || pattern == 0 || width <= 0) return;
+  width = std::min(width, 65536);  // as DrawLine: keeps width * 256 in range
   const int64_t L = SegmentLength(dx, dy);
   const int64_t w = width;
   auto point = [&](int64_t l, int32_t* out) {

@@ -304,6 +304,7 @@ void kxCCanvasT<F, kT>::DrawPatternLine(int32_t x0, int32_t y0, int32_t x1, int3
   }
   const int64_t dx = int64_t{x1} - x0, dy = int64_t{y1} - y0;
   const uint64_t sq = static_cast<uint64_t>(dx * dx + dy * dy);
+  const bool clipEmpty = m_nClipLeft >= m_nClipRight || m_nClipTop >= m_nClipBottom;
   const int64_t L = kxIntSqrt64(0, static_cast<uint32_t>(sq));
   const bool yMajor = std::llabs(dx) < std::llabs(dy);
   const int64_t M = yMajor ? std::llabs(dy) : std::llabs(dx);
@@ -312,6 +313,7 @@ void kxCCanvasT<F, kT>::DrawPatternLine(int32_t x0, int32_t y0, int32_t x1, int3
   const int64_t m = N * 65536 / M;
   const uint32_t phaseEnd = static_cast<uint32_t>((P + M * V) & 0x1FFFFF);
   m_nDashPhase = static_cast<int32_t>(phaseEnd);
+  if (clipEmpty) return;
   int64_t us = yMajor ? y0 : x0, vs = yMajor ? x0 : y0;
   int64_t ue = yMajor ? y1 : x1, ve = yMajor ? x1 : y1;
   int64_t ph = P;

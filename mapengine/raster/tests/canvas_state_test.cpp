@@ -37,6 +37,8 @@ TEST(kxCCanvas, InvertedClipFillsNothing) {
   auto& c = static_cast<kxCCanvas565Q&>(*s.canvas);
   c.SetClip(8, 3, 2, 6);
   EXPECT_EQ(c.m_nClipWidth, -5);
+  c.SetClip(INT32_MAX, INT32_MIN, 0, 10);  // saturates instead of overflowing
+  EXPECT_EQ(c.m_nClipWidth, INT32_MIN);
   c.FillClip(0xFFFF);
   EXPECT_EQ(s.Changed(0x1234), "");
 }

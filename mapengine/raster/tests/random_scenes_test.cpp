@@ -132,8 +132,11 @@ TEST(RandomScenes, NothingOutsideTheClipChanges) {
         Surface s(kind, kW, kH, kBackground);
         std::uniform_int_distribution<int32_t> cx(-3, kW + 3), cy(-3, kH + 3);
         int32_t l = cx(rng), r = cx(rng), t = cy(rng), b = cy(rng);
-        if (l > r) std::swap(l, r);
-        if (t > b) std::swap(t, b);
+        // Every fourth round keeps an inverted or empty rectangle as it comes.
+        if (round % 4 != 0) {
+          if (l > r) std::swap(l, r);
+          if (t > b) std::swap(t, b);
+        }
         s.canvas->SetClip(l, r, t, b);
         s.canvas->SetOpacity(static_cast<int32_t>(rng() % 256));
         for (int i = 0; i < 4; ++i) draw(*s.canvas, rng);

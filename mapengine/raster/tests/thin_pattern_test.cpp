@@ -198,3 +198,18 @@ TEST(DrawPatternLine, ClippedSlopedLineMatchesUnclippedInside) {
     }
   EXPECT_GT(inside, 30);
 }
+
+TEST(DrawPatternLine, EmptyClipRectangleDrawsNothing) {
+  // A zero-height clip rectangle that a sloped line crosses: the entry and
+  // exit steps would otherwise meet at the empty row.
+  for (Kind k : {Kind::k565Q, Kind::k565S, Kind::k555}) {
+    SCOPED_TRACE(KindName(k));
+    Surface s(k, 40, 30);
+    s.canvas->SetClip(0, 40, 10, 10);
+    s.canvas->DrawPatternLine(0, 0, 30, 20, 0xFFFF, 0xFFFFFFFF);
+    s.canvas->SetClip(12, 12, 0, 30);
+    s.canvas->DrawPatternLine(0, 0, 30, 20, 0xFFFF, 0xFFFFFFFF);
+    s.canvas->DrawThinLine(0, 0, 30, 20, 0xFFFF);
+    EXPECT_EQ(s.Changed(), "");
+  }
+}
