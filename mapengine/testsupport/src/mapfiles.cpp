@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -194,8 +196,9 @@ DeviceRoot::DeviceRoot() {
   std::string name = info ? std::string(info->test_suite_name()) + "_" + info->name() : "kxtest";
   for (char& c : name)
     if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  std::filesystem::path p = std::filesystem::path(::testing::TempDir()) /
-                            ("kxdev_" + name + "_" + std::to_string(g_rootCounter++));
+  std::filesystem::path p =
+      std::filesystem::path(::testing::TempDir()) /
+      ("kxdev_" + name + "_" + std::to_string(::getpid()) + "_" + std::to_string(g_rootCounter++));
   std::filesystem::remove_all(p);
   std::filesystem::create_directories(p);
   m_host = p.string();

@@ -407,6 +407,26 @@ BOOL write_file_atomic(LPCWSTR devicePath, const void* data, size_t size) {
   return TRUE;
 }
 
+int32_t remove_stale_temporaries(LPCWSTR devicePath) {
+  std::string host;
+  if (!resolve_device_path(devicePath, host)) return 0;
+  const std::string dir = parent_of(host);
+  const std::string prefix = host.substr(host.find_last_of('/') + 1) + ".~tmp";
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return 0;
+  int32_t removed = 0;
+  while (struct dirent* e = ::readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    struct stat st;
+    const std::string full = dir + "/" + name;
+    if (::lstat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(full.c_str()) == 0)
+      ++removed;
+  }
+  ::closedir(d);
+  return removed;
+}
+
 void set_device_open_hook(DeviceOpenHook hook) { g_device_hook = hook; }
 
 }  // namespace ce

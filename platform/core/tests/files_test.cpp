@@ -353,6 +353,25 @@ TEST_F(DeviceFiles, AtomicWriteReplacesTheWholeFile) {
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
+// Writers killed inside write_file_atomic left "S.DAT.~tmp..." files that
+// piled up over restarts.
+TEST_F(DeviceFiles, StaleTemporariesOfAFileAreRemovedAndNothingElse) {
+  const fs::path dir = root_ / "HDD" / "User";
+  host_write(dir / "S.DAT", "settings");
+  host_write(dir / "S.DAT.~tmpAb3dEf", "torn");
+  host_write(dir / "S.DAT.~tmp0x1y2z", "torn");
+  host_write(dir / "S.DAT.~tmpshort", "another name");
+  host_write(dir / "T.DAT.~tmpAb3dEf", "another file's");
+  fs::create_directories(dir / "S.DAT.~tmpFolder");
+  EXPECT_EQ(ce::remove_stale_temporaries(u"\\HDD\\User\\S.DAT"), 2);
+  EXPECT_TRUE(fs::exists(dir / "S.DAT"));
+  EXPECT_FALSE(fs::exists(dir / "S.DAT.~tmpAb3dEf"));
+  EXPECT_TRUE(fs::exists(dir / "S.DAT.~tmpshort"));
+  EXPECT_TRUE(fs::exists(dir / "T.DAT.~tmpAb3dEf"));
+  EXPECT_TRUE(fs::is_directory(dir / "S.DAT.~tmpFolder"));
+  EXPECT_EQ(ce::remove_stale_temporaries(u"\\HDD\\Missing\\S.DAT"), 0);
+}
+
 TEST_F(DeviceFiles, InjectedWriteFailureKeepsTheOldContent) {
   host_write(root_ / "HDD" / "User" / "keep.dat", "old");
   ce::fail_file_writes_from(1);

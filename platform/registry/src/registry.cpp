@@ -78,6 +78,8 @@ void load(State& s, const std::string& root) {
   s.root = root;
   s.loaded = true;
   const char16_t* path = kHivePath;
+  // A writer killed inside a hive rewrite leaves its temporary file behind.
+  ce::remove_stale_temporaries(kHivePath);
   std::string text;
   FileRead r = read_device_file(kHivePath, text);
   if (r == FileRead::Missing) {

@@ -272,6 +272,12 @@ TEST_F(Registry, EveryKindOfValueSurvivesAReload) {
   EXPECT_EQ(RegCloseKey(classed), (LONG)ERROR_INVALID_HANDLE);
 }
 
+TEST_F(Registry, ALoadRemovesTemporariesOfKilledHiveWrites) {
+  host_write(root_ / "Windows" / "Registry.hiv.~tmpQ1w2E3", "half a hive");
+  ASSERT_EQ(ce::registry_reload(), (LONG)ERROR_SUCCESS);
+  EXPECT_FALSE(fs::exists(root_ / "Windows" / "Registry.hiv.~tmpQ1w2E3"));
+}
+
 TEST_F(Registry, SeedIsReadOnFirstUseAndLeftAsItWas) {
   const std::string seed =
       "TrekRegistry 1\n"

@@ -222,7 +222,8 @@ LONG LoadCatalogue(Volume* v) {
       if (rc != SQLITE_OK) return Translate(rc);
       ++k;
     }
-    g_dbCounter = std::max(g_dbCounter, d.oid);
+    if (d.oid > kMaxDbOid) return Translate(SQLITE_CORRUPT);
+    v->lastDbOid = std::max(v->lastDbOid, d.oid);
     v->dbs.push_back(std::move(d));
   }
   // The file now follows the schema again (a volume still in memory keeps

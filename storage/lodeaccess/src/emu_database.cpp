@@ -114,7 +114,13 @@ CEOID EmuCreateDatabase(CEGUID* guid, CEDBASEINFOEX* info, WORD count, CEPROPSPE
       if (err) return Fail(err), 0;
     }
   }
-  d.oid = ++g_dbCounter;
+  // Ids are per volume and go round within 1..1024 (a process-wide count
+  // ran past what a record id can hold after about 512 databases).
+  for (CEOID k = 0; k < kMaxDbOid && !d.oid; ++k) {
+    CEOID c = (v->lastDbOid + k) % kMaxDbOid + 1;
+    if (!FindDb(v, c)) d.oid = c;
+  }
+  v->lastDbOid = d.oid;
   v->dbs.push_back(d);
   LONG err = SaveCatalogue(v);
   if (err) {

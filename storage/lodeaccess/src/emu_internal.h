@@ -47,6 +47,9 @@ constexpr size_t kMaxSortKeys = CEDB_MAXSORTPROP;
 constexpr size_t kMaxSeekValues = 15;
 constexpr size_t kMaxPropName = 61;
 constexpr int64_t kMaxRowId = 0x3FFFFF;
+// A record id is (database id - 1) << 22 | row, so database ids of a volume
+// lie in 1..1024.
+constexpr CEOID kMaxDbOid = 1024;
 constexpr DWORD kGenericWrite = 0x40000000u;
 
 inline void Fail(LONG code) { SetLastError(static_cast<DWORD>(code)); }
@@ -115,6 +118,8 @@ struct Volume {
   // file at the commit, just before SQLite's own commit, so that the file
   // never lists what a rollback (or a crash) takes back.
   bool metaDeferred = false;
+  // The database id handed out last; ids are per volume.
+  CEOID lastDbOid = 0;
   std::vector<DbDesc> snapshot;
   // Statements prepared on this connection, keyed by their SQL text.
   std::unordered_map<std::string, CachedStmt> stmts;
@@ -125,7 +130,6 @@ struct Volume {
 
 extern std::array<Volume*, kMaxVolumes> g_volumes;
 extern DWORD g_volumeSerial;
-extern CEOID g_dbCounter;
 extern DWORD g_sessionSeq;
 extern uint64_t g_vmSteps;
 extern int g_mountCounter;

@@ -6,7 +6,6 @@ namespace lodeaccess::emu {
 
 std::array<Volume*, kMaxVolumes> g_volumes{};
 DWORD g_volumeSerial = 0;
-CEOID g_dbCounter = 0;
 DWORD g_sessionSeq = 0;
 
 void CloseVolume(Volume* v) {

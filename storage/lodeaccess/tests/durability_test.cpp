@@ -207,4 +207,26 @@ TEST_F(DurabilityTest, ValuesOfAnotherKindThanTheirColumnAreConvertedOrRefused) 
   }
 }
 
+// Found by a test run in one process: database ids came from a process-wide
+// count and a record id holds (id - 1) << 22, so after about 512 databases
+// record ids passed bit 31 and a freshly written row could not be read.
+TEST_F(DurabilityTest, DatabaseIdsStayWithinWhatARecordIdCanHold) {
+  CEGUID g = Mount("ids.vol");
+  for (int i = 0; i < 1100; ++i) {
+    CEOID oid = CreateDb(&g, u"T", {{u"A", CEVT_I4}});
+    ASSERT_NE(0u, oid) << i;
+    ASSERT_LE(oid, 1024u);
+    ASSERT_TRUE(UdaDeleteDatabase(&g, oid));
+  }
+  CEOID db = CreateDb(&g, u"Last", {{u"A", CEVT_I4}});
+  HANDLE s = Keep(UdaCreateSession(&g));
+  HANDLE h = OpenDb(g, s, db);
+  CEOID rec = PutI4(h, 42);
+  ASSERT_NE(0u, rec);
+  ASSERT_EQ(rec, UdaSeekDatabase(h, CEDB_SEEK_CEOID, rec, 0, nullptr)) << GetLastError();
+  Record r(g, h);
+  ASSERT_EQ(rec, r.oid);
+  EXPECT_EQ(42, r.Get(1)->val.lVal);
+}
+
 }  // namespace

@@ -145,6 +145,12 @@ bool device_path_is_contained(const char* devicePath);
 // so a crash keeps the old or the new content, never a mix.
 BOOL write_file_atomic(LPCWSTR devicePath, const void* data, size_t size);
 
+// Removes what killed writers of write_file_atomic left beside the file (its
+// temporary files, "<name>.~tmp" and six characters). Called by the owner of
+// a file when it first loads it, when no write of its own can be running.
+// Answers how many were removed.
+int32_t remove_stale_temporaries(LPCWSTR devicePath);
+
 // Test seam for "nothing lost when a write fails": once armed, the n-th
 // write from now (1 = the next) through WriteFile, write_file_atomic or a
 // stream opened by _wfopen/ce_fopen while armed fails as on a full disk

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "ce/files.h"
 #include "ovnsavedsettingsutility.h"
@@ -119,6 +120,20 @@ TEST_F(SavedSettingsFile, MissingFileIsEmptyCacheWhenWritableAndFailureWhenReadO
   EXPECT_TRUE(writable.GetIDs().empty());
   ovnCSavedSettingsUtility readOnly(kPath, true);
   EXPECT_EQ(-1, readOnly.Load());
+}
+
+// A writer killed inside a rewrite leaves "S.DAT.~tmp..." behind; they piled
+// up over restarts.
+TEST_F(SavedSettingsFile, LoadRemovesTemporariesOfKilledRewritesButAReadOnlyLoadDoesNot) {
+  std::filesystem::create_directories(File().parent_path());
+  const auto stale = File().parent_path() / "S.DAT.~tmpK1lLed";
+  { std::ofstream(stale) << "torn"; }
+  ovnCSavedSettingsUtility readOnly(kPath, true);
+  readOnly.Load();
+  EXPECT_TRUE(std::filesystem::exists(stale)) << "a reader never touches the writer's files";
+  ovnCSavedSettingsUtility writable(kPath, false);
+  EXPECT_EQ(0, writable.Load());
+  EXPECT_FALSE(std::filesystem::exists(stale));
 }
 
 TEST_F(SavedSettingsFile, CountsFollowStoresAndUnchangedValuesCountNothing) {
