@@ -100,10 +100,16 @@ void ovnTextBuffer::Append(const ovnTextBuffer& other) {
 
 void ovnTextBuffer::AssignRun(WCHAR c, uint32_t n) {
   m_length = 0;
+  if (m_data) m_data[0] = 0;
   if (n > kMaxRun) n = kMaxRun;
   if (n == 0) return;
-  std::u16string run(n, c);
-  AppendUnits(run.data(), n);
+  if (!Reserve(n)) {
+    Release();
+    return;
+  }
+  for (uint32_t i = 0; i < n; ++i) m_data[i] = c;
+  m_length = n;
+  m_data[n] = 0;
 }
 
 void ovnTextBuffer::CopyOut(WCHAR* out, uint32_t n) const {

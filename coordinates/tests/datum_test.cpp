@@ -100,13 +100,14 @@ TEST(ovnDatum, GeocentricRoundTripOnEllipsoid) {
   EXPECT_NEAR(q.height, 0, 0.5);
 }
 
-// Every datum in both directions against cs2cs (PROJ) over a spread of
-// points, with +towgs84 built from the row as -dX,-dY,-dZ,rX,rY,rZ,-s in the
-// position-vector convention (our matrix turns WGS 84 into the datum; its
-// transpose is PROJ's position-vector rotation the other way). Tolerance:
-// 1 cm for shift-only rows; 5 cm for the seven-parameter rows, where the
-// full rotation and the rotated shift differ from PROJ's small-angle form by
-// up to a few centimetres.
+// Every datum against cs2cs (PROJ) over a spread of points, with +towgs84
+// built from the row as -dX,-dY,-dZ,rX,rY,rZ,-s in the position-vector
+// convention (our matrix turns WGS 84 into the datum; its transpose is
+// PROJ's position-vector rotation the other way). Every datum from WGS 84;
+// back to WGS 84 for the seven-parameter rows and a few shift rows (the
+// round trip covers the rest). Tolerance: 1 cm for shift-only rows; 5 cm
+// for the seven-parameter rows, where the full rotation and the rotated
+// shift differ from PROJ's small-angle form by up to a few centimetres.
 TEST(ovnDatumOracle, EveryDatumAgainstCs2cs) {
   if (!oracle::Have("cs2cs")) GTEST_SKIP() << "cs2cs (proj-bin) not installed";
   std::vector<std::pair<double, double>> pts;
@@ -119,6 +120,14 @@ TEST(ovnDatumOracle, EveryDatumAgainstCs2cs) {
     std::snprintf(b, sizeof b, "%.10f %.10f 0", p.first, p.second);
     in.push_back(b);
   }
+  struct Job {
+    int16_t idx;
+    int dir;
+    double tolM;
+  };
+  std::vector<Job> jobs;
+  std::vector<std::string> cmds;
+  const std::string wgsCrs = "+proj=longlat +ellps=WGS84 +towgs84=0,0,0 +no_defs";
   for (int16_t idx = 1; idx < kDatumCount; ++idx) {
     ovnDatum_t d;
     ovnGetDatum(idx, &d);
@@ -127,26 +136,43 @@ TEST(ovnDatumOracle, EveryDatumAgainstCs2cs) {
     std::snprintf(tw, sizeof tw, "+towgs84=%.9g,%.9g,%.9g,%.12g,%.12g,%.12g,%.14g", -double(d.dX),
                   -double(d.dY), -double(d.dZ), d.rX, d.rY, d.rZ, -d.scale);
     std::string datumCrs = std::string("+proj=longlat ") + ell + " " + tw + " +no_defs";
-    std::string wgsCrs = "+proj=longlat +ellps=WGS84 +towgs84=0,0,0 +no_defs";
     bool seven = d.rX != 0 || d.rY != 0 || d.rZ != 0 || d.scale != 0;
     double tolM = seven ? 0.05 : 0.01;
     for (int dir : {1, -1}) {
-      SCOPED_TRACE(testing::Message() << "datum " << idx << " direction " << dir);
-      std::string cmd = "cs2cs -f %.12f " + (dir == 1 ? wgsCrs : datumCrs) + " +to " +
-                        (dir == 1 ? datumCrs : wgsCrs) + " 2>/dev/null";
-      auto out = oracle::Run(cmd, in);
-      ASSERT_EQ(out.size(), pts.size());
-      for (size_t i = 0; i < pts.size(); ++i) {
-        auto v = oracle::Numbers(out[i]);
-        ASSERT_GE(v.size(), 2u) << out[i];
-        ovnGeoPos_t p{pts[i].first * kDeg, pts[i].second * kDeg, 0};
-        ovnDatumTransform(dir, idx, &p);
-        double dLat = (p.latitude / kDeg - v[1]) * 111000;
-        double dLon = (p.longitude / kDeg - v[0]) * 111000 * std::cos(p.latitude);
-        EXPECT_LT(std::hypot(dLat, dLon), tolM) << "point " << pts[i].first << "," << pts[i].second;
-      }
+      if (dir == -1 && !seven && idx % 10 != 1) continue;
+      jobs.push_back({idx, dir, tolM});
+      cmds.push_back("cs2cs -f %.12f " + (dir == 1 ? wgsCrs : datumCrs) + " +to " +
+                     (dir == 1 ? datumCrs : wgsCrs) + " 2>/dev/null");
     }
   }
+  auto outs = oracle::RunMany(cmds, in);
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    SCOPED_TRACE(testing::Message() << "datum " << jobs[j].idx << " direction " << jobs[j].dir);
+    const auto& out = outs[j];
+    ASSERT_EQ(out.size(), pts.size());
+    for (size_t i = 0; i < pts.size(); ++i) {
+      auto v = oracle::Numbers(out[i]);
+      ASSERT_GE(v.size(), 2u) << out[i];
+      ovnGeoPos_t p{pts[i].first * kDeg, pts[i].second * kDeg, 0};
+      ovnDatumTransform(jobs[j].dir, jobs[j].idx, &p);
+      double dLat = (p.latitude / kDeg - v[1]) * 111000;
+      double dLon = (p.longitude / kDeg - v[0]) * 111000 * std::cos(p.latitude);
+      EXPECT_LT(std::hypot(dLat, dLon), jobs[j].tolM)
+          << "point " << pts[i].first << "," << pts[i].second;
+    }
+  }
+}
+
+// Every datum there and back again.
+TEST(ovnDatum, EveryDatumRoundTrips) {
+  for (int16_t idx = 0; idx < kDatumCount; ++idx)
+    for (double lat : {-60.0, 0.0, 45.0, 89.0}) {
+      ovnGeoPos_t p{30 * kDeg, lat * kDeg, 0}, q = p;
+      ovnDatumTransform(1, idx, &q);
+      ovnDatumTransform(-1, idx, &q);
+      EXPECT_NEAR(q.latitude, p.latitude, 1e-9) << idx << " " << lat;
+      EXPECT_NEAR(q.longitude, p.longitude, 1e-9) << idx << " " << lat;
+    }
 }
 
 }  // namespace

@@ -12,6 +12,11 @@ bool Have(const std::string& tool);
 // Runs `command` (a shell command line) with `input` on stdin; the output
 // lines, or an empty vector when the command failed.
 std::vector<std::string> Run(const std::string& command, const std::vector<std::string>& input);
+// Runs several commands over the same input, up to `parallel` at a time
+// (the tools spend most of their time starting up); one output per command.
+std::vector<std::vector<std::string>> RunMany(const std::vector<std::string>& commands,
+                                              const std::vector<std::string>& input,
+                                              size_t parallel = 8);
 // Splits a line into numbers (blank or tab separated).
 std::vector<double> Numbers(const std::string& line);
 
