@@ -213,3 +213,46 @@ TEST(ovnTextBuffer, GrowAppendRunAndCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every format index on a spread of positions and datums: the result code
+// follows the datum rule and the window, and a written pair of lines is
+// never empty and fits the line arrays.
+TEST_F(FormatTest, EveryFormatOnPositionsAndDatums) {
+  const double places[][2] = {{51.5, -0.12}, {59.33, 18.06}, {46.95, 7.44},  {60.2, 24.9},
+                              {48.85, 2.35}, {28.6, 77.2},   {-33.9, 151.2}, {52.37, 4.9},
+                              {50.1, 8.7},   {53.3, -6.26}};
+  const int16_t datums[] = {0, 1, 27, 30, 32, 43, 46, 62, 68, 69};
+  int ok = 0, refused = 0, wrong = 0;
+  for (int32_t format = 0; format <= 124; ++format)
+    for (int16_t datum : datums)
+      for (const auto& pl : places) {
+        SCOPED_TRACE(testing::Message() << "format " << format << " datum " << datum << " at "
+                                        << pl[0] << "," << pl[1]);
+        int rc = fmt(pl[0], pl[1], format, datum);
+        if (ovnGridDatumCheck(format, datum) != 0) {
+          EXPECT_EQ(rc, 110);
+        } else if (format >= 114) {
+          EXPECT_EQ(rc, -1);
+        } else {
+          EXPECT_TRUE(rc == 0 || rc == -1) << rc;
+        }
+        if (rc == 0) {
+          ++ok;
+          EXPECT_GT(std::char_traits<char16_t>::length(l1), 0u);
+          EXPECT_LT(std::char_traits<char16_t>::length(l1), kCoordLineChars);
+          EXPECT_LT(std::char_traits<char16_t>::length(l2), kCoordLineChars);
+        } else {
+          EXPECT_EQ(l1[0], 0);
+          EXPECT_EQ(l1[1], u'#');
+          rc == 110 ? ++wrong : ++refused;
+        }
+      }
+  // Each national grid formats at least its own country on its own datum.
+  EXPECT_GT(ok, 1500);
+  EXPECT_GT(refused, 100);
+  EXPECT_GT(wrong, 500);
+}
+
+}  // namespace
