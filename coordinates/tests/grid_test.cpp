@@ -658,3 +658,80 @@ TEST(ovnGridOracle, SwissAgainstCs2csSomerc) {
 }
 
 }  // namespace
+
+namespace {
+
+// The user grid's kernels against cs2cs, each with the matching PROJ
+// projection and the same parameters (k0 1, no false origin, WGS 84):
+// tmerc, lcc (one and two parallels), stere (oblique, north polar), omerc
+// (azimuth form, natural origin) and poly. 1 cm: all are exact formulas but
+// our Transverse Mercator series, which stays within millimetres here.
+TEST(ovnGridOracle, UserGridKernelsAgainstCs2cs) {
+  if (!oracle::Have("cs2cs")) GTEST_SKIP() << "cs2cs (proj-bin) not installed";
+  struct Kernel {
+    const char* legend;
+    int16_t type, variant;
+    double p0, p1, p2, p4, p6;
+    const char* proj;
+    double sign;  // our north polar grid is turned half a turn
+    double lat, lon;
+  } kernels[] = {
+      {"tmerc", 0, 0, 10, 20, 0, 0, 0, "+proj=tmerc +lat_0=10 +lon_0=20 +k_0=1", 1, 11, 21},
+      {"lcc 2SP", 1, 0, 40, -100, 35, 45, 0, "+proj=lcc +lat_0=40 +lon_0=-100 +lat_1=35 +lat_2=45",
+       1, 41, -98},
+      {"lcc 1SP", 1, 1, 40, -100, 40, 0, 0, "+proj=lcc +lat_0=40 +lon_0=-100 +lat_1=40 +k_0=1", 1,
+       41, -98},
+      {"stere oblique", 2, 3, 52, 5, 0, 0, 0, "+proj=stere +lat_0=52 +lon_0=5 +k_0=1", 1, 53, 7},
+      {"stere north", 2, 0, 0, 0, 0, 0, 0, "+proj=stere +lat_0=90 +lon_0=0 +k_0=1", -1, 80, 30},
+      {"omerc", 3, 0, 4, 115, 0, 0, 53.3,
+       "+proj=omerc +lat_0=4 +lonc=115 +alpha=53.3 +k_0=1 +no_uoff", 1, 5, 116},
+      {"poly", 4, 0, 30, -96, 0, 0, 0, "+proj=poly +lat_0=30 +lon_0=-96", 1, 35, -90},
+  };
+  ovnDatum_t w = datum(0);
+  std::vector<std::string> cmds;
+  std::vector<std::vector<ovnGeoPos_t>> pts;
+  std::vector<std::string> in;
+  for (int i = -2; i <= 2; ++i)
+    for (int j = -2; j <= 2; ++j) {
+      char b[64];
+      std::snprintf(b, sizeof b, "%.4f %.4f", i * 0.9, j * 0.9);  // offsets, degrees
+      in.push_back(b);
+    }
+  for (const auto& k : kernels) {
+    // Each kernel reads the offsets around its own centre point.
+    char cmd[512];
+    std::snprintf(cmd, sizeof cmd,
+                  "awk '{printf \"%%.10f %%.10f\\n\", %.6f + $2, %.6f + $1}' | cs2cs -f %%.6f "
+                  "+proj=longlat +ellps=WGS84 +no_defs +to %s +ellps=WGS84 +units=m +no_defs",
+                  k.lon, k.lat, k.proj);
+    cmds.push_back(cmd);
+  }
+  auto outs = oracle::RunMany(cmds, in);
+  for (size_t n = 0; n < std::size(kernels); ++n) {
+    const auto& k = kernels[n];
+    SCOPED_TRACE(k.legend);
+    ASSERT_EQ(outs[n].size(), in.size());
+    ovnUserGrid_t g{};
+    g.type = k.type;
+    g.variant = k.variant;
+    g.p[0] = k.p0 * kDeg;
+    g.p[1] = k.p1 * kDeg;
+    g.p[2] = k.p2 * kDeg;
+    g.p[4] = k.p4 * kDeg;
+    g.p6 = k.p6 * kDeg;
+    g.k0 = 1;
+    g.unit = 1;
+    for (size_t i = 0; i < in.size(); ++i) {
+      auto off = oracle::Numbers(in[i]);
+      auto v = oracle::Numbers(outs[n][i]);
+      ASSERT_GE(v.size(), 2u) << outs[n][i];
+      ovnGeoPos_t p = pos(k.lat + off[0], k.lon + off[1]);
+      double e, nn;
+      ASSERT_TRUE(ovnToUserGrid(&p, &w, &g, &e, &nn));
+      EXPECT_NEAR(e, k.sign * v[0], 0.01) << in[i];
+      EXPECT_NEAR(nn, k.sign * v[1], 0.01) << in[i];
+    }
+  }
+}
+
+}  // namespace

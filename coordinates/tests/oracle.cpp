@@ -24,7 +24,7 @@ std::vector<std::string> Run(const std::string& command, const std::vector<std::
     std::ofstream f(path);
     for (const auto& l : input) f << l << "\n";
   }
-  std::string full = command + " < " + path;
+  std::string full = "(" + command + ") < " + path;
   std::vector<std::string> out;
   if (FILE* p = popen(full.c_str(), "r")) {
     char buf[512];
@@ -55,7 +55,7 @@ std::vector<std::vector<std::string>> RunMany(const std::vector<std::string>& co
     size_t last = std::min(commands.size(), first + parallel);
     std::vector<FILE*> pipes;
     for (size_t i = first; i < last; ++i)
-      pipes.push_back(popen((commands[i] + " < " + path).c_str(), "r"));
+      pipes.push_back(popen(("(" + commands[i] + ") < " + path).c_str(), "r"));
     for (size_t i = first; i < last; ++i) {
       FILE* p = pipes[i - first];
       if (!p) continue;
