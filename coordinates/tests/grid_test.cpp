@@ -735,3 +735,31 @@ TEST(ovnGridOracle, UserGridKernelsAgainstCs2cs) {
 }
 
 }  // namespace
+
+namespace {
+
+// MGRS text read back over the globe, in every letter scheme on datums of
+// each mask: the band's southern edge and the 2000 km row cycle must put
+// every square back in its place.
+TEST(ovnMgrs, TextReadsBackOverTheGlobe) {
+  for (int16_t di : {int16_t{0}, int16_t{1}, int16_t{73}}) {
+    ovnDatum_t d = datum(di);
+    for (int scheme = 0; scheme <= 2; ++scheme)
+      for (double lat = -80.2; lat <= 84.3; lat += 3.7)
+        for (double lon = -179.3; lon < 180; lon += 23.9) {
+          SCOPED_TRACE(testing::Message()
+                       << "datum " << di << " scheme " << scheme << " at " << lat << "," << lon);
+          ovnGeoPos_t p = pos(lat, lon);
+          int16_t z;
+          double e, n, back[2];
+          char l[4];
+          ASSERT_TRUE(ovnToMgrs(&p, 0, scheme, &d, &z, &e, &n, l));
+          ASSERT_TRUE(ovnFromMgrs(e, n, l, scheme, &d, z, &back[0], &back[1]));
+          double dy = (back[1] - p.latitude) * 6371000;
+          double dx = (back[0] - p.longitude) * 6371000 * std::cos(p.latitude);
+          EXPECT_LT(std::hypot(dx, dy), 2.0) << l << " " << e << " " << n;
+        }
+  }
+}
+
+}  // namespace
