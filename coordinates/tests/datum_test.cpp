@@ -58,6 +58,11 @@ TEST(ovnDatum, WgsIndexLeavesRecordBitForBit) {
   EXPECT_EQ(std::memcmp(&p, &q, sizeof p), 0);
   ovnDatumTransform(-1, 0, &q);
   EXPECT_EQ(std::memcmp(&p, &q, sizeof p), 0);
+  // An index outside the table reads nothing past it and moves nothing.
+  for (int16_t bad : {int16_t{-1}, int16_t{79}, int16_t{1000}}) {
+    ovnDatumTransform(1, bad, &q);
+    EXPECT_EQ(std::memcmp(&p, &q, sizeof p), 0) << bad;
+  }
 }
 
 TEST(ovnDatum, RoundTripsReturnTheStart) {
