@@ -1,0 +1,20 @@
+// GUI kit string lookup: the application registers string tables (borrowed
+// arrays of id and wide text); a lookup by 16-bit id answers the text of the
+// first table holding the id, or null for id 0 and unknown ids. Tables are
+// registered at start-up before any lookup; lookups may run on any thread.
+#pragma once
+
+#include <cstddef>
+
+#include "ce/types.h"
+
+struct PegStringEntry {
+  WORD id;
+  const WCHAR* text;
+};
+
+// Appends a table (kept by reference, not copied).
+void PegAddStringTable(const PegStringEntry* entries, size_t count);
+// Forgets every table (tests).
+void PegClearStringTables();
+const WCHAR* PegLookupString(WORD id);
