@@ -16,7 +16,7 @@
 
 #include <lodeaccess/uda.h>
 
-#include "layoutwriter.h"
+#include "layoututil.h"
 #include "ovnedbprovider.h"
 #include "ovnudsopen.h"
 #include "ovnudsstatus.h"

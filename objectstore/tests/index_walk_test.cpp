@@ -18,7 +18,7 @@
 #include <lodeaccess/emu_stats.h>
 #include <lodeaccess/uda.h>
 
-#include "layoutwriter.h"
+#include "layoututil.h"
 #include "oqlutil.h"
 #include "ovnoqlquery.h"
 #include "ovnudsapi.h"

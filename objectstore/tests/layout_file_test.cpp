@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "layoutwriter.h"
+#include "layoututil.h"
 #include "ovnpool.h"
 #include "ovndblayout.h"
 

@@ -2,7 +2,7 @@
 // descriptions, the built-in tables and the link step's special cases.
 #include <gtest/gtest.h>
 
-#include "layoutwriter.h"
+#include "layoututil.h"
 #include "ovndblayout.h"
 
 namespace {

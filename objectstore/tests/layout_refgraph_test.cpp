@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "layoutwriter.h"
+#include "layoututil.h"
 #include "ovndblayout.h"
 
 namespace {

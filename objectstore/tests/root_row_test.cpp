@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "layoutwriter.h"
+#include "layoututil.h"
 #include "oqlutil.h"
 #include "ovnedbprovider.h"
 #include "ovnudsapi.h"

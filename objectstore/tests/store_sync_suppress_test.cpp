@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "layoutwriter.h"
+#include "layoututil.h"
 #include "ovnudsopen.h"
 #include "ovnudsstatus.h"
 #include "ovnudsstore.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "layoutwriter.h"
+#include "layoututil.h"
 #include "oqlutil.h"
 #include "ovnoqlquery.h"
 #include "ovnudsapi.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "layoutwriter.h"
+#include "layoututil.h"
 #include "ovnedbprovider.h"
 #include "ovnudsstatus.h"
 #include "ovnudsstore.h"

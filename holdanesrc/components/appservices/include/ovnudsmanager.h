@@ -1,83 +1,46 @@
-// Object-store manager of the platform: holds the master context of the
-// engine's store, opened from the [UDS] keys of the engine's ini file, and
+// Object-store manager of the engine: holds the master context of the
+// user store, opened from the [UDS] keys of the engine's ini file, and
 // hands out clones of it, one per thread that uses the store.
-//
-// Until the store itself is wired in, the context is a stand-in that keeps
-// its open parameters and counts the live contexts; the manager's contract
-// (results, ownership) is the one the store's callers rely on.
 // Open, Close and the master context belong to the platform's start and stop
-// on the main thread; clones are made and released from any thread.
+// on the main thread; clones are made on it and released from any thread.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <string>
 
 #include "ovninifile.h"
+#include "userdata/udsfunctions.h"
 
 #define OVN_UDS_TEXT_MAX 255
 
-// Stand-in object-store context.
-class ovnCUdsContext {
- public:
-  // Null with *status set when the store refuses (SetOpenStatus).
-  static ovnCUdsContext* Open(const std::u16string& catalog, const std::u16string& name,
-                              const std::u16string& schema, uint32_t poolSize, int32_t* status);
-  // A new context on the same store; null when it cannot be allocated.
-  ovnCUdsContext* Clone() const;
-  // Closes and deletes the context.
-  void Close();
-
-  const std::u16string& GetCatalog() const { return m_Catalog; }
-  const std::u16string& GetName() const { return m_Name; }
-  const std::u16string& GetSchema() const { return m_Schema; }
-  uint32_t GetPoolSize() const { return m_nPoolSize; }
-  bool IsClone() const { return m_bClone; }
-
-  // Contexts opened or cloned and not yet closed.
-  static int32_t GetLiveCount();
-  // Status the next opens report; 0 opens. Lets callers see a failed store.
-  static void SetOpenStatus(int32_t status);
-
- private:
-  ovnCUdsContext() = default;
-  ~ovnCUdsContext();
-  std::u16string m_Catalog;
-  std::u16string m_Name;
-  std::u16string m_Schema;
-  uint32_t m_nPoolSize = 0;
-  bool m_bClone = false;
-};
-
-// Owns one context, or none.
-struct ovnCUdsContextHolder {
-  ovnCUdsContext* m_pContext = nullptr;
-};
-
-class ovnCUdsManager {
+class ovnCUdsManager : public UdsContextSource {
  public:
   ovnCUdsManager() = default;
-  ~ovnCUdsManager();
+  ~ovnCUdsManager() override;
   ovnCUdsManager(const ovnCUdsManager&) = delete;
   ovnCUdsManager& operator=(const ovnCUdsManager&) = delete;
 
-  // Reads [UDS] DBCatalog, DBName, DBSchema (wide, at most 255 characters)
-  // and DBPoolSize (decimal); opens the master context when the first three
-  // are all set. Always 0: the store's own status is not passed back, so a
-  // missing or failed store leaves the engine running without it.
+  // Makes the master holder, then reads [UDS] DBCatalog, DBName, DBSchema
+  // (at most 255 characters each) and DBPoolSize (decimal) and opens the
+  // master context when the first three are all set. Always 0: a missing
+  // or failed store ("Failed to open UDS context." in the error log)
+  // leaves the holder empty and the engine running without it.
   int32_t Open(const ovnCIniFile* ini);
   // Closes the master context, if any, and frees its holder; 0.
   int32_t Close();
-  // A new holder with a clone of the master context; null without a master
-  // context or when the holder cannot be made. Release it with ReleaseContext.
-  ovnCUdsContextHolder* CloneContext();
-  // -1 for a null holder or one without a context; else closes the context,
-  // frees the holder, 0.
-  static int32_t ReleaseContext(ovnCUdsContextHolder* holder);
+  // A new holder with a clone of the master context, released with
+  // ReleaseContext; null before Open. Throws ovnCUDSException when the
+  // clone fails (-65537 for an empty master holder).
+  UdsContextPtr* GetContext();
+  // -1 for a null holder or one without a context; else closes the
+  // context, frees the holder (printing its leak report), 0.
+  static int32_t ReleaseContext(UdsContextPtr* holder);
 
   // The master holder (null before Open); owned by the manager.
-  ovnCUdsContextHolder* GetMaster() const { return m_pMaster; }
+  UdsContextPtr* GetMaster() const { return m_pMaster; }
+
+  UdsContextPtr* GetUDSContext() override { return GetContext(); }
+  int32_t ReleaseUDSContext(UdsContextPtr* holder) override { return ReleaseContext(holder); }
 
  private:
-  ovnCUdsContextHolder* m_pMaster = nullptr;
+  UdsContextPtr* m_pMaster = nullptr;
 };

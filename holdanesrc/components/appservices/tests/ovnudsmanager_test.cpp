@@ -1,8 +1,14 @@
 // Object-store manager: the [UDS] keys decide whether a master context is
 // opened; open reports 0 whatever the store says; clones and releases.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <ce/files.h>
+
+#include <filesystem>
 #include <string>
+
+#include <uds/test/userlayout.h>
 
 #include "ovnudsmanager.h"
 
@@ -20,81 +26,92 @@ const char* kFull =
 
 class UdsManager : public ::testing::Test {
  protected:
-  ~UdsManager() override {
-    manager.Close();
-    ovnCUdsContext::SetOpenStatus(0);
-    EXPECT_EQ(0, ovnCUdsContext::GetLiveCount());  // nothing leaked
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("udsmanager_" +
+             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+             std::to_string(::getpid()));
+    std::filesystem::remove_all(root_);
+    ASSERT_TRUE(lw::WriteUserLayout(root_ / "HDD" / "USER", "Places.lay"));
+    saved_ = ce::device_root();
+    ce::set_device_root(root_.string());
   }
+  void TearDown() override {
+    manager.Close();
+    ce::set_device_root(saved_);
+    std::filesystem::remove_all(root_);
+  }
+  std::filesystem::path root_;
+  std::string saved_;
   ovnCUdsManager manager;
 };
 
-TEST_F(UdsManager, OpensTheMasterContextFromTheIniKeys) {
+TEST_F(UdsManager, OpensTheMasterContextFromTheIniKeysAndHandsOutClones) {
   Ini ini(kFull);
   ASSERT_EQ(0, manager.Open(&ini.file));
   ASSERT_NE(nullptr, manager.GetMaster());
-  const ovnCUdsContext* master = manager.GetMaster()->m_pContext;
-  ASSERT_NE(nullptr, master);
-  EXPECT_EQ(u"\\HDD\\USER", master->GetCatalog());
-  EXPECT_EQ(u"Places.db", master->GetName());
-  EXPECT_EQ(u"Places.lay", master->GetSchema());
-  EXPECT_EQ(512u, master->GetPoolSize());
-  EXPECT_FALSE(master->IsClone());
+  EXPECT_TRUE(manager.GetMaster()->IsOpened());
+  EXPECT_TRUE(std::filesystem::exists(root_ / "HDD" / "USER" / "Places.db"));
+
+  UdsContextPtr* first = manager.GetContext();
+  UdsContextPtr* second = manager.GetContext();
+  ASSERT_NE(nullptr, first);
+  ASSERT_NE(nullptr, second);
+  EXPECT_TRUE(first->IsOpened());
+  EXPECT_NE(first->GetContext(), second->GetContext());
+  EXPECT_NE(manager.GetMaster()->GetContext(), first->GetContext());
+
+  EXPECT_EQ(0, ovnCUdsManager::ReleaseContext(first));
+  EXPECT_EQ(-1, ovnCUdsManager::ReleaseContext(nullptr));
+  UdsContextPtr empty;
+  EXPECT_EQ(-1, ovnCUdsManager::ReleaseContext(&empty));
+  EXPECT_EQ(0, ovnCUdsManager::ReleaseContext(second));
+
   EXPECT_EQ(0, manager.Close());
   EXPECT_EQ(nullptr, manager.GetMaster());
-  EXPECT_EQ(0, manager.Close());  // nothing left to close
+  EXPECT_EQ(nullptr, manager.GetContext()) << "no master holder";
+  EXPECT_EQ(0, manager.Close());
 }
 
 TEST_F(UdsManager, OpenReportsSuccessWhateverTheStoreDoes) {
   struct Case {
     const char* legend;
     std::string ini;
-    int32_t storeStatus;
   } cases[] = {
-      {"no [UDS] section", "[SYSTEM_CONFIG]\nERROR_LOG=\\HDD\\USER\n", 0},
-      {"empty catalog", "[UDS]\nDBCatalog=\nDBName=Places.db\nDBSchema=Places.lay\n", 0},
-      {"no name", "[UDS]\nDBCatalog=\\HDD\nDBSchema=Places.lay\n", 0},
-      {"no schema", "[UDS]\nDBCatalog=\\HDD\nDBName=Places.db\n", 0},
-      {"store refuses the open", kFull, -65575},
+      {"no [UDS] section", "[SYSTEM_CONFIG]\nERROR_LOG=\\HDD\\USER\n"},
+      {"empty catalog", "[UDS]\nDBCatalog=\nDBName=Places.db\nDBSchema=Places.lay\n"},
+      {"no name", "[UDS]\nDBCatalog=\\HDD\nDBSchema=Places.lay\n"},
+      {"no schema", "[UDS]\nDBCatalog=\\HDD\nDBName=Places.db\n"},
+      {"store refuses the open: no layout file",
+       "[UDS]\nDBCatalog=\\HDD\\USER\nDBName=Places.db\nDBSchema=Missing.lay\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
-    ovnCUdsContext::SetOpenStatus(c.storeStatus);
     Ini ini(c.ini);
     EXPECT_EQ(0, manager.Open(&ini.file));
     ASSERT_NE(nullptr, manager.GetMaster());
-    EXPECT_EQ(nullptr, manager.GetMaster()->m_pContext);
-    EXPECT_EQ(nullptr, manager.CloneContext());  // nothing to clone
+    EXPECT_TRUE(manager.GetMaster()->IsNull());
+    try {
+      delete manager.GetContext();
+      ADD_FAILURE() << "an empty master holder cannot be cloned";
+    } catch (const ovnCUDSException& e) {
+      EXPECT_EQ(-65537, e.GetStatus());
+    }
     EXPECT_EQ(0, manager.Close());
   }
-}
-
-TEST_F(UdsManager, ClonesAreReleasedOneByOne) {
-  Ini ini(kFull);
-  ASSERT_EQ(0, manager.Open(&ini.file));
-  ovnCUdsContextHolder* first = manager.CloneContext();
-  ovnCUdsContextHolder* second = manager.CloneContext();
-  ASSERT_NE(nullptr, first);
-  ASSERT_NE(nullptr, second);
-  ASSERT_NE(nullptr, first->m_pContext);
-  EXPECT_TRUE(first->m_pContext->IsClone());
-  EXPECT_EQ(u"Places.db", first->m_pContext->GetName());
-  EXPECT_NE(first->m_pContext, second->m_pContext);
-  EXPECT_EQ(3, ovnCUdsContext::GetLiveCount());
-
-  EXPECT_EQ(0, ovnCUdsManager::ReleaseContext(first));
-  EXPECT_EQ(2, ovnCUdsContext::GetLiveCount());
-  EXPECT_EQ(-1, ovnCUdsManager::ReleaseContext(nullptr));
-  ovnCUdsContextHolder empty;
-  EXPECT_EQ(-1, ovnCUdsManager::ReleaseContext(&empty));
-  EXPECT_EQ(0, ovnCUdsManager::ReleaseContext(second));
-  EXPECT_EQ(1, ovnCUdsContext::GetLiveCount());  // the master
 }
 
 TEST_F(UdsManager, ASecondOpenReplacesTheFirstMaster) {
   Ini ini(kFull);
   ASSERT_EQ(0, manager.Open(&ini.file));
   ASSERT_EQ(0, manager.Open(&ini.file));
-  EXPECT_EQ(1, ovnCUdsContext::GetLiveCount());
+  EXPECT_TRUE(manager.GetMaster()->IsOpened());
+}
+
+TEST_F(UdsManager, FlushUserStoreTakesAndGivesBackAHolder) {
+  Ini ini(kFull);
+  ASSERT_EQ(0, manager.Open(&ini.file));
+  EXPECT_NO_THROW(FlushUserStore(manager));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "ovntripdatarecord.h"
 #include "ovnudsmanager.h"
 #include "ovntest/sstestfile.h"
+#include "uds/test/userlayout.h"
 
 namespace {
 
@@ -104,7 +105,8 @@ class DefaultTable : public ::testing::Test {
     std::ofstream(root.Host("HDD/WinCE.ini")) << "[SYSTEM_CONFIG]\nERROR_LOG=\\HDD\\USER\n["
                                                  "SAVEDSETTINGS]\nFile=\\HDD\\USER\\Settings.dat\n"
                                               << "[UDS]\nDBCatalog=\\HDD\\USER\nDBName=Places."
-                                                 "db\nDBSchema=\\HDD\\Places.lay\nDBPoolSize=64\n";
+                                                 "db\nDBSchema=Places.lay\nDBPoolSize=64\n";
+    lw::WriteUserLayout(root.Host("HDD/USER"), "Places.lay");
   }
   ~DefaultTable() override {
     ovnCManager::Terminate(&manager);
@@ -147,8 +149,7 @@ TEST_F(DefaultTable, EngineStartsRoutesSuspendsResumesAndStopsInTableOrder) {
   EXPECT_EQ(38u, At<ovnCLocationStandIn>(1)->GetStartPosition().size());
   // The platform opened the store named in the ini file.
   ASSERT_NE(nullptr, manager.m_Uds.GetMaster());
-  ASSERT_NE(nullptr, manager.m_Uds.GetMaster()->m_pContext);
-  EXPECT_EQ(u"Places.db", manager.m_Uds.GetMaster()->m_pContext->GetName());
+  EXPECT_TRUE(manager.m_Uds.GetMaster()->IsOpened());
 
   struct Route {
     const char* legend;
@@ -203,7 +204,6 @@ TEST_F(DefaultTable, EngineStartsRoutesSuspendsResumesAndStopsInTableOrder) {
   }
   for (const ovnComponentEntry_t& e : table) EXPECT_EQ(nullptr, e.m_pComponent);
   EXPECT_EQ(nullptr, manager.m_Uds.GetMaster());
-  EXPECT_EQ(0, ovnCUdsContext::GetLiveCount());
 }
 
 }  // namespace

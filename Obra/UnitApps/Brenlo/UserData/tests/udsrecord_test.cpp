@@ -1,0 +1,298 @@
+// Record wrappers, field accessors, record sets and queries over the test
+// layout of the user store.
+#include <cstring>
+
+#include "userstorefixture.h"
+
+namespace {
+
+using Records = UserStoreTest;
+
+WaypointRecord NewWaypoint(const UdsContextPtr& ctx, const char16_t* name) {
+  WaypointRecord wp;
+  EXPECT_EQ(0, CreateWaypointRecord(ctx, wp));
+  EXPECT_TRUE(wp.GetName().Set(name));
+  wp.WriteOrThrow();
+  return wp;
+}
+
+TEST_F(Records, LoadAnswersByWhatTheFieldHolds) {
+  WaypointRecord wp;
+  ASSERT_EQ(0, CreateWaypointRecord(ctx_, wp));
+  ASSERT_TRUE(wp.GetName().Set(u"Harbour"));
+  ASSERT_TRUE(wp.GetField5().SetNull() == 0);
+  struct Case {
+    const char* legend;
+    UdsField* field;
+    int32_t status;
+    bool isNull;
+  };
+  UdsStringField noRecord(nullptr, 4);
+  UdsStringField beyond(wp.GetRecord(), 200);
+  UdsStringField stored = wp.GetName();
+  UdsStringField nulled = wp.GetField5();
+  UdsIntField numberOverText(wp.GetRecord(), 4);
+  UdsTextBlobField blobOverText(wp.GetRecord(), 4);
+  UdsGuidField guidOverText(wp.GetRecord(), 4);
+  const Case cases[] = {
+      {"no record", &noRecord, UDS_E_NOTANOBJECT, true},
+      {"ordinal beyond the table", &beyond, UDS_E_NOFIELDORDINAL, true},
+      {"a stored value", &stored, 0, false},
+      {"a value set null", &nulled, UDS_E_NULLCOLUMN, true},
+      // A text is never read as a number, a blob or an identifier.
+      {"int accessor over text", &numberOverText, UDS_E_CATASTROPHIC, false},
+      {"text blob accessor over text", &blobOverText, UDS_E_CATASTROPHIC, false},
+      {"16-byte accessor over text", &guidOverText, UDS_E_CATASTROPHIC, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    EXPECT_EQ(c.status, c.field->Load());
+    EXPECT_EQ(c.isNull, c.field->IsNull());
+  }
+  EXPECT_EQ(UDS_E_NOTANOBJECT, noRecord.SetNull());
+  try {
+    nulled.Get();
+    FAIL();
+  } catch (const ovnCUDSException& e) {
+    EXPECT_EQ(UDS_E_NULLCOLUMN, e.GetStatus());
+    EXPECT_STREQ("The value of a column is NULL", e.what());
+  }
+}
+
+TEST_F(Records, NumbersConvertByValueAcrossKinds) {
+  LatLonRecord pos;
+  ASSERT_EQ(0, CreateLatLonRecord(ctx_, pos));
+  ASSERT_TRUE(pos.GetField1().Set(45.75));
+  pos.WriteOrThrow();
+  UdsIntField whole(pos.GetRecord(), 1);
+  EXPECT_EQ(45, whole.Get());
+  UdsBoolField flag(pos.GetRecord(), 1);
+  EXPECT_TRUE(flag.Get());
+
+  WaypointRecord wp;
+  ASSERT_EQ(0, CreateWaypointRecord(ctx_, wp));
+  ASSERT_TRUE(wp.GetField3().Set(-7));
+  UdsInt64Field real(wp.GetRecord(), 3);
+  EXPECT_EQ(-7.0, real.Get());
+}
+
+TEST_F(Records, TextBlobHoldsTheTextWithItsTerminator) {
+  GeocacheRecord cache;
+  ASSERT_EQ(0, CreateGeocacheRecord(ctx_, cache));
+  ASSERT_TRUE(cache.GetField11().Set(u"Under the bridge"));
+  const ovnCStdVariant* raw = cache.GetRecord()->GetField(11);
+  ASSERT_NE(nullptr, raw);
+  EXPECT_EQ(stdvt_blob, raw->VariantGetType());
+  EXPECT_EQ(2u * (16 + 1), raw->GetBlobCount());
+  cache.WriteOrThrow();
+
+  GeocacheRecordSet all;
+  OpenGeocacheSet(ctx_, all);
+  ASSERT_TRUE(all.Next());
+  EXPECT_EQ(u"Under the bridge", std::u16string(all.GetCurrent().GetField11().Get().c_str()));
+  UdsTextBlobField overText(all.GetCurrent().GetRecord(), 1);
+  ASSERT_TRUE(UdsStringField(cache.GetRecord(), 1).Set(u"GC12"));
+  EXPECT_EQ(UDS_E_CATASTROPHIC, UdsTextBlobField(cache.GetRecord(), 1).Load());
+}
+
+TEST_F(Records, GuidFieldTakesOnlySixteenBytes) {
+  AddressRecord address;
+  ASSERT_EQ(0, CreateAddressRecord(ctx_, address));
+  const uint8_t uid[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  ASSERT_TRUE(address.GetField1().Set(uid));
+  address.WriteOrThrow();
+  AddressRecordSet set;
+  OpenAddressSet(ctx_, set);
+  ASSERT_TRUE(set.Next());
+  EXPECT_EQ(0, std::memcmp(uid, set.GetCurrent().GetField1().Get(), 16));
+
+  // A blob of another length is no identifier.
+  ovnCStdVariant shortBlob;
+  const uint8_t bytes[4] = {1, 2, 3, 4};
+  shortBlob.VariantSetBlob(4, bytes, true);
+  GeocacheRecord cache;
+  ASSERT_EQ(0, CreateGeocacheRecord(ctx_, cache));
+  ASSERT_TRUE(cache.GetRecord()->SetField(11, shortBlob));
+  EXPECT_EQ(UDS_E_CATASTROPHIC, UdsGuidField(cache.GetRecord(), 11).Load());
+}
+
+TEST_F(Records, WrappersKeepTheUsageCountBalanced) {
+  WaypointRecord wp;
+  ASSERT_EQ(0, CreateWaypointRecord(ctx_, wp));
+  ovnCUDSRecord* raw = wp.GetRecord();
+  EXPECT_EQ(1, raw->GetUsageCount());
+  {
+    WaypointRecord copy(wp);
+    EXPECT_EQ(2, raw->GetUsageCount());
+    copy = wp;  // the same record: unchanged
+    EXPECT_EQ(2, raw->GetUsageCount());
+    copy.Attach(raw);
+    EXPECT_EQ(2, raw->GetUsageCount());
+  }
+  EXPECT_EQ(1, raw->GetUsageCount());
+  WaypointRecord other;
+  other.Attach(raw);
+  other.Detach();
+  EXPECT_TRUE(other.IsNull());
+  EXPECT_EQ(1, raw->GetUsageCount());
+}
+
+TEST_F(Records, EmptyWrapperAnswers) {
+  WaypointRecord empty;
+  EXPECT_TRUE(empty.IsNull());
+  EXPECT_EQ(0, empty.GetGCEOID());
+  ovnCStreamOnBuffer stream;
+  EXPECT_FALSE(empty.Serialize(stream));
+  EXPECT_THROW(empty.SerializeOrThrow(stream), ovnCUDSException);
+  EXPECT_TRUE(empty.GetContext().IsNull());
+  ovnCUDSRecordPtr item;
+  EXPECT_EQ(UDS_E_NOTANOBJECT, empty.GetItemRecord(item.Receive()));
+  EXPECT_EQ(UDS_E_NOTANOBJECT, empty.GetRef100502().Bind(LatLonRecord()));
+}
+
+TEST_F(Records, ItemOfAStoredRecordIsItsObjectRoot) {
+  WaypointRecord wp = NewWaypoint(ctx_, u"Rooted");
+  ItemRecord item = wp.GetItem();
+  ASSERT_FALSE(item.IsNull());
+  EXPECT_EQ(10, item.GetRecord()->GetObjectType());
+  EXPECT_TRUE(TrackPointRecord().GetItem().IsNull());
+}
+
+TEST_F(Records, DeserializeIntoAnEmptyWrapperThatFailsStaysEmpty) {
+  std::vector<uint8_t> junk = {1, 2, 3};
+  ovnCStreamOnBuffer stream(junk.data(), static_cast<uint32_t>(junk.size()));
+  WaypointRecord empty;
+  EXPECT_FALSE(empty.Deserialize(ctx_, stream, nullptr));
+  EXPECT_TRUE(empty.IsNull());
+  WaypointRecord held = NewWaypoint(ctx_, u"Held");
+  ovnCStreamOnBuffer again(junk.data(), static_cast<uint32_t>(junk.size()));
+  EXPECT_FALSE(held.Deserialize(ctx_, again, nullptr));
+  EXPECT_FALSE(held.IsNull());
+}
+
+TEST_F(Records, ReferenceAccessorBindsResolvesAndUnbinds) {
+  WaypointRecord wp;
+  ASSERT_EQ(0, CreateWaypointRecord(ctx_, wp));
+  LatLonRecord pos;
+  ASSERT_EQ(0, CreateLatLonRecord(ctx_, pos));
+  ASSERT_TRUE(pos.GetField1().Set(1.5));
+  pos.WriteOrThrow();
+  wp.GetRef100502().BindOrThrow(pos);
+  wp.WriteOrThrow();
+
+  // Both ends see one link.
+  EXPECT_EQ(pos.GetOID(), wp.GetRef100502().GetTarget().GetOID());
+  WaypointRecordSet holders = pos.GetWaypoints();
+  ASSERT_TRUE(holders.Next());
+  EXPECT_EQ(wp.GetOID(), holders.GetCurrent().GetOID());
+  EXPECT_FALSE(holders.Next());
+
+  ASSERT_EQ(0, wp.GetRef100502().Bind(LatLonRecord()));
+  EXPECT_TRUE(wp.GetRecord()->GetField(lw::UserLinkField(100502))->IsNull());
+  wp.WriteOrThrow();
+  EXPECT_TRUE(wp.GetRef100502().GetTarget().IsNull());
+}
+
+TEST_F(Records, EmptyTableAnswersEndOfRowsOnEveryStep) {
+  RouteRecordSet routes;
+  OpenRouteSet(ctx_, routes);
+  EXPECT_EQ(UDS_S_NOMOREROWS, routes.MoveNext());
+  EXPECT_EQ(UDS_S_NOMOREROWS, routes.MoveNext());
+  try {
+    routes.GetCurrent();
+    FAIL();
+  } catch (const ovnCUDSException& e) {
+    EXPECT_EQ(UDS_E_NOTANOBJECT, e.GetStatus());
+  }
+  RouteRecordSet never;
+  EXPECT_THROW(never.GetCurrent(), ovnCUDSException);
+}
+
+TEST_F(Records, SetStepsResetsAndCopies) {
+  for (const char16_t* name : {u"A", u"B", u"C"}) NewWaypoint(ctx_, name);
+  WaypointRecordSet set;
+  OpenWaypointSet(ctx_, set);
+  ovnCUDSObjectPtr<ovnCUDSRowset> rowset;
+  ASSERT_EQ(0, set.GetRowset(rowset.Receive())) << "opens and moves to the first row";
+  ASSERT_NE(nullptr, rowset.get());
+  const int32_t first = set.GetCurrent().GetOID();
+  ASSERT_TRUE(set.Next());
+  const int32_t second = set.GetCurrent().GetOID();
+  EXPECT_NE(first, second);
+
+  WaypointRecordSet copy;
+  copy = set;  // position, not the current record
+  ASSERT_TRUE(copy.Next());
+  EXPECT_NE(second, copy.GetCurrent().GetOID());
+
+  while (set.Next()) {
+  }
+  set.Reset();
+  ASSERT_TRUE(set.Next());
+  EXPECT_EQ(first, set.GetCurrent().GetOID());
+}
+
+TEST_F(Records, QueryTextWithParameterAndDelegatedFilter) {
+  for (const char16_t* name : {u"North", u"South", u"East"}) NewWaypoint(ctx_, name);
+  UdsQuery query;
+  query.SetQueryText(u"Name == @P0");
+  UdsQueryParam param = query.GetParam(u"P0");
+  ovnCStdVariant out;
+  EXPECT_EQ(UDS_E_NOTANOBJECT, param.Get(&out)) << "read before it was set";
+  param = u"South";
+  EXPECT_EQ(UDS_E_NULLCOLUMN, param.Set(UdsNoValue()));
+  EXPECT_EQ(u"South", std::u16string(param.GetValue().GetText()));
+  WaypointRecordSet found;
+  OpenWaypointSet(ctx_, found, &query);
+  ASSERT_TRUE(found.Next());
+  EXPECT_EQ(u"South", std::u16string(found.GetCurrent().GetName().Get().c_str()));
+  EXPECT_FALSE(found.Next());
+
+  // A record filter of the screens' kind in place of the text.
+  struct StartsWithE : ovnCUDSRecordFilter {
+    int32_t Filter(ovnCUDSRecord* record) override {
+      const ovnCStdVariant* name = record->GetField(4);
+      return name && name->GetText() && name->GetText()[0] == u'E' ? 0 : UDS_S_REJECT;
+    }
+  };
+  struct Source : UdsFilterSource {
+    int32_t GetFilter(ovnCUDSObject** out) override {
+      *out = new StartsWithE();
+      (*out)->_AddRef();
+      return 0;
+    }
+  } source;
+  UdsQuery filtered;
+  filtered.SetParameters(source);
+  WaypointRecordSet east;
+  EXPECT_EQ(1, Count(OpenWaypointSet(ctx_, east, &filtered)));
+}
+
+TEST_F(Records, IndexPivotStopsAtTheFirstKeyWithoutAValue) {
+  const ovnCStdVariant none = UdsNoValue();
+  ovnCUDSObjectPtr<ovnCUDSQueryPivot> pivot;
+  pivot.Attach(CreateIndexPivot(ovnSeekEqual, u"UQ_Address", Text(u"a"), Text(u"b"), none,
+                                Text(u"d"), Text(u"e")));
+  ovnCUDSObjectPtr<ovnCDbVariantList> keys;
+  ASSERT_TRUE(pivot->GetIndexPoints(keys.Receive()));
+  EXPECT_EQ(2, keys->GetCount());
+}
+
+TEST_F(Records, EnumerationConversions) {
+  EXPECT_EQ(FixDGPS, EnumFromName<FixKind>(u"DGPS"));
+  EXPECT_EQ(std::u16string(u"POI"), EnumToName(CategoryPOI));
+  EXPECT_EQ(Fix3D, EnumCheck<FixKind>(2));
+  for (auto bad : {5, -1}) {
+    SCOPED_TRACE(bad);
+    try {
+      EnumToName(static_cast<FixKind>(bad));
+      FAIL();
+    } catch (const ovnCUDSException& e) {
+      EXPECT_EQ(UDS_E_VALUE, e.GetStatus());
+    }
+  }
+  EXPECT_THROW(EnumFromName<CategoryKind>(u"Track"), ovnCUDSException);
+  EXPECT_EQ(3, EnumToVariant(FixDGPS).VariantGetAs<int32_t>());
+}
+
+}  // namespace

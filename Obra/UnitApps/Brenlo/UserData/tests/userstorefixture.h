@@ -1,0 +1,58 @@
+// A user store in a temporary device root: the test layout of tables 1001
+// to 1031 written as "\HDD\USER\user.lay" and opened as the engine opens
+// it ([UDS] DBCatalog, DBName, DBSchema), over the storage emulation.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <ce/files.h>
+
+#include <filesystem>
+#include <string>
+
+#include <uds/test/userlayout.h>
+
+#include "userdata/udsfunctions.h"
+
+class UserStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root_ = std::filesystem::temp_directory_path() /
+            (std::string("userstore_") + info->test_suite_name() + "_" + info->name() + "_" +
+             std::to_string(::getpid()));
+    std::filesystem::remove_all(root_);
+    ASSERT_TRUE(lw::WriteUserLayout(root_ / "HDD" / "USER", "user.lay"));
+    saved_ = ce::device_root();
+    ce::set_device_root(root_.string());
+    master_.OpenOrThrow(u"\\HDD\\USER", u"user1.uds", u"user.lay", 0, 0, u"", false, u"", u"");
+    master_.CloneOrThrow(ctx_);
+  }
+  void TearDown() override {
+    if (!ctx_.IsNull()) ctx_.Close();
+    ctx_ = UdsContextPtr();
+    if (!master_.IsNull()) master_.Close();
+    master_ = UdsContextPtr();
+    ce::set_device_root(saved_);
+    std::filesystem::remove_all(root_);
+  }
+
+  static ovnCStdVariant Text(const char16_t* text) {
+    ovnCStdVariant v;
+    v.VariantSetString(text, true);
+    return v;
+  }
+  // Rows of a set, walked to its end.
+  template <class S>
+  static int Count(S set) {
+    int n = 0;
+    while (set.Next()) ++n;
+    return n;
+  }
+
+  std::filesystem::path root_;
+  std::string saved_;
+  UdsContextPtr master_;
+  UdsContextPtr ctx_;  // this thread's clone
+};

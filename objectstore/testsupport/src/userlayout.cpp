@@ -1,0 +1,200 @@
+// The user store's test layout; see uds/test/userlayout.h.
+#include <uds/test/userlayout.h>
+
+#include <fstream>
+#include <map>
+#include <vector>
+
+namespace lw {
+namespace {
+
+// Fields by kind letter, ordinal 1 first: I int, D double, B bool, S text,
+// T file time, L blob, G 16-byte identifier.
+struct TableSpec {
+  int32_t id;
+  const char16_t* name;
+  const char* kinds;
+  std::map<uint16_t, std::u16string> names;  // fields with a name of their own
+};
+
+// A link held by `holder` towards `owner`; `field` 0 adds a field of its own.
+struct LinkSpec {
+  int32_t refId;
+  int32_t owner;
+  uint16_t field;
+  bool cascade;  // deleting the owner deletes the holders
+};
+
+struct NamedIndex {
+  int32_t table;
+  const char16_t* name;
+  std::vector<uint16_t> keys;
+  int32_t flags;
+};
+
+uint16_t TypeOf(char kind) {
+  switch (kind) {
+    case 'I': return kTypeInt;
+    case 'D': return kTypeDouble;
+    case 'B': return kTypeBool;
+    case 'S': return kTypeText;
+    case 'T': return kTypeFileTime;
+    case 'L': return kTypeBlob;
+    case 'G': return kTypeGuid;
+    default: return kTypeInt;
+  }
+}
+
+const std::vector<TableSpec>& Tables() {
+  static const std::vector<TableSpec> tables = {
+      {1001, u"Item", "S", {}},
+      {1002, u"GpsFix", "IIIIIIIII", {}},
+      {1003, u"GeoPoint", "DD", {{1, u"Latitude"}, {2, u"Longitude"}}},
+      {1004, u"Table1004", "S", {}},
+      {1005, u"WayPoint", "IIISSSSSSIITSSI", {{4, u"Name"}, {5, u"Comment"}, {9, u"Symbol"}}},
+      {1006, u"POI", "IIIISSSSSSI", {{5, u"Name"}}},
+      {1007, u"Address", "GSSSSSSSSSSSSSSII", {{1, u"UID"}}},
+      {1008, u"Category", "SSBIIIII", {{1, u"Name"}, {6, u"Kind"}}},
+      {1009, u"Icon", "SS", {{1, u"Name"}}},
+      {1010, u"Alert", "S", {}},
+      {1011, u"GeocacheOwner", "S", {}},
+      {1012, u"GeocacheLog", "S", {}},
+      {1013, u"Table1013", "S", {}},
+      {1014, u"GeoCache", "SSBBSSDDSSLSSIIIII", {{1, u"CacheID"}, {2, u"Name"}}},
+      {1015, u"Route", "ISSSSSII", {{2, u"Name"}}},
+      {1016, u"RoutePointList", "III", {}},
+      {1017, u"Track", "ISSSSSIII", {{2, u"Name"}}},
+      {1018, u"TrackSegment", "III", {}},
+      {1019, u"TrackPoint", "IDDDDT", {}},
+      {1020, u"RoutePoint", "IIIIIIIBDT", {{1, u"Position"}, {7, u"Kind"}}},
+      {1021, u"Table1021", "S", {}},
+      {1022, u"Table1022", "S", {}},
+      {1023, u"Table1023", "S", {}},
+      {1024, u"Contact", "GSSSSSSSSTTIIISSSSI", {{1, u"UID"}}},
+      {1025, u"Media", "ISS", {{1, u"Attached"}, {2, u"MimeType"}, {3, u"Path"}}},
+      {1026, u"Table1026", "S", {}},
+      {1027, u"Table1027", "S", {}},
+      {1028, u"Table1028", "S", {}},
+      {1029, u"Table1029", "S", {}},
+      {1030, u"Table1030", "S", {}},
+      {1031, u"Table1031", "S", {}},
+  };
+  return tables;
+}
+
+// The holder of a link is its id / 100.
+const std::vector<LinkSpec>& Links() {
+  static const std::vector<LinkSpec> links = {
+      {100201, 1003, 0, true},  {100501, 1001, 0, false}, {100502, 1003, 0, true},
+      {100503, 1008, 0, true},  {100504, 1008, 0, false}, {100601, 1001, 0, false},
+      {100602, 1003, 0, false}, {100603, 1007, 0, false}, {100604, 1008, 0, false},
+      {100605, 1001, 0, false}, {100701, 1003, 0, false}, {100801, 1008, 0, false},
+      {100802, 1007, 0, false}, {100803, 1009, 0, true},  {101001, 1008, 0, false},
+      {101201, 1011, 0, false}, {101202, 1003, 0, false}, {101401, 1001, 0, false},
+      {101402, 1005, 0, false}, {101403, 1001, 0, false}, {101404, 1007, 0, false},
+      {101405, 1009, 0, false}, {101601, 1015, 0, false}, {101602, 1020, 0, false},
+      {101603, 1020, 0, false}, {101801, 1017, 0, false}, {101802, 1019, 0, false},
+      {101803, 1019, 0, false}, {101901, 1018, 0, false}, {102001, 1018, 0, false},
+      {102002, 1020, 0, false}, {102003, 1016, 0, false}, {102004, 1003, 1, false},
+      {102005, 1001, 0, false}, {102006, 1001, 0, false}, {102202, 1009, 0, false},
+      {102401, 1007, 0, false}, {102402, 1007, 0, false}, {102403, 1007, 0, false},
+      {102404, 1001, 0, false}, {102501, 1005, 1, false}, {102502, 1006, 0, false},
+      {102503, 1015, 0, false}, {102504, 1017, 0, false}, {102505, 1014, 1, false},
+      {102506, 1003, 0, false},
+  };
+  return links;
+}
+
+const std::vector<NamedIndex>& NamedIndexes() {
+  static const std::vector<NamedIndex> indexes = {
+      {1003, u"IX_LatLon", {1, 2}, 0},
+      {1005, u"IX_WayPointName", {4}, 0},
+      {1006, u"IX_POIName", {5, 7, 6}, 0},
+      {1007, u"UQ_Address", {6, 7, 12, 3, 2}, 0},
+      {1007, u"UQ_Address_UID", {1}, 0},
+      {1009, u"UQ_Icons", {1}, 0},
+      {1014, u"IX_CacheID", {1}, 0},
+      {1015, u"UQ_RouteName", {2}, ovnIndexUniqueFlag},
+      {1017, u"UQ_TrackName", {2}, ovnIndexUniqueFlag},
+      {1024, u"UQ_Contact_UID", {1}, 0},
+  };
+  return indexes;
+}
+
+// Foreign-key field of every link, counted after the table's own fields.
+std::map<int32_t, uint16_t> LinkFields() {
+  std::map<int32_t, uint16_t> next;
+  for (const TableSpec& t : Tables())
+    next[t.id] = static_cast<uint16_t>(std::char_traits<char>::length(t.kinds) + 1);
+  std::map<int32_t, uint16_t> fields;
+  for (const LinkSpec& l : Links())
+    fields[l.refId] = l.field != 0 ? l.field : next[l.refId / 100]++;
+  return fields;
+}
+
+}  // namespace
+
+uint16_t UserLinkField(int32_t refId) {
+  const auto fields = LinkFields();
+  const auto it = fields.find(refId);
+  return it == fields.end() ? 0 : it->second;
+}
+
+Layout UserLayout() {
+  Layout layout;
+  layout.version = 17;
+  layout.name = u"UserData";
+  const auto linkFields = LinkFields();
+  std::map<int32_t, size_t> at;
+  for (const TableSpec& spec : Tables()) {
+    Table t{spec.id, spec.name, {}, {}, 0, 0, u"", u""};
+    const std::string kinds = spec.kinds;
+    for (size_t i = 0; i < kinds.size(); ++i) {
+      const auto ordinal = static_cast<uint16_t>(i + 1);
+      const auto named = spec.names.find(ordinal);
+      std::u16string name = named != spec.names.end() ? named->second : u"Field";
+      if (named == spec.names.end())
+        for (char c : std::to_string(ordinal)) name += static_cast<char16_t>(c);
+      t.fields.push_back({name, ordinal, 0, TypeOf(kinds[i])});
+    }
+    at[spec.id] = layout.tables.size();
+    layout.tables.push_back(t);
+  }
+  int32_t nextIndex = 1;
+  for (const NamedIndex& n : NamedIndexes())
+    layout.tables[at[n.table]].indexes.push_back({n.keys, n.name, n.flags, nextIndex++});
+  for (const LinkSpec& link : Links()) {
+    const int32_t holder = link.refId / 100;
+    Table& t = layout.tables[at[holder]];
+    const uint16_t field = linkFields.at(link.refId);
+    std::u16string ref;
+    for (char c : std::to_string(link.refId)) ref += static_cast<char16_t>(c);
+    if (field > t.fields.size()) t.fields.push_back({u"Link" + ref, field, 0, kTypeInt});
+    const int32_t index = nextIndex++;
+    t.indexes.push_back({{field}, u"FK_" + ref, 0, index});
+    // The owner's key is its object id (no source index); the holder's
+    // foreign-key index carries the link.
+    layout.refs.push_back({link.owner,
+                           holder,
+                           0,
+                           index,
+                           u"Ref" + ref,
+                           u"Back" + ref,
+                           link.refId,
+                           link.cascade ? ovnRefCascadeFlags : 0,
+                           {}});
+  }
+  return layout;
+}
+
+bool WriteUserLayout(const std::filesystem::path& folder, const std::string& file) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  const std::vector<uint8_t> bytes = Write(UserLayout());
+  std::ofstream out(folder / file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace lw
