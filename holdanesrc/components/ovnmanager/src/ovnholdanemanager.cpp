@@ -106,6 +106,10 @@ int32_t ovnCHoldaneManager::InitPlatform(const WCHAR* /*iniPath*/) {
     POST("Failed to init Sarvik");
     return -1;
   }
+  if (g_pUdsManager != nullptr) {  // left by a failed start
+    g_pUdsManager->Close();
+    delete g_pUdsManager;
+  }
   g_pUdsManager = new (std::nothrow) ovnCUdsManager();
   if (g_pUdsManager == nullptr) {
     POST("Failed to create DB Manager instance");
@@ -146,6 +150,10 @@ int32_t ovnCHoldaneManager::InitPlatform(const WCHAR* /*iniPath*/) {
 }
 
 int32_t ovnCHoldaneManager::InitSarvik() {
+  if (g_pDBManager != nullptr) {  // left by a failed start: stop it first
+    g_pDBManager->Terminate();
+    delete g_pDBManager;
+  }
   g_pDBManager = new (std::nothrow) ovnCDBManager();
   if (g_pDBManager == nullptr) {
     POST("Failed to create DB Manager instance");

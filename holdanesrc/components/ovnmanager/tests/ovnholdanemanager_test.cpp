@@ -243,14 +243,16 @@ TEST_F(Platform, StartsTheMapEngineFromTheIniAndConfiguresTheServer) {
   const auto j = Journal();
   EXPECT_NE(j.end(), std::find(j.begin(), j.end(), "server:2,8,8080,1"));
 
-  // The ini's list became the saved setting.
-  CSavedSettingData saved(SS_MAP_IMAGES_ID, 0);
-  ASSERT_EQ(0, ovnCManager::GetData(&saved));
-  ovnDataBlob v;
-  saved.GetValue(v);
+  // The ini's list became the saved setting (applied by the component's thread).
   const auto expected = ImageListValue(Engine()->m_Paths);
-  ASSERT_EQ(expected.size(), v.m_nLength);
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), v.m_pValue));
+  EXPECT_TRUE(WaitFor([&] {
+    CSavedSettingData saved(SS_MAP_IMAGES_ID, 0);
+    if (ovnCManager::GetData(&saved) != 0) return false;
+    ovnDataBlob v;
+    saved.GetValue(v);
+    return v.m_nLength == expected.size() &&
+           std::equal(expected.begin(), expected.end(), v.m_pValue);
+  }));
 
   char name[64];
   EXPECT_EQ(1, ovnCHoldaneManager::GetFirstMapFile(name, sizeof name, 0));
@@ -258,6 +260,19 @@ TEST_F(Platform, StartsTheMapEngineFromTheIniAndConfiguresTheServer) {
   EXPECT_EQ(1, ovnCHoldaneManager::GetNextMapFile(name, sizeof name, 1));
   EXPECT_STREQ("\\SDMMC\\Maps\\Detail.img", name);
   EXPECT_NE(nullptr, ovnCHoldaneManager::GetMapImageList());
+}
+
+TEST_F(Platform, FailedMapEngineStopsStartUpAndARetryStartsAfresh) {
+  kxtest::TestDbEngine::s_nInitialiseResult = 0x80040003;
+  EXPECT_EQ(-1, Start());
+  EXPECT_TRUE(Logged("Failed to init Sarvik"));
+  EXPECT_FALSE(ovnCManager::IsInitialized());
+  kxtest::TestDbEngine::s_nInitialiseResult = 0;
+  ASSERT_EQ(0, ovnCManager::Initialize(&manager, u"\\HDD\\WinCE.ini"));
+  ASSERT_NE(nullptr, Engine());
+  EXPECT_TRUE(Engine()->IsInitialised());
+  kxCDbHandle* h = nullptr;
+  EXPECT_EQ(0, ovnCHoldaneManager::GetDBHandle(&h));
 }
 
 TEST_F(Platform, ServerDefaultsAndTrafficBlock) {
@@ -308,10 +323,13 @@ TEST_F(Platform, HandlesPerThreadAndChangeSarvikDBSwapsTheEngine) {
   ASSERT_EQ(0, manager.ChangeSarvikDB());
   EXPECT_EQ(built + 1, kxtest::TestDbEngine::s_nBuilt);  // a new engine
   (void)before;                                          // deleted with its handles
+  EXPECT_TRUE(WaitFor([] {                               // the thread notes its resume itself
+    const auto j = Journal();
+    return std::find(j.begin(), j.end(), "resume") != j.end();
+  }));
   const auto j = Journal();
-  ASSERT_GE(j.size(), 2u);
+  ASSERT_FALSE(j.empty());
   EXPECT_EQ("suspend", j.front());
-  EXPECT_NE(j.end(), std::find(j.begin(), j.end(), "resume"));
   EXPECT_FALSE(Engine()->IsLive(mine));
   EXPECT_EQ(0, Engine()->LiveHandles());
   kxCDbHandle* fresh = nullptr;

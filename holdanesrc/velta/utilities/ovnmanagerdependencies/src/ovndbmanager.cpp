@@ -118,13 +118,13 @@ int32_t ovnCDBManager::Terminate() {
 int32_t ovnCDBManager::GetDBHandle(kxCDbHandle** handle) {
   if (handle == nullptr) return -1;
   *handle = nullptr;
+  const uint32_t thread = GetCurrentThreadId();  // outside the lock: keeps it short
   if (Lock() != 0) {
     POST("Failed to get CS");
     return -1;
   }
   // Every early return below leaves through the unlock.
   int32_t result = -1;
-  const uint32_t thread = GetCurrentThreadId();
   if (m_pEngine != nullptr && m_pEngine->IsInitialised()) {
     ovnDBHandleEntry_t** tail = &m_pHandles;
     ovnDBHandleEntry_t* found = nullptr;
