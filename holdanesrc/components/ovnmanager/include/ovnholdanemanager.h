@@ -18,7 +18,7 @@
 
 #include <cstdint>
 
-#include "kx/dbengine.h"
+#include "kx/engineinstance.h"
 #include "ovnmanager.h"
 #include "ovnmanagerrecords.h"
 #include "ovnudsmanager.h"

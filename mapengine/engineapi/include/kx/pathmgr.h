@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "blocks/blockindex.h"
-#include "kx/dbengine.h"
+#include "kx/engineinstance.h"
 #include "kx/segid.h"
 
 // The path manager's list of path items (56 bytes each).

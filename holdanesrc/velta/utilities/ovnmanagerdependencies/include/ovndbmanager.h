@@ -10,7 +10,9 @@
 // engine end with Terminate; a thread that held one asks again.
 //
 // Concurrency: GetDBHandle and ReleaseDBHandle serialise on the manager's
-// lock, which also covers the engine's own handle calls. Initialize,
+// lock, which also covers the engine's own handle calls; a thread asking
+// again for the handle it holds is answered from what it remembers, without
+// the lock, until any handle is released or the engine is stopped. Initialize,
 // Terminate and the map file listing take no lock.
 // Results: 0 or -1; failures are posted with the source "ovndbmanager".
 #pragma once
@@ -18,7 +20,7 @@
 #include <cstdint>
 
 #include "ce/kernel.h"
-#include "kx/dbengine.h"
+#include "kx/engineinstance.h"
 
 struct ovnDBHandleEntry_t {
   uint32_t m_nThreadID;
@@ -30,7 +32,8 @@ struct ovnDBHandleEntry_t {
 class ovnCDBManager {
  public:
   ovnCDBManager() = default;
-  ~ovnCDBManager() = default;
+  // Ends what its threads remember of their handles (nothing else).
+  ~ovnCDBManager();
   ovnCDBManager(const ovnCDBManager&) = delete;
   ovnCDBManager& operator=(const ovnCDBManager&) = delete;
 

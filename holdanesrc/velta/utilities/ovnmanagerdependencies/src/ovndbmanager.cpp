@@ -1,6 +1,7 @@
 // Map-database manager; see ovndbmanager.h.
 #include "ovndbmanager.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -10,6 +11,26 @@
 #include "ovnroutepath.h"
 
 #define POST(message) ovnErrorLogPost("ovndbmanager", __LINE__, (message))
+
+namespace {
+
+// Each thread remembers the handle it was last given. The remembered handle
+// is good while the process-wide generation has not moved: every change
+// that can end a handle or its list entry (a release, Terminate, a new
+// Initialize) moves it under the manager's lock, so a thread's repeated
+// request needs neither the lock nor the list walk.
+std::atomic<uint64_t> g_generation{1};
+
+struct RememberedHandle {
+  const ovnCDBManager* manager = nullptr;
+  uint64_t generation = 0;
+  kxCDbHandle* handle = nullptr;
+};
+thread_local RememberedHandle t_remembered;
+
+}  // namespace
+
+ovnCDBManager::~ovnCDBManager() { g_generation.fetch_add(1); }
 
 int32_t ovnCDBManager::Lock() {
   if (m_pLock == nullptr) return 0;
@@ -55,6 +76,7 @@ int32_t ovnCDBManager::Initialize(uint32_t heapSize, uint32_t /*routingHeapSize*
     traffic->m_pBlock = m_pTrafficBlock;
     traffic->m_nSize = trafficHeapSize;
   }
+  g_generation.fetch_add(1);
   m_pEngine = kxCDbEngine::Create(&heap, 1, traffic, nullptr);
   delete traffic;  // the engine keeps what it needs
   if (m_pEngine == nullptr) {
@@ -98,6 +120,7 @@ int32_t ovnCDBManager::Terminate() {
     return -1;
   }
   // The handles ended with the engine: only the entries are freed.
+  g_generation.fetch_add(1);
   while (m_pHandles != nullptr) {
     ovnDBHandleEntry_t* next = m_pHandles->m_pNext;
     delete m_pHandles;
@@ -118,6 +141,10 @@ int32_t ovnCDBManager::Terminate() {
 int32_t ovnCDBManager::GetDBHandle(kxCDbHandle** handle) {
   if (handle == nullptr) return -1;
   *handle = nullptr;
+  if (t_remembered.manager == this && t_remembered.generation == g_generation.load()) {
+    *handle = t_remembered.handle;
+    return 0;
+  }
   const uint32_t thread = GetCurrentThreadId();  // outside the lock: keeps it short
   if (Lock() != 0) {
     POST("Failed to get CS");
@@ -135,6 +162,7 @@ int32_t ovnCDBManager::GetDBHandle(kxCDbHandle** handle) {
     if (found != nullptr) {
       *handle = found->m_pHandle;
       result = 0;
+      t_remembered = RememberedHandle{this, g_generation.load(), found->m_pHandle};
     } else {
       auto* entry = new (std::nothrow) ovnDBHandleEntry_t;
       if (entry == nullptr) {
@@ -149,6 +177,7 @@ int32_t ovnCDBManager::GetDBHandle(kxCDbHandle** handle) {
           *tail = entry;
           *handle = h;
           result = 0;
+          t_remembered = RememberedHandle{this, g_generation.load(), h};
         }
       }
     }
@@ -180,6 +209,7 @@ int32_t ovnCDBManager::ReleaseDBHandle(kxCDbHandle* handle) {
     } else {
       *link = entry->m_pNext;
       delete entry;
+      g_generation.fetch_add(1);
       if (!m_pEngine->DestroyHandle(handle)) {
         POST("Failed to destroy DB Handle");
         result = -1;

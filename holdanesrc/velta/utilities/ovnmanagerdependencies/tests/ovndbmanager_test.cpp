@@ -84,9 +84,11 @@ TEST_F(DbManager, StartsTheEngineWithItsBlocksAndImagesAndStopsIt) {
   EXPECT_EQ(1u, e->m_nLoadMode);
   EXPECT_EQ((std::vector<std::string>{kPaths[0], kPaths[1], kPaths[2]}), e->m_Paths);
   EXPECT_EQ(2, kxCfgReaderList::GetCount());  // routing configuration readers
+  kxCDbHandle* held = nullptr;
+  ASSERT_EQ(0, mgr.GetDBHandle(&held));
   EXPECT_EQ(0, mgr.Terminate());
   EXPECT_EQ(nullptr, kxCDbEngine::Instance());
-  kxCDbHandle* h = reinterpret_cast<kxCDbHandle*>(1);
+  kxCDbHandle* h = reinterpret_cast<kxCDbHandle*>(1);  // the held handle ended too
   EXPECT_EQ(-1, mgr.GetDBHandle(&h));
   EXPECT_EQ(nullptr, h);
   kxCfgReaderList::Clear();
@@ -178,6 +180,13 @@ TEST_F(DbManager, OneHandlePerThreadAndNoSeventeenth) {
   EXPECT_EQ(0, mgr.ReleaseDBHandle(mine));
   EXPECT_EQ(0, Engine()->LiveHandles());
   EXPECT_EQ(0, mgr.ReleaseDBHandle(nullptr));  // null: nothing done
+
+  // A released handle is never handed out again: the next request makes one.
+  kxCDbHandle* next = nullptr;
+  ASSERT_EQ(0, mgr.GetDBHandle(&next));
+  EXPECT_TRUE(Engine()->IsLive(next));
+  EXPECT_EQ(1, mgr.GetHandleEntryCount());
+  EXPECT_EQ(0, mgr.ReleaseDBHandle(next));
 }
 
 TEST_F(DbManager, ForeignAndUnknownReleasesAreRefused) {

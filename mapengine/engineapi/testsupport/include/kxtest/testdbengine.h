@@ -1,4 +1,4 @@
-// Test engine for the callers of kx/dbengine.h: a map engine instance that
+// Test engine for the callers of kx/engineinstance.h: a map engine instance that
 // "loads" the listed image paths without reading them, hands out at most 16
 // handles and records what it was created with. Install it for a scope
 // with TestEngineScope.
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "kx/dbengine.h"
+#include "kx/engineinstance.h"
 
 namespace kxtest {
 

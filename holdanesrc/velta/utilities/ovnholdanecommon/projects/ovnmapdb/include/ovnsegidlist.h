@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "kx/dbengine.h"
+#include "kx/engineinstance.h"
 #include "kx/segid.h"
 
 // A new empty list in *handle; 1, or 0 with null in *handle when memory ran out.

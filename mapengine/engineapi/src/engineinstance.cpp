@@ -1,5 +1,5 @@
-// Process-wide engine slot and handle interface objects; see kx/dbengine.h.
-#include "kx/dbengine.h"
+// Process-wide engine slot and handle interface objects; see kx/engineinstance.h.
+#include "kx/engineinstance.h"
 
 #include <mutex>
 #include <new>
