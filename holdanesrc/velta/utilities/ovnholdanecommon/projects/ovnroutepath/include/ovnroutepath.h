@@ -1,0 +1,68 @@
+// Route path holder: owns one path manager per route list and gives the
+// navigation engine C-style access to the computed path and its flat serial
+// form (kept by the line utility between sessions).
+//
+// Serial form of a path, little-endian:
+//   OFFSET     SIZE  FIELD
+//   0          160   start end-point block (156-byte record, i32 set flag)
+//   160        160   destination end-point block
+//   320        4     element count N (u32)
+//   324        32 N  N segment identifier images, in path order
+//   324+32N    4     item count M: u16, then two zero bytes
+//   328+32N    56 M  M path items (fourteen u32 each)
+// A path is complete when both set flags are non-zero and N > 0.
+//
+// Also here: registering the routing configuration readers with the map
+// engine. Not locked: one route list owns its holder.
+#pragma once
+
+#include <cstdint>
+
+#include "kx/pathmgr.h"
+
+#define OVN_PATH_BLOCK_SIZE 160
+#define OVN_PATH_HEADER_SIZE 324  // two blocks and N
+#define OVN_PATH_ITEM_SIZE 56
+
+class kxCPathMgrHolder {
+ public:
+  // Makes the path manager for the handle's engine interface.
+  explicit kxCPathMgrHolder(kxCDbHandle* handle);
+  ~kxCPathMgrHolder();
+  kxCPathMgrHolder(const kxCPathMgrHolder&) = delete;
+  kxCPathMgrHolder& operator=(const kxCPathMgrHolder&) = delete;
+
+  // False when the path manager could not be made.
+  bool IsValid() const { return m_pPathMgr != nullptr; }
+  // Binds the path manager to another handle's interface; the path stays.
+  void Rebind(kxCDbHandle* handle);
+  kxCDbPathMgr* GetPathMgr() const { return m_pPathMgr; }
+
+  // 0 unless the path is complete; else 328 + 32 N + 56 M.
+  uint32_t GetSerializedSize() const;
+  // 1 after writing the form; 0 when incomplete or the capacity is short.
+  int32_t Serialize(uint8_t* buffer, uint32_t capacity) const;
+  // 1 when the buffer held a complete path and the path manager rebuilt it.
+  int32_t Deserialize(const uint8_t* buffer, uint32_t length);
+
+ private:
+  kxCDbPathMgr* m_pPathMgr = nullptr;
+  kxCPathItemList** m_ppItemCell = nullptr;  // the address of the manager's item list
+  kxEndPointBlock_t* m_pStart = nullptr;
+  kxEndPointBlock_t* m_pDestination = nullptr;
+};
+
+// -1 when no path is computed (or no holder).
+int32_t kxPathGetElementCount(const kxCPathMgrHolder* holder);
+// True when the path manager gave the element's length and time.
+bool kxPathGetElementInfo(const kxCPathMgrHolder* holder, int32_t index, float* length,
+                          float* time);
+// Null outside the path.
+const kxSegID_t* kxPathGetElement(const kxCPathMgrHolder* holder, int32_t index);
+
+// Appends the two routing configuration readers to the map engine's list of
+// extra configuration readers, first reader first.
+void ovnRegisterRouteConfigReaders();
+// Each appends its reader once: 1 when it is in the list.
+int32_t kxRegisterCfgReaderA();
+int32_t kxRegisterCfgReaderB();
