@@ -19,6 +19,7 @@
 #include <string>
 
 #include "ovninit.h"
+#include "ovnextractor.h"
 #include "ovnprovider.h"
 #include "ovnquery.h"
 #include "ovnrecord.h"
@@ -67,22 +68,6 @@ class ovnCEdbStream : public ovnCUDSDBStream {
 
  private:
   ovnCUDSObjectPtr<ovnCUDSHandle> m_pHandle;
-};
-
-// Bulk reader of a table.
-class ovnCUDSExtractor : public ovnCUDSObject {
- public:
-  explicit ovnCUDSExtractor(HANDLE handle) : m_hExtractor(handle) {}
-  virtual int32_t Fetch(void* buffer, uint32_t size, uint32_t* records) = 0;
-  virtual int32_t Reset() = 0;
-  // Writes `records` records packed in the extractor's format back; the
-  // buffer travels pointer-wide (a 32-bit value would cut a host pointer).
-  virtual int32_t Update(uintptr_t buffer, uint32_t size, uint32_t records) = 0;
-  virtual int32_t Close() = 0;
-  HANDLE GetExtractorHandle() const { return m_hExtractor; }
-
- protected:
-  HANDLE m_hExtractor;
 };
 
 class ovnCEdbExtractor : public ovnCUDSExtractor {

@@ -8,17 +8,9 @@
 
 #include <cstdint>
 
-#if !defined(KX_POSITION_T_DEFINED)
-#define KX_POSITION_T_DEFINED
-// A position: x is longitude, y latitude, each a signed count of 1e-5
-// degree (north and east positive). Same 8-byte image as the engine's map
-// position record.
-struct kxPosition_t {
-  int32_t x;
-  int32_t y;
-  bool operator==(const kxPosition_t&) const = default;
-};
-#endif
+// kxPosition_t: x is longitude, y latitude, each a signed count of 1e-5
+// degree (north and east positive); the engine's map position record.
+#include "kx/segid.h"
 
 // A polyline: `count` points at `points` (borrowed).
 struct ovnPointList_t {

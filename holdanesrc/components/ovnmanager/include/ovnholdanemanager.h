@@ -51,8 +51,10 @@ class ovnCHoldaneManager : public ovnCManager {
 
   static int32_t GetDBHandle(kxCDbHandle** handle);
   static int32_t ReleaseDBHandle(kxCDbHandle* handle);
-  static ovnCUdsContextHolder* GetUDSContext();
-  static int32_t ReleaseUDSContext(ovnCUdsContextHolder* context);
+  // A clone of the user store's context for the calling thread; null when
+  // no store is open or the clone fails. Give it back with ReleaseUDSContext.
+  static UdsContextPtr* GetUDSContext();
+  static int32_t ReleaseUDSContext(UdsContextPtr* context);
   static kxCDbMapSet* GetMapImageList();
   static int32_t GetFirstMapFile(char* buffer, uint32_t size, uint8_t fullPath);
   static int32_t GetNextMapFile(char* buffer, uint32_t size, uint8_t fullPath);

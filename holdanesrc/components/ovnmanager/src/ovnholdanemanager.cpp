@@ -1,6 +1,8 @@
 // Platform manager of the navigation engine; see ovnholdanemanager.h.
 #include "ovnholdanemanager.h"
 
+#include "userdata/udsexception.h"
+
 #include <cstring>
 #include <new>
 #include <vector>
@@ -375,15 +377,22 @@ int32_t ovnCHoldaneManager::ReleaseDBHandle(kxCDbHandle* handle) {
   return g_pDBManager != nullptr ? g_pDBManager->ReleaseDBHandle(handle) : -1;
 }
 
-ovnCUdsContextHolder* ovnCHoldaneManager::GetUDSContext() {
+UdsContextPtr* ovnCHoldaneManager::GetUDSContext() {
   if (!IsInitialized()) {
     POST("Manager is not initialized");
     return nullptr;
   }
-  return g_pUdsManager != nullptr ? g_pUdsManager->CloneContext() : nullptr;
+  if (g_pUdsManager == nullptr) return nullptr;
+  // The manager throws when it has no store or the clone fails; callers of
+  // the platform manager get null instead.
+  try {
+    return g_pUdsManager->GetContext();
+  } catch (const ovnCUDSException&) {
+    return nullptr;
+  }
 }
 
-int32_t ovnCHoldaneManager::ReleaseUDSContext(ovnCUdsContextHolder* context) {
+int32_t ovnCHoldaneManager::ReleaseUDSContext(UdsContextPtr* context) {
   if (!IsInitialized()) {
     POST("Manager is not initialized");
     return -1;

@@ -22,6 +22,7 @@
 #include "ovnmanagerdata.h"
 #include "ovnosabstraction.h"
 #include "ovnsavedsettings.h"
+#include "uds/test/userlayout.h"
 
 namespace {
 
@@ -457,8 +458,10 @@ TEST_F(Platform, ObjectStoreContextsFromTheUdsKeys) {
   ASSERT_EQ(0, Start());
   EXPECT_EQ(nullptr, ovnCHoldaneManager::GetUDSContext());  // no [UDS] keys: no store
   ovnCManager::Terminate(&manager);
-  ASSERT_EQ(0, Start("[UDS]\nDBCatalog=cat\nDBName=db\nDBSchema=schema\nDBPoolSize=4\n"));
-  ovnCUdsContextHolder* c = ovnCHoldaneManager::GetUDSContext();
+  ASSERT_TRUE(lw::WriteUserLayout(m_root / "HDD" / "USER", "Places.lay"));
+  ASSERT_EQ(0, Start("[UDS]\nDBCatalog=\\HDD\\USER\nDBName=Places.db\nDBSchema=Places.lay\n"
+                     "DBPoolSize=4\n"));
+  UdsContextPtr* c = ovnCHoldaneManager::GetUDSContext();
   ASSERT_NE(nullptr, c);
   EXPECT_EQ(0, ovnCHoldaneManager::ReleaseUDSContext(c));
 }

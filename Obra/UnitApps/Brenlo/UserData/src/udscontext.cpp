@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "ovnedbprovider.h"
+#include "ovnextractor.h"
 
 UdsFieldList::UdsFieldList() : m_nLead1(-1), m_nLead2(-1) {
   std::fill(std::begin(m_aOrdinals), std::end(m_aOrdinals), -1);
