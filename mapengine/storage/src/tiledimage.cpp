@@ -6,10 +6,10 @@ int64_t kxCEngineTileFile::Seek(uint32_t offset) {
   return kxCEngineFile::Seek(&m_file, 0, static_cast<int32_t>(offset));
 }
 
-bool kxCTiledLayerImage::Open(const char* layerName, int32_t layerNumber) {
+bool kxCTiledLayerImage::Open(const char* layerName, int32_t layerNumber, kxTileBlockCache* cache) {
   Close();
   if (!m_header.Open(layerName) || !m_volumes.Open(m_header) ||
-      !m_index.Open(m_header, layerNumber)) {
+      !m_index.Open(m_header, layerNumber, cache)) {
     Close();
     return false;
   }
@@ -51,8 +51,9 @@ std::unique_ptr<kxITileFile> kxCTiledLayerImage::GetTileFile(int32_t tile, uint3
 void kxCTiledLayerImage::Describe(kxCTiledLayer& layer) {
   layer.cellWidth = m_header.columnWidth;
   layer.cellHeight = m_header.rowHeight;
-  layer.tileWidth = m_header.pixelsA;
-  layer.tileHeight = m_header.pixelsB;
+  layer.tileWidth = m_header.pixelsB;
+  layer.tileHeight = m_header.pixelsA;
+  layer.bounds = {m_header.west, m_header.east, m_header.south, m_header.north};
   layer.extra = static_cast<int32_t>(m_header.keptValue);
   layer.name = m_header.name;
   layer.source = this;

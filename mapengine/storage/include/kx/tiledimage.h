@@ -32,14 +32,16 @@ class kxCEngineTileFile : public kxITileFile {
 
 class kxCTiledLayerImage : public kxITileSource {
  public:
-  // Opens name + ".tlm", its volume files and its tile index; false with
-  // nothing kept when any of them fails.
-  bool Open(const char* layerName, int32_t layerNumber);
+  // Opens name + ".tlm", its volume files and its tile index (its nodes
+  // kept in the given block cache, or a private one); false with nothing
+  // kept when any of them fails.
+  bool Open(const char* layerName, int32_t layerNumber, kxTileBlockCache* cache = nullptr);
   void Close();
   int32_t Find(int32_t column, int32_t row) override;
   std::unique_ptr<kxITileFile> GetTileFile(int32_t tile, uint32_t& offset) override;
-  // Cell and tile sizes and the name for the tile grid's layer record (the
-  // bounds are the caller's); the layer's source becomes this image.
+  // Cell and tile sizes (offset 8 is the tile height in pixels, offset 10
+  // the width), header word, name and bounds for the tile grid's layer
+  // record; the layer's source becomes this image.
   void Describe(kxCTiledLayer& layer);
   const kxCTileHeader& Header() const { return m_header; }
   const kxCTileIndex& Index() const { return m_index; }
