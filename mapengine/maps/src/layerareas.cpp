@@ -107,7 +107,7 @@ bool readDouble(const char*& p, double& out) {
 
 bool readInt(const char*& p, int32_t& out) {
   char* end = nullptr;
-  const long long v = std::strtoll(p, &end, 10);
+  const int64_t v = std::strtoll(p, &end, 10);
   if (end == p) return false;
   p = end;
   out = v < -32768 ? -32768 : v > 32767 ? 32767 : static_cast<int32_t>(v);

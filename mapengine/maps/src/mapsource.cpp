@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "kx/configfile.h"
@@ -132,7 +133,9 @@ kxCMapSourceConfig& kxCMapSourceConfig::operator=(const kxCMapSourceConfig& o) {
   m_entries = o.m_entries;
   m_sources = o.m_sources;
   m_currentPath.AssignCrt(o.m_currentPath);
-  m_openFile = o.m_openFile;
+  // The file being read belongs to the configuration reading it: a copy
+  // that took the pointer would free it a second time.
+  m_openFile = nullptr;
   m_language = o.m_language;
   m_trafficPresent = o.m_trafficPresent;
   m_trafficPath.AssignCrt(o.m_trafficPath);
@@ -287,7 +290,8 @@ void kxCMapSourceConfig::linkOverrides() {
 
 void kxCMapSourceConfig::resolveMapList(kxMapSource_t& s) {
   const char* iniPath = s.path.c_str();
-  ConfigFile* file = new ConfigFile();
+  ConfigFile* file = new (std::nothrow) ConfigFile();
+  if (!file) return;
   m_openFile = file;
   m_currentPath.AssignCStrCrt(iniPath);
   if (file->Open(iniPath)) {

@@ -73,7 +73,7 @@ class kxCMapSourceConfig {
   kxCMapSourceConfig();
   kxCMapSourceConfig(const kxCMapSourceConfig& o) : kxCMapSourceConfig() { *this = o; }
   // Copies entries, sources, paths and flags; copies point at the new owner.
-  // An open configuration file pointer is copied as it stands.
+  // A configuration file open while a map list is read stays with this one.
   kxCMapSourceConfig& operator=(const kxCMapSourceConfig& o);
   ~kxCMapSourceConfig();
 
