@@ -39,6 +39,17 @@ bool inImage(const char* image, const char* member, char* out) {
 
 bool exists(const char* path) { return hooks().Exists && hooks().Exists(path) != 0; }
 
+// A configuration file in either of its forms: the ini text or the
+// scrambled ".dat" that ConfigFile prefers.
+bool configExists(const char* path) {
+  if (exists(path)) return true;
+  const size_t n = std::strlen(path);
+  if (n < 4) return false;
+  std::string dat(path, n - 4);
+  dat += ".dat";
+  return exists(dat.c_str());
+}
+
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool endsWith(const char* path, size_t n, const char* ext) {
@@ -363,12 +374,12 @@ void kxCMapSourceConfig::resolveImage(kxMapSource_t& s) {
     if (m_entries.GetCount() > 0) return;  // a base map only comes first
     ConfigFile file;
     std::snprintf(text.data, text.size, "lay_info.ini");
-    if (inImage(image, "base_map.ini", path) && exists(path) && file.Open(path))
+    if (inImage(image, "base_map.ini", path) && configExists(path) && file.Open(path))
       file.GetString(kLanguageSection, language, "lay_info.ini", text.data, text.size);
     if (usableName(text.data)) addEntry(text.data, "", image);
   } else {
     ConfigFile file;
-    bool haveIni = inImage(image, "add_maps.ini", path) && exists(path) && file.Open(path);
+    bool haveIni = inImage(image, "add_maps.ini", path) && configExists(path) && file.Open(path);
     if (haveIni) file.GetString(kLanguageSection, language, "", text.data, text.size);
     if (!text.data[0]) {
       kxCEngineFile cfg;

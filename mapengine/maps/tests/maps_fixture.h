@@ -11,6 +11,7 @@
 #include "kx/enginefile.h"
 #include "kx/enginelock.h"
 #include "kx/fileservice.h"
+#include "kx/heap.h"
 #include "kx/imagepath.h"
 #include "kx/maps/least_mapset.h"
 #include "kxtest/mapfiles.h"
@@ -23,6 +24,11 @@ class MapsTest : public ::testing::Test {
     kxGetEngineFileHooks(&hooks);
     kxCEngineFile::InstallHooks(&hooks);
     kxSetFileHooks(&hooks);
+    // The engine heap, as the map set's creation configures it.
+    kxHeapConfig_t heap{};
+    heap.regionStart = region.data();
+    heap.regionEnd = region.data() + region.size();
+    kxMemConfigure(&heap, 0xFFFFFFFFu);
     set = kxCMapSet::Create();
     ASSERT_NE(set, nullptr);
   }
@@ -30,6 +36,7 @@ class MapsTest : public ::testing::Test {
     kxCMapSet::Delete(set);
     ImageMount::Shutdown();
     kxCPathTable::Clear();
+    kxMemResetHooks();
   }
   // Writes a map image of ini-text members and mounts it; its id.
   int32_t MountImage(const std::string& path,
@@ -41,6 +48,7 @@ class MapsTest : public ::testing::Test {
     return ImageMount::Mount(path.c_str());
   }
 
+  std::vector<uint8_t> region = std::vector<uint8_t>(1 << 20);
   kxtest::DeviceRoot root;
   kxCMapSet* set = nullptr;
 };

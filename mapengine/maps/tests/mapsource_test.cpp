@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kx/configfile.h"
 #include "kx/vfs.h"
 #include "kxtest/mapfiles.h"
 #include "maps_fixture.h"
@@ -168,6 +169,21 @@ TEST_F(MapSource, MapListsComeFromTheLanguageTheCfgFileOrTheFirstValue) {
     }
     ImageMount::Shutdown();
   }
+}
+
+TEST_F(MapSource, AScrambledAddMapsFileGivesTheMapListButOnlyLanguage40) {
+  std::vector<uint8_t> dat;
+  ASSERT_TRUE(
+      kxBuildScrambledConfig({{"LANGUAGE2MAPINI", {{"7", "1 de.ini"}, {"40", "1 en.ini"}}}}, dat));
+  std::vector<kxtest::ImageMember> members = {{"add_maps.dat", dat}};
+  root.Write("\\M\\s.imi", kxtest::BuildMapImage(members));
+  ASSERT_GE(ImageMount::Mount("\\M\\s.imi"), 0);
+  kxCMapSourceConfig config;
+  ASSERT_TRUE(config.AddSource("\\M\\s.imi"));
+  // Languages come only from a listed ini section: [40].
+  EXPECT_EQ(config.GetSource(0)->GetLanguageCount(), 1);
+  EXPECT_EQ(config.GetSource(0)->GetLanguages()[0], 40);
+  EXPECT_EQ(Entries(config), (std::vector<std::string>{"en.ini@\\M\\s.imi"}));
 }
 
 TEST_F(MapSource, AMapListIniNamesItselfAndItsReferencesInsideItsFolder) {

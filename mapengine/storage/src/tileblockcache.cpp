@@ -2,6 +2,7 @@
 // ring (head = most recent) for eviction.
 #include "kx/tileblockcache.h"
 
+#include <climits>
 #include <new>
 
 kxTileBlockCache::~kxTileBlockCache() {
@@ -90,6 +91,15 @@ void kxTileBlockCache::Release(Entry* e) {
 
 void kxTileBlockCache::Discard(Entry* e) {
   if (e) remove(e);
+}
+
+void kxTileBlockCache::DropLayer(int32_t layer) {
+  auto it = m_map.lower_bound(Key(layer, INT32_MIN));
+  while (it != m_map.end() && it->first.first == layer) {
+    Entry* e = it->second;
+    ++it;
+    if (e->useCount == 0) remove(e);
+  }
 }
 
 void kxTileBlockCache::remove(Entry* e) {

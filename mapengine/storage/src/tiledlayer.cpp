@@ -132,6 +132,7 @@ bool kxCTileIndex::Open(const kxCTileHeader& header, int32_t layer, kxTileBlockC
 
 void kxCTileIndex::Close() {
   kxCEngineFile::Close(&m_file);
+  if (m_cache && m_open) m_cache->DropLayer(m_layer);
   m_cache = nullptr;
   m_ownCache.reset();
   m_open = false;

@@ -91,6 +91,20 @@ TEST(kxTileBlockCache, TheEntryCountLimitEvictsToo) {
   EXPECT_FALSE(Cached(c, {5, 0}));
 }
 
+TEST(kxTileBlockCache, DroppingALayerKeepsOtherLayersAndHeldBlocks) {
+  kxTileBlockCache c;
+  Put(c, {1, 0}, 1);
+  kxTileBlockCache::Entry* held = Put(c, {1, 8}, 1, true);
+  Put(c, {2, 0}, 1);
+  Put(c, {0, 4}, 1);
+  c.DropLayer(1);
+  EXPECT_EQ(c.Count(), 3u);
+  EXPECT_FALSE(Cached(c, {1, 0}));
+  EXPECT_TRUE(Cached(c, {2, 0}));
+  EXPECT_TRUE(Cached(c, {0, 4}));
+  c.Release(held);
+}
+
 TEST(kxTileBlockCache, DestructionFreesHeldEntries) {
   // Leak checking of the sanitizer build is the assertion here.
   auto* c = new kxTileBlockCache();
@@ -125,6 +139,10 @@ TEST_F(TileIndexCache, IndexesShareOneCacheAndStillFindEveryTileWithinASmallBudg
   EXPECT_LE(cache.TotalBytes(), 300u);
   EXPECT_GT(a.Misses(), 3u);  // nodes were evicted and read again
   EXPECT_GT(a.Hits(), 0u);    // the root stays the most recent
+  // A closed index leaves none of its blocks behind for a later layer 1.
+  a.Close();
+  for (uint32_t offset = 0; offset < 8192; ++offset)
+    EXPECT_EQ(cache.Acquire({1, static_cast<int32_t>(offset)}), nullptr);
 }
 
 TEST_F(TileIndexCache, AnUnreadableNodeIsNotKept) {

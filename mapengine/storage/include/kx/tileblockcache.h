@@ -61,6 +61,9 @@ class kxTileBlockCache {
   void Release(Entry* entry);
   // Drops a held entry at once (a block that failed to load).
   void Discard(Entry* entry);
+  // Drops every block of a layer that nobody holds (its index is closing,
+  // and the number may be given to another layer).
+  void DropLayer(int32_t layer);
 
   static uint32_t SizeOf(const kxTileBlock& b) { return b.count * 20u + 32u; }
   uint32_t Count() const { return m_count; }
