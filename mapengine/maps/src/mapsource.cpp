@@ -2,6 +2,7 @@
 // the resolution into layer entries.
 #include "kx/maps/mapsource.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -403,6 +404,11 @@ void kxCMapSourceConfig::resolveImage(kxMapSource_t& s) {
     words.SkipDelimiters();
     const char* countWord = words.NextToken();
     int32_t n = countWord ? static_cast<int32_t>(std::strtol(countWord, nullptr, 10)) : 0;
+    // One growth for the whole list: a word takes at least two characters.
+    const int32_t room = kxNoLayerIndex - m_entries.GetCount();
+    const int32_t most =
+        static_cast<int32_t>((words.cursor ? std::strlen(words.cursor) : 0) / 2 + 1);
+    if (n > 0) m_entries.Reserve(m_entries.GetCount() + std::min({n, room, most}));
     for (int32_t i = 0; i < n; ++i) {
       words.SkipDelimiters();
       const char* w = words.NextToken();

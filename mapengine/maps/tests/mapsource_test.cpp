@@ -263,3 +263,29 @@ TEST_F(MapSource, ACopyBelongsToItsNewOwner) {
 }
 
 }  // namespace
+
+namespace {
+
+class MapSourceLimits : public MapSource {};
+
+// Found 2026-12: entry indexes are 16-bit and 0xFFFF means "none"; a map
+// list long enough made an entry index and a source's last index wrap into
+// it. The list now stops at index 0xFFFE.
+TEST_F(MapSourceLimits, EntryIndexesStopShortOfNone) {
+  kxCMapSet::Delete(set);
+  set = kxCMapSet::Create(200000);  // room for a very long map list text
+  ASSERT_NE(set, nullptr);
+  std::string list = "70000";
+  for (int i = 0; i < 70000; ++i) list += " a";
+  ASSERT_GE(MountImage("\\M\\big.imi", {{"add_maps.ini", Languages({{"40", list}})}}), 0);
+  kxCMapSourceConfig config;
+  ASSERT_TRUE(config.AddSource("\\M\\big.imi"));
+  EXPECT_EQ(config.GetEntryCount(), 0xFFFF);
+  EXPECT_EQ(config.GetEntry(0xFFFE)->index, 0xFFFE);
+  kxMapSource_t* s = config.GetSource(0);
+  EXPECT_EQ(s->last, 0xFFFE);
+  EXPECT_EQ(s->GetLayerCount(), 0xFFFF);
+  EXPECT_EQ(config.FindSourceOfLayer(0xFFFE), s);
+}
+
+}  // namespace
