@@ -1,8 +1,11 @@
 // Tiled layer header, volume set and tile index lookups.
 #include "kx/tiledlayer.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
+#include <new>
+
 #include "ce/bytes.h"
 
 namespace {
@@ -42,6 +45,10 @@ bool kxCTileHeader::Open(const char* layerName) {
   for (int i = 0; i < 8; ++i) kept[i] = ce::get_le32(h + 32 + 4 * i);
   indexOffset = ce::get_le32(h + 152);
   volumeValue = ce::get_le32(h + 156);
+  west = std::bit_cast<double>(ce::get_le64(h + 32));
+  south = std::bit_cast<double>(ce::get_le64(h + 40));
+  east = std::bit_cast<double>(ce::get_le64(h + 48));
+  north = std::bit_cast<double>(ce::get_le64(h + 56));
   if (volumeCount > kxMaxTileVolumes) return false;
   valid = true;
   return true;
@@ -80,9 +87,15 @@ bool kxCTileVolumes::GetTileFile(const kxTileLocation& loc, kxTileFile& out) {
   return kxCEngineFile::Open(&out.file);
 }
 
-bool kxCTileIndex::Open(const kxCTileHeader& header, int32_t layer) {
+bool kxCTileIndex::Open(const kxCTileHeader& header, int32_t layer, kxTileBlockCache* cache) {
   Close();
   if (!header.valid) return false;
+  if (!cache) {
+    m_ownCache.reset(new (std::nothrow) kxTileBlockCache());
+    if (!m_ownCache) return false;
+    cache = m_ownCache.get();
+  }
+  m_cache = cache;
   kxCEngineFile::Duplicate(&header.file, &m_file);
   if (!kxCEngineFile::Open(&m_file)) return false;
   uint8_t h[12];
@@ -107,11 +120,13 @@ bool kxCTileIndex::Open(const kxCTileHeader& header, int32_t layer) {
 
 void kxCTileIndex::Close() {
   kxCEngineFile::Close(&m_file);
-  m_cache.clear();
+  if (m_cache && m_open) m_cache->DropLayer(m_layer);
+  m_cache = nullptr;
+  m_ownCache.reset();
   m_open = false;
 }
 
-bool kxCTileIndex::load(uint32_t offset, Node& out) {
+bool kxCTileIndex::load(uint32_t offset, kxTileBlock& out) {
   const uint32_t headerSize = m_kind == 1 ? 8 : 12;
   const uint64_t at = static_cast<uint64_t>(m_indexOffset) + offset;
   const uint64_t childAt = at + headerSize + static_cast<uint64_t>(m_max) * 16;
@@ -122,9 +137,11 @@ bool kxCTileIndex::load(uint32_t offset, Node& out) {
     return false;
   int32_t k;
   if (m_kind == 1) {
+    out.value = ce::get_le32(h);
     k = ce::get_le16(h + 4);
     out.leaf = (ce::get_le16(h + 6) & 1) != 0;
   } else {
+    out.value = ce::get_le32(h + 8);
     k = static_cast<int16_t>(ce::get_le16(h + 4));
     out.leaf = h[6] != 0;
   }
@@ -137,24 +154,34 @@ bool kxCTileIndex::load(uint32_t offset, Node& out) {
   if (kxCEngineFile::ReadAtExact(&m_file, 0, static_cast<int32_t>(childAt), 4u * (k + 1), cb) !=
       4 * (k + 1))
     return false;
-  out.entries.resize(4u * static_cast<uint32_t>(k));
+  out.records.resize(4u * static_cast<uint32_t>(k));
   for (int32_t i = 0; i < 4 * k; ++i)
-    out.entries[static_cast<size_t>(i)] = static_cast<int32_t>(ce::get_le32(&buf[4u * i]));
-  out.children.resize(static_cast<size_t>(k) + 1);
-  for (int32_t i = 0; i <= k; ++i) out.children[static_cast<size_t>(i)] = ce::get_le32(cb + 4 * i);
+    out.records[static_cast<size_t>(i)] = static_cast<int32_t>(ce::get_le32(&buf[4u * i]));
+  out.offsets.resize(static_cast<size_t>(k) + 1);
+  for (int32_t i = 0; i <= k; ++i) out.offsets[static_cast<size_t>(i)] = ce::get_le32(cb + 4 * i);
+  out.count = static_cast<uint32_t>(k);
+  out.offset = offset;
+  out.loaded = true;
   return true;
 }
 
-const kxCTileIndex::Node* kxCTileIndex::node(uint32_t offset) {
-  auto it = m_cache.find(offset);
-  if (it != m_cache.end()) {
+// The node held in the cache (release it after use), loading it on a miss.
+kxTileBlockCache::Entry* kxCTileIndex::node(uint32_t offset) {
+  if (offset > 0x7FFFFFFFu) return nullptr;
+  const kxTileBlockCache::Key key(m_layer, static_cast<int32_t>(offset));
+  if (kxTileBlockCache::Entry* e = m_cache->Acquire(key)) {
     ++m_hits;
-    return &it->second;
+    return e;
   }
   ++m_misses;
-  Node n;
-  if (!load(offset, n)) return nullptr;
-  return &m_cache.emplace(offset, std::move(n)).first->second;
+  kxTileBlockCache::Entry* e = m_cache->Insert(key);
+  if (!e) return nullptr;
+  if (!load(offset, e->block)) {
+    m_cache->Discard(e);  // an unreadable node is not kept half-filled
+    return nullptr;
+  }
+  m_cache->Resize(e);
+  return e;
 }
 
 kxTileLocation kxCTileIndex::Find(int32_t column, int32_t row) {
@@ -165,23 +192,31 @@ kxTileLocation kxCTileIndex::Find(int32_t column, int32_t row) {
   };
   uint32_t offset = m_root;
   for (int32_t depth = 0; depth < kMaxDepth; ++depth) {
-    const Node* n = node(offset);
-    if (!n) return none;
-    const int32_t k = static_cast<int32_t>(n->entries.size() / 4);
-    if (k == 0) return none;
+    kxTileBlockCache::Entry* held = node(offset);
+    if (!held) return none;
+    const kxTileBlock* n = &held->block;
+    const int32_t k = static_cast<int32_t>(n->count);
+    if (k == 0) {
+      m_cache->Release(held);
+      return none;
+    }
     int32_t lo = 0, hi = k;
     while (hi - lo > 1) {
       int32_t mid = (lo + hi) / 2;
-      if (before(column, row, n->entries[4u * mid], n->entries[4u * mid + 1]))
+      if (before(column, row, n->records[4u * mid], n->records[4u * mid + 1]))
         hi = mid;
       else
         lo = mid;
     }
-    const int32_t* e = &n->entries[4u * lo];
-    if (e[0] == column && e[1] == row) return {m_layer, e[2], e[3]};
-    if (n->leaf) return none;
-    offset = before(e[0], e[1], column, row) ? n->children[static_cast<size_t>(lo) + 1]
-                                             : n->children[static_cast<size_t>(lo)];
+    const int32_t* e = &n->records[4u * lo];
+    const kxTileLocation found = {m_layer, e[2], e[3]};
+    const bool hit = e[0] == column && e[1] == row;
+    const bool leaf = n->leaf != 0;
+    offset = before(e[0], e[1], column, row) ? n->offsets[static_cast<size_t>(lo) + 1]
+                                             : n->offsets[static_cast<size_t>(lo)];
+    m_cache->Release(held);
+    if (hit) return found;
+    if (leaf) return none;
   }
   return none;
 }

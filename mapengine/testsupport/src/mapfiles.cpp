@@ -111,7 +111,11 @@ Bytes BuildTlm(const TlmDesc& desc) {
   PutLE32(out, desc.volumes);
   PutDouble(out, desc.rowHeight);
   PutDouble(out, desc.columnWidth);
-  for (int i = 0; i < 8; ++i) PutLE32(out, static_cast<uint32_t>(i));
+  if (desc.withBounds) {
+    for (double d : {desc.west, desc.south, desc.east, desc.north}) PutDouble(out, d);
+  } else {
+    for (int i = 0; i < 8; ++i) PutLE32(out, static_cast<uint32_t>(i));
+  }
   out.resize(152, 0);
   PutLE32(out, 256);  // index offset
   PutLE32(out, 77);

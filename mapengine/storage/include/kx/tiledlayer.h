@@ -16,11 +16,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "kx/enginefile.h"
+#include "kx/tileblockcache.h"
 
 constexpr uint32_t kxTlmHeaderBytes = 256;
 // Volume names run from a00 to z99.
@@ -38,6 +40,9 @@ struct kxCTileHeader {
   uint32_t kept[8] = {};
   uint32_t indexOffset = 0;
   uint32_t volumeValue = 0;
+  // The layer's box in degrees: the doubles at 32, 40, 48 and 56 (the same
+  // bytes as kept[]).
+  double west = 0, south = 0, east = 0, north = 0;
   bool valid = false;
 
   // Registers and reads name + ".tlm"; closes it again. Refused when the
@@ -81,8 +86,11 @@ class kxCTileIndex {
  public:
   ~kxCTileIndex() { Close(); }
   // Opens the index of a header (the .tlm stays open); false for a short
-  // read, a kind other than 0 or 1 or an unusable node size.
-  bool Open(const kxCTileHeader& header, int32_t layer);
+  // read, a kind other than 0 or 1 or an unusable node size. Nodes are kept
+  // in the given block cache under (layer, node offset), which must outlive
+  // the index; without one the index keeps a private cache of the same
+  // budget. (Also known as kxTileIndex::Build.)
+  bool Open(const kxCTileHeader& header, int32_t layer, kxTileBlockCache* cache = nullptr);
   void Close();
   // {layer, volume, offset} or {-1, -1, -1}. (Also known as
   // kxCTileLocator::Find.)
@@ -91,13 +99,8 @@ class kxCTileIndex {
   uint32_t Misses() const { return m_misses; }
 
  private:
-  struct Node {
-    bool leaf;
-    std::vector<int32_t> entries;  // 4 words each
-    std::vector<uint32_t> children;
-  };
-  const Node* node(uint32_t offset);
-  bool load(uint32_t offset, Node& out);
+  kxTileBlockCache::Entry* node(uint32_t offset);
+  bool load(uint32_t offset, kxTileBlock& out);
 
   kxCEngineFile m_file;
   int32_t m_layer = -1;
@@ -106,7 +109,8 @@ class kxCTileIndex {
   uint32_t m_root = 0;
   uint32_t m_indexOffset = 0;
   bool m_open = false;
-  std::map<uint32_t, Node> m_cache;
+  kxTileBlockCache* m_cache = nullptr;
+  std::unique_ptr<kxTileBlockCache> m_ownCache;
   uint32_t m_hits = 0;
   uint32_t m_misses = 0;
 };

@@ -49,6 +49,10 @@ struct TlmDesc {
   uint32_t indexKind = 1;
   uint32_t maxEntries = 4;  // per node
   std::vector<Tile> tiles;  // any order; sorted by the writer
+  // With bounds, the box in degrees is written as doubles at 32 (west),
+  // 40 (south), 48 (east) and 56 (north); without, the words 0..7.
+  bool withBounds = false;
+  double west = 0, south = 0, east = 0, north = 0;
 };
 // Builds a B-tree of leaf nodes (up to maxEntries each) under inner nodes.
 Bytes BuildTlm(const TlmDesc& desc);

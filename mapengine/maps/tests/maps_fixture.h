@@ -1,0 +1,54 @@
+// Shared fixture of the map catalogue tests: a device root in a temporary
+// folder, the engine's file hooks installed, a map set, and every mount and
+// registration gone afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kx/enginefile.h"
+#include "kx/enginelock.h"
+#include "kx/fileservice.h"
+#include "kx/heap.h"
+#include "kx/imagepath.h"
+#include "kx/maps/least_mapset.h"
+#include "kxtest/mapfiles.h"
+
+class MapsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kxEngineLockTableInitStandalone();
+    static kxFileHooks_t hooks{};  // the installed table is kept by pointer
+    kxGetEngineFileHooks(&hooks);
+    kxCEngineFile::InstallHooks(&hooks);
+    kxSetFileHooks(&hooks);
+    // The engine heap, as the map set's creation configures it.
+    kxHeapConfig_t heap{};
+    heap.regionStart = region.data();
+    heap.regionEnd = region.data() + region.size();
+    kxMemConfigure(&heap, 0xFFFFFFFFu);
+    set = kxCMapSet::Create();
+    ASSERT_NE(set, nullptr);
+  }
+  void TearDown() override {
+    kxCMapSet::Delete(set);
+    ImageMount::Shutdown();
+    kxCPathTable::Clear();
+    kxMemResetHooks();
+  }
+  // Writes a map image of ini-text members and mounts it; its id.
+  int32_t MountImage(const std::string& path,
+                     const std::vector<std::pair<std::string, std::string>>& members) {
+    std::vector<kxtest::ImageMember> m;
+    for (const auto& [name, text] : members)
+      m.push_back({name, kxtest::Bytes(text.begin(), text.end())});
+    root.Write(path, kxtest::BuildMapImage(m));
+    return ImageMount::Mount(path.c_str());
+  }
+
+  std::vector<uint8_t> region = std::vector<uint8_t>(1 << 20);
+  kxtest::DeviceRoot root;
+  kxCMapSet* set = nullptr;
+};
