@@ -3,14 +3,15 @@
 // Lock pool invariants (all under the pool mutex):
 //   1. a slot's count = its holder's nesting + the threads waiting for it;
 //   2. a slot's `depth` is the holder's nesting, and its token names the
-//      holder exactly while depth > 0 (set after the slot mutex is entered,
-//      so a waiter never claims a mutex it does not hold yet);
+//      holder exactly while depth > 0 (set when the holder takes the slot,
+//      never by a thread that is still waiting for it);
 //   3. a slot with count 0 has no cursor and may be lent again.
-// Slot mutexes are entered only after the pool mutex is released, so a
-// thread waiting for one cursor never blocks the others.
+// A waiter sleeps on its slot with the pool mutex released, so a thread
+// waiting for one cursor never blocks the others.
 #include "kx/layers/objcache.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -42,16 +43,29 @@ void kxLayersInstallKinds() {
 
 namespace {
 
+// The calling thread's id, taken once per thread (the owner tokens compare
+// it on every lock and unlock).
+uint32_t ThisThread() {
+  thread_local const uint32_t id = static_cast<uint32_t>(GetCurrentThreadId());
+  return id;
+}
+
+constexpr uint32_t kNoOwner = 0xFFFFFFFFu;
+
+// A slot's mutex is its owner token plus a condition the waiters sleep on
+// (releasing the pool guard while they wait); each slot still takes one
+// number of the engine's mutex table, so the table bounds the slots.
 struct LockSlot {
-  int32_t mutex;
+  int32_t mutex;  // number in the engine's mutex table
   const void* cursor;
   int32_t count;
   int32_t depth;
-  kxCThreadOwner* token;
+  uint32_t owner;  // owner token: the thread holding the slot, kNoOwner when none
+  std::condition_variable freed;
 };
 
 struct LockPool {
-  int32_t mutex = -1;
+  std::mutex guard;              // the pool's own mutex
   std::vector<LockSlot*> slots;  // grows by 10; slots never move
 };
 
@@ -66,27 +80,24 @@ LockSlot* FindSlot(const void* cursor) {
 LockSlot* NewSlot() {
   int32_t m = kxCMutexTable::Create();
   if (m < 0) return nullptr;
-  auto* s = new (std::nothrow) LockSlot{m, nullptr, 0, 0, nullptr};
-  kxCThreadOwner* token = s ? kxCSyncService::Instance()->CreateOwner() : nullptr;
-  if (!s || !token) {
-    delete s;
+  auto* s = new (std::nothrow) LockSlot{m, nullptr, 0, 0, kNoOwner, {}};
+  if (!s) {
     kxCMutexTable::Destroy(m);
     return nullptr;
   }
-  s->token = token;
   if (g_pool->slots.size() == g_pool->slots.capacity())
     g_pool->slots.reserve(g_pool->slots.size() + 10);
   g_pool->slots.push_back(s);
   return s;
 }
 
-// Claims the cursor's slot (count + 1) under the pool mutex; null when no
-// slot can be had.
+// Claims the cursor's slot (count + 1) under the guard; null when no slot
+// can be had.
 LockSlot* ClaimSlot(const void* cursor) {
   LockSlot* s = FindSlot(cursor);
   if (!s) {
     for (LockSlot* f : g_pool->slots) {
-      if (f->count == 0 && !f->token->IsOwned()) {
+      if (f->count == 0 && f->owner == kNoOwner) {
         s = f;
         break;
       }
@@ -99,15 +110,18 @@ LockSlot* ClaimSlot(const void* cursor) {
   return s;
 }
 
-bool EnterSlot(const void* cursor) {
+// Called with the guard held; returns with it released.
+bool EnterSlot(std::unique_lock<std::mutex>& guard, const void* cursor) {
   LockSlot* s = ClaimSlot(cursor);
-  kxCMutexTable::Unlock(g_pool->mutex);
   if (!s) return false;
-  kxCMutexTable::Lock(s->mutex);
-  kxCMutexTable::Lock(g_pool->mutex);
+  const uint32_t me = ThisThread();
+  if (s->owner == me) {  // nested: the mutex is ours already
+    ++s->depth;
+    return true;
+  }
+  s->freed.wait(guard, [s] { return s->owner == kNoOwner; });
   ++s->depth;
-  s->token->SetMine();
-  kxCMutexTable::Unlock(g_pool->mutex);
+  s->owner = me;
   return true;
 }
 
@@ -117,14 +131,11 @@ bool kxLayerLockPoolInit(uint32_t slots) {
   if (g_pool) return true;
   auto* pool = new (std::nothrow) LockPool();
   if (!pool) return false;
-  pool->mutex = kxCMutexTable::Create();
-  if (pool->mutex < 0) {
-    delete pool;
-    return false;
-  }
   g_pool = pool;
+  std::unique_lock<std::mutex> guard(g_pool->guard);
   for (uint32_t i = 0; i < slots; ++i) {
     if (!NewSlot()) {
+      guard.unlock();
       kxLayerLockPoolDestroy();
       return false;
     }
@@ -136,63 +147,50 @@ void kxLayerLockPoolDestroy() {
   if (!g_pool) return;
   for (LockSlot* s : g_pool->slots) {
     kxCMutexTable::Destroy(s->mutex);
-    delete s->token;
     delete s;
   }
-  kxCMutexTable::Destroy(g_pool->mutex);
   delete g_pool;
   g_pool = nullptr;
 }
 
 bool kxLayerLock(const void* cursor) {
   if (!g_pool) return true;
-  kxCMutexTable::Lock(g_pool->mutex);
-  return EnterSlot(cursor);
+  std::unique_lock<std::mutex> guard(g_pool->guard);
+  return EnterSlot(guard, cursor);
 }
 
 bool kxLayerUnlock(const void* cursor) {
   if (!g_pool) return true;
-  kxCMutexTable::Lock(g_pool->mutex);
+  std::unique_lock<std::mutex> guard(g_pool->guard);
   LockSlot* s = FindSlot(cursor);
-  if (!s || s->depth == 0 || !s->token->IsMine()) {
-    kxCMutexTable::Unlock(g_pool->mutex);
-    return false;
-  }
+  if (!s || s->depth == 0 || s->owner != ThisThread()) return false;
   --s->count;
-  if (--s->depth == 0) s->token->Clear();
+  const bool last = --s->depth == 0;
+  if (last) s->owner = kNoOwner;
   if (s->count == 0) s->cursor = nullptr;
-  const int32_t m = s->mutex;
-  kxCMutexTable::Unlock(g_pool->mutex);
-  kxCMutexTable::Unlock(m);
+  if (last && s->count > 0) s->freed.notify_one();
   return true;
 }
 
 bool kxLayerTryLock(const void* cursor) {
   if (!g_pool) return true;
-  kxCMutexTable::Lock(g_pool->mutex);
+  std::unique_lock<std::mutex> guard(g_pool->guard);
   LockSlot* s = FindSlot(cursor);
-  if (s && !s->token->IsMine()) {
-    kxCMutexTable::Unlock(g_pool->mutex);
-    return false;
-  }
-  return EnterSlot(cursor);
+  if (s && s->owner != ThisThread()) return false;
+  return EnterSlot(guard, cursor);
 }
 
 int32_t kxLayerLockSlotCount() {
   if (!g_pool) return -1;
-  kxCMutexTable::Lock(g_pool->mutex);
-  int32_t n = static_cast<int32_t>(g_pool->slots.size());
-  kxCMutexTable::Unlock(g_pool->mutex);
-  return n;
+  std::lock_guard<std::mutex> guard(g_pool->guard);
+  return static_cast<int32_t>(g_pool->slots.size());
 }
 
 int32_t kxLayerLockCount(const void* cursor) {
   if (!g_pool) return 0;
-  kxCMutexTable::Lock(g_pool->mutex);
+  std::lock_guard<std::mutex> guard(g_pool->guard);
   LockSlot* s = FindSlot(cursor);
-  int32_t n = s ? s->count : 0;
-  kxCMutexTable::Unlock(g_pool->mutex);
-  return n;
+  return s ? s->count : 0;
 }
 
 // ---- decoder cache ----
