@@ -64,7 +64,7 @@ class LayerTest : public ::testing::Test {
 
   kxtest::DeviceRoot root;
   kxFileHooks_t hooks{};
-  alignas(16) std::vector<uint8_t> region = std::vector<uint8_t>(8 * 1024 * 1024);
+  alignas(16) std::vector<uint8_t> region = std::vector<uint8_t>(1024 * 1024);
 };
 
 // ---- layer headers ----
