@@ -445,3 +445,23 @@ TEST_F(LayerCursor, CentreStoresTheAngleAndAnswersTheBoxCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+// Found: a cursor that could not get a lock slot (mutex table full) ran its
+// operation unlocked. Now the operation is refused.
+TEST_F(LayerCursor, OperationWithoutALockSlotIsRefused) {
+  kxCLayerCursor* c = OneLayer(Quadrants());
+  kxLayerLockPoolDestroy();
+  ASSERT_TRUE(kxLayerLockPoolInit(0));
+  std::vector<int32_t> taken;
+  for (int32_t m; (m = kxCMutexTable::Create()) >= 0;) taken.push_back(m);
+  EXPECT_FALSE(c->SelectRect({0, 0, 100, 100}));
+  EXPECT_FALSE(c->IsActive());
+  EXPECT_EQ(c->GetRecord(1, 1), nullptr);
+  for (int32_t m : taken) kxCMutexTable::Destroy(m);
+  EXPECT_TRUE(c->SelectRect({0, 0, 100, 100}));
+  EXPECT_EQ(Drain(c).size(), 20u);
+}
+
+}  // namespace
