@@ -95,10 +95,6 @@ bool kxCMediaFile::Open(kxCMediaFile* r, const char* path) {
 }
 
 kxCMultimediaReader* kxCMediaFile::ReadItem(const kxCMediaFile* r, uint32_t group) {
-  return kxMultimediaOpen(r, group);
-}
-
-kxCMultimediaReader* kxMultimediaOpen(const kxCMediaFile* r, uint32_t group) {
   if (!r) return nullptr;
   kxCMultimediaReader* reader = nullptr;
   if (r->version == 1)

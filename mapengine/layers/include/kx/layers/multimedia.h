@@ -40,7 +40,9 @@ struct kxCMediaFile {
   // Probe: true when the path names a file whose first word is 1 or 512;
   // the record is registered and keeps the version (the file is closed).
   static bool Open(kxCMediaFile* record, const char* path);
-  // A loaded reader of the group, or null.
+  // The loaded reader of the group for the file's version (the caller owns
+  // it); null when the version is neither 1 nor 512 or the group cannot be
+  // read.
   static class kxCMultimediaReader* ReadItem(const kxCMediaFile* record, uint32_t group);
   static kxCMediaFile* Create();
   static void Free(kxCMediaFile* record);
@@ -122,7 +124,3 @@ class kxCMultimediaReaderV512 : public kxCMultimediaReader {
   std::vector<std::pair<uint32_t, uint32_t>> m_chosen;
   bool m_all = false;
 };
-
-// The loaded reader of a group for the file's version; null when the
-// version is neither 1 nor 512 or the group cannot be read.
-kxCMultimediaReader* kxMultimediaOpen(const kxCMediaFile* record, uint32_t group);
