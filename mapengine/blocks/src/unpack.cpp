@@ -179,3 +179,31 @@ int32_t kxUnpackBlock(const uint8_t* input, uint32_t inputLength, uint8_t* outpu
   if (full) return exact ? -1 : static_cast<int32_t>(written);
   return static_cast<int32_t>(written);
 }
+
+int32_t kxUnpackBox(const uint8_t* packed, uint32_t available, int32_t box[4]) {
+  if (available < 1) return -1;
+  static constexpr uint32_t kWidth[4] = {4, 2, 1, 0};
+  const uint8_t flags = packed[0];
+  uint32_t need = 1;
+  for (int i = 0; i < 4; ++i) need += kWidth[(flags >> (2 * i)) & 3];
+  if (need > available) return -1;
+  const uint8_t* p = packed + 1;
+  int32_t v[4];
+  for (int i = 0; i < 4; ++i) {
+    const int form = (flags >> (2 * i)) & 3;
+    uint32_t raw = 0;
+    switch (form) {
+      case 0: raw = ce::get_le32(p); break;
+      case 1: raw = ce::get_le16(p); break;
+      case 2: raw = p[0]; break;
+      default: break;
+    }
+    p += kWidth[form];
+    if (i < 2 || form == 0)
+      v[i] = static_cast<int32_t>(raw);
+    else  // maxima of forms 1-3 are offsets from their minimum
+      v[i] = static_cast<int32_t>(static_cast<uint32_t>(v[i - 2]) + raw);
+  }
+  for (int i = 0; i < 4; ++i) box[i] = v[i];
+  return static_cast<int32_t>(need);
+}

@@ -206,3 +206,44 @@ TEST_F(Unpack, RandomInputStaysInsideItsBuffers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(kxUnpackBox, FormsOfEachValueAndTheLengthUsed) {
+  struct Case {
+    const char* legend;
+    std::vector<uint8_t> packed;
+    int32_t used;
+    int32_t box[4];
+  } cases[] = {
+      {"four int32",
+       {0x00, 1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 5, 0, 0, 0, 6, 0, 0, 0},
+       17,
+       {1, -2, 5, 6}},
+      {"u16 minima, u16 offsets",
+       {0x55, 0x10, 0x27, 0x20, 0x4E, 5, 0, 6, 0},
+       9,
+       {10000, 20000, 10005, 20006}},
+      {"byte minima, byte offsets", {0xAA, 7, 8, 1, 2}, 5, {7, 8, 8, 10}},
+      {"all zero, maxima equal", {0xFF}, 1, {0, 0, 0, 0}},
+      {"int32 minimum, maximum equal to it", {0xF0, 9, 0, 0, 0, 3, 0, 0, 0}, 9, {9, 3, 9, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    int32_t box[4] = {-9, -9, -9, -9};
+    EXPECT_EQ(kxUnpackBox(c.packed.data(), static_cast<uint32_t>(c.packed.size()), box), c.used);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(box[i], c.box[i]) << i;
+  }
+}
+
+// Found: the box was read without a limit, so a record at the end of a
+// block could read past it.
+TEST(kxUnpackBox, ShortInputIsRefusedAndLeavesTheBox) {
+  const uint8_t packed[] = {0x00, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0};
+  int32_t box[4] = {-9, -9, -9, -9};
+  EXPECT_EQ(kxUnpackBox(packed, 16, box), -1);
+  EXPECT_EQ(kxUnpackBox(packed, 0, box), -1);
+  EXPECT_EQ(box[0], -9);
+}
+
+}  // namespace

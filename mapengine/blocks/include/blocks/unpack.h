@@ -49,3 +49,16 @@ struct kxCUnpackTable {
 // a code the table does not hold.
 int32_t kxUnpackBlock(const uint8_t* input, uint32_t inputLength, uint8_t* output,
                       uint32_t capacity, const kxCUnpackTable* table, bool exact);
+
+// Packed record box inside a data block: a flags byte whose bit pairs give
+// the form of x min (bits 0-1), y min (2-3), x max (4-5), y max (6-7), then
+// the values in that order:
+//   form  minimum                 maximum
+//   0     int32 (4 bytes)         int32 (4 bytes)
+//   1     u16 (2 bytes)           minimum + u16 (2 bytes)
+//   2     byte (1 byte)           minimum + byte (1 byte)
+//   3     0 (no bytes)            equal to the minimum (no bytes)
+// Writes x min, y min, x max, y max into `box` and returns the bytes used
+// (1 to 17); -1 when the box would reach past `available` bytes (then `box`
+// is left unchanged).
+int32_t kxUnpackBox(const uint8_t* packed, uint32_t available, int32_t box[4]);

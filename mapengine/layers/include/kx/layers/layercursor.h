@@ -1,0 +1,176 @@
+// The layer cursor: reads and checks a layer's 88-byte "MHGO" header, owns
+// the layer's spatial index and selects the layer's objects by area,
+// rectangle, point or data block with a selection mode, decoding them with
+// a record decoder bound on demand. Every operation runs under the cursor's
+// lock from the layer lock pool (re-entrant for its holder); the map's
+// cursor list changes under engine lock 5.
+//
+// Layer header (little-endian; f32/f64 IEEE):
+//   0  4  "MHGO"
+//   4  4  version word: bits 0-29 version (0..2), bit 30 extra flag,
+//         bit 31 long form (honoured only while kxGetLongHeaders() != 0)
+//   field                 long  short  width
+//   layer id (i16)        82    8      2
+//   bounds f32 x0 x1 y0 y1 48    10     4 each
+//   16-bit value          80    26     2
+//   32-bit value          64    28     4   (0 forces the first of the three to 0)
+//   scale x (f64, > 0)    8     32     8
+//   scale y (f64, > 0)    16    40     8
+//   origin x, y (f32)     24    48     4 each
+//   unit bounds i32 x0 y0 x1 y1  32  56  16
+//   record type (u8)      84    72     1   (255 none)
+//   three i32 values      68    74     4 each
+#pragma once
+
+#include <cstdint>
+
+#include "kx/geometry/geometry.h"
+#include "kx/layers/objcache.h"
+
+struct kxCLayerTable;
+struct kxCRecordDecoder;
+class kxSpatialIndex;
+
+constexpr uint32_t kxLayerHeaderSize = 88;
+constexpr uint32_t kxFastCacheEntrySize = 92;  // header + index value
+
+// The identity of one map object as callers hold it.
+struct kxObjectRef {
+  uint16_t mapSlot;
+  int16_t layerId;
+  uint32_t block;
+  uint32_t record;
+  uint32_t Word0() const {
+    return static_cast<uint32_t>(static_cast<uint16_t>(layerId)) << 16 | mapSlot;
+  }
+};
+
+struct kxLayerInfo {
+  char magic[4];
+  uint32_t version;  // without bits 30 and 31
+  int16_t layerId;
+  double xmin, xmax, ymin, ymax;
+  uint16_t value16;
+  uint32_t value32;
+  double scaleX, scaleY;
+  double originX, originY;
+  kxIntRect_t unitBounds;
+  uint8_t recordType;
+  int32_t values[3];
+  int32_t indexValue;
+  int32_t extraFlag;  // bit 30 of the version word
+};
+
+// Parses an 88-byte header; false for a bad magic, a version above 2 or a
+// scale not above 0. `allowLong`: the long form is used when bit 31 is set.
+bool kxParseLayerHeader(const uint8_t* header, bool allowLong, kxLayerInfo* info);
+
+// A candidate of the spatial index.
+struct kxIndexCandidate {
+  uint32_t block;
+  uint32_t record;
+  const uint8_t* data;  // the expanded record
+  kxIntRect_t box;      // its box as the index holds it
+};
+
+// The spatial index of one layer cursor, as the layer query presents it:
+// queries in layer units over the selection record the cursor fills.
+class kxSpatialIndex {
+ public:
+  virtual ~kxSpatialIndex() = default;
+  virtual bool Busy() const = 0;
+  virtual void SetParam(int32_t value) = 0;
+  // The record through its block (the block is loaded or shared).
+  virtual const uint8_t* GetRecord(uint32_t block, uint32_t record) = 0;
+  // Candidates meeting selection.area and not inside selection.area2 (when
+  // it is not empty).
+  virtual bool SelectArea(const kxSelectionRecord& selection) = 0;
+  virtual bool SelectNear(int32_t x, int32_t y, int32_t extent, int32_t value) = 0;
+  virtual bool SelectBlock(uint32_t block) = 0;
+  virtual bool SelectRect(const kxIntRect_t& rect) = 0;
+  virtual void ResetQuery() = 0;
+  virtual bool NextCandidate(kxIndexCandidate* out) = 0;
+  virtual bool Current(kxIndexCandidate* out) const = 0;
+  virtual int32_t Count() const = 0;
+  virtual void SetA(int32_t value) = 0;
+  virtual void SetB(int32_t value) = 0;
+};
+
+// How a map makes the spatial index of a cursor and reads the index value
+// from the index's file.
+struct kxSpatialIndexOps {
+  kxSpatialIndex* (*create)(struct kxCLayerCursor* cursor, void* context);
+  int32_t (*indexValue)(struct kxCLayerCursor* cursor, void* context);
+  void* context;
+};
+
+enum : uint8_t {
+  kxCursorError = 0x01,
+  kxCursorClone = 0x02,
+  kxCursorOwnFiles = 0x04,
+  kxCursorOwnDecoder = 0x08,
+  kxCursorActive = 0x10,
+  kxCursorModeShift = 5,
+};
+
+// Object kind 2.
+struct kxCLayerCursor {
+  kxCLayerTable* map;
+  kxLayerInfo* info;
+  void* context;
+  kxCRecordDecoder* decoder;
+  kxCLayerCursor* next;
+  kxCLayerCursor* prev;
+  kxSpatialIndex* index;
+  kxSelectionRecord* selection;  // from the map's pool while a selection runs
+  uint16_t layerNumber;
+  uint16_t mapSlot;
+  uint16_t secondary;  // 0xFFFF none
+  uint16_t third;      // 0xFFFF at creation
+  int32_t indexParam;  // 10 at creation
+  uint8_t flags;
+
+  static kxCLayerCursor* Create(kxCLayerTable* map, uint16_t layerNumber, uint16_t mapSlot,
+                                void* context);
+  // A cursor of another map object over the same layer information.
+  static kxCLayerCursor* Clone(const kxCLayerCursor* source, kxCLayerTable* map, bool ownFiles);
+  static void Destroy(kxCLayerCursor* cursor);
+
+  bool InError() const { return flags & kxCursorError; }
+  uint8_t Mode() const { return flags >> kxCursorModeShift; }
+
+  // Area: x min, x max, y min, y max in degrees; exclusion likewise or null.
+  bool SelectArea(const double area[4], int32_t mode, const double* exclusion);
+  bool SelectNear(double x, double y, int32_t extent, int32_t value);
+  bool SelectBlock(uint32_t block);
+  // Rectangle in layer units.
+  bool SelectRect(const kxIntRect_t& rect);
+  bool Next(kxObjectRef* ref, const uint8_t** record, kxCRecordDecoder** decoder);
+  bool NextLine(int32_t x, uint16_t* first, uint16_t* last, kxObjectRef* ref,
+                const uint8_t** record, kxCRecordDecoder** decoder);
+  bool GetCurrent(kxObjectRef* ref, const uint8_t** record);
+  void Reset();
+  const uint8_t* GetRecord(uint32_t block, uint32_t record);
+  kxCRecordDecoder* GetDecoder(const kxObjectRef& ref, const uint8_t* record);
+  bool IsActive() const { return flags & kxCursorActive; }
+  bool IsIdle() const;
+  void SetIndexParam(int32_t value);
+  void DropIndex();
+  void SetSecondary(uint16_t fileNumber);
+  void SetThird(uint16_t value);
+  int32_t IndexCount();
+  void IndexSetA(int32_t value);
+  void IndexSetB(int32_t value);
+  int32_t SelectionValue();
+  int32_t SelectionWord(int32_t which);
+  void Touch();
+
+  // Internals (lock held).
+  bool EnsureIndex();
+  bool BindDecoder(const kxObjectRef* ref, const uint8_t* record, bool decode);
+  void ReleaseDecoder();
+  bool BeginSelection(int32_t mode);
+  void EndSelection();
+  kxObjectRef MakeRef(const kxIndexCandidate& c) const;
+  bool DecodeCandidate(const kxIndexCandidate& c);
+};

@@ -1,0 +1,153 @@
+// The least block-list spatial index (see blocklistindex.h).
+#include "kx/layers/blocklistindex.h"
+
+#include <algorithm>
+#include <new>
+
+#include "ce/bytes.h"
+
+namespace {
+kxIntRect_t RecordBox(const uint8_t* r) {
+  return {static_cast<int32_t>(ce::get_le32(r + 4)), static_cast<int32_t>(ce::get_le32(r + 8)),
+          static_cast<int32_t>(ce::get_le32(r + 12)), static_cast<int32_t>(ce::get_le32(r + 16))};
+}
+bool Meets(const kxIntRect_t& a, const kxIntRect_t& b) {
+  return a.xmin <= b.xmax && a.xmax >= b.xmin && a.ymin <= b.ymax && a.ymax >= b.ymin;
+}
+bool Within(const kxIntRect_t& in, const kxIntRect_t& out) {
+  return in.xmin >= out.xmin && in.xmax <= out.xmax && in.ymin >= out.ymin && in.ymax <= out.ymax;
+}
+}  // namespace
+
+kxCBlockListSource::~kxCBlockListSource() {
+  for (kxCDataBlock* b : blocks) kxDataBlockRelease(b);
+}
+
+kxCDataBlock* kxCBlockListSource::Block(kxCLayerTable* map, uint32_t number) {
+  if (number == 0 || number > entries.size()) return nullptr;
+  if (blocks.size() < entries.size()) blocks.resize(entries.size(), nullptr);
+  kxCDataBlock*& b = blocks[number - 1];
+  if (!b) {
+    const kxBlockListEntry& e = entries[number - 1];
+    b = kxDataBlockRead(map, file, e.offset, e.storedLength, static_cast<int32_t>(number), nullptr,
+                        unpacker);
+  }
+  return b;
+}
+
+kxCBlockListIndex::kxCBlockListIndex(kxCLayerTable* map, kxCBlockListSource* source)
+    : m_map(map), m_source(source) {}
+
+kxCBlockListIndex::~kxCBlockListIndex() { kxBlockCursorDestroy(m_cursor); }
+
+kxSpatialIndex* kxCBlockListIndex::Create(kxCLayerCursor* cursor, void* context) {
+  auto* sources = static_cast<kxCBlockListSource*>(context);
+  if (!sources) return nullptr;
+  auto* index = new (std::nothrow) kxCBlockListIndex(cursor->map, &sources[cursor->layerNumber]);
+  if (index && !(index->m_cursor = kxBlockCursorCreate(0))) {
+    delete index;
+    return nullptr;
+  }
+  return index;
+}
+
+int32_t kxCBlockListIndex::IndexValue(kxCLayerCursor* cursor, void* context) {
+  auto* sources = static_cast<kxCBlockListSource*>(context);
+  return sources ? static_cast<int32_t>(sources[cursor->layerNumber].entries.size()) : 0;
+}
+
+const uint8_t* kxCBlockListIndex::GetRecord(uint32_t block, uint32_t record) {
+  kxCDataBlock* b = m_source->Block(m_map, block);
+  return b ? b->Record(record) : nullptr;
+}
+
+bool kxCBlockListIndex::Start(const kxIntRect_t& rect, const kxIntRect_t* exclusion,
+                              uint32_t onlyBlock) {
+  ResetQuery();
+  m_rect = rect;
+  m_hasExclusion =
+      exclusion && exclusion->xmin <= exclusion->xmax && exclusion->ymin <= exclusion->ymax;
+  if (m_hasExclusion) m_exclusion = *exclusion;
+  m_onlyBlock = onlyBlock;
+  if (onlyBlock && (onlyBlock > m_source->entries.size() || !m_source->Block(m_map, onlyBlock)))
+    return false;
+  m_active = true;
+  return true;
+}
+
+bool kxCBlockListIndex::SelectArea(const kxSelectionRecord& s) {
+  return Start(s.area, &s.area2, 0);
+}
+
+bool kxCBlockListIndex::SelectNear(int32_t x, int32_t y, int32_t extent, int32_t) {
+  const int64_t e = std::max(extent, 0);
+  auto clamp = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  return Start({clamp(x - e), clamp(y - e), clamp(x + e), clamp(y + e)}, nullptr, 0);
+}
+
+bool kxCBlockListIndex::SelectBlock(uint32_t block) {
+  return Start({INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, nullptr, block);
+}
+
+bool kxCBlockListIndex::SelectRect(const kxIntRect_t& rect) { return Start(rect, nullptr, 0); }
+
+void kxCBlockListIndex::ResetQuery() {
+  m_active = false;
+  m_hasCurrent = false;
+  m_block = 0;
+  m_count = 0;
+  if (m_cursor) kxBlockCursorDetach(m_cursor);
+}
+
+bool kxCBlockListIndex::Attach(uint32_t number) {
+  kxCDataBlock* b = m_source->Block(m_map, number);
+  if (!b || !kxBlockCursorAttach(m_cursor, b)) return false;
+  return kxBlockCursorStartAll(m_cursor);
+}
+
+bool kxCBlockListIndex::NextCandidate(kxIndexCandidate* out) {
+  if (!m_active) return false;
+  for (;;) {
+    if (m_block != 0) {
+      uint16_t n = 0;
+      const uint8_t* r = nullptr;
+      while (kxBlockCursorNextAll(m_cursor, &n, &r)) {
+        const kxIntRect_t box = RecordBox(r);
+        if (!m_onlyBlock && !Meets(box, m_rect)) continue;
+        if (m_hasExclusion && Within(box, m_exclusion)) continue;
+        m_current = {m_block, n, r, box};
+        m_hasCurrent = true;
+        ++m_count;
+        *out = m_current;
+        return true;
+      }
+    }
+    // Next block that meets the query.
+    const uint32_t total = static_cast<uint32_t>(m_source->entries.size());
+    bool found = false;
+    while (!found) {
+      if (m_onlyBlock) {
+        if (m_block == m_onlyBlock) break;
+        m_block = m_onlyBlock;
+      } else {
+        if (m_block >= total) break;
+        ++m_block;
+        if (!Meets(m_source->entries[m_block - 1].box, m_rect)) continue;
+      }
+      found = Attach(m_block);
+    }
+    if (!found) {
+      m_active = false;
+      m_hasCurrent = false;
+      return false;
+    }
+  }
+}
+
+bool kxCBlockListIndex::Current(kxIndexCandidate* out) const {
+  if (!m_hasCurrent) return false;
+  *out = m_current;
+  return true;
+}
