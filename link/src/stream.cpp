@@ -243,8 +243,9 @@ int ovnCStream::Open(const char* address) {
       endpoint = CreateClient();
       auto* c = dynamic_cast<ovnCClient*>(endpoint);
       if (!endpoint) return -1;
-      // The endpoint reports to its owner from its first received byte.
+      // The endpoint's thread may deliver before Connect returns.
       endpoint->SetOwner(this);
+      m_pEndpoint = endpoint;
       rc = c ? c->Connect(settings) : -1;
       break;
     }
@@ -253,6 +254,7 @@ int ovnCStream::Open(const char* address) {
       auto* s = dynamic_cast<ovnCServer*>(endpoint);
       if (!endpoint) return -1;
       endpoint->SetOwner(this);
+      m_pEndpoint = endpoint;
       rc = s ? s->Open(settings) : -1;
       break;
     }
@@ -261,6 +263,7 @@ int ovnCStream::Open(const char* address) {
       return -1;
   }
   if (rc != 0) {
+    m_pEndpoint = nullptr;
     endpoint->SetOwner(nullptr);
     delete endpoint;
     return rc;

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,13 +26,24 @@ namespace {
 
 using namespace ce::detail;
 
-struct ProcessObj : Waitable {
-  ProcessObj() : Waitable(Kind::Other) {}
-  DWORD try_acquire(DWORD, uint64_t) override { return exited ? WAIT_OBJECT_0 : WAIT_TIMEOUT; }
+// A process handle is a manual-reset event that the reaper sets at exit;
+// the child's record is found through the event object.
+struct Child {
   pid_t pid = 0;
   bool exited = false;
   DWORD exit_code = STILL_ACTIVE;
+  std::weak_ptr<KObject> event;
 };
+
+std::mutex& children_lock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+
+std::map<const KObject*, std::shared_ptr<Child>>& children() {
+  static auto* c = new std::map<const KObject*, std::shared_ptr<Child>>;
+  return *c;
+}
 
 struct PlainObj : KObject {
   PlainObj() : KObject(Kind::Other) {}
@@ -62,10 +75,13 @@ bool is_file(const std::string& p) {
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
 }
 
-std::shared_ptr<ProcessObj> lookup_process(HANDLE h) {
+std::shared_ptr<Child> lookup_process(HANDLE h) {
   auto o = lookup(h);
-  if (!o || o->kind != Kind::Other) return nullptr;
-  return std::dynamic_pointer_cast<ProcessObj>(o);
+  if (!o) return nullptr;
+  std::lock_guard lk(children_lock());
+  auto it = children().find(o.get());
+  if (it == children().end() || it->second->event.lock() != o) return nullptr;
+  return it->second;
 }
 
 }  // namespace
@@ -109,19 +125,33 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
     SetLastError(ERROR_FILE_NOT_FOUND);
     return FALSE;
   }
-  auto obj = std::make_shared<ProcessObj>();
-  obj->pid = pid;
-  std::thread([obj] {
+  HANDLE hp = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE reaperCopy = nullptr;
+  DuplicateHandle(GetCurrentProcess(), hp, GetCurrentProcess(), &reaperCopy, 0, FALSE,
+                  DUPLICATE_SAME_ACCESS);
+  auto child = std::make_shared<Child>();
+  child->pid = pid;
+  child->event = lookup(hp);
+  {
+    std::lock_guard lk(children_lock());
+    // Forget children whose handles are all closed.
+    for (auto it = children().begin(); it != children().end();)
+      it = it->second->event.expired() ? children().erase(it) : std::next(it);
+    children()[lookup(hp).get()] = child;
+  }
+  std::thread([child, reaperCopy] {
     int status = 0;
-    while (::waitpid(obj->pid, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(child->pid, &status, 0) < 0 && errno == EINTR) {
     }
-    std::lock_guard lk(klock());
-    obj->exited = true;
-    obj->exit_code = WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status))
-                                       : static_cast<DWORD>(128 + WTERMSIG(status));
-    kcv().notify_all();
+    {
+      std::lock_guard lk(children_lock());
+      child->exited = true;
+      child->exit_code = WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status))
+                                           : static_cast<DWORD>(128 + WTERMSIG(status));
+    }
+    SetEvent(reaperCopy);
+    CloseHandle(reaperCopy);
   }).detach();
-  HANDLE hp = add_handle(obj);
   HANDLE ht = add_handle(std::make_shared<PlainObj>());
   if (info) {
     info->hProcess = hp;
@@ -141,7 +171,7 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  std::lock_guard lk(klock());
+  std::lock_guard lk(children_lock());
   *exitCode = p->exit_code;
   return TRUE;
 }
@@ -153,7 +183,7 @@ BOOL TerminateProcess(HANDLE process, UINT) {
     return FALSE;
   }
   {
-    std::lock_guard lk(klock());
+    std::lock_guard lk(children_lock());
     if (p->exited) return TRUE;
   }
   return ::kill(p->pid, SIGKILL) == 0 ? TRUE : FALSE;
