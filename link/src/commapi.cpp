@@ -301,7 +301,18 @@ ovnCCommStream* ovnCCommAPI::FindStream(DWORD handle) const {
     });
     return found;
   }
-  return dynamic_cast<ovnCCommStream*>(reg.ByNumber(static_cast<LONG>(handle)));
+  if (auto* s = dynamic_cast<ovnCCommStream*>(reg.ByNumber(static_cast<LONG>(handle)))) return s;
+  // Streams numbered above the table (every TCP connection: its number
+  // follows the port) are found among the open streams, else they could
+  // never be written or closed.
+  ovnCCommStream* found = nullptr;
+  if (handle > 255) {
+    reg.ForEachOpen([&](ovnCStream* s) {
+      auto* c = dynamic_cast<ovnCCommStream*>(s);
+      if (!found && c && c->GetHandle() == handle) found = c;
+    });
+  }
+  return found;
 }
 
 DWORD ovnCCommAPI::OpenConnection(const char* connection, LONG* status) {
