@@ -106,7 +106,11 @@ int ovnCThread::Start() {
   m_hThread = h;
   m_dwThreadId = id;
   SetThreadPriority(h, PriorityFor(m_dPriority));
-  return Resume();
+  m_bRunning = true;
+  // A thread that ends its own endpoint deletes this object: nothing here
+  // may touch it once the thread runs.
+  ResumeThread(h);
+  return 0;
 }
 
 int ovnCThread::StartFor(ovnCStreamIO* endpoint, double priority) {

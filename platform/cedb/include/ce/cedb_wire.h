@@ -81,7 +81,8 @@ inline uint32_t propval_wire_offset(const uint8_t* in) {
 }
 
 // Reads an entry. A text or block must lie within [base, base + baseSize)
-// (a text up to and with its terminator), else false and *v is partly set.
+// (a text up to and with its terminator, at an even offset of a 2-aligned
+// base), else false and *v is partly set.
 // Without a base (null), pointers stay null.
 inline bool get_propval_wire(const uint8_t* in, CEPROPVAL* v, const uint8_t* base,
                              size_t baseSize) {
@@ -114,6 +115,7 @@ inline bool get_propval_wire(const uint8_t* in, CEPROPVAL* v, const uint8_t* bas
   uint32_t off = propval_wire_offset(in);
   if (off > baseSize) return false;
   if (t == CEVT_LPWSTR) {
+    if (off & 1) return false;  // texts lie on 16-bit boundaries
     // The text ends at the first 16-bit zero inside the block.
     for (size_t i = off; i + 1 < baseSize; i += 2) {
       if (base[i] == 0 && base[i + 1] == 0) {
@@ -148,7 +150,7 @@ inline bool get_propspec_wire(const uint8_t* in, CEPROPSPEC* s, const uint8_t* b
   if (!base) return true;
   uint64_t off = get_le32(in + 12);
   uint64_t bytes = 2ull * s->cchPropName;
-  if (off > baseSize || bytes > baseSize - off) return false;
+  if ((off & 1) || off > baseSize || bytes > baseSize - off) return false;
   s->pwszPropName = reinterpret_cast<LPWSTR>(const_cast<uint8_t*>(base + off));
   return true;
 }
