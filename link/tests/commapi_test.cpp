@@ -301,3 +301,36 @@ TEST(ovnCTimePicker, TimesOutAcrossTheTickWrap) {
   EXPECT_TRUE(t.TimeOut());
   EXPECT_EQ(t.GetDuration(), 10u);
 }
+
+namespace {
+// Drives the object's states as a remote call and a managed wait do.
+class StateApi : public Api {
+ public:
+  using ovnCCommAPI::NotifyEvent;
+  using ovnCCommAPI::SetState;
+};
+}  // namespace
+
+// The Part held every event while not idle, so a remote call (state 1)
+// never saw its reply; events are now held only in the managed waits.
+TEST(ovnCCommAPI, EventsWaitOnlyForManagedReplies) {
+  StateApi api;
+  ovnCMessage m(109, 1, 1);
+  m.Set("r1", 2);
+  api.SetState(1);
+  api.NotifyEvent(ovnCCommAPI::kEvReceive, 3, &m);
+  EXPECT_EQ(api.got.size(), 1u);  // delivered during the call
+  api.SetState(ovnCCommAPI::kWaitCount);
+  m.Set("r2", 2);
+  api.NotifyEvent(ovnCCommAPI::kEvReceive, 3, &m);
+  api.NotifyEvent(ovnCCommAPI::kEvDisconnect, 3, nullptr);
+  EXPECT_EQ(api.got.size(), 1u);
+  EXPECT_EQ(api.disconnects, 0);
+  LONG status = 0;
+  EXPECT_EQ(api.OpenConnection("USBKSD", &status), 0u);  // busy: refused, back to idle
+  EXPECT_EQ(status, -1);
+  EXPECT_TRUE(api.IsAvailable());
+  ASSERT_EQ(api.got.size(), 2u);  // released in order
+  EXPECT_EQ(api.got[1].text, "r2");
+  EXPECT_EQ(api.disconnects, 1);
+}
