@@ -266,8 +266,10 @@ LONG ovnCCommAPI::Initialize(const char* host) {
   else
     std::snprintf(command, sizeof command, "%s -port %u", program, port);
   if (Run(command, SW_SHOW, false, nullptr)) {
-    // The program needs a moment to listen: try again for up to a second.
-    ovnCTimePicker timer(1000);
+    // The program needs a moment to listen. The device waits a fixed
+    // second; here it is tried every 50 ms for up to 5 s, as a loaded host
+    // may take longer to start a program.
+    ovnCTimePicker timer(5000);
     LONG second = -1;
     do {
       Sleep(50);
