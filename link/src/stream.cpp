@@ -166,12 +166,7 @@ ovnCStream::~ovnCStream() {
   auto& reg = ovnCStreamRegistry::Get();
   reg.RemoveAll(this);
   reg.RemoveOpen(this);
-  // Close at most the last open: the endpoint goes with the stream.
-  {
-    std::lock_guard lk(m_OpenMutex);
-    if (m_dwOpenCount > 1) m_dwOpenCount = 1;
-  }
-  Close();
+  Shutdown();
   std::free(m_pszName);
   std::free(m_pReceive);
 }
@@ -276,6 +271,14 @@ int ovnCStream::Open(const char* address) {
   OnOpened();
   ++m_dwOpenCount;
   return 0;
+}
+
+void ovnCStream::Shutdown() {
+  {
+    std::lock_guard lk(m_OpenMutex);
+    if (m_dwOpenCount > 1) m_dwOpenCount = 1;
+  }
+  Close();
 }
 
 void ovnCStream::AttachEndpoint(ovnCStreamIO* endpoint) {

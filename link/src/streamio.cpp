@@ -386,10 +386,12 @@ int ovnCServer::Close() {
     }
     if (!peer->ClaimForClose()) continue;  // its thread deletes it
     ovnCStream* owner = peer->GetOwner();
-    if (owner)
-      delete owner;  // closes and deletes the peer
-    else
+    if (owner) {
+      owner->Shutdown();  // the peer's thread ends before its stream goes
+      delete owner;
+    } else {
       delete peer;
+    }
   }
   // Peers that tore themselves down may still be leaving the list.
   for (int i = 0; i < 10000 && m_iPendingTeardowns.load() > 0; ++i) Sleep(1);

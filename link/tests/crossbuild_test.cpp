@@ -16,6 +16,7 @@ namespace {
 class Client : public ovnCStream {
  public:
   Client() : ovnCStream(-1) {}
+  ~Client() override { Shutdown(); }
   void OnMessage(const ovnCMessage* m) override {
     std::lock_guard lk(mutex);
     text.assign(reinterpret_cast<const char*>(m->GetData()), m->GetLength());

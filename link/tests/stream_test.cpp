@@ -60,6 +60,7 @@ struct Inbox {
 class PeerStream : public ovnCStream {
  public:
   explicit PeerStream(Inbox* inbox) : ovnCStream(-1), inbox_(inbox) {}
+  ~PeerStream() override { Shutdown(); }
   void OnMessage(const ovnCMessage* m) override { inbox_->Add(m); }
 
  private:
@@ -69,6 +70,7 @@ class PeerStream : public ovnCStream {
 class ServerStream : public ovnCStream {
  public:
   explicit ServerStream(LONG number = -1) : ovnCStream(number) {}
+  ~ServerStream() override { Shutdown(); }
   ovnCStream* CreatePeerStream() override { return refuse ? nullptr : new PeerStream(&inbox); }
   ovnCServer* Server() { return dynamic_cast<ovnCServer*>(GetEndpoint()); }
   int Peers() { return Server() ? Server()->GetPeerCount() : 0; }
@@ -94,6 +96,7 @@ class ServerStream : public ovnCStream {
 class ClientStream : public ovnCStream {
  public:
   ClientStream() : ovnCStream(-1) {}
+  ~ClientStream() override { Shutdown(); }
   void OnMessage(const ovnCMessage* m) override { inbox.Add(m); }
   void OnConnectionLost() override {
     std::lock_guard lk(inbox.m);

@@ -52,6 +52,7 @@ class ovnCCommAPI;
 class ovnCCommStream : public ovnCStream {
  public:
   ovnCCommStream(LONG number, ovnCCommAPI* owner);
+  ~ovnCCommStream() override { Shutdown(); }
   void OnMessage(const ovnCMessage* message) override;
   void OnMessageSent(const ovnCMessage* message) override;
   void OnOpened() override {}

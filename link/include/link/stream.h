@@ -69,6 +69,10 @@ class ovnCStream : public ovnCStreamVirtual {
   virtual void Idle();
 
   int Open(const char* address);
+  // Closes the endpoint whatever the open count and waits for its thread.
+  // Derived streams whose handlers the endpoint's thread calls run this in
+  // their destructor, before their own members go.
+  void Shutdown();
   int SendText(const char* text, DWORD length);
   int WriteRaw(const unsigned char* data, DWORD length);
   DWORD ReadRaw(unsigned char* out, DWORD size);

@@ -20,7 +20,10 @@ class Peer : public ovnCStream {
     ++g_peers;
     g_seen = true;
   }
-  ~Peer() override { --g_peers; }
+  ~Peer() override {
+    Shutdown();
+    --g_peers;
+  }
   void OnMessage(const ovnCMessage* m) override {
     std::string reply = "$PDAS,UNIT," + std::to_string(m->GetLength()) + "\r\n";
     ovnCMessage r(ovnCMessage::kValid, ovnCMessage::kNMEA, 1);

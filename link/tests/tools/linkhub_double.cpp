@@ -50,7 +50,10 @@ class ControlPeer : public ovnCStream {
     ++g_clients;
     g_had_client = true;
   }
-  ~ControlPeer() override { --g_clients; }
+  ~ControlPeer() override {
+    Shutdown();
+    --g_clients;
+  }
   void OnMessage(const ovnCMessage* m) override {
     std::string text(reinterpret_cast<const char*>(m->GetData()), m->GetLength());
     std::string rest;

@@ -16,6 +16,7 @@ namespace {
 class Collector : public ovnCStream {
  public:
   Collector() : ovnCStream(-1) {}
+  ~Collector() override { Shutdown(); }
   void OnMessage(const ovnCMessage* m) override {
     std::lock_guard lk(mutex);
     got.emplace_back(reinterpret_cast<const char*>(m->GetData()), m->GetLength());
