@@ -1,0 +1,49 @@
+// Starting programs of the system folder as child processes. A program is
+// named by its device name ("Linkhub.exe"); it is found in the system folder
+// (ce::system_dir(), see ce/module.h) as "Linkhub.exe" or "Linkhub". The
+// command line is split into arguments (spaces separate, double quotes
+// group) and passed as they are: no shell ever sees it. Names with a folder
+// part are refused, so only programs of the system folder start.
+//
+// The process handle is waitable (WaitForSingleObject) and gives the exit
+// code (GetExitCodeProcess). The thread handle is a plain handle to close.
+#pragma once
+
+#include "ce/kernel.h"
+#include "ce/types.h"
+
+typedef struct _STARTUPINFOW {
+  DWORD cb;
+  LPWSTR lpReserved;
+  LPWSTR lpDesktop;
+  LPWSTR lpTitle;
+  DWORD dwX, dwY, dwXSize, dwYSize, dwXCountChars, dwYCountChars, dwFillAttribute;
+  DWORD dwFlags;
+  WORD wShowWindow;
+  WORD cbReserved2;
+  LPBYTE lpReserved2;
+  HANDLE hStdInput, hStdOutput, hStdError;
+} STARTUPINFOW, *LPSTARTUPINFOW;
+
+typedef struct _PROCESS_INFORMATION {
+  HANDLE hProcess;
+  HANDLE hThread;
+  DWORD dwProcessId;
+  DWORD dwThreadId;
+} PROCESS_INFORMATION, *LPPROCESS_INFORMATION;
+
+#define STARTF_USESHOWWINDOW 0x00000001u
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_SHOW 5
+
+// The program is the application name when given, else the first argument
+// of the command line. Fails (FALSE, last error 2) when the program is not
+// in the system folder, 87 for a name with a folder part.
+BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES process,
+                    LPSECURITY_ATTRIBUTES thread, BOOL inheritHandles, DWORD flags,
+                    LPVOID environment, LPCWSTR currentDirectory, LPSTARTUPINFOW startup,
+                    LPPROCESS_INFORMATION info);
+// STILL_ACTIVE (259) while the process runs.
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
+BOOL TerminateProcess(HANDLE process, UINT exitCode);
