@@ -236,7 +236,7 @@ void DeleteListed(const std::vector<std::pair<DWORD, DWORD>>& list) {
 struct ProviderCalls {
   HANDLE (*createSession)(CEGUID*) = nullptr;
   BOOL (*closeHandle)(HANDLE) = nullptr;
-  HANDLE (*openDatabase)
+  HANDLE(*openDatabase)
   (HANDLE, CEGUID*, CEOID*, LPCWSTR, SORTORDERSPECEX*, DWORD, CENOTIFYREQUEST*) = nullptr;
   CEOID (*seekDatabase)(HANDLE, DWORD, DWORD_PTR, WORD, DWORD*) = nullptr;
 };
@@ -296,8 +296,11 @@ BOOL EMount(CEGUID* guid, LPCWSTR path, CEVOLUMEOPTIONS*, DWORD flags) {
     ++m->count;
     return TRUE;
   }
+  // A host path outside the device root has no device path for the files
+  // beside it: the volume is left to the provider's other back ends, and
+  // databases this plug-in serves cannot be created there.
   const std::u16string device = DevicePath(path);
-  if (device.empty()) return Fail(kErrMount);
+  if (device.empty()) return TRUE;
   const size_t cut = device.find_last_of(u"\\/");
   std::u16string folder = cut == std::u16string::npos ? u"" : device.substr(0, cut);
   if (cut != std::u16string::npos) folder += u'\\';

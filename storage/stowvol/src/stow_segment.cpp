@@ -294,7 +294,15 @@ LONG ovnCSequentialStorage::Open(DWORD key, const std::u16string& layout, DWORD 
   ParseLayout(layout, this);
   Register(&m_count, nullptr, 0);
   Register(&m_timeMark, nullptr, 0);
-  if (m_bFresh) InitFunctions();
+  if (m_bFresh) {
+    // On disk at once, so that a crash before the first flush leaves
+    // initialised blocks.
+    InitFunctions();
+    if (!WriteHeader()) {
+      m_file.Close();
+      return kErrFile;
+    }
+  }
   m_record.assign(m_dwStored, 0);
   return kOk;
 }
