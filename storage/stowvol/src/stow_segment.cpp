@@ -216,7 +216,8 @@ void ovnCSequentialStorage::Expand(const uint8_t* stored, CEPROPVAL* out) const 
       if (w == 2)
         raw = ZeroExtended(type) ? ce::get_le16(p) : static_cast<int16_t>(ce::get_le16(p));
       else if (w == 4)
-        raw = ZeroExtended(type) ? ce::get_le32(p) : static_cast<int32_t>(ce::get_le32(p));
+        raw = ZeroExtended(type) ? int64_t{ce::get_le32(p)}
+                                 : int64_t{static_cast<int32_t>(ce::get_le32(p))};
       else if (w == 8)
         raw = static_cast<int64_t>(ce::get_le64(p));
       v.val.dblVal = static_cast<double>(raw) / std::pow(10.0, e);
