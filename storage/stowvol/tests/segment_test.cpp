@@ -220,3 +220,52 @@ TEST_F(SegmentTest, RepairCutsATornRecordAndRecomputesTheAggregates) {
 }
 
 }  // namespace
+
+namespace {
+
+// Which functions run follows the layout: slots from 0 up to the first
+// empty one, and a function over an ordinal the database lacks is never
+// registered (it would read past the record).
+TEST_F(SegmentTest, LayoutDecidesWhichFunctionsRun) {
+  struct Row {
+    const char16_t* layout;
+    bool count, length;
+  } rows[] = {{u"bbox(2,3);distance(2,3)", true, true},
+              {u"bbox(2,3)", true, false},
+              {u"distance(2,3)", false, false},
+              {u"bbox(0,3);distance(2,3)", false, false},
+              {u"bbox(2,7)", false, false},
+              {u"bbox(2,3);distance(0,3)", true, false}};
+  DWORD key = 1;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(ce::to_utf8(r.layout));
+    auto s = std::make_unique<ovnCSequentialStorage>(&schema_, u"\\Data\\", u"layout");
+    ASSERT_EQ(kOk, s->Open(key++, r.layout, CREATE_ALWAYS));
+    for (int i = 0; i < 2; ++i) {
+      auto props = PointProps(0, {45 + i * 0.001, 7, 0, 0, 0});
+      DWORD number = 0;
+      ASSERT_EQ(kOk, s->WriteRecord(nullptr, &number, props.data(), 6));
+    }
+    HandleState count, length;
+    count.mode = 2;
+    length.mode = 4;
+    CEPROPVAL out[4];
+    LPBYTE buffer = reinterpret_cast<LPBYTE>(out);
+    DWORD size = sizeof out, record = 0;
+    WORD n = 0;
+    const LONG c = s->ReadRecord(count, &n, nullptr, &buffer, &size, &record);
+    EXPECT_EQ(r.count ? kOk : kErrBadContents, c);
+    if (c == kOk) {
+      EXPECT_EQ(2u, out[1].val.ulVal);
+    }
+    n = 0;
+    size = sizeof out;
+    const LONG l = s->ReadRecord(length, &n, nullptr, &buffer, &size, &record);
+    EXPECT_EQ(r.length ? kOk : kErrBadContents, l);
+    if (l == kOk) {
+      EXPECT_NEAR(111.1, out[1].val.dblVal, 0.05);
+    }
+  }
+}
+
+}  // namespace
