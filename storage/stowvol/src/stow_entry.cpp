@@ -152,12 +152,11 @@ Session* FindSession(uintptr_t key) {
 // refused (empty).
 std::u16string DevicePath(const std::u16string& path) {
   if (path.empty()) return {};
-  if (path[0] != u'/') return path;
   const std::string host = ce::to_utf8(path);
-  const std::string root = ce::device_root();
-  if (host.size() <= root.size() || host.compare(0, root.size(), root) != 0 ||
-      host[root.size()] != '/')
-    return {};
+  const std::string root = ce::device_root();  // as the provider resolved it
+  const bool underRoot = host.size() > root.size() && host.compare(0, root.size(), root) == 0 &&
+                         host[root.size()] == '/';
+  if (!underRoot) return path[0] == u'/' ? std::u16string() : path;
   std::u16string device = ce::from_utf8(host.substr(root.size()));
   std::replace(device.begin(), device.end(), u'/', u'\\');
   return device;
