@@ -123,26 +123,30 @@ LONG ovnCVolume::LoadCatalogue() {
   }
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(path, bytes)) return kErrFile;
-  if (bytes.empty()) return kOk;
-  if (bytes.size() < 4) return kErrFile;
+  return ParseCatalogue(bytes.data(), bytes.size());
+}
+
+LONG ovnCVolume::ParseCatalogue(const uint8_t* bytes, size_t size) {
+  if (size == 0) return kOk;
+  if (size < 4) return kErrFile;
   size_t at = 0;
-  uint32_t count = ce::get_le32(bytes.data());
+  uint32_t count = ce::get_le32(bytes);
   if (count >= 0xFFFFF000u) {
     m_version = count & 0xFFF;
-    if (bytes.size() < 8) return kErrFile;
-    count = ce::get_le32(bytes.data() + 4);
+    if (size < 8) return kErrFile;
+    count = ce::get_le32(bytes + 4);
     at = 8;
   } else {
     m_version = 0;
     at = 4;
   }
   for (uint32_t i = 0; i < count; ++i) {
-    if (bytes.size() - at < 4) return kErrFile;
-    const uint32_t length = ce::get_le32(bytes.data() + at);
+    if (size - at < 4) return kErrFile;
+    const uint32_t length = ce::get_le32(bytes + at);
     at += 4;
-    if (bytes.size() - at < length) return kErrFile;
+    if (size - at < length) return kErrFile;
     auto def = std::make_unique<ovnCDatabaseDef>();
-    if (!ParseEntry(bytes.data() + at, length, *def)) return kErrBadContents;
+    if (!ParseEntry(bytes + at, length, *def)) return kErrBadContents;
     at += length;
     // A name that cannot be a file name is skipped, never opened.
     if (!IsSafeDatabaseName(def->Name())) continue;

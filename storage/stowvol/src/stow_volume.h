@@ -52,6 +52,9 @@ class ovnCVolume {
              DWORD creation);
 
   LONG LoadCatalogue();
+  // The catalogue's bytes into definitions (kErrFile for a short file,
+  // kErrBadContents for an inconsistent entry); no file access.
+  LONG ParseCatalogue(const uint8_t* bytes, size_t size);
   LONG WriteCatalogue() const;
   void DeleteCatalogue() const;
   // Adds a definition under the next identifier.
