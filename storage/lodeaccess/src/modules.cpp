@@ -145,10 +145,14 @@ void UnloadEngine(void* module) {
 PluggableStorageEntryFn FindKnownPlugin(const std::u16string& library) {
   auto it = Builtins().find(library);
   if (it != Builtins().end()) return it->second;
+  // Layouts name the library with or without ".dll", in any case.
+  std::u16string base = library;
+  if (base.size() > 4 && _wcsicmp(base.c_str() + base.size() - 4, u".dll") == 0)
+    base.resize(base.size() - 4);
   for (const char16_t* known : kKnownLibraries) {
-    if (library != known) continue;
+    if (_wcsicmp(base.c_str(), known) != 0) continue;
     // Stays loaded until the process ends, as activated plug-ins do.
-    HMODULE module = LoadLibraryW((library + u".dll").c_str());
+    HMODULE module = LoadLibraryW((std::u16string(known) + u".dll").c_str());
     if (!module) return nullptr;
     return reinterpret_cast<PluggableStorageEntryFn>(
         GetProcAddress(module, "PluggableStorageEntry"));

@@ -156,3 +156,62 @@ inline bool get_propspec_wire(const uint8_t* in, CEPROPSPEC* s, const uint8_t* b
 }
 
 }  // namespace ce
+
+// The same forms as fixed records, for files and streams that keep entries
+// without the data they point to (pointer words zero). Types the device
+// database does not know (the store's own) carry a byte count like blobs.
+struct CEPROPVAL32 {
+  DWORD propid;
+  WORD wLenData;
+  WORD wFlags;
+  BYTE val[8];
+};
+static_assert(sizeof(CEPROPVAL32) == 16);
+
+struct CEPROPSPEC32 {
+  DWORD wVersion;
+  CEPROPID propid;
+  DWORD dwFlags;
+  DWORD pwszPropName;
+  DWORD cchPropName;
+};
+static_assert(sizeof(CEPROPSPEC32) == 20);
+
+constexpr size_t kPropVal32Size = ce::kPropValWireSize;
+constexpr size_t kPropSpec32Size = ce::kPropSpecWireSize;
+
+namespace ce {
+// Types with a value of their own in the entry; every other type's first
+// word is a byte count.
+constexpr bool propval_is_scalar(WORD t) {
+  return t == CEVT_I2 || t == CEVT_UI2 || t == CEVT_I4 || t == CEVT_UI4 || t == CEVT_BOOL ||
+         t == CEVT_R8 || t == CEVT_FILETIME || t == CEVT_LPWSTR;
+}
+}  // namespace ce
+
+// Writes v at out (16 bytes) without its data: pointer words are zero.
+inline void WritePropVal32(BYTE* out, const CEPROPVAL& v) {
+  ce::put_propval_wire(out, v, 0);
+  if (!ce::propval_is_scalar(TypeFromPropID(v.propid))) ce::put_le32(out + 8, v.val.blob.dwCount);
+}
+
+// Reads the 16 bytes at in into v; pointers come back null.
+inline void ReadPropVal32(const BYTE* in, CEPROPVAL* v) {
+  ce::get_propval_wire(in, v, nullptr, 0);
+  if (!ce::propval_is_scalar(TypeFromPropID(v->propid))) v->val.blob.dwCount = ce::get_le32(in + 8);
+}
+
+// Writes the fixed part of s at out (20 bytes); the name word is `nameWord`
+// (an offset or a 32-bit handle chosen by the writer).
+inline void WritePropSpec32(BYTE* out, const CEPROPSPEC& s, DWORD nameWord) {
+  ce::put_propspec_wire(out, s, nameWord);
+}
+
+// Reads the 20 bytes at in into the wire record.
+inline void ReadPropSpec32(const BYTE* in, CEPROPSPEC32* s) {
+  s->wVersion = ce::get_le32(in);
+  s->propid = ce::get_le32(in + 4);
+  s->dwFlags = ce::get_le32(in + 8);
+  s->pwszPropName = ce::get_le32(in + 12);
+  s->cchPropName = ce::get_le32(in + 16);
+}
