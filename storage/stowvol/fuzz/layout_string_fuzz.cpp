@@ -4,6 +4,7 @@
 //     -Iplatform/cedb/include -Iplatform/core/include \
 //     storage/stowvol/fuzz/layout_string_fuzz.cpp storage/stowvol/src/stow_functions.cpp \
 //     storage/stowvol/src/stow_common.cpp build/test/bin/libplatform_core.so
+#include <ce/bytes.h>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -24,7 +25,7 @@ struct Count : stowvol::IParseCallback {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::u16string text;
   for (size_t i = 0; i + 1 < size; i += 2)
-    text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+    text.push_back(static_cast<char16_t>(ce::get_le16(data + i)));
   Count c;
   stowvol::ParseLayout(text, &c);
   return 0;
