@@ -19,15 +19,7 @@ constexpr char kKeyText[11] = "TrekMapCfg";
 constexpr uint32_t kKeyModulus = 7;
 constexpr uint32_t kChecksumMultiplier = 31;
 
-const kxFileHooks_t& hooks() {
-  if (const kxFileHooks_t* h = FileHooks::Get()) return *h;
-  static kxFileHooks_t engine = [] {
-    kxFileHooks_t h{};
-    kxGetEngineFileHooks(&h);
-    return h;
-  }();
-  return engine;
-}
+const kxFileHooks_t& hooks() { return kxActiveFileHooks(); }
 
 bool nameFits(const uint8_t* field) {
   return std::memchr(field, 0, kxScrambledNameBytes) != nullptr;

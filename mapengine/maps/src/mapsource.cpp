@@ -24,15 +24,7 @@ constexpr const char* kMapRefSection = "ADD_MAPS_REF";
 // "add_maps.cfg" is read whole up to this many bytes.
 constexpr uint32_t kMapListFileBytes = 999;
 
-const kxFileHooks_t& hooks() {
-  if (const kxFileHooks_t* h = FileHooks::Get()) return *h;
-  static kxFileHooks_t engine = [] {
-    kxFileHooks_t h{};
-    kxGetEngineFileHooks(&h);
-    return h;
-  }();
-  return engine;
-}
+const kxFileHooks_t& hooks() { return kxActiveFileHooks(); }
 
 bool inImage(const char* image, const char* member, char* out) {
   return ImagePath::Build(image, member, out, kxInImagePathSize);

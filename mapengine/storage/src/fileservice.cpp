@@ -407,3 +407,13 @@ bool kxIsContainedName(const char* name) {
   }
   return true;
 }
+
+const kxFileHooks_t& kxActiveFileHooks() {
+  if (const kxFileHooks_t* h = FileHooks::Get()) return *h;
+  static kxFileHooks_t engine = [] {
+    kxFileHooks_t h{};
+    kxGetEngineFileHooks(&h);
+    return h;
+  }();
+  return engine;
+}

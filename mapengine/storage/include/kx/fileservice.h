@@ -15,6 +15,8 @@
 
 // Fills the table with the engine's hooks.
 void kxGetEngineFileHooks(kxFileHooks_t* hooks);
+// The installed hook table, else the engine's own hooks.
+const kxFileHooks_t& kxActiveFileHooks();
 
 class kxCFileService {
  public:
