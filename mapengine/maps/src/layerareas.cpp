@@ -487,3 +487,19 @@ void kxDefaultRange(double* upper, double* lower) {
   if (upper) *upper = 40.0;
   if (lower) *lower = 4.0;
 }
+
+int32_t kxMapConstant1() { return 1; }
+int32_t kxMapConstant2() { return 0; }
+int32_t kxMapConstant3() { return 1; }
+int32_t kxMapConstant4() { return 4; }
+
+void* kxMapPoolAlloc(uint32_t size) { return kxPoolAlloc(size); }
+void kxMapPoolFree(void* block) { kxPoolFree(block); }
+
+void kxMapTableRelease(kxMapTable* table) {
+  if (!table) return;
+  if (table->table) kxPoolFree(table->table);
+  table->table = nullptr;
+  table->count = 0;
+  table->owner = nullptr;
+}

@@ -345,6 +345,23 @@ TEST(kxAttrCodeLookup, OwnTableBuiltInTableAndNoTable) {
   kxDefaultRange(&upper, &lower);
   EXPECT_EQ(upper, 40.0);
   EXPECT_EQ(lower, 4.0);
+  EXPECT_EQ((std::vector<int32_t>{kxMapConstant1(), kxMapConstant2(), kxMapConstant3(),
+                                  kxMapConstant4()}),
+            (std::vector<int32_t>{1, 0, 1, 4}));
+}
+
+TEST(kxMapTable, ReleaseFreesThePoolBlockAndClearsTheTable) {
+  kxMapTable t;
+  t.table = kxMapPoolAlloc(64);
+  ASSERT_NE(t.table, nullptr);
+  t.count = 8;
+  t.owner = &t;
+  kxMapTableRelease(&t);
+  EXPECT_EQ(t.table, nullptr);
+  EXPECT_EQ(t.count, 0);
+  EXPECT_EQ(t.owner, nullptr);
+  kxMapTableRelease(&t);  // a released table releases again harmlessly
+  kxMapTableRelease(nullptr);
 }
 
 }  // namespace

@@ -141,3 +141,19 @@ void kxFillDoubles(double* values, int32_t n);  // 8000.0 each
 void kxDefaultPair3(int32_t* pair);
 void kxDefaultPair4(int32_t* pair);
 void kxDefaultRange(double* upper, double* lower);  // 40.0 and 4.0
+// The map code's four constant answers: 1, 0, 1 and 4.
+int32_t kxMapConstant1();
+int32_t kxMapConstant2();
+int32_t kxMapConstant3();
+int32_t kxMapConstant4();
+// Blocks of the map code from the engine's small-object pool.
+void* kxMapPoolAlloc(uint32_t size);
+void kxMapPoolFree(void* block);
+// A table of the map code: its pool block, entry count and owner.
+struct kxMapTable {
+  void* table = nullptr;
+  int32_t count = 0;
+  void* owner = nullptr;
+};
+// Frees the table's block and clears its pointer, count and owner.
+void kxMapTableRelease(kxMapTable* table);
