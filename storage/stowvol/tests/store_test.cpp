@@ -11,7 +11,7 @@
 #include "ovnudsstore.h"
 #include "ovnvariantlist.h"
 #include "stow_functions.h"
-#include "stow_layout_writer.h"
+#include "uds/test/layoutwriter.h"
 #include "stow_test_util.h"
 
 using namespace stowtest;
@@ -25,7 +25,7 @@ class StoreTest : public DeviceRootTest {
  protected:
   void SetUp() override {
     DeviceRootTest::SetUp();
-    using namespace stowlayout;
+    using namespace lw;
     const std::vector<Table> tables = {
         {kSegment, u"TrackSeg", {{u"Name", 1, 0, CEVT_LPWSTR}}, {{{1}, u"IX_Name", 0, 1}}},
         {kTrail,
@@ -42,9 +42,10 @@ class StoreTest : public DeviceRootTest {
           {{1}, u"IX_TimeMark", 0xFF03, 7777790},
           {{1}, u"IX_Length", 0xFF04, 7777791}},
          8,  // no object root
+         0,
          u"Stowvol.dll",
          u"bbox(2,3);distance(2,3)"}};
-    Put("Data/track.lay", Write(u"Tracks", tables));
+    Put("Data/track.lay", lw::Write(lw::Layout{17, u"Tracks", tables, {}, {}}));
   }
 
   int32_t NewRecord(ovnCUDSStore* store, int32_t table, ovnCUDSRecordPtr& r) {
