@@ -155,6 +155,13 @@ class ovnCOQLEvalContext : public ovnBCOQLEvalContext {
   // reference added.
   bool GetEntityRecord(ovnCEntityNode* entity, ovnCUDSRecord** out) const;
   void ClearBindings() { m_bindings.clear(); }
+  // The same as ClearBindings then BindEntity, reusing the one binding of
+  // the entity left by the last record.
+  void BindOnly(ovnCEntityNode* entity, ovnCUDSRecord* record);
+  // Lets go of the bound records once a record is filtered, so that a
+  // rowset may reuse its record object; a single binding stays for
+  // BindOnly to refill.
+  void DropRecords();
 
  private:
   struct Binding {

@@ -96,10 +96,8 @@ bool ovnCOQLParameterMap::SetParamValue(const ovnstring_t& name, const ovnCStdVa
 // -------------------------------------------------------------------- nodes
 
 ovnBCOQLNode* ovnBCOQLNode::ChildNode(int32_t index) const {
-  ovnCUDSObjectPtr<ovnBCASTNode> child;
-  if (!GetChild(index, child.Receive())) return nullptr;
   // Every node of a condition tree is a condition node; the tree holds it.
-  return static_cast<ovnBCOQLNode*>(child.get());
+  return static_cast<ovnBCOQLNode*>(PeekChild(index));
 }
 
 bool ovnBCOQLNodeCached::GetCachedValue(ovnCStdVariant& out) {
