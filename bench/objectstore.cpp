@@ -130,7 +130,6 @@ void BM_LodestoreWrite(benchmark::State& state) {
     trans.End(true);
   }
 }
-BENCHMARK(BM_LodestoreWrite)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A read by key as callers make it: one rowset positioned by object id
 // (a pivot with the object-id seek), moved to each key in turn.
@@ -159,7 +158,6 @@ void BM_LodestoreKeyRead(benchmark::State& state) {
     if (found != static_cast<int>(s.oids.size())) state.SkipWithError("not every record was found");
   }
 }
-BENCHMARK(BM_LodestoreKeyRead)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The same reads through a query text "OID == n" parsed for every record.
 void BM_LodestoreOqlKeyRead(benchmark::State& state) {
@@ -181,7 +179,6 @@ void BM_LodestoreOqlKeyRead(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_LodestoreOqlKeyRead)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int Count(ovnCUDSStore* store, const char16_t* text) {
   ovnCUDSObjectPtr<ovnCOQLQuery> q(ovnCOQLQuery::Create());
@@ -203,7 +200,6 @@ void BM_LodestoreRangeQuery(benchmark::State& state) {
     if (n != count / 16 - 1) return state.SkipWithError("wrong row count");
   }
 }
-BENCHMARK(BM_LodestoreRangeQuery)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 std::string OqlCondition(int count) {
   return "Name LIKE 'WP9%' && Time > " + std::to_string(TimeBound(count));
@@ -216,7 +212,6 @@ void BM_LodestoreOqlQuery(benchmark::State& state) {
   const std::u16string text = ce::from_utf8(OqlCondition(count));
   for (auto _ : state) benchmark::DoNotOptimize(Count(s->store, text.c_str()));
 }
-BENCHMARK(BM_LodestoreOqlQuery)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- SQLite
 
@@ -272,7 +267,6 @@ void BM_SqliteWrite(benchmark::State& state) {
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   }
 }
-BENCHMARK(BM_SqliteWrite)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SqliteKeyRead(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
@@ -290,7 +284,6 @@ void BM_SqliteKeyRead(benchmark::State& state) {
   }
   sqlite3_finalize(st);
 }
-BENCHMARK(BM_SqliteKeyRead)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Runs one statement to its end per iteration, counting its rows.
 void CountSqliteRows(benchmark::State& state, const std::string& sql) {
@@ -310,7 +303,6 @@ void CountSqliteRows(benchmark::State& state, const std::string& sql) {
 void BM_SqliteRangeQuery(benchmark::State& state) {
   CountSqliteRows(state, "SELECT * FROM waypoint WHERE lat > 10 AND lat < 20");
 }
-BENCHMARK(BM_SqliteRangeQuery)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 // The query-language query's condition in SQL: a full scan, as the index
 // on lat does not serve it.
@@ -318,6 +310,17 @@ void BM_SqliteOqlQuery(benchmark::State& state) {
   CountSqliteRows(state, "SELECT * FROM waypoint WHERE name LIKE 'WP9%' AND time > " +
                              std::to_string(TimeBound(static_cast<int>(state.range(0)))));
 }
+
+// Each object store benchmark runs next to its raw SQLite one, so that
+// both of a pair meet much the same load on a shared machine.
+BENCHMARK(BM_LodestoreWrite)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteWrite)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LodestoreKeyRead)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteKeyRead)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LodestoreOqlKeyRead)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LodestoreRangeQuery)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteRangeQuery)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LodestoreOqlQuery)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteOqlQuery)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
