@@ -112,21 +112,17 @@ void ovnBCOQLNodeCached::ResetCache() {
 }
 
 int32_t ovnCOQLLiteralNode::Evaluate(ovnCStdVariant& out, ovnBCOQLEvalContext* context) {
-  if (!m_bCached) {
-    if (!context) return UDS_E_INTERNAL;
-    const int32_t s = context->GetFieldValue(m_pEntity.get(), m_strField, m_cached);
-    if (s == UDS_E_OQL_NOENTITY) {
-      m_cached.VariantClear();
-      return UDS_S_FALSE;
-    }
-    if (s < 0) {
-      m_cached.VariantClear();
-      return s;
-    }
-    m_bCached = true;
+  if (m_bCached) {
+    out = m_cached;
+    return 0;
   }
-  out = m_cached;
-  return 0;
+  if (!context) return UDS_E_INTERNAL;
+  // Straight from the bound record, which keeps the value while the record
+  // is filtered: a cached copy would cost a second copy of every text.
+  // A failed read leaves `out` as it was.
+  const int32_t s = context->GetFieldValue(m_pEntity.get(), m_strField, out);
+  if (s == UDS_E_OQL_NOENTITY) return UDS_S_FALSE;
+  return s < 0 ? s : 0;
 }
 
 int32_t ovnCOQLParameterNode::Evaluate(ovnCStdVariant& out, ovnBCOQLEvalContext* context) {
