@@ -183,6 +183,9 @@ class ovnBCOQLNode : public ovnBCASTNode {
   virtual void ResetCache() = 0;
   // The child at index, borrowed; null when absent.
   ovnBCOQLNode* ChildNode(int32_t index) const;
+  // A constant's value, borrowed, for operators to read without a copy;
+  // null for every other kind of node.
+  virtual const ovnCStdVariant* PeekConstant() const { return nullptr; }
 };
 
 class ovnCOQLValueNode : public ovnBCOQLNode {
@@ -197,6 +200,7 @@ class ovnCOQLValueNode : public ovnBCOQLNode {
     out = m_value;
     return true;
   }
+  const ovnCStdVariant* PeekConstant() const override { return &m_value; }
   void ResetCache() override {}
 
  private:

@@ -326,12 +326,18 @@ int32_t ovnCOQLBinaryOpNode<Op>::Evaluate(ovnCStdVariant& out, ovnBCOQLEvalConte
       }
     }
   }
-  const int32_t b = right->Evaluate(r, context);
+  // A constant on the right (the usual "field op value") is read in place.
+  const ovnCStdVariant* rv = right->PeekConstant();
+  int32_t b = 0;
+  if (!rv) {
+    b = right->Evaluate(r, context);
+    rv = &r;
+  }
   if (b < 0 && b != UDS_E_OQL_EVAL) return b;
   if (a == UDS_E_OQL_EVAL || b == UDS_E_OQL_EVAL) {
     if (a == UDS_S_FALSE || b == UDS_S_FALSE) return UDS_S_FALSE;
     if (Op::kCode == ovnbopOr && a != b) {
-      this->m_cached = a == UDS_E_OQL_EVAL ? r : l;
+      this->m_cached = a == UDS_E_OQL_EVAL ? *rv : l;
     } else {
       const int32_t zero = 0;
       this->m_cached.VariantAssignInt(&zero, true);
@@ -341,8 +347,9 @@ int32_t ovnCOQLBinaryOpNode<Op>::Evaluate(ovnCStdVariant& out, ovnBCOQLEvalConte
     return 0;
   }
   if (a > 0 || b > 0) return UDS_S_FALSE;
-  if (Op::kCode == ovnbopDiv && r.VariantCompareWithInt(0) == ovnCmpEqual) return UDS_E_OQL_DIVZERO;
-  if (!m_op.Apply(l, r, this->m_cached)) {
+  if (Op::kCode == ovnbopDiv && rv->VariantCompareWithInt(0) == ovnCmpEqual)
+    return UDS_E_OQL_DIVZERO;
+  if (!m_op.Apply(l, *rv, this->m_cached)) {
     this->m_cached.VariantClear();
     return UDS_E_OQL_BINARY;
   }
