@@ -1,9 +1,12 @@
 // bench-links: LodestorePC32 sqlite3
-// Object store against raw SQLite on the same work: 100,000 waypoints
-// (name, latitude, longitude, time) written in one transaction, each read
-// back by its key, a range query on latitude and a query-language query.
-// The SQLite side is one table with an index on the key and prepared
-// statements. Files go to a fresh folder under the system temp folder.
+// Object store against raw SQLite on the same work: 10,000 and 100,000
+// waypoints (name, latitude, longitude, time) written in one transaction,
+// each read back by its key, a range query on latitude and a
+// query-language query. The SQLite side is one table with an index on the
+// key and prepared statements. Every figure is the median of 5 runs; each
+// run of a write starts from a fresh, empty store, and the reads work on
+// what the last write left. Files go to a fresh folder under the system
+// temp folder.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -12,6 +15,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,25 +28,35 @@
 namespace {
 
 constexpr int32_t kWaypoint = 1001;
-constexpr int kCount = 100000;
+constexpr int kRepetitions = 5;
 
-std::filesystem::path Folder(const char* name) {
-  auto dir =
-      std::filesystem::temp_directory_path() / (std::string(name) + std::to_string(::getpid()));
+std::filesystem::path Folder(const char* name, int count) {
+  auto dir = std::filesystem::temp_directory_path() /
+             (std::string(name) + std::to_string(::getpid()) + "_" + std::to_string(count));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
 }
 
-double LatOf(int i) { return -80.0 + 160.0 * i / kCount; }
+// Latitudes spread evenly over -80..80, so "Lat > 10 && Lat < 20" takes
+// one row in 16 at every size.
+double LatOf(int i, int count) { return -80.0 + 160.0 * i / count; }
+
+// The query-language query's time bound: the later half of the rows.
+int64_t TimeBound(int count) { return 1700000000 + count / 2; }
+
+// Benchmarks registered for each size.
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(10000)->Arg(100000)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
+}
 
 struct ObjectStore {
   ovnCUDSObjectPtr<ovnCUDSStore> store;
   std::vector<int32_t> oids;
-  std::filesystem::path dir = Folder("bench_lodestore_");
+  std::filesystem::path dir;
   std::u16string volume, layoutFile;
 
-  ObjectStore() {
+  explicit ObjectStore(int count) : dir(Folder("bench_lodestore_", count)) {
     ovnCUDSObjectPtr<ovnCDbLayout> layout(new ovnCDbLayout());
     layout->SetName(u"Bench");
     ovnCUDSObjectPtr<ovnCDbTableLayout> t(new ovnCDbTableLayout(layout, kWaypoint, u"Waypoint", 0));
@@ -73,18 +88,28 @@ struct ObjectStore {
   }
 };
 
-ObjectStore& Store() {
-  static ObjectStore s;
-  return s;
+// The store of each size, as its last write left it.
+std::map<int, std::unique_ptr<ObjectStore>>& Stores() {
+  static std::map<int, std::unique_ptr<ObjectStore>> stores;
+  return stores;
 }
 
-void BM_LodestoreWrite100k(benchmark::State& state) {
-  ObjectStore& s = Store();
+ObjectStore* Store(int count) {
+  auto it = Stores().find(count);
+  return it == Stores().end() ? nullptr : it->second.get();
+}
+
+void BM_LodestoreWrite(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  auto& slot = Stores()[count];
+  slot.reset();
+  slot = std::make_unique<ObjectStore>(count);
+  ObjectStore& s = *slot;
   if (!s.store) return state.SkipWithError("store did not open");
   for (auto _ : state) {
     ovnCUDSLocalTrans trans(s.store->GetContext(), true);
     ovnCStdVariant v;
-    for (int i = 0; i < kCount; ++i) {
+    for (int i = 0; i < count; ++i) {
       ovnCUDSObject* made = nullptr;
       s.store->GetContext()->InternalCreateObject(kWaypoint, &made);
       ovnCUDSRecordPtr r;
@@ -93,7 +118,7 @@ void BM_LodestoreWrite100k(benchmark::State& state) {
       v.VariantSetString(name.c_str(), true);
       r->SetField(1, v);
       v.VariantClear();
-      v.VariantSetDouble(LatOf(i));
+      v.VariantSetDouble(LatOf(i, count));
       r->SetField(2, v);
       v.VariantSetDouble(10.0 + i * 1e-4);
       r->SetField(3, v);
@@ -105,13 +130,13 @@ void BM_LodestoreWrite100k(benchmark::State& state) {
     trans.End(true);
   }
 }
-BENCHMARK(BM_LodestoreWrite100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A read by key as callers make it: one rowset positioned by object id
 // (a pivot with the object-id seek), moved to each key in turn.
-void BM_LodestoreKeyRead100k(benchmark::State& state) {
-  ObjectStore& s = Store();
-  if (!s.store || s.oids.empty()) return state.SkipWithError("no records");
+void BM_LodestoreKeyRead(benchmark::State& state) {
+  ObjectStore* sp = Store(static_cast<int>(state.range(0)));
+  if (!sp || !sp->store || sp->oids.empty()) return state.SkipWithError("no records");
+  ObjectStore& s = *sp;
   for (auto _ : state) {
     ovnCUDSObjectPtr<ovnCDbVariantList> points(ovnCDbVariantList::Create());
     ovnCStdVariant first;
@@ -130,15 +155,15 @@ void BM_LodestoreKeyRead100k(benchmark::State& state) {
       if (rs->GetRecord(r.Receive()) == 0 && r->GetOID() == oid) ++found;
       benchmark::DoNotOptimize(r.get());
     }
-    if (found != kCount) state.SkipWithError("not every record was found");
+    if (found != static_cast<int>(s.oids.size())) state.SkipWithError("not every record was found");
   }
 }
-BENCHMARK(BM_LodestoreKeyRead100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The same reads through a query text "OID == n" parsed for every record.
-void BM_LodestoreOqlKeyRead100k(benchmark::State& state) {
-  ObjectStore& s = Store();
-  if (!s.store || s.oids.empty()) return state.SkipWithError("no records");
+void BM_LodestoreOqlKeyRead(benchmark::State& state) {
+  ObjectStore* sp = Store(static_cast<int>(state.range(0)));
+  if (!sp || !sp->store || sp->oids.empty()) return state.SkipWithError("no records");
+  ObjectStore& s = *sp;
   for (auto _ : state) {
     for (int32_t oid : s.oids) {
       ovnCUDSObjectPtr<ovnCOQLQuery> byOid(ovnCOQLQuery::Create());
@@ -154,7 +179,6 @@ void BM_LodestoreOqlKeyRead100k(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_LodestoreOqlKeyRead100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int Count(ovnCUDSStore* store, const char16_t* text) {
   ovnCUDSObjectPtr<ovnCOQLQuery> q(ovnCOQLQuery::Create());
@@ -166,27 +190,35 @@ int Count(ovnCUDSStore* store, const char16_t* text) {
   return n;
 }
 
+// Every run checks its count against the rows the condition takes.
 void BM_LodestoreRangeQuery(benchmark::State& state) {
-  ObjectStore& s = Store();
-  if (!s.store) return state.SkipWithError("no store");
-  for (auto _ : state) benchmark::DoNotOptimize(Count(s.store, u"Lat > 10 && Lat < 20"));
+  const int count = static_cast<int>(state.range(0));
+  ObjectStore* s = Store(count);
+  if (!s || !s->store) return state.SkipWithError("no store");
+  for (auto _ : state) {
+    const int n = Count(s->store, u"Lat > 10 && Lat < 20");
+    if (n != count / 16 - 1) return state.SkipWithError("wrong row count");
+  }
 }
-BENCHMARK(BM_LodestoreRangeQuery)->Unit(benchmark::kMillisecond);
+
+std::string OqlCondition(int count) {
+  return "Name LIKE 'WP9%' && Time > " + std::to_string(TimeBound(count));
+}
 
 void BM_LodestoreOqlQuery(benchmark::State& state) {
-  ObjectStore& s = Store();
-  if (!s.store) return state.SkipWithError("no store");
-  for (auto _ : state)
-    benchmark::DoNotOptimize(Count(s.store, u"Name LIKE 'WP9%' && Time > 1700050000"));
+  const int count = static_cast<int>(state.range(0));
+  ObjectStore* s = Store(count);
+  if (!s || !s->store) return state.SkipWithError("no store");
+  const std::u16string text = ce::from_utf8(OqlCondition(count));
+  for (auto _ : state) benchmark::DoNotOptimize(Count(s->store, text.c_str()));
 }
-BENCHMARK(BM_LodestoreOqlQuery)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- SQLite
 
 struct Sqlite {
   sqlite3* db = nullptr;
-  std::filesystem::path dir = Folder("bench_sqlite_");
-  Sqlite() {
+  std::filesystem::path dir;
+  explicit Sqlite(int count) : dir(Folder("bench_sqlite_", count)) {
     sqlite3_open((dir / "bench.db").string().c_str(), &db);
     sqlite3_exec(db,
                  "CREATE TABLE waypoint(id INTEGER PRIMARY KEY, name TEXT, lat REAL, lon REAL, "
@@ -200,23 +232,32 @@ struct Sqlite {
   }
 };
 
-Sqlite& Lite() {
-  static Sqlite s;
-  return s;
+std::map<int, std::unique_ptr<Sqlite>>& Lites() {
+  static std::map<int, std::unique_ptr<Sqlite>> lites;
+  return lites;
 }
 
-void BM_SqliteWrite100k(benchmark::State& state) {
-  sqlite3* db = Lite().db;
+sqlite3* Lite(int count) {
+  auto it = Lites().find(count);
+  return it == Lites().end() ? nullptr : it->second->db;
+}
+
+void BM_SqliteWrite(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  auto& slot = Lites()[count];
+  slot.reset();
+  slot = std::make_unique<Sqlite>(count);
+  sqlite3* db = slot->db;
   for (auto _ : state) {
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO waypoint(id, name, lat, lon, time) VALUES(?,?,?,?,?)", -1,
                        &st, nullptr);
-    for (int i = 0; i < kCount; ++i) {
+    for (int i = 0; i < count; ++i) {
       const std::u16string name = u"WP" + ce::from_utf8(std::to_string(i));
       sqlite3_bind_int(st, 1, i + 1);
       sqlite3_bind_text16(st, 2, name.data(), static_cast<int>(name.size() * 2), SQLITE_TRANSIENT);
-      sqlite3_bind_double(st, 3, LatOf(i));
+      sqlite3_bind_double(st, 3, LatOf(i, count));
       sqlite3_bind_double(st, 4, 10.0 + i * 1e-4);
       sqlite3_bind_int(st, 5, 1700000000 + i);
       sqlite3_step(st);
@@ -226,15 +267,16 @@ void BM_SqliteWrite100k(benchmark::State& state) {
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
   }
 }
-BENCHMARK(BM_SqliteWrite100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_SqliteKeyRead100k(benchmark::State& state) {
-  sqlite3* db = Lite().db;
+void BM_SqliteKeyRead(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  sqlite3* db = Lite(count);
+  if (!db) return state.SkipWithError("no database");
   sqlite3_stmt* st = nullptr;
   sqlite3_prepare_v2(db, "SELECT name, lat, lon, time FROM waypoint WHERE id = ?", -1, &st,
                      nullptr);
   for (auto _ : state) {
-    for (int i = 1; i <= kCount; ++i) {
+    for (int i = 1; i <= count; ++i) {
       sqlite3_bind_int(st, 1, i);
       if (sqlite3_step(st) == SQLITE_ROW) benchmark::DoNotOptimize(sqlite3_column_text16(st, 0));
       sqlite3_reset(st);
@@ -242,13 +284,13 @@ void BM_SqliteKeyRead100k(benchmark::State& state) {
   }
   sqlite3_finalize(st);
 }
-BENCHMARK(BM_SqliteKeyRead100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Runs one statement to its end per iteration, counting its rows.
-void CountSqliteRows(benchmark::State& state, const char* sql) {
-  sqlite3* db = Lite().db;
+void CountSqliteRows(benchmark::State& state, const std::string& sql) {
+  sqlite3* db = Lite(static_cast<int>(state.range(0)));
+  if (!db) return state.SkipWithError("no database");
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+  sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
   for (auto _ : state) {
     int n = 0;
     while (sqlite3_step(st) == SQLITE_ROW) ++n;
@@ -261,13 +303,24 @@ void CountSqliteRows(benchmark::State& state, const char* sql) {
 void BM_SqliteRangeQuery(benchmark::State& state) {
   CountSqliteRows(state, "SELECT * FROM waypoint WHERE lat > 10 AND lat < 20");
 }
-BENCHMARK(BM_SqliteRangeQuery)->Unit(benchmark::kMillisecond);
 
 // The query-language query's condition in SQL: a full scan, as the index
 // on lat does not serve it.
 void BM_SqliteOqlQuery(benchmark::State& state) {
-  CountSqliteRows(state, "SELECT * FROM waypoint WHERE name LIKE 'WP9%' AND time > 1700050000");
+  CountSqliteRows(state, "SELECT * FROM waypoint WHERE name LIKE 'WP9%' AND time > " +
+                             std::to_string(TimeBound(static_cast<int>(state.range(0)))));
 }
-BENCHMARK(BM_SqliteOqlQuery)->Unit(benchmark::kMillisecond);
+
+// Each object store benchmark runs next to its raw SQLite one, so that
+// both of a pair meet much the same load on a shared machine.
+BENCHMARK(BM_LodestoreWrite)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteWrite)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LodestoreKeyRead)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteKeyRead)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LodestoreOqlKeyRead)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LodestoreRangeQuery)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteRangeQuery)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LodestoreOqlQuery)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteOqlQuery)->Apply(Sizes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,7 +2,8 @@
 # Builds a release tree and runs every benchmark in bench/, printing each
 # figure beside its reference from bench/reference.tsv (name<TAB>ns<TAB>note)
 # and, for the object store, its times against raw SQLite on the same work
-# (writes and key reads are held to 3x).
+# (writes held to 2x, key reads to 1.5x, range and query-language
+# queries to 5x; medians of 5 runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh

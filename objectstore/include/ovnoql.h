@@ -155,6 +155,13 @@ class ovnCOQLEvalContext : public ovnBCOQLEvalContext {
   // reference added.
   bool GetEntityRecord(ovnCEntityNode* entity, ovnCUDSRecord** out) const;
   void ClearBindings() { m_bindings.clear(); }
+  // The same as ClearBindings then BindEntity, reusing the one binding of
+  // the entity left by the last record.
+  void BindOnly(ovnCEntityNode* entity, ovnCUDSRecord* record);
+  // Lets go of the bound records once a record is filtered, so that a
+  // rowset may reuse its record object; a single binding stays for
+  // BindOnly to refill.
+  void DropRecords();
 
  private:
   struct Binding {
@@ -176,6 +183,9 @@ class ovnBCOQLNode : public ovnBCASTNode {
   virtual void ResetCache() = 0;
   // The child at index, borrowed; null when absent.
   ovnBCOQLNode* ChildNode(int32_t index) const;
+  // A constant's value, borrowed, for operators to read without a copy;
+  // null for every other kind of node.
+  virtual const ovnCStdVariant* PeekConstant() const { return nullptr; }
 };
 
 class ovnCOQLValueNode : public ovnBCOQLNode {
@@ -190,6 +200,7 @@ class ovnCOQLValueNode : public ovnBCOQLNode {
     out = m_value;
     return true;
   }
+  const ovnCStdVariant* PeekConstant() const override { return &m_value; }
   void ResetCache() override {}
 
  private:

@@ -74,6 +74,8 @@ class ovnCOQLQuery : public ovnCUDSQuery {
   bool IsParsed() const { return m_bParsed; }
 
  private:
+  // Filter after the bindings are set up: the range stop, then the tree.
+  int32_t FilterBound(ovnCUDSRecord* record);
   int32_t Join(ovnCUDSRecord* record, ovnCStdVariant& value);
 
   ovnstring_t m_strText;

@@ -22,6 +22,11 @@ class ovnBCASTNode : public ovnCUDSObject {
   bool GetParent(ovnBCASTNode** out) const;
   // False (and *out null) for an index outside 0 .. count-1.
   bool GetChild(int32_t index, ovnBCASTNode** out) const;
+  // The child at index, borrowed (no reference taken); null when absent.
+  ovnBCASTNode* PeekChild(int32_t index) const {
+    return index < 0 || index >= GetChildCount() ? nullptr
+                                                 : m_children[static_cast<size_t>(index)].get();
+  }
   int32_t GetChildCount() const { return static_cast<int32_t>(m_children.size()); }
   // Depth first: clears every child, releases the children and the parent.
   void ClearTree();

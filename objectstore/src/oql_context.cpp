@@ -28,6 +28,22 @@ void ovnCOQLEvalContext::BindEntity(ovnCEntityNode* entity, ovnCUDSRecord* recor
   b.record = static_cast<ovnCUDSObject*>(record);
 }
 
+void ovnCOQLEvalContext::BindOnly(ovnCEntityNode* entity, ovnCUDSRecord* record) {
+  if (m_bindings.size() == 1 && m_bindings.begin()->first == entity) {
+    m_bindings.begin()->second.record = static_cast<ovnCUDSObject*>(record);
+    return;
+  }
+  m_bindings.clear();
+  BindEntity(entity, record);
+}
+
+void ovnCOQLEvalContext::DropRecords() {
+  if (m_bindings.size() == 1)
+    m_bindings.begin()->second.record.Release();
+  else
+    m_bindings.clear();
+}
+
 bool ovnCOQLEvalContext::GetEntityRecord(ovnCEntityNode* entity, ovnCUDSRecord** out) const {
   if (out) *out = nullptr;
   auto it = m_bindings.find(entity);

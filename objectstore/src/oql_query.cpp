@@ -192,13 +192,24 @@ bool ovnCOQLQuery::GetIndexInfo(ovnCUDSContext* context, ovnCDbIndexLayout** ind
 int32_t ovnCOQLQuery::Filter(ovnCUDSRecord* record) {
   if (m_strText.empty()) return 0;
   if (!m_bParsed || !m_pResult || !m_pResult->GetTree() || !m_pContext) return UDS_E_OQL_INVALID;
-  if (!m_bClone) m_pContext->ClearBindings();
+  if (m_bClone) return FilterBound(record);
+  // The query that started the filtering starts from no bindings and
+  // holds no record once done with it.
+  const int32_t s = FilterBound(record);
+  m_pContext->DropRecords();
+  return s;
+}
+
+int32_t ovnCOQLQuery::FilterBound(ovnCUDSRecord* record) {
   if (m_pRange) {
     const int32_t s = m_pRange->Filter(record);
     if (s != 0) return s;
   }
   ovnCOQLTree* tree = m_pResult->GetTree();
-  m_pContext->BindEntity(m_pEntity, record);
+  if (m_bClone)
+    m_pContext->BindEntity(m_pEntity, record);
+  else
+    m_pContext->BindOnly(m_pEntity, record);
   ovnCStdVariant value;
   int32_t e = tree->Evaluate(value, m_pContext);
   if (e == UDS_E_OQL_EVAL && m_join == ovnJoinAbsent) {

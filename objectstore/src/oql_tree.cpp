@@ -96,10 +96,8 @@ bool ovnCOQLParameterMap::SetParamValue(const ovnstring_t& name, const ovnCStdVa
 // -------------------------------------------------------------------- nodes
 
 ovnBCOQLNode* ovnBCOQLNode::ChildNode(int32_t index) const {
-  ovnCUDSObjectPtr<ovnBCASTNode> child;
-  if (!GetChild(index, child.Receive())) return nullptr;
   // Every node of a condition tree is a condition node; the tree holds it.
-  return static_cast<ovnBCOQLNode*>(child.get());
+  return static_cast<ovnBCOQLNode*>(PeekChild(index));
 }
 
 bool ovnBCOQLNodeCached::GetCachedValue(ovnCStdVariant& out) {
@@ -114,21 +112,17 @@ void ovnBCOQLNodeCached::ResetCache() {
 }
 
 int32_t ovnCOQLLiteralNode::Evaluate(ovnCStdVariant& out, ovnBCOQLEvalContext* context) {
-  if (!m_bCached) {
-    if (!context) return UDS_E_INTERNAL;
-    const int32_t s = context->GetFieldValue(m_pEntity.get(), m_strField, m_cached);
-    if (s == UDS_E_OQL_NOENTITY) {
-      m_cached.VariantClear();
-      return UDS_S_FALSE;
-    }
-    if (s < 0) {
-      m_cached.VariantClear();
-      return s;
-    }
-    m_bCached = true;
+  if (m_bCached) {
+    out = m_cached;
+    return 0;
   }
-  out = m_cached;
-  return 0;
+  if (!context) return UDS_E_INTERNAL;
+  // Straight from the bound record, which keeps the value while the record
+  // is filtered: a cached copy would cost a second copy of every text.
+  // A failed read leaves `out` as it was.
+  const int32_t s = context->GetFieldValue(m_pEntity.get(), m_strField, out);
+  if (s == UDS_E_OQL_NOENTITY) return UDS_S_FALSE;
+  return s < 0 ? s : 0;
 }
 
 int32_t ovnCOQLParameterNode::Evaluate(ovnCStdVariant& out, ovnBCOQLEvalContext* context) {
@@ -332,12 +326,18 @@ int32_t ovnCOQLBinaryOpNode<Op>::Evaluate(ovnCStdVariant& out, ovnBCOQLEvalConte
       }
     }
   }
-  const int32_t b = right->Evaluate(r, context);
+  // A constant on the right (the usual "field op value") is read in place.
+  const ovnCStdVariant* rv = right->PeekConstant();
+  int32_t b = 0;
+  if (!rv) {
+    b = right->Evaluate(r, context);
+    rv = &r;
+  }
   if (b < 0 && b != UDS_E_OQL_EVAL) return b;
   if (a == UDS_E_OQL_EVAL || b == UDS_E_OQL_EVAL) {
     if (a == UDS_S_FALSE || b == UDS_S_FALSE) return UDS_S_FALSE;
     if (Op::kCode == ovnbopOr && a != b) {
-      this->m_cached = a == UDS_E_OQL_EVAL ? r : l;
+      this->m_cached = a == UDS_E_OQL_EVAL ? *rv : l;
     } else {
       const int32_t zero = 0;
       this->m_cached.VariantAssignInt(&zero, true);
@@ -347,8 +347,9 @@ int32_t ovnCOQLBinaryOpNode<Op>::Evaluate(ovnCStdVariant& out, ovnBCOQLEvalConte
     return 0;
   }
   if (a > 0 || b > 0) return UDS_S_FALSE;
-  if (Op::kCode == ovnbopDiv && r.VariantCompareWithInt(0) == ovnCmpEqual) return UDS_E_OQL_DIVZERO;
-  if (!m_op.Apply(l, r, this->m_cached)) {
+  if (Op::kCode == ovnbopDiv && rv->VariantCompareWithInt(0) == ovnCmpEqual)
+    return UDS_E_OQL_DIVZERO;
+  if (!m_op.Apply(l, *rv, this->m_cached)) {
     this->m_cached.VariantClear();
     return UDS_E_OQL_BINARY;
   }

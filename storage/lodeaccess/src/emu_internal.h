@@ -363,21 +363,39 @@ struct RecordArray {
   CEPROPVAL* vals = nullptr;
   size_t count = 0;
   std::vector<void*> blocks;
-  bool Allocate(size_t n) {
-    vals = static_cast<CEPROPVAL*>(
-        __ovnHeapAlloc(static_cast<uint32_t>(std::max<size_t>(n, 1) * sizeof(CEPROPVAL))));
+  // Room for texts and blobs left behind the values in their block, so
+  // that a row costs one allocation, not one per text.
+  BYTE* spare = nullptr;
+  size_t spareLeft = 0;
+  // The room a copy of `size` bytes with `extraZero` more takes there.
+  static size_t Room(size_t size, size_t extraZero) {
+    return (size + extraZero + 2 + 7) & ~size_t{7};
+  }
+  bool Allocate(size_t n, size_t room = 0) {
+    const size_t head = std::max<size_t>(n, 1) * sizeof(CEPROPVAL);
+    if (room >= 0xFFFFFFF0u - head) room = 0;
+    vals = static_cast<CEPROPVAL*>(__ovnHeapAlloc(static_cast<uint32_t>(head + room)));
     if (!vals) return false;
-    std::memset(static_cast<void*>(vals), 0, std::max<size_t>(n, 1) * sizeof(CEPROPVAL));
+    std::memset(static_cast<void*>(vals), 0, head);
     count = n;
+    spare = reinterpret_cast<BYTE*>(vals) + head;
+    spareLeft = room;
     return true;
   }
   BYTE* Copy(const std::string& bytes, size_t extraZero) {
     size_t n = bytes.size() + extraZero + 2;
-    void* b = n < 0xFFFFFFF0u ? __ovnHeapAlloc(static_cast<uint32_t>(n)) : nullptr;
-    if (!b) return nullptr;
+    void* b = nullptr;
+    if (n <= spareLeft && Room(bytes.size(), extraZero) <= spareLeft) {
+      b = spare;
+      spare += Room(bytes.size(), extraZero);
+      spareLeft -= Room(bytes.size(), extraZero);
+    } else {
+      b = n < 0xFFFFFFF0u ? __ovnHeapAlloc(static_cast<uint32_t>(n)) : nullptr;
+      if (!b) return nullptr;
+      blocks.push_back(b);
+    }
     std::memset(b, 0, n);
     if (!bytes.empty()) std::memcpy(b, bytes.data(), bytes.size());
-    blocks.push_back(b);
     return static_cast<BYTE*>(b);
   }
   ~RecordArray() {

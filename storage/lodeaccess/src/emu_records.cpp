@@ -158,7 +158,13 @@ LONG CurrentRow(DbHandle* h, DbDesc* d) {
 LONG ReadRow(DbHandle* h, DbDesc* d, RecordArray& out) {
   if (LONG err = CurrentRow(h, d)) return err;
   LONG err = 0;
-  if (!out.Allocate(d->cols.size())) return kEmuNoMemory;
+  size_t room = 0;
+  for (size_t c = 0; c < d->cols.size(); ++c) {
+    const Val& v = h->rowVals[c];
+    if (v.kind == Val::Text || v.kind == Val::Blob)
+      room += RecordArray::Room(v.bytes.size(), d->cols[c].type == CEVT_LPWSTR ? 2 : 0);
+  }
+  if (!out.Allocate(d->cols.size(), room)) return kEmuNoMemory;
   for (size_t c = 0; c < d->cols.size() && !err; ++c) {
     CEPROPVAL& p = out.vals[c];
     WORD type = d->cols[c].type;
@@ -185,12 +191,14 @@ LONG ReadRow(DbHandle* h, DbDesc* d, RecordArray& out) {
       err = static_cast<LONG>(ERROR_INVALID_DATA);
       break;
     }
-    Val num = v;
+    // The number as the column's kind holds it (texts and blobs stay in v).
+    Val::Kind kind = v.kind;
+    int64_t whole = v.i;
     if (v.kind == Val::Real && type != CEVT_R8) {
-      num.kind = Val::Int;
-      num.i = v.d >= 9.2e18 ? INT64_MAX : v.d <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(v.d);
+      kind = Val::Int;
+      whole = v.d >= 9.2e18 ? INT64_MAX : v.d <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(v.d);
     }
-    switch (num.kind) {
+    switch (kind) {
       case Val::Null: p.wFlags = CEDB_PROPNOTFOUND; break;
       case Val::Blob:
       case Val::Text:
@@ -205,14 +213,14 @@ LONG ReadRow(DbHandle* h, DbDesc* d, RecordArray& out) {
       case Val::Int:
         switch (type) {
           case CEVT_I2:
-          case CEVT_UI2: p.val.uiVal = static_cast<USHORT>(num.i & 0xFFFF); break;
+          case CEVT_UI2: p.val.uiVal = static_cast<USHORT>(whole & 0xFFFF); break;
           case CEVT_I4:
-          case CEVT_UI4: p.val.ulVal = static_cast<ULONG>(num.i & 0xFFFFFFFF); break;
-          case CEVT_BOOL: p.val.boolVal = num.i != 0; break;
-          case CEVT_R8: p.val.dblVal = static_cast<double>(num.i); break;
+          case CEVT_UI4: p.val.ulVal = static_cast<ULONG>(whole & 0xFFFFFFFF); break;
+          case CEVT_BOOL: p.val.boolVal = whole != 0; break;
+          case CEVT_R8: p.val.dblVal = static_cast<double>(whole); break;
           case CEVT_FILETIME:
-            p.val.filetime.dwLowDateTime = static_cast<DWORD>(num.i & 0xFFFFFFFF);
-            p.val.filetime.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(num.i) >> 32);
+            p.val.filetime.dwLowDateTime = static_cast<DWORD>(whole & 0xFFFFFFFF);
+            p.val.filetime.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(whole) >> 32);
             break;
           default: err = static_cast<LONG>(ERROR_NOT_SUPPORTED);
         }

@@ -11,6 +11,27 @@ namespace lodeaccess::emu {
 // entries costs n searches, not n scans.
 enum Op { kGT, kGE, kLT, kLE };
 
+// The entry next to the position `fromRow` from the handle's read-ahead,
+// when the read-ahead continues this walk: 1 served (the row's columns
+// kept in the handle, its key in `key`), 0 nothing lies past it, -1 the
+// read-ahead cannot answer.
+int TakeAhead(DbHandle* h, const std::vector<WORD>& keyOrds, bool forward, int64_t fromRow,
+              int64_t& row, std::vector<Val>& key) {
+  const bool continues =
+      h->aheadStamp == h->vol->changes && h->aheadForward == forward && h->aheadFrom == fromRow;
+  if (!continues) return -1;
+  if (h->aheadPos >= h->ahead.size()) return h->aheadEnd ? 0 : -1;
+  DbHandle::Entry& e = h->ahead[h->aheadPos++];
+  h->aheadFrom = e.row;
+  row = e.row;
+  h->rowVals = std::move(e.vals);
+  h->rowId = row;
+  h->rowStamp = h->vol->changes;
+  key.clear();
+  for (WORD o : keyOrds) key.push_back(h->rowVals[o - 1u]);
+  return 1;
+}
+
 struct Cursor {
   Volume* vol;
   DbDesc* desc;
@@ -190,20 +211,10 @@ struct Cursor {
   LONG NextOne(const std::vector<std::string>& cols, const std::vector<Val>& vals, int64_t fromRow,
                bool forward, int64_t& row, std::vector<Val>& key) const {
     constexpr size_t kFirstBatch = 4, kMaxBatch = 256;
+    const int taken = TakeAhead(h, keyOrds, forward, fromRow, row, key);
+    if (taken >= 0) return taken;
     const bool continues =
         h->aheadStamp == vol->changes && h->aheadForward == forward && h->aheadFrom == fromRow;
-    if (continues && (h->aheadPos < h->ahead.size() || h->aheadEnd)) {
-      if (h->aheadPos >= h->ahead.size()) return 0;
-      DbHandle::Entry& e = h->ahead[h->aheadPos++];
-      h->aheadFrom = e.row;
-      row = e.row;
-      h->rowVals = std::move(e.vals);
-      h->rowId = row;
-      h->rowStamp = vol->changes;
-      key.clear();
-      for (WORD o : keyOrds) key.push_back(h->rowVals[o - 1u]);
-      return 1;
-    }
     // A walk that used up its batch doubles the next one.
     const size_t batch =
         continues ? std::min(kMaxBatch, std::max(kFirstBatch, 2 * h->ahead.size())) : kFirstBatch;
@@ -278,6 +289,22 @@ CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*) {
   h->delivered = false;
   bool prefix = type & CEDB_SEEK_PREFIX;
   type &= ~static_cast<DWORD>(CEDB_SEEK_PREFIX);
+  // A single step of a walk that the read-ahead answers needs no cursor.
+  const int32_t one = static_cast<int32_t>(static_cast<uint32_t>(value));
+  if (type == CEDB_SEEK_CURRENT && h->curRow && (one == 1 || one == -1)) {
+    static const std::vector<WORD> kNoKeys;
+    const std::vector<WORD>& keyOrds =
+        h->sortIdx >= 0 ? d->sorts[static_cast<size_t>(h->sortIdx)].ordinals : kNoKeys;
+    int64_t next = 0;
+    const int taken =
+        TakeAhead(h.get(), keyOrds, (one > 0) != h->backward, h->curRow, next, h->curKey);
+    if (taken == 0) return FailW(kErrorSeek), 0;
+    if (taken == 1) {
+      h->curRow = next;
+      h->sought = true;
+      return RecordId(h.get(), next);
+    }
+  }
   Cursor cur(h.get(), d);
   int64_t row = 0;
   std::vector<Val> key;
