@@ -262,6 +262,8 @@ int32_t ovnCUDSRecord::Unbind(int32_t refId) {
     owner->UnbindChild(refId, this);
     RemoveMemBinding(refId);
   }
+  // An owner found through the binding cache is no longer the owner either.
+  RemoveBindingFromCache(refId);
   if (m_nOID == 0) return 0;
   ovnCUDSObjectPtr<ovnCDbLayout> layout;
   ovnCUDSObjectPtr<ovnCDbRefLayout> ref;

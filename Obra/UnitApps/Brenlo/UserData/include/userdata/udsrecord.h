@@ -267,8 +267,6 @@ class UdsRefField {
     if (!m_pRecord) return UDS_E_NOTANOBJECT;
     if (target.IsNull()) {
       const int32_t status = m_pRecord->Unbind(m_nRefId);
-      // The store's binding cache would still answer the old target.
-      if (status >= 0) m_pRecord->RemoveBindingFromCache(m_nRefId);
       delete m_pTarget;
       m_pTarget = nullptr;
       return status;
