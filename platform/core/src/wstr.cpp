@@ -270,6 +270,32 @@ double ce_wcstod(const WCHAR* s, WCHAR** end) {
 
 double _wtof(const WCHAR* s) { return ce_wcstod(s, nullptr); }
 
+double ce_atof(const char* s) {
+  if (!s) return 0.0;
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  const char* p = s;
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  // Cut the text to the decimal form only, so strtod never sees hex or names.
+  std::string number;
+  if (*p == '+' || *p == '-') number.push_back(*p++);
+  size_t digits = 0;
+  while (digit(*p)) number.push_back(*p++), ++digits;
+  if (*p == '.') {
+    number.push_back(*p++);
+    while (digit(*p)) number.push_back(*p++), ++digits;
+  }
+  if (!digits) return 0.0;
+  if (*p == 'e' || *p == 'E') {
+    const char* q = p + 1;
+    if (*q == '+' || *q == '-') ++q;
+    if (digit(*q)) {
+      while (p < q) number.push_back(*p++);
+      while (digit(*p)) number.push_back(*p++);
+    }
+  }
+  return std::strtod(number.c_str(), nullptr);
+}
+
 static WCHAR* unsigned_to_w(uint32_t v, bool negative, WCHAR* buffer, int radix) {
   if (radix < 2 || radix > 36) {
     buffer[0] = 0;

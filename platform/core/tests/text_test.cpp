@@ -123,6 +123,18 @@ TEST(WideStrings, NumbersParseAsTheDevicesCLibrary) {
   EXPECT_EQ(std::u16string(_ultow(0xBEEFu, b, 16)), u"beef");
 }
 
+TEST(WideStrings, AtofReadsDecimalFormsOnly) {
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {{"  12.5", 12.5},     {"-3", -3.0},       {"+.5", 0.5},  {"1e3", 1000.0},
+               {"2E-2x", 0.02},      {"7e", 7.0},        {"0x10", 0.0}, {"inf", 0.0},
+               {"nan", 0.0},         {"-infinity", 0.0}, {"", 0.0},     {".", 0.0},
+               {"1000 5000", 1000.0}};
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(ce_atof(c.text), c.value) << c.text;
+  EXPECT_DOUBLE_EQ(ce_atof(nullptr), 0.0);
+}
+
 TEST(CodePages, SingleByteTablesAndUtf8) {
   struct Case {
     UINT cp;

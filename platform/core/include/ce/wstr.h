@@ -55,6 +55,9 @@ LONG ce_wcstol(const WCHAR* s, WCHAR** end, int base);
 ULONG ce_wcstoul(const WCHAR* s, WCHAR** end, int base);
 double ce_wcstod(const WCHAR* s, WCHAR** end);
 double _wtof(const WCHAR* s);
+// The device runtime's atof: decimal digits, point and exponent only (no
+// hex, inf or nan); 0.0 when no number starts the text.
+double ce_atof(const char* s);
 WCHAR* _itow(int32_t value, WCHAR* buffer, int radix);
 WCHAR* _ltow(LONG value, WCHAR* buffer, int radix);
 WCHAR* _ultow(ULONG value, WCHAR* buffer, int radix);

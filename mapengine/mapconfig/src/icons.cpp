@@ -1,0 +1,76 @@
+#include "kx/mapconfig/icons.h"
+
+#include "ce/bytes.h"
+#include "kx/filehooks.h"
+
+namespace {
+
+constexpr uint32_t kCountAt = 0x20;
+constexpr uint32_t kIndexAt = 0x24;
+constexpr uint32_t kRecordBytes = 26;
+
+class HookFile {
+ public:
+  explicit HookFile(const char* path) : m_hooks(FileHooks::Get()) {
+    if (m_hooks && path) m_file = m_hooks->Open(path);
+    if (Ok()) {
+      int32_t end = m_hooks->Seek(m_file.handle, m_file.kind, 0, 2);
+      m_size = end < 0 ? 0 : static_cast<uint32_t>(end);
+    }
+  }
+  ~HookFile() {
+    if (Ok()) m_hooks->Close(m_file.handle, m_file.kind);
+  }
+  bool Ok() const { return m_file.kind != kxFileKindNone; }
+  uint32_t Size() const { return m_size; }
+  // Whole reads inside the file only.
+  bool ReadAt(uint64_t offset, void* buffer, uint32_t count) {
+    if (!Ok() || offset + count > m_size) return false;
+    if (m_hooks->Seek(m_file.handle, m_file.kind, static_cast<int32_t>(offset), 0) < 0)
+      return false;
+    return count == 0 ||
+           m_hooks->Read(m_file.handle, m_file.kind, buffer, count) == static_cast<int32_t>(count);
+  }
+
+ private:
+  const kxFileHooks_t* m_hooks;
+  kxFileHandle_t m_file{0, kxFileKindNone};
+  uint32_t m_size = 0;
+};
+
+}  // namespace
+
+int32_t kxReadIcon(kxIconRecord_t* out, uint32_t icon, const char* path, int32_t mapIndex) {
+  if (!out || !path || mapIndex < 0 || mapIndex > 0x7FFF || icon > 0xFFFF) return -1;
+  HookFile file(path);
+  if (!file.Ok()) return -1;
+  uint8_t word[8];
+  if (!file.ReadAt(kCountAt, word, 4)) return -1;
+  uint32_t count = ce::get_le32(word);
+  if (icon >= count) return -1;
+  if (!file.ReadAt(kIndexAt + 8ull * icon, word, 8)) return -1;
+  uint8_t r[kRecordBytes];
+  if (!file.ReadAt(ce::get_le32(word + 4), r, kRecordBytes)) return -1;
+  kxIconRecord_t rec{};
+  rec.first = ce::get_le32(r);
+  rec.second = ce::get_le16(r + 4);
+  rec.third = ce::get_le16(r + 6);
+  uint32_t planeAAt = ce::get_le32(r + 8);
+  uint32_t planeBAt = ce::get_le32(r + 12);
+  rec.fourth = ce::get_le32(r + 16);
+  rec.width = ce::get_le16(r + 20);
+  rec.height = ce::get_le16(r + 22);
+  rec.fifth = r[24];
+  rec.bitsPerPixel = r[25];
+  uint64_t planeBytes = uint64_t{rec.height} * rec.bitsPerPixel * rec.width / 8;
+  // Both planes must lie inside the file before any memory is taken.
+  if (planeBytes == 0 || planeAAt + planeBytes > file.Size() || planeBAt + planeBytes > file.Size())
+    return -1;
+  rec.planeA.resize(planeBytes);
+  rec.planeB.resize(planeBytes);
+  if (!file.ReadAt(planeAAt, rec.planeA.data(), static_cast<uint32_t>(planeBytes)) ||
+      !file.ReadAt(planeBAt, rec.planeB.data(), static_cast<uint32_t>(planeBytes)))
+    return -1;
+  *out = std::move(rec);
+  return static_cast<int32_t>(icon | static_cast<uint32_t>(mapIndex) << 16);
+}
