@@ -1,6 +1,8 @@
 // Trip data file: count and 68-byte records, written by the test from the
 // format where a file is the input.
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <unistd.h>
 
 #include <atomic>
@@ -187,3 +189,24 @@ TEST_F(TripFile, OpenTwiceAppendsSortAndContains) {
 }
 
 }  // namespace
+
+TEST(TripDataRecord, TypedFieldsSurviveTheFileFormBitForBit) {
+  ovnTripData_t trip;
+  trip.SetStartTime(0xF0000001u);
+  trip.SetLastTime(100);
+  trip.SetElapsedTime(604900);
+  trip.SetDistance(12345.5f);
+  trip.SetMaxSpeed(33.25f);
+  trip.SetAverageSpeed(-0.0f);
+  trip.SetFlags(0x8001);
+  uint8_t raw[OVN_TRIP_RECORD_SIZE];
+  ovnCTripDataFile::EncodeRecord(trip, raw);
+  ovnTripData_t back;
+  ovnCTripDataFile::DecodeRecord(raw, back);
+  EXPECT_EQ(back.GetStartTime(), 0xF0000001u);
+  EXPECT_EQ(back.GetElapsedTime(), 604900u);
+  EXPECT_EQ(back.GetDistance(), 12345.5f);
+  EXPECT_EQ(back.GetMaxSpeed(), 33.25f);
+  EXPECT_TRUE(std::signbit(back.GetAverageSpeed()));
+  EXPECT_EQ(back.GetFlags(), 0x8001);
+}

@@ -1,0 +1,88 @@
+#include "mm/ovnmapmatching.h"
+
+#include <cstring>
+
+namespace {
+const char* const kProfileNames[OVN_MM_MODE_COUNT] = {
+    "MM_Off", "MM_Vehicle", "MM_Pedestrian", "MM_Bicycle", "MM_Moped", "MM_PointToPoint"};
+const ovnMMProfile_t kProfiles[OVN_MM_MODE_COUNT] = {{0, 0, 0, 0, 0},       {50, 75, 120, 15, 0},
+                                                     {12, 25, 5000, 45, 0}, {30, 30, 2000, 15, 0},
+                                                     {40, 30, 2000, 15, 0}, {500, 30, 1000, 25, 0}};
+}  // namespace
+
+ovnCMapMatching* ovnCMapMatching::Create(kxCDbHandle*, const ovnMMParams_t*) { return nullptr; }
+
+int32_t ovnCMapMatching::FillUnmatchedResult(const ovnMMUnmatchedFix_t& fix,
+                                             ovnMMResult_t& result) {
+  result = ovnMMResult_t();
+  result.m_nLatitude = fix.m_nLatitude;
+  result.m_nLongitude = fix.m_nLongitude;
+  result.m_nOutLatitude = fix.m_nLatitude;
+  result.m_nOutLongitude = fix.m_nLongitude;
+  result.m_nOutHeading = fix.m_nCourse;
+  result.m_nHeading = static_cast<int16_t>(fix.m_nCourse);
+  result.m_nStatus = OVN_MM_STATUS_OFF_ROAD;
+  result.m_nFOM = OVN_MM_FOM_NONE;
+  return 0;
+}
+
+int32_t ovnCMapMatching::InitDefaultParams(ovnMMParams_t& p) {
+  std::memset(&p, 0, sizeof p);
+  p.m_nTreePoolSize = 50;
+  p.m_nTurnStartHeading = 7;
+  p.m_nTurnStartDistance = 2;
+  p.m_nTurnProgressHeading = 20;
+  p.m_nTurnProgressDistance = 8;
+  p.m_nFalseTurnDistance = 8;
+  p.m_nMaxTurnDistance = 50;
+  p.m_nEndLookAhead = 45;
+  p.m_nSpare1 = 45;
+  const uint16_t winding[3] = {12, 8, 5};
+  const uint8_t a[5] = {60, 20, 0, 0, 20}, b[5] = {48, 28, 0, 6, 18}, c[5] = {48, 28, 0, 2, 22};
+  std::memcpy(p.m_nWinding, winding, sizeof winding);
+  std::memcpy(p.m_nWeightsA, a, 5);
+  std::memcpy(p.m_nWeightsB, b, 5);
+  std::memcpy(p.m_nWeightsC, c, 5);
+  p.m_nMatchThreshold = 60;
+  p.m_nHeadingDeviation = 15;
+  p.m_nSpare2 = 60;
+  p.m_nDistanceBoost = 15;
+  p.m_nMinSegmentFom = 2000;
+  p.m_nSpare3 = 1;
+  p.m_nCompMinSegLength = 100;
+  p.m_nCompMinTravel = 75;
+  p.m_nCompShare = 75;
+  p.m_nCompMaxDistFom = 75;
+  p.m_nSpare4 = 75;
+  p.m_nCompMinDistToFix = 25;
+  p.m_fLeadFactor = 1.3f;
+  p.m_nLeadFullSpeed = 13;
+  p.m_nLeadMinSpeed = 8;
+  p.m_nLeadMaxHeadingChange = 10;
+  p.m_nLockScore = 85;
+  p.m_nLockMargin = 20;
+  p.m_nLockTreeSize = 30;
+  p.m_nLockAssocRamp = 6;
+  p.m_nLockAssocWinding = 3;
+  p.m_nLockAssoc = 5;
+  p.m_nLockOffset = 50;
+  p.m_nLockRemaining = 46;
+  p.m_nLowScoreLimit = 45;
+  p.m_nLowScoreFixes = 3;
+  p.m_nDistBetweenSegSearch = 50;
+  p.m_nSegSearchDist = 100;
+  p.m_nRouteBonusBase = 14;
+  p.m_nRouteHeadingWindow = 20;
+  p.m_nRouteSpeedThreshold = 20;
+  p.m_fRouteFactorBase = 0.2f;
+  p.m_fRouteFactorHeading = 1.1f;
+  p.m_fRouteFactorRoundabout = 1.5f;
+  p.m_fRouteWeakFix = 1.2f;
+  p.m_fRouteFastRoad = 1.2f;
+  std::memcpy(p.m_Profiles, kProfiles, sizeof kProfiles);
+  return 0;
+}
+
+const char* ovnCMapMatching::GetProfileName(int32_t mode) {
+  return mode >= 0 && mode < OVN_MM_MODE_COUNT ? kProfileNames[mode] : nullptr;
+}
