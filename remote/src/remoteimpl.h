@@ -1,0 +1,74 @@
+// The remote API object's insides: the one call path every remote call
+// takes, and the reply matching on the link's receive thread.
+#pragma once
+
+#include "link/sbin.h"
+#include "remote/remoteapi.h"
+
+namespace farhand {
+constexpr DWORD kReplyWaitMs = 2000;
+constexpr DWORD kAnySize = 0xFFFFFFFFu;
+constexpr BYTE kReadRequest = 28;
+}  // namespace farhand
+
+class ovnCRemoteApiImpl : public ovnCRemoteAPI {
+ public:
+  ovnCRemoteApiImpl();
+  ~ovnCRemoteApiImpl() override;
+
+  void OnReceive(const ovnCMessage* m) override;
+  void OnSend(const ovnCMessage* m) override { ovnCCommAPI::OnSend(m); }
+  void OnConnect() override {}
+  void OnDisconnect() override;
+  void OnReconnect() override;
+  void OnStateEvent() override {}
+
+  void Upcount() override;
+  void Downcount() override;
+  HRESULT Connect(DWORD unused) override;
+  HRESULT Connect() override;
+  HRESULT Disconnect() override;
+  HRESULT GetLastCallResult() override { return m_hrLastResult; }
+  DWORD GetLastCallError() override { return m_dwLastError; }
+
+  // One request and its reply; false with the failure in the result fields.
+  bool CallRemote(unsigned char request, ovnCBuffer* in, ovnCBuffer* out, const DWORD* limit);
+  int DumpMessage(const ovnCMessage* m);
+
+  // The API mutex, held by each remote call around its use of CallRemote.
+  void Lock();
+  void Unlock();
+
+ protected:
+  HRESULT SetError(HRESULT h, DWORD code) {
+    m_dwLastError = code;
+    return m_hrLastResult = h;
+  }
+  void SetResult(DWORD ok) { m_hrLastResult = ok ? S_OK : E_FAIL; }
+  void SetResult(DWORD ok, DWORD code) {
+    SetResult(ok);
+    m_dwLastError = code;
+  }
+
+ private:
+  DWORD m_dwExpectedType = 0;
+  unsigned char m_bExtraAttempts = 0;
+  ovnCSBINMessage m_Reply;
+  DWORD m_dwReplyError = 0;
+  HRESULT m_hrLastResult = S_OK;
+  DWORD m_dwLastError = 0;
+  HANDLE m_hMutex = nullptr;
+  DWORD m_dwMutexOwner = 0;
+};
+
+// Holds the API mutex for one call.
+class ovnCRemoteLock {
+ public:
+  explicit ovnCRemoteLock(ovnCRemoteApiImpl& api) : m_rApi(api) { api.Lock(); }
+  ~ovnCRemoteLock() { m_rApi.Unlock(); }
+  ovnCRemoteLock(const ovnCRemoteLock&) = delete;
+  ovnCRemoteLock& operator=(const ovnCRemoteLock&) = delete;
+
+ private:
+  ovnCRemoteApiImpl& m_rApi;
+};
