@@ -39,6 +39,11 @@ class TestCarrier : public ovnCStreamIO {
     auto w = linkwire::carrier::SendPacket(m_iFd, data, length);
     return w == static_cast<std::ptrdiff_t>(length) ? static_cast<int>(length) : -1;
   }
+  // Packets not yet handed to the owner, counting one in delivery.
+  int GetPendingCount() override {
+    std::lock_guard lk(m_Mutex);
+    return (m_bDelivering ? 1 : 0) + (m_iFd >= 0 && linkwire::carrier::HasPacket(m_iFd) ? 1 : 0);
+  }
   bool IsOpen() const override { return m_iFd >= 0 && !m_bLost; }
   bool IsClient() const override { return true; }
 
@@ -48,23 +53,32 @@ class TestCarrier : public ovnCStreamIO {
     if (!buf) return;
     for (;;) {
       if (linkwire::carrier::WaitReadable(m_iFd, m_Waker.fd()) <= 0) break;
+      // Raised while the packet still sits in the socket: no gap for a
+      // pending look to miss it.
+      m_bDelivering = true;
       auto got = linkwire::carrier::ReceivePacket(m_iFd, buf, linkwire::kMessageMaxData + 1);
       if (got <= 0) {
+        m_bDelivering = false;
         m_bLost = true;
         OnConnectionLost();
         break;
       }
       // A packet larger than a message's data is dropped whole.
-      if (got > static_cast<std::ptrdiff_t>(linkwire::kMessageMaxData)) continue;
+      if (got > static_cast<std::ptrdiff_t>(linkwire::kMessageMaxData)) {
+        m_bDelivering = false;
+        continue;
+      }
       m_Message.Empty();
       m_Message.Write(buf, static_cast<DWORD>(got));
       OnDataReady();
+      m_bDelivering = false;
     }
     std::free(buf);
   }
 
   int m_iFd;
   std::atomic<bool> m_bLost{false};
+  std::atomic<bool> m_bDelivering{false};
   ovnCBuffer m_Message;
   ce::SocketWaker m_Waker;
   std::mutex m_Mutex;

@@ -39,6 +39,11 @@ std::ptrdiff_t SendPacket(int fd, const unsigned char* data, std::size_t n) {
   return ::send(fd, data, n, MSG_NOSIGNAL);
 }
 
+bool HasPacket(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN);
+}
+
 void CloseDescriptor(int fd) {
   if (fd >= 0) ::close(fd);
 }

@@ -15,4 +15,6 @@ int WaitReadable(int fd, int wakeFd);
 std::ptrdiff_t ReceivePacket(int fd, unsigned char* buf, std::size_t cap);
 std::ptrdiff_t SendPacket(int fd, const unsigned char* data, std::size_t n);
 void CloseDescriptor(int fd);
+// A packet waits to be read (a look without waiting).
+bool HasPacket(int fd);
 }  // namespace linkwire::carrier

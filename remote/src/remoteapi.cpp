@@ -1,6 +1,8 @@
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "remoteimpl.h"
@@ -85,8 +87,10 @@ bool ovnCRemoteApiImpl::CallRemote(unsigned char request, ovnCBuffer* in, ovnCBu
     }
     message.Set(frame.data(), frameLength);
 
+    DrainLateReplies();
     ovnCTimePicker timer;
     int attempts = m_bExtraAttempts + 2;
+    bool idle = false;
     for (;;) {
       m_dwExpectedType = request;
       Set(0, 1);
@@ -96,10 +100,18 @@ bool ovnCRemoteApiImpl::CallRemote(unsigned char request, ovnCBuffer* in, ovnCBu
         return false;
       }
       timer.Begin(farhand::kReplyWaitMs);
-      if (WaitForIdle(farhand::kReplyWaitMs)) break;
-      if (--attempts <= 0) break;
+      idle = false;
+      // A wait that ends early without the reply waits on for the rest.
+      for (;;) {
+        DWORD spent = timer.GetDuration();
+        if ((idle =
+                 WaitForIdle(spent < farhand::kReplyWaitMs ? farhand::kReplyWaitMs - spent : 0)) ||
+            timer.TimeOut())
+          break;
+      }
+      if (idle || --attempts <= 0) break;
     }
-    if (!IsAvailable()) {
+    if (!idle) {
       // Nothing came: later replies of this call find the state idle and
       // are dropped.
       Set(0, kIdle);
@@ -124,6 +136,15 @@ bool ovnCRemoteApiImpl::CallRemote(unsigned char request, ovnCBuffer* in, ovnCBu
     Set(0, kIdle);
     return false;
   }
+}
+
+// Frames carry no call id: a reply to an earlier call that timed out must
+// be taken (and dropped, the state being idle) before this call's request
+// goes out, else it would answer this one.
+void ovnCRemoteApiImpl::DrainLateReplies() {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (GetPendingCount() > 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::yield();
 }
 
 void ovnCRemoteApiImpl::OnReceive(const ovnCMessage* m) {

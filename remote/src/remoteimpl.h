@@ -44,6 +44,7 @@ class ovnCRemoteApiImpl : public ovnCRemoteAPI {
     m_dwLastError = code;
     return m_hrLastResult = h;
   }
+  void DrainLateReplies();
   void SetResult(DWORD ok) { m_hrLastResult = ok ? S_OK : E_FAIL; }
   void SetResult(DWORD ok, DWORD code) {
     SetResult(ok);

@@ -193,8 +193,9 @@ TEST_F(CallPathTest, LateReplyDoesNotAnswerTheNextCall) {
   Reply(11, 0, sender, {0x01});
   std::thread dev = Answer(0, 0, {0x02});
   ovnCBuffer out;
-  ASSERT_TRUE(m_Api->CallRemote(11, nullptr, &out, &farhand::kAnySize));
+  bool ok = m_Api->CallRemote(11, nullptr, &out, &farhand::kAnySize);
   dev.join();
+  ASSERT_TRUE(ok) << m_Api->GetLastCallError();
   ASSERT_EQ(1u, out.GetLength());
   EXPECT_EQ(0x02, out.GetData()[0]);
 }
