@@ -19,7 +19,7 @@ ovnCRemoteApiImpl::ovnCRemoteApiImpl() {
 ovnCRemoteApiImpl::~ovnCRemoteApiImpl() {
   CloseConnection();
   Terminate();
-  if (m_hMutex) CloseHandle(m_hMutex);
+  if (m_hMutex) ::CloseHandle(m_hMutex);
 }
 
 void ovnCRemoteApiImpl::Lock() {
@@ -194,4 +194,172 @@ int ovnCRemoteApiImpl::DumpMessage(const ovnCMessage* m) {
   DWORD n = m->GetLength() < 1024 ? m->GetLength() : 1024;
   if (n && m->GetData()) std::fwrite(m->GetData(), 1, n, f);
   return std::fclose(f);
+}
+
+namespace {
+
+// Texts cross as UTF-16 units and their terminator.
+void PutText(ovnCBuffer& b, const WCHAR* text) {
+  for (const WCHAR* p = text; p && *p; ++p) b << static_cast<unsigned short>(*p);
+  b << static_cast<unsigned short>(0);
+}
+
+DWORD TextBytes(const WCHAR* text) {
+  DWORD n = 0;
+  while (text && text[n]) ++n;
+  return 2 * (n + 1);
+}
+
+}  // namespace
+
+DWORD ovnCRemoteApiImpl::ResultErrorCall(BYTE request, ovnCBuffer& in, DWORD failure) {
+  ovnCBuffer out;
+  const DWORD limit = 8;
+  DWORD result = failure;
+  if (CallRemote(request, &in, &out, &limit)) {
+    DWORD error = m_dwLastError;
+    out >> result >> error;
+    m_dwLastError = error;
+  }
+  SetResult(result != failure);
+  return result;
+}
+
+DWORD ovnCRemoteApiImpl::GetFileAttributes(const WCHAR* path) {
+  ovnCRemoteLock lock(*this);
+  if (!path) return SetError(E_FAIL, ERROR_INVALID_PARAMETER), 0xFFFFFFFFu;
+  ovnCBuffer in(TextBytes(path));
+  PutText(in, path);
+  return ResultErrorCall(11, in, 0xFFFFFFFFu);
+}
+
+DWORD ovnCRemoteApiImpl::CreateFile(const WCHAR* path, DWORD access, DWORD share, DWORD disposition,
+                                    DWORD flags) {
+  ovnCRemoteLock lock(*this);
+  if (!path) return SetError(E_FAIL, ERROR_INVALID_PARAMETER), 0xFFFFFFFFu;
+  ovnCBuffer in(16 + TextBytes(path));
+  in << access << share << disposition << flags;
+  PutText(in, path);
+  return ResultErrorCall(4, in, 0xFFFFFFFFu);
+}
+
+BOOL ovnCRemoteApiImpl::CloseHandle(DWORD handle) {
+  ovnCRemoteLock lock(*this);
+  ovnCBuffer in(4);
+  in << handle;
+  return ResultErrorCall(1, in, 0) != 0;
+}
+
+BOOL ovnCRemoteApiImpl::DeleteFile(const WCHAR* path) {
+  ovnCRemoteLock lock(*this);
+  if (!path) return SetError(E_FAIL, ERROR_INVALID_PARAMETER), FALSE;
+  ovnCBuffer in(TextBytes(path));
+  PutText(in, path);
+  return ResultErrorCall(6, in, 0) != 0;
+}
+
+BOOL ovnCRemoteApiImpl::MoveFile(const WCHAR* source, const WCHAR* target) {
+  ovnCRemoteLock lock(*this);
+  if (!source || !target) return SetError(E_FAIL, ERROR_INVALID_PARAMETER), FALSE;
+  ovnCBuffer in(TextBytes(source) + TextBytes(target));
+  PutText(in, source);
+  PutText(in, target);
+  return ResultErrorCall(23, in, 0) != 0;
+}
+
+BOOL ovnCRemoteApiImpl::ReadFrame(DWORD handle, BYTE* buffer, DWORD size, DWORD* read) {
+  *read = 0;
+  ovnCRemoteLock lock(*this);
+  if (!buffer || size > linkwire::kFrameMax) return SetError(E_FAIL, ERROR_INVALID_PARAMETER), 0;
+  ovnCBuffer in(8), out;
+  in << handle << size;
+  const DWORD limit = size + 12;
+  if (!CallRemote(farhand::kReadRequest, &in, &out, &limit)) return FALSE;
+  DWORD result = 0, error = m_dwLastError, got = 0;
+  out >> result >> error >> got;
+  m_dwLastError = error;
+  // Only bytes that were asked for and that the reply holds are copied.
+  if (got <= size) out.Read(buffer, got);
+  *read = got;
+  SetResult(result != 0);
+  return result != 0;
+}
+
+BOOL ovnCRemoteApiImpl::ReadFile(DWORD handle, void* buffer, DWORD count, DWORD* read) {
+  DWORD total = 0;
+  BOOL result = TRUE;
+  auto* at = static_cast<BYTE*>(buffer);
+  while (total < count) {
+    DWORD size = count - total < farhand::kTransferChunk ? count - total : farhand::kTransferChunk;
+    DWORD got = 0;
+    result = ReadFrame(handle, at ? at + total : nullptr, size, &got);
+    if (!result) break;
+    total += got;
+    if (got < size) break;
+  }
+  if (read) *read = total;
+  return result;
+}
+
+BOOL ovnCRemoteApiImpl::WriteFrame(DWORD handle, const BYTE* buffer, DWORD size, DWORD* written) {
+  *written = 0;
+  ovnCRemoteLock lock(*this);
+  if (!buffer) return SetError(E_FAIL, ERROR_INVALID_PARAMETER), 0;
+  ovnCBuffer in(8 + size), out;
+  in << handle << size;
+  in.Write(buffer, size);
+  const DWORD limit = 12;
+  if (!CallRemote(34, &in, &out, &limit)) return FALSE;
+  DWORD result = 0, error = m_dwLastError, put = 0;
+  out >> result >> error >> put;
+  m_dwLastError = error;
+  *written = put;
+  SetResult(result != 0);
+  return result != 0;
+}
+
+BOOL ovnCRemoteApiImpl::WriteFile(DWORD handle, const void* buffer, DWORD count, DWORD* written) {
+  DWORD total = 0;
+  BOOL result = TRUE;
+  const auto* at = static_cast<const BYTE*>(buffer);
+  while (total < count) {
+    DWORD size = count - total < farhand::kTransferChunk ? count - total : farhand::kTransferChunk;
+    DWORD put = 0;
+    result = WriteFrame(handle, at ? at + total : nullptr, size, &put);
+    if (!result) break;
+    total += put;
+    if (put < size) break;
+  }
+  if (written) *written = total;
+  return result;
+}
+
+HRESULT ovnCRemoteApiImpl::InvokeFunction(const WCHAR* library, const WCHAR* function,
+                                          DWORD inputSize, const BYTE* input, DWORD* outputSize,
+                                          BYTE** output) {
+  ovnCRemoteLock lock(*this);
+  if (!library || !function || (inputSize && !input))
+    return SetError(E_FAIL, ERROR_INVALID_PARAMETER);
+  if (outputSize) *outputSize = 0;
+  if (output) *output = nullptr;
+  ovnCBuffer in(TextBytes(library) + TextBytes(function) + 4 + inputSize), out;
+  PutText(in, library);
+  PutText(in, function);
+  in << inputSize;
+  if (inputSize && !in.Write(input, inputSize)) return SetError(E_FAIL, ERROR_INVALID_DATA);
+  if (!CallRemote(49, &in, &out, &farhand::kAnySize)) return m_hrLastResult = E_FAIL;
+  int32_t result = 0;
+  DWORD error = 0, m = 0;
+  DWORD length = out.GetLength();
+  out >> result >> error >> m;
+  if (length < 12 || m != length - 12) return SetError(E_FAIL, ERROR_INVALID_BLOCK);
+  m_dwLastError = error;
+  if (output && m) {
+    BYTE* copy = new (std::nothrow) BYTE[m];
+    if (!copy) return SetError(E_FAIL, ERROR_NOT_ENOUGH_MEMORY);
+    out.Read(copy, m);
+    *output = copy;
+  }
+  if (outputSize) *outputSize = m;
+  return m_hrLastResult = result;
 }

@@ -9,6 +9,8 @@ namespace farhand {
 constexpr DWORD kReplyWaitMs = 2000;
 constexpr DWORD kAnySize = 0xFFFFFFFFu;
 constexpr BYTE kReadRequest = 28;
+// File data crosses in frames of at most this many bytes.
+constexpr DWORD kTransferChunk = 61440;
 }  // namespace farhand
 
 class ovnCRemoteApiImpl : public ovnCRemoteAPI {
@@ -31,6 +33,17 @@ class ovnCRemoteApiImpl : public ovnCRemoteAPI {
   HRESULT GetLastCallResult() override { return m_hrLastResult; }
   DWORD GetLastCallError() override { return m_dwLastError; }
 
+  DWORD GetFileAttributes(const WCHAR* path) override;
+  DWORD CreateFile(const WCHAR* path, DWORD access, DWORD share, DWORD disposition,
+                   DWORD flags) override;
+  BOOL ReadFile(DWORD handle, void* buffer, DWORD count, DWORD* read) override;
+  BOOL WriteFile(DWORD handle, const void* buffer, DWORD count, DWORD* written) override;
+  BOOL CloseHandle(DWORD handle) override;
+  BOOL DeleteFile(const WCHAR* path) override;
+  BOOL MoveFile(const WCHAR* source, const WCHAR* target) override;
+  HRESULT InvokeFunction(const WCHAR* library, const WCHAR* function, DWORD inputSize,
+                         const BYTE* input, DWORD* outputSize, BYTE** output) override;
+
   // One request and its reply; false with the failure in the result fields.
   bool CallRemote(unsigned char request, ovnCBuffer* in, ovnCBuffer* out, const DWORD* limit);
   int DumpMessage(const ovnCMessage* m);
@@ -45,6 +58,10 @@ class ovnCRemoteApiImpl : public ovnCRemoteAPI {
     return m_hrLastResult = h;
   }
   void DrainLateReplies();
+  // A call whose reply is u32 result, u32 error; ok when result != failure.
+  DWORD ResultErrorCall(BYTE request, ovnCBuffer& in, DWORD failure);
+  BOOL ReadFrame(DWORD handle, BYTE* buffer, DWORD size, DWORD* read);
+  BOOL WriteFrame(DWORD handle, const BYTE* buffer, DWORD size, DWORD* written);
   void SetResult(DWORD ok) { m_hrLastResult = ok ? S_OK : E_FAIL; }
   void SetResult(DWORD ok, DWORD code) {
     SetResult(ok);

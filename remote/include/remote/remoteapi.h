@@ -22,6 +22,20 @@ class ovnCRemoteAPI : public ovnCCommAPI {
   virtual HRESULT GetLastCallResult() = 0;
   virtual DWORD GetLastCallError() = 0;
 
+  // Device calls (files so far); texts are UTF-16.
+  virtual DWORD GetFileAttributes(const WCHAR* path) = 0;
+  virtual DWORD CreateFile(const WCHAR* path, DWORD access, DWORD share, DWORD disposition,
+                           DWORD flags) = 0;
+  virtual BOOL ReadFile(DWORD handle, void* buffer, DWORD count, DWORD* read) = 0;
+  virtual BOOL WriteFile(DWORD handle, const void* buffer, DWORD count, DWORD* written) = 0;
+  virtual BOOL CloseHandle(DWORD handle) = 0;
+  virtual BOOL DeleteFile(const WCHAR* path) = 0;
+  virtual BOOL MoveFile(const WCHAR* source, const WCHAR* target) = 0;
+  // Runs an exported function of a device library; the output array comes
+  // from new[] and the caller releases it with delete[].
+  virtual HRESULT InvokeFunction(const WCHAR* library, const WCHAR* function, DWORD inputSize,
+                                 const BYTE* input, DWORD* outputSize, BYTE** output) = 0;
+
  protected:
   static const unsigned char kPcSide;
   LONG m_lRefCount = 0;
