@@ -363,3 +363,107 @@ HRESULT ovnCRemoteApiImpl::InvokeFunction(const WCHAR* library, const WCHAR* fun
   if (outputSize) *outputSize = m;
   return m_hrLastResult = result;
 }
+
+BOOL ovnCRemoteApiImpl::PathCall(BYTE request, const WCHAR* path) {
+  ovnCRemoteLock lock(*this);
+  if (!path) return SetError(E_FAIL, ERROR_INVALID_PARAMETER), FALSE;
+  ovnCBuffer in(TextBytes(path));
+  PutText(in, path);
+  return ResultErrorCall(request, in, 0) != 0;
+}
+
+BOOL ovnCRemoteApiImpl::CreateDirectory(const WCHAR* path) { return PathCall(3, path); }
+BOOL ovnCRemoteApiImpl::RemoveDirectory(const WCHAR* path) { return PathCall(29, path); }
+
+BOOL ovnCRemoteApiImpl::CopyFile(const WCHAR* source, const WCHAR* target, BOOL failIfExists) {
+  ovnCRemoteLock lock(*this);
+  if (!source || !target) return SetError(E_FAIL, ERROR_INVALID_PARAMETER), FALSE;
+  ovnCBuffer in(TextBytes(source) + TextBytes(target) + 4);
+  PutText(in, source);
+  PutText(in, target);
+  in << static_cast<DWORD>(failIfExists);
+  return ResultErrorCall(2, in, 0) != 0;
+}
+
+BOOL ovnCRemoteApiImpl::SetEndOfFile(DWORD handle) {
+  ovnCRemoteLock lock(*this);
+  ovnCBuffer in(4);
+  in << handle;
+  return ResultErrorCall(30, in, 0) != 0;
+}
+
+// Reply: u32 result, the find record, u32 error. A missing record leaves
+// the caller's untouched.
+DWORD ovnCRemoteApiImpl::FindCall(BYTE request, ovnCBuffer& in, void* findData, DWORD failure) {
+  ovnCBuffer out;
+  const DWORD limit = 8 + farhand::kFindDataSize;
+  DWORD result = failure;
+  if (CallRemote(request, &in, &out, &limit)) {
+    out >> result;
+    BYTE scratch[farhand::kFindDataSize];
+    if (out.GetLength() - out.GetPosition() >= farhand::kFindDataSize)
+      out.Read(findData ? static_cast<BYTE*>(findData) : scratch, farhand::kFindDataSize);
+    DWORD error = m_dwLastError;
+    out >> error;
+    m_dwLastError = error;
+  }
+  SetResult(result != failure);
+  return result;
+}
+
+DWORD ovnCRemoteApiImpl::FindFirstFile(const WCHAR* path, void* findData) {
+  ovnCRemoteLock lock(*this);
+  if (!path) return SetError(E_FAIL, ERROR_INVALID_PARAMETER), 0xFFFFFFFFu;
+  ovnCBuffer in(TextBytes(path));
+  PutText(in, path);
+  return FindCall(8, in, findData, 0xFFFFFFFFu);
+}
+
+BOOL ovnCRemoteApiImpl::FindNextFile(DWORD handle, void* findData) {
+  ovnCRemoteLock lock(*this);
+  ovnCBuffer in(4);
+  in << handle;
+  return FindCall(9, in, findData, 0) != 0;
+}
+
+BOOL ovnCRemoteApiImpl::FindClose(DWORD handle) {
+  ovnCRemoteLock lock(*this);
+  ovnCBuffer in(4);
+  in << handle;
+  return ResultErrorCall(7, in, 0) != 0;
+}
+
+DWORD ovnCRemoteApiImpl::GetFileSize(DWORD handle, DWORD* high) {
+  ovnCRemoteLock lock(*this);
+  ovnCBuffer in(4), out;
+  in << handle;
+  const DWORD limit = 12;
+  DWORD low = 0xFFFFFFFFu;
+  if (CallRemote(12, &in, &out, &limit)) {
+    DWORD hi = high ? *high : 0, error = m_dwLastError;
+    out >> low >> hi >> error;
+    if (high) *high = hi;
+    m_dwLastError = error;
+  }
+  SetResult(low != 0xFFFFFFFFu);
+  return low;
+}
+
+DWORD ovnCRemoteApiImpl::SetFilePointer(DWORD handle, int32_t distance, int32_t* high,
+                                        DWORD method) {
+  ovnCRemoteLock lock(*this);
+  ovnCBuffer in(20), out;
+  in << handle << distance << static_cast<DWORD>(high ? 0 : 1) << (high ? *high : int32_t{0})
+     << method;
+  const DWORD limit = 12;
+  DWORD result = 0xFFFFFFFFu;
+  if (CallRemote(32, &in, &out, &limit)) {
+    int32_t hi = high ? *high : 0;
+    DWORD error = m_dwLastError;
+    out >> result >> hi >> error;
+    if (high) *high = hi;
+    m_dwLastError = error;
+  }
+  SetResult(result != 0xFFFFFFFFu);
+  return result;
+}

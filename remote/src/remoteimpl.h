@@ -11,6 +11,7 @@ constexpr DWORD kAnySize = 0xFFFFFFFFu;
 constexpr BYTE kReadRequest = 28;
 // File data crosses in frames of at most this many bytes.
 constexpr DWORD kTransferChunk = 61440;
+constexpr DWORD kFindDataSize = 560;
 }  // namespace farhand
 
 class ovnCRemoteApiImpl : public ovnCRemoteAPI {
@@ -33,7 +34,16 @@ class ovnCRemoteApiImpl : public ovnCRemoteAPI {
   HRESULT GetLastCallResult() override { return m_hrLastResult; }
   DWORD GetLastCallError() override { return m_dwLastError; }
 
+  DWORD FindFirstFile(const WCHAR* path, void* findData) override;
+  BOOL FindNextFile(DWORD handle, void* findData) override;
+  BOOL FindClose(DWORD handle) override;
   DWORD GetFileAttributes(const WCHAR* path) override;
+  DWORD GetFileSize(DWORD handle, DWORD* high) override;
+  DWORD SetFilePointer(DWORD handle, int32_t distance, int32_t* high, DWORD method) override;
+  BOOL SetEndOfFile(DWORD handle) override;
+  BOOL CreateDirectory(const WCHAR* path) override;
+  BOOL RemoveDirectory(const WCHAR* path) override;
+  BOOL CopyFile(const WCHAR* source, const WCHAR* target, BOOL failIfExists) override;
   DWORD CreateFile(const WCHAR* path, DWORD access, DWORD share, DWORD disposition,
                    DWORD flags) override;
   BOOL ReadFile(DWORD handle, void* buffer, DWORD count, DWORD* read) override;
@@ -60,6 +70,8 @@ class ovnCRemoteApiImpl : public ovnCRemoteAPI {
   void DrainLateReplies();
   // A call whose reply is u32 result, u32 error; ok when result != failure.
   DWORD ResultErrorCall(BYTE request, ovnCBuffer& in, DWORD failure);
+  BOOL PathCall(BYTE request, const WCHAR* path);
+  DWORD FindCall(BYTE request, ovnCBuffer& in, void* findData, DWORD failure);
   BOOL ReadFrame(DWORD handle, BYTE* buffer, DWORD size, DWORD* read);
   BOOL WriteFrame(DWORD handle, const BYTE* buffer, DWORD size, DWORD* written);
   void SetResult(DWORD ok) { m_hrLastResult = ok ? S_OK : E_FAIL; }

@@ -188,3 +188,47 @@ TEST_F(FileCallsTest, InvokeFunctionChecksTheOutputLength) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileCallsTest, SetFilePointerFlagsAMissingHighPart) {
+  std::vector<Bytes> seen;
+  Serve(2, [&](BYTE type, const Bytes& d) {
+    EXPECT_EQ(32, type);
+    seen.push_back(d);
+    Bytes r;
+    PutU32(r, 10);
+    PutU32(r, 3);
+    PutU32(r, 0);
+    return r;
+  });
+  EXPECT_EQ(10u, m_Api->SetFilePointer(5, -4, nullptr, 1));
+  int32_t high = 2;
+  EXPECT_EQ(10u, m_Api->SetFilePointer(5, 8, &high, 0));
+  m_Device.join();
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_EQ(1u, ce::get_le32(seen[0].data() + 8));
+  EXPECT_EQ(0u, ce::get_le32(seen[0].data() + 12));
+  EXPECT_EQ(0u, ce::get_le32(seen[1].data() + 8));
+  EXPECT_EQ(2u, ce::get_le32(seen[1].data() + 12));
+  EXPECT_EQ(3, high);
+}
+
+TEST_F(FileCallsTest, FindRecordIsReadEvenWithoutACallerRecord) {
+  Serve(2, [](BYTE type, const Bytes&) {
+    Bytes r;
+    PutU32(r, type == 8 ? 0x44u : 0u);
+    r.insert(r.end(), 560, 0x61);
+    PutU32(r, type == 8 ? 0u : ERROR_NO_MORE_FILES);
+    return r;
+  });
+  EXPECT_EQ(0x44u, m_Api->FindFirstFile(u"\\*", nullptr));
+  EXPECT_EQ(0u, m_Api->GetLastCallError());
+  std::vector<BYTE> record(560, 0);
+  EXPECT_FALSE(m_Api->FindNextFile(0x44, record.data()));
+  m_Device.join();
+  EXPECT_EQ(ERROR_NO_MORE_FILES, m_Api->GetLastCallError());
+  EXPECT_EQ(0x61, record[559]);
+}
+
+}  // namespace

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include "link/commapi.h"
 
 class ovnCRemoteAPI : public ovnCCommAPI {
@@ -23,13 +25,23 @@ class ovnCRemoteAPI : public ovnCCommAPI {
   virtual DWORD GetLastCallError() = 0;
 
   // Device calls (files so far); texts are UTF-16.
+  // Find records are the device's 560-byte form.
+  virtual DWORD FindFirstFile(const WCHAR* path, void* findData) = 0;
+  virtual BOOL FindNextFile(DWORD handle, void* findData) = 0;
+  virtual BOOL FindClose(DWORD handle) = 0;
   virtual DWORD GetFileAttributes(const WCHAR* path) = 0;
+  virtual DWORD GetFileSize(DWORD handle, DWORD* high) = 0;
   virtual DWORD CreateFile(const WCHAR* path, DWORD access, DWORD share, DWORD disposition,
                            DWORD flags) = 0;
   virtual BOOL ReadFile(DWORD handle, void* buffer, DWORD count, DWORD* read) = 0;
   virtual BOOL WriteFile(DWORD handle, const void* buffer, DWORD count, DWORD* written) = 0;
   virtual BOOL CloseHandle(DWORD handle) = 0;
+  virtual DWORD SetFilePointer(DWORD handle, int32_t distance, int32_t* high, DWORD method) = 0;
+  virtual BOOL SetEndOfFile(DWORD handle) = 0;
+  virtual BOOL CreateDirectory(const WCHAR* path) = 0;
   virtual BOOL DeleteFile(const WCHAR* path) = 0;
+  virtual BOOL RemoveDirectory(const WCHAR* path) = 0;
+  virtual BOOL CopyFile(const WCHAR* source, const WCHAR* target, BOOL failIfExists) = 0;
   virtual BOOL MoveFile(const WCHAR* source, const WCHAR* target) = 0;
   // Runs an exported function of a device library; the output array comes
   // from new[] and the caller releases it with delete[].
