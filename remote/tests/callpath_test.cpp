@@ -3,6 +3,7 @@
 #include <ce/clock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -198,6 +199,31 @@ TEST_F(CallPathTest, LateReplyDoesNotAnswerTheNextCall) {
   ASSERT_TRUE(ok) << m_Api->GetLastCallError();
   ASSERT_EQ(1u, out.GetLength());
   EXPECT_EQ(0x02, out.GetData()[0]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DumpMessageTest, WritesHeaderLinesAndTheFirstKilobyte) {
+  ovnCRemoteApiImpl api;
+  std::vector<unsigned char> data(1500, 'z');
+  ovnCMessage m(ovnCMessage::kValid, ovnCMessage::kBinary, 1);
+  ASSERT_TRUE(m.Fill(data.data(), static_cast<DWORD>(data.size())));
+  ASSERT_EQ(0, api.DumpMessage(&m));
+  std::FILE* f = std::fopen("msg.out", "rb");
+  ASSERT_NE(nullptr, f);
+  std::string text(4096, '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), f));
+  std::fclose(f);
+  std::remove("msg.out");
+  EXPECT_NE(std::string::npos, text.find("Header char:\t\t\t1077952576\n"));
+  EXPECT_NE(std::string::npos, text.find("Message status:\t\t109\n"));
+  EXPECT_NE(std::string::npos, text.find("Message length:\t\t1500\n"));
+  EXPECT_NE(std::string::npos, text.find("Message header length: 17\n"));
+  auto trace = text.find("\n\nBUFFER TRACE:\n\n");
+  ASSERT_NE(std::string::npos, trace);
+  EXPECT_EQ(1024u, text.size() - trace - 17);
 }
 
 }  // namespace
