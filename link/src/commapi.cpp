@@ -138,13 +138,15 @@ void ovnCCommAPI::FreeConnectionList() {
 }
 
 void ovnCCommAPI::SetState(BYTE s) {
-  if (s != m_bState && m_hIdle) {
+  // The state changes before the idle event fires: a waiter that wakes
+  // must read the new state.
+  BYTE before = m_bState.exchange(s);
+  if (s != before && m_hIdle) {
     if (s == kIdle)
       SetEvent(m_hIdle);
     else
       ResetEvent(m_hIdle);
   }
-  m_bState = s;
   if (!Holding()) Drain();
 }
 
@@ -433,6 +435,12 @@ LONG ovnCCommAPI::Write(ovnCMessage* message) {
   }
   message->SetSender(m_bSide);
   return stream->WriteMessage(message);
+}
+
+int ovnCCommAPI::GetPendingCount() const {
+  ovnCCommStream* stream = FindStream(m_dwHandle);
+  ovnCStreamIO* e = stream ? stream->GetEndpoint() : nullptr;
+  return e ? e->GetPendingCount() : 0;
 }
 
 void ovnCCommAPI::CloseConnection() {

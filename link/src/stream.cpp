@@ -8,6 +8,7 @@
 #include <new>
 
 #include "link/sbin.h"
+#include "testcarrier.h"
 
 // ---- window list ------------------------------------------------------------
 
@@ -251,6 +252,17 @@ int ovnCStream::Open(const char* address) {
       endpoint->SetOwner(this);
       m_pEndpoint = endpoint;
       rc = s ? s->Open(settings) : -1;
+      break;
+    }
+    case kStreamUsbDevice: {
+      int fd = linkwire::TestCarrierDescriptor();
+      if (fd < 0) return -1;
+      endpoint = linkwire::OpenTestCarrier(fd);
+      if (!endpoint) return -1;
+      endpoint->SetOwner(this);
+      m_pEndpoint = endpoint;
+      linkwire::StartTestCarrier(endpoint);
+      rc = 0;
       break;
     }
     default:

@@ -168,6 +168,8 @@ class ovnCCommAPI {
   void SetConnectionSettings(WORD count, WORD index, const char* name, const char* address);
   void AddQueuedEvent(BYTE kind, DWORD handle, const ovnCMessage* message);
   ovnCCommStream* GetDataManagerLink() const { return m_pLink; }
+  // What the connection's endpoint has received and not yet delivered.
+  int GetPendingCount() const;
   // Starts a system-folder program (at most 259 characters); with the wait
   // flag waits for it in 1 ms steps, calling back after each.
   static unsigned char Run(const char* commandLine, WORD show, bool wait, void (*callback)(void*));

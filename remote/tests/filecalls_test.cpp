@@ -1,0 +1,234 @@
+// Device file calls against a device double: frame splitting of long
+// transfers, argument checks and reply checks.
+#include <ce/bytes.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "remoteimpl.h"
+#include "seqpair.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+void PutU32(Bytes& b, DWORD v) {
+  unsigned char q[4];
+  ce::put_le32(q, v);
+  b.insert(b.end(), q, q + 4);
+}
+
+class FileCallsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(remotetest::MakeSeqPacketPair(m_Fd));
+    ::setenv("LINK_USB_TEST_FD", std::to_string(m_Fd[0]).c_str(), 1);
+    m_Api = ovnCRemoteAPIFx::Create();
+    ASSERT_NE(nullptr, m_Api);
+    m_Api->Upcount();
+    ASSERT_EQ(S_OK, m_Api->Connect());
+  }
+  void TearDown() override {
+    if (m_Device.joinable()) m_Device.join();
+    m_Api->Downcount();
+    ::unsetenv("LINK_USB_TEST_FD");
+    remotetest::CloseFd(m_Fd[0]);
+    remotetest::CloseFd(m_Fd[1]);
+  }
+  // Answers `count` requests: the handler sees each request's data and
+  // gives the reply data.
+  void Serve(int count, std::function<Bytes(BYTE type, const Bytes& data)> handler) {
+    m_Device = std::thread([this, count, handler] {
+      for (int i = 0; i < count; ++i) {
+        Bytes req = remotetest::ReceiveWithin(m_Fd[1], 5000);
+        ovnCSBINMessage f;
+        if (req.empty() || f.SetIn(req.data(), static_cast<DWORD>(req.size())) != 1) return;
+        const auto* d = static_cast<const unsigned char*>(f.GetData());
+        Bytes reply = handler(f.GetType(), Bytes(d, d + f.GetDataSize()));
+        Bytes frame(linkwire::kFrameMax);
+        DWORD len = 0, n = static_cast<DWORD>(reply.size()), sender = f.GetSender();
+        const unsigned char type = f.GetType(), zero = 0;
+        ovnCSBINMessage::FillSBIN(type, zero, zero, sender, reply.data(), n, frame.data(),
+                                  linkwire::kFrameMax, len);
+        frame.resize(len);
+        remotetest::SendPacket(m_Fd[1], frame);
+      }
+    });
+  }
+  bool NothingSent() { return remotetest::ReceiveWithin(m_Fd[1], 50).empty(); }
+
+  int m_Fd[2] = {-1, -1};
+  ovnCRemoteAPI* m_Api = nullptr;
+  std::thread m_Device;
+};
+
+TEST_F(FileCallsTest, LongReadIsSplitIntoFrames) {
+  std::vector<DWORD> asked;
+  Serve(3, [&](BYTE type, const Bytes& d) {
+    EXPECT_EQ(28, type);
+    DWORD size = ce::get_le32(d.data() + 4);
+    asked.push_back(size);
+    Bytes r;
+    PutU32(r, 1);
+    PutU32(r, 0);
+    PutU32(r, size);
+    r.insert(r.end(), size, static_cast<unsigned char>(asked.size()));
+    return r;
+  });
+  std::vector<BYTE> buf(150000);
+  DWORD read = 0;
+  EXPECT_TRUE(m_Api->ReadFile(5, buf.data(), 150000, &read));
+  m_Device.join();
+  EXPECT_EQ((std::vector<DWORD>{61440, 61440, 27120}), asked);
+  EXPECT_EQ(150000u, read);
+  EXPECT_EQ(1, buf[0]);
+  EXPECT_EQ(2, buf[61440]);
+  EXPECT_EQ(3, buf[149999]);
+}
+
+TEST_F(FileCallsTest, ShortOrOversizedReadFramesEndTheTransfer) {
+  // First frame returns fewer bytes than asked: the loop stops there.
+  Serve(1, [](BYTE, const Bytes&) {
+    Bytes r;
+    PutU32(r, 1);
+    PutU32(r, 0);
+    PutU32(r, 100);
+    r.insert(r.end(), 100, 7);
+    return r;
+  });
+  std::vector<BYTE> buf(70000, 0);
+  DWORD read = 0;
+  EXPECT_TRUE(m_Api->ReadFile(5, buf.data(), 70000, &read));
+  m_Device.join();
+  EXPECT_EQ(100u, read);
+  // A frame claiming more than asked copies nothing beyond the buffer.
+  Serve(1, [](BYTE, const Bytes&) {
+    Bytes r;
+    PutU32(r, 1);
+    PutU32(r, 0);
+    PutU32(r, 64);
+    r.insert(r.end(), 64, 9);
+    return r;
+  });
+  std::vector<BYTE> small(8, 0);
+  EXPECT_TRUE(m_Api->ReadFile(5, small.data(), 8, &read));
+  m_Device.join();
+  EXPECT_EQ(64u, read);
+  EXPECT_EQ(Bytes(8, 0), small);
+}
+
+TEST_F(FileCallsTest, ArgumentChecksSendNothing) {
+  DWORD written = 5;
+  EXPECT_TRUE(m_Api->WriteFile(5, "x", 0, &written));
+  EXPECT_EQ(0u, written);
+  EXPECT_EQ(0xFFFFFFFFu, m_Api->CreateFile(nullptr, 0, 0, 0, 0));
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, m_Api->GetLastCallError());
+  EXPECT_FALSE(m_Api->MoveFile(u"\\a", nullptr));
+  EXPECT_EQ(E_FAIL, m_Api->InvokeFunction(u"Fixflash.dll", nullptr, 0, nullptr, nullptr, nullptr));
+  EXPECT_TRUE(NothingSent());
+}
+
+TEST_F(FileCallsTest, CreateFileSendsFieldsThenPath) {
+  Serve(1, [](BYTE type, const Bytes& d) {
+    EXPECT_EQ(4, type);
+    EXPECT_EQ(16u + 6u, d.size());
+    EXPECT_EQ(0x40000000u, ce::get_le32(d.data()));
+    EXPECT_EQ(2u, ce::get_le32(d.data() + 8));
+    EXPECT_EQ('a', d[16]);
+    Bytes r;
+    PutU32(r, 0xFFFFFFFFu);
+    PutU32(r, ERROR_PATH_NOT_FOUND);
+    return r;
+  });
+  EXPECT_EQ(0xFFFFFFFFu, m_Api->CreateFile(u"ab", 0x40000000u, 0, 2, 0));
+  m_Device.join();
+  EXPECT_EQ(E_FAIL, m_Api->GetLastCallResult());
+  EXPECT_EQ(ERROR_PATH_NOT_FOUND, m_Api->GetLastCallError());
+}
+
+TEST_F(FileCallsTest, InvokeFunctionChecksTheOutputLength) {
+  struct Case {
+    DWORD claimed;
+    DWORD carried;
+    HRESULT result;
+    DWORD error;
+  } cases[] = {
+      {10, 9, E_FAIL, ERROR_INVALID_BLOCK}, {10, 11, E_FAIL, ERROR_INVALID_BLOCK}, {3, 3, S_OK, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.claimed);
+    Serve(1, [&](BYTE type, const Bytes&) {
+      EXPECT_EQ(49, type);
+      Bytes r;
+      PutU32(r, 0);
+      PutU32(r, 0);
+      PutU32(r, c.claimed);
+      r.insert(r.end(), c.carried, 0x5A);
+      return r;
+    });
+    BYTE* out = nullptr;
+    DWORD size = 77;
+    BYTE in[2] = {1, 2};
+    EXPECT_EQ(c.result, m_Api->InvokeFunction(u"Fixflash.dll", u"Run", 2, in, &size, &out));
+    m_Device.join();
+    EXPECT_EQ(c.error, m_Api->GetLastCallError());
+    if (c.result == S_OK) {
+      ASSERT_NE(nullptr, out);
+      EXPECT_EQ(c.carried, size);
+      EXPECT_EQ(0x5A, out[2]);
+      delete[] out;
+    } else {
+      EXPECT_EQ(nullptr, out);
+      EXPECT_EQ(0u, size);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileCallsTest, SetFilePointerFlagsAMissingHighPart) {
+  std::vector<Bytes> seen;
+  Serve(2, [&](BYTE type, const Bytes& d) {
+    EXPECT_EQ(32, type);
+    seen.push_back(d);
+    Bytes r;
+    PutU32(r, 10);
+    PutU32(r, 3);
+    PutU32(r, 0);
+    return r;
+  });
+  EXPECT_EQ(10u, m_Api->SetFilePointer(5, -4, nullptr, 1));
+  int32_t high = 2;
+  EXPECT_EQ(10u, m_Api->SetFilePointer(5, 8, &high, 0));
+  m_Device.join();
+  ASSERT_EQ(2u, seen.size());
+  EXPECT_EQ(1u, ce::get_le32(seen[0].data() + 8));
+  EXPECT_EQ(0u, ce::get_le32(seen[0].data() + 12));
+  EXPECT_EQ(0u, ce::get_le32(seen[1].data() + 8));
+  EXPECT_EQ(2u, ce::get_le32(seen[1].data() + 12));
+  EXPECT_EQ(3, high);
+}
+
+TEST_F(FileCallsTest, FindRecordIsReadEvenWithoutACallerRecord) {
+  Serve(2, [](BYTE type, const Bytes&) {
+    Bytes r;
+    PutU32(r, type == 8 ? 0x44u : 0u);
+    r.insert(r.end(), 560, 0x61);
+    PutU32(r, type == 8 ? 0u : ERROR_NO_MORE_FILES);
+    return r;
+  });
+  EXPECT_EQ(0x44u, m_Api->FindFirstFile(u"\\*", nullptr));
+  EXPECT_EQ(0u, m_Api->GetLastCallError());
+  std::vector<BYTE> record(560, 0);
+  EXPECT_FALSE(m_Api->FindNextFile(0x44, record.data()));
+  m_Device.join();
+  EXPECT_EQ(ERROR_NO_MORE_FILES, m_Api->GetLastCallError());
+  EXPECT_EQ(0x61, record[559]);
+}
+
+}  // namespace
