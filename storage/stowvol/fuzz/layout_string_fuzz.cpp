@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ce/bytes.h"
 #include "stow_functions.h"
 
 namespace {
@@ -24,7 +25,7 @@ struct Count : stowvol::IParseCallback {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::u16string text;
   for (size_t i = 0; i + 1 < size; i += 2)
-    text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+    text.push_back(static_cast<char16_t>(ce::get_le16(data + i)));
   Count c;
   stowvol::ParseLayout(text, &c);
   return 0;
