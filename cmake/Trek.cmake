@@ -5,6 +5,9 @@
 #                      folder is added.
 # trek_test(NAME n LABEL l SOURCES ... LIBS ...)
 #                      a GoogleTest executable registered with ctest.
+# trek_fuzz(LIBS ...)  with TREK_FUZZ on, one libFuzzer program per
+#                      fuzz/*.cpp of the calling folder, linked with LIBS and
+#                      seeing the folder's src/; they land in <build>/fuzz.
 
 function(_trek_wanted rel out)
   if(NOT TREK_ONLY)
@@ -58,4 +61,24 @@ function(trek_test)
     DISCOVERY_MODE PRE_TEST
     PROPERTIES LABELS "${T_LABEL}"
                ENVIRONMENT "TREK_SYSTEM_DIR=${CMAKE_BINARY_DIR}/bin;TREK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+function(trek_fuzz)
+  if(NOT TREK_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "LIBS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  foreach(source IN LISTS sources)
+    get_filename_component(stem ${source} NAME_WE)
+    set(name ${folder}_${stem})
+    add_executable(${name} ${source})
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
+                                               ${CMAKE_CURRENT_SOURCE_DIR}/fuzz
+                                               ${PROJECT_SOURCE_DIR}/cmake/fuzz)
+    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+  endforeach()
 endfunction()

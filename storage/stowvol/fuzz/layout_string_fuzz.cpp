@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "ce/bytes.h"
 #include "stow_functions.h"
 
 namespace {

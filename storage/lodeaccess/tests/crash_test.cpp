@@ -1,0 +1,176 @@
+// Writers killed with SIGKILL at random points: a child process writes in a
+// loop and reports each write whose call returned success over a pipe; the
+// parent kills it after a random number of reports, then mounts the volume
+// and looks for every reported write.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+#include <set>
+
+#include "uda_test_util.h"
+
+namespace {
+
+using namespace udatest;
+
+constexpr int kKills = 50;
+
+class CrashTest : public VolumeTest {
+ protected:
+  // Runs `work` in a child that reports values on the pipe; kills it after
+  // `after` reports (or lets it end) and returns every value reported.
+  template <typename Work>
+  std::set<int32_t> RunAndKill(int after, Work work) {
+    int fds[2];
+    EXPECT_EQ(0, ::pipe(fds));
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(fds[0]);
+      work([&](int32_t v) {
+        if (::write(fds[1], &v, sizeof v) != sizeof v) ::_exit(3);
+      });
+      ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::set<int32_t> acked;
+    int32_t v = 0;
+    bool killed = false;
+    while (::read(fds[0], &v, sizeof v) == sizeof v) {
+      acked.insert(v);
+      if (!killed && static_cast<int>(acked.size()) >= after) {
+        ::kill(child, SIGKILL);
+        killed = true;
+      }
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!killed) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    return acked;
+  }
+
+  // Every I4 value of column 1 in the database.
+  std::set<int32_t> Values(CEGUID& g, HANDLE session, CEOID oid) {
+    std::set<int32_t> out;
+    HANDLE h = Keep(UdaOpenDatabase(session, &g, &oid, nullptr, nullptr, 0, nullptr));
+    if (h == INVALID_HANDLE_VALUE || h == nullptr) return out;
+    if (UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 0, nullptr) == 0) return out;
+    for (int n = 0; n < 100000; ++n) {
+      Record r(g, h);
+      if (r.oid == 0) break;
+      if (const CEPROPVAL* p = r.Get(1)) out.insert(p->val.lVal);
+      if (UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr) == 0) break;
+    }
+    return out;
+  }
+};
+
+// An existing volume written with transactions of a few records each, with a
+// database created and dropped inside some of them.
+TEST_F(CrashTest, CommittedRecordsOfAnExistingVolumeSurviveKills) {
+  CEGUID g = Mount("v.vol");
+  CEOID db = CreateDb(&g, u"Log", {{u"A", CEVT_I4}});
+  ASSERT_NE(0u, db);
+  Unmount(g);
+  const std::string file = Host("v.vol");
+  std::mt19937 rng(20);
+  std::set<int32_t> all;
+  for (int round = 0; round < kKills; ++round) {
+    std::set<int32_t> acked = RunAndKill(1 + static_cast<int>(rng() % 6), [&](auto report) {
+      CEGUID cg{};
+      std::u16string p = ce::from_utf8(file);
+      if (!UdaMountEx(nullptr, &cg, p.c_str(), nullptr, kOpenExisting)) ::_exit(4);
+      HANDLE s = UdaCreateSession(&cg);
+      CEOID oid = db;
+      HANDLE h = UdaOpenDatabase(s, &cg, &oid, nullptr, nullptr, 0, nullptr);
+      for (int32_t i = 0; i < 400; ++i) {
+        const int32_t base = round * 100000 + i * 4;
+        if (!UdaBeginTransaction(s, 1)) ::_exit(5);
+        if (i % 3 == 0) {
+          CEOID tmp = CreateDb(&cg, u"Tmp" + ce::from_utf8(std::to_string(i)), {{u"B", CEVT_I4}});
+          if (tmp != 0 && i % 2 == 0) UdaDeleteDatabase(&cg, tmp);
+        }
+        for (int32_t k = 0; k < 3; ++k) {
+          CEPROPVAL v = I4(1, base + k);
+          if (UdaWriteRecordProps(h, 0, 1, &v) == 0) ::_exit(6);
+        }
+        if (UdaEndTransaction(s, TRUE))
+          for (int32_t k = 0; k < 3; ++k) report(base + k);
+        // Rolled back: must never appear.
+        if (!UdaBeginTransaction(s, 1)) ::_exit(7);
+        CEPROPVAL v = I4(1, -1 - base);
+        UdaWriteRecordProps(h, 0, 1, &v);
+        UdaEndTransaction(s, FALSE);
+      }
+    });
+    all.insert(acked.begin(), acked.end());
+    g = Mount("v.vol", kOpenExisting);
+    HANDLE s = Keep(UdaCreateSession(&g));
+    std::set<int32_t> present = Values(g, s, db);
+    for (int32_t v : all) ASSERT_TRUE(present.count(v)) << "round " << round << ": lost " << v;
+    for (int32_t v : present) ASSERT_GE(v, 0) << "round " << round << ": a rollback reappeared";
+    for (HANDLE h : handles_) UdaCloseHandle(h);
+    handles_.clear();
+    Unmount(g);
+  }
+  EXPECT_GE(all.size(), static_cast<size_t>(kKills)) << "the writer reported too little";
+}
+
+// A new volume each round: a commit, a flush or a plain write must put it on
+// disk before its call returns.
+TEST_F(CrashTest, NewVolumesHoldWhatTheirCallsReported) {
+  std::mt19937 rng(21);
+  for (int round = 0; round < kKills; ++round) {
+    const std::string name = "n" + std::to_string(round) + ".vol";
+    const std::string file = Host(name);
+    std::set<int32_t> acked = RunAndKill(1 + static_cast<int>(rng() % 4), [&](auto report) {
+      CEGUID cg{};
+      std::u16string p = ce::from_utf8(file);
+      if (!UdaMountEx(nullptr, &cg, p.c_str(), nullptr, kOpenAlways)) ::_exit(4);
+      CEOID db = CreateDb(&cg, u"Log", {{u"A", CEVT_I4}});
+      HANDLE s = UdaCreateSession(&cg);
+      HANDLE h = UdaOpenDatabase(s, &cg, &db, nullptr, nullptr, 0, nullptr);
+      for (int32_t i = 0; i < 400; ++i) {
+        CEPROPVAL v = I4(1, i);
+        switch ((round + i) % 3) {
+          case 0:  // inside a transaction
+            if (!UdaBeginTransaction(s, 1)) ::_exit(5);
+            if (UdaWriteRecordProps(h, 0, 1, &v) == 0) ::_exit(6);
+            if (UdaEndTransaction(s, TRUE)) report(i);
+            break;
+          case 1:  // a plain write
+            if (UdaWriteRecordProps(h, 0, 1, &v) != 0) report(i);
+            break;
+          default:  // a flush after the write
+            if (UdaWriteRecordProps(h, 0, 1, &v) != 0 && UdaFlush(&cg)) report(i);
+            break;
+        }
+      }
+    });
+    if (acked.empty()) continue;
+    CEGUID g = Mount(name, kOpenExisting);
+    HANDLE s = Keep(UdaCreateSession(&g));
+    CEOID db = 0;
+    HANDLE h = Keep(UdaOpenDatabase(s, &g, &db, const_cast<LPWSTR>(u"Log"), nullptr, 0, nullptr));
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << "round " << round << ": " << GetLastError();
+    std::set<int32_t> present;
+    if (UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 0, nullptr) != 0) {
+      for (int n = 0; n < 100000; ++n) {
+        Record r(g, h);
+        if (r.oid == 0) break;
+        if (const CEPROPVAL* p = r.Get(1)) present.insert(p->val.lVal);
+        if (UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr) == 0) break;
+      }
+    }
+    for (int32_t v : acked) ASSERT_TRUE(present.count(v)) << "round " << round << ": lost " << v;
+    for (HANDLE hh : handles_) UdaCloseHandle(hh);
+    handles_.clear();
+    Unmount(g);
+  }
+}
+
+}  // namespace
