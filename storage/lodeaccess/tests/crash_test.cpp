@@ -71,10 +71,12 @@ class CrashTest : public VolumeTest {
 
 // An existing volume written with transactions of a few records each, with a
 // database created and dropped inside some of them.
-// Disabled: about one run in fifteen a round finds committed values missing
-// (seen once as every value of a round from its first one on, which points
-// at the walk that reads them back rather than at the file); to be found and
-// mended before this runs in CI again.
+// Disabled: in about one run in fifteen (most under load) a round loses the
+// three records of the child's first transaction after its mount (the one
+// that also creates and drops a database); a second read confirms they are
+// not in the file. Suspected: storage file-system state that the forked
+// child inherits, or that outlives an unmount. To be found and mended before
+// this runs in CI again.
 TEST_F(CrashTest, DISABLED_CommittedRecordsOfAnExistingVolumeSurviveKills) {
   CEGUID g = Mount("v.vol");
   CEOID db = CreateDb(&g, u"Log", {{u"A", CEVT_I4}});
