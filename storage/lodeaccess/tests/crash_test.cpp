@@ -74,9 +74,8 @@ class CrashTest : public VolumeTest {
 // Disabled: in about one run in fifteen (most under load) a round loses the
 // three records of the child's first transaction after its mount (the one
 // that also creates and drops a database); a second read confirms they are
-// not in the file. Suspected: storage file-system state that the forked
-// child inherits, or that outlives an unmount. To be found and mended before
-// this runs in CI again.
+// not in the file. Reseeding SQLite's random stream in the child does not
+// change it. To be found and mended before this runs in CI again.
 TEST_F(CrashTest, DISABLED_CommittedRecordsOfAnExistingVolumeSurviveKills) {
   CEGUID g = Mount("v.vol");
   CEOID db = CreateDb(&g, u"Log", {{u"A", CEVT_I4}});
