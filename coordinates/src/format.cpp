@@ -121,8 +121,8 @@ void ovnTextBuffer::CopyOut(WCHAR* out, uint32_t n) const {
 
 // ---- numbers --------------------------------------------------------------
 
-void ovnFormatNumber(double value, const char* spec, char* text) {
-  const char* s = spec;
+void ovnFormatNumber(double value, const char* layout, char* text) {
+  const char* s = layout;
   if (*s == '%') ++s;
   bool plus = false, zero = false;
   if (*s == '+') {
@@ -189,9 +189,9 @@ void ovnFormatNumber(double value, const char* spec, char* text) {
   std::memcpy(text, out.c_str(), out.size() + 1);
 }
 
-void ovnFormatNumberInto(ovnTextBuffer& buffer, double value, const char* spec) {
+void ovnFormatNumberInto(ovnTextBuffer& buffer, double value, const char* layout) {
   char text[32];
-  ovnFormatNumber(value, spec, text);
+  ovnFormatNumber(value, layout, text);
   buffer.AppendNarrow(text);
 }
 
@@ -255,7 +255,7 @@ struct Ctx {
   }
 };
 
-void num(ovnTextBuffer& b, double v, const char* spec) { ovnFormatNumberInto(b, v, spec); }
+void num(ovnTextBuffer& b, double v, const char* layout) { ovnFormatNumberInto(b, v, layout); }
 
 int ovnFormatLatLonPart(const Ctx& c, double radians, bool latitude, int style, bool fractionFlag,
                         ovnTextBuffer& out) {
@@ -286,9 +286,9 @@ int ovnFormatLatLonPart(const Ctx& c, double radians, bool latitude, int style, 
     if (style <= 3) {
       c.text(out, c.f->m_pointId);
       static const double kScale[4] = {0, 100, 1000, 10000};
-      static const char* const kSpec[4] = {"", "02", "03", "04"};
+      static const char* const kLayout[4] = {"", "02", "03", "04"};
       double v2 = frac * kScale[style];
-      num(out, fractionFlag ? v2 : std::trunc(v2), kSpec[style]);
+      num(out, fractionFlag ? v2 : std::trunc(v2), kLayout[style]);
       c.text(out, c.f->m_minuteId);
     } else {
       c.text(out, c.f->m_minuteId);
@@ -335,10 +335,10 @@ int ovnFormatUtm(const Ctx& c, const ovnGeoPos_t& p, const ovnDatum_t& d, bool b
   return kCoordOk;
 }
 
-// Scale and spec by precision step for grids written 1/10/100 m.
-void writeTruncated(ovnTextBuffer& b, double v, int step, const char* const specs[3]) {
+// Scale and number layout by precision step for grids written 1/10/100 m.
+void writeTruncated(ovnTextBuffer& b, double v, int step, const char* const layouts[3]) {
   static const double kScale[3] = {1, 0.1, 0.01};
-  num(b, std::trunc(v * kScale[step]), specs[step]);
+  num(b, std::trunc(v * kScale[step]), layouts[step]);
 }
 
 int ovnFormatBritish(const Ctx&, const ovnGeoPos_t& p, const ovnDatum_t& d, int step,
@@ -346,11 +346,11 @@ int ovnFormatBritish(const Ctx&, const ovnGeoPos_t& p, const ovnDatum_t& d, int 
   char sq[3];
   double e, n;
   if (!ovnToBritishGrid(&p, &d, sq, &e, &n)) return kCoordRefused;
-  static const char* const kSpecs[3] = {"05", "04", "03"};
+  static const char* const kLayouts[3] = {"05", "04", "03"};
   l1.AppendNarrow(sq);
-  writeTruncated(l2, e, step, kSpecs);
+  writeTruncated(l2, e, step, kLayouts);
   l2.AppendChar(u' ');
-  writeTruncated(l2, n, step, kSpecs);
+  writeTruncated(l2, n, step, kLayouts);
   return kCoordOk;
 }
 
@@ -359,11 +359,11 @@ int ovnFormatIrish(const Ctx&, const ovnGeoPos_t& p, const ovnDatum_t& d, int st
   char zone[3];
   double e, n;
   if (!ovnToIrishGrid(&p, &d, zone, &e, &n)) return kCoordRefused;
-  static const char* const kSpecs[3] = {"05", "04", "03"};
+  static const char* const kLayouts[3] = {"05", "04", "03"};
   l1.AppendNarrow(zone);
-  writeTruncated(l2, e, step, kSpecs);
+  writeTruncated(l2, e, step, kLayouts);
   l2.AppendChar(u' ');
-  writeTruncated(l2, n, step, kSpecs);
+  writeTruncated(l2, n, step, kLayouts);
   return kCoordOk;
 }
 
@@ -372,11 +372,11 @@ int ovnFormatSwiss(const Ctx& c, const ovnGeoPos_t& p, int step, ovnTextBuffer& 
   double e, n;
   if (!ovnToSwissGrid(&p, &e, &n)) return kCoordRefused;
   static const double kScale[4] = {1, 1, 0.1, 0.01};
-  static const char* const kSpecs[4] = {"6.2", "06", "05", "04"};
+  static const char* const kLayouts[4] = {"6.2", "06", "05", "04"};
   c.label(l1, c.f->m_eastId);
-  num(l1, e * kScale[step], kSpecs[step]);
+  num(l1, e * kScale[step], kLayouts[step]);
   c.label(l2, c.f->m_northId);
-  num(l2, n * kScale[step], kSpecs[step]);
+  num(l2, n * kScale[step], kLayouts[step]);
   return kCoordOk;
 }
 
@@ -385,11 +385,11 @@ int ovnFormatSwedish(const Ctx& c, const ovnGeoPos_t& p, const ovnDatum_t& d, bo
   double e, n;
   bool ok = sweref ? ovnToSweref99(&p, &d, &e, &n) : ovnToSwedishRT90(&p, &d, &e, &n);
   if (!ok) return kCoordRefused;
-  static const char* const kSpecs[3] = {"07", "06", "05"};
+  static const char* const kLayouts[3] = {"07", "06", "05"};
   c.label(l1, c.f->m_eastId);
-  writeTruncated(l1, e, step, kSpecs);
+  writeTruncated(l1, e, step, kLayouts);
   c.label(l2, c.f->m_northId);
-  writeTruncated(l2, n, step, kSpecs);
+  writeTruncated(l2, n, step, kLayouts);
   return kCoordOk;
 }
 
@@ -397,11 +397,11 @@ int ovnFormatFinnish(const Ctx& c, const ovnGeoPos_t& p, const ovnDatum_t& d, in
                      ovnTextBuffer& l1, ovnTextBuffer& l2) {
   double e, n;
   if (!ovnToFinnishGrid(&p, &d, &e, &n)) return kCoordRefused;
-  static const char* const kSpecs[3] = {"07", "06", "05"};
+  static const char* const kLayouts[3] = {"07", "06", "05"};
   c.label(l1, c.f->m_eastId);
-  writeTruncated(l1, e, step, kSpecs);
+  writeTruncated(l1, e, step, kLayouts);
   c.label(l2, c.f->m_northId);
-  writeTruncated(l2, n, step, kSpecs);
+  writeTruncated(l2, n, step, kLayouts);
   return kCoordOk;
 }
 
@@ -410,8 +410,8 @@ int ovnFormatGerman(const Ctx& c, const ovnGeoPos_t& p, const ovnDatum_t& d, int
   char zt[2];
   double e, n;
   if (!ovnToGermanGrid(&p, zone, &d, zt, &e, &n)) return kCoordRefused;
-  static const char* const kSpecs[4] = {"6.2", "06", "05", "04"};
-  static const char* const kNSpecs[4] = {"7.2", "07", "06", "05"};
+  static const char* const kLayouts[4] = {"6.2", "06", "05", "04"};
+  static const char* const kNLayouts[4] = {"7.2", "07", "06", "05"};
   double ve = e, vn = n;
   switch (step) {
     case 1:
@@ -429,9 +429,9 @@ int ovnFormatGerman(const Ctx& c, const ovnGeoPos_t& p, const ovnDatum_t& d, int
   }
   c.label(l1, c.f->m_eastId);
   l1.AppendNarrow(zt);
-  num(l1, ve, kSpecs[step]);
+  num(l1, ve, kLayouts[step]);
   c.label(l2, c.f->m_northId);
-  num(l2, vn, kNSpecs[step]);
+  num(l2, vn, kNLayouts[step]);
   return kCoordOk;
 }
 
@@ -441,12 +441,12 @@ int ovnFormatFrench(const Ctx& c, const ovnGeoPos_t& p, const ovnDatum_t& d, int
   double e, n;
   if (!ovnToFrenchGrid(&p, zone, &d, &zc, &e, &n)) return kCoordRefused;
   static const double kScale[5] = {1, 1, 1, 0.1, 0.01};
-  static const char* const kSpecs[5] = {"6.2", "6.1", "06", "05", "04"};
+  static const char* const kLayouts[5] = {"6.2", "6.1", "06", "05", "04"};
   c.label(l1, c.f->m_eastId);
-  num(l1, e * kScale[step], kSpecs[step]);
+  num(l1, e * kScale[step], kLayouts[step]);
   c.label(l2, c.f->m_northId);
   l2.AppendChar(static_cast<WCHAR>(zc));
-  num(l2, n * kScale[step], kSpecs[step]);
+  num(l2, n * kScale[step], kLayouts[step]);
   return kCoordOk;
 }
 
@@ -456,12 +456,12 @@ int ovnFormatMgrs(const Ctx&, const ovnGeoPos_t& p, const ovnDatum_t& d, int sch
   double e, n;
   char letters[4];
   if (!ovnToMgrs(&p, precision, scheme, &d, &zone, &e, &n, letters)) return kCoordRefused;
-  static const char* const kSpecs[5] = {"05", "04", "03", "02", "1"};
+  static const char* const kLayouts[5] = {"05", "04", "03", "02", "1"};
   num(l1, zone, "02");
   l1.AppendNarrow(letters);
-  num(l2, e, kSpecs[precision]);
+  num(l2, e, kLayouts[precision]);
   l2.AppendChar(u' ');
-  num(l2, n, kSpecs[precision]);
+  num(l2, n, kLayouts[precision]);
   return kCoordOk;
 }
 
@@ -470,12 +470,12 @@ int ovnFormatIndian(const Ctx& c, const ovnGeoPos_t& p, const ovnDatum_t& d, int
   char zt[5];
   double e, n;
   if (!ovnToIndianGrid(&p, zone, &d, zt, &e, &n)) return kCoordRefused;
-  static const char* const kSpecs[3] = {"07", "06", "05"};
+  static const char* const kLayouts[3] = {"07", "06", "05"};
   l1.AppendNarrow(zt);
-  writeTruncated(l1, e, step, kSpecs);
+  writeTruncated(l1, e, step, kLayouts);
   c.text(l1, c.f->m_eastId);
   l2.AssignRun(u' ', GuiStrLen(zt));
-  writeTruncated(l2, n, step, kSpecs);
+  writeTruncated(l2, n, step, kLayouts);
   c.text(l2, c.f->m_northId);
   return kCoordOk;
 }

@@ -11,16 +11,16 @@ namespace {
 
 constexpr double kDeg = M_PI / 180.0;
 
-std::string num(double v, const char* spec) {
+std::string num(double v, const char* layout) {
   char b[32];
-  ovnFormatNumber(v, spec, b);
+  ovnFormatNumber(v, layout, b);
   return b;
 }
 
 TEST(ovnFormatNumber, SpecsTable) {
   struct {
     double v;
-    const char* spec;
+    const char* layout;
     const char* want;
   } cases[] = {
       {0, "2.5", " 0.00000"},
@@ -43,7 +43,7 @@ TEST(ovnFormatNumber, SpecsTable) {
       {0.05, "2.1", " 0.1"},
       {305, "3", "305"},
   };
-  for (auto& c : cases) EXPECT_EQ(num(c.v, c.spec), c.want) << c.v << " " << c.spec;
+  for (auto& c : cases) EXPECT_EQ(num(c.v, c.layout), c.want) << c.v << " " << c.layout;
 }
 
 std::string utf8(const WCHAR* w) { return ce::to_utf8(std::u16string(w)); }

@@ -102,6 +102,6 @@ int ovnFormatPositionInto(const ovnCoordFormatter* formatter, double lon, double
 // 0 when `format` may be shown on `datum`, else kCoordWrongDatum.
 int ovnGridDatumCheck(int32_t format, int16_t datum);
 
-// Writes v by a spec ("[%][+][0]W[.P]") into text (at least 24 bytes).
-void ovnFormatNumber(double value, const char* spec, char* text);
-void ovnFormatNumberInto(ovnTextBuffer& buffer, double value, const char* spec);
+// Writes v by a number layout ("[%][+][0]W[.P]") into text (at least 24 bytes).
+void ovnFormatNumber(double value, const char* layout, char* text);
+void ovnFormatNumberInto(ovnTextBuffer& buffer, double value, const char* layout);

@@ -56,7 +56,7 @@ size_t length_of(const C* p, int precision) {
 // One conversion of a format: flags, width, precision, length and the
 // conversion character. Length: 'h' 16, 'H' 8, 'l'/'w' 32 (text: wide),
 // 'L' 64 (ll, I64, j), 'P' pointer-sized (I, z, t), 'D' long double, 0 none.
-struct Spec {
+struct Directive {
   std::string flags;
   int width = -1;
   int precision = -1;
@@ -67,11 +67,11 @@ struct Spec {
 // from the arguments. The va_list travels by pointer, so the caller's list
 // moves on with every argument taken here.
 template <class C>
-void parse_spec(const C*& f, va_list* ap, Spec& spec) {
-  std::string& flags = spec.flags;
-  int& width = spec.width;
-  int& precision = spec.precision;
-  char& len = spec.len;
+void parse_directive(const C*& f, va_list* ap, Directive& dir) {
+  std::string& flags = dir.flags;
+  int& width = dir.width;
+  int& precision = dir.precision;
+  char& len = dir.len;
   while (*f == '-' || *f == '+' || *f == ' ' || *f == '#' || *f == '0')
     flags.push_back(static_cast<char>(*f++));
   if (*f == '*') {
@@ -124,11 +124,11 @@ void parse_spec(const C*& f, va_list* ap, Spec& spec) {
 
 // Numbers go through the C library's own conversion with the same flags.
 template <class C>
-void format_number(Out<C>& out, const Spec& spec, const char* lenmod, char c, auto value) {
+void format_number(Out<C>& out, const Directive& dir, const char* lenmod, char c, auto value) {
   char numfmt[64];
   char buf[512];
-  const int width = spec.width, precision = spec.precision;
-  std::snprintf(numfmt, sizeof numfmt, "%%%s%s%s%s%s%c", spec.flags.c_str(), width >= 0 ? "*" : "",
+  const int width = dir.width, precision = dir.precision;
+  std::snprintf(numfmt, sizeof numfmt, "%%%s%s%s%s%s%c", dir.flags.c_str(), width >= 0 ? "*" : "",
                 precision >= 0 ? ".*" : "", "", lenmod, c);
   int n;
   if (width >= 0 && precision >= 0) {
@@ -145,14 +145,14 @@ void format_number(Out<C>& out, const Spec& spec, const char* lenmod, char c, au
 
 // One conversion with its arguments.
 template <class C>
-void emit_conversion(Out<C>& out, Spec& spec, C conv, va_list* ap) {
+void emit_conversion(Out<C>& out, Directive& dir, C conv, va_list* ap) {
   constexpr bool kWideFormat = sizeof(C) == 2;
-  std::string& flags = spec.flags;
-  int& width = spec.width;
-  int& precision = spec.precision;
-  const char len = spec.len;
+  std::string& flags = dir.flags;
+  int& width = dir.width;
+  int& precision = dir.precision;
+  const char len = dir.len;
   auto emit_number = [&](const char* lenmod, char c, auto value) {
-    format_number(out, spec, lenmod, c, value);
+    format_number(out, dir, lenmod, c, value);
   };
   switch (conv) {
     case 'd':
@@ -291,12 +291,12 @@ void vformat_impl(Out<C>& out, const C* f, va_list ap) {
       ++f;
       continue;
     }
-    Spec spec;
-    parse_spec(f, &args, spec);
+    Directive dir;
+    parse_directive(f, &args, dir);
     C conv = *f;
     if (!conv) break;
     ++f;
-    emit_conversion(out, spec, conv, &args);
+    emit_conversion(out, dir, conv, &args);
   }
   va_end(args);
 }
