@@ -163,7 +163,8 @@ int32_t kxUnpackBlock(const uint8_t* input, uint32_t inputLength, uint8_t* outpu
         }
         uint32_t len = static_cast<uint32_t>(stop - start);
         if (len > capacity - written) len = capacity - written;
-        std::memcpy(output + written, t->phraseText.data() + start, len);
+        // An empty phrase may come with no phrase text at all (a null data()).
+        if (len != 0) std::memcpy(output + written, t->phraseText.data() + start, len);
         written += len;
       }
     }

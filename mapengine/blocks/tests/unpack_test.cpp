@@ -145,6 +145,27 @@ TEST_F(Unpack, InputThatNeverEndsIsRefused) {
             -1);
 }
 
+// Found by fuzzing: a table whose only phrase is empty has no phrase text,
+// and copying its zero bytes passed a null source to memcpy.
+TEST(kxCUnpackTable, AnEmptyPhraseWithoutPhraseTextDecodesToNothing) {
+  std::vector<std::pair<int32_t, int>> lengths;
+  for (int c = 0; c < 256; ++c) lengths.push_back({c, 9});
+  lengths.push_back({256, 9});
+  lengths.push_back({257, 9});
+  dbw::PackCode code(lengths, {""});
+  std::string path = TempFile("empty_phrase.tbl");
+  ASSERT_TRUE(dbw::WriteFile(path, code.TableFile()));
+  kxCPlainBlockFile file(path);
+  kxCUnpackTable table;
+  ASSERT_EQ(kxCUnpackTable::Load(&file, &table), 1);
+  dbw::Bytes packed = code.Pack({'a', 257, 'b'}, true);
+  uint8_t out[8] = {};
+  EXPECT_EQ(kxUnpackBlock(packed.data(), static_cast<uint32_t>(packed.size()), out, sizeof out,
+                          &table, false),
+            2);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 2), "ab");
+}
+
 TEST(kxCUnpackTable, LoadFailures) {
   EXPECT_EQ(kxCUnpackTable::Load(nullptr, nullptr), -1);
   kxCUnpackTable table;
