@@ -2,7 +2,8 @@
 // replaced. Two kinds of file live in a file slot of our own:
 //   - rollback journals ("<db>-journal"): a chunk store, one 32 KB
 //     write-back chunk in front of the real journal file, which is opened
-//     only when data must go to or come from the disk;
+//     only when data must go to or come from the disk; the journal of a
+//     database on disk keeps its slot only while SQLite holds it open;
 //   - registered files (the volume file of a volume its mount created): a
 //     page store in memory until the volume is detached.
 // Any other file is opened by the default file system straight into the
@@ -111,6 +112,8 @@ class Store {
   virtual int WriteOut(sqlite3_file* to) = 0;
   virtual int Truncate(int64_t size) = 0;
   virtual int Size(int64_t* size) = 0;
+  // The last SQLite handle is closing and the slot goes.
+  virtual int Release() { return SQLITE_OK; }
 };
 
 // SQLite requires the unread tail of a short read zeroed.
@@ -264,6 +267,13 @@ class ChunkStore : public Store {
     else if (off_ + valid_ > size)
       valid_ = size - off_;
     return SQLITE_OK;
+  }
+  // Bytes already on the disk get the newer ones written over them. A
+  // journal never written out is dropped: SQLite syncs a journal before it
+  // changes any database page, so unsynced contents are never needed.
+  int Release() override {
+    if (!real_.IsOpen()) return SQLITE_OK;
+    return Flush();
   }
   int Size(int64_t* size) override {
     int64_t realSize = 0;
@@ -430,10 +440,22 @@ void ReleaseHandle(Handle* h, bool force) {
 }
 
 // ---- io methods of a slot-backed file -----------------------------------
+// A journal of a database on disk lives in a slot only while SQLite holds
+// it open. A slot kept past that (SQLite's hot-journal probe opens and
+// closes a journal it leaves on the disk) would keep answering for the file
+// from a stale handle after another process had replaced or deleted it, and
+// a later mount would play old pages back over committed ones.
 int IoClose(sqlite3_file* file) {
-  ReleaseHandle(HandleOf(file), false);
+  Handle* h = HandleOf(file);
+  const int index = h->slot;
+  Slot& s = g_slots[index];
+  const bool lastOfJournal =
+      s.owner == kJournalOwner && s.openCount == 1 && !OldestEntry(JournalBase(s.name));
+  int rc = lastOfJournal && s.store ? s.store->Release() : SQLITE_OK;
+  ReleaseHandle(h, false);
+  if (lastOfJournal && g_slots[index].name[0]) FreeSlot(index, false);
   file->pMethods = nullptr;
-  return SQLITE_OK;
+  return rc;
 }
 
 int IoRead(sqlite3_file* file, void* buf, int amount, sqlite3_int64 offset) {

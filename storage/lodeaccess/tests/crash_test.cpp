@@ -70,13 +70,9 @@ class CrashTest : public VolumeTest {
 };
 
 // An existing volume written with transactions of a few records each, with a
-// database created and dropped inside some of them.
-// Disabled: in about one run in fifteen (most under load) a round loses the
-// three records of the child's first transaction after its mount (the one
-// that also creates and drops a database); a second read confirms they are
-// not in the file. Reseeding SQLite's random stream in the child does not
-// change it. To be found and mended before this runs in CI again.
-TEST_F(CrashTest, DISABLED_CommittedRecordsOfAnExistingVolumeSurviveKills) {
+// database created and dropped inside some of them. Each kill leaves a
+// journal behind at some step; the next mount must play back only a hot one.
+TEST_F(CrashTest, CommittedRecordsOfAnExistingVolumeSurviveKills) {
   CEGUID g = Mount("v.vol");
   CEOID db = CreateDb(&g, u"Log", {{u"A", CEVT_I4}});
   ASSERT_NE(0u, db);

@@ -241,6 +241,46 @@ TEST_F(VfsTest, AJournalLeftByACrashRollsTheDatabaseBack) {
   EXPECT_FALSE(fs::exists(crash / "hot.db-journal")) << "the played-back journal is deleted";
 }
 
+// Open handles of this process on files whose name holds `part`.
+int OpenFilesNamed(const std::string& part) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    std::error_code ec;
+    if (fs::read_symlink(e.path(), ec).string().find(part) != std::string::npos) ++n;
+  }
+  return n;
+}
+
+// SQLite opens a journal it finds on the disk to see whether it is hot. One
+// that is not (its writer died before syncing it) stays for that writer's
+// process to finish or remove; this process must not go on answering for it
+// from a handle of its own: a later writer's journal under the same name
+// would be read through the old file.
+TEST_F(VfsTest, AJournalFoundColdIsNotHeldAfterTheCheck) {
+  const std::string path = Host("cold.db");
+  const std::string journal = path + "-journal";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK,
+            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            "SQLITE3_EDB_VFS"));
+  ASSERT_EQ(SQLITE_OK, Exec(db, "CREATE TABLE t(a); INSERT INTO t VALUES(1),(2),(3);"));
+  sqlite3_close(db);
+  {
+    std::ofstream cold(journal, std::ios::binary);
+    cold << std::string(512, '\0') << Bytes(4104, 'j');
+  }
+  ASSERT_EQ(SQLITE_OK,
+            sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, "SQLITE3_EDB_VFS"));
+  EXPECT_EQ(3, CountRows(db, "SELECT count(*) FROM t"));
+  EXPECT_EQ(0, OpenFilesNamed("cold.db-journal"));
+  fs::remove(journal);
+  EXPECT_EQ(0, Access(journal)) << "the disk has no journal any more";
+  EXPECT_EQ(SQLITE_OK, Exec(db, "INSERT INTO t VALUES(4)"));
+  EXPECT_EQ(4, CountRows(db, "SELECT count(*) FROM t"));
+  sqlite3_close(db);
+  EXPECT_FALSE(fs::exists(journal));
+}
+
 TEST_F(VfsTest, APageStoreWritesOutWhatMemoryHolds) {
   const std::string path = Full("mem.db");
   lodeaccess::EdbVfsRegisterMemory(path);
