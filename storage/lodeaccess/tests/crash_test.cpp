@@ -1,14 +1,9 @@
-// Writers killed with SIGKILL at random points: a child process writes in a
-// loop and reports each write whose call returned success over a pipe; the
-// parent kills it after a random number of reports, then mounts the volume
-// and looks for every reported write.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// Writers of the storage access API killed with SIGKILL at random points;
+// after each kill the volume mounts and holds every reported write.
 #include <random>
 #include <set>
 
+#include "cetest/killtest.h"
 #include "uda_test_util.h"
 
 namespace {
@@ -19,38 +14,14 @@ constexpr int kKills = 50;
 
 class CrashTest : public VolumeTest {
  protected:
-  // Runs `work` in a child that reports values on the pipe; kills it after
-  // `after` reports (or lets it end) and returns every value reported.
+  // Every value the child reported before it was killed (or ended).
   template <typename Work>
   std::set<int32_t> RunAndKill(int after, Work work) {
-    int fds[2];
-    EXPECT_EQ(0, ::pipe(fds));
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::close(fds[0]);
-      work([&](int32_t v) {
-        if (::write(fds[1], &v, sizeof v) != sizeof v) ::_exit(3);
-      });
-      ::_exit(0);
+    cetest::KillRun run = cetest::RunAndKill(after, work);
+    if (!run.killed) {
+      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
     }
-    ::close(fds[1]);
-    std::set<int32_t> acked;
-    int32_t v = 0;
-    bool killed = false;
-    while (::read(fds[0], &v, sizeof v) == sizeof v) {
-      acked.insert(v);
-      if (!killed && static_cast<int>(acked.size()) >= after) {
-        ::kill(child, SIGKILL);
-        killed = true;
-      }
-    }
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!killed) {
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    }
-    return acked;
+    return std::set<int32_t>(run.reported.begin(), run.reported.end());
   }
 
   // Every I4 value of column 1 in the database.
