@@ -22,6 +22,7 @@
 #include "ldp/ovnldpthread.h"
 #include "ovncomponenttable.h"
 #include "ovnerrorlog.h"
+#include "ovninifile.h"
 #include "ovnsavedsettingdata.h"
 
 namespace fs = std::filesystem;
@@ -520,6 +521,31 @@ TEST_F(LdpTest, TheThreadDecodesOutsideTheLockAndEndsOnTerminate) {
   EXPECT_EQ(m_ldp.Terminate(), 0);
   EXPECT_EQ(m_ldp.GetThread(), nullptr);
   EXPECT_EQ(m_ldp.SignalThread(LDP_RECEIVER_DATA), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LdpProfiles, ProfileKeysInRangeReplaceTheDefaults) {
+  const char text[] =
+      "[MM_Vehicle]\nDistBetweenSegSearch=120\nSegSearchDist=1001\nMinSegmentFom=0\n"
+      "HeadingDeviation=180\n[MM_PointToPoint]\nDistBetweenSegSearch=\nHeadingDeviation=0\n";
+  ovnCIniFile ini(nullptr);
+  ASSERT_EQ(ini.LoadFromBuffer(text, sizeof text - 1), 0);
+  TestLdp ldp;
+  const ovnMMParams_t before = ldp.GetMMParams();
+  ldp.ReadMapMatchingProfiles(&ini);
+  const ovnMMParams_t& after = ldp.GetMMParams();
+  const ovnMMProfile_t& vehicle = after.m_Profiles[OVN_MM_MODE_VEHICLE];
+  EXPECT_EQ(vehicle.DistBetweenSegSearch, 120);
+  EXPECT_EQ(vehicle.SegSearchDist, before.m_Profiles[OVN_MM_MODE_VEHICLE].SegSearchDist);  // > 1000
+  EXPECT_EQ(vehicle.MinSegmentFom, 0);
+  EXPECT_EQ(vehicle.HeadingDeviation, 180);
+  const ovnMMProfile_t& p2p = after.m_Profiles[OVN_MM_MODE_POINT_TO_POINT];
+  const ovnMMProfile_t& p2pBefore = before.m_Profiles[OVN_MM_MODE_POINT_TO_POINT];
+  EXPECT_EQ(p2p.DistBetweenSegSearch, p2pBefore.DistBetweenSegSearch);  // empty
+  EXPECT_EQ(p2p.HeadingDeviation, p2pBefore.HeadingDeviation);          // below 1
 }
 
 }  // namespace
