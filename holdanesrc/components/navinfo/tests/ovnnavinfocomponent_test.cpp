@@ -83,6 +83,21 @@ bool WaitForCount(ovnDataID_t id, int n) {
   return Count(id) >= n;
 }
 
+// The trip data of the fix at `second` has been published (the first
+// delivery of the empty PVT may publish a trip of its own before).
+bool WaitForTrip(uint32_t second) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> guard(g_mutex);
+      if (g_counts[NAVINFO_TRIP_COMPUTER_DATA_ID] > 0 && g_trip.GetLastTime() == second)
+        return true;
+    }
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 class NavInfo : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -152,9 +167,9 @@ TEST_F(NavInfo, FixesRunTheTripComputerAndTheTrackUntilItIsFull) {
 
   // Not recording yet: the trip counts, the track does not.
   m_ldp.Fix(46.0, 7.0, 100);
-  ASSERT_TRUE(WaitForCount(NAVINFO_TRIP_COMPUTER_DATA_ID, 1));
+  ASSERT_TRUE(WaitForTrip(100));
   m_ldp.Fix(46.001, 7.0, 101);
-  ASSERT_TRUE(WaitForCount(NAVINFO_TRIP_COMPUTER_DATA_ID, 2));
+  ASSERT_TRUE(WaitForTrip(101));
   {
     std::lock_guard<std::mutex> guard(g_mutex);
     EXPECT_EQ(g_trip.GetElapsedTime(), 1u);
@@ -180,7 +195,7 @@ TEST_F(NavInfo, FixesRunTheTripComputerAndTheTrackUntilItIsFull) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   for (uint32_t i = 0; i < 8; ++i) {
     m_ldp.Fix(46.01 + i * 0.001, 7.0, 200 + i);
-    ASSERT_TRUE(WaitForCount(NAVINFO_TRIP_COMPUTER_DATA_ID, 3 + static_cast<int>(i)));
+    ASSERT_TRUE(WaitForTrip(200 + i));
   }
   ASSERT_TRUE(WaitForCount(ACTIVE_TRACK_SUMMARY_DATA_ID, 8));
   {

@@ -74,26 +74,34 @@ TEST(NmeaComponent, EachSatelliteStatusBecomesFourSentenceIds) {
   EXPECT_EQ(nmea.GetDataPtr(0x14000003u), nullptr);
 
   ldp.Fix();
+  // The subscriptions' first deliveries may build a set from the empty
+  // status too: look for the set of this fix.
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  size_t count = 0;
-  while (count < 4 && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::lock_guard<std::mutex> guard(g_mutex);
-    count = g_sentences.size();
-  }
   std::vector<std::pair<ovnDataID_t, std::string>> got;
-  {
-    std::lock_guard<std::mutex> guard(g_mutex);
-    got = g_sentences;
+  size_t first = 0;
+  bool found = false;
+  while (!found && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    {
+      std::lock_guard<std::mutex> guard(g_mutex);
+      got = g_sentences;
+    }
+    for (size_t i = 0; i + 3 < got.size() && !found; ++i) {
+      if (got[i + 1].second.rfind("$GPGGA,081500", 0) == 0) {
+        first = i;
+        found = true;
+      }
+    }
   }
-  ASSERT_EQ(got.size(), 4u);
-  EXPECT_EQ(got[0].first, NMEA_GLL_DATA_ID);
-  EXPECT_EQ(got[1].first, NMEA_GGA_DATA_ID);
-  EXPECT_EQ(got[2].first, NMEA_GSA_DATA_ID);
-  EXPECT_EQ(got[3].first, NMEA_GSV_DATA_ID);
-  EXPECT_EQ(got[1].second.substr(0, 54), "$GPGGA,081500.00,3330.0000,S,15115.0000,E,1,04,1.0,000");
-  EXPECT_EQ(got[2].second.substr(0, 29), "$GPGSA,A,2,07,08,09,10,,,,,,,");
-  EXPECT_NE(got[3].second.find("$GPGSV,3,1,04,07,"), std::string::npos);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(got[first].first, NMEA_GLL_DATA_ID);
+  EXPECT_EQ(got[first + 1].first, NMEA_GGA_DATA_ID);
+  EXPECT_EQ(got[first + 2].first, NMEA_GSA_DATA_ID);
+  EXPECT_EQ(got[first + 3].first, NMEA_GSV_DATA_ID);
+  EXPECT_EQ(got[first + 1].second.substr(0, 54),
+            "$GPGGA,081500.00,3330.0000,S,15115.0000,E,1,04,1.0,000");
+  EXPECT_EQ(got[first + 2].second.substr(0, 29), "$GPGSA,A,2,07,08,09,10,,,,,,,");
+  EXPECT_NE(got[first + 3].second.find("$GPGSV,3,1,04,07,"), std::string::npos);
 
   writer.UnsubscribeFromAll();
   ldp.Terminate();
