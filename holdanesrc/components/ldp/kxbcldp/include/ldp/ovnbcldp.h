@@ -17,7 +17,8 @@
 // Other names in use for the same operations: EndFixEpoch is FixComplete,
 // SetGpsTime is SetGPSTime, SignalProviderThread is SignalThread,
 // PublishReceiverInfo is SetReceiverInfo, PublishRecorderState is
-// UpdateStatus; a subclass's PumpNmeaLines is its ProcessReceiverData.
+// UpdateStatus, ResetMapMatcher is ResetMapMatching; a subclass's
+// PumpNmeaLines is its ProcessReceiverData.
 #pragma once
 
 #include <windows.h>
@@ -115,6 +116,9 @@ class ovnBCLdp : public ovnBCComponent {
   // working records and the sentence flags are reset in every case.
   int32_t FixComplete();
   int32_t EndFixEpoch() { return FixComplete(); }
+  // Resets the matching engine's road state (at the end of a playback).
+  void ResetMapMatching();
+  void ResetMapMatcher() { ResetMapMatching(); }
 
   // ---- state, for the subclass, the thread and tests --------------------------
   uint32_t GetConsumerMarks() const { return m_nConsumerMarks; }
@@ -155,7 +159,6 @@ class ovnBCLdp : public ovnBCComponent {
   void SetPosition(const ovnLdpRequest_t& request);
   void HoldReceiver(bool& held);
   void ReleaseReceiver(bool held);
-  void ResetMapMatching();
   void StopPlayback();
   // 0 when the engine exists, -1 without a database handle, 0x80000001 when
   // it cannot be made (always, in this system).
