@@ -11,6 +11,7 @@
 #include "userdata/udsfunctions.h"
 
 #define OVN_UDS_TEXT_MAX 255
+#define OVN_UDS_OPEN_FAILED 603
 
 class ovnCUdsManager : public UdsContextSource {
  public:
@@ -21,9 +22,10 @@ class ovnCUdsManager : public UdsContextSource {
 
   // Makes the master holder, then reads [UDS] DBCatalog, DBName, DBSchema
   // (at most 255 characters each) and DBPoolSize (decimal) and opens the
-  // master context when the first three are all set. Always 0: a missing
-  // or failed store ("Failed to open UDS context." in the error log)
-  // leaves the holder empty and the engine running without it.
+  // master context when the first three are all set. 0, also when a key is
+  // missing (the holder stays empty); 603 when the store refuses the open
+  // ("Failed to open UDS context." in the error log; the holder stays
+  // empty) so the engine manager can ask the application what to do.
   int32_t Open(const ovnCIniFile* ini);
   // Closes the master context, if any, and frees its holder; 0.
   int32_t Close();

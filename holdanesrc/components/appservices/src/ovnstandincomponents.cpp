@@ -4,6 +4,8 @@
 #include <atomic>
 #include <new>
 
+#include "navinfo/ovnnavinfocomponent.h"
+#include "nmea/ovnnmeacomponent.h"
 #include "ovncomponenttable.h"
 #include "ovndataids.h"
 
@@ -118,37 +120,28 @@ int32_t ovnCLocationStandIn::Init() {
   return 0;
 }
 
-ovnCNavInfoStandIn::ovnCNavInfoStandIn()
-    : ovnCStandInComponent(
-          OVN_OWNER_NAVINFO, 0x04,
-          {NAVINFO_TRIP_COMPUTER_DATA_ID, ACTIVE_TRACK_SUMMARY_DATA_ID, NAVINFO_TRACK_STATE_DATA_ID,
-           VEHICLE_LOCATION_DATA_ID, VEHICLE_POSITION_DATA_ID}) {}
-
 ovnCAlarmsStandIn::ovnCAlarmsStandIn()
     : ovnCStandInComponent(OVN_OWNER_ALARMS, 0x07, {ALARM_DATA_ID, ALARM_REGISTERED_DATA_ID}) {}
-
-ovnCNmeaOutputStandIn::ovnCNmeaOutputStandIn()
-    : ovnCStandInComponent(
-          OVN_OWNER_NMEA, 0x14,
-          {NMEA_GLL_DATA_ID, NMEA_GGA_DATA_ID, NMEA_GSA_DATA_ID, NMEA_GSV_DATA_ID}) {}
 
 int32_t ovnFillStandInComponentTable(ovnComponentEntry_t (&table)[OVN_DEFAULT_TABLE_SIZE],
                                      ovnBCComponent* savedSettings) {
   for (ovnComponentEntry_t& e : table) e = {0, nullptr};
   if (savedSettings == nullptr) return -1;
-  ovnCStandInComponent* parts[] = {
-      new (std::nothrow) ovnCLocationStandIn(),   new (std::nothrow) ovnCNavInfoStandIn(),
-      new (std::nothrow) ovnCGuidanceStandIn(),   new (std::nothrow) ovnCAlarmsStandIn(),
-      new (std::nothrow) ovnCNmeaOutputStandIn(),
+  ovnComponentEntry_t parts[] = {
+      {OVN_OWNER_LDP, new (std::nothrow) ovnCLocationStandIn()},
+      {OVN_OWNER_NAVINFO,
+       new (std::nothrow) ovnCNavInfoComponent(OVN_ACTIVE_TRACK_CAPACITY, OVN_DEFAULT_INI_PATH)},
+      {OVN_OWNER_GUIDANCE, new (std::nothrow) ovnCGuidanceStandIn()},
+      {OVN_OWNER_ALARMS, new (std::nothrow) ovnCAlarmsStandIn()},
+      {OVN_OWNER_NMEA, new (std::nothrow) ovnCNMEAComponent()},
   };
   bool complete = true;
-  for (ovnCStandInComponent* p : parts) complete = complete && p != nullptr;
+  for (const ovnComponentEntry_t& p : parts) complete = complete && p.m_pComponent != nullptr;
   if (!complete) {
-    for (ovnCStandInComponent* p : parts) delete p;
+    for (const ovnComponentEntry_t& p : parts) delete p.m_pComponent;
     return -1;
   }
   table[0] = {OVN_OWNER_SAVED_SETTINGS, savedSettings};
-  for (size_t i = 0; i < sizeof(parts) / sizeof(parts[0]); ++i)
-    table[i + 1] = {parts[i]->GetKey(), parts[i]};
+  for (size_t i = 0; i < sizeof(parts) / sizeof(parts[0]); ++i) table[i + 1] = parts[i];
   return 0;
 }

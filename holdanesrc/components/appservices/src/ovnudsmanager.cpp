@@ -45,6 +45,7 @@ int32_t ovnCUdsManager::Open(const ovnCIniFile* ini) {
   } catch (const ovnCUDSException&) {
     OVN_ERROR_POST("Failed to open UDS context.");
     *m_pMaster = UdsContextPtr();
+    return OVN_UDS_OPEN_FAILED;
   }
   return 0;
 }

@@ -66,10 +66,8 @@ TEST_F(StandIns, InitAuthorisesWhatEachPublishes) {
     ovnDataID_t notPublished;
   } cases[] = {
       {"location", 1, {0x02000001, 0x02000002, 0x02000003, 0x02000004, 0x02000007}, 0x02000005},
-      {"nav info", 2, {0x04000001, 0x04000003, 0x04000004, 0x04000005, 0x04000006}, 0x04001000},
       {"guidance", 3, {0x03000022, 0x03000024, 0x03000051}, 0x03000052},
       {"alarms", 4, {0x07000001, 0x0700000E}, 0x07000002},
-      {"NMEA output", 5, {0x14000001, 0x14000002, 0x14000004, 0x14000005}, 0x14000003},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -83,15 +81,15 @@ TEST_F(StandIns, InitAuthorisesWhatEachPublishes) {
 
 TEST_F(StandIns, ConsumerFlagsFollowSubscriptions) {
   ASSERT_EQ(0, ovnFillStandInComponentTable(table, &savedSettings));
-  auto* navInfo = static_cast<ovnCStandInComponent*>(table[2].m_pComponent);
-  ASSERT_EQ(0, navInfo->Init());
+  auto* guidance = static_cast<ovnCStandInComponent*>(table[3].m_pComponent);
+  ASSERT_EQ(0, guidance->Init());
   Consumer screen;
-  EXPECT_FALSE(navInfo->HasConsumers(NAVINFO_TRIP_COMPUTER_DATA_ID));
-  ASSERT_EQ(0, screen.SubscribeTo(navInfo, NAVINFO_TRIP_COMPUTER_DATA_ID, 100));
-  EXPECT_TRUE(navInfo->HasConsumers(NAVINFO_TRIP_COMPUTER_DATA_ID));
-  EXPECT_FALSE(navInfo->HasConsumers(VEHICLE_POSITION_DATA_ID));
-  screen.UnsubscribeFrom(navInfo, NAVINFO_TRIP_COMPUTER_DATA_ID);
-  EXPECT_FALSE(navInfo->HasConsumers(NAVINFO_TRIP_COMPUTER_DATA_ID));
+  EXPECT_FALSE(guidance->HasConsumers(GUIDANCE_ONROAD_DATA_ID));
+  ASSERT_EQ(0, screen.SubscribeTo(guidance, GUIDANCE_ONROAD_DATA_ID, 100));
+  EXPECT_TRUE(guidance->HasConsumers(GUIDANCE_ONROAD_DATA_ID));
+  EXPECT_FALSE(guidance->HasConsumers(GUIDANCE_OFFROAD_DATA_ID));
+  screen.UnsubscribeFrom(guidance, GUIDANCE_ONROAD_DATA_ID);
+  EXPECT_FALSE(guidance->HasConsumers(GUIDANCE_ONROAD_DATA_ID));
 }
 
 TEST_F(StandIns, RequestsAreRecordedAndLifecycleReported) {

@@ -73,22 +73,23 @@ TEST_F(UdsManager, OpensTheMasterContextFromTheIniKeysAndHandsOutClones) {
   EXPECT_EQ(0, manager.Close());
 }
 
-TEST_F(UdsManager, OpenReportsSuccessWhateverTheStoreDoes) {
+TEST_F(UdsManager, MissingKeysOpenNothingAndARefusedOpenGives603) {
   struct Case {
     const char* legend;
     std::string ini;
+    int32_t result;
   } cases[] = {
-      {"no [UDS] section", "[SYSTEM_CONFIG]\nERROR_LOG=\\HDD\\USER\n"},
-      {"empty catalog", "[UDS]\nDBCatalog=\nDBName=Places.db\nDBSchema=Places.lay\n"},
-      {"no name", "[UDS]\nDBCatalog=\\HDD\nDBSchema=Places.lay\n"},
-      {"no schema", "[UDS]\nDBCatalog=\\HDD\nDBName=Places.db\n"},
+      {"no [UDS] section", "[SYSTEM_CONFIG]\nERROR_LOG=\\HDD\\USER\n", 0},
+      {"empty catalog", "[UDS]\nDBCatalog=\nDBName=Places.db\nDBSchema=Places.lay\n", 0},
+      {"no name", "[UDS]\nDBCatalog=\\HDD\nDBSchema=Places.lay\n", 0},
+      {"no schema", "[UDS]\nDBCatalog=\\HDD\nDBName=Places.db\n", 0},
       {"store refuses the open: no layout file",
-       "[UDS]\nDBCatalog=\\HDD\\USER\nDBName=Places.db\nDBSchema=Missing.lay\n"},
+       "[UDS]\nDBCatalog=\\HDD\\USER\nDBName=Places.db\nDBSchema=Missing.lay\n", 603},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
     Ini ini(c.ini);
-    EXPECT_EQ(0, manager.Open(&ini.file));
+    EXPECT_EQ(c.result, manager.Open(&ini.file));
     ASSERT_NE(nullptr, manager.GetMaster());
     EXPECT_TRUE(manager.GetMaster()->IsNull());
     try {

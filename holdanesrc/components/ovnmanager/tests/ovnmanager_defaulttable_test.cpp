@@ -1,6 +1,6 @@
 // The engine with the application's full default component table: the real
-// saved-settings component first, then the stand-ins of the location data
-// provider, nav info, guidance, alarms and NMEA output, started from a
+// saved-settings component first, then the location data provider (a
+// stand-in), nav info, guidance and alarms (stand-ins) and NMEA output, started from a
 // WinCE.ini under a temporary device root with the object-store manager as
 // the platform's store.
 #include <gtest/gtest.h>
@@ -142,9 +142,13 @@ TEST_F(DefaultTable, EngineStartsRoutesSuspendsResumesAndStopsInTableOrder) {
   ASSERT_EQ(0, ovnFillStandInComponentTable(table, ss));
   g_pComponentTable = table;
   ASSERT_EQ(0, ovnCManager::Initialize(&manager, u"\\HDD\\WinCE.ini"));
-  EXPECT_EQ(
-      (std::vector<std::string>{"init:0d", "init:02", "init:04", "init:03", "init:07", "init:14"}),
-      Matching("init:"));
+  // Nav info and NMEA output are the real components (no stand-in reports).
+  EXPECT_EQ((std::vector<std::string>{"init:0d", "init:02", "init:03", "init:07"}),
+            Matching("init:"));
+  // Nav info subscribed to the provider's detailed PVT, NMEA output to it
+  // and to the satellite status.
+  EXPECT_TRUE(At<ovnCStandInComponent>(1)->HasConsumers(LDP_DETAILED_PVT_DATA_ID));
+  EXPECT_TRUE(At<ovnCStandInComponent>(1)->HasConsumers(LDP_SATELLITE_STATUS_DATA_ID));
   // The location data provider found the last known position at start.
   EXPECT_EQ(38u, At<ovnCLocationStandIn>(1)->GetStartPosition().size());
   // The platform opened the store named in the ini file.
@@ -166,8 +170,10 @@ TEST_F(DefaultTable, EngineStartsRoutesSuspendsResumesAndStopsInTableOrder) {
     EXPECT_EQ(r.index < 0 ? nullptr : table[r.index].m_pComponent, ovnCManager::GetComponent(r.id));
     ovnCData<ovnTripData_t> request(r.id);
     EXPECT_EQ(r.index < 0 ? -1 : 0, ovnCManager::DoAction(r.id, &request));
-    if (r.index >= 0) {
-      EXPECT_EQ(std::vector<ovnDataID_t>{r.id}, At<ovnCStandInComponent>(r.index)->GetActions());
+    auto* standIn =
+        r.index >= 0 ? dynamic_cast<ovnCStandInComponent*>(table[r.index].m_pComponent) : nullptr;
+    if (standIn != nullptr) {
+      EXPECT_EQ(std::vector<ovnDataID_t>{r.id}, standIn->GetActions());
     }
   }
   EXPECT_EQ(ss, ovnCManager::GetComponent(SS_LANGUAGE_ID));
@@ -183,20 +189,16 @@ TEST_F(DefaultTable, EngineStartsRoutesSuspendsResumesAndStopsInTableOrder) {
   ASSERT_TRUE(WaitFor([&] { return FileValue(0x0D000201) == std::vector<uint8_t>{7}; }));
 
   ASSERT_EQ(0, ovnCManager::SuspendAll());
-  EXPECT_EQ((std::vector<std::string>{"suspend:0d", "suspend:02", "suspend:04", "suspend:03",
-                                      "suspend:07", "suspend:14"}),
+  EXPECT_EQ((std::vector<std::string>{"suspend:0d", "suspend:02", "suspend:03", "suspend:07"}),
             Matching("suspend:"));
   ASSERT_EQ(0, ovnCManager::ResumeAll());
-  EXPECT_EQ(
-      (std::vector<std::string>{"resume:02", "resume:04", "resume:03", "resume:07", "resume:14"}),
-      Matching("resume:"));
+  EXPECT_EQ((std::vector<std::string>{"resume:02", "resume:03", "resume:07"}), Matching("resume:"));
   // The saved-settings thread serves requests again after the resume.
   Store(0x0D000201, 8);
   ASSERT_TRUE(WaitFor([&] { return FileValue(0x0D000201) == std::vector<uint8_t>{8}; }));
 
   ASSERT_EQ(0, ovnCManager::Terminate(&manager));
-  EXPECT_EQ((std::vector<std::string>{"delete:02", "delete:04", "delete:03", "delete:07",
-                                      "delete:14", "delete:0d"}),
+  EXPECT_EQ((std::vector<std::string>{"delete:02", "delete:03", "delete:07", "delete:0d"}),
             Matching("delete:"));
   {
     std::lock_guard<std::mutex> guard(g_mutex);
