@@ -1,6 +1,7 @@
 // libFuzzer target: a query-language text (bytes widened to UTF-16) parsed,
 // then run with three parameters over a small store of waypoints made once
 // through UDSOpen.
+#include <sanitizer/lsan_interface.h>
 #include <unistd.h>
 
 #include <ce/utf.h>
@@ -39,7 +40,11 @@ ovnCStdVariant Text(const char16_t* t) {
   return out;
 }
 
+// The store lives for the process. What it keeps sits in the memory pool's
+// own mappings, which the leak checker does not scan, so it is made with the
+// checker off.
 ovnCUDSStore* MakeStore() {
+  __lsan::ScopedDisabler keep;
   const auto dir = std::filesystem::temp_directory_path() / ("oqlfuzz_" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
