@@ -318,6 +318,10 @@ bool resolve_device_path(const WCHAR* devicePath, std::string& hostPath) {
     }
     parts.push_back(c);
   }
+  // The memory card answers to three names; its host folder is "SDMMC".
+  if (!parts.empty() && (_wcsicmp(parts[0].c_str(), u"SDMMC Card") == 0 ||
+                         _wcsicmp(parts[0].c_str(), u"Storage Card") == 0))
+    parts[0] = u"SDMMC";
   std::string cur = device_root();
   bool matching = true;
   for (size_t i = 0; i < parts.size(); ++i) {

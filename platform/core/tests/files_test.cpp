@@ -57,6 +57,10 @@ TEST_F(DeviceFiles, PathsResolveUnderTheRootWithoutRegardToCase) {
       {"dot-dot stops at the root", u"\\..\\..\\..\\HDD\\User\\Data.bin", "HDD/User/Data.bin"},
       {"dot-dot after a name", u"\\HDD\\..\\..\\etc\\passwd", "etc/passwd"},
       {"root itself", u"\\", "."},
+      {"card folder", u"\\SDMMC\\PVT_file.bin", "SDMMC/PVT_file.bin"},
+      {"card folder by its card name", u"\\SDMMC Card\\PVT_file.bin", "SDMMC/PVT_file.bin"},
+      {"card folder by its storage name", u"\\storage card\\a\\..\\b.bin", "SDMMC/b.bin"},
+      {"a card name below the root is a plain name", u"\\HDD\\Storage Card", "HDD/Storage Card"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.legend);

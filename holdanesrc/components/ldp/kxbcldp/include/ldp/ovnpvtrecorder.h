@@ -40,6 +40,15 @@ class ovnCPvtRecorder {
   bool WriteRecord(uint32_t length, const void* data);
   void CloseRecord();
   bool IsRecording();
+  // The receiver subclass's names for the same operations.
+  bool OpenRecording(const WCHAR* path) { return OpenNumberedRecord(path); }
+  bool AppendLine(uint32_t length, const void* data) { return WriteRecord(length, data); }
+  void CloseRecording() { CloseRecord(); }
+  bool ReadLine(uint32_t* length, uint8_t* buffer, uint32_t capacity) {
+    return ReadRecord(length, buffer, capacity);
+  }
+  void CloseReplay() { ClosePlayback(); }
+
   // The name of the record file last opened (empty before any).
   const WCHAR* GetRecordName() const { return m_szRecordName; }
 

@@ -1,0 +1,514 @@
+// Location data provider base: construction, life, actions and the
+// last-position setting. The fix processing is in ovnldpfix.cpp.
+#include "ldp/ovnbcldp.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+#include "ldp/ovnldpthread.h"
+#include "ovnerrorlog.h"
+#include "ovninifile.h"
+#include "ovnmanager.h"
+#include "ovnsavedsettingdata.h"
+#include "ui/gpstime.h"
+
+namespace {
+
+const char kSource[] = "ovnbcldp";
+
+class ProviderLock {
+ public:
+  explicit ProviderLock(CRITICAL_SECTION* lock) : m_pLock(lock) {
+    if (m_pLock != nullptr) EnterCriticalSection(m_pLock);
+  }
+  ~ProviderLock() {
+    if (m_pLock != nullptr) LeaveCriticalSection(m_pLock);
+  }
+  ProviderLock(const ProviderLock&) = delete;
+  ProviderLock& operator=(const ProviderLock&) = delete;
+
+ private:
+  CRITICAL_SECTION* m_pLock;
+};
+
+// The action's payload: the caller's object (typed or serial form) copied
+// into a data object of the action's record type.
+template <typename T>
+bool TakePayload(ovnCData<>* data, T& record) {
+  ovnCData<T> payload(data->GetDataID());
+  if (payload.SetData(data) != 0) return false;
+  payload.GetRecord(record);
+  return true;
+}
+
+uint32_t MarkOf(ovnDataID_t id) {
+  if (id < LDP_GPS_TIME_DATA_ID || id > LDP_AUX2_DATA_ID) return 0;
+  return 1u << (id - LDP_GPS_TIME_DATA_ID);
+}
+
+}  // namespace
+
+ovnBCLdp::ovnBCLdp() {
+  ovnCMapMatching::InitDefaultParams(m_MMParams);
+  ResetWorkingRecords();
+  ovnPVTData_t pvt;
+  pvt.m_nFixMode = OVN_FIX_MODE_NONE;
+  m_PVTData.SetRecord(pvt);
+  ovnDetailedPVTData_t detailed;
+  detailed.m_PVT = pvt;
+  m_DetailedPVTData.SetRecord(detailed);
+  ovnSatelliteStatusData_t status;
+  status.m_PVT = detailed;
+  m_SatelliteStatusData.SetRecord(status);
+}
+
+ovnBCLdp::~ovnBCLdp() {
+  if (m_pThread != nullptr) ovnBCLdp::TerminateProvider();
+  delete m_pRecorder;
+  if (m_pMapMatching != nullptr) m_pMapMatching->Destroy();
+  delete m_pGpsCtrl;
+  delete m_pLock;
+}
+
+int32_t ovnBCLdp::OnSubscribe(ovnDataID_t id) {
+  if (id == LDP_AUX2_DATA_ID) UpdateStatus(false);
+  // The map-matching result is stored every fix and read on demand; nothing
+  // in this system asks for it to be pushed.
+  if (id != LDP_MAPMATCHING_DATA_ID) m_nConsumerMarks = m_nConsumerMarks | MarkOf(id);
+  return 0;
+}
+
+int32_t ovnBCLdp::OnUnsubscribe(ovnDataID_t id) {
+  if (id == LDP_MAPMATCHING_DATA_ID && m_pMapMatching != nullptr) {
+    m_pMapMatching->Destroy();
+    m_pMapMatching = nullptr;
+  }
+  m_nConsumerMarks = m_nConsumerMarks & ~MarkOf(id);
+  return 0;
+}
+
+ovnCData<>* ovnBCLdp::GetDataPtr(ovnDataID_t id) {
+  switch (id) {
+    case LDP_GPS_TIME_DATA_ID: return &m_GpsTimeData;
+    case LDP_POSITION_DATA_ID: return &m_PositionData;
+    case LDP_PVT_DATA_ID: return &m_PVTData;
+    case LDP_DETAILED_PVT_DATA_ID: return &m_DetailedPVTData;
+    case LDP_SATELLITE_DATA_ID: return &m_SatelliteData;
+    case LDP_SATELLITE_STATUS_DATA_ID: return &m_SatelliteStatusData;
+    case LDP_MAPMATCHING_DATA_ID: return &m_MapMatchingData;
+    case LDP_RECEIVER_INFO_DATA_ID: return &m_ReceiverInfoData;
+    case LDP_AUX1_DATA_ID: return &m_PlaybackTimeData;
+    case LDP_AUX2_DATA_ID: return &m_StatusData;
+    default: return nullptr;
+  }
+}
+
+int32_t ovnBCLdp::Init() {
+  if (m_pRecorder == nullptr) {
+    m_pRecorder = new (std::nothrow) ovnCPvtRecorder();
+    if (m_pRecorder == nullptr) return -1;
+  }
+  if (m_pLock == nullptr) {
+    m_pLock = new (std::nothrow) CRITICAL_SECTION;
+    if (m_pLock == nullptr) return -1;
+    InitializeCriticalSection(m_pLock);
+  }
+  if (m_pThread == nullptr) {
+    auto* thread = new (std::nothrow) ovnCLdpThread(this);
+    if (thread == nullptr) return -1;
+    if (!thread->IsGroupReady() || RegisterThread(thread) != 0) {
+      delete thread;
+      return -1;
+    }
+    m_pThread = thread;
+  }
+  RestoreLastPosition();
+  for (ovnDataID_t id = LDP_GPS_TIME_DATA_ID; id <= LDP_AUX2_DATA_ID; ++id) Authorize(id);
+  ovnBCComponent* owner = ovnCManager::GetComponent(ACTIVE_ROUTELIST);
+  if (owner == nullptr || SubscribeTo(owner, ACTIVE_ROUTELIST, OVN_DEFAULT_PRIORITY) != 0)
+    ovnErrorLogPost(kSource, 224, "Can not subscribe to ACTIVE_ROUTELIST");
+  return 0;
+}
+
+int32_t ovnBCLdp::Terminate() {
+  m_nConsumerMarks = 0;
+  OnLastUnsubscribe();
+  TerminateProvider();
+  return 0;
+}
+
+int32_t ovnBCLdp::TerminateProvider() {
+  m_nConsumerMarks = 0;
+  if (ovnBCComponent* owner = ovnCManager::GetComponent(ACTIVE_ROUTELIST))
+    UnsubscribeFrom(owner, ACTIVE_ROUTELIST);
+  if (m_pThread != nullptr) {
+    m_pThread->SendEvent(LDP_EXIT_THREAD);
+    if (UnregisterThread(m_pThread) != 0) {
+      m_pThread->WaitForExit();
+      delete m_pThread;
+    }
+    m_pThread = nullptr;
+  }
+  if (m_pLock != nullptr) {
+    DeleteCriticalSection(m_pLock);
+    delete m_pLock;
+    m_pLock = nullptr;
+  }
+  return 0;
+}
+
+namespace {
+void RouteListCallback(ovnBCComponent* consumer, ovnBCComponent* publisher, ovnDataID_t id,
+                       ovnCData<>* data) {
+  if (auto* ldp = dynamic_cast<ovnBCLdp*>(consumer)) ldp->OnRouteList(publisher, id, data);
+}
+}  // namespace
+
+ovnConsumerCallback_t ovnBCLdp::GetConsumerCallback(ovnDataID_t id) {
+  return id == ACTIVE_ROUTELIST ? RouteListCallback : nullptr;
+}
+
+int32_t ovnBCLdp::OnRouteList(ovnBCComponent*, ovnDataID_t, ovnCData<>* data) {
+  ProviderLock guard(m_pLock);
+  if (data == nullptr) return 0;
+  // No route list type travels in this system yet, so a delivery carries no
+  // route: the simulation stops and the route is cleared.
+  m_bSimulationActive = 0;
+  SignalThread(ROUTE_LIST_TERMINATED);
+  return 0;
+}
+
+void ovnBCLdp::ReadMapMatchingProfiles(const ovnCIniFile* ini) {
+  if (ini == nullptr) return;
+  for (int32_t mode = 0; mode < OVN_MM_MODE_COUNT; ++mode) {
+    const char* section = ovnCMapMatching::GetProfileName(mode);
+    ovnMMProfile_t& profile = m_MMParams.m_Profiles[mode];
+    auto read = [&](const char* key, int64_t lo, int64_t hi, auto& field) {
+      const char* text = ini->GetValue(section, key);
+      if (text == nullptr || *text == 0) return;
+      const int64_t value = std::strtoll(text, nullptr, 10);
+      if (value >= lo && value <= hi)
+        field = static_cast<std::remove_reference_t<decltype(field)>>(value);
+    };
+    read("DistBetweenSegSearch", 1, 500, profile.DistBetweenSegSearch);
+    read("SegSearchDist", 1, 1000, profile.SegSearchDist);
+    read("MinSegmentFom", 0, 10000, profile.MinSegmentFom);
+    read("HeadingDeviation", 1, 180, profile.HeadingDeviation);
+  }
+}
+
+void ovnBCLdp::SetGPSTime(double utcTime, int32_t date) {
+  if (m_bTimePublished != 0) return;
+  ovnGPSTime_t t;
+  t.m_nDay = static_cast<uint8_t>(date / 10000);
+  t.m_nMonth = static_cast<uint8_t>((date / 100) % 100);
+  t.m_nYear = static_cast<uint16_t>(date % 100 + 2000);
+  t.m_nHour = static_cast<uint8_t>(static_cast<uint32_t>(utcTime * 0.0001));
+  t.m_nMinute = static_cast<uint8_t>(static_cast<uint32_t>(utcTime * 0.01) % 100);
+  t.m_nSecond = static_cast<uint8_t>(static_cast<uint32_t>(utcTime) % 100);
+  t.m_nMilliseconds = static_cast<uint32_t>(utcTime * 1000.0) % 1000;
+  uint16_t week = 0;
+  int32_t seconds = 0;
+  CalendarToGpsWeek(t.m_nYear, t.m_nMonth, t.m_nDay, t.m_nHour, t.m_nMinute, t.m_nSecond, &week,
+                    &seconds);
+  t.m_nGPSWeek = week;
+  t.m_nGPSSeconds = static_cast<uint32_t>(seconds);
+  m_GpsTimeData.Store(t);
+  if ((m_nConsumerMarks & LDP_MARK_GPS_TIME) != 0)
+    PublishOncePerFix(LDP_GPS_TIME_DATA_ID, m_bTimePublished);
+}
+
+void ovnBCLdp::SetReceiverInfo(const ovnReceiverInfo_t& info) {
+  m_ReceiverInfoData.Store(info);
+  Publish(LDP_RECEIVER_INFO_DATA_ID);
+}
+
+void ovnBCLdp::PublishOncePerFix(ovnDataID_t id, uint8_t& flag) {
+  if (flag != 0) return;
+  flag = 1;
+  Publish(id);
+  if (id == LDP_PVT_DATA_ID) StoreLastPosition();
+}
+
+int32_t ovnBCLdp::SignalThread(uint32_t event) {
+  return m_pThread != nullptr ? m_pThread->SendEvent(event) : 0;
+}
+
+void ovnBCLdp::UpdateStatus(bool publish) {
+  ovnLdpStatus_t status;
+  if (IsPlaying())
+    status.m_nState = m_bPaused != 0 ? LDP_STATE_PLAY_PAUSED : LDP_STATE_PLAYING;
+  else if (m_bSimulationActive != 0)
+    status.m_nState = m_bPaused != 0 ? LDP_STATE_SIMULATION_PAUSED : LDP_STATE_SIMULATING;
+  else
+    status.m_nState = LDP_STATE_LIVE;
+  status.m_bGpsInput = m_bNmeaEnabled;
+  status.m_bRecording = m_nSourceMode == LDP_SOURCE_RECORDING ? 1 : 0;
+  m_StatusData.Store(status);
+  if (publish && (m_nConsumerMarks & LDP_MARK_AUX2) != 0) Publish(LDP_AUX2_DATA_ID);
+}
+
+void ovnBCLdp::PublishPlaybackTime() {
+  if ((m_nConsumerMarks & LDP_MARK_AUX1) == 0 || !IsPlaying()) return;
+  ovnLdpPlaybackTime_t time;
+  time.m_nSeconds = m_pRecorder != nullptr ? m_pRecorder->GetPlaybackSecond() : -1;
+  m_PlaybackTimeData.Store(time);
+  Publish(LDP_AUX1_DATA_ID);
+}
+
+int32_t ovnBCLdp::RestoreLastPosition() {
+  if (m_nCacheMMLatitude != 0 || m_nCacheMMLongitude != 0) return 0;
+  CSavedSettingData setting(SS_LAST_POSITION_ID, 0);
+  if (ovnCManager::GetData(&setting) != 0) return -1;
+  ovnDataBlob value;
+  if (setting.GetValue(value) != 0 || value.m_pValue == nullptr) return -1;
+  ovnLastPosition_t last;
+  if (ovndata_detail::ReadRecord(last, value.m_pValue, value.m_nLength, value.m_nAttribute) != 0)
+    return -1;
+
+  m_dCacheLongitude = last.m_dLongitude;
+  m_dCacheLatitude = last.m_dLatitude;
+  m_dCacheAltitude = last.m_dAltitude;
+  m_nCacheMMLatitude = static_cast<int32_t>(last.m_dLatitude * 100000.0);
+  m_nCacheMMLongitude = static_cast<int32_t>(last.m_dLongitude * 100000.0);
+  m_dCacheMMAltitude = last.m_dAltitude;
+  m_InitialPosition.m_dLongitude = last.m_dLongitude;
+  m_InitialPosition.m_dLatitude = last.m_dLatitude;
+  m_InitialPosition.m_dAltitude = last.m_dAltitude;
+  SetInitialPosition(last.m_dLongitude, last.m_dLatitude, last.m_nGPSWeek, last.m_nGPSSeconds);
+
+  // The stored position stands in until the first fix, whether or not
+  // anyone listens yet.
+  ovnPVTData_t pvt;
+  m_PVTData.Load(pvt);
+  FillPositionFromCache(pvt.m_Position);
+  m_PVTData.Store(pvt);
+  Publish(LDP_PVT_DATA_ID);
+  ovnPositionData_t position;
+  m_PositionData.Load(position);
+  FillPositionFromCache(position);
+  m_PositionData.Store(position);
+  Publish(LDP_POSITION_DATA_ID);
+  ovnDetailedPVTData_t detailed;
+  m_DetailedPVTData.Load(detailed);
+  FillPositionFromCache(detailed.m_PVT.m_Position);
+  m_DetailedPVTData.Store(detailed);
+  Publish(LDP_DETAILED_PVT_DATA_ID);
+  ovnMMResult_t match;
+  m_MapMatchingData.Load(match);
+  FillMatchFromCache(match);
+  m_MapMatchingData.Store(match);
+  if ((m_nConsumerMarks & LDP_MARK_MAPMATCHING) != 0) Publish(LDP_MAPMATCHING_DATA_ID);
+  return 0;
+}
+
+void ovnBCLdp::StoreLastPosition() {
+  ovnDetailedPVTData_t detailed;
+  if (m_DetailedPVTData.Load(detailed) != 0) return;
+  FillPositionFromCache(detailed.m_PVT.m_Position);
+  ovnLastPosition_t last;
+  last.m_dLongitude = detailed.m_PVT.m_Position.m_dLongitude;
+  last.m_dLatitude = detailed.m_PVT.m_Position.m_dLatitude;
+  last.m_dAltitude = detailed.m_PVT.m_Position.m_dAltitude;
+  last.m_nGPSWeek = detailed.m_PVT.m_Time.m_nGPSWeek;
+  last.m_nGPSSeconds = detailed.m_PVT.m_Time.m_nGPSSeconds;
+  ovnCSerialStream stream(64);
+  last.Serialize(stream);
+  CSavedSettingData setting(SS_LAST_POSITION_ID, 0);
+  setting.SetValue(stream.GetBuffer(), static_cast<uint32_t>(stream.GetLength()), stream.GetTag());
+  ovnCManager::SetData(&setting);
+}
+
+void ovnBCLdp::HoldReceiver(bool& held) {
+  held = false;
+  if (m_pGpsCtrl != nullptr && m_pGpsCtrl->m_bHold == 0) {
+    m_pGpsCtrl->m_bHold = 1;
+    held = true;
+  }
+}
+
+void ovnBCLdp::ReleaseReceiver(bool held) {
+  if (held && m_pGpsCtrl != nullptr) m_pGpsCtrl->m_bHold = 0;
+}
+
+// The matching engine is never created here, so there is nothing to reset.
+void ovnBCLdp::ResetMapMatching() {}
+
+void ovnBCLdp::StopPlayback() {
+  m_nSourceMode = LDP_SOURCE_LIVE;
+  if (m_pRecorder != nullptr) m_pRecorder->ClosePlayback();
+  ResetMapMatching();
+}
+
+void ovnBCLdp::SetPosition(const ovnLdpRequest_t& request) {
+  ClearFixFlags();
+  m_PositionData.Store(m_Position);
+  m_PVTData.Store(m_PVT);
+  m_DetailedPVTData.Store(m_DetailedPVT);
+  m_Position.m_dLongitude = request.m_dLongitude;
+  m_Position.m_dLatitude = request.m_dLatitude;
+  m_Position.m_dAltitude = request.m_dAltitude;
+  m_PVT.m_fCourse = 0.0f;
+  m_PVT.m_fSpeed = 0.0f;
+  PublishFix();
+  RawMatchResult(false);
+  ResetWorkingRecords();
+  ClearFixFlags();
+}
+
+void ovnBCLdp::DoAction(ovnCData<>* data) {
+  if (data == nullptr) return;
+  ProviderLock guard(m_pLock);
+  const ovnDataID_t id = data->GetDataID();
+  ovnLdpRequest_t request;
+  bool held = false;
+  bool status = false;
+  switch (id) {
+    case LDP_GPS_INPUT_ON_ID:
+    case LDP_GPS_INPUT_OFF_ID:
+      m_bNmeaEnabled = id == LDP_GPS_INPUT_ON_ID ? 1 : 0;
+      status = true;
+      break;
+    case LDP_SET_POSITION_ID:
+      if (TakePayload(data, request)) SetPosition(request);
+      status = true;
+      break;
+    case LDP_RECEIVER_START_ID:
+      if (m_pGpsCtrl != nullptr) m_pGpsCtrl->Open();
+      status = true;
+      break;
+    case LDP_RECEIVER_STOP_ID:
+      if (m_pGpsCtrl != nullptr) m_pGpsCtrl->Close();
+      break;
+    case LDP_RESET_COLD_ID:
+    case LDP_RESET_FACTORY_ID: ResetGPS(id == LDP_RESET_FACTORY_ID ? 1 : 0); break;
+    case LDP_GPS_MODE_ID: {
+      ovnLdpGpsModeRequest_t mode;
+      if (TakePayload(data, mode)) {
+        if (mode.m_nGpsMode != 0) SetGPSMode(mode.m_nGpsMode);
+        if (mode.m_nEphemerisMode != 0) SetEphemerisMode(mode.m_nEphemerisMode);
+      }
+      status = true;
+      break;
+    }
+    case LDP_ENGINE_OFF_ID: m_bEngineEnabled = 0; break;
+    case LDP_ROUTE_TERMINATED_ID: SignalThread(ROUTE_LIST_TERMINATED); break;
+    case LDP_MATCH_ON_DEMAND_ID:
+      if (TakePayload(data, request)) m_bOnDemand = request.m_nFlag != 0 ? 1 : 0;
+      break;
+    case LDP_MM_PROFILE_ID:
+      // Only an existing engine takes a mode, and none is made here.
+      break;
+    case LDP_RECORD_START_ID:
+      if (IsPlaying() || !TakePayload(data, request) || m_pRecorder == nullptr) break;
+      if (m_pRecorder->OpenRecord(request.m_szPath)) {
+        m_nSourceMode = LDP_SOURCE_RECORDING;
+        status = true;
+      } else {
+        m_nSourceMode = LDP_SOURCE_LIVE;
+      }
+      break;
+    case LDP_RECORD_STOP_ID:
+      m_nSourceMode = LDP_SOURCE_LIVE;
+      if (m_pRecorder != nullptr) m_pRecorder->CloseRecord();
+      status = true;
+      break;
+    case LDP_PLAYBACK_START_ID:
+      if (IsPlaying() || !TakePayload(data, request) || m_pRecorder == nullptr) break;
+      if (m_bSimulationActive != 0) {
+        SignalThread(LDP_SIMULATIN_TIMER_STOP);
+        m_bSimulationActive = 0;
+        ResetMapMatching();
+      }
+      HoldReceiver(held);
+      m_nSourceMode = LDP_SOURCE_LIVE;
+      m_pRecorder->CloseRecord();
+      ResetMapMatching();
+      if (m_pRecorder->OpenPlayback(request.m_szPath, 0)) {
+        m_bPaused = 0;
+        m_nSourceMode = request.m_nMode == 1 ? LDP_SOURCE_PLAY_LOOP : LDP_SOURCE_PLAY_ONCE;
+        status = true;
+      }
+      break;
+    case LDP_PLAYBACK_STOP_ID:
+      if (!IsPlaying()) break;
+      HoldReceiver(held);
+      StopPlayback();
+      status = true;
+      break;
+    case LDP_PLAYBACK_REWIND_ID:
+      if (!IsPlaying() || m_bSimulationActive != 0 || !TakePayload(data, request)) break;
+      HoldReceiver(held);
+      m_pRecorder->Rewind();
+      m_bPaused = 0;
+      m_nSourceMode = request.m_nMode == 1 ? LDP_SOURCE_PLAY_LOOP : LDP_SOURCE_PLAY_ONCE;
+      UpdateStatus(true);
+      ResetMapMatching();
+      break;
+    case LDP_PLAYBACK_FORWARD_ID:
+    case LDP_PLAYBACK_BACK_ID:
+    case LDP_PLAYBACK_SEEK_ID: {
+      if (!IsPlaying()) break;
+      if (id == LDP_PLAYBACK_SEEK_ID && !TakePayload(data, request)) break;
+      HoldReceiver(held);
+      int32_t now = m_pRecorder->GetPlaybackSecond();
+      if (now < 0) now = 0;
+      uint32_t target = 0;
+      if (id == LDP_PLAYBACK_FORWARD_ID)
+        target = static_cast<uint32_t>(now) + 30;
+      else if (id == LDP_PLAYBACK_BACK_ID)
+        target = static_cast<uint32_t>(now < 30 ? 30 : now) - 30;
+      else
+        target = request.m_nMode < 0 ? 0 : static_cast<uint32_t>(request.m_nMode);
+      m_pRecorder->Seek(target);
+      ResetMapMatching();
+      PublishPlaybackTime();
+      break;
+    }
+    case LDP_PAUSE_ID:
+      if (m_bPaused == 0) {
+        m_bPaused = 1;
+        status = true;
+      }
+      break;
+    case LDP_RESUME_ID:
+      if (m_bPaused != 0) {
+        if (IsPlaying()) m_pRecorder->ResumePlayback();
+        m_bPaused = 0;
+        status = true;
+      }
+      break;
+    case LDP_SIMULATION_START_ID:
+      if (IsPlaying()) {
+        HoldReceiver(held);
+        StopPlayback();
+      }
+      SignalThread(LDP_SIMULATIN_TIMER_START);
+      m_bSimulationActive = 1;
+      m_bPaused = 0;
+      status = true;
+      break;
+    case LDP_SIMULATION_STOP_ID:
+      if (IsPlaying()) break;
+      m_bSimulationActive = 0;
+      SignalThread(LDP_SIMULATIN_TIMER_STOP);
+      ResetMapMatching();
+      status = true;
+      break;
+    case LDP_SIMULATION_RESET_ID: {
+      ovnSimulationParam_t param;
+      if (IsPlaying() || m_pThread == nullptr || !TakePayload(data, param)) break;
+      m_pThread->GetSimulationParam()->Store(param);
+      SignalThread(LDP_EVENT_RESET_SIMULATOR);
+      break;
+    }
+    case LDP_SIMULATION_SPEED_ID:
+      // The speed factor belongs to the route simulator, which is not built.
+      break;
+    default: break;
+  }
+  if (status) UpdateStatus(true);
+  ReleaseReceiver(held);
+}

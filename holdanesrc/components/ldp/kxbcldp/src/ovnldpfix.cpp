@@ -1,0 +1,263 @@
+// Fix processing of the location data provider: completing a fix from the
+// sentences seen, the stationary and course filters, the last-good-position
+// fill and the publication of one fix.
+#include <cmath>
+#include <cstring>
+
+#include "coords/intgeom.h"
+#include "ldp/ovnbcldp.h"
+#include "ldp/ovnldpthread.h"
+
+namespace {
+constexpr float kStationarySpeed = 0.5f;  // m/s
+constexpr uint32_t kMaxMeanSamples = 600;
+constexpr double kStationaryRadius = 4.0;  // metres
+constexpr float kCourseRestart = 20.0f;    // seconds without an update
+constexpr float kWeekSeconds = 604800.0f;
+}  // namespace
+
+int32_t ovnBCLdp::FixComplete() {
+  bool counts = false;
+  if (m_bGgaSeen != 0 && (m_bRmcSeen != 0 || m_bVtgSeen != 0)) {
+    counts = true;
+    if (m_bGsaSeen == 0) {
+      // Without GSA the DOPs are estimated from the HDOP.
+      const double hdop = m_DetailedPVT.m_fDop[OVN_DOP_HDOP];
+      m_DetailedPVT.m_fDop[OVN_DOP_PDOP] = static_cast<float>(hdop * 1.6);
+      m_DetailedPVT.m_fDop[OVN_DOP_VDOP] = static_cast<float>(hdop * 1.3);
+      m_Position.m_nFixState = OVN_FIX_STATE_VALID;
+      const bool flat = m_Position.m_dAltitude == 0.0 && m_DetailedPVT.m_nSatsUsed <= 5;
+      std::memcpy(m_DetailedPVT.m_szStatus, flat ? "2D" : "3D", 3);
+    }
+  } else if (m_bRmcSeen != 0 && m_bGsaSeen != 0) {
+    counts = true;
+    if (m_DetailedPVT.m_nSatsUsed > 0) {
+      m_Position.m_nFixState = OVN_FIX_STATE_VALID;
+      m_PVT.m_nFixMode = OVN_FIX_MODE_GPS;
+    } else {
+      if (m_Position.m_nFixState != OVN_FIX_STATE_NONE) m_Position.m_nFixState = OVN_FIX_STATE_LOST;
+      m_PVT.m_nFixMode = OVN_FIX_MODE_NONE;
+    }
+  }
+  if (counts) {
+    StationaryFilter();
+    PublishPlaybackTime();
+    if (m_bOnDemand != 0) MatchOnDemand();
+    PublishFix();
+    MatchFix();
+    RawMatchResult(true);
+  }
+  ResetWorkingRecords();
+  ClearFixFlags();
+  return counts ? 1 : 0;
+}
+
+void ovnBCLdp::StationaryFilter() {
+  if (m_Position.m_nFixState != OVN_FIX_STATE_VALID) return;
+  FillPositionFromCache(m_Position);
+  float speed = m_PVT.m_fSpeed;
+  if (speed < kStationarySpeed) {
+    m_PVT.m_fSpeed = 0.0f;
+    speed = 0.0f;
+    if (m_nMeanCount == 0) {
+      m_dMeanLongitude = m_Position.m_dLongitude;
+      m_dMeanLatitude = m_Position.m_dLatitude;
+      m_dMeanAltitude = m_Position.m_dAltitude;
+      m_nMeanCount = 1;
+    } else {
+      if (m_nMeanCount > kMaxMeanSamples) m_nMeanCount = kMaxMeanSamples;
+      const kxPosition_t mean(static_cast<int32_t>(m_dMeanLongitude * 100000.0),
+                              static_cast<int32_t>(m_dMeanLatitude * 100000.0));
+      const kxPosition_t here(static_cast<int32_t>(m_Position.m_dLongitude * 100000.0),
+                              static_cast<int32_t>(m_Position.m_dLatitude * 100000.0));
+      if (ovnPositionDistanceDouble(mean, here) < kStationaryRadius) {
+        const float n = static_cast<float>(m_nMeanCount);
+        const float w = n / (n + 1.0f);
+        const double c = 1.0 / (static_cast<double>(m_nMeanCount) + 1.0);
+        m_dMeanLongitude = w * m_dMeanLongitude + c * m_Position.m_dLongitude;
+        m_dMeanLatitude = w * m_dMeanLatitude + c * m_Position.m_dLatitude;
+        m_dMeanAltitude = w * m_dMeanAltitude + c * m_Position.m_dAltitude;
+        m_Position.m_dLongitude = m_dMeanLongitude;
+        m_Position.m_dLatitude = m_dMeanLatitude;
+        m_Position.m_dAltitude = m_dMeanAltitude;
+        ++m_nMeanCount;
+      } else {
+        m_nMeanCount = 0;
+      }
+    }
+  } else {
+    m_nMeanCount = 0;
+  }
+  m_PVT.m_fCourse = SmoothCourse(speed, m_PVT.m_fCourse);
+}
+
+float ovnBCLdp::SmoothCourse(float speed, float course) {
+  ovnGPSTime_t time;
+  m_GpsTimeData.Load(time);
+  const float t = static_cast<float>(time.m_nGPSSeconds);
+  float dt = 1.0f;
+  if (t >= 0.0f && m_fCourseTime >= 0.0f)
+    dt = (t < m_fCourseTime ? t + kWeekSeconds : t) - m_fCourseTime;
+  if (dt > kCourseRestart) m_fSmoothedCourse = course;
+
+  float f = 0.0f;
+  if (speed > 1.0f)
+    f = 1.0f;
+  else if (speed >= kStationarySpeed)
+    f = 2.0f * speed - 1.0f;
+  const float d = m_fSmoothedCourse - course;
+  float next = 0.0f;
+  if (d > 180.0f)
+    next = (1.0f - f) * m_fSmoothedCourse + f * (course + 360.0f);
+  else if (d < -180.0f)
+    next = (1.0f - f) * (m_fSmoothedCourse + 360.0f) + f * course;
+  else
+    next = (1.0f - f) * m_fSmoothedCourse + f * course;
+  if (next > 360.0f) next -= 360.0f;
+  m_fSmoothedCourse = next;
+  m_fCourseTime = t;
+  return next;
+}
+
+void ovnBCLdp::PublishFix() {
+  FillPositionFromCache(m_Position);
+  m_PositionData.Store(m_Position);
+  if ((m_nConsumerMarks & LDP_MARK_POSITION) != 0)
+    PublishOncePerFix(LDP_POSITION_DATA_ID, m_bPositionPublished);
+
+  m_PVT.m_Position = m_Position;
+  m_GpsTimeData.Load(m_PVT.m_Time);
+  m_PVTData.Store(m_PVT);
+  if ((m_nConsumerMarks & LDP_MARK_PVT) != 0) PublishOncePerFix(LDP_PVT_DATA_ID, m_bPVTPublished);
+
+  m_DetailedPVT.m_PVT = m_PVT;
+  m_DetailedPVTData.Store(m_DetailedPVT);
+  if ((m_nConsumerMarks & LDP_MARK_DETAILED_PVT) != 0)
+    PublishOncePerFix(LDP_DETAILED_PVT_DATA_ID, m_bDetailedPublished);
+
+  if (m_bGsvDone != 0) {
+    ovnSatelliteStatusData_t status;
+    status.m_PVT = m_DetailedPVT;
+    m_SatelliteData.Load(status.m_Sats);
+    m_SatelliteStatusData.Store(status);
+    if ((m_nConsumerMarks & LDP_MARK_SATELLITE_STATUS) != 0)
+      PublishOncePerFix(LDP_SATELLITE_STATUS_DATA_ID, m_bStatusPublished);
+  }
+}
+
+int32_t ovnBCLdp::CreateEngine() {
+  if (m_pMapMatching != nullptr) return 0;
+  kxCDbHandle* handle = m_pThread != nullptr ? m_pThread->GetDBHandle() : nullptr;
+  if (handle == nullptr) return -1;
+  m_MMParams.m_fLeadFactor = static_cast<float>(m_dGpsDelay);
+  m_pMapMatching = ovnCMapMatching::Create(handle, &m_MMParams);
+  return m_pMapMatching != nullptr ? 0 : static_cast<int32_t>(0x80000001u);
+}
+
+int32_t ovnBCLdp::MatchFix() {
+  if (m_bOnDemand == 0 && (m_nConsumerMarks & LDP_MARK_MAPMATCHING) == 0) return 0;
+  if (m_bFixMatched != 0 || m_Position.m_nFixState != OVN_FIX_STATE_VALID) return 0;
+  if (m_bEngineEnabled == 0) {
+    RawMatchResult(true);
+    return 1;
+  }
+  // The engine matches here once it exists; this system has no engine, so
+  // the fix keeps the unmatched result made after the publication.
+  CreateEngine();
+  return 0;
+}
+
+// Without an engine the unmatched result is the fix itself, so nothing comes
+// back into the working records.
+int32_t ovnBCLdp::MatchOnDemand() {
+  MatchFix();
+  return 0;
+}
+
+void ovnBCLdp::RawMatchResult(bool withGpsTime) {
+  if (m_bMatchPublished != 0) return;
+  FillPositionFromCache(m_Position);
+  m_PVT.m_Position = m_Position;
+  m_DetailedPVT.m_PVT = m_PVT;
+
+  ovnMMUnmatchedFix_t fix{ToUnits(m_Position.m_dLatitude), ToUnits(m_Position.m_dLongitude),
+                          static_cast<int32_t>(m_PVT.m_fCourse)};
+  ovnMMResult_t result;
+  ovnCMapMatching::FillUnmatchedResult(fix, result);
+  result.m_fAltitude = static_cast<float>(m_Position.m_dAltitude);
+  FillMatchFromCache(result);
+  result.m_nSpeed = static_cast<int16_t>(m_PVT.m_fSpeed);
+  result.m_nSignalLevel = m_Position.m_nFixState == OVN_FIX_STATE_VALID ? 7 : 0;
+  if (withGpsTime) {
+    ovnGPSTime_t time;
+    m_GpsTimeData.Load(time);
+    result.m_nGPSWeek = static_cast<int16_t>(time.m_nGPSWeek);
+    result.m_fGPSTimeOfWeek = static_cast<float>(time.m_nGPSSeconds);
+  } else {
+    result.m_nGPSWeek = 1;
+    result.m_fGPSTimeOfWeek = 0.0f;
+  }
+  FillMatchFromCache(result);
+  m_MapMatchingData.Store(result);
+  if ((m_nConsumerMarks & LDP_MARK_MAPMATCHING) != 0)
+    PublishOncePerFix(LDP_MAPMATCHING_DATA_ID, m_bMatchPublished);
+  m_bFixMatched = 1;
+}
+
+int32_t ovnBCLdp::FillPositionFromCache(ovnPositionData_t& position) {
+  if (position.m_dLatitude == 0.0 && position.m_dLongitude == 0.0) {
+    position.m_dLongitude = m_dCacheLongitude;
+    position.m_dLatitude = m_dCacheLatitude;
+    position.m_dAltitude = m_dCacheAltitude;
+    return 0;
+  }
+  m_dCacheLongitude = position.m_dLongitude;
+  m_dCacheLatitude = position.m_dLatitude;
+  m_dCacheAltitude = position.m_dAltitude;
+  return 1;
+}
+
+int32_t ovnBCLdp::FillMatchFromCache(ovnMMResult_t& result) {
+  if (result.m_nLatitude == 0 && result.m_nLongitude == 0) {
+    result.m_nLatitude = m_nCacheMMLatitude;
+    result.m_nLongitude = m_nCacheMMLongitude;
+    result.m_fAltitude = static_cast<float>(m_dCacheMMAltitude);
+    return 0;
+  }
+  m_nCacheMMLatitude = result.m_nLatitude;
+  m_nCacheMMLongitude = result.m_nLongitude;
+  m_dCacheMMAltitude = result.m_fAltitude;
+  return 1;
+}
+
+int32_t ovnBCLdp::ToUnits(double degrees) {
+  const double v = std::floor(degrees * 100000.0 + 0.5);
+  return degrees >= 0.0 ? static_cast<int32_t>(v + 0.1) : static_cast<int32_t>(v - 0.1);
+}
+
+void ovnBCLdp::ResetWorkingRecords() {
+  m_Position.m_dLongitude = 0.0;
+  m_Position.m_dLatitude = 0.0;
+  m_Position.m_dAltitude = 0.0;
+  m_PVT.m_Position.m_dLongitude = 0.0;
+  m_PVT.m_Position.m_dLatitude = 0.0;
+  m_PVT.m_Position.m_dAltitude = 0.0;
+  m_PVT.m_nFixMode = OVN_FIX_MODE_NONE;
+  m_PVT.m_fCourse = 0.0f;
+  m_PVT.m_fSpeed = 0.0f;
+  m_PVT.m_Time = ovnGPSTime_t();
+  m_DetailedPVT.m_PVT = m_PVT;
+  std::memcpy(m_DetailedPVT.m_szStatus, "NA", 3);
+  for (float& dop : m_DetailedPVT.m_fDop) dop = 0.0f;
+  m_DetailedPVT.m_nFixQuality = OVN_FIX_MODE_NONE;
+  m_DetailedPVT.m_nQuality = 0;
+  m_DetailedPVT.m_fEPE = 0.0f;
+  m_DetailedPVT.m_nSatsUsed = 0;
+}
+
+void ovnBCLdp::ClearFixFlags() {
+  m_bFixMatched = 0;
+  m_bTimePublished = m_bPositionPublished = m_bPVTPublished = m_bDetailedPublished = 0;
+  m_bMatchPublished = m_bSatellitesPublished = m_bStatusPublished = 0;
+  m_bRmcSeen = m_bGgaSeen = m_bGsaSeen = m_bGsvDone = m_bVtgSeen = 0;
+}

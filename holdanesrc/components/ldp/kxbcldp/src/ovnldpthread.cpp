@@ -1,0 +1,116 @@
+// The location data provider's thread.
+#include "ldp/ovnldpthread.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "ce/debug.h"
+#include "ldp/ovnbcldp.h"
+#include "ovnerrorlog.h"
+#include "ovnholdanemanager.h"
+
+namespace {
+const char kSource[] = "ovnldpthread";
+std::atomic<bool> g_debugEvents{false};
+
+class ProviderLock {
+ public:
+  explicit ProviderLock(CRITICAL_SECTION* lock) : m_pLock(lock) {
+    if (m_pLock != nullptr) EnterCriticalSection(m_pLock);
+  }
+  ~ProviderLock() {
+    if (m_pLock != nullptr) LeaveCriticalSection(m_pLock);
+  }
+  ProviderLock(const ProviderLock&) = delete;
+  ProviderLock& operator=(const ProviderLock&) = delete;
+
+ private:
+  CRITICAL_SECTION* m_pLock;
+};
+}  // namespace
+
+ovnCLdpThread::ovnCLdpThread(ovnBCLdp* provider)
+    : ovnBCThread(LDP_THREAD_STACK, LDP_THREAD_PRIORITY, LDP_THREAD_GROUP, LDP_THREAD_EVENTS),
+      m_pProvider(provider) {}
+
+void ovnCLdpThread::SetDebugEvents(bool on) { g_debugEvents = on; }
+
+const char* ovnCLdpThread::EventName(uint32_t event) {
+  static const char* const kNames[LDP_THREAD_EVENTS] = {
+      "LDP_NEW_ROUTE_LIST",  "ROUTE_LIST_TERMINATED",     nullptr,
+      "LDP_SIMULATIN_TIMER", "LDP_SIMULATIN_TIMER_START", "LDP_SIMULATIN_TIMER_STOP",
+      "LDP_EXIT_THREAD",     "LDP_EVENT_RESET_SIMULATOR"};
+  return event < LDP_THREAD_EVENTS ? kNames[event] : nullptr;
+}
+
+void ovnCLdpThread::Run() {
+  if (m_pDBHandle != nullptr)
+    ovnErrorLogPost(kSource, 127, "DB HANDLE is initialized in wrong module");
+  if (ovnCHoldaneManager::GetDBHandle(&m_pDBHandle) != 0 || m_pDBHandle == nullptr) {
+    m_pDBHandle = nullptr;
+    ovnErrorLogPost(kSource, 135, "LDP FAILED TO GET DB HANDLE");
+  }
+  for (;;) {
+    uint32_t event = 0;
+    const int32_t rc = WaitForEvents(&event, LDP_THREAD_WAIT_MS);
+    if (rc == WAIT_TIMEOUT) continue;
+    if (rc != 0) continue;
+    {
+      ProviderLock guard(m_pProvider->GetLock());
+      if (g_debugEvents) {
+        if (const char* name = EventName(event)) {
+          char line[64];
+          std::snprintf(line, sizeof line, "LDP: +%s\n", name);
+          OutputDebugStringA(line);
+        }
+      }
+      if (event == LDP_EXIT_THREAD) {
+        m_bTimerRunning = 0;
+        if (m_pDBHandle != nullptr) ovnCHoldaneManager::ReleaseDBHandle(m_pDBHandle);
+        m_pDBHandle = nullptr;
+        return;
+      }
+      if (event >= LDP_THREAD_EVENTS)
+        ovnErrorLogPost(kSource, 260, "Unhandled event");
+      else
+        m_pProvider->OnThreadEvent(event);
+    }
+    // Decoding runs outside the provider lock; with a route simulator the
+    // receiver would be left alone while it drives.
+    if (event == LDP_RECEIVER_DATA) m_pProvider->ProcessReceiverData();
+  }
+}
+
+void ovnCLdpThread::OnResume() {
+  kxCDbHandle* handle = nullptr;
+  if (ovnCHoldaneManager::GetDBHandle(&handle) == 0) m_pDBHandle = handle;
+}
+
+void ovnBCLdp::OnThreadEvent(uint32_t event) {
+  ovnCLdpThread* thread = m_pThread;
+  if (thread == nullptr) return;
+  switch (event) {
+    case LDP_NEW_ROUTE_LIST: break;  // only an engine takes the route
+    case ROUTE_LIST_TERMINATED:
+    case LDP_SIMULATIN_TIMER_STOP:
+      if (thread->IsTimerRunning()) {
+        thread->SetTimerRunning(false);
+        if (event == ROUTE_LIST_TERMINATED) {
+          m_bSimulationActive = 0;
+          UpdateStatus(true);
+        }
+      }
+      break;
+    case LDP_SIMULATIN_TIMER: break;  // the simulator holds no route
+    case LDP_SIMULATIN_TIMER_START:
+      thread->SetTimerRunning(true);
+      UpdateStatus(true);
+      break;
+    case LDP_EVENT_RESET_SIMULATOR:
+      thread->SetTimerRunning(true);
+      m_bPaused = 0;
+      UpdateStatus(true);
+      break;
+    default: break;
+  }
+}

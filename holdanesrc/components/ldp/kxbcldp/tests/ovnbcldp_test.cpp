@@ -1,0 +1,525 @@
+// The provider base driven by a test receiver that fills the working records
+// as a sentence decoder does and completes fixes, with a saved-settings
+// stand-in in the component table and a consumer that logs deliveries.
+#include "ldp/ovnbcldp.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ce/bytes.h"
+#include "ce/clock.h"
+#include "ce/files.h"
+#include "ldp/ovnldpthread.h"
+#include "ovncomponenttable.h"
+#include "ovnerrorlog.h"
+#include "ovnsavedsettingdata.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The receiver side: sentence fields go straight into the working records.
+class TestLdp : public ovnBCLdp {
+ public:
+  struct Gga {
+    double time, latitude, longitude, altitude;
+    uint8_t satellites;
+    float hdop;
+  };
+  void FeedGga(const Gga& g) {
+    m_Position.m_dLatitude = g.latitude;
+    m_Position.m_dLongitude = g.longitude;
+    m_Position.m_dAltitude = g.altitude;
+    m_DetailedPVT.m_nSatsUsed = g.satellites;
+    m_DetailedPVT.m_fDop[OVN_DOP_HDOP] = g.hdop;
+    m_PVT.m_nFixMode = OVN_FIX_MODE_GPS;
+    m_Position.m_nFixState = OVN_FIX_STATE_VALID;  // GGA quality above 0
+    m_bGgaSeen = 1;
+  }
+  void FeedRmc(double time, int32_t date, float speed, float course) {
+    m_PVT.m_fSpeed = speed;
+    m_PVT.m_fCourse = course;
+    SetGPSTime(time, date);
+    m_bRmcSeen = 1;
+  }
+  void FeedGsa(uint8_t satellites, float pdop) {
+    m_DetailedPVT.m_nSatsUsed = satellites;
+    m_DetailedPVT.m_fDop[OVN_DOP_PDOP] = pdop;
+    m_bGsaSeen = 1;
+  }
+  void FeedVtg() { m_bVtgSeen = 1; }
+  void FeedGsvSet(uint8_t inView) {
+    ovnSatelliteList_t list;
+    list.m_nInView = inView;
+    for (uint8_t i = 0; i < inView; ++i) list.m_Sats[i].m_nPRN = static_cast<uint8_t>(i + 1);
+    m_SatelliteData.Store(list);
+    if ((m_nConsumerMarks & LDP_MARK_SATELLITES) != 0)
+      PublishOncePerFix(LDP_SATELLITE_DATA_ID, m_bSatellitesPublished);
+    m_bGsvDone = 1;
+  }
+  // A slow fix at a position, with its time.
+  int32_t StillFix(double latitude, double longitude, double seconds, float speed = 0.3f) {
+    FeedGga({seconds, latitude, longitude, 100.0, 8, 1.0f});
+    FeedRmc(120000.0 + seconds, 150309, speed, 90.0f);
+    return FixComplete();
+  }
+  ovnPositionData_t Working() const { return m_Position; }
+  void SetFixState(int32_t state) { m_Position.m_nFixState = state; }
+  void SetGpsCtrl(ovnCGpsCtrl* ctrl) { m_pGpsCtrl = ctrl; }
+  float Smoothed() const { return m_fSmoothedCourse; }
+
+  int32_t ProcessReceiverData() override {
+    ++processed;
+    return 0;
+  }
+  int32_t SetInitialPosition(double longitude, double latitude, uint16_t week,
+                             uint32_t seconds) override {
+    initial = {longitude, latitude, week, seconds};
+    ++initialCalls;
+    return 0;
+  }
+  int32_t SetGPSMode(int32_t) override { return 0; }
+  int32_t SetEphemerisMode(int32_t) override { return 0; }
+  int32_t ResetGPS(uint8_t) override { return 0; }
+
+  std::atomic<int> processed{0};
+  struct {
+    double longitude, latitude;
+    uint16_t week;
+    uint32_t seconds;
+  } initial{};
+  int initialCalls = 0;
+};
+
+// Saved settings: answers the last position and keeps what is stored.
+class TestSettings : public ovnBCComponent {
+ public:
+  TestSettings() { SetNoAuthorize(); }
+  ovnCData<>* GetDataPtr(ovnDataID_t id) override {
+    return id == SS_LAST_POSITION_ID && hasPosition ? &position : nullptr;
+  }
+  void DoAction(ovnCData<>* data) override {
+    auto* setting = dynamic_cast<CSavedSettingData*>(data);
+    if (setting == nullptr || data->GetDataID() != SS_LAST_POSITION_ID) return;
+    ovnDataBlob value;
+    setting->GetValue(value);
+    ovnLastPosition_t last;
+    if (ovndata_detail::ReadRecord(last, value.m_pValue, value.m_nLength, value.m_nAttribute) == 0)
+      stored.push_back(last);
+  }
+  void SetPosition(const ovnLastPosition_t& last) {
+    ovnCSerialStream stream(64);
+    last.Serialize(stream);
+    position.SetValue(stream.GetBuffer(), static_cast<uint32_t>(stream.GetLength()));
+    hasPosition = true;
+  }
+  CSavedSettingData position{SS_LAST_POSITION_ID, 0};
+  bool hasPosition = false;
+  std::vector<ovnLastPosition_t> stored;
+};
+
+std::mutex g_logMutex;
+std::vector<ovnDataID_t> g_log;
+
+void LogDelivery(ovnBCComponent*, ovnBCComponent*, ovnDataID_t id, ovnCData<>*) {
+  std::lock_guard<std::mutex> guard(g_logMutex);
+  g_log.push_back(id);
+}
+
+class Listener : public ovnBCComponent {
+ public:
+  ovnConsumerCallback_t GetConsumerCallback(ovnDataID_t) override { return &LogDelivery; }
+};
+
+class Ctrl : public ovnCGpsCtrl {
+ public:
+  int32_t Open() override { return 0; }
+  int32_t Close() override { return 0; }
+};
+
+class LdpTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_saved = ce::device_root();
+    m_root = fs::temp_directory_path() /
+             ("bcldp_" + std::to_string(::getpid()) + "_" +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(m_root);
+    fs::create_directories(m_root / "SDMMC");
+    fs::create_directories(m_root / "LOG");
+    ce::set_device_root(m_root.string());
+    ovnErrorLogForgetForTests();
+    ovnErrorLogInit("\\LOG\\", 1000);
+    m_table[0] = {OVN_OWNER_SAVED_SETTINGS, &m_settings};
+    m_table[1] = {OVN_OWNER_LDP, &m_ldp};
+    m_table[2] = {0, nullptr};
+    g_pComponentTable = m_table;
+    ClearLog();
+  }
+  void TearDown() override {
+    m_listener.UnsubscribeFromAll();
+    m_ldp.Terminate();
+    g_pComponentTable = nullptr;
+    ce::set_device_root(m_saved);
+    fs::remove_all(m_root);
+  }
+  void Listen(std::initializer_list<ovnDataID_t> ids) {
+    for (ovnDataID_t id : ids) ASSERT_EQ(m_listener.SubscribeTo(&m_ldp, id, 251), 0);
+    ClearLog();
+  }
+  static void ClearLog() {
+    std::lock_guard<std::mutex> guard(g_logMutex);
+    g_log.clear();
+  }
+  static std::vector<ovnDataID_t> Log() {
+    std::lock_guard<std::mutex> guard(g_logMutex);
+    return g_log;
+  }
+  template <typename T>
+  T Read(ovnDataID_t id) {
+    T record;
+    static_cast<ovnCData<T>*>(m_ldp.GetDataPtr(id))->Load(record);
+    return record;
+  }
+  template <typename T>
+  void Act(ovnDataID_t id, const T& record) {
+    ovnCData<T> data(id);
+    data.Store(record);
+    m_ldp.DoAction(&data);
+  }
+  void Act(ovnDataID_t id) { Act(id, ovnLdpRequest_t()); }
+  static ovnLdpRequest_t PathRequest(const char16_t* path, int32_t mode = 0) {
+    ovnLdpRequest_t r;
+    std::char_traits<char16_t>::copy(r.m_szPath, path, std::char_traits<char16_t>::length(path));
+    r.m_nMode = mode;
+    return r;
+  }
+
+  fs::path m_root;
+  std::string m_saved;
+  TestSettings m_settings;
+  TestLdp m_ldp;
+  Listener m_listener;
+  ovnComponentEntry_t m_table[3];
+};
+
+TEST_F(LdpTest, OneFixPublishesEachIdOnceInOrderAndStoresTheLastPosition) {
+  ASSERT_EQ(m_ldp.Init(), 0);
+  Listen({LDP_GPS_TIME_DATA_ID, LDP_POSITION_DATA_ID, LDP_PVT_DATA_ID, LDP_DETAILED_PVT_DATA_ID,
+          LDP_SATELLITE_DATA_ID, LDP_SATELLITE_STATUS_DATA_ID, LDP_MAPMATCHING_DATA_ID,
+          LDP_RECEIVER_INFO_DATA_ID, LDP_AUX1_DATA_ID, LDP_AUX2_DATA_ID});
+
+  m_ldp.FeedRmc(123456.0, 150309, 12.0f, 45.0f);
+  m_ldp.FeedRmc(123456.0, 150309, 12.0f, 45.0f);  // a second RMC in the same fix
+  m_ldp.FeedGsvSet(3);
+  m_ldp.FeedGsvSet(3);
+  m_ldp.FeedGga({123456.0, 48.5, 11.25, 520.0, 7, 1.2f});
+  m_ldp.FeedGsa(7, 2.0f);
+  EXPECT_EQ(m_ldp.FixComplete(), 1);
+
+  const std::vector<ovnDataID_t> order = {LDP_GPS_TIME_DATA_ID,     LDP_SATELLITE_DATA_ID,
+                                          LDP_POSITION_DATA_ID,     LDP_PVT_DATA_ID,
+                                          LDP_DETAILED_PVT_DATA_ID, LDP_SATELLITE_STATUS_DATA_ID};
+  EXPECT_EQ(Log(), order);
+  ASSERT_EQ(m_settings.stored.size(), 1u);
+  EXPECT_DOUBLE_EQ(m_settings.stored[0].m_dLatitude, 48.5);
+  EXPECT_DOUBLE_EQ(m_settings.stored[0].m_dLongitude, 11.25);
+
+  // The unmatched result is stored for readers but pushed to nobody.
+  const auto match = Read<ovnMMResult_t>(LDP_MAPMATCHING_DATA_ID);
+  EXPECT_EQ(match.m_nLatitude, 4850000);
+  EXPECT_EQ(match.m_nLongitude, 1125000);
+  EXPECT_EQ(match.m_nStatus, 2);
+  EXPECT_EQ(match.m_nSignalLevel, 7);
+  EXPECT_EQ(match.m_nSpeed, 12);
+
+  // Nothing more is collected: no fix, nothing published.
+  ClearLog();
+  EXPECT_EQ(m_ldp.FixComplete(), 0);
+  EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(LdpTest, SentencesSeenDecideWhetherAndHowAFixCounts) {
+  struct Case {
+    const char* legend;
+    bool gga, rmc, gsa, vtg;
+    double altitude;
+    uint8_t satellites;
+    int32_t stateBefore;
+    int32_t counts;
+    int32_t state;
+    const char* status;
+    int32_t fixMode;
+  } cases[] = {
+      {"GGA+RMC, flat, 4 satellites", true, true, false, false, 0.0, 4, 0, 1, 1, "2D", 0},
+      {"GGA+RMC, flat, 6 satellites", true, true, false, false, 0.0, 6, 0, 1, 1, "3D", 0},
+      {"GGA+RMC, altitude", true, true, false, false, 35.0, 4, 0, 1, 1, "3D", 0},
+      {"GGA+VTG", true, false, false, true, 35.0, 7, 0, 1, 1, "3D", 0},
+      {"RMC+GSA, no satellites after a fix", false, true, true, false, 0.0, 0, 1, 1, 2, "NA", 5},
+      {"RMC+GSA, no satellites, never fixed", false, true, true, false, 0.0, 0, 0, 1, 0, "NA", 5},
+      {"RMC+GSA with satellites", false, true, true, false, 0.0, 5, 0, 1, 1, "NA", 0},
+      {"RMC alone", false, true, false, false, 0.0, 5, 0, 0, 0, "NA", 5},
+      {"GGA alone", true, false, false, false, 0.0, 5, 0, 0, 1, "NA", 5},
+  };
+  ASSERT_EQ(m_ldp.Init(), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    m_ldp.SetFixState(c.stateBefore);
+    if (c.gga) m_ldp.FeedGga({123456.0, 10.0, 20.0, c.altitude, c.satellites, 2.5f});
+    if (c.rmc) m_ldp.FeedRmc(123456.0, 150309, 5.0f, 0.0f);
+    if (c.gsa) m_ldp.FeedGsa(c.satellites, 3.0f);
+    if (c.vtg) m_ldp.FeedVtg();
+    if (!c.gga && !c.rmc && !c.gsa) continue;
+    const int32_t counted = m_ldp.FixComplete();
+    EXPECT_EQ(counted, c.counts);
+    EXPECT_EQ(m_ldp.Working().m_nFixState, c.state);
+    if (counted == 0) continue;
+    const auto d = Read<ovnDetailedPVTData_t>(LDP_DETAILED_PVT_DATA_ID);
+    EXPECT_STREQ(d.m_szStatus, c.status);
+    EXPECT_EQ(d.m_PVT.m_nFixMode, c.fixMode);
+    EXPECT_EQ(d.m_PVT.m_Position.m_nFixState, c.state);
+    if (c.gga && !c.gsa) {
+      EXPECT_FLOAT_EQ(d.m_fDop[OVN_DOP_PDOP], 1.6f * 2.5f);
+      EXPECT_FLOAT_EQ(d.m_fDop[OVN_DOP_VDOP], 1.3f * 2.5f);
+    }
+  }
+}
+
+TEST_F(LdpTest, RmcDateAndTimeBecomeTheGpsTime) {
+  struct Case {
+    double time;
+    int32_t date;
+    uint16_t year;
+    uint8_t month, day, hour, minute, second;
+    uint32_t ms;
+    uint16_t week;
+    uint32_t seconds;
+  } cases[] = {
+      {123456.5, 150309, 2009, 3, 15, 12, 34, 56, 500, 1523, 45296},
+      {0.0, 10100, 2000, 1, 1, 0, 0, 0, 0, 1042, 518400},
+      {235959.25, 311299, 2099, 12, 31, 23, 59, 59, 250, 6260, 431999},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.date);
+    m_ldp.SetGPSTime(c.time, c.date);
+    const auto t = Read<ovnGPSTime_t>(LDP_GPS_TIME_DATA_ID);
+    EXPECT_EQ(t.m_nYear, c.year);
+    EXPECT_EQ(t.m_nMonth, c.month);
+    EXPECT_EQ(t.m_nDay, c.day);
+    EXPECT_EQ(t.m_nHour, c.hour);
+    EXPECT_EQ(t.m_nMinute, c.minute);
+    EXPECT_EQ(t.m_nSecond, c.second);
+    EXPECT_EQ(t.m_nMilliseconds, c.ms);
+    EXPECT_EQ(t.m_nGPSWeek, c.week);
+    EXPECT_EQ(t.m_nGPSSeconds, c.seconds);
+  }
+}
+
+TEST_F(LdpTest, StandingStillAveragesAndAJumpStartsAgain) {
+  ASSERT_EQ(m_ldp.Init(), 0);
+  // Ten slow fixes within about 2 m of each other.
+  double sumLat = 0, sumLon = 0;
+  for (int i = 0; i < 10; ++i) {
+    const double lat = 47.0 + (i % 3) * 0.000005;
+    const double lon = 8.0 + (i % 2) * 0.000008;
+    sumLat += lat;
+    sumLon += lon;
+    ASSERT_EQ(m_ldp.StillFix(lat, lon, i), 1);
+  }
+  auto pvt = Read<ovnPVTData_t>(LDP_PVT_DATA_ID);
+  // The weights are single precision: within a few centimetres.
+  EXPECT_NEAR(pvt.m_Position.m_dLatitude, sumLat / 10, 1e-6);
+  EXPECT_NEAR(pvt.m_Position.m_dLongitude, sumLon / 10, 1e-6);
+  EXPECT_EQ(pvt.m_fSpeed, 0.0f);
+
+  // 5 m north: published as it is, and the mean starts again from there.
+  const double jumped = 47.0 + 0.000045;
+  ASSERT_EQ(m_ldp.StillFix(jumped, 8.0, 10), 1);
+  EXPECT_DOUBLE_EQ(Read<ovnPVTData_t>(LDP_PVT_DATA_ID).m_Position.m_dLatitude, jumped);
+  ASSERT_EQ(m_ldp.StillFix(jumped + 0.00001, 8.0, 11), 1);
+  EXPECT_DOUBLE_EQ(Read<ovnPVTData_t>(LDP_PVT_DATA_ID).m_Position.m_dLatitude, jumped + 0.00001);
+  ASSERT_EQ(m_ldp.StillFix(jumped, 8.0, 12), 1);
+  EXPECT_NEAR(Read<ovnPVTData_t>(LDP_PVT_DATA_ID).m_Position.m_dLatitude, jumped + 0.000005, 1e-6);
+
+  // Moving: the fix passes through.
+  ASSERT_EQ(m_ldp.StillFix(47.1, 8.1, 13, 3.0f), 1);
+  pvt = Read<ovnPVTData_t>(LDP_PVT_DATA_ID);
+  EXPECT_DOUBLE_EQ(pvt.m_Position.m_dLatitude, 47.1);
+  EXPECT_FLOAT_EQ(pvt.m_fSpeed, 3.0f);
+}
+
+TEST_F(LdpTest, CourseSmoothingWrapsAndRestartsAfterAGap) {
+  struct Step {
+    uint32_t second;
+    float speed, course, expected;
+  } steps[] = {
+      {604770, 2.0f, 350.0f, 350.0f},  // first update: full weight
+      {604771, 2.0f, 10.0f, 10.0f},    // through north, not through 180
+      {604772, 0.75f, 20.0f, 15.0f},   // half weight
+      {604773, 0.4f, 90.0f, 15.0f},    // too slow to turn
+      {604795, 0.4f, 200.0f, 200.0f},  // 22 s without an update: the raw course
+      {604799, 0.75f, 340.0f, 270.0f},
+      {3, 0.75f, 10.0f, 320.0f},  // 4 s later in the next week: no restart
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.second);
+    ovnGPSTime_t t;
+    t.m_nGPSSeconds = s.second;
+    static_cast<ovnCData<ovnGPSTime_t>*>(m_ldp.GetDataPtr(LDP_GPS_TIME_DATA_ID))->Store(t);
+    EXPECT_NEAR(m_ldp.SmoothCourse(s.speed, s.course), s.expected, 1e-3);
+  }
+}
+
+TEST_F(LdpTest, EmptyPositionsTakeTheLastGoodOne) {
+  ASSERT_EQ(m_ldp.Init(), 0);
+  ASSERT_EQ(m_ldp.StillFix(51.5, -0.1, 1, 5.0f), 1);
+  ASSERT_EQ(m_ldp.StillFix(0.0, 0.0, 2, 5.0f), 1);
+  const auto pvt = Read<ovnPVTData_t>(LDP_PVT_DATA_ID);
+  EXPECT_DOUBLE_EQ(pvt.m_Position.m_dLatitude, 51.5);
+  EXPECT_DOUBLE_EQ(pvt.m_Position.m_dLongitude, -0.1);
+  const auto match = Read<ovnMMResult_t>(LDP_MAPMATCHING_DATA_ID);
+  EXPECT_EQ(match.m_nLatitude, 5150000);
+  EXPECT_EQ(match.m_nLongitude, -10000);
+}
+
+TEST_F(LdpTest, RoundingToUnitsGoesHalfAwayFromZero) {
+  struct Case {
+    double degrees;
+    int32_t units;
+  } cases[] = {{0.0, 0},        {1.000005, 100001}, {-1.000005, -100000},
+               {48.5, 4850000}, {-0.1, -10000},     {179.999994, 17999999}};
+  for (const auto& c : cases) EXPECT_EQ(ovnBCLdp::ToUnits(c.degrees), c.units) << c.degrees;
+}
+
+TEST_F(LdpTest, StartUpRestoresTheStoredPositionOnce) {
+  ovnLastPosition_t last;
+  last.m_dLatitude = 36.1;
+  last.m_dLongitude = -115.2;
+  last.m_dAltitude = 610.0;
+  last.m_nGPSWeek = 1523;
+  last.m_nGPSSeconds = 45296;
+  m_settings.SetPosition(last);
+  ASSERT_EQ(m_ldp.Init(), 0);
+
+  EXPECT_EQ(m_ldp.initialCalls, 1);
+  EXPECT_DOUBLE_EQ(m_ldp.initial.latitude, 36.1);
+  EXPECT_DOUBLE_EQ(m_ldp.initial.longitude, -115.2);
+  EXPECT_EQ(m_ldp.initial.week, 1523);
+  EXPECT_EQ(m_ldp.initial.seconds, 45296u);
+  for (ovnDataID_t id : {LDP_POSITION_DATA_ID, LDP_PVT_DATA_ID, LDP_DETAILED_PVT_DATA_ID}) {
+    ovnPositionData_t p;
+    if (id == LDP_POSITION_DATA_ID) p = Read<ovnPositionData_t>(id);
+    if (id == LDP_PVT_DATA_ID) p = Read<ovnPVTData_t>(id).m_Position;
+    if (id == LDP_DETAILED_PVT_DATA_ID) p = Read<ovnDetailedPVTData_t>(id).m_PVT.m_Position;
+    EXPECT_DOUBLE_EQ(p.m_dLatitude, 36.1) << std::hex << id;
+    EXPECT_DOUBLE_EQ(p.m_dAltitude, 610.0) << std::hex << id;
+  }
+  m_ldp.Init();
+  EXPECT_EQ(m_ldp.initialCalls, 1);
+}
+
+TEST_F(LdpTest, RecordingAndPlaybackActionsFollowTheSourceMode) {
+  ce::VirtualClockScope clock(1000);
+  ASSERT_EQ(m_ldp.Init(), 0);
+  auto* ctrl = new Ctrl();
+  m_ldp.SetGpsCtrl(ctrl);
+  Listen({LDP_AUX2_DATA_ID});
+
+  // Live: recording starts and shows in the status.
+  Act(LDP_RECORD_START_ID, PathRequest(u"\\SDMMC\\rec.bin"));
+  EXPECT_EQ(m_ldp.GetSourceMode(), LDP_SOURCE_RECORDING);
+  EXPECT_EQ(Read<ovnLdpStatus_t>(LDP_AUX2_DATA_ID).m_bRecording, 1);
+  EXPECT_TRUE(fs::exists(m_root / "SDMMC" / "rec.bin"));
+  Act(LDP_RECORD_STOP_ID);
+  EXPECT_EQ(m_ldp.GetSourceMode(), LDP_SOURCE_LIVE);
+
+  // Playback of a file with a record every second for 20 s.
+  {
+    std::ofstream out(m_root / "SDMMC" / "play.bin", std::ios::binary);
+    for (uint32_t ms = 0; ms <= 20000; ms += 1000) {
+      uint8_t head[8];
+      ce::put_le32(head, ms);
+      ce::put_le32(head + 4, 2);
+      out.write(reinterpret_cast<char*>(head), 8);
+      out.write("$G", 2);
+    }
+  }
+  Act(LDP_PLAYBACK_START_ID, PathRequest(u"\\SDMMC\\play.bin", 1));
+  ASSERT_EQ(m_ldp.GetSourceMode(), LDP_SOURCE_PLAY_LOOP);
+  EXPECT_EQ(Read<ovnLdpStatus_t>(LDP_AUX2_DATA_ID).m_nState, LDP_STATE_PLAYING);
+  EXPECT_EQ(ctrl->m_bHold, 0);  // held only while the action ran
+
+  // Recording and simulation settings are ignored while playing.
+  Act(LDP_RECORD_START_ID, PathRequest(u"\\SDMMC\\other.bin"));
+  EXPECT_EQ(m_ldp.GetSourceMode(), LDP_SOURCE_PLAY_LOOP);
+  EXPECT_FALSE(fs::exists(m_root / "SDMMC" / "other.bin"));
+  ovnSimulationParam_t param;
+  param.m_nPosition = 500;
+  Act(LDP_SIMULATION_RESET_ID, param);
+  ovnSimulationParam_t held;
+  m_ldp.GetThread()->GetSimulationParam()->Load(held);
+  EXPECT_EQ(held.m_nPosition, 0);
+
+  // Seeking: to 10 s, then 30 s back stops at 0, 30 s on.
+  ovnLdpRequest_t seek;
+  seek.m_nMode = 10;
+  Act(LDP_PLAYBACK_SEEK_ID, seek);
+  EXPECT_EQ(m_ldp.GetRecorder()->GetPlaybackSecond(), 10);
+  Act(LDP_PLAYBACK_BACK_ID);
+  EXPECT_EQ(m_ldp.GetRecorder()->GetPlaybackSecond(), 0);
+
+  // Pausing twice publishes the status once.
+  ClearLog();
+  Act(LDP_PAUSE_ID);
+  Act(LDP_PAUSE_ID);
+  EXPECT_EQ(Log().size(), 1u);
+  EXPECT_EQ(Read<ovnLdpStatus_t>(LDP_AUX2_DATA_ID).m_nState, LDP_STATE_PLAY_PAUSED);
+  Act(LDP_RESUME_ID);
+  EXPECT_FALSE(m_ldp.IsPaused());
+
+  Act(LDP_PLAYBACK_STOP_ID);
+  EXPECT_EQ(m_ldp.GetSourceMode(), LDP_SOURCE_LIVE);
+  EXPECT_EQ(m_ldp.GetRecorder()->GetPlaybackSecond(), -1);
+}
+
+TEST_F(LdpTest, SetPositionPublishesItWithoutGpsTime) {
+  ASSERT_EQ(m_ldp.Init(), 0);
+  Listen({LDP_POSITION_DATA_ID, LDP_PVT_DATA_ID});
+  ovnLdpRequest_t r;
+  r.m_dLatitude = -33.9;
+  r.m_dLongitude = 151.2;
+  r.m_dAltitude = 12.0;
+  Act(LDP_SET_POSITION_ID, r);
+  EXPECT_EQ(Log(), (std::vector<ovnDataID_t>{LDP_POSITION_DATA_ID, LDP_PVT_DATA_ID}));
+  EXPECT_DOUBLE_EQ(Read<ovnPositionData_t>(LDP_POSITION_DATA_ID).m_dLatitude, -33.9);
+  const auto match = Read<ovnMMResult_t>(LDP_MAPMATCHING_DATA_ID);
+  EXPECT_EQ(match.m_nLatitude, -3390000);
+  EXPECT_EQ(match.m_nGPSWeek, 1);
+  ASSERT_FALSE(m_settings.stored.empty());
+  EXPECT_DOUBLE_EQ(m_settings.stored.back().m_dLongitude, 151.2);
+}
+
+TEST_F(LdpTest, TheThreadDecodesOutsideTheLockAndEndsOnTerminate) {
+  ASSERT_EQ(m_ldp.Init(), 0);
+  ASSERT_NE(m_ldp.GetThread(), nullptr);
+  m_ldp.SignalThread(LDP_RECEIVER_DATA);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (m_ldp.processed == 0 && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(m_ldp.processed, 1);
+  EXPECT_EQ(m_ldp.Terminate(), 0);
+  EXPECT_EQ(m_ldp.GetThread(), nullptr);
+  EXPECT_EQ(m_ldp.SignalThread(LDP_RECEIVER_DATA), 0);
+}
+
+}  // namespace
