@@ -8,8 +8,8 @@
 #include "ovnerrorlog.h"
 #include "ovnosabstraction.h"
 
-ovnCLdpGpsControl::ovnCLdpGpsControl(const int32_t* recorderState, ovnCPvtRecorder* recorder,
-                                     const ovnLdpComConfig_t* config,
+ovnCLdpGpsControl::ovnCLdpGpsControl(const volatile int32_t* recorderState,
+                                     ovnCPvtRecorder* recorder, const ovnLdpComConfig_t* config,
                                      const ovnLdpGpsSettings_t* settings)
     : m_piRecorderState(recorderState),
       m_pRecorder(recorder),

@@ -46,7 +46,7 @@ class ovnCLdpGpsSirfControl::BusyScope {
   bool taken_;
 };
 
-ovnCLdpGpsSirfControl::ovnCLdpGpsSirfControl(const int32_t* recorderState,
+ovnCLdpGpsSirfControl::ovnCLdpGpsSirfControl(const volatile int32_t* recorderState,
                                              ovnCPvtRecorder* recorder,
                                              const ovnLdpComConfig_t* config,
                                              const ovnLdpGpsSettings_t* settings)
@@ -67,15 +67,15 @@ void ovnCLdpGpsSirfControl::SetClmNmeaSink(SirfClmNmeaSink sink) { g_nmeaSink.st
 
 uint32_t ovnCLdpGpsSirfControl::ReceivedLength() const { return ce::get_be16(m_aucRx); }
 
-bool ovnCLdpGpsSirfControl::Open() {
-  if (IsOpen()) return true;
+int32_t ovnCLdpGpsSirfControl::Open() {
+  if (IsOpen()) return 1;
   bool ok = false;
   if (m_iOpenMode == OVN_LDP_EPHEMERIS_CALCULATED)
     ok = StartClm();
   else if (m_iOpenMode == OVN_LDP_EPHEMERIS_NONE)
     ok = InitializeCOMPort();
   if (ok) m_ReceiverInfo.m_nValue1 = OVN_LDP_CHIPSET_SIRFSTAR;
-  return ok;
+  return ok ? 1 : 0;
 }
 
 int32_t ovnCLdpGpsSirfControl::Close() {
@@ -102,7 +102,7 @@ int32_t ovnCLdpGpsSirfControl::SetNavMode(int32_t mode) {
 bool ovnCLdpGpsSirfControl::SetEphemerisMode(int32_t mode) {
   bool ok;
   if (mode == m_iOpenMode) {
-    ok = IsOpen() ? true : Open();
+    ok = IsOpen() || Open() != 0;
   } else if (mode == OVN_LDP_EPHEMERIS_NONE) {
     Close();
     m_iOpenMode = mode;

@@ -1,7 +1,7 @@
 // NMEA sentence decoding. A field that is missing (end of sentence) stops a
 // decoder with false; what it committed before stays. Numbers are read with
 // atof/atoi, so an empty field reads as 0.
-#include "ovnldpnmea.h"
+#include "ldpcom/ovnldpnmea.h"
 
 #include <algorithm>
 #include <cmath>
@@ -105,7 +105,7 @@ bool ovnCLdpNmeaDecoder::DecodeGGA() {
   double& epoch = *m_Work.pEpochTime;
   if (!NextNmeaField()) return false;
   const double t = std::atof(m_szField);
-  if (epoch >= 0.0 && std::fabs(t - epoch) > kEpochTolerance) EndFixEpoch();
+  if (epoch >= 0.0 && std::fabs(t - epoch) > kEpochTolerance) OnEpochComplete();
 
   ovnPositionData_t pos = *m_Work.pPosition;
   ovnPVTData_t pvt = *m_Work.pPVT;
@@ -151,7 +151,7 @@ bool ovnCLdpNmeaDecoder::DecodeGGA() {
 
   *m_Work.pGgaSeen = 1;
   if (std::fabs(t - epoch) < kEpochTolerance && (*m_Work.pRmcSeen || *m_Work.pVtgSeen)) {
-    EndFixEpoch();
+    OnEpochComplete();
     epoch = -1.0;
   } else {
     epoch = t;
@@ -163,7 +163,7 @@ bool ovnCLdpNmeaDecoder::DecodeRMC() {
   double& epoch = *m_Work.pEpochTime;
   if (!NextNmeaField()) return false;
   const double t = std::atof(m_szField);
-  if (epoch >= 0.0 && std::fabs(t - epoch) > kEpochTolerance) EndFixEpoch();
+  if (epoch >= 0.0 && std::fabs(t - epoch) > kEpochTolerance) OnEpochComplete();
 
   ovnPVTData_t pvt = *m_Work.pPVT;
   m_iGsvLastMsg = 0;
@@ -184,9 +184,9 @@ bool ovnCLdpNmeaDecoder::DecodeRMC() {
     m_Work.pPosition->m_dLatitude = lat;
   }
   *m_Work.pRmcSeen = 1;
-  SetGpsTime(t, date);
+  OnGpsTime(t, date);
   if (std::fabs(t - epoch) < kEpochTolerance && *m_Work.pGgaSeen) {
-    EndFixEpoch();
+    OnEpochComplete();
     epoch = -1.0;
   } else {
     epoch = t;
@@ -328,7 +328,7 @@ bool ovnCLdpNmeaDecoder::DecodeVTG() {
   *m_Work.pVtgSeen = 1;
   *m_Work.pPVT = pvt;
   if (*m_Work.pGgaSeen || (*m_Work.pRmcSeen && *m_Work.pGsaSeen)) {
-    EndFixEpoch();
+    OnEpochComplete();
     epoch = -1.0;
   }
   return true;

@@ -294,7 +294,8 @@ uint32_t SirfDecodeMessage(const uint8_t* payload, uint32_t length, uint32_t* me
   uint32_t wo = 1;
   if (HasSubId(payload[0])) {
     if (length < 2) return fail(SIRF_STATUS_BAD_PAYLOAD);
-    id |= static_cast<uint32_t>(payload[1]) << 8;
+    id |= static_cast<uint32_t>(payload[1])
+          << 8;  // byteorder-ok: the sub-ID joins the code, no field
     wo = 2;
   }
   uint8_t* s = static_cast<uint8_t*>(structure);

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "nmea_sentence.h"
-#include "ovnldpnmea.h"
+#include "ldpcom/ovnldpnmea.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ class FakeBase : public ovnCLdpNmeaDecoder {
     lat = 48.0;
     alt = 500.0;
   }
-  void EndFixEpoch() override {
+  void OnEpochComplete() override {
     ++ends;
     if ((gga && (rmc || vtg)) || (rmc && gsa && !gga)) {
       published.push_back(position);
@@ -63,7 +63,7 @@ class FakeBase : public ovnCLdpNmeaDecoder {
     }
     rmc = gga = gsa = gsv = vtg = 0;
   }
-  void SetGpsTime(double t, int32_t date) override { times.emplace_back(t, date); }
+  void OnGpsTime(double t, int32_t date) override { times.emplace_back(t, date); }
   void PublishSatellitesOncePerFix() override { ++satPublications; }
   bool SatellitesSubscribed() override { return subscribed; }
   void LoadSatelliteList(ovnSatelliteList_t& list) override { list = sats; }

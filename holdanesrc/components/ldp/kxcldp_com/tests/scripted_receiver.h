@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "ldpcom/sirfcodec.h"
 
 class ScriptedReceiver {
@@ -132,7 +133,7 @@ class ScriptedReceiver {
         Send(Frame(v));
         break;
       }
-      case 0x8B: elevation = static_cast<uint16_t>(p[3] << 8 | p[4]); break;
+      case 0x8B: elevation = ce::get_be16(&p[3]); break;
       case 0x8C: power = p[2]; break;
       case 0x88: smoothing = p[13]; break;
       case 0x8F: staticNav = p[1]; break;
@@ -156,7 +157,7 @@ class ScriptedReceiver {
           pending.erase(pending.begin(), lf + 1);
           Handle(item);
         } else if (pending.size() >= 4 && pending[0] == 0xA0 && pending[1] == 0xA2) {
-          const size_t total = (size_t(pending[2]) << 8 | pending[3]) + 8;
+          const size_t total = size_t(ce::get_be16(&pending[2])) + 8;
           if (pending.size() < total) break;
           Bytes item(pending.begin(), pending.begin() + total);
           pending.erase(pending.begin(), pending.begin() + total);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ce/bytes.h"
 #include "ldpcom/sirfcodec.h"
 #include "sirfclm/sirfclm.h"
 
@@ -95,7 +96,7 @@ TEST(SirfCodec, EveryHandledMessageRoundTripsAtItsSize) {
       EXPECT_EQ(r.id >> 8, frame[5]);
     }
     Bytes payload = PayloadOf(frame);
-    EXPECT_EQ(payload.size(), (frame[2] << 8 | frame[3]));
+    EXPECT_EQ(payload.size(), ce::get_be16(&frame[2]));
     // Once through the decoder the padding is 0; from then on both ways agree.
     Decoded d = Decode(payload);
     ASSERT_EQ(SIRF_STATUS_OK, d.status);
@@ -165,7 +166,7 @@ TEST(SirfCodec, DecodedFiftyBpsDataGoesToTheKit) {
   ASSERT_EQ(1u, sends.size());
   EXPECT_EQ(8u, sends[0].id);
   EXPECT_EQ(d.s, sends[0].message);
-  EXPECT_EQ(0x00010203u, d.s[4] | d.s[5] << 8 | d.s[6] << 16 | uint32_t(d.s[7]) << 24);
+  EXPECT_EQ(0x00010203u, ce::get_le32(&d.s[4]));
   sirfclm_fake::Reset();
 }
 

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "ldp/ovnbcldp.h"
 #include "ldpcom/ovnldpcomconfig.h"
 #include "ovnldprecords.h"
 #include "ovnsettingsrecords.h"
@@ -29,11 +30,11 @@ class ovnCPvtRecorder;
 #define OVN_LDP_PROTOCOL_NMEA 1
 #define OVN_LDP_PROTOCOL_SIRF_BINARY 2
 
-class GpsCtrl {
+// The provider base holds it as its ovnCGpsCtrl: Open (1 opened, 0 not),
+// Close (0 on success) and the hold flag its actions set, which the UART
+// thread honours like the busy flag.
+class GpsCtrl : public ovnCGpsCtrl {
  public:
-  virtual ~GpsCtrl() = default;
-  virtual bool Open() = 0;
-  virtual int32_t Close() = 0;  // 0 on success
   virtual bool IsOpen() = 0;
   // Bytes read into buffer (at most size); 0 on a failed read.
   virtual uint32_t Read(uint8_t* buffer, uint32_t size) = 0;
@@ -60,11 +61,11 @@ class GpsCtrl {
 class ovnCLdpGpsControl : public GpsCtrl {
  public:
   // The records and the recorder belong to the provider and outlive the control.
-  ovnCLdpGpsControl(const int32_t* recorderState, ovnCPvtRecorder* recorder,
+  ovnCLdpGpsControl(const volatile int32_t* recorderState, ovnCPvtRecorder* recorder,
                     const ovnLdpComConfig_t* config, const ovnLdpGpsSettings_t* settings);
   ~ovnCLdpGpsControl() override;
 
-  bool Open() override { return InitializeCOMPort(); }
+  int32_t Open() override { return InitializeCOMPort() ? 1 : 0; }
   int32_t Close() override {
     CloseCOMPort();
     return 0;
@@ -96,7 +97,7 @@ class ovnCLdpGpsControl : public GpsCtrl {
   bool TakeBusy();
   void ReleaseBusy(bool taken);
 
-  const int32_t* m_piRecorderState;
+  const volatile int32_t* m_piRecorderState;
   ovnCPvtRecorder* m_pRecorder;
   HANDLE m_hPort = INVALID_HANDLE_VALUE;
   int32_t m_iOpenMode;  // 1 port, 2 kit

@@ -25,11 +25,11 @@
 
 class ovnCLdpGpsSirfControl : public ovnCLdpGpsControl {
  public:
-  ovnCLdpGpsSirfControl(const int32_t* recorderState, ovnCPvtRecorder* recorder,
+  ovnCLdpGpsSirfControl(const volatile int32_t* recorderState, ovnCPvtRecorder* recorder,
                         const ovnLdpComConfig_t* config, const ovnLdpGpsSettings_t* settings);
   ~ovnCLdpGpsSirfControl() override;
 
-  bool Open() override;
+  int32_t Open() override;
   int32_t Close() override;
   int32_t SetNavMode(int32_t mode) override;
   bool SetEphemerisMode(int32_t mode) override;

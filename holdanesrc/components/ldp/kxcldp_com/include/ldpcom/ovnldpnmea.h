@@ -66,8 +66,8 @@ class ovnCLdpNmeaDecoder {
   // Longitude, latitude (degrees) and altitude of the base's initial position.
   virtual void GetInitialPosition(double& lon, double& lat, double& alt) = 0;
   // The base's EndFixEpoch, SetGpsTime and PublishOncePerFix(satellites).
-  virtual void EndFixEpoch() = 0;
-  virtual void SetGpsTime(double utcTime, int32_t date) = 0;
+  virtual void OnEpochComplete() = 0;
+  virtual void OnGpsTime(double utcTime, int32_t date) = 0;
   virtual void PublishSatellitesOncePerFix() = 0;
   virtual bool SatellitesSubscribed() = 0;
   // Satellite list data object, read and stored under its lock (a store
