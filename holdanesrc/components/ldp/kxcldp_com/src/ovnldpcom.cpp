@@ -336,7 +336,10 @@ int32_t ovnCLdpCom::PumpNmeaLines() {
     }
     if (m_pRecorder && m_nSourceMode == LDP_SOURCE_RECORDING)
       m_pRecorder->AppendLine(static_cast<uint32_t>(std::strlen(m_szSentence)), m_szSentence);
-    if (CheckNmeaChecksum()) DecodeNmeaSentence();
+    if (CheckNmeaChecksum())
+      DecodeNmeaSentence();
+    else
+      ++m_uBadChecksums;
   }
   return m_iRingRead.load();
 }

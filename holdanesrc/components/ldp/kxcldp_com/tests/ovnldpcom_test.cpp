@@ -9,7 +9,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -312,6 +314,39 @@ TEST_F(LdpComTest, SentencesOverAPtyArePublishedOncePerEpoch) {
     std::lock_guard<std::mutex> guard(g_logMutex);
     g_log.clear();
   }
+}
+
+// Found while building the provider: the ring had no lock, so when the pump
+// fell 15 sentences behind the producer rewrote the slot being copied and
+// the pump could take half of one sentence and half of the next. Sentences
+// may still be overwritten unread, but never torn.
+TEST(LdpComRing, PumpNeverCopiesASlotBeingRewritten) {
+  class CountingLdp : public ovnCLdpCom {
+   public:
+    using ovnCLdpCom::ovnCLdpCom;
+    std::atomic<int> times{0};
+
+   protected:
+    void OnGpsTime(double, int32_t) override { ++times; }
+  } ldp(nullptr, 2);
+  std::string stream;
+  for (int i = 0; i < 20000; ++i) {
+    char body[96];
+    std::snprintf(body, sizeof body, "GPRMC,%06d,A,4807.038,N,01131.000,E,022.4,084.4,230394,,",
+                  i % 240000);
+    stream += NmeaSentence(body) + "\r\n";
+  }
+  std::atomic<bool> done{false};
+  std::thread producer([&] {
+    for (unsigned char c : stream) ldp.CollectByte(c);
+    done = true;
+  });
+  while (!done) ldp.PumpNmeaLines();
+  producer.join();
+  ldp.PumpNmeaLines();
+  EXPECT_EQ(0u, ldp.GetBadChecksums());
+  EXPECT_GT(ldp.times.load(), 0);
+  EXPECT_LE(ldp.times.load(), 20000);
 }
 
 // gpsd's decode of the same capture: TPV reports by time of day.

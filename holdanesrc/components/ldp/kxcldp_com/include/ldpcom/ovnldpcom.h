@@ -93,6 +93,8 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
   int32_t GetInitDebugPvtTrace() const { return m_nInitDebugPvtTrace; }
   int32_t GetAutoPvtCollection() const { return m_nAutoPvtCollection; }
   bool HasMediaRoot() const { return m_bMediaRoot != 0; }
+  // Sentences the pump dropped for a bad checksum.
+  uint32_t GetBadChecksums() const { return m_uBadChecksums; }
   // True while a receiver command or a base action holds the receiver.
   bool ReceiverHeld() const { return m_pCtrl && (m_pCtrl->IsBusy() || m_pCtrl->m_bHold); }
 
@@ -140,4 +142,5 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
   // The UART collector's sentence in progress.
   char m_szCollect[OVN_NMEA_MAX_SENTENCE + 1] = {};
   int32_t m_iCollectLength = -1;  // -1 outside a sentence
+  uint32_t m_uBadChecksums = 0;
 };
