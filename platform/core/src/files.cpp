@@ -37,6 +37,7 @@ std::mutex& root_lock() {
 std::string g_root;
 bool g_root_set = false;
 ce::DeviceOpenHook g_device_hook = nullptr;
+ce::DeviceIoHooks g_device_io{};
 
 void make_dirs(const std::string& path) {
   std::string cur;
@@ -432,8 +433,13 @@ int32_t remove_stale_temporaries(LPCWSTR devicePath) {
 }
 
 void set_device_open_hook(DeviceOpenHook hook) { g_device_hook = hook; }
+void set_device_io_hooks(const DeviceIoHooks& hooks) { g_device_io = hooks; }
 
 }  // namespace ce
+
+void ce::detail::close_device_handle(HANDLE h) {
+  if (g_device_io.close) g_device_io.close(h);
+}
 
 HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES,
                    DWORD disposition, DWORD flagsAndAttributes, HANDLE) {
@@ -564,6 +570,12 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
               LPOVERLAPPED overlapped) {
   if (bytesRead) *bytesRead = 0;
   auto f = file_of(file);
+  if (!f && g_device_io.read) {
+    bool handled = true;
+    BOOL ok = g_device_io.read(file, buffer, bytesToRead, bytesRead, handled);
+    if (handled) return ok;
+    SetLastError(ERROR_INVALID_HANDLE);
+  }
   if (!f) return FALSE;
   if (!(f->access & (GENERIC_READ | GENERIC_ALL))) {
     SetLastError(ERROR_ACCESS_DENIED);
@@ -599,6 +611,12 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
                LPOVERLAPPED overlapped) {
   if (bytesWritten) *bytesWritten = 0;
   auto f = file_of(file);
+  if (!f && g_device_io.write) {
+    bool handled = true;
+    BOOL ok = g_device_io.write(file, buffer, bytesToWrite, bytesWritten, handled);
+    if (handled) return ok;
+    SetLastError(ERROR_INVALID_HANDLE);
+  }
   if (!f) return FALSE;
   if (!(f->access & (GENERIC_WRITE | GENERIC_ALL))) {
     SetLastError(ERROR_ACCESS_DENIED);

@@ -80,4 +80,7 @@ void count_timed_waiter(int delta);
 // the virtual clock runs.
 uint64_t host_utc_filetime();
 
+// Tells a device opened through the open hook that its handle closes.
+void close_device_handle(HANDLE h);
+
 }  // namespace ce::detail

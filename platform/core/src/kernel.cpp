@@ -302,6 +302,7 @@ HANDLE ce::from_h32(uint32_t v) {
 
 BOOL CloseHandle(HANDLE h) {
   if (h == kPseudoThread || h == kPseudoProcess) return TRUE;
+  close_device_handle(h);
   std::shared_ptr<KObject> dropped;  // destroyed outside the lock
   {
     std::lock_guard lk(klock());

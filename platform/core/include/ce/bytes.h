@@ -1,6 +1,7 @@
 // Byte-order helpers for every record read from or written to a file or a
 // wire. Fields are assembled byte by byte, so they work on any alignment and
-// any host order; the big-endian pair serves the link frame's length field.
+// any host order; the big-endian ones serve the link frame's length field and
+// the GPS receiver's binary messages.
 #pragma once
 
 #include <cstdint>
@@ -100,6 +101,15 @@ constexpr void put_be32(uint8_t* p, uint32_t v) {
   p[1] = static_cast<uint8_t>(v >> 16);
   p[2] = static_cast<uint8_t>(v >> 8);
   p[3] = static_cast<uint8_t>(v);
+}
+
+constexpr uint64_t get_be64(const uint8_t* p) {
+  return (static_cast<uint64_t>(get_be32(p)) << 32) | get_be32(p + 4);
+}
+
+constexpr void put_be64(uint8_t* p, uint64_t v) {
+  put_be32(p, static_cast<uint32_t>(v >> 32));
+  put_be32(p + 4, static_cast<uint32_t>(v));
 }
 
 }  // namespace ce

@@ -172,4 +172,17 @@ typedef HANDLE (*DeviceOpenHook)(LPCWSTR name, DWORD access, DWORD shareMode, DW
                                  DWORD flags);
 void set_device_open_hook(DeviceOpenHook hook);
 
+// ReadFile, WriteFile and CloseHandle on a handle that is no file are passed
+// to these hooks when they are set, so a device opened through the open hook
+// can move bytes and learn of its close. Read and write answer as ReadFile
+// and WriteFile do; handled is set false when the handle is not the device's
+// (the call then fails as for any bad handle). Close runs before the handle
+// is released.
+struct DeviceIoHooks {
+  BOOL (*read)(HANDLE h, void* buffer, DWORD length, DWORD* done, bool& handled);
+  BOOL (*write)(HANDLE h, const void* buffer, DWORD length, DWORD* done, bool& handled);
+  void (*close)(HANDLE h);
+};
+void set_device_io_hooks(const DeviceIoHooks& hooks);
+
 }  // namespace ce

@@ -1,26 +1,72 @@
-// Stand-in ports: each open makes an unnamed event whose handle stands for
-// the open port, so CloseHandle works as for any kernel object.
+// Serial ports on host terminals, replay files and byte-less stand-ins. Each
+// open makes an unnamed event whose handle stands for the open port, so the
+// handle is a kernel object like any other; the core passes ReadFile,
+// WriteFile and CloseHandle on it back here. Reads poll the terminal in
+// short slices so that a purge, a new mask or a close is seen at once.
+// The internals are not in an anonymous namespace on purpose: a library
+// loaded by name that carries its own copy of this file binds to the
+// program's copy (one port table per process), as for the calls themselves.
 #include "ce/serial.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <sstream>
 
 #include "ce/error.h"
 #include "ce/files.h"
 #include "ce/kernel.h"
+#include "ce/utf.h"
 #include "ce/wstr.h"
 
-namespace {
+namespace ce::serial_impl {
 
-struct Ports {
-  std::mutex lock;
-  std::map<std::u16string, ce::SerialStandInPort> byName;
-  std::map<HANDLE, std::u16string> byHandle;  // stale entries are overwritten on reuse
+constexpr int kSliceMs = 10;
+
+enum class Kind { StandIn, Terminal, Replay };
+
+struct Port {
+  std::u16string key;
+  Kind kind = Kind::StandIn;
+  int fd = -1;
+  std::string replay;  // whole replay file
+  size_t replayPos = 0;
+  std::mutex m;  // guards the members below
+  DCB dcb{};
+  COMMTIMEOUTS timeouts{};
+  DWORD mask = 0;
+  std::string pending;            // bytes read ahead by WaitCommEvent
+  std::atomic<uint32_t> wake{0};  // bumped by SetCommMask, RXABORT, close
+  ~Port() {
+    if (fd >= 0) {
+      ::ioctl(fd, TIOCNXCL);
+      ::close(fd);
+    }
+  }
 };
 
-Ports& ports() {
-  static Ports* p = new Ports;
-  return *p;
+struct Registry {
+  std::mutex lock;
+  std::map<std::u16string, ce::SerialStandInPort> standIns;
+  std::map<std::u16string, std::string> maps;
+  std::map<HANDLE, std::shared_ptr<Port>> open;
+};
+
+Registry& reg() {
+  static Registry* r = new Registry;
+  return *r;
 }
 
 std::u16string Key(const WCHAR* name) {
@@ -29,72 +75,477 @@ std::u16string Key(const WCHAR* name) {
   return k;
 }
 
-HANDLE OpenPort(LPCWSTR name, DWORD, DWORD, DWORD, DWORD) {
-  const std::u16string key = Key(name);
+std::shared_ptr<Port> PortOf(HANDLE h) {
+  std::lock_guard<std::mutex> g(reg().lock);
+  auto it = reg().open.find(h);
+  return it == reg().open.end() ? nullptr : it->second;
+}
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The host path a port name maps to: the explicit mapping, else TREK_COMn.
+std::string MappedPath(const std::u16string& key) {
   {
-    std::lock_guard<std::mutex> g(ports().lock);
-    if (!ports().byName.count(key)) {
+    std::lock_guard<std::mutex> g(reg().lock);
+    auto it = reg().maps.find(key);
+    if (it != reg().maps.end()) return it->second;
+  }
+  std::string name = ce::to_utf8(key);
+  if (name.size() < 4 || name.compare(0, 3, "COM") != 0) return {};
+  std::string digits;
+  for (size_t i = 3; i < name.size() && name[i] >= '0' && name[i] <= '9'; ++i) digits += name[i];
+  if (digits.empty()) return {};
+  const char* v = std::getenv(("TREK_COM" + digits).c_str());
+  return v ? std::string(v) : std::string();
+}
+
+speed_t SpeedOf(DWORD baud, bool& ok) {
+  ok = true;
+  switch (baud) {
+    case 300: return B300;
+    case 600: return B600;
+    case 1200: return B1200;
+    case 2400: return B2400;
+    case 4800: return B4800;
+    case 9600: return B9600;
+    case 19200: return B19200;
+    case 38400: return B38400;
+    case 57600: return B57600;
+    case 115200: return B115200;
+    case 230400: return B230400;
+    case 460800: return B460800;
+    case 921600: return B921600;
+    default: ok = false; return B0;
+  }
+}
+
+// DCB to termios: raw bytes, receiver on, no modem-line handshakes and no
+// XON/XOFF (the device's receiver has neither).
+bool ApplyDcb(int fd, const DCB& d) {
+  termios t{};
+  if (::tcgetattr(fd, &t) != 0 || !ce::serial_termios_from_dcb(d, t)) return false;
+  if (::tcsetattr(fd, TCSANOW, &t) != 0) return false;
+  // Modem lines: a pty has none, so failures here are not errors.
+  int up = 0, down = 0;
+  (d.fDtrControl == DTR_CONTROL_DISABLE ? down : up) |= TIOCM_DTR;
+  (d.fRtsControl == RTS_CONTROL_DISABLE ? down : up) |= TIOCM_RTS;
+  if (up) ::ioctl(fd, TIOCMBIS, &up);
+  if (down) ::ioctl(fd, TIOCMBIC, &down);
+  return true;
+}
+
+}  // namespace ce::serial_impl
+
+bool ce::serial_termios_from_dcb(const DCB& d, termios& t) {
+  using namespace ce::serial_impl;
+  ::cfmakeraw(&t);
+  bool ok = false;
+  speed_t sp = SpeedOf(d.BaudRate, ok);
+  if (!ok) return false;
+  ::cfsetispeed(&t, sp);
+  ::cfsetospeed(&t, sp);
+  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | CMSPAR);
+  t.c_cflag |= CLOCAL | CREAD;
+  switch (d.ByteSize) {
+    case 5: t.c_cflag |= CS5; break;
+    case 6: t.c_cflag |= CS6; break;
+    case 7: t.c_cflag |= CS7; break;
+    case 8: t.c_cflag |= CS8; break;
+    default: return false;
+  }
+  switch (d.Parity) {
+    case NOPARITY: break;
+    case ODDPARITY: t.c_cflag |= PARENB | PARODD; break;
+    case EVENPARITY: t.c_cflag |= PARENB; break;
+    case MARKPARITY: t.c_cflag |= PARENB | PARODD | CMSPAR; break;
+    case SPACEPARITY: t.c_cflag |= PARENB | CMSPAR; break;
+    default: return false;
+  }
+  switch (d.StopBits) {
+    case ONESTOPBIT: break;
+    case ONE5STOPBITS:  // a terminal has no 1.5: the nearest is 2
+    case TWOSTOPBITS: t.c_cflag |= CSTOPB; break;
+    default: return false;
+  }
+  if (d.fParity && d.Parity != NOPARITY) t.c_iflag |= INPCK;
+  t.c_iflag &= ~(IXON | IXOFF | IXANY);
+  t.c_cc[VMIN] = 0;
+  t.c_cc[VTIME] = 0;
+  return true;
+}
+
+namespace ce::serial_impl {
+
+// Moves whatever the port has now into pending (terminal: non-blocking
+// read; replay: the next stretch of the file). Under port.m.
+void Fill(Port& p) {
+  if (p.kind == Kind::Terminal) {
+    char buf[512];
+    for (;;) {
+      ssize_t n = ::read(p.fd, buf, sizeof buf);
+      if (n > 0) {
+        p.pending.append(buf, static_cast<size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      break;  // EAGAIN: nothing more; 0 or EIO: the other side hung up
+    }
+  } else if (p.kind == Kind::Replay && p.replayPos < p.replay.size()) {
+    size_t n = std::min<size_t>(512, p.replay.size() - p.replayPos);
+    p.pending.append(p.replay, p.replayPos, n);
+    p.replayPos += n;
+  }
+}
+
+void WaitSlice(Port& p, int ms) {
+  if (p.kind == Kind::Terminal) {
+    pollfd f{p.fd, POLLIN, 0};
+    if (::poll(&f, 1, ms) > 0 && !(f.revents & (POLLHUP | POLLERR))) return;
+  }
+  ::usleep(static_cast<useconds_t>(ms) * 1000);
+}
+
+HANDLE OpenPort(LPCWSTR name, DWORD, DWORD, DWORD, DWORD) {
+  auto p = std::make_shared<Port>();
+  p->key = Key(name);
+  const std::string path = MappedPath(p->key);
+  {
+    std::lock_guard<std::mutex> g(reg().lock);
+    for (auto& [h, open] : reg().open) {
+      if (open->key == p->key) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+      }
+    }
+    if (path.empty() && !reg().standIns.count(p->key)) {
       SetLastError(ERROR_FILE_NOT_FOUND);
       return INVALID_HANDLE_VALUE;
     }
   }
+  p->dcb.DCBlength = sizeof(DCB);
+  p->dcb.BaudRate = 9600;
+  p->dcb.fBinary = 1;
+  p->dcb.ByteSize = 8;
+  if (!path.empty()) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (S_ISCHR(st.st_mode)) {
+      p->kind = Kind::Terminal;
+      p->fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+      if (p->fd < 0) {
+        SetLastError(errno == EBUSY ? ERROR_ACCESS_DENIED : ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+      }
+      if (::ioctl(p->fd, TIOCEXCL) != 0 && errno != ENOTTY && errno != EINVAL) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return INVALID_HANDLE_VALUE;
+      }
+      ApplyDcb(p->fd, p->dcb);
+    } else {
+      p->kind = Kind::Replay;
+      std::ifstream in(path, std::ios::binary);
+      if (!in) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+      }
+      std::ostringstream all;
+      all << in.rdbuf();
+      p->replay = all.str();
+    }
+  }
   HANDLE h = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (!h) return INVALID_HANDLE_VALUE;
-  std::lock_guard<std::mutex> g(ports().lock);
-  ports().byHandle[h] = key;
-  ++ports().byName[key].opens;
+  std::lock_guard<std::mutex> g(reg().lock);
+  reg().open[h] = p;
+  auto s = reg().standIns.find(p->key);
+  if (p->kind == Kind::StandIn && s != reg().standIns.end()) ++s->second.opens;
   return h;
 }
 
-// Under the lock: the port of an open handle, or null.
-ce::SerialStandInPort* Find(HANDLE h) {
-  auto it = ports().byHandle.find(h);
-  if (it == ports().byHandle.end()) return nullptr;
-  auto p = ports().byName.find(it->second);
-  return p == ports().byName.end() ? nullptr : &p->second;
-}
-
-}  // namespace
-
-BOOL GetCommState(HANDLE port, LPDCB dcb) {
-  std::lock_guard<std::mutex> g(ports().lock);
-  ce::SerialStandInPort* p = Find(port);
-  if (!p || !dcb) {
-    SetLastError(p ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+BOOL ReadPort(HANDLE h, void* buffer, DWORD length, DWORD* done, bool& handled) {
+  auto p = PortOf(h);
+  if (!p) {
+    handled = false;
     return FALSE;
   }
-  if (p->failGetState) {
-    SetLastError(ERROR_GEN_FAILURE);
-    return FALSE;
+  DWORD got = 0;
+  char* out = static_cast<char*>(buffer);
+  const uint32_t wake = p->wake.load();
+  COMMTIMEOUTS to;
+  {
+    std::lock_guard<std::mutex> g(p->m);
+    to = p->timeouts;
   }
-  *dcb = p->dcb;
+  const bool immediate = to.ReadIntervalTimeout == MAXDWORD && to.ReadTotalTimeoutMultiplier == 0 &&
+                         to.ReadTotalTimeoutConstant == 0;
+  const uint64_t total =
+      static_cast<uint64_t>(to.ReadTotalTimeoutMultiplier) * length + to.ReadTotalTimeoutConstant;
+  const int64_t start = NowMs();
+  int64_t lastByte = start;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> g(p->m);
+      if (p->pending.size() < length - got) Fill(*p);
+      const size_t n = std::min<size_t>(p->pending.size(), length - got);
+      if (n) {
+        p->pending.copy(out + got, n);
+        p->pending.erase(0, n);
+        got += static_cast<DWORD>(n);
+        lastByte = NowMs();
+      }
+    }
+    if (got == length || immediate || p->kind != Kind::Terminal) break;
+    if (p->wake.load() != wake) break;
+    const int64_t now = NowMs();
+    if (total && now - start >= static_cast<int64_t>(total)) break;
+    if (got && to.ReadIntervalTimeout && to.ReadIntervalTimeout != MAXDWORD &&
+        now - lastByte >= static_cast<int64_t>(to.ReadIntervalTimeout))
+      break;
+    WaitSlice(*p, kSliceMs);
+  }
+  if (done) *done = got;
   return TRUE;
 }
 
-BOOL SetCommState(HANDLE port, const DCB* dcb) {
-  std::lock_guard<std::mutex> g(ports().lock);
-  ce::SerialStandInPort* p = Find(port);
-  if (!p || !dcb || dcb->BaudRate == 0) {
-    SetLastError(p ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+BOOL WritePort(HANDLE h, const void* buffer, DWORD length, DWORD* done, bool& handled) {
+  auto p = PortOf(h);
+  if (!p) {
+    handled = false;
     return FALSE;
   }
-  p->dcb = *dcb;
+  if (p->kind != Kind::Terminal) {  // replay and stand-in ports take and drop
+    if (done) *done = length;
+    return TRUE;
+  }
+  COMMTIMEOUTS to;
+  {
+    std::lock_guard<std::mutex> g(p->m);
+    to = p->timeouts;
+  }
+  uint64_t total =
+      static_cast<uint64_t>(to.WriteTotalTimeoutMultiplier) * length + to.WriteTotalTimeoutConstant;
+  if (!total) total = 10000;  // no write time-out: still never stuck for ever
+  const int64_t start = NowMs();
+  const char* in = static_cast<const char*>(buffer);
+  DWORD sent = 0;
+  while (sent < length) {
+    ssize_t n = ::write(p->fd, in + sent, length - sent);
+    if (n > 0) {
+      sent += static_cast<DWORD>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno != EAGAIN) {
+      if (done) *done = sent;
+      SetLastError(ERROR_WRITE_FAULT);
+      return FALSE;
+    }
+    if (NowMs() - start >= static_cast<int64_t>(total)) break;
+    pollfd f{p->fd, POLLOUT, 0};
+    ::poll(&f, 1, kSliceMs);
+  }
+  if (done) *done = sent;
+  if (sent < length) {
+    SetLastError(ERROR_TIMEOUT);
+    return FALSE;
+  }
   return TRUE;
 }
 
-BOOL PurgeComm(HANDLE port, DWORD flags) {
-  std::lock_guard<std::mutex> g(ports().lock);
-  ce::SerialStandInPort* p = Find(port);
+void ClosePort(HANDLE h) {
+  std::shared_ptr<Port> p;
+  {
+    std::lock_guard<std::mutex> g(reg().lock);
+    auto it = reg().open.find(h);
+    if (it == reg().open.end()) return;
+    p = it->second;
+    reg().open.erase(it);
+  }
+  p->wake.fetch_add(1);  // a reader or waiter on another thread returns
+}
+
+void InstallHooks() {
+  ce::set_device_open_hook(OpenPort);
+  ce::set_device_io_hooks(ce::DeviceIoHooks{ReadPort, WritePort, ClosePort});
+}
+
+const bool g_installed = (InstallHooks(), true);
+
+template <class F>
+BOOL WithPort(HANDLE h, F f) {
+  auto p = PortOf(h);
   if (!p) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  ++p->purges;
-  p->lastPurge = flags;
-  return TRUE;
+  return f(*p);
+}
+
+}  // namespace ce::serial_impl
+
+using namespace ce::serial_impl;
+
+BOOL GetCommState(HANDLE port, LPDCB dcb) {
+  return WithPort(port, [&](Port& p) -> BOOL {
+    if (!dcb) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    if (p.kind == Kind::StandIn) {
+      std::lock_guard<std::mutex> g(reg().lock);
+      auto s = reg().standIns.find(p.key);
+      if (s == reg().standIns.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+      }
+      if (s->second.failGetState) {
+        SetLastError(ERROR_GEN_FAILURE);
+        return FALSE;
+      }
+      *dcb = s->second.dcb;
+      return TRUE;
+    }
+    std::lock_guard<std::mutex> g(p.m);
+    *dcb = p.dcb;
+    return TRUE;
+  });
+}
+
+BOOL SetCommState(HANDLE port, const DCB* dcb) {
+  return WithPort(port, [&](Port& p) -> BOOL {
+    if (!dcb || dcb->BaudRate == 0) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    if (p.kind == Kind::StandIn) {
+      std::lock_guard<std::mutex> g(reg().lock);
+      auto s = reg().standIns.find(p.key);
+      if (s != reg().standIns.end()) s->second.dcb = *dcb;
+      return TRUE;
+    }
+    std::lock_guard<std::mutex> g(p.m);
+    if (p.kind == Kind::Terminal && !ApplyDcb(p.fd, *dcb)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    p.dcb = *dcb;
+    return TRUE;
+  });
+}
+
+BOOL GetCommTimeouts(HANDLE port, LPCOMMTIMEOUTS timeouts) {
+  return WithPort(port, [&](Port& p) -> BOOL {
+    std::lock_guard<std::mutex> g(p.m);
+    if (timeouts) *timeouts = p.timeouts;
+    return timeouts != nullptr;
+  });
+}
+
+BOOL SetCommTimeouts(HANDLE port, const COMMTIMEOUTS* timeouts) {
+  return WithPort(port, [&](Port& p) -> BOOL {
+    if (!timeouts) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    std::lock_guard<std::mutex> g(p.m);
+    p.timeouts = *timeouts;
+    return TRUE;
+  });
+}
+
+BOOL SetCommMask(HANDLE port, DWORD mask) {
+  return WithPort(port, [&](Port& p) -> BOOL {
+    {
+      std::lock_guard<std::mutex> g(p.m);
+      p.mask = mask;
+    }
+    p.wake.fetch_add(1);
+    return TRUE;
+  });
+}
+
+BOOL GetCommMask(HANDLE port, LPDWORD mask) {
+  return WithPort(port, [&](Port& p) -> BOOL {
+    std::lock_guard<std::mutex> g(p.m);
+    if (mask) *mask = p.mask;
+    return mask != nullptr;
+  });
+}
+
+BOOL WaitCommEvent(HANDLE port, LPDWORD events, LPOVERLAPPED overlapped) {
+  if (events) *events = 0;
+  if (overlapped) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  auto p = PortOf(port);
+  if (!p) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  const uint32_t wake = p->wake.load();
+  const int64_t start = NowMs();
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> g(p->m);
+      Fill(*p);
+      DWORD ev = 0;
+      if (!p->pending.empty()) {
+        if (p->mask & EV_RXCHAR) ev |= EV_RXCHAR;
+        if ((p->mask & EV_RXFLAG) && p->pending.find(p->dcb.EvtChar) != std::string::npos)
+          ev |= EV_RXFLAG;
+      }
+      if (ev) {
+        if (events) *events = ev;
+        return TRUE;
+      }
+    }
+    if (p->wake.load() != wake || NowMs() - start >= ce::kCommWaitBoundMs) return TRUE;
+    WaitSlice(*p, kSliceMs);
+  }
+}
+
+BOOL PurgeComm(HANDLE port, DWORD flags) {
+  return WithPort(port, [&](Port& p) -> BOOL {
+    if (p.kind == Kind::StandIn) {
+      std::lock_guard<std::mutex> g(reg().lock);
+      auto s = reg().standIns.find(p.key);
+      if (s != reg().standIns.end()) {
+        ++s->second.purges;
+        s->second.lastPurge = flags;
+      }
+      return TRUE;
+    }
+    {
+      std::lock_guard<std::mutex> g(p.m);
+      if (flags & PURGE_RXCLEAR) {
+        p.pending.clear();
+        if (p.kind == Kind::Terminal) ::tcflush(p.fd, TCIFLUSH);
+      }
+      if ((flags & PURGE_TXCLEAR) && p.kind == Kind::Terminal) ::tcflush(p.fd, TCOFLUSH);
+    }
+    if (flags & PURGE_RXABORT) p.wake.fetch_add(1);
+    return TRUE;
+  });
 }
 
 namespace ce {
+
+void serial_map_port(const std::u16string& name, const std::string& hostPath) {
+  InstallHooks();
+  std::lock_guard<std::mutex> g(reg().lock);
+  if (hostPath.empty())
+    reg().maps.erase(Key(name.c_str()));
+  else
+    reg().maps[Key(name.c_str())] = hostPath;
+}
 
 void serial_standin_add_port(const std::u16string& name) {
   SerialStandInPort port{};
@@ -103,30 +554,31 @@ void serial_standin_add_port(const std::u16string& name) {
   port.dcb.fBinary = 1;
   port.dcb.ByteSize = 8;
   {
-    std::lock_guard<std::mutex> g(ports().lock);
-    ports().byName[Key(name.c_str())] = port;
+    std::lock_guard<std::mutex> g(reg().lock);
+    reg().standIns[Key(name.c_str())] = port;
   }
-  set_device_open_hook(OpenPort);
+  InstallHooks();
 }
 
 void serial_standin_remove_all() {
-  std::lock_guard<std::mutex> g(ports().lock);
-  ports().byName.clear();
-  ports().byHandle.clear();
+  std::lock_guard<std::mutex> g(reg().lock);
+  reg().standIns.clear();
+  reg().maps.clear();
+  reg().open.clear();
 }
 
 bool serial_standin_get(const std::u16string& name, SerialStandInPort& out) {
-  std::lock_guard<std::mutex> g(ports().lock);
-  auto it = ports().byName.find(Key(name.c_str()));
-  if (it == ports().byName.end()) return false;
+  std::lock_guard<std::mutex> g(reg().lock);
+  auto it = reg().standIns.find(Key(name.c_str()));
+  if (it == reg().standIns.end()) return false;
   out = it->second;
   return true;
 }
 
 bool serial_standin_set(const std::u16string& name, const SerialStandInPort& in) {
-  std::lock_guard<std::mutex> g(ports().lock);
-  auto it = ports().byName.find(Key(name.c_str()));
-  if (it == ports().byName.end()) return false;
+  std::lock_guard<std::mutex> g(reg().lock);
+  auto it = reg().standIns.find(Key(name.c_str()));
+  if (it == reg().standIns.end()) return false;
   it->second = in;
   return true;
 }

@@ -1,0 +1,83 @@
+// NMEA 0183 sentence decoding of the serial-port location data provider:
+// checksum, fields, and the GGA, RMC, GSA, GSV and VTG sentences of the GPS
+// talker into the provider base's working records, with the fix-epoch
+// rules that decide when the base publishes. Other sentences are ignored.
+//
+// The decoder owns only its sentence and field buffers and the GSV series
+// counters; everything else belongs to the provider base and is reached
+// through m_Work (the working records and seen flags) and the hooks below.
+// It runs on the base's thread under the base's lock and takes no lock of
+// its own; the satellite list and the published detailed PVT are exchanged
+// through their data objects by the hooks.
+#pragma once
+
+#include <cstdint>
+
+#include "ovnldprecords.h"
+
+#define OVN_NMEA_MAX_SENTENCE 94
+
+// The base's working state the decoder reads and writes.
+struct ovnLdpNmeaWork_t {
+  double* pEpochTime = nullptr;  // UTC hhmmss.sss of the open epoch, -1.0 when none
+  ovnPositionData_t* pPosition = nullptr;
+  ovnPVTData_t* pPVT = nullptr;
+  ovnDetailedPVTData_t* pDetailedPVT = nullptr;
+  uint8_t* pRmcSeen = nullptr;
+  uint8_t* pGgaSeen = nullptr;
+  uint8_t* pGsaSeen = nullptr;
+  uint8_t* pGsvDone = nullptr;
+  uint8_t* pVtgSeen = nullptr;
+};
+
+class ovnCLdpNmeaDecoder {
+ public:
+  virtual ~ovnCLdpNmeaDecoder() = default;
+
+  // Both work on m_szSentence.
+  bool CheckNmeaChecksum();
+  bool DecodeNmeaSentence();
+
+  bool NextNmeaField();
+  bool DecodeGGA();
+  bool DecodeRMC();
+  bool DecodeGSA();
+  bool DecodeGSV();
+  bool DecodeVTG();
+
+  static double NmeaToDegrees(double ddmm);
+  static void UpdateFixState(int32_t ggaQuality, ovnPositionData_t& position);
+  static int32_t FixQualityFromGga(int32_t ggaQuality);
+  // 100 - 30 log10(HDOP), clamped to 0..255 (HDOP 0 or empty gives 255).
+  static uint8_t QualityFromHdop(float hdop);
+
+  char m_szSentence[OVN_NMEA_MAX_SENTENCE + 1] = {};
+  char m_szField[OVN_NMEA_MAX_SENTENCE + 1] = {};
+  const char* m_pszCursor = m_szSentence;
+  int32_t m_iGsvLastMsg = 0;
+  int32_t m_iGsvSatCount = 0;
+
+ protected:
+  ovnLdpNmeaWork_t m_Work;
+
+  // The base's NMEA switch and the accept-no-fix-position setting.
+  virtual bool NmeaEnabled() = 0;
+  virtual bool AcceptNoFixPosition() = 0;
+  // Longitude, latitude (degrees) and altitude of the base's initial position.
+  virtual void GetInitialPosition(double& lon, double& lat, double& alt) = 0;
+  // The base's EndFixEpoch, SetGpsTime and PublishOncePerFix(satellites).
+  virtual void OnEpochComplete() = 0;
+  virtual void OnGpsTime(double utcTime, int32_t date) = 0;
+  virtual void PublishSatellitesOncePerFix() = 0;
+  virtual bool SatellitesSubscribed() = 0;
+  // Satellite list data object, read and stored under its lock (a store
+  // that cannot take the lock does nothing; a read leaves `list` as it was).
+  virtual void LoadSatelliteList(ovnSatelliteList_t& list) = 0;
+  virtual void StoreSatelliteList(const ovnSatelliteList_t& list) = 0;
+  // Satellites used, from the published detailed PVT's data object.
+  virtual uint8_t PublishedSatellitesUsed() = 0;
+
+ private:
+  bool FieldIs(const char* text) const;
+  bool ReadLatLon(double& lat, double& lon);
+};

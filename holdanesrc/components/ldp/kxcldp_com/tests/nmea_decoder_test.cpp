@@ -1,0 +1,318 @@
+// NMEA decoding against a model of the provider base: the working records
+// it fills, the seen flags, and when the base is asked to end an epoch.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "nmea_sentence.h"
+#include "ldpcom/ovnldpnmea.h"
+
+namespace {
+
+// The base's side, as its EndFixEpoch is described: publishes when GGA with
+// RMC or VTG, or RMC with GSA, were seen; always clears the seen flags.
+class FakeBase : public ovnCLdpNmeaDecoder {
+ public:
+  FakeBase() {
+    m_Work.pEpochTime = &epoch;
+    m_Work.pPosition = &position;
+    m_Work.pPVT = &pvt;
+    m_Work.pDetailedPVT = &detailed;
+    m_Work.pRmcSeen = &rmc;
+    m_Work.pGgaSeen = &gga;
+    m_Work.pGsaSeen = &gsa;
+    m_Work.pGsvDone = &gsv;
+    m_Work.pVtgSeen = &vtg;
+  }
+  bool Feed(const std::string& sentence) {
+    std::strncpy(m_szSentence, sentence.c_str(), sizeof m_szSentence - 1);
+    if (!CheckNmeaChecksum()) return false;
+    return DecodeNmeaSentence();
+  }
+
+  double epoch = -1.0;
+  ovnPositionData_t position;
+  ovnPVTData_t pvt;
+  ovnDetailedPVTData_t detailed;
+  uint8_t rmc = 0, gga = 0, gsa = 0, gsv = 0, vtg = 0;
+  bool enabled = true, acceptNoFix = false, subscribed = true;
+  int ends = 0;
+  std::vector<ovnPositionData_t> published;
+  std::vector<ovnPVTData_t> publishedPvt;
+  std::vector<std::pair<double, int32_t>> times;
+  ovnSatelliteList_t sats;
+  int satStores = 0, satPublications = 0;
+  uint8_t publishedUsed = 14;
+
+ protected:
+  bool NmeaEnabled() override { return enabled; }
+  bool AcceptNoFixPosition() override { return acceptNoFix; }
+  void GetInitialPosition(double& lon, double& lat, double& alt) override {
+    lon = 11.0;
+    lat = 48.0;
+    alt = 500.0;
+  }
+  void OnEpochComplete() override {
+    ++ends;
+    if ((gga && (rmc || vtg)) || (rmc && gsa && !gga)) {
+      published.push_back(position);
+      publishedPvt.push_back(pvt);
+    }
+    rmc = gga = gsa = gsv = vtg = 0;
+  }
+  void OnGpsTime(double t, int32_t date) override { times.emplace_back(t, date); }
+  void PublishSatellitesOncePerFix() override { ++satPublications; }
+  bool SatellitesSubscribed() override { return subscribed; }
+  void LoadSatelliteList(ovnSatelliteList_t& list) override { list = sats; }
+  void StoreSatelliteList(const ovnSatelliteList_t& list) override {
+    sats = list;
+    ++satStores;
+  }
+  uint8_t PublishedSatellitesUsed() override { return publishedUsed; }
+};
+
+const std::string kGga =
+    NmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+
+TEST(NmeaChecksum, AcceptsOnlyUpperCaseHexOfTheXorAfterTheDollar) {
+  struct Row {
+    const char* legend;
+    std::string sentence;
+    bool valid;
+  } rows[] = {
+      {"GGA example", kGga, true},
+      {"CR LF and blanks behind", kGga + "\r\n \t", true},
+      {"lower-case hex", NmeaSentence("GPGSV,1,1,01,05,10,200,3a", true), false},
+      {"one character changed", "$GPGGA,123519,4807.039" + kGga.substr(22), false},
+      {"no star", "$GPGGA,1,2,3", false},
+      {"too short", "*", false},
+      {"two bytes above 0x7F", NmeaSentence("GPTXT,\xC3\xA9"), true},
+      {"one byte above 0x7F", NmeaSentence("GPTXT,\xE9"), false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.legend);
+    FakeBase b;
+    std::strncpy(b.m_szSentence, r.sentence.c_str(), sizeof b.m_szSentence - 1);
+    EXPECT_EQ(r.valid, b.CheckNmeaChecksum());
+  }
+}
+
+TEST(NmeaFields, EmptyFieldsAndTheChecksumComeOutAsFields) {
+  FakeBase b;
+  std::strcpy(b.m_szSentence, "$GPX,,a*1F");
+  b.m_pszCursor = b.m_szSentence;
+  std::vector<std::string> fields;
+  while (b.NextNmeaField()) fields.push_back(b.m_szField);
+  EXPECT_EQ((std::vector<std::string>{"$GPX", "", "a", "1F"}), fields);
+  EXPECT_STREQ("", b.m_szField);
+}
+
+TEST(NmeaGga, ExampleFillsPositionAndDetailedRecord) {
+  FakeBase b;
+  ASSERT_TRUE(b.Feed(kGga));
+  EXPECT_NEAR(48.1173, b.position.m_dLatitude, 1e-9);
+  EXPECT_NEAR(11.516667, b.position.m_dLongitude, 1e-6);
+  EXPECT_DOUBLE_EQ(545.4, b.position.m_dAltitude);
+  EXPECT_EQ(OVN_FIX_STATE_VALID, b.position.m_nFixState);
+  EXPECT_EQ(OVN_FIX_MODE_GPS, b.pvt.m_nFixMode);
+  EXPECT_EQ(OVN_FIX_MODE_GPS, b.detailed.m_nFixQuality);
+  EXPECT_FLOAT_EQ(4.5f, b.detailed.m_fEPE);
+  EXPECT_FLOAT_EQ(0.9f, b.detailed.m_fDop[OVN_DOP_HDOP]);
+  EXPECT_EQ(8, b.detailed.m_nSatsUsed);
+  EXPECT_EQ(101, b.detailed.m_nQuality);
+  EXPECT_EQ(1, b.gga);
+  EXPECT_DOUBLE_EQ(123519.0, b.epoch);
+}
+
+// Found while building the decoder: HDOP 0 or an empty HDOP field made the
+// quality an infinite float converted to a byte (undefined). Now clamped.
+TEST(NmeaGga, QualityByteIsClampedForAnyHdop) {
+  struct Row {
+    const char* legend;
+    const char* quality;
+    const char* hdop;
+    uint8_t expected;
+  } rows[] = {
+      {"HDOP 0", "1", "0.0", 255},
+      {"HDOP empty", "1", "", 255},
+      {"HDOP 100", "1", "100", 40},
+      {"HDOP huge", "1", "1000000", 0},
+      {"differential, good HDOP", "2", "0.5", 101},
+      {"differential, poor HDOP", "2", "10", 70},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.legend);
+    FakeBase b;
+    ASSERT_TRUE(b.Feed(NmeaSentence(std::string("GPGGA,1,4807.0,N,01131.0,E,") + r.quality +
+                                    ",05," + r.hdop + ",10.0,M,,M,,")));
+    EXPECT_EQ(r.expected, b.detailed.m_nQuality);
+  }
+}
+
+TEST(NmeaGga, NoFixIsCommittedOnlyWhenAccepted) {
+  const std::string noFix = NmeaSentence("GPGGA,1,,,,,0,00,99.9,,M,,M,,");
+  {
+    SCOPED_TRACE("before any fix");
+    FakeBase b;
+    ASSERT_TRUE(b.Feed(noFix));
+    EXPECT_EQ(255, b.detailed.m_nQuality);  // the default: nothing committed
+    EXPECT_EQ(0.0, b.position.m_dLatitude);
+    b.acceptNoFix = true;
+    ASSERT_TRUE(b.Feed(noFix));
+    EXPECT_EQ(255, b.detailed.m_nQuality);
+    EXPECT_EQ(OVN_FIX_STATE_NONE, b.position.m_nFixState);
+    EXPECT_EQ(48.0, b.position.m_dLatitude);  // the initial position
+    EXPECT_EQ(500.0, b.position.m_dAltitude);
+  }
+  {
+    SCOPED_TRACE("after a fix");
+    FakeBase b;
+    ASSERT_TRUE(b.Feed(kGga));
+    ASSERT_TRUE(b.Feed(noFix));
+    EXPECT_EQ(OVN_FIX_STATE_VALID, b.position.m_nFixState);  // not committed
+    EXPECT_NEAR(48.1173, b.position.m_dLatitude, 1e-9);
+    b.acceptNoFix = true;
+    ASSERT_TRUE(b.Feed(noFix));
+    EXPECT_EQ(OVN_FIX_STATE_LOST, b.position.m_nFixState);
+  }
+}
+
+TEST(NmeaEpochs, SentencesOfOneCycleEndTheEpochOnce) {
+  const std::string gga1 = NmeaSentence("GPGGA,100000.00,4807.0,N,01131.0,E,1,05,1.0,10.0,M,,M,,");
+  const std::string gga2 = NmeaSentence("GPGGA,100001.00,4807.1,N,01131.0,E,1,05,1.0,10.0,M,,M,,");
+  const std::string rmc1 = NmeaSentence("GPRMC,100000.00,A,4807.0,N,01131.0,E,10.0,90.0,170909,,");
+  const std::string vtg = NmeaSentence("GPVTG,45.0,T,,M,5.4,N,36.0,K");
+  const std::string gsa = NmeaSentence("GPGSA,A,3,01,02,03,04,05,,,,,,,,2.0,1.0,1.7");
+  struct Row {
+    const char* legend;
+    std::vector<std::string> feed;
+    int ends, publications;
+  } rows[] = {
+      {"GGA then RMC", {gga1, rmc1}, 1, 1},
+      {"RMC then GGA", {rmc1, gga1}, 1, 1},
+      {"two GGA 1 s apart: the second ends the first", {gga1, gga2}, 1, 0},
+      {"VTG before GGA is ignored", {vtg, gga1}, 0, 0},
+      {"GGA then VTG", {gga1, vtg}, 1, 1},
+      {"RMC, GSA, VTG without GGA", {rmc1, gsa, vtg}, 1, 1},
+      {"GSA alone ends nothing", {gsa, gsa}, 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.legend);
+    FakeBase b;
+    for (const std::string& s : r.feed) EXPECT_TRUE(b.Feed(s)) << s;
+    EXPECT_EQ(r.ends, b.ends);
+    EXPECT_EQ(r.publications, static_cast<int>(b.published.size()));
+  }
+  FakeBase b;
+  ASSERT_TRUE(b.Feed(gga1));
+  ASSERT_TRUE(b.Feed(vtg));
+  ASSERT_EQ(1u, b.publishedPvt.size());
+  EXPECT_FLOAT_EQ(10.0f, b.publishedPvt[0].m_fSpeed);  // 36 km/h
+  EXPECT_FLOAT_EQ(45.0f, b.publishedPvt[0].m_fCourse);
+  EXPECT_EQ(-1.0, b.epoch);
+}
+
+TEST(NmeaRmc, SpeedCourseAndTimeAndTheVoidStatus) {
+  FakeBase b;
+  ASSERT_TRUE(
+      b.Feed(NmeaSentence("GPRMC,225446,A,4916.45,N,12311.12,W,000.5,054.7,191194,020.3,E")));
+  EXPECT_NEAR(0.5 * 1852.0 / 3600.0, b.pvt.m_fSpeed, 1e-6);
+  EXPECT_FLOAT_EQ(54.7f, b.pvt.m_fCourse);
+  EXPECT_NEAR(-123.18533, b.position.m_dLongitude, 1e-5);
+  ASSERT_EQ(1u, b.times.size());
+  EXPECT_EQ(191194, b.times[0].second);
+  FakeBase v;
+  ASSERT_TRUE(v.Feed(NmeaSentence("GPRMC,225447,V,4916.45,N,12311.12,W,000.5,054.7,191194,,")));
+  EXPECT_EQ(0.0, v.position.m_dLatitude);
+  EXPECT_EQ(0.0f, v.pvt.m_fCourse);
+  EXPECT_EQ(1, v.rmc);            // still seen
+  EXPECT_EQ(1u, v.times.size());  // the date still goes to the base
+}
+
+TEST(NmeaGsa, UsedListAndDops) {
+  FakeBase b;
+  ASSERT_TRUE(b.Feed(NmeaSentence("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1")));
+  EXPECT_EQ(5, b.sats.m_nCount);
+  EXPECT_EQ(9, b.sats.m_UsedPRN[3]);
+  EXPECT_STREQ("3D", b.detailed.m_szStatus);
+  EXPECT_FLOAT_EQ(2.5f, b.detailed.m_fDop[OVN_DOP_PDOP]);
+  EXPECT_FLOAT_EQ(2.1f, b.detailed.m_fDop[OVN_DOP_VDOP]);
+  EXPECT_FLOAT_EQ(6.5f, b.detailed.m_fEPE);
+  EXPECT_EQ(5, b.detailed.m_nSatsUsed);
+
+  FakeBase noFix;
+  ASSERT_TRUE(noFix.Feed(NmeaSentence("GPGSA,A,1,04,05,,,,,,,,,,,,,")));
+  EXPECT_EQ(0, noFix.sats.m_nCount);
+  EXPECT_STREQ("NA", noFix.detailed.m_szStatus);
+
+  FakeBase shortList;
+  EXPECT_FALSE(shortList.Feed(NmeaSentence("GPGSA,A,3,04,05,06")));
+  EXPECT_EQ(0, shortList.satStores);
+  FakeBase noDops;
+  EXPECT_FALSE(noDops.Feed(NmeaSentence("GPGSA,A,3,04,05,,,,,,,,,,")));
+  EXPECT_EQ(1, noDops.satStores);  // the list was stored before the DOPs
+  EXPECT_EQ(2, noDops.sats.m_nCount);
+  EXPECT_EQ(0, noDops.gsa);
+}
+
+TEST(NmeaGsv, SeriesFillsSatellitesInViewAndSkipsSilentOnes) {
+  FakeBase b;
+  ASSERT_TRUE(b.Feed(NmeaSentence("GPGSA,A,3,07,02,,,,,,,,,,,2.5,1.3,2.1")));
+  b.publishedUsed = 2;
+  ASSERT_TRUE(
+      b.Feed(NmeaSentence("GPGSV,2,1,06,07,79,048,42,02,51,062,43,26,36,256,00,09,20,100,35")));
+  ASSERT_TRUE(b.Feed(NmeaSentence("GPGSV,2,2,06,15,10,300,,31,05,200,60")));
+  EXPECT_EQ(3, b.sats.m_nInView);  // SNR 0, empty and 60 are left out
+  EXPECT_EQ(7, b.sats.m_InViewPRN[0]);
+  EXPECT_EQ(9, b.sats.m_InViewPRN[2]);
+  EXPECT_EQ(0, b.sats.m_InViewPRN[3]);
+  EXPECT_EQ(79, b.sats.m_Sats[0].m_nElevation);
+  EXPECT_EQ(48, b.sats.m_Sats[0].m_nAzimuth);
+  EXPECT_EQ(42, b.sats.m_Sats[0].m_nSignal);
+  EXPECT_EQ(1, b.sats.m_Sats[1].m_nFlags);  // PRN 2 is used
+  EXPECT_EQ(0, b.sats.m_Sats[2].m_nFlags);
+  EXPECT_EQ(2, b.sats.m_nCount);
+  EXPECT_EQ(1, b.gsv);
+  EXPECT_EQ(1, b.satPublications);
+}
+
+TEST(NmeaGsv, OutOfSequenceMessageResetsTheSeries) {
+  FakeBase b;
+  ASSERT_TRUE(
+      b.Feed(NmeaSentence("GPGSV,3,1,09,01,10,100,30,02,10,100,30,03,10,100,30,04,10,100,30")));
+  ASSERT_TRUE(b.Feed(NmeaSentence("GPGSV,3,3,09,09,10,100,30")));
+  EXPECT_EQ(4, b.sats.m_nInView);
+  EXPECT_EQ(0, b.m_iGsvLastMsg);
+  EXPECT_EQ(0, b.gsv);
+  // Message 2 now is out of sequence too: the series needs a new message 1.
+  ASSERT_TRUE(b.Feed(NmeaSentence("GPGSV,3,2,09,05,10,100,30")));
+  EXPECT_EQ(4, b.sats.m_nInView);
+  struct Row {
+    const char* legend;
+    std::string sentence;
+  } bad[] = {
+      {"zero messages", NmeaSentence("GPGSV,0,1,09,01,10,100,30")},
+      {"21 messages", NmeaSentence("GPGSV,21,1,09,01,10,100,30")},
+      {"number above total", NmeaSentence("GPGSV,2,3,09,01,10,100,30")},
+  };
+  for (const Row& r : bad) {
+    SCOPED_TRACE(r.legend);
+    EXPECT_FALSE(b.Feed(r.sentence));
+  }
+}
+
+TEST(NmeaSwitch, DisabledDecoderIgnoresSentences) {
+  FakeBase b;
+  b.enabled = false;
+  EXPECT_TRUE(b.Feed(kGga));
+  EXPECT_EQ(0, b.gga);
+  EXPECT_EQ(0.0, b.position.m_dLatitude);
+  b.enabled = true;
+  EXPECT_TRUE(b.Feed(NmeaSentence("GPGLL,4916.45,N,12311.12,W,225444,A")));
+  EXPECT_FALSE(b.Feed(NmeaSentence("GPGGA,1,4807.0,N")));  // missing fields
+}
+
+}  // namespace
