@@ -148,3 +148,30 @@ kxCDbMultiGroupSearch* kxNewMultiGroupSearch(kxCDbHandle* handle, kxCDbMapSet* s
   kxIPlaceSearchFactory* f = itf != nullptr ? itf->GetPlaceSearchFactory() : nullptr;
   return f != nullptr ? f->NewMultiGroupSearch(set) : nullptr;
 }
+
+int32_t kxDbGetNearestPoint(const kxCDbSession* db, const kxSegID_t* seg, const kxPosition_t* point,
+                            kxPosition_t* nearest) {
+  if (point == nullptr || nearest == nullptr) return 0;
+  kxSegShape_t* shape = new kxSegShape_t;
+  if (kxDbGetSegmentShape(db, seg, shape) != KX_DB_OK) {
+    delete shape;
+    return 0;
+  }
+  double best = -1;
+  for (uint16_t i = 1; i < shape->m_nCount; ++i) {
+    const double ax = shape->m_Points[i - 1].x, ay = shape->m_Points[i - 1].y;
+    const double dx = shape->m_Points[i].x - ax, dy = shape->m_Points[i].y - ay;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((point->x - ax) * dx + (point->y - ay) * dy) / len2 : 0;
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    const double px = ax + t * dx, py = ay + t * dy;
+    const double d = (px - point->x) * (px - point->x) + (py - point->y) * (py - point->y);
+    if (best < 0 || d < best) {
+      best = d;
+      *nearest = kxPosition_t(static_cast<int32_t>(px < 0 ? px - 0.5 : px + 0.5),
+                              static_cast<int32_t>(py < 0 ? py - 0.5 : py + 0.5));
+    }
+  }
+  delete shape;
+  return 1;
+}

@@ -83,6 +83,10 @@ int32_t kxDbTranslateSegmentToDetailed(const kxCDbSession* db, const kxSegID_t* 
                                        kxISegIDList** list);
 int32_t kxDbSegmentFeatureText(const kxCDbSession* db, const kxSegID_t* seg, char* text,
                                int32_t size, int32_t* code);
+// 1 and the point of the segment's shape nearest to `point` (map units);
+// 0 when the shape cannot be read.
+int32_t kxDbGetNearestPoint(const kxCDbSession* db, const kxSegID_t* seg, const kxPosition_t* point,
+                            kxPosition_t* nearest);
 // 1 when the session has none.
 uint16_t kxGetMaxLevelCount(const kxCDbSession* db);
 

@@ -1,6 +1,8 @@
 // In-memory map database; see ovntest/fakemapdb.h.
 #include "ovntest/fakemapdb.h"
 
+#include "coords/intgeom.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,14 +10,10 @@
 namespace ovntest {
 
 uint32_t MeasureShape(const std::vector<kxPosition_t>& shape) {
-  double sum = 0;
-  for (size_t i = 1; i < shape.size(); ++i) {
-    const double c = std::cos(shape[i - 1].y * 1e-5 * M_PI / 180.0);
-    const double dx = (shape[i].x - shape[i - 1].x) * 1.1112 * c;
-    const double dy = (shape[i].y - shape[i - 1].y) * 1.1112;
-    sum += std::sqrt(dx * dx + dy * dy);
-  }
-  return static_cast<uint32_t>(sum + 0.5);
+  uint32_t sum = 0;
+  for (size_t i = 1; i < shape.size(); ++i)
+    sum += static_cast<uint32_t>(ovnPositionDistance(shape[i - 1], shape[i]));
+  return sum;
 }
 
 namespace {

@@ -108,7 +108,7 @@ class FakeMapDb {
   kxCDbSession m_session;
 };
 
-// Flat-earth length of a shape in metres (1.1112 m per unit of latitude).
+// Length of a shape in metres: the integer geometry's distances summed.
 uint32_t MeasureShape(const std::vector<kxPosition_t>& shape);
 
 }  // namespace ovntest
