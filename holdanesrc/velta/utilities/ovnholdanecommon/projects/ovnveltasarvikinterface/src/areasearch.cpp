@@ -341,12 +341,12 @@ template <int Units>
 int32_t PositionFromSpot(const ovnLocus_t& locus, kxPosition_t* out, int32_t* distance,
                          const kxCDbSession* db) {
   ovnSegmentRecord<Units> info;
-  if (ReadRecord(locus.m_SegID, &info, db) != 0) {
+  if (ReadRecord(locus.m_Segment, &info, db) != 0) {
     OVN_MAPDB_TRACE("Failed to get detailed seg info");
     return -1;
   }
   ovnShapePointList_t shape;
-  if (ReadShape<Units>(locus.m_SegID, &shape, db) != 0) {
+  if (ReadShape<Units>(locus.m_Segment, &shape, db) != 0) {
     OVN_MAPDB_TRACE("Failed to retrieve shapepoints");
     return -1;
   }
@@ -422,7 +422,7 @@ int32_t ovnDbGetPositionFromSpotMapUnits(const ovnLocus_t& locus, kxPosition_t* 
 
 void ovnBuildLocus(ovnLocus_t* locus, const kxSegID_t& seg, uint8_t spot, int32_t side,
                    const kxCDbSession* db) {
-  locus->m_SegID = seg;
+  locus->m_Segment = seg;
   locus->m_nSpot = spot;
   locus->m_Position = kxPosition_t(0, 0);
   int32_t distance = 0;
@@ -434,7 +434,7 @@ void ovnBuildLocus(ovnLocus_t* locus, const kxSegID_t& seg, uint8_t spot, int32_
 int32_t ovnBuildLocusAtDistance(const ovnSegmentInfo_t& info, const kxPosition_t& nodeMapPoint,
                                 uint32_t distance, ovnLocus_t* locus, const kxCDbSession* db) {
   const uint32_t length = GetSegLength(info.m_SegID, db);
-  locus->m_SegID = info.m_SegID;
+  locus->m_Segment = info.m_SegID;
   const bool atEnd = ovnIsSegmentEndPoint(info.m_SegID, nodeMapPoint, db) != 0;
   locus->m_nSide = atEnd ? 0 : 1;
   if (length == 0) {
@@ -452,7 +452,7 @@ int32_t ovnBuildLocusAtDistance(const ovnSegmentInfo_t& info, const kxPosition_t
 int32_t ovnIsValidLocus(const ovnLocus_t& locus, const kxCDbSession* db) {
   if (locus.m_nSide < 0 || locus.m_nSide > 3) return 0;
   ovnSegEndPoints_t ep;
-  return kxDbGetSegmentAttributes(db, &locus.m_SegID, &ep) == KX_DB_OK ? 1 : 0;
+  return kxDbGetSegmentAttributes(db, &locus.m_Segment, &ep) == KX_DB_OK ? 1 : 0;
 }
 
 int32_t ovnIsSegmentEndPoint(const kxSegID_t& seg, const kxPosition_t& mapPoint,
@@ -488,7 +488,7 @@ int32_t ovnDistanceBetween(kxPosition_t a, kxPosition_t b, const kxCDbSession*) 
 
 int32_t ovnIsSegmentWestbound(const ovnLocus_t& locus, const kxCDbSession* db) {
   ovnSegEndPoints_t ep;
-  if (kxDbGetSegmentAttributes(db, &locus.m_SegID, &ep) != KX_DB_OK) return 0;
+  if (kxDbGetSegmentAttributes(db, &locus.m_Segment, &ep) != KX_DB_OK) return 0;
   double sx = 0, sy = 0, ex = 0, ey = 0;
   kxDbMapToDegrees(db, &ep.m_StartPoint, &sx, &sy);
   kxDbMapToDegrees(db, &ep.m_EndPoint, &ex, &ey);
@@ -511,7 +511,7 @@ void ovnSetLocusSide(int32_t sideCode, ovnLocus_t* locus, const kxCDbSession* db
 }
 
 int32_t ovnGetLocusSideCode(const ovnLocus_t& locus, const kxCDbSession* db) {
-  const int32_t h = ovnGetSegmentHeading(locus.m_SegID, db);
+  const int32_t h = ovnGetSegmentHeading(locus.m_Segment, db);
   const bool eastward = h >= 0 && h < 180;
   if (locus.m_nSide == 0) return eastward ? 1 : 2;
   if (locus.m_nSide == 1) return eastward ? 2 : 1;

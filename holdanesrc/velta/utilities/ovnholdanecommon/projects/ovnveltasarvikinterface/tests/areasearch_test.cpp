@@ -174,7 +174,7 @@ TEST(Spots, EndsOfTheSegmentAndBack) {
   EXPECT_NEAR(64, spot, 1);
 
   ovnLocus_t locus;
-  locus.m_SegID = id;
+  locus.m_Segment = id;
   locus.m_nSpot = 0;
   kxPosition_t p(1, 1);
   int32_t along = -1;
@@ -225,7 +225,7 @@ TEST(Sides, WestboundSegmentsAndSideCodes) {
                {{{0, 0}, {100, -50}}, 0}};  // east
   for (const Case& c : cases) {
     ovnLocus_t locus;
-    locus.m_SegID = db.AddSegment(c.shape);
+    locus.m_Segment = db.AddSegment(c.shape);
     EXPECT_EQ(c.westbound, ovnIsSegmentWestbound(locus, db.Session()));
     ovnSetLocusSide(1, &locus, db.Session());
     EXPECT_EQ(c.westbound ? 1 : 0, locus.m_nSide);
@@ -233,8 +233,8 @@ TEST(Sides, WestboundSegmentsAndSideCodes) {
     EXPECT_EQ(c.westbound ? 0 : 1, locus.m_nSide);
   }
   ovnLocus_t east;
-  east.m_SegID = db.AddSegment({{0, 0}, {100, 0}});
-  EXPECT_EQ(90, ovnGetSegmentHeading(east.m_SegID, db.Session()));
+  east.m_Segment = db.AddSegment({{0, 0}, {100, 0}});
+  EXPECT_EQ(90, ovnGetSegmentHeading(east.m_Segment, db.Session()));
   east.m_nSide = 0;
   EXPECT_EQ(1, ovnGetLocusSideCode(east, db.Session()));
   east.m_nSide = 1;

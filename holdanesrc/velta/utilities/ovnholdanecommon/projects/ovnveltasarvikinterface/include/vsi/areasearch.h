@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ovnguidancerecords.h"
 #include "vsi/segments.h"
 
 // x min, x max, y min, y max in degrees; y is the negated latitude.
@@ -52,15 +53,9 @@ typedef ovnSuccessorRecord<0> ovnSuccessorInfo_t;
 typedef ovnSuccessorRecord<1> ovnSuccessorInfoMapUnits_t;
 static_assert(sizeof(ovnSuccessorInfo_t) == 124);
 
-// A position on a segment: spot 0 at its start to 255 at its end; side 0
-// right, 1 left, 2 none, 3 unset; a position longitude of 0 means none.
-struct ovnLocus_t {
-  kxSegID_t m_SegID;
-  uint8_t m_nSpot = 0;
-  int32_t m_nSide = 3;
-  kxPosition_t m_Position{0, 0};
-};
-static_assert(sizeof(ovnLocus_t) == 48);
+// ovnLocus_t, a position on a segment (ovnguidancerecords.h): spot 0 at
+// its start to 255 at its end; side 0 right, 1 left, 2 none, 3 unset; a
+// position longitude of 0 means none.
 
 float ovnMetersToDegrees(uint32_t metres);
 float ovnMetersToLongitudeDegrees(uint32_t metres, double latitude);
