@@ -143,6 +143,12 @@ kxCDbGroupSearch* kxNewGroupSearch(kxCDbHandle* handle, kxCDbDatabase* database)
   return f != nullptr ? f->NewGroupSearch(database) : nullptr;
 }
 
+kxCDbGroupSearch* kxNewSetGroupSearch(kxCDbHandle* handle, kxCDbMapSet* set) {
+  kxCDbInterface* itf = kxCDbHandle::GetEngineInterface(handle);
+  kxIPlaceSearchFactory* f = itf != nullptr ? itf->GetPlaceSearchFactory() : nullptr;
+  return f != nullptr ? f->NewSetGroupSearch(set) : nullptr;
+}
+
 kxCDbMultiGroupSearch* kxNewMultiGroupSearch(kxCDbHandle* handle, kxCDbMapSet* set) {
   kxCDbInterface* itf = kxCDbHandle::GetEngineInterface(handle);
   kxIPlaceSearchFactory* f = itf != nullptr ? itf->GetPlaceSearchFactory() : nullptr;

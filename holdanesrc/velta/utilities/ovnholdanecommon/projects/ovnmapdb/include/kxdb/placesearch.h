@@ -70,9 +70,12 @@ class kxIPlaceSearchFactory {
  public:
   virtual ~kxIPlaceSearchFactory() = default;
   virtual kxCDbGroupSearch* NewGroupSearch(kxCDbDatabase* database) = 0;
+  // The groups of every database of a map set.
+  virtual kxCDbGroupSearch* NewSetGroupSearch(kxCDbMapSet* set) = 0;
   virtual kxCDbMultiGroupSearch* NewMultiGroupSearch(kxCDbMapSet* set) = 0;
 };
 
 // Null when the handle's interface has no place search factory.
 kxCDbGroupSearch* kxNewGroupSearch(kxCDbHandle* handle, kxCDbDatabase* database);
+kxCDbGroupSearch* kxNewSetGroupSearch(kxCDbHandle* handle, kxCDbMapSet* set);
 kxCDbMultiGroupSearch* kxNewMultiGroupSearch(kxCDbHandle* handle, kxCDbMapSet* set);

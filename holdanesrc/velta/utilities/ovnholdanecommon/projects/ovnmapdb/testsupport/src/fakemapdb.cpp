@@ -351,7 +351,11 @@ class FakeMapDb::Factory : public kxIPlaceSearchFactory {
   explicit Factory(FakeMapDb* db) : m_db(db) {}
   kxCDbGroupSearch* NewGroupSearch(kxCDbDatabase*) override {
     ++m_db->m_nGroupSearchesMade;
-    return new FakeGroupSearch(m_db, 1);
+    return m_db->m_bFailGroupSearch ? nullptr : new FakeGroupSearch(m_db, 1);
+  }
+  kxCDbGroupSearch* NewSetGroupSearch(kxCDbMapSet*) override {
+    ++m_db->m_nGroupSearchesMade;
+    return m_db->m_bFailGroupSearch ? nullptr : new FakeGroupSearch(m_db, 1);
   }
   kxCDbMultiGroupSearch* NewMultiGroupSearch(kxCDbMapSet*) override {
     ++m_db->m_nMultiSearchesMade;

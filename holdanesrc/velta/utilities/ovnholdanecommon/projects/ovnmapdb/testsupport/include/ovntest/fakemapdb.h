@@ -91,6 +91,7 @@ class FakeMapDb {
   std::vector<FakeCategory> m_Categories;
   std::vector<FakePoi> m_Pois;
   bool m_bGroupSearchReady = true;
+  bool m_bFailGroupSearch = false;  // the factory makes no search
   int32_t m_nGroupSearchesMade = 0;
   int32_t m_nMultiSearchesMade = 0;
   int32_t m_nPoiSearches = 0;
