@@ -181,3 +181,14 @@ int32_t kxDbGetNearestPoint(const kxCDbSession* db, const kxSegID_t* seg, const 
   delete shape;
   return 1;
 }
+
+kxCDbNameSearch* kxNewNameSearch(kxCDbHandle* handle, kxCDbDatabase* database) {
+  kxCDbInterface* itf = kxCDbHandle::GetEngineInterface(handle);
+  kxIPlaceSearchFactory* f = itf != nullptr ? itf->GetPlaceSearchFactory() : nullptr;
+  return f != nullptr ? f->NewNameSearch(database) : nullptr;
+}
+
+int32_t kxWordTableMainIndex(const kxWordTable_t& table, int32_t i) {
+  if (i < 0 || static_cast<size_t>(i) >= table.mainIndex.size()) return i;
+  return table.mainIndex[i] == -1 ? i : table.mainIndex[i];
+}

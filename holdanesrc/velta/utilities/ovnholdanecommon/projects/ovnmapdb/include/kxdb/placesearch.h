@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "kxdb/roadnetwork.h"
 
@@ -66,6 +68,62 @@ class kxCDbMultiGroupSearch {
                        int32_t* databaseIndex) = 0;
 };
 
+// Collation of a database's names: -1, 0 or 1 like strcmp.
+class kxICollation {
+ public:
+  virtual ~kxICollation() = default;
+  virtual int32_t Compare(const char* a, const char* b) const = 0;
+  // Over the first n characters.
+  virtual int32_t CompareN(const char* a, const char* b, int32_t n) const = 0;
+};
+
+// A word table of a region: its words, the main word of each (-1 or an
+// index beyond the map: the word itself) and the split index (prefix words
+// below it are looked up by text).
+struct kxWordTable_t {
+  std::vector<std::string> words;
+  std::vector<int32_t> mainIndex;
+  int32_t splitIndex = 0;
+};
+int32_t kxWordTableMainIndex(const kxWordTable_t& table, int32_t i);
+
+// A feature reference of a name record: database, object and location.
+struct kxFeatureRef_t {
+  int32_t databaseIndex = 0;
+  uint32_t objectRef = 0;
+  int32_t location = 0;
+};
+
+#define KX_NAME_PARTS 4  // prefix, suffix, type, base name
+#define KX_MAX_FEATURE_REFS 255
+
+// The word search over one place database, with what the cross-road list
+// needs of its name browser, its region's collation and word tables, and
+// the feature tables of the map.
+class kxCDbNameSearch {
+ public:
+  virtual ~kxCDbNameSearch() = default;
+  virtual bool IsReady() const = 0;
+  // The street records of a street key (the name browser's record ranges).
+  virtual int32_t GetStreetRecords(const int32_t key[2], std::vector<int32_t>* records) = 0;
+  // The records the search lists from a sorted-name position (kind 0).
+  virtual int32_t GetRecordsAt(int32_t position, std::vector<int32_t>* records) = 0;
+  // KX_SEARCH_TOO_MANY when the record has more than 255 references.
+  virtual int32_t GetFeatureRefs(int32_t record, std::vector<kxFeatureRef_t>* refs) = 0;
+  // The record's raw name (46 bytes) and its name identifier.
+  virtual int32_t GetRecordName(int32_t record, char* name, int32_t* nameId) = 0;
+  // Splits a name into prefix, suffix, type and base name (46 bytes each)
+  // through the region's word tables.
+  virtual void SplitName(const char* name, char parts[KX_NAME_PARTS][KX_SEG_TEXT_SIZE]) = 0;
+  virtual const kxICollation* GetCollation() const = 0;
+  virtual const kxWordTable_t* GetPrefixWords() const = 0;
+  // The road segments of a feature between level 0 and `upperLevel`.
+  virtual int32_t GetFeatureSegments(const kxFeatureRef_t& ref, uint16_t upperLevel,
+                                     kxISegIDList* out) = 0;
+  // The name identifier of a segment's feature; -1 when unavailable.
+  virtual int32_t GetSegmentNameId(const kxSegID_t& seg) = 0;
+};
+
 class kxIPlaceSearchFactory {
  public:
   virtual ~kxIPlaceSearchFactory() = default;
@@ -73,9 +131,11 @@ class kxIPlaceSearchFactory {
   // The groups of every database of a map set.
   virtual kxCDbGroupSearch* NewSetGroupSearch(kxCDbMapSet* set) = 0;
   virtual kxCDbMultiGroupSearch* NewMultiGroupSearch(kxCDbMapSet* set) = 0;
+  virtual kxCDbNameSearch* NewNameSearch(kxCDbDatabase* database) = 0;
 };
 
 // Null when the handle's interface has no place search factory.
 kxCDbGroupSearch* kxNewGroupSearch(kxCDbHandle* handle, kxCDbDatabase* database);
 kxCDbGroupSearch* kxNewSetGroupSearch(kxCDbHandle* handle, kxCDbMapSet* set);
 kxCDbMultiGroupSearch* kxNewMultiGroupSearch(kxCDbHandle* handle, kxCDbMapSet* set);
+kxCDbNameSearch* kxNewNameSearch(kxCDbHandle* handle, kxCDbDatabase* database);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 
 namespace ovntest {
 
@@ -317,6 +318,106 @@ class FakeGroupSearch : public kxCDbGroupSearch {
   int32_t m_cursor = -1;
 };
 
+class FakeCollation : public kxICollation {
+ public:
+  int32_t Compare(const char* a, const char* b) const override {
+    const int r = strcasecmp(a, b);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+  }
+  int32_t CompareN(const char* a, const char* b, int32_t n) const override {
+    const int r = strncasecmp(a, b, static_cast<size_t>(n));
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+  }
+};
+
+class FakeNameSearch : public kxCDbNameSearch {
+ public:
+  explicit FakeNameSearch(FakeMapDb* db) : m_db(db) {}
+  bool IsReady() const override { return true; }
+  int32_t GetStreetRecords(const int32_t key[2], std::vector<int32_t>* records) override {
+    auto it = m_db->m_StreetKeys.find({key[0], key[1]});
+    if (it == m_db->m_StreetKeys.end()) return static_cast<int32_t>(KX_SEARCH_NOT_READY);
+    *records = it->second;
+    return 0;
+  }
+  int32_t GetRecordsAt(int32_t position, std::vector<int32_t>* records) override {
+    auto it = m_db->m_RecordsAt.find(position);
+    if (it == m_db->m_RecordsAt.end()) return static_cast<int32_t>(KX_SEARCH_NOT_READY);
+    *records = it->second;
+    return 0;
+  }
+  int32_t GetFeatureRefs(int32_t record, std::vector<kxFeatureRef_t>* refs) override {
+    const FakeNameRecord* r = Record(record);
+    if (r == nullptr) return static_cast<int32_t>(KX_SEARCH_NOT_READY);
+    if (r->features.size() > KX_MAX_FEATURE_REFS) return static_cast<int32_t>(KX_SEARCH_TOO_MANY);
+    refs->clear();
+    for (uint32_t f : r->features) refs->push_back(kxFeatureRef_t{0, f, 0});
+    return 0;
+  }
+  int32_t GetRecordName(int32_t record, char* name, int32_t* nameId) override {
+    const FakeNameRecord* r = Record(record);
+    if (r == nullptr) return static_cast<int32_t>(KX_SEARCH_NOT_READY);
+    CopyText(name, r->name);
+    *nameId = r->nameId;
+    return 0;
+  }
+  void SplitName(const char* name, char parts[KX_NAME_PARTS][KX_SEG_TEXT_SIZE]) override {
+    std::vector<std::string> words;
+    std::string w;
+    for (const char* p = name;; ++p) {
+      if (*p == ' ' || *p == 0) {
+        if (!w.empty()) words.push_back(w);
+        w.clear();
+        if (*p == 0) break;
+      } else {
+        w += *p;
+      }
+    }
+    std::string prefix, type;
+    auto isIn = [](const std::vector<std::string>& list, const std::string& word) {
+      for (const std::string& x : list)
+        if (strcasecmp(x.c_str(), word.c_str()) == 0) return true;
+      return false;
+    };
+    if (words.size() > 1 && isIn(m_db->m_PrefixWords.words, words.front())) {
+      prefix = words.front();
+      words.erase(words.begin());
+    }
+    if (words.size() > 1 && isIn(m_db->m_TypeWords, words.back())) {
+      type = words.back();
+      words.pop_back();
+    }
+    std::string base;
+    for (const std::string& x : words) base += (base.empty() ? "" : " ") + x;
+    CopyText(parts[0], prefix);
+    CopyText(parts[1], "");
+    CopyText(parts[2], type);
+    CopyText(parts[3], base);
+  }
+  const kxICollation* GetCollation() const override { return &m_collation; }
+  const kxWordTable_t* GetPrefixWords() const override { return &m_db->m_PrefixWords; }
+  int32_t GetFeatureSegments(const kxFeatureRef_t& ref, uint16_t, kxISegIDList* out) override {
+    if (ref.objectRef == 0 || ref.objectRef > m_db->SegmentCount())
+      return static_cast<int32_t>(KX_SEARCH_NOT_READY);
+    out->Add(m_db->At(ref.objectRef - 1).id);
+    return 0;
+  }
+  int32_t GetSegmentNameId(const kxSegID_t& seg) override {
+    FakeSegment* s = m_db->Find(seg);
+    if (s == nullptr) return -1;
+    if (s->spec.nameId != -1) return s->spec.nameId;
+    return s->spec.names.empty() ? -1 : static_cast<int32_t>(s->id.m_nFeature * 16);
+  }
+
+ private:
+  const FakeNameRecord* Record(int32_t record) const {
+    if (record < 0 || static_cast<size_t>(record) >= m_db->m_NameRecords.size()) return nullptr;
+    return &m_db->m_NameRecords[record];
+  }
+  FakeMapDb* m_db;
+  FakeCollation m_collation;
+};
+
 class FakeMultiGroupSearch : public kxCDbMultiGroupSearch {
  public:
   explicit FakeMultiGroupSearch(FakeMapDb* db) : m_search(db, 7) {}
@@ -356,6 +457,10 @@ class FakeMapDb::Factory : public kxIPlaceSearchFactory {
   kxCDbGroupSearch* NewSetGroupSearch(kxCDbMapSet*) override {
     ++m_db->m_nGroupSearchesMade;
     return m_db->m_bFailGroupSearch ? nullptr : new FakeGroupSearch(m_db, 1);
+  }
+  kxCDbNameSearch* NewNameSearch(kxCDbDatabase*) override {
+    ++m_db->m_nNameSearchesMade;
+    return new FakeNameSearch(m_db);
   }
   kxCDbMultiGroupSearch* NewMultiGroupSearch(kxCDbMapSet*) override {
     ++m_db->m_nMultiSearchesMade;

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,8 @@ struct SegmentSpec {
   // 2-5 area texts (3 the postal code).
   std::array<std::array<std::string, 6>, 2> address;
   std::array<uint8_t, KX_SEG_ACCESS_SIZE> access{1, 0, 0, 0, 0, 0, 0, 0, 0};
+  // Name identifier of the feature; -1: 16 x the feature number when named.
+  int32_t nameId = -1;
 };
 
 struct FakeSegment {
@@ -60,6 +63,14 @@ struct FakePoi {
   double lon = 0, lat = 0;
   int16_t category = 0, subcategory = -1;
   uint16_t code1 = 0, code2 = 0;
+};
+
+// A record of the word search: its name, name identifier and the features
+// (segment feature numbers) it references.
+struct FakeNameRecord {
+  std::string name;
+  int32_t nameId = -1;
+  std::vector<uint32_t> features;
 };
 
 class FakeMapDb {
@@ -96,6 +107,15 @@ class FakeMapDb {
   int32_t m_nMultiSearchesMade = 0;
   int32_t m_nPoiSearches = 0;
   uint16_t m_nMaxLevelCount = 3;
+  // Word search: records by number, street keys and sorted-name positions,
+  // the prefix and type words of the region (names split at blanks; the
+  // collation ignores case).
+  std::vector<FakeNameRecord> m_NameRecords;
+  std::map<std::pair<int32_t, int32_t>, std::vector<int32_t>> m_StreetKeys;
+  std::map<int32_t, std::vector<int32_t>> m_RecordsAt;
+  kxWordTable_t m_PrefixWords;
+  std::vector<std::string> m_TypeWords;
+  int32_t m_nNameSearchesMade = 0;
 
   // Service implementations (used by the fake's interface object).
   class Network;
