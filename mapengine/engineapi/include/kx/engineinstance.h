@@ -38,15 +38,20 @@ class kxCDbMapSet {
 };
 
 class kxCDbHandle;
+class kxIRoadNetwork;
+class kxIPlaceSearchFactory;
 
 // The engine interface object of a handle: the services of one thread's
-// view of the map database. The road network, level-link, name and class
-// services are added by the engine core; until then none is present.
+// view of the map database. The road network and the place search objects
+// are added by the engine core (kxdb/roadnetwork.h, kxdb/placesearch.h);
+// until then none is present and every query on them fails.
 class kxCDbInterface {
  public:
   explicit kxCDbInterface(kxCDbHandle* handle) : m_pHandle(handle) {}
   virtual ~kxCDbInterface() = default;
   kxCDbHandle* GetHandle() const { return m_pHandle; }
+  virtual kxIRoadNetwork* GetRoadNetwork() { return nullptr; }
+  virtual kxIPlaceSearchFactory* GetPlaceSearchFactory() { return nullptr; }
 
  private:
   kxCDbHandle* m_pHandle;

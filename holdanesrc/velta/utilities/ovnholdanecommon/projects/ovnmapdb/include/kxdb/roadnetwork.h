@@ -1,0 +1,127 @@
+// The map engine's road network as the navigation engine queries it: the
+// service interface that an engine interface object hands out, and the flat
+// query functions over a session that the map interface layer calls.
+//
+// Units at this boundary: map units are the engine's integer coordinates
+// with Y north-positive (as everywhere in the map engine); degree
+// rectangles are longitude min, longitude max, latitude min, latitude max,
+// north positive. Callers that work in the negated-latitude convention
+// convert once, before they reach these functions.
+//
+// Every query answers KX_DB_OK or KX_DB_FAILED (also when the session has
+// no interface object or the interface no road network).
+#pragma once
+
+#include <cstdint>
+
+#include "ovnmapdbrecords.h"
+#include "ovnsegidlist.h"
+
+#define KX_SEG_MAX_NAMES 10
+
+// Names of a segment, the primary name first.
+struct kxSegNames_t {
+  int32_t m_nIds[KX_SEG_MAX_NAMES];
+  char m_Names[KX_SEG_MAX_NAMES][KX_SEG_TEXT_SIZE];
+  uint16_t m_nCount = 0;
+
+  kxSegNames_t();
+  // 1 stored; 0 when ten names are held already.
+  int32_t Add(int32_t id, const char* name);
+};
+
+// Access bytes of a segment: 0 travel possible, 1 pedestrian restricted,
+// 2 and 3 controlled access without restricted traffic, 6 trucks
+// restricted; the rest 0.
+#define KX_SEG_ACCESS_SIZE 9
+
+class kxIRoadNetwork {
+ public:
+  virtual ~kxIRoadNetwork() = default;
+
+  virtual int32_t GetAttributes(const kxSegID_t& seg, ovnSegmentAttr_t* attr) = 0;
+  virtual int32_t GetLength(const kxSegID_t& seg, uint32_t* metres) = 0;
+  // Points in the segment's direction, count in m_nCount.
+  virtual int32_t GetShape(const kxSegID_t& seg, kxSegShape_t* shape) = 0;
+  virtual int32_t GetNames(const kxSegID_t& seg, kxSegNames_t* names) = 0;
+  virtual int32_t GetAddress(const kxSegID_t& seg, kxSegAddress_t* address) = 0;
+  virtual int32_t GetAccessFlags(const kxSegID_t& seg, uint8_t* bytes) = 0;
+  // directionFlag 0: successors at the segment's end; else at its start.
+  virtual int32_t GetSuccessors(const kxSegID_t& seg, int32_t directionFlag, int32_t searchValue,
+                                uint16_t level, int32_t mode, kxISegIDList* out) = 0;
+  // Empties `out` and fills it with the segments inside the rectangle.
+  virtual int32_t SearchSegments(const double rect[4], int32_t mode, kxISegIDList* out,
+                                 uint16_t level) = 0;
+  // Degrees (longitude, latitude) of a map point and back.
+  virtual void MapToDegrees(const kxPosition_t& point, double* lon, double* lat) = 0;
+  virtual void DegreesToMap(double lon, double lat, kxPosition_t* point) = 0;
+  // The segment's detailed-map counterparts of a base-map segment.
+  virtual int32_t TranslateToDetailed(const kxSegID_t& seg, kxISegIDList* out) = 0;
+  virtual int32_t GetFeatureText(const kxSegID_t& seg, char* text, int32_t size, int32_t* code) = 0;
+  // Largest network level count among the loaded maps.
+  virtual uint16_t GetMaxLevelCount() = 0;
+};
+
+int32_t kxDbGetSegmentAttributes(const kxCDbSession* db, const kxSegID_t* seg,
+                                 ovnSegmentAttr_t* attr);
+int32_t kxDbGetSegmentLength(const kxCDbSession* db, const kxSegID_t* seg, uint32_t* metres);
+int32_t kxDbGetSegmentShape(const kxCDbSession* db, const kxSegID_t* seg, kxSegShape_t* shape);
+int32_t kxDbGetSegmentNames(const kxCDbSession* db, const kxSegID_t* seg, kxSegNames_t* names);
+int32_t kxDbGetSegmentAddress(const kxCDbSession* db, const kxSegID_t* seg,
+                              kxSegAddress_t* address);
+int32_t kxDbGetSegmentAccessFlags(const kxCDbSession* db, const kxSegID_t* seg, uint8_t* bytes);
+int32_t kxDbGetSuccessorSegments(const kxCDbSession* db, const kxSegID_t* seg,
+                                 int32_t directionFlag, int32_t searchValue, uint16_t level,
+                                 int32_t mode, kxISegIDList** list);
+// Rectangle in degrees, north positive (see above); level 0xFFFF: all.
+int32_t kxDbSearchSegments(const kxCDbSession* db, const double rect[4], int32_t mode,
+                           kxISegIDList** list, uint16_t level);
+int32_t kxDbMapToDegrees(const kxCDbSession* db, const kxPosition_t* point, double* lon,
+                         double* lat);
+int32_t kxDbDegreesToMap(const kxCDbSession* db, double lon, double lat, kxPosition_t* point);
+int32_t kxDbTranslateSegmentToDetailed(const kxCDbSession* db, const kxSegID_t* seg,
+                                       kxISegIDList** list);
+int32_t kxDbSegmentFeatureText(const kxCDbSession* db, const kxSegID_t* seg, char* text,
+                               int32_t size, int32_t* code);
+// 1 and the point of the segment's shape nearest to `point` (map units);
+// 0 when the shape cannot be read.
+int32_t kxDbGetNearestPoint(const kxCDbSession* db, const kxSegID_t* seg, const kxPosition_t* point,
+                            kxPosition_t* nearest);
+// 1 when the session has none.
+uint16_t kxGetMaxLevelCount(const kxCDbSession* db);
+
+// Trace mask of the engine's libraries; bit 0x400 turns on the map
+// interface's failure lines on the debug port.
+extern uint32_t kxEngineTraceMask;
+#define KX_TRACE_MAPINTERFACE 0x00000400u
+
+// The map interface reads the attribute record as the end-point record of
+// a segment. Its fields under their other meanings:
+//   m_Flags[i]       the flag bytes below
+//   m_nRoadClass     index of the loaded map (0-127)
+//   m_nClassValue    the engine's table value for the map and level
+//   m_nFeature       database identifier
+//   m_nPart          second identifier
+//   m_nStartIndex    first node, m_nEndIndex second node (13-bit numbers)
+//   m_nMapLevel      road level 0-7 (0 the most important)
+//   m_nNetworkLevel  routing level (the successor searches' level limit)
+//   m_nDirectionCode travel direction: 2 both, 0/1 one way, 3 none
+//   m_bSpecialLink   engine routing flag
+//   m_bNonRoadClass  the segment's map is not a detailed routing map
+typedef ovnSegmentAttr_t ovnSegEndPoints_t;
+enum ovnSegFlag_e {
+  OVN_SEG_START_BIFURCATION = 0,
+  OVN_SEG_END_BIFURCATION = 1,
+  OVN_SEG_INTERSECTION_INTERNAL = 2,
+  OVN_SEG_CONTROLLED_ACCESS = 3,
+  OVN_SEG_ROUNDABOUT = 4,
+  OVN_SEG_MANEUVER = 5,
+  OVN_SEG_TOLL = 6,
+  OVN_SEG_RAMP = 7,
+  OVN_SEG_FREEWAY = 8,
+  OVN_SEG_TRAFFIC_RESTRICTED = 9,
+  OVN_SEG_TIME_RESTRICTED = 10,
+  OVN_SEG_FERRY = 11,
+  OVN_SEG_PEDESTRIAN_RESTRICTED = 12,
+  OVN_SEG_PRIVATE = 13,
+};

@@ -1,0 +1,194 @@
+// Flat road network queries over a session; see kxdb/roadnetwork.h.
+#include "kxdb/roadnetwork.h"
+
+#include <cstring>
+
+uint32_t kxEngineTraceMask = 0;
+
+kxSegNames_t::kxSegNames_t() {
+  for (int32_t i = 0; i < KX_SEG_MAX_NAMES; ++i) {
+    m_nIds[i] = -1;
+    m_Names[i][0] = 0;
+  }
+}
+
+int32_t kxSegNames_t::Add(int32_t id, const char* name) {
+  if (m_nCount >= KX_SEG_MAX_NAMES) return 0;
+  m_nIds[m_nCount] = id;
+  const size_t n = name != nullptr ? strnlen(name, KX_SEG_TEXT_SIZE - 1) : 0;
+  std::memcpy(m_Names[m_nCount], name != nullptr ? name : "", n);
+  m_Names[m_nCount][n] = 0;
+  ++m_nCount;
+  return 1;
+}
+
+namespace {
+
+kxIRoadNetwork* Network(const kxCDbSession* db) {
+  if (db == nullptr || db->Self() == nullptr) return nullptr;
+  return db->Self()->GetRoadNetwork();
+}
+
+int32_t Result(int32_t serviceResult) {
+  return serviceResult == KX_DB_OK ? KX_DB_OK : static_cast<int32_t>(KX_DB_FAILED);
+}
+
+constexpr int32_t kFailed = static_cast<int32_t>(KX_DB_FAILED);
+
+}  // namespace
+
+int32_t kxDbGetSegmentAttributes(const kxCDbSession* db, const kxSegID_t* seg,
+                                 ovnSegmentAttr_t* attr) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || seg == nullptr || attr == nullptr || !seg->IsValid()) return kFailed;
+  return Result(net->GetAttributes(*seg, attr));
+}
+
+int32_t kxDbGetSegmentLength(const kxCDbSession* db, const kxSegID_t* seg, uint32_t* metres) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || seg == nullptr || metres == nullptr) return kFailed;
+  return Result(net->GetLength(*seg, metres));
+}
+
+int32_t kxDbGetSegmentShape(const kxCDbSession* db, const kxSegID_t* seg, kxSegShape_t* shape) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || seg == nullptr || shape == nullptr) return kFailed;
+  shape->m_nCount = 0;
+  if (net->GetShape(*seg, shape) != KX_DB_OK) return kFailed;
+  // A shape of fewer than two points, or more than the buffer holds, is refused.
+  return shape->m_nCount >= 2 && shape->m_nCount <= KX_SEG_MAX_POINTS ? KX_DB_OK : kFailed;
+}
+
+int32_t kxDbGetSegmentNames(const kxCDbSession* db, const kxSegID_t* seg, kxSegNames_t* names) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || seg == nullptr || names == nullptr) return kFailed;
+  return Result(net->GetNames(*seg, names));
+}
+
+int32_t kxDbGetSegmentAddress(const kxCDbSession* db, const kxSegID_t* seg,
+                              kxSegAddress_t* address) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || seg == nullptr || address == nullptr) return kFailed;
+  return Result(net->GetAddress(*seg, address));
+}
+
+int32_t kxDbGetSegmentAccessFlags(const kxCDbSession* db, const kxSegID_t* seg, uint8_t* bytes) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || seg == nullptr || bytes == nullptr) return kFailed;
+  std::memset(bytes, 0, KX_SEG_ACCESS_SIZE);
+  return Result(net->GetAccessFlags(*seg, bytes));
+}
+
+int32_t kxDbGetSuccessorSegments(const kxCDbSession* db, const kxSegID_t* seg,
+                                 int32_t directionFlag, int32_t searchValue, uint16_t level,
+                                 int32_t mode, kxISegIDList** list) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || seg == nullptr || list == nullptr || *list == nullptr || !seg->IsValid())
+    return kFailed;
+  return Result(net->GetSuccessors(*seg, directionFlag, searchValue, level, mode, *list));
+}
+
+int32_t kxDbSearchSegments(const kxCDbSession* db, const double rect[4], int32_t mode,
+                           kxISegIDList** list, uint16_t level) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || rect == nullptr || list == nullptr || *list == nullptr) return kFailed;
+  (*list)->Clear();
+  return Result(net->SearchSegments(rect, mode, *list, level));
+}
+
+int32_t kxDbMapToDegrees(const kxCDbSession* db, const kxPosition_t* point, double* lon,
+                         double* lat) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || point == nullptr || lon == nullptr || lat == nullptr) return kFailed;
+  net->MapToDegrees(*point, lon, lat);
+  return KX_DB_OK;
+}
+
+int32_t kxDbDegreesToMap(const kxCDbSession* db, double lon, double lat, kxPosition_t* point) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || point == nullptr) return kFailed;
+  net->DegreesToMap(lon, lat, point);
+  return KX_DB_OK;
+}
+
+int32_t kxDbTranslateSegmentToDetailed(const kxCDbSession* db, const kxSegID_t* seg,
+                                       kxISegIDList** list) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || seg == nullptr || list == nullptr || *list == nullptr) return kFailed;
+  (*list)->Clear();
+  return Result(net->TranslateToDetailed(*seg, *list));
+}
+
+int32_t kxDbSegmentFeatureText(const kxCDbSession* db, const kxSegID_t* seg, char* text,
+                               int32_t size, int32_t* code) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || seg == nullptr || text == nullptr || code == nullptr || size <= 0)
+    return kFailed;
+  text[0] = 0;
+  const int32_t r = net->GetFeatureText(*seg, text, size, code);
+  text[size - 1] = 0;
+  return Result(r);
+}
+
+uint16_t kxGetMaxLevelCount(const kxCDbSession* db) {
+  kxIRoadNetwork* net = Network(db);
+  return net != nullptr ? net->GetMaxLevelCount() : 1;
+}
+
+#include "kxdb/placesearch.h"
+
+kxCDbGroupSearch* kxNewGroupSearch(kxCDbHandle* handle, kxCDbDatabase* database) {
+  kxCDbInterface* itf = kxCDbHandle::GetEngineInterface(handle);
+  kxIPlaceSearchFactory* f = itf != nullptr ? itf->GetPlaceSearchFactory() : nullptr;
+  return f != nullptr ? f->NewGroupSearch(database) : nullptr;
+}
+
+kxCDbGroupSearch* kxNewSetGroupSearch(kxCDbHandle* handle, kxCDbMapSet* set) {
+  kxCDbInterface* itf = kxCDbHandle::GetEngineInterface(handle);
+  kxIPlaceSearchFactory* f = itf != nullptr ? itf->GetPlaceSearchFactory() : nullptr;
+  return f != nullptr ? f->NewSetGroupSearch(set) : nullptr;
+}
+
+kxCDbMultiGroupSearch* kxNewMultiGroupSearch(kxCDbHandle* handle, kxCDbMapSet* set) {
+  kxCDbInterface* itf = kxCDbHandle::GetEngineInterface(handle);
+  kxIPlaceSearchFactory* f = itf != nullptr ? itf->GetPlaceSearchFactory() : nullptr;
+  return f != nullptr ? f->NewMultiGroupSearch(set) : nullptr;
+}
+
+int32_t kxDbGetNearestPoint(const kxCDbSession* db, const kxSegID_t* seg, const kxPosition_t* point,
+                            kxPosition_t* nearest) {
+  if (point == nullptr || nearest == nullptr) return 0;
+  kxSegShape_t* shape = new kxSegShape_t;
+  if (kxDbGetSegmentShape(db, seg, shape) != KX_DB_OK) {
+    delete shape;
+    return 0;
+  }
+  double best = -1;
+  for (uint16_t i = 1; i < shape->m_nCount; ++i) {
+    const double ax = shape->m_Points[i - 1].x, ay = shape->m_Points[i - 1].y;
+    const double dx = shape->m_Points[i].x - ax, dy = shape->m_Points[i].y - ay;
+    const double len2 = dx * dx + dy * dy;
+    double t = len2 > 0 ? ((point->x - ax) * dx + (point->y - ay) * dy) / len2 : 0;
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    const double px = ax + t * dx, py = ay + t * dy;
+    const double d = (px - point->x) * (px - point->x) + (py - point->y) * (py - point->y);
+    if (best < 0 || d < best) {
+      best = d;
+      *nearest = kxPosition_t(static_cast<int32_t>(px < 0 ? px - 0.5 : px + 0.5),
+                              static_cast<int32_t>(py < 0 ? py - 0.5 : py + 0.5));
+    }
+  }
+  delete shape;
+  return 1;
+}
+
+kxCDbNameSearch* kxNewNameSearch(kxCDbHandle* handle, kxCDbDatabase* database) {
+  kxCDbInterface* itf = kxCDbHandle::GetEngineInterface(handle);
+  kxIPlaceSearchFactory* f = itf != nullptr ? itf->GetPlaceSearchFactory() : nullptr;
+  return f != nullptr ? f->NewNameSearch(database) : nullptr;
+}
+
+int32_t kxWordTableMainIndex(const kxWordTable_t& table, int32_t i) {
+  if (i < 0 || static_cast<size_t>(i) >= table.mainIndex.size()) return i;
+  return table.mainIndex[i] == -1 ? i : table.mainIndex[i];
+}
