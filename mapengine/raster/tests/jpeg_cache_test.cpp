@@ -7,7 +7,7 @@
 
 #include "kx/raster/jpeg_tile.h"
 #include "kx/raster/tile_cache.h"
-#include "raster_fixture.h"
+#include "tile_store_fixture.h"
 
 using namespace kx_raster_test;
 
