@@ -3,6 +3,7 @@
 // a fake end-of-image marker, as libjpeg's own memory source does.
 #include "kx/raster/jpeg_tile.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -11,12 +12,36 @@
 // jpeglib.h first: jerror.h needs its types.
 #include <jerror.h>
 
-void kxJpegRowTo565(const uint8_t* rgb, uint16_t* out, uint32_t width) {
-  for (uint32_t i = 0; i < width; ++i, rgb += 3) {
-    const uint32_t r = rgb[0], g = rgb[1], b = rgb[2];
-    const uint32_t g6 = g < 252 ? g >> 2 : 62;
-    out[i] = static_cast<uint16_t>(((r >> 3) << 11) | (g6 << 5) | (b >> 3));
+namespace {
+
+// Pixels of `step` bytes, red, green, blue first. The row and the pixels
+// never overlap; saying so lets the compiler vectorise the loop. Green levels
+// 252-255 give 63 from the shift and are held at 62.
+template <size_t step>
+void RowTo565(const uint8_t* rgb, uint16_t* out, uint32_t width) {
+  const uint8_t* __restrict in = rgb;
+  uint16_t* __restrict to = out;
+  for (size_t i = 0; i < width; ++i) {
+    const uint32_t r = in[step * i], g = in[step * i + 1], b = in[step * i + 2];
+    const uint32_t g6 = std::min<uint32_t>(g >> 2, 62);
+    to[i] = static_cast<uint16_t>(((r >> 3) << 11) | (g6 << 5) | (b >> 3));
   }
+}
+
+// libjpeg-turbo can deliver the same RGB values padded to four bytes a
+// pixel, which converts several times faster.
+#ifdef JCS_EXTENSIONS
+constexpr J_COLOR_SPACE kRowSpace = JCS_EXT_RGBX;
+constexpr size_t kRowStep = 4;
+#else
+constexpr J_COLOR_SPACE kRowSpace = JCS_RGB;
+constexpr size_t kRowStep = 3;
+#endif
+
+}  // namespace
+
+void kxJpegRowTo565(const uint8_t* rgb, uint16_t* out, uint32_t width) {
+  RowTo565<3>(rgb, out, width);
 }
 
 namespace {
@@ -117,12 +142,12 @@ bool kxDecodeJpegTile(const uint8_t* data, uint32_t length, kxBitmap_t* bitmap, 
   src.length = length;
   cinfo.src = &src.pub;
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) ERREXIT(&cinfo, JERR_NO_IMAGE);
-  cinfo.out_color_space = JCS_RGB;
+  cinfo.out_color_space = kRowSpace;
   cinfo.dct_method = JDCT_IFAST;
   jpeg_calc_output_dimensions(&cinfo);
   const uint32_t w = cinfo.output_width, h = cinfo.output_height;
   if (w == 0 || h == 0 || w > 0xFFFF || h > 0xFFFF || uint64_t{w} * h > kMaxTilePixels ||
-      cinfo.output_components != 3) {
+      cinfo.output_components != static_cast<int>(kRowStep)) {
     ERREXIT(&cinfo, JERR_IMAGE_TOO_BIG);
   }
   uint16_t* pixels = static_cast<uint16_t*>(bitmap->pixels);
@@ -132,13 +157,13 @@ bool kxDecodeJpegTile(const uint8_t* data, uint32_t length, kxBitmap_t* bitmap, 
     pixels = own;
   }
   jpeg_start_decompress(&cinfo);
-  row = static_cast<uint8_t*>(std::malloc(size_t{w} * 3));
+  row = static_cast<uint8_t*>(std::malloc(size_t{w} * kRowStep));
   if (row == nullptr) ERREXIT(&cinfo, JERR_OUT_OF_MEMORY);
   while (cinfo.output_scanline < h) {
     JSAMPROW line = row;
     const uint32_t y = cinfo.output_scanline;
     if (jpeg_read_scanlines(&cinfo, &line, 1) != 1) break;
-    kxJpegRowTo565(row, pixels + size_t{y} * w, w);
+    RowTo565<kRowStep>(row, pixels + size_t{y} * w, w);
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);

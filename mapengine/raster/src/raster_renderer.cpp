@@ -96,6 +96,12 @@ void Blit(const kxBitmap_t& from, kxPixelRect_t s, kxBitmap_t& to, const kxPixel
     const int64_t sy = s.top + std::min<int64_t>(accY >> 13, sh - 1);
     const uint16_t* srow = src + sy * from.width;
     uint16_t* drow = dst + static_cast<int64_t>(d.top + r) * to.width + d.left;
+    if (stepX == 8192 && sw >= dw) {
+      // One source pixel per target pixel: a straight keyed copy.
+      const uint16_t* from = srow + s.left;
+      for (int32_t c = 0; c < dw; ++c) drow[c] = from[c] == 0xFFFF ? drow[c] : from[c];
+      continue;
+    }
     int64_t accX = 0;
     for (int32_t c = 0; c < dw; ++c, accX += stepX) {
       const uint16_t v = srow[s.left + std::min<int64_t>(accX >> 13, sw - 1)];

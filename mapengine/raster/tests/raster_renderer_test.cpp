@@ -177,6 +177,15 @@ TEST(RasterRenderer, DamagedOversizedAndMixedSizeTiles) {
     EXPECT_EQ(s.At(x, 15) != 0x0841, first) << x;
   }
 
+  // A tile whose picture is smaller than the size the store reports is read
+  // only inside its picture.
+  Grid liar(1, 1, 16);
+  liar.store.tiles[0].bytes = EncodeJpeg(4, 4, [](int, int) { return Rgb{200, 10, 10}; });
+  Rig st3(liar);
+  Surface s3(Kind::k565Q, 60, 50, 0x0841);
+  st3.renderer.DrawRaster(s3.canvas.get(), view.data(), {0, 0, 40, 30}, 0, 1.0f, nullptr, true);
+  EXPECT_EQ(s3.Changed(0x0841), "");  // its pixels all lie beyond the picture
+
   // A later tile larger than the first decoded one gets its own array.
   Grid mixed(2, 1, 16);
   FakeStore::Tile& big = mixed.store.tiles[1];
