@@ -47,6 +47,41 @@ TEST(JpegTile, DecodesToLibjpegsOwnOutputThroughTheRowRule) {
   }
 }
 
+TEST(JpegTile, GreyTilesDecodeAsLibjpegExpandsThem) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* out = nullptr;
+  decltype(c.dest->free_in_buffer) size = 0;
+  jpeg_mem_dest(&c, &out, &size);
+  c.image_width = 24;
+  c.image_height = 8;
+  c.input_components = 1;
+  c.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<uint8_t> row(24);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 24; ++x) row[x] = static_cast<uint8_t>(x * 10 + y);
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  const std::vector<uint8_t> grey(out, out + size);
+  jpeg_destroy_compress(&c);
+  std::free(out);
+  int w = 0, h = 0;
+  const std::vector<uint16_t> expected = ReferenceDecode(grey, &w, &h);
+  kxBitmap_t b{};
+  bool allocated = false;
+  ASSERT_TRUE(kxDecodeJpegTile(grey.data(), static_cast<uint32_t>(grey.size()), &b, 0, &allocated));
+  EXPECT_EQ(std::vector<uint16_t>(static_cast<uint16_t*>(b.pixels),
+                                  static_cast<uint16_t*>(b.pixels) + 24 * 8),
+            expected);
+  std::free(b.pixels);
+}
+
 TEST(JpegTile, RowRuleAndTheHighestGreen) {
   const uint8_t rgb[] = {255, 255, 255, 0, 251, 0, 0, 252, 0, 8, 4, 16};
   uint16_t out[4];
