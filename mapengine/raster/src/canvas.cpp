@@ -2,11 +2,15 @@
 // pair that switches between the two RGB565 canvases, and the factory.
 #include "kx/raster/canvas.h"
 
+#include <cstdlib>
 #include <new>
 
 #include "canvas_dots_impl.h"
 #include "canvas_polygon_impl.h"
 #include "canvas_styled_impl.h"
+#include "canvas_text_impl.h"
+
+void kxFreeBitmap(kxBitmap_t* bitmap) { std::free(bitmap); }
 
 template class kxCCanvasT<kxRgb565, false>;
 template class kxCCanvasT<kxRgb565, true>;

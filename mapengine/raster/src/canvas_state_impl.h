@@ -99,17 +99,6 @@ uint16_t kxCCanvasT<F, kT>::ColorFromRGB(int32_t red, int32_t green, int32_t blu
 }
 
 // Text, rotated labels and bitmap conversion come with the label and tile work.
-template <class F, bool kT>
-void kxCCanvasT<F, kT>::DrawText(const char*, const kxFont_t*, int32_t, int32_t, uint32_t,
-                                 uint32_t) {}
-template <class F, bool kT>
-void kxCCanvasT<F, kT>::DrawRotatedText(const char*, const kxFont_t*, int32_t, int32_t, int32_t,
-                                        int32_t, uint32_t, uint32_t) {}
-template <class F, bool kT>
-kxBitmap_t* kxCCanvasT<F, kT>::ConvertBitmap(const kxBitmap_t*, int32_t) {
-  return nullptr;
-}
-
 // Opaque classes store the colour; the translucent one blends at o >> 3.
 template <class F, bool kT>
 void kxCCanvasT<F, kT>::FillSpan(uint16_t* p, int32_t count, uint32_t colour) {

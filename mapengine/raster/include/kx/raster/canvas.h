@@ -118,6 +118,9 @@ class kxCCanvas {
 
 inline constexpr int32_t kGradientRowDefault = INT32_MIN;
 
+// Frees a bitmap that ConvertBitmap made (never its source returned as is).
+void kxFreeBitmap(kxBitmap_t* bitmap);
+
 #include "kx/raster/canvas_template.h"
 
 class kxCCanvas565Q : public kxCCanvasT<kxRgb565, false> {
