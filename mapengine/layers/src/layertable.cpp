@@ -7,6 +7,31 @@
 #include "kx/heap.h"
 #include "kx/layers/decoder.h"
 
+namespace {
+
+// Asked by the engine heap when it runs short: idle cursors that no thread
+// holds give back their candidate buffers and spatial indexes, which the
+// next selection makes again. Cursors in use (locked by any thread, this one
+// included) are left alone.
+void ReleaseIdle(void* context, uint32_t, int32_t) {
+  auto* t = static_cast<kxCLayerTable*>(context);
+  if (kxLayerLockSlotCount() < 0) return;  // no lock pool: nothing is safe to take
+  EngineLock(1);
+  for (uint16_t i = 0; i < t->count; ++i) {
+    kxCLayerCursor* c = t->layers[i];
+    if (!c || kxLayerLockCount(c) != 0 || !kxLayerTryLock(c)) continue;
+    if (!c->IsActive()) {
+      c->DropIndex();
+      if (c->batch) kxMemFree(c->batch);
+      c->batch = nullptr;
+    }
+    kxLayerUnlock(c);
+  }
+  EngineUnlock(1);
+}
+
+}  // namespace
+
 kxCLayerTable* kxCLayerTable::Create(uint16_t capacity, kxCEngineFile* files) {
   kxLayersInstallKinds();
   auto* t = static_cast<kxCLayerTable*>(kxMemAllocTyped(kxKindLoadedMap, 1));
@@ -25,11 +50,13 @@ kxCLayerTable* kxCLayerTable::Create(uint16_t capacity, kxCEngineFile* files) {
     Destroy(t);
     return nullptr;
   }
+  kxMemRegisterRelease(t, &ReleaseIdle);
   return t;
 }
 
 bool kxCLayerTable::Destroy(kxCLayerTable* t) {
   if (!t) return true;
+  kxMemUnregisterRelease(t);
   if (t->layers) {
     for (uint16_t i = 0; i < t->count; ++i) kxCLayerCursor::Destroy(t->layers[i]);
     kxMemFree(t->layers);

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <deque>
+#include <future>
 #include <set>
 
 #include "kx/layers/blocklistindex.h"
@@ -450,6 +452,92 @@ namespace {
 
 // Found: a cursor that could not get a lock slot (mutex table full) ran its
 // operation unlocked. Now the operation is refused.
+TEST_F(LayerCursor, NextKeepsTheLockWithinABlockOnly) {
+  kxCLayerCursor* c = OneLayer(Quadrants());  // four blocks of five records
+  auto foreignTryLock = [&] {
+    return std::async(std::launch::async,
+                      [&] {
+                        const bool got = kxLayerTryLock(c);
+                        if (got) kxLayerUnlock(c);
+                        return got;
+                      })
+        .get();
+  };
+  ASSERT_TRUE(c->SelectRect({0, 0, 100, 100}));
+  kxObjectRef ref{};
+  const uint8_t* rec = nullptr;
+  ASSERT_TRUE(c->Next(&ref, &rec, nullptr));
+  EXPECT_EQ(kxLayerLockCount(c), 1) << "kept for the rest of the block";
+  EXPECT_FALSE(foreignTryLock());
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(c->Next(&ref, &rec, nullptr));
+  EXPECT_EQ(ref.record, 5u);
+  EXPECT_EQ(kxLayerLockCount(c), 0) << "given back with the block's last record";
+  EXPECT_TRUE(foreignTryLock());
+
+  // Another thread's Next waits for the block to end, then goes on with the
+  // next block.
+  ASSERT_TRUE(c->Next(&ref, &rec, nullptr));
+  EXPECT_EQ(ref.block, 2u);
+  auto other = std::async(std::launch::async, [&] {
+    kxObjectRef r{};
+    const bool got = c->Next(&r, nullptr, nullptr);
+    c->Reset();
+    return got ? r.block * 100 + r.record : 0u;
+  });
+  EXPECT_EQ(other.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(c->Next(&ref, &rec, nullptr));
+  EXPECT_EQ(other.get(), 301u);
+  EXPECT_FALSE(c->IsActive()) << "the other thread reset it";
+  EXPECT_EQ(kxLayerLockCount(c), 0);
+
+  // Reset and Destroy in mid-block give the lock back.
+  ASSERT_TRUE(c->SelectRect({0, 0, 100, 100}));
+  ASSERT_TRUE(c->Next(&ref, &rec, nullptr));
+  c->Reset();
+  EXPECT_EQ(kxLayerLockCount(c), 0);
+  EXPECT_TRUE(foreignTryLock());
+  ASSERT_TRUE(c->SelectRect({0, 0, 100, 100}));
+  ASSERT_TRUE(c->Next(&ref, &rec, nullptr));
+  kxObjectRef current{};
+  ASSERT_TRUE(c->GetCurrent(&current, nullptr));
+  EXPECT_EQ(current.record, ref.record) << "the record Next returned, not the batch's last";
+}
+
+TEST_F(LayerCursor, ShortHeapTakesBackWhatIdleCursorsHold) {
+  LayerSpec second = Quadrants();
+  second.header.layerId = 8;
+  Build({Quadrants(), second});
+  ASSERT_TRUE(map->AddLayer(nullptr));
+  ASSERT_TRUE(map->AddLayer(nullptr));
+  kxCLayerCursor* idle = map->GetLayer(0);
+  kxCLayerCursor* busy = map->GetLayer(1);
+  ASSERT_TRUE(idle->SelectRect({0, 0, 100, 100}));
+  EXPECT_EQ(Drain(idle).size(), 20u);
+  ASSERT_TRUE(busy->SelectRect({0, 0, 100, 100}));
+  kxObjectRef ref{};
+  ASSERT_TRUE(busy->Next(&ref, nullptr, nullptr));  // in mid-block: locked
+  ASSERT_NE(idle->batch, nullptr);
+  ASSERT_NE(idle->index, nullptr);
+
+  const uint32_t usage = kxMemGetUsage();
+  kxMemSetLimit(usage + 1024);
+  void* big = kxMemAlloc(4096, 0);  // short by more than the idle batch gives
+  kxMemSetLimit(0xFFFFFFFFu);
+  kxMemFree(big);
+  EXPECT_EQ(idle->batch, nullptr);
+  EXPECT_EQ(idle->index, nullptr);
+  EXPECT_NE(busy->batch, nullptr) << "a cursor in use keeps its candidates";
+  EXPECT_EQ(Drain(busy).size(), 19u);
+  ASSERT_TRUE(idle->SelectRect({0, 0, 100, 100})) << "made again on the next selection";
+  EXPECT_EQ(Drain(idle).size(), 20u);
+
+  kxCLayerTable::Destroy(map);
+  map = nullptr;
+  kxMemSetLimit(kxMemGetUsage());
+  kxMemFree(kxMemAlloc(64, 0));  // a destroyed map is not asked (ASan checks)
+  kxMemSetLimit(0xFFFFFFFFu);
+}
+
 TEST_F(LayerCursor, OperationWithoutALockSlotIsRefused) {
   kxCLayerCursor* c = OneLayer(Quadrants());
   kxLayerLockPoolDestroy();

@@ -53,7 +53,8 @@ struct kxCLayerTable {
   const kxCUnpackTable* unpacker;
 
   // A table for `capacity` layers over `files` (2 × capacity records), with
-  // its caches; null without memory.
+  // its caches; null without memory. While it lives, the engine heap may ask
+  // it to give back what its idle cursors hold when memory runs short.
   static kxCLayerTable* Create(uint16_t capacity, kxCEngineFile* files);
   static bool Destroy(kxCLayerTable* table);
   // Opens layer number `count` as the next layer; false when full, in error
