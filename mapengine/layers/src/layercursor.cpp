@@ -251,6 +251,7 @@ bool kxCLayerCursor::BindDecoder(const kxObjectRef* ref, const uint8_t* record, 
 bool kxCLayerCursor::BeginSelection(int32_t mode) {
   if ((flags & (kxCursorError | kxCursorActive)) || !info) return false;
   flags = static_cast<uint8_t>((flags & 0x1F) | ((mode & 7) << kxCursorModeShift));
+  Touch();
   if (!EnsureIndex()) return false;
   index->ResetQuery();
   if (!selection) selection = kxSelectionPoolTake(map->selections);
@@ -554,4 +555,18 @@ int32_t kxCLayerCursor::SelectionWord(int32_t which) {
 
 void kxCLayerCursor::Touch() {
   if (map) map->Touch(layerNumber);
+}
+
+uint32_t kxCLayerCursor::Shrink(uint32_t bytes) {
+  if ((flags & kxCursorActive) || !batch || bytes == 0) return 0;
+  kxMemFree(batch);
+  batch = nullptr;
+  return sizeof(kxIndexCandidate) * kxCursorBatchSize;
+}
+
+uint32_t kxCLayerCursor::FreeCached() {
+  if (flags & kxCursorActive) return 0;
+  const uint32_t freed = Shrink(0xFFFFFFFFu);
+  DropIndex();
+  return freed;
 }

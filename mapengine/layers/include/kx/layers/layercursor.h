@@ -186,6 +186,11 @@ struct kxCLayerCursor {
   int32_t SelectionValue();
   int32_t SelectionWord(int32_t which);
   void Touch();
+  // Cached data of an idle cursor (lock held by the caller): Shrink gives
+  // back its candidate buffer, FreeCached also its spatial index; the bytes
+  // given back (0 while a selection runs).
+  uint32_t Shrink(uint32_t bytes);
+  uint32_t FreeCached();
 
   // Internals (lock held).
   bool EnsureIndex();
