@@ -16,6 +16,7 @@
 #include "kx/enginelock.h"
 #include "kx/heap.h"
 #include "kx/layers/decoder.h"
+#include "kx/layers/fastcache.h"
 #include "kx/layers/layertable.h"
 
 namespace {
@@ -128,10 +129,14 @@ kxCLayerCursor* kxCLayerCursor::Create(kxCLayerTable* map, uint16_t layerNumber,
   c->flags = kxCursorError | kxCursorOwnDecoder;
   c->info = static_cast<kxLayerInfo*>(kxMemAlloc(sizeof(kxLayerInfo), 1));
   if (c->info && map) {
-    if (map->fastCache && map->fastCacheEntry == kxFastCacheEntrySize &&
+    // A record of the loaded fast cache, else of the table's own entries.
+    const uint8_t* e = kxFastCacheTake(kxFastCacheEntrySize);
+    if (!e && map->fastCache && map->fastCacheEntry == kxFastCacheEntrySize &&
         map->fastCachePos + kxFastCacheEntrySize <= map->fastCacheSize) {
-      const uint8_t* e = map->fastCache + map->fastCachePos;
+      e = map->fastCache + map->fastCachePos;
       map->fastCachePos += kxFastCacheEntrySize;
+    }
+    if (e) {
       if (kxParseLayerHeader(e, true, c->info)) {
         c->info->indexValue = I32(e + kxLayerHeaderSize);
         c->flags &= ~kxCursorError;
