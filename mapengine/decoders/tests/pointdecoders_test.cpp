@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstddef>
 #include <vector>
 
 #include "ce/bytes.h"
@@ -169,7 +170,7 @@ TEST_F(PointDecoders, BoxRecordFieldsByLength) {
                {27, 9, 0x1234, 0x5678},
                {28, 9, 0x12349ABC, 0x5678}};
   for (const auto& c : cases) {
-    Bytes b(body.begin(), body.begin() + static_cast<long>(c.length - 21));
+    Bytes b(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(c.length - 21));
     ASSERT_TRUE(Decode(d, Record(b, 3, 4, 21))) << c.length;
     EXPECT_EQ(d->kindByte, c.kind) << c.length;
     EXPECT_EQ(d->value, c.value) << c.length;
