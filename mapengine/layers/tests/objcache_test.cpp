@@ -255,10 +255,9 @@ TEST_F(ObjCache, SearchHandleReadsTheCurrentCellAndTestsPointsAgainstTheSearchRe
   ASSERT_TRUE(kxSearchHandleRead(h, &s));
   EXPECT_EQ(s.words[0], 500);
   EXPECT_EQ(s.words[1], 500);
-  if (s.box.ymin <= 500 && s.box.ymax >= 500) {
-    EXPECT_TRUE(kxSearchPointTest(h, 505, 500));
-    EXPECT_FALSE(kxSearchPointTest(h, 515, 500)) << "beyond the radius";
-  }
+  ASSERT_TRUE(s.box.ymin <= 500 && s.box.ymax >= 500) << "the first cell holds the centre";
+  EXPECT_TRUE(kxSearchPointTest(h, 505, 500));
+  EXPECT_FALSE(kxSearchPointTest(h, 515, 500)) << "beyond the radius";
   kxSearchHandleDestroy(h);
   kxCellIndexDestroy(index);
   kxSearchPoolDestroy(pool);
