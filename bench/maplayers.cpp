@@ -26,6 +26,7 @@
 #include "kx/layers/decoder.h"
 #include "kx/layers/layertable.h"
 #include "kx/ossvc.h"
+#include "kx/platformsvc.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ struct Layer {
 
   Layer() {
     kxEngineLockTableInitStandalone();
-    kxCMutexTable::SetService(kxCSyncService::Instance());
+    kxCMutexTable::SetService(kxCPlatformServices::Sync());
     kxHeapConfig_t heap{};
     heap.regionStart = region.data();
     heap.regionEnd = region.data() + region.size();

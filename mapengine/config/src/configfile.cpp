@@ -11,6 +11,7 @@
 #include "ce/files.h"
 #include "kx/fileservice.h"
 #include "kx/heap.h"
+#include "kx/platformsvc.h"
 
 namespace {
 
@@ -228,7 +229,8 @@ bool ConfigFile::Open(const char* name) {
   m_reader = nullptr;
   m_scrambled = false;
   const char* n = m_name.c_str();
-  if (!kxCIniService::Instance()->IsValidPath(n)) return false;
+  kxCIniService* ini = kxCPlatformServices::Ini();
+  if (!ini || !ini->IsValidPath(n)) return false;
   size_t len = std::strlen(n);
   if (len >= 4) {
     std::string dat(n, len - 4);
@@ -244,7 +246,7 @@ bool ConfigFile::Open(const char* name) {
       return r->Open(dat.c_str());
     }
   }
-  m_reader = kxCIniService::Instance()->CreateReader();
+  m_reader = ini->CreateReader();
   return m_reader && m_reader->Open(n);
 }
 

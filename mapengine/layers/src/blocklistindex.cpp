@@ -146,6 +146,33 @@ bool kxCBlockListIndex::NextCandidate(kxIndexCandidate* out) {
   }
 }
 
+int32_t kxCBlockListIndex::NextBatch(kxIndexCandidate* out, int32_t max) {
+  if (max <= 0 || !NextCandidate(out)) return 0;
+  // The rest of the block the first candidate came from, walked over the
+  // block's record table directly.
+  int32_t n = 1;
+  const kxCDataBlock* b = m_cursor->block;
+  const uint32_t total = b->total;
+  uint32_t number = m_cursor->number;
+  while (n < max && number < total) {
+    const uint8_t* r = b->index->records[++number];
+    if (!r) continue;  // deleted
+    const kxIntRect_t box = RecordBox(r);
+    if (!m_onlyBlock && !Meets(box, m_rect)) continue;
+    if (m_hasExclusion && Within(box, m_exclusion)) continue;
+    out[n++] = {m_block, number, r, box};
+  }
+  if (number >= total) {
+    kxBlockCursorStop(m_cursor);
+  } else {
+    m_cursor->number = static_cast<uint16_t>(number);
+    m_cursor->current = b->index->records[number];
+  }
+  m_current = out[n - 1];
+  m_count += n - 1;
+  return n;
+}
+
 bool kxCBlockListIndex::Current(kxIndexCandidate* out) const {
   if (!m_hasCurrent) return false;
   *out = m_current;

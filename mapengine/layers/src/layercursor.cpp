@@ -7,6 +7,7 @@
 #include "kx/layers/layercursor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "kx/enginelock.h"
 #include "kx/heap.h"
 #include "kx/layers/decoder.h"
+#include "kx/layers/fastcache.h"
 #include "kx/layers/layertable.h"
 
 namespace {
@@ -127,10 +129,14 @@ kxCLayerCursor* kxCLayerCursor::Create(kxCLayerTable* map, uint16_t layerNumber,
   c->flags = kxCursorError | kxCursorOwnDecoder;
   c->info = static_cast<kxLayerInfo*>(kxMemAlloc(sizeof(kxLayerInfo), 1));
   if (c->info && map) {
-    if (map->fastCache && map->fastCacheEntry == kxFastCacheEntrySize &&
+    // A record of the loaded fast cache, else of the table's own entries.
+    const uint8_t* e = kxFastCacheTake(kxFastCacheEntrySize);
+    if (!e && map->fastCache && map->fastCacheEntry == kxFastCacheEntrySize &&
         map->fastCachePos + kxFastCacheEntrySize <= map->fastCacheSize) {
-      const uint8_t* e = map->fastCache + map->fastCachePos;
+      e = map->fastCache + map->fastCachePos;
       map->fastCachePos += kxFastCacheEntrySize;
+    }
+    if (e) {
       if (kxParseLayerHeader(e, true, c->info)) {
         c->info->indexValue = I32(e + kxLayerHeaderSize);
         c->flags &= ~kxCursorError;
@@ -196,6 +202,8 @@ void kxCLayerCursor::Destroy(kxCLayerCursor* c) {
     if (!clone && c->info) kxMemFree(c->info);
     c->info = nullptr;
     c->ReleaseDecoder();
+    if (c->batch) kxMemFree(c->batch);
+    c->batch = nullptr;
   }
   Unlink(c);
   kxMemFreeTyped(kxKindLayerCursor, c);
@@ -248,16 +256,23 @@ bool kxCLayerCursor::BindDecoder(const kxObjectRef* ref, const uint8_t* record, 
 bool kxCLayerCursor::BeginSelection(int32_t mode) {
   if ((flags & (kxCursorError | kxCursorActive)) || !info) return false;
   flags = static_cast<uint8_t>((flags & 0x1F) | ((mode & 7) << kxCursorModeShift));
+  Touch();
   if (!EnsureIndex()) return false;
   index->ResetQuery();
   if (!selection) selection = kxSelectionPoolTake(map->selections);
   if (!selection) return false;
   std::memset(selection, 0, sizeof(*selection));
-  return true;
+  if (!batch)
+    batch =
+        static_cast<kxIndexCandidate*>(kxMemAlloc(sizeof(kxIndexCandidate) * kxCursorBatchSize, 0));
+  batchPos = batchCount = 0;
+  return batch != nullptr;
 }
 
 void kxCLayerCursor::EndSelection() {
   flags &= ~kxCursorActive;
+  batchPos = batchCount = 0;
+  ReleaseHold();
   if (index) index->ResetQuery();
   ReleaseDecoder();
   if (selection) kxSelectionPoolGive(selection, map ? map->selections : nullptr);
@@ -326,12 +341,9 @@ bool kxCLayerCursor::SelectRect(const kxIntRect_t& r) {
   return true;
 }
 
-kxObjectRef kxCLayerCursor::MakeRef(const kxIndexCandidate& c) const {
-  return kxObjectRef{mapSlot, info->layerId, c.block, c.record};
-}
-
 bool kxCLayerCursor::DecodeCandidate(const kxIndexCandidate& c) {
-  const kxObjectRef ref = MakeRef(c);
+  kxObjectRef ref;
+  MakeRef(c, &ref);
   return BindDecoder(&ref, c.data, true);
 }
 
@@ -341,67 +353,113 @@ bool Inside(const kxIntRect_t& in, const kxIntRect_t& out) {
 }
 }  // namespace
 
-bool kxCLayerCursor::Next(kxObjectRef* ref, const uint8_t** record, kxCRecordDecoder** dec) {
-  kxCLayerLockGuard lock(this);
-  if (!lock.ok() || (flags & kxCursorError) || !(flags & kxCursorActive)) return false;
-  const kxSelectionRecord& s = *selection;
-  const kxDblBox_t q = {s.query[0], s.query[1], s.query[2], s.query[3]};
-  kxIndexCandidate c;
-  while (Mode() < 5 && index->NextCandidate(&c)) {
-    bool decoded = false;
-    bool accept = false;
-    int32_t inside = 0;
-    switch (Mode()) {
-      case 0:
-      case 2:
-        if (!DecodeCandidate(c)) {
-          EndSelection();
-          return false;
-        }
-        decoded = true;
-        if (Mode() == 0)
-          accept = kxCRecordDecoder::AreaTest(decoder, q, nullptr) != 0;
-        else
-          accept = kxCRecordDecoder::AreaTest(decoder, q, &inside) != 0 && inside == 0;
-        break;
-      case 1:
-        if (Inside(c.box, s.area)) {
-          accept = true;
-          break;
-        }
-        if (!DecodeCandidate(c)) {
-          EndSelection();
-          return false;
-        }
-        decoded = true;
-        accept = kxCRecordDecoder::AreaTest(decoder, q, &inside) != 0 && inside != 0;
-        break;
-      case 3: accept = true; break;
-      case 4:
-        if (!DecodeCandidate(c)) {
-          EndSelection();
-          return false;
-        }
-        decoded = true;
-        accept = kxCRecordDecoder::BoxTest(decoder, s.area2.xmin, s.area2.ymin, s.area2.xmax,
-                                           s.area2.ymax) != 0;
-        break;
-      default: break;
+// An index without batches hands its candidates over one at a time.
+int32_t kxSpatialIndex::NextBatch(kxIndexCandidate* out, int32_t max) {
+  return max > 0 && NextCandidate(out) ? 1 : 0;
+}
+
+void kxCLayerCursor::ReleaseHold() {
+  if (!holder) return;
+  holder = nullptr;
+  kxLayerUnlock(this);
+}
+
+bool kxCLayerCursor::Pull(kxIndexCandidate* c) {
+  if (batchPos >= batchCount) {
+    batchPos = batchCount = 0;
+    if (!batch) return false;
+    const int32_t n = index->NextBatch(batch, kxCursorBatchSize);
+    if (n <= 0) return false;
+    batchCount = static_cast<uint16_t>(n);
+  }
+  *c = batch[batchPos++];
+  return true;
+}
+
+bool kxCLayerCursor::NextSlow(kxObjectRef* ref, const uint8_t** record, kxCRecordDecoder** dec) {
+  const void* me = kxThreadTag();
+  for (;;) {
+    // The lock is ours while the block's candidates last; otherwise take it
+    // (waiting for another thread's block to end) and fetch the next block.
+    if (std::atomic_ref<const void*>(holder).load(std::memory_order_relaxed) != me) {
+      if (!kxLayerLock(this)) return false;
+      if ((flags & kxCursorError) || !(flags & kxCursorActive) || !batch) {
+        kxLayerUnlock(this);
+        return false;
+      }
+      std::atomic_ref<const void*>(holder).store(me, std::memory_order_relaxed);
     }
-    if (!accept) continue;
-    if (ref) *ref = MakeRef(c);
-    if (record) *record = c.data;
-    if (dec) {
-      if (!decoded && !DecodeCandidate(c)) {
+    if (batchPos >= batchCount) {
+      batchPos = batchCount = 0;
+      const int32_t n = Mode() < 5 ? index->NextBatch(batch, kxCursorBatchSize) : 0;
+      if (n <= 0) {
         EndSelection();
         return false;
       }
-      *dec = decoder;
+      batchCount = static_cast<uint16_t>(n);
     }
-    return true;
+    const kxSelectionRecord& s = *selection;
+    while (batchPos < batchCount) {
+      const kxIndexCandidate& c = batch[batchPos++];
+      bool decoded = false;
+      bool accept = false;
+      int32_t inside = 0;
+      switch (Mode()) {
+        case 3: accept = true; break;
+        case 0:
+        case 2: {
+          if (!DecodeCandidate(c)) {
+            EndSelection();
+            return false;
+          }
+          decoded = true;
+          const kxDblBox_t q = {s.query[0], s.query[1], s.query[2], s.query[3]};
+          if (Mode() == 0)
+            accept = kxCRecordDecoder::AreaTest(decoder, q, nullptr) != 0;
+          else
+            accept = kxCRecordDecoder::AreaTest(decoder, q, &inside) != 0 && inside == 0;
+          break;
+        }
+        case 1: {
+          if (Inside(c.box, s.area)) {
+            accept = true;
+            break;
+          }
+          if (!DecodeCandidate(c)) {
+            EndSelection();
+            return false;
+          }
+          decoded = true;
+          const kxDblBox_t q = {s.query[0], s.query[1], s.query[2], s.query[3]};
+          accept = kxCRecordDecoder::AreaTest(decoder, q, &inside) != 0 && inside != 0;
+          break;
+        }
+        case 4:
+          if (!DecodeCandidate(c)) {
+            EndSelection();
+            return false;
+          }
+          decoded = true;
+          accept = kxCRecordDecoder::BoxTest(decoder, s.area2.xmin, s.area2.ymin, s.area2.xmax,
+                                             s.area2.ymax) != 0;
+          break;
+        default: break;
+      }
+      if (!accept) continue;
+      if (dec) {
+        if (!decoded && !DecodeCandidate(c)) {
+          EndSelection();
+          return false;
+        }
+        *dec = decoder;
+      }
+      if (ref) MakeRef(c, ref);
+      if (record) *record = c.data;
+      if (batchPos >= batchCount) ReleaseHold();  // the block is done
+      return true;
+    }
+    ReleaseHold();
   }
-  EndSelection();
-  return false;
 }
 
 bool kxCLayerCursor::NextLine(int32_t x, uint16_t* first, uint16_t* last, kxObjectRef* ref,
@@ -410,13 +468,13 @@ bool kxCLayerCursor::NextLine(int32_t x, uint16_t* first, uint16_t* last, kxObje
   if (!lock.ok() || (flags & kxCursorError) || !(flags & kxCursorActive)) return false;
   const kxIntRect_t area = selection->area;
   kxIndexCandidate c;
-  while (index->NextCandidate(&c)) {
+  while (Pull(&c)) {
     if (!DecodeCandidate(c)) {
       EndSelection();
       return false;
     }
     if (!kxCRecordDecoder::LineRangeTest(x, first, last, area, decoder)) continue;
-    if (ref) *ref = MakeRef(c);
+    if (ref) MakeRef(c, ref);
     if (record) *record = c.data;
     if (dec) *dec = decoder;
     return true;
@@ -429,8 +487,11 @@ bool kxCLayerCursor::GetCurrent(kxObjectRef* ref, const uint8_t** record) {
   kxCLayerLockGuard lock(this);
   if (!lock.ok() || !(flags & kxCursorActive) || !index) return false;
   kxIndexCandidate c;
-  if (!index->Current(&c)) return false;
-  if (ref) *ref = MakeRef(c);
+  if (batchPos > 0)
+    c = batch[batchPos - 1];
+  else if (!index->Current(&c))
+    return false;
+  if (ref) MakeRef(c, ref);
   if (record) *record = c.data;
   return true;
 }
@@ -499,4 +560,18 @@ int32_t kxCLayerCursor::SelectionWord(int32_t which) {
 
 void kxCLayerCursor::Touch() {
   if (map) map->Touch(layerNumber);
+}
+
+uint32_t kxCLayerCursor::Shrink(uint32_t bytes) {
+  if ((flags & kxCursorActive) || !batch || bytes == 0) return 0;
+  kxMemFree(batch);
+  batch = nullptr;
+  return sizeof(kxIndexCandidate) * kxCursorBatchSize;
+}
+
+uint32_t kxCLayerCursor::FreeCached() {
+  if (flags & kxCursorActive) return 0;
+  const uint32_t freed = Shrink(0xFFFFFFFFu);
+  DropIndex();
+  return freed;
 }

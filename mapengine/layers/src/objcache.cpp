@@ -358,6 +358,25 @@ bool kxSearchHandleNext(kxSearchHandle* h, uint32_t* cell) {
   return true;
 }
 
+bool kxSearchHandleRead(kxSearchHandle* h, kxSelectionRecord* s) {
+  kxIntRect_t r;
+  if (!h || !s || !h->current || !h->current->CellRect(r)) return false;
+  s->value = static_cast<int32_t>(h->current->Cell());
+  s->box = r;
+  kxIntPoint_t centre;
+  if (h->current->Centre(centre)) {
+    s->words[0] = centre.x;
+    s->words[1] = centre.y;
+  }
+  return true;
+}
+
+bool kxSearchPointTest(kxSearchHandle* h, int32_t x, int32_t y) {
+  kxIntRect_t r;
+  if (!h || !h->current || !h->current->CellRect(r)) return false;
+  return y >= r.ymin && y <= r.ymax && h->current->Reaches(x, y);
+}
+
 void kxSearchHandleDestroy(kxSearchHandle* h) {
   if (!h) return;
   kxSearchHandleRelease(h);

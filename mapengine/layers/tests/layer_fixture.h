@@ -23,6 +23,7 @@
 #include "kx/layers/decoder.h"
 #include "kx/layers/objcache.h"
 #include "kx/ossvc.h"
+#include "kx/platformsvc.h"
 #include "kxtest/mapfiles.h"
 
 namespace lt {
@@ -39,7 +40,7 @@ class LayerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kxEngineLockTableInitStandalone();
-    kxCMutexTable::SetService(kxCSyncService::Instance());
+    kxCMutexTable::SetService(kxCPlatformServices::Sync());
     kxGetEngineFileHooks(&hooks);
     kxCEngineFile::InstallHooks(&hooks);
     kxHeapConfig_t heap{};

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <chrono>
 #include <deque>
+#include <future>
 #include <set>
 
 #include "kx/layers/blocklistindex.h"
@@ -202,8 +204,8 @@ TEST_F(LayerCursor, FastCacheEntriesAreUsedWholeAndInOrder) {
   // The cut entry is not used: the second layer comes from its file.
   EXPECT_EQ(map->GetLayer(1)->info->layerId, 22);
   EXPECT_EQ(map->GetLayer(1)->info->indexValue, 4);
-  EXPECT_EQ(map->FindLayerById(22), map->GetLayer(1));
-  EXPECT_EQ(map->recent[0], 1);
+  EXPECT_EQ(map->FindLayerById(0, 22), map->GetLayer(1));
+  EXPECT_EQ(map->ringHead, &map->nodes[1]);
 }
 
 TEST_F(LayerCursor, DuplicateLayerIdIsNotAdded) {
@@ -450,6 +452,242 @@ namespace {
 
 // Found: a cursor that could not get a lock slot (mutex table full) ran its
 // operation unlocked. Now the operation is refused.
+TEST_F(LayerCursor, NextKeepsTheLockWithinABlockOnly) {
+  kxCLayerCursor* c = OneLayer(Quadrants());  // four blocks of five records
+  auto foreignTryLock = [&] {
+    return std::async(std::launch::async,
+                      [&] {
+                        const bool got = kxLayerTryLock(c);
+                        if (got) kxLayerUnlock(c);
+                        return got;
+                      })
+        .get();
+  };
+  ASSERT_TRUE(c->SelectRect({0, 0, 100, 100}));
+  kxObjectRef ref{};
+  const uint8_t* rec = nullptr;
+  ASSERT_TRUE(c->Next(&ref, &rec, nullptr));
+  EXPECT_EQ(kxLayerLockCount(c), 1) << "kept for the rest of the block";
+  EXPECT_FALSE(foreignTryLock());
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(c->Next(&ref, &rec, nullptr));
+  EXPECT_EQ(ref.record, 5u);
+  EXPECT_EQ(kxLayerLockCount(c), 0) << "given back with the block's last record";
+  EXPECT_TRUE(foreignTryLock());
+
+  // Another thread's Next waits for the block to end, then goes on with the
+  // next block.
+  ASSERT_TRUE(c->Next(&ref, &rec, nullptr));
+  EXPECT_EQ(ref.block, 2u);
+  auto other = std::async(std::launch::async, [&] {
+    kxObjectRef r{};
+    const bool got = c->Next(&r, nullptr, nullptr);
+    c->Reset();
+    return got ? r.block * 100 + r.record : 0u;
+  });
+  EXPECT_EQ(other.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(c->Next(&ref, &rec, nullptr));
+  EXPECT_EQ(other.get(), 301u);
+  EXPECT_FALSE(c->IsActive()) << "the other thread reset it";
+  EXPECT_EQ(kxLayerLockCount(c), 0);
+
+  // Reset and Destroy in mid-block give the lock back.
+  ASSERT_TRUE(c->SelectRect({0, 0, 100, 100}));
+  ASSERT_TRUE(c->Next(&ref, &rec, nullptr));
+  c->Reset();
+  EXPECT_EQ(kxLayerLockCount(c), 0);
+  EXPECT_TRUE(foreignTryLock());
+  ASSERT_TRUE(c->SelectRect({0, 0, 100, 100}));
+  ASSERT_TRUE(c->Next(&ref, &rec, nullptr));
+  kxObjectRef current{};
+  ASSERT_TRUE(c->GetCurrent(&current, nullptr));
+  EXPECT_EQ(current.record, ref.record) << "the record Next returned, not the batch's last";
+}
+
+TEST_F(LayerCursor, ShortHeapTakesBackWhatIdleCursorsHold) {
+  LayerSpec second = Quadrants();
+  second.header.layerId = 8;
+  Build({Quadrants(), second});
+  ASSERT_TRUE(map->AddLayer(nullptr));
+  ASSERT_TRUE(map->AddLayer(nullptr));
+  kxCLayerCursor* idle = map->GetLayer(0);
+  kxCLayerCursor* busy = map->GetLayer(1);
+  ASSERT_TRUE(idle->SelectRect({0, 0, 100, 100}));
+  EXPECT_EQ(Drain(idle).size(), 20u);
+  ASSERT_TRUE(busy->SelectRect({0, 0, 100, 100}));
+  kxObjectRef ref{};
+  ASSERT_TRUE(busy->Next(&ref, nullptr, nullptr));  // in mid-block: locked
+  ASSERT_NE(idle->batch, nullptr);
+  ASSERT_NE(idle->index, nullptr);
+
+  const uint32_t usage = kxMemGetUsage();
+  kxMemSetLimit(usage + 1024);
+  void* big = kxMemAlloc(4096, 0);  // short by more than the idle batch gives
+  kxMemSetLimit(0xFFFFFFFFu);
+  kxMemFree(big);
+  EXPECT_EQ(idle->batch, nullptr);
+  EXPECT_NE(busy->batch, nullptr) << "a cursor in use keeps its candidates";
+  EXPECT_EQ(Drain(busy).size(), 19u);
+  ASSERT_TRUE(idle->SelectRect({0, 0, 100, 100})) << "made again on the next selection";
+  EXPECT_EQ(Drain(idle).size(), 20u);
+
+  kxCLayerTable::Destroy(map);
+  map = nullptr;
+  kxMemSetLimit(kxMemGetUsage());
+  kxMemFree(kxMemAlloc(64, 0));  // a destroyed map is not asked (ASan checks)
+  kxMemSetLimit(0xFFFFFFFFu);
+}
+
+// Layers with ids 1..10 in each of two maps (layers 0-9 and 10-19).
+std::vector<LayerSpec> TwoMaps(int perMap = 10) {
+  std::vector<LayerSpec> layers;
+  for (int i = 0; i < 2 * perMap; ++i) {
+    LayerSpec s = Quadrants();
+    s.header.layerId = static_cast<int16_t>(i % perMap + 1);
+    layers.push_back(s);
+  }
+  return layers;
+}
+
+TEST_F(LayerCursor, TableFindsLayersPerMapAndWalksRangesInDrawOrder) {
+  Build(TwoMaps());
+  const kxMapRange ranges[] = {{nullptr, 0, 0, 9}, {nullptr, 0, 10, 19}};
+  ASSERT_TRUE(map->SetMapRanges(ranges, 2));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(map->AddLayer(nullptr)) << "same id, other map: " << i;
+  EXPECT_EQ(map->GetLayer(12)->mapSlot, 1);
+  for (bool sorted : {false, true}) {
+    if (sorted) {
+      ASSERT_TRUE(map->SortMapRanges());
+    }
+    EXPECT_EQ(map->FindLayerById(1, 3), map->GetLayer(12)) << sorted;
+    EXPECT_EQ(map->FindLayerById(0, 3), map->GetLayer(2)) << sorted;
+    EXPECT_EQ(map->FindLayerById(1, 11), nullptr) << sorted;
+    EXPECT_EQ(map->FindLayerById(2, 3), nullptr) << sorted;
+  }
+  EXPECT_EQ(map->GetObject(3u << 16 | 1, 1, 2), map->GetLayer(12)->GetRecord(1, 2));
+
+  uint16_t reversed[20];
+  for (uint16_t i = 0; i < 20; ++i) reversed[i] = static_cast<uint16_t>(19 - i);
+  map->SetDrawOrder(reversed);
+  EXPECT_TRUE(map->IsComplete());
+  const kxRangeWalk walk{{0, 100, 0, 100}, 0, 5, 100};
+  ASSERT_TRUE(map->StartRange(walk));
+  EXPECT_FALSE(map->StartRange(walk)) << "one walk at a time";
+  std::vector<uint16_t> seen;
+  uint16_t index = 0;
+  kxCLayerCursor* layer = nullptr;
+  while (map->NextInRange(&index, &layer)) {
+    EXPECT_EQ(layer, map->GetLayer(index));
+    ASSERT_TRUE(layer->SelectRect({0, 0, 100, 100}));  // reset by the next step
+    seen.push_back(index);
+  }
+  ASSERT_EQ(seen.size(), 15u) << "positions 5 to 19";
+  EXPECT_EQ(seen.front(), 14);
+  EXPECT_EQ(seen.back(), 0);
+  EXPECT_FALSE(map->IsRangeActive());
+  for (int i = 0; i < 20; ++i) EXPECT_FALSE(map->GetLayer(i)->IsActive()) << i;
+  EXPECT_FALSE(map->StartRange({{0, 1, 0, 1}, 0, 20, 1})) << "start beyond the count";
+  reversed[3] = 20;
+  map->SetDrawOrder(reversed);
+  EXPECT_FALSE(map->IsComplete());
+  EXPECT_FALSE(map->StartRange(walk));
+}
+
+TEST_F(LayerCursor, TrimTakesLeastRecentlyUsedFirstAndTheHeadOnlyWhenStillShort) {
+  std::vector<LayerSpec> layers = TwoMaps(5);  // ten layers, one map
+  for (int i = 0; i < 10; ++i) layers[i].header.layerId = static_cast<int16_t>(i + 1);
+  Build(layers);
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(map->AddLayer(nullptr));
+  for (int i : {3, 7, 5}) {
+    ASSERT_TRUE(map->GetLayer(i)->SelectRect({0, 0, 100, 100}));
+    EXPECT_EQ(Drain(map->GetLayer(i)).size(), 20u);
+  }
+  EXPECT_EQ(map->ringHead, &map->nodes[5]);
+  auto held = [&] {
+    std::vector<int> out;
+    for (int i : {3, 7, 5})
+      if (map->GetLayer(i)->batch) out.push_back(i);
+    return out;
+  };
+  const uint32_t one = sizeof(kxIndexCandidate) * kxCursorBatchSize;
+  EXPECT_EQ(map->Trim(one), one);
+  EXPECT_EQ(held(), (std::vector<int>{7, 5}));
+  EXPECT_EQ(map->Trim(one), one);
+  EXPECT_EQ(held(), (std::vector<int>{5})) << "the head is kept while others give";
+  EXPECT_EQ(map->Trim(1), one) << "still short: the head shrinks";
+  EXPECT_TRUE(held().empty());
+}
+
+TEST_F(LayerCursor, ClonesShareOrOwnLayersAndTheMasterOutlivesThem) {
+  Build(TwoMaps());
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(map->AddLayer(nullptr), i < 10) << "one map: ids repeat from layer 10";
+  }
+  kxCLayerTable* shallow = kxCLayerTable::Clone(map, 0);
+  kxCLayerTable* own = kxCLayerTable::Clone(map, 1);
+  kxCLayerTable* deep = kxCLayerTable::Clone(shallow, 2);
+  ASSERT_TRUE(shallow && own && deep);
+  EXPECT_EQ(map->cloneCount, 3);
+  EXPECT_EQ(deep->root, map);
+  EXPECT_EQ(shallow->GetLayer(4), map->GetLayer(4));
+  EXPECT_NE(own->GetLayer(4), map->GetLayer(4));
+  EXPECT_EQ(own->GetLayer(4)->info, map->GetLayer(4)->info);
+  EXPECT_EQ(own->files, map->files);
+  EXPECT_NE(deep->files, map->files) << "its own opened files";
+  auto ringSize = [&] {
+    int n = 0;
+    for (kxLayerRingNode* p = map->ringHead->next;; p = p->next) {
+      ++n;
+      if (p == map->ringHead) break;
+    }
+    return n;
+  };
+  EXPECT_EQ(ringSize(), 30);
+  for (kxCLayerTable* t : {shallow, own, deep}) {
+    ASSERT_TRUE(t->GetLayer(4)->SelectRect({0, 0, 100, 100}));
+    EXPECT_EQ(Drain(t->GetLayer(4)).size(), 20u);
+  }
+  EXPECT_FALSE(kxCLayerTable::Destroy(map)) << "clones exist";
+  EXPECT_TRUE(kxCLayerTable::Destroy(own));
+  EXPECT_TRUE(kxCLayerTable::Destroy(deep));
+  EXPECT_EQ(ringSize(), 10);
+  EXPECT_TRUE(kxCLayerTable::Destroy(shallow));
+  EXPECT_EQ(map->GetLayer(4)->SelectRect({0, 0, 100, 100}), true) << "the master's layers stay";
+  EXPECT_EQ(Drain(map->GetLayer(4)).size(), 20u);
+}
+
+TEST_F(LayerCursor, ClonesOnSeveralThreadsKeepTheRingWhole) {
+  Build(TwoMaps());
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(map->AddLayer(nullptr));
+  std::vector<std::future<int>> workers;
+  for (int w = 0; w < 4; ++w) {
+    workers.push_back(std::async(std::launch::async, [this, w] {
+      int seen = 0;
+      for (int round = 0; round < 10; ++round) {
+        kxCLayerTable* t = kxCLayerTable::Clone(map, round % 3);
+        if (!t) return -1;
+        kxCLayerCursor* c = t->GetLayer((w + round) % 10);
+        if (c->SelectRect({0, 0, 100, 100})) {
+          kxObjectRef ref{};
+          while (c->Next(&ref, nullptr, nullptr)) ++seen;
+        }
+        c->Reset();
+        map->Trim(4096);
+        if (!kxCLayerTable::Destroy(t)) return -1;
+      }
+      return seen;
+    }));
+  }
+  for (auto& f : workers) EXPECT_EQ(f.get(), 200);
+  EXPECT_EQ(map->cloneCount, 0);
+  int n = 0;
+  for (kxLayerRingNode* p = map->ringHead->next;; p = p->next) {
+    EXPECT_EQ(p->next->prev, p);
+    EXPECT_EQ(p->table, map);
+    if (++n > 10 || p == map->ringHead) break;
+  }
+  EXPECT_EQ(n, 10);
+}
+
 TEST_F(LayerCursor, OperationWithoutALockSlotIsRefused) {
   kxCLayerCursor* c = OneLayer(Quadrants());
   kxLayerLockPoolDestroy();

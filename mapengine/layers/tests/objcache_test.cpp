@@ -224,4 +224,43 @@ TEST_F(ObjCache, SearchHandlePoolsRectangleCursorsAndDeletesRadiusCursors) {
   kxSearchPoolDestroy(pool);
 }
 
+TEST_F(ObjCache, SearchHandleReadsTheCurrentCellAndTestsPointsAgainstTheSearchReach) {
+  kxSearchPool* pool = kxSearchPoolCreate();
+  kxCellIndex* index = kxCellIndexCreate({0, 0, 1000, 1000}, 4, true, pool);
+  ASSERT_NE(index, nullptr);
+  kxSearchHandle* h = kxSearchHandleCreate(pool);
+  kxSelectionRecord s{};
+  EXPECT_FALSE(kxSearchHandleRead(h, &s)) << "no search yet";
+  EXPECT_FALSE(kxSearchPointTest(h, 15, 15));
+
+  ASSERT_TRUE(kxSearchHandleStartArea(h, {10, 10, 20, 20}, *index));
+  ASSERT_TRUE(kxSearchHandleRead(h, &s));
+  EXPECT_EQ(static_cast<uint32_t>(s.value), h->current->Cell());
+  kxIntRect_t cell;
+  ASSERT_TRUE(kxCellRectOfNumber(h->current->Cell(), index->bounds, cell));
+  EXPECT_EQ(s.box.xmin, cell.xmin);
+  EXPECT_EQ(s.box.ymax, cell.ymax);
+  EXPECT_TRUE(s.box.xmin <= 20 && s.box.xmax >= 10 && s.box.ymin <= 20 && s.box.ymax >= 10);
+  EXPECT_EQ(s.words[0], 0) << "area searches leave the near-point words";
+  EXPECT_TRUE(kxSearchPointTest(h, 15, 15));
+  EXPECT_FALSE(kxSearchPointTest(h, 500, 15)) << "outside the query rectangle";
+  EXPECT_FALSE(kxSearchPointTest(h, 15, cell.ymax + 1)) << "outside the cell's y range";
+  uint32_t number = 0;
+  while (kxSearchHandleNext(h, &number)) {
+  }
+  EXPECT_FALSE(kxSearchHandleRead(h, &s)) << "search done";
+
+  kxUnitTransform_t t{1e-5, 1e-5, 0, 0};  // 10 m is about 9 units
+  ASSERT_TRUE(kxSearchHandleStartNear(h, 500, 500, 10.0, *index, &t));
+  ASSERT_TRUE(kxSearchHandleRead(h, &s));
+  EXPECT_EQ(s.words[0], 500);
+  EXPECT_EQ(s.words[1], 500);
+  ASSERT_TRUE(s.box.ymin <= 500 && s.box.ymax >= 500) << "the first cell holds the centre";
+  EXPECT_TRUE(kxSearchPointTest(h, 505, 500));
+  EXPECT_FALSE(kxSearchPointTest(h, 515, 500)) << "beyond the radius";
+  kxSearchHandleDestroy(h);
+  kxCellIndexDestroy(index);
+  kxSearchPoolDestroy(pool);
+}
+
 }  // namespace

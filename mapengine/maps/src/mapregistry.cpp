@@ -8,7 +8,7 @@
 #include "kx/configfile.h"
 #include "kx/fileservice.h"
 #include "kx/imagepath.h"
-#include "kx/maps/least_mapset.h"
+#include "kx/maps/mapset.h"
 
 namespace {
 

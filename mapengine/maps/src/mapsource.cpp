@@ -14,7 +14,7 @@
 #include "kx/filehooks.h"
 #include "kx/fileservice.h"
 #include "kx/imagepath.h"
-#include "kx/maps/least_mapset.h"
+#include "kx/maps/mapset.h"
 #include "kx/vfs.h"
 
 namespace {

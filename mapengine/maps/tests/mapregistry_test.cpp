@@ -172,7 +172,7 @@ TEST_F(RasterMaps, TheUnloadNoticeEmptiesTheRegistryAndRegistrationNeedsAMapSet)
   EXPECT_EQ(MapRegistry::GetMapCount(), 0);
   EXPECT_FALSE(MapRegistry::AddMap("\\Maps\\a.rmp"));
   EXPECT_EQ(MapRegistry::GetMapCount(), 0);
-  set = kxCMapSet::Create();
+  set = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
   EXPECT_TRUE(MapRegistry::AddMap("\\Maps\\a.rmp"));
 }
 

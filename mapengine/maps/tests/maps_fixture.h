@@ -13,8 +13,35 @@
 #include "kx/fileservice.h"
 #include "kx/heap.h"
 #include "kx/imagepath.h"
-#include "kx/maps/least_mapset.h"
+#include "kx/maps/mapset.h"
+#include "kx/platformsvc.h"
 #include "kxtest/mapfiles.h"
+
+namespace mt {
+
+// An ini service whose shared text buffer has the given size.
+class SizedIni : public kxCIniService {
+ public:
+  explicit SizedIni(uint32_t bytes) : m_text(bytes) {}
+  char* GetSharedBuffer(uint32_t* size) override {
+    if (size) *size = static_cast<uint32_t>(m_text.size());
+    return m_text.data();
+  }
+
+ private:
+  std::vector<char> m_text;
+};
+
+class SizedIniServices : public kxCPlatformServices {
+ public:
+  explicit SizedIniServices(uint32_t bytes) : m_bytes(bytes) {}
+  kxCIniService* CreateIniService() override { return new SizedIni(m_bytes); }
+
+ private:
+  uint32_t m_bytes;
+};
+
+}  // namespace mt
 
 class MapsTest : public ::testing::Test {
  protected:
@@ -29,7 +56,7 @@ class MapsTest : public ::testing::Test {
     heap.regionStart = region.data();
     heap.regionEnd = region.data() + region.size();
     kxMemConfigure(&heap, 0xFFFFFFFFu);
-    set = kxCMapSet::Create();
+    set = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
     ASSERT_NE(set, nullptr);
   }
   void TearDown() override {

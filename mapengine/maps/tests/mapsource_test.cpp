@@ -273,7 +273,9 @@ class MapSourceLimits : public MapSource {};
 // it. The list now stops at index 0xFFFE.
 TEST_F(MapSourceLimits, EntryIndexesStopShortOfNone) {
   kxCMapSet::Delete(set);
-  set = kxCMapSet::Create(200000);  // room for a very long map list text
+  // Room for a very long map list text.
+  kxCPlatformServices::Install(new mt::SizedIniServices(200000));
+  set = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
   ASSERT_NE(set, nullptr);
   std::string list = "70000";
   for (int i = 0; i < 70000; ++i) list += " a";

@@ -2,6 +2,7 @@
 #include "kx/enginefile.h"
 
 #include <atomic>
+#include <mutex>
 
 #include "kx/enginelock.h"
 
@@ -21,6 +22,11 @@ std::atomic<bool> g_installed{false};
 
 constexpr int32_t kFileLock = 11;
 const kxFileHandle_t kEmpty = {-1, kxFileKindNone};
+
+// Seek and read of ReadAt go together: records shared by layer-table
+// clones on several threads hold one handle, and engine lock 11 guards
+// nothing.
+std::mutex g_positionedRead;
 
 struct LockGuard {
   LockGuard() { EngineLock(kFileLock); }
@@ -123,6 +129,7 @@ int32_t kxCEngineFile::ReadAt(kxCEngineFile* rec, int32_t origin, int32_t distan
     return -1;
   }
   LockGuard g;
+  std::lock_guard<std::mutex> positioned(g_positionedRead);
   if (g_ops.seek(rec->handle.handle, rec->handle.kind, distance, origin) < 0) {
     kxNotifyEngineError(kxErrFile);
     return -1;

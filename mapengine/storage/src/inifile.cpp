@@ -266,8 +266,3 @@ bool kxCIniService::IsValidPath(const char* path) {
   }();
   return hooks.IsValidPath(path) != 0;
 }
-
-kxCIniService* kxCIniService::Instance() {
-  static kxCIniService service;
-  return &service;
-}

@@ -15,6 +15,7 @@
 #include "ce/time.h"
 #include "kx/enginelock.h"
 #include "kx/heap.h"
+#include "kx/platformsvc.h"
 
 kxCCritSection::kxCCritSection() { InitializeCriticalSection(&m_cs); }
 kxCCritSection::~kxCCritSection() { DeleteCriticalSection(&m_cs); }
@@ -96,12 +97,10 @@ void kxCRWLock::LockExclusive() {
 
 void kxCRWLock::UnlockExclusive() { LeaveCriticalSection(&m_writer); }
 
-kxCSyncService* kxCSyncService::Instance() {
-  static kxCSyncService service;
-  return &service;
+kxCLock::kxCLock() {
+  kxCSyncService* s = kxCPlatformServices::Sync();
+  m_lock = s ? s->CreateLock() : nullptr;
 }
-
-kxCLock::kxCLock() : m_lock(kxCSyncService::Instance()->CreateLock()) {}
 kxCLock::~kxCLock() { delete m_lock; }
 void kxCLock::Lock() {
   if (m_lock) m_lock->Lock();
@@ -153,6 +152,7 @@ void kxCMutexTable::Unlock(int32_t n) {
 }
 
 void kxCMutexTable::SetService(kxCSyncService* s) { g_mutexes.service = s; }
+kxCSyncService* kxCMutexTable::Service() { return g_mutexes.service; }
 
 void kxCMutexTable::Clear() {
   for (int32_t i = 0; i < kSlots; ++i) Destroy(i);
@@ -234,6 +234,10 @@ int32_t kxCLogService::Write(const char* text) {
 
 intptr_t kxCLogService::PassThrough(intptr_t v) { return v; }
 
+void kxCLogService::GetFunctions(kxLogFunctions_t* out) {
+  if (out) *out = {&kxCLogService::Write, &kxCLogService::PassThrough};
+}
+
 void kxCLogService::SetLogPath(const char* p) {
   std::lock_guard<std::mutex> g(g_logPathMutex);
   g_logPath = p ? p : "";
@@ -257,6 +261,12 @@ double kxCClockService::GetElapsedSeconds(uint32_t start, uint32_t end) {
   return static_cast<double>(static_cast<int64_t>(end) - static_cast<int64_t>(start)) * 0.001;
 }
 double kxCClockService::TicksToSeconds(uint32_t ticks) { return ticks * 0.001; }
+
+void kxCClockService::GetFunctions(kxClockFunctions_t* out) {
+  if (out)
+    *out = {&kxCClockService::GetTicks, &kxCClockService::GetElapsedSeconds,
+            &kxCClockService::TicksToSeconds};
+}
 
 // ---- database engine process services ----
 

@@ -9,12 +9,13 @@
 #include "kx/enginelock.h"
 #include "kx/heap.h"
 #include "kx/ossvc.h"
+#include "kx/platformsvc.h"
 #include "kxtest/mapfiles.h"
 
 namespace {
 
 TEST(kxCMutexTable, HundredSlotsLowestFreeFirst) {
-  kxCMutexTable::SetService(kxCSyncService::Instance());
+  kxCMutexTable::SetService(kxCPlatformServices::Sync());
   int32_t got[100];
   for (int32_t i = 0; i < 100; ++i) got[i] = kxCMutexTable::Create();
   EXPECT_EQ(got[0], 0);
@@ -33,7 +34,7 @@ TEST(kxCMutexTable, HundredSlotsLowestFreeFirst) {
 
 TEST(EngineLockTable, BuiltOverTheMutexTableAndFreedAgain) {
   kxEngineLockTableFreeStandalone();
-  kxCMutexTable::SetService(kxCSyncService::Instance());
+  kxCMutexTable::SetService(kxCPlatformServices::Sync());
   ASSERT_TRUE(EngineLockTableInit());
   EXPECT_TRUE(kxEngineLockTableInitialised());
   // Locks 0 to 6 share one recursive mutex: 6 inside 4 must not block.
@@ -125,7 +126,7 @@ TEST(DbMemAlloc, ModesCopyTextsAndBlocks) {
   EXPECT_EQ(z[7], 0);
   DbMemFree(z);
   EXPECT_EQ(DbMemAlloc(8, 9), nullptr);
-  kxCMutexTable::SetService(kxCSyncService::Instance());
+  kxCMutexTable::SetService(kxCPlatformServices::Sync());
   DbStartup();
   int32_t m = DbTaskMutex();
   EXPECT_GE(m, 0);

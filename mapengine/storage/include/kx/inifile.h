@@ -66,7 +66,6 @@ class kxCIniService {
   // The engine's shared configuration text buffer (65,000 bytes).
   virtual char* GetSharedBuffer(uint32_t* size);
   virtual bool IsValidPath(const char* path);
-  static kxCIniService* Instance();
 };
 
 constexpr uint32_t kxSharedConfigBufferBytes = 65000;

@@ -76,8 +76,6 @@ class kxCSyncService {
   virtual kxCLockObject* CreateLock() { return new kxCCritSection(); }
   virtual kxCRWLock* CreateRWLock() { return new kxCRWLock(); }
   virtual kxCThreadOwner* CreateOwner() { return new kxCThreadOwner(); }
-  // The process's service (created on first use).
-  static kxCSyncService* Instance();
 };
 
 // Member lock that engine classes embed.
@@ -112,6 +110,7 @@ void Destroy(int32_t number);
 void Lock(int32_t number);
 void Unlock(int32_t number);
 void SetService(kxCSyncService* service);
+kxCSyncService* Service();
 // Destroys every remaining lock.
 void Clear();
 }  // namespace kxCMutexTable
@@ -123,24 +122,43 @@ void EngineLockTableFree();
 
 // Engine log: the text (not a format) goes to the debug output and is
 // appended to the log file; no line end is added. 0 when the file cannot be
-// opened.
-namespace kxCLogService {
-int32_t Write(const char* text);
-intptr_t PassThrough(intptr_t v);
-// Default "\SDMMC\SarvikLog.txt"; empty turns the file off.
-void SetLogPath(const char* devicePath);
-}  // namespace kxCLogService
+// opened. As a service object it hands out its writer and pass-through hook.
+struct kxLogFunctions_t {
+  int32_t (*write)(const char* text);
+  intptr_t (*passThrough)(intptr_t v);
+};
+class kxCLogService {
+ public:
+  virtual ~kxCLogService() = default;
+  virtual void GetFunctions(kxLogFunctions_t* out);
+
+  static int32_t Write(const char* text);
+  static intptr_t PassThrough(intptr_t v);
+  // Default "\SDMMC\SarvikLog.txt"; empty turns the file off.
+  static void SetLogPath(const char* devicePath);
+};
 
 // Trace output of the engine (the log hook when installed).
 typedef int32_t (*kxLogWriteFn)(const char* text);
 void kxSetLogHook(kxLogWriteFn fn);
 void kxTrace(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-namespace kxCClockService {
-uint32_t GetTicks();
-double GetElapsedSeconds(uint32_t start, uint32_t end);
-double TicksToSeconds(uint32_t ticks);
-}  // namespace kxCClockService
+// Engine clock: millisecond ticks and their conversion to seconds; as a
+// service object it hands out the three functions.
+struct kxClockFunctions_t {
+  uint32_t (*ticks)();
+  double (*elapsedSeconds)(uint32_t start, uint32_t end);
+  double (*ticksToSeconds)(uint32_t ticks);
+};
+class kxCClockService {
+ public:
+  virtual ~kxCClockService() = default;
+  virtual void GetFunctions(kxClockFunctions_t* out);
+
+  static uint32_t GetTicks();
+  static double GetElapsedSeconds(uint32_t start, uint32_t end);
+  static double TicksToSeconds(uint32_t ticks);
+};
 
 // Database engine process services.
 void* DbMemAlloc(uint32_t size, int32_t mode, const void* source = nullptr);

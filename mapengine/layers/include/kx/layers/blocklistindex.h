@@ -41,6 +41,7 @@ class kxCBlockListIndex : public kxSpatialIndex {
   bool SelectRect(const kxIntRect_t& rect) override;
   void ResetQuery() override;
   bool NextCandidate(kxIndexCandidate* out) override;
+  int32_t NextBatch(kxIndexCandidate* out, int32_t max) override;
   bool Current(kxIndexCandidate* out) const override;
   int32_t Count() const override { return m_count; }
   void SetA(int32_t value) override { m_a = value; }

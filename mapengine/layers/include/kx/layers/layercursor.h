@@ -22,6 +22,7 @@
 //   three i32 values      68    74     4 each
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "kx/geometry/geometry.h"
@@ -90,6 +91,9 @@ class kxSpatialIndex {
   virtual bool SelectRect(const kxIntRect_t& rect) = 0;
   virtual void ResetQuery() = 0;
   virtual bool NextCandidate(kxIndexCandidate* out) = 0;
+  // Up to `max` (> 0) further candidates, all of one block (the block's
+  // records stay valid until the next call); 0 once the query is done.
+  virtual int32_t NextBatch(kxIndexCandidate* out, int32_t max);
   virtual bool Current(kxIndexCandidate* out) const = 0;
   virtual int32_t Count() const = 0;
   virtual void SetA(int32_t value) = 0;
@@ -129,6 +133,12 @@ struct kxCLayerCursor {
   uint16_t third;      // 0xFFFF at creation
   int32_t indexParam;  // 10 at creation
   uint8_t flags;
+  // The current block's candidates, taken from the index under the lock
+  // that `holder` (the holding thread's tag) keeps while they last.
+  kxIndexCandidate* batch;
+  uint16_t batchCount;
+  uint16_t batchPos;
+  const void* holder;
 
   static kxCLayerCursor* Create(kxCLayerTable* map, uint16_t layerNumber, uint16_t mapSlot,
                                 void* context);
@@ -145,7 +155,19 @@ struct kxCLayerCursor {
   bool SelectBlock(uint32_t block);
   // Rectangle in layer units.
   bool SelectRect(const kxIntRect_t& rect);
-  bool Next(kxObjectRef* ref, const uint8_t** record, kxCRecordDecoder** decoder);
+  bool Next(kxObjectRef* ref, const uint8_t** record, kxCRecordDecoder** decoder) {
+    // Mode 3 within a block whose lock this thread keeps: no lock, no test.
+    if (std::atomic_ref<const void*>(holder).load(std::memory_order_relaxed) == kxThreadTag() &&
+        !decoder && Mode() == 3 && batchPos < batchCount) {
+      const kxIndexCandidate& c = batch[batchPos++];
+      if (ref) MakeRef(c, ref);
+      if (record) *record = c.data;
+      if (batchPos >= batchCount) ReleaseHold();
+      return true;
+    }
+    return NextSlow(ref, record, decoder);
+  }
+  bool NextSlow(kxObjectRef* ref, const uint8_t** record, kxCRecordDecoder** decoder);
   bool NextLine(int32_t x, uint16_t* first, uint16_t* last, kxObjectRef* ref,
                 const uint8_t** record, kxCRecordDecoder** decoder);
   bool GetCurrent(kxObjectRef* ref, const uint8_t** record);
@@ -164,6 +186,11 @@ struct kxCLayerCursor {
   int32_t SelectionValue();
   int32_t SelectionWord(int32_t which);
   void Touch();
+  // Cached data of an idle cursor (lock held by the caller): Shrink gives
+  // back its candidate buffer, FreeCached also its spatial index; the bytes
+  // given back (0 while a selection runs).
+  uint32_t Shrink(uint32_t bytes);
+  uint32_t FreeCached();
 
   // Internals (lock held).
   bool EnsureIndex();
@@ -171,6 +198,19 @@ struct kxCLayerCursor {
   void ReleaseDecoder();
   bool BeginSelection(int32_t mode);
   void EndSelection();
-  kxObjectRef MakeRef(const kxIndexCandidate& c) const;
+  // Field by field: a whole 12-byte value returned through registers
+  // stalls the store that follows it.
+  void MakeRef(const kxIndexCandidate& c, kxObjectRef* out) const {
+    out->mapSlot = mapSlot;
+    out->layerId = info->layerId;
+    out->block = c.block;
+    out->record = c.record;
+  }
   bool DecodeCandidate(const kxIndexCandidate& c);
+  // The next candidate of the selection, from the batch or a new one.
+  bool Pull(kxIndexCandidate* c);
+  // Gives back the lock kept for a block's candidates.
+  void ReleaseHold();
 };
+
+constexpr uint16_t kxCursorBatchSize = 128;

@@ -53,6 +53,10 @@ int32_t kxLayerLockSlotCount();
 // The cursor's slot count (holder nesting plus waiters), 0 when it has none.
 int32_t kxLayerLockCount(const void* cursor);
 
+// The calling thread's tag: distinct for every live thread, cheap to take.
+inline thread_local char kxThreadTagByte;
+inline const void* kxThreadTag() { return &kxThreadTagByte; }
+
 // Scoped lock of a cursor; ok() is false when the lock could not be had.
 class kxCLayerLockGuard {
  public:
@@ -141,6 +145,13 @@ bool kxSearchHandleStartNear(kxSearchHandle* handle, int32_t x, int32_t y, doubl
                              const kxCellIndex& index, const kxUnitTransform_t* transform);
 // The current cell and a step to the next; false once the search is done.
 bool kxSearchHandleNext(kxSearchHandle* handle, uint32_t* cell);
+// True when the handle's search has a current cell: its number goes to the
+// selection's value, its rectangle to the box and, for a near-point search,
+// the centre to the two words.
+bool kxSearchHandleRead(kxSearchHandle* handle, kxSelectionRecord* selection);
+// True when y lies in the current cell's y range and the point is within
+// the search's reach (the query rectangle, or the radius of the centre).
+bool kxSearchPointTest(kxSearchHandle* handle, int32_t x, int32_t y);
 void kxSearchHandleDestroy(kxSearchHandle* handle);
 
 // Map object defaults: transform 0.1, 0.1, 0, 0; second scale 1.0; kind 255;

@@ -56,6 +56,16 @@ class kxCCellCursor {
 
   uint32_t Cell() const { return number; }
   bool Active() const { return (state & 2) != 0; }
+  // The current cell's rectangle; false when there is none.
+  bool CellRect(kxIntRect_t& r) { return Active() && ClippedRect(r); }
+  // True when the point (units) lies within the search's reach: inside the
+  // query rectangle, or within the radius of the centre.
+  virtual bool Reaches(int32_t px, int32_t py) = 0;
+  // Near-point searches: the centre in units.
+  virtual bool Centre(kxIntPoint_t& out) const {
+    (void)out;
+    return false;
+  }
 
   const kxCellIndex* index = nullptr;
   int32_t x = 0, y = 0;
@@ -73,6 +83,9 @@ class kxCRectCellCursor : public kxCCellCursor {
   int OwnedByHeap() const override { return 0; }
   bool IsCellInside() override;
   bool Advance() override;
+  bool Reaches(int32_t px, int32_t py) override {
+    return px >= query_.xmin && px <= query_.xmax && py >= query_.ymin && py <= query_.ymax;
+  }
 
   void Start(const kxIntRect_t& query, const kxCellIndex& d);
   void SetLevelMask(uint32_t mask);
@@ -96,6 +109,13 @@ class kxCRadiusCellCursor : public kxCCellCursor {
   int OwnedByHeap() const override { return 1; }
   bool IsCellInside() override;
   bool Advance() override;
+  bool Reaches(int32_t px, int32_t py) override {
+    return kxDistanceSq(geo_, centre_, {px, py}) <= radiusSq_;
+  }
+  bool Centre(kxIntPoint_t& out) const override {
+    out = centre_;
+    return true;
+  }
 
   bool Start(int32_t cx, int32_t cy, double radiusMetres, const kxCellIndex& d,
              const kxUnitTransform_t* transform);

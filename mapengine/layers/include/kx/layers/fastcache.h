@@ -1,0 +1,56 @@
+// Fast caches: files that hold, back to back, the headers the engine would
+// otherwise read from every layer file ("fast_lay.dta", 92-byte records),
+// place database table ("fast_db.dta", 164) and the arc cache
+// ("fast_cache.dta", 1), so that opening a map set reads one file instead
+// of hundreds. The set finds the files when maps load: the three files of
+// the first map's folder serve every map when any of them exists, otherwise
+// each map names its own. One file at a time is loaded into memory behind
+// the engine-wide read cursor that the readers take records from (under the
+// set's lock); a reader whose record size differs, or that finds nothing
+// loaded, reads its own files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class kxCLockObject;
+
+enum : int32_t { kxFastLayers = 0, kxFastDatabases = 1, kxFastArcs = 2 };
+
+// The paths of one map's three caches (empty: none).
+struct kxFastCachePaths {
+  std::string path[3];
+};
+
+class FastCaches {
+ public:
+  FastCaches();
+  ~FastCaches();
+  // `folder` is the first map's folder, ending in a separator; `perMap`
+  // the paths each map's configuration names. False only without a lock.
+  bool Load(const std::string& folder, const std::vector<kxFastCachePaths>& perMap);
+  void Lock();
+  void Unlock();
+  // Loads the map's cache of the kind (map 0xFFFF unloads); the same file
+  // selected again keeps the cursor where the readers left it.
+  void Select(uint16_t map, int32_t kind);
+  void Unload();
+  bool IsLoaded() const { return m_loaded; }
+  bool IsShared() const { return m_shared; }
+  const kxFastCachePaths* Entry(uint16_t map) const;
+
+ private:
+  void LoadFile(const std::string& path, uint32_t recordSize);
+
+  kxCLockObject* m_lock = nullptr;
+  bool m_loaded = false;
+  bool m_current = false;
+  bool m_shared = false;
+  std::vector<kxFastCachePaths> m_entries;
+  std::string m_selected;
+};
+
+// The next record of the loaded cache when its record size is `recordSize`
+// and one is left (the cursor moves past it); null otherwise.
+const uint8_t* kxFastCacheTake(uint32_t recordSize);

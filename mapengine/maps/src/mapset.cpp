@@ -1,0 +1,302 @@
+// The map set (see mapset.h): creation and teardown in their fixed order,
+// handles, listeners and the least loading state.
+#include "kx/maps/mapset.h"
+
+#include <new>
+#include <vector>
+
+#include "kx/enginefile.h"
+#include "kx/enginelock.h"
+#include "kx/imagepath.h"
+#include "kx/layers/objcache.h"
+#include "kx/platformsvc.h"
+
+namespace {
+kxCMapSet* g_current = nullptr;
+
+// The named-entry tables' mutex (a number of the mutex table), -1 when none.
+int32_t g_namedEntries = -1;
+
+bool NamedEntriesInit() {
+  if (g_namedEntries < 0) g_namedEntries = kxCMutexTable::Create();
+  return g_namedEntries >= 0;
+}
+
+void NamedEntriesFree() {
+  if (g_namedEntries >= 0) kxCMutexTable::Destroy(g_namedEntries);
+  g_namedEntries = -1;
+}
+
+struct HandleLock {
+  explicit HandleLock(int32_t m) : mutex(m) {
+    if (mutex >= 0) kxCMutexTable::Lock(mutex);
+  }
+  ~HandleLock() {
+    if (mutex >= 0) kxCMutexTable::Unlock(mutex);
+  }
+  int32_t mutex;
+};
+}  // namespace
+
+// ---- registry and handle ----
+
+kxCLayerRegistry* kxCLayerRegistry::Create() { return new (std::nothrow) kxCLayerRegistry(); }
+
+kxCLayerRegistry* kxCLayerRegistry::Clone(uint32_t options) const {
+  auto* r = new (std::nothrow) kxCLayerRegistry(*this);
+  if (r) {
+    r->m_options = options;
+    r->m_bCopy = true;
+  }
+  return r;
+}
+
+void kxCLayerRegistry::Destroy(kxCLayerRegistry* registry) { delete registry; }
+
+kxCDbHandle::kxCDbHandle(kxCLayerRegistry* registry, kxCMapSet* set, bool shares)
+    : m_pRegistry(registry), m_pMapSet(set), m_bShares(shares) {}
+
+kxCDbHandle::~kxCDbHandle() {
+  if (m_pMapSet) m_pMapSet->unlinkHandle(this);
+  if (!m_bShares) kxCLayerRegistry::Destroy(m_pRegistry);
+}
+
+// ---- creation and teardown ----
+
+kxCMapSet* kxCMapSet::Current() { return g_current; }
+
+kxCMapSet* kxCMapSet::Create(const kxEngineConfig_t& config, const kxImageListEntry* images,
+                             int32_t imageCount) {
+  if (g_current) return nullptr;
+  kxCPlatformServices* services = kxCPlatformServices::Instance();
+  // Every image is tried even after one fails.
+  std::vector<int32_t> mounted;
+  bool imagesOk = services != nullptr;
+  for (int32_t i = 0; i < imageCount && images; ++i) {
+    const int32_t id = ImageMount::Mount(images[i].path.c_str(), nullptr, images[i].stream, false);
+    if (id < 0)
+      imagesOk = false;
+    else
+      mounted.push_back(id);
+  }
+  auto unmount = [&] {
+    for (int32_t id : mounted) ImageMount::Unmount(id);
+  };
+  if (!imagesOk) {
+    unmount();
+    return nullptr;
+  }
+  kxCFileService* files = services->FileService();
+  kxCSyncService* sync = services->SyncService();
+  kxCLogService* log = services->LogService();
+  if (!files || !sync || !log) {
+    unmount();
+    return nullptr;
+  }
+  if (config.memory && !kxMemConfigureAll(config.memory)) {
+    unmount();
+    return nullptr;
+  }
+  auto* set = new (std::nothrow) kxCMapSet();
+  if (!set) {
+    unmount();
+    return nullptr;
+  }
+  set->m_ownsMemory = config.memory != nullptr;
+  set->m_imageCount = static_cast<int32_t>(mounted.size());
+  if (!mounted.empty()) {
+    set->m_images = new (std::nothrow) int32_t[mounted.size()];
+    if (!set->m_images) {
+      unmount();
+      delete set;
+      return nullptr;
+    }
+    for (size_t i = 0; i < mounted.size(); ++i) set->m_images[i] = mounted[i];
+  }
+  // From here a failure leaves what was set up installed (the next attempt
+  // reuses the services); only the object itself is given back.
+  auto fail = [set] {
+    for (int32_t i = 0; i < set->m_imageCount; ++i) ImageMount::Unmount(set->m_images[i]);
+    set->m_imageCount = 0;
+    delete set;
+    return nullptr;
+  };
+  if (!files->GetHooks(&set->m_hooks) || !kxCEngineFile::InstallHooks(&set->m_hooks)) return fail();
+  kxLogFunctions_t logFns{};
+  log->GetFunctions(&logFns);
+  if (!logFns.write) return fail();
+  kxSetLogHook(logFns.write);
+  kxCClockService* clock = services->ClockService();
+  if (clock) clock->GetFunctions(&set->m_clock);
+  if (!set->m_clock.ticks || !set->m_clock.elapsedSeconds || !set->m_clock.ticksToSeconds)
+    return fail();
+  kxCMutexTable::SetService(sync);
+  kxSetFileHooks(&set->m_hooks);  // the global table, when complete
+  set->m_pageCount = config.pageCount > 0 ? config.pageCount : 8;
+  set->m_handleMutex = kxCMutexTable::Create();
+  const bool locks = EngineLockTableInit();
+  const bool caches = locks && kxLayerLockPoolInit(5);
+  const bool named = caches && NamedEntriesInit();
+  kxCIniService* ini = services->IniService();
+  uint32_t size = 0;
+  char* text = ini ? ini->GetSharedBuffer(&size) : nullptr;
+  if (!named || !text || size < kMinTextBufferBytes) return fail();
+  set->m_text = text;
+  set->m_textBytes = size;
+  set->m_sentinel.m_pNext = &set->m_sentinel;
+  set->m_bOnUnit = config.onUnit;
+  set->m_pRegistry = kxCLayerRegistry::Create();
+  if (!set->m_pRegistry) return fail();
+  g_current = set;
+  kxSetMapSetAlive(true);
+  return set;
+}
+
+void kxCMapSet::Delete(kxCMapSet* set) {
+  if (!set) return;
+  set->Unload(true);
+  kxCLayerRegistry::Destroy(set->m_pRegistry);
+  set->m_pRegistry = nullptr;
+  set->notifyAll(kEventTeardown);
+  const bool ownsMemory = set->m_ownsMemory;
+  delete set;
+  if (ownsMemory) kxPoolResetAll();
+  kxCPlatformServices::Release();
+}
+
+kxCMapSet::~kxCMapSet() {
+  // Listeners still linked are left unlinked, not destroyed: they belong to
+  // their owners.
+  kxCMapSetListener* l = m_sentinel.m_pNext;
+  while (l && l != &m_sentinel) {
+    kxCMapSetListener* next = l->m_pNext;
+    l->m_pNext = nullptr;
+    l = next;
+  }
+  if (m_handleMutex >= 0) kxCMutexTable::Destroy(m_handleMutex);
+  if (g_current == this) {
+    g_current = nullptr;
+    kxSetMapSetAlive(false);
+    EngineLockTableFree();
+    kxLayerLockPoolDestroy();
+    NamedEntriesFree();
+    kxSetLogHook(nullptr);
+  }
+  for (int32_t i = 0; i < m_imageCount; ++i) ImageMount::Unmount(m_images[i]);
+  delete[] m_images;
+}
+
+// ---- loading ----
+
+int32_t kxCMapSet::Load() {
+  notifyAll(kEventLoading);
+  m_bLoaded = true;
+  return 0;
+}
+
+void kxCMapSet::Unload(bool destroyHandles) {
+  notifyAll(kEventUnloading);
+  if (destroyHandles) {
+    // The first handle goes last; each destructor unlinks itself.
+    for (;;) {
+      kxCDbHandle* h = nullptr;
+      {
+        HandleLock lock(m_handleMutex);
+        h = m_handles ? (m_handles->m_pNext ? m_handles->m_pNext : m_handles) : nullptr;
+      }
+      if (!h) break;
+      delete h;
+    }
+  }
+  m_bLoaded = false;
+}
+
+// ---- handles ----
+
+kxCDbHandle* kxCMapSet::CreateHandle(uint32_t options) {
+  HandleLock lock(m_handleMutex);
+  if (!m_bLoaded) return nullptr;
+  bool sharing = false;
+  for (kxCDbHandle* h = m_handles; h; h = h->m_pNext) sharing |= h->m_bShares;
+  kxCLayerRegistry* registry = sharing ? m_pRegistry->Clone(options) : m_pRegistry;
+  if (!registry) return nullptr;
+  auto* handle = new (std::nothrow) kxCDbHandle(registry, this, !sharing);
+  if (!handle) {
+    if (sharing) kxCLayerRegistry::Destroy(registry);
+    return nullptr;
+  }
+  linkHandle(handle);
+  return handle;
+}
+
+void kxCMapSet::linkHandle(kxCDbHandle* h) {
+  if (!m_handles) {
+    m_handles = h;
+  } else {
+    h->m_pNext = m_handles->m_pNext;
+    m_handles->m_pNext = h;
+  }
+}
+
+void kxCMapSet::unlinkHandle(kxCDbHandle* h) {
+  HandleLock lock(m_handleMutex);
+  for (kxCDbHandle** p = &m_handles; *p; p = &(*p)->m_pNext) {
+    if (*p == h) {
+      *p = h->m_pNext;
+      h->m_pNext = nullptr;
+      return;
+    }
+  }
+}
+
+bool kxCMapSet::DestroyHandle(kxCDbHandle* handle) {
+  {
+    HandleLock lock(m_handleMutex);
+    if (!handle || handle == m_handles) return false;
+  }
+  delete handle;
+  return true;
+}
+
+kxCDbHandle* kxCMapSet::FirstHandle() const { return m_handles; }
+
+int32_t kxCMapSet::HandleCount() const {
+  HandleLock lock(m_handleMutex);
+  int32_t n = 0;
+  for (kxCDbHandle* h = m_handles; h; h = h->m_pNext) ++n;
+  return n;
+}
+
+// ---- listeners ----
+
+void kxCMapSet::AddListener(kxCMapSetListener* listener) {
+  if (!listener || listener->m_pNext) return;
+  listener->m_pNext = m_sentinel.m_pNext;
+  m_sentinel.m_pNext = listener;
+}
+
+kxCMapSetListener* kxCMapSet::TakeListener(kxCMapSetListener* listener) {
+  if (!listener) return nullptr;
+  for (kxCMapSetListener* p = &m_sentinel; p->m_pNext != &m_sentinel; p = p->m_pNext) {
+    if (p->m_pNext == listener) {
+      p->m_pNext = listener->m_pNext;
+      listener->m_pNext = nullptr;
+      return listener;
+    }
+  }
+  return nullptr;
+}
+
+void kxCMapSet::notifyAll(int32_t event) {
+  // A listener may take itself (or another) out during its notice: the ring
+  // is copied first and each one is told only while it is still linked.
+  std::vector<kxCMapSetListener*> ring;
+  for (kxCMapSetListener* p = m_sentinel.m_pNext; p && p != &m_sentinel; p = p->m_pNext)
+    ring.push_back(p);
+  for (kxCMapSetListener* l : ring) {
+    bool linked = false;
+    for (kxCMapSetListener* p = m_sentinel.m_pNext; p && p != &m_sentinel; p = p->m_pNext)
+      if (p == l) linked = true;
+    if (linked) l->Notify(event);
+  }
+}

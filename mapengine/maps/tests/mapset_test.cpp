@@ -1,0 +1,148 @@
+// The map set: creation steps and their failures, the engine locks around
+// its life, handles over shallow and deep registries, listener notices, and
+// the platform services object.
+#include "kx/maps/mapset.h"
+
+#include <vector>
+
+#include "kx/enginelock.h"
+#include "kx/layers/objcache.h"
+#include "maps_fixture.h"
+
+namespace {
+
+class MapSet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kxEngineLockTableFreeStandalone();
+    kxEngineLockTableClear();
+    heap.regionStart = region.data();
+    heap.regionEnd = region.data() + region.size();
+    kxMemConfigure(&heap, 0xFFFFFFFFu);
+  }
+  void TearDown() override {
+    kxCMapSet::Delete(kxCMapSet::Current());
+    kxCPlatformServices::Release();
+    kxMemResetHooks();
+  }
+  std::vector<uint8_t> region = std::vector<uint8_t>(1 << 20);
+  kxHeapConfig_t heap{};
+};
+
+struct Recorder : kxCMapSetListener {
+  std::vector<int32_t> events;
+  void Notify(int32_t event) override { events.push_back(event); }
+};
+
+TEST_F(MapSet, LivesOnceAndBringsTheEngineLocksWithIt) {
+  EXPECT_FALSE(kxEngineLockTableInitialised()) << "locks do nothing before the map set";
+  EngineLock(3);  // a no-op: nothing to leave afterwards
+  kxCMapSet* set = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(kxCMapSet::Current(), set);
+  EXPECT_EQ(kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0), nullptr) << "a second one";
+  EXPECT_EQ(kxCMapSet::Current(), set);
+  EXPECT_TRUE(kxEngineLockTableInitialised());
+  EXPECT_EQ(kxLayerLockSlotCount(), 5) << "the layer lock pool with five slots";
+  EXPECT_NE(kxCMutexTable::Service(), nullptr);
+  EXPECT_EQ(set->TextBufferBytes(), kxSharedConfigBufferBytes);
+  EXPECT_EQ(set->PageCount(), 8);
+  EXPECT_NE(set->Clock().ticks, nullptr);
+  kxCMapSet::Delete(set);
+  EXPECT_EQ(kxCMapSet::Current(), nullptr);
+  EXPECT_FALSE(kxEngineLockTableInitialised()) << "and nothing after it";
+  EXPECT_EQ(kxLayerLockSlotCount(), -1);
+  EXPECT_EQ(kxCMutexTable::Service(), nullptr) << "the released sync service is not kept";
+  EngineUnlock(3);
+  kxCMapSet::Delete(nullptr);
+  set = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
+  EXPECT_NE(set, nullptr) << "a new one after the teardown";
+}
+
+TEST_F(MapSet, ASharedTextBufferUnder2000BytesFailsCreation) {
+  const struct {
+    uint32_t bytes;
+    bool made;
+  } cases[] = {{1999, false}, {2000, true}};
+  for (const auto& c : cases) {
+    kxCPlatformServices::Install(new mt::SizedIniServices(c.bytes));
+    kxCMapSet* set = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
+    EXPECT_EQ(set != nullptr, c.made) << c.bytes;
+    kxCMapSet::Delete(set);
+  }
+}
+
+TEST_F(MapSet, AnImageThatCannotBeMountedFailsCreation) {
+  kxImageListEntry images[1];
+  images[0].path.AssignCStr("\\Nowhere\\missing.img");
+  EXPECT_EQ(kxCMapSet::Create(kxEngineConfig_t{}, images, 1), nullptr);
+  images[0].path.Release();
+  EXPECT_EQ(kxCMapSet::Current(), nullptr);
+  EXPECT_FALSE(kxEngineLockTableInitialised());
+}
+
+TEST_F(MapSet, FirstHandleSharesTheRegistryLaterOnesGetDeepCopies) {
+  kxCMapSet* set = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->CreateHandle(0), nullptr) << "maps not loaded";
+  ASSERT_EQ(set->Load(), 0);
+  kxCDbHandle* first = set->CreateHandle(0);
+  kxCDbHandle* second = set->CreateHandle(1);
+  kxCDbHandle* third = set->CreateHandle(2);
+  ASSERT_TRUE(first && second && third);
+  EXPECT_TRUE(first->SharesRegistry());
+  EXPECT_EQ(first->Registry(), set->Registry());
+  EXPECT_FALSE(second->SharesRegistry());
+  EXPECT_NE(second->Registry(), set->Registry());
+  EXPECT_TRUE(second->Registry()->m_bCopy);
+  EXPECT_EQ(second->Registry()->m_options, 1u);
+  EXPECT_EQ(third->Registry()->m_options, 2u);
+  EXPECT_EQ(set->FirstHandle(), first) << "the first stays first";
+
+  EXPECT_FALSE(set->DestroyHandle(first));
+  EXPECT_EQ(set->HandleCount(), 3);
+  EXPECT_TRUE(set->DestroyHandle(second));
+  EXPECT_EQ(set->HandleCount(), 2);
+  EXPECT_EQ(first->Registry(), set->Registry()) << "the source stays usable";
+  EXPECT_FALSE(set->Registry()->m_bCopy);
+  kxCDbHandle* fourth = set->CreateHandle(0);
+  ASSERT_NE(fourth, nullptr);
+  EXPECT_FALSE(fourth->SharesRegistry()) << "the first still shares";
+
+  set->Unload(true);
+  EXPECT_EQ(set->HandleCount(), 0) << "unloading destroys every handle (ASan checks)";
+  EXPECT_FALSE(set->IsLoaded());
+  EXPECT_EQ(set->CreateHandle(0), nullptr);
+}
+
+TEST_F(MapSet, ListenersHearLoadingUnloadingAndTeardown) {
+  kxCMapSet* set = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
+  ASSERT_NE(set, nullptr);
+  Recorder a, b;
+  set->AddListener(&a);
+  set->AddListener(&b);
+  set->Load();
+  EXPECT_EQ(set->TakeListener(&b), &b);
+  EXPECT_EQ(set->TakeListener(&b), nullptr) << "no longer linked";
+  set->Unload();
+  kxCMapSet::Delete(set);
+  EXPECT_EQ(a.events, (std::vector<int32_t>{1, 2, 2, 0})) << "teardown unloads first";
+  EXPECT_EQ(b.events, (std::vector<int32_t>{1}));
+  EXPECT_EQ(a.m_pNext, nullptr);
+}
+
+TEST_F(MapSet, PlatformServicesAreMadeOnceAndReleasedWithTheirObject) {
+  kxCPlatformServices* p = kxCPlatformServices::Instance();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->m_pIniService, nullptr) << "made on first request";
+  kxCIniService* ini = kxCPlatformServices::Ini();
+  ASSERT_NE(ini, nullptr);
+  EXPECT_EQ(kxCPlatformServices::Ini(), ini);
+  EXPECT_EQ(kxCPlatformServices::Instance(), p);
+  kxCMutexTable::SetService(kxCPlatformServices::Sync());
+  kxCPlatformServices::Release();
+  EXPECT_EQ(kxCMutexTable::Service(), nullptr);
+  EXPECT_NE(kxCPlatformServices::Instance(), nullptr) << "made again on the next request";
+}
+
+}  // namespace
