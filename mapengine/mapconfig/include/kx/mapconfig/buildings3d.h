@@ -5,19 +5,8 @@
 
 #include <cstdint>
 
+#include "kx/mapconfig/mapplace.h"
 #include "kx/mapconfig/scales.h"
-
-class ConfigFile;
-
-// The part of a map's configuration the 3D readers use.
-struct kxMapConfigPlace_t {
-  ConfigFile* main = nullptr;
-  uint16_t mapIndex = 0;    // also the map's zoom table row
-  uint16_t firstLayer = 0;  // global number of the map's first layer
-  uint16_t layerCount = 0;  // all layers of the map
-  uint16_t mainLayers = 0;  // layers of the main file
-  uint8_t imageType = 0;
-};
 
 constexpr uint8_t kxImageType3DBuildings = 7;
 
