@@ -1,7 +1,11 @@
 #include "kx/mapconfig/icons.h"
 
+#include <string>
+
 #include "ce/bytes.h"
 #include "hookfile.h"
+#include "kx/catalog/catalog.h"
+#include "kx/imagepath.h"
 
 namespace {
 
@@ -9,10 +13,32 @@ constexpr uint32_t kCountAt = 0x20;
 constexpr uint32_t kIndexAt = 0x24;
 constexpr uint32_t kRecordBytes = 26;
 
+// The loaded map's own icon file: "bmp4bit.ICS", else "bbmp4bit.ICS",
+// inside the map's image when it has one, else in its folder.
+std::string OwnIconFile(int32_t mapIndex) {
+  kxCMapCatalog* cat = kxCMapCatalog::Current();
+  if (!cat || mapIndex >= cat->MapCount()) return "";
+  const kxMapInfo_t* info = cat->GetMapInfo(static_cast<uint16_t>(mapIndex));
+  for (const char* name : {"bmp4bit.ICS", "bbmp4bit.ICS"}) {
+    char path[kxInImagePathSize];
+    bool made = info->imageId.empty()
+                    ? ImagePath::Join(info->folder.c_str(), name, path, sizeof path)
+                    : ImagePath::Build(info->imageId.c_str(), name, path, sizeof path);
+    if (made && kxHookFile(path).Ok()) return path;
+  }
+  return "";
+}
+
 }  // namespace
 
 int32_t kxReadIcon(kxIconRecord_t* out, uint32_t icon, const char* path, int32_t mapIndex) {
-  if (!out || !path || mapIndex < 0 || mapIndex > 0x7FFF || icon > 0xFFFF) return -1;
+  if (!out || mapIndex < 0 || mapIndex > 0x7FFF || icon > 0xFFFF) return -1;
+  std::string own;
+  if (!path) {
+    own = OwnIconFile(mapIndex);
+    if (own.empty()) return -1;
+    path = own.c_str();
+  }
   kxHookFile file(path);
   if (!file.Ok()) return -1;
   uint8_t word[8];
