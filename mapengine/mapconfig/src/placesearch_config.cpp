@@ -8,6 +8,7 @@
 
 #include "hookfile.h"
 #include "kx/configfile.h"
+#include "kx/mapconfig/mapconfig.h"
 #include "tokens.h"
 
 namespace {
@@ -21,19 +22,6 @@ std::string Key(const char* format, int32_t n) {
   char key[64];
   std::snprintf(key, sizeof key, format, n);
   return key;
-}
-
-// A referenced name stays inside the layers folder: no UNC name and no ".."
-// part.
-bool NameStaysInFolder(const char* name) {
-  if ((name[0] == '\\' || name[0] == '/') && (name[1] == '\\' || name[1] == '/')) return false;
-  for (const char* p = name; *p;) {
-    const size_t n = std::strcspn(p, "\\/");
-    if (n == 2 && p[0] == '.' && p[1] == '.') return false;
-    p += n;
-    if (*p) ++p;
-  }
-  return true;
 }
 
 const char* const kAffixKeys[3][2] = {
@@ -65,8 +53,10 @@ bool kxCPlaceSearchConfig::Value(ConfigFile* file, const char* section, const ch
 
 bool kxCPlaceSearchConfig::ResolveFileRef(const char* value, std::string& path) {
   path.clear();
-  if (!value || value[0] != '#' || !NameStaysInFolder(value + 1)) return false;
-  path = m_setup.InImagePath(m_map.layersFolder + (value + 1));
+  std::string name;
+  if (!value || value[0] != '#' || !kxCheckConfiguredName(value + 1, name)) return false;
+  if (!name.empty() && name[0] == '\\') name.erase(0, 1);
+  path = m_setup.InImagePath(m_map.layersFolder + name);
   return !path.empty();
 }
 
