@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ce/bytes.h"
-#include "kx/configfile.h"
+#include "kx/configfile.h"  // the tokenizer
 #include "kx/mapconfig/styles.h"
 #include "kx/view/units.h"
 #include "tokens.h"
@@ -252,17 +252,6 @@ void kxCMarineDecoderTable::AddLine(const char* line) {
     if (!type) break;  // never past the tokens; a lone type pairs with 0
     AddCode(kxTokenInt(type), kxTokenInt(code), name.c_str());
     if (!code) break;
-  }
-}
-
-void kxCMarineDecoderTable::ReadConfig(ConfigFile* file) {
-  if (!file) return;
-  const int32_t count = file->GetInt("GA_INFO", "NUMBER", 0);
-  std::string value(4096, '\0');
-  for (int32_t i = 0; i < count; ++i) {
-    const std::string key = std::to_string(i);
-    file->GetString("GA_INFO", key.c_str(), "", value.data(), static_cast<uint32_t>(value.size()));
-    AddLine(value.c_str());
   }
 }
 

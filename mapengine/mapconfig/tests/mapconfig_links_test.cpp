@@ -76,6 +76,9 @@ TEST_F(MapConfigLinksTest, ReadersFollowTheSetsNumberingAndFiles) {
   EXPECT_EQ(marine.CodeKind(11, 5), kxMarineSounding);
   EXPECT_EQ(marine.CodeKind(11, 7), kxMarineSounding);
   EXPECT_EQ(marine.CodeKind(13, 9), kxMarineDepthLine);
+  EXPECT_EQ(marine.CodeKind(11, 8), 255);
+  EXPECT_EQ(marine.CodeKind(12, 10), 255);  // beyond NUMBER
+  EXPECT_EQ(marine.Decoder(kxMarineContour), nullptr);
 
   // The base map: two main layers and a POI layer from 0; the city map
   // after them, a 3D building map.

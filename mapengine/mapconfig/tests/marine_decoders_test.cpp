@@ -9,16 +9,9 @@
 #include <vector>
 
 #include "ce/bytes.h"
-#include "kx/configfile.h"
-#include "kx/enginefile.h"
-#include "kx/enginelock.h"
-#include "kx/fileservice.h"
-#include "kx/heap.h"
-#include "kx/imagepath.h"
 #include "kx/mapconfig/marine_decoders.h"
 #include "kx/mapconfig/styles.h"
 #include "kx/view/units.h"
-#include "kxtest/mapfiles.h"
 
 namespace {
 
@@ -152,49 +145,6 @@ TEST(MarineDecoderConfig, AddCodeStoresOnlyRecordTypes11To13AndCodesBelow1000) {
   EXPECT_EQ(t.CodeKind(11, 5), 255);
   EXPECT_EQ(t.CodeKind(13, 999), 255);
   EXPECT_EQ(t.CodeKind(14, 5), 255);
-}
-
-namespace {
-
-class MarineConfigFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    kxEngineLockTableInitStandalone();
-    kxGetEngineFileHooks(&hooks);
-    kxCEngineFile::InstallHooks(&hooks);
-    kxHeapConfig_t heap{};
-    heap.regionStart = region.data();
-    heap.regionEnd = region.data() + region.size();
-    kxMemConfigure(&heap, 0xFFFFFFFFu);
-  }
-  void TearDown() override {
-    ImageMount::Shutdown();
-    kxCPathTable::Clear();
-    kxMemResetHooks();
-  }
-  kxtest::DeviceRoot root;
-  kxFileHooks_t hooks{};
-  std::vector<uint8_t> region = std::vector<uint8_t>(1 << 20);
-};
-
-}  // namespace
-
-TEST_F(MarineConfigFileTest, GaInfoSectionFromAFile) {
-  root.Write("\\Maps\\m.ini", kxtest::BuildIni({{"GA_INFO",
-                                                 {{"NUMBER", "3"},
-                                                  {"0", "!DEPTH_SPT! 1 11 40"},
-                                                  {"1", "!NOT_A_KIND! 1 11 41"},
-                                                  {"2", "!ISO_STATIC! 2 12 42 12 43"},
-                                                  {"3", "!DEPTH_LINE! 1 13 44"}}}}));
-  ConfigFile cf;
-  ASSERT_TRUE(cf.Open("\\Maps\\m.ini"));
-  kxCMarineDecoderTable t;
-  t.ReadConfig(&cf);
-  EXPECT_EQ(t.CodeKind(11, 40), kxMarineSounding);
-  EXPECT_EQ(t.CodeKind(11, 41), 255);
-  EXPECT_EQ(t.CodeKind(12, 43), kxMarineContour);
-  EXPECT_EQ(t.CodeKind(13, 44), 255);  // beyond NUMBER
-  EXPECT_EQ(t.Decoder(kxMarineDepthLine), nullptr);
 }
 
 TEST_F(MarineDecoderTest, BindingGivesLayersTheKindsOfTheirFeatureTypes) {

@@ -13,8 +13,6 @@
 
 #include "kx/mapconfig/marine_display.h"
 
-class ConfigFile;
-
 // One decode's results.
 struct kxMarineValues_t {
   int32_t shown = 1;
@@ -93,10 +91,9 @@ class kxCMarineDecoderTable {
   // The table position; the record type when it is not 11-13, the code when
   // it is 1000 or more (nothing stored then).
   int32_t AddCode(int32_t recordType, int32_t code, const char* name);
-  // "!NAME! n t1 c1 ... tn cn"; other lines change nothing.
+  // "!NAME! n t1 c1 ... tn cn" (a [GA_INFO] line); other lines change
+  // nothing.
   void AddLine(const char* line);
-  // Every line "0", "1", ... of [GA_INFO] (count in NUMBER).
-  void ReadConfig(ConfigFile* file);
 
   void Bind(const kxIMarineLayerSource* layers, uint16_t layerCount);
   bool IsBound() const { return m_layers != nullptr; }
