@@ -144,13 +144,14 @@ bool kxCPlaceSearchConfig::ReadGroups(kxLayerInfo_t* layers, kxGroupInfo_t* grou
   if (ok) ok = m_setup.RegisterExternalDbs(m_map.mapIndex, main);
 
   if (ok && m_map.mainLayers < m_map.layerCount) {
+    // A groups line starts with its member count, then the group's name.
     char text[32];
+    std::snprintf(text, sizeof text, "%d ", m_map.layerCount - m_map.mainLayers);
+    std::string def = text;
     if (m_map.baseMap)
       std::snprintf(text, sizeof text, "POI_BASE  ");
     else
       std::snprintf(text, sizeof text, "POI_#%d  ", m_map.mapIndex);
-    std::string def = text;
-    std::snprintf(text, sizeof text, "%d ", m_map.layerCount - m_map.mainLayers);
     def += text;
     for (int32_t l = m_map.mainLayers; l < m_map.layerCount; ++l) {
       std::snprintf(text, sizeof text, "%d ( 0 ) ", l);

@@ -109,10 +109,19 @@ TEST_F(MapConfigLinksTest, ReadersFollowTheSetsNumberingAndFiles) {
   // The place database and phoneme names resolve inside the map's image.
   PathsOnly setup(*reader.Map(0));
   kxCPlaceSearchConfig places(base, setup);
+  ASSERT_TRUE(catalog.SetGroupCount(10));
+  uint16_t groups = 0;
+  ASSERT_TRUE(places.ReadGroups(catalog.Layers(), catalog.Groups(), 10, 0, &groups));
+  ASSERT_EQ(groups, 3);
+  EXPECT_EQ(catalog.Groups()[0].name, "POI_BASE");
+  EXPECT_EQ(catalog.Groups()[0].layers, (std::vector<uint16_t>{2}));
+  EXPECT_EQ(catalog.Groups()[1].name, "depth");
+  EXPECT_EQ(catalog.Layers()[1].group, 2);
   std::string dbPath;
   ASSERT_TRUE(places.ReadPlaceDatabase(catalog.Layers(), catalog.Groups(), 0, &dbPath, nullptr,
                                        nullptr, nullptr, nullptr));
   EXPECT_EQ(dbPath, reader.Map(0)->InImagePath("places.db"));
+  EXPECT_EQ(catalog.Groups()[2].dbIndex, 0);
   EXPECT_NE(dbPath.find("places.db"), std::string::npos);
   ASSERT_TRUE(places.ReadPhonemes());
   EXPECT_EQ(setup.phonemes, reader.Map(0)->InImagePath("ph\\names.db"));

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,17 +27,7 @@ class Recorder : public kxIPlaceSearchSetup {
                   const kxLayerInfo_t* layers, uint16_t layerCount, uint16_t number,
                   uint16_t firstLayer) override {
     groupTexts.push_back(text);
-    // The POI group text names the group before its count.
-    std::string t = text;
-    if (t.rfind("POI_", 0) == 0) {
-      std::istringstream in(t);
-      std::string name, count;
-      in >> name >> count;
-      std::string rest;
-      std::getline(in, rest);
-      t = count + " " + name + rest;
-    }
-    return kxIPlaceSearchSetup::ParseGroup(group, t.c_str(), marks, layers, layerCount, number,
+    return kxIPlaceSearchSetup::ParseGroup(group, text, marks, layers, layerCount, number,
                                            firstLayer);
   }
   bool SetAddedFields(kxGroupInfo_t& g, const char* text) override {
@@ -209,7 +198,7 @@ TEST_F(PlaceSearchConfigTest, PoiLayersMakeOneGroupFromABuiltDefinition) {
     uint16_t count = 0;
     ASSERT_TRUE(cfg.ReadGroups(catalog.Layers(), catalog.Groups(), 20, 0, &count));
     EXPECT_EQ(count, 6);  // the POI group and five single ones
-    EXPECT_EQ(rec.groupTexts, (std::vector<std::string>{"POI_BASE  2 5 ( 0 ) 6 ( 0 ) "}));
+    EXPECT_EQ(rec.groupTexts, (std::vector<std::string>{"2 POI_BASE  5 ( 0 ) 6 ( 0 ) "}));
     EXPECT_EQ(Group(0).layers, (std::vector<uint16_t>{8, 9}));
     EXPECT_EQ(Group(0).noNames, 1);
     EXPECT_EQ(Group(0).sortOrder, 1);
@@ -223,7 +212,7 @@ TEST_F(PlaceSearchConfigTest, PoiLayersMakeOneGroupFromABuiltDefinition) {
   kxCPlaceSearchConfig added(m, rec);
   uint16_t count = 0;
   ASSERT_TRUE(added.ReadGroups(catalog.Layers(), catalog.Groups(), 20, 10, &count));
-  EXPECT_EQ(rec.groupTexts, (std::vector<std::string>{"POI_#2  2 5 ( 0 ) 6 ( 0 ) "}));
+  EXPECT_EQ(rec.groupTexts, (std::vector<std::string>{"2 POI_#2  5 ( 0 ) 6 ( 0 ) "}));
   // A catalogue without room for the map's groups refuses them.
   kxCPlaceSearchConfig full(m, rec);
   EXPECT_FALSE(full.ReadGroups(catalog.Layers(), catalog.Groups(), 15, 10, &count));
