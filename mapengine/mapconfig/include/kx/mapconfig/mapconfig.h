@@ -101,7 +101,8 @@ class kxCMapConfig {
   enum : uint32_t { kListCounted = 1, kListPairs = 2, kListNumberPairs = 4 };
 
   // The configuration object of a map, its class chosen by the files; none
-  // when the main file does not open or no file has layers.
+  // when the main file does not open, no file has layers, or the layers
+  // would not fit the 16-bit layer count.
   static kxCMapConfig* Create(const kxMapEntry_t* entry, kxMapSetContext_t* context);
   virtual ~kxCMapConfig();
   kxCMapConfig(const kxCMapConfig&) = delete;
@@ -210,6 +211,8 @@ class kxCMapConfig {
 
  protected:
   kxCMapConfig(const kxMapEntry_t* entry, kxMapSetContext_t* context);
+  // None for a map whose layers do not fit the 16-bit count.
+  static kxCMapConfig* Checked(kxCMapConfig* config);
   // Reads a value into the text buffer; true when found and not empty.
   bool Read(ConfigFile* file, const char* section, const char* key, const char* def = "");
   bool ReadFromLast(ConfigFile* file, const char* section, const char* key);
@@ -253,6 +256,7 @@ class kxCMapConfig {
   kxLayerInfo_t* m_layers = nullptr;  // set by ApplyUnpackTables / ReadLayers
   std::unique_ptr<kxStyleTable> m_styles;
   int32_t m_poiMode = 0;
+  bool m_tooLarge = false;
   std::unique_ptr<kxCCodeStyleTable> m_layerColours, m_marineColours;
   std::vector<char> m_text;
   char m_key[256] = {};
