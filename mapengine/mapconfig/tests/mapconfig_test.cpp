@@ -296,9 +296,8 @@ TEST_F(MapConfigTest, RefusedNamesOpenNothing) {
     EXPECT_EQ(c->LayerCount(), 1) << name;
   }
   // A map outside any image: the drive goes, the name stays under the root.
-  root.Write("\\Maps\\loose.ini",
-             kxtest::BuildIni({{"LAYERS", {{"NUMBER", "1"}, {"0", "l0 b0"}}},
-                               {"POI", {{"POI_CONFIG", "C:\\Data\\p.ini"}}}}));
+  root.Write("\\Maps\\loose.ini", kxtest::BuildIni({{"LAYERS", {{"NUMBER", "1"}, {"0", "l0 b0"}}},
+                                                    {"POI", {{"POI_CONFIG", "C:\\Data\\p.ini"}}}}));
   root.Write("\\Data\\p.ini", kxtest::BuildIni(configs["p"]));
   kxMapEntry_t& loose = Entry("loose.ini");
   loose.Set("loose.ini", "\\Maps", "");
@@ -307,9 +306,8 @@ TEST_F(MapConfigTest, RefusedNamesOpenNothing) {
   ASSERT_NE(drive->PoiFile(), nullptr);
   EXPECT_STREQ(drive->PoiFile()->GetName(), "\\\\.\\|\\Data\\p.ini");
   EXPECT_EQ(drive->LayerCount(), 3);
-  root.Write("\\Maps\\up.ini",
-             kxtest::BuildIni({{"LAYERS", {{"NUMBER", "1"}, {"0", "l0 b0"}}},
-                               {"POI", {{"POI_CONFIG", "..\\Data\\p.ini"}}}}));
+  root.Write("\\Maps\\up.ini", kxtest::BuildIni({{"LAYERS", {{"NUMBER", "1"}, {"0", "l0 b0"}}},
+                                                 {"POI", {{"POI_CONFIG", "..\\Data\\p.ini"}}}}));
   kxMapEntry_t& up = Entry("up.ini");
   up.Set("up.ini", "\\Maps", "");
   std::unique_ptr<kxCMapConfig> upMap(kxCMapConfig::Create(&up, &context));

@@ -46,6 +46,8 @@ class MapSetTest : public ::testing::Test {
   void Config(const std::string& name, const Sections& sections) { configs[name] = sections; }
   // Both data files of a layer.
   void LayerFiles(const std::string& base) {
+    for (const auto& m : members)
+      if (m.name == base + ".lay") return;
     members.push_back({base + ".lay", kxtest::Bytes(16, 0x4C)});
     members.push_back({base + ".clt", kxtest::Bytes(8, 0x43)});
   }
