@@ -259,3 +259,22 @@ int32_t kxCMapInfoReader::ReadDetailStart(kxCMapCatalog& catalog) {
   for (uint16_t i = 0; i < catalog.MapCount(); ++i) infos.push_back(catalog.GetMapInfo(i));
   return m_maps[0]->ReadDetailStart(infos.data(), static_cast<uint16_t>(infos.size()));
 }
+
+bool kxCMapInfoReader::ReadCityGroups(kxCMapCatalog& catalog) {
+  ConfigFile* main = GetFirstMainFile();
+  if (!main) return true;
+  catalog.cityGroup = main->GetInt("GROUPS", "CITY_GROUP", 0);
+  char numbers[256];
+  main->GetString("GROUPS", "ABB_NUM", "", numbers, sizeof numbers);
+  if (!numbers[0]) return true;
+  kxCTokenizer t(numbers);
+  int32_t a = kxTokenInt(kxNextTokenOrNull(t));
+  int32_t b = kxTokenInt(kxNextTokenOrNull(t));
+  // Written first-last by some tools and last-first by others: the range is
+  // the same either way.
+  int32_t first = std::min(a, b), last = std::max(a, b);
+  std::vector<char> list(kxCMapConfig::kTextBytes);
+  main->GetString("GROUPS", "ABB_LIST", "", list.data(), kxCMapConfig::kTextBytes - 1);
+  catalog.abbreviations.reset(kxAbbreviationListCreate(list.data(), first, last));
+  return true;
+}

@@ -6,6 +6,7 @@
 #include "blocks/unpack.h"
 #include "dbwriter/block_writers.h"
 #include "kx/heap.h"
+#include "kx/mapconfig/valuelists.h"
 #include "mapset_fixture.h"
 
 namespace {
@@ -39,12 +40,14 @@ class MapInfoReaderTest : public mapset::MapSetTest {
   void BuildSet() {
     Member("main.tbl", UnpackTableFile());
     Member("shared.tbl", UnpackTableFile());
-    Config("base", Map(3, "b",
-                       {{"PACK_LAYS", {{"UNPACK_TBL", "main.tbl"}, {"0", "shared.tbl 1 2"}}},
-                        {"LIMITRECTANGLE", {{"BOUNDRECT", "0 10 0 10"}}},
-                        {"TRANSFORMCOORD",
-                         {{"MINMAXNATIVEZOOM", "1000000 50"}, {"ZOOM_TBL", "3 100 200 300"}}},
-                        {"COPYRIGHT", {{"1", "base one"}, {"2", "base two"}}}}));
+    Config("base",
+           Map(3, "b",
+               {{"PACK_LAYS", {{"UNPACK_TBL", "main.tbl"}, {"0", "shared.tbl 1 2"}}},
+                {"LIMITRECTANGLE", {{"BOUNDRECT", "0 10 0 10"}}},
+                {"TRANSFORMCOORD",
+                 {{"MINMAXNATIVEZOOM", "1000000 50"}, {"ZOOM_TBL", "3 100 200 300"}}},
+                {"COPYRIGHT", {{"1", "base one"}, {"2", "base two"}}},
+                {"GROUPS", {{"CITY_GROUP", "4"}, {"ABB_NUM", "3 1"}, {"ABB_LIST", "AB \"x CD"}}}}));
     Config("add1", Map(2, "a",
                        {{"PACK_LAYS", {{"0", "shared.tbl 2 0 5"}}},
                         {"LIMITRECTANGLE", {{"BOUNDRECT", "-5 5 2 20"}}},
@@ -82,6 +85,13 @@ TEST_F(MapInfoReaderTest, CombinedAnswersOverTheMaps) {
   ASSERT_TRUE(reader.GetNativeZoomRange(z));
   EXPECT_EQ(z[0], 2000000.0);
   EXPECT_EQ(z[1], 50.0);
+
+  kxCMapCatalog catalog;
+  ASSERT_TRUE(reader.ReadCityGroups(catalog));
+  EXPECT_EQ(catalog.cityGroup, 4);
+  ASSERT_NE(catalog.abbreviations, nullptr);  // ids 1 to 3, whichever is written first
+  EXPECT_EQ(catalog.abbreviations->first, 1);
+  EXPECT_EQ(catalog.abbreviations->names, (std::vector<std::string>{"AB", "", "CD"}));
 
   EXPECT_FALSE(reader.ReadZoomTables());  // the added maps have no row
   int32_t n = 0;

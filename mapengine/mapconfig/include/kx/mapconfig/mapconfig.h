@@ -208,15 +208,16 @@ class kxCMapConfig {
   ConfigFile* FileOfLayer(uint16_t layer, uint16_t* keyNumber) const;
   ConfigFile* DataFileOfLayer(uint16_t layer, uint16_t* keyNumber) const;
   char* Text() { return m_text.data(); }
+  // Reads a value into the text buffer; true when found and not empty.
+  bool Read(ConfigFile* file, const char* section, const char* key, const char* def = "");
+  bool ReadFromLast(ConfigFile* file, const char* section, const char* key);
+  // A numbered key name ("%d", "MAP%d" ...), valid until the next one.
+  const char* Key(const char* format, int32_t n);
 
  protected:
   kxCMapConfig(const kxMapEntry_t* entry, kxMapSetContext_t* context);
   // None for a map whose layers do not fit the 16-bit count.
   static kxCMapConfig* Checked(kxCMapConfig* config);
-  // Reads a value into the text buffer; true when found and not empty.
-  bool Read(ConfigFile* file, const char* section, const char* key, const char* def = "");
-  bool ReadFromLast(ConfigFile* file, const char* section, const char* key);
-  const char* Key(const char* format, int32_t n);
   // Both files of a layer registered from a file name base.
   bool RegisterLayerFiles(uint16_t global, const std::string& lay, const std::string& clt,
                           kxCEngineFile* files);
