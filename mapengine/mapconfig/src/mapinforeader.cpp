@@ -233,6 +233,12 @@ bool kxCMapInfoReader::ReadDrawingTables(kxCLayerControlArray* control,
   return ok;
 }
 
+bool kxCMapInfoReader::ReadSearchExtras(kxCMapCatalog& catalog) {
+  for (uint16_t i = 0; i < MapCount() && i < catalog.MapCount(); ++i)
+    m_maps[i]->ReadSearchExtras(catalog.GetMapInfo(i));
+  return true;
+}
+
 kxCViewTransform* kxCMapInfoReader::CreateTransform() {
   return Map(0) ? m_maps[0]->CreateTransform() : nullptr;
 }

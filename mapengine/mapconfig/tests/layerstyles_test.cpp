@@ -238,3 +238,52 @@ TEST_F(LayerStylesTest, LabelLevelsByNameNumberOrLayerLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayerStylesTest, SearchExtrasHandTheIconValueOn) {
+  Extended("cats", {{"POI", {{"POI_CONFIG", "cpoi.ini"}}}});
+  Config("cpoi", {{"LAYERS", {{"NUMBER", "0"}, {"POI_CATSCAT2ICON", "2 1:3 4:5"}}}});
+  Extended("cat", {{"POI", {{"POI_CONFIG", "opoi.ini"}}}});
+  Config("opoi", {{"LAYERS", {{"NUMBER", "0"}, {"POI_CAT2ICON", "1 7"}}}});
+  Extended("nopoi", {});
+  Basic("basic", {{"POI", {{"POI_CONFIG", "cpoi.ini"}}}});
+  WriteImage();
+  std::vector<std::string> handed;
+  int symbols = 0;
+  context.poiIcons = [&](const char* icons, uint16_t map, int32_t mode, void* set) {
+    handed.push_back(std::string(icons) + " map " + std::to_string(map) + " mode " +
+                     std::to_string(mode));
+    return set == &symbols;
+  };
+  int custom = 0;
+  context.customIcons = [&](ConfigFile* poi, kxMapInfo_t*) { return poi && ++custom; };
+  struct {
+    const char* file;
+    int32_t result;
+    const char* handed;  // null: nothing handed
+  } cases[] = {{"cats.ini", 1, "2 1:3 4:5 map 1 mode 1"},
+               {"cat.ini", 1, "1 7 map 1 mode 0"},
+               {"nopoi.ini", 0, nullptr},
+               {"basic.ini", 0, nullptr}};
+  for (auto c : cases) {
+    SCOPED_TRACE(c.file);
+    handed.clear();
+    auto map = Open(c.file, 1);
+    ASSERT_NE(map, nullptr);
+    kxMapInfo_t info;
+    map->SetupStyles(&info);
+    EXPECT_EQ(map->ReadSearchExtras(&info), 0);  // no symbol set yet
+    info.styleTable->symbolSet = &symbols;
+    handed.clear();
+    EXPECT_EQ(map->ReadSearchExtras(&info), c.result);
+    if (c.handed) {
+      EXPECT_EQ(handed, (std::vector<std::string>{c.handed}));
+    } else {
+      EXPECT_TRUE(handed.empty());
+    }
+  }
+  EXPECT_EQ(custom, 2);
+}
+
+}  // namespace

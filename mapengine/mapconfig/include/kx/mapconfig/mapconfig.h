@@ -80,6 +80,11 @@ struct kxMapSetContext_t {
   kxNoticeList_t* notices = nullptr;
   kxCLayerControlArray* layerControl = nullptr;
   kxForbiddenTypes* forbiddenTypes = nullptr;
+  // The place search's parser of a map's POI icon value (mode 1: category
+  // and sub-category icons, 0: category icons) and the custom POI icon
+  // reader of a map; unset, the search extras read nothing.
+  std::function<bool(const char* icons, uint16_t mapIndex, int32_t mode, void* symbols)> poiIcons;
+  std::function<bool(ConfigFile* poiFile, kxMapInfo_t* info)> customIcons;
 
   const char* Intern(const char* name);
   std::vector<std::unique_ptr<std::string>> names;  // fallback pool
@@ -125,6 +130,7 @@ class kxCMapConfig {
   virtual int32_t ReadDynamicLabelStart(kxCDrawSetup* setup);
   virtual int32_t ReadDetailStart(kxMapInfo_t** infos, uint16_t count);
   virtual int32_t ReadPoiIcons();
+  virtual int32_t ReadSearchExtras(kxMapInfo_t* info);
   ConfigFile* MainFile() const { return m_main.get(); }
   ConfigFile* PoiFile() const { return m_poi.get(); }
   virtual ConfigFile* LayerDataFile() const { return m_main.get(); }
@@ -297,6 +303,7 @@ class kxCExtLayerConfig : public virtual kxCMapConfig {
   int32_t ReadDynamicLabelStart(kxCDrawSetup* setup) override;
   int32_t ReadDetailStart(kxMapInfo_t** infos, uint16_t count) override;
   int32_t ReadPoiIcons() override;
+  int32_t ReadSearchExtras(kxMapInfo_t* info) override;
 };
 
 // The referenced files of the common ini format.
