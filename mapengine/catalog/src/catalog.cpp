@@ -14,10 +14,10 @@ std::string NextToken(const char*& p) {
   return std::string(start, p);
 }
 
-bool ParseCount(const std::string& token, long max, long* out) {
+bool ParseCount(const std::string& token, int64_t max, int64_t* out) {
   if (token.empty()) return false;
   char* end = nullptr;
-  long v = std::strtol(token.c_str(), &end, 10);
+  int64_t v = std::strtoll(token.c_str(), &end, 10);
   if (*end || v < 0 || v > max) return false;
   *out = v;
   return true;
@@ -30,7 +30,7 @@ kxCSearchGroupList* kxCSearchGroupList::FromText(const char* text) {
   const char* p = list->text.c_str();
   while (*p) {
     char* end = nullptr;
-    long v = std::strtol(p, &end, 10);
+    int64_t v = std::strtoll(p, &end, 10);
     if (end == p) {
       ++p;
       continue;
@@ -106,17 +106,17 @@ bool kxGroupInfo_t::Parse(const char* text, uint8_t* marks, const kxLayerInfo_t*
   number = groupNumber;
   if (!text) return false;
   const char* p = text;
-  long members = 0;
+  int64_t members = 0;
   if (!ParseCount(NextToken(p), kxMaxCatalogCount, &members)) return false;
   SetName(NextToken(p).c_str());
-  for (long m = 0; m < members; ++m) {
-    long layer = 0;
-    if (!ParseCount(NextToken(p), long{layerCount} - 1, &layer) || NextToken(p) != "(") {
+  for (int64_t m = 0; m < members; ++m) {
+    int64_t layer = 0;
+    if (!ParseCount(NextToken(p), int64_t{layerCount} - 1, &layer) || NextToken(p) != "(") {
       ClearLayers();
       return false;
     }
     for (std::string v = NextToken(p); v != ")"; v = NextToken(p)) {
-      long code = 0;
+      int64_t code = 0;
       if (!ParseCount(v, 0xFFFF, &code)) {
         ClearLayers();
         return false;

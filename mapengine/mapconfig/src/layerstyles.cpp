@@ -320,6 +320,16 @@ bool kxCMapConfig::ReadFiveLevels(const char* key, double scales[5]) {
 int32_t kxCMapConfig::ReadDynamicLabelStart(kxCDrawSetup*) { return 0; }
 int32_t kxCMapConfig::ReadDetailStart(kxMapInfo_t**, uint16_t) { return 0; }
 int32_t kxCMapConfig::ReadPoiIcons() { return 0; }
+int32_t kxCMapConfig::ReadSearchExtras(kxMapInfo_t*) { return 0; }
+
+int32_t kxCExtLayerConfig::ReadSearchExtras(kxMapInfo_t* info) {
+  if (!ReadPoiIcons() || !m_styles || !m_styles->symbolSet || !m_context) return 0;
+  if (!m_context->poiIcons ||
+      !m_context->poiIcons(Text(), m_mapIndex, m_poiMode, m_styles->symbolSet))
+    return 0;
+  if (!m_context->customIcons) return 0;
+  return m_context->customIcons(LayerDataPoiFile(), info) ? 1 : 0;
+}
 
 int32_t kxCExtLayerConfig::ReadDynamicLabelStart(kxCDrawSetup* setup) {
   if (!LayerDataFile() || !setup) return 0;

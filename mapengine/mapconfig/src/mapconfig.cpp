@@ -129,8 +129,8 @@ kxCMapConfig* kxCMapConfig::Create(const kxMapEntry_t* entry, kxMapSetContext_t*
   if (text[0]) {
     int32_t onUnit = context ? context->onUnit : 0;
     main.reset();
-    if (onUnit == 0) return new kxCCommonBasicLayerConfig(entry, context);
-    if (onUnit == 1) return new kxCCommonExtLayerConfig(entry, context);
+    if (onUnit == 0) return Checked(new kxCCommonBasicLayerConfig(entry, context));
+    if (onUnit == 1) return Checked(new kxCCommonExtLayerConfig(entry, context));
     return nullptr;
   }
   if (main->GetInt("LAYERS", "NUMBER", 0) != 0) {
@@ -147,8 +147,16 @@ kxCMapConfig* kxCMapConfig::Create(const kxMapEntry_t* entry, kxMapSetContext_t*
   token[0] = 0;
   t.CopyToken(token, sizeof token);
   main.reset();
-  if (!token[0]) return new kxCBasicLayerConfig(entry, context);
-  return new kxCExtLayerConfig(entry, context);
+  if (!token[0]) return Checked(new kxCBasicLayerConfig(entry, context));
+  return Checked(new kxCExtLayerConfig(entry, context));
+}
+
+kxCMapConfig* kxCMapConfig::Checked(kxCMapConfig* config) {
+  if (config && config->m_tooLarge) {
+    delete config;
+    return nullptr;
+  }
+  return config;
 }
 
 kxCMapConfig::kxCMapConfig(const kxMapEntry_t* entry, kxMapSetContext_t* context)
@@ -159,6 +167,7 @@ kxCMapConfig::kxCMapConfig(const kxMapEntry_t* entry, kxMapSetContext_t* context
   if (m_main) {
     int32_t n = m_main->GetInt("LAYERS", "NUMBER", 0);
     m_layerCount = n > 0 && n <= int32_t{kxMaxCatalogCount} ? static_cast<uint16_t>(n) : 0;
+    m_tooLarge = n > int32_t{kxMaxCatalogCount};
   }
   m_layersFolder = GetLayersFolder(entry, m_main.get());
   if (m_main) m_poi.reset(OpenPoiFile(entry, m_main.get()));
@@ -166,7 +175,8 @@ kxCMapConfig::kxCMapConfig(const kxMapEntry_t* entry, kxMapSetContext_t* context
   if (m_poi) {
     int32_t n = m_poi->GetInt("LAYERS", "NUMBER", 0);
     // A map's layers share the catalogue's 16-bit count.
-    if (n > 0 && uint32_t(n) + m_layerCount <= kxMaxCatalogCount) {
+    if (n > 0 && uint32_t(n) + m_layerCount > kxMaxCatalogCount) m_tooLarge = true;
+    if (n > 0 && !m_tooLarge) {
       m_mainLayerCount = m_layerCount;
       m_layerCount = static_cast<uint16_t>(m_layerCount + n);
       poiLayers = true;

@@ -233,6 +233,12 @@ bool kxCMapInfoReader::ReadDrawingTables(kxCLayerControlArray* control,
   return ok;
 }
 
+bool kxCMapInfoReader::ReadSearchExtras(kxCMapCatalog& catalog) {
+  for (uint16_t i = 0; i < MapCount() && i < catalog.MapCount(); ++i)
+    m_maps[i]->ReadSearchExtras(catalog.GetMapInfo(i));
+  return true;
+}
+
 kxCViewTransform* kxCMapInfoReader::CreateTransform() {
   return Map(0) ? m_maps[0]->CreateTransform() : nullptr;
 }
@@ -258,4 +264,23 @@ int32_t kxCMapInfoReader::ReadDetailStart(kxCMapCatalog& catalog) {
   std::vector<kxMapInfo_t*> infos;
   for (uint16_t i = 0; i < catalog.MapCount(); ++i) infos.push_back(catalog.GetMapInfo(i));
   return m_maps[0]->ReadDetailStart(infos.data(), static_cast<uint16_t>(infos.size()));
+}
+
+bool kxCMapInfoReader::ReadCityGroups(kxCMapCatalog& catalog) {
+  ConfigFile* main = GetFirstMainFile();
+  if (!main) return true;
+  catalog.cityGroup = main->GetInt("GROUPS", "CITY_GROUP", 0);
+  char numbers[256];
+  main->GetString("GROUPS", "ABB_NUM", "", numbers, sizeof numbers);
+  if (!numbers[0]) return true;
+  kxCTokenizer t(numbers);
+  int32_t a = kxTokenInt(kxNextTokenOrNull(t));
+  int32_t b = kxTokenInt(kxNextTokenOrNull(t));
+  // Written first-last by some tools and last-first by others: the range is
+  // the same either way.
+  int32_t first = std::min(a, b), last = std::max(a, b);
+  std::vector<char> list(kxCMapConfig::kTextBytes);
+  main->GetString("GROUPS", "ABB_LIST", "", list.data(), kxCMapConfig::kTextBytes - 1);
+  catalog.abbreviations.reset(kxAbbreviationListCreate(list.data(), first, last));
+  return true;
 }

@@ -46,6 +46,8 @@ class MapSetTest : public ::testing::Test {
   void Config(const std::string& name, const Sections& sections) { configs[name] = sections; }
   // Both data files of a layer.
   void LayerFiles(const std::string& base) {
+    for (const auto& m : members)
+      if (m.name == base + ".lay") return;
     members.push_back({base + ".lay", kxtest::Bytes(16, 0x4C)});
     members.push_back({base + ".clt", kxtest::Bytes(8, 0x43)});
   }
@@ -71,7 +73,8 @@ class MapSetTest : public ::testing::Test {
     ASSERT_GE(ImageMount::Mount(kImage), 0);
   }
   kxMapEntry_t& Entry(const std::string& file, const std::string& folder = "") {
-    kxMapEntry_t& e = entries[entryCount++];
+    EXPECT_LT(entryCount, kMaxEntries);
+    kxMapEntry_t& e = entries[entryCount++ % kMaxEntries];
     e.Set(file.c_str(), folder.c_str(), kImage);
     return e;
   }
@@ -79,7 +82,8 @@ class MapSetTest : public ::testing::Test {
   bool scrambled = false;
   std::map<std::string, Sections> configs;
   std::vector<kxtest::ImageMember> members;
-  kxMapEntry_t entries[4];
+  static constexpr uint16_t kMaxEntries = 32;
+  kxMapEntry_t entries[kMaxEntries];
   uint16_t entryCount = 0;
   kxMapSetContext_t context;
   kxtest::DeviceRoot root;

@@ -212,7 +212,7 @@ class kxCMapCatalog {
   double minScale = 30.0;
   double maxScale = 10000000.0;
   int32_t cityGroup = 0;
-  kxAbbreviationList* abbreviations = nullptr;  // not owned here
+  std::shared_ptr<kxAbbreviationList> abbreviations;  // the state abbreviations, or none
 
  private:
   std::unique_ptr<kxMapInfo_t[]> m_maps;

@@ -27,7 +27,8 @@ class kxStyleTable {
 
   kxMapInfo_t* info = nullptr;
   int32_t layerFormat = -1;
-  int32_t colourMap = -1;  // the map whose colours were read, -1 none
+  void* symbolSet = nullptr;  // the map's symbol set, once known
+  int32_t colourMap = -1;     // the map whose colours were read, -1 none
   std::string colourSource;
   bool complete() const { return m_complete; }
 

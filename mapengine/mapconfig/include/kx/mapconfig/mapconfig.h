@@ -80,6 +80,11 @@ struct kxMapSetContext_t {
   kxNoticeList_t* notices = nullptr;
   kxCLayerControlArray* layerControl = nullptr;
   kxForbiddenTypes* forbiddenTypes = nullptr;
+  // The place search's parser of a map's POI icon value (mode 1: category
+  // and sub-category icons, 0: category icons) and the custom POI icon
+  // reader of a map; unset, the search extras read nothing.
+  std::function<bool(const char* icons, uint16_t mapIndex, int32_t mode, void* symbols)> poiIcons;
+  std::function<bool(ConfigFile* poiFile, kxMapInfo_t* info)> customIcons;
 
   const char* Intern(const char* name);
   std::vector<std::unique_ptr<std::string>> names;  // fallback pool
@@ -101,7 +106,8 @@ class kxCMapConfig {
   enum : uint32_t { kListCounted = 1, kListPairs = 2, kListNumberPairs = 4 };
 
   // The configuration object of a map, its class chosen by the files; none
-  // when the main file does not open or no file has layers.
+  // when the main file does not open, no file has layers, or the layers
+  // would not fit the 16-bit layer count.
   static kxCMapConfig* Create(const kxMapEntry_t* entry, kxMapSetContext_t* context);
   virtual ~kxCMapConfig();
   kxCMapConfig(const kxCMapConfig&) = delete;
@@ -124,6 +130,7 @@ class kxCMapConfig {
   virtual int32_t ReadDynamicLabelStart(kxCDrawSetup* setup);
   virtual int32_t ReadDetailStart(kxMapInfo_t** infos, uint16_t count);
   virtual int32_t ReadPoiIcons();
+  virtual int32_t ReadSearchExtras(kxMapInfo_t* info);
   ConfigFile* MainFile() const { return m_main.get(); }
   ConfigFile* PoiFile() const { return m_poi.get(); }
   virtual ConfigFile* LayerDataFile() const { return m_main.get(); }
@@ -207,13 +214,16 @@ class kxCMapConfig {
   ConfigFile* FileOfLayer(uint16_t layer, uint16_t* keyNumber) const;
   ConfigFile* DataFileOfLayer(uint16_t layer, uint16_t* keyNumber) const;
   char* Text() { return m_text.data(); }
-
- protected:
-  kxCMapConfig(const kxMapEntry_t* entry, kxMapSetContext_t* context);
   // Reads a value into the text buffer; true when found and not empty.
   bool Read(ConfigFile* file, const char* section, const char* key, const char* def = "");
   bool ReadFromLast(ConfigFile* file, const char* section, const char* key);
+  // A numbered key name ("%d", "MAP%d" ...), valid until the next one.
   const char* Key(const char* format, int32_t n);
+
+ protected:
+  kxCMapConfig(const kxMapEntry_t* entry, kxMapSetContext_t* context);
+  // None for a map whose layers do not fit the 16-bit count.
+  static kxCMapConfig* Checked(kxCMapConfig* config);
   // Both files of a layer registered from a file name base.
   bool RegisterLayerFiles(uint16_t global, const std::string& lay, const std::string& clt,
                           kxCEngineFile* files);
@@ -253,6 +263,7 @@ class kxCMapConfig {
   kxLayerInfo_t* m_layers = nullptr;  // set by ApplyUnpackTables / ReadLayers
   std::unique_ptr<kxStyleTable> m_styles;
   int32_t m_poiMode = 0;
+  bool m_tooLarge = false;
   std::unique_ptr<kxCCodeStyleTable> m_layerColours, m_marineColours;
   std::vector<char> m_text;
   char m_key[256] = {};
@@ -292,6 +303,7 @@ class kxCExtLayerConfig : public virtual kxCMapConfig {
   int32_t ReadDynamicLabelStart(kxCDrawSetup* setup) override;
   int32_t ReadDetailStart(kxMapInfo_t** infos, uint16_t count) override;
   int32_t ReadPoiIcons() override;
+  int32_t ReadSearchExtras(kxMapInfo_t* info) override;
 };
 
 // The referenced files of the common ini format.

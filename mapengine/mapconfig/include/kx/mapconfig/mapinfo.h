@@ -62,6 +62,9 @@ class kxCMapInfoReader {
   // merged inspection lists, then every map's forbidden type pairs.
   bool ReadDrawingTables(kxCLayerControlArray* control, kxCLayerOrderTable* inspection,
                          kxCMapCatalog& catalog, const uint16_t* drawOrder);
+  bool ReadSearchExtras(kxCMapCatalog& catalog);
+  // [GROUPS] of the first map: the city group and the state abbreviations.
+  bool ReadCityGroups(kxCMapCatalog& catalog);
   kxCViewTransform* CreateTransform();
   bool GetMetersPerDegree(double* out);
   bool ReadCosLatCorrection(double* a, double* b, double def);
