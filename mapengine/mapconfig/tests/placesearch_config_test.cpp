@@ -10,6 +10,7 @@
 #include "kx/configfile.h"
 #include "kx/enginefile.h"
 #include "kx/enginelock.h"
+#include "kx/filehooks.h"
 #include "kx/fileservice.h"
 #include "kx/heap.h"
 #include "kx/imagepath.h"
@@ -94,8 +95,10 @@ class PlaceSearchConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
     kxEngineLockTableInitStandalone();
+    static kxFileHooks_t hooks{};  // kept by pointer
     kxGetEngineFileHooks(&hooks);
     kxCEngineFile::InstallHooks(&hooks);
+    kxSetFileHooks(&hooks);  // referenced files are read through them
     kxHeapConfig_t heap{};
     heap.regionStart = region.data();
     heap.regionEnd = region.data() + region.size();
@@ -140,7 +143,6 @@ class PlaceSearchConfigTest : public ::testing::Test {
   kxGroupInfo_t& Group(int i) { return catalog.Groups()[i]; }
 
   kxtest::DeviceRoot root;
-  kxFileHooks_t hooks{};
   std::vector<uint8_t> region = std::vector<uint8_t>(1 << 20);
   std::unique_ptr<ConfigFile> mainFile, poiFile;
   kxCMapCatalog catalog;
