@@ -38,3 +38,21 @@ void kxMapRange_t::Init() {
   pointers[0] = pointers[1] = pointers[2] = nullptr;
   tail = 0;
 }
+
+kxMapInfo_t* kxLayerMapRef_t::GetMapInfo() const {
+  kxCMapCatalog* cat = kxCMapCatalog::Current();
+  if (!group || !cat || mapIndex >= cat->MapCount()) return nullptr;
+  return cat->GetMapInfo(mapIndex);
+}
+
+kxMapRange_t* kxLayerMapRef_t::FindRange() const {
+  if (!group) return nullptr;
+  if (!group->loaded) {
+    if (group->load) group->load(*group);
+    group->loaded = true;
+  }
+  for (kxMapRange_t& r : group->ranges) {
+    if (r.Encloses(mapIndex)) return &r;
+  }
+  return nullptr;
+}

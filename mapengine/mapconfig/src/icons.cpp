@@ -1,7 +1,11 @@
 #include "kx/mapconfig/icons.h"
 
+#include <string>
+
 #include "ce/bytes.h"
-#include "kx/filehooks.h"
+#include "hookfile.h"
+#include "kx/catalog/catalog.h"
+#include "kx/imagepath.h"
 
 namespace {
 
@@ -9,40 +13,33 @@ constexpr uint32_t kCountAt = 0x20;
 constexpr uint32_t kIndexAt = 0x24;
 constexpr uint32_t kRecordBytes = 26;
 
-class HookFile {
- public:
-  explicit HookFile(const char* path) : m_hooks(FileHooks::Get()) {
-    if (m_hooks && path) m_file = m_hooks->Open(path);
-    if (Ok()) {
-      int32_t end = m_hooks->Seek(m_file.handle, m_file.kind, 0, 2);
-      m_size = end < 0 ? 0 : static_cast<uint32_t>(end);
-    }
+// The loaded map's own icon file: "bmp4bit.ICS", else "bbmp4bit.ICS",
+// inside the map's image when it has one, else in its folder.
+std::string OwnIconFile(int32_t mapIndex) {
+  kxCMapCatalog* cat = kxCMapCatalog::Current();
+  if (!cat || mapIndex >= cat->MapCount()) return "";
+  const kxMapInfo_t* info = cat->GetMapInfo(static_cast<uint16_t>(mapIndex));
+  for (const char* name : {"bmp4bit.ICS", "bbmp4bit.ICS"}) {
+    char path[kxInImagePathSize];
+    bool made = info->imageId.empty()
+                    ? ImagePath::Join(info->folder.c_str(), name, path, sizeof path)
+                    : ImagePath::Build(info->imageId.c_str(), name, path, sizeof path);
+    if (made && kxHookFile(path).Ok()) return path;
   }
-  ~HookFile() {
-    if (Ok()) m_hooks->Close(m_file.handle, m_file.kind);
-  }
-  bool Ok() const { return m_file.kind != kxFileKindNone; }
-  uint32_t Size() const { return m_size; }
-  // Whole reads inside the file only.
-  bool ReadAt(uint64_t offset, void* buffer, uint32_t count) {
-    if (!Ok() || offset + count > m_size) return false;
-    if (m_hooks->Seek(m_file.handle, m_file.kind, static_cast<int32_t>(offset), 0) < 0)
-      return false;
-    return count == 0 ||
-           m_hooks->Read(m_file.handle, m_file.kind, buffer, count) == static_cast<int32_t>(count);
-  }
-
- private:
-  const kxFileHooks_t* m_hooks;
-  kxFileHandle_t m_file{0, kxFileKindNone};
-  uint32_t m_size = 0;
-};
+  return "";
+}
 
 }  // namespace
 
 int32_t kxReadIcon(kxIconRecord_t* out, uint32_t icon, const char* path, int32_t mapIndex) {
-  if (!out || !path || mapIndex < 0 || mapIndex > 0x7FFF || icon > 0xFFFF) return -1;
-  HookFile file(path);
+  if (!out || mapIndex < 0 || mapIndex > 0x7FFF || icon > 0xFFFF) return -1;
+  std::string own;
+  if (!path) {
+    own = OwnIconFile(mapIndex);
+    if (own.empty()) return -1;
+    path = own.c_str();
+  }
+  kxHookFile file(path);
   if (!file.Ok()) return -1;
   uint8_t word[8];
   if (!file.ReadAt(kCountAt, word, 4)) return -1;

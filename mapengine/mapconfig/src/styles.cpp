@@ -1,5 +1,7 @@
 #include "kx/mapconfig/styles.h"
 
+#include "kx/catalog/catalog.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -204,6 +206,15 @@ uint16_t kxLookupSymbolName(const char* name) {
   for (const Symbol& s : kSymbols)
     if (s.name[0] == name[0] && std::strcmp(s.name, name) == 0) return s.id;
   return 0;
+}
+
+uint32_t kxClassifyLayer(uint16_t layerIndex) {
+  kxCMapCatalog* cat = kxCMapCatalog::Current();
+  if (!cat || layerIndex >= cat->LayerCount()) return 0;
+  const kxLayerInfo_t& layer = cat->Layers()[layerIndex];
+  const char* group =
+      layer.group < cat->GroupCount() ? cat->Groups()[layer.group].name.c_str() : nullptr;
+  return kxClassifyLayerInfo({layer.layerClass, layer.styleId, group, layer.name});
 }
 
 uint32_t kxClassifyLayerInfo(const kxLayerStyleInput_t& l) {

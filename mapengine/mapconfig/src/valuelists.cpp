@@ -271,3 +271,16 @@ bool kxPostMessage(const char* format, ...) {
   va_end(args);
   return kxPostMessageText(buffer);
 }
+
+kxAbbreviationList* kxAbbreviationListCreate(const char* text, int32_t first, int32_t last) {
+  if (!text || !*text || last < first || last - first >= 0xFFFF) return nullptr;
+  auto* list = new kxAbbreviationList;
+  list->first = first;
+  std::string copy = text;
+  kxCTokenizer t(copy.data());
+  for (int32_t id = first; id <= last; ++id) {
+    const char* tok = kxNextTokenOrNull(t);
+    list->names.emplace_back(tok && tok[0] != '"' ? tok : "");
+  }
+  return list;
+}

@@ -44,3 +44,44 @@ TEST(MapRange, UnsetIndicesNeverEnclose) {
   EXPECT_FALSE(r.Encloses(5));
   EXPECT_EQ(r.tail, 0u);
 }
+
+TEST(LayerMapRef, MapRecordNeedsGroupCatalogueAndIndex) {
+  kxCMapCatalog cat;
+  ASSERT_TRUE(cat.SetMapCount(2));
+  kxMapRangeGroup group;
+  kxLayerMapRef_t ref;
+  ref.mapIndex = 1;
+  EXPECT_EQ(ref.GetMapInfo(), nullptr);  // no catalogue
+  kxCMapCatalog::SetCurrent(&cat);
+  EXPECT_EQ(ref.GetMapInfo(), nullptr);  // no group
+  ref.group = &group;
+  EXPECT_EQ(ref.GetMapInfo(), cat.GetMapInfo(1));
+  ref.mapIndex = 2;
+  EXPECT_EQ(ref.GetMapInfo(), nullptr);
+  kxCMapCatalog::SetCurrent(nullptr);
+}
+
+TEST(LayerMapRef, RangeIsLoadedOnceAndFirstEnclosingWins) {
+  int loads = 0;
+  kxMapRangeGroup group;
+  group.load = [&loads](kxMapRangeGroup& g) {
+    ++loads;
+    kxMapRange_t r;
+    r.Init();
+    g.ranges.push_back(r);  // unset: never matches
+    r.first = 0;
+    r.last = 5;
+    r.tail = 1;
+    g.ranges.push_back(r);
+    r.tail = 2;
+    g.ranges.push_back(r);
+  };
+  kxLayerMapRef_t ref{3, &group};
+  ASSERT_NE(ref.FindRange(), nullptr);
+  EXPECT_EQ(ref.FindRange()->tail, 1u);
+  EXPECT_EQ(loads, 1);
+  ref.mapIndex = 6;
+  EXPECT_EQ(ref.FindRange(), nullptr);
+  ref.group = nullptr;
+  EXPECT_EQ(ref.FindRange(), nullptr);
+}

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "kx/catalog/catalog.h"
 #include "kx/enginefile.h"
 #include "kx/enginelock.h"
 #include "kx/filehooks.h"
@@ -114,4 +115,25 @@ TEST_F(IconTest, DamagedFilesAreRefusedBeforeAllocating) {
   kxIconRecord_t icon{};
   EXPECT_EQ(kxReadIcon(&icon, 0, "\\Maps\\missing.ICS", 0), -1);
   EXPECT_EQ(kxReadIcon(&icon, 0, nullptr, 0), -1);
+}
+
+TEST_F(IconTest, WithoutPathTheLoadedMapNamesItsOwnFile) {
+  root.Write("\\Maps\\Set.imi",
+             kxtest::BuildMapImage({{"bmp4bit.ICS", BuildIconFile({{4, 2, 4, 0xAB}})}}));
+  ASSERT_GE(ImageMount::Mount("\\Maps\\Set.imi"), 0);
+  root.Write("\\Added\\bbmp4bit.ICS", BuildIconFile({{4, 2, 4, 0x01}, {8, 8, 4, 0x02}}));
+  kxCMapCatalog cat;
+  ASSERT_TRUE(cat.SetMapCount(2));
+  cat.GetMapInfo(0)->imageId = "\\Maps\\Set.imi";
+  cat.GetMapInfo(1)->folder = "\\Added";
+  kxIconRecord_t icon{};
+  EXPECT_EQ(kxReadIcon(&icon, 0, nullptr, 0), -1);  // no loaded map set
+  kxCMapCatalog::SetCurrent(&cat);
+  EXPECT_EQ(kxReadIcon(&icon, 0, nullptr, 0), 0);  // inside the map's image
+  ASSERT_FALSE(icon.planeA.empty());
+  EXPECT_EQ(icon.planeA[0], 0xAB);
+  EXPECT_EQ(kxReadIcon(&icon, 1, nullptr, 1), 1 | 1 << 16);  // the second name, in the folder
+  EXPECT_EQ(icon.width, 8);
+  EXPECT_EQ(kxReadIcon(&icon, 0, nullptr, 2), -1);  // not a loaded map
+  kxCMapCatalog::SetCurrent(nullptr);
 }

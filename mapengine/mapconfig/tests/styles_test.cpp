@@ -11,6 +11,7 @@
 #include "kx/fileservice.h"
 #include "kx/heap.h"
 #include "kx/imagepath.h"
+#include "kx/catalog/catalog.h"
 #include "kx/mapconfig/styles.h"
 #include "kxtest/mapfiles.h"
 
@@ -88,6 +89,26 @@ TEST(LayerClassification, WaterParkAndRoads) {
     EXPECT_EQ(f, c.flags) << c.layer.name << " " << c.layer.style;
     EXPECT_EQ(kxStyleClassOf(f), c.styleClass) << c.layer.name;
   }
+}
+
+TEST(LayerClassification, ByCatalogueIndex) {
+  EXPECT_EQ(kxClassifyLayer(0), 0u);  // no catalogue
+  kxCMapCatalog cat;
+  ASSERT_TRUE(cat.SetLayerCount(3));
+  ASSERT_TRUE(cat.SetGroupCount(1));
+  cat.Groups()[0].name = "Parks";
+  kxLayerInfo_t* l = cat.Layers();
+  l[0].layerClass = kxKindLine;
+  l[0].styleId = 5;
+  l[1].layerClass = kxKindArea;
+  l[1].group = 0;  // classified by its group's name
+  l[2].name = "Lake shore";
+  kxCMapCatalog::SetCurrent(&cat);
+  EXPECT_EQ(kxClassifyLayer(0), 0x44u);
+  EXPECT_EQ(kxClassifyLayer(1), uint32_t{kxStylePark});
+  EXPECT_EQ(kxClassifyLayer(2), uint32_t{kxStyleWater});
+  EXPECT_EQ(kxClassifyLayer(3), 0u);
+  kxCMapCatalog::SetCurrent(nullptr);
 }
 
 TEST(StyleMappers, CodesSymbolsAndCells) {

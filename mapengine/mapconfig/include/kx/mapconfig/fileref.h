@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
+#include "kx/catalog/catalog.h"
 #include "kx/kxstring.h"
 
 struct kxMapFileRef_t {
@@ -36,4 +39,23 @@ struct kxMapRange_t {
   bool Encloses(uint16_t index) const {
     return first != 0xFFFF && last != 0xFFFF && first <= index && index <= last;
   }
+};
+
+// The index range entries of a map group, loaded on first use.
+struct kxMapRangeGroup {
+  bool loaded = false;
+  std::function<void(kxMapRangeGroup&)> load;
+  std::vector<kxMapRange_t> ranges;
+};
+
+// What a layer record says about its map.
+struct kxLayerMapRef_t {
+  uint16_t mapIndex = kxNoIndex;
+  kxMapRangeGroup* group = nullptr;  // null when the layer has no map
+
+  // The current catalogue's record of the map; null without a group, a
+  // catalogue, or for an index not below the catalogue's map count.
+  kxMapInfo_t* GetMapInfo() const;
+  // The group's first entry enclosing the map index (the list loaded first).
+  kxMapRange_t* FindRange() const;
 };

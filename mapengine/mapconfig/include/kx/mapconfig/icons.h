@@ -20,5 +20,6 @@ struct kxIconRecord_t {
 // Reads one icon from the given file (through the engine's file hooks):
 // icon | mapIndex << 16, or -1. Count, offsets and plane sizes are checked
 // against the file's size before anything is allocated. Without a path the
-// map's own icon file is looked up, which needs the loaded map set.
+// map of the current catalogue names its own icon file ("bmp4bit.ICS", else
+// "bbmp4bit.ICS", inside its image or else in its folder).
 int32_t kxReadIcon(kxIconRecord_t* out, uint32_t icon, const char* path, int32_t mapIndex);

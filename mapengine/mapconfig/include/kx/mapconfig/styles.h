@@ -25,6 +25,9 @@ struct kxLayerStyleInput_t {
   const char* name;       // may be null
 };
 uint32_t kxClassifyLayerInfo(const kxLayerStyleInput_t& layer);
+// The flags of a layer of the current catalogue; 0 without one or for a
+// layer outside it.
+uint32_t kxClassifyLayer(uint16_t layerIndex);
 // Style class of a classified layer: 8 water, 17 park, 11 or 7 road, else 0.
 uint8_t kxStyleClassOf(uint32_t flags);
 

@@ -34,6 +34,10 @@ struct kxAbbreviationList {
   int32_t first = 1;
   std::vector<std::string> names;
 };
+// The list of ids first..last from a text of blank-separated abbreviations
+// (a token starting with '"' is an empty one, missing ones are empty); none
+// for an empty text or range.
+kxAbbreviationList* kxAbbreviationListCreate(const char* text, int32_t first, int32_t last);
 
 class kxCFieldConverter {
  public:

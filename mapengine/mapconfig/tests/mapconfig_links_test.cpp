@@ -1,0 +1,128 @@
+// The readers built beside the map configuration, fed by a generated map
+// set through the configuration objects: marine symbol classes, 3D packages
+// and the place database's paths.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kx/mapconfig/buildings3d.h"
+#include "kx/mapconfig/mapconfig_links.h"
+#include "mapset_fixture.h"
+
+namespace {
+
+// The place search side of the set-up, not asked for here.
+class PathsOnly : public kxCMapConfigPlaceSetup {
+ public:
+  using kxCMapConfigPlaceSetup::kxCMapConfigPlaceSetup;
+  bool SetAddedFields(kxGroupInfo_t&, const char*) override { return true; }
+  bool SetCategories(kxGroupInfo_t&, const char*) override { return true; }
+  void SetAffixes(kxGroupInfo_t&, const char*, const char*, int32_t, bool, const char*) override {}
+  void SetApostropheAsSpace(kxGroupInfo_t&, int32_t) override {}
+  int32_t SortOrderByName(const char*) override { return 0; }
+  int32_t SortOrderFromFile(const char*) override { return -1; }
+  bool RegisterExternalDbs(uint16_t, ConfigFile*) override { return true; }
+  bool BindImage(ConfigFile*, uint16_t) override { return true; }
+  bool PrepareFeatureTypes(uint16_t, int32_t) override { return true; }
+  bool ParseFeatureType(uint16_t, int32_t, const char*) override { return true; }
+  bool SetupPhonemes(const char* path, uint16_t, const char*, int32_t) override {
+    phonemes = path;
+    return true;
+  }
+  std::string phonemes;
+};
+
+class MapConfigLinksTest : public mapset::MapSetTest {
+ protected:
+  void BuildSet() {
+    Config("base",
+           {{"LAYERS",
+             {{"NUMBER", "2"}, {"0", "depth b0"}, {"1", "sound b1"}, {"DB_NAME", "places.db"}}},
+            {"POI", {{"POI_CONFIG", "bpoi.ini"}}},
+            {"PHONEMAS", {{"PH_DB", "ph\\names.db"}, {"GRP_REL", "0 1"}}},
+            {"GA_INFO",
+             {{"NUMBER", "2"}, {"0", "!DEPTH_SPT! 2 11 5 11 7"}, {"1", "!DEPTH_LINE! 1 13 9"}}}});
+    Config("bpoi", {{"LAYERS", {{"NUMBER", "1"}, {"0", "poi0 bp0"}}}});
+    Config("city", {{"LAYERS", {{"NUMBER", "2"}, {"0", "house h0"}, {"1", "tower h1"}}},
+                    {"MAP_INFO", {{"MAP_IMAGE_TYPE", "3D_BUILDINGS"}}},
+                    {"3DBUILD_INFO", {{"1_MODEL_PACKAGE", "6"}}}});
+    for (const char* base : {"b0", "b1", "bp0", "h0", "h1"}) LayerFiles(base);
+    WriteImage();
+    Entry("base.ini");
+    Entry("city.ini");
+  }
+};
+
+}  // namespace
+
+TEST_F(MapConfigLinksTest, ReadersFollowTheSetsNumberingAndFiles) {
+  BuildSet();
+  if (HasFatalFailure()) return;
+  kxCMapInfoReader reader(entries, entryCount, &context);
+  ASSERT_EQ(reader.MapCount(), 2);
+  kxCMapCatalog catalog;
+  ASSERT_TRUE(reader.PrepareCatalog(catalog));
+  mapset::LayerTables t(reader.LayerTotal());
+  kxCUnpackTableRegistry registry;
+  ASSERT_TRUE(reader.ReadLayers(catalog, t.files.data(), t.drawOrder.data(), t.sizeQueues.data(),
+                                t.marks.data(), &registry));
+  ASSERT_TRUE(reader.ReadMapNames(catalog));
+
+  // GA_INFO of the basic format fills the marine decoder table.
+  kxCMarineDecoderTable marine;
+  kxCMarineClassTarget target(marine);
+  reader.ReadSymbolClasses(&target, catalog);
+  EXPECT_EQ(marine.CodeKind(11, 5), kxMarineSounding);
+  EXPECT_EQ(marine.CodeKind(11, 7), kxMarineSounding);
+  EXPECT_EQ(marine.CodeKind(13, 9), kxMarineDepthLine);
+  EXPECT_EQ(marine.CodeKind(11, 8), 255);
+  EXPECT_EQ(marine.CodeKind(12, 10), 255);  // beyond NUMBER
+  EXPECT_EQ(marine.Decoder(kxMarineContour), nullptr);
+
+  // The base map: two main layers and a POI layer from 0; the city map
+  // after them, a 3D building map.
+  const kxMapConfigPlace_t base = kxMapConfigPlaceOf(*reader.Map(0));
+  EXPECT_EQ(base.firstLayer, 0);
+  EXPECT_EQ(base.layerCount, 3);
+  EXPECT_EQ(base.mainLayers, 2);
+  EXPECT_TRUE(base.baseMap);
+  ASSERT_NE(base.poi, nullptr);
+  const kxMapConfigPlace_t city = kxMapConfigPlaceOf(*reader.Map(1));
+  EXPECT_EQ(city.firstLayer, 3);
+  EXPECT_EQ(city.layerCount, 2);
+  EXPECT_EQ(city.imageType, kxImageType3DBuildings);
+  EXPECT_FALSE(city.baseMap);
+
+  std::vector<kx3DPackages_t> pairs(reader.LayerTotal());
+  kxRead3DPackages(base, pairs.data());
+  kxRead3DPackages(city, pairs.data());
+  EXPECT_EQ(pairs[0].model, 255);
+  EXPECT_EQ(pairs[3].model, 0);
+  EXPECT_EQ(pairs[3].texture, 1);
+  EXPECT_EQ(pairs[4].model, 6);
+  kxCMapScaleTableSet levels(reader.LayerTotal());
+  EXPECT_TRUE(kxRead3DLevels(city, &levels));
+  EXPECT_EQ(levels.Single(4).RowCount(), 5);
+  EXPECT_EQ(levels.Single(0).RowCount(), 0);
+
+  // The place database and phoneme names resolve inside the map's image.
+  PathsOnly setup(*reader.Map(0));
+  kxCPlaceSearchConfig places(base, setup);
+  ASSERT_TRUE(catalog.SetGroupCount(10));
+  uint16_t groups = 0;
+  ASSERT_TRUE(places.ReadGroups(catalog.Layers(), catalog.Groups(), 10, 0, &groups));
+  ASSERT_EQ(groups, 3);
+  EXPECT_EQ(catalog.Groups()[0].name, "POI_BASE");
+  EXPECT_EQ(catalog.Groups()[0].layers, (std::vector<uint16_t>{2}));
+  EXPECT_EQ(catalog.Groups()[1].name, "depth");
+  EXPECT_EQ(catalog.Layers()[1].group, 2);
+  std::string dbPath;
+  ASSERT_TRUE(places.ReadPlaceDatabase(catalog.Layers(), catalog.Groups(), 0, &dbPath, nullptr,
+                                       nullptr, nullptr, nullptr));
+  EXPECT_EQ(dbPath, reader.Map(0)->InImagePath("places.db"));
+  EXPECT_EQ(catalog.Groups()[2].dbIndex, 0);
+  EXPECT_NE(dbPath.find("places.db"), std::string::npos);
+  ASSERT_TRUE(places.ReadPhonemes());
+  EXPECT_EQ(setup.phonemes, reader.Map(0)->InImagePath("ph\\names.db"));
+}
