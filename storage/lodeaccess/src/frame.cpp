@@ -158,6 +158,8 @@ bool ChooseEmulation(LPCWSTR path, DWORD flags) {
 // separator. An empty result means the path cannot be resolved.
 std::u16string LocalVolumePath(LPCWSTR path) {
   if (!path) return {};
+#ifndef OVN_DEVICE_BUILD
+  // PC callers may name host files ('/' first) and files beside them.
   std::u16string p(path);
   if (!p.empty() && p[0] == u'/') {
     for (char16_t& c : p)
@@ -165,6 +167,10 @@ std::u16string LocalVolumePath(LPCWSTR path) {
     return p;
   }
   if (p.find(u'\\') == std::u16string::npos) return p;
+#else
+  // On the device every volume path is a device path under the root.
+  if (!ce::device_path_is_contained(path)) return {};
+#endif
   std::string host;
   if (!ce::resolve_device_path(path, host)) return {};
   return ce::from_utf8(host);
@@ -850,8 +856,10 @@ extern "C" BOOL UdaLoadFile(LPCWSTR path, DWORD, LPBYTE buffer, DWORD* size) {
   // hand a full host path ('/' first) are read from it when the device has
   // no such file, as volumes are mounted.
   FILE* f = _wfopen(path, u"rb");
+#ifndef OVN_DEVICE_BUILD
   if (!f && !p.empty() && p[0] == u'/')
     f = std::fopen(ce::to_utf8(LocalVolumePath(path)).c_str(), "rb");
+#endif
   if (!f) return SetLastError(ERROR_FILE_NOT_FOUND), FALSE;
   BOOL result = FALSE;
   if (buffer) {
