@@ -1,0 +1,36 @@
+// The remote back end: volumes mounted through a remote context run every
+// call on the device's own storage provider over the PC link. PC build only.
+#pragma once
+
+#include "frame.h"
+
+class ovnCRemoteAPI;
+
+class ovnCRdaContext : public ovnCUdaContext {
+ public:
+  // Makes api the process-wide remote API (one count); connected says
+  // whether its link is open already.
+  ovnCRdaContext(ovnCRemoteAPI* api, bool connected);
+  ~ovnCRdaContext() override;
+  bool BindBackend(int flags) override;
+  UdaBackendTable* GetBackendTable() override { return &m_table; }
+  bool IsRemote() override { return true; }
+  bool IsConnected() override { return m_bConnected; }
+  bool Disconnect() override;
+  void SetConnected(bool c) { m_bConnected = c; }
+
+ private:
+  UdaBackendTable m_table;
+  bool m_bConnected;
+};
+
+namespace lodeaccess {
+// The process-wide remote API, or null.
+ovnCRemoteAPI* RemoteApi();
+// Device handles cross as 32-bit ids; -1 for none.
+inline DWORD DeviceId(HANDLE h) { return static_cast<DWORD>(reinterpret_cast<uintptr_t>(h)); }
+inline HANDLE FromDeviceId(DWORD id) {
+  return id == 0xFFFFFFFFu ? INVALID_HANDLE_VALUE
+                           : reinterpret_cast<HANDLE>(static_cast<uintptr_t>(id));
+}
+}  // namespace lodeaccess
