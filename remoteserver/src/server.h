@@ -221,8 +221,13 @@ class ovnCRemoteServer : public ovnCCommAPI {
 
 // The storage session registry: what the PC mounted and opened.
 struct ovnSSessionRegistry {
-  CEGUID volume{};
-  DWORD mountCount = 0;
+  // Every volume the PC mounted, with its mount count: all are flushed and
+  // unmounted when the link goes.
+  struct Mounted {
+    CEGUID guid;
+    DWORD count;
+  };
+  std::vector<Mounted> mounts;
   struct Held {
     HANDLE handle;
     int kind;  // 1 session, database, enumeration or stream; 2 extractor

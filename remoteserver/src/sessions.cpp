@@ -148,6 +148,18 @@ void Close(const ovnSSessionRegistry::Held& held) {
     UdaCloseHandle(held.handle);
 }
 
+void Mounted(ovnSSessionRegistry& reg, const CEGUID& guid, int step) {
+  for (auto it = reg.mounts.begin(); it != reg.mounts.end(); ++it)
+    if (std::memcmp(&it->guid, &guid, sizeof guid) == 0) {
+      if (step > 0)
+        ++it->count;
+      else if (--it->count == 0)
+        reg.mounts.erase(it);
+      return;
+    }
+  if (step > 0) reg.mounts.push_back({guid, 1});
+}
+
 // Volume paths and files from the PC stay under the device root.
 bool DevicePath(const std::u16string& p) {
   return !p.empty() && ce::device_path_is_contained(p.c_str());
@@ -183,8 +195,7 @@ bool Run(ovnSSessionRegistry& reg, DWORD function, Items& in, Reply& out, DWORD&
                           v | UDA_MOUNT_COPYMODE);
       error = GetLastError();
       if (result) {
-        if (reg.mountCount == 0) reg.volume = guid;
-        ++reg.mountCount;
+        Mounted(reg, guid, +1);
       }
       out.U32(static_cast<DWORD>(result));
       out.U32(error);
@@ -199,8 +210,7 @@ bool Run(ovnSSessionRegistry& reg, DWORD function, Items& in, Reply& out, DWORD&
       CEGUID* g = hasVid ? &vid : nullptr;
       if (function == 3) {
         BOOL r = UdaUnmount(g);
-        if (reg.mountCount) --reg.mountCount;
-        if (!reg.mountCount) reg.volume = CEGUID{};
+        if (g) Mounted(reg, *g, -1);
         end(static_cast<DWORD>(r));
       } else if (function == 4) {
         end(static_cast<DWORD>(UdaFlush(g)));
@@ -705,12 +715,11 @@ void CleanupSessions(ovnSSessionRegistry& reg) {
   auto& items = reg.handles.Items();
   for (auto it = items.rbegin(); it != items.rend(); ++it) Close(it->second);
   items.clear();
-  if (reg.mountCount > 0) {
-    UdaFlush(&reg.volume);
-    UdaUnmount(&reg.volume);
+  for (auto& m : reg.mounts) {
+    UdaFlush(&m.guid);
+    for (DWORD i = 0; i < m.count; ++i) UdaUnmount(&m.guid);
   }
-  reg.volume = CEGUID{};
-  reg.mountCount = 0;
+  reg.mounts.clear();
 }
 
 }  // namespace farhand

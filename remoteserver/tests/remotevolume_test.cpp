@@ -105,6 +105,12 @@ class RemoteVolume : public ::testing::Test {
 
 TEST_F(RemoteVolume, RecordsExtractsAndFilesComeFromTheDevice) {
   std::ofstream(root_ / "HDD" / "USER" / "note.txt") << "device note";
+  // A volume of this process first: the device numbers its volumes alike,
+  // and each call must still reach its own.
+  CEGUID pc{};
+  const std::u16string pcPath = ce::from_utf8((root_ / "pc.vol").string());
+  ASSERT_TRUE(UdaMountEx(nullptr, &pc, pcPath.c_str(), nullptr, kOpenAlways));
+  ASSERT_NE(0u, CreateLog(&pc));
   ASSERT_TRUE(UdaConnect(nullptr, "USBKSD", &ctx_));
   ASSERT_NE(nullptr, UdaGetRemoteAPI());
   CEGUID guid{};
@@ -145,6 +151,8 @@ TEST_F(RemoteVolume, RecordsExtractsAndFilesComeFromTheDevice) {
   EXPECT_FALSE(UdaLoadFile(u"REMOTE:\\..\\..\\etc\\hostname", 0, nullptr, &size));
 
   EXPECT_TRUE(UdaCloseHandle(db));
+  EXPECT_NE(0, std::memcmp(&pc, &guid, sizeof pc));
+  EXPECT_TRUE(UdaUnmount(&pc));
   EXPECT_TRUE(UdaDisconnect(ctx_));
   ctx_ = nullptr;
   // Without a remote API the calls give their failure values.

@@ -113,8 +113,19 @@ TEST_F(SessionsTest, CleanupEndsTheTransactionAndUnmounts) {
   });
   ASSERT_EQ(3u, r.size());
   ASSERT_EQ(1u, r[0]);
-  CEGUID guid = reg_.volume;
-  EXPECT_EQ(1u, reg_.mountCount);
+  // A second volume, and the first once more.
+  for (const char16_t* path : {u"\\vol\\b.vol", u"\\vol\\a.vol"}) {
+    r = request([&](ovnCRUdaArgumentList& a) {
+      a.AddU32(&mount);
+      a.AddText(path);
+      a.AddNull();
+      a.AddU32(&flags);
+    });
+    ASSERT_EQ(1u, r[0]);
+  }
+  ASSERT_EQ(2u, reg_.mounts.size());
+  EXPECT_EQ(2u, reg_.mounts[0].count);
+  CEGUID guid = reg_.mounts[0].guid, second = reg_.mounts[1].guid;
   DWORD create = 5;
   r = request([&](ovnCRUdaArgumentList& a) {
     a.AddU32(&create);
@@ -143,11 +154,12 @@ TEST_F(SessionsTest, CleanupEndsTheTransactionAndUnmounts) {
   EXPECT_EQ(ERROR_FILE_NOT_FOUND, r[1]);
 
   farhand::CleanupSessions(reg_);
-  EXPECT_EQ(0u, reg_.mountCount);
+  EXPECT_TRUE(reg_.mounts.empty());
   EXPECT_EQ(0xFFFFFFFFu, reg_.transaction);
   EXPECT_TRUE(reg_.handles.Items().empty());
-  // The volume is no longer mounted.
+  // Neither volume is mounted any more.
   EXPECT_FALSE(UdaFlush(&guid));
+  EXPECT_FALSE(UdaFlush(&second));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The device process of two-process tests: loads FarhandCE by name as the
 // toolbar driver does, connects it over the test carrier and serves until
-// the PC end goes away (or for at most two minutes).
+// the PC end goes away (or for at most ten minutes).
 //   farhand_host <carrier descriptor> <device root>
 #include <ce/files.h>
 #include <ce/module.h>
@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
   std::puts("ready");
   std::fflush(stdout);
   // The carrier's own copy of the descriptor hangs up with the PC end.
-  for (int i = 0; i < 1200; ++i) {
+  for (int i = 0; i < 6000; ++i) {
     pollfd p{fd, 0, 0};
     if (::poll(&p, 1, 100) > 0 && (p.revents & (POLLHUP | POLLERR))) break;
   }

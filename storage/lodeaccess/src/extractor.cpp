@@ -192,7 +192,7 @@ extern "C" HANDLE UdaCreateExtractor(HANDLE session, CEGUID* guid, CEOID db, DWO
     ovnCUdaHandle* s = FindRemoteHandle(session);
     ovnCRemoteAPI* api = RemoteApi();
     if (!s || !api) return INVALID_HANDLE_VALUE;
-    CEGUID g = v->m_guid;
+    CEGUID g = MarkRemote(v->m_guid);
     DWORD id =
         api->UdaCreateExtractor(DeviceId(s->m_hRaw), &g, db, reinterpret_cast<const LONG*>(ids),
                                 static_cast<LONG>(count), static_cast<LONG>(mode));

@@ -9,6 +9,7 @@
 
 using lodeaccess::DeviceId;
 using lodeaccess::FromDeviceId;
+using lodeaccess::MarkRemote;
 
 namespace {
 
@@ -22,33 +23,65 @@ void Replace(ovnCRemoteAPI* api) {
 
 ovnCRemoteAPI* Api() { return g_pRemoteApi; }
 
+// A volume id of this process in, the device's out (and back on return).
+class DeviceGuid {
+ public:
+  explicit DeviceGuid(CEGUID* pc) : m_pPc(pc) {
+    if (pc) m_Device = MarkRemote(*pc);
+  }
+  ~DeviceGuid() {
+    if (m_pPc && m_bOut) *m_pPc = MarkRemote(m_Device);
+  }
+  CEGUID* Get() { return m_pPc ? &m_Device : nullptr; }
+  // The device's answer goes back to the caller.
+  CEGUID* Out() {
+    m_bOut = true;
+    return Get();
+  }
+
+ private:
+  CEGUID* m_pPc;
+  CEGUID m_Device{};
+  bool m_bOut = false;
+};
+
 BOOL Mount(CEGUID* g, LPCWSTR path, CEVOLUMEOPTIONS* o, DWORD flags) {
-  return Api() ? Api()->UdaMount(g, path, o, flags) : FALSE;
+  if (!Api()) return FALSE;
+  DeviceGuid d(g);
+  BOOL ok = Api()->UdaMount(d.Get(), path, o, flags);
+  if (ok) d.Out();
+  return ok;
 }
-BOOL Unmount(CEGUID* g) { return Api() ? Api()->UdaUnmount(g) : FALSE; }
-BOOL Flush(CEGUID* g) { return Api() ? Api()->UdaFlush(g) : FALSE; }
+BOOL Unmount(CEGUID* g) { return Api() ? Api()->UdaUnmount(DeviceGuid(g).Get()) : FALSE; }
+BOOL Flush(CEGUID* g) { return Api() ? Api()->UdaFlush(DeviceGuid(g).Get()) : FALSE; }
 CEOID CreateDb(CEGUID* g, CEDBASEINFOEX* info, WORD n, CEPROPSPEC* specs) {
-  return Api() ? Api()->UdaCreateDatabase(g, info, n, specs) : 0;
+  return Api() ? Api()->UdaCreateDatabase(DeviceGuid(g).Get(), info, n, specs) : 0;
 }
 BOOL GetProps(HANDLE db, WORD* n, CEPROPID* ids, CEPROPSPEC* specs) {
   return Api() ? Api()->UdaGetDatabaseProps(DeviceId(db), n, ids, specs) : FALSE;
 }
 BOOL SetInfo(CEGUID* g, CEOID oid, CEDBASEINFOEX* info) {
-  return Api() ? Api()->UdaSetDatabaseInfo(g, oid, info) : FALSE;
+  return Api() ? Api()->UdaSetDatabaseInfo(DeviceGuid(g).Get(), oid, info) : FALSE;
 }
 BOOL DbInfo(HANDLE db, BY_HANDLE_DB_INFORMATION* info) {
   return Api() ? Api()->UdaGetDbInformation(DeviceId(db), info) : FALSE;
 }
-BOOL DeleteDb(CEGUID* g, CEOID oid) { return Api() ? Api()->UdaDeleteDatabase(g, oid) : FALSE; }
+BOOL DeleteDb(CEGUID* g, CEOID oid) {
+  return Api() ? Api()->UdaDeleteDatabase(DeviceGuid(g).Get(), oid) : FALSE;
+}
 HANDLE FindFirst(CEGUID* g, DWORD type) {
-  return Api() ? FromDeviceId(Api()->UdaFindFirstDatabase(g, type)) : INVALID_HANDLE_VALUE;
+  return Api() ? FromDeviceId(Api()->UdaFindFirstDatabase(DeviceGuid(g).Get(), type))
+               : INVALID_HANDLE_VALUE;
 }
 CEOID FindNext(HANDLE f, CEGUID* g) {
-  return Api() ? Api()->UdaFindNextDatabase(DeviceId(f), g) : 0;
+  if (!Api()) return 0;
+  DeviceGuid d(g);
+  return Api()->UdaFindNextDatabase(DeviceId(f), d.Out());
 }
 HANDLE OpenDb(HANDLE s, CEGUID* g, CEOID* oid, LPCWSTR name, SORTORDERSPECEX* sort, DWORD flags,
               CENOTIFYREQUEST*) {
-  return Api() ? FromDeviceId(Api()->UdaOpenDatabase(DeviceId(s), g, oid, name, sort, flags))
+  return Api() ? FromDeviceId(Api()->UdaOpenDatabase(DeviceId(s), DeviceGuid(g).Get(), oid, name,
+                                                     sort, flags))
                : INVALID_HANDLE_VALUE;
 }
 CEOID Seek(HANDLE db, DWORD type, DWORD_PTR value, WORD n, DWORD* index) {
@@ -81,11 +114,11 @@ BOOL StreamSize(HANDLE s, DWORD size) {
   return Api() ? Api()->UdaStreamSetSize(DeviceId(s), size) : FALSE;
 }
 BOOL OidInfo(CEGUID* g, CEOID oid, CEOIDINFOEX* info) {
-  return Api() ? Api()->UdaOidGetInfo(g, oid, info) : FALSE;
+  return Api() ? Api()->UdaOidGetInfo(DeviceGuid(g).Get(), oid, info) : FALSE;
 }
 BOOL CloseHandleFwd(HANDLE h) { return Api() ? Api()->UdaCloseHandle(DeviceId(h)) : FALSE; }
 HANDLE Session(CEGUID* g) {
-  return Api() ? FromDeviceId(Api()->UdaCreateSession(g)) : INVALID_HANDLE_VALUE;
+  return Api() ? FromDeviceId(Api()->UdaCreateSession(DeviceGuid(g).Get())) : INVALID_HANDLE_VALUE;
 }
 BOOL Begin(HANDLE s, DWORD level) {
   return Api() ? Api()->UdaBeginTransaction(DeviceId(s), static_cast<LONG>(level)) : FALSE;

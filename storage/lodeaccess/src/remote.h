@@ -33,4 +33,12 @@ inline HANDLE FromDeviceId(DWORD id) {
   return id == 0xFFFFFFFFu ? INVALID_HANDLE_VALUE
                            : reinterpret_cast<HANDLE>(static_cast<uintptr_t>(id));
 }
+// The device's volume ids are told apart from this process's own (both
+// back ends number their volumes from the same start) by a mark in Data2.
+constexpr DWORD kRemoteGuidMark = 0x544D4552u;
+inline CEGUID MarkRemote(const CEGUID& g) {
+  CEGUID r = g;
+  r.Data2 ^= kRemoteGuidMark;
+  return r;
+}
 }  // namespace lodeaccess
