@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "devicepair.h"
+#include "devicewait.h"
 #include "lodeaccess/uda.h"
 
 namespace fs = std::filesystem;
@@ -112,7 +113,7 @@ TEST_F(RemoteVolume, RecordsExtractsAndFilesComeFromTheDevice) {
   ASSERT_TRUE(UdaMountEx(nullptr, &pc, pcPath.c_str(), nullptr, kOpenAlways));
   ASSERT_NE(0u, CreateLog(&pc));
   ASSERT_TRUE(UdaConnect(nullptr, "USBKSD", &ctx_));
-  ASSERT_NE(nullptr, UdaGetRemoteAPI());
+  ASSERT_TRUE(farhandtest::WaitForDevice(UdaGetRemoteAPI()));
   CEGUID guid{};
   ASSERT_TRUE(UdaMountEx(ctx_, &guid, u"\\HDD\\USER\\r.vol", nullptr, kOpenAlways))
       << GetLastError();
@@ -171,6 +172,7 @@ TEST_F(RemoteVolume, AKilledPcEndLeavesOnlyCommittedRecords) {
     ovnCUdaContext* ctx = nullptr;
     CEGUID g{};
     if (!UdaConnect(nullptr, "USBKSD", &ctx)) ::_exit(2);
+    if (!farhandtest::WaitForDevice(UdaGetRemoteAPI())) ::_exit(11);
     if (!UdaMountEx(ctx, &g, u"\\HDD\\USER\\k.vol", nullptr, kOpenAlways)) ::_exit(3);
     CEOID oid = CreateLog(&g);
     HANDLE s = UdaCreateSession(&g);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "devicepair.h"
+#include "devicewait.h"
 #include "remote/remoteapi.h"
 
 namespace fs = std::filesystem;
@@ -61,6 +62,7 @@ class DeviceProcess : public ::testing::Test {
     ASSERT_NE(nullptr, api_);
     api_->Upcount();
     ASSERT_EQ(S_OK, api_->Connect());
+    ASSERT_TRUE(farhandtest::WaitForDevice(api_));
   }
   // The device process ends once the PC end is gone.
   DWORD WaitDevice() {

@@ -891,8 +891,17 @@ extern "C" BOOL UdaSetDependentDatabase(LPCWSTR name, LPCWSTR parent) {
   return TRUE;
 }
 
-extern "C" BOOL UdaSetDependentDatabaseEx(ovnCUdaContext*, LPCWSTR name, LPCWSTR parent) {
+extern "C" BOOL UdaSetDependentDatabaseEx(ovnCUdaContext* context, LPCWSTR name, LPCWSTR parent) {
   Lock lock(ApiLock());
+#ifndef OVN_DEVICE_BUILD
+  // The device's plug-ins keep the dependency.
+  if (context && S().liveContexts.count(context) && context->IsRemote()) {
+    ovnCRemoteAPI* api = RemoteApi();
+    return api ? api->UdaSetDependentDatabase(name, parent) : FALSE;
+  }
+#else
+  (void)context;
+#endif
   if (!name) return TRUE;
   if (PluginEntry* p = PluginByName(name)) {
     auto fn = PEntry<PsDependentFn>(*p, 33);
