@@ -196,21 +196,8 @@ int ovnCRemoteApiImpl::DumpMessage(const ovnCMessage* m) {
   return std::fclose(f);
 }
 
-namespace {
-
-// Texts cross as UTF-16 units and their terminator.
-void PutText(ovnCBuffer& b, const WCHAR* text) {
-  for (const WCHAR* p = text; p && *p; ++p) b << static_cast<unsigned short>(*p);
-  b << static_cast<unsigned short>(0);
-}
-
-DWORD TextBytes(const WCHAR* text) {
-  DWORD n = 0;
-  while (text && text[n]) ++n;
-  return 2 * (n + 1);
-}
-
-}  // namespace
+using farhand::PutText;
+using farhand::TextBytes;
 
 DWORD ovnCRemoteApiImpl::ResultErrorCall(BYTE request, ovnCBuffer& in, DWORD failure) {
   ovnCBuffer out;

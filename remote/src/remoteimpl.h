@@ -2,8 +2,12 @@
 // takes, and the reply matching on the link's receive thread.
 #pragma once
 
+#include <vector>
+
 #include "link/sbin.h"
 #include "remote/remoteapi.h"
+
+class ovnCRUdaArgumentList;
 
 namespace farhand {
 constexpr DWORD kReplyWaitMs = 2000;
@@ -12,6 +16,24 @@ constexpr BYTE kReadRequest = 28;
 // File data crosses in frames of at most this many bytes.
 constexpr DWORD kTransferChunk = 61440;
 constexpr DWORD kFindDataSize = 560;
+
+// Texts cross as UTF-16 units and their terminator.
+inline void PutText(ovnCBuffer& b, const WCHAR* text) {
+  for (const WCHAR* p = text; p && *p; ++p) b << static_cast<unsigned short>(*p);
+  b << static_cast<unsigned short>(0);
+}
+
+inline DWORD TextBytes(const WCHAR* text) {
+  DWORD n = 0;
+  while (text && text[n]) ++n;
+  return 2 * (n + 1);
+}
+
+// The next n bytes of a reply into dst (skipped when dst is null); false
+// and nothing taken when fewer remain.
+bool TakeBytes(ovnCBuffer& reply, void* dst, DWORD n);
+// The next n bytes as UTF-16 units into at most `capacity` units of dst.
+bool TakeText(ovnCBuffer& reply, WCHAR* dst, DWORD capacity, DWORD n);
 }  // namespace farhand
 
 class ovnCRemoteApiImpl : public ovnCRemoteAPI {
@@ -53,6 +75,87 @@ class ovnCRemoteApiImpl : public ovnCRemoteAPI {
   BOOL MoveFile(const WCHAR* source, const WCHAR* target) override;
   HRESULT InvokeFunction(const WCHAR* library, const WCHAR* function, DWORD inputSize,
                          const BYTE* input, DWORD* outputSize, BYTE** output) override;
+  BOOL GetFileTime(DWORD handle, FILETIME* creation, FILETIME* access, FILETIME* write) override;
+  DWORD GetSpecialFolderPath(DWORD folder, DWORD capacity, WCHAR* buffer) override;
+  DWORD GetDeviceCaps(DWORD index) override;
+  BOOL GetStoreInformation(void* info) override;
+  void GetSystemInfo(void* info) override;
+  DWORD GetSystemMetrics(DWORD index) override;
+  BOOL GetSystemPowerStatusEx(void* status, BOOL update) override;
+  DWORD GetTempPath(DWORD capacity, WCHAR* buffer) override;
+  BOOL GetVersionEx(void* info) override;
+  void GlobalMemoryStatus(void* status) override;
+  BOOL SetFileAttributes(const WCHAR* path, DWORD attributes) override;
+  BOOL SetFileTime(DWORD handle, const FILETIME* creation, const FILETIME* access,
+                   const FILETIME* write) override;
+  BOOL CreateProcess(const WCHAR* application, const WCHAR* commandLine, DWORD flags,
+                     void* unused) override;
+  LONG RegCloseKey(DWORD key) override;
+  LONG RegCreateKeyEx(DWORD key, const WCHAR* subkey, const WCHAR* keyClass, DWORD* newKey,
+                      DWORD* disposition) override;
+  LONG RegDeleteKey(DWORD key, const WCHAR* subkey) override;
+  LONG RegDeleteValue(DWORD key, const WCHAR* name) override;
+  LONG RegEnumKeyEx(DWORD key, DWORD index, WCHAR* name, DWORD* nameCapacity, WCHAR* keyClass,
+                    DWORD* classCapacity) override;
+  LONG RegEnumValue(DWORD key, DWORD index, WCHAR* name, DWORD* nameCapacity, DWORD* type,
+                    BYTE* data, DWORD* dataCapacity) override;
+  LONG RegOpenKeyEx(DWORD key, const WCHAR* subkey, DWORD* opened) override;
+  LONG RegQueryInfoKey(DWORD key, WCHAR* keyClass, DWORD* classCapacity, DWORD* subkeys,
+                       DWORD* longestSubkey, DWORD* longestClass, DWORD* values,
+                       DWORD* longestValueName, DWORD* longestValueData) override;
+  LONG RegQueryValueEx(DWORD key, const WCHAR* name, DWORD* type, BYTE* data,
+                       DWORD* dataCapacity) override;
+  LONG RegSetValueEx(DWORD key, const WCHAR* name, DWORD type, const BYTE* data,
+                     DWORD size) override;
+
+  BOOL GetDeviceTime(uint64_t* time) override;
+  BOOL SetDeviceTime(const uint64_t* time) override;
+  BOOL GetTimeZoneInformation(void* info) override;
+  BOOL SetTimeZoneInformation(const void* info) override;
+  BOOL GetDiskFreeSpaceEx(const WCHAR* path, uint64_t* freeToCaller, uint64_t* total,
+                          uint64_t* totalFree) override;
+
+  BOOL UdaDeleteRecord(DWORD db, CEOID oid) override;
+  BOOL UdaBeginTransaction(DWORD session, LONG level) override;
+  BOOL UdaEndTransaction(DWORD session, LONG commit) override;
+  BOOL UdaGetDatabaseProps(DWORD db, WORD* count, CEPROPID* ids, CEPROPSPEC* specs) override;
+  BOOL UdaGetDbInformation(DWORD db, BY_HANDLE_DB_INFORMATION* info) override;
+  BOOL UdaMount(CEGUID* guid, const WCHAR* path, CEVOLUMEOPTIONS* options, DWORD flags) override;
+  BOOL UdaUnmount(CEGUID* guid) override;
+  BOOL UdaFlush(CEGUID* guid) override;
+  DWORD UdaCreateSession(CEGUID* guid) override;
+  BOOL UdaCloseHandle(DWORD handle) override;
+  DWORD UdaFindFirstDatabase(CEGUID* guid, DWORD type) override;
+  CEOID UdaFindNextDatabase(DWORD find, CEGUID* guid) override;
+  BOOL UdaOidGetInfo(CEGUID* guid, CEOID oid, CEOIDINFOEX* info) override;
+  CEOID UdaCreateDatabase(CEGUID* guid, CEDBASEINFOEX* info, DWORD count,
+                          CEPROPSPEC* specs) override;
+  DWORD UdaOpenDatabase(DWORD session, CEGUID* guid, CEOID* oid, const WCHAR* name,
+                        SORTORDERSPECEX* sort, DWORD flags) override;
+  CEOID UdaWriteRecordProps(DWORD db, CEOID oid, WORD count, CEPROPVAL* values) override;
+  CEOID UdaReadRecord(DWORD db, DWORD flags, WORD* count, CEPROPID* ids, BYTE** buffer,
+                      DWORD* size) override;
+  CEOID UdaSeekDatabase(DWORD db, DWORD type, DWORD_PTR value, WORD count, DWORD* index) override;
+  BOOL UdaLoadFile(const WCHAR* path, DWORD share, BYTE* buffer, DWORD* size) override;
+  BOOL UdaActivateStorageEx(const WCHAR* library, const WCHAR** params, const WCHAR** names,
+                            DWORD count) override;
+  BOOL UdaRemoveChildren(DWORD handle, DWORD unsent, const WCHAR* name, DWORD value) override;
+  BOOL UdaGetProviderCaps(DWORD handle, DWORD* caps) override;
+  BOOL UdaSetDependentDatabase(const WCHAR* name, const WCHAR* parent) override;
+  DWORD UdaOpenStream(DWORD db, DWORD prop, DWORD mode) override;
+  BOOL UdaStreamRead(DWORD stream, BYTE* buffer, DWORD size, DWORD* count) override;
+  BOOL UdaStreamWrite(DWORD stream, const BYTE* buffer, DWORD size, DWORD* written) override;
+  BOOL UdaStreamSetSize(DWORD stream, DWORD size) override;
+  BOOL UdaStreamSeek(DWORD stream, DWORD offset, DWORD origin, DWORD* position) override;
+  BOOL UdaStreamSaveChanges(DWORD stream) override;
+  DWORD UdaCreateExtractor(DWORD handle, CEGUID* guid, DWORD db, const LONG* ids, LONG count,
+                           LONG mode) override;
+  DWORD UdaExtractorFetch(DWORD extractor, BYTE* buffer, DWORD size, DWORD* records) override;
+  DWORD UdaExtractorUpdate(DWORD extractor, const BYTE* buffer, DWORD size, LONG records) override;
+  DWORD UdaExtractorReset(DWORD extractor) override;
+  BOOL UdaCloseExtractor(DWORD extractor) override;
+  BOOL UdaDeleteDatabase(CEGUID* guid, CEOID oid) override;
+  BOOL UdaSetDatabaseInfo(CEGUID* guid, CEOID oid, CEDBASEINFOEX* info) override;
 
   // One request and its reply; false with the failure in the result fields.
   bool CallRemote(unsigned char request, ovnCBuffer* in, ovnCBuffer* out, const DWORD* limit);
@@ -72,6 +175,17 @@ class ovnCRemoteApiImpl : public ovnCRemoteAPI {
   DWORD ResultErrorCall(BYTE request, ovnCBuffer& in, DWORD failure);
   BOOL PathCall(BYTE request, const WCHAR* path);
   DWORD FindCall(BYTE request, ovnCBuffer& in, void* findData, DWORD failure);
+  // A storage request; true with the reply's items, else the thread's last
+  // error is set and the reply is empty.
+  bool StorageCall(BYTE frame, const ovnCRUdaArgumentList& args, std::vector<BYTE>& reply);
+  DWORD SimpleStorageCall(BYTE frame, ovnCRUdaArgumentList& args, DWORD failure);
+  DWORD ValueCall(BYTE request, DWORD index);
+  BOOL StructCall(BYTE request, ovnCBuffer& in, void* info, DWORD size);
+  // Registry calls return the device's code; a failed exchange returns the
+  // call's failure value, which also becomes the last call error.
+  LONG RegistryCall(BYTE request, ovnCBuffer& in, ovnCBuffer& out, DWORD limit, LONG failure);
+  LONG RegistryResult(LONG code);
+  LONG RegNameCall(BYTE request, DWORD key, const WCHAR* name);
   BOOL ReadFrame(DWORD handle, BYTE* buffer, DWORD size, DWORD* read);
   BOOL WriteFrame(DWORD handle, const BYTE* buffer, DWORD size, DWORD* written);
   void SetResult(DWORD ok) { m_hrLastResult = ok ? S_OK : E_FAIL; }

@@ -5,6 +5,10 @@
 //   other types add nothing. Mask bit i marks selected property i missing.
 // An update record always carries the 4-byte CEOID after the optional mask.
 #include "extractor.h"
+#ifndef OVN_DEVICE_BUILD
+#include "remote.h"
+#include "remote/remoteapi.h"
+#endif
 
 #include <cstring>
 
@@ -182,6 +186,20 @@ extern "C" HANDLE UdaCreateExtractor(HANDLE session, CEGUID* guid, CEOID db, DWO
   if (!guid) return nullptr;
   ovnCUdaVolume* v = FindVolumeForExtractor(guid);
   if (!v) return INVALID_HANDLE_VALUE;
+#ifndef OVN_DEVICE_BUILD
+  if (v->m_pContext->IsRemote()) {
+    // The device's provider extracts; its extractor id becomes a handle.
+    ovnCUdaHandle* s = FindRemoteHandle(session);
+    ovnCRemoteAPI* api = RemoteApi();
+    if (!s || !api) return INVALID_HANDLE_VALUE;
+    CEGUID g = MarkRemote(v->m_guid);
+    DWORD id =
+        api->UdaCreateExtractor(DeviceId(s->m_hRaw), &g, db, reinterpret_cast<const LONG*>(ids),
+                                static_cast<LONG>(count), static_cast<LONG>(mode));
+    if (id == 0xFFFFFFFFu || !id) return INVALID_HANDLE_VALUE;
+    return WrapRemoteExtractor(v, FromDeviceId(id));
+  }
+#endif
   if (!count || !ids) return nullptr;
   auto x = std::make_unique<Extractor>();
   x->guid = *guid;
@@ -232,6 +250,12 @@ extern "C" HANDLE UdaCreateExtractor(HANDLE session, CEGUID* guid, CEOID db, DWO
 
 extern "C" DWORD UdaExtractorFetch(HANDLE handle, LPBYTE buffer, DWORD size, DWORD* records) {
   Lock lock(ApiLock());
+#ifndef OVN_DEVICE_BUILD
+  if (ovnCUdaHandle* r = FindRemoteHandle(handle)) {
+    ovnCRemoteAPI* api = RemoteApi();
+    return api ? api->UdaExtractorFetch(DeviceId(r->m_hRaw), buffer, size, records) : 3;
+  }
+#endif
   ovnCUdaHandle* h = FindExtractorHandle(handle);
   if (!h || !records) return 3;
   Extractor& x = *h->m_extractor;
@@ -261,6 +285,12 @@ extern "C" DWORD UdaExtractorFetch(HANDLE handle, LPBYTE buffer, DWORD size, DWO
 
 extern "C" DWORD UdaExtractorReset(HANDLE handle) {
   Lock lock(ApiLock());
+#ifndef OVN_DEVICE_BUILD
+  if (ovnCUdaHandle* r = FindRemoteHandle(handle)) {
+    ovnCRemoteAPI* api = RemoteApi();
+    return api ? api->UdaExtractorReset(DeviceId(r->m_hRaw)) : 3;
+  }
+#endif
   ovnCUdaHandle* h = FindExtractorHandle(handle);
   if (!h) return 3;
   Extractor& x = *h->m_extractor;
@@ -270,6 +300,14 @@ extern "C" DWORD UdaExtractorReset(HANDLE handle) {
 
 extern "C" DWORD UdaExtractorUpdate(HANDLE handle, const BYTE* buffer, DWORD size, DWORD records) {
   Lock lock(ApiLock());
+#ifndef OVN_DEVICE_BUILD
+  if (ovnCUdaHandle* r = FindRemoteHandle(handle)) {
+    ovnCRemoteAPI* api = RemoteApi();
+    return api ? api->UdaExtractorUpdate(DeviceId(r->m_hRaw), buffer, size,
+                                         static_cast<LONG>(records))
+               : 3;
+  }
+#endif
   ovnCUdaHandle* h = FindExtractorHandle(handle);
   if (!h) return 3;
   Extractor& x = *h->m_extractor;
@@ -331,6 +369,14 @@ extern "C" DWORD UdaExtractorUpdate(HANDLE handle, const BYTE* buffer, DWORD siz
 extern "C" BOOL UdaCloseExtractor(HANDLE handle) {
   Lock lock(ApiLock());
   if (!handle || handle == INVALID_HANDLE_VALUE) return FALSE;
+#ifndef OVN_DEVICE_BUILD
+  if (ovnCUdaHandle* r = FindRemoteHandle(handle)) {
+    ovnCRemoteAPI* api = RemoteApi();
+    BOOL ok = api ? api->UdaCloseExtractor(DeviceId(r->m_hRaw)) : FALSE;
+    DropExtractorHandle(r);
+    return ok;
+  }
+#endif
   ovnCUdaHandle* h = FindExtractorHandle(handle);
   if (!h) return FALSE;
   CloseExtractor(h);

@@ -34,5 +34,9 @@ HANDLE WrapForExtractor(ovnCUdaVolume* v, std::unique_ptr<Extractor> x);
 ovnCUdaVolume* FindVolumeForExtractor(const CEGUID* guid);
 ovnCUdaHandle* FindExtractorHandle(HANDLE h);
 void DropExtractorHandle(ovnCUdaHandle* h);
+// A handle of a volume mounted through a remote context, or null.
+ovnCUdaHandle* FindRemoteHandle(HANDLE h);
+// Wraps a device extractor's id as a handle of the remote volume.
+HANDLE WrapRemoteExtractor(ovnCUdaVolume* v, HANDLE raw);
 
 }  // namespace lodeaccess

@@ -21,6 +21,10 @@
 #include "extractor.h"
 #include "frame.h"
 #include "lodeaccess/uda.h"
+#ifndef OVN_DEVICE_BUILD
+#include "remote.h"
+#include "remote/remoteapi.h"
+#endif
 
 namespace lodeaccess {
 
@@ -158,6 +162,8 @@ bool ChooseEmulation(LPCWSTR path, DWORD flags) {
 // separator. An empty result means the path cannot be resolved.
 std::u16string LocalVolumePath(LPCWSTR path) {
   if (!path) return {};
+#ifndef OVN_DEVICE_BUILD
+  // PC callers may name host files ('/' first) and files beside them.
   std::u16string p(path);
   if (!p.empty() && p[0] == u'/') {
     for (char16_t& c : p)
@@ -165,6 +171,10 @@ std::u16string LocalVolumePath(LPCWSTR path) {
     return p;
   }
   if (p.find(u'\\') == std::u16string::npos) return p;
+#else
+  // On the device every volume path is a device path under the root.
+  if (!ce::device_path_is_contained(path)) return {};
+#endif
   std::string host;
   if (!ce::resolve_device_path(path, host)) return {};
   return ce::from_utf8(host);
@@ -219,7 +229,17 @@ bool MountPlugins(CEGUID* guid, LPCWSTR path, CEVOLUMEOPTIONS* options, DWORD fl
 
 bool ActivateNow(ovnCUdaContext* context, LPCWSTR library, LPCWSTR* params, LPCWSTR* names,
                  DWORD count) {
-  if (context && context->IsRemote()) return false;  // no remote API in this build
+  if (context && context->IsRemote()) {
+#ifndef OVN_DEVICE_BUILD
+    // The device's own provider loads the library.
+    ovnCRemoteAPI* api = RemoteApi();
+    return api && params && names &&
+           api->UdaActivateStorageEx(library, reinterpret_cast<const WCHAR**>(params),
+                                     reinterpret_cast<const WCHAR**>(names), count);
+#else
+    return false;
+#endif
+  }
   std::u16string lib = library ? library : u"";
   PluggableStorageEntryFn entry = FindKnownPlugin(lib);
   if (!entry) return false;
@@ -277,23 +297,66 @@ ovnCUdaHandle::~ovnCUdaHandle() {
   m_pVolume->Release();
 }
 
-// ---- connection calls (the remote back end is not part of this build) -------
-extern "C" BOOL UdaConnect(const char*, const char*, ovnCUdaContext**) {
+// ---- connection calls -----------------------------------------------------------
+namespace lodeaccess {
+// A context that goes away must not be found by later calls.
+void ForgetContext(ovnCUdaContext* c) { S().liveContexts.erase(c); }
+}  // namespace lodeaccess
+
+#ifndef OVN_DEVICE_BUILD
+namespace {
+BOOL AdoptRemote(ovnCRdaContext* c, ovnCUdaContext** out) {
+  c->AddRef();
+  if (!c->BindBackend(0)) {
+    c->Release();
+    return FALSE;
+  }
+  S().liveContexts.insert(c);
+  *out = c;
+  return TRUE;
+}
+}  // namespace
+
+extern "C" BOOL UdaConnect(const char*, const char* connection, ovnCUdaContext** out) {
   Lock lock(ApiLock());
-  return FALSE;
+  if (!out) return FALSE;
+  auto* c = new (std::nothrow) ovnCRdaContext(ovnCRemoteAPIFx::Create(), false);
+  if (!c) return FALSE;
+  c->AddRef();
+  struct Hold {
+    ovnCRdaContext* c;
+    ~Hold() { c->Release(); }
+  } hold{c};
+  ovnCRemoteAPI* api = RemoteApi();
+  if (!api || !c->BindBackend(0)) return FALSE;
+  LONG status = -1;
+  api->OpenConnection(connection, &status);
+  if (status != 0) return FALSE;
+  c->SetConnected(true);
+  return AdoptRemote(c, out);
 }
 
-extern "C" BOOL UdaConnectEx(ovnCRemoteAPI*, ovnCUdaContext**) {
+extern "C" BOOL UdaConnectEx(ovnCRemoteAPI* api, ovnCUdaContext** out) {
   Lock lock(ApiLock());
-  return FALSE;
+  if (!api || !out) return FALSE;
+  auto* c = new (std::nothrow) ovnCRdaContext(api, true);
+  if (!c) return FALSE;
+  return AdoptRemote(c, out);
 }
 
+extern "C" ovnCRemoteAPI* UdaGetRemoteAPI() { return RemoteApi(); }
+#else
+// The device's provider has no remote back end.
+extern "C" BOOL UdaConnect(const char*, const char*, ovnCUdaContext**) { return FALSE; }
+extern "C" BOOL UdaConnectEx(ovnCRemoteAPI*, ovnCUdaContext**) { return FALSE; }
 extern "C" ovnCRemoteAPI* UdaGetRemoteAPI() { return nullptr; }
+#endif
 
 extern "C" BOOL UdaDisconnect(ovnCUdaContext* context) {
   Lock lock(ApiLock());
   if (!context || !S().liveContexts.count(context)) return TRUE;
   context->Disconnect();
+  if (context->IsRemote()) context->Release();
   return TRUE;
 }
 
@@ -764,6 +827,12 @@ extern "C" BOOL UdaGetProviderCaps(HANDLE handle, DWORD* caps) {
   PluginEntry* p;
   ovnCUdaHandle* h = Resolve(handle, &p);
   if (!h) return FALSE;
+#ifndef OVN_DEVICE_BUILD
+  if (!IsLocal(h->m_pVolume)) {
+    ovnCRemoteAPI* api = RemoteApi();
+    return api ? api->UdaGetProviderCaps(DeviceId(h->m_hRaw), caps) : FALSE;
+  }
+#endif
   if (p) {
     auto fn = PEntry<PsCapsFn>(*p, 25);
     *caps = fn ? fn() : 0;
@@ -794,6 +863,8 @@ extern "C" BOOL UdaFreeRecordMemory(CEGUID* guid, DWORD provider, void* buffer) 
   }
   ovnCUdaVolume* v = FindVolume(guid);
   if (v && IsLocal(v) && TableOf(v)->entry[51]) return Entry<UdaFreeFn>(TableOf(v), 51)(buffer);
+  // Remote reads hand out buffers from LocalAlloc.
+  if (v && !IsLocal(v)) LocalFree(buffer);
   return TRUE;
 }
 
@@ -820,8 +891,17 @@ extern "C" BOOL UdaSetDependentDatabase(LPCWSTR name, LPCWSTR parent) {
   return TRUE;
 }
 
-extern "C" BOOL UdaSetDependentDatabaseEx(ovnCUdaContext*, LPCWSTR name, LPCWSTR parent) {
+extern "C" BOOL UdaSetDependentDatabaseEx(ovnCUdaContext* context, LPCWSTR name, LPCWSTR parent) {
   Lock lock(ApiLock());
+#ifndef OVN_DEVICE_BUILD
+  // The device's plug-ins keep the dependency.
+  if (context && S().liveContexts.count(context) && context->IsRemote()) {
+    ovnCRemoteAPI* api = RemoteApi();
+    return api ? api->UdaSetDependentDatabase(name, parent) : FALSE;
+  }
+#else
+  (void)context;
+#endif
   if (!name) return TRUE;
   if (PluginEntry* p = PluginByName(name)) {
     auto fn = PEntry<PsDependentFn>(*p, 33);
@@ -832,6 +912,12 @@ extern "C" BOOL UdaSetDependentDatabaseEx(ovnCUdaContext*, LPCWSTR name, LPCWSTR
 
 extern "C" BOOL UdaRemoveChildren(HANDLE handle, DWORD, LPCWSTR name, DWORD parentKey) {
   Lock lock(ApiLock());
+#ifndef OVN_DEVICE_BUILD
+  if (ovnCUdaHandle* r = FindRemoteHandle(handle)) {
+    ovnCRemoteAPI* api = RemoteApi();
+    return api ? api->UdaRemoveChildren(DeviceId(r->m_hRaw), 0, name, parentKey) : FALSE;
+  }
+#endif
   if (!name) return FALSE;
   PluginEntry* p = PluginByName(name);
   if (!p) return FALSE;
@@ -841,17 +927,27 @@ extern "C" BOOL UdaRemoveChildren(HANDLE handle, DWORD, LPCWSTR name, DWORD pare
 }
 
 // ---- files ----------------------------------------------------------------------
-extern "C" BOOL UdaLoadFile(LPCWSTR path, DWORD, LPBYTE buffer, DWORD* size) {
+extern "C" BOOL UdaLoadFile(LPCWSTR path, DWORD share, LPBYTE buffer, DWORD* size) {
   Lock lock(ApiLock());
   if (!path || !size) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
   std::u16string p(path);
-  if (p.compare(0, 7, u"REMOTE:") == 0) return FALSE;  // no remote API in this build
+  if (p.compare(0, 7, u"REMOTE:") == 0) {
+#ifndef OVN_DEVICE_BUILD
+    ovnCRemoteAPI* api = RemoteApi();
+    return api ? api->UdaLoadFile(path + 7, share, buffer, size) : FALSE;
+#else
+    (void)share;
+    return FALSE;
+#endif
+  }
   // A device path, resolved under the device root. Callers that still
   // hand a full host path ('/' first) are read from it when the device has
   // no such file, as volumes are mounted.
   FILE* f = _wfopen(path, u"rb");
+#ifndef OVN_DEVICE_BUILD
   if (!f && !p.empty() && p[0] == u'/')
     f = std::fopen(ce::to_utf8(LocalVolumePath(path)).c_str(), "rb");
+#endif
   if (!f) return SetLastError(ERROR_FILE_NOT_FOUND), FALSE;
   BOOL result = FALSE;
   if (buffer) {
@@ -879,6 +975,11 @@ ovnCUdaHandle* FindExtractorHandle(HANDLE h) {
   return p && p->m_extractor ? p : nullptr;
 }
 void DropExtractorHandle(ovnCUdaHandle* h) { DropHandle(h); }
+ovnCUdaHandle* FindRemoteHandle(HANDLE h) {
+  ovnCUdaHandle* p = FindHandle(h);
+  return p && !IsLocal(p->m_pVolume) ? p : nullptr;
+}
+HANDLE WrapRemoteExtractor(ovnCUdaVolume* v, HANDLE raw) { return Wrap(v, raw); }
 }  // namespace lodeaccess
 
 // Fixed export ordinals: callers that import by ordinal look up

@@ -69,6 +69,8 @@ namespace lodeaccess {
 // Loads the storage engine library and fills the table; false when absent.
 bool BindEngine(UdaBackendTable* table);
 void UnloadEngine(void* module);
+// Takes a context that is going away out of the frame's tables.
+void ForgetContext(ovnCUdaContext* c);
 // Loads a known plug-in library by its registered name; null when unknown.
 PluggableStorageEntryFn FindKnownPlugin(const std::u16string& library);
 }  // namespace lodeaccess

@@ -1,0 +1,135 @@
+#include "ce/sysinfo.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "ce/error.h"
+#include "ce/files.h"
+#include "ce/utf.h"
+
+namespace {
+
+DWORD Clamp32(unsigned long long v) {
+  return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(v);
+}
+
+bool CopyText(const char16_t* text, LPWSTR out, DWORD capacity) {
+  size_t n = std::char_traits<char16_t>::length(text);
+  if (!out || n + 1 > capacity) return false;
+  std::memcpy(out, text, 2 * (n + 1));
+  return true;
+}
+
+}  // namespace
+
+BOOL GetStoreInformation(LPSTORE_INFORMATION info) {
+  if (!info) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  struct statvfs sv;
+  if (::statvfs(ce::device_root().c_str(), &sv) != 0) return SetLastError(ERROR_GEN_FAILURE), FALSE;
+  info->dwStoreSize = Clamp32(static_cast<unsigned long long>(sv.f_blocks) * sv.f_frsize);
+  info->dwFreeSize = Clamp32(static_cast<unsigned long long>(sv.f_bavail) * sv.f_frsize);
+  return TRUE;
+}
+
+BOOL GetSystemPowerStatusEx(PSYSTEM_POWER_STATUS_EX status, BOOL) {
+  if (!status) return FALSE;
+  *status = SYSTEM_POWER_STATUS_EX{};
+  status->ACLineStatus = 1;          // on external power
+  status->BatteryFlag = 128;         // no battery
+  status->BatteryLifePercent = 255;  // unknown
+  status->BatteryLifeTime = 0xFFFFFFFFu;
+  status->BatteryFullLifeTime = 0xFFFFFFFFu;
+  status->BackupBatteryFlag = 128;
+  status->BackupBatteryLifePercent = 255;
+  status->BackupBatteryLifeTime = 0xFFFFFFFFu;
+  status->BackupBatteryFullLifeTime = 0xFFFFFFFFu;
+  return TRUE;
+}
+
+BOOL GetVersionExW(LPOSVERSIONINFOW info) {
+  if (!info || info->dwOSVersionInfoSize < sizeof(OSVERSIONINFOW))
+    return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  info->dwMajorVersion = 5;
+  info->dwMinorVersion = 0;
+  info->dwBuildNumber = 1;
+  info->dwPlatformId = VER_PLATFORM_WIN32_CE;
+  std::memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
+  return TRUE;
+}
+
+void GlobalMemoryStatus(LPMEMORYSTATUS status) {
+  if (!status) return;
+  long pages = ::sysconf(_SC_PHYS_PAGES), avail = ::sysconf(_SC_AVPHYS_PAGES),
+       size = ::sysconf(_SC_PAGESIZE);
+  *status = MEMORYSTATUS{};
+  status->dwLength = sizeof(MEMORYSTATUS);
+  status->dwTotalPhys = Clamp32(static_cast<unsigned long long>(pages > 0 ? pages : 0) * size);
+  status->dwAvailPhys = Clamp32(static_cast<unsigned long long>(avail > 0 ? avail : 0) * size);
+  if (status->dwTotalPhys)
+    status->dwMemoryLoad =
+        100 - static_cast<DWORD>(100ull * status->dwAvailPhys / status->dwTotalPhys);
+  status->dwTotalVirtual = 0x02000000u;  // a device process slot: 32 MB
+  status->dwAvailVirtual = 0x02000000u;
+}
+
+int GetSystemMetrics(int index) {
+  switch (index) {
+    case SM_CXSCREEN: return 480;
+    case SM_CYSCREEN: return 272;
+    default: return 0;
+  }
+}
+
+HDC GetDC(HWND) {
+  static char screen;
+  return reinterpret_cast<HDC>(&screen);
+}
+
+int ReleaseDC(HWND, HDC dc) { return dc ? 1 : 0; }
+
+int GetDeviceCaps(HDC dc, int index) {
+  if (!dc) return 0;
+  switch (index) {
+    case HORZRES: return 480;
+    case VERTRES: return 272;
+    case BITSPIXEL: return 16;
+    case PLANES: return 1;
+    default: return 0;
+  }
+}
+
+DWORD GetTempPathW(DWORD capacity, LPWSTR buffer) {
+  static const char16_t kTemp[] = u"\\Temp\\";
+  const DWORD n = 6;
+  if (!buffer || capacity < n + 1) return n + 1;
+  std::memcpy(buffer, kTemp, sizeof kTemp);
+  return n;
+}
+
+BOOL SHGetSpecialFolderPath(HWND, LPWSTR path, int folder, BOOL) {
+  const char16_t* text = nullptr;
+  switch (folder) {
+    case CSIDL_PROGRAMS: text = u"\\Windows\\Programs"; break;
+    case CSIDL_PERSONAL: text = u"\\My Documents"; break;
+    case CSIDL_STARTUP: text = u"\\Windows\\StartUp"; break;
+    case CSIDL_WINDOWS: text = u"\\Windows"; break;
+    case CSIDL_PROGRAM_FILES: text = u"\\Program Files"; break;
+    default: return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  }
+  return CopyText(text, path, MAX_PATH) ? TRUE : FALSE;
+}
+
+BOOL GetPasswordActive() {
+  const char* p = std::getenv("DEVICE_PASSWORD");
+  return p && *p ? TRUE : FALSE;
+}
+
+BOOL CheckPassword(LPWSTR password) {
+  const char* p = std::getenv("DEVICE_PASSWORD");
+  if (!p || !*p || !password) return FALSE;
+  return ce::to_utf8(std::u16string(password)) == p ? TRUE : FALSE;
+}

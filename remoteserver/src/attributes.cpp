@@ -1,0 +1,41 @@
+// Device attribute sentences: the PC asks which attributes hold (the device
+// understands the request, a password is active, the given text is the
+// password); any other sentence is acknowledged.
+#include <ce/codepage.h>
+#include <ce/sysinfo.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "server.h"
+
+namespace farhand {
+
+std::string AnswerSentence(const char* text, DWORD length) {
+  char sentence[512];
+  DWORD n = length < sizeof sentence - 1 ? length : sizeof sentence - 1;
+  std::memcpy(sentence, text, n);
+  sentence[n] = 0;
+  unsigned short mask = 0;
+  // The password is taken up to the first white space, at most 259 bytes.
+  char password[260] = {};
+  int fields = std::sscanf(sentence, "$POVLN,GET,DEVICE,ATTRIBUTES,%hu,%259s", &mask, password);
+  if (fields < 1) return "$POVN,ACK\r\n";
+  if (fields == 1) password[0] = 0;
+  // "%hu,%s" also matches the form without a text: the line end is no password.
+  char* end = std::strpbrk(password, "\r\n");
+  if (end) *end = 0;
+  unsigned short answer = 0;
+  if (mask & 1) answer |= 1;
+  if ((mask & 2) && GetPasswordActive()) answer |= 2;
+  if (mask & 4) {
+    WCHAR wide[260] = {};
+    if (MultiByteToWideChar(CP_ACP, 0, password, -1, wide, 260) > 0 && CheckPassword(wide))
+      answer |= 4;
+  }
+  char reply[64];
+  std::snprintf(reply, sizeof reply, "$POVLN,DEVICE,ATTRIBUTES,%hu\r\n", answer);
+  return reply;
+}
+
+}  // namespace farhand

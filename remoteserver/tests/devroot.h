@@ -1,0 +1,28 @@
+// A fresh device root per test under the test temporary folder.
+#pragma once
+
+#include <ce/files.h>
+#include <ce/kernel.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace farhandtest {
+
+inline std::filesystem::path FreshRoot(const char* prefix) {
+  auto root = std::filesystem::path(::testing::TempDir()) /
+              (std::string(prefix) + std::to_string(GetCurrentProcessId()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root);
+  return root;
+}
+
+inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+}  // namespace farhandtest

@@ -1,0 +1,69 @@
+// Device settings from the defaults and "\HDD\App\RlxSettings.ini", and the
+// attribute sentences.
+#include <cstdlib>
+#include <string>
+
+#include "devroot.h"
+#include "server.h"
+
+namespace {
+
+std::u16string Setting(const farhand::DeviceSettings& s, farhand::SettingKey k) {
+  return std::u16string(s.Get(k));
+}
+
+TEST(DeviceSettingsTest, FileOverridesOnlyTheKeysItHas) {
+  struct Case {
+    const char* ini;  // null: no file
+    farhand::SettingKey key;
+    std::u16string expected;
+  } cases[] = {
+      {nullptr, farhand::kMapBasePath, u"\\HDD\\MAP_DATA"},
+      {nullptr, farhand::kUdsSchemaName, u"uds.bin"},
+      {"[map]\nBasemapPath = \\SD\\Maps ; comment\n", farhand::kMapBasePath, u"\\SD\\Maps"},
+      {"[map]\nBasemapPath = \\SD\\Maps\n", farhand::kMapDetailPath, u"\\SDMMC\\MAP_DATA"},
+      {"[UDS]\nVolumeName=a.uds\nVolumeName=\"b.uds\"\n", farhand::kUdsVolumeName, u"b.uds"},
+      {"ShemaName=x.bin\n[UDS]\n", farhand::kUdsSchemaName, u"uds.bin"},
+      {"[uds]\nshemaname='y.bin'\n", farhand::kUdsSchemaName, u"y.bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ini ? c.ini : "(no file)");
+    auto root = farhandtest::FreshRoot("settings_");
+    ce::set_device_root(root.string());
+    if (c.ini) farhandtest::WriteFile(root / "HDD" / "App" / "RlxSettings.ini", c.ini);
+    farhand::DeviceSettings s;
+    s.Load();
+    EXPECT_EQ(c.expected, Setting(s, c.key));
+    std::filesystem::remove_all(root);
+  }
+}
+
+TEST(AttributeSentenceTest, AnswersTheBitsThatHold) {
+  struct Case {
+    const char* password;  // DEVICE_PASSWORD, null when none is set
+    std::string sentence;
+    std::string answer;
+  } cases[] = {
+      {nullptr, "$POVLN,GET,DEVICE,ATTRIBUTES,1\r\n", "$POVLN,DEVICE,ATTRIBUTES,1\r\n"},
+      {nullptr, "$POVLN,GET,DEVICE,ATTRIBUTES,1,x\r\n", "$POVLN,DEVICE,ATTRIBUTES,1\r\n"},
+      {nullptr, "$POVLN,GET,DEVICE,ATTRIBUTES,6,wrong\r\n", "$POVLN,DEVICE,ATTRIBUTES,0\r\n"},
+      {"s3cret", "$POVLN,GET,DEVICE,ATTRIBUTES,7,s3cret\r\n", "$POVLN,DEVICE,ATTRIBUTES,7\r\n"},
+      {"s3cret", "$POVLN,GET,DEVICE,ATTRIBUTES,6,wrong\r\n", "$POVLN,DEVICE,ATTRIBUTES,2\r\n"},
+      {"s3cret", "$POVLN,GET,DEVICE,ATTRIBUTES,4\r\n", "$POVLN,DEVICE,ATTRIBUTES,0\r\n"},
+      {nullptr, "$GPGGA,hello\r\n", "$POVN,ACK\r\n"},
+      {nullptr, "$POVLN,GET,DEVICE,ATTRIBUTES,1," + std::string(400, 'p') + "\r\n",
+       "$POVLN,DEVICE,ATTRIBUTES,1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    if (c.password)
+      ::setenv("DEVICE_PASSWORD", c.password, 1);
+    else
+      ::unsetenv("DEVICE_PASSWORD");
+    EXPECT_EQ(c.answer,
+              farhand::AnswerSentence(c.sentence.data(), static_cast<DWORD>(c.sentence.size())));
+  }
+  ::unsetenv("DEVICE_PASSWORD");
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+// The PC's remote API against the device process (farhand_host loading
+// FarhandCE) over a packet socket pair: files, folders, registry, device
+// settings, container entries, function invocation and storage calls.
+#include <ce/bytes.h>
+#include <ce/process.h>
+#include <ce/registry.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "devicepair.h"
+#include "devicewait.h"
+#include "remote/remoteapi.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DeviceProcess : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::path(::testing::TempDir()) /
+            ("farhand_" + std::to_string(GetCurrentProcessId()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "HDD" / "App");
+  }
+  void TearDown() override {
+    if (api_) api_->Downcount();
+    api_ = nullptr;
+    farhandtest::CloseEnd(fd_[0]);
+    WaitDevice();
+    ::unsetenv("LINK_USB_TEST_FD");
+    fs::remove_all(root_);
+  }
+  void Write(const fs::path& rel, const std::string& bytes) {
+    fs::create_directories((root_ / rel).parent_path());
+    std::ofstream(root_ / rel, std::ios::binary) << bytes;
+  }
+  // Starts the device process on one end of a new pair and connects.
+  void Start() {
+    ASSERT_TRUE(farhandtest::MakeDevicePair(fd_));
+    std::u16string line =
+        u"farhand_host " + Utf16(std::to_string(fd_[1])) + u" " + Utf16(root_.string());
+    std::vector<WCHAR> command(line.begin(), line.end());
+    command.push_back(0);
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                               nullptr, &info));
+    ::CloseHandle(info.hThread);
+    device_ = info.hProcess;
+    farhandtest::CloseEnd(fd_[1]);
+    ::setenv("LINK_USB_TEST_FD", std::to_string(fd_[0]).c_str(), 1);
+    api_ = ovnCRemoteAPIFx::Create();
+    ASSERT_NE(nullptr, api_);
+    api_->Upcount();
+    ASSERT_EQ(S_OK, api_->Connect());
+    ASSERT_TRUE(farhandtest::WaitForDevice(api_));
+  }
+  // The device process ends once the PC end is gone.
+  DWORD WaitDevice() {
+    DWORD code = 0xFFFFFFFFu;
+    if (!device_) return code;
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(device_, 20000));
+    GetExitCodeProcess(device_, &code);
+    ::CloseHandle(device_);
+    device_ = nullptr;
+    return code;
+  }
+  static std::u16string Utf16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+  fs::path root_;
+  int fd_[2] = {-1, -1};
+  HANDLE device_ = nullptr;
+  ovnCRemoteAPI* api_ = nullptr;
+};
+
+TEST_F(DeviceProcess, FilesAreWrittenReadMovedListedAndDeleted) {
+  Start();
+  ASSERT_TRUE(api_->CreateDirectory(u"\\HDD\\USER"));
+  DWORD h =
+      api_->CreateFile(u"\\HDD\\USER\\a.txt", GENERIC_READ | GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
+  ASSERT_NE(0xFFFFFFFFu, h);
+  std::vector<BYTE> data(150000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<BYTE>(i * 7);
+  DWORD n = 0;
+  ASSERT_TRUE(api_->WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &n));
+  EXPECT_EQ(data.size(), n);
+  EXPECT_EQ(0u, api_->SetFilePointer(h, 0, nullptr, FILE_BEGIN));
+  std::vector<BYTE> back(data.size());
+  ASSERT_TRUE(api_->ReadFile(h, back.data(), static_cast<DWORD>(back.size()), &n));
+  EXPECT_EQ(data, back);
+  EXPECT_EQ(150000u, api_->GetFileSize(h, nullptr));
+  EXPECT_TRUE(api_->CloseHandle(h));
+  // Closed: the value is no longer a handle of this server.
+  EXPECT_FALSE(api_->CloseHandle(h));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), api_->GetLastCallError());
+
+  EXPECT_TRUE(api_->MoveFile(u"\\HDD\\USER\\a.txt", u"\\HDD\\USER\\b.txt"));
+  BYTE find[560] = {};
+  DWORD f = api_->FindFirstFile(u"\\HDD\\USER\\*", find);
+  ASSERT_NE(0xFFFFFFFFu, f) << api_->GetLastCallError();
+  EXPECT_EQ(u'b', ce::get_le16(find + 40));
+  EXPECT_EQ(150000u, ce::get_le32(find + 32));
+  EXPECT_FALSE(api_->FindNextFile(f, find));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_NO_MORE_FILES), api_->GetLastCallError());
+  EXPECT_TRUE(api_->FindClose(f));
+  EXPECT_TRUE(api_->DeleteFile(u"\\HDD\\USER\\b.txt"));
+  EXPECT_EQ(0xFFFFFFFFu, api_->GetFileAttributes(u"\\HDD\\USER\\b.txt"));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), api_->GetLastCallError());
+  EXPECT_TRUE(fs::exists(root_ / "HDD" / "USER"));
+}
+
+TEST_F(DeviceProcess, PathsLeavingTheDeviceRootAreRefused) {
+  Write("outside.txt", "secret");
+  fs::create_directories(root_ / "inner");
+  Start();
+  struct Case {
+    const char16_t* path;
+  } cases[] = {{u"\\..\\outside.txt"}, {u"\\HDD\\..\\..\\outside.txt"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path)));
+    EXPECT_EQ(0xFFFFFFFFu, api_->CreateFile(c.path, GENERIC_READ, 0, OPEN_EXISTING, 0));
+    EXPECT_FALSE(api_->DeleteFile(c.path));
+    EXPECT_FALSE(api_->CopyFile(c.path, u"\\copy.txt", FALSE));
+  }
+  EXPECT_TRUE(fs::exists(root_ / "outside.txt"));
+  EXPECT_FALSE(fs::exists(root_ / "copy.txt"));
+}
+
+TEST_F(DeviceProcess, RegistryAndDeviceSettings) {
+  Write("HDD/App/RlxSettings.ini", "[MAP]\nBasemapPath = \\SD\\Maps\n[UDS]\nVolumeName=trip.uds\n");
+  Start();
+  DWORD key = 0, disposition = 0;
+  ASSERT_EQ(0, api_->RegCreateKeyEx(0x80000002u, u"Software\\Test", u"", &key, &disposition));
+  const char16_t value[] = u"on";
+  ASSERT_EQ(0, api_->RegSetValueEx(key, u"Mode", REG_SZ, reinterpret_cast<const BYTE*>(value),
+                                   sizeof value));
+  DWORD type = 0, size = 16;
+  BYTE got[16] = {};
+  EXPECT_EQ(0, api_->RegQueryValueEx(key, u"Mode", &type, got, &size));
+  EXPECT_EQ(static_cast<DWORD>(REG_SZ), type);
+  EXPECT_EQ(sizeof value, size);
+  EXPECT_EQ(0, std::memcmp(got, value, sizeof value));
+  EXPECT_EQ(static_cast<LONG>(ERROR_FILE_NOT_FOUND), api_->RegDeleteValue(key, u"None"));
+  EXPECT_EQ(0, api_->RegCloseKey(key));
+
+  WCHAR path[64] = {};
+  EXPECT_EQ(9u, api_->GetSpecialFolderPath(0x7000, 64, path));
+  EXPECT_EQ(std::u16string(u"\\SD\\Maps"), std::u16string(path));
+  EXPECT_EQ(10u, api_->GetSpecialFolderPath(0x7001, 64, path));
+  EXPECT_EQ(std::u16string(u"\\HDD\\USER"), std::u16string(path));
+  // The pseudo key: too small an area gives 234 and the length needed.
+  size = 4;
+  EXPECT_EQ(static_cast<LONG>(ERROR_MORE_DATA),
+            api_->RegQueryValueEx(0x88000000u, u"VolumeName", &type, got, &size));
+  EXPECT_EQ(18u, size);
+  size = 16;
+  BYTE name[32] = {};
+  size = 32;
+  EXPECT_EQ(0, api_->RegQueryValueEx(0x88000000u, u"SchemaName", &type, name, &size));
+  EXPECT_EQ(std::u16string(u"uds.bin"), std::u16string(reinterpret_cast<const char16_t*>(name)));
+}
+
+// Count, a word not read, 24-byte entries, then the data.
+std::string OneEntryContainer(const std::string& name, const std::string& ext,
+                              const std::string& data) {
+  std::string s(8 + 24, '\0');
+  auto* p = reinterpret_cast<uint8_t*>(s.data());
+  ce::put_le32(p, 1);
+  std::memcpy(p + 8, name.data(), name.size());
+  std::memcpy(p + 17, ext.data(), ext.size());
+  ce::put_le32(p + 24, 32);
+  ce::put_le32(p + 28, static_cast<uint32_t>(data.size()));
+  return s + data;
+}
+
+TEST_F(DeviceProcess, ContainerEntriesReadButNeverWritten) {
+  Write("HDD/pack.bin", OneEntryContainer("README", "TXT", "inside the pack"));
+  Start();
+  DWORD h = api_->CreateFile(u"\\HDD\\pack.bin:readme.txt", GENERIC_WRITE, 0, OPEN_EXISTING, 0);
+  ASSERT_NE(0xFFFFFFFFu, h);
+  char buf[32] = {};
+  DWORD n = 0;
+  EXPECT_TRUE(api_->ReadFile(h, buf, sizeof buf, &n));
+  EXPECT_EQ("inside the pack", std::string(buf, n));
+  EXPECT_FALSE(api_->WriteFile(h, "x", 1, &n));
+  EXPECT_EQ(6009u, api_->GetLastCallError());
+  EXPECT_EQ(0xFFFFFFFFu, api_->SetFilePointer(h, 0, nullptr, FILE_END));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_SUPPORTED), api_->GetLastCallError());
+  EXPECT_TRUE(api_->CloseHandle(h));
+  EXPECT_EQ(0xFFFFFFFFu,
+            api_->CreateFile(u"\\HDD\\pack.bin:none.txt", GENERIC_READ, 0, OPEN_EXISTING, 0));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), api_->GetLastCallError());
+}
+
+TEST_F(DeviceProcess, InvokeFunctionLoadsLibrariesByName) {
+  Start();
+  struct Case {
+    const char16_t* library;
+    const char16_t* function;
+    DWORD error;
+  } cases[] = {{u"Nowhere.dll", u"Run", ERROR_MOD_NOT_FOUND},
+               {u"Fixflash.dll", u"NoSuchExport", ERROR_INVALID_PARAMETER},
+               {u"\\..\\..\\Fixflash.dll", u"Run", ERROR_MOD_NOT_FOUND}};
+  for (const Case& c : cases) {
+    BYTE* out = nullptr;
+    DWORD size = 0;
+    EXPECT_EQ(E_FAIL, api_->InvokeFunction(c.library, c.function, 0, nullptr, &size, &out));
+    EXPECT_EQ(c.error, api_->GetLastCallError());
+    EXPECT_EQ(nullptr, out);
+  }
+  // A real export runs; whatever it answers comes back whole.
+  BYTE* out = nullptr;
+  DWORD size = 0;
+  HRESULT hr =
+      api_->InvokeFunction(u"Fixflash.dll", u"GetGpsFirmwareVersion_WBQ", 0, nullptr, &size, &out);
+  EXPECT_TRUE(hr == S_OK || hr == E_FAIL) << hr;
+  EXPECT_EQ(size != 0, out != nullptr);
+  delete[] out;
+}
+
+TEST_F(DeviceProcess, StorageCallsReachTheDeviceVolume) {
+  fs::create_directories(root_ / "HDD" / "USER");
+  Start();
+  CEGUID guid{};
+  ASSERT_TRUE(api_->UdaMount(&guid, u"\\HDD\\USER\\t.vol", nullptr, 4)) << GetLastError();
+  CEDBASEINFOEX info{};
+  info.wVersion = CEDBASEINFOEX_VERSION;
+  info.dwFlags = CEDB_VALIDNAME;
+  std::memcpy(info.szDbaseName, u"Log", 8);
+  CEPROPSPEC spec{};
+  spec.wVersion = CEPROPSPEC_VERSION;
+  spec.propid = (1u << 16) | CEVT_LPWSTR;
+  spec.pwszPropName = const_cast<LPWSTR>(u"Text");
+  spec.cchPropName = 4;
+  CEOID db = api_->UdaCreateDatabase(&guid, &info, 1, &spec);
+  ASSERT_NE(0u, db) << GetLastError();
+  DWORD session = api_->UdaCreateSession(&guid);
+  ASSERT_NE(0xFFFFFFFFu, session);
+  CEOID oid = db;
+  DWORD h = api_->UdaOpenDatabase(session, &guid, &oid, nullptr, nullptr, 0);
+  ASSERT_NE(0xFFFFFFFFu, h) << GetLastError();
+  CEPROPVAL v{};
+  v.propid = (1u << 16) | CEVT_LPWSTR;
+  v.val.lpwstr = const_cast<LPWSTR>(u"first record");
+  ASSERT_NE(0u, api_->UdaWriteRecordProps(h, 0, 1, &v)) << GetLastError();
+  DWORD index = 0;
+  ASSERT_NE(0u, api_->UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 0, &index));
+  WORD count = 0;
+  BYTE* buffer = nullptr;
+  DWORD size = 0;
+  ASSERT_NE(0u, api_->UdaReadRecord(h, 0, &count, nullptr, &buffer, &size)) << GetLastError();
+  ASSERT_NE(nullptr, buffer) << count << " " << size << " " << GetLastError();
+  ASSERT_EQ(1, count);
+  EXPECT_EQ(std::u16string(u"first record"),
+            std::u16string(reinterpret_cast<CEPROPVAL*>(buffer)->val.lpwstr));
+  LocalFree(buffer);
+  EXPECT_TRUE(api_->UdaCloseHandle(h));
+  EXPECT_FALSE(api_->UdaCloseHandle(h));
+}
+
+}  // namespace

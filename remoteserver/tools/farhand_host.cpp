@@ -1,0 +1,37 @@
+// The device process of two-process tests: loads FarhandCE by name as the
+// toolbar driver does, connects it over the test carrier and serves until
+// the PC end goes away (or for at most ten minutes).
+//   farhand_host <carrier descriptor> <device root>
+#include <ce/files.h>
+#include <ce/module.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "farhand/farhandce.h"
+
+int main(int argc, char** argv) {
+  if (argc < 3) return 1;
+  ::setenv("LINK_USB_TEST_FD", argv[1], 1);
+  ce::set_device_root(argv[2]);
+  const int fd = std::atoi(argv[1]);
+  HMODULE module = LoadLibraryW(u"FarhandCE.dll");
+  if (!module) return 2;
+  auto connect = reinterpret_cast<FarhandConnectFn>(GetProcAddress(module, "Connect"));
+  auto disconnect = reinterpret_cast<FarhandDisconnectFn>(GetProcAddress(module, "Disconnect"));
+  if (!connect || !disconnect) return 3;
+  LONG status = -1;
+  if (!connect("WCEUSBSH", &status) || status != 0) return 4;
+  std::puts("ready");
+  std::fflush(stdout);
+  // The carrier's own copy of the descriptor hangs up with the PC end.
+  for (int i = 0; i < 6000; ++i) {
+    pollfd p{fd, 0, 0};
+    if (::poll(&p, 1, 100) > 0 && (p.revents & (POLLHUP | POLLERR))) break;
+  }
+  disconnect();
+  return 0;
+}
