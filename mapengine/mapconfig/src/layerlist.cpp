@@ -17,6 +17,15 @@ bool AllDigits(const char* s, size_t n) {
   return true;
 }
 
+// An added map's layer name without a prefix of digits and '_' (an empty
+// prefix too); the base map's names stay whole.
+const char* AfterDigitPrefix(const std::string& name, uint16_t mapIndex) {
+  size_t bar = name.find('_');
+  if (mapIndex != 0 && bar != std::string::npos && AllDigits(name.c_str(), bar))
+    return name.c_str() + bar + 1;
+  return name.c_str();
+}
+
 std::string NextWord(kxCTokenizer& t) {
   const char* tok = kxNextTokenOrNull(t);
   return tok ? tok : "";
@@ -392,11 +401,7 @@ bool kxCExtLayerConfig::ReadLayers(kxLayerInfo_t* layers, kxCEngineFile* files, 
     for (int k = 0; k < 30; ++k) kxNextTokenOrNull(t);
     std::string colourName = NextWord(t), symbolName = NextWord(t);
 
-    const char* used = name.c_str();
-    size_t bar = name.find('_');
-    if (m_mapIndex != 0 && bar != std::string::npos && AllDigits(name.c_str(), bar))
-      used = name.c_str() + bar + 1;
-    layer.name = LayerName(used, global);
+    layer.name = LayerName(AfterDigitPrefix(name, m_mapIndex), global);
     layer.mapIndex = m_mapIndex;
     std::string stem = m_layersFolder + base;
     std::string cltStem = m_layersFolder + base.substr(0, base.find('.'));
@@ -450,11 +455,7 @@ bool kxCCommonIniConfig::ReadCommonLayers(kxLayerInfo_t* layers, kxCEngineFile* 
     visibility[global] = static_cast<uint8_t>(kxTokenInt(kxNextTokenOrNull(t)));
     int32_t ref = kxTokenInt(kxNextTokenOrNull(t));
     layer.dbRef = i < MainFileLayers() ? static_cast<int16_t>(ref < 0 ? -1 : ref) : m_poiIndex;
-    const char* used = name.c_str();
-    size_t bar = name.find('_');
-    if (m_mapIndex != 0 && bar != std::string::npos && AllDigits(name.c_str(), bar))
-      used = name.c_str() + bar + 1;
-    layer.name = LayerName(used, global);
+    layer.name = LayerName(AfterDigitPrefix(name, m_mapIndex), global);
     std::string stem = m_layersFolder + base;
     if (!RegisterLayerFiles(global, stem + ".lay", stem + ".clt", files)) return false;
     layer.mapIndex = m_mapIndex;
