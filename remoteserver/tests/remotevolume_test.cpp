@@ -66,12 +66,19 @@ std::set<int32_t> Values(CEGUID* guid, HANDLE db) {
 class RemoteVolume : public ::testing::Test {
  protected:
   void SetUp() override {
+    MakePair();
+    StartDevice();
+  }
+  void MakePair() {
     root_ = fs::path(::testing::TempDir()) /
             ("remotevol_" + std::to_string(GetCurrentProcessId()) + "_" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(root_);
     fs::create_directories(root_ / "HDD" / "USER");
     ASSERT_TRUE(farhandtest::MakeDevicePair(fd_));
+    ::setenv("LINK_USB_TEST_FD", std::to_string(fd_[0]).c_str(), 1);
+  }
+  void StartDevice() {
     std::string line = "farhand_host " + std::to_string(fd_[1]) + " " + root_.string();
     std::u16string wide = ce::from_utf8(line);
     std::vector<WCHAR> command(wide.begin(), wide.end());
@@ -82,7 +89,6 @@ class RemoteVolume : public ::testing::Test {
     ::CloseHandle(info.hThread);
     device_ = info.hProcess;
     farhandtest::CloseEnd(fd_[1]);
-    ::setenv("LINK_USB_TEST_FD", std::to_string(fd_[0]).c_str(), 1);
   }
   void TearDown() override {
     if (ctx_) UdaDisconnect(ctx_);
@@ -163,12 +169,21 @@ TEST_F(RemoteVolume, RecordsExtractsAndFilesComeFromTheDevice) {
   EXPECT_FALSE(UdaLoadFile(u"REMOTE:\\HDD\\USER\\note.txt", 0, nullptr, &size));
 }
 
-TEST_F(RemoteVolume, AKilledPcEndLeavesOnlyCommittedRecords) {
+// The PC end is a forked child. It is forked before the device process
+// starts: starting a process starts a reaper thread, and a child forked
+// from a process with other threads can inherit a lock one of them held.
+class KilledPcEnd : public RemoteVolume {
+ protected:
+  void SetUp() override { MakePair(); }
+};
+
+TEST_F(KilledPcEnd, LeavesOnlyCommittedRecords) {
   int pipe_[2];
   ASSERT_EQ(0, ::pipe(pipe_));
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipe_[0]);
+    ::close(fd_[1]);
     ovnCUdaContext* ctx = nullptr;
     CEGUID g{};
     if (!UdaConnect(nullptr, "USBKSD", &ctx)) ::_exit(2);
@@ -193,6 +208,7 @@ TEST_F(RemoteVolume, AKilledPcEndLeavesOnlyCommittedRecords) {
     ::_exit(0);
   }
   ::close(pipe_[1]);
+  StartDevice();
   farhandtest::CloseEnd(fd_[0]);  // the child holds the PC end now
   char done = 0;
   ASSERT_EQ(1, ::read(pipe_[0], &done, 1)) << "the PC end failed before its writes";

@@ -12,34 +12,19 @@
 #include "kx/fileservice.h"
 #include "kx/heap.h"
 #include "kx/imagepath.h"
+#include "kxtest/enginefiles.h"
 #include "kxtest/mapfiles.h"
 
 namespace {
 
-class ConfigTest : public ::testing::Test {
+class ConfigTest : public kxtest::EngineFilesTest {
  protected:
-  void SetUp() override {
-    kxEngineLockTableInitStandalone();
-    kxGetEngineFileHooks(&hooks);
-    kxCEngineFile::InstallHooks(&hooks);
-    kxHeapConfig_t heap{};
-    heap.regionStart = region.data();
-    heap.regionEnd = region.data() + region.size();
-    kxMemConfigure(&heap, 0xFFFFFFFFu);
-  }
-  void TearDown() override {
-    ImageMount::Shutdown();
-    kxCPathTable::Clear();
-    kxMemResetHooks();
-  }
   std::vector<uint8_t> Scrambled(const std::vector<kxConfigSection>& s) {
     std::vector<uint8_t> out;
     EXPECT_TRUE(kxBuildScrambledConfig(s, out));
     return out;
   }
   kxtest::DeviceRoot root;
-  kxFileHooks_t hooks{};
-  std::vector<uint8_t> region = std::vector<uint8_t>(1 << 20);
 };
 
 const char* kMapIni =

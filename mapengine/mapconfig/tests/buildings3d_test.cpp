@@ -12,26 +12,13 @@
 #include "kx/heap.h"
 #include "kx/imagepath.h"
 #include "kx/mapconfig/buildings3d.h"
+#include "kxtest/enginefiles.h"
 #include "kxtest/mapfiles.h"
 
 namespace {
 
-class Buildings3DTest : public ::testing::Test {
+class Buildings3DTest : public kxtest::EngineFilesTest {
  protected:
-  void SetUp() override {
-    kxEngineLockTableInitStandalone();
-    kxGetEngineFileHooks(&hooks);
-    kxCEngineFile::InstallHooks(&hooks);
-    kxHeapConfig_t heap{};
-    heap.regionStart = region.data();
-    heap.regionEnd = region.data() + region.size();
-    kxMemConfigure(&heap, 0xFFFFFFFFu);
-  }
-  void TearDown() override {
-    ImageMount::Shutdown();
-    kxCPathTable::Clear();
-    kxMemResetHooks();
-  }
   // A map of three main-file layers and one POI layer from global layer 2.
   kxMapConfigPlace_t Map(uint8_t imageType,
                          const std::vector<std::pair<std::string, std::string>>& keys) {
@@ -53,8 +40,6 @@ class Buildings3DTest : public ::testing::Test {
     return s;
   }
   kxtest::DeviceRoot root;
-  kxFileHooks_t hooks{};
-  std::vector<uint8_t> region = std::vector<uint8_t>(1 << 20);
   std::unique_ptr<ConfigFile> main;
 };
 

@@ -12,6 +12,7 @@
 #include "kx/heap.h"
 #include "kx/imagepath.h"
 #include "kx/mapconfig/custom_icons.h"
+#include "kxtest/enginefiles.h"
 #include "kxtest/mapfiles.h"
 
 namespace {
@@ -46,22 +47,8 @@ constexpr int32_t Ref(uint32_t source, uint32_t icon) {
   return static_cast<int32_t>(source << 22 | icon);
 }
 
-class CustomIconTest : public ::testing::Test {
+class CustomIconTest : public kxtest::EngineFilesTest {
  protected:
-  void SetUp() override {
-    kxEngineLockTableInitStandalone();
-    kxGetEngineFileHooks(&hooks);
-    kxCEngineFile::InstallHooks(&hooks);
-    kxHeapConfig_t heap{};
-    heap.regionStart = region.data();
-    heap.regionEnd = region.data() + region.size();
-    kxMemConfigure(&heap, 0xFFFFFFFFu);
-  }
-  void TearDown() override {
-    ImageMount::Shutdown();
-    kxCPathTable::Clear();
-    kxMemResetHooks();
-  }
   // Reads the icons of group 4 from a POI file with these sections.
   kxCCustomIcons Read(const std::vector<kxtest::IniSection>& poi) {
     root.Write("\\Maps\\poi.ini", kxtest::BuildIni(poi));
@@ -72,8 +59,6 @@ class CustomIconTest : public ::testing::Test {
     return icons;
   }
   kxtest::DeviceRoot root;
-  kxFileHooks_t hooks{};
-  std::vector<uint8_t> region = std::vector<uint8_t>(1 << 20);
   Services services;
 };
 

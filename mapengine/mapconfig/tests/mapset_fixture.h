@@ -17,6 +17,7 @@
 #include "kx/heap.h"
 #include "kx/imagepath.h"
 #include "kx/mapconfig/mapinfo.h"
+#include "kxtest/enginefiles.h"
 #include "kxtest/mapfiles.h"
 
 namespace mapset {
@@ -25,23 +26,8 @@ constexpr const char* kImage = "\\Maps\\Set.imi";
 
 typedef std::vector<kxtest::IniSection> Sections;
 
-class MapSetTest : public ::testing::Test {
+class MapSetTest : public kxtest::EngineFilesTest {
  protected:
-  void SetUp() override {
-    kxEngineLockTableInitStandalone();
-    kxGetEngineFileHooks(&hooks);
-    kxCEngineFile::InstallHooks(&hooks);
-    kxHeapConfig_t heap{};
-    heap.regionStart = region.data();
-    heap.regionEnd = region.data() + region.size();
-    kxMemConfigure(&heap, 0xFFFFFFFFu);
-  }
-  void TearDown() override {
-    ImageMount::Shutdown();
-    kxCPathTable::Clear();
-    kxMemResetHooks();
-  }
-
   // A configuration file "name.ini" (stored as "name.dat" when scrambled).
   void Config(const std::string& name, const Sections& sections) { configs[name] = sections; }
   // Both data files of a layer.
@@ -87,8 +73,6 @@ class MapSetTest : public ::testing::Test {
   uint16_t entryCount = 0;
   kxMapSetContext_t context;
   kxtest::DeviceRoot root;
-  kxFileHooks_t hooks{};
-  std::vector<uint8_t> region = std::vector<uint8_t>(1 << 20);
 };
 
 // Per-layer tables the map loading hands to ReadLayers.

@@ -13,6 +13,7 @@
 #include "kx/imagepath.h"
 #include "kx/catalog/catalog.h"
 #include "kx/mapconfig/styles.h"
+#include "kxtest/enginefiles.h"
 #include "kxtest/mapfiles.h"
 
 TEST(ColourNames, ValuesAndPaletteIndices) {
@@ -174,26 +175,13 @@ TEST(StyleMappers, CodesSymbolsAndCells) {
 
 namespace {
 
-class LegendTest : public ::testing::Test {
+class LegendTest : public kxtest::EngineFilesTest {
  protected:
-  void SetUp() override {
-    kxEngineLockTableInitStandalone();
-    kxGetEngineFileHooks(&hooks);
-    kxCEngineFile::InstallHooks(&hooks);
-    kxHeapConfig_t heap{};
-    heap.regionStart = region.data();
-    heap.regionEnd = region.data() + region.size();
-    kxMemConfigure(&heap, 0xFFFFFFFFu);
-  }
   void TearDown() override {
-    ImageMount::Shutdown();
-    kxCPathTable::Clear();
-    kxMemResetHooks();
+    EngineFilesTest::TearDown();
     kxSetAttrMapReader(nullptr);
   }
   kxtest::DeviceRoot root;
-  kxFileHooks_t hooks{};
-  std::vector<uint8_t> region = std::vector<uint8_t>(1 << 20);
 };
 
 std::vector<std::string> g_keysAsked;

@@ -13,6 +13,7 @@
 #include "kx/heap.h"
 #include "kx/imagepath.h"
 #include "kx/mapconfig/valuelists.h"
+#include "kxtest/enginefiles.h"
 #include "kxtest/mapfiles.h"
 
 using Pairs = std::vector<std::pair<int16_t, int16_t>>;
@@ -89,29 +90,13 @@ TEST(ValueLists, MessageHookPassesCutTexts) {
 
 namespace {
 
-class CodeStyleTest : public ::testing::Test {
+class CodeStyleTest : public kxtest::EngineFilesTest {
  protected:
-  void SetUp() override {
-    kxEngineLockTableInitStandalone();
-    kxGetEngineFileHooks(&hooks);
-    kxCEngineFile::InstallHooks(&hooks);
-    kxHeapConfig_t heap{};
-    heap.regionStart = region.data();
-    heap.regionEnd = region.data() + region.size();
-    kxMemConfigure(&heap, 0xFFFFFFFFu);
-  }
-  void TearDown() override {
-    ImageMount::Shutdown();
-    kxCPathTable::Clear();
-    kxMemResetHooks();
-  }
   bool Open(ConfigFile& cf, const std::vector<kxtest::IniSection>& sections) {
     root.Write("\\Maps\\c.ini", kxtest::BuildIni(sections));
     return cf.Open("\\Maps\\c.ini");
   }
   kxtest::DeviceRoot root;
-  kxFileHooks_t hooks{};
-  std::vector<uint8_t> region = std::vector<uint8_t>(1 << 20);
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ce/files.h"
+#include "cetest/deviceroot.h"
 
 namespace fs = std::filesystem;
 
@@ -37,21 +38,8 @@ ovnTripData_t Out(const ovnCCurrentTrip& trip) {
 
 class CurrentTrip : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_saved = ce::device_root();
-    m_root = fs::temp_directory_path() /
-             ("trip_" + std::to_string(::getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_root);
-    fs::create_directories(m_root);
-    ce::set_device_root(m_root.string());
-  }
-  void TearDown() override {
-    ce::set_device_root(m_saved);
-    fs::remove_all(m_root);
-  }
-  fs::path m_root;
-  std::string m_saved;
+  cetest::TempDeviceRoot m_dir{"trip"};
+  const fs::path& m_root = m_dir.path();
 };
 
 TEST_F(CurrentTrip, CountsTimeDistanceAndSpeedsFromGoodFixes) {

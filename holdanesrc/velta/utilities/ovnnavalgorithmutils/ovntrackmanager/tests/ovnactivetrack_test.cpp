@@ -8,6 +8,7 @@
 
 #include "ce/bytes.h"
 #include "ce/files.h"
+#include "cetest/deviceroot.h"
 
 namespace fs = std::filesystem;
 
@@ -35,27 +36,14 @@ ovnTrackSettings_t Settings(uint32_t mode, uint32_t recording = 1) {
 
 class ActiveTrack : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_saved = ce::device_root();
-    m_root = fs::temp_directory_path() /
-             ("acttrk_" + std::to_string(::getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_root);
-    fs::create_directories(m_root);
-    ce::set_device_root(m_root.string());
-  }
-  void TearDown() override {
-    ce::set_device_root(m_saved);
-    fs::remove_all(m_root);
-  }
+  cetest::TempDeviceRoot m_dir{"acttrk"};
+  const fs::path& m_root = m_dir.path();
   int16_t PointsInFile() {
     std::ifstream in(m_root / "ACTIVTRK.TRK", std::ios::binary);
     uint8_t head[16] = {};
     if (!in.read(reinterpret_cast<char*>(head), 16)) return -1;
     return static_cast<int16_t>(ce::get_le16(head + 2));
   }
-  fs::path m_root;
-  std::string m_saved;
 };
 
 TEST_F(ActiveTrack, IntervalModeFixesAVertexEveryFiveMetresAtTheDefaultInterval) {

@@ -9,6 +9,7 @@
 
 #include "ce/bytes.h"
 #include "ce/files.h"
+#include "cetest/deviceroot.h"
 
 namespace fs = std::filesystem;
 
@@ -28,21 +29,8 @@ float Leg(int a, int b) {
 
 class TrackLine : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_saved = ce::device_root();
-    m_root = fs::temp_directory_path() /
-             ("trkline_" + std::to_string(::getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_root);
-    fs::create_directories(m_root);
-    ce::set_device_root(m_root.string());
-  }
-  void TearDown() override {
-    ce::set_device_root(m_saved);
-    fs::remove_all(m_root);
-  }
-  fs::path m_root;
-  std::string m_saved;
+  cetest::TempDeviceRoot m_dir{"trkline"};
+  const fs::path& m_root = m_dir.path();
 };
 
 TEST_F(TrackLine, TheWindowSlidesCompactsAndKeepsItsLength) {

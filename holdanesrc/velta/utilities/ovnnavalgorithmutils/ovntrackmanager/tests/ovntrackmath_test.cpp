@@ -10,6 +10,7 @@
 
 #include "ce/bytes.h"
 #include "ce/files.h"
+#include "cetest/deviceroot.h"
 
 namespace fs = std::filesystem;
 
@@ -121,19 +122,8 @@ TEST(TableTrig, DistanceIsFlatNearbyAndSphericalFarAway) {
 
 class TrackFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    m_saved = ce::device_root();
-    m_root = fs::temp_directory_path() /
-             ("trkfile_" + std::to_string(::getpid()) + "_" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(m_root);
-    fs::create_directories(m_root);
-    ce::set_device_root(m_root.string());
-  }
-  void TearDown() override {
-    ce::set_device_root(m_saved);
-    fs::remove_all(m_root);
-  }
+  cetest::TempDeviceRoot m_dir{"trkfile"};
+  const fs::path& m_root = m_dir.path();
   // A file whose header announces `announced` points and holds `held`.
   void Write(int16_t announced, int held) {
     std::vector<uint8_t> bytes(16 + 16 * held);
@@ -149,8 +139,6 @@ class TrackFile : public ::testing::Test {
     std::ofstream(m_root / "ACTIVTRK.TRK", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
-  fs::path m_root;
-  std::string m_saved;
 };
 
 TEST_F(TrackFile, ReadingBoundsTheCountAndTellsWhatItRead) {

@@ -1,0 +1,40 @@
+// The map engine as tests that read map files need it: the standalone lock
+// table, the platform's file hooks and a 1 MB heap region, all torn down
+// after each test (mounts, in-image paths, heap hooks).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "kx/enginefile.h"
+#include "kx/enginelock.h"
+#include "kx/fileservice.h"
+#include "kx/heap.h"
+#include "kx/imagepath.h"
+
+namespace kxtest {
+
+class EngineFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kxEngineLockTableInitStandalone();
+    kxGetEngineFileHooks(&hooks);
+    kxCEngineFile::InstallHooks(&hooks);
+    kxHeapConfig_t heap{};
+    heap.regionStart = region.data();
+    heap.regionEnd = region.data() + region.size();
+    kxMemConfigure(&heap, 0xFFFFFFFFu);
+  }
+  void TearDown() override {
+    ImageMount::Shutdown();
+    kxCPathTable::Clear();
+    kxMemResetHooks();
+  }
+
+  kxFileHooks_t hooks{};  // installed by pointer
+  std::vector<uint8_t> region = std::vector<uint8_t>(1 << 20);
+};
+
+}  // namespace kxtest
