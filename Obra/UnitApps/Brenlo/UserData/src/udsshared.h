@@ -1,0 +1,35 @@
+// Small helpers the layer's operation files share.
+#pragma once
+
+#include <string>
+
+#include "userdata/udstables.h"
+
+namespace uds_detail {
+
+// A refused Set of a typed field.
+inline void SetOrThrow(bool accepted) {
+  if (!accepted) throw ovnCUDSException(UDS_E_NOFIELDORDINAL);
+}
+
+inline ovnCStdVariant TextVariant(const char16_t* text) {
+  ovnCStdVariant v;
+  v.VariantSetString(text != nullptr ? text : u"", true);
+  return v;
+}
+
+// The field's text, empty when it holds none.
+template <class F>
+std::u16string TextOf(F field) {
+  if (field.IsNull()) return {};
+  const ovnstring_t& text = field.Get();
+  return text.c_str() != nullptr ? std::u16string(text.c_str()) : std::u16string();
+}
+
+// A first step of the set finds a row.
+template <class S>
+bool HasAny(S set) {
+  return set.Next();
+}
+
+}  // namespace uds_detail
