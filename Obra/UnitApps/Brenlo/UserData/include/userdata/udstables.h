@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "userdata/udslist.h"
 #include "userdata/udsrecordset.h"
 
 // Position fix kind of a position's details (table 1002, field 2).
@@ -343,6 +344,11 @@ UDS_FIELD(3, UdsIntField)
 UDS_REF(101601, RouteRecord)
 UDS_REF(101602, RoutePointRecord)
 UDS_REF(101603, RoutePointRecord)
+// The route's points in visiting order: head 101602, predecessor 102002,
+// owner 102003, tail 101603.
+UdsLinkedList GetRoutePointList() const {
+  return UdsLinkedList(*this, 101602, 102002, 102003, 101603);
+}
 }
 ;
 
