@@ -1,5 +1,6 @@
 // The linked-list cursor over a route's point list: walking, appending,
 // inserting, removing, moving, and the edit journal.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,24 @@ TEST_F(Lists, EditInsideAnAbortedTransactionLeavesTheStoredList) {
   ASSERT_TRUE(owners.Next());
   owner_ = owners.GetCurrent();
   EXPECT_EQ((Chain{1, 2}), Walk());
+}
+
+TEST_F(Lists, BoundPointsAreTheListsMembersAndKindsConvertByName) {
+  Build(3);
+  NewOwner();
+  Build(2);  // another list's points stay out
+  std::set<int32_t> labels;
+  RoutePointRecordSet points = owner_.GetRoutePoints();
+  while (points.Next()) labels.insert(Label(points.GetCurrent()));
+  EXPECT_EQ((std::set<int32_t>{1, 2}), labels);
+
+  EXPECT_EQ(RoutePointVia, EnumFromName<RoutePointKind>(u"viapoint"));
+  EXPECT_THROW(EnumFromName<RoutePointKind>(u"Via"), ovnCUDSException);
+  EXPECT_THROW(EnumToName(static_cast<RoutePointKind>(4)), ovnCUDSException);
+  RoutePointRecord odd = Point(9);
+  ASSERT_TRUE(odd.GetRecord()->SetField(7, EnumToVariant(static_cast<RoutePointKind>(7))));
+  EXPECT_EQ(0, odd.GetKind().Load()) << "the accessor does not check the range";
+  EXPECT_EQ(7, static_cast<int32_t>(odd.GetKind().Get()));
 }
 
 TEST_F(Lists, CursorWithoutOwnerOrCurrent) {

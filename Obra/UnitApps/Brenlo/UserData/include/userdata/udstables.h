@@ -349,6 +349,9 @@ UDS_REF(101603, RoutePointRecord)
 UdsLinkedList GetRoutePointList() const {
   return UdsLinkedList(*this, 101602, 102002, 102003, 101603);
 }
+// Every point of the list, in the store's order (the cursor gives route
+// order).
+inline RoutePointRecordSet GetRoutePoints(UdsFilterSource* query = nullptr) const;
 }
 ;
 
@@ -550,6 +553,7 @@ UDS_BOUND_DEF(IconRecord, GetGeocaches, GeocacheRecordSet, 101405)
 UDS_BOUND_DEF(IconRecord, GetTable1022Records, Table1022RecordSet, 102202)
 UDS_BOUND_DEF(GeocacheRecord, GetMedia, MediaRecordSet, 102505)
 UDS_BOUND_DEF(RouteRecord, GetMedia, MediaRecordSet, 102503)
+UDS_BOUND_DEF(Table1016Record, GetRoutePoints, RoutePointRecordSet, 102003)
 
 #undef UDS_BOUND_DEF
 #undef UDS_SET
