@@ -2,8 +2,6 @@
 // udsgeocache.h.
 #include "userdata/udsgeocache.h"
 
-#include <ce/wstr.h>
-
 #include <cstdio>
 
 #include "udsshared.h"
@@ -108,11 +106,7 @@ int32_t GeocacheListFilter::Filter(ovnCUDSRecord* record) {
   if (m_mode != ByName) return UDS_S_REJECT;
   UdsStringField name = geocache.GetField2();
   if (name.IsNull()) return UDS_S_REJECT;
-  const std::u16string text = TextOf(name);
-  if (text.size() < m_text.size()) return UDS_S_REJECT;
-  for (size_t i = 0; i < m_text.size(); ++i)
-    if (ce_towupper(text[i]) != m_text[i]) return UDS_S_REJECT;
-  return 0;
+  return uds_detail::UpperStartsWith(TextOf(name), m_text) ? 0 : UDS_S_REJECT;
 }
 
 int32_t GeocacheNameFilter::Filter(ovnCUDSRecord* record) {

@@ -1,6 +1,8 @@
 // Small helpers the layer's operation files share.
 #pragma once
 
+#include <ce/wstr.h>
+
 #include <string>
 
 #include "userdata/udstables.h"
@@ -30,6 +32,19 @@ std::u16string TextOf(F field) {
 template <class S>
 bool HasAny(S set) {
   return set.Next();
+}
+
+}  // namespace uds_detail
+
+namespace uds_detail {
+
+// The list screens' name search: the text, upper-cased, begins with the
+// prefix (which the screen upper-cases).
+inline bool UpperStartsWith(const std::u16string& text, const std::u16string& prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (ce_towupper(text[i]) != prefix[i]) return false;
+  return true;
 }
 
 }  // namespace uds_detail

@@ -334,6 +334,7 @@ UDS_FIELD(6, UdsStringField)
 UDS_FIELD(7, UdsIntField)
 UDS_FIELD(8, UdsIntField)
 inline MediaRecordSet GetMedia(UdsFilterSource* query = nullptr) const;
+inline Table1016RecordSet GetPointLists(UdsFilterSource* query = nullptr) const;
 }
 ;
 
@@ -553,6 +554,7 @@ UDS_BOUND_DEF(IconRecord, GetGeocaches, GeocacheRecordSet, 101405)
 UDS_BOUND_DEF(IconRecord, GetTable1022Records, Table1022RecordSet, 102202)
 UDS_BOUND_DEF(GeocacheRecord, GetMedia, MediaRecordSet, 102505)
 UDS_BOUND_DEF(RouteRecord, GetMedia, MediaRecordSet, 102503)
+UDS_BOUND_DEF(RouteRecord, GetPointLists, Table1016RecordSet, 101601)
 UDS_BOUND_DEF(Table1016Record, GetRoutePoints, RoutePointRecordSet, 102003)
 
 #undef UDS_BOUND_DEF
