@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "ovnudsapi.h"
+#include "udsshared.h"
 
 namespace {
 
@@ -20,15 +21,9 @@ int32_t WholeOf(double value) {
   return static_cast<int32_t>(value);
 }
 
-void SetOrThrow(bool accepted) {
-  if (!accepted) throw ovnCUDSException(UDS_E_NOFIELDORDINAL);
-}
-
-ovnCStdVariant TextVariant(const char16_t* text) {
-  ovnCStdVariant v;
-  v.VariantSetString(text != nullptr ? text : u"", true);
-  return v;
-}
+using uds_detail::HasAny;
+using uds_detail::SetOrThrow;
+using uds_detail::TextVariant;
 
 void SetPosition(LatLonRecord& position, UdsMapPosition at) {
   SetOrThrow(position.GetField1().Set(UdsDegreesOf(at.lat)));
@@ -40,12 +35,6 @@ void SetWaypointFields(WaypointRecord& waypoint, const WaypointDetails& details)
   if (details.hasTime) SetOrThrow(waypoint.GetField12().Set(details.time));
   // The store converts the double to the field's own type.
   SetOrThrow(waypoint.GetField3().SetFromDouble(details.alert ? kWaypointAlertOn : 0));
-}
-
-// A first step of the set finds a row.
-template <class S>
-bool HasAny(S set) {
-  return set.Next();
 }
 
 // Another record than the waypoint itself holds the position.

@@ -498,3 +498,25 @@ UdsQuery UdsIndexQuery(ovnSeekType seek, const char16_t* indexName,
   query.SetPivot(pivot);
   return query;
 }
+
+namespace {
+
+class ForwardingFilter : public ovnCUDSRecordFilter {
+ public:
+  explicit ForwardingFilter(UdsRecordFilterSource* source) : m_pSource(source) {}
+  int32_t Filter(ovnCUDSRecord* record) override {
+    return record != nullptr ? m_pSource->Filter(record) : UDS_S_REJECT;
+  }
+
+ private:
+  UdsRecordFilterSource* m_pSource;
+};
+
+}  // namespace
+
+int32_t UdsRecordFilterSource::GetFilter(ovnCUDSObject** out) {
+  if (out == nullptr) return UDS_E_INVALIDARG;
+  *out = new ForwardingFilter(this);
+  (*out)->_AddRef();
+  return 0;
+}

@@ -32,6 +32,15 @@ class UdsFilterSource {
   }
 };
 
+// A filter source whose record filter asks its own Filter; the source must
+// outlive every set opened with it.
+class UdsRecordFilterSource : public UdsFilterSource {
+ public:
+  // 0 accepts the record, 100020 rejects it.
+  virtual int32_t Filter(ovnCUDSRecord* record) = 0;
+  int32_t GetFilter(ovnCUDSObject** out) override;
+};
+
 // A field stream with one reference.
 class UdsStreamPtr {
  public:

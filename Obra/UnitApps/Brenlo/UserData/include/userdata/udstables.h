@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "userdata/udslist.h"
 #include "userdata/udsrecordset.h"
 
 // Position fix kind of a position's details (table 1002, field 2).
@@ -333,6 +334,7 @@ UDS_FIELD(6, UdsStringField)
 UDS_FIELD(7, UdsIntField)
 UDS_FIELD(8, UdsIntField)
 inline MediaRecordSet GetMedia(UdsFilterSource* query = nullptr) const;
+inline Table1016RecordSet GetPointLists(UdsFilterSource* query = nullptr) const;
 }
 ;
 
@@ -343,6 +345,14 @@ UDS_FIELD(3, UdsIntField)
 UDS_REF(101601, RouteRecord)
 UDS_REF(101602, RoutePointRecord)
 UDS_REF(101603, RoutePointRecord)
+// The route's points in visiting order: head 101602, predecessor 102002,
+// owner 102003, tail 101603.
+UdsLinkedList GetRoutePointList() const {
+  return UdsLinkedList(*this, 101602, 102002, 102003, 101603);
+}
+// Every point of the list, in the store's order (the cursor gives route
+// order).
+inline RoutePointRecordSet GetRoutePoints(UdsFilterSource* query = nullptr) const;
 }
 ;
 
@@ -544,6 +554,8 @@ UDS_BOUND_DEF(IconRecord, GetGeocaches, GeocacheRecordSet, 101405)
 UDS_BOUND_DEF(IconRecord, GetTable1022Records, Table1022RecordSet, 102202)
 UDS_BOUND_DEF(GeocacheRecord, GetMedia, MediaRecordSet, 102505)
 UDS_BOUND_DEF(RouteRecord, GetMedia, MediaRecordSet, 102503)
+UDS_BOUND_DEF(RouteRecord, GetPointLists, Table1016RecordSet, 101601)
+UDS_BOUND_DEF(Table1016Record, GetRoutePoints, RoutePointRecordSet, 102003)
 
 #undef UDS_BOUND_DEF
 #undef UDS_SET
