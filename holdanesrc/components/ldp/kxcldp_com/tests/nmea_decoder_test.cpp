@@ -9,6 +9,7 @@
 
 #include "nmea_sentence.h"
 #include "ldpcom/ovnldpnmea.h"
+#include "nmea/ovnnmeabuilder.h"
 
 namespace {
 
@@ -313,6 +314,69 @@ TEST(NmeaSwitch, DisabledDecoderIgnoresSentences) {
   b.enabled = true;
   EXPECT_TRUE(b.Feed(NmeaSentence("GPGLL,4916.45,N,12311.12,W,225444,A")));
   EXPECT_FALSE(b.Feed(NmeaSentence("GPGGA,1,4807.0,N")));  // missing fields
+}
+
+}  // namespace
+
+namespace {
+
+// The NMEA output component's sentences decode back to the fix they were
+// built from.
+TEST(NmeaRoundTrip, OutputSentencesDecodeToTheSameFix) {
+  ovnSatelliteStatusData_t s;
+  ovnDetailedPVTData_t& d = s.m_PVT;
+  std::memcpy(d.m_szStatus, "3D", 3);
+  d.m_PVT.m_Position.m_dLatitude = -33.8568;
+  d.m_PVT.m_Position.m_dLongitude = 151.2153;
+  d.m_PVT.m_Position.m_dAltitude = 58.0;
+  d.m_PVT.m_Position.m_nFixState = OVN_FIX_STATE_VALID;
+  d.m_PVT.m_Time.m_nGPSWeek = 1523;
+  d.m_PVT.m_Time.m_nGPSSeconds = 86400 + 7 * 3600 + 5 * 60 + 9;
+  d.m_fDop[OVN_DOP_PDOP] = 2.5f;
+  d.m_fDop[OVN_DOP_HDOP] = 1.3f;
+  d.m_fDop[OVN_DOP_VDOP] = 2.1f;
+  d.m_nSatsUsed = 4;
+  const uint8_t prns[] = {3, 7, 19, 28, 31};
+  s.m_Sats.m_nInView = 5;
+  for (int i = 0; i < 5; ++i) {
+    s.m_Sats.m_Sats[i].m_nPRN = prns[i];
+    s.m_Sats.m_Sats[i].m_nElevation = static_cast<int8_t>(12 * i + 5);
+    s.m_Sats.m_Sats[i].m_nAzimuth = static_cast<int16_t>(60 * i + 7);
+    s.m_Sats.m_Sats[i].m_nSignal = (20 + i) << 6;
+  }
+
+  ovnCNMEABuilder builder;
+  ovnNMEASentence_t out;
+  FakeBase base;
+  auto feed = [&](const ovnNMEASentence_t& text) {
+    std::string all(text.m_szText, text.m_nLength);
+    for (size_t at = 0; at < all.size();) {
+      const size_t end = all.find("\r\n", at);
+      ASSERT_NE(end, std::string::npos);
+      EXPECT_TRUE(base.Feed(all.substr(at, end - at))) << all.substr(at, end - at);
+      at = end + 2;
+    }
+  };
+  builder.BuildGGA(s, out);
+  feed(out);
+  builder.BuildGSA(s, out);
+  feed(out);
+  builder.BuildGSV(s, out);
+  feed(out);
+
+  EXPECT_NEAR(base.position.m_dLatitude, -33.8568, 2e-6);
+  EXPECT_NEAR(base.position.m_dLongitude, 151.2153, 2e-6);
+  EXPECT_NEAR(base.position.m_dAltitude, 58.0, 0.5);
+  EXPECT_NEAR(base.epoch, 70509.0, 0.01);
+  EXPECT_NEAR(base.detailed.m_fDop[OVN_DOP_PDOP], 2.5f, 0.05f);
+  EXPECT_NEAR(base.detailed.m_fDop[OVN_DOP_HDOP], 1.3f, 0.05f);
+  EXPECT_NEAR(base.detailed.m_fDop[OVN_DOP_VDOP], 2.1f, 0.05f);
+  ASSERT_EQ(base.sats.m_nInView, 5);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(base.sats.m_Sats[i].m_nPRN, prns[i]);
+    EXPECT_EQ(base.sats.m_Sats[i].m_nElevation, 12 * i + 5);
+    EXPECT_EQ(base.sats.m_Sats[i].m_nAzimuth, 60 * i + 7);
+  }
 }
 
 }  // namespace
