@@ -62,8 +62,9 @@ int32_t kxCUnpackTable::Load(kxIBlockFile* file, kxCUnpackTable* t) {
     t->phraseBytes = static_cast<int32_t>(ce::get_le32(head + 16));
     t->classOffset = static_cast<int32_t>(ce::get_le32(head + 20));
     t->classCount = static_cast<int32_t>(ce::get_le32(head + 24));
+    // The class count is checked first, so 33 - count cannot overflow.
     ok = t->symbolCount >= 257 && t->classCount >= 1 && t->classCount <= 32 &&
-         t->classOffset >= 0 && t->classOffset + t->classCount <= 33 && t->shortLengthBytes >= 0 &&
+         t->classOffset >= 0 && t->classOffset <= 33 - t->classCount && t->shortLengthBytes >= 0 &&
          t->shortLengthBytes <= 254 && t->phraseBytes >= 0;
   }
   ok = ok && ReadPart(file, &pos, t->firstLevel, 256);

@@ -201,12 +201,24 @@ TEST(kxCUnpackTable, LoadFailures) {
     EXPECT_LT(watch.Largest(), size_t{1} << 20) << "nothing near the length read";
   }
 
-  dbw::Bytes bad = file;
-  bad[24] = 40;  // class count beyond any code length
-  std::string path = TempFile("bad.tbl");
-  ASSERT_TRUE(dbw::WriteFile(path, bad));
-  kxCPlainBlockFile f(path);
-  EXPECT_EQ(kxCUnpackTable::Load(&f, &table), -3);
+  struct Field {
+    const char* legend;
+    size_t at;
+    uint32_t value;
+  } fields[] = {
+      {"class count beyond any code length", 24, 40},
+      // Found by fuzzing: the offset and count were added in 32 bits.
+      {"class offset at the top of the range", 20, 0x7FFFFFFFu},
+  };
+  for (const Field& b : fields) {
+    SCOPED_TRACE(b.legend);
+    dbw::Bytes bad = file;
+    ce::put_le32(bad.data() + b.at, b.value);
+    std::string path = TempFile("bad.tbl");
+    ASSERT_TRUE(dbw::WriteFile(path, bad));
+    kxCPlainBlockFile f(path);
+    EXPECT_EQ(kxCUnpackTable::Load(&f, &table), -3);
+  }
 }
 
 }  // namespace
