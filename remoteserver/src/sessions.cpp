@@ -644,10 +644,13 @@ bool Run(ovnSSessionRegistry& reg, DWORD function, Items& in, Reply& out, DWORD&
       end(static_cast<DWORD>(UdaDeleteDatabase(hasVid ? &vid : nullptr, v)));
       return true;
     case 38: {
-      bool present = false;
-      if (!in.Text(text, &present) || !in.U32(v)) return false;
+      // The PC never sends this one; its text item is taken as the bytes of
+      // the device volume's id. A shorter or null item names no volume.
+      const BYTE* p = nullptr;
+      DWORD n = 0;
+      if (!in.Bytes(p, n) || !in.U32(v)) return false;
       CEGUID g{};
-      // The text names the volume by its id's 16 bytes in this build.
+      if (p && n >= sizeof g) std::memcpy(&g, p, sizeof g);
       end(static_cast<DWORD>(UdaNotifyVolumeOpened(&g, v)));
       return true;
     }

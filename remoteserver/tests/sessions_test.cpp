@@ -162,4 +162,42 @@ TEST_F(SessionsTest, CleanupEndsTheTransactionAndUnmounts) {
   EXPECT_FALSE(UdaFlush(&second));
 }
 
+// The volume-opened notice names its volume by the bytes of its id; a new
+// volume, still in memory, reaches the disk with it.
+TEST_F(SessionsTest, VolumeOpenedNoticeReachesTheNamedVolume) {
+  std::filesystem::create_directories(root_ / "vol");
+  auto request = [&](auto fill) {
+    ovnCRUdaArgumentList args;
+    fill(args);
+    return Call(Build(args));
+  };
+  DWORD mount = 1, flags = 4, notify = 38, status = 0;
+  std::vector<DWORD> r = request([&](ovnCRUdaArgumentList& a) {
+    a.AddU32(&mount);
+    a.AddText(u"\\vol\\n.vol");
+    a.AddNull();
+    a.AddU32(&flags);
+  });
+  ASSERT_EQ(1u, r[0]);
+  ASSERT_EQ(1u, reg_.mounts.size());
+  CEGUID guid = reg_.mounts[0].guid;
+  const auto file = root_ / "vol" / "n.vol";
+  ASSERT_FALSE(std::filesystem::exists(file));
+  r = request([&](ovnCRUdaArgumentList& a) {
+    a.AddU32(&notify);
+    a.AddNull();
+    a.AddU32(&status);
+  });
+  ASSERT_EQ(2u, r.size());
+  EXPECT_FALSE(std::filesystem::exists(file)) << "a null item names no volume";
+  r = request([&](ovnCRUdaArgumentList& a) {
+    a.AddU32(&notify);
+    a.AddGuid(&guid);
+    a.AddU32(&status);
+  });
+  ASSERT_EQ(2u, r.size());
+  EXPECT_EQ(1u, r[1]);
+  EXPECT_TRUE(std::filesystem::exists(file));
+}
+
 }  // namespace
