@@ -35,12 +35,12 @@ CEOID CreateLog(CEGUID* guid) {
   info.wVersion = CEDBASEINFOEX_VERSION;
   info.dwFlags = CEDB_VALIDNAME;
   std::memcpy(info.szDbaseName, u"Log", 8);
-  CEPROPSPEC spec{};
-  spec.wVersion = CEPROPSPEC_VERSION;
-  spec.propid = 1u << 16 | CEVT_I4;
-  spec.pwszPropName = const_cast<LPWSTR>(u"A");
-  spec.cchPropName = 1;
-  return UdaCreateDatabase(guid, &info, 1, &spec);
+  CEPROPSPEC column{};
+  column.wVersion = CEPROPSPEC_VERSION;
+  column.propid = 1u << 16 | CEVT_I4;
+  column.pwszPropName = const_cast<LPWSTR>(u"A");
+  column.cchPropName = 1;
+  return UdaCreateDatabase(guid, &info, 1, &column);
 }
 
 // A volume with the records, and a session and database open on it.

@@ -1,11 +1,35 @@
-// Waiting for a device process to answer.
+// Starting a device process and waiting for it to answer.
 #pragma once
 
 #include <windows.h>
 
+#include <ce/process.h>
+#include <ce/utf.h>
+
+#include <string>
+#include <vector>
+
+#include "devicepair.h"
 #include "remote/remoteapi.h"
 
 namespace farhandtest {
+// Starts the device host serving `root` on the pair's device end, which this
+// process then closes; the PC end is named to the link by LINK_USB_TEST_FD.
+// The process handle, or null when it could not start.
+inline HANDLE StartDeviceHost(int fd[2], const std::string& root) {
+  const std::u16string line = ce::from_utf8("farhand_host " + std::to_string(fd[1]) + " " + root);
+  std::vector<WCHAR> command(line.begin(), line.end());
+  command.push_back(0);
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, nullptr,
+                      &info))
+    return nullptr;
+  ::CloseHandle(info.hThread);
+  CloseEnd(fd[1]);
+  ::setenv("LINK_USB_TEST_FD", std::to_string(fd[0]).c_str(), 1);
+  return info.hProcess;
+}
+
 // A device process just started may take longer than one call's wait to
 // answer (loading its libraries under load): asks until it answers, for at
 // most `seconds`.

@@ -38,12 +38,12 @@ CEOID CreateLog(CEGUID* guid) {
   info.wVersion = CEDBASEINFOEX_VERSION;
   info.dwFlags = CEDB_VALIDNAME;
   std::memcpy(info.szDbaseName, u"Log", 8);
-  CEPROPSPEC spec{};
-  spec.wVersion = CEPROPSPEC_VERSION;
-  spec.propid = 1u << 16 | CEVT_I4;
-  spec.pwszPropName = const_cast<LPWSTR>(u"A");
-  spec.cchPropName = 1;
-  return UdaCreateDatabase(guid, &info, 1, &spec);
+  CEPROPSPEC column{};
+  column.wVersion = CEPROPSPEC_VERSION;
+  column.propid = 1u << 16 | CEVT_I4;
+  column.pwszPropName = const_cast<LPWSTR>(u"A");
+  column.cchPropName = 1;
+  return UdaCreateDatabase(guid, &info, 1, &column);
 }
 
 // Every column-1 value of the database, read record by record.
@@ -76,19 +76,12 @@ class RemoteVolume : public ::testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_ / "HDD" / "USER");
     ASSERT_TRUE(farhandtest::MakeDevicePair(fd_));
+    // The PC end, also for a child forked before the device starts.
     ::setenv("LINK_USB_TEST_FD", std::to_string(fd_[0]).c_str(), 1);
   }
   void StartDevice() {
-    std::string line = "farhand_host " + std::to_string(fd_[1]) + " " + root_.string();
-    std::u16string wide = ce::from_utf8(line);
-    std::vector<WCHAR> command(wide.begin(), wide.end());
-    command.push_back(0);
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                               nullptr, &info));
-    ::CloseHandle(info.hThread);
-    device_ = info.hProcess;
-    farhandtest::CloseEnd(fd_[1]);
+    device_ = farhandtest::StartDeviceHost(fd_, root_.string());
+    ASSERT_NE(nullptr, device_);
   }
   void TearDown() override {
     if (ctx_) UdaDisconnect(ctx_);

@@ -47,17 +47,8 @@ class DeviceProcess : public ::testing::Test {
   // Starts the device process on one end of a new pair and connects.
   void Start() {
     ASSERT_TRUE(farhandtest::MakeDevicePair(fd_));
-    std::u16string line =
-        u"farhand_host " + Utf16(std::to_string(fd_[1])) + u" " + Utf16(root_.string());
-    std::vector<WCHAR> command(line.begin(), line.end());
-    command.push_back(0);
-    PROCESS_INFORMATION info{};
-    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                               nullptr, &info));
-    ::CloseHandle(info.hThread);
-    device_ = info.hProcess;
-    farhandtest::CloseEnd(fd_[1]);
-    ::setenv("LINK_USB_TEST_FD", std::to_string(fd_[0]).c_str(), 1);
+    device_ = farhandtest::StartDeviceHost(fd_, root_.string());
+    ASSERT_NE(nullptr, device_);
     api_ = ovnCRemoteAPIFx::Create();
     ASSERT_NE(nullptr, api_);
     api_->Upcount();
@@ -74,7 +65,6 @@ class DeviceProcess : public ::testing::Test {
     device_ = nullptr;
     return code;
   }
-  static std::u16string Utf16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
   fs::path root_;
   int fd_[2] = {-1, -1};
@@ -236,12 +226,12 @@ TEST_F(DeviceProcess, StorageCallsReachTheDeviceVolume) {
   info.wVersion = CEDBASEINFOEX_VERSION;
   info.dwFlags = CEDB_VALIDNAME;
   std::memcpy(info.szDbaseName, u"Log", 8);
-  CEPROPSPEC spec{};
-  spec.wVersion = CEPROPSPEC_VERSION;
-  spec.propid = (1u << 16) | CEVT_LPWSTR;
-  spec.pwszPropName = const_cast<LPWSTR>(u"Text");
-  spec.cchPropName = 4;
-  CEOID db = api_->UdaCreateDatabase(&guid, &info, 1, &spec);
+  CEPROPSPEC column{};
+  column.wVersion = CEPROPSPEC_VERSION;
+  column.propid = (1u << 16) | CEVT_LPWSTR;
+  column.pwszPropName = const_cast<LPWSTR>(u"Text");
+  column.cchPropName = 4;
+  CEOID db = api_->UdaCreateDatabase(&guid, &info, 1, &column);
   ASSERT_NE(0u, db) << GetLastError();
   DWORD session = api_->UdaCreateSession(&guid);
   ASSERT_NE(0xFFFFFFFFu, session);

@@ -24,16 +24,16 @@ bool InfoToDevice(const CEDBASEINFOEX& info, uint8_t* out) {
   ce::put_le32(out + 276, info.ftLastModified.dwLowDateTime);
   ce::put_le32(out + 280, info.ftLastModified.dwHighDateTime);
   for (int s = 0; s < CEDB_MAXSORTORDER; ++s) {
-    const SORTORDERSPECEX& spec = info.rgSortSpecs[s];
+    const SORTORDERSPECEX& order = info.rgSortSpecs[s];
     uint8_t* p = out + 284 + 32 * s;
-    if (spec.wNumProps > 3) continue;  // unused orders past wNumSortOrder
-    ce::put_le16(p, spec.wVersion);
-    ce::put_le16(p + 2, spec.wNumProps);
-    ce::put_le16(p + 4, spec.wKeyFlags);
-    ce::put_le16(p + 6, spec.wReserved);
+    if (order.wNumProps > 3) continue;  // unused orders past wNumSortOrder
+    ce::put_le16(p, order.wVersion);
+    ce::put_le16(p + 2, order.wNumProps);
+    ce::put_le16(p + 4, order.wKeyFlags);
+    ce::put_le16(p + 6, order.wReserved);
     for (int k = 0; k < 3; ++k) {
-      ce::put_le32(p + 8 + 4 * k, spec.rgPropID[k]);
-      ce::put_le32(p + 20 + 4 * k, spec.rgdwFlags[k]);
+      ce::put_le32(p + 8 + 4 * k, order.rgPropID[k]);
+      ce::put_le32(p + 20 + 4 * k, order.rgdwFlags[k]);
     }
   }
   return true;
@@ -53,15 +53,15 @@ void InfoFromDevice(const uint8_t* in, CEDBASEINFOEX* info) {
   info->ftLastModified.dwLowDateTime = ce::get_le32(in + 276);
   info->ftLastModified.dwHighDateTime = ce::get_le32(in + 280);
   for (int s = 0; s < CEDB_MAXSORTORDER; ++s) {
-    SORTORDERSPECEX& spec = info->rgSortSpecs[s];
+    SORTORDERSPECEX& order = info->rgSortSpecs[s];
     const uint8_t* p = in + 284 + 32 * s;
-    spec.wVersion = ce::get_le16(p);
-    spec.wNumProps = std::min<WORD>(ce::get_le16(p + 2), 3);
-    spec.wKeyFlags = ce::get_le16(p + 4);
-    spec.wReserved = ce::get_le16(p + 6);
+    order.wVersion = ce::get_le16(p);
+    order.wNumProps = std::min<WORD>(ce::get_le16(p + 2), 3);
+    order.wKeyFlags = ce::get_le16(p + 4);
+    order.wReserved = ce::get_le16(p + 6);
     for (int k = 0; k < 3; ++k) {
-      spec.rgPropID[k] = ce::get_le32(p + 8 + 4 * k);
-      spec.rgdwFlags[k] = ce::get_le32(p + 20 + 4 * k);
+      order.rgPropID[k] = ce::get_le32(p + 8 + 4 * k);
+      order.rgdwFlags[k] = ce::get_le32(p + 20 + 4 * k);
     }
   }
 }
@@ -171,12 +171,12 @@ LONG ovnCVolume::WriteCatalogue() const {
         for (char16_t c : p.name) ce::append_le16(block, c);
         ce::append_le16(block, 0);
       }
-      CEPROPSPEC spec{};
-      spec.wVersion = p.version;
-      spec.propid = p.propid;
-      spec.dwFlags = p.flags;
-      spec.cchPropName = static_cast<DWORD>(p.name.size());
-      WritePropSpec32(&block[i * kPropSpec32Size], spec, offset);
+      CEPROPSPEC column{};
+      column.wVersion = p.version;
+      column.propid = p.propid;
+      column.dwFlags = p.flags;
+      column.cchPropName = static_cast<DWORD>(p.name.size());
+      WritePropSpec32(&block[i * kPropSpec32Size], column, offset);
     }
     uint8_t info[kInfo796Size];
     if (!InfoToDevice(def->info, info)) return kErrBadContents;

@@ -375,12 +375,12 @@ TEST_F(PluginTest, DatabasesKeepTheirDefinitionAcrossMounts) {
   ASSERT_TRUE(UdaGetDatabaseProps(db, &n, nullptr, nullptr));
   EXPECT_EQ(6, n);
   WCHAR name[4];
-  CEPROPSPEC spec{};
-  spec.pwszPropName = name;
-  spec.cchPropName = 4;
+  CEPROPSPEC column{};
+  column.pwszPropName = name;
+  column.cchPropName = 4;
   CEPROPID id = Pid(6, CEVT_FILETIME);
   n = 1;
-  ASSERT_TRUE(UdaGetDatabaseProps(db, &n, &id, &spec));
+  ASSERT_TRUE(UdaGetDatabaseProps(db, &n, &id, &column));
   EXPECT_EQ(std::u16string(u"Tim"), std::u16string(name));  // cut to the caller's room
   for (HANDLE h : handles_) UdaCloseHandle(h);
   handles_.clear();
