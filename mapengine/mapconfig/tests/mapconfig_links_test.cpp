@@ -18,10 +18,6 @@ class PathsOnly : public kxCMapConfigPlaceSetup {
   using kxCMapConfigPlaceSetup::kxCMapConfigPlaceSetup;
   bool SetAddedFields(kxGroupInfo_t&, const char*) override { return true; }
   bool SetCategories(kxGroupInfo_t&, const char*) override { return true; }
-  void SetAffixes(kxGroupInfo_t&, const char*, const char*, int32_t, bool, const char*) override {}
-  void SetApostropheAsSpace(kxGroupInfo_t&, int32_t) override {}
-  int32_t SortOrderByName(const char*) override { return 0; }
-  int32_t SortOrderFromFile(const char*) override { return -1; }
   bool RegisterExternalDbs(uint16_t, ConfigFile*) override { return true; }
   bool BindImage(ConfigFile*, uint16_t) override { return true; }
   bool PrepareFeatureTypes(uint16_t, int32_t) override { return true; }
