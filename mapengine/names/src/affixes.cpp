@@ -346,3 +346,8 @@ bool kxCNameAffixes::DisplayName(const char* stored, char* out, uint32_t outSize
   out[n] = 0;
   return prefix || type || suffix;
 }
+
+void kxReleaseNameTables() {
+  kxCAffixListCache::Clear();
+  kxCSortOrderTable::Clear();
+}

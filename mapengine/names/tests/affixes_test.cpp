@@ -249,8 +249,8 @@ TEST(kxCNameAffixes, ListsFromOneFileAreShared) {
     EXPECT_EQ(first.List(kxCNameAffixes::kTypes)->references, 2);
     EXPECT_EQ(first.List(kxCNameAffixes::kTypes)->words[1], "Road");
   }
-  // The cache keeps the last reference until it is emptied.
+  // The cache keeps the last reference until the map set goes.
   EXPECT_EQ(kxCAffixListCache::Count(), 1);
-  kxCAffixListCache::Clear();
+  kxReleaseNameTables();
   EXPECT_EQ(kxCAffixListCache::Count(), 0);
 }

@@ -96,3 +96,6 @@ class kxCNameAffixes {
   kxCCollation m_collation;
   bool m_primaryOnly = true;
 };
+
+// Map-set teardown: empties the sort-order table and the affix list cache.
+void kxReleaseNameTables();
