@@ -215,6 +215,12 @@ TEST_F(NameIndexTest, EmptyRunsAndFailures) {
   EXPECT_FALSE(bare->Next());
 }
 
+TEST_F(NameIndexTest, ShortHeapGivesNoIndex) {
+  kxMemSetHooks([](uint32_t) -> void* { return nullptr; }, nullptr, [](void*) {},
+                [](void*) -> uint32_t { return 0; });
+  EXPECT_EQ(kxCNameIndex::Create(), nullptr);
+}
+
 TEST_F(NameIndexTest, RangeCursorSteps) {
   Names source(kSorted);
   kxCNameIndex* index = Index(source);
