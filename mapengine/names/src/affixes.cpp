@@ -15,9 +15,16 @@ namespace {
 constexpr const char* kLineDelimiters = "\t\r\n";
 
 std::mutex g_cacheLock;
+// Lists still kept at program exit go with the cache.
+struct CacheHolder {
+  ~CacheHolder() {
+    for (auto& entry : lists) kxCNameAffixes::ReleaseList(entry.second);
+  }
+  std::map<std::string, kxCAffixList*> lists;
+};
 std::map<std::string, kxCAffixList*>& Cache() {
-  static std::map<std::string, kxCAffixList*> cache;
-  return cache;
+  static CacheHolder holder;
+  return holder.lists;
 }
 
 // Tokens of a writable copy of a list.
