@@ -135,7 +135,7 @@ TEST_F(MapConfigLinksTest, GroupsGetLoadedSortOrdersAndAffixes) {
   kxSetFileHooks(&fileHooks);  // referenced files are read through them
   Config("base", {{"LAYERS", {{"NUMBER", "2"}, {"0", "streets s0"}, {"1", "towns s1"}}},
                   {"GROUPS",
-                   {{"NUMBER", "4"},
+                   {{"NUMBER", "7"},
                     {"0", "1 streets 0 ( )"},
                     {"0_SORT_ORDER", "#order.srt"},
                     {"0_PREFIXES", "3 West North East"},
@@ -147,7 +147,16 @@ TEST_F(MapConfigLinksTest, GroupsGetLoadedSortOrdersAndAffixes) {
                     {"2_SORT_ORDER", "#\\order.srt"},
                     {"3", "0 g3"},
                     {"3_SORT_ORDER", "composite_key"},
-                    {"3_SUFFIXES", "2 North"}}}});
+                    {"3_SUFFIXES", "2 North"},
+                    {"4", "0 g4"},
+                    {"4_TYPES", "#types.txt"},
+                    {"4_A_TYPES", "#abbr4.txt"},
+                    {"5", "0 g5"},
+                    {"5_TYPES", "#types.txt"},
+                    {"5_A_TYPES", "#abbr5.txt"},
+                    {"6", "0 g6"},
+                    {"6_TYPES", "#types.txt"},
+                    {"6_A_TYPES", "#abbr4.txt"}}}});
   for (const char* base : {"s0", "s1"}) LayerFiles(base);
   // Two sections: letters of either case weigh alike first, apart second.
   kxtest::Bytes order{2};
@@ -159,6 +168,9 @@ TEST_F(MapConfigLinksTest, GroupsGetLoadedSortOrdersAndAffixes) {
                     types = "2\r\nStreet\r\nAvenue";
   Member("abbr.txt", kxtest::Bytes(abbreviations.begin(), abbreviations.end()));
   Member("types.txt", kxtest::Bytes(types.begin(), types.end()));
+  const std::string road = "1\r\nRd\t0", avenue = "1\r\nAv\t1";
+  Member("abbr4.txt", kxtest::Bytes(road.begin(), road.end()));
+  Member("abbr5.txt", kxtest::Bytes(avenue.begin(), avenue.end()));
   WriteImage();
   Entry("base.ini");
   if (HasFatalFailure()) return;
@@ -175,7 +187,7 @@ TEST_F(MapConfigLinksTest, GroupsGetLoadedSortOrdersAndAffixes) {
   kxCPlaceSearchConfig places(kxMapConfigPlaceOf(*reader.Map(0)), setup);
   uint16_t groups = 0;
   ASSERT_TRUE(places.ReadGroups(catalog.Layers(), catalog.Groups(), 10, 0, &groups));
-  ASSERT_EQ(groups, 4);
+  ASSERT_EQ(groups, 7);
   const kxGroupInfo_t* g = catalog.Groups();
 
   ASSERT_EQ(kxCSortOrderTable::Count(), 1);
@@ -195,6 +207,17 @@ TEST_F(MapConfigLinksTest, GroupsGetLoadedSortOrdersAndAffixes) {
   EXPECT_STREQ(stored, "main\x09Street\x10North");
   EXPECT_EQ(g[1].affixes, nullptr);
   EXPECT_EQ(g[3].affixes, nullptr);  // a list that does not parse drops the affixes
+
+  // Lists from the same files are shared; other abbreviations make their own.
+  ASSERT_NE(g[4].affixes, nullptr);
+  ASSERT_NE(g[5].affixes, nullptr);
+  ASSERT_NE(g[6].affixes, nullptr);
+  const kxCAffixList* types4 = g[4].affixes->List(kxCNameAffixes::kTypes);
+  EXPECT_EQ(types4, g[6].affixes->List(kxCNameAffixes::kTypes));
+  EXPECT_NE(types4, g[5].affixes->List(kxCNameAffixes::kTypes));
+  ASSERT_EQ(types4->Count(), 3);
+  EXPECT_EQ(types4->words[2], "Rd");
+  EXPECT_EQ(g[5].affixes->List(kxCNameAffixes::kTypes)->words[2], "Av");
   kxCSortOrderTable::Clear();
   kxCAffixListCache::Clear();
 }

@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "kx/names/affixes.h"
-#include "kx/names/collation.h"
-
 #include "kx/mapconfig/mapconfig.h"
 #include "kx/mapconfig/mapplace.h"
 #include "kx/mapconfig/marine_decoders.h"
 #include "kx/mapconfig/placesearch_config.h"
+#include "kx/names/affixes.h"
+#include "kx/names/collation.h"
 
 class kxCMarineClassTarget : public kxISymbolClassTarget {
  public:
