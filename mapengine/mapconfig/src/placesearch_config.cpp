@@ -74,7 +74,12 @@ uint16_t kxCPlaceSearchConfig::SortOrder(const std::string& value) {
   int32_t order = 0;
   if (!value.empty() && value[0] == '#') {
     std::string path;
-    order = ResolveFileRef(value.c_str(), path) ? m_setup.SortOrderFromFile(path.c_str()) : -1;
+    // Only a name relative to the map's folder: no root, drive or "..".
+    const char c = value.size() > 1 ? value[1] : 0;
+    const bool absolute = c == '\\' || c == '/' || (value.size() > 2 && value[2] == ':');
+    order = !absolute && ResolveFileRef(value.c_str(), path)
+                ? m_setup.SortOrderFromFile(path.c_str())
+                : -1;
     if (order < 0) order = 0;  // the table did not load: no case
   } else {
     order = m_setup.SortOrderByName(value.c_str());
@@ -96,8 +101,11 @@ void kxCPlaceSearchConfig::ReadAffixes(int32_t n, int32_t kind, kxGroupInfo_t& g
     text2 = second[0] == '#' ? ReadFileRef(second.c_str()) : std::optional<std::string>(second);
     ResolveFileRef(second.c_str(), secondPath);
   }
+  // Lists from files are shared under a key naming both halves.
+  std::string key = firstPath;
+  if (hasSecond) key += "|" + (secondPath.empty() ? second : secondPath);
   m_setup.SetAffixes(group, text1 ? text1->c_str() : nullptr, text2 ? text2->c_str() : nullptr,
-                     kind, first[0] == '#', hasSecond ? secondPath.c_str() : firstPath.c_str());
+                     kind, first[0] == '#', key.c_str());
   if (kind == 0)
     m_setup.SetApostropheAsSpace(
         group, m_map.main->GetInt("GROUPS", Key("%d_PREF_APOSTROPHE_AS_SPACE", n).c_str(), 0));

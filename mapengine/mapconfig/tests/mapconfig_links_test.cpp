@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "kx/filehooks.h"
 #include "kx/mapconfig/buildings3d.h"
 #include "kx/mapconfig/mapconfig_links.h"
+#include "kx/names/affixes.h"
+#include "kx/names/collation.h"
 #include "mapset_fixture.h"
 
 namespace {
@@ -18,10 +21,6 @@ class PathsOnly : public kxCMapConfigPlaceSetup {
   using kxCMapConfigPlaceSetup::kxCMapConfigPlaceSetup;
   bool SetAddedFields(kxGroupInfo_t&, const char*) override { return true; }
   bool SetCategories(kxGroupInfo_t&, const char*) override { return true; }
-  void SetAffixes(kxGroupInfo_t&, const char*, const char*, int32_t, bool, const char*) override {}
-  void SetApostropheAsSpace(kxGroupInfo_t&, int32_t) override {}
-  int32_t SortOrderByName(const char*) override { return 0; }
-  int32_t SortOrderFromFile(const char*) override { return -1; }
   bool RegisterExternalDbs(uint16_t, ConfigFile*) override { return true; }
   bool BindImage(ConfigFile*, uint16_t) override { return true; }
   bool PrepareFeatureTypes(uint16_t, int32_t) override { return true; }
@@ -125,4 +124,100 @@ TEST_F(MapConfigLinksTest, ReadersFollowTheSetsNumberingAndFiles) {
   EXPECT_NE(dbPath.find("places.db"), std::string::npos);
   ASSERT_TRUE(places.ReadPhonemes());
   EXPECT_EQ(setup.phonemes, reader.Map(0)->InImagePath("ph\\names.db"));
+}
+
+// Sort orders and affixes of the groups come from the real services: a
+// "#" sort-order file is loaded from the map's image, one naming a folder
+// above or a root is not, and the group's affixes split a typed name.
+TEST_F(MapConfigLinksTest, GroupsGetLoadedSortOrdersAndAffixes) {
+  static kxFileHooks_t fileHooks;  // kept by pointer after the test
+  fileHooks = hooks;
+  kxSetFileHooks(&fileHooks);  // referenced files are read through them
+  Config("base", {{"LAYERS", {{"NUMBER", "2"}, {"0", "streets s0"}, {"1", "towns s1"}}},
+                  {"GROUPS",
+                   {{"NUMBER", "7"},
+                    {"0", "1 streets 0 ( )"},
+                    {"0_SORT_ORDER", "#order.srt"},
+                    {"0_PREFIXES", "3 West North East"},
+                    {"0_A_PREFIXES", "#abbr.txt"},
+                    {"0_TYPES", "#types.txt"},
+                    {"1", "1 towns 1 ( )"},
+                    {"1_SORT_ORDER", "#..\\order.srt"},
+                    {"2", "0 g2"},
+                    {"2_SORT_ORDER", "#\\order.srt"},
+                    {"3", "0 g3"},
+                    {"3_SORT_ORDER", "composite_key"},
+                    {"3_SUFFIXES", "2 North"},
+                    {"4", "0 g4"},
+                    {"4_TYPES", "#types.txt"},
+                    {"4_A_TYPES", "#abbr4.txt"},
+                    {"5", "0 g5"},
+                    {"5_TYPES", "#types.txt"},
+                    {"5_A_TYPES", "#abbr5.txt"},
+                    {"6", "0 g6"},
+                    {"6_TYPES", "#types.txt"},
+                    {"6_A_TYPES", "#abbr4.txt"}}}});
+  for (const char* base : {"s0", "s1"}) LayerFiles(base);
+  // Two sections: letters of either case weigh alike first, apart second.
+  kxtest::Bytes order{2};
+  for (int level = 0; level < 2; ++level)
+    for (int c = 0; c < 256; ++c)
+      order.push_back(static_cast<uint8_t>(level == 0 && c >= 'a' && c <= 'z' ? c - 32 : c));
+  Member("order.srt", order);
+  const std::string abbreviations = "3\r\nN\t1\r\nE\t2\r\nW\t0\r\n",
+                    types = "2\r\nStreet\r\nAvenue";
+  Member("abbr.txt", kxtest::Bytes(abbreviations.begin(), abbreviations.end()));
+  Member("types.txt", kxtest::Bytes(types.begin(), types.end()));
+  const std::string road = "1\r\nRd\t0", avenue = "1\r\nAv\t1";
+  Member("abbr4.txt", kxtest::Bytes(road.begin(), road.end()));
+  Member("abbr5.txt", kxtest::Bytes(avenue.begin(), avenue.end()));
+  WriteImage();
+  Entry("base.ini");
+  if (HasFatalFailure()) return;
+
+  kxCMapInfoReader reader(entries, entryCount, &context);
+  ASSERT_EQ(reader.MapCount(), 1);
+  kxCMapCatalog catalog;
+  ASSERT_TRUE(reader.PrepareCatalog(catalog));
+  mapset::LayerTables t(reader.LayerTotal());
+  ASSERT_TRUE(reader.ReadLayers(catalog, t.files.data(), t.drawOrder.data(), t.sizeQueues.data(),
+                                t.marks.data(), nullptr));
+  ASSERT_TRUE(catalog.SetGroupCount(10));
+  PathsOnly setup(*reader.Map(0));
+  kxCPlaceSearchConfig places(kxMapConfigPlaceOf(*reader.Map(0)), setup);
+  uint16_t groups = 0;
+  ASSERT_TRUE(places.ReadGroups(catalog.Layers(), catalog.Groups(), 10, 0, &groups));
+  ASSERT_EQ(groups, 7);
+  const kxGroupInfo_t* g = catalog.Groups();
+
+  ASSERT_EQ(kxCSortOrderTable::Count(), 1);
+  EXPECT_EQ(g[0].sortOrder, 3);
+  EXPECT_EQ(std::string(kxCSortOrderTable::At(0)->name.c_str()),
+            reader.Map(0)->InImagePath("order.srt"));
+  EXPECT_EQ(g[1].sortOrder, 0);  // above the map's folder
+  EXPECT_EQ(g[2].sortOrder, 0);  // from the root
+  EXPECT_EQ(g[3].sortOrder, 1);
+
+  ASSERT_NE(g[0].affixes, nullptr);
+  char stored[43];
+  kxCCollation collation;
+  collation.Select(g[0].sortOrder);
+  ASSERT_TRUE(
+      g[0].affixes->SplitName("n main street", stored, nullptr, nullptr, nullptr, collation, true));
+  EXPECT_STREQ(stored, "main\x09Street\x10North");
+  EXPECT_EQ(g[1].affixes, nullptr);
+  EXPECT_EQ(g[3].affixes, nullptr);  // a list that does not parse drops the affixes
+
+  // Lists from the same files are shared; other abbreviations make their own.
+  ASSERT_NE(g[4].affixes, nullptr);
+  ASSERT_NE(g[5].affixes, nullptr);
+  ASSERT_NE(g[6].affixes, nullptr);
+  const kxCAffixList* types4 = g[4].affixes->List(kxCNameAffixes::kTypes);
+  EXPECT_EQ(types4, g[6].affixes->List(kxCNameAffixes::kTypes));
+  EXPECT_NE(types4, g[5].affixes->List(kxCNameAffixes::kTypes));
+  ASSERT_EQ(types4->Count(), 3);
+  EXPECT_EQ(types4->words[2], "Rd");
+  EXPECT_EQ(g[5].affixes->List(kxCNameAffixes::kTypes)->words[2], "Av");
+  kxCSortOrderTable::Clear();
+  kxCAffixListCache::Clear();
 }

@@ -242,9 +242,11 @@ TEST_F(PlaceSearchConfigTest, SortOrdersAndAffixesFromReferencedFiles) {
   EXPECT_EQ(Group(1).sortOrder, 0);  // a name leaving the folder is not loaded
   EXPECT_EQ(rec.log,
             (std::vector<std::string>{"sort file \\Maps\\layers\\sort.srt",
-                                      "affixes 0 0 [van der] [mr mrs] file ", "apostrophe 0 1",
+                                      "affixes 0 0 [van der] [mr mrs] file "
+                                      "\\Maps\\layers\\pre.txt|mr mrs",
+                                      "apostrophe 0 1",
                                       "affixes 0 1 [null] [null] file \\Maps\\layers\\missing.txt",
-                                      "affixes 0 2 [st rd] [van der] value \\Maps\\layers\\pre.txt",
+                                      "affixes 0 2 [st rd] [van der] value |\\Maps\\layers\\pre.txt",
                                       "external 2 \\Maps\\map.ini"}));
 
   std::string path;

@@ -28,9 +28,10 @@ class kxIPlaceSearchSetup {
   virtual bool SetAddedFields(kxGroupInfo_t& group, const char* text) = 0;
   virtual bool SetCategories(kxGroupInfo_t& group, const char* text) = 0;
   // kind 0 prefixes, 1 suffixes, 2 types; a text is null when its file did
-  // not open or its key is absent.
+  // not open or its key is absent. fromFile: the words came from a file;
+  // cacheKey names the words' file and the abbreviations' file or value.
   virtual void SetAffixes(kxGroupInfo_t& group, const char* text, const char* second, int32_t kind,
-                          bool fromFile, const char* filePath) = 0;
+                          bool fromFile, const char* cacheKey) = 0;
   virtual void SetApostropheAsSpace(kxGroupInfo_t& group, int32_t value) = 0;
   // "NO_CASE" 0, "COMPOSITE_KEY" 1, "CASE" 2, loaded tables by name.
   virtual int32_t SortOrderByName(const char* name) = 0;
@@ -59,7 +60,8 @@ class kxCPlaceSearchConfig {
                   uint16_t firstGroup, uint16_t* groupCount);
   void ReadAffixes(int32_t n, int32_t kind, kxGroupInfo_t& group);
   // The in-image path of a '#' value in the layers folder; false for other
-  // values and for names that would leave the folder.
+  // values and for names that would leave the folder. Sort-order files
+  // must also be named relative to it.
   bool ResolveFileRef(const char* value, std::string& path);
   // The referenced file's text; none when it is no reference or does not
   // open.
