@@ -78,6 +78,10 @@ const std::vector<TableSpec>& Tables() {
       {1029, u"Table1029", "S", {}},
       {1030, u"Table1030", "S", {}},
       {1031, u"Table1031", "S", {}},
+      // What the store keeps of a segment's points where no volume plug-in
+      // does: field 2 the count, or the length in metres.
+      {1032, u"TrackPointCount", "II", {}},
+      {1033, u"TrackLength", "ID", {}},
   };
   return tables;
 }
@@ -93,14 +97,14 @@ const std::vector<LinkSpec>& Links() {
       {101201, 1011, 0, false}, {101202, 1003, 0, false}, {101401, 1001, 0, false},
       {101402, 1005, 0, false}, {101403, 1001, 0, false}, {101404, 1007, 0, false},
       {101405, 1009, 0, false}, {101601, 1015, 0, false}, {101602, 1020, 0, false},
-      {101603, 1020, 0, false}, {101801, 1017, 0, false}, {101802, 1019, 0, false},
-      {101803, 1019, 0, false}, {101901, 1018, 0, false}, {102001, 1018, 0, false},
-      {102002, 1020, 0, false}, {102003, 1016, 0, false}, {102004, 1003, 1, false},
-      {102005, 1001, 0, false}, {102006, 1001, 0, false}, {102202, 1009, 0, false},
-      {102401, 1007, 0, false}, {102402, 1007, 0, false}, {102403, 1007, 0, false},
-      {102404, 1001, 0, false}, {102501, 1005, 1, false}, {102502, 1006, 0, false},
-      {102503, 1015, 0, false}, {102504, 1017, 0, false}, {102505, 1014, 1, false},
-      {102506, 1003, 0, false},
+      {101603, 1020, 0, false}, {101801, 1017, 0, false}, {101802, 1020, 0, false},
+      {101803, 1020, 0, false}, {101805, 1032, 0, false}, {101807, 1033, 0, false},
+      {101901, 1018, 0, false}, {102001, 1018, 0, false}, {102002, 1020, 0, false},
+      {102003, 1016, 0, false}, {102004, 1003, 1, false}, {102005, 1001, 0, false},
+      {102006, 10, 0, false}, {102202, 1009, 0, false}, {102401, 1007, 0, false},
+      {102402, 1007, 0, false}, {102403, 1007, 0, false}, {102404, 1001, 0, false},
+      {102501, 1005, 1, false}, {102502, 1006, 0, false}, {102503, 1015, 0, false},
+      {102504, 1017, 0, false}, {102505, 1014, 1, false}, {102506, 1003, 0, false},
   };
   return links;
 }

@@ -1,8 +1,8 @@
 // Layout of the navigation application's user store for tests: the user
-// tables 1001 to 1031 with their fields, the links of table S numbered
-// S x 100 + n (each a foreign-key field of the holding table with its own
-// index), the named indexes the application seeks by, and the cascades a
-// waypoint delete relies on.
+// tables 1001 to 1031 (and 1032-1033, a track segment's point count and length) with their fields,
+// the links of table S numbered S x 100 + n (each a foreign-key field of the holding table with its
+// own index), the named indexes the application seeks by, and the cascades a waypoint delete relies
+// on.
 #pragma once
 
 #include <cstdint>
