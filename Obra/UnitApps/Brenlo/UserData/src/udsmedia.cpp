@@ -79,6 +79,33 @@ void WriteGeocacheMedia(const GeocacheRecord& geocache, const std::vector<std::u
   WriteMedia(geocache, 102505, geocache.GetMedia(), files);
 }
 
+namespace {
+
+std::vector<AttachedFile> ReadMedia(MediaRecordSet set, const WaypointRecord& dated) {
+  UdsFileTimeField when = dated.GetField12();
+  // Loaded for every record as the screens do; a waypoint without a time
+  // lists its files at zero.
+  FILETIME time{};
+  std::vector<AttachedFile> out;
+  while (set.Next()) {
+    if (!dated.IsNull() && !when.IsNull()) time = when.Get();
+    out.push_back({TextOf(set.GetCurrent().GetField3()), time});
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<AttachedFile> ReadWaypointMedia(const WaypointRecord& waypoint) {
+  if (waypoint.IsNull()) throw UdsScreenError(0, u"Invalid waypoint object");
+  return ReadMedia(waypoint.GetMedia(), waypoint);
+}
+
+std::vector<AttachedFile> ReadGeocacheMedia(const GeocacheRecord& geocache) {
+  if (geocache.IsNull()) throw UdsScreenError(0, u"Invalid geocache object");
+  return ReadMedia(geocache.GetMedia(), geocache.GetRef101402().GetTarget());
+}
+
 int32_t CountItemMedia(const UdsContextPtr& context, int32_t itemOid) {
   UdsQuery query;
   query.SetQueryText(u"Attached == @P0");

@@ -83,6 +83,25 @@ TEST_F(Items, RoutePointLinkHandsOutTheObjectInItsClass) {
   }
 }
 
+TEST_F(Items, APointLosesItsObjectWhenTheWaypointGoes) {
+  WaypointRecord wp = NewWaypoint(ctx_, u"Ford");
+  RoutePointRecord point = NewPoint(ctx_);
+  point.GetRef102006().SetWaypointOrThrow(wp);
+  point.WriteOrThrow();
+  const int32_t pointOid = point.GetOID();
+  DeleteWaypoint(wp, false);
+
+  RoutePointRecordSet points;
+  OpenRoutePointSet(ctx_, points);
+  ASSERT_TRUE(points.Next());
+  RoutePointRecord again = points.GetCurrent();
+  ASSERT_EQ(pointOid, again.GetOID());
+  UdsItemLink link = again.GetRef102006();
+  ItemRecord item = link.GetTarget();
+  EXPECT_TRUE(item.IsNull() || item.IsTargetMissing());
+  EXPECT_TRUE(link.GetWaypointOrThrow().IsNull());
+}
+
 TEST_F(Items, LinkWithoutHolderAnswersNotAnObject) {
   UdsItemLink orphan(nullptr, 102006);
   EXPECT_EQ(UDS_E_NOTANOBJECT, orphan.Unbind());

@@ -127,6 +127,32 @@ TEST_F(Media, AFailedRewriteKeepsTheOldAttachments) {
   EXPECT_EQ((std::vector<std::u16string>{u"old1.jpg", u"old2.png"}), Paths(wp.GetMedia()));
 }
 
+TEST_F(Media, ListsCarryTheWaypointsTime) {
+  WaypointRecord wp = NewWaypoint(ctx_, u"Dated", {1, 1});
+  ASSERT_TRUE(wp.GetField12().Set(FILETIME{1234, 5678}));
+  wp.WriteOrThrow();
+  WriteWaypointMedia(wp, {u"a.jpg", u"b.wav"});
+  GeocacheRecord cache = NewGeocache(ctx_, u"GC5", {2, 2});
+  WriteGeocacheMedia(cache, {u"c.jpg"});
+
+  const std::vector<AttachedFile> files = ReadWaypointMedia(wp);
+  ASSERT_EQ(2u, files.size());
+  EXPECT_EQ(1234u, files[0].time.dwLowDateTime);
+  EXPECT_EQ(5678u, files[1].time.dwHighDateTime);
+  // The geocache's waypoint has no time: zero.
+  const std::vector<AttachedFile> cached = ReadGeocacheMedia(cache);
+  ASSERT_EQ(1u, cached.size());
+  EXPECT_EQ(u"c.jpg", cached[0].path);
+  EXPECT_EQ(0u, cached[0].time.dwLowDateTime);
+  try {
+    ReadWaypointMedia(WaypointRecord());
+    ADD_FAILURE() << "no throw";
+  } catch (const UdsScreenError& e) {
+    EXPECT_EQ(u"Invalid waypoint object", e.GetText());
+  }
+  EXPECT_THROW(ReadGeocacheMedia(GeocacheRecord()), UdsScreenError);
+}
+
 struct AttachHook : UdsScreenHook {
   bool AskYesNo(const std::u16string& q) override {
     questions.push_back(q);

@@ -271,4 +271,33 @@ TEST_F(Trails, AtMostFortyDrawnTrailsLoad) {
   EXPECT_EQ(4000000 + 100000 * static_cast<int32_t>(drawn[1].colour), drawn[1].points[0].lat);
 }
 
+// The same store with the track points in the volume plug-in: a segment's
+// count and length are the plug-in's aggregates.
+class StowvolTrails : public Trails {
+ protected:
+  bool TrackPointsInStowvol() const override { return true; }
+};
+
+TEST_F(StowvolTrails, DetailsReadThePluginsCountAndLength) {
+  const std::vector<TrailPoint> track = Track(25);
+  ASSERT_TRUE(SaveActiveTrackAsTrail(ctx_, u"Plugged", track));
+  // A segment's points read twice: the second read re-keys the store's
+  // pooled rowset, which must still find the plug-in's rows.
+  {
+    TrackSegmentRecordSet segments = FindTrackByName(ctx_, u"Plugged").GetSegments();
+    ASSERT_TRUE(segments.Next());
+    const TrackSegmentRecord segment = segments.GetCurrent();
+    EXPECT_EQ(25, Count(segment.GetPoints()));
+    EXPECT_EQ(25, Count(segment.GetPoints()));
+  }
+  TrailDetails shown;
+  ASSERT_EQ(0, ShowTrailDetails(ctx_, u"Plugged", shown));
+  EXPECT_EQ(25, shown.pointCount);
+  ASSERT_EQ(25u, shown.points.size());
+  EXPECT_EQ(24.0, shown.points.back().value);
+  // 24 steps of 1e-4 degree in latitude and longitude at 45 degrees north.
+  ASSERT_TRUE(shown.hasLength);
+  EXPECT_NEAR(24 * 13.6, shown.lengthMetres, 24 * 13.6 * 0.05);
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "userdata/udsgeocache.h"
+#include "userdata/udsroute.h"
 
 // The MIME type of the path's extension (compared exactly), or null.
 const char16_t* MimeTypeFromExtension(const char16_t* path);
@@ -15,6 +16,18 @@ const char16_t* MimeTypeFromExtension(const char16_t* path);
 // when the caller has one open): a failure leaves the old attachments.
 void WriteWaypointMedia(const WaypointRecord& waypoint, const std::vector<std::u16string>& files);
 void WriteGeocacheMedia(const GeocacheRecord& geocache, const std::vector<std::u16string>& files);
+
+// One attached file as the item's screen lists it: its path with the
+// waypoint's date and time (field 12; zero when the waypoint has none).
+struct AttachedFile {
+  std::u16string path;
+  FILETIME time{};
+};
+// The item's attached files in the order of its media set; an empty
+// wrapper throws UdsScreenError "Invalid waypoint object" ("Invalid
+// geocache object"). A geocache's files carry its waypoint's time.
+std::vector<AttachedFile> ReadWaypointMedia(const WaypointRecord& waypoint);
+std::vector<AttachedFile> ReadGeocacheMedia(const GeocacheRecord& geocache);
 
 // The item's media by the query "Attached == @P0".
 int32_t CountItemMedia(const UdsContextPtr& context, int32_t itemOid);
