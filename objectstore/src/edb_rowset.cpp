@@ -325,6 +325,10 @@ bool ovnCEdbRowset::SetKeySearchCriteria(int32_t criteria) {
   if (m_pRestriction->GetIndexPointCount() != 1) return false;
   ovnCStdVariant v;
   v.VariantSetInt32(criteria);
+  // The new key keeps the field ordinal the old one carried: storage that
+  // seeks by property id (a volume plug-in) finds nothing without it.
+  if (const ovnCStdVariant* old = m_pRestriction->GetIndexPoint(0))
+    v.propid = (old->propid & 0xFFFF0000u) | (v.propid & 0xFFFFu);
   return m_pRestriction->SetIndexPoint(0, v);
 }
 

@@ -78,6 +78,10 @@ const std::vector<TableSpec>& Tables() {
       {1029, u"Table1029", "S", {}},
       {1030, u"Table1030", "S", {}},
       {1031, u"Table1031", "S", {}},
+      // What the store keeps of a segment's points where no volume plug-in
+      // does: field 2 the count, or the length in metres.
+      {1032, u"TrackPointCount", "II", {}},
+      {1033, u"TrackLength", "ID", {}},
   };
   return tables;
 }
@@ -93,14 +97,14 @@ const std::vector<LinkSpec>& Links() {
       {101201, 1011, 0, false}, {101202, 1003, 0, false}, {101401, 1001, 0, false},
       {101402, 1005, 0, false}, {101403, 1001, 0, false}, {101404, 1007, 0, false},
       {101405, 1009, 0, false}, {101601, 1015, 0, false}, {101602, 1020, 0, false},
-      {101603, 1020, 0, false}, {101801, 1017, 0, false}, {101802, 1019, 0, false},
-      {101803, 1019, 0, false}, {101901, 1018, 0, false}, {102001, 1018, 0, false},
-      {102002, 1020, 0, false}, {102003, 1016, 0, false}, {102004, 1003, 1, false},
-      {102005, 1001, 0, false}, {102006, 1001, 0, false}, {102202, 1009, 0, false},
-      {102401, 1007, 0, false}, {102402, 1007, 0, false}, {102403, 1007, 0, false},
-      {102404, 1001, 0, false}, {102501, 1005, 1, false}, {102502, 1006, 0, false},
-      {102503, 1015, 0, false}, {102504, 1017, 0, false}, {102505, 1014, 1, false},
-      {102506, 1003, 0, false},
+      {101603, 1020, 0, false}, {101801, 1017, 0, false}, {101802, 1020, 0, false},
+      {101803, 1020, 0, false}, {101805, 1032, 0, false}, {101807, 1033, 0, false},
+      {101901, 1018, 0, false}, {102001, 1018, 0, false}, {102002, 1020, 0, false},
+      {102003, 1016, 0, false}, {102004, 1003, 1, false}, {102005, 1001, 0, false},
+      {102006, 10, 0, false},   {102202, 1009, 0, false}, {102401, 1007, 0, false},
+      {102402, 1007, 0, false}, {102403, 1007, 0, false}, {102404, 1001, 0, false},
+      {102501, 1005, 1, false}, {102502, 1006, 0, false}, {102503, 1015, 0, false},
+      {102504, 1017, 0, false}, {102505, 1014, 1, false}, {102506, 1003, 0, false},
   };
   return links;
 }
@@ -140,7 +144,7 @@ uint16_t UserLinkField(int32_t refId) {
   return it == fields.end() ? 0 : it->second;
 }
 
-Layout UserLayout() {
+Layout UserLayout(bool trackPointsInStowvol) {
   Layout layout;
   layout.version = 17;
   layout.name = u"UserData";
@@ -163,10 +167,30 @@ Layout UserLayout() {
   int32_t nextIndex = 1;
   for (const NamedIndex& n : NamedIndexes())
     layout.tables[at[n.table]].indexes.push_back({n.keys, n.name, n.flags, nextIndex++});
+  // Track points kept by the volume plug-in: keyed by their segment (field
+  // 1, link 101901), with the plug-in's per-segment aggregates as function
+  // indexes that links 101805 (count) and 101807 (length) reach.
+  int32_t countIndex = 0, lengthIndex = 0;
+  if (trackPointsInStowvol) {
+    Table& points = layout.tables[at[1019]];
+    points.flags = 8;  // no object root
+    points.library = u"Stowvol.dll";
+    points.functions = u"bbox(2,3);distance(2,3)";
+    points.indexes.push_back({{1}, u"IX_BBOX", 0xFF01, nextIndex++});
+    countIndex = nextIndex++;
+    points.indexes.push_back({{1}, u"IX_Count", 0xFF02, countIndex});
+    points.indexes.push_back({{1}, u"IX_TimeMark", 0xFF03, nextIndex++});
+    lengthIndex = nextIndex++;
+    points.indexes.push_back({{1}, u"IX_Length", 0xFF04, lengthIndex});
+    layout.refs.push_back({1018, 1019, 0, countIndex, u"Ref101805", u"Count", 101805, 0, {}});
+    layout.refs.push_back({1018, 1019, 0, lengthIndex, u"Ref101807", u"Length", 101807, 0, {}});
+  }
   for (const LinkSpec& link : Links()) {
+    if (trackPointsInStowvol && (link.refId == 101805 || link.refId == 101807)) continue;
     const int32_t holder = link.refId / 100;
     Table& t = layout.tables[at[holder]];
-    const uint16_t field = linkFields.at(link.refId);
+    const uint16_t field =
+        trackPointsInStowvol && link.refId == 101901 ? 1 : linkFields.at(link.refId);
     std::u16string ref;
     for (char c : std::to_string(link.refId)) ref += static_cast<char16_t>(c);
     if (field > t.fields.size()) t.fields.push_back({u"Link" + ref, field, 0, kTypeInt});
@@ -187,10 +211,11 @@ Layout UserLayout() {
   return layout;
 }
 
-bool WriteUserLayout(const std::filesystem::path& folder, const std::string& file) {
+bool WriteUserLayout(const std::filesystem::path& folder, const std::string& file,
+                     bool trackPointsInStowvol) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  const std::vector<uint8_t> bytes = Write(UserLayout());
+  const std::vector<uint8_t> bytes = Write(UserLayout(trackPointsInStowvol));
   std::ofstream out(folder / file, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()),
             static_cast<std::streamsize>(bytes.size()));

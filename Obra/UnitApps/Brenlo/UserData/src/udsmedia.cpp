@@ -6,6 +6,9 @@
 
 #include "ovnudsapi.h"
 #include "udsshared.h"
+#include "userdata/udsscreenhook.h"
+
+#include <ce/bytes.h>
 
 using uds_detail::SetOrThrow;
 using uds_detail::TextOf;
@@ -74,6 +77,33 @@ void WriteWaypointMedia(const WaypointRecord& waypoint, const std::vector<std::u
 
 void WriteGeocacheMedia(const GeocacheRecord& geocache, const std::vector<std::u16string>& files) {
   WriteMedia(geocache, 102505, geocache.GetMedia(), files);
+}
+
+namespace {
+
+std::vector<AttachedFile> ReadMedia(MediaRecordSet set, const WaypointRecord& dated) {
+  UdsFileTimeField when = dated.GetField12();
+  // Loaded for every record as the screens do; a waypoint without a time
+  // lists its files at zero.
+  FILETIME time{};
+  std::vector<AttachedFile> out;
+  while (set.Next()) {
+    if (!dated.IsNull() && !when.IsNull()) time = when.Get();
+    out.push_back({TextOf(set.GetCurrent().GetField3()), time});
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<AttachedFile> ReadWaypointMedia(const WaypointRecord& waypoint) {
+  if (waypoint.IsNull()) throw UdsScreenError(0, u"Invalid waypoint object");
+  return ReadMedia(waypoint.GetMedia(), waypoint);
+}
+
+std::vector<AttachedFile> ReadGeocacheMedia(const GeocacheRecord& geocache) {
+  if (geocache.IsNull()) throw UdsScreenError(0, u"Invalid geocache object");
+  return ReadMedia(geocache.GetMedia(), geocache.GetRef101402().GetTarget());
 }
 
 int32_t CountItemMedia(const UdsContextPtr& context, int32_t itemOid) {
@@ -158,4 +188,118 @@ bool FindMediaItem(const UdsContextPtr& context, const char16_t* path, MediaItem
   std::copy_n(name.data(), n, out.name);
   out.name[n] = u'\0';
   return true;
+}
+
+// --- attaching the media application's current file ---
+
+namespace {
+
+int32_t AttachedMessage(MediaFileKind kind) {
+  switch (kind) {
+    case MediaFileKind::Audio: return kMsgAudioAttached;
+    case MediaFileKind::Video: return kMsgVideoAttached;
+    case MediaFileKind::Photo: break;
+  }
+  return kMsgPhotoAttached;
+}
+
+std::u16string FileNameOf(const std::u16string& path) {
+  const size_t slash = path.find_last_of(u"\\/");
+  return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+// The item's attachments by "Attached == @P0", then the new file when it
+// is not among them; the item is stored with the longer list.
+template <class R>
+int32_t Attach(const MediaAttachRequest& request, const UdsContextPtr& context, const R& item,
+               const WaypointRecord& placed, MediaAttachAnswer& answer,
+               void (*write)(const R&, const std::vector<std::u16string>&)) {
+  UdsQuery query;
+  query.SetQueryText(u"Attached == @P0");
+  UdsQueryParam param = query.GetParam(u"P0");
+  param = item.GetOID();
+  MediaRecordSet set;
+  OpenMediaSet(context, set, &query);
+  std::vector<std::u16string> files;
+  while (set.Next()) {
+    const std::u16string path = TextOf(set.GetCurrent().GetField3());
+    if (path == request.path) {
+      if (UdsScreenHook* hook = UdsGetScreenHook()) {
+        UdsScreenMessage message;
+        message.id = AttachedMessage(request.kind);
+        message.args = {FileNameOf(request.path), request.itemName};
+        hook->ShowMessage(message);
+      }
+      return UDS_S_FALSE;
+    }
+    files.push_back(path);
+  }
+  files.push_back(request.path);
+  write(item, files);
+  R stored = item;
+  stored.WriteOrThrow();
+  LatLonRecord where = placed.IsNull() ? LatLonRecord() : placed.GetRef100502().GetTarget();
+  if (!where.IsNull()) {
+    if (!where.GetField1().IsNull()) answer.latitude = where.GetField1().Get();
+    if (!where.GetField2().IsNull()) answer.longitude = where.GetField2().Get();
+  }
+  return 0;
+}
+
+template <class F>
+int32_t StatusOf(F steps) {
+  try {
+    return steps();
+  } catch (const ovnCUDSException& e) {
+    return e.GetStatus();
+  }
+}
+
+}  // namespace
+
+void MediaAttachAnswerBytes(const MediaAttachAnswer& answer, uint8_t out[kMediaAttachAnswerSize]) {
+  std::fill_n(out, kMediaAttachAnswerSize, uint8_t{0});
+  ce::put_le_f64(out, answer.latitude);
+  ce::put_le_f64(out + 8, answer.longitude);
+}
+
+int32_t AttachMediaFileToWaypoint(const MediaAttachRequest& request, const UdsContextPtr& context,
+                                  MediaAttachAnswer& answer) {
+  return StatusOf([&] {
+    WaypointRecordSet found = FindWaypointsByName(
+        context, ovnSeekEqual, uds_detail::TextVariant(request.itemName.c_str()));
+    if (!found.Next()) return static_cast<int32_t>(UDS_E_NOTANOBJECT);
+    const WaypointRecord waypoint = found.GetCurrent();
+    return Attach(request, context, waypoint, waypoint, answer, &WriteWaypointMedia);
+  });
+}
+
+int32_t AttachMediaFileToGeocache(const MediaAttachRequest& request, const UdsContextPtr& context,
+                                  MediaAttachAnswer& answer) {
+  return StatusOf([&] {
+    GeocacheNameFilter filter(request.itemName);
+    UdsQuery query;
+    query.SetParameters(filter);
+    GeocacheRecordSet found;
+    OpenGeocacheSet(context, found, &query);
+    if (!found.Next()) return static_cast<int32_t>(UDS_E_NOTANOBJECT);
+    const GeocacheRecord geocache = found.GetCurrent();
+    const WaypointRecord placed = geocache.GetRef101402().GetTarget();
+    return Attach(request, context, geocache, placed, answer, &WriteGeocacheMedia);
+  });
+}
+
+int32_t AttachCurrentMediaFile(const MediaAttachRequest& request, UdsContextSource& source) {
+  UdsScreenHook* hook = UdsGetScreenHook();
+  if (hook == nullptr || !hook->AskYesNo(u"Are you sure?")) return UDS_S_FALSE;
+  UdsContextPtr* holder = source.GetUDSContext();
+  if (holder == nullptr) return UDS_E_NOTANOBJECT;
+  MediaAttachAnswer answer;
+  const int32_t status = request.toGeocache ? AttachMediaFileToGeocache(request, *holder, answer)
+                                            : AttachMediaFileToWaypoint(request, *holder, answer);
+  source.ReleaseUDSContext(holder);
+  uint8_t bytes[kMediaAttachAnswerSize];
+  MediaAttachAnswerBytes(answer, bytes);
+  hook->SendToMediaApp(kMediaAttachCopyData, bytes, sizeof bytes);
+  return status;
 }

@@ -4,6 +4,7 @@
 #include "ovnudsapi.h"
 #include "udsshared.h"
 
+using uds_detail::CopyField;
 using uds_detail::SetOrThrow;
 using uds_detail::TextOf;
 using uds_detail::TextVariant;
@@ -41,11 +42,6 @@ R StoredRecord(const UdsContextPtr& context, int32_t oid) {
   const int32_t status =
       context.GetContext()->GetObjectListEntry(oid, R::kTableId, record.Receive());
   return status < 0 || !record ? R() : R(record.get());
-}
-
-template <class F>
-void CopyField(F from, F to) {
-  if (!from.IsNull()) SetOrThrow(to.Set(from.Get()));
 }
 
 RoutePointRecord CopyPoint(const UdsContextPtr& context, const RoutePointRecord& earlier) {

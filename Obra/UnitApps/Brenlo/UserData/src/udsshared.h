@@ -28,6 +28,12 @@ std::u16string TextOf(F field) {
   return text.c_str() != nullptr ? std::u16string(text.c_str()) : std::u16string();
 }
 
+// Copies a field's value when it holds one.
+template <class F>
+void CopyField(F from, F to) {
+  if (!from.IsNull()) SetOrThrow(to.Set(from.Get()));
+}
+
 // A first step of the set finds a row.
 template <class S>
 bool HasAny(S set) {

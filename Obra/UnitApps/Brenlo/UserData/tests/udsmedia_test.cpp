@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "ovnudsapi.h"
+#include <ce/bytes.h>
+
 #include "userdata/udsmedia.h"
+#include "userdata/udsscreenhook.h"
 #include "userstorefixture.h"
 
 namespace {
@@ -122,6 +125,145 @@ TEST_F(Media, AFailedRewriteKeepsTheOldAttachments) {
   ctx_.RevokeNotificationSink(sink);
   EXPECT_FALSE(ctx_.IsInTransaction());
   EXPECT_EQ((std::vector<std::u16string>{u"old1.jpg", u"old2.png"}), Paths(wp.GetMedia()));
+}
+
+TEST_F(Media, ListsCarryTheWaypointsTime) {
+  WaypointRecord wp = NewWaypoint(ctx_, u"Dated", {1, 1});
+  ASSERT_TRUE(wp.GetField12().Set(FILETIME{1234, 5678}));
+  wp.WriteOrThrow();
+  WriteWaypointMedia(wp, {u"a.jpg", u"b.wav"});
+  GeocacheRecord cache = NewGeocache(ctx_, u"GC5", {2, 2});
+  WriteGeocacheMedia(cache, {u"c.jpg"});
+
+  const std::vector<AttachedFile> files = ReadWaypointMedia(wp);
+  ASSERT_EQ(2u, files.size());
+  EXPECT_EQ(1234u, files[0].time.dwLowDateTime);
+  EXPECT_EQ(5678u, files[1].time.dwHighDateTime);
+  // The geocache's waypoint has no time: zero.
+  const std::vector<AttachedFile> cached = ReadGeocacheMedia(cache);
+  ASSERT_EQ(1u, cached.size());
+  EXPECT_EQ(u"c.jpg", cached[0].path);
+  EXPECT_EQ(0u, cached[0].time.dwLowDateTime);
+  try {
+    ReadWaypointMedia(WaypointRecord());
+    ADD_FAILURE() << "no throw";
+  } catch (const UdsScreenError& e) {
+    EXPECT_EQ(u"Invalid waypoint object", e.GetText());
+  }
+  EXPECT_THROW(ReadGeocacheMedia(GeocacheRecord()), UdsScreenError);
+}
+
+struct AttachHook : UdsScreenHook {
+  bool AskYesNo(const std::u16string& q) override {
+    questions.push_back(q);
+    return yes;
+  }
+  void ShowMessage(const UdsScreenMessage& m) override { shown.push_back(m); }
+  void SendToMediaApp(uint32_t code, const uint8_t* data, size_t size) override {
+    sentCode = code;
+    sent.assign(data, data + size);
+  }
+  bool yes = true;
+  std::vector<std::u16string> questions;
+  std::vector<UdsScreenMessage> shown;
+  uint32_t sentCode = 0;
+  std::vector<uint8_t> sent;
+};
+
+struct HolderSource : UdsContextSource {
+  explicit HolderSource(UdsContextPtr& c) : context(c) {}
+  UdsContextPtr* GetUDSContext() override {
+    ++taken;
+    return &context;
+  }
+  int32_t ReleaseUDSContext(UdsContextPtr*) override {
+    ++released;
+    return 0;
+  }
+  UdsContextPtr& context;
+  int taken = 0;
+  int released = 0;
+};
+
+class Attach : public UserStoreTest {
+ protected:
+  void SetUp() override {
+    UserStoreTest::SetUp();
+    previous_ = UdsSetScreenHook(&hook_);
+  }
+  void TearDown() override {
+    UdsSetScreenHook(previous_);
+    UserStoreTest::TearDown();
+  }
+  AttachHook hook_;
+  UdsScreenHook* previous_ = nullptr;
+};
+
+TEST_F(Attach, AFileIsAttachedOnceAndAgainGivesItsKindsMessage) {
+  WaypointRecord wp = NewWaypoint(ctx_, u"Lake", {712345, 4512345});
+  WriteWaypointMedia(wp, {u"\\SD\\first.wav"});
+  const struct {
+    MediaFileKind kind;
+    const char16_t* path;
+    int32_t message;
+  } cases[] = {
+      {MediaFileKind::Photo, u"\\SD\\DCIM\\p1.jpg", kMsgPhotoAttached},
+      {MediaFileKind::Audio, u"\\SD\\rec.wav", kMsgAudioAttached},
+      {MediaFileKind::Video, u"\\SD\\clip.3gp", kMsgVideoAttached},
+  };
+  for (const auto& k : cases) {
+    MediaAttachRequest request{false, u"Lake", k.path, k.kind};
+    MediaAttachAnswer answer;
+    ASSERT_EQ(0, AttachMediaFileToWaypoint(request, ctx_, answer));
+    EXPECT_NEAR(45.12345, answer.latitude, 1e-9);
+    EXPECT_NEAR(7.12345, answer.longitude, 1e-9);
+    hook_.shown.clear();
+    EXPECT_EQ(UDS_S_FALSE, AttachMediaFileToWaypoint(request, ctx_, answer));
+    ASSERT_EQ(1u, hook_.shown.size());
+    EXPECT_EQ(k.message, hook_.shown[0].id);
+    const std::u16string path(k.path);
+    EXPECT_EQ((std::vector<std::u16string>{path.substr(path.rfind(u'\\') + 1), u"Lake"}),
+              hook_.shown[0].args);
+  }
+  // The earlier attachment stays; each file once.
+  EXPECT_EQ(4, CountItemMedia(ctx_, wp.GetOID()));
+  EXPECT_EQ(UDS_E_NOTANOBJECT, [&] {
+    MediaAttachAnswer a;
+    return AttachMediaFileToWaypoint({false, u"Nowhere", u"x.jpg"}, ctx_, a);
+  }());
+}
+
+TEST_F(Attach, AGeocacheAnswersWithItsWaypointsPosition) {
+  GeocacheRecord cache = NewGeocache(ctx_, u"GC77", {1850000, -3350000});
+  MediaAttachAnswer answer;
+  ASSERT_EQ(0, AttachMediaFileToGeocache({true, u"GC77", u"log.jpg"}, ctx_, answer));
+  EXPECT_NEAR(-33.5, answer.latitude, 1e-9);
+  EXPECT_NEAR(18.5, answer.longitude, 1e-9);
+  EXPECT_EQ((std::vector<std::u16string>{u"log.jpg"}), Paths(cache.GetMedia()));
+}
+
+TEST_F(Attach, CurrentFileAsksFirstAndAnswersTheMediaApplication) {
+  NewWaypoint(ctx_, u"Hut", {200000, 100000});
+  HolderSource source(ctx_);
+  const MediaAttachRequest request{false, u"Hut", u"hut.png", MediaFileKind::Photo};
+
+  hook_.yes = false;
+  EXPECT_EQ(UDS_S_FALSE, AttachCurrentMediaFile(request, source));
+  EXPECT_EQ(0, source.taken);
+  EXPECT_TRUE(hook_.sent.empty());
+  EXPECT_EQ(0, CountMediaUses(ctx_, u"hut.png"));
+
+  hook_.yes = true;
+  EXPECT_EQ(0, AttachCurrentMediaFile(request, source));
+  EXPECT_EQ((std::vector<std::u16string>{u"Are you sure?", u"Are you sure?"}), hook_.questions);
+  EXPECT_EQ(1, source.taken);
+  EXPECT_EQ(1, source.released);
+  EXPECT_EQ(kMediaAttachCopyData, hook_.sentCode);
+  ASSERT_EQ(kMediaAttachAnswerSize, hook_.sent.size());
+  EXPECT_DOUBLE_EQ(1.0, ce::get_le_f64(hook_.sent.data()));
+  EXPECT_DOUBLE_EQ(2.0, ce::get_le_f64(hook_.sent.data() + 8));
+  for (size_t i = 16; i < hook_.sent.size(); ++i) EXPECT_EQ(0, hook_.sent[i]);
+  EXPECT_EQ(1, CountMediaUses(ctx_, u"hut.png"));
 }
 
 }  // namespace

@@ -23,12 +23,14 @@ class UserStoreTest : public ::testing::Test {
             (std::string("userstore_") + info->test_suite_name() + "_" + info->name() + "_" +
              std::to_string(::getpid()));
     std::filesystem::remove_all(root_);
-    ASSERT_TRUE(lw::WriteUserLayout(root_ / "HDD" / "USER", "user.lay"));
+    ASSERT_TRUE(lw::WriteUserLayout(root_ / "HDD" / "USER", "user.lay", TrackPointsInStowvol()));
     saved_ = ce::device_root();
     ce::set_device_root(root_.string());
     master_.OpenOrThrow(u"\\HDD\\USER", u"user1.uds", u"user.lay", 0, 0, u"", false, u"", u"");
     master_.CloneOrThrow(ctx_);
   }
+  // The layout whose track points the volume plug-in keeps.
+  virtual bool TrackPointsInStowvol() const { return false; }
   void TearDown() override {
     if (!ctx_.IsNull()) ctx_.Close();
     ctx_ = UdsContextPtr();

@@ -277,6 +277,9 @@ class UdsRefField {
   }
   void BindOrThrow(const T& target) { UdsThrowIfFailed(Bind(target)); }
 
+ protected:
+  ovnCUDSRecord* GetHolder() const { return m_pRecord.get(); }
+
  private:
   ovnCUDSRecordPtr m_pRecord;
   int32_t m_nRefId;

@@ -85,6 +85,20 @@ E EnumCheck(int32_t value) {
 class UdsCollectionSink;
 class ItemRecord;
 class Table1002Record;
+class Table1004Record;
+class Table1010Record;
+class Table1011Record;
+class Table1012Record;
+class Table1013Record;
+class Table1021Record;
+class Table1022Record;
+class Table1023Record;
+class Table1026Record;
+class Table1027Record;
+class Table1028Record;
+class Table1029Record;
+class Table1030Record;
+class Table1031Record;
 class LatLonRecord;
 class WaypointRecord;
 class POIRecord;
@@ -98,8 +112,45 @@ class TrackRecord;
 class TrackSegmentRecord;
 class TrackPointRecord;
 class RoutePointRecord;
+class TrackPointCountRecord;
+class TrackLengthRecord;
 class ContactRecord;
 class MediaRecord;
+
+// A link to an item that hands out and takes the object the item stands
+// for in the object's own class. The route point's link (102006) and the
+// other item links of the store use the same accessor.
+class UdsItemLink : public UdsRefField<ItemRecord> {
+ public:
+  using UdsRefField<ItemRecord>::UdsRefField;
+
+#define UDS_ITEM_TARGET(X, Name)       \
+  int32_t Set##Name(const X& x);       \
+  void Set##Name##OrThrow(const X& x); \
+  int32_t Get##Name(X& out);           \
+  X Get##Name##OrThrow();
+  UDS_ITEM_TARGET(WaypointRecord, Waypoint)
+  UDS_ITEM_TARGET(GeocacheRecord, Geocache)
+  UDS_ITEM_TARGET(AddressRecord, Address)
+  UDS_ITEM_TARGET(TrackRecord, Track)
+  UDS_ITEM_TARGET(RouteRecord, Route)
+  UDS_ITEM_TARGET(ContactRecord, Contact)
+  UDS_ITEM_TARGET(POIRecord, POI)
+  UDS_ITEM_TARGET(RoutePointRecord, RoutePoint)
+#undef UDS_ITEM_TARGET
+
+  // Removes the holder's link; -65557 without a holder.
+  int32_t Unbind();
+  void UnbindOrThrow() { UdsThrowIfFailed(Unbind()); }
+
+ private:
+  template <class X>
+  int32_t SetObject(const X& x);
+  template <class X>
+  int32_t GetObject(X& out);
+  template <class X>
+  X GetObjectOrThrow();
+};
 
 #define UDS_SET(Record) \
   class Record##Set : public UdsTypedRecordSet<Record> {};
@@ -131,9 +182,48 @@ class Table1023RecordSet;
 class ContactRecordSet;
 class MediaRecordSet;
 
-// An item: the store's object root of a record (links 1000000 + table).
+// An item: the store's object root of a record. Field 1 is the table id of
+// the object it stands for; the object is found through link 1000000 + T,
+// and the item from the object through the same link.
 UDS_RECORD(ItemRecord, 1001)
-UDS_FIELD(1, UdsStringField)
+UDS_FIELD(2, UdsFileTimeField)
+UDS_FIELD(3, UdsIntField)
+// Field 1 as stored, whatever its kind; 0 for an empty wrapper.
+int32_t GetType() const;
+// True when the item's object is gone (or cannot be read); false for an
+// empty wrapper.
+bool IsTargetMissing() const;
+UDS_REF(1001001, ItemRecord)
+UDS_REF(1001002, Table1002Record)
+UDS_REF(1001003, LatLonRecord)
+UDS_REF(1001004, Table1004Record)
+UDS_REF(1001005, WaypointRecord)
+UDS_REF(1001006, POIRecord)
+UDS_REF(1001007, AddressRecord)
+UDS_REF(1001008, CategoryRecord)
+UDS_REF(1001009, IconRecord)
+UDS_REF(1001010, Table1010Record)
+UDS_REF(1001011, Table1011Record)
+UDS_REF(1001012, Table1012Record)
+UDS_REF(1001013, Table1013Record)
+UDS_REF(1001014, GeocacheRecord)
+UDS_REF(1001015, RouteRecord)
+UDS_REF(1001016, Table1016Record)
+UDS_REF(1001017, TrackRecord)
+UDS_REF(1001018, TrackSegmentRecord)
+UDS_REF(1001019, TrackPointRecord)
+UDS_REF(1001020, RoutePointRecord)
+UDS_REF(1001021, Table1021Record)
+UDS_REF(1001022, Table1022Record)
+UDS_REF(1001023, Table1023Record)
+UDS_REF(1001024, ContactRecord)
+UDS_REF(1001025, MediaRecord)
+UDS_REF(1001026, Table1026Record)
+UDS_REF(1001027, Table1027Record)
+UDS_REF(1001028, Table1028Record)
+UDS_REF(1001029, Table1029Record)
+UDS_REF(1001030, Table1030Record)
+UDS_REF(1001031, Table1031Record)
 }
 ;
 
@@ -364,8 +454,11 @@ UDS_FIELD(4, UdsStringField)
 UDS_FIELD(5, UdsStringField)
 UDS_FIELD(6, UdsStringField)
 UDS_FIELD(7, UdsIntField)
-UDS_FIELD(8, UdsIntField)
-UDS_FIELD(9, UdsIntField)
+UDS_FIELD(8, UdsIntField)  // colour 0x00BBGGRR
+UDS_FIELD(9, UdsIntField)  // bit 0: drawn on the map
+UDS_REF(101701, ItemRecord)
+inline TrackSegmentRecordSet GetSegments(UdsFilterSource* query = nullptr) const;
+inline MediaRecordSet GetMedia(UdsFilterSource* query = nullptr) const;
 }
 ;
 
@@ -374,8 +467,41 @@ UDS_FIELD(1, UdsIntField)
 UDS_FIELD(2, UdsIntField)
 UDS_FIELD(3, UdsIntField)
 UDS_REF(101801, TrackRecord)
+UDS_REF(101802, RoutePointRecord)
+UDS_REF(101803, RoutePointRecord)
+UDS_REF(101804, ItemRecord)
+UDS_REF(101805, TrackPointCountRecord)
+UDS_REF(101806, ItemRecord)
+UDS_REF(101807, TrackLengthRecord)
+inline TrackPointRecordSet GetPoints(UdsFilterSource* query = nullptr) const;
+inline RoutePointRecordSet GetRoutePoints(UdsFilterSource* query = nullptr) const;
+// A list of route points the segment can hold: head 101802, predecessor
+// 102002, owner 102001, tail 101803.
+UdsLinkedList GetRoutePointList() const {
+  return UdsLinkedList(*this, 101802, 102002, 102001, 101803);
+}
 }
 ;
+
+// What the store keeps about a segment's points, read only: field 2 is the
+// number of points (a count record) or the length in metres (a length
+// record). Both refuse Write and Delete with -65537.
+class TrackPointCountRecord : public UdsRecord {
+ public:
+  TrackPointCountRecord() = default;
+  explicit TrackPointCountRecord(ovnCUDSRecord* record) : UdsRecord(record) {}
+  UdsIntField GetCount() const { return UdsIntField(m_pRecord, 2); }
+  int32_t Write() override { return UDS_E_INTERNAL; }
+  int32_t Delete() override { return UDS_E_INTERNAL; }
+};
+class TrackLengthRecord : public UdsRecord {
+ public:
+  TrackLengthRecord() = default;
+  explicit TrackLengthRecord(ovnCUDSRecord* record) : UdsRecord(record) {}
+  UdsInt64Field GetLength() const { return UdsInt64Field(m_pRecord, 2); }
+  int32_t Write() override { return UDS_E_INTERNAL; }
+  int32_t Delete() override { return UDS_E_INTERNAL; }
+};
 
 UDS_RECORD(TrackPointRecord, 1019)
 UDS_FIELD(1, UdsIntField)
@@ -405,7 +531,7 @@ UDS_REF(102001, TrackSegmentRecord)
 UDS_REF(102002, RoutePointRecord)
 UDS_REF(102003, Table1016Record)
 UDS_REF(102004, LatLonRecord)
-UDS_REF(102006, ItemRecord)
+UdsItemLink GetRef102006() const { return UdsItemLink(m_pRecord, 102006); }
 }
 ;
 
@@ -556,6 +682,10 @@ UDS_BOUND_DEF(GeocacheRecord, GetMedia, MediaRecordSet, 102505)
 UDS_BOUND_DEF(RouteRecord, GetMedia, MediaRecordSet, 102503)
 UDS_BOUND_DEF(RouteRecord, GetPointLists, Table1016RecordSet, 101601)
 UDS_BOUND_DEF(Table1016Record, GetRoutePoints, RoutePointRecordSet, 102003)
+UDS_BOUND_DEF(TrackRecord, GetSegments, TrackSegmentRecordSet, 101801)
+UDS_BOUND_DEF(TrackRecord, GetMedia, MediaRecordSet, 102504)
+UDS_BOUND_DEF(TrackSegmentRecord, GetPoints, TrackPointRecordSet, 101901)
+UDS_BOUND_DEF(TrackSegmentRecord, GetRoutePoints, RoutePointRecordSet, 102001)
 
 #undef UDS_BOUND_DEF
 #undef UDS_SET
