@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kx/heap.h"
+#include "terrain_math.h"
 
 namespace {
 
@@ -18,17 +19,8 @@ bool g_cancel = false;
 
 enum Margin { kDrawing, kPreparing, kQuery };
 
-int32_t FloorDiv(int64_t a, int64_t b) {
-  int64_t q = a / b;
-  if (a % b != 0 && (a < 0) != (b < 0)) --q;
-  return static_cast<int32_t>(q);
-}
-
-int32_t Bilinear12(int64_t s00, int64_t s01, int64_t s10, int64_t s11, int64_t fx, int64_t fy) {
-  return static_cast<int32_t>(((((4096 - fy) * s00 + fy * s01) >> 7) * (4096 - fx) +
-                               fx * (((4096 - fy) * s10 + fy * s11) >> 7)) >>
-                              5);
-}
+int32_t FloorDiv(int64_t a, int64_t b) { return static_cast<int32_t>(kxterrain::FloorDiv(a, b)); }
+using kxterrain::Bilinear12;
 
 // Places the lattice's samples over the view: moves the origin onto the
 // lattice anchored at the anchor, sets the sample counts and edges and grows
@@ -88,7 +80,10 @@ bool PlaceAndFetch(kxCContourView& v, Margin kind, kxTerrainLattice_t& lat) {
 void EdgePoint(const int32_t a[2], const int32_t b[2], int64_t va, int64_t vb, int64_t level,
                int32_t out[2]) {
   const int64_t span = vb - va;
-  const int64_t f = ((level - va) * 64 + span / 2) / span;
+  const int64_t num = (level - va) * 64 + span / 2;
+  // Spans of a few thousand levels divide in 32 bits.
+  const int64_t f =
+      span < (1 << 24) ? static_cast<int32_t>(num) / static_cast<int32_t>(span) : num / span;
   out[0] = static_cast<int32_t>(a[0] + ((f * (static_cast<int64_t>(b[0]) - a[0])) >> 6));
   out[1] = static_cast<int32_t>(a[1] + ((f * (static_cast<int64_t>(b[1]) - a[1])) >> 6));
 }
@@ -357,35 +352,49 @@ bool kxContourPrepare(kxCContourView& v, const kxTerrainView_t& view) {
   return ok;
 }
 
-bool kxContourTriangle(const int32_t value[3], const int32_t cell[3][2], kxContourEmitFn emit,
-                       void* ctx) {
-  if (value[0] == value[1] && value[1] == value[2]) return true;
-  int32_t o[3] = {0, 1, 2};
-  std::stable_sort(o, o + 3, [&](int32_t a, int32_t b) { return value[a] < value[b]; });
-  const int64_t lo = value[o[0]], mid = value[o[1]], hi = value[o[2]];
-  const int32_t *pl = cell[o[0]], *pm = cell[o[1]], *ph = cell[o[2]];
+namespace {
+
+// Orders three vertices by value, keeping the given order among equals.
+template <class Emit>
+bool Triangle(int64_t v0, int64_t v1, int64_t v2, const int32_t* p0, const int32_t* p1,
+              const int32_t* p2, Emit&& emit) {
+  if (v0 == v1 && v1 == v2) return true;
+  if (v1 < v0) std::swap(v0, v1), std::swap(p0, p1);
+  if (v2 < v1) {
+    std::swap(v1, v2), std::swap(p1, p2);
+    if (v1 < v0) std::swap(v0, v1), std::swap(p0, p1);
+  }
+  const int64_t lo = v0, mid = v1, hi = v2;
   int64_t L = ((lo + 4095) >> 12) << 12;  // lowest level not below low
+  if (L > hi) return true;
   int32_t a[2], b[2];
   if (L == lo) {
-    if (mid == lo && !emit(ctx, pl, pm, static_cast<int32_t>(L))) return false;
+    if (mid == lo && !emit(p0, p1, L)) return false;
     L += 4096;
   }
   if (mid != lo)
     for (; L < mid; L += 4096) {
-      EdgePoint(pl, pm, lo, mid, L, a);
-      EdgePoint(pl, ph, lo, hi, L, b);
-      if (!emit(ctx, a, b, static_cast<int32_t>(L))) return false;
+      EdgePoint(p0, p1, lo, mid, L, a);
+      EdgePoint(p0, p2, lo, hi, L, b);
+      if (!emit(a, b, L)) return false;
     }
-  if (mid == hi) {
-    if (L == hi) return emit(ctx, ph, pm, static_cast<int32_t>(L));
-    return true;
-  }
+  if (mid == hi) return L == hi ? emit(p2, p1, L) : true;
   for (; L < hi; L += 4096) {
-    EdgePoint(pm, ph, mid, hi, L, a);
-    EdgePoint(pl, ph, lo, hi, L, b);
-    if (!emit(ctx, a, b, static_cast<int32_t>(L))) return false;
+    EdgePoint(p1, p2, mid, hi, L, a);
+    EdgePoint(p0, p2, lo, hi, L, b);
+    if (!emit(a, b, L)) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool kxContourTriangle(const int32_t value[3], const int32_t cell[3][2], kxContourEmitFn emit,
+                       void* ctx) {
+  return Triangle(value[0], value[1], value[2], cell[0], cell[1], cell[2],
+                  [&](const int32_t* a, const int32_t* b, int64_t level) {
+                    return emit(ctx, a, b, static_cast<int32_t>(level));
+                  });
 }
 
 int32_t kxContourDraw(kxCContourView& v, const kxTerrainView_t& view, bool drawAll) {
@@ -399,10 +408,10 @@ int32_t kxContourDraw(kxCContourView& v, const kxTerrainView_t& view, bool drawA
   const int32_t cols = lat.columns, rows = lat.rows;
   // Steps of one mesh in 20.12 cells for the drawing.
   const int32_t sxx = v.stepXx / 64, sxy = v.stepXy / 64, syx = v.stepYx / 64, syy = v.stepYy / 64;
-  auto contour = [&](int64_t h) {
-    const int64_t d = h - v.base;
-    return static_cast<int32_t>((d / v.step) * 4096 + ((d % v.step) * 4096) / v.step);
-  };
+  // (h - base) / step in 20.12: the quotient times 4096 plus the scaled
+  // remainder, which one division of the scaled difference gives.
+  const int64_t step = v.step;
+  auto contour = [&](int64_t h) { return static_cast<int32_t>(((h - v.base) * 4096) / step); };
   int32_t* s = v.buffer;
   for (int32_t i = 0; i < lat.count; ++i) s[i] = contour(s[i]);
   const int32_t noData = contour(kxNoElevation4096);
@@ -430,23 +439,19 @@ int32_t kxContourDraw(kxCContourView& v, const kxTerrainView_t& view, bool drawA
       if (lat.noData && (tl == noData || tr == noData || bl == noData || br == noData ||
                          (centres && mid == noData)))
         continue;
+      // A cell that no level crosses draws nothing.
+      const int32_t lo = std::min({tl, tr, bl, br, mid}), hi = std::max({tl, tr, bl, br, mid});
+      if (((static_cast<int64_t>(lo) + 4095) >> 12) << 12 > hi) continue;
       const int32_t ptl[2] = {v.view.x + c * sxx + r * syx, v.view.y + c * sxy + r * syy};
       const int32_t ptr[2] = {ptl[0] + sxx, ptl[1] + sxy};
       const int32_t pbl[2] = {ptl[0] + syx, ptl[1] + syy};
       const int32_t pbr[2] = {ptl[0] + sxx + syx, ptl[1] + sxy + syy};
       const int32_t pc[2] = {ptl[0] + (sxx + syx) / 2, ptl[1] + (sxy + syy) / 2};
-      const struct {
-        int32_t v[3];
-        const int32_t* p[3];
-      } tris[4] = {{{mid, tl, tr}, {pc, ptl, ptr}},
-                   {{mid, tl, bl}, {pc, ptl, pbl}},
-                   {{mid, br, bl}, {pc, pbr, pbl}},
-                   {{mid, br, tr}, {pc, pbr, ptr}}};
-      for (const auto& t : tris) {
-        const int32_t pts[3][2] = {
-            {t.p[0][0], t.p[0][1]}, {t.p[1][0], t.p[1][1]}, {t.p[2][0], t.p[2][1]}};
-        if (!kxContourTriangle(t.v, pts, EmitToSink, &ctx)) break;
-      }
+      auto emit = [&](const int32_t* a, const int32_t* b, int64_t level) {
+        return EmitToSink(&ctx, a, b, static_cast<int32_t>(level));
+      };
+      Triangle(mid, tl, tr, pc, ptl, ptr, emit) && Triangle(mid, tl, bl, pc, ptl, pbl, emit) &&
+          Triangle(mid, br, bl, pc, pbr, pbl, emit) && Triangle(mid, br, tr, pc, pbr, ptr, emit);
     }
   return 1;
 }

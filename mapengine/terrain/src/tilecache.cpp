@@ -7,6 +7,7 @@
 
 #include "kx/heap.h"
 #include "kx/terrain/tilecodec.h"
+#include "terrain_math.h"
 
 namespace {
 
@@ -14,12 +15,8 @@ bool g_reuseOne = false;
 
 constexpr uint8_t kNoDataByte = 0xC0;
 
-int32_t FloorDiv(int32_t a, int32_t b) {
-  const int32_t q = a / b;
-  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
-int32_t CeilDiv(int32_t a, int32_t b) { return -FloorDiv(-a, b); }
+int32_t FloorDiv(int32_t a, int32_t b) { return static_cast<int32_t>(kxterrain::FloorDiv(a, b)); }
+int32_t CeilDiv(int32_t a, int32_t b) { return static_cast<int32_t>(kxterrain::CeilDiv(a, b)); }
 
 }  // namespace
 
@@ -375,9 +372,7 @@ int32_t kxCWorkGrid::Sample(int32_t x, int32_t y, bool precise, bool bicubic) co
     if (s00 == kxNoElevation || s10 == kxNoElevation || s01 == kxNoElevation ||
         s11 == kxNoElevation)
       return kxNoElevation4096;
-    return static_cast<int32_t>(((((4096 - fy) * s00 + fy * s01) >> 7) * (4096 - fx) +
-                                 fx * (((4096 - fy) * s10 + fy * s11) >> 7)) >>
-                                5);
+    return kxterrain::Bilinear12(s00, s01, s10, s11, fx, fy);
   }
   if (X - 1 < 0 || Y - 1 < 0 || X + 2 >= columns || Y + 2 >= rows) return 5000;
   auto P = [](double u) { return u > 0 ? u * u * u : 0.0; };
