@@ -119,7 +119,9 @@ struct Terrain {
     heap.regionStart = region.data();
     heap.regionEnd = region.data() + region.size();
     kxMemConfigure(&heap, 0xFFFFFFFFu);
-    root = std::filesystem::temp_directory_path() / ("terrain-bench-" + std::to_string(::getpid()));
+    root = std::filesystem::temp_directory_path() /
+           ("terrain-bench-" +
+            std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(root / "Terrain");
     ce::set_device_root(root.string());
     kxTerrainBlockSpec_t spec;

@@ -307,7 +307,7 @@ void kxContourLatticeSteps(const kxCTerrainTransform& t, int32_t mesh, int32_t s
   // Screen = coef x cells / 2^22; the inverse, times the mesh, in cells << 18.
   const double k = mesh * 4194304.0 * 64.0 / det;
   auto r = [](double x) {
-    return static_cast<int32_t>(std::clamp(std::lround(x), -2147483647L, 2147483647L));
+    return static_cast<int32_t>(std::clamp<double>(std::round(x), -2147483647.0, 2147483647.0));
   };
   stepX[0] = r(t.coef[3] * k);
   stepX[1] = r(-t.coef[2] * k);

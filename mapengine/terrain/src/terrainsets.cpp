@@ -362,10 +362,11 @@ bool kxTerrainReadSet(kxCTerrainSets& sets, int32_t index, ConfigFile& cfg, cons
     s.lowerScale = NotNegative(range.Double() - kScaleEpsilon);
     s.upperScale = NotNegative(range.Double());
   } else {
-    const int32_t lower = cfg.GetInt(section, "lower_scale_index", 0);
-    for (int32_t i = 0; i < s.scaleCount; ++i) s.scales[i].scale = ZoomScaleBelow(lower + i);
+    const int32_t lower = std::clamp(cfg.GetInt(section, "lower_scale_index", 0), 0, 19);
+    for (int32_t i = 0; i < s.scaleCount; ++i)
+      s.scales[i].scale = ZoomScaleBelow(std::min(lower + i, 19));
     s.lowerScale = ZoomScaleBelow(lower);
-    s.upperScale = ZoomScaleBelow(lower + s.scaleCount);
+    s.upperScale = ZoomScaleBelow(std::min(lower + s.scaleCount, 19));
   }
   Tokens params(cfg, section, "params", "");
   for (kxTerrainScale_t& sc : s.scales) {

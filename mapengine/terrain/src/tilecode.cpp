@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "kx/terrain/tilecodec.h"
 
 namespace {
@@ -108,7 +109,9 @@ int32_t kxTileUnpack(const uint8_t* packed, uint32_t packedLength, uint8_t* out,
   const Tables& t = Get();
   // Bytes past the packed data read as zero; the code may not use them.
   auto byteAt = [&](uint32_t i) -> uint32_t { return i < packedLength ? packed[i] : 0u; };
-  uint32_t value = (byteAt(0) << 24) | (byteAt(1) << 16) | (byteAt(2) << 8) | byteAt(3);
+  const uint8_t first[4] = {static_cast<uint8_t>(byteAt(0)), static_cast<uint8_t>(byteAt(1)),
+                            static_cast<uint8_t>(byteAt(2)), static_cast<uint8_t>(byteAt(3))};
+  uint32_t value = ce::get_be32(first);
   uint32_t next = 4;
   uint32_t used = 0;
   const uint64_t limit = static_cast<uint64_t>(packedLength) * 8;

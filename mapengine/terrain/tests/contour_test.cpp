@@ -52,6 +52,11 @@ TEST(ContourTriangleTest, LevelsCrossedAtSixtyFourthsOfTheEdges) {
   }
 }
 
+std::vector<Segment> g_segments;
+void Sink(void*, const int32_t a[2], const int32_t b[2], int32_t index) {
+  g_segments.push_back({{a[0], a[1]}, {b[0], b[1]}, index});
+}
+
 class ContourTest : public terraintest::TerrainFilesTest {
  protected:
   static constexpr int32_t kMesh = 10;
@@ -76,15 +81,30 @@ class ContourTest : public terraintest::TerrainFilesTest {
   static double CellX(int32_t sx) { return 200 + sx; }
   static double CellY(int32_t sy) { return 300 - sy; }
 
+  void ExpectSegmentsOnTheirLevels() {
+    ASSERT_TRUE(kxContourPrepare(view, screen));
+    kxContourSetStep(view, 50 << 12);
+    g_segments.clear();
+    kxContourSetSegmentSink(Sink, nullptr);
+    ASSERT_EQ(1, kxContourDraw(view, screen, false));
+    kxContourSetSegmentSink(nullptr, nullptr);
+    ASSERT_GT(g_segments.size(), 50u);
+    // Every end point lies on its level of the plane (cells from the block's
+    // corner, 128 cells into the set).
+    double worst = 0;
+    for (const Segment& s : g_segments)
+      for (const int32_t* p : {s.from, s.to}) {
+        const double h = 100 + 2 * (CellX(p[0]) - 128) + 3 * (CellY(p[1]) - 128);
+        const double level = (view.base + s.level * static_cast<double>(view.step)) / 4096;
+        worst = std::max(worst, std::fabs(h - level));
+      }
+    EXPECT_LT(worst, 4.0);  // half a pixel of a plane rising 3.6 m a cell
+  }
+
   kxCTerrainGrid grid;
   kxCContourView view{&grid};
   const kxTerrainView_t screen{200 * 4096, 300 * 4096, 100 * 4096, 0, 0, -100 * 4096};
 };
-
-std::vector<Segment> g_segments;
-void Sink(void*, const int32_t a[2], const int32_t b[2], int32_t index) {
-  g_segments.push_back({{a[0], a[1]}, {b[0], b[1]}, index});
-}
 
 TEST_F(ContourTest, StepAndBaseFollowTheSetsLowestElevation) {
   Load([](int32_t, int32_t) { return 123; });
@@ -106,23 +126,12 @@ TEST_F(ContourTest, StepAndBaseFollowTheSetsLowestElevation) {
 TEST_F(ContourTest, SegmentsLieOnTheirContourElevations) {
   auto plane = [](int32_t x, int32_t y) { return 100 + 2 * x + 3 * y; };
   Load(plane);
-  ASSERT_TRUE(kxContourPrepare(view, screen));
-  kxContourSetStep(view, 50 << 12);
-  g_segments.clear();
-  kxContourSetSegmentSink(Sink, nullptr);
-  ASSERT_EQ(1, kxContourDraw(view, screen, false));
-  kxContourSetSegmentSink(nullptr, nullptr);
-  ASSERT_GT(g_segments.size(), 50u);
-  // Every end point lies on its level of the plane (cells from the block's
-  // corner, 128 cells into the set).
-  double worst = 0;
-  for (const Segment& s : g_segments)
-    for (const int32_t* p : {s.from, s.to}) {
-      const double h = 100 + 2 * (CellX(p[0]) - 128) + 3 * (CellY(p[1]) - 128);
-      const double level = (view.base + s.level * static_cast<double>(view.step)) / 4096;
-      worst = std::max(worst, std::fabs(h - level));
-    }
-  EXPECT_LT(worst, 4.0);  // half a pixel of a plane rising 3.6 m a cell
+  for (int32_t realCenter : {1, 0}) {
+    SCOPED_TRACE(realCenter);
+    int32_t sx[2] = {view.stepXx, view.stepXy}, sy[2] = {view.stepYx, view.stepYy};
+    kxContourSetLattice(view, sx, sy, kMesh, realCenter);
+    ExpectSegmentsOnTheirLevels();
+  }
 
   // Without a clip rectangle nothing is drawn unless all is asked for.
   const int32_t none[4] = {0, 0, 0, 0};
@@ -187,7 +196,7 @@ TEST_F(ContourTest, BatchElevationsReadTilesDirectly) {
   int16_t out[3] = {};
   EXPECT_EQ(2, kxTerrainElevationsInt(grid, pts.data(), 3, out, 0));
   EXPECT_EQ(572, out[0]);  // 100 + 2 x 127.5 + 3 x 72.25 = 571.75
-  EXPECT_EQ(std::lround(100 + 2 * 12.25 + 3 * 127.5), out[1]);
+  EXPECT_EQ(507, out[1]);  // 100 + 2 x 12.25 + 3 x 127.5 = 507
   EXPECT_EQ(kxNoElevation, out[2]);
   EXPECT_EQ(3, kxTerrainElevationsInt(grid, pts.data() + 4, 1, out, 0));
   EXPECT_EQ(1, kxTerrainElevationsInt(grid, pts.data(), 2, out, 0));

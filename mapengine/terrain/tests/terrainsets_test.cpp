@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kx/imagepath.h"
 #include "kx/mapconfig/scales.h"
 #include "terrain_fixture.h"
 
@@ -79,6 +80,44 @@ TEST_F(TerrainSetsTest, SectionsAreCountedUpToTheFirstEmptyOne) {
   EXPECT_FALSE(kxTerrainLoadConfig(ws, nullptr, sets));
   EXPECT_EQ(0, ws.loaded);
   EXPECT_EQ(0, sets.setCount);
+}
+
+TEST_F(TerrainSetsTest, ADetailMapsImageGivesTheFirstSetsAndTheBaseMapTheOthers) {
+  BlockSpec east;
+  east.lon = 11.0;
+  const std::string ini = kxtest::BuildIni({{"BLX0",
+                                             {{"total_blx_scale", "1 1"},
+                                              {"0", "d.blx, Detail"},
+                                              {"scales", "10"},
+                                              {"scale_range", "0 100"}}}});
+  root.Write("\\Maps\\Detail.imi",
+             kxtest::BuildMapImage({{"topo3d.ini", kxtest::Bytes(ini.begin(), ini.end())},
+                                    {"d.blx", terraintest::BuildBlock(east)}}));
+  ASSERT_GE(ImageMount::Mount("\\Maps\\Detail.imi"), 0);
+  ws.sources.insert(ws.sources.begin(), {2, "\\Maps\\Detail.imi"});
+  ASSERT_TRUE(LoadOneSet({BlockSpec{}}));
+  ASSERT_EQ(2, sets.setCount);
+  EXPECT_EQ(0, sets.sets[0].source);
+  EXPECT_EQ(1, sets.sets[1].source);
+  char inImage[kxInImagePathSize];
+  ASSERT_TRUE(ImagePath::Build("\\Maps\\Detail.imi", "d.blx", inImage));
+  EXPECT_EQ(inImage, sets.sets[0].blocks[0].path);
+  EXPECT_EQ("Detail", sets.sets[0].blocks[0].name);
+  EXPECT_DOUBLE_EQ(11.0, sets.sets[0].cornerLongitude);
+  EXPECT_EQ("\\Terrain\\a.blx", sets.sets[1].blocks[0].path);
+
+  // A block the image does not hold leaves the set without a file.
+  const std::string missing = kxtest::BuildIni(
+      {{"BLX0",
+        {{"total_blx_scale", "1 1"}, {"0", "x.blx"}, {"scales", "1"}, {"scale_range", "0 9"}}}});
+  root.Write(
+      "\\Maps\\Other.imi",
+      kxtest::BuildMapImage({{"topo3d.ini", kxtest::Bytes(missing.begin(), missing.end())}}));
+  ASSERT_GE(ImageMount::Mount("\\Maps\\Other.imi"), 0);
+  ws.sources[0].image = "\\Maps\\Other.imi";
+  EXPECT_FALSE(LoadOneSet({BlockSpec{}}));
+  EXPECT_EQ("", sets.sets[0].blocks[0].path);
+  EXPECT_EQ(0, ws.loaded);
 }
 
 TEST_F(TerrainSetsTest, ScalesFromTheKeysOrFromTheZoomTable) {

@@ -108,6 +108,8 @@ TEST_F(TileCacheTest, ASlotWhoseStreamFailedLosesItsKey) {
   }());
   ce::put_le16(&file[kxTerrainBlockHeaderBytes + 4], static_cast<uint16_t>(e0.streamLength + 50));
   ce::put_le16(&file[kxTerrainBlockHeaderBytes + 8 + 4], 40);
+  // Tile (2, 2): its entry points past the end of the file.
+  ce::put_le32(&file[kxTerrainBlockHeaderBytes + 8 * 3], 0xFFFFFF00u);
   root.Write("\\Terrain\\a.blx", file);
 
   kxCTileCache cache;
@@ -120,6 +122,8 @@ TEST_F(TileCacheTest, ASlotWhoseStreamFailedLosesItsKey) {
   // The decoded slots remember the tiles as no data.
   EXPECT_TRUE(cache.decoded.Holds(1 + 65536, 0));
   EXPECT_EQ(1, cache.GetTile(1, 1, &t));
+  EXPECT_EQ(1, cache.GetTile(2, 2, &t));
+  EXPECT_FALSE(cache.entries.Holds(2 + 65536 * 2, 0));
   // The others still decode.
   EXPECT_EQ(2, cache.GetTile(1, 2, &t));
 }
