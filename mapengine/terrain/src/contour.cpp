@@ -81,9 +81,12 @@ void EdgePoint(const int32_t a[2], const int32_t b[2], int64_t va, int64_t vb, i
                int32_t out[2]) {
   const int64_t span = vb - va;
   const int64_t num = (level - va) * 64 + span / 2;
-  // Spans of a few thousand levels divide in 32 bits.
+  // The quotient lies in 0-64 and, unless whole, at least 1/span from the
+  // next whole number; with num below 2^24 (2^53) the rounded float (double)
+  // quotient truncates to the integer one.
   const int64_t f =
-      span < (1 << 24) ? static_cast<int32_t>(num) / static_cast<int32_t>(span) : num / span;
+      num < (1 << 24) ? static_cast<int64_t>(static_cast<float>(num) / static_cast<float>(span))
+                      : static_cast<int64_t>(static_cast<double>(num) / static_cast<double>(span));
   out[0] = static_cast<int32_t>(a[0] + ((f * (static_cast<int64_t>(b[0]) - a[0])) >> 6));
   out[1] = static_cast<int32_t>(a[1] + ((f * (static_cast<int64_t>(b[1]) - a[1])) >> 6));
 }
@@ -409,9 +412,14 @@ int32_t kxContourDraw(kxCContourView& v, const kxTerrainView_t& view, bool drawA
   // Steps of one mesh in 20.12 cells for the drawing.
   const int32_t sxx = v.stepXx / 64, sxy = v.stepXy / 64, syx = v.stepYx / 64, syy = v.stepYy / 64;
   // (h - base) / step in 20.12: the quotient times 4096 plus the scaled
-  // remainder, which one division of the scaled difference gives.
-  const int64_t step = v.step;
-  auto contour = [&](int64_t h) { return static_cast<int32_t>(((h - v.base) * 4096) / step); };
+  // remainder, which one division of the scaled difference gives. The scaled
+  // difference stays below 2^53, so the rounded double quotient truncates to
+  // the integer one.
+  const double step = v.step;
+  const int64_t base = v.base;
+  auto contour = [&](int64_t h) {
+    return static_cast<int32_t>(static_cast<double>((h - base) * 4096) / step);
+  };
   int32_t* s = v.buffer;
   for (int32_t i = 0; i < lat.count; ++i) s[i] = contour(s[i]);
   const int32_t noData = contour(kxNoElevation4096);

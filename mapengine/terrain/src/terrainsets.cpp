@@ -215,19 +215,6 @@ void kxTerrainDegreesToCellExtent(const kxCTerrainTransform& t, const double v[2
   cells[1] = ToCells(v[1], 0, t.cellHeight4096);
 }
 
-void kxTerrainVectorToScreen(const kxCTerrainTransform& t, const int32_t v[2], int32_t s[2]) {
-  // 64-bit products give the 32-bit results wherever those do not overflow.
-  const int64_t dx = v[0], dy = v[1];
-  s[0] = static_cast<int32_t>((t.coef[0] * dx + t.coef[1] * dy + 2097152) >> 22);
-  s[1] = static_cast<int32_t>((t.coef[3] * dy + t.coef[2] * dx + 2097152) >> 22);
-}
-
-void kxTerrainCellToScreen(const kxCTerrainTransform& t, const int32_t p[2], int32_t s[2]) {
-  const int32_t d[2] = {static_cast<int32_t>(static_cast<int64_t>(p[0]) - t.centreX),
-                        static_cast<int32_t>(static_cast<int64_t>(p[1]) - t.centreY)};
-  kxTerrainVectorToScreen(t, d, s);
-}
-
 void kxCTerrainTransform::SetViewDegrees(double a, double c, double e, double g, double lon,
                                          double lat) {
   coef[0] = Truncate32(cellWidth1024 * a);

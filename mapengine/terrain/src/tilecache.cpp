@@ -212,16 +212,6 @@ bool kxCWorkGrid::SetTileSize() {
   return true;
 }
 
-int32_t kxCWorkGrid::Index(int32_t c, int32_t r) const {
-  if (!scrolled) return c + r * columns;
-  return (c + scrollColumn) % columns + ((r + scrollRow) % rows) * columns;
-}
-
-int16_t kxCWorkGrid::At(int32_t c, int32_t r) const {
-  if (!samples_ || c < 0 || r < 0 || c >= columns || r >= rows) return kxNoElevation;
-  return samples_[Index(c, r)];
-}
-
 bool kxCWorkGrid::HasNoData() const {
   const int32_t n = columns * rows;
   for (int32_t i = 0; i < n; ++i)

@@ -89,9 +89,18 @@ void kxTerrainDegreesToCellExtent(const kxCTerrainTransform& t, const double lon
                                   int32_t cells[2]);
 // Cells (20.12) to screen pixels relative to the view centre; the vector
 // form leaves the centre out.
-void kxTerrainCellToScreen(const kxCTerrainTransform& t, const int32_t cell[2], int32_t screen[2]);
-void kxTerrainVectorToScreen(const kxCTerrainTransform& t, const int32_t cell[2],
-                             int32_t screen[2]);
+// 64-bit products give the 32-bit results wherever those do not overflow.
+inline void kxTerrainVectorToScreen(const kxCTerrainTransform& t, const int32_t v[2],
+                                    int32_t s[2]) {
+  const int64_t dx = v[0], dy = v[1];
+  s[0] = static_cast<int32_t>((t.coef[0] * dx + t.coef[1] * dy + 2097152) >> 22);
+  s[1] = static_cast<int32_t>((t.coef[3] * dy + t.coef[2] * dx + 2097152) >> 22);
+}
+inline void kxTerrainCellToScreen(const kxCTerrainTransform& t, const int32_t p[2], int32_t s[2]) {
+  const int32_t d[2] = {static_cast<int32_t>(static_cast<int64_t>(p[0]) - t.centreX),
+                        static_cast<int32_t>(static_cast<int64_t>(p[1]) - t.centreY)};
+  kxTerrainVectorToScreen(t, d, s);
+}
 
 struct kxTerrainSet_t {
   kxCTerrainTransform* transform = nullptr;

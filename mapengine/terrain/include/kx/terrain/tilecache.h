@@ -116,7 +116,11 @@ class kxCWorkGrid {
   // One cell's sample from its decoded tile, times the set's multiplier.
   int32_t TileSample(int32_t cellX, int32_t cellY);
   bool HasNoData() const;
-  int16_t At(int32_t column, int32_t row) const;
+  int16_t At(int32_t column, int32_t row) const {
+    if (!samples_ || column < 0 || row < 0 || column >= columns || row >= rows)
+      return kxNoElevation;
+    return samples_[Index(column, row)];
+  }
 
   kxCTileCache cache;
   int32_t capacity = 0;
@@ -130,7 +134,10 @@ class kxCWorkGrid {
  private:
   bool Fill(const kxCellRect_t& area);
   bool CopyTile(const kxCellRect_t& area, int32_t column, int32_t row);
-  int32_t Index(int32_t column, int32_t row) const;
+  int32_t Index(int32_t column, int32_t row) const {
+    if (!scrolled) return column + row * columns;
+    return (column + scrollColumn) % columns + ((row + scrollRow) % rows) * columns;
+  }
   void Reset();
 
   int16_t* samples_ = nullptr;
