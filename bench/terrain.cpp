@@ -124,11 +124,11 @@ struct Terrain {
             std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::filesystem::create_directories(root / "Terrain");
     ce::set_device_root(root.string());
-    kxTerrainBlockSpec_t spec;
-    spec.across = spec.down = 4;
-    spec.highest = 2000;
-    spec.height = Height;
-    Write("Terrain/a.blx", kxTerrainBuildBlock(spec));
+    kxTerrainBlockDesc_t desc;
+    desc.across = desc.down = 4;
+    desc.highest = 2000;
+    desc.height = Height;
+    Write("Terrain/a.blx", kxTerrainBuildBlock(desc));
     const std::string ini =
         "[BLX0]\r\ntotal_blx_scale=1 1\r\n0=a.blx\r\nscales=1000\r\nscale_range=0 1000000\r\n"
         "params=100 300 0\r\nmemory=16 16 16 256\r\n";

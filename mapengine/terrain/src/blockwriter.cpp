@@ -5,7 +5,7 @@
 #include "kx/terrain/terrainsets.h"
 #include "kx/terrain/tilecodec.h"
 
-std::vector<uint8_t> kxTerrainBuildBlock(const kxTerrainBlockSpec_t& s) {
+std::vector<uint8_t> kxTerrainBuildBlock(const kxTerrainBlockDesc_t& s) {
   kxTileDecodeSetup(kxTileEdge, kxTileEdge);
   std::vector<uint8_t> f(kxTerrainBlockHeaderBytes, 0);
   ce::put_le16(&f[0x00], s.version);

@@ -8,7 +8,7 @@
 
 namespace {
 
-using terraintest::BlockSpec;
+using terraintest::BlockDesc;
 using terraintest::kCell;
 
 struct Segment {
@@ -61,11 +61,11 @@ class ContourTest : public terraintest::TerrainFilesTest {
  protected:
   static constexpr int32_t kMesh = 10;
   void Load(std::function<int32_t(int32_t, int32_t)> height, int16_t multiplier = 1) {
-    BlockSpec spec;
-    spec.height = height;
-    spec.multiplier = multiplier;
-    spec.empty = {{1, 1}};  // the north-east tile has no data
-    ASSERT_TRUE(LoadOneSet({spec}));
+    BlockDesc desc;
+    desc.height = height;
+    desc.multiplier = multiplier;
+    desc.empty = {{1, 1}};  // the north-east tile has no data
+    ASSERT_TRUE(LoadOneSet({desc}));
     ASSERT_EQ(-1, kxTerrainSetsUse(sets, 0));
     ASSERT_TRUE(kxTerrainGridCreate(grid, &sets));
     // One pixel a cell, north up; screen (0, 0) at set cell (200, 300).

@@ -23,11 +23,11 @@ namespace terraintest {
 constexpr double kCell = 1.0 / 1024;  // 128 cells = 1/8 degree: tiles align
 
 // A block as the writer makes it, with the end of the file cut off when asked.
-struct BlockSpec : kxTerrainBlockSpec_t {
+struct BlockDesc : kxTerrainBlockDesc_t {
   int32_t cutIndex = 0;
 };
 
-inline kxtest::Bytes BuildBlock(const BlockSpec& s) {
+inline kxtest::Bytes BuildBlock(const BlockDesc& s) {
   kxtest::Bytes f = kxTerrainBuildBlock(s);
   f.resize(f.size() - s.cutIndex);
   return f;
@@ -47,11 +47,11 @@ class TerrainFilesTest : public kxtest::EngineFilesTest {
   void Config(const std::vector<kxtest::IniSection>& sections) {
     root.Write("\\Terrain\\topo3d.ini", kxtest::BuildIni(sections));
   }
-  void Block(const std::string& name, const BlockSpec& spec) {
-    root.Write("\\Terrain\\" + name, BuildBlock(spec));
+  void Block(const std::string& name, const BlockDesc& desc) {
+    root.Write("\\Terrain\\" + name, BuildBlock(desc));
   }
   // One set of the given blocks (named a.blx, b.blx ...) over scales 0-1e9.
-  bool LoadOneSet(const std::vector<BlockSpec>& blocks,
+  bool LoadOneSet(const std::vector<BlockDesc>& blocks,
                   std::vector<std::pair<std::string, std::string>> extra = {}) {
     std::vector<std::pair<std::string, std::string>> keys = {
         {"total_blx_scale", std::to_string(blocks.size()) + " 2"},

@@ -6,7 +6,7 @@
 
 namespace {
 
-using terraintest::BlockSpec;
+using terraintest::BlockDesc;
 using terraintest::kCell;
 
 class TerrainAccessTest : public terraintest::TerrainFilesTest {
@@ -25,9 +25,9 @@ class TerrainAccessTest : public terraintest::TerrainFilesTest {
 };
 
 TEST_F(TerrainAccessTest, PreparesForTheViewAndAnswersElevations) {
-  BlockSpec spec;
-  spec.empty = {{1, 1}};
-  ASSERT_TRUE(LoadOneSet({spec}, {{"scale_range", "100 200000"}, {"params", "20 50 7 100 300 9"}}));
+  BlockDesc desc;
+  desc.empty = {{1, 1}};
+  ASSERT_TRUE(LoadOneSet({desc}, {{"scale_range", "100 200000"}, {"params", "20 50 7 100 300 9"}}));
   kxCViewTransform view;
   NorthUp(view);
   kxCTerrainAccess access(&view, &ws, nullptr, "TOPO");
@@ -90,7 +90,7 @@ TEST_F(TerrainAccessTest, HeightsForDisplayInMetresOrFeet) {
   // Depths beyond 10,486 m would wrap in 32 bits once multiplied by 50.
   EXPECT_EQ(-36089, kxTerrainHeightToDisplay(&empty, -11000 * 4096));
 
-  ASSERT_TRUE(LoadOneSet({BlockSpec{}}, {{"params", "20 50 0 100 300 0"}}));
+  ASSERT_TRUE(LoadOneSet({BlockDesc{}}, {{"params", "20 50 0 100 300 0"}}));
   kxCViewTransform view;
   NorthUp(view);
   kxCTerrainAccess access(&view, &ws, nullptr, nullptr);

@@ -6,13 +6,13 @@
 
 namespace {
 
-using terraintest::BlockSpec;
+using terraintest::BlockDesc;
 using terraintest::kCell;
 
 class TerrainSetsTest : public terraintest::TerrainFilesTest {};
 
 TEST_F(TerrainSetsTest, OpensBlocksIntoOneSetWithItsTileRectangleGridAndCaches) {
-  BlockSpec west, east;
+  BlockDesc west, east;
   west.lowest = -20;
   west.highest = 300;
   east.lon = 10.25;  // two tiles further east
@@ -66,7 +66,7 @@ TEST_F(TerrainSetsTest, OpensBlocksIntoOneSetWithItsTileRectangleGridAndCaches) 
 }
 
 TEST_F(TerrainSetsTest, SectionsAreCountedUpToTheFirstEmptyOne) {
-  Block("a.blx", BlockSpec{});
+  Block("a.blx", BlockDesc{});
   const std::pair<std::string, std::string> one[] = {
       {"total_blx_scale", "1 1"}, {"0", "a.blx"}, {"scales", "10"}, {"scale_range", "0 100"}};
   std::vector<std::pair<std::string, std::string>> keys(std::begin(one), std::end(one));
@@ -83,7 +83,7 @@ TEST_F(TerrainSetsTest, SectionsAreCountedUpToTheFirstEmptyOne) {
 }
 
 TEST_F(TerrainSetsTest, ADetailMapsImageGivesTheFirstSetsAndTheBaseMapTheOthers) {
-  BlockSpec east;
+  BlockDesc east;
   east.lon = 11.0;
   const std::string ini = kxtest::BuildIni({{"BLX0",
                                              {{"total_blx_scale", "1 1"},
@@ -95,7 +95,7 @@ TEST_F(TerrainSetsTest, ADetailMapsImageGivesTheFirstSetsAndTheBaseMapTheOthers)
                                     {"d.blx", terraintest::BuildBlock(east)}}));
   ASSERT_GE(ImageMount::Mount("\\Maps\\Detail.imi"), 0);
   ws.sources.insert(ws.sources.begin(), {2, "\\Maps\\Detail.imi"});
-  ASSERT_TRUE(LoadOneSet({BlockSpec{}}));
+  ASSERT_TRUE(LoadOneSet({BlockDesc{}}));
   ASSERT_EQ(2, sets.setCount);
   EXPECT_EQ(0, sets.sets[0].source);
   EXPECT_EQ(1, sets.sets[1].source);
@@ -115,13 +115,13 @@ TEST_F(TerrainSetsTest, ADetailMapsImageGivesTheFirstSetsAndTheBaseMapTheOthers)
       kxtest::BuildMapImage({{"topo3d.ini", kxtest::Bytes(missing.begin(), missing.end())}}));
   ASSERT_GE(ImageMount::Mount("\\Maps\\Other.imi"), 0);
   ws.sources[0].image = "\\Maps\\Other.imi";
-  EXPECT_FALSE(LoadOneSet({BlockSpec{}}));
+  EXPECT_FALSE(LoadOneSet({BlockDesc{}}));
   EXPECT_EQ("", sets.sets[0].blocks[0].path);
   EXPECT_EQ(0, ws.loaded);
 }
 
 TEST_F(TerrainSetsTest, ScalesFromTheKeysOrFromTheZoomTable) {
-  ASSERT_TRUE(LoadOneSet({BlockSpec{}}));
+  ASSERT_TRUE(LoadOneSet({BlockDesc{}}));
   const kxTerrainSet_t& s = sets.sets[0];
   EXPECT_DOUBLE_EQ(1000 - 0.00001, s.scales[0].scale);
   EXPECT_DOUBLE_EQ(0, s.lowerScale);  // 0 - 0.00001 stored as 0
@@ -148,7 +148,7 @@ TEST_F(TerrainSetsTest, ScalesFromTheKeysOrFromTheZoomTable) {
 }
 
 TEST_F(TerrainSetsTest, SelectionFollowsScaleBoundsAndViewAndPicksTheScaleIndex) {
-  ASSERT_TRUE(LoadOneSet({BlockSpec{}}, {{"scale_range", "500 200000"}}));
+  ASSERT_TRUE(LoadOneSet({BlockDesc{}}, {{"scale_range", "500 200000"}}));
   const double inside[4] = {10.01, 10.02, 45.01, 45.02};
   const double away[4] = {20.0, 20.1, 45.01, 45.02};
   struct Case {
@@ -183,7 +183,7 @@ TEST_F(TerrainSetsTest, SelectionFollowsScaleBoundsAndViewAndPicksTheScaleIndex)
 }
 
 TEST_F(TerrainSetsTest, ContourStepInMetresOrFeet) {
-  ASSERT_TRUE(LoadOneSet({BlockSpec{}}, {{"params", "20 3000 0 100 100 0"}}));
+  ASSERT_TRUE(LoadOneSet({BlockDesc{}}, {{"params", "20 3000 0 100 100 0"}}));
   kxTerrainSetsUse(sets, 0);
   sets.scaleIndex = 0;
   EXPECT_EQ(20 << 12, kxTerrainContourStep(sets, true));
@@ -233,16 +233,16 @@ TEST_F(TerrainSetsTest, ConfiguredPathsStayUnderTheDeviceRoot) {
 }
 
 TEST_F(TerrainSetsTest, BlockHeadersAndTileIndexAreCheckedAgainstTheFile) {
-  BlockSpec wide;
+  BlockDesc wide;
   wide.lon = 10.25;
   wide.tileW = 256;  // tile edge unlike the first block's
-  BlockSpec oldVersion;
+  BlockDesc oldVersion;
   oldVersion.version = 3;
-  BlockSpec cut;
+  BlockDesc cut;
   cut.cutIndex = 1;  // the last tile's data passes the end of the file
-  BlockSpec noTiles;
+  BlockDesc noTiles;
   noTiles.across = 0;
-  EXPECT_FALSE(LoadOneSet({BlockSpec{}, wide}));
+  EXPECT_FALSE(LoadOneSet({BlockDesc{}, wide}));
   EXPECT_FALSE(LoadOneSet({oldVersion}));
   EXPECT_FALSE(LoadOneSet({noTiles}));
   EXPECT_EQ(0, ws.loaded);
@@ -259,7 +259,7 @@ TEST_F(TerrainSetsTest, BlockHeadersAndTileIndexAreCheckedAgainstTheFile) {
   EXPECT_FALSE(kxTerrainBlockReadIndexEntry(b, -1, e));
 
   // The tile index itself cut short.
-  BlockSpec shortIndex;
+  BlockDesc shortIndex;
   shortIndex.across = 200;
   shortIndex.down = 200;
   shortIndex.height = [](int32_t, int32_t) { return 0; };
@@ -271,7 +271,7 @@ TEST_F(TerrainSetsTest, BlockHeadersAndTileIndexAreCheckedAgainstTheFile) {
 }
 
 TEST_F(TerrainSetsTest, BlocksAreFoundByTileAndNumberedRowByRow) {
-  BlockSpec west, east;
+  BlockDesc west, east;
   east.lon = 10.25;
   ASSERT_TRUE(LoadOneSet({west, east}));
   kxTerrainSet_t& s = sets.sets[0];

@@ -7,7 +7,7 @@
 
 namespace {
 
-using terraintest::BlockSpec;
+using terraintest::BlockDesc;
 
 class TileSlotCacheTest : public kxtest::EngineFilesTest {};
 
@@ -48,9 +48,9 @@ class TileCacheTest : public terraintest::TerrainFilesTest {
   // The set's cells start one tile (128 cells) before the block.
   static int32_t PlaneAtCell(int32_t x, int32_t y) { return Plane(x - 128, y - 128); }
 
-  void Load(const std::string& memory = "4 4 4 64", BlockSpec spec = {}) {
-    spec.height = [](int32_t x, int32_t y) { return Plane(x, y); };
-    ASSERT_TRUE(LoadOneSet({spec}, {{"memory", memory}}));
+  void Load(const std::string& memory = "4 4 4 64", BlockDesc desc = {}) {
+    desc.height = [](int32_t x, int32_t y) { return Plane(x, y); };
+    ASSERT_TRUE(LoadOneSet({desc}, {{"memory", memory}}));
     ASSERT_EQ(-1, kxTerrainSetsUse(sets, 0));
   }
   static kxTerrainView_t View(int32_t x0, int32_t y0, int32_t w, int32_t h) {
@@ -72,9 +72,9 @@ class TileCacheTest : public terraintest::TerrainFilesTest {
 };
 
 TEST_F(TileCacheTest, TilesDecodeOnceAndEmptyOrBrokenTilesReadAsNoData) {
-  BlockSpec spec;
-  spec.empty = {{1, 0}};  // set tile (2, 1)
-  Load("4 4 4 64", spec);
+  BlockDesc desc;
+  desc.empty = {{1, 0}};  // set tile (2, 1)
+  Load("4 4 4 64", desc);
   kxCTileCache cache;
   ASSERT_TRUE(cache.Prepare(&sets));
   EXPECT_EQ(0, sets.cacheState);
@@ -102,7 +102,7 @@ TEST_F(TileCacheTest, ASlotWhoseStreamFailedLosesItsKey) {
   ASSERT_TRUE(kxTerrainBlockReadIndexEntry(b, 0, e0));
   ASSERT_TRUE(kxTerrainBlockReadIndexEntry(b, 1, e1));
   kxtest::Bytes file = terraintest::BuildBlock([] {
-    BlockSpec s;
+    BlockDesc s;
     s.height = [](int32_t x, int32_t y) { return Plane(x, y); };
     return s;
   }());

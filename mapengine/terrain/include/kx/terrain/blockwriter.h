@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-struct kxTerrainBlockSpec_t {
+struct kxTerrainBlockDesc_t {
   double lon = 10.0, lat = 45.0;  // south-west corner
   double cell = 1.0 / 1024;       // cell width and height, degrees
   uint16_t across = 2, down = 2, version = 4, tileW = 128, tileH = 128;
@@ -23,4 +23,4 @@ struct kxTerrainBlockSpec_t {
 };
 
 // Tiles are 128 x 128 samples whatever tileW and tileH say.
-std::vector<uint8_t> kxTerrainBuildBlock(const kxTerrainBlockSpec_t& spec);
+std::vector<uint8_t> kxTerrainBuildBlock(const kxTerrainBlockDesc_t& desc);
