@@ -1,0 +1,506 @@
+// Terrain elevation queries and contour lines.
+#include "kx/terrain/contour.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+#include <vector>
+
+#include "kx/heap.h"
+#include "terrain_math.h"
+
+namespace {
+
+kxContourSegmentSink g_sink = nullptr;
+void* g_sinkUser = nullptr;
+kxCTerrainTransform* g_transform = nullptr;
+bool g_cancel = false;
+
+enum Margin { kDrawing, kPreparing, kQuery };
+
+int32_t FloorDiv(int64_t a, int64_t b) { return static_cast<int32_t>(kxterrain::FloorDiv(a, b)); }
+using kxterrain::Bilinear12;
+
+// Places the lattice's samples over the view: moves the origin onto the
+// lattice anchored at the anchor, sets the sample counts and edges and grows
+// the sample buffer.
+bool Place(kxCContourView& v, Margin kind, int32_t* columns, int32_t* rows) {
+  if (!g_transform || v.screenMesh <= 0) return false;
+  const int64_t factor = kind == kDrawing     ? (4096 / v.screenMesh) / 8
+                         : kind == kPreparing ? 512
+                                              : 0;
+  const int32_t mx =
+      static_cast<int32_t>((factor * (static_cast<int64_t>(v.stepXx) + v.stepYx)) >> 15);
+  const int32_t my =
+      static_cast<int32_t>((factor * (static_cast<int64_t>(v.stepXy) + v.stepYy)) >> 15);
+  const int32_t nearV[2] = {v.view.x - mx - v.anchorX, v.view.y - my - v.anchorY};
+  const int32_t farV[2] = {v.view.x + v.view.ax + v.view.bx + mx - v.anchorX,
+                           v.view.y + v.view.ay + v.view.by + my - v.anchorY};
+  int32_t ns[2], fs[2];
+  kxTerrainVectorToScreen(*g_transform, nearV, ns);
+  kxTerrainVectorToScreen(*g_transform, farV, fs);
+  const int32_t u = FloorDiv(ns[0], v.screenMesh), w = FloorDiv(ns[1], v.screenMesh);
+  const int32_t C = FloorDiv(-static_cast<int64_t>(fs[0]), v.screenMesh);
+  const int32_t D = FloorDiv(-static_cast<int64_t>(fs[1]), v.screenMesh);
+  v.view.x = v.anchorX +
+             static_cast<int32_t>(
+                 (static_cast<int64_t>(w) * v.stepYx + static_cast<int64_t>(u) * v.stepXx) >> 6);
+  v.view.y = v.anchorY +
+             static_cast<int32_t>(
+                 (static_cast<int64_t>(w) * v.stepYy + static_cast<int64_t>(u) * v.stepXy) >> 6);
+  v.anchorX = v.view.x;
+  v.anchorY = v.view.y;
+  const int64_t cols = static_cast<int64_t>(-u) - C + 1, rws = static_cast<int64_t>(-w) - D + 1;
+  if (cols < 1 || rws < 1 || cols > 4096 || rws > 4096) return false;
+  *columns = static_cast<int32_t>(cols);
+  *rows = static_cast<int32_t>(rws);
+  v.view.ax = static_cast<int32_t>((static_cast<int64_t>(v.stepXx) * (cols - 1)) >> 6);
+  v.view.ay = static_cast<int32_t>((static_cast<int64_t>(v.stepXy) * (cols - 1)) >> 6);
+  v.view.bx = static_cast<int32_t>((static_cast<int64_t>(v.stepYx) * (rws - 1)) >> 6);
+  v.view.by = static_cast<int32_t>((static_cast<int64_t>(v.stepYy) * (rws - 1)) >> 6);
+  const int64_t need = cols + rws * (2 * cols + 1) - 1;
+  if (need > v.capacity) {
+    int32_t* grown = static_cast<int32_t*>(kxMemAlloc(static_cast<uint32_t>(need * 4), 0));
+    if (!grown) return false;
+    if (v.buffer) kxMemFree(v.buffer);
+    v.buffer = grown;
+    v.capacity = static_cast<int32_t>(need);
+  }
+  return true;
+}
+
+bool PlaceAndFetch(kxCContourView& v, Margin kind, kxTerrainLattice_t& lat) {
+  if (!v.grid || !Place(v, kind, &lat.columns, &lat.rows)) return false;
+  lat.values = v.buffer;
+  return kxTerrainGridFetch(*v.grid, v.view, lat, v.realCenter != 0);
+}
+
+// The point at a level on an edge, at 1/64 steps of the edge.
+void EdgePoint(const int32_t a[2], const int32_t b[2], int64_t va, int64_t vb, int64_t level,
+               int32_t out[2]) {
+  const int64_t span = vb - va;
+  const int64_t num = (level - va) * 64 + span / 2;
+  // The quotient lies in 0-64 and, unless whole, at least 1/span from the
+  // next whole number; with num below 2^24 (2^53) the rounded float (double)
+  // quotient truncates to the integer one.
+  const int64_t f =
+      num < (1 << 24) ? static_cast<int64_t>(static_cast<float>(num) / static_cast<float>(span))
+                      : static_cast<int64_t>(static_cast<double>(num) / static_cast<double>(span));
+  out[0] = static_cast<int32_t>(a[0] + ((f * (static_cast<int64_t>(b[0]) - a[0])) >> 6));
+  out[1] = static_cast<int32_t>(a[1] + ((f * (static_cast<int64_t>(b[1]) - a[1])) >> 6));
+}
+
+struct DrawContext {
+  kxCContourView* view;
+};
+
+bool EmitToSink(void* ctx, const int32_t from[2], const int32_t to[2], int32_t level) {
+  kxCContourView& v = *static_cast<DrawContext*>(ctx)->view;
+  int32_t a[2], b[2];
+  kxTerrainCellToScreen(*g_transform, from, a);
+  kxTerrainCellToScreen(*g_transform, to, b);
+  if (g_sink) g_sink(g_sinkUser, a, b, level >> 12);
+  if (v.cancel && v.cancel(v.user, &v) != 0) g_cancel = true;
+  return !g_cancel;
+}
+
+}  // namespace
+
+// ---- terrain grid ------------------------------------------------------------------
+
+bool kxTerrainGridCreate(kxCTerrainGrid& grid, kxCTerrainSets* sets) {
+  grid.sets = sets;
+  grid.coveredWidth = grid.coveredHeight = 0;
+  return grid.work.Create(sets);
+}
+
+void kxTerrainGridRelease(kxCTerrainGrid& grid) { grid.work.Release(3); }
+
+kxTerrainSet_t* kxTerrainGridCurrentSet(kxCTerrainGrid& grid) {
+  return grid.sets ? kxTerrainSetsCurrent(*grid.sets) : nullptr;
+}
+
+bool kxTerrainGridElevationRange(kxCTerrainGrid& grid, int32_t* lowest, int32_t* highest,
+                                 int32_t* multiplier) {
+  kxTerrainSet_t* s = kxTerrainGridCurrentSet(grid);
+  if (!s) {
+    *lowest = -300 * 4096;
+    *highest = 10000 * 4096;
+    *multiplier = 1;
+    return false;
+  }
+  *lowest = s->lowest * 4096;
+  *highest = s->highest * 4096;
+  *multiplier = s->blocks[0].multiplier;
+  return true;
+}
+
+bool kxTerrainGridFetch(kxCTerrainGrid& grid, const kxTerrainView_t& view,
+                        kxTerrainLattice_t& lattice, bool realCenter) {
+  const int64_t ex = std::llabs(view.ax) + std::llabs(view.bx);
+  const int64_t ey = std::llabs(view.ay) + std::llabs(view.by);
+  kxCWorkGrid& w = grid.work;
+  if (w.columns > 0 && ex < grid.coveredWidth && ey < grid.coveredHeight) {
+    if (!w.Move(view)) return false;
+  } else {
+    if (!w.Rebuild(view)) return false;
+    grid.coveredWidth = static_cast<int32_t>(
+        std::min<int64_t>(static_cast<int64_t>(w.step) * (w.columns - 1) * 4096, INT32_MAX));
+    grid.coveredHeight = static_cast<int32_t>(
+        std::min<int64_t>(static_cast<int64_t>(w.step) * (w.rows - 1) * 4096, INT32_MAX));
+  }
+  return w.SampleLattice(view, lattice, realCenter, false);
+}
+
+int32_t kxTerrainGridSample(kxCTerrainGrid& grid, const int32_t cell[2]) {
+  const int32_t x = cell[0] >> 12, y = cell[1] >> 12;
+  const int64_t s00 = grid.work.TileSample(x, y), s01 = grid.work.TileSample(x, y + 1);
+  const int64_t s10 = grid.work.TileSample(x + 1, y), s11 = grid.work.TileSample(x + 1, y + 1);
+  if (s00 == kxNoElevation || s01 == kxNoElevation || s10 == kxNoElevation || s11 == kxNoElevation)
+    return kxNoElevation4096;
+  return Bilinear12(s00, s01, s10, s11, cell[0] & 4095, cell[1] & 4095);
+}
+
+int32_t kxTerrainElevationsDouble(kxCTerrainGrid& grid, const double* lonLat, int32_t count,
+                                  double* results, int32_t setIndex) {
+  if (count <= 0 || !lonLat || !results || !grid.sets) return 0;
+  int32_t previous = -1;
+  if (setIndex >= 0) {
+    previous = kxTerrainSetsUse(*grid.sets, setIndex);
+    if (previous == -2) return 0;
+  }
+  int32_t result = 0;
+  if (kxTerrainSet_t* s = kxTerrainGridCurrentSet(grid)) {
+    grid.work.SetTileSize();
+    for (int32_t i = 0; i < count; ++i) {
+      int32_t cell[2];
+      kxTerrainDegreesToCells(*s->transform, lonLat + 2 * i, cell);
+      const int32_t h = kxTerrainGridSample(grid, cell);
+      results[i] = h == kxNoElevation4096
+                       ? static_cast<double>(kxNoElevation)
+                       : static_cast<double>(static_cast<float>(h) * (1.0f / 4096.0f));
+    }
+    result = 1;
+  }
+  if (setIndex >= 0 && previous >= 0) kxTerrainSetsUse(*grid.sets, previous);
+  return result;
+}
+
+int32_t kxTerrainElevationsInt(kxCTerrainGrid& grid, const double* lonLat, int32_t count,
+                               int16_t* results, int32_t setIndex) {
+  if (count <= 0 || !lonLat || !results || !grid.sets) return 0;
+  const int32_t previous = kxTerrainSetsUse(*grid.sets, setIndex);
+  if (previous == -2) return 0;
+  kxTerrainSet_t& s = *kxTerrainSetsCurrent(*grid.sets);
+  const int32_t E = s.tileEdge;
+  if (E <= 0) {
+    if (previous >= 0) kxTerrainSetsUse(*grid.sets, previous);
+    return 0;
+  }
+  struct Corner {
+    int32_t key, offset;
+  };
+  std::vector<Corner> corners(static_cast<size_t>(count) * 4);
+  std::vector<int32_t> values(corners.size(), kxNoElevation);
+  std::vector<int32_t> fractions(static_cast<size_t>(count) * 2);
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t cell[2];
+    kxTerrainDegreesToCells(*s.transform, lonLat + 2 * i, cell);
+    fractions[2 * i] = cell[0] & 4095;
+    fractions[2 * i + 1] = cell[1] & 4095;
+    const int32_t cx = cell[0] >> 12, cy = cell[1] >> 12;
+    Corner* c = &corners[4 * static_cast<size_t>(i)];  // c00, c10, c01, c11
+    if (cx < 0 || cy < 0) {
+      for (int32_t k = 0; k < 4; ++k) c[k] = {-1, 0};
+      continue;
+    }
+    const int32_t key = cx / E + (cy / E) * 65536, o = cx % E + E * (cy % E);
+    c[0] = {key, o};
+    c[1] = {key, o + 1};
+    c[2] = {key, o + E};
+    c[3] = {key, o + E + 1};
+    if (cx % E == E - 1) {
+      c[1] = {key + 1, o - E + 1};
+      c[3] = {key + 1, o + 1};
+    }
+    if (cy % E == E - 1) {
+      c[2] = {c[2].key + 65536, c[2].offset - E * E};
+      c[3] = {c[3].key + 65536, c[3].offset - E * E};
+    }
+  }
+  // Each tile is fetched once; with one slot reused the samples are taken at once.
+  std::vector<int32_t> order(corners.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int32_t a, int32_t b) { return corners[a].key < corners[b].key; });
+  grid.work.SetTileSize();
+  kxTileCacheSetReuseOne(true);
+  for (size_t i = 0; i < order.size();) {
+    const int32_t key = corners[order[i]].key;
+    const int16_t* tile = nullptr;
+    const bool have = key >= 0 && grid.work.cache.GetTile(key & 0xFFFF, key >> 16, &tile) == 2;
+    for (; i < order.size() && corners[order[i]].key == key; ++i) {
+      const int32_t off = corners[order[i]].offset;
+      if (have && off >= 0 && off < E * E) values[order[i]] = tile[off];
+    }
+  }
+  kxTileCacheSetReuseOne(false);
+  const int32_t m = grid.sets->multiplier;
+  int32_t missing = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t* c = &values[4 * static_cast<size_t>(i)];
+    bool none = false;
+    for (int32_t k = 0; k < 4; ++k) {
+      if (c[k] == kxNoElevation)
+        none = true;
+      else if (m > 1)
+        c[k] *= m;
+    }
+    if (none) {
+      results[i] = kxNoElevation;
+      ++missing;
+      continue;
+    }
+    const int64_t h = Bilinear12(c[0], c[2], c[1], c[3], fractions[2 * i], fractions[2 * i + 1]);
+    results[i] = static_cast<int16_t>((h + 2048) >> 12);
+  }
+  if (previous >= 0) kxTerrainSetsUse(*grid.sets, previous);
+  return missing == count ? 3 : missing > 0 ? 2 : 1;
+}
+
+void kxTerrainTransformSetView(kxCTerrainTransform& t, double a, double c, double e, double g,
+                               double lon, double lat) {
+  t.SetViewDegrees(a, c, e, g, lon, lat);
+}
+
+// ---- contour view ------------------------------------------------------------------
+
+kxCContourView::~kxCContourView() { kxContourRelease(*this); }
+
+void kxContourSetSegmentSink(kxContourSegmentSink sink, void* user) {
+  g_sink = sink;
+  g_sinkUser = user;
+}
+
+void kxContourSetCallbacks(kxCContourView& v, const kxContourCallbacks_t* cb) {
+  v.user = cb ? cb->user : nullptr;
+  v.cancel = cb ? cb->cancel : nullptr;
+  v.start = cb ? cb->start : nullptr;
+}
+
+void kxContourSetLattice(kxCContourView& v, const int32_t stepX[2], const int32_t stepY[2],
+                         int32_t screenMesh, int32_t realCenter) {
+  v.stepXx = stepX[0];
+  v.stepXy = stepX[1];
+  v.stepYx = stepY[0];
+  v.stepYy = stepY[1];
+  v.screenMesh = screenMesh;
+  v.realCenter = realCenter;
+}
+
+void kxContourLatticeSteps(const kxCTerrainTransform& t, int32_t mesh, int32_t stepX[2],
+                           int32_t stepY[2]) {
+  const double det =
+      static_cast<double>(t.coef[0]) * t.coef[3] - static_cast<double>(t.coef[1]) * t.coef[2];
+  if (det == 0) {
+    stepX[0] = stepX[1] = stepY[0] = stepY[1] = 0;
+    return;
+  }
+  // Screen = coef x cells / 2^22; the inverse, times the mesh, in cells << 18.
+  const double k = mesh * 4194304.0 * 64.0 / det;
+  auto r = [](double x) {
+    return static_cast<int32_t>(std::clamp<double>(std::round(x), -2147483647.0, 2147483647.0));
+  };
+  stepX[0] = r(t.coef[3] * k);
+  stepX[1] = r(-t.coef[2] * k);
+  stepY[0] = r(-t.coef[1] * k);
+  stepY[1] = r(t.coef[0] * k);
+}
+
+void kxContourSetClip(kxCContourView& v, const int32_t rect[4]) {
+  v.clipLeft = rect[0];
+  v.clipTop = rect[1];
+  v.clipRight = rect[2];
+  v.clipBottom = rect[3];
+}
+
+int32_t kxContourSetStep(kxCContourView& v, int32_t step) {
+  int32_t low = 0, high = 0, m = 1;
+  if (!v.grid || !kxTerrainGridElevationRange(*v.grid, &low, &high, &m)) return kxNoElevation4096;
+  if (m <= 0 || step < m) return kxNoElevation4096;  // no step below one sample
+  const int64_t s = step / m, f = 5 * s;
+  const int64_t l = low;
+  const int64_t base = l >= 0 ? l - l % f : (-l) % f + l - f;
+  v.step = static_cast<int32_t>(s);
+  v.base = static_cast<int32_t>(base - f / 1000);
+  v.multiplier = m;
+  return static_cast<int32_t>(m * base);
+}
+
+bool kxContourPrepare(kxCContourView& v, const kxTerrainView_t& view) {
+  if (!v.grid || !v.grid->sets || !v.grid->sets->transform) return false;
+  g_transform = v.grid->sets->transform;
+  v.view = view;
+  v.anchorX = view.x;
+  v.anchorY = view.y;
+  int32_t cols = 0, rows = 0;
+  if (!Place(v, kPreparing, &cols, &rows)) return false;
+  const bool ok = v.grid->work.Rebuild(v.view);
+  kxCWorkGrid& w = v.grid->work;
+  v.grid->coveredWidth = static_cast<int32_t>(std::min<int64_t>(
+      static_cast<int64_t>(w.step) * std::max(w.columns - 1, 0) * 4096, INT32_MAX));
+  v.grid->coveredHeight = static_cast<int32_t>(
+      std::min<int64_t>(static_cast<int64_t>(w.step) * std::max(w.rows - 1, 0) * 4096, INT32_MAX));
+  return ok;
+}
+
+namespace {
+
+// Orders three vertices by value, keeping the given order among equals.
+template <class Emit>
+bool Triangle(int64_t v0, int64_t v1, int64_t v2, const int32_t* p0, const int32_t* p1,
+              const int32_t* p2, Emit&& emit) {
+  if (v0 == v1 && v1 == v2) return true;
+  if (v1 < v0) std::swap(v0, v1), std::swap(p0, p1);
+  if (v2 < v1) {
+    std::swap(v1, v2), std::swap(p1, p2);
+    if (v1 < v0) std::swap(v0, v1), std::swap(p0, p1);
+  }
+  const int64_t lo = v0, mid = v1, hi = v2;
+  int64_t L = ((lo + 4095) >> 12) << 12;  // lowest level not below low
+  if (L > hi) return true;
+  int32_t a[2], b[2];
+  if (L == lo) {
+    if (mid == lo && !emit(p0, p1, L)) return false;
+    L += 4096;
+  }
+  if (mid != lo)
+    for (; L < mid; L += 4096) {
+      EdgePoint(p0, p1, lo, mid, L, a);
+      EdgePoint(p0, p2, lo, hi, L, b);
+      if (!emit(a, b, L)) return false;
+    }
+  if (mid == hi) return L == hi ? emit(p2, p1, L) : true;
+  for (; L < hi; L += 4096) {
+    EdgePoint(p1, p2, mid, hi, L, a);
+    EdgePoint(p0, p2, lo, hi, L, b);
+    if (!emit(a, b, L)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool kxContourTriangle(const int32_t value[3], const int32_t cell[3][2], kxContourEmitFn emit,
+                       void* ctx) {
+  return Triangle(value[0], value[1], value[2], cell[0], cell[1], cell[2],
+                  [&](const int32_t* a, const int32_t* b, int64_t level) {
+                    return emit(ctx, a, b, static_cast<int32_t>(level));
+                  });
+}
+
+int32_t kxContourDraw(kxCContourView& v, const kxTerrainView_t& view, bool drawAll) {
+  g_cancel = false;
+  if (v.start) v.start(v.user);
+  if (!v.grid || !v.grid->sets || !v.grid->sets->transform || v.step <= 0) return 0;
+  g_transform = v.grid->sets->transform;
+  v.view = view;
+  kxTerrainLattice_t lat;
+  if (!PlaceAndFetch(v, kDrawing, lat)) return 0;
+  const int32_t cols = lat.columns, rows = lat.rows;
+  // Steps of one mesh in 20.12 cells for the drawing.
+  const int32_t sxx = v.stepXx / 64, sxy = v.stepXy / 64, syx = v.stepYx / 64, syy = v.stepYy / 64;
+  // (h - base) / step in 20.12: the quotient times 4096 plus the scaled
+  // remainder, which one division of the scaled difference gives. The scaled
+  // difference stays below 2^53, so the rounded double quotient truncates to
+  // the integer one.
+  const double step = v.step;
+  const int64_t base = v.base;
+  auto contour = [&](int64_t h) {
+    return static_cast<int32_t>(static_cast<double>((h - base) * 4096) / step);
+  };
+  int32_t* s = v.buffer;
+  for (int32_t i = 0; i < lat.count; ++i) s[i] = contour(s[i]);
+  const int32_t noData = contour(kxNoElevation4096);
+  const int32_t* centres = v.realCenter ? s + cols * rows : nullptr;
+
+  int32_t c0 = 0, c1 = cols - 1, r0 = 0, r1 = rows - 1;
+  if (!drawAll) {
+    if (v.clipRight == 0) return 1;
+    int32_t origin[2];
+    const int32_t o[2] = {v.view.x, v.view.y};
+    kxTerrainCellToScreen(*g_transform, o, origin);
+    const int32_t m = v.screenMesh;
+    c0 = std::max(c0, FloorDiv(static_cast<int64_t>(v.clipLeft) - origin[0], m));
+    c1 = std::min(c1, -FloorDiv(-(static_cast<int64_t>(v.clipRight) - origin[0]), m));
+    r0 = std::max(r0, FloorDiv(static_cast<int64_t>(v.clipTop) - origin[1], m));
+    r1 = std::min(r1, -FloorDiv(-(static_cast<int64_t>(v.clipBottom) - origin[1]), m));
+  }
+  DrawContext ctx{&v};
+  for (int32_t r = r0; r < r1 && !g_cancel; ++r)
+    for (int32_t c = c0; c < c1 && !g_cancel; ++c) {
+      const int32_t tl = s[r * cols + c], tr = s[r * cols + c + 1];
+      const int32_t bl = s[(r + 1) * cols + c], br = s[(r + 1) * cols + c + 1];
+      const int32_t mid =
+          centres ? centres[r * (cols - 1) + c] : ((tl + tr) / 2 + (bl + br) / 2) / 2;
+      if (lat.noData && (tl == noData || tr == noData || bl == noData || br == noData ||
+                         (centres && mid == noData)))
+        continue;
+      // A cell that no level crosses draws nothing.
+      const int32_t lo = std::min({tl, tr, bl, br, mid}), hi = std::max({tl, tr, bl, br, mid});
+      if (((static_cast<int64_t>(lo) + 4095) >> 12) << 12 > hi) continue;
+      const int32_t ptl[2] = {v.view.x + c * sxx + r * syx, v.view.y + c * sxy + r * syy};
+      const int32_t ptr[2] = {ptl[0] + sxx, ptl[1] + sxy};
+      const int32_t pbl[2] = {ptl[0] + syx, ptl[1] + syy};
+      const int32_t pbr[2] = {ptl[0] + sxx + syx, ptl[1] + sxy + syy};
+      const int32_t pc[2] = {ptl[0] + (sxx + syx) / 2, ptl[1] + (sxy + syy) / 2};
+      auto emit = [&](const int32_t* a, const int32_t* b, int64_t level) {
+        return EmitToSink(&ctx, a, b, static_cast<int32_t>(level));
+      };
+      Triangle(mid, tl, tr, pc, ptl, ptr, emit) && Triangle(mid, tl, bl, pc, ptl, pbl, emit) &&
+          Triangle(mid, br, bl, pc, pbr, pbl, emit) && Triangle(mid, br, tr, pc, pbr, ptr, emit);
+    }
+  return 1;
+}
+
+int32_t kxContourElevationAt(kxCContourView& v, const int32_t cell[2]) {
+  if (!v.grid || !v.grid->sets || !v.grid->sets->transform) return kxNoElevation4096;
+  kxTerrainSet_t* set = kxTerrainGridCurrentSet(*v.grid);
+  if (!set) return kxNoElevation4096;
+  g_transform = v.grid->sets->transform;
+  const kxTerrainView_t point{cell[0], cell[1], 0, 0, 0, 0};
+  if (!kxTerrainSetIntersectsView(*set, point)) return kxNoElevation4096;
+  v.view = point;
+  kxTerrainLattice_t lat;
+  if (!PlaceAndFetch(v, kQuery, lat) || lat.columns > 2 || lat.rows > 2) return kxNoElevation4096;
+  int32_t ps[2], os[2];
+  const int32_t origin[2] = {v.view.x, v.view.y};
+  kxTerrainCellToScreen(*g_transform, cell, ps);
+  kxTerrainCellToScreen(*g_transform, origin, os);
+  int64_t fx = (static_cast<int64_t>(ps[0]) - os[0]) * 64 / v.screenMesh;
+  int64_t fy = (static_cast<int64_t>(ps[1]) - os[1]) * 64 / v.screenMesh;
+  if (fx > 64 || fy > 64) {
+    fx %= 64;
+    fy %= 64;
+  }
+  auto at = [&](int32_t c, int32_t r) {
+    return static_cast<int64_t>(
+        v.buffer[std::min(r, lat.rows - 1) * lat.columns + std::min(c, lat.columns - 1)]);
+  };
+  const int64_t s00 = at(0, 0), s01 = at(1, 0), s10 = at(0, 1), s11 = at(1, 1);
+  if (s00 == kxNoElevation4096 || s01 == kxNoElevation4096 || s10 == kxNoElevation4096 ||
+      s11 == kxNoElevation4096)
+    return kxNoElevation4096;
+  const int64_t left = ((64 - fy) * s00 + fy * s10) >> 6;
+  const int64_t right = ((64 - fy) * s01 + fy * s11) >> 6;
+  return static_cast<int32_t>(v.multiplier * ((left * (64 - fx) + fx * right) >> 6));
+}
+
+int32_t kxContourBufferBytes(const kxCContourView& v) { return v.capacity * 4; }
+
+void kxContourRelease(kxCContourView& v) {
+  if (v.buffer) kxMemFree(v.buffer);
+  v.buffer = nullptr;
+  v.capacity = 0;
+}
