@@ -387,6 +387,31 @@ TEST_F(MapObjects, FeatureAnswersNameCategoryAndBoundsAndRebindingClearsFacets) 
   kxSetFeatureClassifier(nullptr);
 }
 
+TEST_F(MapObjects, MapAndLayerNumbersBeyondTheCatalogueAreNotRead) {
+  // The layer table knows two layers of map 0; this catalogue knows no map
+  // and only the first layer. Reading its tables at those numbers would run
+  // past them.
+  kxCMapCatalog small;
+  ASSERT_TRUE(small.SetLayerCount(1));
+  ASSERT_TRUE(small.SetGroupCount(1));
+  small.Groups()[0].codes = {100, 101, 102};
+  kxCFeature feature(map, &small);
+  feature.SetObject(Ref(4, 1), nullptr);  // layer 1, class code 2
+  kxCNameFacet* name = feature.GetNameFacet();
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->m_nFirstLayer, -1);
+  EXPECT_EQ(name->m_nDescriptor, -1);
+  EXPECT_EQ(name->KindClass(), 2);  // no descriptor: the class code itself
+
+  ASSERT_TRUE(small.SetLayerCount(2));
+  small.Layers()[1].group = 7;  // a group the catalogue does not have
+  feature.SetObject(Ref(4, 1), nullptr);
+  name = feature.GetNameFacet();
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->m_nDescriptor, 7);
+  EXPECT_EQ(name->KindClass(), 2);
+}
+
 TEST_F(MapObjects, FeatureWithoutMemoryAnswersNull) {
   kxCFeature feature(map, &catalog);
   kxCoreFailAllocation(1);  // the record facet
