@@ -4,11 +4,21 @@
 #include <mutex>
 #include <new>
 
+#include "kx/core/allocseam.h"
+
 namespace {
 std::mutex g_slotLock;
 kxCDbEngine* g_pInstance = nullptr;
 kxCDbEngine::Builder g_builder = nullptr;
 }  // namespace
+
+kxCDbInterface::kxCDbInterface(kxCDbHandle* handle)
+    : m_pHandle(handle), m_pServices(kxCoreNew<kxCDbServices>(handle)) {}
+
+kxCDbInterface::~kxCDbInterface() {
+  kxUnlinkFromHandleList(this);
+  kxCoreDelete(m_pServices);
+}
 
 kxCDbHandle::~kxCDbHandle() { delete m_pInterface; }
 

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+#include "kx/core/dbservices.h"
+
 // A memory block given to the engine: address and size in bytes.
 struct kxEngineMemory_t {
   void* m_pBlock = nullptr;
@@ -42,19 +44,28 @@ class kxIRoadNetwork;
 class kxIPlaceSearchFactory;
 
 // The engine interface object of a handle: the services of one thread's
-// view of the map database. The road network and the place search objects
-// are added by the engine core (kxdb/roadnetwork.h, kxdb/placesearch.h);
-// until then none is present and every query on them fails.
-class kxCDbInterface {
+// view of the map database. It is a node of the handle's circular list of
+// interface objects and owns its service set (runtime heap; null when the
+// heap had no room), whose services are made on first use. The road
+// network and the place search objects are added by the engine core
+// (kxdb/roadnetwork.h, kxdb/placesearch.h); until then none is present and
+// every query on them fails.
+class kxCDbInterface : public kxCDbListNode {
  public:
-  explicit kxCDbInterface(kxCDbHandle* handle) : m_pHandle(handle) {}
-  virtual ~kxCDbInterface() = default;
+  explicit kxCDbInterface(kxCDbHandle* handle);
+  // Unlinks the object from its list and releases the service set.
+  ~kxCDbInterface() override;
+  kxCDbInterface(const kxCDbInterface&) = delete;
+  kxCDbInterface& operator=(const kxCDbInterface&) = delete;
+
   kxCDbHandle* GetHandle() const { return m_pHandle; }
+  kxCDbServices* GetServices() const { return m_pServices; }
   virtual kxIRoadNetwork* GetRoadNetwork() { return nullptr; }
   virtual kxIPlaceSearchFactory* GetPlaceSearchFactory() { return nullptr; }
 
  private:
   kxCDbHandle* m_pHandle;
+  kxCDbServices* m_pServices;
 };
 
 // One thread's map database handle, made and destroyed only by the engine.

@@ -1,0 +1,146 @@
+// The layer object query under the layer cursor: a layer's spatial cell
+// index names the cells (blocks) that cover a query, the block reader finds
+// each block through the layer's block offset file and keeps the blocks it
+// read in a cache, most recent first, so that the next query uses them
+// again. Installed as the layer table's spatial index (kxBlockQueryOps).
+//
+// Block offset file: one entry per block of the layer's block number range
+// [first, last], entry n - first at (n - first) x width (little-endian):
+//   0  u32  offset of the block in the data file
+//   4  u32  stored length (bit 31: packed, see kx/layers/datablock.h)
+//   8  u32  the block's value (handed to the block reader)
+//   12 u32  (wide entries only) secondary offset, not read here
+// An entry whose block does not lie wholly inside the data file, or that
+// lies beyond the offset file, is a bad block: it is never read and sets
+// the layer's error bit.
+//
+// Block loading and trimming run under engine lock 2, block reads under
+// engine lock 5; a query belongs to the thread holding the layer cursor.
+#pragma once
+
+#include <cstdint>
+
+#include "kx/layers/datablock.h"
+#include "kx/layers/layercursor.h"
+#include "kx/records/cell_index.h"
+
+class kxIBlockFile;
+struct kxCUnpackTable;
+struct kxCLayerTable;
+
+// What a layer's query reads: its files, its block number range and the
+// shape of its cell index.
+struct kxLayerBlockSource_t {
+  kxIBlockFile* data = nullptr;
+  kxIBlockFile* offsets = nullptr;
+  uint32_t first = 1, last = 0;  // block (cell) numbers
+  bool wide = false;             // 16-byte offset entries
+  int32_t highestLevel = 0;      // of the cell index over the layer's unit bounds
+  uint16_t cacheSize = 32;       // blocks kept
+  const kxCUnpackTable* unpacker = nullptr;
+};
+
+enum : uint8_t { kxBlockEntryInUse = 1 };
+
+struct kxBlockCacheEntry_t {
+  kxBlockCacheEntry_t* next;
+  uint32_t number;
+  kxCDataBlock* data;  // one reference; null once dropped
+  uint32_t size;
+  uint8_t flags;
+};
+
+class kxCBlockReader {
+ public:
+  // Null when the engine pool has no room.
+  static kxCBlockReader* Create(kxCLayerTable* map, const kxLayerBlockSource_t& source);
+  static void Destroy(kxCBlockReader* reader);
+  // Entries of an offset file: its size over 16 (wide) or 12.
+  static uint32_t CountEntries(kxIBlockFile* offsets, bool wide);
+
+  // The block, from the cache or read (and cached, in front); null for a
+  // number outside the range, a bad entry (error bit) or a failed read.
+  kxCDataBlock* LoadBlock(uint32_t number);
+  void SetInUse(uint32_t number, bool inUse);
+  // Frees cached blocks that are not in use, least recent first, until
+  // `bytes` are freed; the amount freed.
+  uint32_t Trim(uint32_t bytes);
+  uint32_t TotalSize() const { return m_nTotal; }
+  uint16_t EntryCount() const { return m_nCount; }
+  bool InError() const { return m_nFlags & 1; }
+  void SetCacheSize(uint16_t value) {
+    if (value) m_Source.cacheSize = value;
+  }
+
+ private:
+  kxCBlockReader(kxCLayerTable* map, const kxLayerBlockSource_t& source);
+  ~kxCBlockReader();
+  bool locate(uint32_t number, uint32_t* offset, uint32_t* length, int32_t* value);
+  void evictOne();
+  void free(kxBlockCacheEntry_t* e);
+
+  kxCLayerTable* m_pMap;
+  kxLayerBlockSource_t m_Source;
+  kxBlockCacheEntry_t* m_pHead = nullptr;
+  uint16_t m_nCount = 0;
+  uint32_t m_nTotal = 0;
+  uint8_t m_nFlags = 0;  // bit 0 error
+};
+
+class kxCLayerBlockQuery : public kxSpatialIndex {
+ public:
+  // Index operations for kxCLayerTable::indexOps: the context is an array
+  // of kxLayerBlockSource_t, one per layer number.
+  static kxSpatialIndex* Create(kxCLayerCursor* cursor, void* context);
+  static int32_t IndexValue(kxCLayerCursor* cursor, void* context);
+  // Queries live in the engine pool; the layer cursor deletes its index.
+  static void operator delete(void* block);
+  ~kxCLayerBlockQuery() override;
+
+  bool Busy() const override { return m_bActive; }
+  void SetParam(int32_t value) override;
+  const uint8_t* GetRecord(uint32_t block, uint32_t record) override;
+  // Objects meeting the outer area and not wholly inside the inner one.
+  bool SelectArea(const kxSelectionRecord& selection) override;
+  // Objects whose first corner lies within `extent` units of the point.
+  bool SelectNear(int32_t x, int32_t y, int32_t extent, int32_t value) override;
+  bool SelectBlock(uint32_t block) override;
+  bool SelectRect(const kxIntRect_t& rect) override;
+  void ResetQuery() override;
+  bool NextCandidate(kxIndexCandidate* out) override;
+  bool Current(kxIndexCandidate* out) const override;
+  int32_t Count() const override { return m_nCount; }
+  void SetA(int32_t value) override { (void)value; }
+  void SetB(int32_t value) override { (void)value; }
+
+  // Frees cached block data; the amount freed.
+  uint32_t Trim(uint32_t bytes) { return m_pReader ? m_pReader->Trim(bytes) : 0; }
+  kxCBlockReader* Reader() const { return m_pReader; }
+
+ private:
+  enum Mode { kRect, kCircle, kBlock };
+  explicit kxCLayerBlockQuery(kxCLayerCursor* layer);
+  bool start(Mode mode, const kxIntRect_t& outer, const kxIntRect_t* inner, uint32_t block);
+  bool enterBlock(uint32_t number);
+  bool take(const kxIntRect_t& box) const;
+  void fail();
+
+  kxCLayerCursor* m_pLayer;
+  kxCellIndex* m_pIndex = nullptr;
+  kxCellCursorPool m_Pool;
+  kxCRectCellCursor* m_pCells = nullptr;
+  kxCBlockReader* m_pReader = nullptr;
+  kxCBlockCursor* m_pBlock = nullptr;
+  Mode m_Mode = kRect;
+  bool m_bActive = false;
+  bool m_bWholeCell = false;
+  bool m_bHasInner = false;
+  kxIntRect_t m_Outer{}, m_Inner{};
+  kxIntPoint_t m_Centre{};
+  int64_t m_nRadiusSq = 0;
+  uint32_t m_nBlock = 0;  // current block, 0 none
+  uint32_t m_nOnly = 0;   // single-block mode
+  kxIndexCandidate m_Current{};
+  bool m_bHasCurrent = false;
+  int32_t m_nCount = 0;
+};

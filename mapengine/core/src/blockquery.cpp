@@ -1,0 +1,357 @@
+// Layer object query and block cache: see kx/core/blockquery.h.
+#include "kx/core/blockquery.h"
+
+#include <new>
+
+#include "blocks/blockfile.h"
+#include "ce/bytes.h"
+#include "kx/core/allocseam.h"
+#include "kx/enginelock.h"
+
+namespace {
+kxIntRect_t recordBox(const uint8_t* r) {
+  return {static_cast<int32_t>(ce::get_le32(r + 4)), static_cast<int32_t>(ce::get_le32(r + 8)),
+          static_cast<int32_t>(ce::get_le32(r + 12)), static_cast<int32_t>(ce::get_le32(r + 16))};
+}
+bool meets(const kxIntRect_t& a, const kxIntRect_t& b) {
+  return a.xmin <= b.xmax && a.xmax >= b.xmin && a.ymin <= b.ymax && a.ymax >= b.ymin;
+}
+bool within(const kxIntRect_t& in, const kxIntRect_t& out) {
+  return in.xmin >= out.xmin && in.xmax <= out.xmax && in.ymin >= out.ymin && in.ymax <= out.ymax;
+}
+uint32_t blockBytes(const kxCDataBlock* b) { return b->footprint ? b->footprint : b->areaSize; }
+
+struct LockGuard {
+  int32_t n;
+  explicit LockGuard(int32_t lock) : n(lock) { EngineLock(n); }
+  ~LockGuard() { EngineUnlock(n); }
+};
+}  // namespace
+
+// ---- block reader ----
+
+kxCBlockReader::kxCBlockReader(kxCLayerTable* map, const kxLayerBlockSource_t& source)
+    : m_pMap(map), m_Source(source) {}
+
+kxCBlockReader::~kxCBlockReader() {
+  while (m_pHead) {
+    kxBlockCacheEntry_t* e = m_pHead;
+    m_pHead = e->next;
+    free(e);
+  }
+}
+
+kxCBlockReader* kxCBlockReader::Create(kxCLayerTable* map, const kxLayerBlockSource_t& source) {
+  void* p = kxCorePoolAlloc(sizeof(kxCBlockReader));
+  if (!p) return nullptr;
+  auto* r = new (p) kxCBlockReader(map, source);
+  if (!source.data || !source.offsets || !source.data->Open() || !source.offsets->Open())
+    r->m_nFlags |= 1;
+  return r;
+}
+
+void kxCBlockReader::Destroy(kxCBlockReader* reader) {
+  if (!reader) return;
+  reader->~kxCBlockReader();
+  kxCorePoolFree(reader);
+}
+
+uint32_t kxCBlockReader::CountEntries(kxIBlockFile* offsets, bool wide) {
+  const int64_t size = offsets ? offsets->Size() : -1;
+  return size > 0 ? static_cast<uint32_t>(size / (wide ? 16 : 12)) : 0;
+}
+
+void kxCBlockReader::free(kxBlockCacheEntry_t* e) {
+  if (e->data) {
+    m_nTotal -= e->size;
+    kxDataBlockRelease(e->data);
+  }
+  kxCorePoolFree(e);
+}
+
+bool kxCBlockReader::locate(uint32_t number, uint32_t* offset, uint32_t* length, int32_t* value) {
+  if (number < m_Source.first || number > m_Source.last) return false;
+  const int64_t width = m_Source.wide ? 16 : 12;
+  uint8_t entry[12];
+  const int64_t at = static_cast<int64_t>(number - m_Source.first) * width;
+  const int64_t dataSize = m_Source.data->Size();
+  bool good = m_Source.offsets->ReadAt(at, entry, 12) == 12 && dataSize >= 0;
+  if (good) {
+    *offset = ce::get_le32(entry);
+    *length = ce::get_le32(entry + 4);
+    *value = static_cast<int32_t>(ce::get_le32(entry + 8));
+    // The block must lie wholly inside its file: the offset table comes from
+    // the map, not from us.
+    good = static_cast<int64_t>(*offset) + (*length & 0x7FFFFFFFu) <= dataSize;
+  }
+  if (!good) m_nFlags |= 1;
+  return good;
+}
+
+kxCDataBlock* kxCBlockReader::LoadBlock(uint32_t number) {
+  LockGuard lock2(2);
+  kxBlockCacheEntry_t** link = &m_pHead;
+  while (*link && (*link)->number != number) link = &(*link)->next;
+  kxBlockCacheEntry_t* e = *link;
+  if (e) {
+    *link = e->next;  // to the front
+    e->next = m_pHead;
+    m_pHead = e;
+    if (e->data) return e->data;
+  }
+  uint32_t offset = 0, length = 0;
+  int32_t value = 0;
+  if (!locate(number, &offset, &length, &value)) return nullptr;
+  kxCDataBlock* block;
+  {
+    LockGuard lock5(5);
+    block =
+        kxDataBlockRead(m_pMap, m_Source.data, offset, length, value, nullptr, m_Source.unpacker);
+  }
+  if (!block) return nullptr;
+  if (!e) {
+    e = static_cast<kxBlockCacheEntry_t*>(kxCorePoolAlloc(sizeof(kxBlockCacheEntry_t)));
+    if (!e) {
+      kxDataBlockRelease(block);
+      return nullptr;
+    }
+    *e = {m_pHead, number, nullptr, 0, 0};
+    m_pHead = e;
+    ++m_nCount;
+  }
+  e->data = block;
+  e->size = blockBytes(block);
+  m_nTotal += e->size;
+  if (m_nCount > m_Source.cacheSize) evictOne();
+  return block;
+}
+
+void kxCBlockReader::evictOne() {
+  // The least recent entry that is not in use (never the front one).
+  kxBlockCacheEntry_t** victim = nullptr;
+  for (kxBlockCacheEntry_t** link = &m_pHead->next; *link; link = &(*link)->next)
+    if (!((*link)->flags & kxBlockEntryInUse)) victim = link;
+  if (!victim) return;
+  kxBlockCacheEntry_t* e = *victim;
+  *victim = e->next;
+  --m_nCount;
+  free(e);
+}
+
+void kxCBlockReader::SetInUse(uint32_t number, bool inUse) {
+  for (kxBlockCacheEntry_t* e = m_pHead; e; e = e->next) {
+    if (e->number != number) continue;
+    e->flags = inUse ? (e->flags | kxBlockEntryInUse) : (e->flags & ~kxBlockEntryInUse);
+    return;
+  }
+}
+
+uint32_t kxCBlockReader::Trim(uint32_t bytes) {
+  LockGuard lock2(2);
+  uint32_t freed = 0;
+  while (freed < bytes) {
+    kxBlockCacheEntry_t** victim = nullptr;
+    for (kxBlockCacheEntry_t** link = &m_pHead; *link; link = &(*link)->next)
+      if (!((*link)->flags & kxBlockEntryInUse)) victim = link;
+    if (!victim) break;
+    kxBlockCacheEntry_t* e = *victim;
+    *victim = e->next;
+    --m_nCount;
+    freed += e->data ? e->size : 0;
+    free(e);
+  }
+  return freed;
+}
+
+// ---- layer query ----
+
+void kxCLayerBlockQuery::operator delete(void* block) { kxCorePoolFree(block); }
+
+kxCLayerBlockQuery::kxCLayerBlockQuery(kxCLayerCursor* layer) : m_pLayer(layer) {}
+
+kxCLayerBlockQuery::~kxCLayerBlockQuery() {
+  ResetQuery();
+  kxBlockCursorDestroy(m_pBlock);
+  kxCBlockReader::Destroy(m_pReader);
+  kxCellIndexDestroy(m_pIndex);
+}
+
+kxSpatialIndex* kxCLayerBlockQuery::Create(kxCLayerCursor* cursor, void* context) {
+  auto* sources = static_cast<const kxLayerBlockSource_t*>(context);
+  if (!sources || !cursor || !cursor->info) return nullptr;
+  const kxLayerBlockSource_t& src = sources[cursor->layerNumber];
+  void* p = kxCorePoolAlloc(sizeof(kxCLayerBlockQuery));
+  if (!p) return nullptr;
+  auto* q = new (p) kxCLayerBlockQuery(cursor);
+  q->m_pIndex = kxCellIndexCreate(cursor->info->unitBounds, src.highestLevel, false, &q->m_Pool);
+  bool ok = q->m_pIndex && kxCellIndexSetRange(*q->m_pIndex, src.first, src.last);
+  if (ok) q->m_pReader = kxCBlockReader::Create(cursor->map, src);
+  if (ok) q->m_pBlock = kxBlockCursorCreate(0);
+  ok = ok && q->m_pReader && q->m_pBlock;
+  if (ok && q->m_pReader->InError()) {
+    // Files that do not open mark the layer, as a bad index does.
+    cursor->flags |= kxCursorError;
+    ok = false;
+  }
+  if (!ok) {
+    delete q;
+    return nullptr;
+  }
+  return q;
+}
+
+int32_t kxCLayerBlockQuery::IndexValue(kxCLayerCursor* cursor, void* context) {
+  auto* sources = static_cast<const kxLayerBlockSource_t*>(context);
+  if (!sources) return 0;
+  const kxLayerBlockSource_t& s = sources[cursor->layerNumber];
+  return static_cast<int32_t>(kxCBlockReader::CountEntries(s.offsets, s.wide));
+}
+
+void kxCLayerBlockQuery::SetParam(int32_t value) {
+  if (m_pReader) m_pReader->SetCacheSize(static_cast<uint16_t>(value));
+}
+
+void kxCLayerBlockQuery::fail() {
+  // A bad block marks the layer: its cursor refuses further queries until
+  // the layer is loaded again.
+  m_pLayer->flags |= kxCursorError;
+}
+
+const uint8_t* kxCLayerBlockQuery::GetRecord(uint32_t block, uint32_t record) {
+  kxCDataBlock* b = m_pReader->LoadBlock(block);
+  if (!b) {
+    if (m_pReader->InError()) fail();
+    return nullptr;
+  }
+  return b->Record(record);
+}
+
+bool kxCLayerBlockQuery::start(Mode mode, const kxIntRect_t& outer, const kxIntRect_t* inner,
+                               uint32_t block) {
+  if (m_bActive) return false;
+  ResetQuery();
+  m_Mode = mode;
+  m_Outer = outer;
+  m_bHasInner = inner && inner->xmin <= inner->xmax && inner->ymin <= inner->ymax;
+  if (m_bHasInner) m_Inner = *inner;
+  m_nOnly = block;
+  if (mode == kBlock) {
+    if (!enterBlock(block)) return false;
+  } else {
+    m_pCells = kxCellCursorPoolGet(m_Pool);
+    if (!m_pCells) return false;
+    m_pCells->Start(outer, *m_pIndex);
+  }
+  m_bActive = true;
+  return true;
+}
+
+bool kxCLayerBlockQuery::SelectArea(const kxSelectionRecord& s) {
+  return start(kRect, s.area, &s.area2, 0);
+}
+
+bool kxCLayerBlockQuery::SelectRect(const kxIntRect_t& rect) {
+  return start(kRect, rect, nullptr, 0);
+}
+
+bool kxCLayerBlockQuery::SelectNear(int32_t x, int32_t y, int32_t extent, int32_t) {
+  const int64_t e = extent < 0 ? 0 : extent;
+  auto clamp = [](int64_t v) {
+    return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+  };
+  m_Centre = {x, y};
+  m_nRadiusSq = e * e;
+  return start(kCircle, {clamp(x - e), clamp(y - e), clamp(x + e), clamp(y + e)}, nullptr, 0);
+}
+
+bool kxCLayerBlockQuery::SelectBlock(uint32_t block) {
+  return start(kBlock, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, nullptr, block);
+}
+
+void kxCLayerBlockQuery::ResetQuery() {
+  if (m_nBlock && m_pReader) m_pReader->SetInUse(m_nBlock, false);
+  if (m_pBlock) kxBlockCursorDetach(m_pBlock);
+  if (m_pCells) kxCellCursorPoolRelease(m_Pool, m_pCells);
+  m_pCells = nullptr;
+  m_nBlock = 0;
+  m_bActive = false;
+  m_bHasCurrent = false;
+  m_nCount = 0;
+}
+
+bool kxCLayerBlockQuery::enterBlock(uint32_t number) {
+  kxCDataBlock* b = m_pReader->LoadBlock(number);
+  if (!b) {
+    if (m_pReader->InError()) fail();
+    return false;
+  }
+  if (!kxBlockCursorAttach(m_pBlock, b) || !kxBlockCursorStartAll(m_pBlock)) {
+    fail();
+    return false;
+  }
+  m_pReader->SetInUse(number, true);
+  m_nBlock = number;
+  return true;
+}
+
+bool kxCLayerBlockQuery::take(const kxIntRect_t& box) const {
+  switch (m_Mode) {
+    case kBlock: return true;
+    case kCircle: {
+      if (m_bWholeCell) return true;
+      const int64_t dx = static_cast<int64_t>(box.xmin) - m_Centre.x;
+      const int64_t dy = static_cast<int64_t>(box.ymin) - m_Centre.y;
+      return dx * dx + dy * dy <= m_nRadiusSq;
+    }
+    case kRect:
+    default: return (m_bWholeCell || meets(box, m_Outer)) && !(m_bHasInner && within(box, m_Inner));
+  }
+}
+
+bool kxCLayerBlockQuery::NextCandidate(kxIndexCandidate* out) {
+  if (!m_bActive) return false;
+  for (;;) {
+    if (m_nBlock) {
+      uint16_t n = 0;
+      const uint8_t* r = nullptr;
+      while (kxBlockCursorNextAll(m_pBlock, &n, &r)) {
+        const kxIntRect_t box = recordBox(r);
+        if (!take(box)) continue;
+        m_Current = {m_nBlock, n, r, box};
+        m_bHasCurrent = true;
+        ++m_nCount;
+        *out = m_Current;
+        return true;
+      }
+      m_pReader->SetInUse(m_nBlock, false);
+      kxBlockCursorDetach(m_pBlock);
+      m_nBlock = 0;
+      if (m_Mode == kBlock || !m_pCells) break;
+      if (!m_pCells->Advance()) break;
+    }
+    // The cell the cursor stands on: a block that loads ends the search, a
+    // missing one is passed over.
+    bool found = false;
+    while (m_pCells && m_pCells->Active()) {
+      const uint32_t cell = m_pCells->Cell();
+      if (!(m_pLayer->flags & kxCursorError) && enterBlock(cell)) {
+        m_bWholeCell = m_pCells->IsCellInside();
+        found = true;
+        break;
+      }
+      if (m_pLayer->flags & kxCursorError) break;
+      if (!m_pCells->Advance()) break;
+    }
+    if (!found) break;
+  }
+  const int32_t count = m_nCount;
+  ResetQuery();
+  m_nCount = count;
+  return false;
+}
+
+bool kxCLayerBlockQuery::Current(kxIndexCandidate* out) const {
+  if (!m_bHasCurrent) return false;
+  *out = m_Current;
+  return true;
+}

@@ -1,0 +1,61 @@
+// Service set and handle list nodes: see kx/core/dbservices.h.
+#include "kx/core/dbservices.h"
+
+#include "kx/core/allocseam.h"
+
+void kxUnlinkFromHandleList(kxCDbListNode* node) {
+  if (!node || !node->m_pNext) return;
+  kxCDbListNode* p = node->m_pNext;
+  // Bounded: a circle that does not pass through `node` is left alone.
+  while (p && p->m_pNext != node) {
+    p = p->m_pNext;
+    if (p == node->m_pNext) return;
+  }
+  if (!p) return;
+  p->m_pNext = node->m_pNext == node ? nullptr : node->m_pNext;
+  node->m_pNext = nullptr;
+}
+
+kxCDbServices::kxCDbServices(void* handle) : m_pHandle(handle) {
+  if (void* p = kxCorePoolAlloc(3 * sizeof(uint32_t))) {
+    m_pNetworkFiles = static_cast<uint32_t*>(p);
+    m_pNetworkFiles[0] = m_pNetworkFiles[1] = m_pNetworkFiles[2] = 0;
+  }
+  if (void* p = kxCorePoolAlloc(2 * sizeof(uint32_t))) {
+    m_pTrafficFiles = static_cast<uint32_t*>(p);
+    m_pTrafficFiles[0] = m_pTrafficFiles[1] = 0;
+  }
+}
+
+kxCDbServices::~kxCDbServices() {
+  auto release = [this](Slot s) {
+    delete m_slots[s];
+    m_slots[s] = nullptr;
+  };
+  // The file tables go first: the services below read them.
+  kxCorePoolFree(m_pTrafficFiles);
+  release(kMediaEntry);
+  kxCorePoolFree(m_pNetworkFiles);
+  release(kNetworkReader);
+  release(kSegmentQuery);
+  kxCorePoolFree(m_pSegmentQueryHolder);
+  for (Slot s : {kShapeStore, kSegmentService, kType18Decoder, kType17Decoder, kLayerScanner,
+                 kMatchingE, kNameService, kSegmentMatcher, kServiceA, kServiceB, kServiceC,
+                 kMatchingF, kObjectG, kMatchingH, kObjectD})
+    release(s);
+}
+
+kxCDbService* kxCDbServices::Ensure(Slot slot, Maker make) {
+  if (!m_slots[slot] && make) m_slots[slot] = make(this);
+  return m_slots[slot];
+}
+
+kxCDbService** kxCDbServices::GetSegmentQueryHolder(Maker makeQuery) {
+  if (!m_pSegmentQueryHolder) {
+    m_pSegmentQueryHolder = static_cast<kxCDbService**>(kxCorePoolAlloc(sizeof(kxCDbService*)));
+    if (!m_pSegmentQueryHolder) return nullptr;
+    *m_pSegmentQueryHolder = nullptr;
+  }
+  *m_pSegmentQueryHolder = Ensure(kSegmentQuery, makeQuery);
+  return *m_pSegmentQueryHolder ? m_pSegmentQueryHolder : nullptr;
+}

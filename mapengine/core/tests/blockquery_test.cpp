@@ -1,0 +1,200 @@
+// The layer object query behind a layer cursor: cells of the layer's cell
+// index name blocks through the offset file, blocks stay cached, bad offset
+// entries mark the layer, and failed allocations leave nothing behind.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <utility>
+
+#include "kx/core/allocseam.h"
+#include "kx/core/blockquery.h"
+#include "kx/layers/layertable.h"
+#include "test_map.h"
+
+namespace {
+
+using namespace coretest;
+
+// Layer units 0..1023 each way, cell levels 0 and 1.
+constexpr int32_t kSide = 1023;
+
+class BlockQuery : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    bounds = {0, 0, kSide, kSide};
+    // Cell numbers of two level-1 quadrants and of the shifted level-1 cell
+    // round the origin.
+    lowerLeft = kxCellNumber(0, 0, 1, false);
+    upperRight = kxCellNumber(1, 1, 1, false);
+    whole = kxCellNumber(0, 0, 1, true);
+    last = std::max({lowerLeft, upperRight, whole});
+    blocks[lowerLeft] = {{{10, 10, 20, 20}, Bytes(4, 1)}, {{100, 100, 400, 400}, Bytes(4, 2)}};
+    blocks[upperRight] = {{{700, 700, 720, 720}, Bytes(4, 3)}};
+    blocks[whole] = {{{5, 5, 30, 30}, Bytes(4, 4)}};
+  }
+  void TearDown() override {
+    kxCLayerTable::Destroy(map);
+    kxCoreFailAllocation(0);
+    EngineTest::TearDown();
+  }
+  // Writes the data and offset files (blocks absent from `blocks` get an
+  // empty entry) and a layer table of one layer over them.
+  void Build(bool wide = false) {
+    data.data.clear();
+    offsets.data.clear();
+    for (uint32_t n = 1; n <= last; ++n) {
+      auto it = blocks.find(n);
+      Bytes b = it == blocks.end() ? Bytes() : Block(it->second);
+      ce::append_le32(offsets.data, static_cast<uint32_t>(data.data.size()));
+      ce::append_le32(offsets.data, static_cast<uint32_t>(b.size()));
+      ce::append_le32(offsets.data, n);
+      if (wide) ce::append_le32(offsets.data, 0);
+      data.data.insert(data.data.end(), b.begin(), b.end());
+    }
+    header = HeaderEntry(5, 15, 1.0);
+    for (int i = 0; i < 4; ++i)
+      ce::put_le32(&header[56 + 4 * i], static_cast<uint32_t>((&bounds.xmin)[i]));
+    ce::put_le32(&header[48], 0);  // origin 0, 0 and scale 1: degrees are units
+    ce::put_le32(&header[52], 0);
+    const float degrees[4] = {0, kSide, 0, kSide};
+    for (int i = 0; i < 4; ++i)
+      ce::put_le32(&header[10 + 4 * i], std::bit_cast<uint32_t>(degrees[i]));
+    source = {&data, &offsets, 1, last, wide, 1, 32, nullptr};
+    map = kxCLayerTable::Create(1, nullptr);
+    ASSERT_NE(map, nullptr);
+    map->fastCache = header.data();
+    map->fastCacheSize = static_cast<uint32_t>(header.size());
+    map->fastCacheEntry = 92;
+    map->indexOps = {&kxCLayerBlockQuery::Create, &kxCLayerBlockQuery::IndexValue, &source};
+    ASSERT_TRUE(map->AddLayer(nullptr));
+    layer = map->GetLayer(0);
+  }
+  std::set<std::pair<uint32_t, uint32_t>> Drain() {
+    std::set<std::pair<uint32_t, uint32_t>> out;
+    kxObjectRef ref{};
+    const uint8_t* rec = nullptr;
+    while (layer->Next(&ref, &rec, nullptr)) out.insert({ref.block, ref.record});
+    return out;
+  }
+  kxCLayerBlockQuery* Query() { return static_cast<kxCLayerBlockQuery*>(layer->index); }
+
+  kxIntRect_t bounds{};
+  uint32_t lowerLeft = 0, upperRight = 0, whole = 0, last = 0;
+  std::map<uint32_t, std::vector<Object>> blocks;
+  MemoryBlocks data, offsets;
+  Bytes header;
+  kxLayerBlockSource_t source;
+  kxCLayerTable* map = nullptr;
+  kxCLayerCursor* layer = nullptr;
+};
+
+TEST_F(BlockQuery, RectanglesVisitTheCellsTheyMeetAndTestEachObject) {
+  Build();
+  ASSERT_FALSE(layer->InError());
+  EXPECT_EQ(kxCLayerBlockQuery::IndexValue(layer, &source), static_cast<int32_t>(last));
+  ASSERT_TRUE(layer->SelectRect({0, 0, 50, 50}));
+  // The lower-left quadrant's first object and the shifted cell's one; the
+  // second lower-left object misses the rectangle, the upper-right cell is
+  // never visited.
+  EXPECT_EQ(Drain(), (std::set<std::pair<uint32_t, uint32_t>>{{lowerLeft, 1}, {whole, 1}}));
+  ASSERT_TRUE(layer->SelectRect({0, 0, kSide, kSide}));
+  EXPECT_EQ(Drain().size(), 4u);
+
+  // Objects wholly inside the inner rectangle are left out.
+  const double area[4] = {0, kSide, 0, kSide};
+  const double inner[4] = {0, 40, 0, 40};
+  map->transform = {1.0, 1.0, 0.0, 0.0};
+  ASSERT_TRUE(layer->SelectArea(area, 3, inner));  // mode 3: the index decides alone
+  EXPECT_EQ(Drain(), (std::set<std::pair<uint32_t, uint32_t>>{{lowerLeft, 2}, {upperRight, 1}}));
+
+  ASSERT_TRUE(layer->SelectBlock(lowerLeft));
+  EXPECT_EQ(Drain().size(), 2u);
+  EXPECT_NE(layer->GetRecord(upperRight, 1), nullptr);
+  EXPECT_EQ(layer->GetRecord(upperRight, 2), nullptr);
+}
+
+TEST_F(BlockQuery, BlocksStayCachedAndOnlyIdleOnesAreTrimmed) {
+  Build();
+  ASSERT_TRUE(layer->SelectRect({0, 0, kSide, kSide}));
+  Drain();
+  kxCBlockReader* reader = Query()->Reader();
+  EXPECT_EQ(reader->EntryCount(), 3);
+  const uint32_t held = reader->TotalSize();
+  EXPECT_GT(held, 0u);
+  const uint8_t* first = layer->GetRecord(lowerLeft, 1);
+  EXPECT_EQ(layer->GetRecord(lowerLeft, 1), first);  // the cached block
+  EXPECT_EQ(reader->EntryCount(), 3);
+
+  // A running query keeps its block in use.
+  ASSERT_TRUE(layer->SelectBlock(whole));
+  kxIndexCandidate c{};
+  ASSERT_TRUE(Query()->NextCandidate(&c));
+  const uint32_t freed = Query()->Trim(0xFFFFFFFFu);
+  EXPECT_EQ(reader->EntryCount(), 1);
+  EXPECT_EQ(freed + reader->TotalSize(), held);
+  layer->Reset();  // the block is idle again
+  const uint32_t remaining = reader->TotalSize();
+  EXPECT_EQ(Query()->Trim(1), remaining);
+  EXPECT_EQ(reader->EntryCount(), 0);
+}
+
+TEST_F(BlockQuery, OffsetEntriesOutsideTheFileMarkTheLayer) {
+  struct Case {
+    const char* legend;
+    uint32_t entry;  // which entry to spoil
+    uint32_t offset, length;
+  } cases[] = {
+      {"offset past the end", 0, 0x7FFFFFF0u, 10},
+      {"length past the end", 0, 0, 0x7FFFFFF0u},
+      {"offset plus length wraps 32 bits", 0, 0xFFFFFFF0u, 0x20},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.legend);
+    kxCLayerTable::Destroy(map);
+    Build();
+    const uint32_t at = (lowerLeft - 1) * 12;
+    ce::put_le32(&offsets.data[at], k.offset);
+    ce::put_le32(&offsets.data[at + 4], k.length);
+    EXPECT_EQ(layer->GetRecord(lowerLeft, 1), nullptr);
+    EXPECT_TRUE(layer->InError());
+    EXPECT_FALSE(layer->SelectRect({0, 0, kSide, kSide}));
+  }
+  // An offset file shorter than the block range: the missing entries are bad.
+  kxCLayerTable::Destroy(map);
+  Build();
+  offsets.data.resize((lowerLeft - 1) * 12 + 6);
+  ASSERT_TRUE(layer->SelectRect({0, 0, 50, 50}));
+  Drain();
+  EXPECT_TRUE(layer->InError());
+}
+
+TEST_F(BlockQuery, WideEntriesAndEntryCounts) {
+  Build(true);
+  EXPECT_EQ(kxCBlockReader::CountEntries(&offsets, true), last);
+  EXPECT_EQ(kxCBlockReader::CountEntries(&offsets, false), last * 16 / 12);
+  EXPECT_EQ(kxCBlockReader::CountEntries(nullptr, false), 0u);
+  ASSERT_TRUE(layer->SelectRect({0, 0, kSide, kSide}));
+  EXPECT_EQ(Drain().size(), 4u);
+}
+
+TEST_F(BlockQuery, FailedAllocationsAnswerNullAndLeakNothing) {
+  Build();
+  // 1: the query object, 2: the block reader.
+  for (uint32_t n : {1u, 2u}) {
+    SCOPED_TRACE(n);
+    kxCoreFailAllocation(n);
+    EXPECT_EQ(kxCLayerBlockQuery::Create(layer, &source), nullptr);
+  }
+  // A cache entry that cannot be made: the block is not kept.
+  kxSpatialIndex* q = kxCLayerBlockQuery::Create(layer, &source);
+  ASSERT_NE(q, nullptr);
+  kxCoreFailAllocation(1);
+  EXPECT_EQ(q->GetRecord(lowerLeft, 1), nullptr);
+  EXPECT_EQ(static_cast<kxCLayerBlockQuery*>(q)->Reader()->EntryCount(), 0);
+  EXPECT_NE(q->GetRecord(lowerLeft, 1), nullptr);
+  delete q;
+}
+
+}  // namespace

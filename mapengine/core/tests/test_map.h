@@ -1,0 +1,97 @@
+// The test map of the core tests: layer header entries for a layer table's
+// own fast cache, plain data blocks, block files in memory, and the engine
+// set-up (locks, an arena heap, the layer lock pool) the layer table needs.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "blocks/blockfile.h"
+#include "ce/bytes.h"
+#include "kx/enginelock.h"
+#include "kx/heap.h"
+#include "kx/layers/objcache.h"
+#include "kx/platformsvc.h"
+
+namespace coretest {
+
+using Bytes = std::vector<uint8_t>;
+
+// ---- the test map ----
+
+// 88-byte short layer header followed by the 4-byte index value.
+inline Bytes HeaderEntry(int16_t id, uint8_t recordType, double scale) {
+  Bytes h(92, 0);
+  std::memcpy(h.data(), "MHGO", 4);
+  ce::put_le32(&h[4], 1);
+  ce::put_le16(&h[8], static_cast<uint16_t>(id));
+  const float bounds[4] = {10, 11, 50, 51};
+  for (int i = 0; i < 4; ++i) ce::put_le32(&h[10 + 4 * i], std::bit_cast<uint32_t>(bounds[i]));
+  ce::put_le32(&h[28], 1);
+  ce::put_le64(&h[32], std::bit_cast<uint64_t>(scale));
+  ce::put_le64(&h[40], std::bit_cast<uint64_t>(scale));
+  ce::put_le32(&h[48], std::bit_cast<uint32_t>(10.0f));
+  ce::put_le32(&h[52], std::bit_cast<uint32_t>(50.0f));
+  const int32_t units[4] = {0, 0, 100000, 100000};
+  for (int i = 0; i < 4; ++i) ce::put_le32(&h[56 + 4 * i], static_cast<uint32_t>(units[i]));
+  h[72] = recordType;
+  return h;
+}
+
+struct Object {
+  int32_t box[4];  // x min, y min, x max, y max in layer units
+  Bytes payload;
+};
+
+// One plain block: T, no deleted numbers, records with four-byte boxes.
+inline Bytes Block(const std::vector<Object>& objects) {
+  Bytes out;
+  ce::append_le16(out, static_cast<uint16_t>(objects.size()));
+  ce::append_le16(out, 0);
+  for (const Object& o : objects) {
+    ce::append_le16(out, static_cast<uint16_t>(o.payload.size() + 18));
+    out.push_back(0);  // every box value in its four-byte form
+    for (int32_t v : o.box) ce::append_le32(out, static_cast<uint32_t>(v));
+    out.insert(out.end(), o.payload.begin(), o.payload.end());
+  }
+  return out;
+}
+
+class MemoryBlocks : public kxIBlockFile {
+ public:
+  Bytes data;
+  bool Open() override { return true; }
+  void Close() override {}
+  int64_t Size() override { return static_cast<int64_t>(data.size()); }
+  int32_t ReadAt(int64_t offset, void* buffer, int32_t count) override {
+    if (offset < 0 || offset > static_cast<int64_t>(data.size())) return -1;
+    const int64_t n = std::min<int64_t>(count, static_cast<int64_t>(data.size()) - offset);
+    std::memcpy(buffer, data.data() + offset, static_cast<size_t>(n));
+    return static_cast<int32_t>(n);
+  }
+};
+
+// Engine locks, an arena heap of 1 MB and the layer lock pool.
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kxEngineLockTableInitStandalone();
+    kxCMutexTable::SetService(kxCPlatformServices::Sync());
+    kxHeapConfig_t heap{};
+    heap.regionStart = region.data();
+    heap.regionEnd = region.data() + region.size();
+    kxMemConfigure(&heap, 0xFFFFFFFFu);
+    ASSERT_TRUE(kxLayerLockPoolInit(5));
+  }
+  void TearDown() override {
+    kxLayerLockPoolDestroy();
+    kxMemResetHooks();
+  }
+  alignas(16) std::vector<uint8_t> region = std::vector<uint8_t>(1024 * 1024);
+};
+
+}  // namespace coretest
