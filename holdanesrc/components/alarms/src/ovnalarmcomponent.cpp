@@ -103,8 +103,9 @@ void ovnAlarmSet_t::Erase(uint32_t id) {
 ovnCAlarmComponent::ovnCAlarmComponent() = default;
 
 ovnCAlarmComponent::~ovnCAlarmComponent() {
-  Terminate();
+  // No delivery may reach a component being torn down.
   UnsubscribeFromAll();
+  Terminate();
 }
 
 int32_t ovnCAlarmComponent::Init() {
@@ -139,13 +140,13 @@ int32_t ovnCAlarmComponent::Init() {
 }
 
 int32_t ovnCAlarmComponent::Terminate() {
-  if (m_pThread == nullptr) return 0;
-  m_pThread->SendEvent(ALARM_EXIT);
-  if (UnregisterThread(m_pThread) != 0) {
-    m_pThread->WaitForExit();
-    delete m_pThread;
+  ovnCAlarmThread* thread = m_pThread.exchange(nullptr);
+  if (thread == nullptr) return 0;
+  thread->SendEvent(ALARM_EXIT);
+  if (UnregisterThread(thread) != 0) {
+    thread->WaitForExit();
+    delete thread;
   }
-  m_pThread = nullptr;
   return 0;
 }
 
@@ -156,7 +157,8 @@ ovnCData<>* ovnCAlarmComponent::GetDataPtr(ovnDataID_t id) {
 }
 
 void ovnCAlarmComponent::Signal(uint32_t event, const char* failure) {
-  if (m_pThread == nullptr || m_pThread->SendEvent(event) != 0)
+  ovnCAlarmThread* thread = m_pThread.load();
+  if (thread == nullptr || thread->SendEvent(event) != 0)
     ovnErrorLogPost(kComponentSource, __LINE__, failure);
 }
 
@@ -178,7 +180,7 @@ void ovnCAlarmComponent::DoAction(ovnCData<>* data) {
 void ovnCAlarmComponent::AlarmConsCallback(ovnBCComponent* consumer, ovnBCComponent*,
                                            ovnDataID_t id, ovnCData<>* data) {
   auto* self = static_cast<ovnCAlarmComponent*>(consumer);
-  if (self->m_pThread == nullptr) {
+  if (self->m_pThread.load() == nullptr) {
     ovnErrorLogPost(kComponentSource, __LINE__, "AlarmConsCallback:No Alarm Thread");
     return;
   }

@@ -145,7 +145,9 @@ class ovnCAlarmComponent : public ovnBCComponent {
   friend class ovnCAlarmThread;
   void Signal(uint32_t event, const char* failure);
 
-  ovnCAlarmThread* m_pThread = nullptr;
+  // Read by publishers' callbacks and callers' DoAction while Init and
+  // Terminate change it.
+  std::atomic<ovnCAlarmThread*> m_pThread{nullptr};
   std::mutex m_ActionLock;
   std::deque<ovnAlarmAction_t> m_Actions;
   ovnCData<ovnDetailedPVTData_t> m_DetailedPVT{LDP_DETAILED_PVT_DATA_ID};
