@@ -77,6 +77,7 @@ typedef uint32_t ovnDataID_t;
 // Alarms.
 #define ALARM_DATA_ID 0x07000001u
 #define ALARM_REGISTERED_DATA_ID 0x0700000Eu
+#define ALARM_TRIGGERED_DATA_ID 0x0700000Fu
 
 // Server configuration (no component).
 #define SERVER_CONFIG_DATA_ID 0x0C000001u

@@ -1,6 +1,6 @@
 // Least stand-ins for the engine components whose own code comes later: the
-// guidance component (key 0x03000000) and the location data provider and
-// alarms (0x02, 0x07). Each runs one
+// guidance component (key 0x03000000) and the location data provider
+// (0x02). Each runs one
 // thread that only waits for its stop event, authorises the data IDs it
 // publishes and keeps per-ID consumer flags; the real components replace
 // them in the application's component table.
@@ -72,18 +72,12 @@ class ovnCLocationStandIn : public ovnCStandInComponent {
   std::vector<uint8_t> m_StartPosition;
 };
 
-// Alarms: the alarm record and the registered alarm data.
-class ovnCAlarmsStandIn : public ovnCStandInComponent {
- public:
-  ovnCAlarmsStandIn();
-};
-
 #define OVN_DEFAULT_TABLE_SIZE 7
 
 // Fills `table` as the application's static initialiser does: the given
 // saved-settings component under 0x0D000000, then the location data
 // provider (stand-in), nav info (10000 track points, the engine's ini file),
-// guidance and alarms (stand-ins) and NMEA output, then the zero entry. The engine manager deletes
+// guidance (stand-in), alarms and NMEA output, then the zero entry. The engine manager deletes
 // them at Terminate. -1 (table left empty, `savedSettings` still the caller's) when it is null or a
 // component cannot be allocated.
 int32_t ovnFillStandInComponentTable(ovnComponentEntry_t (&table)[OVN_DEFAULT_TABLE_SIZE],

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <new>
 
+#include "alarms/ovnalarmcomponent.h"
 #include "navinfo/ovnnavinfocomponent.h"
 #include "nmea/ovnnmeacomponent.h"
 #include "ovncomponenttable.h"
@@ -120,9 +121,6 @@ int32_t ovnCLocationStandIn::Init() {
   return 0;
 }
 
-ovnCAlarmsStandIn::ovnCAlarmsStandIn()
-    : ovnCStandInComponent(OVN_OWNER_ALARMS, 0x07, {ALARM_DATA_ID, ALARM_REGISTERED_DATA_ID}) {}
-
 int32_t ovnFillStandInComponentTable(ovnComponentEntry_t (&table)[OVN_DEFAULT_TABLE_SIZE],
                                      ovnBCComponent* savedSettings) {
   for (ovnComponentEntry_t& e : table) e = {0, nullptr};
@@ -132,7 +130,7 @@ int32_t ovnFillStandInComponentTable(ovnComponentEntry_t (&table)[OVN_DEFAULT_TA
       {OVN_OWNER_NAVINFO,
        new (std::nothrow) ovnCNavInfoComponent(OVN_ACTIVE_TRACK_CAPACITY, OVN_DEFAULT_INI_PATH)},
       {OVN_OWNER_GUIDANCE, new (std::nothrow) ovnCGuidanceStandIn()},
-      {OVN_OWNER_ALARMS, new (std::nothrow) ovnCAlarmsStandIn()},
+      {OVN_OWNER_ALARMS, new (std::nothrow) ovnCAlarmComponent()},
       {OVN_OWNER_NMEA, new (std::nothrow) ovnCNMEAComponent()},
   };
   bool complete = true;

@@ -67,7 +67,6 @@ TEST_F(StandIns, InitAuthorisesWhatEachPublishes) {
   } cases[] = {
       {"location", 1, {0x02000001, 0x02000002, 0x02000003, 0x02000004, 0x02000007}, 0x02000005},
       {"guidance", 3, {0x03000022, 0x03000024, 0x03000051}, 0x03000052},
-      {"alarms", 4, {0x07000001, 0x0700000E}, 0x07000002},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -94,18 +93,18 @@ TEST_F(StandIns, ConsumerFlagsFollowSubscriptions) {
 
 TEST_F(StandIns, RequestsAreRecordedAndLifecycleReported) {
   ASSERT_EQ(0, ovnFillStandInComponentTable(table, &savedSettings));
-  auto* alarms = static_cast<ovnCStandInComponent*>(table[4].m_pComponent);
-  ASSERT_EQ(0, alarms->Init());
-  ovnCData<ovnTripData_t> request(ALARM_REGISTERED_DATA_ID);
-  alarms->DoAction(&request);
-  alarms->DoAction(nullptr);
-  EXPECT_EQ(std::vector<ovnDataID_t>{ALARM_REGISTERED_DATA_ID}, alarms->GetActions());
+  auto* guidance = static_cast<ovnCStandInComponent*>(table[3].m_pComponent);
+  ASSERT_EQ(0, guidance->Init());
+  ovnCData<ovnTripData_t> request(GUIDANCE_MODE_ID);
+  guidance->DoAction(&request);
+  guidance->DoAction(nullptr);
+  EXPECT_EQ(std::vector<ovnDataID_t>{GUIDANCE_MODE_ID}, guidance->GetActions());
 
-  ASSERT_EQ(0, alarms->SuspendComponent());
-  ASSERT_EQ(0, alarms->ResumeComponent());
-  delete alarms;
-  table[4].m_pComponent = nullptr;
-  EXPECT_EQ((std::vector<std::string>{"init:07", "suspend:07", "resume:07", "delete:07"}),
+  ASSERT_EQ(0, guidance->SuspendComponent());
+  ASSERT_EQ(0, guidance->ResumeComponent());
+  delete guidance;
+  table[3].m_pComponent = nullptr;
+  EXPECT_EQ((std::vector<std::string>{"init:03", "suspend:03", "resume:03", "delete:03"}),
             g_events);
 }
 

@@ -142,9 +142,9 @@ TEST_F(DefaultTable, EngineStartsRoutesSuspendsResumesAndStopsInTableOrder) {
   ASSERT_EQ(0, ovnFillStandInComponentTable(table, ss));
   g_pComponentTable = table;
   ASSERT_EQ(0, ovnCManager::Initialize(&manager, u"\\HDD\\WinCE.ini"));
-  // Nav info and NMEA output are the real components (no stand-in reports).
-  EXPECT_EQ((std::vector<std::string>{"init:0d", "init:02", "init:03", "init:07"}),
-            Matching("init:"));
+  // Nav info, alarms and NMEA output are the real components (no stand-in
+  // reports).
+  EXPECT_EQ((std::vector<std::string>{"init:0d", "init:02", "init:03"}), Matching("init:"));
   // Nav info subscribed to the provider's detailed PVT, NMEA output to it
   // and to the satellite status.
   EXPECT_TRUE(At<ovnCStandInComponent>(1)->HasConsumers(LDP_DETAILED_PVT_DATA_ID));
@@ -189,17 +189,16 @@ TEST_F(DefaultTable, EngineStartsRoutesSuspendsResumesAndStopsInTableOrder) {
   ASSERT_TRUE(WaitFor([&] { return FileValue(0x0D000201) == std::vector<uint8_t>{7}; }));
 
   ASSERT_EQ(0, ovnCManager::SuspendAll());
-  EXPECT_EQ((std::vector<std::string>{"suspend:0d", "suspend:02", "suspend:03", "suspend:07"}),
+  EXPECT_EQ((std::vector<std::string>{"suspend:0d", "suspend:02", "suspend:03"}),
             Matching("suspend:"));
   ASSERT_EQ(0, ovnCManager::ResumeAll());
-  EXPECT_EQ((std::vector<std::string>{"resume:02", "resume:03", "resume:07"}), Matching("resume:"));
+  EXPECT_EQ((std::vector<std::string>{"resume:02", "resume:03"}), Matching("resume:"));
   // The saved-settings thread serves requests again after the resume.
   Store(0x0D000201, 8);
   ASSERT_TRUE(WaitFor([&] { return FileValue(0x0D000201) == std::vector<uint8_t>{8}; }));
 
   ASSERT_EQ(0, ovnCManager::Terminate(&manager));
-  EXPECT_EQ((std::vector<std::string>{"delete:02", "delete:03", "delete:07", "delete:0d"}),
-            Matching("delete:"));
+  EXPECT_EQ((std::vector<std::string>{"delete:02", "delete:03", "delete:0d"}), Matching("delete:"));
   {
     std::lock_guard<std::mutex> guard(g_mutex);
     EXPECT_EQ("platform:terminate", g_journal.back());

@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "ce/codepage.h"
+#include "ce/files.h"
 #include "ovnerrorlog.h"
 
 namespace {
@@ -160,7 +163,22 @@ int32_t ovnCTrackLine::Save() {
     copy.m_fLength =
         GetPathLength(m_nWindowStart, static_cast<uint16_t>(m_Summary.m_nLastIndex + 1));
   }
-  return ovnWriteTrackFile(m_pBuffer, &copy, m_nWindowStart, FileName());
+  if (copy.m_nPoints <= 0) copy.m_nLastIndex = 0;  // the file's index of an empty track
+  // The whole file goes to a temporary beside it, which then replaces the
+  // old file in one rename: a failed or interrupted save keeps the old track.
+  const std::string target = FileName();
+  const std::string temporary = target + ".~tmp";
+  if (ovnWriteTrackFile(m_pBuffer, &copy, m_nWindowStart, temporary.c_str()) != 0) {
+    ce_remove(temporary.c_str());
+    return -1;
+  }
+  if (!DeleteAndRenameFile(ce::from_ansi(target.c_str()).c_str(),
+                           ce::from_ansi(temporary.c_str()).c_str())) {
+    ovnErrorLogPost(kSource, __LINE__, "Track file rename failed");
+    ce_remove(temporary.c_str());
+    return -1;
+  }
+  return 0;
 }
 
 int32_t ovnCTrackLine::ToMercator(float latitude, float longitude, int32_t* x, int32_t* y) {

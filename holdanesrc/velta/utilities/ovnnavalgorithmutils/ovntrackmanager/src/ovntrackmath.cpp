@@ -282,7 +282,7 @@ int32_t ovnReadTrackFile(ovnTrackPoint_t* points, ovnTrackSummary_t* summary, ui
 
   summary->m_nVersion = ce::get_le16(head);
   summary->m_nPoints = static_cast<int16_t>(got);
-  summary->m_nLastIndex = static_cast<int16_t>(got > 0 ? got - 1 : 0);
+  summary->m_nLastIndex = static_cast<int16_t>(got - 1);  // -1 for an empty track
   summary->m_nLastTime = ce::get_le32(head + 8);
   summary->m_fLength = ce::get_le_f32(head + 12);
   if (read != nullptr) *read = static_cast<uint16_t>(got);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "ce/bytes.h"
 #include "ce/files.h"
@@ -119,6 +121,111 @@ TEST_F(TrackLine, TruncatedFileCountsOnlyThePointsThatArrived) {
   EXPECT_EQ(loaded.GetPoint(3)->m_nTime, 0u);
 }
 
+TEST_F(TrackLine, EdgesOfTheBufferAreNeverCrossed) {
+  // Replacing the only point keeps a one-point line of length 0.
+  ovnCTrackLine one(4, nullptr);
+  one.AddPoint(At(1), true);
+  one.AddPoint(At(7), false);
+  EXPECT_EQ(one.GetPointCount(), 1);
+  EXPECT_EQ(one.GetPoint(0)->m_nTime, 7u);
+  EXPECT_EQ(one.GetSummary().m_fLength, 0.0f);
+  // A capacity below 2 counts as 2; the window still slides and compacts.
+  for (uint16_t capacity : {0, 1}) {
+    SCOPED_TRACE(capacity);
+    ovnCTrackLine tiny(capacity, nullptr);
+    EXPECT_EQ(tiny.GetCapacity(), 2);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(tiny.AddPoint(At(i), true), 0);
+    EXPECT_EQ(tiny.GetPointCount(), 2);
+    EXPECT_EQ(tiny.GetPoint(1)->m_nTime, 8u);
+    EXPECT_NEAR(tiny.GetSummary().m_fLength, Leg(7, 8), 0.01);
+  }
+}
+
+// Hand-built files: the header's count against the records that follow.
+TEST_F(TrackLine, LoadTrustsOnlyTheRecordsThatAreThere) {
+  auto write = [this](uint16_t version, int16_t count, int16_t index, int records) {
+    std::vector<uint8_t> bytes(16 + 16 * records);
+    ce::put_le16(bytes.data(), version);
+    ce::put_le16(bytes.data() + 2, static_cast<uint16_t>(count));
+    ce::put_le16(bytes.data() + 4, static_cast<uint16_t>(index));
+    ce::put_le32(bytes.data() + 8, 4242);
+    ce::put_le_f32(bytes.data() + 12, 99.5f);
+    for (int k = 0; k < records; ++k) {
+      ce::put_le_f32(bytes.data() + 16 + 16 * k, static_cast<float>(k * 0.01));
+      ce::put_le_f32(bytes.data() + 20 + 16 * k, 5.0f);
+      ce::put_le32(bytes.data() + 28 + 16 * k, static_cast<uint32_t>(k));
+    }
+    std::ofstream(m_root / "h.trk", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  };
+  struct Case {
+    const char* legend;
+    int16_t count, index;
+    int records;
+    int32_t result;
+    int16_t points, newest;
+  } cases[] = {
+      {"as announced", 3, 2, 3, 0, 3, 2},
+      {"index in the header ignored", 3, 9000, 3, 0, 3, 2},
+      {"more announced than held", 50, 49, 3, -1, 3, 2},
+      {"more than the capacity", 12, 11, 12, 0, 8, 7},
+      {"negative count", -5, 0, 2, 0, 0, -1},
+      {"header alone", 4, 3, 0, -1, 0, -1},
+      {"empty", 0, 0, 0, 0, 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    write(0xBEEF, c.count, c.index, c.records);
+    ovnCTrackLine line(8, "\\h.trk");
+    EXPECT_EQ(line.Load(), c.result);
+    EXPECT_EQ(line.GetPointCount(), c.points);
+    EXPECT_EQ(line.GetSummary().m_nLastIndex, c.newest);
+    EXPECT_EQ(line.GetSummary().m_nVersion, 0xBEEF);  // kept as read
+    EXPECT_EQ(line.GetSummary().m_nLastTime, 4242u);  // passed unchanged
+    EXPECT_EQ(line.GetBufferPoint(static_cast<uint16_t>(c.points))->m_nTime, 0u);
+    // Appending goes on after the points that were read.
+    line.AddPoint(At(50), true);
+    const uint16_t count = line.GetPointCount();
+    EXPECT_EQ(count, std::min(c.points + 1, 8));
+    EXPECT_EQ(line.GetPoint(static_cast<uint16_t>(count - 1))->m_nTime, 50u);
+  }
+  // Saved back, the first field is the one read; an empty line writes
+  // index 0.
+  write(0xBEEF, 0, 0, 0);
+  ovnCTrackLine empty(8, "\\h.trk");
+  ASSERT_EQ(empty.Load(), 0);
+  ASSERT_EQ(empty.Save(), 0);
+  std::ifstream in(m_root / "h.trk", std::ios::binary);
+  uint8_t head[16] = {};
+  in.read(reinterpret_cast<char*>(head), 16);
+  EXPECT_EQ(in.gcount(), 16);
+  EXPECT_EQ(ce::get_le16(head), 0xBEEF);
+  EXPECT_EQ(ce::get_le16(head + 4), 0);
+}
+
+// Found while mending the track file: Save truncated the file and wrote it
+// in place, so a write failing part-way lost the saved track. It writes a
+// temporary file and renames it now.
+TEST_F(TrackLine, AFailedSaveKeepsTheOldFile) {
+  ovnCTrackLine line(700, "\\keep.trk");
+  for (int i = 0; i < 3; ++i) line.AddPoint(At(i), true);
+  ASSERT_EQ(line.Save(), 0);
+  const uintmax_t before = fs::file_size(m_root / "keep.trk");
+  // 600 points take more than one stream buffer: the second write fails.
+  for (int i = 3; i < 600; ++i) line.AddPoint(At(i), true);
+  ce::fail_file_writes_from(2);
+  EXPECT_EQ(line.Save(), -1);
+  ce::fail_file_writes_from(0);
+  EXPECT_EQ(fs::file_size(m_root / "keep.trk"), before);
+  ovnCTrackLine loaded(700, "\\keep.trk");
+  EXPECT_EQ(loaded.Load(), 0);
+  EXPECT_EQ(loaded.GetPointCount(), 3);
+  EXPECT_FALSE(fs::exists(m_root / "keep.trk.~tmp"));
+  ASSERT_EQ(line.Save(), 0);
+  EXPECT_EQ(fs::file_size(m_root / "keep.trk"), 16u + 600 * 16);
+}
+
 TEST(TrackLineMercator, ProjectsClampsAndWraps) {
   int32_t x = 0, y = 0;
   EXPECT_EQ(ovnCTrackLine::ToMercator(0.0f, 0.0f, &x, &y), 0);
@@ -131,6 +238,18 @@ TEST(TrackLineMercator, ProjectsClampsAndWraps) {
   EXPECT_EQ(ovnCTrackLine::WrapMercatorX(1100000000), 1100000000 - 2000160000);
   EXPECT_EQ(ovnCTrackLine::WrapMercatorX(-1100000000), -1100000000 + 2000160000);
   EXPECT_EQ(ovnCTrackLine::WrapMercatorX(900000000), 900000000);
+  // Scale 318335360 units a radian, half width 1000080000: a half turn of
+  // longitude lands on the edge, which stays; past it (beyond float
+  // rounding) it wraps by the world width 2000160000.
+  ovnCTrackLine::ToMercator(0.0f, 3.14159265f, &x, &y);
+  EXPECT_NEAR(x, 1000080000, 64);
+  EXPECT_EQ(ovnCTrackLine::WrapMercatorX(1000080000), 1000080000);
+  EXPECT_EQ(ovnCTrackLine::WrapMercatorX(-1000080000), -1000080000);
+  EXPECT_EQ(ovnCTrackLine::WrapMercatorX(1000080128), 1000080128 - 2000160000);
+  EXPECT_EQ(ovnCTrackLine::WrapMercatorX(-1000080128), -1000080128 + 2000160000);
+  // y = s ln(tan(lat / 2 + pi / 4)): 45 degrees gives s x 0.881373587.
+  EXPECT_NEAR(ovnCTrackLine::ToMercator(static_cast<float>(45 * kDeg), 0.0f, nullptr, nullptr),
+              318335360.0 * 0.881373587, 40);
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ TEST_F(TrackFile, ReadingBoundsTheCountAndTellsWhatItRead) {
     EXPECT_EQ(ovnReadTrackFile(points.data(), &summary, c.capacity, nullptr, &read), c.result);
     EXPECT_EQ(read, c.read);
     EXPECT_EQ(summary.m_nPoints, c.read);
-    EXPECT_EQ(summary.m_nLastIndex, c.read > 0 ? c.read - 1 : 0);
+    EXPECT_EQ(summary.m_nLastIndex, c.read - 1);  // -1 when empty
     EXPECT_EQ(summary.m_nLastTime, 1234u);
     if (c.read > 0) {
       EXPECT_EQ(points[c.read - 1].m_nTime, 100u + c.read - 1);

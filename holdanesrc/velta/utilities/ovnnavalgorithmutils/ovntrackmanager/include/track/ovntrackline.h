@@ -45,6 +45,8 @@ class ovnCTrackLine {
   // file cannot be read whole (the points read stay, and the line counts
   // only those).
   int32_t LoadPoints(uint16_t n);
+  // Writes a temporary file beside the track file and renames it over it:
+  // on failure (-1) the old file is kept.
   int32_t Save();
 
   // Spherical Mercator in units of 0.02 m (radians in); returns y.

@@ -73,8 +73,9 @@ float ovnTrackDistance(double latitude1, double longitude1, double latitude2, do
 
 // Reads the header and at most `capacity` points into `points`. The summary
 // takes the header with the count of points actually read and the last
-// index recomputed from it, so a short or lying file never announces points
-// that are not there; *read (may be null) gets that count. 0 when every
+// index recomputed from it (count - 1: -1 when no point was read), so a
+// short or lying file never announces points that are not there; *read
+// (may be null) gets that count. 0 when every
 // announced point (up to the capacity) was read; -1 otherwise, or when the
 // file or its header cannot be read (summary unchanged then).
 int32_t ovnReadTrackFile(ovnTrackPoint_t* points, ovnTrackSummary_t* summary, uint16_t capacity,
