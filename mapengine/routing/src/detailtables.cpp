@@ -1,0 +1,116 @@
+#include "kx/routing/detailtables.h"
+
+#include <cmath>
+#include <new>
+
+#include "kx/routing/routingcfg.h"
+
+template <typename Value>
+bool kxCDetailTable<Value>::AddRow(uint16_t map, uint16_t columns) {
+  if (map >= m_rows.size()) return false;
+  if (!m_rows[map]) {
+    m_rows[map] = new (std::nothrow) Row(columns);
+    if (!m_rows[map]) return false;
+  }
+  return true;
+}
+
+template <typename Value>
+Value* kxCDetailTable<Value>::Find(uint16_t map, uint16_t column, uint32_t id) const {
+  const Cell* c = CellAt(map, column);
+  if (!c) return nullptr;
+  auto it = c->find(id);
+  return it == c->end() ? nullptr : it->second;
+}
+
+template <typename Value>
+bool kxCDetailTable<Value>::Has(uint16_t map, uint16_t column) const {
+  const Cell* c = CellAt(map, column);
+  return c && !c->empty();
+}
+
+template <typename Value>
+Value* kxCDetailTable<Value>::Insert(uint16_t map, uint16_t column, uint32_t id) {
+  if (!CellAt(map, column)) return nullptr;
+  Cell& c = (*m_rows[map])[column];
+  Value*& slot = c[id];
+  delete slot;
+  slot = new (std::nothrow) Value();
+  return slot;
+}
+
+template <typename Value>
+void kxCDetailTable<Value>::Destroy() {
+  for (Row*& row : m_rows) {
+    if (!row) continue;
+    for (Cell& cell : *row)
+      for (auto& kv : cell) delete kv.second;
+    delete row;
+    row = nullptr;
+  }
+}
+
+template class kxCDetailTable<kxCostRuleSet>;
+template class kxCDetailTable<kxDetailRecord>;
+
+const kxDetailSet* kxItemMapFind(const kxDetailRecord* record, uint16_t sub) {
+  if (!record || record->sets.empty()) return nullptr;
+  auto it = record->sets.find(sub);
+  return it == record->sets.end() ? nullptr : &it->second;
+}
+
+uint16_t kxItemSetCount(const kxDetailSet* set) {
+  return set ? static_cast<uint16_t>(set->items.size()) : 0;
+}
+
+void kxItemSetCopy(const kxDetailSet* set, kxSegmentDetail* out) {
+  if (!set || !out) return;
+  for (const auto& [k, further] : set->items)
+    *out++ = {std::get<0>(k), std::get<1>(k), std::get<2>(k), std::get<3>(k), further};
+}
+
+namespace {
+
+constexpr double kMaxCandidate = 4294967294.0;  // 0xFFFFFFFE
+
+uint32_t Saturate(double v) {
+  if (!(v > 0.0)) return 0;  // also NaN
+  if (v >= kMaxCandidate) return 0xFFFFFFFEu;
+  return static_cast<uint32_t>(v);
+}
+
+}  // namespace
+
+uint32_t kxRouteCostFromValue(double value, const kxRoutingParams_t* params) {
+  return Saturate(params && params->costInMillisec ? value * 1000.0 : value);
+}
+
+void kxEvaluateCostRules(const kxCostRuleSet* rules, uint16_t key, uint8_t speedClass,
+                         const kxRoutingParams_t* params, kxSegmentCost* s) {
+  s->cost = s->base;
+  s->applied = 0;
+  if (!rules) return;
+  uint64_t first = uint64_t{key} << 32;
+  for (auto it = rules->rules.lower_bound(first);
+       it != rules->rules.end() && (it->first >> 32) == key; ++it) {
+    s->applied = 1;
+    const kxCostRule& r = it->second;
+    uint32_t c;
+    switch (r.type) {
+      case 0:
+        c = Saturate(static_cast<double>(s->base) + kxRouteCostFromValue(r.factor, params));
+        break;
+      case 1: c = Saturate(static_cast<double>(static_cast<float>(s->base) * r.factor)); break;
+      case 2: c = 0xFFFFFFFFu; break;
+      case 3: {
+        float speed = params && speedClass < 10 ? params->speeds[speedClass] : 0.0f;
+        c = speed > r.factor && r.factor > 0.0f
+                ? Saturate(static_cast<double>(static_cast<float>(s->base) / r.factor * speed))
+                : s->base;
+        break;
+      }
+      default: return;
+    }
+    if (c > s->cost) s->cost = c;
+  }
+}

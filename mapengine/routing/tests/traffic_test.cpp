@@ -1,0 +1,123 @@
+// The traffic database set (entries, location databases, opening all
+// databases in one task) and the segment details of a road segment.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "dbengine/dbengine.h"
+#include "dbwriter/db_writer.h"
+#include "kx/ossvc.h"
+#include "kx/routing/traffic.h"
+#include "kxtest/enginefiles.h"
+
+namespace {
+
+// A database of one record type in a fresh host folder; returns its base
+// name (folder + name) as the task opens it.
+std::string WriteDb(const std::string& dir, const std::string& name) {
+  dbw::Dictionary d;
+  d.files = {{name + ".d01", 'c', 'd', 4, 16, 256, 0}};
+  d.records = {{0, 10, 6, 0, 1, 0}};
+  d.fields = {{'n', 'l', 4, {0, 0, 0}, 6, 0, 0}};
+  d.names = {"LOCATION", "LOCATION_NUMBER"};
+  EXPECT_TRUE(dbw::WriteFile(dir + name + ".dbd", dbw::EncodeDictionary(d)));
+  dbw::SlotFile f(4, 16, 256);
+  uint32_t slot = f.Add();
+  dbw::PutRecordHeader(f.Slot(slot), 0, DbEncodeAddress(0, slot));
+  EXPECT_TRUE(dbw::WriteFile(dir + name + ".d01", f.Image()));
+  return dir + name;
+}
+
+std::string TestDir() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  auto dir = std::filesystem::temp_directory_path() /
+             (std::string("routing_") + info->test_suite_name() + "_" + info->name());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir.string() + "/";
+}
+
+class TrafficSetTest : public kxtest::EngineFilesTest {};
+
+TEST_F(TrafficSetTest, EntriesOnlyForMapsOfTheTable) {
+  kxCTrafficDbSet set(2);
+  EXPECT_EQ(kxCTrafficDbSet::Current(), &set);
+  EXPECT_EQ(set.SetEntry(2, "x", 1, 0, 0), 0);
+  EXPECT_EQ(set.Entry(0), nullptr);  // nothing created
+  EXPECT_EQ(set.Open(), 0);          // no entries
+  EXPECT_EQ(set.AddLocationDb(2, {}), 0);
+  ASSERT_EQ(set.SetEntry(1, "x", 1, 1, 0), 1);
+  for (int i = 0; i < 12; ++i) ASSERT_EQ(set.AddLocationDb(1, {i, 5, 3, 10}), 1);
+  ASSERT_NE(set.Entry(1), nullptr);
+  EXPECT_EQ(set.Entry(1)->locations.size(), 12u);
+  EXPECT_EQ(set.Entry(1)->atLeast3, 1);
+  EXPECT_TRUE(set.Entry(0)->name.empty());
+}
+
+TEST_F(TrafficSetTest, OpensEveryNamedDatabaseInOneTask) {
+  std::string dir = TestDir();
+  std::string a = WriteDb(dir, "trfa"), b = WriteDb(dir, "trfb");
+  {
+    kxCTrafficDbSet set(3);
+    set.SetEntry(0, a.c_str(), 0, 0, 0);
+    set.SetEntry(2, b.c_str(), 1, 1, 1);
+    ASSERT_EQ(set.Open(), 1);
+    EXPECT_TRUE(kxCTrafficDbSet::IsOpen());
+    EXPECT_EQ(set.Open(), 1);  // already open
+    EXPECT_GE(set.Entry(0)->dbNumber, 0);
+    EXPECT_NE(set.Entry(2)->dbNumber, set.Entry(0)->dbNumber);
+    EXPECT_EQ(set.Entry(1)->dbNumber, -1);
+    kxCTrafficDbAccess* access = set.CreateAccess(this);
+    EXPECT_EQ(access->task, set.Task());
+    EXPECT_EQ(access->mutex, set.Mutex());
+    kxCTrafficDbSet::DestroyAccess(access);
+  }
+  EXPECT_FALSE(kxCTrafficDbSet::IsOpen());
+  EXPECT_EQ(kxCTrafficDbSet::Current(), nullptr);
+
+  // One name that is no database: the open fails and keeps nothing open.
+  kxCTrafficDbSet bad(2);
+  bad.SetEntry(0, a.c_str(), 0, 0, 0);
+  bad.SetEntry(1, (dir + "missing").c_str(), 0, 0, 0);
+  EXPECT_EQ(bad.Open(), 0);
+  EXPECT_FALSE(kxCTrafficDbSet::IsOpen());
+  EXPECT_EQ(bad.Task(), nullptr);
+}
+
+TEST_F(TrafficSetTest, SegmentDetailsMeetTheNodeRange) {
+  kxCSegmentDetailStore store(4);
+  EXPECT_EQ(kxCSegmentDetailStore::CurrentLock() != nullptr, true);
+  kxCLayerItemTable& b = store.TableB();
+  ASSERT_TRUE(b.AddRow(3, 2));
+  kxDetailRecord* rec = b.Insert(3, 1, 900);
+  kxDetailSet& set = rec->sets[6];
+  set.Add({1, 11, 0, 5, 0});    // from 0 to 5: meets 4..10
+  set.Add({2, 12, 10, 12, 0});  // from 10: not below 10
+  set.Add({3, 13, 2, 4, 0});    // to 4: not above 4
+  set.Add({4, 14, 9, 11, 0});   // meets
+
+  kxSegID_t seg;
+  seg.Reset();
+  seg.m_nFeature = 900;
+  seg.m_nPart = 6;
+  seg.m_nClassWord = 3 | 1 << 7;  // map 3, sub-level 1
+  seg.m_nStartWord = 10;
+  seg.m_nEndWord = 4;
+  kxCPairList out;
+  ASSERT_EQ(store.SegmentDetails(seg, &out), 1);
+  ASSERT_EQ(out.Count(), 2u);
+  EXPECT_EQ(out.items[0].value, 1u);
+  EXPECT_EQ(out.items[0].value16, 11);
+  EXPECT_EQ(out.items[1].value, 4u);
+
+  seg.m_nPart = 7;  // no such sub-identifier
+  EXPECT_EQ(store.SegmentDetails(seg, &out), 0);
+  EXPECT_EQ(out.Count(), 0u);
+  seg.m_nPart = 6;
+  seg.m_nClassWord = 2 | 1 << 7;  // a map whose row is absent
+  EXPECT_EQ(store.SegmentDetails(seg, &out), 0);
+  seg.m_nClassWord = 3 | 5 << 7;  // a sub-level beyond the row's cells
+  EXPECT_EQ(store.SegmentDetails(seg, &out), 0);
+}
+
+}  // namespace
