@@ -1,0 +1,36 @@
+#include "kx/routing/segmenthooks.h"
+
+#include "kx/routing/planner.h"
+
+uint32_t kxSegmentAttrValue(const kxSegmentAttrBytes& b, const kxArcAttrLayout_t& layout,
+                            int32_t attribute) {
+  if (attribute < 0 || attribute >= kxArcAttrCount) return 0;
+  const kxArcAttrField_t& e = layout.main[attribute];
+  if (e.offset == kxArcAttrAbsent || e.byte > 2 || e.offset + e.width > 8 || !b.present[e.byte])
+    return e.value;
+  return (b.bytes[e.byte] >> e.offset) & ((1u << e.width) - 1u);
+}
+
+uint8_t kxSegmentClassOfRecord(const kxSegmentHookRecord& r) {
+  const kxArcAttrLayout_t* layout = kxMapAttrLayout(r.map);
+  if (layout)
+    return static_cast<uint8_t>(kxSegmentAttrValue(r.attributes, *layout, kxAttrSpeedCat));
+  kxArcAttrLayout_t builtIn;
+  builtIn.SetBuiltIn();
+  return static_cast<uint8_t>(kxSegmentAttrValue(r.attributes, builtIn, kxAttrSpeedCat));
+}
+
+void kxSegmentCostHook(kxSegmentHookRecord* r, const kxCostRuleSet* rules) {
+  if (!r || (r->recordType != 17 && r->recordType != 18)) return;
+  uint8_t speedClass = r->recordType == 18 ? static_cast<uint8_t>(r->firstVertexWord >> 10 & 7)
+                                           : kxSegmentClassOfRecord(*r);
+  kxCRoutingContext* c = kxCRoutingContext::Current();
+  kxSegmentCost s{r->header, 0, 0};
+  kxEvaluateCostRules(rules, r->objectKey, speedClass, c ? &c->params : nullptr, &s);
+  r->cost = s.cost;
+  r->applied = s.applied;
+}
+
+const kxDetailSet* kxLineItemHook(uint16_t objectKey, const kxDetailRecord* record) {
+  return kxItemMapFind(record, objectKey);
+}
