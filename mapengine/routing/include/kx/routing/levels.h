@@ -1,0 +1,96 @@
+// Road network level expansion: turns a directed road segment into the
+// equivalent segments of another routing level of its map, handing them
+// one by one to a visitor. The network cursor of the route planner supplies
+// the records; the routing descriptors say how each map's levels are laid
+// out.
+//
+// Segment fields used: class word bits 0-6 the map's routing index, bits
+// 7-9 the sub-level; the 13-bit from- and to-nodes (a segment runs forward
+// when its from-node is below its to-node); the doubled start and end
+// positions; flag word bits 0-2 the routing level.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kx/segid.h"
+
+struct kxRoutingDescriptor {
+  int32_t kind = 0;  // 1 levelled network, 2 generalised
+  int32_t chainRecordType = 0;
+  uint16_t subLevels[8] = {};  // per level
+  int16_t layers[8] = {};      // per level
+};
+
+struct kxRoutingDescriptorTable {
+  std::vector<kxRoutingDescriptor> maps;
+  uint16_t levels = 0;
+};
+
+// A look-up key of a segment: its identifier, the to-node (13 bits) over
+// its 16-bit field, and the sub-level (bits 8-10) with the map (bits 0-6).
+struct kxSegKey {
+  uint32_t id;
+  uint32_t nodeField;
+  uint16_t mapLevel;
+  static kxSegKey Of(const kxSegID_t& s);
+};
+
+// The planner's network cursor as the expander uses it.
+class kxINetworkCursor {
+ public:
+  virtual ~kxINetworkCursor() = default;
+  // Finds the record of the segment at a level: mode 0 its start position,
+  // 1 the segment itself, 2 at level 0 exactly; it becomes the record at hand.
+  virtual bool LocateAtLevel(const kxSegID_t& segment, int32_t mode, int32_t level) = 0;
+  // The record at hand's segment at the level, forward or backward.
+  virtual bool TakeSegment(int32_t level, bool forward, kxSegID_t* out) = 0;
+  // The record that continues the key at the level from the position.
+  virtual bool LocateNext(const kxPosition_t& end, uint16_t map, int32_t level,
+                          const kxSegKey& key) = 0;
+};
+
+class kxCSegmentVisitor {
+ public:
+  virtual ~kxCSegmentVisitor() = default;
+  virtual void Break() {}
+  virtual int32_t Finish() { return 1; }
+  virtual int32_t Add(const kxSegID_t& segment) = 0;  // 0 stops
+};
+
+// Ends of a network record: positions and class bytes, segment count.
+struct kxNetRecordEnds {
+  kxPosition_t start, end;
+  uint8_t startClass, endClass;
+  uint16_t segmentCount;
+};
+
+inline uint16_t kxSegFrom(const kxSegID_t& s) { return s.m_nStartWord & 0x1FFF; }
+inline uint16_t kxSegTo(const kxSegID_t& s) { return s.m_nEndWord & 0x1FFF; }
+inline bool kxSegForward(const kxSegID_t& s) { return kxSegFrom(s) < kxSegTo(s); }
+inline uint16_t kxSegMap(const kxSegID_t& s) { return s.m_nClassWord & 0x7F; }
+inline uint16_t kxSegSubLevel(const kxSegID_t& s) { return s.m_nClassWord >> 7 & 7; }
+inline uint16_t kxSegLevel(const kxSegID_t& s) { return s.m_nFlags & 7; }
+// Same identifiers and the same direction.
+bool kxSegSameRoad(const kxSegID_t& a, const kxSegID_t& b);
+
+class kxCLevelExpander {
+ public:
+  kxCLevelExpander(kxINetworkCursor* network, const kxRoutingDescriptorTable* table)
+      : m_net(network), m_table(table) {}
+
+  // 1 when the segment's equivalents at the target level went to the
+  // visitor; 0 for a map not of kind 1, a sub-level or level beyond the
+  // map's, or a failed walk.
+  int32_t ToLevel(const kxSegID_t& segment, int32_t target, kxCSegmentVisitor* visitor);
+  int32_t WalkLevel(const kxSegID_t& segment, int32_t level, kxCSegmentVisitor* visitor);
+  int32_t NextAlongLevel(kxSegID_t* segment, int32_t level);
+  int32_t FindAtLevel(const kxSegID_t& segment, int32_t current, int32_t target, kxSegID_t* out);
+  // Segment n of `self`: the first and last segments must meet `other`
+  // with the same class byte at the shared end; others give 0.
+  static int32_t EndsMatch(uint16_t n, const kxNetRecordEnds& self, const kxNetRecordEnds& other);
+
+ private:
+  kxINetworkCursor* m_net;
+  const kxRoutingDescriptorTable* m_table;
+};

@@ -1,0 +1,76 @@
+#include "kx/routing/levels.h"
+
+kxSegKey kxSegKey::Of(const kxSegID_t& s) {
+  return {s.m_nFeature, static_cast<uint32_t>(kxSegTo(s)) << 16 | static_cast<uint16_t>(s.m_nPart),
+          static_cast<uint16_t>(kxSegSubLevel(s) << 8 | kxSegMap(s))};
+}
+
+bool kxSegSameRoad(const kxSegID_t& a, const kxSegID_t& b) {
+  return a.m_nFeature == b.m_nFeature && a.m_nPart == b.m_nPart && kxSegMap(a) == kxSegMap(b) &&
+         kxSegSubLevel(a) == kxSegSubLevel(b) && kxSegForward(a) == kxSegForward(b);
+}
+
+int32_t kxCLevelExpander::ToLevel(const kxSegID_t& s, int32_t target, kxCSegmentVisitor* v) {
+  if (!m_table || !v || target < 0 || target >= m_table->levels || target >= 8) return 0;
+  uint16_t map = kxSegMap(s);
+  if (map >= m_table->maps.size()) return 0;
+  const kxRoutingDescriptor& d = m_table->maps[map];
+  if (d.kind != 1 || kxSegSubLevel(s) >= d.subLevels[target]) return 0;
+  int32_t own = kxSegLevel(s);
+  if (own == target) {
+    v->Add(s);
+    return 1;
+  }
+  if (target < own) return WalkLevel(s, target, v);
+  kxSegID_t found;
+  if (!FindAtLevel(s, own, target, &found)) return 0;
+  return v->Add(found);
+}
+
+int32_t kxCLevelExpander::WalkLevel(const kxSegID_t& s, int32_t level, kxCSegmentVisitor* v) {
+  if (!m_net || !m_net->LocateAtLevel(s, 0, level)) return 0;
+  bool forward = kxSegForward(s);
+  kxSegID_t cur;
+  if (!m_net->TakeSegment(level, forward, &cur)) return 0;
+  // Bounded by the node numbers: each step must advance by at least one.
+  for (int32_t steps = 0; steps <= 0x2000; ++steps) {
+    if (!v->Add(cur)) return 0;
+    if (forward ? kxSegTo(cur) >= kxSegTo(s) : kxSegTo(cur) <= kxSegTo(s)) return 1;
+    if (!NextAlongLevel(&cur, level)) return 0;
+  }
+  return 0;
+}
+
+int32_t kxCLevelExpander::NextAlongLevel(kxSegID_t* s, int32_t level) {
+  if (!m_net || !m_net->LocateNext(s->EndPoint(), kxSegMap(*s), level, kxSegKey::Of(*s))) return 0;
+  kxSegID_t next;
+  if (!m_net->TakeSegment(level, kxSegForward(*s), &next)) return 0;
+  if (!kxSegSameRoad(next, *s) || kxSegFrom(next) != kxSegTo(*s)) return 0;
+  *s = next;
+  return 1;
+}
+
+int32_t kxCLevelExpander::FindAtLevel(const kxSegID_t& s, int32_t current, int32_t target,
+                                      kxSegID_t* out) {
+  if (!m_net) return 0;
+  kxSegID_t copy = s;
+  if (!kxSegForward(copy)) copy.Reverse();
+  for (int32_t steps = 0; !m_net->LocateAtLevel(copy, 1, target); ++steps)
+    if (steps > 0x2000 || !NextAlongLevel(&copy, current)) return 0;
+  return m_net->TakeSegment(target, kxSegForward(s), out) ? 1 : 0;
+}
+
+int32_t kxCLevelExpander::EndsMatch(uint16_t n, const kxNetRecordEnds& self,
+                                    const kxNetRecordEnds& other) {
+  bool first = n == 0, last = n + 1 == self.segmentCount;
+  if (!first && !last) return 0;
+  if (first) {
+    uint8_t c = other.start == self.start ? other.startClass : other.endClass;
+    if (c != self.startClass) return 0;
+  }
+  if (last) {
+    uint8_t c = other.end == self.end ? other.endClass : other.startClass;
+    if (c != self.endClass) return 0;
+  }
+  return 1;
+}

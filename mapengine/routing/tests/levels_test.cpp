@@ -1,0 +1,142 @@
+// Level expansion over a network of one road: level 0 holds the segments
+// between nodes 0..4 (x = 10 per node), level 1 one segment from node 0 to 4.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "kx/routing/levels.h"
+
+namespace {
+
+kxSegID_t Seg(uint16_t from, uint16_t to, uint32_t level) {
+  kxSegID_t s;
+  s.m_nFeature = 1;
+  s.m_nPart = 0;
+  s.m_nClassWord = 0;
+  s.m_nStartWord = from;
+  s.m_nEndWord = to;
+  s.m_StartPoint = {from * 20, 0};
+  s.m_EndPoint = {to * 20, 0};
+  s.m_nFlags = level | KX_SEG_FLAG_VALID;
+  return s;
+}
+
+class Road : public kxINetworkCursor {
+ public:
+  bool LocateAtLevel(const kxSegID_t& s, int32_t mode, int32_t level) override {
+    ++locates;
+    if (level == 0 && mode == 0) {
+      node = kxSegFrom(s);
+      return true;
+    }
+    if (level == 1 && mode == 1) return kxSegTo(s) == 4;  // level-1 nodes: 0 and 4
+    if (level == 1 && mode == 0) return true;
+    return false;
+  }
+  bool TakeSegment(int32_t level, bool forward, kxSegID_t* out) override {
+    if (level == 1) {
+      *out = forward ? Seg(0, 4, 1) : Seg(4, 0, 1);
+      return true;
+    }
+    if (forward ? node >= 4 : node == 0) return false;
+    *out = forward ? Seg(node, node + 1, 0) : Seg(node, node - 1, 0);
+    if (broken && node == 2) out->m_nFeature = 9;  // another road continues
+    return true;
+  }
+  bool LocateNext(const kxPosition_t& end, uint16_t, int32_t, const kxSegKey& key) override {
+    lastKey = key;
+    node = static_cast<uint16_t>(end.x / 10);
+    return true;
+  }
+  uint16_t node = 0;
+  int32_t locates = 0;
+  bool broken = false;
+  kxSegKey lastKey{};
+};
+
+struct Collect : kxCSegmentVisitor {
+  int32_t Add(const kxSegID_t& s) override {
+    got.push_back({kxSegFrom(s), kxSegTo(s)});
+    return stopAfter == 0 || static_cast<int32_t>(got.size()) < stopAfter;
+  }
+  std::vector<std::pair<uint16_t, uint16_t>> got;
+  int32_t stopAfter = 0;
+};
+
+typedef std::vector<std::pair<uint16_t, uint16_t>> Pairs;
+
+class LevelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kxRoutingDescriptor d;
+    d.kind = 1;
+    d.subLevels[0] = d.subLevels[1] = 1;
+    table.maps = {d};
+    table.levels = 2;
+  }
+  Road road;
+  kxRoutingDescriptorTable table;
+};
+
+TEST_F(LevelTest, DownAndUpTheLevels) {
+  kxCLevelExpander x(&road, &table);
+  Collect same;
+  ASSERT_EQ(x.ToLevel(Seg(1, 2, 0), 0, &same), 1);
+  EXPECT_EQ(same.got, (Pairs{{1, 2}}));
+  EXPECT_EQ(road.locates, 0);
+
+  Collect down;
+  ASSERT_EQ(x.ToLevel(Seg(0, 4, 1), 0, &down), 1);
+  EXPECT_EQ(down.got, (Pairs{{0, 1}, {1, 2}, {2, 3}, {3, 4}}));
+  EXPECT_EQ(road.lastKey.nodeField, 3u << 16);
+
+  Collect backDown;
+  ASSERT_EQ(x.ToLevel(Seg(4, 0, 1), 0, &backDown), 1);
+  EXPECT_EQ(backDown.got, (Pairs{{4, 3}, {3, 2}, {2, 1}, {1, 0}}));
+
+  // A backward segment is found above by walking a reversed copy forward.
+  Collect up;
+  ASSERT_EQ(x.ToLevel(Seg(2, 1, 0), 1, &up), 1);
+  EXPECT_EQ(up.got, (Pairs{{4, 0}}));
+}
+
+TEST_F(LevelTest, RefusalsAndBrokenWalks) {
+  kxCLevelExpander x(&road, &table);
+  Collect v;
+  table.maps[0].kind = 2;
+  EXPECT_EQ(x.ToLevel(Seg(1, 2, 0), 0, &v), 0);
+  table.maps[0].kind = 1;
+  EXPECT_EQ(x.ToLevel(Seg(1, 2, 0), 2, &v), 0);  // beyond the table's levels
+  kxSegID_t sub = Seg(1, 2, 0);
+  sub.m_nClassWord = 1 << 7;  // sub-level 1 of a level with one
+  EXPECT_EQ(x.ToLevel(sub, 0, &v), 0);
+  kxSegID_t otherMap = Seg(1, 2, 0);
+  otherMap.m_nClassWord = 5;
+  EXPECT_EQ(x.ToLevel(otherMap, 0, &v), 0);
+  EXPECT_TRUE(v.got.empty());
+
+  // The visitor stops the walk; another road breaks it.
+  Collect stop;
+  stop.stopAfter = 2;
+  EXPECT_EQ(x.ToLevel(Seg(0, 4, 1), 0, &stop), 0);
+  EXPECT_EQ(stop.got.size(), 2u);
+  road.broken = true;
+  Collect broken;
+  EXPECT_EQ(x.ToLevel(Seg(0, 4, 1), 0, &broken), 0);
+  EXPECT_EQ(broken.got, (Pairs{{0, 1}, {1, 2}}));
+}
+
+TEST(EndsMatch, OnlyTheEndSegmentsAndTheirClassBytes) {
+  kxNetRecordEnds self{{0, 0}, {100, 0}, 3, 4, 3};
+  kxNetRecordEnds sameStart{{0, 0}, {50, 50}, 3, 9, 1};
+  kxNetRecordEnds otherWay{{100, 0}, {0, 0}, 4, 3, 1};
+  EXPECT_EQ(kxCLevelExpander::EndsMatch(0, self, sameStart), 1);
+  EXPECT_EQ(kxCLevelExpander::EndsMatch(1, self, sameStart), 0);  // a middle segment
+  EXPECT_EQ(kxCLevelExpander::EndsMatch(2, self, otherWay), 1);
+  kxNetRecordEnds single = self;
+  single.segmentCount = 1;
+  EXPECT_EQ(kxCLevelExpander::EndsMatch(0, single, otherWay), 1);
+  EXPECT_EQ(kxCLevelExpander::EndsMatch(0, single, sameStart), 0);  // end class 9
+}
+
+}  // namespace
