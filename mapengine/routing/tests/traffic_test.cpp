@@ -2,42 +2,23 @@
 // databases in one task) and the segment details of a road segment.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "dbengine/dbengine.h"
-#include "dbwriter/db_writer.h"
+#include "db_fixture.h"
+#include "kx/imagepath.h"
 #include "kx/ossvc.h"
 #include "kx/routing/traffic.h"
 #include "kxtest/enginefiles.h"
 
 namespace {
 
-// A database of one record type in a fresh host folder; returns its base
-// name (folder + name) as the task opens it.
-std::string WriteDb(const std::string& dir, const std::string& name) {
-  dbw::Dictionary d;
-  d.files = {{name + ".d01", 'c', 'd', 4, 16, 256, 0}};
-  d.records = {{0, 10, 6, 0, 1, 0}};
-  d.fields = {{'n', 'l', 4, {0, 0, 0}, 6, 0, 0}};
-  d.names = {"LOCATION", "LOCATION_NUMBER"};
-  EXPECT_TRUE(dbw::WriteFile(dir + name + ".dbd", dbw::EncodeDictionary(d)));
-  dbw::SlotFile f(4, 16, 256);
-  uint32_t slot = f.Add();
-  dbw::PutRecordHeader(f.Slot(slot), 0, DbEncodeAddress(0, slot));
-  EXPECT_TRUE(dbw::WriteFile(dir + name + ".d01", f.Image()));
-  return dir + name;
-}
-
-std::string TestDir() {
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  auto dir = std::filesystem::temp_directory_path() /
-             (std::string("routing_") + info->test_suite_name() + "_" + info->name());
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string() + "/";
-}
-
-class TrafficSetTest : public kxtest::EngineFilesTest {};
+class TrafficSetTest : public kxtest::EngineFilesTest {
+ protected:
+  void SetUp() override {
+    EngineFilesTest::SetUp();
+    ASSERT_TRUE(rtest::InstallDbHooks());
+  }
+  kxtest::DeviceRoot root;
+};
 
 TEST_F(TrafficSetTest, EntriesOnlyForMapsOfTheTable) {
   kxCTrafficDbSet set(2);
@@ -55,8 +36,13 @@ TEST_F(TrafficSetTest, EntriesOnlyForMapsOfTheTable) {
 }
 
 TEST_F(TrafficSetTest, OpensEveryNamedDatabaseInOneTask) {
-  std::string dir = TestDir();
-  std::string a = WriteDb(dir, "trfa"), b = WriteDb(dir, "trfb");
+  std::vector<kxtest::ImageMember> members;
+  rtest::AddSmallDatabase(members, "trfa");
+  rtest::AddSmallDatabase(members, "trfb");
+  root.Write("\\Maps\\Trf.imi", kxtest::BuildMapImage(members));
+  ASSERT_GE(ImageMount::Mount("\\Maps\\Trf.imi"), 0);
+  std::string dir = "\\\\.\\\\Maps\\Trf.imi|";
+  std::string a = dir + "trfa", b = dir + "trfb";
   {
     kxCTrafficDbSet set(3);
     set.SetEntry(0, a.c_str(), 0, 0, 0);
