@@ -1,5 +1,6 @@
 #include "kx/routing/detailtables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -53,6 +54,30 @@ void kxCDetailTable<Value>::Destroy() {
 template class kxCDetailTable<kxCostRuleSet>;
 template class kxCDetailTable<kxDetailRecord>;
 
+void kxCostRuleSet::Add(uint16_t key, uint32_t order, const kxCostRule& rule) {
+  uint64_t k = uint64_t{key} << 32 | order;
+  auto at = std::upper_bound(rules.begin(), rules.end(), k,
+                             [](uint64_t v, const auto& e) { return v < e.first; });
+  rules.insert(at, {k, rule});
+}
+
+const std::pair<uint64_t, kxCostRule>* kxCostRuleSet::Range(
+    uint16_t key, const std::pair<uint64_t, kxCostRule>** last) const {
+  const auto* b = rules.data();
+  const auto* e = b + rules.size();
+  uint64_t lo = uint64_t{key} << 32;
+  if (b == e || lo > e[-1].first || (lo | 0xFFFFFFFFu) < b->first) {
+    *last = b;
+    return b;
+  }
+  const auto* first =
+      std::lower_bound(b, e, lo, [](const auto& x, uint64_t v) { return x.first < v; });
+  const auto* end = first;
+  while (end != e && (end->first >> 32) == key) ++end;
+  *last = end;
+  return first;
+}
+
 const kxDetailSet* kxItemMapFind(const kxDetailRecord* record, uint16_t sub) {
   if (!record || record->sets.empty()) return nullptr;
   auto it = record->sets.find(sub);
@@ -90,9 +115,8 @@ void kxEvaluateCostRules(const kxCostRuleSet* rules, uint16_t key, uint8_t speed
   s->cost = s->base;
   s->applied = 0;
   if (!rules) return;
-  uint64_t first = uint64_t{key} << 32;
-  for (auto it = rules->rules.lower_bound(first);
-       it != rules->rules.end() && (it->first >> 32) == key; ++it) {
+  const std::pair<uint64_t, kxCostRule>* end;
+  for (const auto* it = rules->Range(key, &end); it != end; ++it) {
     s->applied = 1;
     const kxCostRule& r = it->second;
     uint32_t c;

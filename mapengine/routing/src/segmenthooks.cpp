@@ -22,6 +22,13 @@ uint8_t kxSegmentClassOfRecord(const kxSegmentHookRecord& r) {
 
 void kxSegmentCostHook(kxSegmentHookRecord* r, const kxCostRuleSet* rules) {
   if (!r || (r->recordType != 17 && r->recordType != 18)) return;
+  const std::pair<uint64_t, kxCostRule>* end = nullptr;
+  if (!rules || rules->Range(r->objectKey, &end) == end) {
+    // Most segments have no rule: the speed class is not needed.
+    r->cost = r->header;
+    r->applied = 0;
+    return;
+  }
   uint8_t speedClass = r->recordType == 18 ? static_cast<uint8_t>(r->firstVertexWord >> 10 & 7)
                                            : kxSegmentClassOfRecord(*r);
   kxCRoutingContext* c = kxCRoutingContext::Current();

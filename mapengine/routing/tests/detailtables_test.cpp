@@ -49,6 +49,13 @@ TEST(CostRules, TheLargestCandidateWins) {
   stop.set.Add(7, 1, {2, 0});
   EXPECT_EQ(stop.Eval(1000).cost, 1000u);
   EXPECT_EQ(stop.Eval(1000).applied, 1u);
+  // Rules are visited by order, not as added; the highest key is reached.
+  Rules order;
+  order.set.Add(0xFFFF, 5, {9, 0});
+  order.set.Add(0xFFFF, 1, {2, 0});
+  order.set.Add(0, 0, {9, 0});
+  EXPECT_EQ(order.Eval(1000, 0xFFFF).cost, 0xFFFFFFFFu);
+  EXPECT_EQ(order.Eval(1000, 0).cost, 1000u);
 }
 
 TEST(CostRules, CandidatesSaturateInsteadOfWrapping) {

@@ -19,12 +19,15 @@ struct kxCostRule {
   float factor;
 };
 
-// Rules by (rule key, order), visited in ascending order.
+// Rules by (rule key, order), visited in ascending order; rules of equal
+// (key, order) keep the order they were added in. Held sorted in one array:
+// the segment hook looks a key up on every decoded segment.
 struct kxCostRuleSet {
-  std::multimap<uint64_t, kxCostRule> rules;  // key << 32 | order
-  void Add(uint16_t key, uint32_t order, const kxCostRule& rule) {
-    rules.emplace(uint64_t{key} << 32 | order, rule);
-  }
+  std::vector<std::pair<uint64_t, kxCostRule>> rules;  // key << 32 | order
+  void Add(uint16_t key, uint32_t order, const kxCostRule& rule);
+  // The rules of a key: [first, last).
+  const std::pair<uint64_t, kxCostRule>* Range(uint16_t key,
+                                               const std::pair<uint64_t, kxCostRule>** last) const;
 };
 
 // A detail as callers receive it (12 bytes).
