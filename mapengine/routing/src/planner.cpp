@@ -12,6 +12,11 @@
 namespace {
 
 std::atomic<kxCRoutingContext*> g_context{nullptr};
+std::unique_ptr<kxCRoutePlanner>& Planner() {
+  static std::unique_ptr<kxCRoutePlanner> planner;
+  return planner;
+}
+
 std::vector<kxCRoutingExtension*>& Extensions() {
   static std::vector<kxCRoutingExtension*> list;
   return list;
@@ -244,3 +249,17 @@ bool kxCRoutePlanner::OnMapsLoaded(kxCMapInfoReader* reader, kxIRoutingLayers* l
   if (ok) kxRebuildRoutingSummary(c);
   return ok;
 }
+
+bool kxRoutingPostLoad(kxCMapInfoReader* reader, kxIRoutingLayers* layers, kxMapInfo_t** infos,
+                       const kxRoutingImages_t* images) {
+  if (!Planner()) Planner().reset(new (std::nothrow) kxCRoutePlanner());
+  return Planner() && Planner()->OnMapsLoaded(reader, layers, infos, images);
+}
+
+bool kxRoutingPostLoad(kxCMapInfoReader* reader, kxCLayerTable* table, kxMapInfo_t** infos,
+                       const kxRoutingImages_t* images) {
+  kxCLayerTableRouting layers(table);
+  return kxRoutingPostLoad(reader, &layers, infos, images);
+}
+
+void kxRoutingShutDown() { Planner().reset(); }

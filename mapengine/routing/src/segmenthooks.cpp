@@ -11,6 +11,12 @@ uint32_t kxSegmentAttrValue(const kxSegmentAttrBytes& b, const kxArcAttrLayout_t
   return (b.bytes[e.byte] >> e.offset) & ((1u << e.width) - 1u);
 }
 
+bool kxSetSegmentAttribute(kxSegmentAttrBytes* bytes, uint16_t map, int32_t attribute,
+                           uint32_t value) {
+  const kxArcAttrLayout_t* layout = kxMapAttrLayout(map);
+  return layout && kxSetSegmentAttribute(bytes, *layout, attribute, value);
+}
+
 uint8_t kxSegmentClassOfRecord(const kxSegmentHookRecord& r) {
   const kxArcAttrLayout_t* layout = kxMapAttrLayout(r.map);
   if (layout)

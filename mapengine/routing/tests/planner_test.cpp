@@ -9,6 +9,7 @@
 #include "kx/imagepath.h"
 #include "kx/mapconfig/mapinfo.h"
 #include "kx/routing/planner.h"
+#include "kx/routing/segmenthooks.h"
 #include "routing_fixture.h"
 
 namespace {
@@ -165,6 +166,25 @@ TEST_F(PlannerTest, MapsOfOneFrameAreRoutedAndAnotherIsExcludedOnce) {
   EXPECT_EQ(c->historic[0].image, 0);
   EXPECT_EQ(kxHourGroups().size(), 24u);
   EXPECT_EQ(c->historicRecordBytes, 9u);
+}
+
+TEST_F(PlannerTest, PostLoadHookReplacesTheContextEachLoad) {
+  ThreeMaps();
+  kxCMapInfoReader reader(entries, 3, &context);
+  ASSERT_TRUE(kxRoutingPostLoad(&reader, &layers, nullptr, &images));
+  kxCRoutingContext* first = kxCRoutingContext::Current();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->summary.state, 1);  // every map routed
+  // The maps' layouts serve the attribute writer by map index.
+  kxSegmentAttrBytes bytes{};
+  ASSERT_TRUE(kxSetSegmentSpeedClass(&bytes, 1, 6));
+  EXPECT_EQ(bytes.bytes[0], 6);
+  EXPECT_FALSE(kxSetSegmentSpeedClass(&bytes, 3, 6));
+  ASSERT_TRUE(kxRoutingPostLoad(&reader, &layers, nullptr, &images));
+  EXPECT_NE(kxCRoutingContext::Current(), nullptr);
+  kxRoutingShutDown();
+  EXPECT_EQ(kxCRoutingContext::Current(), nullptr);
+  EXPECT_TRUE(kxHourGroups().empty());
 }
 
 TEST_F(PlannerTest, FailedSetUpsStillReadTraffic) {

@@ -198,3 +198,12 @@ class kxCRoutePlanner {
 };
 
 constexpr uint8_t kxRoutedMapMark = 4;
+
+// The engine's route planner (created on first use) as the map loading's
+// post-load hook calls it after every load: its answer is the set-up's.
+bool kxRoutingPostLoad(kxCMapInfoReader* reader, kxCLayerTable* table, kxMapInfo_t** infos,
+                       const kxRoutingImages_t* images);
+bool kxRoutingPostLoad(kxCMapInfoReader* reader, kxIRoutingLayers* layers, kxMapInfo_t** infos,
+                       const kxRoutingImages_t* images);
+// Destroys the planner with its context and the historic traffic data.
+void kxRoutingShutDown();

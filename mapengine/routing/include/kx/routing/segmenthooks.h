@@ -27,6 +27,13 @@ struct kxSegmentHookRecord {
 // An attribute's value: its bits in the present byte, else its default.
 uint32_t kxSegmentAttrValue(const kxSegmentAttrBytes& bytes, const kxArcAttrLayout_t& layout,
                             int32_t attribute);
+// Writes an attribute of a segment of the map by the map's layout in the
+// current routing context; false without one (see kxSetSegmentAttribute).
+bool kxSetSegmentAttribute(kxSegmentAttrBytes* bytes, uint16_t map, int32_t attribute,
+                           uint32_t value);
+inline bool kxSetSegmentSpeedClass(kxSegmentAttrBytes* bytes, uint16_t map, uint32_t value) {
+  return kxSetSegmentAttribute(bytes, map, kxAttrSpeedCat, value);
+}
 // The 8-bit speed class of a type-17 record: attribute 1 by the map's layout
 // (the built-in layout when the map is unknown).
 uint8_t kxSegmentClassOfRecord(const kxSegmentHookRecord& record);
