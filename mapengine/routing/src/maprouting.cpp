@@ -236,7 +236,7 @@ bool kxReadSuperArcLayers(const kxRoutingSectionReader& r, kxSuperArcRecord* sa)
 
 bool kxReadArcAttrSection(const kxRoutingSectionReader& r, kxArcAttrLayout_t* layout,
                           int32_t section) {
-  char name[8];
+  char name[16];
   if (section == 3)
     std::snprintf(name, sizeof name, "RTE_M");
   else

@@ -18,16 +18,16 @@ bool kxSetSegmentAttribute(kxSegmentAttrBytes* bytes, uint16_t map, int32_t attr
 }
 
 uint8_t kxSegmentClassOfRecord(const kxSegmentHookRecord& r) {
+  static const kxSegmentAttrBytes kNone{};
+  const kxSegmentAttrBytes& bytes = r.attributes ? *r.attributes : kNone;
   const kxArcAttrLayout_t* layout = kxMapAttrLayout(r.map);
-  if (layout)
-    return static_cast<uint8_t>(kxSegmentAttrValue(r.attributes, *layout, kxAttrSpeedCat));
+  if (layout) return static_cast<uint8_t>(kxSegmentAttrValue(bytes, *layout, kxAttrSpeedCat));
   kxArcAttrLayout_t builtIn;
   builtIn.SetBuiltIn();
-  return static_cast<uint8_t>(kxSegmentAttrValue(r.attributes, builtIn, kxAttrSpeedCat));
+  return static_cast<uint8_t>(kxSegmentAttrValue(bytes, builtIn, kxAttrSpeedCat));
 }
 
-void kxSegmentCostHook(kxSegmentHookRecord* r, const kxCostRuleSet* rules) {
-  if (!r || (r->recordType != 17 && r->recordType != 18)) return;
+void kxSegmentCostRules(kxSegmentHookRecord* r, const kxCostRuleSet* rules) {
   const std::pair<uint64_t, kxCostRule>* end = nullptr;
   if (!rules || rules->Range(r->objectKey, &end) == end) {
     // Most segments have no rule: the speed class is not needed.

@@ -41,12 +41,14 @@ TEST_F(ProviderTest, CostHookReadsTheSpeedClassOfItsRecordType) {
   r.objectKey = 3;
   r.header = 1000;
   // Built-in layout: speed class in bits 0-2 of byte 0 (default 5).
-  r.attributes.bytes[0] = 6;
-  r.attributes.present[0] = 1;
+  kxSegmentAttrBytes attrs{};
+  attrs.bytes[0] = 6;
+  attrs.present[0] = 1;
+  r.attributes = &attrs;
   kxSegmentCostHook(&r, &rules);
   EXPECT_EQ(r.cost, 2000u);
   EXPECT_EQ(r.applied, 1u);
-  r.attributes.present[0] = 0;  // the default class 5 (speed 40)
+  attrs.present[0] = 0;  // the default class 5 (speed 40)
   EXPECT_EQ(kxSegmentClassOfRecord(r), 5);
   kxSegmentCostHook(&r, &rules);
   EXPECT_EQ(r.cost, 1000u);
