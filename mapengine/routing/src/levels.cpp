@@ -74,3 +74,70 @@ int32_t kxCLevelExpander::EndsMatch(uint16_t n, const kxNetRecordEnds& self,
   }
   return 1;
 }
+
+int32_t kxCBoundaryCollector::Offer(const kxSegID_t& s, bool boundary) {
+  switch (m_state) {
+    case 0: m_state = boundary ? 3 : 1; return m_visitor->Add(s);
+    case 1:
+    case 2:
+      if (boundary) m_visitor->Break();
+      m_state = boundary ? 3 : 2;
+      return m_visitor->Add(s);
+    default: return boundary ? m_visitor->Add(s) : 1;
+  }
+}
+
+int32_t kxCLevelExpander::DetailSegments(const kxSegID_t& network, const kxNetRecordEnds& ends,
+                                         uint16_t number, bool reverse, kxCSegmentVisitor* v) {
+  if (!m_gen || !m_table || !v) return 0;
+  v->Break();
+  kxCBoundaryCollector collector(v);
+  kxPosition_t start = network.StartPoint(), end = network.EndPoint();
+  for (size_t map = 0; map < m_table->maps.size(); ++map) {
+    const kxRoutingDescriptor& d = m_table->maps[map];
+    if (d.kind != 1) continue;
+    std::vector<kxDetailCandidate> found;
+    if (!m_gen->SearchDetail(static_cast<uint16_t>(map), d.layers[0], start, &found)) return 0;
+    for (const kxDetailCandidate& c : found) {
+      bool same = c.first == start && c.last == end;
+      bool opposite = c.first == end;
+      if (!same && !opposite) continue;
+      bool boundary = EndsMatch(number, ends, c.ends) != 0;
+      kxSegID_t seg = c.forward;
+      if (opposite != reverse) seg.Reverse();
+      if (!collector.Offer(seg, boundary)) return 0;
+    }
+  }
+  return v->Finish() ? 1 : 0;
+}
+
+namespace {
+
+// Collects the detail segments, then hands them on.
+struct SegmentList : kxCSegmentVisitor {
+  int32_t Add(const kxSegID_t& s) override {
+    items.push_back(s);
+    return 1;
+  }
+  std::vector<kxSegID_t> items;
+};
+
+}  // namespace
+
+int32_t kxCLevelExpander::ExpandGeneralised(const kxSegID_t& s, int32_t target,
+                                            kxCSegmentVisitor* v) {
+  if (!m_gen || !m_table || !v) return 0;
+  uint16_t map = kxSegMap(s);
+  if (map >= m_table->maps.size() || m_table->maps[map].kind != 2) return 0;
+  kxSegID_t network;
+  kxNetRecordEnds ends{};
+  uint16_t number = 0;
+  if (!m_gen->FindGeneralised(s, &network, &ends, &number)) return 0;
+  bool reverse = kxSegForward(s) != kxSegForward(network);
+  SegmentList list;
+  if (!DetailSegments(network, ends, number, reverse, &list)) return 0;
+  for (const kxSegID_t& d : list.items) {
+    if (target != 0 ? !WalkLevel(d, target, v) : !v->Add(d)) return 0;
+  }
+  return 1;
+}

@@ -140,3 +140,85 @@ TEST(EndsMatch, OnlyTheEndSegmentsAndTheirClassBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Log : kxCSegmentVisitor {
+  void Break() override { log += "B "; }
+  int32_t Add(const kxSegID_t& s) override {
+    log += "A" + std::to_string(kxSegFrom(s)) + "-" + std::to_string(kxSegTo(s)) + " ";
+    return 1;
+  }
+  int32_t Finish() override { return finish; }
+  std::string log;
+  int32_t finish = 1;
+};
+
+TEST(BoundaryCollector, FlaggedSegmentsStartPartsAndThenOnlyTheyPass) {
+  struct Case {
+    std::vector<bool> flags;
+    const char* log;
+  } cases[] = {
+      {{false, false, true, false, true}, "A0-1 A1-2 B A2-3 A4-5 "},
+      {{true, false, true}, "A0-1 A2-3 "},
+      {{false, true}, "A0-1 B A1-2 "},
+  };
+  for (const auto& c : cases) {
+    Log v;
+    kxCBoundaryCollector collect(&v);
+    for (size_t i = 0; i < c.flags.size(); ++i)
+      collect.Offer(Seg(static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1), 0), c.flags[i]);
+    EXPECT_EQ(v.log, c.log);
+  }
+}
+
+class Generalised : public kxIGeneralisedNetwork {
+ public:
+  bool FindGeneralised(const kxSegID_t&, kxSegID_t* network, kxNetRecordEnds* ends,
+                       uint16_t* number) override {
+    *network = Seg(0, 5, 0);  // (0,0) to (50,0)
+    *ends = {{0, 0}, {50, 0}, 1, 2, 1};
+    *number = 0;
+    return true;
+  }
+  bool SearchDetail(uint16_t map, int16_t layer, const kxPosition_t& at,
+                    std::vector<kxDetailCandidate>* out) override {
+    searched.push_back({map, layer});
+    if (at != kxPosition_t{0, 0}) return false;
+    out->push_back({{0, 0}, {50, 0}, {{0, 0}, {50, 0}, 1, 2, 1}, Seg(10, 11, 0)});
+    out->push_back({{50, 0}, {0, 0}, {{50, 0}, {0, 0}, 2, 1, 1}, Seg(20, 21, 0)});
+    out->push_back({{25, 0}, {50, 0}, {{25, 0}, {50, 0}, 1, 2, 1}, Seg(30, 31, 0)});
+    return !failSearch;
+  }
+  std::vector<std::pair<uint16_t, int16_t>> searched;
+  bool failSearch = false;
+};
+
+TEST(GeneralisedSegments, DetailRoadsAlongTheNetworkSegment) {
+  kxRoutingDescriptorTable table;
+  kxRoutingDescriptor detail, general;
+  detail.kind = 1;
+  detail.layers[0] = 7;
+  general.kind = 2;
+  table.maps = {detail, general};
+  table.levels = 1;
+  Generalised gen;
+  Road road;
+  kxCLevelExpander x(&road, &table, &gen);
+  kxSegID_t s = Seg(5, 3, 0);  // runs against the network segment
+  s.m_nClassWord = 1;          // map 1 (generalised)
+  Log v;
+  ASSERT_EQ(x.ExpandGeneralised(s, 0, &v), 1);
+  // Both detail roads are boundaries (their end classes match); the one in
+  // the network's direction is turned round, the opposite one kept.
+  EXPECT_EQ(v.log, "A11-10 A20-21 ");
+  EXPECT_EQ(gen.searched, (std::vector<std::pair<uint16_t, int16_t>>{{0, 7}}));
+
+  Log none;
+  EXPECT_EQ(x.ExpandGeneralised(Seg(5, 3, 0), 0, &none), 0);  // map 0 is not generalised
+  gen.failSearch = true;
+  EXPECT_EQ(x.ExpandGeneralised(s, 0, &none), 0);
+  EXPECT_TRUE(none.log.empty());
+}
+
+}  // namespace

@@ -74,10 +74,54 @@ inline uint16_t kxSegLevel(const kxSegID_t& s) { return s.m_nFlags & 7; }
 // Same identifiers and the same direction.
 bool kxSegSameRoad(const kxSegID_t& a, const kxSegID_t& b);
 
+// Hands detail segments on by their boundary flags: the first segment
+// always; then a flagged segment starts a new part (Break) and from then on
+// only flagged segments pass.
+class kxCBoundaryCollector {
+ public:
+  explicit kxCBoundaryCollector(kxCSegmentVisitor* visitor) : m_visitor(visitor) {}
+  // The visitor's answer (0 stops); 1 for a segment that is not handed on.
+  int32_t Offer(const kxSegID_t& segment, bool boundary);
+
+ private:
+  kxCSegmentVisitor* m_visitor;
+  int32_t m_state = 0;
+};
+
+// A detailed road found at a generalised segment's start.
+struct kxDetailCandidate {
+  kxPosition_t first, last;  // its first and last points
+  kxNetRecordEnds ends;
+  kxSegID_t forward;  // its level-0 segment, first to last point
+};
+
+// What generalised maps need of the network: the network segment of a
+// generalised segment (with its record's ends and its number there), and
+// the detailed roads of a map's first-level layer at a position.
+class kxIGeneralisedNetwork {
+ public:
+  virtual ~kxIGeneralisedNetwork() = default;
+  virtual bool FindGeneralised(const kxSegID_t& segment, kxSegID_t* network, kxNetRecordEnds* ends,
+                               uint16_t* number) = 0;
+  // False when the layer is missing, the search cannot start or an object
+  // cannot be decoded.
+  virtual bool SearchDetail(uint16_t map, int16_t layer, const kxPosition_t& at,
+                            std::vector<kxDetailCandidate>* out) = 0;
+};
+
 class kxCLevelExpander {
  public:
-  kxCLevelExpander(kxINetworkCursor* network, const kxRoutingDescriptorTable* table)
-      : m_net(network), m_table(table) {}
+  kxCLevelExpander(kxINetworkCursor* network, const kxRoutingDescriptorTable* table,
+                   kxIGeneralisedNetwork* generalised = nullptr)
+      : m_net(network), m_table(table), m_gen(generalised) {}
+
+  // A segment of a kind-2 map: its detailed level-0 segments, walked to the
+  // target level when that is not 0.
+  int32_t ExpandGeneralised(const kxSegID_t& segment, int32_t target, kxCSegmentVisitor* visitor);
+  // The level-0 segments of every kind-1 map that run along the network
+  // segment (its record's segment `number`), by the boundary rule.
+  int32_t DetailSegments(const kxSegID_t& network, const kxNetRecordEnds& ends, uint16_t number,
+                         bool reverse, kxCSegmentVisitor* visitor);
 
   // 1 when the segment's equivalents at the target level went to the
   // visitor; 0 for a map not of kind 1, a sub-level or level beyond the
@@ -93,4 +137,5 @@ class kxCLevelExpander {
  private:
   kxINetworkCursor* m_net;
   const kxRoutingDescriptorTable* m_table;
+  kxIGeneralisedNetwork* m_gen;
 };
