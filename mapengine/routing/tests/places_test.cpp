@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ce/bytes.h"
-#include "db_fixture.h"
+#include "routing_db.h"
 #include "kx/imagepath.h"
 #include "kx/routing/places.h"
 #include "routing_fixture.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dbengine/dbengine.h"
-#include "db_fixture.h"
+#include "routing_db.h"
 #include "kx/imagepath.h"
 #include "kx/ossvc.h"
 #include "kx/routing/traffic.h"
