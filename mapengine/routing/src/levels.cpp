@@ -1,5 +1,7 @@
 #include "kx/routing/levels.h"
 
+#include <algorithm>
+
 kxSegKey kxSegKey::Of(const kxSegID_t& s) {
   return {s.m_nFeature, static_cast<uint32_t>(kxSegTo(s)) << 16 | static_cast<uint16_t>(s.m_nPart),
           static_cast<uint16_t>(kxSegSubLevel(s) << 8 | kxSegMap(s))};
@@ -140,4 +142,94 @@ int32_t kxCLevelExpander::ExpandGeneralised(const kxSegID_t& s, int32_t target,
     if (target != 0 ? !WalkLevel(d, target, v) : !v->Add(d)) return 0;
   }
   return 1;
+}
+
+int32_t kxCLevelExpander::CollectChain(const kxSegID_t& s, std::vector<kxChainEntry>* list) {
+  if (!m_chains || !m_table) return 0;
+  uint16_t map = m_table->chainMap;
+  if (map >= m_table->maps.size()) return 0;
+  kxPosition_t start = s.StartPoint(), end = s.EndPoint();
+  if (!m_chains->OpenChains(m_table->maps[map].chainRecordType, map, start)) return 0;
+  std::vector<kxPosition_t> points;
+  kxChainEntry e{};
+  int32_t matched = -1;
+  while (m_chains->NextChain(&points, &e.id, &e.sub, e.attributes, &matched)) {
+    int32_t n = static_cast<int32_t>(points.size());
+    if (matched < 0 || matched >= n) continue;
+    int32_t found = -1;
+    for (int32_t k = matched + 1; k < n && found < 0; ++k)
+      if (points[k] == end) found = k;
+    for (int32_t k = matched - 1; k >= 0 && found < 0; --k)
+      if (points[k] == end) found = k;
+    if (found < 0) continue;
+    e.start = start;
+    e.end = end;
+    e.recordType = m_table->maps[map].chainRecordType;
+    e.chainMap = map;
+    e.fromNode = static_cast<uint16_t>(matched);
+    e.toNode = static_cast<uint16_t>(found);
+    list->push_back(e);
+  }
+  m_chains->CloseChains();
+  return 1;
+}
+
+int32_t kxCLevelExpander::ResolveChainEntry(const kxChainEntry& e, kxSegID_t* out, bool* boundary) {
+  if (!m_chains) return 0;
+  kxDetailKey key{e.chainMap, e.recordType, e.id, e.sub, e.fromNode, e.toNode};
+  kxSegID_t seg;
+  kxNetRecordEnds ends{};
+  uint16_t number = 0;
+  auto oriented = [&](kxSegID_t& g) {
+    if (g.StartPoint() != e.start) g.Reverse();
+    return g.StartPoint() == e.start && g.EndPoint() == e.end;
+  };
+  if (m_chains->FindDetail(key, &seg, &ends, &number)) {
+    if (!oriented(seg)) return 0;
+    uint16_t lo = std::min(kxSegFrom(seg), kxSegTo(seg)),
+             hi = std::max(kxSegFrom(seg), kxSegTo(seg));
+    uint16_t elo = std::min(e.fromNode, e.toNode), ehi = std::max(e.fromNode, e.toNode);
+    if (lo > elo || hi < ehi) return 0;
+    // A boundary where the detail segment ends its record.
+    *boundary = EndsMatch(number, ends, ends) != 0;
+    *out = seg;
+    return 1;
+  }
+  int32_t step = e.toNode > e.fromNode ? 1 : -1;
+  if ((e.toNode > e.fromNode ? e.toNode - e.fromNode : e.fromNode - e.toNode) < 2) return 0;
+  // Narrowed by one node at the from-end, then at the to-end.
+  const kxDetailKey narrowed[2] = {
+      {e.chainMap, e.recordType, e.id, e.sub, static_cast<uint16_t>(e.fromNode + step), e.toNode},
+      {e.chainMap, e.recordType, e.id, e.sub, e.fromNode, static_cast<uint16_t>(e.toNode - step)}};
+  for (const kxDetailKey& k : narrowed) {
+    if (!m_chains->FindDetail(k, &seg, &ends, &number)) return 0;
+    if (oriented(seg)) {
+      *boundary = false;
+      *out = seg;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int32_t kxCLevelExpander::ExpandChain(const kxSegID_t& s, kxCSegmentVisitor* v) {
+  if (!m_table || !v || !m_chains) return 0;
+  uint16_t map = kxSegMap(s);
+  if (map >= m_table->maps.size()) return 0;
+  const kxRoutingDescriptor& d = m_table->maps[map];
+  if (d.kind != 1 || kxSegSubLevel(s) >= d.subLevels[0]) return 0;
+  SegmentList level0;
+  if (!ToLevel(s, 0, &level0) || level0.items.size() != 1) return 0;
+  const kxSegID_t& base = level0.items[0];
+  if (!m_net || !m_net->LocateAtLevel(base, 2, 0)) return 0;
+  std::vector<kxChainEntry> list;
+  if (!CollectChain(base, &list) || list.empty()) return 0;
+  kxCBoundaryCollector collector(v);
+  for (const kxChainEntry& e : list) {
+    kxSegID_t seg;
+    bool boundary = false;
+    if (!ResolveChainEntry(e, &seg, &boundary)) continue;
+    if (!collector.Offer(seg, boundary)) return 0;
+  }
+  return v->Finish();
 }

@@ -31,7 +31,7 @@ class Road : public kxINetworkCursor {
     }
     if (level == 1 && mode == 1) return kxSegTo(s) == 4;  // level-1 nodes: 0 and 4
     if (level == 1 && mode == 0) return true;
-    return false;
+    return mode == 2 && level == 0;
   }
   bool TakeSegment(int32_t level, bool forward, kxSegID_t* out) override {
     if (level == 1) {
@@ -219,6 +219,105 @@ TEST(GeneralisedSegments, DetailRoadsAlongTheNetworkSegment) {
   gen.failSearch = true;
   EXPECT_EQ(x.ExpandGeneralised(s, 0, &none), 0);
   EXPECT_TRUE(none.log.empty());
+}
+
+}  // namespace
+
+namespace {
+
+class Chains : public kxIChainNetwork {
+ public:
+  bool OpenChains(int32_t type, uint16_t map, const kxPosition_t& at) override {
+    opened = type == 44 && map == 0 && at == kxPosition_t{0, 0};
+    next = 0;
+    return opened;
+  }
+  bool NextChain(std::vector<kxPosition_t>* points, uint32_t* id, uint16_t* sub, uint8_t attrs[104],
+                 int32_t* matched) override {
+    static const std::vector<std::vector<kxPosition_t>> records = {
+        {{0, 0}, {10, 0}, {20, 0}},  // the end forward of the match
+        {{10, 0}, {0, 0}},           // the end backward of it
+        {{0, 0}, {30, 0}}};          // no end: skipped
+    if (next >= records.size()) return false;
+    *points = records[next];
+    *id = 100 + static_cast<uint32_t>(next);
+    *sub = 7;
+    attrs[0] = static_cast<uint8_t>(next);
+    *matched = next == 1 ? 1 : 0;
+    ++next;
+    return true;
+  }
+  void CloseChains() override { closed = true; }
+  bool FindDetail(const kxDetailKey& key, kxSegID_t* seg, kxNetRecordEnds* ends,
+                  uint16_t* number) override {
+    keys.push_back({key.id, key.fromNode, key.toNode});
+    for (const auto& d : details) {
+      if (d.id == key.id && d.from == key.fromNode && d.to == key.toNode) {
+        *seg = d.seg;
+        *ends = {{0, 0}, {10, 0}, 1, 1, d.count};
+        *number = 0;
+        return true;
+      }
+    }
+    return false;
+  }
+  struct Detail {
+    uint32_t id;
+    uint16_t from, to;
+    kxSegID_t seg;
+    uint16_t count;
+  };
+  std::vector<Detail> details;
+  std::vector<std::vector<uint32_t>> keys;
+  size_t next = 0;
+  bool opened = false, closed = false;
+};
+
+TEST(ChainRecords, CollectedResolvedAndNarrowed) {
+  kxRoutingDescriptorTable table;
+  kxRoutingDescriptor d;
+  d.kind = 1;
+  d.subLevels[0] = 1;
+  d.chainRecordType = 44;
+  table.maps = {d};
+  table.levels = 1;
+  Road road;
+  Chains chains;
+  kxCLevelExpander x(&road, &table);
+  x.SetChains(&chains);
+
+  std::vector<kxChainEntry> list;
+  ASSERT_EQ(x.CollectChain(Seg(0, 1, 0), &list), 1);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].fromNode, 0);
+  EXPECT_EQ(list[0].toNode, 1);
+  EXPECT_EQ(list[1].fromNode, 1);
+  EXPECT_EQ(list[1].toNode, 0);
+  EXPECT_EQ(list[1].id, 101u);
+  EXPECT_EQ(list[1].attributes[0], 1);
+  EXPECT_TRUE(chains.closed);
+
+  // Record 100 holds a single-segment detail: a boundary; record 101 has
+  // none and its nodes differ by one: not resolved.
+  chains.details = {{100, 0, 1, Seg(0, 1, 0), 1}};
+  Log v;
+  ASSERT_EQ(x.ExpandChain(Seg(0, 1, 0), &v), 1);
+  EXPECT_EQ(v.log, "A0-1 ");
+
+  // Nodes 0..3 without a detail: the range narrowed at the from-end first.
+  kxChainEntry wide = list[0];
+  wide.toNode = 3;
+  chains.details = {{100, 1, 3, Seg(1, 0, 0), 3}};  // stored the other way round
+  chains.keys.clear();
+  kxSegID_t seg;
+  bool boundary = true;
+  ASSERT_EQ(x.ResolveChainEntry(wide, &seg, &boundary), 1);
+  EXPECT_FALSE(boundary);
+  EXPECT_EQ(kxSegFrom(seg), 0);
+  EXPECT_EQ(chains.keys, (std::vector<std::vector<uint32_t>>{{100, 0, 3}, {100, 1, 3}}));
+  chains.details.clear();
+  EXPECT_EQ(x.ResolveChainEntry(wide, &seg, &boundary), 0);
+  EXPECT_EQ(x.ResolveChainEntry(list[1], &seg, &boundary), 0);
 }
 
 }  // namespace

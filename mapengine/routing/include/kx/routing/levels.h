@@ -25,6 +25,7 @@ struct kxRoutingDescriptor {
 struct kxRoutingDescriptorTable {
   std::vector<kxRoutingDescriptor> maps;
   uint16_t levels = 0;
+  uint16_t chainMap = 0;  // the map whose routing database holds the chains
 };
 
 // A look-up key of a segment: its identifier, the to-node (13 bits) over
@@ -109,6 +110,42 @@ class kxIGeneralisedNetwork {
                             std::vector<kxDetailCandidate>* out) = 0;
 };
 
+// One item of a chain list: the matched part of a chain record.
+struct kxChainEntry {
+  kxPosition_t start, end;
+  uint8_t attributes[104];
+  uint32_t id;
+  uint16_t sub;
+  int32_t recordType;
+  uint16_t chainMap;
+  uint16_t fromNode, toNode;  // indexes of the matched points
+};
+
+// A detail key: the chain entry's record, its sub-identifier and a node range.
+struct kxDetailKey {
+  uint16_t chainMap;
+  int32_t recordType;
+  uint32_t id;
+  uint16_t sub;
+  uint16_t fromNode, toNode;
+};
+
+// The routing database's chain records and the detail cursor over them.
+class kxIChainNetwork {
+ public:
+  virtual ~kxIChainNetwork() = default;
+  virtual bool OpenChains(int32_t recordType, uint16_t map, const kxPosition_t& at) = 0;
+  // The next chain record at the position: its points, identifiers,
+  // attribute data and the index of the point that matched.
+  virtual bool NextChain(std::vector<kxPosition_t>* points, uint32_t* id, uint16_t* sub,
+                         uint8_t attributes[104], int32_t* matched) = 0;
+  virtual void CloseChains() = 0;
+  // The level-0 segment of a detail key with its node range, its record's
+  // ends and its number there.
+  virtual bool FindDetail(const kxDetailKey& key, kxSegID_t* segment, kxNetRecordEnds* ends,
+                          uint16_t* number) = 0;
+};
+
 class kxCLevelExpander {
  public:
   kxCLevelExpander(kxINetworkCursor* network, const kxRoutingDescriptorTable* table,
@@ -118,6 +155,14 @@ class kxCLevelExpander {
   // A segment of a kind-2 map: its detailed level-0 segments, walked to the
   // target level when that is not 0.
   int32_t ExpandGeneralised(const kxSegID_t& segment, int32_t target, kxCSegmentVisitor* visitor);
+  // A segment of a kind-1 map through the chain records that hold its level-0
+  // segment: each chain entry resolved to a detail segment, by the boundary
+  // rule; the visitor's Finish gives the result.
+  int32_t ExpandChain(const kxSegID_t& segment, kxCSegmentVisitor* visitor);
+  int32_t CollectChain(const kxSegID_t& segment, std::vector<kxChainEntry>* list);
+  int32_t ResolveChainEntry(const kxChainEntry& entry, kxSegID_t* segment, bool* boundary);
+  void SetChains(kxIChainNetwork* chains) { m_chains = chains; }
+
   // The level-0 segments of every kind-1 map that run along the network
   // segment (its record's segment `number`), by the boundary rule.
   int32_t DetailSegments(const kxSegID_t& network, const kxNetRecordEnds& ends, uint16_t number,
@@ -138,4 +183,5 @@ class kxCLevelExpander {
   kxINetworkCursor* m_net;
   const kxRoutingDescriptorTable* m_table;
   kxIGeneralisedNetwork* m_gen;
+  kxIChainNetwork* m_chains = nullptr;
 };
