@@ -162,6 +162,28 @@ bool kxCPlaceTable::Open(DbTask* common) {
   return m_open;
 }
 
+std::unique_ptr<kxCPlaceTable> kxCPlaceTable::Clone(DbTask* common) const {
+  if (!m_open || !m_task) return nullptr;
+  auto t = std::make_unique<kxCPlaceTable>(m_path, m_base, m_orders);
+  if (d_opentask(&t->m_task, common) != 0 || !t->m_task) {
+    t->m_task = nullptr;
+    return nullptr;
+  }
+  if (d_clone(t->m_task, m_task) != 0) return nullptr;
+  t->m_dbn = m_dbn;
+  t->m_types = m_types;
+  t->m_placeCount = m_placeCount;
+  t->m_zipCount = m_zipCount;
+  t->m_useZipIndex = m_useZipIndex;
+  t->m_hasCoordinates = m_hasCoordinates;
+  t->m_collation = m_collation;
+  t->m_zipRule = m_zipRule;
+  t->m_zipOrder = m_zipOrder;
+  t->m_states = m_states;
+  t->m_open = true;
+  return t;
+}
+
 bool kxCPlaceTable::NameReference(uint32_t r, uint32_t* ref) const {
   uint8_t b[4];
   if (!m_open || r < 1 || r > m_placeCount || !ReadField(2, r, kNameField, b, 4)) return false;
@@ -203,5 +225,12 @@ std::unique_ptr<kxCPlaceLayers> kxCPlaceLayers::Build(const std::vector<kxPlaceS
     }
     layers->m_tables.push_back(std::move(table));
   }
+  return layers;
+}
+
+std::unique_ptr<kxCPlaceLayers> kxCPlaceLayers::Clone(DbTask* session) const {
+  if (m_tables.empty()) return nullptr;
+  auto layers = std::make_unique<kxCPlaceLayers>();
+  for (const auto& t : m_tables) layers->m_tables.push_back(t ? t->Clone(session) : nullptr);
   return layers;
 }

@@ -131,6 +131,21 @@ TEST_F(PlacesTest, OpensThePlaceDatabaseBesideTheFirstMap) {
   uint32_t nameRecord = 0;
   ASSERT_TRUE(t->ZipNameRecord(1, &nameRecord));
   EXPECT_EQ(nameRecord, 41u);
+
+  // A clone for another session reads through its own task and shares the
+  // state list; it keeps working after the source is gone.
+  auto clones = layers->Clone(nullptr);
+  ASSERT_NE(clones, nullptr);
+  ASSERT_EQ(clones->Count(), 2u);
+  EXPECT_EQ(clones->At(1), nullptr);
+  kxCPlaceTable* c = clones->At(0);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->States(), t->States());
+  layers.reset();
+  ASSERT_TRUE(c->NameReference(3, &ref));
+  EXPECT_EQ(ref, 0x81000000u | 103);
+  EXPECT_EQ(c->StateId("New Land"), 1004);
+  EXPECT_EQ(kxCPlaceLayers().Clone(nullptr), nullptr);
 }
 
 TEST_F(PlacesTest, SortRulesAndRefusedNames) {

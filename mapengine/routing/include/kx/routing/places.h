@@ -65,6 +65,10 @@ class kxCPlaceTable {
 
   // Opens in a task of its own (common state of the session, may be null).
   bool Open(DbTask* common);
+  // A table for another session: its own task bound to this table's open
+  // database, the same counts and rules, and this table's state list
+  // (shared); null when this table is not open or the task fails.
+  std::unique_ptr<kxCPlaceTable> Clone(DbTask* common) const;
   bool IsOpen() const { return m_open; }
 
   uint32_t PlaceCount() const { return m_placeCount; }
@@ -110,6 +114,8 @@ class kxCPlaceLayers {
   // source's first map and its table opens, else none.
   static std::unique_ptr<kxCPlaceLayers> Build(const std::vector<kxPlaceSource_t>& sources,
                                                DbTask* session, const kxPlaceSortOrders* orders);
+  // Clones of every layer for another session; null for an empty collection.
+  std::unique_ptr<kxCPlaceLayers> Clone(DbTask* session) const;
   size_t Count() const { return m_tables.size(); }
   kxCPlaceTable* At(size_t i) const { return i < m_tables.size() ? m_tables[i].get() : nullptr; }
 
