@@ -164,9 +164,16 @@ kxCDataBlock* kxDataBlockRead(kxCLayerTable* map, kxIBlockFile* file, uint32_t o
   return b;
 }
 
+void kxReleaseBlockExtra(kxBlockExtra* extra) {
+  if (!extra) return;
+  for (void* b : extra->buffers) kxMemFree(b);
+  for (void* b : extra->further) kxMemFree(b);
+  kxMemFree(extra);
+}
+
 void kxFreeBlockExtra(kxCDataBlock* block) {
   if (!block || !block->further) return;
-  kxMemFree(block->further);
+  kxReleaseBlockExtra(static_cast<kxBlockExtra*>(block->further));
   block->further = nullptr;
 }
 

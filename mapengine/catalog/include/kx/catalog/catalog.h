@@ -125,6 +125,7 @@ struct kxMapInfo_t {
   double detailStart[5] = {};
   uint8_t mode3D = 0;
   uint16_t flaggedLayer = 0;
+  uint8_t routingMark = 0;  // 4 while the route planner routes the map
   kxStyleTable* styleTable = nullptr;  // not owned here
   void* symbolTable = nullptr;
   void* coverage = nullptr;

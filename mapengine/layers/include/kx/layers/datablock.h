@@ -76,7 +76,14 @@ void kxDataBlockFree(kxCDataBlock* block);
 // Adds / drops a reference (under engine lock 5); the last drop frees it.
 void kxDataBlockAddRef(kxCDataBlock* block);
 void kxDataBlockRelease(kxCDataBlock* block);
-// Frees the further table of a block (routing data keeps its own there).
+// The routing data a block may keep in `further` (engine heap): three
+// buffers, three more, then the record; kxReleaseBlockExtra frees them in
+// that order (null accepted), kxFreeBlockExtra a block's.
+struct kxBlockExtra {
+  void* buffers[3];
+  void* further[3];
+};
+void kxReleaseBlockExtra(kxBlockExtra* extra);
 void kxFreeBlockExtra(kxCDataBlock* block);
 
 enum : uint8_t { kxBlockCursorActive = 1, kxBlockCursorNoPointIndex = 2 };

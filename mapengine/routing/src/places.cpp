@@ -1,0 +1,236 @@
+#include "kx/routing/places.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "ce/bytes.h"
+#include "cfgtext.h"
+#include "dbengine/dbengine.h"
+#include "kx/configfile.h"
+#include "kx/mapconfig/mapconfig.h"
+
+namespace {
+
+constexpr uint32_t kPathBytes = 525;
+constexpr int32_t kPlaceType = 10002, kZipIndexType = 10003;
+constexpr int32_t kNameField = 2000, kXField = 2001, kYField = 2002;
+
+std::string FolderOf(const std::string& path) {
+  size_t cut = path.find_last_of("\\/|");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+}  // namespace
+
+bool kxCStateList::Load(const char* path, uint16_t base) {
+  m_entries.clear();
+  m_loaded = false;
+  ConfigFile f;
+  if (!path || !f.Open(path)) return false;
+  int32_t qty = f.GetInt("STATES", "QTY", 0);
+  if (qty <= 0) return false;
+  kxrt::ValueReader v(&f, kPathBytes);
+  char key[16];
+  for (int32_t i = 0; i < qty; ++i) {
+    std::snprintf(key, sizeof key, "%d", i);
+    if (!v.Get("STATES", key)) break;
+    std::vector<std::string> words;
+    kxCTokenizer t(v.Text());
+    for (char* w; (w = kxrt::NextToken(t)) != nullptr;) words.push_back(w);
+    if (words.size() < 2) break;
+    std::string name = words[0];
+    for (size_t k = 1; k + 1 < words.size(); ++k) name += " " + words[k];
+    uint16_t id = static_cast<uint16_t>(std::atoi(words.back().c_str()) + base);
+    auto at = std::lower_bound(m_entries.begin(), m_entries.end(), name,
+                               [](const auto& e, const std::string& n) { return e.first < n; });
+    m_entries.insert(at, {name, id});
+  }
+  m_loaded = true;
+  return true;
+}
+
+int32_t kxCStateList::StateId(const char* name) const {
+  if (!m_loaded || !name) return -1;
+  auto at = std::lower_bound(m_entries.begin(), m_entries.end(), std::string(name),
+                             [](const auto& e, const std::string& n) { return e.first < n; });
+  return at != m_entries.end() && at->first == name ? at->second : -1;
+}
+
+kxPlaceSortOrders kxRecordingSortOrders::Orders() {
+  kxPlaceSortOrders o;
+  o.byName = [this](const char* name, int32_t def) -> int32_t {
+    if (!name || !*name) return def;
+    if (std::strcmp(name, "NO_CASE") == 0) return 0;
+    if (std::strcmp(name, "COMPOSITE_KEY") == 0) return 1;
+    if (std::strcmp(name, "CASE") == 0) return 2;
+    names.push_back(name);
+    return def;
+  };
+  o.fromFile = [this](const char* path) -> int32_t {
+    files.push_back(path ? path : "");
+    return fileAnswer;
+  };
+  return o;
+}
+
+kxCPlaceTable::kxCPlaceTable(const std::string& path, uint16_t base,
+                             const kxPlaceSortOrders* orders)
+    : m_path(path), m_base(base), m_orders(orders) {}
+
+kxCPlaceTable::~kxCPlaceTable() {
+  if (m_task) {
+    d_close(m_task);
+    d_closetask(m_task);
+  }
+}
+
+bool kxCPlaceTable::ReadField(int32_t file, uint32_t slot, int32_t field, void* out,
+                              uint32_t size) const {
+  if (!m_task || m_dbn < 0) return false;
+  bool ok = DbSetCurrentRecord(m_dbn, static_cast<uint32_t>(file), slot, m_task) == 0 &&
+            DbCrRead(field, out, size, m_task) == 0;
+  return DbLeave(m_task) == 0 && ok;
+}
+
+uint32_t kxCPlaceTable::LastSlot(int32_t type) const {
+  DbAddress a = 0;
+  if (d_reclast(type, m_task, m_dbn) != 0 || d_crget(&a, m_task, m_dbn) != 0) return 0;
+  int16_t file = 0;
+  uint32_t slot = 0;
+  DbDecodeAddress(a, &file, &slot);
+  return slot;
+}
+
+bool kxCPlaceTable::Open(DbTask* common) {
+  m_open = false;
+  std::string folder = FolderOf(m_path);
+  char path[kPathBytes];
+  {
+    ConfigFile g;
+    if (!g.Open(m_path.c_str())) return false;
+    // Names stay inside the folder of gplaces.ini.
+    if (g.GetPath("STATE_CONFIG_FILE", "NAME", "", path, sizeof path) <= 0) return false;
+    auto states = std::make_shared<kxCStateList>();
+    if (!states->Load(path, m_base)) return false;
+    m_states = states;
+    if (g.GetPath("VARDO_DB", "NAME", "", path, sizeof path) <= 0) return false;
+  }
+  if (d_opentask(&m_task, common) != 0 || !m_task) {
+    m_task = nullptr;
+    return false;
+  }
+  if (d_open(path, "s", m_task) != 0) return false;
+  m_dbn = d_dbnum(path, m_task);
+  if (m_dbn < 0) return false;
+  int16_t types = 0;
+  if (d_internals(m_task, 0, 20, 0, &types, sizeof types) != 0 || types <= 0) return false;
+  m_types.assign(12u * static_cast<uint32_t>(types), 0);
+  for (int16_t i = 0; i < types; ++i)
+    if (d_internals(m_task, 3, 0, i, &m_types[12u * i], 12) != 0) return false;
+  // The zip and city records.
+  bool zipTable = types >= 2;
+
+  {
+    ConfigFile g;
+    if (!g.Open(m_path.c_str())) return false;
+    kxrt::ValueReader v(&g, kPathBytes);
+    if (v.Get("VARDO_DB", "ZIP_TABLE_SORT") && v.Text()[0] == '#') {
+      // "#name": a sort order file beside gplaces.ini, never outside it.
+      std::string checked;
+      int32_t n = -1;
+      if (kxCheckConfiguredName(v.Text() + 1, checked) && !checked.empty() && checked[0] != '\\' &&
+          m_orders && m_orders->fromFile)
+        n = m_orders->fromFile((folder + checked).c_str());
+      m_collation = n >= 0 ? n : 0;
+    } else {
+      const char* name = v.Text()[0] ? v.Text() : "NO_CASE";
+      if (std::strcmp(name, "CASE") == 0) name = "NO_CASE";
+      m_collation = m_orders && m_orders->byName ? m_orders->byName(name, 0) : 0;
+    }
+    m_zipRule = v.Get("VARDO_DB", "ZIPSTR_RULE") && std::strcmp(v.Text(), "USA") == 0 ? 0 : 1;
+    m_zipOrder =
+        v.Get("VARDO_DB", "ZIP_TABLE_SORT_ORDER") && std::strcmp(v.Text(), "CI ST SE ZI") == 0 ? 2
+                                                                                               : 1;
+    m_useZipIndex = g.GetInt("VARDO_DB", "PLACE_TABLE_USE_ZIP_INDEX", 0) != 0;
+  }
+  m_hasCoordinates = types > 2 && ce::get_le16(&m_types[12u * 2 + 8]) == 3;
+  m_placeCount = LastSlot(kPlaceType);
+  m_zipCount = m_useZipIndex ? LastSlot(kZipIndexType) : 0;
+  m_open = m_placeCount != 0 && zipTable;
+  return m_open;
+}
+
+std::unique_ptr<kxCPlaceTable> kxCPlaceTable::Clone(DbTask* common) const {
+  if (!m_open || !m_task) return nullptr;
+  auto t = std::make_unique<kxCPlaceTable>(m_path, m_base, m_orders);
+  if (d_opentask(&t->m_task, common) != 0 || !t->m_task) {
+    t->m_task = nullptr;
+    return nullptr;
+  }
+  if (d_clone(t->m_task, m_task) != 0) return nullptr;
+  t->m_dbn = m_dbn;
+  t->m_types = m_types;
+  t->m_placeCount = m_placeCount;
+  t->m_zipCount = m_zipCount;
+  t->m_useZipIndex = m_useZipIndex;
+  t->m_hasCoordinates = m_hasCoordinates;
+  t->m_collation = m_collation;
+  t->m_zipRule = m_zipRule;
+  t->m_zipOrder = m_zipOrder;
+  t->m_states = m_states;
+  t->m_open = true;
+  return t;
+}
+
+bool kxCPlaceTable::NameReference(uint32_t r, uint32_t* ref) const {
+  uint8_t b[4];
+  if (!m_open || r < 1 || r > m_placeCount || !ReadField(2, r, kNameField, b, 4)) return false;
+  *ref = ce::get_le32(b);
+  return true;
+}
+
+bool kxCPlaceTable::Coordinates(uint32_t r, double out[2]) const {
+  out[0] = out[1] = 0.0;
+  uint8_t x[4], y[4];
+  if (!m_open || !m_hasCoordinates || r < 1 || r > m_placeCount ||
+      !ReadField(2, r, kXField, x, 4) || !ReadField(2, r, kYField, y, 4))
+    return false;
+  out[0] = ce::get_le_f32(x);
+  out[1] = ce::get_le_f32(y);
+  return true;
+}
+
+bool kxCPlaceTable::ZipNameRecord(uint32_t z, uint32_t* nameRecord) const {
+  uint8_t b[4];
+  if (!m_open || z < 1 || z > m_zipCount || !ReadField(3, z, 3000, b, 4)) return false;
+  *nameRecord = ce::get_le32(b);
+  return true;
+}
+
+std::unique_ptr<kxCPlaceLayers> kxCPlaceLayers::Build(const std::vector<kxPlaceSource_t>& sources,
+                                                      DbTask* session,
+                                                      const kxPlaceSortOrders* orders) {
+  auto layers = std::make_unique<kxCPlaceLayers>();
+  for (const kxPlaceSource_t& s : sources) {
+    std::unique_ptr<kxCPlaceTable> table;
+    if (s.mapCount > 0) {
+      std::string path = FolderOf(s.firstMapPath) + "gplaces.ini";
+      ConfigFile probe;
+      if (probe.Open(path.c_str())) {
+        table = std::make_unique<kxCPlaceTable>(path, s.base, orders);
+        if (!table->Open(session)) table.reset();
+      }
+    }
+    layers->m_tables.push_back(std::move(table));
+  }
+  return layers;
+}
+
+std::unique_ptr<kxCPlaceLayers> kxCPlaceLayers::Clone(DbTask* session) const {
+  if (m_tables.empty()) return nullptr;
+  auto layers = std::make_unique<kxCPlaceLayers>();
+  for (const auto& t : m_tables) layers->m_tables.push_back(t ? t->Clone(session) : nullptr);
+  return layers;
+}
