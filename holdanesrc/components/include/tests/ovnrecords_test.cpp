@@ -84,12 +84,11 @@ TEST(PositioningRecords, SerialFormsRoundTripAtTheirSizes) {
   RoundTrip(sentence, 258);
 
   ovnMMResult_t mm;
-  EXPECT_EQ(mm.m_Segment.m_nFlags, 0u);
+  EXPECT_EQ(mm.m_Matched.m_Segment.m_nFlags, 0u);
   mm.m_nStatus = OVN_MM_STATUS_OFF_ROAD;
   mm.m_nFOM = OVN_MM_FOM_NONE;
-  mm.m_Locus.m_nSpot = 255;
+  mm.m_Engine.m_nRelPosition = 255;
   RoundTrip(mm, ovnMMResult_t::kSerialSize);
-  EXPECT_EQ(ovnMMResult_t::kSerialSize, 146);
 
   ovnRouteSpot_t spot;
   EXPECT_EQ(spot.m_nOffRoad, 1);

@@ -13,6 +13,10 @@
 // destination side of CopyFrom take none (for objects no other thread can
 // reach yet, or whose lock the caller holds).
 // Results: 0 success, -1 failure (or the lock's error).
+//
+// One-value items carry an ovnTSerialValue<V> (a 32-bit signed, unsigned or
+// float value, or an 8-bit value, written at its own width); every other
+// record is a serial object of its own and rides in ovnCData<R> directly.
 #pragma once
 
 #include <windows.h>
@@ -25,6 +29,30 @@
 
 template <typename T = void>
 class ovnCData;
+
+// One scalar value as a record: its serial form is the value alone.
+template <typename V>
+struct ovnTSerialValue : public ovnSerialObject {
+  static_assert(std::is_arithmetic_v<V> && (sizeof(V) == 4 || sizeof(V) == 1),
+                "one-value items are 32-bit or 8-bit");
+  ovnTSerialValue() = default;
+  ovnTSerialValue(V value) : m_Value(value) {}  // NOLINT: a value is its record
+  operator V() const { return m_Value; }        // NOLINT
+
+  int32_t Serialize(ovnCSerialStream& s) const override {
+    s << m_Value;
+    return 0;
+  }
+  int32_t Deserialize(ovnCSerialStream& s) override {
+    V value{};
+    s >> value;
+    if (s.IsFailed()) return -1;
+    m_Value = value;
+    return 0;
+  }
+
+  V m_Value{};
+};
 
 // Format tags.
 #define OVN_DATA_FORMAT_TYPED 1
@@ -124,13 +152,15 @@ class ovnCData : public ovnCData<void> {
   // Copies without locking.
   virtual void SetRecord(const T& record) { m_Record = record; }
   // Locks the source, copies its record, unlocks the source.
-  virtual int32_t CopyFrom(ovnCData<T>* source) {
+  virtual int32_t CopyRecordFrom(ovnCData<T>* source) {
     if (source == nullptr) return -1;
     const int32_t lock = source->Lock();
     if (lock != 0) return lock;
     m_Record = source->m_Record;
     return source->Unlock();
   }
+  // CopyRecordFrom under this object's lock too (taken first).
+  int32_t CopyFrom(ovnCData<T>* source);
   void GetRecord(T& record) const { record = m_Record; }
   // Under this object's lock; nothing copied when the lock fails.
   int32_t Store(const T& record) {
@@ -151,6 +181,22 @@ class ovnCData : public ovnCData<void> {
 };
 
 template <typename T>
+int32_t ovnCData<T>::CopyFrom(ovnCData<T>* source) {
+  if (source == nullptr) return -1;
+  if (m_bLockRequested == 1 && (m_bLockReady == 0 || Lock() != 0)) {
+    Post(__LINE__, "Failed to copy data");
+    return -1;
+  }
+  const int32_t srcLock = source->Lock();
+  if (srcLock == 0) {
+    CopyRecordFrom(source);
+    source->Unlock();
+  }
+  const int32_t unlock = m_bLockRequested == 1 ? Unlock() : 0;
+  return srcLock != 0 ? srcLock : unlock;
+}
+
+template <typename T>
 int32_t ovnCData<T>::SetData(ovnCData<>* source) {
   if (source == nullptr || m_ID == 0 || m_nSize == 0 || source->GetDataID() != m_ID) return -1;
 
@@ -158,17 +204,7 @@ int32_t ovnCData<T>::SetData(ovnCData<>* source) {
   // record types that happen to share both.
   auto* typed = dynamic_cast<ovnCData<T>*>(source);
   if (typed != nullptr && source->GetSize() == m_nSize && source->GetFormatTag() == m_nFormatTag) {
-    if (m_bLockRequested == 1 && (m_bLockReady == 0 || Lock() != 0)) {
-      Post(__LINE__, "Failed to copy data");
-      return -1;
-    }
-    const int32_t srcLock = source->Lock();
-    if (srcLock == 0) {
-      CopyFrom(typed);
-      source->Unlock();
-    }
-    const int32_t unlock = m_bLockRequested == 1 ? Unlock() : 0;
-    return srcLock != 0 ? srcLock : unlock;
+    return CopyFrom(typed);
   }
 
   // Different record types meet through the serial form.

@@ -187,11 +187,12 @@ void ovnBCLdp::RawMatchResult(bool withGpsTime) {
   result.m_fAltitude = static_cast<float>(m_Position.m_dAltitude);
   FillMatchFromCache(result);
   result.m_nSpeed = static_cast<int16_t>(m_PVT.m_fSpeed);
+  result.m_nMotion = result.m_nSpeed;
   result.m_nSignalLevel = m_Position.m_nFixState == OVN_FIX_STATE_VALID ? 7 : 0;
   if (withGpsTime) {
     ovnGPSTime_t time;
     m_GpsTimeData.Load(time);
-    result.m_nGPSWeek = static_cast<int16_t>(time.m_nGPSWeek);
+    result.m_nGPSWeek = time.m_nGPSWeek;
     result.m_fGPSTimeOfWeek = static_cast<float>(time.m_nGPSSeconds);
   } else {
     result.m_nGPSWeek = 1;

@@ -19,7 +19,7 @@ int32_t ovnCMapMatching::FillUnmatchedResult(const ovnMMUnmatchedFix_t& fix,
   result.m_nLongitude = fix.m_nLongitude;
   result.m_nOutLatitude = fix.m_nLatitude;
   result.m_nOutLongitude = fix.m_nLongitude;
-  result.m_nOutHeading = fix.m_nCourse;
+  result.m_nOutHeading = static_cast<int16_t>(fix.m_nCourse);
   result.m_nHeading = static_cast<int16_t>(fix.m_nCourse);
   result.m_nStatus = OVN_MM_STATUS_OFF_ROAD;
   result.m_nFOM = OVN_MM_FOM_NONE;

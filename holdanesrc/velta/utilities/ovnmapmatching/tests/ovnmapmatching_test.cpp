@@ -9,9 +9,9 @@ TEST(MapMatchingSeam, CreateFailsCleanlyAndUnmatchedResultsCarryTheFix) {
   EXPECT_EQ(ovnCMapMatching::Create(nullptr, nullptr), nullptr);
 
   ovnMMResult_t result;
-  result.m_nAdvanced = 12;
+  result.m_nMotion = 12;
   result.m_fAltitude = 5.0f;
-  result.m_Segment.m_nFeature = 99;
+  result.m_Matched.m_Segment.m_nFeature = 99;
   ASSERT_EQ(ovnCMapMatching::FillUnmatchedResult({5150000, -12500, 271}, result), 0);
   EXPECT_EQ(result.m_nStatus, OVN_MM_STATUS_OFF_ROAD);
   EXPECT_EQ(result.m_nLatitude, 5150000);
@@ -21,9 +21,9 @@ TEST(MapMatchingSeam, CreateFailsCleanlyAndUnmatchedResultsCarryTheFix) {
   EXPECT_EQ(result.m_nOutHeading, 271);
   EXPECT_EQ(result.m_nHeading, 271);
   EXPECT_EQ(result.m_nFOM, OVN_MM_FOM_NONE);
-  EXPECT_EQ(result.m_nAdvanced, 0);
+  EXPECT_EQ(result.m_nMotion, 0);
   EXPECT_EQ(result.m_fAltitude, 0.0f);
-  EXPECT_EQ(result.m_Segment.m_nFeature, 0u);
+  EXPECT_EQ(result.m_Matched.m_Segment.m_nFeature, 0u);
 }
 
 TEST(MapMatchingSeam, DefaultParamsAndProfiles) {
