@@ -8,6 +8,7 @@
 #include <new>
 
 #include "link/sbin.h"
+#include "link/usbendpoint.h"
 #include "testcarrier.h"
 
 // ---- window list ------------------------------------------------------------
@@ -255,14 +256,23 @@ int ovnCStream::Open(const char* address) {
       break;
     }
     case kStreamUsbDevice: {
+      // The socket-pair carrier of tests when its setting names one.
       int fd = linkwire::TestCarrierDescriptor();
-      if (fd < 0) return -1;
-      endpoint = linkwire::OpenTestCarrier(fd);
-      if (!endpoint) return -1;
+      if (fd >= 0) {
+        endpoint = linkwire::OpenTestCarrier(fd);
+        if (!endpoint) return -1;
+        endpoint->SetOwner(this);
+        m_pEndpoint = endpoint;
+        linkwire::StartTestCarrier(endpoint);
+        rc = 0;
+        break;
+      }
+      auto* usb = new (std::nothrow) ovnCStreamIOUSB;
+      if (!usb) return -1;
+      endpoint = usb;
       endpoint->SetOwner(this);
       m_pEndpoint = endpoint;
-      linkwire::StartTestCarrier(endpoint);
-      rc = 0;
+      rc = usb->Open(settings);
       break;
     }
     default:

@@ -67,6 +67,7 @@ DWORD ovnCSerialWire::Read(DWORD limitMs, void* buffer, DWORD capacity, DWORD* g
   if (got) *got = 0;
   const DWORD start = GetTickCount();
   while (HasCarrier()) {
+    if (m_bCancel) return ERROR_CANCELLED;
     DWORD n = 0;
     if (!ReadFile(m_hPort, buffer, capacity, &n, nullptr)) {
       const DWORD e = GetLastError();

@@ -45,8 +45,8 @@ class ovnCSerialWire : public ovnCWire {
   BOOL Reset() override;
 
   bool IsConnected() const { return m_bConnected.load(); }
-  // Ends a handshake waiting for carrier (from another thread); the wire
-  // connects no more afterwards.
+  // Ends a handshake waiting for carrier and any read (from another
+  // thread); the wire connects and reads no more afterwards.
   void Cancel();
   bool HasCarrier() const;
 
