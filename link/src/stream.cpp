@@ -8,6 +8,7 @@
 #include <new>
 
 #include "link/sbin.h"
+#include "link/serialendpoint.h"
 #include "link/usbendpoint.h"
 #include "testcarrier.h"
 
@@ -275,8 +276,17 @@ int ovnCStream::Open(const char* address) {
       rc = usb->Open(settings);
       break;
     }
+    case kStreamSerial: {
+      auto* serial = new (std::nothrow) ovnCStreamIOSerial;
+      if (!serial) return -1;
+      endpoint = serial;
+      endpoint->SetOwner(this);
+      m_pEndpoint = endpoint;
+      rc = serial->Open(settings);
+      break;
+    }
     default:
-      // Serial, USB and Bluetooth endpoints come with the real transports.
+      // Device servers come with their own endpoints.
       return -1;
   }
   if (rc != 0) {
