@@ -8,6 +8,7 @@
 #include <new>
 
 #include "link/sbin.h"
+#include "link/deviceserver.h"
 #include "link/serialendpoint.h"
 #include "link/usbendpoint.h"
 #include "testcarrier.h"
@@ -285,9 +286,20 @@ int ovnCStream::Open(const char* address) {
       rc = serial->Open(settings);
       break;
     }
-    default:
-      // Device servers come with their own endpoints.
-      return -1;
+    case kStreamSerialServer:
+    case kStreamBtServer:
+    case kStreamUsbServer: {
+      auto* server = settings.lKind == kStreamUsbServer
+                         ? static_cast<ovnCDeviceServer*>(new (std::nothrow) ovnCUSBServer)
+                         : new (std::nothrow) ovnCSerialServer;
+      if (!server) return -1;
+      endpoint = server;
+      endpoint->SetOwner(this);
+      m_pEndpoint = endpoint;
+      rc = server->Open(settings);
+      break;
+    }
+    default: return -1;
   }
   if (rc != 0) {
     m_pEndpoint = nullptr;
