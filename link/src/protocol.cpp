@@ -92,6 +92,11 @@ BOOL ovnCProtocol::Send(const void* data, DWORD length, DWORD* sent) {
       flags = 1;
     }
   }
+#ifdef OVN_DEVICE_BUILD
+  const DWORD frameSize = kCompressAbove;  // the device closes frames at 4091 bytes
+#else
+  const DWORD frameSize = m_dwFrameSize;
+#endif
   DWORD pos = 0;
   uint8_t seq = 0;
   for (;;) {
@@ -105,7 +110,7 @@ BOOL ovnCProtocol::Send(const void* data, DWORD length, DWORD* sent) {
       ce::put_be32(total, length);
       for (uint8_t b : total) Put(at, b, crc);
     }
-    while (pos < payloadLength && at < m_dwFrameSize - 5) Put(at, payload[pos++], crc);
+    while (pos < payloadLength && at < frameSize - 5) Put(at, payload[pos++], crc);
     const bool last = pos >= payloadLength;
     const uint16_t check = crc;
     uint16_t ignored = 0;
