@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "remote/devicemgr.h"
 #include "remote/remoteapi.h"
 
 namespace fs = std::filesystem;
@@ -51,9 +52,8 @@ class CableDevice : public ::testing::Test {
     fs::remove(stop_);
     fs::remove_all(root_);
   }
-  // Starts the device process on the cable's device end and connects,
-  // trying again while the device process is still starting.
-  void Start() {
+  // Starts the device process on the cable's device end.
+  void StartDevice() {
     ::setenv("TREK_COM5", bridge_.DevicePath().c_str(), 1);
     const std::u16string line =
         ce::from_utf8("farhand_host cable " + root_.string() + " USBSER5 " + stop_);
@@ -65,6 +65,11 @@ class CableDevice : public ::testing::Test {
     ::CloseHandle(info.hThread);
     device_ = info.hProcess;
     ::unsetenv("TREK_COM5");
+  }
+  // Starts the device and connects, trying again while the device process
+  // is still starting.
+  void Start() {
+    StartDevice();
     api_ = ovnCRemoteAPIFx::Create();
     ASSERT_NE(nullptr, api_);
     api_->Upcount();
@@ -107,6 +112,32 @@ TEST_F(CableDevice, RemoteCallsTravelAsFramesUntilUnplugged) {
   bridge_.Unplug();
   EXPECT_EQ(0xFFFFFFFFu, api_->GetFileAttributes(u"\\HDD\\USER\\log.txt"));
   EXPECT_EQ(E_FAIL, api_->GetLastCallResult());
+}
+
+// The device manager's device opens by its short path (mode 1) and, after
+// closing, by its long path (mode 0); both reach the device process.
+TEST_F(CableDevice, DeviceManagerOpensByShortAndLongPath) {
+  StartDevice();
+  ovnCRlxDeviceMgr* mgr = ovnCRlxDeviceMgrFx::GetInstance();
+  ASSERT_TRUE(mgr->Start(nullptr, &GUID_CLASS_KSD));
+  ovnCRlxDevice* d = nullptr;
+  ASSERT_TRUE(mgr->FirstDevice(d));
+  for (int mode : {1, 0}) {
+    ovnCRemoteAPI* api = nullptr;
+    const DWORD start = GetTickCount();
+    while (!api && GetTickCount() - start < 60000) api = d->Open(mode);
+    ASSERT_NE(nullptr, api) << "mode " << mode;
+    EXPECT_TRUE(d->IsOpen());
+    EXPECT_EQ(api, d->Open(mode)) << "an open device keeps its connection";
+    const std::u16string folder = mode ? u"\\HDD\\short" : u"\\HDD\\long";
+    EXPECT_TRUE(api->CreateDirectory(folder.c_str())) << "mode " << mode;
+    d->Close();
+    EXPECT_FALSE(d->IsOpen());
+  }
+  d->Downcount();
+  mgr->Stop();
+  EXPECT_TRUE(fs::is_directory(root_ / "HDD" / "short"));
+  EXPECT_TRUE(fs::is_directory(root_ / "HDD" / "long"));
 }
 
 }  // namespace

@@ -3,9 +3,11 @@
 #include <ce/files.h>
 #include <ce/serial.h>
 #include <ce/utf.h>
+#include <ce/winmsg.h>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -18,15 +20,42 @@ struct Cable {
   std::string host;
 };
 
+// One window's registration and the notices posted to it (kept until the
+// registration ends, so a notice read late is still valid).
+struct Registration {
+  HWND window;
+  GUID klass;
+  std::vector<std::unique_ptr<std::vector<unsigned char>>> notices;
+};
+
 struct Table {
   std::mutex m;
   std::vector<Cable> cables;
+  std::vector<std::unique_ptr<Registration>> registrations;
   unsigned next = 1;
 };
 
 Table& table() {
   static Table* t = new Table;
   return *t;
+}
+
+// Posts the change to every window registered for the class. Under the
+// table's lock.
+void Notify(const GUID& klass, const std::u16string& path, UINT event) {
+  for (auto& r : table().registrations) {
+    if (!(r->klass == klass)) continue;
+    const size_t size =
+        offsetof(DEV_BROADCAST_DEVICEINTERFACE_W, dbcc_name) + (path.size() + 1) * sizeof(WCHAR);
+    auto notice = std::make_unique<std::vector<unsigned char>>(size, 0);
+    auto* b = reinterpret_cast<DEV_BROADCAST_DEVICEINTERFACE_W*>(notice->data());
+    b->dbcc_size = static_cast<DWORD>(size);
+    b->dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+    b->dbcc_classguid = klass;
+    std::memcpy(b->dbcc_name, path.c_str(), (path.size() + 1) * sizeof(WCHAR));
+    PostMessageW(r->window, WM_DEVICECHANGE, event, reinterpret_cast<LPARAM>(b));
+    r->notices.push_back(std::move(notice));
+  }
 }
 
 struct Set {
@@ -96,6 +125,33 @@ BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set) {
   return TRUE;
 }
 
+HDEVNOTIFY RegisterDeviceNotificationW(HWND recipient, const void* filter, DWORD) {
+  const auto* f = static_cast<const DEV_BROADCAST_DEVICEINTERFACE_W*>(filter);
+  if (!recipient || !f || f->dbcc_devicetype != DBT_DEVTYP_DEVICEINTERFACE) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto r = std::make_unique<Registration>();
+  r->window = recipient;
+  r->klass = f->dbcc_classguid;
+  std::lock_guard<std::mutex> g(table().m);
+  table().registrations.push_back(std::move(r));
+  return table().registrations.back().get();
+}
+
+BOOL UnregisterDeviceNotification(HDEVNOTIFY handle) {
+  std::lock_guard<std::mutex> g(table().m);
+  auto& v = table().registrations;
+  for (auto it = v.begin(); it != v.end(); ++it) {
+    if (it->get() == handle) {
+      v.erase(it);
+      return TRUE;
+    }
+  }
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
+}
+
 namespace ce {
 
 std::u16string usb_plug(const GUID& klass, WORD vendor, WORD product, const std::string& hostPath,
@@ -123,6 +179,7 @@ std::u16string usb_plug(const GUID& klass, WORD vendor, WORD product, const std:
   c.host = hostPath;
   ce::serial_map_port(c.port, hostPath);
   table().cables.push_back(c);
+  Notify(klass, c.path, DBT_DEVICEARRIVAL);
   return c.path;
 }
 
@@ -132,6 +189,7 @@ void usb_unplug(const std::string& hostPath) {
   for (auto it = v.begin(); it != v.end();) {
     if (it->host == hostPath) {
       ce::serial_map_port(it->port, "");
+      Notify(it->klass, it->path, DBT_DEVICEREMOVECOMPLETE);
       it = v.erase(it);
     } else {
       ++it;

@@ -40,6 +40,29 @@ BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO set, PSP_DEVICE_INTERFACE_DATA da
                                       DWORD* required, void* deviceInfo);
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set);
 
+// Device-interface notifications: a registered window is posted
+// WM_DEVICECHANGE with DBT_DEVICEARRIVAL or DBT_DEVICEREMOVECOMPLETE and a
+// DEV_BROADCAST_DEVICEINTERFACE_W that stays valid until the registration
+// ends.
+#define WM_DEVICECHANGE 0x0219u
+#define DBT_DEVICEARRIVAL 0x8000u
+#define DBT_DEVICEREMOVECOMPLETE 0x8004u
+#define DBT_DEVTYP_DEVICEINTERFACE 5u
+#define DEVICE_NOTIFY_WINDOW_HANDLE 0u
+typedef void* HDEVNOTIFY;
+
+typedef struct _DEV_BROADCAST_DEVICEINTERFACE_W {
+  DWORD dbcc_size;
+  DWORD dbcc_devicetype;
+  DWORD dbcc_reserved;
+  GUID dbcc_classguid;
+  WCHAR dbcc_name[1];
+} DEV_BROADCAST_DEVICEINTERFACE_W;
+
+// The filter names the class whose interfaces are reported.
+HDEVNOTIFY RegisterDeviceNotificationW(HWND recipient, const void* filter, DWORD flags);
+BOOL UnregisterDeviceNotification(HDEVNOTIFY handle);
+
 namespace ce {
 
 // Plugs a cable whose PC end is the Unix socket at hostPath; returns the
