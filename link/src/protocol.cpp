@@ -64,11 +64,21 @@ bool ovnCProtocol::TransmitFrame(DWORD frameLength) {
     for (;;) {
       uint8_t answer = 0;
       DWORD got = 0;
-      if (m_pWire->Read(kAnswerWaitMs, &answer, 1, &got) != 0 || got == 0) return false;
+      const DWORD rc = m_pWire->Read(kAnswerWaitMs, &answer, 1, &got);
+      if (rc != 0 || got == 0) {
+        SetLastError(rc ? rc : ERROR_TIMEOUT);
+        return false;
+      }
       if (answer == kFrameAccepted) return true;
-      if (answer == kAbort) return false;
+      if (answer == kAbort) {
+        SetLastError(ERROR_CANCELLED);
+        return false;
+      }
       if (answer == kFrameRejected || answer == kReceiverIdle) {
-        if (++rejections >= kMaxRejections) return false;
+        if (++rejections >= kMaxRejections) {
+          SetLastError(ERROR_WRITE_FAULT);
+          return false;
+        }
         break;  // send it again
       }
     }

@@ -112,6 +112,7 @@ TEST_F(CableDevice, RemoteCallsTravelAsFramesUntilUnplugged) {
   bridge_.Unplug();
   EXPECT_EQ(0xFFFFFFFFu, api_->GetFileAttributes(u"\\HDD\\USER\\log.txt"));
   EXPECT_EQ(E_FAIL, api_->GetLastCallResult());
+  EXPECT_EQ(static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED), api_->GetLastCallError());
 }
 
 // The device manager's device opens by its short path (mode 1) and, after

@@ -34,6 +34,8 @@ class ovnCProtocol : public ovnBCProtocol {
   ~ovnCProtocol() override;
 
   // Bytes sent: the message length when compressed, else the data bytes.
+  // A failure leaves the reason as the system error (the wire's error,
+  // ERROR_CANCELLED for an abort, ERROR_WRITE_FAULT after three rejections).
   BOOL Send(const void* data, DWORD length, DWORD* sent) override;
   // Fails with the system error ERROR_CANCELLED on an abort from the other
   // side, ERROR_WRITE_FAULT after the idle rounds allowed.
