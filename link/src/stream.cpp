@@ -8,6 +8,9 @@
 #include <new>
 
 #include "link/sbin.h"
+#include "link/deviceserver.h"
+#include "link/serialendpoint.h"
+#include "link/usbendpoint.h"
 #include "testcarrier.h"
 
 // ---- window list ------------------------------------------------------------
@@ -255,19 +258,48 @@ int ovnCStream::Open(const char* address) {
       break;
     }
     case kStreamUsbDevice: {
+      // The socket-pair carrier of tests when its setting names one.
       int fd = linkwire::TestCarrierDescriptor();
-      if (fd < 0) return -1;
-      endpoint = linkwire::OpenTestCarrier(fd);
-      if (!endpoint) return -1;
+      if (fd >= 0) {
+        endpoint = linkwire::OpenTestCarrier(fd);
+        if (!endpoint) return -1;
+        endpoint->SetOwner(this);
+        m_pEndpoint = endpoint;
+        linkwire::StartTestCarrier(endpoint);
+        rc = 0;
+        break;
+      }
+      auto* usb = new (std::nothrow) ovnCStreamIOUSB;
+      if (!usb) return -1;
+      endpoint = usb;
       endpoint->SetOwner(this);
       m_pEndpoint = endpoint;
-      linkwire::StartTestCarrier(endpoint);
-      rc = 0;
+      rc = usb->Open(settings);
       break;
     }
-    default:
-      // Serial, USB and Bluetooth endpoints come with the real transports.
-      return -1;
+    case kStreamSerial: {
+      auto* serial = new (std::nothrow) ovnCStreamIOSerial;
+      if (!serial) return -1;
+      endpoint = serial;
+      endpoint->SetOwner(this);
+      m_pEndpoint = endpoint;
+      rc = serial->Open(settings);
+      break;
+    }
+    case kStreamSerialServer:
+    case kStreamBtServer:
+    case kStreamUsbServer: {
+      auto* server = settings.lKind == kStreamUsbServer
+                         ? static_cast<ovnCDeviceServer*>(new (std::nothrow) ovnCUSBServer)
+                         : new (std::nothrow) ovnCSerialServer;
+      if (!server) return -1;
+      endpoint = server;
+      endpoint->SetOwner(this);
+      m_pEndpoint = endpoint;
+      rc = server->Open(settings);
+      break;
+    }
+    default: return -1;
   }
   if (rc != 0) {
     m_pEndpoint = nullptr;

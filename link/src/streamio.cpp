@@ -318,7 +318,7 @@ void ovnCServer::OnDataReady() {
   SOCKET s = accept(m_Socket.m_hSocket, nullptr, nullptr);
   if (s == INVALID_SOCKET) return;
   ovnCStream* peerStream = m_pOwner ? m_pOwner->CreatePeerStream() : nullptr;
-  auto* peer = peerStream ? new (std::nothrow) ovnCPeer : nullptr;
+  auto* peer = peerStream ? NewPeer() : nullptr;
   auto* thread = peer ? new (std::nothrow) ovnCThreadPeer : nullptr;
   if (!thread) {
     delete peer;
@@ -352,6 +352,8 @@ void ovnCServer::OnDataReady() {
   }
   NotifyConnect(peerStream, m_pOwner);
 }
+
+ovnCPeer* ovnCServer::NewPeer() { return new (std::nothrow) ovnCPeer; }
 
 bool ovnCServer::RemovePeer(ovnCPeer* peer) {
   bool found = false;

@@ -95,8 +95,10 @@ bool ovnCRemoteApiImpl::CallRemote(unsigned char request, ovnCBuffer* in, ovnCBu
       m_dwExpectedType = request;
       Set(0, 1);
       if (Write(&message) != 0) {
+        // A link that lost its device says so; any other failure is a write fault.
+        const DWORD why = GetLastError();
         Set(0, kIdle);
-        SetError(E_FAIL, ERROR_WRITE_FAULT);
+        SetError(E_FAIL, why == ERROR_DEVICE_NOT_CONNECTED ? why : ERROR_WRITE_FAULT);
         return false;
       }
       timer.Begin(farhand::kReplyWaitMs);

@@ -2,6 +2,9 @@
 // toolbar driver does, connects it over the test carrier and serves until
 // the PC end goes away (or for at most ten minutes).
 //   farhand_host <carrier descriptor> <device root>
+// or connects it by name over a real carrier (a cable on a serial port)
+// and serves until the stop file appears (or for at most ten minutes):
+//   farhand_host cable <device root> <connection> <stop file>
 #include <ce/files.h>
 #include <ce/module.h>
 #include <poll.h>
@@ -13,7 +16,26 @@
 
 #include "farhand/farhandce.h"
 
+namespace {
+
+int ServeCable(char** argv) {
+  ce::set_device_root(argv[2]);
+  HMODULE module = LoadLibraryW(u"FarhandCE.dll");
+  if (!module) return 2;
+  auto connect = reinterpret_cast<FarhandConnectFn>(GetProcAddress(module, "Connect"));
+  auto disconnect = reinterpret_cast<FarhandDisconnectFn>(GetProcAddress(module, "Disconnect"));
+  if (!connect || !disconnect) return 3;
+  LONG status = -1;
+  if (!connect(argv[3], &status) || status != 0) return 4;
+  for (int i = 0; i < 6000 && ::access(argv[4], F_OK) != 0; ++i) ::usleep(100000);
+  disconnect();
+  return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (argc >= 5 && std::string(argv[1]) == "cable") return ServeCable(argv);
   if (argc < 3) return 1;
   ::setenv("LINK_USB_TEST_FD", argv[1], 1);
   ce::set_device_root(argv[2]);

@@ -202,6 +202,8 @@ class ovnCServer : public ovnCStreamIO {
   // Unlinks the peer (under the peer-list lock); true when it was listed.
   bool RemovePeer(ovnCPeer* peer);
   const ce::SocketWaker& GetWaker() const { return m_Waker; }
+  // The endpoint of each accepted connection.
+  virtual ovnCPeer* NewPeer();
   // Peers whose threads tear them down and still reach the server.
   std::atomic<int> m_iPendingTeardowns{0};
 

@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -24,7 +26,9 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <vector>
 
+#include "ce/cable.h"
 #include "ce/error.h"
 #include "ce/files.h"
 #include "ce/kernel.h"
@@ -35,7 +39,7 @@ namespace ce::serial_impl {
 
 constexpr int kSliceMs = 10;
 
-enum class Kind { StandIn, Terminal, Replay };
+enum class Kind { StandIn, Terminal, Replay, Cable };
 
 struct Port {
   std::u16string key;
@@ -49,9 +53,15 @@ struct Port {
   DWORD mask = 0;
   std::string pending;            // bytes read ahead by WaitCommEvent
   std::atomic<uint32_t> wake{0};  // bumped by SetCommMask, RXABORT, close
+  // Cable ends: the carrier the far side reports, a count of its changes
+  // and the count last reported as EV_RLSD.
+  bool carrier = false;
+  uint32_t lineChanges = 0;
+  uint32_t rlsdSeen = 0;
+  std::atomic<bool> hungUp{false};
   ~Port() {
     if (fd >= 0) {
-      ::ioctl(fd, TIOCNXCL);
+      if (kind == Kind::Terminal) ::ioctl(fd, TIOCNXCL);
       ::close(fd);
     }
   }
@@ -194,6 +204,26 @@ void Fill(Port& p) {
       if (n < 0 && errno == EINTR) continue;
       break;  // EAGAIN: nothing more; 0 or EIO: the other side hung up
     }
+  } else if (p.kind == Kind::Cable && !p.hungUp) {
+    static thread_local uint8_t buf[ce::cable::kMaxPacket + 1];
+    for (;;) {
+      ssize_t n = ::recv(p.fd, buf, sizeof buf, MSG_DONTWAIT);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+      if (n <= 0) {  // the cable went away: no carrier from now on
+        if (p.carrier) ++p.lineChanges;
+        p.carrier = false;
+        p.hungUp = true;  // the descriptor stays until close: writers may hold it
+        break;
+      }
+      if (buf[0] == ce::cable::kData) {
+        p.pending.append(reinterpret_cast<const char*>(buf + 1), static_cast<size_t>(n - 1));
+      } else if (buf[0] == ce::cable::kLinesIn && n >= 2) {
+        const bool on = (buf[1] & ce::cable::kLineCarrier) != 0;
+        if (on != p.carrier) ++p.lineChanges;
+        p.carrier = on;
+      }
+    }
   } else if (p.kind == Kind::Replay && p.replayPos < p.replay.size()) {
     size_t n = std::min<size_t>(512, p.replay.size() - p.replayPos);
     p.pending.append(p.replay, p.replayPos, n);
@@ -202,7 +232,7 @@ void Fill(Port& p) {
 }
 
 void WaitSlice(Port& p, int ms) {
-  if (p.kind == Kind::Terminal) {
+  if (p.kind == Kind::Terminal || (p.kind == Kind::Cable && !p.hungUp)) {
     pollfd f{p.fd, POLLIN, 0};
     if (::poll(&f, 1, ms) > 0 && !(f.revents & (POLLHUP | POLLERR))) return;
   }
@@ -236,7 +266,21 @@ HANDLE OpenPort(LPCWSTR name, DWORD, DWORD, DWORD, DWORD) {
       SetLastError(ERROR_FILE_NOT_FOUND);
       return INVALID_HANDLE_VALUE;
     }
-    if (S_ISCHR(st.st_mode)) {
+    if (S_ISSOCK(st.st_mode)) {
+      p->kind = Kind::Cable;
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      if (path.size() >= sizeof addr.sun_path) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+      }
+      path.copy(addr.sun_path, path.size());
+      p->fd = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+      if (p->fd < 0 || ::connect(p->fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+      }
+    } else if (S_ISCHR(st.st_mode)) {
       p->kind = Kind::Terminal;
       p->fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
       if (p->fd < 0) {
@@ -285,8 +329,15 @@ BOOL ReadPort(HANDLE h, void* buffer, DWORD length, DWORD* done, bool& handled) 
   }
   const bool immediate = to.ReadIntervalTimeout == MAXDWORD && to.ReadTotalTimeoutMultiplier == 0 &&
                          to.ReadTotalTimeoutConstant == 0;
-  const uint64_t total =
-      static_cast<uint64_t>(to.ReadTotalTimeoutMultiplier) * length + to.ReadTotalTimeoutConstant;
+  // Interval and multiplier both MAXDWORD: back as soon as any byte is
+  // there, else after the constant.
+  const bool anyByte = to.ReadIntervalTimeout == MAXDWORD &&
+                       to.ReadTotalTimeoutMultiplier == MAXDWORD &&
+                       to.ReadTotalTimeoutConstant != 0 && to.ReadTotalTimeoutConstant != MAXDWORD;
+  const uint64_t total = anyByte ? to.ReadTotalTimeoutConstant
+                                 : static_cast<uint64_t>(to.ReadTotalTimeoutMultiplier) * length +
+                                       to.ReadTotalTimeoutConstant;
+  const bool live = p->kind == Kind::Terminal || p->kind == Kind::Cable;
   const int64_t start = NowMs();
   int64_t lastByte = start;
   for (;;) {
@@ -301,8 +352,12 @@ BOOL ReadPort(HANDLE h, void* buffer, DWORD length, DWORD* done, bool& handled) 
         lastByte = NowMs();
       }
     }
-    if (got == length || immediate || p->kind != Kind::Terminal) break;
+    if (got == length || immediate || !live || (anyByte && got)) break;
     if (p->wake.load() != wake) break;
+    if (p->kind == Kind::Cable) {
+      std::lock_guard<std::mutex> g(p->m);
+      if (!p->carrier) break;
+    }
     const int64_t now = NowMs();
     if (total && now - start >= static_cast<int64_t>(total)) break;
     if (got && to.ReadIntervalTimeout && to.ReadIntervalTimeout != MAXDWORD &&
@@ -314,12 +369,48 @@ BOOL ReadPort(HANDLE h, void* buffer, DWORD length, DWORD* done, bool& handled) 
   return TRUE;
 }
 
+// Sends one packet, waiting (bounded) while the socket is full; false when
+// the cable is gone or stays full.
+bool SendCablePacket(int fd, const uint8_t* packet, size_t n) {
+  const int64_t start = NowMs();
+  for (;;) {
+    ssize_t r = ::send(fd, packet, n, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (r == static_cast<ssize_t>(n)) return true;
+    if (r < 0 && errno == EINTR) continue;
+    if (r >= 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+    if (NowMs() - start >= 10000) return false;
+    pollfd f{fd, POLLOUT, 0};
+    ::poll(&f, 1, kSliceMs);
+  }
+}
+
+BOOL WriteCable(Port& p, const void* buffer, DWORD length, DWORD* done) {
+  const int fd = p.fd;  // fixed from open to close
+  std::vector<uint8_t> packet;
+  const auto* in = static_cast<const uint8_t*>(buffer);
+  DWORD sent = 0;
+  while (fd >= 0 && sent < length) {
+    const DWORD n = std::min<DWORD>(length - sent, ce::cable::kMaxPacket);
+    packet.assign(1, ce::cable::kData);
+    packet.insert(packet.end(), in + sent, in + sent + n);
+    if (!SendCablePacket(fd, packet.data(), packet.size())) break;
+    sent += n;
+  }
+  if (done) *done = sent;
+  if (sent < length) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL WritePort(HANDLE h, const void* buffer, DWORD length, DWORD* done, bool& handled) {
   auto p = PortOf(h);
   if (!p) {
     handled = false;
     return FALSE;
   }
+  if (p->kind == Kind::Cable) return WriteCable(*p, buffer, length, done);
   if (p->kind != Kind::Terminal) {  // replay and stand-in ports take and drop
     if (done) *done = length;
     return TRUE;
@@ -465,6 +556,7 @@ BOOL SetCommMask(HANDLE port, DWORD mask) {
     {
       std::lock_guard<std::mutex> g(p.m);
       p.mask = mask;
+      p.rlsdSeen = p.lineChanges;
     }
     p.wake.fetch_add(1);
     return TRUE;
@@ -497,6 +589,10 @@ BOOL WaitCommEvent(HANDLE port, LPDWORD events, LPOVERLAPPED overlapped) {
       std::lock_guard<std::mutex> g(p->m);
       Fill(*p);
       DWORD ev = 0;
+      if ((p->mask & EV_RLSD) && p->rlsdSeen != p->lineChanges) {
+        p->rlsdSeen = p->lineChanges;
+        ev |= EV_RLSD;
+      }
       if (!p->pending.empty()) {
         if (p->mask & EV_RXCHAR) ev |= EV_RXCHAR;
         if ((p->mask & EV_RXFLAG) && p->pending.find(p->dcb.EvtChar) != std::string::npos)
@@ -526,12 +622,54 @@ BOOL PurgeComm(HANDLE port, DWORD flags) {
     {
       std::lock_guard<std::mutex> g(p.m);
       if (flags & PURGE_RXCLEAR) {
+        if (p.kind == Kind::Cable) Fill(p);  // drains the socket; keeps the lines
         p.pending.clear();
         if (p.kind == Kind::Terminal) ::tcflush(p.fd, TCIFLUSH);
       }
       if ((flags & PURGE_TXCLEAR) && p.kind == Kind::Terminal) ::tcflush(p.fd, TCOFLUSH);
     }
     if (flags & PURGE_RXABORT) p.wake.fetch_add(1);
+    return TRUE;
+  });
+}
+
+BOOL GetCommModemStatus(HANDLE port, LPDWORD status) {
+  return WithPort(port, [&](Port& p) -> BOOL {
+    if (!status) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    std::lock_guard<std::mutex> g(p.m);
+    bool carrier = true;  // terminals without lines and replay files: always there
+    if (p.kind == Kind::Cable) {
+      Fill(p);
+      carrier = p.carrier;
+    } else if (p.kind == Kind::Terminal) {
+      int bits = 0;
+      if (::ioctl(p.fd, TIOCMGET, &bits) == 0) carrier = (bits & TIOCM_CAR) != 0;
+    }
+    *status = MS_CTS_ON | (carrier ? MS_DSR_ON | MS_RLSD_ON : 0);
+    return TRUE;
+  });
+}
+
+BOOL EscapeCommFunction(HANDLE port, DWORD function) {
+  return WithPort(port, [&](Port& p) -> BOOL {
+    if (function != SETDTR && function != CLRDTR) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    if (p.kind == Kind::Cable) {
+      const uint8_t packet[2] = {ce::cable::kLinesOut,
+                                 function == SETDTR ? ce::cable::kLineDtr : uint8_t{0}};
+      if (p.hungUp || !SendCablePacket(p.fd, packet, sizeof packet)) {
+        SetLastError(ERROR_DEVICE_NOT_CONNECTED);
+        return FALSE;
+      }
+    } else if (p.kind == Kind::Terminal) {
+      int bit = TIOCM_DTR;
+      ::ioctl(p.fd, function == SETDTR ? TIOCMBIS : TIOCMBIC, &bit);  // ptys have no lines
+    }
     return TRUE;
   });
 }

@@ -4,11 +4,14 @@
 //   DTR and RTS up), reads follow the COMMTIMEOUTS;
 // - a replay file: its bytes are read as if the receiver sent them, once,
 //   and writes are taken and dropped;
+// - a cable end: a Unix socket (SOCK_SEQPACKET) whose far side carries bytes
+//   and modem lines in packets (ce/cable.h), such as the USB bridge;
 // - a stand-in port with no bytes behind it (keeps its DCB and counts opens
 //   and purges), for programs that only need a port to open.
 // A name maps to a terminal or a replay file by serial_map_port, else by
 // the environment setting TREK_COMn (n the port number): a path to a
-// character device is a terminal, any other path a replay file. Opens are
+// character device is a terminal, to a socket a cable end, any other path a
+// replay file. WaitCommEvent also reports EV_RLSD (a carrier change). Opens are
 // exclusive: a second CreateFileW of an open port fails with access denied.
 // Calls on one port may come from several threads (one reading, others
 // writing, purging or changing the mask).
@@ -82,6 +85,26 @@ typedef struct _COMMTIMEOUTS {
 
 #define EV_RXCHAR 0x0001u
 #define EV_RXFLAG 0x0002u
+#define EV_RLSD 0x0020u
+
+#define MS_CTS_ON 0x0010u
+#define MS_DSR_ON 0x0020u
+#define MS_RING_ON 0x0040u
+#define MS_RLSD_ON 0x0080u
+
+// Codes the comm calls and the links over them report.
+#ifndef ERROR_IO_PENDING
+#define ERROR_IO_PENDING 997u
+#endif
+#ifndef ERROR_CANCELLED
+#define ERROR_CANCELLED 1223u
+#endif
+#ifndef ERROR_SERVICE_NOT_FOUND
+#define ERROR_SERVICE_NOT_FOUND 1243u
+#endif
+
+#define SETDTR 5u
+#define CLRDTR 6u
 
 #define PURGE_TXABORT 0x0001u
 #define PURGE_RXABORT 0x0002u
@@ -103,6 +126,12 @@ BOOL GetCommMask(HANDLE port, LPDWORD mask);
 // with a mask of 0, so a thread that must stop is never stuck here; so do
 // SetCommMask and PurgeComm(PURGE_RXABORT) from another thread.
 BOOL WaitCommEvent(HANDLE port, LPDWORD events, LPOVERLAPPED overlapped);
+// Carrier (MS_RLSD_ON) as the far side reports it on a cable end (see
+// ce/cable.h); terminals report their lines where they have them, else
+// carrier; replay files always carrier.
+BOOL GetCommModemStatus(HANDLE port, LPDWORD status);
+// SETDTR or CLRDTR.
+BOOL EscapeCommFunction(HANDLE port, DWORD function);
 // RXCLEAR and TXCLEAR drop unread input and unsent output (tcflush);
 // RXABORT wakes a waiter.
 BOOL PurgeComm(HANDLE port, DWORD flags);

@@ -1,0 +1,148 @@
+// Two serial ports joined by the USB bridge: bytes, carrier, plugging and
+// the packet filter, seen through the ports' comm calls.
+#include "ce/usbbridge.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "ce/error.h"
+#include "ce/files.h"
+#include "ce/kernel.h"
+#include "ce/serial.h"
+
+namespace {
+
+class Bridge : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(bridge_.Start());
+    ce::serial_map_port(u"COM5:", bridge_.DevicePath());
+    ce::serial_map_port(u"COM9:", bridge_.PcPath());
+  }
+  void TearDown() override {
+    for (HANDLE h : {device_, pc_})
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    ce::serial_map_port(u"COM5:", "");
+    ce::serial_map_port(u"COM9:", "");
+  }
+  static HANDLE Open(const char16_t* name) {
+    HANDLE h =
+        CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      COMMTIMEOUTS t{MAXDWORD, MAXDWORD, 2000, 0, 0};
+      SetCommTimeouts(h, &t);
+    }
+    return h;
+  }
+  static bool Carrier(HANDLE h) {
+    DWORD s = 0;
+    return GetCommModemStatus(h, &s) && (s & MS_RLSD_ON);
+  }
+  // Polls (bounded) until the port's carrier reads as wanted.
+  static bool WaitCarrier(HANDLE h, bool want) {
+    for (int i = 0; i < 300; ++i) {
+      if (Carrier(h) == want) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  static std::string ReadSome(HANDLE h, DWORD cap = 256) {
+    std::string out(cap, '\0');
+    DWORD got = 0;
+    if (!ReadFile(h, out.data(), cap, &got, nullptr)) return "<fail>";
+    out.resize(got);
+    return out;
+  }
+  ce::UsbBridge bridge_;
+  HANDLE device_ = INVALID_HANDLE_VALUE, pc_ = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(Bridge, FolderIsPrivate) {
+  struct stat st {};
+  const std::string folder = bridge_.DevicePath().substr(0, bridge_.DevicePath().rfind('/'));
+  ASSERT_EQ(0, ::stat(folder.c_str(), &st));
+  EXPECT_EQ(0700u, st.st_mode & 0777u);
+}
+
+TEST_F(Bridge, CarrierFollowsThePcEndAndThePlug) {
+  device_ = Open(u"COM5:");
+  ASSERT_NE(INVALID_HANDLE_VALUE, device_);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(Carrier(device_)) << "no PC end yet";
+  pc_ = Open(u"COM9:");
+  ASSERT_NE(INVALID_HANDLE_VALUE, pc_);
+  EXPECT_TRUE(WaitCarrier(device_, true));
+  EXPECT_TRUE(WaitCarrier(pc_, true));
+
+  bridge_.Unplug();
+  EXPECT_TRUE(WaitCarrier(device_, false));
+  EXPECT_TRUE(WaitCarrier(pc_, false));
+  bridge_.Plug();
+  EXPECT_TRUE(WaitCarrier(device_, true));
+
+  CloseHandle(pc_);
+  pc_ = INVALID_HANDLE_VALUE;
+  EXPECT_TRUE(WaitCarrier(device_, false)) << "the PC closing its end drops the device's carrier";
+}
+
+TEST_F(Bridge, CarrierChangeWakesAWaiter) {
+  device_ = Open(u"COM5:");
+  pc_ = Open(u"COM9:");
+  ASSERT_TRUE(WaitCarrier(device_, true));
+  ASSERT_TRUE(SetCommMask(device_, EV_RLSD));
+  std::thread t([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    bridge_.Unplug();
+  });
+  DWORD ev = 0;
+  for (int i = 0; i < 5 && !(ev & EV_RLSD); ++i) ASSERT_TRUE(WaitCommEvent(device_, &ev, nullptr));
+  t.join();
+  EXPECT_TRUE(ev & EV_RLSD);
+  EXPECT_FALSE(Carrier(device_));
+}
+
+TEST_F(Bridge, BytesPassBothWaysAndAFilterCanDropOrChangeThem) {
+  device_ = Open(u"COM5:");
+  pc_ = Open(u"COM9:");
+  ASSERT_TRUE(WaitCarrier(device_, true));
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(pc_, "hello", 5, &n, nullptr));
+  EXPECT_EQ("hello", ReadSome(device_));
+  ASSERT_TRUE(WriteFile(device_, "back", 4, &n, nullptr));
+  EXPECT_EQ("back", ReadSome(pc_));
+
+  bridge_.SetFilter([](ce::UsbBridge::Direction d, std::string& bytes) {
+    if (d == ce::UsbBridge::Direction::ToPc) return false;
+    bytes[0] ^= 0x20;
+    return true;
+  });
+  ASSERT_TRUE(WriteFile(device_, "lost", 4, &n, nullptr));
+  ASSERT_TRUE(WriteFile(pc_, "flip", 4, &n, nullptr));
+  EXPECT_EQ("Flip", ReadSome(device_));
+  COMMTIMEOUTS t{MAXDWORD, MAXDWORD, 100, 0, 0};
+  SetCommTimeouts(pc_, &t);
+  EXPECT_EQ("", ReadSome(pc_));
+}
+
+TEST_F(Bridge, ReadEndsEarlyWhenTheCarrierGoes) {
+  device_ = Open(u"COM5:");
+  pc_ = Open(u"COM9:");
+  ASSERT_TRUE(WaitCarrier(device_, true));
+  COMMTIMEOUTS t{MAXDWORD, MAXDWORD, 20000, 0, 0};
+  SetCommTimeouts(device_, &t);
+  std::thread unplug([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    bridge_.Unplug();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ("", ReadSome(device_));
+  unplug.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+}  // namespace
