@@ -7,6 +7,10 @@
 
 #include "ovndblayout.h"
 
+#include <uds/test/userlayout.h>
+
+#include "trek_fuzz_seeds.h"
+
 namespace {
 
 class Collect : public ovnCSeqStream {
@@ -25,6 +29,17 @@ class Collect : public ovnCSeqStream {
 };
 
 }  // namespace
+
+namespace {
+
+void WriteSeeds(trek_fuzz::Seeds& seeds) {
+  seeds.add(lw::Write(lw::UserLayout()));
+  seeds.add(lw::Write(lw::UserLayout(true)));
+}
+
+}  // namespace
+
+TREK_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFFFFFFu) return 0;

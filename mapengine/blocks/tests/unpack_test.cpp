@@ -130,6 +130,18 @@ TEST_F(Unpack, EdgeCasesOfTheOutputLimit) {
   }
 }
 
+// 'a' (4 bits), "road" (6) and the end symbol (6) fill two bytes: the input
+// ends with the end symbol's last bit, and one byte less cuts it off.
+TEST_F(Unpack, InputEndingExactlyAtItsEnd) {
+  std::vector<int32_t> tokens = {'a', 258};
+  dbw::Bytes packed = code_.Pack(tokens, true);
+  ASSERT_EQ(packed.size(), 2u);
+  uint8_t out[16];
+  EXPECT_EQ(kxUnpackBlock(packed.data(), 2, out, sizeof out, &table_, true), 5);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(out), 5), "aroad");
+  EXPECT_EQ(kxUnpackBlock(packed.data(), 1, out, sizeof out, &table_, true), -1);
+}
+
 // Found while building: input without an end symbol was decoded from the
 // bytes after the block; it now ends where its stated length ends.
 TEST_F(Unpack, InputThatNeverEndsIsRefused) {

@@ -6,6 +6,21 @@
 
 #include "kx/configfile.h"
 #include "kx/heap.h"
+#include <string>
+
+#include "trek_fuzz_seeds.h"
+
+namespace {
+
+void WriteSeeds(trek_fuzz::Seeds& seeds) {
+  seeds.add(std::string(
+      "[GENERAL]\r\nNAME=Alps\r\nLAYERS=3\r\n[LAYER1]\r\nFILE=roads.dat\r\nTYPE=17\r\n"));
+  seeds.add(std::string("[A]\nk=\n=v\n[B\n"));
+}
+
+}  // namespace
+
+TREK_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static uint8_t region[4 << 20];

@@ -284,6 +284,10 @@ TEST(ClipSegment, Cases) {
       {"diagonal through corners", {-10, -10}, {110, 110}, true, false, false, {0, 0}, {100, 100}},
       {"wholly inside", {1, 2}, {3, 4}, true, true, true, {1, 2}, {3, 4}},
       {"missing the corner", {90, 120}, {120, 90}, false, false, false, {0, 0}, {0, 0}},
+      // A vertex exactly on the clip edge is inside and stays where it is.
+      {"from the left edge outwards", {0, 50}, {-10, 50}, true, true, false, {0, 50}, {0, 50}},
+      {"along the left edge", {0, 10}, {0, 90}, true, true, true, {0, 10}, {0, 90}},
+      {"into the right edge", {50, 100}, {100, 100}, true, true, true, {50, 100}, {100, 100}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.legend);
@@ -368,6 +372,17 @@ TEST(kxClipPolygonEdge, HalfPlaneCases) {
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(kxClipOverflowFlag());
     kxClipOverflowReset();
+  }
+  {
+    SCOPED_TRACE("vertices exactly on the line are kept once, nothing added");
+    RingOut r = Clip({16, 5, 0, 0}, {{5, 0}, {10, 5}, {5, 10}}, {1, 2, 3});
+    ASSERT_TRUE(r.ok);
+    const std::vector<kxIntPoint_t> want = {{5, 0}, {10, 5}, {5, 10}};
+    ASSERT_EQ(r.pts.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(r.pts[i].x, want[i].x);
+      EXPECT_EQ(r.pts[i].y, want[i].y);
+    }
   }
   {
     SCOPED_TRACE("empty ring");

@@ -5,6 +5,22 @@
 
 #include "kx/imagehandler.h"
 
+#include "kxtest/mapfiles.h"
+#include "trek_fuzz_seeds.h"
+
+namespace {
+
+void WriteSeeds(trek_fuzz::Seeds& seeds) {
+  seeds.add(kxtest::BuildMapImage({{"cvg_map.vsf", {'A', '=', '1', '\n'}},
+                                   {"roads.dat", {1, 2, 3, 4, 5, 6, 7, 8}},
+                                   {"e.", {}}}));
+  seeds.add(kxtest::BuildMapImage({}));
+}
+
+}  // namespace
+
+TREK_FUZZ_SEEDS(WriteSeeds)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFFFFFFu) return 0;
   auto* stream = new kxCMemoryStream("fuzz.imi", data, static_cast<uint32_t>(size));

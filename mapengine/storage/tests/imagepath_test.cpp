@@ -45,6 +45,35 @@ TEST(ImagePath, BuildAndSplitCases) {
   EXPECT_TRUE(ImagePath::Split("\\\\.\\i|m", nullptr, nullptr));
 }
 
+// Texts that fill their buffers exactly fit; one character more does not.
+TEST(ImagePath, ExactFits) {
+  const std::string built = "\\\\.\\\\A\\b.rmp|x";
+  std::string out(built.size() + 1, '#');
+  EXPECT_TRUE(ImagePath::Build("\\A\\b.rmp", "x", out.data(), static_cast<uint32_t>(out.size())));
+  EXPECT_EQ(std::string(out.c_str()), built);
+  EXPECT_FALSE(
+      ImagePath::Build("\\A\\b.rmp", "x", out.data(), static_cast<uint32_t>(out.size() - 1)));
+
+  char joined[12];
+  EXPECT_TRUE(ImagePath::Join("\\Maps", "a.ini", joined, sizeof joined));  // 11 + NUL
+  EXPECT_STREQ(joined, "\\Maps\\a.ini");
+  EXPECT_FALSE(ImagePath::Join("\\Maps", "ab.ini", joined, sizeof joined));
+
+  const std::string image(kxImagePartSize - 1, 'i'), member(kxMemberPartSize - 1, 'm');
+  char imageOut[kxImagePartSize], memberOut[kxMemberPartSize];
+  EXPECT_EQ(ImagePath::SplitEx(("\\\\.\\" + image + "|" + member).c_str(), imageOut,
+                               sizeof imageOut, memberOut, sizeof memberOut),
+            ImagePath::kInImage);
+  EXPECT_EQ(std::string(imageOut), image);
+  EXPECT_EQ(std::string(memberOut), member);
+  EXPECT_EQ(ImagePath::SplitEx(("\\\\.\\" + image + "i|m").c_str(), imageOut, sizeof imageOut,
+                               memberOut, sizeof memberOut),
+            ImagePath::kTooLong);
+  EXPECT_EQ(ImagePath::SplitEx(("\\\\.\\i|" + member + "m").c_str(), imageOut, sizeof imageOut,
+                               memberOut, sizeof memberOut),
+            ImagePath::kTooLong);
+}
+
 TEST(ImagePath, JoinAddsOneSeparator) {
   char out[64];
   struct Case {

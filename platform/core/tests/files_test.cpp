@@ -168,6 +168,23 @@ TEST_F(DeviceFiles, PositionedReadsAndWritesLeaveTheFilePointer) {
   EXPECT_EQ(std::string(at, 4), "3ab6");
   EXPECT_EQ(ce::read_at(h, 10, at, 4), 0) << "at the end";
   EXPECT_EQ(ce::read_at(h, 1000, at, 4), 0) << "past the end";
+  // The high half of the offset counts: a write 4 GiB + 5 into a sparse
+  // file lands there and reads back from there.
+  o = OVERLAPPED{};
+  o.OffsetHigh = 1;
+  o.Offset = 5;
+  ASSERT_TRUE(WriteFile(h, "far", 3, &n, &o));
+  DWORD high = 0;
+  EXPECT_EQ(GetFileSize(h, &high), 8u);
+  EXPECT_EQ(high, 1u);
+  char far[4] = {};
+  o = OVERLAPPED{};
+  o.OffsetHigh = 1;
+  o.Offset = 5;
+  ASSERT_TRUE(ReadFile(h, far, 3, &n, &o));
+  EXPECT_EQ(std::string(far, n), "far");
+  EXPECT_EQ(ce::read_at(h, 5, at, 4), 4) << "the low offset alone is another place";
+  EXPECT_EQ(std::string(at, 4), "b678");
   CloseHandle(h);
   EXPECT_EQ(ce::read_at(h, 0, at, 4), -1);
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);

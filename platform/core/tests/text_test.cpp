@@ -31,6 +31,8 @@ TEST(Format, WideFormatsFollowWindowsSemantics) {
       {"width, precision, flags",
        ce::format(u"%-5d|%05d|%+d|%.3d|%*d|%x|%#x", 7, 42, 3, 5, 4, 1, 255, 255),
        u"7    |00042|+3|005|   1|ff|0xff"},
+      {"a negative * width left-justifies", ce::format(u"[%*d][%*s]", -4, 7, -3, u"a"),
+       u"[7   ][a  ]"},
       {"string width and precision", ce::format(u"[%6s][%-4s][%.2s]", u"ab", u"c", u"xyz"),
        u"[    ab][c   ][xy]"},
       {"doubles", ce::format(u"%.2f %e %g", 3.14159, 1500.0, 0.5), u"3.14 1.500000e+03 0.5"},

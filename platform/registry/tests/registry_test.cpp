@@ -230,6 +230,10 @@ TEST_F(Registry, EveryKindOfValueSurvivesAReload) {
       {"multi text", u"Multi", REG_MULTI_SZ, utf16(std::u16string(u"a\0bc\0", 5), true)},
       {"unusual type", u"Type99", 99, {7}},
       {"default value", u"", REG_EXPAND_SZ, utf16(u"%x%", true)},
+      {"binary of exactly the largest size", u"Largest", REG_BINARY,
+       std::vector<BYTE>(CE_REG_MAX_VALUE_DATA, 0x5A)},
+      {"text of exactly the largest size", u"LargestText", REG_SZ,
+       utf16(std::u16string(CE_REG_MAX_VALUE_DATA / 2 - 1, u'x'), true)},
   };
   HKEY k = create(HKEY_CLASSES_ROOT, u"Kinds\\Of \"Keys\" ]");
   for (const auto& c : cases)
@@ -237,6 +241,11 @@ TEST_F(Registry, EveryKindOfValueSurvivesAReload) {
                              static_cast<DWORD>(c.data.size())),
               (LONG)ERROR_SUCCESS)
         << c.legend;
+  // One byte more is refused.
+  const std::vector<BYTE> tooLong(CE_REG_MAX_VALUE_DATA + 1, 0x5A);
+  EXPECT_EQ(RegSetValueExW(k, u"TooLong", 0, REG_BINARY, tooLong.data(),
+                           static_cast<DWORD>(tooLong.size())),
+            (LONG)ERROR_INVALID_PARAMETER);
   RegCloseKey(k);
   RegCloseKey(create(HKEY_USERS, u"Empty\\Key"));
   HKEY classed = nullptr;
@@ -251,12 +260,15 @@ TEST_F(Registry, EveryKindOfValueSurvivesAReload) {
             (LONG)ERROR_SUCCESS);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.legend);
-    BYTE buf[128];
-    DWORD size = sizeof buf, type = 0;
-    ASSERT_EQ(RegQueryValueExW(k, c.name.c_str(), nullptr, &type, buf, &size), (LONG)ERROR_SUCCESS);
+    std::vector<BYTE> buf(CE_REG_MAX_VALUE_DATA + 16);
+    DWORD size = static_cast<DWORD>(buf.size()), type = 0;
+    ASSERT_EQ(RegQueryValueExW(k, c.name.c_str(), nullptr, &type, buf.data(), &size),
+              (LONG)ERROR_SUCCESS);
     EXPECT_EQ(type, c.type);
-    EXPECT_EQ(std::vector<BYTE>(buf, buf + size), c.data);
+    EXPECT_EQ(std::vector<BYTE>(buf.begin(), buf.begin() + size), c.data);
   }
+  EXPECT_EQ(RegQueryValueExW(k, u"TooLong", nullptr, nullptr, nullptr, nullptr),
+            (LONG)ERROR_FILE_NOT_FOUND);
   RegCloseKey(k);
   EXPECT_EQ(RegOpenKeyExW(HKEY_USERS, u"Empty\\Key", 0, 0, &k), (LONG)ERROR_SUCCESS)
       << "empty keys are kept";

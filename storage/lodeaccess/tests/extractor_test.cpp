@@ -112,6 +112,56 @@ TEST_F(ExtractorTest, UpdateWritesRecordsBackAndRefusesBadInput) {
   EXPECT_EQ(3u, UdaExtractorReset(nullptr));
 }
 
+// A file time travels as its low half then its high half, both ways, and
+// neither half is lost when the other is zero or all ones.
+TEST_F(ExtractorTest, FileTimesKeepBothHalves) {
+  const CEOID times = CreateDb(&g_, u"Times", {{u"When", CEVT_FILETIME}});
+  ASSERT_NE(0u, times);
+  HANDLE h = Open(g_, s_, times);
+  CEPROPVAL v{};
+  v.propid = Pid(1, CEVT_FILETIME);
+  v.val.filetime = {0x11223344u, 0x55667788u};
+  const CEOID oid = UdaWriteRecordProps(h, 0, 1, &v);
+  ASSERT_NE(0u, oid);
+  Close(h);
+
+  DWORD ids[] = {kOid, 1};
+  HANDLE x = UdaCreateExtractor(s_, &g_, times, ids, 2, 1);
+  ASSERT_NE(x, INVALID_HANDLE_VALUE);
+  alignas(8) BYTE buf[64] = {};
+  DWORD n = 0;
+  ASSERT_EQ(2u, UdaExtractorFetch(x, buf, sizeof buf, &n));
+  ASSERT_EQ(1u, n);
+  // No mask asked: the object id, then the time's low and high halves.
+  EXPECT_EQ(oid, U32(buf));
+  EXPECT_EQ(0x11223344u, U32(buf + 4));
+  EXPECT_EQ(0x55667788u, U32(buf + 8));
+  EXPECT_TRUE(UdaCloseExtractor(x));
+
+  DWORD only[] = {1};
+  HANDLE w = UdaCreateExtractor(s_, &g_, times, only, 1, 1);
+  const struct {
+    DWORD low, high;
+  } rows[] = {{0, 0xFFFFFFFFu}, {0xFFFFFFFFu, 0}, {0x01020304u, 0x0A0B0C0Du}};
+  for (const auto& row : rows) {
+    BYTE rec[12];
+    ce::put_le32(rec, oid);
+    ce::put_le32(rec + 4, row.low);
+    ce::put_le32(rec + 8, row.high);
+    ASSERT_EQ(0u, UdaExtractorUpdate(w, rec, sizeof rec, 1));
+    h = Open(g_, s_, times);
+    ASSERT_EQ(oid, UdaSeekDatabase(h, CEDB_SEEK_CEOID, oid, 0, nullptr));
+    {
+      Record r(g_, h);
+      ASSERT_NE(nullptr, r.Get(1));
+      EXPECT_EQ(row.low, r.Get(1)->val.filetime.dwLowDateTime);
+      EXPECT_EQ(row.high, r.Get(1)->val.filetime.dwHighDateTime);
+    }
+    Close(h);
+  }
+  EXPECT_TRUE(UdaCloseExtractor(w));
+}
+
 TEST_F(ExtractorTest, CreationNeedsAMountedVolumeAndIds) {
   DWORD ids[1] = {1};
   CEGUID other{};
