@@ -146,6 +146,31 @@ int32_t ovnSoundTextData_t::Deserialize(ovnCSerialStream& s) {
   return 0;
 }
 
+ovnPhraseSetData_t& ovnPhraseSetData_t::operator=(const ovnPhraseSetData_t& other) {
+  if (this != &other) {
+    m_PhraseSet.Assign(other.m_PhraseSet);
+    m_nValue = other.m_nValue;
+  }
+  return *this;
+}
+
+int32_t ovnPhraseSetData_t::Serialize(ovnCSerialStream& s) const {
+  m_PhraseSet.Serialize(s);
+  s << m_nValue;
+  return s.GetStatus();
+}
+
+int32_t ovnPhraseSetData_t::Deserialize(ovnCSerialStream& s) {
+  ovnPhraseList_t set;
+  int32_t value = 0;
+  if (set.Deserialize(s) != 0) return -1;
+  s >> value;
+  if (s.GetStatus() != 0) return -1;
+  m_PhraseSet.Assign(set);
+  m_nValue = value;
+  return 0;
+}
+
 int32_t ovnSoundItemData_t::Serialize(ovnCSerialStream& s) const {
   s << m_nVoice << static_cast<int32_t>(m_nKind) << m_nItemIndex;
   return 0;

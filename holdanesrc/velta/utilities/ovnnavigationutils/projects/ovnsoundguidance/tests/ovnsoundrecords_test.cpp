@@ -97,6 +97,32 @@ TEST(SoundPhrase, SerialFormIsFixedAndDamagedCountsAreRefused) {
   EXPECT_EQ(kept.GetCount(), 1);
 }
 
+TEST(SoundData, PhraseSetCarriesItsListAndValue) {
+  ovnPhraseSetData_t set;
+  EXPECT_EQ(Form(set).size(), 521u);
+  ASSERT_EQ(set.m_PhraseSet.AddPhrase(0x1234, 2), 0);
+  set.m_PhraseSet.m_nFlag = 3;
+  set.m_nValue = -2;
+  const Bytes form = Form(set);
+  ASSERT_EQ(form.size(), 521u);
+  EXPECT_EQ((Bytes(form.end() - 5, form.end())), (Bytes{3, 0xFE, 0xFF, 0xFF, 0xFF}));
+  ovnPhraseSetData_t back;
+  ASSERT_EQ(Read(back, form), 0);
+  EXPECT_EQ(back.m_PhraseSet.m_nCount, 1u);
+  EXPECT_EQ(back.m_PhraseSet.m_Entries[0].m_nID, 0x1234u);
+  EXPECT_EQ(back.m_PhraseSet.m_nFlag, 3);
+  EXPECT_EQ(back.m_nValue, -2);
+  ovnPhraseSetData_t copy(set);
+  EXPECT_EQ(Form(copy), form);
+
+  Bytes bad = form;
+  bad[512] = 40;  // a count past the 32 entries
+  EXPECT_EQ(Read(back, bad), -1);
+  EXPECT_EQ(back.m_PhraseSet.m_nCount, 1u);
+  EXPECT_EQ(Read(back, Bytes(form.begin(), form.end() - 2)), -1);
+  EXPECT_EQ(back.m_nValue, -2);
+}
+
 TEST(SoundData, RecordsHaveTheirFixedForms) {
   ovnSoundItemData_t item;
   item.m_nVoice = 1;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "ovnguidancerecords.h"
+#include "alarms/ovnphraselist.h"
 #include "ovnserialstream.h"
 
 #define OVN_SPARE_SOUND 0x4242u
@@ -81,6 +82,24 @@ struct ovnOffRoadSoundInput_t {
   int32_t m_nValue2 = 0;
   ovnOffRoadGuidanceData_t m_Data;
   ovnCSoundID m_Sound;
+};
+
+// The sounds to play, converted from a sound phrase, and a value sent with
+// them (0 from the guidance thread). Serial form: the phrase list's 517
+// bytes, then the value: 521 bytes.
+struct ovnPhraseSetData_t : public ovnSerialObject {
+  static constexpr int32_t kSerialSize = ovnPhraseList_t::kSerialSize + 4;
+
+  ovnPhraseList_t m_PhraseSet;
+  int32_t m_nValue = 0;
+
+  ovnPhraseSetData_t() = default;
+  ovnPhraseSetData_t(const ovnPhraseSetData_t& other) { *this = other; }
+  ovnPhraseSetData_t& operator=(const ovnPhraseSetData_t& other);
+
+  int32_t Serialize(ovnCSerialStream& s) const override;
+  // A damaged phrase list leaves the record as it was.
+  int32_t Deserialize(ovnCSerialStream& s) override;
 };
 
 // A text to be spoken for a maneuver.
