@@ -81,9 +81,10 @@ int32_t kxCMapViewContext::Snap(int32_t v) const {
 }
 
 void kxCMapViewContext::ClampPan(int32_t& dx, int32_t& dy) const {
-  // The content follows the offset; the region moves the other way.
+  // The region's move (the content follows the offset, the region goes the
+  // other way).
   const kxMapPoint d = view_->ScreenDeltaToMap(dx, dy);
-  double mx = -d.x, my = -d.y;
+  double mx = d.x, my = d.y;
   const double* w = catalog_->worldBounds;
   const double minX = w[0], maxX = w[1];
   const double minY = kxViewYFromLatitude(w[3]), maxY = kxViewYFromLatitude(w[2]);
@@ -93,7 +94,7 @@ void kxCMapViewContext::ClampPan(int32_t& dx, int32_t& dy) const {
   };
   clamp(mx, region_.x1, region_.x2, minX, maxX);
   clamp(my, region_.y1, region_.y2, minY, maxY);
-  const kxScreenPoint s = view_->MapDeltaToScreen(-mx, -my);
+  const kxScreenPoint s = view_->MapDeltaToScreen(mx, my);
   dx = Snap(s.x);
   dy = Snap(s.y);
 }
@@ -105,8 +106,8 @@ kxPanResult kxCMapViewContext::Pan(int32_t dx, int32_t dy) {
   r.dx = dx;
   r.dy = dy;
   if (redraw_ == kRedrawFull) {
-    const int32_t cx = (screen_.xmin + screen_.xmax) / 2, cy = (screen_.ymin + screen_.ymax) / 2;
-    const kxMapPoint target = view_->ScreenToMap(cx - dx, cy - dy);
+    const kxMapPoint target = view_->ScreenToMapD((screen_.xmin + screen_.xmax) / 2.0 - dx,
+                                                  (screen_.ymin + screen_.ymax) / 2.0 - dy);
     kxViewParams p{target.x, target.y, view_->groundScale, 360.0};
     Recentre(p);
     r.recentred = true;
@@ -130,8 +131,8 @@ void kxCMapViewContext::ZoomBy(double f, double tx, double ty) {
   if (!attached_ || !(f > 0)) return;
   const double scale = std::clamp(view_->groundScale / f, catalog_->minScale, catalog_->maxScale);
   if (scale != view_->groundScale) view_->SetGroundScale(scale);
-  const int32_t cx = (screen_.xmin + screen_.xmax) / 2, cy = (screen_.ymin + screen_.ymax) / 2;
-  const kxMapPoint c = view_->ScreenToMapD(cx, cy);
+  const kxMapPoint c =
+      view_->ScreenToMapD((screen_.xmin + screen_.xmax) / 2.0, (screen_.ymin + screen_.ymax) / 2.0);
   view_->PanMap(tx - c.x, ty - c.y);
   Refresh(true);
 }

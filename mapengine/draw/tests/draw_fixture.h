@@ -16,6 +16,8 @@ inline constexpr kxUnitTransform_t kUnits{0.001, 0.001, 0, 0};
 inline kxCViewTransform MakeView() {
   kxCViewTransform t;
   t.SetMatrix({100, 0, 240 - 10.0 * 100, 0, 100, 136 - kxViewYFromLatitude(50) * 100}, 0);
+  t.mapUnitLength = kxMetresPerDegree;  // ground scale in metres per pixel
+  t.ComputeGroundScale();
   t.SetVisibleArea(0, 0, 479, 271);
   return t;
 }
