@@ -61,10 +61,15 @@ int32_t kxCMapViewContext::SetScreenRect(const kxIntRect_t& r) {
            r.ymax > screen_.ymax;
   }
   screen_ = r;
-  if (prep_ && prep_->MapFlagsChanged()) full = 1;
+  if (FullRedrawAsked()) full = 1;
   Refresh(false);
   if (full) redraw_ = kRedrawFull;
   return full;
+}
+
+bool kxCMapViewContext::FullRedrawAsked() {
+  if (!prep_) return false;
+  return (prep_->Setup() && prep_->Setup()->FullRedrawPending()) || prep_->MapFlagsChanged();
 }
 
 kxMapPoint kxCMapViewContext::GetMapCentre() const {
@@ -105,7 +110,7 @@ kxPanResult kxCMapViewContext::Pan(int32_t dx, int32_t dy) {
   ClampPan(dx, dy);
   r.dx = dx;
   r.dy = dy;
-  if (redraw_ == kRedrawFull) {
+  if (redraw_ == kRedrawFull || (prep_ && prep_->Setup() && prep_->Setup()->FullRedrawPending())) {
     const kxMapPoint target = view_->ScreenToMapD((screen_.xmin + screen_.xmax) / 2.0 - dx,
                                                   (screen_.ymin + screen_.ymax) / 2.0 - dy);
     kxViewParams p{target.x, target.y, view_->groundScale, 360.0};
@@ -120,7 +125,7 @@ kxPanResult kxCMapViewContext::Pan(int32_t dx, int32_t dy) {
                     screen_.ymin < m.ymax);
   }
   Recompute();
-  if (r.recentred || (prep_ && prep_->MapFlagsChanged())) {
+  if (r.recentred || FullRedrawAsked()) {
     redraw_ = kRedrawFull;
     r.recentred = true;
   }

@@ -32,6 +32,14 @@ TEST_F(ViewContextTest, PansSnapToTheStepHalvesTowardZero) {
   EXPECT_EQ(ctx.Pan(14, 0).dx, 14);
 }
 
+TEST_F(ViewContextTest, ScreenRectsThatGrowAskForAFullRedraw) {
+  EXPECT_EQ(ctx.SetScreenRect({0, 0, 400, 271}), 0);
+  EXPECT_NEAR(ctx.Region().x2, 11.6, 1e-9);
+  EXPECT_EQ(ctx.SetScreenRect(kScreen), 1);
+  EXPECT_NEAR(ctx.Region().x2, 12.39, 1e-9);
+  EXPECT_EQ(ctx.RedrawState(), kxCMapViewContext::kRedrawFull);
+}
+
 TEST_F(ViewContextTest, PansStopAtTheCatalogueBounds) {
   // The region spans 7.6 to 12.39 E. With the bound at 7.4, a pan that moves
   // the region 40 pixels west is shortened to 20; a further pan west is dropped.

@@ -86,6 +86,8 @@ class kxCMapViewContext {
   std::function<void(const kxIntRect_t&, const kxMapBox&)> viewHook;
 
  private:
+  // The drawing set-up or the preparation's map flags ask for a full redraw.
+  bool FullRedrawAsked();
   int32_t Snap(int32_t v) const;
   void ClampPan(int32_t& dx, int32_t& dy) const;
   void Recompute();
