@@ -1,0 +1,106 @@
+// The shape clipper: brings a line or area into screen pixels and cuts it to
+// the drawn rectangle, either in pixels or in the layer's map units relative
+// to the view centre. Every clipper writes into one engine-wide set of five
+// buffers, claimed by one clipper at a time (engine lock 15); an output stays
+// valid until the next clip call of any clipper.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kx/draw/shape.h"
+#include "kx/view/view_transform.h"
+
+// Stand-in for the engine core's growable array until that lands: a fixed
+// capacity array with a logical element count.
+class kxCGrowArrayStandIn {
+ public:
+  kxCGrowArrayStandIn(uint32_t elementSize, uint32_t capacity);
+  ~kxCGrowArrayStandIn();
+  kxCGrowArrayStandIn(const kxCGrowArrayStandIn&) = delete;
+  kxCGrowArrayStandIn& operator=(const kxCGrowArrayStandIn&) = delete;
+
+  bool Ok() const { return data_ != nullptr; }
+  // Appends n zeroed elements; false beyond the fixed capacity.
+  bool Append(uint32_t n);
+  void SetCount(uint32_t n) { count_ = n; }
+  uint32_t Count() const { return count_; }
+  uint32_t Capacity() const { return capacity_; }
+  void* Data() const { return data_; }
+
+ private:
+  uint8_t* data_ = nullptr;
+  uint32_t elementSize_, capacity_, count_ = 0;
+};
+
+class kxClipBuffer {
+ public:
+  explicit kxClipBuffer(kxCGrowArrayStandIn* array) : array_(array) {}
+  void Clear();
+  // Growing appends to the array (fails past its capacity); shrinking fails,
+  // the size still set, when the array holds fewer elements than removed.
+  bool SetSize(uint32_t n);
+  uint32_t Size() const { return size_; }
+  void* Data() const { return array_->Data(); }
+
+ private:
+  kxCGrowArrayStandIn* array_;
+  uint32_t size_ = 0;
+};
+
+inline constexpr uint32_t kxClipMaxPoints = 16000;
+inline constexpr uint32_t kxClipMaxPartEntries = 8192;
+
+bool kxClipBuffersCreate();
+void kxClipBuffersDestroy();
+bool kxClipBuffersReady();
+bool kxClipBuffersClaim(const void* clipper);
+bool kxClipBuffersRelease(const void* clipper);
+// Set when an output would have exceeded a buffer; cleared by the next clip.
+bool kxClipBuffersOverflowed();
+
+class kxCClipper {
+ public:
+  enum : uint32_t { kScreen = 0, kMapUnits = 1, kNotPrepared = 2, kNoClip = 3 };
+  enum : uint32_t { kInputScreen = 0, kInputMapUnits = 1, kInputNone = 2 };
+
+  kxCClipper() = default;
+  ~kxCClipper();
+  kxCClipper(const kxCClipper&) = delete;
+  kxCClipper& operator=(const kxCClipper&) = delete;
+
+  void SetView(kxCViewTransform* view, const kxIntRect_t& screen);
+  // Per layer: the screen rectangle's map box in the layer's units; the view
+  // gets the layer's grid so that points convert on its integer path.
+  void Prepare(const kxIntRect_t& screen, const kxUnitTransform_t& units, kxCViewTransform* view);
+  void UpdateCentre();
+
+  bool ClipPolyline(const kxCShape& shape);
+  bool ClipPolygon(const kxCShape& shape);
+  bool ClipScreenPolygon(const kxCShape& shape);
+
+  // Releases the shared buffers when this clipper holds them.
+  bool Release() { return kxClipBuffersRelease(this); }
+
+  uint32_t mode = kNotPrepared;
+  uint32_t inputKind = kInputNone;
+  bool prepared = false;
+  kxCViewTransform* view = nullptr;
+  kxIntRect_t screenRect{};
+  int32_t centreX = 0, centreY = 0;
+  kxIntRect_t mapRect{};
+  kxIntRect_t centredRect{};
+  kxUnitTransform_t units{};
+  kxCShape polylineOut;
+  kxCShape polygonOut;
+  bool result = false;
+
+ private:
+  bool Start(const kxCShape& shape, uint32_t kind, kxCShape& box);
+  bool ChooseCopy(const kxCShape& box) const;
+  kxIntPoint_t ToScreen(kxIntPoint_t p) const;
+  bool CopyPolyline(const kxCShape& s);
+  bool ClipPolylineParts(const kxCShape& s);
+  bool CopyPolygon(const kxCShape& s);
+  bool ClipPolygonRect(const kxCShape& s);
+};

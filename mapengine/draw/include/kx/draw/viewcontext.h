@@ -1,0 +1,105 @@
+// The map view context: the engine side of one map view. It keeps the view's
+// screen rectangle, map region and corner triple consistent with its view
+// transform and implements the view operations - set the rectangle, pan
+// (clamped to the catalogue's bounds and snapped), zoom within the
+// catalogue's scale limits, zoom to a region with a margin, recentre, pick -
+// and owns the drawing preparation of its layers. Map values are in the view
+// plane (longitude, -latitude; see kx/view/map_axes.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kx/draw/drawprep.h"
+#include "kx/view/view_transform.h"
+
+class kxCMapCatalog;
+
+struct kxViewParams {
+  double centreX = 0, centreY = 0;
+  double scale = 0;
+  double rotation = 360.0;  // radians; 360.0 keeps the current rotation
+};
+
+// Receives the objects under a picked point.
+class kxIPickVisitor {
+ public:
+  virtual ~kxIPickVisitor() = default;
+  virtual void Begin() {}
+  // 0 stops the pick.
+  virtual int32_t Visit(int32_t layerPosition, const kxDrawObject_t& object) = 0;
+  virtual int32_t End() { return 1; }
+};
+
+struct kxPanResult {
+  int32_t dx = 0, dy = 0;
+  bool recentred = false;
+  bool noOverlap = false;
+};
+
+class kxCMapViewContext {
+ public:
+  enum : int32_t { kRedrawNone = 0, kRedrawScroll = 1, kRedrawFull = 2 };
+
+  // The view transform and catalogue are not owned.
+  kxCMapViewContext(const char* name, kxCViewTransform* view, const kxCMapCatalog* catalog);
+  ~kxCMapViewContext();
+  kxCMapViewContext(const kxCMapViewContext&) = delete;
+  kxCMapViewContext& operator=(const kxCMapViewContext&) = delete;
+
+  // Creates the drawing preparation over the catalogue's maps and the layers.
+  void AttachLayers(kxIDrawLayers* layers, kxIShapeRecordSource* records, kxMapInfo_t* const* maps,
+                    uint16_t mapCount);
+  void Detach();
+  bool Attached() const { return attached_; }
+
+  int32_t SetScreenRect(const kxIntRect_t& r);
+  void Refresh(bool redraw);
+  kxPanResult Pan(int32_t dx, int32_t dy);
+  void ZoomBy(double factor, double targetX, double targetY);
+  void ZoomAboutCentre(double factor);
+  void Recentre(const kxViewParams& p);
+  int32_t FitCorners(const kxCornerTriple& triple, const kxIntRect_t& rect);
+  int32_t ZoomToRegion(const kxMapBox& region);
+  int32_t ZoomToRegionScaled(const kxMapBox& region, double k);
+  void CentreOnRegion(const kxMapBox& region);
+  int32_t Pick(int32_t x, int32_t y, kxIPickVisitor* visitor, bool marineTextOnly,
+               const kxIntRect_t* rect = nullptr);
+  // Hands the rectangle to the transform, the hook and the drawing set-up.
+  void PrepareDraw();
+
+  kxMapPoint GetMapCentre() const;
+  double Scale() const { return view_ ? view_->groundScale : 0; }
+  const kxMapBox& Region() const { return region_; }
+  const kxCornerTriple& Corners() const { return corners_; }
+  const kxIntRect_t& ScreenRect() const { return screen_; }
+  kxCDrawPreparation* Preparation() { return prep_.get(); }
+  int32_t RedrawState() const { return redraw_; }
+
+  int32_t snapStep = 0;
+  std::vector<int32_t> visibleLayers;  // the drawing set-up's visible layer list, for picking
+  std::vector<std::pair<int32_t, kxDrawObject_t>> highlights;
+  bool highlightsEnabled = false;
+  std::function<void(const kxIntRect_t&, const kxMapBox&)> viewHook;
+
+ private:
+  // The drawing set-up or the preparation's map flags ask for a full redraw.
+  bool FullRedrawAsked();
+  int32_t Snap(int32_t v) const;
+  void ClampPan(int32_t& dx, int32_t& dy) const;
+  void Recompute();
+
+  std::string name_;
+  kxCViewTransform* view_;
+  const kxCMapCatalog* catalog_;
+  kxIDrawLayers* layers_ = nullptr;
+  bool attached_ = false;
+  kxIntRect_t screen_{};
+  kxMapBox region_{};
+  kxCornerTriple corners_{};
+  int32_t redraw_ = kRedrawFull;
+  std::unique_ptr<kxCDrawPreparation> prep_;
+};
