@@ -1,5 +1,7 @@
 #include "kx/routing/places.h"
 
+#include "kx/names/collation.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +58,17 @@ int32_t kxCStateList::StateId(const char* name) const {
   auto at = std::lower_bound(m_entries.begin(), m_entries.end(), std::string(name),
                              [](const auto& e, const std::string& n) { return e.first < n; });
   return at != m_entries.end() && at->first == name ? at->second : -1;
+}
+
+kxPlaceSortOrders kxEngineSortOrders() {
+  kxPlaceSortOrders o;
+  o.byName = [](const char* name, int32_t def) -> int32_t {
+    return name && *name ? kxSortOrderByName(name, def) : def;
+  };
+  o.fromFile = [](const char* path) -> int32_t {
+    return path && *path ? kxCSortOrderTable::FromFile(path) : -1;
+  };
+  return o;
 }
 
 kxPlaceSortOrders kxRecordingSortOrders::Orders() {

@@ -182,4 +182,31 @@ TEST_F(PlacesTest, SortRulesAndRefusedNames) {
   EXPECT_FALSE(g4.Open(nullptr));
 }
 
+// The engine's own collations: built-in names by name, a sort order file
+// of the map's image loaded as a new kind.
+TEST_F(PlacesTest, EngineSortOrdersAnswerBuiltInNamesAndLoadFiles) {
+  AddPlaceDatabase(members, false, 1);
+  AddIni("states.ini", {{"STATES", {{"QTY", "1"}, {"0", "A 1"}}}});
+  AddIni("g1.ini", Gplaces({{"ZIP_TABLE_SORT", "COMPOSITE_KEY"}}));
+  AddIni("g2.ini", Gplaces({{"ZIP_TABLE_SORT", "#engine.srt"}}));
+  // One section: a flag byte and 256 first-level weights.
+  kxtest::Bytes order(257);
+  order[0] = 1;
+  for (int c = 0; c < 256; ++c) order[1 + c] = static_cast<uint8_t>(c);
+  members.push_back({"engine.srt", order});
+  Mount();
+  const kxPlaceSortOrders engine = kxEngineSortOrders();
+  EXPECT_EQ(engine.byName("CASE", 7), 2);
+  EXPECT_EQ(engine.byName("NO_CASE", 7), 0);
+  EXPECT_EQ(engine.byName("", 7), 7);
+  EXPECT_EQ(engine.fromFile(nullptr), -1);
+
+  kxCPlaceTable g1(std::string(kFolder) + "g1.ini", 0, &engine);
+  ASSERT_TRUE(g1.Open(nullptr));
+  EXPECT_EQ(g1.Collation(), 1);
+  kxCPlaceTable g2(std::string(kFolder) + "g2.ini", 0, &engine);
+  ASSERT_TRUE(g2.Open(nullptr));
+  EXPECT_GE(g2.Collation(), 3) << "a loaded sort order gets a kind of its own";
+}
+
 }  // namespace

@@ -37,13 +37,15 @@ class kxCStateList {
 
 // The collations place tables select: by name ("NO_CASE" 0,
 // "COMPOSITE_KEY" 1, "CASE" 2, then the map configuration's sort orders)
-// and by sort order file. The name index engine supplies them; until then
-// the recording stand-in answers the three built-in names and records the
-// rest.
+// and by sort order file. `kxEngineSortOrders` gives the engine's own (the
+// collations and loaded sort orders of mapengine/names); tests may record
+// what is asked with the recording form, which answers the three built-in
+// names.
 struct kxPlaceSortOrders {
   std::function<int32_t(const char* name, int32_t def)> byName;
   std::function<int32_t(const char* path)> fromFile;
 };
+kxPlaceSortOrders kxEngineSortOrders();
 struct kxRecordingSortOrders {
   std::vector<std::string> names, files;
   int32_t fileAnswer = -1;
