@@ -9,27 +9,14 @@
 #include "ovndata.h"
 #include "ovndataids.h"
 #include "ovnguidancerecords.h"
+#include "ovntest/serialform.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = ovntest::Bytes;
 
-template <typename T>
-Bytes Form(const T& record) {
-  ovnCSerialStream s(8);
-  EXPECT_EQ(record.Serialize(s), 0);
-  return Bytes(s.GetBuffer(), s.GetBuffer() + s.GetLength());
-}
-
-template <typename T>
-int32_t Read(T& record, Bytes form) {
-  ovnCSerialStream s(0);
-  s.Attach(form.data(), static_cast<int32_t>(form.size()), 0);
-  const int32_t rc = record.Deserialize(s);
-  uint16_t tag = 0;
-  s.Detach(tag);
-  return rc;
-}
+using ovntest::Form;
+using ovntest::Read;
 
 void Put32(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));

@@ -486,21 +486,21 @@ UdsLinkedList GetRoutePointList() const {
 // What the store keeps about a segment's points, read only: field 2 is the
 // number of points (a count record) or the length in metres (a length
 // record). Both refuse Write and Delete with -65537.
-class TrackPointCountRecord : public UdsRecord {
+class UdsReadOnlyRecord : public UdsRecord {
  public:
-  TrackPointCountRecord() = default;
-  explicit TrackPointCountRecord(ovnCUDSRecord* record) : UdsRecord(record) {}
-  UdsIntField GetCount() const { return UdsIntField(m_pRecord, 2); }
+  using UdsRecord::UdsRecord;
   int32_t Write() override { return UDS_E_INTERNAL; }
   int32_t Delete() override { return UDS_E_INTERNAL; }
 };
-class TrackLengthRecord : public UdsRecord {
+class TrackPointCountRecord : public UdsReadOnlyRecord {
  public:
-  TrackLengthRecord() = default;
-  explicit TrackLengthRecord(ovnCUDSRecord* record) : UdsRecord(record) {}
+  using UdsReadOnlyRecord::UdsReadOnlyRecord;
+  UdsIntField GetCount() const { return UdsIntField(m_pRecord, 2); }
+};
+class TrackLengthRecord : public UdsReadOnlyRecord {
+ public:
+  using UdsReadOnlyRecord::UdsReadOnlyRecord;
   UdsInt64Field GetLength() const { return UdsInt64Field(m_pRecord, 2); }
-  int32_t Write() override { return UDS_E_INTERNAL; }
-  int32_t Delete() override { return UDS_E_INTERNAL; }
 };
 
 UDS_RECORD(TrackPointRecord, 1019)

@@ -6,25 +6,14 @@
 
 #include <memory>
 #include <vector>
+#include "ovntest/serialform.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = ovntest::Bytes;
 
-Bytes Form(const ovnCManListElement& m) {
-  ovnCSerialStream s(8);
-  EXPECT_EQ(m.Serialize(s), 0);
-  return Bytes(s.GetBuffer(), s.GetBuffer() + s.GetLength());
-}
-
-int32_t Read(ovnCManListElement& m, Bytes form) {
-  ovnCSerialStream s(0);
-  s.Attach(form.data(), static_cast<int32_t>(form.size()), 0);
-  const int32_t rc = m.Deserialize(s);
-  uint16_t tag = 0;
-  s.Detach(tag);
-  return rc;
-}
+using ovntest::Form;
+using ovntest::Read;
 
 // A roundabout with two junction roads and three text entries.
 std::unique_ptr<ovnCManListElement> Roundabout() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ce/debug.h"
+#include "ovntest/serialform.h"
 
 namespace {
 
@@ -22,20 +23,8 @@ ovnCManListElement Maneuver(int32_t type, const char* road) {
   return m;
 }
 
-std::vector<uint8_t> Form(ovnCManeuverList& list) {
-  ovnCSerialStream s(8);
-  EXPECT_EQ(list.Serialize(s), 0);
-  return std::vector<uint8_t>(s.GetBuffer(), s.GetBuffer() + s.GetLength());
-}
-
-int32_t Read(ovnCManeuverList& list, std::vector<uint8_t> form) {
-  ovnCSerialStream s(0);
-  s.Attach(form.data(), static_cast<int32_t>(form.size()), 0);
-  const int32_t rc = list.Deserialize(s);
-  uint16_t tag = 0;
-  s.Detach(tag);
-  return rc;
-}
+using ovntest::Form;
+using ovntest::Read;
 
 }  // namespace
 

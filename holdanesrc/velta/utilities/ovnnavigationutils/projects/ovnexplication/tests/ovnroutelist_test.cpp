@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ovntest/fakemapdb.h"
+#include "ovntest/serialform.h"
 
 namespace {
 
@@ -28,20 +29,8 @@ ovnRouteElement_t Element(uint32_t length, uint8_t roadClass, int16_t items = 0)
   return e;
 }
 
-std::vector<uint8_t> Form(ovnCRouteList& list) {
-  ovnCSerialStream s(8);
-  EXPECT_EQ(list.Serialize(s), 0);
-  return std::vector<uint8_t>(s.GetBuffer(), s.GetBuffer() + s.GetLength());
-}
-
-int32_t Read(ovnCRouteList& list, std::vector<uint8_t> form) {
-  ovnCSerialStream s(0);
-  s.Attach(form.data(), static_cast<int32_t>(form.size()), 0);
-  const int32_t rc = list.Deserialize(s);
-  uint16_t tag = 0;
-  s.Detach(tag);
-  return rc;
-}
+using ovntest::Form;
+using ovntest::Read;
 
 }  // namespace
 

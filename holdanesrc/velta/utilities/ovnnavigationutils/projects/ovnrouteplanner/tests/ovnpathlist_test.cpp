@@ -9,6 +9,7 @@
 
 #include "ce/bytes.h"
 #include "kx/pathmgr.h"
+#include "ovntest/serialform.h"
 
 namespace {
 
@@ -32,20 +33,8 @@ std::vector<uint8_t> PathForm(uint32_t n) {
   return b;
 }
 
-std::vector<uint8_t> Form(const ovnCPathList& list) {
-  ovnCSerialStream s(8);
-  EXPECT_EQ(list.Serialize(s), 0);
-  return std::vector<uint8_t>(s.GetBuffer(), s.GetBuffer() + s.GetLength());
-}
-
-int32_t Read(ovnCPathList& list, std::vector<uint8_t> form) {
-  ovnCSerialStream s(0);
-  s.Attach(form.data(), static_cast<int32_t>(form.size()), 0);
-  const int32_t rc = list.Deserialize(s);
-  uint16_t tag = 0;
-  s.Detach(tag);
-  return rc;
-}
+using ovntest::Form;
+using ovntest::Read;
 
 }  // namespace
 

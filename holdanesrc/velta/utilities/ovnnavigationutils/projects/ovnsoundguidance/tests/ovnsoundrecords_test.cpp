@@ -8,27 +8,14 @@
 
 #include "ovndata.h"
 #include "ovndataids.h"
+#include "ovntest/serialform.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using Bytes = ovntest::Bytes;
 
-template <typename T>
-Bytes Form(const T& record) {
-  ovnCSerialStream s(8);
-  EXPECT_EQ(record.Serialize(s), 0);
-  return Bytes(s.GetBuffer(), s.GetBuffer() + s.GetLength());
-}
-
-template <typename T>
-int32_t Read(T& record, Bytes form) {
-  ovnCSerialStream s(0);
-  s.Attach(form.data(), static_cast<int32_t>(form.size()), 0);
-  const int32_t rc = record.Deserialize(s);
-  uint16_t tag = 0;
-  s.Detach(tag);
-  return rc;
-}
+using ovntest::Form;
+using ovntest::Read;
 
 }  // namespace
 
