@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "kx/geometry/geometry.h"
+#include "kx/layers/layerdata.h"
 #include "kx/layers/objcache.h"
 
 struct kxCLayerTable;
@@ -123,6 +124,9 @@ struct kxCLayerCursor {
   kxLayerInfo* info;
   void* context;
   kxCRecordDecoder* decoder;
+  // The layer's hooks and scratch areas: the master cursor's, shared by its
+  // clones (which the table destroys first).
+  kxCLayerData* data;
   kxCLayerCursor* next;
   kxCLayerCursor* prev;
   kxSpatialIndex* index;
