@@ -216,6 +216,11 @@ void kxCLayerCursor::Destroy(kxCLayerCursor* c) {
   kxMemFreeTyped(kxKindLayerCursor, c);
 }
 
+void kxCLayerCursor::SetCacheSize(uint16_t size) {
+  kxCLayerLockGuard lock(this);
+  cacheSize = size;
+}
+
 bool kxCLayerCursor::EnsureIndex() {
   if (index) return true;
   if (!map || !map->indexOps.create) return false;
