@@ -17,6 +17,7 @@
 #include "kx/mapconfig/scales.h"
 #include "kx/maps/drawsetup.h"
 #include "kx/maps/mapset.h"
+#include "kx/maps/namedentries.h"
 #include "kx/view/view_transform.h"
 
 namespace {
@@ -317,6 +318,8 @@ void kxCMapSet::Unload(bool destroyHandles) {
   m_context.layerControl = nullptr;
   m_context.unpackTables = nullptr;
   m_pUnpack.reset();
+  for (int32_t i = 0; i < kxNamedEntries::kTables; ++i)
+    kxNamedEntries::Empty(kxNamedEntries::Table(i));
   for (kxCEngineFile& f : m_layerFiles) kxCEngineFile::Close(&f);
   m_layerFiles.clear();
 }

@@ -11,24 +11,12 @@
 #include "kx/imagepath.h"
 #include "kx/layers/fastcache.h"
 #include "kx/layers/objcache.h"
+#include "kx/maps/namedentries.h"
 #include "kx/mapconfig/mapinfo.h"
 #include "kx/platformsvc.h"
 
 namespace {
 kxCMapSet* g_current = nullptr;
-
-// The named-entry tables' mutex (a number of the mutex table), -1 when none.
-int32_t g_namedEntries = -1;
-
-bool NamedEntriesInit() {
-  if (g_namedEntries < 0) g_namedEntries = kxCMutexTable::Create();
-  return g_namedEntries >= 0;
-}
-
-void NamedEntriesFree() {
-  if (g_namedEntries >= 0) kxCMutexTable::Destroy(g_namedEntries);
-  g_namedEntries = -1;
-}
 
 struct HandleLock {
   explicit HandleLock(int32_t m) : mutex(m) {
@@ -127,7 +115,7 @@ kxCMapSet* kxCMapSet::Create(const kxEngineConfig_t& config, const kxImageListEn
   set->m_handleMutex = kxCMutexTable::Create();
   const bool locks = EngineLockTableInit();
   const bool caches = locks && kxLayerLockPoolInit(5);
-  const bool named = caches && NamedEntriesInit();
+  const bool named = caches && kxNamedEntries::Init();
   kxCIniService* ini = services->IniService();
   uint32_t size = 0;
   char* text = ini ? ini->GetSharedBuffer(&size) : nullptr;
@@ -174,7 +162,7 @@ kxCMapSet::~kxCMapSet() {
     kxSetMapSetAlive(false);
     EngineLockTableFree();
     kxLayerLockPoolDestroy();
-    NamedEntriesFree();
+    kxNamedEntries::Free();
     kxSetLogHook(nullptr);
   }
   for (int32_t i = 0; i < m_imageCount; ++i) ImageMount::Unmount(m_images[i]);

@@ -6,6 +6,7 @@
 #include "kx/catalog/catalog.h"
 #include "kx/layers/layertable.h"
 #include "kx/maps/drawsetup.h"
+#include "kx/maps/namedentries.h"
 #include "loading_fixture.h"
 
 namespace {
@@ -196,6 +197,27 @@ TEST_F(LoadingTest, FirstHandleSharesTheRegistryLaterOnesGetDeepCopies) {
   EXPECT_EQ(set->HandleCount(), 0) << "unloading destroys every handle (ASan checks)";
   EXPECT_FALSE(set->IsLoaded());
   EXPECT_EQ(set->CreateHandle(0), nullptr);
+}
+
+TEST_F(LoadingTest, UnloadEmptiesTheNamedEntryTables) {
+  ThreeMaps();
+  ASSERT_EQ(Load(), 0);
+  EXPECT_TRUE(kxNamedEntries::Initialised());
+  int v = 0;
+  ASSERT_TRUE(kxNamedEntries::Add(kxNamedEntries::Table(0), "roads", &v));
+  ASSERT_TRUE(kxNamedEntries::Add(kxNamedEntries::Table(0), "rivers", nullptr));
+  ASSERT_TRUE(kxNamedEntries::Add(kxNamedEntries::Table(3), "towns", &v));
+  EXPECT_STREQ(kxNamedEntries::Table(0)->entries[1].name, "rivers");
+  EXPECT_EQ(kxNamedEntries::Table(4), nullptr);
+  set->Unload(true);
+  for (int i = 0; i < kxNamedEntries::kTables; ++i) {
+    EXPECT_EQ(kxNamedEntries::Table(i)->count, 0u);
+    EXPECT_EQ(kxNamedEntries::Table(i)->entries, nullptr);
+  }
+  kxNamedEntryTable crt{nullptr, 0, 0};  // entries on the C runtime heap
+  ASSERT_TRUE(kxNamedEntries::Add(&crt, "x", nullptr));
+  kxNamedEntries::Empty(&crt);
+  EXPECT_EQ(crt.count, 0u);
 }
 
 struct Recorder : kxCMapSetListener {
