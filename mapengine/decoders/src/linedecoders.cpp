@@ -84,11 +84,11 @@ bool SinglePointBox(const kxCRecordDecoder* d) {
 
 bool WideDeltas(const kxCRecordDecoder* d) { return d->mapValue != 0 && !SinglePointBox(d); }
 
-// Room from the layer's scratch area when it is free and large enough,
-// else zero-filled from the decoders' allocator.
+// Room from the layer's scratch area when it is free and large enough
+// (every slot the decode uses is written), else zero-filled from the
+// decoders' allocator.
 uint8_t* Obtain(kxScratchArea* area, uint32_t bytes, int32_t* borrowed) {
   if (uint8_t* b = kxScratchBorrow(area, bytes)) {
-    std::memset(b, 0, bytes);
     *borrowed = 1;
     return b;
   }

@@ -197,6 +197,10 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
   }
   if (result == kLoadOpenLayer) return failure(result);
 
+  // The layers' shared buffers: scratch areas their decoders borrow.
+  for (uint16_t i = 0; i < layerTotal; ++i)
+    if (kxCLayerCursor* layer = table->GetLayer(i))
+      kxLayerDataSizeScratch(layer->data, kxLayerLineScratchBytes, kxLayerAreaScratchBytes);
   table->SortMapRanges();
   reader->ReadMapNames(catalog);
   reader->SortDrawGroups(catalog, drawOrder.data());

@@ -32,6 +32,12 @@ struct kxCLayerData {
   kxScratchArea areaBlocks;
 };
 
+// The scratch sizes map loading gives every layer: lines of up to 512
+// points and area blocks of up to about 900 points borrow; larger records
+// allocate.
+constexpr uint32_t kxLayerLineScratchBytes = 512 * 8;
+constexpr uint32_t kxLayerAreaScratchBytes = 8192;
+
 // The area's buffer when it holds `bytes` and is free (marked busy), else
 // null.
 uint8_t* kxScratchBorrow(kxScratchArea* area, uint32_t bytes);
