@@ -156,6 +156,11 @@ void kxCDrawSetup::Attach(kxCViewTransform* view, kxCLayerTable* table, const kx
   m_mapCount = mapCount;
 }
 
+void kxCDrawSetup::SetRegions(kxCRegionList* regions) {
+  kxCRegionList::Destroy(m_regions);
+  m_regions = regions;
+}
+
 void kxCDrawSetup::SetDrawOrder(kxCLayerOrderTable* order) {
   if (!m_clone) delete m_order;
   m_order = order;

@@ -18,6 +18,8 @@
 #include "kx/maps/drawsetup.h"
 #include "kx/maps/mapset.h"
 #include "kx/maps/namedentries.h"
+#include "kx/maps/regionlist.h"
+#include "kx/view/map_axes.h"
 #include "kx/view/view_transform.h"
 
 namespace {
@@ -272,6 +274,37 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
   setup->SetScaleTables(m_pScaleTables.get());
   setup->SetDrawOrder(inspection);
   inspection = nullptr;
+  // Regions: each map's layer control areas.
+  {
+    std::vector<kxLayerAreaMap> areaMaps(mapCount);
+    for (uint16_t m = 0; m < mapCount; ++m) {
+      const kxMapInfo_t* info = catalog.GetMapInfo(m);
+      kxLayerAreaMap& a = areaMaps[m];
+      a.mapNumber = m;
+      a.kind = info->role;
+      a.firstLayer = info->firstLayer;
+      a.layerCount = info->layerCount;
+      a.xMin = info->bounds[0];
+      a.xMax = info->bounds[1];
+      const double y0 = kxViewYFromLatitude(info->bounds[2]);
+      const double y1 = kxViewYFromLatitude(info->bounds[3]);
+      a.yMin = std::min(y0, y1);  // view Y, as the areas keep it
+      a.yMax = std::max(y0, y1);
+      for (int32_t s = 0; s < kxLayerAreaMap::kSlots; ++s)
+        a.slotScale[s] = info->maxScales[std::min(s, 4)];
+    }
+    kxCRegionList* regions = kxCRegionList::Create(mapCount, areaMaps.data());
+    if (regions && m_pLayerControl) {
+      const kxCLayerControlArray& control = *m_pLayerControl;
+      for (size_t i = 0; i < control.lists.size(); ++i) {
+        const uint16_t m = control.maps[i];
+        const bool levelForm = m < mapCount && catalog.GetMapInfo(m)->layerFormat == 1;
+        for (const std::string& entry : control.lists[i]->entries)
+          regions->Add(m, entry.c_str(), levelForm);
+      }
+    }
+    setup->SetRegions(regions);
+  }
   setup->SetValid(true);
   if (!setup->IsUsable()) return failure(kLoadNothing);
   m_pRegistry->m_drawStatus = 1;

@@ -1,76 +1,95 @@
 // Region list of a layer registry (see regionlist.h).
 #include "kx/maps/regionlist.h"
 
-#include <cstddef>
+#include <algorithm>
 #include <new>
 
-kxCRegionList* kxCRegionList::Create(uint16_t size) {
+#include "kx/view/map_axes.h"
+
+kxCRegionList* kxCRegionList::Create(uint16_t size, const kxLayerAreaMap* maps) {
   auto* l = new (std::nothrow) kxCRegionList();
-  if (l) l->m_entries.reserve(size);
+  if (!l) return nullptr;
+  std::vector<const kxLayerAreaMap*> pointers;
+  if (maps) {
+    l->m_maps.assign(maps, maps + size);
+    for (const auto& m : l->m_maps) pointers.push_back(&m);
+  }
+  l->m_set = new (std::nothrow) kxLayerAreaSet();
+  if (!l->m_set || !kxLayerAreaSetInit(l->m_set, size, maps ? pointers.data() : nullptr)) {
+    Destroy(l);
+    return nullptr;
+  }
   return l;
 }
 
 kxCRegionList* kxCRegionList::Clone(const kxCRegionList* list) {
   if (!list) return nullptr;
-  auto* l = new (std::nothrow) kxCRegionList(*list);
-  if (l) l->m_copy = true;
+  auto* l = new (std::nothrow) kxCRegionList();
+  if (!l) return nullptr;
+  l->m_set = kxLayerAreaSetCopy(list->m_set);
+  if (!l->m_set) {
+    delete l;
+    return nullptr;
+  }
   return l;
 }
 
-void kxCRegionList::Destroy(kxCRegionList* list) { delete list; }
+void kxCRegionList::Destroy(kxCRegionList* list) {
+  if (!list) return;
+  list->Free();
+  delete list;
+}
 
 void kxCRegionList::Free() {
-  m_entries.clear();
-  m_selectedEntry = m_selectedIndex = -1;
+  if (!m_set) return;
+  const bool copy = m_set->copy;
+  kxLayerAreaSetFree(m_set);  // frees a copy itself
+  if (!copy) delete m_set;
+  m_set = nullptr;
 }
 
-kxRegionEntry_t* kxCRegionList::Entry(uint16_t map, uint16_t firstLayer, uint16_t layerCount) {
-  for (auto& e : m_entries)
-    if (e.map == map) return &e;
-  m_entries.push_back({map, firstLayer, layerCount, {}, -1});
-  return &m_entries.back();
+kxLayerAreaList* kxCRegionList::List(uint16_t map) {
+  return m_set && map < m_set->count ? &m_set->lists[map] : nullptr;
 }
 
-bool kxCRegionList::ApplyVisibility(uint8_t* visibility, uint16_t layerCount) const {
-  bool ok = true;
-  for (const auto& e : m_entries) {
-    if (e.boxes.empty() || e.current >= 0) continue;
-    if (!visibility || e.firstLayer + e.layerCount > layerCount) {
-      ok = false;
-      continue;
-    }
-    for (uint16_t i = 0; i < e.layerCount; ++i) visibility[e.firstLayer + i] = 0;
+bool kxCRegionList::Add(uint16_t map, const char* entry, bool levelForm) {
+  kxLayerAreaList* l = List(map);
+  if (!l || !entry) return false;
+  if (l->count >= l->capacity || l->shared) {
+    // Reserving empties the list: keep its areas and add them back.
+    std::vector<kxLayerArea> keep(l->areas, l->areas + l->count);
+    if (!kxLayerAreaListReserve(l, static_cast<uint16_t>(l->count + 8))) return false;
+    for (const kxLayerArea& a : keep) kxLayerAreaListAdd(l, &a);
   }
-  return ok;
+  kxLayerArea area;
+  return kxLayerAreaParse(&area, entry, levelForm, l->map ? l->map->mapNumber : map) &&
+         kxLayerAreaListAdd(l, &area);
 }
 
-bool kxCRegionList::Select(const kxDblBox_t& view, double, bool* found, bool* changed,
+bool kxCRegionList::Empty() const {
+  if (!m_set) return true;
+  for (uint16_t i = 0; i < m_set->count; ++i)
+    if (m_set->lists[i].count) return false;
+  return true;
+}
+
+bool kxCRegionList::ApplyVisibility(uint8_t* visibility, uint16_t layerCount) {
+  return kxLayerAreaSetApply(m_set, visibility, layerCount);
+}
+
+bool kxCRegionList::Select(const kxDblBox_t& view, double scale, bool* found, bool* changed,
                            double* referenceScale, int32_t* selected) {
-  if (m_entries.empty()) return false;
-  const double cx = (view.xmin + view.xmax) / 2, cy = (view.ymin + view.ymax) / 2;
-  int32_t entry = -1, index = -1, flat = -1, n = 0;
-  double ref = 0;
-  for (size_t i = 0; i < m_entries.size(); ++i) {
-    auto& e = m_entries[i];
-    e.current = -1;
-    for (size_t j = 0; j < e.boxes.size(); ++j, ++n) {
-      const kxDblBox_t& b = e.boxes[j].box;
-      if (cx < b.xmin || cx > b.xmax || cy < b.ymin || cy > b.ymax) continue;
-      if (e.current < 0) e.current = static_cast<int32_t>(j);
-      if (entry < 0) {
-        entry = static_cast<int32_t>(i);
-        index = static_cast<int32_t>(j);
-        flat = n;
-        ref = e.boxes[j].referenceScale;
-      }
-    }
-  }
-  m_selectedEntry = entry;
-  m_selectedIndex = index;
-  if (found) *found = entry >= 0;
-  if (referenceScale) *referenceScale = ref;
-  const int32_t before = selected ? *selected : -1;
-  if (changed) *changed = before != flat;
-  if (selected) *selected = flat;
+  if (Empty()) return false;
+  // The areas keep view Y: the latitudes are turned the same way.
+  const double y0 = kxViewYFromLatitude(view.ymax), y1 = kxViewYFromLatitude(view.ymin);
+  const kxLayerAreaView v{view.xmin, view.xmax, std::min(y0, y1), std::max(y0, y1), scale};
+  bool moved = false, limited = false, noFallback = false;
+  double drawScale = scale;
+  kxLayerAreaSetChoose(m_set, v, &moved, &limited, &drawScale, &noFallback);
+  const int32_t area = m_set->chosenArea;
+  if (found) *found = area >= 0;
+  if (changed) *changed = moved;
+  if (referenceScale) *referenceScale = drawScale;
+  if (selected) *selected = area;
   return true;
 }

@@ -167,33 +167,44 @@ TEST_F(DrawSetup, OrderListsSwitchedOnVisibleLayers) {
   EXPECT_EQ(list[1], 1);
 }
 
-TEST(RegionList, SelectsTheCoveringRegionAndHidesUncoveredMaps) {
-  kxCRegionList* list = kxCRegionList::Create(2);
-  kxRegionEntry_t* e = list->Entry(1, 2, 2);
-  e->boxes.push_back({{10, 20, 10, 20}, 500});
+TEST_F(DrawSetup, RegionsSwitchOffTheLayersOfAreasNotSelected) {
+  // Map 0's layers 0 and 1 as two areas: layer 0 west, layer 1 east.
+  kxLayerAreaMap m;
+  m.mapNumber = 0;
+  m.firstLayer = 0;
+  m.layerCount = 2;
+  m.xMax = m.yMax = 100;
+  kxCRegionList* list = kxCRegionList::Create(1, &m);
+  ASSERT_NE(list, nullptr);
+  EXPECT_TRUE(list->Empty());
+  ASSERT_TRUE(list->Add(0, "30 100000 0 50 0 100 0 0", false));
+  ASSERT_TRUE(list->Add(0, "30 100000 50 100 0 100 1 1", false));
+  EXPECT_FALSE(list->Add(0, "30 100000 0 50 0 100 5 6", false)) << "beyond the map's layers";
+  EXPECT_FALSE(list->Add(3, "30 100000 0 50 0 100 0 0", false)) << "no such map";
   bool found = false, changed = false;
   double ref = 0;
   int32_t selected = -1;
-  ASSERT_TRUE(list->Select({12, 14, 12, 14}, 100, &found, &changed, &ref, &selected));
+  ASSERT_TRUE(list->Select({10, 20, 10, 20}, 500, &found, &changed, &ref, &selected));
   EXPECT_TRUE(found);
   EXPECT_TRUE(changed);
-  EXPECT_EQ(ref, 500);
   EXPECT_EQ(selected, 0);
   uint8_t vis[4] = {1, 1, 1, 1};
   EXPECT_TRUE(list->ApplyVisibility(vis, 4));
-  EXPECT_EQ(vis[2], 1);
-  ASSERT_TRUE(list->Select({30, 40, 30, 40}, 100, &found, &changed, &ref, &selected));
-  EXPECT_FALSE(found);
-  EXPECT_TRUE(changed);
-  EXPECT_TRUE(list->ApplyVisibility(vis, 4));
-  EXPECT_EQ(vis[2], 0);
-  EXPECT_EQ(vis[3], 0);
-  EXPECT_FALSE(list->ApplyVisibility(vis, 3)) << "the entry's layers lie outside";
+  EXPECT_EQ(vis[0], 1);
+  EXPECT_EQ(vis[1], 0) << "the eastern area's layer";
+  ASSERT_TRUE(list->Select({10, 20, 10, 20}, 500, &found, &changed, &ref, &selected));
+  EXPECT_FALSE(changed);
   kxCRegionList* copy = kxCRegionList::Clone(list);
+  ASSERT_NE(copy, nullptr);
   EXPECT_TRUE(copy->IsCopy());
   kxCRegionList::Destroy(copy);
-  kxCRegionList::Destroy(list);
   EXPECT_EQ(kxCRegionList::Clone(nullptr), nullptr);
+
+  // In the set-up: the region hides layer 1 once the view is drawn.
+  setup->SetRegions(list);
+  view.groundScale = 500;
+  setup->MarkChanged(true);
+  EXPECT_EQ(setup->Regions(), list);
 }
 
 }  // namespace

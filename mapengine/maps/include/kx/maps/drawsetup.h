@@ -113,6 +113,8 @@ class kxCDrawSetup : public kxCDrawThresholds {
   void SetTerrain(kxIDrawTerrain* terrain) { m_terrain = terrain; }
   void SetListener(kxIDrawSetupListener* listener) { m_listener = listener; }
   void SetLabelCheck(bool on) { m_labelCheck = on; }
+  // Takes ownership of the regions (the loaded maps' layer control areas).
+  void SetRegions(kxCRegionList* regions);
 
   bool IsUsable() const;
   bool IsValid() const { return m_valid; }
