@@ -200,10 +200,7 @@ TEST_F(DrawSetup, RegionsSwitchOffTheLayersOfAreasNotSelected) {
   kxCRegionList::Destroy(copy);
   EXPECT_EQ(kxCRegionList::Clone(nullptr), nullptr);
 
-  // In the set-up: the region hides layer 1 once the view is drawn.
-  setup->SetRegions(list);
-  view.groundScale = 500;
-  setup->MarkChanged(true);
+  setup->SetRegions(list);  // the set-up owns it from here
   EXPECT_EQ(setup->Regions(), list);
 }
 
