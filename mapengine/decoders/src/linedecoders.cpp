@@ -447,8 +447,7 @@ int32_t kxDecodeLabelTail(kxCRecordDecoder* d, uint8_t c, kxLabelTail* tail) {
   int32_t ref = -1;
   if (c % 2 == 0) {
     if (Left(d) < 5) return ref;
-    const uint32_t lo = U16(d);
-    ref = static_cast<int32_t>(lo | uint32_t{U16(d)} << 16);
+    ref = I32(d);  // two u16, low half first
   }
   if (c == 249 || c == 250 || c == 253 || c == 254) {
     if (Left(d) < 2) return ref;
