@@ -191,7 +191,8 @@ int32_t kxCRecordDecoder::Centre(kxCRecordDecoder* d, const kxCentreArgs& args, 
     if (outValue) *outValue = -1;
     return 0;
   }
-  kxAnglePrepare(d, args.angle);
+  // The nearest-point entries take no angle; callers that rotate prepare
+  // it themselves (kxAnglePrepare).
   return Top<kxCentreFn>(d, kxChainCentre)(d, args, out, outValue);
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "ce/bytes.h"
+
 #include "kx/fileservice.h"
 #include "kx/heap.h"
 #include "kx/platformsvc.h"
@@ -126,4 +128,34 @@ void FastCaches::Unload() {
   if (g_cursor.buffer) kxMemFree(g_cursor.buffer);
   g_cursor = Cursor{};
   m_current = false;
+}
+
+bool kxFastDbTakeWord(int32_t word, uint32_t* out) {
+  if (word < 0 || word > 2 || !out) return false;
+  const uint8_t* r = kxFastCacheTake(kxFastDbRecordSize);
+  if (!r) return false;
+  *out = ce::get_le32(r + 4 * word);
+  return true;
+}
+
+bool kxFastDbTakeList(uint32_t* count, kxFastDbEntry* entries, uint32_t capacity,
+                      bool* hasEntries) {
+  const uint8_t* r = kxFastCacheTake(kxFastDbRecordSize);
+  if (!r || !count) return false;
+  const uint32_t n = ce::get_le32(r);
+  if (n > 255) return false;
+  *count = n;
+  const bool listed = r[12] == 255 && 6 * n + kxFastDbListOffset < kxFastDbRecordSize;
+  if (hasEntries) *hasEntries = listed;
+  if (!listed) return true;
+  for (uint32_t i = 0; i < n && i < capacity && entries; ++i) {
+    const uint8_t* e = r + kxFastDbListOffset + 6 * i;
+    entries[i] = {ce::get_le32(e), e[4], e[5]};
+  }
+  return true;
+}
+
+int32_t kxFastArcTake() {
+  const uint8_t* r = kxFastCacheTake(1);
+  return r ? (*r ? 1 : 0) : -1;
 }

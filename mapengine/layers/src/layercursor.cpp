@@ -128,7 +128,8 @@ kxCLayerCursor* kxCLayerCursor::Create(kxCLayerTable* map, uint16_t layerNumber,
   c->third = 0xFFFF;
   c->flags = kxCursorError | kxCursorOwnDecoder;
   c->info = static_cast<kxLayerInfo*>(kxMemAlloc(sizeof(kxLayerInfo), 1));
-  if (c->info && map) {
+  c->data = static_cast<kxCLayerData*>(kxMemAlloc(sizeof(kxCLayerData), 1));
+  if (c->info && c->data && map) {
     // A record of the loaded fast cache, else of the table's own entries.
     const uint8_t* e = kxFastCacheTake(kxFastCacheEntrySize);
     if (!e && map->fastCache && map->fastCacheEntry == kxFastCacheEntrySize &&
@@ -170,6 +171,7 @@ kxCLayerCursor* kxCLayerCursor::Clone(const kxCLayerCursor* source, kxCLayerTabl
   if (!c) return nullptr;
   c->map = map;
   c->info = source->info;
+  c->data = source->data;
   c->layerNumber = source->layerNumber;
   c->mapSlot = source->mapSlot;
   c->context = source->context;
@@ -201,12 +203,22 @@ void kxCLayerCursor::Destroy(kxCLayerCursor* c) {
     }
     if (!clone && c->info) kxMemFree(c->info);
     c->info = nullptr;
-    c->ReleaseDecoder();
+    c->ReleaseDecoder();  // gives back what it borrowed from the layer data
+    if (!clone && c->data) {
+      kxLayerDataRelease(c->data);
+      kxMemFree(c->data);
+    }
+    c->data = nullptr;
     if (c->batch) kxMemFree(c->batch);
     c->batch = nullptr;
   }
   Unlink(c);
   kxMemFreeTyped(kxKindLayerCursor, c);
+}
+
+void kxCLayerCursor::SetCacheSize(uint16_t size) {
+  kxCLayerLockGuard lock(this);
+  cacheSize = size;
 }
 
 bool kxCLayerCursor::EnsureIndex() {
@@ -219,6 +231,10 @@ bool kxCLayerCursor::EnsureIndex() {
 
 void kxCLayerCursor::ReleaseDecoder() {
   if (!decoder) return;
+  // Scratch borrowed from this layer goes back before the decoder can serve
+  // another layer or the layer data goes away.
+  kxCRecordDecoder::RunReset(decoder);
+  decoder->layerData = nullptr;
   if (flags & kxCursorOwnDecoder)
     kxCRecordDecoder::Destroy(decoder);
   else if (!map || !kxDecoderCacheGive(map->decoders, decoder, info ? info->recordType : 255))
@@ -246,6 +262,7 @@ bool kxCLayerCursor::BindDecoder(const kxObjectRef* ref, const uint8_t* record, 
   }
   map->BindLayer(*info);
   kxCRecordDecoder::SetMap(decoder, map);
+  decoder->layerData = data;
   if (decode && !kxCRecordDecoder::Decode(decoder, record, ref->Word0(), ref->block, ref->record)) {
     flags |= kxCursorError;
     return false;

@@ -432,4 +432,6 @@ void kxCLayerTable::ReleaseCaches() {
 
 void kxCLayerTable::BindLayer(const kxLayerInfo& info) {
   transform = {info.scaleX, info.scaleY, info.originX, info.originY};
+  // The header's extra flag tells that wide point deltas may occur.
+  extra = info.extraFlag;
 }

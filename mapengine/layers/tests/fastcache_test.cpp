@@ -113,4 +113,43 @@ TEST_F(FastCache, SharedFilesServeEveryMapAndPerMapPathsOnlyWithoutThem) {
   EXPECT_EQ(kxFastCacheTake(92), nullptr) << "released";
 }
 
+TEST_F(FastCache, DatabaseAndArcRecords) {
+  Bytes db(3 * 164, 0);
+  ce::put_le32(&db[0], 7);  // a table's record count
+  ce::put_le32(&db[4], 8);
+  ce::put_le32(&db[164], 2);  // a short list of two entries
+  db[164 + 12] = 255;
+  ce::put_le32(&db[164 + 13], 0x01020304);
+  db[164 + 17] = 5;
+  db[164 + 18] = 6;
+  ce::put_le32(&db[164 + 19], 9);
+  ce::put_le32(&db[328], 300);  // a count beyond 255
+  Write("db\\fast_db.dta", db);
+  Write("db\\fast_cache.dta", Bytes{1, 0});
+  FastCaches fc;
+  ASSERT_TRUE(fc.Load("\\db\\", {}));
+  uint32_t v = 0;
+  EXPECT_FALSE(kxFastDbTakeWord(0, &v)) << "nothing selected";
+  EXPECT_EQ(kxFastArcTake(), -1) << "no arc cache: the files are tested";
+  fc.Select(0, kxFastDatabases);
+  ASSERT_TRUE(kxFastDbTakeWord(1, &v));
+  EXPECT_EQ(v, 8u);
+  uint32_t n = 0;
+  bool listed = false;
+  kxFastDbEntry e[4] = {};
+  ASSERT_TRUE(kxFastDbTakeList(&n, e, 4, &listed));
+  EXPECT_EQ(n, 2u);
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(e[0].value, 0x01020304u);
+  EXPECT_EQ(e[0].b, 6);
+  EXPECT_EQ(e[1].value, 9u);
+  EXPECT_FALSE(kxFastDbTakeList(&n, e, 4, &listed)) << "a count beyond 255";
+  EXPECT_FALSE(kxFastDbTakeWord(0, &v)) << "used up";
+  fc.Select(0, kxFastArcs);
+  EXPECT_EQ(kxFastArcTake(), 1);
+  EXPECT_EQ(kxFastArcTake(), 0) << "the pair is absent";
+  EXPECT_EQ(kxFastArcTake(), -1);
+  fc.Unload();
+}
+
 }  // namespace

@@ -31,14 +31,26 @@ void kxStyleTable::SetSymbolCodes(uint8_t layerClass, uint16_t symbol, std::vect
   m_codes[{layerClass, symbol}] = std::move(codes);
 }
 
-void kxCDrawSetup::SetThresholds(const double scales[5]) {
+void kxCDrawThresholds::SetThresholds(const double scales[5]) {
   std::memcpy(thresholds, scales, sizeof thresholds);
   defaults = false;
   ++calls;
 }
 
-void kxCDrawSetup::InitThresholds() {
-  std::memcpy(thresholds, kDefaultThresholds, sizeof thresholds);
+void kxForbiddenTypes::Set(uint16_t map, int32_t kind, int32_t type) {
+  entries.push_back({map, kind, type});
+  if (kind < 11 || kind > 13 || type < 0 || type >= 128 || map >= MapCount()) return;
+  m_flags[(map * 3u + static_cast<uint32_t>(kind - 11)) * 128u + static_cast<uint32_t>(type)] = 1;
+}
+
+bool kxForbiddenTypes::IsAllowed(uint16_t map, int32_t kind, int32_t type) const {
+  if (kind < 11 || kind > 13 || type < 0 || type >= 128 || map >= MapCount()) return true;
+  return !m_flags[(map * 3u + static_cast<uint32_t>(kind - 11)) * 128u +
+                  static_cast<uint32_t>(type)];
+}
+
+void kxCDrawThresholds::InitThresholds() {
+  for (double& t : thresholds) t = kDefaultThreshold;
   defaults = true;
   ++calls;
 }

@@ -317,7 +317,7 @@ bool kxCMapConfig::ReadFiveLevels(const char* key, double scales[5]) {
   return true;
 }
 
-int32_t kxCMapConfig::ReadDynamicLabelStart(kxCDrawSetup*) { return 0; }
+int32_t kxCMapConfig::ReadDynamicLabelStart(kxCDrawThresholds*) { return 0; }
 int32_t kxCMapConfig::ReadDetailStart(kxMapInfo_t**, uint16_t) { return 0; }
 int32_t kxCMapConfig::ReadPoiIcons() { return 0; }
 int32_t kxCMapConfig::ReadSearchExtras(kxMapInfo_t*) { return 0; }
@@ -331,7 +331,7 @@ int32_t kxCExtLayerConfig::ReadSearchExtras(kxMapInfo_t* info) {
   return m_context->customIcons(LayerDataPoiFile(), info) ? 1 : 0;
 }
 
-int32_t kxCExtLayerConfig::ReadDynamicLabelStart(kxCDrawSetup* setup) {
+int32_t kxCExtLayerConfig::ReadDynamicLabelStart(kxCDrawThresholds* setup) {
   if (!LayerDataFile() || !setup) return 0;
   double scales[5];
   if (ReadFiveLevels("DYN_LABEL", scales))

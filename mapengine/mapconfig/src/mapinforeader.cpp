@@ -255,7 +255,7 @@ bool kxCMapInfoReader::ReadCosLatCorrection(double* a, double* b, double def) {
   return true;
 }
 
-int32_t kxCMapInfoReader::ReadDynamicLabelStart(kxCDrawSetup* setup) {
+int32_t kxCMapInfoReader::ReadDynamicLabelStart(kxCDrawThresholds* setup) {
   return Map(0) ? m_maps[0]->ReadDynamicLabelStart(setup) : 0;
 }
 

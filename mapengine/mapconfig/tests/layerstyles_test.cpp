@@ -152,7 +152,7 @@ TEST_F(LayerStylesTest, ThresholdsAndDetailStartsAreHandedOver) {
     kxZoomLevelScale(&s, 0, level);
     return s;
   };
-  kxCDrawSetup setup;
+  kxCDrawThresholds setup;
   EXPECT_EQ(Open("basic.ini")->ReadDynamicLabelStart(&setup), 0);
   EXPECT_EQ(setup.calls, 0);
   EXPECT_EQ(Open("five.ini")->ReadDynamicLabelStart(&setup), 1);
@@ -182,6 +182,17 @@ TEST_F(LayerStylesTest, ThresholdsAndDetailStartsAreHandedOver) {
   EXPECT_EQ(forbidden.entries[0].second, 2);
   EXPECT_EQ(forbidden.entries[1].first, 3);
   EXPECT_EQ(forbidden.entries[1].second, 0);  // missing number
+
+  kxForbiddenTypes table(3);
+  table.Set(2, 12, 5);
+  table.Set(2, 12, 128);
+  table.Set(3, 11, 1);
+  table.Set(1, 15, 1);
+  EXPECT_FALSE(table.IsAllowed(2, 12, 5));
+  EXPECT_TRUE(table.IsAllowed(2, 13, 5));
+  EXPECT_TRUE(table.IsAllowed(2, 12, 128)) << "types from 128 are never flagged";
+  EXPECT_TRUE(table.IsAllowed(3, 11, 1)) << "a map beyond the table";
+  EXPECT_TRUE(table.IsAllowed(1, 15, 1));
 }
 
 struct Recorder : kxISymbolClassTarget {

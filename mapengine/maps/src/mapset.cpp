@@ -5,27 +5,18 @@
 #include <new>
 #include <vector>
 
+#include "kx/catalog/catalog.h"
 #include "kx/enginefile.h"
 #include "kx/enginelock.h"
 #include "kx/imagepath.h"
+#include "kx/layers/fastcache.h"
 #include "kx/layers/objcache.h"
+#include "kx/maps/namedentries.h"
+#include "kx/mapconfig/mapinfo.h"
 #include "kx/platformsvc.h"
 
 namespace {
 kxCMapSet* g_current = nullptr;
-
-// The named-entry tables' mutex (a number of the mutex table), -1 when none.
-int32_t g_namedEntries = -1;
-
-bool NamedEntriesInit() {
-  if (g_namedEntries < 0) g_namedEntries = kxCMutexTable::Create();
-  return g_namedEntries >= 0;
-}
-
-void NamedEntriesFree() {
-  if (g_namedEntries >= 0) kxCMutexTable::Destroy(g_namedEntries);
-  g_namedEntries = -1;
-}
 
 struct HandleLock {
   explicit HandleLock(int32_t m) : mutex(m) {
@@ -38,27 +29,15 @@ struct HandleLock {
 };
 }  // namespace
 
-// ---- registry and handle ----
-
-kxCLayerRegistry* kxCLayerRegistry::Create() { return new (std::nothrow) kxCLayerRegistry(); }
-
-kxCLayerRegistry* kxCLayerRegistry::Clone(uint32_t options) const {
-  auto* r = new (std::nothrow) kxCLayerRegistry(*this);
-  if (r) {
-    r->m_options = options;
-    r->m_bCopy = true;
-  }
-  return r;
-}
-
-void kxCLayerRegistry::Destroy(kxCLayerRegistry* registry) { delete registry; }
+// ---- handle ----
 
 kxCDbHandle::kxCDbHandle(kxCLayerRegistry* registry, kxCMapSet* set, bool shares)
     : m_pRegistry(registry), m_pMapSet(set), m_bShares(shares) {}
 
 kxCDbHandle::~kxCDbHandle() {
   if (m_pMapSet) m_pMapSet->unlinkHandle(this);
-  if (!m_bShares) kxCLayerRegistry::Destroy(m_pRegistry);
+  // A shallow registry gives back only its own view transform.
+  kxCLayerRegistry::Destroy(m_pRegistry);
 }
 
 // ---- creation and teardown ----
@@ -136,7 +115,7 @@ kxCMapSet* kxCMapSet::Create(const kxEngineConfig_t& config, const kxImageListEn
   set->m_handleMutex = kxCMutexTable::Create();
   const bool locks = EngineLockTableInit();
   const bool caches = locks && kxLayerLockPoolInit(5);
-  const bool named = caches && NamedEntriesInit();
+  const bool named = caches && kxNamedEntries::Init();
   kxCIniService* ini = services->IniService();
   uint32_t size = 0;
   char* text = ini ? ini->GetSharedBuffer(&size) : nullptr;
@@ -146,7 +125,8 @@ kxCMapSet* kxCMapSet::Create(const kxEngineConfig_t& config, const kxImageListEn
   set->m_sentinel.m_pNext = &set->m_sentinel;
   set->m_bOnUnit = config.onUnit;
   set->m_pRegistry = kxCLayerRegistry::Create();
-  if (!set->m_pRegistry) return fail();
+  set->m_pCatalog = new (std::nothrow) kxCMapCatalog();
+  if (!set->m_pRegistry || !set->m_pCatalog) return fail();
   g_current = set;
   kxSetMapSetAlive(true);
   return set;
@@ -155,6 +135,9 @@ kxCMapSet* kxCMapSet::Create(const kxEngineConfig_t& config, const kxImageListEn
 void kxCMapSet::Delete(kxCMapSet* set) {
   if (!set) return;
   set->Unload(true);
+  if (kxCMapCatalog::Current() == set->m_pCatalog) kxCMapCatalog::SetCurrent(nullptr);
+  delete set->m_pCatalog;
+  set->m_pCatalog = nullptr;
   kxCLayerRegistry::Destroy(set->m_pRegistry);
   set->m_pRegistry = nullptr;
   set->notifyAll(kEventTeardown);
@@ -179,24 +162,17 @@ kxCMapSet::~kxCMapSet() {
     kxSetMapSetAlive(false);
     EngineLockTableFree();
     kxLayerLockPoolDestroy();
-    NamedEntriesFree();
+    kxNamedEntries::Free();
     kxSetLogHook(nullptr);
   }
   for (int32_t i = 0; i < m_imageCount; ++i) ImageMount::Unmount(m_images[i]);
   delete[] m_images;
 }
 
-// ---- loading ----
+// ---- handles ----
 
-int32_t kxCMapSet::Load() {
-  notifyAll(kEventLoading);
-  m_bLoaded = true;
-  return 0;
-}
-
-void kxCMapSet::Unload(bool destroyHandles) {
-  notifyAll(kEventUnloading);
-  if (destroyHandles) {
+void kxCMapSet::releaseHandles(bool destroy) {
+  if (destroy) {
     // The first handle goes last; each destructor unlinks itself.
     for (;;) {
       kxCDbHandle* h = nullptr;
@@ -207,22 +183,26 @@ void kxCMapSet::Unload(bool destroyHandles) {
       if (!h) break;
       delete h;
     }
+    return;
   }
-  m_bLoaded = false;
+  HandleLock lock(m_handleMutex);
+  for (kxCDbHandle* h = m_handles; h; h = h->m_pNext)
+    if (h->m_pRegistry) h->m_pRegistry->ReleaseObjects();
 }
-
-// ---- handles ----
 
 kxCDbHandle* kxCMapSet::CreateHandle(uint32_t options) {
   HandleLock lock(m_handleMutex);
   if (!m_bLoaded) return nullptr;
+  // At most one handle works on the map set's own objects.
   bool sharing = false;
   for (kxCDbHandle* h = m_handles; h; h = h->m_pNext) sharing |= h->m_bShares;
-  kxCLayerRegistry* registry = sharing ? m_pRegistry->Clone(options) : m_pRegistry;
+  kxCLayerRegistry* registry =
+      sharing ? kxCLayerRegistry::CopyDeep(m_pRegistry, options & 1, options & 2)
+              : kxCLayerRegistry::CopyShallow(m_pRegistry);
   if (!registry) return nullptr;
   auto* handle = new (std::nothrow) kxCDbHandle(registry, this, !sharing);
   if (!handle) {
-    if (sharing) kxCLayerRegistry::Destroy(registry);
+    kxCLayerRegistry::Destroy(registry);
     return nullptr;
   }
   linkHandle(handle);

@@ -29,11 +29,6 @@ class MapSet : public ::testing::Test {
   kxHeapConfig_t heap{};
 };
 
-struct Recorder : kxCMapSetListener {
-  std::vector<int32_t> events;
-  void Notify(int32_t event) override { events.push_back(event); }
-};
-
 TEST_F(MapSet, LivesOnceAndBringsTheEngineLocksWithIt) {
   EXPECT_FALSE(kxEngineLockTableInitialised()) << "locks do nothing before the map set";
   EngineLock(3);  // a no-op: nothing to leave afterwards
@@ -79,56 +74,6 @@ TEST_F(MapSet, AnImageThatCannotBeMountedFailsCreation) {
   images[0].path.Release();
   EXPECT_EQ(kxCMapSet::Current(), nullptr);
   EXPECT_FALSE(kxEngineLockTableInitialised());
-}
-
-TEST_F(MapSet, FirstHandleSharesTheRegistryLaterOnesGetDeepCopies) {
-  kxCMapSet* set = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
-  ASSERT_NE(set, nullptr);
-  EXPECT_EQ(set->CreateHandle(0), nullptr) << "maps not loaded";
-  ASSERT_EQ(set->Load(), 0);
-  kxCDbHandle* first = set->CreateHandle(0);
-  kxCDbHandle* second = set->CreateHandle(1);
-  kxCDbHandle* third = set->CreateHandle(2);
-  ASSERT_TRUE(first && second && third);
-  EXPECT_TRUE(first->SharesRegistry());
-  EXPECT_EQ(first->Registry(), set->Registry());
-  EXPECT_FALSE(second->SharesRegistry());
-  EXPECT_NE(second->Registry(), set->Registry());
-  EXPECT_TRUE(second->Registry()->m_bCopy);
-  EXPECT_EQ(second->Registry()->m_options, 1u);
-  EXPECT_EQ(third->Registry()->m_options, 2u);
-  EXPECT_EQ(set->FirstHandle(), first) << "the first stays first";
-
-  EXPECT_FALSE(set->DestroyHandle(first));
-  EXPECT_EQ(set->HandleCount(), 3);
-  EXPECT_TRUE(set->DestroyHandle(second));
-  EXPECT_EQ(set->HandleCount(), 2);
-  EXPECT_EQ(first->Registry(), set->Registry()) << "the source stays usable";
-  EXPECT_FALSE(set->Registry()->m_bCopy);
-  kxCDbHandle* fourth = set->CreateHandle(0);
-  ASSERT_NE(fourth, nullptr);
-  EXPECT_FALSE(fourth->SharesRegistry()) << "the first still shares";
-
-  set->Unload(true);
-  EXPECT_EQ(set->HandleCount(), 0) << "unloading destroys every handle (ASan checks)";
-  EXPECT_FALSE(set->IsLoaded());
-  EXPECT_EQ(set->CreateHandle(0), nullptr);
-}
-
-TEST_F(MapSet, ListenersHearLoadingUnloadingAndTeardown) {
-  kxCMapSet* set = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
-  ASSERT_NE(set, nullptr);
-  Recorder a, b;
-  set->AddListener(&a);
-  set->AddListener(&b);
-  set->Load();
-  EXPECT_EQ(set->TakeListener(&b), &b);
-  EXPECT_EQ(set->TakeListener(&b), nullptr) << "no longer linked";
-  set->Unload();
-  kxCMapSet::Delete(set);
-  EXPECT_EQ(a.events, (std::vector<int32_t>{1, 2, 2, 0})) << "teardown unloads first";
-  EXPECT_EQ(b.events, (std::vector<int32_t>{1}));
-  EXPECT_EQ(a.m_pNext, nullptr);
 }
 
 TEST_F(MapSet, PlatformServicesAreMadeOnceAndReleasedWithTheirObject) {

@@ -54,3 +54,30 @@ class FastCaches {
 // The next record of the loaded cache when its record size is `recordSize`
 // and one is left (the cursor moves past it); null otherwise.
 const uint8_t* kxFastCacheTake(uint32_t recordSize);
+
+// ---- database and arc records ----
+//
+// Database record (164 bytes, little-endian): a table's record count in
+// word 0 (some readers take word 1, or word 2 in their alternative mode);
+// a short list holds its entry count in word 0 (at most 255, 0 empty) and,
+// when byte 12 is 255, the entries of 6 bytes (u32 value, two bytes) from
+// byte 13 on, as far as they fit before byte 164.
+constexpr uint32_t kxFastDbRecordSize = 164;
+constexpr uint32_t kxFastDbListOffset = 13;
+
+struct kxFastDbEntry {
+  uint32_t value;
+  uint8_t a, b;
+};
+
+// The next database record's 32-bit word 0, 1 or 2; false (nothing taken)
+// when no database cache is loaded or it is used up.
+bool kxFastDbTakeWord(int32_t word, uint32_t* out);
+// The next record as a short list: its count (0..255) and, when the record
+// holds them, up to `capacity` entries; false when no record is left, or
+// the count is beyond 255 or the entries would not fit the record.
+bool kxFastDbTakeList(uint32_t* count, kxFastDbEntry* entries, uint32_t capacity, bool* hasEntries);
+// The arc cache's answer for the next road network file pair: 1 present
+// (register without testing), 0 absent (fail at once), -1 no cache (test
+// the files).
+int32_t kxFastArcTake();

@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "kx/geometry/geometry.h"
+#include "kx/layers/layerdata.h"
 #include "kx/layers/objcache.h"
 
 struct kxCLayerTable;
@@ -123,6 +124,9 @@ struct kxCLayerCursor {
   kxLayerInfo* info;
   void* context;
   kxCRecordDecoder* decoder;
+  // The layer's hooks and scratch areas: the master cursor's, shared by its
+  // clones (which the table destroys first).
+  kxCLayerData* data;
   kxCLayerCursor* next;
   kxCLayerCursor* prev;
   kxSpatialIndex* index;
@@ -131,6 +135,7 @@ struct kxCLayerCursor {
   uint16_t mapSlot;
   uint16_t secondary;  // 0xFFFF none
   uint16_t third;      // 0xFFFF at creation
+  uint16_t cacheSize;  // decoded objects the layer may keep (set by loading)
   int32_t indexParam;  // 10 at creation
   uint8_t flags;
   // The current block's candidates, taken from the index under the lock
@@ -177,6 +182,7 @@ struct kxCLayerCursor {
   bool IsActive() const { return flags & kxCursorActive; }
   bool IsIdle() const;
   void SetIndexParam(int32_t value);
+  void SetCacheSize(uint16_t size);
   void DropIndex();
   void SetSecondary(uint16_t fileNumber);
   void SetThird(uint16_t value);

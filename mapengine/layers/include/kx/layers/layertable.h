@@ -61,6 +61,11 @@ struct kxCLayerTable {
   uint32_t scratchSize;
   int32_t currentLayer;  // last touched layer, -1 after a layer was added
 
+  // The path manager's routing callbacks: two pairs of a function and its
+  // companion, set while routing runs.
+  void* routingFunction[2];
+  void* routingCompanion[2];
+
   // Per-table caches (the decoding working objects).
   kxCDecoderCache* decoders;
   kxDecodeBuffers* buffers;
@@ -144,6 +149,12 @@ struct kxCLayerTable {
   // 0xFFFFFFFF asks for all. The amount freed.
   uint32_t Trim(uint32_t bytes);
   void ReleaseCaches();
+  // The four routing callback slots: function and companion of pair 0,
+  // then of pair 1.
+  void SetRoutingFunction0(void* fn) { routingFunction[0] = fn; }
+  void SetRoutingCompanion0(void* c) { routingCompanion[0] = c; }
+  void SetRoutingFunction1(void* fn) { routingFunction[1] = fn; }
+  void SetRoutingCompanion1(void* c) { routingCompanion[1] = c; }
   // The map's current transform becomes the layer's.
   void BindLayer(const kxLayerInfo& info);
 

@@ -37,26 +37,41 @@ class kxStyleTable {
   std::map<std::pair<uint8_t, uint16_t>, std::vector<int32_t>> m_codes;
 };
 
-// The five detail thresholds of the drawing set-up.
-class kxCDrawSetup {
+// The five detail thresholds of the drawing set-up (kxCDrawSetup derives
+// from it): the scales from which dynamic labels replace the static label
+// layers, one per detail level. `defaults` and `calls` tell how they were
+// last set.
+class kxCDrawThresholds {
  public:
-  static constexpr double kDefaultThresholds[5] = {0.0, 0.0, 0.0, 0.0, 0.0};
+  static constexpr double kDefaultThreshold = 8000.0;
   void SetThresholds(const double scales[5]);
   void InitThresholds();
-  double thresholds[5] = {};
+  double thresholds[5] = {kDefaultThreshold, kDefaultThreshold, kDefaultThreshold,
+                          kDefaultThreshold, kDefaultThreshold};
   bool defaults = false;
   int32_t calls = 0;
 };
 
-// Pairs of semantic types that may not share a label, per map.
+// The object types each map forbids drawing: per map three tables of 128
+// flags, point (kind 11), line (12) and area (13) types. The pairs set are
+// also kept in the order they came.
 class kxForbiddenTypes {
  public:
   struct Entry {
     uint16_t map;
     int32_t first, second;
   };
-  void Set(uint16_t map, int32_t first, int32_t second) { entries.push_back({map, first, second}); }
+  explicit kxForbiddenTypes(uint16_t maps = 0) : m_flags(maps * 3u * 128u, 0) {}
+  // (kind, type) of a map; other kinds, types from 128 and maps beyond the
+  // table change no flag.
+  void Set(uint16_t map, int32_t kind, int32_t type);
+  // False only for a flagged type of kind 11, 12 or 13 below 128.
+  bool IsAllowed(uint16_t map, int32_t kind, int32_t type) const;
+  uint16_t MapCount() const { return static_cast<uint16_t>(m_flags.size() / (3 * 128)); }
   std::vector<Entry> entries;
+
+ private:
+  std::vector<uint8_t> m_flags;
 };
 
 // The layer control entries of one map ([LAYER_CTRL] "MAP%d").

@@ -127,7 +127,7 @@ class kxCMapConfig {
   virtual bool ReadInspectionOrder() = 0;
   virtual int32_t IsExtended() const = 0;
   virtual void ReadCosLatCorrection(double* a, double* b, double def) = 0;
-  virtual int32_t ReadDynamicLabelStart(kxCDrawSetup* setup);
+  virtual int32_t ReadDynamicLabelStart(kxCDrawThresholds* setup);
   virtual int32_t ReadDetailStart(kxMapInfo_t** infos, uint16_t count);
   virtual int32_t ReadPoiIcons();
   virtual int32_t ReadSearchExtras(kxMapInfo_t* info);
@@ -300,7 +300,7 @@ class kxCExtLayerConfig : public virtual kxCMapConfig {
   bool ReadInspectionOrder() override;
   int32_t IsExtended() const override { return 1; }
   void ReadCosLatCorrection(double* a, double* b, double def) override;
-  int32_t ReadDynamicLabelStart(kxCDrawSetup* setup) override;
+  int32_t ReadDynamicLabelStart(kxCDrawThresholds* setup) override;
   int32_t ReadDetailStart(kxMapInfo_t** infos, uint16_t count) override;
   int32_t ReadPoiIcons() override;
   int32_t ReadSearchExtras(kxMapInfo_t* info) override;

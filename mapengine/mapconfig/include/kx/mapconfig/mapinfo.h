@@ -68,7 +68,7 @@ class kxCMapInfoReader {
   kxCViewTransform* CreateTransform();
   bool GetMetersPerDegree(double* out);
   bool ReadCosLatCorrection(double* a, double* b, double def);
-  int32_t ReadDynamicLabelStart(kxCDrawSetup* setup);
+  int32_t ReadDynamicLabelStart(kxCDrawThresholds* setup);
   int32_t ReadDetailStart(kxCMapCatalog& catalog);
 
  private:

@@ -11,13 +11,36 @@
 
 #include <cstdint>
 
+#include <memory>
+#include <vector>
+
+#include "kx/enginefile.h"
 #include "kx/filehooks.h"
 #include "kx/heap.h"
+#include "kx/mapconfig/engineservices.h"
+#include "kx/mapconfig/mapconfig.h"
+#include "kx/mapconfig/marine_decoders.h"
+#include "kx/maps/dbregistry.h"
 #include "kx/ossvc.h"
 #include "kx/pool.h"
 
 struct kxImageListEntry;
 class kxCMapSet;
+class kxCMapCatalog;
+class kxCMapInfoReader;
+class kxCMapScaleTables;
+class FastCaches;
+struct kxMapInfo_t;
+class kxCCatalogMarineLayers;
+
+// The hook run after the maps are loaded (the routing data builder): its
+// answer is kept, and an answer of 0 makes the load's result 1.
+class kxIPostLoadHook {
+ public:
+  virtual ~kxIPostLoadHook() = default;
+  virtual int32_t Run(kxCMapInfoReader* reader, kxCLayerTable* table, kxMapInfo_t* maps,
+                      uint16_t mapCount) = 0;
+};
 
 class kxCMapSetListener {
  public:
@@ -26,20 +49,6 @@ class kxCMapSetListener {
   virtual void Notify(int32_t event) = 0;
 
   kxCMapSetListener* m_pNext = nullptr;  // ring link, null when not linked
-};
-
-// The layer registry a handle works on: the map set's own one, shared by
-// the first handle, or a deep copy made with the handle's options (bit 0
-// private layer-file state, bit 1 private external databases). Its layers
-// come with map loading.
-class kxCLayerRegistry {
- public:
-  static kxCLayerRegistry* Create();
-  kxCLayerRegistry* Clone(uint32_t options) const;
-  static void Destroy(kxCLayerRegistry* registry);
-
-  uint32_t m_options = 0;
-  bool m_bCopy = false;
 };
 
 // A database handle (the least the map set needs): its ring link, its
@@ -51,6 +60,7 @@ class kxCDbHandle {
   virtual ~kxCDbHandle();
 
   kxCLayerRegistry* Registry() const { return m_pRegistry; }
+  // True for a shallow registry (sharing the map set's objects).
   bool SharesRegistry() const { return m_bShares; }
 
   kxCDbHandle* m_pNext = nullptr;
@@ -82,11 +92,42 @@ class kxCMapSet {
   // Tears the map set down and frees it; null-safe.
   static void Delete(kxCMapSet* set);
 
-  // Marks the maps loaded after telling the listeners (1); 0. Unload tells
-  // them (2), destroying every handle first when asked, and clears the flag.
-  int32_t Load();
+  // Result codes of a load.
+  enum : int32_t {
+    kLoadOk = 0,
+    kLoadHookDeclined = 1,  // success; the post-load hook answered 0
+    kLoadNothing = 2,       // no map, no layer, or the layer set-up failed
+    kLoadLayerInfo = 3,
+    kLoadLayerTable = 4,
+    kLoadOpenLayer = 5,
+    kLoadInconsistent = 6,
+    kLoadGroups = 7,
+    kLoadMapRecords = 8,
+  };
+  static constexpr uint16_t kMaxLayerCacheSize = 200;
+
+  // Loads the maps of the configuration (`count` entries, copied): 2 and
+  // nothing changed when it lists no map; otherwise the loaded maps are
+  // replaced, and a failure leaves the set unloaded with the failing step's
+  // code. `destroyHandles` is passed to the unload that starts the load.
+  int32_t Load(const kxMapEntry_t* maps, uint16_t count, bool onUnit = false,
+               void* progress = nullptr, int32_t destroyHandles = 1);
+  int32_t LoadMaps(int32_t destroyHandles);
+  int32_t PostLoad();
+  // Tells the listeners (2), destroys (or detaches) the handles and
+  // releases everything the load made.
   void Unload(bool destroyHandles = false);
   bool IsLoaded() const { return m_bLoaded; }
+
+  kxCMapInfoReader* GetInfoReader();
+  void ReleaseInfoReader(bool force);
+  kxCMapCatalog* Catalog() const { return m_pCatalog; }
+  FastCaches* GetFastCaches() const { return m_pFastCaches.get(); }
+  kxForbiddenTypes* ForbiddenTypes() const { return m_pForbidden.get(); }
+  const kxCMapScaleTables* ScaleTables() const { return m_pScaleTables.get(); }
+  void SetPostLoadHook(kxIPostLoadHook* hook) { m_pPostLoadHook = hook; }
+  int32_t PostLoadAnswer() const { return m_hookAnswer; }
+  bool HasGroupDatabase() const { return m_bGroupDatabase; }
 
   // A new handle (null when the maps are not loaded or without memory).
   // The first handle of the ring shares the map set's registry; while a
@@ -116,6 +157,8 @@ class kxCMapSet {
   kxCMapSet() = default;
   ~kxCMapSet();
   void notifyAll(int32_t event);
+  // Destroys every handle, or detaches each from the loaded data.
+  void releaseHandles(bool destroy);
   void linkHandle(kxCDbHandle* handle);
   friend class kxCDbHandle;
   void unlinkHandle(kxCDbHandle* handle);
@@ -124,6 +167,22 @@ class kxCMapSet {
     void Notify(int32_t) override {}
   } m_sentinel;
   kxCDbHandle* m_handles = nullptr;  // first handle of the ring, in order
+  kxCMapCatalog* m_pCatalog = nullptr;
+  std::unique_ptr<kxMapEntry_t[]> m_config;
+  uint16_t m_configCount = 0;
+  std::unique_ptr<kxCMapInfoReader> m_pInfoReader;
+  kxMapSetContext_t m_context;
+  std::unique_ptr<FastCaches> m_pFastCaches;
+  std::unique_ptr<kxForbiddenTypes> m_pForbidden;
+  std::unique_ptr<kxCMapScaleTables> m_pScaleTables;
+  std::unique_ptr<kxCUnpackTableRegistry> m_pUnpack;
+  std::unique_ptr<kxCLayerControlArray> m_pLayerControl;
+  std::unique_ptr<kxIMarineLayerSource> m_pMarineLayers;
+  std::vector<kxCEngineFile> m_layerFiles;  // two per layer, kept by the table
+  kxIPostLoadHook* m_pPostLoadHook = nullptr;
+  int32_t m_hookAnswer = 0;
+  bool m_bGroupDatabase = false;
+  void* m_progress = nullptr;
   int32_t m_handleMutex = -1;
   kxCLayerRegistry* m_pRegistry = nullptr;
   bool m_bLoaded = false;

@@ -1,0 +1,362 @@
+// Map loading of the map set: the configuration of every map becomes the
+// catalogue's map, layer and group records, the opened layer table, the
+// marine decoders, the view transform and the drawing set-up. Each step
+// that fails ends the load with its code, and nothing of a partial load
+// survives it.
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "kx/catalog/catalog.h"
+#include "kx/layers/fastcache.h"
+#include "kx/layers/layertable.h"
+#include "kx/mapconfig/mapconfig_links.h"
+#include "kx/mapconfig/mapinfo.h"
+#include "kx/mapconfig/marine_decoders.h"
+#include "kx/mapconfig/scales.h"
+#include "kx/maps/drawsetup.h"
+#include "kx/maps/mapset.h"
+#include "kx/maps/namedentries.h"
+#include "kx/maps/regionlist.h"
+#include "kx/view/map_axes.h"
+#include "kx/view/view_transform.h"
+
+namespace {
+
+// The folder part of an in-image path, ending in its separator.
+std::string FolderOf(const char* path) {
+  std::string p(path ? path : "");
+  const size_t at = p.find_last_of("\\|/");
+  return at == std::string::npos ? std::string() : p.substr(0, at + 1);
+}
+
+std::string MapFolder(const kxMapEntry_t& entry) {
+  kxCString path;
+  entry.GetImagePath(path);
+  std::string folder = FolderOf(path.c_str());
+  path.Release();
+  return folder;
+}
+
+}  // namespace
+
+// The marine decoders' view of the catalogue's layer records: a layer's
+// feature type is its symbol number; codes are taken as stored until the
+// group records translate them.
+class kxCCatalogMarineLayers : public kxIMarineLayerSource {
+ public:
+  explicit kxCCatalogMarineLayers(const kxCMapCatalog* catalog) : m_catalog(catalog) {}
+  int32_t FeatureType(uint16_t layer) const override {
+    return layer < m_catalog->LayerCount()
+               ? const_cast<kxCMapCatalog*>(m_catalog)->Layers()[layer].symbol
+               : -1;
+  }
+  int32_t TranslateCode(uint16_t, uint8_t, int32_t code) const override { return code; }
+
+ private:
+  const kxCMapCatalog* m_catalog;
+};
+
+kxCMapInfoReader* kxCMapSet::GetInfoReader() {
+  if (!m_pInfoReader && m_config)
+    m_pInfoReader.reset(new (std::nothrow)
+                            kxCMapInfoReader(m_config.get(), m_configCount, &m_context));
+  return m_pInfoReader.get();
+}
+
+void kxCMapSet::ReleaseInfoReader(bool force) {
+  if (force || m_bReleaseReader) m_pInfoReader.reset();
+}
+
+int32_t kxCMapSet::Load(const kxMapEntry_t* maps, uint16_t count, bool onUnit, void* progress,
+                        int32_t destroyHandles) {
+  if (!maps || count == 0) return kLoadNothing;
+  m_bOnUnit = onUnit;
+  m_progress = progress;
+  // The reader may still hold the old configuration: it goes first.
+  ReleaseInfoReader(true);
+  m_config.reset(new (std::nothrow) kxMapEntry_t[count]);
+  if (!m_config) return kLoadNothing;
+  m_configCount = count;
+  for (uint16_t i = 0; i < count; ++i) {
+    m_config[i].Set(maps[i].name.c_str(), maps[i].folder.c_str(), maps[i].image.c_str());
+    m_config[i].index = maps[i].index;
+  }
+  const int32_t r = LoadMaps(destroyHandles);
+  if (r != 0) return r;
+  return PostLoad();
+}
+
+int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
+  int32_t result = kLoadNothing;
+  Unload(destroyHandles != 0);
+  notifyAll(kEventLoading);
+  m_context = kxMapSetContext_t{};
+  m_context.onUnit = m_bOnUnit ? 1 : 0;
+  m_pUnpack.reset(new (std::nothrow) kxCUnpackTableRegistry());
+  m_context.unpackTables = m_pUnpack.get();
+  kxCMapInfoReader* reader = GetInfoReader();
+  kxCMapCatalog& catalog = *m_pCatalog;
+  std::vector<uint16_t> drawOrder, cacheSizes;
+  std::vector<uint8_t> marks;
+  std::vector<kxCEngineFile> readerFiles;
+  kxCLayerTable* table = nullptr;
+  kxCLayerOrderTable* inspection = nullptr;
+  uint16_t layerTotal = 0, mapCount = 0;
+
+  auto failure = [&](int32_t code) {
+    delete inspection;
+    Unload(true);
+    ReleaseInfoReader(true);
+    m_bLoaded = false;
+    return code;
+  };
+  if (!reader || reader->Overflowed()) return failure(kLoadNothing);
+
+  // Fast caches: the first map's folder, else what each map names.
+  m_pFastCaches.reset(new (std::nothrow) FastCaches());
+  if (m_pFastCaches) {
+    std::vector<kxFastCachePaths> perMap;
+    static const char* const kKeys[3] = {"LAY", "ATTR_DB", "ARC_CACHE"};
+    for (uint16_t i = 0; i < reader->MapCount(); ++i) {
+      kxFastCachePaths paths;
+      if (ConfigFile* main = reader->GetMainFile(i, 0)) {
+        const std::string folder = MapFolder(m_config[std::min<uint16_t>(i, m_configCount - 1)]);
+        char value[260];
+        for (int k = 0; k < 3; ++k)
+          if (main->GetString("LAUNCHER_DATA", kKeys[k], "", value, sizeof value) > 0 && *value)
+            paths.path[k] = folder + value;
+      }
+      perMap.push_back(paths);
+    }
+    m_pFastCaches->Load(MapFolder(m_config[0]), perMap);
+  }
+
+  layerTotal = reader->LayerTotal();
+  mapCount = reader->MapCount();
+  if (layerTotal == 0 || !reader->PrepareCatalog(catalog)) return failure(kLoadNothing);
+  kxCMapCatalog::SetCurrent(&catalog);
+
+  m_pRegistry->m_pCurrentScale = new (std::nothrow) double(0.0);
+  reader->ReadZoomTables();
+
+  drawOrder.assign(layerTotal, 0);
+  cacheSizes.assign(layerTotal, 0);
+  marks.assign(layerTotal, 0);
+  readerFiles.assign(3 * size_t{layerTotal}, kxCEngineFile{});
+  m_layerFiles.assign(2 * size_t{layerTotal}, kxCEngineFile{});
+  m_pForbidden.reset(new (std::nothrow) kxForbiddenTypes(mapCount));
+  m_pLayerControl.reset(new (std::nothrow) kxCLayerControlArray());
+  m_context.forbiddenTypes = m_pForbidden.get();
+  m_context.layerControl = m_pLayerControl.get();
+  if (!m_pRegistry->m_pCurrentScale || !m_pForbidden || !m_pLayerControl)
+    return failure(kLoadNothing);
+
+  if (!reader->ReadLayers(catalog, readerFiles.data(), drawOrder.data(),
+                          reinterpret_cast<int16_t*>(cacheSizes.data()), marks.data(),
+                          m_pUnpack.get()))
+    return failure(kLoadLayerInfo);
+  for (uint32_t i = 0; i < layerTotal; ++i) {
+    m_layerFiles[2 * i] = readerFiles[3 * i];
+    m_layerFiles[2 * i + 1] = readerFiles[3 * i + 1];
+  }
+
+  table = kxCLayerTable::Create(layerTotal, m_layerFiles.data());
+  if (!table) return failure(kLoadLayerTable);
+  m_pRegistry->m_pLayerTable = table;
+
+  std::vector<kxMapLayerRange_t> ranges;
+  reader->GetLayerRanges(ranges);
+  {
+    std::vector<kxMapRange> r;
+    for (const auto& m : ranges) r.push_back({nullptr, 0, m.first, m.last});
+    table->SetMapRanges(r.data(), static_cast<uint16_t>(r.size()));
+  }
+
+  if (m_pFastCaches) {
+    m_pFastCaches->Lock();
+    m_pFastCaches->Select(0, kxFastLayers);
+  }
+  int32_t previousMap = 0;
+  kxLayerInfo_t* layers = catalog.Layers();
+  for (uint16_t i = 0; i < layerTotal; ++i) {
+    const int32_t map = table->MapOfIndex(i);
+    if (map != previousMap && m_pFastCaches) m_pFastCaches->Select(static_cast<uint16_t>(map), 0);
+    previousMap = map;
+    if (!table->AddLayer(&layers[i])) {
+      result = kLoadOpenLayer;
+      break;
+    }
+    kxCLayerCursor* layer = table->GetLayer(i);
+    if (!layer) break;
+    layers[i].layerClass = layer->info->recordType;
+    layer->SetCacheSize(std::min(cacheSizes[i], kMaxLayerCacheSize));
+  }
+  if (m_pFastCaches) {
+    m_pFastCaches->Unload();
+    m_pFastCaches->Unlock();
+  }
+  if (result == kLoadOpenLayer) return failure(result);
+
+  // The layers' shared buffers: scratch areas their decoders borrow.
+  for (uint16_t i = 0; i < layerTotal; ++i)
+    if (kxCLayerCursor* layer = table->GetLayer(i))
+      kxLayerDataSizeScratch(layer->data, kxLayerLineScratchBytes, kxLayerAreaScratchBytes);
+  table->SortMapRanges();
+  reader->ReadMapNames(catalog);
+  reader->SortDrawGroups(catalog, drawOrder.data());
+  table->SetDrawOrder(drawOrder.data());
+  if (!table->IsComplete()) return failure(kLoadInconsistent);
+  for (uint16_t v : drawOrder)
+    if (v >= layerTotal) return failure(kLoadInconsistent);
+
+  // Bounds: the maps' own, else the union of the opened layers'.
+  double bounds[4];
+  if (!reader->GetBounds(bounds)) {
+    for (uint16_t i = 0; i < layerTotal; ++i) {
+      const kxLayerInfo* info = table->GetLayer(i)->info;
+      const double b[4] = {info->xmin, info->xmax, info->ymin, info->ymax};
+      if (i == 0) {
+        std::copy(b, b + 4, bounds);
+        continue;
+      }
+      bounds[0] = std::min(bounds[0], b[0]);
+      bounds[1] = std::max(bounds[1], b[1]);
+      bounds[2] = std::min(bounds[2], b[2]);
+      bounds[3] = std::max(bounds[3], b[3]);
+    }
+  }
+  std::copy(bounds, bounds + 4, catalog.worldBounds);
+
+  if (!reader->ReadMapInfo(catalog)) return failure(kLoadMapRecords);
+  table->ReleaseCaches();
+
+  m_pRegistry->m_pMarine = new (std::nothrow) kxCMarineDecoderTable();
+  if (m_pRegistry->m_pMarine) {
+    kxCMarineClassTarget target(*m_pRegistry->m_pMarine);
+    reader->ReadSymbolClasses(&target, catalog);
+    m_pMarineLayers.reset(new (std::nothrow) kxCCatalogMarineLayers(&catalog));
+    m_pRegistry->m_pMarine->Bind(m_pMarineLayers.get(), layerTotal);
+  }
+  reader->ReadCityGroups(catalog);
+  inspection = new (std::nothrow) kxCLayerOrderTable();
+  if (!inspection ||
+      !reader->ReadDrawingTables(m_pLayerControl.get(), inspection, catalog, drawOrder.data()))
+    return failure(kLoadMapRecords);
+
+  // Finishing.
+  if (mapCount == 1) {
+    kxMapInfo_t* only = catalog.GetMapInfo(0);
+    only->firstLayer = 0;
+    only->layerCount = layerTotal;
+  }
+  for (uint16_t m = 0; m < mapCount; ++m)
+    catalog.GetMapInfo(m)->ChooseDefaultGroup(catalog.Groups(), catalog.GroupCount());
+  m_pRegistry->m_pView = reader->CreateTransform();
+  double metres = 0;
+  m_pRegistry->m_metresPerDegree = reader->GetMetersPerDegree(&metres) ? metres : 111111.111111;
+  double threshold = catalog.maxScale, tolerance = 0.1;
+  if (reader->ReadCosLatCorrection(&threshold, &tolerance, catalog.maxScale)) {
+    m_pRegistry->m_latThreshold = threshold;
+    m_pRegistry->m_latTolerance = tolerance;
+  }
+  m_pScaleTables.reset(new (std::nothrow) kxCMapScaleTables(layerTotal));
+  auto* setup = new (std::nothrow) kxCDrawSetup(layers, layerTotal);
+  if (!setup || !m_pScaleTables || !m_pRegistry->m_pView) {
+    delete setup;
+    return failure(kLoadNothing);
+  }
+  m_pRegistry->m_pDrawSetup = setup;
+  reader->ReadDynamicLabelStart(setup);
+  reader->ReadLabelLevels(catalog, m_pScaleTables.get());
+  setup->Attach(m_pRegistry->m_pView, table, layers, catalog.GetMapInfo(0), mapCount);
+  setup->SetScaleTables(m_pScaleTables.get());
+  setup->SetDrawOrder(inspection);
+  inspection = nullptr;
+  // Regions: each map's layer control areas.
+  {
+    std::vector<kxLayerAreaMap> areaMaps(mapCount);
+    for (uint16_t m = 0; m < mapCount; ++m) {
+      const kxMapInfo_t* info = catalog.GetMapInfo(m);
+      kxLayerAreaMap& a = areaMaps[m];
+      a.mapNumber = m;
+      a.kind = info->role;
+      a.firstLayer = info->firstLayer;
+      a.layerCount = info->layerCount;
+      a.xMin = info->bounds[0];
+      a.xMax = info->bounds[1];
+      const double y0 = kxViewYFromLatitude(info->bounds[2]);
+      const double y1 = kxViewYFromLatitude(info->bounds[3]);
+      a.yMin = std::min(y0, y1);  // view Y, as the areas keep it
+      a.yMax = std::max(y0, y1);
+      for (int32_t s = 0; s < kxLayerAreaMap::kSlots; ++s)
+        a.slotScale[s] = info->maxScales[std::min(s, 4)];
+    }
+    kxCRegionList* regions = kxCRegionList::Create(mapCount, areaMaps.data());
+    if (regions && m_pLayerControl) {
+      const kxCLayerControlArray& control = *m_pLayerControl;
+      for (size_t i = 0; i < control.lists.size(); ++i) {
+        const uint16_t m = control.maps[i];
+        const bool levelForm = m < mapCount && catalog.GetMapInfo(m)->layerFormat == 1;
+        for (const std::string& entry : control.lists[i]->entries)
+          regions->Add(m, entry.c_str(), levelForm);
+      }
+    }
+    setup->SetRegions(regions);
+  }
+  setup->SetValid(true);
+  if (!setup->IsUsable()) return failure(kLoadNothing);
+  m_pRegistry->m_drawStatus = 1;
+  setup->ComputeMapMaxScales();
+  setup->RaiseThresholds();
+
+  // Success.
+  m_bLoaded = true;
+  double zoom[2];
+  if (reader->GetNativeZoomRange(zoom)) {
+    catalog.maxScale = zoom[0];
+    catalog.minScale = zoom[1];
+  }
+  m_bGroupDatabase = false;
+  return kLoadOk;
+}
+
+int32_t kxCMapSet::PostLoad() {
+  if (!m_bLoaded) return kLoadNothing;
+  int32_t result = kLoadOk;
+  if (m_pPostLoadHook) {
+    m_hookAnswer = m_pPostLoadHook->Run(
+        GetInfoReader(), m_pRegistry->m_pLayerTable,
+        m_pCatalog->MapCount() ? m_pCatalog->GetMapInfo(0) : nullptr, m_pCatalog->MapCount());
+    result = m_hookAnswer == 0 ? kLoadHookDeclined : kLoadOk;
+  }
+  ReleaseInfoReader(false);
+  return result;
+}
+
+void kxCMapSet::Unload(bool destroyHandles) {
+  notifyAll(kEventUnloading);
+  releaseHandles(destroyHandles);
+  kxZoomTableDestroy();
+  ReleaseInfoReader(true);
+  if (m_pRegistry) m_pRegistry->ReleaseObjects();
+  if (m_pCatalog) {
+    if (kxCMapCatalog::Current() == m_pCatalog) kxCMapCatalog::SetCurrent(nullptr);
+    m_pCatalog->Clear();
+  }
+  m_bLoaded = false;
+  m_pFastCaches.reset();
+  m_pMarineLayers.reset();
+  m_pScaleTables.reset();
+  m_pForbidden.reset();
+  m_pLayerControl.reset();
+  m_context.forbiddenTypes = nullptr;
+  m_context.layerControl = nullptr;
+  m_context.unpackTables = nullptr;
+  m_pUnpack.reset();
+  for (int32_t i = 0; i < kxNamedEntries::kTables; ++i)
+    kxNamedEntries::Empty(kxNamedEntries::Table(i));
+  for (kxCEngineFile& f : m_layerFiles) kxCEngineFile::Close(&f);
+  m_layerFiles.clear();
+}
