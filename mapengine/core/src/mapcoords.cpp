@@ -23,11 +23,6 @@ const kxIMapContext* loaded() { return g_context && g_context->State() != 0 ? g_
 void kxSetMapContext(const kxIMapContext* context) { g_context = context; }
 const kxIMapContext* kxGetMapContext() { return g_context; }
 
-int32_t kxDegreesToMapUnit(double origin, double scale, double value) {
-  const double q = (value - origin) / scale;
-  return static_cast<int32_t>(q >= 0 ? q + 0.5 : q - 0.5);
-}
-
 kxDblPoint_t MapCoordToDegrees(kxIntPoint_t point) {
   return g_context ? kxUnitToDegrees(&g_context->Transform(), point) : kxDblPoint_t{0, 0};
 }

@@ -2,6 +2,8 @@
 // handles, listeners and the least loading state.
 #include "kx/maps/mapset.h"
 
+#include "kx/names/affixes.h"
+
 #include <new>
 #include <vector>
 
@@ -140,6 +142,9 @@ void kxCMapSet::Delete(kxCMapSet* set) {
   set->m_pCatalog = nullptr;
   kxCLayerRegistry::Destroy(set->m_pRegistry);
   set->m_pRegistry = nullptr;
+  // Loaded sort orders and shared affix lists belong to the maps: a later
+  // map set loads its own.
+  kxReleaseNameTables();
   set->notifyAll(kEventTeardown);
   const bool ownsMemory = set->m_ownsMemory;
   delete set;

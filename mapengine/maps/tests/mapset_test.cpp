@@ -7,6 +7,8 @@
 
 #include "kx/enginelock.h"
 #include "kx/layers/objcache.h"
+#include "kx/names/affixes.h"
+#include "kx/names/collation.h"
 #include "maps_fixture.h"
 
 namespace {
@@ -52,6 +54,19 @@ TEST_F(MapSet, LivesOnceAndBringsTheEngineLocksWithIt) {
   kxCMapSet::Delete(nullptr);
   set = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
   EXPECT_NE(set, nullptr) << "a new one after the teardown";
+}
+
+TEST_F(MapSet, TeardownEmptiesTheSharedNameTables) {
+  kxCMapSet* set = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
+  ASSERT_NE(set, nullptr);
+  auto* list = new kxCAffixList();
+  list->words = {"ST", "RD"};
+  kxCAffixListCache::Store("streets.txt", list);
+  kxCNameAffixes::ReleaseList(list);  // the cache keeps its own reference
+  ASSERT_EQ(kxCAffixListCache::Count(), 1);
+  kxCMapSet::Delete(set);
+  EXPECT_EQ(kxCAffixListCache::Count(), 0);
+  EXPECT_EQ(kxCSortOrderTable::Count(), 0);
 }
 
 TEST_F(MapSet, ASharedTextBufferUnder2000BytesFailsCreation) {

@@ -9,6 +9,8 @@
 // callers keep values inside the int32 range of map units.
 #pragma once
 
+#include "kx/layers/mapunit.h"
+
 #include <cstdint>
 
 #include "kx/geometry/geometry.h"
@@ -17,8 +19,6 @@ extern const double kxPi;
 extern const double kxDegToRad;
 extern const double kxRadToDeg;
 
-// q = (value - origin) / scale rounded half away from zero.
-int32_t kxDegreesToMapUnit(double origin, double scale, double value);
 // Through the installed map context's transform; zeros without one.
 kxDblPoint_t MapCoordToDegrees(kxIntPoint_t point);
 kxIntPoint_t kxDegreesToMapPoint(kxDblPoint_t degrees);
