@@ -16,6 +16,7 @@
 #include "kx/heap.h"
 #include "kx/layers/objcache.h"
 #include "kx/platformsvc.h"
+#include "kxtest/engineheap.h"
 
 namespace coretest {
 
@@ -81,10 +82,7 @@ class EngineTest : public ::testing::Test {
   void SetUp() override {
     kxEngineLockTableInitStandalone();
     kxCMutexTable::SetService(kxCPlatformServices::Sync());
-    kxHeapConfig_t heap{};
-    heap.regionStart = region.data();
-    heap.regionEnd = region.data() + region.size();
-    kxMemConfigure(&heap, 0xFFFFFFFFu);
+    kxtest::UseEngineHeap(region);
     ASSERT_TRUE(kxLayerLockPoolInit(5));
   }
   void TearDown() override {

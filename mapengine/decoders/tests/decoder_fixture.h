@@ -12,6 +12,7 @@
 #include "kx/heap.h"
 #include "kx/layers/layerdata.h"
 #include "kx/layers/layertable.h"
+#include "kxtest/engineheap.h"
 
 namespace dect {
 
@@ -38,10 +39,7 @@ class Decoders : public ::testing::Test {
  protected:
   void SetUp() override {
     kxEngineLockTableInitStandalone();
-    kxHeapConfig_t heap{};
-    heap.regionStart = region.data();
-    heap.regionEnd = region.data() + region.size();
-    kxMemConfigure(&heap, 0xFFFFFFFFu);
+    kxtest::UseEngineHeap(region);
     kxRegisterAllRecordDecoders();
     map = kxCLayerTable::Create(1, nullptr);
     ASSERT_NE(map, nullptr);

@@ -11,6 +11,7 @@
 #include "kx/enginelock.h"
 #include "kx/heap.h"
 #include "kx/layers/layertable.h"
+#include "kxtest/engineheap.h"
 
 namespace {
 
@@ -31,10 +32,7 @@ class PointDecoders : public ::testing::Test {
  protected:
   void SetUp() override {
     kxEngineLockTableInitStandalone();
-    kxHeapConfig_t heap{};
-    heap.regionStart = region.data();
-    heap.regionEnd = region.data() + region.size();
-    kxMemConfigure(&heap, 0xFFFFFFFFu);
+    kxtest::UseEngineHeap(region);
     kxRegisterMapRecordDecoders();
     map = kxCLayerTable::Create(1, nullptr);
     ASSERT_NE(map, nullptr);

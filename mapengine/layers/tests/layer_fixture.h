@@ -25,6 +25,7 @@
 #include "kx/ossvc.h"
 #include "kx/platformsvc.h"
 #include "kxtest/mapfiles.h"
+#include "kxtest/engineheap.h"
 
 namespace lt {
 
@@ -43,10 +44,7 @@ class LayerTest : public ::testing::Test {
     kxCMutexTable::SetService(kxCPlatformServices::Sync());
     kxGetEngineFileHooks(&hooks);
     kxCEngineFile::InstallHooks(&hooks);
-    kxHeapConfig_t heap{};
-    heap.regionStart = region.data();
-    heap.regionEnd = region.data() + region.size();
-    kxMemConfigure(&heap, 0xFFFFFFFFu);
+    kxtest::UseEngineHeap(region);
     kxSetEngineErrorCallback(&OnError);
     Errors().clear();
   }

@@ -16,6 +16,7 @@
 #include "kx/imagepath.h"
 #include "kx/mapconfig/placesearch_config.h"
 #include "kxtest/mapfiles.h"
+#include "kxtest/engineheap.h"
 
 namespace {
 
@@ -99,10 +100,7 @@ class PlaceSearchConfigTest : public ::testing::Test {
     kxGetEngineFileHooks(&hooks);
     kxCEngineFile::InstallHooks(&hooks);
     kxSetFileHooks(&hooks);  // referenced files are read through them
-    kxHeapConfig_t heap{};
-    heap.regionStart = region.data();
-    heap.regionEnd = region.data() + region.size();
-    kxMemConfigure(&heap, 0xFFFFFFFFu);
+    kxtest::UseEngineHeap(region);
     ASSERT_TRUE(catalog.SetLayerCount(20));
     ASSERT_TRUE(catalog.SetGroupCount(20));
     names.reserve(20);  // the layers point into the names
@@ -241,13 +239,13 @@ TEST_F(PlaceSearchConfigTest, SortOrdersAndAffixesFromReferencedFiles) {
   EXPECT_EQ(Group(0).sortOrder, 4);
   EXPECT_EQ(Group(1).sortOrder, 0);  // a name leaving the folder is not loaded
   EXPECT_EQ(rec.log,
-            (std::vector<std::string>{"sort file \\Maps\\layers\\sort.srt",
-                                      "affixes 0 0 [van der] [mr mrs] file "
-                                      "\\Maps\\layers\\pre.txt|mr mrs",
-                                      "apostrophe 0 1",
-                                      "affixes 0 1 [null] [null] file \\Maps\\layers\\missing.txt",
-                                      "affixes 0 2 [st rd] [van der] value |\\Maps\\layers\\pre.txt",
-                                      "external 2 \\Maps\\map.ini"}));
+            (std::vector<std::string>{
+                "sort file \\Maps\\layers\\sort.srt",
+                "affixes 0 0 [van der] [mr mrs] file "
+                "\\Maps\\layers\\pre.txt|mr mrs",
+                "apostrophe 0 1", "affixes 0 1 [null] [null] file \\Maps\\layers\\missing.txt",
+                "affixes 0 2 [st rd] [van der] value |\\Maps\\layers\\pre.txt",
+                "external 2 \\Maps\\map.ini"}));
 
   std::string path;
   EXPECT_FALSE(cfg.ResolveFileRef("pre.txt", path));

@@ -10,6 +10,7 @@
 #include "kx/heap.h"
 #include "kx/layers/layertable.h"
 #include "kx/view/view_transform.h"
+#include "kxtest/engineheap.h"
 
 namespace {
 
@@ -17,10 +18,7 @@ class Registry : public ::testing::Test {
  protected:
   void SetUp() override {
     kxEngineLockTableInitStandalone();
-    kxHeapConfig_t heap{};
-    heap.regionStart = region.data();
-    heap.regionEnd = region.data() + region.size();
-    kxMemConfigure(&heap, 0xFFFFFFFFu);
+    kxtest::UseEngineHeap(region);
     source = kxCLayerRegistry::Create();
     source->m_pLayerTable = kxCLayerTable::Create(2, nullptr);
     source->m_pView = new kxCViewTransform();

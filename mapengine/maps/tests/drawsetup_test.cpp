@@ -13,6 +13,7 @@
 #include "kx/maps/layerareas.h"
 #include "kx/maps/regionlist.h"
 #include "kx/view/view_transform.h"
+#include "kxtest/engineheap.h"
 
 namespace {
 
@@ -35,10 +36,7 @@ class DrawSetup : public ::testing::Test {
  protected:
   void SetUp() override {
     kxEngineLockTableInitStandalone();
-    kxHeapConfig_t heap{};
-    heap.regionStart = region.data();
-    heap.regionEnd = region.data() + region.size();
-    kxMemConfigure(&heap, 0xFFFFFFFFu);
+    kxtest::UseEngineHeap(region);
     kxResetEngineOptions();
     uint8_t level = 0;
     kxSetEngineOption(0, &level);

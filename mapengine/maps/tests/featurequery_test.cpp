@@ -16,6 +16,7 @@
 #include "kx/layers/layertable.h"
 #include "kx/records/inline_name.h"
 #include "loading_fixture.h"
+#include "kxtest/engineheap.h"
 
 namespace {
 
@@ -58,10 +59,7 @@ class FeatureQuery : public ::testing::Test {
  protected:
   void SetUp() override {
     kxEngineLockTableInitStandalone();
-    kxHeapConfig_t heap{};
-    heap.regionStart = region.data();
-    heap.regionEnd = region.data() + region.size();
-    kxMemConfigure(&heap, 0xFFFFFFFFu);
+    kxtest::UseEngineHeap(region);
     kxRegisterAllRecordDecoders();
     table = kxCLayerTable::Create(2, nullptr);
     table->transform = {1, 1, 0, 0};

@@ -16,6 +16,7 @@
 #include "kx/maps/mapset.h"
 #include "kx/platformsvc.h"
 #include "kxtest/mapfiles.h"
+#include "kxtest/engineheap.h"
 
 namespace mt {
 
@@ -52,10 +53,7 @@ class MapsTest : public ::testing::Test {
     kxCEngineFile::InstallHooks(&hooks);
     kxSetFileHooks(&hooks);
     // The engine heap, as the map set's creation configures it.
-    kxHeapConfig_t heap{};
-    heap.regionStart = region.data();
-    heap.regionEnd = region.data() + region.size();
-    kxMemConfigure(&heap, 0xFFFFFFFFu);
+    kxtest::UseEngineHeap(region);
     set = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
     ASSERT_NE(set, nullptr);
   }

@@ -10,6 +10,7 @@
 
 #include "kx/heap.h"
 #include "kx/names/nameindex.h"
+#include "kxtest/engineheap.h"
 
 namespace {
 
@@ -48,12 +49,7 @@ class TestRanges : public kxLetterRangeCache {
 
 class NameIndexTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    kxHeapConfig_t heap{};
-    heap.regionStart = region.data();
-    heap.regionEnd = region.data() + region.size();
-    kxMemConfigure(&heap, 0xFFFFFFFFu);
-  }
+  void SetUp() override { kxtest::UseEngineHeap(region); }
   void TearDown() override {
     for (kxCNameIndex* i : indexes) kxCNameIndex::Destroy(i);
     kxMemResetHooks();

@@ -13,6 +13,7 @@
 #include "kx/fileservice.h"
 #include "kx/heap.h"
 #include "kx/imagepath.h"
+#include "kxtest/engineheap.h"
 
 namespace kxtest {
 
@@ -22,10 +23,7 @@ class EngineFilesTest : public ::testing::Test {
     kxEngineLockTableInitStandalone();
     kxGetEngineFileHooks(&hooks);
     kxCEngineFile::InstallHooks(&hooks);
-    kxHeapConfig_t heap{};
-    heap.regionStart = region.data();
-    heap.regionEnd = region.data() + region.size();
-    kxMemConfigure(&heap, 0xFFFFFFFFu);
+    kxtest::UseEngineHeap(region);
   }
   void TearDown() override {
     ImageMount::Shutdown();
