@@ -115,7 +115,7 @@ TEST(UdaArguments, PropertySpecNamesFollowBackToBack) {
 TEST(UdaReplies, ItemsAndArraysReadBack) {
   DWORD n = 7;
   WCHAR name[] = u"nm";
-  CEPROPSPEC spec = {1, CEVT_LPWSTR, 0, name, 2};
+  CEPROPSPEC desc = {1, CEVT_LPWSTR, 0, name, 2};
   WCHAR text[] = u"hey";
   CEPROPVAL val{};
   val.propid = CEVT_LPWSTR;
@@ -124,7 +124,7 @@ TEST(UdaReplies, ItemsAndArraysReadBack) {
   l.AddU32(&n);
   l.AddNull();
   l.AddPropVals(&val, 1);
-  l.AddPropSpecs(&spec, 1);
+  l.AddPropSpecs(&desc, 1);
   DWORD size = 0;
   std::unique_ptr<BYTE[]> b(l.WriteBlock(size));
   DWORD pos = 0, len = 0;
@@ -171,10 +171,10 @@ TEST(UdaReplies, LiesInTheReplyAreRefused) {
   EXPECT_FALSE(linkwire::uda::ReadPropVals(offset.data(), 20, pos, vals));
 
   std::vector<CEPROPSPEC> specs;
-  Bytes spec(24, 0);
-  ce::put_le32(spec.data(), 1);
-  ce::put_le32(spec.data() + 16, 20);  // name offset
-  ce::put_le32(spec.data() + 20, 3);   // 6 bytes of name from 20: past the end
-  EXPECT_FALSE(linkwire::uda::ReadPropSpecs(spec.data(), 24, pos, specs));
+  Bytes desc(24, 0);
+  ce::put_le32(desc.data(), 1);
+  ce::put_le32(desc.data() + 16, 20);  // name offset
+  ce::put_le32(desc.data() + 20, 3);   // 6 bytes of name from 20: past the end
+  EXPECT_FALSE(linkwire::uda::ReadPropSpecs(desc.data(), 24, pos, specs));
   EXPECT_EQ(pos, 0u);
 }

@@ -21,7 +21,7 @@ using lt::Rec;
 
 // A layer: header, then its blocks. Four blocks split the 0..100 square in
 // quadrants; each holds boxes of the given records.
-struct LayerSpec {
+struct LayerDesc {
   lt::HeaderFields header;
   std::vector<std::vector<Rec>> blocks;
 };
@@ -50,7 +50,7 @@ class LayerCursor : public lt::LayerTest {
     LayerTest::TearDown();
   }
   // Writes the layers and makes a map over them (layers not yet added).
-  void Build(const std::vector<LayerSpec>& layers, bool longForm = false) {
+  void Build(const std::vector<LayerDesc>& layers, bool longForm = false) {
     files.assign(2 * layers.size(), kxCEngineFile{});
     sources = std::vector<kxCBlockListSource>(layers.size());
     for (size_t i = 0; i < layers.size(); ++i) {
@@ -76,8 +76,8 @@ class LayerCursor : public lt::LayerTest {
     ASSERT_NE(map, nullptr);
     map->indexOps = {&kxCBlockListIndex::Create, &kxCBlockListIndex::IndexValue, sources.data()};
   }
-  kxCLayerCursor* OneLayer(const LayerSpec& spec) {
-    Build({spec});
+  kxCLayerCursor* OneLayer(const LayerDesc& desc) {
+    Build({desc});
     EXPECT_TRUE(map->AddLayer(nullptr));
     return map->GetLayer(0);
   }
@@ -103,8 +103,8 @@ class LayerCursor : public lt::LayerTest {
   kxCLayerTable* map = nullptr;
 };
 
-LayerSpec Quadrants(uint8_t recordType = 15) {
-  LayerSpec s;
+LayerDesc Quadrants(uint8_t recordType = 15) {
+  LayerDesc s;
   s.header.recordType = recordType;
   s.blocks = QuadrantBlocks();
   return s;
@@ -130,12 +130,12 @@ TEST_F(LayerCursor, HeaderChecksDecideTheErrorFlag) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.legend);
-    LayerSpec spec = Quadrants();
-    spec.header.version = k.version;
-    spec.header.magic = k.magic;
-    spec.header.scaleX = k.scaleX;
-    spec.blocks.clear();
-    Bytes h = lt::LayerHeader(spec.header, false);
+    LayerDesc desc = Quadrants();
+    desc.header.version = k.version;
+    desc.header.magic = k.magic;
+    desc.header.scaleX = k.scaleX;
+    desc.blocks.clear();
+    Bytes h = lt::LayerHeader(desc.header, false);
     h.resize(h.size() - k.truncate);
     std::string path = Write("h.dat", h);
     kxCEngineFile f[2];
@@ -159,11 +159,11 @@ TEST_F(LayerCursor, HeaderChecksDecideTheErrorFlag) {
 }
 
 TEST_F(LayerCursor, LongFormOnlyWhileTheSwitchIsOn) {
-  LayerSpec spec = Quadrants();
-  spec.header.version = 0x80000001u;
-  spec.header.layerId = 0x1234;
-  spec.header.values[0] = 9;
-  Build({spec}, /*longForm=*/true);
+  LayerDesc desc = Quadrants();
+  desc.header.version = 0x80000001u;
+  desc.header.layerId = 0x1234;
+  desc.header.values[0] = 9;
+  Build({desc}, /*longForm=*/true);
   kxCLayerCursor* off = kxCLayerCursor::Create(map, 0, 0, nullptr);
   EXPECT_NE(off->info->layerId, 0x1234) << "short form read while the switch is off";
   kxSetLongHeaders(1);
@@ -179,11 +179,11 @@ TEST_F(LayerCursor, LongFormOnlyWhileTheSwitchIsOn) {
 }
 
 TEST_F(LayerCursor, FastCacheEntriesAreUsedWholeAndInOrder) {
-  LayerSpec a = Quadrants();
+  LayerDesc a = Quadrants();
   a.header.layerId = 21;
   a.header.version = 0x80000001u;  // long form, read so in the table whatever the switch
   a.header.value32 = 0;            // forces the first of the three values to 0
-  LayerSpec b = Quadrants();
+  LayerDesc b = Quadrants();
   b.header.layerId = 22;
   Build({a, b});
   Bytes table = lt::LayerHeader(a.header, true);
@@ -316,7 +316,7 @@ TEST_F(LayerCursor, ErrorsAreStickyForATypeWithoutDecoder) {
 
 TEST_F(LayerCursor, SecondCursorOfATypeBuildsItsOwnDecoder) {
   Build({Quadrants(), [] {
-           LayerSpec s = Quadrants();
+           LayerDesc s = Quadrants();
            s.header.layerId = 8;
            return s;
          }()});
@@ -376,7 +376,7 @@ TEST_F(LayerCursor, CloneSharesTheLayerInformation) {
 }
 
 TEST_F(LayerCursor, NextLineReportsTheSegmentsInTheArea) {
-  LayerSpec s;
+  LayerDesc s;
   s.header.recordType = 13;
   s.blocks = {{Rec{{0, 0, 30, 10}, lt::LinePayload({{0, 0}, {10, 0}, {20, 10}, {30, 10}})},
                Rec{{60, 60, 70, 70}, lt::LinePayload({{60, 60}, {70, 70}}, 0x57, 0x10)}}};
@@ -506,7 +506,7 @@ TEST_F(LayerCursor, NextKeepsTheLockWithinABlockOnly) {
 }
 
 TEST_F(LayerCursor, ShortHeapTakesBackWhatIdleCursorsHold) {
-  LayerSpec second = Quadrants();
+  LayerDesc second = Quadrants();
   second.header.layerId = 8;
   Build({Quadrants(), second});
   ASSERT_TRUE(map->AddLayer(nullptr));
@@ -540,10 +540,10 @@ TEST_F(LayerCursor, ShortHeapTakesBackWhatIdleCursorsHold) {
 }
 
 // Layers with ids 1..10 in each of two maps (layers 0-9 and 10-19).
-std::vector<LayerSpec> TwoMaps(int perMap = 10) {
-  std::vector<LayerSpec> layers;
+std::vector<LayerDesc> TwoMaps(int perMap = 10) {
+  std::vector<LayerDesc> layers;
   for (int i = 0; i < 2 * perMap; ++i) {
-    LayerSpec s = Quadrants();
+    LayerDesc s = Quadrants();
     s.header.layerId = static_cast<int16_t>(i % perMap + 1);
     layers.push_back(s);
   }
@@ -595,7 +595,7 @@ TEST_F(LayerCursor, TableFindsLayersPerMapAndWalksRangesInDrawOrder) {
 }
 
 TEST_F(LayerCursor, TrimTakesLeastRecentlyUsedFirstAndTheHeadOnlyWhenStillShort) {
-  std::vector<LayerSpec> layers = TwoMaps(5);  // ten layers, one map
+  std::vector<LayerDesc> layers = TwoMaps(5);  // ten layers, one map
   for (int i = 0; i < 10; ++i) layers[i].header.layerId = static_cast<int16_t>(i + 1);
   Build(layers);
   for (int i = 0; i < 10; ++i) ASSERT_TRUE(map->AddLayer(nullptr));

@@ -44,8 +44,8 @@ inline Bytes LayerHeader(int16_t id, uint8_t recordType, const float bounds[4]) 
 
 typedef std::vector<std::pair<std::string, std::string>> Keys;
 
-struct MapSpec {
-  MapSpec(std::string n, int l, std::array<float, 4> b = {0, 10, 0, 10}, bool rect = true,
+struct MapDesc {
+  MapDesc(std::string n, int l, std::array<float, 4> b = {0, 10, 0, 10}, bool rect = true,
           Keys keys = {})
       : name(std::move(n)), layers(l), boundRect(rect), layerKeys(std::move(keys)) {
     std::copy(b.begin(), b.end(), bounds);
@@ -78,9 +78,9 @@ class LoadingTest : public ::testing::Test {
   }
   // Writes and mounts the image of the maps; `bad` names layer files whose
   // header is replaced by the given bytes.
-  void Write(const std::vector<MapSpec>& maps, const std::map<std::string, Bytes>& bad = {}) {
+  void Write(const std::vector<MapDesc>& maps, const std::map<std::string, Bytes>& bad = {}) {
     std::vector<kxtest::ImageMember> members;
-    for (const MapSpec& m : maps) {
+    for (const MapDesc& m : maps) {
       kxtest::IniSection layers{"LAYERS", {{"NUMBER", std::to_string(m.layers)}}};
       for (int i = 0; i < m.layers; ++i) {
         const std::string base = m.name + std::to_string(i);
@@ -104,7 +104,7 @@ class LoadingTest : public ::testing::Test {
     root.Write(kImage, kxtest::BuildMapImage(members));
     ASSERT_GE(ImageMount::Mount(kImage), 0);
     count = 0;
-    for (const MapSpec& m : maps) entries[count++].Set((m.name + ".ini").c_str(), "", kImage);
+    for (const MapDesc& m : maps) entries[count++].Set((m.name + ".ini").c_str(), "", kImage);
   }
   int32_t Load() { return set->Load(entries, count); }
   // Base map of 10 layers, added maps of 4 and 6.

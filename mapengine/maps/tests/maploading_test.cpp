@@ -51,7 +51,7 @@ TEST_F(LoadingTest, CraftedFaultsGiveTheirStepCodes) {
   const float b[4] = {0, 1, 0, 1};
   struct Case {
     const char* legend;
-    std::vector<ld::MapSpec> maps;
+    std::vector<ld::MapDesc> maps;
     std::map<std::string, kxtest::Bytes> bad;
     int32_t code;
   };
@@ -74,7 +74,7 @@ TEST_F(LoadingTest, CraftedFaultsGiveTheirStepCodes) {
        {{"base1", kxtest::Bytes()}},
        kxCMapSet::kLoadLayerInfo},
   };
-  ld::MapSpec noInfo("base", 2);
+  ld::MapDesc noInfo("base", 2);
   noInfo.mapInfo = false;
   std::vector<Case> all(std::begin(cases), std::end(cases));
   all.push_back({"a map without its information box", {noInfo}, {}, kxCMapSet::kLoadMapRecords});

@@ -277,36 +277,36 @@ uint16_t kxCMapStyleSet::Colour(int32_t value, int32_t mode) const {
   return m_pResources != nullptr ? m_pResources->GetPaletteColour(value) : 0;
 }
 
-kxPrimitiveSpec_t kxCMapStyleSet::ResolveLineStyle(int32_t style) const {
-  kxPrimitiveSpec_t spec{};
-  if (style < 0 || style >= kLineStyleCount) return spec;
+kxPrimitiveDesc_t kxCMapStyleSet::ResolveLineStyle(int32_t style) const {
+  kxPrimitiveDesc_t desc{};
+  if (style < 0 || style >= kLineStyleCount) return desc;
   const kxLineStyle_t& r = m_pLineStyles[style];
   const int32_t e = kxStyleLevelEntry(r.lastEntry, m_nZoomLevel);
-  spec.kind = r.kind[e];
-  if (spec.kind == 0) return spec;
-  spec.width = r.width[e];
-  spec.secondWidth = r.secondWidth[e];
-  spec.colour0 = Colour(r.colour0, r.colourMode);
-  spec.colour1 = Colour(r.colour1, r.colourMode);
-  spec.dashMask = static_cast<uint32_t>(r.dashMask);
-  spec.ownColour = r.colourMode != 0;
-  return spec;
+  desc.kind = r.kind[e];
+  if (desc.kind == 0) return desc;
+  desc.width = r.width[e];
+  desc.secondWidth = r.secondWidth[e];
+  desc.colour0 = Colour(r.colour0, r.colourMode);
+  desc.colour1 = Colour(r.colour1, r.colourMode);
+  desc.dashMask = static_cast<uint32_t>(r.dashMask);
+  desc.ownColour = r.colourMode != 0;
+  return desc;
 }
 
-kxPrimitiveSpec_t kxCMapStyleSet::ResolveAreaStyle(int32_t style) const {
-  kxPrimitiveSpec_t spec{};
-  if (style < 0 || style >= kAreaStyleCount) return spec;
+kxPrimitiveDesc_t kxCMapStyleSet::ResolveAreaStyle(int32_t style) const {
+  kxPrimitiveDesc_t desc{};
+  if (style < 0 || style >= kAreaStyleCount) return desc;
   const kxAreaStyle_t& r = m_pAreaStyles[style];
   const int32_t e = kxStyleLevelEntry(r.lastEntry, m_nZoomLevel);
-  spec.kind = r.kind[e];
-  if (spec.kind == 0) return spec;
-  spec.width = r.width[e];
-  spec.colour0 = Colour(r.colour0, r.colourMode);
-  spec.colour1 = Colour(r.colour1, r.colourMode);
-  spec.dashMask = static_cast<uint32_t>(r.dashMask);
-  spec.fillPattern = r.fillPattern;
-  spec.ownColour = r.colourMode != 0;
-  return spec;
+  desc.kind = r.kind[e];
+  if (desc.kind == 0) return desc;
+  desc.width = r.width[e];
+  desc.colour0 = Colour(r.colour0, r.colourMode);
+  desc.colour1 = Colour(r.colour1, r.colourMode);
+  desc.dashMask = static_cast<uint32_t>(r.dashMask);
+  desc.fillPattern = r.fillPattern;
+  desc.ownColour = r.colourMode != 0;
+  return desc;
 }
 
 void kxCMapStyleSet::FreeLabelDrawers() {

@@ -94,14 +94,14 @@ TEST(MapStyles, LevelEntriesKindsAndWidths) {
   };
   for (const Case& c : cases) {
     set.SetZoom(c.zoom, 0);
-    const kxPrimitiveSpec_t p = set.ResolveLineStyle(c.style);
+    const kxPrimitiveDesc_t p = set.ResolveLineStyle(c.style);
     EXPECT_EQ(p.kind, c.kind) << "style " << c.style << " zoom " << c.zoom;
     EXPECT_EQ(p.width, c.width) << "style " << c.style << " zoom " << c.zoom;
     EXPECT_EQ(p.secondWidth, c.second) << "style " << c.style << " zoom " << c.zoom;
   }
   // Colours: palette for modes 0 and 1, own colour only in mode 1.
   set.SetZoom(1, 0);
-  const kxPrimitiveSpec_t p2 = set.ResolveLineStyle(2);
+  const kxPrimitiveDesc_t p2 = set.ResolveLineStyle(2);
   EXPECT_EQ(p2.colour0, 1274);
   EXPECT_EQ(p2.colour1, 1275);
   EXPECT_TRUE(p2.ownColour);
@@ -111,7 +111,7 @@ TEST(MapStyles, LevelEntriesKindsAndWidths) {
   EXPECT_EQ(set.ResolveLineStyle(40).colour0, 274);
 
   for (int style : {1, 21, 22, 25, 95}) EXPECT_EQ(set.ResolveAreaStyle(style).kind, 0) << style;
-  const kxPrimitiveSpec_t a3 = set.ResolveAreaStyle(3);
+  const kxPrimitiveDesc_t a3 = set.ResolveAreaStyle(3);
   EXPECT_EQ(a3.kind, 2);
   EXPECT_EQ(a3.fillPattern, kxGetFillPattern(1));
   EXPECT_EQ(set.ResolveAreaStyle(16).dashMask, 0xFF00FF00u);

@@ -10,7 +10,7 @@ namespace {
 
 // Fields by kind letter, ordinal 1 first: I int, D double, B bool, S text,
 // T file time, L blob, G 16-byte identifier.
-struct TableSpec {
+struct TableDef {
   int32_t id;
   const char16_t* name;
   const char* kinds;
@@ -18,7 +18,7 @@ struct TableSpec {
 };
 
 // A link held by `holder` towards `owner`; `field` 0 adds a field of its own.
-struct LinkSpec {
+struct LinkDef {
   int32_t refId;
   int32_t owner;
   uint16_t field;
@@ -45,8 +45,8 @@ uint16_t TypeOf(char kind) {
   }
 }
 
-const std::vector<TableSpec>& Tables() {
-  static const std::vector<TableSpec> tables = {
+const std::vector<TableDef>& Tables() {
+  static const std::vector<TableDef> tables = {
       {1001, u"Item", "S", {}},
       {1002, u"GpsFix", "IIIIIIIII", {}},
       {1003, u"GeoPoint", "DD", {{1, u"Latitude"}, {2, u"Longitude"}}},
@@ -87,8 +87,8 @@ const std::vector<TableSpec>& Tables() {
 }
 
 // The holder of a link is its id / 100.
-const std::vector<LinkSpec>& Links() {
-  static const std::vector<LinkSpec> links = {
+const std::vector<LinkDef>& Links() {
+  static const std::vector<LinkDef> links = {
       {100201, 1003, 0, true},  {100501, 1001, 0, false}, {100502, 1003, 0, true},
       {100503, 1008, 0, true},  {100504, 1008, 0, false}, {100601, 1001, 0, false},
       {100602, 1003, 0, false}, {100603, 1007, 0, false}, {100604, 1008, 0, false},
@@ -128,11 +128,10 @@ const std::vector<NamedIndex>& NamedIndexes() {
 // Foreign-key field of every link, counted after the table's own fields.
 std::map<int32_t, uint16_t> LinkFields() {
   std::map<int32_t, uint16_t> next;
-  for (const TableSpec& t : Tables())
+  for (const TableDef& t : Tables())
     next[t.id] = static_cast<uint16_t>(std::char_traits<char>::length(t.kinds) + 1);
   std::map<int32_t, uint16_t> fields;
-  for (const LinkSpec& l : Links())
-    fields[l.refId] = l.field != 0 ? l.field : next[l.refId / 100]++;
+  for (const LinkDef& l : Links()) fields[l.refId] = l.field != 0 ? l.field : next[l.refId / 100]++;
   return fields;
 }
 
@@ -150,18 +149,18 @@ Layout UserLayout(bool trackPointsInStowvol) {
   layout.name = u"UserData";
   const auto linkFields = LinkFields();
   std::map<int32_t, size_t> at;
-  for (const TableSpec& spec : Tables()) {
-    Table t{spec.id, spec.name, {}, {}, 0, 0, u"", u""};
-    const std::string kinds = spec.kinds;
+  for (const TableDef& desc : Tables()) {
+    Table t{desc.id, desc.name, {}, {}, 0, 0, u"", u""};
+    const std::string kinds = desc.kinds;
     for (size_t i = 0; i < kinds.size(); ++i) {
       const auto ordinal = static_cast<uint16_t>(i + 1);
-      const auto named = spec.names.find(ordinal);
-      std::u16string name = named != spec.names.end() ? named->second : u"Field";
-      if (named == spec.names.end())
+      const auto named = desc.names.find(ordinal);
+      std::u16string name = named != desc.names.end() ? named->second : u"Field";
+      if (named == desc.names.end())
         for (char c : std::to_string(ordinal)) name += static_cast<char16_t>(c);
       t.fields.push_back({name, ordinal, 0, TypeOf(kinds[i])});
     }
-    at[spec.id] = layout.tables.size();
+    at[desc.id] = layout.tables.size();
     layout.tables.push_back(t);
   }
   int32_t nextIndex = 1;
@@ -185,7 +184,7 @@ Layout UserLayout(bool trackPointsInStowvol) {
     layout.refs.push_back({1018, 1019, 0, countIndex, u"Ref101805", u"Count", 101805, 0, {}});
     layout.refs.push_back({1018, 1019, 0, lengthIndex, u"Ref101807", u"Length", 101807, 0, {}});
   }
-  for (const LinkSpec& link : Links()) {
+  for (const LinkDef& link : Links()) {
     if (trackPointsInStowvol && (link.refId == 101805 || link.refId == 101807)) continue;
     const int32_t holder = link.refId / 100;
     Table& t = layout.tables[at[holder]];

@@ -50,7 +50,7 @@ const kxFillPattern_t* kxGetFillPattern(int32_t number);
 int32_t kxStyleLevelEntry(int32_t lastEntry, int32_t zoomLevel);
 
 // What a style hands the view's primitive factory at the current level.
-struct kxPrimitiveSpec_t {
+struct kxPrimitiveDesc_t {
   int32_t kind;  // 0: the style gets no primitive
   int32_t width;
   int32_t secondWidth;  // lines only
@@ -85,8 +85,8 @@ class kxCMapStyleSet {
   // Styles above 25 get style 19's drawer; null before the first build.
   kxCLabelDrawer* GetLabelDrawer(int32_t style) const;
 
-  kxPrimitiveSpec_t ResolveLineStyle(int32_t style) const;
-  kxPrimitiveSpec_t ResolveAreaStyle(int32_t style) const;
+  kxPrimitiveDesc_t ResolveLineStyle(int32_t style) const;
+  kxPrimitiveDesc_t ResolveAreaStyle(int32_t style) const;
 
   kxCCanvas* Canvas() const { return m_pCanvas; }
   kxIViewResources* Resources() const { return m_pResources; }

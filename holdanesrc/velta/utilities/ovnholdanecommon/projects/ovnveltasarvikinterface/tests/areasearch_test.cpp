@@ -12,7 +12,7 @@
 namespace {
 
 using ovntest::FakeMapDb;
-using ovntest::SegmentSpec;
+using ovntest::SegmentDesc;
 
 struct Found {
   ovnSegmentInfo_t* array = nullptr;
@@ -51,7 +51,7 @@ TEST(AreaSearch, EngineRectangleIsNorthPositiveInBothHemispheres) {
 
 TEST(AreaSearch, ExclusionPacksKeptSegmentsAndUnreadOnesAreDropped) {
   FakeMapDb db;
-  SegmentSpec approximated;
+  SegmentDesc approximated;
   approximated.notDetailed = true;
   const kxSegID_t a = db.AddSegment({{0, 0}, {100, 0}});
   db.AddSegment({{0, 10}, {100, 10}}, approximated);
@@ -200,9 +200,9 @@ TEST(Spots, EndsOfTheSegmentAndBack) {
 
 TEST(Spots, LocusAtADistanceFromEitherEnd) {
   FakeMapDb db;
-  SegmentSpec spec;
-  spec.length = 200;
-  const kxSegID_t id = db.AddSegment({{0, 0}, {100, 0}}, spec);
+  SegmentDesc desc;
+  desc.length = 200;
+  const kxSegID_t id = db.AddSegment({{0, 0}, {100, 0}}, desc);
   ovnSegmentInfo_t info;
   ovnGetSegmentInfo(id, &info, db.Session());
   ovnLocus_t locus;

@@ -10,7 +10,7 @@
 namespace {
 
 using ovntest::FakeMapDb;
-using ovntest::SegmentSpec;
+using ovntest::SegmentDesc;
 
 // 1e-5 degree of latitude in metres, as the integer geometry counts it.
 constexpr double kUnit = 1.1112;
@@ -113,7 +113,7 @@ TEST(SegmentResolver, OffRoadBeyondTheOffRoadDistance) {
 
 TEST(SegmentResolver, QualifyingRulesPassOverSegments) {
   FakeMapDb db;
-  SegmentSpec unnamed, ramp, noAccess, named;
+  SegmentDesc unnamed, ramp, noAccess, named;
   ramp.ramp = true;
   ramp.names = {"EXIT 5"};
   noAccess.access[0] = 0;

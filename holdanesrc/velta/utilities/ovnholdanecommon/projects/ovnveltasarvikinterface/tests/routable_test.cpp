@@ -11,7 +11,7 @@
 namespace {
 
 using ovntest::FakeMapDb;
-using ovntest::SegmentSpec;
+using ovntest::SegmentDesc;
 
 int32_t Units(double metres) { return static_cast<int32_t>(std::lround(metres / 1.1112)); }
 
@@ -50,7 +50,7 @@ TEST(RoutablePositions, RoadThirtyMetresAwayIsFoundAtRadiusThirty) {
 
 TEST(RoutablePositions, StreetNameBeatsHouseNumber) {
   FakeMapDb db;
-  SegmentSpec numbered, named, other;
+  SegmentDesc numbered, named, other;
   numbered.names = {"OAK AVE"};
   numbered.address[0] = {"100", "198", "", "", "", ""};
   numbered.address[1] = {"101", "199", "", "", "", ""};
@@ -77,7 +77,7 @@ TEST(RoutablePositions, StreetNameBeatsHouseNumber) {
 
 TEST(RoutablePositions, HouseNumberParityFollowsTheLeftRange) {
   FakeMapDb db;
-  SegmentSpec s;
+  SegmentDesc s;
   s.address[0] = {"100", "198", "", "", "", ""};
   s.address[1] = {"101", "199", "", "", "", ""};
   kxSegID_t id = db.AddSegment({{0, 0}, {100, 0}}, s);

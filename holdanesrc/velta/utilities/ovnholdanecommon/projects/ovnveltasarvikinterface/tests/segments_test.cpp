@@ -12,12 +12,12 @@
 namespace {
 
 using ovntest::FakeMapDb;
-using ovntest::SegmentSpec;
+using ovntest::SegmentDesc;
 
 std::string Name(FakeMapDb& db, const std::vector<std::string>& names, int32_t size) {
-  SegmentSpec spec;
-  spec.names = names;
-  const kxSegID_t id = db.AddSegment({{0, 0}, {100, 0}}, spec);
+  SegmentDesc desc;
+  desc.names = names;
+  const kxSegID_t id = db.AddSegment({{0, 0}, {100, 0}}, desc);
   std::vector<char> buffer(static_cast<size_t>(size), 'x');
   EXPECT_EQ(0, ovnDbGetSegmentName(id, buffer.data(), size, db.Session()));
   return buffer.data();
@@ -45,9 +45,9 @@ TEST(SegmentNames, JoinedCutAndCleaned) {
 
 TEST(SegmentNames, FailedQueryKeepsDeliveredNamesOrFails) {
   FakeMapDb db;
-  SegmentSpec spec;
-  spec.names = {"FIRST", "SECOND"};
-  const kxSegID_t id = db.AddSegment({{0, 0}, {100, 0}}, spec);
+  SegmentDesc desc;
+  desc.names = {"FIRST", "SECOND"};
+  const kxSegID_t id = db.AddSegment({{0, 0}, {100, 0}}, desc);
   db.Find(id)->failNames = true;
   db.Find(id)->namesBeforeFailure = 1;
   char text[40];
@@ -66,9 +66,9 @@ TEST(SegmentNames, FailedQueryKeepsDeliveredNamesOrFails) {
 
 TEST(SegmentInfo, ReadsPositionsLengthAndFailsQuietlyOnAttributes) {
   FakeMapDb db;
-  SegmentSpec spec;
-  spec.length = 1234;
-  const kxSegID_t id = db.AddSegment({{-7400000, 4070000}, {-7400100, 4070050}}, spec);
+  SegmentDesc desc;
+  desc.length = 1234;
+  const kxSegID_t id = db.AddSegment({{-7400000, 4070000}, {-7400100, 4070050}}, desc);
   ovnSegmentInfo_t info;
   ASSERT_EQ(0, ovnGetSegmentInfo(id, &info, db.Session()));
   EXPECT_EQ(kxPosition_t(-7400000, 4070000), info.m_Attr.m_StartPos);
@@ -96,21 +96,21 @@ TEST(SegmentInfo, ReadsPositionsLengthAndFailsQuietlyOnAttributes) {
 TEST(SegmentAttributes, MasksRanksAndDirections) {
   FakeMapDb db;
   struct Case {
-    SegmentSpec spec;
+    SegmentDesc desc;
     uint16_t mask;
   };
   std::vector<Case> cases(5);
-  cases[0].spec.ramp = cases[0].spec.controlledAccess = true;
+  cases[0].desc.ramp = cases[0].desc.controlledAccess = true;
   cases[0].mask = 0x0005;
-  cases[1].spec.ferry = true;
+  cases[1].desc.ferry = true;
   cases[1].mask = 0;
-  cases[2].spec.freeway = cases[2].spec.toll = true;
+  cases[2].desc.freeway = cases[2].desc.toll = true;
   cases[2].mask = 0x1001;
-  cases[3].spec.roundabout = cases[3].spec.maneuver = true;
+  cases[3].desc.roundabout = cases[3].desc.maneuver = true;
   cases[3].mask = 0x0018;
   cases[4].mask = 0;
   for (const Case& c : cases) {
-    const kxSegID_t id = db.AddSegment({{0, 0}, {10, 10}}, c.spec);
+    const kxSegID_t id = db.AddSegment({{0, 0}, {10, 10}}, c.desc);
     ovnSegmentInfo_t info;
     ASSERT_EQ(0, ovnGetSegmentInfo(id, &info, db.Session()));
     uint16_t mask = 0xFFFF;
@@ -119,7 +119,7 @@ TEST(SegmentAttributes, MasksRanksAndDirections) {
   }
   const int32_t ranks[][2] = {{0, 4}, {1, 3}, {2, 2}, {3, 1}, {5, 0}};
   for (const auto& r : ranks) {
-    SegmentSpec s;
+    SegmentDesc s;
     s.level = static_cast<uint16_t>(r[0]);
     const kxSegID_t id = db.AddSegment({{0, 0}, {10, 10}}, s);
     ovnSegmentInfo_t info;
@@ -127,7 +127,7 @@ TEST(SegmentAttributes, MasksRanksAndDirections) {
     EXPECT_EQ(r[1], ovnGetSegmentRoadRank(info)) << r[0];
     EXPECT_EQ(r[1], ovnGetSegmentRoadRank(id, db.Session())) << r[0];
   }
-  SegmentSpec oneWay;
+  SegmentDesc oneWay;
   oneWay.travelDirection = 0;
   oneWay.speedCategory = 6;
   oneWay.notDetailed = true;
@@ -143,9 +143,9 @@ TEST(SegmentAttributes, MasksRanksAndDirections) {
 
 TEST(SegmentAttributes, AccessMaskFromTheAccessBytes) {
   FakeMapDb db;
-  SegmentSpec spec;
-  spec.access = {1, 1, 1, 1, 0, 0, 1, 0, 1};
-  const kxSegID_t id = db.AddSegment({{0, 0}, {10, 10}}, spec);
+  SegmentDesc desc;
+  desc.access = {1, 1, 1, 1, 0, 0, 1, 0, 1};
+  const kxSegID_t id = db.AddSegment({{0, 0}, {10, 10}}, desc);
   EXPECT_EQ(0x01 | 0x10 | 0x08 | 0x02 | 0x40, ovnGetSegmentAccessMask(id, db.Session()));
   db.Find(id)->failAccess = true;
   EXPECT_EQ(0, ovnGetSegmentAccessMask(id, db.Session()));
@@ -179,10 +179,10 @@ TEST(SegmentAddress, HouseRangesAndParity) {
 
 TEST(SegmentAddress, SidesFollowTheNodeOrderAndAreaTextsJoin) {
   FakeMapDb db;
-  SegmentSpec spec;
-  spec.address[0] = {"1", "99", "OLATHE", "66061", "KANSAS", "US"};
-  spec.address[1] = {"2", "100", "LENEXA", "66061", "KANSAS", "US"};
-  const kxSegID_t forward = db.AddSegment({{0, 0}, {10, 0}, {20, 0}}, spec);
+  SegmentDesc desc;
+  desc.address[0] = {"1", "99", "OLATHE", "66061", "KANSAS", "US"};
+  desc.address[1] = {"2", "100", "LENEXA", "66061", "KANSAS", "US"};
+  const kxSegID_t forward = db.AddSegment({{0, 0}, {10, 0}, {20, 0}}, desc);
   kxSegID_t backward = forward;
   backward.Reverse();  // first node 2 above second node 0
   ovnAddressRange_t left, right;
@@ -250,9 +250,9 @@ TEST(SegmentUnits, PositionsAndMapUnitsInBothHemispheres) {
 
 TEST(SegmentFeatureText, MarksTextsOfOtherCodes) {
   FakeMapDb db;
-  SegmentSpec spec;
-  spec.names = {"PARK"};
-  const kxSegID_t named = db.AddSegment({{0, 0}, {10, 0}}, spec);
+  SegmentDesc desc;
+  desc.names = {"PARK"};
+  const kxSegID_t named = db.AddSegment({{0, 0}, {10, 0}}, desc);
   const kxSegID_t unnamed = db.AddSegment({{0, 0}, {10, 0}});
   char text[OVN_FEATURE_TEXT_SIZE];
   int32_t code = 0;

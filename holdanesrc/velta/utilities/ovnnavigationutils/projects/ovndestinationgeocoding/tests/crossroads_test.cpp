@@ -12,10 +12,10 @@ namespace {
 
 using ovntest::FakeMapDb;
 using ovntest::FakeNameRecord;
-using ovntest::SegmentSpec;
+using ovntest::SegmentDesc;
 
-SegmentSpec Named(const char* name, int32_t id) {
-  SegmentSpec s;
+SegmentDesc Named(const char* name, int32_t id) {
+  SegmentDesc s;
   s.names = {name};
   s.nameId = id;
   return s;

@@ -15,18 +15,18 @@ namespace {
 using ovntest::FakeCategory;
 using ovntest::FakeMapDb;
 using ovntest::FakePoi;
-using ovntest::SegmentSpec;
+using ovntest::SegmentDesc;
 
-SegmentSpec Freeway() {
-  SegmentSpec s;
+SegmentDesc Freeway() {
+  SegmentDesc s;
   s.controlledAccess = true;
   s.travelDirection = 0;
   s.level = 0;
   return s;
 }
 
-SegmentSpec Ramp(std::vector<std::string> names) {
-  SegmentSpec s;
+SegmentDesc Ramp(std::vector<std::string> names) {
+  SegmentDesc s;
   s.ramp = true;
   s.travelDirection = 0;
   s.names = std::move(names);
@@ -82,9 +82,9 @@ TEST(ExitFinder, ExitsEveryTwoHundredMetresWithNamedRamps) {
 TEST(ExitFinder, StartsThatAreNoFreewayOrCannotBeTravelled) {
   Corridor c;
   ovnCExitFinder finder(c.db.Handle(), nullptr);
-  SegmentSpec ramp = Ramp({"R"});
+  SegmentDesc ramp = Ramp({"R"});
   EXPECT_EQ(KX_SEARCH_WRONG_MODE, finder.FindExits(c.db.AddSegment({{0, 0}, {1, 1}}, ramp)));
-  SegmentSpec twoWay = Freeway();
+  SegmentDesc twoWay = Freeway();
   twoWay.travelDirection = 2;
   EXPECT_EQ(KX_SEARCH_NOT_READY, finder.FindExits(c.db.AddSegment({{0, 0}, {1, 1}}, twoWay)));
   kxSegID_t unknown = c.freeway[0];
@@ -94,7 +94,7 @@ TEST(ExitFinder, StartsThatAreNoFreewayOrCannotBeTravelled) {
   // Entered against its digitised direction: the walk turns it round.
   FakeMapDb db;
   Categories(db);
-  SegmentSpec backward = Freeway();
+  SegmentDesc backward = Freeway();
   backward.travelDirection = 1;
   const kxSegID_t start = db.AddSegment({{100, 0}, {0, 0}}, backward);
   db.AddSegment({{100, 0}, {150, 50}}, Ramp({"NORTH EXIT"}));

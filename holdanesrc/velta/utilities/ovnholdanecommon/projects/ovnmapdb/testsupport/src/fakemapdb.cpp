@@ -86,7 +86,7 @@ class FakeMapDb::Network : public kxIRoadNetwork {
   int32_t GetAttributes(const kxSegID_t& id, ovnSegmentAttr_t* attr) override {
     FakeSegment* s = m_db->Find(id);
     if (s == nullptr || s->failAttributes) return KX_DB_FAILED;
-    const SegmentSpec& sp = s->spec;
+    const SegmentDesc& sp = s->desc;
     std::memset(static_cast<void*>(attr), 0, sizeof(*attr));
     attr->m_Flags[OVN_SEG_CONTROLLED_ACCESS] = sp.controlledAccess;
     attr->m_Flags[OVN_SEG_RAMP] = sp.ramp;
@@ -115,7 +115,7 @@ class FakeMapDb::Network : public kxIRoadNetwork {
   int32_t GetLength(const kxSegID_t& id, uint32_t* metres) override {
     FakeSegment* s = m_db->Find(id);
     if (s == nullptr || s->failLength) return KX_DB_FAILED;
-    *metres = s->spec.length != 0 ? s->spec.length : MeasureShape(s->shape);
+    *metres = s->desc.length != 0 ? s->desc.length : MeasureShape(s->shape);
     return KX_DB_OK;
   }
 
@@ -133,9 +133,9 @@ class FakeMapDb::Network : public kxIRoadNetwork {
     FakeSegment* s = m_db->Find(id);
     if (s == nullptr) return KX_DB_FAILED;
     const size_t n =
-        s->failNames ? std::min(s->namesBeforeFailure, s->spec.names.size()) : s->spec.names.size();
+        s->failNames ? std::min(s->namesBeforeFailure, s->desc.names.size()) : s->desc.names.size();
     for (size_t i = 0; i < n; ++i) {
-      if (names->Add(static_cast<int32_t>(s->id.m_nFeature * 16 + i), s->spec.names[i].c_str()) ==
+      if (names->Add(static_cast<int32_t>(s->id.m_nFeature * 16 + i), s->desc.names[i].c_str()) ==
           0)
         return KX_DB_FAILED;  // an eleventh name
     }
@@ -148,14 +148,14 @@ class FakeMapDb::Network : public kxIRoadNetwork {
     address->m_nFlag = 0;
     for (int side = 0; side < 2; ++side)
       for (int slot = 0; slot < 6; ++slot)
-        CopyText(address->m_Texts[side * 6 + slot], s->spec.address[side][slot]);
+        CopyText(address->m_Texts[side * 6 + slot], s->desc.address[side][slot]);
     return KX_DB_OK;
   }
 
   int32_t GetAccessFlags(const kxSegID_t& id, uint8_t* bytes) override {
     FakeSegment* s = m_db->Find(id);
     if (s == nullptr || s->failAccess) return KX_DB_FAILED;
-    std::memcpy(bytes, s->spec.access.data(), KX_SEG_ACCESS_SIZE);
+    std::memcpy(bytes, s->desc.access.data(), KX_SEG_ACCESS_SIZE);
     return KX_DB_OK;
   }
 
@@ -218,8 +218,8 @@ class FakeMapDb::Network : public kxIRoadNetwork {
 
   int32_t GetFeatureText(const kxSegID_t& id, char* text, int32_t size, int32_t* code) override {
     FakeSegment* s = m_db->Find(id);
-    if (s == nullptr || s->spec.names.empty()) return KX_DB_FAILED;
-    std::strncpy(text, s->spec.names[0].c_str(), static_cast<size_t>(size - 1));
+    if (s == nullptr || s->desc.names.empty()) return KX_DB_FAILED;
+    std::strncpy(text, s->desc.names[0].c_str(), static_cast<size_t>(size - 1));
     *code = 0x55;
     return KX_DB_OK;
   }
@@ -405,8 +405,8 @@ class FakeNameSearch : public kxCDbNameSearch {
   int32_t GetSegmentNameId(const kxSegID_t& seg) override {
     FakeSegment* s = m_db->Find(seg);
     if (s == nullptr) return -1;
-    if (s->spec.nameId != -1) return s->spec.nameId;
-    return s->spec.names.empty() ? -1 : static_cast<int32_t>(s->id.m_nFeature * 16);
+    if (s->desc.nameId != -1) return s->desc.nameId;
+    return s->desc.names.empty() ? -1 : static_cast<int32_t>(s->id.m_nFeature * 16);
   }
 
  private:
@@ -479,21 +479,21 @@ FakeMapDb::FakeMapDb()
 
 FakeMapDb::~FakeMapDb() { delete m_pHandle; }
 
-kxSegID_t FakeMapDb::AddSegment(const std::vector<kxPosition_t>& shape, const SegmentSpec& spec) {
+kxSegID_t FakeMapDb::AddSegment(const std::vector<kxPosition_t>& shape, const SegmentDesc& desc) {
   auto s = std::make_unique<FakeSegment>();
   s->shape = shape;
-  s->spec = spec;
+  s->desc = desc;
   kxSegID_t& id = s->id;
   id.m_nFeature = static_cast<uint32_t>(m_segments.size() + 1);
   id.m_nPart = 0;
-  id.m_nClassWord = static_cast<uint16_t>(1 | ((spec.level & 7u) << KX_SEG_MAPLEVEL_SHIFT) |
-                                          ((spec.speedCategory & 7u) << KX_SEG_SPEED_SHIFT));
+  id.m_nClassWord = static_cast<uint16_t>(1 | ((desc.level & 7u) << KX_SEG_MAPLEVEL_SHIFT) |
+                                          ((desc.speedCategory & 7u) << KX_SEG_SPEED_SHIFT));
   id.m_nStartWord = 0;
   id.m_nEndWord = static_cast<uint16_t>((shape.size() - 1) & KX_SEG_INDEX_MASK);
   id.m_StartPoint = kxPosition_t(shape.front().x * 2, shape.front().y * 2);
   id.m_EndPoint = kxPosition_t(shape.back().x * 2, shape.back().y * 2);
-  id.m_nFlags = KX_SEG_FLAG_VALID | KX_SEG_FLAG_NO_HEADINGS | (spec.routingLevel & 7u) |
-                ((static_cast<uint32_t>(spec.travelDirection) & 3u) << KX_SEG_FLAG_DIR_SHIFT);
+  id.m_nFlags = KX_SEG_FLAG_VALID | KX_SEG_FLAG_NO_HEADINGS | (desc.routingLevel & 7u) |
+                ((static_cast<uint32_t>(desc.travelDirection) & 3u) << KX_SEG_FLAG_DIR_SHIFT);
   const kxSegID_t out = id;
   m_segments.push_back(std::move(s));
   return out;

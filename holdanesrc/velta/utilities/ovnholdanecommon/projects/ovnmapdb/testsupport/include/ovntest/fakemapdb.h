@@ -21,7 +21,7 @@
 namespace ovntest {
 
 // What a new segment carries; every flag off, two-way, level 2.
-struct SegmentSpec {
+struct SegmentDesc {
   std::vector<std::string> names;
   uint32_t length = 0;  // metres; 0 measures the shape
   int32_t travelDirection = 2;
@@ -41,7 +41,7 @@ struct SegmentSpec {
 
 struct FakeSegment {
   std::vector<kxPosition_t> shape;  // stored direction
-  SegmentSpec spec;
+  SegmentDesc desc;
   kxSegID_t id;  // stored direction
   bool failAttributes = false, failLength = false, failShape = false;
   bool failNames = false, failAddress = false, failAccess = false;
@@ -82,7 +82,7 @@ class FakeMapDb {
 
   // Adds a segment along `shape` (1e-5 degree, at least two points); its
   // identifier in the stored direction.
-  kxSegID_t AddSegment(const std::vector<kxPosition_t>& shape, const SegmentSpec& spec = {});
+  kxSegID_t AddSegment(const std::vector<kxPosition_t>& shape, const SegmentDesc& desc = {});
   // The segment of an identifier in either direction, or null.
   FakeSegment* Find(const kxSegID_t& id);
   FakeSegment& At(size_t index) { return *m_segments[index]; }
