@@ -51,6 +51,15 @@ void WriteMedia(const R& item, int32_t refId, MediaRecordSet existing,
   UdsThrowIfFailed(trans.End(true));
 }
 
+// The latitude (field 1) and longitude (field 2) of a waypoint's position;
+// left as they are when it has none.
+void ReadWaypointPosition(const WaypointRecord& waypoint, double& latitude, double& longitude) {
+  LatLonRecord where = waypoint.IsNull() ? LatLonRecord() : waypoint.GetRef100502().GetTarget();
+  if (where.IsNull()) return;
+  if (!where.GetField1().IsNull()) latitude = where.GetField1().Get();
+  if (!where.GetField2().IsNull()) longitude = where.GetField2().Get();
+}
+
 template <class S>
 bool AnyHasOid(S set, int32_t oid) {
   while (set.Next())
@@ -177,11 +186,7 @@ bool FindMediaItem(const UdsContextPtr& context, const char16_t* path, MediaItem
   WaypointRecord waypoint =
       geocache.IsNull() ? media.GetRef102501().GetTarget() : geocache.GetRef101402().GetTarget();
   if (waypoint.IsNull()) return false;
-  LatLonRecord where = waypoint.GetRef100502().GetTarget();
-  if (!where.IsNull()) {
-    if (!where.GetField1().IsNull()) out.latitude = where.GetField1().Get();
-    if (!where.GetField2().IsNull()) out.longitude = where.GetField2().Get();
-  }
+  ReadWaypointPosition(waypoint, out.latitude, out.longitude);
   const std::u16string name = TextOf(waypoint.GetName());
   // The answer's name has room for 39 characters and the terminator.
   const size_t n = std::min(name.size(), std::size(out.name) - 1);
@@ -238,11 +243,7 @@ int32_t Attach(const MediaAttachRequest& request, const UdsContextPtr& context, 
   write(item, files);
   R stored = item;
   stored.WriteOrThrow();
-  LatLonRecord where = placed.IsNull() ? LatLonRecord() : placed.GetRef100502().GetTarget();
-  if (!where.IsNull()) {
-    if (!where.GetField1().IsNull()) answer.latitude = where.GetField1().Get();
-    if (!where.GetField2().IsNull()) answer.longitude = where.GetField2().Get();
-  }
+  ReadWaypointPosition(placed, answer.latitude, answer.longitude);
   return 0;
 }
 

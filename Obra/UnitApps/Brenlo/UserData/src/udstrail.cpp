@@ -77,6 +77,14 @@ bool SameNameIgnoringCase(const std::u16string& a, const char16_t* b) {
 
 int32_t MapUnitsOf(double degrees) { return static_cast<int32_t>(std::lround(degrees * 1e5)); }
 
+// A track point's latitude (field 2) and longitude (field 3) in 1e-5 degree.
+UdsMapPosition PositionOf(const TrackPointRecord& p) {
+  UdsMapPosition at;
+  if (!p.GetField2().IsNull()) at.lat = MapUnitsOf(p.GetField2().Get());
+  if (!p.GetField3().IsNull()) at.lon = MapUnitsOf(p.GetField3().Get());
+  return at;
+}
+
 }  // namespace
 
 uint32_t TrailColourFrom565(uint16_t c) {
@@ -238,8 +246,7 @@ int32_t ShowTrailDetails(const UdsContextPtr& context, const char16_t* name, Tra
   while (points.Next()) {
     TrackPointRecord p = points.GetCurrent();
     TrailProfilePoint shown;
-    if (!p.GetField2().IsNull()) shown.position.lat = MapUnitsOf(p.GetField2().Get());
-    if (!p.GetField3().IsNull()) shown.position.lon = MapUnitsOf(p.GetField3().Get());
+    shown.position = PositionOf(p);
     if (!p.GetField4().IsNull()) shown.value = p.GetField4().Get();
     if (!p.GetField6().IsNull()) {
       const uint64_t t = FileTimeValue(p.GetField6().Get());
@@ -272,11 +279,7 @@ size_t LoadDrawnTrails(const UdsContextPtr& context, std::vector<DrawnTrail>& ou
     for (const TrackSegmentRecord& segment : Collect(track.GetSegments())) {
       TrackPointRecordSet points = segment.GetPoints();
       while (points.Next()) {
-        TrackPointRecord p = points.GetCurrent();
-        UdsMapPosition at;
-        if (!p.GetField2().IsNull()) at.lat = MapUnitsOf(p.GetField2().Get());
-        if (!p.GetField3().IsNull()) at.lon = MapUnitsOf(p.GetField3().Get());
-        drawn.points.push_back(at);
+        drawn.points.push_back(PositionOf(points.GetCurrent()));
       }
     }
     out.push_back(std::move(drawn));

@@ -153,23 +153,6 @@ TEST_F(Media, ListsCarryTheWaypointsTime) {
   EXPECT_THROW(ReadGeocacheMedia(GeocacheRecord()), UdsScreenError);
 }
 
-struct AttachHook : UdsScreenHook {
-  bool AskYesNo(const std::u16string& q) override {
-    questions.push_back(q);
-    return yes;
-  }
-  void ShowMessage(const UdsScreenMessage& m) override { shown.push_back(m); }
-  void SendToMediaApp(uint32_t code, const uint8_t* data, size_t size) override {
-    sentCode = code;
-    sent.assign(data, data + size);
-  }
-  bool yes = true;
-  std::vector<std::u16string> questions;
-  std::vector<UdsScreenMessage> shown;
-  uint32_t sentCode = 0;
-  std::vector<uint8_t> sent;
-};
-
 struct HolderSource : UdsContextSource {
   explicit HolderSource(UdsContextPtr& c) : context(c) {}
   UdsContextPtr* GetUDSContext() override {
@@ -185,19 +168,7 @@ struct HolderSource : UdsContextSource {
   int released = 0;
 };
 
-class Attach : public UserStoreTest {
- protected:
-  void SetUp() override {
-    UserStoreTest::SetUp();
-    previous_ = UdsSetScreenHook(&hook_);
-  }
-  void TearDown() override {
-    UdsSetScreenHook(previous_);
-    UserStoreTest::TearDown();
-  }
-  AttachHook hook_;
-  UdsScreenHook* previous_ = nullptr;
-};
+using Attach = ScreenHookTest;
 
 TEST_F(Attach, AFileIsAttachedOnceAndAgainGivesItsKindsMessage) {
   WaypointRecord wp = NewWaypoint(ctx_, u"Lake", {712345, 4512345});

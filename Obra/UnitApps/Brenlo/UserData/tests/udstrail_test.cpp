@@ -10,32 +10,8 @@
 
 namespace {
 
-struct RecordingHook : UdsScreenHook {
-  bool AskYesNo(const std::u16string& question) override {
-    questions.push_back(question);
-    return yes;
-  }
-  void ShowMessage(const UdsScreenMessage& message) override { shown.push_back(message); }
-  void SendToMediaApp(uint32_t code, const uint8_t* data, size_t size) override {
-    sent.push_back({code, std::vector<uint8_t>(data, data + size)});
-  }
-  bool yes = true;
-  std::vector<std::u16string> questions;
-  std::vector<UdsScreenMessage> shown;
-  std::vector<std::pair<uint32_t, std::vector<uint8_t>>> sent;
-};
-
-class Trails : public UserStoreTest {
+class Trails : public ScreenHookTest {
  protected:
-  void SetUp() override {
-    UserStoreTest::SetUp();
-    previous_ = UdsSetScreenHook(&hook_);
-  }
-  void TearDown() override {
-    UdsSetScreenHook(previous_);
-    UserStoreTest::TearDown();
-  }
-
   static std::vector<TrailPoint> Track(size_t n, double value0 = 0) {
     std::vector<TrailPoint> out;
     for (size_t i = 0; i < n; ++i)
@@ -93,9 +69,6 @@ class Trails : public UserStoreTest {
     }
     ctx_.CommitOrThrow();
   }
-
-  RecordingHook hook_;
-  UdsScreenHook* previous_ = nullptr;
 };
 
 TEST_F(Trails, SaveKeepsTheNewestPointsInOneSegment) {

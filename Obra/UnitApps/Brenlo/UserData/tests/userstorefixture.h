@@ -10,8 +10,11 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <uds/test/userlayout.h>
+
+#include "userdata/udsscreenhook.h"
 
 #include "userdata/udsfunctions.h"
 
@@ -57,4 +60,38 @@ class UserStoreTest : public ::testing::Test {
   std::string saved_;
   UdsContextPtr master_;
   UdsContextPtr ctx_;  // this thread's clone
+};
+
+// The screens' hook for tests: answers questions as told and keeps what was
+// asked, shown and sent.
+struct RecordingScreenHook : UdsScreenHook {
+  bool AskYesNo(const std::u16string& question) override {
+    questions.push_back(question);
+    return yes;
+  }
+  void ShowMessage(const UdsScreenMessage& message) override { shown.push_back(message); }
+  void SendToMediaApp(uint32_t code, const uint8_t* data, size_t size) override {
+    sentCode = code;
+    sent.assign(data, data + size);
+  }
+  bool yes = true;
+  std::vector<std::u16string> questions;
+  std::vector<UdsScreenMessage> shown;
+  uint32_t sentCode = 0;
+  std::vector<uint8_t> sent;
+};
+
+// A user store with the recording hook installed for the test.
+class ScreenHookTest : public UserStoreTest {
+ protected:
+  void SetUp() override {
+    UserStoreTest::SetUp();
+    previous_ = UdsSetScreenHook(&hook_);
+  }
+  void TearDown() override {
+    UdsSetScreenHook(previous_);
+    UserStoreTest::TearDown();
+  }
+  RecordingScreenHook hook_;
+  UdsScreenHook* previous_ = nullptr;
 };
