@@ -140,7 +140,7 @@ bool kxCNameAffixes::Parse(kxCAffixList& list, const char* words, const char* ab
   Tokens abbreviationTokens(abbreviations, kLineDelimiters);
   const int32_t full = Number(wordTokens.Next());
   const int32_t shortForms = abbreviations ? Number(abbreviationTokens.Next()) : 0;
-  if (full <= 0 || shortForms < 0 || full + shortForms > 0xFFFF) return false;
+  if (full <= 0 || shortForms < 0 || int64_t{full} + shortForms > 0xFFFF) return false;
   for (int32_t i = 0; i < full; ++i) {
     const char* w = wordTokens.Next();
     if (!w || !*w) return false;

@@ -84,6 +84,8 @@ TEST_F(StreetAffixes, MalformedListsLeaveTheListEmpty) {
       {"2 West North", "1\tW\t2"},      // abbreviation of no word
       {"2 West North", "1\tW"},         // abbreviation without its word
       {"2 West North", "1 W 0"},        // abbreviations go by tabs and lines
+      // Counts whose sum passes 32 bits (found by fuzzing: the sum overflowed).
+      {"1316134911 West", "1215752191\tW\t0"},
   };
   for (const auto& b : bad) {
     kxCNameAffixes a;
