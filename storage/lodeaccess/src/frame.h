@@ -10,6 +10,9 @@
 
 #include "lodeaccess/uda_backend.h"
 
+namespace lodeaccess {
+// The library's own counted base. Its namespace keeps it apart from the
+// link's class of the same name: both libraries live in one PC process.
 class ovnBCRefCount {
  public:
   virtual ~ovnBCRefCount() = default;
@@ -21,8 +24,9 @@ class ovnBCRefCount {
  private:
   int32_t m_lRefs = 0;
 };
+}  // namespace lodeaccess
 
-class ovnCUdaContext : public ovnBCRefCount {
+class ovnCUdaContext : public lodeaccess::ovnBCRefCount {
  public:
   virtual bool BindBackend(int flags) = 0;
   virtual UdaBackendTable* GetBackendTable() = 0;
@@ -47,7 +51,7 @@ namespace lodeaccess {
 struct Extractor;
 }
 
-class ovnCUdaVolume : public ovnBCRefCount {
+class ovnCUdaVolume : public lodeaccess::ovnBCRefCount {
  public:
   ovnCUdaVolume(ovnCUdaContext* context, const CEGUID& guid);
   ~ovnCUdaVolume() override;
@@ -56,7 +60,7 @@ class ovnCUdaVolume : public ovnBCRefCount {
   int32_t m_lMountCount = 1;
 };
 
-class ovnCUdaHandle : public ovnBCRefCount {
+class ovnCUdaHandle : public lodeaccess::ovnBCRefCount {
  public:
   ovnCUdaHandle(ovnCUdaVolume* volume, HANDLE raw);
   ~ovnCUdaHandle() override;
