@@ -10,6 +10,7 @@
 #include <ce/files.h>
 #include <ce/serial.h>
 #include <ce/utf.h>
+#include <cetest/deviceroot.h>
 
 #include <condition_variable>
 #include <deque>
@@ -217,6 +218,8 @@ const char kSettings[] = R"(<?xml version="1.0"?>
 </devices>
 )";
 
+// Each test has a device root of its own: the tests run as separate
+// processes at once and rewrite the same settings file.
 class UsbQue : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -230,6 +233,7 @@ class UsbQue : public ::testing::Test {
     WriteDeviceFile(u"\\quetest\\bin\\Two.dll", "two");
     WriteDeviceFile(u"\\quetest\\ext\\Ext.dll", "extension image");
   }
+  cetest::TempDeviceRoot root_{"usbque"};
   std::string one_;
 };
 
