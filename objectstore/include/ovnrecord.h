@@ -175,6 +175,11 @@ class ovnCUDSRecord : public ovnCUDSObject {
   void SetForestID(int32_t id) { m_nForestId = id; }
   void SetBindStatus(bool release, ovnCUDSRecord* owner, int32_t refId, bool markModified);
   void SetModified(bool modified);
+  // Puts back what a write changed, after its transaction was aborted.
+  void RestoreWriteState(int32_t oid, int32_t gceoid, bool modified, bool skipWrite,
+                         const ovnCFieldBits& changed);
+  // Binds the record again in memory to cached owners that have no id.
+  void RebindToUnstoredOwners();
   // For writes that restore a change set.
   ovnCFieldBits GetChangedFields() const { return m_fields.GetChangedFields(); }
   void SetChangedFields(const ovnCFieldBits& bits) { m_fields.SetChangedFields(bits); }

@@ -251,10 +251,6 @@ int32_t ovnCUDSRecord::BindRecord(ovnCUDSRecord* child, const ovnstring_t& refNa
   return BindRecord(child, refId, false);
 }
 
-int32_t ovnCUDSRecord::EnforceConstraint(ovnCUDSRecord* child, int32_t refId) {
-  return m_nOID != 0 ? BindRecord(child, refId, false) : 0;
-}
-
 int32_t ovnCUDSRecord::Unbind(int32_t refId) {
   ovnCUDSRecordPtr self(this);
   ovnCUDSRecordPtr owner(PeekMemOwner(refId));

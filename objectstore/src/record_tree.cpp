@@ -221,8 +221,11 @@ int32_t ovnCUDSRecord::RecordTreeDetour(int32_t flags, ovnCUDSRecordWriteStack**
             break;
           }
         }
-        if (flags & kDiscard) r->InternalDiscard();
       }
+      // The bindings go only once every record is stored: a write that
+      // fails part way keeps its tree, so a retry can store it whole.
+      if (status >= 0 && (flags & kDiscard))
+        for (const auto& r : walk) r->InternalDiscard();
       if (status >= 0 && (flags & kDiscard)) {
         const std::vector<ovnCUDSRecordPtr> unbound = stack->GetUnboundList();
         for (const auto& r : unbound)

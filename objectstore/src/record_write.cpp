@@ -5,6 +5,7 @@
 #include <ce/kernel.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "ovnquery.h"
 #include "ovnrecord.h"
@@ -15,7 +16,66 @@ namespace {
 // Each round lets a sink change the record; a sink that keeps producing new
 // duplicates must not hold the writer for ever.
 constexpr int32_t kMaxKeyConflictRounds = 16;
+
+// What a record was before a tree write stored it. A tree write that owns
+// its transaction keeps these, so that when it aborts the records get back
+// their former ids and change marks: left with the ids of undone inserts, a
+// retry would take them as stored and write nothing.
+struct SavedRecord {
+  ovnCUDSRecordPtr record;
+  int32_t oid;
+  int32_t gceoid;
+  bool modified;
+  bool skipWrite;
+  ovnCFieldBits changed;
+};
+thread_local std::vector<SavedRecord>* t_saved = nullptr;
+
+void SaveBeforeWrite(ovnCUDSRecord* record) {
+  if (!t_saved || !record) return;
+  for (const auto& s : *t_saved)
+    if (s.record.get() == record) return;
+  t_saved->push_back(SavedRecord{ovnCUDSRecordPtr(record), record->GetOID(), record->GetGCEOID(),
+                                 record->IsModified(), record->IsSkipWrite(),
+                                 record->GetChangedFields()});
+}
+
+void RestoreAfterAbort(std::vector<SavedRecord>& saved) {
+  for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+    it->record->RestoreWriteState(it->oid, it->gceoid, it->modified, it->skipWrite, it->changed);
+  // Owners that lost their ids take their children back into the tree.
+  for (const auto& s : saved) s.record->RebindToUnstoredOwners();
+  saved.clear();
+}
 }  // namespace
+
+// With a stored owner the memory binding becomes a key value and a cached
+// owner; the child is kept for the abort, which may take the owner's id.
+int32_t ovnCUDSRecord::EnforceConstraint(ovnCUDSRecord* child, int32_t refId) {
+  if (m_nOID == 0) return 0;
+  SaveBeforeWrite(child);
+  return BindRecord(child, refId, false);
+}
+
+void ovnCUDSRecord::RebindToUnstoredOwners() {
+  if (!m_pBindingCache) return;
+  std::vector<std::pair<int32_t, ovnCUDSRecordPtr>> owners;
+  for (int32_t i = 0; i < m_pBindingCache->GetCount(); ++i) {
+    auto e = m_pBindingCache->At(i);
+    if (!e.removed && e.value.record && e.value.record->GetOID() == 0)
+      owners.emplace_back(e.key, e.value.record);
+  }
+  for (auto& [refId, owner] : owners) owner->BindRecord(this, refId, false);
+}
+
+void ovnCUDSRecord::RestoreWriteState(int32_t oid, int32_t gceoid, bool modified, bool skipWrite,
+                                      const ovnCFieldBits& changed) {
+  m_nOID = oid;
+  if (GetGCEOID() != gceoid) SetGCEOID(gceoid);
+  m_bModified = modified;
+  m_bSkipWrite = skipWrite;
+  m_fields.SetChangedFields(changed);
+}
 
 int32_t ovnCUDSRecord::SendEvent(ovnNotificationCode code) { return SendRecordEvent(this, code); }
 
@@ -32,10 +92,27 @@ int32_t ovnCUDSRecord::WriteP() {
   int32_t status = 0;
   if (dependencies) status = trans.Start();
   if (status < 0) return status;
-  status = dependencies ? RecordTreeDetour(0x9, nullptr) : InternalWriteP();
-  if (status < 0) return status;
-  const int32_t end = trans.End(true);
-  return end != 0 && db ? end : status;
+  if (!trans.IsStarted()) {
+    // Inside the caller's transaction (or a single record, which restores
+    // itself): the caller decides what an abort means.
+    status = dependencies ? RecordTreeDetour(0x9, nullptr) : InternalWriteP();
+    if (status < 0) return status;
+    const int32_t end = trans.End(true);
+    return end != 0 && db ? end : status;
+  }
+  std::vector<SavedRecord> saved;
+  std::vector<SavedRecord>* outer = t_saved;
+  t_saved = &saved;
+  status = RecordTreeDetour(0x9, nullptr);
+  t_saved = outer;
+  if (status >= 0) {
+    const int32_t end = trans.End(true);
+    if (end == 0) return status;
+    status = end;
+  }
+  trans.End(false);
+  RestoreAfterAbort(saved);
+  return status;
 }
 
 int32_t ovnCUDSRecord::InternalWriteP() {
@@ -43,6 +120,9 @@ int32_t ovnCUDSRecord::InternalWriteP() {
   if (m_bSkipWrite) return 0;
   if (m_bDeleted) return UDS_E_WRITEDELETED;
   if (!m_pTable) return UDS_E_INTERNAL;
+  SaveBeforeWrite(this);
+  if (ovnCUDSRecordPtr root; GetVirtualRoot(root.Receive()) && root.get() != this)
+    SaveBeforeWrite(root.get());
   const bool userTable = m_nObjectType > ovnFirstUserTable;
   if (m_nOID == 0 && userTable) {
     ovnCUDSObjectPtr<ovnCDbTableLayout> layout;

@@ -265,10 +265,16 @@ TEST_F(Store, FailedChildWriteEndsTreeWriteAndAbortsIt) {
   ASSERT_EQ(0, wp->BindRecord(pos, kRefPos, false));
   sink->cancelType = kPosition;
   EXPECT_EQ(UDS_E_CANCELLED, wp->Write());
-  EXPECT_NE(0, wp->GetOID()) << "the owner written before keeps its OID";
+  EXPECT_EQ(0, wp->GetOID()) << "the owner's insert went with the aborted transaction";
   EXPECT_EQ(0, pos->GetOID());
   EXPECT_EQ(1, db->aborts);
   EXPECT_EQ(0, db->commits);
+  EXPECT_TRUE(wp->HasDependencies()) << "the binding tree is kept for a retry";
+  sink->cancelType = 0;
+  ASSERT_EQ(0, wp->Write());
+  ASSERT_NE(0, wp->GetOID());
+  ASSERT_NE(0, pos->GetOID());
+  EXPECT_EQ(wp->GetOID(), pos->GetField(1)->VariantGetAs<int32_t>());
 }
 
 TEST_F(Store, BindToStoredOwnerWritesForeignKeyOnce) {
