@@ -24,6 +24,7 @@
 #include "ce/files.h"
 #include "ce/utf.h"
 #include "ce/wstr.h"
+#include "ce/hostio.h"
 #include "internal.h"
 
 using namespace ce::detail;
@@ -228,8 +229,10 @@ std::shared_ptr<FileObj> file_of(HANDLE h) {
 std::atomic<uint32_t> g_fail_countdown{0};
 std::atomic<bool> g_failing{false};
 
+}  // namespace
+
 // Counts one write; true when it must fail.
-bool injected_write_failure() {
+bool ce::detail::injected_write_failure() {
   if (g_failing.load()) return true;
   uint32_t n = g_fail_countdown.load();
   while (n > 0) {
@@ -244,31 +247,15 @@ bool injected_write_failure() {
   return false;
 }
 
+namespace {
+
+using ce::detail::injected_write_failure;
+
 bool write_all(int fd, const void* data, size_t size) {
-  if (injected_write_failure()) {
-    errno = ENOSPC;
-    return false;
-  }
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = ::write(fd, p, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
+  return ce::io_write(fd, data, size, -1) >= 0;
 }
 
-void sync_dir(const std::string& dir) {
-  int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (d >= 0) {
-    ::fsync(d);
-    ::close(d);
-  }
-}
+void sync_dir(const std::string& dir) { ce::io_sync_folder_of((dir + "/.").c_str()); }
 
 }  // namespace
 
@@ -399,10 +386,10 @@ BOOL write_file_atomic(LPCWSTR devicePath, const void* data, size_t size) {
         ::umask(m);
         return m;
       }());
-  bool ok = write_all(fd, data, size) && ::fsync(fd) == 0;
+  bool ok = write_all(fd, data, size) && ce::io_sync(fd) == 0;
   int err = errno;
   ::close(fd);
-  if (!ok || ::rename(tmp.c_str(), host.c_str()) != 0) {
+  if (!ok || ce::io_rename(tmp.c_str(), host.c_str()) != 0) {
     if (ok) err = errno;
     ::unlink(tmp.c_str());
     SetLastError(error_from_errno(err));
@@ -622,11 +609,11 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
-  if (injected_write_failure()) {
+  const int64_t at = overlapped ? overlapped_offset(overlapped) : -1;
+  if (!ce::io_note_write(f->fd, at, bytesToWrite)) {
     SetLastError(ERROR_DISK_FULL);
     return FALSE;
   }
-  const int64_t at = overlapped ? overlapped_offset(overlapped) : -1;
   const char* p = static_cast<const char*>(buffer);
   DWORD done = 0;
   while (done < bytesToWrite) {
@@ -695,7 +682,7 @@ BOOL SetEndOfFile(HANDLE file) {
   auto f = file_of(file);
   if (!f) return FALSE;
   off_t pos = ::lseek(f->fd, 0, SEEK_CUR);
-  if (!(f->access & (GENERIC_WRITE | GENERIC_ALL)) || ::ftruncate(f->fd, pos) != 0) {
+  if (!(f->access & (GENERIC_WRITE | GENERIC_ALL)) || ce::io_truncate(f->fd, pos) != 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
@@ -705,7 +692,7 @@ BOOL SetEndOfFile(HANDLE file) {
 BOOL FlushFileBuffers(HANDLE file) {
   auto f = file_of(file);
   if (!f) return FALSE;
-  ::fsync(f->fd);
+  ce::io_sync(f->fd);
   return TRUE;
 }
 
@@ -806,7 +793,7 @@ BOOL DeleteFileW(LPCWSTR name) {
     SetLastError(ERROR_SHARING_VIOLATION);
     return FALSE;
   }
-  if (::unlink(host.c_str()) != 0) {
+  if (ce::io_unlink(host.c_str()) != 0) {
     SetLastError(error_from_errno(errno));
     return FALSE;
   }
@@ -836,7 +823,7 @@ BOOL MoveFileW(LPCWSTR existing, LPCWSTR target) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
   }
-  if (::renameat2(AT_FDCWD, src.c_str(), AT_FDCWD, dst.c_str(), 0) != 0) {
+  if (ce::io_rename(src.c_str(), dst.c_str()) != 0) {
     SetLastError(error_from_errno(errno));
     return FALSE;
   }
@@ -861,7 +848,7 @@ BOOL DeleteAndRenameFile(LPCWSTR target, LPCWSTR source) {
     SetLastError(ERROR_SHARING_VIOLATION);
     return FALSE;
   }
-  if (::rename(src.c_str(), dst.c_str()) != 0) {
+  if (ce::io_rename(src.c_str(), dst.c_str()) != 0) {
     SetLastError(error_from_errno(errno, ERROR_PATH_NOT_FOUND));
     return FALSE;
   }

@@ -13,6 +13,9 @@
 
 namespace ce::detail {
 
+// The failing-write seam: counts one write, true when it must fail.
+bool injected_write_failure();
+
 enum class Kind { Event, Mutex, Semaphore, Thread, File, Find, Heap, Other };
 
 struct KObject {
