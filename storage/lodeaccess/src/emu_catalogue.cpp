@@ -1,5 +1,8 @@
 // The catalogue file "<volume>.meta": what SQLite cannot hold of a device
 // database (property names and types, sort-order keys, identifiers).
+#include <ce/hostio.h>
+#include <fcntl.h>
+
 #include "emu_internal.h"
 
 namespace lodeaccess::emu {
@@ -95,13 +98,14 @@ std::string SerializeCatalogue(const Volume* v) {
 // crash mid-save keeps the previous one whole.
 LONG WriteMetaFile(const std::string& path, const std::string& data) {
   std::string tmp = path + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return static_cast<LONG>(ERROR_WRITE_FAULT);
-  bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-  ok = std::fflush(f) == 0 && ok;
-  ok = fsync(fileno(f)) == 0 && ok;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return static_cast<LONG>(ERROR_WRITE_FAULT);
+  bool ok = ce::io_write(fd, data.data(), data.size(), 0) >= 0;
+  ok = ok && ce::io_sync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  // The folder's sync makes the rename itself durable.
+  if (!ok || ce::io_rename(tmp.c_str(), path.c_str()) != 0 ||
+      ce::io_sync_folder_of(path.c_str()) != 0) {
     std::remove(tmp.c_str());
     return static_cast<LONG>(ERROR_WRITE_FAULT);
   }

@@ -147,6 +147,9 @@ BOOL EmuMount(CEGUID* guid, LPCWSTR path, CEVOLUMEOPTIONS*, DWORD flags) {
   int rc = sqlite3_open_v2(path8.c_str(), &v->db,
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, vfs);
   if (rc == SQLITE_OK) rc = Exec(v->db, "PRAGMA encoding = \"UTF-16\"");
+  // A commit ends with the journal's removal; only with its folder synced
+  // does a power cut after the commit keep the transaction.
+  if (rc == SQLITE_OK) rc = Exec(v->db, "PRAGMA synchronous = EXTRA");
   LONG err = rc == SQLITE_OK ? LoadCatalogue(v) : Translate(rc);
   if (err) {
     CloseVolume(v);

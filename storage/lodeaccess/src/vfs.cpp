@@ -24,10 +24,12 @@
 #include "edb_vfs.h"
 
 #include <fcntl.h>
+#include <ce/hostio.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -57,6 +59,124 @@ sqlite3_vfs* g_default = nullptr;
 sqlite3_vfs g_vfs;
 bool g_registered = false;
 
+// ---- real files ------------------------------------------------------------
+// Every file on the disk is the default file system's, behind a small shim
+// that tells the platform's write seams of each write, truncate and sync
+// (a failing write answers SQLITE_FULL; the power-loss model keeps what was
+// not yet synced).
+struct HostFile {
+  sqlite3_file base;
+  sqlite3_file* inner;
+  char* path;  // null for SQLite's nameless temporary files
+};
+
+sqlite3_file* InnerOf(sqlite3_file* f) { return reinterpret_cast<HostFile*>(f)->inner; }
+const char* PathOf(sqlite3_file* f) { return reinterpret_cast<HostFile*>(f)->path; }
+
+int HostClose(sqlite3_file* f) {
+  auto* h = reinterpret_cast<HostFile*>(f);
+  int rc = SQLITE_OK;
+  if (h->inner) {
+    if (h->inner->pMethods) rc = h->inner->pMethods->xClose(h->inner);
+    sqlite3_free(h->inner);
+  }
+  sqlite3_free(h->path);
+  h->inner = nullptr;
+  h->path = nullptr;
+  f->pMethods = nullptr;
+  return rc;
+}
+int HostRead(sqlite3_file* f, void* buf, int amount, sqlite3_int64 offset) {
+  return InnerOf(f)->pMethods->xRead(InnerOf(f), buf, amount, offset);
+}
+int HostWrite(sqlite3_file* f, const void* buf, int amount, sqlite3_int64 offset) {
+  if (!ce::io_note_write(PathOf(f), offset, static_cast<size_t>(amount))) return SQLITE_FULL;
+  return InnerOf(f)->pMethods->xWrite(InnerOf(f), buf, amount, offset);
+}
+int HostTruncate(sqlite3_file* f, sqlite3_int64 size) {
+  ce::io_note_truncate(PathOf(f), size);
+  return InnerOf(f)->pMethods->xTruncate(InnerOf(f), size);
+}
+int HostSync(sqlite3_file* f, int flags) {
+  ce::io_cut_point();
+  const int rc = InnerOf(f)->pMethods->xSync(InnerOf(f), flags);
+  if (rc == SQLITE_OK) ce::io_note_synced(PathOf(f));
+  return rc;
+}
+int HostFileSize(sqlite3_file* f, sqlite3_int64* size) {
+  return InnerOf(f)->pMethods->xFileSize(InnerOf(f), size);
+}
+int HostLock(sqlite3_file* f, int level) { return InnerOf(f)->pMethods->xLock(InnerOf(f), level); }
+int HostUnlock(sqlite3_file* f, int level) {
+  return InnerOf(f)->pMethods->xUnlock(InnerOf(f), level);
+}
+int HostCheckReserved(sqlite3_file* f, int* out) {
+  return InnerOf(f)->pMethods->xCheckReservedLock(InnerOf(f), out);
+}
+int HostFileControl(sqlite3_file* f, int op, void* arg) {
+  return InnerOf(f)->pMethods->xFileControl(InnerOf(f), op, arg);
+}
+int HostSectorSize(sqlite3_file* f) { return InnerOf(f)->pMethods->xSectorSize(InnerOf(f)); }
+int HostDeviceCharacteristics(sqlite3_file* f) {
+  return InnerOf(f)->pMethods->xDeviceCharacteristics(InnerOf(f));
+}
+
+// Version 1: rollback journals only, no shared memory or mapped pages.
+const sqlite3_io_methods kHostMethods = {1,
+                                         HostClose,
+                                         HostRead,
+                                         HostWrite,
+                                         HostTruncate,
+                                         HostSync,
+                                         HostFileSize,
+                                         HostLock,
+                                         HostUnlock,
+                                         HostCheckReserved,
+                                         HostFileControl,
+                                         HostSectorSize,
+                                         HostDeviceCharacteristics,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr,
+                                         nullptr};
+
+// Opens a real file into `file` (at least a HostFile's size).
+int OpenHostFile(const char* name, sqlite3_file* file, int flags, int* outFlags) {
+  auto* h = reinterpret_cast<HostFile*>(file);
+  *h = HostFile{};
+  h->inner = static_cast<sqlite3_file*>(sqlite3_malloc(g_default->szOsFile));
+  if (!h->inner) return SQLITE_NOMEM;
+  std::memset(h->inner, 0, static_cast<size_t>(g_default->szOsFile));
+  if (name) {
+    h->path = sqlite3_mprintf("%s", name);
+    if (!h->path) {
+      sqlite3_free(h->inner);
+      h->inner = nullptr;
+      return SQLITE_NOMEM;
+    }
+  }
+  const int rc = g_default->xOpen(g_default, name, h->inner, flags, outFlags);
+  if (rc != SQLITE_OK) {
+    // A failed open may still have set methods that need a close.
+    if (h->inner->pMethods) h->inner->pMethods->xClose(h->inner);
+    sqlite3_free(h->inner);
+    sqlite3_free(h->path);
+    *h = HostFile{};
+    return rc;
+  }
+  file->pMethods = &kHostMethods;
+  return SQLITE_OK;
+}
+
+int DeleteHostFile(const char* name, int syncDir) {
+  if (ce::io_unlink(name) != 0)
+    return errno == ENOENT ? SQLITE_IOERR_DELETE_NOENT : SQLITE_IOERR_DELETE;
+  if (syncDir && ce::io_sync_folder_of(name) != 0) return SQLITE_IOERR_DIR_FSYNC;
+  return SQLITE_OK;
+}
+
 bool IsJournalName(const std::string& name) {
   const size_t n = sizeof kJournalSuffix - 1;
   // Only the suffix counts: a volume in a folder named "x-journal" is no
@@ -76,10 +196,10 @@ class RealFile {
   sqlite3_file* file() const { return reinterpret_cast<sqlite3_file*>(mem_.get()); }
   int Open(const std::string& name, int flags) {
     Close();
-    mem_.reset(new (std::nothrow) unsigned char[static_cast<size_t>(g_default->szOsFile)]);
+    mem_.reset(new (std::nothrow) unsigned char[sizeof(HostFile)]);
     if (!mem_) return SQLITE_NOMEM;
-    std::memset(mem_.get(), 0, static_cast<size_t>(g_default->szOsFile));
-    int rc = g_default->xOpen(g_default, name.c_str(), file(), flags, nullptr);
+    std::memset(mem_.get(), 0, sizeof(HostFile));
+    int rc = OpenHostFile(name.c_str(), file(), flags, nullptr);
     if (rc != SQLITE_OK) Close();
     return rc;
   }
@@ -197,7 +317,7 @@ class ChunkStore : public Store {
     if (g_default->xAccess(g_default, name_.c_str(), SQLITE_ACCESS_EXISTS, &exists) != SQLITE_OK ||
         !exists)
       return SQLITE_OK;
-    return g_default->xDelete(g_default, name_.c_str(), 0);
+    return DeleteHostFile(name_.c_str(), 0);
   }
   int Read(void* buf, int amount, int64_t offset) override {
     if (offset < 0) return ShortRead(buf, amount, 0);
@@ -607,12 +727,12 @@ int Open(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* out
     if (Entry* e = NewestEntry(key))
       return OpenSlot(name, file, flags, outFlags, e->tag + kRegisteredOwnerBase, e);
   }
-  return g_default->xOpen(g_default, name, file, flags, outFlags);
+  return OpenHostFile(name, file, flags, outFlags);
 }
 
 int Delete(sqlite3_vfs*, const char* name, int syncDir) {
   std::string key = name ? name : "";
-  if (!IsJournalName(key)) return g_default->xDelete(g_default, name, syncDir);
+  if (!IsJournalName(key)) return DeleteHostFile(name, syncDir);
   int index = FindSlot(key);
   if (index >= 0) {
     if (g_slots[index].openCount > 0) return SQLITE_IOERR_DELETE;
@@ -620,12 +740,16 @@ int Delete(sqlite3_vfs*, const char* name, int syncDir) {
     delete g_slots[index].store;
     g_slots[index].store = nullptr;
     FreeSlot(index, false);
+    // Removing the journal commits: the folder's sync makes that durable.
+    if (rc == SQLITE_OK && syncDir && !OldestEntry(JournalBase(key)) &&
+        ce::io_sync_folder_of(name) != 0)
+      rc = SQLITE_IOERR_DIR_FSYNC;
     return rc;
   }
   // Journals of in-memory volumes are in slots only; any other may have
   // been left on the disk by a crash and rolled back since.
   if (OldestEntry(JournalBase(key)) || !RealExists(name)) return SQLITE_OK;
-  return g_default->xDelete(g_default, name, syncDir);
+  return DeleteHostFile(name, syncDir);
 }
 
 int Access(sqlite3_vfs*, const char* name, int flags, int* out) {
@@ -649,13 +773,7 @@ int FullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
 // Makes the write-out durable: the rename only after the data is synced,
 // and the folder synced after the rename.
 int SyncFolderOf(const std::string& path) {
-  size_t cut = path.find_last_of('/');
-  std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return SQLITE_IOERR_DIR_FSYNC;
-  int rc = ::fsync(fd) == 0 ? SQLITE_OK : SQLITE_IOERR_DIR_FSYNC;
-  ::close(fd);
-  return rc;
+  return ce::io_sync_folder_of(path.c_str()) == 0 ? SQLITE_OK : SQLITE_IOERR_DIR_FSYNC;
 }
 
 // Writes a slot's contents to its real file through a temporary file and
@@ -671,7 +789,7 @@ int WriteSlotToDisk(int index) {
   if (rc == SQLITE_OK) rc = out.file()->pMethods->xSync(out.file(), SQLITE_SYNC_FULL);
   int closed = out.Close();
   if (rc == SQLITE_OK) rc = closed;
-  if (rc == SQLITE_OK && std::rename(tmp.c_str(), name.c_str()) != 0) rc = SQLITE_IOERR_WRITE;
+  if (rc == SQLITE_OK && ce::io_rename(tmp.c_str(), name.c_str()) != 0) rc = SQLITE_IOERR_WRITE;
   if (rc == SQLITE_OK) rc = SyncFolderOf(name);
   s.state &= ~kSlotWritingOut;
   if (rc != SQLITE_OK) std::remove(tmp.c_str());
@@ -744,7 +862,7 @@ void EdbVfsRegisterMemory(const std::string& fullPath) {
   // never be played back onto the new volume once that is on disk.
   const std::string journal = fullPath + kJournalSuffix;
   if (EdbVfsName() && FindSlot(journal) < 0 && RealExists(journal.c_str()))
-    g_default->xDelete(g_default, journal.c_str(), 0);
+    DeleteHostFile(journal.c_str(), 0);
   g_registry.push_back(Entry{fullPath, ++g_tagCounter, -1});
 }
 
@@ -777,9 +895,9 @@ int EdbVfsDetach(const std::string& fullPath) {
     const Slot& s = g_slots[h.slot];
     sqlite3_file* f = h.file;
     const sqlite3_io_methods* saved = f->pMethods;
-    std::memset(f, 0, static_cast<size_t>(g_default->szOsFile));
+    std::memset(f, 0, sizeof(HostFile));
     int flags = s.flags & ~(SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE | SQLITE_OPEN_DELETEONCLOSE);
-    int rc = g_default->xOpen(g_default, h.sqliteName, f, flags, nullptr);
+    int rc = OpenHostFile(h.sqliteName, f, flags, nullptr);
     if (rc == SQLITE_OK && s.lock >= SQLITE_LOCK_SHARED) {
       rc = f->pMethods->xLock(f, SQLITE_LOCK_SHARED);
       // Pending is never asked for: it is a step on the way to exclusive.

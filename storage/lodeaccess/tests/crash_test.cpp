@@ -1,7 +1,11 @@
-// Writers of the storage access API killed with SIGKILL at random points;
-// after each kill the volume mounts and holds every reported write.
+// Writers of the storage access API stopped at random points, killed with
+// SIGKILL or by a power cut (the platform's model undoes every write, rename
+// and removal no sync made durable); after each stop the volume mounts and
+// holds every reported write.
 #include <random>
 #include <set>
+
+#include <ce/hostio.h>
 
 #include "cetest/killtest.h"
 #include "uda_test_util.h"
@@ -12,16 +16,38 @@ using namespace udatest;
 
 constexpr int kKills = 50;
 
-class CrashTest : public VolumeTest {
+// How a round's writer ends: killed after some reports, or by a power cut
+// at some write, rename or sync, which leaves the disk as a cut would.
+enum class End { Kill, PowerCut };
+
+class CrashTest : public VolumeTest, public ::testing::WithParamInterface<End> {
  protected:
-  // Every value the child reported before it was killed (or ended).
+  // Every value the child reported before it was stopped (or ended). `n`
+  // picks the moment: the count of reports before the kill, or of file
+  // operations before the cut.
   template <typename Work>
-  std::set<int32_t> RunAndKill(int after, Work work) {
-    cetest::KillRun run = cetest::RunAndKill(after, work);
-    if (!run.killed) {
-      EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+  std::set<int32_t> RunAndStop(int n, Work work) {
+    cetest::KillRun run;
+    if (GetParam() == End::Kill) {
+      run = cetest::RunAndKill(n, work);
+      if (!run.killed) {
+        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+      }
+    } else {
+      run = cetest::RunAndKill(1 << 30, [&](auto report) {
+        ce::power_loss_arm(static_cast<uint32_t>(n));
+        work(report);
+      });
+      EXPECT_TRUE(WIFEXITED(run.status) &&
+                  (WEXITSTATUS(run.status) == 0 || WEXITSTATUS(run.status) == ce::kPowerCutExit))
+          << run.status;
     }
     return std::set<int32_t>(run.reported.begin(), run.reported.end());
+  }
+  // The moment of the round's stop.
+  int Moment(std::mt19937& rng, int reports) {
+    return GetParam() == End::Kill ? 1 + static_cast<int>(rng() % reports)
+                                   : 1 + static_cast<int>(rng() % (reports * 40));
   }
 
   // Every I4 value of column 1 in the database.
@@ -43,7 +69,7 @@ class CrashTest : public VolumeTest {
 // An existing volume written with transactions of a few records each, with a
 // database created and dropped inside some of them. Each kill leaves a
 // journal behind at some step; the next mount must play back only a hot one.
-TEST_F(CrashTest, CommittedRecordsOfAnExistingVolumeSurviveKills) {
+TEST_P(CrashTest, CommittedRecordsOfAnExistingVolumeSurvive) {
   CEGUID g = Mount("v.vol");
   CEOID db = CreateDb(&g, u"Log", {{u"A", CEVT_I4}});
   ASSERT_NE(0u, db);
@@ -52,7 +78,7 @@ TEST_F(CrashTest, CommittedRecordsOfAnExistingVolumeSurviveKills) {
   std::mt19937 rng(20);
   std::set<int32_t> all;
   for (int round = 0; round < kKills; ++round) {
-    std::set<int32_t> acked = RunAndKill(1 + static_cast<int>(rng() % 6), [&](auto report) {
+    std::set<int32_t> acked = RunAndStop(Moment(rng, 6), [&](auto report) {
       CEGUID cg{};
       std::u16string p = ce::from_utf8(file);
       if (!UdaMountEx(nullptr, &cg, p.c_str(), nullptr, kOpenExisting)) ::_exit(4);
@@ -89,17 +115,19 @@ TEST_F(CrashTest, CommittedRecordsOfAnExistingVolumeSurviveKills) {
     handles_.clear();
     Unmount(g);
   }
-  EXPECT_GE(all.size(), static_cast<size_t>(kKills)) << "the writer reported too little";
+  if (GetParam() == End::Kill) {
+    EXPECT_GE(all.size(), static_cast<size_t>(kKills)) << "the writer reported too little";
+  }
 }
 
 // A new volume each round: a commit, a flush or a plain write must put it on
 // disk before its call returns.
-TEST_F(CrashTest, NewVolumesHoldWhatTheirCallsReported) {
+TEST_P(CrashTest, NewVolumesHoldWhatTheirCallsReported) {
   std::mt19937 rng(21);
   for (int round = 0; round < kKills; ++round) {
     const std::string name = "n" + std::to_string(round) + ".vol";
     const std::string file = Host(name);
-    std::set<int32_t> acked = RunAndKill(1 + static_cast<int>(rng() % 4), [&](auto report) {
+    std::set<int32_t> acked = RunAndStop(Moment(rng, 4), [&](auto report) {
       CEGUID cg{};
       std::u16string p = ce::from_utf8(file);
       if (!UdaMountEx(nullptr, &cg, p.c_str(), nullptr, kOpenAlways)) ::_exit(4);
@@ -144,5 +172,10 @@ TEST_F(CrashTest, NewVolumesHoldWhatTheirCallsReported) {
     Unmount(g);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, CrashTest, ::testing::Values(End::Kill, End::PowerCut),
+                         [](const auto& info) {
+                           return info.param == End::Kill ? "Killed" : "PowerCut";
+                         });
 
 }  // namespace
