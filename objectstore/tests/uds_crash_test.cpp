@@ -1,6 +1,7 @@
-// An object-store writer killed with SIGKILL at random points: transactions
+// An object-store writer stopped at random points (killed with SIGKILL, or
+// by a power cut that undoes what no sync made durable): transactions
 // through UDSOpen's store, some committed and some rolled back. After each
-// kill the store opens, holds every object whose commit returned success and
+// stop the store opens, holds every object whose commit returned success and
 // none that was rolled back.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -26,7 +27,7 @@ namespace {
 constexpr int32_t kWaypoint = 1001;
 constexpr int kKills = 50;
 
-class UdsCrash : public ::testing::Test {
+class UdsCrash : public ::testing::TestWithParam<cetest::Stop> {
  protected:
   void SetUp() override {
     dir_ = std::filesystem::temp_directory_path() / ("udscrash_" + std::to_string(::getpid()));
@@ -76,7 +77,7 @@ class UdsCrash : public ::testing::Test {
 
 // One new waypoint per transaction; every other transaction is rolled back
 // and carries a negative value.
-TEST_F(UdsCrash, CommittedObjectsSurviveKillsAndRolledBackOnesNeverAppear) {
+TEST_P(UdsCrash, CommittedObjectsSurviveAndRolledBackOnesNeverAppear) {
   {
     ovnCUDSObjectPtr<ovnCUDSStore> store;
     ASSERT_EQ(0, Open(store));
@@ -84,7 +85,7 @@ TEST_F(UdsCrash, CommittedObjectsSurviveKillsAndRolledBackOnesNeverAppear) {
   std::mt19937 rng(32);
   std::set<int32_t> all;
   for (int round = 0; round < kKills; ++round) {
-    cetest::KillRun run = cetest::RunAndKill(1 + static_cast<int>(rng() % 6), [&](auto report) {
+    cetest::KillRun run = cetest::RunAndStop(GetParam(), rng, 6, 40, [&](auto report) {
       ovnCUDSObjectPtr<ovnCUDSStore> store;
       if (Open(store) != 0) ::_exit(4);
       ovnCUDSContext* ctx = store->GetContext();
@@ -102,7 +103,7 @@ TEST_F(UdsCrash, CommittedObjectsSurviveKillsAndRolledBackOnesNeverAppear) {
         if (trans.End(commit) == 0 && commit) report(value);
       }
     });
-    ASSERT_FALSE(run.reported.empty()) << "round " << round << ": the writer reported nothing";
+    ASSERT_TRUE(cetest::EndedAsStopped(run)) << run.status;
     all.insert(run.reported.begin(), run.reported.end());
 
     ovnCUDSObjectPtr<ovnCUDSStore> store;
@@ -112,5 +113,9 @@ TEST_F(UdsCrash, CommittedObjectsSurviveKillsAndRolledBackOnesNeverAppear) {
     for (int32_t v : present) ASSERT_GE(v, 0) << "round " << round << ": a rollback reappeared";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, UdsCrash,
+                         ::testing::Values(cetest::Stop::Kill, cetest::Stop::PowerCut),
+                         [](const auto& info) { return cetest::StopName(info.param); });
 
 }  // namespace

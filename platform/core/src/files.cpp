@@ -610,7 +610,7 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
     return FALSE;
   }
   const int64_t at = overlapped ? overlapped_offset(overlapped) : -1;
-  if (!ce::io_note_write(f->fd, at, bytesToWrite)) {
+  if (!ce::detail::note_write_fd(f->fd, at, bytesToWrite)) {
     SetLastError(ERROR_DISK_FULL);
     return FALSE;
   }

@@ -124,16 +124,15 @@ void CountLocked() {
   }
 }
 
-void NoteWriteLocked(int fd, int64_t offset, size_t size) {
+void NoteWriteLocked(const std::string& path, int64_t offset, size_t size) {
   struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return;
-  Undo u{Op::Write, PathOfFd(fd), {}, st.st_dev, st.st_ino, offset, st.st_size, {}, false};
-  if (u.path.empty()) return;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+  Undo u{Op::Write, path, {}, st.st_dev, st.st_ino, offset, st.st_size, {}, false};
   if (offset < st.st_size) {
     const int64_t keep = std::min<int64_t>(static_cast<int64_t>(size), st.st_size - offset);
     u.bytes.resize(static_cast<size_t>(keep));
-    // The writer's descriptor may be write-only.
-    const int rd = ::open(u.path.c_str(), O_RDONLY | O_CLOEXEC);
+    // The writer's own descriptor may be write-only.
+    const int rd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     const ssize_t n = rd < 0 ? -1 : ::pread(rd, u.bytes.data(), u.bytes.size(), offset);
     if (rd >= 0) ::close(rd);
     u.bytes.resize(n > 0 ? static_cast<size_t>(n) : 0);
@@ -141,9 +140,16 @@ void NoteWriteLocked(int fd, int64_t offset, size_t size) {
   g_log.push_back(std::move(u));
 }
 
-void DropFileLocked(int fd) {
+void NoteTruncateLocked(const std::string& path, int64_t size) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) return;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0 || size == st.st_size) return;
+  NoteWriteLocked(path, std::min<int64_t>(size, st.st_size),
+                  size < st.st_size ? static_cast<size_t>(st.st_size - size) : 0);
+}
+
+void DropFileLocked(const std::string& path) {
+  struct stat st;
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return;
   std::erase_if(g_log, [&](const Undo& u) {
     return u.op == Op::Write && u.dev == st.st_dev && u.ino == st.st_ino;
   });
@@ -160,33 +166,51 @@ void DropFolderLocked(const std::string& folder) {
 
 namespace ce {
 
-bool io_note_write(int fd, int64_t offset, size_t size) {
+bool io_note_write(const char* path, int64_t offset, size_t size) {
   if (detail::injected_write_failure()) {
     errno = ENOSPC;
     return false;
   }
   std::lock_guard<std::mutex> g(g_lock);
   CountLocked();
-  if (g_armed) NoteWriteLocked(fd, offset < 0 ? ::lseek(fd, 0, SEEK_CUR) : offset, size);
+  if (g_armed && path) NoteWriteLocked(path, offset, size);
   return true;
 }
 
-void io_note_truncate(int fd, int64_t size) {
+}  // namespace ce
+
+// The descriptor's path is looked up only while the model is armed.
+bool ce::detail::note_write_fd(int fd, int64_t offset, size_t size) {
+  if (injected_write_failure()) {
+    errno = ENOSPC;
+    return false;
+  }
   std::lock_guard<std::mutex> g(g_lock);
   CountLocked();
-  struct stat st;
-  if (g_armed && ::fstat(fd, &st) == 0 && size != st.st_size)
-    NoteWriteLocked(fd, std::min<int64_t>(size, st.st_size),
-                    size < st.st_size ? static_cast<size_t>(st.st_size - size) : 0);
+  if (g_armed) NoteWriteLocked(PathOfFd(fd), offset < 0 ? ::lseek(fd, 0, SEEK_CUR) : offset, size);
+  return true;
 }
 
-void io_note_sync(int fd) {
+namespace ce {
+
+void io_note_truncate(const char* path, int64_t size) {
   std::lock_guard<std::mutex> g(g_lock);
-  if (g_armed) DropFileLocked(fd);
+  CountLocked();
+  if (g_armed && path) NoteTruncateLocked(path, size);
+}
+
+void io_cut_point() {
+  std::lock_guard<std::mutex> g(g_lock);
+  CountLocked();
+}
+
+void io_note_synced(const char* path) {
+  std::lock_guard<std::mutex> g(g_lock);
+  if (g_armed && path) DropFileLocked(path);
 }
 
 ssize_t io_write(int fd, const void* data, size_t size, int64_t offset) {
-  if (!io_note_write(fd, offset, size)) return -1;
+  if (!detail::note_write_fd(fd, offset, size)) return -1;
   const char* p = static_cast<const char*>(data);
   size_t done = 0;
   while (done < size) {
@@ -204,17 +228,19 @@ ssize_t io_write(int fd, const void* data, size_t size, int64_t offset) {
 }
 
 int io_truncate(int fd, int64_t size) {
-  io_note_truncate(fd, size);
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    CountLocked();
+    if (g_armed) NoteTruncateLocked(PathOfFd(fd), size);
+  }
   return ::ftruncate(fd, static_cast<off_t>(size));
 }
 
 int io_sync(int fd) {
-  {
-    std::lock_guard<std::mutex> g(g_lock);
-    CountLocked();
-  }
+  io_cut_point();
   const int rc = ::fsync(fd);
-  if (rc == 0) io_note_sync(fd);
+  std::lock_guard<std::mutex> g(g_lock);
+  if (rc == 0 && g_armed) DropFileLocked(PathOfFd(fd));
   return rc;
 }
 

@@ -15,6 +15,9 @@ namespace ce::detail {
 
 // The failing-write seam: counts one write, true when it must fail.
 bool injected_write_failure();
+// The seams' view of a write through a descriptor (at the file position
+// for a negative offset): false when it must fail.
+bool note_write_fd(int fd, int64_t offset, size_t size);
 
 enum class Kind { Event, Mutex, Semaphore, Thread, File, Find, Heap, Other };
 

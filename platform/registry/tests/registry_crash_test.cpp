@@ -1,4 +1,5 @@
-// A registry writer killed with SIGKILL at random points: every value whose
+// A registry writer stopped at random points (killed with SIGKILL, or by a
+// power cut that undoes what no sync made durable): every value whose
 // set call returned success is in the hive that the next start loads, the
 // hive is never left damaged, and no temporary file piles up.
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ std::u16string SlotName(int slot) {
   return std::u16string(s.begin(), s.end());
 }
 
-class RegistryCrash : public ::testing::Test {
+class RegistryCrash : public ::testing::TestWithParam<cetest::Stop> {
  protected:
   void SetUp() override {
     root_ = fs::path(::testing::TempDir()) / ("regcrash_" + std::to_string(::getpid())) / "device";
@@ -39,11 +40,11 @@ class RegistryCrash : public ::testing::Test {
 
 // Values are round * 100000 + i, written to slot i % kSlots; a key is created
 // and deleted beside them now and then, so the hive changes shape as well.
-TEST_F(RegistryCrash, EveryReportedValueIsInTheHiveAfterAKill) {
+TEST_P(RegistryCrash, EveryReportedValueIsInTheHiveAfterAStop) {
   std::mt19937 rng(30);
   std::map<int, int32_t> last;  // slot -> last reported value
   for (int round = 0; round < kKills; ++round) {
-    cetest::KillRun run = cetest::RunAndKill(1 + static_cast<int>(rng() % 8), [&](auto report) {
+    cetest::KillRun run = cetest::RunAndStop(GetParam(), rng, 8, 8, [&](auto report) {
       if (ce::registry_reload() != ERROR_SUCCESS) ::_exit(4);
       HKEY key = nullptr;
       DWORD disposition = 0;
@@ -67,7 +68,7 @@ TEST_F(RegistryCrash, EveryReportedValueIsInTheHiveAfterAKill) {
           report(value);
       }
     });
-    ASSERT_FALSE(run.reported.empty()) << "round " << round << ": the writer reported nothing";
+    ASSERT_TRUE(cetest::EndedAsStopped(run)) << run.status;
     for (int32_t v : run.reported) last[(v % 100000) % kSlots] = v;
 
     ASSERT_EQ((LONG)ERROR_SUCCESS, ce::registry_reload()) << "round " << round;
@@ -89,5 +90,9 @@ TEST_F(RegistryCrash, EveryReportedValueIsInTheHiveAfterAKill) {
     if (e.path().filename().string().find(".~tmp") != std::string::npos) ++temporaries;
   EXPECT_LE(temporaries, 1) << "a start removes what killed writers left";
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, RegistryCrash,
+                         ::testing::Values(cetest::Stop::Kill, cetest::Stop::PowerCut),
+                         [](const auto& info) { return cetest::StopName(info.param); });
 
 }  // namespace

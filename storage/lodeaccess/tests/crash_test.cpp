@@ -5,8 +5,6 @@
 #include <random>
 #include <set>
 
-#include <ce/hostio.h>
-
 #include "cetest/killtest.h"
 #include "uda_test_util.h"
 
@@ -16,38 +14,16 @@ using namespace udatest;
 
 constexpr int kKills = 50;
 
-// How a round's writer ends: killed after some reports, or by a power cut
-// at some write, rename or sync, which leaves the disk as a cut would.
-enum class End { Kill, PowerCut };
+using cetest::Stop;
 
-class CrashTest : public VolumeTest, public ::testing::WithParamInterface<End> {
+class CrashTest : public VolumeTest, public ::testing::WithParamInterface<Stop> {
  protected:
-  // Every value the child reported before it was stopped (or ended). `n`
-  // picks the moment: the count of reports before the kill, or of file
-  // operations before the cut.
+  // Every value the child reported before it was stopped (or ended).
   template <typename Work>
-  std::set<int32_t> RunAndStop(int n, Work work) {
-    cetest::KillRun run;
-    if (GetParam() == End::Kill) {
-      run = cetest::RunAndKill(n, work);
-      if (!run.killed) {
-        EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
-      }
-    } else {
-      run = cetest::RunAndKill(1 << 30, [&](auto report) {
-        ce::power_loss_arm(static_cast<uint32_t>(n));
-        work(report);
-      });
-      EXPECT_TRUE(WIFEXITED(run.status) &&
-                  (WEXITSTATUS(run.status) == 0 || WEXITSTATUS(run.status) == ce::kPowerCutExit))
-          << run.status;
-    }
+  std::set<int32_t> RunAndStop(std::mt19937& rng, int reports, Work work) {
+    cetest::KillRun run = cetest::RunAndStop(GetParam(), rng, reports, 40, work);
+    EXPECT_TRUE(cetest::EndedAsStopped(run)) << run.status;
     return std::set<int32_t>(run.reported.begin(), run.reported.end());
-  }
-  // The moment of the round's stop.
-  int Moment(std::mt19937& rng, int reports) {
-    return GetParam() == End::Kill ? 1 + static_cast<int>(rng() % reports)
-                                   : 1 + static_cast<int>(rng() % (reports * 40));
   }
 
   // Every I4 value of column 1 in the database.
@@ -78,7 +54,7 @@ TEST_P(CrashTest, CommittedRecordsOfAnExistingVolumeSurvive) {
   std::mt19937 rng(20);
   std::set<int32_t> all;
   for (int round = 0; round < kKills; ++round) {
-    std::set<int32_t> acked = RunAndStop(Moment(rng, 6), [&](auto report) {
+    std::set<int32_t> acked = RunAndStop(rng, 6, [&](auto report) {
       CEGUID cg{};
       std::u16string p = ce::from_utf8(file);
       if (!UdaMountEx(nullptr, &cg, p.c_str(), nullptr, kOpenExisting)) ::_exit(4);
@@ -115,7 +91,7 @@ TEST_P(CrashTest, CommittedRecordsOfAnExistingVolumeSurvive) {
     handles_.clear();
     Unmount(g);
   }
-  if (GetParam() == End::Kill) {
+  if (GetParam() == Stop::Kill) {
     EXPECT_GE(all.size(), static_cast<size_t>(kKills)) << "the writer reported too little";
   }
 }
@@ -127,7 +103,7 @@ TEST_P(CrashTest, NewVolumesHoldWhatTheirCallsReported) {
   for (int round = 0; round < kKills; ++round) {
     const std::string name = "n" + std::to_string(round) + ".vol";
     const std::string file = Host(name);
-    std::set<int32_t> acked = RunAndStop(Moment(rng, 4), [&](auto report) {
+    std::set<int32_t> acked = RunAndStop(rng, 4, [&](auto report) {
       CEGUID cg{};
       std::u16string p = ce::from_utf8(file);
       if (!UdaMountEx(nullptr, &cg, p.c_str(), nullptr, kOpenAlways)) ::_exit(4);
@@ -173,9 +149,7 @@ TEST_P(CrashTest, NewVolumesHoldWhatTheirCallsReported) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stops, CrashTest, ::testing::Values(End::Kill, End::PowerCut),
-                         [](const auto& info) {
-                           return info.param == End::Kill ? "Killed" : "PowerCut";
-                         });
+INSTANTIATE_TEST_SUITE_P(Stops, CrashTest, ::testing::Values(Stop::Kill, Stop::PowerCut),
+                         [](const auto& info) { return cetest::StopName(info.param); });
 
 }  // namespace

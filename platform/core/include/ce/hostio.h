@@ -24,11 +24,13 @@ int io_unlink(const char* path);
 int io_sync_folder_of(const char* path);
 
 // For writers that move the bytes themselves (SQLite's file layer): they
-// tell the seams before each write or truncate and after each sync.
-// io_note_write answers false when the failing-write seam fails the write.
-bool io_note_write(int fd, int64_t offset, size_t size);
-void io_note_truncate(int fd, int64_t size);
-void io_note_sync(int fd);
+// tell the seams of each write or truncate before it, pass a cut point
+// before each sync and tell of the sync after it. io_note_write answers
+// false when the failing-write seam fails the write.
+bool io_note_write(const char* path, int64_t offset, size_t size);
+void io_note_truncate(const char* path, int64_t size);
+void io_cut_point();
+void io_note_synced(const char* path);
 
 // Power-loss model, for tests. Once armed, each write, truncate, rename and
 // removal through here keeps what it replaced until it is durable: a file's

@@ -1,4 +1,5 @@
-// A saved-settings writer killed with SIGKILL at random points, between and
+// A saved-settings writer stopped at random points (killed with SIGKILL, or
+// by a power cut that undoes what no sync made durable), between and
 // inside writes and compactions: the next load succeeds and holds every
 // setting whose write returned success.
 #include <gtest/gtest.h>
@@ -36,12 +37,14 @@ int32_t Read(ovnCSavedSettingsUtility& u, uint32_t id) {
   return out;
 }
 
-TEST(SavedSettingsCrash, EveryWrittenSettingLoadsAfterAKill) {
+class SavedSettingsCrash : public ::testing::TestWithParam<cetest::Stop> {};
+
+TEST_P(SavedSettingsCrash, EveryWrittenSettingLoadsAfterAStop) {
   sstest::DeviceRoot root;
   std::mt19937 rng(31);
   std::map<uint32_t, int32_t> last;  // id -> last reported value
   for (int round = 0; round < kKills; ++round) {
-    cetest::KillRun run = cetest::RunAndKill(1 + static_cast<int>(rng() % 10), [&](auto report) {
+    cetest::KillRun run = cetest::RunAndStop(GetParam(), rng, 10, 8, [&](auto report) {
       ovnCSavedSettingsUtility u(kPath, false);
       if (u.Load() != 0) ::_exit(4);
       for (int32_t i = 0; i < 3000; ++i) {
@@ -51,7 +54,7 @@ TEST(SavedSettingsCrash, EveryWrittenSettingLoadsAfterAKill) {
         if (i % 6 == 5 && u.CompactStorage() != 0) ::_exit(5);
       }
     });
-    ASSERT_FALSE(run.reported.empty()) << "round " << round << ": the writer reported nothing";
+    ASSERT_TRUE(cetest::EndedAsStopped(run)) << run.status;
     for (int32_t v : run.reported) last[kFirstId + static_cast<uint32_t>(v % 100000 % kSlots)] = v;
 
     ovnCSavedSettingsUtility u(kPath, false);
@@ -64,5 +67,9 @@ TEST(SavedSettingsCrash, EveryWrittenSettingLoadsAfterAKill) {
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stops, SavedSettingsCrash,
+                         ::testing::Values(cetest::Stop::Kill, cetest::Stop::PowerCut),
+                         [](const auto& info) { return cetest::StopName(info.param); });
 
 }  // namespace

@@ -1,7 +1,9 @@
-// Writers killed with SIGKILL at random points: a forked child runs a write
-// loop and reports each write whose call returned success over a pipe; the
-// parent kills it after a given number of reports and hands back everything
-// reported, so the test can look for each value once it reopens the store.
+// Writers stopped at random points: a forked child runs a write loop and
+// reports each write whose call returned success over a pipe; the parent
+// kills it after a given number of reports, or the platform's power-loss
+// model cuts the power at a given file operation (undoing what no sync made
+// durable), and everything reported is handed back, so the test can look
+// for each value once it reopens the store.
 #pragma once
 
 #include <signal.h>
@@ -9,7 +11,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
+
+#include "ce/hostio.h"
 
 namespace cetest {
 
@@ -49,6 +54,32 @@ KillRun RunAndKill(int after, Work work) {
   ::close(fds[0]);
   ::waitpid(child, &run.status, 0);
   return run;
+}
+
+// How a round's writer ends.
+enum class Stop { Kill, PowerCut };
+
+inline const char* StopName(Stop s) { return s == Stop::Kill ? "Killed" : "PowerCut"; }
+
+// Runs `work` in a child stopped as `how` says, at a moment drawn from rng:
+// after 1..reports reports for a kill, at one of the first
+// reports * opsPerReport file operations for a cut. A child that ends
+// first exits 0; a cut child exits with ce::kPowerCutExit.
+template <typename Work>
+KillRun RunAndStop(Stop how, std::mt19937& rng, int reports, int opsPerReport, Work work) {
+  if (how == Stop::Kill) return RunAndKill(1 + static_cast<int>(rng() % reports), work);
+  const uint32_t cutAt = 1 + static_cast<uint32_t>(rng() % (reports * opsPerReport));
+  return RunAndKill(1 << 30, [&](auto report) {
+    ce::power_loss_arm(cutAt);
+    work(report);
+  });
+}
+
+// True when the child ended as a stopped or finished writer does.
+inline bool EndedAsStopped(const KillRun& run) {
+  if (run.killed) return true;
+  return WIFEXITED(run.status) &&
+         (WEXITSTATUS(run.status) == 0 || WEXITSTATUS(run.status) == ce::kPowerCutExit);
 }
 
 }  // namespace cetest
