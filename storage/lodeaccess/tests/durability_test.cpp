@@ -7,8 +7,10 @@
 
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include <ce/debug.h>
+#include <ce/files.h>
 
 #include "uda_test_util.h"
 
@@ -227,6 +229,55 @@ TEST_F(DurabilityTest, DatabaseIdsStayWithinWhatARecordIdCanHold) {
   Record r(g, h);
   ASSERT_EQ(rec, r.oid);
   EXPECT_EQ(42, r.Get(1)->val.lVal);
+}
+
+}  // namespace
+
+namespace {
+
+// The platform's failing-write seam reaches the volume's own files: a
+// commit whose n-th file write fails (and every one after it) is refused
+// and leaves none of its records, and the volume mounts again with every
+// record committed before.
+TEST_F(DurabilityTest, ACommitWhoseFileWritesFailLeavesNoneOfItsRecords) {
+  CEGUID g = Mount("w.vol");
+  const CEOID db = CreateDb(&g, u"T", {{u"A", CEVT_I4}});
+  Unmount(g);
+  std::set<int32_t> committed;
+  for (uint32_t n = 1; n <= 8; ++n) {
+    SCOPED_TRACE("failing from write " + std::to_string(n));
+    g = Mount("w.vol", kOpenExisting);
+    HANDLE s = Keep(UdaCreateSession(&g));
+    HANDLE h = OpenDb(g, s, db);
+    ASSERT_TRUE(UdaBeginTransaction(s, 1));
+    ce::fail_file_writes_from(n);
+    bool wrote = true;
+    for (int32_t k = 0; k < 3; ++k) wrote = PutI4(h, static_cast<int32_t>(n * 10 + k)) && wrote;
+    const bool ok = wrote && UdaEndTransaction(s, TRUE);
+    if (!ok) UdaEndTransaction(s, FALSE);
+    ce::fail_file_writes_from(0);
+    if (ok)
+      for (int32_t k = 0; k < 3; ++k) committed.insert(static_cast<int32_t>(n * 10 + k));
+    for (HANDLE x : {h, s}) Close(x);
+    Unmount(g);
+
+    g = Mount("w.vol", kOpenExisting);
+    s = Keep(UdaCreateSession(&g));
+    h = OpenDb(g, s, db);
+    std::set<int32_t> present;
+    if (UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 0, nullptr) != 0) {
+      for (int i = 0; i < 1000; ++i) {
+        Record r(g, h);
+        if (r.oid == 0) break;
+        if (const CEPROPVAL* p = r.Get(1)) present.insert(p->val.lVal);
+        if (UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr) == 0) break;
+      }
+    }
+    EXPECT_EQ(present, committed);
+    for (HANDLE x : {h, s}) Close(x);
+    Unmount(g);
+  }
+  EXPECT_LT(committed.size(), 24u) << "some commit met a failing write";
 }
 
 }  // namespace
