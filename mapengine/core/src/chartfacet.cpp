@@ -96,7 +96,10 @@ void kxCChartFacet::Clear() {
 
 int32_t kxCChartFacet::Load() {
   Clear();
-  if (m_pOwner == nullptr || m_pOwnerState == nullptr || (*m_pOwnerState & 1) == 0) return 0;
+  if (m_pOwner == nullptr) return 0;
+  // A facet kept beside the feature (not in its slot) reads the state itself.
+  const uint8_t state = m_pOwnerState != nullptr ? *m_pOwnerState : m_pOwner->State();
+  if ((state & 1) == 0) return 0;
   kxCRecordFacet* recordFacet = m_pOwner->GetRecordFacet();
   kxCNameFacet* name = m_pOwner->GetNameFacet();
   if (recordFacet == nullptr || name == nullptr) return 0;
