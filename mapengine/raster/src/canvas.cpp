@@ -12,6 +12,11 @@
 
 void kxFreeBitmap(kxBitmap_t* bitmap) { std::free(bitmap); }
 
+void kxDrawBitmapCentred(kxCCanvas* canvas, int32_t x, int32_t y, const kxBitmap_t* bitmap) {
+  if (canvas == nullptr || bitmap == nullptr) return;
+  canvas->DrawBitmap(x - bitmap->width / 2, y - bitmap->height / 2, bitmap);
+}
+
 template class kxCCanvasT<kxRgb565, false>;
 template class kxCCanvasT<kxRgb565, true>;
 template class kxCCanvasT<kxRgb555, false>;

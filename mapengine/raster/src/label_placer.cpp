@@ -53,7 +53,7 @@ void CopyText(char* dst, const char* src, size_t length) {
 }  // namespace
 
 kxCLabelPlacer::kxCLabelPlacer(kxCMapStyleSet* styles, kxCCanvas* canvas,
-                               kxCPerspective* perspective)
+                               kxIPerspective* perspective)
     : m_pStyles(styles), m_pPerspective(perspective), m_pCanvas(canvas) {
   const int32_t w = canvas != nullptr ? canvas->GetWidth() : 0;
   const int32_t h = canvas != nullptr ? canvas->GetHeight() : 0;

@@ -33,6 +33,15 @@ uint32_t kxIntSqrtRound(uint32_t value) {
   return value > r * r + r ? r + 1 : r;
 }
 
+uint64_t RoundedSqrt64(uint64_t value) {
+  uint64_t r = 0;
+  for (uint64_t bit = uint64_t{1} << 31; bit != 0; bit >>= 1) {
+    const uint64_t c = r | bit;
+    if (c * c <= value) r = c;
+  }
+  return value > r * r + r ? r + 1 : r;
+}
+
 uint32_t kxISqrt(uint32_t value) { return kxIntSqrtRound(value); }
 
 void kxSeedRandom(uint32_t value) { g_randomState = value; }

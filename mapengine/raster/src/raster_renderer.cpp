@@ -229,7 +229,7 @@ bool kxCRasterRenderer::DrawTiles(const kxRasterExtent_t& areaIn, kxBitmap_t& ta
 
 void kxCRasterRenderer::DrawRaster(kxCCanvas* canvas, const double view[4],
                                    const kxPixelRect_t& screen, int32_t angle, float scale,
-                                   kxCPerspective* perspective, bool noReuse) {
+                                   kxIPerspective* perspective, bool noReuse) {
   if (canvas == nullptr || view == nullptr) return;
   const kxRasterExtent_t A = AreaFromView(view);
   const kxPixelRect_t R = ImageRect(screen, angle);

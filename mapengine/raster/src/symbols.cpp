@@ -187,7 +187,7 @@ void kxCSymbolSink::AddSymbol(int32_t x, int32_t y, const kxBitmap_t* icon, int3
   if (m_pIndex != nullptr) m_pIndex->AddSymbol(x, y, {value, icon}, true, position, bounds);
 }
 
-void kxCSymbolSink::AddProjectedSymbol(kxCPerspective* perspective, int32_t x, int32_t y,
+void kxCSymbolSink::AddProjectedSymbol(kxIPerspective* perspective, int32_t x, int32_t y,
                                        const kxBitmap_t* icon, int32_t value, const double*,
                                        const double*) {
   if (m_pIndex == nullptr || perspective == nullptr) return;

@@ -163,7 +163,7 @@ class RecordingTransformer : public kxCImageTransformer {
     calls.push_back("Setup " + std::to_string(sh) + " " + std::to_string(sw) + " " +
                     std::to_string(dw) + " " + std::to_string(dh));
   }
-  void SetPerspective(kxCPerspective*) override { calls.push_back("SetPerspective"); }
+  void SetPerspective(kxIPerspective*) override { calls.push_back("SetPerspective"); }
   void DrawRotated(float cx, float cy, int32_t angle) override {
     calls.push_back("DrawRotated " + std::to_string(static_cast<int>(cx)) + " " +
                     std::to_string(static_cast<int>(cy)) + " " + std::to_string(angle));
@@ -178,10 +178,11 @@ class RecordingTransformer : public kxCImageTransformer {
 };
 
 // Projects (x, y) to (x, y / 2) with a horizon row.
-class FakePerspective : public kxCPerspective {
+class FakePerspective : public kxIPerspective {
  public:
   explicit FakePerspective(int32_t horizon) : horizon_(horizon) {}
   kxPoint_t Project(int32_t x, int32_t y) override { return {x, y / 2}; }
+  kxPoint_t Unproject(int32_t x, int32_t y) override { return {x, y * 2}; }
   int32_t HorizonRow() override { return horizon_; }
   void GetSourceRect(int32_t* l, int32_t* r, int32_t* t, int32_t* b) override {
     *l = 0, *r = 100, *t = 0, *b = 100;

@@ -118,6 +118,9 @@ class kxCCanvas {
 
 inline constexpr int32_t kGradientRowDefault = INT32_MIN;
 
+// Draws the bitmap with its centre at (x, y).
+void kxDrawBitmapCentred(kxCCanvas* canvas, int32_t x, int32_t y, const kxBitmap_t* bitmap);
+
 // Frees a bitmap that ConvertBitmap made (never its source returned as is).
 void kxFreeBitmap(kxBitmap_t* bitmap);
 

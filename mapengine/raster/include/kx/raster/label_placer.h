@@ -15,7 +15,7 @@
 #include "kx/raster/label_drawers.h"
 
 class kxCMapStyleSet;
-class kxCPerspective;
+class kxIPerspective;
 class kxIMapDataContext;
 
 inline constexpr int32_t kLabelTextBytes = 256;  // 255 characters and the terminator
@@ -46,7 +46,7 @@ struct kxLabelInfo_t {
 class kxCLabelPlacer {
  public:
   // Screen and accept rectangles both (0, 0, canvas width, canvas height).
-  kxCLabelPlacer(kxCMapStyleSet* styles, kxCCanvas* canvas, kxCPerspective* perspective);
+  kxCLabelPlacer(kxCMapStyleSet* styles, kxCCanvas* canvas, kxIPerspective* perspective);
   ~kxCLabelPlacer();
   kxCLabelPlacer(const kxCLabelPlacer&) = delete;
   kxCLabelPlacer& operator=(const kxCLabelPlacer&) = delete;
@@ -90,7 +90,7 @@ class kxCLabelPlacer {
 
   std::vector<std::unique_ptr<kxLabel_t>> m_labels;
   kxCMapStyleSet* m_pStyles;
-  kxCPerspective* m_pPerspective;
+  kxIPerspective* m_pPerspective;
   kxLabelBox_t m_screen;
   kxLabelBox_t m_accept;
   kxCCanvas* m_pCanvas;

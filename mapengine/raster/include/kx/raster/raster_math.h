@@ -17,6 +17,16 @@ uint32_t kxISqrt(uint32_t value);
 // root); the styled lines and rotated labels use it.
 uint32_t kxIntSqrtRound(uint32_t value);
 
+// Rounded roots as the map view's primitives name them: r is raised by one
+// when the value exceeds (r + 0.5)^2.
+inline uint32_t RoundedSqrt32(uint32_t value) { return kxIntSqrtRound(value); }
+uint64_t RoundedSqrt64(uint64_t value);
+
+// Screen coordinates beyond +-16000 are kept away from the canvas's routines.
+inline bool IsFarCoordinate(int32_t x, int32_t y) {
+  return x < -16000 || x > 16000 || y < -16000 || y > 16000;
+}
+
 // The view's generator: one 32-bit state word, 0 at start.
 void kxSeedRandom(uint32_t value);
 // Advances the state (s' = t + (t >> 23) + 793 with t = s * 0x7FFFFFED) and

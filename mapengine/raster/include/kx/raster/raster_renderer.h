@@ -17,7 +17,7 @@
 
 class kxCDbView;
 class kxCImageTransformer;
-class kxCPerspective;
+class kxIPerspective;
 class kxCTileCache;
 
 struct kxMapRect_t {
@@ -85,7 +85,7 @@ class kxCRasterRenderer {
 
   // view: north, west, south, east (degrees); angle 0..359.
   void DrawRaster(kxCCanvas* canvas, const double view[4], const kxPixelRect_t& screen,
-                  int32_t angle, float scale, kxCPerspective* perspective, bool noReuse);
+                  int32_t angle, float scale, kxIPerspective* perspective, bool noReuse);
   bool IsAreaCovered(const double view[4], int32_t left, int32_t top, int32_t right,
                      int32_t bottom);
   std::vector<kxRasterExtent_t>& GetRasterMapExtents(std::vector<kxRasterExtent_t>& out);

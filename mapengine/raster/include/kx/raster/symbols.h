@@ -15,7 +15,7 @@
 
 class kxCDbView;
 class kxCMapStyleSet;
-class kxCPerspective;
+class kxIPerspective;
 
 struct kxSymbolRef_t {
   int32_t rank;
@@ -97,7 +97,7 @@ class kxCSymbolSink {
   virtual ~kxCSymbolSink() = default;
   virtual void AddSymbol(int32_t x, int32_t y, const kxBitmap_t* icon, int32_t value,
                          const double* position, const double* bounds);
-  virtual void AddProjectedSymbol(kxCPerspective* perspective, int32_t x, int32_t y,
+  virtual void AddProjectedSymbol(kxIPerspective* perspective, int32_t x, int32_t y,
                                   const kxBitmap_t* icon, int32_t value, const double* unused1,
                                   const double* unused2);
   virtual void EndSymbols() {}

@@ -33,11 +33,13 @@ inline bool kxClipSegment(int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1, in
   return ClipSegmentInt(x0, y0, x1, y1, xmin, xmax, ymin, ymax);
 }
 
-// The view's perspective transform of a tilted map.
-class kxCPerspective {
+// What the renderer asks of the view's perspective transform of a tilted map
+// (the map view's kxCPerspective).
+class kxIPerspective {
  public:
-  virtual ~kxCPerspective() = default;
+  virtual ~kxIPerspective() = default;
   virtual kxPoint_t Project(int32_t x, int32_t y) = 0;
+  virtual kxPoint_t Unproject(int32_t x, int32_t y) = 0;
   // Topmost screen row of the tilted map.
   virtual int32_t HorizonRow() = 0;
   // Flat-screen rectangle that the tilted view shows.
@@ -51,7 +53,7 @@ class kxCImageTransformer {
   virtual void Setup(const uint16_t* source, int32_t sourceHeight, int32_t sourceWidth,
                      uint16_t* destination, int32_t destinationWidth,
                      int32_t destinationHeight) = 0;
-  virtual void SetPerspective(kxCPerspective* perspective) = 0;
+  virtual void SetPerspective(kxIPerspective* perspective) = 0;
   virtual void DrawRotated(float centreX, float centreY, int32_t angle) = 0;
   virtual void DrawPerspective(float centreX, float centreY, int32_t angle, int32_t left,
                                int32_t top, int32_t right, int32_t bottom, int32_t canvasWidth,

@@ -1,0 +1,150 @@
+// The extended attribute facet (slot 5 of a feature): record types 13 and 17
+// to 21 carry data beyond names and classes. Its sub-facets copy their part of
+// the decoded record; where values need interpreting they hand themselves to
+// the attribute hook that the map configuration installs once at engine
+// start. Without a hook the map still draws, with those values missing.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kx/core/feature.h"
+
+class kxCSegmentSubFacet;
+class kxCCommonSubFacet;
+class kxCLineValueSubFacet;
+class kxCLinePointSubFacet;
+
+// The attribute hook; each operation answers nonzero on success.
+class kxIAttributeHook {
+ public:
+  virtual ~kxIAttributeHook() = default;
+  virtual int32_t ConvertSegments(kxCSegmentSubFacet* facet) = 0;      // type 18
+  virtual int32_t ConvertValue(kxCCommonSubFacet* facet) = 0;          // types 17 and 18
+  virtual int32_t ParseTextFlags(kxCFacet* facet) = 0;                 // type 20
+  virtual int32_t ParseLineValues(kxCLineValueSubFacet* facet) = 0;    // type 13
+  virtual int32_t ConvertLinePoints(kxCLinePointSubFacet* facet) = 0;  // type 13
+};
+void kxSetAttributeHook(kxIAttributeHook* hook);
+kxIAttributeHook* kxGetAttributeHook();
+
+// The raw values of a decoded record of types 13 and 17 to 21, as the
+// record decoders hand them over.
+struct kxExtendedRecord_t {
+  uint8_t recordType = 255;
+  // Types 17 and 18.
+  int32_t raw = 0;
+  uint8_t block32[32] = {};
+  int32_t pair[2] = {};
+  uint8_t bytes[2] = {};
+  // Type 18: the segment count and its count - 1 eight-byte entries.
+  uint16_t segmentCount = 0;
+  const uint8_t* segments = nullptr;
+  // Type 19: thirteen values in record order (the ninth is 16-bit).
+  int32_t values19[13] = {};
+  // Type 21: two values and a count of 16-bit values.
+  int32_t values21[2] = {};
+  uint8_t count21 = 0;
+  const uint16_t* list21 = nullptr;
+  // Type 13: the attribute code and the point list the hook converts.
+  const uint8_t* code = nullptr;
+  uint8_t codeLength = 0;
+  const void* points = nullptr;
+  uint16_t pointCount = 0;
+};
+typedef bool (*kxExtendedRecordReader)(const kxCObjectRecord* record, kxExtendedRecord_t* out);
+void kxSetExtendedRecordReader(kxExtendedRecordReader reader);
+
+// Sub-facets load from the owner's decoded record (Load) or from given
+// values (LoadFrom, what Load does once the record is read).
+class kxCExtendedSubFacet : public kxCFacet {
+ public:
+  explicit kxCExtendedSubFacet(uint8_t recordType) : m_nType(recordType) {}
+  int32_t Load() override;
+  virtual int32_t LoadFrom(const kxExtendedRecord_t& record) = 0;
+  uint8_t RecordType() const { return m_nType; }
+
+ private:
+  uint8_t m_nType;
+};
+
+// Common part of types 17 and 18: the hook turns the raw cost into km.
+class kxCCommonSubFacet : public kxCExtendedSubFacet {
+ public:
+  explicit kxCCommonSubFacet(uint8_t type) : kxCExtendedSubFacet(type) {}
+  void Clear() override;
+  int32_t LoadFrom(const kxExtendedRecord_t& r) override;
+  int32_t m_nRaw = 0;
+  uint8_t m_Block[32] = {};
+  int32_t m_Pair[2] = {};
+  uint8_t m_Bytes[2] = {};
+  double m_fKilometres = -1.0;
+};
+
+class kxCSegmentSubFacet : public kxCExtendedSubFacet {
+ public:
+  kxCSegmentSubFacet() : kxCExtendedSubFacet(18), m_Common(18) {}
+  void Clear() override;
+  int32_t LoadFrom(const kxExtendedRecord_t& r) override;
+  void Attach(kxCFeature* owner, const uint8_t* state) override {
+    kxCFacet::Attach(owner, state);
+    m_Common.Attach(owner, state);
+  }
+  uint16_t m_nCount = 0;
+  std::vector<uint8_t> m_Entries;  // count - 1 entries of 8 bytes
+  std::vector<uint8_t> m_Output;   // count entries of 64 bytes for the hook
+  kxCCommonSubFacet m_Common;
+};
+
+class kxCLineValueSubFacet : public kxCExtendedSubFacet {
+ public:
+  kxCLineValueSubFacet() : kxCExtendedSubFacet(13) {}
+  void Clear() override;
+  int32_t LoadFrom(const kxExtendedRecord_t& r) override;
+  const uint8_t* m_pCode = nullptr;  // the record's code, for the hook
+  uint8_t m_nCodeLength = 0;
+  std::vector<int32_t> m_Values;  // filled by the hook
+};
+
+class kxCLinePointSubFacet : public kxCExtendedSubFacet {
+ public:
+  kxCLinePointSubFacet() : kxCExtendedSubFacet(13) {}
+  void Clear() override;
+  int32_t LoadFrom(const kxExtendedRecord_t& r) override;
+  const void* m_pSource = nullptr;  // the record's points, for the hook
+  uint16_t m_nSourceCount = 0;
+  uint16_t m_nCount = 0;
+  std::vector<uint8_t> m_Points;  // count points of 12 bytes, made by the hook
+};
+
+class kxCValues19SubFacet : public kxCExtendedSubFacet {
+ public:
+  kxCValues19SubFacet() : kxCExtendedSubFacet(19) {}
+  int32_t LoadFrom(const kxExtendedRecord_t& r) override;
+  int32_t m_Values[13] = {};
+};
+
+class kxCValues21SubFacet : public kxCExtendedSubFacet {
+ public:
+  kxCValues21SubFacet() : kxCExtendedSubFacet(21) {}
+  void Clear() override;
+  int32_t LoadFrom(const kxExtendedRecord_t& r) override;
+  int32_t m_Values[2] = {};
+  std::vector<uint16_t> m_List;
+};
+
+class kxCExtendedFacet : public kxCFacet {
+ public:
+  void Clear() override;
+  // Loads for record types 13 and 17 to 21 without loading a sub-facet.
+  int32_t Load() override;
+  void Attach(kxCFeature* owner, const uint8_t* state) override;
+  static bool ServesType(int32_t recordType);
+
+  kxCValues19SubFacet m_Values19;
+  kxCCommonSubFacet m_Common17{17};
+  kxCSegmentSubFacet m_Segments;
+  kxCLineValueSubFacet m_LineValues;
+  kxCLinePointSubFacet m_LinePoints;
+  kxCValues21SubFacet m_Values21;
+};

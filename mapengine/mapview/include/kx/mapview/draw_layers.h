@@ -1,0 +1,34 @@
+// The view engine's draw-layer list as the map view reads it: the drawing
+// preparation plans the visible rectangle into its pass log, and the list
+// hands the passes out as entries {step code, layer reference} in drawing
+// order - 1 first; per map 7 boundary, 3 category outline, 6 category fill,
+// 2 contours, 4 object layers; 8, 9 and 10 last - with the draw source of
+// each.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "kx/draw/drawprep.h"
+
+inline constexpr int32_t kxStatusNotReady = static_cast<int32_t>(0x80040003u);
+
+struct kxDrawLayerEntry_t {
+  int32_t code;
+  int16_t layer;  // map index or layer position; -1 for the opening and closing steps
+};
+
+class kxCDrawLayerList {
+ public:
+  explicit kxCDrawLayerList(kxCDrawPreparation* preparation) : m_pPrep(preparation) {}
+
+  // 0, or kxStatusNotReady when nothing can be queried.
+  int32_t QueryLayers(const kxIntRect_t& visible, int32_t mode, const kxIntRect_t* shifted);
+  const std::vector<kxDrawLayerEntry_t>& GetDrawLayers() const { return m_entries; }
+  kxCDrawSource* GetSource(const kxDrawLayerEntry_t& entry);
+  void EndLayers() { m_entries.clear(); }
+
+ private:
+  kxCDrawPreparation* m_pPrep;
+  std::vector<kxDrawLayerEntry_t> m_entries;
+};

@@ -1,0 +1,50 @@
+// The layer access of a map view context: prepares the view engine's
+// draw-layer list for the visible rectangle, hands out its entries and
+// describes layers from the map catalogue.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kx/catalog/catalog.h"
+#include "kx/mapview/draw_layers.h"
+#include "kx/mapview/style_table.h"
+
+struct kxLayerDescription_t {
+  double params[4] = {};
+  double bounds[4] = {};
+  int16_t layerIndex = -1;
+  std::string name;
+  std::string groupName;
+  // 0 point (11), 1 area (12), 2 line (13), 3 point of interest (16),
+  // 4 place reference (15), 5 none or other.
+  int32_t kind = 5;
+  // Low half: the layer's style word (-1 none); high half: the description's value.
+  int32_t word = 0xFFFF;
+  int32_t value = 0;
+};
+
+class kxCLayerAccess {
+ public:
+  kxCLayerAccess(kxCDrawLayerList* list, kxCMapCatalog* catalog)
+      : m_pList(list), m_pCatalog(catalog) {}
+  virtual ~kxCLayerAccess() = default;
+
+  // rect: left, top, right, bottom pixels; clip may be null. 0, or
+  // kxStatusNotReady without a list or when the preparation fails.
+  int32_t Prepare(const int32_t rect[4], int32_t mode, const int32_t* clip);
+  void Finish();
+  uint16_t GetLayerCount() const;
+  const kxDrawLayerEntry_t* GetLayers() const;
+  static int32_t GetEntryCode(const kxDrawLayerEntry_t* entry) {
+    return entry != nullptr ? entry->code : 0;
+  }
+  kxLayerDescription_t GetLayerDescription(uint16_t layerIndex) const;
+  // Every layer of the catalogue as the styling by name reads it.
+  std::vector<kxNamedLayer_t> NamedLayers() const;
+
+ private:
+  kxCDrawLayerList* m_pList;
+  kxCMapCatalog* m_pCatalog;
+};

@@ -1,0 +1,54 @@
+// Layer access over the draw-layer list and the map catalogue.
+#include "kx/mapview/layer_access.h"
+
+int32_t kxCLayerAccess::Prepare(const int32_t rect[4], int32_t mode, const int32_t* clip) {
+  if (m_pList == nullptr || rect == nullptr) return kxStatusNotReady;
+  const kxIntRect_t visible{rect[0], rect[1], rect[2], rect[3]};
+  kxIntRect_t shifted{};
+  if (clip != nullptr) shifted = {clip[0], clip[1], clip[2], clip[3]};
+  return m_pList->QueryLayers(visible, mode & 0xFF, clip != nullptr ? &shifted : nullptr) == 0
+             ? 0
+             : kxStatusNotReady;
+}
+
+void kxCLayerAccess::Finish() {
+  if (m_pList != nullptr) m_pList->EndLayers();
+}
+
+uint16_t kxCLayerAccess::GetLayerCount() const {
+  return m_pList != nullptr ? static_cast<uint16_t>(m_pList->GetDrawLayers().size()) : 0;
+}
+
+const kxDrawLayerEntry_t* kxCLayerAccess::GetLayers() const {
+  if (m_pList == nullptr || m_pList->GetDrawLayers().empty()) return nullptr;
+  return m_pList->GetDrawLayers().data();
+}
+
+kxLayerDescription_t kxCLayerAccess::GetLayerDescription(uint16_t index) const {
+  kxLayerDescription_t d;
+  if (m_pCatalog == nullptr || index == 0xFFFF || index >= m_pCatalog->LayerCount()) return d;
+  const kxLayerInfo_t& l = m_pCatalog->Layers()[index];
+  d.layerIndex = static_cast<int16_t>(index);
+  d.name = l.name != nullptr ? l.name : "";
+  if (l.group < m_pCatalog->GroupCount()) d.groupName = m_pCatalog->Groups()[l.group].name;
+  switch (l.layerClass) {
+    case 11: d.kind = 0; break;
+    case 12: d.kind = 1; break;
+    case 13: d.kind = 2; break;
+    case 16: d.kind = 3; break;
+    case 15: d.kind = 4; break;
+    default: d.kind = 5; break;
+  }
+  d.word = l.styleId;
+  return d;
+}
+
+std::vector<kxNamedLayer_t> kxCLayerAccess::NamedLayers() const {
+  std::vector<kxNamedLayer_t> out;
+  const uint16_t n = m_pCatalog != nullptr ? m_pCatalog->LayerCount() : 0;
+  for (uint16_t i = 0; i < n; ++i) {
+    const kxLayerDescription_t d = GetLayerDescription(i);
+    out.push_back({d.kind, d.name, d.groupName});
+  }
+  return out;
+}
