@@ -885,11 +885,11 @@ int32_t ovnCOnRoadGuidance::SetGuidanceMode(int32_t mode) {
 }
 
 int32_t ovnCOnRoadGuidance::SetStartPost(uint32_t first, uint32_t second, uint32_t third,
-                                         const ovnRouteSpot_t& spot) {
+                                         const ovnLocus_t& locus) {
   m_StartPost[0] = first;
   m_StartPost[1] = second;
   m_StartPost[2] = third;
-  m_StartSpot = spot;
+  m_StartLocus = locus;
   return 0;
 }
 

@@ -94,7 +94,7 @@ class ovnCOnRoadGuidance {
   int32_t GetLastOnRouteIndex(int32_t* index);
   int32_t SetTrafficOnRoute(const ovnCImpactList* impacts);
   int32_t SetGuidanceMode(int32_t mode);
-  int32_t SetStartPost(uint32_t first, uint32_t second, uint32_t third, const ovnRouteSpot_t& spot);
+  int32_t SetStartPost(uint32_t first, uint32_t second, uint32_t third, const ovnLocus_t& locus);
   int32_t PauseRouteGuidance();
   int32_t ResumeRouteGuidance();
   int32_t SetUtcOffset(int32_t hours);
@@ -181,7 +181,7 @@ class ovnCOnRoadGuidance {
   int32_t m_nMatchedEndFixes = 0;
   ovnRerouteParamData_t m_Reroute;
   uint32_t m_StartPost[3] = {};
-  ovnRouteSpot_t m_StartSpot;
+  ovnLocus_t m_StartLocus;
   ovnCImpactList m_Impacts;
   ovnCOffRouteDetect* m_pDetector = nullptr;
   ovnOnRoadGuidanceData_t m_Data;
