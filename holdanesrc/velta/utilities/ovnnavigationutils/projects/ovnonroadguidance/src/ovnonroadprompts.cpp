@@ -44,7 +44,11 @@ uint32_t ovnCOnRoadGuidance::GenerateAudibleGuidance(uint16_t index, int32_t pro
     return OVN_ONROAD_STATE_GUIDING;
   }
   const ovnPromptWindow_t* windows = IsRamp(type) ? m_Settings.secondItems : m_Settings.firstItems;
+  // The settings' arrays carry a count and need no closing window; at
+  // most eight windows fit the mask.
+  int limit = IsRamp(type) ? m_Settings.secondCount : m_Settings.firstCount;
   if (windows == nullptr) {
+    limit = 8;
     const ovnRouteElement_t none;
     windows = ovnDefaultPromptWindows(type, m->GetManeuverDetail(), e != nullptr ? *e : none,
                                       m_Settings.region, m_Settings.unit, m_pSession, m_nMode);
@@ -63,7 +67,8 @@ uint32_t ovnCOnRoadGuidance::GenerateAudibleGuidance(uint16_t index, int32_t pro
     }
   }
   uint32_t answer = OVN_ONROAD_STATE_GUIDING;
-  for (int n = 0; n < 8 && windows[n].upper > 0; ++n) {
+  if (limit > 8) limit = 8;
+  for (int n = 0; n < limit && windows[n].upper > 0; ++n) {
     if ((m_nPromptMask & (1u << n)) != 0 || promptDistance < windows[n].lower ||
         promptDistance > windows[n].upper)
       continue;

@@ -204,6 +204,34 @@ TEST_F(OnRoad, SoundInputOfTheTrackedManeuver) {
   EXPECT_EQ(m_guidance.GetSoundGuidanceInput(&input, 0), -1);
 }
 
+TEST(OnRoadPrompts, WindowsFromTheSettings) {
+  ovnDebugZoneMask &= ~OVN_ZONE_OFF_ROUTE;
+  Road road;
+  road.AddManeuvers(1, 10);  // the turn is a ramp: the second array
+  ovnOnRoadSettings_t settings;
+  const ovnPromptWindow_t first[] = {{3000, 0}};
+  const ovnPromptWindow_t ramp[] = {{50, 0}, {900, 100}, {800, 200}};  // no closing window
+  settings.SetItems(first, 1, ramp, 3);
+  ovnCOnRoadGuidance guidance(road.db.Handle(), &settings);
+  ASSERT_EQ(guidance.SetGuidanceModeOn(&road.route, &road.maneuvers), 0);
+  auto state = [&](const ovnMMResult_t& fix) {
+    guidance.SetPosition(&fix);
+    uint32_t s = 99;
+    EXPECT_EQ(guidance.GetPublishState(&s), 0);
+    return s;
+  };
+  EXPECT_EQ(state(road.OnElement(0, 500)), OVN_ONROAD_STATE_GUIDING);
+  // Inside windows 1 and 2: both used in one pass, one prompt.
+  EXPECT_EQ(state(road.OnElement(2, 500)), OVN_ONROAD_STATE_PROMPT);
+  EXPECT_EQ(guidance.GetPromptMask(), 0x6);
+  EXPECT_EQ(state(road.OnElement(2, 450, 50)), OVN_ONROAD_STATE_GUIDING);
+  // Window 0: the turn is at hand and no window is left.
+  EXPECT_EQ(state(road.OnElement(2, 40, 410)), OVN_ONROAD_STATE_ARRIVAL);
+  EXPECT_EQ(guidance.GetPromptMask(), 255);
+  EXPECT_EQ(state(road.OnElement(2, 20, 20)), OVN_ONROAD_STATE_GUIDING);
+  ovnDebugZoneMask |= OVN_ZONE_OFF_ROUTE;
+}
+
 TEST(OnRoadSettings, CopiesOwnTheirWindows) {
   ovnOnRoadSettings_t a;
   const ovnPromptWindow_t three[] = {{100, 0}, {500, 200}, {0, 0}};

@@ -99,6 +99,36 @@ TEST(SoundGuidance, DistancesInEachLanguageAndUnit) {
   }
 }
 
+TEST(SoundGuidance, TemplateTableOfEveryLanguage) {
+  // 1.5 km to a right turn (row 6) and to the third exit of a roundabout
+  // (row 14), metric, in languages 0..11 with region 0 and 1.
+  const P a6{16530, 16427, 16454, 16431, 16463};
+  const P b6{16659, 16427, 16454, 16431, 16463, 16459};
+  const P e6{16659, 16427, 16454, 16431, 16463, 16458};
+  const P a14{16462, 16609, 16536, 16659, 16427, 16454, 16431, 16463};
+  const P b14{16659, 16427, 16454, 16431, 16463, 16462, 16609, 16536};
+  const P c14{16659, 16427, 16454, 16431, 16463, 16609, 16536};
+  const P d14{16659, 16427, 16454, 16431, 16463, 16609, 16536, 16462};
+  for (int32_t region : {0, 1}) {
+    for (int32_t language = 0; language < 12; ++language) {
+      const bool other = language >= 7;
+      const char table = language == 0          ? 'A'
+                         : language == 3        ? 'C'
+                         : language == 4        ? 'D'
+                         : language == 6        ? 'E'
+                         : other && region != 1 ? 'A'
+                                                : 'B';
+      const Voice v{1, 0, language, region};
+      const P turn = Say(v, 1, 1500, {{7, 1, 0}});
+      const P roundabout = Say(v, 1, 1500, {{18, 0, 3}});
+      const P& wantTurn = table == 'A' ? a6 : table == 'E' ? e6 : b6;
+      const P& wantRound = table == 'A' ? a14 : table == 'C' ? c14 : table == 'D' ? d14 : b14;
+      EXPECT_EQ(turn, wantTurn) << language << "/" << region;
+      EXPECT_EQ(roundabout, wantRound) << language << "/" << region;
+    }
+  }
+}
+
 TEST(SoundGuidance, NumberWords) {
   // 2345 mi, language 0 and 2 (table A row 1 / table B row 1).
   EXPECT_EQ(Say({0, 0, 0}, 1, 2345 * 1609 - 80, {{10, 6, 0}}),
