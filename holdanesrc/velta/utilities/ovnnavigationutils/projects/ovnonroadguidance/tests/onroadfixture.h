@@ -20,9 +20,11 @@ constexpr int32_t kStep = 900;  // units per segment
 
 class Road {
  public:
-  explicit Road(int segments = 6) {
+  // `lastUnits`: the length of the last segment in units.
+  explicit Road(int segments = 6, int32_t lastUnits = kStep) {
     for (int i = 0; i < segments; ++i) {
-      segs.push_back(db.AddSegment({{kX0 + i * kStep, kY0}, {kX0 + (i + 1) * kStep, kY0}}));
+      const int32_t end = i + 1 == segments ? kX0 + i * kStep + lastUnits : kX0 + (i + 1) * kStep;
+      segs.push_back(db.AddSegment({{kX0 + i * kStep, kY0}, {end, kY0}}));
       ovnRouteElement_t e;
       e.segId = segs.back();
       e.position = kxPosition_t(kX0 + i * kStep, kY0);

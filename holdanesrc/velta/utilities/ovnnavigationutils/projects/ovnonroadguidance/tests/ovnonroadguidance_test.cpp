@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "coords/intgeom.h"
 #include "onroadfixture.h"
 #include "ovnerrorlog.h"
@@ -202,6 +204,42 @@ TEST_F(OnRoad, SoundInputOfTheTrackedManeuver) {
   EXPECT_EQ(input.m_nType, 1);
   m_guidance.SetGuidanceModeOff();
   EXPECT_EQ(m_guidance.GetSoundGuidanceInput(&input, 0), -1);
+}
+
+TEST(OnRoadVia, ReachedNearTheEndOfItsLegThenPausedAndResumed) {
+  ovnDebugZoneMask &= ~OVN_ZONE_OFF_ROUTE;
+  Road road(6, 20);  // the last element is about 22 m
+  road.Add(1, 0, 0, 0);
+  road.Add(OVN_MANEUVER_VIA_STOP, 0, 4, 5000);
+  road.Add(21, 0, 5, road.lengths[5]);
+  ovnCOnRoadGuidance guidance(road.db.Handle(), nullptr);
+  ASSERT_EQ(guidance.SetGuidanceModeOn(&road.route, &road.maneuvers), 0);
+  ASSERT_EQ(guidance.SetRouteComplete(), 0);
+  auto drive = [&](const ovnMMResult_t& fix) {
+    guidance.SetPosition(&fix);
+    uint32_t s = 99;
+    EXPECT_EQ(guidance.GetPublishState(&s), 0);
+    int32_t events = -1;
+    EXPECT_EQ(guidance.GetGuidanceEvents(&events), 0);
+    return std::make_pair(s, events);
+  };
+  drive(road.OnElement(0, 500));
+  EXPECT_EQ(drive(road.OnElement(4, 300)).first, OVN_ONROAD_STATE_GUIDING);
+  // 10 m left on element 4 and 22 m on the last: within 50 m of the stop.
+  const auto at = drive(road.OnElement(4, 10, 290));
+  EXPECT_EQ(at.first, OVN_ONROAD_STATE_ARRIVAL);
+  EXPECT_EQ(at.second, 0x010);
+  ovnSoundGuidanceInput_t input;
+  ASSERT_EQ(guidance.GetSoundGuidanceInput(&input, 0), 0);
+  EXPECT_EQ(input.m_nType, 3);  // the stop prompt
+  EXPECT_EQ(input.m_Items[0].m_nKind, OVN_MANEUVER_VIA_STOP);
+
+  EXPECT_EQ(guidance.PauseRouteGuidance(), 0);
+  EXPECT_FALSE(guidance.IsOn());
+  EXPECT_EQ(guidance.ResumeRouteGuidance(), 0);
+  EXPECT_TRUE(guidance.IsOn());
+  EXPECT_EQ(guidance.ResumeRouteGuidance(), -1);
+  ovnDebugZoneMask |= OVN_ZONE_OFF_ROUTE;
 }
 
 TEST(OnRoadPrompts, WindowsFromTheSettings) {
