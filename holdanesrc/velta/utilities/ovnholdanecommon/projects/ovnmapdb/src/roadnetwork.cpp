@@ -44,6 +44,15 @@ int32_t kxDbGetSegmentAttributes(const kxCDbSession* db, const kxSegID_t* seg,
   return Result(net->GetAttributes(*seg, attr));
 }
 
+int32_t kxDbGetSegmentTrafficEvents(const kxCDbSession* db, const kxSegID_t* seg,
+                                    kxSegTrafficEvents_t* events) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || seg == nullptr || events == nullptr) return kFailed;
+  events->m_nCount = 0;
+  if (net->GetTrafficEvents(*seg, events) != KX_DB_OK) return kFailed;
+  return events->m_nCount <= KX_SEG_MAX_TRAFFIC_EVENTS ? KX_DB_OK : kFailed;
+}
+
 int32_t kxDbGetSegmentLength(const kxCDbSession* db, const kxSegID_t* seg, uint32_t* metres) {
   kxIRoadNetwork* net = Network(db);
   if (net == nullptr || seg == nullptr || metres == nullptr) return kFailed;

@@ -35,6 +35,14 @@ struct kxSegNames_t {
 // restricted; the rest 0.
 #define KX_SEG_ACCESS_SIZE 9
 
+// Traffic events that lie on a segment: event identifier and event code.
+#define KX_SEG_MAX_TRAFFIC_EVENTS 32
+struct kxSegTrafficEvents_t {
+  uint32_t m_nIds[KX_SEG_MAX_TRAFFIC_EVENTS];
+  uint32_t m_nCodes[KX_SEG_MAX_TRAFFIC_EVENTS];
+  uint16_t m_nCount = 0;
+};
+
 class kxIRoadNetwork {
  public:
   virtual ~kxIRoadNetwork() = default;
@@ -60,6 +68,11 @@ class kxIRoadNetwork {
   virtual int32_t GetFeatureText(const kxSegID_t& seg, char* text, int32_t size, int32_t* code) = 0;
   // Largest network level count among the loaded maps.
   virtual uint16_t GetMaxLevelCount() = 0;
+  // Maps without a traffic service carry no events.
+  virtual int32_t GetTrafficEvents(const kxSegID_t&, kxSegTrafficEvents_t* events) {
+    events->m_nCount = 0;
+    return KX_DB_OK;
+  }
 };
 
 int32_t kxDbGetSegmentAttributes(const kxCDbSession* db, const kxSegID_t* seg,
@@ -87,6 +100,8 @@ int32_t kxDbSegmentFeatureText(const kxCDbSession* db, const kxSegID_t* seg, cha
 // 0 when the shape cannot be read.
 int32_t kxDbGetNearestPoint(const kxCDbSession* db, const kxSegID_t* seg, const kxPosition_t* point,
                             kxPosition_t* nearest);
+int32_t kxDbGetSegmentTrafficEvents(const kxCDbSession* db, const kxSegID_t* seg,
+                                    kxSegTrafficEvents_t* events);
 // 1 when the session has none.
 uint16_t kxGetMaxLevelCount(const kxCDbSession* db);
 

@@ -112,6 +112,18 @@ class FakeMapDb::Network : public kxIRoadNetwork {
     return KX_DB_OK;
   }
 
+  int32_t GetTrafficEvents(const kxSegID_t& id, kxSegTrafficEvents_t* events) override {
+    FakeSegment* s = m_db->Find(id);
+    if (s == nullptr) return KX_DB_FAILED;
+    events->m_nCount = 0;
+    for (const auto& [eventId, code] : s->trafficEvents) {
+      if (events->m_nCount == KX_SEG_MAX_TRAFFIC_EVENTS) break;
+      events->m_nIds[events->m_nCount] = eventId;
+      events->m_nCodes[events->m_nCount++] = code;
+    }
+    return KX_DB_OK;
+  }
+
   int32_t GetLength(const kxSegID_t& id, uint32_t* metres) override {
     FakeSegment* s = m_db->Find(id);
     if (s == nullptr || s->failLength) return KX_DB_FAILED;

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kxdb/placesearch.h"
@@ -49,6 +50,8 @@ struct FakeSegment {
   size_t namesBeforeFailure = 0;
   std::vector<kxSegID_t> detailed;  // translation of a base-map segment
   bool failTranslate = false;
+  // Traffic events on the segment (either direction): identifier, code.
+  std::vector<std::pair<uint32_t, uint32_t>> trafficEvents;
 };
 
 struct FakeCategory {
