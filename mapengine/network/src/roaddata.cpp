@@ -220,3 +220,51 @@ bool kxCRoadRecordStore::NameText(const kxLineKey&, int32_t nameRef, char* buffe
   buffer[n] = 0;
   return true;
 }
+
+uint16_t kxCRoadRecordStore::AddNameLayer(uint16_t map, int32_t recordType) {
+  m_nameLayers.push_back({map, recordType, {}});
+  uint16_t position = 0;
+  for (size_t i = 0; i + 1 < m_nameLayers.size(); ++i)
+    if (m_nameLayers[i].map == map) ++position;
+  return position;
+}
+
+void kxCRoadRecordStore::AddNameLine(uint16_t map, uint16_t position, int32_t lineId, int16_t part,
+                                     uint16_t from, uint16_t to, const char* name,
+                                     int32_t placeKey) {
+  uint16_t k = 0;
+  for (NameLayer& layer : m_nameLayers) {
+    if (layer.map != map) continue;
+    if (k++ != position) continue;
+    NameLine line{lineId, part, from, to, {}};
+    line.hit.readable = name != nullptr;
+    line.hit.name = name ? name : "";
+    line.hit.placeKey = placeKey;
+    layer.lines.push_back(line);
+    return;
+  }
+}
+
+uint16_t kxCRoadRecordStore::NameLayerCount(uint16_t map) {
+  uint16_t n = 0;
+  for (const NameLayer& layer : m_nameLayers) n += layer.map == map;
+  return n;
+}
+
+bool kxCRoadRecordStore::NameLayerLines(uint16_t position, const kxNameRequest& request,
+                                        std::vector<kxNameHit>* out) {
+  out->clear();
+  uint16_t k = 0;
+  for (const NameLayer& layer : m_nameLayers) {
+    if (layer.map != request.map || k++ != position) continue;
+    if (layer.recordType != 13) return false;
+    for (const NameLine& l : layer.lines) {
+      if (l.lineId != request.lineId || l.part != request.linePart) continue;
+      const bool covers = l.from <= request.from && l.to >= request.to;
+      const bool meets = l.from < request.to && l.to > request.from;
+      if (request.fullMatch ? covers : meets) out->push_back(l.hit);
+    }
+    return true;
+  }
+  return false;
+}

@@ -83,6 +83,25 @@ struct kxPackedPiece {
   uint8_t roadClass = 0;
 };
 
+// What a name layer's line objects are matched against: the road line and
+// the node range of a segment, its end positions (halved) and whether the
+// whole range must be covered.
+struct kxNameRequest {
+  uint16_t map = 0;
+  int32_t lineId = 0;
+  int16_t linePart = 0;
+  uint16_t from = 0, to = 0;  // from <= to
+  kxIntPoint_t start{}, end{};
+  int32_t fullMatch = 1;
+};
+
+// A line object of a name layer that matched: its name text and place key.
+struct kxNameHit {
+  std::string name;
+  int32_t placeKey = -1;
+  bool readable = true;  // false: its text cannot be read
+};
+
 class kxIRoadData {
  public:
   virtual ~kxIRoadData() = default;
@@ -106,6 +125,14 @@ class kxIRoadData {
                             std::vector<kxLineKey>* out) = 0;
   // The name of a line's name reference, at most `size` - 1 characters.
   virtual bool NameText(const kxLineKey& key, int32_t nameRef, char* buffer, int32_t size) = 0;
+  // The map's name layers, in the map's order.
+  virtual uint16_t NameLayerCount(uint16_t map) { return (void)map, 0; }
+  // The matching line objects of name layer `position`; false when the
+  // layer is not a line layer (it yields nothing).
+  virtual bool NameLayerLines(uint16_t position, const kxNameRequest& request,
+                              std::vector<kxNameHit>* out) {
+    return (void)position, (void)request, (void)out, false;
+  }
 };
 
 // Road records held in memory, decoded on the way in.
@@ -123,6 +150,11 @@ class kxCRoadRecordStore : public kxIRoadData {
   bool AddNetworkRecord(uint16_t map, uint16_t level, const std::vector<uint8_t>& record);
   bool AddPieceRecord(uint16_t map, uint16_t level, const std::vector<uint8_t>& record);
   void AddName(int32_t nameRef, const char* text);
+  // A name layer of the map (record type 13 for lines); its position.
+  uint16_t AddNameLayer(uint16_t map, int32_t recordType);
+  // A named line object of a name layer over points from..to of a road line.
+  void AddNameLine(uint16_t map, uint16_t position, int32_t lineId, int16_t part, uint16_t from,
+                   uint16_t to, const char* name, int32_t placeKey);
   size_t NetworkRecordCount() const { return m_records.size(); }
   const kxNetRecord& NetworkRecord(size_t i) const { return *m_records[i]; }
 
@@ -137,6 +169,9 @@ class kxCRoadRecordStore : public kxIRoadData {
   void LinesAtPoint(uint16_t map, uint16_t level, kxIntPoint_t point,
                     std::vector<kxLineKey>* out) override;
   bool NameText(const kxLineKey& key, int32_t nameRef, char* buffer, int32_t size) override;
+  uint16_t NameLayerCount(uint16_t map) override;
+  bool NameLayerLines(uint16_t position, const kxNameRequest& request,
+                      std::vector<kxNameHit>* out) override;
 
   uint32_t m_nDecodes = 0;  // lines decoded through DecodeLine
 
@@ -163,4 +198,16 @@ class kxCRoadRecordStore : public kxIRoadData {
   std::multimap<uint64_t, kxLineKey> m_linesByPoint;
   std::vector<PieceRecord> m_pieces;
   std::map<int32_t, std::string> m_names;
+  struct NameLine {
+    int32_t lineId;
+    int16_t part;
+    uint16_t from, to;
+    kxNameHit hit;
+  };
+  struct NameLayer {
+    uint16_t map;
+    int32_t recordType;
+    std::vector<NameLine> lines;
+  };
+  std::vector<NameLayer> m_nameLayers;
 };
