@@ -127,7 +127,7 @@ int32_t kxCDbNetworkReader::FindSuccessors(const kxSegID_t& segment,
   m_params = params;
   m_nFlag11 = (segment.m_nFlags >> 11) & 1u;
   m_nSource = kxSegSource(segment);
-  for (Slot& s : m_slots) s.used = 0;
+  for (int32_t k = 0; k < m_nSlotCount; ++k) m_slots[k].used = 0;  // beyond it none is used
   m_nSlotCount = m_nNext = m_nNetworkSlots = 0;
   m_nRefused = 0;
   switch (m_nEndType) {
@@ -146,7 +146,7 @@ bool kxCDbNetworkReader::NetworkPass() {
   const uint16_t maps = c->MapCount();
   const bool restrict = m_bRestrict && m_nSource != kxSegSourcePacked && !m_nFlag11;
   int32_t base = 0;
-  std::vector<const kxNetRecord*> at;
+  std::vector<const kxNetRecord*>& at = m_at;
   for (uint16_t m = 0; m < maps; ++m) {
     if (c->MapKind(m) != 1) continue;
     if ((maps < 2 || restrict) && m != m_nMap) continue;

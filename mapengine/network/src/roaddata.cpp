@@ -111,9 +111,9 @@ bool kxCRoadRecordStore::AddNetworkRecord(uint16_t map, uint16_t level,
   key.level = static_cast<uint8_t>(level);
   key.id = r->lineId;
   key.part = r->linePart;
-  m_byNode.emplace(PointKey(map, level, r->start), r.get());
-  m_byNode.emplace(PointKey(map, level, r->end), r.get());
-  m_byLinePoint[{key, r->from}] = r.get();
+  m_byNode[PointKey(map, level, r->start)].push_back(r.get());
+  m_byNode[PointKey(map, level, r->end)].push_back(r.get());
+  m_byLinePoint[LinePoint{key, r->from}] = r.get();
   m_records.push_back(std::move(r));
   return true;
 }
@@ -159,9 +159,9 @@ bool kxCRoadRecordStore::DecodeLine(const kxLineKey& key, kxRoadLine* out) {
 void kxCRoadRecordStore::RecordsAtNode(uint16_t map, uint16_t level, kxIntPoint_t node,
                                        std::vector<const kxNetRecord*>* out) {
   out->clear();
-  auto range = m_byNode.equal_range(PointKey(map, level, node));
-  for (auto it = range.first; it != range.second; ++it) {
-    const kxNetRecord* r = it->second;
+  auto it = m_byNode.find(PointKey(map, level, node));
+  if (it == m_byNode.end()) return;
+  for (const kxNetRecord* r : it->second) {
     if (r->map != map || r->level != level) continue;
     if ((r->start.x == node.x && r->start.y == node.y) ||
         (r->end.x == node.x && r->end.y == node.y))
@@ -170,7 +170,7 @@ void kxCRoadRecordStore::RecordsAtNode(uint16_t map, uint16_t level, kxIntPoint_
 }
 
 const kxNetRecord* kxCRoadRecordStore::RecordFromPoint(const kxLineKey& key, uint16_t index) {
-  auto it = m_byLinePoint.find({key, index});
+  auto it = m_byLinePoint.find(LinePoint{key, index});
   return it == m_byLinePoint.end() ? nullptr : it->second;
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "kx/network/shapecache.h"
+#include <vector>
+
 #include "kx/segid.h"
 
 constexpr int32_t kxSuccessorSlots = 50;
@@ -90,4 +92,5 @@ class kxCDbNetworkReader : public kxIPackedBuilder {
   uint16_t m_nLevel;
   int32_t m_bRestrict = 0;
   uint32_t m_nRefused = 0;
+  std::vector<const kxNetRecord*> m_at;  // kept to spare an allocation per search
 };

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kx/geometry/geometry.h"
@@ -193,8 +194,20 @@ class kxCRoadRecordStore : public kxIRoadData {
   kxCRecordDecoder* m_decoders[3] = {};  // types 13, 17, 18
   std::map<kxLineKey, Line> m_lines;
   std::vector<std::unique_ptr<kxNetRecord>> m_records;
-  std::multimap<uint64_t, const kxNetRecord*> m_byNode;
-  std::map<std::pair<kxLineKey, uint16_t>, const kxNetRecord*> m_byLinePoint;
+  struct LinePoint {
+    kxLineKey key;
+    uint16_t index;
+    bool operator==(const LinePoint& o) const { return key == o.key && index == o.index; }
+  };
+  struct LinePointHash {
+    size_t operator()(const LinePoint& p) const {
+      return (static_cast<size_t>(static_cast<uint32_t>(p.key.id)) * 0x9E3779B97F4A7C15ull) ^
+             (static_cast<size_t>(p.key.map) << 40 | static_cast<size_t>(p.key.level) << 32 |
+              static_cast<size_t>(static_cast<uint16_t>(p.key.part)) << 16 | p.index);
+    }
+  };
+  std::unordered_map<uint64_t, std::vector<const kxNetRecord*>> m_byNode;
+  std::unordered_map<LinePoint, const kxNetRecord*, LinePointHash> m_byLinePoint;
   std::multimap<uint64_t, kxLineKey> m_linesByPoint;
   std::vector<PieceRecord> m_pieces;
   std::map<int32_t, std::string> m_names;
