@@ -42,7 +42,7 @@ int32_t kxCDbNetworkReader::SetLevel(uint16_t level) {
   return level < m_nRoutingSets;
 }
 
-kxSegID_t kxCDbNetworkReader::FromRecord(const kxNetRecord& r, bool stored) const {
+kxSegID_t kxSegmentFromRecord(const kxNetRecord& r, bool stored) {
   kxSegID_t s = kxMakeSegment(r.map, r.level, r.lineId, r.linePart, stored ? r.from : r.to,
                               stored ? r.to : r.from);
   s.m_nClassWord = static_cast<uint16_t>(s.m_nClassWord | (r.roadClass & 7) << 10);
@@ -163,7 +163,7 @@ bool kxCDbNetworkReader::NetworkPass() {
         continue;
       }
       kxSuccessor_t s{};
-      s.segment = FromRecord(*r, stored);
+      s.segment = kxSegmentFromRecord(*r, stored);
       s.cost[0] = s.cost[1] = r->cost;
       s.pieceData = r->attributes;
       s.placeLink = r->links[LinkIndex(w[0], stored)];
@@ -323,7 +323,7 @@ bool kxCDbNetworkReader::BuildPackedFromNetwork(const kxLineKey& key, const kxLi
     const kxNetRecord* r = m_pData->RecordFromPoint(rkey, at);
     kxSegID_t s;
     if (r && r->to > at && r->to <= last) {
-      s = FromRecord(*r, true);
+      s = kxSegmentFromRecord(*r, true);
       s.m_nClassWord = static_cast<uint16_t>(
           (s.m_nClassWord & ~0x3FFu) | kxMakeSegment(key.map, key.level, 0, 0, 0, 0).m_nClassWord);
     } else {

@@ -34,6 +34,10 @@ struct kxSuccessorParams_t {
   int32_t w[7] = {1, 1, 0, 0, 0, 2, 0};
 };
 
+// The segment of a road network record, along its stored order or against
+// it; end types 0, the record's level in the class and flag words.
+kxSegID_t kxSegmentFromRecord(const kxNetRecord& r, bool stored);
+
 class kxCDbNetworkReader : public kxIPackedBuilder {
  public:
   // `routingSets` is the routing configuration's level count.
@@ -71,7 +75,6 @@ class kxCDbNetworkReader : public kxIPackedBuilder {
   bool NetworkPass();
   bool PackedPass();
   void AddSlot(int32_t index, const kxSuccessor_t& s);
-  kxSegID_t FromRecord(const kxNetRecord& r, bool stored) const;
   bool LevelRecordAt(const kxSegID_t& segment, const kxNetRecord** out);
 
   kxIRoadData* m_pData;
