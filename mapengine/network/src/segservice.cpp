@@ -7,6 +7,9 @@
 #include "kx/core/mapcontext.h"
 #include "kx/core/mapcoords.h"
 #include "kx/core/metric.h"
+#include "kx/network/matcher.h"
+#include "kx/routing/planner.h"
+#include "kx/routing/segmenthooks.h"
 
 namespace {
 
@@ -203,4 +206,51 @@ int32_t kxCDbSegmentService::ProjectPointIndexed(const kxSegID_t& id, kxIntPoint
 int32_t kxCDbSegmentService::ProjectPoint(const kxSegID_t& id, kxIntPoint_t point,
                                           kxIntPoint_t* nearest) {
   return ProjectPointIndexed(id, point, nearest, nullptr);
+}
+
+int32_t kxCDbSegmentService::GetAttributes(const kxSegID_t& id, kxSegmentAttributes_t* out) {
+  kxLineData line;
+  if (!out || !m_pCache->GetSegmentLine(id, &line)) return 0;
+  const uint16_t map = kxSegMapNumber(id);
+  kxArcAttrLayout_t first, second;
+  if (const kxArcAttrLayout_t* layout = kxMapAttrLayout(map)) {
+    first = *layout;
+  } else {
+    first.SetBuiltIn();
+  }
+  // The second table read through the same accessor.
+  second = first;
+  std::copy(first.m, first.m + kxArcAttrCount, second.main);
+  kxSegmentAttrBytes lineBytes{};
+  lineBytes.bytes[0] = line.attributes[0];
+  lineBytes.present[0] = 1;
+  auto byLine = [&](int32_t k) { return kxSegmentAttrValue(lineBytes, second, k); };
+  out->a19 = byLine(19) != 0;
+  out->a15 = byLine(15) != 0;
+  out->a11 = byLine(11) != 0;
+  out->a16 = byLine(16) != 0;
+  out->a2 = static_cast<int32_t>(byLine(2) & 0xFF);
+  out->a0 = static_cast<int32_t>(byLine(0) & 0xFF);
+  kxSegmentAttrBytes recordBytes{};
+  if (kxSegSource(id) == kxSegSourceNetwork) {
+    kxLineKey key = kxSegLineKey(id);
+    key.level = static_cast<uint8_t>(id.NetworkLevel());
+    const uint16_t lo = std::min(id.StartIndex(), id.EndIndex());
+    const kxNetRecord* r = m_pData ? m_pData->RecordFromPoint(key, lo) : nullptr;
+    if (!r) return 0;
+    for (uint8_t i = 0; i < r->attributeCount && i < 3; ++i) {
+      recordBytes.bytes[i] = r->attributes[i];
+      recordBytes.present[i] = 1;
+    }
+  }
+  out->a14 = static_cast<int32_t>(kxSegmentAttrValue(recordBytes, first, 14) & 0xFF);
+  out->a22 = static_cast<int32_t>(kxSegmentAttrValue(recordBytes, first, 22) & 0xFF);
+  out->a21 = static_cast<int32_t>(kxSegmentAttrValue(recordBytes, first, 21) & 0xFF);
+  return 1;
+}
+
+int32_t kxCDbSegmentService::MatchSegments(const kxLineKey& line, uint16_t roadLevel,
+                                           kxISegIDList* out) {
+  kxCSegmentMatcher matcher(m_pData, this);
+  return matcher.Match(line, roadLevel, out) ? 1 : 0;
 }

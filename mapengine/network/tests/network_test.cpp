@@ -339,3 +339,21 @@ TEST(SegmentNames, FixedListRefusesTheFiftyFirst) {
   EXPECT_EQ(list.Add(kxSegID_t()), 0);
   EXPECT_EQ(list.GetAt(50), nullptr);
 }
+
+TEST_F(Grid, AttributesFromTheLineAndTheRecordByTheMapsTables) {
+  grid.East(0, 1)->attributes = {0, 1 << 5};  // RDS (attribute 22) in byte 1
+  grid.lines[1].second = kxtest::NetworkLineRecord(
+      {grid.Node(0, 1), grid.Node(1, 1), grid.Node(2, 1)}, 2, 2 << 2);  // lane category 2
+  Load();
+  kxSegmentAttributes_t a{};
+  ASSERT_EQ(network->Segments().GetAttributes(Edge(*grid.East(0, 1), true), &a), 1);
+  EXPECT_EQ(a.a22, 1);
+  EXPECT_EQ(a.a0, 2);
+  EXPECT_EQ(a.a21, 0);
+  ASSERT_EQ(network->Segments().GetAttributes(Edge(*grid.East(1, 1), false), &a), 1);
+  EXPECT_EQ(a.a22, 0) << "the other record has no attribute bytes";
+  kxSegID_t stray = Edge(*grid.East(0, 1), true);
+  stray.m_nStartWord = 7;  // no record starts there
+  stray.m_nEndWord = 8;
+  EXPECT_EQ(network->Segments().GetAttributes(stray, &a), 0);
+}

@@ -36,6 +36,15 @@ struct kxSegmentInfo_t {
   int32_t endValue;    // flag bits 15-17
 };
 
+// Attribute values of a segment: 19, 15, 11 and 16 as flags, then 2, 14,
+// 22, 21 and 0 (each its low 8 bits).
+struct kxSegmentAttributes_t {
+  int32_t a19, a15, a11, a16;
+  int32_t a2, a14, a22, a21, a0;
+};
+
+class kxCSegmentMatcher;
+
 // A segment list with room for 50 identifiers in the object; the 51st is
 // refused.
 class kxCFixedSegIDList : public kxISegIDList {
@@ -71,6 +80,12 @@ class kxCDbSegmentService : public kxCDbService, public kxIPathSegments {
   int32_t GetShapePoints(const kxSegID_t& id, kxIntPoint_t* out, uint16_t capacity);
   // Kilometres and hours over the road class's speed.
   int32_t GetLengthAndTime(const kxSegID_t& id, float* length, float* time) override;
+  // The line's attribute byte read by the map's second descriptor table
+  // (RTE_M); a road network segment's record by the first (RTE1-3), else
+  // their defaults. 0 when the line or the record cannot be found.
+  int32_t GetAttributes(const kxSegID_t& id, kxSegmentAttributes_t* out);
+  // The road segments along a line (see kx/network/matcher.h).
+  int32_t MatchSegments(const kxLineKey& line, uint16_t roadLevel, kxISegIDList* out);
   int32_t GetSuccessors(const kxSegID_t& id, const kxSuccessorParams_t& params,
                         const int32_t* startPlaceLink);
   int32_t NextSuccessor(kxSuccessor_t* out, int32_t* placeLink);
