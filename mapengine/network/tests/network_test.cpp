@@ -268,6 +268,23 @@ TEST_F(Grid, LevelChangeRebuildsOnlyLevelledPackedLists) {
   EXPECT_EQ(store->m_nDecodes, decodes) << "lines stay decoded";
   EXPECT_EQ(cache.GetPackedSegments(row, 2), nullptr) << "beyond the map's levels";
 
+  // Level 0xFFFF in mode 2: the last level of the levelled map (row 1 at
+  // node (1, 1)), then level 0 of the packed road map (its first piece).
+  kxCSegIDList both;
+  const kxIntRect_t rect{-10, -10, 10, 10};
+  const kxtest::NetPoint c = grid.Node(1, 1);
+  const kxIntRect_t around{c.x - 10, c.y - 10, c.x + 10, c.y + 10};
+  ASSERT_EQ(network->Segments().FindSegmentsInRect(around, 0xFFFF, 2, 3, &both), 0);
+  ASSERT_EQ(network->Segments().FindSegmentsInRect(rect, 0xFFFF, 2, 3, &both), 0);
+  ASSERT_EQ(both.GetCount(), 10);
+  EXPECT_EQ(both.GetAt(7)->NetworkLevel(), 1);
+  EXPECT_EQ(kxSegMapNumber(*both.GetAt(8)), 1);
+  EXPECT_EQ(both.GetAt(8)->NetworkLevel(), 0);
+  kxCSegIDList packedOnly;
+  ASSERT_EQ(network->Segments().FindSegmentsInRect(rect, 0xFFFF, 0, 0, &packedOnly), 0);
+  ASSERT_EQ(packedOnly.GetCount(), 1) << "one way along the stored order (code 0)";
+  EXPECT_TRUE(kxSegRunsStored(*packedOnly.GetAt(0)));
+
   // The packed road line's segments, both directions in mode 3.
   kxCSegIDList out;
   ASSERT_EQ(network->Segments().EnumerateObjectSegments(packedKey, 0, &out), 1);
