@@ -46,13 +46,6 @@ kxCRoadRecordStore::~kxCRoadRecordStore() {
   if (m_table) kxCLayerTable::Destroy(m_table);
 }
 
-uint64_t kxCRoadRecordStore::PointKey(uint16_t map, uint16_t level, kxIntPoint_t p) {
-  // 7-bit map, 3-bit level and the two coordinates folded into 54 bits.
-  const uint64_t x = static_cast<uint32_t>(p.x) & 0x7FFFFFFu;
-  const uint64_t y = static_cast<uint32_t>(p.y) & 0x7FFFFFFu;
-  return (uint64_t{map} & 0x7Fu) << 57 | (uint64_t{level} & 7u) << 54 | x << 27 | y;
-}
-
 bool kxCRoadRecordStore::DecodeRecord(int32_t type, const std::vector<uint8_t>& record,
                                       kxCRecordDecoder** out) {
   const int i = type == 13 ? 0 : type == 17 ? 1 : 2;
@@ -77,8 +70,10 @@ bool kxCRoadRecordStore::AddLine(const kxLineKey& key, const std::vector<uint8_t
     l.box.xmax = std::max(l.box.xmax, p.x);
     l.box.ymax = std::max(l.box.ymax, p.y);
   }
-  for (const kxIntPoint_t& p : l.points)
-    m_linesByPoint.emplace(PointKey(key.map, key.level, p), key);
+  for (const kxIntPoint_t& p : l.points) {
+    std::vector<kxLineKey>& at = m_linesByPoint[PointKey(key.map, key.level, p)];
+    if (std::find(at.begin(), at.end(), key) == at.end()) at.push_back(key);
+  }
   m_lines[key] = std::move(l);
   return true;
 }
@@ -207,9 +202,8 @@ void kxCRoadRecordStore::LinesInRect(uint16_t map, uint16_t level, const kxIntRe
 void kxCRoadRecordStore::LinesAtPoint(uint16_t map, uint16_t level, kxIntPoint_t point,
                                       std::vector<kxLineKey>* out) {
   out->clear();
-  auto range = m_linesByPoint.equal_range(PointKey(map, level, point));
-  for (auto it = range.first; it != range.second; ++it)
-    if (std::find(out->begin(), out->end(), it->second) == out->end()) out->push_back(it->second);
+  auto it = m_linesByPoint.find(PointKey(map, level, point));
+  if (it != m_linesByPoint.end()) *out = it->second;
 }
 
 bool kxCRoadRecordStore::NameText(const kxLineKey&, int32_t nameRef, char* buffer, int32_t size) {

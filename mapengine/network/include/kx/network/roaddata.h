@@ -187,7 +187,23 @@ class kxCRoadRecordStore : public kxIRoadData {
     uint32_t cost;
     std::vector<kxPackedPiece> pieces;
   };
-  static uint64_t PointKey(uint16_t map, uint16_t level, kxIntPoint_t p);
+  // A position of a map's level, compared whole (no folding).
+  struct PointKey {
+    uint16_t map, level;
+    int32_t x, y;
+    PointKey(uint16_t m, uint16_t l, kxIntPoint_t p) : map(m), level(l), x(p.x), y(p.y) {}
+    bool operator==(const PointKey& o) const {
+      return map == o.map && level == o.level && x == o.x && y == o.y;
+    }
+  };
+  struct PointKeyHash {
+    size_t operator()(const PointKey& k) const {
+      const uint64_t v = static_cast<uint64_t>(static_cast<uint32_t>(k.x)) << 32 ^
+                         static_cast<uint32_t>(k.y) ^ static_cast<uint64_t>(k.map) << 48 ^
+                         static_cast<uint64_t>(k.level) << 40;
+      return static_cast<size_t>(v * 0x9E3779B97F4A7C15ull);
+    }
+  };
   bool DecodeRecord(int32_t type, const std::vector<uint8_t>& record, kxCRecordDecoder** out);
 
   kxCLayerTable* m_table = nullptr;
@@ -206,9 +222,9 @@ class kxCRoadRecordStore : public kxIRoadData {
               static_cast<size_t>(static_cast<uint16_t>(p.key.part)) << 16 | p.index);
     }
   };
-  std::unordered_map<uint64_t, std::vector<const kxNetRecord*>> m_byNode;
+  std::unordered_map<PointKey, std::vector<const kxNetRecord*>, PointKeyHash> m_byNode;
   std::unordered_map<LinePoint, const kxNetRecord*, LinePointHash> m_byLinePoint;
-  std::multimap<uint64_t, kxLineKey> m_linesByPoint;
+  std::unordered_map<PointKey, std::vector<kxLineKey>, PointKeyHash> m_linesByPoint;
   std::vector<PieceRecord> m_pieces;
   std::map<int32_t, std::string> m_names;
   struct NameLine {
