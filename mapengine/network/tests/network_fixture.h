@@ -28,11 +28,14 @@ class GridContext : public kxIMapContext {
   uint16_t speeds[8] = {50, 60, 70, 80, 90, 100, 110, 120};
   float version = 1.0f;
   const kxCLatitudeTable* latitudes = nullptr;
+  uint16_t cosine = 1;  // one entry: piece lengths 2 (dx + dy) / 3
 
   int32_t State() const override { return 1; }
   const kxUnitTransform_t& Transform() const override { return transform; }
   const kxCLatitudeTable* LatitudeTable() const override { return latitudes; }
   float RoutingVersion() const override { return version; }
+  int32_t CosTableSize() const override { return 1; }
+  const uint16_t* CosTable() const override { return &cosine; }
   uint16_t SpeedCategoryCount() const override { return 8; }
   const uint16_t* SpeedTable() const override { return speeds; }
   uint16_t MapCount() const override { return static_cast<uint16_t>(kinds.size()); }

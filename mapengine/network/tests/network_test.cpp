@@ -374,3 +374,50 @@ TEST_F(Grid, AttributesFromTheLineAndTheRecordByTheMapsTables) {
   stray.m_nEndWord = 8;
   EXPECT_EQ(network->Segments().GetAttributes(stray, &a), 0);
 }
+
+TEST_F(Grid, PackedRoadSuccessorsFollowTheCutsAndOneWays) {
+  context.kinds = {1, 2};
+  Load();
+  // Map 1: line 5 west to east and line 6 south to north cross at (100, 0).
+  auto add = [&](int32_t id, std::vector<kxtest::NetPoint> pts,
+                 std::vector<kxtest::PackedPieceDesc> pieces) {
+    kxLineKey key;
+    key.map = 1;
+    key.level = 0;
+    key.id = id;
+    ASSERT_TRUE(store->AddLine(key, kxtest::NetworkLineRecord(pts)));
+    ASSERT_TRUE(
+        store->AddPieceRecord(1, 0, kxtest::NetworkRecord18(pieces, 10, pts.front(), pts.back())));
+  };
+  add(5, {{0, 0}, {100, 0}, {200, 0}}, {{5, 0, 2, 1, 0, 1}, {5, 0, 0, 1, 1, 2}});
+  add(6, {{100, -100}, {100, 0}, {100, 100}}, {{6, 0, 2, 1, 0, 1}, {6, 0, 2, 1, 1, 2}});
+  kxSegID_t in = kxMakeSegment(1, 0, 5, 0, 0, 1);
+  in.m_nClassWord |= 1u << 10;
+  in.m_StartPoint = kxDoublePosition({0, 0}, 2);
+  in.m_EndPoint = kxDoublePosition({100, 0}, 2);  // end type 2: the packed road pass
+  in.m_nFlags = KX_SEG_FLAG_VALID;
+  kxSegSetSource(&in, kxSegSourcePacked);
+  kxSegSetOneWay(&in, 2);
+
+  auto& service = network->Segments();
+  auto out = Successors(service, in);
+  ASSERT_EQ(out.size(), 4u);
+  int ends = 0;
+  for (const auto& s : out) {
+    EXPECT_EQ(kxHalvePosition(s.segment.m_StartPoint).x, 100);
+    EXPECT_EQ(s.cost[0], 100u * 66u / 60u) << "100 x piece length / class 1's speed";
+    ends |= EndOf(s).x == 200 ? 1 : EndOf(s).x == 0 ? 2 : EndOf(s).y == -100 ? 4 : 8;
+  }
+  EXPECT_EQ(ends, 15) << "on to the east, back west, south and north";
+
+  // Backward: the one-way piece east of the node cannot lead to it.
+  kxSuccessorParams_t backward;
+  backward.w[0] = 0;
+  out = Successors(service, in, backward);
+  EXPECT_EQ(out.size(), 3u);
+  for (const auto& s : out) EXPECT_NE(EndOf(s).x, 200);
+  // Only kind-1 maps asked for: none of these.
+  kxSuccessorParams_t levelled;
+  levelled.w[5] = 1;
+  EXPECT_TRUE(Successors(service, in, levelled).empty());
+}
