@@ -1,0 +1,357 @@
+#include "kx/network/netreader.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kx/core/mapcontext.h"
+#include "kx/core/metric.h"
+
+namespace {
+
+bool Same(kxIntPoint_t a, kxIntPoint_t b) { return a.x == b.x && a.y == b.y; }
+
+int32_t KindOf(uint16_t map) {
+  const kxIMapContext* c = kxGetMapContext();
+  return c && map < c->MapCount() ? c->MapKind(map) : 0;
+}
+
+uint32_t SpeedOf(uint32_t roadClass) {
+  const kxIMapContext* c = kxGetMapContext();
+  if (!c || !c->SpeedTable() || roadClass >= c->SpeedCategoryCount()) return 0;
+  return c->SpeedTable()[roadClass];
+}
+
+// Index of the link word by search direction and by the way the segment
+// runs on its record.
+int32_t LinkIndex(int32_t direction, bool stored) { return (direction ? 0 : 2) + (stored ? 0 : 1); }
+
+}  // namespace
+
+kxCDbNetworkReader::kxCDbNetworkReader(kxIRoadData* data, kxCShapeCache* cache,
+                                       uint16_t routingSets)
+    : m_pData(data),
+      m_pCache(cache),
+      m_nRoutingSets(routingSets),
+      m_nLevel(static_cast<uint16_t>(routingSets ? routingSets - 1 : 0)) {
+  m_searched.Reset();
+  if (m_pCache) m_pCache->SetBuilder(this);
+}
+
+int32_t kxCDbNetworkReader::SetLevel(uint16_t level) {
+  m_nLevel = level;
+  return level < m_nRoutingSets;
+}
+
+kxSegID_t kxSegmentFromRecord(const kxNetRecord& r, bool stored) {
+  kxSegID_t s = kxMakeSegment(r.map, r.level, r.lineId, r.linePart, stored ? r.from : r.to,
+                              stored ? r.to : r.from);
+  s.m_nClassWord = static_cast<uint16_t>(s.m_nClassWord | (r.roadClass & 7) << 10);
+  s.m_StartPoint = kxDoublePosition(stored ? r.start : r.end, 0);
+  s.m_EndPoint = kxDoublePosition(stored ? r.end : r.start, 0);
+  s.m_nFlags = (r.level & 7u) | KX_SEG_FLAG_VALID;
+  kxSegSetOneWay(&s, stored ? r.oneWay : kxSwapOneWay(r.oneWay));
+  kxSegSetSource(&s, kxSegSourceNetwork);
+  if (r.from == 0) s.m_nFlags |= stored ? kxSegFlagFirst : kxSegFlagLast;
+  return s;
+}
+
+bool kxCDbNetworkReader::LevelRecordAt(const kxSegID_t& segment, const kxNetRecord** out) {
+  kxLineKey key = kxSegLineKey(segment);
+  key.level = static_cast<uint8_t>(m_nRoutingSets ? m_nRoutingSets - 1 : 0);
+  const uint16_t lo = std::min(segment.StartIndex(), segment.EndIndex());
+  const uint16_t hi = std::max(segment.StartIndex(), segment.EndIndex());
+  const kxNetRecord* r = m_pData->RecordFromPoint(key, lo);
+  if (!r || r->to != hi) return false;
+  *out = r;
+  return true;
+}
+
+int32_t kxCDbNetworkReader::GetPlaceLink(const kxSegID_t& segment, int32_t direction,
+                                         int32_t* placeLink, int32_t* linkEnd) {
+  *placeLink = 0;
+  *linkEnd = 255;
+  const kxNetRecord* r = nullptr;
+  if (kxSegSource(segment) != kxSegSourceNetwork || !LevelRecordAt(segment, &r)) return 1;
+  const bool stored = kxSegRunsStored(segment);
+  *placeLink = r->links[LinkIndex(direction, stored)];
+  // The node the search looks at: the travel end going forward, else the start.
+  const bool atTo = (direction != 0) == stored;
+  *linkEnd = r->linkEnd[atTo ? 1 : 0];
+  return 1;
+}
+
+void kxCDbNetworkReader::AddSlot(int32_t index, const kxSuccessor_t& s) {
+  m_slots[index].s = s;
+  m_slots[index].stored = 1;
+  m_slots[index].used = 1;
+  m_nSlotCount = std::max(m_nSlotCount, index + 1);
+}
+
+int32_t kxCDbNetworkReader::FindSuccessors(const kxSegID_t& segment,
+                                           const kxSuccessorParams_t& params,
+                                           const int32_t* startPlaceLink) {
+  if (!segment.IsValid()) return 0;
+  const int32_t* w = params.w;
+  m_searched = segment;
+  const bool levelValid = w[6] >= 0 && SetLevel(static_cast<uint16_t>(w[6]));
+  m_node = kxHalvePosition(segment.m_EndPoint);
+  m_nMap = kxSegMapNumber(segment);
+  m_nEndType = kxEndTypeOf(segment.m_EndPoint);
+  const int32_t kind = KindOf(m_nMap);
+  if (levelValid && m_nEndType != 3 && (segment.m_nFlags & 7u) != static_cast<uint32_t>(w[6])) {
+    if (kind == 1 && m_nLevel + 1 >= m_nRoutingSets) {
+      std::vector<const kxNetRecord*> at;
+      m_pData->RecordsAtNode(m_nMap, m_nLevel, m_node, &at);
+      if (at.empty()) {
+        m_nEndType = 2;
+      } else {
+        const kxNetRecord* r = at.front();
+        const bool open = r->endMarker == 0 || (r->endMarker == 1 && Same(m_node, r->start)) ||
+                          (r->endMarker == 2 && Same(m_node, r->end));
+        m_nEndType = open ? 0 : 1;
+      }
+    } else {
+      m_nEndType = 0;
+    }
+  }
+  m_nPlaceLink = 0;
+  if (levelValid) {
+    int32_t end = 255;
+    if (w[4] != 0 && w[4] != 1)
+      m_nPlaceLink = 0;
+    else if (startPlaceLink)
+      m_nPlaceLink = *startPlaceLink;
+    else
+      GetPlaceLink(segment, w[0], &m_nPlaceLink, &end);
+  }
+  m_params = params;
+  m_nFlag11 = (segment.m_nFlags >> 11) & 1u;
+  m_nSource = kxSegSource(segment);
+  for (int32_t k = 0; k < m_nSlotCount; ++k) m_slots[k].used = 0;  // beyond it none is used
+  m_nSlotCount = m_nNext = m_nNetworkSlots = 0;
+  m_nRefused = 0;
+  switch (m_nEndType) {
+    case 0: return NetworkPass();
+    case 1: return NetworkPass() && PackedPass();
+    case 2: return PackedPass();
+    default: return 0;
+  }
+}
+
+bool kxCDbNetworkReader::NetworkPass() {
+  const int32_t* w = m_params.w;
+  if (m_nSource == kxSegSourcePacked && !w[1]) return true;
+  const kxIMapContext* c = kxGetMapContext();
+  if (!c) return false;
+  const uint16_t maps = c->MapCount();
+  const bool restrict = m_bRestrict && m_nSource != kxSegSourcePacked && !m_nFlag11;
+  int32_t base = 0;
+  std::vector<const kxNetRecord*>& at = m_at;
+  for (uint16_t m = 0; m < maps; ++m) {
+    if (c->MapKind(m) != 1) continue;
+    if ((maps < 2 || restrict) && m != m_nMap) continue;
+    m_pData->RecordsAtNode(m, m_nLevel, m_node, &at);
+    int32_t highest = -1;
+    for (const kxNetRecord* r : at) {
+      const bool stored = Same(r->start, m_node);
+      const int32_t linkEnd = stored ? r->linkEnd[0] : r->linkEnd[1];
+      const int32_t otherEnd = stored ? r->linkEnd[1] : r->linkEnd[0];
+      highest = std::max(highest, linkEnd);
+      // A link end number past the last slot would write beyond the table.
+      if (base + linkEnd >= kxSuccessorSlots) {
+        ++m_nRefused;
+        continue;
+      }
+      kxSuccessor_t s{};
+      s.segment = kxSegmentFromRecord(*r, stored);
+      s.cost[0] = s.cost[1] = r->cost;
+      s.pieceData = r->attributes;
+      s.placeLink = r->links[LinkIndex(w[0], stored)];
+      s.linkEnd = linkEnd;
+      s.otherEnd = otherEnd;
+      bool closed = false;
+      if (w[4] == 0 || w[4] == 2) {
+        const bool cc = stored == (w[0] == 0);
+        closed = r->oneWay == 3 || (r->oneWay == 0 && cc) || (r->oneWay == 1 && !cc);
+      }
+      if ((m == m_nMap || KindOf(m_nMap) != 1) && linkEnd < 32 &&
+          ((static_cast<uint32_t>(m_nPlaceLink) >> linkEnd) & 1u))
+        closed = true;
+      if (closed) s.cost[0] = s.cost[1] = 0;
+      AddSlot(base + linkEnd, s);
+    }
+    base += highest + 1;
+  }
+  m_nNetworkSlots = m_nSlotCount;
+  return true;
+}
+
+bool kxCDbNetworkReader::PackedPass() {
+  const int32_t* w = m_params.w;
+  if (KindOf(m_nMap) != 2) return true;
+  std::vector<kxLineKey> lines;
+  m_pData->LinesAtPoint(m_nMap, 0, m_node, &lines);
+  for (const kxLineKey& key : lines) {
+    const kxPackedList* list = m_pCache->GetPackedSegments(key, 0);
+    kxLineData line;
+    if (!list || !m_pCache->GetLineData(key, &line)) return false;
+    for (size_t i = 0; i < list->size(); ++i) {
+      kxSegID_t s;
+      if (!kxSegmentFromPacked(key, line.points, line.count, *list, i, 0, &s)) return false;
+      const bool fromHere = Same(line.points[s.StartIndex()], m_node);
+      const bool toHere = Same(line.points[s.EndIndex()], m_node);
+      if (!fromHere && !toHere) continue;
+      if (toHere) s.Reverse();  // run away from the node
+      const uint32_t oneWay = (w[4] == 0 || w[4] == 2) ? kxSegOneWay(s) : 2u;
+      // Forward searches follow the ways open from the node, backward ones
+      // the ways open towards it.
+      if (oneWay == 3 || (w[0] ? oneWay == 1 : oneWay == 0)) continue;
+      bool held = false;
+      for (int32_t k = 0; k < m_nSlotCount && !held; ++k)
+        held = m_slots[k].used && kxSegIDSameDirection(m_slots[k].s.segment, s);
+      if (held) continue;
+      if (m_nSlotCount >= kxSuccessorSlots) {
+        ++m_nRefused;
+        return true;
+      }
+      uint32_t length = 0;
+      const uint16_t lo = std::min(s.StartIndex(), s.EndIndex());
+      const uint16_t hi = std::max(s.StartIndex(), s.EndIndex());
+      for (uint16_t p = lo; p < hi; ++p)
+        length += kxSegmentPieceLength(line.points[p], line.points[p + 1]);
+      const uint32_t speed = SpeedOf(kxSegRoadClass(s));
+      kxSuccessor_t out{};
+      out.segment = s;
+      out.cost[0] = out.cost[1] = speed ? 100u * length / speed : 0u;
+      out.linkEnd = out.otherEnd = -1;
+      AddSlot(m_nSlotCount, out);
+    }
+  }
+  return true;
+}
+
+int32_t kxCDbNetworkReader::NextSuccessor(kxSuccessor_t* out, int32_t* placeLink) {
+  (void)placeLink;
+  const int32_t which = m_params.w[5];
+  while (m_nNext < m_nSlotCount) {
+    Slot& slot = m_slots[m_nNext++];
+    if (!slot.used || slot.s.cost[0] == 0) continue;
+    const int32_t kind = KindOf(kxSegMapNumber(slot.s.segment));
+    if ((which == 0 && kind == 1) || (which == 1 && kind != 1)) continue;
+    if (slot.s.linkEnd == -2) {
+      int32_t link = 0, end = 255;
+      if (!GetPlaceLink(slot.s.segment, m_params.w[0], &link, &end)) return 0;
+      slot.s.placeLink = link;
+      slot.s.linkEnd = end;
+    }
+    if (out) *out = slot.s;
+    return 1;
+  }
+  return 0;
+}
+
+int32_t kxCDbNetworkReader::CollectInRect(const kxIntRect_t& rect, uint16_t level,
+                                          int32_t directionMode, kxISegIDList* out, int32_t* full,
+                                          bool kind2Pass) {
+  if (full) *full = 0;
+  const kxIMapContext* c = kxGetMapContext();
+  if (!c || !out) return 0;
+  std::vector<kxLineKey> candidates;
+  for (uint16_t m = 0; m < c->MapCount(); ++m) {
+    const int32_t kind = c->MapKind(m);
+    if (kind2Pass ? (kind != 2 || level != 0) : kind != 1) continue;
+    m_pData->LinesInRect(m, level, rect, &candidates);
+  }
+  for (const kxLineKey& key : candidates) {
+    const kxPackedList* list = m_pCache->GetPackedSegments(key, level);
+    kxLineData line;
+    if (!list || !m_pCache->GetLineData(key, &line)) continue;
+    for (size_t i = 0; i < list->size(); ++i) {
+      kxSegID_t s;
+      if (!kxSegmentFromPacked(key, line.points, line.count, *list, i, level, &s)) break;
+      bool inside = false;
+      for (uint16_t p = s.StartIndex(); p <= s.EndIndex() && !inside; ++p)
+        inside = line.points[p].x >= rect.xmin && line.points[p].x <= rect.xmax &&
+                 line.points[p].y >= rect.ymin && line.points[p].y <= rect.ymax;
+      if (!inside) continue;
+      const uint32_t h = kxSegOneWay(s);
+      const bool flagged = (s.m_nFlags >> 21) & 1u;
+      const bool flagMode = directionMode == 1 || directionMode == 2;
+      const bool openMode = directionMode == 0 || directionMode == 2;
+      if (directionMode == 3 || (flagMode && flagged) || (openMode && h != 1 && h != 3)) {
+        if (!out->Add(s)) {
+          if (full) *full = 1;
+          return 1;
+        }
+      }
+      if (directionMode == 3 || (flagMode && flagged) || (openMode && h != 0 && h != 3)) {
+        kxSegID_t r = s;
+        r.Reverse();
+        if (!out->Add(r)) {
+          if (full) *full = 1;
+          return 1;
+        }
+      }
+    }
+  }
+  return 1;
+}
+
+int32_t kxCDbNetworkReader::AddLineSegments(const kxLineKey& key, uint16_t levelIndex,
+                                            kxISegIDList* out) {
+  const kxIMapContext* c = kxGetMapContext();
+  if (!c || key.map >= c->MapCount() || levelIndex >= c->LevelCount(key.map)) return 0;
+  const kxPackedList* list = m_pCache->GetPackedSegments(key, levelIndex);
+  kxLineData line;
+  if (!list || !m_pCache->GetLineData(key, &line)) return 0;
+  for (size_t i = 0; i < list->size(); ++i) {
+    kxSegID_t s;
+    if (!kxSegmentFromPacked(key, line.points, line.count, *list, i, levelIndex, &s)) return 0;
+    if (!out->Add(s)) return 0;
+  }
+  return 1;
+}
+
+bool kxCDbNetworkReader::BuildPackedFromNetwork(const kxLineKey& key, const kxLineData& line,
+                                                uint16_t level, kxPackedList* out) {
+  if (line.count < 2 || line.count - 1u > KX_SEG_INDEX_MASK) return false;
+  kxLineKey rkey = key;
+  rkey.level = static_cast<uint8_t>(level);
+  const uint16_t last = static_cast<uint16_t>(line.count - 1);
+  uint16_t at = 0;
+  while (at < last) {
+    const kxNetRecord* r = m_pData->RecordFromPoint(rkey, at);
+    kxSegID_t s;
+    if (r && r->to > at && r->to <= last) {
+      s = kxSegmentFromRecord(*r, true);
+      s.m_nClassWord = static_cast<uint16_t>(
+          (s.m_nClassWord & ~0x3FFu) | kxMakeSegment(key.map, key.level, 0, 0, 0, 0).m_nClassWord);
+    } else {
+      // No record starts here: the line runs on to the next record's start.
+      uint16_t to = static_cast<uint16_t>(at + 1);
+      while (to < last && !m_pData->RecordFromPoint(rkey, to)) ++to;
+      s = kxMakeSegment(key.map, key.level, key.id, key.part, at, to);
+      kxSegSetOneWay(&s, 2);
+      kxSegSetSource(&s, kxSegSourcePacked);
+    }
+    s.m_nFlags &= ~(kxSegFlagFirst | kxSegFlagLast);
+    if (s.StartIndex() == 0) s.m_nFlags |= kxSegFlagFirst;
+    if (s.EndIndex() == last) s.m_nFlags |= kxSegFlagLast;
+    kxPackedSegment p;
+    kxPackSegment(s, &p);
+    out->push_back(p);
+    at = s.EndIndex();
+  }
+  return true;
+}
+
+const kxIntPoint_t* kxCDbNetworkReader::GetShapePoints(const kxSegID_t& segment, uint16_t* count) {
+  kxLineData line;
+  if (!m_pCache->GetSegmentLine(segment, &line)) return nullptr;
+  const uint16_t lo = std::min(segment.StartIndex(), segment.EndIndex());
+  const uint16_t hi = std::max(segment.StartIndex(), segment.EndIndex());
+  // The identifier's indexes are checked against the line it names.
+  if (hi >= line.count) return nullptr;
+  if (count) *count = static_cast<uint16_t>(hi - lo + 1);
+  return line.points + lo;
+}
