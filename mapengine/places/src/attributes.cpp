@@ -151,7 +151,7 @@ bool AddFieldsDiversity::LoadTypes() {
         const uint8_t* p = entry + 13 + 6 * i;
         kxAttrType_t t;
         t.position = ce::get_le32(p);
-        t.code = static_cast<uint16_t>((p[4] << 8) | p[5]);
+        t.code = ce::get_be16(p + 4);
         m_types.push_back(t);
       }
       return true;
