@@ -138,6 +138,111 @@ void PlaceDbWriter::AddAttributes(const PlaceAttributeGroup& g) {
   AddTextType(g.values);
 }
 
+uint32_t PlaceRecordSetGroup::AddRowTexts(const std::string& name,
+                                          const std::vector<std::string>& fields) {
+  std::string all = name;
+  for (const std::string& f : fields) all += "\t" + f;
+  uint32_t a = texts.Add(all);
+  return (a & 0xFF000000u) | ((a & 0xFFFFFFu) - 1);
+}
+
+void PlaceDbWriter::AddRecordSet(const PlaceRecordSetGroup& g) {
+  const int16_t base = static_cast<int16_t>(types_.size());
+  const uint32_t catFile = static_cast<uint32_t>(base), subFile = catFile + 1,
+                 labelFile = catFile + 4;
+  constexpr int kCat = 200, kSub = 192, kLabel = 28;
+  // Pointer areas follow the data each reader takes.
+  constexpr int kCatSubs = kCat, kCatLabels = kCat + 12, kSubMember = kSub, kSubLabels = kSub + 12,
+                kLabelCat = kLabel, kLabelSub = kLabel + 12;
+  Type cats, subs, rows, labels;
+  cats.dataLength = kCat + 24;
+  subs.dataLength = kSub + 24;
+  rows.dataLength = 12;
+  labels.dataLength = kLabel + 24;
+  cats.fields.push_back({'n', 'c', kCat, {kCat, 0, 0}, 0, 0, 0});
+  subs.fields.push_back({'n', 'c', kSub, {kSub, 0, 0}, 0, 0, 0});
+  rows.fields.push_back({'n', 'c', 12, {12, 0, 0}, 0, 0, 0});
+  labels.fields.push_back({'n', 'c', 26, {26, 0, 0}, 0, 0, 0});
+  // Slot buffers with the 6-byte header, so the pointer helpers take slot
+  // offsets; the header is cut off when stored.
+  auto slot = [](int16_t length) { return Bytes(static_cast<size_t>(kHeader + length), 0); };
+  std::vector<Bytes> catSlots, subSlots, labelSlots;
+  auto addLabels = [&](const std::vector<PlaceRecordSetGroup::Label>& list, uint32_t owner,
+                       int ownerOffset, Bytes* ownerSlot, int memberOffset) {
+    uint32_t first = 0, last = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+      Bytes l = slot(labels.dataLength);
+      std::copy_n(list[i].first.begin(), std::min<size_t>(list[i].first.size(), 24),
+                  l.begin() + kHeader);
+      l[kHeader + 25] = list[i].second;
+      uint32_t addr = (labelFile << 24) | static_cast<uint32_t>(labelSlots.size() + 1);
+      uint32_t prev = i ? addr - 1 : 0, next = i + 1 < list.size() ? addr + 1 : 0;
+      PutMemberPointer(l.data(), kHeader + memberOffset, owner, prev, next);
+      if (i == 0) first = addr;
+      last = addr;
+      labelSlots.push_back(l);
+    }
+    PutSetPointer(ownerSlot->data(), kHeader + ownerOffset, static_cast<uint32_t>(list.size()),
+                  first, last);
+  };
+  for (size_t c = 0; c < g.categories.size(); ++c) {
+    const auto& cat = g.categories[c];
+    Bytes s = slot(cats.dataLength);
+    uint8_t* d = s.data() + kHeader;
+    ce::put_le32(d, cat.count);
+    ce::put_le32(d + 4, cat.first);
+    ce::put_le32(d + 8, cat.last);
+    for (size_t i = 0; i < 39; ++i) ce::put_le32(d + 12 + 4 * i, cat.firstRows[i]);
+    ce::put_le32(d + 168, cat.value);
+    std::copy_n(cat.name.begin(), std::min<size_t>(cat.name.size(), 24), d + 172);
+    d[197] = cat.code;
+    uint32_t catAddr = (catFile << 24) | static_cast<uint32_t>(c + 1);
+    addLabels(cat.labels, catAddr, kCatLabels, &s, kLabelCat);
+    uint32_t first = 0, last = 0;
+    for (size_t j = 0; j < cat.subcategories.size(); ++j) {
+      const auto& sub = cat.subcategories[j];
+      Bytes t = slot(subs.dataLength);
+      std::copy_n(sub.name.begin(), std::min<size_t>(sub.name.size(), 60), t.begin() + kHeader);
+      t[kHeader + 189] = sub.code;
+      uint32_t addr = (subFile << 24) | static_cast<uint32_t>(subSlots.size() + 1);
+      PutMemberPointer(t.data(), kHeader + kSubMember, catAddr, j ? addr - 1 : 0,
+                       j + 1 < cat.subcategories.size() ? addr + 1 : 0);
+      addLabels(sub.labels, addr, kSubLabels, &t, kLabelSub);
+      if (j == 0) first = addr;
+      last = addr;
+      subSlots.push_back(t);
+    }
+    PutSetPointer(s.data(), kHeader + kCatSubs, static_cast<uint32_t>(cat.subcategories.size()),
+                  first, last);
+    catSlots.push_back(s);
+  }
+  for (const Bytes& s : catSlots) cats.records.emplace_back(s.begin() + kHeader, s.end());
+  for (const Bytes& s : subSlots) subs.records.emplace_back(s.begin() + kHeader, s.end());
+  for (const Bytes& s : labelSlots) labels.records.emplace_back(s.begin() + kHeader, s.end());
+  for (const auto& r : g.rows) {
+    Bytes b(12, 0);
+    ce::put_le32(b.data(), r.name);
+    ce::put_le32(b.data() + 4, r.object);
+    ce::put_le16(b.data() + 8, static_cast<uint16_t>(r.part));
+    b[10] = r.category;
+    b[11] = r.subcategory;
+    rows.records.push_back(b);
+  }
+  types_.push_back(cats);
+  types_.push_back(subs);
+  types_.push_back(rows);
+  AddTextType(g.texts);
+  types_.push_back(labels);
+  auto set = [&](int16_t owner, int offset, int16_t member, int memberOffset) {
+    sets_.push_back({0, owner, static_cast<int16_t>(kHeader + offset),
+                     static_cast<int16_t>(members_.size()), 1, 0});
+    members_.push_back({member, static_cast<int16_t>(kHeader + memberOffset), 0, 0});
+  };
+  set(base, kCatSubs, static_cast<int16_t>(base + 1), kSubMember);
+  set(base, kCatLabels, static_cast<int16_t>(base + 4), kLabelCat);
+  set(static_cast<int16_t>(base + 1), kSubLabels, static_cast<int16_t>(base + 4), kLabelSub);
+}
+
 bool PlaceDbWriter::Write(const std::string& dir, const std::string& name) const {
   Dictionary d;
   d.pageSize = kPageSize;
@@ -173,6 +278,9 @@ bool PlaceDbWriter::Write(const std::string& dir, const std::string& name) const
     }
     files.push_back(sf);
   }
+  d.sets = sets_;
+  d.members = members_;
+  for (size_t i = 0; i < sets_.size(); ++i) d.names.push_back("S" + std::to_string(i));
   if (!WriteFile(dir + name + ".dbd", EncodeDictionary(d))) return false;
   for (size_t i = 0; i < files.size(); ++i) {
     if (!WriteFile(dir + d.files[i].name, files[i].Image())) return false;

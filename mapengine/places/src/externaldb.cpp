@@ -237,9 +237,15 @@ bool ExternalDBase::WalkDatabase(int32_t k, const kxPlaceDbSource_t& source, int
           !FindSet(k, i + 1, i + 4, &sets[2])) {
         return false;
       }
-      // Record sets (category trees) are read by their own reader; until it
-      // binds them the table stays an empty index.
-      t.BindEmpty();
+      if (n == source.recordSetLayer) {
+        const int16_t files[5] = {file(i), file(i + 1), file(i + 2), file(i + 3), file(i + 4)};
+        const int32_t types[5] = {DB_RECORD_BASE + i, DB_RECORD_BASE + i + 1,
+                                  DB_RECORD_BASE + i + 2, DB_RECORD_BASE + i + 3,
+                                  DB_RECORD_BASE + i + 4};
+        t.BindRecordSet(dbn, files, types, sets);
+      } else {
+        t.BindEmpty();
+      }
       i += 5;
     } else {
       if (i + 3 > count) break;
@@ -379,8 +385,9 @@ void ExternalDBase::ResetLetterCache() {
 }
 
 const kxLetterRange_t* ExternalDBase::Ranges(uint32_t key) {
-  int32_t n = static_cast<int32_t>(key);
-  MainLayRecord* table = GetPlaceTable(n);
+  // Record sets key their categories' ranges as category << 16 | table.
+  const int64_t n = key;
+  MainLayRecord* table = GetPlaceTable(static_cast<int32_t>(key & 0xFFFFu));
   if (!table) return nullptr;
   auto unlink = [&](int32_t e) {
     m_letters[m_letters[e].previous].next = m_letters[e].next;
@@ -408,7 +415,7 @@ const kxLetterRange_t* ExternalDBase::Ranges(uint32_t key) {
   int32_t e = m_letters[m_letterHead].next;
   LetterEntry& entry = m_letters[e];
   if (!entry.ranges) entry.ranges = std::make_unique<kxLetterRange_t[]>(kxLetterClassCount);
-  if (!table->GetLetterRanges(entry.ranges.get())) {
+  if (!table->GetLetterRanges(key, entry.ranges.get())) {
     entry.table = -1;
     return nullptr;
   }

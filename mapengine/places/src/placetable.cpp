@@ -15,6 +15,7 @@
 #include "kx/places/externaldb.h"
 #include "kx/places/placelayer.h"
 #include "kx/places/placename.h"
+#include "kx/places/recordset.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ MainLayRecord::~MainLayRecord() { ClearBinding(); }
 void MainLayRecord::ClearBinding() {
   if (m_index) kxCNameIndex::Destroy(m_index);
   m_index = nullptr;
+  m_recordSet.reset();
   m_columns.clear();
   m_rowBuffer.clear();
   m_empty = false;
@@ -84,6 +86,17 @@ void MainLayRecord::BindEmpty() {
   ClearBinding();
   m_empty = true;
   kxFastCacheTake(kxFastDbRecordSize);
+}
+
+bool MainLayRecord::BindRecordSet(int32_t database, const int16_t files[5], const int32_t types[5],
+                                  const int32_t sets[3]) {
+  ClearBinding();
+  for (int32_t& f : m_fields) f = -1;
+  m_database = database;
+  m_recordSet = std::make_unique<PlaceRecordSet>(m_owner, this);
+  m_recordSet->Bind(database, files, types, sets);
+  kxFastCacheTake(kxFastDbRecordSize);
+  return true;
 }
 
 bool MainLayRecord::SetColumns(const kxFieldDesc_t* columns, uint16_t count) {
@@ -134,11 +147,13 @@ bool MainLayRecord::LinkAddFields(AddFieldsDiversity* table, uint16_t column) {
 
 void MainLayRecord::BindLayer(kxCPlaceLayerGroup* descriptor) {
   m_descriptor = descriptor;
+  if (m_recordSet) m_recordSet->SetLayer(descriptor);
   if (m_index && descriptor) m_index->collation.Select(descriptor->collationKind);
 }
 
 bool MainLayRecord::IsValid() const {
   if (m_empty) return true;
+  if (m_recordSet) return m_recordSet->Definition() != nullptr;
   return m_indexFile >= 0 && m_indexType >= DB_RECORD_BASE && m_occurrenceFile >= 0 &&
          m_occurrenceType >= DB_RECORD_BASE && m_fields[0] >= 0 && m_fields[3] >= 0 &&
          m_fields[1] >= 0 && m_fields[2] != 0 &&
@@ -159,6 +174,10 @@ bool MainLayRecord::CloneFrom(const MainLayRecord& source, ExternalDBase* owner)
   m_addFieldsColumn = source.m_addFieldsColumn;
   if (source.m_empty) {
     m_empty = true;
+  } else if (source.m_recordSet) {
+    m_database = source.m_database;
+    m_recordSet = std::make_unique<PlaceRecordSet>(owner, this);
+    m_recordSet->CloneFrom(*source.m_recordSet);
   } else {
     // Bound again on the clone's task; the row count is copied, so a clone
     // takes no fast cache entry.
@@ -275,6 +294,26 @@ bool MainLayRecord::GetOccurrences(const kxPlaceEntry_t& e, std::vector<kxOccurr
 
 bool MainLayRecord::ReadRowRecord(int32_t row, kxPlaceEntry_t* out) {
   if (!out) return false;
+  if (m_recordSet) {
+    kxOccurrence_t o;
+    int32_t n = 0;
+    char name[44];
+    if (row < 1 || !m_recordSet->ReadEntry(static_cast<uint32_t>(row), name, &o, &n, false)) {
+      return false;
+    }
+    uint8_t record[12];
+    if (!m_recordSet->ReadRowRecord(static_cast<uint32_t>(row), record)) return false;
+    kxPlaceEntry_t e;
+    e.name = ce::get_le32(record);
+    e.kind = static_cast<uint8_t>(name[43]);
+    e.occurrences = 1;
+    e.layerId = o.layerId;
+    e.kindClass = o.kindClass;
+    e.occurrenceWord = static_cast<int32_t>(o.object);
+    e.occurrenceCount = o.part;
+    *out = e;
+    return true;
+  }
   kxPlaceEntry_t e;
   if (!ReadFields(row, &e.name, &e.occurrenceWord, &e.occurrenceCount, &e.kind, false)) {
     return false;
@@ -292,6 +331,15 @@ bool MainLayRecord::ReadRowRecord(int32_t row, kxPlaceEntry_t* out) {
 bool MainLayRecord::GetName(int32_t row, char* buffer, int32_t length, bool normalise, bool raw) {
   if (!buffer || length <= 0) return false;
   buffer[0] = '\0';
+  if (m_recordSet) {
+    char name[44];
+    if (row < 1 ||
+        !m_recordSet->ReadEntry(static_cast<uint32_t>(row), name, nullptr, nullptr, false)) {
+      return false;
+    }
+    std::snprintf(buffer, static_cast<size_t>(length), "%s", name);
+    return true;
+  }
   uint32_t name = 0;
   if (!ReadFields(row, &name, nullptr, nullptr, nullptr, false)) return false;
   // A row naming a row would only lead to another lookup (or a loop).
@@ -326,6 +374,17 @@ bool MainLayRecord::ReadName(uint32_t entry, char* buffer, int32_t size, int32_t
 bool MainLayRecord::ReadRow(int32_t row, char* name, std::vector<kxOccurrence_t>* occurrences,
                             bool withColumns) {
   if (m_positioned || m_empty || !name) return false;
+  if (m_recordSet) {
+    kxOccurrence_t o;
+    int32_t n = 0;
+    if (row < 1 || !m_recordSet->ReadEntry(static_cast<uint32_t>(row), name, &o, &n, true)) {
+      return false;
+    }
+    m_lastKind = static_cast<uint8_t>(name[43]);
+    m_lastOccurrence = o;
+    if (occurrences) occurrences->assign(1, o);
+    return true;
+  }
   name[43] = static_cast<char>(0xFF);
   name[41] = 0;
   if (row < 1 || row > m_rows) return false;
@@ -431,12 +490,14 @@ bool MainLayRecord::ConvertColumns() {
 }
 
 int32_t MainLayRecord::ColumnCount() const {
+  if (m_recordSet) return m_recordSet->LabelCount();
   int32_t n = TextColumnCount();
   if (m_addFieldsColumn != kNone && m_addFields) n += m_attributeCount - 1;
   return n;
 }
 
 const char* MainLayRecord::GetColumnText(int32_t c) const {
+  if (m_recordSet) return m_recordSet->GetFieldText(c);
   if (!m_haveColumns || c < 0 || c >= ColumnCount()) return nullptr;
   const std::vector<std::string>& cols = m_owner->Columns();
   int32_t t = c;
@@ -461,6 +522,11 @@ bool MainLayRecord::GetZipRowKey(int32_t row, int32_t* key) {
   *key = m_columns[m_zipColumn].type == 's' ? static_cast<int32_t>(ce::get_le16(v))
                                             : static_cast<int32_t>(ce::get_le32(v));
   return true;
+}
+
+bool MainLayRecord::GetLetterRanges(uint32_t key, kxLetterRange_t out[kxLetterClassCount]) {
+  if (m_recordSet) return m_recordSet->GetLetterRanges(key, out);
+  return GetLetterRanges(out);
 }
 
 bool MainLayRecord::GetLetterRanges(kxLetterRange_t out[kxLetterClassCount]) {

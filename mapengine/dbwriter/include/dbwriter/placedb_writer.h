@@ -1,8 +1,8 @@
 // Writer of place databases for the tests of the place tables: a dictionary
 // whose record types come in groups (place layer: index rows, occurrence
 // rows, text records; zip group: zip/city rows and their texts; attribute
-// group: type table, text stream, value stream) and one data file per record type. Written from the
-// group layout of the place databases, not from their readers, so a test can
+// group: type table, text stream, value stream; record-set group) and one data file per record
+// type. Written from the group layout of the place databases, not from their readers, so a test can
 // also write a database that is wrong in one chosen way.
 #pragma once
 
@@ -68,11 +68,44 @@ struct PlaceAttributeGroup {
   PlaceTextStore values;                             // attribute lists
 };
 
+// A record set: record types r categories (200 bytes), r + 1 subcategories
+// (192), r + 2 rows (12), r + 3 row texts, r + 4 field labels (26), and the
+// sets category -> subcategory, category -> label, subcategory -> label.
+struct PlaceRecordSetGroup {
+  using Label = std::pair<std::string, uint8_t>;  // text, type (1: rows carry a text)
+  struct Subcategory {
+    uint8_t code = 0;
+    std::string name;
+    std::vector<Label> labels;
+  };
+  struct Category {
+    std::string name;
+    uint8_t code = 0;
+    uint32_t value = 0;
+    uint32_t count = 0, first = 0, last = 0;
+    std::array<uint32_t, 39> firstRows{};
+    std::vector<Label> labels;
+    std::vector<Subcategory> subcategories;
+  };
+  struct Row {
+    uint32_t name = 0;  // text address with records counted from 0
+    uint32_t object = 0;
+    int16_t part = 0;
+    uint8_t category = 0, subcategory = 0;
+  };
+  std::vector<Category> categories;
+  std::vector<Row> rows;
+  PlaceTextStore texts;
+  // A row's texts: the name, then its field texts, each ended by a tab.
+  uint32_t AddRowTexts(const std::string& name, const std::vector<std::string>& fields = {});
+};
+
 class PlaceDbWriter {
  public:
   void AddPlaceLayer(const PlaceLayerGroup& group);
   void AddZip(const PlaceZipGroup& group);
   void AddAttributes(const PlaceAttributeGroup& group);
+  void AddRecordSet(const PlaceRecordSetGroup& group);
   // Writes dir/name.dbd and one data file per record type.
   bool Write(const std::string& dir, const std::string& name) const;
   // Record types written so far.
@@ -86,6 +119,8 @@ class PlaceDbWriter {
   };
   void AddTextType(const PlaceTextStore& store);
   std::vector<Type> types_;
+  std::vector<SetEntry> sets_;  // owner and member: record indexes of this database
+  std::vector<MemberEntry> members_;
 };
 
 }  // namespace dbw

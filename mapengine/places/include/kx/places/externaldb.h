@@ -127,7 +127,7 @@ class ExternalDBase : public kxLetterRangeCache {
 
   struct LetterEntry {
     std::unique_ptr<kxLetterRange_t[]> ranges;
-    int32_t table = -1;
+    int64_t table = -1;
     int32_t previous = 0, next = 0;
   };
   LetterEntry m_letters[kLetterCacheEntries];

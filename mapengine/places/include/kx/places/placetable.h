@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "kx/names/nameindex.h"
+#include "kx/places/recordset.h"
 #include "kx/places/ziptable.h"
 
 class ExternalDBase;
 class AddFieldsDiversity;
 class kxCPlaceLayerGroup;
+class PlaceRecordSet;
 
 // A name reference with this top byte names a row of the same table.
 constexpr uint32_t kxRowReferenceTag = 0xF8000000u;
@@ -64,6 +66,10 @@ class MainLayRecord : public kxCNameSource {
                  int16_t occurrenceFile, int32_t occurrenceType, int16_t textFile,
                  int32_t textType);
   void BindEmpty();
+  // Rows in a record set: categories, subcategories, rows, texts, labels.
+  bool BindRecordSet(int32_t database, const int16_t files[5], const int32_t types[5],
+                     const int32_t sets[3]);
+  PlaceRecordSet* RecordSet() const { return m_recordSet.get(); }
   bool SetColumns(const kxFieldDesc_t* columns, uint16_t count);
   bool LinkZipTable(ZipCityTbl* table, uint16_t column);
   bool LinkAddFields(AddFieldsDiversity* table, uint16_t column);
@@ -84,6 +90,8 @@ class MainLayRecord : public kxCNameSource {
                        int32_t* row);
   // The 39 letter ranges of the name index; false when it has none.
   bool GetLetterRanges(kxLetterRange_t out[kxLetterClassCount]);
+  // By the letter range cache's key (category << 16 | table for record sets).
+  bool GetLetterRanges(uint32_t key, kxLetterRange_t out[kxLetterClassCount]);
 
   // Columns of the last row read with columns.
   int32_t ColumnCount() const;
@@ -125,6 +133,7 @@ class MainLayRecord : public kxCNameSource {
   int16_t KindClassOf(uint8_t kind) const;
 
   ExternalDBase* m_owner = nullptr;
+  std::unique_ptr<PlaceRecordSet> m_recordSet;
   int32_t m_number = -1;
   int32_t m_database = -1;
   bool m_empty = false;
