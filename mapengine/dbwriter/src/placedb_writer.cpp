@@ -118,6 +118,43 @@ void PlaceDbWriter::AddZip(const PlaceZipGroup& g) {
   }
   types_.push_back(rows);
   AddTextType(g.texts);
+  if (!g.withPlaceIndex) return;
+  const PlaceIndexPart& p = g.placeIndex;
+  auto pairs = [&](const std::vector<std::array<uint32_t, 2>>& list) {
+    Type t;
+    t.dataLength = 8;
+    t.fields.push_back({'n', 'l', 4, {0, 0, 0}, 0, 0, 4});
+    t.fields.push_back({'n', 'l', 4, {0, 0, 0}, 4, 0, 4});
+    for (const auto& w : list) {
+      Bytes r = Le32(w[0]);
+      Bytes b = Le32(w[1]);
+      r.insert(r.end(), b.begin(), b.end());
+      t.records.push_back(r);
+    }
+    types_.push_back(t);
+  };
+  pairs(p.names);
+  Type places;
+  int fieldCount = p.coordinates ? 5 : 3;
+  places.dataLength = static_cast<int16_t>(4 * fieldCount);
+  for (int i = 0; i < fieldCount; ++i) {
+    places.fields.push_back(
+        {'n', i < 3 ? 'l' : 'f', 4, {0, 0, 0}, static_cast<int16_t>(4 * i), 0, 0});
+  }
+  for (const auto& pl : p.places) {
+    Bytes r(static_cast<size_t>(places.dataLength), 0);
+    ce::put_le32(r.data(), pl.zipRef);
+    ce::put_le32(r.data() + 4, static_cast<uint32_t>(pl.value1));
+    ce::put_le32(r.data() + 8, static_cast<uint32_t>(pl.value2));
+    if (p.coordinates) {
+      ce::put_le_f32(r.data() + 12, pl.x);
+      ce::put_le_f32(r.data() + 16, pl.y);
+    }
+    places.records.push_back(r);
+  }
+  types_.push_back(places);
+  AddTextType(p.texts);
+  if (p.mapping) pairs(p.mappings);
 }
 
 void PlaceDbWriter::AddAttributes(const PlaceAttributeGroup& g) {

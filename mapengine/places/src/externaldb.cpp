@@ -108,6 +108,8 @@ ExternalDBase::ExternalDBase(const char* names, kxPlaceLayerRef_t* layers, uint1
     m_zips.push_back(std::make_unique<ZipCityTbl>());
     m_zips.back()->BindTask(m_task);
     m_addFields.push_back(std::make_unique<AddFieldsDiversity>());
+    m_placeIndexes.push_back(std::make_unique<PlaceIndexTbl>());
+    m_placeIndexes.back()->BindTask(m_task);
   }
   m_dbLayerIds.assign(m_ranges.size(), -1);
   for (uint16_t i = 0; descriptors && i < descriptorCount; ++i) {
@@ -210,6 +212,21 @@ bool ExternalDBase::WalkDatabase(int32_t k, const kxPlaceDbSource_t& source, int
         return false;
       }
       zip.collation.Select(c.zipSort);
+      if (c.zipUsesPlaceIndex) {
+        const DbRecordRow* places = row(i + 3);
+        const int32_t p = (i + 3) * 1000;
+        const bool five = places->fieldCount == 5;
+        const int32_t fields[5] = {p, p + 1, p + 2, five ? p + 3 : -1, five ? p + 4 : -1};
+        const bool mapping = c.placeUsesZipIndex;
+        PlaceIndexTbl& index = *m_placeIndexes[static_cast<size_t>(k)];
+        if (!index.Bind(dbn, file(i + 2), DB_RECORD_BASE + i + 2, file(i + 3),
+                        DB_RECORD_BASE + i + 3, DB_RECORD_BASE + i + 4,
+                        mapping ? file(i + 5) : int16_t(-1), mapping ? DB_RECORD_BASE + i + 5 : -1,
+                        fields, &zip)) {
+          return false;
+        }
+        index.SetCollation(c.zipSort);
+      }
       i += need;
       group = true;
     }
@@ -255,7 +272,9 @@ bool ExternalDBase::WalkDatabase(int32_t k, const kxPlaceDbSource_t& source, int
         return false;
       }
       for (const auto& link : c.zip.links) {
-        if (link.first == n) t.LinkZipTable(m_zips[static_cast<size_t>(k)].get(), link.second);
+        if (link.first != n) continue;
+        t.LinkZipTable(m_zips[static_cast<size_t>(k)].get(), link.second);
+        m_placeIndexes[static_cast<size_t>(k)]->LinkPlaceTable(&t);
       }
       for (const auto& link : c.marine.links) {
         if (link.first == n)
@@ -290,6 +309,7 @@ bool ExternalDBase::WalkDatabase(int32_t k, const kxPlaceDbSource_t& source, int
 
 ExternalDBase::~ExternalDBase() {
   m_tables.clear();
+  m_placeIndexes.clear();
   m_zips.clear();
   m_addFields.clear();
   if (m_task) {
@@ -316,6 +336,12 @@ ZipCityTbl* ExternalDBase::GetZipTable(int32_t k) const {
 AddFieldsDiversity* ExternalDBase::GetAddFields(int32_t k) const {
   return k >= 0 && static_cast<size_t>(k) < m_addFields.size()
              ? m_addFields[static_cast<size_t>(k)].get()
+             : nullptr;
+}
+
+PlaceIndexTbl* ExternalDBase::GetPlaceIndex(int32_t k) const {
+  return k >= 0 && static_cast<size_t>(k) < m_placeIndexes.size()
+             ? m_placeIndexes[static_cast<size_t>(k)].get()
              : nullptr;
 }
 
@@ -351,6 +377,11 @@ ExternalDBase* ExternalDBase::Clone(DbTask* shared) const {
     c->m_zips.back()->CloneFrom(*z);
     c->m_zips.back()->BindTask(c->m_task);
     if (z->IsBound()) c->m_zips.back()->Rebind();
+  }
+  for (size_t k = 0; k < m_placeIndexes.size(); ++k) {
+    c->m_placeIndexes.push_back(std::make_unique<PlaceIndexTbl>());
+    c->m_placeIndexes.back()->BindTask(c->m_task);
+    c->m_placeIndexes.back()->CloneFrom(*m_placeIndexes[k], c->m_zips[k].get());
   }
   c->m_layers = m_layers;
   c->m_layerCount = m_layerCount;

@@ -168,7 +168,12 @@ bool MainLayRecord::CloneFrom(const MainLayRecord& source, ExternalDBase* owner)
   databaseIndex = source.databaseIndex;
   lowerColumn = source.lowerColumn;
   upperColumn = source.upperColumn;
-  if (source.m_zip) m_zip = owner->GetZipTable(source.databaseIndex);
+  if (source.m_zip) {
+    m_zip = owner->GetZipTable(source.databaseIndex);
+    if (PlaceIndexTbl* index = owner->GetPlaceIndex(source.databaseIndex)) {
+      index->LinkPlaceTable(this);
+    }
+  }
   m_zipColumn = source.m_zipColumn;
   if (source.m_addFields) m_addFields = owner->GetAddFields(source.databaseIndex);
   m_addFieldsColumn = source.m_addFieldsColumn;

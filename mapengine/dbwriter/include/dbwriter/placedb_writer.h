@@ -56,10 +56,30 @@ struct PlaceLayerGroup {
   PlaceTextStore texts;
 };
 
+// The place index of a zip group: name records (two words), place records
+// (zip/city reference word, two values, two float coordinates when
+// `coordinates`), their texts, and mapping records (zip/city row, place) in
+// zip/city name order when `mapping` is set.
+struct PlaceIndexPart {
+  struct Place {
+    uint32_t zipRef = 0;
+    int32_t value1 = 0, value2 = 0;
+    float x = 0, y = 0;
+  };
+  std::vector<std::array<uint32_t, 2>> names;
+  std::vector<Place> places;
+  bool coordinates = true;
+  PlaceTextStore texts;
+  bool mapping = false;
+  std::vector<std::array<uint32_t, 2>> mappings;
+};
+
 struct PlaceZipGroup {
   bool fourFields = true;
   std::vector<std::array<uint32_t, 4>> rows;
   PlaceTextStore texts;
+  bool withPlaceIndex = false;
+  PlaceIndexPart placeIndex;
 };
 
 struct PlaceAttributeGroup {

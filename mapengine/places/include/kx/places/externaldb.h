@@ -21,6 +21,7 @@
 #include "dbengine/db_tables.h"
 #include "dbengine/dbengine.h"
 #include "kx/places/attributes.h"
+#include "kx/places/placeindex.h"
 #include "kx/places/placelayer.h"
 #include "kx/places/placetable.h"
 #include "kx/places/ziptable.h"
@@ -89,6 +90,7 @@ class ExternalDBase : public kxLetterRangeCache {
   uint16_t DatabaseCount() const { return static_cast<uint16_t>(m_ranges.size()); }
   ZipCityTbl* GetZipTable(int32_t k) const;
   AddFieldsDiversity* GetAddFields(int32_t k) const;
+  PlaceIndexTbl* GetPlaceIndex(int32_t k) const;
   const kxPlaceDbRanges_t* GetRanges(int32_t k) const;
 
   // Shared text columns of the place tables.
@@ -115,6 +117,7 @@ class ExternalDBase : public kxLetterRangeCache {
   std::vector<std::unique_ptr<MainLayRecord>> m_tables;
   std::vector<std::unique_ptr<ZipCityTbl>> m_zips;
   std::vector<std::unique_ptr<AddFieldsDiversity>> m_addFields;
+  std::vector<std::unique_ptr<PlaceIndexTbl>> m_placeIndexes;
   std::vector<kxPlaceDbRanges_t> m_ranges;
   std::vector<int16_t> m_dbLayerIds;
   std::vector<std::string> m_columns;
