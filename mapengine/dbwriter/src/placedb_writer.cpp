@@ -240,6 +240,7 @@ void PlaceDbWriter::AddRecordSet(const PlaceRecordSetGroup& g) {
       const auto& sub = cat.subcategories[j];
       Bytes t = slot(subs.dataLength);
       std::copy_n(sub.name.begin(), std::min<size_t>(sub.name.size(), 60), t.begin() + kHeader);
+      ce::put_le32(t.data() + kHeader + 184, sub.id);
       t[kHeader + 189] = sub.code;
       uint32_t addr = (subFile << 24) | static_cast<uint32_t>(subSlots.size() + 1);
       PutMemberPointer(t.data(), kHeader + kSubMember, catAddr, j ? addr - 1 : 0,

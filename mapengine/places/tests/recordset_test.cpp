@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "dbwriter/placedb_writer.h"
+#include "kx/places/accessors.h"
 #include "kx/places/externaldb.h"
 #include "kx/places/recordset.h"
 
@@ -36,14 +37,14 @@ std::string WriteSet(const std::string& dir) {
   food.firstRows[14] = 1;  // 'C'
   food.firstRows[15] = 2;  // 'D'
   food.labels = {{"Name", 0}, {"Phone", 1}};
-  food.subcategories = {{2, "Diners", {}}, {1, "Coffee", {{"Roaster", 1}}}};
+  food.subcategories = {{2, "Diners", {}, 802}, {1, "Coffee", {{"Roaster", 1}}, 801}};
   dbw::PlaceRecordSetGroup::Category fuel;
   fuel.name = "Fuel";
   fuel.code = 1;
   fuel.count = 1;
   fuel.first = 4;
   fuel.last = 4;
-  fuel.subcategories = {{1, "Pumps", {}}};
+  fuel.subcategories = {{1, "Pumps", {}, 0}};
   dbw::PlaceRecordSetGroup::Category broken;
   broken.name = "Broken";
   broken.code = 9;
@@ -158,6 +159,98 @@ TEST(PlaceRecordSet, CloneSharesTheDefinitionAndOutlivesTheSource) {
   ASSERT_TRUE(clone->GetPlaceTable(0)->ReadRow(2, name, nullptr, true));
   EXPECT_STREQ(name, "DINER");
   EXPECT_STREQ(clone->GetPlaceTable(0)->GetColumnText(1), "555-2");
+}
+
+// The accessors map a code to the index code - 1, whatever code the
+// category at that index stores.
+TEST(kxCPlaceLayerAccessor, CategoriesByIndexAndCode) {
+  Fixture f(WriteSet(TempDir()));
+  ASSERT_TRUE(f.edb->IsValidate());
+  kxCPlaceLayerList list(f.edb.get(), {-1, 0});
+  EXPECT_EQ(list.GetAccessor(0), nullptr);
+  EXPECT_EQ(list.GetAccessor(2), nullptr);
+  kxCPlaceLayerAccessor* a = list.GetAccessor(1);
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(a->IsReady());
+  EXPECT_EQ(a->GetCategoryCount(), 3);
+  EXPECT_EQ(a->GetCategoryCode(0), 3);
+  EXPECT_EQ(a->GetCategoryCode(3), 255);
+  EXPECT_EQ(a->GetSubcategoryCount(0), 2);
+  EXPECT_EQ(a->GetSubcategoryCode(0, 1), 2);
+  EXPECT_EQ(a->GetSubcategoryCode(0, 2), 255);
+  EXPECT_EQ(a->CategoryIndexOf(0), -1);  // 0 - 1 wraps to 255
+  EXPECT_EQ(a->CategoryIndexOf(3), 2);
+  EXPECT_EQ(a->SubcategoryIndexOf(1, 1), 0);
+  EXPECT_EQ(a->SubcategoryIndexOf(1, 2), 1);
+  EXPECT_EQ(a->SubcategoryIndexOf(1, 3), -1);
+  char name[32];
+  a->GetCategoryName(name, sizeof name, 0, -1);
+  EXPECT_STREQ(name, "Food");
+  a->GetCategoryName(name, sizeof name, 0, 0);
+  EXPECT_STREQ(name, "Coffee");
+  a->GetCategoryName(name, sizeof name, 0, 5);
+  EXPECT_STREQ(name, "");
+  name[0] = 'x';
+  a->GetCategoryName(name, 1, 0, -1);
+  EXPECT_STREQ(name, "");
+  EXPECT_EQ(a->GetCategoryId(0, 0), 801u);
+  EXPECT_EQ(a->GetCategoryId(0, -1), 3u);
+  EXPECT_EQ(a->GetRowCount(), 4u);
+}
+
+TEST(kxCPlaceLayerAccessor, CursorStepsFromItsOwnPosition) {
+  Fixture f(WriteSet(TempDir()));
+  ASSERT_TRUE(f.edb->IsValidate());
+  kxCPlaceLayerList list(f.edb.get(), {0});
+  kxCPlaceLayerAccessor* a = list.GetAccessor(0);
+  kxCPlaceLayerAccessor other;
+  other.SetTable(f.edb->GetPlaceTable(0));
+  int32_t status = 0;
+  ASSERT_TRUE(a->FindName("CAFE", 0, &status));
+  EXPECT_EQ(a->GetPosition().first, 1u);
+  ASSERT_TRUE(other.Last(0));
+  EXPECT_EQ(other.GetPosition().first, 3u);
+  ASSERT_TRUE(a->Next());  // from CAFE, not from where the other cursor left the index
+  EXPECT_EQ(a->GetPosition().first, 2u);
+  ASSERT_TRUE(a->Next());
+  EXPECT_FALSE(a->Next());  // the end of the category
+  char name[44];
+  EXPECT_TRUE(f.edb->GetPlaceTable(0)->ReadRow(1, name, nullptr, false));  // released
+}
+
+TEST(kxCPlaceLinkFacet, PresetFromAnEntryReadsNoTable) {
+  Fixture f(WriteSet(TempDir()));
+  ASSERT_TRUE(f.edb->IsValidate());
+  kxCPlaceLayerList list(f.edb.get(), {0});
+  kxCPlaceLayerAccessor* a = list.GetAccessor(0);
+  kxCPlaceEntry entry;
+  kxCPlaceLinkFacet link;
+  ASSERT_TRUE(a->ReadEntry(1, &entry, &link));
+  ASSERT_TRUE(link.IsLoaded());
+  EXPECT_EQ(link.CategoryIndex(), 2);  // code 3
+  EXPECT_STREQ(link.CategoryName(), "Broken");
+  EXPECT_EQ(link.SubcategoryIndex(), -1);  // Broken has no subcategories
+  EXPECT_STREQ(link.GetName(), "CAFE");
+  EXPECT_EQ(link.GetFieldCount(), 2);
+  EXPECT_STREQ(link.GetFieldLabel(0), "Phone");
+  EXPECT_STREQ(link.GetFieldValue(0), "555-1");
+  EXPECT_STREQ(link.GetFieldValue(1), "BEANS CO");
+
+  // Row and key come from the entry: a table that cannot read answers them.
+  MainLayRecord unbound;
+  entry.table = &unbound;
+  kxCPlaceLinkFacet preset;
+  preset.SetFromEntry(entry);
+  EXPECT_EQ(preset.GetRow(), 1);
+  EXPECT_EQ(preset.GetRecordKey(), entry.recordKey);
+  EXPECT_EQ(preset.Load(), 1);
+  EXPECT_EQ(preset.GetRow(), 1);
+  EXPECT_EQ(preset.GetName(), nullptr);
+
+  kxCPlaceLinkFacet none;
+  EXPECT_EQ(none.Load(), 0);  // no feature
+  EXPECT_EQ(none.GetRow(), -1);
+  EXPECT_EQ(none.GetName(), nullptr);
 }
 
 }  // namespace

@@ -93,10 +93,12 @@ struct PlaceAttributeGroup {
 // sets category -> subcategory, category -> label, subcategory -> label.
 struct PlaceRecordSetGroup {
   using Label = std::pair<std::string, uint8_t>;  // text, type (1: rows carry a text)
+  // Subcategory record: name from byte 0, id at byte 184, code at 189.
   struct Subcategory {
     uint8_t code = 0;
     std::string name;
     std::vector<Label> labels;
+    uint32_t id = 0;
   };
   struct Category {
     std::string name;
