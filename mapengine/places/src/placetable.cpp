@@ -435,10 +435,11 @@ bool MainLayRecord::ConvertColumns() {
       uint32_t key = c.type == 's' ? ce::get_le16(v) : ce::get_le32(v);
       PlaceNameRecord r;
       bool ok = key <= 0x7FFFFFFFu && m_zip->GetName(static_cast<int32_t>(key), &r);
-      out[o++] = ok ? r.main : std::string();
+      // Split texts hold their further names behind NUL bytes: the first one.
+      out[o++] = ok ? r.GetMainName(-1) : "";
       out[o++] = ok ? r.postcode : std::string();
       if (m_zip->IsFourFields()) {
-        out[o++] = ok ? r.alternate : std::string();
+        out[o++] = ok ? r.GetAlternateName(-1) : "";
         out[o++] = ok ? r.fourth : std::string();
       }
       continue;

@@ -112,6 +112,6 @@ bool kxZipPostcodeResolver::Resolve(uint32_t postcode, std::string* out) {
       !m_table->GetName(static_cast<int32_t>(postcode), &r)) {
     return false;
   }
-  *out = r.main;
+  *out = r.GetMainName(-1);  // the first name; the others follow split markers
   return true;
 }

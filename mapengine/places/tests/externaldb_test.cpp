@@ -43,6 +43,7 @@ constexpr uint16_t kNote = 0x1400;     // string reference
 constexpr uint16_t kSpeed = 0x7484;    // class 7, 4 bytes, knots, /1000
 constexpr uint16_t kOddSize = 0x2300;  // class 2 with a 3-byte size
 constexpr uint16_t kOddUnit = 0x21C7;  // class 2, unit 12, scale 7
+constexpr uint16_t kZipKey = 0xC200;   // class 12, 2 bytes: a zip/city key
 
 struct Db {
   std::string names;
@@ -50,6 +51,7 @@ struct Db {
   uint32_t odd = 0;       // list holding a value of an unknown size
   uint32_t specials = 0;  // enumeration 254, 255, 3
   uint32_t oddUnit = 0;
+  uint32_t zipKey = 0;
 };
 
 // Layer 0 "cities": ALBA (one occurrence), BRIN x2 (one with a list of
@@ -82,8 +84,9 @@ Db WriteDatabase(const std::string& dir, const std::string& name, bool damaged =
   uint32_t lSpeed = attrs.texts.Add("Speed");
   uint32_t lOdd = attrs.texts.Add("Odd");
   uint32_t lOddUnit = attrs.texts.Add("Plain");
-  attrs.types = {{lSurface, kEnum3}, {lDepth, kDepth}, {lNote, kNote},
-                 {lSpeed, kSpeed},   {lOdd, kOddSize}, {lOddUnit, kOddUnit}};
+  uint32_t lZipKey = attrs.texts.Add("Zip key");
+  attrs.types = {{lSurface, kEnum3}, {lDepth, kDepth},     {lNote, kNote},    {lSpeed, kSpeed},
+                 {lOdd, kOddSize},   {lOddUnit, kOddUnit}, {lZipKey, kZipKey}};
   uint32_t list1 = attrs.values.AddBytes({0, 1, 1, 0x01, 0x2C, 2, static_cast<uint8_t>(note >> 24),
                                           0, 0, static_cast<uint8_t>(note & 0xFF), 0xFF});
   // Pad so that the speed value of the next list runs over the record end.
@@ -93,6 +96,7 @@ Db WriteDatabase(const std::string& dir, const std::string& name, bool damaged =
   db.odd = attrs.values.AddBytes({4, 1, 2, 3, 0xFF});
   db.specials = attrs.values.AddBytes({0, 254, 0, 255, 1, 0xFF, 0xFE, 0, 3, 0xFF});
   db.oddUnit = attrs.values.AddBytes({5, 42, 0xFF});
+  db.zipKey = attrs.values.AddBytes({3, 0x00, 0x00, 0x00, 0x01, 6, 0x01, 0xF5, 0xFF});
 
   auto row = [&](uint32_t name, int32_t word, int16_t count, uint8_t kind, uint32_t zip,
                  const std::string& code, uint32_t attr, int16_t s, double f) {
@@ -322,7 +326,7 @@ TEST(ExternalDBase, AttributeTextsWithUnitsAndSpecialValues) {
   AddFieldsDiversity* a = f.edb->GetAddFields(0);
   ASSERT_TRUE(a->IsReady());
   EXPECT_EQ(a->GetTypeCode(1), kDepth);
-  EXPECT_EQ(a->GetTypeCode(6), -1);
+  EXPECT_EQ(a->GetTypeCode(7), -1);
 
   ASSERT_TRUE(a->ReadAttributes(db.straddle));  // crosses into the next stream record
   ASSERT_EQ(a->ItemCount(), 1);
@@ -343,6 +347,29 @@ TEST(ExternalDBase, AttributeTextsWithUnitsAndSpecialValues) {
   EXPECT_STREQ(text, "Unknown");
   ASSERT_TRUE(a->GetAttributeText(db.straddle, 2, text, sizeof text));
   EXPECT_STREQ(text, "");  // no attribute of that class
+}
+
+// The address range decoder reads a row's attribute list as range
+// attributes: the zip/city key of class 12 among them.
+TEST(ExternalDBase, AttributeListsFeedTheAddressRangeAttributes) {
+  std::string dir = TempDir();
+  Db db = WriteDatabase(dir, "places");
+  Fixture f(db);
+  ASSERT_TRUE(f.edb->IsValidate());
+  AddFieldsDiversity* a = f.edb->GetAddFields(0);
+  std::vector<kxRangeAttribute> list;
+  ASSERT_TRUE(a->ReadRangeAttributes(db.zipKey, &list));
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].code, kZipKey);
+  EXPECT_EQ(list[1].postcode, 501u);
+  char key[8];
+  ASSERT_TRUE(a->GetAttributeText(db.zipKey, 12, key, sizeof key));
+  EXPECT_EQ(ce::get_le16(reinterpret_cast<uint8_t*>(key)), 501);  // delivered little-endian
+
+  kxZipPostcodeResolver resolver(f.edb->GetZipTable(0));
+  std::string town;
+  ASSERT_TRUE(resolver.Resolve(list[1].postcode % 500, &town));
+  EXPECT_EQ(town, "SPRINGFIELD");
 }
 
 // A value size the classes do not know (3 here) must
