@@ -636,3 +636,9 @@ bool MainLayRecord::FindRowOfObject(uint32_t reference, int16_t layer, uint32_t 
   }
   return false;
 }
+
+const kxCCollation& MainLayRecord::Collation() const {
+  if (m_recordSet && m_recordSet->Index()) return m_recordSet->Index()->collation;
+  if (m_index) return m_index->collation;
+  return kxCCollation::GetDefault();
+}

@@ -108,6 +108,9 @@ class MainLayRecord : public kxCNameSource {
   void ReleasePosition() { m_positioned = false; }
 
   int32_t RowCount() const { return m_rows; }
+  // The name index's collation (a record set's current category's), else
+  // the engine default.
+  const kxCCollation& Collation() const;
   int32_t Number() const { return m_number; }
   bool IsEmpty() const { return m_empty; }
   int16_t layerId = -1;
