@@ -1,0 +1,165 @@
+// Place table of one place layer of one place database: a name index over
+// its index rows (name reference, occurrence word and count, kind byte,
+// further columns), the occurrence rows of names carried by several map
+// objects, and the name texts. A row's further columns are delivered as
+// texts, with the zip/city link column expanded into the zip/city row's
+// texts and the additional-field column into one text per attribute.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kx/names/nameindex.h"
+#include "kx/places/recordset.h"
+#include "kx/places/ziptable.h"
+
+class ExternalDBase;
+class AddFieldsDiversity;
+class kxCPlaceLayerGroup;
+class PlaceRecordSet;
+
+// A name reference with this top byte names a row of the same table.
+constexpr uint32_t kxRowReferenceTag = 0xF8000000u;
+
+struct kxOccurrence_t {
+  int16_t layerId = -1;
+  int16_t kindClass = 0;
+  uint32_t object = 0;
+  int16_t part = 0;
+};
+
+struct kxFieldDesc_t {
+  int32_t field = -1;
+  char type = 'l';
+  int16_t length = 0;
+  int16_t stride = 0;
+  int16_t flags = 0;
+};
+
+struct kxPlaceEntry_t {
+  uint32_t name = 0;
+  uint8_t kind = 0;
+  int32_t occurrences = 0;  // 1 inline, the count for a list, 0 none
+  int16_t layerId = -1;
+  int16_t kindClass = 0;
+  int32_t occurrenceWord = 0;
+  int16_t occurrenceCount = 0;
+};
+
+class MainLayRecord : public kxCNameSource {
+ public:
+  static constexpr int32_t kNameChars = 42;
+  static constexpr uint16_t kNone = 0xFFFF;
+
+  explicit MainLayRecord(ExternalDBase* owner = nullptr) : m_owner(owner) {}
+  ~MainLayRecord() override;
+  MainLayRecord(const MainLayRecord&) = delete;
+  MainLayRecord& operator=(const MainLayRecord&) = delete;
+
+  void SetOwner(ExternalDBase* owner, int32_t number) {
+    m_owner = owner;
+    m_number = number;
+  }
+  bool BindIndex(int32_t database, int16_t indexFile, int32_t indexType, const int32_t fields[4],
+                 int16_t occurrenceFile, int32_t occurrenceType, int16_t textFile,
+                 int32_t textType);
+  void BindEmpty();
+  // Rows in a record set: categories, subcategories, rows, texts, labels.
+  bool BindRecordSet(int32_t database, const int16_t files[5], const int32_t types[5],
+                     const int32_t sets[3]);
+  PlaceRecordSet* RecordSet() const { return m_recordSet.get(); }
+  bool SetColumns(const kxFieldDesc_t* columns, uint16_t count);
+  bool LinkZipTable(ZipCityTbl* table, uint16_t column);
+  bool LinkAddFields(AddFieldsDiversity* table, uint16_t column);
+  void BindLayer(kxCPlaceLayerGroup* descriptor);
+  bool IsValid() const;
+  bool CloneFrom(const MainLayRecord& source, ExternalDBase* owner);
+
+  // Rows 1..RowCount(). name: 44 bytes (42 characters; byte 42 the kind,
+  // byte 43 0xFF). occurrences: the caller frees nothing, the vector is
+  // filled.
+  bool ReadRow(int32_t row, char* name, std::vector<kxOccurrence_t>* occurrences, bool withColumns);
+  bool ReadRowRecord(int32_t row, kxPlaceEntry_t* out);
+  bool GetOccurrences(const kxPlaceEntry_t& entry, std::vector<kxOccurrence_t>* out);
+  bool GetName(int32_t row, char* buffer, int32_t length, bool normalise, bool raw);
+  bool GetNameByReference(uint32_t reference, char* buffer, int32_t length, bool normalise);
+  bool ReadNameAndKind(int32_t row, char* buffer, int16_t* kindClass, int16_t* value);
+  bool FindRowOfObject(uint32_t reference, int16_t layerId, uint32_t object, int16_t part,
+                       int32_t* row);
+  // The 39 letter ranges of the name index; false when it has none.
+  bool GetLetterRanges(kxLetterRange_t out[kxLetterClassCount]);
+  // By the letter range cache's key (category << 16 | table for record sets).
+  bool GetLetterRanges(uint32_t key, kxLetterRange_t out[kxLetterClassCount]);
+
+  // Columns of the last row read with columns.
+  int32_t ColumnCount() const;
+  const char* GetColumnText(int32_t column) const;
+  bool GetZipRowKey(int32_t row, int32_t* key);
+
+  // Name index cursor.
+  bool FindName(const char* text, int32_t* status);
+  bool Next();
+  bool Previous();
+  bool First();
+  bool Last();
+  int32_t CurrentRow() const;
+  void ReleasePosition() { m_positioned = false; }
+
+  int32_t RowCount() const { return m_rows; }
+  // The name index's collation (a record set's current category's), else
+  // the engine default.
+  const kxCCollation& Collation() const;
+  int32_t Number() const { return m_number; }
+  bool IsEmpty() const { return m_empty; }
+  int16_t layerId = -1;
+  int16_t databaseIndex = -1;
+  int16_t lowerColumn = -1, upperColumn = -1;
+  kxCPlaceLayerGroup* Descriptor() const { return m_descriptor; }
+  ZipCityTbl* ZipTable() const { return m_zip; }
+  uint8_t LastKind() const { return m_lastKind; }
+  const kxOccurrence_t& LastOccurrence() const { return m_lastOccurrence; }
+  uint16_t TextColumnCount() const;
+  int32_t LongestColumn() const;
+
+  // Name source of the name index.
+  bool ReadName(uint32_t entry, char* buffer, int32_t size, int32_t flags,
+                int32_t parameter) override;
+
+ private:
+  void ClearBinding();
+  bool ReadFields(int32_t row, uint32_t* name, int32_t* word, int16_t* count, uint8_t* kind,
+                  bool withColumns);
+  bool ConvertColumns();
+  bool ReadOccurrenceRows(int32_t first, int16_t count, std::vector<kxOccurrence_t>* out);
+  int16_t KindClassOf(uint8_t kind) const;
+
+  ExternalDBase* m_owner = nullptr;
+  std::unique_ptr<PlaceRecordSet> m_recordSet;
+  int32_t m_number = -1;
+  int32_t m_database = -1;
+  bool m_empty = false;
+  bool m_positioned = false;
+  kxCNameIndex* m_index = nullptr;
+  std::vector<kxFieldDesc_t> m_columns;
+  std::vector<uint8_t> m_rowBuffer;
+  kxCPlaceLayerGroup* m_descriptor = nullptr;
+  int16_t m_indexFile = -1;
+  int32_t m_indexType = -1;
+  int32_t m_fields[4] = {-1, -1, -1, -1};
+  int16_t m_occurrenceFile = -1;
+  int32_t m_occurrenceType = -1;
+  int16_t m_textFile = -1;
+  int32_t m_textType = -1;
+  int32_t m_rows = 0;
+  kxCPlaceTextReader m_text;
+  uint8_t m_lastKind = 0;
+  kxOccurrence_t m_lastOccurrence;
+  ZipCityTbl* m_zip = nullptr;
+  uint16_t m_zipColumn = kNone;
+  AddFieldsDiversity* m_addFields = nullptr;
+  uint16_t m_addFieldsColumn = kNone;
+  int32_t m_attributeCount = 0;
+  bool m_haveColumns = false;
+};
