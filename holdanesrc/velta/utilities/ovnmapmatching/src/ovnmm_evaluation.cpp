@@ -50,20 +50,6 @@ uint16_t ovnMMFigureOfMerit(int32_t kind, uint32_t error, uint16_t tolerance, in
   return static_cast<uint16_t>(6 * g);
 }
 
-int32_t ovnMMTurnAngleCost(int32_t e) {
-  // -30 sits between the bands -29..29 and -40..-31; it costs as the
-  // sharper one.
-  if (e >= -29 && e <= 29) return 10;
-  if (e >= 30 && e <= 39) return 20;
-  if (e >= -40 && e <= -30) return 30;
-  if (e >= 40 && e <= 49) return 40;
-  if (e >= 50 && e <= 59) return 50;
-  if (e >= 60) return 60;
-  if (e >= -50 && e <= -41) return 70;
-  if (e >= -60 && e <= -51) return 80;
-  return 90;
-}
-
 bool ovnCMapMatchingImpl::IsRoundabout(MMSegmentTreeElement_t* node) const {
   return node != nullptr && (node->m_nAttributes & OVN_ATTR_ROUNDABOUT) != 0;
 }

@@ -158,14 +158,6 @@ TEST(FiguresOfMerit, TableIsTheNormalAreaAndFiguresFollowIt) {
   EXPECT_EQ(ovnMMFigureOfMerit(7, 1, 15, 0, false), 0);
 }
 
-TEST(FiguresOfMerit, TurnCostBands) {
-  const struct {
-    int32_t e, cost;
-  } rows[] = {{0, 10},  {29, 10}, {-29, 10}, {35, 20},  {-35, 30}, {-30, 30}, {45, 40},
-              {55, 50}, {90, 60}, {-45, 70}, {-55, 80}, {-90, 90}, {180, 60}};
-  for (const auto& r : rows) EXPECT_EQ(ovnMMTurnAngleCost(r.e), r.cost) << r.e;
-}
-
 // A drive: fixes every second along a polyline, with a little noise.
 struct Leg {
   kxPosition_t from, to;  // metres east/north as x/y

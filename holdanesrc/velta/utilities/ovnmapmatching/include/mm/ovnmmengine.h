@@ -189,8 +189,6 @@ extern const int32_t kMMNormalArea[300];
 // 0..100 figure of an error; 0 for an unknown kind.
 uint16_t ovnMMFigureOfMerit(int32_t kind, uint32_t error, uint16_t tolerance, int32_t turnState,
                             bool relaxed);
-// Cost of turning from one bearing into another (e in (-180, 180]).
-int32_t ovnMMTurnAngleCost(int32_t e);
 
 class ovnCMapMatchingImpl {
  public:

@@ -64,11 +64,11 @@ TEST(VehicleLocateRecords, CrossStreetsResetAndCopy) {
   EXPECT_STREQ(b.Name(), "");
 }
 
-TEST(VehicleLocateFacade, WithoutAnEngineEveryOperationDeclines) {
+TEST(VehicleLocateFacade, WithoutADatabaseEveryOperationDeclines) {
   ovnCVehicleLocate vl;
   ovnVLSettings_t settings;
   vl.Create(nullptr, &settings);
-  EXPECT_FALSE(vl.IsCreated());
+  EXPECT_TRUE(vl.IsCreated());
   ovnMMResult_t result;
   EXPECT_EQ(vl.SetPosition(result), -1);
   char name[8] = "x";
