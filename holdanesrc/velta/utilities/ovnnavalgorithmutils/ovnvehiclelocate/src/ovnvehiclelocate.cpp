@@ -132,6 +132,7 @@ void ovnCVehicleLocate::Create(kxCDbHandle* handle, const ovnVLSettings_t* setti
   Destroy();
   m_pImpl = new (std::nothrow) ovnCVehicleLocateImpl(handle, settings);
 }
+bool ovnCVehicleLocate::IsCreated() const { return m_pImpl != nullptr && m_pImpl->IsInitialised(); }
 void ovnCVehicleLocate::Destroy() {
   delete m_pImpl;
   m_pImpl = nullptr;

@@ -68,7 +68,7 @@ TEST(VehicleLocateFacade, WithoutADatabaseEveryOperationDeclines) {
   ovnCVehicleLocate vl;
   ovnVLSettings_t settings;
   vl.Create(nullptr, &settings);
-  EXPECT_TRUE(vl.IsCreated());
+  EXPECT_FALSE(vl.IsCreated());
   ovnMMResult_t result;
   EXPECT_EQ(vl.SetPosition(result), -1);
   char name[8] = "x";

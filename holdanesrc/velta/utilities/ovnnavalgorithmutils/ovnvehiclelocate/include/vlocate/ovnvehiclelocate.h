@@ -112,7 +112,8 @@ class ovnCVehicleLocate {
   void Create(kxCDbHandle* handle, const ovnVLSettings_t* settings);
   ovnCVehicleLocateImpl* GetImpl() const { return m_pImpl; }
   void Destroy();
-  bool IsCreated() const { return m_pImpl != nullptr; }
+  // True once the engine runs over a database.
+  bool IsCreated() const;
   int32_t EnterLocateMode();
   int32_t ExitLocateMode();
   int32_t SetDatabase(kxCDbHandle* handle);
