@@ -325,4 +325,33 @@ TEST_F(Drive, LostFixKeepsTheSegmentAndSpeedJumpsAreSkipped) {
   mm->Destroy();
 }
 
+TEST_F(Drive, SegmentsOfLengthZeroNeverDivide) {
+  ovnCMapMatching* mm = ovnCMapMatching::Create(m_db.Handle(), nullptr);
+  ASSERT_NE(mm, nullptr);
+  ovnCMapMatchingImpl* impl = mm->GetImpl();
+  // Seven shape points on one spot: a winding candidate of length 0.
+  ovnMMSegRecord_t rec;
+  rec.m_Shape.m_pPoints = new kxPosition_t[7];
+  rec.m_Shape.m_nCount = 7;
+  for (int i = 0; i < 7; ++i) rec.m_Shape.m_pPoints[i] = P(10, 10);
+  MMSegmentTreeElement_t* node = impl->m_Tree.CreateNode(nullptr, rec, m_db.Session());
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->m_nLength, 0);
+  impl->SetAttributesAndWinding(node, rec);
+  EXPECT_EQ(node->m_nWindingScore, 0);
+  EXPECT_NE(node->m_nAttributes & MM_ATTR_WINDING, 0);
+  // Passed by 5 m: beyond its end, and nothing of its score is left.
+  node->m_nOffset = 5;
+  impl->m_Tree.m_pCandidates[0] = {node, 5000, 90, 90};
+  impl->m_Tree.m_nCandidateCount = 1;
+  impl->Refine();
+  EXPECT_EQ(node->m_bBeyondEnd, 1);
+  EXPECT_EQ(impl->m_Tree.m_pCandidates[0].m_nScore, 0);
+  // As the matched node its spot stays in range.
+  impl->FillResult(node);
+  EXPECT_EQ(impl->m_Result.m_Engine.m_nRelPosition, 0);
+  EXPECT_EQ(impl->m_Result.m_Matched.m_nDistAhead, 0u);
+  mm->Destroy();
+}
+
 }  // namespace

@@ -197,6 +197,26 @@ TEST(VehicleLocateSearch, RampsRoundaboutsAndManeuverSegments) {
   }
 }
 
+TEST(VehicleLocateSearch, ARingOfUnnamedRampsEndsTheFreewayNameSearch) {
+  // Main St ends at a ramp that leads into a loop of two unnamed ramps: the
+  // search for the freeway name must give up instead of circling.
+  FakeMapDb db;
+  const kxSegID_t main = db.AddSegment({P(0, 0), P(300, 0)}, Road("Main St"));
+  SegmentDesc ramp = Road("");
+  ramp.ramp = true;
+  db.AddSegment({P(400, 0), P(500, 100)}, ramp);                        // B -> C
+  db.AddSegment({P(500, 100), P(450, 150), P(400, 0)}, ramp);           // C -> B
+  const kxSegID_t entry = db.AddSegment({P(300, 0), P(400, 0)}, ramp);  // A -> B
+  auto vl = MakeLocate(db.Handle());
+  char name[80] = "x";
+  EXPECT_EQ(vl->GetTouchedFreewayName(1, entry, P(400, 0), name, sizeof name), -1);
+  const Located out = Locate(*vl, OnRoad(db, main, 40));
+  EXPECT_EQ(out.next.m_bValid, 1);
+  EXPECT_EQ(out.next.m_CrossNode, P(300, 0));
+  EXPECT_EQ(out.next.m_CrossSegment.m_nFeature, entry.m_nFeature);
+  EXPECT_STREQ(out.next.Name(), "");
+}
+
 TEST(VehicleLocateSearch, TurnCostsAndStraightOn) {
   const struct {
     int32_t e, cost;
