@@ -74,9 +74,8 @@ ovnBCLdp::~ovnBCLdp() {
 
 int32_t ovnBCLdp::OnSubscribe(ovnDataID_t id) {
   if (id == LDP_AUX2_DATA_ID) UpdateStatus(false);
-  // The map-matching result is stored every fix and read on demand; nothing
-  // in this system asks for it to be pushed.
-  if (id != LDP_MAPMATCHING_DATA_ID) m_nConsumerMarks = m_nConsumerMarks | MarkOf(id);
+  // Consumers of the map-matching result get each fix's result pushed too.
+  m_nConsumerMarks = m_nConsumerMarks | MarkOf(id);
   return 0;
 }
 
@@ -170,13 +169,32 @@ ovnConsumerCallback_t ovnBCLdp::GetConsumerCallback(ovnDataID_t id) {
   return id == ACTIVE_ROUTELIST ? RouteListCallback : nullptr;
 }
 
+kxCDbHandle* ovnBCLdp::GetDBHandle() const {
+  if (m_pTestDBHandle != nullptr) return m_pTestDBHandle;
+  return m_pThread != nullptr ? m_pThread->GetDBHandle() : nullptr;
+}
+
 int32_t ovnBCLdp::OnRouteList(ovnBCComponent*, ovnDataID_t, ovnCData<>* data) {
   ProviderLock guard(m_pLock);
   if (data == nullptr) return 0;
-  // No route list type travels in this system yet, so a delivery carries no
-  // route: the simulation stops and the route is cleared.
-  m_bSimulationActive = 0;
-  SignalThread(ROUTE_LIST_TERMINATED);
+  ovnActiveRouteList_t record;
+  if (auto* typed = dynamic_cast<ovnCData<ovnActiveRouteList_t>*>(data)) typed->Load(record);
+  m_RouteList = record;
+  if (record.m_pRouteList == nullptr) {
+    m_bSimulationActive = 0;
+    SignalThread(ROUTE_LIST_TERMINATED);
+    return 0;
+  }
+  kxCDbHandle* handle = GetDBHandle();
+  if (handle == nullptr) {
+    ovnErrorLogPost(kSource, 465, "Valid Route List Consumed before DB Handle obtained");
+    return 0;
+  }
+  const bool had = m_Simulator.HasRoute();
+  if (had) m_Simulator.Reset();
+  m_Simulator.SetRoute(handle, record.m_pRouteList, record.m_nRouteId);
+  SignalThread(LDP_NEW_ROUTE_LIST);
+  if (had) SignalThread(LDP_EVENT_RESET_SIMULATOR);
   return 0;
 }
 
@@ -333,8 +351,9 @@ void ovnBCLdp::ReleaseReceiver(bool held) {
   if (held && m_pGpsCtrl != nullptr) m_pGpsCtrl->m_bHold = 0;
 }
 
-// The matching engine is never created here, so there is nothing to reset.
-void ovnBCLdp::ResetMapMatching() {}
+void ovnBCLdp::ResetMapMatching() {
+  if (m_pMapMatching != nullptr) m_pMapMatching->Reset();
+}
 
 void ovnBCLdp::StopPlayback() {
   m_nSourceMode = LDP_SOURCE_LIVE;
@@ -398,9 +417,13 @@ void ovnBCLdp::DoAction(ovnCData<>* data) {
     case LDP_MATCH_ON_DEMAND_ID:
       if (TakePayload(data, request)) m_bOnDemand = request.m_nFlag != 0 ? 1 : 0;
       break;
-    case LDP_MM_PROFILE_ID:
-      // Only an existing engine takes a mode, and none is made here.
+    case LDP_MM_PROFILE_ID: {
+      ovnLdpProfileRequest_t profile;
+      if (m_pMapMatching != nullptr && TakePayload(data, profile) && profile.m_nMode >= 0 &&
+          profile.m_nMode < OVN_MM_MODE_COUNT)
+        m_pMapMatching->SetMode(profile.m_nMode);
       break;
+    }
     case LDP_RECORD_START_ID:
       if (IsPlaying() || !TakePayload(data, request) || m_pRecorder == nullptr) break;
       if (m_pRecorder->OpenRecord(request.m_szPath)) {
@@ -504,9 +527,11 @@ void ovnBCLdp::DoAction(ovnCData<>* data) {
       SignalThread(LDP_EVENT_RESET_SIMULATOR);
       break;
     }
-    case LDP_SIMULATION_SPEED_ID:
-      // The speed factor belongs to the route simulator, which is not built.
+    case LDP_SIMULATION_SPEED_ID: {
+      ovnSimulationParam_t param;
+      if (TakePayload(data, param)) m_Simulator.SetSpeedFactor(param.m_fSpeedFactor);
       break;
+    }
     default: break;
   }
   if (status) UpdateStatus(true);

@@ -147,7 +147,7 @@ void ovnBCLdp::PublishFix() {
 
 int32_t ovnBCLdp::CreateEngine() {
   if (m_pMapMatching != nullptr) return 0;
-  kxCDbHandle* handle = m_pThread != nullptr ? m_pThread->GetDBHandle() : nullptr;
+  kxCDbHandle* handle = GetDBHandle();
   if (handle == nullptr) return -1;
   m_MMParams.m_fLeadFactor = static_cast<float>(m_dGpsDelay);
   m_pMapMatching = ovnCMapMatching::Create(handle, &m_MMParams);
@@ -161,21 +161,96 @@ int32_t ovnBCLdp::MatchFix() {
     RawMatchResult(true);
     return 1;
   }
-  // The engine matches here once it exists; this system has no engine, so
-  // the fix keeps the unmatched result made after the publication.
-  CreateEngine();
-  return 0;
+  if (CreateEngine() != 0) return 0;
+  FillPositionFromCache(m_Position);
+  m_PVT.m_Position = m_Position;
+  m_DetailedPVT.m_PVT = m_PVT;
+  ovnGPSTime_t time;
+  m_GpsTimeData.Load(time);
+  ovnMMInput_t in;
+  in.m_fLatitude = static_cast<float>(m_Position.m_dLatitude);
+  in.m_fLongitude = static_cast<float>(m_Position.m_dLongitude);
+  in.m_fAltitude = static_cast<float>(m_Position.m_dAltitude);
+  in.m_fCourse = m_PVT.m_fCourse;
+  in.m_fSpeed = m_PVT.m_fSpeed;
+  in.m_fEPE = m_DetailedPVT.m_fEPE;
+  in.m_fVDOP = m_DetailedPVT.m_fDop[OVN_DOP_VDOP];
+  in.m_fHDOP = m_DetailedPVT.m_fDop[OVN_DOP_HDOP];
+  in.m_nSatsUsed = m_DetailedPVT.m_nSatsUsed;
+  in.m_nFixQuality = m_DetailedPVT.m_nFixQuality;
+  in.m_fTimeOfWeek = static_cast<float>(time.m_nGPSSeconds);
+  in.m_nWeek = static_cast<int16_t>(time.m_nGPSWeek);
+  m_pMapMatching->ProcessPosition(in);
+  ovnMMResult_t result;
+  if (m_pMapMatching->GetResult(&result) != 0) return 0;
+  FillMatchFromCache(result);
+  m_MapMatchingData.Store(result);
+  if ((m_nConsumerMarks & LDP_MARK_MAPMATCHING) != 0)
+    PublishOncePerFix(LDP_MAPMATCHING_DATA_ID, m_bMatchPublished);
+  m_bFixMatched = 1;
+  return 1;
 }
 
-// Without an engine the unmatched result is the fix itself, so nothing comes
-// back into the working records.
+// The engine's result moves the fix onto the road.
 int32_t ovnBCLdp::MatchOnDemand() {
-  MatchFix();
+  if (MatchFix() == 0 || m_pMapMatching == nullptr) return 0;
+  ovnMMResult_t result;
+  if (m_pMapMatching->GetResult(&result) != 0) return 0;
+  FillMatchFromCache(result);
+  m_Position.m_dLatitude = result.m_nLatitude * 0.00001;
+  m_Position.m_dLongitude = result.m_nLongitude * 0.00001;
+  m_Position.m_dAltitude = result.m_fAltitude;
+  m_PVT.m_fCourse = result.m_nHeading;
+  m_PVT.m_fSpeed = result.m_nSpeed;
+  return 1;
+}
+
+int32_t ovnBCLdp::SimulationFix() {
+  ClearFixFlags();
+  ovnMMResult_t result;
+  if (m_Simulator.Tick(&result) < 0) return -1;
+  FillMatchFromCache(result);
+  m_MapMatchingData.Store(result);
+  m_bFixMatched = 1;
+  if ((m_nConsumerMarks & LDP_MARK_MAPMATCHING) != 0)
+    PublishOncePerFix(LDP_MAPMATCHING_DATA_ID, m_bMatchPublished);
+
+  ovnPositionData_t position;
+  m_PositionData.Load(position);
+  position.m_dLongitude = result.m_nLongitude * 0.00001;
+  position.m_dLatitude = result.m_nLatitude * 0.00001;
+  position.m_dAltitude = result.m_fAltitude;
+  m_PositionData.Store(position);
+  if ((m_nConsumerMarks & LDP_MARK_POSITION) != 0)
+    PublishOncePerFix(LDP_POSITION_DATA_ID, m_bPositionPublished);
+
+  ovnPVTData_t pvt;
+  m_PVTData.Load(pvt);
+  pvt.m_Position = position;
+  pvt.m_fCourse = result.m_nHeading;
+  pvt.m_fSpeed = result.m_nSpeed;
+  m_PVTData.Store(pvt);
+  if ((m_nConsumerMarks & LDP_MARK_PVT) != 0) PublishOncePerFix(LDP_PVT_DATA_ID, m_bPVTPublished);
+
+  ovnDetailedPVTData_t detailed;
+  std::memcpy(detailed.m_szStatus, "2D", 3);
+  detailed.m_PVT = pvt;
+  detailed.m_nFixQuality = 0;
+  detailed.m_fDop[OVN_DOP_HDOP] = 1.0f;
+  detailed.m_fDop[OVN_DOP_VDOP] = 1.3f;
+  detailed.m_fDop[OVN_DOP_PDOP] = 1.6f;
+  detailed.m_nQuality = 99;
+  detailed.m_fEPE = 5.0f;
+  detailed.m_nSatsUsed = 6;
+  m_DetailedPVTData.Store(detailed);
+  if ((m_nConsumerMarks & LDP_MARK_DETAILED_PVT) != 0)
+    PublishOncePerFix(LDP_DETAILED_PVT_DATA_ID, m_bDetailedPublished);
   return 0;
 }
 
 void ovnBCLdp::RawMatchResult(bool withGpsTime) {
-  if (m_bMatchPublished != 0) return;
+  // The engine's result of this fix stands.
+  if (m_bMatchPublished != 0 || (m_bFixMatched != 0 && m_pMapMatching != nullptr)) return;
   FillPositionFromCache(m_Position);
   m_PVT.m_Position = m_Position;
   m_DetailedPVT.m_PVT = m_PVT;

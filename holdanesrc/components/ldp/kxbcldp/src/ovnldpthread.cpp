@@ -75,9 +75,11 @@ void ovnCLdpThread::Run() {
       else
         m_pProvider->OnThreadEvent(event);
     }
-    // Decoding runs outside the provider lock; with a route simulator the
-    // receiver would be left alone while it drives.
-    if (event == LDP_RECEIVER_DATA) m_pProvider->ProcessReceiverData();
+    // Decoding runs outside the provider lock; the receiver is left alone
+    // while the simulator drives a route.
+    if (event == LDP_RECEIVER_DATA &&
+        !(m_pProvider->IsSimulationActive() && m_pProvider->GetSimulator().HasRoute()))
+      m_pProvider->ProcessReceiverData();
   }
 }
 
@@ -86,31 +88,52 @@ void ovnCLdpThread::OnResume() {
   if (ovnCHoldaneManager::GetDBHandle(&handle) == 0) m_pDBHandle = handle;
 }
 
+void ovnBCLdp::StopSimulation() {
+  if (m_pThread == nullptr || !m_pThread->IsTimerRunning()) return;
+  m_pThread->SetTimerRunning(false);
+  m_bSimulationActive = 0;
+  UpdateStatus(true);
+  m_Simulator.Reset();
+}
+
 void ovnBCLdp::OnThreadEvent(uint32_t event) {
   ovnCLdpThread* thread = m_pThread;
   if (thread == nullptr) return;
   switch (event) {
-    case LDP_NEW_ROUTE_LIST: break;  // only an engine takes the route
-    case ROUTE_LIST_TERMINATED:
-    case LDP_SIMULATIN_TIMER_STOP:
-      if (thread->IsTimerRunning()) {
-        thread->SetTimerRunning(false);
-        if (event == ROUTE_LIST_TERMINATED) {
-          m_bSimulationActive = 0;
-          UpdateStatus(true);
-        }
+    case LDP_NEW_ROUTE_LIST:
+      if (m_pMapMatching != nullptr) {
+        if (m_RouteList.m_pRouteList != nullptr)
+          m_pMapMatching->SetRouteList(m_RouteList.m_pRouteList);
+        else
+          m_pMapMatching->ClearRouteList();
       }
       break;
-    case LDP_SIMULATIN_TIMER: break;  // the simulator holds no route
+    case ROUTE_LIST_TERMINATED:
+      if (m_pMapMatching != nullptr) m_pMapMatching->ClearRouteList();
+      StopSimulation();
+      break;
+    case LDP_SIMULATIN_TIMER_STOP:
+      if (thread->IsTimerRunning()) thread->SetTimerRunning(false);
+      break;
+    case LDP_SIMULATIN_TIMER:
+      if (m_bPaused == 0 && m_bSimulationActive != 0 && GetDBHandle() != nullptr &&
+          m_Simulator.HasRoute() && SimulationFix() != 0)
+        StopSimulation();
+      break;
     case LDP_SIMULATIN_TIMER_START:
       thread->SetTimerRunning(true);
       UpdateStatus(true);
       break;
-    case LDP_EVENT_RESET_SIMULATOR:
+    case LDP_EVENT_RESET_SIMULATOR: {
+      ResetMapMatching();
+      ovnSimulationParam_t param;
+      thread->GetSimulationParam()->Load(param);
+      m_Simulator.Reposition(param.m_nPosition, param.m_nKind);
       thread->SetTimerRunning(true);
       m_bPaused = 0;
       UpdateStatus(true);
       break;
+    }
     default: break;
   }
 }

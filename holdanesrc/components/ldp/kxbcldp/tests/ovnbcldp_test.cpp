@@ -24,6 +24,8 @@
 #include "ovnerrorlog.h"
 #include "ovninifile.h"
 #include "ovnsavedsettingdata.h"
+#include "ovntest/fakemapdb.h"
+#include "explication/ovnroutelist.h"
 
 namespace fs = std::filesystem;
 
@@ -44,6 +46,7 @@ class TestLdp : public ovnBCLdp {
     m_DetailedPVT.m_nSatsUsed = g.satellites;
     m_DetailedPVT.m_fDop[OVN_DOP_HDOP] = g.hdop;
     m_PVT.m_nFixMode = OVN_FIX_MODE_GPS;
+    m_DetailedPVT.m_nFixQuality = OVN_FIX_MODE_GPS;
     m_Position.m_nFixState = OVN_FIX_STATE_VALID;  // GGA quality above 0
     m_bGgaSeen = 1;
   }
@@ -230,13 +233,14 @@ TEST_F(LdpTest, OneFixPublishesEachIdOnceInOrderAndStoresTheLastPosition) {
 
   const std::vector<ovnDataID_t> order = {LDP_GPS_TIME_DATA_ID,     LDP_SATELLITE_DATA_ID,
                                           LDP_POSITION_DATA_ID,     LDP_PVT_DATA_ID,
-                                          LDP_DETAILED_PVT_DATA_ID, LDP_SATELLITE_STATUS_DATA_ID};
+                                          LDP_DETAILED_PVT_DATA_ID, LDP_SATELLITE_STATUS_DATA_ID,
+                                          LDP_MAPMATCHING_DATA_ID};
   EXPECT_EQ(Log(), order);
   ASSERT_EQ(m_settings.stored.size(), 1u);
   EXPECT_DOUBLE_EQ(m_settings.stored[0].m_dLatitude, 48.5);
   EXPECT_DOUBLE_EQ(m_settings.stored[0].m_dLongitude, 11.25);
 
-  // The unmatched result is stored for readers but pushed to nobody.
+  // The unmatched result, pushed to its consumer last.
   const auto match = Read<ovnMMResult_t>(LDP_MAPMATCHING_DATA_ID);
   EXPECT_EQ(match.m_nLatitude, 4850000);
   EXPECT_EQ(match.m_nLongitude, 1125000);
@@ -546,6 +550,90 @@ TEST(LdpProfiles, ProfileKeysInRangeReplaceTheDefaults) {
   const ovnMMProfile_t& p2pBefore = before.m_Profiles[OVN_MM_MODE_POINT_TO_POINT];
   EXPECT_EQ(p2p.DistBetweenSegSearch, p2pBefore.DistBetweenSegSearch);  // empty
   EXPECT_EQ(p2p.HeadingDeviation, p2pBefore.HeadingDeviation);          // below 1
+}
+
+// Fixes along a road with the engine on: each matched fix reaches the
+// consumer as a status-3 result.
+TEST_F(LdpTest, EngineOnPushesMatchedResultsToItsConsumer) {
+  ovntest::FakeMapDb db;
+  const kxSegID_t road = db.AddSegment({{1000000, 100000}, {1020000, 100000}});
+  ASSERT_EQ(m_ldp.Init(), 0);
+  m_ldp.EnableEngineForTests(db.Handle());
+  Listen({LDP_MAPMATCHING_DATA_ID});
+  int matched = 0;
+  for (int i = 0; i < 10; ++i) {
+    const double lon = (1000000 + 1000 + 90 * i) / 100000.0;  // about 10 m a second
+    m_ldp.FeedGga({120000.0 + i, 1.0, lon, 10.0, 8, 1.0f});
+    m_ldp.FeedRmc(120000.0 + i, 150309, 10.0f, 90.0f);
+    m_ldp.FeedGsa(8, 1.5f);
+    ASSERT_EQ(m_ldp.FixComplete(), 1);
+    const auto log = Log();
+    ASSERT_EQ(log.size(), static_cast<size_t>(i + 1)) << "one result per fix";
+    const auto r = Read<ovnMMResult_t>(LDP_MAPMATCHING_DATA_ID);
+    if (r.m_nStatus == OVN_MM_STATUS_ON_ROAD) {
+      ++matched;
+      EXPECT_EQ(r.m_Matched.m_Segment.m_nFeature, road.m_nFeature);
+    }
+  }
+  EXPECT_GE(matched, 8);
+  ASSERT_NE(m_ldp.GetMapMatching(), nullptr);
+  // Unsubscribing drops the engine; a new subscription makes it again.
+  m_listener.UnsubscribeFromAll();
+  EXPECT_EQ(m_ldp.GetMapMatching(), nullptr);
+  EXPECT_EQ(m_ldp.GetConsumerMarks() & LDP_MARK_MAPMATCHING, 0u);
+}
+
+// A route published to the provider is driven tick by tick: each tick
+// publishes the result, the position, the PVT and a "2D" detailed PVT.
+TEST_F(LdpTest, SimulationTicksPublishAFixOfTheRoute) {
+  ovntest::FakeMapDb db;
+  ovnCRouteList list;
+  ovnRouteElement_t e;
+  e.segId = db.AddSegment({{1000000, 100000}, {1009000, 100000}});  // about 1000 m
+  e.position = kxPosition_t(1009000, 100000);
+  e.length = 1000;
+  e.roadClass = 3;
+  list.AddRouteElement(e);
+  list.SetTotalDist(1000.0f);
+  ASSERT_EQ(m_ldp.Init(), 0);
+  m_ldp.EnableEngineForTests(db.Handle());
+  Listen(
+      {LDP_POSITION_DATA_ID, LDP_PVT_DATA_ID, LDP_DETAILED_PVT_DATA_ID, LDP_MAPMATCHING_DATA_ID});
+
+  ovnCData<ovnActiveRouteList_t> route(ACTIVE_ROUTELIST);
+  ovnActiveRouteList_t record;
+  record.m_pRouteList = &list;
+  record.m_nRouteId = 4;
+  route.Store(record);
+  m_ldp.OnRouteList(nullptr, ACTIVE_ROUTELIST, &route);
+  ASSERT_TRUE(m_ldp.GetSimulator().HasRoute());
+  Act(LDP_SIMULATION_START_ID);
+  ClearLog();
+  {
+    EnterCriticalSection(m_ldp.GetLock());
+    m_ldp.OnThreadEvent(LDP_SIMULATIN_TIMER);
+    LeaveCriticalSection(m_ldp.GetLock());
+  }
+  const std::vector<ovnDataID_t> order = {LDP_MAPMATCHING_DATA_ID, LDP_POSITION_DATA_ID,
+                                          LDP_PVT_DATA_ID, LDP_DETAILED_PVT_DATA_ID};
+  EXPECT_EQ(Log(), order);
+  const auto r = Read<ovnMMResult_t>(LDP_MAPMATCHING_DATA_ID);
+  EXPECT_EQ(r.m_nStatus, OVN_MM_STATUS_ON_ROAD);
+  EXPECT_EQ(r.m_nMotion, 27);
+  const auto pvt = Read<ovnPVTData_t>(LDP_PVT_DATA_ID);
+  EXPECT_FLOAT_EQ(pvt.m_fSpeed, 27.0f);
+  EXPECT_FLOAT_EQ(pvt.m_fCourse, 90.0f);
+  EXPECT_NEAR(pvt.m_Position.m_dLongitude, r.m_nLongitude * 1e-5, 1e-9);
+  const auto detailed = Read<ovnDetailedPVTData_t>(LDP_DETAILED_PVT_DATA_ID);
+  EXPECT_STREQ(detailed.m_szStatus, "2D");
+  EXPECT_EQ(detailed.m_nSatsUsed, 6);
+  EXPECT_FLOAT_EQ(detailed.m_fDop[OVN_DOP_PDOP], 1.6f);
+
+  // The speed action doubles the next step.
+  ovnSimulationParam_t param;
+  param.m_fSpeedFactor = 2.0f;
+  Act(LDP_SIMULATION_SPEED_ID, param);
+  EXPECT_FLOAT_EQ(m_ldp.GetSimulator().GetSpeedFactor(), 2.0f);
 }
 
 }  // namespace

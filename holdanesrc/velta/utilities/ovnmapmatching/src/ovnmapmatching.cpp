@@ -1,6 +1,9 @@
 #include "mm/ovnmapmatching.h"
 
 #include <cstring>
+#include <new>
+
+#include "mm/ovnmmengine.h"
 
 namespace {
 const char* const kProfileNames[OVN_MM_MODE_COUNT] = {
@@ -10,7 +13,72 @@ const ovnMMProfile_t kProfiles[OVN_MM_MODE_COUNT] = {{0, 0, 0, 0, 0},       {50,
                                                      {40, 30, 2000, 15, 0}, {500, 30, 1000, 25, 0}};
 }  // namespace
 
-ovnCMapMatching* ovnCMapMatching::Create(kxCDbHandle*, const ovnMMParams_t*) { return nullptr; }
+ovnCMapMatching* ovnCMapMatching::Create(kxCDbHandle* handle, const ovnMMParams_t* params) {
+  auto* facade = new (std::nothrow) ovnCMapMatching();
+  if (facade == nullptr) return nullptr;
+  facade->m_pImpl = new (std::nothrow) ovnCMapMatchingImpl();
+  if (facade->m_pImpl == nullptr || facade->m_pImpl->Init(handle, params) != 0) {
+    facade->Destroy();
+    return nullptr;
+  }
+  return facade;
+}
+
+void ovnCMapMatching::Destroy() {
+  delete m_pImpl;
+  delete this;
+}
+
+int32_t ovnCMapMatching::SetDBHandle(kxCDbHandle* handle) { return m_pImpl->SetDBHandle(handle); }
+int32_t ovnCMapMatching::SetMode(int32_t mode) { return m_pImpl->SetMode(mode); }
+int32_t ovnCMapMatching::Reset() { return m_pImpl->Reset(); }
+int32_t ovnCMapMatching::SetRouteList(ovnCRouteList* list) { return m_pImpl->SetRouteList(list); }
+int32_t ovnCMapMatching::ClearRouteList() { return m_pImpl->ClearRouteList(); }
+int32_t ovnCMapMatching::ProcessPosition(const ovnMMInput_t& input) {
+  return m_pImpl->ProcessPosition(input);
+}
+int32_t ovnCMapMatching::GetResult(ovnMMResult_t* result) { return m_pImpl->GetResult(result); }
+int32_t ovnCMapMatching::PeekResult(ovnMMResult_t* result) { return m_pImpl->PeekResult(result); }
+int32_t ovnCMapMatching::GetMatchedSegment(ovnMMSegment_t* segment) {
+  m_pImpl->MatchIfNeeded();
+  *segment = m_pImpl->m_Result.m_Matched;
+  return 0;
+}
+int32_t ovnCMapMatching::GetMatchedLocus(ovnMMEngineSegment_t* locus) {
+  m_pImpl->MatchIfNeeded();
+  *locus = m_pImpl->m_Result.m_Engine;
+  return 0;
+}
+int32_t ovnCMapMatching::GetMatchedPosition(kxPosition_t* position) {
+  m_pImpl->MatchIfNeeded();
+  *position = kxPosition_t(m_pImpl->m_Result.m_nLongitude, m_pImpl->m_Result.m_nLatitude);
+  return 0;
+}
+int32_t ovnCMapMatching::GetMatchStatus(int32_t* status) {
+  m_pImpl->MatchIfNeeded();
+  *status = m_pImpl->m_Result.m_nStatus;
+  return 0;
+}
+int32_t ovnCMapMatching::GetDistanceAdvanced(int16_t* metres) {
+  m_pImpl->MatchIfNeeded();
+  *metres = m_pImpl->m_Result.m_nMotion;
+  return 0;
+}
+int32_t ovnCMapMatching::GetMatchedHeading(int16_t* heading) {
+  m_pImpl->MatchIfNeeded();
+  *heading = m_pImpl->m_Result.m_nHeading;
+  return 0;
+}
+int32_t ovnCMapMatching::GetMatchedSpeed(int16_t* speed) {
+  m_pImpl->MatchIfNeeded();
+  *speed = m_pImpl->m_Result.m_nSpeed;
+  return 0;
+}
+uint8_t ovnCMapMatching::IsRouteActive() { return m_pImpl->IsRouteActive() ? 1 : 0; }
+int32_t ovnCMapMatching::SetUnmatchedPosition(int32_t longitude, int32_t latitude,
+                                              int16_t heading) {
+  return m_pImpl->SetUnmatchedPosition(longitude, latitude, heading);
+}
 
 int32_t ovnCMapMatching::FillUnmatchedResult(const ovnMMUnmatchedFix_t& fix,
                                              ovnMMResult_t& result) {

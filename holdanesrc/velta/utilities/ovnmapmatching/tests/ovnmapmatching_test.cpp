@@ -2,12 +2,7 @@
 
 #include "mm/ovnmapmatching.h"
 
-TEST(MapMatchingSeam, CreateFailsCleanlyAndUnmatchedResultsCarryTheFix) {
-  ovnMMParams_t params;
-  ASSERT_EQ(ovnCMapMatching::InitDefaultParams(params), 0);
-  EXPECT_EQ(ovnCMapMatching::Create(nullptr, &params), nullptr);
-  EXPECT_EQ(ovnCMapMatching::Create(nullptr, nullptr), nullptr);
-
+TEST(MapMatchingSeam, UnmatchedResultsCarryTheFix) {
   ovnMMResult_t result;
   result.m_nMotion = 12;
   result.m_fAltitude = 5.0f;

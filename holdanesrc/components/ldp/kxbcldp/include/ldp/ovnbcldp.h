@@ -26,6 +26,7 @@
 #include <cstdint>
 
 #include "ldp/ovnldpdata.h"
+#include "ldp/ovnmmsimulator.h"
 #include "ldp/ovnpvtrecorder.h"
 #include "mm/ovnmapmatching.h"
 #include "ovnbccomponent.h"
@@ -134,6 +135,18 @@ class ovnBCLdp : public ovnBCComponent {
   CRITICAL_SECTION* GetLock() const { return m_pLock; }
   // Named event handling of the provider thread (under the provider lock).
   void OnThreadEvent(uint32_t event);
+  // One simulated fix from the route simulator; -1 when the tick failed.
+  int32_t SimulationFix();
+  ovnCMapMatchingSimulator& GetSimulator() { return m_Simulator; }
+  ovnCMapMatching* GetMapMatching() const { return m_pMapMatching; }
+  // Tests only: turns the matching engine on over the given database, which
+  // also serves the route simulator in place of the thread's handle.
+  void EnableEngineForTests(kxCDbHandle* handle) {
+    m_pTestDBHandle = handle;
+    m_bEngineEnabled = handle != nullptr ? 1 : 0;
+  }
+  // The map database of the provider thread (or the tests').
+  kxCDbHandle* GetDBHandle() const;
   // The route-list callback (ACTIVE_ROUTELIST); 0.
   int32_t OnRouteList(ovnBCComponent* publisher, ovnDataID_t id, ovnCData<>* data);
 
@@ -161,13 +174,19 @@ class ovnBCLdp : public ovnBCComponent {
   void ReleaseReceiver(bool held);
   void StopPlayback();
   // 0 when the engine exists, -1 without a database handle, 0x80000001 when
-  // it cannot be made (always, in this system).
+  // it cannot be made.
   int32_t CreateEngine();
+  // Stops the simulation timer and the simulation (provider thread).
+  void StopSimulation();
 
   // Owned; made in Init.
   ovnCLdpThread* m_pThread = nullptr;
-  // The matching engine; never made in this system (Create answers null).
+  // The matching engine; made on the engine path when the engine is on.
   ovnCMapMatching* m_pMapMatching = nullptr;
+  ovnCMapMatchingSimulator m_Simulator{1.0f, 1.0f};
+  // The route list last delivered (its publisher owns the list).
+  ovnActiveRouteList_t m_RouteList;
+  kxCDbHandle* m_pTestDBHandle = nullptr;
   // Made by the subclass; deleted here.
   ovnCGpsCtrl* m_pGpsCtrl = nullptr;
   // Engine lead ("GPSDelay"), seconds.

@@ -1,8 +1,8 @@
 // Map matching: the parameter block with one profile per mode, the input of
 // one fix, the engine's per-fix records and the facade through which the
-// location data provider drives it. This system has no matching engine:
-// `Create` answers null, and the provider builds an unmatched result for
-// every fix with `FillUnmatchedResult`.
+// location data provider drives it. The engine (mm/ovnmmengine.h) ties each
+// fix to a road segment; the product never turns it on, and the provider
+// builds an unmatched result for every fix with `FillUnmatchedResult`.
 #pragma once
 
 #include <cstdint>
@@ -145,11 +145,36 @@ struct ovnMMUnmatchedFix_t {
   int32_t m_nCourse;  // degrees
 };
 
+class ovnCMapMatchingImpl;
+class ovnCRouteList;
+struct ovnLocus_t;
+
 class ovnCMapMatching {
  public:
-  // The matching engine is not built here: always null, nothing allocated.
+  // The engine over the handle's map database (none: raw results only) and
+  // a copy of the parameters (null: the defaults); null when memory fails.
   static ovnCMapMatching* Create(kxCDbHandle* handle, const ovnMMParams_t* params);
-  void Destroy() { delete this; }
+  void Destroy();
+
+  int32_t SetDBHandle(kxCDbHandle* handle);
+  int32_t SetMode(int32_t mode);
+  int32_t Reset();
+  int32_t SetRouteList(ovnCRouteList* list);
+  int32_t ClearRouteList();
+  int32_t ProcessPosition(const ovnMMInput_t& input);
+  int32_t GetResult(ovnMMResult_t* result);
+  int32_t PeekResult(ovnMMResult_t* result);
+  int32_t GetMatchedSegment(ovnMMSegment_t* segment);
+  int32_t GetMatchedLocus(ovnMMEngineSegment_t* locus);
+  int32_t GetMatchedPosition(kxPosition_t* position);
+  // The status, then the spare word.
+  int32_t GetMatchStatus(int32_t* status);
+  int32_t GetDistanceAdvanced(int16_t* metres);
+  int32_t GetMatchedHeading(int16_t* heading);
+  int32_t GetMatchedSpeed(int16_t* speed);
+  uint8_t IsRouteActive();
+  int32_t SetUnmatchedPosition(int32_t longitude, int32_t latitude, int16_t heading);
+  ovnCMapMatchingImpl* GetImpl() const { return m_pImpl; }
 
   // A status-2 result at the fix: segment and locus zeroed, positions and
   // headings from the fix, nothing advanced, no signal figure of merit.
@@ -160,4 +185,6 @@ class ovnCMapMatching {
 
  private:
   ovnCMapMatching() = default;
+  ~ovnCMapMatching() = default;
+  ovnCMapMatchingImpl* m_pImpl = nullptr;
 };

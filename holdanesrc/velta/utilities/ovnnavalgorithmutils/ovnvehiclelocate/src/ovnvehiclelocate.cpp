@@ -1,6 +1,8 @@
 // Vehicle-locate records and facade.
 #include "vlocate/ovnvehiclelocate.h"
 
+#include "vlocate/ovnvlengine.h"
+
 #include <cstring>
 #include <new>
 
@@ -126,16 +128,38 @@ void ovnCrossStreet_t::Reset() {
 
 void ovnCrossStreet_t::SetName(const char* name) { CopyText(m_pName, m_nCapacity, name); }
 
-void ovnCVehicleLocate::Create(kxCDbHandle*, const ovnVLSettings_t*) { m_pImpl = nullptr; }
-void ovnCVehicleLocate::Destroy() { m_pImpl = nullptr; }
-int32_t ovnCVehicleLocate::EnterLocateMode() { return -1; }
-int32_t ovnCVehicleLocate::ExitLocateMode() { return -1; }
-int32_t ovnCVehicleLocate::SetDatabase(kxCDbHandle*) { return -1; }
-int32_t ovnCVehicleLocate::SetPosition(const ovnMMResult_t&) { return -1; }
-int32_t ovnCVehicleLocate::GetVehicleLocation(ovnVehicleLocation_t*) { return -1; }
-int32_t ovnCVehicleLocate::GetNextCrossStreet(ovnCrossStreet_t*) { return -1; }
-int32_t ovnCVehicleLocate::GetPrevCrossStreet(ovnCrossStreet_t*) { return -1; }
+void ovnCVehicleLocate::Create(kxCDbHandle* handle, const ovnVLSettings_t* settings) {
+  Destroy();
+  m_pImpl = new (std::nothrow) ovnCVehicleLocateImpl(handle, settings);
+}
+bool ovnCVehicleLocate::IsCreated() const { return m_pImpl != nullptr && m_pImpl->IsInitialised(); }
+void ovnCVehicleLocate::Destroy() {
+  delete m_pImpl;
+  m_pImpl = nullptr;
+}
+int32_t ovnCVehicleLocate::EnterLocateMode() {
+  return m_pImpl != nullptr ? m_pImpl->EnterLocateMode() : -1;
+}
+int32_t ovnCVehicleLocate::ExitLocateMode() {
+  return m_pImpl != nullptr ? m_pImpl->ExitLocateMode() : -1;
+}
+int32_t ovnCVehicleLocate::SetDatabase(kxCDbHandle* handle) {
+  return m_pImpl != nullptr ? m_pImpl->SetDatabase(handle) : -1;
+}
+int32_t ovnCVehicleLocate::SetPosition(const ovnMMResult_t& result) {
+  return m_pImpl != nullptr ? m_pImpl->SetPosition(&result) : -1;
+}
+int32_t ovnCVehicleLocate::GetVehicleLocation(ovnVehicleLocation_t* location) {
+  return m_pImpl != nullptr ? m_pImpl->GetVehicleLocation(location) : -1;
+}
+int32_t ovnCVehicleLocate::GetNextCrossStreet(ovnCrossStreet_t* cross) {
+  return m_pImpl != nullptr ? m_pImpl->GetNextCrossStreet(cross) : -1;
+}
+int32_t ovnCVehicleLocate::GetPrevCrossStreet(ovnCrossStreet_t* cross) {
+  return m_pImpl != nullptr ? m_pImpl->GetPrevCrossStreet(cross) : -1;
+}
 int32_t ovnCVehicleLocate::GetCurrentStreetName(char* text, uint32_t capacity) {
+  if (m_pImpl != nullptr) return m_pImpl->GetCurrentStreetName(text, capacity);
   if (text != nullptr && capacity > 0) text[0] = 0;
   return -1;
 }

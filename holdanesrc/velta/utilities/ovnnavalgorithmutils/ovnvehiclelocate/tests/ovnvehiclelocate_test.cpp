@@ -64,7 +64,7 @@ TEST(VehicleLocateRecords, CrossStreetsResetAndCopy) {
   EXPECT_STREQ(b.Name(), "");
 }
 
-TEST(VehicleLocateFacade, WithoutAnEngineEveryOperationDeclines) {
+TEST(VehicleLocateFacade, WithoutADatabaseEveryOperationDeclines) {
   ovnCVehicleLocate vl;
   ovnVLSettings_t settings;
   vl.Create(nullptr, &settings);

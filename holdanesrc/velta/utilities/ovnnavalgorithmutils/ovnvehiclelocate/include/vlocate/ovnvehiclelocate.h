@@ -1,8 +1,7 @@
 // Vehicle locate: the records it fills (current road, its address ranges and
 // area names, and the cross streets before and after the vehicle), its
 // settings, and the facade the nav-info thread drives it through. The
-// locating engine itself is not part of this system: Create leaves the
-// facade empty and every operation answers -1.
+// engine behind the facade is in vlocate/ovnvlengine.h.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include "kx/segid.h"
 #include "ovnguidancerecords.h"
 #include "ovnserialstream.h"
+#include "vsi/segments.h"
 
 class kxCDbHandle;
 
@@ -32,14 +32,6 @@ struct ovnVLSettings_t : public ovnSerialObject {
     s >> m_nReserved >> m_nTextCapacity >> m_nCrossDirection;
     return s.GetStatus();
   }
-};
-
-// A house-number range of one side of a segment.
-struct ovnAddressRange_t {
-  int32_t m_nLow = 0;
-  int32_t m_nHigh = 0;
-  int32_t m_nParity = 3;
-  char m_szText[16] = {};
 };
 
 // Texts are owned buffers of `capacity` bytes, terminator included; only
@@ -116,10 +108,12 @@ class ovnCVehicleLocateImpl;
 
 class ovnCVehicleLocate {
  public:
-  // Leaves the facade empty: there is no locating engine in this system.
+  // The facade stays empty only when memory runs out.
   void Create(kxCDbHandle* handle, const ovnVLSettings_t* settings);
+  ovnCVehicleLocateImpl* GetImpl() const { return m_pImpl; }
   void Destroy();
-  bool IsCreated() const { return m_pImpl != nullptr; }
+  // True once the engine runs over a database.
+  bool IsCreated() const;
   int32_t EnterLocateMode();
   int32_t ExitLocateMode();
   int32_t SetDatabase(kxCDbHandle* handle);
