@@ -10,6 +10,7 @@
 namespace {
 kxIFeatureClassifier* g_classifier = nullptr;
 std::atomic<kxCFeature::FacetMaker> g_makers[kxCFeature::kSlotCount] = {};
+std::atomic<kxCFeature::PlaceCollationLookup> g_collationLookup{nullptr};
 
 bool madeByMaker(int32_t s) {
   return s != kxCFeature::kName && s != kxCFeature::kRecord && s >= 0 && s < kxCFeature::kSlotCount;
@@ -292,4 +293,21 @@ void kxCFeature::SetFromPlaceEntry(const kxPlaceEntryBinding_t& entry, uint32_t 
   }
   e.m_bLoaded = 1;
   m_nState |= 2;
+}
+
+kxCFeature::PlaceCollationLookup kxCFeature::InstallPlaceCollationLookup(
+    PlaceCollationLookup lookup) {
+  return g_collationLookup.exchange(lookup);
+}
+
+const kxCCollation* kxCFeature::GetPlaceCollation() {
+  PlaceCollationLookup lookup = g_collationLookup.load();
+  kxCNameFacet* name = lookup ? GetNameFacet() : nullptr;
+  if (!name) return nullptr;
+  int32_t layer = name->m_nLayerIndex;
+  if (name->m_nRecordType == 15) {
+    kxCFacet* ref = GetPlaceRefFacet();
+    layer = ref ? ref->PlaceLayerNumber() : -1;
+  }
+  return layer >= 0 ? lookup(this, layer) : nullptr;
 }

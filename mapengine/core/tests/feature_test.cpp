@@ -550,4 +550,23 @@ TEST_F(MapObjects, PlaceEntryBindsAnOccurrenceAndPresetsTheNameFacet) {
   }
 }
 
+TEST_F(MapObjects, PlaceCollationComesFromTheFeaturesLayer) {
+  static int32_t s_layer = -2;
+  static const kxCCollation* const kAnswer = reinterpret_cast<const kxCCollation*>(&s_layer);
+  kxCFeature feature(map, &catalog);
+  feature.SetObject(Ref(4, 1), nullptr);
+  EXPECT_EQ(feature.GetPlaceCollation(), nullptr) << "no lookup installed";
+  auto old = kxCFeature::InstallPlaceCollationLookup([](kxCFeature*, int32_t layer) {
+    s_layer = layer;
+    return kAnswer;
+  });
+  EXPECT_EQ(feature.GetPlaceCollation(), kAnswer);
+  EXPECT_EQ(s_layer, 1);
+  feature.Reset();
+  s_layer = -2;
+  EXPECT_EQ(feature.GetPlaceCollation(), nullptr) << "unbound";
+  EXPECT_EQ(s_layer, -2);
+  kxCFeature::InstallPlaceCollationLookup(old);
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "kx/core/objrecord.h"
 
+class kxCCollation;
 class kxCFeature;
 class kxCMapCatalog;
 struct kxCLayerTable;
@@ -27,6 +28,9 @@ class kxCFacet {
     m_pOwnerState = ownerState;
   }
   int32_t IsLoaded() const { return m_bLoaded; }
+  // The layer number a place reference facet names (record type 15); -1
+  // for every other facet.
+  virtual int32_t PlaceLayerNumber() const { return -1; }
 
   int32_t m_bLoaded = 0;
   kxCFeature* m_pOwner = nullptr;
@@ -144,6 +148,10 @@ class kxCFeature {
   // by the code that owns the facet type. Null: out of memory.
   typedef kxCFacet* (*FacetMaker)();
   static FacetMaker InstallFacetMaker(Slot slot, FacetMaker make);
+  // The collation of the place table of a layer, through the handle's
+  // place table registry (installed by the place database code).
+  typedef const kxCCollation* (*PlaceCollationLookup)(kxCFeature* feature, int32_t layer);
+  static PlaceCollationLookup InstallPlaceCollationLookup(PlaceCollationLookup lookup);
 
   kxCFeature(kxCLayerTable* layers, kxCMapCatalog* catalog);
   virtual ~kxCFeature();
@@ -180,6 +188,11 @@ class kxCFeature {
   // feature stays reset for an invalid entry, an occurrence beyond the
   // count, or a facet that cannot be made or preset.
   void SetFromPlaceEntry(const kxPlaceEntryBinding_t& entry, uint32_t occurrence);
+
+  // The collation of the place table of the feature's layer (for record
+  // type 15 the layer its place reference facet names); null when the
+  // feature is unbound or any step finds nothing.
+  const kxCCollation* GetPlaceCollation();
 
   kxCFacet* Slot(Slot s) const { return m_pSlots[s]; }
 
