@@ -1,7 +1,14 @@
 // Service set and handle list nodes: see kx/core/dbservices.h.
 #include "kx/core/dbservices.h"
 
+#include <atomic>
+
 #include "kx/core/allocseam.h"
+
+namespace {
+std::atomic<kxCDbServices::Maker> g_makers[kxCDbServices::kSlotCount] = {};
+std::atomic<kxCDbServices::FileBinder> g_binder{nullptr};
+}  // namespace
 
 void kxUnlinkFromHandleList(kxCDbListNode* node) {
   if (!node || !node->m_pNext) return;
@@ -25,6 +32,7 @@ kxCDbServices::kxCDbServices(void* handle) : m_pHandle(handle) {
     m_pTrafficFiles = static_cast<uint32_t*>(p);
     m_pTrafficFiles[0] = m_pTrafficFiles[1] = 0;
   }
+  if (FileBinder bind = g_binder.load()) bind(this, 1);
 }
 
 kxCDbServices::~kxCDbServices() {
@@ -32,7 +40,8 @@ kxCDbServices::~kxCDbServices() {
     delete m_slots[s];
     m_slots[s] = nullptr;
   };
-  // The file tables go first: the services below read them.
+  // The files and their tables go first: the services below read them.
+  if (FileBinder bind = g_binder.load()) bind(this, 0);
   kxCorePoolFree(m_pTrafficFiles);
   release(kMediaEntry);
   kxCorePoolFree(m_pNetworkFiles);
@@ -48,6 +57,19 @@ kxCDbServices::~kxCDbServices() {
 kxCDbService* kxCDbServices::Ensure(Slot slot, Maker make) {
   if (!m_slots[slot] && make) m_slots[slot] = make(this);
   return m_slots[slot];
+}
+
+kxCDbService* kxCDbServices::Ensure(Slot slot) {
+  return Ensure(slot, slot >= 0 && slot < kSlotCount ? g_makers[slot].load() : nullptr);
+}
+
+kxCDbServices::Maker kxCDbServices::InstallMaker(Slot slot, Maker make) {
+  if (slot < 0 || slot >= kSlotCount) return nullptr;
+  return g_makers[slot].exchange(make);
+}
+
+kxCDbServices::FileBinder kxCDbServices::InstallFileBinder(FileBinder bind) {
+  return g_binder.exchange(bind);
 }
 
 kxCDbService** kxCDbServices::GetSegmentQueryHolder(Maker makeQuery) {

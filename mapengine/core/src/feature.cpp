@@ -5,9 +5,17 @@
 #include "kx/core/allocseam.h"
 #include "kx/layers/layercursor.h"
 
+#include <atomic>
+
 namespace {
 kxIFeatureClassifier* g_classifier = nullptr;
+std::atomic<kxCFeature::FacetMaker> g_makers[kxCFeature::kSlotCount] = {};
+std::atomic<kxCFeature::PlaceCollationLookup> g_collationLookup{nullptr};
+
+bool madeByMaker(int32_t s) {
+  return s != kxCFeature::kName && s != kxCFeature::kRecord && s >= 0 && s < kxCFeature::kSlotCount;
 }
+}  // namespace
 
 void kxSetFeatureClassifier(kxIFeatureClassifier* classifier) { g_classifier = classifier; }
 
@@ -219,4 +227,87 @@ kxCNameFacet* kxCFeature::LoadNameFacet() {
 kxCNameFacet* kxCFeature::GetNameFacet() {
   auto* f = static_cast<kxCNameFacet*>(m_pSlots[kName]);
   return f && f->IsLoaded() ? f : LoadNameFacet();
+}
+
+kxCFeature::FacetMaker kxCFeature::InstallFacetMaker(enum Slot slot, FacetMaker make) {
+  return madeByMaker(slot) ? g_makers[slot].exchange(make) : nullptr;
+}
+
+kxCFacet* kxCFeature::LoadFacet(enum Slot s) {
+  if (!madeByMaker(s)) return nullptr;
+  if (!m_pSlots[s]) {
+    FacetMaker make = g_makers[s].load();
+    kxCFacet* f = make ? make() : nullptr;
+    if (!f) return nullptr;
+    f->Attach(this, &m_nState);
+    m_pSlots[s] = f;
+  }
+  kxCFacet* f = m_pSlots[s];
+  if (!f->IsLoaded()) kxLoadFacet(f);
+  return f->IsLoaded() ? f : nullptr;
+}
+
+kxCFacet* kxCFeature::GetFacet(enum Slot s) {
+  if (!madeByMaker(s)) return nullptr;
+  kxCFacet* f = m_pSlots[s];
+  return f && f->IsLoaded() ? f : LoadFacet(s);
+}
+
+void kxCFeature::SetFromPlaceEntry(const kxPlaceEntryBinding_t& entry, uint32_t occurrence) {
+  Reset();
+  if (!entry.valid || !entry.occurrences || occurrence >= entry.occurrenceCount) return;
+  kxCRecordFacet* rf = EnsureRecordFacet();
+  if (!rf) return;
+  rf->Record()->SetReference(entry.occurrences[occurrence], nullptr);
+  if (rf->Record()->State() < kxObjIdentified) return;
+  m_nState = 1;
+  m_bValid = 1;
+  if (!m_pSlots[kPlaceLink]) {
+    FacetMaker make = g_makers[kPlaceLink].load();
+    kxCFacet* link = make ? make() : nullptr;
+    if (!link) {
+      Reset();
+      return;
+    }
+    link->Attach(this, &m_nState);
+    m_pSlots[kPlaceLink] = link;
+  }
+  if (entry.presetLink && !entry.presetLink(m_pSlots[kPlaceLink], entry)) {
+    Reset();
+    return;
+  }
+  kxCNameFacet* name = GetNameFacet();
+  if (!name) return;
+  kxCEntryFacet& e = name->m_Entry;
+  e.m_nKeyOrRow = entry.keyedByRow ? entry.row : entry.key;
+  e.m_bKeyedByRow = entry.keyedByRow ? 1 : 0;
+  if (entry.hasCategories) {
+    e.m_nCategory = entry.category;
+    e.m_nSubcategory = entry.subcategory;
+  } else {
+    e.m_nClassCode = entry.classCode;
+    const kxGroupInfo_t* d = entry.descriptor;
+    e.m_nKindClass = d && entry.classCode < d->codes.size()
+                         ? static_cast<int16_t>(d->codes[entry.classCode])
+                         : static_cast<int16_t>(entry.classCode);
+  }
+  e.m_bLoaded = 1;
+  m_nState |= 2;
+}
+
+kxCFeature::PlaceCollationLookup kxCFeature::InstallPlaceCollationLookup(
+    PlaceCollationLookup lookup) {
+  return g_collationLookup.exchange(lookup);
+}
+
+const kxCCollation* kxCFeature::GetPlaceCollation() {
+  PlaceCollationLookup lookup = g_collationLookup.load();
+  kxCNameFacet* name = lookup ? GetNameFacet() : nullptr;
+  if (!name) return nullptr;
+  int32_t layer = name->m_nLayerIndex;
+  if (name->m_nRecordType == 15) {
+    kxCFacet* ref = GetPlaceRefFacet();
+    layer = ref ? ref->PlaceLayerNumber() : -1;
+  }
+  return layer >= 0 ? lookup(this, layer) : nullptr;
 }

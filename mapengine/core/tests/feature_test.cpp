@@ -425,4 +425,148 @@ TEST_F(MapObjects, FeatureWithoutMemoryAnswersNull) {
   EXPECT_NE(feature.GetNameFacet(), nullptr);  // tried again
 }
 
+// A facet of an installed maker: loads only for a bound feature, counts.
+struct CountingFacet : kxCFacet {
+  int32_t Load() override {
+    Clear();
+    ++loads;
+    if (!m_pOwnerState || (*m_pOwnerState & 1) == 0) return 0;
+    m_bLoaded = 1;
+    return 1;
+  }
+  int loads = 0;
+  int presets = 0;
+};
+kxCFacet* MakeCounting() { return kxCoreNew<CountingFacet>(); }
+
+struct FacetMakers {
+  FacetMakers() {
+    for (auto s :
+         {kxCFeature::kChart, kxCFeature::kPlaceLink, kxCFeature::kExtended, kxCFeature::kPlaceRef})
+      kxCFeature::InstallFacetMaker(s, &MakeCounting);
+  }
+  ~FacetMakers() {
+    for (auto s :
+         {kxCFeature::kChart, kxCFeature::kPlaceLink, kxCFeature::kExtended, kxCFeature::kPlaceRef})
+      kxCFeature::InstallFacetMaker(s, nullptr);
+  }
+};
+
+TEST_F(MapObjects, InstalledFacetsLoadOnDemandAndClearOnRebinding) {
+  kxCFeature feature(map, &catalog);
+  EXPECT_EQ(feature.GetChartFacet(), nullptr) << "no maker";
+  EXPECT_EQ(feature.Slot(kxCFeature::kChart), nullptr);
+  FacetMakers makers;
+  EXPECT_EQ(kxCFeature::InstallFacetMaker(kxCFeature::kName, &MakeCounting), nullptr)
+      << "the name and record facets are the feature's own";
+  EXPECT_EQ(feature.GetExtendedFacet(), nullptr) << "unbound";
+  ASSERT_NE(feature.Slot(kxCFeature::kExtended), nullptr) << "made and left cleared";
+
+  feature.SetObject(Ref(3, 1), nullptr);
+  struct Getter {
+    const char* legend;
+    enum kxCFeature::Slot slot;
+    kxCFacet* (kxCFeature::*get)();
+  } getters[] = {{"chart", kxCFeature::kChart, &kxCFeature::GetChartFacet},
+                 {"place link", kxCFeature::kPlaceLink, &kxCFeature::GetPlaceLinkFacet},
+                 {"extended", kxCFeature::kExtended, &kxCFeature::GetExtendedFacet},
+                 {"place reference", kxCFeature::kPlaceRef, &kxCFeature::GetPlaceRefFacet}};
+  for (const Getter& g : getters) {
+    SCOPED_TRACE(g.legend);
+    kxCFacet* f = (feature.*g.get)();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f, feature.Slot(g.slot));
+    const int loads = static_cast<CountingFacet*>(f)->loads;
+    EXPECT_EQ((feature.*g.get)(), f);
+    EXPECT_EQ(static_cast<CountingFacet*>(f)->loads, loads) << "cached while loaded";
+  }
+  feature.SetObject(Ref(4, 1), nullptr);
+  for (const Getter& g : getters) EXPECT_FALSE(feature.Slot(g.slot)->IsLoaded()) << g.legend;
+  kxCFeature other(map, &catalog);
+  other.SetObject(Ref(3, 1), nullptr);
+  kxCoreFailAllocation(1);
+  EXPECT_EQ(other.GetPlaceRefFacet(), nullptr) << "no memory";
+  EXPECT_EQ(other.Slot(kxCFeature::kPlaceRef), nullptr);
+  EXPECT_NE(other.GetPlaceRefFacet(), nullptr) << "tried again";
+}
+
+bool PresetLink(kxCFacet* link, const kxPlaceEntryBinding_t& entry) {
+  ++static_cast<CountingFacet*>(link)->presets;
+  return entry.entry != nullptr;
+}
+
+TEST_F(MapObjects, PlaceEntryBindsAnOccurrenceAndPresetsTheNameFacet) {
+  FacetMakers makers;
+  kxCFeature feature(map, &catalog);
+  const kxObjectRef occurrences[] = {Ref(3, 1), Ref(4, 1)};
+  int entryObject = 0;
+  kxPlaceEntryBinding_t entry;
+  entry.valid = true;
+  entry.occurrences = occurrences;
+  entry.occurrenceCount = 2;
+  entry.keyedByRow = true;
+  entry.row = 17;
+  entry.key = 99;
+  entry.classCode = 1;
+  entry.descriptor = &catalog.Groups()[0];
+  entry.presetLink = &PresetLink;
+  entry.entry = &entryObject;
+
+  feature.SetFromPlaceEntry(entry, 1);
+  EXPECT_EQ(feature.State(), 3);
+  kxCNameFacet* name = feature.GetNameFacet();
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->m_nRecordType, 13) << "the second occurrence's object";
+  EXPECT_EQ(name->PlaceKey(), 17) << "the row, as the table addresses by row";
+  EXPECT_EQ(name->KeyedByRow(), 1);
+  EXPECT_EQ(name->KindClass(), 101) << "class code 1 through the descriptor";
+  EXPECT_EQ(static_cast<CountingFacet*>(feature.Slot(kxCFeature::kPlaceLink))->presets, 1);
+
+  entry.keyedByRow = false;
+  entry.hasCategories = true;
+  entry.category = 4;
+  entry.subcategory = 2;
+  feature.SetFromPlaceEntry(entry, 0);
+  name = feature.GetNameFacet();
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(name->PlaceKey(), 99);
+  EXPECT_EQ(name->Category(), 4) << "preset, not the decoded 5";
+  EXPECT_EQ(name->Subcategory(), 2);
+
+  struct Refusal {
+    const char* legend;
+    bool valid;
+    uint32_t occurrence;
+    const void* entryObject;
+  } refusals[] = {{"occurrence equal to the count", true, 2, &entryObject},
+                  {"invalid entry", false, 0, &entryObject},
+                  {"link facet refuses the preset", true, 0, nullptr}};
+  for (const Refusal& r : refusals) {
+    entry.valid = r.valid;
+    entry.entry = r.entryObject;
+    feature.SetFromPlaceEntry(entry, r.occurrence);
+    EXPECT_EQ(feature.State(), 0) << r.legend;
+    EXPECT_EQ(feature.IsValid(), 0) << r.legend;
+  }
+}
+
+TEST_F(MapObjects, PlaceCollationComesFromTheFeaturesLayer) {
+  static int32_t s_layer = -2;
+  static const kxCCollation* const kAnswer = reinterpret_cast<const kxCCollation*>(&s_layer);
+  kxCFeature feature(map, &catalog);
+  feature.SetObject(Ref(4, 1), nullptr);
+  EXPECT_EQ(feature.GetPlaceCollation(), nullptr) << "no lookup installed";
+  auto old = kxCFeature::InstallPlaceCollationLookup([](kxCFeature*, int32_t layer) {
+    s_layer = layer;
+    return kAnswer;
+  });
+  EXPECT_EQ(feature.GetPlaceCollation(), kAnswer);
+  EXPECT_EQ(s_layer, 1);
+  feature.Reset();
+  s_layer = -2;
+  EXPECT_EQ(feature.GetPlaceCollation(), nullptr) << "unbound";
+  EXPECT_EQ(s_layer, -2);
+  kxCFeature::InstallPlaceCollationLookup(old);
+}
+
 }  // namespace

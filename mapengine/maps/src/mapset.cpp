@@ -31,17 +31,6 @@ struct HandleLock {
 };
 }  // namespace
 
-// ---- handle ----
-
-kxCDbHandle::kxCDbHandle(kxCLayerRegistry* registry, kxCMapSet* set, bool shares)
-    : m_pRegistry(registry), m_pMapSet(set), m_bShares(shares) {}
-
-kxCDbHandle::~kxCDbHandle() {
-  if (m_pMapSet) m_pMapSet->unlinkHandle(this);
-  // A shallow registry gives back only its own view transform.
-  kxCLayerRegistry::Destroy(m_pRegistry);
-}
-
 // ---- creation and teardown ----
 
 kxCMapSet* kxCMapSet::Current() { return g_current; }
@@ -191,8 +180,7 @@ void kxCMapSet::releaseHandles(bool destroy) {
     return;
   }
   HandleLock lock(m_handleMutex);
-  for (kxCDbHandle* h = m_handles; h; h = h->m_pNext)
-    if (h->m_pRegistry) h->m_pRegistry->ReleaseObjects();
+  for (kxCDbHandle* h = m_handles; h; h = h->m_pNext) h->Close();
 }
 
 kxCDbHandle* kxCMapSet::CreateHandle(uint32_t options) {
@@ -200,7 +188,7 @@ kxCDbHandle* kxCMapSet::CreateHandle(uint32_t options) {
   if (!m_bLoaded) return nullptr;
   // At most one handle works on the map set's own objects.
   bool sharing = false;
-  for (kxCDbHandle* h = m_handles; h; h = h->m_pNext) sharing |= h->m_bShares;
+  for (kxCDbHandle* h = m_handles; h; h = h->m_pNext) sharing |= h->SharesRegistry();
   kxCLayerRegistry* registry =
       sharing ? kxCLayerRegistry::CopyDeep(m_pRegistry, options & 1, options & 2)
               : kxCLayerRegistry::CopyShallow(m_pRegistry);

@@ -77,9 +77,10 @@ class LoadingTest : public ::testing::Test {
     kxMemResetHooks();
   }
   // Writes and mounts the image of the maps; `bad` names layer files whose
-  // header is replaced by the given bytes.
-  void Write(const std::vector<MapDesc>& maps, const std::map<std::string, Bytes>& bad = {}) {
-    std::vector<kxtest::ImageMember> members;
+  // header is replaced by the given bytes, `extra` adds members.
+  void Write(const std::vector<MapDesc>& maps, const std::map<std::string, Bytes>& bad = {},
+             std::vector<kxtest::ImageMember> extra = {}) {
+    std::vector<kxtest::ImageMember> members = std::move(extra);
     for (const MapDesc& m : maps) {
       kxtest::IniSection layers{"LAYERS", {{"NUMBER", std::to_string(m.layers)}}};
       for (int i = 0; i < m.layers; ++i) {

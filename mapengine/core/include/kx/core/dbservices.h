@@ -51,9 +51,13 @@ class kxCDbServices {
     kSlotCount
   };
   typedef kxCDbService* (*Maker)(kxCDbServices* services);
+  // Binds (open 1) or unbinds (open 0) the road network and traffic files
+  // of a service set: the road network installs it; without one the file
+  // tables stay empty.
+  typedef void (*FileBinder)(kxCDbServices* services, int32_t open);
 
-  // Stores the handle and makes the two file table holders (engine pool;
-  // a failed allocation leaves one null).
+  // Stores the handle, makes the two file table holders (engine pool; a
+  // failed allocation leaves one null) and binds the files.
   explicit kxCDbServices(void* handle);
   ~kxCDbServices();
   kxCDbServices(const kxCDbServices&) = delete;
@@ -64,6 +68,13 @@ class kxCDbServices {
   // The service in the slot, made by `make` when the slot is empty; null
   // when the maker fails (the next call tries again).
   kxCDbService* Ensure(Slot slot, Maker make);
+  // The same with the maker installed for the slot.
+  kxCDbService* Ensure(Slot slot);
+
+  // The maker of a slot's service in every service set (the road network
+  // installs the segment and name services); returns the previous one.
+  static Maker InstallMaker(Slot slot, Maker make);
+  static FileBinder InstallFileBinder(FileBinder bind);
   // The one-pointer holder of the segment query (engine pool), made with
   // the query on first request; null when either cannot be made.
   kxCDbService** GetSegmentQueryHolder(Maker makeQuery);

@@ -12,6 +12,7 @@
 
 #include "kx/core/objrecord.h"
 
+class kxCCollation;
 class kxCFeature;
 class kxCMapCatalog;
 struct kxCLayerTable;
@@ -27,6 +28,9 @@ class kxCFacet {
     m_pOwnerState = ownerState;
   }
   int32_t IsLoaded() const { return m_bLoaded; }
+  // The layer number a place reference facet names (record type 15); -1
+  // for every other facet.
+  virtual int32_t PlaceLayerNumber() const { return -1; }
 
   int32_t m_bLoaded = 0;
   kxCFeature* m_pOwner = nullptr;
@@ -108,6 +112,25 @@ class kxCNameFacet : public kxCFacet {
   kxCObjectRecord* decoded();
 };
 
+// What a place search hands a feature to bind it to the object of one of a
+// place entry's occurrences (a place table row with its occurrences).
+struct kxPlaceEntryBinding_t {
+  bool valid = false;
+  const kxObjectRef* occurrences = nullptr;
+  uint32_t occurrenceCount = 0;
+  bool keyedByRow = false;  // the table addresses its entries by row
+  int32_t row = -1;
+  int32_t key = -1;
+  bool hasCategories = false;  // the table has a category record set
+  uint8_t category = 255, subcategory = 255;
+  uint8_t classCode = 255;
+  // The table's place layer descriptor (its code pairs give kind classes).
+  const struct kxGroupInfo_t* descriptor = nullptr;
+  // Presets the place link facet from the entry; false fails the binding.
+  bool (*presetLink)(kxCFacet* link, const kxPlaceEntryBinding_t& entry) = nullptr;
+  const void* entry = nullptr;  // the place entry itself, for presetLink
+};
+
 class kxCFeature {
  public:
   enum Slot : int32_t {
@@ -120,6 +143,16 @@ class kxCFeature {
     kSeventh,
     kSlotCount
   };
+  // Makes the facet of a slot other than the name and record slots (made
+  // with kxCoreNew, as the feature frees them with kxCoreDelete); installed
+  // by the code that owns the facet type. Null: out of memory.
+  typedef kxCFacet* (*FacetMaker)();
+  static FacetMaker InstallFacetMaker(Slot slot, FacetMaker make);
+  // The collation of the place table of a layer, through the handle's
+  // place table registry (installed by the place database code).
+  typedef const kxCCollation* (*PlaceCollationLookup)(kxCFeature* feature, int32_t layer);
+  static PlaceCollationLookup InstallPlaceCollationLookup(PlaceCollationLookup lookup);
+
   kxCFeature(kxCLayerTable* layers, kxCMapCatalog* catalog);
   virtual ~kxCFeature();
   kxCFeature(const kxCFeature&) = delete;
@@ -135,6 +168,32 @@ class kxCFeature {
   kxCRecordFacet* GetRecordFacet();
   kxCNameFacet* GetNameFacet();
   kxCNameFacet* LoadNameFacet();
+  // Slots 2, 3, 5 and 6: Get answers the facet when it holds data, else
+  // Load; Load makes the facet (with the installed maker) when the slot is
+  // empty and loads it unless it is loaded. Null when there is no maker,
+  // no memory, or the facet could not load (an unbound feature never loads).
+  kxCFacet* GetFacet(Slot s);
+  kxCFacet* LoadFacet(Slot s);
+  kxCFacet* GetChartFacet() { return GetFacet(kChart); }
+  kxCFacet* LoadChartFacet() { return LoadFacet(kChart); }
+  kxCFacet* GetPlaceLinkFacet() { return GetFacet(kPlaceLink); }
+  kxCFacet* LoadPlaceLinkFacet() { return LoadFacet(kPlaceLink); }
+  kxCFacet* GetExtendedFacet() { return GetFacet(kExtended); }
+  kxCFacet* LoadExtendedFacet() { return LoadFacet(kExtended); }
+  kxCFacet* GetPlaceRefFacet() { return GetFacet(kPlaceRef); }
+  kxCFacet* LoadPlaceRefFacet() { return LoadFacet(kPlaceRef); }
+
+  // Binds the feature to the object of the entry's occurrence and presets
+  // the place link facet and the name facet's entry values (state 3). The
+  // feature stays reset for an invalid entry, an occurrence beyond the
+  // count, or a facet that cannot be made or preset.
+  void SetFromPlaceEntry(const kxPlaceEntryBinding_t& entry, uint32_t occurrence);
+
+  // The collation of the place table of the feature's layer (for record
+  // type 15 the layer its place reference facet names); null when the
+  // feature is unbound or any step finds nothing.
+  const kxCCollation* GetPlaceCollation();
+
   kxCFacet* Slot(Slot s) const { return m_pSlots[s]; }
 
   uint8_t State() const { return m_nState; }

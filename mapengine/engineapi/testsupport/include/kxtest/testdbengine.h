@@ -39,6 +39,7 @@ class TestMapSet : public kxCDbMapSet {
 class TestDbEngine : public kxCDbEngine {
  public:
   ~TestDbEngine() override;
+  using kxCDbEngine::Initialise;
   int32_t Initialise(const char* const* paths, uint16_t count, uint32_t reserved) override;
   kxCDbMapSet* GetMapSet() override { return m_pMapSet; }
   bool IsInitialised() const override { return m_bInitialised; }

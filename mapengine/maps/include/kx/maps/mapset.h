@@ -20,6 +20,7 @@
 #include "kx/mapconfig/engineservices.h"
 #include "kx/mapconfig/mapconfig.h"
 #include "kx/mapconfig/marine_decoders.h"
+#include "kx/maps/dbhandle.h"
 #include "kx/maps/dbregistry.h"
 #include "kx/ossvc.h"
 #include "kx/pool.h"
@@ -49,24 +50,6 @@ class kxCMapSetListener {
   virtual void Notify(int32_t event) = 0;
 
   kxCMapSetListener* m_pNext = nullptr;  // ring link, null when not linked
-};
-
-// A database handle (the least the map set needs): its ring link, its
-// registry and whether that registry is the map set's own (shallow).
-class kxCDbHandle {
- public:
-  kxCDbHandle(kxCLayerRegistry* registry, kxCMapSet* set, bool shares);
-  // Unlinks the handle from its map set's ring; a deep registry goes with it.
-  virtual ~kxCDbHandle();
-
-  kxCLayerRegistry* Registry() const { return m_pRegistry; }
-  // True for a shallow registry (sharing the map set's objects).
-  bool SharesRegistry() const { return m_bShares; }
-
-  kxCDbHandle* m_pNext = nullptr;
-  kxCLayerRegistry* m_pRegistry;
-  kxCMapSet* m_pMapSet;
-  bool m_bShares;
 };
 
 struct kxEngineConfig_t {
@@ -114,7 +97,7 @@ class kxCMapSet {
                void* progress = nullptr, int32_t destroyHandles = 1);
   int32_t LoadMaps(int32_t destroyHandles);
   int32_t PostLoad();
-  // Tells the listeners (2), destroys (or detaches) the handles and
+  // Tells the listeners (2), destroys (or closes) the handles and
   // releases everything the load made.
   void Unload(bool destroyHandles = false);
   bool IsLoaded() const { return m_bLoaded; }
@@ -157,7 +140,7 @@ class kxCMapSet {
   kxCMapSet() = default;
   ~kxCMapSet();
   void notifyAll(int32_t event);
-  // Destroys every handle, or detaches each from the loaded data.
+  // Destroys every handle, or closes each (kxCDbHandle::Close).
   void releaseHandles(bool destroy);
   void linkHandle(kxCDbHandle* handle);
   friend class kxCDbHandle;
