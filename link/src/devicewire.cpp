@@ -3,6 +3,7 @@
 #ifdef OVN_DEVICE_BUILD
 
 #include <ce/bytes.h>
+#include <ce/deviceio.h>
 #include <ce/msgqueue.h>
 #include <ce/serial.h>
 #include <ce/toolbar.h>

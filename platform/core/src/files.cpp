@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ce/codepage.h"
+#include "ce/deviceio.h"
 #include "ce/files.h"
 #include "ce/utf.h"
 #include "ce/wstr.h"
@@ -43,6 +44,7 @@ struct Driver {
   std::u16string prefix;  // upper case
   ce::DeviceOpenHook open;
   ce::DeviceIoHooks io;
+  ce::DeviceControlHook control;
 };
 std::mutex& driver_lock() {
   static auto* m = new std::mutex;
@@ -59,6 +61,13 @@ std::vector<ce::DeviceIoHooks> io_hooks() {
     for (auto& d : drivers()) all.push_back(d.io);
   }
   all.push_back(g_device_io);
+  return all;
+}
+std::vector<ce::DeviceControlHook> control_hooks() {
+  std::vector<ce::DeviceControlHook> all;
+  std::lock_guard g(driver_lock());
+  for (auto& d : drivers())
+    if (d.control) all.push_back(d.control);
   return all;
 }
 // The driver for a device name ("SHL0:" -> "SHL"), if one was added.
@@ -467,7 +476,8 @@ int32_t remove_stale_temporaries(LPCWSTR devicePath) {
 
 void set_device_open_hook(DeviceOpenHook hook) { g_device_hook = hook; }
 void set_device_io_hooks(const DeviceIoHooks& hooks) { g_device_io = hooks; }
-void add_device_driver(const char16_t* prefix, DeviceOpenHook open, const DeviceIoHooks& io) {
+void add_device_driver(const char16_t* prefix, DeviceOpenHook open, const DeviceIoHooks& io,
+                       DeviceControlHook control) {
   std::u16string p;
   for (; prefix && *prefix; ++prefix)
     p += (*prefix >= u'a' && *prefix <= u'z') ? static_cast<char16_t>(*prefix - 32) : *prefix;
@@ -476,10 +486,11 @@ void add_device_driver(const char16_t* prefix, DeviceOpenHook open, const Device
     if (d.prefix == p) {
       d.open = open;
       d.io = io;
+      d.control = control;
       return;
     }
   }
-  drivers().push_back({p, open, io});
+  drivers().push_back({p, open, io, control});
 }
 
 }  // namespace ce
@@ -492,10 +503,9 @@ void ce::detail::close_device_handle(HANDLE h) {
 BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
                      LPDWORD returned, LPOVERLAPPED) {
   if (returned) *returned = 0;
-  for (auto& io : io_hooks()) {
-    if (!io.control) continue;
+  for (auto control : control_hooks()) {
     bool handled = true;
-    BOOL ok = io.control(device, code, in, inSize, out, outSize, returned, handled);
+    BOOL ok = control(device, code, in, inSize, out, outSize, returned, handled);
     if (handled) return ok;
   }
   SetLastError(ERROR_INVALID_HANDLE);

@@ -5,6 +5,8 @@
 #include <unistd.h>
 #include <windows.h>
 
+#include <ce/deviceio.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -434,8 +436,8 @@ TEST(DeviceDrivers, NamesOfTheFamilyReachTheirDriver) {
     return handled = false, h == nullptr;
   };
   io.close = [](HANDLE h) { g_driverClosed += h == g_driverHandle; };
-  io.control = [](HANDLE h, DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
-                  DWORD* returned, bool& handled) -> BOOL {
+  auto control = [](HANDLE h, DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
+                    DWORD* returned, bool& handled) -> BOOL {
     if (h != g_driverHandle) return handled = false;
     if (code != 7 || !in || inSize != 4 || outSize < 4) {
       SetLastError(ERROR_INVALID_PARAMETER);
@@ -452,7 +454,7 @@ TEST(DeviceDrivers, NamesOfTheFamilyReachTheirDriver) {
                                     ? CreateEventW(nullptr, TRUE, FALSE, nullptr)
                                     : INVALID_HANDLE_VALUE;
       },
-      io);
+      io, control);
   HANDLE h = CreateFileW(u"tdv1:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "the driver sees the name as written";
   h = CreateFileW(u"TDV1:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);

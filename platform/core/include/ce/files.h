@@ -69,11 +69,6 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
               LPOVERLAPPED overlapped);
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten,
                LPOVERLAPPED overlapped);
-// A control request to a stream device; fails with ERROR_INVALID_HANDLE on
-// any other handle. Only synchronous requests (the overlapped record is
-// ignored).
-BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
-                     LPDWORD returned, LPOVERLAPPED overlapped);
 DWORD SetFilePointer(HANDLE file, LONG distance, PLONG distanceHigh, DWORD method);
 DWORD GetFileSize(HANDLE file, LPDWORD sizeHigh);
 BOOL SetEndOfFile(HANDLE file);
@@ -187,16 +182,7 @@ struct DeviceIoHooks {
   BOOL (*read)(HANDLE h, void* buffer, DWORD length, DWORD* done, bool& handled);
   BOOL (*write)(HANDLE h, const void* buffer, DWORD length, DWORD* done, bool& handled);
   void (*close)(HANDLE h);
-  // DeviceIoControl; may be null.
-  BOOL(*control)
-  (HANDLE h, DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned,
-   bool& handled) = nullptr;
 };
 void set_device_io_hooks(const DeviceIoHooks& hooks);
-
-// A driver of one family of stream devices, chosen by the letters of the
-// name before its index ("SHL" for "SHL0:"); such names go to it instead of
-// the open hook. Its I/O hooks are asked before the general ones.
-void add_device_driver(const char16_t* prefix, DeviceOpenHook open, const DeviceIoHooks& io);
 
 }  // namespace ce

@@ -5,6 +5,10 @@
 
 #include "ce/types.h"
 
+#ifndef ERROR_PIPE_NOT_CONNECTED
+#define ERROR_PIPE_NOT_CONNECTED 233u
+#endif
+
 #define MSGQUEUE_NOPRECOMMIT 0x00000001u
 // The queue stays usable when the other end is gone.
 #define MSGQUEUE_ALLOW_BROKEN 0x00000002u

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <ce/deviceio.h>
 #include <ce/files.h>
 #include <ce/serial.h>
 #include <ce/utf.h>
@@ -289,8 +290,7 @@ const bool g_installed = [] {
     return Fail(ERROR_INVALID_FUNCTION);
   };
   io.close = Close;
-  io.control = Control;
-  ce::add_device_driver(u"SHL", Open, io);
+  ce::add_device_driver(u"SHL", Open, io, Control);
   return true;
 }();
 

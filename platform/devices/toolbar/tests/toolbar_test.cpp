@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <ce/deviceio.h>
 #include <ce/serial.h>
 #include <ce/usbbridge.h>
 
