@@ -32,7 +32,9 @@ ovnCSBINMessage::ovnCSBINMessage(const ovnCSBINMessage& other) {
 
 ovnCSBINMessage& ovnCSBINMessage::operator=(const ovnCSBINMessage& other) {
   if (this == &other) return *this;
-  std::memcpy(m_pFrame, other.m_pFrame, other.m_dwLength <= kFrameMax ? other.m_dwLength : 0);
+  const DWORD n = other.m_dwLength <= kFrameMax ? other.m_dwLength : 0;
+  std::memcpy(m_pFrame, other.m_pFrame, n);
+  if (m_dwLength > n) std::memset(m_pFrame + n, 0, m_dwLength - n);  // zero past the frame
   m_dwLength = other.m_dwLength;
   m_bType = other.m_bType;
   m_bRetry = other.m_bRetry;
@@ -191,8 +193,10 @@ int16_t ovnCSBINMessage::Set(const void* frame) {
   const unsigned char* d;
   int16_t rc = ReadSBIN(frame, t, r, s, sender, d, size, len);
   if (rc != 1) return rc;
-  std::memset(m_pFrame, 0, kFrameMax);
+  // Past its frame the buffer is zero: only what the last frame used more
+  // is cleared (a whole clear per message was most of a call's cost).
   std::memcpy(m_pFrame, frame, len);
+  if (m_dwLength > len) std::memset(m_pFrame + len, 0, m_dwLength - len);
   m_dwLength = len;
   m_bType = t;
   m_bRetry = r;

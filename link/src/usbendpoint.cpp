@@ -34,7 +34,11 @@ ovnCStreamIOUSB::ovnCStreamIOUSB() { SetFramed(false); }
 
 ovnCStreamIOUSB::~ovnCStreamIOUSB() { Close(); }
 
+#ifndef OVN_DEVICE_BUILD
 bool ovnCStreamIOUSB::IsOpen() const { return m_hDevice != INVALID_HANDLE_VALUE; }
+#else
+bool ovnCStreamIOUSB::IsOpen() const { return m_pWire != nullptr; }
+#endif
 
 #ifndef OVN_DEVICE_BUILD
 
@@ -260,14 +264,38 @@ int ovnCStreamIOUSB::Close() {
 
 int ovnCStreamIOUSB::Open(const ovnSStreamSettings& settings) {
   Close();
-  if (settings.lUsbSubtype != kUsbSerial) return -1;  // "SHL0:" and the queues come later
-  const std::u16string name = PortName(settings.szDeviceName);
-  HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
-  if (h == INVALID_HANDLE_VALUE) return -1;
-  m_hDevice = h;
-  m_pWire = new ovnCSerialWire(h);
-  m_pProtocol = new ovnCProtocol(m_pWire, ovnCProtocol::kMaxFrame);
+  switch (settings.lUsbSubtype) {
+    case kUsbSerial: {
+      const std::u16string name = PortName(settings.szDeviceName);
+      HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                             0, nullptr);
+      if (h == INVALID_HANDLE_VALUE) return -1;
+      m_hDevice = h;
+      m_pWire = new ovnCSerialWire(h);
+      m_pProtocol = new ovnCProtocol(m_pWire, ovnCProtocol::kMaxFrame);
+      break;
+    }
+    case kUsbWceUsbSh:
+    case kUsbKsd: {
+      HANDLE h = CreateFileW(u"SHL0:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0,
+                             nullptr);
+      if (h == INVALID_HANDLE_VALUE) return -1;
+      m_pWire = new ovnCShlWire(h);
+      m_pProtocol = new ovnCProtocol(m_pWire, ovnCProtocol::kMaxFrame);
+      break;
+    }
+    case kUsbKsdQueue: {
+      auto* wire = new ovnCQueueWire;
+      if (!wire->Connect()) {
+        delete wire;
+        return -1;
+      }
+      m_pWire = wire;
+      m_pProtocol = new ovnCQueueProtocol(wire);
+      break;
+    }
+    default: return -1;
+  }
   m_Settings = settings;
   m_Message.resize(kResponseCapacity);
   m_bClosing = false;
@@ -302,17 +330,19 @@ int ovnCStreamIOUSB::Write(const unsigned char* data, DWORD length, int, DWORD) 
 }
 
 int ovnCStreamIOUSB::Close() {
-  if (m_hDevice == INVALID_HANDLE_VALUE) return 0;
+  if (!m_pWire) return 0;
   m_bClosing = true;
-  if (m_pWire) m_pWire->Cancel();
+  m_pWire->Cancel();
   // The reader ends its receive when the line goes quiet or the carrier goes.
   if (m_Reader.joinable() && m_Reader.get_id() != std::this_thread::get_id()) m_Reader.join();
   delete m_pProtocol;
   m_pProtocol = nullptr;
   delete m_pWire;
   m_pWire = nullptr;
-  PurgeComm(m_hDevice, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT);
-  CloseHandle(m_hDevice);
+  if (m_hDevice != INVALID_HANDLE_VALUE) {
+    PurgeComm(m_hDevice, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT);
+    CloseHandle(m_hDevice);
+  }
   m_hDevice = INVALID_HANDLE_VALUE;
   OnConnectionLost();
   return 0;

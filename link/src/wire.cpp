@@ -99,7 +99,7 @@ void ovnCSerialWire::Cancel() {
   SetCommMask(m_hPort, EV_RLSD);  // wakes a wait for carrier
 }
 
-BOOL ovnCSerialWire::Connect() {
+BOOL ovnCSerialWire::Connect(DWORD) {
   if (m_bConnected) return 1;
   const uint8_t enq = linkwire::kEnq;
   for (;;) {
@@ -127,7 +127,9 @@ BOOL ovnCSerialWire::Connect() {
         if (!ReadFile(m_hPort, &b, 1, &n, nullptr)) return 0;
         if (n == 0) break;
         if (b == linkwire::kAck) {
-          PurgeComm(m_hPort, PURGE_RXCLEAR | PURGE_TXCLEAR | PURGE_RXABORT | PURGE_TXABORT);
+          // What follows the ACK is the PC's first frame: only the way out
+          // is purged.
+          PurgeComm(m_hPort, PURGE_TXCLEAR | PURGE_TXABORT);
           m_bConnected = true;
           break;
         }

@@ -69,7 +69,7 @@ class MemWire : public ovnCWire {
     return 1;
   }
   BOOL SetDtr(bool) override { return 1; }
-  BOOL Connect() override { return 1; }
+  BOOL Connect(DWORD) override { return 1; }
 
   // Everything written, one record per write.
   std::vector<Bytes> Writes() {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <future>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -92,6 +93,27 @@ TEST_F(WireOverBridge, HandshakeThenMessagesBothWays) {
   const Bytes reply = RandomBytes(70000, 2);
   ASSERT_TRUE(Carry(*deviceWire_, *pcWire_, reply, ovnCProtocol::kMaxFrame, got));
   EXPECT_EQ(reply, got);
+}
+
+// The PC may send its first frame at once after its ACK: the device keeps
+// it (a purge there cost the first call a 20-second stall).
+TEST_F(WireOverBridge, BytesRightAfterTheAckAreKept) {
+  auto device = std::async(std::launch::async, [this] { return deviceWire_->Connect(); });
+  bool responded = false;
+  for (int i = 0; i < 5 && !responded; ++i) responded = linkwire::RespondToSync(*pcWire_);
+  ASSERT_TRUE(responded);
+  DWORD n = 0;
+  ASSERT_EQ(0u, pcWire_->Write("first frame", 11, &n));
+  ASSERT_EQ(std::future_status::ready, device.wait_for(std::chrono::seconds(30)));
+  ASSERT_TRUE(device.get());
+  std::string got;
+  char buf[32];
+  while (got.size() < 11) {
+    DWORD k = 0;
+    if (deviceWire_->Read(2000, buf, sizeof buf, &k) != 0) break;
+    got.append(buf, k);
+  }
+  EXPECT_EQ(got, "first frame");
 }
 
 TEST_F(WireOverBridge, ACableFlipIsRejectedAndALostAckDoesNotAbort) {

@@ -75,7 +75,8 @@ bool ovnCRemoteApiImpl::CallRemote(unsigned char request, ovnCBuffer* in, ovnCBu
       return false;
     }
     ovnCMessage message(ovnCMessage::kValid, ovnCMessage::kBinary, 255);
-    std::vector<unsigned char> frame(linkwire::kFrameMax);
+    // One frame area per calling thread, not a fresh 128 KB per call.
+    static thread_local std::vector<unsigned char> frame(linkwire::kFrameMax);
     DWORD frameLength = 0;
     const unsigned char retry = 1, status = 2;
     DWORD sender = GetHandle();

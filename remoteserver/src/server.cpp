@@ -67,7 +67,7 @@ void ovnCRemoteServer::OnReceive(const ovnCMessage* m) {
     return;
   }
   if (!m->IsBinaryModel()) return;
-  ovnCSBINMessage frame;
+  static thread_local ovnCSBINMessage frame;  // 128 KB: made once, not per request
   if (frame.SetIn(m->GetData(), m->GetLength()) != 1 || frame.GetStatus() != 2) return;
   static ovnCBuffer reply(farhand::kAreaSize);
   reply.Empty();

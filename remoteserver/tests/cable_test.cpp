@@ -52,11 +52,14 @@ class CableDevice : public ::testing::Test {
     fs::remove(stop_);
     fs::remove_all(root_);
   }
-  // Starts the device process on the cable's device end.
-  void StartDevice() {
-    ::setenv("TREK_COM5", bridge_.DevicePath().c_str(), 1);
+  // Starts the device process on the cable's device end: its serial port
+  // ("USBSER5" on "COM5:") or its toolbar driver ("WCEUSBSH" over "SHL0:",
+  // whose line is "COM3:").
+  void StartDevice(const std::string& connection = "USBSER5") {
+    const char* port = connection == "USBSER5" ? "TREK_COM5" : "TREK_COM3";
+    ::setenv(port, bridge_.DevicePath().c_str(), 1);
     const std::u16string line =
-        ce::from_utf8("farhand_host cable " + root_.string() + " USBSER5 " + stop_);
+        ce::from_utf8("farhand_host cable " + root_.string() + " " + connection + " " + stop_);
     std::vector<WCHAR> command(line.begin(), line.end());
     command.push_back(0);
     PROCESS_INFORMATION info{};
@@ -64,12 +67,12 @@ class CableDevice : public ::testing::Test {
                                nullptr, nullptr, &info));
     ::CloseHandle(info.hThread);
     device_ = info.hProcess;
-    ::unsetenv("TREK_COM5");
+    ::unsetenv(port);
   }
   // Starts the device and connects, trying again while the device process
   // is still starting.
-  void Start() {
-    StartDevice();
+  void Start(const std::string& connection = "USBSER5") {
+    StartDevice(connection);
     api_ = ovnCRemoteAPIFx::Create();
     ASSERT_NE(nullptr, api_);
     api_->Upcount();
@@ -113,6 +116,38 @@ TEST_F(CableDevice, RemoteCallsTravelAsFramesUntilUnplugged) {
   EXPECT_EQ(0xFFFFFFFFu, api_->GetFileAttributes(u"\\HDD\\USER\\log.txt"));
   EXPECT_EQ(E_FAIL, api_->GetLastCallResult());
   EXPECT_EQ(static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED), api_->GetLastCallError());
+}
+
+// The device reached through its toolbar driver: the driver runs the
+// handshake. An ENQ that comes before the whole sync word is not answered:
+// the PC acknowledges only the device's ENQ after it.
+TEST_F(CableDevice, ToolbarDriverLinkIgnoresAnEnqBeforeTheSyncWord) {
+  std::atomic<int> injected{0}, acks{0}, early{0};
+  std::atomic<bool> deviceEnq{false};
+  bridge_.SetFilter([&](ce::UsbBridge::Direction d, std::string& bytes) {
+    if (d == ce::UsbBridge::Direction::ToPc) {
+      if (bytes.find("TOLVANEX") != std::string::npos && injected++ == 0)
+        bytes.insert(0, "\x05TOL\x05");
+      if (bytes == "\x05") deviceEnq = true;  // the device writes its ENQ alone
+    } else if (!bytes.empty() && bytes[0] == 0x06) {
+      ++acks;
+      if (!deviceEnq) ++early;
+    }
+    return true;
+  });
+  Start("WCEUSBSH");
+  ASSERT_TRUE(api_->CreateDirectory(u"\\HDD\\ViaToolbar"));  // the ACK has passed the bridge
+  EXPECT_EQ(1, injected.load());
+  EXPECT_EQ(1, acks.load()) << "one ACK, for the device's own ENQ";
+  EXPECT_EQ(0, early.load());
+  std::string text(30000, 'q');
+  DWORD h = api_->CreateFile(u"\\HDD\\ViaToolbar\\q.txt", GENERIC_READ | GENERIC_WRITE, 0,
+                             CREATE_ALWAYS, 0);
+  ASSERT_NE(0xFFFFFFFFu, h);
+  DWORD n = 0;
+  ASSERT_TRUE(api_->WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n));
+  EXPECT_TRUE(api_->CloseHandle(h));
+  EXPECT_EQ(fs::file_size(root_ / "HDD" / "ViaToolbar" / "q.txt"), text.size());
 }
 
 // The device manager's device opens by its short path (mode 1) and, after

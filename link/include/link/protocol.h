@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "link/wire.h"
@@ -65,3 +66,24 @@ class ovnCProtocol : public ovnBCProtocol {
   uint16_t m_wLastCrc = 0;
   uint8_t m_bLastSeq = 0;
 };
+
+#ifdef OVN_DEVICE_BUILD
+// Messages over the device's queue wire: each queue message is three values
+// of the USB function driver's, the data length and the data. Replies carry
+// back the values of the last message received.
+class ovnCQueueProtocol : public ovnBCProtocol {
+ public:
+  static constexpr DWORD kHeadSize = 16;
+  explicit ovnCQueueProtocol(ovnCWire* wire);
+
+  BOOL Send(const void* data, DWORD length, DWORD* sent) override;
+  // Waits without limit for one message.
+  BOOL Receive(void* buffer, DWORD capacity, DWORD* length) override;
+
+ private:
+  ovnCWire* m_pWire;
+  std::vector<uint8_t> m_Message;
+  uint8_t m_Head[12] = {};
+  std::mutex m_HeadLock;
+};
+#endif

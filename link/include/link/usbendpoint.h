@@ -1,10 +1,13 @@
 // The USB endpoint: on the PC it finds the device by its interface class
 // and opens it as a USB serial port (subtype 1), a device interface with
 // the sync-word handshake (subtype 3; subtype 4, the USB queue, takes the
-// same road until the platform carries whole messages on a cable); every Write sends one message
-// and collects the device's answer, which Read then hands out. On the device it reaches the PC over
-// its serial port (subtype 1, running the handshake itself); its reader
-// thread waits for each message from the PC and hands it to the stream.
+// same road until the platform carries whole messages on a cable); every
+// Write sends one message and collects the device's answer, which Read
+// then hands out. On the device it reaches the PC over its serial port
+// (subtype 1, running the handshake itself), the toolbar driver's "SHL0:"
+// (subtypes 2 and 3) or its USB function driver's queues (subtype 4); its
+// reader thread waits for each message from the PC and hands it to the
+// stream.
 #pragma once
 
 #include <windows.h>
@@ -66,7 +69,7 @@ class ovnCStreamIOUSB : public ovnCStreamIO {
   std::vector<unsigned char> m_Message;
 #endif
   HANDLE m_hDevice = INVALID_HANDLE_VALUE;
-  ovnCSerialWire* m_pWire = nullptr;
+  ovnCWire* m_pWire = nullptr;
   ovnBCProtocol* m_pProtocol = nullptr;
   ovnSStreamSettings m_Settings;
   std::mutex m_Lock;  // one send with its answer at a time

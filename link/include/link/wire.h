@@ -24,9 +24,13 @@ class ovnCWire {
   virtual DWORD Read(DWORD limitMs, void* buffer, DWORD capacity, DWORD* got) = 0;
   virtual BOOL Purge() = 0;
   virtual BOOL SetDtr(bool on) = 0;
-  // The initiator handshake; the connected flag.
-  virtual BOOL Connect() = 0;
+  // Brings the link up (a serial wire runs the initiator handshake) or
+  // waits up to waitMs for it; the connected flag.
+  virtual BOOL Connect(DWORD waitMs = INFINITE) = 0;
   virtual BOOL Reset() { return 1; }
+  // Ends a wait for the link and any read (from another thread); the wire
+  // carries nothing afterwards.
+  virtual void Cancel() {}
 };
 
 class ovnCSerialWire : public ovnCWire {
@@ -41,13 +45,11 @@ class ovnCSerialWire : public ovnCWire {
   DWORD Read(DWORD limitMs, void* buffer, DWORD capacity, DWORD* got) override;
   BOOL Purge() override;
   BOOL SetDtr(bool on) override;
-  BOOL Connect() override;
+  BOOL Connect(DWORD waitMs = INFINITE) override;  // the wait is not used
   BOOL Reset() override;
 
   bool IsConnected() const { return m_bConnected.load(); }
-  // Ends a handshake waiting for carrier and any read (from another
-  // thread); the wire connects and reads no more afterwards.
-  void Cancel();
+  void Cancel() override;
   bool HasCarrier() const;
 
  private:
@@ -62,6 +64,60 @@ class ovnCSerialWire : public ovnCWire {
   std::thread m_Watcher;
   std::mutex m_WatcherMutex;
 };
+
+#ifdef OVN_DEVICE_BUILD
+// The device's link through the toolbar driver's stream "SHL0:", which owns
+// the line and its handshake; every operation is a control request.
+class ovnCShlWire : public ovnCWire {
+ public:
+  // Owns the handle.
+  explicit ovnCShlWire(HANDLE device) : m_hDevice(device) {}
+  ~ovnCShlWire() override { Cancel(); }
+
+  BOOL Configure(DWORD, DWORD, DWORD, DWORD) override { return 0; }
+  BOOL SetReadTimeout(DWORD ms) override;
+  DWORD Write(const void* data, DWORD length, DWORD* written) override;
+  // ERROR_TIMEOUT when the limit passed, ERROR_DEVICE_NOT_CONNECTED while
+  // the driver's link is down.
+  DWORD Read(DWORD limitMs, void* buffer, DWORD capacity, DWORD* got) override;
+  BOOL Purge() override;
+  BOOL SetDtr(bool) override { return 1; }
+  // Waits for the driver's link.
+  BOOL Connect(DWORD waitMs = INFINITE) override;
+  // Closes the device, which ends the driver's waits.
+  void Cancel() override;
+
+ private:
+  HANDLE Device() const { return m_hDevice.load(); }
+  std::atomic<HANDLE> m_hDevice;
+};
+
+// The device's link through two message queues that its USB function driver
+// feeds: "UppRlxIN" brings the PC's messages, "UppRlxOUT" takes the replies.
+class ovnCQueueWire : public ovnCWire {
+ public:
+  static constexpr DWORD kMessageMax = 65536;
+  // Opens both queues; Connect tells whether that worked.
+  ovnCQueueWire();
+  ~ovnCQueueWire() override;
+
+  BOOL Configure(DWORD, DWORD, DWORD, DWORD) override { return 1; }
+  BOOL SetReadTimeout(DWORD) override { return 1; }
+  // One message; waits without limit for room.
+  DWORD Write(const void* data, DWORD length, DWORD* written) override;
+  // One message, waiting at most limitMs.
+  DWORD Read(DWORD limitMs, void* buffer, DWORD capacity, DWORD* got) override;
+  BOOL Purge() override { return 1; }
+  BOOL SetDtr(bool) override { return 1; }
+  BOOL Connect(DWORD = INFINITE) override { return m_hRead && m_hWrite; }
+  // Closes both queues: a waiting read ends.
+  void Cancel() override;
+
+ private:
+  std::atomic<HANDLE> m_hRead{nullptr};
+  std::atomic<HANDLE> m_hWrite{nullptr};
+};
+#endif
 
 namespace linkwire {
 constexpr char kSyncWord[] = "TOLVANEX";

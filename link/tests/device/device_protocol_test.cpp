@@ -36,7 +36,7 @@ class AcceptingWire : public ovnCWire {
   }
   BOOL Purge() override { return 1; }
   BOOL SetDtr(bool) override { return 1; }
-  BOOL Connect() override { return 1; }
+  BOOL Connect(DWORD) override { return 1; }
   std::vector<size_t> frames;
   size_t current = 0;
   int answers = 0;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "ce/codepage.h"
+#include "ce/deviceio.h"
 #include "ce/files.h"
 #include "ce/utf.h"
 #include "ce/wstr.h"
@@ -39,6 +40,47 @@ std::string g_root;
 bool g_root_set = false;
 ce::DeviceOpenHook g_device_hook = nullptr;
 ce::DeviceIoHooks g_device_io{};
+
+struct Driver {
+  std::u16string prefix;  // upper case
+  ce::DeviceOpenHook open;
+  ce::DeviceIoHooks io;
+  ce::DeviceControlHook control;
+};
+std::mutex& driver_lock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::vector<Driver>& drivers() {
+  static auto* d = new std::vector<Driver>;
+  return *d;
+}
+std::vector<ce::DeviceIoHooks> io_hooks() {
+  std::vector<ce::DeviceIoHooks> all;
+  {
+    std::lock_guard g(driver_lock());
+    for (auto& d : drivers()) all.push_back(d.io);
+  }
+  all.push_back(g_device_io);
+  return all;
+}
+std::vector<ce::DeviceControlHook> control_hooks() {
+  std::vector<ce::DeviceControlHook> all;
+  std::lock_guard g(driver_lock());
+  for (auto& d : drivers())
+    if (d.control) all.push_back(d.control);
+  return all;
+}
+// The driver for a device name ("SHL0:" -> "SHL"), if one was added.
+ce::DeviceOpenHook driver_open(const WCHAR* name) {
+  std::u16string prefix;
+  for (const WCHAR* p = name; *p && !(*p >= u'0' && *p <= u'9') && *p != u':'; ++p)
+    prefix += (*p >= u'a' && *p <= u'z') ? static_cast<char16_t>(*p - 32) : *p;
+  std::lock_guard g(driver_lock());
+  for (auto& d : drivers())
+    if (d.prefix == prefix) return d.open;
+  return nullptr;
+}
 
 void make_dirs(const std::string& path) {
   std::string cur;
@@ -421,16 +463,47 @@ int32_t remove_stale_temporaries(LPCWSTR devicePath) {
 
 void set_device_open_hook(DeviceOpenHook hook) { g_device_hook = hook; }
 void set_device_io_hooks(const DeviceIoHooks& hooks) { g_device_io = hooks; }
+void add_device_driver(const char16_t* prefix, DeviceOpenHook open, const DeviceIoHooks& io,
+                       DeviceControlHook control) {
+  std::u16string p;
+  for (; prefix && *prefix; ++prefix)
+    p += (*prefix >= u'a' && *prefix <= u'z') ? static_cast<char16_t>(*prefix - 32) : *prefix;
+  std::lock_guard g(driver_lock());
+  for (auto& d : drivers()) {
+    if (d.prefix == p) {
+      d.open = open;
+      d.io = io;
+      d.control = control;
+      return;
+    }
+  }
+  drivers().push_back({p, open, io, control});
+}
 
 }  // namespace ce
 
 void ce::detail::close_device_handle(HANDLE h) {
-  if (g_device_io.close) g_device_io.close(h);
+  for (auto& io : io_hooks())
+    if (io.close) io.close(h);
+}
+
+BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
+                     LPDWORD returned, LPOVERLAPPED) {
+  if (returned) *returned = 0;
+  for (auto control : control_hooks()) {
+    bool handled = true;
+    BOOL ok = control(device, code, in, inSize, out, outSize, returned, handled);
+    if (handled) return ok;
+  }
+  SetLastError(ERROR_INVALID_HANDLE);
+  return FALSE;
 }
 
 HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES,
                    DWORD disposition, DWORD flagsAndAttributes, HANDLE) {
   if (name && is_device_name(name)) {
+    if (auto open = driver_open(name))
+      return open(name, access, shareMode, disposition, flagsAndAttributes);
     if (g_device_hook) {
       return g_device_hook(name, access, shareMode, disposition, flagsAndAttributes);
     }
@@ -557,10 +630,13 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesRead,
               LPOVERLAPPED overlapped) {
   if (bytesRead) *bytesRead = 0;
   auto f = file_of(file);
-  if (!f && g_device_io.read) {
-    bool handled = true;
-    BOOL ok = g_device_io.read(file, buffer, bytesToRead, bytesRead, handled);
-    if (handled) return ok;
+  if (!f) {
+    for (auto& io : io_hooks()) {
+      if (!io.read) continue;
+      bool handled = true;
+      BOOL ok = io.read(file, buffer, bytesToRead, bytesRead, handled);
+      if (handled) return ok;
+    }
     SetLastError(ERROR_INVALID_HANDLE);
   }
   if (!f) return FALSE;
@@ -598,10 +674,13 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytesToWrite, LPDWORD bytesWri
                LPOVERLAPPED overlapped) {
   if (bytesWritten) *bytesWritten = 0;
   auto f = file_of(file);
-  if (!f && g_device_io.write) {
-    bool handled = true;
-    BOOL ok = g_device_io.write(file, buffer, bytesToWrite, bytesWritten, handled);
-    if (handled) return ok;
+  if (!f) {
+    for (auto& io : io_hooks()) {
+      if (!io.write) continue;
+      bool handled = true;
+      BOOL ok = io.write(file, buffer, bytesToWrite, bytesWritten, handled);
+      if (handled) return ok;
+    }
     SetLastError(ERROR_INVALID_HANDLE);
   }
   if (!f) return FALSE;

@@ -5,6 +5,9 @@
 #include <unistd.h>
 #include <windows.h>
 
+#include <ce/deviceio.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -415,6 +418,66 @@ TEST_F(DeviceFiles, InjectedWriteFailureKeepsTheOldContent) {
   EXPECT_TRUE(WriteFile(h, "x", 1, &n, nullptr));
   CloseHandle(h);
   EXPECT_EQ(host_read(root_ / "HDD" / "User" / "s.dat"), "a");
+}
+
+// A driver added for one name family gets its opens, transfers, control
+// requests and closes; other handles are not its own.
+HANDLE g_driverHandle = nullptr;
+DWORD g_driverClosed = 0;
+TEST(DeviceDrivers, NamesOfTheFamilyReachTheirDriver) {
+  ce::DeviceIoHooks io{};
+  io.read = [](HANDLE h, void* buffer, DWORD length, DWORD* done, bool& handled) -> BOOL {
+    if (h != g_driverHandle) return handled = false;
+    std::memset(buffer, 'r', length);
+    *done = length;
+    return TRUE;
+  };
+  io.write = [](HANDLE h, const void*, DWORD, DWORD*, bool& handled) -> BOOL {
+    return handled = false, h == nullptr;
+  };
+  io.close = [](HANDLE h) { g_driverClosed += h == g_driverHandle; };
+  auto control = [](HANDLE h, DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
+                    DWORD* returned, bool& handled) -> BOOL {
+    if (h != g_driverHandle) return handled = false;
+    if (code != 7 || !in || inSize != 4 || outSize < 4) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    std::memcpy(out, in, 4);
+    *returned = 4;
+    return TRUE;
+  };
+  ce::add_device_driver(
+      u"tdv",
+      [](LPCWSTR name, DWORD, DWORD, DWORD, DWORD) -> HANDLE {
+        return g_driverHandle = std::u16string(name) == u"TDV1:"
+                                    ? CreateEventW(nullptr, TRUE, FALSE, nullptr)
+                                    : INVALID_HANDLE_VALUE;
+      },
+      io, control);
+  HANDLE h = CreateFileW(u"tdv1:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "the driver sees the name as written";
+  h = CreateFileW(u"TDV1:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char buf[3];
+  DWORD n = 0;
+  ASSERT_TRUE(ReadFile(h, buf, 3, &n, nullptr));
+  EXPECT_EQ(std::string(buf, n), "rrr");
+  EXPECT_FALSE(WriteFile(h, "x", 1, &n, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  uint32_t in = 0x12345678, out = 0;
+  DWORD got = 0;
+  ASSERT_TRUE(DeviceIoControl(h, 7, &in, 4, &out, 4, &got, nullptr));
+  EXPECT_EQ(out, in);
+  EXPECT_EQ(got, 4u);
+  EXPECT_FALSE(DeviceIoControl(h, 8, &in, 4, &out, 4, &got, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  HANDLE other = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  EXPECT_FALSE(DeviceIoControl(other, 7, &in, 4, &out, 4, &got, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  CloseHandle(other);
+  CloseHandle(h);
+  EXPECT_EQ(g_driverClosed, 1u);
 }
 
 }  // namespace

@@ -676,6 +676,14 @@ BOOL EscapeCommFunction(HANDLE port, DWORD function) {
 
 namespace ce {
 
+uint32_t serial_carrier_changes(HANDLE port) {
+  auto p = PortOf(port);
+  if (!p) return 0;
+  std::lock_guard<std::mutex> g(p->m);
+  if (p->kind == Kind::Cable) Fill(*p);
+  return p->lineChanges;
+}
+
 void serial_map_port(const std::u16string& name, const std::string& hostPath) {
   InstallHooks();
   std::lock_guard<std::mutex> g(reg().lock);

@@ -152,6 +152,10 @@ bool serial_termios_from_dcb(const DCB& dcb, struct termios& t);
 // (host path). An empty path removes the mapping. Takes effect at the next open.
 void serial_map_port(const std::u16string& name, const std::string& hostPath);
 
+// How often the carrier of a cable end came or went since it was opened
+// (a quick off and on counts twice, where the modem status shows nothing).
+uint32_t serial_carrier_changes(HANDLE port);
+
 struct SerialStandInPort {
   DCB dcb;            // as last set (4800 baud, 8N1 at first)
   uint32_t opens;     // successful CreateFileW calls

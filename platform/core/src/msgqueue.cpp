@@ -1,0 +1,183 @@
+#include "ce/msgqueue.h"
+
+#include <cstring>
+#include <deque>
+#include <map>
+#include <string>
+
+#include "ce/clock.h"
+#include "ce/error.h"
+#include "internal.h"
+
+namespace {
+
+using namespace ce::detail;
+
+// Shared by the ends of one name; guarded by klock().
+struct Queue {
+  std::u16string name;
+  DWORD maxMessages = 0;
+  DWORD maxMessage = 0;
+  bool allowBroken = false;
+  int readers = 0;
+  int writers = 0;
+  std::deque<std::string> messages;
+};
+
+std::map<std::u16string, std::weak_ptr<Queue>>& names() {
+  static auto* m = new std::map<std::u16string, std::weak_ptr<Queue>>;
+  return *m;
+}
+
+struct QueueEnd : KObject {
+  QueueEnd(std::shared_ptr<Queue> queue, bool read)
+      : KObject(Kind::Other), q(std::move(queue)), reads(read) {}
+  ~QueueEnd() override {
+    std::lock_guard lk(klock());
+    (reads ? q->readers : q->writers)--;
+    if (q->readers + q->writers == 0 && !q->name.empty()) {
+      auto it = names().find(q->name);
+      if (it != names().end() && it->second.lock() == q) names().erase(it);
+    }
+    kcv().notify_all();  // the other end may wait for room or a message
+  }
+  std::shared_ptr<Queue> q;
+  bool reads;
+  bool closed = false;  // by CloseMsgQueue: ends the waits on this end
+};
+
+std::shared_ptr<QueueEnd> end_of(HANDLE h) {
+  auto o = lookup(h);
+  if (!o || o->kind != Kind::Other) return nullptr;
+  return std::dynamic_pointer_cast<QueueEnd>(o);
+}
+
+// Waits under the lock until ready() or the deadline; false at the deadline.
+template <class F>
+bool wait_for(std::unique_lock<std::mutex>& lk, DWORD timeoutMs, F ready) {
+  const uint64_t deadline = deadline_after(timeoutMs);
+  const bool timed = deadline != UINT64_MAX && timeoutMs != 0;
+  if (timed) count_timed_waiter(1);
+  bool ok = true;
+  while (!ready()) {
+    if (ce::clock_now_ms() >= deadline) {
+      ok = false;
+      break;
+    }
+    wait_until(lk, deadline);
+  }
+  if (timed) count_timed_waiter(-1);
+  return ok;
+}
+
+}  // namespace
+
+HANDLE CreateMsgQueue(LPCWSTR name, LPMSGQUEUEOPTIONS options) {
+  if (!options || options->dwSize < sizeof(MSGQUEUEOPTIONS) || options->cbMaxMessage == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::shared_ptr<Queue> q;
+  {
+    std::lock_guard lk(klock());
+    if (name && *name) {
+      auto& slot = names()[name];
+      q = slot.lock();
+      if (!q) {
+        q = std::make_shared<Queue>();
+        q->name = name;
+        slot = q;
+      }
+    } else {
+      q = std::make_shared<Queue>();
+    }
+    if (q->readers + q->writers == 0) {  // the first end sets the shape
+      q->maxMessages = options->dwMaxMessages;
+      q->maxMessage = options->cbMaxMessage;
+      q->allowBroken = (options->dwFlags & MSGQUEUE_ALLOW_BROKEN) != 0;
+    }
+    (options->bReadAccess ? q->readers : q->writers)++;
+  }
+  return add_handle(std::make_shared<QueueEnd>(q, options->bReadAccess != FALSE));
+}
+
+BOOL ReadMsgQueue(HANDLE queue, LPVOID buffer, DWORD size, LPDWORD read, DWORD timeoutMs,
+                  DWORD* flags) {
+  if (read) *read = 0;
+  if (flags) *flags = 0;
+  auto e = end_of(queue);
+  if (!e || !e->reads) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  Queue& q = *e->q;
+  std::unique_lock lk(klock());
+  const bool got = wait_for(lk, timeoutMs, [&] {
+    return e->closed || !q.messages.empty() || (q.writers == 0 && !q.allowBroken);
+  });
+  if (e->closed) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (q.messages.empty()) {
+    SetLastError(got ? ERROR_PIPE_NOT_CONNECTED : ERROR_TIMEOUT);
+    return FALSE;
+  }
+  std::string m = std::move(q.messages.front());
+  q.messages.pop_front();
+  kcv().notify_all();  // room for a waiting writer
+  if (m.size() > size || (!buffer && !m.empty())) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  if (!m.empty()) std::memcpy(buffer, m.data(), m.size());
+  if (read) *read = static_cast<DWORD>(m.size());
+  return TRUE;
+}
+
+BOOL WriteMsgQueue(HANDLE queue, LPVOID buffer, DWORD size, DWORD timeoutMs, DWORD) {
+  auto e = end_of(queue);
+  if (!e || e->reads) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  Queue& q = *e->q;
+  if (size > q.maxMessage || (size && !buffer)) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  std::unique_lock lk(klock());
+  const auto broken = [&] { return q.readers == 0 && !q.allowBroken; };
+  const bool room = wait_for(lk, timeoutMs, [&] {
+    return e->closed || broken() || q.maxMessages == 0 || q.messages.size() < q.maxMessages;
+  });
+  if (e->closed) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (broken()) {
+    SetLastError(ERROR_PIPE_NOT_CONNECTED);
+    return FALSE;
+  }
+  if (!room) {
+    SetLastError(ERROR_TIMEOUT);
+    return FALSE;
+  }
+  q.messages.emplace_back(static_cast<const char*>(buffer), size);
+  kcv().notify_all();
+  return TRUE;
+}
+
+BOOL CloseMsgQueue(HANDLE queue) {
+  auto e = end_of(queue);
+  if (!e) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  {
+    std::lock_guard lk(klock());
+    e->closed = true;
+    kcv().notify_all();
+  }
+  return CloseHandle(queue);
+}
