@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cetest/deviceroot.h"
@@ -75,6 +76,18 @@ struct Shared {
 inline Shared& S() {
   static Shared shared;
   return shared;
+}
+
+// For thread state that no call reports: checks until it holds, at most
+// 20 seconds.
+template <typename F>
+bool Eventually(F condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::yield();
+  }
+  return true;
 }
 
 class ProbeManager : public ovnCPtpGuidanceManager {

@@ -195,12 +195,11 @@ TEST_F(GuidanceEngine, PauseAndResumeOnlyWhenTheyChangeSomething) {
   ASSERT_EQ(0, Action<uint8_t>(GUIDANCE_PAUSE_ID, 1));
   EXPECT_EQ(1, m_guidance->IsPaused());
   ASSERT_EQ(0, Action<int32_t>(GUIDANCE_EVENTS_ID, 5));  // not an action: ignored
-  Sync();
-  EXPECT_EQ(1, m_guidance->GetThread()->SoundPaused());
+  ovnCGuidanceThread* thread = m_guidance->GetThread();
+  EXPECT_TRUE(Eventually([thread] { return thread->SoundPaused() == 1; }));
   ASSERT_EQ(0, Action<uint8_t>(GUIDANCE_RESUME_ID, 1));
-  Sync();
   EXPECT_EQ(0, m_guidance->IsPaused());
-  EXPECT_EQ(0, m_guidance->GetThread()->SoundPaused());
+  EXPECT_TRUE(Eventually([thread] { return thread->SoundPaused() == 0; }));
 }
 
 TEST_F(GuidanceEngine, SettingsReachTheThreadAndTheNameSwitches) {

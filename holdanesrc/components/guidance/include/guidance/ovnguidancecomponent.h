@@ -183,7 +183,7 @@ class ovnCGuidanceThread : public ovnBCThread {
   uint16_t GetLastSpokenIndex() const { return m_nLastSpoken; }
   uint8_t NamesVoiced() const { return m_bNamesVoiced; }
   uint8_t VoiceFileAvailable() const { return m_bVoiceFile; }
-  uint8_t SoundPaused() const { return m_bSoundPaused; }
+  uint8_t SoundPaused() const { return m_bSoundPaused.load(); }
   int32_t GuidanceMode() const { return m_nGuidanceMode; }
   void SetGuidanceModeValue(int32_t mode) { m_nGuidanceMode = mode; }
 
@@ -212,7 +212,7 @@ class ovnCGuidanceThread : public ovnBCThread {
   uint8_t m_bVoiceFile = 0;
   uint8_t m_bNamesVoiced = 0;
   uint8_t m_bStarted = 0;
-  uint8_t m_bSoundPaused = 0;
+  std::atomic<uint8_t> m_bSoundPaused{0};  // read by tests from their thread
   uint8_t m_nNameLanguage = 40;
   uint8_t m_nExplicated = 0;
   uint8_t m_bInitialised = 0;
