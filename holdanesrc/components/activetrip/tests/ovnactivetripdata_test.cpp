@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+
 #include "ovndataids.h"
 #include "ovntest/serialform.h"
 
@@ -117,7 +119,7 @@ TEST(TripDataRecords, PresentRouteListOfLengthZeroLeavesAnEmptyObject) {
   const size_t at = form.size() - 3;
   form[at] = 1;
   const Bytes zeros(8, 0);
-  form.insert(form.begin() + static_cast<long>(at) + 1, zeros.begin(), zeros.end());
+  form.insert(form.begin() + static_cast<std::ptrdiff_t>(at) + 1, zeros.begin(), zeros.end());
   ovnActiveTripData_t back;
   ASSERT_EQ(0, Read(back, form));
   ASSERT_NE(nullptr, back.routeData.route.Get());
@@ -161,7 +163,8 @@ TEST(TripDataRecords, DamagedFormsFailAndKeepTheRecord) {
   Bytes badTse = good;
   badTse[good.size() - 4] = 1;  // TSE present: 13 bytes that cut the list's count off
   const Bytes tse{13, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1};
-  badTse.insert(badTse.begin() + static_cast<long>(good.size()) - 3, tse.begin(), tse.end());
+  badTse.insert(badTse.begin() + static_cast<std::ptrdiff_t>(good.size()) - 3, tse.begin(),
+                tse.end());
   Bytes params = good;
   params[21] = 1;  // parameters present, then a negative list count
   const Bytes negative{0, 16, 0, 0, 0, 0xFF, 0xFF};
