@@ -147,8 +147,11 @@ class FixSource : public ovnBCComponent {
     pvt.m_PVT.m_Position.m_nFixState = OVN_FIX_STATE_VALID;
     pvt.m_PVT.m_fSpeed = speed;
     pvt.m_nFixQuality = quality;
+    Publish(pvt);
+  }
+  void Publish(const ovnDetailedPVTData_t& pvt) {
     m_Fix.Store(pvt);
-    Publish(LDP_DETAILED_PVT_DATA_ID);
+    ovnBCComponent::Publish(LDP_DETAILED_PVT_DATA_ID);
   }
 
  private:
