@@ -77,7 +77,7 @@ class ovnCLocationStandIn : public ovnCStandInComponent {
 // Fills `table` as the application's static initialiser does: the given
 // saved-settings component under 0x0D000000, then the location data
 // provider (stand-in), nav info (10000 track points, the engine's ini file),
-// guidance (stand-in), alarms and NMEA output, then the zero entry. The engine manager deletes
+// guidance (map-matching mode 0), alarms and NMEA output, then the zero entry. The engine manager deletes
 // them at Terminate. -1 (table left empty, `savedSettings` still the caller's) when it is null or a
 // component cannot be allocated.
 int32_t ovnFillStandInComponentTable(ovnComponentEntry_t (&table)[OVN_DEFAULT_TABLE_SIZE],

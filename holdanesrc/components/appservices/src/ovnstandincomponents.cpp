@@ -5,6 +5,7 @@
 #include <new>
 
 #include "alarms/ovnalarmcomponent.h"
+#include "guidance/ovnguidancecomponent.h"
 #include "navinfo/ovnnavinfocomponent.h"
 #include "nmea/ovnnmeacomponent.h"
 #include "ovncomponenttable.h"
@@ -129,7 +130,7 @@ int32_t ovnFillStandInComponentTable(ovnComponentEntry_t (&table)[OVN_DEFAULT_TA
       {OVN_OWNER_LDP, new (std::nothrow) ovnCLocationStandIn()},
       {OVN_OWNER_NAVINFO,
        new (std::nothrow) ovnCNavInfoComponent(OVN_ACTIVE_TRACK_CAPACITY, OVN_DEFAULT_INI_PATH)},
-      {OVN_OWNER_GUIDANCE, new (std::nothrow) ovnCGuidanceStandIn()},
+      {OVN_OWNER_GUIDANCE, new (std::nothrow) ovnCGuidanceComponent(0)},
       {OVN_OWNER_ALARMS, new (std::nothrow) ovnCAlarmComponent()},
       {OVN_OWNER_NMEA, new (std::nothrow) ovnCNMEAComponent()},
   };

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "guidance/ovnguidancecomponent.h"
 #include "ovndataids.h"
 #include "ovnstandincomponents.h"
 #include "ovntripdatarecord.h"
@@ -51,6 +53,9 @@ TEST_F(StandIns, DefaultTableHoldsTheComponentsInOrder) {
     EXPECT_EQ(keys[i] == 0, table[i].m_pComponent == nullptr);
   }
   EXPECT_EQ(&savedSettings, table[0].m_pComponent);
+  auto* guidance = dynamic_cast<ovnCGuidanceComponent*>(table[3].m_pComponent);
+  ASSERT_NE(nullptr, guidance);
+  EXPECT_EQ(0, guidance->GetMapMatchingMode());
   ovnComponentEntry_t refused[OVN_DEFAULT_TABLE_SIZE] = {};
   refused[1] = {0x7F000000, &savedSettings};
   EXPECT_EQ(-1, ovnFillStandInComponentTable(refused, nullptr));
@@ -66,7 +71,6 @@ TEST_F(StandIns, InitAuthorisesWhatEachPublishes) {
     ovnDataID_t notPublished;
   } cases[] = {
       {"location", 1, {0x02000001, 0x02000002, 0x02000003, 0x02000004, 0x02000007}, 0x02000005},
-      {"guidance", 3, {0x03000022, 0x03000024, 0x03000051}, 0x03000052},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
@@ -78,9 +82,20 @@ TEST_F(StandIns, InitAuthorisesWhatEachPublishes) {
   }
 }
 
+// The guidance stand-in stays for engine tests that need a quiet guidance
+// owner; the default table holds the guidance component itself.
+TEST_F(StandIns, GuidanceStandInAuthorisesWhatItPublishes) {
+  ovnCGuidanceStandIn guidance;
+  EXPECT_EQ(OVN_RC_NO_DATA_NODE, guidance.DataReady(0x03000022));
+  ASSERT_EQ(0, guidance.Init());
+  for (ovnDataID_t id : {0x03000022u, 0x03000024u, 0x03000051u})
+    EXPECT_EQ(0, guidance.DataReady(id));
+  EXPECT_EQ(OVN_RC_NO_DATA_NODE, guidance.DataReady(0x03000052));
+}
+
 TEST_F(StandIns, ConsumerFlagsFollowSubscriptions) {
-  ASSERT_EQ(0, ovnFillStandInComponentTable(table, &savedSettings));
-  auto* guidance = static_cast<ovnCStandInComponent*>(table[3].m_pComponent);
+  std::unique_ptr<ovnCGuidanceStandIn> owned(new ovnCGuidanceStandIn());
+  ovnCStandInComponent* guidance = owned.get();
   ASSERT_EQ(0, guidance->Init());
   Consumer screen;
   EXPECT_FALSE(guidance->HasConsumers(GUIDANCE_ONROAD_DATA_ID));
@@ -92,8 +107,7 @@ TEST_F(StandIns, ConsumerFlagsFollowSubscriptions) {
 }
 
 TEST_F(StandIns, RequestsAreRecordedAndLifecycleReported) {
-  ASSERT_EQ(0, ovnFillStandInComponentTable(table, &savedSettings));
-  auto* guidance = static_cast<ovnCStandInComponent*>(table[3].m_pComponent);
+  auto* guidance = new ovnCGuidanceStandIn();
   ASSERT_EQ(0, guidance->Init());
   ovnCData<ovnTripData_t> request(GUIDANCE_MODE_ID);
   guidance->DoAction(&request);
@@ -103,7 +117,6 @@ TEST_F(StandIns, RequestsAreRecordedAndLifecycleReported) {
   ASSERT_EQ(0, guidance->SuspendComponent());
   ASSERT_EQ(0, guidance->ResumeComponent());
   delete guidance;
-  table[3].m_pComponent = nullptr;
   EXPECT_EQ((std::vector<std::string>{"init:03", "suspend:03", "resume:03", "delete:03"}),
             g_events);
 }

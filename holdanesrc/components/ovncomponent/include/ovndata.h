@@ -75,6 +75,8 @@ class ovnCData<void> {
   int32_t Lock();
   int32_t Unlock();
   ovnDataID_t GetDataID() const { return m_ID; }
+  // Renames the object (an action handed on under the ID its owner keeps).
+  void SetDataID(ovnDataID_t id) { m_ID = id; }
   uint32_t GetSize() const { return m_nSize; }
   int32_t GetFormatTag() const { return m_nFormatTag; }
   bool IsLockReady() const { return m_bLockReady != 0; }

@@ -15,6 +15,7 @@
 
 #include "ce/codepage.h"
 #include "ce/files.h"
+#include "guidance/ovnguidancecomponent.h"
 #include "ovndataids.h"
 #include "ovnmanager.h"
 #include "ovnosabstraction.h"
@@ -142,9 +143,9 @@ TEST_F(DefaultTable, EngineStartsRoutesSuspendsResumesAndStopsInTableOrder) {
   ASSERT_EQ(0, ovnFillStandInComponentTable(table, ss));
   g_pComponentTable = table;
   ASSERT_EQ(0, ovnCManager::Initialize(&manager, u"\\HDD\\WinCE.ini"));
-  // Nav info, alarms and NMEA output are the real components (no stand-in
-  // reports).
-  EXPECT_EQ((std::vector<std::string>{"init:0d", "init:02", "init:03"}), Matching("init:"));
+  // Nav info, guidance, alarms and NMEA output are the real components (no
+  // stand-in reports).
+  EXPECT_EQ((std::vector<std::string>{"init:0d", "init:02"}), Matching("init:"));
   // Nav info subscribed to the provider's detailed PVT, NMEA output to it
   // and to the satellite status.
   EXPECT_TRUE(At<ovnCStandInComponent>(1)->HasConsumers(LDP_DETAILED_PVT_DATA_ID));
@@ -177,11 +178,11 @@ TEST_F(DefaultTable, EngineStartsRoutesSuspendsResumesAndStopsInTableOrder) {
     }
   }
   EXPECT_EQ(ss, ovnCManager::GetComponent(SS_LANGUAGE_ID));
-  // The waypoint action carries the trip data's ID and still reaches guidance.
+  // A waypoint action carrying another ID still reaches guidance, which
+  // goes by the object's own ID.
   ovnCData<ovnTripData_t> waypoint(ACTIVE_WAYPOINT);
   EXPECT_EQ(0, ovnCManager::DoAction(GUIDANCE_WAYPOINT_ID, &waypoint));
-  EXPECT_EQ((std::vector<ovnDataID_t>{0x03000053, ACTIVE_WAYPOINT}),
-            At<ovnCStandInComponent>(3)->GetActions());
+  EXPECT_NE(nullptr, dynamic_cast<ovnCGuidanceComponent*>(table[3].m_pComponent));
   // Published IDs are authorised through the engine as well.
   EXPECT_EQ(0, ovnCManager::DataReady(NMEA_GGA_DATA_ID));
   EXPECT_EQ(-1, ovnCManager::DataReady(ROUTE_LIST_DATA_ID));
@@ -189,16 +190,15 @@ TEST_F(DefaultTable, EngineStartsRoutesSuspendsResumesAndStopsInTableOrder) {
   ASSERT_TRUE(WaitFor([&] { return FileValue(0x0D000201) == std::vector<uint8_t>{7}; }));
 
   ASSERT_EQ(0, ovnCManager::SuspendAll());
-  EXPECT_EQ((std::vector<std::string>{"suspend:0d", "suspend:02", "suspend:03"}),
-            Matching("suspend:"));
+  EXPECT_EQ((std::vector<std::string>{"suspend:0d", "suspend:02"}), Matching("suspend:"));
   ASSERT_EQ(0, ovnCManager::ResumeAll());
-  EXPECT_EQ((std::vector<std::string>{"resume:02", "resume:03"}), Matching("resume:"));
+  EXPECT_EQ((std::vector<std::string>{"resume:02"}), Matching("resume:"));
   // The saved-settings thread serves requests again after the resume.
   Store(0x0D000201, 8);
   ASSERT_TRUE(WaitFor([&] { return FileValue(0x0D000201) == std::vector<uint8_t>{8}; }));
 
   ASSERT_EQ(0, ovnCManager::Terminate(&manager));
-  EXPECT_EQ((std::vector<std::string>{"delete:02", "delete:03", "delete:0d"}), Matching("delete:"));
+  EXPECT_EQ((std::vector<std::string>{"delete:02", "delete:0d"}), Matching("delete:"));
   {
     std::lock_guard<std::mutex> guard(g_mutex);
     EXPECT_EQ("platform:terminate", g_journal.back());

@@ -60,9 +60,11 @@ bool kxPathGetElementInfo(const kxCPathMgrHolder* holder, int32_t index, float* 
 // Null outside the path.
 const kxSegID_t* kxPathGetElement(const kxCPathMgrHolder* holder, int32_t index);
 
-// Appends the two routing configuration readers to the map engine's list of
-// extra configuration readers, first reader first.
+// Appends the routing configuration readers to the map engine's list of
+// extra configuration readers (search area, then route modes) and hooks the
+// list into the route planner's set-up after each map load.
 void ovnRegisterRouteConfigReaders();
-// Each appends its reader once: 1 when it is in the list.
+// Each appends its reader once: 1 when it is in the list. A: search area,
+// B: route modes.
 int32_t kxRegisterCfgReaderA();
 int32_t kxRegisterCfgReaderB();

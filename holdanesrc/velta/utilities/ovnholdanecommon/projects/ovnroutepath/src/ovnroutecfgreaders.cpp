@@ -1,19 +1,21 @@
-// Registration of the routing configuration readers with the map engine.
-// The two readers are stand-ins that accept any configuration text until the
-// routing configuration's own readers land; each is registered once per
-// process, so a restarted map engine does not run it twice.
+// Registration of the routing configuration readers with the map engine:
+// the search area reader first, the route modes reader second, each once
+// per process, so a restarted map engine does not run it twice. The route
+// planner's set-up after each map load runs the list through one hook, and
+// a reader answering 0 fails that load.
 #include "kx/cfgreaders.h"
+#include "kx/routing/planner.h"
 #include "ovnroutepath.h"
+#include "routeplanner/ovnroutingcfg.h"
 
 namespace {
 
-class StandInRouteCfgReader : public kxCCfgReader {
+class RoutingConfigLoadHook : public kxCRoutingExtension {
  public:
-  int32_t Read(const char*, int32_t) override { return 1; }
+  bool Initialise(const char* cfgFolder, const char* firstFolder, uint16_t sets) override {
+    return ovnRunRoutingConfigReaders(cfgFolder, firstFolder, sets) == 1;
+  }
 };
-
-StandInRouteCfgReader g_readerA;
-StandInRouteCfgReader g_readerB;
 
 int32_t RegisterOnce(kxCCfgReader* reader) {
   if (kxCfgReaderList::Contains(reader)) return 1;
@@ -22,10 +24,13 @@ int32_t RegisterOnce(kxCCfgReader* reader) {
 
 }  // namespace
 
-int32_t kxRegisterCfgReaderA() { return RegisterOnce(&g_readerA); }
-int32_t kxRegisterCfgReaderB() { return RegisterOnce(&g_readerB); }
+int32_t kxRegisterCfgReaderA() { return RegisterOnce(&ovnGetSearchAreaConfig()); }
+int32_t kxRegisterCfgReaderB() { return RegisterOnce(&ovnGetRoutingModesConfig()); }
 
 void ovnRegisterRouteConfigReaders() {
   kxRegisterCfgReaderA();
   kxRegisterCfgReaderB();
+  static RoutingConfigLoadHook hook;
+  static const bool hooked = kxRegisterRoutingExtension(&hook);
+  (void)hooked;
 }

@@ -115,7 +115,6 @@ TEST(RouteConfigReaders, RegisteredOnceInOrder) {
   ovnRegisterRouteConfigReaders();  // a restarted engine registers again
   EXPECT_EQ(2, kxCfgReaderList::GetCount());
   EXPECT_EQ(first, kxCfgReaderList::GetAt(0));
-  EXPECT_EQ(1, kxCfgReaderList::RunAll("", 1));
   kxCfgReaderList::Clear();
 }
 

@@ -1,0 +1,61 @@
+// Payloads of two route data objects: the traffic segment list of the route
+// (TSE_LIST_DATA_ID) and the road highlight tables (ROAD_HIGHLIGHT_DATA_ID),
+// both shared, counted objects (ovnTSharedData).
+//
+// The segment list here is the least the data object needs until the
+// active route traffic's own list replaces it; the road highlight table is
+// the least of the map view's table (construction with or without a path
+// list, a serial form of its own) until the map view's table replaces it.
+//
+// Forms (little-endian): segment list: u16 count, each identifier's 32
+// bytes. Highlight table: u16 count, each highlighted segment's 32 bytes.
+#pragma once
+
+#include <cstdint>
+
+#include "kx/segid.h"
+#include "ovndataids.h"
+#include "ovnserialstream.h"
+#include "ovnshareddata.h"
+
+class ovnCPathList;
+
+// Identifiers with the 16-bit count form; a read that the bytes left cannot
+// hold fails and leaves the list as it was.
+int32_t ovnWriteSegIDs(ovnCSerialStream& s, const kxCSegIDList& list);
+int32_t ovnReadSegIDs(ovnCSerialStream& s, kxCSegIDList& list);
+void ovnCopySegIDs(kxCSegIDList& to, const kxCSegIDList& from);
+
+class ovnTSESegmentList {
+ public:
+  ovnTSESegmentList() = default;
+  ovnTSESegmentList(const ovnTSESegmentList&) = delete;
+  ovnTSESegmentList& operator=(const ovnTSESegmentList&) = delete;
+  int32_t Serialize(ovnCSerialStream& s) const { return ovnWriteSegIDs(s, segments); }
+  int32_t Deserialize(ovnCSerialStream& s) { return ovnReadSegIDs(s, segments); }
+
+  kxCSegIDList segments;
+};
+
+class ovnCRoadHighlight final {
+ public:
+  explicit ovnCRoadHighlight(ovnCPathList* paths = nullptr);
+  ~ovnCRoadHighlight() = default;
+  ovnCRoadHighlight(const ovnCRoadHighlight&) = delete;
+  ovnCRoadHighlight& operator=(const ovnCRoadHighlight&) = delete;
+  virtual int32_t Serialize(ovnCSerialStream& s) { return ovnWriteSegIDs(s, segments); }
+  virtual int32_t Deserialize(ovnCSerialStream& s) { return ovnReadSegIDs(s, segments); }
+
+  kxCSegIDList segments;
+};
+
+using ovnTSEListData = ovnTSharedData<ovnTSESegmentList>;
+using ovnRoadHighlightData = ovnTSharedData<ovnCRoadHighlight, true>;
+using ovnTSEListRef = ovnTSharedDataRef<ovnTSESegmentList>;
+using ovnRoadHighlightRef = ovnTSharedDataRef<ovnCRoadHighlight, true>;
+
+// New objects with no reference yet.
+inline ovnTSEListData* ovnCreateTSEListData() { return new ovnTSEListData(TSE_LIST_DATA_ID); }
+inline ovnRoadHighlightData* ovnCreateRoadHighlightData() {
+  return new ovnRoadHighlightData(ROAD_HIGHLIGHT_DATA_ID);
+}
