@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kx/mapview/map_view.h"
 #include "kx/mapview/palette.h"
 
 namespace {
@@ -342,8 +343,10 @@ void kxCMapRenderer::RunStep(const Step& step, bool* rasterRun) {
       break;
     case kStepRaster:
       if (!*rasterRun && m_pRaster != nullptr) {
-        const int32_t rotation = static_cast<int32_t>(360 - m_pEngine->Rotation() + 0.5) % 360;
-        m_pRaster->Draw(m_pCanvas, m_bounds, GetScreenRect(), rotation, 0.0f, Perspective(),
+        const int32_t rotation =
+            ((static_cast<int32_t>(360 - m_pEngine->Rotation() + 0.5) % 360) + 360) % 360;
+        const float metres = static_cast<float>(kxZoomLevelMetres(m_pStyles->GetZoomClass()));
+        m_pRaster->Draw(m_pCanvas, m_bounds, GetScreenRect(), rotation, metres, Perspective(),
                         m_bFull);
       }
       *rasterRun = true;

@@ -66,10 +66,13 @@ class FakeRaster final : public kxIRasterPlacement {
  public:
   bool covers = true;
   int draws = 0;
+  int32_t rotation = -1;
+  float metres = 0;
   bool Covers(const double[4]) override { return covers; }
-  void Draw(kxCCanvas* canvas, const double[4], const kxIntRect_t&, int32_t, float, kxCPerspective*,
-            bool) override {
+  void Draw(kxCCanvas* canvas, const double[4], const kxIntRect_t&, int32_t r, float m,
+            kxCPerspective*, bool) override {
     ++draws;
+    rotation = r, metres = m;
     canvas->DrawText("raster", nullptr, 0, 0, 0, 0);
   }
   std::vector<kxRasterFrame_t> Frames(const double[4]) override { return {}; }
@@ -175,6 +178,8 @@ TEST(MapRenderer, RasterCoveredViewDrawsNoVectorLayers) {
   rig.renderer.SetRaster(&raster);
   rig.renderer.DrawPass(true, true, 2, 0, 0);
   EXPECT_EQ(1, raster.draws);
+  EXPECT_EQ(0, raster.rotation);
+  EXPECT_FLOAT_EQ(91.44f, raster.metres);  // zoom class 3 after binding
   EXPECT_TRUE(rig.renderer.RasterDrawn());
   EXPECT_EQ(0u, canvas.Count("Dot"));
   EXPECT_EQ(0u, canvas.Count("Wide"));
