@@ -1,6 +1,6 @@
 // bench-links: mapengine_mapview
 // Whole frames of the map renderer on a 480 x 272 RGB565 canvas, measured in
-// the same run (median of several rounds, alternating):
+// the same run (median of 15 rounds of thread CPU time, alternating):
 // - a full redraw of a synthetic town (background, 900 round and cased
 //   streets in one line layer, deferred inner lines, overlays) against
 //   replaying the canvas calls that the same frame made, recorded once;
@@ -11,7 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;
 constexpr int32_t kWidth = 480, kHeight = 272;
 constexpr int kStreets = 900;
 
@@ -229,11 +229,14 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// Thread CPU time: the machine is shared, wall time swings with its load.
 template <class F>
 double TimeNs(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
+  timespec a{}, b{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
   f();
-  return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count();
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+  return (b.tv_sec - a.tv_sec) * 1e9 + static_cast<double>(b.tv_nsec - a.tv_nsec);
 }
 
 void BM_FullRedrawAgainstReplay(benchmark::State& state) {
