@@ -452,3 +452,14 @@ void kxCLabelPlacer::PlaceLineLabel(const char* text, int32_t length, const kxFo
   label->box = baseline;
   m_labels.push_back(std::move(label));
 }
+
+int32_t kxCLabelPlacer::HitTest(int32_t x, int32_t y) const {
+  for (size_t i = m_labels.size(); i-- > 0;) {
+    const kxLabelBox_t& b = m_labels[i]->box;
+    // A line label's box is its baseline, whose ends may come in any order.
+    if (x >= std::min(b.left, b.right) && x <= std::max(b.left, b.right) &&
+        y >= std::min(b.top, b.bottom) && y <= std::max(b.top, b.bottom))
+      return static_cast<int32_t>(i);
+  }
+  return -1;
+}

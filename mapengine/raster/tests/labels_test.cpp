@@ -400,6 +400,21 @@ TEST(LabelPlacer, DrawingExportAndTexts) {
   EXPECT_EQ(shields.back().shieldIcon, &t.res.icons[1]);
 }
 
+TEST(LabelPlacer, HitTestFindsTheTopmostBoxUnderAPoint) {
+  Scene s;
+  s.placer.AddTextLabel(40, 40, "One", 19);
+  s.placer.AddTextLabel(200, 100, "Two", 19);
+  for (int32_t i = 0; i < 2; ++i) {
+    const kxLabelBox_t& b = s.placer.GetLabel(i).box;
+    EXPECT_EQ(i, s.placer.HitTest(b.left, b.top));
+    EXPECT_EQ(i, s.placer.HitTest(b.right, b.bottom));
+    EXPECT_EQ(-1, s.placer.HitTest(b.right + 1, b.bottom));
+  }
+  EXPECT_EQ(-1, s.placer.HitTest(0, 0));
+  s.placer.Clear();
+  EXPECT_EQ(-1, s.placer.HitTest(40, 40));
+}
+
 TEST(LabelPlacer, PerspectiveShieldsAndLineTexts) {
   Scene s;
   FakePerspective perspective(40);  // y halves; horizon at row 40

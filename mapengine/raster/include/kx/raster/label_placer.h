@@ -79,6 +79,9 @@ class kxCLabelPlacer {
   void Clear();
 
   size_t GetCount() const { return m_labels.size(); }
+  // The label whose box holds the point (the last one proposed wins, as it
+  // is drawn on top); -1 for none.
+  int32_t HitTest(int32_t x, int32_t y) const;
   const kxLabel_t& GetLabel(size_t i) const { return *m_labels[i]; }
   void SetScreenRect(const kxLabelBox_t& r) { m_screen = r; }
   void SetAcceptRect(const kxLabelBox_t& r) { m_accept = r; }

@@ -1,0 +1,205 @@
+// The map view: one per map control. Owns an off-screen 16-bit image a little
+// larger than the control, the canvas over it, the engine view, the renderer
+// and the style table, and keeps the view state (centre, rotation, zoom
+// level, pan and drag, follow and perspective modes). Draw decides between a
+// full redraw, a scroll-and-patch and reusing the image. Map points inside
+// the engine view are (lon, -lat). UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "kx/mapview/renderer.h"
+
+struct kxImage_t {
+  uint8_t format;        // always 0
+  uint8_t bitsPerPixel;  // always 16
+  uint16_t width;
+  uint16_t height;
+  uint16_t* pixels;
+};
+
+struct kxMapCentre_t {
+  double latitude;
+  double longitude;
+  int16_t rotation;  // whole degrees
+};
+
+struct kxViewRect_t {
+  int32_t left, top, right, bottom;  // right and bottom exclusive
+};
+
+// The engine view as the map view drives it.
+class kxIMapViewEngine : public kxIRenderEngine {
+ public:
+  // x = longitude, y = -latitude; rotation in degrees.
+  virtual void SetView(double x, double y, double metres, double rotation) = 0;
+  virtual void SetScreenSize(int32_t width, int32_t height) = 0;
+  // Moves the view so that its picture shifts by the pan; answers the pixel
+  // scroll of the image.
+  virtual void ScrollBy(int32_t panX, int32_t panY, int32_t* dx, int32_t* dy) = 0;
+  // The centre and metres value that show a box (west, east, north, south).
+  virtual bool FitBox(const double box[4], double* lon, double* lat, double* metres) = 0;
+  // False without terrain.
+  virtual bool Elevation(int32_t x, int32_t y, double* metres) = 0;
+};
+
+// The map database side the view makes its engine views from.
+class kxIMapViewSource {
+ public:
+  virtual ~kxIMapViewSource() = default;
+  virtual std::unique_ptr<kxIMapViewEngine> CreateEngine(const std::string& name, double eyeA,
+                                                         double eyeB) = 0;
+};
+
+// The loaded map images.
+class kxIMapImages {
+ public:
+  virtual ~kxIMapImages() = default;
+  virtual int32_t LayerCount() = 0;
+};
+
+inline constexpr int32_t kZoomLevels = 25;
+// Metres the view transform is given per zoom level (level 0 repeats 1).
+double kxZoomLevelMetres(int32_t level);
+// Scale texts of a level; null outside 0..24.
+const char* kxZoomLevelText(int32_t level, bool imperial);
+
+class kxCMapViewImpl {
+ public:
+  kxCMapViewImpl(uint32_t canvasMode, const kxViewRect_t& screenRect,
+                 const kxViewRect_t& bufferRect, kxIMapViewSource* dbHandle,
+                 kxIMapImages* mapImages, const kxMapCentre_t& centre, int32_t zoomLevel,
+                 bool headingUp, const double eyeOffsets[2], double eyeScale);
+  ~kxCMapViewImpl();
+  kxCMapViewImpl(const kxCMapViewImpl&) = delete;
+  kxCMapViewImpl& operator=(const kxCMapViewImpl&) = delete;
+
+  // Frame drawing: returns the image and writes the window's offset inside
+  // it; null (after drawing) without an offset out.
+  const kxImage_t* Draw(int16_t offsetOut[2], uint8_t labelsAndSymbols);
+
+  void MapToScreen(double lon, double lat, int32_t* x, int32_t* y);
+  void ScreenToMap(int32_t x, int32_t y, double* lon, double* lat);
+  void MapToScreenFlat(double lon, double lat, int32_t* x, int32_t* y);
+  void ScreenToMapFlat(int32_t x, int32_t y, double* lon, double* lat);
+  void GetVisibleArea(double out[4]);
+
+  // Zoom; an anchor (screen point) is centred first. Level 1 is the most
+  // detailed.
+  int32_t ZoomIn(const kxPoint_t* anchor);
+  int32_t ZoomOut(const kxPoint_t* anchor);
+  void SetZoomLevel(int32_t level);
+  int32_t GetZoomLevel() const { return m_nZoomLevel; }
+  void GetScaleTexts(char* imperialOut, char* metricOut) const;
+
+  void OnPen(int32_t event, int32_t x, int32_t y);
+  void PanByKey(int32_t direction, bool reset, int32_t step);
+  void ApplyDrag(int32_t phase);
+  bool CheckOffsetBounds();
+
+  bool FollowPosition(double lat, double lon, int32_t rotation);
+  bool SetHome(double lat, double lon, int32_t rotation);
+  bool SetCentre(double lat, double lon, int32_t rotation);
+  bool CentreOn(double lat, double lon);
+  bool CentreOnScreenPoint(int32_t x, int32_t y);
+  bool ZoomToFit(const double box[4]);
+  void ReturnToPosition();
+  void StopFollowing() { m_bFollowMode = false; }
+  bool IsDetached() const { return !m_bFollowMode; }
+
+  void SetHeadingUp(bool on);
+  bool IsHeadingUp() const { return m_bHeadingUp; }
+  void Rotate(bool clockwise);
+  int32_t GetEffectiveRotation() const;
+
+  void SetPerspective(bool enable);
+  bool IsPerspectiveActive() const { return m_pStyles->GetPerspective() != 0; }
+  // False for a tilt outside 0..0.91 or a level outside 0..24.
+  bool SetTiltForLevel(int32_t level, float tilt);
+  // NaN outside 0..24.
+  float GetTiltForLevel(int32_t level) const;
+
+  // -999999.9 without terrain.
+  double GetTerrainHeight(int32_t x, int32_t y);
+  void SetScreenCentre(int32_t x, int32_t y);
+  void Invalidate() { m_bDirty = true; }
+  void SetDrawMode(int32_t mode) { m_nDrawMode = mode; }
+  void SetScrollRedraw(int32_t value) { m_nScrollRedraw = value; }
+  // Options 0..5: layer kinds; 6: background.
+  void SetDrawOption(int32_t index, uint8_t value);
+
+  kxMapCentre_t UpdateTransform();
+
+  bool Dirty() const { return m_bDirty; }
+  bool WasRedrawn() const { return m_bRedrawn; }
+  bool Following() const { return m_bFollowMode; }
+  kxPoint_t ScreenOffset() const { return m_screenOffset; }
+  const kxMapCentre_t& Centre() const { return m_centre; }
+  const kxMapCentre_t& AppliedCentre() const { return m_appliedCentre; }
+  kxCMapRenderer* Renderer() { return m_pRenderer.get(); }
+  kxCStyleTable* Styles() { return m_pStyles.get(); }
+  kxIMapViewEngine* Engine() { return m_pEngine.get(); }
+  const kxImage_t& Image() const { return m_image; }
+
+ private:
+  kxPoint_t GetOffsetCentre() const;
+  void MakeEngine(float tilt);
+  void ResetOffset();
+  void ApplyZoom();
+
+  int32_t m_nKeyScrollCount = 0;
+  int32_t m_nPendingScrollX = 0, m_nPendingScrollY = 0;
+  kxImage_t m_image{};
+  std::unique_ptr<uint16_t[]> m_pixels;
+  kxPoint_t m_dragStart{}, m_dragCurrent{};
+  bool m_bHeadingUp;
+  bool m_bFollowMode = true;
+  kxMapCentre_t m_appliedCentre;
+  kxMapCentre_t m_centre;
+  kxMapCentre_t m_homeCentre;
+  int32_t m_nRotationStableCount = 1;
+  bool m_bRedrawn = false;
+  kxIMapViewSource* m_pSource;
+  std::unique_ptr<kxCCanvas> m_pCanvas;
+  std::unique_ptr<kxIMapViewEngine> m_pEngine;
+  std::unique_ptr<kxCMapRenderer> m_pRenderer;
+  std::unique_ptr<kxCStyleTable> m_pStyles;
+  int32_t m_nZoomLevel;
+  bool m_bDragging = false;
+  kxPoint_t m_screenOffset{};
+  kxViewRect_t m_screenRect;
+  kxViewRect_t m_bufferRect;
+  kxPoint_t m_panOffset{};
+  kxPoint_t m_scrollDelta{};
+  bool m_bDirty = true;
+  bool m_bPerspectiveMode = false;
+  kxPoint_t m_screenCentre{};
+  kxIMapImages* m_pMapImages;
+  int32_t m_nScrollRedraw = 1;
+  uint8_t m_drawOptions[7] = {1, 1, 1, 1, 1, 1, 1};
+  int32_t m_nDrawMode = 1;
+  uint32_t m_nCanvasMode;
+  float m_tiltByLevel[kZoomLevels];
+  double m_eyeOffsets[2];
+  double m_eyeScale;
+};
+
+// The map control's handle on its view.
+class kxCMapView {
+ public:
+  // reserved is not used.
+  kxCMapView(uint32_t canvasMode, const kxViewRect_t& screenRect, const kxViewRect_t& bufferRect,
+             kxIMapViewSource* dbHandle, kxIMapImages* mapImages, const kxMapCentre_t& centre,
+             int32_t zoomLevel, bool headingUp, int32_t reserved, const double eyeOffsets[2],
+             double eyeScale);
+  virtual ~kxCMapView();
+  kxCMapView(const kxCMapView&) = delete;
+  kxCMapView& operator=(const kxCMapView&) = delete;
+  // Null when the view could not be made.
+  kxCMapViewImpl* impl() { return m_pImpl.get(); }
+
+ private:
+  std::unique_ptr<kxCMapViewImpl> m_pImpl;
+};

@@ -1,0 +1,254 @@
+// The map renderer: draws one frame of the map view into the view's canvas.
+// It asks the engine view for the layers touching the visible area, turns
+// them into a draw list of numbered steps and runs it: background, raster
+// maps, each map's layers in the engine's order, the overlay lists at fixed
+// positions, the deferred second-pass lines, the saved background of fast
+// redraws, symbols and labels. UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kx/mapview/draw_layers.h"
+#include "kx/mapview/perspective.h"
+#include "kx/mapview/style_table.h"
+#include "kx/raster/label_placer.h"
+
+class kxCMapRenderer;
+
+// Step codes of the draw list.
+enum : int32_t {
+  kStepPosition = 1,
+  kStepContours = 2,
+  kStepCategoryOutline = 3,
+  kStepObjects = 4,
+  kStepCategoryFill = 6,
+  kStepBoundary = 7,
+  kStepMarker8 = 8,
+  kStepMarker9 = 9,
+  kStepBaseComplete = 10,
+  kStepDeferred = 11,
+  kStepOverlay12 = 12,
+  kStepOverlay13 = 13,
+  kStepOverlay14 = 14,
+  kStepOverlay15 = 15,
+  kStepOverlay16 = 16,
+  kStepSegmentBuffer = 17,
+  kStepSymbols = 18,
+  kStepLabels = 19,
+  kStepRaster = 21,
+  kStepSavedBackground = 22,
+  kStepMarker23 = 23,
+  kStepRasterFrames = 24,
+};
+
+// A map object as the class handlers read it. Points are screen pixels of
+// the flat (untilted) view.
+struct kxRenderObject_t {
+  int32_t objectClass;     // 0..18
+  int32_t displayType;     // style, symbol or icon index
+  int32_t layer;           // the style table's layer index
+  int32_t colour = 7;      // palette index
+  uint32_t ownColour = 0;  // native colour of palette 256..261
+  std::vector<kxPoint_t> points;
+  std::string name;
+};
+
+// Layer kinds of an object layer.
+enum : int32_t {
+  kLayerPoint = 0,
+  kLayerArea = 1,
+  kLayerLine = 2,
+  kLayerPoi = 3,
+  kLayerPlaceRef = 4,
+  kLayerOther = 5
+};
+
+// An object layer of the engine view.
+class kxIRenderLayer {
+ public:
+  virtual ~kxIRenderLayer() = default;
+  virtual int32_t Kind() = 0;
+  // Objects of the layer touching the drawing extent.
+  virtual const std::vector<kxRenderObject_t>& Objects() = 0;
+};
+
+// The engine view as the renderer asks it. Map points are (lon, -lat).
+class kxIRenderEngine {
+ public:
+  virtual ~kxIRenderEngine() = default;
+  virtual void SetDrawExtent(const kxIntRect_t& rect) = 0;
+  virtual int32_t QueryLayers(const kxIntRect_t& visible, int32_t mode,
+                              const kxIntRect_t* shifted) = 0;
+  virtual void BeginDrawing() = 0;
+  virtual std::vector<kxDrawLayerEntry_t> DrawLayers() = 0;
+  virtual void EndLayers() = 0;
+  virtual void EndDrawing() = 0;
+  // Null when the reference is not (or no longer) an object layer.
+  virtual kxIRenderLayer* Layer(int16_t reference) = 0;
+  // Map type 1..5 of the map of a reference, 0 when unknown.
+  virtual int32_t MapType(int16_t reference) = 0;
+  // Screen polygons; false when the map has none.
+  virtual bool CoveragePolygon(int16_t reference, std::vector<kxPoint_t>* out) = 0;
+  virtual bool BoundaryPolygon(int16_t reference, std::vector<kxPoint_t>* out) = 0;
+  // Screen pixel to map degrees (longitude, latitude).
+  virtual void ScreenToMap(int32_t x, int32_t y, double* lon, double* lat) = 0;
+  virtual void MapToScreen(double lon, double lat, int32_t* x, int32_t* y) = 0;
+  // Whole degrees, clockwise.
+  virtual int32_t Rotation() = 0;
+};
+
+// Raster maps of the view.
+struct kxRasterFrame_t {
+  double west, east, north, south;
+};
+class kxIRasterPlacement {
+ public:
+  virtual ~kxIRasterPlacement() = default;
+  // bounds: north, west, south, east.
+  virtual bool Covers(const double bounds[4]) = 0;
+  virtual void Draw(kxCCanvas* canvas, const double bounds[4], const kxIntRect_t& screen,
+                    int32_t rotation, float metres, kxCPerspective* perspective, bool full) = 0;
+  virtual std::vector<kxRasterFrame_t> Frames(const double bounds[4]) = 0;
+};
+
+// The collected point symbols and the labels of a pass.
+class kxISymbolLayer {
+ public:
+  virtual ~kxISymbolLayer() = default;
+  virtual void Reset() = 0;
+  virtual void Add(int32_t x, int32_t y, int32_t symbol) = 0;
+  virtual void Draw(kxCCanvas* canvas) = 0;
+};
+class kxILabelSink {
+ public:
+  virtual ~kxILabelSink() = default;
+  virtual void Clear() = 0;
+  virtual void Add(const std::string& text, int32_t x, int32_t y, int32_t textStyle) = 0;
+  virtual void Draw(kxCCanvas* canvas) = 0;
+  // The label under a screen point; -1 for none.
+  virtual int32_t HitTest(int32_t x, int32_t y) = 0;
+};
+
+// The label sink over the raster side's label placer.
+class kxCPlacerLabels final : public kxILabelSink {
+ public:
+  explicit kxCPlacerLabels(kxCLabelPlacer* placer) : m_pPlacer(placer) {}
+  void Clear() override { m_pPlacer->Clear(); }
+  void Add(const std::string& text, int32_t x, int32_t y, int32_t textStyle) override {
+    m_pPlacer->AddTextLabel(x, y, text.c_str(), textStyle);
+  }
+  void Draw(kxCCanvas*) override { m_pPlacer->DrawLabels(nullptr); }
+  int32_t HitTest(int32_t x, int32_t y) override { return m_pPlacer->HitTest(x, y); }
+
+ private:
+  kxCLabelPlacer* m_pPlacer;
+};
+
+// An object of the user overlay lists 12..16.
+class kxIOverlayObject {
+ public:
+  virtual ~kxIOverlayObject() = default;
+  virtual void Draw(kxCMapRenderer& renderer) = 0;
+};
+
+class kxCMapRenderer {
+ public:
+  kxCMapRenderer();
+  ~kxCMapRenderer();
+  kxCMapRenderer(const kxCMapRenderer&) = delete;
+  kxCMapRenderer& operator=(const kxCMapRenderer&) = delete;
+
+  // Keeps the saved background when the canvas size is unchanged.
+  void Bind(kxCCanvas* canvas, kxIRenderEngine* engine, kxCStyleTable* styles);
+  void SetRaster(kxIRasterPlacement* raster) { m_pRaster = raster; }
+  void SetSymbolLayer(kxISymbolLayer* symbols) { m_pSymbols = symbols; }
+  void SetLabelSink(kxILabelSink* labels) { m_pLabels = labels; }
+  // Forwarded to the label sink; -1 without one.
+  int32_t HitTestLabel(int32_t x, int32_t y) {
+    return m_pLabels != nullptr ? m_pLabels->HitTest(x, y) : -1;
+  }
+
+  void DrawPass(bool full, bool labelsAndSymbols, int32_t drawMode, int32_t scrollX,
+                int32_t scrollY);
+  void SetZoomClass(int32_t zoom);
+  void SetTilt(float tilt);
+  float GetTilt() const { return m_fTilt; }
+  bool PerspectiveActive() const { return m_fTilt > 0.1f; }
+  kxCPerspective* Perspective() { return PerspectiveActive() ? &m_Perspective : nullptr; }
+
+  // Lists 12..16; other numbers do nothing.
+  void AddOverlay(kxIOverlayObject* object, int32_t list);
+  void RemoveOverlay(kxIOverlayObject* object, int32_t list);
+
+  // north, west, south, east of the canvas (or of the perspective's
+  // visible rectangle).
+  void GetVisibleBounds(double out[4]);
+  void ScreenRectToBounds(const kxIntRect_t& rect, double out[4]);
+  kxIntRect_t GetScreenRect();
+
+  // Nothing without a primitive; through the perspective when active.
+  void DrawWithStyle(kxCLinePrimitive* primitive, const kxPoint_t* points, int32_t count,
+                     uint32_t colour);
+  void DrawAreaWithStyle(kxCAreaPrimitive* primitive, const kxPoint_t* points, int32_t count,
+                         uint32_t colour);
+
+  // Layer-kind switches (kLayerPoint..kLayerOther).
+  void SetLayerKind(int32_t kind, bool on);
+  void SetBackground(bool on) { m_bBackground = on; }
+  void SetQueryMode(int32_t mode) { m_nQueryMode = mode; }
+  int32_t GetQueryMode() const { return m_nQueryMode; }
+
+  kxCCanvas* Canvas() const { return m_pCanvas; }
+  kxCStyleTable* Styles() const { return m_pStyles; }
+  kxIRenderEngine* Engine() const { return m_pEngine; }
+  kxISymbolLayer* Symbols() const { return m_pSymbols; }
+  kxILabelSink* Labels() const { return m_pLabels; }
+  bool PlaceRefOn() const { return m_kinds[kLayerPlaceRef]; }
+  bool RasterDrawn() const { return m_bRasterDrawn; }
+  // The step codes the last pass ran, in order.
+  const std::vector<int32_t>& LastSteps() const { return m_lastSteps; }
+
+ private:
+  struct Step {
+    int32_t code;
+    int16_t layer;
+  };
+  void BuildList(bool full, int32_t drawMode);
+  void RunList();
+  void RunStep(const Step& step, bool* rasterRun);
+  void DrawObjectLayer(int16_t reference);
+  void DrawCategory(int16_t reference, bool fill);
+  void DrawOverlays(int32_t list);
+  void FlushPass0and2();
+  void DrawRasterFrames();
+
+  kxCCanvas* m_pCanvas = nullptr;
+  kxCStyleTable* m_pStyles = nullptr;
+  kxCPerspective m_Perspective;
+  float m_fTilt = 0.0f;
+  kxIRenderEngine* m_pEngine = nullptr;
+  kxIRasterPlacement* m_pRaster = nullptr;
+  kxISymbolLayer* m_pSymbols = nullptr;
+  kxILabelSink* m_pLabels = nullptr;
+  std::list<Step> m_list;
+  std::vector<kxIOverlayObject*> m_overlays[5];
+  int32_t m_nQueryMode = 1;
+  std::vector<uint16_t> m_saved;  // empty: no saved background
+  int32_t m_nSavedW = 0, m_nSavedH = 0;
+  double m_bounds[4] = {};
+  int32_t m_nScrollX = 0, m_nScrollY = 0;
+  bool m_bLabelsAndSymbols = false;
+  bool m_kinds[6] = {true, true, true, true, true, true};
+  bool m_bBackground = true;
+  bool m_bFull = false;
+  bool m_bRasterDrawn = false;
+  std::vector<int32_t> m_lastSteps;
+};
+
+// The class handlers: 11 point, 12 area, 13 line, 15 place reference,
+// 16 point of interest; the other classes draw nothing. True on success.
+bool kxDrawMapObject(kxCMapRenderer& renderer, const kxRenderObject_t& object);

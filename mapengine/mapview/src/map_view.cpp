@@ -1,0 +1,497 @@
+#include "kx/mapview/map_view.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr double kLevelMetres[kZoomLevels] = {
+    30.48,      30.48,      60.96,      91.44,     152.4,      243.84,     396.8496,
+    793.6992,   1190.5488,  1587.3984,  2381.0976, 3174.7968,  4762.1952,  7936.992,
+    12699.1872, 19238.976,  31747.968,  63495.936, 126991.872, 190487.808, 317479.68,
+    793699.2,   1269918.72, 1904878.08, 3174796.8};
+
+// Metric text, then imperial text, per level.
+constexpr const char* kScaleTexts[kZoomLevels][2] = {
+    {"30 m", "100 ft"},    {"30 m", "100 ft"},   {"60 m", "200 ft"},    {"90 m", "300 ft"},
+    {"150 m", "500 ft"},   {"240 m", "800 ft"},  {"400 m", "1/4 mi"},   {"800 m", "1/2 mi"},
+    {"1.2 km", "3/4 mi"},  {"1.6 km", "1.0 mi"}, {"2.4 km", "1.5 mi"},  {"3.2 km", "2.0 mi"},
+    {"4.8 km", "3.0 mi"},  {"8 km", "5.0 mi"},   {"12 km", "8.0 mi"},   {"20 km", "12 mi"},
+    {"30 km", "20 mi"},    {"60 km", "40 mi"},   {"130 km", "80 mi"},   {"190 km", "120 mi"},
+    {"320 km", "200 mi"},  {"800 km", "500 mi"}, {"1300 km", "800 mi"}, {"1900 km", "1200 mi"},
+    {"3200 km", "2000 mi"}};
+
+constexpr float kDefaultTilt[kZoomLevels] = {
+    0.72f, 0.72f, 0.72f, 0.65f, 0.65f, 0.55f, 0.55f, 0.45f, 0.35f, 0.25f, 0, 0, 0,
+    0,     0,     0,     0,     0,     0,     0,     0,     0,     0,     0, 0};
+
+constexpr int16_t kKeySteps[10] = {3, 3, 6, 6, 9, 9, 12, 12, 15, 15};
+
+int32_t g_viewCounter = 0;
+
+}  // namespace
+
+double kxZoomLevelMetres(int32_t level) {
+  return level >= 0 && level < kZoomLevels ? kLevelMetres[level] : 0.0;
+}
+
+const char* kxZoomLevelText(int32_t level, bool imperial) {
+  return level >= 0 && level < kZoomLevels ? kScaleTexts[level][imperial ? 1 : 0] : nullptr;
+}
+
+kxCMapViewImpl::kxCMapViewImpl(uint32_t canvasMode, const kxViewRect_t& screenRect,
+                               const kxViewRect_t& bufferRect, kxIMapViewSource* dbHandle,
+                               kxIMapImages* mapImages, const kxMapCentre_t& centre,
+                               int32_t zoomLevel, bool headingUp, const double eyeOffsets[2],
+                               double eyeScale)
+    : m_bHeadingUp(headingUp),
+      m_appliedCentre(centre),
+      m_centre(centre),
+      m_homeCentre(centre),
+      m_pSource(dbHandle),
+      m_nZoomLevel(zoomLevel < 1 ? 1 : (zoomLevel > 24 ? 24 : zoomLevel)),
+      m_screenRect(screenRect),
+      m_bufferRect(bufferRect),
+      m_pMapImages(mapImages),
+      m_nCanvasMode(canvasMode),
+      m_eyeOffsets{eyeOffsets[0], eyeOffsets[1]},
+      m_eyeScale(eyeScale) {
+  std::memcpy(m_tiltByLevel, kDefaultTilt, sizeof m_tiltByLevel);
+  m_screenCentre = {(screenRect.left + screenRect.right) / 2,
+                    (screenRect.top + screenRect.bottom) / 2};
+  const int32_t w = bufferRect.right - bufferRect.left, h = bufferRect.bottom - bufferRect.top;
+  m_pixels = std::make_unique<uint16_t[]>(static_cast<size_t>(w) * static_cast<size_t>(h));
+  m_image = {0, 16, static_cast<uint16_t>(w), static_cast<uint16_t>(h), m_pixels.get()};
+  m_pCanvas.reset(kxCCanvas::Create(static_cast<int32_t>(canvasMode), m_pixels.get(), w, h));
+  m_pRenderer = std::make_unique<kxCMapRenderer>();
+  const int32_t layers = mapImages != nullptr ? mapImages->LayerCount() : 0;
+  m_pStyles = std::make_unique<kxCStyleTable>(m_pCanvas.get(), layers);
+  MakeEngine(0.0f);
+  ++g_viewCounter;
+  ResetOffset();
+}
+
+kxCMapViewImpl::~kxCMapViewImpl() {
+  m_pRenderer.reset();
+  m_pEngine.reset();
+  m_pStyles.reset();
+  m_pCanvas.reset();
+}
+
+void kxCMapViewImpl::MakeEngine(float tilt) {
+  char name[24];
+  std::snprintf(name, sizeof name, "Map%d", static_cast<int>(g_viewCounter));
+  m_pEngine.reset();
+  m_pEngine = m_pSource->CreateEngine(name, m_eyeOffsets[0] + tilt * m_eyeScale,
+                                      m_eyeOffsets[1] + tilt * m_eyeScale);
+  m_pEngine->SetScreenSize(m_image.width, m_image.height);
+  m_pEngine->SetView(m_appliedCentre.longitude, -m_appliedCentre.latitude,
+                     kLevelMetres[m_nZoomLevel], -m_appliedCentre.rotation);
+  m_pRenderer->Bind(m_pCanvas.get(), m_pEngine.get(), m_pStyles.get());
+}
+
+void kxCMapViewImpl::ResetOffset() {
+  m_nKeyScrollCount = 0;
+  m_nPendingScrollX = m_nPendingScrollY = 0;
+  m_screenOffset = {
+      m_bufferRect.left +
+          (m_bufferRect.right + m_screenRect.left - m_bufferRect.left - m_screenRect.right) / 2,
+      m_bufferRect.top +
+          (m_bufferRect.bottom + m_screenRect.top - m_bufferRect.top - m_screenRect.bottom) / 2};
+}
+
+// --- Frame drawing ---
+
+const kxImage_t* kxCMapViewImpl::Draw(int16_t offsetOut[2], uint8_t labelsAndSymbols) {
+  m_bRedrawn = false;
+  const bool perspective = IsPerspectiveActive();
+  const bool moving = m_bDragging || m_nKeyScrollCount != 0;
+  if (perspective || !moving || m_nScrollRedraw == 0) {
+    if (!m_bDirty && !perspective) {
+      m_pRenderer->DrawPass(false, labelsAndSymbols != 0, m_nDrawMode, 0, 0);
+    } else {
+      UpdateTransform();
+      m_pRenderer->SetZoomClass(m_nZoomLevel);
+      for (int32_t i = 0; i < 6; ++i) m_pRenderer->SetLayerKind(i, m_drawOptions[i] != 0);
+      m_pRenderer->SetBackground(m_drawOptions[6] != 0);
+      m_pRenderer->DrawPass(true, !moving && labelsAndSymbols != 0, m_nDrawMode, 0, 0);
+      m_bRedrawn = true;
+      m_bDirty = false;
+    }
+  } else if (!m_bDirty || m_nScrollRedraw != 1) {
+    m_pRenderer->DrawPass(false, false, m_nDrawMode, 0, 0);
+  } else {
+    UpdateTransform();
+    if (m_scrollDelta.x == 0 && m_scrollDelta.y == 0) {
+      m_pRenderer->DrawPass(false, false, m_nDrawMode, 0, 0);
+    } else {
+      for (int32_t i = 0; i < 3; ++i) m_pRenderer->SetLayerKind(i, m_drawOptions[i] != 0);
+      m_pRenderer->SetLayerKind(kLayerPoi, false);
+      m_pRenderer->SetLayerKind(kLayerPlaceRef, false);
+      m_pRenderer->SetLayerKind(kLayerOther, m_drawOptions[5] != 0);
+      m_pRenderer->SetBackground(m_drawOptions[6] != 0);
+      m_pRenderer->DrawPass(true, false, m_nDrawMode, m_scrollDelta.x, m_scrollDelta.y);
+    }
+    m_scrollDelta = {0, 0};
+  }
+  if (offsetOut == nullptr) return nullptr;
+  offsetOut[0] = static_cast<int16_t>(m_screenOffset.x);
+  offsetOut[1] = static_cast<int16_t>(m_screenOffset.y);
+  return &m_image;
+}
+
+// --- Coordinates ---
+
+void kxCMapViewImpl::MapToScreenFlat(double lon, double lat, int32_t* x, int32_t* y) {
+  m_pEngine->MapToScreen(lon, lat, x, y);
+}
+
+void kxCMapViewImpl::ScreenToMapFlat(int32_t x, int32_t y, double* lon, double* lat) {
+  m_pEngine->ScreenToMap(x, y, lon, lat);
+}
+
+void kxCMapViewImpl::MapToScreen(double lon, double lat, int32_t* x, int32_t* y) {
+  MapToScreenFlat(lon, lat, x, y);
+  if (IsPerspectiveActive()) {
+    const kxPoint_t p = m_pRenderer->Perspective()->Project(*x, *y);
+    *x = p.x, *y = p.y;
+  }
+}
+
+void kxCMapViewImpl::ScreenToMap(int32_t x, int32_t y, double* lon, double* lat) {
+  if (IsPerspectiveActive()) {
+    const kxPoint_t p = m_pRenderer->Perspective()->Unproject(x, y);
+    x = p.x, y = p.y;
+  }
+  ScreenToMapFlat(x, y, lon, lat);
+}
+
+void kxCMapViewImpl::GetVisibleArea(double out[4]) {
+  if (!m_bDragging && (m_bDirty || IsPerspectiveActive())) UpdateTransform();
+  m_pRenderer->GetVisibleBounds(out);
+}
+
+// --- Zoom ---
+
+void kxCMapViewImpl::ApplyZoom() {
+  SetPerspective(m_bPerspectiveMode);
+  UpdateTransform();
+  Invalidate();
+}
+
+int32_t kxCMapViewImpl::ZoomIn(const kxPoint_t* anchor) {
+  if (m_nZoomLevel == 1) return 0;
+  if (anchor != nullptr) CentreOnScreenPoint(anchor->x, anchor->y);
+  --m_nZoomLevel;
+  ApplyZoom();
+  return 0;
+}
+
+int32_t kxCMapViewImpl::ZoomOut(const kxPoint_t* anchor) {
+  if (m_nZoomLevel == 24) return 0;
+  if (anchor != nullptr) CentreOnScreenPoint(anchor->x, anchor->y);
+  ++m_nZoomLevel;
+  ApplyZoom();
+  return 0;
+}
+
+void kxCMapViewImpl::SetZoomLevel(int32_t level) {
+  if (level < 1 || level > 24 || level == m_nZoomLevel) return;
+  m_nZoomLevel = level;
+  ApplyZoom();
+}
+
+void kxCMapViewImpl::GetScaleTexts(char* imperialOut, char* metricOut) const {
+  std::snprintf(imperialOut, 15, "%s", kScaleTexts[m_nZoomLevel][1]);
+  std::snprintf(metricOut, 15, "%s", kScaleTexts[m_nZoomLevel][0]);
+}
+
+// --- Pen and keypad ---
+
+void kxCMapViewImpl::OnPen(int32_t event, int32_t x, int32_t y) {
+  if (IsPerspectiveActive()) {
+    const kxPoint_t p = m_pRenderer->Perspective()->Unproject(x, y);
+    x = p.x, y = p.y;
+  }
+  switch (event) {
+    case 0:
+      m_bDragging = true;
+      m_dragStart = m_dragCurrent = {x, y};
+      break;
+    case 1:
+      m_dragCurrent = {x, y};
+      ApplyDrag(1);
+      m_bDragging = false;
+      break;
+    case 2:
+      if (!m_bDragging) break;
+      m_dragCurrent = {x, y};
+      ApplyDrag(2);
+      break;
+    case 3: ApplyDrag(3); break;
+    default: break;
+  }
+}
+
+void kxCMapViewImpl::PanByKey(int32_t direction, bool reset, int32_t step) {
+  if (reset) {
+    m_nKeyScrollCount = 0;
+    return;
+  }
+  if (step == 0) {
+    step = kKeySteps[m_nKeyScrollCount];
+    if (m_nKeyScrollCount < 9) ++m_nKeyScrollCount;
+  }
+  int32_t dx = 0, dy = 0;
+  switch (direction) {
+    case 4: dy = -step; break;
+    case 5: dy = step; break;
+    case 6: dx = step; break;
+    case 7: dx = -step; break;
+    case 8: dx = -step, dy = -step; break;
+    case 9: dx = step, dy = -step; break;
+    case 10: dx = -step, dy = step; break;
+    case 11: dx = step, dy = step; break;
+    default: return;
+  }
+  m_panOffset.x -= dx, m_panOffset.y -= dy;
+  m_screenOffset.x += m_nPendingScrollX + dx;
+  m_screenOffset.y += m_nPendingScrollY + dy;
+  m_bFollowMode = false;
+  m_dragStart = m_dragCurrent;
+  m_nPendingScrollX = m_nPendingScrollY = 0;
+  CheckOffsetBounds();
+}
+
+void kxCMapViewImpl::ApplyDrag(int32_t phase) {
+  (void)phase;
+  int32_t dx = 0, dy = 0;
+  if (m_bDragging) dx = m_dragCurrent.x - m_dragStart.x, dy = m_dragCurrent.y - m_dragStart.y;
+  const int16_t e = static_cast<int16_t>(m_nPendingScrollX + dx);
+  const int16_t f = static_cast<int16_t>(m_nPendingScrollY + dy);
+  m_panOffset.x += e, m_panOffset.y += f;
+  if (e == 0 && f == 0) return;
+  m_bFollowMode = false;
+  m_screenOffset.x -= e, m_screenOffset.y -= f;
+  m_dragStart = m_dragCurrent;
+  m_nPendingScrollX = m_nPendingScrollY = 0;
+  CheckOffsetBounds();
+}
+
+bool kxCMapViewImpl::CheckOffsetBounds() {
+  const int32_t maxX = m_image.width + m_screenRect.left - m_screenRect.right;
+  const int32_t maxY = m_image.height + m_screenRect.top - m_screenRect.bottom;
+  if (m_screenOffset.x >= 0 && m_screenOffset.x <= maxX && m_screenOffset.y >= 0 &&
+      m_screenOffset.y <= maxY)
+    return false;
+  m_bDirty = true;
+  return true;
+}
+
+// --- Centre and following ---
+
+int32_t kxCMapViewImpl::GetEffectiveRotation() const {
+  if ((m_bHeadingUp && m_nZoomLevel < 24) || IsPerspectiveActive()) return m_centre.rotation;
+  return 0;
+}
+
+kxPoint_t kxCMapViewImpl::GetOffsetCentre() const {
+  return {m_screenOffset.x + (m_screenRect.left + m_screenRect.right) / 2,
+          m_screenOffset.y + (m_screenRect.top + m_screenRect.bottom) / 2};
+}
+
+kxMapCentre_t kxCMapViewImpl::UpdateTransform() {
+  kxMapCentre_t c = m_centre;
+  const bool panned = m_panOffset.x != 0 || m_panOffset.y != 0;
+  if (!m_bFollowMode) {
+    if (panned) {
+      const kxPoint_t p = GetOffsetCentre();
+      ScreenToMapFlat(p.x, p.y, &c.longitude, &c.latitude);
+    } else {
+      c = m_appliedCentre;
+    }
+  }
+  c.rotation = static_cast<int16_t>(GetEffectiveRotation());
+  m_appliedCentre = c;
+  const double metres = kLevelMetres[m_nZoomLevel];
+  if (panned) {
+    m_pEngine->ScrollBy(m_panOffset.x, m_panOffset.y, &m_scrollDelta.x, &m_scrollDelta.y);
+  } else {
+    m_pEngine->SetView(c.longitude, -c.latitude, metres, -c.rotation);
+  }
+  m_panOffset = {0, 0};
+  m_screenOffset = {
+      m_bufferRect.left +
+          ((m_bufferRect.right - m_bufferRect.left) - (m_screenRect.right - m_screenRect.left)) / 2,
+      m_bufferRect.top +
+          ((m_bufferRect.bottom - m_bufferRect.top) - (m_screenRect.bottom - m_screenRect.top)) /
+              2};
+  if (m_bFollowMode) {
+    kxPoint_t p{m_screenCentre.x + m_screenOffset.x, m_screenCentre.y + m_screenOffset.y};
+    if (IsPerspectiveActive()) p = m_pRenderer->Perspective()->Unproject(p.x, p.y);
+    double lon = 0, lat = 0;
+    ScreenToMapFlat(m_bufferRect.right - p.x, m_bufferRect.bottom - p.y, &lon, &lat);
+    m_pEngine->SetView(lon, -lat, metres, -c.rotation);
+  }
+  return c;
+}
+
+bool kxCMapViewImpl::SetHome(double lat, double lon, int32_t rotation) {
+  if (lat == m_homeCentre.latitude && lon == m_homeCentre.longitude &&
+      rotation == m_homeCentre.rotation)
+    return false;
+  m_homeCentre = {lat, lon, static_cast<int16_t>(rotation)};
+  return true;
+}
+
+bool kxCMapViewImpl::SetCentre(double lat, double lon, int32_t rotation) {
+  if (lat == m_centre.latitude && lon == m_centre.longitude && rotation == m_centre.rotation)
+    return false;
+  m_centre = {lat, lon, static_cast<int16_t>(rotation)};
+  m_appliedCentre = m_centre;
+  m_panOffset = {0, 0};
+  Invalidate();
+  return true;
+}
+
+bool kxCMapViewImpl::FollowPosition(double lat, double lon, int32_t rotation) {
+  // Both against 180: positions of either coordinate at or past it are noise.
+  if (!(lat > -180.0 && lat < 180.0 && lon > -180.0 && lon < 180.0)) return false;
+  if (m_bFollowMode) {
+    if (IsPerspectiveActive()) {
+      SetCentre(lat, lon, rotation);
+    } else {
+      int32_t x = 0, y = 0;
+      MapToScreenFlat(lon, lat, &x, &y);
+      m_screenOffset = {x - m_screenCentre.x, y - m_screenCentre.y};
+      if (CheckOffsetBounds()) {
+        SetCentre(lat, lon, rotation);
+      } else if (m_bHeadingUp && std::abs(rotation - m_appliedCentre.rotation) % 360 > 10) {
+        SetCentre(lat, lon, rotation);
+      }
+    }
+  }
+  if (!SetHome(lat, lon, rotation) || !m_bFollowMode) return false;
+  if (!m_bHeadingUp) return true;
+  int32_t d = std::abs(m_centre.rotation - m_appliedCentre.rotation) % 360;
+  if (d > 180) d = 360 - d;
+  if (m_nRotationStableCount * d > 45) {
+    m_nRotationStableCount = 1;
+    Invalidate();
+  } else if (d <= 3) {
+    m_nRotationStableCount = 1;
+  } else {
+    ++m_nRotationStableCount;
+  }
+  return true;
+}
+
+bool kxCMapViewImpl::CentreOn(double lat, double lon) {
+  m_bFollowMode = false;
+  return SetCentre(lat, lon, m_centre.rotation);
+}
+
+bool kxCMapViewImpl::CentreOnScreenPoint(int32_t x, int32_t y) {
+  double lon = 0, lat = 0;
+  ScreenToMap(x, y, &lon, &lat);
+  CentreOn(lat, lon);
+  return true;
+}
+
+bool kxCMapViewImpl::ZoomToFit(const double box[4]) {
+  double lon = 0, lat = 0, metres = 0;
+  if (!m_pEngine->FitBox(box, &lon, &lat, &metres)) return false;
+  int32_t level = 24;
+  for (int32_t l = 1; l <= 24; ++l)
+    if (kLevelMetres[l] > metres) {
+      level = l;
+      break;
+    }
+  SetZoomLevel(level);
+  CentreOn(lat, lon);
+  return true;
+}
+
+void kxCMapViewImpl::ReturnToPosition() {
+  m_bFollowMode = true;
+  m_bDragging = false;
+  m_panOffset = {0, 0};
+  SetCentre(m_homeCentre.latitude, m_homeCentre.longitude, m_homeCentre.rotation);
+  UpdateTransform();
+  Invalidate();
+}
+
+void kxCMapViewImpl::SetHeadingUp(bool on) {
+  if (on == m_bHeadingUp) return;
+  m_bHeadingUp = on;
+  Invalidate();
+}
+
+void kxCMapViewImpl::Rotate(bool clockwise) {
+  // Values of 360 and above stay as they are: the transform takes any angle.
+  auto turn = [&](int16_t r) {
+    int32_t v = r + (clockwise ? 5 : -5);
+    if (v < 0) v += 360;
+    return static_cast<int16_t>(v);
+  };
+  m_centre.rotation = turn(m_centre.rotation);
+  m_homeCentre.rotation = turn(m_homeCentre.rotation);
+  Invalidate();
+}
+
+// --- Perspective ---
+
+void kxCMapViewImpl::SetPerspective(bool enable) {
+  if (!enable && !m_bPerspectiveMode) return;
+  m_bPerspectiveMode = enable;
+  const float t = enable ? m_tiltByLevel[m_nZoomLevel] : 0.0f;
+  // A new tilt needs an engine view with the matching eye position.
+  if (t != m_pRenderer->GetTilt()) MakeEngine(t);
+  m_pRenderer->SetTilt(t);
+  Invalidate();
+}
+
+bool kxCMapViewImpl::SetTiltForLevel(int32_t level, float tilt) {
+  if (!(tilt >= 0.0f && tilt <= 0.91f) || level < 0 || level >= kZoomLevels) return false;
+  m_tiltByLevel[level] = tilt;
+  if (level == m_nZoomLevel && m_bPerspectiveMode) SetPerspective(true);
+  return true;
+}
+
+float kxCMapViewImpl::GetTiltForLevel(int32_t level) const {
+  if (level < 0 || level >= kZoomLevels) return std::numeric_limits<float>::quiet_NaN();
+  return m_tiltByLevel[level];
+}
+
+double kxCMapViewImpl::GetTerrainHeight(int32_t x, int32_t y) {
+  if (IsPerspectiveActive()) {
+    const kxPoint_t p = m_pRenderer->Perspective()->Unproject(x, y);
+    x = p.x, y = p.y;
+  }
+  double metres = 0;
+  return m_pEngine->Elevation(x, y, &metres) ? metres : -999999.9;
+}
+
+void kxCMapViewImpl::SetScreenCentre(int32_t x, int32_t y) {
+  m_screenCentre = {x, y};
+  Invalidate();
+}
+
+void kxCMapViewImpl::SetDrawOption(int32_t index, uint8_t value) {
+  if (index >= 0 && index < 7) m_drawOptions[index] = value;
+}
+
+kxCMapView::kxCMapView(uint32_t canvasMode, const kxViewRect_t& screenRect,
+                       const kxViewRect_t& bufferRect, kxIMapViewSource* dbHandle,
+                       kxIMapImages* mapImages, const kxMapCentre_t& centre, int32_t zoomLevel,
+                       bool headingUp, int32_t reserved, const double eyeOffsets[2],
+                       double eyeScale) {
+  (void)reserved;
+  m_pImpl =
+      std::make_unique<kxCMapViewImpl>(canvasMode, screenRect, bufferRect, dbHandle, mapImages,
+                                       centre, zoomLevel, headingUp, eyeOffsets, eyeScale);
+}
+
+kxCMapView::~kxCMapView() = default;

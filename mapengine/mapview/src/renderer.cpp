@@ -1,0 +1,411 @@
+#include "kx/mapview/renderer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "kx/mapview/map_view.h"
+#include "kx/mapview/palette.h"
+
+namespace {
+
+uint32_t Native(int32_t index) { return static_cast<uint32_t>(kxMapPaletteGet(index)); }
+
+// Copies src into dst moved by (dx, dy); uncovered pixels keep dst's.
+void BlitShifted(uint16_t* dst, const uint16_t* src, int32_t w, int32_t h, int32_t dx, int32_t dy) {
+  for (int32_t y = 0; y < h; ++y) {
+    const int32_t sy = y - dy;
+    if (sy < 0 || sy >= h) continue;
+    const int32_t x0 = std::max(0, dx), x1 = std::min(w, w + dx);
+    if (x0 >= x1) continue;
+    std::memcpy(dst + y * w + x0, src + sy * w + (x0 - dx),
+                static_cast<size_t>(x1 - x0) * sizeof(uint16_t));
+  }
+}
+
+}  // namespace
+
+kxCMapRenderer::kxCMapRenderer() = default;
+kxCMapRenderer::~kxCMapRenderer() = default;
+
+void kxCMapRenderer::Bind(kxCCanvas* canvas, kxIRenderEngine* engine, kxCStyleTable* styles) {
+  m_pCanvas = canvas;
+  m_pEngine = engine;
+  m_pStyles = styles;
+  const int32_t w = canvas->GetWidth(), h = canvas->GetHeight();
+  if (w != m_nSavedW || h != m_nSavedH) {
+    m_saved.clear();
+    m_nSavedW = w, m_nSavedH = h;
+  }
+  m_pStyles->Apply(3, 0);
+  m_fTilt = 0.0f;
+  m_Perspective.Setup(0, 0, w, h, 0.0f, 0);
+  if (m_pSymbols != nullptr) m_pSymbols->Reset();
+}
+
+void kxCMapRenderer::SetZoomClass(int32_t zoom) {
+  if (zoom != m_pStyles->GetZoomClass() && m_pSymbols != nullptr) m_pSymbols->Reset();
+  m_pStyles->Apply(zoom, m_pStyles->GetPerspective());
+}
+
+void kxCMapRenderer::SetTilt(float tilt) {
+  m_pStyles->Apply(m_pStyles->GetZoomClass(), tilt > 0.1f ? 1 : 0);
+  m_Perspective.Setup(0, 0, m_pCanvas->GetWidth(), m_pCanvas->GetHeight(), tilt, 0);
+  if (tilt != m_fTilt && m_pSymbols != nullptr) m_pSymbols->Reset();
+  m_fTilt = tilt;
+}
+
+void kxCMapRenderer::AddOverlay(kxIOverlayObject* object, int32_t list) {
+  if (list < 12 || list > 16 || object == nullptr) return;
+  m_overlays[list - 12].push_back(object);
+}
+
+void kxCMapRenderer::RemoveOverlay(kxIOverlayObject* object, int32_t list) {
+  if (list < 12 || list > 16) return;
+  auto& v = m_overlays[list - 12];
+  v.erase(std::remove(v.begin(), v.end(), object), v.end());
+}
+
+void kxCMapRenderer::SetLayerKind(int32_t kind, bool on) {
+  if (kind >= 0 && kind < 6) m_kinds[kind] = on;
+}
+
+kxIntRect_t kxCMapRenderer::GetScreenRect() {
+  kxIntRect_t r{0, 0, m_pCanvas->GetWidth(), m_pCanvas->GetHeight()};
+  if (PerspectiveActive()) m_Perspective.GetVisibleRect(&r.xmin, &r.xmax, &r.ymin, &r.ymax);
+  return r;
+}
+
+void kxCMapRenderer::ScreenRectToBounds(const kxIntRect_t& rect, double out[4]) {
+  // Starting values that the first corner always replaces.
+  double north = -90, west = 180, south = 90, east = -180;
+  const int32_t xs[2] = {rect.xmin, rect.xmax}, ys[2] = {rect.ymin, rect.ymax};
+  for (int32_t x : xs)
+    for (int32_t y : ys) {
+      double lon = 0, lat = 0;
+      m_pEngine->ScreenToMap(x, y, &lon, &lat);
+      north = std::max(north, lat), south = std::min(south, lat);
+      west = std::min(west, lon), east = std::max(east, lon);
+    }
+  out[0] = north, out[1] = west, out[2] = south, out[3] = east;
+}
+
+void kxCMapRenderer::GetVisibleBounds(double out[4]) { ScreenRectToBounds(GetScreenRect(), out); }
+
+void kxCMapRenderer::DrawWithStyle(kxCLinePrimitive* primitive, const kxPoint_t* points,
+                                   int32_t count, uint32_t colour) {
+  if (primitive == nullptr || count < 2) return;
+  if (PerspectiveActive())
+    primitive->DrawProjected(&m_Perspective, points, count, colour);
+  else
+    primitive->Draw(points, count, colour);
+}
+
+void kxCMapRenderer::DrawAreaWithStyle(kxCAreaPrimitive* primitive, const kxPoint_t* points,
+                                       int32_t count, uint32_t colour) {
+  if (primitive == nullptr || count < 3) return;
+  if (PerspectiveActive())
+    primitive->DrawProjected(&m_Perspective, points, count, colour, nullptr);
+  else
+    primitive->Draw(points, count, colour, nullptr);
+}
+
+void kxCMapRenderer::DrawPass(bool full, bool labelsAndSymbols, int32_t drawMode, int32_t scrollX,
+                              int32_t scrollY) {
+  m_bFull = full;
+  m_nScrollX = scrollX, m_nScrollY = scrollY;
+  m_bLabelsAndSymbols = labelsAndSymbols;
+  m_pStyles->Apply(m_pStyles->GetZoomClass(), m_pStyles->GetPerspective());
+  BuildList(full, drawMode);
+  RunList();
+  m_list.clear();
+  m_pEngine->EndLayers();
+  m_pEngine->EndDrawing();
+  m_nScrollX = m_nScrollY = 0;
+}
+
+void kxCMapRenderer::BuildList(bool full, int32_t drawMode) {
+  const int32_t w = m_pCanvas->GetWidth(), h = m_pCanvas->GetHeight();
+  kxIntRect_t visible{0, 0, w, h};
+  kxIntRect_t shifted{};
+  bool hasShifted = false;
+  const int32_t dx = m_nScrollX, dy = m_nScrollY;
+  if (PerspectiveActive()) {
+    visible = GetScreenRect();
+  } else if (dx != 0 && dy != 0) {
+    shifted = {visible.xmin + dx, visible.ymin + dy, visible.xmax + dx, visible.ymax + dy};
+    hasShifted = true;
+  } else if (dx != 0) {
+    if (dx < 0)
+      visible.xmin = visible.xmax + dx;
+    else
+      visible.xmax = visible.xmin + dx;
+  } else if (dy != 0) {
+    if (dy < 0)
+      visible.ymin = visible.ymax + dy;
+    else
+      visible.ymax = visible.ymin + dy;
+  }
+  ScreenRectToBounds(visible, m_bounds);
+  m_pEngine->SetDrawExtent(
+      {visible.xmin - 3, visible.ymin - 3, visible.xmax + 3, visible.ymax + 3});
+  m_pEngine->QueryLayers(visible, m_nQueryMode, hasShifted ? &shifted : nullptr);
+  m_pEngine->BeginDrawing();
+  const std::vector<kxDrawLayerEntry_t> entries = m_pEngine->DrawLayers();
+
+  m_list.clear();
+  if (full) {
+    if (m_pLabels != nullptr) m_pLabels->Clear();
+    m_pCanvas->SetClip(0, w, 0, h);
+    if (m_bBackground) {
+      if (kxMapPaletteGet(262) == kxMapPaletteGet(263)) {
+        m_pCanvas->FillClip(Native(262));
+      } else {
+        const kxPoint_t ring[4] = {{0, 0}, {w - 1, 0}, {w - 1, h - 1}, {0, h - 1}};
+        m_pCanvas->FillPolygon(ring, 4, Native(262));
+        for (int32_t i = 0; i < 4; ++i) {
+          const kxPoint_t a = ring[i], b = ring[(i + 1) % 4];
+          m_pCanvas->DrawThinLine(a.x, a.y, b.x, b.y, Native(263));
+        }
+      }
+    }
+    if (m_pSymbols != nullptr) m_pSymbols->Reset();
+    m_pStyles->ResetDeferred(false);
+    bool layers = true;
+    if (dx != 0 || dy != 0) {
+      if (m_bRasterDrawn) {
+        m_list.push_back({kStepRaster, -1});
+        if (drawMode != 0) {
+          m_list.push_back({kStepPosition, -1});
+          m_list.push_back({kStepBaseComplete, -1});
+          layers = false;
+        }
+      }
+    } else {
+      bool raster = false;
+      if (drawMode == 0)
+        raster = m_pRaster != nullptr;
+      else if (drawMode == 2)
+        raster = m_pRaster != nullptr && m_pRaster->Covers(m_bounds);
+      if (raster) {
+        m_list.push_back({kStepRaster, -1});
+        m_bRasterDrawn = true;
+        if (drawMode != 0) {
+          m_list.push_back({kStepPosition, -1});
+          m_list.push_back({kStepBaseComplete, -1});
+          layers = false;
+        }
+      } else {
+        m_bRasterDrawn = false;
+      }
+    }
+    if (layers)
+      for (const kxDrawLayerEntry_t& e : entries) m_list.push_back({e.code, e.layer});
+  } else {
+    m_list.push_back({kStepSavedBackground, -1});
+  }
+  m_list.push_back({kStepRasterFrames, -1});
+  if (m_bLabelsAndSymbols && m_kinds[kLayerPoi]) m_list.push_back({kStepSymbols, -1});
+  if (m_bLabelsAndSymbols && m_kinds[kLayerPlaceRef]) m_list.push_back({kStepLabels, -1});
+  m_list.push_back({kStepMarker23, -1});
+
+  m_list.push_back({kStepOverlay16, -1});
+  auto anchor = m_list.end();
+  for (auto it = m_list.begin(); it != m_list.end(); ++it)
+    if (it->code == kStepBaseComplete || it->code == kStepSavedBackground) anchor = it;
+  if (anchor != m_list.end()) {
+    if (full) {
+      m_list.insert(anchor, {kStepDeferred, -1});
+      m_list.insert(anchor, {kStepOverlay13, -1});
+      m_list.insert(anchor, {kStepSegmentBuffer, -1});
+    }
+    auto after = std::next(anchor);
+    m_list.insert(after, {kStepOverlay14, -1});
+    m_list.insert(after, {kStepOverlay15, -1});
+  }
+  if (full) {
+    auto first = std::find_if(m_list.begin(), m_list.end(),
+                              [](const Step& s) { return s.code == kStepPosition; });
+    if (first != m_list.end()) m_list.insert(std::next(first), {kStepOverlay12, -1});
+  }
+  m_pCanvas->SetClip(0, w, 0, h);
+}
+
+void kxCMapRenderer::RunList() {
+  m_lastSteps.clear();
+  bool rasterRun = false;
+  for (const Step& s : m_list) {
+    m_lastSteps.push_back(s.code);
+    RunStep(s, &rasterRun);
+  }
+}
+
+void kxCMapRenderer::FlushPass0and2() {
+  m_pStyles->FlushDeferred(0, &m_Perspective);
+  m_pStyles->FlushDeferred(2, &m_Perspective);
+  m_pStyles->ResetDeferred(false);
+}
+
+void kxCMapRenderer::DrawOverlays(int32_t list) {
+  // Copy: an overlay may remove itself while drawing.
+  const std::vector<kxIOverlayObject*> objects = m_overlays[list - 12];
+  for (kxIOverlayObject* o : objects) {
+    o->Draw(*this);
+    FlushPass0and2();
+  }
+}
+
+void kxCMapRenderer::DrawCategory(int16_t reference, bool fill) {
+  const int32_t type = m_pEngine->MapType(reference);
+  if (type < 1 || type > 5) return;
+  const int32_t colour =
+      fill ? m_pStyles->GetCategoryFillColour(type) : m_pStyles->GetCategoryOutlineColour(type);
+  if (colour == 0) return;
+  std::vector<kxPoint_t> ring;
+  if (!m_pEngine->CoveragePolygon(reference, &ring) || ring.size() < 3) return;
+  DrawAreaWithStyle(m_pStyles->GetAreaStyle(fill ? 8 : 2), ring.data(),
+                    static_cast<int32_t>(ring.size()), static_cast<uint32_t>(colour));
+}
+
+void kxCMapRenderer::DrawRasterFrames() {
+  if (m_pRaster == nullptr) return;
+  const int32_t colour = m_pStyles->GetCategoryFillColour(4);
+  if (colour == 0) return;
+  for (const kxRasterFrame_t& f : m_pRaster->Frames(m_bounds)) {
+    kxPoint_t ring[5];
+    m_pEngine->MapToScreen(f.west, f.north, &ring[0].x, &ring[0].y);
+    m_pEngine->MapToScreen(f.east, f.north, &ring[1].x, &ring[1].y);
+    m_pEngine->MapToScreen(f.east, f.south, &ring[2].x, &ring[2].y);
+    m_pEngine->MapToScreen(f.west, f.south, &ring[3].x, &ring[3].y);
+    ring[4] = ring[0];
+    DrawAreaWithStyle(m_pStyles->GetAreaStyle(8), ring, 5, static_cast<uint32_t>(colour));
+  }
+}
+
+void kxCMapRenderer::DrawObjectLayer(int16_t reference) {
+  kxIRenderLayer* layer = m_pEngine->Layer(reference);
+  if (layer == nullptr) return;
+  const int32_t kind = layer->Kind();
+  if (kind < 0 || kind > 5 || !m_kinds[kind]) return;
+  for (const kxRenderObject_t& o : layer->Objects()) kxDrawMapObject(*this, o);
+}
+
+void kxCMapRenderer::RunStep(const Step& step, bool* rasterRun) {
+  const int32_t w = m_pCanvas->GetWidth(), h = m_pCanvas->GetHeight();
+  switch (step.code) {
+    case kStepContours:
+      // Contours come from the terrain's own layer list.
+      break;
+    case kStepCategoryOutline:
+      if (!*rasterRun) DrawCategory(step.layer, false);
+      break;
+    case kStepCategoryFill:
+      if (!*rasterRun) DrawCategory(step.layer, true);
+      break;
+    case kStepObjects: DrawObjectLayer(step.layer); break;
+    case kStepBoundary: {
+      std::vector<kxPoint_t> ring;
+      if (m_pEngine->BoundaryPolygon(step.layer, &ring) && ring.size() > 2)
+        DrawAreaWithStyle(m_pStyles->GetAreaStyle(8), ring.data(),
+                          static_cast<int32_t>(ring.size()), Native(277));
+      break;
+    }
+    case kStepBaseComplete: {
+      m_pStyles->FlushDeferred(1, &m_Perspective);
+      m_pStyles->FlushDeferred(3, &m_Perspective);
+      m_pStyles->ResetDeferred(true);
+      const int32_t horizon = PerspectiveActive() ? m_Perspective.HorizonRow() : 0;
+      if (horizon > 0) {
+        const kxPoint_t band[4] = {{0, 0}, {w - 1, 0}, {w - 1, horizon + 3}, {0, horizon + 3}};
+        m_pCanvas->FillPolygon(band, 4, Native(333));
+        m_pCanvas->DrawThinLine(0, horizon + 3, w - 1, horizon + 3, Native(334));
+      }
+      uint16_t* px = m_pCanvas->GetPixels();
+      if (px != nullptr) {
+        const size_t n = static_cast<size_t>(w) * static_cast<size_t>(h);
+        if (!m_saved.empty() && (m_nScrollX != 0 || m_nScrollY != 0))
+          BlitShifted(px, m_saved.data(), w, h, m_nScrollX, m_nScrollY);
+        m_saved.assign(px, px + n);
+      }
+      break;
+    }
+    case kStepDeferred: FlushPass0and2(); break;
+    case kStepOverlay12:
+    case kStepOverlay13:
+    case kStepOverlay14:
+    case kStepOverlay15:
+    case kStepOverlay16: DrawOverlays(step.code); break;
+    case kStepSegmentBuffer: FlushPass0and2(); break;
+    case kStepSymbols:
+      if (m_pSymbols != nullptr) m_pSymbols->Draw(m_pCanvas);
+      break;
+    case kStepLabels:
+      if (m_pLabels != nullptr) m_pLabels->Draw(m_pCanvas);
+      break;
+    case kStepRaster:
+      if (!*rasterRun && m_pRaster != nullptr) {
+        const int32_t rotation =
+            ((static_cast<int32_t>(360 - m_pEngine->Rotation() + 0.5) % 360) + 360) % 360;
+        const float metres = static_cast<float>(kxZoomLevelMetres(m_pStyles->GetZoomClass()));
+        m_pRaster->Draw(m_pCanvas, m_bounds, GetScreenRect(), rotation, metres, Perspective(),
+                        m_bFull);
+      }
+      *rasterRun = true;
+      break;
+    case kStepSavedBackground: {
+      uint16_t* px = m_pCanvas->GetPixels();
+      if (px != nullptr && m_saved.size() == static_cast<size_t>(w) * static_cast<size_t>(h))
+        std::copy(m_saved.begin(), m_saved.end(), px);
+      break;
+    }
+    case kStepRasterFrames: DrawRasterFrames(); break;
+    default:  // position marker and markers 8, 9, 23 draw nothing
+      break;
+  }
+}
+
+bool kxDrawMapObject(kxCMapRenderer& r, const kxRenderObject_t& o) {
+  kxCStyleTable* styles = r.Styles();
+  const int32_t count = static_cast<int32_t>(o.points.size());
+  auto colourOf = [&](int32_t resolved) {
+    if (resolved >= 256 && resolved <= 261) return o.ownColour;
+    return static_cast<uint32_t>(kxMapPaletteGet(resolved));
+  };
+  switch (o.objectClass) {
+    case 11:
+    case 16: {
+      if (count < 1) return true;
+      kxPoint_t p = o.points[0];
+      if (r.PerspectiveActive()) p = r.Perspective()->Project(p.x, p.y);
+      if (o.objectClass == 16 && r.Symbols() != nullptr) {
+        r.Symbols()->Add(p.x, p.y, o.displayType);
+      } else {
+        const kxBitmap_t* icon = kxGetClassIcon(o.displayType);
+        if (icon != nullptr)
+          r.Canvas()->DrawBitmap(p.x - icon->width / 2, p.y - icon->height / 2, icon);
+      }
+      if (!o.name.empty() && r.PlaceRefOn() && r.Labels() != nullptr)
+        r.Labels()->Add(o.name, p.x, p.y, 0);
+      return true;
+    }
+    case 12: {
+      const int32_t style = styles->ResolveAreaStyle(o.displayType, o.layer);
+      const int32_t colour = styles->ResolveAreaColour(o.colour, style, o.layer);
+      r.DrawAreaWithStyle(styles->GetAreaStyle(style), o.points.data(), count, colourOf(colour));
+      return true;
+    }
+    case 13: {
+      const int32_t style = styles->ResolveLineStyle(o.displayType, o.layer);
+      const int32_t colour = styles->ResolveLineColour(o.colour, style, o.layer);
+      r.DrawWithStyle(styles->GetLineStyle(style), o.points.data(), count, colourOf(colour));
+      return true;
+    }
+    case 15:
+      if (count >= 1 && !o.name.empty() && r.Labels() != nullptr) {
+        kxPoint_t p = o.points[0];
+        if (r.PerspectiveActive()) p = r.Perspective()->Project(p.x, p.y);
+        r.Labels()->Add(o.name, p.x, p.y, 0);
+      }
+      return true;
+    default: return true;
+  }
+}

@@ -1,0 +1,308 @@
+// The map view: zoom levels and scale texts, keypad and drag panning, follow
+// mode with heading-up, zoom to fit, coordinate round trips with and without
+// perspective, and the frame drawing's choice of full, patch or reuse.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "kx/mapview/map_view.h"
+
+namespace {
+
+constexpr double kMetresPerDegree = 111320.0;
+
+// A flat view: metres across the image width, turned about the image centre.
+class FakeViewEngine final : public kxIMapViewEngine {
+ public:
+  double cx = 0, cy = 0, metres = 1000, rotation = 0;
+  int32_t w = 1, h = 1;
+  double fitMetres = -1;
+  int32_t setViews = 0;
+
+  void SetView(double x, double y, double m, double r) override {
+    cx = x, cy = y, metres = m, rotation = r;
+    ++setViews;
+  }
+  void SetScreenSize(int32_t width, int32_t height) override { w = width, h = height; }
+  void ScrollBy(int32_t panX, int32_t panY, int32_t* dx, int32_t* dy) override {
+    double lon = 0, lat = 0;
+    ScreenToMap(w / 2 - panX, h / 2 - panY, &lon, &lat);
+    cx = lon, cy = -lat;
+    *dx = panX, *dy = panY;
+  }
+  bool FitBox(const double box[4], double* lon, double* lat, double* m) override {
+    *lon = (box[0] + box[1]) / 2, *lat = (box[2] + box[3]) / 2;
+    *m = fitMetres;
+    return true;
+  }
+  bool Elevation(int32_t, int32_t, double*) override { return false; }
+
+  void SetDrawExtent(const kxIntRect_t&) override {}
+  int32_t QueryLayers(const kxIntRect_t&, int32_t, const kxIntRect_t*) override { return 0; }
+  void BeginDrawing() override {}
+  std::vector<kxDrawLayerEntry_t> DrawLayers() override {
+    return {{1, -1}, {8, -1}, {9, -1}, {10, -1}};
+  }
+  void EndLayers() override {}
+  void EndDrawing() override {}
+  kxIRenderLayer* Layer(int16_t) override { return nullptr; }
+  int32_t MapType(int16_t) override { return 0; }
+  bool CoveragePolygon(int16_t, std::vector<kxPoint_t>*) override { return false; }
+  bool BoundaryPolygon(int16_t, std::vector<kxPoint_t>*) override { return false; }
+  void ScreenToMap(int32_t x, int32_t y, double* lon, double* lat) override {
+    const double s = metres / w / kMetresPerDegree, a = rotation * M_PI / 180;
+    const double u = (x - w / 2.0) * s, v = (y - h / 2.0) * s;
+    *lon = cx + u * std::cos(a) + v * std::sin(a);
+    *lat = -(cy - u * std::sin(a) + v * std::cos(a));
+  }
+  void MapToScreen(double lon, double lat, int32_t* x, int32_t* y) override {
+    const double s = metres / w / kMetresPerDegree, a = rotation * M_PI / 180;
+    const double u = lon - cx, v = -lat - cy;
+    *x = static_cast<int32_t>(std::lround((u * std::cos(a) - v * std::sin(a)) / s + w / 2.0));
+    *y = static_cast<int32_t>(std::lround((u * std::sin(a) + v * std::cos(a)) / s + h / 2.0));
+  }
+  int32_t Rotation() override { return static_cast<int32_t>(-rotation); }
+};
+
+class FakeSource final : public kxIMapViewSource {
+ public:
+  FakeViewEngine* last = nullptr;
+  std::string lastName;
+  double lastEye = 0;
+  std::unique_ptr<kxIMapViewEngine> CreateEngine(const std::string& name, double eyeA,
+                                                 double) override {
+    auto e = std::make_unique<FakeViewEngine>();
+    last = e.get();
+    lastName = name;
+    lastEye = eyeA;
+    return e;
+  }
+};
+
+class NoImages final : public kxIMapImages {
+ public:
+  int32_t LayerCount() override { return 4; }
+};
+
+struct View {
+  explicit View(int32_t level = 9, bool headingUp = false, kxMapCentre_t centre = {47.0, 8.0, 0}) {
+    const double eyes[2] = {0.0, 0.0};
+    view =
+        std::make_unique<kxCMapView>(0, kxViewRect_t{0, 0, 240, 160}, kxViewRect_t{0, 0, 320, 240},
+                                     &source, &images, centre, level, headingUp, 0, eyes, 70.0);
+    v = view->impl();
+  }
+  FakeSource source;
+  NoImages images;
+  std::unique_ptr<kxCMapView> view;
+  kxCMapViewImpl* v;
+};
+
+TEST(MapViewZoom, LevelsScaleTextsAndClamping) {
+  struct Case {
+    int32_t requested, level;
+    const char *metric, *imperial;
+    double metres;
+  } cases[] = {{0, 1, "30 m", "100 ft", 30.48},
+               {9, 9, "1.6 km", "1.0 mi", 1587.3984},
+               {13, 13, "8 km", "5.0 mi", 7936.992},
+               {30, 24, "3200 km", "2000 mi", 3174796.8}};
+  for (const Case& c : cases) {
+    View t(c.requested);
+    EXPECT_EQ(c.level, t.v->GetZoomLevel());
+    char imperial[15], metric[15];
+    t.v->GetScaleTexts(imperial, metric);
+    EXPECT_STREQ(c.metric, metric);
+    EXPECT_STREQ(c.imperial, imperial);
+    t.v->UpdateTransform();
+    EXPECT_DOUBLE_EQ(c.metres, t.source.last->metres);
+  }
+  EXPECT_EQ(nullptr, kxZoomLevelText(25, false));
+}
+
+TEST(MapViewZoom, StepsAtTheEndsAndTheSameLevelLeaveTheViewClean) {
+  View t(1);
+  int16_t off[2];
+  t.v->Draw(off, 1);
+  ASSERT_FALSE(t.v->Dirty());
+  t.v->ZoomIn(nullptr);
+  t.v->SetZoomLevel(1);
+  t.v->SetZoomLevel(0);
+  t.v->SetZoomLevel(25);
+  EXPECT_FALSE(t.v->Dirty());
+  EXPECT_EQ(1, t.v->GetZoomLevel());
+  t.v->ZoomOut(nullptr);
+  EXPECT_EQ(2, t.v->GetZoomLevel());
+  EXPECT_TRUE(t.v->Dirty());
+  t.v->SetZoomLevel(24);
+  t.v->Draw(off, 1);
+  t.v->ZoomOut(nullptr);
+  EXPECT_FALSE(t.v->Dirty());
+}
+
+TEST(MapViewZoom, ZoomToFitPicksTheFirstLevelAboveTheNeededMetres) {
+  struct Case {
+    double needed;
+    int32_t level;
+  } cases[] = {{5000, 13}, {7936.992, 14}, {10, 1}, {3174796.8, 24}, {5e6, 24}};
+  for (const Case& c : cases) {
+    View t;
+    t.source.last->fitMetres = c.needed;
+    const double box[4] = {8.0, 8.2, 47.2, 47.0};
+    ASSERT_TRUE(t.v->ZoomToFit(box));
+    EXPECT_EQ(c.level, t.v->GetZoomLevel()) << c.needed;
+    EXPECT_FALSE(t.v->Following());
+    EXPECT_DOUBLE_EQ(8.1, t.v->Centre().longitude);
+    EXPECT_DOUBLE_EQ(47.1, t.v->Centre().latitude);
+  }
+}
+
+TEST(MapViewNavigation, KeypadStepsAccelerateAndReset) {
+  View t;
+  const int32_t expected[] = {3, 3, 6, 6, 9, 9, 12, 12, 15, 15, 15, 15};
+  for (int32_t step : expected) {
+    const int32_t before = t.v->ScreenOffset().x;
+    t.v->PanByKey(6, false, 0);
+    EXPECT_EQ(step, t.v->ScreenOffset().x - before);
+  }
+  EXPECT_FALSE(t.v->Following());
+  t.v->PanByKey(6, true, 0);
+  const int32_t before = t.v->ScreenOffset().y;
+  t.v->PanByKey(4, false, 0);
+  EXPECT_EQ(-3, t.v->ScreenOffset().y - before);
+  // Unknown directions move nothing.
+  const kxPoint_t same = t.v->ScreenOffset();
+  t.v->PanByKey(3, false, 0);
+  EXPECT_EQ(same.x, t.v->ScreenOffset().x);
+}
+
+TEST(MapViewNavigation, FollowingWithHeadingUpAndNorthUpAtTheTopLevel) {
+  View t(9, true);
+  // Positions at or past 180 degrees are refused.
+  for (double bad : {180.0, -180.0, 200.0}) {
+    EXPECT_FALSE(t.v->FollowPosition(bad, 8.0, 0));
+    EXPECT_FALSE(t.v->FollowPosition(47.0, bad, 0));
+  }
+  t.v->UpdateTransform();
+  EXPECT_TRUE(t.v->FollowPosition(47.0001, 8.0001, 5));
+  EXPECT_EQ(0, t.v->Centre().rotation);  // a small turn keeps the centre
+  EXPECT_TRUE(t.v->FollowPosition(47.0002, 8.0002, 20));
+  EXPECT_EQ(20, t.v->Centre().rotation);  // over 10 degrees re-centres at once
+  EXPECT_EQ(20, t.v->GetEffectiveRotation());
+  t.v->SetZoomLevel(24);
+  EXPECT_EQ(0, t.v->GetEffectiveRotation());
+  t.v->UpdateTransform();
+  EXPECT_DOUBLE_EQ(0.0, t.source.last->rotation);
+}
+
+TEST(MapViewNavigation, RotateWrapsBelowZeroOnly) {
+  View t;
+  t.v->Rotate(false);
+  EXPECT_EQ(355, t.v->Centre().rotation);
+  t.v->Rotate(true);
+  EXPECT_EQ(360, t.v->Centre().rotation);
+}
+
+TEST(MapViewNavigation, TiltByLevelRefusesLevelsAndTiltsOutOfRange) {
+  View t;
+  EXPECT_FLOAT_EQ(0.72f, t.v->GetTiltForLevel(0));
+  EXPECT_FLOAT_EQ(0.25f, t.v->GetTiltForLevel(9));
+  EXPECT_TRUE(std::isnan(t.v->GetTiltForLevel(25)));
+  EXPECT_TRUE(std::isnan(t.v->GetTiltForLevel(-1)));
+  EXPECT_FALSE(t.v->SetTiltForLevel(25, 0.5f));
+  EXPECT_FALSE(t.v->SetTiltForLevel(-1, 0.5f));
+  EXPECT_FALSE(t.v->SetTiltForLevel(3, 0.92f));
+  EXPECT_FALSE(t.v->SetTiltForLevel(3, -0.01f));
+  EXPECT_TRUE(t.v->SetTiltForLevel(24, 0.91f));
+  EXPECT_FLOAT_EQ(0.91f, t.v->GetTiltForLevel(24));
+}
+
+TEST(MapViewCoordinates, MapAndScreenRoundTripOverZoomsRotationsAndTilts) {
+  for (int32_t level : {1, 5, 9, 13, 20}) {
+    for (int16_t rotation : {0, 37, 190}) {
+      for (bool perspective : {false, true}) {
+        View t(level, true, {46.5, 7.25, rotation});
+        if (perspective) {
+          ASSERT_TRUE(t.v->SetTiltForLevel(level, 0.6f));
+          t.v->SetPerspective(true);
+          ASSERT_TRUE(t.v->IsPerspectiveActive());
+        }
+        t.v->UpdateTransform();
+        for (kxPoint_t p : {kxPoint_t{160, 200}, kxPoint_t{40, 230}, kxPoint_t{300, 150}}) {
+          double lon = 0, lat = 0;
+          t.v->ScreenToMap(p.x, p.y, &lon, &lat);
+          int32_t x = 0, y = 0;
+          t.v->MapToScreen(lon, lat, &x, &y);
+          EXPECT_LE(std::abs(x - p.x), 1) << level << " " << rotation << " " << perspective;
+          EXPECT_LE(std::abs(y - p.y), 1) << level << " " << rotation << " " << perspective;
+        }
+      }
+    }
+  }
+}
+
+TEST(MapViewCoordinates, PerspectiveProjectAndUnprojectRoundTrip) {
+  for (float tilt : {0.25f, 0.45f, 0.72f, 0.91f}) {
+    kxCPerspective p;
+    p.Setup(0, 0, 480, 272, tilt, 0);
+    for (int32_t y = 60; y < 272; y += 23)
+      for (int32_t x = 0; x < 480; x += 41) {
+        const kxPoint_t s = p.Project(x, y);
+        if (s.y <= p.HorizonRow()) continue;
+        const kxPoint_t back = p.Unproject(s.x, s.y);
+        const kxPoint_t again = p.Project(back.x, back.y);
+        EXPECT_LE(std::abs(again.x - s.x), 1) << tilt << " " << x << "," << y;
+        EXPECT_LE(std::abs(again.y - s.y), 1) << tilt << " " << x << "," << y;
+      }
+  }
+}
+
+TEST(MapViewFrame, ReuseFullRedrawAndScrollPatch) {
+  View t;
+  int16_t off[2] = {-1, -1};
+  ASSERT_NE(nullptr, t.v->Draw(off, 1));
+  EXPECT_TRUE(t.v->WasRedrawn());
+  EXPECT_EQ(40, off[0]);  // (320 - 240) / 2
+  EXPECT_EQ(40, off[1]);
+  t.v->Draw(off, 1);
+  EXPECT_FALSE(t.v->WasRedrawn());
+  EXPECT_EQ(22, t.v->Renderer()->LastSteps().front());
+  EXPECT_EQ(nullptr, t.v->Draw(nullptr, 1));
+
+  // A drag inside the margin only slides the window.
+  t.v->OnPen(0, 100, 100);
+  t.v->OnPen(2, 110, 100);
+  EXPECT_EQ(30, t.v->ScreenOffset().x);
+  EXPECT_FALSE(t.v->Dirty());
+  t.v->Draw(off, 1);
+  EXPECT_EQ(30, off[0]);
+  // Leaving the image marks the view dirty; draws during the drag patch.
+  t.v->OnPen(2, 160, 100);
+  EXPECT_TRUE(t.v->Dirty());
+  const double lonBefore = t.source.last->cx;
+  t.v->Draw(off, 1);
+  EXPECT_FALSE(t.v->WasRedrawn());
+  EXPECT_TRUE(t.v->Dirty());
+  EXPECT_LT(t.source.last->cx, lonBefore);  // dragged east: the view looks west
+  const std::vector<int32_t>& steps = t.v->Renderer()->LastSteps();
+  EXPECT_EQ(steps.end(), std::find(steps.begin(), steps.end(), kStepSymbols));
+  EXPECT_EQ(40, off[0]);
+  t.v->OnPen(1, 160, 100);
+  t.v->Draw(off, 1);
+  EXPECT_TRUE(t.v->WasRedrawn());
+  EXPECT_FALSE(t.v->Dirty());
+
+  // In perspective every draw is a full redraw.
+  t.v->SetPerspective(true);
+  EXPECT_EQ(0u, t.source.lastName.rfind("Map", 0));
+  EXPECT_NEAR(0.25 * 70.0, t.source.lastEye, 1e-5);
+  t.v->Draw(off, 1);
+  t.v->Draw(off, 1);
+  EXPECT_TRUE(t.v->WasRedrawn());
+}
+
+}  // namespace
