@@ -126,9 +126,9 @@ TEST(kxSegID, DecodedFieldsAndHeadingAngles) {
   s.m_StartPoint = kxPosition_t(-3, 5);  // halving is an arithmetic shift
   EXPECT_EQ(kxPosition_t(-2, 2), s.StartPoint());
   EXPECT_EQ(5u, s.PointCount());
-  EXPECT_EQ(0x45, s.RoadClass());
+  EXPECT_EQ(0x45, s.MapNumber());
   EXPECT_EQ(3, s.MapLevel());
-  EXPECT_EQ(6, s.SpeedCategory());
+  EXPECT_EQ(6, s.RoadClass());
   EXPECT_EQ(5, s.NetworkLevel());
   EXPECT_EQ(2u, s.DirectionCode());
   const int16_t angles[8] = {90, 45, 0, 315, 270, 225, 180, 135};

@@ -1,9 +1,11 @@
 // Host-file byte source of the block readers.
 #include "blocks/blockfile.h"
 
+#include <ce/files.h>
+
 bool kxCPlainBlockFile::Open() {
   if (file_) return true;
-  file_ = std::fopen(path_.c_str(), "rb");
+  file_ = ce::open_host_stream(path_, "rb");
   return file_ != nullptr;
 }
 

@@ -3,6 +3,8 @@
 // files). Replaced by the map set's hooks through DbInstallFileHooks.
 #include "dbengine/db_file_hooks.h"
 
+#include <ce/files.h>
+
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -24,7 +26,7 @@ std::string HostPath(const char* path) {
 }
 
 bool PlainOpenPath(const std::string& path, DbFileHandle* out) {
-  std::FILE* f = std::fopen(HostPath(path.c_str()).c_str(), "rb");
+  std::FILE* f = ce::open_host_stream(HostPath(path.c_str()), "rb");
   if (!f) return false;
   std::lock_guard<std::mutex> guard(g_lock);
   for (size_t i = 0; i < g_open.size(); ++i) {
@@ -83,7 +85,7 @@ int32_t PlainRead(DbFileHandle* file, void* buffer, int32_t count) {
 uint32_t PlainGetFileId(const char* path) {
   if (!path || !*path) return 0x7FFFFFFFu;
   std::string p = HostPath(path);
-  if (std::FILE* f = std::fopen(p.c_str(), "rb")) {
+  if (std::FILE* f = ce::open_host_stream(p, "rb")) {
     std::fclose(f);
   } else {
     return 0x7FFFFFFFu;

@@ -18,7 +18,7 @@ bool kxCNetworkCursor::LocateAtLevel(const kxSegID_t& s, int32_t mode, int32_t l
   if (!m_pData || level < 0 || !s.IsValid() || mode < 0 || mode > 2) return false;
   if (mode == 2 && level != 0) return false;
   const bool forward = kxSegForward(s);
-  const uint16_t map = kxSegMapNumber(s);
+  const uint16_t map = s.MapNumber();
   const kxIntPoint_t at = kxHalvePosition(mode == 1 ? s.m_EndPoint : s.m_StartPoint);
   m_pData->RecordsAtNode(map, static_cast<uint16_t>(level), at, &m_at);
   const uint16_t lo = forward ? kxSegFrom(s) : kxSegTo(s);

@@ -95,7 +95,7 @@ int32_t kxCDbNetworkReader::FindSuccessors(const kxSegID_t& segment,
   m_searched = segment;
   const bool levelValid = w[6] >= 0 && SetLevel(static_cast<uint16_t>(w[6]));
   m_node = kxHalvePosition(segment.m_EndPoint);
-  m_nMap = kxSegMapNumber(segment);
+  m_nMap = segment.MapNumber();
   m_nEndType = kxEndTypeOf(segment.m_EndPoint);
   const int32_t kind = KindOf(m_nMap);
   if (levelValid && m_nEndType != 3 && (segment.m_nFlags & 7u) != static_cast<uint32_t>(w[6])) {
@@ -219,7 +219,7 @@ bool kxCDbNetworkReader::PackedPass() {
       const uint16_t hi = std::max(s.StartIndex(), s.EndIndex());
       for (uint16_t p = lo; p < hi; ++p)
         length += kxSegmentPieceLength(line.points[p], line.points[p + 1]);
-      const uint32_t speed = SpeedOf(kxSegRoadClass(s));
+      const uint32_t speed = SpeedOf(s.RoadClass());
       kxSuccessor_t out{};
       out.segment = s;
       out.cost[0] = out.cost[1] = speed ? 100u * length / speed : 0u;
@@ -236,7 +236,7 @@ int32_t kxCDbNetworkReader::NextSuccessor(kxSuccessor_t* out, int32_t* placeLink
   while (m_nNext < m_nSlotCount) {
     Slot& slot = m_slots[m_nNext++];
     if (!slot.used || slot.s.cost[0] == 0) continue;
-    const int32_t kind = KindOf(kxSegMapNumber(slot.s.segment));
+    const int32_t kind = KindOf(slot.s.segment.MapNumber());
     if ((which == 0 && kind == 1) || (which == 1 && kind != 1)) continue;
     if (slot.s.linkEnd == -2) {
       int32_t link = 0, end = 255;

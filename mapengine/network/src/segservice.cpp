@@ -45,8 +45,8 @@ int32_t kxCDbSegmentService::GetSegmentInfo(const kxSegID_t& id, kxSegmentInfo_t
   out->endY = e.y;
   out->objectId = static_cast<int32_t>(id.m_nFeature);
   out->objectPart = id.m_nPart;
-  out->map = kxSegMapNumber(id);
-  out->level = kxSegLevelOf(id);
+  out->map = id.MapNumber();
+  out->level = id.MapLevel();
   out->startIndex = id.StartIndex();
   out->endIndex = id.EndIndex();
   out->oneWay = static_cast<int32_t>(kxSegOneWay(id));
@@ -71,9 +71,9 @@ int32_t kxCDbSegmentService::GetSegmentInfo(const kxSegID_t& id, kxSegmentInfo_t
   out->flag20 = Bit(f, 20);
   out->flag21 = Bit(f, 21);
   out->flag22 = Bit(f, 22);
-  out->roadClass = kxSegRoadClass(id);
+  out->roadClass = id.RoadClass();
   out->lastPacked = kxSegSource(id) == kxSegSourcePacked && (f & kxSegFlagLast);
-  out->notKind1 = kxMapKind(kxSegMapNumber(id)) != 1;
+  out->notKind1 = kxMapKind(id.MapNumber()) != 1;
   out->flag18 = Bit(f, 18);
   out->startValue = static_cast<int32_t>((f >> 12) & 7u);
   out->endValue = static_cast<int32_t>((f >> 15) & 7u);
@@ -133,7 +133,7 @@ int32_t kxCDbSegmentService::GetLengthAndTime(const kxSegID_t& id, float* length
   }
   *length = km;
   const uint16_t* speeds = c ? c->SpeedTable() : nullptr;
-  const uint32_t cls = kxSegRoadClass(id);
+  const uint32_t cls = id.RoadClass();
   const float speed =
       speeds && cls < c->SpeedCategoryCount() ? static_cast<float>(speeds[cls]) : 0.0f;
   if (time) *time = speed > 0.0f ? km / speed : 0.0f;
@@ -211,7 +211,7 @@ int32_t kxCDbSegmentService::ProjectPoint(const kxSegID_t& id, kxIntPoint_t poin
 int32_t kxCDbSegmentService::GetAttributes(const kxSegID_t& id, kxSegmentAttributes_t* out) {
   kxLineData line;
   if (!out || !m_pCache->GetSegmentLine(id, &line)) return 0;
-  const uint16_t map = kxSegMapNumber(id);
+  const uint16_t map = id.MapNumber();
   kxArcAttrLayout_t first, second;
   if (const kxArcAttrLayout_t* layout = kxMapAttrLayout(map)) {
     first = *layout;

@@ -7,8 +7,8 @@
 
 kxLineKey kxSegLineKey(const kxSegID_t& id) {
   kxLineKey k;
-  k.map = static_cast<uint8_t>(kxSegMapNumber(id));
-  k.level = static_cast<uint8_t>(kxSegLevelOf(id));
+  k.map = static_cast<uint8_t>(id.MapNumber());
+  k.level = static_cast<uint8_t>(id.MapLevel());
   k.id = static_cast<int32_t>(id.m_nFeature);
   k.part = id.m_nPart;
   return k;

@@ -8,7 +8,7 @@
 bool kxCSegmentNames::Begin(const kxSegID_t& segment) {
   End();
   if (!m_pData || !m_pSegments || !kxRoutingVersionAbove1()) return false;
-  const uint16_t map = kxSegMapNumber(segment);
+  const uint16_t map = segment.MapNumber();
   if (kxMapKind(map) != 1) return false;
   char name[kNameLength + 1];
   if (!m_pSegments->GetName(segment, name, nullptr)) return false;

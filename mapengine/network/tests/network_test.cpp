@@ -278,7 +278,7 @@ TEST_F(Grid, LevelChangeRebuildsOnlyLevelledPackedLists) {
   ASSERT_EQ(network->Segments().FindSegmentsInRect(rect, 0xFFFF, 2, 3, &both), 0);
   ASSERT_EQ(both.GetCount(), 10);
   EXPECT_EQ(both.GetAt(7)->NetworkLevel(), 1);
-  EXPECT_EQ(kxSegMapNumber(*both.GetAt(8)), 1);
+  EXPECT_EQ(both.GetAt(8)->MapNumber(), 1);
   EXPECT_EQ(both.GetAt(8)->NetworkLevel(), 0);
   kxCSegIDList packedOnly;
   ASSERT_EQ(network->Segments().FindSegmentsInRect(rect, 0xFFFF, 0, 0, &packedOnly), 0);

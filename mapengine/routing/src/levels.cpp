@@ -4,20 +4,20 @@
 
 kxSegKey kxSegKey::Of(const kxSegID_t& s) {
   return {s.m_nFeature, static_cast<uint32_t>(kxSegTo(s)) << 16 | static_cast<uint16_t>(s.m_nPart),
-          static_cast<uint16_t>(kxSegSubLevel(s) << 8 | kxSegMap(s))};
+          static_cast<uint16_t>(s.MapLevel() << 8 | s.MapNumber())};
 }
 
 bool kxSegSameRoad(const kxSegID_t& a, const kxSegID_t& b) {
-  return a.m_nFeature == b.m_nFeature && a.m_nPart == b.m_nPart && kxSegMap(a) == kxSegMap(b) &&
-         kxSegSubLevel(a) == kxSegSubLevel(b) && kxSegForward(a) == kxSegForward(b);
+  return a.m_nFeature == b.m_nFeature && a.m_nPart == b.m_nPart && a.MapNumber() == b.MapNumber() &&
+         a.MapLevel() == b.MapLevel() && kxSegForward(a) == kxSegForward(b);
 }
 
 int32_t kxCLevelExpander::ToLevel(const kxSegID_t& s, int32_t target, kxCSegmentVisitor* v) {
   if (!m_table || !v || target < 0 || target >= m_table->levels || target >= 8) return 0;
-  uint16_t map = kxSegMap(s);
+  uint16_t map = s.MapNumber();
   if (map >= m_table->maps.size()) return 0;
   const kxRoutingDescriptor& d = m_table->maps[map];
-  if (d.kind != 1 || kxSegSubLevel(s) >= d.subLevels[target]) return 0;
+  if (d.kind != 1 || s.MapLevel() >= d.subLevels[target]) return 0;
   int32_t own = kxSegLevel(s);
   if (own == target) {
     v->Add(s);
@@ -44,7 +44,8 @@ int32_t kxCLevelExpander::WalkLevel(const kxSegID_t& s, int32_t level, kxCSegmen
 }
 
 int32_t kxCLevelExpander::NextAlongLevel(kxSegID_t* s, int32_t level) {
-  if (!m_net || !m_net->LocateNext(s->EndPoint(), kxSegMap(*s), level, kxSegKey::Of(*s))) return 0;
+  if (!m_net || !m_net->LocateNext(s->EndPoint(), s->MapNumber(), level, kxSegKey::Of(*s)))
+    return 0;
   kxSegID_t next;
   if (!m_net->TakeSegment(level, kxSegForward(*s), &next)) return 0;
   if (!kxSegSameRoad(next, *s) || kxSegFrom(next) != kxSegTo(*s)) return 0;
@@ -129,7 +130,7 @@ struct SegmentList : kxCSegmentVisitor {
 int32_t kxCLevelExpander::ExpandGeneralised(const kxSegID_t& s, int32_t target,
                                             kxCSegmentVisitor* v) {
   if (!m_gen || !m_table || !v) return 0;
-  uint16_t map = kxSegMap(s);
+  uint16_t map = s.MapNumber();
   if (map >= m_table->maps.size() || m_table->maps[map].kind != 2) return 0;
   kxSegID_t network;
   kxNetRecordEnds ends{};
@@ -214,10 +215,10 @@ int32_t kxCLevelExpander::ResolveChainEntry(const kxChainEntry& e, kxSegID_t* ou
 
 int32_t kxCLevelExpander::ExpandChain(const kxSegID_t& s, kxCSegmentVisitor* v) {
   if (!m_table || !v || !m_chains) return 0;
-  uint16_t map = kxSegMap(s);
+  uint16_t map = s.MapNumber();
   if (map >= m_table->maps.size()) return 0;
   const kxRoutingDescriptor& d = m_table->maps[map];
-  if (d.kind != 1 || kxSegSubLevel(s) >= d.subLevels[0]) return 0;
+  if (d.kind != 1 || s.MapLevel() >= d.subLevels[0]) return 0;
   SegmentList level0;
   if (!ToLevel(s, 0, &level0) || level0.items.size() != 1) return 0;
   const kxSegID_t& base = level0.items[0];

@@ -126,7 +126,7 @@ void kxCSegmentDetailStore::UnlockExclusive() { m_lock->UnlockExclusive(); }
 int32_t kxCSegmentDetailStore::SegmentDetails(const kxSegID_t& s, kxCPairList* out) const {
   if (!out) return 0;
   out->Clear();
-  const kxDetailRecord* rec = m_b.Find(s.RoadClass(), s.MapLevel(), s.m_nFeature);
+  const kxDetailRecord* rec = m_b.Find(s.MapNumber(), s.MapLevel(), s.m_nFeature);
   const kxDetailSet* set = kxItemMapFind(rec, static_cast<uint16_t>(s.m_nPart));
   if (!set) return 0;
   uint16_t a = s.StartIndex(), b = s.EndIndex();

@@ -1127,19 +1127,37 @@ FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
     errno = EINVAL;
     return nullptr;
   }
-  bool plus = ce_wcschr(mode, u'+') != nullptr;
+  if (mode[0] != u'r' && mode[0] != u'w' && mode[0] != u'a') {
+    errno = EINVAL;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::string host;
+  if (!ce::resolve_device_path(path, host)) {
+    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
+    return nullptr;
+  }
+  return ce::open_host_stream(host, ce::to_utf8(mode).c_str());
+}
+
+FILE* ce::open_host_stream(const std::string& host, const char* mode) {
+  if (!mode) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  const bool plus = std::strchr(mode, '+') != nullptr;
   int flags = O_CLOEXEC | O_NOFOLLOW;
   const char* m;
   switch (mode[0]) {
-    case u'r':
+    case 'r':
       flags |= plus ? O_RDWR : O_RDONLY;
       m = plus ? "r+" : "r";
       break;
-    case u'w':
+    case 'w':
       flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
       m = plus ? "w+" : "w";
       break;
-    case u'a':
+    case 'a':
       flags |= (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
       m = plus ? "a+" : "a";
       break;
@@ -1147,11 +1165,6 @@ FILE* _wfopen(const WCHAR* path, const WCHAR* mode) {
       errno = EINVAL;
       SetLastError(ERROR_INVALID_PARAMETER);
       return nullptr;
-  }
-  std::string host;
-  if (!ce::resolve_device_path(path, host)) {
-    errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : ENOENT;
-    return nullptr;
   }
   if (is_dir(host)) {
     errno = EISDIR;

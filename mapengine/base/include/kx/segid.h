@@ -9,8 +9,8 @@
 //   OFFSET SIZE
 //    0     4   feature record number (u32)
 //    4     2   feature part (i16)
-//    6     2   class word: 0-6 road class, 7-9 map level, 10-12 speed
-//              category, 13/14 direction-bound pair, 15 attribute
+//    6     2   class word: 0-6 map number, 7-9 map level, 10-12 road
+//              class, 13/14 direction-bound pair, 15 attribute
 //    8     2   start word: 0-12 start shape index, 13-15 attributes
 //   10     2   end word: 0-12 end shape index, 13-15 attributes
 //   12     8   start point, each coordinate doubled (map units x 2)
@@ -43,9 +43,9 @@ struct kxPosition_t {
 static_assert(sizeof(kxPosition_t) == 8);
 
 // Class word.
-#define KX_SEG_CLASS_MASK 0x007Fu
+#define KX_SEG_MAP_MASK 0x007Fu
 #define KX_SEG_MAPLEVEL_SHIFT 7
-#define KX_SEG_SPEED_SHIFT 10
+#define KX_SEG_ROADCLASS_SHIFT 10
 #define KX_SEG_SAME_SEGMENT_MASK 0x03FFu  // class and map level
 // Start and end words.
 #define KX_SEG_INDEX_MASK 0x1FFFu
@@ -86,9 +86,9 @@ struct kxSegID_t {
 
   uint16_t StartIndex() const { return m_nStartWord & KX_SEG_INDEX_MASK; }
   uint16_t EndIndex() const { return m_nEndWord & KX_SEG_INDEX_MASK; }
-  uint16_t RoadClass() const { return m_nClassWord & KX_SEG_CLASS_MASK; }
+  uint16_t MapNumber() const { return m_nClassWord & KX_SEG_MAP_MASK; }
   uint16_t MapLevel() const { return (m_nClassWord >> KX_SEG_MAPLEVEL_SHIFT) & 7u; }
-  uint16_t SpeedCategory() const { return (m_nClassWord >> KX_SEG_SPEED_SHIFT) & 7u; }
+  uint16_t RoadClass() const { return (m_nClassWord >> KX_SEG_ROADCLASS_SHIFT) & 7u; }
   uint16_t NetworkLevel() const { return m_nFlags & KX_SEG_FLAG_NETLEVEL_MASK; }
   uint32_t DirectionCode() const { return (m_nFlags >> KX_SEG_FLAG_DIR_SHIFT) & 3u; }
   // |end - start| + 1.

@@ -159,6 +159,11 @@ int32_t remove_stale_temporaries(LPCWSTR devicePath);
 // host streams.
 void fail_file_writes_from(uint32_t n);
 
+// Opens a host file (no device path) as a stream, as _wfopen opens its
+// files: under the failing-write seam while it is armed. For readers and
+// writers that are given host paths.
+FILE* open_host_stream(const std::string& hostPath, const char* mode);
+
 // Reads up to `length` bytes at `offset` without using or moving the
 // handle's file pointer, so any number of threads may read one handle at
 // once. Returns the bytes read (fewer at the end of the file), or -1 with

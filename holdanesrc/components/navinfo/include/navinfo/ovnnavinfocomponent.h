@@ -92,8 +92,8 @@ class ovnCNavInfoComponent : public ovnBCComponent {
   char* m_pTrackPath = nullptr;
 };
 
-// Drives vehicle locate for the nav-info thread; idles while the facade is
-// empty.
+// Drives vehicle locate for the nav-info thread; idles while vehicle locate
+// has no map database session.
 class ovnCVehLocateThread {
  public:
   ovnCVehLocateThread(ovnCNavInfoComponent* component, const ovnVLSettings_t& settings);

@@ -40,9 +40,6 @@ constexpr uint32_t kxSegFlagFirst = 1u << 7;
 constexpr uint32_t kxSegFlagLast = 1u << 8;
 constexpr uint32_t kxSegFlagSplit = 1u << 10;
 
-inline uint16_t kxSegMapNumber(const kxSegID_t& s) { return s.m_nClassWord & 0x7F; }
-inline uint16_t kxSegLevelOf(const kxSegID_t& s) { return (s.m_nClassWord >> 7) & 7; }
-inline uint16_t kxSegRoadClass(const kxSegID_t& s) { return (s.m_nClassWord >> 10) & 7; }
 inline uint32_t kxSegOneWay(const kxSegID_t& s) { return (s.m_nFlags >> 3) & 3; }
 inline uint32_t kxSegSource(const kxSegID_t& s) { return (s.m_nFlags >> 5) & 3; }
 inline bool kxSegRunsStored(const kxSegID_t& s) { return s.StartIndex() < s.EndIndex(); }

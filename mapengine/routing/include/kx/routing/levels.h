@@ -69,8 +69,6 @@ struct kxNetRecordEnds {
 inline uint16_t kxSegFrom(const kxSegID_t& s) { return s.m_nStartWord & 0x1FFF; }
 inline uint16_t kxSegTo(const kxSegID_t& s) { return s.m_nEndWord & 0x1FFF; }
 inline bool kxSegForward(const kxSegID_t& s) { return kxSegFrom(s) < kxSegTo(s); }
-inline uint16_t kxSegMap(const kxSegID_t& s) { return s.m_nClassWord & 0x7F; }
-inline uint16_t kxSegSubLevel(const kxSegID_t& s) { return s.m_nClassWord >> 7 & 7; }
 inline uint16_t kxSegLevel(const kxSegID_t& s) { return s.m_nFlags & 7; }
 // Same identifiers and the same direction.
 bool kxSegSameRoad(const kxSegID_t& a, const kxSegID_t& b);

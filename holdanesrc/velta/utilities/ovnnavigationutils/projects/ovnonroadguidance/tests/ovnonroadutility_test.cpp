@@ -80,7 +80,10 @@ TEST(OnRoadUtility, PromptWindowsByManeuverRegionUnitAndMode) {
   EXPECT_EQ(ovnDefaultPromptWindows(7, 1, e, 0, 0, nullptr, 2), nullptr);
   // Region 1 by the road class of the element's segment.
   Road road;
-  e.segId = road.segs[0];  // class 1: row 2
+  e.segId = road.segs[0];
+  e.segId.m_nClassWord = static_cast<uint16_t>(
+      (e.segId.m_nClassWord & ~(7u << KX_SEG_ROADCLASS_SHIFT)) | 1u << KX_SEG_ROADCLASS_SHIFT);
+  // class 1: row 2
   EXPECT_EQ(upper(ovnDefaultPromptWindows(7, 1, e, 1, 0, nullptr, 0), 0), 180);
   EXPECT_EQ(upper(ovnDefaultPromptWindows(7, 1, e, 1, 0, nullptr, 0), 4), 0);
 }

@@ -499,7 +499,7 @@ kxSegID_t FakeMapDb::AddSegment(const std::vector<kxPosition_t>& shape, const Se
   id.m_nFeature = static_cast<uint32_t>(m_segments.size() + 1);
   id.m_nPart = 0;
   id.m_nClassWord = static_cast<uint16_t>(1 | ((desc.level & 7u) << KX_SEG_MAPLEVEL_SHIFT) |
-                                          ((desc.speedCategory & 7u) << KX_SEG_SPEED_SHIFT));
+                                          ((desc.speedCategory & 7u) << KX_SEG_ROADCLASS_SHIFT));
   id.m_nStartWord = 0;
   id.m_nEndWord = static_cast<uint16_t>((shape.size() - 1) & KX_SEG_INDEX_MASK);
   id.m_StartPoint = kxPosition_t(shape.front().x * 2, shape.front().y * 2);
