@@ -8,40 +8,13 @@
 #include "ovnstream.h"
 #include "ovnstring.h"
 #include "ovnvariant.h"
+#include "seed_values.h"
 #include "trek_fuzz_seeds.h"
 
 namespace {
 
-// Collects what a save writes.
-class SeedSink : public ovnCSeqStream {
- public:
-  std::vector<uint8_t> bytes;
-  int32_t Write(const void* p, uint32_t size, uint32_t* written) override {
-    const auto* b = static_cast<const uint8_t*>(p);
-    bytes.insert(bytes.end(), b, b + size);
-    if (written) *written = size;
-    return 0;
-  }
-  int32_t Read(void*, uint32_t, uint32_t* read) override {
-    if (read) *read = 0;
-    return 0;
-  }
-};
-
-// One value of each kind a record holds.
-std::vector<ovnCStdVariant> SampleValues() {
-  std::vector<ovnCStdVariant> v(8);
-  v[0].VariantSetInt32(-123456);
-  v[1].VariantSetDouble(51.4779);
-  v[2].VariantSetString(u"Harbour Light", true);
-  v[3].VariantSetBool(1);
-  v[4].VariantSetUInt16(65535);
-  v[5].VariantSetFileTime(0x89ABCDEFu, 0x01D9u, true);
-  const uint8_t blob[] = {1, 2, 3, 250};
-  v[6].VariantSetBlob(sizeof blob, blob, true);
-  v[7].VariantSetInt16(-2);
-  return v;
-}
+using seedvalues::SampleValues;
+using seedvalues::SeedSink;
 
 void write_seeds(trek_fuzz::Seeds& seeds) {
   SeedSink all;
