@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "guidance/ovnguidancecomponent.h"
+#include "benchstats.h"
 
 namespace {
 
@@ -112,11 +113,6 @@ double PlainOnce() {
   worker.join();
   benchmark::DoNotOptimize(copy);
   return us;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 void BM_GuidanceEngineAgainstPlainThreads(benchmark::State& state) {

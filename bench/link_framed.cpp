@@ -18,6 +18,7 @@
 #include <random>
 #include <thread>
 #include <vector>
+#include "benchstats.h"
 
 namespace {
 
@@ -53,11 +54,6 @@ struct Cable {
     ce::serial_map_port(u"COM9:", "");
   }
 };
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 double Framed(Cable& c, const std::vector<uint8_t>& msg, DWORD frameSize) {
   ovnCSerialWire from(c.a), to(c.b);

@@ -15,17 +15,13 @@
 
 #include "kx/draw/clipper.h"
 #include "kx/view/view_transform.h"
+#include "benchstats.h"
 
 namespace {
 
 constexpr int kRounds = 9;
 constexpr int kLines = 20000;
 constexpr int kPoints = 8;
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 template <class F>
 double TimeNs(F&& f) {

@@ -17,6 +17,7 @@
 
 #include "kx/heap.h"
 #include "kx/names/nameindex.h"
+#include "benchstats.h"
 
 namespace {
 
@@ -72,18 +73,6 @@ struct Data {
 Data& TheData() {
   static Data data;
   return data;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-template <class F>
-double Seconds(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void BM_NameIndexFind(benchmark::State& state) {

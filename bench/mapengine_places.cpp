@@ -20,6 +20,7 @@
 #include "dbwriter/placedb_writer.h"
 #include "kx/heap.h"
 #include "kx/places/externaldb.h"
+#include "benchstats.h"
 
 namespace {
 
@@ -60,18 +61,6 @@ struct Data {
 Data& TheData() {
   static Data data;
   return data;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-template <class F>
-double Seconds(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 void BM_PlaceTableNames(benchmark::State& state) {

@@ -27,6 +27,7 @@
 #include "kx/layers/layertable.h"
 #include "kx/ossvc.h"
 #include "kx/platformsvc.h"
+#include "benchstats.h"
 
 namespace {
 
@@ -77,18 +78,6 @@ Bytes RawBlock(int32_t x0, uint16_t n) {
     for (int k = 0; k < 8; ++k) out.push_back(static_cast<uint8_t>(i + k));
   }
   return out;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-template <class F>
-double Seconds(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 struct Layer {

@@ -29,17 +29,11 @@
 #include "kx/maps/mapset.h"
 #include "kx/platformsvc.h"
 #include "kxtest/mapfiles.h"
+#include "benchstats.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-template <class F>
-double Seconds(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 template <class F>
 double Median(F&& f) {

@@ -19,6 +19,7 @@
 #include "kx/mapview/palette.h"
 #include "kx/mapview/renderer.h"
 #include "kx/raster/canvas.h"
+#include "benchstats.h"
 
 namespace {
 
@@ -222,11 +223,6 @@ void BuildTown(TownEngine& e, kxCStyleTable& styles) {
     }
     e.layer.world.push_back(std::move(o));
   }
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 // Thread CPU time: the machine is shared, wall time swings with its load.

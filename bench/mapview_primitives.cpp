@@ -15,6 +15,7 @@
 
 #include "kx/mapview/primitives.h"
 #include "kx/raster/canvas.h"
+#include "benchstats.h"
 
 namespace {
 
@@ -56,11 +57,6 @@ void Direct(kxCCanvas* c, const std::vector<kxPoint_t>& pts) {
       }
     }
   }
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 template <class F>

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "ldpcom/ovnldpcom.h"
+#include "benchstats.h"
 
 namespace {
 
@@ -72,11 +73,6 @@ size_t Splitter(const std::string& bytes) {
     if (n < 94) line[n++] = static_cast<char>(c);
   }
   return valid;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 void BM_NmeaDecodeAgainstSplitter(benchmark::State& state) {

@@ -15,6 +15,7 @@
 
 #include "coords/intgeom.h"
 #include "ptpguidance/ovnpointtopointguidance.h"
+#include "benchstats.h"
 
 namespace {
 
@@ -90,11 +91,6 @@ double BareOnce(const Track& track, int64_t* checksum) {
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   *checksum = sum;
   return ms;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 void BM_PointToPointAgainstBareGeodesy(benchmark::State& state) {

@@ -18,6 +18,7 @@
 
 #include "kx/raster/raster_renderer.h"
 #include "kx/raster/tile_cache.h"
+#include "benchstats.h"
 
 namespace {
 
@@ -126,11 +127,6 @@ void DecodeReference(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& ro
   }
   jpeg_finish_decompress(&d);
   jpeg_destroy_decompress(&d);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 template <class F>

@@ -23,6 +23,7 @@
 #include "kx/fileservice.h"
 #include "kx/maps/layerregistry.h"
 #include "kxtest/mapfiles.h"
+#include "benchstats.h"
 
 namespace {
 
@@ -68,11 +69,6 @@ Layer& layer() {
 
 const kxTileBox_t kView = {2.5, 9.5, 2.5, 9.5};
 const double kWant = 1.0 / 256;
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 template <class F>
 double TimeNs(F&& f) {

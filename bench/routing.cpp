@@ -22,6 +22,7 @@
 #include "ce/bytes.h"
 #include "kx/routing/planner.h"
 #include "kx/routing/segmenthooks.h"
+#include "benchstats.h"
 
 namespace {
 
@@ -131,11 +132,6 @@ inline void Decode(const uint8_t* r, Decoded* d, SegmentHook hook, void* user) {
     }
   }
   if (!d->error && hook && user) hook(d, user);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 double Run(const std::vector<uint8_t>& records, SegmentHook hook, void* user, uint64_t* sum) {

@@ -27,20 +27,9 @@
 #include "kx/terrain/blockwriter.h"
 #include "kx/terrain/contour.h"
 #include "kx/terrain/tilecodec.h"
+#include "benchstats.h"
 
 namespace {
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-template <class F>
-double Seconds(F&& f) {
-  const auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 void Report(benchmark::State& state, double ours, double reference, double limit) {
   state.counters["ratio"] = ours / reference;

@@ -24,6 +24,7 @@
 #include <uds/test/userlayout.h>
 
 #include "userdata/udstrail.h"
+#include "benchstats.h"
 
 namespace {
 
@@ -34,11 +35,6 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 std::vector<TrailPoint> ActiveTrack() {

@@ -26,6 +26,7 @@
 #include <uds/test/userlayout.h>
 
 #include "userdata/udsfunctions.h"
+#include "benchstats.h"
 
 namespace {
 
@@ -41,11 +42,6 @@ double Seconds(Clock::time_point since) {
 std::u16string NameOf(int i) { return u"WP" + ce::from_utf8(std::to_string(i)); }
 
 UdsMapPosition PositionOf(int i) { return {-7300000 + i * 7, 4500000 + i * 3}; }
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 struct Times {
   double store = 0, find = 0, list = 0;

@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "kx/mapview/perspective.h"
+#include "kx/mapview/tilt_projection.h"
 #include "kx/raster/raster_math.h"
 #include "fixmath.h"
 #include "line_kinds.h"

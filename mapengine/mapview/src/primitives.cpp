@@ -6,7 +6,7 @@
 #include <new>
 
 #include "kx/mapview/palette.h"
-#include "kx/mapview/perspective.h"
+#include "kx/mapview/tilt_projection.h"
 #include "kx/raster/raster_math.h"
 #include "kx/raster/view_services.h"
 #include "fixmath.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kx/mapview/palette.h"
-#include "kx/mapview/perspective.h"
+#include "kx/mapview/tilt_projection.h"
 #include "kx/mapview/primitives.h"
 #include "recording_canvas.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "kx/mapview/perspective.h"
+#include "kx/mapview/tilt_projection.h"
 #include "kx/mapview/primitives.h"
 #include "kx/raster/canvas.h"
 #include "kx/raster_tools/scene.h"

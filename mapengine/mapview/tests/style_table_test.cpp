@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kx/mapview/palette.h"
-#include "kx/mapview/perspective.h"
+#include "kx/mapview/tilt_projection.h"
 #include "kx/mapview/style_table.h"
 #include "recording_canvas.h"
 

@@ -52,14 +52,14 @@ void ovnRoutePlace_t::Deserialize(ovnCSerialStream& s) {
   s.ReadBytes(text, sizeof(text));
 }
 
-ovnRouteRequestSpec_t::ovnRouteRequestSpec_t() {
+ovnRouteRequestAsk_t::ovnRouteRequestAsk_t() {
   matched.m_nStatus = 2;
   matched.m_Matched.m_nDistAhead = 10;
   matched.m_Matched.m_nDistBehind = 10;
   matched.m_Engine.m_nRelPosition = 128;
 }
 
-ovnRouteRequestSpec_t& ovnRouteRequestSpec_t::operator=(const ovnRouteRequestSpec_t& o) {
+ovnRouteRequestAsk_t& ovnRouteRequestAsk_t::operator=(const ovnRouteRequestAsk_t& o) {
   if (this == &o) return *this;
   leading = o.leading;
   matched = o.matched;
@@ -76,7 +76,7 @@ ovnRouteRequestSpec_t& ovnRouteRequestSpec_t::operator=(const ovnRouteRequestSpe
   return *this;
 }
 
-int32_t ovnRouteRequestSpec_t::Serialize(ovnCSerialStream& s) const {
+int32_t ovnRouteRequestAsk_t::Serialize(ovnCSerialStream& s) const {
   s << leading;
   matched.Serialize(s);
   firstPlace.Serialize(s);
@@ -94,8 +94,8 @@ int32_t ovnRouteRequestSpec_t::Serialize(ovnCSerialStream& s) const {
   return 0;
 }
 
-int32_t ovnRouteRequestSpec_t::Deserialize(ovnCSerialStream& s) {
-  ovnRouteRequestSpec_t r;
+int32_t ovnRouteRequestAsk_t::Deserialize(ovnCSerialStream& s) {
+  ovnRouteRequestAsk_t r;
   s >> r.leading;
   if (r.matched.Deserialize(s) != 0) return -1;
   r.firstPlace.Deserialize(s);
@@ -128,7 +128,7 @@ ovnRouteRequest_t& ovnRouteRequest_t::operator=(const ovnRouteRequest_t& o) {
   shortValue = o.shortValue;
   firstNumber = o.firstNumber;
   secondNumber = o.secondNumber;
-  spec = o.spec;
+  ask = o.ask;
   bundle = o.bundle;
   if (o.pathList) pathList = CopyPathList(*o.pathList);
   lastNumber = o.lastNumber;
@@ -138,7 +138,7 @@ ovnRouteRequest_t& ovnRouteRequest_t::operator=(const ovnRouteRequest_t& o) {
 
 int32_t ovnRouteRequest_t::Serialize(ovnCSerialStream& s) const {
   s << requestId << kind << static_cast<int32_t>(shortValue) << firstNumber << secondNumber;
-  spec.Serialize(s);
+  ask.Serialize(s);
   bundle.Serialize(s);
   s << static_cast<uint8_t>(pathList ? 1 : 0);
   if (pathList) pathList->Serialize(s);
@@ -151,7 +151,7 @@ int32_t ovnRouteRequest_t::Deserialize(ovnCSerialStream& s) {
   ovnRouteRequest_t r;
   int32_t wide = 0;
   s >> r.requestId >> r.kind >> wide >> r.firstNumber >> r.secondNumber;
-  if (s.IsFailed() || r.spec.Deserialize(s) != 0 || r.bundle.Deserialize(s) != 0) return -1;
+  if (s.IsFailed() || r.ask.Deserialize(s) != 0 || r.bundle.Deserialize(s) != 0) return -1;
   r.shortValue = static_cast<uint16_t>(wide);
   uint8_t present = 0;
   s >> present;
@@ -267,9 +267,9 @@ void ovnRouteSet::SetFromRequest(const ovnRouteRequest_t* request, uint32_t excl
                                  uint32_t value, uint16_t count, const kxSegID_t* segments) {
   ClearRoutes();
   if (!request) return;
-  const int16_t ids = std::min(request->spec.routeIdCount, ovnRouteRequestSpec_t::kRouteIdCapacity);
+  const int16_t ids = std::min(request->ask.routeIdCount, ovnRouteRequestAsk_t::kRouteIdCapacity);
   for (int16_t i = 0; i < ids; ++i) {
-    auto entry = std::make_unique<ovnRouteSetEntry>(request->spec.routeIds[i]);
+    auto entry = std::make_unique<ovnRouteSetEntry>(request->ask.routeIds[i]);
     if (exclusion != 0) entry->AddExclusion(exclusion, count, segments);
     m_Routes[entry->GetRouteId()] = std::move(entry);
   }

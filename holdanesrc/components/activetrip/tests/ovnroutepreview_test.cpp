@@ -25,8 +25,8 @@ ovnRouteRequest_t PreView(uint32_t id, std::vector<int32_t> routes = {16}) {
   ovnRouteRequest_t r;
   r.requestId = id;
   r.kind = ovnRouteRequestPreView;
-  r.spec.routeIdCount = static_cast<int16_t>(routes.size());
-  for (size_t i = 0; i < routes.size(); ++i) r.spec.routeIds[i] = routes[i];
+  r.ask.routeIdCount = static_cast<int16_t>(routes.size());
+  for (size_t i = 0; i < routes.size(); ++i) r.ask.routeIds[i] = routes[i];
   return r;
 }
 
@@ -94,7 +94,7 @@ TEST(RoutePreView, RequestsFillSetsByIdentifier) {
   ovnRouteSet* set = nullptr;
   ASSERT_EQ(0, helper.FindSet(3, &set));
   EXPECT_EQ(12u, set->GetValue());
-  EXPECT_EQ(std::vector<uint32_t>{44}, set->GetRequest().spec.exclusionIds);
+  EXPECT_EQ(std::vector<uint32_t>{44}, set->GetRequest().ask.exclusionIds);
   ASSERT_EQ(1u, set->GetRoute(2)->GetExclusions().size());
   EXPECT_EQ(-1, set->GetRoute(2)->AddExclusion(0, 1, &seg));
   EXPECT_EQ(-1, set->GetRoute(2)->AddExclusion(5, 0, &seg));
@@ -126,10 +126,10 @@ TEST(RoutePreView, CollectionRoundTripsAndCopies) {
   ovnActiveTripComponentHelper helper;
   ovnRouteRequest_t r = PreView(7, {16, 2});
   r.shortValue = 0xBEEF;
-  r.spec.texts[1] = std::make_unique<std::string>("Quay Street");
-  r.spec.entries.push_back({1, 2, -3, 4});
-  std::strcpy(r.spec.firstPlace.text, "Harbour");
-  r.spec.matched.m_nLongitude = 123456;
+  r.ask.texts[1] = std::make_unique<std::string>("Quay Street");
+  r.ask.entries.push_back({1, 2, -3, 4});
+  std::strcpy(r.ask.firstPlace.text, "Harbour");
+  r.ask.matched.m_nLongitude = 123456;
   r.flags[7] = 1;
   r.pathList = PathOf(1.0f, 0.1f);
   r.bundle.routeList = std::make_shared<ovnCRouteList>();
@@ -148,18 +148,18 @@ TEST(RoutePreView, CollectionRoundTripsAndCopies) {
   EXPECT_EQ(77u, set->GetValue());
   const ovnRouteRequest_t& req = set->GetRequest();
   EXPECT_EQ(0xBEEF, req.shortValue);
-  ASSERT_TRUE(req.spec.texts[1]);
-  EXPECT_EQ("Quay Street", *req.spec.texts[1]);
-  EXPECT_FALSE(req.spec.texts[0]);
-  ASSERT_EQ(1u, req.spec.entries.size());
-  EXPECT_EQ(-3, req.spec.entries[0].third);
-  EXPECT_STREQ("Harbour", req.spec.firstPlace.text);
-  EXPECT_EQ(123456, req.spec.matched.m_nLongitude);
-  EXPECT_EQ(10u, req.spec.matched.m_Matched.m_nDistAhead);
+  ASSERT_TRUE(req.ask.texts[1]);
+  EXPECT_EQ("Quay Street", *req.ask.texts[1]);
+  EXPECT_FALSE(req.ask.texts[0]);
+  ASSERT_EQ(1u, req.ask.entries.size());
+  EXPECT_EQ(-3, req.ask.entries[0].third);
+  EXPECT_STREQ("Harbour", req.ask.firstPlace.text);
+  EXPECT_EQ(123456, req.ask.matched.m_nLongitude);
+  EXPECT_EQ(10u, req.ask.matched.m_Matched.m_nDistAhead);
   ASSERT_TRUE(req.pathList);
   EXPECT_EQ(1, req.pathList->GetElementCount());
   EXPECT_TRUE(req.bundle.routeList);
-  EXPECT_EQ(std::vector<uint32_t>{9}, req.spec.exclusionIds);
+  EXPECT_EQ(std::vector<uint32_t>{9}, req.ask.exclusionIds);
   ASSERT_NE(nullptr, set->GetRoute(2));
   EXPECT_EQ(9u, set->GetRoute(2)->GetExclusions()[0].GetIdentifier());
 
@@ -175,7 +175,7 @@ TEST(RoutePreView, DamagedFormsFailAndKeepTheSets) {
   ovnActiveTripComponentHelper source;
   source.RoutePreViewRequest(PreView(7));
   const Bytes good = Form(source);
-  // set key at 4, request at 16: id, kind, short, two numbers, then the spec:
+  // set key at 4, request at 16: id, kind, short, two numbers, then the ask:
   // i32, 141, 53, 53, u8, three texts of 4, u16 entries -> route id count.
   const size_t routeIds = 16 + 20 + 4 + 141 + 53 + 53 + 1 + 12 + 2;
   Bytes sevenRoutes = good;

@@ -8,9 +8,9 @@
 //   set         u32 request id, u32 value, request, u32 route count; per
 //               route (ascending) i32 key, entry
 //   entry       i32 route id, u32 exclusion count, exclusions
-//   request     u32 id, i32 kind, i32 short value, i32, i32, specification,
+//   request     u32 id, i32 kind, i32 short value, i32, i32, the ask,
 //               bundle, u8 path list presence and form, u32, 8 x u8
-//   spec        i32, 141-byte matched point, place, place, u8, three texts,
+//   ask         i32, 141-byte matched point, place, place, u8, three texts,
 //               u16 entry count with (u8, u8, i32, i32) each, i16 route id
 //               count (at most 6) with i32 each, i16 exclusion id count with
 //               u32 each, 5 x u8
@@ -50,10 +50,11 @@ struct ovnRouteRequestEntry_t {
   int32_t fourth = 0;
 };
 
-struct ovnRouteRequestSpec_t {
+// What a route request asks for.
+struct ovnRouteRequestAsk_t {
   static constexpr int16_t kRouteIdCapacity = 6;
 
-  ovnRouteRequestSpec_t();
+  ovnRouteRequestAsk_t();
   int32_t Serialize(ovnCSerialStream& s) const;
   int32_t Deserialize(ovnCSerialStream& s);
 
@@ -69,8 +70,8 @@ struct ovnRouteRequestSpec_t {
   std::vector<uint32_t> exclusionIds;
   uint8_t bytes[5] = {};
 
-  ovnRouteRequestSpec_t(const ovnRouteRequestSpec_t& other) { *this = other; }
-  ovnRouteRequestSpec_t& operator=(const ovnRouteRequestSpec_t& other);
+  ovnRouteRequestAsk_t(const ovnRouteRequestAsk_t& other) { *this = other; }
+  ovnRouteRequestAsk_t& operator=(const ovnRouteRequestAsk_t& other);
 };
 
 struct ovnRouteRequest_t {
@@ -87,7 +88,7 @@ struct ovnRouteRequest_t {
   uint16_t shortValue = 0;
   int32_t firstNumber = 1;
   int32_t secondNumber = 1;
-  ovnRouteRequestSpec_t spec;
+  ovnRouteRequestAsk_t ask;
   ovnRouteSet_t bundle;
   std::unique_ptr<ovnCPathList> pathList;
   uint32_t lastNumber = 0;
@@ -144,7 +145,7 @@ class ovnRouteSet {
   uint32_t GetRequestId() const { return m_nRequestId; }
   ovnRouteRequest_t& GetRequest() { return m_Request; }
   void ClearRoutes() { m_Routes.clear(); }
-  void AddExclusionId(uint32_t id) { m_Request.spec.exclusionIds.push_back(id); }
+  void AddExclusionId(uint32_t id) { m_Request.ask.exclusionIds.push_back(id); }
 
  private:
   uint32_t m_nRequestId = 0;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "kx/mapview/perspective.h"
+#include "kx/mapview/tilt_projection.h"
 #include "kx/mapview/style_table.h"
 #include "kx/raster/label_placer.h"
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kx/mapview/draw_layers.h"
-#include "kx/mapview/perspective.h"
+#include "kx/mapview/tilt_projection.h"
 #include "kx/mapview/style_table.h"
 #include "kx/raster/label_placer.h"
 

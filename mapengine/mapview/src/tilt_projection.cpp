@@ -1,6 +1,6 @@
 // The tilted view's projection. Products that can take unclipped screen
 // points run in 128 bits, so far-away points project without wrapping.
-#include "kx/mapview/perspective.h"
+#include "kx/mapview/tilt_projection.h"
 
 #include <cmath>
 #include <limits>

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "kx/mapview/perspective.h"
+#include "kx/mapview/tilt_projection.h"
 #include "kx/mapview/rotated_image.h"
 #include "kx/raster/raster_math.h"
 
