@@ -59,57 +59,44 @@ struct Cursor {
     std::vector<Val> binds;
   };
 
-  // One SELECT of the row id and every column per condition, in index
-  // order and cut by `limit`; several are joined by UNION ALL, each with
-  // its condition's number as the first column.
-  std::string SelectParts(const std::vector<Part>& parts, bool descending,
-                          const char* limit) const {
-    std::string cols = "_ROWID_";
-    for (const auto& c : desc->cols) cols += ", " + QuoteIdent(c.name);
-    const std::string tail = " FROM " + QuoteIdent(desc->name) + " WHERE ";
-    const std::string order = " ORDER BY " + Order(descending) + " LIMIT " + limit;
-    if (parts.size() == 1) return "SELECT " + cols + tail + parts[0].cond + order;
-    std::string sql;
-    for (size_t i = 0; i < parts.size(); ++i)
-      sql += (i ? " UNION ALL " : "") + std::string("SELECT * FROM (SELECT ") + std::to_string(i) +
-             ", " + cols + tail + parts[i].cond + order + ")";
-    return sql;
+  // The SELECT of the row id and every column meeting one condition, in
+  // index order and cut by `limit`.
+  std::string SelectPart(const Part& part, bool descending, const char* limit) const {
+    std::string sql = "SELECT _ROWID_";
+    for (const auto& c : desc->cols) sql += ", " + QuoteIdent(c.name);
+    return sql + " FROM " + QuoteIdent(desc->name) + " WHERE " + part.cond + " ORDER BY " +
+           Order(descending) + " LIMIT " + limit;
   }
 
   // The first entry in index order (last with `descending`) that meets
   // the first condition that any entry meets, skipping `skip` entries
-  // (one condition only). Several conditions go into one compound
-  // statement, "SELECT * FROM (... WHERE cond_i ORDER BY ... LIMIT 1)"
-  // for each, so the move costs one statement and one read lock. Keeps
-  // the row's columns in the handle for the next read. 1 found, 0 none,
-  // negative: a translated error.
+  // (one condition only). The conditions run one after another, each its
+  // own indexed statement: one compound statement ordered over all of
+  // them made SQLite build and drop a temporary sort table per move.
+  // Keeps the row's columns in the handle for the next read. 1 found,
+  // 0 none, negative: a translated error.
   LONG Fetch(const std::vector<Part>& parts, bool descending, int64_t skip, int64_t& row,
              std::vector<Val>& key) const {
-    if (parts.empty()) return 0;
-    std::string sql = SelectParts(parts, descending, parts.size() == 1 ? "1 OFFSET ?" : "1");
-    int first = 0;
-    if (parts.size() > 1) {
-      sql += " ORDER BY 1 LIMIT 1";
-      first = 1;
-    }
-    Stmt st(vol, sql);
-    if (st.rc() != SQLITE_OK) return Translate(st.rc());
-    int idx = 1;
-    for (const auto& p : parts)
+    for (const Part& p : parts) {
+      Stmt st(vol, SelectPart(p, descending, "1 OFFSET ?"));
+      if (st.rc() != SQLITE_OK) return Translate(st.rc());
+      int idx = 1;
       for (const auto& b : p.binds) Bind(st.get(), idx++, b);
-    if (parts.size() == 1) sqlite3_bind_int64(st.get(), idx, skip);
-    int rc = sqlite3_step(st.get());
-    if (rc == SQLITE_DONE) return 0;
-    if (rc != SQLITE_ROW) return Translate(rc);
-    row = sqlite3_column_int64(st.get(), first);
-    h->rowVals.resize(desc->cols.size());
-    for (size_t c = 0; c < desc->cols.size(); ++c)
-      h->rowVals[c] = ColumnVal(st.get(), static_cast<int>(c) + first + 1);
-    h->rowId = row;
-    h->rowStamp = vol->changes;
-    key.clear();
-    for (WORD o : keyOrds) key.push_back(h->rowVals[o - 1u]);
-    return 1;
+      sqlite3_bind_int64(st.get(), idx, parts.size() == 1 ? skip : 0);
+      int rc = sqlite3_step(st.get());
+      if (rc == SQLITE_DONE) continue;
+      if (rc != SQLITE_ROW) return Translate(rc);
+      row = sqlite3_column_int64(st.get(), 0);
+      h->rowVals.resize(desc->cols.size());
+      for (size_t c = 0; c < desc->cols.size(); ++c)
+        h->rowVals[c] = ColumnVal(st.get(), static_cast<int>(c) + 1);
+      h->rowId = row;
+      h->rowStamp = vol->changes;
+      key.clear();
+      for (WORD o : keyOrds) key.push_back(h->rowVals[o - 1u]);
+      return 1;
+    }
+    return 0;
   }
 
   LONG First(bool last, int64_t skip, int64_t& row, std::vector<Val>& key) const {
@@ -126,6 +113,23 @@ struct Cursor {
                                  bool forward, bool inclusive) {
     const size_t m = std::min(cols.size(), vals.size());
     std::vector<Part> parts;
+    // Forward from a position without NULLs, one row-value comparison says
+    // the same (a NULL sorts lowest and the comparison with it is never
+    // true) and costs one index search instead of one per prefix.
+    bool noNull = m > 1 && forward;
+    for (size_t j = 0; j < m && noNull; ++j) noNull = vals[j].kind != Val::Null;
+    if (noNull) {
+      Part p{"(", {}};
+      for (size_t j = 0; j < m; ++j) p.cond += (j ? ", " : "") + cols[j];
+      p.cond += inclusive ? ") >= (" : ") > (";
+      for (size_t j = 0; j < m; ++j) {
+        p.cond += j ? ", ?" : "?";
+        p.binds.push_back(vals[j]);
+      }
+      p.cond += ")";
+      parts.push_back(std::move(p));
+      return parts;
+    }
     for (size_t level = inclusive ? m + 1 : m; level-- > 0;) {
       Part prefix;
       for (size_t j = 0; j < level; ++j) {
@@ -168,56 +172,46 @@ struct Cursor {
     constexpr size_t kMaxAheadBytes = 1u << 20;
     out.clear();
     cut = false;
-    if (parts.empty()) return 0;
-    std::string sql = SelectParts(parts, descending, "?");
-    int first = 0;
-    if (parts.size() > 1) {
-      // Outer columns: 1 the condition, 2 the row id, 2 + n column n.
-      const char* dir = descending ? " DESC" : "";
-      sql += " ORDER BY 1";
-      for (WORD o : keyOrds) sql += ", " + std::to_string(2 + o) + dir;
-      sql += std::string(", 2") + dir + " LIMIT ?";
-      first = 1;
-    }
-    Stmt st(vol, sql);
-    if (st.rc() != SQLITE_OK) return Translate(st.rc());
-    int idx = 1;
-    for (const auto& p : parts) {
-      for (const auto& b : p.binds) Bind(st.get(), idx++, b);
-      if (parts.size() > 1) sqlite3_bind_int64(st.get(), idx++, static_cast<int64_t>(limit));
-    }
-    sqlite3_bind_int64(st.get(), idx, static_cast<int64_t>(limit));
-    int rc;
     size_t bytes = 0;
-    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-      if (bytes > kMaxAheadBytes) {
-        cut = true;
-        return 0;
+    for (const Part& p : parts) {
+      if (out.size() >= limit) break;
+      Stmt st(vol, SelectPart(p, descending, "?"));
+      if (st.rc() != SQLITE_OK) return Translate(st.rc());
+      int idx = 1;
+      for (const auto& b : p.binds) Bind(st.get(), idx++, b);
+      sqlite3_bind_int64(st.get(), idx, static_cast<int64_t>(limit - out.size()));
+      int rc;
+      while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        if (bytes > kMaxAheadBytes) {
+          cut = true;
+          return 0;
+        }
+        DbHandle::Entry e;
+        e.row = sqlite3_column_int64(st.get(), 0);
+        e.vals.resize(desc->cols.size());
+        for (size_t c = 0; c < desc->cols.size(); ++c) {
+          e.vals[c] = ColumnVal(st.get(), static_cast<int>(c) + 1);
+          bytes += e.vals[c].bytes.size();
+        }
+        out.push_back(std::move(e));
       }
-      DbHandle::Entry e;
-      e.row = sqlite3_column_int64(st.get(), first);
-      e.vals.resize(desc->cols.size());
-      for (size_t c = 0; c < desc->cols.size(); ++c) {
-        e.vals[c] = ColumnVal(st.get(), static_cast<int>(c) + first + 1);
-        bytes += e.vals[c].bytes.size();
-      }
-      out.push_back(std::move(e));
+      if (rc != SQLITE_DONE) return Translate(rc);
     }
-    return rc == SQLITE_DONE ? 0 : Translate(rc);
+    return 0;
   }
 
   // The entry next to the position (vals ending in its row id `fromRow`),
   // from the handle's read-ahead when it continues this walk.
   LONG NextOne(const std::vector<std::string>& cols, const std::vector<Val>& vals, int64_t fromRow,
                bool forward, int64_t& row, std::vector<Val>& key) const {
-    constexpr size_t kFirstBatch = 4, kMaxBatch = 256;
+    constexpr size_t kFirstBatch = 4, kMaxBatch = 1024;
     const int taken = TakeAhead(h, keyOrds, forward, fromRow, row, key);
     if (taken >= 0) return taken;
     const bool continues =
         h->aheadStamp == vol->changes && h->aheadForward == forward && h->aheadFrom == fromRow;
-    // A walk that used up its batch doubles the next one.
+    // A walk that used up its batch takes four times as many next.
     const size_t batch =
-        continues ? std::min(kMaxBatch, std::max(kFirstBatch, 2 * h->ahead.size())) : kFirstBatch;
+        continues ? std::min(kMaxBatch, std::max(kFirstBatch, 4 * h->ahead.size())) : kFirstBatch;
     bool cut = false;
     LONG rc = FetchMany(Parts(cols, vals, forward, false), !forward, batch, h->ahead, cut);
     h->aheadPos = 0;
