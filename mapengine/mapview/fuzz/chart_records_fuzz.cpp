@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "kx/mapview/chart_records.h"
 #include "trek_fuzz_seeds.h"
 
@@ -19,13 +20,8 @@ struct Scales : kxIScaleFilter {
 
 std::vector<uint8_t> Input(uint8_t kind, uint8_t low, uint8_t high, uint32_t mask,
                            std::vector<uint8_t> code) {
-  std::vector<uint8_t> in{kind,
-                          low,
-                          high,
-                          static_cast<uint8_t>(mask),
-                          static_cast<uint8_t>(mask >> 8),
-                          static_cast<uint8_t>(mask >> 16),
-                          static_cast<uint8_t>(mask >> 24)};
+  std::vector<uint8_t> in{kind, low, high, 0, 0, 0, 0};
+  ce::put_le32(in.data() + 3, mask);
   in.insert(in.end(), code.begin(), code.end());
   return in;
 }
@@ -51,8 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t kind = data[0] % 8;
   const uint8_t pair[2] = {data[1], data[2]};
   Scales scales;
-  scales.mask = static_cast<uint32_t>(data[3]) | static_cast<uint32_t>(data[4]) << 8 |
-                static_cast<uint32_t>(data[5]) << 16 | static_cast<uint32_t>(data[6]) << 24;
+  scales.mask = ce::get_le32(data + 3);
   // The code in a buffer of its own size, so a read past it is seen.
   std::vector<uint8_t> code(data + 7, data + size);
   const uint16_t length = static_cast<uint16_t>(code.size());
