@@ -6,7 +6,29 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
+
+#include "link_seeds.h"
+#include "trek_fuzz_seeds.h"
+
+namespace {
+
+void WriteSeeds(trek_fuzz::Seeds& seeds) {
+  using linkseeds::RawMessage;
+  seeds.add(RawMessage(std::string("\x07\x08\x09", 3)));
+  seeds.add(RawMessage("$PGRMO,,3*75\r\n", 109, 0, 1));
+  seeds.add(RawMessage("", 113, 99, 255));
+  // Two messages back to back, the second cut short.
+  linkseeds::Bytes two = linkseeds::Join({RawMessage("first"), RawMessage("second one")});
+  seeds.add(two);
+  two.resize(two.size() - 4);
+  seeds.add(two);
+}
+
+}  // namespace
+
+TREK_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0x30000) return 0;

@@ -11,8 +11,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "link_seeds.h"
+#include "trek_fuzz_seeds.h"
 
 namespace {
+
+// Input: chunks, each a length byte (1 + 64 x value bytes) and its bytes.
+void WriteSeeds(trek_fuzz::Seeds& seeds) {
+  using linkseeds::Bytes;
+  using linkseeds::Join;
+  using linkseeds::RawMessage;
+  // One message in one chunk.
+  seeds.add(Join({Bytes{1}, RawMessage("hello device")}));
+  // A message split after one byte, then two messages in one chunk.
+  const Bytes m = RawMessage(std::string(40, 'x'));
+  seeds.add(
+      Join({Bytes{0}, Bytes(m.begin(), m.begin() + 1), Bytes{1}, Bytes(m.begin() + 1, m.end())}));
+  seeds.add(Join({Bytes{2}, RawMessage("a"), RawMessage(std::string(50, 'b'))}));
+}
 
 class Sink : public ovnCStream {
  public:
@@ -30,6 +48,8 @@ class Server : public ovnCStream {
 };
 
 }  // namespace
+
+TREK_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Server* server = [] {

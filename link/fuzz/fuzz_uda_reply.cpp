@@ -8,6 +8,51 @@
 #include <cstdint>
 #include <vector>
 
+#include "trek_fuzz_seeds.h"
+
+namespace {
+
+// Replies as the device writes them: blocks of the same items requests use.
+void WriteSeeds(trek_fuzz::Seeds& seeds) {
+  auto block = [&](const ovnCRUdaArgumentList& list) {
+    DWORD size = 0;
+    BYTE* b = list.WriteBlock(size);
+    if (!b) return;
+    seeds.add(std::vector<uint8_t>(b, b + size));
+    delete[] b;
+  };
+  CEPROPVAL vals[3]{};
+  vals[0].propid = 1u << 16 | CEVT_I4;
+  vals[0].val.lVal = -7;
+  vals[1].propid = 2u << 16 | CEVT_LPWSTR;
+  vals[1].val.lpwstr = const_cast<LPWSTR>(u"Waypoint 1");
+  static BYTE blob[5] = {1, 2, 3, 4, 5};
+  vals[2].propid = 3u << 16 | CEVT_BLOB;
+  vals[2].val.blob.dwCount = sizeof blob;
+  vals[2].val.blob.lpb = blob;
+  ovnCRUdaArgumentList values;
+  values.AddPropVals(vals, 3);
+  block(values);
+  CEPROPSPEC spec{};
+  spec.wVersion = CEPROPSPEC_VERSION;
+  spec.propid = 1u << 16 | CEVT_I4;
+  spec.pwszPropName = const_cast<LPWSTR>(u"Depth");
+  spec.cchPropName = 5;
+  ovnCRUdaArgumentList specs;
+  specs.AddPropSpecs(&spec, 1);
+  block(specs);
+  DWORD number = 42;
+  ovnCRUdaArgumentList items;
+  items.AddU32(&number);
+  items.AddNull();
+  items.AddText(u"\\HDD\\remote.vol");
+  block(items);
+}
+
+}  // namespace
+
+TREK_FUZZ_SEEDS(WriteSeeds)
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0x20000) return 0;
   // Replies sit in allocated buffers: aligned, as the readers expect.

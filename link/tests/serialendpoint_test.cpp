@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <link/serialendpoint.h>
 
+#include <ce/clock.h>
 #include <ce/serial.h>
 #include <ce/usbbridge.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -87,6 +89,69 @@ TEST(ovnCStreamIOSerial, ChunkedWritesAndWakingReads) {
   EXPECT_EQ("$GPTXT,hello*00\r\n", pc.Got());
   pc.Close();
   CloseHandle(device);
+  ce::serial_map_port(u"COM3:", "");
+  ce::serial_map_port(u"COM5:", "");
+}
+
+TEST(ovnCStreamIOSerial, QueuedChunksOlderThanTenSecondsAreDropped) {
+  ce::UsbBridge bridge;
+  ASSERT_TRUE(bridge.Start());
+  // The bridge holds the first packet until released: the port's socket
+  // fills and the writer thread stays inside WriteFile, so chunks queue up.
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  bridge.SetFilter([&](ce::UsbBridge::Direction d, std::string&) {
+    if (d == ce::UsbBridge::Direction::ToDevice) {
+      std::unique_lock<std::mutex> g(m);
+      cv.wait_for(g, std::chrono::seconds(20), [&] { return release; });
+    }
+    return true;
+  });
+  ce::serial_map_port(u"COM3:", bridge.PcPath());
+  ce::serial_map_port(u"COM5:", bridge.DevicePath());
+  HANDLE device =
+      CreateFileW(u"COM5:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, device);
+  ce::VirtualClockScope clock(5000);
+  {
+    ovnCStreamIOSerial pc;
+    ASSERT_EQ(0, pc.Open(SerialSettings("COM3")));
+    const std::vector<unsigned char> bulk(60 * 10000, 'x');
+    ASSERT_EQ(600000, pc.Write(bulk.data(), static_cast<DWORD>(bulk.size()), 0, 0));
+    // Wait until the writer is stuck: the pending count stops moving.
+    int stuck = pc.GetPendingCount(), same = 0;
+    for (int i = 0; i < 500 && same < 20; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const int now = pc.GetPendingCount();
+      same = now == stuck ? same + 1 : 0;
+      stuck = now;
+    }
+    ASSERT_GT(stuck, 0) << "the writer never blocked";
+    ASSERT_EQ(0, stuck % 10000) << "whole chunks wait";
+
+    const unsigned char line[] = "$PGRMO,,3*75\r\n";
+    const int n = static_cast<int>(sizeof line - 1);
+    // Ten seconds on: still within the limit, nothing goes.
+    ce::virtual_clock_advance(10000);
+    ASSERT_EQ(n, pc.Write(line, n, 0, 0));
+    EXPECT_EQ(stuck + n, pc.GetPendingCount());
+    // Past ten seconds: every chunk queued at the start goes, the new ones stay.
+    ce::virtual_clock_advance(1000);
+    ASSERT_EQ(n, pc.Write(line, n, 0, 0));
+    EXPECT_EQ(2 * n, pc.GetPendingCount());
+
+    // The device end goes first, so the held packets fail fast and the
+    // writer gets out of WriteFile.
+    CloseHandle(device);
+    {
+      std::lock_guard<std::mutex> g(m);
+      release = true;
+    }
+    cv.notify_all();
+    pc.Close();
+  }
+  bridge.Stop();
   ce::serial_map_port(u"COM3:", "");
   ce::serial_map_port(u"COM5:", "");
 }

@@ -7,10 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,6 +172,74 @@ std::string OneEntryContainer(const std::string& name, const std::string& ext,
   ce::put_le32(p + 24, 32);
   ce::put_le32(p + 28, static_cast<uint32_t>(data.size()));
   return s + data;
+}
+
+// The PC end as a plain link client: the sentences the device answers.
+class SentenceClient : public ovnCCommAPI {
+ public:
+  SentenceClient() : ovnCCommAPI(0) {}  // the PC side
+  ~SentenceClient() override {
+    CloseConnection();
+    Terminate();
+  }
+  void OnStateEvent() override {}
+  void OnReceive(const ovnCMessage* m) override { Take(m); }
+  void OnSend(const ovnCMessage* m) override { Take(m); }
+  // Sends the sentence and waits for the answer; sends again after 20 s of
+  // silence (the device process may still be starting), at most three
+  // times. The answer, or "".
+  std::string Ask(const std::string& text) {
+    std::unique_lock<std::mutex> g(m_);
+    answers_.clear();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      ovnCMessage m(ovnCMessage::kValid, ovnCMessage::kNMEA, 255);
+      m.Set(text.data(), static_cast<DWORD>(text.size()));
+      g.unlock();
+      Write(&m);
+      g.lock();
+      if (cv_.wait_for(g, std::chrono::seconds(20), [&] { return !answers_.empty(); }))
+        return answers_.front();
+    }
+    return "";
+  }
+
+ private:
+  void Take(const ovnCMessage* m) {
+    if (!m || !m->IsNMEA()) return;
+    std::string text(reinterpret_cast<const char*>(m->GetData()), m->GetLength());
+    // The device's answers only, not our own sentences.
+    if (text.rfind("$POVN,", 0) != 0 && text.rfind("$POVLN,DEVICE,", 0) != 0) return;
+    std::lock_guard<std::mutex> g(m_);
+    answers_.push_back(text);
+    cv_.notify_all();
+  }
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<std::string> answers_;
+};
+
+TEST_F(DeviceProcess, AttributeSentencesAreAnsweredAcrossTheLink) {
+  ASSERT_TRUE(farhandtest::MakeDevicePair(fd_));
+  device_ = farhandtest::StartDeviceHost(fd_, root_.string());
+  ASSERT_NE(nullptr, device_);
+  {
+    SentenceClient pc;
+    LONG status = -1;
+    ASSERT_NE(0u, pc.OpenConnection("USBKSD", &status));
+    struct Case {
+      const char* ask;
+      const char* answer;
+    } cases[] = {
+        {"$POVLN,GET,DEVICE,ATTRIBUTES,1\r\n", "$POVLN,DEVICE,ATTRIBUTES,1\r\n"},
+        // No password is active, and a wrong one is not the password.
+        {"$POVLN,GET,DEVICE,ATTRIBUTES,7,wrong\r\n", "$POVLN,DEVICE,ATTRIBUTES,1\r\n"},
+        {"$POVLN,GET,DEVICE,ATTRIBUTES,0\r\n", "$POVLN,DEVICE,ATTRIBUTES,0\r\n"},
+        {"$GPTXT,01,01,02,hello*00\r\n", "$POVN,ACK\r\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.answer, pc.Ask(c.ask)) << c.ask;
+  }
+  farhandtest::CloseEnd(fd_[0]);
+  EXPECT_NE(0xFFFFFFFFu, WaitDevice());
 }
 
 TEST_F(DeviceProcess, ContainerEntriesReadButNeverWritten) {

@@ -54,7 +54,7 @@ std::string Exchange(ovnCProtocol& pc, const std::string& text) {
 
 }  // namespace
 
-TEST(DeviceUsbEndpoint, OverTheToolbarDriver) {
+TEST(DeviceUsbEndpoint, OverTheToolbarDriverAcrossALinkDrop) {
   ce::UsbBridge bridge;
   ASSERT_TRUE(bridge.Start());
   ce::serial_map_port(u"COM3:", bridge.DevicePath());
@@ -66,8 +66,9 @@ TEST(DeviceUsbEndpoint, OverTheToolbarDriver) {
   s.lUsbSubtype = kUsbKsd;
   ASSERT_EQ(0, device.Open(s));
 
-  // The PC end: the responder side of the handshake, then framed messages.
-  {
+  // The PC end: the responder side of the handshake, then framed messages;
+  // closed and at once opened again for a second link.
+  for (int round = 0; round < 2; ++round) {
     HANDLE pc =
         CreateFileW(u"COM9:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(pc, INVALID_HANDLE_VALUE);
@@ -77,18 +78,18 @@ TEST(DeviceUsbEndpoint, OverTheToolbarDriver) {
       protocol.SetIdleRounds(3);
       bool responded = false;  // as the PC's endpoint, up to five attempts
       for (int i = 0; i < 5 && !responded; ++i) responded = linkwire::RespondToSync(wire);
-      ASSERT_TRUE(responded);
+      ASSERT_TRUE(responded) << "round " << round;
       wire.Configure(115200, 2000, 4096, 4096);
       EXPECT_EQ(Exchange(protocol, "hello"), "olleh");
       const std::string big(20000, 'x');
       EXPECT_EQ(Exchange(protocol, big + "y"), "y" + big);
     }
-    CloseHandle(pc);  // the link drops
+    CloseHandle(pc);  // the link drops; the device's read waits for the next
   }
   {
     std::unique_lock<std::mutex> g(device.m);  // counted just after each answer went
     EXPECT_TRUE(
-        device.cv.wait_for(g, std::chrono::seconds(5), [&] { return device.answered == 2; }));
+        device.cv.wait_for(g, std::chrono::seconds(5), [&] { return device.answered == 4; }));
   }
   device.Close();
   EXPECT_FALSE(device.IsOpen());

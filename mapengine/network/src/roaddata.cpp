@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "ce/bytes.h"
+
 #include "kx/decoders/linedecoders.h"
 #include "kx/decoders/segmentdecoders.h"
 #include "kx/layers/layertable.h"
@@ -51,6 +53,9 @@ bool kxCRoadRecordStore::DecodeRecord(int32_t type, const std::vector<uint8_t>& 
   const int i = type == 13 ? 0 : type == 17 ? 1 : 2;
   kxCRecordDecoder* d = m_decoders[i];
   if (!d || record.size() < 20 || record.size() > 0xFFFF) return false;
+  // The decoders read up to the length the record states: it must lie
+  // within the bytes held.
+  if (ce::get_le16(record.data()) > record.size()) return false;
   if (!kxCRecordDecoder::Decode(d, record.data(), 0, 0, 0) || d->error) return false;
   *out = d;
   return true;

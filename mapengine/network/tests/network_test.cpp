@@ -90,6 +90,24 @@ TEST_F(Grid, LinkEndNumbersBeyondTheSlotsAreRefused) {
   EXPECT_EQ(network->Reader().RefusedSlots(), 1u);
 }
 
+TEST_F(Grid, RecordsStatingMoreBytesThanTheyHoldAreRefused) {
+  Load();
+  kxLineKey key;
+  key.map = 0;
+  key.level = 0;
+  key.id = 77;
+  kxtest::Bytes line = kxtest::NetworkLineRecord({{0, 0}, {100, 0}});
+  kxtest::Bytes edge = kxtest::NetworkRecord17(*grid.East(0, 0));
+  kxtest::Bytes pieces = kxtest::NetworkRecord18({{}}, 10, {0, 0}, {100, 0});
+  for (kxtest::Bytes* r : {&line, &edge, &pieces}) {
+    // Cut by one byte: the stated length now lies past the end.
+    r->pop_back();
+  }
+  EXPECT_FALSE(store->AddLine(key, line));
+  EXPECT_FALSE(store->AddNetworkRecord(0, 0, edge));
+  EXPECT_FALSE(store->AddPieceRecord(0, 0, pieces));
+}
+
 TEST_F(Grid, RectangleSearchByDirectionModeAndLevel) {
   grid.East(1, 1)->travel = 1;  // one-way along row 1's order
   Load();

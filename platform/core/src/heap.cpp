@@ -35,8 +35,11 @@ HeapObj& process_heap() {
   return *h;
 }
 
+// Asked on every LocalAlloc and LocalFree: the process id is read once (a
+// system call each time showed in the remote-call profile).
 uintptr_t process_heap_value() {
-  return 0x40000000u + (static_cast<uint32_t>(::getpid()) & 0x0FFFFFFFu);
+  static const uintptr_t value = 0x40000000u + (static_cast<uint32_t>(::getpid()) & 0x0FFFFFFFu);
+  return value;
 }
 
 std::shared_ptr<HeapObj> heap_of(HANDLE h, HeapObj** raw) {

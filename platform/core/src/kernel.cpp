@@ -351,7 +351,7 @@ BOOL EventModify(HANDLE event, DWORD func) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  std::lock_guard lk(klock());
+  std::unique_lock lk(klock());
   switch (func) {
     case EVENT_SET: e->signalled = true; break;
     case EVENT_RESET: e->signalled = false; return TRUE;
@@ -364,6 +364,8 @@ BOOL EventModify(HANDLE event, DWORD func) {
       break;
     default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
   }
+  // Woken waiters find the lock free (no wake-then-block on it).
+  lk.unlock();
   kcv().notify_all();
   return TRUE;
 }
@@ -421,13 +423,14 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LPLONG previousCount)
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  std::lock_guard lk(klock());
+  std::unique_lock lk(klock());
   if (releaseCount <= 0 || releaseCount > s->maximum - s->count) {
     SetLastError(releaseCount <= 0 ? ERROR_INVALID_PARAMETER : ERROR_TOO_MANY_POSTS);
     return FALSE;
   }
   if (previousCount) *previousCount = s->count;
   s->count += releaseCount;
+  lk.unlock();
   kcv().notify_all();
   return TRUE;
 }
@@ -474,8 +477,8 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
   }
   if (timed) count_timed_waiter(-1);
   for (auto& o : objs) o->add_waiter(-1);
-  if (result != WAIT_TIMEOUT) kcv().notify_all();  // a taken object may free a peer
   lk.unlock();
+  if (result != WAIT_TIMEOUT) kcv().notify_all();  // a taken object may free a peer
   return result;
 }
 

@@ -8,11 +8,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "ce/bytes.h"
 #include "stow_functions.h"
+#include "trek_fuzz_seeds.h"
 
 namespace {
+
+void WriteSeeds(trek_fuzz::Seeds& seeds) {
+  for (const char* text : {"bbox(2,3);distance(2,3)", "bbox(0,1)", "distance(4,4);bbox(1,2);"}) {
+    std::vector<uint8_t> units;
+    for (const char* c = text; *c; ++c) {
+      units.push_back(static_cast<uint8_t>(*c));
+      units.push_back(0);
+    }
+    seeds.add(units);
+  }
+}
+
 struct Count : stowvol::IParseCallback {
   int found = 0;
   bool FunctionFound(const std::u16string&, const WORD* ordinals, int count) override {
@@ -22,6 +35,8 @@ struct Count : stowvol::IParseCallback {
   }
 };
 }  // namespace
+
+TREK_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::u16string text;

@@ -106,7 +106,13 @@ struct UsbBridge::Impl {
         if (fds[side * 2].revents & POLLIN) {
           int fd = ::accept4(e.listen, nullptr, nullptr, SOCK_CLOEXEC);
           if (fd >= 0) {
-            CloseEnd(e);  // a new opener replaces the old one
+            // A new opener replaces the old one. The far end sees the old
+            // one go first: a close and reopen that reach a busy bridge in
+            // one round are still a drop there.
+            if (e.fd >= 0) {
+              CloseEnd(e);
+              UpdateLines();
+            }
             e.fd = fd;
           }
         }

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -88,6 +90,57 @@ TEST_F(Bridge, CarrierFollowsThePcEndAndThePlug) {
   CloseHandle(pc_);
   pc_ = INVALID_HANDLE_VALUE;
   EXPECT_TRUE(WaitCarrier(device_, false)) << "the PC closing its end drops the device's carrier";
+}
+
+TEST_F(Bridge, QuickCloseAndReopenOfThePcEndIsADropForTheDevice) {
+  // The PC's close and its new open reach a busy bridge in one round (as
+  // under load): the device must still see its carrier go and come back,
+  // or it keeps a link the PC has left. The filter keeps the bridge busy
+  // with a packet from the device while the PC closes and reopens.
+  std::mutex m;
+  std::condition_variable cv;
+  bool inFilter = false, release = false;
+  bridge_.SetFilter([&](ce::UsbBridge::Direction, std::string&) {
+    std::unique_lock<std::mutex> g(m);
+    inFilter = true;
+    cv.notify_all();
+    cv.wait_for(g, std::chrono::seconds(5), [&] { return release; });
+    inFilter = false;
+    release = false;
+    return true;
+  });
+  device_ = Open(u"COM5:");
+  ASSERT_NE(INVALID_HANDLE_VALUE, device_);
+  pc_ = Open(u"COM9:");
+  ASSERT_TRUE(WaitCarrier(device_, true));
+  int missed = 0;
+  for (int round = 0; round < 10; ++round) {
+    const uint32_t before = ce::serial_carrier_changes(device_);
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(device_, "x", 1, &n, nullptr));
+    {
+      std::unique_lock<std::mutex> g(m);
+      ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(5), [&] { return inFilter; }));
+    }
+    CloseHandle(pc_);
+    pc_ = Open(u"COM9:");
+    ASSERT_NE(INVALID_HANDLE_VALUE, pc_);
+    {
+      std::lock_guard<std::mutex> g(m);
+      release = true;
+    }
+    cv.notify_all();
+    // Let the bridge take both (bounded), then look at the count.
+    bool seen = false;
+    for (int i = 0; i < 100 && !seen; ++i) {
+      seen = ce::serial_carrier_changes(device_) >= before + 2;
+      if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (!seen) ++missed;
+    ASSERT_TRUE(WaitCarrier(device_, true)) << round;
+  }
+  EXPECT_EQ(0, missed) << "rounds of 10 where the device saw no drop";
+  bridge_.SetFilter(nullptr);
 }
 
 TEST_F(Bridge, CarrierChangeWakesAWaiter) {
