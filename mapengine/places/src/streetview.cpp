@@ -66,6 +66,7 @@ bool kxCStreetView::IsAvailable() { return m_records && m_records->IsAvailable()
 
 int32_t kxCStreetView::SearchCity(int32_t group, const char* name) {
   m_reader->SetStreetSearch(false, 0, nullptr);
+  m_streetSearch = false;
   if (!m_records) return kxStatusNotFound;
   int32_t first = -1, count = 0;
   if (!m_records->GetGroupRun(group, &first, &count)) return kxStatusNotFound;
