@@ -251,4 +251,34 @@ TEST(kxCPlaceRecordReader, ANumberInRangesOfTwoPostcodesIsAmbiguous) {
   EXPECT_EQ(r->ListHouseNumberPlaces(&set, "41", 4, places, &count), kxStatusNotFound);
 }
 
+TEST(kxCPlaceLayerAccessor, LocatesHouseNumbersOnARowsObject) {
+  StreetDb db;
+  kxCPlaceLayerAccessor* a = db.list->GetAccessorOfTable(0);
+  ASSERT_NE(a, nullptr);
+  kxHouseLocation_t located;
+  kxPlacePoint_t p;
+  // No number on a street without range: the middle of its line.
+  ASSERT_TRUE(a->LocateHouseNumber(nullptr, 9, &located, &p));
+  EXPECT_EQ(p.x, 500 * 1000 + 500);
+  EXPECT_FALSE(a->LocateHouseNumber(nullptr, 4, &located, &p));  // it has a range
+  ASSERT_TRUE(a->LocateHouseNumber("11", 4, &located, &p));
+  EXPECT_EQ(located.kind, 2);
+  EXPECT_EQ(p.x, 13 * 1000 + 500);
+  EXPECT_FALSE(a->LocateHouseNumber("12A", 4, &located, &p));  // digits only
+  EXPECT_FALSE(a->LocateHouseNumber("30", 4, &located, &p));
+
+  EXPECT_TRUE(a->ReadAddress(4, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(a->ReadAddress(4, nullptr, nullptr, &located));
+  EXPECT_EQ(located.found, 0);
+  EXPECT_EQ(located.kind, 3);
+  kxAddressSides_t sides;
+  ASSERT_TRUE(a->ReadAddress(9, &sides, "5", &located));
+  EXPECT_TRUE(sides.noRanges);
+  EXPECT_EQ(located.found, 0);
+  int32_t words[4];
+  ASSERT_TRUE(a->GetZipWords(3, words));
+  EXPECT_EQ(words[0], 2001);
+  EXPECT_FALSE(a->GetZipWords(5, words));
+}
+
 }  // namespace
