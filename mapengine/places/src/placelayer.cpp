@@ -3,9 +3,14 @@
 // outside input: counts and codes are range-checked before they index.
 #include "kx/places/placelayer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+
+#include "kx/names/affixes.h"
 
 namespace {
 
@@ -49,6 +54,8 @@ void kxCPlaceLayerGroup::Clear() {
   m_map.clear();
   m_hasMap = false;
   affixes = nullptr;
+  m_ownAffixes.reset();
+  m_fields.clear();
   addressInfo = properlySorted = noNames = 0;
 }
 
@@ -162,4 +169,128 @@ int16_t kxCPlaceLayerGroup::Element(const std::vector<int16_t>& v, uint8_t code)
     m = e >= 0 && static_cast<size_t>(e) < v.size() ? static_cast<size_t>(e) : 0;
   }
   return v[m];
+}
+
+namespace {
+
+std::mutex g_registryLock;
+std::vector<std::string>& FieldNames() {
+  static std::vector<std::string> names;
+  return names;
+}
+std::map<int16_t, std::vector<kxLayerSymbol_t>>& SymbolTables() {
+  static std::map<int16_t, std::vector<kxLayerSymbol_t>> tables;
+  return tables;
+}
+bool SymbolBefore(const kxLayerSymbol_t& a, const kxLayerSymbol_t& b) {
+  return a.layerClass != b.layerClass ? a.layerClass < b.layerClass : a.value < b.value;
+}
+
+}  // namespace
+
+uint16_t kxPlaceFieldNames::Add(const char* name) {
+  std::lock_guard<std::mutex> hold(g_registryLock);
+  std::vector<std::string>& names = FieldNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return static_cast<uint16_t>(i);
+  }
+  names.emplace_back(name);
+  return static_cast<uint16_t>(names.size() - 1);
+}
+
+int32_t kxPlaceFieldNames::Find(const char* name) {
+  std::lock_guard<std::mutex> hold(g_registryLock);
+  const std::vector<std::string>& names = FieldNames();
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i] == name) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+void kxPlaceFieldNames::Clear() {
+  std::lock_guard<std::mutex> hold(g_registryLock);
+  FieldNames().clear();
+}
+
+void kxLayerSymbolTables::Set(int16_t layerId, std::vector<kxLayerSymbol_t> entries) {
+  std::sort(entries.begin(), entries.end(), SymbolBefore);
+  std::lock_guard<std::mutex> hold(g_registryLock);
+  SymbolTables()[layerId] = std::move(entries);
+}
+
+int32_t kxLayerSymbolTables::Find(int16_t layerId, uint8_t layerClass, uint16_t value,
+                                  uint32_t* data) {
+  std::lock_guard<std::mutex> hold(g_registryLock);
+  auto it = SymbolTables().find(layerId);
+  if (it == SymbolTables().end() || it->second.empty()) return -1;
+  const std::vector<kxLayerSymbol_t>& t = it->second;
+  kxLayerSymbol_t key;
+  key.layerClass = layerClass;
+  key.value = value;
+  auto at = std::lower_bound(t.begin(), t.end(), key, SymbolBefore);
+  if (at == t.end() || at->layerClass != layerClass || at->value != value) return -1;
+  if (data) *data = at->data;
+  return static_cast<int32_t>(at - t.begin());
+}
+
+void kxLayerSymbolTables::Clear() {
+  std::lock_guard<std::mutex> hold(g_registryLock);
+  SymbolTables().clear();
+}
+
+bool kxCPlaceLayerGroup::ParseFieldList(const char* value) {
+  m_fields.clear();
+  Tokens tk(value);
+  std::string t;
+  int64_t n = 0;
+  if (!tk.Next(&t) || !ToInt(t, &n) || n < 0 || n > 0xFFFF) return false;
+  std::vector<uint16_t> fields;
+  for (int64_t i = 0; i < n; ++i) {
+    // "!name!": the name may hold blanks, so it is cut from the marks.
+    if (!tk.Next(&t) || t.size() < 2 || t.front() != '!') return false;
+    std::string name = t.substr(1);
+    while (name.empty() || name.back() != '!') {
+      std::string more;
+      if (!tk.Next(&more)) return false;
+      name += " " + more;
+    }
+    name.pop_back();
+    if (name.size() > 149) return false;
+    int32_t index = kxPlaceFieldNames::Find(name.c_str());
+    if (index < 0) return false;
+    fields.push_back(static_cast<uint16_t>(index));
+  }
+  m_fields = std::move(fields);
+  return true;
+}
+
+bool kxCPlaceLayerGroup::SetAffixes(const char* words, const char* abbreviations, int32_t which,
+                                    bool useCache, const char* cacheKey) {
+  if (which < 0 || which > 2) return false;
+  if (!m_ownAffixes) {
+    m_ownAffixes = std::make_shared<kxCNameAffixes>();
+    affixes = m_ownAffixes.get();
+  }
+  if (!m_ownAffixes->SetList(which, words, abbreviations, collationKind, useCache, cacheKey)) {
+    m_ownAffixes.reset();
+    affixes = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void kxCPlaceLayerGroup::ResolveSymbols() {
+  for (kxPlaceCodePair_t& p : m_pairs) {
+    p.symbol = -1;
+    p.symbolData = 0;
+    const size_t m = static_cast<size_t>(p.member);
+    const uint8_t layerClass =
+        m < m_kindClasses.size() ? static_cast<uint8_t>(m_kindClasses[m]) : 0;
+    uint32_t data = 0;
+    int32_t at = kxLayerSymbolTables::Find(layerId, layerClass, p.value, &data);
+    if (at >= 0) {
+      p.symbol = static_cast<int16_t>(at);
+      p.symbolData = data;
+    }
+  }
 }

@@ -6,11 +6,36 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 class kxCNameAffixes;
+
+// The engine's field names, looked up by the groups' added-field lists.
+namespace kxPlaceFieldNames {
+// The index of a name, added when new.
+uint16_t Add(const char* name);
+// -1 when unknown.
+int32_t Find(const char* name);
+void Clear();
+}  // namespace kxPlaceFieldNames
+
+// The symbol tables of the layer identifiers: entries sorted by class byte
+// and value, searched by both.
+struct kxLayerSymbol_t {
+  uint8_t layerClass = 0;
+  uint16_t value = 0;
+  uint32_t data = 0;
+};
+namespace kxLayerSymbolTables {
+// Sorts and keeps the entries for the layer identifier.
+void Set(int16_t layerId, std::vector<kxLayerSymbol_t> entries);
+// The position of {class, value} in the identifier's table, -1 none.
+int32_t Find(int16_t layerId, uint8_t layerClass, uint16_t value, uint32_t* data);
+void Clear();
+}  // namespace kxLayerSymbolTables
 
 // A layer of the map configuration as a groups line names it.
 struct kxPlaceLayerEntry_t {
@@ -40,6 +65,17 @@ class kxCPlaceLayerGroup {
   // "M k ( c c ) k ( c ) ...": every code 1..M assigned once, the members in
   // order up to the last one.
   bool ParseCategoryDistribution(const char* value);
+  // "N !name! ..." of known field names; anything else empties the list.
+  bool ParseFieldList(const char* value);
+  const std::vector<uint16_t>& Fields() const { return m_fields; }
+  // Fills affix list `which` (0 prefixes, 1 suffixes, 2 types) of the
+  // group's own normaliser, made on first use; a list that does not parse
+  // drops the normaliser.
+  bool SetAffixes(const char* words, const char* abbreviations, int32_t which, bool useCache,
+                  const char* cacheKey);
+  // Each code pair's symbol index and data from the layer identifier's
+  // symbol table (the member's kind class as class byte).
+  void ResolveSymbols();
   bool HasCategoryMap() const { return m_hasMap; }
   void SizeCategoryMap(uint16_t n);
 
@@ -74,4 +110,6 @@ class kxCPlaceLayerGroup {
   std::vector<kxPlaceCodePair_t> m_pairs;
   bool m_hasMap = false;
   std::vector<int16_t> m_map;  // code c at c - 1; -1 unassigned
+  std::vector<uint16_t> m_fields;
+  std::shared_ptr<kxCNameAffixes> m_ownAffixes;
 };

@@ -1,0 +1,56 @@
+// The place data of a map database handle: each handle (one per thread)
+// gets its own external place database, the first one opened from the map
+// set's place databases and every further one cloned from a live one, with
+// the handle's place layer list and the reader's view of them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kx/maps/dbhandle.h"
+#include "kx/places/accessors.h"
+#include "kx/places/externaldb.h"
+#include "kx/places/placereader.h"
+
+// What the map set's configuration gives the place databases. The layers,
+// descriptors and sources are borrowed and outlive every handle.
+struct kxPlaceDatabaseSetup_t {
+  std::string names;  // database paths joined by ';'
+  kxPlaceLayerRef_t* layers = nullptr;
+  uint16_t layerCount = 0;
+  kxCPlaceLayerGroup* descriptors = nullptr;
+  uint16_t descriptorCount = 0;
+  const kxPlaceDbSource_t* sources = nullptr;
+  std::vector<int16_t> layerTables;  // catalogue layer -> place table
+  kxIPlaceGeometry* geometry = nullptr;
+};
+
+class kxCPlaceHandlePart : public kxCDbHandlePart {
+ public:
+  explicit kxCPlaceHandlePart(const kxPlaceDatabaseSetup_t& setup);
+  ~kxCPlaceHandlePart() override;
+  kxCPlaceHandlePart(const kxCPlaceHandlePart&) = delete;
+  kxCPlaceHandlePart& operator=(const kxCPlaceHandlePart&) = delete;
+
+  void Close() override;
+
+  // Null when the databases did not open (or after Close).
+  ExternalDBase* Database() const { return m_database.get(); }
+  kxCPlaceLayerList* Layers() const { return m_layers.get(); }
+  kxCPlaceDatabase* PlaceDatabase() const { return m_view.get(); }
+  bool IsClone() const { return m_database && m_database->IsClone(); }
+
+  // The handle's part when it is a place part.
+  static kxCPlaceHandlePart* Of(kxCDbHandle* handle);
+
+ private:
+  std::unique_ptr<ExternalDBase> m_database;
+  std::unique_ptr<kxCPlaceLayerList> m_layers;
+  std::unique_ptr<kxCPlaceDatabase> m_view;
+};
+
+// Every later handle gets a place part over these databases; null setup
+// removes the maker. The setup is copied.
+void kxInstallPlaceDatabases(const kxPlaceDatabaseSetup_t* setup);

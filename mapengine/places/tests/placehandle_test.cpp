@@ -1,0 +1,76 @@
+// Place parts of database handles: the first handle opens the place
+// databases, later ones (in other threads) clone them, and each keeps
+// working when another is closed.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "kx/places/placehandle.h"
+#include "placereader_fixture.h"
+
+namespace {
+
+using placetest::StreetDb;
+
+std::string NameOfEntry(kxCDbHandle* handle, int32_t entry) {
+  kxCPlaceHandlePart* part = kxCPlaceHandlePart::Of(handle);
+  if (!part || !part->PlaceDatabase()) return "<no part>";
+  auto* r = kxCPlaceRecordReader::Create(part->PlaceDatabase(), 0);
+  char name[46] = "<none>";
+  if (r->GetEntry(entry, name, nullptr) != 0) std::snprintf(name, sizeof name, "<failed>");
+  kxCPlaceRecordReader::Destroy(r);
+  return name;
+}
+
+TEST(kxCPlaceHandlePart, EachHandleGetsItsOwnCloneOfThePlaceDatabases) {
+  StreetDb db;
+  kxPlaceDatabaseSetup_t setup;
+  setup.names = db.dir + "streets";
+  setup.layers = &db.layer;
+  setup.layerCount = 1;
+  setup.descriptors = &db.group;
+  setup.descriptorCount = 1;
+  setup.sources = &db.source;
+  setup.layerTables = {0};
+  setup.geometry = &db.geometry;
+  kxInstallPlaceDatabases(&setup);
+
+  auto first = std::make_unique<kxCDbHandle>(nullptr, nullptr, true);
+  kxCPlaceHandlePart* part = kxCPlaceHandlePart::Of(first.get());
+  ASSERT_NE(part, nullptr);
+  ASSERT_NE(part->Database(), nullptr);
+  EXPECT_FALSE(part->IsClone());
+  EXPECT_EQ(NameOfEntry(first.get(), 3), "BATH ROAD");
+
+  std::unique_ptr<kxCDbHandle> second;
+  std::string seen;
+  bool cloned = false;
+  std::thread other([&] {
+    second = std::make_unique<kxCDbHandle>(nullptr, nullptr, false);
+    kxCPlaceHandlePart* p = kxCPlaceHandlePart::Of(second.get());
+    cloned = p && p->IsClone();
+    seen = NameOfEntry(second.get(), 9);
+  });
+  other.join();
+  EXPECT_TRUE(cloned);
+  EXPECT_EQ(seen, "MILL LANE");
+
+  // Closing the first leaves the clone working, and a third handle clones
+  // the one still open.
+  first.reset();
+  EXPECT_EQ(NameOfEntry(second.get(), 4), "HIGH STREET");
+  kxCDbHandle third(nullptr, nullptr, false);
+  EXPECT_TRUE(kxCPlaceHandlePart::Of(&third)->IsClone());
+  EXPECT_EQ(NameOfEntry(&third, 1), "BAD");
+  second->Close();
+  EXPECT_EQ(NameOfEntry(second.get(), 1), "<no part>");
+  EXPECT_EQ(NameOfEntry(&third, 2), "BADEN");
+
+  kxInstallPlaceDatabases(nullptr);
+  kxCDbHandle plain(nullptr, nullptr, false);
+  EXPECT_EQ(plain.Part(), nullptr);
+}
+
+}  // namespace
