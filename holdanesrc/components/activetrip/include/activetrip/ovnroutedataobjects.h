@@ -2,17 +2,17 @@
 // (TSE_LIST_DATA_ID) and the road highlight tables (ROAD_HIGHLIGHT_DATA_ID),
 // both shared, counted objects (ovnTSharedData).
 //
-// The segment list is the active route traffic's; the road highlight table is
-// the least of the map view's table (construction with or without a path
-// list, a serial form of its own) until the map view's table replaces it.
+// The segment list is the active route traffic's, the road highlight table
+// the map view's.
 //
 // Forms (little-endian): segment list: u16 count, each identifier's 32
-// bytes. Highlight table: u16 count, each highlighted segment's 32 bytes.
+// bytes; highlight table: its own form.
 #pragma once
 
 #include <cstdint>
 
 #include "activeroutetraffic/ovnactiveroutetraffic.h"
+#include "activetrip/ovnroadhighlight.h"
 #include "kx/segid.h"
 #include "ovndataids.h"
 #include "ovnserialstream.h"
@@ -25,18 +25,6 @@ class ovnCPathList;
 int32_t ovnWriteSegIDs(ovnCSerialStream& s, const kxCSegIDList& list);
 int32_t ovnReadSegIDs(ovnCSerialStream& s, kxCSegIDList& list);
 void ovnCopySegIDs(kxCSegIDList& to, const kxCSegIDList& from);
-
-class ovnCRoadHighlight final {
- public:
-  explicit ovnCRoadHighlight(ovnCPathList* paths = nullptr);
-  ~ovnCRoadHighlight() = default;
-  ovnCRoadHighlight(const ovnCRoadHighlight&) = delete;
-  ovnCRoadHighlight& operator=(const ovnCRoadHighlight&) = delete;
-  virtual int32_t Serialize(ovnCSerialStream& s) { return ovnWriteSegIDs(s, segments); }
-  virtual int32_t Deserialize(ovnCSerialStream& s) { return ovnReadSegIDs(s, segments); }
-
-  kxCSegIDList segments;
-};
 
 using ovnTSEListData = ovnTSharedData<ovnCTSEList>;
 using ovnRoadHighlightData = ovnTSharedData<ovnCRoadHighlight, true>;
