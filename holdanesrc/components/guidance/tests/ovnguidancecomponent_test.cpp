@@ -233,29 +233,27 @@ namespace {
 
 TEST_F(GuidanceEngine, ThreadTraceNamesEachEventWhileSwitchedOn) {
   Start();
+  Sync();  // the subscriptions' first deliveries are behind us
   ce::DebugCapture capture;
   ovnCGuidanceThread::SetTrace(true);
   Sync();
   ovnCGuidanceThread::SetTrace(false);
   Sync();
-  std::vector<std::string> lines;
+  std::vector<std::string> events, waits;
   std::string line;
   for (char16_t c : capture.text()) {
     if (c != u'\n') {
       line += static_cast<char>(c);
       continue;
     }
-    if (line.rfind("GC:", 0) == 0) lines.push_back(line);
+    if (line.rfind("GC: +", 0) == 0) events.push_back(line);
+    if (line == "GC: -WFE") waits.push_back(line);
     line.clear();
   }
-  // The mode action (then, perhaps, the wait that follows it, which may
-  // come after the switch went off); no event once off.
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ("GC: +GUID_MODE", lines[0]);
-  EXPECT_LE(lines.size(), 2u);
-  if (lines.size() == 2) {
-    EXPECT_EQ("GC: -WFE", lines[1]);
-  }
+  // The mode action alone; the waits around it depend on when the switch
+  // flipped.
+  EXPECT_EQ(std::vector<std::string>{"GC: +GUID_MODE"}, events);
+  EXPECT_LE(waits.size(), 2u);
 }
 
 }  // namespace
