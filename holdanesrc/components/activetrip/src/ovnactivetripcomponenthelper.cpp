@@ -52,6 +52,34 @@ void ovnRoutePlace_t::Deserialize(ovnCSerialStream& s) {
   s.ReadBytes(text, sizeof(text));
 }
 
+int32_t ovnRouteSetValues_t::Serialize(ovnCSerialStream& s) const {
+  s << m_nFirst << m_nSecond << m_nThird << m_nFourth << m_nFifth;
+  return 0;
+}
+
+int32_t ovnRouteSetValues_t::Deserialize(ovnCSerialStream& s) {
+  int32_t a = 0, b = 0, c = 0, e = 0;
+  uint32_t d = 0;
+  s >> a >> b >> c >> d >> e;
+  if (s.IsFailed()) return -1;
+  Set(a, b, c, d, e);
+  return 0;
+}
+
+int32_t ovnRouteSetPair_t::Serialize(ovnCSerialStream& s) const {
+  s << m_nKey << m_nValue;
+  return 0;
+}
+
+int32_t ovnRouteSetPair_t::Deserialize(ovnCSerialStream& s) {
+  uint32_t key = 0;
+  int32_t value = 0;
+  s >> key >> value;
+  if (s.IsFailed()) return -1;
+  Set(key, value);
+  return 0;
+}
+
 ovnRouteRequestAsk_t::ovnRouteRequestAsk_t() {
   matched.m_nStatus = 2;
   matched.m_Matched.m_nDistAhead = 10;

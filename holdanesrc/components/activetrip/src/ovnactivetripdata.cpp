@@ -312,3 +312,22 @@ int32_t ovnSegmentEventData_t::Read(ovnCSerialStream& s) {
   ovnCopySegIDs(segments, read);
   return 0;
 }
+
+int32_t ovnEventImpactData_t::Serialize(ovnCSerialStream& s) const {
+  s << flag << value << number;
+  return impact.Serialize(s);
+}
+
+int32_t ovnEventImpactData_t::Deserialize(ovnCSerialStream& s) {
+  uint8_t f = 0;
+  uint32_t v = 0;
+  int32_t n = 0;
+  ovnEventImpact_t read;
+  s >> f >> v >> n;
+  if (s.IsFailed() || read.Deserialize(s) != 0) return -1;
+  flag = f;
+  value = v;
+  number = n;
+  impact = read;
+  return 0;
+}

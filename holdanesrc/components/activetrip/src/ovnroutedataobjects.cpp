@@ -3,15 +3,6 @@
 
 #include "routeplanner/ovnpathlist.h"
 
-ovnCRoadHighlight::ovnCRoadHighlight(ovnCPathList* paths) {
-  if (!paths) return;
-  for (int32_t i = 0; i < paths->GetElementCount(); ++i) {
-    kxSegID_t id;
-    paths->GetSegment(&id, i);
-    if (id.IsValid()) segments.Add(id);
-  }
-}
-
 int32_t ovnWriteSegIDs(ovnCSerialStream& s, const kxCSegIDList& list) {
   s << list.GetCount();
   uint8_t bytes[kxSegID_t::kSerialSize];

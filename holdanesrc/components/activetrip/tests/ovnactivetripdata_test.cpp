@@ -28,9 +28,9 @@ TEST(RouteDataObjects, SegmentListAndHighlightForms) {
   ovnTSEListRef tse;
   tse.Assign(ovnCreateTSEListData());
   EXPECT_EQ(13u, Form(*tse.Get()).size());
-  auto* list = new ovnTSESegmentList();
-  list->segments.Add(Seg(7));
-  list->segments.Add(Seg(3));
+  auto* list = new ovnCTSEList();
+  list->Add(Seg(7));
+  list->Add(Seg(3));
   tse.Get()->SetList(list);
   Bytes form = Form(*tse.Get());
   ASSERT_EQ(13u + 2 + 64, form.size());
@@ -39,9 +39,9 @@ TEST(RouteDataObjects, SegmentListAndHighlightForms) {
   back.Assign(ovnCreateTSEListData());
   ASSERT_EQ(0, Read(*back.Get(), form));
   ASSERT_NE(nullptr, back.Get()->GetList());
-  ASSERT_EQ(2, back.Get()->GetList()->segments.GetCount());
-  EXPECT_EQ(7u, back.Get()->GetList()->segments.GetAt(0)->m_nFeature);
-  EXPECT_EQ(3u, back.Get()->GetList()->segments.GetAt(1)->m_nFeature);
+  ASSERT_EQ(2, back.Get()->GetList()->Count());
+  EXPECT_EQ(7u, back.Get()->GetList()->GetAt(0)->m_nFeature);
+  EXPECT_EQ(3u, back.Get()->GetList()->GetAt(1)->m_nFeature);
 
   ovnRoadHighlightRef hl;
   hl.Assign(ovnCreateRoadHighlightData());
@@ -52,7 +52,7 @@ TEST(RouteDataObjects, SegmentListAndHighlightForms) {
 
   // A segment count the bytes cannot hold is refused.
   Bytes shortForm(form.begin(), form.end() - 32);
-  ovnTSESegmentList probe;
+  ovnCTSEList probe;
   ovnCSerialStream s(0);
   s.Attach(shortForm.data() + 13, static_cast<int32_t>(shortForm.size() - 13), 0);
   EXPECT_EQ(-1, probe.Deserialize(s));
@@ -87,8 +87,8 @@ TEST(TripDataRecords, TripDataRoundTripsWithItsRouteData) {
   route->SetList(new ovnCRouteList());
   data.routeData.route.Assign(route);
   auto* tse = ovnCreateTSEListData();
-  tse->SetList(new ovnTSESegmentList());
-  tse->GetList()->segments.Add(Seg(42));
+  tse->SetList(new ovnCTSEList());
+  tse->GetList()->Add(Seg(42));
   data.routeData.tse.Assign(tse);
 
   ovnActiveTripData_t back;
@@ -102,7 +102,7 @@ TEST(TripDataRecords, TripDataRoundTripsWithItsRouteData) {
   EXPECT_EQ(4, back.params->thirdOption);
   EXPECT_EQ(99, back.valueList.values[1]);
   ASSERT_NE(nullptr, back.routeData.tse.Get());
-  EXPECT_EQ(42u, back.routeData.tse.Get()->GetList()->segments.GetAt(0)->m_nFeature);
+  EXPECT_EQ(42u, back.routeData.tse.Get()->GetList()->GetAt(0)->m_nFeature);
   EXPECT_NE(nullptr, back.routeData.route.Get());
   EXPECT_EQ(nullptr, back.routeData.paths.Get());
 
@@ -224,6 +224,33 @@ TEST(TripDataRecords, TripHolderAndSegmentEvent) {
   r.Detach(tag);
   EXPECT_EQ(-3, back.number);
   EXPECT_EQ(1u, back.segments.GetAt(0)->m_nFeature);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TripDataRecords, EventImpactDataRoundTripsAndRefusesAShortForm) {
+  ovnEventImpactData_t data;
+  data.flag = 0;
+  data.value = 0xA0B0C0D0;
+  data.number = -3;
+  data.impact.m_nEventId = 77;
+  data.impact.m_nDelay = 120;
+  data.impact.AddSegment(Seg(5));
+  const Bytes form = Form(data);
+  EXPECT_EQ((Bytes{0, 0xD0, 0xC0, 0xB0, 0xA0, 0xFD, 0xFF, 0xFF, 0xFF}),
+            Bytes(form.begin(), form.begin() + 9));
+  ovnEventImpactData_t back;
+  ASSERT_EQ(0, Read(back, form));
+  EXPECT_EQ(form, Form(back));
+  EXPECT_EQ(77u, back.impact.m_nEventId);
+  ASSERT_EQ(1, back.impact.GetSegmentCount());
+
+  ovnEventImpactData_t kept;
+  EXPECT_EQ(-1, Read(kept, Bytes(form.begin(), form.end() - 1)));
+  EXPECT_EQ(1, kept.flag);
+  EXPECT_EQ(0u, kept.value);
 }
 
 }  // namespace

@@ -132,8 +132,8 @@ TEST(RoutePreView, CollectionRoundTripsAndCopies) {
   r.ask.matched.m_nLongitude = 123456;
   r.flags[7] = 1;
   r.pathList = PathOf(1.0f, 0.1f);
-  r.bundle.routeList = std::make_shared<ovnCRouteList>();
-  r.bundle.wideValue = 0x0102030405060708ull;
+  r.bundle.pRouteList = new ovnCRouteList();
+  r.bundle.nValue5 = 0x0102030405060708ll;
   kxSegID_t seg;
   seg.Reset();
   helper.GetCollection().AddRequest(&r, 9, 77, 1, &seg);
@@ -158,7 +158,7 @@ TEST(RoutePreView, CollectionRoundTripsAndCopies) {
   EXPECT_EQ(10u, req.ask.matched.m_Matched.m_nDistAhead);
   ASSERT_TRUE(req.pathList);
   EXPECT_EQ(1, req.pathList->GetElementCount());
-  EXPECT_TRUE(req.bundle.routeList);
+  EXPECT_NE(nullptr, req.bundle.pRouteList);
   EXPECT_EQ(std::vector<uint32_t>{9}, req.ask.exclusionIds);
   ASSERT_NE(nullptr, set->GetRoute(2));
   EXPECT_EQ(9u, set->GetRoute(2)->GetExclusions()[0].GetIdentifier());
@@ -201,6 +201,38 @@ TEST(RoutePreView, DamagedFormsFailAndKeepTheSets) {
     EXPECT_EQ(std::vector<int32_t>{3}, keys);
   }
   EXPECT_EQ(1, good[routeIds]);  // the offset reads the default count
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RouteSetRecords, ValuesAndPairHaveTheirFixedFormsAndRefuseShortOnes) {
+  using ovntest::Bytes;
+  ovnRouteSetValues_t values;
+  EXPECT_EQ(Bytes(20, 0), ovntest::Form(values));
+  values.Set(-1, 2, 3, 0x80000000u, 5);
+  const Bytes form = ovntest::Form(values);
+  ASSERT_EQ(20u, form.size());
+  EXPECT_EQ((Bytes{0, 0, 0, 0x80}), Bytes(form.begin() + 12, form.begin() + 16));
+  ovnRouteSetValues_t back;
+  ASSERT_EQ(0, ovntest::Read(back, form));
+  EXPECT_EQ(-1, back.GetFirst());
+  EXPECT_EQ(0x80000000u, back.GetFourth());
+  EXPECT_EQ(5, back.GetFifth());
+  ovnRouteSetValues_t kept;
+  EXPECT_EQ(-1, ovntest::Read(kept, Bytes(form.begin(), form.end() - 1)));
+  EXPECT_EQ(0, kept.GetFirst());
+
+  ovnRouteSetPair_t pair;
+  pair.Set(9, -9);
+  const Bytes pairForm = ovntest::Form(pair);
+  EXPECT_EQ((Bytes{9, 0, 0, 0, 0xF7, 0xFF, 0xFF, 0xFF}), pairForm);
+  ovnRouteSetPair_t pairBack;
+  ASSERT_EQ(0, ovntest::Read(pairBack, pairForm));
+  EXPECT_EQ(-9, pairBack.GetValue());
+  EXPECT_EQ(-1, ovntest::Read(pairBack, Bytes(pairForm.begin(), pairForm.end() - 2)));
+  EXPECT_EQ(9u, pairBack.GetKey());
 }
 
 }  // namespace

@@ -49,27 +49,34 @@ const ovnDataID_t kInputs[] = {SS_LANGUAGE_ID,
                                ACTIVE_ROUTE_TRAFFIC,
                                LDP_DETAILED_PVT_DATA_ID};
 
-std::mutex g_factoryLock;
-ovnGuidanceManagerFactory_t& Factory() {
-  static ovnGuidanceManagerFactory_t factory;
-  return factory;
-}
-
 ovnCGuidanceComponent* Self(ovnBCComponent* consumer) {
   return dynamic_cast<ovnCGuidanceComponent*>(consumer);
 }
 
+// A delivered shared list into the holder: true when it is a new list
+// (another identifier, or the held object has none), which the thread must
+// hear of. A delivery that is no list empties the holder.
+template <typename Ref>
+bool TakeList(std::mutex& lock, Ref& holder, ovnCData<>* data) {
+  using Shared = typename Ref::Shared;
+  std::lock_guard<std::mutex> guard(lock);
+  if (data != nullptr && data->GetFormatTag() != OVN_DATA_FORMAT_SHARED) {
+    // A serial form from afar is rebuilt into an object of our own.
+    return holder.OnData(data) == 0 && holder.Get() != nullptr;
+  }
+  auto* shared = data != nullptr ? dynamic_cast<Shared*>(data) : nullptr;
+  if (shared == nullptr) {
+    holder.Reset();
+    return false;
+  }
+  const Shared* held = holder.Get();
+  if (held != nullptr && held->GetListCount() > 0 && held->m_nHeader1 == shared->m_nHeader1)
+    return false;
+  holder.Assign(shared);
+  return true;
+}
+
 }  // namespace
-
-void ovnCGuidanceComponent::SetManagerFactory(ovnGuidanceManagerFactory_t factory) {
-  std::lock_guard<std::mutex> guard(g_factoryLock);
-  Factory() = std::move(factory);
-}
-
-ovnGuidanceManagerFactory_t ovnCGuidanceComponent::GetManagerFactory() {
-  std::lock_guard<std::mutex> guard(g_factoryLock);
-  return Factory();
-}
 
 ovnCGuidanceComponent::ovnCGuidanceComponent(uint8_t mapMatchingMode) {
   m_MapMatchingMode.m_Value = mapMatchingMode;
@@ -95,7 +102,7 @@ int32_t ovnCGuidanceComponent::Init() {
     return -1;
   }
   // The manager is made before any delivery can reach the thread.
-  if (m_MapMatchingMode.m_Value == 0) thread->CreateGuidanceManager();
+  if (m_MapMatchingMode.m_Value == 0) thread->CreateGuidanceManager(false);
   m_pThread = thread;
   if (m_MapMatchingMode.m_Value == 0) SubscribeInputs();
   for (ovnDataID_t id : {ACTIVE_TRIPSTATUS, ACTIVE_PATHLIST, ACTIVE_ROUTELIST, ACTIVE_MANEUVERLIST})
@@ -142,6 +149,11 @@ ovnConsumerCallback_t ovnCGuidanceComponent::GetConsumerCallback(ovnDataID_t id)
   if (id == LDP_DETAILED_PVT_DATA_ID) return &OnPVT;
   if (id == LDP_MAPMATCHING_DATA_ID) return &OnMapMatching;
   if (id == ACTIVE_WAYPOINT) return &OnWaypoint;
+  if (id == ACTIVE_TRIPSTATUS) return &OnTripStatus;
+  if (id == ACTIVE_ROUTE_TRAFFIC) return &OnRouteTraffic;
+  if (id == ACTIVE_ROUTELIST) return &OnRouteList;
+  if (id == ACTIVE_MANEUVERLIST) return &OnManeuverList;
+  if (id == ACTIVE_PATHLIST) return &OnPathList;
   for (const SettingRow& row : kSettings)
     if (row.id == id) return &OnSetting;
   return nullptr;
@@ -183,6 +195,68 @@ void ovnCGuidanceComponent::OnWaypoint(ovnBCComponent* consumer, ovnBCComponent*
   Command command;
   self->m_Waypoint.Load(command.target);
   self->Queue(std::move(command), GUID_WAYPOINT);
+}
+
+void ovnCGuidanceComponent::OnTripStatus(ovnBCComponent* consumer, ovnBCComponent*, ovnDataID_t,
+                                         ovnCData<>* data) {
+  ovnCGuidanceComponent* self = Self(consumer);
+  if (self == nullptr) return;
+  self->m_TripStatus.SetData(data);
+  ovnTripStatusData_t status;
+  self->m_TripStatus.Load(status);
+  if (status.m_nStatus == OVN_TRIP_STARTED) self->Signal(GUID_TRIPSTATUS_START);
+  if (status.m_nStatus == OVN_TRIP_STOPPED) {
+    // A stop takes its place among the targets and stops sent before it.
+    Command command;
+    command.stop = true;
+    self->Queue(std::move(command), GUID_TRIPSTATUS_STOP);
+  }
+  if (status.m_nStatus == OVN_TRIP_COMPLETED) self->Signal(GUID_TRIPSTATUS_COMPLETED);
+  if (status.m_nExplicated != 0) self->Signal(GUID_TRIPSTATUS_EXPLICATED);
+}
+
+void ovnCGuidanceComponent::OnRouteTraffic(ovnBCComponent* consumer, ovnBCComponent*, ovnDataID_t,
+                                           ovnCData<>* data) {
+  ovnCGuidanceComponent* self = Self(consumer);
+  if (self == nullptr) return;
+  self->m_Traffic.SetData(data);
+  self->Signal(GUID_TRAFFIC_ON_ROUTE);
+}
+
+void ovnCGuidanceComponent::OnRouteList(ovnBCComponent* consumer, ovnBCComponent*, ovnDataID_t,
+                                        ovnCData<>* data) {
+  ovnCGuidanceComponent* self = Self(consumer);
+  if (self != nullptr && TakeList(self->m_ListLock, self->m_RouteList, data))
+    self->Signal(GUID_ROUTE);
+}
+
+void ovnCGuidanceComponent::OnManeuverList(ovnBCComponent* consumer, ovnBCComponent*, ovnDataID_t,
+                                           ovnCData<>* data) {
+  ovnCGuidanceComponent* self = Self(consumer);
+  if (self != nullptr && TakeList(self->m_ListLock, self->m_ManeuverList, data))
+    self->Signal(GUID_MANEUVER);
+}
+
+void ovnCGuidanceComponent::OnPathList(ovnBCComponent* consumer, ovnBCComponent*, ovnDataID_t,
+                                       ovnCData<>* data) {
+  ovnCGuidanceComponent* self = Self(consumer);
+  if (self != nullptr && TakeList(self->m_ListLock, self->m_PathLists, data))
+    self->Signal(GUID_PATH);
+}
+
+void ovnCGuidanceComponent::ReadRouteList(ovnRouteListRef& out) {
+  std::lock_guard<std::mutex> guard(m_ListLock);
+  out.Assign(m_RouteList);
+}
+
+void ovnCGuidanceComponent::ReadManeuverList(ovnManeuverListRef& out) {
+  std::lock_guard<std::mutex> guard(m_ListLock);
+  out.Assign(m_ManeuverList);
+}
+
+void ovnCGuidanceComponent::ReadPathLists(ovnPathListRef& out) {
+  std::lock_guard<std::mutex> guard(m_ListLock);
+  out.Assign(m_PathLists);
 }
 
 ovnCData<ovnGuidanceValue_t>* ovnCGuidanceComponent::SettingObject(ovnDataID_t id,
@@ -269,6 +343,27 @@ void ovnCGuidanceComponent::PublishPTPLegProgress(int32_t progress) {
 }
 void ovnCGuidanceComponent::PublishPTPSpeedMadeGood(float speed) {
   StoreAndPublish(m_SpeedMadeGoodNode, speed);
+}
+
+void ovnCGuidanceComponent::PublishOnRoadData(const ovnOnRoadGuidanceData_t& data) {
+  if (data.m_Second.m_nDistance > data.m_Third.m_nDistance &&
+      data.m_Second.m_nTime > data.m_Third.m_nTime)
+    return;
+  StoreAndPublish(m_OnRoadNode, data);
+}
+
+void ovnCGuidanceComponent::PublishRerouteParams(const ovnRerouteParamData_t& params) {
+  ovnRerouteParamData_t stored;
+  if (m_RerouteNode.Load(stored) == 0 && stored.m_nElementIndex == params.m_nElementIndex) return;
+  StoreAndPublish(m_RerouteNode, params);
+}
+
+void ovnCGuidanceComponent::PublishLastOnRouteIndex(uint32_t index) {
+  StoreAndPublish(m_LastOnRouteNode, index);
+}
+
+void ovnCGuidanceComponent::PublishSoundPhrase(const ovnCSoundPhrase& phrase) {
+  StoreAndPublish(m_PhraseNode, phrase);
 }
 
 int32_t ovnCGuidanceComponent::ReadMode(int32_t& out) {

@@ -58,7 +58,7 @@ void ovnCGuidanceThread::StartVoice() {
     m_nVoiceHandle = handle;
     m_bVoiceFile = 1;
   }
-  const ovnGuidanceSettings_t& s = m_Settings;
+  const ovnGuidanceConfig_t& s = m_Config;
   if (s.ttsState != 0 || (s.speakRoadName != 0 && s.speakRampName != 0) || m_bNamesVoiced) return;
   if (ovnCHoldaneManager::GetTTSConfig(&handle, 500, 0, 0) != 0) return;
   m_nTTSHandle = handle;
@@ -156,7 +156,7 @@ void ovnCGuidanceThread::InsertSpokenItems() {
   const bool ramp = m.GetManeuverDetail() == 6;
   const bool named =
       phoneme != nullptr && phoneme[0] != 0 &&
-      ((m_Settings.speakRampName == 0 && ramp) || (m_Settings.speakRoadName == 0 && !ramp));
+      ((m_Config.speakRampName == 0 && ramp) || (m_Config.speakRoadName == 0 && !ramp));
   const int32_t item = m_pManager->GetRoadNameSound(second);
   const bool spoken = named && item != -1;
 
@@ -184,4 +184,18 @@ void ovnCGuidanceThread::InsertSpokenItems() {
   } else if (spoken) {
     m_Phrase.AddSoundID(SpokenItem(static_cast<uint32_t>(item), m_nTTSHandle));
   }
+}
+
+void ovnCGuidanceThread::RepeatPhrase() {
+  if (!m_pManager) return;
+  // Point to point has no on-road data: a repeat ends there.
+  if (m_pManager->GetOnRoadGuidanceData(&m_OnRoad) != 0) return;
+  ovnSoundGuidanceInput_t input;
+  if (m_pManager->GetSoundGuidanceInput(&input, 1) == -1) return;
+  const ovnSoundInputHolder_t holder(input);
+  if (m_pManager->SetNextSoundManeuver(&holder) != 0 ||
+      m_pManager->GetGuidancePhrase(&m_Phrase) != 0)
+    return;
+  if (m_bNamesVoiced) InsertSpokenItems();
+  if (m_bVoiceFile) SendPhraseSet(m_Phrase);
 }

@@ -368,7 +368,7 @@ void ovnCGuidanceThread::BuildSpokenNames(uint16_t start) {
     ovnPrepareSpokenName(text, road, sameLanguage, m_nNameLanguage);
     if (SpeakText(text, index, 0) == 0) m_nLastSpoken = index;
   }
-  if (i != n || m_nExplicated != 1) return;
+  if (i != n || m_TripStatus.m_nExplicated != 1) return;
   const ovnDestInfo_t dest = m_pManeuvers->GetDestInfo();
   uint32_t a = n;
   auto say = [&](const char* text, uint8_t flag) {

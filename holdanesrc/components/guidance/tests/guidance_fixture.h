@@ -1,9 +1,8 @@
 // An engine with a test component table for the guidance component: saved
 // settings, a fix publisher, guidance, an owner of the sound data IDs that
-// records every request, and a subscriber of guidance's publications. The
-// manager the thread drives is a probe over point-to-point guidance that
-// counts what it is asked, so a test can wait for the thread instead of
-// for time.
+// records every request, and a subscriber of guidance's publications. A
+// probe on the thread's steps counts what it did, so a test can wait for
+// the thread instead of for time.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -90,34 +89,32 @@ bool Eventually(F condition) {
   return true;
 }
 
-class ProbeManager : public ovnCPtpGuidanceManager {
- public:
-  using ovnCPtpGuidanceManager::ovnCPtpGuidanceManager;
-  int32_t SetNewPosition(const ovnDetailedPVTData_t& pvt) override {
-    const int32_t rc = ovnCPtpGuidanceManager::SetNewPosition(pvt);
-    uint32_t state = 0, events = 0;
-    const bool dest = ovnCPtpGuidanceManager::GetPublishState(&state) == 0 &&
-                      ovnCPtpGuidanceManager::GetGuidanceEvents(&events) == 0 &&
-                      (events & OVN_GUID_EVENT_DEST_REACHED) != 0;
-    S().Note([dest] {
-      ++S().positions;
-      if (dest) ++S().destinations;
-    });
-    return rc;
-  }
-  int32_t StartRouteGuidance(const ovnCLine* line) override {
-    S().Note([] { S().calls.push_back("start"); });
-    return ovnCPtpGuidanceManager::StartRouteGuidance(line);
-  }
-  int32_t StopRouteGuidance() override {
-    S().Note([] { S().calls.push_back("stop"); });
-    return ovnCPtpGuidanceManager::StopRouteGuidance();
-  }
-  int32_t SetGuidanceMode(int32_t mode) override {
-    S().Note([] { ++S().modes; });
-    return ovnCPtpGuidanceManager::SetGuidanceMode(mode);
-  }
-};
+// Notes what the thread did after each of its steps, in its own thread:
+// the guidance state after each target or stop ("guiding", "stopped"),
+// the fixes handled, the mode actions and the arrivals that point-to-point
+// guidance reported.
+inline void InstallProbe() {
+  ovnCGuidanceThread::SetStepHook([](uint32_t event, ovnCGuidanceManager* m) {
+    if (event == GUID_MODE) S().Note([] { ++S().modes; });
+    if (m == nullptr) return;
+    if (event == GUID_WAYPOINT || event == GUID_TRIPSTATUS_STOP) {
+      const char* state = m->IsGuidanceActive() ? "guiding" : "stopped";
+      S().Note([state] { S().calls.push_back(state); });
+    }
+    if (event == GUID_PVT) {
+      uint32_t published = 0;
+      int32_t events = 0;
+      const bool dest = m->GetGuidanceMode() == ovnGuidanceOffRoad &&
+                        m->GetPublishState(&published) == 0 && m->GetGuidanceEvents(&events) == 0 &&
+                        (static_cast<uint32_t>(events) & OVN_GUID_EVENT_DEST_REACHED) != 0;
+      S().Note([dest] {
+        ++S().positions;
+        if (dest) ++S().destinations;
+      });
+    }
+  });
+}
+inline void RemoveProbe() { ovnCGuidanceThread::SetStepHook(nullptr); }
 
 inline void Collect(ovnBCComponent*, ovnBCComponent*, ovnDataID_t id, ovnCData<>* data) {
   uint8_t* form = nullptr;

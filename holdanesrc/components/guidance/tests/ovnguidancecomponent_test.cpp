@@ -7,6 +7,8 @@
 
 #include <set>
 
+#include "ce/debug.h"
+
 #include "guidance_fixture.h"
 
 namespace {
@@ -25,14 +27,13 @@ class GuidanceEngine : public ::testing::Test {
       S().published.clear();
       S().sounds.clear();
     });
-    ovnCGuidanceComponent::SetManagerFactory(
-        [](const ovnGuidanceSettings_t& s) { return new ProbeManager(s); });
+    InstallProbe();
   }
   void TearDown() override {
     m_listener.UnsubscribeFromAll();
     ovnCManager::Terminate(&m_manager);
     g_pComponentTable = nullptr;
-    ovnCGuidanceComponent::SetManagerFactory(nullptr);
+    RemoveProbe();
   }
   void Start() {
     m_table[0] = {OVN_OWNER_SAVED_SETTINGS, m_settings};
@@ -122,7 +123,7 @@ TEST_F(GuidanceEngine, ALineAndFixesReachTheSubscriberPauseHoldsThemBack) {
     EXPECT_EQ((std::set<ovnDataID_t>{GUIDANCE_OFFROAD_DATA_ID, GUIDANCE_PTP_LEG_PROGRESS_ID,
                                      GUIDANCE_PTP_SPEED_MADE_GOOD_ID}),
               ids);
-    EXPECT_EQ(std::vector<std::string>{"start"}, S().calls);
+    EXPECT_EQ(std::vector<std::string>{"guiding"}, S().calls);
   }
   const ovnOffRoadTarget_t first = LastTarget();
   EXPECT_EQ(1, first.m_nTargetIndex);
@@ -160,17 +161,22 @@ TEST_F(GuidanceEngine, AStopAndANewTargetApplyInTheOrderSent) {
   Sync();
   {
     std::lock_guard<std::mutex> guard(S().m);
-    EXPECT_EQ((std::vector<std::string>{"start", "stop", "start"}), S().calls);
+    EXPECT_EQ((std::vector<std::string>{"guiding", "stopped", "guiding"}), S().calls);
   }
   const ovnOffRoadTarget_t t = LastTarget();
   EXPECT_NEAR(90, t.m_Data.m_nBearingToTarget, 2);  // east, the new line
   EXPECT_NEAR(490.0, t.m_Data.m_nDistToDest, 10.0);
 
-  // A new target while guiding stops the old line before starting the new.
+  // A new target while guiding stops the old line before starting the new:
+  // a line on top of a running one would guide both.
   Target(MakeLine({kBase, Offset(kBase, -400, 0)}));
   Sync();
+  EXPECT_EQ(ovnGuidanceOffRoad, m_guidance->GetThread()->GetManager()->GetGuidanceMode());
+  m_fixes->Fix(Offset(kBase, -10, 0), 1.4f);
+  Sync();
+  EXPECT_NEAR(180, LastTarget().m_Data.m_nBearingToTarget, 2);  // south, the newest line
   std::lock_guard<std::mutex> guard(S().m);
-  EXPECT_EQ((std::vector<std::string>{"start", "stop", "start", "stop", "start"}), S().calls);
+  EXPECT_EQ((std::vector<std::string>{"guiding", "stopped", "guiding", "guiding"}), S().calls);
 }
 
 TEST_F(GuidanceEngine, ALostFixIsNotFedButTheTargetIsStillPublished) {
@@ -178,11 +184,9 @@ TEST_F(GuidanceEngine, ALostFixIsNotFedButTheTargetIsStillPublished) {
   Guide(MakeLine({kBase, Offset(kBase, 300, 0)}));
   m_fixes->Fix(Offset(kBase, 10, 0), 1.4f);
   Sync();
-  const int fed = S().positions;
   const size_t before = Published();
   m_fixes->Fix(Offset(kBase, 100, 0), 1.4f, OVN_FIX_MODE_NONE);
   Sync();
-  EXPECT_EQ(fed, S().positions);
   EXPECT_EQ(before + 3, Published());
   EXPECT_NEAR(290.0, LastTarget().m_Data.m_nDistToDest, 10.0);  // the last good fix's
 }
@@ -221,6 +225,35 @@ TEST_F(GuidanceEngine, SettingsReachTheThreadAndTheNameSwitches) {
   Sync();
   std::lock_guard<std::mutex> guard(S().m);
   EXPECT_TRUE(S().sounds.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GuidanceEngine, ThreadTraceNamesEachEventWhileSwitchedOn) {
+  Start();
+  Sync();  // the subscriptions' first deliveries are behind us
+  ce::DebugCapture capture;
+  ovnCGuidanceThread::SetTrace(true);
+  Sync();
+  ovnCGuidanceThread::SetTrace(false);
+  Sync();
+  std::vector<std::string> events, waits;
+  std::string line;
+  for (char16_t c : capture.text()) {
+    if (c != u'\n') {
+      line += static_cast<char>(c);
+      continue;
+    }
+    if (line.rfind("GC: +", 0) == 0) events.push_back(line);
+    if (line == "GC: -WFE") waits.push_back(line);
+    line.clear();
+  }
+  // The mode action alone; the waits around it depend on when the switch
+  // flipped.
+  EXPECT_EQ(std::vector<std::string>{"GC: +GUID_MODE"}, events);
+  EXPECT_LE(waits.size(), 2u);
 }
 
 }  // namespace

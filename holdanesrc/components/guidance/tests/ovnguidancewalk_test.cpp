@@ -108,8 +108,7 @@ TEST(GuidanceWalk, AWalkedLinePassesEveryPointAndArrivesOnce) {
     S().calls.clear();
     S().published.clear();
   });
-  ovnCGuidanceComponent::SetManagerFactory(
-      [](const ovnGuidanceSettings_t& s) { return new ProbeManager(s); });
+  InstallProbe();
   cetest::TempDeviceRoot root("guidwalk");
 
   const Pt start{700000, 4600000};
@@ -147,7 +146,7 @@ TEST(GuidanceWalk, AWalkedLinePassesEveryPointAndArrivesOnce) {
   listener.UnsubscribeFromAll();
   guidance->Terminate();
   g_pComponentTable = nullptr;
-  ovnCGuidanceComponent::SetManagerFactory(nullptr);
+  RemoveProbe();
 
   std::lock_guard<std::mutex> guard(S().m);
   EXPECT_EQ(1, S().destinations);

@@ -46,7 +46,11 @@ class ovnBCThread {
   int32_t RequestSuspend();
   int32_t SendResume();
 
-  // Waits up to 10000 ms for the OS thread to end, then terminates it.
+  // Lets the suspended OS thread run (RegisterThread does); 0 or -1.
+  int32_t Start();
+  // Waits up to 10000 ms for the OS thread to end, then terminates it; a
+  // thread that was never started is ended at once (it has nothing to
+  // finish, and a timed wait would stall on the virtual clock).
   // UnregisterThread calls it before deleting, so the OS thread is gone
   // before any derived member is destroyed.
   void WaitForExit();
@@ -61,4 +65,5 @@ class ovnBCThread {
   ovnCEventGroup m_Group;
   uint8_t m_bGroupReady = 0;
   uint8_t m_bExited = 0;
+  uint8_t m_bStarted = 0;
 };

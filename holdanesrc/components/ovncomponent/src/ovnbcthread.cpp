@@ -27,8 +27,19 @@ ovnBCThread::ovnBCThread(uint32_t stackSize, int32_t priority, int32_t groupNumb
   m_hThread = ovnThreadCreate(stackSize, &ovnBCThread::ThreadEntry, this, priority, 0);
 }
 
+int32_t ovnBCThread::Start() {
+  if (m_hThread == nullptr || ovnThreadResume(m_hThread) != 1) return -1;
+  m_bStarted = 1;
+  return 0;
+}
+
 void ovnBCThread::WaitForExit() {
   if (m_hThread == nullptr || m_bExited != 0) return;
+  if (m_bStarted == 0) {
+    ovnThreadKill(m_hThread);
+    m_bExited = 1;
+    return;
+  }
   if (ovnThreadWaitForExit(m_hThread, OVN_THREAD_EXIT_WAIT_MS) != 0)
     POST("Thread failed to terminate properly");
   m_bExited = 1;

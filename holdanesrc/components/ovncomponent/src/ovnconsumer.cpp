@@ -216,8 +216,7 @@ int32_t ovnBCComponent::RegisterThread(ovnBCThread* thread) {
   if (thread->Init() != 0) {
     POST("Thread Init Failure");
     failed = true;
-  } else if (thread->GetThreadHandle() == nullptr ||
-             ovnThreadResume(thread->GetThreadHandle()) != 1) {
+  } else if (thread->Start() != 0) {
     POST("Thread Start Failure");
     failed = true;
   }

@@ -154,10 +154,8 @@ TEST_F(Threads, WaitWithZeroTimeoutPolls) {
   uint32_t index = 99;
   EXPECT_EQ(w.WaitForEvents(&index, 0), static_cast<int32_t>(WAIT_TIMEOUT));
   EXPECT_EQ(index, 99u);
-  // Let the suspended OS thread end so the destructor does not wait.
-  ovnThreadResume(w.GetThreadHandle());
-  w.SendEvent(kStop);
-  w.WaitForExit();
+  // Never started: ended at once, without the timed wait for its exit
+  // (which would stall on the virtual clock).
 }
 
 TEST_F(Threads, EventsNamedByGroupAreShared) {
@@ -217,7 +215,7 @@ TEST_F(Threads, RegistrationFailures) {
   EXPECT_TRUE(testlog::Contains("Thread Init Failure"));
   EXPECT_TRUE(testlog::Contains("Failed to initialize Thread"));
   // The thread object stayed with us: start and stop it by hand.
-  ovnThreadResume(failing.GetThreadHandle());
+  ASSERT_EQ(0, failing.Start());
   failing.SendEvent(kStop);
   failing.WaitForExit();
 

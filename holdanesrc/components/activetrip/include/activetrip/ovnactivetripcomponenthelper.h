@@ -25,7 +25,7 @@
 
 #include "activetrip/ovnactivetrip.h"
 #include "activetrip/ovnactivetripdata.h"
-#include "activetrip/ovnroutebundle.h"
+#include "activetrip/ovnrouteset.h"
 #include "ovnguidancerecords.h"
 
 constexpr int32_t ovnRouteRequestPreView = 5;
@@ -41,6 +41,50 @@ struct ovnRoutePlace_t {
 
   void Serialize(ovnCSerialStream& s) const;
   void Deserialize(ovnCSerialStream& s);
+};
+
+// Two records kept with the route sets (nothing here uses them): five
+// values (i32, i32, i32, u32, i32; 20 bytes) and a pair (u32, i32; 8
+// bytes). A short form fails and leaves the record as it was.
+class ovnRouteSetValues_t : public ovnSerialObject {
+ public:
+  int32_t Serialize(ovnCSerialStream& s) const override;
+  int32_t Deserialize(ovnCSerialStream& s) override;
+  int32_t GetFirst() const { return m_nFirst; }
+  int32_t GetSecond() const { return m_nSecond; }
+  int32_t GetThird() const { return m_nThird; }
+  uint32_t GetFourth() const { return m_nFourth; }
+  int32_t GetFifth() const { return m_nFifth; }
+  void Set(int32_t first, int32_t second, int32_t third, uint32_t fourth, int32_t fifth) {
+    m_nFirst = first;
+    m_nSecond = second;
+    m_nThird = third;
+    m_nFourth = fourth;
+    m_nFifth = fifth;
+  }
+
+ private:
+  int32_t m_nFirst = 0;
+  int32_t m_nSecond = 0;
+  int32_t m_nThird = 0;
+  uint32_t m_nFourth = 0;
+  int32_t m_nFifth = 0;
+};
+
+class ovnRouteSetPair_t : public ovnSerialObject {
+ public:
+  int32_t Serialize(ovnCSerialStream& s) const override;
+  int32_t Deserialize(ovnCSerialStream& s) override;
+  uint32_t GetKey() const { return m_nKey; }
+  int32_t GetValue() const { return m_nValue; }
+  void Set(uint32_t key, int32_t value) {
+    m_nKey = key;
+    m_nValue = value;
+  }
+
+ private:
+  uint32_t m_nKey = 0;
+  int32_t m_nValue = 0;
 };
 
 struct ovnRouteRequestEntry_t {
@@ -75,10 +119,10 @@ struct ovnRouteRequestAsk_t {
 };
 
 struct ovnRouteRequest_t {
-  ovnRouteRequest_t() = default;
+  ovnRouteRequest_t() { bundle.nValue2 = 0xFFFFFFFFu; }
   ovnRouteRequest_t(const ovnRouteRequest_t& other) { *this = other; }
-  // Deep copy; the bundle's lists are shared; a source without a path list
-  // leaves this one's.
+  // Deep copy (the bundle's lists too); a source without a path list leaves
+  // this one's.
   ovnRouteRequest_t& operator=(const ovnRouteRequest_t& other);
   int32_t Serialize(ovnCSerialStream& s) const;
   int32_t Deserialize(ovnCSerialStream& s);
@@ -89,7 +133,7 @@ struct ovnRouteRequest_t {
   int32_t firstNumber = 1;
   int32_t secondNumber = 1;
   ovnRouteRequestAsk_t ask;
-  ovnRouteSet_t bundle;
+  ovnRouteBundle_t bundle;
   std::unique_ptr<ovnCPathList> pathList;
   uint32_t lastNumber = 0;
   uint8_t flags[8] = {};

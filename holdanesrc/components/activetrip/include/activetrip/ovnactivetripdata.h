@@ -17,6 +17,7 @@
 
 #include "activetrip/ovnactivetrip.h"
 #include "activetrip/ovnroutedataobjects.h"
+#include "activeroutetraffic/ovnroutetraffic.h"
 #include "explication/ovnmaneuverlist.h"
 #include "explication/ovnroutelist.h"
 #include "ovnserialstream.h"
@@ -168,4 +169,17 @@ class ovnSegmentEventData_t {
   kxCSegIDList segments;
   int32_t number = 0;
   uint8_t flag = 0;
+};
+
+// One traffic event's impact with three values: u8 flag, u32 value, i32
+// number, then the impact's own form. A failed read leaves the record as
+// it was.
+struct ovnEventImpactData_t : public ovnSerialObject {
+  uint8_t flag = 1;
+  uint32_t value = 0;
+  ovnEventImpact_t impact;
+  int32_t number = 0;
+
+  int32_t Serialize(ovnCSerialStream& s) const override;
+  int32_t Deserialize(ovnCSerialStream& s) override;
 };

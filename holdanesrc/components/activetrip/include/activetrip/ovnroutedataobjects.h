@@ -2,17 +2,17 @@
 // (TSE_LIST_DATA_ID) and the road highlight tables (ROAD_HIGHLIGHT_DATA_ID),
 // both shared, counted objects (ovnTSharedData).
 //
-// The segment list here is the least the data object needs until the
-// active route traffic's own list replaces it; the road highlight table is
-// the least of the map view's table (construction with or without a path
-// list, a serial form of its own) until the map view's table replaces it.
+// The segment list is the active route traffic's, the road highlight table
+// the map view's.
 //
 // Forms (little-endian): segment list: u16 count, each identifier's 32
-// bytes. Highlight table: u16 count, each highlighted segment's 32 bytes.
+// bytes; highlight table: its own form.
 #pragma once
 
 #include <cstdint>
 
+#include "activeroutetraffic/ovnactiveroutetraffic.h"
+#include "activetrip/ovnroadhighlight.h"
 #include "kx/segid.h"
 #include "ovndataids.h"
 #include "ovnserialstream.h"
@@ -26,32 +26,9 @@ int32_t ovnWriteSegIDs(ovnCSerialStream& s, const kxCSegIDList& list);
 int32_t ovnReadSegIDs(ovnCSerialStream& s, kxCSegIDList& list);
 void ovnCopySegIDs(kxCSegIDList& to, const kxCSegIDList& from);
 
-class ovnTSESegmentList {
- public:
-  ovnTSESegmentList() = default;
-  ovnTSESegmentList(const ovnTSESegmentList&) = delete;
-  ovnTSESegmentList& operator=(const ovnTSESegmentList&) = delete;
-  int32_t Serialize(ovnCSerialStream& s) const { return ovnWriteSegIDs(s, segments); }
-  int32_t Deserialize(ovnCSerialStream& s) { return ovnReadSegIDs(s, segments); }
-
-  kxCSegIDList segments;
-};
-
-class ovnCRoadHighlight final {
- public:
-  explicit ovnCRoadHighlight(ovnCPathList* paths = nullptr);
-  ~ovnCRoadHighlight() = default;
-  ovnCRoadHighlight(const ovnCRoadHighlight&) = delete;
-  ovnCRoadHighlight& operator=(const ovnCRoadHighlight&) = delete;
-  virtual int32_t Serialize(ovnCSerialStream& s) { return ovnWriteSegIDs(s, segments); }
-  virtual int32_t Deserialize(ovnCSerialStream& s) { return ovnReadSegIDs(s, segments); }
-
-  kxCSegIDList segments;
-};
-
-using ovnTSEListData = ovnTSharedData<ovnTSESegmentList>;
+using ovnTSEListData = ovnTSharedData<ovnCTSEList>;
 using ovnRoadHighlightData = ovnTSharedData<ovnCRoadHighlight, true>;
-using ovnTSEListRef = ovnTSharedDataRef<ovnTSESegmentList>;
+using ovnTSEListRef = ovnTSharedDataRef<ovnCTSEList>;
 using ovnRoadHighlightRef = ovnTSharedDataRef<ovnCRoadHighlight, true>;
 
 // New objects with no reference yet.

@@ -15,6 +15,12 @@
 // The thread's spoken output goes out as requests under the sound data IDs
 // (0x06...) through the engine manager's DoAction; without an owner of
 // those IDs every request answers -1 and guidance goes on.
+//
+// Road routes arrive as shared lists (route, maneuver and path lists) that
+// the component holds by counted reference; the thread starts on-road
+// guidance once a route list and a maneuver list of the same identifier
+// are held, and follows the map-matching result when the component runs on
+// map matching.
 #pragma once
 
 #include <atomic>
@@ -24,8 +30,10 @@
 #include <memory>
 #include <mutex>
 
+#include "activeroutetraffic/ovnroutetraffic.h"
 #include "explication/ovnmaneuverlist.h"
-#include "guidance/ovnguidancemanagerif.h"
+#include "explication/ovnroutelist.h"
+#include "guidancemanager/ovnguidancemanager.h"
 #include "ovnbccomponent.h"
 #include "ovnbcthread.h"
 #include "ovndata.h"
@@ -33,6 +41,8 @@
 #include "ovnguidancerecords.h"
 #include "ovnguidancetarget.h"
 #include "ovnldprecords.h"
+#include "ovnshareddata.h"
+#include "routeplanner/ovnpathlist.h"
 #include "soundguidance/ovnsoundrecords.h"
 
 // Settings that guidance follows.
@@ -134,9 +144,14 @@ const char* ovnGuidanceEventName(uint32_t event);
 using ovnGuidanceValue_t = ovnTSerialValue<int32_t>;
 using ovnGuidanceByte_t = ovnTSerialValue<uint8_t>;
 
-// Builds the manager the thread drives; tests put their own in.
-using ovnGuidanceManagerFactory_t =
-    std::function<ovnIGuidanceManager*(const ovnGuidanceSettings_t& settings)>;
+// Holders of the shared route lists.
+using ovnRouteListRef = ovnTSharedDataRef<ovnCRouteList>;
+using ovnManeuverListRef = ovnTSharedDataRef<ovnCManeuverList>;
+using ovnPathListRef = ovnTSharedDataRef<ovnCPathList, true>;
+
+// Called in the guidance thread after each event (and each target or stop)
+// it handled, with the manager; for diagnostics and tests.
+using ovnGuidanceStepHook_t = std::function<void(uint32_t event, ovnCGuidanceManager* manager)>;
 
 class ovnCGuidanceComponent;
 
@@ -147,12 +162,21 @@ class ovnCGuidanceThread : public ovnBCThread {
 
   int32_t Init() override;
   void Run() override;
-  void OnResume() override {}
+  void OnResume() override;
 
-  // Reads the settings, builds the manager and subscribes the inputs.
-  void CreateGuidanceManager();
+  // Reads the settings, builds the manager and (unless told not to)
+  // subscribes the inputs.
+  void CreateGuidanceManager(bool subscribe = true);
   void ResetGuidanceState();
-  ovnIGuidanceManager* GetManager() const { return m_pManager.get(); }
+  ovnCGuidanceManager* GetManager() const { return m_pManager.get(); }
+
+  // "GC: -WFE" before each wait and "GC: +<event>" for each event on the
+  // debug port while set; off at start.
+  static void SetTrace(bool on);
+  static bool IsTraceOn();
+  static void SetStepHook(ovnGuidanceStepHook_t hook);
+  // The map database used when the engine has none to give (tools, tests).
+  static void SetFallbackDBHandle(kxCDbHandle* handle);
 
   // Spoken output.
   void SetTTSLanguageCode(int32_t language, int32_t region);
@@ -171,13 +195,14 @@ class ovnCGuidanceThread : public ovnBCThread {
   void FlushSpokenItems();
   void SendPhraseSet(const ovnCSoundPhrase& phrase);
   void InsertSpokenItems();
+  void RepeatPhrase();
   // Names of the maneuvers from `start` on, then the destination texts.
   void BuildSpokenNames(uint16_t start);
 
   // The maneuver list that spoken names and phrases refer to (borrowed).
   void SetCurrentManeuverList(ovnCManeuverList* list) { m_pManeuvers = list; }
-  void SetTripExplicated(uint8_t explicated) { m_nExplicated = explicated; }
-  ovnGuidanceSettings_t& Settings() { return m_Settings; }
+  void SetTripExplicated(uint8_t explicated) { m_TripStatus.m_nExplicated = explicated; }
+  ovnGuidanceConfig_t& Settings() { return m_Config; }
   ovnCSoundPhrase& Phrase() { return m_Phrase; }
   ovnOnRoadGuidanceData_t& OnRoadData() { return m_OnRoad; }
   uint16_t GetLastSpokenIndex() const { return m_nLastSpoken; }
@@ -189,8 +214,21 @@ class ovnCGuidanceThread : public ovnBCThread {
 
  private:
   void OnEvent(uint32_t event);
+  void Step(uint32_t event);
   void OnPVTCycle();
   bool FeedPVT();
+  void PublishPTPValues();
+  int32_t OnPTPState();
+  int32_t OnPTPEvents();
+  void OnMapMatchingCycle();
+  int32_t OnRoadState();
+  int32_t OnRoadEvents();
+  void ContinuePointToPoint();
+  void OnListArrival(uint32_t event);
+  int32_t StartListGuidance();
+  void OnPathLists();
+  void OnTripStatus(uint32_t event);
+  void OnTraffic();
   void OnCommands();
   void ApplyTarget(const ovnGuidanceTarget_t& target);
   void Stop();
@@ -198,23 +236,40 @@ class ovnCGuidanceThread : public ovnBCThread {
   void SetTargetName(uint16_t length);
 
   ovnCGuidanceComponent* m_pOwner;
-  std::unique_ptr<ovnIGuidanceManager> m_pManager;
-  ovnGuidanceSettings_t m_Settings;
+  std::unique_ptr<ovnCGuidanceManager> m_pManager;
+  ovnGuidanceConfig_t m_Config;
+  kxCDbHandle* m_pDBHandle = nullptr;
   ovnDetailedPVTData_t m_Position;
+  ovnMMResult_t m_MM;
+  ovnTripStatusData_t m_TripStatus;
+  ovnRouteTrafficData_t m_Traffic;
   ovnOffRoadTarget_t m_OffRoad;
   ovnOnRoadGuidanceData_t m_OnRoad;
+  ovnRerouteParamData_t m_Reroute;
   ovnCSoundPhrase m_Phrase;
+  int32_t m_nEvents = 0;
+  uint32_t m_nPublishState = OVN_GUIDANCE_NO_PUBLISH_STATE;
+  ovnRouteListRef m_RouteList;
+  ovnManeuverListRef m_ManeuverList;
+  ovnPathListRef m_PathLists;
   ovnCManeuverList* m_pManeuvers = nullptr;
+  ovnCPathList* m_pPath = nullptr;
   int32_t m_nGuidanceMode = 0;
   uint16_t m_nLastSpoken = 0;
   uint32_t m_nTTSHandle = 0;
   uint32_t m_nVoiceHandle = 0;
+  uint8_t m_bDataPending = 0;
+  uint8_t m_bEventsPending = 0;
+  uint8_t m_bPhrasePending = 0;
+  uint8_t m_bReroutePending = 0;
+  uint8_t m_bPtpLeg = 0;
   uint8_t m_bVoiceFile = 0;
   uint8_t m_bNamesVoiced = 0;
   uint8_t m_bStarted = 0;
   std::atomic<uint8_t> m_bSoundPaused{0};  // read by tests from their thread
   uint8_t m_nNameLanguage = 40;
-  uint8_t m_nExplicated = 0;
+  uint8_t m_bRouteChanged = 0;
+  uint8_t m_bManeuversChanged = 0;
   uint8_t m_bInitialised = 0;
 };
 
@@ -239,6 +294,16 @@ class ovnCGuidanceComponent : public ovnBCComponent {
                          ovnCData<>* data);
   static void OnSetting(ovnBCComponent* consumer, ovnBCComponent* publisher, ovnDataID_t id,
                         ovnCData<>* data);
+  static void OnTripStatus(ovnBCComponent* consumer, ovnBCComponent* publisher, ovnDataID_t id,
+                           ovnCData<>* data);
+  static void OnRouteTraffic(ovnBCComponent* consumer, ovnBCComponent* publisher, ovnDataID_t id,
+                             ovnCData<>* data);
+  static void OnRouteList(ovnBCComponent* consumer, ovnBCComponent* publisher, ovnDataID_t id,
+                          ovnCData<>* data);
+  static void OnManeuverList(ovnBCComponent* consumer, ovnBCComponent* publisher, ovnDataID_t id,
+                             ovnCData<>* data);
+  static void OnPathList(ovnBCComponent* consumer, ovnBCComponent* publisher, ovnDataID_t id,
+                         ovnCData<>* data);
 
   // Store and publish (nothing is published while paused).
   void PublishOffRoadTarget(const ovnOffRoadTarget_t& target);
@@ -246,9 +311,23 @@ class ovnCGuidanceComponent : public ovnBCComponent {
   void PublishPublishState(int32_t state);
   void PublishPTPLegProgress(int32_t progress);
   void PublishPTPSpeedMadeGood(float speed);
+  // Nothing when the second pair lies beyond the third in both distance
+  // and time.
+  void PublishOnRoadData(const ovnOnRoadGuidanceData_t& data);
+  // Nothing when the element index is the one already published.
+  void PublishRerouteParams(const ovnRerouteParamData_t& params);
+  void PublishLastOnRouteIndex(uint32_t index);
+  void PublishSoundPhrase(const ovnCSoundPhrase& phrase);
 
   // Reads for the thread; a failed lock leaves the destination alone.
   int32_t ReadPVT(ovnDetailedPVTData_t& out) { return m_PVT.Load(out); }
+  int32_t ReadMapMatching(ovnMMResult_t& out) { return m_MapMatching.Load(out); }
+  int32_t ReadTripStatus(ovnTripStatusData_t& out) { return m_TripStatus.Load(out); }
+  int32_t ReadRouteTraffic(ovnRouteTrafficData_t& out) { return m_Traffic.Load(out); }
+  // One more reference to the list held (none when none is held).
+  void ReadRouteList(ovnRouteListRef& out);
+  void ReadManeuverList(ovnManeuverListRef& out);
+  void ReadPathLists(ovnPathListRef& out);
   int32_t ReadMode(int32_t& out);
   // The value of a setting by its data ID (0 when unknown or unreadable).
   int32_t ReadSetting(ovnDataID_t id);
@@ -257,10 +336,6 @@ class ovnCGuidanceComponent : public ovnBCComponent {
   uint8_t IsPaused() const { return m_bPaused.load(); }
   uint8_t GetMapMatchingMode() const { return m_MapMatchingMode.m_Value; }
   ovnCGuidanceThread* GetThread() const { return m_pThread.load(); }
-
-  // Tests put their own manager in before Init (null: point to point).
-  static void SetManagerFactory(ovnGuidanceManagerFactory_t factory);
-  static ovnGuidanceManagerFactory_t GetManagerFactory();
 
  private:
   friend class ovnCGuidanceThread;
@@ -284,6 +359,13 @@ class ovnCGuidanceComponent : public ovnBCComponent {
   ovnCData<ovnDetailedPVTData_t> m_PVT{LDP_DETAILED_PVT_DATA_ID};
   ovnCData<ovnMMResult_t> m_MapMatching{LDP_MAPMATCHING_DATA_ID};
   ovnCData<ovnGuidanceTarget_t> m_Waypoint{ACTIVE_WAYPOINT};
+  ovnCData<ovnTripStatusData_t> m_TripStatus{ACTIVE_TRIPSTATUS};
+  ovnCData<ovnRouteTrafficData_t> m_Traffic{ACTIVE_ROUTE_TRAFFIC};
+  // Taken in the publishers' threads, read in the guidance thread.
+  std::mutex m_ListLock;
+  ovnRouteListRef m_RouteList;
+  ovnManeuverListRef m_ManeuverList;
+  ovnPathListRef m_PathLists;
   ovnCData<ovnGuidanceValue_t> m_Settings[13] = {
       ovnCData<ovnGuidanceValue_t>{SS_LANGUAGE_ID},
       ovnCData<ovnGuidanceValue_t>{SS_UNIT_ID},

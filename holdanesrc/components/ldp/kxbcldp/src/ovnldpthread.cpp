@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
+#include <mutex>
 
 #include "ce/debug.h"
 #include "ldp/ovnbcldp.h"
@@ -12,6 +14,21 @@
 namespace {
 const char kSource[] = "ovnldpthread";
 std::atomic<bool> g_debugEvents{false};
+
+constexpr int32_t kSimulationStepMs = 1000;
+
+// Threads by timer key. The callback signals under the table's lock, so a
+// thread leaves the table before its timer is deleted and is never
+// signalled once gone.
+std::mutex& TimerLock() {
+  static auto* lock = new std::mutex;
+  return *lock;
+}
+std::map<uint32_t, ovnCLdpThread*>& TimerThreads() {
+  static auto* threads = new std::map<uint32_t, ovnCLdpThread*>;
+  return *threads;
+}
+uint32_t g_nextTimerKey = 1;
 
 class ProviderLock {
  public:
@@ -31,7 +48,40 @@ class ProviderLock {
 
 ovnCLdpThread::ovnCLdpThread(ovnBCLdp* provider)
     : ovnBCThread(LDP_THREAD_STACK, LDP_THREAD_PRIORITY, LDP_THREAD_GROUP, LDP_THREAD_EVENTS),
-      m_pProvider(provider) {}
+      m_pProvider(provider) {
+  std::lock_guard<std::mutex> guard(TimerLock());
+  m_nTimerKey = g_nextTimerKey++;
+  if (g_nextTimerKey == 0) g_nextTimerKey = 1;
+  m_pTimer = ovnTimerCreate(kSimulationStepMs, 1, &ovnCLdpThread::RouteSimulationProc, m_nTimerKey);
+  if (m_pTimer != nullptr) TimerThreads()[m_nTimerKey] = this;
+}
+
+ovnCLdpThread::~ovnCLdpThread() {
+  {
+    std::lock_guard<std::mutex> guard(TimerLock());
+    TimerThreads().erase(m_nTimerKey);
+  }
+  // Outside the table's lock: deleting waits for a callback that runs now,
+  // and that callback takes the lock.
+  if (m_pTimer != nullptr) ovnTimerDelete(m_pTimer);
+  m_pTimer = nullptr;
+}
+
+void CALLBACK ovnCLdpThread::RouteSimulationProc(UINT, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
+  std::lock_guard<std::mutex> guard(TimerLock());
+  auto it = TimerThreads().find(static_cast<uint32_t>(user));
+  if (it != TimerThreads().end()) it->second->SendEvent(LDP_SIMULATIN_TIMER);
+}
+
+bool ovnCLdpThread::IsTimerRunning() const { return m_pTimer != nullptr && m_pTimer->m_bRunning; }
+
+void ovnCLdpThread::SetTimerRunning(bool running) {
+  if (m_pTimer == nullptr || running == IsTimerRunning()) return;
+  if (running)
+    ovnTimerStart(m_pTimer);
+  else
+    ovnTimerStop(m_pTimer);
+}
 
 void ovnCLdpThread::SetDebugEvents(bool on) { g_debugEvents = on; }
 
@@ -65,7 +115,7 @@ void ovnCLdpThread::Run() {
         }
       }
       if (event == LDP_EXIT_THREAD) {
-        m_bTimerRunning = 0;
+        SetTimerRunning(false);
         if (m_pDBHandle != nullptr) ovnCHoldaneManager::ReleaseDBHandle(m_pDBHandle);
         m_pDBHandle = nullptr;
         return;
@@ -129,6 +179,8 @@ void ovnBCLdp::OnThreadEvent(uint32_t event) {
       ovnSimulationParam_t param;
       thread->GetSimulationParam()->Load(param);
       m_Simulator.Reposition(param.m_nPosition, param.m_nKind);
+      // Restarted: the next step comes a whole period after the jump.
+      thread->SetTimerRunning(false);
       thread->SetTimerRunning(true);
       m_bPaused = 0;
       UpdateStatus(true);

@@ -636,4 +636,40 @@ TEST_F(LdpTest, SimulationTicksPublishAFixOfTheRoute) {
   EXPECT_FLOAT_EQ(m_ldp.GetSimulator().GetSpeedFactor(), 2.0f);
 }
 
+// The step timer on the virtual clock, with the provider thread object alone
+// (its OS thread never started): a tick a second while it runs, none once
+// stopped, and none after the thread object is gone.
+TEST(LdpSimulationTimer, TicksEachSecondWhileRunningAndNeverAfterTheThreadIsGone) {
+  ce::VirtualClockScope clock(1000);  // before the timer starts: due on this clock
+  TestLdp ldp;
+  uint32_t event = 99;
+  {
+    ovnCLdpThread thread(&ldp);
+    ASSERT_TRUE(thread.IsGroupReady());
+    EXPECT_FALSE(thread.IsTimerRunning());
+    ce::virtual_clock_advance(2000);
+    EXPECT_EQ(static_cast<int32_t>(WAIT_TIMEOUT), thread.WaitForEvents(&event, 0));
+
+    thread.SetTimerRunning(true);
+    EXPECT_TRUE(thread.IsTimerRunning());
+    ce::virtual_clock_advance(999);
+    EXPECT_EQ(static_cast<int32_t>(WAIT_TIMEOUT), thread.WaitForEvents(&event, 0));
+    ce::virtual_clock_advance(1);
+    ASSERT_EQ(0, thread.WaitForEvents(&event, 0));
+    EXPECT_EQ(LDP_SIMULATIN_TIMER, event);
+    // Ticks before the thread waits again count as one.
+    ce::virtual_clock_advance(3000);
+    ASSERT_EQ(0, thread.WaitForEvents(&event, 0));
+    EXPECT_EQ(LDP_SIMULATIN_TIMER, event);
+    EXPECT_EQ(static_cast<int32_t>(WAIT_TIMEOUT), thread.WaitForEvents(&event, 0));
+
+    thread.SetTimerRunning(false);
+    EXPECT_FALSE(thread.IsTimerRunning());
+    ce::virtual_clock_advance(5000);
+    EXPECT_EQ(static_cast<int32_t>(WAIT_TIMEOUT), thread.WaitForEvents(&event, 0));
+    thread.SetTimerRunning(true);  // left running: the thread's end takes it
+  }
+  ce::virtual_clock_advance(5000);  // nothing left to signal
+}
+
 }  // namespace

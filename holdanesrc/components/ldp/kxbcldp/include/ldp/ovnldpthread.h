@@ -1,6 +1,7 @@
 // The provider thread: waits in 2000 ms slices for its eight events, handles
 // each under the provider lock and calls the subclass's ProcessReceiverData
-// after releasing it when receiver data is waiting (event 2).
+// after releasing it when receiver data is waiting (event 2). Its periodic
+// 1000 ms timer drives the route simulation (event 3).
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include "ldp/ovnldpdata.h"
 #include "ovnbcthread.h"
 #include "ovndata.h"
+#include "ovnosabstraction.h"
 
 class ovnBCLdp;
 class kxCDbHandle;
@@ -30,7 +32,7 @@ class kxCDbHandle;
 class ovnCLdpThread : public ovnBCThread {
  public:
   explicit ovnCLdpThread(ovnBCLdp* provider);
-  ~ovnCLdpThread() override = default;
+  ~ovnCLdpThread() override;
 
   void Run() override;
   void OnResume() override;
@@ -38,8 +40,9 @@ class ovnCLdpThread : public ovnBCThread {
 
   kxCDbHandle* GetDBHandle() const { return m_pDBHandle; }
   ovnCData<ovnSimulationParam_t>* GetSimulationParam() { return &m_SimulationParam; }
-  bool IsTimerRunning() const { return m_bTimerRunning != 0; }
-  void SetTimerRunning(bool running) { m_bTimerRunning = running ? 1 : 0; }
+  // The 1000 ms simulation step timer: each tick sends LDP_SIMULATIN_TIMER.
+  bool IsTimerRunning() const;
+  void SetTimerRunning(bool running);
 
   // Prints "LDP: +<event>" lines on the debug port while set (off by default).
   static void SetDebugEvents(bool on);
@@ -49,7 +52,10 @@ class ovnCLdpThread : public ovnBCThread {
   ovnBCLdp* m_pProvider;
   ovnCData<ovnSimulationParam_t> m_SimulationParam{LDP_SIMULATION_RESET_ID};
   kxCDbHandle* m_pDBHandle = nullptr;
-  // The simulation step timer; the steps themselves come with the route
-  // simulator, until then only its state is kept.
-  uint8_t m_bTimerRunning = 0;
+  // The timer's callback finds the thread by this key in a table (the
+  // timer's user word is 32 bits, too small for the thread's address).
+  static void CALLBACK RouteSimulationProc(UINT id, UINT message, DWORD_PTR user, DWORD_PTR,
+                                           DWORD_PTR);
+  ovnTimer_t* m_pTimer = nullptr;
+  uint32_t m_nTimerKey = 0;
 };

@@ -1,5 +1,7 @@
 #include "activeroutetraffic/ovnactiveroutetraffic.h"
 
+#include <vector>
+
 #include "coords/intgeom.h"
 #include "kxdb/roadnetwork.h"
 #include "ovnerrorlog.h"
@@ -37,6 +39,40 @@ uint16_t ovnCTSEList::Count() {
 
 kxSegID_t* ovnCTSEList::GetAt(uint16_t index) {
   return m_pTSE != nullptr ? m_pTSE->GetAt(index) : nullptr;
+}
+
+int32_t ovnCTSEList::Add(const kxSegID_t& seg) {
+  if (m_pTSE == nullptr) return -1;
+  return m_pTSE->Add(seg) != 0 ? 0 : -1;
+}
+
+int32_t ovnCTSEList::Serialize(ovnCSerialStream& s) {
+  const uint16_t count = m_pTSE != nullptr ? m_pTSE->Count() : 0;
+  s << count;
+  uint8_t bytes[kxSegID_t::kSerialSize];
+  for (uint16_t i = 0; i < count; ++i) {
+    m_pTSE->GetAt(i)->Save(bytes);
+    s.WriteBytes(bytes, sizeof(bytes));
+  }
+  return 0;
+}
+
+int32_t ovnCTSEList::Deserialize(ovnCSerialStream& s) {
+  if (m_pTSE == nullptr) return -1;
+  uint16_t count = 0;
+  s >> count;
+  if (s.IsFailed() || count > s.GetRemaining() / static_cast<int32_t>(kxSegID_t::kSerialSize))
+    return -1;
+  std::vector<kxSegID_t> read(count);
+  uint8_t bytes[kxSegID_t::kSerialSize];
+  for (kxSegID_t& id : read) {
+    if (s.ReadBytes(bytes, sizeof(bytes)) != 0) return -1;
+    id.Load(bytes);
+  }
+  m_pTSE->Clear();
+  for (const kxSegID_t& id : read)
+    if (m_pTSE->Add(id) == 0) return -1;
+  return 0;
 }
 
 uint32_t GetElementDelay(const ovnDelayRule_t& rule, const ovnRouteElement_t& element) {

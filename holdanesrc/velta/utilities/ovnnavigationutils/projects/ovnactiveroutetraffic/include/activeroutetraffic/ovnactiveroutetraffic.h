@@ -51,7 +51,15 @@ class ovnCTSEList {
   void Destroy();
   uint16_t Count();
   kxSegID_t* GetAt(uint16_t index);
+  // -1 without a container or when the list is full.
+  int32_t Add(const kxSegID_t& seg);
   kxRCTSEContainer* Container() { return m_pTSE; }
+
+  // The form the route's data object carries: a 16-bit count, then each
+  // identifier's 32 bytes. A count that the bytes left cannot hold fails
+  // and leaves the list as it was.
+  int32_t Serialize(ovnCSerialStream& s);
+  int32_t Deserialize(ovnCSerialStream& s);
 
  private:
   kxRCTSEContainer* m_pTSE = nullptr;
