@@ -431,7 +431,10 @@ int32_t kxCDbSearchImpl::ScanArea(double rd, int32_t shift) {
   m_list.Clear();
   const kxDblBox_t box = kxLatitudeBoxFromViewBox(m_centre.x - half, m_centre.x + half,
                                                   m_centre.y - rd, m_centre.y + rd);
-  const int32_t layers = GetLayerCount();
+  // With no category chosen every layer of the category record is scanned.
+  const int32_t layers = m_category == -1 && m_categoryRecord
+                             ? static_cast<int32_t>(m_categoryRecord->layers.size())
+                             : GetLayerCount();
   for (int32_t i = 0; i < layers; ++i) {
     kxISearchLayer* layer = MakeLayer(i);
     if (!layer || !PrepareLayer(layer)) continue;
