@@ -187,13 +187,14 @@ class MemLayer : public kxISearchLayer {
     ++queries;
     std::vector<kxSearchObject_t> hits;
     for (const auto& o : objects) {
+      double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
       for (const auto& u : o.shape) {
-        const double x = u.x * kUnit, y = u.y * kUnit;
-        if (x >= box.xmin && x <= box.xmax && y >= box.ymin && y <= box.ymax) {
-          hits.push_back(o);
-          break;
-        }
+        x0 = std::min(x0, u.x * kUnit);
+        x1 = std::max(x1, u.x * kUnit);
+        y0 = std::min(y0, u.y * kUnit);
+        y1 = std::max(y1, u.y * kUnit);
       }
+      if (x0 <= box.xmax && x1 >= box.xmin && y0 <= box.ymax && y1 >= box.ymin) hits.push_back(o);
     }
     if (hits.empty()) return nullptr;
     return std::make_unique<MemCursor>(std::move(hits));
