@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kx/core/mapcoords.h"
+#include "kx/places/placereader.h"
 #include "kx/search/search.h"
 #include "kx/view/map_axes.h"
 
@@ -42,29 +43,18 @@ void kxTrimWhitespace(char* text) {
 }
 
 void kxComposeStreetName(const char* stored, char* out) {
-  std::string base, type, prefix, suffix;
-  std::string* part = &base;
-  for (const char* p = stored ? stored : ""; *p; ++p) {
-    if (*p == 0x09) {
-      part = &type;
-    } else if (*p == 0x10) {
-      part = &prefix;
-    } else if (*p == 0x11) {
-      part = &suffix;
-    } else {
-      part->push_back(*p);
-    }
-  }
+  kxSplitName_t split;
+  kxSplitName(stored, &split, nullptr);
   std::string s;
-  if (!prefix.empty()) {
-    Append(&s, prefix.c_str(), kxAddressTextChars);
+  if (split.prefix[0]) {
+    Append(&s, split.prefix, kxAddressTextChars);
     Append(&s, " ", kxAddressTextChars);
   }
-  Append(&s, base.c_str(), kxAddressTextChars);
-  for (const std::string* w : {&type, &suffix}) {
-    if (w->empty()) continue;
+  Append(&s, split.base, kxAddressTextChars);
+  for (const char* w : {split.type, split.suffix}) {
+    if (!*w) continue;
     Append(&s, " ", kxAddressTextChars);
-    Append(&s, w->c_str(), kxAddressTextChars);
+    Append(&s, w, kxAddressTextChars);
   }
   Copy(out, kxAddressTextChars, s.c_str());
 }
