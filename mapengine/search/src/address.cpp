@@ -13,9 +13,11 @@ namespace kxsearch {
 
 namespace {
 
+// At most `room` characters and a NUL.
 void Copy(char* out, size_t room, const char* text) {
-  std::strncpy(out, text ? text : "", room);
-  out[room] = 0;
+  size_t n = 0;
+  for (; text && text[n] && n < room; ++n) out[n] = text[n];
+  out[n] = 0;
 }
 
 void Append(std::string* s, const char* text, size_t limit) {
