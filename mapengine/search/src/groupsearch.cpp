@@ -176,9 +176,12 @@ uint32_t kxCDbGroupSearchImpl::SearchByName(int32_t category, int32_t subcategor
 
 uint32_t kxCDbGroupSearchImpl::SearchNear(kxDblPoint_t position, int32_t category,
                                           int32_t subcategory, int32_t maximum, float radius,
-                                          uint32_t flags, const char* name) {
+                                          uint32_t flags, const char* name, kxRingCallback callback,
+                                          void* user) {
   if (!m_groupReady || category < -1 || category >= m_categoryCount) return kxSearchNotReady;
   m_flags = flags;
+  m_callback = callback;
+  m_user = user;
   m_category = static_cast<int16_t>(category);
   m_subcategory = static_cast<int16_t>(subcategory);
   m_categoryCode = category == -1 ? 255 : m_table->CategoryCode(category);
@@ -198,7 +201,7 @@ uint32_t kxCDbGroupSearchImpl::SearchNear(kxDblPoint_t position, int32_t categor
   }
   m_spatial = true;
   m_list.Init(maximum);
-  m_list.SetSorted(false);
+  m_list.SetSorted(callback != nullptr);
   m_state = 2;
   m_group.hit = kxPlaceRef_t{};
   if (!RunNear()) {
@@ -214,6 +217,7 @@ uint32_t kxCDbGroupSearchImpl::SearchAlongRoute(const kxRouteSearch_t* p) {
   m_category = m_subcategory = -1;
   m_categoryCode = 255;
   m_subcategoryCode = -1;
+  m_callback = nullptr;
   m_list.Init(p->maximum);
   m_list.SetSorted(false);
   m_state = 2;
@@ -420,9 +424,11 @@ uint32_t kxCDbGroupSearch::SearchByName(int32_t c, int32_t s, const char* name, 
   return IsReady() ? m_impl->SearchByName(c, s, name, flags) : kxSearchNotReady;
 }
 uint32_t kxCDbGroupSearch::SearchNear(kxDblPoint_t position, int32_t c, int32_t s, int32_t maximum,
-                                      float radius, uint32_t flags, const char* name) {
-  return IsReady() ? m_impl->SearchNear(position, c, s, maximum, radius, flags, name)
-                   : kxSearchNotReady;
+                                      float radius, uint32_t flags, const char* name,
+                                      kxRingCallback callback, void* user) {
+  return IsReady()
+             ? m_impl->SearchNear(position, c, s, maximum, radius, flags, name, callback, user)
+             : kxSearchNotReady;
 }
 uint32_t kxCDbGroupSearch::SearchAlongRoute(const kxRouteSearch_t* params) {
   return IsReady() ? m_impl->SearchAlongRoute(params) : kxSearchNotReady;

@@ -279,6 +279,7 @@ uint32_t kxCDbSearchImpl::SearchNear(kxDblPoint_t position, int32_t maximum, flo
   if (!m_ready || !m_selected || !m_table) return kxSearchNotReady;
   m_category = m_subcategory = -1;
   m_flags = flags;
+  m_callback = nullptr;
   m_centre = {position.x, kxViewYFromLatitude(position.y)};
   m_radiusKm = radius;
   m_spatial = false;
@@ -403,6 +404,10 @@ bool kxCDbSearchImpl::RunNear() {
   ResetStepping();
   m_cosine = kxFrameCosine(m_centre.y);
   m_grid.cos1024 = static_cast<uint32_t>(m_cosine * 1024.0);
+  if (m_callback && m_groupReady) {
+    m_resultCount = RunRings();
+    return m_resultCount > 0;
+  }
   bool ok = true;
   if (m_radiusKm < 1e-20) {
     for (int32_t e = m_spatial ? 0 : 3; e < 4; ++e) {
@@ -443,6 +448,43 @@ int32_t kxCDbSearchImpl::ScanArea(double rd, int32_t shift) {
     ScanObjects(cursor.get());
   }
   return m_list.Count();
+}
+
+int32_t kxCDbSearchImpl::RunRings() {
+  // Every ring rescans the disc it covers into the sorted list; rings are
+  // an eighth of the radius wide, at least 500 m.
+  const double radiusKm = m_radiusKm < 1e-20 ? 100.0 : m_radiusKm;
+  const double total = radiusKm * 1000.0;
+  const double width = std::max(total / 8.0, 500.0);
+  m_spatial = true;
+  m_list.SetSorted(true);
+  m_list.Clear();
+  for (double covered = width;; covered += width) {
+    const double h = std::min(covered, total);
+    ScanArea(h * 0.001 * kDegreesPerKm, kxRadiusShift(h * 0.001));
+    if (ReportRing(h) || covered >= total) break;
+  }
+  return m_list.Count();
+}
+
+bool kxCDbSearchImpl::ReportRing(double h) {
+  if (!m_callback || h < 1.0) return false;
+  const uint32_t c = static_cast<uint32_t>(h);
+  m_resultCount = m_list.Count();
+  if (m_list.Count() == m_list.Capacity() && m_resultCount > 0 &&
+      HitTrueDistance(m_list.At(m_resultCount - 1)) < h) {
+    return true;
+  }
+  while (m_resultCount > 0 && HitTrueDistance(m_list.At(m_resultCount - 1)) > c) --m_resultCount;
+  const bool goOn = m_callback(m_resultCount, h * 0.001, m_user);
+  ResetStepping();
+  return !goOn;
+}
+
+uint32_t kxCDbSearchImpl::HitTrueDistance(const kxSearchHit_t& hit) {
+  kxCSearchResult* r = nullptr;
+  if (LoadHit(hit.ref, &r) != kxSearchOk || !r) return 0xFFFFFFFFu;
+  return static_cast<uint32_t>(r->GetDistance(nullptr, -1, nullptr) * 1000.0);
 }
 
 bool kxCDbSearchImpl::PrepareLayer(kxISearchLayer* layer) {

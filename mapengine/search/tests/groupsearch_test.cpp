@@ -155,6 +155,37 @@ TEST(kxCDbGroupSearch, NearSearchByCategorySubcategoryAndName) {
   EXPECT_EQ(s.SearchNear(centre, 2, -1, 10, 10.0f, 0, nullptr), kxSearchNotReady);
 }
 
+struct Rings {
+  std::vector<std::pair<int32_t, double>> calls;
+  int32_t stopAt = 1000;
+};
+
+bool OnRing(int32_t count, double km, void* user) {
+  auto* r = static_cast<Rings*>(user);
+  r->calls.emplace_back(count, km);
+  return count < r->stopAt;
+}
+
+TEST(kxCDbGroupSearch, RingSearchReportsEachRingUntilTold) {
+  PoiDb p;
+  kxCDbGroupSearch s(&p.db);
+  Rings all;
+  ASSERT_EQ(s.SearchNear({kLon, kLat}, -1, -1, 10, 8.0f, 0, nullptr, OnRing, &all), 0u);
+  ASSERT_EQ(all.calls.size(), 8u) << "rings of 1 km out to 8 km";
+  for (size_t i = 1; i < all.calls.size(); ++i) {
+    EXPECT_GE(all.calls[i].first, all.calls[i - 1].first);
+    EXPECT_NEAR(all.calls[i].second, static_cast<double>(i + 1), 1e-9);
+  }
+  EXPECT_EQ(all.calls.back().first, 6);
+  EXPECT_EQ(Names(s, {1}), std::vector<std::string>{"Cafe Rosa"});
+  Rings three;
+  three.stopAt = 3;
+  ASSERT_EQ(s.SearchNear({kLon, kLat}, -1, -1, 10, 8.0f, 0, nullptr, OnRing, &three), 0u);
+  ASSERT_FALSE(three.calls.empty());
+  EXPECT_GE(three.calls.back().first, 3);
+  EXPECT_NEAR(three.calls.back().second, 3.0, 1e-9) << "the third nearest lies at 2 km";
+}
+
 // The route runs north from the centre: a piece a kilometre.
 bool NorthRoute(const void*, int32_t, kxDblPoint_t position, double aheadMetres,
                 std::vector<kxRoutePiece_t>* pieces) {

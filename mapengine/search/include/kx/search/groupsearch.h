@@ -100,8 +100,10 @@ class kxCDbGroupSearchImpl : public kxCDbSearchImpl {
   uint32_t GetCategoryName(char* out, int32_t category, int32_t subcategory);
   uint16_t GetSymbol(int32_t category, int32_t subcategory);
   uint32_t SearchByName(int32_t category, int32_t subcategory, const char* name, uint32_t flags);
+  // With a callback the search runs ring by ring and reports each ring.
   uint32_t SearchNear(kxDblPoint_t position, int32_t category, int32_t subcategory, int32_t maximum,
-                      float radius, uint32_t flags, const char* name);
+                      float radius, uint32_t flags, const char* name,
+                      kxRingCallback callback = nullptr, void* user = nullptr);
   uint32_t SearchAlongRoute(const kxRouteSearch_t* params);
   uint32_t GetResult(int32_t direction, kxCGroupSearchResult** out);
   uint32_t GetResultById(int32_t row, kxCGroupSearchResult** out);
@@ -147,8 +149,10 @@ class kxCDbGroupSearch {
   uint32_t GetCategoryName(char* out, int32_t category, int32_t subcategory);
   uint16_t GetSymbol(int32_t category, int32_t subcategory);
   uint32_t SearchByName(int32_t category, int32_t subcategory, const char* name, uint32_t flags);
+  // With a callback the search runs ring by ring and reports each ring.
   uint32_t SearchNear(kxDblPoint_t position, int32_t category, int32_t subcategory, int32_t maximum,
-                      float radius, uint32_t flags, const char* name);
+                      float radius, uint32_t flags, const char* name,
+                      kxRingCallback callback = nullptr, void* user = nullptr);
   uint32_t SearchAlongRoute(const kxRouteSearch_t* params);
   int32_t GetResultCount() const;
   uint32_t GetResult(int32_t direction, kxCGroupSearchResult** out);

@@ -44,6 +44,10 @@ constexpr float kxNoDistance = 9999.99f;
 class kxCMediaList;
 class kxCDbSearchImpl;
 
+// Progress of a ring search: the hits known to lie within the covered
+// distance (km); answers false to stop.
+using kxRingCallback = bool (*)(int32_t count, double coveredKm, void* user);
+
 // One found place.
 class kxCSearchResult {
  public:
@@ -150,6 +154,10 @@ class kxCDbSearchImpl {
 
   // Scan of the category's layers (Run* answer whether anything was kept).
   bool RunNear();
+  // Rings of growing radius, reported through the callback.
+  int32_t RunRings();
+  bool ReportRing(double coveredMetres);
+  uint32_t HitTrueDistance(const kxSearchHit_t& hit);
   int32_t ScanArea(double radiusDegrees, int32_t shift);
   bool PrepareLayer(kxISearchLayer* layer);
   void ScanObjects(kxISearchCursor* cursor);
@@ -196,6 +204,8 @@ class kxCDbSearchImpl {
   kxGridState_t m_grid;
   const kxUnitTransform_t* m_layerTransform = nullptr;
   kxPlaceRef_t m_hit;
+  kxRingCallback m_callback = nullptr;
+  void* m_user = nullptr;
 };
 
 class kxCDbSearch {
