@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "kx/core/mapcoords.h"
+#include "kx/ossvc.h"
 #include "kx/search/mediastream.h"
 #include "kx/view/map_axes.h"
 #include "searchgeometry.h"
@@ -567,9 +567,8 @@ bool kxCDbSearchImpl::NameTest(const kxSearchObject_t& object, uint32_t recordId
   } else {
     kxSearchRow_t row;
     if (!m_table || !m_table->ReadRow(static_cast<int32_t>(recordId & 0xFFFFFF), &row)) {
-      std::fprintf(stderr,
-                   "kxCDbGroupSearchImpl::GetPoisInNeighborhood  INVALID DB REF - db_ref %u\n",
-                   recordId & 0xFFFFFF);
+      kxTrace("kxCDbGroupSearchImpl::GetPoisInNeighborhood  INVALID DB REF - db_ref %u",
+              recordId & 0xFFFFFF);
       return false;
     }
     name = row.name;

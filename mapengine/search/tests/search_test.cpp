@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kx/ossvc.h"
 #include "kx/search/search.h"
 #include "memsource.h"
 
@@ -145,6 +146,25 @@ TEST(kxCDbSearch, SameRowThroughTwoObjectsIsKeptOnceAtTheNearerDistance) {
   EXPECT_NEAR(r->GetDistance(nullptr, -1, nullptr), 0.3f, 0.01f);
   ASSERT_EQ(s.SearchNear({kLon, kLat}, 5, 2.0f, 0, nullptr), 0u);
   EXPECT_EQ(s.GetResultCount(), 2) << "without 0x10 both objects count";
+}
+
+std::string g_trace;
+int32_t KeepTrace(const char* text) {
+  g_trace += text;
+  return 0;
+}
+
+TEST(kxCDbSearch, UnreadableRowFailsTheNameTestWithATrace) {
+  TownDb t(1, {{"Bad", 1}});
+  t.layer.AddPoint(kLon, kLat + KmLat(0.5), kRow | 99, kxRecordPointA);
+  kxCDbSearch s(&t.db);
+  ASSERT_EQ(s.SelectCategory(0), 0u);
+  g_trace.clear();
+  kxSetLogHook(KeepTrace);
+  ASSERT_EQ(s.SearchNear({kLon, kLat}, 5, 2.0f, kxSearchAnywhere, "a"), 0u);
+  kxSetLogHook(nullptr);
+  EXPECT_EQ(s.GetResultCount(), 1) << "only Bad";
+  EXPECT_NE(g_trace.find("INVALID DB REF - db_ref 99"), std::string::npos) << g_trace;
 }
 
 TEST(kxCSearchResult, OccurrencesAttributesAndNearestOccurrence) {
