@@ -390,7 +390,7 @@ int32_t Run(const Options& o, std::ostream& out, std::ostream& err, RunReport* r
       out << "device " << root << ", receiver on " << pty.path << ", map drawn by "
           << drawer->Name() << ", streets from " << streets->Name() << "\n";
       const bool progress = o.progress < 0 ? ::isatty(2) != 0 : o.progress != 0;
-      std::vector<double> draws, latencies;
+      std::vector<double> draws, latencies, engineTimes;
       std::vector<std::vector<uint16_t>> sheet;
       std::vector<uint16_t> pixels;
       double heading = 0;
@@ -423,6 +423,7 @@ int32_t Run(const Options& o, std::ostream& out, std::ostream& err, RunReport* r
                                          [&] { return inbox.pvts != seen; });
           seen = inbox.pvts;
           pvt = inbox.pvt;
+          rec.engineMs = Ms(Clock::now() - sent);
           // Nav info works on the same fix in its own thread.
           inbox.changed.wait_for(g, std::chrono::milliseconds(500),
                                  [&] { return inbox.trips >= inbox.pvts; });
@@ -455,6 +456,7 @@ int32_t Run(const Options& o, std::ostream& out, std::ostream& err, RunReport* r
             rec.latencyMs = Ms(Clock::now() - sent);
             draws.push_back(rec.drawMs);
             latencies.push_back(rec.latencyMs);
+            engineTimes.push_back(rec.engineMs);
             ++report->frames;
             if (report->frames % 10 == 1) sheet.push_back(pixels);
           }
@@ -487,6 +489,7 @@ int32_t Run(const Options& o, std::ostream& out, std::ostream& err, RunReport* r
       }
       report->medianDrawMs = Median(draws);
       report->medianLatencyMs = Median(latencies);
+      report->medianEngineMs = Median(engineTimes);
       uint32_t valid = 0;
       const FixRecord* last = nullptr;
       for (const FixRecord& f : report->fixes)
@@ -494,9 +497,9 @@ int32_t Run(const Options& o, std::ostream& out, std::ostream& err, RunReport* r
       char summary[256];
       std::snprintf(summary, sizeof summary,
                     "summary: %zu fixes sent, %u with a position, %u frames in %s, median draw "
-                    "%.2f ms a frame, median fix-to-frame %.2f ms",
+                    "%.2f ms a frame, median fix-to-frame %.2f ms (%.2f ms to the engine's fix)",
                     report->fixes.size(), valid, report->frames, o.out.c_str(),
-                    report->medianDrawMs, report->medianLatencyMs);
+                    report->medianDrawMs, report->medianLatencyMs, report->medianEngineMs);
       out << summary << "\n";
       if (!o.search.empty()) {
         const GeoPoint near = last != nullptr ? last->at : GeoPoint{8.0, 47.0};

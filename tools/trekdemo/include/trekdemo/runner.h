@@ -68,11 +68,12 @@ struct FixRecord {
   std::string frame;  // file written, empty without a frame
   double drawMs = 0;
   double latencyMs = 0;  // sentences written to frame written
+  double engineMs = 0;   // sentences written to the provider's PVT
 };
 struct RunReport {
   std::vector<FixRecord> fixes;
   uint32_t frames = 0;
-  double medianDrawMs = 0, medianLatencyMs = 0;
+  double medianDrawMs = 0, medianLatencyMs = 0, medianEngineMs = 0;
   std::string deviceRoot;  // host folder
   std::string sheet;
 };
