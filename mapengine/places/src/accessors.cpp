@@ -7,6 +7,7 @@
 
 #include "ce/bytes.h"
 #include "kx/places/externaldb.h"
+#include "kx/places/housenumber.h"
 #include "kx/places/recordset.h"
 
 void kxCPlaceLayerAccessor::SetTable(MainLayRecord* table) {
@@ -208,6 +209,7 @@ kxCPlaceLayerList::kxCPlaceLayerList(ExternalDBase* registry, std::vector<int16_
     m_accessors.push_back(std::make_unique<kxCPlaceLayerAccessor>());
     m_accessors.back()->SetTable(registry->GetPlaceTable(i));
     m_accessors.back()->Link().SetRegistry(registry, m_layerTables);
+    m_accessors.back()->SetList(this);
   }
 }
 
@@ -220,4 +222,62 @@ kxCPlaceLayerAccessor* kxCPlaceLayerList::GetAccessorOfTable(int32_t table) {
 kxCPlaceLayerAccessor* kxCPlaceLayerList::GetAccessor(int32_t layerIndex) {
   if (layerIndex < 0 || static_cast<size_t>(layerIndex) >= m_layerTables.size()) return nullptr;
   return GetAccessorOfTable(m_layerTables[static_cast<size_t>(layerIndex)]);
+}
+
+bool kxCPlaceLayerAccessor::GetZipLink(int32_t row, int32_t* linked) {
+  if (!m_table || !linked || m_set) return false;
+  bool ok = m_table->GetZipRowKey(row, linked);
+  m_table->ReleasePosition();
+  return ok;
+}
+
+bool kxCPlaceLayerAccessor::GetZipWords(int32_t linked, int32_t words[4]) {
+  ZipCityTbl* zip = m_table ? m_table->ZipTable() : nullptr;
+  uint32_t w[4];
+  if (!zip || !words || linked < 1 || !zip->ReadRecord(linked, w)) return false;
+  words[0] = static_cast<int32_t>(w[0]);
+  for (int i = 1; i < 4; ++i) words[i] = w[i] == 0 ? -1 : static_cast<int32_t>(w[i]);
+  return true;
+}
+
+bool kxCPlaceLayerAccessor::ReadAddress(int32_t row, kxAddressSides_t* address, const char* number,
+                                        kxHouseLocation_t* located) {
+  if (!address && !located) return true;
+  if (!m_table || m_set) return false;
+  char name[44];
+  if (!m_table->ReadRow(row, name, nullptr, true)) return false;
+  if (address && !m_table->GetAddressTexts(address)) return false;
+  if (located) {
+    if (number && *number) {
+      located->found =
+          m_table->HouseNumberInRange(number, &located->kind, &located->fraction) ? 1 : 0;
+    } else {
+      located->found = 0;
+      located->kind = 3;
+      located->fraction = 0.0;
+    }
+  }
+  return true;
+}
+
+bool kxCPlaceLayerAccessor::LocateHouseNumber(const char* number, int32_t row,
+                                              kxHouseLocation_t* located, kxPlacePoint_t* point) {
+  if (!m_table || m_set || !located || !point) return false;
+  char name[44];
+  std::vector<kxOccurrence_t> objects;
+  if (!m_table->ReadRow(row, name, &objects, true) || objects.empty()) return false;
+  double fraction = 0.0;
+  int32_t kind = 0;
+  if (!number || !*number) {
+    if (!m_table->HasNoHouseNumbers()) return false;
+    fraction = 0.5;
+  } else {
+    located->found = m_table->HouseNumberInRange(number, &kind, &fraction) ? 1 : 0;
+    if (!located->found) return false;
+  }
+  located->kind = kind == 0 || kind == 1 ? kind : 2;
+  located->fraction = fraction;
+  located->object = objects.front();
+  kxIPlaceGeometry* geometry = m_list ? m_list->Geometry() : nullptr;
+  return geometry && geometry->PointAtFraction(objects.front(), fraction, point);
 }

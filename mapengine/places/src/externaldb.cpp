@@ -154,6 +154,11 @@ ExternalDBase::ExternalDBase(const char* names, kxPlaceLayerRef_t* layers, uint1
       t->upperColumn = a.upper < count ? static_cast<int16_t>(a.upper) : -1;
     }
   }
+  // House-number searches need a table with house-number columns.
+  for (uint16_t i = 0; layerCount != 0 && descriptors && i < descriptorCount; ++i) {
+    MainLayRecord* t = GetPlaceTable(descriptors[i].placeTable);
+    if (t && t->lowerColumn >= 0 && t->upperColumn >= 0) descriptors[i].hasAddressRanges = true;
+  }
   m_valid = true;
 }
 

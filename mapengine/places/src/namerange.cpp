@@ -34,6 +34,20 @@ bool kxCZipRowNameComparator::Compare(int32_t row, const char* key, int32_t* res
   return true;
 }
 
+bool kxCRowZipNameComparator::Compare(int32_t row, const char* key, int32_t* result) {
+  PlaceNameRecord r;
+  int32_t linked = -1;
+  ZipCityTbl* zip = m_table ? m_table->ZipTable() : nullptr;
+  bool ok = zip && key && m_table->GetZipRowKey(row, &linked) && zip->GetName(linked, &r);
+  if (m_table) m_table->ReleasePosition();
+  if (!ok) {
+    *result = 1;
+    return true;
+  }
+  *result = Sign(zip->collation.CompareN(r.GetMainName(-1), key, KeyLength(key), true));
+  return true;
+}
+
 bool kxFindFirstRow(const char* key, int32_t a, int32_t b, kxCRowComparator* cmp, int32_t* status,
                     int32_t* row) {
   if (!cmp || !status || !row) return false;
@@ -159,6 +173,13 @@ bool kxCNameRange::Select(int32_t a, int32_t b, int32_t k, const char* key) {
       kxCTableNameComparator exact(table, false);
       ok = table->GetName(a, name, sizeof name, true, false) &&
            kxFindLastRow(name, a, b, &exact, &status, &l);
+      break;
+    }
+    case 4: {
+      if (a == -1) return false;
+      kxCRowZipNameComparator zip(table);
+      ok = kxFindFirstRow(key, f, b, &zip, &status, &f) && status != 3 &&
+           kxFindLastRow(key, f, b, &zip, &status, &l);
       break;
     }
     case 5: {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 
@@ -527,6 +529,58 @@ bool MainLayRecord::GetZipRowKey(int32_t row, int32_t* key) {
   const uint8_t* v = m_rowBuffer.data() + at;
   *key = m_columns[m_zipColumn].type == 's' ? static_cast<int32_t>(ce::get_le16(v))
                                             : static_cast<int32_t>(ce::get_le32(v));
+  return true;
+}
+
+bool MainLayRecord::GetAddressTexts(kxAddressSides_t* out) const {
+  if (!out || !m_haveColumns) return false;
+  *out = kxAddressSides_t();
+  const bool simple = lowerColumn >= 0 && upperColumn >= 0;
+  if (simple) {
+    const char* low = GetColumnText(lowerColumn);
+    const char* high = GetColumnText(upperColumn);
+    out->side[0].texts[0] = low ? low : "";
+    out->side[0].texts[1] = high ? high : "";
+  }
+  if (m_zipColumn != kNone && m_zip) {
+    int32_t at = m_zipColumn;
+    if (m_addFieldsColumn != kNone && m_addFields && m_addFieldsColumn < m_zipColumn) {
+      at += m_attributeCount - 1;
+    }
+    const int32_t n = m_zip->IsFourFields() ? 4 : 2;
+    for (int32_t i = 0; i < n; ++i) {
+      const char* t = GetColumnText(at + i);
+      out->side[0].texts[2 + i] = t ? t : "";
+    }
+  } else if (!simple) {
+    return false;
+  }
+  out->source = 0;
+  out->noRanges = HasNoHouseNumbers();
+  return true;
+}
+
+bool MainLayRecord::HasNoHouseNumbers() const {
+  if (lowerColumn < 0 || upperColumn < 0 || !m_haveColumns) return true;
+  const char* low = GetColumnText(lowerColumn);
+  const char* high = GetColumnText(upperColumn);
+  return (!low || std::atol(low) == 0) && (!high || std::atol(high) == 0);
+}
+
+bool MainLayRecord::HouseNumberInRange(const char* text, int32_t* kind, double* fraction) const {
+  if (!text || !*text || lowerColumn < 0 || upperColumn < 0 || !m_haveColumns) return false;
+  for (const char* p = text; *p; ++p) {
+    if (*p < '0' || *p > '9') return false;
+  }
+  const char* low = GetColumnText(lowerColumn);
+  const char* high = GetColumnText(upperColumn);
+  if (!low || !high) return false;
+  const double v = std::strtod(text, nullptr);
+  const double a = static_cast<double>(std::atol(low));
+  const double b = static_cast<double>(std::atol(high));
+  if (v < std::min(a, b) || v > std::max(a, b)) return false;
+  if (kind) *kind = 2;
+  if (fraction) *fraction = a == b ? 0.0 : std::fabs(v - a) / std::fabs(b - a);
   return true;
 }
 

@@ -11,10 +11,31 @@
 
 #include "kx/names/nameindex.h"
 #include "kx/places/placelink.h"
+#include "kx/places/placetable.h"
 
 class ExternalDBase;
 class MainLayRecord;
 class PlaceRecordSet;
+class kxCPlaceLayerList;
+struct kxPlacePoint_t;
+
+// The shapes of the map objects that carry place names: the point at a
+// fraction of an object's line, or the object's own point when it has none.
+class kxIPlaceGeometry {
+ public:
+  virtual ~kxIPlaceGeometry() = default;
+  virtual bool PointAtFraction(const kxOccurrence_t& object, double fraction,
+                               kxPlacePoint_t* out) = 0;
+  virtual bool FallbackPoint(const kxOccurrence_t& object, kxPlacePoint_t* out) = 0;
+};
+
+// A house number placed on a row's map object.
+struct kxHouseLocation_t {
+  int32_t found = 0;
+  int32_t kind = 3;  // 0, 1, 2; 3 without a number
+  double fraction = 0.0;
+  kxOccurrence_t object;
+};
 
 class kxCPlaceLayerAccessor {
  public:
@@ -46,6 +67,20 @@ class kxCPlaceLayerAccessor {
   uint32_t GetRowCount() const;
   bool ReadEntry(int32_t row, kxCPlaceEntry* entry, kxCPlaceLinkFacet* link);
 
+  // The row's zip/city row and that row's four words (zero words read -1
+  // from the second on).
+  bool GetZipLink(int32_t row, int32_t* linked);
+  bool GetZipWords(int32_t linked, int32_t words[4]);
+  // The row's two address sides and/or where a number lies in its range;
+  // both null: true.
+  bool ReadAddress(int32_t row, kxAddressSides_t* address, const char* number,
+                   kxHouseLocation_t* located);
+  // The number's point on the row's first map object (no number: the middle
+  // of a row without range).
+  bool LocateHouseNumber(const char* number, int32_t row, kxHouseLocation_t* located,
+                         kxPlacePoint_t* point);
+  void SetList(kxCPlaceLayerList* list) { m_list = list; }
+
  private:
   // The cursor's category (record sets) or the table's index.
   kxCNameIndex* Index();
@@ -55,6 +90,7 @@ class kxCPlaceLayerAccessor {
   kxIndexPos_t m_position;
   int32_t m_context = -1;
   kxCPlaceLinkFacet m_link;
+  kxCPlaceLayerList* m_list = nullptr;
 };
 
 class kxCPlaceLayerList {
@@ -64,9 +100,12 @@ class kxCPlaceLayerList {
   uint16_t Count() const { return static_cast<uint16_t>(m_accessors.size()); }
   kxCPlaceLayerAccessor* GetAccessor(int32_t layerIndex);
   kxCPlaceLayerAccessor* GetAccessorOfTable(int32_t table);
+  kxIPlaceGeometry* Geometry() const { return m_geometry; }
+  void SetGeometry(kxIPlaceGeometry* geometry) { m_geometry = geometry; }
 
  private:
   ExternalDBase* m_registry;
   std::vector<int16_t> m_layerTables;
   std::vector<std::unique_ptr<kxCPlaceLayerAccessor>> m_accessors;
+  kxIPlaceGeometry* m_geometry = nullptr;
 };

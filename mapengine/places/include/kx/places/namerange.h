@@ -41,6 +41,17 @@ class kxCZipRowNameComparator : public kxCRowComparator {
   ZipCityTbl* m_zip;
 };
 
+// The zip/city main name of a place table row, prefix comparison; a row
+// without a readable zip/city row compares greater.
+class kxCRowZipNameComparator : public kxCRowComparator {
+ public:
+  explicit kxCRowZipNameComparator(MainLayRecord* table) : m_table(table) {}
+  bool Compare(int32_t row, const char* key, int32_t* result) override;
+
+ private:
+  MainLayRecord* m_table;
+};
+
 // Statuses: 1 equal, 2 greater, 3 beyond the range.
 bool kxFindFirstRow(const char* key, int32_t a, int32_t b, kxCRowComparator* cmp, int32_t* status,
                     int32_t* row);
@@ -57,6 +68,7 @@ struct kxCNameRange {
 
   void Reset();
   // Kinds: 1 name prefix through the name index, 2 name prefix by search,
-  // 3 the same name as row a, 5 zip/city rows. b -1: the row count.
+  // 3 the same name as row a, 4 rows by their zip/city name, 5 zip/city
+  // rows. b -1: the row count.
   bool Select(int32_t a, int32_t b, int32_t kind, const char* key);
 };

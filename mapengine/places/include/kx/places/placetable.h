@@ -48,6 +48,18 @@ struct kxPlaceEntry_t {
   int16_t occurrenceCount = 0;
 };
 
+// The address texts of a row: two sides of six texts (from-number,
+// to-number, then the zip/city texts); source 1 from an address range
+// object, 0 from the simple house-number columns.
+struct kxAddressSide_t {
+  std::string texts[6];
+};
+struct kxAddressSides_t {
+  uint8_t source = 0;
+  kxAddressSide_t side[2];
+  bool noRanges = true;
+};
+
 class MainLayRecord : public kxCNameSource {
  public:
   static constexpr int32_t kNameChars = 42;
@@ -97,6 +109,11 @@ class MainLayRecord : public kxCNameSource {
   int32_t ColumnCount() const;
   const char* GetColumnText(int32_t column) const;
   bool GetZipRowKey(int32_t row, int32_t* key);
+  // Of the last row read with columns: its address texts, whether it has
+  // no house numbers, and where a number (all digits) lies in its range.
+  bool GetAddressTexts(kxAddressSides_t* out) const;
+  bool HasNoHouseNumbers() const;
+  bool HouseNumberInRange(const char* text, int32_t* kind, double* fraction) const;
 
   // Name index cursor.
   bool FindName(const char* text, int32_t* status);

@@ -1,0 +1,184 @@
+// The searches over place databases written by the test writer: a name
+// search over a place table, and the address of a point of interest from
+// the nearest street read through the place record reader.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dbwriter/placedb_writer.h"
+#include "kx/places/accessors.h"
+#include "kx/places/externaldb.h"
+#include "kx/places/placereader.h"
+#include "kx/search/groupsearch.h"
+#include "kx/search/placesource.h"
+#include "memsource.h"
+
+namespace {
+
+using namespace kxsearch;
+using memsrc::KmLat;
+
+std::string TempDir() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  auto dir = std::filesystem::temp_directory_path() / (std::string("search_") + info->name());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir.string() + "/";
+}
+
+dbw::Bytes Le(uint32_t v) {
+  dbw::Bytes b(4, 0);
+  for (size_t i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(v >> (8 * i));
+  return b;
+}
+
+// Streets in name order: 1 BAD, 2 BADEN, 3 BATH, 4 HIGH STREET (2-20),
+// 5 MILL LANE (0-0); the zip/city rows 1 Bath (Somerset), 2 Bristol (Avon).
+struct StreetDb {
+  StreetDb() {
+    dbw::PlaceZipGroup zip;
+    const uint32_t bath = zip.texts.Add("BATH");
+    const uint32_t bristol = zip.texts.Add("BRISTOL");
+    const uint32_t somerset = zip.texts.Add("SOMERSET");
+    const uint32_t avon = zip.texts.Add("AVON");
+    const uint32_t zero = zip.texts.Add("0");
+    zip.rows = {{1001, bath, somerset, zero}, {2001, bristol, avon, zero}};
+    dbw::PlaceLayerGroup streets;
+    streets.columns = {{'l', 4, 4}, {'l', 4, 4}, {'l', 4, 4}};
+    struct Row {
+      const char* name;
+      uint32_t zip, low, high;
+    } rows[] = {{"BAD", 2, 1, 5},
+                {"BADEN", 1, 2, 8},
+                {"BATH", 1, 1, 3},
+                {"HIGH STREET", 1, 2, 20},
+                {"MILL LANE", 1, 0, 0}};
+    int32_t object = 10;
+    for (const Row& r : rows) {
+      streets.rows.push_back(dbw::PlaceIndexRow{
+          streets.texts.Add(r.name), object++, 0, 0, {Le(r.zip), Le(r.low), Le(r.high)}});
+    }
+    dbw::PlaceDbWriter w;
+    w.AddZip(zip);
+    w.AddPlaceLayer(streets);
+    const std::string dir = TempDir();
+    EXPECT_TRUE(w.Write(dir, "streets"));
+    source.config.zip.table = 0;
+    source.config.zip.links = {{0, 0}};
+    source.simpleAddresses = {{0, 4, 5}};
+    group.database = 0;
+    group.placeTable = 0;
+    group.layerId = 3;
+    group.collationKind = kxCCollation::kNoCase;
+    edb = std::make_unique<ExternalDBase>((dir + "streets").c_str(), &layer, 1, &group, 1, &source,
+                                          nullptr);
+    list = std::make_unique<kxCPlaceLayerList>(edb.get(), std::vector<int16_t>{0});
+    places = std::make_unique<kxCPlaceDatabase>(edb.get(), list.get(),
+                                                std::vector<kxCPlaceLayerGroup*>{&group});
+    table = std::make_unique<kxCPlaceTableSource>(edb->GetPlaceTable(0));
+  }
+  kxPlaceLayerRef_t layer{0, 0};
+  kxPlaceDbSource_t source;
+  kxCPlaceLayerGroup group;
+  std::unique_ptr<ExternalDBase> edb;
+  std::unique_ptr<kxCPlaceLayerList> list;
+  std::unique_ptr<kxCPlaceDatabase> places;
+  std::unique_ptr<kxCPlaceTableSource> table;
+};
+
+TEST(kxCPlaceTableSource, NameSearchOverAWrittenPlaceTable) {
+  StreetDb s;
+  ASSERT_TRUE(s.edb->IsValidate());
+  memsrc::MemDatabase db;
+  db.categories = {{"Streets", s.table.get(), {}, true, false}};
+  kxCDbSearch search(&db);
+  ASSERT_EQ(search.SelectCategory(0), 0u);
+  EXPECT_EQ(search.GetRowCount(), 5);
+  ASSERT_EQ(search.SearchByName("Ba", 0), 0u);
+  std::vector<std::string> names;
+  std::vector<uint32_t> statuses;
+  for (int32_t d : {1, 1, 1, 1, 0, 2, 4, 3}) {
+    kxCSearchResult* r = nullptr;
+    statuses.push_back(search.GetResult(d, &r));
+    names.push_back(statuses.back() == 0 ? r->GetName() : "-");
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"BAD", "BADEN", "BATH", "-", "BATH", "BADEN", "BATH",
+                                             "BAD"}));
+  EXPECT_EQ(statuses, (std::vector<uint32_t>{0, 0, 0, kxSearchEnd, 0, 0, 0, 0}));
+  EXPECT_EQ(search.SearchByName("Bz", 0), kxSearchNotReady);
+}
+
+TEST(kxCPlaceStreetReader, EntryZipTextsAndHouseNumbers) {
+  StreetDb s;
+  kxCPlaceStreetReader reader(kxCPlaceRecordReader::Create(s.places.get(), 0));
+  ASSERT_TRUE(reader.IsValid());
+  std::string name, zip[4], left, right;
+  ASSERT_TRUE(reader.ReadEntry(4, &name));
+  EXPECT_EQ(name, "HIGH STREET");
+  ASSERT_TRUE(reader.ReadZipTexts(zip));
+  EXPECT_EQ(zip[1], "BATH");
+  EXPECT_TRUE(reader.FindsHouseNumber("12"));
+  EXPECT_FALSE(reader.FindsHouseNumber("30"));
+  ASSERT_TRUE(reader.ReadEntry(5, &name));
+  ASSERT_TRUE(reader.ReadRangeFirstTexts(&left, &right));
+  EXPECT_EQ(left, "0") << "a street without ranges";
+}
+
+// A point of interest with house number 12 by the written HIGH STREET (a
+// line 0.05 km east) and BATH (0.2 km west).
+TEST(kxCGroupSearchResult, AddressThroughThePlaceRecordReader) {
+  StreetDb s;
+  constexpr double kLon = -2.36, kLat = 51.38;
+  const double kmLon = 1 / (111.12 * 0.6293203910498375);  // cos 51
+  memsrc::MemLayer roads(9);
+  roads.AddLine({{kLon + 0.05 * kmLon, kLat - 0.01}, {kLon + 0.05 * kmLon, kLat + 0.01}},
+                0xF8000004u);
+  roads.AddLine({{kLon - 0.2 * kmLon, kLat - 0.01}, {kLon - 0.2 * kmLon, kLat + 0.01}},
+                0xF8000003u);
+  memsrc::MemDatabase streetDb;
+  streetDb.categories = {{"Streets", s.table.get(), {&roads}, true, false}};
+  streetDb.layers = {&roads};
+  memsrc::MemMap streetMap;
+  streetMap.databases = {&streetDb};
+  struct Maps : kxISearchMapCollection {
+    int32_t MapCount() override { return 1; }
+    kxISearchMap* Map(int32_t) override { return map; }
+    kxISearchMap* map = nullptr;
+  } maps;
+  maps.map = &streetMap;
+  kxCPlaceStreetReaders readers([&](kxISearchDatabase* db, kxCPlaceDatabase** out, int32_t* layer) {
+    if (db != &streetDb) return false;
+    *out = s.places.get();
+    *layer = 0;
+    return true;
+  });
+
+  memsrc::MemTable poiTable;
+  memsrc::MemLayer pois(5);
+  poiTable.categories = {{"Food", 1, 1, 2, 0xFFFF, {}}};
+  poiTable.AddRow("Cafe", {pois.OccurrenceOf(0)}, {{"HouseNo", "12"}}, 1, 255);
+  pois.AddPoint(kLon, kLat, 0xF8000001u, kxRecordPoi, 1, 255);
+  poiTable.AddRow("Deli", {pois.OccurrenceOf(1)}, {}, 1, 255);
+  pois.AddPoint(kLon - 0.2 * kmLon, kLat + KmLat(0.05), 0xF8000002u, kxRecordPoi, 1, 255);
+  memsrc::MemDatabase poiDb;
+  poiDb.categories = {{"POI", &poiTable, {&pois}, false, false}};
+  poiDb.layers = {&pois};
+
+  kxCDbGroupSearch search(&poiDb, &maps, &readers);
+  kxCGroupSearchResult* r = nullptr;
+  ASSERT_EQ(search.GetResultById(1, &r), 0u);
+  kxAddress_t a;
+  ASSERT_EQ(r->GetAddress(&a, 0), 0u);
+  EXPECT_STREQ(a.text[0], "12");
+  EXPECT_STREQ(a.text[1], "HIGH STREET");
+  EXPECT_STREQ(a.text[2], "BATH");
+  char text[181];
+  ASSERT_EQ(search.GetResultById(2, &r), 0u);
+  ASSERT_EQ(r->GetAddressText(text, 0), 0u);
+  EXPECT_EQ(std::string(text).rfind("BATH, BATH", 0), 0u) << text;
+}
+
+}  // namespace
