@@ -376,7 +376,7 @@ int32_t Run(const Options& o, std::ostream& out, std::ostream& err, RunReport* r
 
   std::unique_ptr<IViewDrawer> drawer = MakeTownDrawer(town);
   std::unique_ptr<IStreetNamer> streets = MakeTownStreetNamer(town);
-  std::unique_ptr<IPlaceSearch> search = MakeTownPlaceSearch(town);
+  std::unique_ptr<IPlaceSearch> search = MakeMapPlaceSearch(town);
 
   Inbox inbox;
   g_inbox = &inbox;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "kx/raster_tools/scene.h"
+#include "kxtest/engineheap.h"
 #include "ldp/ovnldpdata.h"
 #include "ovnsavedsettings.h"
 #include "track/ovnactivetrack.h"
@@ -26,6 +28,11 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace trekdemo;
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
 
 class TrekDemo : public ::testing::Test {
  protected:
@@ -162,14 +169,39 @@ TEST_F(TrekDemo, BadOptionsAndCapturesAreRefusedWithAMessage) {
   EXPECT_NE(std::string::npos, out.str().find("--speed"));
 }
 
+// The map engine's search over the town's points of interest agrees with
+// the plain one: text anywhere in the name, any case, nearest first.
 TEST_F(TrekDemo, SearchListsPlacesNearestFirst) {
-  std::unique_ptr<IPlaceSearch> search = MakeTownPlaceSearch(DemoTown());
-  const std::vector<PlaceHit> food = search->Search("food", DemoDrive(1)[0].at, 10);
+  std::vector<uint8_t> heap(8u << 20);  // the search's name indexes
+  kxtest::UseEngineHeap(heap);
+  std::unique_ptr<IPlaceSearch> plain = MakeTownPlaceSearch(DemoTown());
+  std::unique_ptr<IPlaceSearch> engine = MakeMapPlaceSearch(DemoTown());
+  const GeoPoint near = DemoDrive(1)[0].at;
+  const std::vector<PlaceHit> food = plain->Search("food", near, 10);
   ASSERT_EQ(3u, food.size());
   EXPECT_EQ("Market Cafe", food[0].name);
-  for (size_t i = 1; i < food.size(); ++i) EXPECT_LE(food[i - 1].metres, food[i].metres);
-  EXPECT_EQ(1u, search->Search("BAKERY", DemoDrive(1)[0].at, 10).size());
-  EXPECT_TRUE(search->Search("volcano", DemoDrive(1)[0].at, 10).empty());
+  for (const char* text : {"fuel", "Inn", "park", "e"}) {
+    SCOPED_TRACE(text);
+    const std::vector<PlaceHit> want = plain->Search(text, near, 20);
+    std::vector<PlaceHit> got = engine->Search(text, near, 20);
+    // The plain search also matches category names; the engine names only.
+    std::vector<PlaceHit> named;
+    for (const PlaceHit& h : want)
+      if (Lower(h.name).find(Lower(text)) != std::string::npos) named.push_back(h);
+    ASSERT_EQ(named.size(), got.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      if (i > 0) {
+        EXPECT_LE(got[i - 1].metres, got[i].metres + 0.5);  // ties in either order
+      }
+      auto it = std::find_if(named.begin(), named.end(),
+                             [&](const PlaceHit& h) { return h.name == got[i].name; });
+      ASSERT_NE(named.end(), it) << got[i].name;
+      EXPECT_EQ(it->category, got[i].category);
+      EXPECT_NEAR(it->metres, got[i].metres, 5.0 + it->metres * 0.01);
+    }
+  }
+  EXPECT_TRUE(engine->Search("volcano", near, 10).empty());
+  EXPECT_TRUE(plain->Search("volcano", near, 10).empty());
 }
 
 #ifdef TREK_NMEA_CAPTURES

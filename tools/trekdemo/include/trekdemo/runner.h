@@ -56,6 +56,9 @@ class IPlaceSearch {
 // The plain answers from the town model.
 std::unique_ptr<IStreetNamer> MakeTownStreetNamer(const Town& town);
 std::unique_ptr<IPlaceSearch> MakeTownPlaceSearch(const Town& town);
+// The map engine's place search over the town's points of interest as a
+// map database's search list (text anywhere in the name, nearest first).
+std::unique_ptr<IPlaceSearch> MakeMapPlaceSearch(const Town& town);
 
 // What a run saw, for the tests and the benchmark.
 struct FixRecord {
