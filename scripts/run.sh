@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, then runs the main job on the embedded
-# default data. No program of the system is complete yet: this builds
-# everything and runs the library self-checks that stand in for it.
+# default data: the demo tool drives the navigation engine over a generated
+# demo town (device files under $DEVICE_ROOT, default ./device) with a
+# replayed receiver and writes the map view's frames to build/demo/.
+# Arguments go to the tool (scripts/run.sh --help lists them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -10,5 +12,4 @@ BUILD=${TREK_BUILD_DIR:-build/release}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$BUILD" -j "$(nproc)"
 echo
-echo "Built: $(ls "$BUILD/bin" 2>/dev/null | tr '\n' ' ')"
-echo "No device program is complete yet; see README.md for what is built so far."
+"$BUILD/bin/trekdemo" "$@"

@@ -1,8 +1,6 @@
 // Writers of map engine test files, from the format tables.
 #include "kxtest/mapfiles.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <stdexcept>
 
 #include "ce/bytes.h"
 #include "ce/files.h"
@@ -196,13 +195,11 @@ std::atomic<uint32_t> g_rootCounter{0};
 }
 
 DeviceRoot::DeviceRoot() {
-  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::string name = info ? std::string(info->test_suite_name()) + "_" + info->name() : "kxtest";
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  std::filesystem::path p =
-      std::filesystem::path(::testing::TempDir()) /
-      ("kxdev_" + name + "_" + std::to_string(::getpid()) + "_" + std::to_string(g_rootCounter++));
+  // One folder per root and process, so tests running side by side never
+  // share one.
+  std::filesystem::path p = std::filesystem::temp_directory_path() /
+                            ("kxdev_" + std::to_string(::getpid()) + "_" +
+                             std::to_string(g_rootCounter++));
   std::filesystem::remove_all(p);
   std::filesystem::create_directories(p);
   m_host = p.string();
@@ -216,11 +213,12 @@ DeviceRoot::~DeviceRoot() {
 
 void DeviceRoot::Write(const std::string& devicePath, const Bytes& data) const {
   std::string host;
-  ASSERT_TRUE(ce::resolve_device_path(devicePath.c_str(), host)) << devicePath;
+  if (!ce::resolve_device_path(devicePath.c_str(), host))
+    throw std::runtime_error("device path outside the root: " + devicePath);
   std::filesystem::create_directories(std::filesystem::path(host).parent_path());
   std::ofstream f(host, std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  ASSERT_TRUE(f.good()) << host;
+  if (!f.good()) throw std::runtime_error("cannot write " + host);
 }
 
 void DeviceRoot::Write(const std::string& devicePath, const std::string& text) const {

@@ -2,8 +2,8 @@
 // guidance component (key 0x03000000) and the location data provider
 // (0x02). Each runs one
 // thread that only waits for its stop event, authorises the data IDs it
-// publishes and keeps per-ID consumer flags; the real components replace
-// them in the application's component table.
+// publishes and keeps per-ID consumer flags; the real components take their
+// keys in the application's default table (ovndefaulttable.h).
 #pragma once
 
 #include <cstdint>
@@ -71,14 +71,3 @@ class ovnCLocationStandIn : public ovnCStandInComponent {
  private:
   std::vector<uint8_t> m_StartPosition;
 };
-
-#define OVN_DEFAULT_TABLE_SIZE 7
-
-// Fills `table` as the application's static initialiser does: the given
-// saved-settings component under 0x0D000000, then the location data
-// provider (stand-in), nav info (10000 track points, the engine's ini file),
-// guidance (map-matching mode 0), alarms and NMEA output, then the zero entry. The engine manager deletes
-// them at Terminate. -1 (table left empty, `savedSettings` still the caller's) when it is null or a
-// component cannot be allocated.
-int32_t ovnFillStandInComponentTable(ovnComponentEntry_t (&table)[OVN_DEFAULT_TABLE_SIZE],
-                                     ovnBCComponent* savedSettings);

@@ -4,10 +4,6 @@
 #include <atomic>
 #include <new>
 
-#include "alarms/ovnalarmcomponent.h"
-#include "guidance/ovnguidancecomponent.h"
-#include "navinfo/ovnnavinfocomponent.h"
-#include "nmea/ovnnmeacomponent.h"
 #include "ovncomponenttable.h"
 #include "ovndataids.h"
 
@@ -119,28 +115,5 @@ int32_t ovnCLocationStandIn::Init() {
     }
     break;
   }
-  return 0;
-}
-
-int32_t ovnFillStandInComponentTable(ovnComponentEntry_t (&table)[OVN_DEFAULT_TABLE_SIZE],
-                                     ovnBCComponent* savedSettings) {
-  for (ovnComponentEntry_t& e : table) e = {0, nullptr};
-  if (savedSettings == nullptr) return -1;
-  ovnComponentEntry_t parts[] = {
-      {OVN_OWNER_LDP, new (std::nothrow) ovnCLocationStandIn()},
-      {OVN_OWNER_NAVINFO,
-       new (std::nothrow) ovnCNavInfoComponent(OVN_ACTIVE_TRACK_CAPACITY, OVN_DEFAULT_INI_PATH)},
-      {OVN_OWNER_GUIDANCE, new (std::nothrow) ovnCGuidanceComponent(0)},
-      {OVN_OWNER_ALARMS, new (std::nothrow) ovnCAlarmComponent()},
-      {OVN_OWNER_NMEA, new (std::nothrow) ovnCNMEAComponent()},
-  };
-  bool complete = true;
-  for (const ovnComponentEntry_t& p : parts) complete = complete && p.m_pComponent != nullptr;
-  if (!complete) {
-    for (const ovnComponentEntry_t& p : parts) delete p.m_pComponent;
-    return -1;
-  }
-  table[0] = {OVN_OWNER_SAVED_SETTINGS, savedSettings};
-  for (size_t i = 0; i < sizeof(parts) / sizeof(parts[0]); ++i) table[i + 1] = parts[i];
   return 0;
 }

@@ -1,5 +1,5 @@
-// Stand-in components of the default table: keys and order, published IDs
-// authorised at Init, consumer flags, recorded requests and lifecycle.
+// Stand-in components: published IDs authorised at Init, consumer flags, recorded requests and
+// lifecycle.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -33,48 +33,25 @@ class StandIns : public ::testing::Test {
     g_events.clear();
     ovnSetStandInObserver(&Observe);
   }
-  ~StandIns() override {
-    for (ovnComponentEntry_t& e : table) {
-      if (e.m_nKey != OVN_OWNER_SAVED_SETTINGS) delete e.m_pComponent;
-    }
-    ovnSetStandInObserver(nullptr);
-  }
-  ovnComponentEntry_t table[OVN_DEFAULT_TABLE_SIZE] = {};
-  Consumer savedSettings;  // stands in for the saved-settings component
+  ~StandIns() override { ovnSetStandInObserver(nullptr); }
 };
 
-TEST_F(StandIns, DefaultTableHoldsTheComponentsInOrder) {
-  ASSERT_EQ(0, ovnFillStandInComponentTable(table, &savedSettings));
-  const uint32_t keys[] = {0x0D000000, 0x02000000, 0x04000000, 0x03000000,
-                           0x07000000, 0x14000000, 0};
-  for (int i = 0; i < OVN_DEFAULT_TABLE_SIZE; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(keys[i], table[i].m_nKey);
-    EXPECT_EQ(keys[i] == 0, table[i].m_pComponent == nullptr);
-  }
-  EXPECT_EQ(&savedSettings, table[0].m_pComponent);
-  auto* guidance = dynamic_cast<ovnCGuidanceComponent*>(table[3].m_pComponent);
-  ASSERT_NE(nullptr, guidance);
-  EXPECT_EQ(0, guidance->GetMapMatchingMode());
-  ovnComponentEntry_t refused[OVN_DEFAULT_TABLE_SIZE] = {};
-  refused[1] = {0x7F000000, &savedSettings};
-  EXPECT_EQ(-1, ovnFillStandInComponentTable(refused, nullptr));
-  for (const ovnComponentEntry_t& e : refused) EXPECT_EQ(nullptr, e.m_pComponent);  // left empty
-}
-
 TEST_F(StandIns, InitAuthorisesWhatEachPublishes) {
-  ASSERT_EQ(0, ovnFillStandInComponentTable(table, &savedSettings));
+  ovnCLocationStandIn location;
   struct Case {
     const char* legend;
-    int index;
+    ovnBCComponent* component;
     std::vector<ovnDataID_t> published;
     ovnDataID_t notPublished;
   } cases[] = {
-      {"location", 1, {0x02000001, 0x02000002, 0x02000003, 0x02000004, 0x02000007}, 0x02000005},
+      {"location",
+       &location,
+       {0x02000001, 0x02000002, 0x02000003, 0x02000004, 0x02000007},
+       0x02000005},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.legend);
-    ovnBCComponent* component = table[c.index].m_pComponent;
+    ovnBCComponent* component = c.component;
     EXPECT_EQ(OVN_RC_NO_DATA_NODE, component->DataReady(c.published[0]));  // not yet authorised
     ASSERT_EQ(0, component->Init());
     for (ovnDataID_t id : c.published) EXPECT_EQ(0, component->DataReady(id)) << std::hex << id;

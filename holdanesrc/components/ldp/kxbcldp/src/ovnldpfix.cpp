@@ -128,10 +128,11 @@ void ovnBCLdp::PublishFix() {
   m_PVT.m_Position = m_Position;
   m_GpsTimeData.Load(m_PVT.m_Time);
   m_PVTData.Store(m_PVT);
-  if ((m_nConsumerMarks & LDP_MARK_PVT) != 0) PublishOncePerFix(LDP_PVT_DATA_ID, m_bPVTPublished);
-
+  // The PVT's publication saves the last position from the detailed
+  // record, so that record takes this fix first.
   m_DetailedPVT.m_PVT = m_PVT;
   m_DetailedPVTData.Store(m_DetailedPVT);
+  if ((m_nConsumerMarks & LDP_MARK_PVT) != 0) PublishOncePerFix(LDP_PVT_DATA_ID, m_bPVTPublished);
   if ((m_nConsumerMarks & LDP_MARK_DETAILED_PVT) != 0)
     PublishOncePerFix(LDP_DETAILED_PVT_DATA_ID, m_bDetailedPublished);
 
@@ -230,7 +231,6 @@ int32_t ovnBCLdp::SimulationFix() {
   pvt.m_fCourse = result.m_nHeading;
   pvt.m_fSpeed = result.m_nSpeed;
   m_PVTData.Store(pvt);
-  if ((m_nConsumerMarks & LDP_MARK_PVT) != 0) PublishOncePerFix(LDP_PVT_DATA_ID, m_bPVTPublished);
 
   ovnDetailedPVTData_t detailed;
   std::memcpy(detailed.m_szStatus, "2D", 3);
@@ -243,6 +243,8 @@ int32_t ovnBCLdp::SimulationFix() {
   detailed.m_fEPE = 5.0f;
   detailed.m_nSatsUsed = 6;
   m_DetailedPVTData.Store(detailed);
+  // After the detailed record: the PVT's publication saves the last position from it.
+  if ((m_nConsumerMarks & LDP_MARK_PVT) != 0) PublishOncePerFix(LDP_PVT_DATA_ID, m_bPVTPublished);
   if ((m_nConsumerMarks & LDP_MARK_DETAILED_PVT) != 0)
     PublishOncePerFix(LDP_DETAILED_PVT_DATA_ID, m_bDetailedPublished);
   return 0;

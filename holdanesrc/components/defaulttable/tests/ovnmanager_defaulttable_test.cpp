@@ -1,12 +1,13 @@
 // The engine with the application's full default component table: the real
-// saved-settings component first, then the location data provider (a
-// stand-in), nav info, guidance and alarms (stand-ins) and NMEA output, started from a
-// WinCE.ini under a temporary device root with the object-store manager as
+// saved-settings component first, then the serial-port location data
+// provider on a pty, nav info, guidance, alarms and NMEA output, started from
+// a WinCE.ini under a temporary device root with the object-store manager as
 // the platform's store.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -16,11 +17,17 @@
 #include "ce/codepage.h"
 #include "ce/files.h"
 #include "guidance/ovnguidancecomponent.h"
+#include "ldpcom/ovnldpcom.h"
+#include "ce/serial.h"
+#include "ovndefaulttable.h"
 #include "ovndataids.h"
 #include "ovnmanager.h"
 #include "ovnosabstraction.h"
 #include "ovnsavedsettings.h"
 #include "ovnstandincomponents.h"
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 #include "ovntripdatarecord.h"
 #include "ovnudsmanager.h"
 #include "ovntest/sstestfile.h"
@@ -108,9 +115,19 @@ class DefaultTable : public ::testing::Test {
                                               << "[UDS]\nDBCatalog=\\HDD\\USER\nDBName=Places."
                                                  "db\nDBSchema=Places.lay\nDBPoolSize=64\n";
     lw::WriteUserLayout(root.Host("HDD/USER"), "Places.lay");
+    // The provider reads the application's ini file: its receiver is a pty.
+    std::filesystem::create_directories(root.Host("HDD/App/Trekmoor"));
+    std::ofstream(root.Host("HDD/App/Trekmoor/WinCE.ini")) << "[LDP]\nCOM=COM6:\n";
+    char name[128] = {};
+    termios raw{};
+    cfmakeraw(&raw);
+    if (openpty(&master, &slave, name, &raw, nullptr) == 0) ce::serial_map_port(u"COM6:", name);
   }
   ~DefaultTable() override {
     ovnCManager::Terminate(&manager);
+    ce::serial_map_port(u"COM6:", "");
+    if (master >= 0) ::close(master);
+    if (slave >= 0) ::close(slave);
     g_pComponentTable = nullptr;
     ovnSetStandInObserver(nullptr);
   }
@@ -136,22 +153,19 @@ class DefaultTable : public ::testing::Test {
   sstest::DeviceRoot root;
   Manager manager;
   ovnComponentEntry_t table[OVN_DEFAULT_TABLE_SIZE] = {};
+  int master = -1, slave = -1;
 };
 
 TEST_F(DefaultTable, EngineStartsRoutesSuspendsResumesAndStopsInTableOrder) {
   auto* ss = new JournalledSavedSettings();
-  ASSERT_EQ(0, ovnFillStandInComponentTable(table, ss));
+  ASSERT_EQ(0, ovnFillDefaultComponentTable(table, ss));
   g_pComponentTable = table;
   ASSERT_EQ(0, ovnCManager::Initialize(&manager, u"\\HDD\\WinCE.ini"));
-  // Nav info, guidance, alarms and NMEA output are the real components (no
-  // stand-in reports).
-  EXPECT_EQ((std::vector<std::string>{"init:0d", "init:02"}), Matching("init:"));
-  // Nav info subscribed to the provider's detailed PVT, NMEA output to it
-  // and to the satellite status.
-  EXPECT_TRUE(At<ovnCStandInComponent>(1)->HasConsumers(LDP_DETAILED_PVT_DATA_ID));
-  EXPECT_TRUE(At<ovnCStandInComponent>(1)->HasConsumers(LDP_SATELLITE_STATUS_DATA_ID));
-  // The location data provider found the last known position at start.
-  EXPECT_EQ(38u, At<ovnCLocationStandIn>(1)->GetStartPosition().size());
+  // Every component is the real one (no stand-in reports).
+  EXPECT_EQ((std::vector<std::string>{"init:0d"}), Matching("init:"));
+  auto* ldp = dynamic_cast<ovnCLdpCom*>(table[1].m_pComponent);
+  ASSERT_NE(nullptr, ldp);
+  EXPECT_EQ(std::u16string(u"COM6:"), std::u16string(ldp->GetComConfig().m_wszPort));
   // The platform opened the store named in the ini file.
   ASSERT_NE(nullptr, manager.m_Uds.GetMaster());
   EXPECT_TRUE(manager.m_Uds.GetMaster()->IsOpened());
@@ -190,15 +204,14 @@ TEST_F(DefaultTable, EngineStartsRoutesSuspendsResumesAndStopsInTableOrder) {
   ASSERT_TRUE(WaitFor([&] { return FileValue(0x0D000201) == std::vector<uint8_t>{7}; }));
 
   ASSERT_EQ(0, ovnCManager::SuspendAll());
-  EXPECT_EQ((std::vector<std::string>{"suspend:0d", "suspend:02"}), Matching("suspend:"));
+  EXPECT_EQ((std::vector<std::string>{"suspend:0d"}), Matching("suspend:"));
   ASSERT_EQ(0, ovnCManager::ResumeAll());
-  EXPECT_EQ((std::vector<std::string>{"resume:02"}), Matching("resume:"));
   // The saved-settings thread serves requests again after the resume.
   Store(0x0D000201, 8);
   ASSERT_TRUE(WaitFor([&] { return FileValue(0x0D000201) == std::vector<uint8_t>{8}; }));
 
   ASSERT_EQ(0, ovnCManager::Terminate(&manager));
-  EXPECT_EQ((std::vector<std::string>{"delete:02", "delete:0d"}), Matching("delete:"));
+  EXPECT_EQ((std::vector<std::string>{"delete:0d"}), Matching("delete:"));
   {
     std::lock_guard<std::mutex> guard(g_mutex);
     EXPECT_EQ("platform:terminate", g_journal.back());

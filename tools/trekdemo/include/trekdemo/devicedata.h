@@ -1,0 +1,26 @@
+// The demo device: the folders and files the engine reads at start, written
+// under a host folder that stands for the device root. The map image holds
+// the town's map (configuration and layer files, with the town's lines and
+// areas in the map's own record form), its raster layer of JPEG tiles and
+// its place database.
+#pragma once
+
+#include <string>
+
+namespace trekdemo {
+
+// Device paths of what WriteDemoDevice writes.
+inline constexpr const char* kIniPath = "\\HDD\\App\\Trekmoor\\WinCE.ini";
+inline constexpr const char* kMapImage = "\\SDMMC Card\\Maps\\Town.imi";
+inline constexpr const char* kSettingsPath = "\\HDD\\USER\\Settings.dat";
+inline constexpr const char* kTrackPath = "\\HDD\\USER\\ACTIVTRK.TRK";
+inline constexpr const char* kPlaceDbFolder = "\\SDMMC Card\\Maps\\Places";
+inline constexpr const char* kRasterFolder = "\\SDMMC Card\\Maps\\Raster";
+// The serial port the engine reads its receiver from.
+inline constexpr const char16_t* kReceiverPort = u"COM3:";
+
+// Writes the demo device under `hostRoot` (created when missing); files
+// already there with the same content are kept. False with a message.
+bool WriteDemoDevice(const std::string& hostRoot, std::string* error);
+
+}  // namespace trekdemo

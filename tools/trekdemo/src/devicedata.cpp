@@ -1,0 +1,295 @@
+// The demo device's files; see devicedata.h.
+#include "trekdemo/devicedata.h"
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <type_traits>
+
+#include "ce/bytes.h"
+#include "ce/files.h"
+#include "dbwriter/placedb_writer.h"
+#include "kxtest/mapfiles.h"
+#include "kxtest/networkmap.h"
+#include "trekdemo/town.h"
+
+namespace trekdemo {
+namespace {
+
+namespace fs = std::filesystem;
+using kxtest::Bytes;
+
+// Writes unless the file already holds the bytes.
+bool WriteHost(const std::string& host, const Bytes& data, std::string* error) {
+  std::error_code ec;
+  fs::create_directories(fs::path(host).parent_path(), ec);
+  {
+    std::ifstream in(host, std::ios::binary);
+    if (in) {
+      std::ostringstream have;
+      have << in.rdbuf();
+      const std::string s = have.str();
+      if (s.size() == data.size() && std::equal(s.begin(), s.end(), data.begin())) return true;
+    }
+  }
+  std::ofstream out(host, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  out.close();
+  if (!out) {
+    *error = "cannot write " + host;
+    return false;
+  }
+  return true;
+}
+
+bool WriteDevice(const char* devicePath, const Bytes& data, std::string* error) {
+  std::string host;
+  if (!ce::resolve_device_path(devicePath, host)) {
+    *error = std::string("device path outside the root: ") + devicePath;
+    return false;
+  }
+  return WriteHost(host, data, error);
+}
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Layer file header: magic, version, id, bounds (x min, x max, y min, y
+// max as floats), scales 1.0, the record type of its records.
+Bytes LayerHeader(int16_t id, uint8_t recordType, const float bounds[4]) {
+  Bytes h(88, 0);
+  std::memcpy(h.data(), "MHGO", 4);
+  ce::put_le32(&h[4], 1);
+  ce::put_le16(&h[8], static_cast<uint16_t>(id));
+  for (int i = 0; i < 4; ++i) ce::put_le_f32(&h[10 + 4 * i], bounds[i]);
+  ce::put_le32(&h[28], 1);
+  ce::put_le_f64(&h[32], 1.0);
+  ce::put_le_f64(&h[40], 1.0);
+  h[72] = recordType;
+  ce::put_le32(&h[82], 0xFFFFFFFFu);
+  return h;
+}
+
+// Map units: 1e-5 degree.
+int32_t Unit(double degrees) { return static_cast<int32_t>(std::lround(degrees * 1e5)); }
+
+// The town's lines as line records (type 13): points after the first
+// within 127 units of the one before, so long lines are cut into steps.
+Bytes LineRecords(const std::vector<std::vector<GeoPoint>>& lines) {
+  Bytes out;
+  int32_t name = 1;
+  for (const auto& line : lines) {
+    std::vector<kxtest::NetPoint> pts;
+    for (size_t i = 0; i < line.size(); ++i) {
+      const kxtest::NetPoint p{Unit(line[i].lon), Unit(line[i].lat)};
+      if (!pts.empty()) {
+        const kxtest::NetPoint a = pts.back();
+        const int32_t steps =
+            std::max(1, (std::max(std::abs(p.x - a.x), std::abs(p.y - a.y)) + 126) / 127);
+        for (int32_t k = 1; k < steps; ++k)
+          pts.push_back({a.x + (p.x - a.x) * k / steps, a.y + (p.y - a.y) * k / steps});
+      }
+      pts.push_back(p);
+    }
+    const Bytes r = kxtest::NetworkLineRecord(pts, name++);
+    ce::append_le32(out, static_cast<uint32_t>(r.size()));
+    out.insert(out.end(), r.begin(), r.end());
+  }
+  return out;
+}
+
+bool InsideRing(const std::vector<GeoPoint>& ring, double lon, double lat) {
+  bool in = false;
+  for (size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    const GeoPoint a = ring[i], b = ring[j];
+    if ((a.lat > lat) != (b.lat > lat) &&
+        lon < (b.lon - a.lon) * (lat - a.lat) / (b.lat - a.lat) + a.lon)
+      in = !in;
+  }
+  return in;
+}
+
+// libjpeg's own size type, as its memory destination takes it.
+template <typename T>
+struct ThirdArgument;
+template <typename R, typename A, typename B, typename C>
+struct ThirdArgument<R (*)(A, B, C)> {
+  using type = std::remove_pointer_t<C>;
+};
+using JpegSize = ThirdArgument<decltype(&jpeg_mem_dest)>::type;
+
+// One JPEG tile of the raster layer: shaded ground, water, park.
+Bytes TileJpeg(const Town& t, double west, double north, double width, double height, int32_t px) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(px) * px * 3);
+  for (int32_t y = 0; y < px; ++y) {
+    for (int32_t x = 0; x < px; ++x) {
+      const double lon = west + (x + 0.5) * width / px, lat = north - (y + 0.5) * height / px;
+      uint8_t r = static_cast<uint8_t>(214 + 10 * std::sin(lon * 900) * std::cos(lat * 700));
+      uint8_t g = static_cast<uint8_t>(222 + 8 * std::sin(lat * 1300));
+      uint8_t b = 196;
+      double river = 1e9;
+      for (size_t i = 1; i < t.river.size(); ++i) {
+        const GeoPoint a = t.river[i - 1], c = t.river[i];
+        if (lat < std::min(a.lat, c.lat) || lat > std::max(a.lat, c.lat)) continue;
+        const double u = (lat - a.lat) / (c.lat - a.lat);
+        river = std::min(river, std::fabs(lon - (a.lon + u * (c.lon - a.lon))));
+      }
+      if (river < 0.0003 || InsideRing(t.lake, lon, lat)) {
+        r = 150, g = 190, b = 235;
+      } else if (InsideRing(t.park, lon, lat)) {
+        r = 170, g = 215, b = 150;
+      }
+      uint8_t* p = &rgb[(static_cast<size_t>(y) * px + x) * 3];
+      p[0] = r, p[1] = g, p[2] = b;
+    }
+  }
+  jpeg_compress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  JpegSize size = 0;
+  jpeg_mem_dest(&c, &mem, &size);
+  c.image_width = static_cast<JDIMENSION>(px);
+  c.image_height = static_cast<JDIMENSION>(px);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_set_quality(&c, 80, TRUE);
+  jpeg_start_compress(&c, TRUE);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW row = &rgb[static_cast<size_t>(c.next_scanline) * px * 3];
+    jpeg_write_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_compress(&c);
+  Bytes out(mem, mem + size);
+  jpeg_destroy_compress(&c);
+  std::free(mem);
+  return out;
+}
+
+std::string Ini() {
+  std::ostringstream s;
+  s << "[SYSTEM_CONFIG]\nERROR_LOG=\\HDD\\USER\\\n"
+    << "[SAVEDSETTINGS]\nFile=" << kSettingsPath << "\n"
+    << "[SARVIK]\nHeapSize=800000\nTrafficHeapSize=\nRoutingHeapSize=10000\n"
+    << "[SARVIK_IMAGES]\nMap1=" << kMapImage << "\n"
+    << "[LDP]\nCOM=COM3:\nGpsComReadTimeout=5\n"
+    << "[NAVINFO]\nTrackPath=" << kTrackPath << "\n";
+  return s.str();
+}
+
+}  // namespace
+
+bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
+  std::error_code ec;
+  fs::create_directories(hostRoot, ec);
+  if (ec || !fs::is_directory(hostRoot)) {
+    *error = "cannot make the device folder " + hostRoot;
+    return false;
+  }
+  ce::set_device_root(fs::absolute(hostRoot).string());
+  for (const char* folder : {"\\HDD\\USER\\x", "\\LOG\\x"}) {
+    std::string host;
+    if (ce::resolve_device_path(folder, host))
+      fs::create_directories(fs::path(host).parent_path(), ec);
+  }
+  const Town& t = DemoTown();
+  if (!WriteDevice(kIniPath, Text(Ini()), error)) return false;
+
+  // The map image: the town's map with a street layer, a water layer and a
+  // point layer, each a layer header followed by its records.
+  const float bounds[4] = {static_cast<float>(t.west), static_cast<float>(t.east),
+                           static_cast<float>(t.south), static_cast<float>(t.north)};
+  std::vector<std::vector<GeoPoint>> streets, water;
+  for (const Street& s : t.streets) streets.push_back(s.points);
+  water = {t.river, t.lake};
+  std::vector<kxtest::ImageMember> members;
+  auto layer = [&](const std::string& name, int16_t id, const Bytes& records) {
+    Bytes lay = LayerHeader(id, 13, bounds);
+    lay.insert(lay.end(), records.begin(), records.end());
+    members.push_back({name + ".lay", lay});
+    members.push_back({name + ".clt", Bytes(8, 0)});
+  };
+  std::vector<std::vector<GeoPoint>> points;
+  for (const Poi& p : t.pois) points.push_back({p.at});
+  layer("town0", 100, LineRecords(streets));
+  layer("town1", 101, LineRecords(water));
+  layer("town2", 102, LineRecords(points));
+  char rect[128];
+  std::snprintf(rect, sizeof rect, "%.6f %.6f %.6f %.6f", t.west, t.east, t.south, t.north);
+  const std::string mapIni = kxtest::BuildIni(
+      {{"LAYERS", {{"NUMBER", "3"}, {"0", "n0 town0"}, {"1", "n1 town1"}, {"2", "n2 town2"}}},
+       {"LIMITRECTANGLE", {{"BOUNDRECT", rect}}},
+       {"MAP_INFO", {{"BND_BOX", rect}, {"NAME", t.name}}}});
+  members.push_back({"town.ini", Text(mapIni)});
+  members.push_back({"add_maps.cfg", Text("1 town.ini")});
+  if (!WriteDevice(kMapImage, kxtest::BuildMapImage(members), error)) return false;
+
+  // Raster layer: 3 x 3 JPEG tiles of 256 pixels over the town, one volume.
+  kxtest::TlmDesc tlm;
+  const int32_t kTiles = 3;
+  tlm.columnWidth = (t.east - t.west) / kTiles;
+  tlm.rowHeight = (t.north - t.south) / kTiles;
+  tlm.withBounds = true;
+  tlm.west = t.west, tlm.south = t.south, tlm.east = t.east, tlm.north = t.north;
+  Bytes volume;
+  for (int32_t row = 0; row < kTiles; ++row) {
+    for (int32_t column = 0; column < kTiles; ++column) {
+      const double west = t.west + column * tlm.columnWidth;
+      const double north = t.north - row * tlm.rowHeight;
+      const Bytes jpeg = TileJpeg(t, west, north, tlm.columnWidth, tlm.rowHeight, 256);
+      tlm.tiles.push_back({column, row, 0, static_cast<uint32_t>(volume.size())});
+      ce::append_le32(volume, static_cast<uint32_t>(jpeg.size()));
+      volume.insert(volume.end(), jpeg.begin(), jpeg.end());
+    }
+  }
+  const std::string raster = kRasterFolder;
+  if (!WriteDevice((raster + "\\town.tlm").c_str(), kxtest::BuildTlm(tlm), error) ||
+      !WriteDevice((raster + "\\" + kxtest::VolumeName("town", 0)).c_str(), volume, error))
+    return false;
+
+  // Place database: one record set of the point categories.
+  dbw::PlaceRecordSetGroup set;
+  for (size_t c = 0; c < t.categories.size(); ++c) {
+    dbw::PlaceRecordSetGroup::Category cat;
+    cat.name = t.categories[c];
+    cat.code = static_cast<uint8_t>(c + 1);
+    cat.labels = {{"Address", 1}};
+    for (size_t i = 0; i < t.pois.size(); ++i) {
+      if (t.pois[i].category != cat.name) continue;
+      dbw::PlaceRecordSetGroup::Row row;
+      const StreetHit hit = NearestStreet(t, t.pois[i].at);
+      row.name = set.AddRowTexts(
+          t.pois[i].name, {std::to_string(hit.houseNumber) + " " + t.streets[hit.street].name});
+      row.object = static_cast<uint32_t>(i + 1);
+      row.category = cat.code;
+      if (cat.count++ == 0) cat.first = static_cast<uint32_t>(set.rows.size());
+      cat.last = static_cast<uint32_t>(set.rows.size());
+      set.rows.push_back(row);
+    }
+    set.categories.push_back(cat);
+  }
+  dbw::PlaceDbWriter places;
+  places.AddRecordSet(set);
+  std::string placeHost;
+  if (!ce::resolve_device_path((std::string(kPlaceDbFolder) + "\\x").c_str(), placeHost)) {
+    *error = "device path outside the root";
+    return false;
+  }
+  const fs::path placeDir = fs::path(placeHost).parent_path();
+  fs::create_directories(placeDir, ec);
+  if (!places.Write(placeDir.string(), "town")) {
+    *error = "cannot write the place database in " + placeDir.string();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace trekdemo

@@ -1,0 +1,267 @@
+// The tool's map view and its plain drawer; see view.h.
+#include "trekdemo/view.h"
+
+#include <cmath>
+#include <map>
+
+#include "kx/mapview/palette.h"
+#include "kx/mapview/renderer.h"
+#include "kx/mapview/style_table.h"
+#include "kx/raster/canvas.h"
+#include "kx/raster_tools/scene.h"
+
+namespace trekdemo {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kMetresPerDegree = 6371008.8 * kPi / 180.0;
+
+uint16_t Rgb(int32_t r, int32_t g, int32_t b) {
+  return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
+// Line styles by road class, then the river; area styles: water, park.
+enum : int32_t { kStyleMain = 1, kStyleStreet = 2, kStyleLane = 3, kStyleRiver = 4 };
+enum : int32_t { kAreaWater = 1, kAreaPark = 2 };
+
+class TownLayer final : public kxIRenderLayer {
+ public:
+  int32_t kind = kLayerLine;
+  std::vector<kxRenderObject_t> objects;
+  int32_t Kind() override { return kind; }
+  const std::vector<kxRenderObject_t>& Objects() override { return objects; }
+};
+
+// The engine view over the town's features, in the screen pixels of the
+// current view transform.
+class TownRenderEngine final : public kxIRenderEngine {
+ public:
+  explicit TownRenderEngine(const Town& town) : m_town(town) {}
+  void SetView(const ViewTransform* view) { m_view = view; }
+
+  void SetDrawExtent(const kxIntRect_t&) override {}
+  int32_t QueryLayers(const kxIntRect_t&, int32_t, const kxIntRect_t*) override {
+    m_layers.clear();
+    TownLayer& areas = m_layers[0];
+    areas.kind = kLayerArea;
+    Add(areas, 12, kAreaWater, Rgb(150, 190, 235), m_town.lake);
+    Add(areas, 12, kAreaPark, Rgb(170, 215, 150), m_town.park);
+    TownLayer& lines = m_layers[1];
+    lines.kind = kLayerLine;
+    Add(lines, 13, kStyleRiver, Rgb(110, 160, 225), m_town.river);
+    for (int32_t cls = 4; cls >= 1; --cls)  // main roads last, on top
+      for (const Street& s : m_town.streets)
+        if (s.roadClass == cls)
+          Add(lines, 13,
+              cls == 1   ? kStyleMain
+              : cls == 2 ? kStyleStreet
+                         : kStyleLane,
+              cls == 1   ? Rgb(240, 170, 60)
+              : cls == 2 ? Rgb(250, 230, 120)
+                         : Rgb(255, 255, 255),
+              s.points);
+    return 0;
+  }
+  void BeginDrawing() override {}
+  std::vector<kxDrawLayerEntry_t> DrawLayers() override {
+    return {{1, -1}, {4, 0}, {4, 1}, {8, -1}, {9, -1}, {10, -1}};
+  }
+  void EndLayers() override {}
+  void EndDrawing() override {}
+  kxIRenderLayer* Layer(int16_t reference) override {
+    auto it = m_layers.find(reference);
+    return it == m_layers.end() ? nullptr : &it->second;
+  }
+  int32_t MapType(int16_t) override { return 0; }
+  bool CoveragePolygon(int16_t, std::vector<kxPoint_t>*) override { return false; }
+  bool BoundaryPolygon(int16_t, std::vector<kxPoint_t>*) override { return false; }
+  void ScreenToMap(int32_t x, int32_t y, double* lon, double* lat) override {
+    const GeoPoint p = m_view->ToMap(x, y);
+    *lon = p.lon, *lat = p.lat;
+  }
+  void MapToScreen(double lon, double lat, int32_t* x, int32_t* y) override {
+    double sx, sy;
+    m_view->ToScreen({lon, lat}, &sx, &sy);
+    *x = static_cast<int32_t>(std::lround(sx));
+    *y = static_cast<int32_t>(std::lround(sy));
+  }
+  int32_t Rotation() override { return static_cast<int32_t>(std::lround(m_view->Heading())) % 360; }
+
+ private:
+  void Add(TownLayer& layer, int32_t cls, int32_t style, uint16_t colour,
+           const std::vector<GeoPoint>& points) {
+    kxRenderObject_t o{};
+    o.objectClass = cls;
+    o.displayType = style;
+    o.layer = 0;
+    o.colour = 256;  // the object's own colour
+    o.ownColour = colour;
+    for (const GeoPoint& p : points) {
+      int32_t x, y;
+      MapToScreen(p.lon, p.lat, &x, &y);
+      o.points.push_back({x, y});
+    }
+    layer.objects.push_back(std::move(o));
+  }
+
+  const Town& m_town;
+  const ViewTransform* m_view = nullptr;
+  std::map<int16_t, TownLayer> m_layers;
+};
+
+// Points of interest: a small square in the category's colour.
+class PoiOverlay final : public kxIOverlayObject {
+ public:
+  PoiOverlay(const Town& town, const ViewTransform** view) : m_town(town), m_view(view) {}
+  void Draw(kxCMapRenderer& r) override {
+    static const uint16_t kColours[] = {Rgb(200, 30, 30),  Rgb(230, 120, 0), Rgb(120, 60, 160),
+                                        Rgb(30, 110, 200), Rgb(0, 150, 90),  Rgb(200, 60, 150)};
+    for (const Poi& p : m_town.pois) {
+      double x, y;
+      (*m_view)->ToScreen(p.at, &x, &y);
+      size_t c = 0;
+      while (c < m_town.categories.size() && m_town.categories[c] != p.category) ++c;
+      const kxPoint_t box[] = {{static_cast<int32_t>(x) - 4, static_cast<int32_t>(y) - 4},
+                               {static_cast<int32_t>(x) + 4, static_cast<int32_t>(y) - 4},
+                               {static_cast<int32_t>(x) + 4, static_cast<int32_t>(y) + 4},
+                               {static_cast<int32_t>(x) - 4, static_cast<int32_t>(y) + 4}};
+      r.Canvas()->FillPolygon(box, 4, Rgb(40, 40, 40));
+      const kxPoint_t inner[] = {{box[0].x + 1, box[0].y + 1},
+                                 {box[1].x - 1, box[1].y + 1},
+                                 {box[2].x - 1, box[2].y - 1},
+                                 {box[3].x + 1, box[3].y - 1}};
+      r.Canvas()->FillPolygon(inner, 4, kColours[c % 6]);
+    }
+  }
+
+ private:
+  const Town& m_town;
+  const ViewTransform** m_view;
+};
+
+class MarkerOverlay final : public kxIOverlayObject {
+ public:
+  void Draw(kxCMapRenderer& r) override { DrawPositionMarker(r.Canvas(), kMarkerX, kMarkerY); }
+};
+
+class TownDrawer final : public IViewDrawer {
+ public:
+  explicit TownDrawer(const Town& town)
+      : m_pixels(static_cast<size_t>(kViewWidth) * kViewHeight),
+        m_canvas(kxCCanvas565Q::Create(m_pixels.data(), kViewWidth, kViewHeight)),
+        m_styles(m_canvas.get(), 4),
+        m_engine(town),
+        m_pois(town, &m_view) {
+    kxMapPaletteReset(nullptr, m_canvas.get());
+    kxMapPaletteSet(262, Rgb(236, 232, 220));  // background
+    kxLineStyle_t line{};
+    const int32_t widths[] = {0, 11, 9, 7, 5};
+    for (int32_t style = kStyleMain; style <= kStyleRiver; ++style) {
+      for (int32_t e = 0; e < kLevelEntries; ++e) {
+        line.kind[e] = kLineRound;
+        line.width[e] = widths[style];
+      }
+      line.lastEntry = kLevelEntries - 1;
+      line.colourMode = 0;
+      m_styles.SetLineStyleDef(style, line);
+    }
+    kxAreaStyle_t area{};
+    for (int32_t e = 0; e < kLevelEntries; ++e) area.kind[e] = 5;
+    area.lastEntry = kLevelEntries - 1;
+    m_styles.SetAreaStyleDef(kAreaWater, area);
+    m_styles.SetAreaStyleDef(kAreaPark, area);
+    m_styles.SetRebuild(1);
+    m_renderer.Bind(m_canvas.get(), &m_engine, &m_styles);
+    m_renderer.AddOverlay(&m_pois, 14);
+    m_renderer.AddOverlay(&m_marker, 16);
+  }
+  const char* Name() const override { return "town features (plain drawer)"; }
+  bool Draw(const ViewTransform& view, std::vector<uint16_t>* pixels) override {
+    if (!m_canvas) return false;
+    m_view = &view;
+    m_engine.SetView(&view);
+    m_renderer.DrawPass(true, false, 1, 0, 0);
+    *pixels = m_pixels;
+    return true;
+  }
+
+ private:
+  std::vector<uint16_t> m_pixels;
+  std::unique_ptr<kxCCanvas565Q> m_canvas;
+  kxCStyleTable m_styles;
+  TownRenderEngine m_engine;
+  kxCMapRenderer m_renderer;
+  const ViewTransform* m_view = nullptr;
+  PoiOverlay m_pois;
+  MarkerOverlay m_marker;
+};
+
+}  // namespace
+
+double MetresPerPixel(int32_t zoom) {
+  static const double kScale[kZoomLevels] = {0.5, 1, 1.5, 2, 3, 5, 8, 12, 20, 40};
+  if (zoom < 1) zoom = 1;
+  if (zoom > kZoomLevels) zoom = kZoomLevels;
+  return kScale[zoom - 1];
+}
+
+ViewTransform::ViewTransform(GeoPoint centre, double heading, int32_t zoom)
+    : m_centre(centre), m_heading(heading), m_zoom(zoom), m_mpp(MetresPerPixel(zoom)) {
+  m_sin = std::sin(heading * kPi / 180.0);
+  m_cos = std::cos(heading * kPi / 180.0);
+  m_latMetres = kMetresPerDegree;
+  m_lonMetres = kMetresPerDegree * std::cos(centre.lat * kPi / 180.0);
+}
+
+void ViewTransform::ToScreen(GeoPoint p, double* x, double* y) const {
+  const double east = (p.lon - m_centre.lon) * m_lonMetres;
+  const double north = (p.lat - m_centre.lat) * m_latMetres;
+  // Turn the map so the heading points up.
+  const double right = east * m_cos - north * m_sin;
+  const double ahead = east * m_sin + north * m_cos;
+  *x = kMarkerX + right / m_mpp;
+  *y = kMarkerY - ahead / m_mpp;
+}
+
+GeoPoint ViewTransform::ToMap(double x, double y) const {
+  const double right = (x - kMarkerX) * m_mpp, ahead = (kMarkerY - y) * m_mpp;
+  const double east = right * m_cos + ahead * m_sin;
+  const double north = -right * m_sin + ahead * m_cos;
+  return {m_centre.lon + east / m_lonMetres, m_centre.lat + north / m_latMetres};
+}
+
+void DrawPositionMarker(kxCCanvas* canvas, int32_t x, int32_t y) {
+  const kxPoint_t outline[] = {{x, y - 14}, {x + 10, y + 10}, {x, y + 5}, {x - 10, y + 10}};
+  canvas->FillPolygon(outline, 4, kMarkerOutline);
+  const kxPoint_t inner[] = {{x, y - 10}, {x + 7, y + 7}, {x, y + 2}, {x - 7, y + 7}};
+  canvas->FillPolygon(inner, 4, kMarkerFill);
+}
+
+std::unique_ptr<IViewDrawer> MakeTownDrawer(const Town& town) {
+  return std::make_unique<TownDrawer>(town);
+}
+
+bool WriteFramePng(const std::string& path, const std::vector<uint16_t>& pixels, int32_t width,
+                   int32_t height) {
+  return kxWriteScenePng(path, pixels, width, height, false);
+}
+
+bool WriteContactSheet(const std::string& path, const std::vector<std::vector<uint16_t>>& frames,
+                       int32_t columns) {
+  if (frames.empty() || columns <= 0) return false;
+  const int32_t w = kViewWidth / 2, h = kViewHeight / 2, gap = 4;
+  const int32_t n = static_cast<int32_t>(frames.size());
+  const int32_t cols = std::min(columns, n), rows = (n + cols - 1) / cols;
+  const int32_t sheetW = cols * (w + gap) + gap, sheetH = rows * (h + gap) + gap;
+  std::vector<uint16_t> sheet(static_cast<size_t>(sheetW) * sheetH, Rgb(60, 60, 60));
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t ox = gap + (i % cols) * (w + gap), oy = gap + (i / cols) * (h + gap);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x)
+        sheet[static_cast<size_t>(oy + y) * sheetW + ox + x] =
+            frames[i][static_cast<size_t>(2 * y) * kViewWidth + 2 * x];
+  }
+  return kxWriteScenePng(path, sheet, sheetW, sheetH, false);
+}
+
+}  // namespace trekdemo

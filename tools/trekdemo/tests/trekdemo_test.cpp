@@ -1,0 +1,228 @@
+// The demo tool end to end: 20 fixes of the drive through the town unpaced
+// (each epoch once the engine took the last): frames with the marker where
+// the view puts the fix, the streets under the track, the trip computer's
+// odometer against the drive's length, the saved settings and the track
+// file read back; and the refusals of bad options and captures.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "kx/raster_tools/scene.h"
+#include "kxtest/engineheap.h"
+#include "ldp/ovnldpdata.h"
+#include "ovnsavedsettings.h"
+#include "track/ovnactivetrack.h"
+#include "track/ovntrackmath.h"
+#include "trekdemo/devicedata.h"
+#include "trekdemo/nmea.h"
+#include "trekdemo/runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace trekdemo;
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+class TrekDemo : public ::testing::Test {
+ protected:
+  TrekDemo() {
+    dir = fs::path(::testing::TempDir()) /
+          ("trekdemo_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  ~TrekDemo() override {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  Options Unpaced(int32_t fixes) {
+    Options o;
+    o.device = (dir / "device").string();
+    o.out = (dir / "out").string();
+    o.speed = 0;
+    o.fixes = fixes;
+    o.progress = 0;
+    return o;
+  }
+  fs::path dir;
+};
+
+TEST_F(TrekDemo, TwentyFixesGiveFramesStreetsOdometerSettingsAndTrack) {
+  const Options o = Unpaced(20);
+  std::ostringstream out, err;
+  RunReport report;
+  ASSERT_EQ(0, trekdemo::Run(o, out, err, &report)) << err.str();
+  const std::vector<DriveFix> drive = DemoDrive(20);
+  const Town& town = DemoTown();
+  ASSERT_EQ(20u, report.fixes.size()) << out.str();
+  EXPECT_EQ(20u, report.frames);
+  EXPECT_TRUE(fs::exists(report.sheet));
+
+  for (size_t i = 0; i < drive.size(); ++i) {
+    SCOPED_TRACE(i);
+    const FixRecord& f = report.fixes[i];
+    ASSERT_TRUE(f.valid);
+    // The engine's position is the sentence's (4 decimals of a minute).
+    EXPECT_LT(DistanceMetres(f.at, drive[i].at), 0.5);
+    EXPECT_EQ(town.streets[drive[i].street].name, f.street);
+
+    // The marker sits where the view transform puts the fix, and the
+    // street runs on ahead of it (heading up).
+    std::vector<uint16_t> px;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(kxReadScenePng(f.frame, false, &px, &w, &h));
+    ASSERT_EQ(kViewWidth, w);
+    ASSERT_EQ(kViewHeight, h);
+    const ViewTransform view(f.at, f.heading, o.zoom);
+    double x, y;
+    view.ToScreen(f.at, &x, &y);
+    const int32_t mx = static_cast<int32_t>(std::lround(x)),
+                  my = static_cast<int32_t>(std::lround(y));
+    EXPECT_EQ(kMarkerFill, px[static_cast<size_t>(my) * w + mx]);
+    EXPECT_EQ(kMarkerOutline, px[static_cast<size_t>(my - 13) * w + mx]);  // the tip
+    // 40 m ahead lies road, not background; 100 m aside from a street
+    // running north-south or east-west lies none.
+    const GeoPoint ahead = view.ToMap(kMarkerX, kMarkerY - 40.0 / MetresPerPixel(o.zoom));
+    // (Only on a straight: at a corner the course is the chord's.)
+    const DriveFix& next = drive[std::min<size_t>(i + 1, drive.size() - 1)];
+    if (drive[i].street == next.street && std::fabs(drive[i].course - next.course) < 1.0) {
+      view.ToScreen(ahead, &x, &y);
+      const uint16_t road = px[static_cast<size_t>(std::lround(y)) * w + std::lround(x)];
+      EXPECT_TRUE(road == 0xFFFF || road == 0xFF2F) << std::hex << road;  // lane or street
+    }
+  }
+
+  // The odometer against the drive's own length.
+  const double length = DriveLength(drive);
+  EXPECT_NEAR(length, report.fixes.back().odometer, length * 0.01);
+  EXPECT_GT(length, 200.0);
+
+  // The printed lines carry the same.
+  EXPECT_NE(std::string::npos, out.str().find("Market Street"));
+  EXPECT_NE(std::string::npos, out.str().find("School Lane"));
+  EXPECT_NE(std::string::npos,
+            out.str().find("summary: 20 fixes sent, 20 with a position, 20 frames"));
+
+  // Saved settings: the last position, read back from the file.
+  ce::set_device_root(report.deviceRoot);
+  ovnCSavedSettingsUtility settings(u"\\HDD\\USER\\Settings.dat", true);
+  ASSERT_EQ(0, settings.Load());
+  ovnDataBlob* value = nullptr;
+  settings.GetValue(SS_LAST_POSITION_ID, &value);
+  ASSERT_NE(nullptr, value);
+  ovnLastPosition_t last;
+  ASSERT_EQ(
+      0, ovndata_detail::ReadRecord(last, value->m_pValue, value->m_nLength, value->m_nAttribute));
+  EXPECT_LT(DistanceMetres({last.m_dLongitude, last.m_dLatitude}, drive.back().at), 0.5);
+
+  // The active track file: its points are the drive's.
+  std::vector<ovnTrackPoint_t> points(OVN_ACTIVE_TRACK_CAPACITY);
+  ovnTrackSummary_t summary;
+  uint16_t read = 0;
+  ASSERT_EQ(
+      0, ovnReadTrackFile(points.data(), &summary, OVN_ACTIVE_TRACK_CAPACITY, kTrackPath, &read));
+  EXPECT_GE(read, 2);
+  EXPECT_LE(read, 20);
+}
+
+TEST_F(TrekDemo, BadOptionsAndCapturesAreRefusedWithAMessage) {
+  std::ofstream(dir / "damaged.log", std::ios::binary)
+      << std::string("\x01\x02$GPGGA,12*00\r\n\xff", 17);
+  std::ofstream(dir / "empty.log");
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{"--frobnicate"}, "unknown option '--frobnicate'"},
+      {{"--zoom", "0"}, "--zoom takes a level from 1 to 10"},
+      {{"--zoom", "4x"}, "--zoom takes a level"},
+      {{"--speed", "-1"}, "--speed takes a number"},
+      {{"--speed", "nan"}, "--speed takes a number"},
+      {{"--fixes"}, "--fixes needs a value"},
+      {{"--nmea", (dir / "missing.log").string()}, "cannot read the capture"},
+      {{"--nmea", (dir / "damaged.log").string()}, "no NMEA fix sentence with a good checksum"},
+      {{"--nmea", (dir / "empty.log").string()}, "no NMEA fix sentence"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
+    std::vector<std::string> args = {"--device", (dir / "device").string(), "--out",
+                                     (dir / "out").string()};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::ostringstream out, err;
+    EXPECT_EQ(2, Main(args, out, err));
+    EXPECT_NE(std::string::npos, err.str().find(c.message)) << err.str();
+  }
+  std::ostringstream out, err;
+  EXPECT_EQ(0, Main({"--help"}, out, err));
+  EXPECT_NE(std::string::npos, out.str().find("--speed"));
+}
+
+// The map engine's search over the town's points of interest agrees with
+// the plain one: text anywhere in the name, any case, nearest first.
+TEST_F(TrekDemo, SearchListsPlacesNearestFirst) {
+  std::vector<uint8_t> heap(8u << 20);  // the search's name indexes
+  kxtest::UseEngineHeap(heap);
+  std::unique_ptr<IPlaceSearch> plain = MakeTownPlaceSearch(DemoTown());
+  std::unique_ptr<IPlaceSearch> engine = MakeMapPlaceSearch(DemoTown());
+  const GeoPoint near = DemoDrive(1)[0].at;
+  const std::vector<PlaceHit> food = plain->Search("food", near, 10);
+  ASSERT_EQ(3u, food.size());
+  EXPECT_EQ("Market Cafe", food[0].name);
+  for (const char* text : {"fuel", "Inn", "park", "e"}) {
+    SCOPED_TRACE(text);
+    const std::vector<PlaceHit> want = plain->Search(text, near, 20);
+    std::vector<PlaceHit> got = engine->Search(text, near, 20);
+    // The plain search also matches category names; the engine names only.
+    std::vector<PlaceHit> named;
+    for (const PlaceHit& h : want)
+      if (Lower(h.name).find(Lower(text)) != std::string::npos) named.push_back(h);
+    ASSERT_EQ(named.size(), got.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      if (i > 0) {
+        EXPECT_LE(got[i - 1].metres, got[i].metres + 0.5);  // ties in either order
+      }
+      auto it = std::find_if(named.begin(), named.end(),
+                             [&](const PlaceHit& h) { return h.name == got[i].name; });
+      ASSERT_NE(named.end(), it) << got[i].name;
+      EXPECT_EQ(it->category, got[i].category);
+      EXPECT_NEAR(it->metres, got[i].metres, 5.0 + it->metres * 0.01);
+    }
+  }
+  EXPECT_TRUE(engine->Search("volcano", near, 10).empty());
+  EXPECT_TRUE(plain->Search("volcano", near, 10).empty());
+}
+
+#ifdef TREK_NMEA_CAPTURES
+// A capture of a receiver far from the town: the view shows the position
+// over an empty map.
+TEST_F(TrekDemo, CaptureReplaysOutsideTheMap) {
+  const std::string capture = std::string(TREK_NMEA_CAPTURES) + "/bu353s4.log";
+  if (!fs::exists(capture)) GTEST_SKIP() << "no capture at " << capture;
+  Options o = Unpaced(5);
+  o.nmea = capture;
+  std::ostringstream out, err;
+  RunReport report;
+  ASSERT_EQ(0, trekdemo::Run(o, out, err, &report)) << err.str();
+  ASSERT_EQ(5u, report.fixes.size());
+  EXPECT_GE(report.frames, 3u) << out.str();
+  for (const FixRecord& f : report.fixes) {
+    if (f.valid) {
+      EXPECT_EQ("", f.street);
+    }
+  }
+}
+#endif
+
+}  // namespace
