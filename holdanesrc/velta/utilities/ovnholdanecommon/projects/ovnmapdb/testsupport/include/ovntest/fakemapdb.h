@@ -75,7 +75,7 @@ struct FakePoi {
   uint16_t code1 = 0, code2 = 0;
   uint8_t flag = 0;
   std::vector<std::pair<std::string, std::string>> attributes{};
-  std::string addressTexts[6] = {};
+  std::array<std::string, 6> addressTexts{};
   std::vector<FakeMedia> media{};
   bool noPosition = false;
 };
