@@ -10,7 +10,7 @@
 #include "kx/imagepath.h"
 #include "kxtest/enginefiles.h"
 #include "kxtest/mapfiles.h"
-#include "nltwriter.h"
+#include "geotest/nltwriter.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "kx/maps/dbengine.h"
 #include "kxtest/enginefiles.h"
 #include "kxtest/mapfiles.h"
-#include "nltwriter.h"
+#include "geotest/nltwriter.h"
 #include "ovntest/fakemapdb.h"
 
 namespace {
