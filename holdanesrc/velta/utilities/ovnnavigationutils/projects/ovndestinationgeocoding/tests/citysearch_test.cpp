@@ -88,6 +88,40 @@ TEST_F(CityTest, AStateRequestRunsStageOneOnly) {
   EXPECT_EQ(sel.Fetch(&ofRoad, &list), OVN_PLACE_BAD_REQUEST);
 }
 
+TEST_F(CityTest, CitiesOfARoadThroughTheBrowser) {
+  fake.m_AreaNames[3] = {{"SPRINGFIELD\x09IL", {31, 32}}, {"SPRINGFIELD\x09MO", {33, 34}}};
+  ovnCRoadPlace road;
+  const int32_t area = 3, id = 900;
+  road.SetAreaId(&area);
+  road.SetRoadId(&id);
+  road.SetThroughImage(0);  // found through the database
+  ovnCityRequestOptions_t o;
+  o.wantedKind = 4;
+  ovnCCityRequest req(2, 0, OVN_REQUEST_CITIES, -1, "SPRINGFIELD IL", &road, o);
+  PlaceOutput list;
+  sel.Fetch(&req, &list);
+  // Stage 2 finds the city with its state; stages 1 to 4 each asked.
+  ASSERT_EQ(list.GetCount(), 1);
+  auto* city = static_cast<ovnCRoadCityPlace*>(list.GetAt(0));
+  EXPECT_STREQ(city->GetName(), "SPRINGFIELD IL");
+  EXPECT_EQ(city->GetAreaId(), 31);
+  EXPECT_EQ(city->GetSecondAreaId(), 32);
+  EXPECT_EQ(city->GetRoadId(), 900);
+  ASSERT_GE(fake.m_BrowserCalls.size(), 2u);
+  EXPECT_EQ(fake.m_BrowserCalls[1].parts[3], "SPRINGFIELD");
+  EXPECT_EQ(fake.m_BrowserCalls[1].parts[2], "IL");
+  EXPECT_EQ(fake.m_BrowserCalls[1].flags, 256);
+  // On a VSDK map only stage 1 runs.
+  fake.m_BrowserCalls.clear();
+  fake.m_bVsdk = true;
+  fake.m_ImagePath = "\\Maps\\V.imi";
+  req.SetDirection(0);
+  list.Clear();
+  sel.Fetch(&req, &list);
+  EXPECT_EQ(fake.m_BrowserCalls.size(), 1u);
+  EXPECT_EQ(list.GetCount(), 0);
+}
+
 TEST(PlaceNameResolver, SplittingAndTrimming) {
   ovnCPlaceNameResolver r;
   char head[100], last[100];
@@ -117,7 +151,10 @@ class NameFetchTest : public kxtest::EngineFilesTest {
  protected:
   void SetUp() override {
     EngineFilesTest::SetUp();
-    kxSetFileHooks(&hooks);
+    // The installed table is kept by pointer beyond the test.
+    static kxFileHooks_t installed{};
+    installed = hooks;
+    kxSetFileHooks(&installed);
     fake.m_ImagePath = "\\Maps\\Names.imi";
     fake.m_PrefixWords.words = {"NEW", "SAINT", "ST"};
     fake.m_PrefixWords.mainIndex = {-1, -1, 1};

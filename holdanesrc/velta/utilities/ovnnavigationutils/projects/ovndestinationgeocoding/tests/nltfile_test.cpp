@@ -20,7 +20,10 @@ class NltFileTest : public kxtest::EngineFilesTest {
  protected:
   void SetUp() override {
     EngineFilesTest::SetUp();
-    kxSetFileHooks(&hooks);
+    // The installed table is kept by pointer beyond the test.
+    static kxFileHooks_t installed{};
+    installed = hooks;
+    kxSetFileHooks(&installed);
   }
   // Mounts an image holding the members; the in-image path of the first.
   std::string Mount(const std::vector<kxtest::ImageMember>& members) {

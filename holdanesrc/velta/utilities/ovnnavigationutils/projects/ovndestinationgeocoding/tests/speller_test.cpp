@@ -28,7 +28,10 @@ class SpellerTest : public kxtest::EngineFilesTest {
  protected:
   void SetUp() override {
     EngineFilesTest::SetUp();
-    kxSetFileHooks(&hooks);
+    // The installed table is kept by pointer beyond the test.
+    static kxFileHooks_t installed{};
+    installed = hooks;
+    kxSetFileHooks(&installed);
     fake.m_ImagePath = "\\Maps\\Names.imi";
     fake.m_PrefixWords.words = {"NORTH", "SAINT", "N", "ST"};
     fake.m_PrefixWords.mainIndex = {-1, -1, 0, 1};
