@@ -107,14 +107,14 @@ int32_t ovnCFullPostcode::FindEntry(const std::string& path, const char key[8],
                                     kxPosition_t* position) {
   File f(ce_fopen(path.c_str(), "rb"));
   if (!f || std::fseek(f.get(), 0, SEEK_END) != 0) return -1;
-  const long size = std::ftell(f.get());
+  const int64_t size = std::ftell(f.get());
   if (size < 16) return -1;
-  long low = 0, high = size;
+  int64_t low = 0, high = size;
   while (high >= low) {
-    const long probe = low + ((high - low) / 32) * 16;
+    const int64_t probe = low + ((high - low) / 32) * 16;
     if (probe < 0 || probe + 16 > size) break;
     uint8_t record[16];
-    if (std::fseek(f.get(), probe, SEEK_SET) != 0 ||
+    if (std::fseek(f.get(), static_cast<int32_t>(probe), SEEK_SET) != 0 ||
         std::fread(record, 1, sizeof record, f.get()) != sizeof record)
       return -1;
     const int c = std::strncmp(key, reinterpret_cast<const char*>(record), 8);
