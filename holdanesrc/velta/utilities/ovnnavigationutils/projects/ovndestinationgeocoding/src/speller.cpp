@@ -92,14 +92,13 @@ bool ovnCSpeller::LoadRegion(kxCDbDatabase* database) {
   }
   if (m_pSuffixTable != nullptr)
     for (const std::string& w : m_pSuffixTable->words) m_SuffixPtrs.push_back(w.c_str());
-  m_szPath.clear();
-  if (!info.imagePath.empty() && info.regionCode.size() >= 2) m_szPath = info.imagePath;
+  m_ImagePath = info.regionCode.size() >= 2 ? info.imagePath : std::string();
   m_Region = info.regionCode.substr(0, 2);
   return m_pCollation != nullptr;
 }
 
-bool ovnCSpeller::BuildFileName(int32_t mode, kxCDbDatabase*) {
-  const std::string image = m_szPath;
+bool ovnCSpeller::BuildFileName(int32_t mode) {
+  const std::string& image = m_ImagePath;
   m_szPath.clear();
   std::string name;
   switch (mode) {
@@ -132,7 +131,7 @@ uint32_t ovnCSpeller::Open(int32_t mode, kxCDbHandle* handle, int32_t key,
     case 1:
     case 4:
     case 5: {
-      BuildFileName(mode, database);
+      BuildFileName(mode);
       if (m_szPath.empty() || m_pFile->Open(m_szPath.c_str(), 1) != 3) return kNoFile;
       if (mode == 5) {
         m_pGroupSearch.reset(kxNewGroupSearch(handle, database));
@@ -146,7 +145,7 @@ uint32_t ovnCSpeller::Open(int32_t mode, kxCDbHandle* handle, int32_t key,
     case 8: {
       if (key == -1) return kNoKey;
       m_nKey = key;
-      BuildFileName(mode, database);
+      BuildFileName(mode);
       const int32_t rc = m_szPath.empty() ? 0 : m_pFile->OpenWithIndex(m_szPath.c_str(), 1);
       if (rc == 3 && names != nullptr) m_pWordSearch.reset(names->NewWordSearch(database));
       if (mode == 8) {

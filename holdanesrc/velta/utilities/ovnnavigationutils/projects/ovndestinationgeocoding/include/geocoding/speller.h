@@ -71,7 +71,8 @@ class ovnCSpeller {
 
  private:
   typedef std::vector<std::string> NameList;
-  bool BuildFileName(int32_t mode, kxCDbDatabase* database);
+  // The in-image path of the mode's index file of the database's image.
+  bool BuildFileName(int32_t mode);
   bool LoadRegion(kxCDbDatabase* database);
   bool CanUseIndex(const char* text) const;
   void FromFlags(const uint8_t* flags, const char* text, ovnSpellResult_t* result);
@@ -116,7 +117,8 @@ class ovnCSpeller {
   std::string m_MatchedMain;
   char m_szCombined[KX_TEXT_SIZE] = {};
   std::string m_szPath;
-  std::string m_Region;
+  std::string m_Region;     // two characters of the region code
+  std::string m_ImagePath;  // the database's map image, empty when not loaded
   // Mode 8.
   bool m_bIndexComplete = false;
   char m_szLastText[OVN_SPELL_TEXT_SIZE] = {};
