@@ -201,3 +201,11 @@ int32_t kxWordTableMainIndex(const kxWordTable_t& table, int32_t i) {
   if (i < 0 || static_cast<size_t>(i) >= table.mainIndex.size()) return i;
   return table.mainIndex[i] == -1 ? i : table.mainIndex[i];
 }
+
+#include "kxdb/placenames.h"
+
+kxIPlaceNameFactory* kxPlaceNames(kxCDbHandle* handle) {
+  kxCDbInterface* itf = handle != nullptr ? kxCDbHandle::GetEngineInterface(handle) : nullptr;
+  kxIPlaceSearchFactory* f = itf != nullptr ? itf->GetPlaceSearchFactory() : nullptr;
+  return f != nullptr ? f->GetPlaceNameFactory() : nullptr;
+}

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "geocoding/crossroads.h"
+#include "geocoding/destinationselection.h"
+#include "geocoding/speller.h"
 #include "ovntest/fakemapdb.h"
 
 namespace {
@@ -134,6 +136,67 @@ TEST(CrossRoads, StreetsWithoutCrossRoads) {
   EXPECT_EQ(KX_SEARCH_NOT_READY, list.BuildForRecord(99));
   ovnCrossRoadEntry_t e;
   EXPECT_EQ(1u, list.GetResult(1, &e));
+}
+
+std::string Spell(ovnCSpeller& s, const char* text) {
+  uint8_t buffer[256];
+  ovnSpellResult_t r;
+  r.m_pChars = buffer;
+  std::string out(reinterpret_cast<char*>(buffer), s.GetNextChars(text, &r));
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(CrossRoads, SpellerNarrowsTheListByPrefixWords) {
+  Town t;
+  ovnCCrossRoadList list(t.db.Handle(), nullptr);
+  ASSERT_EQ(0u, list.BuildForStreet(t.key));
+  ovnCSpeller s;
+  EXPECT_EQ(s.BindCrossStreets(nullptr), 0x80040003u);
+  ASSERT_EQ(s.BindCrossStreets(&list), 0u);
+  EXPECT_EQ(Spell(s, ""), "ENOP");
+  EXPECT_EQ(Spell(s, "P"), "AI");
+  EXPECT_EQ(Spell(s, "NORTH"), " ");  // another spelling of the prefix word N
+  // The prefix word and a space fix the first word: the full names are
+  // matched with the main word in its place.
+  EXPECT_EQ(Spell(s, "NORTH "), "P");
+  EXPECT_EQ(Spell(s, "NORTH P"), "A");
+  EXPECT_EQ(ReadAll(list), (std::vector<std::string>{"N PARK"}));
+  EXPECT_EQ(Spell(s, "NORTH "), "P");
+  EXPECT_EQ(Spell(s, "NORTH"), " ");  // deleting the space releases the first word
+  EXPECT_EQ(Spell(s, "PI"), "N");
+  EXPECT_EQ(ReadAll(list), (std::vector<std::string>{"PINE RD", "PINE RD"}));
+}
+
+TEST(CrossRoads, FetchedAndSpelledThroughTheSelection) {
+  Town t;
+  int token = 0;
+  ovnCDestinationSelection sel(t.db.Handle(), nullptr, reinterpret_cast<kxCDbDatabase*>(&token),
+                               false, false, -1);
+  ovnCRoadCityPlace street;
+  street.SetAreaIds(t.key);
+  const int32_t road = 77;
+  street.SetRoadId(&road);
+  ovnCCrossRoadRequest req(1, 0, 0, -1, "", &street, ovnCrossRoadRequestOptions_t{});
+  PlaceOutput list;
+  ASSERT_EQ(sel.Fetch(&req, &list), OVN_PLACE_DONE);
+  ASSERT_EQ(list.GetCount(), 5);
+  auto* first = static_cast<ovnCCrossRoadPlace*>(list.GetAt(0));
+  EXPECT_STREQ(first->GetName(), "ELM ST");
+  EXPECT_EQ(first->GetRoadKey1(), 5);
+  EXPECT_EQ(first->GetRoadKey2(), 77);
+  EXPECT_DOUBLE_EQ(first->GetPosition().lon, 200e-5);
+  PlaceOutput letters;
+  ovnCCrossRoadRequest typed(1, 0, 0, -1, "o", &street, ovnCrossRoadRequestOptions_t{});
+  ASSERT_EQ(sel.FetchNames(&typed, &letters), OVN_PLACE_DONE);
+  ASSERT_EQ(letters.GetCount(), 1);
+  EXPECT_STREQ(static_cast<ovnCNextLetterPlace*>(letters.GetAt(0))->GetLetters(), "A");
+  // A road parent gives no key to begin the list with.
+  ovnCRoadPlace roadParent;
+  ovnCCrossRoadRequest byRoad(1, 0, 0, -1, "", &roadParent, ovnCrossRoadRequestOptions_t{});
+  EXPECT_EQ(sel.Fetch(&byRoad, &list), OVN_PLACE_BAD_REQUEST);
+  ovnCCrossRoadRequest none(1, 0, 0, 0, "", &street, ovnCrossRoadRequestOptions_t{});
+  EXPECT_EQ(sel.Fetch(&none, &list), OVN_PLACE_DONE);  // maximum 0
 }
 
 }  // namespace

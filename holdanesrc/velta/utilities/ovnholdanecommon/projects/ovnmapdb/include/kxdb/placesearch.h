@@ -32,6 +32,18 @@ struct kxSearchResult_t {
   uint16_t m_nCode2 = 0;
 };
 
+// What a search for points of interest along the computed route is given.
+class kxCDbPathMgr;
+struct kxAlongRouteParams_t {
+  kxCDbPathMgr* route = nullptr;
+  int32_t elementIndex = 0;
+  double lon = 0, lat = 0;
+  int32_t filterCount = 0;
+  const void* filters = nullptr;  // 56-byte entries: int32, int16, int16, 46-byte name
+  int32_t maximum = -1;
+  float stretch = 0, around = 0;
+};
+
 // Categories (entries) and their points of interest in one database.
 // Operations answer 0, or KX_SEARCH_NOT_READY when the search is not ready.
 class kxCDbGroupSearch {
@@ -51,6 +63,26 @@ class kxCDbGroupSearch {
   virtual int32_t GetResult(int32_t cursor, kxSearchResult_t* result) = 0;
   virtual int32_t GetResultById(int32_t id, kxSearchResult_t* result) = 0;
   virtual int32_t GetSearchNumber() const = 0;
+  // Progress of a search near a position: results so far, a progress
+  // value and the context; answering 0 stops the search.
+  typedef int32_t (*Progress)(int32_t results, double progress, void* context);
+  virtual int32_t BeginNearWithProgress(double lon, double lat, int32_t category,
+                                        int32_t subcategory, int32_t maximum, float radius,
+                                        uint32_t options, const char* text, Progress, void*) {
+    return BeginNear(lon, lat, category, subcategory, maximum, radius, options, text);
+  }
+  // By name within a category (subcategory -1: the whole category).
+  virtual int32_t BeginByName(int32_t, int32_t, const char*, uint32_t) {
+    return static_cast<int32_t>(KX_SEARCH_NOT_READY);
+  }
+  // Names of the category that begin with the text; negative on failure.
+  virtual int32_t GetCountByName(int32_t, int32_t, const char*) { return -1; }
+  // Points of interest of an entry.
+  virtual int32_t GetEntryPOICount(int32_t, int32_t) { return 0; }
+  // KX_SEARCH_NOT_READY when there are no filters.
+  virtual int32_t BeginAlongRoute(const kxAlongRouteParams_t&) {
+    return static_cast<int32_t>(KX_SEARCH_NOT_READY);
+  }
 };
 
 // One group search per database of a map image (or database set).
@@ -66,6 +98,12 @@ class kxCDbMultiGroupSearch {
   // The next result's search, identifier and database index.
   virtual int32_t Next(int32_t cursor, kxCDbGroupSearch** search, int32_t* id,
                        int32_t* databaseIndex) = 0;
+  virtual int32_t GetEntryCode(int32_t, int32_t, uint16_t*) {
+    return static_cast<int32_t>(KX_SEARCH_NOT_READY);
+  }
+  virtual int32_t GetEntryPOICount(int32_t, int32_t) { return 0; }
+  // The single-database search of a database index, or null.
+  virtual kxCDbGroupSearch* GetDatabaseSearch(int32_t) { return nullptr; }
 };
 
 // Collation of a database's names: -1, 0 or 1 like strcmp.
@@ -124,9 +162,14 @@ class kxCDbNameSearch {
   virtual int32_t GetSegmentNameId(const kxSegID_t& seg) = 0;
 };
 
+class kxIPlaceNameFactory;  // kxdb/placenames.h
+
 class kxIPlaceSearchFactory {
  public:
   virtual ~kxIPlaceSearchFactory() = default;
+  // The word searches, name index and browser, group searches and database
+  // descriptions of the place-name code; null when the engine has none.
+  virtual kxIPlaceNameFactory* GetPlaceNameFactory() { return nullptr; }
   virtual kxCDbGroupSearch* NewGroupSearch(kxCDbDatabase* database) = 0;
   // The groups of every database of a map set.
   virtual kxCDbGroupSearch* NewSetGroupSearch(kxCDbMapSet* set) = 0;

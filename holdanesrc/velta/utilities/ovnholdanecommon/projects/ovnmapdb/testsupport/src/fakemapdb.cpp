@@ -2,6 +2,7 @@
 #include "ovntest/fakemapdb.h"
 
 #include "coords/intgeom.h"
+#include "fakeplacenames.h"
 
 #include <algorithm>
 #include <cmath>
@@ -290,6 +291,67 @@ class FakeGroupSearch : public kxCDbGroupSearch {
     }
     return 0;
   }
+  int32_t BeginNearWithProgress(double lon, double lat, int32_t category, int32_t sub,
+                                int32_t maximum, float radius, uint32_t options, const char* text,
+                                Progress progress, void* context) override {
+    const int32_t rc = BeginNear(lon, lat, category, sub, maximum, radius, options, text);
+    if (rc != 0 || progress == nullptr) return rc;
+    // One report per result found; the search stops when told to.
+    std::vector<int32_t> all;
+    all.swap(m_results);
+    for (size_t i = 0; i < all.size(); ++i) {
+      m_results.push_back(all[i]);
+      m_cursor = -1;
+      if (progress(static_cast<int32_t>(m_results.size()),
+                   static_cast<double>(i + 1) / static_cast<double>(all.size()), context) == 0)
+        break;
+    }
+    m_cursor = -1;
+    return 0;
+  }
+  int32_t BeginByName(int32_t category, int32_t sub, const char* text, uint32_t) override {
+    if (!IsReady()) return static_cast<int32_t>(KX_SEARCH_NOT_READY);
+    ++m_db->m_nPoiSearches;
+    m_results.clear();
+    m_cursor = -1;
+    const size_t n = text != nullptr ? std::strlen(text) : 0;
+    for (size_t i = 0; i < m_db->m_Pois.size(); ++i) {
+      const FakePoi& p = m_db->m_Pois[i];
+      if (p.category != category || (sub >= 0 && p.subcategory != sub)) continue;
+      if (n != 0 && strncasecmp(p.name.c_str(), text, n) != 0) continue;
+      m_results.push_back(static_cast<int32_t>(i));
+    }
+    return 0;
+  }
+  int32_t GetEntryPOICount(int32_t category, int32_t sub) override {
+    int32_t n = 0;
+    for (const FakePoi& p : m_db->m_Pois)
+      if (p.category == category && (sub < 0 || p.subcategory == sub)) ++n;
+    return n;
+  }
+  int32_t BeginAlongRoute(const kxAlongRouteParams_t& params) override {
+    m_db->m_AlongRoute = params;
+    m_db->m_AlongRouteFilters.clear();
+    if (params.filterCount <= 0) return static_cast<int32_t>(KX_SEARCH_NOT_READY);
+    const uint8_t* f = static_cast<const uint8_t*>(params.filters);
+    for (int32_t i = 0; i < params.filterCount; ++i)
+      m_db->m_AlongRouteFilters.push_back(reinterpret_cast<const char*>(f + 56 * i + 8));
+    m_results.clear();
+    m_cursor = -1;
+    for (size_t i = 0; i < m_db->m_Pois.size(); ++i) m_results.push_back(static_cast<int32_t>(i));
+    if (params.maximum >= 0 && static_cast<int32_t>(m_results.size()) > params.maximum)
+      m_results.resize(static_cast<size_t>(params.maximum));
+    return 0;
+  }
+  int32_t GetCountByName(int32_t category, int32_t sub, const char* text) override {
+    int32_t n = 0;
+    const size_t len = text != nullptr ? std::strlen(text) : 0;
+    for (const FakePoi& p : m_db->m_Pois)
+      if (p.category == category && (sub < 0 || p.subcategory == sub) &&
+          (len == 0 || strncasecmp(p.name.c_str(), text, len) == 0))
+        ++n;
+    return n;
+  }
   int32_t GetCount() override { return static_cast<int32_t>(m_results.size()); }
   int32_t GetResult(int32_t cursor, kxSearchResult_t* r) override {
     const int32_t n = static_cast<int32_t>(m_results.size());
@@ -319,6 +381,7 @@ class FakeGroupSearch : public kxCDbGroupSearch {
     r->m_dLat = p.lat;
     r->m_nCode1 = p.code1;
     r->m_nCode2 = p.code2;
+    r->m_nFlag = p.flag;
     return 0;
   }
   int32_t GetSearchNumber() const override { return m_number; }
@@ -442,6 +505,15 @@ class FakeMultiGroupSearch : public kxCDbMultiGroupSearch {
     return m_search.BeginNear(lon, lat, category, sub, maximum, radius, options, filter);
   }
   int32_t GetCount() override { return m_search.GetCount(); }
+  int32_t GetEntryCode(int32_t category, int32_t sub, uint16_t* code) override {
+    return m_search.GetEntryCode(category, sub, code);
+  }
+  int32_t GetEntryPOICount(int32_t category, int32_t sub) override {
+    return m_search.GetEntryPOICount(category, sub);
+  }
+  kxCDbGroupSearch* GetDatabaseSearch(int32_t index) override {
+    return index == 0 ? &m_search : nullptr;
+  }
   int32_t Next(int32_t cursor, kxCDbGroupSearch** search, int32_t* id,
                int32_t* databaseIndex) override {
     kxSearchResult_t r;
@@ -461,7 +533,10 @@ class FakeMultiGroupSearch : public kxCDbMultiGroupSearch {
 
 class FakeMapDb::Factory : public kxIPlaceSearchFactory {
  public:
-  explicit Factory(FakeMapDb* db) : m_db(db) {}
+  explicit Factory(FakeMapDb* db) : m_db(db), m_names(NewFakePlaceNames(db)) {}
+  kxIPlaceNameFactory* GetPlaceNameFactory() override {
+    return m_db->m_bNoPlaceNames ? nullptr : m_names.get();
+  }
   kxCDbGroupSearch* NewGroupSearch(kxCDbDatabase*) override {
     ++m_db->m_nGroupSearchesMade;
     return m_db->m_bFailGroupSearch ? nullptr : new FakeGroupSearch(m_db, 1);
@@ -481,6 +556,7 @@ class FakeMapDb::Factory : public kxIPlaceSearchFactory {
 
  private:
   FakeMapDb* m_db;
+  std::unique_ptr<kxIPlaceNameFactory> m_names;
 };
 
 FakeMapDb::FakeMapDb()

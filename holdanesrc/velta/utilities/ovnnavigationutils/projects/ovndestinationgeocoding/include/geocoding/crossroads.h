@@ -84,6 +84,15 @@ class ovnCCrossRoadList {
   // Prefix words of the entries and their main-word pairs, for the speller.
   const std::vector<uint16_t>& GetPrefixWords() const { return m_PrefixWords; }
   const std::vector<std::pair<uint16_t, uint16_t>>& GetPrefixPairs() const { return m_Pairs; }
+  // The entries in full-name order, the collation and the region's words.
+  uint16_t GetOrderCount() const { return static_cast<uint16_t>(m_Order.size()); }
+  const ovnCrossRoadEntry_t* GetOrdered(uint16_t i) const {
+    return i < m_Order.size() ? m_Entries[m_Order[i].first] : nullptr;
+  }
+  const kxICollation* GetCollation() const { return m_Binding.Collation(); }
+  const kxWordTable_t* GetWordTable() const {
+    return m_Binding.IsReady() ? m_Binding.Search()->GetPrefixWords() : nullptr;
+  }
 
  private:
   void Clear();

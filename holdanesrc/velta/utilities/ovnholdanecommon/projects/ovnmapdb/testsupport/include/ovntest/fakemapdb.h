@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "kxdb/placenames.h"
 #include "kxdb/placesearch.h"
 #include "kxdb/roadnetwork.h"
 
@@ -61,19 +62,76 @@ struct FakeCategory {
   bool nameFails = false;
 };
 
+// A media item stored with a point of interest.
+struct FakeMedia {
+  std::string type{}, text{};
+  std::vector<uint8_t> data{};
+};
+
 struct FakePoi {
-  std::string name;
+  std::string name{};
   double lon = 0, lat = 0;
   int16_t category = 0, subcategory = -1;
   uint16_t code1 = 0, code2 = 0;
+  uint8_t flag = 0;
+  std::vector<std::pair<std::string, std::string>> attributes{};
+  std::array<std::string, 6> addressTexts{};
+  std::vector<FakeMedia> media{};
+  bool noPosition = false;
+};
+
+// A name of the word search: its raw (encoded) name, the type it is listed
+// under (1 states, 2 cities, 3 roads), its area and identifier, the four
+// name texts of the identifier and the road it lies on (mode-2 searches).
+struct FakeWord {
+  std::string raw{};
+  int32_t type = 3;
+  int32_t area = -1;
+  int32_t id = -1;
+  std::array<std::string, 4> texts{};
+  int32_t roadKey = -1;
+  int32_t secondId = -1;
+};
+
+// An entry of the image-wide name index.
+struct FakeIndexEntry {
+  std::string fullName{};
+  int32_t roadId = -1;
+  int32_t area = -1;
+  bool flagged = false;
+  std::array<std::string, 3> texts{};
+  bool hasPosition = true;
+  double lon = 0, lat = 0;
+};
+
+// A name of the browser within an area (first key word).
+struct FakeAreaName {
+  std::string raw{};
+  int32_t ids[2] = {-1, -1};
+};
+
+// One group of the group search with its members (indices into the
+// points of interest).
+struct FakeGroup {
+  std::string name{};
+  bool hidden = false;
+  std::vector<int32_t> members{};
+};
+
+// The last call of the name browser.
+struct FakeBrowserCall {
+  int32_t key[2] = {-1, -1};
+  std::array<std::string, 4> parts{};
+  int32_t flags = -1;
+  std::string text{};
 };
 
 // A record of the word search: its name, name identifier and the features
 // (segment feature numbers) it references.
 struct FakeNameRecord {
-  std::string name;
+  std::string name{};
   int32_t nameId = -1;
-  std::vector<uint32_t> features;
+  std::vector<uint32_t> features{};
 };
 
 class FakeMapDb {
@@ -119,6 +177,38 @@ class FakeMapDb {
   kxWordTable_t m_PrefixWords;
   std::vector<std::string> m_TypeWords;
   int32_t m_nNameSearchesMade = 0;
+
+  // Place names (the place-name factory). Every database and image is
+  // described alike: region m_Region in image m_ImagePath (empty: not
+  // loaded); a database listed in m_NoCollation has no collation.
+  std::string m_ImagePath;
+  std::string m_Region = "US";
+  kxWordTable_t m_SuffixWords;
+  std::vector<kxCDbDatabase*> m_NoCollation;
+  bool m_bVsdk = false;
+  kxCDbDatabase* m_pFirstDatabase = nullptr;
+  bool m_bNoPlaceNames = false;   // the engine has no place-name factory
+  std::vector<FakeWord> m_Words;  // sorted by the test as the engine sorts
+  std::map<int32_t, std::pair<std::string, std::string>> m_PostalRanges;  // by area
+  std::map<int32_t, kxAddressRange_t> m_AddressRanges;
+  std::map<int32_t, int32_t> m_Sides;  // area: side answer
+  int32_t m_nAddressLookup = 0;        // answer of the address lookup
+  double m_AddressPosition[2] = {0, 0};
+  std::vector<FakeIndexEntry> m_IndexEntries;
+  bool m_bIndexMatchOption = true;  // the index supports the match option
+  int32_t m_nIndexMatchOption = 0;
+  std::map<int32_t, std::vector<FakeAreaName>> m_AreaNames;  // by area
+  int32_t m_nExactAnswer = 0;
+  int32_t m_nNearestAddress = -1;
+  std::vector<kxAddressCandidate_t> m_Candidates;
+  int32_t m_nCandidatesAsked = 0;
+  std::vector<FakeBrowserCall> m_BrowserCalls;
+  std::vector<FakeGroup> m_Groups;
+  kxAlongRouteParams_t m_AlongRoute;             // the last along-the-route search
+  std::vector<std::string> m_AlongRouteFilters;  // its filter names
+  int32_t m_nWordSearchesMade = 0;
+  std::vector<std::string> m_WordBegins;  // "type:position:flags:mode"
+  std::vector<int32_t> m_WordCursors;     // cursor codes read, in order
 
   // Service implementations (used by the fake's interface object).
   class Network;
