@@ -1,6 +1,8 @@
 // Layer object query and block cache: see kx/core/blockquery.h.
 #include "kx/core/blockquery.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "blocks/blockfile.h"
@@ -34,6 +36,7 @@ kxCBlockReader::kxCBlockReader(kxCLayerTable* map, const kxLayerBlockSource_t& s
     : m_pMap(map), m_Source(source) {}
 
 kxCBlockReader::~kxCBlockReader() {
+  unlink();
   while (m_pHead) {
     kxBlockCacheEntry_t* e = m_pHead;
     m_pHead = e->next;
@@ -47,7 +50,43 @@ kxCBlockReader* kxCBlockReader::Create(kxCLayerTable* map, const kxLayerBlockSou
   auto* r = new (p) kxCBlockReader(map, source);
   if (!source.data || !source.offsets || !source.data->Open() || !source.offsets->Open())
     r->m_nFlags |= 1;
+  // The secondary source only when both its files open.
+  if (!source.names || !source.nameOffsets || !source.names->Open() || !source.nameOffsets->Open())
+    r->m_Source.names = r->m_Source.nameOffsets = nullptr;
+  r->link();
   return r;
+}
+
+void kxCBlockReader::link() {
+  if (!m_Source.ring) return;
+  LockGuard lock2(2);
+  m_pNextShare = m_Source.ring->head;
+  m_Source.ring->head = this;
+}
+
+void kxCBlockReader::unlink() {
+  if (!m_Source.ring) return;
+  LockGuard lock2(2);
+  for (kxCBlockReader** at = &m_Source.ring->head; *at; at = &(*at)->m_pNextShare)
+    if (*at == this) {
+      *at = m_pNextShare;
+      break;
+    }
+  m_pNextShare = nullptr;
+}
+
+kxCDataBlock* kxCBlockReader::sharedBlock(uint32_t number) {
+  // Engine lock 2 (held by LoadBlock) guards every reader's cache list.
+  if (!m_Source.ring) return nullptr;
+  for (kxCBlockReader* r = m_Source.ring->head; r; r = r->m_pNextShare) {
+    if (r == this) continue;
+    for (kxBlockCacheEntry_t* e = r->m_pHead; e; e = e->next)
+      if (e->number == number && e->data) {
+        kxDataBlockAddRef(e->data);
+        return e->data;
+      }
+  }
+  return nullptr;
 }
 
 void kxCBlockReader::Destroy(kxCBlockReader* reader) {
@@ -88,6 +127,22 @@ bool kxCBlockReader::locate(uint32_t number, uint32_t* offset, uint32_t* length,
   return good;
 }
 
+bool kxCBlockReader::locateNames(uint32_t number, kxBlockNameSource* out) {
+  if (!m_Source.names || number < m_Source.first || number > m_Source.last) return false;
+  uint8_t entry[12];
+  const int64_t at = static_cast<int64_t>(number - m_Source.first) * (m_Source.wide ? 16 : 12);
+  const int64_t size = m_Source.names->Size();
+  const bool good = m_Source.nameOffsets->ReadAt(at, entry, 12) == 12 && size >= 0 &&
+                    static_cast<int64_t>(ce::get_le32(entry)) + ce::get_le32(entry + 4) <= size;
+  if (!good) {
+    // A bad secondary entry drops the secondary source, not the layer.
+    m_Source.names = m_Source.nameOffsets = nullptr;
+    return false;
+  }
+  *out = {m_Source.names, ce::get_le32(entry + 4), ce::get_le32(entry)};
+  return out->length != 0;
+}
+
 kxCDataBlock* kxCBlockReader::LoadBlock(uint32_t number) {
   LockGuard lock2(2);
   kxBlockCacheEntry_t** link = &m_pHead;
@@ -105,8 +160,16 @@ kxCDataBlock* kxCBlockReader::LoadBlock(uint32_t number) {
   kxCDataBlock* block;
   {
     LockGuard lock5(5);
-    block =
-        kxDataBlockRead(m_pMap, m_Source.data, offset, length, value, nullptr, m_Source.unpacker);
+    block = sharedBlock(number);
+    if (block) {
+      ++m_nShared;
+    } else {
+      kxBlockNameSource names{};
+      const bool named = locateNames(number, &names);
+      block = kxDataBlockRead(m_pMap, m_Source.data, offset, length, value,
+                              named ? &names : nullptr, m_Source.unpacker);
+      if (block) ++m_nRead;
+    }
   }
   if (!block) return nullptr;
   if (!e) {
@@ -255,6 +318,7 @@ bool kxCLayerBlockQuery::SelectRect(const kxIntRect_t& rect) {
 }
 
 bool kxCLayerBlockQuery::SelectNear(int32_t x, int32_t y, int32_t extent, int32_t) {
+  if (m_bActive) return false;  // the running query keeps its circle
   const int64_t e = extent < 0 ? 0 : extent;
   auto clamp = [](int64_t v) {
     return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
@@ -268,14 +332,30 @@ bool kxCLayerBlockQuery::SelectBlock(uint32_t block) {
   return start(kBlock, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, nullptr, block);
 }
 
+bool kxCLayerBlockQuery::SelectRadius(double x, double y, int32_t radius, bool wholeCell) {
+  const kxLayerInfo* info = m_pLayer->info;
+  if (!info || m_bActive) return false;
+  auto unit = [](double v, double origin, double scale) {
+    const double u = std::round((v - origin) / scale);
+    return static_cast<int32_t>(std::clamp(u, -2147483647.0, 2147483647.0));
+  };
+  if (!SelectNear(unit(x, info->originX, info->scaleX), unit(y, info->originY, info->scaleY),
+                  radius, 0))
+    return false;
+  m_bForceWhole = wholeCell;
+  return true;
+}
+
 void kxCLayerBlockQuery::ResetQuery() {
-  if (m_nBlock && m_pReader) m_pReader->SetInUse(m_nBlock, false);
+  if (m_bInBlock && m_pReader) m_pReader->SetInUse(m_nBlock, false);
   if (m_pBlock) kxBlockCursorDetach(m_pBlock);
   if (m_pCells) kxCellCursorPoolRelease(m_Pool, m_pCells);
   m_pCells = nullptr;
   m_nBlock = 0;
+  m_bInBlock = false;
   m_bActive = false;
   m_bHasCurrent = false;
+  m_bForceWhole = false;
   m_nCount = 0;
 }
 
@@ -285,12 +365,16 @@ bool kxCLayerBlockQuery::enterBlock(uint32_t number) {
     if (m_pReader->InError()) fail();
     return false;
   }
-  if (!kxBlockCursorAttach(m_pBlock, b) || !kxBlockCursorStartAll(m_pBlock)) {
+  const bool started = kxBlockCursorAttach(m_pBlock, b) &&
+                       (m_bAtPoint ? kxBlockCursorStartAt(m_pBlock, m_Outer.xmin, m_Outer.ymin)
+                                   : kxBlockCursorStartAll(m_pBlock));
+  if (!started) {
     fail();
     return false;
   }
   m_pReader->SetInUse(number, true);
   m_nBlock = number;
+  m_bInBlock = true;
   return true;
 }
 
@@ -311,12 +395,13 @@ bool kxCLayerBlockQuery::take(const kxIntRect_t& box) const {
 bool kxCLayerBlockQuery::NextCandidate(kxIndexCandidate* out) {
   if (!m_bActive) return false;
   for (;;) {
-    if (m_nBlock) {
+    if (m_bInBlock) {
       uint16_t n = 0;
       const uint8_t* r = nullptr;
-      while (kxBlockCursorNextAll(m_pBlock, &n, &r)) {
+      while (m_bAtPoint ? kxBlockCursorNextAt(m_pBlock, &n, &r)
+                        : kxBlockCursorNextAll(m_pBlock, &n, &r)) {
         const kxIntRect_t box = recordBox(r);
-        if (!take(box)) continue;
+        if (!m_bAtPoint && !take(box)) continue;
         m_Current = {m_nBlock, n, r, box};
         m_bHasCurrent = true;
         ++m_nCount;
@@ -326,6 +411,7 @@ bool kxCLayerBlockQuery::NextCandidate(kxIndexCandidate* out) {
       m_pReader->SetInUse(m_nBlock, false);
       kxBlockCursorDetach(m_pBlock);
       m_nBlock = 0;
+      m_bInBlock = false;
       if (m_Mode == kBlock || !m_pCells) break;
       if (!m_pCells->Advance()) break;
     }
@@ -335,7 +421,7 @@ bool kxCLayerBlockQuery::NextCandidate(kxIndexCandidate* out) {
     while (m_pCells && m_pCells->Active()) {
       const uint32_t cell = m_pCells->Cell();
       if (!(m_pLayer->flags & kxCursorError) && enterBlock(cell)) {
-        m_bWholeCell = m_pCells->IsCellInside();
+        m_bWholeCell = m_bForceWhole || m_pCells->IsCellInside();
         found = true;
         break;
       }
@@ -348,6 +434,13 @@ bool kxCLayerBlockQuery::NextCandidate(kxIndexCandidate* out) {
   ResetQuery();
   m_nCount = count;
   return false;
+}
+
+bool kxCLayerBlockQuery::NextAtPoint(kxIndexCandidate* out) {
+  m_bAtPoint = true;
+  const bool got = NextCandidate(out);
+  m_bAtPoint = false;
+  return got;
 }
 
 bool kxCLayerBlockQuery::Current(kxIndexCandidate* out) const {

@@ -44,7 +44,7 @@ class BlockQuery : public EngineTest {
   void Build(bool wide = false) {
     data.data.clear();
     offsets.data.clear();
-    for (uint32_t n = 1; n <= last; ++n) {
+    for (uint32_t n = firstBlock; n <= last; ++n) {
       auto it = blocks.find(n);
       Bytes b = it == blocks.end() ? Bytes() : Block(it->second);
       ce::append_le32(offsets.data, static_cast<uint32_t>(data.data.size()));
@@ -61,7 +61,7 @@ class BlockQuery : public EngineTest {
     const float degrees[4] = {0, kSide, 0, kSide};
     for (int i = 0; i < 4; ++i)
       ce::put_le32(&header[10 + 4 * i], std::bit_cast<uint32_t>(degrees[i]));
-    source = {&data, &offsets, 1, last, wide, 1, 32, nullptr};
+    source = {&data, &offsets, firstBlock, last, wide, 1, 32, nullptr};
     map = kxCLayerTable::Create(1, nullptr);
     ASSERT_NE(map, nullptr);
     map->fastCache = header.data();
@@ -81,6 +81,7 @@ class BlockQuery : public EngineTest {
   kxCLayerBlockQuery* Query() { return static_cast<kxCLayerBlockQuery*>(layer->index); }
 
   kxIntRect_t bounds{};
+  uint32_t firstBlock = 1;
   uint32_t lowerLeft = 0, upperRight = 0, whole = 0, last = 0;
   std::map<uint32_t, std::vector<Object>> blocks;
   MemoryBlocks data, offsets;
@@ -177,6 +178,81 @@ TEST_F(BlockQuery, WideEntriesAndEntryCounts) {
   EXPECT_EQ(kxCBlockReader::CountEntries(nullptr, false), 0u);
   ASSERT_TRUE(layer->SelectRect({0, 0, kSide, kSide}));
   EXPECT_EQ(Drain().size(), 4u);
+}
+
+TEST_F(BlockQuery, TheLevelZeroCellIsABlockLikeAnyOther) {
+  // Cell 0 covers the whole layer; a query visits it once and ends.
+  firstBlock = 0;
+  blocks[0] = {{{500, 500, 510, 510}, Bytes(4, 5)}};
+  Build();
+  ASSERT_EQ(kxCellNumber(0, 0, 0, false), 0u);
+  ASSERT_TRUE(layer->SelectRect({0, 0, kSide, kSide}));
+  const auto all = Drain();
+  EXPECT_EQ(all.size(), 5u);
+  EXPECT_EQ(all.count({0u, 1u}), 1u);
+  EXPECT_FALSE(layer->InError());
+}
+
+TEST_F(BlockQuery, RadiusQueriesTestFirstCornersUnlessWholeCellsAreAsked) {
+  Build();
+  ASSERT_TRUE(layer->SelectRect({0, 0, 1, 1}));
+  Drain();
+  kxCLayerBlockQuery* q = Query();
+  auto drain = [&] {
+    std::set<std::pair<uint32_t, uint32_t>> out;
+    kxIndexCandidate c{};
+    while (q->NextCandidate(&c)) out.insert({c.block, c.record});
+    return out;
+  };
+  // Degrees are units here. First corners (10, 10) lie 7 units away,
+  // (5, 5) 14 and (100, 100) far off.
+  ASSERT_TRUE(q->SelectRadius(15.0, 15.0, 10, false));
+  EXPECT_EQ(drain(), (std::set<std::pair<uint32_t, uint32_t>>{{lowerLeft, 1}}));
+  // Whole cells: every object of the cells the circle visits.
+  ASSERT_TRUE(q->SelectRadius(15.0, 15.0, 10, true));
+  EXPECT_EQ(drain(),
+            (std::set<std::pair<uint32_t, uint32_t>>{{lowerLeft, 1}, {lowerLeft, 2}, {whole, 1}}));
+  // The forced flag ends with its query.
+  ASSERT_TRUE(q->SelectRadius(15.0, 15.0, 10, false));
+  EXPECT_EQ(drain().size(), 1u);
+  // A running query refuses a second start.
+  ASSERT_TRUE(q->SelectRadius(15.0, 15.0, 10, false));
+  EXPECT_FALSE(q->SelectRadius(15.0, 15.0, 10, false));
+  q->ResetQuery();
+  // At a point: without a name table the block's walk gives the records
+  // with an end there - the first object's corner (10, 10), nothing else.
+  ASSERT_TRUE(q->SelectRect({10, 10, 10, 10}));
+  std::set<std::pair<uint32_t, uint32_t>> at;
+  kxIndexCandidate c{};
+  while (q->NextAtPoint(&c)) at.insert({c.block, c.record});
+  EXPECT_EQ(at, (std::set<std::pair<uint32_t, uint32_t>>{{lowerLeft, 1}}));
+}
+
+TEST_F(BlockQuery, ReadersOfOneLayerShareTheirBlocks) {
+  Build();
+  kxBlockShareRing_t ring;
+  source.ring = &ring;
+  kxSpatialIndex* a = kxCLayerBlockQuery::Create(layer, &source);
+  kxSpatialIndex* b = kxCLayerBlockQuery::Create(layer, &source);
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  kxCBlockReader* ra = static_cast<kxCLayerBlockQuery*>(a)->Reader();
+  kxCBlockReader* rb = static_cast<kxCLayerBlockQuery*>(b)->Reader();
+  const uint8_t* first = a->GetRecord(lowerLeft, 1);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(b->GetRecord(lowerLeft, 1), first) << "the same block, not a second read";
+  EXPECT_EQ(ra->ReadCount(), 1u);
+  EXPECT_EQ(rb->ReadCount(), 0u);
+  EXPECT_EQ(rb->SharedCount(), 1u);
+  // The shared block outlives the reader that read it.
+  delete a;
+  EXPECT_EQ(b->GetRecord(lowerLeft, 1), first);
+  EXPECT_EQ(ring.head, rb);
+  // A block nobody holds is read.
+  EXPECT_NE(b->GetRecord(upperRight, 1), nullptr);
+  EXPECT_EQ(rb->ReadCount(), 1u);
+  delete b;
+  EXPECT_EQ(ring.head, nullptr);
 }
 
 TEST_F(BlockQuery, FailedAllocationsAnswerNullAndLeakNothing) {

@@ -12,6 +12,9 @@
 #include "ce/bytes.h"
 #include "kx/catalog/catalog.h"
 #include "kx/core/allocseam.h"
+#include "kx/core/chartfacet.h"
+#include "kx/core/extendedfacet.h"
+#include "kx/core/facetmakers.h"
 #include "kx/core/feature.h"
 #include "kx/core/objrecord.h"
 #include "kx/enginelock.h"
@@ -451,6 +454,23 @@ struct FacetMakers {
       kxCFeature::InstallFacetMaker(s, nullptr);
   }
 };
+
+TEST_F(MapObjects, AttributeFacetMakersFillTheChartAndExtendedSlots) {
+  kxCChartProviderRegistry charts;
+  kxInstallAttributeFacetMakers(&charts);
+  EXPECT_EQ(kxAttributeFacetCharts(), &charts);
+  {
+    kxCFeature feature(map, &catalog);
+    feature.SetObject(Ref(3, 1), nullptr);
+    feature.LoadChartFacet();
+    feature.LoadExtendedFacet();
+    EXPECT_NE(dynamic_cast<kxCChartFacet*>(feature.Slot(kxCFeature::kChart)), nullptr);
+    EXPECT_NE(dynamic_cast<kxCExtendedFacet*>(feature.Slot(kxCFeature::kExtended)), nullptr);
+    EXPECT_EQ(feature.Slot(kxCFeature::kPlaceLink), nullptr) << "not ours to fill";
+  }
+  kxCFeature::InstallFacetMaker(kxCFeature::kChart, nullptr);
+  kxCFeature::InstallFacetMaker(kxCFeature::kExtended, nullptr);
+}
 
 TEST_F(MapObjects, InstalledFacetsLoadOnDemandAndClearOnRebinding) {
   kxCFeature feature(map, &catalog);

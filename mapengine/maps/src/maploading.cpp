@@ -9,6 +9,8 @@
 #include <string>
 
 #include "kx/catalog/catalog.h"
+#include "kx/core/facetmakers.h"
+#include "kx/decoders/segmentdecoders.h"
 #include "kx/layers/fastcache.h"
 #include "kx/layers/layertable.h"
 #include "kx/mapconfig/mapconfig_links.h"
@@ -39,7 +41,67 @@ std::string MapFolder(const kxMapEntry_t& entry) {
   return folder;
 }
 
+// A layer file of the loaded maps as the block reader reads it: reads at
+// positions through the record the loader keeps, so clones sharing the
+// record never depend on a file position.
+class LayerBlockFile final : public kxIBlockFile {
+ public:
+  explicit LayerBlockFile(kxCEngineFile* file) : m_file(file) {}
+  bool Open() override {
+    return m_file->id != kxNoSuchFile && (m_file->IsOpen() || kxCEngineFile::Open(m_file));
+  }
+  void Close() override {}  // the layer cursor closes its files
+  int64_t Size() override {
+    if (m_size < 0 && Open()) {
+      const int32_t end = kxCEngineFile::Seek(m_file, 2, 0);
+      if (end >= 0) m_size = end;
+    }
+    return m_size;
+  }
+  int32_t ReadAt(int64_t offset, void* buffer, int32_t count) override {
+    if (offset < 0 || offset > INT32_MAX || count < 0 || !Open()) return -1;
+    return kxCEngineFile::ReadAt(m_file, 0, static_cast<int32_t>(offset),
+                                 static_cast<uint32_t>(count), buffer);
+  }
+
+ private:
+  kxCEngineFile* m_file;
+  int64_t m_size = -1;
+};
+
+// The deepest cell level whose numbers the block range [0, last] reaches.
+int32_t HighestLevel(uint32_t last) {
+  int32_t level = 0;
+  while (level < kxCellMaxLevel && kxCellAlignedBase(level + 1) <= last) ++level;
+  return level;
+}
+
 }  // namespace
+
+void kxCMapSet::InstallBlockQuery(kxCLayerTable* table, const kxLayerInfo_t* layers,
+                                  uint16_t count) {
+  m_blockSources.assign(count, kxLayerBlockSource_t{});
+  m_blockRings.assign(count, kxBlockShareRing_t{});
+  m_blockFiles.clear();
+  m_blockFiles.reserve(2 * size_t{count});
+  for (uint16_t i = 0; i < count; ++i) {
+    m_blockFiles.push_back(std::make_unique<LayerBlockFile>(&m_layerFiles[2 * i]));
+    m_blockFiles.push_back(std::make_unique<LayerBlockFile>(&m_layerFiles[2 * i + 1]));
+    kxLayerBlockSource_t& s = m_blockSources[i];
+    s.data = m_blockFiles[2 * size_t{i}].get();
+    s.offsets = m_blockFiles[2 * size_t{i} + 1].get();
+    // Entry n of the offset file is block (cell) n, numbered from 0.
+    const uint32_t entries = kxCBlockReader::CountEntries(s.offsets, false);
+    s.first = entries > 0 ? 0 : 1;
+    s.last = entries > 0 ? entries - 1 : 0;
+    s.highestLevel = HighestLevel(s.last);
+    s.unpacker = layers ? layers[i].unpack : nullptr;
+    s.ring = &m_blockRings[i];
+    kxCEngineFile::Close(&m_layerFiles[2 * i + 1]);
+  }
+  table->indexOps = {&kxCLayerBlockQuery::Create, &kxCLayerBlockQuery::IndexValue,
+                     m_blockSources.data()};
+}
 
 // The marine decoders' view of the catalogue's layer records: a layer's
 // feature type is its symbol number; codes are taken as stored until the
@@ -165,6 +227,12 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
   table = kxCLayerTable::Create(layerTotal, m_layerFiles.data());
   if (!table) return failure(kLoadLayerTable);
   m_pRegistry->m_pLayerTable = table;
+  kxRegisterAllRecordDecoders();
+  InstallBlockQuery(table, catalog.Layers(), layerTotal);
+  m_charts.layerDescriptor.assign(layerTotal, -1);
+  m_charts.layerDefault.assign(layerTotal, kxChartNoProvider);
+  m_charts.ForgetCache();
+  kxInstallAttributeFacetMakers(&m_charts);
 
   std::vector<kxMapLayerRange_t> ranges;
   reader->GetLayerRanges(ranges);
@@ -357,6 +425,13 @@ void kxCMapSet::Unload(bool destroyHandles) {
   m_pUnpack.reset();
   for (int32_t i = 0; i < kxNamedEntries::kTables; ++i)
     kxNamedEntries::Empty(kxNamedEntries::Table(i));
+  if (kxAttributeFacetCharts() == &m_charts) kxInstallAttributeFacetMakers(nullptr);
+  m_charts.layerDescriptor.clear();
+  m_charts.layerDefault.clear();
+  m_charts.ForgetCache();
+  m_blockFiles.clear();
+  m_blockSources.clear();
+  m_blockRings.clear();
   for (kxCEngineFile& f : m_layerFiles) kxCEngineFile::Close(&f);
   m_layerFiles.clear();
 }

@@ -1,4 +1,5 @@
 #include "kx/mapview/map_view.h"
+#include "kx/raster/tile_cache.h"
 
 #include <cmath>
 #include <cstdio>
@@ -495,3 +496,8 @@ kxCMapView::kxCMapView(uint32_t canvasMode, const kxViewRect_t& screenRect,
 }
 
 kxCMapView::~kxCMapView() = default;
+
+bool kxCMapView::SetRasterTileMemory(void* block, uint32_t bytes) {
+  if (block == nullptr || bytes == 0) return false;
+  return kxTheTileCache.SetBuffer(block, bytes) != 0;
+}

@@ -270,7 +270,7 @@ void kxCMapRenderer::DrawRasterFrames() {
   if (m_pRaster == nullptr) return;
   const int32_t colour = m_pStyles->GetCategoryFillColour(4);
   if (colour == 0) return;
-  for (const kxRasterFrame_t& f : m_pRaster->Frames(m_bounds)) {
+  for (const kxRasterMapFrame_t& f : m_pRaster->Frames(m_bounds)) {
     kxPoint_t ring[5];
     m_pEngine->MapToScreen(f.west, f.north, &ring[0].x, &ring[0].y);
     m_pEngine->MapToScreen(f.east, f.north, &ring[1].x, &ring[1].y);

@@ -26,6 +26,7 @@ class FakeRenderEngine final : public kxIRenderEngine {
   std::vector<kxDrawLayerEntry_t> entries{{1, -1}, {8, -1}, {9, -1}, {10, -1}};
   std::map<int16_t, FakeLayer> layers;
   int32_t queries = 0, ends = 0;
+  int32_t rotation = 0;
   kxIntRect_t lastExtent{};
 
   // Adds an object layer before the closing steps.
@@ -65,7 +66,7 @@ class FakeRenderEngine final : public kxIRenderEngine {
     *x = static_cast<int32_t>(lon * 1e4) - originX;
     *y = static_cast<int32_t>(-lat * 1e4) - originY;
   }
-  int32_t Rotation() override { return 0; }
+  int32_t Rotation() override { return rotation; }
 };
 
 inline kxRenderObject_t Road(int32_t displayType, std::vector<kxPoint_t> pts) {

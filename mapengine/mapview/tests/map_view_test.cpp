@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kx/mapview/map_view.h"
+#include "kx/raster/tile_cache.h"
 
 namespace {
 
@@ -101,6 +102,17 @@ struct View {
   std::unique_ptr<kxCMapView> view;
   kxCMapViewImpl* v;
 };
+
+TEST(MapViewRasterMemory, TileMemoryIsSplitIntoWholeTiles) {
+  constexpr uint32_t kTile = 256 * 256 * 2;
+  std::vector<uint8_t> block(2 * kTile + 100);
+  EXPECT_FALSE(kxCMapView::SetRasterTileMemory(nullptr, kTile));
+  EXPECT_FALSE(kxCMapView::SetRasterTileMemory(block.data(), 0));
+  EXPECT_FALSE(kxCMapView::SetRasterTileMemory(block.data(), kTile - 1));
+  ASSERT_TRUE(kxCMapView::SetRasterTileMemory(block.data(), static_cast<uint32_t>(block.size())));
+  EXPECT_EQ(2, kxTheTileCache.GetCapacity());
+  kxTheTileCache.SetBuffer(nullptr, 0);
+}
 
 TEST(MapViewZoom, LevelsScaleTextsAndClamping) {
   struct Case {

@@ -75,7 +75,7 @@ class FakeRaster final : public kxIRasterPlacement {
     rotation = r, metres = m;
     canvas->DrawText("raster", nullptr, 0, 0, 0, 0);
   }
-  std::vector<kxRasterFrame_t> Frames(const double[4]) override { return {}; }
+  std::vector<kxRasterMapFrame_t> Frames(const double[4]) override { return {}; }
 };
 
 struct Rig {

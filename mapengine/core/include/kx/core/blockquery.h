@@ -14,6 +14,15 @@
 // lies beyond the offset file, is a bad block: it is never read and sets
 // the layer's error bit.
 //
+// A layer may have a secondary data source: a second data file with its own
+// offset file of the same entry form and range, naming each block's name
+// table (the block's point index). A secondary offset file that reports a
+// bad entry is dropped again; the blocks are then read without names.
+//
+// Readers of the same layer (the layer's cursors in the table's clones)
+// share one ring: a block that one of them holds is shared (one more
+// reference) rather than read again.
+//
 // Block loading and trimming run under engine lock 2, block reads under
 // engine lock 5; a query belongs to the thread holding the layer cursor.
 #pragma once
@@ -25,8 +34,14 @@
 #include "kx/records/cell_index.h"
 
 class kxIBlockFile;
+class kxCBlockReader;
 struct kxCUnpackTable;
 struct kxCLayerTable;
+
+// The readers of one layer's blocks, linked under engine lock 2.
+struct kxBlockShareRing_t {
+  kxCBlockReader* head = nullptr;
+};
 
 // What a layer's query reads: its files, its block number range and the
 // shape of its cell index.
@@ -38,6 +53,9 @@ struct kxLayerBlockSource_t {
   int32_t highestLevel = 0;      // of the cell index over the layer's unit bounds
   uint16_t cacheSize = 32;       // blocks kept
   const kxCUnpackTable* unpacker = nullptr;
+  kxIBlockFile* names = nullptr;        // secondary data (name tables), optional
+  kxIBlockFile* nameOffsets = nullptr;  // its offset file
+  kxBlockShareRing_t* ring = nullptr;   // readers sharing blocks, optional
 };
 
 enum : uint8_t { kxBlockEntryInUse = 1 };
@@ -68,6 +86,10 @@ class kxCBlockReader {
   uint32_t TotalSize() const { return m_nTotal; }
   uint16_t EntryCount() const { return m_nCount; }
   bool InError() const { return m_nFlags & 1; }
+  // Blocks taken from another reader of the ring, and blocks read.
+  uint32_t SharedCount() const { return m_nShared; }
+  uint32_t ReadCount() const { return m_nRead; }
+  bool HasNames() const { return m_Source.names != nullptr; }
   void SetCacheSize(uint16_t value) {
     if (value) m_Source.cacheSize = value;
   }
@@ -76,8 +98,13 @@ class kxCBlockReader {
   kxCBlockReader(kxCLayerTable* map, const kxLayerBlockSource_t& source);
   ~kxCBlockReader();
   bool locate(uint32_t number, uint32_t* offset, uint32_t* length, int32_t* value);
+  bool locateNames(uint32_t number, kxBlockNameSource* out);
+  // Block n with its data from another reader of the ring, or null.
+  kxCDataBlock* sharedBlock(uint32_t number);
   void evictOne();
   void free(kxBlockCacheEntry_t* e);
+  void link();
+  void unlink();
 
   kxCLayerTable* m_pMap;
   kxLayerBlockSource_t m_Source;
@@ -85,6 +112,8 @@ class kxCBlockReader {
   uint16_t m_nCount = 0;
   uint32_t m_nTotal = 0;
   uint8_t m_nFlags = 0;  // bit 0 error
+  kxCBlockReader* m_pNextShare = nullptr;
+  uint32_t m_nShared = 0, m_nRead = 0;
 };
 
 class kxCLayerBlockQuery : public kxSpatialIndex {
@@ -106,8 +135,15 @@ class kxCLayerBlockQuery : public kxSpatialIndex {
   bool SelectNear(int32_t x, int32_t y, int32_t extent, int32_t value) override;
   bool SelectBlock(uint32_t block) override;
   bool SelectRect(const kxIntRect_t& rect) override;
+  // Objects whose first corner lies within `radius` units of the point
+  // (degrees); with `wholeCell` every object of a visited cell is taken.
+  bool SelectRadius(double x, double y, int32_t radius, bool wholeCell);
   void ResetQuery() override;
   bool NextCandidate(kxIndexCandidate* out) override;
+  // As NextCandidate, for the objects each block's point walk gives at the
+  // query's first corner: through the block's name table, or without one
+  // the records with an end at the point. One kind of walk per query.
+  bool NextAtPoint(kxIndexCandidate* out);
   bool Current(kxIndexCandidate* out) const override;
   int32_t Count() const override { return m_nCount; }
   void SetA(int32_t value) override { (void)value; }
@@ -134,12 +170,15 @@ class kxCLayerBlockQuery : public kxSpatialIndex {
   Mode m_Mode = kRect;
   bool m_bActive = false;
   bool m_bWholeCell = false;
+  bool m_bForceWhole = false;
+  bool m_bAtPoint = false;
   bool m_bHasInner = false;
   kxIntRect_t m_Outer{}, m_Inner{};
   kxIntPoint_t m_Centre{};
   int64_t m_nRadiusSq = 0;
-  uint32_t m_nBlock = 0;  // current block, 0 none
-  uint32_t m_nOnly = 0;   // single-block mode
+  uint32_t m_nBlock = 0;  // current block (cell 0 is a block too)
+  bool m_bInBlock = false;
+  uint32_t m_nOnly = 0;  // single-block mode
   kxIndexCandidate m_Current{};
   bool m_bHasCurrent = false;
   int32_t m_nCount = 0;

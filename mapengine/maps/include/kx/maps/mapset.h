@@ -14,6 +14,9 @@
 #include <memory>
 #include <vector>
 
+#include "blocks/blockfile.h"
+#include "kx/core/blockquery.h"
+#include "kx/core/chartfacet.h"
 #include "kx/enginefile.h"
 #include "kx/filehooks.h"
 #include "kx/heap.h"
@@ -131,6 +134,9 @@ class kxCMapSet {
   char* TextBuffer() { return m_text; }
   uint32_t TextBufferBytes() const { return m_textBytes; }
   kxCLayerRegistry* Registry() const { return m_pRegistry; }
+  // The chart providers the chart facets of features choose from (one
+  // entry per loaded layer; providers are added by their owners).
+  kxCChartProviderRegistry& ChartProviders() { return m_charts; }
   int32_t PageCount() const { return m_pageCount; }
   bool OnUnit() const { return m_bOnUnit; }
   // The clock functions installed at creation.
@@ -162,6 +168,13 @@ class kxCMapSet {
   std::unique_ptr<kxCLayerControlArray> m_pLayerControl;
   std::unique_ptr<kxIMarineLayerSource> m_pMarineLayers;
   std::vector<kxCEngineFile> m_layerFiles;  // two per layer, kept by the table
+  // The layer table's object query: one block source per layer over its
+  // layer file (the blocks) and its index file (the block offsets).
+  std::vector<kxLayerBlockSource_t> m_blockSources;
+  std::vector<kxBlockShareRing_t> m_blockRings;  // per layer: its clones' readers
+  std::vector<std::unique_ptr<kxIBlockFile>> m_blockFiles;
+  kxCChartProviderRegistry m_charts;
+  void InstallBlockQuery(kxCLayerTable* table, const kxLayerInfo_t* layers, uint16_t count);
   kxIPostLoadHook* m_pPostLoadHook = nullptr;
   int32_t m_hookAnswer = 0;
   bool m_bGroupDatabase = false;

@@ -199,6 +199,9 @@ class kxCMapView {
   kxCMapView& operator=(const kxCMapView&) = delete;
   // Null when the view could not be made.
   kxCMapViewImpl* impl() { return m_pImpl.get(); }
+  // Hands the block to the raster tile cache of every view as 256 x 256
+  // 16-bit tiles; false for a null block or one smaller than a tile.
+  static bool SetRasterTileMemory(void* block, uint32_t bytes);
 
  private:
   std::unique_ptr<kxCMapViewImpl> m_pImpl;

@@ -102,7 +102,7 @@ class kxIRenderEngine {
 };
 
 // Raster maps of the view.
-struct kxRasterFrame_t {
+struct kxRasterMapFrame_t {
   double west, east, north, south;
 };
 class kxIRasterPlacement {
@@ -112,7 +112,7 @@ class kxIRasterPlacement {
   virtual bool Covers(const double bounds[4]) = 0;
   virtual void Draw(kxCCanvas* canvas, const double bounds[4], const kxIntRect_t& screen,
                     int32_t rotation, float metres, kxCPerspective* perspective, bool full) = 0;
-  virtual std::vector<kxRasterFrame_t> Frames(const double bounds[4]) = 0;
+  virtual std::vector<kxRasterMapFrame_t> Frames(const double bounds[4]) = 0;
 };
 
 // The collected point symbols and the labels of a pass.
@@ -200,6 +200,11 @@ class kxCMapRenderer {
   void SetLayerKind(int32_t kind, bool on);
   void SetBackground(bool on) { m_bBackground = on; }
   void SetQueryMode(int32_t mode) { m_nQueryMode = mode; }
+  // The home position overlay queries receive (longitude, latitude).
+  void SetHome(double lon, double lat) { m_home[0] = lon, m_home[1] = lat; }
+  const double* Home() const { return m_home; }
+  // Whether the running pass draws labels and symbols.
+  bool LabelsAndSymbols() const { return m_bLabelsAndSymbols; }
   int32_t GetQueryMode() const { return m_nQueryMode; }
 
   kxCCanvas* Canvas() const { return m_pCanvas; }
@@ -240,6 +245,7 @@ class kxCMapRenderer {
   std::vector<uint16_t> m_saved;  // empty: no saved background
   int32_t m_nSavedW = 0, m_nSavedH = 0;
   double m_bounds[4] = {};
+  double m_home[2] = {};
   int32_t m_nScrollX = 0, m_nScrollY = 0;
   bool m_bLabelsAndSymbols = false;
   bool m_kinds[6] = {true, true, true, true, true, true};

@@ -1,0 +1,110 @@
+// The renderer's engine view over the loaded maps of the map set: the view
+// transform places the maps on the screen; a query selects, per visible layer
+// of the layer table, the objects meeting the drawing extent through the
+// layer cursors and their block query, decodes each with its record
+// decoder and hands the renderer screen points. Step list: the opening
+// step, per map its region frame, category outline and fill and its object
+// layers in draw order, then the closing steps. The raster placement draws
+// the registered raster maps under the view. UI thread only; the map set
+// stays loaded while either is used.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "kx/mapview/renderer.h"
+#include "kx/view/view_transform.h"
+
+class kxCMapSet;
+struct kxCLayerTable;
+class kxCMapCatalog;
+class kxCRasterRenderer;
+class kxCRegistryRasterStore;
+class kxCDbView;
+
+class kxCMapSetRenderEngine final : public kxIRenderEngine {
+ public:
+  explicit kxCMapSetRenderEngine(kxCMapSet* set);
+  ~kxCMapSetRenderEngine() override;
+  kxCMapSetRenderEngine(const kxCMapSetRenderEngine&) = delete;
+  kxCMapSetRenderEngine& operator=(const kxCMapSetRenderEngine&) = delete;
+
+  // The map point (degrees) at the centre of a width x height screen,
+  // the scale in screen pixels per degree and the rotation in degrees,
+  // clockwise. False when the maps are not loaded or the scale is not
+  // above 0.
+  bool SetView(int32_t width, int32_t height, double centreLon, double centreLat,
+               double pixelsPerDegree, double rotationDegrees = 0.0);
+  // Centres the loaded maps' bounds on the screen, the whole of them shown.
+  bool FitMaps(int32_t width, int32_t height);
+  kxCViewTransform& View() { return m_view; }
+  double PixelsPerDegree() const { return m_pixelsPerDegree; }
+  int32_t Width() const { return m_width; }
+  int32_t Height() const { return m_height; }
+
+  // Layer switches by layer table index (every layer is shown at first).
+  void SetLayerShown(int32_t layer, bool shown);
+  // Objects the last query handed out, over all layers.
+  int32_t ObjectCount() const { return m_objectCount; }
+
+  // kxIRenderEngine.
+  void SetDrawExtent(const kxIntRect_t& rect) override { m_extent = rect; }
+  int32_t QueryLayers(const kxIntRect_t& visible, int32_t mode,
+                      const kxIntRect_t* shifted) override;
+  void BeginDrawing() override {}
+  std::vector<kxDrawLayerEntry_t> DrawLayers() override { return m_entries; }
+  void EndLayers() override {}
+  void EndDrawing() override {}
+  kxIRenderLayer* Layer(int16_t reference) override;
+  int32_t MapType(int16_t reference) override;
+  bool CoveragePolygon(int16_t reference, std::vector<kxPoint_t>* out) override;
+  bool BoundaryPolygon(int16_t reference, std::vector<kxPoint_t>* out) override;
+  void ScreenToMap(int32_t x, int32_t y, double* lon, double* lat) override;
+  void MapToScreen(double lon, double lat, int32_t* x, int32_t* y) override;
+  int32_t Rotation() override;
+
+ private:
+  class ObjectLayer final : public kxIRenderLayer {
+   public:
+    int32_t kind = kLayerOther;
+    std::vector<kxRenderObject_t> objects;
+    int32_t Kind() override { return kind; }
+    const std::vector<kxRenderObject_t>& Objects() override { return objects; }
+  };
+  void QueryLayer(kxCLayerTable* table, uint16_t index, const double area[4]);
+  kxPoint_t ToScreen(double lon, double lat) const;
+
+  kxCMapSet* m_pSet;
+  kxCViewTransform m_view;
+  double m_pixelsPerDegree = 0;
+  int32_t m_width = 0, m_height = 0;
+  kxIntRect_t m_extent{};
+  std::vector<kxDrawLayerEntry_t> m_entries;
+  std::map<int16_t, ObjectLayer> m_layers;
+  std::vector<uint8_t> m_hidden;
+  int32_t m_objectCount = 0;
+};
+
+// The registered raster maps (the layer image registry through
+// kxCRegistryRasterStore) drawn under the view.
+class kxCMapSetRasterPlacement final : public kxIRasterPlacement {
+ public:
+  // The engine view (not owned) gives the transform and the screen size.
+  explicit kxCMapSetRasterPlacement(kxCMapSetRenderEngine* engine);
+  ~kxCMapSetRasterPlacement() override;
+  kxCMapSetRasterPlacement(const kxCMapSetRasterPlacement&) = delete;
+  kxCMapSetRasterPlacement& operator=(const kxCMapSetRasterPlacement&) = delete;
+
+  bool Covers(const double bounds[4]) override;
+  void Draw(kxCCanvas* canvas, const double bounds[4], const kxIntRect_t& screen, int32_t rotation,
+            float metres, kxCPerspective* perspective, bool full) override;
+  std::vector<kxRasterMapFrame_t> Frames(const double bounds[4]) override;
+
+ private:
+  kxCMapSetRenderEngine* m_pEngine;
+  std::unique_ptr<kxCDbView> m_pView;
+  std::unique_ptr<kxCRegistryRasterStore> m_pStore;
+  std::unique_ptr<kxCRasterRenderer> m_pRenderer;
+};

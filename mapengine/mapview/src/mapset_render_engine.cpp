@@ -1,0 +1,245 @@
+// The renderer's engine view over the loaded maps: see
+// kx/mapview/mapset_render_engine.h.
+#include "kx/mapview/mapset_render_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "kx/catalog/catalog.h"
+#include "kx/decoders/linedecoders.h"
+#include "kx/decoders/pointdecoders.h"
+#include "kx/decoders/segmentdecoders.h"
+#include "kx/layers/layertable.h"
+#include "kx/maps/mapset.h"
+#include "kx/view/map_axes.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+kxDblPoint_t UnitToDegrees(const kxUnitTransform_t& t, kxIntPoint_t p) {
+  return {p.x * t.xScale + t.xOrigin, p.y * t.yScale + t.yOrigin};
+}
+
+int32_t LayerKindOfRecord(uint8_t recordType) {
+  switch (recordType) {
+    case 12: return kLayerArea;
+    case 13:
+    case 17:
+    case 18: return kLayerLine;
+    case 15:
+    case 19:
+    case 20:
+    case 21: return kLayerPoint;
+    default: return kLayerOther;
+  }
+}
+
+}  // namespace
+
+kxCMapSetRenderEngine::kxCMapSetRenderEngine(kxCMapSet* set) : m_pSet(set) {}
+
+kxCMapSetRenderEngine::~kxCMapSetRenderEngine() = default;
+
+bool kxCMapSetRenderEngine::SetView(int32_t width, int32_t height, double centreLon,
+                                    double centreLat, double pixelsPerDegree,
+                                    double rotationDegrees) {
+  if (m_pSet == nullptr || !m_pSet->IsLoaded() || !(pixelsPerDegree > 0) || width <= 0 ||
+      height <= 0)
+    return false;
+  m_width = width, m_height = height;
+  m_pixelsPerDegree = pixelsPerDegree;
+  m_view.SetFromOnePoint(width / 2, height / 2, centreLon, kxViewYFromLatitude(centreLat),
+                         pixelsPerDegree, 0);
+  const double turn = std::fmod(rotationDegrees, 360.0);
+  if (turn != 0) {
+    const double centre[2] = {static_cast<double>(width / 2), static_cast<double>(height / 2)};
+    m_view.RotateAbout(centre, turn * kPi / 180.0);
+  }
+  return m_view.valid != 0;
+}
+
+bool kxCMapSetRenderEngine::FitMaps(int32_t width, int32_t height) {
+  if (m_pSet == nullptr || !m_pSet->IsLoaded() || m_pSet->Catalog() == nullptr) return false;
+  const double* b = m_pSet->Catalog()->worldBounds;  // x min, x max, y min, y max
+  const double w = b[1] - b[0], h = b[3] - b[2];
+  if (!(w > 0) || !(h > 0) || width <= 0 || height <= 0) return false;
+  const double ppd = std::min(width / w, height / h);
+  return SetView(width, height, (b[0] + b[1]) / 2, (b[2] + b[3]) / 2, ppd);
+}
+
+void kxCMapSetRenderEngine::SetLayerShown(int32_t layer, bool shown) {
+  if (layer < 0 || layer > std::numeric_limits<int16_t>::max()) return;
+  if (static_cast<size_t>(layer) >= m_hidden.size()) m_hidden.resize(layer + 1, 0);
+  m_hidden[layer] = shown ? 0 : 1;
+}
+
+kxPoint_t kxCMapSetRenderEngine::ToScreen(double lon, double lat) const {
+  const kxScreenPoint p = m_view.MapToScreen(lon, kxViewYFromLatitude(lat));
+  return {p.x, p.y};
+}
+
+void kxCMapSetRenderEngine::ScreenToMap(int32_t x, int32_t y, double* lon, double* lat) {
+  const kxMapPoint p = m_view.ScreenToMap(x, y);
+  *lon = p.x;
+  *lat = kxLatitudeFromViewY(p.y);
+}
+
+void kxCMapSetRenderEngine::MapToScreen(double lon, double lat, int32_t* x, int32_t* y) {
+  const kxPoint_t p = ToScreen(lon, lat);
+  *x = p.x, *y = p.y;
+}
+
+int32_t kxCMapSetRenderEngine::Rotation() {
+  const int32_t r = static_cast<int32_t>(std::lround(m_view.GetRotationDegrees()));
+  return ((r % 360) + 360) % 360;
+}
+
+int32_t kxCMapSetRenderEngine::QueryLayers(const kxIntRect_t& visible, int32_t,
+                                           const kxIntRect_t*) {
+  m_entries.clear();
+  for (auto& [ref, layer] : m_layers) layer.objects.clear();
+  m_objectCount = 0;
+  kxCMapCatalog* catalog = m_pSet != nullptr ? m_pSet->Catalog() : nullptr;
+  kxCLayerTable* table = m_pSet != nullptr && m_pSet->IsLoaded() && m_pSet->Registry() != nullptr
+                             ? m_pSet->Registry()->m_pLayerTable
+                             : nullptr;
+  if (table == nullptr || catalog == nullptr || !m_view.valid) return kxStatusNotReady;
+
+  // The degree box of the drawing extent (the visible rectangle when none).
+  const kxIntRect_t r = m_extent.xmax > m_extent.xmin ? m_extent : visible;
+  double area[4] = {180, -180, 90, -90};  // x min, x max, y min, y max
+  const int32_t xs[2] = {r.xmin, r.xmax}, ys[2] = {r.ymin, r.ymax};
+  for (int32_t x : xs)
+    for (int32_t y : ys) {
+      double lon = 0, lat = 0;
+      ScreenToMap(x, y, &lon, &lat);
+      area[0] = std::min(area[0], lon), area[1] = std::max(area[1], lon);
+      area[2] = std::min(area[2], lat), area[3] = std::max(area[3], lat);
+    }
+
+  const uint16_t count = table->GetCount();
+  const uint16_t maps = catalog->MapCount();
+  m_entries.push_back({kStepPosition, -1});
+  for (uint16_t m = 0; m < maps; ++m) {
+    const int16_t map = static_cast<int16_t>(m);
+    m_entries.push_back({kStepBoundary, map});
+    m_entries.push_back({kStepCategoryOutline, map});
+    m_entries.push_back({kStepCategoryFill, map});
+    for (uint16_t k = 0; k < count; ++k) {
+      const uint16_t i =
+          table->drawOrder != nullptr && table->drawOrder[k] < count ? table->drawOrder[k] : k;
+      if (table->MapOfIndex(i) != m) continue;
+      if (i < m_hidden.size() && m_hidden[i]) continue;
+      QueryLayer(table, i, area);
+      m_entries.push_back({kStepObjects, static_cast<int16_t>(i)});
+    }
+  }
+  m_entries.push_back({kStepMarker8, -1});
+  m_entries.push_back({kStepMarker9, -1});
+  m_entries.push_back({kStepBaseComplete, -1});
+  return 0;
+}
+
+void kxCMapSetRenderEngine::QueryLayer(kxCLayerTable* table, uint16_t index, const double area[4]) {
+  kxCLayerCursor* cursor = table->GetLayer(index);
+  if (cursor == nullptr || cursor->InError() || cursor->info == nullptr) return;
+  ObjectLayer& layer = m_layers[static_cast<int16_t>(index)];
+  layer.kind = LayerKindOfRecord(cursor->info->recordType);
+  if (layer.kind == kLayerOther) return;
+  const kxLayerInfo_t* info = nullptr;
+  if (kxCMapCatalog* catalog = m_pSet->Catalog(); index < catalog->LayerCount())
+    info = &catalog->Layers()[index];
+  if (!cursor->SelectArea(area, 0, nullptr)) return;
+
+  kxObjectRef ref{};
+  const uint8_t* record = nullptr;
+  kxCRecordDecoder* d = nullptr;
+  while (cursor->Next(&ref, &record, &d)) {
+    if (d == nullptr || d->error) continue;
+    kxRenderObject_t o{};
+    o.layer = index;
+    if (info != nullptr && info->colour4 >= 0 && info->colour4 < 16) o.colour = info->colour4;
+    const kxUnitTransform_t& t = d->transform;
+    auto add = [&](kxIntPoint_t u) {
+      const kxDblPoint_t g = UnitToDegrees(t, u);
+      o.points.push_back(ToScreen(g.x, g.y));
+    };
+    switch (d->recordType) {
+      case 13: {
+        auto* line = static_cast<kxCLineDecoder*>(d);
+        o.objectClass = 13;
+        o.displayType = line->classByte;
+        for (uint16_t k = 0; k < line->pointCount; ++k) add(line->points[k]);
+        if (line->tail.textPresent)
+          o.name.assign(line->tail.text, line->tail.text + line->tail.textLength);
+        break;
+      }
+      case 12: {
+        auto* a = static_cast<kxCAreaDecoder*>(d);
+        o.objectClass = 12;
+        o.displayType = a->classByte;
+        for (uint32_t k = 0; k <= a->pathCount; ++k) add(a->points[k]);
+        if (a->tail.textPresent) o.name.assign(a->tail.text, a->tail.text + a->tail.textLength);
+        break;
+      }
+      case 17:
+      case 18: {
+        auto* s = static_cast<kxCSegmentDecoder*>(d);
+        o.objectClass = 13;
+        o.displayType = info != nullptr && info->symbol >= 0 ? info->symbol : 1;
+        add(s->end1);
+        add(s->end2);
+        break;
+      }
+      default: {
+        const kxDblPoint_t g = kxCPointDecoder::GetPoint(d);
+        o.objectClass = 11;
+        o.displayType = info != nullptr && info->symbol >= 0 ? info->symbol : 0;
+        o.points.push_back(ToScreen(g.x, g.y));
+        break;
+      }
+    }
+    if (o.points.empty()) continue;
+    layer.objects.push_back(std::move(o));
+    ++m_objectCount;
+  }
+}
+
+kxIRenderLayer* kxCMapSetRenderEngine::Layer(int16_t reference) {
+  auto it = m_layers.find(reference);
+  return it == m_layers.end() || it->second.kind == kLayerOther ? nullptr : &it->second;
+}
+
+int32_t kxCMapSetRenderEngine::MapType(int16_t reference) {
+  kxCMapCatalog* catalog = m_pSet != nullptr ? m_pSet->Catalog() : nullptr;
+  if (catalog == nullptr || reference < 0 || reference >= catalog->MapCount()) return 0;
+  const int32_t kind = catalog->GetMapInfo(static_cast<uint16_t>(reference))->mapKind;
+  return kind >= 1 && kind <= 5 ? kind : 0;
+}
+
+bool kxCMapSetRenderEngine::CoveragePolygon(int16_t reference, std::vector<kxPoint_t>* out) {
+  kxCMapCatalog* catalog = m_pSet != nullptr ? m_pSet->Catalog() : nullptr;
+  if (catalog == nullptr || reference < 0 || reference >= catalog->MapCount()) return false;
+  const kxMapInfo_t* info = catalog->GetMapInfo(static_cast<uint16_t>(reference));
+  out->clear();
+  if (info->region != nullptr && info->region->points.size() >= 6) {
+    const std::vector<double>& p = info->region->points;
+    for (size_t k = 0; k + 1 < p.size(); k += 2) out->push_back(ToScreen(p[k], p[k + 1]));
+    return true;
+  }
+  const double* b = info->bounds;  // two x then two y
+  if (!(b[1] > b[0]) || !(b[3] > b[2])) return false;
+  *out = {ToScreen(b[0], b[3]), ToScreen(b[1], b[3]), ToScreen(b[1], b[2]), ToScreen(b[0], b[2]),
+          ToScreen(b[0], b[3])};
+  return true;
+}
+
+bool kxCMapSetRenderEngine::BoundaryPolygon(int16_t reference, std::vector<kxPoint_t>* out) {
+  // Only added region maps carry a region frame.
+  kxCMapCatalog* catalog = m_pSet != nullptr ? m_pSet->Catalog() : nullptr;
+  if (catalog == nullptr || reference < 0 || reference >= catalog->MapCount()) return false;
+  if (catalog->GetMapInfo(static_cast<uint16_t>(reference))->role != 2) return false;
+  return CoveragePolygon(reference, out);
+}

@@ -1,0 +1,286 @@
+// A written map image loaded through the map set and drawn through the map
+// renderer: the pixels where the view puts a known line (north of the
+// centre), area and point (south of it) carry their styles' colours.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ce/bytes.h"
+#include "kx/enginelock.h"
+#include "kx/heap.h"
+#include "kx/imagepath.h"
+#include "kx/maps/mapset.h"
+#include "kx/mapview/mapset_render_engine.h"
+#include "kx/mapview/palette.h"
+#include "kx/mapview/renderer.h"
+#include "kx/platformsvc.h"
+#include "kx/raster/canvas.h"
+#include "kx/raster_tools/scene.h"
+#include "kx/records/cell_index.h"
+#include "kxtest/mapfiles.h"
+
+namespace {
+
+using kxtest::Bytes;
+constexpr const char* kImage = "\\Maps\\Town.imi";
+constexpr int32_t kW = 480, kH = 272;
+// The map: 10..11 east, 50..51 north, 10,000 layer units a degree.
+constexpr double kScale = 1e-4, kWest = 10.0, kSouth = 50.0;
+constexpr int32_t kLineStyle = 5, kAreaStyle = 10, kLineWidth = 7;
+
+int32_t Unit(double degrees, double origin) {
+  return static_cast<int32_t>((degrees - origin) / kScale + 0.5);
+}
+
+// The 88-byte layer header (short form) over the map's box.
+Bytes LayerHeader(int16_t id, uint8_t recordType) {
+  Bytes h(88, 0);
+  std::memcpy(h.data(), "MHGO", 4);
+  ce::put_le32(&h[4], 1);
+  ce::put_le16(&h[8], static_cast<uint16_t>(id));
+  const float bounds[4] = {10, 11, 50, 51};
+  for (int i = 0; i < 4; ++i) ce::put_le32(&h[10 + 4 * i], std::bit_cast<uint32_t>(bounds[i]));
+  ce::put_le32(&h[28], 1);
+  ce::put_le64(&h[32], std::bit_cast<uint64_t>(kScale));
+  ce::put_le64(&h[40], std::bit_cast<uint64_t>(kScale));
+  ce::put_le32(&h[48], std::bit_cast<uint32_t>(static_cast<float>(kWest)));
+  ce::put_le32(&h[52], std::bit_cast<uint32_t>(static_cast<float>(kSouth)));
+  const int32_t units[4] = {0, 0, 10000, 10000};
+  for (int i = 0; i < 4; ++i) ce::put_le32(&h[56 + 4 * i], static_cast<uint32_t>(units[i]));
+  h[72] = recordType;
+  return h;
+}
+
+struct Object {
+  int32_t box[4];  // x min, y min, x max, y max in layer units
+  Bytes body;      // the record from offset 20
+};
+
+// The layer file: its header, then one plain block (count, no deleted
+// records, each record's length, box form byte, box and body) in the level-0
+// cell; and the offset file naming it (entry n is cell n; others empty).
+void LayerFiles(int16_t id, uint8_t type, const std::vector<Object>& objects,
+                std::vector<kxtest::ImageMember>& members, const std::string& base) {
+  Bytes lay = LayerHeader(id, type);
+  Bytes block;
+  ce::append_le16(block, static_cast<uint16_t>(objects.size()));
+  ce::append_le16(block, 0);
+  for (const Object& o : objects) {
+    ce::append_le16(block, static_cast<uint16_t>(o.body.size() + 18));
+    block.push_back(0);
+    for (int32_t v : o.box) ce::append_le32(block, static_cast<uint32_t>(v));
+    block.insert(block.end(), o.body.begin(), o.body.end());
+  }
+  const uint32_t cell = kxCellNumber(0, 0, 0, false);
+  Bytes clt;
+  for (uint32_t n = 0; n <= cell; ++n) {
+    const bool ours = n == cell;
+    ce::append_le32(clt, ours ? static_cast<uint32_t>(lay.size()) : 0);
+    ce::append_le32(clt, ours ? static_cast<uint32_t>(block.size()) : 0);
+    ce::append_le32(clt, n);
+  }
+  lay.insert(lay.end(), block.begin(), block.end());
+  members.push_back({base + ".lay", lay});
+  members.push_back({base + ".clt", clt});
+}
+
+// A line record body along a parallel: label code 0, the class, the point
+// count with mode 0 (absolute first point), the first point, then 8-bit
+// deltas of at most 127 units.
+Bytes LineBody(uint8_t cls, int32_t x0, int32_t y, int32_t x1) {
+  Bytes b{0, cls};
+  std::vector<int32_t> xs{x0};
+  while (xs.back() < x1) xs.push_back(std::min(x1, xs.back() + 127));
+  ce::append_le16(b, static_cast<uint16_t>(xs.size()));  // mode 0: absolute first point
+  ce::append_le32(b, static_cast<uint32_t>(x0));
+  ce::append_le32(b, static_cast<uint32_t>(y));
+  for (size_t i = 1; i < xs.size(); ++i) {
+    b.push_back(static_cast<uint8_t>(xs[i] - xs[i - 1]));
+    b.push_back(0);
+  }
+  return b;
+}
+
+// An area body: one square ring starting at the box's corner (mode 3), then
+// 8-bit deltas; e != 0 (every edge drawn, no per-edge flags), the pad byte.
+Bytes SquareBody(uint8_t cls, int32_t side) {
+  Bytes b{0, cls};
+  const int32_t steps = (side + 99) / 100;
+  const int32_t step = side / steps;
+  std::vector<std::pair<int8_t, int8_t>> d;
+  for (int32_t i = 0; i < steps; ++i) d.push_back({static_cast<int8_t>(step), 0});
+  for (int32_t i = 0; i < steps; ++i) d.push_back({0, static_cast<int8_t>(step)});
+  for (int32_t i = 0; i < steps; ++i) d.push_back({static_cast<int8_t>(-step), 0});
+  ce::append_le16(b, static_cast<uint16_t>(d.size() + 1));  // stored points, corner first
+  ce::append_le16(b, 1 | 3 << 14);                          // one ring, starting at the corner
+  for (auto [dx, dy] : d) {
+    b.push_back(static_cast<uint8_t>(dx));
+    b.push_back(static_cast<uint8_t>(dy));
+  }
+  b.push_back(1);  // e: every edge drawn
+  if (b.size() % 2) b.push_back(0);
+  return b;
+}
+
+class MapSetRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kxEngineLockTableFreeStandalone();
+    kxEngineLockTableClear();
+    heap.regionStart = region.data();
+    heap.regionEnd = region.data() + region.size();
+    kxMemConfigure(&heap, 0xFFFFFFFFu);
+    set = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
+    ASSERT_NE(set, nullptr);
+  }
+  void TearDown() override {
+    kxCMapSet::Delete(set);
+    ImageMount::Shutdown();
+    kxCPathTable::Clear();
+    kxCPlatformServices::Release();
+    kxMemResetHooks();
+  }
+
+  // Writes the town: a line at 50.8 N from 10.1 to 10.9 E, a square area
+  // 10.2-10.4 E, 50.1-50.3 N, a point at 10.7 E, 50.25 N; loads it.
+  void WriteAndLoad() {
+    std::vector<kxtest::ImageMember> members;
+    const int32_t ly = Unit(50.8, kSouth), lx0 = Unit(10.1, kWest), lx1 = Unit(10.9, kWest);
+    LayerFiles(100, 13, {{{lx0, ly, lx1, ly}, LineBody(kLineStyle, lx0, ly, lx1)}}, members,
+               "town0");
+    const int32_t ax = Unit(10.2, kWest), ay = Unit(50.1, kSouth), side = Unit(10.4, kWest) - ax;
+    LayerFiles(101, 12, {{{ax, ay, ax + side, ay + side}, SquareBody(kAreaStyle, side)}}, members,
+               "town1");
+    const int32_t px = Unit(10.7, kWest), py = Unit(50.25, kSouth);
+    LayerFiles(102, 15, {{{px, py, px, py}, {}}}, members, "town2");
+    kxtest::IniSection layers{"LAYERS", {{"NUMBER", "3"}}};
+    layers.keys.push_back({"0", "roads town0"});
+    layers.keys.push_back({"1", "parks town1"});
+    layers.keys.push_back({"2", "sights town2"});
+    const std::string text = kxtest::BuildIni({layers,
+                                               {"LIMITRECTANGLE", {{"BOUNDRECT", "10 11 50 51"}}},
+                                               {"MAP_INFO", {{"BND_BOX", "10 11 50 51"}}}});
+    members.push_back({"town.ini", Bytes(text.begin(), text.end())});
+    root.Write(kImage, kxtest::BuildMapImage(members));
+    ASSERT_GE(ImageMount::Mount(kImage), 0);
+    kxMapEntry_t entry;
+    entry.Set("town.ini", "", kImage);
+    ASSERT_EQ(set->Load(&entry, 1), kxCMapSet::kLoadOk);
+  }
+
+  std::vector<uint8_t> region = std::vector<uint8_t>(8 << 20);
+  kxHeapConfig_t heap{};
+  kxtest::DeviceRoot root;
+  kxCMapSet* set = nullptr;
+};
+
+void DefineStyles(kxCStyleTable& table) {
+  kxLineStyle_t line{};
+  kxAreaStyle_t area{};
+  for (int32_t e = 0; e < kLevelEntries; ++e) {
+    line.kind[e] = kLineRound;
+    line.width[e] = kLineWidth;
+    area.kind[e] = 5;  // solid fill
+  }
+  line.lastEntry = area.lastEntry = kLevelEntries - 1;
+  ASSERT_TRUE(table.SetLineStyleDef(kLineStyle, line));
+  ASSERT_TRUE(table.SetAreaStyleDef(kAreaStyle, area));
+  table.SetRebuild(1);
+}
+
+TEST_F(MapSetRender, LoadedMapDrawsItsLineAreaAndPointWhereTheViewPutsThem) {
+  WriteAndLoad();
+  kxCMapSetRenderEngine engine(set);
+  ASSERT_TRUE(engine.SetView(kW, kH, 10.5, 50.5, 200.0));
+  // The view: the centre in the middle, north up.
+  int32_t cx = 0, cy = 0;
+  engine.MapToScreen(10.5, 50.5, &cx, &cy);
+  EXPECT_EQ(kW / 2, cx);
+  EXPECT_EQ(kH / 2, cy);
+  EXPECT_EQ(0, engine.Rotation());
+
+  std::vector<uint16_t> px(kW * kH, 1);
+  std::unique_ptr<kxCCanvas565Q> canvas(kxCCanvas565Q::Create(px.data(), kW, kH));
+  kxMapPaletteReset(nullptr, canvas.get());
+  std::vector<uint16_t> iconPx(6 * 6, 0x001F);
+  kxBitmap_t icon{0, 16, 6, 6, 0xFFFFFFFFu, iconPx.data()};
+  ASSERT_TRUE(kxSetClassIcon(0, &icon));
+  kxCStyleTable styles(canvas.get(), 4);
+  DefineStyles(styles);
+  kxCMapRenderer renderer;
+  renderer.Bind(canvas.get(), &engine, &styles);
+  renderer.DrawPass(true, true, 1, 0, 0);
+  kxSetClassIcon(0, nullptr);
+  EXPECT_EQ(3, engine.ObjectCount());
+
+  auto at = [&](double lon, double lat, int32_t dx = 0, int32_t dy = 0) {
+    int32_t x = 0, y = 0;
+    engine.MapToScreen(lon, lat, &x, &y);
+    return px[(y + dy) * kW + (x + dx)];
+  };
+  const uint16_t background = static_cast<uint16_t>(kxMapPaletteGet(262));
+  const uint16_t colour = static_cast<uint16_t>(kxMapPaletteGet(7));
+  // Line, north of the centre: its colour along it, within half its width.
+  int32_t lx = 0, ly = 0;
+  engine.MapToScreen(10.5, 50.8, &lx, &ly);
+  EXPECT_LT(ly, kH / 2);
+  for (double lon : {10.15, 10.5, 10.85}) {
+    EXPECT_EQ(colour, at(lon, 50.8)) << lon;
+    EXPECT_EQ(colour, at(lon, 50.8, 0, 2)) << lon;
+    EXPECT_EQ(background, at(lon, 50.8, 0, kLineWidth)) << lon;
+  }
+  EXPECT_EQ(background, at(10.05, 50.8)) << "before its first point";
+  // Area, south of the centre: filled inside, not outside.
+  EXPECT_EQ(colour, at(10.3, 50.2));
+  EXPECT_EQ(colour, at(10.21, 50.29));
+  EXPECT_EQ(background, at(10.3, 50.35));
+  EXPECT_EQ(background, at(10.45, 50.2));
+  // Point, south of the centre: the class icon centred on it.
+  int32_t ix = 0, iy = 0;
+  engine.MapToScreen(10.7, 50.25, &ix, &iy);
+  EXPECT_GT(iy, kH / 2);
+  EXPECT_EQ(0x001F, at(10.7, 50.25));
+  EXPECT_EQ(0x001F, at(10.7, 50.25, -3, -3));
+  EXPECT_EQ(background, at(10.7, 50.25, 4, 4));
+
+  const std::string path = ::testing::TempDir() + "mapset_frame.png";
+  ASSERT_TRUE(kxWriteScenePng(path, px, kW, kH, false));
+  std::remove(path.c_str());
+}
+
+TEST_F(MapSetRender, QueriesFollowTheViewAndLayerSwitches) {
+  WriteAndLoad();
+  kxCMapSetRenderEngine engine(set);
+  // Far away from the map: nothing.
+  ASSERT_TRUE(engine.SetView(kW, kH, 30.0, 10.0, 200.0));
+  engine.QueryLayers({0, 0, kW, kH}, 1, nullptr);
+  EXPECT_EQ(0, engine.ObjectCount());
+  // A view over the northern half sees only the line.
+  ASSERT_TRUE(engine.SetView(kW, kH, 10.5, 50.85, 400.0));
+  engine.QueryLayers({0, 0, kW, kH}, 1, nullptr);
+  EXPECT_EQ(1, engine.ObjectCount());
+  ASSERT_NE(engine.Layer(0), nullptr);
+  EXPECT_EQ(kLayerLine, engine.Layer(0)->Kind());
+  ASSERT_EQ(1u, engine.Layer(0)->Objects().size());
+  EXPECT_EQ(13, engine.Layer(0)->Objects()[0].objectClass);
+  // The whole map, the area layer switched off.
+  ASSERT_TRUE(engine.FitMaps(kW, kH));
+  engine.SetLayerShown(1, false);
+  engine.QueryLayers({0, 0, kW, kH}, 1, nullptr);
+  EXPECT_EQ(2, engine.ObjectCount());
+  std::vector<int32_t> codes;
+  for (const kxDrawLayerEntry_t& e : engine.DrawLayers()) codes.push_back(e.code);
+  EXPECT_EQ((std::vector<int32_t>{1, 7, 3, 6, 4, 4, 8, 9, 10}), codes);
+  // Before loading nothing can be queried; a rotated view reports its angle.
+  ASSERT_TRUE(engine.SetView(kW, kH, 10.5, 50.5, 200.0, 90.0));
+  EXPECT_EQ(90, engine.Rotation());
+  set->Unload();
+  EXPECT_FALSE(engine.SetView(kW, kH, 10.5, 50.5, 200.0));
+}
+
+}  // namespace
