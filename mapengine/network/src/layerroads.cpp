@@ -146,6 +146,12 @@ void kxCLayerRoadData::LinesInRect(uint16_t map, uint16_t level, const kxIntRect
   kxCRoadRecordStore::LinesInRect(map, level, rect, out);
 }
 
+void kxCLayerRoadData::LinesMeetingRect(uint16_t map, uint16_t level, const kxIntRect_t& rect,
+                                        std::vector<kxLineKey>* out) {
+  EnsureRead();
+  kxCRoadRecordStore::LinesMeetingRect(map, level, rect, out);
+}
+
 void kxCLayerRoadData::LinesAtPoint(uint16_t map, uint16_t level, kxIntPoint_t point,
                                     std::vector<kxLineKey>* out) {
   EnsureRead();

@@ -66,6 +66,8 @@ class kxCLayerRoadData : public kxCRoadRecordStore {
                     uint32_t* pieceCost) override;
   void LinesInRect(uint16_t map, uint16_t level, const kxIntRect_t& rect,
                    std::vector<kxLineKey>* out) override;
+  void LinesMeetingRect(uint16_t map, uint16_t level, const kxIntRect_t& rect,
+                        std::vector<kxLineKey>* out) override;
   void LinesAtPoint(uint16_t map, uint16_t level, kxIntPoint_t point,
                     std::vector<kxLineKey>* out) override;
   bool NameText(const kxLineKey& key, int32_t nameRef, char* buffer, int32_t size) override;

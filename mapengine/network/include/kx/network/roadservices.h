@@ -7,7 +7,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "kx/core/mapcontext.h"
+#include "kx/core/metric.h"
 #include "kx/network/layerroads.h"
 #include "kx/network/segservice.h"
 #include "kx/network/streetnames.h"
@@ -30,6 +33,11 @@ class kxCLoadedSegmentService : private kxRoadServiceParts, public kxCDbSegmentS
   kxCLayerRoadData* RoadData() const { return data.get(); }
   kxCShapeCache* Cache() const { return cache.get(); }
   kxCDbNetworkReader* Reader() const { return reader.get(); }
+  // The segments (both directions) of the road maps' lines whose shape
+  // meets the rectangle, also where no shape point lies inside it: kind-1
+  // maps at their top level, kind-2 maps at level 0. 0 all added, 2 the
+  // list refused one.
+  int32_t FindSegmentsMeetingRect(const kxIntRect_t& rect, kxISegIDList* out);
 };
 
 // The segment names of the service set, over its segment service.
@@ -37,6 +45,41 @@ class kxCSegmentNameService : public kxCDbService, public kxCSegmentNames {
  public:
   explicit kxCSegmentNameService(kxCLoadedSegmentService* segments)
       : kxCSegmentNames(segments, segments->RoadData()) {}
+};
+
+// A map context for loaded maps that no routing configuration describes
+// (a program that only reads the road network, such as a position display):
+// every map with road layers (kxFindRoadLayers) is a kind-1 map with the
+// level count of its record layers (at least 1), the others kind 0; the
+// transform is the one given (degrees per map unit and the origin); speeds
+// 10, 20 ... 80 km/h by road class; routing version 1.0. Install it with
+// kxSetMapContext while the maps stay loaded.
+class kxCLoadedRoadContext : public kxIMapContext {
+ public:
+  kxCLoadedRoadContext(kxCLayerTable* table, const kxUnitTransform_t& transform);
+
+  int32_t State() const override { return 1; }
+  const kxUnitTransform_t& Transform() const override { return m_Transform; }
+  const kxCLatitudeTable* LatitudeTable() const override {
+    return m_bLatitudes ? &m_Latitudes : nullptr;
+  }
+  float RoutingVersion() const override { return 1.0f; }
+  int32_t CosTableSize() const override { return 1; }
+  const uint16_t* CosTable() const override { return &m_nCosine; }
+  uint16_t SpeedCategoryCount() const override { return 8; }
+  const uint16_t* SpeedTable() const override { return m_Speeds; }
+  uint16_t MapCount() const override { return static_cast<uint16_t>(m_Kinds.size()); }
+  int32_t MapKind(uint16_t n) const override { return n < m_Kinds.size() ? m_Kinds[n] : 0; }
+  uint16_t LevelCount(uint16_t n) const override { return n < m_Levels.size() ? m_Levels[n] : 0; }
+
+ private:
+  kxUnitTransform_t m_Transform;
+  kxCLatitudeTable m_Latitudes;
+  bool m_bLatitudes = false;
+  uint16_t m_nCosine = 1;
+  uint16_t m_Speeds[8] = {10, 20, 30, 40, 50, 60, 70, 80};
+  std::vector<int32_t> m_Kinds;
+  std::vector<uint16_t> m_Levels;
 };
 
 // The handle's layer table (its context's), or null.

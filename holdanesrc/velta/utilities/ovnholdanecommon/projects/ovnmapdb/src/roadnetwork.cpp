@@ -1,7 +1,13 @@
 // Flat road network queries over a session; see kxdb/roadnetwork.h.
 #include "kxdb/roadnetwork.h"
 
+#include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
+
+#include "kx/core/mapcoords.h"
+#include "kxdb/engineroads.h"
 
 uint32_t kxEngineTraceMask = 0;
 
@@ -26,7 +32,7 @@ namespace {
 
 kxIRoadNetwork* Network(const kxCDbSession* db) {
   if (db == nullptr || db->Self() == nullptr) return nullptr;
-  return db->Self()->GetRoadNetwork();
+  return kxGetRoadNetwork(db->Self());
 }
 
 int32_t Result(int32_t serviceResult) {
@@ -200,4 +206,50 @@ kxCDbNameSearch* kxNewNameSearch(kxCDbHandle* handle, kxCDbDatabase* database) {
 int32_t kxWordTableMainIndex(const kxWordTable_t& table, int32_t i) {
   if (i < 0 || static_cast<size_t>(i) >= table.mainIndex.size()) return i;
   return table.mainIndex[i] == -1 ? i : table.mainIndex[i];
+}
+
+namespace {
+
+// Great-circle metres between two degree positions on the engine's sphere.
+double Metres(double lon1, double lat1, double lon2, double lat2) {
+  const double p1 = lat1 * kxDegToRad, p2 = lat2 * kxDegToRad;
+  const double dp = p2 - p1, dl = (lon2 - lon1) * kxDegToRad;
+  const double a = std::sin(dp / 2) * std::sin(dp / 2) +
+                   std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
+  return 2 * kxEarthRadiusKm() * 1000.0 * std::asin(std::sqrt(std::fmin(1.0, a)));
+}
+
+}  // namespace
+
+int32_t kxDbFindNearestSegment(const kxCDbSession* db, double lon, double lat, double radiusMetres,
+                               kxSegID_t* seg, kxPosition_t* nearest, double* metres) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || seg == nullptr || !(radiusMetres > 0) || std::isnan(lon) || std::isnan(lat))
+    return kFailed;
+  const double dLat = kxMetresToDegreesLat(radiusMetres);
+  const double dLon = kxMetresToDegreesLon(radiusMetres, lat);
+  const double rect[4] = {lon - dLon, lon + dLon, lat - dLat, lat + dLat};
+  kxISegIDList* list = nullptr;
+  if (!kxCreateSegIDList(&list)) return kFailed;
+  // A list that refused hits still holds the first ones; they are measured.
+  net->SearchSegmentsMeeting(rect, list);
+  kxPosition_t here;
+  kxDbDegreesToMap(db, lon, lat, &here);
+  double best = -1;
+  for (uint16_t i = 0; i < kxSegIDListGetCount(&list); ++i) {
+    const kxSegID_t* s = kxSegIDListGetAt(&list, i);
+    kxPosition_t p;
+    double plon = 0, plat = 0;
+    if (!kxDbGetNearestPoint(db, s, &here, &p) || kxDbMapToDegrees(db, &p, &plon, &plat) != 0)
+      continue;
+    const double d = Metres(lon, lat, plon, plat);
+    if (d > radiusMetres || (best >= 0 && d >= best)) continue;
+    best = d;
+    *seg = *s;
+    if (nearest) *nearest = p;
+  }
+  kxSegIDListDelete(&list);
+  if (best < 0) return kFailed;
+  if (metres) *metres = best;
+  return KX_DB_OK;
 }

@@ -60,6 +60,12 @@ class kxIRoadNetwork {
   // Empties `out` and fills it with the segments inside the rectangle.
   virtual int32_t SearchSegments(const double rect[4], int32_t mode, kxISegIDList* out,
                                  uint16_t level) = 0;
+  // The segments whose shape meets the rectangle (degrees, as above), also
+  // where none of their shape points lies inside it; by default the
+  // segments with a shape point inside (SearchSegments, both directions).
+  virtual int32_t SearchSegmentsMeeting(const double rect[4], kxISegIDList* out) {
+    return SearchSegments(rect, 3, out, 0xFFFF);
+  }
   // Degrees (longitude, latitude) of a map point and back.
   virtual void MapToDegrees(const kxPosition_t& point, double* lon, double* lat) = 0;
   virtual void DegreesToMap(double lon, double lat, kxPosition_t* point) = 0;
@@ -100,6 +106,14 @@ int32_t kxDbSegmentFeatureText(const kxCDbSession* db, const kxSegID_t* seg, cha
 // 0 when the shape cannot be read.
 int32_t kxDbGetNearestPoint(const kxCDbSession* db, const kxSegID_t* seg, const kxPosition_t* point,
                             kxPosition_t* nearest);
+// The road segment nearest to a position (degrees, north positive) within
+// `radiusMetres`, measured to the segment's shape on the engine's sphere:
+// KX_DB_OK with the segment (one of its directions), the nearest point of
+// its shape (map units, when asked) and the distance in metres (when
+// asked); KX_DB_FAILED when no segment lies that near. The segment's street
+// name follows from kxDbGetSegmentNames (the primary name first).
+int32_t kxDbFindNearestSegment(const kxCDbSession* db, double lon, double lat, double radiusMetres,
+                               kxSegID_t* seg, kxPosition_t* nearest, double* metres);
 int32_t kxDbGetSegmentTrafficEvents(const kxCDbSession* db, const kxSegID_t* seg,
                                     kxSegTrafficEvents_t* events);
 // 1 when the session has none.
