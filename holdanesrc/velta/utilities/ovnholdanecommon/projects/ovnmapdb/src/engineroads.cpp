@@ -2,12 +2,14 @@
 // kxdb/engineroads.h.
 #include "kxdb/engineroads.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "kx/core/mapcontext.h"
 #include "kx/core/mapcoords.h"
+#include "kx/core/metric.h"
 #include "kx/maps/dbhandle.h"
 #include "kx/network/packedseg.h"
 #include "kx/network/roadservices.h"
@@ -166,6 +168,55 @@ int32_t kxCEngineRoadNetwork::SearchSegmentsMeeting(const double rect[4], kxISeg
   const kxIntRect_t units =
       kxDegreesToMapRect(context->Transform(), kxDblBox_t{rect[0], rect[1], rect[2], rect[3]});
   return s->FindSegmentsMeetingRect(units, out) == 0 ? KX_DB_OK : kFailed;
+}
+
+int32_t kxCEngineRoadNetwork::SearchSegmentsInRect(const int32_t rect[4], int32_t mode,
+                                                   kxISegIDList* out, uint16_t level) {
+  kxCLoadedSegmentService* s = Segments();
+  if (!s || !out || !rect) return kFailed;
+  const kxIntRect_t units{rect[0], rect[1], rect[2], rect[3]};
+  return s->FindSegmentsInRect(units, level, 2, mode, out) == 0 ? KX_DB_OK : kFailed;
+}
+
+int32_t kxCEngineRoadNetwork::GetProperties(const kxSegID_t& seg, kxSegProperties_t* properties) {
+  kxCLoadedSegmentService* s = Segments();
+  kxSegmentAttributes_t a{};
+  if (!s || !properties || !s->GetAttributes(seg, &a)) return kFailed;
+  const int32_t flags[5] = {a.a15, a.a11, a.a16, a.a2, a.a14};
+  for (int i = 0; i < 5; ++i) properties->m_Flags[i] = flags[i] != 0;
+  properties->m_nValue = static_cast<int16_t>(a.a0);
+  properties->m_nNoClassFlags = kxMapFlagWord(seg.MapNumber()) == 0 ? 1 : 0;
+  return KX_DB_OK;
+}
+
+int32_t kxCEngineRoadNetwork::GetDistance(const kxPosition_t& a, const kxPosition_t& b,
+                                          int16_t* bearing) {
+  const kxIMapContext* c = kxGetMapContext();
+  uint32_t metres = 0;
+  int16_t degrees = 0;
+  if (!c || !kxMapDistanceBearing(c->LatitudeTable(), kxIntPoint_t{a.x, a.y},
+                                  kxIntPoint_t{b.x, b.y}, &metres, &degrees))
+    return -1;
+  if (bearing) *bearing = degrees;
+  return static_cast<int32_t>(metres);
+}
+
+int32_t kxCEngineRoadNetwork::SegmentsAtLevel(const kxSegID_t& seg, uint16_t level,
+                                              kxISegIDList* out) {
+  kxCLoadedSegmentService* s = Segments();
+  if (!s || !out || !seg.IsValid() || !IsRoadClass(seg.MapNumber())) return 0;
+  if (seg.NetworkLevel() == level) return out->Add(seg) ? 1 : 0;
+  const kxPosition_t a = seg.StartPoint(), b = seg.EndPoint();
+  const kxIntRect_t around{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                           std::max(a.y, b.y)};
+  kxCFixedSegIDList found;
+  s->FindSegmentsInRect(around, level, 1, 3, &found);
+  int32_t added = 0;
+  for (uint16_t i = 0; i < found.GetCount(); ++i) {
+    const kxSegID_t& f = *found.GetAt(i);
+    if (f.StartPoint() == a && f.EndPoint() == b && out->Add(f)) ++added;
+  }
+  return added > 0 ? 1 : 0;
 }
 
 void kxCEngineRoadNetwork::MapToDegrees(const kxPosition_t& point, double* lon, double* lat) {

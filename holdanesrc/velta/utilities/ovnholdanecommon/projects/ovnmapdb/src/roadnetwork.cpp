@@ -253,3 +253,77 @@ int32_t kxDbFindNearestSegment(const kxCDbSession* db, double lon, double lat, d
   if (metres) *metres = best;
   return KX_DB_OK;
 }
+
+int32_t kxDbSearchSegmentsInRect(const kxCDbSession* db, const int32_t rect[4], int32_t mode,
+                                 kxISegIDList** list, uint16_t level) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || rect == nullptr || list == nullptr || *list == nullptr) return kFailed;
+  (*list)->Clear();
+  return Result(net->SearchSegmentsInRect(rect, mode, *list, level));
+}
+
+int32_t kxDbGetSegmentProperties(const kxCDbSession* db, const kxSegID_t* seg,
+                                 kxSegProperties_t* properties) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || seg == nullptr || properties == nullptr || !seg->IsValid()) return kFailed;
+  std::memset(static_cast<void*>(properties), 0, sizeof *properties);
+  return Result(net->GetProperties(*seg, properties));
+}
+
+int32_t kxDbGetDistance(const kxCDbSession* db, const kxPosition_t* first,
+                        const kxPosition_t* second, int16_t* bearing) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || first == nullptr || second == nullptr) return -1;
+  return net->GetDistance(*first, *second, bearing);
+}
+
+int32_t kxDbDegreeRectToMap(const kxCDbSession* db, const double degrees[4], int32_t units[4]) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || degrees == nullptr || units == nullptr) return kFailed;
+  kxPosition_t lo, hi;
+  net->DegreesToMap(degrees[0], degrees[2], &lo);
+  net->DegreesToMap(degrees[1], degrees[3], &hi);
+  units[0] = lo.x;
+  units[1] = lo.y;
+  units[2] = hi.x;
+  units[3] = hi.y;
+  return KX_DB_OK;
+}
+
+int32_t kxDbGetSegmentsAtLevel(const kxCDbSession* db, const kxSegID_t* seg, uint16_t level,
+                               kxISegIDList** list) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || seg == nullptr || list == nullptr || *list == nullptr || !seg->IsValid())
+    return 0;
+  return net->SegmentsAtLevel(*seg, level, *list);
+}
+
+int32_t kxDbCompareSegIDAcrossLevels(const kxCDbSession* db, const kxSegID_t* first,
+                                     const kxSegID_t* second) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || first == nullptr || second == nullptr || !first->IsValid() ||
+      !second->IsValid())
+    return 0;
+  const kxPosition_t a0 = first->StartPoint(), a1 = first->EndPoint();
+  const kxPosition_t b0 = second->StartPoint(), b1 = second->EndPoint();
+  if (!((a0 == b0 && a1 == b1) || (a0 == b1 && a1 == b0))) return 0;
+  kxISegIDList* at = nullptr;
+  if (!kxCreateSegIDList(&at)) return 0;
+  int32_t result = 0;
+  if (net->SegmentsAtLevel(*first, second->NetworkLevel(), at) && at->GetCount() == 1)
+    result = kxDbCompareSegID(db, second, at->GetAt(0));
+  kxSegIDListDelete(&at);
+  return result;
+}
+
+int32_t kxDbGetLinkedRoadSegments(const kxCDbSession*, const kxSegID_t*, uint16_t, kxISegIDList**) {
+  return 0;
+}
+
+int32_t kxDbGetSegmentChain(const kxCDbSession*, const kxSegID_t*, kxISegIDList**) { return 0; }
+
+int32_t kxHasTrafficLocations() { return 0; }
+
+int32_t kxDbGetSegmentTrafficLocations(const kxCDbSession*, const kxSegID_t*, kxTrafficLocArray**) {
+  return 0;
+}

@@ -149,4 +149,48 @@ TEST_F(LoadedMapQueries, AProgramWithoutRoutingValuesDescribesTheLoadedMapsItsel
   EXPECT_STREQ(names.m_Names[0], "Row 1");
 }
 
+TEST_F(LoadedMapQueries, RectanglesDistancesPropertiesAndLevels) {
+  const kxtest::NetPoint node = grid.Node(1, 1);
+  kxISegIDList* list = nullptr;
+  ASSERT_TRUE(kxCreateSegIDList(&list));
+  const int32_t units[4] = {node.x - 5, node.y - 5, node.x + 5, node.y + 5};
+  ASSERT_EQ(kxDbSearchSegmentsInRect(db.get(), units, 3, &list, 0xFFFF), KX_DB_OK);
+  ASSERT_EQ(kxSegIDListGetCount(&list), 8);
+  const kxSegID_t seg = *kxSegIDListGetAt(&list, 0);
+
+  double w = 0, s = 0, e = 0, n = 0;
+  At(node, -5, -5, &w, &s);
+  At(node, 5, 5, &e, &n);
+  const double degrees[4] = {w, e, s, n};
+  int32_t back[4] = {};
+  ASSERT_EQ(kxDbDegreeRectToMap(db.get(), degrees, back), KX_DB_OK);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(back[k], units[k]) << k;
+
+  kxSegProperties_t properties;
+  EXPECT_EQ(kxDbGetSegmentProperties(db.get(), &seg, &properties), KX_DB_OK);
+  EXPECT_EQ(properties.m_nNoClassFlags, 1u) << "the test map gives no class flags";
+
+  const kxPosition_t a(grid.Node(0, 0).x, grid.Node(0, 0).y),
+      b(grid.Node(1, 0).x, grid.Node(1, 0).y);
+  int16_t bearing = -1;
+  EXPECT_NEAR(kxDbGetDistance(db.get(), &a, &b, &bearing), 1112, 12);
+  EXPECT_EQ(bearing, 90) << "due east";
+
+  // One level: a segment at its own level is itself; compared across
+  // levels it is the same (1), its reverse the opposite (2).
+  kxISegIDList* at = nullptr;
+  ASSERT_TRUE(kxCreateSegIDList(&at));
+  EXPECT_EQ(kxDbGetSegmentsAtLevel(db.get(), &seg, seg.NetworkLevel(), &at), 1);
+  EXPECT_EQ(kxSegIDListGetCount(&at), 1);
+  kxSegID_t reversed = seg;
+  reversed.Reverse();
+  EXPECT_EQ(kxDbCompareSegIDAcrossLevels(db.get(), &seg, &seg), 1);
+  EXPECT_EQ(kxDbCompareSegIDAcrossLevels(db.get(), &seg, &reversed), 2);
+  EXPECT_EQ(kxDbCompareSegIDAcrossLevels(db.get(), &seg, kxSegIDListGetAt(&list, 2)), 0)
+      << "other end points";
+  EXPECT_EQ(kxHasTrafficLocations(), 0);
+  kxSegIDListDelete(&at);
+  kxSegIDListDelete(&list);
+}
+
 }  // namespace

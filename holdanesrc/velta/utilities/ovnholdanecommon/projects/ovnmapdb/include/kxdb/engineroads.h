@@ -29,6 +29,14 @@ class kxCEngineRoadNetwork : public kxCDbService, public kxIRoadNetwork {
   int32_t SearchSegments(const double rect[4], int32_t mode, kxISegIDList* out,
                          uint16_t level) override;
   int32_t SearchSegmentsMeeting(const double rect[4], kxISegIDList* out) override;
+  int32_t SearchSegmentsInRect(const int32_t rect[4], int32_t mode, kxISegIDList* out,
+                               uint16_t level) override;
+  int32_t GetProperties(const kxSegID_t& seg, kxSegProperties_t* properties) override;
+  int32_t GetDistance(const kxPosition_t& a, const kxPosition_t& b, int16_t* bearing) override;
+  // The maps read have no level links: a road segment at its own network
+  // level is itself; at another level, the segments of that level with the
+  // same end points (either order).
+  int32_t SegmentsAtLevel(const kxSegID_t& seg, uint16_t level, kxISegIDList* out) override;
   void MapToDegrees(const kxPosition_t& point, double* lon, double* lat) override;
   void DegreesToMap(double lon, double lat, kxPosition_t* point) override;
   // One level of detail: a segment is its own detailed counterpart.
