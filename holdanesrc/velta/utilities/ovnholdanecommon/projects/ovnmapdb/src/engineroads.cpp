@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "kx/core/mapcontext.h"
@@ -85,9 +84,20 @@ int32_t kxCEngineRoadNetwork::GetShape(const kxSegID_t& seg, kxSegShape_t* shape
   if (!s || !shape || !s->GetShapePointCount(seg, &n)) return kFailed;
   // The buffer holds 8191 points; a longer segment does not fit.
   if (n < 2 || n > KX_SEG_MAX_POINTS) return kFailed;
-  std::unique_ptr<kxIntPoint_t[]> points(new (std::nothrow) kxIntPoint_t[n]);
-  if (!points || !s->GetShapePoints(seg, points.get(), n)) return kFailed;
-  for (uint16_t i = 0; i < n; ++i) shape->m_Points[i] = kxPosition_t(points[i].x, points[i].y);
+  if (n == 2) {
+    // Two points are the segment's own end positions: no line is read.
+    shape->m_Points[0] = seg.StartPoint();
+    shape->m_Points[1] = seg.EndPoint();
+  } else {
+    uint16_t have = 0;
+    const kxIntPoint_t* points = s->Reader()->GetShapePoints(seg, &have);
+    if (!points || have != n) return kFailed;
+    const bool stored = seg.StartIndex() < seg.EndIndex();
+    for (uint16_t i = 0; i < n; ++i) {
+      const kxIntPoint_t& p = points[stored ? i : n - 1 - i];
+      shape->m_Points[i] = kxPosition_t(p.x, p.y);
+    }
+  }
   shape->m_nCount = n;
   return KX_DB_OK;
 }
