@@ -98,7 +98,7 @@ void LoadedRoadMap::ToDegrees(NetPoint p, double* lon, double* lat) const {
   *lat = m_Context.transform.yOrigin + p.y * m_Context.transform.yScale;
 }
 
-int32_t LoadedRoadMap::Load(NetworkGrid& grid) {
+int32_t LoadedRoadMap::Load(NetworkGrid& grid, bool withRecords) {
   if (!m_pSet) return -1;
   grid.ownNames = true;
   grid.Build();
@@ -122,10 +122,11 @@ int32_t LoadedRoadMap::Load(NetworkGrid& grid) {
                            static_cast<float>(south), static_cast<float>(north)};
 
   std::vector<ImageMember> members;
-  IniSection section{"LAYERS", {{"NUMBER", "2"}}};
+  const int layerCount = withRecords ? 2 : 1;
+  IniSection section{"LAYERS", {{"NUMBER", std::to_string(layerCount)}}};
   m_files.clear();
-  m_sources = std::vector<kxCBlockListSource>(2);
-  for (int i = 0; i < 2; ++i) {
+  m_sources = std::vector<kxCBlockListSource>(layerCount);
+  for (int i = 0; i < layerCount; ++i) {
     const std::string base = "road" + std::to_string(i);
     const kxIntRect_t box = BoxOf(*layers[i]);
     Bytes file = LayerHeader(static_cast<int16_t>(100 + i), types[i], bounds, box);

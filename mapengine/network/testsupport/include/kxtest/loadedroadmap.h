@@ -57,7 +57,8 @@ class LoadedRoadMap {
 
   // Builds the grid (own names), gives its lines the identifiers of their
   // objects, writes and loads the map; the map set's Load result (0 loaded).
-  int32_t Load(NetworkGrid& grid);
+  // Without `records` the map has its line layer only.
+  int32_t Load(NetworkGrid& grid, bool records = true);
 
   kxCMapSet* Set() const { return m_pSet; }
   kxCLayerTable* Table() const;

@@ -193,4 +193,32 @@ TEST_F(LoadedMapQueries, RectanglesDistancesPropertiesAndLevels) {
   kxSegIDListDelete(&list);
 }
 
+TEST(LoadedLineMap, AMapOfNamedLinesAloneAnswersTheNearestStreet) {
+  auto oldSegments = kxCDbServices::InstallMaker(kxCDbServices::kSegmentService, nullptr);
+  auto oldNames = kxCDbServices::InstallMaker(kxCDbServices::kNameService, nullptr);
+  {
+    kxtest::LoadedRoadMap map;
+    kxtest::NetworkGrid grid;
+    ASSERT_EQ(map.Load(grid, false), 0);
+    kxInstallRoadServices();
+    kxCLoadedRoadContext context(map.Table(), map.Context().transform);
+    kxSetMapContext(&context);
+    kxCDbSession db(map.Set()->CreateHandle(0));
+    double lon = 0, lat = 0;
+    map.ToDegrees({grid.Node(1, 2).x + 30, grid.Node(1, 2).y - 10}, &lon, &lat);
+    kxSegID_t seg;
+    double metres = 0;
+    const int32_t r = kxDbFindNearestSegment(&db, lon, lat, 300, &seg, nullptr, &metres);
+    kxSegNames_t names;
+    const int32_t n = r == KX_DB_OK ? kxDbGetSegmentNames(&db, &seg, &names) : r;
+    kxSetMapContext(&map.Context());
+    ASSERT_EQ(r, KX_DB_OK);
+    EXPECT_NEAR(metres, 10 * 11.12, 4);
+    ASSERT_EQ(n, KX_DB_OK);
+    EXPECT_STREQ(names.m_Names[0], "Row 2");
+  }
+  kxCDbServices::InstallMaker(kxCDbServices::kSegmentService, oldSegments);
+  kxCDbServices::InstallMaker(kxCDbServices::kNameService, oldNames);
+}
+
 }  // namespace
