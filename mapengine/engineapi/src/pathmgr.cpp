@@ -56,9 +56,8 @@ kxCDbPathMgr::kxCDbPathMgr(kxCDbInterface* engineInterface) : m_pInterface(engin
 kxCDbPathMgr::~kxCDbPathMgr() { Discard(); }
 
 kxIPathSegments* kxCDbPathMgr::Segments() const {
-  kxCDbServices* services = m_pInterface ? m_pInterface->GetServices() : nullptr;
-  if (!services) return nullptr;
-  return dynamic_cast<kxIPathSegments*>(services->Get(kxCDbServices::kSegmentService));
+  // The interface's segment service, made on first use by the installed maker.
+  return m_pInterface ? dynamic_cast<kxIPathSegments*>(m_pInterface->GetSegmentService()) : nullptr;
 }
 
 const kxSegID_t* kxCDbPathMgr::GetElement(int32_t index) const {

@@ -204,6 +204,12 @@ void kxCRoadRecordStore::LinesInRect(uint16_t map, uint16_t level, const kxIntRe
   }
 }
 
+void kxCRoadRecordStore::LinesMeetingRect(uint16_t map, uint16_t level, const kxIntRect_t& rect,
+                                          std::vector<kxLineKey>* out) {
+  for (const auto& [key, line] : m_lines)
+    if (key.map == map && key.level == level && BoxesMeet(line.box, rect)) out->push_back(key);
+}
+
 void kxCRoadRecordStore::LinesAtPoint(uint16_t map, uint16_t level, kxIntPoint_t point,
                                       std::vector<kxLineKey>* out) {
   out->clear();

@@ -254,3 +254,20 @@ int32_t kxCDbSegmentService::MatchSegments(const kxLineKey& line, uint16_t roadL
   kxCSegmentMatcher matcher(m_pData, this);
   return matcher.Match(line, roadLevel, out) ? 1 : 0;
 }
+
+int32_t kxCompareSegmentPair(const kxSegID_t& a, const kxSegID_t& b, kxCDbSegmentService* query) {
+  if (!query || !a.IsValid() || !b.IsValid()) return 0;
+  if (kxMapKind(a.MapNumber()) == 1 || kxMapKind(b.MapNumber()) != 1) return 0;
+  const kxPosition_t a0 = a.StartPoint(), a1 = a.EndPoint();
+  const kxPosition_t b0 = b.StartPoint(), b1 = b.EndPoint();
+  if (!((a0 == b0 && a1 == b1) || (a0 == b1 && a1 == b0))) return 0;
+  kxCFixedSegIDList found;
+  if (!query->EnumerateObjectSegments(kxSegLineKey(a), b.NetworkLevel(), &found) ||
+      found.GetCount() != 1)
+    return 0;
+  const kxSegID_t& f = *found.GetAt(0);
+  if (!b.IsSameSegment(f)) return 0;
+  if (b.StartIndex() == f.StartIndex() && b.EndIndex() == f.EndIndex()) return 1;
+  if (b.StartIndex() == f.EndIndex() && b.EndIndex() == f.StartIndex()) return 2;
+  return 0;
+}

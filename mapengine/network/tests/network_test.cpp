@@ -439,3 +439,27 @@ TEST_F(Grid, PackedRoadSuccessorsFollowTheCutsAndOneWays) {
   levelled.w[5] = 1;
   EXPECT_TRUE(Successors(service, in, levelled).empty());
 }
+
+TEST_F(Grid, SegmentPairsCompareOnlyAcrossAKindOneMap) {
+  context.kinds = {2, 1};
+  grid.columns = 2;  // one segment per row line
+  Load();
+  auto& service = network->Segments();
+  const kxSegID_t a = Edge(*grid.East(0, 1), true);
+  kxSegID_t b = a;
+  b.m_nClassWord = static_cast<uint16_t>((b.m_nClassWord & ~KX_SEG_MAP_MASK) | 1u);
+  kxSegID_t elsewhere = Edge(*grid.East(0, 2), true);
+  elsewhere.m_nClassWord = b.m_nClassWord;
+  struct Case {
+    const char* legend;
+    kxSegID_t first, second;
+  } cases[] = {
+      {"a on the kind-1 map", b, b},
+      {"b not on a kind-1 map", a, a},
+      {"other end points", a, elsewhere},
+      {"a's only segment is of a's own map", a, b},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(kxCompareSegmentPair(c.first, c.second, &service), 0) << c.legend;
+  EXPECT_EQ(kxCompareSegmentPair(a, b, nullptr), 0) << "no segment query";
+}

@@ -38,10 +38,12 @@ void Diagonal(NetPoint s, NetPoint e, int32_t box[4], uint32_t* code) {
 
 }  // namespace
 
-Bytes NetworkLineRecord(const std::vector<NetPoint>& points, int32_t nameRef, uint8_t classByte) {
+Bytes NetworkLineRecord(const std::vector<NetPoint>& points, int32_t nameRef, uint8_t classByte,
+                        const std::string& ownText) {
   if (points.empty() || points.size() > 0x1FFF) throw std::invalid_argument("point count");
+  if (ownText.size() > 80) throw std::invalid_argument("label text");
   Bytes b;
-  b.push_back(0);  // label code
+  b.push_back(ownText.empty() ? 0 : 251);  // label code
   b.push_back(classByte);
   ce::append_le16(b, static_cast<uint16_t>(points.size()));  // mode 0: absolute first point
   ce::append_le32(b, static_cast<uint32_t>(points[0].x));
@@ -61,6 +63,7 @@ Bytes NetworkLineRecord(const std::vector<NetPoint>& points, int32_t nameRef, ui
     ce::append_le16(b, static_cast<uint16_t>(nameRef & 0xFFFF));
     ce::append_le16(b, static_cast<uint16_t>((nameRef >> 16) & 0xFF));
   }
+  if (!ownText.empty() && nameRef < 0) b.insert(b.end(), ownText.begin(), ownText.end());
   return WithHeader(b, box[0], box[1], box[2], box[3]);
 }
 
@@ -113,7 +116,10 @@ void NetworkGrid::Build() {
   for (int32_t j = 0; j < rows; ++j) {
     std::vector<NetPoint> pts;
     for (int32_t i = 0; i < columns; ++i) pts.push_back(Node(i, j));
-    lines.emplace_back(j, NetworkLineRecord(pts, j + 1));
+    if (ownNames)
+      lines.emplace_back(j, NetworkLineRecord(pts, -1, 0, "Row " + std::to_string(j)));
+    else
+      lines.emplace_back(j, NetworkLineRecord(pts, j + 1));
     names.emplace_back(j + 1, "Row " + std::to_string(j));
   }
   for (int32_t i = 0; i < columns; ++i) {
@@ -161,6 +167,19 @@ NetworkRecordDesc* NetworkGrid::North(int32_t i, int32_t j) {
   for (NetworkRecordDesc& d : edges)
     if (d.lineId == 1000 + i && d.from == j) return &d;
   return nullptr;
+}
+
+Bytes PlainBlock(const std::vector<Bytes>& records) {
+  Bytes out;
+  ce::append_le16(out, static_cast<uint16_t>(records.size()));
+  ce::append_le16(out, 0);  // no deleted numbers
+  for (const Bytes& r : records) {
+    if (r.size() < 20) throw std::invalid_argument("record");
+    ce::append_le16(out, static_cast<uint16_t>(r.size() - 2));
+    out.push_back(0);  // every box value in its four-byte form
+    out.insert(out.end(), r.begin() + 4, r.end());
+  }
+  return out;
 }
 
 }  // namespace kxtest

@@ -17,9 +17,16 @@ struct NetPoint {
 };
 
 // Points after the first lie within 127 units of the one before. A name
-// reference below 0 writes no label.
+// reference below 0 writes no label reference; then a non-empty `ownText`
+// (at most 80 characters) is written as the label's own text (label code
+// 251).
 Bytes NetworkLineRecord(const std::vector<NetPoint>& points, int32_t nameRef = -1,
-                        uint8_t classByte = 0);
+                        uint8_t classByte = 0, const std::string& ownText = "");
+
+// A plain data block of records as the writers above give them (length,
+// word, box, body): record count, no deleted numbers, each record's stored
+// length, box form byte 0 (four-byte values), box and body.
+Bytes PlainBlock(const std::vector<Bytes>& records);
 
 struct NetworkRecordDesc {
   NetPoint start{}, end{};  // positions of `from` and `to`
@@ -50,9 +57,10 @@ Bytes NetworkRecord18(const std::vector<PackedPieceDesc>& pieces, uint32_t cost,
 // row j is line j (points west to east), column i line 1000 + i (south to
 // north); one type-17 record per edge between neighbouring nodes, link end
 // numbers 0 east, 1 north, 2 west, 3 south; row j is named "Row <j>"
-// (name reference j + 1).
+// (name reference j + 1; with `ownNames` the label's own text instead).
 struct NetworkGrid {
   int32_t columns = 3, rows = 3, spacing = 100;
+  bool ownNames = false;
   int32_t x0 = 1000, y0 = 1000;
   std::vector<NetworkRecordDesc> edges;
   std::vector<std::pair<int32_t, Bytes>> lines;  // line id, record

@@ -121,6 +121,12 @@ class kxIRoadData {
   // Lines of the map's level whose points meet the rectangle (map units).
   virtual void LinesInRect(uint16_t map, uint16_t level, const kxIntRect_t& rect,
                            std::vector<kxLineKey>* out) = 0;
+  // Lines of the map's level whose box meets the rectangle (a line may
+  // cross it between two of its points).
+  virtual void LinesMeetingRect(uint16_t map, uint16_t level, const kxIntRect_t& rect,
+                                std::vector<kxLineKey>* out) {
+    LinesInRect(map, level, rect, out);
+  }
   // Lines of the map's level with a shape point at the point.
   virtual void LinesAtPoint(uint16_t map, uint16_t level, kxIntPoint_t point,
                             std::vector<kxLineKey>* out) = 0;
@@ -167,6 +173,8 @@ class kxCRoadRecordStore : public kxIRoadData {
                     uint32_t* pieceCost) override;
   void LinesInRect(uint16_t map, uint16_t level, const kxIntRect_t& rect,
                    std::vector<kxLineKey>* out) override;
+  void LinesMeetingRect(uint16_t map, uint16_t level, const kxIntRect_t& rect,
+                        std::vector<kxLineKey>* out) override;
   void LinesAtPoint(uint16_t map, uint16_t level, kxIntPoint_t point,
                     std::vector<kxLineKey>* out) override;
   bool NameText(const kxLineKey& key, int32_t nameRef, char* buffer, int32_t size) override;

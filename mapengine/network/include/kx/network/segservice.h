@@ -112,6 +112,13 @@ class kxCDbSegmentService : public kxCDbService, public kxIPathSegments {
   uint16_t m_nRoutingSets;
 };
 
+// Compares a segment `a` of a map that is not of kind 1 with a segment `b`
+// of a kind-1 map: 0 unless both have the same end positions (in the same
+// or the opposite order); then a's line is cut into its segments at b's
+// network level and, when exactly one comes out, 1 when it is b the same
+// way, 2 the opposite way, else 0.
+int32_t kxCompareSegmentPair(const kxSegID_t& a, const kxSegID_t& b, kxCDbSegmentService* query);
+
 // Leading and trailing tab, space and 0xA0 removed in place.
 void kxTrimBlanks(char* text);
 void kxToUpper(char* text);

@@ -1,7 +1,14 @@
 // Flat road network queries over a session; see kxdb/roadnetwork.h.
 #include "kxdb/roadnetwork.h"
 
+#include <cmath>
 #include <cstring>
+#include <memory>
+#include <new>
+
+#include "kx/core/mapcoords.h"
+#include "kxdb/engineroads.h"
+#include "kxdb/placenames.h"
 
 uint32_t kxEngineTraceMask = 0;
 
@@ -26,7 +33,7 @@ namespace {
 
 kxIRoadNetwork* Network(const kxCDbSession* db) {
   if (db == nullptr || db->Self() == nullptr) return nullptr;
-  return db->Self()->GetRoadNetwork();
+  return kxGetRoadNetwork(db->Self());
 }
 
 int32_t Result(int32_t serviceResult) {
@@ -202,10 +209,128 @@ int32_t kxWordTableMainIndex(const kxWordTable_t& table, int32_t i) {
   return table.mainIndex[i] == -1 ? i : table.mainIndex[i];
 }
 
-#include "kxdb/placenames.h"
-
 kxIPlaceNameFactory* kxPlaceNames(kxCDbHandle* handle) {
   kxCDbInterface* itf = handle != nullptr ? kxCDbHandle::GetEngineInterface(handle) : nullptr;
   kxIPlaceSearchFactory* f = itf != nullptr ? itf->GetPlaceSearchFactory() : nullptr;
   return f != nullptr ? f->GetPlaceNameFactory() : nullptr;
+}
+
+namespace {
+
+// Great-circle metres between two degree positions on the engine's sphere.
+double Metres(double lon1, double lat1, double lon2, double lat2) {
+  const double p1 = lat1 * kxDegToRad, p2 = lat2 * kxDegToRad;
+  const double dp = p2 - p1, dl = (lon2 - lon1) * kxDegToRad;
+  const double a = std::sin(dp / 2) * std::sin(dp / 2) +
+                   std::cos(p1) * std::cos(p2) * std::sin(dl / 2) * std::sin(dl / 2);
+  return 2 * kxEarthRadiusKm() * 1000.0 * std::asin(std::sqrt(std::fmin(1.0, a)));
+}
+
+}  // namespace
+
+int32_t kxDbFindNearestSegment(const kxCDbSession* db, double lon, double lat, double radiusMetres,
+                               kxSegID_t* seg, kxPosition_t* nearest, double* metres) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || seg == nullptr || !(radiusMetres > 0) || std::isnan(lon) || std::isnan(lat))
+    return kFailed;
+  const double dLat = kxMetresToDegreesLat(radiusMetres);
+  const double dLon = kxMetresToDegreesLon(radiusMetres, lat);
+  const double rect[4] = {lon - dLon, lon + dLon, lat - dLat, lat + dLat};
+  kxISegIDList* list = nullptr;
+  if (!kxCreateSegIDList(&list)) return kFailed;
+  // A list that refused hits still holds the first ones; they are measured.
+  net->SearchSegmentsMeeting(rect, list);
+  kxPosition_t here;
+  kxDbDegreesToMap(db, lon, lat, &here);
+  double best = -1;
+  for (uint16_t i = 0; i < kxSegIDListGetCount(&list); ++i) {
+    const kxSegID_t* s = kxSegIDListGetAt(&list, i);
+    kxPosition_t p;
+    double plon = 0, plat = 0;
+    if (!kxDbGetNearestPoint(db, s, &here, &p) || kxDbMapToDegrees(db, &p, &plon, &plat) != 0)
+      continue;
+    const double d = Metres(lon, lat, plon, plat);
+    if (d > radiusMetres || (best >= 0 && d >= best)) continue;
+    best = d;
+    *seg = *s;
+    if (nearest) *nearest = p;
+  }
+  kxSegIDListDelete(&list);
+  if (best < 0) return kFailed;
+  if (metres) *metres = best;
+  return KX_DB_OK;
+}
+
+int32_t kxDbSearchSegmentsInRect(const kxCDbSession* db, const int32_t rect[4], int32_t mode,
+                                 kxISegIDList** list, uint16_t level) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || rect == nullptr || list == nullptr || *list == nullptr) return kFailed;
+  (*list)->Clear();
+  return Result(net->SearchSegmentsInRect(rect, mode, *list, level));
+}
+
+int32_t kxDbGetSegmentProperties(const kxCDbSession* db, const kxSegID_t* seg,
+                                 kxSegProperties_t* properties) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || seg == nullptr || properties == nullptr || !seg->IsValid()) return kFailed;
+  std::memset(static_cast<void*>(properties), 0, sizeof *properties);
+  return Result(net->GetProperties(*seg, properties));
+}
+
+int32_t kxDbGetDistance(const kxCDbSession* db, const kxPosition_t* first,
+                        const kxPosition_t* second, int16_t* bearing) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || first == nullptr || second == nullptr) return -1;
+  return net->GetDistance(*first, *second, bearing);
+}
+
+int32_t kxDbDegreeRectToMap(const kxCDbSession* db, const double degrees[4], int32_t units[4]) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || degrees == nullptr || units == nullptr) return kFailed;
+  kxPosition_t lo, hi;
+  net->DegreesToMap(degrees[0], degrees[2], &lo);
+  net->DegreesToMap(degrees[1], degrees[3], &hi);
+  units[0] = lo.x;
+  units[1] = lo.y;
+  units[2] = hi.x;
+  units[3] = hi.y;
+  return KX_DB_OK;
+}
+
+int32_t kxDbGetSegmentsAtLevel(const kxCDbSession* db, const kxSegID_t* seg, uint16_t level,
+                               kxISegIDList** list) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || seg == nullptr || list == nullptr || *list == nullptr || !seg->IsValid())
+    return 0;
+  return net->SegmentsAtLevel(*seg, level, *list);
+}
+
+int32_t kxDbCompareSegIDAcrossLevels(const kxCDbSession* db, const kxSegID_t* first,
+                                     const kxSegID_t* second) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || first == nullptr || second == nullptr || !first->IsValid() ||
+      !second->IsValid())
+    return 0;
+  const kxPosition_t a0 = first->StartPoint(), a1 = first->EndPoint();
+  const kxPosition_t b0 = second->StartPoint(), b1 = second->EndPoint();
+  if (!((a0 == b0 && a1 == b1) || (a0 == b1 && a1 == b0))) return 0;
+  kxISegIDList* at = nullptr;
+  if (!kxCreateSegIDList(&at)) return 0;
+  int32_t result = 0;
+  if (net->SegmentsAtLevel(*first, second->NetworkLevel(), at) && at->GetCount() == 1)
+    result = kxDbCompareSegID(db, second, at->GetAt(0));
+  kxSegIDListDelete(&at);
+  return result;
+}
+
+int32_t kxDbGetLinkedRoadSegments(const kxCDbSession*, const kxSegID_t*, uint16_t, kxISegIDList**) {
+  return 0;
+}
+
+int32_t kxDbGetSegmentChain(const kxCDbSession*, const kxSegID_t*, kxISegIDList**) { return 0; }
+
+int32_t kxHasTrafficLocations() { return 0; }
+
+int32_t kxDbGetSegmentTrafficLocations(const kxCDbSession*, const kxSegID_t*, kxTrafficLocArray**) {
+  return 0;
 }

@@ -60,6 +60,56 @@ bool kxPathGetElementInfo(const kxCPathMgrHolder* holder, int32_t index, float* 
 // Null outside the path.
 const kxSegID_t* kxPathGetElement(const kxCPathMgrHolder* holder, int32_t index);
 
+// The path manager's locate result for a position in degrees (longitude,
+// latitude): the index of the path element it lies nearest to, -1 when it
+// cannot be placed on the path; the located point in degrees when asked.
+int32_t kxPathLocatePosition(const kxCPathMgrHolder* holder, const double position[2],
+                             double* located);
+
+// A degree position (longitude, latitude) and the growable array of them
+// that route sampling fills: element pointer, capacity, count, growth step.
+struct kxDegreePoint_t {
+  double lon, lat;
+};
+static_assert(sizeof(kxDegreePoint_t) == 16);
+struct kxDegreePointArray {
+  kxDegreePoint_t* m_pData = nullptr;
+  int32_t m_nCapacity = 0;
+  int32_t m_nCount = 0;
+  int32_t m_nGrow = 10;
+  // Grows by the step when full; 1 stored, 0 when growing failed.
+  static int32_t Add(kxDegreePointArray* array, const kxDegreePoint_t& point);
+  static void Free(kxDegreePointArray* array);
+};
+
+// What to sample: the computed path, the element to start from, the start
+// position on it (degrees) and the distance limit (metres, the engine's
+// measure).
+struct kxPathSampleRequest_t {
+  const kxCPathMgrHolder* holder = nullptr;
+  int32_t startElement = 0;
+  kxDegreePoint_t start{};
+  float limit = 0;
+};
+
+// Walks a computed path from a position on one of its elements, point by
+// point in travel direction: the position placed on the element is the
+// first point, then each shape point after it, element after element (a
+// joint is visited once). `visit` gets each point (map units) with the
+// distance summed up to it; the walk stops once that sum is no longer
+// below the limit (that point is not visited). False when the position
+// cannot be placed on the element; `visit` may return false to stop.
+typedef bool (*kxPathWalkVisitor)(void* context, kxIntPoint_t point, double distance);
+bool kxPathWalk(kxCDbInterface* engineInterface, const kxCDbPathMgr& path, int32_t element,
+                kxDblPoint_t start, double limit, kxPathWalkVisitor visit, void* context);
+
+// Samples the path for the search along a route: the walk's points in
+// degrees into `points`. True when the start position could be placed on
+// the start element; nothing is sampled without an engine interface, a
+// computed path or a start element before the path's end.
+bool kxPathSamplePoints(kxCDbHandle* handle, const kxPathSampleRequest_t& request,
+                        kxDegreePointArray* points);
+
 // Appends the routing configuration readers to the map engine's list of
 // extra configuration readers (search area, then route modes) and hooks the
 // list into the route planner's set-up after each map load.

@@ -60,6 +60,33 @@ class kxIRoadNetwork {
   // Empties `out` and fills it with the segments inside the rectangle.
   virtual int32_t SearchSegments(const double rect[4], int32_t mode, kxISegIDList* out,
                                  uint16_t level) = 0;
+  // The segments whose shape meets the rectangle (degrees, as above), also
+  // where none of their shape points lies inside it; by default the
+  // segments with a shape point inside (SearchSegments, both directions).
+  virtual int32_t SearchSegmentsMeeting(const double rect[4], kxISegIDList* out) {
+    return SearchSegments(rect, 3, out, 0xFFFF);
+  }
+  // Rectangle in map units (X min, Y min, X max, Y max); level 0xFFFF: the
+  // top level. By default through the degree search.
+  virtual int32_t SearchSegmentsInRect(const int32_t rect[4], int32_t mode, kxISegIDList* out,
+                                       uint16_t level) {
+    double lo[2], hi[2];
+    MapToDegrees(kxPosition_t(rect[0], rect[1]), &lo[0], &lo[1]);
+    MapToDegrees(kxPosition_t(rect[2], rect[3]), &hi[0], &hi[1]);
+    const double degrees[4] = {lo[0], hi[0], lo[1], hi[1]};
+    return SearchSegments(degrees, mode, out, level);
+  }
+  // Class properties of the segment (kxSegProperties_t); none by default.
+  virtual int32_t GetProperties(const kxSegID_t&, kxSegProperties_t*) { return KX_DB_FAILED; }
+  // Metres between two map positions by the engine's measure and the
+  // bearing in degrees; -1 without a distance table.
+  virtual int32_t GetDistance(const kxPosition_t&, const kxPosition_t&, int16_t* bearing) {
+    if (bearing) *bearing = 0;
+    return -1;
+  }
+  // The level-link service between network levels: the segment expressed
+  // at `level` into `out` (1), else 0. None by default.
+  virtual int32_t SegmentsAtLevel(const kxSegID_t&, uint16_t, kxISegIDList*) { return 0; }
   // Degrees (longitude, latitude) of a map point and back.
   virtual void MapToDegrees(const kxPosition_t& point, double* lon, double* lat) = 0;
   virtual void DegreesToMap(double lon, double lat, kxPosition_t* point) = 0;
@@ -89,6 +116,37 @@ int32_t kxDbGetSuccessorSegments(const kxCDbSession* db, const kxSegID_t* seg,
 // Rectangle in degrees, north positive (see above); level 0xFFFF: all.
 int32_t kxDbSearchSegments(const kxCDbSession* db, const double rect[4], int32_t mode,
                            kxISegIDList** list, uint16_t level);
+// Rectangle in map units: X min, Y min, X max, Y max; level 0xFFFF the top
+// level. 0 only when every hit was stored.
+int32_t kxDbSearchSegmentsInRect(const kxCDbSession* db, const int32_t rect[4], int32_t mode,
+                                 kxISegIDList** list, uint16_t level);
+int32_t kxDbGetSegmentProperties(const kxCDbSession* db, const kxSegID_t* seg,
+                                 kxSegProperties_t* properties);
+// Metres by the engine's measure (-1 without a distance table); the bearing
+// in degrees into `bearing` when given.
+int32_t kxDbGetDistance(const kxCDbSession* db, const kxPosition_t* first,
+                        const kxPosition_t* second, int16_t* bearing);
+// Degrees (lon min, lon max, lat min, lat max) to map units (X min, Y min,
+// X max, Y max).
+int32_t kxDbDegreeRectToMap(const kxCDbSession* db, const double degrees[4], int32_t units[4]);
+// 1 when the level-link service expressed the segment at the network level
+// into the list (the segment itself at its own level), else 0; road
+// classes only.
+int32_t kxDbGetSegmentsAtLevel(const kxCDbSession* db, const kxSegID_t* seg, uint16_t level,
+                               kxISegIDList** list);
+// 0, 1 or 2 as kxDbCompareSegID, across network levels: the end points must
+// agree (in either order) and the first segment expressed at the second's
+// level must be exactly one segment.
+int32_t kxDbCompareSegIDAcrossLevels(const kxCDbSession* db, const kxSegID_t* first,
+                                     const kxSegID_t* second);
+// The maps read carry no level links and no traffic location data: these
+// answer 0 (kxHasTrafficLocations: none loaded).
+int32_t kxDbGetLinkedRoadSegments(const kxCDbSession* db, const kxSegID_t* seg, uint16_t level,
+                                  kxISegIDList** list);
+int32_t kxDbGetSegmentChain(const kxCDbSession* db, const kxSegID_t* seg, kxISegIDList** list);
+int32_t kxHasTrafficLocations();
+int32_t kxDbGetSegmentTrafficLocations(const kxCDbSession* db, const kxSegID_t* seg,
+                                       kxTrafficLocArray** list);
 int32_t kxDbMapToDegrees(const kxCDbSession* db, const kxPosition_t* point, double* lon,
                          double* lat);
 int32_t kxDbDegreesToMap(const kxCDbSession* db, double lon, double lat, kxPosition_t* point);
@@ -100,6 +158,14 @@ int32_t kxDbSegmentFeatureText(const kxCDbSession* db, const kxSegID_t* seg, cha
 // 0 when the shape cannot be read.
 int32_t kxDbGetNearestPoint(const kxCDbSession* db, const kxSegID_t* seg, const kxPosition_t* point,
                             kxPosition_t* nearest);
+// The road segment nearest to a position (degrees, north positive) within
+// `radiusMetres`, measured to the segment's shape on the engine's sphere:
+// KX_DB_OK with the segment (one of its directions), the nearest point of
+// its shape (map units, when asked) and the distance in metres (when
+// asked); KX_DB_FAILED when no segment lies that near. The segment's street
+// name follows from kxDbGetSegmentNames (the primary name first).
+int32_t kxDbFindNearestSegment(const kxCDbSession* db, double lon, double lat, double radiusMetres,
+                               kxSegID_t* seg, kxPosition_t* nearest, double* metres);
 int32_t kxDbGetSegmentTrafficEvents(const kxCDbSession* db, const kxSegID_t* seg,
                                     kxSegTrafficEvents_t* events);
 // 1 when the session has none.

@@ -1,0 +1,120 @@
+#include "kx/network/roadservices.h"
+
+#include <algorithm>
+#include <new>
+
+#include "kx/core/mapcontext.h"
+#include "kx/maps/dbhandle.h"
+#include "kx/maps/dbregistry.h"
+
+namespace {
+
+kxCDbService* MakeSegments(kxCDbServices* services) {
+  kxCLayerTable* table = kxHandleLayerTable(static_cast<kxCDbHandle*>(services->Handle()));
+  if (!table) return nullptr;
+  auto* s = new (std::nothrow) kxCLoadedSegmentService(table);
+  if (s && (!s->RoadData() || !s->RoadData()->Ready())) {
+    delete s;
+    return nullptr;
+  }
+  return s;
+}
+
+kxCDbService* MakeNames(kxCDbServices* services) {
+  kxCLoadedSegmentService* segments = kxLoadedSegments(services);
+  return segments ? new (std::nothrow) kxCSegmentNameService(segments) : nullptr;
+}
+
+}  // namespace
+
+kxRoadServiceParts::kxRoadServiceParts(kxCLayerTable* table)
+    : data(new (std::nothrow) kxCLayerRoadData(table)) {
+  if (!data) return;
+  // The levels the routing passes go over are the maps' own.
+  data->EnsureRead();
+  routingSets = data->LevelCount();
+  cache.reset(new (std::nothrow) kxCShapeCache(data.get()));
+  if (cache)
+    reader.reset(new (std::nothrow) kxCDbNetworkReader(data.get(), cache.get(), routingSets));
+  if (!cache || !reader) data.reset();
+}
+
+kxCLoadedSegmentService::kxCLoadedSegmentService(kxCLayerTable* table)
+    : kxRoadServiceParts(table),
+      kxCDbSegmentService(data.get(), cache.get(), reader.get(), routingSets) {}
+
+int32_t kxCLoadedSegmentService::FindSegmentsMeetingRect(const kxIntRect_t& rect,
+                                                         kxISegIDList* out) {
+  const kxIMapContext* c = kxGetMapContext();
+  if (!c || !out || !data) return 0;
+  std::vector<kxLineKey> keys;
+  kxCFixedSegIDList* pieces = new (std::nothrow) kxCFixedSegIDList;
+  if (!pieces) return 2;
+  int32_t result = 0;
+  for (uint16_t m = 0; m < c->MapCount() && result == 0; ++m) {
+    const int32_t kind = c->MapKind(m);
+    if (kind != 1 && kind != 2) continue;
+    const uint16_t level = kind == 1 && routingSets > 0 ? routingSets - 1 : 0;
+    keys.clear();
+    data->LinesMeetingRect(m, level, rect, &keys);
+    for (const kxLineKey& key : keys) {
+      pieces->Clear();
+      if (!EnumerateObjectSegments(key, level, pieces)) continue;
+      for (uint16_t i = 0; i < pieces->GetCount() && result == 0; ++i) {
+        kxSegID_t s = *pieces->GetAt(i);
+        uint16_t n = 0;
+        const kxIntPoint_t* p = GetShape(s, &n);
+        if (!p || n == 0) continue;
+        kxIntRect_t box{p[0].x, p[0].y, p[0].x, p[0].y};
+        for (uint16_t k = 1; k < n; ++k) {
+          box.xmin = std::min(box.xmin, p[k].x);
+          box.ymin = std::min(box.ymin, p[k].y);
+          box.xmax = std::max(box.xmax, p[k].x);
+          box.ymax = std::max(box.ymax, p[k].y);
+        }
+        if (box.xmax < rect.xmin || box.xmin > rect.xmax || box.ymax < rect.ymin ||
+            box.ymin > rect.ymax)
+          continue;
+        if (!out->Add(s)) result = 2;
+        s.Reverse();
+        if (result == 0 && !out->Add(s)) result = 2;
+      }
+    }
+  }
+  delete pieces;
+  return result;
+}
+
+kxCLoadedRoadContext::kxCLoadedRoadContext(kxCLayerTable* table, const kxUnitTransform_t& transform)
+    : m_Transform(transform) {
+  m_bLatitudes = m_Latitudes.Build(transform) == 1;
+  for (const kxMapRoadLayers_t& m : kxFindRoadLayers(table)) {
+    if (m.map >= m_Kinds.size()) {
+      m_Kinds.resize(m.map + 1u, 0);
+      m_Levels.resize(m.map + 1u, 0);
+    }
+    m_Kinds[m.map] = 1;
+    m_Levels[m.map] =
+        static_cast<uint16_t>(std::max<size_t>({m.networkLayers.size(), m.pieceLayers.size(), 1}));
+  }
+}
+
+kxCLayerTable* kxHandleLayerTable(kxCDbHandle* handle) {
+  if (!handle || !handle->Registry()) return nullptr;
+  return handle->Registry()->m_pLayerTable;
+}
+
+void kxInstallRoadServices() {
+  kxCDbServices::InstallMaker(kxCDbServices::kSegmentService, &MakeSegments);
+  kxCDbServices::InstallMaker(kxCDbServices::kNameService, &MakeNames);
+}
+
+kxCLoadedSegmentService* kxLoadedSegments(kxCDbServices* services) {
+  if (!services) return nullptr;
+  return dynamic_cast<kxCLoadedSegmentService*>(services->Ensure(kxCDbServices::kSegmentService));
+}
+
+kxCSegmentNameService* kxLoadedSegmentNames(kxCDbServices* services) {
+  if (!services) return nullptr;
+  return dynamic_cast<kxCSegmentNameService*>(services->Ensure(kxCDbServices::kNameService));
+}

@@ -1,0 +1,126 @@
+// The road services over a map loaded through the map set: the records are
+// read through the layer cursors, and the service set's makers give every
+// engine interface object its segment service and street names.
+#include <gtest/gtest.h>
+
+#include "kx/maps/dbhandle.h"
+#include "kx/network/roadservices.h"
+#include "kxtest/loadedroadmap.h"
+
+namespace {
+
+class LoadedRoads : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    oldSegments = kxCDbServices::InstallMaker(kxCDbServices::kSegmentService, nullptr);
+    oldNames = kxCDbServices::InstallMaker(kxCDbServices::kNameService, nullptr);
+    map = std::make_unique<kxtest::LoadedRoadMap>();
+    ASSERT_EQ(map->Load(grid), 0);
+    ASSERT_NE(map->Table(), nullptr);
+    kxInstallRoadServices();
+  }
+  void TearDown() override {
+    map.reset();
+    kxCDbServices::InstallMaker(kxCDbServices::kSegmentService, oldSegments);
+    kxCDbServices::InstallMaker(kxCDbServices::kNameService, oldNames);
+  }
+  kxCDbInterface* Interface() {
+    if (!handle) handle = map->Set()->CreateHandle(0);
+    return kxCDbHandle::GetEngineInterface(handle);
+  }
+  kxIntRect_t Around(kxtest::NetPoint p, int32_t r) { return {p.x - r, p.y - r, p.x + r, p.y + r}; }
+
+  kxCDbServices::Maker oldSegments = nullptr, oldNames = nullptr;
+  kxtest::NetworkGrid grid;
+  std::unique_ptr<kxtest::LoadedRoadMap> map;
+  kxCDbHandle* handle = nullptr;
+};
+
+TEST_F(LoadedRoads, TheRoadLayersOfTheLoadedMapAreFound) {
+  const auto layers = kxFindRoadLayers(map->Table());
+  ASSERT_EQ(layers.size(), 1u);
+  EXPECT_EQ(layers[0].map, 0);
+  EXPECT_EQ(layers[0].networkLayers, std::vector<uint16_t>{1});
+  EXPECT_EQ(layers[0].lineLayers, std::vector<uint16_t>{0});
+  EXPECT_TRUE(layers[0].pieceLayers.empty());
+
+  kxCLayerRoadData data(map->Table());
+  ASSERT_TRUE(data.EnsureRead());
+  EXPECT_EQ(data.RecordsRead(), grid.lines.size() + grid.edges.size());
+  EXPECT_EQ(data.RecordsRefused(), 0u);
+  EXPECT_EQ(data.NetworkRecordCount(), grid.edges.size());
+  kxRoadLine line;
+  kxLineKey key;
+  key.map = 0;
+  key.level = 0;
+  key.id = map->LineId(1);
+  ASSERT_TRUE(data.DecodeLine(key, &line));
+  EXPECT_EQ(line.count, grid.columns);
+  EXPECT_EQ(line.points[1].x, grid.Node(1, 1).x);
+  EXPECT_EQ(line.points[1].y, grid.Node(1, 1).y);
+  char text[43];
+  EXPECT_TRUE(data.NameText(key, line.nameRef, text, sizeof text));
+  EXPECT_STREQ(text, "Row 1");
+  delete[] line.points;
+}
+
+TEST_F(LoadedRoads, EveryInterfaceObjectGetsTheSegmentServiceAndNamesOfTheLoadedMaps) {
+  kxCDbInterface* itf = Interface();
+  ASSERT_NE(itf, nullptr);
+  kxCLoadedSegmentService* segments = kxLoadedSegments(itf->GetServices());
+  ASSERT_NE(segments, nullptr);
+  EXPECT_EQ(itf->GetSegmentService(), segments) << "made once";
+  ASSERT_NE(kxLoadedSegmentNames(itf->GetServices()), nullptr);
+  EXPECT_EQ(itf->GetNameService(), kxLoadedSegmentNames(itf->GetServices()));
+
+  // The segments around node (1, 1): two of row 1, two of column 1, both ways.
+  kxCFixedSegIDList found;
+  ASSERT_EQ(segments->FindSegmentsInRect(Around(grid.Node(1, 1), 10), 0xFFFF, 1, 3, &found), 0);
+  EXPECT_EQ(found.GetCount(), 8);
+  int32_t rows = 0;
+  for (uint16_t i = 0; i < found.GetCount(); ++i) {
+    char name[43];
+    ASSERT_EQ(segments->GetName(*found.GetAt(i), name, nullptr), 1);
+    if (std::string(name) == "Row 1")
+      ++rows;
+    else
+      EXPECT_STREQ(name, "") << "columns carry no name";
+    float km = 0, hours = 0;
+    ASSERT_EQ(segments->GetLengthAndTime(*found.GetAt(i), &km, &hours), 1);
+    EXPECT_NEAR(km, 1.11, 0.02) << "100 units of 1e-4 degree";
+  }
+  EXPECT_EQ(rows, 4);
+
+  // Successors at the east end of row 1's first edge, as its network record
+  // gives it: east, north, back west, south.
+  // (The loaded grid's records name their lines by object now.)
+  const kxtest::NetworkRecordDesc* edge = nullptr;
+  for (const auto& e : grid.edges)
+    if (e.start.x == grid.Node(0, 1).x && e.start.y == grid.Node(0, 1).y &&
+        e.end.x == grid.Node(1, 1).x)
+      edge = &e;
+  ASSERT_NE(edge, nullptr);
+  const kxtest::NetworkRecordDesc& d = *edge;
+  kxSegID_t east = kxMakeSegment(0, 0, d.lineId, 0, d.from, d.to);
+  east.m_StartPoint = kxDoublePosition({d.start.x, d.start.y}, 0);
+  east.m_EndPoint = kxDoublePosition({d.end.x, d.end.y}, 0);
+  east.m_nFlags = KX_SEG_FLAG_VALID;
+  kxSegSetSource(&east, kxSegSourceNetwork);
+  EXPECT_EQ(d.lineId, map->LineId(1));
+  ASSERT_EQ(segments->GetSuccessors(east, kxSuccessorParams_t{}, nullptr), 1);
+  std::vector<kxSuccessor_t> next;
+  kxSuccessor_t s;
+  while (segments->NextSuccessor(&s, nullptr)) next.push_back(s);
+  ASSERT_EQ(next.size(), 4u);
+  EXPECT_EQ(kxHalvePosition(next[0].segment.m_EndPoint).x, grid.Node(2, 1).x);
+  EXPECT_EQ(kxHalvePosition(next[3].segment.m_EndPoint).y, grid.Node(1, 0).y);
+}
+
+TEST_F(LoadedRoads, WithoutALoadedMapThereIsNoSegmentService) {
+  kxCDbHandle bare;
+  kxCDbInterface itf(&bare);
+  EXPECT_EQ(itf.GetSegmentService(), nullptr);
+  EXPECT_EQ(itf.GetNameService(), nullptr);
+}
+
+}  // namespace
