@@ -257,6 +257,16 @@ bool kxMemUnregisterRelease(void* context) {
   return found;
 }
 
+void kxMemForgetArenaReleaseTable() {
+  EngineLock(kHeapLock);
+  if (g_heap.slots && g_main.arena.Contains(g_heap.slots)) {
+    g_heap.slots = nullptr;
+    g_heap.slotCount = 0;
+    g_heap.registered = 0;
+  }
+  EngineUnlock(kHeapLock);
+}
+
 void kxMemFreeReleaseTable() {
   EngineLock(kHeapLock);
   ReleaseSlot* t = g_heap.slots;

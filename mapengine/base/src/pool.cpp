@@ -127,6 +127,7 @@ bool kxMemConfigureAll(const kxMemoryConfig_t* c) {
 }
 
 void kxPoolResetAll() {
+  kxMemForgetArenaReleaseTable();
   kxCHeapArena* arenas[] = {&g_arenas.alt, &g_arenas.runtime, &g_arenas.small, kxMainArena()};
   for (kxCHeapArena* a : arenas) {
     a->Reset();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "kx/enginelock.h"
@@ -301,6 +302,29 @@ TEST_F(EngineMemory, PoolServesFromRegionWhileMapSetLivesAndLeavesBlocksAfter) {
   kxSetMapSetAlive(false);
   kxPoolFree(p);  // left alone: the pool is gone with the map set
   kxPoolResetAll();
+}
+
+// A map set that owned its memory resets the arenas at teardown; the next
+// one (over a new region, the old one given back) must not read the release
+// table left in the old region.
+TEST_F(EngineMemory, ReleaseTableDoesNotOutliveTheArenaItWasCarvedFrom) {
+  Holder h{1, {}};
+  for (int round = 0; round < 2; ++round) {
+    auto own = std::make_unique<std::vector<uint8_t>>(64 * 1024);
+    kxMemoryConfig_t c{};
+    c.limit = 0xFFFFFFFFu;
+    c.mainHeap.mode = 0;
+    c.mainHeap.regionStart = own->data();
+    c.mainHeap.regionEnd = own->data() + own->size();
+    c.kind9.mode = 2;
+    c.kind10.mode = 2;
+    c.altMode = 2;
+    c.runtimeMode = 2;
+    ASSERT_TRUE(kxMemConfigureAll(&c));
+    ASSERT_TRUE(kxMemRegisterRelease(&h, Holder::Release)) << "round " << round;
+    kxPoolResetAll();
+    kxMemResetHooks();
+  }
 }
 
 TEST_F(EngineMemory, ConfigureAllWiresArenasOrOnlyRuntimeHooks) {

@@ -197,9 +197,9 @@ std::atomic<uint32_t> g_rootCounter{0};
 DeviceRoot::DeviceRoot() {
   // One folder per root and process, so tests running side by side never
   // share one.
-  std::filesystem::path p = std::filesystem::temp_directory_path() /
-                            ("kxdev_" + std::to_string(::getpid()) + "_" +
-                             std::to_string(g_rootCounter++));
+  std::filesystem::path p =
+      std::filesystem::temp_directory_path() /
+      ("kxdev_" + std::to_string(::getpid()) + "_" + std::to_string(g_rootCounter++));
   std::filesystem::remove_all(p);
   std::filesystem::create_directories(p);
   m_host = p.string();

@@ -86,6 +86,10 @@ bool kxMemRegisterRelease(void* context, kxReleaseFn callback);
 bool kxMemUnregisterRelease(void* context);
 bool kxMemReserveReleaseSlots(uint32_t count);
 void kxMemFreeReleaseTable();
+// Drops a release table carved from the main arena without freeing it: the
+// arena is being reset, so the table is gone with it (a later map set starts
+// a new one instead of reading the old region).
+void kxMemForgetArenaReleaseTable();
 
 // Alternative allocator (record decoders and their callback chains).
 void kxMemSetAltAllocator(kxAllocFn alloc, kxReallocFn realloc, kxFreeFn free);

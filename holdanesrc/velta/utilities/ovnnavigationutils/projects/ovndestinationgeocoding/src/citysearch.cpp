@@ -221,11 +221,7 @@ class ovnCCitySearch {
       }
       place->SetAreaIds(ids);
       if (road != nullptr) place->SetRoadId(road);
-      if (list != nullptr) {
-        list->Add(place);
-      } else {
-        delete place;
-      }
+      ovnAddOrDrop(list, place);
       ++found;
     }
     return OVN_PLACE_DONE;

@@ -295,11 +295,7 @@ int32_t ovnCFullPostcode::StreetsNear(const kxPosition_t& position, const char* 
   for (const std::string& n : names) {
     auto* place = new ovnCAddressPlace();
     place->SetStreet(n.c_str());
-    if (list != nullptr) {
-      list->Add(place);
-    } else {
-      delete place;
-    }
+    ovnAddOrDrop(list, place);
   }
   return 0;
 }
@@ -323,11 +319,7 @@ uint32_t ovnCPlaceDBFetcher::FetchPostcodeAddress(ovnBCRequest* request, PlaceOu
     delete place;
     return OVN_PLACE_NOT_MADE;
   }
-  if (list != nullptr) {
-    list->Add(place);
-  } else {
-    delete place;
-  }
+  ovnAddOrDrop(list, place);
   return OVN_PLACE_DONE;
 }
 

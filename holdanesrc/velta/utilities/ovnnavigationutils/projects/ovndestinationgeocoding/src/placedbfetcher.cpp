@@ -457,11 +457,7 @@ uint32_t ovnCPlaceDBFetcher::FetchPostalRange(ovnBCRequest* request, PlaceOutput
   if (m_pWordSearch->GetPostalRange(area, low, high) != 0) return OVN_PLACE_ENGINE_FAILED;
   auto* place = new ovnCPostalRangePlace();
   place->SetRange(low, high);
-  if (list != nullptr) {
-    list->Add(place);
-  } else {
-    delete place;
-  }
+  ovnAddOrDrop(list, place);
   return OVN_PLACE_DONE;
 }
 
@@ -514,11 +510,7 @@ uint32_t ovnCPlaceDBFetcher::FetchAddress(ovnBCRequest* request, PlaceOutput* li
     place->SetStreet(street);
   }
   place->SetPosition(lon, lat);
-  if (list != nullptr) {
-    list->Add(place);
-  } else {
-    delete place;
-  }
+  ovnAddOrDrop(list, place);
   return OVN_PLACE_DONE;
 }
 
@@ -566,11 +558,7 @@ uint32_t ovnCPlaceDBFetcher::FetchAddressCandidates(ovnBCRequest* request, Place
     place->SetStreet(street);
     place->SetAddressId(&id);
     place->SetPosition(x, y);
-    if (list != nullptr) {
-      list->Add(place);
-    } else {
-      delete place;
-    }
+    ovnAddOrDrop(list, place);
   };
   if (n > 0) {
     for (int32_t i = 0; i < n; ++i)

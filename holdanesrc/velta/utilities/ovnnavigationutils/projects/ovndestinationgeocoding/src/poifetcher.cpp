@@ -100,11 +100,7 @@ int32_t ovnCPlaceDBFetcher::ReadPOIResults(ovnBCRequest* request, PlaceOutput* l
     place->SetId(r.m_nId);
     place->SetCategory(&category);
     place->SetSubcategory(&subcategory);
-    if (list != nullptr) {
-      list->Add(place);
-    } else {
-      delete place;
-    }
+    ovnAddOrDrop(list, place);
     ++n;
   }
   return n;
@@ -149,11 +145,7 @@ uint32_t ovnCPlaceDBFetcher::FetchPOICategories(ovnBCRequest* request, PlaceOutp
     if ((all ? m_pImagePOISearch->GetEntryCode(c, s, &code)
              : m_pDbPOISearch->GetEntryCode(c, s, &code)) == 0)
       place->SetCategoryValue(code);
-    if (list != nullptr) {
-      list->Add(place);
-    } else {
-      delete place;
-    }
+    ovnAddOrDrop(list, place);
   }
   if (count != nullptr) *count = std::max(n, 0);
   return OVN_PLACE_DONE;
@@ -185,11 +177,7 @@ uint32_t ovnCPlaceDBFetcher::FetchPOICategory(ovnBCRequest* request, PlaceOutput
   if ((all ? m_pImagePOISearch->GetEntryCode(c, s, &code)
            : m_pDbPOISearch->GetEntryCode(c, s, &code)) == 0)
     place->SetCategoryValue(code);
-  if (list != nullptr) {
-    list->Add(place);
-  } else {
-    delete place;
-  }
+  ovnAddOrDrop(list, place);
   if (count != nullptr) *count = 1;
   return OVN_PLACE_DONE;
 }
@@ -312,11 +300,7 @@ uint32_t ovnCPlaceDBFetcher::FetchPOIDetail(ovnBCRequest* request, PlaceOutput* 
     if (!details.addressTexts[3].empty()) add("State", details.addressTexts[3].c_str());
   }
   place->SetPosition(r.m_dLon, r.m_dLat);
-  if (list != nullptr) {
-    list->Add(place);
-  } else {
-    delete place;
-  }
+  ovnAddOrDrop(list, place);
   return OVN_PLACE_DONE;
 }
 
@@ -336,11 +320,7 @@ uint32_t ovnCPlaceDBFetcher::FetchGroups(ovnBCRequest* request, PlaceOutput* lis
     place->SetName(name);
     place->SetMemberCount(search->SelectGroup(i) == 0 ? search->GetMemberCount() : 0);
     place->SetGroupIndex(i);
-    if (list != nullptr) {
-      list->Add(place);
-    } else {
-      delete place;
-    }
+    ovnAddOrDrop(list, place);
   }
   if (count != nullptr) *count = std::max(n, 0);
   return OVN_PLACE_DONE;
@@ -421,11 +401,7 @@ uint32_t ovnCPlaceDBFetcher::FetchGroupDetail(ovnBCRequest* request, PlaceOutput
         place->AddAttribute(new ovnCGroupAttribute(a.first.c_str(), a.second.c_str()));
   }
   place->SetPosition(r.m_dLon, r.m_dLat);
-  if (list != nullptr) {
-    list->Add(place);
-  } else {
-    delete place;
-  }
+  ovnAddOrDrop(list, place);
   return OVN_PLACE_DONE;
 }
 
@@ -479,11 +455,7 @@ uint32_t ovnCPlaceDBFetcher::FetchPOIsAlongRoute(ovnBCRequest* request, PlaceOut
     place->SetId(r.m_nId);
     place->SetCategory(&r.m_nCategory);
     place->SetSubcategory(&r.m_nSubcategory);
-    if (list != nullptr) {
-      list->Add(place);
-    } else {
-      delete place;
-    }
+    ovnAddOrDrop(list, place);
   }
   return OVN_PLACE_DONE;
 }
@@ -510,11 +482,7 @@ uint32_t ovnCPlaceDBFetcher::FetchExits(ovnBCRequest* request, PlaceOutput* list
     place->m_nExitIndex = exit.m_nIndex;
     place->m_nDistance = static_cast<int32_t>(
         DistanceKm(exit.m_dLon, exit.m_dLat, exits->m_dLon, exits->m_dLat) * 1000.0f);
-    if (list != nullptr) {
-      list->Add(place);
-    } else {
-      delete place;
-    }
+    ovnAddOrDrop(list, place);
   }
   return OVN_PLACE_DONE;
 }
@@ -539,11 +507,7 @@ uint32_t ovnCPlaceDBFetcher::FetchExitCategories(ovnBCRequest* request, PlaceOut
       return OVN_PLACE_NOT_MADE;
     }
     place->SetPOICount(m_pExitFinder->GetPOICount());
-    if (list != nullptr) {
-      list->Add(place);
-    } else {
-      delete place;
-    }
+    ovnAddOrDrop(list, place);
   }
   return OVN_PLACE_DONE;
 }
@@ -576,11 +540,7 @@ uint32_t ovnCPlaceDBFetcher::FetchExitServices(ovnBCRequest* request, PlaceOutpu
     place->SetName(poi.m_szName);
     place->SetId(poi.m_nId);
     place->SetSearchNumber(poi.m_nSearchNumber);
-    if (list != nullptr) {
-      list->Add(place);
-    } else {
-      delete place;
-    }
+    ovnAddOrDrop(list, place);
   }
   return OVN_PLACE_DONE;
 }

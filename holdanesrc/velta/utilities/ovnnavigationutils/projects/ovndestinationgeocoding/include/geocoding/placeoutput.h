@@ -63,3 +63,12 @@ class PlaceOutput : public ovnCPlaceOutput<ovnBCPlace> {
 };
 
 typedef ovnCPlaceOutput<char> ovnCTextOutput;
+
+// Hands a new place to the caller's list, or drops it when the caller asked
+// for the count only (no list).
+inline void ovnAddOrDrop(PlaceOutput* list, ovnBCPlace* place) {
+  if (list != nullptr)
+    list->Add(place);
+  else
+    delete place;
+}
