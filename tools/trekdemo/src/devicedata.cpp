@@ -4,6 +4,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <climits>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "ce/bytes.h"
 #include "ce/files.h"
 #include "dbwriter/placedb_writer.h"
+#include "kx/records/cell_index.h"
 #include "kxtest/mapfiles.h"
 #include "kxtest/networkmap.h"
 #include "trekdemo/town.h"
@@ -60,48 +62,74 @@ bool WriteDevice(const char* devicePath, const Bytes& data, std::string* error) 
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// Layer file header: magic, version, id, bounds (x min, x max, y min, y
-// max as floats), scales 1.0, the record type of its records.
-Bytes LayerHeader(int16_t id, uint8_t recordType, const float bounds[4]) {
+// Map units: 1e-5 degree from (0, 0).
+constexpr double kUnitDegrees = 1e-5;
+int32_t Unit(double degrees) { return static_cast<int32_t>(std::lround(degrees / kUnitDegrees)); }
+
+// Layer file header (short form): magic, version, id, bounds (x min, x
+// max, y min, y max as floats), the unit scales and origin, the unit
+// bounds of its records, the record type.
+Bytes LayerHeader(int16_t id, uint8_t recordType, const float bounds[4], const int32_t units[4]) {
   Bytes h(88, 0);
   std::memcpy(h.data(), "MHGO", 4);
   ce::put_le32(&h[4], 1);
   ce::put_le16(&h[8], static_cast<uint16_t>(id));
   for (int i = 0; i < 4; ++i) ce::put_le_f32(&h[10 + 4 * i], bounds[i]);
   ce::put_le32(&h[28], 1);
-  ce::put_le_f64(&h[32], 1.0);
-  ce::put_le_f64(&h[40], 1.0);
+  ce::put_le_f64(&h[32], kUnitDegrees);
+  ce::put_le_f64(&h[40], kUnitDegrees);
+  ce::put_le_f32(&h[48], 0.0f);
+  ce::put_le_f32(&h[52], 0.0f);
+  for (int i = 0; i < 4; ++i) ce::put_le32(&h[56 + 4 * i], static_cast<uint32_t>(units[i]));
   h[72] = recordType;
   ce::put_le32(&h[82], 0xFFFFFFFFu);
   return h;
 }
 
-// Map units: 1e-5 degree.
-int32_t Unit(double degrees) { return static_cast<int32_t>(std::lround(degrees * 1e5)); }
-
-// The town's lines as line records (type 13): points after the first
-// within 127 units of the one before, so long lines are cut into steps.
-Bytes LineRecords(const std::vector<std::vector<GeoPoint>>& lines) {
-  Bytes out;
-  int32_t name = 1;
-  for (const auto& line : lines) {
-    std::vector<kxtest::NetPoint> pts;
-    for (size_t i = 0; i < line.size(); ++i) {
-      const kxtest::NetPoint p{Unit(line[i].lon), Unit(line[i].lat)};
-      if (!pts.empty()) {
-        const kxtest::NetPoint a = pts.back();
-        const int32_t steps =
-            std::max(1, (std::max(std::abs(p.x - a.x), std::abs(p.y - a.y)) + 126) / 127);
-        for (int32_t k = 1; k < steps; ++k)
-          pts.push_back({a.x + (p.x - a.x) * k / steps, a.y + (p.y - a.y) * k / steps});
-      }
-      pts.push_back(p);
+// A line of the town as a line record (type 13) named by its own label
+// text: points after the first within 127 units of the one before, so long
+// lines are cut into steps.
+Bytes LineRecord(const std::vector<GeoPoint>& line, uint8_t classByte, const std::string& name) {
+  std::vector<kxtest::NetPoint> pts;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const kxtest::NetPoint p{Unit(line[i].lon), Unit(line[i].lat)};
+    if (!pts.empty()) {
+      const kxtest::NetPoint a = pts.back();
+      const int32_t steps =
+          std::max(1, (std::max(std::abs(p.x - a.x), std::abs(p.y - a.y)) + 126) / 127);
+      for (int32_t k = 1; k < steps; ++k)
+        pts.push_back({a.x + (p.x - a.x) * k / steps, a.y + (p.y - a.y) * k / steps});
     }
-    const Bytes r = kxtest::NetworkLineRecord(pts, name++);
-    ce::append_le32(out, static_cast<uint32_t>(r.size()));
-    out.insert(out.end(), r.begin(), r.end());
+    pts.push_back(p);
   }
-  return out;
+  return kxtest::NetworkLineRecord(pts, -1, classByte, name);
+}
+
+// A layer's files: the header and one plain data block in the level-0 cell
+// (the whole layer); the offset file's entry n is cell n (offset, size,
+// number), only that cell's entry filled.
+void AddLayer(std::vector<kxtest::ImageMember>& members, const std::string& base, int16_t id,
+              const float bounds[4], const std::vector<Bytes>& records) {
+  int32_t units[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (const Bytes& r : records) {
+    units[0] = std::min(units[0], static_cast<int32_t>(ce::get_le32(&r[4])));
+    units[1] = std::min(units[1], static_cast<int32_t>(ce::get_le32(&r[8])));
+    units[2] = std::max(units[2], static_cast<int32_t>(ce::get_le32(&r[12])));
+    units[3] = std::max(units[3], static_cast<int32_t>(ce::get_le32(&r[16])));
+  }
+  Bytes lay = LayerHeader(id, 13, bounds, units);
+  const Bytes block = kxtest::PlainBlock(records);
+  const uint32_t cell = kxCellNumber(0, 0, 0, false);
+  Bytes clt;
+  for (uint32_t n = 0; n <= cell; ++n) {
+    const bool ours = n == cell;
+    ce::append_le32(clt, ours ? static_cast<uint32_t>(lay.size()) : 0);
+    ce::append_le32(clt, ours ? static_cast<uint32_t>(block.size()) : 0);
+    ce::append_le32(clt, n);
+  }
+  lay.insert(lay.end(), block.begin(), block.end());
+  members.push_back({base + ".lay", lay});
+  members.push_back({base + ".clt", clt});
 }
 
 bool InsideRing(const std::vector<GeoPoint>& ring, double lon, double lat) {
@@ -203,31 +231,25 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
   const Town& t = DemoTown();
   if (!WriteDevice(kIniPath, Text(Ini()), error)) return false;
 
-  // The map image: the town's map with a street layer, a water layer and a
-  // point layer, each a layer header followed by its records.
+  // The map image: the town's map with a street layer (class byte: the
+  // road class) and a water layer (the river, class byte 4), each a layer
+  // header and one plain data block; lines carry their names as their
+  // labels' own texts. Lake, park and points of interest stay the model's.
   const float bounds[4] = {static_cast<float>(t.west), static_cast<float>(t.east),
                            static_cast<float>(t.south), static_cast<float>(t.north)};
-  std::vector<std::vector<GeoPoint>> streets, water;
-  for (const Street& s : t.streets) streets.push_back(s.points);
-  water = {t.river, t.lake};
+  std::vector<Bytes> streets, water;
+  for (const Street& s : t.streets)
+    streets.push_back(LineRecord(s.points, static_cast<uint8_t>(s.roadClass), s.name));
+  water.push_back(LineRecord(t.river, kRiverClass, "River"));
   std::vector<kxtest::ImageMember> members;
-  auto layer = [&](const std::string& name, int16_t id, const Bytes& records) {
-    Bytes lay = LayerHeader(id, 13, bounds);
-    lay.insert(lay.end(), records.begin(), records.end());
-    members.push_back({name + ".lay", lay});
-    members.push_back({name + ".clt", Bytes(8, 0)});
-  };
-  std::vector<std::vector<GeoPoint>> points;
-  for (const Poi& p : t.pois) points.push_back({p.at});
-  layer("town0", 100, LineRecords(streets));
-  layer("town1", 101, LineRecords(water));
-  layer("town2", 102, LineRecords(points));
+  AddLayer(members, "town0", 100, bounds, streets);
+  AddLayer(members, "town1", 101, bounds, water);
   char rect[128];
   std::snprintf(rect, sizeof rect, "%.6f %.6f %.6f %.6f", t.west, t.east, t.south, t.north);
-  const std::string mapIni = kxtest::BuildIni(
-      {{"LAYERS", {{"NUMBER", "3"}, {"0", "n0 town0"}, {"1", "n1 town1"}, {"2", "n2 town2"}}},
-       {"LIMITRECTANGLE", {{"BOUNDRECT", rect}}},
-       {"MAP_INFO", {{"BND_BOX", rect}, {"NAME", t.name}}}});
+  const std::string mapIni =
+      kxtest::BuildIni({{"LAYERS", {{"NUMBER", "2"}, {"0", "n0 town0"}, {"1", "n1 town1"}}},
+                        {"LIMITRECTANGLE", {{"BOUNDRECT", rect}}},
+                        {"MAP_INFO", {{"BND_BOX", rect}, {"NAME", t.name}}}});
   members.push_back({"town.ini", Text(mapIni)});
   members.push_back({"add_maps.cfg", Text("1 town.ini")});
   if (!WriteDevice(kMapImage, kxtest::BuildMapImage(members), error)) return false;

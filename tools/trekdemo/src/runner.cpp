@@ -21,6 +21,8 @@
 
 #include "ce/files.h"
 #include "ce/serial.h"
+#include "kx/maps/dbengine.h"
+#include "kx/maps/mapset.h"
 #include "navinfo/ovnnavinfocomponent.h"
 #include "ovndataids.h"
 #include "ovndefaulttable.h"
@@ -374,7 +376,7 @@ int32_t Run(const Options& o, std::ostream& out, std::ostream& err, RunReport* r
   }
   ce::serial_map_port(kReceiverPort, pty.path);
 
-  std::unique_ptr<IViewDrawer> drawer = MakeTownDrawer(town);
+  std::unique_ptr<IViewDrawer> drawer;
   std::unique_ptr<IStreetNamer> streets = MakeTownStreetNamer(town);
   std::unique_ptr<IPlaceSearch> search = MakeMapPlaceSearch(town);
 
@@ -387,6 +389,13 @@ int32_t Run(const Options& o, std::ostream& out, std::ostream& err, RunReport* r
       err << "trekdemo: " << error << "\n";
       rc = 1;
     } else {
+      // The map the engine loaded from the image; the model's features when
+      // it has none.
+      kxCDbEngine* db = kxCDbEngine::Instance();
+      if (db != nullptr && db->MapSet() != nullptr && db->MapSet()->IsLoaded())
+        drawer = MakeMapSetDrawer(town, [db] { return db->MapSet(); });
+      else
+        drawer = MakeTownDrawer(town);
       out << "device " << root << ", receiver on " << pty.path << ", map drawn by "
           << drawer->Name() << ", streets from " << streets->Name() << "\n";
       const bool progress = o.progress < 0 ? ::isatty(2) != 0 : o.progress != 0;

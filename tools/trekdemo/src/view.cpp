@@ -2,13 +2,19 @@
 #include "trekdemo/view.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 
+#include "kx/maps/mapset.h"
+#include "kx/mapview/mapset_render_engine.h"
+#include "kx/mapview/overlay.h"
 #include "kx/mapview/palette.h"
 #include "kx/mapview/renderer.h"
 #include "kx/mapview/style_table.h"
 #include "kx/raster/canvas.h"
 #include "kx/raster_tools/scene.h"
+#include "kx/view/map_axes.h"
+#include "trekdemo/devicedata.h"
 
 namespace trekdemo {
 namespace {
@@ -196,6 +202,226 @@ class TownDrawer final : public IViewDrawer {
   MarkerOverlay m_marker;
 };
 
+// The engine view over the loaded map with the town's colours: streets by
+// their class byte (the road class), the river; the water layer drawn
+// before the streets; the lake and park (areas the map image does not
+// hold) from the model, under everything.
+class LoadedTownEngine final : public kxIRenderEngine {
+ public:
+  static constexpr int16_t kAreaLayer = 1000;
+  LoadedTownEngine(const Town& town, kxCMapSetRenderEngine* inner) : m_town(town), m_inner(inner) {}
+
+  void SetDrawExtent(const kxIntRect_t& rect) override { m_inner->SetDrawExtent(rect); }
+  int32_t QueryLayers(const kxIntRect_t& visible, int32_t mode,
+                      const kxIntRect_t* shifted) override {
+    const int32_t rc = m_inner->QueryLayers(visible, mode, shifted);
+    m_layers.clear();
+    m_entries.clear();
+    std::vector<kxDrawLayerEntry_t> water, streets;
+    for (const kxDrawLayerEntry_t& e : m_inner->DrawLayers()) {
+      kxIRenderLayer* in = e.code == 4 && e.layer >= 0 ? m_inner->Layer(e.layer) : nullptr;
+      if (in == nullptr) continue;
+      TownLayer& out = m_layers[e.layer];
+      out.kind = in->Kind();
+      bool river = false;
+      for (int32_t cls = 5; cls >= 1; --cls) {  // main roads last, on top
+        for (kxRenderObject_t o : in->Objects()) {
+          if (o.objectClass != 13 || o.displayType != cls) continue;
+          river |= cls == kRiverClass;
+          o.colour = 256;
+          o.ownColour = cls == kRiverClass ? Rgb(110, 160, 225)
+                        : cls == 1         ? Rgb(240, 170, 60)
+                        : cls == 2         ? Rgb(250, 230, 120)
+                                           : Rgb(255, 255, 255);
+          o.displayType = cls == kRiverClass ? kStyleRiver
+                          : cls == 1         ? kStyleMain
+                          : cls == 2         ? kStyleStreet
+                                             : kStyleLane;
+          out.objects.push_back(std::move(o));
+        }
+      }
+      (river ? water : streets).push_back(e);
+    }
+    TownLayer& areas = m_layers[kAreaLayer];
+    areas.kind = kLayerArea;
+    AddArea(areas, kAreaWater, Rgb(150, 190, 235), m_town.lake);
+    AddArea(areas, kAreaPark, Rgb(170, 215, 150), m_town.park);
+    bool placed = false;
+    for (const kxDrawLayerEntry_t& e : m_inner->DrawLayers()) {
+      if (e.code != 4) {
+        m_entries.push_back(e);
+        continue;
+      }
+      if (placed) continue;
+      placed = true;
+      m_entries.push_back({4, kAreaLayer});
+      m_entries.insert(m_entries.end(), water.begin(), water.end());
+      m_entries.insert(m_entries.end(), streets.begin(), streets.end());
+    }
+    if (!placed) m_entries.insert(m_entries.begin() + (m_entries.empty() ? 0 : 1), {4, kAreaLayer});
+    return rc;
+  }
+  void BeginDrawing() override { m_inner->BeginDrawing(); }
+  std::vector<kxDrawLayerEntry_t> DrawLayers() override { return m_entries; }
+  void EndLayers() override { m_inner->EndLayers(); }
+  void EndDrawing() override { m_inner->EndDrawing(); }
+  kxIRenderLayer* Layer(int16_t reference) override {
+    auto it = m_layers.find(reference);
+    return it == m_layers.end() ? nullptr : &it->second;
+  }
+  int32_t MapType(int16_t reference) override {
+    return reference == kAreaLayer ? 0 : m_inner->MapType(reference);
+  }
+  bool CoveragePolygon(int16_t reference, std::vector<kxPoint_t>* out) override {
+    return m_inner->CoveragePolygon(reference, out);
+  }
+  bool BoundaryPolygon(int16_t reference, std::vector<kxPoint_t>* out) override {
+    return m_inner->BoundaryPolygon(reference, out);
+  }
+  void ScreenToMap(int32_t x, int32_t y, double* lon, double* lat) override {
+    m_inner->ScreenToMap(x, y, lon, lat);
+  }
+  void MapToScreen(double lon, double lat, int32_t* x, int32_t* y) override {
+    m_inner->MapToScreen(lon, lat, x, y);
+  }
+  int32_t Rotation() override { return m_inner->Rotation(); }
+
+ private:
+  void AddArea(TownLayer& layer, int32_t style, uint16_t colour,
+               const std::vector<GeoPoint>& points) {
+    kxRenderObject_t o{};
+    o.objectClass = 12;
+    o.displayType = style;
+    o.layer = 0;
+    o.colour = 256;
+    o.ownColour = colour;
+    for (const GeoPoint& p : points) {
+      int32_t x, y;
+      MapToScreen(p.lon, p.lat, &x, &y);
+      o.points.push_back({x, y});
+    }
+    layer.objects.push_back(std::move(o));
+  }
+
+  const Town& m_town;
+  kxCMapSetRenderEngine* m_inner;
+  std::map<int16_t, TownLayer> m_layers;
+  std::vector<kxDrawLayerEntry_t> m_entries;
+};
+
+// Points of interest at the engine's screen points of their positions.
+class EnginePoiOverlay final : public kxIOverlayObject {
+ public:
+  explicit EnginePoiOverlay(const Town& town) : m_town(town) {}
+  void Draw(kxCMapRenderer& r) override {
+    static const uint16_t kColours[] = {Rgb(200, 30, 30),  Rgb(230, 120, 0), Rgb(120, 60, 160),
+                                        Rgb(30, 110, 200), Rgb(0, 150, 90),  Rgb(200, 60, 150)};
+    for (const Poi& p : m_town.pois) {
+      int32_t x, y;
+      r.Engine()->MapToScreen(p.at.lon, p.at.lat, &x, &y);
+      size_t c = 0;
+      while (c < m_town.categories.size() && m_town.categories[c] != p.category) ++c;
+      const kxPoint_t box[] = {{x - 4, y - 4}, {x + 4, y - 4}, {x + 4, y + 4}, {x - 4, y + 4}};
+      r.Canvas()->FillPolygon(box, 4, Rgb(40, 40, 40));
+      const kxPoint_t inner[] = {{x - 3, y - 3}, {x + 3, y - 3}, {x + 3, y + 3}, {x - 3, y + 3}};
+      r.Canvas()->FillPolygon(inner, 4, kColours[c % 6]);
+    }
+  }
+
+ private:
+  const Town& m_town;
+};
+
+// Draws the map set the engine loaded (the town's streets and river) through
+// the map set's engine view, turned heading-up about the position; the
+// driven track and the position marker are overlays.
+class LoadedMapDrawer final : public IViewDrawer {
+ public:
+  static constexpr int32_t kStyleTrack = 6, kTrackIndex = 300;
+  LoadedMapDrawer(const Town& town, std::function<kxCMapSet*()> mapSet)
+      : m_town(town),
+        m_mapSet(std::move(mapSet)),
+        m_pixels(static_cast<size_t>(kViewWidth) * kViewHeight),
+        m_canvas(kxCCanvas565Q::Create(m_pixels.data(), kViewWidth, kViewHeight)),
+        m_styles(m_canvas.get(), 4),
+        m_pois(town),
+        m_track(kStyleTrack, kTrackIndex),
+        m_outline(kMarkerOutline, 14),
+        m_marker(kMarkerFill, 10),
+        m_trackObject(&m_track),
+        m_outlineObject(&m_outline),
+        m_markerObject(&m_marker) {
+    kxMapPaletteReset(nullptr, m_canvas.get());
+    kxMapPaletteSet(262, Rgb(236, 232, 220));  // background
+    kxMapPaletteSet(kTrackIndex, trekdemo::kTrackColour);
+    kxLineStyle_t line{};
+    const int32_t widths[] = {0, 11, 9, 7, 5, 0, 3};
+    for (int32_t style = kStyleMain; style <= kStyleTrack; ++style) {
+      if (widths[style] == 0) continue;
+      for (int32_t e = 0; e < kLevelEntries; ++e) {
+        line.kind[e] = kLineRound;
+        line.width[e] = widths[style];
+      }
+      line.lastEntry = kLevelEntries - 1;
+      line.colourMode = 0;
+      m_styles.SetLineStyleDef(style, line);
+    }
+    kxAreaStyle_t area{};
+    for (int32_t e = 0; e < kLevelEntries; ++e) area.kind[e] = 5;
+    area.lastEntry = kLevelEntries - 1;
+    m_styles.SetAreaStyleDef(kAreaWater, area);
+    m_styles.SetAreaStyleDef(kAreaPark, area);
+    m_styles.SetRebuild(1);
+  }
+  const char* Name() const override { return "the loaded map set (map set engine view)"; }
+  bool Draw(const ViewTransform& view, std::vector<uint16_t>* pixels) override {
+    if (!m_canvas) return false;
+    if (!m_inner) {
+      kxCMapSet* set = m_mapSet ? m_mapSet() : nullptr;
+      if (set == nullptr || !set->IsLoaded()) return false;
+      m_inner = std::make_unique<kxCMapSetRenderEngine>(set);
+      m_engine = std::make_unique<LoadedTownEngine>(m_town, m_inner.get());
+      m_renderer.Bind(m_canvas.get(), m_engine.get(), &m_styles);
+      m_renderer.AddOverlay(&m_trackObject, 13);
+      m_renderer.AddOverlay(&m_pois, 14);
+      m_renderer.AddOverlay(&m_outlineObject, 16);
+      m_renderer.AddOverlay(&m_markerObject, 16);
+    }
+    // The same scale as the view transform's along a meridian; the
+    // position at the marker's place, the heading up.
+    const GeoPoint at = view.Centre();
+    const double ppd = kMetresPerDegree / MetresPerPixel(view.Zoom());
+    if (!m_inner->SetView(kViewWidth, kViewHeight, at.lon, at.lat, ppd)) return false;
+    kxCViewTransform& t = m_inner->View();
+    t.SetFromOnePoint(kMarkerX, kMarkerY, at.lon, kxViewYFromLatitude(at.lat), ppd, 0);
+    if (view.Heading() != 0) {
+      const double centre[2] = {static_cast<double>(kMarkerX), static_cast<double>(kMarkerY)};
+      // Screen y grows down: turning by minus the heading brings it up.
+      t.RotateAbout(centre, -view.Heading() * kPi / 180.0);
+    }
+    m_track.Add(at.lon, at.lat);
+    m_outline.SetPosition(at.lon, at.lat, view.Heading());
+    m_marker.SetPosition(at.lon, at.lat, view.Heading());
+    m_renderer.DrawPass(true, false, 1, 0, 0);
+    *pixels = m_pixels;
+    return true;
+  }
+
+ private:
+  const Town& m_town;
+  std::function<kxCMapSet*()> m_mapSet;
+  std::vector<uint16_t> m_pixels;
+  std::unique_ptr<kxCCanvas565Q> m_canvas;
+  kxCStyleTable m_styles;
+  std::unique_ptr<kxCMapSetRenderEngine> m_inner;
+  std::unique_ptr<LoadedTownEngine> m_engine;
+  kxCMapRenderer m_renderer;
+  EnginePoiOverlay m_pois;
+  kxCTrackOverlay m_track;
+  kxCPositionMarker m_outline, m_marker;  // the black arrow, the red one on it
+  kxCOverlayObject m_trackObject, m_outlineObject, m_markerObject;
+};
+
 }  // namespace
 
 double MetresPerPixel(int32_t zoom) {
@@ -239,6 +465,11 @@ void DrawPositionMarker(kxCCanvas* canvas, int32_t x, int32_t y) {
 
 std::unique_ptr<IViewDrawer> MakeTownDrawer(const Town& town) {
   return std::make_unique<TownDrawer>(town);
+}
+
+std::unique_ptr<IViewDrawer> MakeMapSetDrawer(const Town& town,
+                                              std::function<kxCMapSet*()> mapSet) {
+  return std::make_unique<LoadedMapDrawer>(town, std::move(mapSet));
 }
 
 bool WriteFramePng(const std::string& path, const std::vector<uint16_t>& pixels, int32_t width,

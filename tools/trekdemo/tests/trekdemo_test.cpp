@@ -92,6 +92,10 @@ TEST_F(TrekDemo, TwentyFixesGiveFramesStreetsOdometerSettingsAndTrack) {
                   my = static_cast<int32_t>(std::lround(y));
     EXPECT_EQ(kMarkerFill, px[static_cast<size_t>(my) * w + mx]);
     EXPECT_EQ(kMarkerOutline, px[static_cast<size_t>(my - 13) * w + mx]);  // the tip
+    // From the second fix on, the driven track shows behind the marker.
+    if (i >= 2) {
+      EXPECT_NE(px.end(), std::find(px.begin(), px.end(), kTrackColour));
+    }
     // 40 m ahead lies road, not background; 100 m aside from a street
     // running north-south or east-west lies none.
     const GeoPoint ahead = view.ToMap(kMarkerX, kMarkerY - 40.0 / MetresPerPixel(o.zoom));
@@ -110,6 +114,7 @@ TEST_F(TrekDemo, TwentyFixesGiveFramesStreetsOdometerSettingsAndTrack) {
   EXPECT_GT(length, 200.0);
 
   // The printed lines carry the same.
+  EXPECT_NE(std::string::npos, out.str().find("map drawn by the loaded map set"));
   EXPECT_NE(std::string::npos, out.str().find("Market Street"));
   EXPECT_NE(std::string::npos, out.str().find("School Lane"));
   EXPECT_NE(std::string::npos,

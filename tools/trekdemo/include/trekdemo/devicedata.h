@@ -1,10 +1,11 @@
 // The demo device: the folders and files the engine reads at start, written
 // under a host folder that stands for the device root. The map image holds
-// the town's map (configuration and layer files, with the town's lines and
-// areas in the map's own record form), its raster layer of JPEG tiles and
-// its place database.
+// the town's map (configuration and layer files: the streets and the river
+// as line records in one plain data block per layer, as the map set loads
+// them), its raster layer of JPEG tiles and its place database.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace trekdemo {
@@ -18,6 +19,8 @@ inline constexpr const char* kPlaceDbFolder = "\\SDMMC Card\\Maps\\Places";
 inline constexpr const char* kRasterFolder = "\\SDMMC Card\\Maps\\Raster";
 // The serial port the engine reads its receiver from.
 inline constexpr const char16_t* kReceiverPort = u"COM3:";
+// The class byte of the river in the water layer (streets: their road class).
+inline constexpr uint8_t kRiverClass = 5;
 
 // Writes the demo device under `hostRoot` (created when missing); files
 // already there with the same content are kept. False with a message.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "trekdemo/town.h"
 
 class kxCCanvas;
+class kxCMapSet;
 
 namespace trekdemo {
 
@@ -42,6 +44,7 @@ class ViewTransform {
 // Native RGB565 colours of the demo view.
 inline constexpr uint16_t kMarkerFill = 0xF800;     // red
 inline constexpr uint16_t kMarkerOutline = 0x0000;  // black
+inline constexpr uint16_t kTrackColour = 0xC954;    // purple: the driven track
 
 // Draws the position marker (an arrow pointing up, the heading) centred at
 // (x, y) on the canvas.
@@ -60,6 +63,12 @@ class IViewDrawer {
 // The plain drawer: the map renderer over the demo town's own features
 // (lake, park, river, streets by class, points of interest).
 std::unique_ptr<IViewDrawer> MakeTownDrawer(const Town& town);
+
+// The loaded map's drawer: the map set that `mapSet` gives (asked at the
+// first frame; false frames while it has none) drawn through the map set's
+// engine view, with the town's lake, park and points of interest from the
+// model, the driven track and the position marker as overlays.
+std::unique_ptr<IViewDrawer> MakeMapSetDrawer(const Town& town, std::function<kxCMapSet*()> mapSet);
 
 // Writes RGB565 pixels as a PNG; a contact sheet of frames (each halved)
 // in rows of `columns`.
