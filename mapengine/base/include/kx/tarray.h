@@ -158,3 +158,7 @@ typedef kxTArray<kxStringPair, kxPoolHeap> kxStringPairList;
 // The engine's lists of 16-bit values (pool) and 32-bit values (runtime heap).
 typedef kxTArray<uint16_t, kxPoolHeap> kxU16Array;
 typedef kxTArray<uint32_t, kxRuntimeHeap> kxU32Array;
+
+// A growable pointer array on the small-object pool: Resize sets the count
+// and fills the new slots, Add grows by the step, Clear gives the storage back.
+typedef kxTArray<void*, kxPoolHeap> kxPoolPtrArray;

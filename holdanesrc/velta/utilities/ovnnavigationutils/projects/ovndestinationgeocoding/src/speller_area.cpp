@@ -6,6 +6,7 @@
 
 #include "geocoding/crossroads.h"
 #include "geocoding/speller.h"
+#include "kx/tarray.h"
 
 namespace {
 
@@ -64,11 +65,27 @@ void ovnCSpeller::FetchList(NameList* list, const char parts[KX_NAME_PARTS][KX_T
   int32_t ids[2];
   char raw[KX_TEXT_SIZE];
   char split[KX_NAME_PARTS][KX_TEXT_SIZE];
-  while (browser->Next(1, ids, raw) == 0) {
+  // Collected on the engine's pool first, then moved into the list.
+  kxPoolPtrArray names(10);
+  bool ok = true;
+  while (ok && browser->Next(1, ids, raw) == 0) {
     raw[KX_TEXT_SIZE - 1] = 0;
     ovnSplitRawName(raw, split);
-    list->push_back(std::string(split[part]).substr(0, OVN_SPELL_TEXT_SIZE - 1));
+    auto* name = static_cast<char*>(kxPoolAlloc(OVN_SPELL_TEXT_SIZE));
+    ok = name != nullptr;
+    if (!ok) break;
+    std::strncpy(name, split[part], OVN_SPELL_TEXT_SIZE - 1);
+    name[OVN_SPELL_TEXT_SIZE - 1] = 0;
+    ok = names.Add(name);
+    if (!ok) kxPoolFree(name);
   }
+  list->reserve(static_cast<size_t>(names.GetCount()));
+  for (int32_t i = 0; i < names.GetCount(); ++i) {
+    auto* name = static_cast<char*>(names[i]);
+    list->push_back(name);
+    kxPoolFree(name);
+  }
+  names.Clear();
 }
 
 int32_t ovnCSpeller::ListChars(const char* text, const NameList& list, ovnSpellResult_t* r) const {
