@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "activetrip/ovnactivetripdata.h"
-#include "activetrip/ovnroutebundle.h"
+#include "activetrip/ovnrouteset.h"
 #include "trek_fuzz_seeds.h"
 
 namespace {
@@ -53,8 +53,8 @@ void WriteSeeds(trek_fuzz::Seeds& seeds) {
   data.params->list = {5, 6, 7};
   data.valueList.count = 2;
   auto* tse = ovnCreateTSEListData();
-  tse->SetList(new ovnTSESegmentList());
-  tse->GetList()->segments.Add(Seg(42));
+  tse->SetList(new ovnCTSEList());
+  tse->GetList()->Add(Seg(42));
   data.routeData.tse.Assign(tse);
   auto* hl = ovnCreateRoadHighlightData();
   data.routeData.highlight.Assign(hl);
@@ -87,8 +87,8 @@ void WriteSeeds(trek_fuzz::Seeds& seeds) {
     seeds.add(Tagged(4, Bytes(es.GetBuffer(), es.GetBuffer() + es.GetLength())));
 
   ovnRouteSet_t set;
-  set.routeList = std::make_shared<ovnCRouteList>();
-  set.wideValue = 0x0102030405060708ull;
+  set.pRouteList = new ovnCRouteList();
+  set.nValue5 = 0x0102030405060708ll;
   seeds.add(Tagged(5, Form(set)));
 }
 
