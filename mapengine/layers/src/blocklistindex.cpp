@@ -5,6 +5,7 @@
 #include <new>
 
 #include "ce/bytes.h"
+#include "kx/enginelock.h"
 
 namespace {
 kxIntRect_t RecordBox(const uint8_t* r) {
@@ -25,6 +26,9 @@ kxCBlockListSource::~kxCBlockListSource() {
 
 kxCDataBlock* kxCBlockListSource::Block(kxCLayerTable* map, uint32_t number) {
   if (number == 0 || number > entries.size()) return nullptr;
+  // Cursors of clones on other threads share the source: one reads a block,
+  // the others wait for it rather than growing the list under each other.
+  EngineLock(5);
   if (blocks.size() < entries.size()) blocks.resize(entries.size(), nullptr);
   kxCDataBlock*& b = blocks[number - 1];
   if (!b) {
@@ -32,7 +36,9 @@ kxCDataBlock* kxCBlockListSource::Block(kxCLayerTable* map, uint32_t number) {
     b = kxDataBlockRead(map, file, e.offset, e.storedLength, static_cast<int32_t>(number), nullptr,
                         unpacker);
   }
-  return b;
+  kxCDataBlock* out = b;
+  EngineUnlock(5);
+  return out;
 }
 
 kxCBlockListIndex::kxCBlockListIndex(kxCLayerTable* map, kxCBlockListSource* source)

@@ -289,11 +289,13 @@ bool kxCLayerCursor::BeginSelection(int32_t mode) {
 void kxCLayerCursor::EndSelection() {
   flags &= ~kxCursorActive;
   batchPos = batchCount = 0;
-  ReleaseHold();
   if (index) index->ResetQuery();
   ReleaseDecoder();
   if (selection) kxSelectionPoolGive(selection, map ? map->selections : nullptr);
   selection = nullptr;
+  // Last: the index and the selection are torn down under the block's lock,
+  // before a trimming or waiting thread can take the cursor.
+  ReleaseHold();
 }
 
 bool kxCLayerCursor::SelectArea(const double area[4], int32_t mode, const double* exclusion) {

@@ -179,7 +179,10 @@ kxCLayerTable* kxCLayerTable::Clone(kxCLayerTable* source, int32_t mode) {
 
 bool kxCLayerTable::Destroy(kxCLayerTable* t) {
   if (!t) return true;
-  if (t->cloneCount > 0) return false;
+  EngineLock(0);
+  const bool cloned = t->cloneCount > 0;
+  EngineUnlock(0);
+  if (cloned) return false;
   const bool master = !t->clone;
   const bool ownsCursors = master || t->ring;
   if (master) {
@@ -224,7 +227,11 @@ bool kxCLayerTable::Destroy(kxCLayerTable* t) {
   kxSelectionPoolDestroy(t->selections);
   kxSearchPoolDestroy(t->searches);
   if (t->scratch) kxMemFree(t->scratch);
-  if (t->clone && t->root) --t->root->cloneCount;
+  if (t->clone && t->root) {
+    EngineLock(0);  // clones of one root come and go on several threads
+    --t->root->cloneCount;
+    EngineUnlock(0);
+  }
   kxMemFreeTyped(kxKindLoadedMap, t);
   return true;
 }

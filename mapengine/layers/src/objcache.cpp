@@ -17,6 +17,7 @@
 #include <new>
 #include <vector>
 
+#include "kx/enginelock.h"
 #include "kx/heap.h"
 #include "kx/layers/datablock.h"
 #include "kx/layers/decoder.h"
@@ -277,18 +278,24 @@ void kxSelectionPoolDestroy(kxSelectionPool* p) {
   kxMemFree(p);
 }
 
+// The pool is the table's: cursors of one table select on several threads
+// (a shallow clone's are the master's), so its slots change under lock 5.
 kxSelectionRecord* kxSelectionPoolTake(kxSelectionPool* p) {
+  EngineLock(5);
   if (p && p->inUse < p->count) {
-    for (uint16_t i = 0; i < p->count; ++i) {
+    kxSelectionRecord* out = nullptr;
+    for (uint16_t i = 0; i < p->count && !out; ++i) {
       if (p->isFree[i]) {
         p->isFree[i] = 0;
         ++p->inUse;
-        std::memset(&p->records[i], 0, sizeof(kxSelectionRecord));
-        return &p->records[i];
+        out = &p->records[i];
+        std::memset(out, 0, sizeof(kxSelectionRecord));
       }
     }
-    return nullptr;
+    EngineUnlock(5);
+    return out;
   }
+  EngineUnlock(5);
   return static_cast<kxSelectionRecord*>(kxMemAlloc(sizeof(kxSelectionRecord), 1));
 }
 
@@ -296,10 +303,12 @@ void kxSelectionPoolGive(kxSelectionRecord* record, kxSelectionPool* p) {
   if (!record) return;
   if (p && p->count && record >= p->records && record < p->records + p->count) {
     const auto i = static_cast<size_t>(record - p->records);
+    EngineLock(5);
     if (!p->isFree[i]) {
       p->isFree[i] = 1;
       --p->inUse;
     }
+    EngineUnlock(5);
     return;
   }
   kxMemFree(record);

@@ -667,7 +667,9 @@ TEST_F(LayerCursor, ClonesOnSeveralThreadsKeepTheRingWhole) {
       for (int round = 0; round < 10; ++round) {
         kxCLayerTable* t = kxCLayerTable::Clone(map, round % 3);
         if (!t) return -1;
-        kxCLayerCursor* c = t->GetLayer((w + round) % 10);
+        // A shallow clone's layers are the master's: each worker keeps to
+        // its own there, as two selections cannot run on one cursor.
+        kxCLayerCursor* c = t->GetLayer(round % 3 == 0 ? w : (w + round) % 10);
         if (c->SelectRect({0, 0, 100, 100})) {
           kxObjectRef ref{};
           while (c->Next(&ref, nullptr, nullptr)) ++seen;
