@@ -34,6 +34,10 @@ void kxCMapViewContext::AttachLayers(kxIDrawLayers* layers, kxIShapeRecordSource
 
 void kxCMapViewContext::Detach() {
   prep_.reset();
+  secondary_.reset();
+  corrActive_ = false;
+  corrAllowed_ = true;
+  corrFactor_ = 1.0;
   screen_ = {};
   region_ = {};
   corners_ = {};
@@ -48,12 +52,76 @@ void kxCMapViewContext::Recompute() {
 
 void kxCMapViewContext::Refresh(bool redraw) {
   if (!attached_) return;
+  if (!corrActive_ && corrAllowed_ && view_->valid && view_->groundScale < corrThreshold_) {
+    if (secondary_)
+      *secondary_ = *view_;
+    else
+      secondary_ = std::make_unique<kxCViewTransform>(*view_);
+    const int32_t r[4] = {screen_.xmin, screen_.ymin, screen_.xmax, screen_.ymax};
+    double k = 1.0;
+    corrActive_ = view_->SquareToLatitude(r, &k) != 0;
+    corrFactor_ = corrActive_ ? k : 1.0;
+    if (corrActive_)
+      KeepUncorrectedScale();
+    else
+      UndoTo(*secondary_);
+  }
   Recompute();
   view_->SetVisibleArea(screen_.xmin, screen_.ymin, screen_.xmax, screen_.ymax);
+  if (secondary_)
+    secondary_->SetVisibleArea(screen_.xmin, screen_.ymin, screen_.xmax, screen_.ymax);
   if (redraw) redraw_ = kRedrawFull;
 }
 
+void kxCMapViewContext::UndoTo(const kxCViewTransform& saved) {
+  // A copy does not follow the terrain; the primary keeps its own.
+  kxITerrainTransform* terrain = view_->TerrainTransform();
+  *view_ = saved;
+  view_->SetTerrainTransform(terrain);
+  view_->NotifyTerrainTransform();
+}
+
+void kxCMapViewContext::KeepUncorrectedScale() {
+  // The corrected view reports the uncorrected scale, so that zoom levels,
+  // scale limits and later zooms do not drift with the stretch.
+  view_->groundScaleX = secondary_->groundScaleX;
+  view_->groundScaleY = secondary_->groundScaleY;
+  view_->groundScale = secondary_->groundScale;
+}
+
+void kxCMapViewContext::UndoCorrection() {
+  if (!attached_ || !corrActive_ || !secondary_) return;
+  UndoTo(*secondary_);
+  corrActive_ = false;
+}
+
+int32_t kxCMapViewContext::CorrectionChanged(int32_t x, int32_t y) const {
+  if (!attached_ || !corrActive_) return 0;
+  const int32_t pt[2] = {x, y};
+  double f = 0;
+  if (!view_->GetLatitudeFactor(pt, f)) return 0;
+  return std::fabs(f - corrFactor_) >= corrTolerance_ ? 1 : 0;
+}
+
+kxMapBox kxCMapViewContext::UncorrectedRegion() const {
+  if (corrActive_ && secondary_)
+    return secondary_->ScreenRectToMapBox(screen_.xmin, screen_.ymin, screen_.xmax, screen_.ymax);
+  return region_;
+}
+
+void kxCMapViewContext::SetPixelFactors(double fx, double fy, double metresPerDegree) {
+  if (!attached_) return;
+  UndoCorrection();
+  view_->pixelFactorX = fx;
+  view_->pixelFactorY = fy;
+  if (metresPerDegree > 0) view_->mapUnitLength = metresPerDegree;
+  view_->ComputeGroundScale();
+  Refresh(true);
+}
+
 int32_t kxCMapViewContext::SetScreenRect(const kxIntRect_t& r) {
+  const bool wasCorrected = corrActive_;
+  UndoCorrection();
   int32_t full = 0;
   if (attached_ && (r.xmin != screen_.xmin || r.ymin != screen_.ymin || r.xmax != screen_.xmax ||
                     r.ymax != screen_.ymax)) {
@@ -61,7 +129,7 @@ int32_t kxCMapViewContext::SetScreenRect(const kxIntRect_t& r) {
            r.ymax > screen_.ymax;
   }
   screen_ = r;
-  if (FullRedrawAsked()) full = 1;
+  if (!wasCorrected && FullRedrawAsked()) full = 1;
   Refresh(false);
   if (full) redraw_ = kRedrawFull;
   return full;
@@ -110,7 +178,9 @@ kxPanResult kxCMapViewContext::Pan(int32_t dx, int32_t dy) {
   ClampPan(dx, dy);
   r.dx = dx;
   r.dy = dy;
-  if (redraw_ == kRedrawFull || (prep_ && prep_->Setup() && prep_->Setup()->FullRedrawPending())) {
+  const int32_t cx = (screen_.xmin + screen_.xmax) / 2, cy = (screen_.ymin + screen_.ymax) / 2;
+  if (redraw_ == kRedrawFull || (prep_ && prep_->Setup() && prep_->Setup()->FullRedrawPending()) ||
+      CorrectionChanged(cx - dx, cy - dy)) {
     const kxMapPoint target = view_->ScreenToMapD((screen_.xmin + screen_.xmax) / 2.0 - dx,
                                                   (screen_.ymin + screen_.ymax) / 2.0 - dy);
     kxViewParams p{target.x, target.y, view_->groundScale, 360.0};
@@ -118,7 +188,15 @@ kxPanResult kxCMapViewContext::Pan(int32_t dx, int32_t dy) {
     r.recentred = true;
   } else {
     const int32_t off[2] = {dx, dy};
+    // The uncorrected view moves by the same map distance (the region's move),
+    // so that both keep one centre and undoing the correction does not shift
+    // the view.
+    const kxMapPoint moved = view_->ScreenDeltaToMap(dx, dy);
     view_->PanScreen(off);
+    if (corrActive_ && secondary_) {
+      secondary_->PanMap(moved.x, moved.y);
+      KeepUncorrectedScale();
+    }
     redraw_ = kRedrawScroll;
     const kxIntRect_t m{screen_.xmin + dx, screen_.ymin + dy, screen_.xmax + dx, screen_.ymax + dy};
     r.noOverlap = !(m.xmin < screen_.xmax && screen_.xmin < m.xmax && m.ymin < screen_.ymax &&
@@ -134,6 +212,7 @@ kxPanResult kxCMapViewContext::Pan(int32_t dx, int32_t dy) {
 
 void kxCMapViewContext::ZoomBy(double f, double tx, double ty) {
   if (!attached_ || !(f > 0)) return;
+  UndoCorrection();
   const double scale = std::clamp(view_->groundScale / f, catalog_->minScale, catalog_->maxScale);
   if (scale != view_->groundScale) view_->SetGroundScale(scale);
   const kxMapPoint c =
@@ -149,6 +228,8 @@ void kxCMapViewContext::ZoomAboutCentre(double f) {
 
 void kxCMapViewContext::Recentre(const kxViewParams& p) {
   if (!attached_) return;
+  UndoCorrection();
+  Recompute();
   const kxMapPoint c = GetMapCentre();
   view_->PanMap(p.centreX - c.x, p.centreY - c.y);
   if (p.rotation != 360.0) {
@@ -169,6 +250,7 @@ int32_t kxCMapViewContext::FitCorners(const kxCornerTriple& in, const kxIntRect_
     return std::fabs(a[0] - b[0]) < 1e-6 && std::fabs(a[1] - b[1]) < 1e-6;
   };
   if (near(in.p, in.p + 2) || near(in.p, in.p + 4)) return 0;
+  UndoCorrection();
   kxCornerTriple t = in;
   const int32_t cur[4] = {r.xmin, r.ymin, r.xmax, r.ymax};
   const kxCornerTriple now = view_->CornerTriple(cur);
@@ -193,6 +275,7 @@ int32_t kxCMapViewContext::ZoomToRegionScaled(const kxMapBox& region, double k) 
   if (!attached_) return 0;
   const double cx = (region.x1 + region.x2) / 2, cy = (region.y1 + region.y2) / 2;
   const double hw = (region.x2 - region.x1) / 2 * k, hh = (region.y2 - region.y1) / 2 * k;
+  UndoCorrection();
   const int32_t r[4] = {screen_.xmin, screen_.ymin, screen_.xmax, screen_.ymax};
   kxCornerTriple t;
   if (!view_->FitMapBox(r, cx - hw, cx + hw, cy - hh, cy + hh, t, nullptr)) {
@@ -210,6 +293,7 @@ int32_t kxCMapViewContext::ZoomToRegion(const kxMapBox& region) {
   const double w = region.x2 - region.x1, h = region.y2 - region.y1;
   const kxMapBox wide{region.x1 - 0.05 * w, region.x2 + 0.05 * w, region.y1 - 0.05 * h,
                       region.y2 + 0.05 * h};
+  UndoCorrection();
   const int32_t r[4] = {screen_.xmin, screen_.ymin, screen_.xmax, screen_.ymax};
   kxCornerTriple t;
   if (!view_->FitMapBox(r, wide.x1, wide.x2, wide.y1, wide.y2, t, nullptr)) {
@@ -224,6 +308,8 @@ int32_t kxCMapViewContext::ZoomToRegion(const kxMapBox& region) {
 
 void kxCMapViewContext::CentreOnRegion(const kxMapBox& region) {
   if (!attached_) return;
+  UndoCorrection();
+  Recompute();
   const kxMapPoint c = GetMapCentre();
   view_->PanMap((region.x1 + region.x2) / 2 - c.x, (region.y1 + region.y2) / 2 - c.y);
   Recompute();
@@ -237,6 +323,8 @@ void kxCMapViewContext::CentreOnRegion(const kxMapBox& region) {
 void kxCMapViewContext::PrepareDraw() {
   if (!attached_) return;
   view_->SetVisibleArea(screen_.xmin, screen_.ymin, screen_.xmax, screen_.ymax);
+  if (secondary_)
+    secondary_->SetVisibleArea(screen_.xmin, screen_.ymin, screen_.xmax, screen_.ymax);
   if (viewHook) viewHook(screen_, region_);
 }
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "draw_fixture.h"
 #include "fake_layers.h"
 #include "kx/catalog/catalog.h"
@@ -133,6 +135,139 @@ TEST_F(ViewContextTest, DrawingPlansGoThroughTheContext) {
   EXPECT_EQ(hooked, 1);
   EXPECT_EQ(ctx.Preparation()->Log().Count(), 6u);  // 1, 4:0, 7:0 and the closing passes
   kxClipBuffersDestroy();
+}
+
+// A view of 480x272 pixels centred on (10 E, lat N) with `ppd` pixels per
+// degree both ways: the plain equirectangular view before any correction.
+kxCViewTransform PlainView(double lat, double ppd, double turn = 0) {
+  kxCViewTransform t;
+  t.mapUnitLength = kxMetresPerDegree;
+  t.SetFromOnePoint(240, 136, 10.0, kxViewYFromLatitude(lat), ppd, 0);
+  if (turn != 0) {
+    const double c[2] = {239.5, 135.5};
+    t.RotateAbout(c, turn);
+  }
+  return t;
+}
+
+kxScreenPointD Minus(kxScreenPointD a, kxScreenPointD b) { return {a.x - b.x, a.y - b.y}; }
+
+TEST(ViewContextLatitude, SquaresOnTheGroundDrawSquareAtSixtyNorth) {
+  // A 1 km square on the ground at (10 E, 60 N): its east edge and its north
+  // edge as screen vectors.
+  const double dLon = 1000 / (kxMetresPerDegree * 0.5), dLat = 1000 / kxMetresPerDegree;
+  struct Row {
+    const char* legend;
+    double threshold, turn, wantRatio;
+    bool active;
+  } rows[] = {
+      {"never corrected: twice as wide as high", -1.0, 0, 2.0, false},
+      {"below the threshold, north up", 1e9, 0, 1.0, true},
+      {"below the threshold, turned", 1e9, 0.5, 1.0, true},
+      {"above the threshold", 1.0, 0, 2.0, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.legend);
+    kxCViewTransform view = PlainView(60.0, 1000.0, r.turn);
+    const double plainScale = view.groundScale;
+    const kxMapPoint centre = view.ScreenToMapD(239.5, 135.5);
+    kxCMapCatalog catalog;
+    kxCMapViewContext ctx{"square", &view, &catalog};
+    ctx.SetCorrectionThreshold(r.threshold);
+    ctx.SetScreenRect(kScreen);
+    EXPECT_EQ(ctx.CorrectionActive(), r.active);
+    EXPECT_NEAR(ctx.CorrectionFactor(), r.active ? 0.5 : 1.0, 1e-12);
+    const double y = kxViewYFromLatitude(60.0);
+    const kxScreenPointD east =
+        Minus(view.MapToScreenD(10 + dLon / 2, y), view.MapToScreenD(10 - dLon / 2, y));
+    const kxScreenPointD north = Minus(view.MapToScreenD(10, kxViewYFromLatitude(60 + dLat / 2)),
+                                       view.MapToScreenD(10, kxViewYFromLatitude(60 - dLat / 2)));
+    const double e = std::hypot(east.x, east.y), n = std::hypot(north.x, north.y);
+    EXPECT_NEAR(e / n, r.wantRatio, 1e-3);
+    EXPECT_NEAR((east.x * north.x + east.y * north.y) / (e * n), 0.0, 1e-3) << "square corners";
+    // The screen centre keeps its map point; the scale reported is the plain
+    // view's, so zoom levels do not move with the stretch.
+    const kxMapPoint now = view.ScreenToMapD(239.5, 135.5);
+    EXPECT_NEAR(now.x, centre.x, 1e-9);
+    EXPECT_NEAR(now.y, centre.y, 1e-9);
+    EXPECT_DOUBLE_EQ(ctx.Scale(), plainScale);
+    ASSERT_EQ(ctx.Secondary() != nullptr, r.active);
+    if (r.active) {
+      EXPECT_NEAR(ctx.Secondary()->fwd.m00, ctx.Secondary()->fwd.m11, 1e-9);
+    }
+  }
+}
+
+TEST(ViewContextLatitude, ViewChangesStartFromThePlainViewAndCorrectAgain) {
+  kxCViewTransform view = PlainView(60.0, 1000.0);
+  kxCMapCatalog catalog;
+  kxCMapViewContext ctx{"zoom", &view, &catalog};
+  ctx.SetCorrectionThreshold(1e9);
+  ctx.SetScreenRect(kScreen);
+  ASSERT_TRUE(ctx.CorrectionActive());
+  const kxMatrixRecord corrected = view.fwd;
+  const double scale = ctx.Scale();
+
+  // Zooming in and out again lands on the same matrix: the stretch is never
+  // applied twice.
+  ctx.ZoomAboutCentre(2);
+  EXPECT_TRUE(ctx.CorrectionActive());
+  EXPECT_NEAR(ctx.Scale(), scale / 2, 1e-5);  // scales round to millionths
+  EXPECT_NEAR(view.fwd.m00 / view.fwd.m11, 0.5, 1e-9);
+  ctx.ZoomAboutCentre(0.5);
+  ctx.Refresh(true);
+  const double got[] = {view.fwd.m00, view.fwd.m01, view.fwd.t0,
+                        view.fwd.m10, view.fwd.m11, view.fwd.t1};
+  const double want[] = {corrected.m00, corrected.m01, corrected.t0,
+                         corrected.m10, corrected.m11, corrected.t1};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(got[i], want[i], 1e-6 * (1 + std::fabs(want[i]))) << i;
+
+  // The uncorrected region is wider east-west than the corrected one.
+  const kxMapBox plain = ctx.UncorrectedRegion(), shown = ctx.Region();
+  EXPECT_NEAR((shown.x2 - shown.x1) / (plain.x2 - plain.x1), 4.0 / 3, 1e-3);
+
+  // Without the threshold the next change leaves the plain view in place.
+  ctx.SetCorrectionThreshold(-1.0);
+  ctx.ZoomAboutCentre(1);
+  EXPECT_FALSE(ctx.CorrectionActive());
+  EXPECT_NEAR(view.fwd.m00, view.fwd.m11, 1e-9);
+  EXPECT_EQ(ctx.Secondary(), nullptr);
+}
+
+TEST(ViewContextLatitude, PansScrollWithinTheToleranceAndRecentreBeyondIt) {
+  kxCViewTransform view = PlainView(60.0, 10.0);
+  kxCMapCatalog catalog;
+  kxCMapViewContext ctx{"pan", &view, &catalog};
+  ctx.SetCorrectionThreshold(1e9);
+  ctx.SetScreenRect(kScreen);
+  ASSERT_TRUE(ctx.CorrectionActive());
+  const double factor = ctx.CorrectionFactor();
+  ctx.DrawDone();
+
+  // A short pan north scrolls: the correction stays, both views keep one
+  // centre.
+  const kxPanResult small = ctx.Pan(0, 20);
+  EXPECT_FALSE(small.recentred);
+  EXPECT_EQ(ctx.RedrawState(), kxCMapViewContext::kRedrawScroll);
+  EXPECT_TRUE(ctx.CorrectionActive());
+  EXPECT_EQ(ctx.CorrectionFactor(), factor);
+  const kxMapBox plain = ctx.UncorrectedRegion(), shown = ctx.Region();
+  EXPECT_NEAR((plain.y1 + plain.y2) / 2, (shown.y1 + shown.y2) / 2, 1e-9);
+  EXPECT_NEAR((plain.x1 + plain.x2) / 2, (shown.x1 + shown.x2) / 2, 1e-9);
+  EXPECT_LT(ctx.GetMapCentre().y, kxViewYFromLatitude(61.0)) << "moved north";
+
+  // A long pan south reaches latitudes whose cosine differs by more than the
+  // tolerance (the factor is read well north of the centre at this scale):
+  // the view is recentred on the point asked for and corrected afresh.
+  ctx.DrawDone();
+  const kxMapPoint target = view.ScreenToMapD(239.5, 135.5 + 200);
+  const kxPanResult far = ctx.Pan(0, -200);
+  EXPECT_TRUE(far.recentred);
+  EXPECT_TRUE(ctx.CorrectionActive());
+  EXPECT_GE(std::fabs(ctx.CorrectionFactor() - factor), ctx.CorrectionTolerance());
+  EXPECT_NEAR(ctx.GetMapCentre().x, target.x, 1e-6);
+  EXPECT_NEAR(ctx.GetMapCentre().y, target.y, 1e-6);
+  EXPECT_EQ(ctx.CorrectionChanged(239, 135), 0);
 }
 
 }  // namespace

@@ -45,17 +45,41 @@ kxCMapSetRenderEngine::~kxCMapSetRenderEngine() = default;
 bool kxCMapSetRenderEngine::SetView(int32_t width, int32_t height, double centreLon,
                                     double centreLat, double pixelsPerDegree,
                                     double rotationDegrees) {
+  return SetViewAt(width, height, width / 2, height / 2, centreLon, centreLat, pixelsPerDegree,
+                   rotationDegrees);
+}
+
+bool kxCMapSetRenderEngine::SetViewAt(int32_t width, int32_t height, int32_t x, int32_t y,
+                                      double lon, double lat, double pixelsPerDegree,
+                                      double rotationDegrees) {
   if (m_pSet == nullptr || !m_pSet->IsLoaded() || !(pixelsPerDegree > 0) || width <= 0 ||
       height <= 0)
     return false;
   m_width = width, m_height = height;
   m_pixelsPerDegree = pixelsPerDegree;
-  m_view.SetFromOnePoint(width / 2, height / 2, centreLon, kxViewYFromLatitude(centreLat),
-                         pixelsPerDegree, 0);
+  m_latitudeFactor = 1.0;
+  const double viewY = kxViewYFromLatitude(lat);
+  m_view.SetFromOnePoint(x, y, lon, viewY, pixelsPerDegree, 0);
   const double turn = std::fmod(rotationDegrees, 360.0);
   if (turn != 0) {
-    const double centre[2] = {static_cast<double>(width / 2), static_cast<double>(height / 2)};
+    const double centre[2] = {static_cast<double>(x), static_cast<double>(y)};
     m_view.RotateAbout(centre, turn * kPi / 180.0);
+  }
+  const int32_t screen[4] = {0, 0, width, height};
+  double k = 1.0;
+  if (m_correctLatitude && m_view.valid && m_view.SquareToLatitude(screen, &k)) {
+    // The aspect keeps the screen centre and a mean scale: bring the meridian
+    // scale back to the one asked for and the map point back to (x, y).
+    kxMatrixRecord m = m_view.fwd;
+    const double meridian = std::hypot(m.m01, m.m11);
+    if (meridian > 0) {
+      const double s = pixelsPerDegree / meridian;
+      m.m00 *= s, m.m01 *= s, m.m10 *= s, m.m11 *= s;
+      m.t0 = x - (m.m00 * lon + m.m01 * viewY);
+      m.t1 = y - (m.m10 * lon + m.m11 * viewY);
+      m_view.SetMatrix(m, 0);
+      m_latitudeFactor = k;
+    }
   }
   return m_view.valid != 0;
 }

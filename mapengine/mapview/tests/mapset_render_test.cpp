@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -281,6 +282,43 @@ TEST_F(MapSetRender, QueriesFollowTheViewAndLayerSwitches) {
   EXPECT_EQ(90, engine.Rotation());
   set->Unload();
   EXPECT_FALSE(engine.SetView(kW, kH, 10.5, 50.5, 200.0));
+}
+
+TEST_F(MapSetRender, GroundSquaresDrawSquareWithTheLatitudeCorrection) {
+  WriteAndLoad();
+  kxCMapSetRenderEngine engine(set);
+  // A 1 km square on the ground at (10 E, 60 N), 2000 pixels per degree of
+  // latitude (55.6 m a pixel), shown at a marker point below the middle.
+  const double dLon = 1000 / (kxMetresPerDegree * 0.5), dLat = 1000 / kxMetresPerDegree;
+  struct Row {
+    const char* legend;
+    bool correct;
+    double rotation, wantRatio, wantFactor;
+  } rows[] = {
+      {"corrected, north up", true, 0, 1.0, 0.5},
+      {"corrected, heading 30 up", true, -30, 1.0, 0.5},
+      {"plain longitude by latitude", false, 0, 2.0, 1.0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.legend);
+    engine.SetLatitudeCorrection(r.correct);
+    ASSERT_TRUE(engine.SetViewAt(kW, kH, kW / 2, kH * 3 / 4, 10.0, 60.0, 2000.0, r.rotation));
+    EXPECT_NEAR(engine.LatitudeFactor(), r.wantFactor, 1e-12);
+    int32_t x = 0, y = 0;
+    engine.MapToScreen(10.0, 60.0, &x, &y);
+    EXPECT_EQ(kW / 2, x);
+    EXPECT_EQ(kH * 3 / 4, y);
+    const kxCViewTransform& v = engine.View();
+    auto at = [&](double lon, double lat) { return v.MapToScreenD(lon, kxViewYFromLatitude(lat)); };
+    const kxScreenPointD w = at(10 - dLon / 2, 60), e = at(10 + dLon / 2, 60);
+    const kxScreenPointD s = at(10, 60 - dLat / 2), n = at(10, 60 + dLat / 2);
+    const double ew = std::hypot(e.x - w.x, e.y - w.y), ns = std::hypot(n.x - s.x, n.y - s.y);
+    EXPECT_NEAR(ew / ns, r.wantRatio, 1e-6);
+    EXPECT_NEAR(ns, 2000.0 * dLat, 1e-6) << "the meridian scale stays as asked";
+    EXPECT_NEAR((e.x - w.x) * (n.x - s.x) + (e.y - w.y) * (n.y - s.y), 0.0, 1e-6);
+    EXPECT_LT(n.y - s.y, 0) << "north is up the screen";
+    EXPECT_EQ(r.rotation == 0 ? 0 : 330, engine.Rotation());
+  }
 }
 
 }  // namespace

@@ -168,7 +168,9 @@ int kxCViewTransform::GetLatitudeFactor(const int32_t point[2], double& factor) 
   if (!valid) return 0;
   const kxMapPoint p = ScreenToMap(point[0], point[1]);
   const double y = point[1];
-  const int32_t y2 = TruncInt(y - (y * p.y) * 0.011111111111111112);
+  // The reference point moves toward the top of the screen with the
+  // latitude (north positive), whatever the sign of the map Y axis.
+  const int32_t y2 = TruncInt(y - (y * kxLatitudeFromViewY(p.y)) * 0.011111111111111112);
   factor = kxCosLatitude(ScreenToMap(point[0], y2).y);
   return 1;
 }
@@ -185,8 +187,9 @@ int kxCViewTransform::SquareToLatitude(const int32_t rect[4], double* factor) {
   const double scx = (double(rect[2]) + rect[0]) / 2, scy = (double(rect[3]) + rect[1]) / 2;
   const kxCornerTriple t = CornerTriple(rect);
   const double mcx = (t.p[2] + t.p[4]) / 2, mcy = (t.p[3] + t.p[5]) / 2;
+  const double lat = kxLatitudeFromViewY(mcy);
   const double k =
-      kxCosLatitude(ScreenToMap(TruncInt(scx), TruncInt(scy - (mcy * scy) * (1.0 / 90))).y);
+      kxCosLatitude(ScreenToMap(TruncInt(scx), TruncInt(scy - (lat * scy) * (1.0 / 90))).y);
   kxMatrixRecord m = fwd;
   const double pfx = pixelFactorX, pfy = pixelFactorY;
   if (general) {

@@ -243,6 +243,25 @@ TEST(kxViewSetup, SquareToLatitudeEqualisesGroundDistances) {
   EXPECT_EQ(bad.SquareToLatitude(rect, nullptr), 0);
 }
 
+TEST(kxViewSetup, LatitudeFactorsAreReadTowardTheTopOfTheScreen) {
+  // At 10 pixels per degree the reference point of (240, 136) moves up by
+  // 136 * lat / 90 pixels: to y 45 at 60 N (69.1 N, read as 69 degrees) and
+  // to y 226 at 60 S (69 S). Read the other way it would be about 51 degrees.
+  const int32_t rect[4] = {0, 0, 480, 272};
+  const int32_t pt[2] = {240, 136};
+  for (const double lat : {60.0, -60.0}) {
+    SCOPED_TRACE(lat);
+    kxCViewTransform t;
+    t.SetFromOnePoint(240, 136, 10.0, kxViewYFromLatitude(lat), 10.0, 0);
+    double f = 0;
+    ASSERT_EQ(t.GetLatitudeFactor(pt, f), 1);
+    EXPECT_NEAR(f, kxCosLatitude(69.0), 1e-12);
+    double k = 0;
+    ASSERT_EQ(t.SquareToLatitude(rect, &k), 1);
+    EXPECT_NEAR(k, kxCosLatitude(69.0), 1e-12);
+  }
+}
+
 TEST(kxViewSetup, FitMapBoxRatiosWithAZoomStep) {
   kxCViewTransform t;
   t.SetFromOnePoint(0, 0, 0.0, 0.0, 100.0, 0);  // 100 px per unit

@@ -5,6 +5,12 @@
 // catalogue's scale limits, zoom to a region with a margin, recentre, pick -
 // and owns the drawing preparation of its layers. Map values are in the view
 // plane (longitude, -latitude; see kx/view/map_axes.h).
+//
+// Latitude correction: below the correction threshold (a ground scale), the
+// context stretches its view east-west by the cosine of the latitude shown,
+// so that a square on the ground draws square. The uncorrected view is kept
+// as the secondary transform; every operation that changes the view first
+// goes back to it, and the next refresh corrects again for the new view.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +64,29 @@ class kxCMapViewContext {
 
   int32_t SetScreenRect(const kxIntRect_t& r);
   void Refresh(bool redraw);
+  // Both pixel factors and the metres per degree go to the view transform.
+  void SetPixelFactors(double fx, double fy, double metresPerDegree);
+
+  // Latitude correction. The threshold is a ground scale (-1: never), the
+  // tolerance how far the cosine at a new view centre may drift from the one
+  // in use before a pan recentres (and so corrects afresh).
+  void SetCorrectionThreshold(double scale) { corrThreshold_ = scale; }
+  void SetCorrectionTolerance(double t) { corrTolerance_ = t; }
+  double CorrectionThreshold() const { return corrThreshold_; }
+  double CorrectionTolerance() const { return corrTolerance_; }
+  // Off keeps the view uncorrected (after the next change).
+  void AllowCorrection(bool on) { corrAllowed_ = on; }
+  bool CorrectionActive() const { return corrActive_; }
+  double CorrectionFactor() const { return corrFactor_; }
+  // Puts the uncorrected view back in place.
+  void UndoCorrection();
+  // 1 when the correction is on and the cosine factor at the screen point
+  // differs from the one in use by at least the tolerance.
+  int32_t CorrectionChanged(int32_t x, int32_t y) const;
+  // The uncorrected view while the correction is on, else null.
+  const kxCViewTransform* Secondary() const { return corrActive_ ? secondary_.get() : nullptr; }
+  // The map region of the screen rectangle through the uncorrected view.
+  kxMapBox UncorrectedRegion() const;
   kxPanResult Pan(int32_t dx, int32_t dy);
   void ZoomBy(double factor, double targetX, double targetY);
   void ZoomAboutCentre(double factor);
@@ -78,6 +107,8 @@ class kxCMapViewContext {
   const kxIntRect_t& ScreenRect() const { return screen_; }
   kxCDrawPreparation* Preparation() { return prep_.get(); }
   int32_t RedrawState() const { return redraw_; }
+  // The drawing served the pending redraw: the next pan may scroll.
+  void DrawDone() { redraw_ = kRedrawNone; }
 
   int32_t snapStep = 0;
   std::vector<int32_t> visibleLayers;  // the drawing set-up's visible layer list, for picking
@@ -91,6 +122,8 @@ class kxCMapViewContext {
   int32_t Snap(int32_t v) const;
   void ClampPan(int32_t& dx, int32_t& dy) const;
   void Recompute();
+  void UndoTo(const kxCViewTransform& saved);
+  void KeepUncorrectedScale();
 
   std::string name_;
   kxCViewTransform* view_;
@@ -102,4 +135,8 @@ class kxCMapViewContext {
   kxCornerTriple corners_{};
   int32_t redraw_ = kRedrawFull;
   std::unique_ptr<kxCDrawPreparation> prep_;
+  std::unique_ptr<kxCViewTransform> secondary_;
+  bool corrActive_ = false, corrAllowed_ = true;
+  double corrFactor_ = 1.0;
+  double corrThreshold_ = -1.0, corrTolerance_ = 0.1;
 };

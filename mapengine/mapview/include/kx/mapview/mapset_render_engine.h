@@ -32,11 +32,26 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
   kxCMapSetRenderEngine& operator=(const kxCMapSetRenderEngine&) = delete;
 
   // The map point (degrees) at the centre of a width x height screen,
-  // the scale in screen pixels per degree and the rotation in degrees,
-  // clockwise. False when the maps are not loaded or the scale is not
-  // above 0.
+  // the scale in screen pixels per degree of latitude and the rotation in
+  // degrees, clockwise. False when the maps are not loaded or the scale is
+  // not above 0.
   bool SetView(int32_t width, int32_t height, double centreLon, double centreLat,
                double pixelsPerDegree, double rotationDegrees = 0.0);
+  // The same with the map point shown at screen point (x, y) rather than the
+  // centre (a position marker below the middle, say).
+  //
+  // With the latitude correction on (the default), the view transform's
+  // latitude aspect stretches the view east-west by the cosine of the
+  // latitude shown (taken in whole degrees a little toward the top of the
+  // screen), so one pixel covers the same ground both ways; the scale along
+  // a meridian stays pixelsPerDegree, so a ground scale of m metres per
+  // pixel is pixelsPerDegree = kxMetresPerDegree / m. Off, the view is
+  // plain longitude by latitude.
+  bool SetViewAt(int32_t width, int32_t height, int32_t x, int32_t y, double lon, double lat,
+                 double pixelsPerDegree, double rotationDegrees = 0.0);
+  void SetLatitudeCorrection(bool on) { m_correctLatitude = on; }
+  // The cosine in use (1 without the correction).
+  double LatitudeFactor() const { return m_latitudeFactor; }
   // Centres the loaded maps' bounds on the screen, the whole of them shown.
   bool FitMaps(int32_t width, int32_t height);
   kxCViewTransform& View() { return m_view; }
@@ -79,6 +94,8 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
   kxCMapSet* m_pSet;
   kxCViewTransform m_view;
   double m_pixelsPerDegree = 0;
+  bool m_correctLatitude = true;
+  double m_latitudeFactor = 1.0;
   int32_t m_width = 0, m_height = 0;
   kxIntRect_t m_extent{};
   std::vector<kxDrawLayerEntry_t> m_entries;
