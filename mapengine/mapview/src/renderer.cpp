@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kx/mapview/chart_draw.h"
 #include "kx/mapview/map_view.h"
 #include "kx/mapview/palette.h"
 
@@ -363,6 +364,40 @@ void kxCMapRenderer::RunStep(const Step& step, bool* rasterRun) {
   }
 }
 
+namespace {
+
+// A chart point: a sounding's label, an annotation (a small cross and its
+// text placed by its placement code) or a light sector.
+void DrawChartPoint(kxCMapRenderer& r, const kxRenderChart_t& c, kxPoint_t p) {
+  kxILabelSink* labels = r.Labels();
+  if (c.hasDepthSpot) {
+    if (labels != nullptr) labels->Add(c.depthSpot, p.x, p.y, 19);
+  } else if (c.hasAnnotation) {
+    if (c.annotationMark) {
+      r.Canvas()->DrawThinLine(p.x - 1, p.y, p.x + 2, p.y, 0);
+      r.Canvas()->DrawThinLine(p.x, p.y - 1, p.x, p.y + 2, 0);
+    }
+    kxCLabelDrawer* style = r.Styles()->GetTextStyle(0);
+    const int32_t w = style != nullptr ? style->GetWidth(c.annotation.c_str()) : 0;
+    const int32_t h = style != nullptr ? style->GetHeight() : 0;
+    const int32_t across = c.annotationPlacement % 3, down = c.annotationPlacement / 3;
+    int32_t x = p.x, y = p.y;
+    if (across == 1) x -= w / 4;
+    if (across == 2) x -= w;
+    if (down == 1) y -= h / 4;
+    if (down >= 2) y -= h;
+    if (labels != nullptr) labels->Add(c.annotation, x + c.annotationDx, y + h - c.annotationDy, 0);
+  } else if (c.hasLight) {
+    const double turn = r.Engine() != nullptr ? r.Engine()->Rotation() : 0;
+    const kxLightColour_t lc = kxLightColourOf(c.lightColour);
+    const uint32_t colour = r.Canvas()->ColorFromRGB(lc.red, lc.green, lc.blue);
+    kxDrawLightSector(r.Canvas(), r.Perspective(), p.x, p.y, c.lightStart / 100.0 + turn,
+                      c.lightEnd / 100.0 + turn, colour, lc.solid);
+  }
+}
+
+}  // namespace
+
 bool kxDrawMapObject(kxCMapRenderer& r, const kxRenderObject_t& o) {
   kxCStyleTable* styles = r.Styles();
   const int32_t count = static_cast<int32_t>(o.points.size());
@@ -376,7 +411,9 @@ bool kxDrawMapObject(kxCMapRenderer& r, const kxRenderObject_t& o) {
       if (count < 1) return true;
       kxPoint_t p = o.points[0];
       if (r.PerspectiveActive()) p = r.Perspective()->Project(p.x, p.y);
-      if (o.objectClass == 16 && r.Symbols() != nullptr) {
+      if (o.objectClass == 11 && o.chart) {
+        DrawChartPoint(r, *o.chart, p);
+      } else if (o.objectClass == 16 && r.Symbols() != nullptr) {
         r.Symbols()->Add(p.x, p.y, o.displayType);
       } else {
         const kxBitmap_t* icon = kxGetClassIcon(o.displayType);
@@ -389,13 +426,37 @@ bool kxDrawMapObject(kxCMapRenderer& r, const kxRenderObject_t& o) {
     }
     case 12: {
       const int32_t style = styles->ResolveAreaStyle(o.displayType, o.layer);
-      const int32_t colour = styles->ResolveAreaColour(o.colour, style, o.layer);
-      r.DrawAreaWithStyle(styles->GetAreaStyle(style), o.points.data(), count, colourOf(colour));
+      uint32_t colour = colourOf(styles->ResolveAreaColour(o.colour, style, o.layer));
+      if (o.chart && o.chart->hasDepthRange) {
+        // Depth areas take the depth colour; the colour value FFFFFF hides
+        // the area.
+        const int32_t entry = kxDepthRangePalette(o.chart->depthFirst, o.chart->depthSecond);
+        colour = static_cast<uint32_t>(kxMapPaletteGet(entry));
+        if (colour == 0xFFFFFFu) return true;
+      }
+      r.DrawAreaWithStyle(styles->GetAreaStyle(style), o.points.data(), count, colour);
       return true;
     }
     case 13: {
       const int32_t style = styles->ResolveLineStyle(o.displayType, o.layer);
       const int32_t colour = styles->ResolveLineColour(o.colour, style, o.layer);
+      if (count >= 2 && o.chart && r.PlaceRefOn() && r.Labels() != nullptr) {
+        // Depth contours are labelled with their depth: display types 48 and
+        // 49 with the static value, the others with the depth value less its
+        // two unit characters. The label goes on the middle of the line.
+        std::string text;
+        int32_t textStyle = 14;
+        if (o.displayType == 48 || o.displayType == 49) {
+          if (o.chart->hasStaticValue) text = o.chart->staticValue;
+          textStyle = 17;
+        } else if (o.chart->hasDepthValue && o.chart->depthValue.size() > 2) {
+          text = o.chart->depthValue.substr(0, o.chart->depthValue.size() - 2);
+        }
+        if (!text.empty()) {
+          const kxPoint_t a = o.points[(count - 1) / 2], b = o.points[count / 2];
+          r.Labels()->Add(text, (a.x + b.x) / 2, (a.y + b.y) / 2, textStyle);
+        }
+      }
       r.DrawWithStyle(styles->GetLineStyle(style), o.points.data(), count, colourOf(colour));
       return true;
     }

@@ -47,6 +47,27 @@ enum : int32_t {
 
 // A map object as the class handlers read it. Points are screen pixels of
 // the flat (untilted) view.
+// The chart attributes of a chart object, as its chart view decodes them;
+// a record the object lacks stays unset.
+struct kxRenderChart_t {
+  bool hasDepthSpot = false;  // kind 0: a sounding's text
+  std::string depthSpot;
+  bool hasDepthValue = false;  // kind 1: a depth contour's text with its unit
+  std::string depthValue;
+  bool hasStaticValue = false;  // kind 5
+  std::string staticValue;
+  bool hasDepthRange = false;  // kind 2, metres
+  double depthFirst = 0, depthSecond = 0;
+  bool hasAnnotation = false;  // kind 3
+  bool annotationMark = false;
+  int32_t annotationPlacement = 0;  // % 3 across, / 3 down
+  int32_t annotationDx = 0, annotationDy = 0;
+  std::string annotation;
+  bool hasLight = false;  // kind 4: bearings in hundredths of degrees
+  int32_t lightStart = 0, lightEnd = 0;
+  uint8_t lightColour = 0;
+};
+
 struct kxRenderObject_t {
   int32_t objectClass;     // 0..18
   int32_t displayType;     // style, symbol or icon index
@@ -55,6 +76,8 @@ struct kxRenderObject_t {
   uint32_t ownColour = 0;  // native colour of palette 256..261
   std::vector<kxPoint_t> points;
   std::string name;
+  // Set for chart objects only.
+  std::shared_ptr<const kxRenderChart_t> chart;
 };
 
 // Layer kinds of an object layer.
