@@ -377,7 +377,6 @@ int32_t Run(const Options& o, std::ostream& out, std::ostream& err, RunReport* r
   ce::serial_map_port(kReceiverPort, pty.path);
 
   std::unique_ptr<IViewDrawer> drawer;
-  std::unique_ptr<IStreetNamer> streets = MakeTownStreetNamer(town);
   std::unique_ptr<IPlaceSearch> search = MakeMapPlaceSearch(town);
 
   Inbox inbox;
@@ -389,13 +388,17 @@ int32_t Run(const Options& o, std::ostream& out, std::ostream& err, RunReport* r
       err << "trekdemo: " << error << "\n";
       rc = 1;
     } else {
-      // The map the engine loaded from the image; the model's features when
-      // it has none.
+      // The map the engine loaded from the image, the nearest street from
+      // its road network; the model's when it has none.
       kxCDbEngine* db = kxCDbEngine::Instance();
-      if (db != nullptr && db->MapSet() != nullptr && db->MapSet()->IsLoaded())
+      std::unique_ptr<IStreetNamer> streets;
+      if (db != nullptr && db->MapSet() != nullptr && db->MapSet()->IsLoaded()) {
         drawer = MakeMapSetDrawer(town, [db] { return db->MapSet(); });
-      else
+        streets = MakeMapStreetNamer(db);
+      } else {
         drawer = MakeTownDrawer(town);
+      }
+      if (!streets) streets = MakeTownStreetNamer(town);
       out << "device " << root << ", receiver on " << pty.path << ", map drawn by "
           << drawer->Name() << ", streets from " << streets->Name() << "\n";
       const bool progress = o.progress < 0 ? ::isatty(2) != 0 : o.progress != 0;
@@ -522,6 +525,8 @@ int32_t Run(const Options& o, std::ostream& out, std::ostream& err, RunReport* r
           out << row << "\n";
         }
       }
+      // The street namer's handle goes before the engine's maps.
+      streets.reset();
       // The active track goes to its file when it stops.
       engine.Act(NAVINFO_TRACK_STOP_ID);
     }

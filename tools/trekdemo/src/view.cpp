@@ -5,6 +5,9 @@
 #include <functional>
 #include <map>
 
+#include "kx/layers/layercursor.h"
+#include "kx/layers/layertable.h"
+#include "kx/maps/dbregistry.h"
 #include "kx/maps/mapset.h"
 #include "kx/mapview/mapset_render_engine.h"
 #include "kx/mapview/overlay.h"
@@ -205,11 +208,13 @@ class TownDrawer final : public IViewDrawer {
 // The engine view over the loaded map with the town's colours: streets by
 // their class byte (the road class), the river; the water layer drawn
 // before the streets; the lake and park (areas the map image does not
-// hold) from the model, under everything.
+// hold) from the model, under everything. The road network records are not
+// drawn: the street lines draw their roads.
 class LoadedTownEngine final : public kxIRenderEngine {
  public:
   static constexpr int16_t kAreaLayer = 1000;
-  LoadedTownEngine(const Town& town, kxCMapSetRenderEngine* inner) : m_town(town), m_inner(inner) {}
+  LoadedTownEngine(const Town& town, kxCMapSet* set, kxCMapSetRenderEngine* inner)
+      : m_town(town), m_set(set), m_inner(inner) {}
 
   void SetDrawExtent(const kxIntRect_t& rect) override { m_inner->SetDrawExtent(rect); }
   int32_t QueryLayers(const kxIntRect_t& visible, int32_t mode,
@@ -220,7 +225,7 @@ class LoadedTownEngine final : public kxIRenderEngine {
     std::vector<kxDrawLayerEntry_t> water, streets;
     for (const kxDrawLayerEntry_t& e : m_inner->DrawLayers()) {
       kxIRenderLayer* in = e.code == 4 && e.layer >= 0 ? m_inner->Layer(e.layer) : nullptr;
-      if (in == nullptr) continue;
+      if (in == nullptr || IsNetworkLayer(e.layer)) continue;
       TownLayer& out = m_layers[e.layer];
       out.kind = in->Kind();
       bool river = false;
@@ -287,6 +292,13 @@ class LoadedTownEngine final : public kxIRenderEngine {
   int32_t Rotation() override { return m_inner->Rotation(); }
 
  private:
+  bool IsNetworkLayer(int16_t index) const {
+    kxCLayerTable* table = m_set->Registry() ? m_set->Registry()->m_pLayerTable : nullptr;
+    kxCLayerCursor* cursor =
+        table != nullptr && index >= 0 ? table->GetLayer(static_cast<uint32_t>(index)) : nullptr;
+    return cursor != nullptr && cursor->info != nullptr &&
+           (cursor->info->recordType == 17 || cursor->info->recordType == 18);
+  }
   void AddArea(TownLayer& layer, int32_t style, uint16_t colour,
                const std::vector<GeoPoint>& points) {
     kxRenderObject_t o{};
@@ -304,6 +316,7 @@ class LoadedTownEngine final : public kxIRenderEngine {
   }
 
   const Town& m_town;
+  kxCMapSet* m_set;
   kxCMapSetRenderEngine* m_inner;
   std::map<int16_t, TownLayer> m_layers;
   std::vector<kxDrawLayerEntry_t> m_entries;
@@ -380,7 +393,7 @@ class LoadedMapDrawer final : public IViewDrawer {
       kxCMapSet* set = m_mapSet ? m_mapSet() : nullptr;
       if (set == nullptr || !set->IsLoaded()) return false;
       m_inner = std::make_unique<kxCMapSetRenderEngine>(set);
-      m_engine = std::make_unique<LoadedTownEngine>(m_town, m_inner.get());
+      m_engine = std::make_unique<LoadedTownEngine>(m_town, set, m_inner.get());
       m_renderer.Bind(m_canvas.get(), m_engine.get(), &m_styles);
       m_renderer.AddOverlay(&m_trackObject, 13);
       m_renderer.AddOverlay(&m_pois, 14);

@@ -115,6 +115,7 @@ TEST_F(TrekDemo, TwentyFixesGiveFramesStreetsOdometerSettingsAndTrack) {
 
   // The printed lines carry the same.
   EXPECT_NE(std::string::npos, out.str().find("map drawn by the loaded map set"));
+  EXPECT_NE(std::string::npos, out.str().find("streets from the map's road network"));
   EXPECT_NE(std::string::npos, out.str().find("Market Street"));
   EXPECT_NE(std::string::npos, out.str().find("School Lane"));
   EXPECT_NE(std::string::npos,
@@ -140,6 +141,81 @@ TEST_F(TrekDemo, TwentyFixesGiveFramesStreetsOdometerSettingsAndTrack) {
       0, ovnReadTrackFile(points.data(), &summary, OVN_ACTIVE_TRACK_CAPACITY, kTrackPath, &read));
   EXPECT_GE(read, 2);
   EXPECT_LE(read, 20);
+}
+
+// The street column comes from the engine's road network over the map
+// image: fixes beside every street, a little off it and far from any (the
+// lake, the park) get the model's nearest street within 60 m, or none.
+TEST_F(TrekDemo, NearestStreetsFromTheMapAgreeWithTheModel) {
+  const Town& town = DemoTown();
+  // Metres from `p` to each street.
+  auto distances = [&](GeoPoint p) {
+    std::vector<double> d;
+    for (const Street& s : town.streets) {
+      Town one;
+      one.streets = {s};
+      d.push_back(NearestStreet(one, p).metres);
+    }
+    return d;
+  };
+  const double metresPerDegree = 6371008.8 * 3.14159265358979 / 180.0;
+  std::vector<GeoPoint> points;
+  for (const Street& s : town.streets) {
+    const GeoPoint a = s.points[0], b = s.points[1];
+    const GeoPoint mid{(a.lon + b.lon) / 2, (a.lat + b.lat) / 2};
+    const double lonPerMetre = 1.0 / (metresPerDegree * std::cos(mid.lat * 3.14159265358979 / 180));
+    points.push_back(mid);
+    points.push_back({mid.lon + 25 * lonPerMetre, mid.lat + 25 / metresPerDegree});
+    points.push_back({mid.lon - 80 * lonPerMetre, mid.lat - 80 / metresPerDegree});
+  }
+  GeoPoint lake{0, 0}, park{0, 0};
+  for (size_t i = 1; i < town.lake.size(); ++i)
+    lake.lon += town.lake[i].lon / (town.lake.size() - 1),
+        lake.lat += town.lake[i].lat / (town.lake.size() - 1);
+  for (size_t i = 1; i < town.park.size(); ++i)
+    park.lon += town.park[i].lon / (town.park.size() - 1),
+        park.lat += town.park[i].lat / (town.park.size() - 1);
+  points.push_back(lake);
+  points.push_back(park);
+
+  std::string capture;
+  for (size_t i = 0; i < points.size(); ++i) {
+    DriveFix f;
+    f.second = static_cast<uint32_t>(i);
+    f.at = points[i];
+    capture += NmeaEpoch(f);
+  }
+  std::ofstream(dir / "streets.log", std::ios::binary) << capture;
+  Options o = Unpaced(static_cast<int32_t>(points.size()));
+  o.nmea = (dir / "streets.log").string();
+  std::ostringstream out, err;
+  RunReport report;
+  ASSERT_EQ(0, trekdemo::Run(o, out, err, &report)) << err.str();
+  ASSERT_EQ(points.size(), report.fixes.size());
+  EXPECT_NE(std::string::npos, out.str().find("streets from the map's road network"));
+  size_t named = 0, none = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    SCOPED_TRACE(i);
+    const FixRecord& f = report.fixes[i];
+    ASSERT_TRUE(f.valid);
+    const std::vector<double> d = distances(f.at);
+    const double best = *std::min_element(d.begin(), d.end());
+    if (std::fabs(best - 60) < 3) continue;  // at the reach: either answer
+    if (best > 60) {
+      EXPECT_EQ("", f.street);
+      ++none;
+      continue;
+    }
+    // Streets that meet here are equally near.
+    std::vector<std::string> nearest;
+    for (size_t k = 0; k < d.size(); ++k)
+      if (d[k] <= best + 2) nearest.push_back(town.streets[k].name);
+    EXPECT_NE(nearest.end(), std::find(nearest.begin(), nearest.end(), f.street))
+        << f.street << " (best " << best << " m: " << nearest[0] << ")";
+    ++named;
+  }
+  EXPECT_GE(named, town.streets.size() * 2);
+  EXPECT_GE(none, 2u);
 }
 
 TEST_F(TrekDemo, BadOptionsAndCapturesAreRefusedWithAMessage) {

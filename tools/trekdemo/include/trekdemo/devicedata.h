@@ -1,8 +1,9 @@
 // The demo device: the folders and files the engine reads at start, written
 // under a host folder that stands for the device root. The map image holds
 // the town's map (configuration and layer files: the streets and the river
-// as line records in one plain data block per layer, as the map set loads
-// them), its raster layer of JPEG tiles and its place database.
+// as line records, the streets' road network records, one plain data block
+// per layer, as the map set loads them), its raster layer of JPEG tiles and
+// its place database.
 #pragma once
 
 #include <cstdint>
