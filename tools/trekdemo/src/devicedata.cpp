@@ -16,6 +16,7 @@
 
 #include "ce/bytes.h"
 #include "ce/files.h"
+#include "dbwriter/mapimage_records.h"
 #include "dbwriter/placedb_writer.h"
 #include "kx/records/cell_index.h"
 #include "kxtest/mapfiles.h"
@@ -115,6 +116,16 @@ std::vector<kxtest::NetPoint> LinePoints(const std::vector<GeoPoint>& line,
 // A line record (type 13) named by its own label text.
 Bytes LineRecord(const std::vector<GeoPoint>& line, uint8_t classByte, const std::string& name) {
   return kxtest::NetworkLineRecord(LinePoints(line), -1, classByte, name);
+}
+
+// An area record of a closed ring of the town (the last point repeating
+// the first).
+Bytes AreaRecord(const std::vector<GeoPoint>& ring, uint8_t classByte) {
+  std::vector<kxtest::NetPoint> pts = LinePoints(ring);
+  pts.pop_back();
+  std::vector<dbw::UnitPoint> units;
+  for (const kxtest::NetPoint& p : pts) units.push_back({p.x, p.y});
+  return dbw::AreaRecord(units, classByte);
 }
 
 // The road network records (type 17) of a street, one per stretch between
@@ -268,7 +279,9 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
   // river), each a layer header and one plain data block; lines carry
   // their names as their labels' own texts. The record layer follows the
   // street layer: a level's lines are the nearest line layer before its
-  // records. Lake, park and points of interest stay the model's.
+  // records. Then an area layer (lake and park) and one point layer per
+  // category of the points of interest (kind: the category's code, value:
+  // the point's number).
   const float bounds[4] = {static_cast<float>(t.west), static_cast<float>(t.east),
                            static_cast<float>(t.south), static_cast<float>(t.north)};
   std::vector<Bytes> streets, roads, water;
@@ -282,12 +295,31 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
   AddLayer(members, "town0", 100, 13, bounds, streets);
   AddLayer(members, "town1", 101, 17, bounds, roads);
   AddLayer(members, "town2", 102, 13, bounds, water);
+  AddLayer(members, "town3", 103, 12, bounds,
+           {AreaRecord(t.lake, kLakeClass), AreaRecord(t.park, kParkClass)});
+  kxtest::IniSection layers{"LAYERS", {}};
+  for (int32_t n = 0; n < 4; ++n)
+    layers.keys.push_back(
+        {std::to_string(n), "n" + std::to_string(n) + " town" + std::to_string(n)});
+  for (size_t c = 0; c < t.categories.size(); ++c) {
+    std::vector<Bytes> points;
+    for (size_t i = 0; i < t.pois.size(); ++i) {
+      if (t.pois[i].category != t.categories[c]) continue;
+      points.push_back(dbw::PointRecord({Unit(t.pois[i].at.lon), Unit(t.pois[i].at.lat)},
+                                        static_cast<uint8_t>(c + 1), static_cast<uint16_t>(i + 1)));
+    }
+    if (points.empty()) continue;
+    const std::string n = std::to_string(layers.keys.size());
+    AddLayer(members, "town" + n, static_cast<int16_t>(kPoiLayerBase + c), 15, bounds, points);
+    layers.keys.push_back({n, "n" + n + " town" + n});
+  }
+  layers.keys.insert(layers.keys.begin(), {"NUMBER", std::to_string(layers.keys.size())});
   char rect[128];
   std::snprintf(rect, sizeof rect, "%.6f %.6f %.6f %.6f", t.west, t.east, t.south, t.north);
-  const std::string mapIni = kxtest::BuildIni(
-      {{"LAYERS", {{"NUMBER", "3"}, {"0", "n0 town0"}, {"1", "n1 town1"}, {"2", "n2 town2"}}},
-       {"LIMITRECTANGLE", {{"BOUNDRECT", rect}}},
-       {"MAP_INFO", {{"BND_BOX", rect}, {"NAME", t.name}}}});
+  const std::string mapIni =
+      kxtest::BuildIni({layers,
+                        {"LIMITRECTANGLE", {{"BOUNDRECT", rect}}},
+                        {"MAP_INFO", {{"BND_BOX", rect}, {"NAME", t.name}}}});
   members.push_back({"town.ini", Text(mapIni)});
   members.push_back({"add_maps.cfg", Text("1 town.ini")});
   if (!WriteDevice(kMapImage, kxtest::BuildMapImage(members), error)) return false;

@@ -393,7 +393,7 @@ int32_t Run(const Options& o, std::ostream& out, std::ostream& err, RunReport* r
       kxCDbEngine* db = kxCDbEngine::Instance();
       std::unique_ptr<IStreetNamer> streets;
       if (db != nullptr && db->MapSet() != nullptr && db->MapSet()->IsLoaded()) {
-        drawer = MakeMapSetDrawer(town, [db] { return db->MapSet(); });
+        drawer = MakeMapSetDrawer([db] { return db->MapSet(); });
         streets = MakeMapStreetNamer(db);
       } else {
         drawer = MakeTownDrawer(town);

@@ -205,16 +205,22 @@ class TownDrawer final : public IViewDrawer {
   MarkerOverlay m_marker;
 };
 
-// The engine view over the loaded map with the town's colours: streets by
-// their class byte (the road class), the river; the water layer drawn
-// before the streets; the lake and park (areas the map image does not
-// hold) from the model, under everything. The road network records are not
+// A point of interest as the map gave it: screen point and category.
+struct PoiMark {
+  int32_t x, y;
+  size_t category;
+};
+
+// The engine view over the loaded map with the town's colours: the lake
+// and park areas first, then the water lines, then the streets by their
+// class byte (the road class); the points of interest (one point layer per
+// category) are handed to their overlay. The road network records are not
 // drawn: the street lines draw their roads.
 class LoadedTownEngine final : public kxIRenderEngine {
  public:
-  static constexpr int16_t kAreaLayer = 1000;
-  LoadedTownEngine(const Town& town, kxCMapSet* set, kxCMapSetRenderEngine* inner)
-      : m_town(town), m_set(set), m_inner(inner) {}
+  LoadedTownEngine(kxCMapSet* set, kxCMapSetRenderEngine* inner) : m_set(set), m_inner(inner) {}
+
+  const std::vector<PoiMark>& Pois() const { return m_pois; }
 
   void SetDrawExtent(const kxIntRect_t& rect) override { m_inner->SetDrawExtent(rect); }
   int32_t QueryLayers(const kxIntRect_t& visible, int32_t mode,
@@ -222,12 +228,32 @@ class LoadedTownEngine final : public kxIRenderEngine {
     const int32_t rc = m_inner->QueryLayers(visible, mode, shifted);
     m_layers.clear();
     m_entries.clear();
-    std::vector<kxDrawLayerEntry_t> water, streets;
+    m_pois.clear();
+    std::vector<kxDrawLayerEntry_t> areas, water, streets;
     for (const kxDrawLayerEntry_t& e : m_inner->DrawLayers()) {
       kxIRenderLayer* in = e.code == 4 && e.layer >= 0 ? m_inner->Layer(e.layer) : nullptr;
-      if (in == nullptr || IsNetworkLayer(e.layer)) continue;
+      const kxLayerInfo* info = in != nullptr ? Info(e.layer) : nullptr;
+      if (info == nullptr || info->recordType == 17 || info->recordType == 18) continue;
+      if (in->Kind() == kLayerPoint) {
+        const size_t category = static_cast<size_t>(info->layerId - kPoiLayerBase);
+        for (const kxRenderObject_t& o : in->Objects())
+          m_pois.push_back({o.points[0].x, o.points[0].y, category});
+        continue;
+      }
       TownLayer& out = m_layers[e.layer];
       out.kind = in->Kind();
+      if (in->Kind() == kLayerArea) {
+        for (kxRenderObject_t o : in->Objects()) {
+          if (o.objectClass != 12) continue;
+          const bool lake = o.displayType == kLakeClass;
+          o.colour = 256;
+          o.ownColour = lake ? Rgb(150, 190, 235) : Rgb(170, 215, 150);
+          o.displayType = lake ? kAreaWater : kAreaPark;
+          out.objects.push_back(std::move(o));
+        }
+        areas.push_back(e);
+        continue;
+      }
       bool river = false;
       for (int32_t cls = 5; cls >= 1; --cls) {  // main roads last, on top
         for (kxRenderObject_t o : in->Objects()) {
@@ -247,10 +273,6 @@ class LoadedTownEngine final : public kxIRenderEngine {
       }
       (river ? water : streets).push_back(e);
     }
-    TownLayer& areas = m_layers[kAreaLayer];
-    areas.kind = kLayerArea;
-    AddArea(areas, kAreaWater, Rgb(150, 190, 235), m_town.lake);
-    AddArea(areas, kAreaPark, Rgb(170, 215, 150), m_town.park);
     bool placed = false;
     for (const kxDrawLayerEntry_t& e : m_inner->DrawLayers()) {
       if (e.code != 4) {
@@ -259,11 +281,9 @@ class LoadedTownEngine final : public kxIRenderEngine {
       }
       if (placed) continue;
       placed = true;
-      m_entries.push_back({4, kAreaLayer});
-      m_entries.insert(m_entries.end(), water.begin(), water.end());
-      m_entries.insert(m_entries.end(), streets.begin(), streets.end());
+      for (const auto* list : {&areas, &water, &streets})
+        m_entries.insert(m_entries.end(), list->begin(), list->end());
     }
-    if (!placed) m_entries.insert(m_entries.begin() + (m_entries.empty() ? 0 : 1), {4, kAreaLayer});
     return rc;
   }
   void BeginDrawing() override { m_inner->BeginDrawing(); }
@@ -274,9 +294,7 @@ class LoadedTownEngine final : public kxIRenderEngine {
     auto it = m_layers.find(reference);
     return it == m_layers.end() ? nullptr : &it->second;
   }
-  int32_t MapType(int16_t reference) override {
-    return reference == kAreaLayer ? 0 : m_inner->MapType(reference);
-  }
+  int32_t MapType(int16_t reference) override { return m_inner->MapType(reference); }
   bool CoveragePolygon(int16_t reference, std::vector<kxPoint_t>* out) override {
     return m_inner->CoveragePolygon(reference, out);
   }
@@ -292,72 +310,49 @@ class LoadedTownEngine final : public kxIRenderEngine {
   int32_t Rotation() override { return m_inner->Rotation(); }
 
  private:
-  bool IsNetworkLayer(int16_t index) const {
+  const kxLayerInfo* Info(int16_t index) const {
     kxCLayerTable* table = m_set->Registry() ? m_set->Registry()->m_pLayerTable : nullptr;
     kxCLayerCursor* cursor =
         table != nullptr && index >= 0 ? table->GetLayer(static_cast<uint32_t>(index)) : nullptr;
-    return cursor != nullptr && cursor->info != nullptr &&
-           (cursor->info->recordType == 17 || cursor->info->recordType == 18);
-  }
-  void AddArea(TownLayer& layer, int32_t style, uint16_t colour,
-               const std::vector<GeoPoint>& points) {
-    kxRenderObject_t o{};
-    o.objectClass = 12;
-    o.displayType = style;
-    o.layer = 0;
-    o.colour = 256;
-    o.ownColour = colour;
-    for (const GeoPoint& p : points) {
-      int32_t x, y;
-      MapToScreen(p.lon, p.lat, &x, &y);
-      o.points.push_back({x, y});
-    }
-    layer.objects.push_back(std::move(o));
+    return cursor != nullptr ? cursor->info : nullptr;
   }
 
-  const Town& m_town;
   kxCMapSet* m_set;
   kxCMapSetRenderEngine* m_inner;
   std::map<int16_t, TownLayer> m_layers;
   std::vector<kxDrawLayerEntry_t> m_entries;
+  std::vector<PoiMark> m_pois;
 };
 
-// Points of interest at the engine's screen points of their positions.
+// The points of interest the map's point layers gave, by category.
 class EnginePoiOverlay final : public kxIOverlayObject {
  public:
-  explicit EnginePoiOverlay(const Town& town) : m_town(town) {}
+  const LoadedTownEngine* engine = nullptr;
   void Draw(kxCMapRenderer& r) override {
     static const uint16_t kColours[] = {Rgb(200, 30, 30),  Rgb(230, 120, 0), Rgb(120, 60, 160),
                                         Rgb(30, 110, 200), Rgb(0, 150, 90),  Rgb(200, 60, 150)};
-    for (const Poi& p : m_town.pois) {
-      int32_t x, y;
-      r.Engine()->MapToScreen(p.at.lon, p.at.lat, &x, &y);
-      size_t c = 0;
-      while (c < m_town.categories.size() && m_town.categories[c] != p.category) ++c;
+    if (engine == nullptr) return;
+    for (const PoiMark& p : engine->Pois()) {
+      const int32_t x = p.x, y = p.y;
       const kxPoint_t box[] = {{x - 4, y - 4}, {x + 4, y - 4}, {x + 4, y + 4}, {x - 4, y + 4}};
       r.Canvas()->FillPolygon(box, 4, Rgb(40, 40, 40));
       const kxPoint_t inner[] = {{x - 3, y - 3}, {x + 3, y - 3}, {x + 3, y + 3}, {x - 3, y + 3}};
-      r.Canvas()->FillPolygon(inner, 4, kColours[c % 6]);
+      r.Canvas()->FillPolygon(inner, 4, kColours[p.category % 6]);
     }
   }
-
- private:
-  const Town& m_town;
 };
 
-// Draws the map set the engine loaded (the town's streets and river) through
+// Draws the map set the engine loaded (the town's map) through
 // the map set's engine view, turned heading-up about the position; the
 // driven track and the position marker are overlays.
 class LoadedMapDrawer final : public IViewDrawer {
  public:
   static constexpr int32_t kStyleTrack = 6, kTrackIndex = 300;
-  LoadedMapDrawer(const Town& town, std::function<kxCMapSet*()> mapSet)
-      : m_town(town),
-        m_mapSet(std::move(mapSet)),
+  explicit LoadedMapDrawer(std::function<kxCMapSet*()> mapSet)
+      : m_mapSet(std::move(mapSet)),
         m_pixels(static_cast<size_t>(kViewWidth) * kViewHeight),
         m_canvas(kxCCanvas565Q::Create(m_pixels.data(), kViewWidth, kViewHeight)),
         m_styles(m_canvas.get(), 4),
-        m_pois(town),
         m_track(kStyleTrack, kTrackIndex),
         m_outline(kMarkerOutline, 14),
         m_marker(kMarkerFill, 10),
@@ -393,7 +388,8 @@ class LoadedMapDrawer final : public IViewDrawer {
       kxCMapSet* set = m_mapSet ? m_mapSet() : nullptr;
       if (set == nullptr || !set->IsLoaded()) return false;
       m_inner = std::make_unique<kxCMapSetRenderEngine>(set);
-      m_engine = std::make_unique<LoadedTownEngine>(m_town, set, m_inner.get());
+      m_engine = std::make_unique<LoadedTownEngine>(set, m_inner.get());
+      m_pois.engine = m_engine.get();
       m_renderer.Bind(m_canvas.get(), m_engine.get(), &m_styles);
       m_renderer.AddOverlay(&m_trackObject, 13);
       m_renderer.AddOverlay(&m_pois, 14);
@@ -421,7 +417,6 @@ class LoadedMapDrawer final : public IViewDrawer {
   }
 
  private:
-  const Town& m_town;
   std::function<kxCMapSet*()> m_mapSet;
   std::vector<uint16_t> m_pixels;
   std::unique_ptr<kxCCanvas565Q> m_canvas;
@@ -480,9 +475,8 @@ std::unique_ptr<IViewDrawer> MakeTownDrawer(const Town& town) {
   return std::make_unique<TownDrawer>(town);
 }
 
-std::unique_ptr<IViewDrawer> MakeMapSetDrawer(const Town& town,
-                                              std::function<kxCMapSet*()> mapSet) {
-  return std::make_unique<LoadedMapDrawer>(town, std::move(mapSet));
+std::unique_ptr<IViewDrawer> MakeMapSetDrawer(std::function<kxCMapSet*()> mapSet) {
+  return std::make_unique<LoadedMapDrawer>(std::move(mapSet));
 }
 
 bool WriteFramePng(const std::string& path, const std::vector<uint16_t>& pixels, int32_t width,

@@ -143,10 +143,12 @@ TEST_F(TrekDemo, TwentyFixesGiveFramesStreetsOdometerSettingsAndTrack) {
   EXPECT_LE(read, 20);
 }
 
-// The street column comes from the engine's road network over the map
-// image: fixes beside every street, a little off it and far from any (the
-// lake, the park) get the model's nearest street within 60 m, or none.
-TEST_F(TrekDemo, NearestStreetsFromTheMapAgreeWithTheModel) {
+// What the engine reads from the map image: fixes beside every street, a
+// little off it and far from any (the lake, the park) get the model's
+// nearest street within 60 m, or none, through the road network; the lake,
+// the park and the points of interest are drawn from the image's areas and
+// points.
+TEST_F(TrekDemo, StreetsAreasAndPointsComeFromTheMapImage) {
   const Town& town = DemoTown();
   // Metres from `p` to each street.
   auto distances = [&](GeoPoint p) {
@@ -177,6 +179,10 @@ TEST_F(TrekDemo, NearestStreetsFromTheMapAgreeWithTheModel) {
         park.lat += town.park[i].lat / (town.park.size() - 1);
   points.push_back(lake);
   points.push_back(park);
+  // 40 m south of each point of interest (heading north: it shows 20
+  // pixels above the marker).
+  const size_t firstPoi = points.size();
+  for (const Poi& p : town.pois) points.push_back({p.at.lon, p.at.lat - 40 / metresPerDegree});
 
   std::string capture;
   for (size_t i = 0; i < points.size(); ++i) {
@@ -216,6 +222,40 @@ TEST_F(TrekDemo, NearestStreetsFromTheMapAgreeWithTheModel) {
   }
   EXPECT_GE(named, town.streets.size() * 2);
   EXPECT_GE(none, 2u);
+
+  // The lake, the park and the points of interest are drawn from the map
+  // image's areas and points, where the view puts them.
+  auto pixelAt = [&](size_t fix, GeoPoint p) -> uint16_t {
+    const FixRecord& f = report.fixes[fix];
+    std::vector<uint16_t> px;
+    int32_t w = 0, h = 0;
+    if (!kxReadScenePng(f.frame, false, &px, &w, &h)) return 0;
+    double x, y;
+    ViewTransform(f.at, f.heading, o.zoom).ToScreen(p, &x, &y);
+    return px[static_cast<size_t>(std::lround(y)) * w + std::lround(x)];
+  };
+  // Three samples 50 m west, east and south of the fix, away from the
+  // marker: the track ends at the fix, so it crosses one of them at most.
+  auto areaSamples = [&](size_t fix, GeoPoint centre, uint16_t colour) {
+    const double lon = 50 / (metresPerDegree * std::cos(centre.lat * 3.14159265358979 / 180));
+    const double lat = 50 / metresPerDegree;
+    int32_t hits = 0;
+    for (GeoPoint p :
+         {GeoPoint{centre.lon - lon, centre.lat}, GeoPoint{centre.lon + lon, centre.lat},
+          GeoPoint{centre.lon, centre.lat - lat}})
+      hits += pixelAt(fix, p) == colour;
+    return hits;
+  };
+  EXPECT_GE(areaSamples(firstPoi - 2, lake, 0x95FD), 2) << "the lake's water";
+  EXPECT_GE(areaSamples(firstPoi - 1, park, 0xAEB2), 2) << "the park";
+  const uint16_t categoryColours[] = {0xC8E3, 0xE3C0, 0x79F4, 0x1B79, 0x04AB, 0xC9F2};
+  for (size_t i = 0; i < town.pois.size(); ++i) {
+    SCOPED_TRACE(town.pois[i].name);
+    const size_t c = static_cast<size_t>(
+        std::find(town.categories.begin(), town.categories.end(), town.pois[i].category) -
+        town.categories.begin());
+    EXPECT_EQ(categoryColours[c], pixelAt(firstPoi + i, town.pois[i].at));
+  }
 }
 
 TEST_F(TrekDemo, BadOptionsAndCapturesAreRefusedWithAMessage) {

@@ -66,9 +66,9 @@ std::unique_ptr<IViewDrawer> MakeTownDrawer(const Town& town);
 
 // The loaded map's drawer: the map set that `mapSet` gives (asked at the
 // first frame; false frames while it has none) drawn through the map set's
-// engine view, with the town's lake, park and points of interest from the
-// model, the driven track and the position marker as overlays.
-std::unique_ptr<IViewDrawer> MakeMapSetDrawer(const Town& town, std::function<kxCMapSet*()> mapSet);
+// engine view - its areas, water, streets and points of interest - with the
+// driven track and the position marker as overlays.
+std::unique_ptr<IViewDrawer> MakeMapSetDrawer(std::function<kxCMapSet*()> mapSet);
 
 // Writes RGB565 pixels as a PNG; a contact sheet of frames (each halved)
 // in rows of `columns`.
