@@ -31,6 +31,7 @@
 #include "ovnsavedsettings.h"
 #include "ovntripdatarecord.h"
 #include "trekdemo/devicedata.h"
+#include "trekdemo/labelfont.h"
 #include "trekdemo/nmea.h"
 
 namespace trekdemo {
@@ -400,7 +401,10 @@ int32_t Run(const Options& o, std::ostream& out, std::ostream& err, RunReport* r
       }
       if (!streets) streets = MakeTownStreetNamer(town);
       out << "device " << root << ", receiver on " << pty.path << ", map drawn by "
-          << drawer->Name() << ", streets from " << streets->Name() << "\n";
+          << drawer->Name() << ", streets from " << streets->Name() << ", street names "
+          << (drawer->Labelled() ? std::string("on")
+                                 : std::string("off (no label font at ") + kLabelFontPath + ")")
+          << "\n";
       const bool progress = o.progress < 0 ? ::isatty(2) != 0 : o.progress != 0;
       std::vector<double> draws, latencies, engineTimes;
       std::vector<std::vector<uint16_t>> sheet;

@@ -1,6 +1,7 @@
 // The tool's map view and its plain drawer; see view.h.
 #include "trekdemo/view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -17,7 +18,9 @@
 #include "kx/raster/canvas.h"
 #include "kx/raster_tools/scene.h"
 #include "kx/view/map_axes.h"
+#include "kx/raster/view_services.h"
 #include "trekdemo/devicedata.h"
+#include "trekdemo/labelfont.h"
 
 namespace trekdemo {
 namespace {
@@ -271,6 +274,7 @@ class LoadedTownEngine final : public kxIRenderEngine {
           out.objects.push_back(std::move(o));
         }
       }
+      if (!river) AddStreetLabels(out);
       (river ? water : streets).push_back(e);
     }
     bool placed = false;
@@ -310,6 +314,25 @@ class LoadedTownEngine final : public kxIRenderEngine {
   int32_t Rotation() override { return m_inner->Rotation(); }
 
  private:
+  // Each named street's name as a text label at the middle one of its
+  // points on the screen.
+  static void AddStreetLabels(TownLayer& layer) {
+    std::vector<kxRenderObject_t> labels;
+    for (const kxRenderObject_t& o : layer.objects) {
+      if (o.name.empty()) continue;
+      std::vector<kxPoint_t> inside;
+      for (const kxPoint_t& p : o.points)
+        if (p.x >= 0 && p.x < kViewWidth && p.y >= 0 && p.y < kViewHeight) inside.push_back(p);
+      if (inside.empty()) continue;
+      kxRenderObject_t label{};
+      label.objectClass = 15;
+      label.layer = o.layer;
+      label.name = o.name;
+      label.points = {inside[inside.size() / 2]};
+      labels.push_back(std::move(label));
+    }
+    for (kxRenderObject_t& l : labels) layer.objects.push_back(std::move(l));
+  }
   const kxLayerInfo* Info(int16_t index) const {
     kxCLayerTable* table = m_set->Registry() ? m_set->Registry()->m_pLayerTable : nullptr;
     kxCLayerCursor* cursor =
@@ -340,6 +363,47 @@ class EnginePoiOverlay final : public kxIOverlayObject {
       r.Canvas()->FillPolygon(inner, 4, kColours[p.category % 6]);
     }
   }
+};
+
+// The frame's labels: each text centred on its point in the label colour
+// over a light halo, skipped where it would overlap one drawn before it,
+// leave the frame or cover the position marker and the road just ahead.
+class TextLabels final : public kxILabelSink {
+ public:
+  explicit TextLabels(const kxFont_t* font) : m_font(font) {}
+  void Clear() override { m_labels.clear(); }
+  void Add(const std::string& text, int32_t x, int32_t y, int32_t) override {
+    m_labels.push_back({text, x, y});
+  }
+  void Draw(kxCCanvas* canvas) override {
+    std::vector<kxIntRect_t> drawn = {{kMarkerX - 40, kMarkerY - 30, kMarkerX + 40, kMarkerY + 20}};
+    const uint16_t halo = Rgb(255, 255, 255), ink = kLabelColour;
+    for (const Label& l : m_labels) {
+      const int32_t w = kxTextWidth(l.text.c_str(), m_font), h = m_font->height;
+      const kxIntRect_t box{l.x - w / 2 - 1, l.y - h / 2 - 1, l.x - w / 2 + w + 1,
+                            l.y - h / 2 + h + 1};
+      if (box.xmin < 0 || box.ymin < 0 || box.xmax >= kViewWidth || box.ymax >= kViewHeight)
+        continue;
+      const bool overlaps = std::any_of(drawn.begin(), drawn.end(), [&](const kxIntRect_t& d) {
+        return box.xmin <= d.xmax && d.xmin <= box.xmax && box.ymin <= d.ymax && d.ymin <= box.ymax;
+      });
+      if (overlaps) continue;
+      drawn.push_back(box);
+      const int32_t x = box.xmin + 1, y = box.ymin + 1;
+      for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+        canvas->DrawText(l.text.c_str(), m_font, x + dx, y + dy, halo, halo);
+      canvas->DrawText(l.text.c_str(), m_font, x, y, ink, ink);
+    }
+  }
+  int32_t HitTest(int32_t, int32_t) override { return -1; }
+
+ private:
+  struct Label {
+    std::string text;
+    int32_t x, y;
+  };
+  const kxFont_t* m_font;
+  std::vector<Label> m_labels;
 };
 
 // Draws the map set the engine loaded (the town's map) through
@@ -380,8 +444,18 @@ class LoadedMapDrawer final : public IViewDrawer {
     m_styles.SetAreaStyleDef(kAreaWater, area);
     m_styles.SetAreaStyleDef(kAreaPark, area);
     m_styles.SetRebuild(1);
+    // Street names when the system has the label font.
+    std::string error;
+    if (m_font.Load(kLabelFontPath, 11, &error)) {
+      m_labels = std::make_unique<TextLabels>(m_font.Font());
+      kxSetFontData(0, m_font.Font());
+    }
+  }
+  ~LoadedMapDrawer() override {
+    if (m_labels) kxSetFontData(0, nullptr);
   }
   const char* Name() const override { return "the loaded map set (map set engine view)"; }
+  bool Labelled() const override { return m_labels != nullptr; }
   bool Draw(const ViewTransform& view, std::vector<uint16_t>* pixels) override {
     if (!m_canvas) return false;
     if (!m_inner) {
@@ -391,6 +465,7 @@ class LoadedMapDrawer final : public IViewDrawer {
       m_engine = std::make_unique<LoadedTownEngine>(set, m_inner.get());
       m_pois.engine = m_engine.get();
       m_renderer.Bind(m_canvas.get(), m_engine.get(), &m_styles);
+      if (m_labels) m_renderer.SetLabelSink(m_labels.get());
       m_renderer.AddOverlay(&m_trackObject, 13);
       m_renderer.AddOverlay(&m_pois, 14);
       m_renderer.AddOverlay(&m_outlineObject, 16);
@@ -411,7 +486,7 @@ class LoadedMapDrawer final : public IViewDrawer {
     m_track.Add(at.lon, at.lat);
     m_outline.SetPosition(at.lon, at.lat, view.Heading());
     m_marker.SetPosition(at.lon, at.lat, view.Heading());
-    m_renderer.DrawPass(true, false, 1, 0, 0);
+    m_renderer.DrawPass(true, m_labels != nullptr, 1, 0, 0);
     *pixels = m_pixels;
     return true;
   }
@@ -428,6 +503,8 @@ class LoadedMapDrawer final : public IViewDrawer {
   kxCTrackOverlay m_track;
   kxCPositionMarker m_outline, m_marker;  // the black arrow, the red one on it
   kxCOverlayObject m_trackObject, m_outlineObject, m_markerObject;
+  LabelFont m_font;
+  std::unique_ptr<TextLabels> m_labels;
 };
 
 }  // namespace

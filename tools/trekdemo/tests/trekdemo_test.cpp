@@ -20,6 +20,7 @@
 #include "track/ovnactivetrack.h"
 #include "track/ovntrackmath.h"
 #include "trekdemo/devicedata.h"
+#include "trekdemo/labelfont.h"
 #include "trekdemo/nmea.h"
 #include "trekdemo/runner.h"
 
@@ -106,6 +107,25 @@ TEST_F(TrekDemo, TwentyFixesGiveFramesStreetsOdometerSettingsAndTrack) {
       const uint16_t road = px[static_cast<size_t>(std::lround(y)) * w + std::lround(x)];
       EXPECT_TRUE(road == 0xFFFF || road == 0xFF2F) << std::hex << road;  // lane or street
     }
+  }
+
+  // The street names are written in the label colour (blended at the
+  // glyphs' edges) when the system has the label font.
+  if (fs::exists(kLabelFontPath)) {
+    EXPECT_NE(std::string::npos, out.str().find("street names on"));
+    for (size_t i = 0; i < report.fixes.size(); ++i) {
+      SCOPED_TRACE(i);
+      std::vector<uint16_t> px;
+      int32_t w = 0, h = 0;
+      ASSERT_TRUE(kxReadScenePng(report.fixes[i].frame, false, &px, &w, &h));
+      const auto ink = std::count_if(px.begin(), px.end(), [](uint16_t p) {
+        const int32_t r = (p >> 11) << 3, g = ((p >> 5) & 63) << 2, b = (p & 31) << 3;
+        return r >= 72 && r <= 112 && g >= 28 && g <= 68 && b <= 40;
+      });
+      EXPECT_GT(ink, 60) << "a street name's worth of label pixels";
+    }
+  } else {
+    EXPECT_NE(std::string::npos, out.str().find("street names off"));
   }
 
   // The odometer against the drive's own length.
@@ -255,6 +275,56 @@ TEST_F(TrekDemo, StreetsAreasAndPointsComeFromTheMapImage) {
         std::find(town.categories.begin(), town.categories.end(), town.pois[i].category) -
         town.categories.begin());
     EXPECT_EQ(categoryColours[c], pixelAt(firstPoi + i, town.pois[i].at));
+  }
+}
+
+// The label font from the system's DejaVu fonts: printable ASCII, glyphs
+// as wide as their advance, coverage only where letters have ink.
+TEST(LabelFont, RendersThePrintableCharactersOfAPublicFont) {
+  if (!fs::exists(kLabelFontPath))
+    GTEST_SKIP() << "no " << kLabelFontPath << " (Debian package fonts-dejavu-core)";
+  LabelFont font;
+  std::string error;
+  ASSERT_TRUE(font.Load(kLabelFontPath, 11, &error)) << error;
+  const kxFont_t* f = font.Font();
+  ASSERT_NE(nullptr, f);
+  EXPECT_EQ(32, f->firstCode);
+  EXPECT_EQ(126, f->lastCode);
+  EXPECT_GE(f->height, 11);
+  EXPECT_LE(f->height, 16);
+  auto width = [&](char c) { return f->glyphOffsets[c - 31] - f->glyphOffsets[c - 32]; };
+  auto ink = [&](char c) {
+    int32_t sum = 0;
+    for (int32_t u = f->glyphOffsets[c - 32]; u < f->glyphOffsets[c - 31]; ++u)
+      for (int32_t r = 0; r < f->height; ++r) {
+        const uint8_t byte = f->strip[static_cast<size_t>(r) * f->bytesPerRow + u / 2];
+        sum += u % 2 == 0 ? byte >> 4 : byte & 15;
+      }
+    return sum;
+  };
+  EXPECT_GT(width('W'), width('i'));
+  EXPECT_GT(width(' '), 0);
+  EXPECT_EQ(0, ink(' '));
+  EXPECT_GT(ink('M'), ink('.'));
+  EXPECT_GT(ink('.'), 0);
+  // 'g' reaches below the baseline, 'T' does not.
+  auto lowestRow = [&](char c) {
+    int32_t lowest = -1;
+    for (int32_t u = f->glyphOffsets[c - 32]; u < f->glyphOffsets[c - 31]; ++u)
+      for (int32_t r = 0; r < f->height; ++r)
+        if (f->strip[static_cast<size_t>(r) * f->bytesPerRow + u / 2] >> (u % 2 == 0 ? 4 : 0) & 15)
+          lowest = std::max(lowest, r);
+    return lowest;
+  };
+  EXPECT_GT(lowestRow('g'), lowestRow('T'));
+
+  const fs::path notFont = fs::path(::testing::TempDir()) / "labelfont_not_a_font.ttf";
+  std::ofstream(notFont) << "not a font";
+  for (const std::string& bad : {std::string("/no/such/font.ttf"), notFont.string()}) {
+    LabelFont none;
+    EXPECT_FALSE(none.Load(bad, 11, &error));
+    EXPECT_NE(std::string::npos, error.find(bad));
+    EXPECT_EQ(nullptr, none.Font());
   }
 }
 
