@@ -122,6 +122,7 @@ struct Inbox {
   uint32_t pvts = 0, trips = 0;
   ovnPVTData_t pvt;
   double odometer = 0;
+  uint32_t tripTime = 0;  // the trip's last fix time
 };
 Inbox* g_inbox = nullptr;
 
@@ -139,6 +140,7 @@ void OnPublished(ovnBCComponent*, ovnBCComponent*, ovnDataID_t id, ovnCData<>* d
     static_cast<ovnCData<ovnTripData_t>*>(data)->Load(trip);
     std::lock_guard<std::mutex> g(in->lock);
     in->odometer = trip.GetDistance();
+    in->tripTime = trip.GetLastTime();
     ++in->trips;
   }
   in->changed.notify_all();
@@ -410,10 +412,11 @@ int32_t Run(const Options& o, std::ostream& out, std::ostream& err, RunReport* r
       std::vector<std::vector<uint16_t>> sheet;
       std::vector<uint16_t> pixels;
       double heading = 0;
-      uint32_t seen;
+      uint32_t seen, tripTime;
       {
         std::lock_guard<std::mutex> g(inbox.lock);
         seen = inbox.pvts;
+        tripTime = inbox.tripTime;
       }
       const Clock::time_point start = Clock::now();
       for (size_t i = 0; i < epochs.size(); ++i) {
@@ -440,9 +443,14 @@ int32_t Run(const Options& o, std::ostream& out, std::ostream& err, RunReport* r
           seen = inbox.pvts;
           pvt = inbox.pvt;
           rec.engineMs = Ms(Clock::now() - sent);
-          // Nav info works on the same fix in its own thread.
-          inbox.changed.wait_for(g, std::chrono::milliseconds(500),
-                                 [&] { return inbox.trips >= inbox.pvts; });
+          // Nav info works on the same fix in its own thread and may also
+          // publish its trip between fixes: the odometer is this fix's once
+          // the trip's last fix time moved on (valid fixes only move it).
+          const bool moves = taken && pvt.m_Position.m_nFixState == OVN_FIX_STATE_VALID;
+          inbox.changed.wait_for(g, std::chrono::seconds(3), [&] {
+            return inbox.trips >= inbox.pvts && (!moves || inbox.tripTime != tripTime);
+          });
+          tripTime = inbox.tripTime;
           rec.odometer = inbox.odometer;
         }
         const ovnPositionData_t& pos = pvt.m_Position;
