@@ -16,10 +16,12 @@
 
 #include "ce/bytes.h"
 #include "ce/files.h"
+#include "dbwriter/mapimage_records.h"
 #include "dbwriter/placedb_writer.h"
 #include "kx/records/cell_index.h"
 #include "kxtest/mapfiles.h"
 #include "kxtest/networkmap.h"
+#include "kx/network/layerroads.h"
 #include "trekdemo/town.h"
 
 namespace trekdemo {
@@ -62,6 +64,10 @@ bool WriteDevice(const char* devicePath, const Bytes& data, std::string* error) 
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
+// The block number under which the layer query reads a layer's one block
+// (its level-0 cell).
+const uint32_t kStreetBlock = kxCellNumber(0, 0, 0, false);
+
 // Map units: 1e-5 degree from (0, 0).
 constexpr double kUnitDegrees = 1e-5;
 int32_t Unit(double degrees) { return static_cast<int32_t>(std::lround(degrees / kUnitDegrees)); }
@@ -86,10 +92,11 @@ Bytes LayerHeader(int16_t id, uint8_t recordType, const float bounds[4], const i
   return h;
 }
 
-// A line of the town as a line record (type 13) named by its own label
-// text: points after the first within 127 units of the one before, so long
-// lines are cut into steps.
-Bytes LineRecord(const std::vector<GeoPoint>& line, uint8_t classByte, const std::string& name) {
+// A line of the town in map units: points after the first within 127 units
+// of the one before, so long lines are cut into steps; `corners` gets the
+// number of each given point among them.
+std::vector<kxtest::NetPoint> LinePoints(const std::vector<GeoPoint>& line,
+                                         std::vector<uint16_t>* corners = nullptr) {
   std::vector<kxtest::NetPoint> pts;
   for (size_t i = 0; i < line.size(); ++i) {
     const kxtest::NetPoint p{Unit(line[i].lon), Unit(line[i].lat)};
@@ -100,16 +107,52 @@ Bytes LineRecord(const std::vector<GeoPoint>& line, uint8_t classByte, const std
       for (int32_t k = 1; k < steps; ++k)
         pts.push_back({a.x + (p.x - a.x) * k / steps, a.y + (p.y - a.y) * k / steps});
     }
+    if (corners) corners->push_back(static_cast<uint16_t>(pts.size()));
     pts.push_back(p);
   }
-  return kxtest::NetworkLineRecord(pts, -1, classByte, name);
+  return pts;
+}
+
+// A line record (type 13) named by its own label text.
+Bytes LineRecord(const std::vector<GeoPoint>& line, uint8_t classByte, const std::string& name) {
+  return kxtest::NetworkLineRecord(LinePoints(line), -1, classByte, name);
+}
+
+// An area record of a closed ring of the town (the last point repeating
+// the first).
+Bytes AreaRecord(const std::vector<GeoPoint>& ring, uint8_t classByte) {
+  std::vector<kxtest::NetPoint> pts = LinePoints(ring);
+  pts.pop_back();
+  std::vector<dbw::UnitPoint> units;
+  for (const kxtest::NetPoint& p : pts) units.push_back({p.x, p.y});
+  return dbw::AreaRecord(units, classByte);
+}
+
+// The road network records (type 17) of a street, one per stretch between
+// two of its given points: the line named by its object reference (record
+// `record` of the street layer's block), the ends by their point numbers in
+// the line; both ways, the street's road class, the length in units as cost.
+void AddStreetRecords(const Street& s, uint32_t record, std::vector<Bytes>* out) {
+  std::vector<uint16_t> corners;
+  const std::vector<kxtest::NetPoint> pts = LinePoints(s.points, &corners);
+  for (size_t i = 1; i < corners.size(); ++i) {
+    kxtest::NetworkRecordDesc d;
+    d.start = pts[corners[i - 1]];
+    d.end = pts[corners[i]];
+    d.from = corners[i - 1];
+    d.to = corners[i];
+    d.roadClass = static_cast<uint32_t>(s.roadClass);
+    d.lineId = kxLineIdOfObject(kStreetBlock, record);
+    d.cost = static_cast<uint32_t>(std::hypot(d.end.x - d.start.x, d.end.y - d.start.y));
+    out->push_back(kxtest::NetworkRecord17(d));
+  }
 }
 
 // A layer's files: the header and one plain data block in the level-0 cell
 // (the whole layer); the offset file's entry n is cell n (offset, size,
 // number), only that cell's entry filled.
 void AddLayer(std::vector<kxtest::ImageMember>& members, const std::string& base, int16_t id,
-              const float bounds[4], const std::vector<Bytes>& records) {
+              uint8_t recordType, const float bounds[4], const std::vector<Bytes>& records) {
   int32_t units[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   for (const Bytes& r : records) {
     units[0] = std::min(units[0], static_cast<int32_t>(ce::get_le32(&r[4])));
@@ -117,7 +160,7 @@ void AddLayer(std::vector<kxtest::ImageMember>& members, const std::string& base
     units[2] = std::max(units[2], static_cast<int32_t>(ce::get_le32(&r[12])));
     units[3] = std::max(units[3], static_cast<int32_t>(ce::get_le32(&r[16])));
   }
-  Bytes lay = LayerHeader(id, 13, bounds, units);
+  Bytes lay = LayerHeader(id, recordType, bounds, units);
   const Bytes block = kxtest::PlainBlock(records);
   const uint32_t cell = kxCellNumber(0, 0, 0, false);
   Bytes clt;
@@ -232,22 +275,49 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
   if (!WriteDevice(kIniPath, Text(Ini()), error)) return false;
 
   // The map image: the town's map with a street layer (class byte: the
-  // road class) and a water layer (the river, class byte 4), each a layer
-  // header and one plain data block; lines carry their names as their
-  // labels' own texts. Lake, park and points of interest stay the model's.
+  // road class), the streets' road network records and a water layer (the
+  // river), each a layer header and one plain data block; lines carry
+  // their names as their labels' own texts. The record layer follows the
+  // street layer: a level's lines are the nearest line layer before its
+  // records. Then an area layer (lake and park) and one point layer per
+  // category of the points of interest (kind: the category's code, value:
+  // the point's number).
   const float bounds[4] = {static_cast<float>(t.west), static_cast<float>(t.east),
                            static_cast<float>(t.south), static_cast<float>(t.north)};
-  std::vector<Bytes> streets, water;
-  for (const Street& s : t.streets)
+  std::vector<Bytes> streets, roads, water;
+  for (size_t i = 0; i < t.streets.size(); ++i) {
+    const Street& s = t.streets[i];
     streets.push_back(LineRecord(s.points, static_cast<uint8_t>(s.roadClass), s.name));
+    AddStreetRecords(s, static_cast<uint32_t>(i + 1), &roads);
+  }
   water.push_back(LineRecord(t.river, kRiverClass, "River"));
   std::vector<kxtest::ImageMember> members;
-  AddLayer(members, "town0", 100, bounds, streets);
-  AddLayer(members, "town1", 101, bounds, water);
+  AddLayer(members, "town0", 100, 13, bounds, streets);
+  AddLayer(members, "town1", 101, 17, bounds, roads);
+  AddLayer(members, "town2", 102, 13, bounds, water);
+  AddLayer(members, "town3", 103, 12, bounds,
+           {AreaRecord(t.lake, kLakeClass), AreaRecord(t.park, kParkClass)});
+  kxtest::IniSection layers{"LAYERS", {}};
+  for (int32_t n = 0; n < 4; ++n)
+    layers.keys.push_back(
+        {std::to_string(n), "n" + std::to_string(n) + " town" + std::to_string(n)});
+  for (size_t c = 0; c < t.categories.size(); ++c) {
+    std::vector<Bytes> points;
+    for (size_t i = 0; i < t.pois.size(); ++i) {
+      if (t.pois[i].category != t.categories[c]) continue;
+      points.push_back(dbw::PointRecord({Unit(t.pois[i].at.lon), Unit(t.pois[i].at.lat)},
+                                        static_cast<uint8_t>(c + 1), static_cast<uint16_t>(i + 1)));
+    }
+    if (points.empty()) continue;
+    const std::string n = std::to_string(layers.keys.size());
+    AddLayer(members, "town" + n, static_cast<int16_t>(kPoiLayerBase + c), 15, bounds, points);
+    layers.keys.push_back({n, "n" + n + " town" + n});
+  }
+  layers.keys.insert(layers.keys.begin(), {"NUMBER", std::to_string(layers.keys.size())});
   char rect[128];
   std::snprintf(rect, sizeof rect, "%.6f %.6f %.6f %.6f", t.west, t.east, t.south, t.north);
   const std::string mapIni =
-      kxtest::BuildIni({{"LAYERS", {{"NUMBER", "2"}, {"0", "n0 town0"}, {"1", "n1 town1"}}},
+      kxtest::BuildIni({layers,
                         {"LIMITRECTANGLE", {{"BOUNDRECT", rect}}},
                         {"MAP_INFO", {{"BND_BOX", rect}, {"NAME", t.name}}}});
   members.push_back({"town.ini", Text(mapIni)});

@@ -31,6 +31,7 @@
 #include "ovnsavedsettings.h"
 #include "ovntripdatarecord.h"
 #include "trekdemo/devicedata.h"
+#include "trekdemo/labelfont.h"
 #include "trekdemo/nmea.h"
 
 namespace trekdemo {
@@ -121,6 +122,7 @@ struct Inbox {
   uint32_t pvts = 0, trips = 0;
   ovnPVTData_t pvt;
   double odometer = 0;
+  uint32_t tripTime = 0;  // the trip's last fix time
 };
 Inbox* g_inbox = nullptr;
 
@@ -138,6 +140,7 @@ void OnPublished(ovnBCComponent*, ovnBCComponent*, ovnDataID_t id, ovnCData<>* d
     static_cast<ovnCData<ovnTripData_t>*>(data)->Load(trip);
     std::lock_guard<std::mutex> g(in->lock);
     in->odometer = trip.GetDistance();
+    in->tripTime = trip.GetLastTime();
     ++in->trips;
   }
   in->changed.notify_all();
@@ -377,7 +380,6 @@ int32_t Run(const Options& o, std::ostream& out, std::ostream& err, RunReport* r
   ce::serial_map_port(kReceiverPort, pty.path);
 
   std::unique_ptr<IViewDrawer> drawer;
-  std::unique_ptr<IStreetNamer> streets = MakeTownStreetNamer(town);
   std::unique_ptr<IPlaceSearch> search = MakeMapPlaceSearch(town);
 
   Inbox inbox;
@@ -389,24 +391,32 @@ int32_t Run(const Options& o, std::ostream& out, std::ostream& err, RunReport* r
       err << "trekdemo: " << error << "\n";
       rc = 1;
     } else {
-      // The map the engine loaded from the image; the model's features when
-      // it has none.
+      // The map the engine loaded from the image, the nearest street from
+      // its road network; the model's when it has none.
       kxCDbEngine* db = kxCDbEngine::Instance();
-      if (db != nullptr && db->MapSet() != nullptr && db->MapSet()->IsLoaded())
-        drawer = MakeMapSetDrawer(town, [db] { return db->MapSet(); });
-      else
+      std::unique_ptr<IStreetNamer> streets;
+      if (db != nullptr && db->MapSet() != nullptr && db->MapSet()->IsLoaded()) {
+        drawer = MakeMapSetDrawer([db] { return db->MapSet(); });
+        streets = MakeMapStreetNamer(db);
+      } else {
         drawer = MakeTownDrawer(town);
+      }
+      if (!streets) streets = MakeTownStreetNamer(town);
       out << "device " << root << ", receiver on " << pty.path << ", map drawn by "
-          << drawer->Name() << ", streets from " << streets->Name() << "\n";
+          << drawer->Name() << ", streets from " << streets->Name() << ", street names "
+          << (drawer->Labelled() ? std::string("on")
+                                 : std::string("off (no label font at ") + kLabelFontPath + ")")
+          << "\n";
       const bool progress = o.progress < 0 ? ::isatty(2) != 0 : o.progress != 0;
       std::vector<double> draws, latencies, engineTimes;
       std::vector<std::vector<uint16_t>> sheet;
       std::vector<uint16_t> pixels;
       double heading = 0;
-      uint32_t seen;
+      uint32_t seen, tripTime;
       {
         std::lock_guard<std::mutex> g(inbox.lock);
         seen = inbox.pvts;
+        tripTime = inbox.tripTime;
       }
       const Clock::time_point start = Clock::now();
       for (size_t i = 0; i < epochs.size(); ++i) {
@@ -433,9 +443,14 @@ int32_t Run(const Options& o, std::ostream& out, std::ostream& err, RunReport* r
           seen = inbox.pvts;
           pvt = inbox.pvt;
           rec.engineMs = Ms(Clock::now() - sent);
-          // Nav info works on the same fix in its own thread.
-          inbox.changed.wait_for(g, std::chrono::milliseconds(500),
-                                 [&] { return inbox.trips >= inbox.pvts; });
+          // Nav info works on the same fix in its own thread and may also
+          // publish its trip between fixes: the odometer is this fix's once
+          // the trip's last fix time moved on (valid fixes only move it).
+          const bool moves = taken && pvt.m_Position.m_nFixState == OVN_FIX_STATE_VALID;
+          inbox.changed.wait_for(g, std::chrono::seconds(3), [&] {
+            return inbox.trips >= inbox.pvts && (!moves || inbox.tripTime != tripTime);
+          });
+          tripTime = inbox.tripTime;
           rec.odometer = inbox.odometer;
         }
         const ovnPositionData_t& pos = pvt.m_Position;
@@ -522,6 +537,8 @@ int32_t Run(const Options& o, std::ostream& out, std::ostream& err, RunReport* r
           out << row << "\n";
         }
       }
+      // The street namer's handle goes before the engine's maps.
+      streets.reset();
       // The active track goes to its file when it stops.
       engine.Act(NAVINFO_TRACK_STOP_ID);
     }

@@ -1,10 +1,14 @@
 // The tool's map view and its plain drawer; see view.h.
 #include "trekdemo/view.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
 
+#include "kx/layers/layercursor.h"
+#include "kx/layers/layertable.h"
+#include "kx/maps/dbregistry.h"
 #include "kx/maps/mapset.h"
 #include "kx/mapview/mapset_render_engine.h"
 #include "kx/mapview/overlay.h"
@@ -14,7 +18,9 @@
 #include "kx/raster/canvas.h"
 #include "kx/raster_tools/scene.h"
 #include "kx/view/map_axes.h"
+#include "kx/raster/view_services.h"
 #include "trekdemo/devicedata.h"
+#include "trekdemo/labelfont.h"
 
 namespace trekdemo {
 namespace {
@@ -202,14 +208,22 @@ class TownDrawer final : public IViewDrawer {
   MarkerOverlay m_marker;
 };
 
-// The engine view over the loaded map with the town's colours: streets by
-// their class byte (the road class), the river; the water layer drawn
-// before the streets; the lake and park (areas the map image does not
-// hold) from the model, under everything.
+// A point of interest as the map gave it: screen point and category.
+struct PoiMark {
+  int32_t x, y;
+  size_t category;
+};
+
+// The engine view over the loaded map with the town's colours: the lake
+// and park areas first, then the water lines, then the streets by their
+// class byte (the road class); the points of interest (one point layer per
+// category) are handed to their overlay. The road network records are not
+// drawn: the street lines draw their roads.
 class LoadedTownEngine final : public kxIRenderEngine {
  public:
-  static constexpr int16_t kAreaLayer = 1000;
-  LoadedTownEngine(const Town& town, kxCMapSetRenderEngine* inner) : m_town(town), m_inner(inner) {}
+  LoadedTownEngine(kxCMapSet* set, kxCMapSetRenderEngine* inner) : m_set(set), m_inner(inner) {}
+
+  const std::vector<PoiMark>& Pois() const { return m_pois; }
 
   void SetDrawExtent(const kxIntRect_t& rect) override { m_inner->SetDrawExtent(rect); }
   int32_t QueryLayers(const kxIntRect_t& visible, int32_t mode,
@@ -217,12 +231,32 @@ class LoadedTownEngine final : public kxIRenderEngine {
     const int32_t rc = m_inner->QueryLayers(visible, mode, shifted);
     m_layers.clear();
     m_entries.clear();
-    std::vector<kxDrawLayerEntry_t> water, streets;
+    m_pois.clear();
+    std::vector<kxDrawLayerEntry_t> areas, water, streets;
     for (const kxDrawLayerEntry_t& e : m_inner->DrawLayers()) {
       kxIRenderLayer* in = e.code == 4 && e.layer >= 0 ? m_inner->Layer(e.layer) : nullptr;
-      if (in == nullptr) continue;
+      const kxLayerInfo* info = in != nullptr ? Info(e.layer) : nullptr;
+      if (info == nullptr || info->recordType == 17 || info->recordType == 18) continue;
+      if (in->Kind() == kLayerPoint) {
+        const size_t category = static_cast<size_t>(info->layerId - kPoiLayerBase);
+        for (const kxRenderObject_t& o : in->Objects())
+          m_pois.push_back({o.points[0].x, o.points[0].y, category});
+        continue;
+      }
       TownLayer& out = m_layers[e.layer];
       out.kind = in->Kind();
+      if (in->Kind() == kLayerArea) {
+        for (kxRenderObject_t o : in->Objects()) {
+          if (o.objectClass != 12) continue;
+          const bool lake = o.displayType == kLakeClass;
+          o.colour = 256;
+          o.ownColour = lake ? Rgb(150, 190, 235) : Rgb(170, 215, 150);
+          o.displayType = lake ? kAreaWater : kAreaPark;
+          out.objects.push_back(std::move(o));
+        }
+        areas.push_back(e);
+        continue;
+      }
       bool river = false;
       for (int32_t cls = 5; cls >= 1; --cls) {  // main roads last, on top
         for (kxRenderObject_t o : in->Objects()) {
@@ -240,12 +274,9 @@ class LoadedTownEngine final : public kxIRenderEngine {
           out.objects.push_back(std::move(o));
         }
       }
+      if (!river) AddStreetLabels(out);
       (river ? water : streets).push_back(e);
     }
-    TownLayer& areas = m_layers[kAreaLayer];
-    areas.kind = kLayerArea;
-    AddArea(areas, kAreaWater, Rgb(150, 190, 235), m_town.lake);
-    AddArea(areas, kAreaPark, Rgb(170, 215, 150), m_town.park);
     bool placed = false;
     for (const kxDrawLayerEntry_t& e : m_inner->DrawLayers()) {
       if (e.code != 4) {
@@ -254,11 +285,9 @@ class LoadedTownEngine final : public kxIRenderEngine {
       }
       if (placed) continue;
       placed = true;
-      m_entries.push_back({4, kAreaLayer});
-      m_entries.insert(m_entries.end(), water.begin(), water.end());
-      m_entries.insert(m_entries.end(), streets.begin(), streets.end());
+      for (const auto* list : {&areas, &water, &streets})
+        m_entries.insert(m_entries.end(), list->begin(), list->end());
     }
-    if (!placed) m_entries.insert(m_entries.begin() + (m_entries.empty() ? 0 : 1), {4, kAreaLayer});
     return rc;
   }
   void BeginDrawing() override { m_inner->BeginDrawing(); }
@@ -269,9 +298,7 @@ class LoadedTownEngine final : public kxIRenderEngine {
     auto it = m_layers.find(reference);
     return it == m_layers.end() ? nullptr : &it->second;
   }
-  int32_t MapType(int16_t reference) override {
-    return reference == kAreaLayer ? 0 : m_inner->MapType(reference);
-  }
+  int32_t MapType(int16_t reference) override { return m_inner->MapType(reference); }
   bool CoveragePolygon(int16_t reference, std::vector<kxPoint_t>* out) override {
     return m_inner->CoveragePolygon(reference, out);
   }
@@ -287,64 +314,109 @@ class LoadedTownEngine final : public kxIRenderEngine {
   int32_t Rotation() override { return m_inner->Rotation(); }
 
  private:
-  void AddArea(TownLayer& layer, int32_t style, uint16_t colour,
-               const std::vector<GeoPoint>& points) {
-    kxRenderObject_t o{};
-    o.objectClass = 12;
-    o.displayType = style;
-    o.layer = 0;
-    o.colour = 256;
-    o.ownColour = colour;
-    for (const GeoPoint& p : points) {
-      int32_t x, y;
-      MapToScreen(p.lon, p.lat, &x, &y);
-      o.points.push_back({x, y});
+  // Each named street's name as a text label at the middle one of its
+  // points on the screen.
+  static void AddStreetLabels(TownLayer& layer) {
+    std::vector<kxRenderObject_t> labels;
+    for (const kxRenderObject_t& o : layer.objects) {
+      if (o.name.empty()) continue;
+      std::vector<kxPoint_t> inside;
+      for (const kxPoint_t& p : o.points)
+        if (p.x >= 0 && p.x < kViewWidth && p.y >= 0 && p.y < kViewHeight) inside.push_back(p);
+      if (inside.empty()) continue;
+      kxRenderObject_t label{};
+      label.objectClass = 15;
+      label.layer = o.layer;
+      label.name = o.name;
+      label.points = {inside[inside.size() / 2]};
+      labels.push_back(std::move(label));
     }
-    layer.objects.push_back(std::move(o));
+    for (kxRenderObject_t& l : labels) layer.objects.push_back(std::move(l));
+  }
+  const kxLayerInfo* Info(int16_t index) const {
+    kxCLayerTable* table = m_set->Registry() ? m_set->Registry()->m_pLayerTable : nullptr;
+    kxCLayerCursor* cursor =
+        table != nullptr && index >= 0 ? table->GetLayer(static_cast<uint32_t>(index)) : nullptr;
+    return cursor != nullptr ? cursor->info : nullptr;
   }
 
-  const Town& m_town;
+  kxCMapSet* m_set;
   kxCMapSetRenderEngine* m_inner;
   std::map<int16_t, TownLayer> m_layers;
   std::vector<kxDrawLayerEntry_t> m_entries;
+  std::vector<PoiMark> m_pois;
 };
 
-// Points of interest at the engine's screen points of their positions.
+// The points of interest the map's point layers gave, by category.
 class EnginePoiOverlay final : public kxIOverlayObject {
  public:
-  explicit EnginePoiOverlay(const Town& town) : m_town(town) {}
+  const LoadedTownEngine* engine = nullptr;
   void Draw(kxCMapRenderer& r) override {
     static const uint16_t kColours[] = {Rgb(200, 30, 30),  Rgb(230, 120, 0), Rgb(120, 60, 160),
                                         Rgb(30, 110, 200), Rgb(0, 150, 90),  Rgb(200, 60, 150)};
-    for (const Poi& p : m_town.pois) {
-      int32_t x, y;
-      r.Engine()->MapToScreen(p.at.lon, p.at.lat, &x, &y);
-      size_t c = 0;
-      while (c < m_town.categories.size() && m_town.categories[c] != p.category) ++c;
+    if (engine == nullptr) return;
+    for (const PoiMark& p : engine->Pois()) {
+      const int32_t x = p.x, y = p.y;
       const kxPoint_t box[] = {{x - 4, y - 4}, {x + 4, y - 4}, {x + 4, y + 4}, {x - 4, y + 4}};
       r.Canvas()->FillPolygon(box, 4, Rgb(40, 40, 40));
       const kxPoint_t inner[] = {{x - 3, y - 3}, {x + 3, y - 3}, {x + 3, y + 3}, {x - 3, y + 3}};
-      r.Canvas()->FillPolygon(inner, 4, kColours[c % 6]);
+      r.Canvas()->FillPolygon(inner, 4, kColours[p.category % 6]);
     }
   }
-
- private:
-  const Town& m_town;
 };
 
-// Draws the map set the engine loaded (the town's streets and river) through
+// The frame's labels: each text centred on its point in the label colour
+// over a light halo, skipped where it would overlap one drawn before it,
+// leave the frame or cover the position marker and the road just ahead.
+class TextLabels final : public kxILabelSink {
+ public:
+  explicit TextLabels(const kxFont_t* font) : m_font(font) {}
+  void Clear() override { m_labels.clear(); }
+  void Add(const std::string& text, int32_t x, int32_t y, int32_t) override {
+    m_labels.push_back({text, x, y});
+  }
+  void Draw(kxCCanvas* canvas) override {
+    std::vector<kxIntRect_t> drawn = {{kMarkerX - 40, kMarkerY - 30, kMarkerX + 40, kMarkerY + 20}};
+    const uint16_t halo = Rgb(255, 255, 255), ink = kLabelColour;
+    for (const Label& l : m_labels) {
+      const int32_t w = kxTextWidth(l.text.c_str(), m_font), h = m_font->height;
+      const kxIntRect_t box{l.x - w / 2 - 1, l.y - h / 2 - 1, l.x - w / 2 + w + 1,
+                            l.y - h / 2 + h + 1};
+      if (box.xmin < 0 || box.ymin < 0 || box.xmax >= kViewWidth || box.ymax >= kViewHeight)
+        continue;
+      const bool overlaps = std::any_of(drawn.begin(), drawn.end(), [&](const kxIntRect_t& d) {
+        return box.xmin <= d.xmax && d.xmin <= box.xmax && box.ymin <= d.ymax && d.ymin <= box.ymax;
+      });
+      if (overlaps) continue;
+      drawn.push_back(box);
+      const int32_t x = box.xmin + 1, y = box.ymin + 1;
+      for (const auto& [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+        canvas->DrawText(l.text.c_str(), m_font, x + dx, y + dy, halo, halo);
+      canvas->DrawText(l.text.c_str(), m_font, x, y, ink, ink);
+    }
+  }
+  int32_t HitTest(int32_t, int32_t) override { return -1; }
+
+ private:
+  struct Label {
+    std::string text;
+    int32_t x, y;
+  };
+  const kxFont_t* m_font;
+  std::vector<Label> m_labels;
+};
+
+// Draws the map set the engine loaded (the town's map) through
 // the map set's engine view, turned heading-up about the position; the
 // driven track and the position marker are overlays.
 class LoadedMapDrawer final : public IViewDrawer {
  public:
   static constexpr int32_t kStyleTrack = 6, kTrackIndex = 300;
-  LoadedMapDrawer(const Town& town, std::function<kxCMapSet*()> mapSet)
-      : m_town(town),
-        m_mapSet(std::move(mapSet)),
+  explicit LoadedMapDrawer(std::function<kxCMapSet*()> mapSet)
+      : m_mapSet(std::move(mapSet)),
         m_pixels(static_cast<size_t>(kViewWidth) * kViewHeight),
         m_canvas(kxCCanvas565Q::Create(m_pixels.data(), kViewWidth, kViewHeight)),
         m_styles(m_canvas.get(), 4),
-        m_pois(town),
         m_track(kStyleTrack, kTrackIndex),
         m_outline(kMarkerOutline, 14),
         m_marker(kMarkerFill, 10),
@@ -372,16 +444,28 @@ class LoadedMapDrawer final : public IViewDrawer {
     m_styles.SetAreaStyleDef(kAreaWater, area);
     m_styles.SetAreaStyleDef(kAreaPark, area);
     m_styles.SetRebuild(1);
+    // Street names when the system has the label font.
+    std::string error;
+    if (m_font.Load(kLabelFontPath, 11, &error)) {
+      m_labels = std::make_unique<TextLabels>(m_font.Font());
+      kxSetFontData(0, m_font.Font());
+    }
+  }
+  ~LoadedMapDrawer() override {
+    if (m_labels) kxSetFontData(0, nullptr);
   }
   const char* Name() const override { return "the loaded map set (map set engine view)"; }
+  bool Labelled() const override { return m_labels != nullptr; }
   bool Draw(const ViewTransform& view, std::vector<uint16_t>* pixels) override {
     if (!m_canvas) return false;
     if (!m_inner) {
       kxCMapSet* set = m_mapSet ? m_mapSet() : nullptr;
       if (set == nullptr || !set->IsLoaded()) return false;
       m_inner = std::make_unique<kxCMapSetRenderEngine>(set);
-      m_engine = std::make_unique<LoadedTownEngine>(m_town, m_inner.get());
+      m_engine = std::make_unique<LoadedTownEngine>(set, m_inner.get());
+      m_pois.engine = m_engine.get();
       m_renderer.Bind(m_canvas.get(), m_engine.get(), &m_styles);
+      if (m_labels) m_renderer.SetLabelSink(m_labels.get());
       m_renderer.AddOverlay(&m_trackObject, 13);
       m_renderer.AddOverlay(&m_pois, 14);
       m_renderer.AddOverlay(&m_outlineObject, 16);
@@ -402,13 +486,12 @@ class LoadedMapDrawer final : public IViewDrawer {
     m_track.Add(at.lon, at.lat);
     m_outline.SetPosition(at.lon, at.lat, view.Heading());
     m_marker.SetPosition(at.lon, at.lat, view.Heading());
-    m_renderer.DrawPass(true, false, 1, 0, 0);
+    m_renderer.DrawPass(true, m_labels != nullptr, 1, 0, 0);
     *pixels = m_pixels;
     return true;
   }
 
  private:
-  const Town& m_town;
   std::function<kxCMapSet*()> m_mapSet;
   std::vector<uint16_t> m_pixels;
   std::unique_ptr<kxCCanvas565Q> m_canvas;
@@ -420,6 +503,8 @@ class LoadedMapDrawer final : public IViewDrawer {
   kxCTrackOverlay m_track;
   kxCPositionMarker m_outline, m_marker;  // the black arrow, the red one on it
   kxCOverlayObject m_trackObject, m_outlineObject, m_markerObject;
+  LabelFont m_font;
+  std::unique_ptr<TextLabels> m_labels;
 };
 
 }  // namespace
@@ -467,9 +552,8 @@ std::unique_ptr<IViewDrawer> MakeTownDrawer(const Town& town) {
   return std::make_unique<TownDrawer>(town);
 }
 
-std::unique_ptr<IViewDrawer> MakeMapSetDrawer(const Town& town,
-                                              std::function<kxCMapSet*()> mapSet) {
-  return std::make_unique<LoadedMapDrawer>(town, std::move(mapSet));
+std::unique_ptr<IViewDrawer> MakeMapSetDrawer(std::function<kxCMapSet*()> mapSet) {
+  return std::make_unique<LoadedMapDrawer>(std::move(mapSet));
 }
 
 bool WriteFramePng(const std::string& path, const std::vector<uint16_t>& pixels, int32_t width,

@@ -20,6 +20,7 @@
 #include "track/ovnactivetrack.h"
 #include "track/ovntrackmath.h"
 #include "trekdemo/devicedata.h"
+#include "trekdemo/labelfont.h"
 #include "trekdemo/nmea.h"
 #include "trekdemo/runner.h"
 
@@ -108,6 +109,25 @@ TEST_F(TrekDemo, TwentyFixesGiveFramesStreetsOdometerSettingsAndTrack) {
     }
   }
 
+  // The street names are written in the label colour (blended at the
+  // glyphs' edges) when the system has the label font.
+  if (fs::exists(kLabelFontPath)) {
+    EXPECT_NE(std::string::npos, out.str().find("street names on"));
+    for (size_t i = 0; i < report.fixes.size(); ++i) {
+      SCOPED_TRACE(i);
+      std::vector<uint16_t> px;
+      int32_t w = 0, h = 0;
+      ASSERT_TRUE(kxReadScenePng(report.fixes[i].frame, false, &px, &w, &h));
+      const auto ink = std::count_if(px.begin(), px.end(), [](uint16_t p) {
+        const int32_t r = (p >> 11) << 3, g = ((p >> 5) & 63) << 2, b = (p & 31) << 3;
+        return r >= 72 && r <= 112 && g >= 28 && g <= 68 && b <= 40;
+      });
+      EXPECT_GT(ink, 60) << "a street name's worth of label pixels";
+    }
+  } else {
+    EXPECT_NE(std::string::npos, out.str().find("street names off"));
+  }
+
   // The odometer against the drive's own length.
   const double length = DriveLength(drive);
   EXPECT_NEAR(length, report.fixes.back().odometer, length * 0.01);
@@ -115,6 +135,7 @@ TEST_F(TrekDemo, TwentyFixesGiveFramesStreetsOdometerSettingsAndTrack) {
 
   // The printed lines carry the same.
   EXPECT_NE(std::string::npos, out.str().find("map drawn by the loaded map set"));
+  EXPECT_NE(std::string::npos, out.str().find("streets from the map's road network"));
   EXPECT_NE(std::string::npos, out.str().find("Market Street"));
   EXPECT_NE(std::string::npos, out.str().find("School Lane"));
   EXPECT_NE(std::string::npos,
@@ -140,6 +161,171 @@ TEST_F(TrekDemo, TwentyFixesGiveFramesStreetsOdometerSettingsAndTrack) {
       0, ovnReadTrackFile(points.data(), &summary, OVN_ACTIVE_TRACK_CAPACITY, kTrackPath, &read));
   EXPECT_GE(read, 2);
   EXPECT_LE(read, 20);
+}
+
+// What the engine reads from the map image: fixes beside every street, a
+// little off it and far from any (the lake, the park) get the model's
+// nearest street within 60 m, or none, through the road network; the lake,
+// the park and the points of interest are drawn from the image's areas and
+// points.
+TEST_F(TrekDemo, StreetsAreasAndPointsComeFromTheMapImage) {
+  const Town& town = DemoTown();
+  // Metres from `p` to each street.
+  auto distances = [&](GeoPoint p) {
+    std::vector<double> d;
+    for (const Street& s : town.streets) {
+      Town one;
+      one.streets = {s};
+      d.push_back(NearestStreet(one, p).metres);
+    }
+    return d;
+  };
+  const double metresPerDegree = 6371008.8 * 3.14159265358979 / 180.0;
+  std::vector<GeoPoint> points;
+  for (const Street& s : town.streets) {
+    const GeoPoint a = s.points[0], b = s.points[1];
+    const GeoPoint mid{(a.lon + b.lon) / 2, (a.lat + b.lat) / 2};
+    const double lonPerMetre = 1.0 / (metresPerDegree * std::cos(mid.lat * 3.14159265358979 / 180));
+    points.push_back(mid);
+    points.push_back({mid.lon + 25 * lonPerMetre, mid.lat + 25 / metresPerDegree});
+    points.push_back({mid.lon - 80 * lonPerMetre, mid.lat - 80 / metresPerDegree});
+  }
+  GeoPoint lake{0, 0}, park{0, 0};
+  for (size_t i = 1; i < town.lake.size(); ++i)
+    lake.lon += town.lake[i].lon / (town.lake.size() - 1),
+        lake.lat += town.lake[i].lat / (town.lake.size() - 1);
+  for (size_t i = 1; i < town.park.size(); ++i)
+    park.lon += town.park[i].lon / (town.park.size() - 1),
+        park.lat += town.park[i].lat / (town.park.size() - 1);
+  points.push_back(lake);
+  points.push_back(park);
+  // 40 m south of each point of interest (heading north: it shows 20
+  // pixels above the marker).
+  const size_t firstPoi = points.size();
+  for (const Poi& p : town.pois) points.push_back({p.at.lon, p.at.lat - 40 / metresPerDegree});
+
+  std::string capture;
+  for (size_t i = 0; i < points.size(); ++i) {
+    DriveFix f;
+    f.second = static_cast<uint32_t>(i);
+    f.at = points[i];
+    capture += NmeaEpoch(f);
+  }
+  std::ofstream(dir / "streets.log", std::ios::binary) << capture;
+  Options o = Unpaced(static_cast<int32_t>(points.size()));
+  o.nmea = (dir / "streets.log").string();
+  std::ostringstream out, err;
+  RunReport report;
+  ASSERT_EQ(0, trekdemo::Run(o, out, err, &report)) << err.str();
+  ASSERT_EQ(points.size(), report.fixes.size());
+  EXPECT_NE(std::string::npos, out.str().find("streets from the map's road network"));
+  size_t named = 0, none = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    SCOPED_TRACE(i);
+    const FixRecord& f = report.fixes[i];
+    ASSERT_TRUE(f.valid);
+    const std::vector<double> d = distances(f.at);
+    const double best = *std::min_element(d.begin(), d.end());
+    if (std::fabs(best - 60) < 3) continue;  // at the reach: either answer
+    if (best > 60) {
+      EXPECT_EQ("", f.street);
+      ++none;
+      continue;
+    }
+    // Streets that meet here are equally near.
+    std::vector<std::string> nearest;
+    for (size_t k = 0; k < d.size(); ++k)
+      if (d[k] <= best + 2) nearest.push_back(town.streets[k].name);
+    EXPECT_NE(nearest.end(), std::find(nearest.begin(), nearest.end(), f.street))
+        << f.street << " (best " << best << " m: " << nearest[0] << ")";
+    ++named;
+  }
+  EXPECT_GE(named, town.streets.size() * 2);
+  EXPECT_GE(none, 2u);
+
+  // The lake, the park and the points of interest are drawn from the map
+  // image's areas and points, where the view puts them.
+  auto pixelAt = [&](size_t fix, GeoPoint p) -> uint16_t {
+    const FixRecord& f = report.fixes[fix];
+    std::vector<uint16_t> px;
+    int32_t w = 0, h = 0;
+    if (!kxReadScenePng(f.frame, false, &px, &w, &h)) return 0;
+    double x, y;
+    ViewTransform(f.at, f.heading, o.zoom).ToScreen(p, &x, &y);
+    return px[static_cast<size_t>(std::lround(y)) * w + std::lround(x)];
+  };
+  // Three samples 50 m west, east and south of the fix, away from the
+  // marker: the track ends at the fix, so it crosses one of them at most.
+  auto areaSamples = [&](size_t fix, GeoPoint centre, uint16_t colour) {
+    const double lon = 50 / (metresPerDegree * std::cos(centre.lat * 3.14159265358979 / 180));
+    const double lat = 50 / metresPerDegree;
+    int32_t hits = 0;
+    for (GeoPoint p :
+         {GeoPoint{centre.lon - lon, centre.lat}, GeoPoint{centre.lon + lon, centre.lat},
+          GeoPoint{centre.lon, centre.lat - lat}})
+      hits += pixelAt(fix, p) == colour;
+    return hits;
+  };
+  EXPECT_GE(areaSamples(firstPoi - 2, lake, 0x95FD), 2) << "the lake's water";
+  EXPECT_GE(areaSamples(firstPoi - 1, park, 0xAEB2), 2) << "the park";
+  const uint16_t categoryColours[] = {0xC8E3, 0xE3C0, 0x79F4, 0x1B79, 0x04AB, 0xC9F2};
+  for (size_t i = 0; i < town.pois.size(); ++i) {
+    SCOPED_TRACE(town.pois[i].name);
+    const size_t c = static_cast<size_t>(
+        std::find(town.categories.begin(), town.categories.end(), town.pois[i].category) -
+        town.categories.begin());
+    EXPECT_EQ(categoryColours[c], pixelAt(firstPoi + i, town.pois[i].at));
+  }
+}
+
+// The label font from the system's DejaVu fonts: printable ASCII, glyphs
+// as wide as their advance, coverage only where letters have ink.
+TEST(LabelFont, RendersThePrintableCharactersOfAPublicFont) {
+  if (!fs::exists(kLabelFontPath))
+    GTEST_SKIP() << "no " << kLabelFontPath << " (Debian package fonts-dejavu-core)";
+  LabelFont font;
+  std::string error;
+  ASSERT_TRUE(font.Load(kLabelFontPath, 11, &error)) << error;
+  const kxFont_t* f = font.Font();
+  ASSERT_NE(nullptr, f);
+  EXPECT_EQ(32, f->firstCode);
+  EXPECT_EQ(126, f->lastCode);
+  EXPECT_GE(f->height, 11);
+  EXPECT_LE(f->height, 16);
+  auto width = [&](char c) { return f->glyphOffsets[c - 31] - f->glyphOffsets[c - 32]; };
+  auto ink = [&](char c) {
+    int32_t sum = 0;
+    for (int32_t u = f->glyphOffsets[c - 32]; u < f->glyphOffsets[c - 31]; ++u)
+      for (int32_t r = 0; r < f->height; ++r) {
+        const uint8_t byte = f->strip[static_cast<size_t>(r) * f->bytesPerRow + u / 2];
+        sum += u % 2 == 0 ? byte >> 4 : byte & 15;
+      }
+    return sum;
+  };
+  EXPECT_GT(width('W'), width('i'));
+  EXPECT_GT(width(' '), 0);
+  EXPECT_EQ(0, ink(' '));
+  EXPECT_GT(ink('M'), ink('.'));
+  EXPECT_GT(ink('.'), 0);
+  // 'g' reaches below the baseline, 'T' does not.
+  auto lowestRow = [&](char c) {
+    int32_t lowest = -1;
+    for (int32_t u = f->glyphOffsets[c - 32]; u < f->glyphOffsets[c - 31]; ++u)
+      for (int32_t r = 0; r < f->height; ++r)
+        if (f->strip[static_cast<size_t>(r) * f->bytesPerRow + u / 2] >> (u % 2 == 0 ? 4 : 0) & 15)
+          lowest = std::max(lowest, r);
+    return lowest;
+  };
+  EXPECT_GT(lowestRow('g'), lowestRow('T'));
+
+  const fs::path notFont = fs::path(::testing::TempDir()) / "labelfont_not_a_font.ttf";
+  std::ofstream(notFont) << "not a font";
+  for (const std::string& bad : {std::string("/no/such/font.ttf"), notFont.string()}) {
+    LabelFont none;
+    EXPECT_FALSE(none.Load(bad, 11, &error));
+    EXPECT_NE(std::string::npos, error.find(bad));
+    EXPECT_EQ(nullptr, none.Font());
+  }
 }
 
 TEST_F(TrekDemo, BadOptionsAndCapturesAreRefusedWithAMessage) {

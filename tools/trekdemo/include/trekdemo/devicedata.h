@@ -1,8 +1,10 @@
 // The demo device: the folders and files the engine reads at start, written
 // under a host folder that stands for the device root. The map image holds
 // the town's map (configuration and layer files: the streets and the river
-// as line records in one plain data block per layer, as the map set loads
-// them), its raster layer of JPEG tiles and its place database.
+// as line records, the streets' road network records, the lake and the park
+// as areas, the points of interest as points, one plain data block per
+// layer, as the map set loads them), its raster layer of JPEG tiles and its
+// place database.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +23,11 @@ inline constexpr const char* kRasterFolder = "\\SDMMC Card\\Maps\\Raster";
 inline constexpr const char16_t* kReceiverPort = u"COM3:";
 // The class byte of the river in the water layer (streets: their road class).
 inline constexpr uint8_t kRiverClass = 5;
+// Class bytes of the area layer's lake and park.
+inline constexpr uint8_t kLakeClass = 1, kParkClass = 2;
+// The points of interest of category n (the place database's order) are
+// the point layer with id kPoiLayerBase + n.
+inline constexpr int16_t kPoiLayerBase = 200;
 
 // Writes the demo device under `hostRoot` (created when missing); files
 // already there with the same content are kept. False with a message.

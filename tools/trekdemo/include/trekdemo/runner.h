@@ -14,6 +14,8 @@
 #include "trekdemo/town.h"
 #include "trekdemo/view.h"
 
+class kxCDbEngine;
+
 namespace trekdemo {
 
 struct Options {
@@ -52,6 +54,12 @@ class IPlaceSearch {
   // Places whose name or category holds the text (any case), nearest first.
   virtual std::vector<PlaceHit> Search(const std::string& text, GeoPoint near, size_t most) = 0;
 };
+
+// The nearest street through the running engine's map database: a handle
+// of its own on the engine's loaded maps, the road segment nearest to the
+// position within reach and its primary name. Null when the engine gives
+// no handle. Made, used and dropped on one thread, before the engine stops.
+std::unique_ptr<IStreetNamer> MakeMapStreetNamer(kxCDbEngine* engine);
 
 // The plain answers from the town model.
 std::unique_ptr<IStreetNamer> MakeTownStreetNamer(const Town& town);

@@ -45,6 +45,7 @@ class ViewTransform {
 inline constexpr uint16_t kMarkerFill = 0xF800;     // red
 inline constexpr uint16_t kMarkerOutline = 0x0000;  // black
 inline constexpr uint16_t kTrackColour = 0xC954;    // purple: the driven track
+inline constexpr uint16_t kLabelColour = 0x5940;    // dark brown: street names
 
 // Draws the position marker (an arrow pointing up, the heading) centred at
 // (x, y) on the canvas.
@@ -56,6 +57,8 @@ class IViewDrawer {
  public:
   virtual ~IViewDrawer() = default;
   virtual const char* Name() const = 0;
+  // Whether the frames carry street names.
+  virtual bool Labelled() const { return false; }
   // A full redraw of the view; false when nothing could be drawn.
   virtual bool Draw(const ViewTransform& view, std::vector<uint16_t>* pixels) = 0;
 };
@@ -66,9 +69,9 @@ std::unique_ptr<IViewDrawer> MakeTownDrawer(const Town& town);
 
 // The loaded map's drawer: the map set that `mapSet` gives (asked at the
 // first frame; false frames while it has none) drawn through the map set's
-// engine view, with the town's lake, park and points of interest from the
-// model, the driven track and the position marker as overlays.
-std::unique_ptr<IViewDrawer> MakeMapSetDrawer(const Town& town, std::function<kxCMapSet*()> mapSet);
+// engine view - its areas, water, streets and points of interest - with the
+// driven track and the position marker as overlays.
+std::unique_ptr<IViewDrawer> MakeMapSetDrawer(std::function<kxCMapSet*()> mapSet);
 
 // Writes RGB565 pixels as a PNG; a contact sheet of frames (each halved)
 // in rows of `columns`.
