@@ -475,14 +475,12 @@ class LoadedMapDrawer final : public IViewDrawer {
     // position at the marker's place, the heading up.
     const GeoPoint at = view.Centre();
     const double ppd = kMetresPerDegree / MetresPerPixel(view.Zoom());
-    if (!m_inner->SetView(kViewWidth, kViewHeight, at.lon, at.lat, ppd)) return false;
-    kxCViewTransform& t = m_inner->View();
-    t.SetFromOnePoint(kMarkerX, kMarkerY, at.lon, kxViewYFromLatitude(at.lat), ppd, 0);
-    if (view.Heading() != 0) {
-      const double centre[2] = {static_cast<double>(kMarkerX), static_cast<double>(kMarkerY)};
-      // Screen y grows down: turning by minus the heading brings it up.
-      t.RotateAbout(centre, -view.Heading() * kPi / 180.0);
-    }
+    // Screen y grows down: turning by minus the heading brings it up. The
+    // engine view's latitude correction gives east-west the same ground
+    // scale, as the view transform has it.
+    if (!m_inner->SetViewAt(kViewWidth, kViewHeight, kMarkerX, kMarkerY, at.lon, at.lat, ppd,
+                            -view.Heading()))
+      return false;
     m_track.Add(at.lon, at.lat);
     m_outline.SetPosition(at.lon, at.lat, view.Heading());
     m_marker.SetPosition(at.lon, at.lat, view.Heading());

@@ -199,10 +199,16 @@ TEST_F(TrekDemo, StreetsAreasAndPointsComeFromTheMapImage) {
         park.lat += town.park[i].lat / (town.park.size() - 1);
   points.push_back(lake);
   points.push_back(park);
-  // 40 m south of each point of interest (heading north: it shows 20
-  // pixels above the marker).
+  // 40 m south and 40 m west of each point of interest (heading north: it
+  // shows 20 pixels above the marker, then 20 pixels right of it, the same
+  // ground scale both ways).
   const size_t firstPoi = points.size();
   for (const Poi& p : town.pois) points.push_back({p.at.lon, p.at.lat - 40 / metresPerDegree});
+  for (const Poi& p : town.pois) {
+    const double lonPerMetre =
+        1.0 / (metresPerDegree * std::cos(p.at.lat * 3.14159265358979 / 180));
+    points.push_back({p.at.lon - 40 * lonPerMetre, p.at.lat});
+  }
 
   std::string capture;
   for (size_t i = 0; i < points.size(); ++i) {
@@ -274,7 +280,9 @@ TEST_F(TrekDemo, StreetsAreasAndPointsComeFromTheMapImage) {
     const size_t c = static_cast<size_t>(
         std::find(town.categories.begin(), town.categories.end(), town.pois[i].category) -
         town.categories.begin());
-    EXPECT_EQ(categoryColours[c], pixelAt(firstPoi + i, town.pois[i].at));
+    EXPECT_EQ(categoryColours[c], pixelAt(firstPoi + i, town.pois[i].at)) << "north";
+    EXPECT_EQ(categoryColours[c], pixelAt(firstPoi + town.pois.size() + i, town.pois[i].at))
+        << "east";
   }
 }
 
