@@ -140,6 +140,18 @@ bool kxCLayerRoadData::PiecesOfLine(const kxLineKey& key, std::vector<kxPackedPi
   return kxCRoadRecordStore::PiecesOfLine(key, out, pieceCost);
 }
 
+void kxCLayerRoadData::PieceRecordsAtNode(uint16_t map, uint16_t level, kxIntPoint_t node,
+                                          std::vector<const kxPieceRecord*>* out) {
+  EnsureRead();
+  kxCRoadRecordStore::PieceRecordsAtNode(map, level, node, out);
+}
+
+const kxPieceRecord* kxCLayerRoadData::PieceRecordOf(const kxLineKey& key, uint16_t lo, uint16_t hi,
+                                                     size_t* piece) {
+  EnsureRead();
+  return kxCRoadRecordStore::PieceRecordOf(key, lo, hi, piece);
+}
+
 void kxCLayerRoadData::LinesInRect(uint16_t map, uint16_t level, const kxIntRect_t& rect,
                                    std::vector<kxLineKey>* out) {
   EnsureRead();

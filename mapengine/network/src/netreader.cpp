@@ -55,6 +55,22 @@ kxSegID_t kxSegmentFromRecord(const kxNetRecord& r, bool stored) {
   return s;
 }
 
+kxSegID_t kxSegmentFromPiece(uint16_t map, uint16_t level, const kxPackedPiece& p, uint16_t a,
+                             uint16_t b, const kxIntPoint_t* points, uint16_t count) {
+  kxSegID_t s = kxMakeSegment(map, level, p.lineId, p.linePart, a, b);
+  s.m_nClassWord = static_cast<uint16_t>(s.m_nClassWord | (p.roadClass & 7) << 10);
+  s.m_StartPoint = kxDoublePosition(points[a], 0);
+  s.m_EndPoint = kxDoublePosition(points[b], 0);
+  s.m_nFlags = KX_SEG_FLAG_VALID;
+  const bool stored = a < b;
+  kxSegSetOneWay(&s, stored ? p.oneWay : kxSwapOneWay(p.oneWay));
+  kxSegSetSource(&s, kxSegSourcePacked);
+  // First and last in travel order.
+  if (std::min(a, b) == 0) s.m_nFlags |= stored ? kxSegFlagFirst : kxSegFlagLast;
+  if (std::max(a, b) + 1u == count) s.m_nFlags |= stored ? kxSegFlagLast : kxSegFlagFirst;
+  return s;
+}
+
 bool kxCDbNetworkReader::LevelRecordAt(const kxSegID_t& segment, const kxNetRecord** out) {
   kxLineKey key = kxSegLineKey(segment);
   key.level = static_cast<uint8_t>(m_nRoutingSets ? m_nRoutingSets - 1 : 0);
@@ -70,14 +86,82 @@ int32_t kxCDbNetworkReader::GetPlaceLink(const kxSegID_t& segment, int32_t direc
                                          int32_t* placeLink, int32_t* linkEnd) {
   *placeLink = 0;
   *linkEnd = 255;
-  const kxNetRecord* r = nullptr;
-  if (kxSegSource(segment) != kxSegSourceNetwork || !LevelRecordAt(segment, &r)) return 1;
   const bool stored = kxSegRunsStored(segment);
-  *placeLink = r->links[LinkIndex(direction, stored)];
-  // The node the search looks at: the travel end going forward, else the start.
-  const bool atTo = (direction != 0) == stored;
-  *linkEnd = r->linkEnd[atTo ? 1 : 0];
+  const uint32_t source = kxSegSource(segment);
+  if (source == kxSegSourceNetwork) {
+    const kxNetRecord* r = nullptr;
+    if (!LevelRecordAt(segment, &r)) return 1;
+    *placeLink = r->links[LinkIndex(direction, stored)];
+    // The node the search looks at: the travel end going forward, else the start.
+    const bool atTo = (direction != 0) == stored;
+    *linkEnd = r->linkEnd[atTo ? 1 : 0];
+  } else if (source == kxSegSourcePacked && (segment.m_nFlags & kxSegFlagLast)) {
+    const uint16_t lo = std::min(segment.StartIndex(), segment.EndIndex());
+    const uint16_t hi = std::max(segment.StartIndex(), segment.EndIndex());
+    size_t i = 0;
+    bool with = false;
+    const kxPieceRecord* r = m_pData->PieceRecordOf(kxSegLineKey(segment), lo, hi, &i);
+    if (!r || !PieceRunsWithRecord(*r, i, &with)) return 1;
+    // Runs in the record's order when the piece and the segment agree.
+    const bool along = with == stored;
+    *placeLink = r->links[LinkIndex(direction, along)];
+    const bool atEnd = (direction != 0) == along;
+    *linkEnd = r->linkEnd[atEnd ? 1 : 0];
+  }
   return 1;
+}
+
+bool kxCDbNetworkReader::PieceRunsWithRecord(const kxPieceRecord& r, size_t i, bool* with) {
+  kxIntPoint_t at = r.start;
+  for (size_t k = 0; k <= i && k < r.pieces.size(); ++k) {
+    const kxPackedPiece& p = r.pieces[k];
+    kxLineKey key;
+    key.map = static_cast<uint8_t>(r.map);
+    key.level = static_cast<uint8_t>(r.level);
+    key.id = p.lineId;
+    key.part = p.linePart;
+    kxLineData line;
+    if (!m_pCache->GetLineData(key, &line) || p.to >= line.count || p.from >= p.to) return false;
+    if (Same(line.points[p.from], at)) {
+      *with = true;
+      at = line.points[p.to];
+    } else if (Same(line.points[p.to], at)) {
+      *with = false;
+      at = line.points[p.from];
+    } else {
+      return false;
+    }
+  }
+  return i < r.pieces.size();
+}
+
+bool kxCDbNetworkReader::PieceAway(const kxPieceRecord& r, size_t i, kxIntPoint_t at,
+                                   kxSegID_t* out) {
+  if (i >= r.pieces.size()) return false;
+  const kxPackedPiece& p = r.pieces[i];
+  kxLineKey key;
+  key.map = static_cast<uint8_t>(r.map);
+  key.level = static_cast<uint8_t>(r.level);
+  key.id = p.lineId;
+  key.part = p.linePart;
+  kxLineData line;
+  if (!m_pCache->GetLineData(key, &line) || p.to >= line.count || p.from >= p.to) return false;
+  if (Same(line.points[p.from], at))
+    *out = kxSegmentFromPiece(r.map, r.level, p, p.from, p.to, line.points, line.count);
+  else if (Same(line.points[p.to], at))
+    *out = kxSegmentFromPiece(r.map, r.level, p, p.to, p.from, line.points, line.count);
+  else
+    return false;
+  return true;
+}
+
+bool kxCDbNetworkReader::AddNext(const kxSuccessor_t& s) {
+  if (m_nSlotCount >= kxSuccessorSlots) {
+    ++m_nRefused;
+    return false;
+  }
+  AddSlot(m_nSlotCount, s);
+  return true;
 }
 
 void kxCDbNetworkReader::AddSlot(int32_t index, const kxSuccessor_t& s) {
@@ -130,22 +214,130 @@ int32_t kxCDbNetworkReader::FindSuccessors(const kxSegID_t& segment,
   for (int32_t k = 0; k < m_nSlotCount; ++k) m_slots[k].used = 0;  // beyond it none is used
   m_nSlotCount = m_nNext = m_nNetworkSlots = 0;
   m_nRefused = 0;
+  bool ok = false;
   switch (m_nEndType) {
-    case 0: return NetworkPass();
-    case 1: return NetworkPass() && PackedPass();
-    case 2: return PackedPass();
+    case 0: ok = NetworkPass(); break;
+    case 1: ok = NetworkPass() && PackedPass(); break;
+    case 2: ok = PackedPass(); break;
     default: return 0;
   }
+  // A packed road segment inside its line also moves along the line.
+  if (ok && (w[5] == 0 || w[5] == 2) && m_nSource == kxSegSourcePacked &&
+      !(segment.m_nFlags & kxSegFlagLast))
+    ok = LineMoves();
+  return ok;
+}
+
+bool kxCDbNetworkReader::LineMoves() {
+  const int32_t* w = m_params.w;
+  const kxSegID_t& seg = m_searched;
+  const kxLineKey key = kxSegLineKey(seg);
+  const uint16_t lo = std::min(seg.StartIndex(), seg.EndIndex());
+  const uint16_t hi = std::max(seg.StartIndex(), seg.EndIndex());
+  size_t i = 0;
+  const kxPieceRecord* r = lo < hi ? m_pData->PieceRecordOf(key, lo, hi, &i) : nullptr;
+  if (!r) return false;
+  const uint32_t b = r->PieceCost();
+  const bool rules = w[4] == 0 || w[4] == 2;
+  const uint32_t oneWay = kxSegOneWay(seg);
+  kxSuccessor_t base{};
+  base.cost[0] = base.cost[1] = b;
+  base.linkEnd = base.otherEnd = -2;
+  if (!(rules && (oneWay == 0 || oneWay == 3))) {
+    kxSuccessor_t back = base;
+    back.segment = seg;
+    back.segment.Reverse();
+    back.segment.m_nFlags &= ~KX_SEG_FLAG_NETLEVEL_MASK;
+    if (!Held(back.segment)) AddNext(back);
+  }
+  if (rules && (oneWay == 1 || oneWay == 3)) return true;
+  const kxPackedPiece& p = r->pieces[i];
+  const bool stored = kxSegRunsStored(seg);
+  const uint16_t pieceEnd = stored ? p.to : p.from;
+  kxSuccessor_t next = base;
+  if (seg.EndIndex() == pieceEnd) {
+    // On to the record's next piece along the travel direction; at the
+    // record's end the node's records carry on.
+    bool with = false;
+    if (!PieceRunsWithRecord(*r, i, &with)) return false;
+    const bool along = with == stored;
+    if (along ? i + 1 >= r->pieces.size() : i == 0) return true;
+    kxLineData line;
+    if (!m_pCache->GetLineData(key, &line) || seg.EndIndex() >= line.count) return false;
+    const kxIntPoint_t at = line.points[seg.EndIndex()];
+    if (!PieceAway(*r, along ? i + 1 : i - 1, at, &next.segment)) return false;
+    // That piece's own one-way code holds as well.
+    const uint32_t f = kxSegOneWay(next.segment);
+    if (rules && (f == 3 || (w[0] ? f == 1 : f == 0))) return true;
+  } else {
+    // The rest of the piece, cut at the segment's end.
+    kxLineData line;
+    if (!m_pCache->GetLineData(key, &line) || p.to >= line.count) return false;
+    next.segment =
+        kxSegmentFromPiece(static_cast<uint16_t>(key.map), static_cast<uint16_t>(key.level), p,
+                           seg.EndIndex(), pieceEnd, line.points, line.count);
+    next.segment.m_nFlags |= kxSegFlagSplit;
+  }
+  if (!Held(next.segment)) AddNext(next);
+  return true;
+}
+
+bool kxCDbNetworkReader::Held(const kxSegID_t& s) const {
+  for (int32_t k = 0; k < m_nSlotCount; ++k)
+    if (m_slots[k].used && kxSegIDSameDirection(m_slots[k].s.segment, s) &&
+        m_slots[k].s.segment.StartIndex() == s.StartIndex())
+      return true;
+  return false;
+}
+
+bool kxCDbNetworkReader::PieceRecordPass() {
+  const int32_t* w = m_params.w;
+  const kxIMapContext* c = kxGetMapContext();
+  if (!c) return false;
+  std::vector<const kxPieceRecord*> at;
+  const bool rules = w[4] == 0 || w[4] == 2;
+  for (uint16_t m = 0; m < c->MapCount(); ++m) {
+    if (c->MapKind(m) != 2) continue;
+    m_pData->PieceRecordsAtNode(m, 0, m_node, &at);
+    for (const kxPieceRecord* r : at) {
+      for (int end = 0; end < 2; ++end) {
+        // The first piece runs away from the record's start, the last one
+        // (turned round) from its end.
+        if (!Same(end ? r->end : r->start, m_node) || r->pieces.empty()) continue;
+        kxSuccessor_t s{};
+        if (!PieceAway(*r, end ? r->pieces.size() - 1 : 0, m_node, &s.segment)) return false;
+        const bool along = end == 0;
+        s.cost[0] = s.cost[1] = r->PieceCost();
+        s.placeLink = r->links[LinkIndex(w[0], along)];
+        s.linkEnd = r->linkEnd[end];
+        s.otherEnd = r->linkEnd[1 - end];
+        const uint32_t f = kxSegOneWay(s.segment);
+        bool closed = rules && (f == 3 || (w[0] ? f == 1 : f == 0));
+        if ((m == m_nMap || KindOf(m_nMap) != 1) && s.linkEnd < 32 &&
+            ((static_cast<uint32_t>(m_nPlaceLink) >> s.linkEnd) & 1u))
+          closed = true;
+        if (closed) s.cost[0] = s.cost[1] = 0;
+        if (!AddNext(s)) return true;
+      }
+    }
+  }
+  return true;
 }
 
 bool kxCDbNetworkReader::NetworkPass() {
   const int32_t* w = m_params.w;
-  if (m_nSource == kxSegSourcePacked && !w[1]) return true;
+  // Packed road records at the node come first, each piece at its end.
+  const bool packed = m_nSource == kxSegSourcePacked || m_nSource == 3;
+  if (m_nLevel == 0 && (packed || w[2]) && !PieceRecordPass()) return false;
+  if (m_nSource == kxSegSourcePacked && !w[1]) {
+    m_nNetworkSlots = m_nSlotCount;
+    return true;
+  }
   const kxIMapContext* c = kxGetMapContext();
   if (!c) return false;
   const uint16_t maps = c->MapCount();
   const bool restrict = m_bRestrict && m_nSource != kxSegSourcePacked && !m_nFlag11;
-  int32_t base = 0;
+  int32_t base = m_nSlotCount;
   std::vector<const kxNetRecord*>& at = m_at;
   for (uint16_t m = 0; m < maps; ++m) {
     if (c->MapKind(m) != 1) continue;

@@ -123,7 +123,15 @@ bool kxCRoadRecordStore::AddPieceRecord(uint16_t map, uint16_t level,
   kxCRecordDecoder* base = nullptr;
   if (!DecodeRecord(18, record, &base)) return false;
   auto* d = static_cast<kxCSegmentListDecoder*>(base);
-  PieceRecord r{map, level, d->costValue, {}};
+  auto r = std::make_unique<kxPieceRecord>();
+  r->map = map;
+  r->level = level;
+  r->cost = d->costValue;
+  r->start = d->end1;
+  r->end = d->end2;
+  for (int i = 0; i < 4; ++i) r->links[i] = d->extents[i];
+  r->linkEnd[0] = d->extentFirst;
+  r->linkEnd[1] = d->extentSecond;
   for (uint16_t i = 0; i < d->vertexCount; ++i) {
     const kxSegmentVertex& v = d->vertices[i];
     kxPackedPiece p;
@@ -133,8 +141,11 @@ bool kxCRoadRecordStore::AddPieceRecord(uint16_t map, uint16_t level,
     p.roadClass = (v.words[1] >> 10) & 7;
     p.from = v.words[2];
     p.to = v.words[3];
-    r.pieces.push_back(p);
+    r->pieces.push_back(p);
   }
+  m_piecesByNode[PointKey(map, level, r->start)].push_back(r.get());
+  if (r->end.x != r->start.x || r->end.y != r->start.y)
+    m_piecesByNode[PointKey(map, level, r->end)].push_back(r.get());
   m_pieces.push_back(std::move(r));
   return true;
 }
@@ -177,18 +188,38 @@ const kxNetRecord* kxCRoadRecordStore::RecordFromPoint(const kxLineKey& key, uin
 bool kxCRoadRecordStore::PiecesOfLine(const kxLineKey& key, std::vector<kxPackedPiece>* out,
                                       uint32_t* pieceCost) {
   out->clear();
-  for (const PieceRecord& r : m_pieces) {
-    if (r.map != key.map || r.level != key.level) continue;
-    for (const kxPackedPiece& p : r.pieces) {
+  for (const auto& r : m_pieces) {
+    if (r->map != key.map || r->level != key.level) continue;
+    for (const kxPackedPiece& p : r->pieces) {
       if (p.lineId != key.id || p.linePart != key.part) continue;
       out->push_back(p);
-      if (pieceCost)
-        *pieceCost = r.cost / static_cast<uint32_t>(r.pieces.empty() ? 1 : r.pieces.size());
+      if (pieceCost) *pieceCost = r->PieceCost();
     }
   }
   std::sort(out->begin(), out->end(),
             [](const kxPackedPiece& a, const kxPackedPiece& b) { return a.from < b.from; });
   return !out->empty();
+}
+
+void kxCRoadRecordStore::PieceRecordsAtNode(uint16_t map, uint16_t level, kxIntPoint_t node,
+                                            std::vector<const kxPieceRecord*>* out) {
+  out->clear();
+  auto it = m_piecesByNode.find(PointKey(map, level, node));
+  if (it != m_piecesByNode.end()) *out = it->second;
+}
+
+const kxPieceRecord* kxCRoadRecordStore::PieceRecordOf(const kxLineKey& key, uint16_t lo,
+                                                       uint16_t hi, size_t* piece) {
+  for (const auto& r : m_pieces) {
+    if (r->map != key.map || r->level != key.level) continue;
+    for (size_t i = 0; i < r->pieces.size(); ++i) {
+      const kxPackedPiece& p = r->pieces[i];
+      if (p.lineId != key.id || p.linePart != key.part || p.from > lo || p.to < hi) continue;
+      if (piece) *piece = i;
+      return r.get();
+    }
+  }
+  return nullptr;
 }
 
 void kxCRoadRecordStore::LinesInRect(uint16_t map, uint16_t level, const kxIntRect_t& rect,

@@ -3,7 +3,10 @@
 // engine interface object its segment service and street names.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "kx/maps/dbhandle.h"
+#include "kx/network/layerscanner.h"
 #include "kx/network/roadservices.h"
 #include "kxtest/loadedroadmap.h"
 
@@ -114,6 +117,47 @@ TEST_F(LoadedRoads, EveryInterfaceObjectGetsTheSegmentServiceAndNamesOfTheLoaded
   ASSERT_EQ(next.size(), 4u);
   EXPECT_EQ(kxHalvePosition(next[0].segment.m_EndPoint).x, grid.Node(2, 1).x);
   EXPECT_EQ(kxHalvePosition(next[3].segment.m_EndPoint).y, grid.Node(1, 0).y);
+}
+
+TEST_F(LoadedRoads, TheLayerScannerFindsTheLinesThroughAPoint) {
+  kxCLayerScanner scanner(map->Table());
+  // Every hit as "line:index" over a layer list.
+  auto scan = [&](std::vector<uint16_t> layers, kxtest::NetPoint p, const kxScanObject* skip) {
+    std::string text;
+    scanner.Begin(layers.data(), static_cast<uint16_t>(layers.size()), {p.x, p.y}, skip);
+    if (!scanner.First()) return std::string("no start");
+    kxScanHit hit;
+    uint16_t index = 0;
+    while (scanner.Next(&hit, &index)) {
+      int32_t line = -1;
+      for (int32_t g : {0, 1, 2, 1000, 1001, 1002})
+        if (map->LineId(g) == hit.object.id) line = g;
+      EXPECT_EQ(hit.points[index].x, p.x);
+      EXPECT_EQ(hit.points[index].y, p.y);
+      text += (text.empty() ? "" : " ") + std::to_string(line) + ":" + std::to_string(index);
+    }
+    scanner.End();
+    return text;
+  };
+  const kxtest::NetPoint node = grid.Node(1, 2);
+  const kxScanObject row{0, map->LineId(2), 0};
+  const kxScanObject elsewhere{1, map->LineId(2), 0};
+  struct Case {
+    const char* legend;
+    std::vector<uint16_t> layers;
+    kxtest::NetPoint point;
+    const kxScanObject* skip;
+    const char* expected;
+  } cases[] = {
+      {"a node: its row and its column", {0}, node, nullptr, "2:1 1001:2"},
+      {"the row passed over", {0}, node, &row, "1001:2"},
+      {"a skip object of another layer", {0}, node, &elsewhere, "2:1 1001:2"},
+      {"on through the list", {0, 0}, node, &row, "1001:2 1001:2"},
+      {"between two nodes no shape point", {0}, {node.x + 50, node.y}, nullptr, ""},
+      {"a layer without a cursor", {99}, node, nullptr, "no start"},
+      {"no layers", {}, node, nullptr, "no start"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(scan(c.layers, c.point, c.skip), c.expected) << c.legend;
 }
 
 TEST_F(LoadedRoads, WithoutALoadedMapThereIsNoSegmentService) {

@@ -113,24 +113,29 @@ int32_t LoadedRoadMap::Load(NetworkGrid& grid, bool withRecords) {
     e.lineId = LineId(e.lineId);
     records.push_back(NetworkRecord17(e));
   }
-  const std::vector<Bytes>* layers[2] = {&lines, &records};
-  const uint8_t types[2] = {13, 17};
+  std::vector<Layer> layers{{13, lines}};
+  if (withRecords) layers.push_back({17, records});
+  return LoadLayers(layers, grid.Node(0, 0), grid.Node(grid.columns - 1, grid.rows - 1));
+}
+
+int32_t LoadedRoadMap::LoadLayers(const std::vector<Layer>& layers, NetPoint low, NetPoint high) {
+  if (!m_pSet) return -1;
   double west = 0, south = 0, east = 0, north = 0;
-  ToDegrees(grid.Node(0, 0), &west, &south);
-  ToDegrees(grid.Node(grid.columns - 1, grid.rows - 1), &east, &north);
+  ToDegrees(low, &west, &south);
+  ToDegrees(high, &east, &north);
   const float bounds[4] = {static_cast<float>(west), static_cast<float>(east),
                            static_cast<float>(south), static_cast<float>(north)};
 
   std::vector<ImageMember> members;
-  const int layerCount = withRecords ? 2 : 1;
+  const int layerCount = static_cast<int>(layers.size());
   IniSection section{"LAYERS", {{"NUMBER", std::to_string(layerCount)}}};
   m_files.clear();
-  m_sources = std::vector<kxCBlockListSource>(layerCount);
+  m_sources = std::vector<kxCBlockListSource>(layers.size());
   for (int i = 0; i < layerCount; ++i) {
     const std::string base = "road" + std::to_string(i);
-    const kxIntRect_t box = BoxOf(*layers[i]);
-    Bytes file = LayerHeader(static_cast<int16_t>(100 + i), types[i], bounds, box);
-    const Bytes block = PlainBlock(*layers[i]);
+    const kxIntRect_t box = BoxOf(layers[i].records);
+    Bytes file = LayerHeader(static_cast<int16_t>(100 + i), layers[i].type, bounds, box);
+    const Bytes block = PlainBlock(layers[i].records);
     m_sources[i].entries.push_back(
         {static_cast<uint32_t>(file.size()), static_cast<uint32_t>(block.size()), box});
     file.insert(file.end(), block.begin(), block.end());

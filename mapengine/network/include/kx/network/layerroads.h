@@ -64,6 +64,10 @@ class kxCLayerRoadData : public kxCRoadRecordStore {
   const kxNetRecord* RecordFromPoint(const kxLineKey& key, uint16_t index) override;
   bool PiecesOfLine(const kxLineKey& key, std::vector<kxPackedPiece>* out,
                     uint32_t* pieceCost) override;
+  void PieceRecordsAtNode(uint16_t map, uint16_t level, kxIntPoint_t node,
+                          std::vector<const kxPieceRecord*>* out) override;
+  const kxPieceRecord* PieceRecordOf(const kxLineKey& key, uint16_t lo, uint16_t hi,
+                                     size_t* piece) override;
   void LinesInRect(uint16_t map, uint16_t level, const kxIntRect_t& rect,
                    std::vector<kxLineKey>* out) override;
   void LinesMeetingRect(uint16_t map, uint16_t level, const kxIntRect_t& rect,

@@ -37,6 +37,11 @@ struct kxSuccessorParams_t {
 // The segment of a road network record, along its stored order or against
 // it; end types 0, the record's level in the class and flag words.
 kxSegID_t kxSegmentFromRecord(const kxNetRecord& r, bool stored);
+// The segment over points a..b (travel from a to b, a != b) of a packed
+// road piece's line, with the piece's class and one-way code; end types 0,
+// flag level 0, first/last by the line's `count` points.
+kxSegID_t kxSegmentFromPiece(uint16_t map, uint16_t level, const kxPackedPiece& p, uint16_t a,
+                             uint16_t b, const kxIntPoint_t* points, uint16_t count);
 
 class kxCDbNetworkReader : public kxIPackedBuilder {
  public:
@@ -61,7 +66,9 @@ class kxCDbNetworkReader : public kxIPackedBuilder {
   // line cannot be had or an index lies beyond its points.
   const kxIntPoint_t* GetShapePoints(const kxSegID_t& segment, uint16_t* count);
   // The link word of the segment's record for the direction, and the link
-  // end number at the node; 0 and 255 when there is no record.
+  // end number at the node: the type-17 record of a road network segment at
+  // the map's top level, or the type-18 record of a packed road segment
+  // that ends its line; 0 and 255 when there is no record.
   int32_t GetPlaceLink(const kxSegID_t& segment, int32_t direction, int32_t* placeLink,
                        int32_t* linkEnd);
   uint32_t RefusedSlots() const { return m_nRefused; }
@@ -73,7 +80,19 @@ class kxCDbNetworkReader : public kxIPackedBuilder {
     int32_t used;
   };
   bool NetworkPass();
+  bool PieceRecordPass();
   bool PackedPass();
+  bool LineMoves();
+  // Whether a slot holds the segment's line the same way from the same point.
+  bool Held(const kxSegID_t& s) const;
+  // Adds a successor in the next free slot; false when none is left.
+  bool AddNext(const kxSuccessor_t& s);
+  // Whether piece i of the record runs from its line's `from` point to its
+  // `to` point in the record's order; false when its lines do not chain.
+  bool PieceRunsWithRecord(const kxPieceRecord& r, size_t i, bool* with);
+  // The segment of piece i running away from the point; false when
+  // neither end of the piece lies there.
+  bool PieceAway(const kxPieceRecord& r, size_t i, kxIntPoint_t at, kxSegID_t* out);
   void AddSlot(int32_t index, const kxSuccessor_t& s);
   bool LevelRecordAt(const kxSegID_t& segment, const kxNetRecord** out);
 

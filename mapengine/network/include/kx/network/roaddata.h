@@ -84,6 +84,24 @@ struct kxPackedPiece {
   uint8_t roadClass = 0;
 };
 
+// A decoded type-18 record: its pieces in record order, from its start
+// position to its end position (a piece may run against its line's stored
+// order); the link words and link end numbers as a type-17 record's.
+struct kxPieceRecord {
+  uint16_t map = 0;
+  uint16_t level = 0;
+  uint32_t cost = 0;
+  kxIntPoint_t start{}, end{};
+  int32_t links[4] = {};
+  uint8_t linkEnd[2] = {};  // at the start, at the end
+  std::vector<kxPackedPiece> pieces;
+  // The record's cost shared out over its pieces (a record without pieces
+  // counts as one).
+  uint32_t PieceCost() const {
+    return cost / static_cast<uint32_t>(pieces.empty() ? 1 : pieces.size());
+  }
+};
+
 // What a name layer's line objects are matched against: the road line and
 // the node range of a segment, its end positions (halved) and whether the
 // whole range must be covered.
@@ -118,6 +136,18 @@ class kxIRoadData {
   // The type-18 pieces that lie on the line, in point order; cost per piece.
   virtual bool PiecesOfLine(const kxLineKey& key, std::vector<kxPackedPiece>* out,
                             uint32_t* pieceCost) = 0;
+  // Type-18 records of the map's level that start or end at the point.
+  virtual void PieceRecordsAtNode(uint16_t map, uint16_t level, kxIntPoint_t node,
+                                  std::vector<const kxPieceRecord*>* out) {
+    (void)map, (void)level, (void)node;
+    out->clear();
+  }
+  // The type-18 record with a piece of the key's line that covers point
+  // indexes lo..hi (lo < hi), and that piece's index in it; null when none.
+  virtual const kxPieceRecord* PieceRecordOf(const kxLineKey& key, uint16_t lo, uint16_t hi,
+                                             size_t* piece) {
+    return (void)key, (void)lo, (void)hi, (void)piece, nullptr;
+  }
   // Lines of the map's level whose points meet the rectangle (map units).
   virtual void LinesInRect(uint16_t map, uint16_t level, const kxIntRect_t& rect,
                            std::vector<kxLineKey>* out) = 0;
@@ -171,6 +201,10 @@ class kxCRoadRecordStore : public kxIRoadData {
   const kxNetRecord* RecordFromPoint(const kxLineKey& key, uint16_t index) override;
   bool PiecesOfLine(const kxLineKey& key, std::vector<kxPackedPiece>* out,
                     uint32_t* pieceCost) override;
+  void PieceRecordsAtNode(uint16_t map, uint16_t level, kxIntPoint_t node,
+                          std::vector<const kxPieceRecord*>* out) override;
+  const kxPieceRecord* PieceRecordOf(const kxLineKey& key, uint16_t lo, uint16_t hi,
+                                     size_t* piece) override;
   void LinesInRect(uint16_t map, uint16_t level, const kxIntRect_t& rect,
                    std::vector<kxLineKey>* out) override;
   void LinesMeetingRect(uint16_t map, uint16_t level, const kxIntRect_t& rect,
@@ -189,11 +223,6 @@ class kxCRoadRecordStore : public kxIRoadData {
     std::vector<uint8_t> record;
     kxIntRect_t box;
     std::vector<kxIntPoint_t> points;  // decoded once for the indexes
-  };
-  struct PieceRecord {
-    uint16_t map, level;
-    uint32_t cost;
-    std::vector<kxPackedPiece> pieces;
   };
   // A position of a map's level, compared whole (no folding).
   struct PointKey {
@@ -233,7 +262,8 @@ class kxCRoadRecordStore : public kxIRoadData {
   std::unordered_map<PointKey, std::vector<const kxNetRecord*>, PointKeyHash> m_byNode;
   std::unordered_map<LinePoint, const kxNetRecord*, LinePointHash> m_byLinePoint;
   std::unordered_map<PointKey, std::vector<kxLineKey>, PointKeyHash> m_linesByPoint;
-  std::vector<PieceRecord> m_pieces;
+  std::vector<std::unique_ptr<kxPieceRecord>> m_pieces;
+  std::unordered_map<PointKey, std::vector<const kxPieceRecord*>, PointKeyHash> m_piecesByNode;
   std::map<int32_t, std::string> m_names;
   struct NameLine {
     int32_t lineId;

@@ -2,7 +2,8 @@
 // set, for the tests of the road services over loaded maps: one map with a
 // line layer (type 13) and a road network record layer (type 17), each a
 // ".lay" file of a layer header and one plain data block; the lines carry
-// their names as their labels' own texts. Until the map set gives loaded
+// their names as their labels' own texts. Any other layers of records (a
+// packed road map: lines and type-18 records) load the same way. Until the map set gives loaded
 // layers their block index itself, the layer table gets a block list index
 // over the same layer files.
 //
@@ -43,8 +44,10 @@ class RoadMapContext : public kxIMapContext {
   const uint16_t* CosTable() const override { return &cosine; }
   uint16_t SpeedCategoryCount() const override { return 8; }
   const uint16_t* SpeedTable() const override { return speeds; }
+  int32_t kind = 1;  // 2: a packed road map
+
   uint16_t MapCount() const override { return 1; }
-  int32_t MapKind(uint16_t) const override { return 1; }
+  int32_t MapKind(uint16_t) const override { return kind; }
   uint16_t LevelCount(uint16_t) const override { return 1; }
 };
 
@@ -59,6 +62,15 @@ class LoadedRoadMap {
   // objects, writes and loads the map; the map set's Load result (0 loaded).
   // Without `records` the map has its line layer only.
   int32_t Load(NetworkGrid& grid, bool records = true);
+  // A layer of the map: its record type and records, in layer order. Line
+  // k of a layer is object (1, k + 1) (kxLineIdOfObject).
+  struct Layer {
+    uint8_t type;
+    std::vector<Bytes> records;
+  };
+  // Writes and loads a map of these layers over the given bounds (map
+  // units); the map set's Load result.
+  int32_t LoadLayers(const std::vector<Layer>& layers, NetPoint low, NetPoint high);
 
   kxCMapSet* Set() const { return m_pSet; }
   kxCLayerTable* Table() const;
