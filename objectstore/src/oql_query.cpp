@@ -5,6 +5,8 @@
 // query that cloned them stay visible while they filter.
 #include "ovnoqlquery.h"
 
+#include <typeinfo>
+
 #include "ovnprovider.h"
 #include "ovnrecord.h"
 #include "ovnudsstatus.h"
@@ -205,6 +207,9 @@ int32_t ovnCOQLQuery::Filter(ovnCUDSRecord* record) {
 }
 
 int32_t ovnCOQLQuery::FilterRow(const ovnCUDSRowValues& row) {
+  // A derived query may filter records its own way: only the plain query
+  // answers for a row.
+  if (typeid(*this) != typeid(ovnCOQLQuery)) return UDS_S_PROCEED;
   if (m_strText.empty()) return 0;
   if (m_bClone || !m_bParsed || !m_pResult || !m_pResult->GetTree() || !m_pContext || !row.layout)
     return UDS_S_PROCEED;
