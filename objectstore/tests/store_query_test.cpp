@@ -178,6 +178,24 @@ TEST_F(StoreQuery, AnIndexRangeWithARangeStopAndAFilterOnAnotherField) {
   EXPECT_EQ(status, UDS_E_NOFIELDNAME);
 }
 
+// A query derived with its own record filter is asked with the record for
+// every row, even where its text alone would decide.
+TEST_F(StoreQuery, ADerivedQueryFiltersEveryRecordItself) {
+  struct OddCodesOnly : ovnCOQLQuery {
+    int32_t Filter(ovnCUDSRecord* record) override {
+      ++asked;
+      const ovnCStdVariant* code = record->GetField(2);
+      if (!code || code->IsNull()) return UDS_S_REJECT;
+      return code->VariantGetAs<int32_t>() % 2 ? ovnCOQLQuery::Filter(record) : UDS_S_REJECT;
+    }
+    int asked = 0;
+  };
+  ovnCUDSObjectPtr<OddCodesOnly> q(new OddCodesOnly());
+  q->SetQueryText(u"Code < 5");
+  EXPECT_EQ(Run(kPlace, q), (Names{"Mill", "Weir"}));
+  EXPECT_EQ(q->asked, 6);
+}
+
 // With the context's shared read buffer, a row's values live in memory the
 // next read reuses: the record of an accepted row must not change when
 // another rowset reads before the caller takes it.
