@@ -31,6 +31,7 @@
 #include <map>
 #include <vector>
 
+#include "ovndblayout.h"
 #include "ovnentitytree.h"
 #include "ovnstring.h"
 #include "ovntreenode.h"
@@ -139,6 +140,8 @@ class ovnBCOQLEvalContext : public ovnCUDSObject {
   virtual bool GetParameter(const ovnstring_t& name, ovnCOQLParameter** out) = 0;
 };
 
+struct ovnCUDSRowValues;
+
 class ovnCOQLEvalContext : public ovnBCOQLEvalContext {
  public:
   ovnCOQLEvalContext();
@@ -162,8 +165,33 @@ class ovnCOQLEvalContext : public ovnBCOQLEvalContext {
   // rowset may reuse its record object; a single binding stays for
   // BindOnly to refill.
   void DropRecords();
+  // Until ClearRow, the fields of `entity` are read from the row's stored
+  // values instead of its bound record.
+  void SetRow(ovnCEntityNode* entity, const ovnCUDSRowValues* row) {
+    m_pRowEntity = entity;
+    m_pRow = row;
+  }
+  void ClearRow() {
+    m_pRowEntity = nullptr;
+    m_pRow = nullptr;
+  }
+  // The row's value of the named field (as the record's GetFieldByName
+  // would find it); null when the table has no such field.
+  const ovnCStdVariant* RowField(const ovnCUDSRowValues& row, const ovnstring_t& name);
 
  private:
+  // The ordinal of a field name in a table layout, 0 when absent; the
+  // answers are kept, as a query asks the same few names for every row.
+  uint16_t OrdinalOf(ovnCDbTableLayout* layout, const ovnstring_t& name);
+
+  struct Ordinal {
+    ovnCUDSObjectPtr<ovnCDbTableLayout> layout;  // keeps the key's address valid
+    ovnstring_t name;
+    uint16_t ordinal;
+  };
+  std::vector<Ordinal> m_ordinals;
+  const ovnCEntityNode* m_pRowEntity = nullptr;
+  const ovnCUDSRowValues* m_pRow = nullptr;
   struct Binding {
     ovnCUDSObjectPtr<ovnCEntityNode> entity;  // keeps the key's address valid
     ovnCUDSObjectPtr<ovnCUDSObject> record;   // an ovnCUDSRecord or none

@@ -31,6 +31,8 @@ class ovnCOQLCondition : public ovnCUDSObject {
   // 0 within the range, 100021 beyond it; -65536 null record, -65537 no
   // predicate, -65571 no such field, -65553 not comparable.
   int32_t Filter(ovnCUDSRecord* record);
+  // The same test on a row's value of the field (null: no such field).
+  int32_t FilterValue(const ovnCStdVariant* field);
   // One operator an upper bound (1, 2), the other a lower bound (4, 8).
   static bool IsLimitedRange(int32_t a, int32_t b);
   ovnCOQLIdxCandidate* PeekCandidate() const { return m_pCandidate.get(); }
@@ -64,6 +66,10 @@ class ovnCOQLQuery : public ovnCUDSQuery {
                         ovnCDbIndexLayout** index, uint16_t* ordinal);
 
   int32_t Filter(ovnCUDSRecord* record) override;
+  // The condition evaluated on the row's values: the answer Filter gives,
+  // or 100103 where the record is needed (a join, an evaluation failure,
+  // a cloned query).
+  int32_t FilterRow(const ovnCUDSRowValues& row) override;
   // 0, or -65558 when the text does not parse.
   int32_t InitializeFilter(ovnCUDSContext* context, int32_t tableId) override;
   bool GetIndexInfo(ovnCUDSContext* context, ovnCDbIndexLayout** index, ovnSeekType* seek,

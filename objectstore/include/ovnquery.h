@@ -36,9 +36,22 @@ enum ovnSortMode : int32_t { ovnSortAscending = 0, ovnSortDescending = 1 };
 // Chain type: 0 every member must accept, 1 one accepting member is enough.
 enum ovnSFT : int32_t { ovnSFTAll = 0, ovnSFTAny = 1 };
 
+// A row as the storage read it, before a record object is made of it:
+// value i is field i + 1, as the record would hold them.
+struct ovnCUDSRowValues {
+  const ovnCStdVariant* values = nullptr;
+  int32_t count = 0;
+  int32_t oid = 0;
+  ovnCDbTableLayout* layout = nullptr;  // the row's table
+};
+
 class ovnCUDSRecordFilter : public ovnCUDSObject {
  public:
   virtual int32_t Filter(ovnCUDSRecord* record);
+  // Decides on a row without its record where it can: the answer Filter
+  // would give the record made of the row, or 100103 when only the record
+  // can tell (the default).
+  virtual int32_t FilterRow(const ovnCUDSRowValues& row);
   virtual int32_t InitializeFilter(ovnCUDSContext* context, int32_t tableId);
   // True hands over an index layout, a seek type and points, each object
   // with one reference.

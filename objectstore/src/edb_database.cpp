@@ -1,11 +1,18 @@
 // Device-database provider: the database object over one mounted volume and
 // a storage session, its transactions, table map and database name map, and
 // the record read that the fetchers use. Relies on the Uda storage calls
-// and the memory pool; keeps no lock (one thread per database object).
+// and the memory pool. A database object belongs to one thread; the only
+// lock is the volume's write gate, which orders the transactions of the
+// clones that share a volume.
 #include <ce/error.h>
 #include <ce/time.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 #include <lodeaccess/uda.h>
 
@@ -38,6 +45,49 @@ int32_t RemoveChildren(uint64_t session, const char16_t* tableName, int32_t owne
 
 bool IsZero(const CEGUID& g) {
   return g.Data1 == 0 && g.Data2 == 0 && g.Data3 == 0 && g.Data4 == 0;
+}
+
+// One write transaction per volume at a time: the storage sessions of a
+// volume share one connection, which holds one transaction. A session that
+// begins while another holds the volume waits for its commit or abort, up
+// to the write wait, instead of failing at once.
+struct WriteGate {
+  std::mutex lock;
+  std::condition_variable freed;
+  std::map<std::array<DWORD, 4>, const void*> holders;
+};
+
+WriteGate& Gate() {
+  static WriteGate* gate = new WriteGate;
+  return *gate;
+}
+
+std::atomic<int32_t> g_writeWaitMs{ovnCEdbDatabase::kDefaultWriteWaitMs};
+
+std::array<DWORD, 4> GateKey(const CEGUID& g) { return {g.Data1, g.Data2, g.Data3, g.Data4}; }
+
+bool EnterGate(const CEGUID& volume, const void* session) {
+  WriteGate& gate = Gate();
+  const auto key = GateKey(volume);
+  std::unique_lock<std::mutex> hold(gate.lock);
+  const bool free = gate.freed.wait_for(hold, std::chrono::milliseconds(g_writeWaitMs.load()), [&] {
+    auto it = gate.holders.find(key);
+    return it == gate.holders.end() || it->second == session;
+  });
+  if (!free) return false;
+  gate.holders[key] = session;
+  return true;
+}
+
+void LeaveGate(const CEGUID& volume, const void* session) {
+  WriteGate& gate = Gate();
+  {
+    std::lock_guard<std::mutex> hold(gate.lock);
+    auto it = gate.holders.find(GateKey(volume));
+    if (it == gate.holders.end() || it->second != session) return;
+    gate.holders.erase(it);
+  }
+  gate.freed.notify_all();
 }
 
 // "folder" + one backslash + "file"; trailing backslashes, blanks and tabs
@@ -133,6 +183,7 @@ int32_t ovnCEdbDatabase::Clone(ovnCUDSContext* context, ovnCUDSDatabase** out) {
 
 int32_t ovnCEdbDatabase::Close() {
   if (IsInTransaction()) Abort();
+  LeaveGate(m_guid, this);
   if (m_hSession != INVALID_HANDLE_VALUE) UdaCloseHandle(m_hSession);
   if (m_pCursorCache) m_pCursorCache->Clear();
   m_pUnmount.Release();
@@ -173,10 +224,19 @@ void ovnCEdbDatabase::SetTransactionTimeNow() {
   SystemTimeToFileTime(&st, &m_ftTransaction);
 }
 
+void ovnCEdbDatabase::SetWriteWait(int32_t ms) { g_writeWaitMs = ms < 0 ? 0 : ms; }
+
+int32_t ovnCEdbDatabase::GetWriteWait() { return g_writeWaitMs.load(); }
+
 int32_t ovnCEdbDatabase::BeginTrans() {
   if (!m_bOpened || m_hSession == INVALID_HANDLE_VALUE) return UDS_E_INTERNAL;
   if (IsInTransaction()) return UDS_E_NESTEDTRANS;
-  if (!UdaBeginTransaction(m_hSession, 1)) return EdbStatusFromLastError();
+  if (!EnterGate(m_guid, this)) return EdbStatusFromError(ERROR_TIMEOUT);
+  if (!UdaBeginTransaction(m_hSession, 1)) {
+    const int32_t status = EdbStatusFromLastError();
+    LeaveGate(m_guid, this);
+    return status;
+  }
   SetTransactionTimeNow();
   SetInTransaction(true);
   return 0;
@@ -186,6 +246,7 @@ int32_t ovnCEdbDatabase::Commit() {
   if (!IsInTransaction()) return UDS_E_INTERNAL;
   if (!UdaEndTransaction(m_hSession, TRUE)) return EdbStatusFromLastError();
   SetInTransaction(false);
+  LeaveGate(m_guid, this);
   return 0;
 }
 
@@ -193,6 +254,7 @@ int32_t ovnCEdbDatabase::Abort() {
   if (!IsInTransaction()) return UDS_E_INTERNAL;
   if (!UdaEndTransaction(m_hSession, FALSE)) return EdbStatusFromLastError();
   SetInTransaction(false);
+  LeaveGate(m_guid, this);
   return 0;
 }
 

@@ -252,7 +252,21 @@ int32_t ovnCEdbRowset::GetRecord(ovnCUDSRecord** out) {
 }
 
 int32_t ovnCEdbRowset::FilterCurrentRecord() {
-  if (!m_pRestriction || !m_pRestriction->PeekFilter()) return 0;
+  ovnCUDSRecordFilter* filter = m_pRestriction ? m_pRestriction->PeekFilter() : nullptr;
+  if (!filter) return 0;
+  // The filter decides on the stored values where it can, so that a
+  // rejected row never becomes a record, and an accepted one only when the
+  // caller asks for it. A row in the context's shared read buffer becomes
+  // its record at once: the next read elsewhere overwrites that buffer.
+  ovnCUDSRowValues row;
+  if (m_pFetcher->ReadRow(&row) == 0) {
+    const int32_t decided = filter->FilterRow(row);
+    if (decided != UDS_S_PROCEED) {
+      if (decided != 0 || m_pFetcher->KeepsRow()) return decided;
+      ovnCUDSRecordPtr record;
+      return GetRecord(record.Receive());
+    }
+  }
   ovnCUDSRecordPtr record;
   const int32_t status = GetRecord(record.Receive());
   if (status != 0) return status;
@@ -341,6 +355,7 @@ bool ovnCEdbRowset::BindToContext(ovnCUDSContext* context) {
 // --- record fetcher ---
 
 ovnCEdbRecFetch::~ovnCEdbRecFetch() {
+  FreePendingRow();
   m_pCursor.Release();
   m_pTable.Release();
   m_pRestriction.Release();
@@ -350,6 +365,69 @@ ovnCEdbRecFetch::~ovnCEdbRecFetch() {
 
 void ovnCEdbRecFetch::SetContext(ovnCUDSContext* context) {
   if (m_pRecord) m_pRecord->SetContext(context);
+}
+
+int32_t ovnCEdbRecFetch::ReadRow(ovnCUDSRowValues* row) {
+  ovnCEdbDatabase* db = m_pTable ? m_pTable->PeekEdbDatabase() : nullptr;
+  if (!db || !m_pCursor) return UDS_E_INTERNAL;
+  if (!m_bRowRead) {
+    int32_t caps = 0;
+    const int32_t status = m_pTable->GetProviderCaps(m_pCursor->GetHandle(), &caps);
+    if (status != 0) return status;
+    if (!m_pLayout && !m_pTable->GetTableLayout(m_pLayout.Receive())) return UDS_E_INTERNAL;
+    CEPROPID* ids = nullptr;
+    uint16_t count = 0;
+    if (!(caps & 1)) {
+      if (!m_pPropIds) {
+        const int32_t n = m_pLayout->GetFieldCount();
+        if (n <= 0 || n > 0xFFFF) return UDS_E_INTERNAL;
+        m_pPropIds =
+            static_cast<CEPROPID*>(ovnPoolAlloc(sizeof(CEPROPID) * static_cast<size_t>(n)));
+        if (!m_pPropIds) return UDS_E_INTERNAL;
+        for (int32_t i = 0; i < n; ++i) {
+          ovnCUDSObjectPtr<ovnCDbFieldLayout> field;
+          if (!m_pLayout->GetField(static_cast<uint16_t>(i + 1), field.Receive())) {
+            ovnPoolFree(m_pPropIds);
+            m_pPropIds = nullptr;
+            return UDS_E_INTERNAL;
+          }
+          m_pPropIds[i] = static_cast<CEPROPID>(field->GetOrdinal()) << 16 | field->GetType();
+        }
+        m_nProps = static_cast<uint16_t>(n);
+      }
+      ids = m_pPropIds;
+      count = m_nProps;
+    }
+    PendingRow read;
+    uint32_t size = 0;
+    read.count = count;
+    read.oid = EdbReadRecord(db, m_pCursor->GetHandle(), caps, &read.count, ids, &read.buffer,
+                             &size, &read.owned, &read.provider);
+    if (read.oid == 0) return EdbStatusFromLastError();
+    m_row = read;
+    m_bRowRead = true;
+  }
+  if (row) {
+    row->values = reinterpret_cast<const ovnCStdVariant*>(m_row.buffer);
+    row->count = m_row.count;
+    row->oid = static_cast<int32_t>(m_row.oid);
+    row->layout = m_pLayout.get();
+  }
+  return 0;
+}
+
+void ovnCEdbRecFetch::FreePendingRow() {
+  if (!m_bRowRead) return;
+  m_bRowRead = false;
+  if (!m_row.owned) return;
+  ovnCEdbDatabase* db = m_pTable ? m_pTable->PeekEdbDatabase() : nullptr;
+  if (m_row.provider == -1 || !db) {
+    ovnPoolFree(m_row.buffer);
+  } else {
+    ovnDBID dbid = *db->GetVolumeGuid();
+    ovnUdaFreeRecordMemory(&dbid, m_row.provider, m_row.buffer);
+  }
+  m_row = PendingRow{};
 }
 
 int32_t ovnCEdbRecFetch::Fetch(ovnCUDSRecord** out) {
@@ -363,59 +441,23 @@ int32_t ovnCEdbRecFetch::Fetch(ovnCUDSRecord** out) {
   ovnCEdbDatabase* db = m_pTable ? m_pTable->PeekEdbDatabase() : nullptr;
   ovnCUDSObjectPtr<ovnCUDSContext> context;
   if (!db || !db->GetContext(context.Receive())) return UDS_E_INTERNAL;
-  int32_t caps = 0;
-  int32_t status = m_pTable->GetProviderCaps(m_pCursor->GetHandle(), &caps);
+  const int32_t status = ReadRow(nullptr);
   if (status != 0) return status;
-  CEPROPID* ids = nullptr;
-  uint16_t count = 0;
-  if (!(caps & 1)) {
-    if (!m_pPropIds) {
-      ovnCUDSObjectPtr<ovnCDbTableLayout> layout;
-      if (!m_pTable->GetTableLayout(layout.Receive())) return UDS_E_INTERNAL;
-      const int32_t n = layout->GetFieldCount();
-      if (n <= 0 || n > 0xFFFF) return UDS_E_INTERNAL;
-      m_pPropIds = static_cast<CEPROPID*>(ovnPoolAlloc(sizeof(CEPROPID) * static_cast<size_t>(n)));
-      if (!m_pPropIds) return UDS_E_INTERNAL;
-      for (int32_t i = 0; i < n; ++i) {
-        ovnCUDSObjectPtr<ovnCDbFieldLayout> field;
-        if (!layout->GetField(static_cast<uint16_t>(i + 1), field.Receive())) {
-          ovnPoolFree(m_pPropIds);
-          m_pPropIds = nullptr;
-          return UDS_E_INTERNAL;
-        }
-        m_pPropIds[i] = static_cast<CEPROPID>(field->GetOrdinal()) << 16 | field->GetType();
-      }
-      m_nProps = static_cast<uint16_t>(n);
-    }
-    ids = m_pPropIds;
-    count = m_nProps;
-  }
-  uint8_t* buffer = nullptr;
-  uint32_t size = 0;
-  bool owned = false;
-  int32_t provider = -1;
-  const CEOID oid = EdbReadRecord(db, m_pCursor->GetHandle(), caps, &count, ids, &buffer, &size,
-                                  &owned, &provider);
-  if (oid == 0) return EdbStatusFromLastError();
   ovnCUDSRecordPtr record(m_pRecord ? m_pRecord.get() : ovnCUDSRecord::Create());
   if (!record) {
-    if (owned) {
-      ovnDBID dbid = *db->GetVolumeGuid();
-      ovnUdaFreeRecordMemory(&dbid, provider, buffer);
-    }
+    FreePendingRow();
     return UDS_E_INTERNAL;
   }
   // A value block in the shared read buffer is copied; one of our own is
   // handed to the record.
-  if (!record->BindToTableEx(m_pTable, reinterpret_cast<ovnCStdVariant*>(buffer), count, owned,
-                             provider)) {
-    if (owned) {
-      ovnDBID dbid = *db->GetVolumeGuid();
-      ovnUdaFreeRecordMemory(&dbid, provider, buffer);
-    }
+  if (!record->BindToTableEx(m_pTable, reinterpret_cast<ovnCStdVariant*>(m_row.buffer), m_row.count,
+                             m_row.owned, m_row.provider)) {
+    FreePendingRow();
     return UDS_E_BINDRECORD;
   }
-  record->SetOID(static_cast<int32_t>(oid));
+  m_bRowRead = false;
+  record->SetOID(static_cast<int32_t>(m_row.oid));
+  m_row = PendingRow{};
   m_pRecord = record;
   m_bFetched = true;
   *out = record.Detach();
@@ -423,6 +465,7 @@ int32_t ovnCEdbRecFetch::Fetch(ovnCUDSRecord** out) {
 }
 
 void ovnCEdbRecFetch::Reset() {
+  FreePendingRow();
   m_bFetched = false;
   if (!m_pRecord) return;
   ovnCUDSRecord* r = m_pRecord.get();

@@ -2,6 +2,7 @@
 // the condition stands for, and the named parameters. Field values come
 // straight from the bound record; "OID" in any case is its object id.
 #include "ovnoql.h"
+#include "ovnquery.h"
 #include "ovnrecord.h"
 #include "ovnudsstatus.h"
 
@@ -55,8 +56,38 @@ bool ovnCOQLEvalContext::GetEntityRecord(ovnCEntityNode* entity, ovnCUDSRecord**
   return true;
 }
 
+uint16_t ovnCOQLEvalContext::OrdinalOf(ovnCDbTableLayout* layout, const ovnstring_t& name) {
+  for (const Ordinal& o : m_ordinals)
+    if (o.layout.get() == layout && o.name == name) return o.ordinal;
+  uint16_t ordinal = 0;
+  if (!layout->GetFieldOrdinal(name.c_str(), &ordinal)) ordinal = 0;
+  // A query names few fields; a context that met many layouts starts over.
+  if (m_ordinals.size() >= 64) m_ordinals.clear();
+  m_ordinals.push_back(Ordinal{layout, name, ordinal});
+  return ordinal;
+}
+
+const ovnCStdVariant* ovnCOQLEvalContext::RowField(const ovnCUDSRowValues& row,
+                                                   const ovnstring_t& name) {
+  if (!row.layout || !row.values) return nullptr;
+  const uint16_t ordinal = OrdinalOf(row.layout, name);
+  if (ordinal == 0 || ordinal > row.count) return nullptr;
+  return &row.values[ordinal - 1];
+}
+
 int32_t ovnCOQLEvalContext::GetFieldValue(ovnCEntityNode* entity, const ovnstring_t& name,
                                           ovnCStdVariant& out) {
+  if (m_pRow && entity == m_pRowEntity) {
+    if (name.compare_nocase(u"oid")) {
+      out.VariantClear();
+      out.VariantSetInt32(m_pRow->oid);
+      return 0;
+    }
+    const ovnCStdVariant* field = RowField(*m_pRow, name);
+    if (!field) return UDS_E_NOFIELDNAME;
+    out = *field;
+    return 0;
+  }
   auto it = m_bindings.find(entity);
   if (it == m_bindings.end()) return UDS_E_OQL_NOENTITY;
   auto* record = static_cast<ovnCUDSRecord*>(it->second.record.get());
@@ -66,7 +97,10 @@ int32_t ovnCOQLEvalContext::GetFieldValue(ovnCEntityNode* entity, const ovnstrin
     out.VariantSetInt32(record->GetOID());
     return 0;
   }
-  const ovnCStdVariant* field = record->GetFieldByName(name.c_str());
+  ovnCUDSObjectPtr<ovnCDbTableLayout> layout;
+  const uint16_t ordinal =
+      record->GetTableLayout(layout.Receive()) && layout ? OrdinalOf(layout, name) : 0;
+  const ovnCStdVariant* field = ordinal ? record->GetField(ordinal) : nullptr;
   if (!field) return UDS_E_NOFIELDNAME;
   out = *field;
   return 0;

@@ -5,6 +5,8 @@
 // query that cloned them stay visible while they filter.
 #include "ovnoqlquery.h"
 
+#include <typeinfo>
+
 #include "ovnprovider.h"
 #include "ovnrecord.h"
 #include "ovnudsstatus.h"
@@ -26,7 +28,11 @@ bool ovnCOQLCondition::IsLimitedRange(int32_t a, int32_t b) {
 int32_t ovnCOQLCondition::Filter(ovnCUDSRecord* record) {
   if (!record) return UDS_E_INVALIDARG;
   if (!m_nPredicate || !m_pCandidate) return UDS_E_INTERNAL;
-  const ovnCStdVariant* field = record->GetFieldByName(m_pCandidate->GetFieldName().c_str());
+  return FilterValue(record->GetFieldByName(m_pCandidate->GetFieldName().c_str()));
+}
+
+int32_t ovnCOQLCondition::FilterValue(const ovnCStdVariant* field) {
+  if (!m_nPredicate || !m_pCandidate) return UDS_E_INTERNAL;
   if (!field) return UDS_E_NOFIELDNAME;
   ovnCStdVariant result;
   if (!ovnOqlApplyBinary(m_nPredicate, *field, m_pCandidate->GetValue(), result))
@@ -198,6 +204,34 @@ int32_t ovnCOQLQuery::Filter(ovnCUDSRecord* record) {
   const int32_t s = FilterBound(record);
   m_pContext->DropRecords();
   return s;
+}
+
+int32_t ovnCOQLQuery::FilterRow(const ovnCUDSRowValues& row) {
+  // A derived query may filter records its own way: only the plain query
+  // answers for a row.
+  if (typeid(*this) != typeid(ovnCOQLQuery)) return UDS_S_PROCEED;
+  if (m_strText.empty()) return 0;
+  if (m_bClone || !m_bParsed || !m_pResult || !m_pResult->GetTree() || !m_pContext || !row.layout)
+    return UDS_S_PROCEED;
+  if (m_pRange) {
+    const ovnCOQLIdxCandidate* c = m_pRange->PeekCandidate();
+    if (!c) return UDS_S_PROCEED;
+    const int32_t s = m_pRange->FilterValue(m_pContext->RowField(row, c->GetFieldName()));
+    if (s != 0) return s;
+  }
+  // The same evaluation as for the record, with the root entity's fields
+  // read from the row; only a plain answer decides.
+  ovnCOQLTree* tree = m_pResult->GetTree();
+  m_pContext->BindOnly(m_pEntity, nullptr);
+  m_pContext->SetRow(m_pEntity, &row);
+  ovnCStdVariant value;
+  const int32_t e = tree->Evaluate(value, m_pContext);
+  tree->ResetCaches();
+  m_pContext->ClearRow();
+  if (e != 0) return UDS_S_PROCEED;
+  ovnCStdVariant n;
+  if (value.VariantConvertTo(stdvt_int32, &n) && n.VariantGetAs<int32_t>() != 0) return 0;
+  return UDS_S_REJECT;
 }
 
 int32_t ovnCOQLQuery::FilterBound(ovnCUDSRecord* record) {

@@ -157,6 +157,9 @@ class ovnCEdbDatabase : public ovnCUDSDatabase {
   int32_t Close() override;
 
   int32_t OpenTable(int32_t tableId, int32_t flags, ovnCUDSTable** out) override;
+  // While another database object of the same volume (a clone, another
+  // thread's) holds a transaction, waits for its end up to the write wait;
+  // still held then: -1460 (the storage's time-out).
   int32_t BeginTrans() override;
   int32_t Commit() override;
   int32_t Abort() override;
@@ -168,6 +171,12 @@ class ovnCEdbDatabase : public ovnCUDSDatabase {
   int32_t Flush() override;
   bool NotifyVolumeOpened(int32_t status) override;
   CEGUID* GetVolumeGuid() override { return &m_guid; }
+
+  // How long a BeginTrans waits for another session's transaction on the
+  // same volume, in milliseconds, for every database object.
+  static constexpr int32_t kDefaultWriteWaitMs = 10000;
+  static void SetWriteWait(int32_t ms);
+  static int32_t GetWriteWait();
 
   HANDLE GetSession() const { return m_hSession; }
   void CopyVolumeGuid(CEGUID* out) const { *out = m_guid; }
@@ -344,6 +353,12 @@ class ovnCEdbStringPrefixScan : public ovnBCEdbRowsetScroll {
 class ovnBCRecFetch : public ovnCUDSObject {
  public:
   virtual int32_t Fetch(ovnCUDSRecord** out) = 0;
+  // The current row's stored values without a record; -65538 when the
+  // fetcher can only make records.
+  virtual int32_t ReadRow(ovnCUDSRowValues*) { return UDS_E_NOTIMPL; }
+  // True when the row ReadRow read stays valid until Fetch or Reset
+  // whatever else reads meanwhile (its values are not in a shared buffer).
+  virtual bool KeepsRow() const { return false; }
   virtual void Reset() = 0;
   virtual void SetOptions(int32_t) {}
   virtual void SetContext(ovnCUDSContext*) {}
@@ -355,14 +370,32 @@ class ovnCEdbRecFetch : public ovnBCRecFetch {
                   int32_t options)
       : m_nOptions(options), m_pRestriction(restriction), m_pTable(table), m_pCursor(cursor) {}
   ~ovnCEdbRecFetch() override;
+  // The current row's record; made from the row ReadRow read, if any.
   int32_t Fetch(ovnCUDSRecord** out) override;
+  // Reads the current row's values without making its record; they stay
+  // valid until Fetch or Reset. 0, or the storage's failure.
+  int32_t ReadRow(ovnCUDSRowValues* row) override;
+  bool KeepsRow() const override { return m_bRowRead && m_row.owned; }
   // Keeps the record object for the next row when nobody else holds it.
   void Reset() override;
   void SetOptions(int32_t options) override { m_nOptions = options; }
   void SetContext(ovnCUDSContext* context) override;
 
  private:
+  // A row read but not yet given to a record.
+  struct PendingRow {
+    uint8_t* buffer = nullptr;
+    uint16_t count = 0;
+    bool owned = false;
+    int32_t provider = -1;
+    CEOID oid = 0;
+  };
+  void FreePendingRow();
+
   ovnCUDSObjectPtr<ovnCUDSRecord> m_pRecord;
+  ovnCUDSObjectPtr<ovnCDbTableLayout> m_pLayout;
+  PendingRow m_row;
+  bool m_bRowRead = false;
   int32_t m_nOptions;
   uint16_t m_nProps = 0;
   CEPROPID* m_pPropIds = nullptr;

@@ -7,6 +7,7 @@
 // --- filters ---
 
 int32_t ovnCUDSRecordFilter::Filter(ovnCUDSRecord*) { return 0; }
+int32_t ovnCUDSRecordFilter::FilterRow(const ovnCUDSRowValues&) { return UDS_S_PROCEED; }
 int32_t ovnCUDSRecordFilter::InitializeFilter(ovnCUDSContext*, int32_t) { return 0; }
 bool ovnCUDSRecordFilter::GetIndexInfo(ovnCUDSContext*, ovnCDbIndexLayout**, ovnSeekType*,
                                        ovnCDbVariantList**) {

@@ -7,7 +7,9 @@
 
 #include <ce/utf.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -257,6 +259,83 @@ TEST_F(StoreTest, CloneSharesDataButNotTransactionsAndClosingItKeepsMasterLayout
   ovnCUDSObjectPtr<ovnCDbLayout> layout;
   ASSERT_TRUE(master->QueryDbLayout(layout.Receive()));
   EXPECT_GT(layout->GetTableCount(), 0);
+}
+
+// Two clones on two threads: the second writer waits for the first one's
+// commit instead of failing, whether it begins a transaction itself or a
+// single write opens one.
+TEST_F(StoreTest, ClonesOnTwoThreadsTakeTurnsAtWriting) {
+  struct Case {
+    const char* legend;
+    bool explicitTransaction;
+    const char16_t* first;
+    const char16_t* second;
+  };
+  const Case cases[] = {{"transaction begun by the caller", true, u"Mill", u"Ford"},
+                        {"transaction of a single write", false, u"Weir", u"Lock"}};
+  int32_t code = 0;
+  ovnCUDSStore* master = OpenStore();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    ovnCUDSObjectPtr<ovnCUDSStore> clone;
+    ASSERT_EQ(master->Clone(clone.Receive()), 0);
+    stores_.push_back(clone);
+    const int32_t before = CountRows(master, kPlace);
+
+    ASSERT_EQ(master->BeginTrans(), 0);
+    WritePlace(master, c.first, ++code);
+    const int32_t secondCode = ++code;
+    auto second = std::async(std::launch::async, [&]() -> int32_t {
+      if (!c.explicitTransaction) {
+        int32_t status = 0;
+        WritePlace(clone, c.second, secondCode, &status);
+        return status;
+      }
+      int32_t status = clone->BeginTrans();
+      if (status != 0) return status;
+      WritePlace(clone, c.second, secondCode);
+      return clone->Commit();
+    });
+    EXPECT_EQ(second.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+    EXPECT_TRUE(master->IsInTransaction());
+    ASSERT_EQ(master->Commit(), 0);
+    ASSERT_EQ(second.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(second.get(), 0);
+    EXPECT_FALSE(clone->IsInTransaction());
+    EXPECT_EQ(CountRows(master, kPlace), before + 2);
+    // The volume is free again for the master.
+    ASSERT_EQ(master->BeginTrans(), 0);
+    EXPECT_EQ(master->Abort(), 0);
+  }
+}
+
+// The wait is bounded: past it the second writer fails with the storage's
+// time-out and the first one's transaction goes on untouched; a close
+// gives the volume back as a commit does.
+TEST_F(StoreTest, AWriterThatWaitsTooLongFailsAndTheHolderGoesOn) {
+  struct WaitScope {
+    int32_t saved = ovnCEdbDatabase::GetWriteWait();
+    ~WaitScope() { ovnCEdbDatabase::SetWriteWait(saved); }
+  } scope;
+  ovnCEdbDatabase::SetWriteWait(50);
+  ovnCUDSStore* master = OpenStore();
+  ovnCUDSObjectPtr<ovnCUDSStore> clone;
+  ASSERT_EQ(master->Clone(clone.Receive()), 0);
+  stores_.push_back(clone);
+
+  ASSERT_EQ(master->BeginTrans(), 0);
+  WritePlace(master, u"Held", 1);
+  EXPECT_EQ(clone->BeginTrans(), -1460);
+  EXPECT_FALSE(clone->IsInTransaction());
+  EXPECT_TRUE(master->IsInTransaction());
+  EXPECT_EQ(master->Commit(), 0);
+  EXPECT_EQ(CountRows(clone, kPlace), 1);
+
+  ASSERT_EQ(clone->BeginTrans(), 0);
+  EXPECT_EQ(master->BeginTrans(), -1460);
+  clone->Close();
+  EXPECT_EQ(master->BeginTrans(), 0);
+  EXPECT_EQ(master->Commit(), 0);
 }
 
 TEST_F(StoreTest, TransactionsBeginCommitAbortAndRefuseNesting) {

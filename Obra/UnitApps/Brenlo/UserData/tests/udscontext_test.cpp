@@ -107,6 +107,38 @@ TEST_F(ContextHolder, EachThreadWorksOnItsOwnClone) {
   EXPECT_EQ(3, Count(OpenWaypointSet(ctx_, all)));
 }
 
+TEST_F(ContextHolder, ClonesOnThreadsWriteAtOnceAndTheStoreTakesTurns) {
+  // No turn-taking of the callers' own: a clone's BeginTrans waits while
+  // another clone's transaction holds the volume.
+  std::vector<UdsContextPtr> clones(3);
+  for (auto& clone : clones) master_.CloneOrThrow(clone);
+  std::vector<int32_t> oids(3, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; ++t) {
+    threads.emplace_back([&clones, &oids, t] {
+      try {
+        WaypointDetails details;
+        for (int i = 0; i < 5; ++i) {
+          WaypointRecord wp;
+          const std::u16string name = u"C" + std::u16string(1, static_cast<char16_t>(u'0' + t)) +
+                                      std::u16string(1, static_cast<char16_t>(u'0' + i));
+          clones[t].BeginTransOrThrow();
+          StoreNewWaypoint(details, clones[t], name.c_str(), {10 * t, 20 * i}, u"Flag", wp);
+          clones[t].CommitOrThrow();
+          if (wp.GetOID() != 0) ++oids[t];
+        }
+      } catch (const ovnCUDSException& e) {
+        ADD_FAILURE() << e.GetStatus() << " " << e.what();
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(oids, (std::vector<int32_t>{5, 5, 5}));
+  for (auto& clone : clones) clone.Close();
+  WaypointRecordSet all;
+  EXPECT_EQ(15, Count(OpenWaypointSet(ctx_, all)));
+}
+
 TEST_F(ContextHolder, RecordContextHolderRunsTransactionsWithoutTheStore) {
   WaypointRecord wp;
   ASSERT_EQ(0, CreateWaypointRecord(ctx_, wp));

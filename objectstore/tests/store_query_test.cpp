@@ -1,0 +1,229 @@
+// Query-language queries over stored rows of a real volume: the rowset
+// decides on a row's stored values before it makes a record, so the answers
+// must be those of the record, on every table a query meets, and an
+// accepted row must stay what it was while other rowsets read.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <ce/utf.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "layoututil.h"
+#include "ovnoqlquery.h"
+#include "ovnudsstatus.h"
+#include "ovnudsstore.h"
+
+namespace {
+
+constexpr int32_t kPlace = 1001;
+constexpr int32_t kMark = 1002;
+using Names = std::vector<std::string>;
+
+// Place: Name, Code, Height (indexed). Mark: Label, Note, Code - the same
+// field name "Code" at another ordinal, so that one query meets both.
+lw::Layout TwoTables() {
+  lw::Layout l;
+  l.name = u"Query";
+  l.tables = {
+      {kPlace,
+       u"Place",
+       {{u"Name", 1, 0, 31}, {u"Code", 2, 0, 3}, {u"Height", 3, 0, 3}},
+       {{{3}, u"IX_Place_Height", 0, 1}}},
+      {kMark, u"Mark", {{u"Label", 1, 0, 31}, {u"Note", 2, 0, 31}, {u"Code", 3, 0, 3}}, {}}};
+  return l;
+}
+
+class StoreQuery : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::temp_directory_path() /
+           (std::string("storequery_") + info->name() + "_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    const std::vector<uint8_t> bytes = lw::Write(TwoTables());
+    std::ofstream(dir_ / "query.lay", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    const std::u16string base = ce::from_utf8(dir_.string()) + u"/";
+    volume_ = base + u"query.vol";
+    layout_ = base + u"query.lay";
+    ovnCUDSInit p;
+    p.m_strVolumeFile = volume_.c_str();
+    p.m_strLayoutFile = layout_.c_str();
+    store_ = new ovnCUDSStore();
+    ASSERT_EQ(store_->Open(p), 0);
+    // Code 1..6 on both tables; the sixth place has no code and no height.
+    const char* places[] = {"Mill", "Ford", "Weir", "Lock", "Quay", "Moor"};
+    for (int32_t i = 0; i < 6; ++i) {
+      const std::optional<int32_t> code = i < 5 ? std::optional<int32_t>(i + 1) : std::nullopt;
+      Write(kPlace, {{1, Text(places[i])}, {2, Int(code)}, {3, Int(code ? *code * 100 : code)}});
+      Write(kMark, {{1, Text(std::string("M") + std::to_string(i + 1))},
+                    {2, Text("note")},
+                    {3, Int(i + 1)}});
+    }
+  }
+  void TearDown() override {
+    if (store_) store_->Close();
+    store_.Release();
+    std::filesystem::remove_all(dir_);
+  }
+
+  static ovnCStdVariant Text(const std::string& s) {
+    ovnCStdVariant v;
+    const std::u16string w = ce::from_utf8(s);
+    v.VariantSetString(w.c_str(), true);
+    return v;
+  }
+  static ovnCStdVariant Int(std::optional<int32_t> i) {
+    ovnCStdVariant v;
+    if (i) v.VariantSetInt32(*i);
+    return v;
+  }
+  void Write(int32_t table, std::vector<std::pair<uint16_t, ovnCStdVariant>> fields) {
+    ovnCUDSObject* made = nullptr;
+    ASSERT_EQ(store_->GetContext()->InternalCreateObject(table, &made), 0);
+    ovnCUDSRecordPtr r;
+    r.Attach(static_cast<ovnCUDSRecord*>(made));
+    for (auto& [ordinal, value] : fields) {
+      if (!value.IsNull()) {
+        ASSERT_TRUE(r->SetField(ordinal, value));
+      }
+    }
+    ASSERT_EQ(r->Write(), 0);
+  }
+  static std::string FirstText(ovnCUDSRecord* r) {
+    const ovnCStdVariant* v = r->GetField(1);
+    return v && v->VariantGetType() == stdvt_text && v->GetText() ? ce::to_utf8(v->GetText())
+                                                                  : std::string("?");
+  }
+  // The first text field of every record the query yields, or the failure.
+  Names Run(int32_t table, ovnCOQLQuery* q, int32_t* status = nullptr) {
+    Names out;
+    ovnCUDSObjectPtr<ovnCUDSRowset> rs;
+    int32_t s = store_->GetContext()->OpenRowset(table, q, rs.Receive());
+    for (s = s == 0 ? rs->MoveFirst() : s; s == 0; s = rs->MoveNext()) {
+      ovnCUDSRecordPtr r;
+      EXPECT_EQ(rs->GetRecord(r.Receive()), 0);
+      if (r) out.push_back(FirstText(r));
+    }
+    if (status) *status = s == UDS_S_NOMOREROWS ? 0 : s;
+    return out;
+  }
+
+  std::filesystem::path dir_;
+  std::u16string volume_, layout_;
+  ovnCUDSObjectPtr<ovnCUDSStore> store_;
+};
+
+TEST_F(StoreQuery, AQueryAnswersAsItsRecordsWouldOnEveryTableItMeets) {
+  struct Case {
+    const char* legend;
+    const char16_t* text;
+    Names places;
+    int32_t placeStatus;
+    Names marks;
+    int32_t markStatus;
+  };
+  const Case cases[] = {
+      {"range on a field at two ordinals",
+       u"Code > 2 && Code < 5",
+       {"Weir", "Lock"},
+       0,
+       {"M3", "M4"},
+       0},
+      {"name in another letter case", u"code == 6 || CODE == 1", {"Mill"}, 0, {"M1", "M6"}, 0},
+      {"a null field is not above", u"Code >= 5", {"Quay"}, 0, {"M5", "M6"}, 0},
+      {"a null field differs",
+       u"Code != 3",
+       {"Mill", "Ford", "Lock", "Quay", "Moor"},
+       0,
+       {"M1", "M2", "M4", "M5", "M6"},
+       0},
+      {"object id", u"OID > 0 && Code == 2", {"Ford"}, 0, {"M2"}, 0},
+      {"text pattern on a field one table lacks",
+       u"Name LIKE 'Mo%'",
+       {"Moor"},
+       0,
+       {},
+       UDS_E_NOFIELDNAME},
+  };
+  // One query object (one evaluation context) goes from table to table and
+  // from text to text.
+  ovnCUDSObjectPtr<ovnCOQLQuery> q(ovnCOQLQuery::Create());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    q->SetQueryText(c.text);
+    int32_t status = -1;
+    EXPECT_EQ(Run(kPlace, q, &status), c.places);
+    EXPECT_EQ(status, c.placeStatus);
+    EXPECT_EQ(Run(kMark, q, &status), c.marks);
+    EXPECT_EQ(status, c.markStatus);
+  }
+}
+
+TEST_F(StoreQuery, AnIndexRangeWithARangeStopAndAFilterOnAnotherField) {
+  ovnCUDSObjectPtr<ovnCOQLQuery> q(ovnCOQLQuery::Create());
+  q->SetQueryText(u"Height > 100 && Height < 500 && Name != 'Weir'");
+  EXPECT_EQ(Run(kPlace, q), (Names{"Ford", "Lock"}));
+  ASSERT_NE(q->PeekRangeCondition(), nullptr);
+  q->SetQueryText(u"Height > 100 && Height < 500 && Nope == 1");
+  int32_t status = 0;
+  Run(kPlace, q, &status);
+  EXPECT_EQ(status, UDS_E_NOFIELDNAME);
+}
+
+// A query derived with its own record filter is asked with the record for
+// every row, even where its text alone would decide.
+TEST_F(StoreQuery, ADerivedQueryFiltersEveryRecordItself) {
+  struct OddCodesOnly : ovnCOQLQuery {
+    int32_t Filter(ovnCUDSRecord* record) override {
+      ++asked;
+      const ovnCStdVariant* code = record->GetField(2);
+      if (!code || code->IsNull()) return UDS_S_REJECT;
+      return code->VariantGetAs<int32_t>() % 2 ? ovnCOQLQuery::Filter(record) : UDS_S_REJECT;
+    }
+    int asked = 0;
+  };
+  ovnCUDSObjectPtr<OddCodesOnly> q(new OddCodesOnly());
+  q->SetQueryText(u"Code < 5");
+  EXPECT_EQ(Run(kPlace, q), (Names{"Mill", "Weir"}));
+  EXPECT_EQ(q->asked, 6);
+}
+
+// With the context's shared read buffer, a row's values live in memory the
+// next read reuses: the record of an accepted row must not change when
+// another rowset reads before the caller takes it.
+TEST_F(StoreQuery, AnAcceptedRowKeepsItsValuesWhileAnotherRowsetReads) {
+  store_->GetContext()->EnableRdBuffer(4096);
+  ovnCUDSObjectPtr<ovnCOQLQuery> q(ovnCOQLQuery::Create());
+  q->SetQueryText(u"Code == 3");
+  ovnCUDSObjectPtr<ovnCUDSRowset> first;
+  ASSERT_EQ(store_->GetContext()->OpenRowset(kPlace, q, first.Receive()), 0);
+  ASSERT_EQ(first->MoveFirst(), 0);
+
+  ovnCUDSObjectPtr<ovnCOQLQuery> other(ovnCOQLQuery::Create());
+  other->SetQueryText(u"Code == 5");
+  ovnCUDSObjectPtr<ovnCUDSRowset> second;
+  ASSERT_EQ(store_->GetContext()->OpenRowset(kPlace, other, second.Receive()), 0);
+  ASSERT_EQ(second->MoveFirst(), 0);
+
+  ovnCUDSRecordPtr r;
+  ASSERT_EQ(first->GetRecord(r.Receive()), 0);
+  EXPECT_EQ(FirstText(r), "Weir");
+  r.Release();
+  ASSERT_EQ(second->GetRecord(r.Receive()), 0);
+  EXPECT_EQ(FirstText(r), "Quay");
+  r.Release();
+  EXPECT_EQ(first->MoveNext(), UDS_S_NOMOREROWS);
+  first.Release();
+  second.Release();
+  store_->GetContext()->EnableRdBuffer(0);
+}
+
+}  // namespace
