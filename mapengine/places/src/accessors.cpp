@@ -8,6 +8,7 @@
 #include "ce/bytes.h"
 #include "kx/places/externaldb.h"
 #include "kx/places/housenumber.h"
+#include "kx/places/placelayer.h"
 #include "kx/places/recordset.h"
 
 void kxCPlaceLayerAccessor::SetTable(MainLayRecord* table) {
@@ -280,4 +281,88 @@ bool kxCPlaceLayerAccessor::LocateHouseNumber(const char* number, int32_t row,
   located->object = objects.front();
   kxIPlaceGeometry* geometry = m_list ? m_list->Geometry() : nullptr;
   return geometry && geometry->PointAtFraction(objects.front(), fraction, point);
+}
+
+uint16_t kxCPlaceLayerAccessor::GetSymbol(uint8_t categoryCode, uint8_t subcategoryCode) {
+  const kxCategorySymbolTable* table = m_set ? m_set->SymbolTable() : nullptr;
+  if (!table) return 0xFFFF;
+  const int32_t sub = subcategoryCode == 255 ? 0 : subcategoryCode;
+  const kxCategorySymbolTable::Item* item = table->GetItem(table->GetItemIndex(categoryCode, sub));
+  return item ? item->a : 0xFFFF;
+}
+
+uint16_t kxCPlaceLayerAccessor::GetSymbolOf(int32_t category, int32_t subcategory) {
+  return GetSymbol(GetCategoryCode(category),
+                   subcategory == -1 ? 255 : GetSubcategoryCode(category, subcategory));
+}
+
+bool kxCPlaceLayerAccessor::RecordSetHasData() { return m_set && m_set->RowCount() > 0; }
+
+uint32_t kxCPlaceLayerAccessor::RecordSetCount() {
+  if (!m_set) return 0;
+  if (m_context < 0) return m_set->RowCount();
+  const PlaceCategory* c = m_set->GetCategory(m_context);
+  return c ? c->rowCount : 0;
+}
+
+bool kxCPlaceLayerAccessor::ReadField(int32_t field, char* buffer, uint32_t size) {
+  return m_position.first != 0 && ReadFieldAt(m_position.first, field, buffer, size);
+}
+
+bool kxCPlaceLayerAccessor::ReadFieldAt(uint32_t row, int32_t field, char* buffer, uint32_t size) {
+  if (!buffer || size == 0) return false;
+  buffer[0] = '\0';
+  char name[44];
+  if (!m_set || row == 0 || !m_set->ReadEntry(row, name, nullptr, nullptr, true)) return false;
+  const char* text = m_set->GetFieldText(field);
+  if (!text) return false;
+  std::snprintf(buffer, size, "%s", text);
+  return true;
+}
+
+bool kxCPlaceLayerAccessor::ReadRecord(uint32_t row, uint8_t out[12]) {
+  return m_set && out && row != 0 && m_set->ReadRowRecord(row, out);
+}
+
+const kxCCollation& kxCPlaceLayerAccessor::RecordSetCollation() const {
+  if (m_set && m_set->Index()) return m_set->Index()->collation;
+  return kxCCollation::GetDefault();
+}
+
+const kxCPlaceGroupElement* kxCPlaceLayerAccessor::GetGroup() const {
+  const kxCPlaceGroupList* groups = m_list ? m_list->Groups() : nullptr;
+  const kxCPlaceLayerGroup* layer = m_table ? m_table->Descriptor() : nullptr;
+  return groups && layer ? groups->GetGroup(layer->layerKey) : nullptr;
+}
+
+kxCPlaceGroupList::kxCPlaceGroupList(kxCPlaceLayerGroup* groups, uint16_t count)
+    : m_groups(groups) {
+  for (uint16_t i = 0; groups && i < count; ++i) m_elements.emplace_back(&groups[i]);
+}
+
+int32_t kxCPlaceGroupList::IndexOf(int16_t key) const {
+  if (!m_groups || key < 0) return -1;
+  for (size_t i = 0; i < m_elements.size(); ++i) {
+    if (m_elements[i].Group()->layerKey == key) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+const kxCPlaceGroupElement* kxCPlaceGroupList::GetGroup(int16_t key) const {
+  const int32_t i = IndexOf(key);
+  return i >= 0 && static_cast<size_t>(i) < m_elements.size() ? &m_elements[static_cast<size_t>(i)]
+                                                              : nullptr;
+}
+
+int16_t kxCPlaceGroupElement::GetMemberLayer(uint8_t code) const {
+  return m_group ? m_group->GetMemberLayer(code) : -1;
+}
+
+void kxCPlaceGroupElement::GetName(char* buffer, uint32_t size) const {
+  if (!buffer || size == 0) return;
+  std::snprintf(buffer, size, "%s", m_group ? m_group->name.c_str() : "");
+}
+
+uint16_t kxCPlaceGroupElement::MemberCount() const {
+  return m_group ? static_cast<uint16_t>(m_group->Members().size()) : 0;
 }

@@ -157,7 +157,9 @@ ExternalDBase::ExternalDBase(const char* names, kxPlaceLayerRef_t* layers, uint1
   // House-number searches need a table with house-number columns.
   for (uint16_t i = 0; layerCount != 0 && descriptors && i < descriptorCount; ++i) {
     MainLayRecord* t = GetPlaceTable(descriptors[i].placeTable);
-    if (t && t->lowerColumn >= 0 && t->upperColumn >= 0) descriptors[i].hasAddressRanges = true;
+    if (t && ((t->lowerColumn >= 0 && t->upperColumn >= 0) || t->HasAddressRanges())) {
+      descriptors[i].hasAddressRanges = true;
+    }
   }
   m_valid = true;
 }
@@ -284,6 +286,9 @@ bool ExternalDBase::WalkDatabase(int32_t k, const kxPlaceDbSource_t& source, int
       for (const auto& link : c.marine.links) {
         if (link.first == n)
           t.LinkAddFields(m_addFields[static_cast<size_t>(k)].get(), link.second);
+      }
+      for (const auto& link : c.extendedAddress.links) {
+        if (link.first == n) t.LinkAddressRanges(link.second);
       }
       const DbRecordRow* index = row(i);
       if (index->fieldCount > 4) {

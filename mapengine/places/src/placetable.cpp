@@ -125,7 +125,12 @@ bool MainLayRecord::SetColumns(const kxFieldDesc_t* columns, uint16_t count) {
   if (m_zipColumn == kNone) m_zip = nullptr;
   if (m_addFieldsColumn != kNone && !qualifies(m_addFieldsColumn, "il")) {
     m_addFieldsColumn = kNone;
-    m_addFields = nullptr;
+    if (!m_range) m_addFields = nullptr;
+  }
+  if (m_addressColumn != kNone && (m_zipColumn == kNone || !qualifies(m_addressColumn, "il"))) {
+    m_addressColumn = kNone;
+    m_range.reset();
+    m_resolver.reset();
   }
   if (m_owner) {
     m_owner->NeedColumns(TextColumnCount(), static_cast<uint32_t>(LongestColumn()) + 100);
@@ -147,6 +152,21 @@ bool MainLayRecord::LinkAddFields(AddFieldsDiversity* table, uint16_t column) {
   return column != m_zipColumn;
 }
 
+bool MainLayRecord::LinkAddressRanges(uint16_t column) {
+  if (!m_columns.empty() || !m_zip || m_zipColumn == kNone || column == m_zipColumn ||
+      !m_addFields) {
+    return false;
+  }
+  // The range object keeps reading the attribute stream; only the column's
+  // attribute texts go.
+  if (column == m_addFieldsColumn) m_addFieldsColumn = kNone;
+  m_addressColumn = column;
+  m_range = std::make_unique<kxCAddressRange>();
+  m_resolver = std::make_unique<kxZipPostcodeResolver>(m_zip);
+  m_rowHasRange = false;
+  return true;
+}
+
 void MainLayRecord::BindLayer(kxCPlaceLayerGroup* descriptor) {
   m_descriptor = descriptor;
   if (m_recordSet) m_recordSet->SetLayer(descriptor);
@@ -159,7 +179,8 @@ bool MainLayRecord::IsValid() const {
   return m_indexFile >= 0 && m_indexType >= DB_RECORD_BASE && m_occurrenceFile >= 0 &&
          m_occurrenceType >= DB_RECORD_BASE && m_fields[0] >= 0 && m_fields[3] >= 0 &&
          m_fields[1] >= 0 && m_fields[2] != 0 &&
-         (m_zipColumn == kNone || m_zipColumn != m_addFieldsColumn);
+         (m_zipColumn == kNone || m_zipColumn != m_addFieldsColumn) &&
+         (m_addressColumn == kNone || m_addressColumn != m_zipColumn);
 }
 
 bool MainLayRecord::CloneFrom(const MainLayRecord& source, ExternalDBase* owner) {
@@ -179,6 +200,15 @@ bool MainLayRecord::CloneFrom(const MainLayRecord& source, ExternalDBase* owner)
   m_zipColumn = source.m_zipColumn;
   if (source.m_addFields) m_addFields = owner->GetAddFields(source.databaseIndex);
   m_addFieldsColumn = source.m_addFieldsColumn;
+  m_range.reset();
+  m_resolver.reset();
+  m_addressColumn = kNone;
+  m_rowHasRange = false;
+  if (source.m_range && m_zip && m_addFields) {
+    m_addressColumn = source.m_addressColumn;
+    m_range = std::make_unique<kxCAddressRange>();
+    m_resolver = std::make_unique<kxZipPostcodeResolver>(m_zip);
+  }
   if (source.m_empty) {
     m_empty = true;
   } else if (source.m_recordSet) {
@@ -411,9 +441,29 @@ bool MainLayRecord::ReadRow(int32_t row, char* name, std::vector<kxOccurrence_t>
   return true;
 }
 
+int32_t MainLayRecord::AddressWidth() const {
+  if (!m_range || m_addressColumn == kNone) return 1;
+  return m_zip && m_zip->IsFourFields() ? 10 : 8;
+}
+
+int32_t MainLayRecord::TextIndexOf(uint16_t column) const {
+  int32_t t = column;
+  if (m_zipColumn != kNone && m_zip && m_zipColumn < column) t += m_zip->IsFourFields() ? 3 : 1;
+  if (m_addressColumn != kNone && m_range && m_addressColumn < column) t += AddressWidth() - 1;
+  return t;
+}
+
+const uint8_t* MainLayRecord::ColumnValue(uint16_t column) const {
+  if (column >= m_columns.size()) return nullptr;
+  size_t at = 0;
+  for (size_t j = 0; j < column; ++j) at += static_cast<size_t>(m_columns[j].stride);
+  return m_rowBuffer.data() + at;
+}
+
 uint16_t MainLayRecord::TextColumnCount() const {
   uint32_t n = static_cast<uint32_t>(m_columns.size());
   if (m_zipColumn != kNone && m_zip) n += m_zip->IsFourFields() ? 3 : 1;
+  if (m_addressColumn != kNone && m_range) n += static_cast<uint32_t>(AddressWidth() - 1);
   return static_cast<uint16_t>(std::min<uint32_t>(n, 0xFFFF));
 }
 
@@ -427,12 +477,21 @@ bool MainLayRecord::ConvertColumns() {
   std::vector<std::string>& out = m_owner->Columns();
   if (out.size() < TextColumnCount()) out.resize(TextColumnCount());
   m_attributeCount = 0;
-  size_t at = 0, o = 0;
+  m_lowestColumn = m_highestColumn = -1;
+  // The range is decoded before the walk: its attribute list goes through
+  // the same attribute table as the row's own attributes.
+  if (m_range) DecodeAddressRange(ColumnValue(m_zipColumn), ColumnValue(m_addressColumn));
+  size_t at = 0, o = 0, addressAt = 0;
   char text[64];
   for (size_t j = 0; j < m_columns.size(); ++j) {
     const kxFieldDesc_t& c = m_columns[j];
     const uint8_t* v = m_rowBuffer.data() + at;
     at += static_cast<size_t>(c.stride);
+    if (j == m_addressColumn && m_range) {
+      addressAt = o;
+      for (int32_t i = 0; i < AddressWidth(); ++i) out[o++].clear();
+      continue;
+    }
     if (j == m_zipColumn && m_zip) {
       uint32_t key = c.type == 's' ? ce::get_le16(v) : ce::get_le32(v);
       PlaceNameRecord r;
@@ -493,8 +552,113 @@ bool MainLayRecord::ConvertColumns() {
       default: return false;
     }
   }
+  if (m_range) FillAddressColumns(addressAt);
+  FindExtremeColumns();
   m_haveColumns = true;
   return true;
+}
+
+namespace {
+
+// An address column's negative value: the attribute stream position with
+// its offset in bits 23-30 and its record in bits 0-22.
+uint32_t UnpackStreamPosition(int32_t value) {
+  const uint32_t v = static_cast<uint32_t>(value);
+  return (((v >> 23) & 0xFFu) << 24) | (v & 0x7FFFFFu);
+}
+
+}  // namespace
+
+void MainLayRecord::DecodeAddressRange(const uint8_t* zipValue, const uint8_t* addressValue) {
+  m_range->Reset();
+  m_rowHasRange = false;
+  if (!zipValue || !addressValue) return;
+  const int32_t zip = m_columns[m_zipColumn].type == 's'
+                          ? static_cast<int32_t>(ce::get_le16(zipValue))
+                          : static_cast<int32_t>(ce::get_le32(zipValue));
+  const int32_t address = static_cast<int32_t>(ce::get_le32(addressValue));
+  if (address == -1) return;
+  m_rangeAttributes.clear();
+  if (address < 0) {
+    if (!m_addFields->ReadRangeAttributes(UnpackStreamPosition(address), &m_rangeAttributes)) {
+      return;
+    }
+    m_range->SetAttributes(&m_rangeAttributes);
+  } else {
+    m_range->SetAttributes(nullptr);
+  }
+  m_range->SetRaw(address, zip < 0 ? 0 : zip);
+  m_range->SetResolver(m_resolver.get());
+  m_range->Decode();  // false only when the postcode does not resolve
+  if (!m_range->decoded) return;
+  m_range->FormatNumbers();
+  m_rowHasRange = true;
+}
+
+void MainLayRecord::FillAddressColumns(size_t at) {
+  std::vector<std::string>& out = m_owner->Columns();
+  if (!m_rowHasRange || at + static_cast<size_t>(AddressWidth()) > out.size()) return;
+  const kxCAddressRange& r = *m_range;
+  char parity[16];
+  for (int32_t s = 0; s < 2; ++s) {
+    r.GetParityText(parity, sizeof parity, s);
+    out[at + 3 * static_cast<size_t>(s)] = r.side[s].kind == kxUndefined ? "" : parity;
+    out[at + 3 * static_cast<size_t>(s) + 1] = r.side[s].firstText;
+    out[at + 3 * static_cast<size_t>(s) + 2] = r.side[s].lastText;
+  }
+  out[at + 6] = r.postcode;
+  PlaceNameRecord z;
+  const bool zipRow = r.postcodeNumber != 0 && r.postcodeNumber <= 0x7FFFFFFFu &&
+                      m_zip->GetName(static_cast<int32_t>(r.postcodeNumber), &z);
+  out[at + 7] = zipRow ? z.GetMainName(-1) : "";
+  if (AddressWidth() == 10) {
+    out[at + 8] = zipRow ? z.postcode : std::string();
+    out[at + 9] = zipRow ? z.GetAlternateName(-1) : "";
+  }
+}
+
+void MainLayRecord::FindExtremeColumns() {
+  if (m_rowHasRange) {
+    // Text columns of the side texts: first and last number of each side.
+    const int32_t base = TextIndexOf(m_addressColumn);
+    int32_t low = -1, high = -1;
+    int32_t lowValue = 0, highValue = 0;
+    for (int32_t s = 0; s < 2; ++s) {
+      const kxSideRange& side = m_range->side[s];
+      if (side.kind == kxUndefined) continue;
+      const int32_t numbers[2] = {side.first, side.last};
+      for (int32_t k = 0; k < 2; ++k) {
+        const int32_t column = base + 3 * s + 1 + k;
+        if (low < 0 || numbers[k] < lowValue) {
+          low = column;
+          lowValue = numbers[k];
+        }
+        if (high < 0 || numbers[k] > highValue) {
+          high = column;
+          highValue = numbers[k];
+        }
+      }
+    }
+    if (low < 0) return;
+    // In the numbering of GetColumnText: the row's attributes come first
+    // when their column lies before the address column.
+    auto column = [&](int32_t t) {
+      if (m_addFieldsColumn != kNone && m_addFields && m_addFieldsColumn < m_addressColumn) {
+        t += m_attributeCount - 1;
+      }
+      return static_cast<int16_t>(t);
+    };
+    m_lowestColumn = column(low);
+    m_highestColumn = column(high);
+    return;
+  }
+  if (lowerColumn < 0 || upperColumn < 0) return;
+  const char* a = GetTextOf(lowerColumn);
+  const char* b = GetTextOf(upperColumn);
+  if (!a || !b) return;
+  const bool swapped = std::atol(b) < std::atol(a);
+  m_lowestColumn = swapped ? upperColumn : lowerColumn;
+  m_highestColumn = swapped ? lowerColumn : upperColumn;
 }
 
 int32_t MainLayRecord::ColumnCount() const {
@@ -506,7 +670,12 @@ int32_t MainLayRecord::ColumnCount() const {
 
 const char* MainLayRecord::GetColumnText(int32_t c) const {
   if (m_recordSet) return m_recordSet->GetFieldText(c);
-  if (!m_haveColumns || c < 0 || c >= ColumnCount()) return nullptr;
+  if (!m_haveColumns) return nullptr;
+  return GetTextOf(c);
+}
+
+const char* MainLayRecord::GetTextOf(int32_t c) const {
+  if (c < 0 || c >= ColumnCount()) return nullptr;
   const std::vector<std::string>& cols = m_owner->Columns();
   int32_t t = c;
   if (m_addFieldsColumn != kNone && m_addFields) {
@@ -514,6 +683,7 @@ const char* MainLayRecord::GetColumnText(int32_t c) const {
     if (m_zipColumn != kNone && m_zip && m_zipColumn < m_addFieldsColumn) {
       s += m_zip->IsFourFields() ? 3 : 1;
     }
+    if (m_range && m_addressColumn < m_addFieldsColumn) s += AddressWidth() - 1;
     if (c >= s && c < s + m_attributeCount) return m_addFields->GetValueText(c - s);
     if (c >= s + m_attributeCount) t = c - m_attributeCount + 1;
   }
@@ -521,46 +691,69 @@ const char* MainLayRecord::GetColumnText(int32_t c) const {
                                                         : nullptr;
 }
 
-bool MainLayRecord::GetZipRowKey(int32_t row, int32_t* key) {
+bool MainLayRecord::GetZipRowKey(int32_t row, int32_t* key, int32_t* secondKey) {
   if (!key || !m_zip || m_zipColumn == kNone || m_zip->RowCount() <= 0) return false;
   if (!ReadFields(row, nullptr, nullptr, nullptr, nullptr, true)) return false;
-  size_t at = 0;
-  for (size_t j = 0; j < m_zipColumn; ++j) at += static_cast<size_t>(m_columns[j].stride);
-  const uint8_t* v = m_rowBuffer.data() + at;
+  const uint8_t* v = ColumnValue(m_zipColumn);
+  if (!v) return false;
   *key = m_columns[m_zipColumn].type == 's' ? static_cast<int32_t>(ce::get_le16(v))
                                             : static_cast<int32_t>(ce::get_le32(v));
+  if (!secondKey) return true;
+  *secondKey = 0;
+  const uint8_t* a = m_range ? ColumnValue(m_addressColumn) : nullptr;
+  if (!a || !m_addFields) return true;
+  const int32_t address = static_cast<int32_t>(ce::get_le32(a));
+  if (address >= -1) return true;
+  // The range's own zip/city key: class 12 (16-bit), else class 13.
+  const uint32_t position = UnpackStreamPosition(address);
+  char value[AddFieldsDiversity::kValueChars] = {};
+  if (m_addFields->GetAttributeText(position, 12, value, sizeof value)) {
+    *secondKey = ce::get_le16(reinterpret_cast<const uint8_t*>(value));
+  } else if (m_addFields->GetAttributeText(position, 13, value, sizeof value)) {
+    *secondKey = static_cast<int32_t>(ce::get_le32(reinterpret_cast<const uint8_t*>(value)));
+  }
   return true;
 }
 
 bool MainLayRecord::GetAddressTexts(kxAddressSides_t* out) const {
   if (!out || !m_haveColumns) return false;
   *out = kxAddressSides_t();
+  const std::vector<std::string>& cols = m_owner->Columns();
+  auto text = [&](int32_t t) {
+    return t >= 0 && static_cast<size_t>(t) < cols.size() ? cols[static_cast<size_t>(t)]
+                                                          : std::string();
+  };
+  const bool ranges = m_range && m_zip && m_zipColumn != kNone;
   const bool simple = lowerColumn >= 0 && upperColumn >= 0;
-  if (simple) {
+  if (ranges) {
+    out->source = 1;
+    if (m_rowHasRange) {
+      for (int32_t s = 0; s < 2; ++s) {
+        out->side[s].texts[0] = m_range->side[s].firstText;
+        out->side[s].texts[1] = m_range->side[s].lastText;
+      }
+    }
+  } else if (simple) {
     const char* low = GetColumnText(lowerColumn);
     const char* high = GetColumnText(upperColumn);
     out->side[0].texts[0] = low ? low : "";
     out->side[0].texts[1] = high ? high : "";
   }
   if (m_zipColumn != kNone && m_zip) {
-    int32_t at = m_zipColumn;
-    if (m_addFieldsColumn != kNone && m_addFields && m_addFieldsColumn < m_zipColumn) {
-      at += m_attributeCount - 1;
-    }
+    const int32_t at = TextIndexOf(m_zipColumn);
     const int32_t n = m_zip->IsFourFields() ? 4 : 2;
-    for (int32_t i = 0; i < n; ++i) {
-      const char* t = GetColumnText(at + i);
-      out->side[0].texts[2 + i] = t ? t : "";
+    for (int32_t s = 0; s < (ranges ? 2 : 1); ++s) {
+      for (int32_t i = 0; i < n; ++i) out->side[s].texts[2 + i] = text(at + i);
     }
   } else if (!simple) {
     return false;
   }
-  out->source = 0;
   out->noRanges = HasNoHouseNumbers();
   return true;
 }
 
 bool MainLayRecord::HasNoHouseNumbers() const {
+  if (m_range) return !m_rowHasRange || m_range->IsEmpty();
   if (lowerColumn < 0 || upperColumn < 0 || !m_haveColumns) return true;
   const char* low = GetColumnText(lowerColumn);
   const char* high = GetColumnText(upperColumn);
@@ -568,6 +761,16 @@ bool MainLayRecord::HasNoHouseNumbers() const {
 }
 
 bool MainLayRecord::HouseNumberInRange(const char* text, int32_t* kind, double* fraction) const {
+  if (m_range) {
+    if (!m_rowHasRange || !text) return false;
+    int32_t side = 3;
+    double position = 0;
+    const int32_t found = m_range->MatchNumber(text, &side, &position);
+    if (found == 0) return false;
+    if (kind) *kind = found;
+    if (fraction) *fraction = position;
+    return true;
+  }
   if (!text || !*text || lowerColumn < 0 || upperColumn < 0 || !m_haveColumns) return false;
   for (const char* p = text; *p; ++p) {
     if (*p < '0' || *p > '9') return false;

@@ -254,3 +254,74 @@ TEST(kxCPlaceLinkFacet, PresetFromAnEntryReadsNoTable) {
 }
 
 }  // namespace
+
+// The record set through an accessor's cursor: field texts at the cursor's
+// row or a given one, row records, counts, the symbols of code pairs, and
+// the group of the table's layer.
+TEST(kxCPlaceLayerAccessor, RecordSetPassThroughsSymbolsAndGroup) {
+  Fixture f(WriteSet(TempDir()));
+  ASSERT_TRUE(f.edb->IsValidate());
+  kxCPlaceLayerList list(f.edb.get(), {0});
+  kxCPlaceLayerAccessor* a = list.GetAccessor(0);
+  ASSERT_TRUE(a->RecordSetHasData());
+  EXPECT_EQ(a->RecordSetCount(), 4u);
+  char text[16];
+  EXPECT_FALSE(a->ReadField(1, text, sizeof text));  // no step yet
+  int32_t status = 0;
+  ASSERT_TRUE(a->FindName("DINER", 0, &status));
+  EXPECT_EQ(a->RecordSetCount(), 3u);  // the category's rows
+  ASSERT_TRUE(a->ReadField(1, text, sizeof text));
+  EXPECT_STREQ(text, "555-2");
+  ASSERT_TRUE(a->ReadFieldAt(1, 2, text, sizeof text));
+  EXPECT_STREQ(text, "BEANS CO");
+  EXPECT_FALSE(a->ReadFieldAt(1, 3, text, sizeof text));
+  EXPECT_STREQ(text, "");
+  ASSERT_TRUE(a->Next());  // the cursor's row, not the last one read
+  ASSERT_TRUE(a->ReadField(1, text, sizeof text));
+  EXPECT_STREQ(text, "555-3");
+  uint8_t record[12];
+  ASSERT_TRUE(a->ReadRecord(4, record));
+  EXPECT_EQ(record[10], 1);  // Fuel
+  EXPECT_FALSE(a->ReadRecord(0, record));
+
+  // Symbols: none without a table; then by code pair from the map's table.
+  EXPECT_EQ(a->GetSymbol(3, 1), 0xFFFF);
+  auto symbols = std::make_shared<kxCategorySymbolTable>(std::vector<kxCategorySymbolTable::Named>{
+      {"CAFE", 40, 400}, {"FOOD", 20, 200}, {"FUEL", 10, 100}});
+  ASSERT_TRUE(symbols->Build({1, 0, 2}, "3 3 1 CAFE 3 2 FOOD 1 -1 FUEL", true, {1, 2, 3, 4}));
+  f.edb->GetPlaceTable(0)->RecordSet()->SetSymbolTable(symbols);
+  struct Case {
+    uint8_t category, subcategory;
+    uint16_t symbol;
+  } cases[] = {{3, 1, 40}, {3, 2, 20}, {1, 255, 10}, {1, 1, 10}, {4, 255, 0xFFFF}, {0, 1, 0xFFFF}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(a->GetSymbol(c.category, c.subcategory), c.symbol)
+        << int{c.category} << "/" << int{c.subcategory};
+  }
+  EXPECT_EQ(a->GetSymbolOf(0, 0), 40);  // Food's first subcategory is Coffee, code 1
+  EXPECT_EQ(a->GetSymbolOf(0, 1), 20);
+  EXPECT_EQ(a->GetSymbolOf(1, -1), 10);
+  EXPECT_EQ(a->GetSymbolOf(7, -1), 0xFFFF);
+
+  // Groups by the layer key their members share.
+  EXPECT_EQ(a->GetGroup(), nullptr);  // no group list bound
+  kxCPlaceLayerGroup groups[2];
+  groups[0].layerKey = 5;
+  groups[0].name = "Other";
+  groups[1].layerKey = 9;
+  groups[1].name = "Eating";
+  groups[1].SetMembers({0, 1, 2}, {5, 6, 7});
+  kxCPlaceGroupList groupList(groups, 2);
+  EXPECT_EQ(groupList.IndexOf(9), 1);
+  EXPECT_EQ(groupList.IndexOf(-1), -1);
+  EXPECT_EQ(kxCPlaceGroupList(nullptr, 0).IndexOf(5), -1);
+  list.BindGroups(&groupList);
+  f.group.layerKey = 9;
+  const kxCPlaceGroupElement* g = a->GetGroup();
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->MemberCount(), 3);
+  g->GetName(text, 4);
+  EXPECT_STREQ(text, "Eat");
+  f.group.layerKey = 7;
+  EXPECT_EQ(a->GetGroup(), nullptr);
+}

@@ -14,6 +14,7 @@
 #include "kx/places/placetable.h"
 
 class ExternalDBase;
+class kxCPlaceLayerGroup;
 class MainLayRecord;
 class PlaceRecordSet;
 class kxCPlaceLayerList;
@@ -35,6 +36,34 @@ struct kxHouseLocation_t {
   int32_t kind = 3;  // 0, 1, 2; 3 without a number
   double fraction = 0.0;
   kxOccurrence_t object;
+};
+
+// One place layer group as the handle's group list holds it.
+class kxCPlaceGroupElement {
+ public:
+  explicit kxCPlaceGroupElement(kxCPlaceLayerGroup* group) : m_group(group) {}
+  kxCPlaceLayerGroup* Group() const { return m_group; }
+  // The member layer of a category code.
+  int16_t GetMemberLayer(uint8_t code) const;
+  void GetName(char* buffer, uint32_t size) const;
+  uint16_t MemberCount() const;
+
+ private:
+  kxCPlaceLayerGroup* m_group;
+};
+
+// The handle's groups, found by the layer key their members share.
+class kxCPlaceGroupList {
+ public:
+  kxCPlaceGroupList(kxCPlaceLayerGroup* groups, uint16_t count);
+  // The group table's index of the key; -1 without a table or a group.
+  int32_t IndexOf(int16_t key) const;
+  const kxCPlaceGroupElement* GetGroup(int16_t key) const;
+  uint16_t Count() const { return static_cast<uint16_t>(m_elements.size()); }
+
+ private:
+  kxCPlaceLayerGroup* m_groups;
+  std::vector<kxCPlaceGroupElement> m_elements;
 };
 
 class kxCPlaceLayerAccessor {
@@ -63,6 +92,23 @@ class kxCPlaceLayerAccessor {
   uint32_t GetCategoryValue(int32_t category, int32_t which);
   void GetCategoryName(char* buffer, uint32_t size, int32_t category, int32_t subcategory);
   uint32_t GetCategoryId(int32_t category, int32_t subcategory);
+  // The symbol of a code pair (subcategory code 255: the category itself)
+  // from the record set's symbol table; 0xFFFF without one.
+  uint16_t GetSymbol(uint8_t categoryCode, uint8_t subcategoryCode);
+  uint16_t GetSymbolOf(int32_t category, int32_t subcategory);
+
+  // The record set under the cursor (record-set tables only).
+  bool RecordSetHasData();
+  // Rows of the cursor's category, of the whole set before any step.
+  uint32_t RecordSetCount();
+  // Text `field` (0 the name, then one per label) of the cursor's row or of
+  // a given row.
+  bool ReadField(int32_t field, char* buffer, uint32_t size);
+  bool ReadFieldAt(uint32_t row, int32_t field, char* buffer, uint32_t size);
+  bool ReadRecord(uint32_t row, uint8_t out[12]);
+  const kxCCollation& RecordSetCollation() const;
+  // The group of the table's layer.
+  const kxCPlaceGroupElement* GetGroup() const;
 
   uint32_t GetRowCount() const;
   bool ReadEntry(int32_t row, kxCPlaceEntry* entry, kxCPlaceLinkFacet* link);
@@ -101,6 +147,8 @@ class kxCPlaceLayerList {
   kxCPlaceLayerAccessor* GetAccessor(int32_t layerIndex);
   kxCPlaceLayerAccessor* GetAccessorOfTable(int32_t table);
   kxIPlaceGeometry* Geometry() const { return m_geometry; }
+  void BindGroups(const kxCPlaceGroupList* groups) { m_groups = groups; }
+  const kxCPlaceGroupList* Groups() const { return m_groups; }
   void SetGeometry(kxIPlaceGeometry* geometry) { m_geometry = geometry; }
 
  private:
@@ -108,4 +156,5 @@ class kxCPlaceLayerList {
   std::vector<int16_t> m_layerTables;
   std::vector<std::unique_ptr<kxCPlaceLayerAccessor>> m_accessors;
   kxIPlaceGeometry* m_geometry = nullptr;
+  const kxCPlaceGroupList* m_groups = nullptr;
 };

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "blocks/addressrange.h"
 #include "kx/names/nameindex.h"
 #include "kx/places/recordset.h"
 #include "kx/places/ziptable.h"
@@ -85,6 +86,14 @@ class MainLayRecord : public kxCNameSource {
   bool SetColumns(const kxFieldDesc_t* columns, uint16_t count);
   bool LinkZipTable(ZipCityTbl* table, uint16_t column);
   bool LinkAddFields(AddFieldsDiversity* table, uint16_t column);
+  // A column whose value is a two-sided address range: a packed attribute
+  // stream position (negative) or one packed range word. Needs the zip and
+  // additional-field links first; sharing the additional-field column
+  // cancels that link.
+  bool LinkAddressRanges(uint16_t column);
+  bool HasAddressRanges() const { return m_range != nullptr; }
+  // The address range of the last row read with columns (null without a link).
+  const kxCAddressRange* AddressRange() const { return m_rowHasRange ? m_range.get() : nullptr; }
   void BindLayer(kxCPlaceLayerGroup* descriptor);
   bool IsValid() const;
   bool CloneFrom(const MainLayRecord& source, ExternalDBase* owner);
@@ -108,12 +117,15 @@ class MainLayRecord : public kxCNameSource {
   // Columns of the last row read with columns.
   int32_t ColumnCount() const;
   const char* GetColumnText(int32_t column) const;
-  bool GetZipRowKey(int32_t row, int32_t* key);
+  bool GetZipRowKey(int32_t row, int32_t* key, int32_t* secondKey = nullptr);
   // Of the last row read with columns: its address texts, whether it has
   // no house numbers, and where a number (all digits) lies in its range.
   bool GetAddressTexts(kxAddressSides_t* out) const;
   bool HasNoHouseNumbers() const;
   bool HouseNumberInRange(const char* text, int32_t* kind, double* fraction) const;
+  // Text columns of the lowest and highest house number of the last row (-1 none).
+  int16_t LowestColumn() const { return m_lowestColumn; }
+  int16_t HighestColumn() const { return m_highestColumn; }
 
   // Name index cursor.
   bool FindName(const char* text, int32_t* status);
@@ -151,6 +163,15 @@ class MainLayRecord : public kxCNameSource {
   bool ConvertColumns();
   bool ReadOccurrenceRows(int32_t first, int16_t count, std::vector<kxOccurrence_t>* out);
   int16_t KindClassOf(uint8_t kind) const;
+  // Text column where a database column's texts start.
+  int32_t TextIndexOf(uint16_t column) const;
+  int32_t AddressWidth() const;
+  void DecodeAddressRange(const uint8_t* zipValue, const uint8_t* addressValue);
+  void FillAddressColumns(size_t at);
+  void FindExtremeColumns();
+  const uint8_t* ColumnValue(uint16_t column) const;
+  // GetColumnText while the columns are being converted.
+  const char* GetTextOf(int32_t column) const;
 
   ExternalDBase* m_owner = nullptr;
   std::unique_ptr<PlaceRecordSet> m_recordSet;
@@ -179,4 +200,10 @@ class MainLayRecord : public kxCNameSource {
   uint16_t m_addFieldsColumn = kNone;
   int32_t m_attributeCount = 0;
   bool m_haveColumns = false;
+  std::unique_ptr<kxCAddressRange> m_range;
+  std::unique_ptr<kxZipPostcodeResolver> m_resolver;
+  std::vector<kxRangeAttribute> m_rangeAttributes;
+  uint16_t m_addressColumn = kNone;
+  bool m_rowHasRange = false;
+  int16_t m_lowestColumn = -1, m_highestColumn = -1;
 };

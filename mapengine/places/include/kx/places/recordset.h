@@ -13,6 +13,7 @@
 
 #include "dbengine/dbengine.h"
 #include "kx/names/nameindex.h"
+#include "kx/places/catsymbols.h"
 
 class ExternalDBase;
 class MainLayRecord;
@@ -51,6 +52,9 @@ struct PlaceRecordSetDef {
   std::vector<PlaceFieldLabel> labels;
   std::vector<PlaceCategory> categories;
   int32_t maxLabels = 0;
+  // The map's symbols of the code pairs; set while the map loads, before
+  // any handle reads.
+  std::shared_ptr<const kxCategorySymbolTable> symbols;
 };
 
 class PlaceRecordSet {
@@ -94,6 +98,12 @@ class PlaceRecordSet {
   kxCNameIndex* Index() const { return m_index; }
 
   std::shared_ptr<PlaceRecordSetDef> Definition() const { return m_def; }
+  void SetSymbolTable(std::shared_ptr<const kxCategorySymbolTable> table) {
+    if (m_def) m_def->symbols = std::move(table);
+  }
+  const kxCategorySymbolTable* SymbolTable() const {
+    return m_def ? m_def->symbols.get() : nullptr;
+  }
 
  private:
   bool LoadDefinition();
