@@ -3,7 +3,8 @@
 // serial ports joined by the USB cable bridge (frame size 16384, and 1024
 // as the maker's devices use), against a plain copy of the same bytes
 // through the same two ports (write in 4096-byte pieces, read until all
-// arrived). Each side runs five times; the counters give the medians in ms
+// arrived). The two protocol ends are made once per frame size, as a
+// link's endpoint keeps them. Each side runs five times; the counters give the medians in ms
 // and the ratio framed/plain (goal: at most 25). Repeated text, which goes
 // compressed, is reported beside them.
 #include <benchmark/benchmark.h>
@@ -55,9 +56,17 @@ struct Cable {
   }
 };
 
-double Framed(Cable& c, const std::vector<uint8_t>& msg, DWORD frameSize) {
-  ovnCSerialWire from(c.a), to(c.b);
-  ovnCProtocol sender(&from, frameSize), receiver(&to);
+// Both ends of a link over the cable, made once as a link's endpoint keeps
+// them for its whole life.
+struct Link {
+  ovnCSerialWire from, to;
+  ovnCProtocol sender, receiver;
+  Link(Cable& c, DWORD frameSize) : from(c.a), to(c.b), sender(&from, frameSize), receiver(&to) {}
+};
+
+double Framed(Link& link, const std::vector<uint8_t>& msg) {
+  ovnCProtocol& sender = link.sender;
+  ovnCProtocol& receiver = link.receiver;
   std::vector<uint8_t> out(msg.size() + 16);
   const auto t0 = Clock::now();
   std::thread rx([&] {
@@ -95,6 +104,7 @@ double Plain(Cable& c, const std::vector<uint8_t>& msg) {
 void BM_LinkFramed(benchmark::State& state) {
   const DWORD frameSize = static_cast<DWORD>(state.range(0));
   Cable cable;
+  Link link(cable, frameSize);
   std::mt19937 rng(7);
   std::vector<uint8_t> random(kMessage), text(kMessage);
   for (auto& x : random) x = static_cast<uint8_t>(rng());
@@ -104,8 +114,8 @@ void BM_LinkFramed(benchmark::State& state) {
     std::vector<double> framed, plain, compressed;
     for (int r = 0; r < kRuns; ++r) {
       plain.push_back(Plain(cable, random));
-      framed.push_back(Framed(cable, random, frameSize));
-      compressed.push_back(Framed(cable, text, frameSize));
+      framed.push_back(Framed(link, random));
+      compressed.push_back(Framed(link, text));
     }
     state.counters["framed_ms"] = Median(framed);
     state.counters["plain_ms"] = Median(plain);

@@ -8,6 +8,7 @@
 //   BM_RemoteReadRecord / BM_LocalReadRecordAndRoundTrip: every record read
 //     one by one; the reference adds one bare packet round trip per record
 //     to the local read, and the remote side should stay within 3x of it.
+// BM_Ratios runs both pairs alternately and states the two ratios.
 #include <benchmark/benchmark.h>
 #include <ce/kernel.h>
 #include <ce/process.h>
@@ -23,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "benchstats.h"
 #include "lodeaccess/uda.h"
 
 namespace {
@@ -144,39 +146,78 @@ World& TheWorld() {
   return *w;
 }
 
-void FetchAll(benchmark::State& state, Volume& v) {
-  std::vector<BYTE> buffer(65536);
+// Every record through 64 KB extractor fetches; the count, -1 without an
+// extractor.
+int64_t FetchOnce(Volume& v) {
+  static std::vector<BYTE> buffer(65536);
   DWORD ids[1] = {1};
+  HANDLE x = UdaCreateExtractor(v.session, &v.guid, v.oid, ids, 1, 0);
+  if (x == INVALID_HANDLE_VALUE || !x) return -1;
+  int64_t total = 0;
+  DWORD rc = 0;
+  do {
+    DWORD got = 0;
+    rc = UdaExtractorFetch(x, buffer.data(), static_cast<DWORD>(buffer.size()), &got);
+    total += got;
+  } while (rc == 0 || rc == 1);
+  UdaCloseExtractor(x);
+  return total;
+}
+
+// Every record read one by one (with a bare round trip after each when
+// asked); the count.
+int64_t ReadOnce(Volume& v, bool roundTrip) {
+  int64_t total = 0;
+  UdaSeekDatabase(v.db, CEDB_SEEK_BEGINNING, 0, 0, nullptr);
+  for (int i = 0; i < kRecords; ++i) {
+    WORD count = 0;
+    BYTE* buffer = nullptr;
+    DWORD size = 0;
+    if (!UdaReadRecord(v.db, 0, &count, nullptr, &buffer, &size, nullptr)) break;
+    if (buffer) UdaFreeRecordMemory(&v.guid, 0, buffer);
+    if (roundTrip) TheWorld().RoundTrip();
+    ++total;
+  }
+  return total;
+}
+
+void FetchAll(benchmark::State& state, Volume& v) {
   int64_t total = 0;
   for (auto _ : state) {
-    HANDLE x = UdaCreateExtractor(v.session, &v.guid, v.oid, ids, 1, 0);
-    if (x == INVALID_HANDLE_VALUE || !x) return state.SkipWithError("no extractor");
-    DWORD rc = 0;
-    do {
-      DWORD got = 0;
-      rc = UdaExtractorFetch(x, buffer.data(), static_cast<DWORD>(buffer.size()), &got);
-      total += got;
-    } while (rc == 0 || rc == 1);
-    UdaCloseExtractor(x);
+    const int64_t n = FetchOnce(v);
+    if (n < 0) return state.SkipWithError("no extractor");
+    total += n;
   }
   state.counters["records"] = static_cast<double>(total) / static_cast<double>(state.iterations());
 }
 
 void ReadAll(benchmark::State& state, Volume& v, bool roundTrip) {
   int64_t total = 0;
-  for (auto _ : state) {
-    UdaSeekDatabase(v.db, CEDB_SEEK_BEGINNING, 0, 0, nullptr);
-    for (int i = 0; i < kRecords; ++i) {
-      WORD count = 0;
-      BYTE* buffer = nullptr;
-      DWORD size = 0;
-      if (!UdaReadRecord(v.db, 0, &count, nullptr, &buffer, &size, nullptr)) break;
-      if (buffer) UdaFreeRecordMemory(&v.guid, 0, buffer);
-      if (roundTrip) TheWorld().RoundTrip();
-      ++total;
-    }
-  }
+  for (auto _ : state) total += ReadOnce(v, roundTrip);
   state.counters["records"] = static_cast<double>(total) / static_cast<double>(state.iterations());
+}
+
+// Both goals measured side by side in one run: each pair alternates five
+// times; the counters give the medians in ms and the ratios remote/local
+// (goals: fetch at most 2, read one by one at most 3).
+void BM_Ratios(benchmark::State& state) {
+  World& w = TheWorld();
+  if (!w.ok) return state.SkipWithError(w.why);
+  for (auto _ : state) {
+    std::vector<double> localFetch, remoteFetch, localRead, remoteRead;
+    for (int r = 0; r < kRepetitions; ++r) {
+      localFetch.push_back(Seconds([&] { FetchOnce(w.local); }) * 1e3);
+      remoteFetch.push_back(Seconds([&] { FetchOnce(w.remote); }) * 1e3);
+      localRead.push_back(Seconds([&] { ReadOnce(w.local, true); }) * 1e3);
+      remoteRead.push_back(Seconds([&] { ReadOnce(w.remote, false); }) * 1e3);
+    }
+    state.counters["fetch_local_ms"] = Median(localFetch);
+    state.counters["fetch_remote_ms"] = Median(remoteFetch);
+    state.counters["fetch_ratio"] = Median(remoteFetch) / Median(localFetch);
+    state.counters["read_reference_ms"] = Median(localRead);
+    state.counters["read_remote_ms"] = Median(remoteRead);
+    state.counters["read_ratio"] = Median(remoteRead) / Median(localRead);
+  }
 }
 
 void BM_LocalExtractorFetch(benchmark::State& state) {
@@ -218,3 +259,4 @@ BENCHMARK(BM_RemoteReadRecord)
     ->ReportAggregatesOnly(true)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Ratios)->Iterations(1)->Unit(benchmark::kMillisecond);

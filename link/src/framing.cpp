@@ -10,17 +10,7 @@ namespace linkwire {
 
 namespace {
 
-constexpr std::array<uint16_t, 256> MakeTable() {
-  std::array<uint16_t, 256> t{};
-  for (unsigned i = 0; i < 256; ++i) {
-    unsigned v = i << 8;
-    for (int k = 0; k < 8; ++k) v = (v & 0x8000) ? ((v << 1) ^ 0x1021) : (v << 1);
-    t[i] = static_cast<uint16_t>(v);
-  }
-  return t;
-}
-constexpr std::array<uint16_t, 256> kTable = MakeTable();
-static_assert(kTable[1] == 0x1021 && kTable[2] == 0x2042);
+static_assert(detail::kCrcTable[1] == 0x1021 && detail::kCrcTable[2] == 0x2042);
 
 constexpr size_t kMaxOffset = 4095;
 constexpr size_t kMaxMatch = 16;
@@ -30,10 +20,6 @@ inline unsigned Hash(const uint8_t* p) {
 }
 
 }  // namespace
-
-uint16_t Crc16Step(uint16_t crc, uint8_t b) {
-  return static_cast<uint16_t>(((crc << 8) | b) ^ kTable[crc >> 8]);
-}
 
 uint16_t Crc16(const uint8_t* data, size_t n, uint16_t crc) {
   for (size_t i = 0; i < n; ++i) crc = Crc16Step(crc, data[i]);

@@ -91,13 +91,12 @@ BOOL ovnCProtocol::Send(const void* data, DWORD length, DWORD* sent) {
   const auto* message = static_cast<const uint8_t*>(data);
   const uint8_t* payload = message;
   DWORD payloadLength = length;
-  std::vector<uint8_t> packed;
   uint8_t flags = 0;
   if (length > kCompressAbove) {
-    packed.resize(static_cast<size_t>(length) + 257);
+    if (m_Packed.size() < static_cast<size_t>(length) + 257) m_Packed.resize(length + 257u);
     size_t n = 0;
-    if (Lzrw1Compress(message, length, packed.data(), packed.size(), n) && n + 8 < length) {
-      payload = packed.data();
+    if (Lzrw1Compress(message, length, m_Packed.data(), m_Packed.size(), n) && n + 8 < length) {
+      payload = m_Packed.data();
       payloadLength = static_cast<DWORD>(n);
       flags = 1;
     }
@@ -137,8 +136,11 @@ BOOL ovnCProtocol::Send(const void* data, DWORD length, DWORD* sent) {
 
 BOOL ovnCProtocol::Receive(void* buffer, DWORD capacity, DWORD* length) {
   if (length) *length = 0;
-  std::vector<uint8_t> chunk(kMaxFrame);
-  std::vector<uint8_t> message;
+  if (m_Chunk.size() < kMaxFrame) m_Chunk.resize(kMaxFrame);
+  uint8_t* const chunk = m_Chunk.data();
+  // A plain message goes straight into the caller's buffer (its total was
+  // checked against the capacity); a compressed one is gathered first.
+  uint8_t* message = nullptr;
   DWORD total = 0, filled = 0;
   bool compressed = false, haveData = false;
   uint8_t expected = 0;
@@ -149,7 +151,7 @@ BOOL ovnCProtocol::Receive(void* buffer, DWORD capacity, DWORD* length) {
   for (;;) {
     DWORD got = 0;
     const DWORD rc =
-        m_pWire->Read(haveData ? kNextDataWaitMs : kFirstDataWaitMs, chunk.data(), kMaxFrame, &got);
+        m_pWire->Read(haveData ? kNextDataWaitMs : kFirstDataWaitMs, chunk, kMaxFrame, &got);
     if (rc != 0 && rc != ERROR_TIMEOUT) {
       SetLastError(rc);
       return 0;
@@ -227,19 +229,24 @@ BOOL ovnCProtocol::Receive(void* buffer, DWORD capacity, DWORD* length) {
             SetLastError(ERROR_INSUFFICIENT_BUFFER);
             return 0;
           }
-          try {
-            message.assign(total, 0);
-          } catch (const std::bad_alloc&) {
-            SendControl(kAbort);
-            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-            return 0;
+          if (!compressed) {
+            message = static_cast<uint8_t*>(buffer);
+          } else {
+            try {
+              if (m_Message.size() < total) m_Message.resize(total);
+            } catch (const std::bad_alloc&) {
+              SendControl(kAbort);
+              SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+              return 0;
+            }
+            message = m_Message.data();
           }
         }
         if (!SendControl(kFrameAccepted)) continue;  // not taken
         haveData = true;
         const DWORD n = stored - 2 - dataAt;
         const DWORD take = n < total - filled ? n : total - filled;
-        std::memcpy(message.data() + filled, f + dataAt, take);
+        if (take) std::memcpy(message + filled, f + dataAt, take);
         filled += take;
         if (b == kFrameLast) {
           m_bHaveLast = true;
@@ -247,14 +254,12 @@ BOOL ovnCProtocol::Receive(void* buffer, DWORD capacity, DWORD* length) {
           m_wLastCrc = check;
           size_t out = 0;
           if (compressed) {
-            if (!Lzrw1Expand(message.data(), filled, static_cast<uint8_t*>(buffer), capacity,
-                             out)) {
+            if (!Lzrw1Expand(message, filled, static_cast<uint8_t*>(buffer), capacity, out)) {
               SetLastError(ERROR_INVALID_DATA);
               return 0;
             }
           } else {
             out = filled;
-            if (out) std::memcpy(buffer, message.data(), out);
           }
           if (length) *length = static_cast<DWORD>(out);
           return 1;

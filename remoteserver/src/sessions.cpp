@@ -91,6 +91,13 @@ class Items {
     return true;
   }
   bool Ok() const { return m_bOk; }
+  DWORD Position() const { return m_dwPos; }
+  bool AtEnd() const { return m_dwPos == m_dwSize; }
+  // Back to an earlier position, for a second reading of the same items.
+  void Rewind(DWORD position) {
+    m_dwPos = position;
+    m_bOk = true;
+  }
 
  private:
   const BYTE* m_pData;
@@ -366,18 +373,35 @@ bool Run(ovnSSessionRegistry& reg, DWORD function, Items& in, Reply& out, DWORD&
       if (!in.U32(h) || !in.U32(type) || !in.U16(count)) return false;
       std::vector<CEPROPVAL> values;
       DWORD_PTR value = 0;
-      if (type & (0x10 | 0x20 | 0x40 | 0x80 | 0x200)) {
+      const BYTE* p;
+      DWORD n;
+      const bool valueSeek = (type & (0x10 | 0x20 | 0x40 | 0x80 | 0x200)) != 0;
+      // A value seek's values come as a property array, or as a number
+      // when the caller gave none (the next-equal seek goes on from the
+      // last values): a number item followed by the last item.
+      const DWORD at = in.Position();
+      DWORD number = 0;
+      if (in.U32(number) && in.Next(p, n) && in.AtEnd()) {
+        value = number;
+      } else if (valueSeek) {
+        in.Rewind(at);
         if (!in.PropVals(values)) return false;
         value = reinterpret_cast<DWORD_PTR>(values.empty() ? nullptr : values.data());
         if (values.size() < count) count = static_cast<WORD>(values.size());
+        if (!in.Next(p, n)) return false;
       } else {
-        if (!in.U32(w)) return false;
-        value = w;
+        return false;
       }
-      const BYTE* p;
-      DWORD n;
-      if (!in.Next(p, n)) return false;
       if (p) hasIndex = true;
+      // Any value seek whose values crossed as a number: the storage layer
+      // would take the number for their address. Only "none" passes.
+      if (values.empty() && value != 0 &&
+          (valueSeek || (type & (CEDB_SEEK_VALUESMALLEROREQUAL | CEDB_SEEK_PREFIX)))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        end(0);
+        out.Null();
+        return true;
+      }
       CEOID oid = UdaSeekDatabase(Lookup(reg, h), type, value, count, hasIndex ? &index : nullptr);
       end(oid);
       if (hasIndex)

@@ -1,12 +1,14 @@
-// The storage provider's remote back end against the device process:
-// volumes mounted through a remote context are the device's, "REMOTE:"
-// loads a device file, and a PC end that dies leaves only what it
-// committed.
+// The storage provider's remote back end against the device process, over
+// the packet socket pair and over the USB cable bridge as frames: volumes
+// mounted through a remote context are the device's, streams of a device
+// record are read and written from here, "REMOTE:" loads a device file,
+// and a PC end that dies leaves only what it committed.
 #include <ce/kernel.h>
 #include <ce/process.h>
 #include <ce/utf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "devicelink.h"
 #include "devicepair.h"
 #include "devicewait.h"
 #include "lodeaccess/uda.h"
@@ -63,47 +66,39 @@ std::set<int32_t> Values(CEGUID* guid, HANDLE db) {
   return out;
 }
 
-class RemoteVolume : public ::testing::Test {
+class RemoteVolume : public ::testing::TestWithParam<farhandtest::Carrier> {
  protected:
   void SetUp() override {
-    MakePair();
-    StartDevice();
-  }
-  void MakePair() {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
     root_ = fs::path(::testing::TempDir()) /
-            ("remotevol_" + std::to_string(GetCurrentProcessId()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            ("remotevol_" + std::to_string(GetCurrentProcessId()) + "_" + name);
     fs::remove_all(root_);
     fs::create_directories(root_ / "HDD" / "USER");
-    ASSERT_TRUE(farhandtest::MakeDevicePair(fd_));
-    // The PC end, also for a child forked before the device starts.
-    ::setenv("LINK_USB_TEST_FD", std::to_string(fd_[0]).c_str(), 1);
-  }
-  void StartDevice() {
-    device_ = farhandtest::StartDeviceHost(fd_, root_.string());
-    ASSERT_NE(nullptr, device_);
+    ASSERT_TRUE(link_.Start(root_.string()));
   }
   void TearDown() override {
     if (ctx_) UdaDisconnect(ctx_);
-    farhandtest::CloseEnd(fd_[0]);
-    WaitDevice();
-    ::unsetenv("LINK_USB_TEST_FD");
+    ctx_ = nullptr;
+    EXPECT_NE(0xFFFFFFFFu, link_.Stop(20000)) << "the device process did not end";
     fs::remove_all(root_);
   }
-  void WaitDevice() {
-    if (!device_) return;
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(device_, 20000));
-    ::CloseHandle(device_);
-    device_ = nullptr;
+  // Connects a remote context, trying again while the device process is
+  // still starting.
+  void Connect() {
+    const DWORD start = GetTickCount();
+    while (!ctx_ && GetTickCount() - start < 60000) UdaConnect(nullptr, "USBKSD", &ctx_);
+    ASSERT_NE(nullptr, ctx_);
+    ASSERT_TRUE(farhandtest::WaitForDevice(UdaGetRemoteAPI()));
   }
 
   fs::path root_;
-  int fd_[2] = {-1, -1};
-  HANDLE device_ = nullptr;
+  farhandtest::DeviceLink link_{GetParam()};
   ovnCUdaContext* ctx_ = nullptr;
 };
 
-TEST_F(RemoteVolume, RecordsExtractsAndFilesComeFromTheDevice) {
+TEST_P(RemoteVolume, RecordsExtractsAndFilesComeFromTheDevice) {
   std::ofstream(root_ / "HDD" / "USER" / "note.txt") << "device note";
   // A volume of this process first: the device numbers its volumes alike,
   // and each call must still reach its own.
@@ -111,8 +106,7 @@ TEST_F(RemoteVolume, RecordsExtractsAndFilesComeFromTheDevice) {
   const std::u16string pcPath = ce::from_utf8((root_ / "pc.vol").string());
   ASSERT_TRUE(UdaMountEx(nullptr, &pc, pcPath.c_str(), nullptr, kOpenAlways));
   ASSERT_NE(0u, CreateLog(&pc));
-  ASSERT_TRUE(UdaConnect(nullptr, "USBKSD", &ctx_));
-  ASSERT_TRUE(farhandtest::WaitForDevice(UdaGetRemoteAPI()));
+  Connect();
   CEGUID guid{};
   ASSERT_TRUE(UdaMountEx(ctx_, &guid, u"\\HDD\\USER\\r.vol", nullptr, kOpenAlways))
       << GetLastError();
@@ -162,10 +156,134 @@ TEST_F(RemoteVolume, RecordsExtractsAndFilesComeFromTheDevice) {
   EXPECT_FALSE(UdaLoadFile(u"REMOTE:\\HDD\\USER\\note.txt", 0, nullptr, &size));
 }
 
+// A stream opened from here on a record of the device's volume: reads,
+// seeks and writes cross the link, a long blob comes back whole, writes
+// never extend it, and what was saved is there when opened again.
+TEST_P(RemoteVolume, StreamsOfADeviceRecordAreReadAndWrittenFromThePc) {
+  Connect();
+  CEGUID guid{};
+  ASSERT_TRUE(UdaMountEx(ctx_, &guid, u"\\HDD\\USER\\s.vol", nullptr, kOpenAlways));
+  CEDBASEINFOEX info{};
+  info.wVersion = CEDBASEINFOEX_VERSION;
+  info.dwFlags = CEDB_VALIDNAME;
+  std::memcpy(info.szDbaseName, u"Media", 12);
+  CEPROPSPEC column{};
+  column.wVersion = CEPROPSPEC_VERSION;
+  column.propid = 1u << 16 | CEVT_STREAM;
+  column.pwszPropName = const_cast<LPWSTR>(u"Data");
+  column.cchPropName = 4;
+  CEOID oid = UdaCreateDatabase(&guid, &info, 1, &column);
+  ASSERT_NE(0u, oid) << GetLastError();
+  HANDLE session = UdaCreateSession(&guid);
+  HANDLE db = UdaOpenDatabase(session, &guid, &oid, nullptr, nullptr, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, db);
+  // Longer than one device frame and than one 64 KB piece.
+  std::vector<BYTE> blob(100000);
+  for (size_t i = 0; i < blob.size(); ++i) blob[i] = static_cast<BYTE>(i * 13 + (i >> 8));
+  CEPROPVAL v{};
+  v.propid = 1u << 16 | CEVT_STREAM;
+  v.val.blob.dwCount = static_cast<DWORD>(blob.size());
+  v.val.blob.lpb = blob.data();
+  const CEOID rec = UdaWriteRecordProps(db, 0, 1, &v);
+  ASSERT_NE(0u, rec) << GetLastError();
+  ASSERT_EQ(rec, UdaSeekDatabase(db, CEDB_SEEK_CEOID, rec, 0, nullptr));
+
+  const CEPROPID prop = 1u << 16 | CEVT_STREAM;
+  HANDLE st = UdaOpenStream(db, prop, CEDB_STREAM_READ | CEDB_STREAM_WRITE);
+  ASSERT_NE(INVALID_HANDLE_VALUE, st) << GetLastError();
+  std::vector<BYTE> back(blob.size() + 50);
+  DWORD done = 0, pos = 0;
+  ASSERT_TRUE(UdaStreamRead(st, back.data(), static_cast<DWORD>(back.size()), &done));
+  ASSERT_EQ(blob.size(), done);
+  back.resize(done);
+  EXPECT_EQ(blob, back);
+  const BYTE patch[4] = {0xA0, 0xA1, 0xA2, 0xA3};
+  ASSERT_TRUE(UdaStreamSeek(st, -2, FILE_END, &pos));
+  EXPECT_EQ(blob.size() - 2, pos);
+  ASSERT_TRUE(UdaStreamWrite(st, patch, 4, &done));
+  EXPECT_EQ(2u, done);  // never past the end
+  ASSERT_TRUE(UdaStreamSeek(st, 1000, FILE_BEGIN, &pos));
+  ASSERT_TRUE(UdaStreamWrite(st, patch, 4, &done));
+  EXPECT_EQ(4u, done);
+  ASSERT_TRUE(UdaStreamSeek(st, -4, FILE_CURRENT, &pos));
+  EXPECT_EQ(1000u, pos);
+  BYTE four[4] = {};
+  ASSERT_TRUE(UdaStreamRead(st, four, 4, &done));
+  EXPECT_EQ(0, std::memcmp(four, patch, 4));
+  EXPECT_TRUE(UdaStreamSaveChanges(st));
+  EXPECT_TRUE(UdaCloseHandle(st));
+  EXPECT_EQ(INVALID_HANDLE_VALUE, UdaOpenStream(db, 7u << 16 | CEVT_STREAM, CEDB_STREAM_READ));
+
+  std::memcpy(blob.data() + 1000, patch, 4);
+  std::memcpy(blob.data() + blob.size() - 2, patch, 2);
+  ASSERT_EQ(rec, UdaSeekDatabase(db, CEDB_SEEK_CEOID, rec, 0, nullptr));
+  st = UdaOpenStream(db, prop, CEDB_STREAM_READ);
+  ASSERT_NE(INVALID_HANDLE_VALUE, st) << GetLastError();
+  back.assign(blob.size(), 0);
+  DWORD total = 0;
+  while (total < back.size()) {  // in pieces this time
+    const DWORD piece = std::min<DWORD>(7000, static_cast<DWORD>(back.size()) - total);
+    ASSERT_TRUE(UdaStreamRead(st, back.data() + total, piece, &done));
+    if (done == 0) break;
+    total += done;
+  }
+  EXPECT_EQ(blob.size(), total);
+  EXPECT_EQ(blob, back);
+  EXPECT_TRUE(UdaCloseHandle(st));
+  EXPECT_TRUE(UdaCloseHandle(db));
+  EXPECT_TRUE(UdaCloseHandle(session));
+  EXPECT_TRUE(UdaUnmount(&guid));
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, RemoteVolume,
+                         ::testing::Values(farhandtest::Carrier::SocketPair,
+                                           farhandtest::Carrier::Frames),
+                         ::testing::PrintToStringParamName());
+
 // The PC end is a forked child. It is forked before the device process
 // starts: starting a process starts a reaper thread, and a child forked
 // from a process with other threads can inherit a lock one of them held.
-class KilledPcEnd : public RemoteVolume {
+class PairVolume : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MakePair();
+    StartDevice();
+  }
+  void MakePair() {
+    root_ = fs::path(::testing::TempDir()) /
+            ("remotevol_" + std::to_string(GetCurrentProcessId()) + "_" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "HDD" / "USER");
+    ASSERT_TRUE(farhandtest::MakeDevicePair(fd_));
+    // The PC end, also for a child forked before the device starts.
+    ::setenv("LINK_USB_TEST_FD", std::to_string(fd_[0]).c_str(), 1);
+  }
+  void StartDevice() {
+    device_ = farhandtest::StartDeviceHost(fd_, root_.string());
+    ASSERT_NE(nullptr, device_);
+  }
+  void TearDown() override {
+    if (ctx_) UdaDisconnect(ctx_);
+    farhandtest::CloseEnd(fd_[0]);
+    WaitDevice();
+    ::unsetenv("LINK_USB_TEST_FD");
+    fs::remove_all(root_);
+  }
+  void WaitDevice() {
+    if (!device_) return;
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(device_, 20000));
+    ::CloseHandle(device_);
+    device_ = nullptr;
+  }
+
+  fs::path root_;
+  int fd_[2] = {-1, -1};
+  HANDLE device_ = nullptr;
+  ovnCUdaContext* ctx_ = nullptr;
+};
+
+class KilledPcEnd : public PairVolume {
  protected:
   void SetUp() override { MakePair(); }
 };

@@ -1,6 +1,7 @@
 // The PC's remote API against the device process (farhand_host loading
-// FarhandCE) over a packet socket pair: files, folders, registry, device
-// settings, container entries, function invocation and storage calls.
+// FarhandCE), over a packet socket pair and again over the USB cable bridge
+// as frames: files, folders, registry, device settings, container entries,
+// function invocation and storage calls.
 #include <ce/bytes.h>
 #include <ce/process.h>
 #include <ce/registry.h>
@@ -17,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "devicepair.h"
+#include "devicelink.h"
 #include "devicewait.h"
 #include "remote/remoteapi.h"
 
@@ -25,56 +26,55 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DeviceProcess : public ::testing::Test {
+class DeviceProcess : public ::testing::TestWithParam<farhandtest::Carrier> {
  protected:
   void SetUp() override {
+    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : name)
+      if (c == '/') c = '_';
     root_ = fs::path(::testing::TempDir()) /
-            ("farhand_" + std::to_string(GetCurrentProcessId()) + "_" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            ("farhand_" + std::to_string(GetCurrentProcessId()) + "_" + name);
     fs::remove_all(root_);
     fs::create_directories(root_ / "HDD" / "App");
   }
   void TearDown() override {
     if (api_) api_->Downcount();
     api_ = nullptr;
-    farhandtest::CloseEnd(fd_[0]);
     WaitDevice();
-    ::unsetenv("LINK_USB_TEST_FD");
     fs::remove_all(root_);
   }
   void Write(const fs::path& rel, const std::string& bytes) {
     fs::create_directories((root_ / rel).parent_path());
     std::ofstream(root_ / rel, std::ios::binary) << bytes;
   }
-  // Starts the device process on one end of a new pair and connects.
+  void StartDevice() { ASSERT_TRUE(link_.Start(root_.string())); }
+  // Starts the device process on a new carrier and connects, trying again
+  // while the device process is still starting.
   void Start() {
-    ASSERT_TRUE(farhandtest::MakeDevicePair(fd_));
-    device_ = farhandtest::StartDeviceHost(fd_, root_.string());
-    ASSERT_NE(nullptr, device_);
+    StartDevice();
     api_ = ovnCRemoteAPIFx::Create();
     ASSERT_NE(nullptr, api_);
     api_->Upcount();
-    ASSERT_EQ(S_OK, api_->Connect());
+    const DWORD start = GetTickCount();
+    HRESULT hr = E_FAIL;
+    while (hr != S_OK && GetTickCount() - start < 60000) hr = api_->Connect();
+    ASSERT_EQ(S_OK, hr);
     ASSERT_TRUE(farhandtest::WaitForDevice(api_));
   }
-  // The device process ends once the PC end is gone.
+  // Ends the link from the PC side; the device process then ends.
   DWORD WaitDevice() {
-    DWORD code = 0xFFFFFFFFu;
-    if (!device_) return code;
-    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(device_, 20000));
-    GetExitCodeProcess(device_, &code);
-    ::CloseHandle(device_);
-    device_ = nullptr;
+    if (!link_.Process()) return 0xFFFFFFFFu;
+    const DWORD code = link_.Stop(20000);
+    EXPECT_NE(0xFFFFFFFFu, code) << "the device process did not end";
     return code;
   }
 
   fs::path root_;
-  int fd_[2] = {-1, -1};
-  HANDLE device_ = nullptr;
+  farhandtest::DeviceLink link_{GetParam()};
   ovnCRemoteAPI* api_ = nullptr;
 };
 
-TEST_F(DeviceProcess, FilesAreWrittenReadMovedListedAndDeleted) {
+TEST_P(DeviceProcess, FilesAreWrittenReadMovedListedAndDeleted) {
   Start();
   ASSERT_TRUE(api_->CreateDirectory(u"\\HDD\\USER"));
   DWORD h =
@@ -110,7 +110,7 @@ TEST_F(DeviceProcess, FilesAreWrittenReadMovedListedAndDeleted) {
   EXPECT_TRUE(fs::exists(root_ / "HDD" / "USER"));
 }
 
-TEST_F(DeviceProcess, PathsLeavingTheDeviceRootAreRefused) {
+TEST_P(DeviceProcess, PathsLeavingTheDeviceRootAreRefused) {
   Write("outside.txt", "secret");
   fs::create_directories(root_ / "inner");
   Start();
@@ -127,7 +127,7 @@ TEST_F(DeviceProcess, PathsLeavingTheDeviceRootAreRefused) {
   EXPECT_FALSE(fs::exists(root_ / "copy.txt"));
 }
 
-TEST_F(DeviceProcess, RegistryAndDeviceSettings) {
+TEST_P(DeviceProcess, RegistryAndDeviceSettings) {
   Write("HDD/App/RlxSettings.ini", "[MAP]\nBasemapPath = \\SD\\Maps\n[UDS]\nVolumeName=trip.uds\n");
   Start();
   DWORD key = 0, disposition = 0;
@@ -218,14 +218,14 @@ class SentenceClient : public ovnCCommAPI {
   std::vector<std::string> answers_;
 };
 
-TEST_F(DeviceProcess, AttributeSentencesAreAnsweredAcrossTheLink) {
-  ASSERT_TRUE(farhandtest::MakeDevicePair(fd_));
-  device_ = farhandtest::StartDeviceHost(fd_, root_.string());
-  ASSERT_NE(nullptr, device_);
+TEST_P(DeviceProcess, AttributeSentencesAreAnsweredAcrossTheLink) {
+  StartDevice();
   {
     SentenceClient pc;
     LONG status = -1;
-    ASSERT_NE(0u, pc.OpenConnection("USBKSD", &status));
+    const DWORD start = GetTickCount();
+    while (status != 0 && GetTickCount() - start < 60000) pc.OpenConnection("USBKSD", &status);
+    ASSERT_EQ(0, status);
     struct Case {
       const char* ask;
       const char* answer;
@@ -238,11 +238,10 @@ TEST_F(DeviceProcess, AttributeSentencesAreAnsweredAcrossTheLink) {
     };
     for (const Case& c : cases) EXPECT_EQ(c.answer, pc.Ask(c.ask)) << c.ask;
   }
-  farhandtest::CloseEnd(fd_[0]);
   EXPECT_NE(0xFFFFFFFFu, WaitDevice());
 }
 
-TEST_F(DeviceProcess, ContainerEntriesReadButNeverWritten) {
+TEST_P(DeviceProcess, ContainerEntriesReadButNeverWritten) {
   Write("HDD/pack.bin", OneEntryContainer("README", "TXT", "inside the pack"));
   Start();
   DWORD h = api_->CreateFile(u"\\HDD\\pack.bin:readme.txt", GENERIC_WRITE, 0, OPEN_EXISTING, 0);
@@ -261,7 +260,7 @@ TEST_F(DeviceProcess, ContainerEntriesReadButNeverWritten) {
   EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), api_->GetLastCallError());
 }
 
-TEST_F(DeviceProcess, InvokeFunctionLoadsLibrariesByName) {
+TEST_P(DeviceProcess, InvokeFunctionLoadsLibrariesByName) {
   Start();
   struct Case {
     const char16_t* library;
@@ -287,7 +286,7 @@ TEST_F(DeviceProcess, InvokeFunctionLoadsLibrariesByName) {
   delete[] out;
 }
 
-TEST_F(DeviceProcess, StorageCallsReachTheDeviceVolume) {
+TEST_P(DeviceProcess, StorageCallsReachTheDeviceVolume) {
   fs::create_directories(root_ / "HDD" / "USER");
   Start();
   CEGUID guid{};
@@ -325,6 +324,31 @@ TEST_F(DeviceProcess, StorageCallsReachTheDeviceVolume) {
   LocalFree(buffer);
   EXPECT_TRUE(api_->UdaCloseHandle(h));
   EXPECT_FALSE(api_->UdaCloseHandle(h));
+
+  // A value seek whose values cross as a plain number (not one of the
+  // seeks that carry a property array) is refused: the device never takes
+  // the number for the address of values.
+  info.dwFlags = CEDB_VALIDNAME | CEDB_VALIDSORTSPEC;
+  std::memcpy(info.szDbaseName, u"Sorted", 14);
+  info.wNumSortOrder = 1;
+  info.rgSortSpecs[0].wVersion = SORTORDERSPECEX_VERSION;
+  info.rgSortSpecs[0].wNumProps = 1;
+  info.rgSortSpecs[0].rgPropID[0] = column.propid;
+  CEOID sorted = api_->UdaCreateDatabase(&guid, &info, 1, &column);
+  ASSERT_NE(0u, sorted) << GetLastError();
+  h = api_->UdaOpenDatabase(session, &guid, &sorted, nullptr, &info.rgSortSpecs[0], 0);
+  ASSERT_NE(0xFFFFFFFFu, h) << GetLastError();
+  ASSERT_NE(0u, api_->UdaWriteRecordProps(h, 0, 1, &v)) << GetLastError();
+  EXPECT_EQ(0u, api_->UdaSeekDatabase(h, CEDB_SEEK_VALUESMALLEROREQUAL, 0x1234, 1, &index));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+  // The device is still there.
+  EXPECT_NE(0u, api_->UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 0, &index)) << GetLastError();
+  EXPECT_TRUE(api_->UdaCloseHandle(h));
 }
+
+INSTANTIATE_TEST_SUITE_P(Carriers, DeviceProcess,
+                         ::testing::Values(farhandtest::Carrier::SocketPair,
+                                           farhandtest::Carrier::Frames),
+                         ::testing::PrintToStringParamName());
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,9 +26,25 @@ constexpr bool NeedsEscape(uint8_t b) {
   return b == kEnq || b == kAck || (b >= 0xF0 && b <= 0xF5) || b == kAbort || b == kFrameLast;
 }
 
+namespace detail {
+constexpr std::array<uint16_t, 256> MakeCrcTable() {
+  std::array<uint16_t, 256> t{};
+  for (unsigned i = 0; i < 256; ++i) {
+    unsigned v = i << 8;
+    for (int k = 0; k < 8; ++k) v = (v & 0x8000) ? ((v << 1) ^ 0x1021) : (v << 1);
+    t[i] = static_cast<uint16_t>(v);
+  }
+  return t;
+}
+inline constexpr std::array<uint16_t, 256> kCrcTable = MakeCrcTable();
+}  // namespace detail
+
 // One step of the check sum: the byte is shifted in and the outgoing high
-// byte folded back through the CCITT (0x1021) table. Start at 0.
-uint16_t Crc16Step(uint16_t crc, uint8_t b);
+// byte folded back through the CCITT (0x1021) table. Start at 0. Inline:
+// it runs once per byte of every frame, both ways.
+inline uint16_t Crc16Step(uint16_t crc, uint8_t b) {
+  return static_cast<uint16_t>(((crc << 8) | b) ^ detail::kCrcTable[crc >> 8]);
+}
 uint16_t Crc16(const uint8_t* data, size_t n, uint16_t crc = 0);
 
 // LZRW1 without header. Compress: false when the output would grow longer

@@ -58,6 +58,11 @@ class ovnCProtocol : public ovnBCProtocol {
   ovnCWire* m_pWire;
   uint8_t* m_pReceive;  // kMaxFrame bytes
   uint8_t* m_pSend;     // kMaxFrame bytes plus room for the frame's tail
+  // Kept from message to message: filling fresh 128 KB areas with zeros
+  // for every message cost more than the frames themselves.
+  std::vector<uint8_t> m_Packed;   // the compressed message being sent
+  std::vector<uint8_t> m_Chunk;    // bytes as read from the wire
+  std::vector<uint8_t> m_Message;  // a compressed message being received
   uint8_t m_bLastControl = 0;
   DWORD m_dwIdleRounds = 0;
   // The check sum and sequence of the frame that completed the last
