@@ -263,8 +263,8 @@ class VectorCursor final : public kxISearchCursor {
 // One layer of the handle's layer table.
 class kxCMapSetSearchMaps::Layer final : public kxISearchLayer {
  public:
-  Layer(kxCLayerTable* table, kxCMapCatalog* catalog, uint16_t index, const kxGroupInfo_t* group)
-      : m_table(table), m_catalog(catalog), m_index(index), m_group(group) {
+  Layer(kxCLayerTable* table, kxCMapCatalog* catalog, uint16_t index)
+      : m_table(table), m_catalog(catalog), m_index(index) {
     kxCLayerCursor* cursor = table ? table->GetLayer(index) : nullptr;
     if (cursor && cursor->info) {
       const kxLayerInfo& in = *cursor->info;
@@ -313,10 +313,10 @@ class kxCMapSetSearchMaps::Layer final : public kxISearchLayer {
     return std::make_unique<VectorCursor>(std::move(hits));
   }
 
-  bool HoldsCategoryCode(uint8_t code) const override {
-    if (!m_group || m_group->codes.empty()) return true;  // no code list: any
-    return std::find(m_group->codes.begin(), m_group->codes.end(), code) != m_group->codes.end();
-  }
+  // The catalogue says nothing of which category codes a layer's points
+  // carry: any layer of the group may hold any (the objects' own codes are
+  // tested as they come).
+  bool HoldsCategoryCode(uint8_t) const override { return true; }
 
   uint8_t Flags() const override {
     return m_catalog && m_index < m_catalog->LayerCount() ? m_catalog->Layers()[m_index].flags : 0;
@@ -380,7 +380,6 @@ class kxCMapSetSearchMaps::Layer final : public kxISearchLayer {
   kxCLayerTable* m_table;
   kxCMapCatalog* m_catalog;
   uint16_t m_index;
-  const kxGroupInfo_t* m_group;
   kxUnitTransform_t m_transform{1, 1, 0, 0};
   bool m_hasTransform = false;
 };
@@ -409,7 +408,9 @@ class kxCMapSetSearchMaps::Database final : public kxISearchDatabase {
       const kxGroupInfo_t& group = catalog->Groups()[g];
       kxSearchCategory_t category;
       category.name = group.name;
-      category.street = static_cast<int32_t>(i) == list.addressGroup;
+      // The address group names a group (as the list's entries do), not a
+      // position in the list.
+      category.street = list.addressGroup >= 0 && list.groups[i] == list.addressGroup;
       MainLayRecord* table =
           tables && group.dbRef != kxNoIndex && group.dbRef < tables->PlaceTableCount()
               ? tables->GetPlaceTable(group.dbRef)
@@ -423,7 +424,7 @@ class kxCMapSetSearchMaps::Database final : public kxISearchDatabase {
       for (uint16_t layer : group.layers) {
         if (layer < m_firstLayer || layer - m_firstLayer >= m_layerCount)
           continue;  // not this map's
-        if (Layer* l = layerAt(layer, &group)) category.layers.push_back(l);
+        if (Layer* l = layerAt(layer)) category.layers.push_back(l);
       }
       if (category.street) m_street = static_cast<int32_t>(m_categories.size());
       m_categories.push_back(std::move(category));
@@ -449,7 +450,7 @@ class kxCMapSetSearchMaps::Database final : public kxISearchDatabase {
     kxCObjectRecord record(m_table, m_catalog);
     record.SetReference(object, nullptr);
     if (!record.Decode()) return false;
-    Layer* l = layerAt(cursor->layerNumber, nullptr);
+    Layer* l = layerAt(cursor->layerNumber);
     if (!l) return false;
     *out = ObjectOf(record);
     *layer = l;
@@ -467,11 +468,11 @@ class kxCMapSetSearchMaps::Database final : public kxISearchDatabase {
   kxDblBox_t Bounds() override { return m_bounds; }
 
  private:
-  Layer* layerAt(uint16_t index, const kxGroupInfo_t* group) {
+  Layer* layerAt(uint16_t index) {
     auto it = m_layers.find(index);
     if (it != m_layers.end()) return it->second.get();
     if (!m_table || !m_table->GetLayer(index)) return nullptr;
-    auto made = std::make_unique<Layer>(m_table, m_catalog, index, group);
+    auto made = std::make_unique<Layer>(m_table, m_catalog, index);
     Layer* l = made.get();
     m_layers.emplace(index, std::move(made));
     return l;

@@ -340,6 +340,32 @@ TEST_F(MapSetSearch, NearSearchWidensAndListsNorthAndSouthNearestFirst) {
   EXPECT_GT(hits[1].latitude, kLat);  // north
 }
 
+TEST_F(MapSetSearch, TheAddressGroupNamesAGroupNotAPositionInTheList) {
+  kxCMapCatalog* catalog = set->Catalog();
+  ASSERT_TRUE(catalog->SetGroupCount(2));
+  for (uint16_t n : {0, 1}) {
+    kxGroupInfo_t& g = catalog->Groups()[n];
+    g.SetName(n == 0 ? "Streets" : "Towns");
+    g.dbRef = 0;
+    g.number = n;
+    g.layers = {0};
+  }
+  kxMapInfo_t* info = catalog->GetMapInfo(0);
+  info->groupCount = 2;
+  info->searchGroups->groups = {1, 0};  // Towns first
+  info->searchGroups->addressGroup = 0;
+  kxCMapSetSearchMaps maps(handle);
+  kxISearchDatabase* db = maps.Map(0)->Database(0);
+  ASSERT_EQ(db->CategoryCount(), 2);
+  EXPECT_EQ(db->Category(0)->name, "Towns");
+  EXPECT_FALSE(db->Category(0)->street);
+  EXPECT_TRUE(db->Category(1)->street);
+  EXPECT_EQ(db->StreetEntry(), 1);
+  kxCDbSearch search(db);
+  EXPECT_FALSE(search.IsStreetCategory(0));
+  EXPECT_TRUE(search.IsStreetCategory(1));
+}
+
 TEST_F(MapSetSearch, MapsWithoutSearchGroupsOrPlaceTablesAreNotReady) {
   kxCMapCatalog* catalog = set->Catalog();
   kxMapInfo_t* info = catalog->GetMapInfo(0);
