@@ -340,6 +340,54 @@ TEST_F(MapSetSearch, NearSearchWidensAndListsNorthAndSouthNearestFirst) {
   EXPECT_GT(hits[1].latitude, kLat);  // north
 }
 
+TEST_F(MapSetSearch, CorridorQueriesKeepObjectsWithinTheWidthOfAPiece) {
+  kxCMapSetSearchMaps maps(handle);
+  kxISearchLayer* layer = maps.Map(0)->Database(0)->Category(0)->layers[0];
+  // One piece along BATH's latitude, from 100 units west of its start.
+  const int32_t y = Unit(kLat + KmLat(0.5)), x = Unit(kLon);
+  const kxRoutePiece_t piece{{x - 100, y}, {x + 200, y}, 10};
+  const double unitMetres = kUnit * kxMetresPerDegree;
+  struct Case {
+    int32_t width;
+    std::vector<std::string> want;
+  } cases[] = {{100, {"BATH"}}, {1600, {"BATH", "HIGH STREET"}}, {10, {"BATH"}}};
+  kxISearchTable* table = maps.Map(0)->Database(0)->Category(0)->table;
+  for (const Case& c : cases) {
+    kxCorridorQuery_t q;
+    q.pieces = &piece;
+    q.pieceCount = 1;
+    q.widthMetres = c.width;
+    auto cursor = layer->QueryCorridor(q);
+    ASSERT_NE(cursor, nullptr) << c.width;
+    std::vector<std::string> names;
+    kxSearchObject_t o;
+    while (cursor->Next(&o)) {
+      std::string name;
+      ASSERT_TRUE(table->ReadName(o.recordId, &name));
+      names.push_back(name);
+      if (name == "BATH") {
+        // Its first point lies 100 units along the piece (longitude units
+        // shrink with the cosine of the latitude).
+        EXPECT_NEAR(o.along, 10 + 100 * unitMetres * std::cos(kLat * M_PI / 180), 1.5);
+      }
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.want) << c.width;
+  }
+  // Only the listed codes: lines carry none.
+  const std::pair<uint8_t, uint8_t> codes[] = {{3, 255}};
+  kxCorridorQuery_t q;
+  q.pieces = &piece;
+  q.pieceCount = 1;
+  q.widthMetres = 1600;
+  q.codes = codes;
+  q.codeCount = 1;
+  EXPECT_EQ(layer->QueryCorridor(q), nullptr);
+  q.codes = nullptr;
+  q.pieceCount = 0;
+  EXPECT_EQ(layer->QueryCorridor(q), nullptr);
+}
+
 TEST_F(MapSetSearch, TheAddressGroupNamesAGroupNotAPositionInTheList) {
   kxCMapCatalog* catalog = set->Catalog();
   ASSERT_TRUE(catalog->SetGroupCount(2));
