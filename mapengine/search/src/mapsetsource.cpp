@@ -18,6 +18,8 @@
 #include "kx/maps/dbhandle.h"
 #include "kx/maps/dbregistry.h"
 #include "kx/maps/mapset.h"
+#include "kx/layers/multimedia.h"
+#include "kx/places/media.h"
 #include "kx/places/placehandle.h"
 #include "kx/places/placetable.h"
 #include "kx/places/recordset.h"
@@ -387,8 +389,8 @@ class kxCMapSetSearchMaps::Layer final : public kxISearchLayer {
 // The one map database of a catalogue map.
 class kxCMapSetSearchMaps::Database final : public kxISearchDatabase {
  public:
-  Database(kxCDbHandle* handle, kxCMapCatalog* catalog, uint16_t map)
-      : m_catalog(catalog), m_number(map) {
+  Database(kxCDbHandle* handle, kxCMapCatalog* catalog, uint16_t map, kxMediaFileTable* media)
+      : m_catalog(catalog), m_media(media), m_number(map) {
     kxCLayerRegistry* registry = handle ? handle->Registry() : nullptr;
     m_table = registry ? registry->m_pLayerTable : nullptr;
     kxMapInfo_t* info = catalog && map < catalog->MapCount() ? catalog->GetMapInfo(map) : nullptr;
@@ -464,6 +466,12 @@ class kxCMapSetSearchMaps::Database final : public kxISearchDatabase {
     return LocateObject(ref, out, layer);
   }
 
+  kxCMultimediaReader* GetMediaItem(const char* reference) override {
+    return m_media && reference
+               ? ::GetMediaItem(m_media, static_cast<uint16_t>(m_number), reference)
+               : nullptr;
+  }
+
   int32_t Number() override { return m_number; }
   kxDblBox_t Bounds() override { return m_bounds; }
 
@@ -479,6 +487,7 @@ class kxCMapSetSearchMaps::Database final : public kxISearchDatabase {
   }
 
   kxCMapCatalog* m_catalog;
+  kxMediaFileTable* m_media;
   kxCLayerTable* m_table = nullptr;
   int32_t m_number;
   uint16_t m_mapSlot = 0;
@@ -493,8 +502,8 @@ class kxCMapSetSearchMaps::Database final : public kxISearchDatabase {
 
 class kxCMapSetSearchMaps::SearchMap final : public kxISearchMap {
  public:
-  SearchMap(kxCDbHandle* handle, kxCMapCatalog* catalog, uint16_t map)
-      : m_database(handle, catalog, map) {
+  SearchMap(kxCDbHandle* handle, kxCMapCatalog* catalog, uint16_t map, kxMediaFileTable* media)
+      : m_database(handle, catalog, map, media) {
     // Street maps answer 2; marine and isoline maps 0.
     const uint8_t kind = catalog->GetMapInfo(map)->mapKind;
     m_kind = kind == 0 || kind == 1 || kind == 4 ? 2 : 0;
@@ -508,12 +517,12 @@ class kxCMapSetSearchMaps::SearchMap final : public kxISearchMap {
   int32_t m_kind = 2;
 };
 
-kxCMapSetSearchMaps::kxCMapSetSearchMaps(kxCDbHandle* handle) {
+kxCMapSetSearchMaps::kxCMapSetSearchMaps(kxCDbHandle* handle, kxMediaFileTable* media) {
   kxCMapSet* set = handle ? handle->MapSet() : nullptr;
   kxCMapCatalog* catalog = set && set->IsLoaded() ? set->Catalog() : nullptr;
   if (!catalog) return;
   for (uint16_t m = 0; m < catalog->MapCount(); ++m)
-    m_maps.push_back(std::make_unique<SearchMap>(handle, catalog, m));
+    m_maps.push_back(std::make_unique<SearchMap>(handle, catalog, m, media));
 }
 
 kxCMapSetSearchMaps::~kxCMapSetSearchMaps() = default;

@@ -16,10 +16,13 @@
 #include "ce/bytes.h"
 #include "dbwriter/placedb_writer.h"
 #include "kx/catalog/catalog.h"
+#include "kx/configfile.h"
 #include "kx/enginelock.h"
 #include "kx/heap.h"
 #include "kx/imagepath.h"
+#include "kx/layers/multimedia.h"
 #include "kx/maps/mapset.h"
+#include "kx/places/media.h"
 #include "kx/places/placehandle.h"
 #include "kx/platformsvc.h"
 #include "kx/records/cell_index.h"
@@ -386,6 +389,36 @@ TEST_F(MapSetSearch, CorridorQueriesKeepObjectsWithinTheWidthOfAPiece) {
   q.codes = nullptr;
   q.pieceCount = 0;
   EXPECT_EQ(layer->QueryCorridor(q), nullptr);
+}
+
+TEST_F(MapSetSearch, MediaItemsComeFromTheMapsMediaFiles) {
+  // A kind-1 media file with one group (value 77) of one item.
+  Bytes file;
+  ce::append_le32(file, 1);
+  ce::append_le16(file, 0);
+  ce::append_le16(file, 1);
+  ce::append_le32(file, 77);
+  ce::append_le32(file, 5);
+  ce::append_le32(file, 6);
+  for (char c : std::string("JPEG")) file.push_back(static_cast<uint8_t>(c));
+  file.push_back(3);
+  for (char c : std::string("pic")) file.push_back(static_cast<uint8_t>(c));
+  root.Write("\\Maps\\pics.mmf", file);
+  root.Write("\\Maps\\media.ini", kxtest::BuildIni({{"MULTIMEDIA_DATA", {{"0", "pics.mmf"}}}}));
+  ConfigFile config;
+  ASSERT_TRUE(config.Open("\\Maps\\media.ini"));
+  kxMediaFileTable media;
+  ASSERT_EQ(LoadMapMediaFiles(&media, 0, &config), 0);
+
+  kxCMapSetSearchMaps maps(handle, &media);
+  kxISearchDatabase* db = maps.Map(0)->Database(0);
+  std::unique_ptr<kxCMultimediaReader> item(db->GetMediaItem("0:4"));
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->GetValue(), 77u);
+  for (const char* none : {"1:4", "", "x"}) EXPECT_EQ(db->GetMediaItem(none), nullptr) << none;
+  EXPECT_EQ(db->GetMediaItem(nullptr), nullptr);
+  kxCMapSetSearchMaps without(handle);
+  EXPECT_EQ(without.Map(0)->Database(0)->GetMediaItem("0:4"), nullptr);
 }
 
 TEST_F(MapSetSearch, TheAddressGroupNamesAGroupNotAPositionInTheList) {

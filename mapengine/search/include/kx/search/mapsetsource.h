@@ -26,6 +26,7 @@
 class kxCDbHandle;
 class kxCMapCatalog;
 class MainLayRecord;
+class kxMediaFileTable;
 struct kxCLayerTable;
 struct kxCLayerCursor;
 
@@ -63,7 +64,9 @@ class kxCRecordSetTableSource : public kxISearchTable {
 class kxCMapSetSearchMaps : public kxISearchMapCollection {
  public:
   // The handle's maps as they are now; a later load needs a new instance.
-  explicit kxCMapSetSearchMaps(kxCDbHandle* handle);
+  // Media items of places come from `media` (the loaded maps' media files
+  // by catalogue map index; borrowed, null: none).
+  explicit kxCMapSetSearchMaps(kxCDbHandle* handle, kxMediaFileTable* media = nullptr);
   ~kxCMapSetSearchMaps() override;
   kxCMapSetSearchMaps(const kxCMapSetSearchMaps&) = delete;
   kxCMapSetSearchMaps& operator=(const kxCMapSetSearchMaps&) = delete;
