@@ -2,6 +2,7 @@
 #include "kx/core/blockquery.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 
@@ -9,6 +10,7 @@
 #include "ce/bytes.h"
 #include "kx/core/allocseam.h"
 #include "kx/enginelock.h"
+#include "kx/layers/layertable.h"
 
 namespace {
 kxIntRect_t recordBox(const uint8_t* r) {
@@ -28,7 +30,12 @@ struct LockGuard {
   explicit LockGuard(int32_t lock) : n(lock) { EngineLock(n); }
   ~LockGuard() { EngineUnlock(n); }
 };
+std::atomic<const kxBlockDecoderCallbacks_t*> g_decoders{nullptr};
 }  // namespace
+
+void kxInstallBlockDecoderCallbacks(const kxBlockDecoderCallbacks_t* callbacks) {
+  g_decoders.store(callbacks);
+}
 
 // ---- block reader ----
 
@@ -48,6 +55,7 @@ kxCBlockReader* kxCBlockReader::Create(kxCLayerTable* map, const kxLayerBlockSou
   void* p = kxCorePoolAlloc(sizeof(kxCBlockReader));
   if (!p) return nullptr;
   auto* r = new (p) kxCBlockReader(map, source);
+  if (!r->m_Source.decoders) r->m_Source.decoders = g_decoders.load();
   if (!source.data || !source.offsets || !source.data->Open() || !source.offsets->Open())
     r->m_nFlags |= 1;
   // The secondary source only when both its files open.
@@ -101,6 +109,7 @@ uint32_t kxCBlockReader::CountEntries(kxIBlockFile* offsets, bool wide) {
 }
 
 void kxCBlockReader::free(kxBlockCacheEntry_t* e) {
+  releaseDecoder(e);
   if (e->data) {
     m_nTotal -= e->size;
     kxDataBlockRelease(e->data);
@@ -152,7 +161,10 @@ kxCDataBlock* kxCBlockReader::LoadBlock(uint32_t number) {
     *link = e->next;  // to the front
     e->next = m_pHead;
     m_pHead = e;
-    if (e->data) return e->data;
+    if (e->data) {
+      m_pCurrentDecoder = e->decoder;
+      return e->data;
+    }
   }
   uint32_t offset = 0, length = 0;
   int32_t value = 0;
@@ -178,15 +190,55 @@ kxCDataBlock* kxCBlockReader::LoadBlock(uint32_t number) {
       kxDataBlockRelease(block);
       return nullptr;
     }
-    *e = {m_pHead, number, nullptr, 0, 0};
+    *e = {m_pHead, number, nullptr, 0, 0, nullptr};
     m_pHead = e;
     ++m_nCount;
+    makeDecoder(e);
   }
   e->data = block;
   e->size = blockBytes(block);
   m_nTotal += e->size;
+  m_pCurrentDecoder = e->decoder;
   if (m_nCount > m_Source.cacheSize) evictOne();
   return block;
+}
+
+int32_t kxCBlockReader::slot() const {
+  switch (m_Source.recordKind) {
+    case 17:
+    case 18: return 0;
+    case 13: return 1;
+    default: return -1;
+  }
+}
+
+void kxCBlockReader::makeDecoder(kxBlockCacheEntry_t* e) {
+  const kxBlockDecoderCallbacks_t* c = m_Source.decoders;
+  const int32_t s = slot();
+  if (c && s >= 0 && c->make[s])
+    e->decoder = c->make[s](c->user, m_Source.layer, m_Source.secondLayer, e->number);
+}
+
+void kxCBlockReader::releaseDecoder(kxBlockCacheEntry_t* e) {
+  const kxBlockDecoderCallbacks_t* c = m_Source.decoders;
+  if (e->decoder && c && c->release) c->release(c->user, e->decoder);
+  if (m_pCurrentDecoder == e->decoder) m_pCurrentDecoder = nullptr;
+  e->decoder = nullptr;
+}
+
+int32_t kxCBlockReader::RedoDecoders(int32_t which) {
+  LockGuard lock2(2);
+  const int32_t s = slot();
+  if (s < 0 || ((which == 0 || which == 1) && which != s)) return 0;
+  int32_t redone = 0;
+  for (kxBlockCacheEntry_t* e = m_pHead; e; e = e->next) {
+    const bool current = m_pCurrentDecoder && m_pCurrentDecoder == e->decoder;
+    releaseDecoder(e);
+    makeDecoder(e);
+    if (current) m_pCurrentDecoder = e->decoder;
+    ++redone;
+  }
+  return redone;
 }
 
 void kxCBlockReader::evictOne() {
@@ -248,7 +300,11 @@ kxSpatialIndex* kxCLayerBlockQuery::Create(kxCLayerCursor* cursor, void* context
   auto* q = new (p) kxCLayerBlockQuery(cursor);
   q->m_pIndex = kxCellIndexCreate(cursor->info->unitBounds, src.highestLevel, false, &q->m_Pool);
   bool ok = q->m_pIndex && kxCellIndexSetRange(*q->m_pIndex, src.first, src.last);
-  if (ok) q->m_pReader = kxCBlockReader::Create(cursor->map, src);
+  kxLayerBlockSource_t own = src;
+  if (own.recordKind == 0) own.recordKind = cursor->info->recordType;
+  if (own.layer == 0xFFFF) own.layer = cursor->layerNumber;
+  if (own.secondLayer == 0xFFFF) own.secondLayer = cursor->secondary;
+  if (ok) q->m_pReader = kxCBlockReader::Create(cursor->map, own);
   if (ok) q->m_pBlock = kxBlockCursorCreate(0);
   ok = ok && q->m_pReader && q->m_pBlock;
   if (ok && q->m_pReader->InError()) {
@@ -447,4 +503,14 @@ bool kxCLayerBlockQuery::Current(kxIndexCandidate* out) const {
   if (!m_bHasCurrent) return false;
   *out = m_Current;
   return true;
+}
+
+int32_t kxRedoBlockDecoders(kxCLayerTable* table, int32_t which) {
+  int32_t redone = 0;
+  for (uint16_t i = 0; table && i < table->GetCount(); ++i) {
+    kxCLayerCursor* cursor = table->GetLayer(i);
+    if (auto* q = cursor ? dynamic_cast<kxCLayerBlockQuery*>(cursor->index) : nullptr)
+      redone += q->RedoDecoders(which);
+  }
+  return redone;
 }

@@ -255,6 +255,111 @@ TEST_F(BlockQuery, ReadersOfOneLayerShareTheirBlocks) {
   EXPECT_EQ(ring.head, nullptr);
 }
 
+// Decoder objects the callbacks made and took back, per callback.
+struct DecoderLog {
+  struct Made {
+    int32_t callback;
+    uint16_t layer;
+    uint32_t block;
+  };
+  std::vector<Made> made;
+  std::vector<Made> released;
+  static void* Make(int32_t which, void* user, uint16_t layer, uint32_t block) {
+    auto* log = static_cast<DecoderLog*>(user);
+    log->made.push_back({which, layer, block});
+    return new Made{which, layer, block};
+  }
+  static void Release(void* user, void* decoder) {
+    auto* made = static_cast<Made*>(decoder);
+    static_cast<DecoderLog*>(user)->released.push_back(*made);
+    delete made;
+  }
+  kxBlockDecoderCallbacks_t Callbacks() {
+    kxBlockDecoderCallbacks_t c;
+    c.make[0] = [](void* u, uint16_t l, uint16_t, uint32_t b) { return Make(0, u, l, b); };
+    c.make[1] = [](void* u, uint16_t l, uint16_t, uint32_t b) { return Make(1, u, l, b); };
+    c.release = &Release;
+    c.user = this;
+    return c;
+  }
+};
+
+TEST_F(BlockQuery, CachedBlocksOfRoadAndLineLayersCarryTheirCallbacksDecoders) {
+  struct Case {
+    uint8_t kind;
+    int32_t callback;  // -1: none
+  } cases[] = {{17, 0}, {18, 0}, {13, 1}, {15, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    DecoderLog log;
+    const kxBlockDecoderCallbacks_t callbacks = log.Callbacks();
+    Build();
+    source.decoders = &callbacks;
+    source.recordKind = c.kind;
+    layer->DropIndex();  // the next query is made over the new source
+    ASSERT_TRUE(layer->SelectRect({0, 0, kSide, kSide}));
+    Drain();
+    kxCBlockReader* reader = Query()->Reader();
+    ASSERT_NE(reader, nullptr);
+    if (c.callback < 0) {
+      EXPECT_TRUE(log.made.empty());
+      EXPECT_EQ(Query()->RedoDecoders(2), 0);
+      kxCLayerTable::Destroy(map);
+      map = nullptr;
+      continue;
+    }
+    std::set<uint32_t> blocksMade;
+    for (const auto& m : log.made) {
+      EXPECT_EQ(m.callback, c.callback);
+      EXPECT_EQ(m.layer, 0);
+      blocksMade.insert(m.block);
+    }
+    EXPECT_EQ(blocksMade, (std::set<uint32_t>{lowerLeft, upperRight, whole}));
+    ASSERT_NE(layer->GetRecord(lowerLeft, 1), nullptr);  // a cache hit
+    EXPECT_EQ(log.made.size(), 3u);
+    ASSERT_NE(reader->CurrentDecoder(), nullptr);
+    EXPECT_EQ(static_cast<DecoderLog::Made*>(reader->CurrentDecoder())->block, lowerLeft);
+
+    // The other callback redoes nothing; the layer's own one every block,
+    // and the current block's decoder follows.
+    EXPECT_EQ(Query()->RedoDecoders(1 - c.callback), 0);
+    EXPECT_EQ(kxRedoBlockDecoders(map, c.callback), 3);
+    EXPECT_EQ(log.made.size(), 6u);
+    EXPECT_EQ(log.released.size(), 3u);
+    ASSERT_NE(reader->CurrentDecoder(), nullptr);
+    EXPECT_EQ(static_cast<DecoderLog::Made*>(reader->CurrentDecoder())->block, lowerLeft);
+    EXPECT_EQ(Query()->RedoDecoders(7), 3);  // any other value: the layer's own
+    // Trimmed and torn-down entries give theirs back.
+    Query()->Trim(0xFFFFFFFFu);
+    EXPECT_EQ(reader->EntryCount(), 0);
+    EXPECT_EQ(reader->CurrentDecoder(), nullptr);
+    EXPECT_EQ(log.released.size(), log.made.size());
+    ASSERT_TRUE(layer->SelectBlock(whole));
+    Drain();
+    kxCLayerTable::Destroy(map);
+    map = nullptr;
+    EXPECT_EQ(log.released.size(), log.made.size());
+  }
+}
+
+TEST_F(BlockQuery, InstalledDecoderCallbacksServeSourcesWithoutTheirOwn) {
+  DecoderLog log;
+  const kxBlockDecoderCallbacks_t callbacks = log.Callbacks();
+  kxInstallBlockDecoderCallbacks(&callbacks);
+  Build();
+  source.recordKind = 13;
+  layer->DropIndex();
+  ASSERT_TRUE(layer->SelectBlock(upperRight));
+  Drain();
+  kxInstallBlockDecoderCallbacks(nullptr);
+  ASSERT_EQ(log.made.size(), 1u);
+  EXPECT_EQ(log.made[0].callback, 1);
+  EXPECT_EQ(log.made[0].block, upperRight);
+  kxCLayerTable::Destroy(map);
+  map = nullptr;
+  EXPECT_EQ(log.released.size(), 1u);
+}
+
 TEST_F(BlockQuery, FailedAllocationsAnswerNullAndLeakNothing) {
   Build();
   // 1: the query object, 2: the block reader.

@@ -307,3 +307,11 @@ void CVFileSystem::Dump() {
     }
   }
 }
+
+int32_t kxFileSeekById(int32_t file, int32_t offset, int32_t origin) {
+  return CVFileSystem::Instance()->Seek(file, offset, origin);
+}
+
+int32_t kxFileReadById(int32_t file, void* buffer, uint32_t count) {
+  return CVFileSystem::Instance()->Read(file, buffer, count);
+}

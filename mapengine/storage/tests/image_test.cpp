@@ -92,6 +92,33 @@ TEST_F(ImageTest, OverrideImageLinkedBeforeIsSearchedFirst) {
   EXPECT_EQ(fs->IsAtEnd(h), 1);
 }
 
+TEST_F(ImageTest, OpenMembersSeekAndReadByTheirNumberUntilTheirImageGoes) {
+  CVFileSystem* fs = CVFileSystem::Instance();
+  const int32_t area = ImageMount::Mount("\\SDMMC\\Maps\\Area.imi");
+  ASSERT_GE(area, 0);
+  const int32_t h = fs->OpenByName("roads.dbd", area);
+  ASSERT_GE(h, 0);
+  char buf[8] = {};
+  EXPECT_EQ(kxFileSeekById(h, 27, 0), 27);  // the new position
+  EXPECT_EQ(fs->Tell(h), 27);
+  EXPECT_EQ(kxFileReadById(h, buf, 3), 3);
+  EXPECT_STREQ(buf, "bcd");
+  EXPECT_EQ(kxFileSeekById(h, 0, 2), 5000);  // the end: the member's length
+  EXPECT_EQ(kxFileSeekById(h, -2, 1), 4998);
+  EXPECT_EQ(kxFileReadById(h, buf, sizeof buf), 2);
+  EXPECT_EQ(kxFileReadById(h, buf, sizeof buf), 0);
+  // Numbers no plugged image handed out, and a null buffer.
+  for (int32_t bad : {-1, static_cast<int32_t>(0x7FFF0000), (area + 5) << 16}) {
+    EXPECT_EQ(kxFileSeekById(bad, 0, 0), -1) << bad;
+    EXPECT_EQ(kxFileReadById(bad, buf, 1), -1) << bad;
+  }
+  EXPECT_EQ(kxFileReadById(h, nullptr, 1), -1);
+  EXPECT_TRUE(fs->Close(h));
+  ImageMount::Unmount(area);
+  EXPECT_EQ(kxFileSeekById(h, 0, 0), -1);
+  EXPECT_EQ(kxFileReadById(h, buf, 1), -1);
+}
+
 TEST_F(ImageTest, PlugReusesTheLowestFreeSlot) {
   int32_t a = ImageMount::Mount("\\SDMMC\\Maps\\Area.imi");
   int32_t b = ImageMount::Mount("\\SDMMC\\Maps\\Over.imi");

@@ -127,5 +127,12 @@ class CVFileSystem {
   kxCLock m_lock;
 };
 
+// Seek and read of a member opened through the file system, named by the
+// open file's number the file system handed out (OpenByName, OpenByIndex,
+// OpenById); each runs under the file system's lock and answers the
+// image handler's result, or -1 when no plugged image has that file.
+int32_t kxFileSeekById(int32_t file, int32_t offset, int32_t origin);
+int32_t kxFileReadById(int32_t file, void* buffer, uint32_t count);
+
 // ASCII comparison without regard to case (the image path comparer).
 int32_t kxAsciiCompareNoCase(const char* a, const char* b);

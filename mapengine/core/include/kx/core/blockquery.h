@@ -38,6 +38,22 @@ class kxCBlockReader;
 struct kxCUnpackTable;
 struct kxCLayerTable;
 
+// The map context's decoder callbacks: when a block of a road layer (record
+// kind 17 or 18) enters a reader's cache the first callback makes its
+// decoder object, for a line layer (kind 13) the second; other kinds get
+// none. The object lives with the block's cache entry and goes back
+// through `release` when the entry goes or the decoders are redone. The
+// callbacks run under engine lock 2.
+struct kxBlockDecoderCallbacks_t {
+  using Make = void* (*)(void* user, uint16_t layer, uint16_t secondLayer, uint32_t block);
+  Make make[2] = {nullptr, nullptr};
+  void (*release)(void* user, void* decoder) = nullptr;
+  void* user = nullptr;
+};
+// The callbacks readers made afterwards use when their source names none
+// (null: none). Borrowed; they must outlive those readers.
+void kxInstallBlockDecoderCallbacks(const kxBlockDecoderCallbacks_t* callbacks);
+
 // The readers of one layer's blocks, linked under engine lock 2.
 struct kxBlockShareRing_t {
   kxCBlockReader* head = nullptr;
@@ -56,6 +72,12 @@ struct kxLayerBlockSource_t {
   kxIBlockFile* names = nullptr;        // secondary data (name tables), optional
   kxIBlockFile* nameOffsets = nullptr;  // its offset file
   kxBlockShareRing_t* ring = nullptr;   // readers sharing blocks, optional
+  // Decoder callbacks (null: the installed ones) and what they are told:
+  // the layer's record kind and its two layer numbers (0 and 0xFFFF: the
+  // cursor's).
+  const kxBlockDecoderCallbacks_t* decoders = nullptr;
+  uint8_t recordKind = 0;
+  uint16_t layer = 0xFFFF, secondLayer = 0xFFFF;
 };
 
 enum : uint8_t { kxBlockEntryInUse = 1 };
@@ -66,6 +88,7 @@ struct kxBlockCacheEntry_t {
   kxCDataBlock* data;  // one reference; null once dropped
   uint32_t size;
   uint8_t flags;
+  void* decoder;  // from the decoder callbacks, or null
 };
 
 class kxCBlockReader {
@@ -90,6 +113,13 @@ class kxCBlockReader {
   uint32_t SharedCount() const { return m_nShared; }
   uint32_t ReadCount() const { return m_nRead; }
   bool HasNames() const { return m_Source.names != nullptr; }
+  // The decoder object of the block loaded last (null: none).
+  void* CurrentDecoder() const { return m_pCurrentDecoder; }
+  // Gives every cached block a new decoder object from callback `which`
+  // (0 the first, 1 the second; any other value the one the layer's kind
+  // uses), releasing the old ones; the number of blocks redone (0 when the
+  // layer's kind does not use that callback).
+  int32_t RedoDecoders(int32_t which);
   void SetCacheSize(uint16_t value) {
     if (value) m_Source.cacheSize = value;
   }
@@ -114,6 +144,11 @@ class kxCBlockReader {
   uint8_t m_nFlags = 0;  // bit 0 error
   kxCBlockReader* m_pNextShare = nullptr;
   uint32_t m_nShared = 0, m_nRead = 0;
+  void* m_pCurrentDecoder = nullptr;
+  // The callback slot of the layer's kind, -1 none.
+  int32_t slot() const;
+  void makeDecoder(kxBlockCacheEntry_t* e);
+  void releaseDecoder(kxBlockCacheEntry_t* e);
 };
 
 class kxCLayerBlockQuery : public kxSpatialIndex {
@@ -152,6 +187,7 @@ class kxCLayerBlockQuery : public kxSpatialIndex {
   // Frees cached block data; the amount freed.
   uint32_t Trim(uint32_t bytes) { return m_pReader ? m_pReader->Trim(bytes) : 0; }
   kxCBlockReader* Reader() const { return m_pReader; }
+  int32_t RedoDecoders(int32_t which) { return m_pReader ? m_pReader->RedoDecoders(which) : 0; }
 
  private:
   enum Mode { kRect, kCircle, kBlock };
@@ -183,3 +219,7 @@ class kxCLayerBlockQuery : public kxSpatialIndex {
   bool m_bHasCurrent = false;
   int32_t m_nCount = 0;
 };
+
+// RedoDecoders on the block query of every layer of the table that has
+// one; the number of blocks redone.
+int32_t kxRedoBlockDecoders(kxCLayerTable* table, int32_t which);
