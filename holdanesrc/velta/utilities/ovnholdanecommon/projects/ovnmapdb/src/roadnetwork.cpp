@@ -88,6 +88,33 @@ int32_t kxDbGetSegmentAddress(const kxCDbSession* db, const kxSegID_t* seg,
   return Result(net->GetAddress(*seg, address));
 }
 
+kxIFeatureTable* kxGetLazyTable(kxCDbFeature* feature) {
+  if (feature == nullptr) return nullptr;
+  if (!feature->m_bOpened) {
+    feature->m_bOpened = true;
+    if (feature->m_pNetwork != nullptr)
+      feature->m_pTable = feature->m_pNetwork->OpenFeatureTable(feature->m_nClass);
+  }
+  return feature->m_pTable.get();
+}
+
+int32_t kxDbGetSegmentNameData(const kxCDbSession* db, const kxSegID_t* seg, uint8_t* buffer,
+                               uint32_t* length) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || seg == nullptr || buffer == nullptr || length == nullptr) return kFailed;
+  *length = 0;
+  ovnSegmentAttr_t attr;
+  kxSegNames_t names;
+  if (net->GetAttributes(*seg, &attr) != KX_DB_OK || net->GetNames(*seg, &names) != KX_DB_OK)
+    return kFailed;
+  if (names.m_nCount == 0 || names.m_nIds[0] == -1) return kFailed;
+  uint32_t whole = 0;
+  if (net->GetNameData(*seg, names.m_nIds[0], buffer, KX_SEG_NAME_DATA_SIZE, &whole) != KX_DB_OK)
+    return kFailed;
+  *length = whole < KX_SEG_NAME_DATA_SIZE ? whole : KX_SEG_NAME_DATA_SIZE;
+  return KX_DB_OK;
+}
+
 int32_t kxDbGetSegmentAccessFlags(const kxCDbSession* db, const kxSegID_t* seg, uint8_t* bytes) {
   kxIRoadNetwork* net = Network(db);
   if (net == nullptr || seg == nullptr || bytes == nullptr) return kFailed;
