@@ -1,6 +1,8 @@
 // Flat road network queries over a session; see kxdb/roadnetwork.h.
 #include "kxdb/roadnetwork.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -356,8 +358,41 @@ int32_t kxDbGetLinkedRoadSegments(const kxCDbSession*, const kxSegID_t*, uint16_
 
 int32_t kxDbGetSegmentChain(const kxCDbSession*, const kxSegID_t*, kxISegIDList**) { return 0; }
 
-int32_t kxHasTrafficLocations() { return 0; }
+namespace {
+std::atomic<kxITrafficLocationData*> g_trafficLocations{nullptr};
+}  // namespace
 
-int32_t kxDbGetSegmentTrafficLocations(const kxCDbSession*, const kxSegID_t*, kxTrafficLocArray**) {
-  return 0;
+kxITrafficLocationData* kxInstallTrafficLocationData(kxITrafficLocationData* data) {
+  return g_trafficLocations.exchange(data);
+}
+
+int32_t kxTrafficLocations(kxITrafficLocationData* data, const kxSegID_t& seg,
+                           kxTrafficLocArray* list) {
+  if (data == nullptr || list == nullptr || !seg.IsValid()) return 0;
+  kxTrafficLocArray::Clear(list);
+  std::vector<kxTrafficLocationEntry_t> entries;
+  if (!data->GetEntries(seg, &entries)) return 0;
+  const uint16_t lo = std::min(seg.StartIndex(), seg.EndIndex());
+  const uint16_t hi = std::max(seg.StartIndex(), seg.EndIndex());
+  for (const kxTrafficLocationEntry_t& e : entries) {
+    const uint16_t from = std::min(e.startIndex, e.endIndex),
+                   to = std::max(e.startIndex, e.endIndex);
+    if (from > hi || to < lo) continue;
+    kxTrafficLoc_t loc{};
+    loc.m_nCode = e.code;
+    loc.m_nValue = e.value;
+    if (!kxTrafficLocArray::Add(list, loc)) return 0;
+  }
+  return 1;
+}
+
+int32_t kxHasTrafficLocations() { return g_trafficLocations.load() != nullptr ? 1 : 0; }
+
+int32_t kxDbGetSegmentTrafficLocations(const kxCDbSession* db, const kxSegID_t* seg,
+                                       kxTrafficLocArray** list) {
+  kxITrafficLocationData* data = g_trafficLocations.load();
+  if (data == nullptr || db == nullptr || db->Self() == nullptr || seg == nullptr ||
+      list == nullptr || *list == nullptr)
+    return 0;
+  return kxTrafficLocations(data, *seg, *list);
 }

@@ -130,3 +130,57 @@ TEST(SegmentNameData, TheFirstNamesRecordCutAt180Bytes) {
 }
 
 }  // namespace
+
+namespace {
+
+class TrafficData : public kxITrafficLocationData {
+ public:
+  bool GetEntries(const kxSegID_t& seg, std::vector<kxTrafficLocationEntry_t>* out) override {
+    if (seg.m_nFeature != 42) return false;
+    *out = {{1001, 1, 0, 2}, {1002, 2, 5, 3}, {1003, 3, 8, 9}, {1004, 4, 7, 7}, {1005, 5, 12, 10}};
+    return true;
+  }
+};
+
+TEST(TrafficLocations, EntriesOverlappingTheSegmentsShapeRange) {
+  ovntest::FakeMapDb db;
+  kxTrafficLocArray* list = nullptr;
+  ASSERT_EQ(1, kxCreateTrafficLocList(&list));
+  kxSegID_t seg = Segment(5, 42);
+  seg.m_nStartWord = 3;
+  seg.m_nEndWord = 7;
+  EXPECT_EQ(0, kxHasTrafficLocations());
+  EXPECT_EQ(0, kxDbGetSegmentTrafficLocations(db.Session(), &seg, &list)) << "no data loaded";
+
+  TrafficData data;
+  kxITrafficLocationData* old = kxInstallTrafficLocationData(&data);
+  EXPECT_EQ(1, kxHasTrafficLocations());
+  struct Case {
+    const char* legend;
+    uint16_t start, end;
+    std::vector<uint32_t> codes;
+  } cases[] = {
+      {"3 to 7: the ranges touching its ends", 3, 7, {1002, 1004}},
+      {"the same reversed", 7, 3, {1002, 1004}},
+      {"2 to 3 touches the first two", 2, 3, {1001, 1002}},
+      {"13 to 20: none", 13, 20, {}},
+      {"9 to 11: the range ending at 9 and the one written backwards", 11, 9, {1003, 1005}},
+  };
+  for (const Case& c : cases) {
+    seg.m_nStartWord = c.start;
+    seg.m_nEndWord = c.end;
+    ASSERT_EQ(1, kxDbGetSegmentTrafficLocations(db.Session(), &seg, &list)) << c.legend;
+    std::vector<uint32_t> got;
+    for (uint16_t i = 0; i < kxTrafficLocListGetCount(&list); ++i)
+      got.push_back(kxTrafficLocListGetAt(&list, i)->m_nCode);
+    EXPECT_EQ(c.codes, got) << c.legend;
+  }
+  EXPECT_EQ(5, kxTrafficLocListGetAt(&list, 1)->m_nValue) << "the value travels with its code";
+  const kxSegID_t other = Segment(5, 43);
+  EXPECT_EQ(0, kxDbGetSegmentTrafficLocations(db.Session(), &other, &list)) << "unreadable";
+  EXPECT_EQ(0, kxTrafficLocListGetCount(&list)) << "emptied first";
+  kxInstallTrafficLocationData(old);
+  kxTrafficLocListDelete(&list);
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "ovnmapdbrecords.h"
 #include "ovnsegidlist.h"
@@ -194,8 +195,32 @@ int32_t kxDbGetSegmentsAtLevel(const kxCDbSession* db, const kxSegID_t* seg, uin
 // level must be exactly one segment.
 int32_t kxDbCompareSegIDAcrossLevels(const kxCDbSession* db, const kxSegID_t* first,
                                      const kxSegID_t* second);
-// The maps read carry no level links and no traffic location data: these
-// answer 0 (kxHasTrafficLocations: none loaded).
+// Traffic location data of the maps: per feature, 12-byte entries of a
+// location code, a value and the shape-index range they cover. The map
+// reader that loads such data installs its source (process-wide); the maps
+// read today carry none, so none is installed.
+struct kxTrafficLocationEntry_t {
+  uint32_t code;
+  uint16_t value;
+  uint16_t startIndex, endIndex;
+};
+class kxITrafficLocationData {
+ public:
+  virtual ~kxITrafficLocationData() = default;
+  // The entries of the segment's feature; false when they cannot be read.
+  virtual bool GetEntries(const kxSegID_t& seg, std::vector<kxTrafficLocationEntry_t>* out) = 0;
+};
+// Null removes it; returns the previous source.
+kxITrafficLocationData* kxInstallTrafficLocationData(kxITrafficLocationData* data);
+// The traffic location service: empties the list, then adds every entry
+// whose range overlaps the segment's (smaller to larger shape index, ends
+// included) as an 8-byte element. 1 on success, 0 when the entries cannot
+// be read or the list refuses one.
+int32_t kxTrafficLocations(kxITrafficLocationData* data, const kxSegID_t& seg,
+                           kxTrafficLocArray* list);
+
+// The maps read carry no level links: these answer 0. Traffic locations
+// answer only when a source is installed (kxHasTrafficLocations 1).
 int32_t kxDbGetLinkedRoadSegments(const kxCDbSession* db, const kxSegID_t* seg, uint16_t level,
                                   kxISegIDList** list);
 int32_t kxDbGetSegmentChain(const kxCDbSession* db, const kxSegID_t* seg, kxISegIDList** list);
