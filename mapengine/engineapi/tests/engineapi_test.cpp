@@ -8,6 +8,7 @@
 #include "kx/cfgreaders.h"
 #include "kx/core/mapcontext.h"
 #include "kx/pathmgr.h"
+#include "kx/positiondegrees.h"
 #include "kxtest/testdbengine.h"
 
 namespace {
@@ -136,11 +137,11 @@ class ScaledUnits : public kxIMapContext {
   kxUnitTransform_t m_t{1e-5, 2e-5, 10.0, -40.0};
 };
 
-TEST(kxPosition_t, ToDegreesUsesEachAxisScaleAndOffset) {
+TEST(kxPositionToDegrees, UsesEachAxisScaleAndOffset) {
   const kxIMapContext* old = kxGetMapContext();
   double d[2] = {7, 7};
   kxSetMapContext(nullptr);
-  EXPECT_EQ(0, kxPosition_t(100, 100).ToDegrees(d));
+  EXPECT_EQ(0, kxPositionToDegrees(kxPosition_t(100, 100), d));
   EXPECT_EQ(0.0, d[0]) << "no maps loaded";
   EXPECT_EQ(0.0, d[1]);
   ScaledUnits units;
@@ -150,7 +151,7 @@ TEST(kxPosition_t, ToDegreesUsesEachAxisScaleAndOffset) {
     double lon, lat;
   } cases[] = {{0, 0, 10.0, -40.0}, {100000, 100000, 11.0, -38.0}, {-250000, 50000, 7.5, -39.0}};
   for (const auto& c : cases) {
-    EXPECT_EQ(0, kxPosition_t(c.x, c.y).ToDegrees(d));
+    EXPECT_EQ(0, kxPositionToDegrees(kxPosition_t(c.x, c.y), d));
     EXPECT_NEAR(c.lon, d[0], 1e-9) << c.x;
     EXPECT_NEAR(c.lat, d[1], 1e-9) << c.y;
   }

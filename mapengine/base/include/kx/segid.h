@@ -35,11 +35,6 @@ struct kxPosition_t {
   bool operator==(const kxPosition_t& o) const { return x == o.x && y == o.y; }
   bool operator!=(const kxPosition_t& o) const { return !(*this == o); }
 
-  // Longitude and latitude in degrees through the map engine's per-axis
-  // scale and offset (zeros before the maps are loaded); always 0. Defined
-  // with the engine's entry points (mapengine_engineapi).
-  int32_t ToDegrees(double degrees[2]) const;
-
   static constexpr uint32_t kSerialSize = 8;
   uint32_t GetSize() const { return kSerialSize; }
   void Save(uint8_t* buffer) const;
