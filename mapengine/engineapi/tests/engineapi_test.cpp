@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "kx/cfgreaders.h"
+#include "kx/core/mapcontext.h"
 #include "kx/pathmgr.h"
+#include "kx/positiondegrees.h"
 #include "kxtest/testdbengine.h"
 
 namespace {
@@ -122,6 +124,38 @@ TEST(kxCDbPathMgr, RestoreKeepsThePathOrDiscardsItWhole) {
   EXPECT_EQ(0, unbound.Restore(start, dest, &ids, &items));
   unbound.Rebind(kxCDbHandle::GetEngineInterface(&handle));
   EXPECT_EQ(1, unbound.Restore(start, dest, &ids, &items));
+}
+
+class ScaledUnits : public kxIMapContext {
+ public:
+  int32_t State() const override { return 1; }
+  const kxUnitTransform_t& Transform() const override { return m_t; }
+  int32_t MapKind(uint16_t) const override { return 1; }
+
+ private:
+  // Each axis its own scale and offset, so a swapped axis shows.
+  kxUnitTransform_t m_t{1e-5, 2e-5, 10.0, -40.0};
+};
+
+TEST(kxPositionToDegrees, UsesEachAxisScaleAndOffset) {
+  const kxIMapContext* old = kxGetMapContext();
+  double d[2] = {7, 7};
+  kxSetMapContext(nullptr);
+  EXPECT_EQ(0, kxPositionToDegrees(kxPosition_t(100, 100), d));
+  EXPECT_EQ(0.0, d[0]) << "no maps loaded";
+  EXPECT_EQ(0.0, d[1]);
+  ScaledUnits units;
+  kxSetMapContext(&units);
+  const struct {
+    int32_t x, y;
+    double lon, lat;
+  } cases[] = {{0, 0, 10.0, -40.0}, {100000, 100000, 11.0, -38.0}, {-250000, 50000, 7.5, -39.0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(0, kxPositionToDegrees(kxPosition_t(c.x, c.y), d));
+    EXPECT_NEAR(c.lon, d[0], 1e-9) << c.x;
+    EXPECT_NEAR(c.lat, d[1], 1e-9) << c.y;
+  }
+  kxSetMapContext(old);
 }
 
 }  // namespace

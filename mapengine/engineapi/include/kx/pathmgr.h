@@ -32,6 +32,7 @@ class kxIPathSegments {
 constexpr uint32_t kxEndPointSegment = 0;    // kxSegID_t, travel direction
 constexpr uint32_t kxEndPointPosition = 32;  // two doubles, degrees
 constexpr uint32_t kxEndPointFraction = 48;  // double, -1.0 unset, stored point order
+// u16: the feature's shape index of the shape point nearest to the end point.
 constexpr uint32_t kxEndPointShapeIndex = 56;
 
 // The path manager's list of path items (56 bytes each).
@@ -92,6 +93,8 @@ class kxCDbPathMgr {
   void Discard();
 
   kxEndPointBlock_t* GetStartBlock() { return &m_Start; }
+  const kxEndPointBlock_t& StartBlock() const { return m_Start; }
+  const kxEndPointBlock_t& DestinationBlock() const { return m_Destination; }
   kxEndPointBlock_t* GetDestinationBlock() { return &m_Destination; }
   kxCPathItemList* GetItemList() { return &m_Items; }
 

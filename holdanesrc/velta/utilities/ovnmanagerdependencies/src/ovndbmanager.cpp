@@ -84,6 +84,7 @@ int32_t ovnCDBManager::Initialize(uint32_t heapSize, uint32_t /*routingHeapSize*
     return -1;
   }
   ovnRegisterRouteConfigReaders();
+  ovnInstallRouteCorridorWalkers();
   if (m_pEngine->Initialise(paths, static_cast<uint16_t>(count), 0) != 0) {
     POST("Failed to initialize sarvik");
     return -1;

@@ -126,7 +126,15 @@ int32_t kxCEngineRoadNetwork::GetNames(const kxSegID_t& seg, kxSegNames_t* names
   return result;
 }
 
-int32_t kxCEngineRoadNetwork::GetAddress(const kxSegID_t&, kxSegAddress_t*) { return kFailed; }
+int32_t kxCEngineRoadNetwork::GetAddress(const kxSegID_t& seg, kxSegAddress_t* address) {
+  if (!address || !seg.IsValid()) return kFailed;
+  kxCDbFeature feature(this, seg.MapNumber(), seg.m_nFeature);
+  kxIFeatureTable* table = kxGetLazyTable(&feature);
+  if (!table) return kFailed;  // the loaded maps carry no address table
+  const int32_t position = table->Position(feature.Record());
+  if (position < 0) return kFailed;
+  return table->ReadAddress(position, address) == KX_DB_OK ? KX_DB_OK : kFailed;
+}
 
 int32_t kxCEngineRoadNetwork::GetAccessFlags(const kxSegID_t& seg, uint8_t* bytes) {
   kxCLoadedSegmentService* s = Segments();

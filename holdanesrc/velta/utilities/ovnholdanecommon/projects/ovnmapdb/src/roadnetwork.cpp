@@ -1,6 +1,8 @@
 // Flat road network queries over a session; see kxdb/roadnetwork.h.
 #include "kxdb/roadnetwork.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -86,6 +88,33 @@ int32_t kxDbGetSegmentAddress(const kxCDbSession* db, const kxSegID_t* seg,
   kxIRoadNetwork* net = Network(db);
   if (net == nullptr || seg == nullptr || address == nullptr) return kFailed;
   return Result(net->GetAddress(*seg, address));
+}
+
+kxIFeatureTable* kxGetLazyTable(kxCDbFeature* feature) {
+  if (feature == nullptr) return nullptr;
+  if (!feature->m_bOpened) {
+    feature->m_bOpened = true;
+    if (feature->m_pNetwork != nullptr)
+      feature->m_pTable = feature->m_pNetwork->OpenFeatureTable(feature->m_nClass);
+  }
+  return feature->m_pTable.get();
+}
+
+int32_t kxDbGetSegmentNameData(const kxCDbSession* db, const kxSegID_t* seg, uint8_t* buffer,
+                               uint32_t* length) {
+  kxIRoadNetwork* net = Network(db);
+  if (net == nullptr || seg == nullptr || buffer == nullptr || length == nullptr) return kFailed;
+  *length = 0;
+  ovnSegmentAttr_t attr;
+  kxSegNames_t names;
+  if (net->GetAttributes(*seg, &attr) != KX_DB_OK || net->GetNames(*seg, &names) != KX_DB_OK)
+    return kFailed;
+  if (names.m_nCount == 0 || names.m_nIds[0] == -1) return kFailed;
+  uint32_t whole = 0;
+  if (net->GetNameData(*seg, names.m_nIds[0], buffer, KX_SEG_NAME_DATA_SIZE, &whole) != KX_DB_OK)
+    return kFailed;
+  *length = whole < KX_SEG_NAME_DATA_SIZE ? whole : KX_SEG_NAME_DATA_SIZE;
+  return KX_DB_OK;
 }
 
 int32_t kxDbGetSegmentAccessFlags(const kxCDbSession* db, const kxSegID_t* seg, uint8_t* bytes) {
@@ -329,8 +358,41 @@ int32_t kxDbGetLinkedRoadSegments(const kxCDbSession*, const kxSegID_t*, uint16_
 
 int32_t kxDbGetSegmentChain(const kxCDbSession*, const kxSegID_t*, kxISegIDList**) { return 0; }
 
-int32_t kxHasTrafficLocations() { return 0; }
+namespace {
+std::atomic<kxITrafficLocationData*> g_trafficLocations{nullptr};
+}  // namespace
 
-int32_t kxDbGetSegmentTrafficLocations(const kxCDbSession*, const kxSegID_t*, kxTrafficLocArray**) {
-  return 0;
+kxITrafficLocationData* kxInstallTrafficLocationData(kxITrafficLocationData* data) {
+  return g_trafficLocations.exchange(data);
+}
+
+int32_t kxTrafficLocations(kxITrafficLocationData* data, const kxSegID_t& seg,
+                           kxTrafficLocArray* list) {
+  if (data == nullptr || list == nullptr || !seg.IsValid()) return 0;
+  kxTrafficLocArray::Clear(list);
+  std::vector<kxTrafficLocationEntry_t> entries;
+  if (!data->GetEntries(seg, &entries)) return 0;
+  const uint16_t lo = std::min(seg.StartIndex(), seg.EndIndex());
+  const uint16_t hi = std::max(seg.StartIndex(), seg.EndIndex());
+  for (const kxTrafficLocationEntry_t& e : entries) {
+    const uint16_t from = std::min(e.startIndex, e.endIndex),
+                   to = std::max(e.startIndex, e.endIndex);
+    if (from > hi || to < lo) continue;
+    kxTrafficLoc_t loc{};
+    loc.m_nCode = e.code;
+    loc.m_nValue = e.value;
+    if (!kxTrafficLocArray::Add(list, loc)) return 0;
+  }
+  return 1;
+}
+
+int32_t kxHasTrafficLocations() { return g_trafficLocations.load() != nullptr ? 1 : 0; }
+
+int32_t kxDbGetSegmentTrafficLocations(const kxCDbSession* db, const kxSegID_t* seg,
+                                       kxTrafficLocArray** list) {
+  kxITrafficLocationData* data = g_trafficLocations.load();
+  if (data == nullptr || db == nullptr || db->Self() == nullptr || seg == nullptr ||
+      list == nullptr || *list == nullptr)
+    return 0;
+  return kxTrafficLocations(data, *seg, *list);
 }

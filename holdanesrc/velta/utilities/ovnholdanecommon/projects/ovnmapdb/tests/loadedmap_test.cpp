@@ -149,6 +149,22 @@ TEST_F(LoadedMapQueries, AProgramWithoutRoutingValuesDescribesTheLoadedMapsItsel
   EXPECT_STREQ(names.m_Names[0], "Row 1");
 }
 
+TEST_F(LoadedMapQueries, NoAddressOrNameDataTablesInTheLoadedMaps) {
+  double lon = 0, lat = 0;
+  At(grid.Node(1, 1), 40, 0, &lon, &lat);
+  kxSegID_t seg;
+  ASSERT_EQ(kxDbFindNearestSegment(db.get(), lon, lat, 200, &seg, nullptr, nullptr), KX_DB_OK);
+  kxSegNames_t names;
+  ASSERT_EQ(kxDbGetSegmentNames(db.get(), &seg, &names), KX_DB_OK) << "the segment is named";
+  kxSegAddress_t address;
+  EXPECT_EQ(static_cast<uint32_t>(kxDbGetSegmentAddress(db.get(), &seg, &address)), KX_DB_FAILED);
+  uint8_t data[KX_SEG_NAME_DATA_SIZE];
+  uint32_t length = 9;
+  EXPECT_EQ(static_cast<uint32_t>(kxDbGetSegmentNameData(db.get(), &seg, data, &length)),
+            KX_DB_FAILED);
+  EXPECT_EQ(length, 0u);
+}
+
 TEST_F(LoadedMapQueries, RectanglesDistancesPropertiesAndLevels) {
   const kxtest::NetPoint node = grid.Node(1, 1);
   kxISegIDList* list = nullptr;

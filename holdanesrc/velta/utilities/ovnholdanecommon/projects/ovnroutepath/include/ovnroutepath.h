@@ -19,6 +19,7 @@
 #include <cstdint>
 
 #include "kx/pathmgr.h"
+#include "placeglue/engineglue.h"
 
 #define OVN_PATH_BLOCK_SIZE 160
 #define OVN_PATH_HEADER_SIZE 324  // two blocks and N
@@ -92,16 +93,24 @@ struct kxPathSampleRequest_t {
   float limit = 0;
 };
 
-// Walks a computed path from a position on one of its elements, point by
-// point in travel direction: the position placed on the element is the
-// first point, then each shape point after it, element after element (a
-// joint is visited once). `visit` gets each point (map units) with the
-// distance summed up to it; the walk stops once that sum is no longer
-// below the limit (that point is not visited). False when the position
-// cannot be placed on the element; `visit` may return false to stop.
-typedef bool (*kxPathWalkVisitor)(void* context, kxIntPoint_t point, double distance);
-bool kxPathWalk(kxCDbInterface* engineInterface, const kxCDbPathMgr& path, int32_t element,
-                kxDblPoint_t start, double limit, kxPathWalkVisitor visit, void* context);
+// Walks a computed path ahead of a position, point by point in travel
+// direction, and hands each point to `points` in degrees: the shape point
+// of the start element nearest to the position (the route's start point
+// instead when the position lies at or before it on the first element),
+// then every shape point after it, element after element (a joint once),
+// ending with the route's end point on the last element. The running sum
+// of whole metres between the points ends the walk, without the point that
+// made it exceed the limit. Answers 0 when there is nothing to walk (no
+// engine interface or route, no computed route, a start element past the
+// route's end) or when the position cannot be placed on the start element,
+// else non-zero. Installed as the place searches' corridor walker.
+int32_t kxPathWalk(const ovnCorridorRequest_t& request, ovnICorridorPoints* points);
+// The walk's measure: whole metres between two map points.
+uint32_t kxPathStepMetres(kxIntPoint_t a, kxIntPoint_t b);
+
+// Makes kxPathWalk the corridor walker of the place searches and their
+// walk the corridor of the map engine's search along the route.
+void ovnInstallRouteCorridorWalkers();
 
 // Samples the path for the search along a route: the walk's points in
 // degrees into `points`. True when the start position could be placed on

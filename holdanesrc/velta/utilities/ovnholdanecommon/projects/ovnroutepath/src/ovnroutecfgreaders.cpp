@@ -1,10 +1,13 @@
 // Registration of the routing configuration readers with the map engine:
 // the search area reader first, the route modes reader second, each once
-// per process, so a restarted map engine does not run it twice. The route
+// per process, so a restarted map engine does not run it twice. Both go
+// through the route planner's registration of the place glue, so the
+// planner's list and the engine's reader list are the same one. The route
 // planner's set-up after each map load runs the list through one hook, and
 // a reader answering 0 fails that load.
 #include "kx/cfgreaders.h"
 #include "kx/routing/planner.h"
+#include "placeglue/engineglue.h"
 #include "ovnroutepath.h"
 #include "routeplanner/ovnroutingcfg.h"
 
@@ -17,15 +20,12 @@ class RoutingConfigLoadHook : public kxCRoutingExtension {
   }
 };
 
-int32_t RegisterOnce(kxCCfgReader* reader) {
-  if (kxCfgReaderList::Contains(reader)) return 1;
-  return kxCfgReaderList::Append(reader);
-}
-
 }  // namespace
 
-int32_t kxRegisterCfgReaderA() { return RegisterOnce(&ovnGetSearchAreaConfig()); }
-int32_t kxRegisterCfgReaderB() { return RegisterOnce(&ovnGetRoutingModesConfig()); }
+int32_t kxRegisterCfgReaderA() { return kxRegisterRouteConfig(&ovnGetSearchAreaConfig(), 0, 0, 0); }
+int32_t kxRegisterCfgReaderB() {
+  return kxRegisterRouteConfig(&ovnGetRoutingModesConfig(), 0, 0, 0);
+}
 
 void ovnRegisterRouteConfigReaders() {
   kxRegisterCfgReaderA();

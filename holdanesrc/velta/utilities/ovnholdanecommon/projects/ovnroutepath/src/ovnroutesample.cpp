@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "kx/core/mapcontext.h"
@@ -47,70 +48,156 @@ void kxDegreePointArray::Free(kxDegreePointArray* array) {
   array->m_nCapacity = array->m_nCount = 0;
 }
 
-namespace {
-
-double Step(kxIntPoint_t a, kxIntPoint_t b) {
+// By the engine's latitude table; the sphere over the degree forms without
+// one.
+uint32_t kxPathStepMetres(kxIntPoint_t a, kxIntPoint_t b) {
   const kxIMapContext* c = kxGetMapContext();
   uint32_t metres = 0;
   if (c && kxMapDistanceBearing(c->LatitudeTable(), a, b, &metres, nullptr)) return metres;
-  // Without the engine's table: the sphere over the degree forms.
   const kxDblPoint_t p = MapCoordToDegrees(a), q = MapCoordToDegrees(b);
   const double dx = (q.x - p.x) * std::cos((p.y + q.y) / 2 * kxDegToRad), dy = q.y - p.y;
-  return kxDegreesToKilometres(std::sqrt(dx * dx + dy * dy)) * 1000.0;
+  return static_cast<uint32_t>(kxDegreesToKilometres(std::sqrt(dx * dx + dy * dy)) * 1000.0);
+}
+
+namespace {
+
+double Squared(kxIntPoint_t a, kxIntPoint_t b) {
+  const double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y;
+  return dx * dx + dy * dy;
+}
+
+// One element's shape in travel order.
+struct ElementShape {
+  const kxIntPoint_t* points = nullptr;  // from the element's lower shape index
+  int32_t count = 0;
+  bool reversed = false;
+  uint16_t low = 0;
+
+  bool Load(const kxCDbPathMgr& path, int32_t e) {
+    uint16_t n = 0;
+    points = path.GetElementShape(e, &n, &reversed);
+    const kxSegID_t* seg = path.GetElement(e);
+    if (!points || !seg || n == 0) return false;
+    count = n;
+    low = std::min(seg->StartIndex(), seg->EndIndex());
+    return true;
+  }
+  kxIntPoint_t At(int32_t k) const { return points[reversed ? count - 1 - k : k]; }
+  // Travel position of a shape index of the feature (kept on the element).
+  int32_t TravelIndex(int32_t shapeIndex) const {
+    const int32_t rel = std::clamp(shapeIndex - static_cast<int32_t>(low), 0, count - 1);
+    return reversed ? count - 1 - rel : rel;
+  }
+};
+
+// The route's start or end point: set, its point in map units and its
+// shape index on its element.
+struct RouteEnd {
+  bool set = false;
+  kxIntPoint_t point{};
+  int32_t shapeIndex = 0;
+};
+
+RouteEnd ReadEnd(const kxEndPointBlock_t& b) {
+  RouteEnd end;
+  end.set = b.m_nSet != 0;
+  double degrees[2];
+  std::memcpy(degrees, b.m_Record + kxEndPointPosition, sizeof degrees);
+  uint16_t index = 0;
+  std::memcpy(&index, b.m_Record + kxEndPointShapeIndex, sizeof index);
+  end.point = kxDegreesToMapPoint(kxDblPoint_t{degrees[0], degrees[1]});
+  end.shapeIndex = index;
+  return end;
 }
 
 }  // namespace
 
-bool kxPathWalk(kxCDbInterface* engineInterface, const kxCDbPathMgr& path, int32_t element,
-                kxDblPoint_t start, double limit, kxPathWalkVisitor visit, void* context) {
-  auto* segments = engineInterface
-                       ? dynamic_cast<kxCDbSegmentService*>(engineInterface->GetSegmentService())
-                       : nullptr;
-  const kxSegID_t* first = path.GetElement(element);
-  if (!segments || !first || !visit) return false;
+int32_t kxPathWalk(const ovnCorridorRequest_t& request, ovnICorridorPoints* points) {
+  const kxCDbPathMgr* path = request.route;
+  if (!path || !points || !request.engine) return 0;
+  const int32_t count = path->GetElementCount();
+  if (count <= 0 || request.startElement >= static_cast<uint32_t>(count)) return 0;
+  auto* segments = dynamic_cast<kxCDbSegmentService*>(request.engine->GetSegmentService());
+  int32_t e = static_cast<int32_t>(request.startElement);
+  const kxSegID_t* first = path->GetElement(e);
+  if (!segments || !first) return 0;
+
+  const kxDblPoint_t position = ovnGetCorridorPosition(request);
   kxIntPoint_t placed{};
   uint16_t piece = 0;
-  if (!segments->ProjectPointIndexed(*first, kxDegreesToMapPoint(start), &placed, &piece))
-    return false;
-  double sum = 0;
-  kxIntPoint_t previous = placed;
-  if (limit <= 0 || !visit(context, placed, 0)) return true;
-  for (int32_t e = element; e < path.GetElementCount(); ++e) {
-    uint16_t n = 0;
-    bool reversed = false;
-    const kxIntPoint_t* points = path.GetElementShape(e, &n, &reversed);
-    const kxSegID_t* seg = path.GetElement(e);
-    if (!points || !seg || n == 0) return true;
-    // Points in travel order after the placed point (first element) or
-    // after the joint with the element before.
-    const uint16_t low = std::min(seg->StartIndex(), seg->EndIndex());
-    int32_t k, end, dir;
-    if (!reversed) {
-      k = e == element ? piece - low + 1 : 1;
-      end = n;
-      dir = 1;
-    } else {
-      k = e == element ? piece - low : n - 2;
-      end = -1;
-      dir = -1;
-    }
-    for (; k != end && k >= 0 && k < n; k += dir) {
-      sum += Step(previous, points[k]);
-      if (!(sum < limit)) return true;
-      previous = points[k];
-      if (!visit(context, points[k], sum)) return true;
-    }
+  const int32_t answer =
+      segments->ProjectPointIndexed(*first, kxDegreesToMapPoint(position), &placed, &piece);
+  if (answer == 0) return answer;
+
+  ElementShape shape;
+  if (!shape.Load(*path, e)) return answer;
+  // The piece's nearer end is the shape point nearest to the projection.
+  int32_t shapeIndex = piece;
+  if (piece - shape.low + 1 < shape.count) {
+    const kxIntPoint_t a = shape.points[piece - shape.low], b = shape.points[piece - shape.low + 1];
+    if (Squared(placed, b) < Squared(placed, a)) ++shapeIndex;
   }
-  return true;
+  int32_t k = shape.TravelIndex(shapeIndex);
+
+  const int32_t last = count - 1;
+  const RouteEnd start = ReadEnd(path->StartBlock());
+  const RouteEnd end = ReadEnd(path->DestinationBlock());
+  auto endIndexOn = [&](int32_t element, const ElementShape& s) {
+    return element == last && end.set ? s.TravelIndex(end.shapeIndex) : s.count - 1;
+  };
+  auto report = [&](kxIntPoint_t p) {
+    const kxDblPoint_t d = MapCoordToDegrees(p);
+    points->AddPoint(d.x, d.y);
+  };
+
+  kxIntPoint_t previous;
+  if (e == 0 && start.set && k <= shape.TravelIndex(start.shapeIndex)) {
+    k = shape.TravelIndex(start.shapeIndex);
+    previous = start.point;
+  } else if (e == last && k >= endIndexOn(e, shape)) {
+    report(end.set ? end.point : shape.At(shape.count - 1));
+    return answer;
+  } else {
+    previous = shape.At(k);
+  }
+  report(previous);
+  if (e < last && k >= shape.count - 1) {
+    // Started on the joint: go on from the next element's first point.
+    ++e;
+    if (!shape.Load(*path, e)) return answer;
+    k = 0;
+  }
+
+  uint32_t sum = 0;
+  for (;;) {
+    ++k;
+    if (e < last && k >= shape.count - 1) {
+      // The element's last point is the next one's first.
+      ++e;
+      if (!shape.Load(*path, e)) return answer;
+      k = 0;
+    }
+    const bool atEnd = e == last && k >= endIndexOn(e, shape);
+    const kxIntPoint_t next = atEnd && end.set ? end.point : shape.At(std::min(k, shape.count - 1));
+    sum += kxPathStepMetres(previous, next);
+    if (static_cast<float>(sum) > request.lengthLimit) return answer;
+    report(next);
+    previous = next;
+    if (atEnd) return answer;
+  }
 }
 
 namespace {
 
-bool AddDegrees(void* context, kxIntPoint_t point, double) {
-  const kxDblPoint_t d = MapCoordToDegrees(point);
-  kxDegreePointArray::Add(static_cast<kxDegreePointArray*>(context), kxDegreePoint_t{d.x, d.y});
-  return true;  // a point that did not fit does not end the walk
-}
+class DegreeSink : public ovnICorridorPoints {
+ public:
+  explicit DegreeSink(kxDegreePointArray* array) : m_pArray(array) {}
+  // A point that did not fit does not end the walk.
+  void AddPoint(double x, double y) override { kxDegreePointArray::Add(m_pArray, {x, y}); }
+
+ private:
+  kxDegreePointArray* m_pArray;
+};
 
 }  // namespace
 
@@ -118,10 +205,18 @@ bool kxPathSamplePoints(kxCDbHandle* handle, const kxPathSampleRequest_t& reques
                         kxDegreePointArray* points) {
   kxCDbInterface* itf = kxCDbHandle::GetEngineInterface(handle);
   const kxCDbPathMgr* path = request.holder ? request.holder->GetPathMgr() : nullptr;
-  if (!itf || !path || !points || path->GetElementCount() < 0 || request.startElement < 0 ||
-      request.startElement >= path->GetElementCount())
-    return false;
-  return kxPathWalk(itf, *path, request.startElement,
-                    kxDblPoint_t{request.start.lon, request.start.lat}, request.limit, &AddDegrees,
-                    points);
+  if (!itf || !path || !points || request.startElement < 0) return false;
+  ovnCorridorRequest_t walk;
+  walk.route = path;
+  walk.engine = itf;
+  walk.startElement = static_cast<uint32_t>(request.startElement);
+  ovnSetCorridorPosition(&walk, request.start.lon, request.start.lat);
+  walk.lengthLimit = request.limit;
+  DegreeSink sink(points);
+  return kxPathWalk(walk, &sink) != 0;
+}
+
+void ovnInstallRouteCorridorWalkers() {
+  ovnSetCorridorWalker(&kxPathWalk);
+  ovnInstallSearchCorridorWalker();
 }

@@ -7,6 +7,7 @@
 #include "ce/bytes.h"
 #include "kx/cfgreaders.h"
 #include "ovnroutepath.h"
+#include "routeplanner/ovnroutingcfg.h"
 
 namespace {
 
@@ -115,6 +116,20 @@ TEST(RouteConfigReaders, RegisteredOnceInOrder) {
   ovnRegisterRouteConfigReaders();  // a restarted engine registers again
   EXPECT_EQ(2, kxCfgReaderList::GetCount());
   EXPECT_EQ(first, kxCfgReaderList::GetAt(0));
+  kxCfgReaderList::Clear();
+}
+
+TEST(RouteConfigReaders, TheSearchAreaReaderFirstAndThePlannersListIsTheSame) {
+  kxCfgReaderList::Clear();
+  EXPECT_EQ(1, kxRegisterCfgReaderA());
+  ASSERT_EQ(1, kxCfgReaderList::GetCount());
+  EXPECT_EQ(static_cast<kxCCfgReader*>(&ovnGetSearchAreaConfig()), kxCfgReaderList::GetAt(0));
+  EXPECT_EQ(1, kxRegisterCfgReaderB());
+  ASSERT_EQ(2, kxCfgReaderList::GetCount());
+  EXPECT_EQ(static_cast<kxCCfgReader*>(&ovnGetRoutingModesConfig()), kxCfgReaderList::GetAt(1));
+  // The planner's own registration finds both there already.
+  EXPECT_EQ(1, ovnRegisterRoutePlannerConfigs());
+  EXPECT_EQ(2, kxCfgReaderList::GetCount());
   kxCfgReaderList::Clear();
 }
 

@@ -9,6 +9,7 @@
 #include "geocoding/destinationselection.h"
 #include "geocoding/placedbfetcher.h"
 #include "geocoding/poiattrdata.h"
+#include "kx/pathmgr.h"
 #include "ovnerrorlog.h"
 
 using ovnfetch::Below;
@@ -432,6 +433,13 @@ uint32_t ovnCPlaceDBFetcher::FetchPOIsAlongRoute(ovnBCRequest* request, PlaceOut
   params.elementIndex = along->m_nElementIndex;
   params.lon = along->m_dLon;
   params.lat = along->m_dLat;
+  if (params.elementIndex == 0 && params.route != nullptr) {
+    // 0 asks for the route element nearest the reference position; a
+    // lookup that fails leaves the search at the route's first element.
+    const int32_t nearest =
+        params.route->FindNearestElement(kxDblPoint_t{params.lon, params.lat}, nullptr);
+    if (nearest > 0) params.elementIndex = nearest;
+  }
   params.filterCount = static_cast<int32_t>(along->m_Derived.size());
   params.filters = along->m_Derived.data();
   params.maximum = along->m_nMaximum;

@@ -10,7 +10,11 @@
 #include "geocoding/destinationselection.h"
 #include "geocoding/poiattrdata.h"
 #include "geocoding/speller.h"
+#include "kx/core/dbservices.h"
+#include "kx/core/mapcontext.h"
 #include "kx/maps/dbengine.h"
+#include "kx/maps/dbhandle.h"
+#include "kx/pathmgr.h"
 #include "ovntest/fakemapdb.h"
 
 namespace {
@@ -351,6 +355,74 @@ TEST_F(FetcherTest, CategoriesGroupsAndAlongTheRoute) {
   EXPECT_EQ(along.m_Derived[0].subcategory, -1);
   ovnBCRequest notAlong(4, 0, OVN_REQUEST_POIS_ALONG_ROUTE, -1, "", nullptr);
   EXPECT_EQ(sel.Fetch(&notAlong, &found), OVN_PLACE_BAD_REQUEST);
+}
+
+// Map units of 1e-5 degree from the origin.
+class CentiMilliDegrees : public kxIMapContext {
+ public:
+  int32_t State() const override { return 1; }
+  const kxUnitTransform_t& Transform() const override { return m_t; }
+  int32_t MapKind(uint16_t) const override { return 1; }
+
+ private:
+  kxUnitTransform_t m_t{1e-5, 1e-5, 0, 0};
+};
+
+// Projects onto the straight line between a segment's end points.
+class StraightSegments : public kxCDbService, public kxIPathSegments {
+ public:
+  int32_t GetLengthAndTime(const kxSegID_t&, float*, float*) override { return 0; }
+  const kxIntPoint_t* GetShape(const kxSegID_t&, uint16_t*) override { return nullptr; }
+  int32_t ProjectPoint(const kxSegID_t& id, kxIntPoint_t p, kxIntPoint_t* nearest) override {
+    const kxPosition_t a = id.StartPoint(), b = id.EndPoint();
+    const double dx = b.x - a.x, dy = b.y - a.y, len = dx * dx + dy * dy;
+    double t = len > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len : 0;
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    *nearest = {static_cast<int32_t>(a.x + t * dx), static_cast<int32_t>(a.y + t * dy)};
+    return 1;
+  }
+  static kxCDbService* Make(kxCDbServices*) { return new StraightSegments; }
+};
+
+TEST_F(FetcherTest, AlongTheRouteLooksUpTheElementNearestThePositionForIndexZero) {
+  CentiMilliDegrees units;
+  const kxIMapContext* oldContext = kxGetMapContext();
+  kxSetMapContext(&units);
+  const kxCDbServices::Maker oldMaker =
+      kxCDbServices::InstallMaker(kxCDbServices::kSegmentService, &StraightSegments::Make);
+  // Three elements east along y = 0, 1000 units each.
+  kxCSegIDList ids;
+  for (int32_t i = 0; i < 3; ++i) ids.Add(fake.AddSegment({{1000 * i, 0}, {1000 * (i + 1), 0}}));
+  kxCDbPathMgr route(fake.Session()->Self());
+  kxEndPointBlock_t ends;
+  ASSERT_EQ(route.Restore(ends, ends, &ids, nullptr), 1);
+  struct Case {
+    const char* legend;
+    kxCDbPathMgr* route;
+    int32_t index;
+    double lon;  // degrees; latitude just north of the route
+    int32_t want;
+  } cases[] = {
+      {"index 0 near the third element", &route, 0, 0.025, 2},
+      {"index 0 near the second element", &route, 0, 0.015, 1},
+      {"a given index is kept", &route, 1, 0.025, 1},
+      {"no route: the first element", nullptr, 0, 0.025, 0},
+  };
+  for (const Case& c : cases) {
+    ovnCAlongRouteRequest along;
+    along.m_pRoute = c.route;
+    along.m_nElementIndex = c.index;
+    along.m_dLon = c.lon;
+    along.m_dLat = 0.0001;
+    PlaceOutput found;
+    int32_t count = 0;
+    ASSERT_EQ(sel.Fetch(&along, &found, &count), OVN_PLACE_DONE) << c.legend;
+    EXPECT_EQ(fake.m_AlongRoute.elementIndex, c.want) << c.legend;
+    EXPECT_EQ(along.m_nElementIndex, c.index) << c.legend << ": the request is not changed";
+  }
+  route.Discard();
+  kxCDbServices::InstallMaker(kxCDbServices::kSegmentService, oldMaker);
+  kxSetMapContext(oldContext);
 }
 
 TEST_F(FetcherTest, ExitCategoriesNeedAnExitSearchFirst) {

@@ -21,7 +21,8 @@ class kxCEngineRoadNetwork : public kxCDbService, public kxIRoadNetwork {
   int32_t GetLength(const kxSegID_t& seg, uint32_t* metres) override;
   int32_t GetShape(const kxSegID_t& seg, kxSegShape_t* shape) override;
   int32_t GetNames(const kxSegID_t& seg, kxSegNames_t* names) override;
-  // The maps carry no address tables the engine reads yet: fails.
+  // Through the feature's secondary table (kxGetLazyTable); the maps the
+  // engine reads carry none yet, so it fails.
   int32_t GetAddress(const kxSegID_t& seg, kxSegAddress_t* address) override;
   int32_t GetAccessFlags(const kxSegID_t& seg, uint8_t* bytes) override;
   int32_t GetSuccessors(const kxSegID_t& seg, int32_t directionFlag, int32_t searchValue,

@@ -13,6 +13,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "ovnmapdbrecords.h"
 #include "ovnsegidlist.h"
@@ -42,6 +44,45 @@ struct kxSegTrafficEvents_t {
   uint32_t m_nCodes[KX_SEG_MAX_TRAFFIC_EVENTS];
   uint16_t m_nCount = 0;
 };
+
+// The extended record of a name: at most this many bytes.
+#define KX_SEG_NAME_DATA_SIZE 180
+
+// A feature class's secondary table (address records of its features).
+class kxIFeatureTable {
+ public:
+  virtual ~kxIFeatureTable() = default;
+  // The table's record position of a feature, -1 when it has none.
+  virtual int32_t Position(uint32_t featureRecord) = 0;
+  // The flag and the six texts of each side; KX_DB_OK or KX_DB_FAILED.
+  virtual int32_t ReadAddress(int32_t position, kxSegAddress_t* address) = 0;
+};
+
+class kxIRoadNetwork;
+
+// A feature of the map database bound to (class, feature record number);
+// its secondary table is opened on first use and kept (kxGetLazyTable).
+class kxCDbFeature {
+ public:
+  kxCDbFeature(kxIRoadNetwork* network, uint16_t classIndex, uint32_t record)
+      : m_pNetwork(network), m_nClass(classIndex), m_nRecord(record) {}
+  kxCDbFeature(const kxCDbFeature&) = delete;
+  kxCDbFeature& operator=(const kxCDbFeature&) = delete;
+  uint16_t ClassIndex() const { return m_nClass; }
+  uint32_t Record() const { return m_nRecord; }
+
+ private:
+  friend kxIFeatureTable* kxGetLazyTable(kxCDbFeature* feature);
+  kxIRoadNetwork* m_pNetwork;
+  uint16_t m_nClass;
+  uint32_t m_nRecord;
+  bool m_bOpened = false;  // tried once; a table that cannot be opened stays null
+  std::unique_ptr<kxIFeatureTable> m_pTable;
+};
+
+// The feature's secondary table, opened on first use; null when the maps
+// have none for its class (or no feature is given).
+kxIFeatureTable* kxGetLazyTable(kxCDbFeature* feature);
 
 class kxIRoadNetwork {
  public:
@@ -95,6 +136,15 @@ class kxIRoadNetwork {
   virtual int32_t GetFeatureText(const kxSegID_t& seg, char* text, int32_t size, int32_t* code) = 0;
   // Largest network level count among the loaded maps.
   virtual uint16_t GetMaxLevelCount() = 0;
+  // The secondary table of a feature class, opened anew; null when the
+  // maps carry none (the maps the engine reads today carry none).
+  virtual std::unique_ptr<kxIFeatureTable> OpenFeatureTable(uint16_t) { return nullptr; }
+  // The extended record attached to a name of the segment's class name
+  // table: up to `capacity` bytes into `buffer`, its whole length into
+  // `length`. KX_DB_FAILED when the maps carry no name data table.
+  virtual int32_t GetNameData(const kxSegID_t&, int32_t, uint8_t*, uint32_t, uint32_t*) {
+    return static_cast<int32_t>(KX_DB_FAILED);
+  }
   // Maps without a traffic service carry no events.
   virtual int32_t GetTrafficEvents(const kxSegID_t&, kxSegTrafficEvents_t* events) {
     events->m_nCount = 0;
@@ -109,6 +159,12 @@ int32_t kxDbGetSegmentShape(const kxCDbSession* db, const kxSegID_t* seg, kxSegS
 int32_t kxDbGetSegmentNames(const kxCDbSession* db, const kxSegID_t* seg, kxSegNames_t* names);
 int32_t kxDbGetSegmentAddress(const kxCDbSession* db, const kxSegID_t* seg,
                               kxSegAddress_t* address);
+// Attributes and names of the segment, then the extended record of its
+// first name: at most KX_SEG_NAME_DATA_SIZE bytes into `buffer` and the
+// bytes copied into `length`. KX_DB_FAILED when the segment has no named
+// first name or the maps no name data table.
+int32_t kxDbGetSegmentNameData(const kxCDbSession* db, const kxSegID_t* seg, uint8_t* buffer,
+                               uint32_t* length);
 int32_t kxDbGetSegmentAccessFlags(const kxCDbSession* db, const kxSegID_t* seg, uint8_t* bytes);
 int32_t kxDbGetSuccessorSegments(const kxCDbSession* db, const kxSegID_t* seg,
                                  int32_t directionFlag, int32_t searchValue, uint16_t level,
@@ -139,8 +195,32 @@ int32_t kxDbGetSegmentsAtLevel(const kxCDbSession* db, const kxSegID_t* seg, uin
 // level must be exactly one segment.
 int32_t kxDbCompareSegIDAcrossLevels(const kxCDbSession* db, const kxSegID_t* first,
                                      const kxSegID_t* second);
-// The maps read carry no level links and no traffic location data: these
-// answer 0 (kxHasTrafficLocations: none loaded).
+// Traffic location data of the maps: per feature, 12-byte entries of a
+// location code, a value and the shape-index range they cover. The map
+// reader that loads such data installs its source (process-wide); the maps
+// read today carry none, so none is installed.
+struct kxTrafficLocationEntry_t {
+  uint32_t code;
+  uint16_t value;
+  uint16_t startIndex, endIndex;
+};
+class kxITrafficLocationData {
+ public:
+  virtual ~kxITrafficLocationData() = default;
+  // The entries of the segment's feature; false when they cannot be read.
+  virtual bool GetEntries(const kxSegID_t& seg, std::vector<kxTrafficLocationEntry_t>* out) = 0;
+};
+// Null removes it; returns the previous source.
+kxITrafficLocationData* kxInstallTrafficLocationData(kxITrafficLocationData* data);
+// The traffic location service: empties the list, then adds every entry
+// whose range overlaps the segment's (smaller to larger shape index, ends
+// included) as an 8-byte element. 1 on success, 0 when the entries cannot
+// be read or the list refuses one.
+int32_t kxTrafficLocations(kxITrafficLocationData* data, const kxSegID_t& seg,
+                           kxTrafficLocArray* list);
+
+// The maps read carry no level links: these answer 0. Traffic locations
+// answer only when a source is installed (kxHasTrafficLocations 1).
 int32_t kxDbGetLinkedRoadSegments(const kxCDbSession* db, const kxSegID_t* seg, uint16_t level,
                                   kxISegIDList** list);
 int32_t kxDbGetSegmentChain(const kxCDbSession* db, const kxSegID_t* seg, kxISegIDList** list);

@@ -113,6 +113,15 @@ class FakeMapDb::Network : public kxIRoadNetwork {
     return KX_DB_OK;
   }
 
+  int32_t GetNameData(const kxSegID_t&, int32_t nameId, uint8_t* buffer, uint32_t capacity,
+                      uint32_t* length) override {
+    auto it = m_db->m_NameData.find(nameId);
+    if (it == m_db->m_NameData.end()) return KX_DB_FAILED;
+    *length = static_cast<uint32_t>(it->second.size());
+    std::memcpy(buffer, it->second.data(), std::min<size_t>(capacity, it->second.size()));
+    return KX_DB_OK;
+  }
+
   int32_t GetTrafficEvents(const kxSegID_t& id, kxSegTrafficEvents_t* events) override {
     FakeSegment* s = m_db->Find(id);
     if (s == nullptr) return KX_DB_FAILED;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "kx/cfgreaders.h"
+#include "kx/geometry/geometry.h"
 #include "routeplanner/ovnroutingcfg.h"
 
 class kxCDbPathMgr;
@@ -28,10 +29,14 @@ void ovnSetSearchAreaDefaults(ovnSearchAreaCfg_t* record);
 struct ovnCorridorRequest_t {
   const kxCDbPathMgr* route = nullptr;
   uint32_t startElement = 0;  // the element holding the current position
-  uint8_t position[16] = {};  // as the engine's position projection takes it
+  uint8_t position[16] = {};  // longitude and latitude (doubles, degrees, north positive)
   float lengthLimit = 0;      // metres
   kxCDbInterface* engine = nullptr;
 };
+
+// The request's position, written and read as its two doubles.
+void ovnSetCorridorPosition(ovnCorridorRequest_t* request, double lon, double lat);
+kxDblPoint_t ovnGetCorridorPosition(const ovnCorridorRequest_t& request);
 
 // Receives each corridor point in the engine's degree coordinates.
 class ovnICorridorPoints {
@@ -50,6 +55,13 @@ void ovnSetCorridorWalker(ovnCorridorWalker_t walker);
 // computed route, a start element beyond the route, or no walker); else the
 // walker's answer (the projection's result, non-zero on success).
 int32_t ovnWalkRouteCorridor(const ovnCorridorRequest_t* request, ovnICorridorPoints* points);
+
+// Makes ovnWalkRouteCorridor the corridor of the map engine's search for
+// points of interest along the route: the search's path is the route's
+// path manager, its engine interface the one the path manager is bound to;
+// consecutive corridor points become the search's route pieces (map units,
+// whole metres along the route from the first point, held at 65535).
+void ovnInstallSearchCorridorWalker();
 
 // The map view's data adapter over the map database's auxiliary table.
 class ovnCMapViewAdapterBase {

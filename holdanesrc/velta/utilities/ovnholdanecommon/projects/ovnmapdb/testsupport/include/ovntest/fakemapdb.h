@@ -204,8 +204,9 @@ class FakeMapDb {
   int32_t m_nCandidatesAsked = 0;
   std::vector<FakeBrowserCall> m_BrowserCalls;
   std::vector<FakeGroup> m_Groups;
-  kxAlongRouteParams_t m_AlongRoute;             // the last along-the-route search
-  std::vector<std::string> m_AlongRouteFilters;  // its filter names
+  std::map<int32_t, std::vector<uint8_t>> m_NameData;  // extended name records by name id
+  kxAlongRouteParams_t m_AlongRoute;                   // the last along-the-route search
+  std::vector<std::string> m_AlongRouteFilters;        // its filter names
   int32_t m_nWordSearchesMade = 0;
   std::vector<std::string> m_WordBegins;  // "type:position:flags:mode"
   std::vector<int32_t> m_WordCursors;     // cursor codes read, in order
