@@ -25,6 +25,18 @@ uint32_t SpeedOf(uint32_t roadClass) {
 // runs on its record.
 int32_t LinkIndex(int32_t direction, bool stored) { return (direction ? 0 : 2) + (stored ? 0 : 1); }
 
+// The line a record's piece lies on; false when the piece's point range
+// does not fit the line.
+bool PieceLine(kxCShapeCache* cache, const kxPieceRecord& r, const kxPackedPiece& p,
+               kxLineData* line) {
+  kxLineKey key;
+  key.map = static_cast<uint8_t>(r.map);
+  key.level = static_cast<uint8_t>(r.level);
+  key.id = p.lineId;
+  key.part = p.linePart;
+  return cache->GetLineData(key, line) && p.to < line->count && p.from < p.to;
+}
+
 }  // namespace
 
 kxCDbNetworkReader::kxCDbNetworkReader(kxIRoadData* data, kxCShapeCache* cache,
@@ -115,13 +127,8 @@ bool kxCDbNetworkReader::PieceRunsWithRecord(const kxPieceRecord& r, size_t i, b
   kxIntPoint_t at = r.start;
   for (size_t k = 0; k <= i && k < r.pieces.size(); ++k) {
     const kxPackedPiece& p = r.pieces[k];
-    kxLineKey key;
-    key.map = static_cast<uint8_t>(r.map);
-    key.level = static_cast<uint8_t>(r.level);
-    key.id = p.lineId;
-    key.part = p.linePart;
     kxLineData line;
-    if (!m_pCache->GetLineData(key, &line) || p.to >= line.count || p.from >= p.to) return false;
+    if (!PieceLine(m_pCache, r, p, &line)) return false;
     if (Same(line.points[p.from], at)) {
       *with = true;
       at = line.points[p.to];
@@ -139,13 +146,8 @@ bool kxCDbNetworkReader::PieceAway(const kxPieceRecord& r, size_t i, kxIntPoint_
                                    kxSegID_t* out) {
   if (i >= r.pieces.size()) return false;
   const kxPackedPiece& p = r.pieces[i];
-  kxLineKey key;
-  key.map = static_cast<uint8_t>(r.map);
-  key.level = static_cast<uint8_t>(r.level);
-  key.id = p.lineId;
-  key.part = p.linePart;
   kxLineData line;
-  if (!m_pCache->GetLineData(key, &line) || p.to >= line.count || p.from >= p.to) return false;
+  if (!PieceLine(m_pCache, r, p, &line)) return false;
   if (Same(line.points[p.from], at))
     *out = kxSegmentFromPiece(r.map, r.level, p, p.from, p.to, line.points, line.count);
   else if (Same(line.points[p.to], at))

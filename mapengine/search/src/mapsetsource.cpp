@@ -246,20 +246,6 @@ int32_t ClampUnit(double v) {
   return static_cast<int32_t>(v);
 }
 
-class VectorCursor final : public kxISearchCursor {
- public:
-  explicit VectorCursor(std::vector<kxSearchObject_t> objects) : m_objects(std::move(objects)) {}
-  bool Next(kxSearchObject_t* out) override {
-    if (m_next >= m_objects.size()) return false;
-    *out = std::move(m_objects[m_next++]);
-    return true;
-  }
-
- private:
-  std::vector<kxSearchObject_t> m_objects;
-  size_t m_next = 0;
-};
-
 }  // namespace
 
 // One layer of the handle's layer table.
@@ -282,7 +268,7 @@ class kxCMapSetSearchMaps::Layer final : public kxISearchLayer {
   std::unique_ptr<kxISearchCursor> QueryBox(const kxDblBox_t& box) override {
     std::vector<kxSearchObject_t> objects;
     if (!collect(box, &objects) || objects.empty()) return nullptr;
-    return std::make_unique<VectorCursor>(std::move(objects));
+    return std::make_unique<kxCVectorSearchCursor>(std::move(objects));
   }
 
   // Objects with a shape point within the width of a piece; along is the
@@ -312,7 +298,7 @@ class kxCMapSetSearchMaps::Layer final : public kxISearchLayer {
       hits.push_back(std::move(o));
     }
     if (hits.empty()) return nullptr;
-    return std::make_unique<VectorCursor>(std::move(hits));
+    return std::make_unique<kxCVectorSearchCursor>(std::move(hits));
   }
 
   // The catalogue says nothing of which category codes a layer's points

@@ -128,20 +128,6 @@ class MemTable : public kxISearchTable {
   kxCCollation m_collation;
 };
 
-class MemCursor : public kxISearchCursor {
- public:
-  explicit MemCursor(std::vector<kxSearchObject_t> objects) : m_objects(std::move(objects)) {}
-  bool Next(kxSearchObject_t* out) override {
-    if (m_next >= m_objects.size()) return false;
-    *out = m_objects[m_next++];
-    return true;
-  }
-
- private:
-  std::vector<kxSearchObject_t> m_objects;
-  size_t m_next = 0;
-};
-
 class MemLayer : public kxISearchLayer {
  public:
   explicit MemLayer(int16_t id) : id(id) {}
@@ -197,7 +183,7 @@ class MemLayer : public kxISearchLayer {
       if (x0 <= box.xmax && x1 >= box.xmin && y0 <= box.ymax && y1 >= box.ymin) hits.push_back(o);
     }
     if (hits.empty()) return nullptr;
-    return std::make_unique<MemCursor>(std::move(hits));
+    return std::make_unique<kxCVectorSearchCursor>(std::move(hits));
   }
   std::unique_ptr<kxISearchCursor> QueryCorridor(const kxCorridorQuery_t& q) override {
     std::vector<kxSearchObject_t> hits;
@@ -226,7 +212,7 @@ class MemLayer : public kxISearchLayer {
       }
     }
     if (hits.empty()) return nullptr;
-    return std::make_unique<MemCursor>(std::move(hits));
+    return std::make_unique<kxCVectorSearchCursor>(std::move(hits));
   }
   bool HoldsCategoryCode(uint8_t code) const override {
     return std::find(codes.begin(), codes.end(), code) != codes.end();

@@ -17,20 +17,6 @@ using namespace kxsearch;
 constexpr double kUnit = 1e-5;  // degrees a map unit
 constexpr uint32_t kRowTag = 0xF8000000u;
 
-class Cursor final : public kxISearchCursor {
- public:
-  explicit Cursor(std::vector<kxSearchObject_t> o) : m_objects(std::move(o)) {}
-  bool Next(kxSearchObject_t* out) override {
-    if (m_next >= m_objects.size()) return false;
-    *out = m_objects[m_next++];
-    return true;
-  }
-
- private:
-  std::vector<kxSearchObject_t> m_objects;
-  size_t m_next = 0;
-};
-
 class PoiLayer final : public kxISearchLayer {
  public:
   const kxUnitTransform_t* Transform() const override { return &transform; }
@@ -41,7 +27,7 @@ class PoiLayer final : public kxISearchLayer {
       if (x >= box.xmin && x <= box.xmax && y >= box.ymin && y <= box.ymax) hits.push_back(o);
     }
     if (hits.empty()) return nullptr;
-    return std::make_unique<Cursor>(std::move(hits));
+    return std::make_unique<kxCVectorSearchCursor>(std::move(hits));
   }
   std::unique_ptr<kxISearchCursor> QueryCorridor(const kxCorridorQuery_t&) override {
     return nullptr;  // the demo searches near a position only

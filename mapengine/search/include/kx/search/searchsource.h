@@ -74,6 +74,22 @@ class kxISearchCursor {
   virtual bool Next(kxSearchObject_t* out) = 0;
 };
 
+// A cursor over objects gathered beforehand, handed out in their order.
+class kxCVectorSearchCursor final : public kxISearchCursor {
+ public:
+  explicit kxCVectorSearchCursor(std::vector<kxSearchObject_t> objects)
+      : m_objects(std::move(objects)) {}
+  bool Next(kxSearchObject_t* out) override {
+    if (m_next >= m_objects.size()) return false;
+    *out = std::move(m_objects[m_next++]);
+    return true;
+  }
+
+ private:
+  std::vector<kxSearchObject_t> m_objects;
+  size_t m_next = 0;
+};
+
 class kxISearchLayer {
  public:
   virtual ~kxISearchLayer() = default;
