@@ -300,41 +300,47 @@ int32_t ovnCFullPostcode::StreetsNear(const kxPosition_t& position, const char* 
   return 0;
 }
 
-uint32_t ovnCPlaceDBFetcher::FetchPostcodeAddress(ovnBCRequest* request, PlaceOutput* list,
-                                                  int32_t*) {
+namespace {
+
+// Finds the request's full postcode and hands the lookup, the typed text and
+// the postcode's position to `then`; OVN_PLACE_NOT_MADE when a step fails.
+template <class Then>
+uint32_t AtPostcode(ovnBCRequest* request, ovnCDestinationSelection* owner, Then then) {
   if (request == nullptr) return OVN_PLACE_BAD_REQUEST;
   auto* r = dynamic_cast<ovnCPostcodeRequest*>(request);
-  if (r == nullptr || m_pOwner == nullptr) return OVN_PLACE_NOT_MADE;
-  ovnCFullPostcode lookup(r->m_nCountry, m_pOwner->GetDBHandle(), r->m_szFolder);
+  if (r == nullptr || owner == nullptr) return OVN_PLACE_NOT_MADE;
+  ovnCFullPostcode lookup(r->m_nCountry, owner->GetDBHandle(), r->m_szFolder);
   if (!lookup.IsValid()) return OVN_PLACE_NOT_MADE;
   char text[OVN_REQUEST_TEXT_SIZE];
   ovnfetch::CopyCut(text, sizeof text, request->GetText());
   kxPosition_t mapPoint(0, 0), position(0, 0);
   if (lookup.FindPostcode(text, &mapPoint) != 0) return OVN_PLACE_NOT_MADE;
-  kxCDbSession session(m_pOwner->GetDBHandle());
+  kxCDbSession session(owner->GetDBHandle());
   ovnMapUnitsToPosition(mapPoint.x, mapPoint.y, &position, &session);
-  auto* place = new ovnCAddressPlace();
-  bool searched = false;
-  if (lookup.AddressAt(position, text, place, &searched) != 0) {
-    delete place;
-    return OVN_PLACE_NOT_MADE;
-  }
-  ovnAddOrDrop(list, place);
-  return OVN_PLACE_DONE;
+  return then(lookup, text, position);
+}
+
+}  // namespace
+
+uint32_t ovnCPlaceDBFetcher::FetchPostcodeAddress(ovnBCRequest* request, PlaceOutput* list,
+                                                  int32_t*) {
+  return AtPostcode(request, m_pOwner,
+                    [&](ovnCFullPostcode& lookup, const char* text, const kxPosition_t& at) {
+                      auto* place = new ovnCAddressPlace();
+                      bool searched = false;
+                      if (lookup.AddressAt(at, text, place, &searched) != 0) {
+                        delete place;
+                        return OVN_PLACE_NOT_MADE;
+                      }
+                      ovnAddOrDrop(list, place);
+                      return OVN_PLACE_DONE;
+                    });
 }
 
 uint32_t ovnCPlaceDBFetcher::FetchPostcodePlaces(ovnBCRequest* request, PlaceOutput* list,
                                                  int32_t*) {
-  if (request == nullptr) return OVN_PLACE_BAD_REQUEST;
-  auto* r = dynamic_cast<ovnCPostcodeRequest*>(request);
-  if (r == nullptr || m_pOwner == nullptr) return OVN_PLACE_NOT_MADE;
-  ovnCFullPostcode lookup(r->m_nCountry, m_pOwner->GetDBHandle(), r->m_szFolder);
-  if (!lookup.IsValid()) return OVN_PLACE_NOT_MADE;
-  char text[OVN_REQUEST_TEXT_SIZE];
-  ovnfetch::CopyCut(text, sizeof text, request->GetText());
-  kxPosition_t mapPoint(0, 0), position(0, 0);
-  if (lookup.FindPostcode(text, &mapPoint) != 0) return OVN_PLACE_NOT_MADE;
-  kxCDbSession session(m_pOwner->GetDBHandle());
-  ovnMapUnitsToPosition(mapPoint.x, mapPoint.y, &position, &session);
-  return lookup.StreetsNear(position, text, list) == 0 ? OVN_PLACE_DONE : OVN_PLACE_NOT_MADE;
+  return AtPostcode(
+      request, m_pOwner, [&](ovnCFullPostcode& lookup, const char* text, const kxPosition_t& at) {
+        return lookup.StreetsNear(at, text, list) == 0 ? OVN_PLACE_DONE : OVN_PLACE_NOT_MADE;
+      });
 }
