@@ -1,6 +1,7 @@
 // The raster maps of the loaded map set under the view: see
 // kx/mapview/mapset_render_engine.h.
 #include "kx/mapview/mapset_render_engine.h"
+#include "kx/mapview/rotated_transformer.h"
 #include "kx/raster/raster_renderer.h"
 #include "kx/raster/raster_store.h"
 #include "kx/view/db_view.h"
@@ -9,8 +10,10 @@ kxCMapSetRasterPlacement::kxCMapSetRasterPlacement(kxCMapSetRenderEngine* engine
     : m_pEngine(engine),
       m_pView(std::make_unique<kxCDbView>(&engine->View())),
       m_pStore(std::make_unique<kxCRegistryRasterStore>()),
-      m_pRenderer(std::make_unique<kxCRasterRenderer>()) {
+      m_pRenderer(std::make_unique<kxCRasterRenderer>()),
+      m_pTransformer(std::make_unique<kxCRotatedImageTransformer>()) {
   m_pRenderer->SetEngineContext(m_pView.get(), m_pStore.get());
+  m_pRenderer->SetImageTransformer(m_pTransformer.get());
 }
 
 kxCMapSetRasterPlacement::~kxCMapSetRasterPlacement() = default;

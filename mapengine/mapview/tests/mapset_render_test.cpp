@@ -1,8 +1,10 @@
 // A written map image loaded through the map set and drawn through the map
 // renderer: the pixels where the view puts a known line (north of the
-// centre), area and point (south of it) carry their styles' colours.
+// centre), area and point (south of it) carry their styles' colours; a
+// registered raster map lies under them, turned with the view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include "kx/enginelock.h"
 #include "kx/heap.h"
 #include "kx/imagepath.h"
+#include "kx/maps/mapregistry.h"
 #include "kx/maps/mapset.h"
 #include "kx/mapview/mapset_render_engine.h"
 #include "kx/mapview/palette.h"
@@ -23,6 +26,7 @@
 #include "kx/raster/canvas.h"
 #include "kx/raster_tools/scene.h"
 #include "kx/records/cell_index.h"
+#include "kxtest/jpegtiles.h"
 #include "kxtest/mapfiles.h"
 
 namespace {
@@ -319,6 +323,56 @@ TEST_F(MapSetRender, GroundSquaresDrawSquareWithTheLatitudeCorrection) {
     EXPECT_LT(n.y - s.y, 0) << "north is up the screen";
     EXPECT_EQ(r.rotation == 0 ? 0 : 330, engine.Rotation());
   }
+}
+
+TEST_F(MapSetRender, RegisteredRasterMapsDrawUnderTheLayersTurnedWithTheView) {
+  WriteAndLoad();
+  // A raster map over the whole map: red west of 10.5 E, blue east of it,
+  // in JPEG tiles of a quarter degree.
+  const kxtest::JpegTileLayer tiles =
+      kxtest::BuildJpegTileLayer(10, 50, 11, 51, 0.25, 0.25, 64, [](double lon, double) {
+        return lon < 10.5 ? kxtest::Rgb8{255, 0, 0} : kxtest::Rgb8{0, 0, 255};
+      });
+  const std::string ini = kxtest::BuildIni({{"T_Layers", {{"0", "ground"}}}});
+  root.Write("\\Maps\\Ground.rmp",
+             kxtest::BuildMapImage({{"rmp.ini", Bytes(ini.begin(), ini.end())},
+                                    {"ground.tlm", tiles.tlm},
+                                    {kxtest::VolumeName("ground", 0), tiles.volume}}));
+  ASSERT_TRUE(MapRegistry::AddMap("\\Maps\\Ground.rmp"));
+
+  kxCMapSetRenderEngine engine(set);
+  std::vector<uint16_t> px(kW * kH, 1);
+  std::unique_ptr<kxCCanvas565Q> canvas(kxCCanvas565Q::Create(px.data(), kW, kH));
+  kxMapPaletteReset(nullptr, canvas.get());
+  kxCStyleTable styles(canvas.get(), 4);
+  DefineStyles(styles);
+  kxCMapSetRasterPlacement raster(&engine);
+  kxCMapRenderer renderer;
+  renderer.Bind(canvas.get(), &engine, &styles);
+  renderer.SetRaster(&raster);
+  auto red = [](uint16_t p) { return (p >> 11) > 24 && ((p >> 5) & 63) < 12 && (p & 31) < 6; };
+  auto blue = [](uint16_t p) { return (p >> 11) < 6 && ((p >> 5) & 63) < 12 && (p & 31) > 24; };
+  const uint16_t colour = static_cast<uint16_t>(kxMapPaletteGet(7));
+  for (double rotation : {0.0, -90.0, -30.0, 150.0}) {
+    SCOPED_TRACE(rotation);
+    ASSERT_TRUE(engine.SetViewAt(kW, kH, kW / 2, kH / 2, 10.5, 50.5, 300.0, rotation));
+    std::fill(px.begin(), px.end(), 1);
+    renderer.DrawPass(true, false, 0, 0, 0);
+    auto at = [&](double lon, double lat) {
+      int32_t x = 0, y = 0;
+      engine.MapToScreen(lon, lat, &x, &y);
+      EXPECT_TRUE(x >= 0 && x < kW && y >= 0 && y < kH) << lon << " " << lat;
+      return px[static_cast<size_t>(std::clamp(y, 0, kH - 1)) * kW + std::clamp(x, 0, kW - 1)];
+    };
+    // Each half of the raster where the view puts it, whichever way up.
+    for (double lat : {50.45, 50.55}) {
+      EXPECT_TRUE(red(at(10.45, lat))) << std::hex << at(10.45, lat);
+      EXPECT_TRUE(blue(at(10.55, lat))) << std::hex << at(10.55, lat);
+    }
+    // The layers over it: the area's fill.
+    EXPECT_EQ(colour, at(10.3, 50.2));
+  }
+  MapRegistry::RemoveAll();
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The demo device's files; see devicedata.h.
 #include "trekdemo/devicedata.h"
 
-#include <jpeglib.h>
-
 #include <algorithm>
 #include <climits>
 #include <bit>
@@ -12,13 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <type_traits>
 
 #include "ce/bytes.h"
 #include "ce/files.h"
 #include "dbwriter/mapimage_records.h"
 #include "dbwriter/placedb_writer.h"
 #include "kx/records/cell_index.h"
+#include "kxtest/jpegtiles.h"
 #include "kxtest/mapfiles.h"
 #include "kxtest/networkmap.h"
 #include "kx/network/layerroads.h"
@@ -186,63 +184,19 @@ bool InsideRing(const std::vector<GeoPoint>& ring, double lon, double lat) {
   return in;
 }
 
-// libjpeg's own size type, as its memory destination takes it.
-template <typename T>
-struct ThirdArgument;
-template <typename R, typename A, typename B, typename C>
-struct ThirdArgument<R (*)(A, B, C)> {
-  using type = std::remove_pointer_t<C>;
-};
-using JpegSize = ThirdArgument<decltype(&jpeg_mem_dest)>::type;
-
-// One JPEG tile of the raster layer: shaded ground, water, park.
-Bytes TileJpeg(const Town& t, double west, double north, double width, double height, int32_t px) {
-  std::vector<uint8_t> rgb(static_cast<size_t>(px) * px * 3);
-  for (int32_t y = 0; y < px; ++y) {
-    for (int32_t x = 0; x < px; ++x) {
-      const double lon = west + (x + 0.5) * width / px, lat = north - (y + 0.5) * height / px;
-      uint8_t r = static_cast<uint8_t>(214 + 10 * std::sin(lon * 900) * std::cos(lat * 700));
-      uint8_t g = static_cast<uint8_t>(222 + 8 * std::sin(lat * 1300));
-      uint8_t b = 196;
-      double river = 1e9;
-      for (size_t i = 1; i < t.river.size(); ++i) {
-        const GeoPoint a = t.river[i - 1], c = t.river[i];
-        if (lat < std::min(a.lat, c.lat) || lat > std::max(a.lat, c.lat)) continue;
-        const double u = (lat - a.lat) / (c.lat - a.lat);
-        river = std::min(river, std::fabs(lon - (a.lon + u * (c.lon - a.lon))));
-      }
-      if (river < 0.0003 || InsideRing(t.lake, lon, lat)) {
-        r = 150, g = 190, b = 235;
-      } else if (InsideRing(t.park, lon, lat)) {
-        r = 170, g = 215, b = 150;
-      }
-      uint8_t* p = &rgb[(static_cast<size_t>(y) * px + x) * 3];
-      p[0] = r, p[1] = g, p[2] = b;
-    }
+// The raster map's ground: shaded land, water, park.
+kxtest::Rgb8 GroundColour(const Town& t, double lon, double lat) {
+  double river = 1e9;
+  for (size_t i = 1; i < t.river.size(); ++i) {
+    const GeoPoint a = t.river[i - 1], c = t.river[i];
+    if (lat < std::min(a.lat, c.lat) || lat > std::max(a.lat, c.lat)) continue;
+    const double u = (lat - a.lat) / (c.lat - a.lat);
+    river = std::min(river, std::fabs(lon - (a.lon + u * (c.lon - a.lon))));
   }
-  jpeg_compress_struct c{};
-  jpeg_error_mgr err{};
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  JpegSize size = 0;
-  jpeg_mem_dest(&c, &mem, &size);
-  c.image_width = static_cast<JDIMENSION>(px);
-  c.image_height = static_cast<JDIMENSION>(px);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 80, TRUE);
-  jpeg_start_compress(&c, TRUE);
-  while (c.next_scanline < c.image_height) {
-    JSAMPROW row = &rgb[static_cast<size_t>(c.next_scanline) * px * 3];
-    jpeg_write_scanlines(&c, &row, 1);
-  }
-  jpeg_finish_compress(&c);
-  Bytes out(mem, mem + size);
-  jpeg_destroy_compress(&c);
-  std::free(mem);
-  return out;
+  if (river < 0.0003 || InsideRing(t.lake, lon, lat)) return {150, 190, 235};
+  if (InsideRing(t.park, lon, lat)) return {170, 215, 150};
+  return {static_cast<uint8_t>(214 + 10 * std::sin(lon * 900) * std::cos(lat * 700)),
+          static_cast<uint8_t>(222 + 8 * std::sin(lat * 1300)), 196};
 }
 
 std::string Ini() {
@@ -250,8 +204,10 @@ std::string Ini() {
   s << "[SYSTEM_CONFIG]\nERROR_LOG=\\HDD\\USER\\\n"
     << "[SAVEDSETTINGS]\nFile=" << kSettingsPath << "\n"
     << "[SARVIK]\nHeapSize=800000\nTrafficHeapSize=\nRoutingHeapSize=10000\n"
-    << "[SARVIK_IMAGES]\nMap1=" << kMapImage << "\n"
-    << "[LDP]\nCOM=COM3:\nGpsComReadTimeout=5\n"
+    << "[SARVIK_IMAGES]\n";
+  int32_t n = 0;
+  for (const char* image : kMapImages) s << "Map" << ++n << "=" << image << "\n";
+  s << "[LDP]\nCOM=COM3:\nGpsComReadTimeout=5\n"
     << "[NAVINFO]\nTrackPath=" << kTrackPath << "\n";
   return s.str();
 }
@@ -324,28 +280,17 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
   members.push_back({"add_maps.cfg", Text("1 town.ini")});
   if (!WriteDevice(kMapImage, kxtest::BuildMapImage(members), error)) return false;
 
-  // Raster layer: 3 x 3 JPEG tiles of 256 pixels over the town, one volume.
-  kxtest::TlmDesc tlm;
-  const int32_t kTiles = 3;
-  tlm.columnWidth = (t.east - t.west) / kTiles;
-  tlm.rowHeight = (t.north - t.south) / kTiles;
-  tlm.withBounds = true;
-  tlm.west = t.west, tlm.south = t.south, tlm.east = t.east, tlm.north = t.north;
-  Bytes volume;
-  for (int32_t row = 0; row < kTiles; ++row) {
-    for (int32_t column = 0; column < kTiles; ++column) {
-      const double west = t.west + column * tlm.columnWidth;
-      const double north = t.north - row * tlm.rowHeight;
-      const Bytes jpeg = TileJpeg(t, west, north, tlm.columnWidth, tlm.rowHeight, 256);
-      tlm.tiles.push_back({column, row, 0, static_cast<uint32_t>(volume.size())});
-      ce::append_le32(volume, static_cast<uint32_t>(jpeg.size()));
-      volume.insert(volume.end(), jpeg.begin(), jpeg.end());
-    }
-  }
-  const std::string raster = kRasterFolder;
-  if (!WriteDevice((raster + "\\town.tlm").c_str(), kxtest::BuildTlm(tlm), error) ||
-      !WriteDevice((raster + "\\" + kxtest::VolumeName("town", 0)).c_str(), volume, error))
-    return false;
+  // Raster map: JPEG tiles of 256 pixels, about a third of the town wide
+  // and high, in a package beside the map image; the layer's box is the
+  // town.
+  const kxtest::JpegTileLayer tiles = kxtest::BuildJpegTileLayer(
+      t.west, t.south, t.east, t.north, (t.east - t.west) / 3, (t.north - t.south) / 3, 256,
+      [&t](double lon, double lat) { return GroundColour(t, lon, lat); });
+  const std::string rmp = kxtest::BuildIni({{"T_Layers", {{"0", "town"}}}});
+  const Bytes package = kxtest::BuildMapImage({{"rmp.ini", Text(rmp)},
+                                               {"town.tlm", tiles.tlm},
+                                               {kxtest::VolumeName("town", 0), tiles.volume}});
+  if (!WriteDevice(kRasterMap, package, error)) return false;
 
   // Place database: one record set of the point categories.
   dbw::PlaceRecordSetGroup set;
@@ -377,7 +322,7 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
   }
   const fs::path placeDir = fs::path(placeHost).parent_path();
   fs::create_directories(placeDir, ec);
-  if (!places.Write(placeDir.string(), "town")) {
+  if (!places.Write(placeDir.string() + "/", "town")) {
     *error = "cannot write the place database in " + placeDir.string();
     return false;
   }

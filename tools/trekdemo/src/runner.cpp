@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "ce/files.h"
 #include "ce/serial.h"
 #include "kx/maps/dbengine.h"
+#include "kx/maps/mapregistry.h"
 #include "kx/maps/mapset.h"
 #include "navinfo/ovnnavinfocomponent.h"
 #include "ovndataids.h"
@@ -185,6 +187,15 @@ class Pty {
   std::string path;
 };
 
+// ".rmp" in any letter case after the last dot.
+bool IsRasterPackage(const std::string& image) {
+  const size_t dot = image.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string extension = image.substr(dot);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".rmp";
+}
+
 class Engine {
  public:
   ~Engine() { Stop(); }
@@ -214,6 +225,12 @@ class Engine {
       return false;
     }
     Act(NAVINFO_TRACK_START_ID);
+    // As the application does once the map engine runs: the raster map
+    // packages among the images join the raster map registry (a map that
+    // does not register is only missing from the view).
+    MapRegistry::RemoveAll();
+    for (const char* image : kMapImages)
+      if (IsRasterPackage(image)) MapRegistry::AddMap(image);
     return true;
   }
   void Act(ovnDataID_t id) {
@@ -224,6 +241,7 @@ class Engine {
     if (!m_started) return;
     m_started = false;
     m_listener.UnsubscribeFromAll();
+    MapRegistry::RemoveAll();
     ovnCManager::Terminate(&m_manager);
     g_pComponentTable = nullptr;
   }

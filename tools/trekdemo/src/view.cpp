@@ -9,6 +9,7 @@
 #include "kx/layers/layercursor.h"
 #include "kx/layers/layertable.h"
 #include "kx/maps/dbregistry.h"
+#include "kx/maps/mapregistry.h"
 #include "kx/maps/mapset.h"
 #include "kx/mapview/mapset_render_engine.h"
 #include "kx/mapview/overlay.h"
@@ -465,6 +466,11 @@ class LoadedMapDrawer final : public IViewDrawer {
       m_engine = std::make_unique<LoadedTownEngine>(set, m_inner.get());
       m_pois.engine = m_engine.get();
       m_renderer.Bind(m_canvas.get(), m_engine.get(), &m_styles);
+      // The registered raster maps under the vector layers.
+      if (MapRegistry::GetMapCount() > 0) {
+        m_raster = std::make_unique<kxCMapSetRasterPlacement>(m_inner.get());
+        m_renderer.SetRaster(m_raster.get());
+      }
       if (m_labels) m_renderer.SetLabelSink(m_labels.get());
       m_renderer.AddOverlay(&m_trackObject, 13);
       m_renderer.AddOverlay(&m_pois, 14);
@@ -484,7 +490,8 @@ class LoadedMapDrawer final : public IViewDrawer {
     m_track.Add(at.lon, at.lat);
     m_outline.SetPosition(at.lon, at.lat, view.Heading());
     m_marker.SetPosition(at.lon, at.lat, view.Heading());
-    m_renderer.DrawPass(true, m_labels != nullptr, 1, 0, 0);
+    // Mode 0 draws the raster and the layers over it; mode 1 the layers.
+    m_renderer.DrawPass(true, m_labels != nullptr, m_raster ? 0 : 1, 0, 0);
     *pixels = m_pixels;
     return true;
   }
@@ -496,6 +503,7 @@ class LoadedMapDrawer final : public IViewDrawer {
   kxCStyleTable m_styles;
   std::unique_ptr<kxCMapSetRenderEngine> m_inner;
   std::unique_ptr<LoadedTownEngine> m_engine;
+  std::unique_ptr<kxCMapSetRasterPlacement> m_raster;
   kxCMapRenderer m_renderer;
   EnginePoiOverlay m_pois;
   kxCTrackOverlay m_track;

@@ -93,6 +93,10 @@ TEST_F(TrekDemo, TwentyFixesGiveFramesStreetsOdometerSettingsAndTrack) {
                   my = static_cast<int32_t>(std::lround(y));
     EXPECT_EQ(kMarkerFill, px[static_cast<size_t>(my) * w + mx]);
     EXPECT_EQ(kMarkerOutline, px[static_cast<size_t>(my - 13) * w + mx]);  // the tip
+    // The raster map's ground lies under the streets: hardly a pixel of
+    // the plain background (236, 232, 220) is left inside the town.
+    const uint16_t plain = static_cast<uint16_t>((236 >> 3) << 11 | (232 >> 2) << 5 | 220 >> 3);
+    EXPECT_LT(std::count(px.begin(), px.end(), plain), static_cast<std::ptrdiff_t>(px.size() / 50));
     // From the second fix on, the driven track shows behind the marker.
     if (i >= 2) {
       EXPECT_NE(px.end(), std::find(px.begin(), px.end(), kTrackColour));

@@ -3,8 +3,8 @@
 // the town's map (configuration and layer files: the streets and the river
 // as line records, the streets' road network records, the lake and the park
 // as areas, the points of interest as points, one plain data block per
-// layer, as the map set loads them), its raster layer of JPEG tiles and its
-// place database.
+// layer, as the map set loads them), a raster map package of JPEG tiles
+// over the town and its place database.
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,10 @@ inline constexpr const char* kMapImage = "\\SDMMC Card\\Maps\\Town.imi";
 inline constexpr const char* kSettingsPath = "\\HDD\\USER\\Settings.dat";
 inline constexpr const char* kTrackPath = "\\HDD\\USER\\ACTIVTRK.TRK";
 inline constexpr const char* kPlaceDbFolder = "\\SDMMC Card\\Maps\\Places";
-inline constexpr const char* kRasterFolder = "\\SDMMC Card\\Maps\\Raster";
+// The raster map: a package whose "rmp.ini" lists its one tile layer.
+inline constexpr const char* kRasterMap = "\\SDMMC Card\\Maps\\Town.rmp";
+// The map images the engine is started with ([SARVIK_IMAGES], in order).
+inline constexpr const char* kMapImages[] = {kMapImage, kRasterMap};
 // The serial port the engine reads its receiver from.
 inline constexpr const char16_t* kReceiverPort = u"COM3:";
 // The class byte of the river in the water layer (streets: their road class).

@@ -21,6 +21,7 @@ class kxCMapSet;
 struct kxCLayerTable;
 class kxCMapCatalog;
 class kxCRasterRenderer;
+class kxCRotatedImageTransformer;
 class kxCRegistryRasterStore;
 class kxCDbView;
 
@@ -105,7 +106,7 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
 };
 
 // The registered raster maps (the layer image registry through
-// kxCRegistryRasterStore) drawn under the view.
+// kxCRegistryRasterStore) drawn under the view, turned and tilted with it.
 class kxCMapSetRasterPlacement final : public kxIRasterPlacement {
  public:
   // The engine view (not owned) gives the transform and the screen size.
@@ -124,4 +125,5 @@ class kxCMapSetRasterPlacement final : public kxIRasterPlacement {
   std::unique_ptr<kxCDbView> m_pView;
   std::unique_ptr<kxCRegistryRasterStore> m_pStore;
   std::unique_ptr<kxCRasterRenderer> m_pRenderer;
+  std::unique_ptr<kxCRotatedImageTransformer> m_pTransformer;
 };
