@@ -184,6 +184,12 @@ void kxCMapSetRenderEngine::QueryLayer(kxCLayerTable* table, uint16_t index, con
     if (d == nullptr || d->error) continue;
     kxRenderObject_t o{};
     o.layer = index;
+    o.ref.words[0] = static_cast<int32_t>(ref.Word0());
+    o.ref.words[1] = static_cast<int32_t>(ref.block);
+    o.ref.words[2] = static_cast<int32_t>(ref.record);
+    // The key tells objects apart within a pick: layer and record.
+    o.key =
+        static_cast<int32_t>((static_cast<uint32_t>(index) << 20) ^ ref.block << 12 ^ ref.record);
     if (info != nullptr && info->colour4 >= 0 && info->colour4 < 16) o.colour = info->colour4;
     const kxUnitTransform_t& t = d->transform;
     auto add = [&](kxIntPoint_t u) {
@@ -229,6 +235,20 @@ void kxCMapSetRenderEngine::QueryLayer(kxCLayerTable* table, uint16_t index, con
     layer.objects.push_back(std::move(o));
     ++m_objectCount;
   }
+}
+
+bool kxCMapSetRenderEngine::ReadObject(const kxMapObjectRef_t& ref, kxRenderObject_t* out) {
+  for (const auto& [index, layer] : m_layers)
+    for (const kxRenderObject_t& o : layer.objects)
+      if (o.ref == ref) return *out = o, true;
+  return false;
+}
+
+void kxCMapSetRenderEngine::PickObjects(int32_t x, int32_t y, int32_t distance,
+                                        std::vector<kxRenderObject_t>* out) {
+  for (const auto& [index, layer] : m_layers)
+    for (const kxRenderObject_t& o : layer.objects)
+      if (kxObjectNear(o, x, y, distance)) out->push_back(o);
 }
 
 kxIRenderLayer* kxCMapSetRenderEngine::Layer(int16_t reference) {

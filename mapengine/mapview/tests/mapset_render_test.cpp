@@ -269,6 +269,18 @@ TEST_F(MapSetRender, QueriesFollowTheViewAndLayerSwitches) {
   EXPECT_EQ(kLayerLine, engine.Layer(0)->Kind());
   ASSERT_EQ(1u, engine.Layer(0)->Objects().size());
   EXPECT_EQ(13, engine.Layer(0)->Objects()[0].objectClass);
+  // The line is picked near one of its points and read back by its reference.
+  const kxRenderObject_t& line = engine.Layer(0)->Objects()[0];
+  std::vector<kxRenderObject_t> picked;
+  engine.PickObjects(line.points[0].x + 2, line.points[0].y + 3, 5, &picked);
+  ASSERT_EQ(1u, picked.size());
+  kxRenderObject_t read{};
+  ASSERT_TRUE(engine.ReadObject(picked[0].ref, &read));
+  EXPECT_EQ(13, read.objectClass);
+  EXPECT_EQ(line.points.size(), read.points.size());
+  kxMapObjectRef_t other = picked[0].ref;
+  other.words[2] += 1000;
+  EXPECT_FALSE(engine.ReadObject(other, &read));
   // The whole map, the area layer switched off.
   ASSERT_TRUE(engine.FitMaps(kW, kH));
   engine.SetLayerShown(1, false);

@@ -79,6 +79,10 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
   void ScreenToMap(int32_t x, int32_t y, double* lon, double* lat) override;
   void MapToScreen(double lon, double lat, int32_t* x, int32_t* y) override;
   int32_t Rotation() override;
+  // Among the objects of the last query (the view they were read for).
+  bool ReadObject(const kxMapObjectRef_t& ref, kxRenderObject_t* out) override;
+  void PickObjects(int32_t x, int32_t y, int32_t distance,
+                   std::vector<kxRenderObject_t>* out) override;
 
  private:
   class ObjectLayer final : public kxIRenderLayer {
