@@ -83,21 +83,24 @@ void kxCMapViewImpl::MakeImage() {
 
 void kxCMapViewImpl::Resize(int32_t mode, const kxViewRect_t& screenRect,
                             const kxViewRect_t* bufferRect) {
-  // An empty screen rectangle would make an image of no or negative size.
-  if (screenRect.right <= screenRect.left || screenRect.bottom <= screenRect.top) return;
-  kxViewRect_t buffer = screenRect;
-  if (bufferRect != nullptr &&
-      bufferRect->right - bufferRect->left >= screenRect.right - screenRect.left &&
-      bufferRect->bottom - bufferRect->top >= screenRect.bottom - screenRect.top)
-    buffer = *bufferRect;
+  if (screenRect.right < screenRect.left || screenRect.bottom < screenRect.top) return;
   const int32_t sw = screenRect.right - screenRect.left, sh = screenRect.bottom - screenRect.top;
+  kxViewRect_t buffer = screenRect;
+  if (bufferRect != nullptr && bufferRect->right - bufferRect->left >= sw &&
+      bufferRect->bottom - bufferRect->top >= sh)
+    buffer = *bufferRect;
+  kxViewRect_t newScreen = m_screenRect, newBuffer = m_bufferRect;
   if (mode == 1) {
     if (m_pCanvas != nullptr && m_pCanvas->GetWidth() == sw && m_pCanvas->GetHeight() == sh) return;
-    m_screenRect = m_bufferRect = screenRect;
+    newScreen = newBuffer = screenRect;
   } else if (mode == 0) {
-    m_screenRect = screenRect;
-    m_bufferRect = buffer;
+    newScreen = screenRect;
+    newBuffer = buffer;
   }
+  // An image of no pixels cannot be drawn into: the view stays as it is.
+  if (newBuffer.right <= newBuffer.left || newBuffer.bottom <= newBuffer.top) return;
+  m_screenRect = newScreen;
+  m_bufferRect = newBuffer;
   m_screenCentre = {(m_screenRect.left + m_screenRect.right) / 2,
                     (m_screenRect.top + m_screenRect.bottom) / 2};
   MakeImage();

@@ -140,7 +140,7 @@ class kxCMapViewImpl {
   // Mode 1: the screen rectangle for both (nothing when the canvas has its
   // size already); mode 0: both rectangles as given; other modes keep them.
   // A missing, empty or too small buffer becomes the screen rectangle; an
-  // empty screen rectangle changes nothing.
+  // empty screen rectangle, or an image of no pixels, changes nothing.
   void Resize(int32_t mode, const kxViewRect_t& screenRect, const kxViewRect_t* bufferRect);
   // Feature categories of every map, or of one map (see kxShowCategories).
   void ShowCategories(const uint32_t* entries, int32_t count, bool byId);
