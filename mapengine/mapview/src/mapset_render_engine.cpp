@@ -151,6 +151,8 @@ int32_t kxCMapSetRenderEngine::QueryLayers(const kxIntRect_t& visible, int32_t,
     m_entries.push_back({kStepBoundary, map});
     m_entries.push_back({kStepCategoryOutline, map});
     m_entries.push_back({kStepCategoryFill, map});
+    // The terrain's contours once, over the first map's coverage.
+    if (m == 0 && m_pContours != nullptr) m_entries.push_back({kStepContours, map});
     for (uint16_t k = 0; k < count; ++k) {
       const uint16_t i =
           table->drawOrder != nullptr && table->drawOrder[k] < count ? table->drawOrder[k] : k;
@@ -235,6 +237,10 @@ void kxCMapSetRenderEngine::QueryLayer(kxCLayerTable* table, uint16_t index, con
     layer.objects.push_back(std::move(o));
     ++m_objectCount;
   }
+}
+
+void kxCMapSetRenderEngine::SetTerrain(::kxCTerrainAccess* terrain) {
+  m_pContours.reset(terrain != nullptr ? new kxCTerrainContours(terrain) : nullptr);
 }
 
 bool kxCMapSetRenderEngine::ReadObject(const kxMapObjectRef_t& ref, kxRenderObject_t* out) {

@@ -3,6 +3,8 @@
 // centre), area and point (south of it) carry their styles' colours.
 #include <gtest/gtest.h>
 
+#include "kx/terrain/terrainaccess.h"
+
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -289,6 +291,17 @@ TEST_F(MapSetRender, QueriesFollowTheViewAndLayerSwitches) {
   std::vector<int32_t> codes;
   for (const kxDrawLayerEntry_t& e : engine.DrawLayers()) codes.push_back(e.code);
   EXPECT_EQ((std::vector<int32_t>{1, 7, 3, 6, 4, 4, 8, 9, 10}), codes);
+  // With terrain the contour step follows the first map's coverage.
+  kxTerrainWorkspace_t noFiles;
+  kxCTerrainAccess terrain(&engine.View(), &noFiles, nullptr, "TOPO");
+  engine.SetTerrain(&terrain);
+  engine.QueryLayers({0, 0, kW, kH}, 1, nullptr);
+  codes.clear();
+  for (const kxDrawLayerEntry_t& e : engine.DrawLayers()) codes.push_back(e.code);
+  EXPECT_EQ((std::vector<int32_t>{1, 7, 3, 6, 2, 4, 4, 8, 9, 10}), codes);
+  EXPECT_NE(nullptr, engine.Contours(0));
+  engine.SetTerrain(nullptr);
+  EXPECT_EQ(nullptr, engine.Contours(0));
   // Before loading nothing can be queried; a rotated view reports its angle.
   ASSERT_TRUE(engine.SetView(kW, kH, 10.5, 50.5, 200.0, 90.0));
   EXPECT_EQ(90, engine.Rotation());

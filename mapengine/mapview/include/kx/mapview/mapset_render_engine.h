@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kx/mapview/renderer.h"
+#include "kx/mapview/terrain_contours.h"
 #include "kx/view/view_transform.h"
 
 class kxCMapSet;
@@ -59,6 +60,10 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
   int32_t Width() const { return m_width; }
   int32_t Height() const { return m_height; }
 
+  // The terrain whose contours the contour step draws (not owned; null:
+  // none). It must work on this engine's view transform.
+  void SetTerrain(::kxCTerrainAccess* terrain);
+
   // Layer switches by layer table index (every layer is shown at first).
   void SetLayerShown(int32_t layer, bool shown);
   // Objects the last query handed out, over all layers.
@@ -83,6 +88,7 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
   bool ReadObject(const kxMapObjectRef_t& ref, kxRenderObject_t* out) override;
   void PickObjects(int32_t x, int32_t y, int32_t distance,
                    std::vector<kxRenderObject_t>* out) override;
+  kxIContourSource* Contours(int16_t) override { return m_pContours.get(); }
 
  private:
   class ObjectLayer final : public kxIRenderLayer {
@@ -106,6 +112,7 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
   std::map<int16_t, ObjectLayer> m_layers;
   std::vector<uint8_t> m_hidden;
   int32_t m_objectCount = 0;
+  std::unique_ptr<kxCTerrainContours> m_pContours;
 };
 
 // The registered raster maps (the layer image registry through
