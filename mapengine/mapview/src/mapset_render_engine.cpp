@@ -120,8 +120,8 @@ int32_t kxCMapSetRenderEngine::Rotation() {
   return ((r % 360) + 360) % 360;
 }
 
-int32_t kxCMapSetRenderEngine::QueryLayers(const kxIntRect_t& visible, int32_t,
-                                           const kxIntRect_t*) {
+int32_t kxCMapSetRenderEngine::QueryLayers(const kxIntRect_t& visible, int32_t mode,
+                                           const kxIntRect_t* shifted) {
   m_entries.clear();
   for (auto& [ref, layer] : m_layers) layer.objects.clear();
   m_objectCount = 0;
@@ -144,6 +144,21 @@ int32_t kxCMapSetRenderEngine::QueryLayers(const kxIntRect_t& visible, int32_t,
     }
 
   const uint16_t count = table->GetCount();
+  if (m_pPassLog != nullptr) {
+    const int32_t status = m_pPassLog->QueryLayers(visible, mode, shifted);
+    if (status != 0) return status;
+    for (const kxDrawLayerEntry_t& e : m_pPassLog->GetDrawLayers()) {
+      if (e.code == kStepContours && m_pContours == nullptr) continue;
+      if (e.code == kStepObjects) {
+        if (e.layer < 0 || e.layer >= count) continue;
+        const uint16_t i = static_cast<uint16_t>(e.layer);
+        if (i < m_hidden.size() && m_hidden[i]) continue;
+        QueryLayer(table, i, area);
+      }
+      m_entries.push_back(e);
+    }
+    return 0;
+  }
   const uint16_t maps = catalog->MapCount();
   m_entries.push_back({kStepPosition, -1});
   for (uint16_t m = 0; m < maps; ++m) {
@@ -237,6 +252,10 @@ void kxCMapSetRenderEngine::QueryLayer(kxCLayerTable* table, uint16_t index, con
     layer.objects.push_back(std::move(o));
     ++m_objectCount;
   }
+}
+
+void kxCMapSetRenderEngine::SetPreparation(kxCDrawPreparation* preparation) {
+  m_pPassLog.reset(preparation != nullptr ? new kxCDrawLayerList(preparation) : nullptr);
 }
 
 void kxCMapSetRenderEngine::SetTerrain(::kxCTerrainAccess* terrain) {

@@ -64,6 +64,12 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
   // none). It must work on this engine's view transform.
   void SetTerrain(::kxCTerrainAccess* terrain);
 
+  // Plans the frame through the drawing preparation's pass log when one is
+  // given (not owned; null: the engine's own step list). Its object-layer
+  // passes name layer table positions; contour passes are kept only with a
+  // terrain.
+  void SetPreparation(kxCDrawPreparation* preparation);
+
   // Layer switches by layer table index (every layer is shown at first).
   void SetLayerShown(int32_t layer, bool shown);
   // Objects the last query handed out, over all layers.
@@ -75,7 +81,9 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
                       const kxIntRect_t* shifted) override;
   void BeginDrawing() override {}
   std::vector<kxDrawLayerEntry_t> DrawLayers() override { return m_entries; }
-  void EndLayers() override {}
+  void EndLayers() override {
+    if (m_pPassLog != nullptr) m_pPassLog->EndLayers();
+  }
   void EndDrawing() override {}
   kxIRenderLayer* Layer(int16_t reference) override;
   int32_t MapType(int16_t reference) override;
@@ -113,6 +121,7 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
   std::vector<uint8_t> m_hidden;
   int32_t m_objectCount = 0;
   std::unique_ptr<kxCTerrainContours> m_pContours;
+  std::unique_ptr<kxCDrawLayerList> m_pPassLog;
 };
 
 // The registered raster maps (the layer image registry through
