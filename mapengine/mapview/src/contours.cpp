@@ -99,7 +99,8 @@ void kxCSegmentBuffer::Clear() {
   m_nRead = 0;
 }
 
-void kxDrawSegmentBuffer(kxCSegmentBuffer* buffer, kxCStyleTable* styles) {
+void kxDrawSegmentBuffer(kxCSegmentBuffer* buffer, kxCStyleTable* styles,
+                         kxCPerspective* perspective) {
   if (buffer == nullptr || styles == nullptr) return;
   kxCLinePrimitive* line = styles->GetLineStyle(kSegmentLineStyle);
   buffer->Rewind();
@@ -108,6 +109,11 @@ void kxDrawSegmentBuffer(kxCSegmentBuffer* buffer, kxCStyleTable* styles) {
   int32_t count, code, extra, spare;
   while (buffer->Next(&points, &bytes, &count, &code, &extra, &spare)) {
     const int32_t index = code >= 72 && code <= 76 ? 344 + (code - 72) : 343;
-    if (line != nullptr) line->Draw(points, count, static_cast<uint32_t>(kxMapPaletteGet(index)));
+    if (line == nullptr || count < 2) continue;
+    const uint32_t colour = static_cast<uint32_t>(kxMapPaletteGet(index));
+    if (perspective != nullptr)
+      line->DrawProjected(perspective, points, count, colour);
+    else
+      line->Draw(points, count, colour);
   }
 }

@@ -20,3 +20,10 @@ kxCDrawSource* kxCDrawLayerList::GetSource(const kxDrawLayerEntry_t& entry) {
   const kxPassRecord_t record{entry.code, entry.layer};
   return m_pPrep->GetSource(&record);
 }
+
+kxIntRect_t kxCDrawLayerList::SwapClipRect(const kxIntRect_t& rect) {
+  kxIntRect_t& clip = m_pPrep != nullptr ? m_pPrep->clipRect : m_clip;
+  const kxIntRect_t previous = clip;
+  clip = rect;
+  return previous;
+}

@@ -1,6 +1,8 @@
 // Layer access over the draw-layer list and the map catalogue.
 #include "kx/mapview/layer_access.h"
 
+#include "kx/places/accessors.h"
+
 int32_t kxCLayerAccess::Prepare(const int32_t rect[4], int32_t mode, const int32_t* clip) {
   if (m_pList == nullptr || rect == nullptr) return kxStatusNotReady;
   const kxIntRect_t visible{rect[0], rect[1], rect[2], rect[3]};
@@ -51,4 +53,20 @@ std::vector<kxNamedLayer_t> kxCLayerAccess::NamedLayers() const {
     out.push_back({d.kind, d.name, d.groupName});
   }
   return out;
+}
+
+kxIntRect_t kxCLayerAccess::SwapClipRect(const kxIntRect_t& rect) {
+  if (m_pList != nullptr) return m_pList->SwapClipRect(rect);
+  const kxIntRect_t previous = m_clip;
+  m_clip = rect;
+  return previous;
+}
+
+bool kxCLayerAccess::ReadPlaceName(const kxPlaceRow_t& entry, char* buffer, uint32_t size) const {
+  if (buffer == nullptr || size == 0) return false;
+  buffer[0] = 0;
+  if (m_pPlaces == nullptr || entry.row < 1) return false;
+  kxCPlaceLayerAccessor* accessor = m_pPlaces->GetAccessor(entry.layer);
+  return accessor != nullptr &&
+         accessor->ReadFieldAt(static_cast<uint32_t>(entry.row), 0, buffer, size);
 }

@@ -1,6 +1,11 @@
 // Map object items.
 #include "kx/mapview/map_object.h"
 
+#include <cstring>
+
+#include "kx/core/extendedfacet.h"
+#include "kx/places/placelink.h"
+
 int32_t kxDisplayTypeOf(uint8_t recordType, uint16_t a) {
   switch (recordType) {
     case 11: return a >= 256 ? 35 : a;
@@ -15,7 +20,57 @@ int32_t kxDisplayTypeOf(uint8_t recordType, uint16_t a) {
 void kxCMapObjectItem::Bind(kxCFeature* feature) {
   m_pFeature = feature;
   m_Chart.Clear();
-  if (feature != nullptr) m_Chart.Attach(feature, nullptr);
+  m_PointView.Bind(nullptr);
+  if (feature != nullptr) {
+    m_Chart.Attach(feature, nullptr);
+    m_Comparer.SetCollation(feature->GetPlaceCollation());
+  }
+}
+
+kxCPlaceLinkFacet* kxCMapObjectItem::Link() const {
+  kxCFacet* f = m_pFeature != nullptr ? m_pFeature->GetPlaceLinkFacet() : nullptr;
+  return dynamic_cast<kxCPlaceLinkFacet*>(f);
+}
+
+const char* kxCMapObjectItem::GetName() const {
+  kxCPlaceLinkFacet* link = Link();
+  return link != nullptr ? link->GetName() : nullptr;
+}
+
+int32_t kxCMapObjectItem::GetRow() const {
+  kxCPlaceLinkFacet* link = Link();
+  return link != nullptr ? link->GetRow() : -1;
+}
+
+int32_t kxCMapObjectItem::GetCategoryIndex() const {
+  kxCPlaceLinkFacet* link = Link();
+  return link != nullptr ? static_cast<uint8_t>(link->CategoryIndex()) : -1;
+}
+
+int32_t kxCMapObjectItem::GetSubcategoryIndex() const {
+  kxCPlaceLinkFacet* link = Link();
+  return link != nullptr ? static_cast<uint8_t>(link->SubcategoryIndex()) : -1;
+}
+
+kxCPointView* kxCMapObjectItem::GetPointView() {
+  kxCFacet* f = m_pFeature != nullptr ? m_pFeature->GetExtendedFacet() : nullptr;
+  auto* extended = dynamic_cast<kxCExtendedFacet*>(f);
+  if (extended == nullptr) return nullptr;
+  kxCLinePointSubFacet* points = &extended->m_LinePoints;
+  if (!points->IsLoaded() && !kxLoadFacet(points)) return nullptr;
+  if (points->m_nCount == 0) return nullptr;
+  m_PointView.Bind(points);
+  return &m_PointView;
+}
+
+uint16_t kxCPointView::GetCount() const { return m_pPoints != nullptr ? m_pPoints->m_nCount : 0; }
+
+bool kxCPointView::GetPoint(int32_t i, uint8_t out[12]) const {
+  if (m_pPoints == nullptr || i < 0 || i >= m_pPoints->m_nCount) return false;
+  const size_t at = static_cast<size_t>(i) * 12;
+  if (at + 12 > m_pPoints->m_Points.size()) return false;
+  std::memcpy(out, m_pPoints->m_Points.data() + at, 12);
+  return true;
 }
 
 int32_t kxCMapObjectItem::GetRecordType() const {
@@ -50,6 +105,14 @@ kxCObjectRecord* kxCMapObjectItem::GetRecordView() {
 
 kxCChartView* kxCMapObjectItem::GetChartView() {
   if (m_pFeature == nullptr) return nullptr;
+  if (kxCFacet* own = m_pFeature->GetChartFacet()) {
+    auto* chart = dynamic_cast<kxCChartFacet*>(own);
+    if (chart == nullptr) return nullptr;
+    m_ChartView.Bind(chart);
+    return &m_ChartView;
+  }
+  // A maker made the facet but it did not load: no chart attributes.
+  if (m_pFeature->Slot(kxCFeature::kChart) != nullptr) return nullptr;
   // The facet reads the feature's state at load time.
   m_Chart.Attach(m_pFeature, nullptr);
   if (!m_Chart.IsLoaded() && !kxLoadFacet(&m_Chart)) return nullptr;

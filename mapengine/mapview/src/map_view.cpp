@@ -62,16 +62,66 @@ kxCMapViewImpl::kxCMapViewImpl(uint32_t canvasMode, const kxViewRect_t& screenRe
   std::memcpy(m_tiltByLevel, kDefaultTilt, sizeof m_tiltByLevel);
   m_screenCentre = {(screenRect.left + screenRect.right) / 2,
                     (screenRect.top + screenRect.bottom) / 2};
-  const int32_t w = bufferRect.right - bufferRect.left, h = bufferRect.bottom - bufferRect.top;
-  m_pixels = std::make_unique<uint16_t[]>(static_cast<size_t>(w) * static_cast<size_t>(h));
-  m_image = {0, 16, static_cast<uint16_t>(w), static_cast<uint16_t>(h), m_pixels.get()};
-  m_pCanvas.reset(kxCCanvas::Create(static_cast<int32_t>(canvasMode), m_pixels.get(), w, h));
   m_pRenderer = std::make_unique<kxCMapRenderer>();
-  const int32_t layers = mapImages != nullptr ? mapImages->LayerCount() : 0;
-  m_pStyles = std::make_unique<kxCStyleTable>(m_pCanvas.get(), layers);
+  MakeImage();
   MakeEngine(0.0f);
   ++g_viewCounter;
   ResetOffset();
+}
+
+void kxCMapViewImpl::MakeImage() {
+  const int32_t w = m_bufferRect.right - m_bufferRect.left;
+  const int32_t h = m_bufferRect.bottom - m_bufferRect.top;
+  m_pStyles.reset();
+  m_pCanvas.reset();
+  m_pixels = std::make_unique<uint16_t[]>(static_cast<size_t>(w) * static_cast<size_t>(h));
+  m_image = {0, 16, static_cast<uint16_t>(w), static_cast<uint16_t>(h), m_pixels.get()};
+  m_pCanvas.reset(kxCCanvas::Create(static_cast<int32_t>(m_nCanvasMode), m_pixels.get(), w, h));
+  const int32_t layers = m_pMapImages != nullptr ? m_pMapImages->LayerCount() : 0;
+  m_pStyles = std::make_unique<kxCStyleTable>(m_pCanvas.get(), layers);
+}
+
+void kxCMapViewImpl::Resize(int32_t mode, const kxViewRect_t& screenRect,
+                            const kxViewRect_t* bufferRect) {
+  if (screenRect.right < screenRect.left || screenRect.bottom < screenRect.top) return;
+  const int32_t sw = screenRect.right - screenRect.left, sh = screenRect.bottom - screenRect.top;
+  kxViewRect_t buffer = screenRect;
+  if (bufferRect != nullptr && bufferRect->right - bufferRect->left >= sw &&
+      bufferRect->bottom - bufferRect->top >= sh)
+    buffer = *bufferRect;
+  kxViewRect_t newScreen = m_screenRect, newBuffer = m_bufferRect;
+  if (mode == 1) {
+    if (m_pCanvas != nullptr && m_pCanvas->GetWidth() == sw && m_pCanvas->GetHeight() == sh) return;
+    newScreen = newBuffer = screenRect;
+  } else if (mode == 0) {
+    newScreen = screenRect;
+    newBuffer = buffer;
+  }
+  // An image of no pixels cannot be drawn into: the view stays as it is.
+  if (newBuffer.right <= newBuffer.left || newBuffer.bottom <= newBuffer.top) return;
+  m_screenRect = newScreen;
+  m_bufferRect = newBuffer;
+  m_screenCentre = {(m_screenRect.left + m_screenRect.right) / 2,
+                    (m_screenRect.top + m_screenRect.bottom) / 2};
+  MakeImage();
+  m_pEngine->SetScreenSize(m_image.width, m_image.height);
+  const float tilt = m_pRenderer->GetTilt();
+  m_pRenderer->Bind(m_pCanvas.get(), m_pEngine.get(), m_pStyles.get());
+  if (tilt > 0.0f) m_pRenderer->SetTilt(tilt);
+  m_pRenderer->SetZoomClass(m_nZoomLevel);
+  ResetOffset();
+  Invalidate();
+}
+
+void kxCMapViewImpl::ShowCategoriesOf(const uint32_t* entries, int32_t count, int32_t map,
+                                      bool byId) {
+  kxmapview::kxShowCategories(m_pEngine->CategoryBrowser(), map, entries, count, byId);
+  Invalidate();
+}
+
+void kxCMapViewImpl::ShowCategories(const uint32_t* entries, int32_t count, bool byId) {
+  const int32_t maps = m_pMapImages != nullptr ? m_pMapImages->MapCount() : 0;
+  for (int32_t m = 0; m < maps; ++m) ShowCategoriesOf(entries, count, m, byId);
 }
 
 kxCMapViewImpl::~kxCMapViewImpl() {

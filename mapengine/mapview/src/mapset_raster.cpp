@@ -1,7 +1,7 @@
 // The raster maps of the loaded map set under the view: see
 // kx/mapview/mapset_render_engine.h.
 #include "kx/mapview/mapset_render_engine.h"
-#include "kx/mapview/rotated_transformer.h"
+#include "kx/mapview/rotated_image.h"
 #include "kx/raster/raster_renderer.h"
 #include "kx/raster/raster_store.h"
 #include "kx/view/db_view.h"

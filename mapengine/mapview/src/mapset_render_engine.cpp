@@ -120,8 +120,8 @@ int32_t kxCMapSetRenderEngine::Rotation() {
   return ((r % 360) + 360) % 360;
 }
 
-int32_t kxCMapSetRenderEngine::QueryLayers(const kxIntRect_t& visible, int32_t,
-                                           const kxIntRect_t*) {
+int32_t kxCMapSetRenderEngine::QueryLayers(const kxIntRect_t& visible, int32_t mode,
+                                           const kxIntRect_t* shifted) {
   m_entries.clear();
   for (auto& [ref, layer] : m_layers) layer.objects.clear();
   m_objectCount = 0;
@@ -144,6 +144,21 @@ int32_t kxCMapSetRenderEngine::QueryLayers(const kxIntRect_t& visible, int32_t,
     }
 
   const uint16_t count = table->GetCount();
+  if (m_pPassLog != nullptr) {
+    const int32_t status = m_pPassLog->QueryLayers(visible, mode, shifted);
+    if (status != 0) return status;
+    for (const kxDrawLayerEntry_t& e : m_pPassLog->GetDrawLayers()) {
+      if (e.code == kStepContours && m_pContours == nullptr) continue;
+      if (e.code == kStepObjects) {
+        if (e.layer < 0 || e.layer >= count) continue;
+        const uint16_t i = static_cast<uint16_t>(e.layer);
+        if (i < m_hidden.size() && m_hidden[i]) continue;
+        QueryLayer(table, i, area);
+      }
+      m_entries.push_back(e);
+    }
+    return 0;
+  }
   const uint16_t maps = catalog->MapCount();
   m_entries.push_back({kStepPosition, -1});
   for (uint16_t m = 0; m < maps; ++m) {
@@ -151,6 +166,8 @@ int32_t kxCMapSetRenderEngine::QueryLayers(const kxIntRect_t& visible, int32_t,
     m_entries.push_back({kStepBoundary, map});
     m_entries.push_back({kStepCategoryOutline, map});
     m_entries.push_back({kStepCategoryFill, map});
+    // The terrain's contours once, over the first map's coverage.
+    if (m == 0 && m_pContours != nullptr) m_entries.push_back({kStepContours, map});
     for (uint16_t k = 0; k < count; ++k) {
       const uint16_t i =
           table->drawOrder != nullptr && table->drawOrder[k] < count ? table->drawOrder[k] : k;
@@ -184,6 +201,12 @@ void kxCMapSetRenderEngine::QueryLayer(kxCLayerTable* table, uint16_t index, con
     if (d == nullptr || d->error) continue;
     kxRenderObject_t o{};
     o.layer = index;
+    o.ref.words[0] = static_cast<int32_t>(ref.Word0());
+    o.ref.words[1] = static_cast<int32_t>(ref.block);
+    o.ref.words[2] = static_cast<int32_t>(ref.record);
+    // The key tells objects apart within a pick: layer and record.
+    o.key =
+        static_cast<int32_t>((static_cast<uint32_t>(index) << 20) ^ ref.block << 12 ^ ref.record);
     if (info != nullptr && info->colour4 >= 0 && info->colour4 < 16) o.colour = info->colour4;
     const kxUnitTransform_t& t = d->transform;
     auto add = [&](kxIntPoint_t u) {
@@ -229,6 +252,28 @@ void kxCMapSetRenderEngine::QueryLayer(kxCLayerTable* table, uint16_t index, con
     layer.objects.push_back(std::move(o));
     ++m_objectCount;
   }
+}
+
+void kxCMapSetRenderEngine::SetPreparation(kxCDrawPreparation* preparation) {
+  m_pPassLog.reset(preparation != nullptr ? new kxCDrawLayerList(preparation) : nullptr);
+}
+
+void kxCMapSetRenderEngine::SetTerrain(::kxCTerrainAccess* terrain) {
+  m_pContours.reset(terrain != nullptr ? new kxCTerrainContours(terrain) : nullptr);
+}
+
+bool kxCMapSetRenderEngine::ReadObject(const kxMapObjectRef_t& ref, kxRenderObject_t* out) {
+  for (const auto& [index, layer] : m_layers)
+    for (const kxRenderObject_t& o : layer.objects)
+      if (o.ref == ref) return *out = o, true;
+  return false;
+}
+
+void kxCMapSetRenderEngine::PickObjects(int32_t x, int32_t y, int32_t distance,
+                                        std::vector<kxRenderObject_t>* out) {
+  for (const auto& [index, layer] : m_layers)
+    for (const kxRenderObject_t& o : layer.objects)
+      if (kxObjectNear(o, x, y, distance)) out->push_back(o);
 }
 
 kxIRenderLayer* kxCMapSetRenderEngine::Layer(int16_t reference) {

@@ -118,6 +118,7 @@ void kxCMapRenderer::DrawPass(bool full, bool labelsAndSymbols, int32_t drawMode
   m_pStyles->Apply(m_pStyles->GetZoomClass(), m_pStyles->GetPerspective());
   BuildList(full, drawMode);
   RunList();
+  DrawSelection();
   m_list.clear();
   m_pEngine->EndLayers();
   m_pEngine->EndDrawing();
@@ -152,6 +153,7 @@ void kxCMapRenderer::BuildList(bool full, int32_t drawMode) {
   m_pEngine->QueryLayers(visible, m_nQueryMode, hasShifted ? &shifted : nullptr);
   m_pEngine->BeginDrawing();
   const std::vector<kxDrawLayerEntry_t> entries = m_pEngine->DrawLayers();
+  m_overlayFeatures.clear();
 
   m_list.clear();
   if (full) {
@@ -229,6 +231,7 @@ void kxCMapRenderer::BuildList(bool full, int32_t drawMode) {
     if (first != m_list.end()) m_list.insert(std::next(first), {kStepOverlay12, -1});
   }
   m_pCanvas->SetClip(0, w, 0, h);
+  if (m_pSegments != nullptr) m_pSegments->Clear();
 }
 
 void kxCMapRenderer::RunList() {
@@ -294,7 +297,11 @@ void kxCMapRenderer::RunStep(const Step& step, bool* rasterRun) {
   const int32_t w = m_pCanvas->GetWidth(), h = m_pCanvas->GetHeight();
   switch (step.code) {
     case kStepContours:
-      // Contours come from the terrain's own layer list.
+      if (m_kinds[kLayerOther]) {
+        kxCLabelPlacer* labels =
+            m_kinds[kLayerPlaceRef] && m_pLabels != nullptr ? m_pLabels->Placer() : nullptr;
+        kxDrawContours(m_pEngine->Contours(step.layer), m_pCanvas, Perspective(), labels);
+      }
       break;
     case kStepCategoryOutline:
       if (!*rasterRun) DrawCategory(step.layer, false);
@@ -335,7 +342,10 @@ void kxCMapRenderer::RunStep(const Step& step, bool* rasterRun) {
     case kStepOverlay14:
     case kStepOverlay15:
     case kStepOverlay16: DrawOverlays(step.code); break;
-    case kStepSegmentBuffer: FlushPass0and2(); break;
+    case kStepSegmentBuffer:
+      kxDrawSegmentBuffer(m_pSegments.get(), m_pStyles, Perspective());
+      FlushPass0and2();
+      break;
     case kStepSymbols:
       if (m_pSymbols != nullptr) m_pSymbols->Draw(m_pCanvas);
       break;
@@ -396,6 +406,64 @@ void DrawChartPoint(kxCMapRenderer& r, const kxRenderChart_t& c, kxPoint_t p) {
   }
 }
 
+// The label of a line part goes on the part's middle (the label sink takes
+// one point).
+void AddPartLabel(kxCMapRenderer& r, const std::string& text, const kxPoint_t* pts, int32_t n,
+                  int32_t textStyle) {
+  const kxPoint_t a = pts[(n - 1) / 2], b = pts[n / 2];
+  r.Labels()->Add(text, (a.x + b.x) / 2, (a.y + b.y) / 2, textStyle);
+}
+
+// Depth contours are labelled with their depth: display types 48 and 49
+// with the static value, the others with the depth value less its two unit
+// characters.
+void AddDepthLabel(kxCMapRenderer& r, const kxRenderObject_t& o, const kxPoint_t* pts, int32_t n) {
+  std::string text;
+  int32_t textStyle = 14;
+  if (o.displayType == 48 || o.displayType == 49) {
+    if (o.chart->hasStaticValue) text = o.chart->staticValue;
+    textStyle = 17;
+  } else if (o.chart->hasDepthValue && o.chart->depthValue.size() > 2) {
+    text = o.chart->depthValue.substr(0, o.chart->depthValue.size() - 2);
+  }
+  if (!text.empty()) AddPartLabel(r, text, pts, n, textStyle);
+}
+
+bool DrawLineObject(kxCMapRenderer& r, const kxRenderObject_t& o, uint32_t colour,
+                    kxCLinePrimitive* line) {
+  const int32_t count = static_cast<int32_t>(o.points.size());
+  if (count == 0) return false;
+  if (line == nullptr) return true;
+  const bool labels = r.PlaceRefOn() && r.Labels() != nullptr;
+  // Parts that claim more points than the object has end at its last point.
+  std::vector<int32_t> parts = o.parts;
+  if (parts.empty()) parts.push_back(count);
+  int32_t start = 0;
+  for (int32_t n : parts) {
+    if (start >= count) break;
+    n = std::min(n, count - start);
+    if (n >= 2) {
+      const kxPoint_t* pts = o.points.data() + start;
+      if (labels && o.chart)
+        AddDepthLabel(r, o, pts, n);
+      else if (labels && !o.name.empty())
+        AddPartLabel(r, o.name, pts, n, 0);
+      r.DrawWithStyle(line, pts, n, colour);
+    }
+    start += std::max(n, 0);
+  }
+  kxCSegmentBuffer* buffer = r.SegmentBuffer();
+  if (o.displayType < 10 && buffer != nullptr) {
+    for (const kxCodedSegment_t& s : o.segments) {
+      if (s.first < 0 || s.last < s.first || s.last >= count) continue;
+      const int32_t n = s.last - s.first + 1;
+      buffer->Add(o.points.data() + s.first, static_cast<uint32_t>(n * sizeof(kxPoint_t)), n,
+                  s.code, 0);
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool kxDrawMapObject(kxCMapRenderer& r, const kxRenderObject_t& o) {
@@ -415,10 +483,14 @@ bool kxDrawMapObject(kxCMapRenderer& r, const kxRenderObject_t& o) {
         DrawChartPoint(r, *o.chart, p);
       } else if (o.objectClass == 16 && r.Symbols() != nullptr) {
         r.Symbols()->Add(p.x, p.y, o.displayType);
+      } else if (o.objectClass == 11 && o.displayType == kPatternDisplayType) {
+        const kxBitmap_t* symbol = kxGetPatternSymbol(r.Canvas(), o);
+        if (symbol != nullptr)
+          kxDrawBitmapCentred(r.Canvas(), p.x + o.pattern->anchorX, p.y + o.pattern->anchorY,
+                              symbol);
       } else {
         const kxBitmap_t* icon = kxGetClassIcon(o.displayType);
-        if (icon != nullptr)
-          r.Canvas()->DrawBitmap(p.x - icon->width / 2, p.y - icon->height / 2, icon);
+        if (icon != nullptr) kxDrawBitmapCentred(r.Canvas(), p.x, p.y, icon);
       }
       if (!o.name.empty() && r.PlaceRefOn() && r.Labels() != nullptr)
         r.Labels()->Add(o.name, p.x, p.y, 0);
@@ -440,25 +512,7 @@ bool kxDrawMapObject(kxCMapRenderer& r, const kxRenderObject_t& o) {
     case 13: {
       const int32_t style = styles->ResolveLineStyle(o.displayType, o.layer);
       const int32_t colour = styles->ResolveLineColour(o.colour, style, o.layer);
-      if (count >= 2 && o.chart && r.PlaceRefOn() && r.Labels() != nullptr) {
-        // Depth contours are labelled with their depth: display types 48 and
-        // 49 with the static value, the others with the depth value less its
-        // two unit characters. The label goes on the middle of the line.
-        std::string text;
-        int32_t textStyle = 14;
-        if (o.displayType == 48 || o.displayType == 49) {
-          if (o.chart->hasStaticValue) text = o.chart->staticValue;
-          textStyle = 17;
-        } else if (o.chart->hasDepthValue && o.chart->depthValue.size() > 2) {
-          text = o.chart->depthValue.substr(0, o.chart->depthValue.size() - 2);
-        }
-        if (!text.empty()) {
-          const kxPoint_t a = o.points[(count - 1) / 2], b = o.points[count / 2];
-          r.Labels()->Add(text, (a.x + b.x) / 2, (a.y + b.y) / 2, textStyle);
-        }
-      }
-      r.DrawWithStyle(styles->GetLineStyle(style), o.points.data(), count, colourOf(colour));
-      return true;
+      return DrawLineObject(r, o, colourOf(colour), styles->GetLineStyle(style));
     }
     case 15:
       if (count >= 1 && !o.name.empty() && r.Labels() != nullptr) {

@@ -115,3 +115,24 @@ void kxCRotatedImage::RenderProjected(int32_t sourceX, int32_t sourceY, int32_t 
     }
   }
 }
+
+void kxCRotatedImageTransformer::Setup(const uint16_t* source, int32_t sourceHeight,
+                                       int32_t sourceWidth, uint16_t* destination,
+                                       int32_t destinationWidth, int32_t destinationHeight) {
+  m_pImage = std::make_unique<kxCRotatedImage>(source, sourceHeight, sourceWidth, destination,
+                                               destinationWidth, destinationHeight);
+}
+
+void kxCRotatedImageTransformer::DrawRotated(float centreX, float centreY, int32_t angle) {
+  if (m_pImage == nullptr) return;
+  m_pImage->Render(static_cast<int32_t>(centreX), static_cast<int32_t>(centreY), angle);
+}
+
+void kxCRotatedImageTransformer::DrawPerspective(float centreX, float centreY, int32_t angle,
+                                                 int32_t left, int32_t top, int32_t right,
+                                                 int32_t bottom, int32_t, int32_t) {
+  if (m_pImage == nullptr || m_pPerspective == nullptr) return;
+  m_pImage->SetPerspective(m_pPerspective);
+  m_pImage->RenderProjected(static_cast<int32_t>(centreX), static_cast<int32_t>(centreY), angle,
+                            left, top, right - left, bottom - top);
+}

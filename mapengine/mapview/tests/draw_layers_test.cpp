@@ -88,6 +88,14 @@ TEST(DrawLayerList, EntriesFollowThePlanFromOpeningToClosingSteps) {
   list.EndLayers();
   EXPECT_TRUE(list.GetDrawLayers().empty());
 
+  // The clip rectangle goes to the preparation; the plan left it at the
+  // drawn rectangle.
+  const kxIntRect_t previous = list.SwapClipRect({10, 20, 30, 40});
+  EXPECT_EQ(479, previous.xmax);
+  EXPECT_EQ(271, previous.ymax);
+  EXPECT_EQ(30, prep.clipRect.xmax);
+  EXPECT_EQ(40, list.SwapClipRect(previous).ymax);
+
   // Nothing to query: layers not complete, or no preparation.
   layers.complete = false;
   EXPECT_EQ(kxStatusNotReady, list.QueryLayers({0, 0, 479, 271}, 0, nullptr));

@@ -67,6 +67,23 @@ class FakeRenderEngine final : public kxIRenderEngine {
     *y = static_cast<int32_t>(-lat * 1e4) - originY;
   }
   int32_t Rotation() override { return rotation; }
+  // Objects are found by their reference among the last query's objects.
+  bool ReadObject(const kxMapObjectRef_t& ref, kxRenderObject_t* out) override {
+    for (auto& [r, l] : layers)
+      for (const kxRenderObject_t& o : l.view)
+        if (o.ref == ref) return *out = o, true;
+    return false;
+  }
+  void PickObjects(int32_t x, int32_t y, int32_t distance,
+                   std::vector<kxRenderObject_t>* out) override {
+    lastPickDistance = distance;
+    for (auto& [r, l] : layers)
+      for (const kxRenderObject_t& o : l.view)
+        if (kxObjectNear(o, x, y, distance)) out->push_back(o);
+  }
+  kxIContourSource* Contours(int16_t) override { return contours; }
+  kxIContourSource* contours = nullptr;
+  int32_t lastPickDistance = 0;
 };
 
 inline kxRenderObject_t Road(int32_t displayType, std::vector<kxPoint_t> pts) {

@@ -38,6 +38,12 @@ TEST(LayerAccess, DescriptionsFromTheCatalogue) {
   EXPECT_EQ(kxStatusNotReady, access.Prepare(rect, 0, nullptr));
   EXPECT_EQ(0, access.GetLayerCount());
   EXPECT_EQ(nullptr, access.GetLayers());
+  // Its own clip rectangle, swapped; no place names without place layers.
+  EXPECT_EQ(0, access.SwapClipRect({1, 2, 3, 4}).xmax);
+  EXPECT_EQ(3, access.SwapClipRect({}).xmax);
+  char name[16] = "stale";
+  EXPECT_FALSE(access.ReadPlaceName({1, 0}, name, sizeof name));
+  EXPECT_STREQ("", name);
 
   kx_mapview_test::RecordingCanvas canvas;
   kxCStyleTable styles(&canvas, catalog.LayerCount());

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kx/mapview/map_view.h"
+#include "kx/mapview/palette.h"
 #include "kx/raster/tile_cache.h"
 
 namespace {
@@ -315,6 +316,74 @@ TEST(MapViewFrame, ReuseFullRedrawAndScrollPatch) {
   t.v->Draw(off, 1);
   t.v->Draw(off, 1);
   EXPECT_TRUE(t.v->WasRedrawn());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MapViewResize, RectanglesByModeAndTheImageRebuilt) {
+  View t;
+  const uint16_t* before = t.v->Image().pixels;
+  struct Row {
+    const char* legend;
+    int32_t mode;
+    kxViewRect_t screen;
+    bool withBuffer;
+    kxViewRect_t buffer;
+    int32_t width, height;  // of the image after
+    int32_t offX, offY;
+  } rows[] = {
+      {"mode 1 at the canvas size keeps all", 1, {0, 0, 320, 240}, false, {}, 320, 240, 40, 40},
+      {"an empty screen changes nothing",
+       0,
+       {0, 0, -5, 100},
+       true,
+       {0, 0, 400, 300},
+       320,
+       240,
+       40,
+       40},
+      {"a screen of no pixels without a buffer changes nothing",
+       0,
+       {0, 0, 0, 0},
+       false,
+       {},
+       320,
+       240,
+       40,
+       40},
+      {"mode 1 drops the margin", 1, {0, 0, 200, 100}, true, {0, 0, 400, 300}, 200, 100, 0, 0},
+      {"mode 0 with a margin", 0, {0, 0, 100, 80}, true, {0, 0, 160, 120}, 160, 120, 30, 20},
+      {"a buffer smaller than the screen",
+       0,
+       {0, 0, 100, 80},
+       true,
+       {0, 0, 50, 200},
+       100,
+       80,
+       0,
+       0},
+      {"mode 2 keeps the rectangles", 2, {0, 0, 10, 10}, false, {}, 100, 80, 0, 0},
+  };
+  for (const Row& r : rows) {
+    t.v->Resize(r.mode, r.screen, r.withBuffer ? &r.buffer : nullptr);
+    EXPECT_EQ(r.width, t.v->Image().width) << r.legend;
+    EXPECT_EQ(r.height, t.v->Image().height) << r.legend;
+    EXPECT_EQ(r.offX, t.v->ScreenOffset().x) << r.legend;
+    EXPECT_EQ(r.offY, t.v->ScreenOffset().y) << r.legend;
+    EXPECT_EQ(r.width, t.source.last->w) << r.legend;
+    EXPECT_EQ(r.width, t.v->Renderer()->Canvas()->GetWidth()) << r.legend;
+    if (&r == &rows[0]) {
+      EXPECT_EQ(before, t.v->Image().pixels);
+    }
+  }
+  // The rebuilt view draws in full into its new image.
+  int16_t off[2];
+  ASSERT_NE(nullptr, t.v->Draw(off, 1));
+  EXPECT_TRUE(t.v->WasRedrawn());
+  const uint16_t bg = static_cast<uint16_t>(kxMapPaletteGet(262));
+  for (int32_t i = 0; i < 100 * 80; ++i) ASSERT_EQ(bg, t.v->Image().pixels[i]) << i;
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // registered raster map lies under them, turned with the view.
 #include <gtest/gtest.h>
 
+#include "kx/draw/drawprep.h"
+#include "kx/terrain/terrainaccess.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -273,6 +276,18 @@ TEST_F(MapSetRender, QueriesFollowTheViewAndLayerSwitches) {
   EXPECT_EQ(kLayerLine, engine.Layer(0)->Kind());
   ASSERT_EQ(1u, engine.Layer(0)->Objects().size());
   EXPECT_EQ(13, engine.Layer(0)->Objects()[0].objectClass);
+  // The line is picked near one of its points and read back by its reference.
+  const kxRenderObject_t& line = engine.Layer(0)->Objects()[0];
+  std::vector<kxRenderObject_t> picked;
+  engine.PickObjects(line.points[0].x + 2, line.points[0].y + 3, 5, &picked);
+  ASSERT_EQ(1u, picked.size());
+  kxRenderObject_t read{};
+  ASSERT_TRUE(engine.ReadObject(picked[0].ref, &read));
+  EXPECT_EQ(13, read.objectClass);
+  EXPECT_EQ(line.points.size(), read.points.size());
+  kxMapObjectRef_t other = picked[0].ref;
+  other.words[2] += 1000;
+  EXPECT_FALSE(engine.ReadObject(other, &read));
   // The whole map, the area layer switched off.
   ASSERT_TRUE(engine.FitMaps(kW, kH));
   engine.SetLayerShown(1, false);
@@ -281,6 +296,17 @@ TEST_F(MapSetRender, QueriesFollowTheViewAndLayerSwitches) {
   std::vector<int32_t> codes;
   for (const kxDrawLayerEntry_t& e : engine.DrawLayers()) codes.push_back(e.code);
   EXPECT_EQ((std::vector<int32_t>{1, 7, 3, 6, 4, 4, 8, 9, 10}), codes);
+  // With terrain the contour step follows the first map's coverage.
+  kxTerrainWorkspace_t noFiles;
+  kxCTerrainAccess terrain(&engine.View(), &noFiles, nullptr, "TOPO");
+  engine.SetTerrain(&terrain);
+  engine.QueryLayers({0, 0, kW, kH}, 1, nullptr);
+  codes.clear();
+  for (const kxDrawLayerEntry_t& e : engine.DrawLayers()) codes.push_back(e.code);
+  EXPECT_EQ((std::vector<int32_t>{1, 7, 3, 6, 2, 4, 4, 8, 9, 10}), codes);
+  EXPECT_NE(nullptr, engine.Contours(0));
+  engine.SetTerrain(nullptr);
+  EXPECT_EQ(nullptr, engine.Contours(0));
   // Before loading nothing can be queried; a rotated view reports its angle.
   ASSERT_TRUE(engine.SetView(kW, kH, 10.5, 50.5, 200.0, 90.0));
   EXPECT_EQ(90, engine.Rotation());
@@ -373,6 +399,82 @@ TEST_F(MapSetRender, RegisteredRasterMapsDrawUnderTheLayersTurnedWithTheView) {
     EXPECT_EQ(colour, at(10.3, 50.2));
   }
   MapRegistry::RemoveAll();
+}
+
+// The preparation's layer services over the map set's three layers: each
+// layer position is drawable at every scale.
+struct PlanLayers : kxIDrawLayers {
+  bool inRange = false;
+  int32_t next = 0, end = 0;
+  bool Complete() const override { return true; }
+  bool InRange() const override { return inRange; }
+  bool StartRange(uint16_t start, uint16_t count) override {
+    inRange = true, next = start, end = start + count;
+    return true;
+  }
+  int32_t NextInRange() override { return inRange && next < end ? next++ : -1; }
+  void EndRange() override { inRange = false; }
+  bool Layer(int32_t pos, kxDrawLayer_t& out) override {
+    if (pos < 0 || pos > 2) return false;
+    out = kxDrawLayer_t{};
+    out.kind = 12;
+    out.scaleWindow[0] = true;
+    out.shapeLayer = {{0.001, 0.001, 0, 0}, {0, 20, 40, 60}};
+    return true;
+  }
+  bool SelectObjects(int32_t, const kxDblBox_t&, const kxDblBox_t&) override { return true; }
+  const kxDrawObject_t* NextObject() override { return nullptr; }
+  void ResetObjects() override {}
+  int32_t StyleIndexOfType(uint16_t, int32_t) override { return 5; }
+  bool TypeAllowed(uint16_t, uint8_t, int32_t) override { return true; }
+  int32_t CategoryShown(int32_t, uint8_t, uint8_t) override { return -1; }
+  int32_t ZoomLevel() override { return 5; }
+  int32_t IconOfCategory(uint16_t, const uint8_t*) override { return 0; }
+  int32_t ShieldStyleOfNumber(uint16_t, int32_t) override { return -1; }
+  bool RegionBox(uint16_t, kxDblBox_t& box) override { return box = kxDblBox_t{}, true; }
+  bool SkipBaseMapLabels() override { return false; }
+};
+
+struct NoShapeRecords : kxIShapeRecordSource {
+  bool Bind(uint32_t, const void*) override { return true; }
+  void Reset() override {}
+  const kxShapeRecord_t* GetRecordFacet() override { return nullptr; }
+};
+
+TEST_F(MapSetRender, StepsFollowThePreparationsPassLog) {
+  WriteAndLoad();
+  kxCMapSetRenderEngine engine(set);
+  ASSERT_TRUE(engine.FitMaps(kW, kH));
+  // The sights first, then roads and parks.
+  kxMapInfo_t* map = set->Catalog()->GetMapInfo(0);
+  map->stages[0] = {2, 1};
+  map->stages[1] = {0, 2};
+  // The preparation reads the catalogue's loaded flag, which map loading
+  // does not set yet.
+  map->loaded = true;
+  kxMapInfo_t* maps[1] = {map};
+  PlanLayers layers;
+  NoShapeRecords records;
+  kxCDrawPreparation prep(nullptr, maps, 1);
+  prep.AttachRegistry(&layers, &engine.View(), &records);
+  engine.SetPreparation(&prep);
+  ASSERT_EQ(0, engine.QueryLayers({0, 0, kW, kH}, 1, nullptr));
+  std::vector<int16_t> objectLayers;
+  for (const kxDrawLayerEntry_t& e : engine.DrawLayers())
+    if (e.code == kStepObjects) objectLayers.push_back(e.layer);
+  EXPECT_EQ((std::vector<int16_t>{2, 0, 1}), objectLayers);
+  EXPECT_EQ(1, engine.DrawLayers().front().code);
+  EXPECT_EQ(10, engine.DrawLayers().back().code);
+  EXPECT_EQ(3, engine.ObjectCount());
+  // A switched-off layer is left out of the log's steps.
+  engine.SetLayerShown(0, false);
+  ASSERT_EQ(0, engine.QueryLayers({0, 0, kW, kH}, 1, nullptr));
+  objectLayers.clear();
+  for (const kxDrawLayerEntry_t& e : engine.DrawLayers())
+    if (e.code == kStepObjects) objectLayers.push_back(e.layer);
+  EXPECT_EQ((std::vector<int16_t>{2, 1}), objectLayers);
+  engine.SetPreparation(nullptr);
+  kxClipBuffersDestroy();
 }
 
 }  // namespace

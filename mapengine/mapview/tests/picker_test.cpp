@@ -107,6 +107,15 @@ TEST(MapObjectItem, DisplayTypesAndUnboundAnswers) {
   EXPECT_TRUE(item.IsBound());
   EXPECT_EQ(nullptr, item.GetChartView());  // nothing bound: no chart facet
   EXPECT_EQ(-1, item.GetRecordType());
+  // Without a place link or extended facet: no name, row, categories or
+  // points.
+  EXPECT_EQ(nullptr, item.GetName());
+  EXPECT_EQ(-1, item.GetRow());
+  EXPECT_EQ(-1, item.GetCategoryIndex());
+  EXPECT_EQ(-1, item.GetSubcategoryIndex());
+  EXPECT_EQ(nullptr, item.GetPointView());
+  // The comparer keeps the default collation when the feature has none.
+  EXPECT_EQ(kxCCollation::GetDefault().Kind(), item.NameComparer().Collation().Kind());
 }
 
 }  // namespace

@@ -182,6 +182,29 @@ TEST(RotatedImage, ProjectedNeedsAPerspectiveAndAtTiltZeroMatchesTheFlatImage) {
   EXPECT_EQ(flat, seen);
 }
 
+TEST(RotatedImage, TheRasterRenderersTransformerDrawsAsTheRotationDoes) {
+  const std::vector<uint16_t> src = Source(40, 40);
+  std::vector<uint16_t> direct(20 * 20, 1), through(20 * 20, 1);
+  kxCRotatedImage a(src.data(), 40, 40, direct.data(), 20, 20);
+  a.Render(20, 20, 30);
+  kxCRotatedImageTransformer t;
+  kxCImageTransformer* transformer = &t;
+  transformer->DrawRotated(20.0f, 20.0f, 30);  // before Setup: nothing
+  transformer->Setup(src.data(), 40, 40, through.data(), 20, 20);
+  transformer->DrawRotated(20.7f, 20.2f, 30);
+  EXPECT_EQ(direct, through);
+  // Through a flat perspective over the whole screen: the same picture.
+  std::vector<uint16_t> seen(20 * 20, 1);
+  transformer->Setup(src.data(), 40, 40, seen.data(), 20, 20);
+  transformer->DrawPerspective(20.0f, 20.0f, 30, 0, 0, 20, 20, 20, 20);
+  EXPECT_EQ(std::vector<uint16_t>(20 * 20, 1), seen);  // no perspective given
+  kxCPerspective p;
+  p.Setup(0, 0, 20, 20, 0.0f, 0);
+  transformer->SetPerspective(&p);
+  transformer->DrawPerspective(20.0f, 20.0f, 30, 0, 0, 20, 20, 20, 20);
+  EXPECT_EQ(direct, seen);
+}
+
 TEST(NumericUtilities, RoundedRootsAndFarCoordinates) {
   struct Case {
     uint32_t v, r;

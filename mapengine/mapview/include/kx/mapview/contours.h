@@ -84,5 +84,7 @@ class kxCSegmentBuffer {
 
 inline constexpr int32_t kSegmentLineStyle = 55;
 // The segment step: every record with line style 55, coloured by its code
-// (H..L: palette 344..348, any other 343).
-void kxDrawSegmentBuffer(kxCSegmentBuffer* buffer, kxCStyleTable* styles);
+// (H..L: palette 344..348, any other 343), through the perspective when one
+// is given.
+void kxDrawSegmentBuffer(kxCSegmentBuffer* buffer, kxCStyleTable* styles,
+                         kxCPerspective* perspective = nullptr);

@@ -27,8 +27,12 @@ class kxCDrawLayerList {
   const std::vector<kxDrawLayerEntry_t>& GetDrawLayers() const { return m_entries; }
   kxCDrawSource* GetSource(const kxDrawLayerEntry_t& entry);
   void EndLayers() { m_entries.clear(); }
+  // The preparation's clip rectangle (all zeros: the drawn rectangle);
+  // answers the previous one.
+  kxIntRect_t SwapClipRect(const kxIntRect_t& rect);
 
  private:
   kxCDrawPreparation* m_pPrep;
   std::vector<kxDrawLayerEntry_t> m_entries;
+  kxIntRect_t m_clip{};  // kept without a preparation
 };

@@ -25,6 +25,14 @@ struct kxLayerDescription_t {
   int32_t value = 0;
 };
 
+class kxCPlaceLayerList;
+
+// A place row of a layer, as ReadPlaceName takes it.
+struct kxPlaceRow_t {
+  int32_t row;
+  int32_t layer;
+};
+
 class kxCLayerAccess {
  public:
   kxCLayerAccess(kxCDrawLayerList* list, kxCMapCatalog* catalog)
@@ -44,7 +52,17 @@ class kxCLayerAccess {
   // Every layer of the catalogue as the styling by name reads it.
   std::vector<kxNamedLayer_t> NamedLayers() const;
 
+  // The draw-layer list's clip rectangle; answers the previous one.
+  kxIntRect_t SwapClipRect(const kxIntRect_t& rect);
+  // The handle's place layers (not owned) that ReadPlaceName reads.
+  void SetPlaceLayers(kxCPlaceLayerList* places) { m_pPlaces = places; }
+  // The name of a row through the layer's place accessor; false without
+  // one or when the row cannot be read.
+  bool ReadPlaceName(const kxPlaceRow_t& entry, char* buffer, uint32_t size) const;
+
  private:
   kxCDrawLayerList* m_pList;
   kxCMapCatalog* m_pCatalog;
+  kxCPlaceLayerList* m_pPlaces = nullptr;
+  kxIntRect_t m_clip{};  // kept without a list
 };

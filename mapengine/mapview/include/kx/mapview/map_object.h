@@ -9,6 +9,7 @@
 #include "kx/core/chartfacet.h"
 #include "kx/core/feature.h"
 #include "kx/mapview/chart_records.h"
+#include "kx/names/namecomparer.h"
 
 // The display type of a record type's feature type code (16 bits).
 int32_t kxDisplayTypeOf(uint8_t recordType, uint16_t featureType);
@@ -16,6 +17,21 @@ int32_t kxDisplayTypeOf(uint8_t recordType, uint16_t featureType);
 struct kxExternalRef_t {
   int32_t reference;
   uint16_t layer;
+};
+
+class kxCLinePointSubFacet;
+class kxCPlaceLinkFacet;
+
+// The converted line points of an object (12 bytes each).
+class kxCPointView {
+ public:
+  void Bind(kxCLinePointSubFacet* points) { m_pPoints = points; }
+  uint16_t GetCount() const;
+  // False when i is not below the count.
+  bool GetPoint(int32_t i, uint8_t out[12]) const;
+
+ private:
+  kxCLinePointSubFacet* m_pPoints = nullptr;
 };
 
 class kxCMapObjectItem {
@@ -35,14 +51,25 @@ class kxCMapObjectItem {
   kxExternalRef_t GetExternalReference() const;
   // The feature's object record, or null.
   kxCObjectRecord* GetRecordView();
-  // Null unless the chart attribute facet loads.
+  // Null unless the chart attribute facet loads: the feature's own (made
+  // by the installed facet maker) or, without a maker, the item's.
   kxCChartView* GetChartView();
-  // The name of the object's place row; the place link facet answers it
-  // once it is joined, until then none.
-  const char* GetName() const { return nullptr; }
+  // Null unless the extended facet's line points load and hold points.
+  kxCPointView* GetPointView();
+  // The place link facet's name and row, and the low bytes of its category
+  // and subcategory indexes; null and -1 without the facet.
+  const char* GetName() const;
+  int32_t GetRow() const;
+  int32_t GetCategoryIndex() const;
+  int32_t GetSubcategoryIndex() const;
+  // Bound to the collation of the feature's place table.
+  const kxCNameComparer& NameComparer() const { return m_Comparer; }
 
  private:
+  kxCPlaceLinkFacet* Link() const;
   kxCFeature* m_pFeature = nullptr;
   kxCChartFacet m_Chart;
   kxCChartView m_ChartView;
+  kxCPointView m_PointView;
+  kxCNameComparer m_Comparer;
 };

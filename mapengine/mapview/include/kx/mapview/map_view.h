@@ -11,6 +11,7 @@
 #include <string>
 
 #include "kx/mapview/renderer.h"
+#include "kx/mapview/view_context.h"
 
 struct kxImage_t {
   uint8_t format;        // always 0
@@ -43,6 +44,8 @@ class kxIMapViewEngine : public kxIRenderEngine {
   virtual bool FitBox(const double box[4], double* lon, double* lat, double* metres) = 0;
   // False without terrain.
   virtual bool Elevation(int32_t x, int32_t y, double* metres) = 0;
+  // The view context's category browser; null when the engine has none.
+  virtual kxmapview::kxCCategoryBrowser* CategoryBrowser() { return nullptr; }
 };
 
 // The map database side the view makes its engine views from.
@@ -58,6 +61,8 @@ class kxIMapImages {
  public:
   virtual ~kxIMapImages() = default;
   virtual int32_t LayerCount() = 0;
+  // Maps over all loaded map images.
+  virtual int32_t MapCount() { return 0; }
 };
 
 inline constexpr int32_t kZoomLevels = 25;
@@ -132,6 +137,34 @@ class kxCMapViewImpl {
 
   kxMapCentre_t UpdateTransform();
 
+  // Mode 1: the screen rectangle for both (nothing when the canvas has its
+  // size already); mode 0: both rectangles as given; other modes keep them.
+  // A missing, empty or too small buffer becomes the screen rectangle; an
+  // empty screen rectangle, or an image of no pixels, changes nothing.
+  void Resize(int32_t mode, const kxViewRect_t& screenRect, const kxViewRect_t* bufferRect);
+  // Feature categories of every map, or of one map (see kxShowCategories).
+  void ShowCategories(const uint32_t* entries, int32_t count, bool byId);
+  void ShowCategoriesOf(const uint32_t* entries, int32_t count, int32_t map, bool byId);
+
+  // Forwarded to the renderer.
+  int32_t HitTestLabel(int32_t x, int32_t y) { return m_pRenderer->HitTestLabel(x, y); }
+  void AddSelection(const kxMapObjectRef_t& ref) { m_pRenderer->AddSelection(ref); }
+  void ClearSelection() { m_pRenderer->ClearSelection(); }
+  int32_t GetObjectClass(const kxMapObjectRef_t& ref) { return m_pRenderer->GetObjectClass(ref); }
+  bool FindNamedObjects(kxPoint_t point, std::vector<kxNamedObject_t>* list, bool symbolsOnly) {
+    return m_pRenderer->FindNamedObjects(point, list, symbolsOnly);
+  }
+  void SetSegmentBuffer(bool on, uint32_t bytes) { m_pRenderer->SetSegmentBuffer(on, bytes); }
+  bool DrawTextToBitmap(const kxTextRequest_t& request, kxBitmap_t* bitmap) {
+    return m_pRenderer->DrawTextToBitmap(request, bitmap);
+  }
+  void ConfigureFeatureSets(const void* settings, uint32_t size) {
+    m_pRenderer->ConfigureFeatureSets(settings, size);
+  }
+  void ConfigureFeatureSetsOf(const void* settings, uint32_t size, bool layerOnly) {
+    m_pRenderer->ConfigureFeatureSets(settings, size, layerOnly);
+  }
+
   bool Dirty() const { return m_bDirty; }
   bool WasRedrawn() const { return m_bRedrawn; }
   bool Following() const { return m_bFollowMode; }
@@ -146,6 +179,8 @@ class kxCMapViewImpl {
  private:
   kxPoint_t GetOffsetCentre() const;
   void MakeEngine(float tilt);
+  // The image, canvas and style table of the buffer rectangle's size.
+  void MakeImage();
   void ResetOffset();
   void ApplyZoom();
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kx/mapview/renderer.h"
+#include "kx/mapview/terrain_contours.h"
 #include "kx/view/view_transform.h"
 
 class kxCMapSet;
@@ -60,6 +61,16 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
   int32_t Width() const { return m_width; }
   int32_t Height() const { return m_height; }
 
+  // The terrain whose contours the contour step draws (not owned; null:
+  // none). It must work on this engine's view transform.
+  void SetTerrain(::kxCTerrainAccess* terrain);
+
+  // Plans the frame through the drawing preparation's pass log when one is
+  // given (not owned; null: the engine's own step list). Its object-layer
+  // passes name layer table positions; contour passes are kept only with a
+  // terrain.
+  void SetPreparation(kxCDrawPreparation* preparation);
+
   // Layer switches by layer table index (every layer is shown at first).
   void SetLayerShown(int32_t layer, bool shown);
   // Objects the last query handed out, over all layers.
@@ -71,7 +82,9 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
                       const kxIntRect_t* shifted) override;
   void BeginDrawing() override {}
   std::vector<kxDrawLayerEntry_t> DrawLayers() override { return m_entries; }
-  void EndLayers() override {}
+  void EndLayers() override {
+    if (m_pPassLog != nullptr) m_pPassLog->EndLayers();
+  }
   void EndDrawing() override {}
   kxIRenderLayer* Layer(int16_t reference) override;
   int32_t MapType(int16_t reference) override;
@@ -80,6 +93,11 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
   void ScreenToMap(int32_t x, int32_t y, double* lon, double* lat) override;
   void MapToScreen(double lon, double lat, int32_t* x, int32_t* y) override;
   int32_t Rotation() override;
+  // Among the objects of the last query (the view they were read for).
+  bool ReadObject(const kxMapObjectRef_t& ref, kxRenderObject_t* out) override;
+  void PickObjects(int32_t x, int32_t y, int32_t distance,
+                   std::vector<kxRenderObject_t>* out) override;
+  kxIContourSource* Contours(int16_t) override { return m_pContours.get(); }
 
  private:
   class ObjectLayer final : public kxIRenderLayer {
@@ -103,6 +121,8 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
   std::map<int16_t, ObjectLayer> m_layers;
   std::vector<uint8_t> m_hidden;
   int32_t m_objectCount = 0;
+  std::unique_ptr<kxCTerrainContours> m_pContours;
+  std::unique_ptr<kxCDrawLayerList> m_pPassLog;
 };
 
 // The registered raster maps (the layer image registry through

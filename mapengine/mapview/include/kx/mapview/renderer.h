@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "kx/mapview/contours.h"
 #include "kx/mapview/draw_layers.h"
 #include "kx/mapview/tilt_projection.h"
 #include "kx/mapview/style_table.h"
@@ -68,6 +69,35 @@ struct kxRenderChart_t {
   uint8_t lightColour = 0;
 };
 
+// The pattern of a pattern symbol (display type 35): a colour plane and a
+// mask plane of bitsPerPixel (1, 2, 4 or 8) each, pixels packed from the
+// high bits of a byte down, every row starting on a new byte.
+inline constexpr int32_t kPatternDisplayType = 35;
+struct kxPattern_t {
+  uint32_t id = 0;
+  int32_t width = 0, height = 0;
+  int32_t bitsPerPixel = 4;
+  std::vector<uint8_t> colours;
+  std::vector<uint8_t> mask;
+  // The symbol's centre sits this far from the object's point.
+  int32_t anchorX = 0, anchorY = 0;
+};
+
+// A map object's reference (three words: map, layer, object position).
+struct kxMapObjectRef_t {
+  int32_t words[3] = {};
+  bool operator==(const kxMapObjectRef_t& o) const {
+    return words[0] == o.words[0] && words[1] == o.words[1] && words[2] == o.words[2];
+  }
+};
+
+// A coded road segment of a line object: its code and the first and last
+// index of its points.
+struct kxCodedSegment_t {
+  int32_t code;
+  int32_t first, last;
+};
+
 struct kxRenderObject_t {
   int32_t objectClass;     // 0..18
   int32_t displayType;     // style, symbol or icon index
@@ -75,9 +105,31 @@ struct kxRenderObject_t {
   int32_t colour = 7;      // palette index
   uint32_t ownColour = 0;  // native colour of palette 256..261
   std::vector<kxPoint_t> points;
+  // Point counts of the parts of a line; empty for one part of all points.
+  std::vector<int32_t> parts;
   std::string name;
   // Set for chart objects only.
   std::shared_ptr<const kxRenderChart_t> chart;
+  // Set for pattern symbols only.
+  std::shared_ptr<const kxPattern_t> pattern;
+  std::vector<kxCodedSegment_t> segments;
+  kxMapObjectRef_t ref;
+  int32_t key = 0;
+  uint8_t symbol[2] = {};  // a point of interest's two symbol bytes
+};
+
+// True when the object lies within distance pixels of (x, y): a point or a
+// line vertex or segment that near, or a polygon around the point.
+bool kxObjectNear(const kxRenderObject_t& object, int32_t x, int32_t y, int32_t distance);
+
+// A named object under a screen point, as FindNamedObjects lists it.
+struct kxNamedObject_t {
+  int32_t objectClass;
+  kxMapObjectRef_t ref;
+  int32_t key;
+  uint8_t symbol[2];
+  double longitude, latitude;
+  std::string name;
 };
 
 // Layer kinds of an object layer.
@@ -122,6 +174,13 @@ class kxIRenderEngine {
   virtual void MapToScreen(double lon, double lat, int32_t* x, int32_t* y) = 0;
   // Whole degrees, clockwise.
   virtual int32_t Rotation() = 0;
+  // The object of a reference in the current view's screen points; false
+  // when it cannot be read.
+  virtual bool ReadObject(const kxMapObjectRef_t&, kxRenderObject_t*) { return false; }
+  // The objects within distance pixels of the flat screen point (x, y).
+  virtual void PickObjects(int32_t, int32_t, int32_t, std::vector<kxRenderObject_t>*) {}
+  // The terrain contours of a contour step's layer; null without terrain.
+  virtual kxIContourSource* Contours(int16_t) { return nullptr; }
 };
 
 // Raster maps of the view.
@@ -154,6 +213,9 @@ class kxILabelSink {
   virtual void Draw(kxCCanvas* canvas) = 0;
   // The label under a screen point; -1 for none.
   virtual int32_t HitTest(int32_t x, int32_t y) = 0;
+  // The label placer behind the sink, when there is one (contour labels go
+  // to it).
+  virtual kxCLabelPlacer* Placer() { return nullptr; }
 };
 
 // The label sink over the raster side's label placer.
@@ -166,6 +228,7 @@ class kxCPlacerLabels final : public kxILabelSink {
   }
   void Draw(kxCCanvas*) override { m_pPlacer->DrawLabels(nullptr); }
   int32_t HitTest(int32_t x, int32_t y) override { return m_pPlacer->HitTest(x, y); }
+  kxCLabelPlacer* Placer() override { return m_pPlacer; }
 
  private:
   kxCLabelPlacer* m_pPlacer;
@@ -176,6 +239,32 @@ class kxIOverlayObject {
  public:
   virtual ~kxIOverlayObject() = default;
   virtual void Draw(kxCMapRenderer& renderer) = 0;
+};
+
+// A feature set: the point items of the layers or of one overlay's point
+// items, configured with a settings record of the map control (kept as
+// bytes: its fields belong to the map control).
+class kxCFeatureSet {
+ public:
+  void Configure(const void* settings, uint32_t size) {
+    const uint8_t* b = static_cast<const uint8_t*>(settings);
+    m_settings.assign(b, b + (b != nullptr ? size : 0));
+  }
+  const std::vector<uint8_t>& Settings() const { return m_settings; }
+  void SetOption(int32_t value) { m_nOption = value; }
+  int32_t Option() const { return m_nOption; }
+
+ private:
+  std::vector<uint8_t> m_settings;
+  int32_t m_nOption = 0;
+};
+
+// What DrawTextToBitmap draws: a text of a style-table text style in a
+// field of width x height pixels.
+struct kxTextRequest_t {
+  int32_t width, height;
+  int32_t textStyle;
+  std::string text;
 };
 
 class kxCMapRenderer {
@@ -218,6 +307,38 @@ class kxCMapRenderer {
                      uint32_t colour);
   void DrawAreaWithStyle(kxCAreaPrimitive* primitive, const kxPoint_t* points, int32_t count,
                          uint32_t colour);
+
+  // The selection list and its highlight, drawn after every pass.
+  void AddSelection(const kxMapObjectRef_t& ref) { m_selection.push_back(ref); }
+  void ClearSelection() { m_selection.clear(); }
+  const std::vector<kxMapObjectRef_t>& Selection() const { return m_selection; }
+  void DrawSelection();
+  // The class of a referenced object; -1 when it cannot be read.
+  int32_t GetObjectClass(const kxMapObjectRef_t& ref);
+  // Appends the named objects near a screen point whose keys the list lacks
+  // (points of interest only with symbolsOnly); true when the list holds an
+  // entry.
+  bool FindNamedObjects(kxPoint_t point, std::vector<kxNamedObject_t>* list, bool symbolsOnly);
+
+  // Segment buffer of coded road segments: made with a byte size when on,
+  // removed when off.
+  void SetSegmentBuffer(bool on, uint32_t bytes);
+  kxCSegmentBuffer* SegmentBuffer() const { return m_pSegments.get(); }
+
+  // Draws the text into a 16-bit bitmap through a canvas over it; false for
+  // a bitmap that is not 16-bit, an empty field or a missing text style.
+  bool DrawTextToBitmap(const kxTextRequest_t& request, kxBitmap_t* bitmap);
+
+  // The feature sets: one for the layers, one more per overlay of point
+  // items drawn in the pass (emptied when a pass builds its list).
+  kxCFeatureSet* LayerFeatureSet() { return &m_LayerFeatures; }
+  kxCFeatureSet* NewOverlayFeatureSet();
+  size_t OverlayFeatureSetCount() const { return m_overlayFeatures.size(); }
+  kxCFeatureSet* OverlayFeatureSet(size_t i) { return m_overlayFeatures[i].get(); }
+  // To every feature set, or to the layer set only (layerOnly) or the
+  // overlay sets only (!layerOnly).
+  void ConfigureFeatureSets(const void* settings, uint32_t size);
+  void ConfigureFeatureSets(const void* settings, uint32_t size, bool layerOnly);
 
   // Layer-kind switches (kLayerPoint..kLayerOther).
   void SetLayerKind(int32_t kind, bool on);
@@ -276,7 +397,19 @@ class kxCMapRenderer {
   bool m_bFull = false;
   bool m_bRasterDrawn = false;
   std::vector<int32_t> m_lastSteps;
+  std::vector<kxMapObjectRef_t> m_selection;
+  std::unique_ptr<kxCSegmentBuffer> m_pSegments;
+  kxCFeatureSet m_LayerFeatures;
+  std::vector<std::unique_ptr<kxCFeatureSet>> m_overlayFeatures;
 };
+
+// The bitmap of a pattern symbol (display type 35) from the process-wide
+// cache, converted on a miss; null for other display types or a pattern
+// that cannot be read.
+const kxBitmap_t* kxGetPatternSymbol(kxCCanvas* canvas, const kxRenderObject_t& object);
+// Empties the pattern cache (done at exit too).
+void kxClearPatternCache();
+size_t kxPatternCacheSize();
 
 // The class handlers: 11 point, 12 area, 13 line, 15 place reference,
 // 16 point of interest; the other classes draw nothing. True on success.

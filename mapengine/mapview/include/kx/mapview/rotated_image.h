@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "kx/raster/view_services.h"
 
@@ -40,5 +41,24 @@ class kxCRotatedImage {
   int32_t m_nSourceWidth, m_nSourceHeight, m_nTargetWidth, m_nTargetHeight;
   int32_t m_nPivotX, m_nPivotY, m_nTargetCentreX, m_nTargetCentreY;
   float m_fScale = 1.0f;
+  kxIPerspective* m_pPerspective = nullptr;
+};
+
+// The raster renderer's image transformer over kxCRotatedImage: Setup makes
+// the rotation, DrawRotated turns the source about its point onto the
+// destination's centre, DrawPerspective does the same through the view's
+// perspective over the screen rectangle (its left and top as the offset).
+class kxCRotatedImageTransformer final : public kxCImageTransformer {
+ public:
+  void Setup(const uint16_t* source, int32_t sourceHeight, int32_t sourceWidth,
+             uint16_t* destination, int32_t destinationWidth, int32_t destinationHeight) override;
+  void SetPerspective(kxIPerspective* perspective) override { m_pPerspective = perspective; }
+  void DrawRotated(float centreX, float centreY, int32_t angle) override;
+  void DrawPerspective(float centreX, float centreY, int32_t angle, int32_t left, int32_t top,
+                       int32_t right, int32_t bottom, int32_t canvasWidth,
+                       int32_t canvasHeight) override;
+
+ private:
+  std::unique_ptr<kxCRotatedImage> m_pImage;
   kxIPerspective* m_pPerspective = nullptr;
 };

@@ -1,0 +1,36 @@
+// Contours of the engine side's terrain for the renderer's contour step.
+#include "kx/mapview/terrain_contours.h"
+
+#include "kx/terrain/terrainaccess.h"
+
+namespace {
+
+void Forward(void* user, const int32_t from[2], const int32_t to[2], int32_t level) {
+  static_cast<kxCContourDrawer*>(user)->Segment(from, to, level);
+}
+
+}  // namespace
+
+void kxCTerrainContours::SetArea(const int32_t rect[4]) {
+  for (int32_t i = 0; i < 4; ++i) m_rect[i] = rect[i];
+  if (m_pAccess != nullptr) m_pAccess->Update(rect);
+}
+
+void kxCTerrainContours::GenerateContours(kxCContourDrawer* drawer) {
+  if (m_pAccess == nullptr || drawer == nullptr || !m_pAccess->prepared || !m_pAccess->active)
+    return;
+  kxCViewTransform* view = m_pAccess->GetView();
+  if (view == nullptr) return;
+  int32_t cells[6];
+  view->ScreenRectToTerrainCells(m_rect, cells);
+  const kxTerrainView_t area{cells[0], cells[1], cells[2], cells[3], cells[4], cells[5]};
+  kxContourSetSegmentSink(Forward, drawer);
+  kxContourDraw(m_pAccess->Sampler(), area, false);
+  kxContourSetSegmentSink(nullptr, nullptr);
+}
+
+int32_t kxCTerrainContours::LevelElevation(int32_t level) {
+  if (m_pAccess == nullptr) return 0;
+  ::kxCTerrainAccess* holder = m_pAccess;
+  return kxTerrainHeightToDisplay(&holder, level * m_pAccess->Sampler().step);
+}
