@@ -2,6 +2,7 @@
 #include "routeplanner/ovnroutingcfg.h"
 
 #include <cstdio>
+#include <string>
 #include <cstdlib>
 #include <cstring>
 
@@ -317,12 +318,12 @@ int32_t ovnCRoutingModesConfig::loadModes(ConfigFile& file, int32_t sets) {
     if (ranges > 1 && ranges <= kMaxListTokens) {
       v.Get("NEIGHBOUR_SZ");
       Tokens bounds(v.Text());
-      char sub[ovnRouteModeNameChars + 16];
       for (int32_t k = 1; k < ranges; ++k) {
         m_scratch.distRanges.back().upperBound = bounds.NextDouble();
         ovnRouteDistRangeCfg_t range{ovnDefaultRouteLevels(sets), DBL_MAX};
-        std::snprintf(sub, sizeof(sub), "%s_%d", section, k);
-        ReadRangeFrom(file, sub, range, sets);
+        // The whole section name: a cut one would name another section.
+        const std::string sub = std::string(section) + "_" + std::to_string(k);
+        ReadRangeFrom(file, sub.c_str(), range, sets);
         m_scratch.distRanges.push_back(std::move(range));
       }
     }
