@@ -430,3 +430,7 @@ bool kxSetFileHooks(const kxFileHooks_t* t) {
 }
 
 const kxFileHooks_t* FileHooks::Get() { return g_fileHooks; }
+
+void FileHooks::Withdraw(const kxFileHooks_t* table) {
+  if (table != nullptr && g_fileHooks == table) g_fileHooks = nullptr;
+}

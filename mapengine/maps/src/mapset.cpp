@@ -2,6 +2,7 @@
 // handles, listeners and the least loading state.
 #include "kx/maps/mapset.h"
 
+
 #include "kx/names/affixes.h"
 
 #include <new>
@@ -10,6 +11,7 @@
 #include "kx/catalog/catalog.h"
 #include "kx/enginefile.h"
 #include "kx/enginelock.h"
+#include "kx/filehooks.h"
 #include "kx/imagepath.h"
 #include "kx/layers/fastcache.h"
 #include "kx/layers/objcache.h"
@@ -135,6 +137,8 @@ void kxCMapSet::Delete(kxCMapSet* set) {
   // map set loads its own.
   kxReleaseNameTables();
   set->notifyAll(kEventTeardown);
+  // The global table points into the set.
+  FileHooks::Withdraw(&set->m_hooks);
   const bool ownsMemory = set->m_ownsMemory;
   delete set;
   if (ownsMemory) kxPoolResetAll();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kx/enginelock.h"
+#include "kx/filehooks.h"
 #include "kx/layers/objcache.h"
 #include "kx/names/affixes.h"
 #include "kx/names/collation.h"
@@ -45,8 +46,11 @@ TEST_F(MapSet, LivesOnceAndBringsTheEngineLocksWithIt) {
   EXPECT_EQ(set->TextBufferBytes(), kxSharedConfigBufferBytes);
   EXPECT_EQ(set->PageCount(), 8);
   EXPECT_NE(set->Clock().ticks, nullptr);
+  EXPECT_NE(FileHooks::Get(), nullptr) << "the set's file hooks are the global table";
   kxCMapSet::Delete(set);
   EXPECT_EQ(kxCMapSet::Current(), nullptr);
+  // Found 2026-12: the global table kept pointing into the deleted set.
+  EXPECT_EQ(FileHooks::Get(), nullptr) << "the table went with the set";
   EXPECT_FALSE(kxEngineLockTableInitialised()) << "and nothing after it";
   EXPECT_EQ(kxLayerLockSlotCount(), -1);
   EXPECT_EQ(kxCMutexTable::Service(), nullptr) << "the released sync service is not kept";

@@ -56,4 +56,7 @@ bool kxSetFileHooks(const kxFileHooks_t* table);
 namespace FileHooks {
 // The installed table, null until one is installed.
 const kxFileHooks_t* Get();
+// Uninstalls the table when it is the installed one (its owner is going
+// away); callers then get the engine's own hooks.
+void Withdraw(const kxFileHooks_t* table);
 }  // namespace FileHooks
