@@ -10,6 +10,9 @@
 
 #ifndef OVN_DEVICE_BUILD
 #include <ce/setupapi.h>
+#include <ce/usbmessages.h>
+
+#include "link/usbque.h"
 
 const GUID GUID_CLASS_KSD = {
     0x44C998DD, 0x64EC, 0x48BB, {0xBE, 0xBF, 0x03, 0x9E, 0x7C, 0x6C, 0x6E, 0x11}};
@@ -28,6 +31,32 @@ std::u16string PortName(const char* name) {
   return ce::from_utf8(n);
 }
 
+#ifndef OVN_DEVICE_BUILD
+constexpr DWORD kQueueCarrierWaitMs = 2000;
+
+// The PC's side of a USB queue: the device's USB function on a cable that
+// carries whole messages.
+class ovnCUppCablePort : public ovnCUppPort {
+ public:
+  ~ovnCUppCablePort() override {
+    m_End.Cancel();
+    m_End.Close();
+  }
+  bool Open(const std::string& host) {
+    return m_End.Open(host) && m_End.WaitCarrier(kQueueCarrierWaitMs);
+  }
+  DWORD WriteMessage(const uint8_t* data, DWORD length) override {
+    return m_End.Write(data, length);
+  }
+  DWORD ReadMessage(uint8_t* buffer, DWORD capacity, DWORD* got, DWORD waitMs) override {
+    return m_End.Read(buffer, capacity, got, waitMs);
+  }
+
+ private:
+  ce::UsbMessageEnd m_End;
+};
+#endif
+
 }  // namespace
 
 ovnCStreamIOUSB::ovnCStreamIOUSB() { SetFramed(false); }
@@ -35,7 +64,7 @@ ovnCStreamIOUSB::ovnCStreamIOUSB() { SetFramed(false); }
 ovnCStreamIOUSB::~ovnCStreamIOUSB() { Close(); }
 
 #ifndef OVN_DEVICE_BUILD
-bool ovnCStreamIOUSB::IsOpen() const { return m_hDevice != INVALID_HANDLE_VALUE; }
+bool ovnCStreamIOUSB::IsOpen() const { return m_hDevice != INVALID_HANDLE_VALUE || m_pPort; }
 #else
 bool ovnCStreamIOUSB::IsOpen() const { return m_pWire != nullptr; }
 #endif
@@ -130,10 +159,32 @@ int ovnCStreamIOUSB::Open(const ovnSStreamSettings& settings) {
   Close();
   switch (settings.lUsbSubtype) {
     case kUsbSerial: return OpenSerial(settings);
-    case kUsbKsd:
-    case kUsbKsdQueue: return OpenHandshake(settings);
+    case kUsbKsd: return OpenHandshake(settings);
+    case kUsbKsdQueue: return OpenQueue(settings) == 0 ? 0 : OpenHandshake(settings);
     default: return -1;
   }
+}
+
+int ovnCStreamIOUSB::OpenQueue(const ovnSStreamSettings& settings) {
+  char path[256] = {};
+  if (settings.szDeviceName[0])
+    std::snprintf(path, sizeof path, "%s", settings.szDeviceName);
+  else if (!FindDevicePath(path, sizeof path, true))
+    return -1;
+  const std::string host = ce::usb_interface_host(ce::from_utf8(path));
+  auto port = std::make_unique<ovnCUppCablePort>();
+  if (host.empty() || !port->Open(host)) return -1;
+  char model[5];
+  ModelOf(path, model);
+  auto* protocol = new ovnCUsbQueProtocol(model);
+  if (!protocol->Connect(port.get())) {
+    delete protocol;  // ends what it launched while the cable is still there
+    return -1;
+  }
+  m_pPort = std::move(port);
+  m_pProtocol = protocol;
+  m_Settings = settings;  // no port settings on a queue
+  return 0;
 }
 
 int ovnCStreamIOUSB::OpenSerial(const ovnSStreamSettings& settings) {
@@ -247,6 +298,7 @@ int ovnCStreamIOUSB::Close() {
   std::lock_guard<std::mutex> g(m_Lock);
   delete m_pProtocol;
   m_pProtocol = nullptr;
+  m_pPort.reset();
   if (m_pWire) m_pWire->Purge();
   delete m_pWire;
   m_pWire = nullptr;

@@ -5,8 +5,12 @@
 // or connects it by name over a real carrier (a cable on a serial port)
 // and serves until the stop file appears (or for at most ten minutes):
 //   farhand_host cable <device root> <connection> <stop file>
+// or, for a USB queue, first starts the double of the USB function driver
+// on the message-form cable's device end and connects as "KSDQUE":
+//   farhand_host queue <device root> <cable's device end> <stop file>
 #include <ce/files.h>
 #include <ce/module.h>
+#include <ce/uppfunction.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -18,7 +22,7 @@
 
 namespace {
 
-int ServeCable(char** argv) {
+int ServeCable(char** argv, const char* connection) {
   ce::set_device_root(argv[2]);
   HMODULE module = LoadLibraryW(u"FarhandCE.dll");
   if (!module) return 2;
@@ -26,16 +30,26 @@ int ServeCable(char** argv) {
   auto disconnect = reinterpret_cast<FarhandDisconnectFn>(GetProcAddress(module, "Disconnect"));
   if (!connect || !disconnect) return 3;
   LONG status = -1;
-  if (!connect(argv[3], &status) || status != 0) return 4;
+  if (!connect(connection, &status) || status != 0) return 4;
   for (int i = 0; i < 6000 && ::access(argv[4], F_OK) != 0; ++i) ::usleep(100000);
   disconnect();
   return 0;
 }
 
+int ServeQueue(char** argv) {
+  ce::set_device_root(argv[2]);
+  ce::UppFunctionDriver driver;
+  if (!driver.Start(argv[3])) return 5;
+  const int rc = ServeCable(argv, "KSDQUE");
+  driver.Stop();
+  return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 5 && std::string(argv[1]) == "cable") return ServeCable(argv);
+  if (argc >= 5 && std::string(argv[1]) == "cable") return ServeCable(argv, argv[3]);
+  if (argc >= 5 && std::string(argv[1]) == "queue") return ServeQueue(argv);
   if (argc < 3) return 1;
   ::setenv("LINK_USB_TEST_FD", argv[1], 1);
   ce::set_device_root(argv[2]);

@@ -1,7 +1,8 @@
 // The USB endpoint: on the PC it finds the device by its interface class
 // and opens it as a USB serial port (subtype 1), a device interface with
-// the sync-word handshake (subtype 3; subtype 4, the USB queue, takes the
-// same road until the platform carries whole messages on a cable); every
+// the sync-word handshake (subtype 3) or a USB queue carrying whole
+// messages to the device's USB function driver (subtype 4, falling back to
+// subtype 3 when the queue cannot be opened); every
 // Write sends one message and collects the device's answer, which Read
 // then hands out. On the device it reaches the PC over its serial port
 // (subtype 1, running the handshake itself), the toolbar driver's "SHL0:"
@@ -21,6 +22,7 @@
 #include "link/address.h"
 #include "link/protocol.h"
 #include "link/streamio.h"
+#include "link/uppqueue.h"
 #include "link/wire.h"
 
 #ifndef OVN_DEVICE_BUILD
@@ -60,6 +62,8 @@ class ovnCStreamIOUSB : public ovnCStreamIO {
 #ifndef OVN_DEVICE_BUILD
   int OpenSerial(const ovnSStreamSettings& settings);
   int OpenHandshake(const ovnSStreamSettings& settings);
+  int OpenQueue(const ovnSStreamSettings& settings);
+  std::unique_ptr<ovnCUppPort> m_pPort;  // the USB queue's cable; outlives the protocol
   std::vector<unsigned char> m_Response;
   DWORD m_dwResponse = 0;
 #else

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -155,16 +156,22 @@ BOOL UnregisterDeviceNotification(HDEVNOTIFY handle) {
 namespace ce {
 
 std::u16string usb_plug(const GUID& klass, WORD vendor, WORD product, const std::string& hostPath,
-                        const std::u16string& reference) {
+                        const std::u16string& reference, const std::u16string& instance) {
   std::lock_guard<std::mutex> g(table().m);
   const unsigned n = table().next++;
-  char text[160];
+  std::string field = std::to_string(n);
+  if (!instance.empty()) {
+    // One field of the path: its separators would move the others.
+    field = ce::to_utf8(instance);
+    if (field.size() > 64 || field.find_first_of("#\\/") != std::string::npos) return {};
+  }
+  char text[200];
   std::snprintf(
       text, sizeof text,
-      "\\\\?\\usb#vid_%04x&pid_%04x#%u#{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}", vendor,
-      product, n, static_cast<unsigned>(klass.Data1), klass.Data2, klass.Data3, klass.Data4[0],
-      klass.Data4[1], klass.Data4[2], klass.Data4[3], klass.Data4[4], klass.Data4[5],
-      klass.Data4[6], klass.Data4[7]);
+      "\\\\?\\usb#vid_%04x&pid_%04x#%s#{%08x-%04x-%04x-%02x%02x-%02x%02x%02x%02x%02x%02x}", vendor,
+      product, field.c_str(), static_cast<unsigned>(klass.Data1), klass.Data2, klass.Data3,
+      klass.Data4[0], klass.Data4[1], klass.Data4[2], klass.Data4[3], klass.Data4[4],
+      klass.Data4[5], klass.Data4[6], klass.Data4[7]);
   Cable c;
   c.klass = klass;
   c.path = ce::from_utf8(text) + u"\\" + reference;
@@ -195,6 +202,17 @@ void usb_unplug(const std::string& hostPath) {
       ++it;
     }
   }
+}
+
+std::string usb_interface_host(const std::u16string& path) {
+  const std::u16string want = Lower(path);
+  std::lock_guard<std::mutex> g(table().m);
+  for (const Cable& c : table().cables) {
+    const std::u16string full = Lower(c.path);
+    const std::u16string bare = full.substr(0, full.rfind(u'\\'));
+    if (want == full || want == bare) return c.host;
+  }
+  return {};
 }
 
 HANDLE open_device_interface(const std::u16string& path) {

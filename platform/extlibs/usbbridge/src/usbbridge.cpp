@@ -43,6 +43,7 @@ struct UsbBridge::Impl {
     int carrierSent = -1;  // last carrier told to the end; -1 none yet
     std::string path;
   };
+  Form form = Form::Bytes;
   std::string folder;
   End ends[2];  // 0 device, 1 pc
   bool plugged = true;
@@ -52,8 +53,11 @@ struct UsbBridge::Impl {
   std::thread thread;
 
   // Both ends see carrier while plugged and the PC's end is open; the
-  // PC's DTR then changes nothing (an open end counts as raised).
-  bool CarrierFor(int) const { return plugged && ends[1].fd >= 0; }
+  // PC's DTR then changes nothing (an open end counts as raised). In the
+  // message form the device's end must be open too.
+  bool CarrierFor(int) const {
+    return plugged && ends[1].fd >= 0 && (form == Form::Bytes || ends[0].fd >= 0);
+  }
 
   // Tells each open end its carrier when it changed. Under m.
   void UpdateLines() {
@@ -88,7 +92,8 @@ struct UsbBridge::Impl {
   }
 
   void Run() {
-    std::vector<uint8_t> buf(cable::kMaxPacket + 1);
+    std::vector<uint8_t> buf(
+        (cable::kMaxPacket > kUsbMaxMessage ? cable::kMaxPacket : kUsbMaxMessage) + 2);
     while (!stop.load()) {
       pollfd fds[4];
       int n = 0;
@@ -123,6 +128,7 @@ struct UsbBridge::Impl {
           CloseEnd(e);
           continue;
         }
+        if (static_cast<size_t>(got) >= buf.size()) continue;  // longer than any message
         if (buf[0] == cable::kData) {
           End& other = ends[1 - side];
           if (!plugged || other.fd < 0) continue;
@@ -140,7 +146,7 @@ struct UsbBridge::Impl {
   }
 };
 
-UsbBridge::UsbBridge() : m_p(std::make_unique<Impl>()) {}
+UsbBridge::UsbBridge(Form form) : m_p(std::make_unique<Impl>()) { m_p->form = form; }
 
 UsbBridge::~UsbBridge() { Stop(); }
 
@@ -200,6 +206,11 @@ bool UsbBridge::IsPlugged() const {
 bool UsbBridge::BothOpen() const {
   std::lock_guard<std::mutex> g(m_p->m);
   return m_p->ends[0].fd >= 0 && m_p->ends[1].fd >= 0;
+}
+
+bool UsbBridge::DeviceOpen() const {
+  std::lock_guard<std::mutex> g(m_p->m);
+  return m_p->ends[0].fd >= 0;
 }
 
 void UsbBridge::SetFilter(Filter filter) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "ce/files.h"
 #include "ce/kernel.h"
 #include "ce/serial.h"
+#include "ce/usbmessages.h"
 
 namespace {
 
@@ -196,6 +198,67 @@ TEST_F(Bridge, ReadEndsEarlyWhenTheCarrierGoes) {
   EXPECT_EQ("", ReadSome(device_));
   unplug.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// The message form: whole messages up to the largest each way, carrier
+// only while plugged with both ends open, and a reader told when the
+// cable goes.
+TEST(BridgeMessages, WholeMessagesPassAndUnpluggingEndsTheLink) {
+  ce::UsbBridge bridge(ce::UsbBridge::Form::Messages);
+  ASSERT_TRUE(bridge.Start());
+  ce::UsbMessageEnd device, pc;
+  ASSERT_TRUE(device.Open(bridge.DevicePath()));
+  EXPECT_FALSE(device.WaitCarrier(100)) << "no carrier before the PC opens its end";
+  ASSERT_TRUE(pc.Open(bridge.PcPath()));
+  ASSERT_TRUE(pc.WaitCarrier(5000));
+  ASSERT_TRUE(device.WaitCarrier(5000));
+
+  std::vector<uint8_t> big(ce::kUsbMaxMessage), small{1, 2, 3};
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 13);
+  ASSERT_EQ(0u, pc.Write(big.data(), static_cast<DWORD>(big.size())));
+  ASSERT_EQ(0u, pc.Write(small.data(), 3));
+  ASSERT_EQ(0u, pc.Write(nullptr, 0));  // a zero-length message is one too
+  std::vector<uint8_t> in(ce::kUsbMaxMessage + 10);
+  DWORD got = 0;
+  ASSERT_EQ(0u, device.Read(in.data(), static_cast<DWORD>(in.size()), &got, 5000));
+  ASSERT_EQ(big.size(), got);
+  EXPECT_TRUE(std::equal(big.begin(), big.end(), in.begin()));
+  ASSERT_EQ(0u, device.Read(in.data(), 2, &got, 5000));
+  EXPECT_EQ(2u, got) << "cut to the capacity";
+  ASSERT_EQ(0u, device.Read(in.data(), static_cast<DWORD>(in.size()), &got, 5000));
+  EXPECT_EQ(0u, got);
+  ASSERT_EQ(0u, device.Read(in.data(), static_cast<DWORD>(in.size()), &got, 50));
+  EXPECT_EQ(0u, got) << "nothing more within the wait";
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER),
+            pc.Write(big.data(), ce::kUsbMaxMessage + 1));
+
+  ASSERT_EQ(0u, device.Write(small.data(), 3));
+  ASSERT_EQ(0u, pc.Read(in.data(), static_cast<DWORD>(in.size()), &got, 5000));
+  EXPECT_EQ(3u, got);
+
+  std::thread unplug([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    bridge.Unplug();
+  });
+  EXPECT_EQ(static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED),
+            pc.Read(in.data(), static_cast<DWORD>(in.size()), &got, 10000));
+  unplug.join();
+  EXPECT_EQ(static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED), pc.Write(small.data(), 3));
+
+  // Cancel ends a reader that waits without limit.
+  bridge.Plug();
+  EXPECT_EQ(static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED),
+            device.Read(in.data(), static_cast<DWORD>(in.size()), &got, 0))
+      << "the device learns of the drop it was not reading through";
+  ASSERT_TRUE(device.WaitCarrier(5000));
+  std::thread cancel([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    device.Cancel();
+  });
+  EXPECT_EQ(static_cast<DWORD>(ERROR_OPERATION_ABORTED),
+            device.Read(in.data(), static_cast<DWORD>(in.size()), &got, INFINITE));
+  cancel.join();
+  bridge.Stop();
 }
 
 }  // namespace

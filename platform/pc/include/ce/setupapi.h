@@ -67,9 +67,15 @@ namespace ce {
 
 // Plugs a cable whose PC end is the Unix socket at hostPath; returns the
 // interface path (with its reference string "\<ref>"), empty when nine
-// cables are plugged already.
+// cables are plugged already. The path's third '#' field is the instance
+// text when one is given (a device's model and serial), else a number.
 std::u16string usb_plug(const GUID& interfaceClass, WORD vendor, WORD product,
-                        const std::string& hostPath, const std::u16string& reference = u"KSD");
+                        const std::string& hostPath, const std::u16string& reference = u"KSD",
+                        const std::u16string& instance = {});
+// The socket of the plugged cable with that interface path (with or
+// without its reference string), for a device reached by whole messages
+// (ce/usbmessages.h); empty when no cable has the path.
+std::string usb_interface_host(const std::u16string& path);
 // Unplugs every cable of that socket.
 void usb_unplug(const std::string& hostPath);
 // Opens an interface path (with or without its reference string) of a
