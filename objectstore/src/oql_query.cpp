@@ -140,6 +140,47 @@ bool SeekOf(int32_t op, ovnSeekType* seek) {
   }
 }
 
+// The comparison of VariantCompare, with the usual kinds of constant read
+// in place instead of copied.
+int32_t CompareWithConstant(const ovnCStdVariant& l, const ovnCStdVariant& r) {
+  switch (r.VariantGetType()) {
+    case stdvt_text: return l.VariantCompareWithText(r.GetText());
+    case stdvt_double: return l.VariantCompareWith<double>(r.VariantGetAs<double>());
+    case stdvt_uint32: return l.VariantCompareWith<uint32_t>(r.VariantGetAs<uint32_t>());
+    case stdvt_int32: return l.VariantCompareWith<int32_t>(r.VariantGetAs<int32_t>());
+    case stdvt_uint16: return l.VariantCompareWith<uint16_t>(r.VariantGetAs<uint16_t>());
+    case stdvt_int16: return l.VariantCompareWith<int16_t>(r.VariantGetAs<int16_t>());
+    default: return l.VariantCompare(r);
+  }
+}
+
+// A comparison operator applied as the tree's operators apply it (nulls
+// first, then the three-way comparison): 1 true, 0 false, -1 the operator
+// fails (the values are not comparable).
+int32_t ApplyRowStep(int32_t op, const ovnCStdVariant& l, const ovnCStdVariant& r) {
+  if (op == ovnbopLike) return l.VariantLike(r) ? 1 : 0;
+  const bool lNull = l.IsNull(), rNull = r.IsNull();
+  if (lNull || rNull) {
+    switch (op) {
+      case ovnbopLe:
+      case ovnbopGe: return 0;
+      case ovnbopNeq: return lNull != rNull ? 1 : 0;
+      default: return lNull && rNull ? 1 : 0;  // <=, >=, ==
+    }
+  }
+  const int32_t c = CompareWithConstant(l, r);
+  if (c == ovnCmpNone) return -1;
+  switch (op) {
+    case ovnbopLe: return c == ovnCmpLess ? 1 : 0;
+    case ovnbopLeq: return c == ovnCmpLess || c == ovnCmpEqual ? 1 : 0;
+    case ovnbopGe: return c == ovnCmpGreater ? 1 : 0;
+    case ovnbopGeq: return c == ovnCmpGreater || c == ovnCmpEqual ? 1 : 0;
+    case ovnbopEq: return c == ovnCmpEqual ? 1 : 0;
+    case ovnbopNeq: return c == ovnCmpLess || c == ovnCmpGreater ? 1 : 0;
+    default: return -1;
+  }
+}
+
 }  // namespace
 
 bool ovnCOQLQuery::GetIndexInfo(ovnCUDSContext* context, ovnCDbIndexLayout** indexOut,
@@ -317,9 +358,7 @@ int32_t ovnCOQLQuery::RunRowStep(int32_t index, const ovnCUDSRowValues& row) con
     value = &row.values[step.ordinal - 1];
   }
   if (!value) return -1;
-  ovnCStdVariant result;
-  if (!ovnOqlApplyBinary(step.op, *value, *step.constant, result)) return -1;
-  return result.GetBool() ? 1 : 0;
+  return ApplyRowStep(step.op, *value, *step.constant);
 }
 
 int32_t ovnCOQLQuery::FilterBound(ovnCUDSRecord* record) {
