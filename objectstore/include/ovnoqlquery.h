@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "ovnoql.h"
 #include "ovnquery.h"
@@ -84,6 +85,24 @@ class ovnCOQLQuery : public ovnCUDSQuery {
   int32_t FilterBound(ovnCUDSRecord* record);
   int32_t Join(ovnCUDSRecord* record, ovnCStdVariant& value);
 
+  // The condition as a row test, made once per parse and table layout
+  // when it is only "&&", "||" and comparisons of the filtered record's
+  // own fields with constants: each step applies the tree's own operator
+  // to the row's stored value in place, without copies, caches or name
+  // look-ups. Anything else keeps the tree.
+  struct RowStep {
+    int32_t op = 0;                            // ovn_bops code
+    int32_t left = -1, right = -1;             // "&&"/"||": step indexes
+    uint16_t ordinal = 0;                      // a comparison's field, 0 absent
+    bool oid = false;                          // the field is the object id
+    const ovnCStdVariant* constant = nullptr;  // held by m_pRowTree
+  };
+  bool CompileRowTest(ovnCDbTableLayout* layout);
+  int32_t AddRowStep(ovnBCOQLNode* node, ovnCDbTableLayout* layout);
+  // 1 true, 0 false, -1 only the tree can tell (a failure, a missing field).
+  int32_t RunRowStep(int32_t step, const ovnCUDSRowValues& row) const;
+  void ForgetRowTest();
+
   ovnstring_t m_strText;
   ovnCUDSObjectPtr<ovnCOQLParser> m_pParser;
   ovnCUDSObjectPtr<ovnCOQLParseResult> m_pResult;
@@ -94,4 +113,8 @@ class ovnCOQLQuery : public ovnCUDSQuery {
   bool m_bClone = false;
   int32_t m_nTableId = 0;
   ovnJoinAlg m_join = ovnJoinReject;
+  std::vector<RowStep> m_rowSteps;
+  ovnCUDSObjectPtr<ovnCOQLTree> m_pRowTree;          // the tree the steps were made from
+  ovnCUDSObjectPtr<ovnCDbTableLayout> m_pRowLayout;  // ... and the layout
+  bool m_bRowTest = false;                           // the steps stand for the tree
 };

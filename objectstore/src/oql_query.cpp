@@ -55,11 +55,13 @@ void ovnCOQLQuery::SetQueryText(const char16_t* text) {
   m_bParsed = false;
   // The old text's range stop would cut the new text's scan short.
   m_pRange.Release();
+  ForgetRowTest();
 }
 
 bool ovnCOQLQuery::Parse() {
   if (m_bParsed) return true;
   m_pResult.Release();
+  ForgetRowTest();
   if (!m_pParser) return false;
   m_bParsed = m_pParser->Parse(m_strText.c_str(), m_pResult.Receive());
   if (m_bParsed && m_pResult->GetEntityTree()) m_pEntity = m_pResult->GetEntityTree()->GetRoot();
@@ -135,6 +137,47 @@ bool SeekOf(int32_t op, ovnSeekType* seek) {
     case ovnbopEq: *seek = ovnSeekEqual; return true;
     case ovnbopLike: *seek = ovnSeekPrefix; return true;
     default: return false;
+  }
+}
+
+// The comparison of VariantCompare, with the usual kinds of constant read
+// in place instead of copied.
+int32_t CompareWithConstant(const ovnCStdVariant& l, const ovnCStdVariant& r) {
+  switch (r.VariantGetType()) {
+    case stdvt_text: return l.VariantCompareWithText(r.GetText());
+    case stdvt_double: return l.VariantCompareWith<double>(r.VariantGetAs<double>());
+    case stdvt_uint32: return l.VariantCompareWith<uint32_t>(r.VariantGetAs<uint32_t>());
+    case stdvt_int32: return l.VariantCompareWith<int32_t>(r.VariantGetAs<int32_t>());
+    case stdvt_uint16: return l.VariantCompareWith<uint16_t>(r.VariantGetAs<uint16_t>());
+    case stdvt_int16: return l.VariantCompareWith<int16_t>(r.VariantGetAs<int16_t>());
+    default: return l.VariantCompare(r);
+  }
+}
+
+// A comparison operator applied as the tree's operators apply it (nulls
+// first, then the three-way comparison): 1 true, 0 false, -1 the operator
+// fails (the values are not comparable).
+int32_t ApplyRowStep(int32_t op, const ovnCStdVariant& l, const ovnCStdVariant& r) {
+  if (op == ovnbopLike) return l.VariantLike(r) ? 1 : 0;
+  const bool lNull = l.IsNull(), rNull = r.IsNull();
+  if (lNull || rNull) {
+    switch (op) {
+      case ovnbopLe:
+      case ovnbopGe: return 0;
+      case ovnbopNeq: return lNull != rNull ? 1 : 0;
+      default: return lNull && rNull ? 1 : 0;  // <=, >=, ==
+    }
+  }
+  const int32_t c = CompareWithConstant(l, r);
+  if (c == ovnCmpNone) return -1;
+  switch (op) {
+    case ovnbopLe: return c == ovnCmpLess ? 1 : 0;
+    case ovnbopLeq: return c == ovnCmpLess || c == ovnCmpEqual ? 1 : 0;
+    case ovnbopGe: return c == ovnCmpGreater ? 1 : 0;
+    case ovnbopGeq: return c == ovnCmpGreater || c == ovnCmpEqual ? 1 : 0;
+    case ovnbopEq: return c == ovnCmpEqual ? 1 : 0;
+    case ovnbopNeq: return c == ovnCmpLess || c == ovnCmpGreater ? 1 : 0;
+    default: return -1;
   }
 }
 
@@ -219,9 +262,18 @@ int32_t ovnCOQLQuery::FilterRow(const ovnCUDSRowValues& row) {
     const int32_t s = m_pRange->FilterValue(m_pContext->RowField(row, c->GetFieldName()));
     if (s != 0) return s;
   }
+  ovnCOQLTree* tree = m_pResult->GetTree();
+  if (m_pRowTree.get() != tree || m_pRowLayout.get() != row.layout) {
+    m_bRowTest = CompileRowTest(row.layout);
+    m_pRowTree = tree;
+    m_pRowLayout = row.layout;
+  }
+  if (m_bRowTest) {
+    const int32_t truth = RunRowStep(0, row);
+    if (truth >= 0) return truth ? 0 : UDS_S_REJECT;
+  }
   // The same evaluation as for the record, with the root entity's fields
   // read from the row; only a plain answer decides.
-  ovnCOQLTree* tree = m_pResult->GetTree();
   m_pContext->BindOnly(m_pEntity, nullptr);
   m_pContext->SetRow(m_pEntity, &row);
   ovnCStdVariant value;
@@ -232,6 +284,81 @@ int32_t ovnCOQLQuery::FilterRow(const ovnCUDSRowValues& row) {
   ovnCStdVariant n;
   if (value.VariantConvertTo(stdvt_int32, &n) && n.VariantGetAs<int32_t>() != 0) return 0;
   return UDS_S_REJECT;
+}
+
+void ovnCOQLQuery::ForgetRowTest() {
+  m_rowSteps.clear();
+  m_pRowTree.Release();
+  m_pRowLayout.Release();
+  m_bRowTest = false;
+}
+
+bool ovnCOQLQuery::CompileRowTest(ovnCDbTableLayout* layout) {
+  m_rowSteps.clear();
+  ovnCOQLTree* tree = m_pResult ? m_pResult->GetTree() : nullptr;
+  if (!tree || !layout || !m_pEntity) return false;
+  if (AddRowStep(tree->PeekRoot(), layout) != 0) {
+    m_rowSteps.clear();
+    return false;
+  }
+  return true;
+}
+
+// Appends the steps of `node` (its own first) and answers the index of its
+// step, or -1 when the node is not one the row test takes.
+int32_t ovnCOQLQuery::AddRowStep(ovnBCOQLNode* node, ovnCDbTableLayout* layout) {
+  auto* op = dynamic_cast<ovnBCOQLOpNode*>(node);
+  if (!op || op->GetNodeKind() != ovnOqlKindBinary || op->GetChildCount() != 2) return -1;
+  const int32_t code = op->GetOperator();
+  const int32_t at = static_cast<int32_t>(m_rowSteps.size());
+  m_rowSteps.push_back(RowStep{});
+  m_rowSteps.back().op = code;
+  if (code == ovnbopAnd || code == ovnbopOr) {
+    const int32_t left = AddRowStep(op->ChildNode(0), layout);
+    if (left < 0) return -1;
+    const int32_t right = AddRowStep(op->ChildNode(1), layout);
+    if (right < 0) return -1;
+    m_rowSteps[static_cast<size_t>(at)].left = left;
+    m_rowSteps[static_cast<size_t>(at)].right = right;
+    return at;
+  }
+  constexpr int32_t kCompare =
+      ovnbopLe | ovnbopLeq | ovnbopGe | ovnbopGeq | ovnbopEq | ovnbopNeq | ovnbopLike;
+  if (!(code & kCompare)) return -1;
+  auto* field = dynamic_cast<ovnCOQLLiteralNode*>(op->ChildNode(0));
+  const ovnBCOQLNode* right = op->ChildNode(1);
+  const ovnCStdVariant* constant = right ? right->PeekConstant() : nullptr;
+  if (!field || field->GetEntity() != m_pEntity.get() || !constant) return -1;
+  RowStep& step = m_rowSteps[static_cast<size_t>(at)];
+  step.constant = constant;
+  // As the evaluation context reads a row: "OID" in any case is the object
+  // id, any other name the layout's field (0: none, the tree's failure).
+  step.oid = field->GetFieldName().compare_nocase(u"oid");
+  if (!step.oid && !layout->GetFieldOrdinal(field->GetFieldName().c_str(), &step.ordinal))
+    step.ordinal = 0;
+  return at;
+}
+
+int32_t ovnCOQLQuery::RunRowStep(int32_t index, const ovnCUDSRowValues& row) const {
+  const RowStep& step = m_rowSteps[static_cast<size_t>(index)];
+  if (step.op == ovnbopAnd || step.op == ovnbopOr) {
+    // Short-circuit as the tree does: a deciding left side leaves the right
+    // side unread.
+    const int32_t left = RunRowStep(step.left, row);
+    if (left < 0) return -1;
+    if (step.op == ovnbopAnd ? left == 0 : left == 1) return left;
+    return RunRowStep(step.right, row);
+  }
+  ovnCStdVariant oid;
+  const ovnCStdVariant* value = nullptr;
+  if (step.oid) {
+    oid.VariantSetInt32(row.oid);
+    value = &oid;
+  } else if (step.ordinal != 0 && step.ordinal <= row.count && row.values) {
+    value = &row.values[step.ordinal - 1];
+  }
+  if (!value) return -1;
+  return ApplyRowStep(step.op, *value, *step.constant);
 }
 
 int32_t ovnCOQLQuery::FilterBound(ovnCUDSRecord* record) {

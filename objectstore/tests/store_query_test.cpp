@@ -167,6 +167,43 @@ TEST_F(StoreQuery, AQueryAnswersAsItsRecordsWouldOnEveryTableItMeets) {
   }
 }
 
+// The plain query decides on rows through its own row test; a query derived
+// without changes takes every record through the tree. Both must give the
+// same rows and the same failure for every condition, whether the row test
+// takes it or leaves it to the tree.
+TEST_F(StoreQuery, TheRowTestAnswersAsTheRecordPathDoes) {
+  struct RecordPath : ovnCOQLQuery {};
+  const char16_t* texts[] = {
+      u"Code == 99 && Nope == 1",  // a deciding left side leaves a missing field unread
+      u"Code == 1 || Nope == 1",   // ... until a row reaches it: the failure comes then
+      u"Nope == 1 || Code == 1",   // the missing field first
+      u"Code < 3 || Code > 4 && Code != 6",
+      u"(Code < 3 || Code > 4) && Code != 6",
+      u"Name LIKE '%o%' || Label LIKE 'M?'",
+      u"Name LIKE 'M%r' && Code == 6",  // a null code beside a matching name
+      u"Name > 5",                      // text against a number
+      u"Code == 'x'",                   // number against text
+      u"Code == 2.0 || Height >= 300",  // an integer against a real
+      u"3 < Code",                      // a constant on the left: the tree alone
+      u"Code + 1 == 3",                 // arithmetic: the tree alone
+      u"oid == 1 || OID == 4",
+      u"Height != Height",  // two fields: the tree alone
+  };
+  ovnCUDSObjectPtr<ovnCOQLQuery> plain(ovnCOQLQuery::Create());
+  ovnCUDSObjectPtr<RecordPath> records(new RecordPath());
+  for (const char16_t* text : texts) {
+    SCOPED_TRACE(ce::to_utf8(text));
+    plain->SetQueryText(text);
+    records->SetQueryText(text);
+    for (int32_t table : {kPlace, kMark}) {
+      int32_t byRow = 1, byRecord = 2;
+      const Names rows = Run(table, plain, &byRow);
+      EXPECT_EQ(rows, Run(table, records, &byRecord)) << "table " << table;
+      EXPECT_EQ(byRow, byRecord) << "table " << table;
+    }
+  }
+}
+
 TEST_F(StoreQuery, AnIndexRangeWithARangeStopAndAFilterOnAnotherField) {
   ovnCUDSObjectPtr<ovnCOQLQuery> q(ovnCOQLQuery::Create());
   q->SetQueryText(u"Height > 100 && Height < 500 && Name != 'Weir'");

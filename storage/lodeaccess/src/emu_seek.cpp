@@ -204,14 +204,17 @@ struct Cursor {
   // from the handle's read-ahead when it continues this walk.
   LONG NextOne(const std::vector<std::string>& cols, const std::vector<Val>& vals, int64_t fromRow,
                bool forward, int64_t& row, std::vector<Val>& key) const {
-    constexpr size_t kFirstBatch = 4, kMaxBatch = 1024;
+    // Batches grow slowly and stay small: a walk often ends at a range stop
+    // the emulation does not know, and every row read past it is wasted
+    // (a statement more per batch costs far less than a row).
+    constexpr size_t kFirstBatch = 4, kMaxBatch = 128;
     const int taken = TakeAhead(h, keyOrds, forward, fromRow, row, key);
     if (taken >= 0) return taken;
     const bool continues =
         h->aheadStamp == vol->changes && h->aheadForward == forward && h->aheadFrom == fromRow;
-    // A walk that used up its batch takes four times as many next.
+    // A walk that used up its batch takes twice as many next.
     const size_t batch =
-        continues ? std::min(kMaxBatch, std::max(kFirstBatch, 4 * h->ahead.size())) : kFirstBatch;
+        continues ? std::min(kMaxBatch, std::max(kFirstBatch, 2 * h->ahead.size())) : kFirstBatch;
     bool cut = false;
     LONG rc = FetchMany(Parts(cols, vals, forward, false), !forward, batch, h->ahead, cut);
     h->aheadPos = 0;
