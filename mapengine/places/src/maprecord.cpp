@@ -110,12 +110,9 @@ namespace {
 struct Registries {
   kxCStringPool pools[4] = {kxCStringPool(false), kxCStringPool(false), kxCStringPool(false),
                             kxCStringPool(false)};
+  // The other registries are statics of their own, freed at exit with
+  // them; the pools go with this one.
   std::mutex lock;
-  ~Registries() {
-    kxCAffixListCache::Clear();
-    kxPlaceFieldNames::Clear();
-    kxLayerSymbolTables::Clear();
-  }
 };
 
 Registries& Get() {

@@ -98,7 +98,7 @@ bool MainLayRecord::BindRecordSet(int32_t database, const int16_t files[5], cons
   m_database = database;
   m_recordSet = std::make_unique<PlaceRecordSet>(m_owner, this);
   m_recordSet->Bind(database, files, types, sets);
-  kxFastCacheTake(kxFastDbRecordSize);
+  m_recordSet->TakeFastCacheBlock();
   return true;
 }
 
