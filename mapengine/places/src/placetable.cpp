@@ -378,11 +378,29 @@ bool MainLayRecord::GetName(int32_t row, char* buffer, int32_t length, bool norm
     std::snprintf(buffer, static_cast<size_t>(length), "%s", name);
     return true;
   }
+  if (m_descriptor && m_descriptor->marineOrTopographic) return GetObjectName(row, buffer, length);
   uint32_t name = 0;
   if (!ReadFields(row, &name, nullptr, nullptr, nullptr, false)) return false;
   // A row naming a row would only lead to another lookup (or a loop).
   if ((name & 0xFF000000u) == kxRowReferenceTag) return false;
   return m_text.ReadText(name, buffer, static_cast<uint32_t>(length), !raw && normalise, !raw);
+}
+
+// A marine or topographic row: the name of its (first) map object.
+bool MainLayRecord::GetObjectName(int32_t row, char* buffer, int32_t length) {
+  kxIPlaceObjectNames* names = m_owner ? m_owner->ObjectNames() : nullptr;
+  kxPlaceEntry_t e;
+  std::vector<kxOccurrence_t> list;
+  if (!names || !ReadRowRecord(row, &e) || !GetOccurrences(e, &list) || list.empty()) {
+    return false;
+  }
+  const kxOccurrence_t& o = list.front();
+  if (!names->ReadObjectName(o.layerId, o.object, o.part, buffer, length)) {
+    buffer[0] = '\0';
+    return false;
+  }
+  buffer[length - 1] = '\0';
+  return true;
 }
 
 bool MainLayRecord::GetNameByReference(uint32_t reference, char* buffer, int32_t length,

@@ -163,6 +163,7 @@ class MainLayRecord : public kxCNameSource {
   bool FindSplit(const char* stored, const char* base, const char* rest, int32_t* status);
   bool CompleteFromBase(const char* stored, const char* base, int32_t* status);
   bool RowBeginsWith(int32_t row, const char* text);
+  bool GetObjectName(int32_t row, char* buffer, int32_t length);
   bool ReadFields(int32_t row, uint32_t* name, int32_t* word, int16_t* count, uint8_t* kind,
                   bool withColumns);
   bool ConvertColumns();
