@@ -367,6 +367,7 @@ ExternalDBase* ExternalDBase::Clone(DbTask* shared) const {
   }
   auto* c = new ExternalDBase();
   c->m_clone = true;
+  c->m_objectNames = m_objectNames;
   c->ResetLetterCache();
   c->m_ranges = m_ranges;
   c->m_dbLayerIds = m_dbLayerIds;

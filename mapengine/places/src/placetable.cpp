@@ -18,6 +18,7 @@
 #include "kx/places/placelayer.h"
 #include "kx/places/placename.h"
 #include "kx/places/recordset.h"
+#include "kx/names/affixes.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ bool MainLayRecord::BindRecordSet(int32_t database, const int16_t files[5], cons
   m_database = database;
   m_recordSet = std::make_unique<PlaceRecordSet>(m_owner, this);
   m_recordSet->Bind(database, files, types, sets);
-  kxFastCacheTake(kxFastDbRecordSize);
+  m_recordSet->TakeFastCacheBlock();
   return true;
 }
 
@@ -377,11 +378,29 @@ bool MainLayRecord::GetName(int32_t row, char* buffer, int32_t length, bool norm
     std::snprintf(buffer, static_cast<size_t>(length), "%s", name);
     return true;
   }
+  if (m_descriptor && m_descriptor->marineOrTopographic) return GetObjectName(row, buffer, length);
   uint32_t name = 0;
   if (!ReadFields(row, &name, nullptr, nullptr, nullptr, false)) return false;
   // A row naming a row would only lead to another lookup (or a loop).
   if ((name & 0xFF000000u) == kxRowReferenceTag) return false;
   return m_text.ReadText(name, buffer, static_cast<uint32_t>(length), !raw && normalise, !raw);
+}
+
+// A marine or topographic row: the name of its (first) map object.
+bool MainLayRecord::GetObjectName(int32_t row, char* buffer, int32_t length) {
+  kxIPlaceObjectNames* names = m_owner ? m_owner->ObjectNames() : nullptr;
+  kxPlaceEntry_t e;
+  std::vector<kxOccurrence_t> list;
+  if (!names || !ReadRowRecord(row, &e) || !GetOccurrences(e, &list) || list.empty()) {
+    return false;
+  }
+  const kxOccurrence_t& o = list.front();
+  if (!names->ReadObjectName(o.layerId, o.object, o.part, buffer, length)) {
+    buffer[0] = '\0';
+    return false;
+  }
+  buffer[length - 1] = '\0';
+  return true;
 }
 
 bool MainLayRecord::GetNameByReference(uint32_t reference, char* buffer, int32_t length,
@@ -834,9 +853,90 @@ bool MainLayRecord::FindName(const char* text, int32_t* status) {
   if (!m_index || !text) return false;
   char key[kNameChars + 1];
   std::snprintf(key, sizeof key, "%s", text);
-  if (!m_index->Find(key, status)) return false;
+  kxCNameAffixes* affixes = m_descriptor ? m_descriptor->affixes : nullptr;
+  if (!affixes) {
+    if (!m_index->Find(key, status)) return false;
+    m_positioned = true;
+    return true;
+  }
+  char stored[kxAffixNameChars + 1] = {}, base[kxAffixNameChars + 1] = {};
+  char rest[kxAffixNameChars + 1] = {};
+  affixes->SplitName(key, stored, base, rest, nullptr, m_index->collation,
+                     m_index->primaryOnly != 0);
+  if (!FindSplit(stored, base, rest, status)) return false;
   m_positioned = true;
   return true;
+}
+
+bool MainLayRecord::RowBeginsWith(int32_t row, const char* text) {
+  char name[kNameChars + 1];
+  if (!GetName(row, name, sizeof name, false, false)) return false;
+  const int32_t n = static_cast<int32_t>(std::strlen(text));
+  return n > 0 && m_index->collation.CompareN(name, text, n, m_index->primaryOnly != 0) == 0;
+}
+
+bool MainLayRecord::FindSplit(const char* stored, const char* base, const char* rest,
+                              int32_t* status) {
+  int32_t st = 0;
+  if (!m_index->Find(stored, &st)) return false;
+  if (st == kxCNameIndex::kEqual || std::strcmp(stored, base) == 0) {
+    if (status) *status = st;
+    return true;
+  }
+  if (!m_index->Find(base, &st)) return false;
+  const kxIndexPos_t found = m_index->GetPosition();
+  if (status) *status = st;
+  if (RowBeginsWith(CurrentRow(), base)) {
+    if (CompleteFromBase(stored, base, status)) return true;
+    // No row carries the typed parts: the rest as typed, kept only when a
+    // row begins with it.
+    int32_t restStatus = 0;
+    if (rest[0] && m_index->Find(rest, &restStatus) && RowBeginsWith(CurrentRow(), rest)) {
+      if (status) *status = restStatus;
+      return true;
+    }
+    return m_index->Seek(found);
+  }
+  // The base begins no row: the typed text itself, when a row begins with it.
+  int32_t typedStatus = 0;
+  char typed[kNameChars + 1];
+  std::snprintf(typed, sizeof typed, "%s", rest);
+  if (m_index->Find(typed, &typedStatus) && RowBeginsWith(CurrentRow(), typed)) {
+    if (status) *status = typedStatus;
+    return true;
+  }
+  return m_index->Seek(found);
+}
+
+// Steps through the rows that begin with the base for the first one whose
+// marked parts include every part the typed name carries.
+bool MainLayRecord::CompleteFromBase(const char* stored, const char* base, int32_t* status) {
+  char want[kxAffixNameChars + 1];
+  std::snprintf(want, sizeof want, "%s", stored);
+  char *wantBase = nullptr, *wantType = nullptr, *wantPrefix = nullptr, *wantSuffix = nullptr;
+  kxCNameAffixes::SplitStored(want, &wantBase, &wantType, &wantPrefix, &wantSuffix);
+  const kxCCollation& c = m_index->collation;
+  const bool primary = m_index->primaryOnly != 0;
+  auto same = [&](const char* typed, const char* had) {
+    return !typed || (had && c.Compare(typed, had, primary) == 0);
+  };
+  const kxIndexPos_t start = m_index->GetPosition();
+  for (int32_t row = CurrentRow(); row >= 1 && row <= m_rows; row = CurrentRow()) {
+    char name[kNameChars + 1];
+    if (!GetName(row, name, sizeof name, false, false)) break;
+    char *b = nullptr, *t = nullptr, *p = nullptr, *s = nullptr;
+    kxCNameAffixes::SplitStored(name, &b, &t, &p, &s);
+    // Markers weigh below every text character, so the base's marked rows
+    // follow it directly: the first row with another base ends the run.
+    if (!b || c.Compare(b, base, primary) != 0) break;
+    if (same(wantType, t) && same(wantPrefix, p) && same(wantSuffix, s)) {
+      if (status) *status = kxCNameIndex::kEqual;
+      return true;
+    }
+    if (!m_index->Next()) break;
+  }
+  m_index->Seek(start);
+  return false;
 }
 
 bool MainLayRecord::Next() { return m_index && (m_positioned = m_index->Next()); }

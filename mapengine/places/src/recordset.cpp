@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "ce/bytes.h"
+#include "kx/layers/fastcache.h"
 #include "kx/places/externaldb.h"
 #include "kx/places/placelayer.h"
 #include "kx/places/placetable.h"
@@ -17,6 +18,10 @@ constexpr uint32_t kCategoryBytes = 200;
 constexpr uint32_t kSubcategoryBytes = 192;
 constexpr uint32_t kLabelBytes = 26;
 constexpr uint32_t kTextBytes = 248;
+// Fast cache block: entry count, category count, row count, then from byte
+// 24 one item per category (address, code, name from byte 5).
+constexpr uint32_t kCacheItemsAt = 24;
+constexpr uint32_t kCacheItemBytes = 40;
 
 }  // namespace
 
@@ -33,6 +38,34 @@ void PlaceRecordSet::Bind(int32_t database, const int16_t files[5], const int32_
   std::copy(sets, sets + 3, m_def->sets);
 }
 
+void PlaceRecordSet::TakeFastCacheBlock() {
+  const uint8_t* block = kxFastCacheTake(kxFastDbRecordSize);
+  if (!block || !m_def) return;
+  const uint32_t n = ce::get_le32(block);
+  // The block's entries follow one another in the loaded cache; a block
+  // running past its end keeps only the entries there are.
+  uint32_t entries = n ? 1 : 0;
+  while (entries < n && kxFastCacheTake(kxFastDbRecordSize)) ++entries;
+  if (n == 0) return;
+  const uint32_t categories = ce::get_le32(block + 4);
+  const uint64_t need = kCacheItemsAt + uint64_t{kCacheItemBytes} * categories;
+  // Map data: a count whose items do not fit the entries taken is refused,
+  // and the categories are read from the database instead.
+  if (entries < n || need > uint64_t{entries} * kxFastDbRecordSize) return;
+  PlaceRecordSetDef& d = *m_def;
+  d.categories.assign(categories, PlaceCategory());
+  for (uint32_t i = 0; i < categories; ++i) {
+    const uint8_t* item = block + kCacheItemsAt + kCacheItemBytes * i;
+    PlaceCategory& c = d.categories[i];
+    c.address = ce::get_le32(item);
+    c.code = item[4];
+    const char* name = reinterpret_cast<const char*>(item + 5);
+    c.name.assign(name, strnlen(name, kCacheItemBytes - 5));
+  }
+  d.rowCount = ce::get_le32(block + 8);
+  d.fromCache = true;
+}
+
 void PlaceRecordSet::CloneFrom(const PlaceRecordSet& source) {
   // The definition is shared: the last record set holding it frees it.
   m_def = source.m_def;
@@ -40,7 +73,7 @@ void PlaceRecordSet::CloneFrom(const PlaceRecordSet& source) {
 
 void PlaceRecordSet::SetLayer(kxCPlaceLayerGroup* descriptor) {
   m_descriptor = descriptor;
-  if (m_def && m_def->loaded && descriptor) {
+  if (m_def && (m_def->loaded || m_def->fromCache) && descriptor) {
     descriptor->SizeCategoryMap(static_cast<uint16_t>(m_def->categories.size()));
   }
 }
@@ -60,7 +93,7 @@ bool PlaceRecordSet::LoadDefinition() {
   d.textCount = lastOf(d.types[3]);
   uint32_t labelCapacity = lastOf(d.types[4]);
   d.labels.clear();
-  d.categories.clear();
+  if (!d.fromCache) d.categories.clear();
   d.maxLabels = 0;
   if (d.rowCount == 0) {
     d.loaded = true;
@@ -84,8 +117,16 @@ bool PlaceRecordSet::LoadDefinition() {
     }
     return true;
   };
+  size_t index = 0;
   DbStatus st = d_recfrst(d.types[0], task, db);
   while (st == 0) {
+    // The fast cache counted the categories: reaching its count ends the
+    // load as complete (a record set that never loads would walk again for
+    // every use and answer nothing).
+    if (d.fromCache && index >= d.categories.size()) {
+      st = DB_END_OF_SCAN;
+      break;
+    }
     PlaceCategory c;
     uint8_t r[kCategoryBytes] = {};
     if (d_recread(r, sizeof r, task, db) != 0 || d_crget(&c.address, task, db) != 0) return false;
@@ -121,8 +162,12 @@ bool PlaceRecordSet::LoadDefinition() {
     std::sort(c.subcategories.begin(), c.subcategories.end(),
               [](const PlaceSubcategory& a, const PlaceSubcategory& b) { return a.code < b.code; });
     d.maxLabels = std::max<int32_t>(d.maxLabels, static_cast<int32_t>(c.labels.size()));
-    d.categories.push_back(std::move(c));
-    if (d_crset(&d.categories.back().address, task, db) != 0) return false;
+    if (d.fromCache) {
+      d.categories[index] = std::move(c);
+    } else {
+      d.categories.push_back(std::move(c));
+    }
+    if (d_crset(&d.categories[index++].address, task, db) != 0) return false;
     st = d_recnext(task, db);
   }
   // Only a walk that ran to the last category counts as loaded; a failed

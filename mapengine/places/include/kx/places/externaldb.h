@@ -65,6 +65,16 @@ struct kxPlaceDbRanges_t {
   uint16_t placeTables = 0;
 };
 
+// Names of map objects as the map layers hold them: the rows of marine and
+// topographic place layers name their objects rather than texts of their
+// own. Answers false when the object or its name cannot be read.
+class kxIPlaceObjectNames {
+ public:
+  virtual ~kxIPlaceObjectNames() = default;
+  virtual bool ReadObjectName(int16_t layerId, uint32_t object, int16_t part, char* buffer,
+                              int32_t length) = 0;
+};
+
 class ExternalDBase : public kxLetterRangeCache {
  public:
   static constexpr int kLetterCacheEntries = 5;
@@ -97,6 +107,11 @@ class ExternalDBase : public kxLetterRangeCache {
   std::vector<std::string>& Columns() { return m_columns; }
   void NeedColumns(uint32_t count, uint32_t size);
 
+  // Where the names of marine and topographic rows come from (borrowed;
+  // clones take it over).
+  void SetObjectNames(kxIPlaceObjectNames* names) { m_objectNames = names; }
+  kxIPlaceObjectNames* ObjectNames() const { return m_objectNames; }
+
   // Letter ranges of place table n (five most recently used tables).
   const kxLetterRange_t* Ranges(uint32_t key) override;
 
@@ -109,6 +124,7 @@ class ExternalDBase : public kxLetterRangeCache {
 
   bool m_clone = false;
   bool m_valid = false;
+  kxIPlaceObjectNames* m_objectNames = nullptr;
   DbTask* m_task = nullptr;
   kxPlaceLayerRef_t* m_layers = nullptr;
   uint16_t m_layerCount = 0;

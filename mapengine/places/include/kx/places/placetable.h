@@ -158,6 +158,12 @@ class MainLayRecord : public kxCNameSource {
 
  private:
   void ClearBinding();
+  // The name search of a layer with name affixes: the stored form, else
+  // the base completed by a row carrying the typed parts, else the rest.
+  bool FindSplit(const char* stored, const char* base, const char* rest, int32_t* status);
+  bool CompleteFromBase(const char* stored, const char* base, int32_t* status);
+  bool RowBeginsWith(int32_t row, const char* text);
+  bool GetObjectName(int32_t row, char* buffer, int32_t length);
   bool ReadFields(int32_t row, uint32_t* name, int32_t* word, int16_t* count, uint8_t* kind,
                   bool withColumns);
   bool ConvertColumns();

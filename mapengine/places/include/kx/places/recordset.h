@@ -44,6 +44,9 @@ struct PlaceCategory {
 struct PlaceRecordSetDef {
   std::mutex lock;  // the one-time load
   bool loaded = false;
+  // The categories' count, codes, names and addresses came from the map's
+  // fast cache; the load fills in the rest of those categories only.
+  bool fromCache = false;
   int32_t database = -1;
   int16_t files[5] = {-1, -1, -1, -1, -1};  // categories, subcategories, rows, texts, labels
   int32_t types[5] = {-1, -1, -1, -1, -1};
@@ -66,6 +69,9 @@ class PlaceRecordSet {
 
   void Bind(int32_t database, const int16_t files[5], const int32_t types[5],
             const int32_t sets[3]);
+  // The record set's block of the fast cache when one is loaded: n
+  // 164-byte entries (one when n is 0), every one taken.
+  void TakeFastCacheBlock();
   void CloneFrom(const PlaceRecordSet& source);
   void SetLayer(kxCPlaceLayerGroup* descriptor);
   bool EnsureInitialised();
