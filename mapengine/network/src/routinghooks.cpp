@@ -81,7 +81,10 @@ int32_t kxInstallRoutingHooks(kxCLayerTable* table, bool on) {
       data->lineUser = nullptr;
       ++n;
     }
-    done.store->UnlockShared();
+    // A store that went with its context (new maps loaded while routing)
+    // has no lock left to give back.
+    kxCRoutingContext* context = kxCRoutingContext::Current();
+    if (context && context->details.get() == done.store) done.store->UnlockShared();
     g_installed.erase(found);
     return n;
   }

@@ -158,4 +158,25 @@ TEST(RoutingHooksWithoutContext, RoutingCannotStartWithoutAContext) {
   EXPECT_EQ(kxInstallRoutingHooks(map.Table(), false), 0);
 }
 
+// Routing that ends after its context went (new maps loaded meanwhile)
+// takes the hooks off without touching the store that went with it.
+TEST(RoutingHooksWithoutContext, RoutingEndsAfterItsContextWent) {
+  kxtest::NetworkGrid grid;
+  kxtest::LoadedRoadMap map;
+  ASSERT_EQ(map.Load(grid), 0);
+  kxCLayerCursor* roads = map.Table()->GetLayer(1);
+  auto context = std::make_unique<kxCRoutingContext>();
+  ASSERT_TRUE(kxCreateMapRoutingRecords(context.get(), 1));
+  context->records[0].type = kxRouteMapDetail;
+  context->records[0].setCount = 1;
+  context->records[0].setLayers[0] = 1;
+  kxCSegmentDetailStore* store = context->GetSegmentDetails();
+  ASSERT_TRUE(store->TableA().AddRow(0, 1));
+  store->TableA().Insert(0, 0, static_cast<uint16_t>(roads->info->layerId))->Add(1, 0, {2, 0});
+  EXPECT_EQ(kxInstallRoutingHooks(map.Table(), true), 1);
+  context.reset();
+  EXPECT_EQ(kxInstallRoutingHooks(map.Table(), false), 1);
+  EXPECT_EQ(roads->data->segmentHook, nullptr);
+}
+
 }  // namespace

@@ -25,7 +25,8 @@ int32_t kxRoutingLineHook(kxCRecordDecoder* decoder, void* record);
 // Routing on: installs the hooks of the current routing context's detail
 // store on the table's layers (see above) and takes the store's shared lock;
 // routing off: removes them and gives the lock back. A table with hooks
-// already installed is left as it is. The number of layers hooked (on) or
+// already installed is left as it is. Routing ends before its table is
+// destroyed. The number of layers hooked (on) or
 // unhooked (off); -1 when routing starts without a context or store.
 int32_t kxInstallRoutingHooks(kxCLayerTable* table, bool on);
 // Whether the table's hooks are installed.
