@@ -186,6 +186,7 @@ void LineDecode(kxCRecordDecoder* base) {
   d->label[0] = d->tail.pairFirst;
   d->label[1] = d->tail.pairSecond;
   d->hookWord = 0;
+  d->hookItem = nullptr;
   if (data && data->lineHook && data->lineUser) data->lineHook(d, data->lineUser);
 }
 

@@ -8,6 +8,7 @@
 #include "kx/decoders/pointdecoders.h"
 #include "kx/heap.h"
 #include "kx/layers/layerdata.h"
+#include "kx/layers/layertable.h"
 
 using namespace kxbody;
 
@@ -66,6 +67,7 @@ void ListDecode(kxCRecordDecoder* base) {
   }
   kxCSegmentDecoder::DecodeExtents(d, true);
   kxCSegmentDecoder::RunHook(d);
+  kxCSegmentDecoder::RunTraffic(d, d->vertices[0].value, 0, 0);
 }
 
 // ---- type 17 ----
@@ -108,6 +110,7 @@ void RecordDecode(kxCRecordDecoder* base) {
     }
   }
   kxCSegmentDecoder::RunHook(d);
+  kxCSegmentDecoder::RunTraffic(d, d->number, d->nodeP, d->nodeQ);
   kxCLayerData* data = Data(d);
   if (!d->error && data && data->filter && !data->filter(d)) d->error = 1;
 }
@@ -156,6 +159,7 @@ void kxCSegmentDecoder::DecodeHeader(kxCRecordDecoder* base) {
     const uint32_t w = ce::get_le32(At(d));
     d->headerValue = d->costValue = w & 0x3FFFFFFF;
     d->ruleApplied = 0;
+    d->trafficValue = 0;
     const int32_t* b = d->box;
     switch (w >> 30) {
       case 0: d->end1 = {b[0], b[1]}, d->end2 = {b[2], b[3]}; break;
@@ -198,6 +202,25 @@ void kxCSegmentDecoder::RunHook(kxCRecordDecoder* d) {
   kxCLayerData* data = Data(d);
   if (!d->error && data && data->segmentHook && data->segmentUser)
     data->segmentHook(d, data->segmentUser);
+}
+
+void kxCSegmentDecoder::RunTraffic(kxCRecordDecoder* base, int32_t value, int32_t a, int32_t b) {
+  kxCLayerData* data = Data(base);
+  kxCLayerTable* table = base->map;
+  if (base->error || !data || !data->trafficMode || !table) return;
+  auto* d = static_cast<kxCSegmentDecoder*>(base);
+  const uint16_t map = static_cast<uint16_t>(d->ref[0]);
+  const int16_t layer = static_cast<int16_t>(d->ref[0] >> 16);
+  if ((data->trafficMode & kxTrafficModeTimed) && table->trafficRecord[1] &&
+      table->trafficCostTimed) {
+    if (const void* record = table->trafficRecord[1](table, map, layer, value))
+      table->trafficCostTimed(d, record);
+  }
+  if ((data->trafficMode & kxTrafficModeLive) && table->trafficRecord[0] &&
+      table->trafficCostLive) {
+    if (const void* record = table->trafficRecord[0](table, map, layer, value))
+      d->trafficValue = table->trafficCostLive(d, record, a, b);
+  }
 }
 
 kxCRecordDecoder* kxCSegmentRecordDecoder::Create() {

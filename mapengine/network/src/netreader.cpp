@@ -415,6 +415,14 @@ bool kxCDbNetworkReader::PackedPass() {
         length += kxSegmentPieceLength(line.points[p], line.points[p + 1]);
       const uint32_t speed = SpeedOf(s.RoadClass());
       kxSuccessor_t out{};
+      // Its ends are nodes of the packed lines, not route start points: a
+      // search from them runs the packed road pass, after the network record
+      // pass where a network record of the level ends there too.
+      for (kxPosition_t* end : {&s.m_StartPoint, &s.m_EndPoint}) {
+        std::vector<const kxNetRecord*> at;
+        m_pData->RecordsAtNode(m_nMap, m_nLevel, kxHalvePosition(*end), &at);
+        kxSetEndType(end, at.empty() ? 2u : 1u);
+      }
       out.segment = s;
       out.cost[0] = out.cost[1] = speed ? 100u * length / speed : 0u;
       out.linkEnd = out.otherEnd = -1;

@@ -6,6 +6,7 @@
 #include "kx/core/mapcontext.h"
 #include "kx/maps/dbhandle.h"
 #include "kx/maps/dbregistry.h"
+#include "kx/network/placetables.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ kxCDbService* MakeSegments(kxCDbServices* services) {
     delete s;
     return nullptr;
   }
+  if (s) s->SetHandle(static_cast<kxCDbHandle*>(services->Handle()));
   return s;
 }
 
@@ -83,6 +85,15 @@ int32_t kxCLoadedSegmentService::FindSegmentsMeetingRect(const kxIntRect_t& rect
   }
   delete pieces;
   return result;
+}
+
+kxCPlaceLayerAccessor* kxCLoadedSegmentService::GetPlaceTable(const kxSegID_t& segment) {
+  if (!segment.IsValid() || !m_pHandle || !RoadData()) return nullptr;
+  const uint16_t level = segment.MapLevel();
+  for (const kxMapRoadLayers_t& m : RoadData()->Layers())
+    if (m.map == segment.MapNumber() && level < m.lineLayers.size())
+      return kxHandlePlaceTable(m_pHandle, m.lineLayers[level]);
+  return nullptr;
 }
 
 kxCLoadedRoadContext::kxCLoadedRoadContext(kxCLayerTable* table, const kxUnitTransform_t& transform)

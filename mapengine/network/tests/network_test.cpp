@@ -427,6 +427,15 @@ TEST_F(Grid, PackedRoadSuccessorsFollowTheCutsAndOneWays) {
     ends |= EndOf(s).x == 200 ? 1 : EndOf(s).x == 0 ? 2 : EndOf(s).y == -100 ? 4 : 8;
   }
   EXPECT_EQ(ends, 15) << "on to the east, back west, south and north";
+  // The successors end at nodes of the packed lines (end type 2: no
+  // network record ends there), so a search goes on from them.
+  kxSegID_t north{};
+  for (const auto& s : out) {
+    EXPECT_EQ(kxEndTypeOf(s.segment.m_EndPoint), 2u);
+    if (EndOf(s).y == 100) north = s.segment;
+  }
+  ASSERT_TRUE(north.IsValid());
+  EXPECT_FALSE(Successors(service, north).empty()) << "back south from the end of line 6";
 
   // Backward: the one-way piece east of the node cannot lead to it.
   kxSuccessorParams_t backward;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kx/routing/chainitems.h"
+
 kxSegKey kxSegKey::Of(const kxSegID_t& s) {
   return {s.m_nFeature, static_cast<uint32_t>(kxSegTo(s)) << 16 | static_cast<uint16_t>(s.m_nPart),
           static_cast<uint16_t>(s.MapLevel() << 8 | s.MapNumber())};
@@ -145,7 +147,7 @@ int32_t kxCLevelExpander::ExpandGeneralised(const kxSegID_t& s, int32_t target,
   return 1;
 }
 
-int32_t kxCLevelExpander::CollectChain(const kxSegID_t& s, std::vector<kxChainEntry>* list) {
+int32_t kxCLevelExpander::CollectChain(const kxSegID_t& s, kxCChainItemList* list) {
   if (!m_chains || !m_table) return 0;
   uint16_t map = m_table->chainMap;
   if (map >= m_table->maps.size()) return 0;
@@ -169,7 +171,10 @@ int32_t kxCLevelExpander::CollectChain(const kxSegID_t& s, std::vector<kxChainEn
     e.chainMap = map;
     e.fromNode = static_cast<uint16_t>(matched);
     e.toNode = static_cast<uint16_t>(found);
-    list->push_back(e);
+    if (!list->Append(e)) {
+      m_chains->CloseChains();
+      return 0;
+    }
   }
   m_chains->CloseChains();
   return 1;
@@ -223,10 +228,11 @@ int32_t kxCLevelExpander::ExpandChain(const kxSegID_t& s, kxCSegmentVisitor* v) 
   if (!ToLevel(s, 0, &level0) || level0.items.size() != 1) return 0;
   const kxSegID_t& base = level0.items[0];
   if (!m_net || !m_net->LocateAtLevel(base, 2, 0)) return 0;
-  std::vector<kxChainEntry> list;
-  if (!CollectChain(base, &list) || list.empty()) return 0;
+  kxCChainItemList list;
+  if (!CollectChain(base, &list) || list.Count() == 0) return 0;
   kxCBoundaryCollector collector(v);
-  for (const kxChainEntry& e : list) {
+  for (uint32_t i = 0; i < list.Count(); ++i) {
+    const kxChainEntry& e = *list.Item(i);
     kxSegID_t seg;
     bool boundary = false;
     if (!ResolveChainEntry(e, &seg, &boundary)) continue;

@@ -88,9 +88,16 @@ kxPlaceSortOrders kxRecordingSortOrders::Orders() {
   return o;
 }
 
+namespace {
+const kxPlaceSortOrders* EngineOrders() {
+  static const kxPlaceSortOrders orders = kxEngineSortOrders();
+  return &orders;
+}
+}  // namespace
+
 kxCPlaceTable::kxCPlaceTable(const std::string& path, uint16_t base,
                              const kxPlaceSortOrders* orders)
-    : m_path(path), m_base(base), m_orders(orders) {}
+    : m_path(path), m_base(base), m_orders(orders ? orders : EngineOrders()) {}
 
 kxCPlaceTable::~kxCPlaceTable() {
   if (m_task) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "kx/routing/levels.h"
+#include "kx/routing/chainitems.h"
 
 namespace {
 
@@ -286,9 +287,10 @@ TEST(ChainRecords, CollectedResolvedAndNarrowed) {
   kxCLevelExpander x(&road, &table);
   x.SetChains(&chains);
 
-  std::vector<kxChainEntry> list;
-  ASSERT_EQ(x.CollectChain(Seg(0, 1, 0), &list), 1);
-  ASSERT_EQ(list.size(), 2u);
+  kxCChainItemList items;
+  ASSERT_EQ(x.CollectChain(Seg(0, 1, 0), &items), 1);
+  ASSERT_EQ(items.Count(), 2u);
+  const std::vector<kxChainEntry> list = {*items.Item(0), *items.Item(1)};
   EXPECT_EQ(list[0].fromNode, 0);
   EXPECT_EQ(list[0].toNode, 1);
   EXPECT_EQ(list[1].fromNode, 1);
@@ -318,6 +320,45 @@ TEST(ChainRecords, CollectedResolvedAndNarrowed) {
   chains.details.clear();
   EXPECT_EQ(x.ResolveChainEntry(wide, &seg, &boundary), 0);
   EXPECT_EQ(x.ResolveChainEntry(list[1], &seg, &boundary), 0);
+}
+
+// The path item list over its own store and over a shared one: growth in
+// whole steps of five after the first ten, new items filled with all-ones
+// positions, shrinking refused beyond what the store holds, and a shared
+// store kept when the list goes.
+TEST(PathItems, ResizeFillsNewItemsAndRefusesShrinkingPastTheStore) {
+  kxCChainItemList list;
+  EXPECT_EQ(list.Item(0), nullptr);
+  ASSERT_EQ(list.Resize(3), 1);
+  EXPECT_EQ(list.Count(), 3u);
+  EXPECT_EQ(list.Store()->Capacity(), 10u) << "1360 / 136";
+  for (uint32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(list.Item(i)->start, kxPosition_t(-1, -1));
+    EXPECT_EQ(list.Item(i)->end, kxPosition_t(-1, -1));
+  }
+  EXPECT_EQ(list.Item(3), nullptr);
+  ASSERT_EQ(list.Resize(11), 1);
+  EXPECT_EQ(list.Store()->Capacity(), 15u) << "one step of 680 / 136";
+  ASSERT_EQ(list.Resize(21), 1);
+  EXPECT_EQ(list.Store()->Capacity(), 25u);
+  ASSERT_EQ(list.Resize(2), 1);
+  EXPECT_EQ(list.Count(), 2u);
+  EXPECT_EQ(list.Store()->Count(), 2u);
+
+  kxCChainStore shared;
+  {
+    kxCChainItemList a(&shared, false);
+    ASSERT_EQ(a.Resize(4), 1);
+    EXPECT_EQ(a.Item(3)->start, kxPosition_t(0, 0)) << "no fill";
+    kxChainEntry e{};
+    e.id = 77;
+    ASSERT_TRUE(a.Append(e));
+    EXPECT_EQ(a.Item(4)->id, 77u);
+    ASSERT_TRUE(shared.Shrink(3));
+    EXPECT_EQ(a.Resize(0), 0) << "the store holds 2, the reduction is 5";
+    EXPECT_EQ(a.Count(), 5u);
+  }
+  EXPECT_EQ(shared.Count(), 2u) << "the shared store outlives its lists";
 }
 
 }  // namespace

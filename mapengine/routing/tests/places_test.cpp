@@ -207,6 +207,10 @@ TEST_F(PlacesTest, EngineSortOrdersAnswerBuiltInNamesAndLoadFiles) {
   kxCPlaceTable g2(std::string(kFolder) + "g2.ini", 0, &engine);
   ASSERT_TRUE(g2.Open(nullptr));
   EXPECT_GE(g2.Collation(), 3) << "a loaded sort order gets a kind of its own";
+  // Tables and layers built without sort orders take the engine's.
+  kxCPlaceTable plain(std::string(kFolder) + "g1.ini", 0, nullptr);
+  ASSERT_TRUE(plain.Open(nullptr));
+  EXPECT_EQ(plain.Collation(), 1);
 }
 
 }  // namespace

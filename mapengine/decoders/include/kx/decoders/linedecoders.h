@@ -41,9 +41,10 @@ int32_t kxDecodeLabelTail(kxCRecordDecoder* d, uint8_t code, kxLabelTail* tail);
 
 // Type 13. The frame's line data holds the points and the byte pair.
 struct kxCLineDecoder : kxCLineDecoderData {
-  uint8_t classByte;  // 255 before the first decode
-  int32_t labelRef;   // kxLabelRef, -1 when none
-  int32_t hookWord;   // cleared when the decoded-line hook runs
+  uint8_t classByte;     // 255 before the first decode
+  int32_t labelRef;      // kxLabelRef, -1 when none
+  int32_t hookWord;      // cleared when the decoded-line hook runs
+  const void* hookItem;  // what the line hook found (routing: a detail set), else null
   kxLabelTail tail;
   int32_t borrowed;  // the points are the layer's line scratch
 

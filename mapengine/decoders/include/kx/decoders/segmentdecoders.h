@@ -4,7 +4,10 @@
 // by the top two bits of the segment header word, whose low 30 bits are the
 // segment's base cost; both end with an extents block whose form the bytes
 // left decide. After decoding, the layer's segment hook may rewrite the cost
-// copy; type 17 records also pass the layer's record filter.
+// copy; in a layer's traffic mode the layer table's traffic callbacks then
+// apply the segment's traffic record (found by the segment value: T for
+// type 17, the first vertex's value for type 18); type 17 records also pass
+// the layer's record filter.
 //
 // Body (from record offset 20), type 17:
 //   0 u32 header: 0-29 value, 30-31 diagonal   4 u32 packed: 0-12 P, 13-25 Q,
@@ -26,6 +29,7 @@ struct kxCSegmentDecoder : kxCRecordDecoder {
   uint32_t headerValue;  // low 30 bits of the header word
   uint32_t costValue;    // copy the segment hook may rewrite
   int32_t ruleApplied;   // cleared at every decode
+  int32_t trafficValue;  // what live traffic data gave; cleared at every decode
   kxIntPoint_t end1, end2;
   int32_t extents[4];
   uint8_t extentFirst, extentSecond, extentCode;
@@ -37,6 +41,9 @@ struct kxCSegmentDecoder : kxCRecordDecoder {
   static void DecodeHeader(kxCRecordDecoder* d);
   static void DecodeExtents(kxCRecordDecoder* d, bool valuesFirst);
   static void RunHook(kxCRecordDecoder* d);
+  // The traffic callbacks of the layer's traffic mode for the segment value;
+  // a and b go to the live cost function (type 17: the two node numbers).
+  static void RunTraffic(kxCRecordDecoder* d, int32_t value, int32_t a, int32_t b);
 };
 
 // Type 17.

@@ -1,6 +1,6 @@
 // The layer data object that every record decoder of a layer reads: the
 // layer's record filter, its decoded-segment and decoded-line hooks with
-// their user data, and two scratch areas (line points, area blocks) that a
+// their user data, its traffic mode, and two scratch areas (line points, area blocks) that a
 // decoder borrows instead of allocating per record. One per layer, shared by
 // the layer's cursor and its clones; the path manager sets the hooks while
 // routing runs. The busy flag of a scratch area is taken atomically, so a
@@ -28,8 +28,16 @@ struct kxCLayerData {
   void* segmentUser;
   kxRecordHookFn lineHook;
   void* lineUser;
+  // Which traffic data the layer's segment decoders apply (kxTrafficMode*
+  // bits; 0 none), through the layer table's traffic callbacks.
+  int32_t trafficMode;
   kxScratchArea linePoints;
   kxScratchArea areaBlocks;
+};
+
+enum : int32_t {
+  kxTrafficModeTimed = 1,  // kind 1: time-dependent data
+  kxTrafficModeLive = 2,   // kind 0
 };
 
 // The scratch sizes map loading gives every layer: lines of up to 512

@@ -21,6 +21,17 @@
 
 struct kxCUnpackTable;
 struct kxCLayerTable;
+struct kxCRecordDecoder;
+
+// The traffic data callbacks of a layer table: the traffic record of a
+// map's layer for a segment value (null when none), and the cost functions
+// a segment decoder runs with it (kind 1 rewrites the decoder's cost, kind
+// 0 answers the decoder's traffic value, from two more segment values).
+typedef const void* (*kxTrafficRecordFn)(kxCLayerTable* table, uint16_t map, int16_t layerId,
+                                         int32_t value);
+typedef void (*kxTrafficCostTimedFn)(kxCRecordDecoder* decoder, const void* record);
+typedef int32_t (*kxTrafficCostLiveFn)(kxCRecordDecoder* decoder, const void* record, int32_t a,
+                                       int32_t b);
 
 // One map's layers: indexes first..last, and (after SortMapRanges) its
 // (id, index) pairs sorted by id.
@@ -65,6 +76,13 @@ struct kxCLayerTable {
   // companion, set while routing runs.
   void* routingFunction[2];
   void* routingCompanion[2];
+
+  // The traffic data callbacks, set while traffic data is switched on:
+  // record look-up by kind (0, 1) and the two cost functions. A clone
+  // starts without them.
+  kxTrafficRecordFn trafficRecord[2];
+  kxTrafficCostLiveFn trafficCostLive;
+  kxTrafficCostTimedFn trafficCostTimed;
 
   // Per-table caches (the decoding working objects).
   kxCDecoderCache* decoders;

@@ -16,6 +16,7 @@
 #include "kx/network/streetnames.h"
 
 class kxCDbHandle;
+class kxCPlaceLayerAccessor;
 
 // The parts the segment service reads through, made before it.
 struct kxRoadServiceParts {
@@ -38,6 +39,17 @@ class kxCLoadedSegmentService : private kxRoadServiceParts, public kxCDbSegmentS
   // maps at their top level, kind-2 maps at level 0. 0 all added, 2 the
   // list refused one.
   int32_t FindSegmentsMeetingRect(const kxIntRect_t& rect, kxISegIDList* out);
+
+  // The handle whose place layers GetPlaceTable reads (the service set's).
+  void SetHandle(kxCDbHandle* handle) { m_pHandle = handle; }
+  // The place table of the segment's layer - the line layer of its map and
+  // level - in the handle's place layer list, moved to its first record;
+  // null for an identifier without its valid bit, a map or level without
+  // such a layer, a handle without place data or a table without records.
+  kxCPlaceLayerAccessor* GetPlaceTable(const kxSegID_t& segment);
+
+ private:
+  kxCDbHandle* m_pHandle = nullptr;
 };
 
 // The segment names of the service set, over its segment service.

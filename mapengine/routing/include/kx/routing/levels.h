@@ -144,6 +144,8 @@ class kxIChainNetwork {
                           uint16_t* number) = 0;
 };
 
+class kxCChainItemList;
+
 class kxCLevelExpander {
  public:
   kxCLevelExpander(kxINetworkCursor* network, const kxRoutingDescriptorTable* table,
@@ -157,7 +159,7 @@ class kxCLevelExpander {
   // segment: each chain entry resolved to a detail segment, by the boundary
   // rule; the visitor's Finish gives the result.
   int32_t ExpandChain(const kxSegID_t& segment, kxCSegmentVisitor* visitor);
-  int32_t CollectChain(const kxSegID_t& segment, std::vector<kxChainEntry>* list);
+  int32_t CollectChain(const kxSegID_t& segment, kxCChainItemList* list);
   int32_t ResolveChainEntry(const kxChainEntry& entry, kxSegID_t* segment, bool* boundary);
   void SetChains(kxIChainNetwork* chains) { m_chains = chains; }
 

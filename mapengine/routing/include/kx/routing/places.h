@@ -60,6 +60,7 @@ struct kxPlaceSource_t {
 
 class kxCPlaceTable {
  public:
+  // Without `orders` the engine's (kxEngineSortOrders).
   kxCPlaceTable(const std::string& gplacesPath, uint16_t base, const kxPlaceSortOrders* orders);
   ~kxCPlaceTable();
   kxCPlaceTable(const kxCPlaceTable&) = delete;
