@@ -534,7 +534,19 @@ int32_t kxCMapViewContext::Pick(int32_t x, int32_t y, kxIPickVisitor* visitor, b
       }
     }
   if (layers_ && !stop) {
-    for (int32_t pos : visibleLayers) {
+    // The set-up's visible layer list when the caller gave none: its draw
+    // order, else every layer switched on and visible.
+    std::vector<int32_t> pickLayers = visibleLayers;
+    kxCDrawSetup* setup = registry_ ? registry_->m_pDrawSetup : nullptr;
+    if (pickLayers.empty() && setup) {
+      uint16_t n = 0;
+      const uint16_t* order = setup->Order(&n);
+      for (uint16_t i = 0; i < n; ++i) pickLayers.push_back(order[i]);
+      if (n == 0)
+        for (uint16_t l = 0; l < setup->LayerCount(); ++l)
+          if (LayerShown(setup, l)) pickLayers.push_back(l);
+    }
+    for (int32_t pos : pickLayers) {
       kxDrawLayer_t l;
       if (!layers_->Layer(pos, l) || l.kind == 15) continue;
       if (!layers_->SelectObjects(pos, area, kxDblBox_t{})) continue;

@@ -370,6 +370,32 @@ TEST_F(LoadedDraw, ContextsListTheRoadLayersOfKind7Maps) {
   EXPECT_FALSE(kxCMapViewContext::LayerShown(setup, setup->LayerCount()));
 }
 
+TEST_F(LoadedDraw, PicksTheDecodedObjectsUnderAPoint) {
+  kxCDbHandle* handle = set->CreateHandle(0);
+  ASSERT_NE(nullptr, handle);
+  kxCMapViewContext* c = kxCMapViewContext::Create(handle, 1.0, 1.0, "pick");
+  ASSERT_NE(nullptr, c);
+  c->AllowCorrection(false);
+  c->UndoCorrection();
+  c->View()->SetMatrix({kPixelsPerDegree, 0, 240 - 10.5 * kPixelsPerDegree, 0, kPixelsPerDegree,
+                        136 - kxViewYFromLatitude(50.5) * kPixelsPerDegree},
+                       0);
+  c->SetScreenRect(kScreen);
+  struct Visitor : kxIPickVisitor {
+    std::vector<std::pair<uint8_t, int32_t>> seen;  // kind, type
+    int32_t Visit(int32_t, const kxDrawObject_t& o) override {
+      seen.push_back({o.kind, o.type});
+      return 1;
+    }
+  } inPark, nowhere;
+  ASSERT_EQ(1, c->Pick(PixelX(10.3), PixelY(50.2), &inPark, false));
+  ASSERT_EQ(1u, inPark.seen.size());
+  EXPECT_EQ(12, inPark.seen[0].first);
+  EXPECT_EQ(10, inPark.seen[0].second);
+  c->Pick(PixelX(10.9), PixelY(50.1), &nowhere, false);
+  EXPECT_TRUE(nowhere.seen.empty());
+}
+
 TEST_F(LoadedDraw, SaverZoomsToARectangleInOneStep) {
   context->AllowCorrection(false);
   context->SetPixelFactors(1.0, 1.0, kxMetresPerDegree);
