@@ -13,7 +13,7 @@ namespace {
 constexpr int32_t kLock = 15;
 
 struct Buffers {
-  kxCGrowArrayStandIn* arrays[5] = {};
+  kxCGrowArray* arrays[5] = {};
   kxClipBuffer* handles[5] = {};
   const void* owner = nullptr;
   bool overflow = false;
@@ -28,6 +28,7 @@ void DestroyAllLocked() {
   for (int i = 0; i < 5; ++i) {
     if (g_buf.handles[i]) g_buf.handles[i]->Clear();
     delete g_buf.handles[i];
+    if (g_buf.arrays[i]) g_buf.arrays[i]->FreeData();
     delete g_buf.arrays[i];
     g_buf.handles[i] = nullptr;
     g_buf.arrays[i] = nullptr;
@@ -68,35 +69,37 @@ struct LockScope {
 
 // ------------------------------------------------------------------ arrays
 
-kxCGrowArrayStandIn::kxCGrowArrayStandIn(uint32_t elementSize, uint32_t capacity)
-    : data_(static_cast<uint8_t*>(std::calloc(capacity, elementSize))),
-      elementSize_(elementSize),
-      capacity_(capacity) {}
+// The buffers outlive engine starts and stops (the engine's allocators
+// are remade then): they take plain runtime memory of their own.
+static kxCAllocator* ClipAllocator() {
+  static kxCRuntimeAllocator plain;
+  return &plain;
+}
 
-kxCGrowArrayStandIn::~kxCGrowArrayStandIn() { std::free(data_); }
-
-bool kxCGrowArrayStandIn::Append(uint32_t n) {
-  if (n > capacity_ - count_) return false;
-  std::memset(data_ + size_t(count_) * elementSize_, 0, size_t(n) * elementSize_);
-  count_ += n;
+// Appends n zeroed elements; false past the array's fixed capacity.
+static bool AppendZeroed(kxCGrowArray* a, uint32_t n) {
+  if (n == 0) return true;
+  void* p = a->Append(n, 0);
+  if (!p) return false;
+  std::memset(p, 0, size_t(n) * a->m_nElementSize);
   return true;
 }
 
 void kxClipBuffer::Clear() {
   size_ = 0;
-  array_->SetCount(0);
+  array_->m_nCount = 0;
 }
 
 bool kxClipBuffer::SetSize(uint32_t n) {
   if (n >= size_) {
-    if (!array_->Append(n - size_)) return false;
+    if (!AppendZeroed(array_, n - size_)) return false;
     size_ = n;
     return true;
   }
   const uint32_t drop = size_ - n;
   size_ = n;
-  if (array_->Count() < drop) return false;
-  array_->SetCount(array_->Count() - drop);
+  if (array_->m_nCount < drop) return false;
+  array_->m_nCount -= drop;
   return true;
 }
 
@@ -107,8 +110,9 @@ bool kxClipBuffersCreate() {
   if (ReadyLocked()) return true;
   DestroyAllLocked();
   for (int i = 0; i < 5; ++i) {
-    g_buf.arrays[i] = new kxCGrowArrayStandIn(kElementSize[i], kCapacity[i]);
-    if (!g_buf.arrays[i]->Ok()) {
+    g_buf.arrays[i] = new kxCGrowArray(0, ClipAllocator());
+    if (!g_buf.arrays[i]->Init(kElementSize[i], kElementSize[i] * kCapacity[i],
+                               kElementSize[i] * kCapacity[i], 0)) {
       DestroyAllLocked();
       return false;
     }

@@ -104,6 +104,8 @@ void kxCDrawPreparation::AttachRegistry(kxIDrawLayers* layers, kxCViewTransform*
     sources_.push_back(std::make_unique<kxCDrawSource>(this, kind));
   auto iter = std::make_unique<kxCLayerObjectIter>(this, records, &shapeContext_);
   objects_ = iter.get();
+  // Shapes convert with the units of the layer being drawn.
+  shapeContext_.layer = &objects_->layer.shapeLayer;
   sources_.push_back(std::move(iter));
   for (int32_t kind : {1, 10}) sources_.push_back(std::make_unique<kxCDrawSource>(this, kind));
 }

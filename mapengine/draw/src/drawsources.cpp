@@ -42,7 +42,7 @@ const kxCShape* kxCDrawSource::Polygon() {
 }
 
 bool kxCDrawSource::DrawTerrain(void (*target)(void*), void* arg) {
-  kxIDrawTerrain* t = prep->Terrain();
+  kxIContourTerrain* t = prep->Terrain();
   if (kind != 2 || t == nullptr || !t->HasData()) return false;
   kxIntRect_t r = prep->drawn;
   if (!t->EdgeFlag()) r = {r.xmin + 1, r.ymin + 1, r.xmax - 1, r.ymax - 1};

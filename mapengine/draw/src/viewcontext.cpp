@@ -5,6 +5,12 @@
 #include <cstdlib>
 
 #include "kx/catalog/catalog.h"
+#include "kx/draw/registrydraw.h"
+#include "kx/mapconfig/scales.h"
+#include "kx/maps/dbregistry.h"
+#include "kx/maps/drawsetup.h"
+#include "kx/maps/layerareas.h"
+#include "kx/maps/mapset.h"
 
 namespace {
 
@@ -21,9 +27,81 @@ kxCMapViewContext::kxCMapViewContext(const char* name, kxCViewTransform* view,
                                      const kxCMapCatalog* catalog)
     : name_(name ? name : ""), view_(view), catalog_(catalog) {
   attached_ = view_ != nullptr && catalog_ != nullptr;
+  if (attached_) saver_ = std::make_unique<kxCMapViewSaver>(this);
 }
 
-kxCMapViewContext::~kxCMapViewContext() { Detach(); }
+kxCMapViewContext::~kxCMapViewContext() {
+  Detach();
+  kxUnlinkFromHandleList(this);
+}
+
+kxCMapViewContext* kxCMapViewContext::Create(kxCDbHandle* handle, double fx, double fy,
+                                             const char* name) {
+  kxCMapSet* set = handle ? handle->MapSet() : nullptr;
+  if (!set || !set->IsLoaded() || !set->Catalog() || !handle->Registry()) return nullptr;
+  // One context of a handle may share the handle's registry; the others
+  // work on deep copies so that their layer cursors do not meet.
+  bool shared = false;
+  for (kxCDbListNode* n = handle->FirstObject(0); n && n != handle->EndOfList(0); n = n->m_pNext)
+    if (auto* c = dynamic_cast<kxCMapViewContext*>(n); c && c->registry_ && !c->registry_->m_deep)
+      shared = true;
+  kxCLayerRegistry* reg = shared ? kxCLayerRegistry::CopyDeep(handle->Registry(), false, false)
+                                 : kxCLayerRegistry::CopyShallow(handle->Registry());
+  if (!reg || !reg->m_pView || !reg->m_pLayerTable) {
+    kxCLayerRegistry::Destroy(reg);
+    return nullptr;
+  }
+  kxCMapCatalog* catalog = set->Catalog();
+  auto* c = new (std::nothrow) kxCMapViewContext(name, reg->m_pView, catalog);
+  if (!c) {
+    kxCLayerRegistry::Destroy(reg);
+    return nullptr;
+  }
+  c->handle_ = handle;
+  c->registry_ = reg;
+  if (kxCDrawSetup* setup = reg->m_pDrawSetup) {
+    setup->Attach(reg->m_pView, reg->m_pLayerTable, catalog->Layers(),
+                  catalog->MapCount() ? catalog->GetMapInfo(0) : nullptr, catalog->MapCount());
+    setup->SetTerrain(nullptr);
+    setup->MarkChanged(true);
+  }
+  c->drawLayers_ = std::make_unique<kxCRegistryDrawLayers>(
+      reg, catalog, set->ForbiddenTypes(), const_cast<kxCMapScaleTables*>(set->ScaleTables()));
+  c->setupJoin_ = std::make_unique<kxCDrawSetupJoin>(reg->m_pDrawSetup);
+  c->AttachLayers(c->drawLayers_.get(), c->drawLayers_.get(), c->drawLayers_->Maps(),
+                  c->drawLayers_->MapCount());
+  c->prep_->SetDrawSetup(c->setupJoin_.get());
+  c->drawLayers_->SetPreparation(c->prep_.get());
+  c->scaleRecord_ = reg->m_pCurrentScale;
+  c->corrThreshold_ = reg->m_latThreshold;
+  c->corrTolerance_ = reg->m_latTolerance;
+  c->roads_ = std::make_unique<kxCRoadLayerLists>();
+  c->roads_->Build(catalog, reg->m_pDrawSetup);
+  c->SetPixelFactors(fx, fy, reg->m_metresPerDegree);
+  handle->InsertObject(0, c);
+  return c;
+}
+
+void kxCMapViewContext::Delete(kxCMapViewContext* context) { delete context; }
+
+void kxCRoadLayerLists::Build(kxCMapCatalog* catalog, const kxCDrawSetup* setup) {
+  first.clear();
+  second.clear();
+  secondShown.clear();
+  if (!catalog) return;
+  const kxLayerInfo_t* layers = catalog->Layers();
+  for (uint16_t m = 0; m < catalog->MapCount(); ++m) {
+    const kxMapInfo_t* map = catalog->GetMapInfo(m);
+    if (map->mapKind != 7) continue;
+    for (uint32_t l = map->firstLayer;
+         l < uint32_t{map->firstLayer} + map->layerCount && l < catalog->LayerCount(); ++l) {
+      if (layers[l].layerClass == 11) first.push_back(static_cast<uint16_t>(l));
+      if (layers[l].layerClass != 12) continue;
+      second.push_back(static_cast<uint16_t>(l));
+      secondShown.push_back(setup && l < setup->LayerCount() ? setup->Visibility()[l] : 0);
+    }
+  }
+}
 
 void kxCMapViewContext::AttachLayers(kxIDrawLayers* layers, kxIShapeRecordSource* records,
                                      kxMapInfo_t* const* maps, uint16_t mapCount) {
@@ -32,8 +110,41 @@ void kxCMapViewContext::AttachLayers(kxIDrawLayers* layers, kxIShapeRecordSource
   prep_->AttachRegistry(layers, view_, records);
 }
 
+void kxCMapViewContext::AttachTerrain(kxIViewTerrain* terrain, bool owned) {
+  if (!attached_) {
+    if (owned) delete terrain;
+    return;
+  }
+  if (terrain_ && ownsTerrain_ && terrain_ != terrain) delete terrain_;
+  terrain_ = terrain;
+  ownsTerrain_ = owned && terrain != nullptr;
+  if (terrain_) terrain_->SetView(view_);
+  kxCDrawSetup* setup = registry_ ? registry_->m_pDrawSetup : nullptr;
+  if (setup) {
+    setup->SetTerrain(terrain_);
+    setup->Set3DRequested(terrain_ != nullptr, screen_);
+  }
+  if (prep_) prep_->SetTerrain(terrain_);
+}
+
 void kxCMapViewContext::Detach() {
+  if (registry_ && registry_->m_pDrawSetup) registry_->m_pDrawSetup->SetTerrain(nullptr);
+  if (ownsTerrain_) delete terrain_;
+  terrain_ = nullptr;
+  ownsTerrain_ = false;
   prep_.reset();
+  saver_.reset();
+  layers_ = nullptr;
+  scaleRecord_ = nullptr;
+  if (registry_) {
+    // The registry copy goes, and with it the view transform it held.
+    drawLayers_.reset();
+    setupJoin_.reset();
+    roads_.reset();
+    kxCLayerRegistry::Destroy(registry_);
+    registry_ = nullptr;
+    view_ = nullptr;
+  }
   secondary_.reset();
   corrActive_ = false;
   corrAllowed_ = true;
@@ -67,6 +178,7 @@ void kxCMapViewContext::Refresh(bool redraw) {
       UndoTo(*secondary_);
   }
   Recompute();
+  if (scaleRecord_) *scaleRecord_ = view_->groundScale;
   view_->SetVisibleArea(screen_.xmin, screen_.ymin, screen_.xmax, screen_.ymax);
   if (secondary_)
     secondary_->SetVisibleArea(screen_.xmin, screen_.ymin, screen_.xmax, screen_.ymax);
@@ -138,6 +250,36 @@ int32_t kxCMapViewContext::SetScreenRect(const kxIntRect_t& r) {
 bool kxCMapViewContext::FullRedrawAsked() {
   if (!prep_) return false;
   return (prep_->Setup() && prep_->Setup()->FullRedrawPending()) || prep_->MapFlagsChanged();
+}
+
+void kxCMapViewContext::SetIntegerPath(bool on) {
+  if (!attached_) return;
+  view_->SetIntegerPath(on ? 1 : 0);
+  if (secondary_) secondary_->SetIntegerPath(on ? 1 : 0);
+}
+
+void kxCMapViewContext::SetOption0(uint8_t value) { kxSetEngineOption(0, &value); }
+
+uint8_t kxCMapViewContext::GetOption0() {
+  uint8_t value = 0;
+  kxGetEngineOption(0, &value);
+  return value;
+}
+
+int32_t kxCMapViewContext::LayerDrawInfo(int32_t layer, uint16_t row, double out[6]) const {
+  kxCMapSet* set = handle_ ? handle_->MapSet() : nullptr;
+  if (!attached_ || !set || !set->ScaleTables()) return 0;
+  return set->ScaleTables()->Query(layer, row, out);
+}
+
+bool kxCMapViewContext::LayerShown(const kxCDrawSetup* setup, uint16_t layer) {
+  return setup && layer < setup->LayerCount() && setup->Switches()[layer] != 0 &&
+         setup->Visibility()[layer] != 0;
+}
+
+int32_t kxCMapViewContext::GetZoomLevel() const {
+  if (!attached_) return -1;
+  return kxZoomLevelOf(view_->groundScale, 0);
 }
 
 kxMapPoint kxCMapViewContext::GetMapCentre() const {
@@ -288,6 +430,47 @@ int32_t kxCMapViewContext::ZoomToRegionScaled(const kxMapBox& region, double k) 
   return 1;
 }
 
+namespace {
+
+// The screen box of a corner triple's four corners through a view.
+kxIntRect_t TripleScreenBox(const kxCViewTransform& v, const kxCornerTriple& t) {
+  const double xs[4] = {t.p[0], t.p[2], t.p[4], t.p[2] + t.p[4] - t.p[0]};
+  const double ys[4] = {t.p[1], t.p[3], t.p[5], t.p[3] + t.p[5] - t.p[1]};
+  kxIntRect_t r{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (int i = 0; i < 4; ++i) {
+    const kxScreenPoint s = v.MapToScreen(xs[i], ys[i]);
+    r.xmin = std::min(r.xmin, s.x), r.ymin = std::min(r.ymin, s.y);
+    r.xmax = std::max(r.xmax, s.x), r.ymax = std::max(r.ymax, s.y);
+  }
+  return r;
+}
+
+}  // namespace
+
+void kxCMapViewContext::ZoomToRect(const kxIntRect_t& rect, bool zoomIn) {
+  if (!attached_ || rect.xmin == rect.xmax || rect.ymin == rect.ymax) return;
+  const kxMapPoint a = view_->ScreenToMapD(rect.xmin, rect.ymin);
+  const kxMapPoint b = view_->ScreenToMapD(rect.xmax, rect.ymax);
+  const kxMapPoint target{(a.x + b.x) / 2, (a.y + b.y) / 2};
+  kxIntRect_t current = screen_, wanted = rect;
+  if (corrActive_ && secondary_) {
+    const int32_t r[4] = {rect.xmin, rect.ymin, rect.xmax, rect.ymax};
+    current = TripleScreenBox(*secondary_, corners_);
+    wanted = TripleScreenBox(*secondary_, view_->CornerTriple(r));
+  }
+  UndoCorrection();
+  const int32_t c4[4] = {current.xmin, current.ymin, current.xmax, current.ymax};
+  const int32_t w4[4] = {wanted.xmin, wanted.ymin, wanted.xmax, wanted.ymax};
+  const kxCornerTriple now = view_->CornerTriple(c4);
+  kxCornerTriple inner = view_->CornerTriple(w4);
+  kxMatchCornerAspect(inner, now);
+  if (zoomIn)
+    FitCorners(inner, current);
+  else
+    FitCorners(now, TripleScreenBox(*view_, inner));
+  Recentre({target.x, target.y, view_->groundScale, 360.0});
+}
+
 int32_t kxCMapViewContext::ZoomToRegion(const kxMapBox& region) {
   if (!attached_) return 0;
   const double w = region.x2 - region.x1, h = region.y2 - region.y1;
@@ -326,6 +509,11 @@ void kxCMapViewContext::PrepareDraw() {
   if (secondary_)
     secondary_->SetVisibleArea(screen_.xmin, screen_.ymin, screen_.xmax, screen_.ymax);
   if (viewHook) viewHook(screen_, region_);
+  // The set-up decides for this rectangle whether terrain is drawn before the
+  // accessor is prepared for it.
+  kxCDrawSetup* setup = registry_ ? registry_->m_pDrawSetup : nullptr;
+  if (setup) setup->Update(screen_);
+  if (terrain_ && setup && setup->TerrainActive()) terrain_->Update(screen_);
 }
 
 int32_t kxCMapViewContext::Pick(int32_t x, int32_t y, kxIPickVisitor* visitor, bool marineTextOnly,
@@ -346,7 +534,19 @@ int32_t kxCMapViewContext::Pick(int32_t x, int32_t y, kxIPickVisitor* visitor, b
       }
     }
   if (layers_ && !stop) {
-    for (int32_t pos : visibleLayers) {
+    // The set-up's visible layer list when the caller gave none: its draw
+    // order, else every layer switched on and visible.
+    std::vector<int32_t> pickLayers = visibleLayers;
+    kxCDrawSetup* setup = registry_ ? registry_->m_pDrawSetup : nullptr;
+    if (pickLayers.empty() && setup) {
+      uint16_t n = 0;
+      const uint16_t* order = setup->Order(&n);
+      for (uint16_t i = 0; i < n; ++i) pickLayers.push_back(order[i]);
+      if (n == 0)
+        for (uint16_t l = 0; l < setup->LayerCount(); ++l)
+          if (LayerShown(setup, l)) pickLayers.push_back(l);
+    }
+    for (int32_t pos : pickLayers) {
       kxDrawLayer_t l;
       if (!layers_->Layer(pos, l) || l.kind == 15) continue;
       if (!layers_->SelectObjects(pos, area, kxDblBox_t{})) continue;
@@ -364,3 +564,85 @@ int32_t kxCMapViewContext::Pick(int32_t x, int32_t y, kxIPickVisitor* visitor, b
   }
   return visitor->End();
 }
+
+// ----------------------------------------------------------------- saver
+
+struct kxCMapViewSaver::State {
+  kxCViewTransform primary;
+  std::unique_ptr<kxCViewTransform> secondary;
+  bool active = false;
+  double factor = 1.0;
+  kxIntRect_t screen{};
+  kxMapBox region{};
+  kxCornerTriple corners{};
+};
+
+void kxCMapViewSaver::Save(State& s) const {
+  const kxCMapViewContext& c = *context_;
+  s.primary = *c.view_;
+  if (c.secondary_) s.secondary = std::make_unique<kxCViewTransform>(*c.secondary_);
+  s.active = c.corrActive_;
+  s.factor = c.corrFactor_;
+  s.screen = c.screen_;
+  s.region = c.region_;
+  s.corners = c.corners_;
+}
+
+void kxCMapViewSaver::Restore(const State& s) {
+  kxCMapViewContext& c = *context_;
+  c.UndoTo(s.primary);
+  if (s.secondary) {
+    if (c.secondary_)
+      *c.secondary_ = *s.secondary;
+    else
+      c.secondary_ = std::make_unique<kxCViewTransform>(*s.secondary);
+  }
+  c.corrActive_ = s.active;
+  c.corrFactor_ = s.factor;
+  c.screen_ = s.screen;
+  c.region_ = s.region;
+  c.corners_ = s.corners;
+}
+
+template <typename Op>
+void kxCMapViewSaver::Run(Op op) {
+  kxCMapViewContext& c = *context_;
+  if (!c.attached_) return;
+  State s;
+  Save(s);
+  op();
+  const kxMapPoint centre = c.GetMapCentre();
+  const kxViewParams p{centre.x, centre.y, c.view_->groundScale,
+                       c.view_->GetRotationDegrees() * kDegToRad};
+  Restore(s);
+  c.Recentre(p);
+}
+
+void kxCMapViewSaver::ZoomToRect(const kxIntRect_t& rect, bool zoomIn) {
+  Run([&] { context_->ZoomToRect(rect, zoomIn); });
+}
+
+int32_t kxCMapViewSaver::ZoomToRegion(const kxMapBox& region) {
+  int32_t r = 0;
+  Run([&] { r = context_->ZoomToRegion(region); });
+  return r;
+}
+
+int32_t kxCMapViewSaver::ZoomToRegionScaled(const kxMapBox& region, double k) {
+  int32_t r = 0;
+  Run([&] { r = context_->ZoomToRegionScaled(region, k); });
+  return r;
+}
+
+void kxCMapViewSaver::CentreOnRegion(const kxMapBox& region) {
+  Run([&] { context_->CentreOnRegion(region); });
+}
+
+kxScreenPoint kxCMapViewSaver::MapToScreen(double x, double y) const {
+  if (!context_->attached_) return {0, 0};
+  return context_->view_->MapToScreen(x, y);
+}
+
+kxMapBox kxCMapViewSaver::GetRegion() const { return context_->UncorrectedRegion(); }
+
+int32_t kxCMapViewSaver::GetZoomLevel() const { return context_->GetZoomLevel(); }

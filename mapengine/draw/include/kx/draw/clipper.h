@@ -8,43 +8,23 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kx/core/growarray.h"
 #include "kx/draw/shape.h"
 #include "kx/view/view_transform.h"
 
-// Stand-in for the engine core's growable array until that lands: a fixed
-// capacity array with a logical element count.
-class kxCGrowArrayStandIn {
- public:
-  kxCGrowArrayStandIn(uint32_t elementSize, uint32_t capacity);
-  ~kxCGrowArrayStandIn();
-  kxCGrowArrayStandIn(const kxCGrowArrayStandIn&) = delete;
-  kxCGrowArrayStandIn& operator=(const kxCGrowArrayStandIn&) = delete;
-
-  bool Ok() const { return data_ != nullptr; }
-  // Appends n zeroed elements; false beyond the fixed capacity.
-  bool Append(uint32_t n);
-  void SetCount(uint32_t n) { count_ = n; }
-  uint32_t Count() const { return count_; }
-  uint32_t Capacity() const { return capacity_; }
-  void* Data() const { return data_; }
-
- private:
-  uint8_t* data_ = nullptr;
-  uint32_t elementSize_, capacity_, count_ = 0;
-};
-
 class kxClipBuffer {
  public:
-  explicit kxClipBuffer(kxCGrowArrayStandIn* array) : array_(array) {}
+  // Over a fixed-capacity (not growable) array of the engine core.
+  explicit kxClipBuffer(kxCGrowArray* array) : array_(array) {}
   void Clear();
   // Growing appends to the array (fails past its capacity); shrinking fails,
   // the size still set, when the array holds fewer elements than removed.
   bool SetSize(uint32_t n);
   uint32_t Size() const { return size_; }
-  void* Data() const { return array_->Data(); }
+  void* Data() const { return array_->m_pData; }
 
  private:
-  kxCGrowArrayStandIn* array_;
+  kxCGrowArray* array_;
   uint32_t size_ = 0;
 };
 

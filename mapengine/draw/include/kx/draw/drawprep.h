@@ -64,7 +64,7 @@ class kxCDrawPreparation {
   // Attaches the layers and the view; creates the draw sources.
   void AttachRegistry(kxIDrawLayers* layers, kxCViewTransform* view, kxIShapeRecordSource* records);
   void SetDrawSetup(kxIDrawSetupLink* setup) { setup_ = setup; }
-  void SetTerrain(kxIDrawTerrain* terrain) { terrain_ = terrain; }
+  void SetTerrain(kxIContourTerrain* terrain) { terrain_ = terrain; }
 
   bool Draw(const kxIntRect_t& drawn, int32_t panX, int32_t panY, const kxIntRect_t& overlap);
   bool Begin(const kxIntRect_t& drawn, int32_t panX, int32_t panY, const kxIntRect_t& overlap);
@@ -79,7 +79,7 @@ class kxCDrawPreparation {
   kxCClipper& Clipper() { return clipper_; }
   kxIDrawLayers* Layers() { return layers_; }
   kxCViewTransform* View() { return view_; }
-  kxIDrawTerrain* Terrain() { return terrain_; }
+  kxIContourTerrain* Terrain() { return terrain_; }
   kxIDrawSetupLink* Setup() { return setup_; }
   kxMapInfo_t* Map(int32_t i) { return i >= 0 && i < mapCount_ ? maps_[i] : nullptr; }
   const kxCCoverageTest& Coverage(uint16_t i) const { return tests_[i]; }
@@ -113,7 +113,7 @@ class kxCDrawPreparation {
   kxIDrawLayers* layers_ = nullptr;
   kxCViewTransform* view_ = nullptr;
   kxIDrawSetupLink* setup_ = nullptr;
-  kxIDrawTerrain* terrain_ = nullptr;
+  kxIContourTerrain* terrain_ = nullptr;
   kxCClipper clipper_;
   int32_t fourInts_[4] = {};
   bool drawBase_ = true, covering_ = false, begun_ = false;

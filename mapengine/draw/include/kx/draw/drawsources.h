@@ -9,6 +9,7 @@
 #include "kx/draw/clipper.h"
 #include "kx/draw/objectshapes.h"
 #include "kx/geometry/geometry.h"
+#include "kx/maps/drawsetup.h"
 
 struct kxMapInfo_t;
 
@@ -74,9 +75,9 @@ class kxIDrawLayers {
 };
 
 // The terrain as the contour pass sees it (the terrain accessor).
-class kxIDrawTerrain {
+class kxIContourTerrain {
  public:
-  virtual ~kxIDrawTerrain() = default;
+  virtual ~kxIContourTerrain() = default;
   virtual bool HasData() = 0;
   virtual bool EdgeFlag() = 0;
   virtual int32_t StateMode() = 0;
@@ -86,6 +87,15 @@ class kxIDrawTerrain {
   // Whether the terrain set meets the view's grid area of the rectangle.
   virtual bool MeetsView(const kxIntRect_t& rect) = 0;
   virtual void DrawContours(const kxIntRect_t& rect, void (*target)(void*), void* arg) = 0;
+};
+
+// A view's terrain as the map view context holds it: the contour pass's
+// terrain, the drawing set-up's region test, and the per-view update.
+class kxIViewTerrain : public kxIContourTerrain, public kxIDrawTerrain {
+ public:
+  virtual void SetView(kxCViewTransform* view) = 0;
+  // Prepares the accessor for the screen rectangle at the view's scale.
+  virtual void Update(const kxIntRect_t& screen) = 0;
 };
 
 class kxCDrawPreparation;

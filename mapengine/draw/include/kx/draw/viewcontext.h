@@ -20,9 +20,15 @@
 #include <vector>
 
 #include "kx/draw/drawprep.h"
+#include "kx/maps/dbhandle.h"
 #include "kx/view/view_transform.h"
 
 class kxCMapCatalog;
+class kxCLayerRegistry;
+class kxCRegistryDrawLayers;
+class kxCDrawSetupJoin;
+class kxCDrawSetup;
+class kxCMapViewContext;
 
 struct kxViewParams {
   double centreX = 0, centreY = 0;
@@ -46,15 +52,71 @@ struct kxPanResult {
   bool noOverlap = false;
 };
 
-class kxCMapViewContext {
+// The road layers of the maps of kind 7: per such map its layers of layer
+// kind 11 (first list) and 12 (second list), and for each entry of the
+// second list its visibility in the drawing set-up when the lists were made.
+class kxCRoadLayerLists {
+ public:
+  void Build(kxCMapCatalog* catalog, const kxCDrawSetup* setup);
+  std::vector<uint16_t> first, second;
+  std::vector<uint8_t> secondShown;
+};
+
+// The view operations that must not leave the view half-changed: each saves
+// the context's transforms and geometry, runs the context's operation, reads
+// the view it led to (centre, scale, rotation), puts the saved state back and
+// goes there with one recentre.
+class kxCMapViewSaver {
+ public:
+  explicit kxCMapViewSaver(kxCMapViewContext* context) : context_(context) {}
+  virtual ~kxCMapViewSaver() = default;
+  virtual void ZoomToRect(const kxIntRect_t& rect, bool zoomIn);
+  virtual int32_t ZoomToRegion(const kxMapBox& region);
+  virtual int32_t ZoomToRegionScaled(const kxMapBox& region, double k);
+  virtual void CentreOnRegion(const kxMapBox& region);
+  // (0, 0) when the context is not attached.
+  virtual kxScreenPoint MapToScreen(double x, double y) const;
+  // While the correction is on, the region of the uncorrected view.
+  virtual kxMapBox GetRegion() const;
+  // -1 when the context is not attached.
+  virtual int32_t GetZoomLevel() const;
+
+ private:
+  struct State;
+  void Save(State& s) const;
+  void Restore(const State& s);
+  template <typename Op>
+  void Run(Op op);
+  kxCMapViewContext* context_;
+};
+
+class kxCMapViewContext : public kxCDbViewEngineNode {
  public:
   enum : int32_t { kRedrawNone = 0, kRedrawScroll = 1, kRedrawFull = 2 };
 
+  // A context of the handle, linked into its list of view engines: with a
+  // shallow copy of the handle's registry when the handle has no context
+  // that shares one, else a deep copy (no private files or databases). Null
+  // without a handle, a map set with loaded maps or memory.
+  static kxCMapViewContext* Create(kxCDbHandle* handle, double pixelFactorX, double pixelFactorY,
+                                   const char* name);
+  // Null-safe.
+  static void Delete(kxCMapViewContext* context);
+
   // The view transform and catalogue are not owned.
   kxCMapViewContext(const char* name, kxCViewTransform* view, const kxCMapCatalog* catalog);
-  ~kxCMapViewContext();
+  ~kxCMapViewContext() override;
   kxCMapViewContext(const kxCMapViewContext&) = delete;
   kxCMapViewContext& operator=(const kxCMapViewContext&) = delete;
+
+  // Hands the terrain to the drawing set-up and the preparation and turns
+  // the set-up's terrain drawing on; only when attached. `owned`: the
+  // context deletes it when detached.
+  void AttachTerrain(kxIViewTerrain* terrain, bool owned);
+  kxIViewTerrain* Terrain() const { return terrain_; }
+
+  // The maps were unloaded under the context: it lets go of the registry.
+  void OnMapsClosed() override { Detach(); }
 
   // Creates the drawing preparation over the catalogue's maps and the layers.
   void AttachLayers(kxIDrawLayers* layers, kxIShapeRecordSource* records, kxMapInfo_t* const* maps,
@@ -92,6 +154,9 @@ class kxCMapViewContext {
   void ZoomAboutCentre(double factor);
   void Recentre(const kxViewParams& p);
   int32_t FitCorners(const kxCornerTriple& triple, const kxIntRect_t& rect);
+  // Zoom in: the rectangle's content fills the view; zoom out: the view's
+  // content shrinks into the rectangle. Centred on the rectangle's centre.
+  void ZoomToRect(const kxIntRect_t& rect, bool zoomIn);
   int32_t ZoomToRegion(const kxMapBox& region);
   int32_t ZoomToRegionScaled(const kxMapBox& region, double k);
   void CentreOnRegion(const kxMapBox& region);
@@ -101,6 +166,29 @@ class kxCMapViewContext {
   void PrepareDraw();
 
   kxMapPoint GetMapCentre() const;
+  // The zoom table's level of the view's scale; -1 when not attached.
+  int32_t GetZoomLevel() const;
+  // The record that keeps the view's scale after each refresh (the
+  // registry's current-scale record); may be null.
+  void SetScaleRecord(double* record) { scaleRecord_ = record; }
+  // The registry, draw layers and set-up link of a context made by Create.
+  kxCLayerRegistry* Registry() const { return registry_; }
+  kxCRegistryDrawLayers* DrawLayers() const { return drawLayers_.get(); }
+  kxCDbHandle* Handle() const { return handle_; }
+  kxCMapViewSaver* Saver() { return saver_.get(); }
+  const kxCRoadLayerLists* RoadLayers() const { return roads_.get(); }
+
+  // The integer-path switch of both transforms (when attached).
+  void SetIntegerPath(bool on);
+  // Engine option 0 (the name slot); the getter answers the option's byte.
+  static void SetOption0(uint8_t value);
+  static uint8_t GetOption0();
+  // The catalogue's per-layer scale tables for a layer and detail row
+  // (kxCMapScaleTables::Query); 0 when not attached or without tables.
+  int32_t LayerDrawInfo(int32_t layer, uint16_t row, double out[6]) const;
+  // Both of the set-up's per-layer flags (switched on, visible) are set.
+  static bool LayerShown(const kxCDrawSetup* setup, uint16_t layer);
+  kxCViewTransform* View() const { return view_; }
   double Scale() const { return view_ ? view_->groundScale : 0; }
   const kxMapBox& Region() const { return region_; }
   const kxCornerTriple& Corners() const { return corners_; }
@@ -117,6 +205,7 @@ class kxCMapViewContext {
   std::function<void(const kxIntRect_t&, const kxMapBox&)> viewHook;
 
  private:
+  friend class kxCMapViewSaver;
   // The drawing set-up or the preparation's map flags ask for a full redraw.
   bool FullRedrawAsked();
   int32_t Snap(int32_t v) const;
@@ -139,4 +228,14 @@ class kxCMapViewContext {
   bool corrActive_ = false, corrAllowed_ = true;
   double corrFactor_ = 1.0;
   double corrThreshold_ = -1.0, corrTolerance_ = 0.1;
+  double* scaleRecord_ = nullptr;
+  kxIViewTerrain* terrain_ = nullptr;
+  bool ownsTerrain_ = false;
+  std::unique_ptr<kxCMapViewSaver> saver_;
+  // Made by Create: the handle, the owned registry copy and the joins.
+  kxCDbHandle* handle_ = nullptr;
+  kxCLayerRegistry* registry_ = nullptr;
+  std::unique_ptr<kxCRegistryDrawLayers> drawLayers_;
+  std::unique_ptr<kxCDrawSetupJoin> setupJoin_;
+  std::unique_ptr<kxCRoadLayerLists> roads_;
 };

@@ -36,6 +36,14 @@ class kxCMapScaleTables;
 class FastCaches;
 struct kxMapInfo_t;
 class kxCCatalogMarineLayers;
+class kxCTerrainAccess;
+class kxCViewTransform;
+
+// Makes a view's terrain accessor over the 3D configuration of the loaded
+// maps (the map entries in load order, the information reader); the terrain
+// code installs it. Answers a valid accessor or null.
+typedef kxCTerrainAccess* (*kxTerrainMaker)(kxCViewTransform* view, kxCMapInfoReader* reader,
+                                            const kxMapEntry_t* maps, uint16_t count);
 
 // The hook run after the maps are loaded (the routing data builder): its
 // answer is kept, and an answer of 0 makes the load's result 1.
@@ -107,6 +115,12 @@ class kxCMapSet {
 
   kxCMapInfoReader* GetInfoReader();
   void ReleaseInfoReader(bool force);
+  // A terrain accessor for the view over the loaded maps' 3D configuration
+  // (the caller owns it); null unless the maps are loaded, the information
+  // reader can be had and a maker is installed, or when it is not valid.
+  kxCTerrainAccess* CreateTerrain(kxCViewTransform* view);
+  // Returns the previous maker (mapsetterrain.cpp).
+  static kxTerrainMaker InstallTerrainMaker(kxTerrainMaker maker);
   kxCMapCatalog* Catalog() const { return m_pCatalog; }
   FastCaches* GetFastCaches() const { return m_pFastCaches.get(); }
   kxForbiddenTypes* ForbiddenTypes() const { return m_pForbidden.get(); }
