@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ce/kernel.h"
+#include "kxdb/levellinks.h"
 #include "ovnerrorlog.h"
 #include "ovnosabstraction.h"
 #include "ovnroutepath.h"
@@ -89,11 +90,13 @@ int32_t ovnCDBManager::Initialize(uint32_t heapSize, uint32_t /*routingHeapSize*
     POST("Failed to initialize sarvik");
     return -1;
   }
+  kxInstallLevelLinksOfImages(m_pEngine->GetMapSet());
   return 0;
 }
 
 int32_t ovnCDBManager::Terminate() {
   if (m_pEngine != nullptr) {
+    kxInstallLevelLinksOfImages(nullptr);
     if (m_pEngine->ShutDown() != 0) {
       POST("Failed to shutdown sarvik");
       return -1;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "kx/core/mapcoords.h"
 #include "kxdb/engineroads.h"
@@ -180,23 +181,25 @@ uint16_t kxGetMaxLevelCount(const kxCDbSession* db) {
   return net != nullptr ? net->GetMaxLevelCount() : 1;
 }
 
+#include "kxdb/engineplaces.h"
+#include "kxdb/levellinks.h"
 #include "kxdb/placesearch.h"
 
 kxCDbGroupSearch* kxNewGroupSearch(kxCDbHandle* handle, kxCDbDatabase* database) {
   kxCDbInterface* itf = kxCDbHandle::GetEngineInterface(handle);
-  kxIPlaceSearchFactory* f = itf != nullptr ? itf->GetPlaceSearchFactory() : nullptr;
+  kxIPlaceSearchFactory* f = kxGetPlaceSearchFactory(itf);
   return f != nullptr ? f->NewGroupSearch(database) : nullptr;
 }
 
 kxCDbGroupSearch* kxNewSetGroupSearch(kxCDbHandle* handle, kxCDbMapSet* set) {
   kxCDbInterface* itf = kxCDbHandle::GetEngineInterface(handle);
-  kxIPlaceSearchFactory* f = itf != nullptr ? itf->GetPlaceSearchFactory() : nullptr;
+  kxIPlaceSearchFactory* f = kxGetPlaceSearchFactory(itf);
   return f != nullptr ? f->NewSetGroupSearch(set) : nullptr;
 }
 
 kxCDbMultiGroupSearch* kxNewMultiGroupSearch(kxCDbHandle* handle, kxCDbMapSet* set) {
   kxCDbInterface* itf = kxCDbHandle::GetEngineInterface(handle);
-  kxIPlaceSearchFactory* f = itf != nullptr ? itf->GetPlaceSearchFactory() : nullptr;
+  kxIPlaceSearchFactory* f = kxGetPlaceSearchFactory(itf);
   return f != nullptr ? f->NewMultiGroupSearch(set) : nullptr;
 }
 
@@ -229,7 +232,7 @@ int32_t kxDbGetNearestPoint(const kxCDbSession* db, const kxSegID_t* seg, const 
 
 kxCDbNameSearch* kxNewNameSearch(kxCDbHandle* handle, kxCDbDatabase* database) {
   kxCDbInterface* itf = kxCDbHandle::GetEngineInterface(handle);
-  kxIPlaceSearchFactory* f = itf != nullptr ? itf->GetPlaceSearchFactory() : nullptr;
+  kxIPlaceSearchFactory* f = kxGetPlaceSearchFactory(itf);
   return f != nullptr ? f->NewNameSearch(database) : nullptr;
 }
 
@@ -240,7 +243,7 @@ int32_t kxWordTableMainIndex(const kxWordTable_t& table, int32_t i) {
 
 kxIPlaceNameFactory* kxPlaceNames(kxCDbHandle* handle) {
   kxCDbInterface* itf = handle != nullptr ? kxCDbHandle::GetEngineInterface(handle) : nullptr;
-  kxIPlaceSearchFactory* f = itf != nullptr ? itf->GetPlaceSearchFactory() : nullptr;
+  kxIPlaceSearchFactory* f = kxGetPlaceSearchFactory(itf);
   return f != nullptr ? f->GetPlaceNameFactory() : nullptr;
 }
 
@@ -326,12 +329,31 @@ int32_t kxDbDegreeRectToMap(const kxCDbSession* db, const double degrees[4], int
   return KX_DB_OK;
 }
 
+namespace {
+
+// A road segment expressed at a network level: the maps' level links when
+// they have an entry for it, else the road network's own rule.
+int32_t AtLevel(kxIRoadNetwork* net, const kxSegID_t& seg, uint16_t level, kxISegIDList* out) {
+  const kxCLevelLinkTable* links = kxLevelLinks();
+  std::vector<kxSegID_t> linked;
+  if (links != nullptr && seg.NetworkLevel() != level && links->Links(seg, level, &linked)) {
+    ovnSegmentAttr_t attr;
+    if (net->GetAttributes(seg, &attr) != KX_DB_OK || attr.m_bNonRoadClass) return 0;
+    int32_t added = 0;
+    for (const kxSegID_t& s : linked) added += out->Add(s) ? 1 : 0;
+    return added > 0 ? 1 : 0;
+  }
+  return net->SegmentsAtLevel(seg, level, out);
+}
+
+}  // namespace
+
 int32_t kxDbGetSegmentsAtLevel(const kxCDbSession* db, const kxSegID_t* seg, uint16_t level,
                                kxISegIDList** list) {
   kxIRoadNetwork* net = Network(db);
   if (net == nullptr || seg == nullptr || list == nullptr || *list == nullptr || !seg->IsValid())
     return 0;
-  return net->SegmentsAtLevel(*seg, level, *list);
+  return AtLevel(net, *seg, level, *list);
 }
 
 int32_t kxDbCompareSegIDAcrossLevels(const kxCDbSession* db, const kxSegID_t* first,
@@ -346,17 +368,51 @@ int32_t kxDbCompareSegIDAcrossLevels(const kxCDbSession* db, const kxSegID_t* fi
   kxISegIDList* at = nullptr;
   if (!kxCreateSegIDList(&at)) return 0;
   int32_t result = 0;
-  if (net->SegmentsAtLevel(*first, second->NetworkLevel(), at) && at->GetCount() == 1)
+  if (AtLevel(net, *first, second->NetworkLevel(), at) && at->GetCount() == 1)
     result = kxDbCompareSegID(db, second, at->GetAt(0));
   kxSegIDListDelete(&at);
   return result;
 }
 
-int32_t kxDbGetLinkedRoadSegments(const kxCDbSession*, const kxSegID_t*, uint16_t, kxISegIDList**) {
-  return 0;
+int32_t kxDbGetLinkedRoadSegments(const kxCDbSession* db, const kxSegID_t* seg, uint16_t level,
+                                  kxISegIDList** list) {
+  kxIRoadNetwork* net = Network(db);
+  const kxCLevelLinkTable* links = kxLevelLinks();
+  if (net == nullptr || links == nullptr || seg == nullptr || list == nullptr || *list == nullptr ||
+      !seg->IsValid())
+    return 0;
+  ovnSegmentAttr_t attr;
+  if (net->GetAttributes(*seg, &attr) != KX_DB_OK || !attr.m_bNonRoadClass) return 0;
+  std::vector<kxSegID_t> linked;
+  if (!links->Links(*seg, level, &linked) || linked.empty()) return 0;
+  for (const kxSegID_t& s : linked)
+    if (!(*list)->Add(s)) return 0;
+  return 1;
 }
 
-int32_t kxDbGetSegmentChain(const kxCDbSession*, const kxSegID_t*, kxISegIDList**) { return 0; }
+int32_t kxDbGetSegmentChain(const kxCDbSession* db, const kxSegID_t* seg, kxISegIDList** list) {
+  kxIRoadNetwork* net = Network(db);
+  const kxCLevelLinkTable* links = kxLevelLinks();
+  if (net == nullptr || links == nullptr || seg == nullptr || list == nullptr || *list == nullptr ||
+      !seg->IsValid())
+    return 0;
+  ovnSegmentAttr_t attr;
+  if (net->GetAttributes(*seg, &attr) != KX_DB_OK || attr.m_bNonRoadClass ||
+      seg->MapLevel() >= net->GetMaxLevelCount())
+    return 0;
+  // Exactly one level-0 counterpart, whose chain the link data give.
+  kxISegIDList* base = nullptr;
+  if (!kxCreateSegIDList(&base)) return 0;
+  std::vector<kxSegID_t> chain;
+  const bool one = AtLevel(net, *seg, 0, base) && base->GetCount() == 1;
+  const bool found = one && links->Chain(*base->GetAt(0), &chain);
+  kxSegIDListDelete(&base);
+  if (!found) return 0;
+  (*list)->Clear();
+  for (const kxSegID_t& s : chain)
+    if (!(*list)->Add(s)) return 0;
+  return (*list)->GetCount() > 0 ? 1 : 0;
+}
 
 namespace {
 std::atomic<kxITrafficLocationData*> g_trafficLocations{nullptr};

@@ -490,7 +490,7 @@ uint32_t ovnCPlaceDBFetcher::FetchAddress(ovnBCRequest* request, PlaceOutput* li
   double lon = 0, lat = 0;
   const int32_t found = m_pWordSearch->LookupAddress(area, request->GetText(), &lon, &lat);
   if (found != 0 && found != 2) return OVN_PLACE_ENGINE_FAILED;
-  kxAddressRange_t range;
+  kxAddressRangeTexts_t range;
   if (m_pWordSearch->GetAddressRange(area, &range) != 0) return OVN_PLACE_ENGINE_FAILED;
   auto* place = new ovnCAddressPlace();
   const int32_t side = m_pWordSearch->SideOf(area, request->GetText());

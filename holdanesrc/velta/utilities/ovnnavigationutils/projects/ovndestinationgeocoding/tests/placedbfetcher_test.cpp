@@ -168,7 +168,7 @@ TEST_F(FetcherTest, EngineFailuresAreNeverSuccess) {
   EXPECT_TRUE(ovnPlaceResultFailed(sel.Fetch(&address, &list)));
   fake.m_nAddressLookup = 2;
   EXPECT_TRUE(ovnPlaceResultFailed(sel.Fetch(&address, &list)));  // no address record
-  kxAddressRange_t r;
+  kxAddressRangeTexts_t r;
   std::strcpy(r.texts[1][0], "RIGHT");
   fake.m_AddressRanges[9] = r;
   fake.m_Sides[9] = 1;

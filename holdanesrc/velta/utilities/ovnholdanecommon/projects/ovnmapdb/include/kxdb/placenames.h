@@ -27,7 +27,7 @@ struct kxWordResult_t {
 };
 
 // Texts of an area's address range record, one half per side.
-struct kxAddressRange_t {
+struct kxAddressRangeTexts_t {
   char texts[2][4][KX_TEXT_SIZE] = {};
 };
 
@@ -70,7 +70,7 @@ class kxCDbWordSearch {
   virtual int32_t GetNameTexts(int32_t id, char* t1, char* t2, char* t3, char* t4) = 0;
   virtual int32_t GetStreetRawName(int32_t area, char* out) = 0;
   virtual int32_t GetPostalRange(int32_t area, char* lowest, char* highest) = 0;
-  virtual int32_t GetAddressRange(int32_t area, kxAddressRange_t* out) = 0;
+  virtual int32_t GetAddressRange(int32_t area, kxAddressRangeTexts_t* out) = 0;
   // 0, 1 or another value: the side of a house number.
   virtual int32_t SideOf(int32_t area, const char* number) = 0;
   // 0 or 2 on success.

@@ -219,8 +219,11 @@ kxITrafficLocationData* kxInstallTrafficLocationData(kxITrafficLocationData* dat
 int32_t kxTrafficLocations(kxITrafficLocationData* data, const kxSegID_t& seg,
                            kxTrafficLocArray* list);
 
-// The maps read carry no level links: these answer 0. Traffic locations
-// answer only when a source is installed (kxHasTrafficLocations 1).
+// Through the maps' level links (kxdb/levellinks.h); 0 without them.
+// Linked roads: a segment of a non-road class; the chain: a road segment
+// at a map level below the level count with exactly one level-0
+// counterpart (the list is emptied first). Traffic locations answer only
+// when a source is installed (kxHasTrafficLocations 1).
 int32_t kxDbGetLinkedRoadSegments(const kxCDbSession* db, const kxSegID_t* seg, uint16_t level,
                                   kxISegIDList** list);
 int32_t kxDbGetSegmentChain(const kxCDbSession* db, const kxSegID_t* seg, kxISegIDList** list);

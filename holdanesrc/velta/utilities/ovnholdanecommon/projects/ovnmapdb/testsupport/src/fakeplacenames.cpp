@@ -307,7 +307,7 @@ class FakeWordSearch : public kxCDbWordSearch {
     Copy(highest, it->second.second);
     return 0;
   }
-  int32_t GetAddressRange(int32_t area, kxAddressRange_t* out) override {
+  int32_t GetAddressRange(int32_t area, kxAddressRangeTexts_t* out) override {
     auto it = m_db->m_AddressRanges.find(area);
     if (it == m_db->m_AddressRanges.end()) return static_cast<int32_t>(KX_SEARCH_NOT_READY);
     *out = it->second;

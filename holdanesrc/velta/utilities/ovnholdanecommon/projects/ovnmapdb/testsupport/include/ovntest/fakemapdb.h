@@ -190,7 +190,7 @@ class FakeMapDb {
   bool m_bNoPlaceNames = false;   // the engine has no place-name factory
   std::vector<FakeWord> m_Words;  // sorted by the test as the engine sorts
   std::map<int32_t, std::pair<std::string, std::string>> m_PostalRanges;  // by area
-  std::map<int32_t, kxAddressRange_t> m_AddressRanges;
+  std::map<int32_t, kxAddressRangeTexts_t> m_AddressRanges;
   std::map<int32_t, int32_t> m_Sides;  // area: side answer
   int32_t m_nAddressLookup = 0;        // answer of the address lookup
   double m_AddressPosition[2] = {0, 0};

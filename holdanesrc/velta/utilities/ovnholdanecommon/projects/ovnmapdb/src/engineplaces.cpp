@@ -1,0 +1,629 @@
+// The engine's place searches over the loaded maps; see kxdb/engineplaces.h.
+#include "kxdb/engineplaces.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "kx/catalog/catalog.h"
+#include "kx/core/dbservices.h"
+#include "kx/maps/dbengine.h"
+#include "kx/maps/dbhandle.h"
+#include "kx/maps/mapset.h"
+#include "kx/names/collation.h"
+#include "kx/search/mapsetsource.h"
+#include "kx/search/namematch.h"
+#include "kx/search/search.h"
+
+namespace {
+
+constexpr int32_t kNotReady = static_cast<int32_t>(KX_SEARCH_NOT_READY);
+constexpr int32_t kEnd = static_cast<int32_t>(KX_SEARCH_END);
+constexpr int32_t kWrongMode = static_cast<int32_t>(KX_SEARCH_WRONG_MODE);
+constexpr int32_t kNoArgument = static_cast<int32_t>(KX_SEARCH_NO_ARGUMENT);
+constexpr int32_t kRowBits = 24;
+constexpr int32_t kRowMask = (1 << kRowBits) - 1;
+
+void Copy(char* out, const std::string& text) {
+  if (out == nullptr) return;
+  const size_t n = std::min<size_t>(text.size(), KX_TEXT_SIZE - 1);
+  std::memcpy(out, text.data(), n);
+  out[n] = 0;
+}
+
+// The parts of a raw map name: the prefix (after 0x10), the suffix (after
+// 0x11), the type (after 0x09) and the base name (the part after 0x03 in
+// front of the text before the first control byte); 0xA0 first: none.
+struct NameParts {
+  std::string prefix, suffix, type, base;
+  // "prefix base type suffix", the empty parts left out.
+  std::string Full() const {
+    std::string full;
+    for (const std::string* p : {&prefix, &base, &type, &suffix}) {
+      if (p->empty()) continue;
+      if (!full.empty()) full += ' ';
+      full += *p;
+    }
+    return full;
+  }
+};
+
+bool IsControl(char c) { return static_cast<uint8_t>(c) < 0x20; }
+
+std::string PartAfter(const std::string& raw, char control) {
+  const size_t at = raw.find(control);
+  if (at == std::string::npos) return std::string();
+  size_t end = at + 1;
+  while (end < raw.size() && !IsControl(raw[end])) ++end;
+  return raw.substr(at + 1, end - at - 1);
+}
+
+NameParts Split(const std::string& raw) {
+  NameParts p;
+  if (raw.empty() || static_cast<uint8_t>(raw[0]) == 0xA0) return p;
+  size_t head = 0;
+  while (head < raw.size() && !IsControl(raw[head])) ++head;
+  p.base = raw.substr(0, head);
+  const std::string front = PartAfter(raw, 0x03);
+  if (!front.empty()) p.base = p.base.empty() ? front : front + " " + p.base;
+  p.prefix = PartAfter(raw, 0x10);
+  p.suffix = PartAfter(raw, 0x11);
+  p.type = PartAfter(raw, 0x09);
+  return p;
+}
+
+// The cursor rule of the engine's lists: 0 current, 1 next, 2 previous,
+// 3 first, 4 last; false past either end (the position stays).
+bool Move(int32_t* at, int32_t count, int32_t cursor) {
+  int32_t c = *at;
+  switch (cursor) {
+    case 0: break;
+    case 1: ++c; break;
+    case 2: --c; break;
+    case 3: c = 0; break;
+    case 4: c = count - 1; break;
+    default: return false;
+  }
+  if (c < 0 || c >= count) return false;
+  *at = c;
+  return true;
+}
+
+// A database's collation as the place-name code folds and compares with it.
+class CharCollation : public kxICharCollation {
+ public:
+  // The place table's collation, which lives as long as the handle's maps.
+  explicit CharCollation(const kxCCollation* c) : m_c(c) {}
+  int32_t Compare(const char* a, const char* b) const override {
+    return Sign(m_c->Compare(a ? a : "", b ? b : "", true));
+  }
+  int32_t CompareN(const char* a, const char* b, int32_t n) const override {
+    return Sign(m_c->CompareN(a ? a : "", b ? b : "", n, true));
+  }
+  uint8_t MapChar(uint8_t c) const override { return c == 0 ? 0 : m_c->MapChar(c, true, true); }
+
+ private:
+  static int32_t Sign(int32_t v) { return v < 0 ? -1 : (v > 0 ? 1 : 0); }
+  const kxCCollation* m_c;
+};
+
+class EnginePlaces;
+
+// One place database of a loaded map, handed out as the opaque
+// kxCDbDatabase; only pointers the service made are taken back.
+struct Database {
+  int32_t map = 0;
+  kxsearch::kxISearchDatabase* search = nullptr;
+  kxsearch::kxISearchTable* streets = nullptr;  // null: no street entry
+  int32_t streetEntry = -1;
+  std::string imagePath;
+  std::unique_ptr<CharCollation> collation;
+
+  bool ReadName(int32_t row, std::string* name) const {
+    kxsearch::kxSearchRow_t r;
+    if (streets == nullptr || !streets->ReadRow(row, &r)) return false;
+    *name = r.name;
+    return true;
+  }
+  // The rows whose names begin with the text, from row `from` (1 first).
+  bool PrefixRows(int32_t from, const char* text, int32_t* first, int32_t* last) const {
+    if (streets == nullptr) return false;
+    kxsearch::kxCSearchNameRange range;
+    range.table = streets;
+    if (!range.SelectPrefix(from, -1, text, streets->Collation())) return false;
+    *first = range.first;
+    *last = range.last;
+    return true;
+  }
+  // The degrees of a row's place (its first occurrence's centre).
+  bool Position(int32_t row, double* lon, double* lat) const {
+    if (search == nullptr || streetEntry < 0) return false;
+    kxsearch::kxCDbSearch s(search);
+    kxsearch::kxCSearchResult* r = nullptr;
+    if (s.SelectCategory(streetEntry) != kxsearch::kxSearchOk ||
+        s.GetResultById(row, &r) != kxsearch::kxSearchOk || r == nullptr ||
+        r->GetOccurrenceCount() == 0)
+      return false;
+    kxDblPoint_t p{0, 0};
+    if (r->GetPosition(&p, -1) != kxsearch::kxSearchOk) return false;
+    *lon = p.x;
+    *lat = -p.y;  // the searches' frame is (longitude, -latitude)
+    return true;
+  }
+};
+
+class EngineWordSearch;
+
+// The name index over one or several databases (a map image's): the street
+// rows whose names begin with a text, merged in name order.
+class EngineNameIndex : public kxCDbNameIndex {
+ public:
+  explicit EngineNameIndex(std::vector<Database*> databases) : m_dbs(std::move(databases)) {}
+  ~EngineNameIndex() override;
+  bool IsReady() const override {
+    return std::any_of(m_dbs.begin(), m_dbs.end(), [](Database* d) { return d->streets; });
+  }
+  int32_t Begin(const char* text, int32_t) override {
+    m_entries.clear();
+    m_at = -1;
+    if (!IsReady()) return kNotReady;
+    for (size_t d = 0; d < m_dbs.size() && d <= 0xFF; ++d) {
+      int32_t first = 0, last = -1;
+      if (!m_dbs[d]->PrefixRows(1, text, &first, &last)) continue;
+      for (int32_t row = first; row <= last && row <= kRowMask; ++row) {
+        Entry e;
+        e.id = static_cast<int32_t>(d) << kRowBits | row;
+        if (m_dbs[d]->ReadName(row, &e.raw)) m_entries.push_back(std::move(e));
+      }
+    }
+    const kxCCollation& c = FirstCollation();
+    std::stable_sort(m_entries.begin(), m_entries.end(), [&c](const Entry& a, const Entry& b) {
+      return c.Compare(a.raw.c_str(), b.raw.c_str(), true) < 0;
+    });
+    return 0;
+  }
+  int32_t Next(int32_t cursor, int32_t* roadId, int32_t* area) override {
+    if (roadId == nullptr || area == nullptr) return kNoArgument;
+    if (!Move(&m_at, static_cast<int32_t>(m_entries.size()), cursor)) return kEnd;
+    *roadId = *area = m_entries[m_at].id;
+    return 0;
+  }
+  int32_t GetFullName(int32_t id, char* out) override {
+    std::string raw;
+    if (id == -1) {
+      if (m_at < 0 || m_at >= static_cast<int32_t>(m_entries.size())) return kNotReady;
+      raw = m_entries[m_at].raw;
+    } else if (!Name(id, &raw)) {
+      return kNotReady;
+    }
+    Copy(out, Split(raw).Full());
+    return 0;
+  }
+  bool IsFlagged(int32_t) override { return false; }
+  int32_t TranslateArea(int32_t* area) override { return area != nullptr ? 0 : kNoArgument; }
+  bool SupportsMatchOption() override { return false; }
+  void SetMatchOption(int32_t) override {}
+  int32_t GetAreaPosition(int32_t area, double* lon, double* lat) override {
+    Database* d = Of(area);
+    if (d == nullptr || lon == nullptr || lat == nullptr) return kNotReady;
+    return d->Position(area & kRowMask, lon, lat) ? 0 : kNotReady;
+  }
+  int32_t GetRoadNames(int32_t roadId, char* t1, char* t2, char* t3) override {
+    std::string raw;
+    if (!Name(roadId, &raw)) return kNotReady;
+    const NameParts p = Split(raw);
+    Copy(t1, p.prefix);
+    Copy(t2, p.base);
+    Copy(t3, p.type);
+    return 0;
+  }
+  int32_t MapArea(int32_t area, kxCDbWordSearch** search, int32_t* dbArea) override;
+
+ private:
+  struct Entry {
+    int32_t id = -1;
+    std::string raw;
+  };
+  Database* Of(int32_t id) const {
+    const int32_t d = id >> kRowBits;
+    return id >= 0 && d < static_cast<int32_t>(m_dbs.size()) ? m_dbs[d] : nullptr;
+  }
+  bool Name(int32_t id, std::string* raw) const {
+    Database* d = Of(id);
+    return d != nullptr && d->ReadName(id & kRowMask, raw);
+  }
+  const kxCCollation& FirstCollation() const {
+    for (Database* d : m_dbs)
+      if (d->streets) return d->streets->Collation();
+    return kxCCollation::GetDefault();
+  }
+  std::vector<Database*> m_dbs;
+  std::vector<std::unique_ptr<EngineWordSearch>> m_searches;  // by database, made on demand
+  std::vector<Entry> m_entries;
+  int32_t m_at = -1;
+};
+
+// The name browser of a database: its street names filtered by name parts.
+// The loaded databases have no areas below the database, so an area key
+// names the whole database.
+class EngineBrowser : public kxCDbNameBrowser {
+ public:
+  explicit EngineBrowser(Database* db) : m_db(db) {}
+  int32_t BeginInArea(const int32_t key[2], const char parts[KX_NAME_PARTS][KX_TEXT_SIZE],
+                      int32_t flags) override {
+    m_rows.clear();
+    m_at = -1;
+    if (key == nullptr || parts == nullptr) return kNoArgument;
+    if (m_db->streets == nullptr) return kNotReady;
+    const kxCCollation& c = m_db->streets->Collation();
+    const int32_t count = m_db->streets->RowCount();
+    const int32_t baseLength = static_cast<int32_t>(strnlen(parts[3], KX_TEXT_SIZE - 1));
+    const int32_t typeLength = static_cast<int32_t>(strnlen(parts[2], KX_TEXT_SIZE - 1));
+    for (int32_t row = 1; row <= count; ++row) {
+      std::string raw;
+      if (!m_db->ReadName(row, &raw)) continue;
+      const NameParts p = Split(raw);
+      if (baseLength > 0 && c.CompareN(p.base.c_str(), parts[3], baseLength, true) != 0) continue;
+      // Whole words: the base text ends where a word of the name does.
+      if ((flags & 256) != 0 && baseLength > 0 && p.base.size() > static_cast<size_t>(baseLength) &&
+          p.base[static_cast<size_t>(baseLength)] != ' ')
+        continue;
+      if (parts[0][0] != 0 && c.Compare(p.prefix.c_str(), parts[0], true) != 0) continue;
+      if (typeLength > 0 && c.CompareN(p.type.c_str(), parts[2], typeLength, true) != 0) continue;
+      m_rows.push_back(row);
+    }
+    return 0;
+  }
+  int32_t BeginText(const int32_t key[2], const char* text) override {
+    m_rows.clear();
+    m_at = -1;
+    if (key == nullptr) return kNoArgument;
+    if (m_db->streets == nullptr) return kNotReady;
+    int32_t first = 0, last = -1;
+    if (m_db->PrefixRows(1, text, &first, &last))
+      for (int32_t row = first; row <= last; ++row) m_rows.push_back(row);
+    return 0;
+  }
+  int32_t Next(int32_t cursor, int32_t ids[2], char* rawName) override {
+    // The browser reads the next result for every code but 0.
+    if (!Move(&m_at, static_cast<int32_t>(m_rows.size()), cursor == 0 ? 0 : 1)) return kEnd;
+    std::string raw;
+    if (!m_db->ReadName(m_rows[m_at], &raw)) return kNotReady;
+    if (ids != nullptr) ids[0] = ids[1] = m_rows[m_at];
+    Copy(rawName, raw);
+    return 0;
+  }
+  int32_t Count() override { return static_cast<int32_t>(m_rows.size()); }
+  int32_t GetPostalRange(const int32_t[2], char*, char*) override { return kNotReady; }
+  int32_t LookupExact(const int32_t[2], const char*, double*, double*, int32_t*) override {
+    return kNotReady;
+  }
+  int32_t GetCandidates(const int32_t[2], const char*, int32_t, kxAddressCandidate_t*,
+                        int32_t* count) override {
+    if (count != nullptr) *count = 0;
+    return kNotReady;
+  }
+  int32_t GetStreetName(const int32_t key[2], char* rawName) override {
+    std::string raw;
+    if (key == nullptr || !m_db->ReadName(key[0], &raw)) return kNotReady;
+    Copy(rawName, raw);
+    return 0;
+  }
+
+ private:
+  Database* m_db;
+  std::vector<int32_t> m_rows;
+  int32_t m_at = -1;
+};
+
+// The word search of one database over its street entry.
+class EngineWordSearch : public kxCDbWordSearch {
+ public:
+  explicit EngineWordSearch(Database* db)
+      : m_db(db), m_index(std::vector<Database*>{db}), m_browser(db) {}
+  bool IsReady() const override { return m_db->streets != nullptr; }
+  kxCDbDatabase* GetDatabase() const override { return reinterpret_cast<kxCDbDatabase*>(m_db); }
+  kxCDbNameIndex* GetNameIndex() override { return &m_index; }
+  kxCDbNameBrowser* GetNameBrowser() override { return IsReady() ? &m_browser : nullptr; }
+  int32_t Find(const char* text, int32_t) override {
+    if (!IsReady()) return -1;
+    int32_t first = 0, last = -1;
+    return m_db->PrefixRows(1, text, &first, &last) ? first - 1 : -1;
+  }
+  int32_t Begin(int32_t type, int32_t position, int32_t, int32_t mode, const char* text,
+                int32_t key) override {
+    m_rows.clear();
+    m_at = -1;
+    if (!IsReady()) return kWrongMode;
+    // No state or city lists in the loaded databases.
+    if (type != 0 && type != 3) return kNotReady;
+    if (position < 0) return kNotReady;
+    int32_t first = position + 1, last = m_db->streets->RowCount();
+    if (text != nullptr && text[0] != 0 && !m_db->PrefixRows(position + 1, text, &first, &last))
+      return 0;
+    for (int32_t row = first; row <= last; ++row) {
+      if (mode == 2) {
+        kxsearch::kxSearchRow_t r;
+        if (!m_db->streets->ReadRow(row, &r) || r.recordKey != static_cast<uint32_t>(key)) continue;
+      }
+      m_rows.push_back(row);
+    }
+    return 0;
+  }
+  int32_t Next(int32_t cursor, kxWordResult_t* result) override {
+    if (!IsReady() || cursor == 2) return kWrongMode;  // it cannot go back
+    if (result == nullptr) return kNoArgument;
+    if (!Move(&m_at, static_cast<int32_t>(m_rows.size()), cursor)) return kEnd;
+    result->area = result->rawName = result->id = m_rows[m_at];
+    return 0;
+  }
+  int32_t Count(int32_t cap) override {
+    if (!IsReady()) return kWrongMode;
+    return std::min(static_cast<int32_t>(m_rows.size()), std::max(cap, 0));
+  }
+  int32_t GetRawName(int32_t handle, char* out) override {
+    std::string raw;
+    if (!IsReady()) return kWrongMode;
+    if (!m_db->ReadName(handle, &raw)) return kNotReady;
+    Copy(out, raw);
+    return 0;
+  }
+  // Prefix, base name, type and the full text.
+  int32_t GetNameTexts(int32_t id, char* t1, char* t2, char* t3, char* t4) override {
+    std::string raw;
+    if (!IsReady()) return kWrongMode;
+    if (!m_db->ReadName(id, &raw)) return kNotReady;
+    const NameParts p = Split(raw);
+    Copy(t1, p.prefix);
+    Copy(t2, p.base);
+    Copy(t3, p.type);
+    Copy(t4, p.Full());
+    return 0;
+  }
+  int32_t GetStreetRawName(int32_t area, char* out) override { return GetRawName(area, out); }
+  int32_t GetPostalRange(int32_t, char*, char*) override {
+    return IsReady() ? kNotReady : kWrongMode;
+  }
+  int32_t GetAddressRange(int32_t, kxAddressRangeTexts_t*) override {
+    return IsReady() ? kNotReady : kWrongMode;
+  }
+  // Neither side: the databases hold no house numbers.
+  int32_t SideOf(int32_t, const char*) override { return -1; }
+  int32_t LookupAddress(int32_t, const char*, double*, double*) override {
+    return IsReady() ? kNotReady : kWrongMode;
+  }
+
+ private:
+  Database* m_db;
+  EngineNameIndex m_index;
+  EngineBrowser m_browser;
+  std::vector<int32_t> m_rows;
+  int32_t m_at = -1;
+};
+
+EngineNameIndex::~EngineNameIndex() = default;
+
+int32_t EngineNameIndex::MapArea(int32_t area, kxCDbWordSearch** search, int32_t* dbArea) {
+  if (search == nullptr || dbArea == nullptr) return kNoArgument;
+  Database* d = Of(area);
+  if (d == nullptr) return kNotReady;
+  const size_t i = static_cast<size_t>(area >> kRowBits);
+  if (m_searches.size() < m_dbs.size()) m_searches.resize(m_dbs.size());
+  if (!m_searches[i]) m_searches[i] = std::make_unique<EngineWordSearch>(d);
+  *search = m_searches[i].get();
+  *dbArea = area & kRowMask;
+  return 0;
+}
+
+// The group searches of one database: its search list's categories.
+class EngineGroups : public kxCDbSearch {
+ public:
+  explicit EngineGroups(Database* db) : m_search(db->search) {}
+  bool IsReady() const override { return m_search.IsReady(); }
+  int32_t GetGroupCount() override { return IsReady() ? m_search.GetCategoryCount() : 0; }
+  int32_t GetGroupName(int32_t group, char* name) override {
+    const char* n = IsReady() ? m_search.GetCategoryName(group) : nullptr;
+    if (n == nullptr) return kNotReady;
+    Copy(name, n);
+    return 0;
+  }
+  bool IsHidden(int32_t) override { return false; }
+  int32_t SelectGroup(int32_t group) override {
+    if (!IsReady() || group < 0 || group >= m_search.GetCategoryCount()) return kNotReady;
+    return static_cast<int32_t>(m_search.SelectCategory(group));
+  }
+  int32_t GetMemberCount() override { return m_search.GetRowCount(); }
+  int32_t BeginByName(const char* text, uint32_t options) override {
+    const char* t = text != nullptr ? text : "";
+    m_byNameCount = 0;
+    uint32_t s = m_search.SearchByName(t, options);
+    if (s != kxsearch::kxSearchOk) return static_cast<int32_t>(s);
+    // The search counts only searches near a position: step once through
+    // the names, then begin again so that reading starts at the first.
+    kxsearch::kxCSearchResult* r = nullptr;
+    for (int32_t cursor = 3; m_search.GetResult(cursor, &r) == kxsearch::kxSearchOk; cursor = 1)
+      ++m_byNameCount;
+    s = m_search.SearchByName(t, options);
+    return static_cast<int32_t>(s);
+  }
+  int32_t BeginNear(double lon, double lat, int32_t maximum, float radius, uint32_t options,
+                    const char* text) override {
+    m_byNameCount = 0;
+    return static_cast<int32_t>(m_search.SearchNear({lon, lat}, maximum, radius, options, text));
+  }
+  int32_t GetCount() override { return Near() ? m_search.GetResultCount() : m_byNameCount; }
+  int32_t Next(int32_t cursor, kxSearchResult_t* result, int32_t* databaseIndex) override {
+    if (result == nullptr) return kNoArgument;
+    kxsearch::kxCSearchResult* r = nullptr;
+    const uint32_t s = m_search.GetResult(cursor, &r);
+    if (s != kxsearch::kxSearchOk || r == nullptr)
+      return static_cast<int32_t>(s ? s : KX_SEARCH_END);
+    if (databaseIndex != nullptr) *databaseIndex = 0;
+    Fill(r, result);
+    return 0;
+  }
+  int32_t GetResultById(int32_t, int32_t id, kxSearchResult_t* result) override {
+    kxsearch::kxCSearchResult* r = nullptr;
+    if (result == nullptr) return kNoArgument;
+    const uint32_t s = m_search.GetResultById(id, &r);
+    if (s != kxsearch::kxSearchOk || r == nullptr) return kNotReady;
+    Fill(r, result);
+    return 0;
+  }
+  int32_t GetAttributes(int32_t, int32_t id,
+                        std::vector<std::pair<std::string, std::string>>* out) override {
+    kxsearch::kxCSearchResult* r = nullptr;
+    if (out == nullptr) return kNoArgument;
+    if (m_search.GetResultById(id, &r) != kxsearch::kxSearchOk || r == nullptr) return kNotReady;
+    out->clear();
+    for (int32_t i = 0; i < r->GetAttributeCount(); ++i) {
+      const char* value = r->GetAttributeValue(i);
+      if (value != nullptr && value[0] != 0) out->emplace_back(r->GetAttributeName(i), value);
+    }
+    return 0;
+  }
+
+ private:
+  void Fill(kxsearch::kxCSearchResult* r, kxSearchResult_t* out) {
+    *out = kxSearchResult_t();
+    Copy(out->m_szName, r->GetName());
+    out->m_nId = r->GetRow();
+    // Metres from the centre of a search near a position.
+    const float km = Near() ? r->GetDistance(nullptr, -1, nullptr) : 0.0f;
+    out->m_nDistance = km >= 0 && km < kxsearch::kxNoDistance ? static_cast<int32_t>(km * 1000) : 0;
+    kxDblPoint_t p{0, 0};
+    if (r->GetOccurrenceCount() > 0 && r->GetPosition(&p, -1) == kxsearch::kxSearchOk) {
+      out->m_dLon = p.x;
+      out->m_dLat = -p.y;
+    }
+  }
+  // The last search was near a position.
+  bool Near() const { return m_search.Impl() != nullptr && m_search.Impl()->State() == 2; }
+  kxsearch::kxCDbSearch m_search;
+  int32_t m_byNameCount = 0;
+};
+
+// The place searches of one interface object's service set.
+class EnginePlaces final : public kxCDbService,
+                           public kxIPlaceSearchFactory,
+                           public kxIPlaceNameFactory {
+ public:
+  explicit EnginePlaces(kxCDbHandle* handle) : m_handle(handle) {}
+
+  // kxIPlaceSearchFactory: the point-of-interest searches stay the
+  // interface's own (none over the loaded maps yet).
+  kxIPlaceNameFactory* GetPlaceNameFactory() override { return this; }
+  kxCDbGroupSearch* NewGroupSearch(kxCDbDatabase*) override { return nullptr; }
+  kxCDbGroupSearch* NewSetGroupSearch(kxCDbMapSet*) override { return nullptr; }
+  kxCDbMultiGroupSearch* NewMultiGroupSearch(kxCDbMapSet*) override { return nullptr; }
+  kxCDbNameSearch* NewNameSearch(kxCDbDatabase*) override { return nullptr; }
+
+  // kxIPlaceNameFactory
+  kxCDbWordSearch* NewWordSearch(kxCDbDatabase* database) override {
+    Database* d = Find(database);
+    return d != nullptr ? new (std::nothrow) EngineWordSearch(d) : nullptr;
+  }
+  kxCDbNameIndex* NewImageNameIndex(kxCDbMapImage* image) override {
+    std::vector<Database*> dbs = OfImage(image);
+    return dbs.empty() ? nullptr : new (std::nothrow) EngineNameIndex(std::move(dbs));
+  }
+  kxCDbSearch* NewGroupsSearch(kxCDbDatabase* database) override {
+    Database* d = Find(database);
+    return d != nullptr ? new (std::nothrow) EngineGroups(d) : nullptr;
+  }
+  // Over every database of an image: not yet (the fetchers then report no
+  // search).
+  kxCDbSearch* NewImageGroupsSearch(kxCDbMapImage*) override { return nullptr; }
+  kxCDbMapSet* SetOfImage(kxCDbMapImage* image) override {
+    kxCDbEngine* engine = kxCDbEngine::Instance();
+    return image != nullptr && engine != nullptr ? engine->GetMapSet() : nullptr;
+  }
+  kxCDbDatabase* FirstDatabase(kxCDbMapImage* image) override {
+    std::vector<Database*> dbs = OfImage(image);
+    return dbs.empty() ? nullptr : reinterpret_cast<kxCDbDatabase*>(dbs.front());
+  }
+  bool DescribeDatabase(kxCDbDatabase* database, kxDatabaseInfo_t* out) override {
+    Database* d = Find(database);
+    if (d == nullptr || out == nullptr) return false;
+    Describe(d, out);
+    return true;
+  }
+  bool DescribeImage(kxCDbMapImage* image, kxDatabaseInfo_t* out) override {
+    std::vector<Database*> dbs = OfImage(image);
+    if (dbs.empty() || out == nullptr) return false;
+    Describe(dbs.front(), out);
+    out->imagePath = image->GetPath();
+    return true;
+  }
+  int32_t GetPoiDetails(kxCDbGroupSearch*, int32_t, kxPoiDetails_t*) override { return kNotReady; }
+
+ private:
+  void Describe(Database* d, kxDatabaseInfo_t* out) const {
+    *out = kxDatabaseInfo_t();
+    out->imagePath = d->imagePath;
+    out->collation = d->collation.get();
+  }
+  // The databases of the loaded maps, read once.
+  void Load() {
+    if (m_maps) return;
+    m_maps = std::make_unique<kxsearch::kxCMapSetSearchMaps>(m_handle);
+    kxCMapSet* set = m_handle != nullptr ? m_handle->MapSet() : nullptr;
+    kxCMapCatalog* catalog = set != nullptr ? set->Catalog() : nullptr;
+    for (int32_t m = 0; m < m_maps->MapCount(); ++m) {
+      kxsearch::kxISearchMap* map = m_maps->Map(m);
+      for (int32_t i = 0; map != nullptr && i < map->DatabaseCount(); ++i) {
+        auto d = std::make_unique<Database>();
+        d->map = m;
+        d->search = map->Database(i);
+        if (d->search == nullptr) continue;
+        d->streetEntry = d->search->HasSearchList() ? d->search->StreetEntry() : -1;
+        const kxsearch::kxSearchCategory_t* c =
+            d->streetEntry >= 0 ? d->search->Category(d->streetEntry) : nullptr;
+        d->streets = c != nullptr ? c->table : nullptr;
+        if (catalog != nullptr && m < catalog->MapCount())
+          d->imagePath = catalog->GetMapInfo(static_cast<uint16_t>(m))->imageId;
+        d->collation = std::make_unique<CharCollation>(
+            d->streets != nullptr ? &d->streets->Collation() : &kxCCollation::GetDefault());
+        m_dbs.push_back(std::move(d));
+      }
+    }
+  }
+  Database* Find(kxCDbDatabase* database) {
+    Load();
+    for (const auto& d : m_dbs)
+      if (reinterpret_cast<kxCDbDatabase*>(d.get()) == database) return d.get();
+    return nullptr;
+  }
+  std::vector<Database*> OfImage(kxCDbMapImage* image) {
+    std::vector<Database*> out;
+    if (image == nullptr || image->GetPath() == nullptr) return out;
+    Load();
+    for (const auto& d : m_dbs)
+      if (kxStrICmp(d->imagePath.c_str(), image->GetPath()) == 0) out.push_back(d.get());
+    return out;
+  }
+
+  kxCDbHandle* m_handle;
+  std::unique_ptr<kxsearch::kxCMapSetSearchMaps> m_maps;
+  std::vector<std::unique_ptr<Database>> m_dbs;
+};
+
+kxCDbService* MakeEnginePlaces(kxCDbServices* services) {
+  return new (std::nothrow) EnginePlaces(static_cast<kxCDbHandle*>(services->Handle()));
+}
+
+}  // namespace
+
+kxIPlaceSearchFactory* kxGetPlaceSearchFactory(kxCDbInterface* itf) {
+  if (itf == nullptr) return nullptr;
+  if (kxIPlaceSearchFactory* own = itf->GetPlaceSearchFactory()) return own;
+  kxCDbServices* services = itf->GetServices();
+  kxCDbHandle* handle = itf->GetHandle();
+  if (services == nullptr || handle == nullptr || handle->MapSet() == nullptr ||
+      !handle->MapSet()->IsLoaded())
+    return nullptr;
+  return dynamic_cast<EnginePlaces*>(services->Ensure(kxCDbServices::kServiceA, &MakeEnginePlaces));
+}

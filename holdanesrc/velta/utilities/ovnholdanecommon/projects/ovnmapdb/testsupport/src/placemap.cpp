@@ -1,0 +1,221 @@
+// The loaded street map and its place database; see ovntest/placemap.h.
+#include "ovntest/placemap.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "ce/bytes.h"
+#include "dbwriter/placedb_writer.h"
+#include "kx/catalog/catalog.h"
+#include "kx/enginelock.h"
+#include "kx/heap.h"
+#include "kx/imagepath.h"
+#include "kx/maps/mapset.h"
+#include "kx/places/placehandle.h"
+#include "kx/platformsvc.h"
+#include "kx/records/cell_index.h"
+#include "kxtest/mapfiles.h"
+#include "kxtest/networkmap.h"
+
+namespace ovntest {
+namespace {
+
+using kxtest::Bytes;
+
+constexpr double kUnit = 1e-5;
+constexpr int16_t kLayerId = 100;
+
+int32_t Unit(double degrees) { return static_cast<int32_t>(std::lround(degrees / kUnit)); }
+double KmLat(double km) { return km / 111.12; }
+const uint32_t kCell = kxCellNumber(0, 0, 0, false);
+
+// Layer header (short form) on a 1e-5 degree grid from (0, 0).
+Bytes LayerHeader(const float bounds[4], const int32_t units[4]) {
+  Bytes h(88, 0);
+  std::memcpy(h.data(), "MHGO", 4);
+  ce::put_le32(&h[4], 1);
+  ce::put_le16(&h[8], static_cast<uint16_t>(kLayerId));
+  for (int i = 0; i < 4; ++i) ce::put_le_f32(&h[10 + 4 * i], bounds[i]);
+  ce::put_le32(&h[28], 1);
+  ce::put_le_f64(&h[32], kUnit);
+  ce::put_le_f64(&h[40], kUnit);
+  for (int i = 0; i < 4; ++i) ce::put_le32(&h[56 + 4 * i], static_cast<uint32_t>(units[i]));
+  h[72] = 13;
+  ce::put_le32(&h[82], 0xFFFFFFFFu);
+  return h;
+}
+
+// A line record (type 13) of two points whose label names a text of the
+// place table: the label code is the reference's top byte, the label tail
+// its low 24 bits.
+Bytes LineRecord(int32_t x, int32_t y, int32_t dx, uint32_t reference) {
+  Bytes body;
+  body.push_back(static_cast<uint8_t>(reference >> 24));
+  body.push_back(0);
+  ce::append_le16(body, 2);
+  ce::append_le32(body, static_cast<uint32_t>(x));
+  ce::append_le32(body, static_cast<uint32_t>(y));
+  body.push_back(static_cast<uint8_t>(static_cast<int8_t>(dx)));
+  body.push_back(0);
+  ce::append_le16(body, static_cast<uint16_t>(reference & 0xFFFF));
+  ce::append_le16(body, static_cast<uint16_t>((reference >> 16) & 0xFF));
+  Bytes r;
+  ce::append_le16(r, static_cast<uint16_t>(20 + body.size()));
+  ce::append_le16(r, 0);
+  for (int32_t v : {x, y, x + dx, y}) ce::append_le32(r, static_cast<uint32_t>(v));
+  r.insert(r.end(), body.begin(), body.end());
+  return r;
+}
+
+std::string TempDir() {
+  static int serial = 0;
+  auto dir = std::filesystem::temp_directory_path() /
+             ("placemap_" + std::to_string(::getpid()) + "_" + std::to_string(++serial));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir.string() + "/";
+}
+
+}  // namespace
+
+struct PlaceMap::Files {
+  kxtest::DeviceRoot root;
+  kxMapEntry_t entries[1];
+  std::string dir;
+  kxPlaceLayerRef_t layerRef{0, 0};
+  kxCPlaceLayerGroup group;
+  kxPlaceDbSource_t source;
+  kxPlaceDatabaseSetup_t places;
+};
+
+std::vector<PlaceMap::Street> PlaceMap::DefaultStreets() {
+  // "MAIN" with the type "ST" and the prefix "N".
+  return {{"BAD", 5.0},
+          {"BADEN", -3.0},
+          {"BATH", 0.5},
+          {"HIGH STREET", -1.0},
+          {std::string("MAIN\x09ST\x10N"), 2.0}};
+}
+
+PlaceMap::PlaceMap(std::vector<Street> streets) : m_streets(std::move(streets)) {
+  kxEngineLockTableFreeStandalone();
+  kxEngineLockTableClear();
+  kxHeapConfig_t heap{};
+  heap.regionStart = m_region.data();
+  heap.regionEnd = m_region.data() + m_region.size();
+  kxMemConfigure(&heap, 0xFFFFFFFFu);
+  m_files = std::make_unique<Files>();
+  m_ready = load();
+}
+
+PlaceMap::~PlaceMap() {
+  kxInstallPlaceDatabases(nullptr);
+  if (m_set != nullptr) {
+    if (m_handle != nullptr) m_set->DestroyHandle(m_handle);
+    kxCMapSet::Delete(m_set);
+  }
+  ImageMount::Shutdown();
+  kxCPathTable::Clear();
+  kxCPlatformServices::Release();
+  if (m_files) std::filesystem::remove_all(m_files->dir);
+  m_files.reset();
+  kxMemResetHooks();
+}
+
+double PlaceMap::LatitudeOf(size_t street) const {
+  return Unit(kLat + KmLat(m_streets.at(street).km)) * kUnit;
+}
+
+bool PlaceMap::load() {
+  m_set = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
+  if (m_set == nullptr) return false;
+  // The streets' place table: rows in name order, each naming its line
+  // (block of the level-0 cell, record n from 1).
+  dbw::PlaceLayerGroup table;
+  table.columns = {{'l', 4, 4}};
+  int16_t record = 1;
+  for (const Street& s : m_streets) {
+    const uint32_t ref = table.texts.Add(s.raw);
+    m_refs.push_back(ref);
+    table.rows.push_back(
+        dbw::PlaceIndexRow{ref, static_cast<int32_t>(kCell), record++, 0, {Bytes(4, 0)}});
+  }
+  dbw::PlaceDbWriter w;
+  w.AddPlaceLayer(table);
+  m_files->dir = TempDir();
+  if (!w.Write(m_files->dir, "streets")) return false;
+  m_files->group.database = 0;
+  m_files->group.placeTable = 0;
+  m_files->group.layerId = kLayerId;
+  m_files->group.collationKind = kxCCollation::kNoCase;
+  m_files->places.names = m_files->dir + "streets";
+  m_files->places.layers = &m_files->layerRef;
+  m_files->places.layerCount = 1;
+  m_files->places.descriptors = &m_files->group;
+  m_files->places.descriptorCount = 1;
+  m_files->places.sources = &m_files->source;
+  m_files->places.layerTables = {0};
+
+  // The map: one line of 90 units per street.
+  std::vector<Bytes> records;
+  int32_t units[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (size_t i = 0; i < m_streets.size(); ++i) {
+    const int32_t y = Unit(kLat + KmLat(m_streets[i].km)), x = Unit(kLon);
+    records.push_back(LineRecord(x, y, 90, m_refs[i]));
+    units[0] = std::min(units[0], x), units[1] = std::min(units[1], y);
+    units[2] = std::max(units[2], x + 90), units[3] = std::max(units[3], y);
+  }
+  const float bounds[4] = {
+      static_cast<float>(units[0] * kUnit), static_cast<float>(units[2] * kUnit),
+      static_cast<float>(units[1] * kUnit), static_cast<float>(units[3] * kUnit)};
+  Bytes lay = LayerHeader(bounds, units);
+  const Bytes block = kxtest::PlainBlock(records);
+  Bytes clt;
+  for (uint32_t n = 0; n <= kCell; ++n) {
+    ce::append_le32(clt, n == kCell ? static_cast<uint32_t>(lay.size()) : 0);
+    ce::append_le32(clt, n == kCell ? static_cast<uint32_t>(block.size()) : 0);
+    ce::append_le32(clt, n);
+  }
+  lay.insert(lay.end(), block.begin(), block.end());
+  char rect[128];
+  std::snprintf(rect, sizeof rect, "%.5f %.5f %.5f %.5f", kLon - 1, kLon + 1, kLat - 1, kLat + 1);
+  const std::string ini = kxtest::BuildIni({{"LAYERS", {{"NUMBER", "1"}, {"0", "n0 town0"}}},
+                                            {"LIMITRECTANGLE", {{"BOUNDRECT", rect}}},
+                                            {"MAP_INFO", {{"BND_BOX", rect}}}});
+  m_files->root.Write(kImage, kxtest::BuildMapImage({{"town0.lay", lay},
+                                                     {"town0.clt", clt},
+                                                     {"town.ini", Bytes(ini.begin(), ini.end())}}));
+  if (ImageMount::Mount(kImage) < 0) return false;
+  m_files->entries[0].Set("town.ini", "", kImage);
+  if (m_set->Load(m_files->entries, 1) != kxCMapSet::kLoadOk) return false;
+
+  // The map's one search group: the streets, its address group.
+  kxCMapCatalog* catalog = m_set->Catalog();
+  if (!catalog->SetGroupCount(1)) return false;
+  kxGroupInfo_t& g = catalog->Groups()[0];
+  g.SetName("Streets");
+  g.dbRef = 0;
+  g.mapIndex = 0;
+  g.number = 0;
+  g.layers = {0};
+  g.layerRefs = {0};
+  kxMapInfo_t* info = catalog->GetMapInfo(0);
+  info->firstGroup = 0;
+  info->groupCount = 1;
+  delete info->searchGroups;
+  const uint16_t groups[] = {0};
+  info->searchGroups = kxCSearchGroupList::FromGroups(groups, 1);
+  info->searchGroups->addressGroup = 0;
+  kxInstallPlaceDatabases(&m_files->places);
+  m_handle = m_set->CreateHandle(0);
+  return m_handle != nullptr && kxCPlaceHandlePart::Of(m_handle) != nullptr &&
+         kxCPlaceHandlePart::Of(m_handle)->Database() != nullptr;
+}
+
+}  // namespace ovntest
