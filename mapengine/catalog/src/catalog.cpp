@@ -145,7 +145,7 @@ void kxCMapCatalog::Clear() {
   m_maps.reset();
   m_layers.reset();
   m_groups.reset();
-  m_mapCount = m_layerCount = m_groupCount = 0;
+  m_mapCount = m_layerCount = m_groupCount = m_groupCapacity = 0;
 }
 
 bool kxCMapCatalog::SetMapCount(uint32_t n) {
@@ -165,6 +165,12 @@ bool kxCMapCatalog::SetLayerCount(uint32_t n) {
 bool kxCMapCatalog::SetGroupCount(uint32_t n) {
   if (n > kxMaxCatalogCount) return false;
   m_groups.reset(n ? new kxGroupInfo_t[n] : nullptr);
+  m_groupCount = m_groupCapacity = static_cast<uint16_t>(n);
+  return true;
+}
+
+bool kxCMapCatalog::UseGroups(uint32_t n) {
+  if (n > m_groupCapacity) return false;
   m_groupCount = static_cast<uint16_t>(n);
   return true;
 }

@@ -69,3 +69,8 @@ void kxCLayerControlArray::Append(kxCLayerControlList* list, uint16_t mapIndex) 
   lists.push_back(list);
   maps.push_back(mapIndex);
 }
+
+kxDrawingGlobals_t& kxDrawingGlobals() {
+  static kxDrawingGlobals_t globals;
+  return globals;
+}

@@ -15,22 +15,28 @@ kxMapConfigPlace_t kxMapConfigPlaceOf(const kxCMapConfig& config) {
   return p;
 }
 
+kxCNameAffixes* kxCGroupAffixes::Make() {
+  m_affixes.push_back(std::make_unique<kxCNameAffixes>());
+  return m_affixes.back().get();
+}
+
+void kxCGroupAffixes::Drop(kxCNameAffixes* affixes) {
+  for (auto it = m_affixes.begin(); it != m_affixes.end(); ++it) {
+    if (it->get() != affixes) continue;
+    m_affixes.erase(it);
+    return;
+  }
+}
+
 void kxCMapConfigPlaceSetup::SetAffixes(kxGroupInfo_t& group, const char* text, const char* second,
                                         int32_t kind, bool fromFile, const char* cacheKey) {
-  if (!group.affixes) {
-    m_affixes.push_back(std::make_unique<kxCNameAffixes>());
-    group.affixes = m_affixes.back().get();
-  }
+  if (!group.affixes) group.affixes = m_owner->Make();
   // The same files sorted under another collation are another list.
   std::string key = cacheKey ? cacheKey : "";
   const bool useCache = fromFile && !key.empty();
   key += "#" + std::to_string(group.sortOrder);
   if (group.affixes->SetList(kind, text, second, group.sortOrder, useCache, key.c_str())) return;
-  for (auto it = m_affixes.begin(); it != m_affixes.end(); ++it) {
-    if (it->get() != group.affixes) continue;
-    m_affixes.erase(it);
-    break;
-  }
+  m_owner->Drop(group.affixes);
   group.affixes = nullptr;
 }
 

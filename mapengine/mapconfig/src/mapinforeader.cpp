@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "ce/wstr.h"
+#include "kx/mapconfig/mapconfig_links.h"
 #include "kx/mapconfig/mapinfo.h"
 #include "tokens.h"
 
@@ -40,6 +41,99 @@ kxCMapInfoReader::kxCMapInfoReader(const kxMapEntry_t* entries, uint16_t count,
 }
 
 kxCMapInfoReader::~kxCMapInfoReader() = default;
+
+kxCPlaceSearchConfig* kxCMapInfoReader::PlaceSearch(uint16_t map) {
+  if (map >= MapCount()) return nullptr;
+  if (m_places.size() < MapCount()) m_places.resize(MapCount());
+  PlaceReaders& p = m_places[map];
+  if (!p.config) {
+    p.setup = std::make_unique<kxCMapConfigPlaceSetup>(
+        *m_maps[map], m_context ? m_context->groupAffixes : nullptr,
+        m_context ? m_context->placeEngine : nullptr);
+    p.config = std::make_unique<kxCPlaceSearchConfig>(kxMapConfigPlaceOf(*m_maps[map]), *p.setup);
+  }
+  return p.config.get();
+}
+
+bool kxCMapInfoReader::ReadGroups(kxCMapCatalog& catalog, uint16_t* total) {
+  uint32_t next = 0;
+  if (total) *total = 0;
+  if (catalog.LayerCount() < m_layerTotal || catalog.GroupCapacity() == 0) return false;
+  for (uint16_t i = 0; i < MapCount(); ++i) {
+    uint16_t count = 0;
+    if (next > catalog.GroupCapacity()) return false;
+    const bool ok =
+        PlaceSearch(i)->ReadGroups(catalog.Layers(), catalog.Groups(), catalog.GroupCapacity(),
+                                   static_cast<uint16_t>(next), &count);
+    m_maps[i]->SetGroups(static_cast<uint16_t>(next), count);
+    next += count;
+    if (total) *total = static_cast<uint16_t>(next);
+    if (!ok) return false;
+  }
+  return catalog.UseGroups(next);
+}
+
+bool kxCMapInfoReader::ReadFeatureTypes() {
+  ConfigFile* main = GetFirstMainFile();
+  if (!main) return false;
+  int32_t share = main->GetInt("SEM_TYPES", "SHARE_BASEMAP_SEM_TYPES", 0);
+  if (share == 0) share = main->GetInt("FEATURE_TYPES", "SHARE_BASEMAP_SEM_TYPES", 0);
+  const uint16_t maps = share != 0 ? 1 : MapCount();
+  bool all = true;
+  for (uint16_t i = 0; i < maps; ++i) all = PlaceSearch(i)->ReadFeatureTypes() && all;
+  return all;
+}
+
+bool kxCMapInfoReader::ReadFieldInterpreters(kxCFieldConverterTable* table) {
+  for (uint16_t i = 0; i < MapCount(); ++i)
+    if (!PlaceSearch(i)->ReadFieldInterpreters(table)) return false;
+  return true;
+}
+
+bool kxCMapInfoReader::Read3DPackages(kx3DPackages_t* pairs) {
+  if (!pairs) return false;
+  for (auto& m : m_maps)
+    if (kxRead3DPackages(kxMapConfigPlaceOf(*m), pairs) == 0) return false;
+  return true;
+}
+
+bool kxCMapInfoReader::Read3DLevels(kxCMapScaleTableSet* tables) {
+  if (!tables) return false;
+  bool all = true;
+  for (auto& m : m_maps) all = kxRead3DLevels(kxMapConfigPlaceOf(*m), tables) && all;
+  tables->complete = all;
+  return all;
+}
+
+bool kxCMapInfoReader::CreateExternalDatabases(kxCMapCatalog& catalog, kxExternalDbPlan_t* plan) {
+  if (!plan) return false;
+  *plan = kxExternalDbPlan_t{};
+  plan->dbIndex.assign(MapCount(), -1);
+  plan->poiIndex.assign(MapCount(), -1);
+  plan->helpIndex.assign(MapCount(), -1);
+  plan->tables.resize(MapCount());
+  plan->simpleAddress.resize(MapCount());
+  for (uint16_t i = 0; i < MapCount(); ++i) {
+    std::string path;
+    const int16_t n = static_cast<int16_t>(plan->count);
+    if (!PlaceSearch(i)->ReadPlaceDatabase(catalog.Layers(), catalog.Groups(), n, &path,
+                                           &plan->poiIndex[i], &plan->helpIndex[i],
+                                           &plan->tables[i], &plan->simpleAddress[i]))
+      continue;
+    plan->dbIndex[i] = n;
+    plan->names += path + ";";
+    ++plan->count;
+  }
+  if (plan->count == 0) return false;
+  plan->names.pop_back();
+  return true;
+}
+
+bool kxCMapInfoReader::ReadPhonemes() {
+  for (uint16_t i = 0; i < MapCount(); ++i)
+    if (!PlaceSearch(i)->ReadPhonemes()) return false;
+  return true;
+}
 
 ConfigFile* kxCMapInfoReader::GetMainFile(uint16_t map, int32_t which) const {
   kxCMapConfig* m = Map(map);
@@ -211,6 +305,8 @@ bool kxCMapInfoReader::ReadDrawingTables(kxCLayerControlArray* control,
   bool ok = true;
   for (uint16_t i = 0; i < MapCount() && i < catalog.MapCount(); ++i)
     m_maps[i]->ReadLayerControl(control, catalog.GetMapInfo(i));
+  if (control && m_context && m_context->engineOption)
+    kxDrawingGlobals().areaOption = static_cast<int16_t>(m_context->engineOption(2));
   if (inspection) {
     std::vector<uint16_t> first, other, seconds;
     for (int32_t i = MapCount() - 1; i >= 0; --i) {

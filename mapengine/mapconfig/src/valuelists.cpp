@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <new>
 
@@ -272,9 +273,35 @@ bool kxPostMessage(const char* format, ...) {
   return kxPostMessageText(buffer);
 }
 
+namespace {
+
+// The built-in state abbreviations, ids 1 to 74: ids 1 to 56 are the
+// numeric state codes of FIPS 5-2 (codes it leaves unassigned stay empty),
+// then territories and European countries.
+const char* const kBuiltInAbbreviations[74] = {
+    "AL",  "AK",  "",   "AZ", "AR", "CA",  "",   "CO",  "CT", "DE", "DC",  "FL", "GA", "",   "HI",
+    "ID",  "IL",  "IN", "IA", "KS", "KY",  "LA", "ME",  "MD", "MA", "MI",  "MN", "MS", "MO", "MT",
+    "NE",  "NV",  "NH", "NJ", "NM", "NY",  "NC", "ND",  "OH", "OK", "OR",  "PA", "",   "RI", "SC",
+    "SD",  "TN",  "TX", "UT", "VT", "VA",  "",   "WA",  "WV", "WI", "WY",  "",   "",   "",   "AS",
+    "AUT", "BEL", "SZ", "UK", "IR", "FRA", "GM", "ITA", "SP", "PO", "LUX", "NL", "SW", "DNK"};
+
+// A configured list holding this run stands for the built-in table.
+const char* const kUsRun = "CO CT DE DC FL GA HI";
+
+}  // namespace
+
 kxAbbreviationList* kxAbbreviationListCreate(const char* text, int32_t first, int32_t last) {
-  if (!text || !*text || last < first || last - first >= 0xFFFF) return nullptr;
-  auto* list = new kxAbbreviationList;
+  auto* list = new (std::nothrow) kxAbbreviationList;
+  if (!list) return nullptr;
+  // A huge range from a damaged configuration must not allocate gigabytes:
+  // it counts as no range.
+  const int64_t span = int64_t{last} - int64_t{first} + 1;
+  if (!text || !*text || std::strstr(text, kUsRun) || span <= 0 || span > 0xFFFF) {
+    list->first = 1;
+    list->names.assign(std::begin(kBuiltInAbbreviations), std::end(kBuiltInAbbreviations));
+    list->builtIn = true;
+    return list;
+  }
   list->first = first;
   std::string copy = text;
   kxCTokenizer t(copy.data());

@@ -12,6 +12,7 @@
 #include "kx/maps/mapsource.h"
 #include "kx/names/collation.h"
 #include "kx/pool.h"
+#include "kx/routing/planner.h"
 
 namespace {
 std::mutex g_slotLock;
@@ -215,6 +216,9 @@ int32_t kxCDbEngine::Initialise(const char* const* paths, uint16_t count, uint32
   }
 
   kxInstallEngineOps(nullptr, nullptr);
+  // The route planner's set-up runs after every load unless the host put
+  // its own hook in place.
+  if (!m_pMapSet->PostLoadHook()) m_pMapSet->SetPostLoadHook(kxCRoutingPostLoadHook::Instance());
   const int32_t r = m_pMapSet->Load(entries.get(), static_cast<uint16_t>(n), false, nullptr,
                                     m_loadMode != 0 ? 1 : 0);
   if (r == kxCMapSet::kLoadOk || r == kxCMapSet::kLoadHookDeclined) {
@@ -297,6 +301,8 @@ bool kxCDbEngine::DestroyHandle(kxCDbHandle* handle) {
 int32_t kxCDbEngine::ShutDown() {
   m_bInitialised = false;
   if (m_pMapSet) {
+    // The planner's context reads the map set's layers: it goes first.
+    if (m_pMapSet->PostLoadHook() == kxCRoutingPostLoadHook::Instance()) kxRoutingShutDown();
     kxCMapSet::Delete(m_pMapSet);  // unloads and destroys every handle
     m_pMapSet = nullptr;
   }

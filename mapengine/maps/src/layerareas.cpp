@@ -2,6 +2,7 @@
 // a view and the switching of layers; the engine options; small helpers.
 #include "kx/maps/layerareas.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -503,3 +504,10 @@ void kxMapTableRelease(kxMapTable* table) {
   table->count = 0;
   table->owner = nullptr;
 }
+
+namespace {
+std::atomic<int32_t> g_loading{0};
+}  // namespace
+
+void kxSetLoadingFlag(int32_t value) { g_loading = value; }
+int32_t kxLoadingFlag() { return g_loading; }

@@ -18,9 +18,11 @@
 #include "kx/mapconfig/marine_decoders.h"
 #include "kx/mapconfig/scales.h"
 #include "kx/maps/drawsetup.h"
+#include "kx/maps/layerareas.h"
 #include "kx/maps/mapset.h"
 #include "kx/maps/namedentries.h"
 #include "kx/maps/regionlist.h"
+#include "kx/routing/planner.h"
 #include "kx/view/map_axes.h"
 #include "kx/view/view_transform.h"
 
@@ -120,6 +122,46 @@ class kxCCatalogMarineLayers : public kxIMarineLayerSource {
   const kxCMapCatalog* m_catalog;
 };
 
+int32_t kxCRoutingPostLoadHook::Run(kxCMapInfoReader* reader, kxCLayerTable* table,
+                                    kxMapInfo_t* maps, uint16_t mapCount) {
+  std::vector<kxMapInfo_t*> infos;
+  for (uint16_t i = 0; maps && i < mapCount; ++i) infos.push_back(&maps[i]);
+  return kxRoutingPostLoad(reader, table, infos.empty() ? nullptr : infos.data(), nullptr) ? 1 : 0;
+}
+
+kxCRoutingPostLoadHook* kxCRoutingPostLoadHook::Instance() {
+  static kxCRoutingPostLoadHook hook;
+  return &hook;
+}
+
+// A map's custom POI icons belong to its POI group (the one that takes the
+// layers of its POI file).
+bool kxCMapSet::ReadCustomIcons(ConfigFile* poiFile, kxMapInfo_t* info) {
+  kxICustomIconServices* services = m_pPlaceEngine ? m_pPlaceEngine->IconServices() : nullptr;
+  if (!services || !poiFile || !info) return false;
+  const kxCMapCatalog& catalog = *m_pCatalog;
+  const kxGroupInfo_t* groups = const_cast<kxCMapCatalog&>(catalog).Groups();
+  for (uint16_t g = 0; g < catalog.GroupCount(); ++g) {
+    if (groups[g].mapIndex != info->mapIndex || groups[g].name.rfind("POI_", 0) != 0) continue;
+    auto icons = std::make_unique<kxCCustomIcons>();
+    if (!kxReadCustomIcons(icons.get(), poiFile, services, g)) return false;
+    info->customIcons = icons.get();
+    m_customIcons.push_back(std::move(icons));
+    return true;
+  }
+  return false;
+}
+
+// The external place databases of the maps that name one, made by the place
+// engine.
+void kxCMapSet::createPlaceDatabases(kxCMapInfoReader* reader) {
+  kxCMapCatalog& catalog = *m_pCatalog;
+  kxExternalDbPlan_t plan;
+  if (!reader->CreateExternalDatabases(catalog, &plan) || !m_pPlaceEngine) return;
+  m_pRegistry->m_pExternalDbs =
+      m_pPlaceEngine->CreateExternalDatabases(plan, catalog, m_pRegistry->GetScratch());
+}
+
 kxCMapInfoReader* kxCMapSet::GetInfoReader() {
   if (!m_pInfoReader && m_config)
     m_pInfoReader.reset(new (std::nothrow)
@@ -152,10 +194,29 @@ int32_t kxCMapSet::Load(const kxMapEntry_t* maps, uint16_t count, bool onUnit, v
 
 int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
   int32_t result = kLoadNothing;
+  kxSetLoadingFlag(1);  // the object caches see a load begin
   Unload(destroyHandles != 0);
   notifyAll(kEventLoading);
   m_context = kxMapSetContext_t{};
   m_context.onUnit = m_bOnUnit ? 1 : 0;
+  m_context.placeEngine = m_pPlaceEngine;
+  m_context.groupAffixes = &m_groupAffixes;
+  // The reader asks for option 2, which is 16-bit.
+  m_context.engineOption = [](int32_t id) {
+    int32_t buffer[2] = {};
+    kxGetEngineOption(id, buffer);
+    int16_t value = 0;
+    std::memcpy(&value, buffer, sizeof value);
+    return static_cast<int32_t>(value);
+  };
+  if (m_pPlaceEngine)
+    m_context.poiIcons = [engine = m_pPlaceEngine](const char* icons, uint16_t map, int32_t mode,
+                                                   void* symbols) {
+      return engine->ParsePoiIcons(icons, map, mode, symbols);
+    };
+  m_context.customIcons = [this](ConfigFile* poiFile, kxMapInfo_t* info) {
+    return ReadCustomIcons(poiFile, info);
+  };
   m_pUnpack.reset(new (std::nothrow) kxCUnpackTableRegistry());
   m_context.unpackTables = m_pUnpack.get();
   kxCMapInfoReader* reader = GetInfoReader();
@@ -172,6 +233,7 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
     Unload(true);
     ReleaseInfoReader(true);
     m_bLoaded = false;
+    kxSetLoadingFlag(0);
     return code;
   };
   if (!reader || reader->Overflowed()) return failure(kLoadNothing);
@@ -212,7 +274,9 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
   m_pLayerControl.reset(new (std::nothrow) kxCLayerControlArray());
   m_context.forbiddenTypes = m_pForbidden.get();
   m_context.layerControl = m_pLayerControl.get();
-  if (!m_pRegistry->m_pCurrentScale || !m_pForbidden || !m_pLayerControl)
+  m_p3DLevels.reset(new (std::nothrow) kxCMapScaleTableSet(layerTotal));
+  if (!m_pRegistry->m_pCurrentScale || !m_pForbidden || !m_pLayerControl || !m_p3DLevels ||
+      !catalog.SetGroupCount(layerTotal))
     return failure(kLoadNothing);
 
   if (!reader->ReadLayers(catalog, readerFiles.data(), drawOrder.data(),
@@ -297,8 +361,14 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
   }
   std::copy(bounds, bounds + 4, catalog.worldBounds);
 
+  // Groups: one record per layer at most.
+  uint16_t groupTotal = 0;
+  if (!reader->ReadGroups(catalog, &groupTotal) || !reader->ReadFeatureTypes())
+    return failure(kLoadGroups);
+
   if (!reader->ReadMapInfo(catalog)) return failure(kLoadMapRecords);
   table->ReleaseCaches();
+  createPlaceDatabases(reader);
 
   m_pRegistry->m_pMarine = new (std::nothrow) kxCMarineDecoderTable();
   if (m_pRegistry->m_pMarine) {
@@ -310,7 +380,8 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
   reader->ReadCityGroups(catalog);
   inspection = new (std::nothrow) kxCLayerOrderTable();
   if (!inspection ||
-      !reader->ReadDrawingTables(m_pLayerControl.get(), inspection, catalog, drawOrder.data()))
+      !reader->ReadDrawingTables(m_pLayerControl.get(), inspection, catalog, drawOrder.data()) ||
+      !reader->Read3DLevels(m_p3DLevels.get()))
     return failure(kLoadMapRecords);
 
   // Finishing.
@@ -321,6 +392,22 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
   }
   for (uint16_t m = 0; m < mapCount; ++m)
     catalog.GetMapInfo(m)->ChooseDefaultGroup(catalog.Groups(), catalog.GroupCount());
+  // The place databases' field converters (state abbreviations first).
+  {
+    std::vector<uint16_t> fieldCounts;
+    for (uint16_t g = 0; g < catalog.GroupCount(); ++g)
+      fieldCounts.push_back(static_cast<uint16_t>(catalog.Groups()[g].fields.size()));
+    m_fieldConverters.Create(fieldCounts, catalog.abbreviations.get());
+    reader->ReadFieldInterpreters(&m_fieldConverters);
+  }
+  if (m_pRegistry->m_pExternalDbs && m_pPlaceEngine) {
+    m_pPlaceSearch.reset(m_pPlaceEngine->CreatePlaceSearch(m_pRegistry->m_pExternalDbs));
+    if (m_pPlaceSearch &&
+        (!reader->ReadPhonemes() || !m_pPlaceEngine->CompletePlaceSearch(
+                                        m_pPlaceSearch.get(), catalog, m_pRegistry->GetScratch())))
+      m_pPlaceSearch.reset();
+  }
+  reader->ReadSearchExtras(catalog);
   m_pRegistry->m_pView = reader->CreateTransform();
   double metres = 0;
   m_pRegistry->m_metresPerDegree = reader->GetMetersPerDegree(&metres) ? metres : 111111.111111;
@@ -386,13 +473,28 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
     catalog.maxScale = zoom[0];
     catalog.minScale = zoom[1];
   }
+  // A group database: some group's layers are in an opened place database.
   m_bGroupDatabase = false;
+  for (uint16_t g = 0; m_pRegistry->m_pExternalDbs && g < catalog.GroupCount(); ++g) {
+    const kxGroupInfo_t& group = catalog.Groups()[g];
+    if (group.dbIndex >= 0 && !group.layers.empty()) m_bGroupDatabase = true;
+  }
+  kxSetLoadingFlag(0);
   return kLoadOk;
 }
 
 int32_t kxCMapSet::PostLoad() {
   if (!m_bLoaded) return kLoadNothing;
   int32_t result = kLoadOk;
+  kxCMapInfoReader* reader = GetInfoReader();
+  if (m_pPlaceEngine && !m_pRegistry->m_pPlaceLayer)
+    m_pRegistry->m_pPlaceLayer =
+        m_pPlaceEngine->CreatePlaceLayer(m_config.get(), m_configCount, m_pRegistry->GetScratch());
+  m_work3D.assign(k3DWorkBytes, 0);
+  m_work3DFill = 0;
+  // Two bytes per layer, 255 none; a map whose packages fail leaves no table.
+  m_packages.assign(m_pCatalog->LayerCount(), kx3DPackages_t{});
+  if (!reader || !reader->Read3DPackages(m_packages.data())) m_packages.clear();
   if (m_pPostLoadHook) {
     m_hookAnswer = m_pPostLoadHook->Run(
         GetInfoReader(), m_pRegistry->m_pLayerTable,
@@ -408,12 +510,20 @@ void kxCMapSet::Unload(bool destroyHandles) {
   releaseHandles(destroyHandles);
   kxZoomTableDestroy();
   ReleaseInfoReader(true);
+  m_pPlaceSearch.reset();  // it reads the databases the registry releases
   if (m_pRegistry) m_pRegistry->ReleaseObjects();
   if (m_pCatalog) {
     if (kxCMapCatalog::Current() == m_pCatalog) kxCMapCatalog::SetCurrent(nullptr);
     m_pCatalog->Clear();
   }
   m_bLoaded = false;
+  m_packages.clear();
+  m_work3D.clear();
+  m_work3DFill = 0;
+  m_p3DLevels.reset();
+  m_fieldConverters.Destroy();
+  m_customIcons.clear();
+  m_groupAffixes.Clear();  // after the catalogue's groups are gone
   m_pFastCaches.reset();
   m_pMarineLayers.reset();
   m_pScaleTables.reset();

@@ -143,6 +143,21 @@ TEST_F(DbEngine, CollectionListsTheLoadedMaps) {
   EXPECT_EQ(e->GetMapSet()->GetNextImage(), nullptr);
 }
 
+// The engine puts the route planner's set-up behind its load; maps
+// without routing leave the routing mark off.
+TEST_F(DbEngine, TheRoutePlannersSetUpRunsAfterTheEnginesLoad) {
+  WriteImage();
+  kxCDbEngine* e = Make();
+  const char* paths[] = {ld::kImage};
+  ASSERT_EQ(e->Initialise(paths, 1, 0), 0);
+  kxCMapSet* maps = kxCMapSet::Current();
+  ASSERT_NE(maps, nullptr);
+  EXPECT_EQ(maps->PostLoadHook(), kxCRoutingPostLoadHook::Instance());
+  EXPECT_EQ(maps->PostLoadAnswer(), 0);
+  EXPECT_EQ(maps->Catalog()->GetMapInfo(0)->routingMark, 0);
+  EXPECT_EQ(e->ShutDown(), 0);
+}
+
 TEST_F(DbEngine, InitialiseFailsWithoutMaps) {
   kxCDbEngine* e = Make();
   const char* paths[] = {"\\Maps\\Missing.imi"};

@@ -52,10 +52,11 @@ struct MapDesc {
   }
   std::string name;  // "base" -> base.ini, layers base0.lay ...
   int layers;
-  float bounds[4];      // x min, x max, y min, y max of its layers
-  bool boundRect;       // the configuration gives its bounds
-  Keys layerKeys;       // more LAYERS keys
-  bool mapInfo = true;  // [MAP_INFO] BND_BOX is written
+  float bounds[4];                       // x min, x max, y min, y max of its layers
+  bool boundRect;                        // the configuration gives its bounds
+  Keys layerKeys;                        // more LAYERS keys
+  bool mapInfo = true;                   // [MAP_INFO] BND_BOX is written
+  std::vector<kxtest::IniSection> more;  // further sections
 };
 
 class LoadingTest : public ::testing::Test {
@@ -99,6 +100,7 @@ class LoadingTest : public ::testing::Test {
                     m.bounds[3]);
       if (m.boundRect) sections.push_back({"LIMITRECTANGLE", {{"BOUNDRECT", rect}}});
       if (m.mapInfo) sections.push_back({"MAP_INFO", {{"BND_BOX", rect}}});
+      for (const kxtest::IniSection& more : m.more) sections.push_back(more);
       const std::string text = kxtest::BuildIni(sections);
       members.push_back({m.name + ".ini", Bytes(text.begin(), text.end())});
     }

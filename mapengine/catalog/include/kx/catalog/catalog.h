@@ -125,7 +125,7 @@ struct kxMapInfo_t {
   double detailStart[5] = {};
   uint8_t mode3D = 0;
   uint16_t flaggedLayer = 0;
-  uint8_t routingMark = 0;  // 4 while the route planner routes the map
+  uint8_t routingMark = 0;             // 4 while the route planner routes the map
   kxStyleTable* styleTable = nullptr;  // not owned here
   void* symbolTable = nullptr;
   void* coverage = nullptr;
@@ -196,6 +196,10 @@ class kxCMapCatalog {
   bool SetMapCount(uint32_t n);
   bool SetLayerCount(uint32_t n);
   bool SetGroupCount(uint32_t n);
+  // The first n records of the group table are the groups read (the table
+  // is sized for one group per layer); false when n exceeds the table.
+  bool UseGroups(uint32_t n);
+  uint16_t GroupCapacity() const { return m_groupCapacity; }
 
   uint16_t MapCount() const { return m_mapCount; }
   uint16_t LayerCount() const { return m_layerCount; }
@@ -219,5 +223,5 @@ class kxCMapCatalog {
   std::unique_ptr<kxMapInfo_t[]> m_maps;
   std::unique_ptr<kxLayerInfo_t[]> m_layers;
   std::unique_ptr<kxGroupInfo_t[]> m_groups;
-  uint16_t m_mapCount = 0, m_layerCount = 0, m_groupCount = 0;
+  uint16_t m_mapCount = 0, m_layerCount = 0, m_groupCount = 0, m_groupCapacity = 0;
 };

@@ -93,3 +93,10 @@ class kxCLayerControlArray {
   std::vector<kxCLayerControlList*> lists;  // owned
   std::vector<uint16_t> maps;
 };
+
+// What the drawing takes from the engine options when a map set's layer
+// control is read: option 2 (not 0: the area choice uses no fallback).
+struct kxDrawingGlobals_t {
+  int16_t areaOption = 1;
+};
+kxDrawingGlobals_t& kxDrawingGlobals();

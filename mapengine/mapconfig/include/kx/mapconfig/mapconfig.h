@@ -25,6 +25,8 @@
 
 struct kxCUnpackTable;
 class kxCViewTransform;
+class kxIPlaceEngineSetup;
+class kxCGroupAffixes;
 
 // A file name read from a configuration value, made safe: false for a UNC
 // name or one with a ".." part; a drive name ("X:\a\b") loses its drive and
@@ -85,6 +87,15 @@ struct kxMapSetContext_t {
   // reader of a map; unset, the search extras read nothing.
   std::function<bool(const char* icons, uint16_t mapIndex, int32_t mode, void* symbols)> poiIcons;
   std::function<bool(ConfigFile* poiFile, kxMapInfo_t* info)> customIcons;
+  // The place engine's side of the place search set-up; null accepts every
+  // group, database and phoneme setting as read.
+  kxIPlaceEngineSetup* placeEngine = nullptr;
+  // Keeps the groups' name affixes, which live as long as the group
+  // records; null: the map information reader keeps them.
+  kxCGroupAffixes* groupAffixes = nullptr;
+  // An engine option by id (the layer control copies option 2 into the
+  // drawing globals); null leaves the globals as they are.
+  std::function<int32_t(int32_t id)> engineOption;
 
   const char* Intern(const char* name);
   std::vector<std::unique_ptr<std::string>> names;  // fallback pool

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "kx/mapconfig/buildings3d.h"
 #include "kx/mapconfig/mapconfig.h"
+#include "kx/mapconfig/placesearch_config.h"
+
+class kxCMapConfigPlaceSetup;
 
 // The layers of one map, for the layer table.
 struct kxMapLayerRange_t {
@@ -18,6 +22,19 @@ struct kxMapLayerRange_t {
   uint16_t count = 0;
   uint16_t first = 0;
   uint16_t last = 0;
+};
+
+// The maps' place databases as the place engine opens them: the database
+// paths joined by ';' and, per map, its database number (-1 none), its POI
+// index, help index, table descriptions and simple address information.
+struct kxExternalDbPlan_t {
+  std::string names;
+  int32_t count = 0;  // databases named
+  std::vector<int16_t> dbIndex;
+  std::vector<int16_t> poiIndex;
+  std::vector<int32_t> helpIndex;
+  std::vector<kxCPlaceSearchConfig::PlaceTables> tables;
+  std::vector<kxAddressInfo_t> simpleAddress;
 };
 
 class kxCMapInfoReader {
@@ -65,6 +82,28 @@ class kxCMapInfoReader {
   bool ReadSearchExtras(kxCMapCatalog& catalog);
   // [GROUPS] of the first map: the city group and the state abbreviations.
   bool ReadCityGroups(kxCMapCatalog& catalog);
+  // Every map's search groups into the catalogue's group table (one
+  // record per layer), with a running group number; the total in `total`.
+  // False at the first map that fails, or when the groups overflow the
+  // table.
+  bool ReadGroups(kxCMapCatalog& catalog, uint16_t* total);
+  // The maps' feature (semantic) types: only the first map's when it shares
+  // them with the added maps.
+  bool ReadFeatureTypes();
+  // After ReadGroups.
+  bool ReadFieldInterpreters(kxCFieldConverterTable* table);
+  // Each map's package pairs (one per global layer); stops at the first
+  // failure.
+  bool Read3DPackages(kx3DPackages_t* pairs);
+  // Each map's 3D level tables; the set is complete when every map
+  // succeeded.
+  bool Read3DLevels(kxCMapScaleTableSet* tables);
+  // Each map's place database, numbered in map order (after ReadGroups);
+  // false when no map names one.
+  bool CreateExternalDatabases(kxCMapCatalog& catalog, kxExternalDbPlan_t* plan);
+  // Each map's phoneme database handed to the place engine; false at the
+  // first map that fails.
+  bool ReadPhonemes();
   kxCViewTransform* CreateTransform();
   bool GetMetersPerDegree(double* out);
   bool ReadCosLatCorrection(double* a, double* b, double def);
@@ -72,6 +111,13 @@ class kxCMapInfoReader {
   int32_t ReadDetailStart(kxCMapCatalog& catalog);
 
  private:
+  // The map's place search reader and its set-up, made on first use.
+  kxCPlaceSearchConfig* PlaceSearch(uint16_t map);
+  struct PlaceReaders {
+    std::unique_ptr<kxCMapConfigPlaceSetup> setup;
+    std::unique_ptr<kxCPlaceSearchConfig> config;
+  };
+  std::vector<PlaceReaders> m_places;
   std::vector<std::unique_ptr<kxCMapConfig>> m_maps;
   std::string m_name;
   kxMapSetContext_t* m_context;

@@ -157,6 +157,7 @@ class kxCMapScaleTableSet {
   int32_t MapCount() const { return static_cast<int32_t>(m_single.size()); }
   kxCScaleLevelTable& Single(int32_t map) { return m_single[map]; }
   kxCScaleLevelTable* Group(int32_t map) { return m_groups[map].tables; }
+  bool complete = false;  // every map's tables were read
 
  private:
   struct TableGroup {

@@ -33,10 +33,12 @@ void kxRebaseAddressTriples(kxAddressInfo_t* info, const int16_t* groupLayers, i
 struct kxAbbreviationList {
   int32_t first = 1;
   std::vector<std::string> names;
+  bool builtIn = false;
 };
 // The list of ids first..last from a text of blank-separated abbreviations
-// (a token starting with '"' is an empty one, missing ones are empty); none
-// for an empty text or range.
+// (a token starting with '"' is an empty one, missing ones are empty); the
+// built-in table of ids 1 to 74 for an empty text, an empty or huge range,
+// or a list holding the built-in US run. Null only without memory.
 kxAbbreviationList* kxAbbreviationListCreate(const char* text, int32_t first, int32_t last);
 
 class kxCFieldConverter {

@@ -28,6 +28,10 @@ void kxGetEngineOption(int32_t id, void* buffer);
 void kxSetEngineOption(int32_t id, const void* buffer);
 // Puts every option back to its default (engine start, tests).
 void kxResetEngineOptions();
+// The engine's loading flag: 1 while a map load runs (the object caches
+// read it), 0 otherwise.
+void kxSetLoadingFlag(int32_t value);
+int32_t kxLoadingFlag();
 
 // ---------------------------------------------------------------- level tables
 

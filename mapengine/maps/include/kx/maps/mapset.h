@@ -21,7 +21,10 @@
 #include "kx/filehooks.h"
 #include "kx/heap.h"
 #include "kx/mapconfig/engineservices.h"
+#include "kx/mapconfig/buildings3d.h"
+#include "kx/mapconfig/custom_icons.h"
 #include "kx/mapconfig/mapconfig.h"
+#include "kx/mapconfig/mapconfig_links.h"
 #include "kx/mapconfig/marine_decoders.h"
 #include "kx/maps/dbhandle.h"
 #include "kx/maps/dbregistry.h"
@@ -44,6 +47,8 @@ class kxCViewTransform;
 // code installs it. Answers a valid accessor or null.
 typedef kxCTerrainAccess* (*kxTerrainMaker)(kxCViewTransform* view, kxCMapInfoReader* reader,
                                             const kxMapEntry_t* maps, uint16_t count);
+class kxCMapScaleTableSet;
+struct kxExternalDbPlan_t;
 
 // The hook run after the maps are loaded (the routing data builder): its
 // answer is kept, and an answer of 0 makes the load's result 1.
@@ -52,6 +57,42 @@ class kxIPostLoadHook {
   virtual ~kxIPostLoadHook() = default;
   virtual int32_t Run(kxCMapInfoReader* reader, kxCLayerTable* table, kxMapInfo_t* maps,
                       uint16_t mapCount) = 0;
+};
+
+// The route planner's set-up as the post-load hook: builds the routing
+// context over the loaded maps; answers 0 when the maps carry no routing.
+class kxCRoutingPostLoadHook : public kxIPostLoadHook {
+ public:
+  int32_t Run(kxCMapInfoReader* reader, kxCLayerTable* table, kxMapInfo_t* maps,
+              uint16_t mapCount) override;
+  // The engine's one hook.
+  static kxCRoutingPostLoadHook* Instance();
+};
+
+// The place engine as map loading reaches it: what it takes of the maps'
+// configuration, and the objects it makes over the loaded maps. A null
+// object leaves the registry without it; the load goes on.
+class kxIPlaceEngine : public kxIPlaceEngineSetup {
+ public:
+  // The external place databases of the maps that name one.
+  virtual kxIRegistryDatabase* CreateExternalDatabases(const kxExternalDbPlan_t&, kxCMapCatalog&,
+                                                       uint8_t* /*scratch*/) {
+    return nullptr;
+  }
+  // The place search over the databases with no groups yet; the maps'
+  // phoneme settings come next (SetupPhonemes), then Complete.
+  virtual kxIRegistryDatabase* CreatePlaceSearch(kxIRegistryDatabase* /*databases*/) {
+    return nullptr;
+  }
+  // Takes the catalogue's groups; false destroys the place search.
+  virtual bool CompletePlaceSearch(kxIRegistryDatabase*, kxCMapCatalog&, uint8_t* /*scratch*/) {
+    return false;
+  }
+  // The place layer object over the map set's configuration.
+  virtual kxIRegistryDatabase* CreatePlaceLayer(const kxMapEntry_t*, uint16_t /*count*/,
+                                                uint8_t* /*scratch*/) {
+    return nullptr;
+  }
 };
 
 class kxCMapSetListener {
@@ -126,6 +167,25 @@ class kxCMapSet {
   kxForbiddenTypes* ForbiddenTypes() const { return m_pForbidden.get(); }
   const kxCMapScaleTables* ScaleTables() const { return m_pScaleTables.get(); }
   void SetPostLoadHook(kxIPostLoadHook* hook) { m_pPostLoadHook = hook; }
+  kxIPostLoadHook* PostLoadHook() const { return m_pPostLoadHook; }
+  // Installed before a load; null: the maps load without place databases.
+  void SetPlaceEngine(kxIPlaceEngine* engine) { m_pPlaceEngine = engine; }
+  kxIRegistryDatabase* PlaceSearch() const { return m_pPlaceSearch.get(); }
+  // Model and texture package of every layer (255 none); empty while no
+  // maps are loaded or a map's packages failed.
+  const std::vector<kx3DPackages_t>& PackageTable() const { return m_packages; }
+  // The 3D drawing's work area (published at load with fill level 0).
+  static constexpr uint32_t k3DWorkBytes = 304388;
+  uint8_t* Work3D() { return m_work3D.empty() ? nullptr : m_work3D.data(); }
+  uint32_t Work3DFill() const { return m_work3DFill; }
+  // The 3D level tables per layer (null while no maps are loaded).
+  const kxCMapScaleTableSet* Levels3D() const { return m_p3DLevels.get(); }
+  // The custom POI icons of a loaded map's POI group, from its POI file,
+  // kept with the map record; false without the place engine's icon
+  // services or a POI group.
+  bool ReadCustomIcons(ConfigFile* poiFile, kxMapInfo_t* info);
+  // State abbreviations and field converters of the place databases.
+  kxCFieldConverterTable* FieldConverters() { return &m_fieldConverters; }
   int32_t PostLoadAnswer() const { return m_hookAnswer; }
   bool HasGroupDatabase() const { return m_bGroupDatabase; }
 
@@ -190,6 +250,16 @@ class kxCMapSet {
   kxCChartProviderRegistry m_charts;
   void InstallBlockQuery(kxCLayerTable* table, const kxLayerInfo_t* layers, uint16_t count);
   kxIPostLoadHook* m_pPostLoadHook = nullptr;
+  kxIPlaceEngine* m_pPlaceEngine = nullptr;
+  kxCGroupAffixes m_groupAffixes;  // the catalogue's groups point at them
+  std::unique_ptr<kxIRegistryDatabase> m_pPlaceSearch;
+  std::vector<kx3DPackages_t> m_packages;
+  std::vector<uint8_t> m_work3D;
+  uint32_t m_work3DFill = 0;
+  std::unique_ptr<kxCMapScaleTableSet> m_p3DLevels;
+  kxCFieldConverterTable m_fieldConverters;
+  std::vector<std::unique_ptr<kxCCustomIcons>> m_customIcons;
+  void createPlaceDatabases(kxCMapInfoReader* reader);
   int32_t m_hookAnswer = 0;
   bool m_bGroupDatabase = false;
   void* m_progress = nullptr;
