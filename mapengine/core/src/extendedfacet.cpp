@@ -57,6 +57,29 @@ int32_t kxCCommonSubFacet::LoadFrom(const kxExtendedRecord_t& r) {
   return g_hook != nullptr ? g_hook->ConvertValue(this) : 1;
 }
 
+void kxCRoadSubFacet::Clear() {
+  m_Position[0] = m_Position[1] = 0;
+  std::memset(m_Words, 0, sizeof(m_Words));
+  std::memset(m_Block16, 0, sizeof(m_Block16));
+  std::memset(m_Block8, 0, sizeof(m_Block8));
+  m_nValue = 0;
+  m_Common.Clear();
+  m_bLoaded = 0;
+}
+
+int32_t kxCRoadSubFacet::LoadFrom(const kxExtendedRecord_t& r) {
+  Clear();
+  if (r.recordType != 17) return 0;
+  m_Position[0] = r.position17[0], m_Position[1] = r.position17[1];
+  std::memcpy(m_Words, r.words17, sizeof(m_Words));
+  std::memcpy(m_Block16, r.block16, sizeof(m_Block16));
+  std::memcpy(m_Block8, r.block8, sizeof(m_Block8));
+  m_nValue = r.value17;
+  m_Common.LoadFrom(r);
+  m_bLoaded = 1;
+  return 1;
+}
+
 void kxCSegmentSubFacet::Clear() {
   m_nCount = 0;
   m_Entries.clear();
@@ -134,6 +157,55 @@ int32_t kxCValues19SubFacet::LoadFrom(const kxExtendedRecord_t& r) {
   return 1;
 }
 
+void kxTextItemFlags(const char* text, uint32_t length, uint8_t flags[2]) {
+  flags[0] = text != nullptr && length > 1 && text[1] == 'Y';
+  flags[1] = text != nullptr && length > 2 && text[2] == 'Y';
+}
+
+namespace {
+
+// A record text is read only up to its terminator or 27 characters.
+uint8_t TextLength(const char* text) {
+  if (text == nullptr) return 0;
+  uint8_t n = 0;
+  while (n < kxCTextListSubFacet::kTextMax && text[n] != 0) ++n;
+  return n;
+}
+
+}  // namespace
+
+void kxCTextListSubFacet::Clear() {
+  m_Values[0] = m_Values[1] = 0;
+  m_ItemsA.clear();
+  m_ItemsB.clear();
+  m_Pairs.clear();
+  m_bLoaded = 0;
+}
+
+int32_t kxCTextListSubFacet::LoadFrom(const kxExtendedRecord_t& r) {
+  Clear();
+  if (r.recordType != 20) return 0;
+  if ((r.counts20[0] != 0 && r.itemsA == nullptr) || (r.counts20[1] != 0 && r.itemsB == nullptr) ||
+      (r.counts20[2] != 0 && r.pairs20 == nullptr))
+    return 0;
+  m_Values[0] = r.values20[0], m_Values[1] = r.values20[1];
+  for (uint8_t i = 0; i < r.counts20[0]; ++i) {
+    const kxTextItemInA_t& in = r.itemsA[i];
+    m_ItemsA.push_back({{in.bytes[0], in.bytes[1]}, {0, 0}, in.text, TextLength(in.text), {}});
+  }
+  for (uint8_t i = 0; i < r.counts20[1]; ++i) {
+    const kxTextItemInB_t& in = r.itemsB[i];
+    m_ItemsB.push_back({{in.values[0], in.values[1]}, {0, 0}, in.text, TextLength(in.text), {}});
+  }
+  m_Pairs.assign(r.pairs20, r.pairs20 + 2u * r.counts20[2]);
+  if (g_hook != nullptr && !g_hook->ParseTextFlags(this)) {
+    Clear();
+    return 0;
+  }
+  m_bLoaded = 1;
+  return 1;
+}
+
 void kxCValues21SubFacet::Clear() {
   m_Values[0] = m_Values[1] = 0;
   m_List.clear();
@@ -154,10 +226,11 @@ bool kxCExtendedFacet::ServesType(int32_t t) { return t == 13 || (t >= 17 && t <
 
 void kxCExtendedFacet::Clear() {
   m_Values19.Clear();
-  m_Common17.Clear();
+  m_Road.Clear();
   m_Segments.Clear();
   m_LineValues.Clear();
   m_LinePoints.Clear();
+  m_Texts.Clear();
   m_Values21.Clear();
   m_bLoaded = 0;
 }
@@ -175,9 +248,10 @@ int32_t kxCExtendedFacet::Load() {
 void kxCExtendedFacet::Attach(kxCFeature* owner, const uint8_t* state) {
   kxCFacet::Attach(owner, state);
   m_Values19.Attach(owner, state);
-  m_Common17.Attach(owner, state);
+  m_Road.Attach(owner, state);
   m_Segments.Attach(owner, state);
   m_LineValues.Attach(owner, state);
   m_LinePoints.Attach(owner, state);
+  m_Texts.Attach(owner, state);
   m_Values21.Attach(owner, state);
 }

@@ -1,6 +1,8 @@
 // The draw-layer list over the drawing preparation's pass log.
 #include "kx/mapview/draw_layers.h"
 
+#include "kx/mapview/draw_objects.h"
+
 int32_t kxCDrawLayerList::QueryLayers(const kxIntRect_t& visible, int32_t mode,
                                       const kxIntRect_t* shifted) {
   m_entries.clear();
@@ -26,4 +28,12 @@ kxIntRect_t kxCDrawLayerList::SwapClipRect(const kxIntRect_t& rect) {
   const kxIntRect_t previous = clip;
   clip = rect;
   return previous;
+}
+
+kxIDrawStyle* kxCDrawLayerList::GetLayerStyle(const kxDrawLayerEntry_t& entry) {
+  return m_pObjects != nullptr ? m_pObjects->LayerStyle(entry) : nullptr;
+}
+
+kxIDrawObject* kxCDrawLayerList::MakeDrawObject(const kxObjectRef& ref) {
+  return m_pObjects != nullptr ? m_pObjects->MakeDrawObject(ref) : nullptr;
 }

@@ -1,6 +1,8 @@
 // Layer access over the draw-layer list and the map catalogue.
 #include "kx/mapview/layer_access.h"
 
+#include <new>
+
 #include "kx/places/accessors.h"
 
 int32_t kxCLayerAccess::Prepare(const int32_t rect[4], int32_t mode, const int32_t* clip) {
@@ -69,4 +71,24 @@ bool kxCLayerAccess::ReadPlaceName(const kxPlaceRow_t& entry, char* buffer, uint
   kxCPlaceLayerAccessor* accessor = m_pPlaces->GetAccessor(entry.layer);
   return accessor != nullptr &&
          accessor->ReadFieldAt(static_cast<uint32_t>(entry.row), 0, buffer, size);
+}
+
+kxCLayerStyle* kxCLayerAccess::GetLayerStyle(const kxDrawLayerEntry_t* layer) {
+  kxIDrawStyle* style =
+      m_pList != nullptr && layer != nullptr ? m_pList->GetLayerStyle(*layer) : nullptr;
+  if (style == nullptr) return nullptr;
+  m_Style.Bind(style);
+  return &m_Style;
+}
+
+kxCLabelItem* kxCLayerAccess::CreateLabelItem(const kxObjectRef& ref) {
+  kxIDrawObject* object = m_pList != nullptr ? m_pList->MakeDrawObject(ref) : nullptr;
+  if (object == nullptr) return nullptr;
+  auto* item = new (std::nothrow) kxCLabelItem;
+  if (item == nullptr) {
+    delete object;
+    return nullptr;
+  }
+  item->Bind(object, true);
+  return item;
 }

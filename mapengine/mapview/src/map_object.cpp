@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kx/core/extendedfacet.h"
+#include "kx/core/placereffacet.h"
 #include "kx/places/placelink.h"
 
 int32_t kxDisplayTypeOf(uint8_t recordType, uint16_t a) {
@@ -33,6 +34,11 @@ kxCPlaceLinkFacet* kxCMapObjectItem::Link() const {
 }
 
 const char* kxCMapObjectItem::GetName() const {
+  // A text object's name is the place entry its place reference names.
+  if (GetRecordType() == 15) {
+    auto* ref = dynamic_cast<kxCPlaceRefFacet*>(m_pFeature->GetPlaceRefFacet());
+    return ref != nullptr ? ref->GetName() : nullptr;
+  }
   kxCPlaceLinkFacet* link = Link();
   return link != nullptr ? link->GetName() : nullptr;
 }

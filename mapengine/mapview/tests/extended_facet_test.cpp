@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "kx/core/extendedfacet.h"
@@ -20,7 +21,14 @@ struct Hook : kxIAttributeHook {
     f->m_fKilometres = f->m_nRaw / 1000.0;
     return ok;
   }
-  int32_t ParseTextFlags(kxCFacet*) override { return ok; }
+  int32_t ParseTextFlags(kxCTextListSubFacet* f) override {
+    for (auto& item : f->m_ItemsA) {
+      kxTextItemFlags(item.text, item.textLength, item.flags);
+      item.parsed.assign(item.text, item.textLength);
+    }
+    for (auto& item : f->m_ItemsB) kxTextItemFlags(item.text, item.textLength, item.flags);
+    return ok;
+  }
   int32_t ParseLineValues(kxCLineValueSubFacet* f) override {
     f->m_Values.assign(f->m_pCode, f->m_pCode + f->m_nCodeLength);
     return ok;
@@ -118,6 +126,106 @@ TEST(ExtendedFacet, RecordTypesAndPlainCopies) {
   EXPECT_FALSE(v21.LoadFrom(r));
   kxCExtendedFacet unbound;
   EXPECT_FALSE(unbound.Load());
+}
+
+TEST(ExtendedFacet, RoadRecordsCopyTheirFieldsOverTheCommonPart) {
+  kxExtendedRecord_t r;
+  r.recordType = 17;
+  r.position17[0] = -7, r.position17[1] = 9;
+  r.words17[2] = 0xBEEF;
+  r.block16[15] = 0x16;
+  r.block8[7] = 0x08;
+  r.value17 = 77;
+  r.raw = 1500;
+  r.block32[31] = 0x32;
+  kxCRoadSubFacet road;
+  ASSERT_TRUE(road.LoadFrom(r));
+  EXPECT_TRUE(road.IsLoaded());
+  EXPECT_EQ(-7, road.m_Position[0]);
+  EXPECT_EQ(9, road.m_Position[1]);
+  EXPECT_EQ(0xBEEF, road.m_Words[2]);
+  EXPECT_EQ(0x16, road.m_Block16[15]);
+  EXPECT_EQ(0x08, road.m_Block8[7]);
+  EXPECT_EQ(77, road.m_nValue);
+  EXPECT_EQ(0x32, road.m_Common.m_Block[31]);
+  EXPECT_DOUBLE_EQ(-1.0, road.m_Common.m_fKilometres);  // no hook
+  {
+    Hook hook;
+    HookScope scope(&hook);
+    ASSERT_TRUE(road.LoadFrom(r));
+    EXPECT_DOUBLE_EQ(1.5, road.m_Common.m_fKilometres);
+  }
+  r.recordType = 18;
+  EXPECT_FALSE(road.LoadFrom(r));
+  EXPECT_EQ(0, road.m_nValue);
+  EXPECT_FALSE(road.m_Common.IsLoaded());
+}
+
+TEST(ExtendedFacet, TextListsCopyItemsAndTheHookSetsFlagsFromTheText) {
+  // The first text fills all 27 characters with no terminator after them.
+  const char full[28] = "AYYxxxxxxxxxxxxxxxxxxxxxxxZ";
+  char unterminated[27];
+  std::memcpy(unterminated, full, 27);
+  const kxTextItemInA_t a[2] = {{{1, 2}, unterminated}, {{3, 4}, "NY"}};
+  const kxTextItemInB_t b[1] = {{{10, 20}, "xNY"}};
+  const int32_t pairs[4] = {1, 2, 3, 4};
+  kxExtendedRecord_t r;
+  r.recordType = 20;
+  r.values20[1] = 5;
+  r.counts20[0] = 2, r.counts20[1] = 1, r.counts20[2] = 2;
+  r.itemsA = a;
+  r.itemsB = b;
+  r.pairs20 = pairs;
+  kxCTextListSubFacet texts;
+  // Without a hook: copied, flags clear.
+  ASSERT_TRUE(texts.LoadFrom(r));
+  ASSERT_EQ(2u, texts.m_ItemsA.size());
+  EXPECT_EQ(27, texts.m_ItemsA[0].textLength);
+  EXPECT_EQ(0, texts.m_ItemsA[0].flags[0]);
+  EXPECT_EQ((std::vector<int32_t>{1, 2, 3, 4}), texts.m_Pairs);
+  EXPECT_EQ(5, texts.m_Values[1]);
+
+  Hook hook;
+  HookScope scope(&hook);
+  ASSERT_TRUE(texts.LoadFrom(r));
+  struct Row {
+    uint8_t f0, f1;
+  } want[] = {{1, 1}, {1, 0}};
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(want[i].f0, texts.m_ItemsA[i].flags[0]) << i;
+    EXPECT_EQ(want[i].f1, texts.m_ItemsA[i].flags[1]) << i;
+  }
+  EXPECT_EQ(std::string(full, 27), texts.m_ItemsA[0].parsed);
+  EXPECT_EQ(20, texts.m_ItemsB[0].values[1]);
+  EXPECT_EQ(0, texts.m_ItemsB[0].flags[0]);
+  EXPECT_EQ(1, texts.m_ItemsB[0].flags[1]);
+  // A failing hook fails the load and keeps nothing.
+  hook.ok = false;
+  EXPECT_FALSE(texts.LoadFrom(r));
+  EXPECT_TRUE(texts.m_ItemsA.empty());
+  EXPECT_FALSE(texts.IsLoaded());
+  // Counts without their items are refused.
+  hook.ok = true;
+  r.itemsB = nullptr;
+  EXPECT_FALSE(texts.LoadFrom(r));
+}
+
+TEST(ExtendedFacet, ClearEmptiesEverySubFacet) {
+  kxCExtendedFacet f;
+  kxExtendedRecord_t r;
+  r.recordType = 17;
+  r.value17 = 3;
+  ASSERT_TRUE(f.m_Road.LoadFrom(r));
+  r.recordType = 20;
+  const int32_t pairs[2] = {1, 2};
+  r.counts20[2] = 1;
+  r.pairs20 = pairs;
+  ASSERT_TRUE(f.m_Texts.LoadFrom(r));
+  f.Clear();
+  EXPECT_FALSE(f.m_Road.IsLoaded());
+  EXPECT_EQ(0, f.m_Road.m_nValue);
+  EXPECT_FALSE(f.m_Texts.IsLoaded());
+  EXPECT_TRUE(f.m_Texts.m_Pairs.empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "kx/core/feature.h"
@@ -14,6 +15,7 @@ class kxCSegmentSubFacet;
 class kxCCommonSubFacet;
 class kxCLineValueSubFacet;
 class kxCLinePointSubFacet;
+class kxCTextListSubFacet;
 
 // The attribute hook; each operation answers nonzero on success.
 class kxIAttributeHook {
@@ -21,12 +23,23 @@ class kxIAttributeHook {
   virtual ~kxIAttributeHook() = default;
   virtual int32_t ConvertSegments(kxCSegmentSubFacet* facet) = 0;      // type 18
   virtual int32_t ConvertValue(kxCCommonSubFacet* facet) = 0;          // types 17 and 18
-  virtual int32_t ParseTextFlags(kxCFacet* facet) = 0;                 // type 20
+  virtual int32_t ParseTextFlags(kxCTextListSubFacet* facet) = 0;      // type 20
   virtual int32_t ParseLineValues(kxCLineValueSubFacet* facet) = 0;    // type 13
   virtual int32_t ConvertLinePoints(kxCLinePointSubFacet* facet) = 0;  // type 13
 };
 void kxSetAttributeHook(kxIAttributeHook* hook);
 kxIAttributeHook* kxGetAttributeHook();
+
+// Type 20 items as the record holds them; texts are at most 27 characters
+// and need not be terminated within the record.
+struct kxTextItemInA_t {
+  uint8_t bytes[2];
+  const char* text;
+};
+struct kxTextItemInB_t {
+  int32_t values[2];
+  const char* text;
+};
 
 // The raw values of a decoded record of types 13 and 17 to 21, as the
 // record decoders hand them over.
@@ -37,11 +50,24 @@ struct kxExtendedRecord_t {
   uint8_t block32[32] = {};
   int32_t pair[2] = {};
   uint8_t bytes[2] = {};
+  // Type 17.
+  int32_t position17[2] = {};
+  uint16_t words17[3] = {};
+  uint8_t block16[16] = {};
+  uint8_t block8[8] = {};
+  int32_t value17 = 0;
   // Type 18: the segment count and its count - 1 eight-byte entries.
   uint16_t segmentCount = 0;
   const uint8_t* segments = nullptr;
   // Type 19: thirteen values in record order (the ninth is 16-bit).
   int32_t values19[13] = {};
+  // Type 20: two values, then counts[0] items A, counts[1] items B and
+  // counts[2] pairs of values.
+  int32_t values20[2] = {};
+  uint8_t counts20[3] = {};
+  const kxTextItemInA_t* itemsA = nullptr;
+  const kxTextItemInB_t* itemsB = nullptr;
+  const int32_t* pairs20 = nullptr;  // 2 * counts[2] values
   // Type 21: two values and a count of 16-bit values.
   int32_t values21[2] = {};
   uint8_t count21 = 0;
@@ -79,6 +105,24 @@ class kxCCommonSubFacet : public kxCExtendedSubFacet {
   int32_t m_Pair[2] = {};
   uint8_t m_Bytes[2] = {};
   double m_fKilometres = -1.0;
+};
+
+// Type 17: position, three words, two blocks and a value over the common part.
+class kxCRoadSubFacet : public kxCExtendedSubFacet {
+ public:
+  kxCRoadSubFacet() : kxCExtendedSubFacet(17), m_Common(17) {}
+  void Clear() override;
+  int32_t LoadFrom(const kxExtendedRecord_t& r) override;
+  void Attach(kxCFeature* owner, const uint8_t* state) override {
+    kxCFacet::Attach(owner, state);
+    m_Common.Attach(owner, state);
+  }
+  int32_t m_Position[2] = {};
+  uint16_t m_Words[3] = {};
+  uint8_t m_Block16[16] = {};
+  uint8_t m_Block8[8] = {};
+  int32_t m_nValue = 0;
+  kxCCommonSubFacet m_Common;
 };
 
 class kxCSegmentSubFacet : public kxCExtendedSubFacet {
@@ -124,6 +168,37 @@ class kxCValues19SubFacet : public kxCExtendedSubFacet {
   int32_t m_Values[13] = {};
 };
 
+// Type 20: texts with flags. The hook sets each item's flags (see
+// kxTextItemFlags) and its parsed text; without a hook the items load with
+// their flags clear and no parsed text.
+class kxCTextListSubFacet : public kxCExtendedSubFacet {
+ public:
+  static constexpr uint32_t kTextMax = 27;
+  struct ItemA {
+    uint8_t bytes[2];
+    uint8_t flags[2];
+    const char* text;  // in the record
+    uint8_t textLength;
+    std::string parsed;
+  };
+  struct ItemB {
+    int32_t values[2];
+    uint8_t flags[2];
+    const char* text;
+    uint8_t textLength;
+    std::string parsed;
+  };
+  kxCTextListSubFacet() : kxCExtendedSubFacet(20) {}
+  void Clear() override;
+  int32_t LoadFrom(const kxExtendedRecord_t& r) override;
+  int32_t m_Values[2] = {};
+  std::vector<ItemA> m_ItemsA;
+  std::vector<ItemB> m_ItemsB;
+  std::vector<int32_t> m_Pairs;  // two values a pair
+};
+// The two flags of a type 20 text: its second and third characters are "Y".
+void kxTextItemFlags(const char* text, uint32_t length, uint8_t flags[2]);
+
 class kxCValues21SubFacet : public kxCExtendedSubFacet {
  public:
   kxCValues21SubFacet() : kxCExtendedSubFacet(21) {}
@@ -142,9 +217,10 @@ class kxCExtendedFacet : public kxCFacet {
   static bool ServesType(int32_t recordType);
 
   kxCValues19SubFacet m_Values19;
-  kxCCommonSubFacet m_Common17{17};
+  kxCRoadSubFacet m_Road;
   kxCSegmentSubFacet m_Segments;
   kxCLineValueSubFacet m_LineValues;
   kxCLinePointSubFacet m_LinePoints;
+  kxCTextListSubFacet m_Texts;
   kxCValues21SubFacet m_Values21;
 };

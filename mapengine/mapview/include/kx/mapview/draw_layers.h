@@ -18,6 +18,11 @@ struct kxDrawLayerEntry_t {
   int16_t layer;  // map index or layer position; -1 for the opening and closing steps
 };
 
+struct kxObjectRef;
+class kxIDrawObjectSource;
+class kxIDrawStyle;
+class kxIDrawObject;
+
 class kxCDrawLayerList {
  public:
   explicit kxCDrawLayerList(kxCDrawPreparation* preparation) : m_pPrep(preparation) {}
@@ -30,8 +35,15 @@ class kxCDrawLayerList {
   // The preparation's clip rectangle (all zeros: the drawn rectangle);
   // answers the previous one.
   kxIntRect_t SwapClipRect(const kxIntRect_t& rect);
+  // The view engine's style objects and draw objects (not owned; null:
+  // layers have no style and objects no draw object).
+  void SetObjectSource(kxIDrawObjectSource* source) { m_pObjects = source; }
+  kxIDrawStyle* GetLayerStyle(const kxDrawLayerEntry_t& entry);
+  // A new draw object the caller owns, or null.
+  kxIDrawObject* MakeDrawObject(const kxObjectRef& ref);
 
  private:
+  kxIDrawObjectSource* m_pObjects = nullptr;
   kxCDrawPreparation* m_pPrep;
   std::vector<kxDrawLayerEntry_t> m_entries;
   kxIntRect_t m_clip{};  // kept without a preparation

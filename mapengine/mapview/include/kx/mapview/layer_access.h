@@ -9,6 +9,7 @@
 
 #include "kx/catalog/catalog.h"
 #include "kx/mapview/draw_layers.h"
+#include "kx/mapview/draw_objects.h"
 #include "kx/mapview/style_table.h"
 
 struct kxLayerDescription_t {
@@ -59,10 +60,17 @@ class kxCLayerAccess {
   // The name of a row through the layer's place accessor; false without
   // one or when the row cannot be read.
   bool ReadPlaceName(const kxPlaceRow_t& entry, char* buffer, uint32_t size) const;
+  // The layer's style object bound into the access's layer style; null
+  // when the layer has none.
+  kxCLayerStyle* GetLayerStyle(const kxDrawLayerEntry_t* layer);
+  // A new label item (the caller's) owning the view engine's draw object of
+  // the reference; null without a draw object or memory.
+  kxCLabelItem* CreateLabelItem(const kxObjectRef& ref);
 
  private:
   kxCDrawLayerList* m_pList;
   kxCMapCatalog* m_pCatalog;
   kxCPlaceLayerList* m_pPlaces = nullptr;
   kxIntRect_t m_clip{};  // kept without a list
+  kxCLayerStyle m_Style;
 };
