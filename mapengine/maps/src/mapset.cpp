@@ -2,7 +2,6 @@
 // handles, listeners and the least loading state.
 #include "kx/maps/mapset.h"
 
-
 #include "kx/names/affixes.h"
 
 #include <new>
