@@ -278,7 +278,7 @@ namespace {
 // The built-in state abbreviations, ids 1 to 74: ids 1 to 56 are the
 // numeric state codes of FIPS 5-2 (codes it leaves unassigned stay empty),
 // then territories and European countries.
-const char* const kBuiltInAbbreviations[74] = {
+const char* const kBuiltInAbbreviations[kxBuiltInAbbreviationCount] = {
     "AL",  "AK",  "",   "AZ", "AR", "CA",  "",   "CO",  "CT", "DE", "DC",  "FL", "GA", "",   "HI",
     "ID",  "IL",  "IN", "IA", "KS", "KY",  "LA", "ME",  "MD", "MA", "MI",  "MN", "MS", "MO", "MT",
     "NE",  "NV",  "NH", "NJ", "NM", "NY",  "NC", "ND",  "OH", "OK", "OR",  "PA", "",   "RI", "SC",
@@ -289,6 +289,12 @@ const char* const kBuiltInAbbreviations[74] = {
 const char* const kUsRun = "CO CT DE DC FL GA HI";
 
 }  // namespace
+
+const char* const* kxBuiltInAbbreviations() { return kBuiltInAbbreviations; }
+
+bool kxHoldsBuiltInAbbreviationRun(const char* text) {
+  return text != nullptr && std::strstr(text, kUsRun) != nullptr;
+}
 
 kxAbbreviationList* kxAbbreviationListCreate(const char* text, int32_t first, int32_t last) {
   auto* list = new (std::nothrow) kxAbbreviationList;

@@ -1,33 +1,21 @@
-// State abbreviation table; the built-in ids 1..56 sit at their FIPS 5-2
-// codes, the codes FIPS leaves unassigned below 57 stay empty.
+// State abbreviation table: a configured list, or the map configuration's
+// built-in table.
 #include "kx/places/stateabbrev.h"
 
 #include <cstdlib>
 #include <cstring>
 
-namespace {
-
-const char* const kBuiltIn[74] = {
-    "AL",  "AK",  "",   "AZ", "AR", "CA",  "",   "CO",  "CT", "DE", "DC",  "FL", "GA", "",   "HI",
-    "ID",  "IL",  "IN", "IA", "KS", "KY",  "LA", "ME",  "MD", "MA", "MI",  "MN", "MS", "MO", "MT",
-    "NE",  "NV",  "NH", "NJ", "NM", "NY",  "NC", "ND",  "OH", "OK", "OR",  "PA", "",   "RI", "SC",
-    "SD",  "TN",  "TX", "UT", "VT", "VA",  "",   "WA",  "WV", "WI", "WY",  "",   "",   "",   "AS",
-    "AUT", "BEL", "SZ", "UK", "IR", "FRA", "GM", "ITA", "SP", "PO", "LUX", "NL", "SW", "DNK"};
-
-// A configured list holding this sequence stands for the built-in table.
-const char* const kUsSequence = "CO CT DE DC FL GA HI";
-
-}  // namespace
+#include "kx/mapconfig/valuelists.h"
 
 kxStateAbbreviations::kxStateAbbreviations(const char* list, int32_t first, int32_t last) {
   int64_t span = int64_t{last} - int64_t{first} + 1;
   // The span is bounded: one id per token of the list at most matters, and a
   // huge range from a damaged configuration must not allocate gigabytes.
-  if (!list || !*list || std::strstr(list, kUsSequence) || span <= 0 || span > 65536) {
+  if (!list || !*list || kxHoldsBuiltInAbbreviationRun(list) || span <= 0 || span > 65536) {
     m_builtIn = true;
     m_first = 1;
-    m_last = 74;
-    m_names.assign(kBuiltIn, kBuiltIn + 74);
+    m_last = kxBuiltInAbbreviationCount;
+    m_names.assign(kxBuiltInAbbreviations(), kxBuiltInAbbreviations() + kxBuiltInAbbreviationCount);
     return;
   }
   m_first = first;

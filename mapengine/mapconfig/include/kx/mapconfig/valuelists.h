@@ -35,6 +35,13 @@ struct kxAbbreviationList {
   std::vector<std::string> names;
   bool builtIn = false;
 };
+// The built-in state abbreviations, ids 1 to 74 (empty where unassigned).
+constexpr int32_t kxBuiltInAbbreviationCount = 74;
+const char* const* kxBuiltInAbbreviations();
+// True when a configured list holds the built-in US run, which stands for
+// the built-in table.
+bool kxHoldsBuiltInAbbreviationRun(const char* text);
+
 // The list of ids first..last from a text of blank-separated abbreviations
 // (a token starting with '"' is an empty one, missing ones are empty); the
 // built-in table of ids 1 to 74 for an empty text, an empty or huge range,
