@@ -378,6 +378,7 @@ int ovnCServer::Close() {
   m_Thread.Terminate();
   for (;;) {
     ovnCPeer* peer;
+    bool claimed;
     {
       ovnCLockGuard g(m_PeerLock);
       peer = m_pPeers;
@@ -385,8 +386,11 @@ int ovnCServer::Close() {
       m_pPeers = peer->m_pNext;
       peer->m_pNext = nullptr;
       peer->SetServer(nullptr);
+      // Claimed while still listed: a peer tearing itself down leaves the
+      // list before it deletes itself, so it is alive here and not after.
+      claimed = peer->ClaimForClose();
     }
-    if (!peer->ClaimForClose()) continue;  // its thread deletes it
+    if (!claimed) continue;  // its thread deletes it
     ovnCStream* owner = peer->GetOwner();
     if (owner) {
       owner->Shutdown();  // the peer's thread ends before its stream goes
