@@ -23,9 +23,9 @@ constexpr int kEpochs = 20000;
 std::string Sentence(const char* body) {
   unsigned x = 0;
   for (const char* p = body; *p; ++p) x ^= static_cast<unsigned char>(*p);
-  char out[128];
-  std::snprintf(out, sizeof out, "$%s*%02X\r\n", body, x);
-  return out;
+  char sum[3];
+  std::snprintf(sum, sizeof sum, "%02X", x & 0xFFu);
+  return std::string("$") + body + "*" + sum + "\r\n";
 }
 
 std::string Stream() {

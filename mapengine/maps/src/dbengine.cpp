@@ -1,6 +1,7 @@
 // The map engine instance; see kx/maps/dbengine.h.
 #include "kx/maps/dbengine.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -40,7 +41,8 @@ class CatalogueView : public kxIMapSetView {
       kxMapCatalogRecord& r = m_records[i];
       std::memset(&r, 0, sizeof r);
       const char* name = m->mapName[0] ? m->mapName : m->fileName.c_str();
-      std::strncpy(r.name, name, sizeof r.name - 1);
+      // Cut to the record's field; the memset above keeps it terminated.
+      std::memcpy(r.name, name, std::min(std::strlen(name), sizeof r.name - 1));
       r.layerCount = m->layerCount;
       r.firstIndex = m->firstLayer;
       r.kind = m->mapKind;
