@@ -3,10 +3,10 @@
 // demo town written into the receiver's pty unpaced, each timed from its
 // sentences written to its frame's PNG written (the engine's UART thread,
 // decoder and publications, nav info, the view drawn, the PNG encoded),
-// against the map renderer's own full redraw of the same 60 views. The
-// counters give the medians over the fixes (the full redraws: median of
-// five rounds of the 60 views) and the ratio latency/redraw. The engine
-// starts once per process, so the run is one round.
+// against the map renderer's own full redraw of the same 60 views in the
+// same run (the frames' drawer). The counters give the medians over the
+// fixes and the ratio latency/redraw. The engine starts once per process,
+// so the run is one round.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -44,19 +44,9 @@ void BM_FixToFrameAgainstFullRedraw(benchmark::State& state) {
       if (!f.frame.empty()) latencies.push_back(f.latencyMs);
     latency = Median(latencies);
 
-    std::unique_ptr<trekdemo::IViewDrawer> drawer = trekdemo::MakeTownDrawer(trekdemo::DemoTown());
-    std::vector<uint16_t> pixels;
-    std::vector<double> rounds;
-    for (int r = 0; r < 5; ++r) {
-      std::vector<double> each;
-      for (const trekdemo::FixRecord& f : report.fixes) {
-        if (f.frame.empty()) continue;
-        const trekdemo::ViewTransform view(f.at, f.heading, o.zoom);
-        each.push_back(1000.0 * Seconds([&] { drawer->Draw(view, &pixels); }));
-      }
-      rounds.push_back(Median(each));
-    }
-    redraw = Median(rounds);
+    // The reference: the same run's full redraws of the same views by the
+    // drawer that made the frames (the loaded map set's engine view).
+    redraw = report.medianDrawMs;
   }
   std::error_code ec;
   fs::remove_all(dir, ec);
