@@ -53,43 +53,18 @@ struct NameParts {
 
 bool IsControl(char c) { return static_cast<uint8_t>(c) < 0x20; }
 
-std::string PartAfter(const std::string& raw, char control) {
-  const size_t at = raw.find(control);
-  if (at == std::string::npos) return std::string();
-  size_t end = at + 1;
-  while (end < raw.size() && !IsControl(raw[end])) ++end;
-  return raw.substr(at + 1, end - at - 1);
-}
-
 NameParts Split(const std::string& raw) {
   NameParts p;
   if (raw.empty() || static_cast<uint8_t>(raw[0]) == 0xA0) return p;
   size_t head = 0;
   while (head < raw.size() && !IsControl(raw[head])) ++head;
   p.base = raw.substr(0, head);
-  const std::string front = PartAfter(raw, 0x03);
+  const std::string front = kxRawNamePart(raw, 0x03);
   if (!front.empty()) p.base = p.base.empty() ? front : front + " " + p.base;
-  p.prefix = PartAfter(raw, 0x10);
-  p.suffix = PartAfter(raw, 0x11);
-  p.type = PartAfter(raw, 0x09);
+  p.prefix = kxRawNamePart(raw, 0x10);
+  p.suffix = kxRawNamePart(raw, 0x11);
+  p.type = kxRawNamePart(raw, 0x09);
   return p;
-}
-
-// The cursor rule of the engine's lists: 0 current, 1 next, 2 previous,
-// 3 first, 4 last; false past either end (the position stays).
-bool Move(int32_t* at, int32_t count, int32_t cursor) {
-  int32_t c = *at;
-  switch (cursor) {
-    case 0: break;
-    case 1: ++c; break;
-    case 2: --c; break;
-    case 3: c = 0; break;
-    case 4: c = count - 1; break;
-    default: return false;
-  }
-  if (c < 0 || c >= count) return false;
-  *at = c;
-  return true;
 }
 
 // A database's collation as the place-name code folds and compares with it.
@@ -187,7 +162,7 @@ class EngineNameIndex : public kxCDbNameIndex {
   }
   int32_t Next(int32_t cursor, int32_t* roadId, int32_t* area) override {
     if (roadId == nullptr || area == nullptr) return kNoArgument;
-    if (!Move(&m_at, static_cast<int32_t>(m_entries.size()), cursor)) return kEnd;
+    if (!kxPlaceListMove(&m_at, static_cast<int32_t>(m_entries.size()), cursor)) return kEnd;
     *roadId = *area = m_entries[m_at].id;
     return 0;
   }
@@ -289,7 +264,8 @@ class EngineBrowser : public kxCDbNameBrowser {
   }
   int32_t Next(int32_t cursor, int32_t ids[2], char* rawName) override {
     // The browser reads the next result for every code but 0.
-    if (!Move(&m_at, static_cast<int32_t>(m_rows.size()), cursor == 0 ? 0 : 1)) return kEnd;
+    if (!kxPlaceListMove(&m_at, static_cast<int32_t>(m_rows.size()), cursor == 0 ? 0 : 1))
+      return kEnd;
     std::string raw;
     if (!m_db->ReadName(m_rows[m_at], &raw)) return kNotReady;
     if (ids != nullptr) ids[0] = ids[1] = m_rows[m_at];
@@ -356,7 +332,7 @@ class EngineWordSearch : public kxCDbWordSearch {
   int32_t Next(int32_t cursor, kxWordResult_t* result) override {
     if (!IsReady() || cursor == 2) return kWrongMode;  // it cannot go back
     if (result == nullptr) return kNoArgument;
-    if (!Move(&m_at, static_cast<int32_t>(m_rows.size()), cursor)) return kEnd;
+    if (!kxPlaceListMove(&m_at, static_cast<int32_t>(m_rows.size()), cursor)) return kEnd;
     result->area = result->rawName = result->id = m_rows[m_at];
     return 0;
   }
@@ -626,4 +602,27 @@ kxIPlaceSearchFactory* kxGetPlaceSearchFactory(kxCDbInterface* itf) {
       !handle->MapSet()->IsLoaded())
     return nullptr;
   return dynamic_cast<EnginePlaces*>(services->Ensure(kxCDbServices::kServiceA, &MakeEnginePlaces));
+}
+
+bool kxPlaceListMove(int32_t* at, int32_t count, int32_t cursor) {
+  int32_t c = *at;
+  switch (cursor) {
+    case 0: break;
+    case 1: ++c; break;
+    case 2: --c; break;
+    case 3: c = 0; break;
+    case 4: c = count - 1; break;
+    default: return false;
+  }
+  if (c < 0 || c >= count) return false;
+  *at = c;
+  return true;
+}
+
+std::string kxRawNamePart(const std::string& raw, char control) {
+  const size_t at = raw.find(control);
+  if (at == std::string::npos) return std::string();
+  size_t end = at + 1;
+  while (end < raw.size() && static_cast<uint8_t>(raw[end]) >= 0x20) ++end;
+  return raw.substr(at + 1, end - at - 1);
 }

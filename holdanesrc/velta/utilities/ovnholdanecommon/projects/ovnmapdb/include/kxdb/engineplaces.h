@@ -13,6 +13,9 @@
 // searches for them answer 0x80040003.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "kxdb/placenames.h"
 
 class kxCDbInterface;
@@ -20,3 +23,10 @@ class kxCDbInterface;
 // The interface object's own place search factory, else the engine's one
 // over its loaded maps; null without an interface or a service set.
 kxIPlaceSearchFactory* kxGetPlaceSearchFactory(kxCDbInterface* itf);
+
+// The cursor rule of the engine's place lists: 0 current, 1 next, 2
+// previous, 3 first, 4 last; false past either end (the position stays).
+bool kxPlaceListMove(int32_t* at, int32_t count, int32_t cursor);
+// The part of a raw stored name after a control byte, up to the next
+// control byte; empty when the name has no such part.
+std::string kxRawNamePart(const std::string& raw, char control);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "kx/maps/dbengine.h"
+#include "kxdb/engineplaces.h"
 #include "ovntest/fakemapdb.h"
 
 namespace ovntest {
@@ -30,32 +31,6 @@ std::string Head(const std::string& raw) {
   size_t i = 0;
   while (i < raw.size() && static_cast<uint8_t>(raw[i]) >= 0x20) ++i;
   return raw.substr(0, i);
-}
-
-// The part of a raw name after a control byte, up to the next one.
-std::string Part(const std::string& raw, char control) {
-  const size_t at = raw.find(control);
-  if (at == std::string::npos) return "";
-  size_t end = at + 1;
-  while (end < raw.size() && static_cast<uint8_t>(raw[end]) >= 0x20) ++end;
-  return raw.substr(at + 1, end - at - 1);
-}
-
-// The cursor rule of the engine's lists: 0 current, 1 next, 2 previous,
-// 3 first, 4 last; false past either end.
-bool Move(int32_t* at, int32_t count, int32_t cursor) {
-  int32_t c = *at;
-  switch (cursor) {
-    case 0: break;
-    case 1: ++c; break;
-    case 2: --c; break;
-    case 3: c = 0; break;
-    case 4: c = count - 1; break;
-    default: return false;
-  }
-  if (c < 0 || c >= count) return false;
-  *at = c;
-  return true;
 }
 
 class CharCollation : public kxICharCollation {
@@ -90,8 +65,9 @@ class FakeBrowser : public kxCDbNameBrowser {
     if (it == m_db->m_AreaNames.end()) return static_cast<int32_t>(KX_SEARCH_NOT_READY);
     for (const FakeAreaName& n : it->second) {
       if (!StartsWith(Head(n.raw), parts[3])) continue;
-      if (parts[0][0] != 0 && strcasecmp(Part(n.raw, 0x10).c_str(), parts[0]) != 0) continue;
-      if (parts[2][0] != 0 && !StartsWith(Part(n.raw, 0x09), parts[2])) continue;
+      if (parts[0][0] != 0 && strcasecmp(kxRawNamePart(n.raw, 0x10).c_str(), parts[0]) != 0)
+        continue;
+      if (parts[2][0] != 0 && !StartsWith(kxRawNamePart(n.raw, 0x09), parts[2])) continue;
       m_results.push_back(&n);
     }
     return 0;
@@ -111,7 +87,8 @@ class FakeBrowser : public kxCDbNameBrowser {
   }
   int32_t Next(int32_t cursor, int32_t ids[2], char* rawName) override {
     // The browser reads the next result for every code but 0.
-    if (!Move(&m_at, static_cast<int32_t>(m_results.size()), cursor == 0 ? 0 : 1)) return 1;
+    if (!kxPlaceListMove(&m_at, static_cast<int32_t>(m_results.size()), cursor == 0 ? 0 : 1))
+      return 1;
     ids[0] = m_results[m_at]->ids[0];
     ids[1] = m_results[m_at]->ids[1];
     Copy(rawName, m_results[m_at]->raw);
@@ -167,7 +144,7 @@ class FakeIndex : public kxCDbNameIndex {
     return 0;
   }
   int32_t Next(int32_t cursor, int32_t* roadId, int32_t* area) override {
-    if (!Move(&m_at, static_cast<int32_t>(m_results.size()), cursor))
+    if (!kxPlaceListMove(&m_at, static_cast<int32_t>(m_results.size()), cursor))
       return static_cast<int32_t>(KX_SEARCH_END);
     *roadId = m_results[m_at]->roadId;
     *area = m_results[m_at]->area;
@@ -265,7 +242,7 @@ class FakeWordSearch : public kxCDbWordSearch {
   }
   int32_t Next(int32_t cursor, kxWordResult_t* result) override {
     m_db->m_WordCursors.push_back(cursor);
-    if (!Move(&m_at, static_cast<int32_t>(m_results.size()), cursor)) return 1;
+    if (!kxPlaceListMove(&m_at, static_cast<int32_t>(m_results.size()), cursor)) return 1;
     const FakeWord& w = m_db->m_Words[m_results[m_at]];
     result->area = w.area;
     result->rawName = m_results[m_at];
@@ -358,7 +335,7 @@ class FakeGroups : public kxCDbSearch {
   }
   int32_t GetCount() override { return static_cast<int32_t>(m_results.size()); }
   int32_t Next(int32_t cursor, kxSearchResult_t* result, int32_t* databaseIndex) override {
-    if (!Move(&m_at, static_cast<int32_t>(m_results.size()), cursor))
+    if (!kxPlaceListMove(&m_at, static_cast<int32_t>(m_results.size()), cursor))
       return static_cast<int32_t>(KX_SEARCH_END);
     *databaseIndex = 0;
     return GetResultById(0, m_results[m_at], result);
