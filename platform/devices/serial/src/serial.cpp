@@ -17,6 +17,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -360,10 +361,15 @@ BOOL ReadPort(HANDLE h, void* buffer, DWORD length, DWORD* done, bool& handled) 
     }
     const int64_t now = NowMs();
     if (total && now - start >= static_cast<int64_t>(total)) break;
-    if (got && to.ReadIntervalTimeout && to.ReadIntervalTimeout != MAXDWORD &&
-        now - lastByte >= static_cast<int64_t>(to.ReadIntervalTimeout))
-      break;
-    WaitSlice(*p, kSliceMs);
+    const bool interval = got && to.ReadIntervalTimeout && to.ReadIntervalTimeout != MAXDWORD;
+    if (interval && now - lastByte >= static_cast<int64_t>(to.ReadIntervalTimeout)) break;
+    // Wake at whichever time-out comes first, not a whole slice later: a
+    // reader with a short interval gets its line as soon as the line ends.
+    int64_t wait = kSliceMs;
+    if (total) wait = std::min<int64_t>(wait, start + static_cast<int64_t>(total) - now);
+    if (interval)
+      wait = std::min<int64_t>(wait, lastByte + static_cast<int64_t>(to.ReadIntervalTimeout) - now);
+    WaitSlice(*p, static_cast<int>(std::max<int64_t>(wait, 1)));
   }
   if (done) *done = got;
   return TRUE;
