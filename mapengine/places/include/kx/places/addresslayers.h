@@ -6,8 +6,14 @@
 // the sorted state list.
 //
 // Place record field 2000 (u32): bit 31 an alternative name, bits 24-30 the
-// name's index + 1, bits 0-23 the name record number; fields 2001 and 2002
-// (f32) the coordinates when record type 2 has three fields.
+// name's index + 1, bits 0-23 the name record number (a row of the zip and
+// city table); fields 2001 and 2002 (f32) the coordinates when record type
+// 2 has three fields.
+//
+// A table has two record cursors over the records in name order: the name
+// cursor over the place records, the zip cursor over the zip index records
+// (named by their name record's first name). The place layer moves the
+// cursor in use and keeps its own copy of the position.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +23,46 @@
 #include <utility>
 #include <vector>
 
+#include "kx/places/ziptable.h"
+
 struct DbTask;
+class PlaceNameRecord;
+
+// A cursor over the records first .. last of a table, in the order of the
+// names its driver reads (the order they are stored in). The position is
+// two words: the record number and the record's key (the name record it
+// names). Moves answer false and keep the position when they fail.
+class kxCRecordRangeCursor {
+ public:
+  // The record's name into `buffer` and its key; false when unreadable.
+  using Driver = std::function<bool(uint32_t record, char* buffer, int32_t length, uint32_t* key)>;
+
+  void SetDriver(Driver driver) { m_driver = std::move(driver); }
+  void SetRange(uint32_t first, uint32_t last);
+  void SetCollation(int32_t kind) { m_collation.Select(static_cast<uint16_t>(kind)); }
+  int32_t Collation() const { return m_collation.Kind(); }
+  uint32_t First() const { return m_first; }
+  uint32_t Last() const { return m_last; }
+
+  // The first record whose name begins with `name` (collation, primary
+  // weights); its record number out.
+  bool SeekName(const char* name, uint32_t* record);
+  bool SeekKey(uint32_t record);
+  bool MoveFirst();
+  bool MoveLast();
+  bool MoveNext();
+  bool MovePrevious();
+  // Record number 0 before the first move.
+  void Position(uint32_t out[2]) const;
+
+ private:
+  bool MoveTo(uint32_t record);
+
+  Driver m_driver;
+  kxCCollation m_collation;
+  uint32_t m_first = 1, m_last = 0;
+  uint32_t m_record = 0, m_key = 0;
+};
 
 // States by name (byte order), ids with the source's base number added.
 class kxCStateList {
@@ -60,6 +105,9 @@ struct kxPlaceSource_t {
 
 class kxCPlaceTable {
  public:
+  // Name buffers of the cursors: 45 characters and the terminator.
+  static constexpr int32_t kNameBytes = 46;
+
   // Without `orders` the engine's (kxEngineSortOrders).
   kxCPlaceTable(const std::string& gplacesPath, uint16_t base, const kxPlaceSortOrders* orders);
   ~kxCPlaceTable();
@@ -90,9 +138,39 @@ class kxCPlaceTable {
   // The first word of zip index record z.
   bool ZipNameRecord(uint32_t zip, uint32_t* nameRecord) const;
 
+  // Row n of the zip and city table with its names (ZipCityTbl::GetName).
+  bool NameRecord(uint32_t n, PlaceNameRecord* out);
+  // The name place record r refers to: its own name or alternative name of
+  // that index, at most length - 1 characters. The name record is zip index
+  // record z's first word when z (> 0) is readable, else the reference's.
+  // 1 with the name; 0 with an empty buffer. `own`, `indexed` and
+  // `nameRecord` are filled when asked and the reference was read.
+  int32_t PlaceName(uint32_t record, uint32_t zip, char* buffer, int32_t length,
+                    bool* own = nullptr, bool* indexed = nullptr, uint32_t* nameRecord = nullptr);
+  // The first name of zip index record z's name record when z > 0 (none
+  // when z cannot be read), else of the name record of place record r.
+  int32_t NameOf(uint32_t record, uint32_t zip, char* buffer, int32_t length);
+  ZipCityTbl* ZipTable() { return &m_zip; }
+
+  // The cursor in use: the zip cursor needs the zip index; refused while a
+  // move has not been taken over by the layer. The new cursor moves to its
+  // first record.
+  bool SelectZipCursor(bool zip);
+  bool ZipCursorSelected() const { return m_zipSelected; }
+  kxCRecordRangeCursor* Cursor() { return m_zipSelected ? &m_zipCursor : &m_nameCursor; }
+  // Runs a move on the cursor in use; success copies its position and sets
+  // the moved flag.
+  bool Move(const std::function<bool(kxCRecordRangeCursor*)>& move);
+  bool Moved() const { return m_moved; }
+  void ClearMoved() { m_moved = false; }
+  const uint32_t* Position() const { return m_position; }
+
  private:
   bool ReadField(int32_t file, uint32_t slot, int32_t field, void* out, uint32_t size) const;
   uint32_t LastSlot(int32_t recordType) const;
+  void MakeCursors(int32_t collation);
+  int32_t CopyName(uint32_t nameRecord, bool alternate, int32_t index, char* buffer,
+                   int32_t length);
 
   std::string m_path;
   uint16_t m_base;
@@ -109,6 +187,40 @@ class kxCPlaceTable {
   int32_t m_zipRule = 1;
   int32_t m_zipOrder = 1;
   std::shared_ptr<kxCStateList> m_states;
+  ZipCityTbl m_zip;
+  kxCRecordRangeCursor m_nameCursor, m_zipCursor;
+  bool m_zipSelected = false;
+  bool m_moved = false;
+  uint32_t m_position[2] = {0, 0};
+};
+
+// A place layer: its table (owned) and the position of its last move.
+// Every move first checks that the table is open; next and previous start
+// from the layer's own position.
+class kxCPlaceLayer {
+ public:
+  explicit kxCPlaceLayer(std::unique_ptr<kxCPlaceTable> table) : m_table(std::move(table)) {}
+  kxCPlaceTable* Table() const { return m_table.get(); }
+  bool IsOpen() const { return m_table && m_table->IsOpen(); }
+  bool SeekKey(uint32_t record);
+  bool SeekName(const char* name, uint32_t* record = nullptr);
+  bool First();
+  bool Last();
+  bool Next();
+  bool Previous();
+  // The position: record number and key.
+  void CopyPosition(uint32_t out[2]) const { out[0] = m_position[0], out[1] = m_position[1]; }
+  // The cursor in use (each then at its first record).
+  bool SelectZipCursor(bool zip);
+  // The name at the current position: the place's name on the name cursor,
+  // the zip index record's on the zip cursor.
+  int32_t CurrentName(char* buffer, int32_t length);
+
+ private:
+  bool Run(const std::function<bool(kxCRecordRangeCursor*)>& move);
+
+  std::unique_ptr<kxCPlaceTable> m_table;
+  uint32_t m_position[2] = {0, 0};
 };
 
 class kxCPlaceLayers {
@@ -119,9 +231,10 @@ class kxCPlaceLayers {
                                                DbTask* session, const kxPlaceSortOrders* orders);
   // Clones of every layer for another session; null for an empty collection.
   std::unique_ptr<kxCPlaceLayers> Clone(DbTask* session) const;
-  size_t Count() const { return m_tables.size(); }
-  kxCPlaceTable* At(size_t i) const { return i < m_tables.size() ? m_tables[i].get() : nullptr; }
+  size_t Count() const { return m_layers.size(); }
+  kxCPlaceLayer* Layer(size_t i) const { return i < m_layers.size() ? m_layers[i].get() : nullptr; }
+  kxCPlaceTable* At(size_t i) const { return Layer(i) ? Layer(i)->Table() : nullptr; }
 
  private:
-  std::vector<std::unique_ptr<kxCPlaceTable>> m_tables;
+  std::vector<std::unique_ptr<kxCPlaceLayer>> m_layers;
 };
