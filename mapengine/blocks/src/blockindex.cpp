@@ -182,7 +182,7 @@ void kxCPathElementArray::Free() {
   capacity_ = count_ = 0;
 }
 
-uint32_t kxCPlaceCursor::FindName(const char* name, int32_t* count) {
+uint32_t kxCPlaceTableCursor::FindName(const char* name, int32_t* count) {
   first_ = last_ = current_ = -1;
   moves_ = 0;
   std::memset(name_, 0, sizeof name_);
@@ -199,7 +199,7 @@ uint32_t kxCPlaceCursor::FindName(const char* name, int32_t* count) {
   return kxPlaceOk;
 }
 
-uint32_t kxCPlaceCursor::Move(int32_t how, int32_t* index) {
+uint32_t kxCPlaceTableCursor::Move(int32_t how, int32_t* index) {
   if (!table_ || !table_->IsOpen()) return kxPlaceNotOpen;
   switch (how) {
     case 0:

@@ -165,9 +165,9 @@ class NameTable : public kxIPlaceTable {
   }
 };
 
-class RowCursor : public kxCPlaceCursor {
+class RowCursor : public kxCPlaceTableCursor {
  public:
-  using kxCPlaceCursor::kxCPlaceCursor;
+  using kxCPlaceTableCursor::kxCPlaceTableCursor;
   bool CheckRange() override {
     last_ = rangeEnd_;
     return true;
@@ -180,7 +180,7 @@ class RowCursor : public kxCPlaceCursor {
   std::vector<int32_t> moved;
 };
 
-TEST(kxCPlaceCursor, FindsTheNameRangeAndMoves) {
+TEST(kxCPlaceTableCursor, FindsTheNameRangeAndMoves) {
   NameTable table;
   RowCursor cursor(&table);
   EXPECT_EQ(cursor.first(), static_cast<int32_t>(kxPlaceUnset));

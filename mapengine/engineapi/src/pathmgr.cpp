@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <mutex>
 
 #include "kx/core/mapcontext.h"
 #include "kx/core/mapcoords.h"
@@ -53,7 +55,65 @@ double Distance(kxIntPoint_t a, kxIntPoint_t b) {
 
 kxCDbPathMgr::kxCDbPathMgr(kxCDbInterface* engineInterface) : m_pInterface(engineInterface) {}
 
-kxCDbPathMgr::~kxCDbPathMgr() { Discard(); }
+kxCDbPathMgr::~kxCDbPathMgr() {
+  if (m_pRoutingTable) SetRoutingCallbacks(m_pRoutingTable, false, m_nRoutingLevel);
+  Discard();
+}
+
+namespace {
+
+// Path managers routing on each layer table: the hooks stay on until the
+// last of them ends, since they share the table's layers.
+struct RoutingTables {
+  std::mutex lock;
+  std::map<kxCLayerTable*, int32_t> users;
+  kxRoutingHooksFn hooks = nullptr;
+};
+RoutingTables& Routing() {
+  static RoutingTables* r = new RoutingTables;  // outlives static path managers
+  return *r;
+}
+
+}  // namespace
+
+void kxCDbPathMgr::SetRoutingHooks(kxRoutingHooksFn hooks) {
+  std::lock_guard<std::mutex> g(Routing().lock);
+  Routing().hooks = hooks;
+}
+
+kxRoutingHooksFn kxCDbPathMgr::RoutingHooks() {
+  std::lock_guard<std::mutex> g(Routing().lock);
+  return Routing().hooks;
+}
+
+int32_t kxCDbPathMgr::SetRoutingCallbacks(kxCLayerTable* table, bool on, int32_t level) {
+  RoutingTables& r = Routing();
+  if (on && m_pRoutingTable) SetRoutingCallbacks(m_pRoutingTable, false, m_nRoutingLevel);
+  std::lock_guard<std::mutex> g(r.lock);
+  if (!on) {
+    if (!m_pRoutingTable || table != m_pRoutingTable) return 0;
+    m_pRoutingTable = nullptr;
+    m_nRoutingLevel = -1;
+    auto it = r.users.find(table);
+    if (it == r.users.end() || --it->second > 0) return 0;
+    r.users.erase(it);
+    return r.hooks ? r.hooks(table, false) : 0;
+  }
+  if (!table || !r.hooks) return -1;
+  int32_t& users = r.users[table];
+  int32_t n = 0;
+  if (users == 0) {
+    n = r.hooks(table, true);
+    if (n < 0) {
+      r.users.erase(table);
+      return n;
+    }
+  }
+  ++users;
+  m_pRoutingTable = table;
+  m_nRoutingLevel = level;
+  return n;
+}
 
 kxIPathSegments* kxCDbPathMgr::Segments() const {
   // The interface's segment service, made on first use by the installed maker.

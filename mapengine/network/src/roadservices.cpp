@@ -7,6 +7,8 @@
 #include "kx/maps/dbhandle.h"
 #include "kx/maps/dbregistry.h"
 #include "kx/network/placetables.h"
+#include "kx/network/routinghooks.h"
+#include "kx/pathmgr.h"
 
 namespace {
 
@@ -118,6 +120,7 @@ kxCLayerTable* kxHandleLayerTable(kxCDbHandle* handle) {
 void kxInstallRoadServices() {
   kxCDbServices::InstallMaker(kxCDbServices::kSegmentService, &MakeSegments);
   kxCDbServices::InstallMaker(kxCDbServices::kNameService, &MakeNames);
+  kxCDbPathMgr::SetRoutingHooks(&kxInstallRoutingHooks);
 }
 
 kxCLoadedSegmentService* kxLoadedSegments(kxCDbServices* services) {

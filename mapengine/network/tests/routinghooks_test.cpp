@@ -10,7 +10,9 @@
 #include "kx/decoders/linedecoders.h"
 #include "kx/decoders/segmentdecoders.h"
 #include "kx/layers/layertable.h"
+#include "kx/network/roadservices.h"
 #include "kx/network/routinghooks.h"
+#include "kx/pathmgr.h"
 #include "kx/routing/planner.h"
 #include "kx/ossvc.h"
 #include "kx/routing/traffic.h"
@@ -177,6 +179,60 @@ TEST(RoutingHooksWithoutContext, RoutingEndsAfterItsContextWent) {
   context.reset();
   EXPECT_EQ(kxInstallRoutingHooks(map.Table(), false), 1);
   EXPECT_EQ(roads->data->segmentHook, nullptr);
+}
+
+// The path manager puts the hooks on when routing starts and takes them off
+// when the last path manager routing on the table ends or goes.
+TEST(PathManagerRouting, HooksFollowTheRoutingPathManagers) {
+  kxInstallRoadServices();
+  ASSERT_EQ(kxCDbPathMgr::RoutingHooks(), &kxInstallRoutingHooks);
+  kxtest::NetworkGrid grid;
+  kxtest::LoadedRoadMap map;
+  ASSERT_EQ(map.Load(grid), 0);
+  kxCLayerTable* table = map.Table();
+  kxCLayerCursor* roads = table->GetLayer(1);
+  kxCRoutingContext context;
+  ASSERT_TRUE(kxCreateMapRoutingRecords(&context, 1));
+  context.records[0].type = kxRouteMapDetail;
+  context.records[0].setCount = 1;
+  context.records[0].setLayers[0] = 1;
+  kxCSegmentDetailStore* store = context.GetSegmentDetails();
+  ASSERT_TRUE(store->TableA().AddRow(0, 1));
+  store->TableA().Insert(0, 0, static_cast<uint16_t>(roads->info->layerId))->Add(1, 0, {2, 0});
+
+  kxCDbPathMgr first(nullptr);
+  auto second = std::make_unique<kxCDbPathMgr>(nullptr);
+  EXPECT_EQ(first.SetRoutingCallbacks(nullptr, true, 0), -1);
+  EXPECT_FALSE(first.IsRouting());
+  EXPECT_EQ(first.SetRoutingCallbacks(table, false, 0), 0) << "ending what never started";
+
+  EXPECT_EQ(first.SetRoutingCallbacks(table, true, 2), 1);
+  EXPECT_TRUE(first.IsRouting());
+  EXPECT_EQ(first.RoutingLevel(), 2);
+  EXPECT_TRUE(kxRoutingHooksInstalled(table));
+  EXPECT_NE(roads->data->segmentHook, nullptr);
+  EXPECT_EQ(kxCSegmentDetailStore::CurrentLock()->TotalShared(), 1);
+  EXPECT_EQ(second->SetRoutingCallbacks(table, true, 0), 0) << "already on";
+  EXPECT_EQ(first.SetRoutingCallbacks(table, true, 1), 0) << "restarting keeps them";
+
+  EXPECT_EQ(first.SetRoutingCallbacks(table, false, 1), 0) << "the second still routes";
+  EXPECT_FALSE(first.IsRouting());
+  EXPECT_TRUE(kxRoutingHooksInstalled(table));
+  second.reset();  // going ends its routing
+  EXPECT_FALSE(kxRoutingHooksInstalled(table));
+  EXPECT_EQ(roads->data->segmentHook, nullptr);
+  EXPECT_EQ(kxCSegmentDetailStore::CurrentLock()->TotalShared(), 0);
+}
+
+TEST(PathManagerRouting, RoutingWithoutAContextDoesNotStart) {
+  kxInstallRoadServices();
+  kxtest::NetworkGrid grid;
+  kxtest::LoadedRoadMap map;
+  ASSERT_EQ(map.Load(grid), 0);
+  kxCDbPathMgr mgr(nullptr);
+  EXPECT_EQ(mgr.SetRoutingCallbacks(map.Table(), true, 0), -1);
+  EXPECT_FALSE(mgr.IsRouting());
+  EXPECT_EQ(mgr.SetRoutingCallbacks(map.Table(), false, 0), 0);
 }
 
 }  // namespace

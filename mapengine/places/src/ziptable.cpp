@@ -16,14 +16,14 @@ bool kxCPlaceTextReader::ReadText(uint32_t address, char* out, uint32_t size, bo
 }
 
 bool ZipCityTbl::Bind(int32_t database, int32_t file, int32_t recordType, int32_t textRecordType,
-                      bool fourFields) {
+                      bool fourFields, bool fromFastCache) {
   m_database = database;
   m_file = file;
   m_recordType = recordType;
   m_textRecordType = textRecordType;
   m_fourFields = fourFields;
   m_rows = 0;
-  const uint8_t* entry = kxFastCacheTake(kxFastDbRecordSize);
+  const uint8_t* entry = fromFastCache ? kxFastCacheTake(kxFastDbRecordSize) : nullptr;
   if (!IsBound()) return false;
   if (entry) {
     m_rows = static_cast<int32_t>(ce::get_le32(entry));

@@ -120,10 +120,10 @@ class kxIPlaceTable {
 // Name-ordered cursor over a place table; subclasses map record keys to
 // indexes and move the table (slots in order: check range, index of key,
 // a third operation, move to index).
-class kxCPlaceCursor {
+class kxCPlaceTableCursor {
  public:
-  explicit kxCPlaceCursor(kxIPlaceTable* table) : table_(table) {}
-  virtual ~kxCPlaceCursor() = default;
+  explicit kxCPlaceTableCursor(kxIPlaceTable* table) : table_(table) {}
+  virtual ~kxCPlaceTableCursor() = default;
   virtual bool CheckRange() = 0;
   virtual int32_t IndexOfKey(int32_t key) = 0;
   virtual bool Reserved() { return true; }

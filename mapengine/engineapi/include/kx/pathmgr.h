@@ -35,6 +35,13 @@ constexpr uint32_t kxEndPointFraction = 48;  // double, -1.0 unset, stored point
 // u16: the feature's shape index of the shape point nearest to the end point.
 constexpr uint32_t kxEndPointShapeIndex = 56;
 
+struct kxCLayerTable;
+
+// Puts the routing layers' hooks on a layer table (on) or takes them off;
+// the number of layers, -1 when routing cannot start. The road network
+// installs its own (kxInstallRoutingHooks) when the engine starts.
+typedef int32_t (*kxRoutingHooksFn)(kxCLayerTable* table, bool on);
+
 // The path manager's list of path items (56 bytes each).
 typedef kxCPathElementArray kxCPathItemList;
 
@@ -92,6 +99,18 @@ class kxCDbPathMgr {
   // Forgets the path (count -1, no items); the end points stay.
   void Discard();
 
+  static void SetRoutingHooks(kxRoutingHooksFn hooks);
+  static kxRoutingHooksFn RoutingHooks();
+  // Routing starts (on) or ends on a layer table: the routing layers' hooks
+  // go on with the first path manager routing on the table and come off
+  // with the last. Starting again first ends the routing that runs; the
+  // destructor ends it too. On: the installer's count, -1 without an
+  // installer or table or when it fails; off: the count taken off (0 while
+  // another path manager still routes on the table, or when none ran).
+  int32_t SetRoutingCallbacks(kxCLayerTable* table, bool on, int32_t level);
+  bool IsRouting() const { return m_pRoutingTable != nullptr; }
+  int32_t RoutingLevel() const { return m_nRoutingLevel; }
+
   kxEndPointBlock_t* GetStartBlock() { return &m_Start; }
   const kxEndPointBlock_t& StartBlock() const { return m_Start; }
   const kxEndPointBlock_t& DestinationBlock() const { return m_Destination; }
@@ -106,6 +125,8 @@ class kxCDbPathMgr {
   int32_t m_nCount = -1;
   kxCPathItemList m_Items{10};
   bool m_bShared = false;
+  kxCLayerTable* m_pRoutingTable = nullptr;
+  int32_t m_nRoutingLevel = -1;
 
   kxIPathSegments* Segments() const;
 };

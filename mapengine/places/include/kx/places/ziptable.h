@@ -25,10 +25,10 @@ class ZipCityTbl {
   static constexpr uint32_t kTextSize = 462;
 
   void BindTask(DbTask* task) { m_task = task; }
-  // Counts the rows (from the fast cache's entry when one is loaded) and
-  // binds the text reader.
+  // Counts the rows (from the fast cache's entry when one is loaded and
+  // `fromFastCache`) and binds the text reader.
   bool Bind(int32_t database, int32_t file, int32_t recordType, int32_t textRecordType,
-            bool fourFields);
+            bool fourFields, bool fromFastCache = true);
   bool IsBound() const { return m_database >= 0 && m_file >= 0 && m_recordType >= 10000; }
   int32_t RowCount() const { return m_rows; }
   bool ReadRecord(int32_t n, uint32_t out[4]);
