@@ -1,4 +1,5 @@
 #include "kx/mapview/map_view.h"
+#include "kx/geometry/geometry.h"
 #include "kx/raster/tile_cache.h"
 
 #include <cmath>
@@ -217,6 +218,27 @@ void kxCMapViewImpl::ScreenToMap(int32_t x, int32_t y, double* lon, double* lat)
     x = p.x, y = p.y;
   }
   ScreenToMapFlat(x, y, lon, lat);
+}
+
+kxCObjectPicker* kxCMapViewImpl::FindObjectsNear(int32_t x, int32_t y, float radiusFactor) {
+  kxmapview::kxCMapViewContext* context = m_pEngine != nullptr ? m_pEngine->ViewContext() : nullptr;
+  kxmapview::kxIViewEngine* engine = context != nullptr ? context->GetEngine() : nullptr;
+  if (engine == nullptr) return nullptr;
+  const double metres = static_cast<double>(radiusFactor) * kxZoomLevelMetres(m_nZoomLevel);
+  double lon = 0, lat = 0;
+  ScreenToMap(x, y, &lon, &lat);
+  // The radius in map units: the distance to the point that many metres
+  // north.
+  int32_t point[2] = {}, north[2] = {};
+  engine->DegreesToMap(lon, lat, point);
+  engine->DegreesToMap(lon, lat + metres / kxMetresPerDegree, north);
+  const double units = std::hypot(static_cast<double>(north[0]) - point[0],
+                                  static_cast<double>(north[1]) - point[1]);
+  const int16_t radius = static_cast<int16_t>(
+      std::min<double>(std::lround(units), std::numeric_limits<int16_t>::max()));
+  kxCObjectPicker* picker = context->GetPicker();
+  picker->Collect(point, radius, 0, 0);
+  return picker;
 }
 
 void kxCMapViewImpl::GetVisibleArea(double out[4]) {

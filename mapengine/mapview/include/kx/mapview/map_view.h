@@ -46,6 +46,9 @@ class kxIMapViewEngine : public kxIRenderEngine {
   virtual bool Elevation(int32_t x, int32_t y, double* metres) = 0;
   // The view context's category browser; null when the engine has none.
   virtual kxmapview::kxCCategoryBrowser* CategoryBrowser() { return nullptr; }
+  // The view context of this engine view (its object picker and map units);
+  // null when the engine has none.
+  virtual kxmapview::kxCMapViewContext* ViewContext() { return nullptr; }
 };
 
 // The map database side the view makes its engine views from.
@@ -125,6 +128,12 @@ class kxCMapViewImpl {
   bool SetTiltForLevel(int32_t level, float tilt);
   // NaN outside 0..24.
   float GetTiltForLevel(int32_t level) const;
+
+  // The map objects near a screen point (through the inverse perspective
+  // when it is on): the view context's object picker collects them within
+  // radiusFactor times the current level's metres, a radius it takes in the
+  // context's map units. Null without a view context.
+  kxCObjectPicker* FindObjectsNear(int32_t x, int32_t y, float radiusFactor);
 
   // -999999.9 without terrain.
   double GetTerrainHeight(int32_t x, int32_t y);
