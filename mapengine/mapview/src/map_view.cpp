@@ -139,6 +139,7 @@ void kxCMapViewImpl::MakeEngine(float tilt) {
   m_pEngine = m_pSource->CreateEngine(name, m_eyeOffsets[0] + tilt * m_eyeScale,
                                       m_eyeOffsets[1] + tilt * m_eyeScale);
   m_pEngine->SetScreenSize(m_image.width, m_image.height);
+  SetTerrainShading(m_nShadingMode);
   m_pEngine->SetView(m_appliedCentre.longitude, -m_appliedCentre.latitude,
                      kLevelMetres[m_nZoomLevel], -m_appliedCentre.rotation);
   m_pRenderer->Bind(m_pCanvas.get(), m_pEngine.get(), m_pStyles.get());
@@ -239,6 +240,29 @@ kxCObjectPicker* kxCMapViewImpl::FindObjectsNear(int32_t x, int32_t y, float rad
   kxCObjectPicker* picker = context->GetPicker();
   picker->Collect(point, radius, 0, 0);
   return picker;
+}
+
+void kxCMapViewImpl::SetTerrainShading(int32_t mode) {
+  m_nShadingMode = mode;
+  kxmapview::kxCMapViewContext* context = m_pEngine != nullptr ? m_pEngine->ViewContext() : nullptr;
+  if (context == nullptr) return;
+  context->GetViewSettings()->SetShadingMode(mode);
+  context->GetTerrainAccess()->SetShading(mode % 2 == 0 ? 1 : 0);
+}
+
+bool kxCMapViewImpl::NotifyListenerTerrain() {
+  if (m_pListener == nullptr) return false;
+  kxmapview::kxCMapViewContext* context = m_pEngine != nullptr ? m_pEngine->ViewContext() : nullptr;
+  const bool terrain = context != nullptr && context->GetTerrainAccess()->HasTerrain();
+  m_pListener->AttachTerrain(terrain ? context : nullptr);
+  return terrain;
+}
+
+bool kxCMapViewImpl::NotifyListenerView() {
+  if (m_pListener == nullptr) return false;
+  kxmapview::kxCMapViewContext* context = m_pEngine != nullptr ? m_pEngine->ViewContext() : nullptr;
+  m_pListener->ViewChanging(context);
+  return m_pListener->ViewChanged(context);
 }
 
 void kxCMapViewImpl::GetVisibleArea(double out[4]) {

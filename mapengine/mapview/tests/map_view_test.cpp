@@ -79,11 +79,13 @@ class FakeViewEngine final : public kxIMapViewEngine {
 class FakeSource final : public kxIMapViewSource {
  public:
   FakeViewEngine* last = nullptr;
+  kxmapview::kxCMapViewContext* contextForNew = nullptr;
   std::string lastName;
   double lastEye = 0;
   std::unique_ptr<kxIMapViewEngine> CreateEngine(const std::string& name, double eyeA,
                                                  double) override {
     auto e = std::make_unique<FakeViewEngine>();
+    e->context = contextForNew;
     last = e.get();
     lastName = name;
     lastEye = eyeA;
@@ -491,6 +493,107 @@ TEST(MapViewPick, ObjectsNearAPointComeFromTheViewContextsPicker) {
     EXPECT_NEAR((a.xmax - a.xmin) / 2, half, 1.5e-4);
     t.source.last->context = nullptr;
   }
+}
+
+}  // namespace
+
+namespace {
+
+class ShadingTerrain final : public kxmapview::kxITerrain {
+ public:
+  std::vector<int32_t> shading;
+  int32_t Elevation(const int32_t*, double*) override { return 0; }
+  int32_t SetShading(uint8_t on) override { return shading.push_back(on), 1; }
+  void SetOption(int32_t) override {}
+  void SetArea(const int32_t*) override {}
+};
+
+// A view engine whose shading calls and terrain are recorded.
+class ShadingEngine final : public kxmapview::kxIViewEngine {
+ public:
+  explicit ShadingEngine(ShadingTerrain* terrain) : m_terrain(terrain) {}
+  std::vector<int32_t>* modes = nullptr;
+  kxCFeature* NewFeature() override { return nullptr; }
+  bool WalkObjects(const int32_t*, kxIObjectVisitor*, uint8_t, const int32_t*) override {
+    return false;
+  }
+  void DegreesToMap(double, double, int32_t out[2]) override { out[0] = out[1] = 0; }
+  void SetView(const kxmapview::kxViewRecord_t&) override {}
+  double StoredMetres() override { return 0; }
+  void GetViewRect(int32_t out[4]) override { out[0] = out[1] = out[2] = out[3] = 0; }
+  bool TransformPoint(const int32_t*, int32_t*) override { return true; }
+  bool TestRect(const int32_t*) override { return true; }
+  void SetScreenRect(const int32_t*) override {}
+  void ResetPreparation() override {}
+  void SetOption(uint8_t) override {}
+  kxmapview::kxITerrain* Terrain() override { return m_terrain; }
+  bool HasRoutingData() override { return false; }
+  void SetShadingMode(int32_t mode) override { modes->push_back(mode); }
+
+ private:
+  ShadingTerrain* m_terrain;
+};
+
+struct Listener final : kxIMapViewListener {
+  std::vector<std::string> calls;
+  kxmapview::kxCMapViewContext* attached = nullptr;
+  bool answer = true;
+  void AttachTerrain(kxmapview::kxCMapViewContext* c) override {
+    calls.push_back("attach");
+    attached = c;
+  }
+  void ViewChanging(kxmapview::kxCMapViewContext*) override { calls.push_back("changing"); }
+  bool ViewChanged(kxmapview::kxCMapViewContext*) override {
+    calls.push_back("changed");
+    return answer;
+  }
+};
+
+TEST(MapViewContext, TerrainShadingModesReachTheViewContext) {
+  std::vector<int32_t> modes;
+  ShadingTerrain terrain;
+  auto engine = std::make_unique<ShadingEngine>(&terrain);
+  engine->modes = &modes;
+  kxmapview::kxCMapViewContext context(std::move(engine), "Map0", 1);
+  FakeSource source;
+  source.contextForNew = &context;
+  NoImages images;
+  const double eyes[2] = {0.0, 0.0};
+  kxCMapView view(0, {0, 0, 240, 160}, {0, 0, 320, 240}, &source, &images, {47.0, 8.0, 0}, 9, false,
+                  0, eyes, 70.0);
+  kxCMapViewImpl* v = view.impl();
+  // The view starts with mode 3: shading off.
+  EXPECT_EQ(3, v->GetTerrainShading());
+  EXPECT_EQ(std::vector<int32_t>{3}, modes);
+  EXPECT_EQ(std::vector<int32_t>{0}, terrain.shading);
+  v->SetTerrainShading(4);
+  EXPECT_EQ((std::vector<int32_t>{3, 4}), modes);
+  EXPECT_EQ((std::vector<int32_t>{0, 1}), terrain.shading);
+  // A new engine view (the perspective switch) gets the mode again.
+  ASSERT_TRUE(v->SetTiltForLevel(9, 0.5f));
+  v->SetPerspective(true);
+  EXPECT_EQ(4, modes.back());
+  EXPECT_EQ(1, terrain.shading.back());
+
+  // The listener: the context with terrain data; the second view
+  // notification's answer.
+  EXPECT_FALSE(v->NotifyListenerTerrain()) << "no listener";
+  Listener listener;
+  v->SetListener(&listener);
+  EXPECT_TRUE(v->NotifyListenerTerrain());
+  EXPECT_EQ(&context, listener.attached);
+  listener.answer = false;
+  EXPECT_FALSE(v->NotifyListenerView());
+  EXPECT_EQ((std::vector<std::string>{"attach", "changing", "changed"}), listener.calls);
+  // Without a view context the listener is handed none.
+  source.last->context = nullptr;
+  EXPECT_FALSE(v->NotifyListenerTerrain());
+  EXPECT_EQ(nullptr, listener.attached);
+  // Restyling marks the view for a redraw.
+  v->Draw(nullptr, 0);
+  ASSERT_FALSE(v->Dirty());
+  v->InvalidateStyles(1);
+  EXPECT_TRUE(v->Dirty());
 }
 
 }  // namespace

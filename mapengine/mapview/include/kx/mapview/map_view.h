@@ -68,6 +68,17 @@ class kxIMapImages {
   virtual int32_t MapCount() { return 0; }
 };
 
+// The map control's client of the view: told of the view context's terrain
+// and of view changes (what it does with the context is its own).
+class kxIMapViewListener {
+ public:
+  virtual ~kxIMapViewListener() = default;
+  // The context when it has terrain data, else null.
+  virtual void AttachTerrain(kxmapview::kxCMapViewContext* context) = 0;
+  virtual void ViewChanging(kxmapview::kxCMapViewContext* context) = 0;
+  virtual bool ViewChanged(kxmapview::kxCMapViewContext* context) = 0;
+};
+
 inline constexpr int32_t kZoomLevels = 25;
 // Metres the view transform is given per zoom level (level 0 repeats 1).
 double kxZoomLevelMetres(int32_t level);
@@ -134,6 +145,36 @@ class kxCMapViewImpl {
   // radiusFactor times the current level's metres, a radius it takes in the
   // context's map units. Null without a view context.
   kxCObjectPicker* FindObjectsNear(int32_t x, int32_t y, float radiusFactor);
+
+  // The terrain shading mode: handed to the view context's shading
+  // settings; the engine view's shading is on for even modes, off for odd
+  // ones. The view starts with mode 3.
+  void SetTerrainShading(int32_t mode);
+  int32_t GetTerrainShading() const { return m_nShadingMode; }
+
+  void SetListener(kxIMapViewListener* listener) { m_pListener = listener; }
+  // Hands the view context to the listener's terrain attach when it has
+  // terrain data (true), else null (false); false without a listener.
+  bool NotifyListenerTerrain();
+  // The listener's two view notifications; the second one's answer, false
+  // without a listener.
+  bool NotifyListenerView();
+  // Marks the view for a redraw and sets the style table's rebuild flag.
+  void InvalidateStyles(uint8_t flag) {
+    Invalidate();
+    m_pStyles->SetRebuild(flag);
+  }
+  int32_t GetLayerQueryMode() const { return m_pRenderer->GetQueryMode(); }
+  void SetLayerQueryMode(int32_t mode) { m_pRenderer->SetQueryMode(mode); }
+  void SetSymbolLayerOption(int32_t value) { m_pRenderer->SetSymbolLayerOption(value); }
+  bool IsFollowing() const { return m_bFollowMode; }
+  void ResumeFollowing() { m_bFollowMode = true; }
+  int16_t GetRotation() const { return static_cast<int16_t>(GetEffectiveRotation()); }
+  bool IsPerspectiveAvailable() const { return false; }
+  void AddOverlay(kxIOverlayObject* object, int32_t list) { m_pRenderer->AddOverlay(object, list); }
+  void RemoveOverlay(kxIOverlayObject* object, int32_t list) {
+    m_pRenderer->RemoveOverlay(object, list);
+  }
 
   // -999999.9 without terrain.
   double GetTerrainHeight(int32_t x, int32_t y);
@@ -228,6 +269,8 @@ class kxCMapViewImpl {
   float m_tiltByLevel[kZoomLevels];
   double m_eyeOffsets[2];
   double m_eyeScale;
+  int32_t m_nShadingMode = 3;
+  kxIMapViewListener* m_pListener = nullptr;
 };
 
 // The map control's handle on its view.
