@@ -576,6 +576,14 @@ void kxCMapViewImpl::SetScreenCentre(int32_t x, int32_t y) {
   Invalidate();
 }
 
+int32_t kxCMapViewImpl::FindOverlayPoints(kxIOverlaySource* overlay, int32_t x, int32_t y,
+                                          int32_t half, std::vector<kxOverlayItem_t>* found) {
+  if (overlay == nullptr || found == nullptr) return 0;
+  const size_t before = found->size();
+  kxFindOverlayPoints(*m_pRenderer, *overlay, x, y, half, found);
+  return static_cast<int32_t>(found->size() - before);
+}
+
 void kxCMapViewImpl::SetDrawOption(int32_t index, uint8_t value) {
   if (index >= 0 && index < 7) m_drawOptions[index] = value;
 }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "kx/mapview/overlay.h"
+#include "kx/mapview/palette.h"
 #include "kx/mapview/renderer.h"
 #include "kx/mapview/view_context.h"
 
@@ -175,6 +177,43 @@ class kxCMapViewImpl {
   void RemoveOverlay(kxIOverlayObject* object, int32_t list) {
     m_pRenderer->RemoveOverlay(object, list);
   }
+
+  // The global palette; 0 outside it.
+  int32_t GetMapColor(int32_t index) const { return kxMapPaletteGet(index); }
+  bool SetMapColor(int32_t index, int32_t colour) { return kxMapPaletteSet(index, colour); }
+  // Style table settings (the definitions are built at the next rebuild).
+  bool SetLineStyle(int32_t style, const kxLineStyle_t& def) {
+    return m_pStyles->SetLineStyleDef(style, def);
+  }
+  bool SetAreaStyle(int32_t style, const kxAreaStyle_t& def) {
+    return m_pStyles->SetAreaStyleDef(style, def);
+  }
+  bool SetLayerLineStyle(int32_t layer, int32_t style) {
+    return m_pStyles->SetLayerLineStyle(layer, style);
+  }
+  bool SetLayerAreaStyle(int32_t layer, int32_t style) {
+    return m_pStyles->SetLayerAreaStyle(layer, style);
+  }
+  bool RemapLineStyle(int32_t style, int32_t to) { return m_pStyles->SetLineStyleRemap(style, to); }
+  bool RemapAreaStyle(int32_t style, int32_t to) { return m_pStyles->SetAreaStyleRemap(style, to); }
+  bool SetLayerColour(int32_t layer, int32_t colour) {
+    return m_pStyles->SetLayerColour(layer, colour);
+  }
+  bool SetLineStyleColour(int32_t style, int32_t colour) {
+    return m_pStyles->SetLineStyleColour(style, colour);
+  }
+  bool SetAreaStyleColour(int32_t style, int32_t colour) {
+    return m_pStyles->SetAreaStyleColour(style, colour);
+  }
+  void SetDeferredCapacity(uint32_t bytes) { m_pStyles->ResizeArena(bytes); }
+  void SetLayerKindSwitch(int32_t index, uint8_t value) {
+    if (index >= 0 && index < 6) SetDrawOption(index, value);
+  }
+  void SetBackgroundSwitch(uint8_t value) { SetDrawOption(6, value); }
+  // The overlay point items within half pixels of (x, y), appended to
+  // found; answers how many were.
+  int32_t FindOverlayPoints(kxIOverlaySource* overlay, int32_t x, int32_t y, int32_t half,
+                            std::vector<kxOverlayItem_t>* found);
 
   // -999999.9 without terrain.
   double GetTerrainHeight(int32_t x, int32_t y);
