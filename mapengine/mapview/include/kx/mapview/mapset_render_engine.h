@@ -4,7 +4,8 @@
 // layer cursors and their block query, decodes each with its record
 // decoder and hands the renderer screen points. Step list: the opening
 // step, per map its region frame, category outline and fill and its object
-// layers in draw order, then the closing steps. The raster placement draws
+// layers in draw order, then the closing steps. With a drawing preparation
+// the frame is planned by its pass log and drawn from its draw sources. The raster placement draws
 // the registered raster maps under the view. UI thread only; the map set
 // stays loaded while either is used.
 #pragma once
