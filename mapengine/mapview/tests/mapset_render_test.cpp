@@ -102,9 +102,10 @@ void LayerFiles(int16_t id, uint8_t type, const std::vector<Object>& objects,
 
 // A line record body along a parallel: label code 0, the class, the point
 // count with mode 0 (absolute first point), the first point, then 8-bit
-// deltas of at most 127 units.
-Bytes LineBody(uint8_t cls, int32_t x0, int32_t y, int32_t x1) {
-  Bytes b{0, cls};
+// deltas of at most 127 units; with a name, label code 251 and the name's
+// text last.
+Bytes LineBody(uint8_t cls, int32_t x0, int32_t y, int32_t x1, const std::string& name = "") {
+  Bytes b{static_cast<uint8_t>(name.empty() ? 0 : 251), cls};
   std::vector<int32_t> xs{x0};
   while (xs.back() < x1) xs.push_back(std::min(x1, xs.back() + 127));
   ce::append_le16(b, static_cast<uint16_t>(xs.size()));  // mode 0: absolute first point
@@ -114,6 +115,7 @@ Bytes LineBody(uint8_t cls, int32_t x0, int32_t y, int32_t x1) {
     b.push_back(static_cast<uint8_t>(xs[i] - xs[i - 1]));
     b.push_back(0);
   }
+  b.insert(b.end(), name.begin(), name.end());
   return b;
 }
 
@@ -158,12 +160,19 @@ class MapSetRender : public ::testing::Test {
   }
 
   // Writes the town: a line at 50.8 N from 10.1 to 10.9 E, a square area
-  // 10.2-10.4 E, 50.1-50.3 N, a point at 10.7 E, 50.25 N; loads it.
-  void WriteAndLoad() {
+  // 10.2-10.4 E, 50.1-50.3 N, a point at 10.7 E, 50.25 N; loads it. Named:
+  // the line is "Main St" and a line of class 6 (a type whose labels are
+  // forbidden) "Side St" runs at 50.7 N.
+  void WriteAndLoad(bool named = false) {
     std::vector<kxtest::ImageMember> members;
     const int32_t ly = Unit(50.8, kSouth), lx0 = Unit(10.1, kWest), lx1 = Unit(10.9, kWest);
-    LayerFiles(100, 13, {{{lx0, ly, lx1, ly}, LineBody(kLineStyle, lx0, ly, lx1)}}, members,
-               "town0");
+    std::vector<Object> lines{
+        {{lx0, ly, lx1, ly}, LineBody(kLineStyle, lx0, ly, lx1, named ? "Main St" : "")}};
+    if (named) {
+      const int32_t sy = Unit(50.7, kSouth);
+      lines.push_back({{lx0, sy, lx1, sy}, LineBody(6, lx0, sy, lx1, "Side St")});
+    }
+    LayerFiles(100, 13, lines, members, "town0");
     const int32_t ax = Unit(10.2, kWest), ay = Unit(50.1, kSouth), side = Unit(10.4, kWest) - ax;
     LayerFiles(101, 12, {{{ax, ay, ax + side, ay + side}, SquareBody(kAreaStyle, side)}}, members,
                "town1");
@@ -173,9 +182,11 @@ class MapSetRender : public ::testing::Test {
     layers.keys.push_back({"0", "roads town0"});
     layers.keys.push_back({"1", "parks town1"});
     layers.keys.push_back({"2", "sights town2"});
-    const std::string text = kxtest::BuildIni({layers,
-                                               {"LIMITRECTANGLE", {{"BOUNDRECT", "10 11 50 51"}}},
-                                               {"MAP_INFO", {{"BND_BOX", "10 11 50 51"}}}});
+    std::vector<kxtest::IniSection> sections{layers,
+                                             {"LIMITRECTANGLE", {{"BOUNDRECT", "10 11 50 51"}}},
+                                             {"MAP_INFO", {{"BND_BOX", "10 11 50 51"}}}};
+    if (named) sections.push_back({"DYNA_LBLS_ACLV_INFO", {{"FORBIDDEN_SEM_TYPES", "1 13 6"}}});
+    const std::string text = kxtest::BuildIni(sections);
     members.push_back({"town.ini", Bytes(text.begin(), text.end())});
     root.Write(kImage, kxtest::BuildMapImage(members));
     ASSERT_GE(ImageMount::Mount(kImage), 0);
@@ -428,6 +439,30 @@ void Plan(kxCMapSet* set, kxCMapSetRenderEngine& engine, Planned& p) {
   p.prep->SetDrawSetup(p.join.get());
   p.layers->SetPreparation(p.prep.get());
   engine.SetPreparation(p.prep.get());
+}
+
+// Line names: the engine's own decoding names every line; the draw sources
+// only those whose type may be labelled (class 6 is forbidden).
+TEST_F(MapSetRender, DrawSourcesNameOnlyObjectsWhoseTypeMayBeLabelled) {
+  WriteAndLoad(true);
+  kxCMapSetRenderEngine engine(set);
+  ASSERT_TRUE(engine.FitMaps(kW, kH));
+  auto names = [&] {
+    std::vector<std::string> out;
+    kxIRenderLayer* roads = engine.Layer(0);
+    if (roads != nullptr)
+      for (const kxRenderObject_t& o : roads->Objects()) out.push_back(o.name);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  ASSERT_EQ(0, engine.QueryLayers({0, 0, kW, kH}, 1, nullptr));
+  EXPECT_EQ((std::vector<std::string>{"Main St", "Side St"}), names());
+  Planned planned;
+  Plan(set, engine, planned);
+  ASSERT_EQ(0, engine.QueryLayers({0, 0, kW, kH}, 1, nullptr));
+  EXPECT_EQ((std::vector<std::string>{"", "Main St"}), names());
+  engine.SetPreparation(nullptr);
+  kxClipBuffersDestroy();
 }
 
 TEST_F(MapSetRender, StepsFollowThePreparationsPassLog) {
