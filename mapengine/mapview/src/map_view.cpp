@@ -1,4 +1,5 @@
 #include "kx/mapview/map_view.h"
+#include "kx/geometry/geometry.h"
 #include "kx/raster/tile_cache.h"
 
 #include <cmath>
@@ -138,6 +139,7 @@ void kxCMapViewImpl::MakeEngine(float tilt) {
   m_pEngine = m_pSource->CreateEngine(name, m_eyeOffsets[0] + tilt * m_eyeScale,
                                       m_eyeOffsets[1] + tilt * m_eyeScale);
   m_pEngine->SetScreenSize(m_image.width, m_image.height);
+  SetTerrainShading(m_nShadingMode);
   m_pEngine->SetView(m_appliedCentre.longitude, -m_appliedCentre.latitude,
                      kLevelMetres[m_nZoomLevel], -m_appliedCentre.rotation);
   m_pRenderer->Bind(m_pCanvas.get(), m_pEngine.get(), m_pStyles.get());
@@ -217,6 +219,50 @@ void kxCMapViewImpl::ScreenToMap(int32_t x, int32_t y, double* lon, double* lat)
     x = p.x, y = p.y;
   }
   ScreenToMapFlat(x, y, lon, lat);
+}
+
+kxCObjectPicker* kxCMapViewImpl::FindObjectsNear(int32_t x, int32_t y, float radiusFactor) {
+  kxmapview::kxCMapViewContext* context = m_pEngine != nullptr ? m_pEngine->ViewContext() : nullptr;
+  kxmapview::kxIViewEngine* engine = context != nullptr ? context->GetEngine() : nullptr;
+  if (engine == nullptr) return nullptr;
+  const double metres = static_cast<double>(radiusFactor) * kxZoomLevelMetres(m_nZoomLevel);
+  double lon = 0, lat = 0;
+  ScreenToMap(x, y, &lon, &lat);
+  // The radius in map units: the distance to the point that many metres
+  // north.
+  int32_t point[2] = {}, north[2] = {};
+  engine->DegreesToMap(lon, lat, point);
+  engine->DegreesToMap(lon, lat + metres / kxMetresPerDegree, north);
+  const double units = std::hypot(static_cast<double>(north[0]) - point[0],
+                                  static_cast<double>(north[1]) - point[1]);
+  const int16_t radius = static_cast<int16_t>(
+      std::min<double>(std::lround(units), std::numeric_limits<int16_t>::max()));
+  kxCObjectPicker* picker = context->GetPicker();
+  picker->Collect(point, radius, 0, 0);
+  return picker;
+}
+
+void kxCMapViewImpl::SetTerrainShading(int32_t mode) {
+  m_nShadingMode = mode;
+  kxmapview::kxCMapViewContext* context = m_pEngine != nullptr ? m_pEngine->ViewContext() : nullptr;
+  if (context == nullptr) return;
+  context->GetViewSettings()->SetShadingMode(mode);
+  context->GetTerrainAccess()->SetShading(mode % 2 == 0 ? 1 : 0);
+}
+
+bool kxCMapViewImpl::NotifyListenerTerrain() {
+  if (m_pListener == nullptr) return false;
+  kxmapview::kxCMapViewContext* context = m_pEngine != nullptr ? m_pEngine->ViewContext() : nullptr;
+  const bool terrain = context != nullptr && context->GetTerrainAccess()->HasTerrain();
+  m_pListener->AttachTerrain(terrain ? context : nullptr);
+  return terrain;
+}
+
+bool kxCMapViewImpl::NotifyListenerView() {
+  if (m_pListener == nullptr) return false;
+  kxmapview::kxCMapViewContext* context = m_pEngine != nullptr ? m_pEngine->ViewContext() : nullptr;
+  m_pListener->ViewChanging(context);
+  return m_pListener->ViewChanged(context);
 }
 
 void kxCMapViewImpl::GetVisibleArea(double out[4]) {
@@ -528,6 +574,14 @@ double kxCMapViewImpl::GetTerrainHeight(int32_t x, int32_t y) {
 void kxCMapViewImpl::SetScreenCentre(int32_t x, int32_t y) {
   m_screenCentre = {x, y};
   Invalidate();
+}
+
+int32_t kxCMapViewImpl::FindOverlayPoints(kxIOverlaySource* overlay, int32_t x, int32_t y,
+                                          int32_t half, std::vector<kxOverlayItem_t>* found) {
+  if (overlay == nullptr || found == nullptr) return 0;
+  const size_t before = found->size();
+  kxFindOverlayPoints(*m_pRenderer, *overlay, x, y, half, found);
+  return static_cast<int32_t>(found->size() - before);
 }
 
 void kxCMapViewImpl::SetDrawOption(int32_t index, uint8_t value) {

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "kx/catalog/catalog.h"
+#include "kx/draw/drawsources.h"
 #include "kx/decoders/linedecoders.h"
 #include "kx/decoders/pointdecoders.h"
 #include "kx/decoders/segmentdecoders.h"
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// Pixels beyond the screen that clipped lines and areas still reach.
+constexpr int32_t kClipMargin = 32;
 
 kxDblPoint_t UnitToDegrees(const kxUnitTransform_t& t, kxIntPoint_t p) {
   return {p.x * t.xScale + t.xOrigin, p.y * t.yScale + t.yOrigin};
@@ -81,6 +84,11 @@ bool kxCMapSetRenderEngine::SetViewAt(int32_t width, int32_t height, int32_t x, 
       m_latitudeFactor = k;
     }
   }
+  // The draw sources clip lines and areas to the visible area: a margin
+  // keeps the clip's cut ends of wide lines off the screen.
+  if (m_view.valid)
+    m_view.SetVisibleArea(-kClipMargin, -kClipMargin, width - 1 + kClipMargin,
+                          height - 1 + kClipMargin);
   return m_view.valid != 0;
 }
 
@@ -145,7 +153,8 @@ int32_t kxCMapSetRenderEngine::QueryLayers(const kxIntRect_t& visible, int32_t m
 
   const uint16_t count = table->GetCount();
   if (m_pPassLog != nullptr) {
-    const int32_t status = m_pPassLog->QueryLayers(visible, mode, shifted);
+    // Planned over the drawing extent, as the own query reads it.
+    const int32_t status = m_pPassLog->QueryLayers(r, mode, shifted);
     if (status != 0) return status;
     for (const kxDrawLayerEntry_t& e : m_pPassLog->GetDrawLayers()) {
       if (e.code == kStepContours && m_pContours == nullptr) continue;
@@ -153,7 +162,7 @@ int32_t kxCMapSetRenderEngine::QueryLayers(const kxIntRect_t& visible, int32_t m
         if (e.layer < 0 || e.layer >= count) continue;
         const uint16_t i = static_cast<uint16_t>(e.layer);
         if (i < m_hidden.size() && m_hidden[i]) continue;
-        QueryLayer(table, i, area);
+        QuerySource(e);
       }
       m_entries.push_back(e);
     }
@@ -254,6 +263,88 @@ void kxCMapSetRenderEngine::QueryLayer(kxCLayerTable* table, uint16_t index, con
   }
 }
 
+void kxCMapSetRenderEngine::QuerySource(const kxDrawLayerEntry_t& entry) {
+  kxCDrawSource* source = m_pPassLog->GetSource(entry);
+  kxCLayerObjectIter* iter = source != nullptr ? source->AsLayerObjects() : nullptr;
+  if (iter == nullptr) return;
+  ObjectLayer& layer = m_layers[entry.layer];
+  layer.kind = LayerKindOfRecord(iter->layer.kind);
+  if (layer.kind == kLayerOther) return;
+  const kxLayerInfo_t* info = nullptr;
+  if (kxCMapCatalog* catalog = m_pSet->Catalog(); entry.layer < catalog->LayerCount())
+    info = &catalog->Layers()[entry.layer];
+  kxIDrawLayers* layers = iter->prep->Layers();
+  const int32_t attribute = iter->layer.attribute;
+  if (!iter->Begin()) return;
+  // Label records (type 15) have no shape: their point is the decoded
+  // record's, read through the shapes' record source when the layers are it.
+  auto* records = dynamic_cast<kxIShapeRecordSource*>(layers);
+  while (kxCObjectHolder* holder = iter->Next()) {
+    // Lines and areas clipped to the visible area, points and segment ends
+    // converted.
+    kxCShapeObject* shape = holder->shapes.GetShape(1, true);
+    const kxCRecordDecoder* d = nullptr;
+    if (shape != nullptr) {
+      d = static_cast<const kxCRecordDecoder*>(shape->decoder);
+    } else if (records != nullptr) {
+      const kxShapeRecord_t* rec = records->GetRecordFacet();
+      if (rec == nullptr || rec->type != 15 || !rec->decoded || rec->decoder == nullptr) continue;
+      d = static_cast<const kxCRecordDecoder*>(rec->decoder);
+    } else {
+      continue;
+    }
+    const kxDrawObject_t& object = *holder->object;
+    kxRenderObject_t o{};
+    o.layer = entry.layer;
+    uint32_t ref[3] = {static_cast<uint32_t>(entry.layer) << 16 | object.map, 0, object.reference};
+    if (d != nullptr) std::copy(d->ref, d->ref + 3, ref);
+    for (int k = 0; k < 3; ++k) o.ref.words[k] = static_cast<int32_t>(ref[k]);
+    o.key =
+        static_cast<int32_t>((static_cast<uint32_t>(entry.layer) << 20) ^ ref[1] << 12 ^ ref[2]);
+    if (info != nullptr && info->colour4 >= 0 && info->colour4 < 16) o.colour = info->colour4;
+    // Names only where the layer's scale window and the object's type allow
+    // labels.
+    const bool labelled = holder->LabelMode() != 0 && d != nullptr && !d->error;
+    auto addShape = [&](const kxCShape& s) {
+      for (uint32_t k = 0; k < s.count; ++k) o.points.push_back({s.points[k].x, s.points[k].y});
+      if (s.parts != nullptr && s.partCount > 1)
+        for (uint32_t k = 0; k < s.partCount; ++k) o.parts.push_back(s.parts[k + 1] - s.parts[k]);
+    };
+    auto nameOf = [&](const kxLabelTail& tail) {
+      if (labelled && tail.textPresent) o.name.assign(tail.text, tail.text + tail.textLength);
+    };
+    if (shape != nullptr && shape->asLine != nullptr) {
+      o.objectClass = 13;
+      o.displayType = layers->StyleIndexOfType(object.map, object.type);
+      addShape(shape->asLine->shape);
+      if (labelled && d->recordType == 13) nameOf(static_cast<const kxCLineDecoder*>(d)->tail);
+    } else if (shape != nullptr && shape->asArea != nullptr) {
+      o.objectClass = 12;
+      o.displayType = layers->StyleIndexOfType(object.map, object.type);
+      addShape(shape->asArea->shape);
+      if (labelled && d->recordType == 12) nameOf(static_cast<const kxCAreaDecoder*>(d)->tail);
+    } else if (shape != nullptr && shape->asSegment != nullptr) {
+      o.objectClass = 13;
+      o.displayType = attribute >= 0 ? attribute : 1;
+      o.points = {{shape->asSegment->ends[0].x, shape->asSegment->ends[0].y},
+                  {shape->asSegment->ends[1].x, shape->asSegment->ends[1].y}};
+    } else {
+      o.objectClass = 11;
+      // A point of interest shows its category's icon when the map has one.
+      o.displayType = holder->icon >= 0 ? holder->icon : attribute >= 0 ? attribute : 0;
+      if (shape != nullptr && shape->asPoint != nullptr) {
+        o.points = {{shape->asPoint->point.x, shape->asPoint->point.y}};
+      } else if (shape == nullptr) {
+        const kxDblPoint_t g = kxCPointDecoder::GetPoint(d);
+        o.points.push_back(ToScreen(g.x, g.y));
+      }
+    }
+    if (o.points.empty()) continue;
+    layer.objects.push_back(std::move(o));
+    ++m_objectCount;
+  }
+}
+
 void kxCMapSetRenderEngine::SetPreparation(kxCDrawPreparation* preparation) {
   m_pPassLog.reset(preparation != nullptr ? new kxCDrawLayerList(preparation) : nullptr);
 }
@@ -288,7 +379,19 @@ int32_t kxCMapSetRenderEngine::MapType(int16_t reference) {
   return kind >= 1 && kind <= 5 ? kind : 0;
 }
 
+bool kxCMapSetRenderEngine::SourcePolygon(int32_t code, int16_t reference,
+                                          std::vector<kxPoint_t>* out) {
+  out->clear();
+  kxCDrawSource* source = m_pPassLog->GetSource({code, reference});
+  const kxCShape* ring = source != nullptr ? source->Polygon() : nullptr;
+  if (ring == nullptr) return false;
+  for (uint32_t k = 0; k < ring->count; ++k) out->push_back({ring->points[k].x, ring->points[k].y});
+  return out->size() >= 3;
+}
+
 bool kxCMapSetRenderEngine::CoveragePolygon(int16_t reference, std::vector<kxPoint_t>* out) {
+  // Planned frames take the coverage their passes were planned over.
+  if (m_pPassLog != nullptr) return SourcePolygon(kStepCategoryOutline, reference, out);
   kxCMapCatalog* catalog = m_pSet != nullptr ? m_pSet->Catalog() : nullptr;
   if (catalog == nullptr || reference < 0 || reference >= catalog->MapCount()) return false;
   const kxMapInfo_t* info = catalog->GetMapInfo(static_cast<uint16_t>(reference));
@@ -306,6 +409,7 @@ bool kxCMapSetRenderEngine::CoveragePolygon(int16_t reference, std::vector<kxPoi
 }
 
 bool kxCMapSetRenderEngine::BoundaryPolygon(int16_t reference, std::vector<kxPoint_t>* out) {
+  if (m_pPassLog != nullptr) return SourcePolygon(kStepBoundary, reference, out);
   // Only added region maps carry a region frame.
   kxCMapCatalog* catalog = m_pSet != nullptr ? m_pSet->Catalog() : nullptr;
   if (catalog == nullptr || reference < 0 || reference >= catalog->MapCount()) return false;

@@ -9,9 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "kx/catalog/catalog.h"
+#include "kx/draw/viewcontext.h"
+#include "kx/mapview/draw_view_engine.h"
 #include "kx/mapview/map_view.h"
 #include "kx/mapview/palette.h"
 #include "kx/raster/tile_cache.h"
+#include "kx/view/map_axes.h"
 
 namespace {
 
@@ -68,16 +72,20 @@ class FakeViewEngine final : public kxIMapViewEngine {
     *y = static_cast<int32_t>(std::lround((u * std::sin(a) + v * std::cos(a)) / s + h / 2.0));
   }
   int32_t Rotation() override { return static_cast<int32_t>(-rotation); }
+  kxmapview::kxCMapViewContext* ViewContext() override { return context; }
+  kxmapview::kxCMapViewContext* context = nullptr;
 };
 
 class FakeSource final : public kxIMapViewSource {
  public:
   FakeViewEngine* last = nullptr;
+  kxmapview::kxCMapViewContext* contextForNew = nullptr;
   std::string lastName;
   double lastEye = 0;
   std::unique_ptr<kxIMapViewEngine> CreateEngine(const std::string& name, double eyeA,
                                                  double) override {
     auto e = std::make_unique<FakeViewEngine>();
+    e->context = contextForNew;
     last = e.get();
     lastName = name;
     lastEye = eyeA;
@@ -384,6 +392,208 @@ TEST(MapViewResize, RectanglesByModeAndTheImageRebuilt) {
   EXPECT_TRUE(t.v->WasRedrawn());
   const uint16_t bg = static_cast<uint16_t>(kxMapPaletteGet(262));
   for (int32_t i = 0; i < 100 * 80; ++i) ASSERT_EQ(bg, t.v->Image().pixels[i]) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// The engine side's layers for picking: layer 0 holds two objects, layer 1
+// labels (which picks pass over); every selection's degree box is kept.
+struct PickLayers : kxIDrawLayers {
+  std::vector<kxDrawObject_t> objects = std::vector<kxDrawObject_t>(2);
+  std::vector<kxDblBox_t> areas;
+  size_t next = 0;
+  bool Complete() const override { return true; }
+  bool InRange() const override { return false; }
+  bool StartRange(uint16_t, uint16_t) override { return false; }
+  int32_t NextInRange() override { return -1; }
+  void EndRange() override {}
+  bool Layer(int32_t pos, kxDrawLayer_t& out) override {
+    out = kxDrawLayer_t{};
+    out.kind = pos == 1 ? 15 : 13;
+    return pos == 0 || pos == 1;
+  }
+  bool SelectObjects(int32_t, const kxDblBox_t& area, const kxDblBox_t&) override {
+    areas.push_back(area);
+    next = 0;
+    return true;
+  }
+  const kxDrawObject_t* NextObject() override {
+    return next < objects.size() ? &objects[next++] : nullptr;
+  }
+  void ResetObjects() override {}
+  int32_t StyleIndexOfType(uint16_t, int32_t) override { return 5; }
+  bool TypeAllowed(uint16_t, uint8_t, int32_t) override { return true; }
+  int32_t CategoryShown(int32_t, uint8_t, uint8_t) override { return -1; }
+  int32_t ZoomLevel() override { return 9; }
+  int32_t IconOfCategory(uint16_t, const uint8_t*) override { return -1; }
+  int32_t ShieldStyleOfNumber(uint16_t, int32_t) override { return -1; }
+  bool RegionBox(uint16_t, kxDblBox_t& box) override { return box = kxDblBox_t{}, true; }
+  bool SkipBaseMapLabels() override { return false; }
+};
+
+// The map view's view context over the engine side's context, whose view
+// has 10,000 pixels a degree (its map units) with (8 E, 47 N) at pixel 0, 0.
+struct PickContext {
+  PickContext() {
+    view.SetMatrix({1e4, 0, -8e4, 0, 1e4, -kxViewYFromLatitude(47) * 1e4}, 0);
+    view.mapUnitLength = kxMetresPerDegree;
+    view.ComputeGroundScale();
+    maps[0] = &map;
+    drawContext.SetScreenRect({-500, -500, 500, 500});
+    drawContext.AttachLayers(&layers, nullptr, maps, 1);
+    drawContext.visibleLayers = {0, 1};
+  }
+  kxCViewTransform view;
+  kxCMapCatalog catalog;
+  ::kxCMapViewContext drawContext{"Map0", &view, &catalog};
+  PickLayers layers;
+  kxMapInfo_t map;
+  kxMapInfo_t* maps[1] = {};
+  kxmapview::kxCMapViewContext context{std::make_unique<kxmapview::kxCDrawViewEngine>(
+                                           &drawContext, &view, nullptr, &catalog, nullptr),
+                                       "Map0", 1};
+};
+
+TEST(MapViewPick, ObjectsNearAPointComeFromTheViewContextsPicker) {
+  View t(9);
+  EXPECT_EQ(nullptr, t.v->FindObjectsNear(160, 120, 0.25f)) << "no view context";
+  for (bool perspective : {false, true}) {
+    SCOPED_TRACE(perspective ? "perspective" : "flat");
+    PickContext pick;
+    if (perspective) {
+      ASSERT_TRUE(t.v->SetTiltForLevel(9, 0.6f));
+      t.v->SetPerspective(true);
+      ASSERT_TRUE(t.v->IsPerspectiveActive());
+    }
+    t.source.last->context = &pick.context;
+    t.v->UpdateTransform();
+    // The tapped point on the ground, through the inverse perspective when on.
+    const kxPoint_t tap{40, 40};
+    double lon = 0, lat = 0, flatLon = 0, flatLat = 0;
+    t.v->ScreenToMap(tap.x, tap.y, &lon, &lat);
+    t.v->ScreenToMapFlat(tap.x, tap.y, &flatLon, &flatLat);
+    if (perspective) {
+      EXPECT_GT(std::abs(lat - flatLat) + std::abs(lon - flatLon), 1e-3);
+    }
+
+    kxCObjectPicker* picker = t.v->FindObjectsNear(tap.x, tap.y, 0.25f);
+    ASSERT_EQ(picker, pick.context.GetPicker());
+    EXPECT_EQ(2, picker->Count()) << "the labels are not picked";
+    ASSERT_NE(nullptr, picker->GetItem(1));
+    // The search square: a quarter of level 9's metres each way, in the
+    // context's pixels (1e-4 degrees), around the ground point.
+    ASSERT_EQ(1u, pick.layers.areas.size());
+    const kxDblBox_t& a = pick.layers.areas[0];
+    const double half = 0.25 * kxZoomLevelMetres(9) / kxMetresPerDegree;
+    EXPECT_NEAR((a.xmin + a.xmax) / 2, lon, 1.5e-4);
+    EXPECT_NEAR((a.ymin + a.ymax) / 2, lat, 1.5e-4);
+    EXPECT_NEAR((a.ymax - a.ymin) / 2, half, 1.5e-4);
+    EXPECT_NEAR((a.xmax - a.xmin) / 2, half, 1.5e-4);
+    t.source.last->context = nullptr;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+class ShadingTerrain final : public kxmapview::kxITerrain {
+ public:
+  std::vector<int32_t> shading;
+  int32_t Elevation(const int32_t*, double*) override { return 0; }
+  int32_t SetShading(uint8_t on) override { return shading.push_back(on), 1; }
+  void SetOption(int32_t) override {}
+  void SetArea(const int32_t*) override {}
+};
+
+// A view engine whose shading calls and terrain are recorded.
+class ShadingEngine final : public kxmapview::kxIViewEngine {
+ public:
+  explicit ShadingEngine(ShadingTerrain* terrain) : m_terrain(terrain) {}
+  std::vector<int32_t>* modes = nullptr;
+  kxCFeature* NewFeature() override { return nullptr; }
+  bool WalkObjects(const int32_t*, kxIObjectVisitor*, uint8_t, const int32_t*) override {
+    return false;
+  }
+  void DegreesToMap(double, double, int32_t out[2]) override { out[0] = out[1] = 0; }
+  void SetView(const kxmapview::kxViewRecord_t&) override {}
+  double StoredMetres() override { return 0; }
+  void GetViewRect(int32_t out[4]) override { out[0] = out[1] = out[2] = out[3] = 0; }
+  bool TransformPoint(const int32_t*, int32_t*) override { return true; }
+  bool TestRect(const int32_t*) override { return true; }
+  void SetScreenRect(const int32_t*) override {}
+  void ResetPreparation() override {}
+  void SetOption(uint8_t) override {}
+  kxmapview::kxITerrain* Terrain() override { return m_terrain; }
+  bool HasRoutingData() override { return false; }
+  void SetShadingMode(int32_t mode) override { modes->push_back(mode); }
+
+ private:
+  ShadingTerrain* m_terrain;
+};
+
+struct Listener final : kxIMapViewListener {
+  std::vector<std::string> calls;
+  kxmapview::kxCMapViewContext* attached = nullptr;
+  bool answer = true;
+  void AttachTerrain(kxmapview::kxCMapViewContext* c) override {
+    calls.push_back("attach");
+    attached = c;
+  }
+  void ViewChanging(kxmapview::kxCMapViewContext*) override { calls.push_back("changing"); }
+  bool ViewChanged(kxmapview::kxCMapViewContext*) override {
+    calls.push_back("changed");
+    return answer;
+  }
+};
+
+TEST(MapViewContext, TerrainShadingModesReachTheViewContext) {
+  std::vector<int32_t> modes;
+  ShadingTerrain terrain;
+  auto engine = std::make_unique<ShadingEngine>(&terrain);
+  engine->modes = &modes;
+  kxmapview::kxCMapViewContext context(std::move(engine), "Map0", 1);
+  FakeSource source;
+  source.contextForNew = &context;
+  NoImages images;
+  const double eyes[2] = {0.0, 0.0};
+  kxCMapView view(0, {0, 0, 240, 160}, {0, 0, 320, 240}, &source, &images, {47.0, 8.0, 0}, 9, false,
+                  0, eyes, 70.0);
+  kxCMapViewImpl* v = view.impl();
+  // The view starts with mode 3: shading off.
+  EXPECT_EQ(3, v->GetTerrainShading());
+  EXPECT_EQ(std::vector<int32_t>{3}, modes);
+  EXPECT_EQ(std::vector<int32_t>{0}, terrain.shading);
+  v->SetTerrainShading(4);
+  EXPECT_EQ((std::vector<int32_t>{3, 4}), modes);
+  EXPECT_EQ((std::vector<int32_t>{0, 1}), terrain.shading);
+  // A new engine view (the perspective switch) gets the mode again.
+  ASSERT_TRUE(v->SetTiltForLevel(9, 0.5f));
+  v->SetPerspective(true);
+  EXPECT_EQ(4, modes.back());
+  EXPECT_EQ(1, terrain.shading.back());
+
+  // The listener: the context with terrain data; the second view
+  // notification's answer.
+  EXPECT_FALSE(v->NotifyListenerTerrain()) << "no listener";
+  Listener listener;
+  v->SetListener(&listener);
+  EXPECT_TRUE(v->NotifyListenerTerrain());
+  EXPECT_EQ(&context, listener.attached);
+  listener.answer = false;
+  EXPECT_FALSE(v->NotifyListenerView());
+  EXPECT_EQ((std::vector<std::string>{"attach", "changing", "changed"}), listener.calls);
+  // Without a view context the listener is handed none.
+  source.last->context = nullptr;
+  EXPECT_FALSE(v->NotifyListenerTerrain());
+  EXPECT_EQ(nullptr, listener.attached);
+  // Restyling marks the view for a redraw.
+  v->Draw(nullptr, 0);
+  ASSERT_FALSE(v->Dirty());
+  v->InvalidateStyles(1);
+  EXPECT_TRUE(v->Dirty());
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "kx/draw/drawprep.h"
+#include "kx/draw/registrydraw.h"
+#include "kx/maps/dbregistry.h"
+#include "kx/maps/drawsetup.h"
 #include "kx/terrain/terrainaccess.h"
 
 #include <algorithm>
@@ -99,9 +102,10 @@ void LayerFiles(int16_t id, uint8_t type, const std::vector<Object>& objects,
 
 // A line record body along a parallel: label code 0, the class, the point
 // count with mode 0 (absolute first point), the first point, then 8-bit
-// deltas of at most 127 units.
-Bytes LineBody(uint8_t cls, int32_t x0, int32_t y, int32_t x1) {
-  Bytes b{0, cls};
+// deltas of at most 127 units; with a name, label code 251 and the name's
+// text last.
+Bytes LineBody(uint8_t cls, int32_t x0, int32_t y, int32_t x1, const std::string& name = "") {
+  Bytes b{static_cast<uint8_t>(name.empty() ? 0 : 251), cls};
   std::vector<int32_t> xs{x0};
   while (xs.back() < x1) xs.push_back(std::min(x1, xs.back() + 127));
   ce::append_le16(b, static_cast<uint16_t>(xs.size()));  // mode 0: absolute first point
@@ -111,6 +115,7 @@ Bytes LineBody(uint8_t cls, int32_t x0, int32_t y, int32_t x1) {
     b.push_back(static_cast<uint8_t>(xs[i] - xs[i - 1]));
     b.push_back(0);
   }
+  b.insert(b.end(), name.begin(), name.end());
   return b;
 }
 
@@ -155,12 +160,19 @@ class MapSetRender : public ::testing::Test {
   }
 
   // Writes the town: a line at 50.8 N from 10.1 to 10.9 E, a square area
-  // 10.2-10.4 E, 50.1-50.3 N, a point at 10.7 E, 50.25 N; loads it.
-  void WriteAndLoad() {
+  // 10.2-10.4 E, 50.1-50.3 N, a point at 10.7 E, 50.25 N; loads it. Named:
+  // the line is "Main St" and a line of class 6 (a type whose labels are
+  // forbidden) "Side St" runs at 50.7 N.
+  void WriteAndLoad(bool named = false) {
     std::vector<kxtest::ImageMember> members;
     const int32_t ly = Unit(50.8, kSouth), lx0 = Unit(10.1, kWest), lx1 = Unit(10.9, kWest);
-    LayerFiles(100, 13, {{{lx0, ly, lx1, ly}, LineBody(kLineStyle, lx0, ly, lx1)}}, members,
-               "town0");
+    std::vector<Object> lines{
+        {{lx0, ly, lx1, ly}, LineBody(kLineStyle, lx0, ly, lx1, named ? "Main St" : "")}};
+    if (named) {
+      const int32_t sy = Unit(50.7, kSouth);
+      lines.push_back({{lx0, sy, lx1, sy}, LineBody(6, lx0, sy, lx1, "Side St")});
+    }
+    LayerFiles(100, 13, lines, members, "town0");
     const int32_t ax = Unit(10.2, kWest), ay = Unit(50.1, kSouth), side = Unit(10.4, kWest) - ax;
     LayerFiles(101, 12, {{{ax, ay, ax + side, ay + side}, SquareBody(kAreaStyle, side)}}, members,
                "town1");
@@ -170,9 +182,11 @@ class MapSetRender : public ::testing::Test {
     layers.keys.push_back({"0", "roads town0"});
     layers.keys.push_back({"1", "parks town1"});
     layers.keys.push_back({"2", "sights town2"});
-    const std::string text = kxtest::BuildIni({layers,
-                                               {"LIMITRECTANGLE", {{"BOUNDRECT", "10 11 50 51"}}},
-                                               {"MAP_INFO", {{"BND_BOX", "10 11 50 51"}}}});
+    std::vector<kxtest::IniSection> sections{layers,
+                                             {"LIMITRECTANGLE", {{"BOUNDRECT", "10 11 50 51"}}},
+                                             {"MAP_INFO", {{"BND_BOX", "10 11 50 51"}}}};
+    if (named) sections.push_back({"DYNA_LBLS_ACLV_INFO", {{"FORBIDDEN_SEM_TYPES", "1 13 6"}}});
+    const std::string text = kxtest::BuildIni(sections);
     members.push_back({"town.ini", Bytes(text.begin(), text.end())});
     root.Write(kImage, kxtest::BuildMapImage(members));
     ASSERT_GE(ImageMount::Mount(kImage), 0);
@@ -401,45 +415,55 @@ TEST_F(MapSetRender, RegisteredRasterMapsDrawUnderTheLayersTurnedWithTheView) {
   MapRegistry::RemoveAll();
 }
 
-// The preparation's layer services over the map set's three layers: each
-// layer position is drawable at every scale.
-struct PlanLayers : kxIDrawLayers {
-  bool inRange = false;
-  int32_t next = 0, end = 0;
-  bool Complete() const override { return true; }
-  bool InRange() const override { return inRange; }
-  bool StartRange(uint16_t start, uint16_t count) override {
-    inRange = true, next = start, end = start + count;
-    return true;
-  }
-  int32_t NextInRange() override { return inRange && next < end ? next++ : -1; }
-  void EndRange() override { inRange = false; }
-  bool Layer(int32_t pos, kxDrawLayer_t& out) override {
-    if (pos < 0 || pos > 2) return false;
-    out = kxDrawLayer_t{};
-    out.kind = 12;
-    out.scaleWindow[0] = true;
-    out.shapeLayer = {{0.001, 0.001, 0, 0}, {0, 20, 40, 60}};
-    return true;
-  }
-  bool SelectObjects(int32_t, const kxDblBox_t&, const kxDblBox_t&) override { return true; }
-  const kxDrawObject_t* NextObject() override { return nullptr; }
-  void ResetObjects() override {}
-  int32_t StyleIndexOfType(uint16_t, int32_t) override { return 5; }
-  bool TypeAllowed(uint16_t, uint8_t, int32_t) override { return true; }
-  int32_t CategoryShown(int32_t, uint8_t, uint8_t) override { return -1; }
-  int32_t ZoomLevel() override { return 5; }
-  int32_t IconOfCategory(uint16_t, const uint8_t*) override { return 0; }
-  int32_t ShieldStyleOfNumber(uint16_t, int32_t) override { return -1; }
-  bool RegionBox(uint16_t, kxDblBox_t& box) override { return box = kxDblBox_t{}, true; }
-  bool SkipBaseMapLabels() override { return false; }
+// The drawing preparation over the map set's registry (every layer switched
+// on), planning on the engine's view, handed to the engine.
+struct Planned {
+  std::unique_ptr<kxCRegistryDrawLayers> layers;
+  std::unique_ptr<kxCDrawSetupJoin> join;
+  std::unique_ptr<kxCDrawPreparation> prep;
+  std::vector<uint8_t> switches;
 };
 
-struct NoShapeRecords : kxIShapeRecordSource {
-  bool Bind(uint32_t, const void*) override { return true; }
-  void Reset() override {}
-  const kxShapeRecord_t* GetRecordFacet() override { return nullptr; }
-};
+void Plan(kxCMapSet* set, kxCMapSetRenderEngine& engine, Planned& p) {
+  kxCLayerRegistry* reg = set->Registry();
+  p.layers =
+      std::make_unique<kxCRegistryDrawLayers>(reg, set->Catalog(), set->ForbiddenTypes(), nullptr);
+  kxCDrawSetup* setup = reg->m_pDrawSetup;
+  ASSERT_NE(nullptr, setup);
+  p.switches.assign(setup->LayerCount(), 1);
+  setup->SetSwitches(p.switches.data());
+  setup->MarkChanged(true);
+  p.prep = std::make_unique<kxCDrawPreparation>(nullptr, p.layers->Maps(), p.layers->MapCount());
+  p.prep->AttachRegistry(p.layers.get(), &engine.View(), p.layers.get());
+  p.join = std::make_unique<kxCDrawSetupJoin>(setup);
+  p.prep->SetDrawSetup(p.join.get());
+  p.layers->SetPreparation(p.prep.get());
+  engine.SetPreparation(p.prep.get());
+}
+
+// Line names: the engine's own decoding names every line; the draw sources
+// only those whose type may be labelled (class 6 is forbidden).
+TEST_F(MapSetRender, DrawSourcesNameOnlyObjectsWhoseTypeMayBeLabelled) {
+  WriteAndLoad(true);
+  kxCMapSetRenderEngine engine(set);
+  ASSERT_TRUE(engine.FitMaps(kW, kH));
+  auto names = [&] {
+    std::vector<std::string> out;
+    kxIRenderLayer* roads = engine.Layer(0);
+    if (roads != nullptr)
+      for (const kxRenderObject_t& o : roads->Objects()) out.push_back(o.name);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  ASSERT_EQ(0, engine.QueryLayers({0, 0, kW, kH}, 1, nullptr));
+  EXPECT_EQ((std::vector<std::string>{"Main St", "Side St"}), names());
+  Planned planned;
+  Plan(set, engine, planned);
+  ASSERT_EQ(0, engine.QueryLayers({0, 0, kW, kH}, 1, nullptr));
+  EXPECT_EQ((std::vector<std::string>{"", "Main St"}), names());
+  engine.SetPreparation(nullptr);
+  kxClipBuffersDestroy();
+}
 
 TEST_F(MapSetRender, StepsFollowThePreparationsPassLog) {
   WriteAndLoad();
@@ -449,15 +473,8 @@ TEST_F(MapSetRender, StepsFollowThePreparationsPassLog) {
   kxMapInfo_t* map = set->Catalog()->GetMapInfo(0);
   map->stages[0] = {2, 1};
   map->stages[1] = {0, 2};
-  // The preparation reads the catalogue's loaded flag, which map loading
-  // does not set yet.
-  map->loaded = true;
-  kxMapInfo_t* maps[1] = {map};
-  PlanLayers layers;
-  NoShapeRecords records;
-  kxCDrawPreparation prep(nullptr, maps, 1);
-  prep.AttachRegistry(&layers, &engine.View(), &records);
-  engine.SetPreparation(&prep);
+  Planned planned;
+  Plan(set, engine, planned);
   ASSERT_EQ(0, engine.QueryLayers({0, 0, kW, kH}, 1, nullptr));
   std::vector<int16_t> objectLayers;
   for (const kxDrawLayerEntry_t& e : engine.DrawLayers())
@@ -474,6 +491,55 @@ TEST_F(MapSetRender, StepsFollowThePreparationsPassLog) {
     if (e.code == kStepObjects) objectLayers.push_back(e.layer);
   EXPECT_EQ((std::vector<int16_t>{2, 1}), objectLayers);
   engine.SetPreparation(nullptr);
+  kxClipBuffersDestroy();
+}
+
+// The same frames drawn from the engine's own decoding and from what the
+// pass log's draw sources yield: the whole map north up, and a close view
+// turned by 30 degrees in which the line and the area cross the screen's
+// edges (the sources clip them there).
+TEST_F(MapSetRender, DrawSourcesDrawTheSameFrameAsTheEnginesOwnDecoding) {
+  WriteAndLoad();
+  kxCMapSetRenderEngine engine(set);
+  std::vector<uint16_t> px(kW * kH, 1);
+  std::unique_ptr<kxCCanvas565Q> canvas(kxCCanvas565Q::Create(px.data(), kW, kH));
+  kxMapPaletteReset(nullptr, canvas.get());
+  std::vector<uint16_t> iconPx(6 * 6, 0x001F);
+  kxBitmap_t icon{0, 16, 6, 6, 0xFFFFFFFFu, iconPx.data()};
+  ASSERT_TRUE(kxSetClassIcon(0, &icon));
+  kxCStyleTable styles(canvas.get(), 4);
+  DefineStyles(styles);
+  kxCMapRenderer renderer;
+  renderer.Bind(canvas.get(), &engine, &styles);
+  struct View {
+    double lon, lat, pixelsPerDegree, rotation;
+  } views[] = {{10.5, 50.5, 200.0, 0.0}, {10.35, 50.55, 900.0, -30.0}, {10.3, 50.3, 900.0, 20.0}};
+  for (const View& v : views) {
+    SCOPED_TRACE(v.pixelsPerDegree);
+    ASSERT_TRUE(engine.SetView(kW, kH, v.lon, v.lat, v.pixelsPerDegree, v.rotation));
+    engine.SetPreparation(nullptr);
+    std::fill(px.begin(), px.end(), 1);
+    renderer.DrawPass(true, true, 1, 0, 0);
+    const std::vector<uint16_t> own = px;
+    const int32_t ownCount = engine.ObjectCount();
+
+    Planned planned;
+    Plan(set, engine, planned);
+    std::fill(px.begin(), px.end(), 1);
+    renderer.DrawPass(true, true, 1, 0, 0);
+    // The own query takes every object meeting the degree box round the
+    // screen's corners; the sources' only what meets the screen.
+    EXPECT_GE(ownCount, engine.ObjectCount());
+    EXPECT_LE(1, engine.ObjectCount());
+    size_t differ = 0;
+    for (size_t i = 0; i < px.size(); ++i) differ += px[i] != own[i];
+    EXPECT_EQ(0u, differ);
+    // The planned frame draws something of the map: the line's colour.
+    EXPECT_NE(own.end(),
+              std::find(own.begin(), own.end(), static_cast<uint16_t>(kxMapPaletteGet(7))));
+    engine.SetPreparation(nullptr);
+  }
+  kxSetClassIcon(0, nullptr);
   kxClipBuffersDestroy();
 }
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "kx/mapview/overlay.h"
+#include "kx/mapview/palette.h"
 #include "kx/mapview/renderer.h"
 #include "kx/mapview/view_context.h"
 
@@ -46,6 +48,9 @@ class kxIMapViewEngine : public kxIRenderEngine {
   virtual bool Elevation(int32_t x, int32_t y, double* metres) = 0;
   // The view context's category browser; null when the engine has none.
   virtual kxmapview::kxCCategoryBrowser* CategoryBrowser() { return nullptr; }
+  // The view context of this engine view (its object picker and map units);
+  // null when the engine has none.
+  virtual kxmapview::kxCMapViewContext* ViewContext() { return nullptr; }
 };
 
 // The map database side the view makes its engine views from.
@@ -63,6 +68,17 @@ class kxIMapImages {
   virtual int32_t LayerCount() = 0;
   // Maps over all loaded map images.
   virtual int32_t MapCount() { return 0; }
+};
+
+// The map control's client of the view: told of the view context's terrain
+// and of view changes (what it does with the context is its own).
+class kxIMapViewListener {
+ public:
+  virtual ~kxIMapViewListener() = default;
+  // The context when it has terrain data, else null.
+  virtual void AttachTerrain(kxmapview::kxCMapViewContext* context) = 0;
+  virtual void ViewChanging(kxmapview::kxCMapViewContext* context) = 0;
+  virtual bool ViewChanged(kxmapview::kxCMapViewContext* context) = 0;
 };
 
 inline constexpr int32_t kZoomLevels = 25;
@@ -125,6 +141,79 @@ class kxCMapViewImpl {
   bool SetTiltForLevel(int32_t level, float tilt);
   // NaN outside 0..24.
   float GetTiltForLevel(int32_t level) const;
+
+  // The map objects near a screen point (through the inverse perspective
+  // when it is on): the view context's object picker collects them within
+  // radiusFactor times the current level's metres, a radius it takes in the
+  // context's map units. Null without a view context.
+  kxCObjectPicker* FindObjectsNear(int32_t x, int32_t y, float radiusFactor);
+
+  // The terrain shading mode: handed to the view context's shading
+  // settings; the engine view's shading is on for even modes, off for odd
+  // ones. The view starts with mode 3.
+  void SetTerrainShading(int32_t mode);
+  int32_t GetTerrainShading() const { return m_nShadingMode; }
+
+  void SetListener(kxIMapViewListener* listener) { m_pListener = listener; }
+  // Hands the view context to the listener's terrain attach when it has
+  // terrain data (true), else null (false); false without a listener.
+  bool NotifyListenerTerrain();
+  // The listener's two view notifications; the second one's answer, false
+  // without a listener.
+  bool NotifyListenerView();
+  // Marks the view for a redraw and sets the style table's rebuild flag.
+  void InvalidateStyles(uint8_t flag) {
+    Invalidate();
+    m_pStyles->SetRebuild(flag);
+  }
+  int32_t GetLayerQueryMode() const { return m_pRenderer->GetQueryMode(); }
+  void SetLayerQueryMode(int32_t mode) { m_pRenderer->SetQueryMode(mode); }
+  void SetSymbolLayerOption(int32_t value) { m_pRenderer->SetSymbolLayerOption(value); }
+  bool IsFollowing() const { return m_bFollowMode; }
+  void ResumeFollowing() { m_bFollowMode = true; }
+  int16_t GetRotation() const { return static_cast<int16_t>(GetEffectiveRotation()); }
+  bool IsPerspectiveAvailable() const { return false; }
+  void AddOverlay(kxIOverlayObject* object, int32_t list) { m_pRenderer->AddOverlay(object, list); }
+  void RemoveOverlay(kxIOverlayObject* object, int32_t list) {
+    m_pRenderer->RemoveOverlay(object, list);
+  }
+
+  // The global palette; 0 outside it.
+  int32_t GetMapColor(int32_t index) const { return kxMapPaletteGet(index); }
+  bool SetMapColor(int32_t index, int32_t colour) { return kxMapPaletteSet(index, colour); }
+  // Style table settings (the definitions are built at the next rebuild).
+  bool SetLineStyle(int32_t style, const kxLineStyle_t& def) {
+    return m_pStyles->SetLineStyleDef(style, def);
+  }
+  bool SetAreaStyle(int32_t style, const kxAreaStyle_t& def) {
+    return m_pStyles->SetAreaStyleDef(style, def);
+  }
+  bool SetLayerLineStyle(int32_t layer, int32_t style) {
+    return m_pStyles->SetLayerLineStyle(layer, style);
+  }
+  bool SetLayerAreaStyle(int32_t layer, int32_t style) {
+    return m_pStyles->SetLayerAreaStyle(layer, style);
+  }
+  bool RemapLineStyle(int32_t style, int32_t to) { return m_pStyles->SetLineStyleRemap(style, to); }
+  bool RemapAreaStyle(int32_t style, int32_t to) { return m_pStyles->SetAreaStyleRemap(style, to); }
+  bool SetLayerColour(int32_t layer, int32_t colour) {
+    return m_pStyles->SetLayerColour(layer, colour);
+  }
+  bool SetLineStyleColour(int32_t style, int32_t colour) {
+    return m_pStyles->SetLineStyleColour(style, colour);
+  }
+  bool SetAreaStyleColour(int32_t style, int32_t colour) {
+    return m_pStyles->SetAreaStyleColour(style, colour);
+  }
+  void SetDeferredCapacity(uint32_t bytes) { m_pStyles->ResizeArena(bytes); }
+  void SetLayerKindSwitch(int32_t index, uint8_t value) {
+    if (index >= 0 && index < 6) SetDrawOption(index, value);
+  }
+  void SetBackgroundSwitch(uint8_t value) { SetDrawOption(6, value); }
+  // The overlay point items within half pixels of (x, y), appended to
+  // found; answers how many were.
+  int32_t FindOverlayPoints(kxIOverlaySource* overlay, int32_t x, int32_t y, int32_t half,
+                            std::vector<kxOverlayItem_t>* found);
 
   // -999999.9 without terrain.
   double GetTerrainHeight(int32_t x, int32_t y);
@@ -219,6 +308,8 @@ class kxCMapViewImpl {
   float m_tiltByLevel[kZoomLevels];
   double m_eyeOffsets[2];
   double m_eyeScale;
+  int32_t m_nShadingMode = 3;
+  kxIMapViewListener* m_pListener = nullptr;
 };
 
 // The map control's handle on its view.

@@ -4,7 +4,8 @@
 // layer cursors and their block query, decodes each with its record
 // decoder and hands the renderer screen points. Step list: the opening
 // step, per map its region frame, category outline and fill and its object
-// layers in draw order, then the closing steps. The raster placement draws
+// layers in draw order, then the closing steps. With a drawing preparation
+// the frame is planned by its pass log and drawn from its draw sources. The raster placement draws
 // the registered raster maps under the view. UI thread only; the map set
 // stays loaded while either is used.
 #pragma once
@@ -66,9 +67,13 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
   void SetTerrain(::kxCTerrainAccess* terrain);
 
   // Plans the frame through the drawing preparation's pass log when one is
-  // given (not owned; null: the engine's own step list). Its object-layer
-  // passes name layer table positions; contour passes are kept only with a
-  // terrain.
+  // given (not owned; null: the engine's own step list and its own decoding).
+  // Then what is drawn is what the passes' draw sources yield: each object
+  // layer pass's objects with their shapes clipped to the visible area (the
+  // style of their type, names only where the source allows labels), the
+  // coverage and region-frame polygons clipped. The preparation must work on
+  // this engine's view transform and its object-layer passes name layer
+  // table positions; contour passes are kept only with a terrain.
   void SetPreparation(kxCDrawPreparation* preparation);
 
   // Layer switches by layer table index (every layer is shown at first).
@@ -108,6 +113,10 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
     const std::vector<kxRenderObject_t>& Objects() override { return objects; }
   };
   void QueryLayer(kxCLayerTable* table, uint16_t index, const double area[4]);
+  // The objects a layer pass's draw source yields.
+  void QuerySource(const kxDrawLayerEntry_t& entry);
+  // The clipped coverage (3) or region frame (7) polygon of a map's pass.
+  bool SourcePolygon(int32_t code, int16_t reference, std::vector<kxPoint_t>* out);
   kxPoint_t ToScreen(double lon, double lat) const;
 
   kxCMapSet* m_pSet;

@@ -332,6 +332,12 @@ class kxCMapRenderer {
   // The feature sets: one for the layers, one more per overlay of point
   // items drawn in the pass (emptied when a pass builds its list).
   kxCFeatureSet* LayerFeatureSet() { return &m_LayerFeatures; }
+  // The symbol layer's option, handed on to the layer feature set.
+  void SetSymbolLayerOption(int32_t value) {
+    m_nSymbolOption = value;
+    m_LayerFeatures.SetOption(value);
+  }
+  int32_t SymbolLayerOption() const { return m_nSymbolOption; }
   kxCFeatureSet* NewOverlayFeatureSet();
   size_t OverlayFeatureSetCount() const { return m_overlayFeatures.size(); }
   kxCFeatureSet* OverlayFeatureSet(size_t i) { return m_overlayFeatures[i].get(); }
@@ -400,6 +406,7 @@ class kxCMapRenderer {
   std::vector<kxMapObjectRef_t> m_selection;
   std::unique_ptr<kxCSegmentBuffer> m_pSegments;
   kxCFeatureSet m_LayerFeatures;
+  int32_t m_nSymbolOption = 0;
   std::vector<std::unique_ptr<kxCFeatureSet>> m_overlayFeatures;
 };
 
