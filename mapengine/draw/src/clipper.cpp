@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "kx/enginelock.h"
+#include "kx/maps/mapset.h"
 
 namespace {
 
@@ -156,6 +157,69 @@ bool kxClipBuffersOverflowed() {
   LockScope lock;
   return g_buf.overflow;
 }
+
+// ------------------------------------------------------------------ slots
+
+namespace {
+
+kxCSyncService* g_sync = nullptr;
+kxClockFunctions_t g_clock{};
+bool g_clockSet = false;
+
+// Empties the slots and frees the buffers when its map set is torn down.
+class DrawingTeardown final : public kxCMapSetListener {
+ public:
+  void Notify(int32_t event) override {
+    if (event != kxCMapSet::kEventTeardown) return;
+    kxSetSyncService(nullptr);
+    kxSetClockFunctions(nullptr);
+    kxClipBuffersDestroy();
+    set_ = nullptr;
+  }
+  kxCMapSet* set_ = nullptr;
+};
+DrawingTeardown g_teardown;
+
+}  // namespace
+
+void kxSetSyncService(kxCSyncService* service) {
+  LockScope lock;
+  g_sync = service;
+}
+
+kxCSyncService* kxGetSyncService() {
+  LockScope lock;
+  return g_sync;
+}
+
+kxCRWLock* kxNewRWLock() {
+  kxCSyncService* sync = kxGetSyncService();
+  return sync ? sync->CreateRWLock() : nullptr;
+}
+
+void kxSetClockFunctions(const kxClockFunctions_t* f) {
+  LockScope lock;
+  g_clockSet = f && f->ticks && f->elapsedSeconds && f->ticksToSeconds;
+  g_clock = g_clockSet ? *f : kxClockFunctions_t{};
+}
+
+const kxClockFunctions_t* kxGetClockFunctions() {
+  LockScope lock;
+  return g_clockSet ? &g_clock : nullptr;
+}
+
+void kxJoinDrawingToMapSet(kxCMapSet* set) {
+  if (!set) return;
+  kxSetSyncService(kxCMutexTable::Service());
+  kxSetClockFunctions(&set->Clock());
+  // A listener is in at most one ring: a map set torn down unlinks it.
+  if (g_teardown.set_ == set && g_teardown.m_pNext) return;
+  if (g_teardown.set_ && g_teardown.m_pNext) g_teardown.set_->TakeListener(&g_teardown);
+  g_teardown.set_ = set;
+  set->AddListener(&g_teardown);
+}
+
+// ------------------------------------------------------------------ shapes
 
 void kxShapeBounds(kxCShape& s) {
   if (s.count == 0 || s.points == nullptr) {

@@ -98,6 +98,7 @@ void kxCDrawPreparation::AttachRegistry(kxIDrawLayers* layers, kxCViewTransform*
                                         kxIShapeRecordSource* records) {
   layers_ = layers;
   view_ = view;
+  records_ = records;
   shapeContext_ = {view, &clipper_, nullptr, nullptr, nullptr};
   sources_.clear();
   for (int32_t kind : {2, 3, 6, 7, 8, 9})
@@ -108,6 +109,21 @@ void kxCDrawPreparation::AttachRegistry(kxIDrawLayers* layers, kxCViewTransform*
   shapeContext_.layer = &objects_->layer.shapeLayer;
   sources_.push_back(std::move(iter));
   for (int32_t kind : {1, 10}) sources_.push_back(std::make_unique<kxCDrawSource>(this, kind));
+}
+
+std::unique_ptr<kxCObjectHolder> kxCDrawPreparation::ObjectHolderFor(const kxObjectRef& ref) {
+  if (!layers_ || !view_ || !records_) return nullptr;
+  const kxDrawObject_t* o = layers_->ObjectByReference(ref, nullptr);
+  if (!o || !layers_->Layer(o->position, singleLayer_)) return nullptr;
+  singleContext_ = shapeContext_;
+  singleContext_.layer = &singleLayer_.shapeLayer;
+  const kxIntRect_t screen{view_->visLeft, view_->visTop, view_->visRight, view_->visBottom};
+  clipper_.Prepare(screen, singleLayer_.shapeLayer.units, view_);
+  auto holder = std::make_unique<kxCObjectHolder>(this, records_, &singleContext_);
+  holder->marine = o->marine > 0;
+  holder->labelMode = singleLayer_.scaleWindow[1] ? 2 : singleLayer_.scaleWindow[0] ? 1 : 0;
+  if (!holder->Prepare(*o) || !holder->shapes.Bind(o->reference, o)) return nullptr;
+  return holder;
 }
 
 bool kxCDrawPreparation::Loaded(int32_t m) const { return maps_[m]->loaded; }

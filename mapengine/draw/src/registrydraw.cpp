@@ -12,6 +12,7 @@
 #include "kx/mapconfig/scales.h"
 #include "kx/maps/dbregistry.h"
 #include "kx/maps/drawsetup.h"
+#include "kx/maps/featurequery.h"
 #include "kx/maps/regionlist.h"
 #include "kx/view/map_axes.h"
 #include "kx/view/view_transform.h"
@@ -30,7 +31,8 @@ kxCRegistryDrawLayers::kxCRegistryDrawLayers(kxCLayerRegistry* registry, kxCMapC
       catalog_(catalog),
       forbidden_(forbidden),
       scales_(scales),
-      decoded_(registry ? registry->m_pLayerTable : nullptr, catalog) {
+      decoded_(registry ? registry->m_pLayerTable : nullptr, catalog),
+      single_(registry ? registry->m_pLayerTable : nullptr, catalog) {
   // The loader leaves the map records' loaded flags alone: a map of the
   // registry's loaded table is loaded when it has layers.
   if (catalog_ && Table())
@@ -45,6 +47,7 @@ kxCRegistryDrawLayers::kxCRegistryDrawLayers(kxCLayerRegistry* registry, kxCMapC
 kxCRegistryDrawLayers::~kxCRegistryDrawLayers() {
   ResetObjects();
   decoded_.Reset();
+  single_.Reset();
 }
 
 kxCDrawSetup* kxCRegistryDrawLayers::Setup() const {
@@ -137,37 +140,76 @@ bool kxCRegistryDrawLayers::SelectObjects(int32_t position, const kxDblBox_t& ar
 
 const kxDrawObject_t* kxCRegistryDrawLayers::NextObject() {
   if (!selected_ || !decoded_.Next()) return nullptr;
+  source_ = &decoded_;
+  FillObject(decoded_, selectedPosition_);
+  return &object_;
+}
+
+void kxCRegistryDrawLayers::FillObject(const kxCObjectRecord& r, int32_t position) {
   bound_ = shapeFilled_ = false;
-  const kxCRecordDecoder* d = decoded_.Decoder();
+  const kxCRecordDecoder* d = r.Decoder();
   object_ = kxDrawObject_t{};
-  object_.map = decoded_.Reference().mapSlot;
-  object_.kind = decoded_.RecordType();
-  object_.reference = decoded_.Reference().record;
+  object_.map = r.Reference().mapSlot;
+  object_.kind = r.RecordType();
+  object_.reference = r.Reference().record;
+  object_.position = position;
   if (d == nullptr || d->error) {
     object_.type = -1;
   } else {
-    switch (decoded_.RecordType()) {
+    switch (r.RecordType()) {
       case 13: object_.type = static_cast<const kxCLineDecoder*>(d)->classByte; break;
       case 12: object_.type = static_cast<const kxCAreaDecoder*>(d)->classByte; break;
       case 15: object_.type = static_cast<const kxCBoxDecoder*>(d)->kindByte; break;
-      default: object_.type = decoded_.ClassCode() == 255 ? -1 : decoded_.ClassCode(); break;
+      default: object_.type = r.ClassCode() == 255 ? -1 : r.ClassCode(); break;
     }
+    object_.nameId = kxObjectNameId(d, nullptr, nullptr, nullptr);
+    object_.attr = r.RecordText();
   }
-  object_.category[0] = decoded_.Category();
-  object_.category[1] = decoded_.Subcategory();
+  object_.category[0] = r.Category();
+  object_.category[1] = r.Subcategory();
   kxCMarineDecoderTable* marine = registry_ ? registry_->m_pMarine : nullptr;
-  if (marine && marine->IsBound() && d && !d->error) {
+  if (marine && marine->IsBound() && d && !d->error && position >= 0) {
     kxMarineObject_t m;
     m.map = object_.map;
-    m.layer = selectedPosition_;
+    m.layer = position;
     m.object = static_cast<int32_t>(object_.reference);
     m.recordType = object_.kind;
     m.featureCode = object_.type;
-    m.attr = decoded_.RecordText();
-    if (marine->Select(static_cast<uint16_t>(selectedPosition_), m))
+    m.attr = object_.attr;
+    if (marine->Select(static_cast<uint16_t>(position), m))
       object_.marine = marine->Values().shown ? 1 : 0;
   }
+}
+
+const kxDrawObject_t* kxCRegistryDrawLayers::ObjectByReference(const kxObjectRef& ref,
+                                                               kxDblBox_t* box) {
+  if (!Table() || !catalog_) return nullptr;
+  single_.SetReference(ref, nullptr);
+  if (!single_.Decode() || single_.State() != kxObjDecoded || single_.LayerIndex() < 0)
+    return nullptr;
+  source_ = &single_;
+  FillObject(single_, single_.LayerIndex());
+  if (box) {
+    double b[4];
+    single_.GetBounds(b);
+    *box = {b[0], b[2], b[1], b[3]};
+  }
   return &object_;
+}
+
+int32_t kxCRegistryDrawLayers::MarineValue(const kxDrawObject_t& o, char* buffer, uint32_t size) {
+  kxCMarineDecoderTable* marine = registry_ ? registry_->m_pMarine : nullptr;
+  if (!marine || !marine->IsBound() || !o.attr || o.position < 0 || !buffer || size == 0) return 0;
+  kxMarineObject_t m;
+  m.map = o.map;
+  m.layer = o.position;
+  m.object = static_cast<int32_t>(o.reference);
+  m.recordType = o.kind;
+  m.featureCode = o.type;
+  m.attr = o.attr;
+  if (!marine->Select(static_cast<uint16_t>(o.position), m) || !marine->Values().shown) return 0;
+  marine->FormatValueWithUnit(buffer, size);
+  return 1;
 }
 
 void kxCRegistryDrawLayers::ResetObjects() {
@@ -228,7 +270,7 @@ bool kxCRegistryDrawLayers::SkipBaseMapLabels() {
 }
 
 bool kxCRegistryDrawLayers::Bind(uint32_t, const void* object) {
-  bound_ = object == &object_ && selected_ != nullptr;
+  bound_ = object == &object_ && (source_ == &single_ || selected_ != nullptr);
   shapeFilled_ = false;
   return bound_;
 }
@@ -236,16 +278,17 @@ bool kxCRegistryDrawLayers::Bind(uint32_t, const void* object) {
 void kxCRegistryDrawLayers::Reset() { bound_ = shapeFilled_ = false; }
 
 bool kxCRegistryDrawLayers::FillShape() {
+  const kxCObjectRecord& r = *source_;
   record_ = kxShapeRecord_t{};
-  const kxCRecordDecoder* d = decoded_.Decoder();
-  record_.type = decoded_.RecordType();
-  record_.decoded = decoded_.State() == kxObjDecoded && d && !d->error;
-  record_.kind = static_cast<uint8_t>(decoded_.ShapeKind());
+  const kxCRecordDecoder* d = r.Decoder();
+  record_.type = r.RecordType();
+  record_.decoded = r.State() == kxObjDecoded && d && !d->error;
+  record_.kind = static_cast<uint8_t>(r.ShapeKind());
   record_.decoder = d;
   if (!record_.decoded) return true;
   switch (record_.type) {
     case 11:
-    case 16: record_.point = decoded_.Point(); break;
+    case 16: record_.point = r.Point(); break;
     case 19:
     case 20:
     case 21: {
@@ -262,7 +305,7 @@ bool kxCRegistryDrawLayers::FillShape() {
     }
     case 13: {
       // Thinning works in place: the shape gets copies of the decoder's points.
-      const kxPointListView_t& l = decoded_.Line();
+      const kxPointListView_t& l = r.Line();
       if (!l.points || l.count == 0) return true;
       points_.assign(l.points, l.points + l.count);
       parts_ = {0, l.count};

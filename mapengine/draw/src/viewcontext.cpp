@@ -5,12 +5,14 @@
 #include <cstdlib>
 
 #include "kx/catalog/catalog.h"
+#include "kx/layers/layertable.h"
 #include "kx/draw/registrydraw.h"
 #include "kx/mapconfig/scales.h"
 #include "kx/maps/dbregistry.h"
 #include "kx/maps/drawsetup.h"
 #include "kx/maps/layerareas.h"
 #include "kx/maps/mapset.h"
+#include "kx/network/routinghooks.h"
 
 namespace {
 
@@ -52,34 +54,69 @@ kxCMapViewContext* kxCMapViewContext::Create(kxCDbHandle* handle, double fx, dou
     return nullptr;
   }
   kxCMapCatalog* catalog = set->Catalog();
-  auto* c = new (std::nothrow) kxCMapViewContext(name, reg->m_pView, catalog);
+  auto* c = new (std::nothrow) kxCMapViewContext(name, nullptr, catalog);
   if (!c) {
     kxCLayerRegistry::Destroy(reg);
     return nullptr;
   }
   c->handle_ = handle;
-  c->registry_ = reg;
+  c->AttachRegistry(reg);
+  c->SetPixelFactors(fx, fy, reg->m_metresPerDegree);
+  handle->InsertObject(0, c);
+  return c;
+}
+
+bool kxCMapViewContext::AttachRegistry(kxCLayerRegistry* reg) {
+  kxCMapSet* set = handle_ ? handle_->MapSet() : nullptr;
+  if (!reg || !reg->m_pView || !reg->m_pLayerTable || !catalog_) {
+    kxCLayerRegistry::Destroy(reg);
+    return false;
+  }
+  kxCMapCatalog* catalog = const_cast<kxCMapCatalog*>(catalog_);
+  registry_ = reg;
+  view_ = reg->m_pView;
+  attached_ = true;
+  saver_ = std::make_unique<kxCMapViewSaver>(this);
   if (kxCDrawSetup* setup = reg->m_pDrawSetup) {
     setup->Attach(reg->m_pView, reg->m_pLayerTable, catalog->Layers(),
                   catalog->MapCount() ? catalog->GetMapInfo(0) : nullptr, catalog->MapCount());
     setup->SetTerrain(nullptr);
     setup->MarkChanged(true);
   }
-  c->drawLayers_ = std::make_unique<kxCRegistryDrawLayers>(
-      reg, catalog, set->ForbiddenTypes(), const_cast<kxCMapScaleTables*>(set->ScaleTables()));
-  c->setupJoin_ = std::make_unique<kxCDrawSetupJoin>(reg->m_pDrawSetup);
-  c->AttachLayers(c->drawLayers_.get(), c->drawLayers_.get(), c->drawLayers_->Maps(),
-                  c->drawLayers_->MapCount());
-  c->prep_->SetDrawSetup(c->setupJoin_.get());
-  c->drawLayers_->SetPreparation(c->prep_.get());
-  c->scaleRecord_ = reg->m_pCurrentScale;
-  c->corrThreshold_ = reg->m_latThreshold;
-  c->corrTolerance_ = reg->m_latTolerance;
-  c->roads_ = std::make_unique<kxCRoadLayerLists>();
-  c->roads_->Build(catalog, reg->m_pDrawSetup);
-  c->SetPixelFactors(fx, fy, reg->m_metresPerDegree);
-  handle->InsertObject(0, c);
-  return c;
+  drawLayers_ = std::make_unique<kxCRegistryDrawLayers>(
+      reg, catalog, set ? set->ForbiddenTypes() : nullptr,
+      set ? const_cast<kxCMapScaleTables*>(set->ScaleTables()) : nullptr);
+  setupJoin_ = std::make_unique<kxCDrawSetupJoin>(reg->m_pDrawSetup);
+  AttachLayers(drawLayers_.get(), drawLayers_.get(), drawLayers_->Maps(), drawLayers_->MapCount());
+  prep_->SetDrawSetup(setupJoin_.get());
+  drawLayers_->SetPreparation(prep_.get());
+  scaleRecord_ = reg->m_pCurrentScale;
+  corrThreshold_ = reg->m_latThreshold;
+  corrTolerance_ = reg->m_latTolerance;
+  roads_ = std::make_unique<kxCRoadLayerLists>();
+  roads_->Build(catalog, reg->m_pDrawSetup);
+  redraw_ = kRedrawFull;
+  return true;
+}
+
+bool kxCMapViewContext::Rebind(kxCLayerRegistry* registry, kxIViewTerrain* terrain) {
+  Detach();
+  if (!AttachRegistry(registry)) return false;
+  Refresh(true);
+  AttachTerrain(terrain, false);
+  return true;
+}
+
+int32_t kxCMapViewContext::SetRoutingCallbacks(bool on) {
+  if (!attached_ || !registry_ || !registry_->m_pLayerTable) return -1;
+  return kxInstallRoutingHooks(registry_->m_pLayerTable, on);
+}
+
+int32_t kxCMapViewContext::MarineText(const kxDrawObject_t& o) {
+  marineText_[0] = 0;
+  if (!attached_) return 0;
+  if (o.nameId != -1) return 1;
+  return drawLayers_ ? drawLayers_->MarineValue(o, marineText_, sizeof marineText_) : 0;
 }
 
 void kxCMapViewContext::Delete(kxCMapViewContext* context) { delete context; }
@@ -152,6 +189,7 @@ void kxCMapViewContext::Detach() {
   screen_ = {};
   region_ = {};
   corners_ = {};
+  highlights_.clear();
   attached_ = false;
 }
 
@@ -523,16 +561,10 @@ int32_t kxCMapViewContext::Pick(int32_t x, int32_t y, kxIPickVisitor* visitor, b
   const kxMapBox m = view_->ScreenRectToMapBox(s.xmin, s.ymin, s.xmax, s.ymax);
   const kxDblBox_t area = kxLatitudeBoxFromViewBox(m.x1, m.x2, m.y1, m.y2);
   visitor->Begin();
-  auto marineText = [](const kxDrawObject_t& o) { return o.marine > 0; };
-  bool stop = false;
-  if (highlightsEnabled)
-    for (auto& [pos, o] : highlights) {
-      if (marineTextOnly && !marineText(o)) continue;
-      if (visitor->Visit(pos, o) == 0) {
-        stop = true;
-        break;
-      }
-    }
+  auto marineText = [&](const kxDrawObject_t& o) {
+    return o.marine > 0 || o.nameId != -1 || MarineText(o) != 0;
+  };
+  bool stop = highlightsEnabled && !PickHighlighted(area, visitor, marineTextOnly);
   if (layers_ && !stop) {
     // The set-up's visible layer list when the caller gave none: its draw
     // order, else every layer switched on and visible.
@@ -552,10 +584,7 @@ int32_t kxCMapViewContext::Pick(int32_t x, int32_t y, kxIPickVisitor* visitor, b
       if (!layers_->SelectObjects(pos, area, kxDblBox_t{})) continue;
       for (const kxDrawObject_t* o = layers_->NextObject(); o && !stop; o = layers_->NextObject()) {
         if (marineTextOnly && !marineText(*o)) continue;
-        bool listed = false;
-        for (auto& [hp, h] : highlights)
-          listed = listed || (hp == pos && h.map == o->map && h.reference == o->reference);
-        if (listed || o->marine == 0) continue;
+        if (Highlighted(pos, *o) || o->marine == 0) continue;
         if (visitor->Visit(pos, *o) == 0) stop = true;
       }
       layers_->ResetObjects();
@@ -563,6 +592,33 @@ int32_t kxCMapViewContext::Pick(int32_t x, int32_t y, kxIPickVisitor* visitor, b
     }
   }
   return visitor->End();
+}
+
+bool kxCMapViewContext::PickHighlighted(const kxDblBox_t& area, kxIPickVisitor* visitor,
+                                        bool marineTextOnly) {
+  if (!layers_) return true;
+  for (const kxObjectRef& ref : highlights_) {
+    kxDblBox_t box{};
+    const kxDrawObject_t* o = layers_->ObjectByReference(ref, &box);
+    if (!o || o->kind == 12) continue;
+    if (box.xmin > area.xmax || box.xmax < area.xmin || box.ymin > area.ymax ||
+        box.ymax < area.ymin)
+      continue;
+    if (marineTextOnly && o->marine <= 0 && o->nameId == -1 && MarineText(*o) == 0) continue;
+    if (visitor->Visit(o->position, *o) == 0) return false;
+  }
+  return true;
+}
+
+bool kxCMapViewContext::Highlighted(int32_t position, const kxDrawObject_t& o) const {
+  if (highlights_.empty() || !registry_ || !registry_->m_pLayerTable) return false;
+  for (const kxObjectRef& h : highlights_) {
+    if (h.mapSlot != o.map || h.record != o.reference) continue;
+    const kxCLayerCursor* layer = registry_->m_pLayerTable->FindLayerById(h.mapSlot, h.layerId);
+    if (layer && layer == registry_->m_pLayerTable->GetLayer(static_cast<uint32_t>(position)))
+      return true;
+  }
+  return false;
 }
 
 // ----------------------------------------------------------------- saver

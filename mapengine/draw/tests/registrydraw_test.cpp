@@ -6,12 +6,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "ce/bytes.h"
 #include "dbwriter/mapimage_records.h"
 #include "kx/catalog/catalog.h"
+#include "kx/draw/clipper.h"
 #include "kx/draw/registrydraw.h"
 #include "kx/draw/viewcontext.h"
 #include "kx/enginelock.h"
@@ -50,10 +53,10 @@ std::vector<kxtest::NetPoint> Steps(kxtest::NetPoint a, kxtest::NetPoint b, bool
   return out;
 }
 
-Bytes Line(double lat, double lon0, double lon1, uint8_t cls) {
+Bytes Line(double lat, double lon0, double lon1, uint8_t cls, int32_t nameRef = -1) {
   const int32_t y = Unit(lat, kSouth);
-  return kxtest::NetworkLineRecord(Steps({Unit(lon0, kWest), y}, {Unit(lon1, kWest), y}), -1, cls,
-                                   "Street");
+  return kxtest::NetworkLineRecord(Steps({Unit(lon0, kWest), y}, {Unit(lon1, kWest), y}), nameRef,
+                                   cls, nameRef < 0 ? "Street" : "");
 }
 
 // A rectangle ring: south edge, east edge and north edge in steps; the
@@ -136,11 +139,12 @@ class LoadedDraw : public ::testing::Test {
     kxMemResetHooks();
   }
 
-  // Streets at 50.8 N (class 5) and 50.5 N (class 6, forbidden), a park
+  // Streets at 50.8 N (class 5, name 7) and 50.5 N (class 6, forbidden; its
+  // own label text), a park
   // 10.2-10.4 E, 50.1-50.3 N (class 10), a sight at 10.7 E, 50.25 N.
   void WriteAndLoad() {
     std::vector<kxtest::ImageMember> members;
-    AddLayer(members, "town0", 100, 13, {Line(50.8, 10.1, 10.9, 5), Line(50.5, 10.3, 10.6, 6)});
+    AddLayer(members, "town0", 100, 13, {Line(50.8, 10.1, 10.9, 5, 7), Line(50.5, 10.3, 10.6, 6)});
     AddLayer(members, "town1", 101, 12, {Rectangle(10.2, 50.1, 10.4, 50.3, 10)});
     AddLayer(members, "town2", 102, 15,
              {dbw::PointRecord({Unit(10.7, kWest), Unit(50.25, kSouth)}, 3, 1)});
@@ -184,6 +188,32 @@ class LoadedDraw : public ::testing::Test {
     prep = context->Preparation();
     prep->SetDrawSetup(join.get());
     layers->SetPreparation(prep);
+  }
+
+  // A context of a new handle on the fixture's view.
+  kxCMapViewContext* HandleContext(const char* name) {
+    kxCDbHandle* handle = set->CreateHandle(0);
+    if (!handle) return nullptr;
+    kxCMapViewContext* c = kxCMapViewContext::Create(handle, 1.0, 1.0, name);
+    if (!c) return nullptr;
+    c->AllowCorrection(false);
+    c->UndoCorrection();
+    c->View()->SetMatrix({kPixelsPerDegree, 0, 240 - 10.5 * kPixelsPerDegree, 0, kPixelsPerDegree,
+                          136 - kxViewYFromLatitude(50.5) * kPixelsPerDegree},
+                         0);
+    c->SetScreenRect(kScreen);
+    return c;
+  }
+
+  // The references of a layer's objects (of the given type; -1 any).
+  std::vector<kxObjectRef> References(kxCRegistryDrawLayers* l, int32_t position, int32_t type) {
+    std::vector<kxObjectRef> out;
+    const kxDblBox_t all{9, 12, 49, 52};
+    if (!l->SelectObjects(position, all, kxDblBox_t{})) return out;
+    while (const kxDrawObject_t* o = l->NextObject())
+      if (type < 0 || o->type == type) out.push_back(l->CurrentReference());
+    l->ResetObjects();
+    return out;
   }
 
   // The layer position of a layer id.
@@ -423,6 +453,163 @@ TEST_F(LoadedDraw, SaverZoomsToARectangleInOneStep) {
   const double before = context->Scale();
   saver->ZoomToRect({10, 10, 10, 50}, true);
   EXPECT_DOUBLE_EQ(before, context->Scale());
+}
+
+TEST_F(LoadedDraw, HighlightedObjectsArePickedFirstWhereTheyTouch) {
+  kxCMapViewContext* c = HandleContext("marks");
+  ASSERT_NE(nullptr, c);
+  const std::vector<kxObjectRef> main = References(c->DrawLayers(), Position(100), 5);
+  const std::vector<kxObjectRef> park = References(c->DrawLayers(), Position(101), 10);
+  ASSERT_EQ(1u, main.size());
+  ASSERT_EQ(1u, park.size());
+  c->AddHighlight(park[0]);  // a listed area is picked neither from the list nor its layer
+  c->AddHighlight(main[0]);
+  c->highlightsEnabled = true;
+  struct Visitor : kxIPickVisitor {
+    std::vector<std::pair<uint8_t, int32_t>> seen;  // kind, type
+    int32_t stopAfter = 100;
+    int32_t Visit(int32_t, const kxDrawObject_t& o) override {
+      seen.push_back({o.kind, o.type});
+      return int32_t(seen.size()) < stopAfter ? 1 : 0;
+    }
+  };
+  // On the main street: the listed street once, before the layer walk's
+  // objects; the park stays out (not under the point).
+  Visitor onStreet;
+  c->Pick(PixelX(10.5), PixelY(50.8), &onStreet, false);
+  ASSERT_EQ(1u, onStreet.seen.size());
+  EXPECT_EQ((std::pair<uint8_t, int32_t>{13, 5}), onStreet.seen[0]);
+  // In the park the listed street does not touch the region, and the listed
+  // park is skipped by its layer walk.
+  Visitor inPark;
+  c->Pick(PixelX(10.3), PixelY(50.2), &inPark, false);
+  EXPECT_TRUE(inPark.seen.empty());
+  // A visit that answers 0 on a listed object ends the whole pick.
+  Visitor stops;
+  stops.stopAfter = 1;
+  const kxIntRect_t wide{0, 0, kW - 1, kH - 1};
+  c->Pick(0, 0, &stops, false, &wide);
+  EXPECT_EQ((std::vector<std::pair<uint8_t, int32_t>>{{13, 5}}), stops.seen);
+  // Switched off, the list is not read, and its objects stay out of the
+  // layer walk until they leave the list.
+  c->highlightsEnabled = false;
+  Visitor off, cleared;
+  c->Pick(PixelX(10.5), PixelY(50.8), &off, false);
+  EXPECT_TRUE(off.seen.empty());
+  c->ClearHighlights();
+  c->Pick(PixelX(10.5), PixelY(50.8), &cleared, false);
+  EXPECT_EQ(onStreet.seen, cleared.seen);
+}
+
+TEST_F(LoadedDraw, MarineTextIsANameOrAShownMarineValue) {
+  kxCMapViewContext* c = HandleContext("marine");
+  ASSERT_NE(nullptr, c);
+  kxCRegistryDrawLayers* l = c->DrawLayers();
+  const kxDblBox_t all{9, 12, 49, 52};
+  ASSERT_TRUE(l->SelectObjects(Position(100), all, kxDblBox_t{}));
+  std::map<int32_t, int32_t> answers;  // type -> marine text
+  while (const kxDrawObject_t* o = l->NextObject()) answers[o->type] = c->MarineText(*o);
+  l->ResetObjects();
+  // The named street has a text (no value written); the other has neither a
+  // name identifier nor a marine decoder (the map has none).
+  EXPECT_EQ((std::map<int32_t, int32_t>{{5, 1}, {6, 0}}), answers);
+  EXPECT_STREQ("", c->MarineTextBuffer());
+  // The marine-text-only pick keeps the named street alone.
+  struct Visitor : kxIPickVisitor {
+    std::vector<int32_t> types;
+    int32_t Visit(int32_t, const kxDrawObject_t& o) override {
+      types.push_back(o.type);
+      return 1;
+    }
+  } named;
+  const kxIntRect_t wide{0, 0, kW - 1, kH - 1};
+  c->Pick(0, 0, &named, true, &wide);
+  EXPECT_EQ(std::vector<int32_t>{5}, named.types);
+}
+
+TEST_F(LoadedDraw, AHolderForOneObjectDrawsItInScreenPoints) {
+  kxCMapViewContext* c = HandleContext("holder");
+  ASSERT_NE(nullptr, c);
+  const std::vector<kxObjectRef> main = References(c->DrawLayers(), Position(100), 5);
+  ASSERT_EQ(1u, main.size());
+  c->PrepareDraw();
+  std::unique_ptr<kxCObjectHolder> h = c->Preparation()->ObjectHolderFor(main[0]);
+  ASSERT_NE(nullptr, h);
+  kxDrawLayer_t layer;
+  ASSERT_TRUE(c->DrawLayers()->Layer(Position(100), layer));
+  EXPECT_EQ(5, h->StyleIndex());
+  EXPECT_EQ(layer.scaleWindow[1] ? 2 : layer.scaleWindow[0] ? 1 : 0, h->LabelMode());
+  kxCShapeObject* shape = h->shapes.GetShape(1, true);
+  ASSERT_TRUE(shape && shape->asLine);
+  const kxCShape& line = shape->asLine->shape;
+  ASSERT_GE(line.count, 2u);
+  EXPECT_NEAR(PixelX(10.1), line.points[0].x, 1);
+  EXPECT_NEAR(PixelY(50.8), line.points[0].y, 1);
+  EXPECT_NEAR(PixelX(10.9), line.points[line.count - 1].x, 1);
+  // A reference to no object gives no holder.
+  kxObjectRef none = main[0];
+  none.layerId = 999;
+  EXPECT_EQ(nullptr, c->Preparation()->ObjectHolderFor(none));
+}
+
+TEST_F(LoadedDraw, RebindMovesAContextToAnotherRegistry) {
+  kxCMapViewContext* c = HandleContext("rebind");
+  ASSERT_NE(nullptr, c);
+  kxCDbHandle* handle = c->Handle();
+  c->AddHighlight(References(c->DrawLayers(), Position(100), 5).at(0));
+  kxCLayerRegistry* deep = kxCLayerRegistry::CopyDeep(handle->Registry(), false, false);
+  ASSERT_NE(nullptr, deep);
+  ASSERT_TRUE(c->Rebind(deep, nullptr));
+  EXPECT_TRUE(c->Attached());
+  EXPECT_EQ(deep, c->Registry());
+  EXPECT_EQ(deep->m_pView, c->View());
+  EXPECT_TRUE(c->Highlights().empty());  // the list belonged to the old registry
+  // It draws and picks through the new copy.
+  c->View()->SetMatrix({kPixelsPerDegree, 0, 240 - 10.5 * kPixelsPerDegree, 0, kPixelsPerDegree,
+                        136 - kxViewYFromLatitude(50.5) * kPixelsPerDegree},
+                       0);
+  c->SetScreenRect(kScreen);
+  std::vector<uint8_t> on(deep->m_pDrawSetup->LayerCount(), 1);
+  deep->m_pDrawSetup->SetSwitches(on.data());
+  deep->m_pDrawSetup->MarkChanged(true);
+  ASSERT_TRUE(c->Preparation()->Draw(kScreen, 0, 0, {}));
+  EXPECT_NE(std::string::npos, LogText(c->Preparation()->Log()).find("4:"));
+  struct Visitor : kxIPickVisitor {
+    int32_t n = 0;
+    int32_t Visit(int32_t, const kxDrawObject_t&) override { return ++n, 1; }
+  } park;
+  c->Pick(PixelX(10.3), PixelY(50.2), &park, false);
+  EXPECT_EQ(1, park.n);
+  // A registry without a view leaves the context detached (and is freed).
+  kxCLayerRegistry* bare = kxCLayerRegistry::CopyDeep(handle->Registry(), false, false);
+  ASSERT_NE(nullptr, bare);
+  delete bare->m_pView;
+  bare->m_pView = nullptr;
+  EXPECT_FALSE(c->Rebind(bare, nullptr));
+  EXPECT_FALSE(c->Attached());
+  EXPECT_EQ(-1, c->SetRoutingCallbacks(true));
+}
+
+TEST_F(LoadedDraw, TheMapSetFillsTheDrawingSlotsUntilItGoes) {
+  layers.reset();
+  context.reset();
+  kxJoinDrawingToMapSet(set);
+  kxJoinDrawingToMapSet(set);  // once in the map set's listeners
+  const kxClockFunctions_t* clock = kxGetClockFunctions();
+  ASSERT_NE(nullptr, clock);
+  EXPECT_EQ(set->Clock().ticks, clock->ticks);
+  EXPECT_EQ(set->Clock().ticksToSeconds, clock->ticksToSeconds);
+  std::unique_ptr<kxCRWLock> lock(kxNewRWLock());
+  ASSERT_NE(nullptr, lock);
+  lock->LockExclusive();
+  lock->UnlockExclusive();
+  ASSERT_TRUE(kxClipBuffersCreate());
+  kxCMapSet::Delete(set);
+  set = nullptr;
+  EXPECT_EQ(nullptr, kxGetClockFunctions());
+  EXPECT_EQ(nullptr, kxGetSyncService());
+  EXPECT_EQ(nullptr, std::unique_ptr<kxCRWLock>(kxNewRWLock()));
+  EXPECT_FALSE(kxClipBuffersReady());
 }
 
 }  // namespace

@@ -54,9 +54,10 @@ kxPixelRect_t Intersect(kxPixelRect_t a, kxPixelRect_t b) {
           std::min(a.bottom, b.bottom)};
 }
 
-// Rounded to the nearest pixel, saturating far values.
+// Rounded to the nearest pixel (halves up, on both sides of 0), saturating
+// far values.
 int32_t Pixel(double v) {
-  return static_cast<int32_t>(std::clamp(v + 0.5, -2147483648.0, 2147483647.0));
+  return static_cast<int32_t>(std::clamp(std::floor(v + 0.5), -2147483648.0, 2147483647.0));
 }
 
 // Source and destination pixel rectangles of one tile: the part of the tile
@@ -70,10 +71,25 @@ bool Place(const kxMapRect_t& S, const kxMapRect_t& D, double tw, double th, dou
   const kxMapRect_t N = Intersect(Intersect({0, 0, 1, 1}, tileFrame), imageFrame);
   const kxMapRect_t s2 = Offset(Scale(N, sw, sh), S.x1, S.y1);
   const kxMapRect_t d2 = Offset(Scale(N, dw, dh), D.x1, D.y1);
+  // An edge the tile shares with its neighbour rounds from the same value
+  // in both: D's own, not one that went through the unit frame.
+  const double dx1 = N.x1 == 0 ? D.x1 : d2.x1, dx2 = N.x2 == 1 ? D.x2 : d2.x2;
+  const double dy1 = N.y1 == 0 ? D.y1 : d2.y1, dy2 = N.y2 == 1 ? D.y2 : d2.y2;
   *src = Intersect(kxPixelRect_t{Pixel(s2.x1), Pixel(s2.y1), Pixel(s2.x2), Pixel(s2.y2)},
                    {0, 0, static_cast<int32_t>(tw), static_cast<int32_t>(th)});
-  *dst = Intersect(kxPixelRect_t{Pixel(d2.x1), Pixel(d2.y1), Pixel(d2.x2), Pixel(d2.y2)},
+  *dst = Intersect(kxPixelRect_t{Pixel(dx1), Pixel(dy1), Pixel(dx2), Pixel(dy2)},
                    {0, 0, static_cast<int32_t>(W), static_cast<int32_t>(H)});
+  // A part of the tile thinner than half a tile pixel rounds to no tile
+  // pixel, while the image pixels it lies in may round to one: that image
+  // row or column takes the tile's nearest pixel rather than staying
+  // unpainted between this tile and the next.
+  auto widen = [](int32_t& lo, int32_t& hi, int32_t size) {
+    if (hi > lo || size <= 0) return;
+    lo = std::clamp(lo, 0, size - 1);
+    hi = lo + 1;
+  };
+  if (dst->right > dst->left) widen(src->left, src->right, static_cast<int32_t>(tw));
+  if (dst->bottom > dst->top) widen(src->top, src->bottom, static_cast<int32_t>(th));
   return true;
 }
 
@@ -313,8 +329,9 @@ bool kxRasterFrame_t::IsReusable(float scaleValue) const {
 bool kxCRasterRenderer::DrawReusingFrame(const kxRasterExtent_t& A, const kxPixelRect_t& R,
                                          kxBitmap_t& target, float scale) {
   if (m_frame.IsReusable(scale)) {
-    const int r = RedrawExposed(A, R, target, scale);
-    if (r == 2) SaveFrame(target, A, R, scale);
+    kxRasterExtent_t drawn = A;
+    const int r = RedrawExposed(A, R, target, scale, &drawn);
+    if (r == 2) SaveFrame(target, drawn, R, scale);
     return r != 0;
   }
   if (!DrawTiles(A, target)) return false;
@@ -323,20 +340,34 @@ bool kxCRasterRenderer::DrawReusingFrame(const kxRasterExtent_t& A, const kxPixe
 }
 
 int kxCRasterRenderer::RedrawExposed(const kxRasterExtent_t& A, const kxPixelRect_t&,
-                                     kxBitmap_t& target, float) {
+                                     kxBitmap_t& target, float, kxRasterExtent_t* drawn) {
+  *drawn = A;
   const double W = target.width, H = target.height;
   const kxPixelRect_t O{0, 0, target.width, target.height};
   const kxRasterExtent_t& s = m_frame.area;
-  const double cx1 = std::max(A.x1, s.x1), cx2 = std::min(A.x2, s.x2);
-  const double cy1 = std::max(A.y1, s.y1), cy2 = std::min(A.y2, s.y2);
-  if (!(cx2 - cx1 > 0 && cy2 - cy1 > 0)) return DrawTiles(A, target) ? 2 : 0;
+  const kxBitmap_t& frame = m_frame.bitmap;
   const double aw = A.x2 - A.x1, ah = A.y2 - A.y1;
-  auto px = [](double v) {
-    return static_cast<int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
-  };
-  const kxPixelRect_t P{px((s.x1 - A.x1) / aw * W), px((s.y1 - A.y1) / ah * H),
-                        px((s.x2 - A.x1) / aw * W), px((s.y2 - A.y1) / ah * H)};
-  kxCopyBitmap(target, m_frame.bitmap, P.left, P.top);
+  auto redrawAll = [&] { return DrawTiles(A, target) ? 2 : 0; };
+  if (!(aw > 0 && ah > 0)) return 0;
+  // The old frame in the new image's pixels: its offset and its size. A
+  // frame of another pixel size cannot be copied pixel for pixel: the bands
+  // round it would leave a row or column open, or overlap it.
+  const double fx = (s.x1 - A.x1) / aw * W, fy = (s.y1 - A.y1) / ah * H;
+  const double fw = (s.x2 - s.x1) / aw * W, fh = (s.y2 - s.y1) / ah * H;
+  if (!(std::fabs(fw - frame.width) < 0.5 && std::fabs(fh - frame.height) < 0.5))
+    return redrawAll();
+  if (!(std::fabs(fx) < W && std::fabs(fy) < H)) return redrawAll();
+  // A whole-pixel offset; the image's area moves by what the rounding left
+  // over, so the old pixels stay exactly where their map places them.
+  const int32_t ox = Pixel(fx), oy = Pixel(fy);
+  const kxPixelRect_t P{ox, oy, ox + frame.width, oy + frame.height};
+  const kxPixelRect_t inside = Intersect(O, P);
+  if (inside.right <= inside.left || inside.bottom <= inside.top) return redrawAll();
+  const double px = aw / W, py = ah / H;
+  const kxRasterExtent_t B{s.x1 - ox * px, s.x1 - ox * px + aw, s.y1 - oy * py,
+                           s.y1 - oy * py + ah};
+  *drawn = B;
+  kxCopyBitmap(target, frame, P.left, P.top);
   int result = 1;
   const kxRectList_t bands = kxRectDifference(O, P);
   for (int32_t i = 0; i < bands.count; ++i) {
@@ -348,8 +379,8 @@ int kxCRasterRenderer::RedrawExposed(const kxRasterExtent_t& A, const kxPixelRec
     if (pixels == nullptr) continue;
     std::fill(pixels, pixels + size_t{bw} * bh, 0xFFFF);
     kxBitmap_t band{0, 16, bw, bh, 0, pixels};
-    const kxRasterExtent_t bandArea{A.x1 + E.left / W * aw, A.x1 + E.right / W * aw,
-                                    A.y1 + E.top / H * ah, A.y1 + E.bottom / H * ah};
+    const kxRasterExtent_t bandArea{B.x1 + E.left * px, B.x1 + E.right * px, B.y1 + E.top * py,
+                                    B.y1 + E.bottom * py};
     if (DrawTiles(bandArea, band)) {
       kxCopyBitmap(target, band, E.left, E.top);
       result = 2;

@@ -3,6 +3,7 @@
 #include <new>
 #include <string>
 
+#include "kx/draw/clipper.h"
 #include "kx/draw/viewcontext.h"
 #include "kx/mapconfig/mapinfo.h"
 #include "kx/maps/dbhandle.h"
@@ -28,6 +29,11 @@ kxCTerrainAccess* kxMakeMapSetTerrain(kxCViewTransform* view, kxCMapInfoReader* 
 }
 
 void kxInstallMapSetTerrain() { kxCMapSet::InstallTerrainMaker(&kxMakeMapSetTerrain); }
+
+void kxStartMapSetDrawing(kxCMapSet* set) {
+  kxInstallMapSetTerrain();
+  kxJoinDrawingToMapSet(set);
+}
 
 kxCViewTerrain::~kxCViewTerrain() {
   if (owned_)

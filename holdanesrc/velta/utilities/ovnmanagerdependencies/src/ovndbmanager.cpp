@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ce/kernel.h"
+#include "kx/terrain/terrainjoin.h"
 #include "kxdb/levellinks.h"
 #include "ovnerrorlog.h"
 #include "ovnosabstraction.h"
@@ -91,6 +92,8 @@ int32_t ovnCDBManager::Initialize(uint32_t heapSize, uint32_t /*routingHeapSize*
     return -1;
   }
   kxInstallLevelLinksOfImages(m_pEngine->GetMapSet());
+  // Map views get terrain, the clock and the clip buffers of this map set.
+  kxStartMapSetDrawing(m_pEngine->MapSet());
   return 0;
 }
 

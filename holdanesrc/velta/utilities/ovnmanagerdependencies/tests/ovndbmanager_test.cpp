@@ -16,6 +16,8 @@
 
 #include "ce/files.h"
 #include "kx/cfgreaders.h"
+#include "kx/maps/mapset.h"
+#include "kx/terrain/terrainjoin.h"
 #include "kxtest/testdbengine.h"
 #include "ovndbmanager.h"
 #include "ovnerrorlog.h"
@@ -84,6 +86,10 @@ TEST_F(DbManager, StartsTheEngineWithItsBlocksAndImagesAndStopsIt) {
   EXPECT_EQ(1u, e->m_nLoadMode);
   EXPECT_EQ((std::vector<std::string>{kPaths[0], kPaths[1], kPaths[2]}), e->m_Paths);
   EXPECT_EQ(2, kxCfgReaderList::GetCount());  // routing configuration readers
+  // The map set makes terrain for map views once the engine has started.
+  const kxTerrainMaker maker = kxCMapSet::InstallTerrainMaker(nullptr);
+  EXPECT_EQ(&kxMakeMapSetTerrain, maker);
+  kxCMapSet::InstallTerrainMaker(maker);
   kxCDbHandle* held = nullptr;
   ASSERT_EQ(0, mgr.GetDBHandle(&held));
   EXPECT_EQ(0, mgr.Terminate());

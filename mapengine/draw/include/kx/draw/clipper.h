@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "kx/core/growarray.h"
+#include "kx/ossvc.h"
 #include "kx/draw/shape.h"
 #include "kx/view/view_transform.h"
 
@@ -38,6 +39,25 @@ bool kxClipBuffersClaim(const void* clipper);
 bool kxClipBuffersRelease(const void* clipper);
 // Set when an output would have exceeded a buffer; cleared by the next clip.
 bool kxClipBuffersOverflowed();
+
+// Two engine-wide slots kept beside the buffers, filled when the map set is
+// made and emptied when it goes: the synchronisation service through which
+// readers-writer locks are made, and a copy of the clock's three functions.
+void kxSetSyncService(kxCSyncService* service);
+kxCSyncService* kxGetSyncService();
+// A new lock from the installed service (the caller deletes it); null
+// without one.
+kxCRWLock* kxNewRWLock();
+// Null (or an incomplete set) empties the slot.
+void kxSetClockFunctions(const kxClockFunctions_t* functions);
+// Null while the slot is empty.
+const kxClockFunctions_t* kxGetClockFunctions();
+
+class kxCMapSet;
+// Fills both slots from the map set (its synchronisation service and clock)
+// and, when the map set is torn down, empties them and frees the clip
+// buffers. Joining the same map set again changes nothing.
+void kxJoinDrawingToMapSet(kxCMapSet* set);
 
 class kxCClipper {
  public:

@@ -72,6 +72,10 @@ class kxCDrawPreparation {
   void ReorderLog();
   void End();
   kxCDrawSource* GetSource(const kxPassRecord_t* record);
+  // A new holder bound to one object (a highlighted one), prepared with
+  // its layer's units and scale windows; null when the object cannot be
+  // read or prepared. Its object stays valid until the layers read another.
+  std::unique_ptr<kxCObjectHolder> ObjectHolderFor(const kxObjectRef& ref);
   bool MapFlagsChanged();
   void UpdateMapFlags();
 
@@ -123,6 +127,9 @@ class kxCDrawPreparation {
   int32_t savedStage_ = -1, savedMap_ = -1;
   bool returnToSaved_ = false;
   kxShapeDrawContext_t shapeContext_;
+  kxIShapeRecordSource* records_ = nullptr;
+  kxDrawLayer_t singleLayer_;  // the layer of ObjectHolderFor's object
+  kxShapeDrawContext_t singleContext_;
   std::vector<std::unique_ptr<kxCDrawSource>> sources_;
   kxCLayerObjectIter* objects_ = nullptr;
   kxCPassLog log_, scratch_;

@@ -9,6 +9,7 @@
 #include "kx/draw/clipper.h"
 #include "kx/draw/objectshapes.h"
 #include "kx/geometry/geometry.h"
+#include "kx/layers/layercursor.h"
 #include "kx/maps/drawsetup.h"
 
 struct kxMapInfo_t;
@@ -44,6 +45,10 @@ struct kxDrawObject_t {
   int32_t symbol = -1;                 // name facet: symbol number
   int32_t shield = -1;                 // name facet: shield number
   uint32_t reference = 0;
+  int32_t position = -1;  // the layer position it was read from
+  int32_t nameId = -1;    // the name identifier of a line or area, -1 none
+  // The record's attribute data; valid while the object is the current one.
+  const uint8_t* attr = nullptr;
 };
 
 // The engine services the sources read: layers, their objects and the
@@ -72,6 +77,15 @@ class kxIDrawLayers {
   virtual int32_t ShieldStyleOfNumber(uint16_t map, int32_t number) = 0;
   virtual bool RegionBox(uint16_t map, kxDblBox_t& box) = 0;
   virtual bool SkipBaseMapLabels() = 0;  // a detail map covers the view and skipping is not allowed
+  // One object by its reference, decoded apart from any running selection,
+  // with its layer position and degree box; it stays the current object
+  // (for the shape source too) until the next object is read. Null when it
+  // cannot be decoded.
+  virtual const kxDrawObject_t* ObjectByReference(const kxObjectRef& ref, kxDblBox_t* box) {
+    (void)ref;
+    (void)box;
+    return nullptr;
+  }
 };
 
 // The terrain as the contour pass sees it (the terrain accessor).

@@ -59,6 +59,10 @@ class kxCRegistryDrawLayers : public kxIDrawLayers, public kxIShapeRecordSource 
   int32_t ShieldStyleOfNumber(uint16_t map, int32_t number) override;
   bool RegionBox(uint16_t map, kxDblBox_t& box) override;
   bool SkipBaseMapLabels() override;
+  const kxDrawObject_t* ObjectByReference(const kxObjectRef& ref, kxDblBox_t* box) override;
+  // The marine value with its unit of the current object, when a marine
+  // decoder takes and shows it; 0 otherwise.
+  int32_t MarineValue(const kxDrawObject_t& object, char* buffer, uint32_t size);
 
   // The shape record of the object the walk stands on.
   bool Bind(uint32_t reference, const void* object) override;
@@ -73,6 +77,7 @@ class kxCRegistryDrawLayers : public kxIDrawLayers, public kxIShapeRecordSource 
   kxCDrawSetup* Setup() const;
   kxCLayerTable* Table() const;
   bool FillShape();
+  void FillObject(const kxCObjectRecord& r, int32_t position);
 
   kxCLayerRegistry* registry_;
   kxCMapCatalog* catalog_;
@@ -81,6 +86,8 @@ class kxCRegistryDrawLayers : public kxIDrawLayers, public kxIShapeRecordSource 
   const kxCDrawPreparation* prep_ = nullptr;
   std::vector<kxMapInfo_t*> maps_;
   kxCObjectRecord decoded_;
+  kxCObjectRecord single_;                     // one object by reference
+  const kxCObjectRecord* source_ = &decoded_;  // what the current object came from
   kxCLayerCursor* selected_ = nullptr;
   int32_t selectedPosition_ = -1;
   kxDrawObject_t object_;

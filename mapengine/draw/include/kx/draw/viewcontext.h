@@ -122,6 +122,11 @@ class kxCMapViewContext : public kxCDbViewEngineNode {
   void AttachLayers(kxIDrawLayers* layers, kxIShapeRecordSource* records, kxMapInfo_t* const* maps,
                     uint16_t mapCount);
   void Detach();
+  // Detaches, then attaches to the registry (owned from now on) and gives
+  // the views the terrain (not owned; null for none). False when the
+  // registry has no view transform or layer table (the context stays
+  // detached).
+  virtual bool Rebind(kxCLayerRegistry* registry, kxIViewTerrain* terrain);
   bool Attached() const { return attached_; }
 
   int32_t SetScreenRect(const kxIntRect_t& r);
@@ -198,9 +203,25 @@ class kxCMapViewContext : public kxCDbViewEngineNode {
   // The drawing served the pending redraw: the next pan may scroll.
   void DrawDone() { redraw_ = kRedrawNone; }
 
+  // The routing callbacks of the context's layer table on or off (the
+  // routing hooks); the layers hooked or unhooked, -1 when not attached or
+  // routing has no store.
+  int32_t SetRoutingCallbacks(bool on);
+
+  // 1 when the object has a name, or a marine decoder shows its value: the
+  // value with its unit is then in MarineTextBuffer (empty for a name); 0
+  // otherwise. The object must be the current one of the context's layers.
+  int32_t MarineText(const kxDrawObject_t& object);
+  const char* MarineTextBuffer() const { return marineText_; }
+
+  // The objects the map view marks; a pick visits those that touch the
+  // picked region first. Cleared when the context detaches.
+  void AddHighlight(const kxObjectRef& ref) { highlights_.push_back(ref); }
+  void ClearHighlights() { highlights_.clear(); }
+  const std::vector<kxObjectRef>& Highlights() const { return highlights_; }
+
   int32_t snapStep = 0;
   std::vector<int32_t> visibleLayers;  // the drawing set-up's visible layer list, for picking
-  std::vector<std::pair<int32_t, kxDrawObject_t>> highlights;
   bool highlightsEnabled = false;
   std::function<void(const kxIntRect_t&, const kxMapBox&)> viewHook;
 
@@ -213,6 +234,12 @@ class kxCMapViewContext : public kxCDbViewEngineNode {
   void Recompute();
   void UndoTo(const kxCViewTransform& saved);
   void KeepUncorrectedScale();
+  // The joins of a context made over a registry (Create and Rebind).
+  bool AttachRegistry(kxCLayerRegistry* reg);
+  // Visits the highlighted objects touching the region; false when a visit
+  // stopped the pick.
+  bool PickHighlighted(const kxDblBox_t& area, kxIPickVisitor* visitor, bool marineTextOnly);
+  bool Highlighted(int32_t position, const kxDrawObject_t& o) const;
 
   std::string name_;
   kxCViewTransform* view_;
@@ -238,4 +265,6 @@ class kxCMapViewContext : public kxCDbViewEngineNode {
   std::unique_ptr<kxCRegistryDrawLayers> drawLayers_;
   std::unique_ptr<kxCDrawSetupJoin> setupJoin_;
   std::unique_ptr<kxCRoadLayerLists> roads_;
+  std::vector<kxObjectRef> highlights_;
+  char marineText_[41] = {};
 };

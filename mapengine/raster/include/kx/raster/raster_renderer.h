@@ -93,8 +93,15 @@ class kxCRasterRenderer {
 
   bool DrawReusingFrame(const kxRasterExtent_t& area, const kxPixelRect_t& image,
                         kxBitmap_t& target, float scale);
+  // Puts the last frame into the image at a whole-pixel offset and draws
+  // the bands it leaves open from tiles: 0 nothing drawn, 1 the frame
+  // alone, 2 bands too. `drawn` receives the area the image then shows:
+  // `area` moved by less than half a pixel, so that the old frame's pixels
+  // and the new bands' agree and nothing drifts from frame to frame. A frame
+  // whose pixels are of another size (a turned view's image is a little
+  // wider or narrower) is not reused.
   int RedrawExposed(const kxRasterExtent_t& area, const kxPixelRect_t& image, kxBitmap_t& target,
-                    float scale);
+                    float scale, kxRasterExtent_t* drawn);
   void SaveFrame(const kxBitmap_t& target, const kxRasterExtent_t& area, const kxPixelRect_t& image,
                  float scale);
   const kxRasterFrame_t& GetFrame() const { return m_frame; }

@@ -21,6 +21,10 @@ struct kxMapEntry_t;
 kxCTerrainAccess* kxMakeMapSetTerrain(kxCViewTransform* view, kxCMapInfoReader* reader,
                                       const kxMapEntry_t* maps, uint16_t count);
 void kxInstallMapSetTerrain();
+// What engine start-up does for drawing once the map set exists: installs
+// the terrain maker and joins the drawing's engine-wide slots (clock,
+// synchronisation, clip buffers) to the map set. Null: the maker alone.
+void kxStartMapSetDrawing(kxCMapSet* set);
 
 // A view's terrain over an accessor (deleted with it when owned).
 class kxCViewTerrain : public kxIViewTerrain {
