@@ -173,23 +173,15 @@ void MapDescription::ParseLine(const char* line) {
   }
 }
 
-void MapDescription::ReadFromImage(const char* imagePath) {
-  Clear();
-  FILE* f = imagePath ? ce_fopen(imagePath, "rb") : nullptr;
-  if (!f) {
-    // Reported on the engine log (debug port and log file), as every engine fault is.
-    std::string line = "Cannot open ";
-    line += imagePath ? imagePath : "";
-    line += "\n";
-    kxCLogService::Write(line.c_str());
-    return;
-  }
+namespace {
+
+// The data of a named member of an open image file, at most `maxBytes`;
+// false when the member is missing, longer, or lies outside the file.
+bool readMember(FILE* f, const char* member, uint32_t maxBytes, std::string* out) {
   uint8_t head[8];
-  if (std::fread(head, 1, 8, f) != 8 || static_cast<int32_t>(ce::get_le32(head)) <= 0 ||
-      std::fseek(f, 0, SEEK_END) != 0) {
-    std::fclose(f);
-    return;
-  }
+  if (std::fseek(f, 0, SEEK_SET) != 0 || std::fread(head, 1, 8, f) != 8 ||
+      static_cast<int32_t>(ce::get_le32(head)) <= 0 || std::fseek(f, 0, SEEK_END) != 0)
+    return false;
   const int64_t fileSize = std::ftell(f);
   // Entries past the end of the file cannot be read: the count is cut there.
   int64_t count = static_cast<int32_t>(ce::get_le32(head));
@@ -207,23 +199,49 @@ void MapDescription::ReadFromImage(const char* imagePath) {
     std::memcpy(ext, e + 9, 7);
     ext[7] = 0;
     std::snprintf(name, sizeof(name), "%s.%s", base, ext);
-    if (std::strcmp(name, kMember) != 0) continue;
+    if (std::strcmp(name, member) != 0) continue;
     const uint32_t offset = ce::get_le32(e + 16), length = ce::get_le32(e + 20);
-    // The length comes from the file: it must fit before adding room for
-    // the terminator (0xFFFFFFFF + 2 would wrap) and lie inside the file.
-    if (length <= kMaxMemberBytes && static_cast<int64_t>(offset) + length <= fileSize &&
-        std::fseek(f, static_cast<int32_t>(offset), SEEK_SET) == 0) {
-      char* data = static_cast<char*>(std::malloc(length + 2u));
-      size_t got = data ? std::fread(data, 1, length, f) : 0;
-      if (data && got > 0) {
-        data[got] = 0;
-        char* save = nullptr;
-        for (char* line = strtok_r(data, "\n", &save); line; line = strtok_r(nullptr, "\n", &save))
-          ParseLine(line);
-      }
-      std::free(data);
-    }
-    break;
+    // The length comes from the file: it must lie inside the file.
+    if (length > maxBytes || static_cast<int64_t>(offset) + length > fileSize ||
+        std::fseek(f, static_cast<int32_t>(offset), SEEK_SET) != 0)
+      return false;
+    out->resize(length);
+    const size_t got = length > 0 ? std::fread(out->data(), 1, length, f) : 0;
+    out->resize(got);
+    return true;
   }
+  return false;
+}
+
+}  // namespace
+
+bool MapDescription::ReadMember(const char* imagePath, const char* member, uint32_t maxBytes,
+                                std::string* out) {
+  if (out == nullptr) return false;
+  out->clear();
+  FILE* f = imagePath && member ? ce_fopen(imagePath, "rb") : nullptr;
+  if (!f) return false;
+  const bool ok = readMember(f, member, maxBytes, out);
   std::fclose(f);
+  return ok;
+}
+
+void MapDescription::ReadFromImage(const char* imagePath) {
+  Clear();
+  FILE* f = imagePath ? ce_fopen(imagePath, "rb") : nullptr;
+  if (!f) {
+    // Reported on the engine log (debug port and log file), as every engine fault is.
+    std::string line = "Cannot open ";
+    line += imagePath ? imagePath : "";
+    line += "\n";
+    kxCLogService::Write(line.c_str());
+    return;
+  }
+  std::string text;
+  const bool ok = readMember(f, kMember, kMaxMemberBytes, &text);
+  std::fclose(f);
+  if (!ok) return;
+  char* save = nullptr;
+  for (char* line = strtok_r(text.data(), "\n", &save); line; line = strtok_r(nullptr, "\n", &save))
+    ParseLine(line);
 }

@@ -101,4 +101,34 @@ TEST_F(MapDescriptionFile, HostileDirectoriesLeaveItEmpty) {
   }
 }
 
+TEST_F(MapDescriptionFile, OtherMembersAreReadWithinTheirLimit) {
+  root.Write("\\Maps\\w.img", kxtest::BuildMapImage({{"cvg_map.vsf", text("IMG_NAME=x")},
+                                                     {"words.txt", text("PREFIX N")},
+                                                     {"empty.txt", Bytes()}}));
+  struct Case {
+    const char* image;
+    const char* member;
+    uint32_t limit;
+    bool found;
+    const char* data;
+  } cases[] = {{"\\Maps\\w.img", "words.txt", 100, true, "PREFIX N"},
+               {"\\Maps\\w.img", "words.txt", 8, true, "PREFIX N"},
+               {"\\Maps\\w.img", "words.txt", 7, false, ""},
+               {"\\Maps\\w.img", "empty.txt", 7, true, ""},
+               {"\\Maps\\w.img", "none.txt", 100, false, ""},
+               {"\\Maps\\missing.img", "words.txt", 100, false, ""}};
+  for (const Case& c : cases) {
+    std::string out = "stale";
+    EXPECT_EQ(MapDescription::ReadMember(c.image, c.member, c.limit, &out), c.found)
+        << c.member << " " << c.limit;
+    EXPECT_EQ(out, c.data) << c.member << " " << c.limit;
+  }
+  // A member reaching past the end of the file is refused.
+  Bytes b = kxtest::BuildMapImage({{"words.txt", text("PREFIX N")}});
+  kxtest::SetLE32(b, 8 + 20, 0x7FFFFF00u);
+  root.Write("\\bad.img", b);
+  std::string out;
+  EXPECT_FALSE(MapDescription::ReadMember("\\bad.img", "words.txt", 0xFFFFFFFFu, &out));
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class MapDescription {
  public:
@@ -16,6 +17,11 @@ class MapDescription {
   // when the file does not open).
   void ReadFromImage(const char* imagePath);
   void ParseLine(const char* line);
+  // The data of another member of an image file, at most `maxBytes`;
+  // false when the file or member is missing or the member is longer or
+  // lies outside the file.
+  static bool ReadMember(const char* imagePath, const char* member, uint32_t maxBytes,
+                         std::string* out);
   static void Trim(char* text);
   void Clear();
 

@@ -2,19 +2,25 @@
 #include "kxdb/engineplaces.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "ce/bytes.h"
 #include "kx/catalog/catalog.h"
 #include "kx/core/dbservices.h"
 #include "kx/maps/dbengine.h"
 #include "kx/maps/dbhandle.h"
 #include "kx/maps/mapset.h"
+#include "kx/mapdesc.h"
 #include "kx/names/collation.h"
+#include "kx/search/groupsearch.h"
 #include "kx/search/mapsetsource.h"
+#include "kx/search/mediastream.h"
 #include "kx/search/namematch.h"
 #include "kx/search/search.h"
 
@@ -95,6 +101,10 @@ struct Database {
   kxsearch::kxISearchTable* streets = nullptr;  // null: no street entry
   int32_t streetEntry = -1;
   std::string imagePath;
+  std::string regionCode;
+  bool vsdk = false;
+  bool hasWords = false;
+  kxWordTable_t prefixWords, suffixWords;
   std::unique_ptr<CharCollation> collation;
 
   bool ReadName(int32_t row, std::string* name) const {
@@ -482,6 +492,546 @@ class EngineGroups : public kxCDbSearch {
   int32_t m_byNameCount = 0;
 };
 
+// The group searches of every database of a map image: the groups of the
+// first database, each selected in every database by its name; results of
+// a search near a position merge by distance.
+class EngineImageGroups : public kxCDbSearch {
+ public:
+  explicit EngineImageGroups(std::vector<std::unique_ptr<EngineGroups>> groups)
+      : m_groups(std::move(groups)), m_selected(m_groups.size(), false) {}
+  bool IsReady() const override { return !m_groups.empty() && m_groups.front()->IsReady(); }
+  int32_t GetGroupCount() override { return IsReady() ? m_groups.front()->GetGroupCount() : 0; }
+  int32_t GetGroupName(int32_t group, char* name) override {
+    return IsReady() ? m_groups.front()->GetGroupName(group, name) : kNotReady;
+  }
+  bool IsHidden(int32_t group) override { return IsReady() && m_groups.front()->IsHidden(group); }
+  int32_t SelectGroup(int32_t group) override {
+    m_hits.clear();
+    m_at = -1;
+    char want[KX_TEXT_SIZE];
+    if (!IsReady() || GetGroupName(group, want) != 0) return kNotReady;
+    for (size_t i = 0; i < m_groups.size(); ++i) {
+      EngineGroups& g = *m_groups[i];
+      m_selected[i] = false;
+      char name[KX_TEXT_SIZE];
+      for (int32_t k = 0; g.IsReady() && k < g.GetGroupCount(); ++k) {
+        if (g.GetGroupName(k, name) == 0 && std::strcmp(name, want) == 0) {
+          m_selected[i] = g.SelectGroup(k) == 0;
+          break;
+        }
+      }
+    }
+    return m_selected.front() ? 0 : kNotReady;
+  }
+  int32_t GetMemberCount() override {
+    int32_t n = 0;
+    for (size_t i = 0; i < m_groups.size(); ++i)
+      if (m_selected[i]) n += m_groups[i]->GetMemberCount();
+    return n;
+  }
+  int32_t BeginByName(const char* text, uint32_t options) override {
+    return Run(false, -1, [&](EngineGroups& g) { return g.BeginByName(text, options); });
+  }
+  int32_t BeginNear(double lon, double lat, int32_t maximum, float radius, uint32_t options,
+                    const char* text) override {
+    return Run(true, maximum, [&](EngineGroups& g) {
+      return g.BeginNear(lon, lat, maximum, radius, options, text);
+    });
+  }
+  int32_t GetCount() override { return static_cast<int32_t>(m_hits.size()); }
+  int32_t Next(int32_t cursor, kxSearchResult_t* result, int32_t* databaseIndex) override {
+    if (result == nullptr) return kNoArgument;
+    if (!kxPlaceListMove(&m_at, static_cast<int32_t>(m_hits.size()), cursor)) return kEnd;
+    const Hit& h = m_hits[static_cast<size_t>(m_at)];
+    if (m_groups[static_cast<size_t>(h.database)]->GetResultById(0, h.row, result) != 0)
+      return kNotReady;
+    result->m_nDistance = h.metres;
+    if (databaseIndex != nullptr) *databaseIndex = h.database;
+    return 0;
+  }
+  int32_t GetResultById(int32_t databaseIndex, int32_t id, kxSearchResult_t* result) override {
+    EngineGroups* g = Of(databaseIndex);
+    return g != nullptr ? g->GetResultById(0, id, result) : kNotReady;
+  }
+  int32_t GetAttributes(int32_t databaseIndex, int32_t id,
+                        std::vector<std::pair<std::string, std::string>>* out) override {
+    EngineGroups* g = Of(databaseIndex);
+    return g != nullptr ? g->GetAttributes(0, id, out) : kNotReady;
+  }
+
+ private:
+  struct Hit {
+    int32_t metres, database, row;
+  };
+  EngineGroups* Of(int32_t databaseIndex) {
+    return databaseIndex >= 0 && databaseIndex < static_cast<int32_t>(m_groups.size()) &&
+                   m_selected[static_cast<size_t>(databaseIndex)]
+               ? m_groups[static_cast<size_t>(databaseIndex)].get()
+               : nullptr;
+  }
+  template <typename Begin>
+  int32_t Run(bool byDistance, int32_t maximum, Begin begin) {
+    m_hits.clear();
+    m_at = -1;
+    if (!IsReady() || !m_selected.front()) return kNotReady;
+    for (size_t i = 0; i < m_groups.size(); ++i) {
+      if (!m_selected[i] || begin(*m_groups[i]) != 0) continue;
+      kxSearchResult_t r;
+      for (int32_t cursor = 3; m_groups[i]->Next(cursor, &r, nullptr) == 0; cursor = 1)
+        m_hits.push_back({r.m_nDistance, static_cast<int32_t>(i), r.m_nId});
+    }
+    if (byDistance)
+      std::stable_sort(m_hits.begin(), m_hits.end(),
+                       [](const Hit& a, const Hit& b) { return a.metres < b.metres; });
+    if (maximum > 0 && m_hits.size() > static_cast<size_t>(maximum))
+      m_hits.resize(static_cast<size_t>(maximum));
+    return 0;
+  }
+  std::vector<std::unique_ptr<EngineGroups>> m_groups;
+  std::vector<bool> m_selected;
+  std::vector<Hit> m_hits;
+  int32_t m_at = -1;
+};
+
+// A media item of a point of interest, read through the engine's media
+// stream of the item.
+class EngineMediaItem : public kxIMediaItem {
+ public:
+  EngineMediaItem(std::shared_ptr<kxsearch::kxCMediaList> list, int32_t index)
+      : m_list(std::move(list)), m_index(index) {
+    const char* n = m_list->GetItemName(index);
+    const char* t = m_list->GetItemText(index);
+    m_name = n != nullptr ? n : "";
+    m_text = t != nullptr ? t : "";
+    std::unique_ptr<kxsearch::kxCMediaStream> s(m_list->OpenItem(index));
+    if (s && s->Open()) {
+      m_length = static_cast<int32_t>(std::min<uint32_t>(s->GetSize(), INT32_MAX));
+      s->Close();
+    }
+  }
+  const char* GetTypeName() const override { return m_name.c_str(); }
+  const char* GetText() const override { return m_text.c_str(); }
+  int32_t GetLength() const override { return m_length; }
+  int32_t Open() override {
+    m_stream.reset(m_list->OpenItem(m_index));
+    if (m_stream && m_stream->Open()) return 0;
+    m_stream.reset();
+    return kNotReady;
+  }
+  int32_t Read(void* buffer, int32_t length) override {
+    if (!m_stream || buffer == nullptr || length <= 0) return 0;
+    const int32_t n = m_stream->Read(buffer, length);
+    return n > 0 ? n : 0;
+  }
+  void Close() override {
+    if (m_stream) m_stream->Close();
+    m_stream.reset();
+  }
+
+ private:
+  std::shared_ptr<kxsearch::kxCMediaList> m_list;
+  int32_t m_index;
+  std::string m_name, m_text;
+  int32_t m_length = 0;
+  std::unique_ptr<kxsearch::kxCMediaStream> m_stream;
+};
+
+// A route filter as the callers hand it: int32, int16 category, int16
+// subcategory and a 46-byte name in 56 bytes.
+constexpr size_t kFilterBytes = 56;
+
+// Progress of a search near a position as the callers take it.
+struct ProgressRelay {
+  kxCDbGroupSearch::Progress progress;
+  void* context;
+  double radiusKm;
+  static bool Report(int32_t count, double coveredKm, void* user) {
+    auto* r = static_cast<ProgressRelay*>(user);
+    const double done = r->radiusKm > 0 ? std::min(1.0, coveredKm / r->radiusKm) : 1.0;
+    return r->progress(count, done, r->context) != 0;
+  }
+};
+
+// The point-of-interest search of one database: the categories of its
+// first group entry (a record-set place table).
+class EnginePoiSearch : public kxCDbGroupSearch {
+ public:
+  EnginePoiSearch(Database* db, kxsearch::kxISearchMapCollection* maps, int32_t number)
+      : m_db(db), m_search(db->search, maps), m_number(number) {}
+  bool IsReady() const override { return m_search.IsReady() && m_search.Impl()->IsGroupReady(); }
+  int32_t GetEntryCount(int32_t category) override {
+    return IsReady() ? m_search.GetSubcategoryCount(category) : 0;
+  }
+  // A subcategory without a code of its own gives its category's.
+  int32_t GetEntryCode(int32_t category, int32_t subcategory, uint16_t* code) override {
+    if (!IsReady() || code == nullptr || category < 0 || category >= GetEntryCount(-1))
+      return kNotReady;
+    kxsearch::kxISearchTable* t = m_search.Impl()->Table();
+    uint8_t c = t->CategoryCode(category);
+    if (subcategory >= 0 && subcategory < t->SubcategoryCount(category) &&
+        t->SubcategoryCode(category, subcategory) != 255)
+      c = t->SubcategoryCode(category, subcategory);
+    *code = c;
+    return 0;
+  }
+  int32_t GetEntryName(int32_t category, int32_t subcategory, char* name) override {
+    if (name == nullptr) return kNoArgument;
+    name[0] = 0;
+    if (!IsReady() || category < 0 || category >= GetEntryCount(-1) ||
+        subcategory >= GetEntryCount(category))
+      return kNotReady;
+    return static_cast<int32_t>(m_search.GetCategoryName(name, category, subcategory));
+  }
+  int32_t BeginNear(double lon, double lat, int32_t category, int32_t subcategory, int32_t maximum,
+                    float radius, uint32_t options, const char* text) override {
+    return BeginNearWithProgress(lon, lat, category, subcategory, maximum, radius, options, text,
+                                 nullptr, nullptr);
+  }
+  int32_t BeginNearWithProgress(double lon, double lat, int32_t category, int32_t subcategory,
+                                int32_t maximum, float radius, uint32_t options, const char* text,
+                                Progress progress, void* context) override {
+    m_byName = false;
+    if (!IsReady()) return kNotReady;
+    ProgressRelay relay{progress, context, radius};
+    return static_cast<int32_t>(
+        m_search.SearchNear({lon, lat}, category, subcategory, maximum, radius, options, text,
+                            progress != nullptr ? &ProgressRelay::Report : nullptr, &relay));
+  }
+  int32_t BeginByName(int32_t category, int32_t subcategory, const char* text,
+                      uint32_t options) override {
+    m_byName = false;
+    m_byNameCount = 0;
+    if (!IsReady()) return kNotReady;
+    const char* t = text != nullptr ? text : "";
+    uint32_t s = m_search.SearchByName(category, subcategory, t, options);
+    if (s != kxsearch::kxSearchOk) return static_cast<int32_t>(s);
+    // The engine counts only searches near a position: step once through
+    // the names, then begin again so that reading starts at the first.
+    kxsearch::kxCGroupSearchResult* r = nullptr;
+    for (int32_t cursor = 3; m_search.GetResult(cursor, &r) == kxsearch::kxSearchOk; cursor = 1)
+      ++m_byNameCount;
+    s = m_search.SearchByName(category, subcategory, t, options);
+    m_byName = s == kxsearch::kxSearchOk;
+    return static_cast<int32_t>(s);
+  }
+  int32_t GetCountByName(int32_t category, int32_t, const char* text) override {
+    if (!IsReady() || category < -1 || category >= GetEntryCount(-1)) return -1;
+    return m_search.CountNameMatches(category, text != nullptr ? text : "", true);
+  }
+  int32_t GetEntryPOICount(int32_t category, int32_t subcategory) override {
+    return IsReady() ? m_search.GetPoiCount(category, subcategory) : 0;
+  }
+  int32_t BeginAlongRoute(const kxAlongRouteParams_t& p) override {
+    m_byName = false;
+    if (!IsReady() || p.filterCount <= 0 || p.filters == nullptr) return kNotReady;
+    std::vector<kxsearch::kxRouteFilter_t> filters(static_cast<size_t>(p.filterCount));
+    const auto* bytes = static_cast<const uint8_t*>(p.filters);
+    for (size_t i = 0; i < filters.size(); ++i) {
+      const uint8_t* e = bytes + i * kFilterBytes;
+      filters[i].category = static_cast<int16_t>(ce::get_le16(e + 4));
+      filters[i].subcategory = static_cast<int16_t>(ce::get_le16(e + 6));
+      std::memcpy(filters[i].name, e + 8, KX_TEXT_SIZE);
+      filters[i].name[KX_TEXT_SIZE - 1] = 0;
+    }
+    kxsearch::kxRouteSearch_t q;
+    q.path = p.route;
+    q.startElement = p.elementIndex;
+    q.position = {p.lon, p.lat};
+    q.filterCount = p.filterCount;
+    q.filters = filters.data();
+    q.maximum = p.maximum;
+    q.ahead = p.stretch;
+    q.width = p.around;
+    return static_cast<int32_t>(m_search.SearchAlongRoute(&q));
+  }
+  int32_t GetCount() override {
+    if (!IsReady()) return 0;
+    return m_byName ? m_byNameCount : m_search.GetResultCount();
+  }
+  int32_t GetResult(int32_t cursor, kxSearchResult_t* result) override {
+    if (result == nullptr) return kNoArgument;
+    if (!IsReady()) return kNotReady;
+    kxsearch::kxCGroupSearchResult* r = nullptr;
+    const uint32_t s = m_search.GetResult(cursor, &r);
+    if (s != kxsearch::kxSearchOk || r == nullptr) return static_cast<int32_t>(s ? s : kEnd);
+    Fill(r, !m_byName, result);
+    return 0;
+  }
+  int32_t GetResultById(int32_t id, kxSearchResult_t* result) override {
+    kxsearch::kxCGroupSearchResult* r = nullptr;
+    if (result == nullptr) return kNoArgument;
+    if (!IsReady() || m_search.GetResultById(id, &r) != kxsearch::kxSearchOk || r == nullptr)
+      return kNotReady;
+    Fill(r, false, result);
+    return 0;
+  }
+  int32_t GetSearchNumber() const override { return m_number; }
+
+  // The attributes, address texts and media of a point of interest; the
+  // media items live until the next call.
+  int32_t Details(int32_t id, kxPoiDetails_t* out) {
+    kxsearch::kxCGroupSearchResult* r = nullptr;
+    if (out == nullptr) return kNoArgument;
+    *out = kxPoiDetails_t();
+    m_media.clear();
+    if (!IsReady() || m_search.GetResultById(id, &r) != kxsearch::kxSearchOk || r == nullptr)
+      return kNotReady;
+    for (int32_t i = 0; i < r->GetAttributeCount(); ++i) {
+      const char* value = r->GetAttributeValue(i);
+      const char* name = r->GetAttributeName(i);
+      if (value != nullptr && value[0] != 0) out->attributes.emplace_back(name ? name : "", value);
+    }
+    kxsearch::kxAddress_t address;
+    if (r->GetAddress(&address, 0) == kxsearch::kxSearchOk)
+      for (int i = 0; i < 6; ++i) out->addressTexts[i] = address.text[i];
+    std::shared_ptr<kxsearch::kxCMediaList> list(r->HasMedia() ? r->GetMedia() : nullptr);
+    for (int32_t i = 0; list && i < list->GetItemCount(); ++i) {
+      m_media.push_back(std::make_unique<EngineMediaItem>(list, i));
+      out->media.push_back(m_media.back().get());
+    }
+    return 0;
+  }
+  // A result's distance (metres) from the centre of the last search near a
+  // position; -1 when it has none.
+  int32_t DistanceOf(kxsearch::kxCGroupSearchResult* r) {
+    const float km = r->GetDistance(nullptr, -1, nullptr);
+    return km >= 0 && km < kxsearch::kxNoDistance ? static_cast<int32_t>(km * 1000) : -1;
+  }
+  Database* Db() const { return m_db; }
+
+ private:
+  void Fill(kxsearch::kxCGroupSearchResult* r, bool near, kxSearchResult_t* out) {
+    *out = kxSearchResult_t();
+    Copy(out->m_szName, r->GetName());
+    out->m_nId = r->GetRow();
+    const int32_t d = near ? DistanceOf(r) : -1;
+    out->m_nDistance = d >= 0 ? d : 0;
+    int32_t category = r->GetCategory(), subcategory = r->GetSubcategory();
+    if (auto* row = dynamic_cast<kxsearch::kxCDbSearchResult*>(r))
+      IndicesOf(row->Entry().category, row->Entry().subcategory, &category, &subcategory);
+    out->m_nCategory = static_cast<int16_t>(category);
+    out->m_nSubcategory = static_cast<int16_t>(subcategory);
+    uint16_t code = 0;
+    if (GetEntryCode(out->m_nCategory, -1, &code) == 0) out->m_nCode1 = code;
+    if (GetEntryCode(out->m_nCategory, out->m_nSubcategory, &code) == 0) out->m_nCode2 = code;
+    kxDblPoint_t p{0, 0};
+    if (r->GetOccurrenceCount() > 0 && r->GetPosition(&p, -1) == kxsearch::kxSearchOk) {
+      out->m_dLon = p.x;
+      out->m_dLat = -p.y;
+    }
+  }
+  // The category and subcategory indices of a row's codes, where the
+  // table lists them.
+  void IndicesOf(uint8_t categoryCode, uint8_t subcategoryCode, int32_t* category,
+                 int32_t* subcategory) {
+    kxsearch::kxISearchTable* t = m_search.Impl()->Table();
+    for (int32_t c = 0; c < t->CategoryCount(); ++c) {
+      if (t->CategoryCode(c) != categoryCode) continue;
+      *category = c;
+      *subcategory = -1;
+      for (int32_t k = 0; k < t->SubcategoryCount(c); ++k)
+        if (t->SubcategoryCode(c, k) == subcategoryCode) *subcategory = k;
+      return;
+    }
+  }
+  Database* m_db;
+  kxsearch::kxCDbGroupSearch m_search;
+  int32_t m_number;
+  bool m_byName = false;
+  int32_t m_byNameCount = 0;
+  std::vector<std::unique_ptr<EngineMediaItem>> m_media;
+};
+
+// One point-of-interest search per database of a map set; the categories
+// are those of the first ready one, and results near a position merge by
+// distance.
+class EngineMultiPoiSearch : public kxCDbMultiGroupSearch {
+ public:
+  explicit EngineMultiPoiSearch(std::vector<std::unique_ptr<EnginePoiSearch>> searches)
+      : m_searches(std::move(searches)) {}
+  int32_t GetEntryCount(int32_t category) override {
+    EnginePoiSearch* f = First();
+    return f != nullptr ? f->GetEntryCount(category) : 0;
+  }
+  int32_t GetEntryName(int32_t category, int32_t subcategory, char* name) override {
+    EnginePoiSearch* f = First();
+    if (f == nullptr) {
+      if (name != nullptr) name[0] = 0;
+      return kNotReady;
+    }
+    return f->GetEntryName(category, subcategory, name);
+  }
+  int32_t GetEntryCode(int32_t category, int32_t subcategory, uint16_t* code) override {
+    EnginePoiSearch* f = First();
+    return f != nullptr ? f->GetEntryCode(category, subcategory, code) : kNotReady;
+  }
+  int32_t GetEntryPOICount(int32_t category, int32_t subcategory) override {
+    int32_t n = 0;
+    for (const auto& s : m_searches) n += s->GetEntryPOICount(category, subcategory);
+    return n;
+  }
+  kxCDbGroupSearch* GetDatabaseSearch(int32_t index) override {
+    return index >= 0 && index < static_cast<int32_t>(m_searches.size())
+               ? m_searches[static_cast<size_t>(index)].get()
+               : nullptr;
+  }
+  int32_t BeginNear(double lon, double lat, int32_t category, int32_t subcategory, int32_t maximum,
+                    float radius, uint32_t options, const char* nameFilter) override {
+    return Run(category, subcategory, true, maximum,
+               [&](EnginePoiSearch* s, int32_t c, int32_t sub) {
+                 return s->BeginNear(lon, lat, c, sub, maximum, radius, options, nameFilter);
+               });
+  }
+  // Runs a search in every ready database, with the category of the same
+  // name as the first one's, and collects the hits (nearest first when
+  // `byDistance`, else database by database), at most `maximum` (> 0).
+  template <typename Begin>
+  int32_t Run(int32_t category, int32_t subcategory, bool byDistance, int32_t maximum,
+              Begin begin) {
+    m_hits.clear();
+    m_at = -1;
+    EnginePoiSearch* f = First();
+    if (f == nullptr) return kNotReady;
+    for (size_t i = 0; i < m_searches.size(); ++i) {
+      EnginePoiSearch* s = m_searches[i].get();
+      int32_t c = category, sub = subcategory;
+      if (!s->IsReady() || (s != f && !SameEntry(f, s, &c, &sub)) || begin(s, c, sub) != 0)
+        continue;
+      kxSearchResult_t r;
+      for (int32_t cursor = 3; s->GetResult(cursor, &r) == 0; cursor = 1)
+        m_hits.push_back({r.m_nDistance, static_cast<int32_t>(i), r.m_nId});
+    }
+    if (byDistance)
+      std::stable_sort(m_hits.begin(), m_hits.end(),
+                       [](const Hit& a, const Hit& b) { return a.metres < b.metres; });
+    if (maximum > 0 && m_hits.size() > static_cast<size_t>(maximum))
+      m_hits.resize(static_cast<size_t>(maximum));
+    return 0;
+  }
+  bool Ready() const { return First() != nullptr; }
+  // Metres of the current hit from the search centre.
+  int32_t CurrentMetres() const {
+    return m_at >= 0 && m_at < static_cast<int32_t>(m_hits.size())
+               ? m_hits[static_cast<size_t>(m_at)].metres
+               : 0;
+  }
+  int32_t GetCount() override { return static_cast<int32_t>(m_hits.size()); }
+  int32_t Next(int32_t cursor, kxCDbGroupSearch** search, int32_t* id,
+               int32_t* databaseIndex) override {
+    if (search == nullptr || id == nullptr || databaseIndex == nullptr) return kNoArgument;
+    if (!kxPlaceListMove(&m_at, static_cast<int32_t>(m_hits.size()), cursor)) return kEnd;
+    const Hit& h = m_hits[static_cast<size_t>(m_at)];
+    *search = m_searches[static_cast<size_t>(h.database)].get();
+    *id = h.row;
+    *databaseIndex = h.database;
+    return 0;
+  }
+
+ private:
+  struct Hit {
+    int32_t metres, database, row;
+  };
+  EnginePoiSearch* First() const {
+    for (const auto& s : m_searches)
+      if (s->IsReady()) return s.get();
+    return nullptr;
+  }
+  // The entry of `to` named as (category, subcategory) is named in `from`.
+  static bool SameEntry(EnginePoiSearch* from, EnginePoiSearch* to, int32_t* category,
+                        int32_t* subcategory) {
+    if (*category < 0) return true;
+    char want[KX_TEXT_SIZE], name[KX_TEXT_SIZE];
+    if (from->GetEntryName(*category, -1, want) != 0) return false;
+    for (int32_t c = 0; c < to->GetEntryCount(-1); ++c) {
+      if (to->GetEntryName(c, -1, name) != 0 || std::strcmp(name, want) != 0) continue;
+      if (*subcategory < 0) {
+        *category = c;
+        return true;
+      }
+      char wantSub[KX_TEXT_SIZE];
+      if (from->GetEntryName(*category, *subcategory, wantSub) != 0) return false;
+      for (int32_t s = 0; s < to->GetEntryCount(c); ++s) {
+        if (to->GetEntryName(c, s, name) == 0 && std::strcmp(name, wantSub) == 0) {
+          *category = c;
+          *subcategory = s;
+          return true;
+        }
+      }
+      return false;
+    }
+    return false;
+  }
+  std::vector<std::unique_ptr<EnginePoiSearch>> m_searches;
+  std::vector<Hit> m_hits;
+  int32_t m_at = -1;
+};
+
+// The point-of-interest searches of every database of a map set as one
+// search: an identifier is (database index << 24 | row).
+class EngineSetPoiSearch : public kxCDbGroupSearch {
+ public:
+  explicit EngineSetPoiSearch(std::vector<std::unique_ptr<EnginePoiSearch>> searches)
+      : m_multi(std::move(searches)) {}
+  bool IsReady() const override { return m_multi.Ready(); }
+  int32_t GetEntryCount(int32_t category) override { return m_multi.GetEntryCount(category); }
+  int32_t GetEntryCode(int32_t category, int32_t subcategory, uint16_t* code) override {
+    return m_multi.GetEntryCode(category, subcategory, code);
+  }
+  int32_t GetEntryName(int32_t category, int32_t subcategory, char* name) override {
+    return m_multi.GetEntryName(category, subcategory, name);
+  }
+  int32_t GetEntryPOICount(int32_t category, int32_t subcategory) override {
+    return m_multi.GetEntryPOICount(category, subcategory);
+  }
+  int32_t BeginNear(double lon, double lat, int32_t category, int32_t subcategory, int32_t maximum,
+                    float radius, uint32_t options, const char* text) override {
+    return m_multi.BeginNear(lon, lat, category, subcategory, maximum, radius, options, text);
+  }
+  int32_t BeginByName(int32_t category, int32_t subcategory, const char* text,
+                      uint32_t options) override {
+    return m_multi.Run(category, subcategory, false, -1,
+                       [&](EnginePoiSearch* s, int32_t c, int32_t sub) {
+                         return s->BeginByName(c, sub, text, options);
+                       });
+  }
+  int32_t BeginAlongRoute(const kxAlongRouteParams_t& p) override {
+    if (p.filterCount <= 0) return kNotReady;
+    return m_multi.Run(-1, -1, true, p.maximum,
+                       [&](EnginePoiSearch* s, int32_t, int32_t) { return s->BeginAlongRoute(p); });
+  }
+  int32_t GetCount() override { return m_multi.GetCount(); }
+  int32_t GetResult(int32_t cursor, kxSearchResult_t* result) override {
+    if (result == nullptr) return kNoArgument;
+    kxCDbGroupSearch* s = nullptr;
+    int32_t id = -1, database = -1;
+    const int32_t rc = m_multi.Next(cursor, &s, &id, &database);
+    if (rc != 0) return rc;
+    if (s->GetResultById(id, result) != 0) return kNotReady;
+    result->m_nId = database << kRowBits | id;
+    result->m_nDistance = m_multi.CurrentMetres();
+    return 0;
+  }
+  int32_t GetResultById(int32_t id, kxSearchResult_t* result) override {
+    EnginePoiSearch* s = Of(id);
+    if (result == nullptr) return kNoArgument;
+    if (s == nullptr || s->GetResultById(id & kRowMask, result) != 0) return kNotReady;
+    result->m_nId = id;
+    return 0;
+  }
+  int32_t GetSearchNumber() const override { return 0; }
+  int32_t Details(int32_t id, kxPoiDetails_t* out) {
+    EnginePoiSearch* s = Of(id);
+    return s != nullptr ? s->Details(id & kRowMask, out) : kNotReady;
+  }
+
+ private:
+  EnginePoiSearch* Of(int32_t id) {
+    return id >= 0 ? static_cast<EnginePoiSearch*>(m_multi.GetDatabaseSearch(id >> kRowBits))
+                   : nullptr;
+  }
+  EngineMultiPoiSearch m_multi;
+};
+
 // The place searches of one interface object's service set.
 class EnginePlaces final : public kxCDbService,
                            public kxIPlaceSearchFactory,
@@ -489,12 +1039,23 @@ class EnginePlaces final : public kxCDbService,
  public:
   explicit EnginePlaces(kxCDbHandle* handle) : m_handle(handle) {}
 
-  // kxIPlaceSearchFactory: the point-of-interest searches stay the
-  // interface's own (none over the loaded maps yet).
+  // kxIPlaceSearchFactory
   kxIPlaceNameFactory* GetPlaceNameFactory() override { return this; }
-  kxCDbGroupSearch* NewGroupSearch(kxCDbDatabase*) override { return nullptr; }
-  kxCDbGroupSearch* NewSetGroupSearch(kxCDbMapSet*) override { return nullptr; }
-  kxCDbMultiGroupSearch* NewMultiGroupSearch(kxCDbMapSet*) override { return nullptr; }
+  kxCDbGroupSearch* NewGroupSearch(kxCDbDatabase* database) override {
+    Database* d = Find(database);
+    return d != nullptr ? new (std::nothrow) EnginePoiSearch(d, m_maps.get(), NumberOf(d))
+                        : nullptr;
+  }
+  kxCDbGroupSearch* NewSetGroupSearch(kxCDbMapSet* set) override {
+    std::vector<std::unique_ptr<EnginePoiSearch>> searches = PoiSearchesOf(set);
+    return searches.empty() ? nullptr : new (std::nothrow) EngineSetPoiSearch(std::move(searches));
+  }
+  kxCDbMultiGroupSearch* NewMultiGroupSearch(kxCDbMapSet* set) override {
+    std::vector<std::unique_ptr<EnginePoiSearch>> searches = PoiSearchesOf(set);
+    return searches.empty() ? nullptr
+                            : new (std::nothrow) EngineMultiPoiSearch(std::move(searches));
+  }
+  // The cross-road list's record search is not built over the loaded maps.
   kxCDbNameSearch* NewNameSearch(kxCDbDatabase*) override { return nullptr; }
 
   // kxIPlaceNameFactory
@@ -510,9 +1071,11 @@ class EnginePlaces final : public kxCDbService,
     Database* d = Find(database);
     return d != nullptr ? new (std::nothrow) EngineGroups(d) : nullptr;
   }
-  // Over every database of an image: not yet (the fetchers then report no
-  // search).
-  kxCDbSearch* NewImageGroupsSearch(kxCDbMapImage*) override { return nullptr; }
+  kxCDbSearch* NewImageGroupsSearch(kxCDbMapImage* image) override {
+    std::vector<std::unique_ptr<EngineGroups>> groups;
+    for (Database* d : OfImage(image)) groups.push_back(std::make_unique<EngineGroups>(d));
+    return groups.empty() ? nullptr : new (std::nothrow) EngineImageGroups(std::move(groups));
+  }
   kxCDbMapSet* SetOfImage(kxCDbMapImage* image) override {
     kxCDbEngine* engine = kxCDbEngine::Instance();
     return image != nullptr && engine != nullptr ? engine->GetMapSet() : nullptr;
@@ -534,13 +1097,42 @@ class EnginePlaces final : public kxCDbService,
     out->imagePath = image->GetPath();
     return true;
   }
-  int32_t GetPoiDetails(kxCDbGroupSearch*, int32_t, kxPoiDetails_t*) override { return kNotReady; }
+  // Only the searches this service made are read.
+  int32_t GetPoiDetails(kxCDbGroupSearch* search, int32_t id, kxPoiDetails_t* out) override {
+    if (auto* one = dynamic_cast<EnginePoiSearch*>(search)) return one->Details(id, out);
+    if (auto* set = dynamic_cast<EngineSetPoiSearch*>(search)) return set->Details(id, out);
+    return kNotReady;
+  }
 
  private:
   void Describe(Database* d, kxDatabaseInfo_t* out) const {
     *out = kxDatabaseInfo_t();
     out->imagePath = d->imagePath;
+    out->regionCode = d->regionCode;
     out->collation = d->collation.get();
+    out->vsdk = d->vsdk;
+    out->prefixWords = d->hasWords ? &d->prefixWords : nullptr;
+    out->suffixWords = d->hasWords ? &d->suffixWords : nullptr;
+  }
+  int32_t NumberOf(Database* d) const {
+    for (size_t i = 0; i < m_dbs.size(); ++i)
+      if (m_dbs[i].get() == d) return static_cast<int32_t>(i);
+    return -1;
+  }
+  // One point-of-interest search per database of the set's images, in the
+  // set's order.
+  std::vector<std::unique_ptr<EnginePoiSearch>> PoiSearchesOf(kxCDbMapSet* set) {
+    std::vector<std::unique_ptr<EnginePoiSearch>> out;
+    std::vector<Database*> seen;
+    for (kxCDbMapImage* image = set != nullptr ? set->GetFirstImage() : nullptr; image != nullptr;
+         image = set->GetNextImage()) {
+      for (Database* d : OfImage(image)) {
+        if (std::find(seen.begin(), seen.end(), d) != seen.end()) continue;
+        seen.push_back(d);
+        out.push_back(std::make_unique<EnginePoiSearch>(d, m_maps.get(), NumberOf(d)));
+      }
+    }
+    return out;
   }
   // The databases of the loaded maps, read once.
   void Load() {
@@ -561,6 +1153,17 @@ class EnginePlaces final : public kxCDbService,
         d->streets = c != nullptr ? c->table : nullptr;
         if (catalog != nullptr && m < catalog->MapCount())
           d->imagePath = catalog->GetMapInfo(static_cast<uint16_t>(m))->imageId;
+        // The region code and the VSDK mark are the image description's.
+        if (!d->imagePath.empty()) {
+          MapDescription description;
+          description.ReadFromImage(d->imagePath.c_str());
+          d->regionCode = description.GetRegionId();
+          d->vsdk = description.IsVsdkMap();
+          std::string words;
+          d->hasWords = MapDescription::ReadMember(d->imagePath.c_str(), KX_NAME_WORDS_MEMBER,
+                                                   KX_NAME_WORDS_MAX_BYTES, &words) &&
+                        kxParseNameWords(words, &d->prefixWords, &d->suffixWords);
+        }
         d->collation = std::make_unique<CharCollation>(
             d->streets != nullptr ? &d->streets->Collation() : &kxCCollation::GetDefault());
         m_dbs.push_back(std::move(d));
@@ -625,4 +1228,59 @@ std::string kxRawNamePart(const std::string& raw, char control) {
   size_t end = at + 1;
   while (end < raw.size() && static_cast<uint8_t>(raw[end]) >= 0x20) ++end;
   return raw.substr(at + 1, end - at - 1);
+}
+
+bool kxParseNameWords(const std::string& text, kxWordTable_t* prefixWords,
+                      kxWordTable_t* suffixWords) {
+  kxWordTable_t* tables[2] = {prefixWords, suffixWords};
+  std::vector<std::string> mains[2];
+  for (kxWordTable_t* t : tables)
+    if (t != nullptr) *t = kxWordTable_t();
+  int32_t split = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+      line.pop_back();
+    const size_t space = line.find(' ');
+    if (line.empty() || line[0] == '#' || space == std::string::npos) continue;
+    const std::string kind = line.substr(0, space);
+    std::string word = line.substr(line.find_first_not_of(' ', space));
+    if (kind == "SPLIT") {
+      split = std::atoi(word.c_str());
+      continue;
+    }
+    const int k = kind == "PREFIX" ? 0 : kind == "SUFFIX" ? 1 : -1;
+    if (k < 0 || tables[k] == nullptr) continue;
+    std::string main;
+    const size_t eq = word.find('=');
+    if (eq != std::string::npos) {
+      main = word.substr(eq + 1);
+      word.resize(eq);
+    }
+    for (std::string* w : {&word, &main})
+      for (char& c : *w) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (word.empty() || word.size() >= KX_TEXT_SIZE ||
+        tables[k]->words.size() >= static_cast<size_t>(KX_NAME_WORDS_MAX))
+      continue;
+    tables[k]->words.push_back(word);
+    mains[k].push_back(main);
+  }
+  bool any = false;
+  for (int k = 0; k < 2; ++k) {
+    kxWordTable_t* t = tables[k];
+    if (t == nullptr) continue;
+    any = any || !t->words.empty();
+    for (const std::string& main : mains[k]) {
+      const auto it = std::find(t->words.begin(), t->words.end(), main);
+      t->mainIndex.push_back(
+          main.empty() || it == t->words.end() ? -1 : static_cast<int32_t>(it - t->words.begin()));
+    }
+  }
+  if (prefixWords != nullptr)
+    prefixWords->splitIndex = std::clamp(split, 0, static_cast<int32_t>(prefixWords->words.size()));
+  return any;
 }

@@ -4,11 +4,17 @@
 // through a map set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "geocoding/destinationselection.h"
+#include "geocoding/speller.h"
+#include "geotest/nltwriter.h"
+#include "kx/filehooks.h"
+#include "kx/enginefile.h"
+#include "kx/fileservice.h"
 #include "kxdb/placenames.h"
 #include "ovntest/placemap.h"
 
@@ -110,10 +116,100 @@ TEST_F(EngineFetch, GroupsOfTheDatabase) {
   auto* group = static_cast<ovnCGroupPlace*>(list.GetAt(0));
   EXPECT_STREQ(group->GetName(), "Streets");
   EXPECT_EQ(group->GetMemberCount(), 5);
-  // Over every database of the image: not offered by the engine yet.
+  // Over every database of the image: the same group.
   auto all =
       ovnCGroupsRequest(1, 0, OVN_REQUEST_GROUPS, -1, "", nullptr, ovnGroupsRequestOptions_t{1});
-  EXPECT_EQ(sel->Fetch(&all, &list), OVN_PLACE_NO_SEARCH);
+  list.Clear();
+  ASSERT_EQ(sel->Fetch(&all, &list, &count), OVN_PLACE_DONE);
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_STREQ(static_cast<ovnCGroupPlace*>(list.GetAt(0))->GetName(), "Streets");
+}
+
+// A map whose place database holds points of interest and whose image
+// names its region and carries the roads' index file.
+class EnginePoiFetch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The index file is read through the engine's file hooks (kept by
+    // pointer).
+    static kxFileHooks_t hooks{};
+    kxGetEngineFileHooks(&hooks);
+    kxCEngineFile::InstallHooks(&hooks);
+    kxSetFileHooks(&hooks);
+  }
+  void TearDown() override {
+    sel.reset();
+    map.reset();
+  }
+  void Load(const std::string& description) {
+    auto nlt = nlttest::BuildNlt({{1, -1, {"MAIN", "MAPLE"}}});
+    map = std::make_unique<PlaceMap>(PlaceMap::DefaultStreets(), true, description,
+                                     std::vector<kxtest::ImageMember>{{"US_map.nlt", nlt.file}});
+    ASSERT_TRUE(map->Ready());
+    kxIPlaceNameFactory* names = kxPlaceNames(map->Handle());
+    ASSERT_NE(names, nullptr);
+    database = names->FirstDatabase(map->Image());
+    ASSERT_NE(database, nullptr);
+    sel = std::make_unique<ovnCDestinationSelection>(map->Handle(), map->Image(), database, false,
+                                                     false, -1);
+  }
+  std::unique_ptr<PlaceMap> map;
+  kxCDbDatabase* database = nullptr;
+  std::unique_ptr<ovnCDestinationSelection> sel;
+};
+
+TEST_F(EnginePoiFetch, CategoriesAndDetailsOfPointsOfInterest) {
+  Load("REGION_ID=US\nIS_VSDK_MAP=1\n");
+  ovnPOICatRequestOptions_t co;
+  co.allDatabases = 0;
+  co.countPOIs = 1;
+  ovnCPOICatRequest top(4, 0, OVN_REQUEST_POI_CATEGORIES, -1, "", nullptr, co);
+  PlaceOutput list;
+  int32_t count = 0;
+  ASSERT_EQ(sel->Fetch(&top, &list, &count), OVN_PLACE_DONE);
+  ASSERT_EQ(count, 2);
+  auto* food = static_cast<ovnCCategoryPlace*>(list.GetAt(0));
+  EXPECT_STREQ(food->GetName(), "Food");
+  EXPECT_EQ(food->GetSubcategoryCount(), 2);
+  EXPECT_EQ(food->GetPOICount(), 3);
+
+  // The details of the cafe (row 1), every field under its label.
+  ovnCPOIPlace poi;
+  poi.SetId(1);
+  ovnCPOIDetailRequest detailReq(4, 0, OVN_REQUEST_POI_DETAIL, 1, "", &poi,
+                                 ovnPOIDetailRequestOptions_t{});
+  PlaceOutput details;
+  ASSERT_EQ(sel->Fetch(&detailReq, &details), OVN_PLACE_DONE);
+  ASSERT_EQ(details.GetCount(), 1);
+  auto* detail = static_cast<ovnCPOIDetailPlace*>(details.GetAt(0));
+  EXPECT_STREQ(detail->GetName(), "CAFE");
+  ASSERT_EQ(detail->GetAttributes().GetCount(), 2);
+  EXPECT_STREQ(detail->GetAttribute(0)->GetName(), "Phone");
+  EXPECT_STREQ(detail->GetAttribute(0)->GetValue(), "555-1");
+  EXPECT_STREQ(detail->GetAttribute(1)->GetValue(), "BEANS CO");
+  // A row the database does not hold is an engine failure.
+  poi.SetId(9);
+  EXPECT_EQ(sel->Fetch(&detailReq, &details), OVN_PLACE_ENGINE_FAILED);
+}
+
+TEST_F(EnginePoiFetch, TheSpellerNamesTheIndexFileByTheRegion) {
+  Load("REGION_ID=US\n");
+  ovnCSpeller roads;
+  ASSERT_EQ(roads.OpenDefault(1, map->Handle(), database), 0u);
+  uint8_t buffer[256];
+  ovnSpellResult_t r;
+  r.m_pChars = buffer;
+  const uint16_t n = roads.GetNextChars("MA", &r);
+  std::string chars(reinterpret_cast<char*>(buffer), n);
+  std::sort(chars.begin(), chars.end());
+  EXPECT_EQ(chars, "IP");
+  EXPECT_EQ(r.m_bFromIndex, 1);
+}
+
+TEST_F(EnginePoiFetch, WithoutARegionThereIsNoIndexFile) {
+  Load("");
+  ovnCSpeller roads;
+  EXPECT_NE(roads.OpenDefault(1, map->Handle(), database), 0u);
 }
 
 }  // namespace

@@ -11,6 +11,14 @@
 // name; the name index over a map image counts (database << 24 | row).
 // The loaded databases carry no state, city, postal or address tables: the
 // searches for them answer 0x80040003.
+//
+// A database's point-of-interest searches read the first search group of
+// its map whose place table is a record set (categories and subcategories);
+// the image-wide and set-wide searches run one search per database and
+// select a category or group in each by its name. A database's region code
+// and VSDK mark are its image's description ("REGION_ID", "IS_VSDK_MAP");
+// its name-word tables are the image's member "namewords.txt" (see
+// kxParseNameWords).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +31,21 @@ class kxCDbInterface;
 // The interface object's own place search factory, else the engine's one
 // over its loaded maps; null without an interface or a service set.
 kxIPlaceSearchFactory* kxGetPlaceSearchFactory(kxCDbInterface* itf);
+
+// The image member that holds the name-word tables of its maps.
+#define KX_NAME_WORDS_MEMBER "namewords.txt"
+#define KX_NAME_WORDS_MAX_BYTES (64u << 10)
+#define KX_NAME_WORDS_MAX 1024  // words per table
+
+// The name-word tables of a map image, one line each: "PREFIX word",
+// "SUFFIX word", "word=main" naming the main word of the same table, and
+// "SPLIT n" the prefix table's split index. Blank lines, lines beginning
+// with '#' and other kinds are skipped; words are upper-cased, longer than
+// 45 characters or beyond the table's limit are dropped, and a main word
+// not in the table leaves the word its own. False when the text holds no
+// word.
+bool kxParseNameWords(const std::string& text, kxWordTable_t* prefixWords,
+                      kxWordTable_t* suffixWords);
 
 // The cursor rule of the engine's place lists: 0 current, 1 next, 2
 // previous, 3 first, 4 last; false past either end (the position stays).

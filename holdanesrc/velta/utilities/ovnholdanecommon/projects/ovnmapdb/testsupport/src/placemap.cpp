@@ -89,7 +89,7 @@ struct PlaceMap::Files {
   kxMapEntry_t entries[1];
   std::string dir;
   kxPlaceLayerRef_t layerRef{0, 0};
-  kxCPlaceLayerGroup group;
+  kxCPlaceLayerGroup group[2];
   kxPlaceDbSource_t source;
   kxPlaceDatabaseSetup_t places;
 };
@@ -103,7 +103,19 @@ std::vector<PlaceMap::Street> PlaceMap::DefaultStreets() {
           {std::string("MAIN\x09ST\x10N"), 2.0}};
 }
 
-PlaceMap::PlaceMap(std::vector<Street> streets) : m_streets(std::move(streets)) {
+std::vector<PlaceMap::Poi> PlaceMap::DefaultPois() {
+  return {{"CAFE", 3, 1, 2, {"555-1", "BEANS CO"}},
+          {"DINER", 3, 2, 0, {"555-2"}},
+          {"DINER", 3, 2, 4, {"555-3"}},
+          {"PUMP", 1, 1, 3, {}}};
+}
+
+PlaceMap::PlaceMap(std::vector<Street> streets, bool withPois, std::string description,
+                   std::vector<kxtest::ImageMember> members)
+    : m_streets(std::move(streets)),
+      m_withPois(withPois),
+      m_description(std::move(description)),
+      m_members(std::move(members)) {
   kxEngineLockTableFreeStandalone();
   kxEngineLockTableClear();
   kxHeapConfig_t heap{};
@@ -148,17 +160,48 @@ bool PlaceMap::load() {
   }
   dbw::PlaceDbWriter w;
   w.AddPlaceLayer(table);
+  if (m_withPois) {
+    // Each row names its street's line as its object.
+    const std::vector<Poi> pois = DefaultPois();
+    dbw::PlaceRecordSetGroup g;
+    dbw::PlaceRecordSetGroup::Category food;
+    food.name = "Food";
+    food.code = 3;
+    food.count = 3;
+    food.first = 1;
+    food.last = 3;
+    food.firstRows[14] = 1;  // 'C'
+    food.firstRows[15] = 2;  // 'D'
+    food.labels = {{"Name", 0}, {"Phone", 1}};
+    food.subcategories = {{2, "Diners", {}, 802}, {1, "Coffee", {{"Roaster", 1}}, 801}};
+    dbw::PlaceRecordSetGroup::Category fuel;
+    fuel.name = "Fuel";
+    fuel.code = 1;
+    fuel.count = 1;
+    fuel.first = 4;
+    fuel.last = 4;
+    fuel.firstRows[27] = 4;  // 'P'
+    fuel.subcategories = {{1, "Pumps", {}, 0}};
+    g.categories = {food, fuel};
+    for (const Poi& p : pois)
+      g.rows.push_back({g.AddRowTexts(p.name, p.fields), kCell, static_cast<int16_t>(p.street + 1),
+                        p.category, p.subcategory});
+    w.AddRecordSet(g);
+    m_files->source.recordSetLayer = 1;
+  }
   m_files->dir = TempDir();
   if (!w.Write(m_files->dir, "streets")) return false;
-  m_files->group.database = 0;
-  m_files->group.placeTable = 0;
-  m_files->group.layerId = kLayerId;
-  m_files->group.collationKind = kxCCollation::kNoCase;
+  for (int16_t t = 0; t < 2; ++t) {
+    m_files->group[t].database = 0;
+    m_files->group[t].placeTable = t;
+    m_files->group[t].layerId = kLayerId;
+    m_files->group[t].collationKind = kxCCollation::kNoCase;
+  }
   m_files->places.names = m_files->dir + "streets";
   m_files->places.layers = &m_files->layerRef;
   m_files->places.layerCount = 1;
-  m_files->places.descriptors = &m_files->group;
-  m_files->places.descriptorCount = 1;
+  m_files->places.descriptors = m_files->group;
+  m_files->places.descriptorCount = m_withPois ? 2 : 1;
   m_files->places.sources = &m_files->source;
   m_files->places.layerTables = {0};
 
@@ -188,29 +231,36 @@ bool PlaceMap::load() {
   const std::string ini = kxtest::BuildIni({{"LAYERS", {{"NUMBER", "1"}, {"0", "n0 town0"}}},
                                             {"LIMITRECTANGLE", {{"BOUNDRECT", rect}}},
                                             {"MAP_INFO", {{"BND_BOX", rect}}}});
-  m_files->root.Write(kImage, kxtest::BuildMapImage({{"town0.lay", lay},
-                                                     {"town0.clt", clt},
-                                                     {"town.ini", Bytes(ini.begin(), ini.end())}}));
+  std::vector<kxtest::ImageMember> members = {
+      {"town0.lay", lay}, {"town0.clt", clt}, {"town.ini", Bytes(ini.begin(), ini.end())}};
+  if (!m_description.empty())
+    members.push_back({"cvg_map.vsf", Bytes(m_description.begin(), m_description.end())});
+  members.insert(members.end(), m_members.begin(), m_members.end());
+  m_files->root.Write(kImage, kxtest::BuildMapImage(members));
   if (ImageMount::Mount(kImage) < 0) return false;
   m_files->entries[0].Set("town.ini", "", kImage);
   if (m_set->Load(m_files->entries, 1) != kxCMapSet::kLoadOk) return false;
 
-  // The map's one search group: the streets, its address group.
+  // The map's search groups: the streets, its address group, and the
+  // points of interest.
+  const uint16_t groupCount = m_withPois ? 2 : 1;
   kxCMapCatalog* catalog = m_set->Catalog();
-  if (!catalog->SetGroupCount(1)) return false;
-  kxGroupInfo_t& g = catalog->Groups()[0];
-  g.SetName("Streets");
-  g.dbRef = 0;
-  g.mapIndex = 0;
-  g.number = 0;
-  g.layers = {0};
-  g.layerRefs = {0};
+  if (!catalog->SetGroupCount(groupCount)) return false;
+  for (uint16_t i = 0; i < groupCount; ++i) {
+    kxGroupInfo_t& g = catalog->Groups()[i];
+    g.SetName(i == 0 ? "Streets" : "Points of interest");
+    g.dbRef = i;
+    g.mapIndex = 0;
+    g.number = i;
+    g.layers = {0};
+    g.layerRefs = {0};
+  }
   kxMapInfo_t* info = catalog->GetMapInfo(0);
   info->firstGroup = 0;
-  info->groupCount = 1;
+  info->groupCount = groupCount;
   delete info->searchGroups;
-  const uint16_t groups[] = {0};
-  info->searchGroups = kxCSearchGroupList::FromGroups(groups, 1);
+  const uint16_t groups[] = {0, 1};
+  info->searchGroups = kxCSearchGroupList::FromGroups(groups, groupCount);
   info->searchGroups->addressGroup = 0;
   kxInstallPlaceDatabases(&m_files->places);
   m_handle = m_set->CreateHandle(0);

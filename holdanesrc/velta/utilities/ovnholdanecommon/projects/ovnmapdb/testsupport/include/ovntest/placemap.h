@@ -4,7 +4,11 @@
 // one west-east line per street (labelled with the place table's name
 // reference), a place table of the streets in name order (each row naming
 // its line as its one occurrence) and the map's one search group, the
-// street entry, over that table and layer.
+// street entry, over that table and layer. With points of interest the
+// place database also holds a record set (categories "Food" with "Coffee"
+// and "Diners", "Fuel" with "Pumps") whose rows lie on the streets' lines,
+// and the map a second search group over it. A description text becomes
+// the image's description member.
 //
 // Sets up the engine heap, locks and a device root, and tears them down
 // again. One per test.
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "kx/maps/dbengine.h"
+#include "kxtest/mapfiles.h"
 
 class kxCMapSet;
 
@@ -35,7 +40,22 @@ class PlaceMap {
   // In name order.
   static std::vector<Street> DefaultStreets();
 
-  explicit PlaceMap(std::vector<Street> streets = DefaultStreets());
+  // A point of interest: name, category and subcategory codes, the street
+  // whose line it names, and its field texts (labels "Phone", "Roaster").
+  struct Poi {
+    std::string name;
+    uint8_t category, subcategory;
+    size_t street;
+    std::vector<std::string> fields;
+  };
+  // In name order within each category: Food (code 3: "Coffee" 1,
+  // "Diners" 2), then Fuel (code 1: "Pumps" 1).
+  static std::vector<Poi> DefaultPois();
+
+  // `members` are further members of the image (index files, say).
+  explicit PlaceMap(std::vector<Street> streets = DefaultStreets(), bool withPois = false,
+                    std::string description = std::string(),
+                    std::vector<kxtest::ImageMember> members = {});
   ~PlaceMap();
   PlaceMap(const PlaceMap&) = delete;
   PlaceMap& operator=(const PlaceMap&) = delete;
@@ -58,6 +78,9 @@ class PlaceMap {
 
   std::vector<uint8_t> m_region = std::vector<uint8_t>(8u << 20);
   std::vector<Street> m_streets;
+  bool m_withPois = false;
+  std::string m_description;
+  std::vector<kxtest::ImageMember> m_members;
   std::vector<uint32_t> m_refs;
   struct Files;  // the device root, map entries and the place setup
   std::unique_ptr<Files> m_files;
