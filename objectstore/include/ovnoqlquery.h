@@ -15,6 +15,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <string>
 #include <vector>
 
 #include "ovnoql.h"
@@ -71,6 +73,11 @@ class ovnCOQLQuery : public ovnCUDSQuery {
   // or 100103 where the record is needed (a join, an evaluation failure,
   // a cloned query).
   int32_t FilterRow(const ovnCUDSRowValues& row) override;
+  // The row test's certain rejections as storage terms: comparisons of
+  // 32-bit integer and double fields with numbers, LIKE by its leading
+  // literal text, "&&" and "||" over them, each only where the tree's
+  // answer is certain and no failure; false when nothing is certain.
+  bool GetStorageRejectTest(ovnCDbTableLayout* layout, std::vector<UdaRowTerm>* out) override;
   // 0, or -65558 when the text does not parse.
   int32_t InitializeFilter(ovnCUDSContext* context, int32_t tableId) override;
   bool GetIndexInfo(ovnCUDSContext* context, ovnCDbIndexLayout** index, ovnSeekType* seek,
@@ -98,6 +105,8 @@ class ovnCOQLQuery : public ovnCUDSQuery {
     const ovnCStdVariant* constant = nullptr;  // held by m_pRowTree
   };
   bool CompileRowTest(ovnCDbTableLayout* layout);
+  // The row test of the parse for this layout, made when either changed.
+  bool RowTestFor(ovnCDbTableLayout* layout);
   int32_t AddRowStep(ovnBCOQLNode* node, ovnCDbTableLayout* layout);
   // 1 true, 0 false, -1 only the tree can tell (a failure, a missing field).
   int32_t RunRowStep(int32_t step, const ovnCUDSRowValues& row) const;
@@ -117,4 +126,5 @@ class ovnCOQLQuery : public ovnCUDSQuery {
   ovnCUDSObjectPtr<ovnCOQLTree> m_pRowTree;          // the tree the steps were made from
   ovnCUDSObjectPtr<ovnCDbTableLayout> m_pRowLayout;  // ... and the layout
   bool m_bRowTest = false;                           // the steps stand for the tree
+  std::deque<std::u16string> m_rejectPrefixes;       // texts the storage terms point to
 };

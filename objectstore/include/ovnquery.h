@@ -19,6 +19,7 @@
 #include "ovnvariantlist.h"
 
 class IUDSEnumVariant;
+struct UdaRowTerm;
 
 enum ovnSeekType : int32_t {
   ovnSeekEqual = 0,
@@ -52,6 +53,11 @@ class ovnCUDSRecordFilter : public ovnCUDSObject {
   // would give the record made of the row, or 100103 when only the record
   // can tell (the default).
   virtual int32_t FilterRow(const ovnCUDSRowValues& row);
+  // A row test the storage can run before a row is read (UdaSetRowFilter
+  // terms over the table's columns) that holds only for rows this filter
+  // rejects without a failure; false when there is none (the default).
+  // The filter still judges every row the storage hands over.
+  virtual bool GetStorageRejectTest(ovnCDbTableLayout* layout, std::vector<UdaRowTerm>* out);
   virtual int32_t InitializeFilter(ovnCUDSContext* context, int32_t tableId);
   // True hands over an index layout, a seek type and points, each object
   // with one reference.

@@ -188,13 +188,26 @@ int32_t ovnCEdbRowset::Initialize() {
   if (db) db->GetContext(m_pContext.Receive());
   int32_t status = PrepareRestriction(m_pRestriction, m_pContext, m_pTable->GetTableId());
   if (status < 0) return status;
+  const int32_t seek = m_pRestriction ? m_pRestriction->GetSeekType() : ovnSeekNone;
+  // A scan of the whole table lets the storage pass over the rows its
+  // filter certainly rejects, on a cursor of its own: cached cursors are
+  // shared, and the test would follow them. Where the storage cannot, the
+  // shared cursor serves as before.
+  std::vector<UdaRowTerm> terms;
+  if (!m_pCursor && seek == ovnSeekNone && GetStorageRejectTest(terms)) {
+    ovnCUDSObjectPtr<ovnCUDSHandle> own;
+    if (m_pTable->OpenCursor(true, 0, own.Receive()) == 0 && own &&
+        UdaSetRowFilter(own->GetHandle(), terms.data(), static_cast<DWORD>(terms.size()))) {
+      m_pCursor = own;
+      m_bStorageTest = true;
+    }
+  }
   if (!m_pCursor) {
     const int32_t indexId = m_pRestriction ? m_pRestriction->GetIndexID() : 0;
     status = m_pTable->OpenSharedCursor(indexId, m_pCursor.Receive());
     if (status != 0) return status;
     m_pCursor->SetFree(false);
   }
-  const int32_t seek = m_pRestriction ? m_pRestriction->GetSeekType() : ovnSeekNone;
   ovnBCEdbRowsetScroll* scan = nullptr;
   switch (seek) {
     case ovnSeekEqual: scan = new ovnCEdbFkScan(m_pCursor, m_pRestriction); break;
@@ -210,9 +223,27 @@ int32_t ovnCEdbRowset::Initialize() {
   return 0;
 }
 
+bool ovnCEdbRowset::GetStorageRejectTest(std::vector<UdaRowTerm>& terms) {
+  terms.clear();
+  ovnCUDSRecordFilter* filter = m_pRestriction ? m_pRestriction->PeekFilter() : nullptr;
+  // Skipped rows would count towards a start offset.
+  if (!filter || m_pRestriction->GetStartOffset() != 0 || !m_pTable) return false;
+  ovnCUDSObjectPtr<ovnCDbTableLayout> layout;
+  if (!m_pTable->GetTableLayout(layout.Receive()) || !layout) return false;
+  return filter->GetStorageRejectTest(layout, &terms) && !terms.empty();
+}
+
 int32_t ovnCEdbRowset::MoveFirst() {
   if (!m_pScan || !m_pFetcher) return UDS_E_NOTINITIALIZED;
   m_pFetcher->Reset();
+  if (m_bStorageTest) {
+    // The filter's condition may have changed since the last walk.
+    std::vector<UdaRowTerm> terms;
+    GetStorageRejectTest(terms);
+    if (!UdaSetRowFilter(m_pCursor->GetHandle(), terms.data(), static_cast<DWORD>(terms.size())) &&
+        !UdaSetRowFilter(m_pCursor->GetHandle(), nullptr, 0))
+      return EdbStatusFromLastError();
+  }
   int32_t status = m_pScan->SeekFirst();
   if (status != 0) return status;
   for (;;) {

@@ -7,6 +7,8 @@
 
 #include <typeinfo>
 
+#include <lodeaccess/uda.h>
+
 #include "ovnprovider.h"
 #include "ovnrecord.h"
 #include "ovnudsstatus.h"
@@ -263,12 +265,7 @@ int32_t ovnCOQLQuery::FilterRow(const ovnCUDSRowValues& row) {
     if (s != 0) return s;
   }
   ovnCOQLTree* tree = m_pResult->GetTree();
-  if (m_pRowTree.get() != tree || m_pRowLayout.get() != row.layout) {
-    m_bRowTest = CompileRowTest(row.layout);
-    m_pRowTree = tree;
-    m_pRowLayout = row.layout;
-  }
-  if (m_bRowTest) {
+  if (RowTestFor(row.layout)) {
     const int32_t truth = RunRowStep(0, row);
     if (truth >= 0) return truth ? 0 : UDS_S_REJECT;
   }
@@ -286,8 +283,233 @@ int32_t ovnCOQLQuery::FilterRow(const ovnCUDSRowValues& row) {
   return UDS_S_REJECT;
 }
 
+bool ovnCOQLQuery::RowTestFor(ovnCDbTableLayout* layout) {
+  ovnCOQLTree* tree = m_pResult ? m_pResult->GetTree() : nullptr;
+  if (m_pRowTree.get() != tree || m_pRowLayout.get() != layout) {
+    m_bRowTest = CompileRowTest(layout);
+    m_pRowTree = tree;
+    m_pRowLayout = layout;
+  }
+  return m_bRowTest;
+}
+
+namespace {
+
+// Conditions over a row's stored values, folded as they are made, that
+// become storage terms. Each one is a certainty about the tree's answer:
+// false means "not known", never "the opposite".
+class RejectTest {
+ public:
+  static constexpr int32_t kFalse = 0, kTrue = 1;
+  static constexpr size_t kMaxNodes = 200;
+
+  RejectTest() { m_nodes.resize(2); }
+  bool Overflowed() const { return m_nodes.size() > kMaxNodes; }
+
+  int32_t Leaf(const UdaRowTerm& term) {
+    Node n;
+    n.term = term;
+    return Add(n);
+  }
+  int32_t Not(int32_t a) {
+    if (a == kFalse || a == kTrue) return a == kFalse ? kTrue : kFalse;
+    Node n;
+    n.term.op = UDA_TERM_NOT;
+    n.a = a;
+    return Add(n);
+  }
+  int32_t And(int32_t a, int32_t b) {
+    if (a == kFalse || b == kFalse) return kFalse;
+    if (a == kTrue) return b;
+    if (b == kTrue) return a;
+    return Pair(UDA_TERM_AND, a, b);
+  }
+  int32_t Or(int32_t a, int32_t b) {
+    if (a == kTrue || b == kTrue) return kTrue;
+    if (a == kFalse) return b;
+    if (b == kFalse) return a;
+    return Pair(UDA_TERM_OR, a, b);
+  }
+  // Shared conditions are written out again at each use: a budget keeps a
+  // deep condition from growing without bound.
+  static constexpr size_t kMaxTerms = 256;
+  void Emit(int32_t at, std::vector<UdaRowTerm>& out) const {
+    if (out.size() > kMaxTerms) return;
+    if (at == kFalse || at == kTrue) {
+      UdaRowTerm t{};
+      t.op = at == kTrue ? UDA_TERM_TRUE : UDA_TERM_FALSE;
+      out.push_back(t);
+      return;
+    }
+    const Node& n = m_nodes[static_cast<size_t>(at)];
+    if (n.a >= 0) Emit(n.a, out);
+    if (n.b >= 0) Emit(n.b, out);
+    out.push_back(n.term);
+  }
+
+ private:
+  struct Node {
+    UdaRowTerm term{};
+    int32_t a = -1, b = -1;
+  };
+  int32_t Pair(WORD op, int32_t a, int32_t b) {
+    Node n;
+    n.term.op = op;
+    n.a = a;
+    n.b = b;
+    return Add(n);
+  }
+  int32_t Add(const Node& n) {
+    m_nodes.push_back(n);
+    return static_cast<int32_t>(m_nodes.size() - 1);
+  }
+  std::vector<Node> m_nodes;
+};
+
+// What is certain about a node: it is false, it is true, it answers at
+// all (no failure); each a condition of RejectTest.
+struct Certain {
+  int32_t isFalse = RejectTest::kFalse;
+  int32_t isTrue = RejectTest::kFalse;
+  int32_t answers = RejectTest::kFalse;
+};
+
+WORD StorageCompare(int32_t op) {
+  switch (op) {
+    case ovnbopLe: return UDA_COMPARE_LT;
+    case ovnbopLeq: return UDA_COMPARE_LE;
+    case ovnbopGe: return UDA_COMPARE_GT;
+    case ovnbopGeq: return UDA_COMPARE_GE;
+    case ovnbopEq: return UDA_COMPARE_EQ;
+    case ovnbopNeq: return UDA_COMPARE_NE;
+    default: return 0;
+  }
+}
+
+// The comparison true exactly where `compare` is false, for numbers
+// without NaN (storage holds none).
+WORD Opposite(WORD compare) {
+  switch (compare) {
+    case UDA_COMPARE_LT: return UDA_COMPARE_GE;
+    case UDA_COMPARE_LE: return UDA_COMPARE_GT;
+    case UDA_COMPARE_GT: return UDA_COMPARE_LE;
+    case UDA_COMPARE_GE: return UDA_COMPARE_LT;
+    case UDA_COMPARE_EQ: return UDA_COMPARE_NE;
+    default: return UDA_COMPARE_EQ;
+  }
+}
+
+}  // namespace
+
+bool ovnCOQLQuery::GetStorageRejectTest(ovnCDbTableLayout* layout, std::vector<UdaRowTerm>* out) {
+  if (!out) return false;
+  out->clear();
+  m_rejectPrefixes.clear();
+  // As FilterRow: only the plain query's own row test, without a range stop.
+  if (typeid(*this) != typeid(ovnCOQLQuery) || m_strText.empty() || m_bClone || !m_bParsed ||
+      !m_pResult || !m_pResult->GetTree() || !m_pContext || m_pRange || !layout)
+    return false;
+  if (!RowTestFor(layout) || m_rowSteps.empty()) return false;
+  RejectTest test;
+  std::vector<ovnCUDSObjectPtr<ovnCDbFieldLayout>> fields;
+  // Post-order over the steps: a step's children come after it, so walk
+  // from the end.
+  std::vector<Certain> certain(m_rowSteps.size());
+  for (size_t i = m_rowSteps.size(); i-- > 0;) {
+    const RowStep& step = m_rowSteps[i];
+    Certain& c = certain[i];
+    if (step.op == ovnbopAnd || step.op == ovnbopOr) {
+      const Certain& l = certain[static_cast<size_t>(step.left)];
+      const Certain& r = certain[static_cast<size_t>(step.right)];
+      // The left side decides alone where it is false (&&) or true (||);
+      // else the right side answers, once the left has answered.
+      if (step.op == ovnbopAnd) {
+        c.isFalse = test.Or(l.isFalse, test.And(l.answers, r.isFalse));
+        c.isTrue = test.And(l.isTrue, r.isTrue);
+        c.answers = test.And(l.answers, test.Or(l.isFalse, r.answers));
+      } else {
+        c.isFalse = test.And(l.isFalse, r.isFalse);
+        c.isTrue = test.Or(l.isTrue, test.And(l.answers, r.isTrue));
+        c.answers = test.And(l.answers, test.Or(l.isTrue, r.answers));
+      }
+      continue;
+    }
+    if (step.oid || step.ordinal == 0 || !step.constant) continue;
+    ovnCUDSObjectPtr<ovnCDbFieldLayout> field;
+    // The storage column must be the row's value the step reads.
+    if (!layout->GetField(step.ordinal, field.Receive()) || !field ||
+        field->GetOrdinal() != step.ordinal)
+      continue;
+    const WORD type = static_cast<WORD>(field->GetType());
+    const ovnCStdVariant& k = *step.constant;
+    UdaRowTerm isNull{};
+    isNull.op = UDA_TERM_NULL;
+    isNull.ordinal = step.ordinal;
+    const int32_t nullValue = test.Leaf(isNull);
+    if (step.op == ovnbopLike) {
+      // A pattern's leading literal text must start the value; with only
+      // '%' after it, starting with it is enough.
+      if (type != CEVT_LPWSTR || k.VariantGetType() != stdvt_text || !k.GetText()) continue;
+      const char16_t* pattern = k.GetText();
+      size_t n = 0;
+      while (pattern[n] && pattern[n] != u'%' && pattern[n] != u'?') ++n;
+      bool onlyAny = pattern[n] != 0;
+      for (size_t j = n; pattern[j]; ++j) onlyAny = onlyAny && pattern[j] == u'%';
+      // The prefix lives in the terms, the pattern in the parse result.
+      UdaRowTerm text{};
+      text.op = UDA_TERM_PREFIX;
+      text.ordinal = step.ordinal;
+      text.value.propid = static_cast<CEPROPID>(step.ordinal) << 16 | CEVT_LPWSTR;
+      text.value.val.lpwstr = const_cast<LPWSTR>(reinterpret_cast<const WCHAR*>(u""));
+      const int32_t isText = test.Leaf(text);
+      int32_t starts = isText;
+      if (n > 0) {
+        m_rejectPrefixes.emplace_back(pattern, n);
+        text.value.val.lpwstr =
+            const_cast<LPWSTR>(reinterpret_cast<const WCHAR*>(m_rejectPrefixes.back().c_str()));
+        starts = test.Leaf(text);
+      }
+      c.isFalse = test.Or(nullValue, test.And(isText, test.Not(starts)));
+      c.isTrue = onlyAny ? starts : RejectTest::kFalse;
+      c.answers = RejectTest::kTrue;
+      continue;
+    }
+    const WORD compare = StorageCompare(step.op);
+    if (!compare) continue;
+    UdaRowTerm holds{};
+    holds.op = UDA_TERM_COMPARE;
+    holds.ordinal = step.ordinal;
+    holds.compare = compare;
+    holds.value.propid = static_cast<CEPROPID>(step.ordinal) << 16 | type;
+    const int32_t kind = k.VariantGetType();
+    if (type == CEVT_I4 && kind == stdvt_int32) {
+      holds.value.val.lVal = k.VariantGetAs<int32_t>();
+    } else if (type == CEVT_R8 && (kind == stdvt_int32 || kind == stdvt_double)) {
+      const double d = kind == stdvt_int32 ? static_cast<double>(k.VariantGetAs<int32_t>())
+                                           : k.VariantGetAs<double>();
+      if (d != d) continue;
+      holds.value.val.dblVal = d;
+    } else {
+      continue;
+    }
+    UdaRowTerm fails = holds;
+    fails.compare = Opposite(compare);
+    const int32_t yes = test.Leaf(holds), no = test.Leaf(fails);
+    // A missing value is false to every comparison but "!=".
+    c.isFalse = compare == UDA_COMPARE_NE ? no : test.Or(nullValue, no);
+    c.isTrue = compare == UDA_COMPARE_NE ? test.Or(nullValue, yes) : yes;
+    c.answers = test.Or(nullValue, test.Or(yes, no));
+  }
+  if (test.Overflowed() || certain[0].isFalse == RejectTest::kFalse) return false;
+  test.Emit(certain[0].isFalse, *out);
+  if (out->size() <= RejectTest::kMaxTerms) return true;
+  out->clear();
+  return false;
+}
+
 void ovnCOQLQuery::ForgetRowTest() {
   m_rowSteps.clear();
+  m_rejectPrefixes.clear();
   m_pRowTree.Release();
   m_pRowLayout.Release();
   m_bRowTest = false;

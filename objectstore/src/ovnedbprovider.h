@@ -434,6 +434,10 @@ class ovnCEdbRowset : public ovnCUDSRowset {
   ovnCUDSObjectPtr<ovnCEdbTable> m_pTable;
   ovnCUDSObjectPtr<ovnCUDSHandle> m_pCursor;
   ovnCUDSObjectPtr<ovnBCEdbRowsetScroll> m_pScan;
+  // The cursor is this rowset's own and the storage runs the filter's
+  // certain rejections on it.
+  bool m_bStorageTest = false;
+  bool GetStorageRejectTest(std::vector<UdaRowTerm>& terms);
 };
 
 // Writes formatted text to the library's trace file when one is set, and

@@ -2,12 +2,19 @@
 // queries, field comparers, sort predicates and restrictions.
 #include "ovnquery.h"
 
+#include <lodeaccess/uda.h>
+
 #include "ovnudsstatus.h"
 
 // --- filters ---
 
 int32_t ovnCUDSRecordFilter::Filter(ovnCUDSRecord*) { return 0; }
 int32_t ovnCUDSRecordFilter::FilterRow(const ovnCUDSRowValues&) { return UDS_S_PROCEED; }
+
+bool ovnCUDSRecordFilter::GetStorageRejectTest(ovnCDbTableLayout*, std::vector<UdaRowTerm>* out) {
+  if (out) out->clear();
+  return false;
+}
 int32_t ovnCUDSRecordFilter::InitializeFilter(ovnCUDSContext*, int32_t) { return 0; }
 bool ovnCUDSRecordFilter::GetIndexInfo(ovnCUDSContext*, ovnCDbIndexLayout**, ovnSeekType*,
                                        ovnCDbVariantList**) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <lodeaccess/uda.h>
+
 #include "layoututil.h"
 #include "ovnoqlquery.h"
 #include "ovnudsstatus.h"
@@ -32,7 +34,7 @@ lw::Layout TwoTables() {
   l.tables = {
       {kPlace,
        u"Place",
-       {{u"Name", 1, 0, 31}, {u"Code", 2, 0, 3}, {u"Height", 3, 0, 3}},
+       {{u"Name", 1, 0, 31}, {u"Code", 2, 0, 3}, {u"Height", 3, 0, 3}, {u"Lat", 4, 0, 5}},
        {{{3}, u"IX_Place_Height", 0, 1}}},
       {kMark, u"Mark", {{u"Label", 1, 0, 31}, {u"Note", 2, 0, 31}, {u"Code", 3, 0, 3}}, {}}};
   return l;
@@ -62,7 +64,10 @@ class StoreQuery : public ::testing::Test {
     const char* places[] = {"Mill", "Ford", "Weir", "Lock", "Quay", "Moor"};
     for (int32_t i = 0; i < 6; ++i) {
       const std::optional<int32_t> code = i < 5 ? std::optional<int32_t>(i + 1) : std::nullopt;
-      Write(kPlace, {{1, Text(places[i])}, {2, Int(code)}, {3, Int(code ? *code * 100 : code)}});
+      Write(kPlace, {{1, Text(places[i])},
+                     {2, Int(code)},
+                     {3, Int(code ? *code * 100 : code)},
+                     {4, Real(code ? std::optional<double>(*code * 1.5 - 2) : std::nullopt)}});
       Write(kMark, {{1, Text(std::string("M") + std::to_string(i + 1))},
                     {2, Text("note")},
                     {3, Int(i + 1)}});
@@ -78,6 +83,11 @@ class StoreQuery : public ::testing::Test {
     ovnCStdVariant v;
     const std::u16string w = ce::from_utf8(s);
     v.VariantSetString(w.c_str(), true);
+    return v;
+  }
+  static ovnCStdVariant Real(std::optional<double> d) {
+    ovnCStdVariant v;
+    if (d) v.VariantSetDouble(*d);
     return v;
   }
   static ovnCStdVariant Int(std::optional<int32_t> i) {
@@ -188,6 +198,16 @@ TEST_F(StoreQuery, TheRowTestAnswersAsTheRecordPathDoes) {
       u"Code + 1 == 3",                 // arithmetic: the tree alone
       u"oid == 1 || OID == 4",
       u"Height != Height",  // two fields: the tree alone
+      // Where the storage passes over rows the condition certainly rejects.
+      u"Name LIKE 'M%'",
+      u"Name LIKE 'Mill' || Name LIKE 'Mo?r'",
+      u"Name LIKE 'W%' && Code >= 3",
+      u"Lat >= 1 && Name LIKE '%o%'",
+      u"Lat < 0.5 || Lat > 3",
+      u"Code != 3 && Lat != 1",
+      u"Lat == 1 || Height == 500",
+      u"Code < 3 && Nope == 1",  // rows with a small code reach the failure
+      u"Name LIKE '' || Code <= 1",
   };
   ovnCUDSObjectPtr<ovnCOQLQuery> plain(ovnCOQLQuery::Create());
   ovnCUDSObjectPtr<RecordPath> records(new RecordPath());
@@ -202,6 +222,41 @@ TEST_F(StoreQuery, TheRowTestAnswersAsTheRecordPathDoes) {
       EXPECT_EQ(byRow, byRecord) << "table " << table;
     }
   }
+}
+
+// The storage is handed a test only where the condition certainly rejects
+// some rows without a failure; the record path's own queries hand none.
+TEST_F(StoreQuery, TheStorageTestIsMadeOnlyWhereARejectionIsCertain) {
+  ovnCUDSObjectPtr<ovnCDbLayout> layout;
+  ovnCUDSObjectPtr<ovnCDbTableLayout> place;
+  ASSERT_TRUE(store_->GetContext()->QueryDbLayout(layout.Receive()));
+  ASSERT_TRUE(layout->GetTable(kPlace, place.Receive()));
+  const std::pair<const char16_t*, bool> cases[] = {
+      {u"Code < 3", true},
+      {u"Name LIKE 'W%' && Nope == 1", true},
+      {u"Nope == 1 && Code < 3", false},  // a failure may come first
+      {u"Nope == 1 || Code < 3", false},
+      {u"Code < 3 || Code + 1 == 9", false},
+      {u"Code == 'x'", false},
+      {u"Height > 2.5", false},  // an integer against a real: the tree's rules
+      {u"OID == 4", false},
+      {u"Name LIKE '%'", true},  // only a missing name fails the pattern
+  };
+  ovnCUDSObjectPtr<ovnCOQLQuery> q(ovnCOQLQuery::Create());
+  for (const auto& [text, certain] : cases) {
+    SCOPED_TRACE(ce::to_utf8(text));
+    q->SetQueryText(text);
+    ASSERT_TRUE(q->Parse());
+    std::vector<UdaRowTerm> terms;
+    EXPECT_EQ(q->GetStorageRejectTest(place, &terms), certain);
+    EXPECT_EQ(terms.empty(), !certain);
+  }
+  struct Derived : ovnCOQLQuery {};
+  ovnCUDSObjectPtr<Derived> d(new Derived());
+  d->SetQueryText(u"Code < 3");
+  ASSERT_TRUE(d->Parse());
+  std::vector<UdaRowTerm> terms;
+  EXPECT_FALSE(d->GetStorageRejectTest(place, &terms));
 }
 
 TEST_F(StoreQuery, AnIndexRangeWithARangeStopAndAFilterOnAnotherField) {

@@ -206,6 +206,7 @@ BOOL EmuFreeRecord(void* buffer);
 DWORD EmuCaps(HANDLE raw);
 BOOL EmuNotify(CEGUID* guid, DWORD);
 BOOL EmuDeleteRecord(HANDLE raw, CEOID oid);
+BOOL EmuSetRowFilter(HANDLE raw, const void* terms, DWORD count);
 HANDLE EmuOpenStream(HANDLE raw, CEPROPID prop, DWORD mode);
 BOOL StreamIo(HANDLE raw, LPBYTE buffer, DWORD length, DWORD* done, bool write);
 BOOL EmuStreamRead(HANDLE raw, LPBYTE buffer, DWORD length, DWORD* done);
@@ -329,6 +330,10 @@ struct DbHandle : EmHandle {
   bool aheadForward = true;
   bool aheadEnd = false;
   uint64_t aheadStamp = 0;
+  // The row filter: ordered moves add "AND (filterSql)" with filterBinds
+  // to their statements (empty: none).
+  std::string filterSql;
+  std::vector<Val> filterBinds;
   DbHandle(Volume* v, std::shared_ptr<Session> s) : EmHandle(kDatabase, v), session(std::move(s)) {}
   ~DbHandle() override {
     if (DbDesc* d = FindDb(vol, dbOid)) --d->openHandles;

@@ -59,13 +59,26 @@ struct Cursor {
     std::vector<Val> binds;
   };
 
-  // The SELECT of the row id and every column meeting one condition, in
-  // index order and cut by `limit`.
-  std::string SelectPart(const Part& part, bool descending, const char* limit) const {
+  // The SELECT of the row id and every column meeting one condition (and
+  // the handle's row filter when `filtered`), in index order and cut by
+  // `limit`.
+  std::string SelectPart(const Part& part, bool descending, const char* limit,
+                         bool filtered) const {
     std::string sql = "SELECT _ROWID_";
     for (const auto& c : desc->cols) sql += ", " + QuoteIdent(c.name);
-    return sql + " FROM " + QuoteIdent(desc->name) + " WHERE " + part.cond + " ORDER BY " +
-           Order(descending) + " LIMIT " + limit;
+    sql += " FROM " + QuoteIdent(desc->name) + " WHERE " + part.cond;
+    if (filtered && !h->filterSql.empty()) sql += " AND (" + h->filterSql + ")";
+    return sql + " ORDER BY " + Order(descending) + " LIMIT " + limit;
+  }
+
+  // Binds a condition's values, then the row filter's; answers the next
+  // parameter index.
+  int BindPart(sqlite3_stmt* st, const Part& part, bool filtered) const {
+    int idx = 1;
+    for (const auto& b : part.binds) Bind(st, idx++, b);
+    if (filtered && !h->filterSql.empty())
+      for (const auto& b : h->filterBinds) Bind(st, idx++, b);
+    return idx;
   }
 
   // The first entry in index order (last with `descending`) that meets
@@ -76,12 +89,11 @@ struct Cursor {
   // Keeps the row's columns in the handle for the next read. 1 found,
   // 0 none, negative: a translated error.
   LONG Fetch(const std::vector<Part>& parts, bool descending, int64_t skip, int64_t& row,
-             std::vector<Val>& key) const {
+             std::vector<Val>& key, bool filtered = true) const {
     for (const Part& p : parts) {
-      Stmt st(vol, SelectPart(p, descending, "1 OFFSET ?"));
+      Stmt st(vol, SelectPart(p, descending, "1 OFFSET ?", filtered));
       if (st.rc() != SQLITE_OK) return Translate(st.rc());
-      int idx = 1;
-      for (const auto& b : p.binds) Bind(st.get(), idx++, b);
+      const int idx = BindPart(st.get(), p, filtered);
       sqlite3_bind_int64(st.get(), idx, parts.size() == 1 ? skip : 0);
       int rc = sqlite3_step(st.get());
       if (rc == SQLITE_DONE) continue;
@@ -175,10 +187,9 @@ struct Cursor {
     size_t bytes = 0;
     for (const Part& p : parts) {
       if (out.size() >= limit) break;
-      Stmt st(vol, SelectPart(p, descending, "?"));
+      Stmt st(vol, SelectPart(p, descending, "?", true));
       if (st.rc() != SQLITE_OK) return Translate(st.rc());
-      int idx = 1;
-      for (const auto& b : p.binds) Bind(st.get(), idx++, b);
+      const int idx = BindPart(st.get(), p, true);
       sqlite3_bind_int64(st.get(), idx, static_cast<int64_t>(limit - out.size()));
       int rc;
       while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
@@ -263,7 +274,8 @@ struct Cursor {
     r.kind = Val::Int;
     r.i = row;
     int64_t found = 0;
-    return Fetch({{"_ROWID_ = ?", {r}}}, false, 0, found, key);
+    // A record id names its row whatever the row filter says.
+    return Fetch({{"_ROWID_ = ?", {r}}}, false, 0, found, key, false);
   }
 };
 

@@ -49,6 +49,7 @@ void EmuBind(UdaBackendTable* t) {
   set(29, &EmuCreateSession);
   set(32, &EmuBegin);
   set(33, &EmuEnd);
+  set(50, &EmuSetRowFilter);
   set(51, &EmuFreeRecord);
   set(52, &EmuCaps);
   set(53, &EmuNotify);

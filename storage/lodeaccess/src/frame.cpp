@@ -672,6 +672,19 @@ extern "C" CEOID UdaSeekDatabase(HANDLE db, DWORD type, DWORD_PTR value, WORD co
   return fn ? fn(h->m_hRaw, type, value, count, index) : 0;
 }
 
+extern "C" BOOL UdaSetRowFilter(HANDLE db, const UdaRowTerm* terms, DWORD count) {
+  Lock lock(ApiLock());
+  PluginEntry* p;
+  ovnCUdaHandle* h = Resolve(db, &p);
+  if (!h) return FALSE;
+  // Only a back end that fills the entry tests rows; the others leave the
+  // caller to test each row, as before.
+  UdaRowFilterFn fn =
+      p || !IsLocal(h->m_pVolume) ? nullptr : Entry<UdaRowFilterFn>(TableOf(h->m_pVolume), 50);
+  if (!fn) return SetLastError(ERROR_NOT_SUPPORTED), FALSE;
+  return fn(h->m_hRaw, terms, count);
+}
+
 static BOOL Transaction(HANDLE session, DWORD arg, int pluginEntry, int backendEntry) {
   Lock lock(ApiLock());
   ovnCUdaHandle* h = FindHandle(session);

@@ -19,6 +19,30 @@ class ovnCRemoteAPI;
 // Last error of a mount whose queued storage activation failed.
 #define UDA_ERROR_ACTIVATION 69000u
 
+// Terms of a row test for UdaSetRowFilter, in postfix order. A column is
+// named by its 1-based ordinal; a value term holds only for a column of the
+// value's type that holds a value of that kind as a read gives it.
+#define UDA_TERM_FALSE 0
+#define UDA_TERM_TRUE 1
+#define UDA_TERM_NULL 2     // the column holds no value
+#define UDA_TERM_COMPARE 3  // the column's number compares `compare` with the value's
+#define UDA_TERM_PREFIX 4   // the column's text begins with the value's text (code units)
+#define UDA_TERM_NOT 5
+#define UDA_TERM_AND 6
+#define UDA_TERM_OR 7
+#define UDA_COMPARE_LT 1
+#define UDA_COMPARE_LE 2
+#define UDA_COMPARE_GT 3
+#define UDA_COMPARE_GE 4
+#define UDA_COMPARE_EQ 5
+#define UDA_COMPARE_NE 6
+typedef struct UdaRowTerm {
+  WORD op;
+  WORD ordinal;
+  WORD compare;
+  CEPROPVAL value;  // UDA_TERM_COMPARE: CEVT_I4 or CEVT_R8; UDA_TERM_PREFIX: CEVT_LPWSTR
+} UdaRowTerm;
+
 extern "C" {
 BOOL UdaConnect(const char* ignored, const char* connection, ovnCUdaContext** out);
 BOOL UdaConnectEx(ovnCRemoteAPI* api, ovnCUdaContext** out);
@@ -49,6 +73,13 @@ CEOID UdaReadRecord(HANDLE db, DWORD flags, WORD* count, CEPROPID* ids, LPBYTE* 
 // value: a CEPROPVAL array for value seeks, a record id for CEDB_SEEK_CEOID,
 // a signed 32-bit step count for CEDB_SEEK_BEGINNING, _END and _CURRENT.
 CEOID UdaSeekDatabase(HANDLE db, DWORD type, DWORD_PTR value, WORD count, DWORD* index);
+// The handle's ordered moves (first, last, steps, value seeks; not seeks by
+// record id) pass over every row for which the terms hold; a row whose
+// values a read would refuse is never passed over. No terms: every row
+// again. FALSE with ERROR_NOT_SUPPORTED where the storage cannot test rows
+// (the caller then tests every row itself), ERROR_INVALID_PARAMETER for
+// terms that do not form one test of this database's columns.
+BOOL UdaSetRowFilter(HANDLE db, const UdaRowTerm* terms, DWORD count);
 BOOL UdaBeginTransaction(HANDLE session, DWORD level);
 BOOL UdaEndTransaction(HANDLE session, BOOL commit);
 BOOL UdaDeleteRecord(HANDLE db, CEOID oid);

@@ -33,6 +33,7 @@ typedef BOOL (*UdaStreamSizeFn)(HANDLE, DWORD);                                 
 typedef BOOL (*UdaOidInfoFn)(CEGUID*, CEOID, CEOIDINFOEX*);                            // 25
 typedef HANDLE (*UdaSessionFn)(CEGUID*);                                               // 29
 typedef BOOL (*UdaTransFn)(HANDLE, DWORD);                                             // 32, 33
+typedef BOOL (*UdaRowFilterFn)(HANDLE, const void*, DWORD);                            // 50
 typedef BOOL (*UdaFreeFn)(void*);                                                      // 51
 typedef DWORD (*UdaCapsFn)(HANDLE);                                                    // 52
 typedef BOOL (*UdaNotifyFn)(CEGUID*, DWORD);                                           // 53

@@ -1,0 +1,201 @@
+// Row filters of database handles: walks pass over the rows a caller's
+// terms hold for, seeks by record id do not, a row a read would refuse is
+// never passed over, and terms that do not make one test are refused.
+#include <sqlite3.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "uda_test_util.h"
+
+namespace {
+
+using namespace udatest;
+
+UdaRowTerm Op(WORD op) {
+  UdaRowTerm t{};
+  t.op = op;
+  return t;
+}
+UdaRowTerm IsNull(WORD col) {
+  UdaRowTerm t = Op(UDA_TERM_NULL);
+  t.ordinal = col;
+  return t;
+}
+UdaRowTerm Compare(WORD col, WORD compare, const CEPROPVAL& value) {
+  UdaRowTerm t = Op(UDA_TERM_COMPARE);
+  t.ordinal = col;
+  t.compare = compare;
+  t.value = value;
+  return t;
+}
+UdaRowTerm Prefix(WORD col, const char16_t* text) {
+  UdaRowTerm t = Op(UDA_TERM_PREFIX);
+  t.ordinal = col;
+  t.value = Str(col, text);
+  return t;
+}
+CEPROPVAL R8(WORD col, double d) {
+  CEPROPVAL p{};
+  p.propid = Pid(col, CEVT_R8);
+  p.val.dblVal = d;
+  return p;
+}
+
+class RowFilterTest : public VolumeTest {
+ protected:
+  // Name (text), N (integer), X (real); rows in this order, nulls as given.
+  void SetUp() override {
+    VolumeTest::SetUp();
+    g_ = Mount("f.vol");
+    db_ = CreateDb(&g_, u"Rows", {{u"Name", CEVT_LPWSTR}, {u"N", CEVT_I4}, {u"X", CEVT_R8}});
+    ASSERT_NE(0u, db_);
+    session_ = Keep(UdaCreateSession(&g_));
+    h_ = Open(g_, session_, db_);
+    struct Row {
+      const char16_t* name;
+      int32_t n;
+      double x;
+    } rows[] = {{u"able", 1, -1.5},
+                {u"abbey", 5, 2.0},
+                {u"baker", 7, 0.5},
+                {u"b\U0001F600x", 3, 9.0},
+                {nullptr, 9, 1.0}};
+    for (const Row& r : rows) {
+      std::vector<CEPROPVAL> props = {I4(2, r.n), R8(3, r.x)};
+      if (r.name) props.push_back(Str(1, r.name));
+      const CEOID oid = UdaWriteRecordProps(h_, 0, static_cast<WORD>(props.size()), props.data());
+      ASSERT_NE(0u, oid);
+      oids_.push_back(oid);
+    }
+  }
+
+  // The record ids a walk from the first row meets.
+  std::vector<CEOID> Walk() {
+    std::vector<CEOID> out;
+    for (CEOID oid = UdaSeekDatabase(h_, CEDB_SEEK_BEGINNING, 0, 0, nullptr); oid;
+         oid = UdaSeekDatabase(h_, CEDB_SEEK_CURRENT, 1, 0, nullptr))
+      out.push_back(oid);
+    return out;
+  }
+  std::vector<CEOID> Rows(std::initializer_list<size_t> at) {
+    std::vector<CEOID> out;
+    for (size_t i : at) out.push_back(oids_[i]);
+    return out;
+  }
+
+  CEGUID g_{};
+  CEOID db_ = 0;
+  HANDLE session_ = nullptr, h_ = nullptr;
+  std::vector<CEOID> oids_;
+};
+
+TEST_F(RowFilterTest, AWalkPassesOverTheRowsTheTermsHoldFor) {
+  struct Case {
+    const char* legend;
+    std::vector<UdaRowTerm> terms;
+    std::vector<CEOID> met;
+  };
+  const Case cases[] = {
+      {"integer below", {Compare(2, UDA_COMPARE_LT, I4(2, 5))}, Rows({1, 2, 4})},
+      {"integer not equal", {Compare(2, UDA_COMPARE_NE, I4(2, 7))}, Rows({2})},
+      {"real at or above", {Compare(3, UDA_COMPARE_GE, R8(3, 1.0))}, Rows({0, 2})},
+      {"text prefix by code units", {Prefix(1, u"ab")}, Rows({2, 3, 4})},
+      {"prefix past a surrogate pair", {Prefix(1, u"b\U0001F600")}, Rows({0, 1, 2, 4})},
+      {"a missing text", {IsNull(1)}, Rows({0, 1, 2, 3})},
+      {"not a prefix, or a missing text",
+       {IsNull(1), Prefix(1, u"ab"), Op(UDA_TERM_NOT), Op(UDA_TERM_OR)},
+       Rows({0, 1})},
+      {"both",
+       {Prefix(1, u"ab"), Compare(2, UDA_COMPARE_GT, I4(2, 2)), Op(UDA_TERM_AND)},
+       Rows({0, 2, 3, 4})},
+      {"everything", {Op(UDA_TERM_TRUE)}, {}},
+      {"nothing", {Op(UDA_TERM_FALSE)}, oids_},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    ASSERT_TRUE(UdaSetRowFilter(h_, c.terms.data(), static_cast<DWORD>(c.terms.size())))
+        << GetLastError();
+    EXPECT_EQ(Walk(), c.met);
+  }
+  // A record id names its row whatever the filter says; no terms: all rows.
+  const UdaRowTerm all = Op(UDA_TERM_TRUE);
+  ASSERT_TRUE(UdaSetRowFilter(h_, &all, 1));
+  EXPECT_EQ(UdaSeekDatabase(h_, CEDB_SEEK_CEOID, oids_[2], 0, nullptr), oids_[2]);
+  ASSERT_TRUE(UdaSetRowFilter(h_, nullptr, 0));
+  EXPECT_EQ(Walk(), oids_);
+}
+
+// A walk that had read ahead before the filter changed must not answer
+// from rows it read under the old one; rows written meanwhile are tested.
+TEST_F(RowFilterTest, AChangedFilterOrANewRowIsSeenByTheNextStep) {
+  ASSERT_EQ(UdaSeekDatabase(h_, CEDB_SEEK_BEGINNING, 0, 0, nullptr), oids_[0]);
+  ASSERT_EQ(UdaSeekDatabase(h_, CEDB_SEEK_CURRENT, 1, 0, nullptr), oids_[1]);
+  const UdaRowTerm small = Compare(2, UDA_COMPARE_LT, I4(2, 8));
+  ASSERT_TRUE(UdaSetRowFilter(h_, &small, 1));
+  EXPECT_EQ(UdaSeekDatabase(h_, CEDB_SEEK_CURRENT, 1, 0, nullptr), oids_[4]);
+  // Rows written through another handle: one the filter passes over, one
+  // it keeps.
+  HANDLE writer = Open(g_, session_, db_);
+  CEPROPVAL small4 = I4(2, 4), big = I4(2, 12);
+  ASSERT_NE(0u, UdaWriteRecordProps(writer, 0, 1, &small4));
+  EXPECT_EQ(UdaSeekDatabase(h_, CEDB_SEEK_CURRENT, 1, 0, nullptr), 0u);
+  const CEOID added = UdaWriteRecordProps(writer, 0, 1, &big);
+  ASSERT_NE(0u, added);
+  std::vector<CEOID> met = {oids_[4], added};
+  EXPECT_EQ(Walk(), met);
+}
+
+TEST_F(RowFilterTest, TermsThatDoNotMakeOneTestAreRefused) {
+  struct Case {
+    const char* legend;
+    std::vector<UdaRowTerm> terms;
+  };
+  const Case cases[] = {
+      {"no such column", {IsNull(4)}},
+      {"column zero", {IsNull(0)}},
+      {"a value of another type", {Compare(2, UDA_COMPARE_LT, R8(2, 1.0))}},
+      {"a prefix of a number", {Prefix(2, u"1")}},
+      {"a lone surrogate", {Prefix(1, u"\xD83D")}},
+      {"an unknown comparison", {Compare(2, 9, I4(2, 1))}},
+      {"a real NaN", {Compare(3, UDA_COMPARE_LT, R8(3, std::nan("")))}},
+      {"an operator short of operands", {IsNull(1), Op(UDA_TERM_AND)}},
+      {"two tests", {IsNull(1), IsNull(2)}},
+      {"an unknown term", {Op(99)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    SetLastError(0);
+    EXPECT_FALSE(UdaSetRowFilter(h_, c.terms.data(), static_cast<DWORD>(c.terms.size())));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+  }
+  EXPECT_FALSE(UdaSetRowFilter(reinterpret_cast<HANDLE>(0x7777), nullptr, 0));
+}
+
+// A value of another kind than its column makes the read fail; the filter
+// must leave that row to the read, or the failure would vanish.
+TEST_F(RowFilterTest, ARowAReadRefusesIsNeverPassedOver) {
+  for (HANDLE h : handles_) UdaCloseHandle(h);
+  handles_.clear();
+  Unmount(g_);
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(Host("f.vol").c_str(), &raw));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(raw, "UPDATE \"Rows\" SET \"N\" = 'seven' WHERE \"N\" = 7",
+                                    nullptr, nullptr, nullptr));
+  sqlite3_close(raw);
+  g_ = Mount("f.vol", kOpenExisting);
+  session_ = Keep(UdaCreateSession(&g_));
+  h_ = Open(g_, session_, db_);
+  // Every row with a name starting "ab" or "b" is passed over but the one
+  // whose number is a text.
+  const std::vector<UdaRowTerm> terms = {Prefix(1, u"ab"), Prefix(1, u"b"), Op(UDA_TERM_OR)};
+  ASSERT_TRUE(UdaSetRowFilter(h_, terms.data(), static_cast<DWORD>(terms.size())));
+  EXPECT_EQ(Walk(), Rows({2, 4}));
+  ASSERT_EQ(UdaSeekDatabase(h_, CEDB_SEEK_BEGINNING, 0, 0, nullptr), oids_[2]);
+  Record r(g_, h_);
+  EXPECT_EQ(0u, r.oid);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_DATA), GetLastError());
+}
+
+}  // namespace
