@@ -445,6 +445,12 @@ int ovnCCommAPI::GetPendingCount() const {
   return e ? e->GetPendingCount() : 0;
 }
 
+int ovnCCommAPI::TakeWaiting() {
+  ovnCCommStream* stream = FindStream(m_dwHandle);
+  ovnCStreamIO* e = stream ? stream->GetEndpoint() : nullptr;
+  return e ? e->Pump(0) : -1;
+}
+
 void ovnCCommAPI::CloseConnection() {
   ovnCCommStream* stream = FindStream(m_dwHandle);
   if (m_pPreviousOwner && stream) stream->SetCommOwner(m_pPreviousOwner);

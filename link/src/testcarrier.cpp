@@ -52,7 +52,10 @@ class TestCarrier : public ovnCStreamIO {
   // Packets not yet handed to the owner, counting one in delivery.
   int GetPendingCount() override {
     std::lock_guard lk(m_Mutex);
-    return (m_bDelivering ? 1 : 0) + (m_iFd >= 0 && linkwire::carrier::HasPacket(m_iFd) ? 1 : 0);
+    // The socket first: a packet leaves it only after the delivery flag
+    // rose, so one taken between the two looks is still counted.
+    const bool queued = m_iFd >= 0 && linkwire::carrier::HasPacket(m_iFd);
+    return (queued ? 1 : 0) + (m_bDelivering.load() ? 1 : 0);
   }
   bool IsOpen() const override { return m_iFd >= 0 && !m_bLost; }
   bool IsClient() const override { return true; }
