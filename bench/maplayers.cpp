@@ -2,7 +2,11 @@
 // Map layer data against plain loops over the same bytes, measured in the
 // same run (median of 7 repetitions of each side):
 //  - layer cursor Next over a whole-layer selection in mode 3 (no decoding)
-//    against a loop over the same expanded records in memory (held to 3x);
+//    against a plain loop doing Next's job without the cursor (held to 3x):
+//    block by block (those whose box meets the selection), every live record
+//    of the block's record table in memory, its box tested against the same
+//    selection rectangle, and the record handed out (its reference and
+//    bytes) to the same consumer;
 //  - Next in mode 0 (decode and area test per object) against a loop that
 //    runs the same box decoder over the same records (held to 4x);
 //  - reading a packed block (kxDataBlockRead) against unpacking its bytes
@@ -87,6 +91,7 @@ struct Layer {
   kxCLayerTable* map = nullptr;
   Bytes header;
   std::vector<const uint8_t*> records;  // the same records, for the plain loops
+  std::vector<const kxCDataBlock*> blocks;
 
   Layer() {
     kxEngineLockTableInitStandalone();
@@ -130,6 +135,7 @@ struct Layer {
     map->AddLayer(nullptr);
     for (uint32_t b = 1; b <= source.entries.size(); ++b) {
       kxCDataBlock* block = source.Block(map, b);
+      blocks.push_back(block);
       for (uint32_t r = 1; r <= block->total; ++r) records.push_back(block->Record(r));
     }
   }
@@ -148,20 +154,44 @@ void Report(benchmark::State& state, double ours, double reference, double limit
   state.SetIterationTime(ours);
 }
 
+// The record's box in layer units, as the expanded record holds it.
+kxIntRect_t BoxOf(const uint8_t* r) {
+  return {static_cast<int32_t>(ce::get_le32(r + 4)), static_cast<int32_t>(ce::get_le32(r + 8)),
+          static_cast<int32_t>(ce::get_le32(r + 12)), static_cast<int32_t>(ce::get_le32(r + 16))};
+}
+
+bool Meets(const kxIntRect_t& a, const kxIntRect_t& b) {
+  return a.xmin <= b.xmax && a.xmax >= b.xmin && a.ymin <= b.ymax && a.ymax >= b.ymin;
+}
+
 void NextAgainstPlainLoop(benchmark::State& state, int32_t mode, double limit) {
   Layer& L = TheLayer();
   const double all[4] = {0, 128000, 0, 1000};
   const kxDblBox_t q{0, 128000, 0, 1000};
+  // The selection's rectangle in layer units, as the cursor computes it.
+  kxIntRect_t area{};
+  {
+    kxCLayerCursor* c = L.Cursor();
+    c->SelectArea(all, mode, nullptr);
+    area = c->selection->area;
+    c->Reset();
+  }
+  // A whole-layer pass in mode 3 is short: ten of them make each side.
+  const int passes = mode == 3 ? 10 : 1;
+  const uint16_t mapSlot = L.Cursor()->mapSlot;
+  const int16_t layerId = L.Cursor()->info->layerId;
   for (auto _ : state) {
     std::vector<double> ours, ref;
     for (int rep = 0; rep < 7; ++rep) {
       int64_t sum = 0;
       ours.push_back(Seconds([&] {
-        kxCLayerCursor* c = L.Cursor();
-        c->SelectArea(all, mode, nullptr);
-        kxObjectRef r{};
-        const uint8_t* rec = nullptr;
-        while (c->Next(&r, &rec, nullptr)) sum += r.record + rec[4];
+        for (int pass = 0; pass < passes; ++pass) {
+          kxCLayerCursor* c = L.Cursor();
+          c->SelectArea(all, mode, nullptr);
+          kxObjectRef r{};
+          const uint8_t* rec = nullptr;
+          while (c->Next(&r, &rec, nullptr)) sum += r.record + rec[4];
+        }
       }));
       benchmark::DoNotOptimize(sum);
       sum = 0;
@@ -170,16 +200,38 @@ void NextAgainstPlainLoop(benchmark::State& state, int32_t mode, double limit) {
         L.map->BindLayer(*L.Cursor()->info);
         kxCRecordDecoder::SetMap(d, L.map);
       }
-      ref.push_back(Seconds([&] {
-        uint32_t n = 0;
-        for (const uint8_t* rec : L.records) {
-          ++n;
-          if (d && !(kxCRecordDecoder::Decode(d, rec, 1, 1, n) &&
-                     kxCRecordDecoder::AreaTest(d, q, nullptr)))
-            continue;
-          sum += n + rec[4];
-        }
-      }));
+      if (mode == 3) {
+        ref.push_back(Seconds([&] {
+          for (int pass = 0; pass < passes; ++pass)
+            for (size_t b = 0; b < L.blocks.size(); ++b) {
+              if (!Meets(L.source.entries[b].box, area)) continue;
+              const kxCDataBlock* block = L.blocks[b];
+              uint8_t* const* table = block->index->records;
+              for (uint32_t n = 1; n <= block->total; ++n) {
+                const uint8_t* rec = table[n];
+                if (!rec || !Meets(BoxOf(rec), area)) continue;
+                kxObjectRef r;
+                r.mapSlot = mapSlot;
+                r.layerId = layerId;
+                r.block = static_cast<uint32_t>(b + 1);
+                r.record = n;
+                benchmark::DoNotOptimize(r);
+                sum += r.record + rec[4];
+              }
+            }
+        }));
+      } else {
+        ref.push_back(Seconds([&] {
+          uint32_t n = 0;
+          for (const uint8_t* rec : L.records) {
+            ++n;
+            if (d && !(kxCRecordDecoder::Decode(d, rec, 1, 1, n) &&
+                       kxCRecordDecoder::AreaTest(d, q, nullptr)))
+              continue;
+            sum += n + rec[4];
+          }
+        }));
+      }
       benchmark::DoNotOptimize(sum);
       kxCRecordDecoder::Destroy(d);
     }

@@ -1,6 +1,8 @@
 // The link API object, its stream class and the data manager dialogue.
 #include "link/commapi.h"
 
+#include <ce/clock.h>
+
 #include <ce/process.h>
 #include <ce/utf.h>
 #include <ce/winsock.h>
@@ -443,6 +445,12 @@ int ovnCCommAPI::GetPendingCount() const {
   return e ? e->GetPendingCount() : 0;
 }
 
+int ovnCCommAPI::TakeWaiting() {
+  ovnCCommStream* stream = FindStream(m_dwHandle);
+  ovnCStreamIO* e = stream ? stream->GetEndpoint() : nullptr;
+  return e ? e->Pump(0) : -1;
+}
+
 void ovnCCommAPI::CloseConnection() {
   ovnCCommStream* stream = FindStream(m_dwHandle);
   if (m_pPreviousOwner && stream) stream->SetCommOwner(m_pPreviousOwner);
@@ -517,6 +525,25 @@ void ovnCCommAPI::GetConnectedDevices(DWORD index, ovnSConnectionSettings* recor
 
 unsigned char ovnCCommAPI::WaitForIdle(DWORD timeoutMs) {
   if (!m_hIdle) return m_bState == kIdle;
+  // An endpoint that delivers on this thread wakes it once per reply,
+  // without the hand-over from its reader thread through the idle event.
+  // Its waits run on real time: under the virtual clock the event serves.
+  constexpr DWORD kSliceMs = 100;
+  if (m_bState != kIdle && !ce::virtual_clock_active()) {
+    ovnCCommStream* stream = FindStream(m_dwHandle);
+    ovnCStreamIO* e = stream ? stream->GetEndpoint() : nullptr;
+    const uint64_t start = ce::clock_now_ms();
+    while (e && m_bState != kIdle && !ce::virtual_clock_active()) {
+      const uint64_t spent = ce::clock_now_ms() - start;
+      if (timeoutMs != INFINITE && spent >= timeoutMs) return 0;
+      const DWORD left = timeoutMs == INFINITE ? INFINITE : static_cast<DWORD>(timeoutMs - spent);
+      if (e->Pump(left < kSliceMs ? left : kSliceMs) < 0) break;
+    }
+    if (m_bState == kIdle) return 1;
+    const uint64_t spent = ce::clock_now_ms() - start;
+    if (timeoutMs != INFINITE)
+      timeoutMs = spent >= timeoutMs ? 0 : static_cast<DWORD>(timeoutMs - spent);
+  }
   return WaitForSingleObject(m_hIdle, timeoutMs) == WAIT_OBJECT_0 ? 1 : 0;
 }
 

@@ -111,6 +111,9 @@ DWORD ovnCQueueWire::Read(DWORD limitMs, void* buffer, DWORD capacity, DWORD* go
   if (!buffer || capacity == 0) return ERROR_INVALID_PARAMETER;
   DWORD n = 0, flags = 0;
   if (!ReadMsgQueue(h, buffer, capacity, &n, limitMs, &flags)) return GetLastError();
+  // The function driver marks the PC's leaving (unplugged, or its end
+  // closed) with an alert: the link is down until the next PC's data.
+  if (flags & MSGQUEUE_MSGALERT) return ERROR_DEVICE_NOT_CONNECTED;
   if (got) *got = n;
   return 0;
 }

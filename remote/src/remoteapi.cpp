@@ -141,13 +141,15 @@ bool ovnCRemoteApiImpl::CallRemote(unsigned char request, ovnCBuffer* in, ovnCBu
   }
 }
 
-// Frames carry no call id: a reply to an earlier call that timed out must
-// be taken (and dropped, the state being idle) before this call's request
-// goes out, else it would answer this one.
+// Frames carry no call id: a reply to an earlier call that timed out, or
+// any stray one, must be taken (and dropped, the state being idle) before
+// this call's request goes out, else it would answer this one. An endpoint
+// whose reader thread keeps off the socket while calls keep coming has it
+// taken here, on this thread; others deliver it on their own thread.
 void ovnCRemoteApiImpl::DrainLateReplies() {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
   while (GetPendingCount() > 0 && std::chrono::steady_clock::now() < until)
-    std::this_thread::yield();
+    if (TakeWaiting() < 0) std::this_thread::yield();
 }
 
 void ovnCRemoteApiImpl::OnReceive(const ovnCMessage* m) {

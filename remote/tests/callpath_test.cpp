@@ -174,6 +174,25 @@ TEST_F(CallPathTest, SilentDeviceGetsTheRequestTwiceThenTimeOut) {
   EXPECT_TRUE(NextRequest(50).empty());
 }
 
+// Calls in real time read their replies on the caller's thread, and the
+// link's reader thread keeps off the socket while calls keep coming: a
+// reply that arrives between two such calls is still taken before the
+// next request goes, and each call gets its own answer.
+TEST_F(CallPathTest, BackToBackCallsKeepTheirRepliesAndDropAStrayOne) {
+  ASSERT_EQ(S_OK, m_Api->Connect());
+  const DWORD sender = m_Api->GetHandle();
+  for (unsigned char i = 1; i <= 20; ++i) {
+    std::thread dev = Answer(0, 0, {i});
+    ovnCBuffer out;
+    const bool ok = m_Api->CallRemote(11, nullptr, &out, &farhand::kAnySize);
+    dev.join();
+    ASSERT_TRUE(ok) << m_Api->GetLastCallError();
+    ASSERT_EQ(1u, out.GetLength());
+    EXPECT_EQ(i, out.GetData()[0]);
+    if (i % 5 == 0) Reply(11, 0, sender, {0xEE});  // no call waits for this one
+  }
+}
+
 TEST_F(CallPathTest, LateReplyDoesNotAnswerTheNextCall) {
   ASSERT_EQ(S_OK, m_Api->Connect());
   {

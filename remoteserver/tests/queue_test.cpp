@@ -215,4 +215,30 @@ TEST_F(UsbQueue, APresentExtensionIsNotInstalledAgainAndUnpluggingFailsTheNextCa
   EXPECT_EQ(E_FAIL, api_->GetLastCallResult());
 }
 
+// The function driver tells the device's link when the PC goes: the
+// device then closes what the PC left open, as at any link loss, and a PC
+// plugged in again finds the file free.
+TEST_F(UsbQueue, UnpluggingReachesTheDeviceLinkWhichClosesWhatThePcLeftOpen) {
+  WriteSettings();
+  ASSERT_NO_FATAL_FAILURE(StartDevice());
+  ASSERT_NO_FATAL_FAILURE(Connect());
+  const DWORD held = api_->CreateFile(u"\\held.txt", GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
+  ASSERT_NE(0xFFFFFFFFu, held);
+  EXPECT_EQ(0xFFFFFFFFu, api_->CreateFile(u"\\held.txt", GENERIC_WRITE, 0, OPEN_EXISTING, 0))
+      << "the device holds the file unshared";
+
+  bridge_.Unplug();
+  EXPECT_EQ(0xFFFFFFFFu, api_->GetFileAttributes(u"\\held.txt"));
+  api_->Disconnect();
+  bridge_.Plug();
+  LONG status = -1;
+  api_->OpenConnection("KSDQUE", &status);
+  ASSERT_EQ(0, status);
+  const DWORD again = api_->CreateFile(u"\\held.txt", GENERIC_WRITE, 0, OPEN_EXISTING, 0);
+  EXPECT_NE(0xFFFFFFFFu, again) << "the device still holds the file the PC left open";
+  if (again != 0xFFFFFFFFu) {
+    EXPECT_TRUE(api_->CloseHandle(again));
+  }
+}
+
 }  // namespace

@@ -170,6 +170,10 @@ class ovnCCommAPI {
   ovnCCommStream* GetDataManagerLink() const { return m_pLink; }
   // What the connection's endpoint has received and not yet delivered.
   int GetPendingCount() const;
+  // Delivers on this thread what the connection's endpoint holds now,
+  // without waiting: 1 delivered, 0 nothing there, -1 the endpoint only
+  // delivers on its own thread.
+  int TakeWaiting();
   // Starts a system-folder program (at most 259 characters); with the wait
   // flag waits for it in 1 ms steps, calling back after each.
   static unsigned char Run(const char* commandLine, WORD show, bool wait, void (*callback)(void*));

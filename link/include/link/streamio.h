@@ -156,6 +156,11 @@ class ovnCStreamIO {
   virtual bool IsServer() const { return false; }
   virtual int GetStateValue() const { return 0; }
   virtual void Idle() {}
+  // Takes what arrives within waitMs (real time) and delivers it on the
+  // calling thread, in order with the endpoint's own deliveries: a caller
+  // waiting for a reply then wakes once, not after a hand-over from the
+  // reader thread. 1 delivered, 0 nothing came, -1 not offered here.
+  virtual int Pump(DWORD) { return -1; }
 
   ovnCStream* GetOwner() const { return m_pOwner; }
   void SetOwner(ovnCStream* s) { m_pOwner = s; }

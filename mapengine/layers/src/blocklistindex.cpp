@@ -156,17 +156,28 @@ int32_t kxCBlockListIndex::NextBatch(kxIndexCandidate* out, int32_t max) {
   if (max <= 0 || !NextCandidate(out)) return 0;
   // The rest of the block the first candidate came from, walked over the
   // block's record table directly.
+  // The query is copied to locals: the stores into `out` could otherwise
+  // alias this index's fields and have them read again for every record.
   int32_t n = 1;
   const kxCDataBlock* b = m_cursor->block;
   const uint32_t total = b->total;
   uint32_t number = m_cursor->number;
+  const uint32_t block = m_block;
+  const kxIntRect_t rect =
+      m_onlyBlock ? kxIntRect_t{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX} : m_rect;
+  const bool excluding = m_hasExclusion;
+  const kxIntRect_t exclusion = m_exclusion;
+  uint8_t* const* table = b->index->records;
   while (n < max && number < total) {
-    const uint8_t* r = b->index->records[++number];
+    const uint8_t* r = table[++number];
     if (!r) continue;  // deleted
     const kxIntRect_t box = RecordBox(r);
-    if (!m_onlyBlock && !Meets(box, m_rect)) continue;
-    if (m_hasExclusion && Within(box, m_exclusion)) continue;
-    out[n++] = {m_block, number, r, box};
+    if (!Meets(box, rect) || (excluding && Within(box, exclusion))) continue;
+    kxIndexCandidate& c = out[n++];
+    c.block = block;
+    c.record = number;
+    c.data = r;
+    c.box = box;
   }
   if (number >= total) {
     kxBlockCursorStop(m_cursor);

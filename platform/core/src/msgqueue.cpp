@@ -21,7 +21,11 @@ struct Queue {
   bool allowBroken = false;
   int readers = 0;
   int writers = 0;
-  std::deque<std::string> messages;
+  struct Message {
+    std::string bytes;
+    DWORD flags;  // MSGQUEUE_MSGALERT as written
+  };
+  std::deque<Message> messages;
 };
 
 std::map<std::u16string, std::weak_ptr<Queue>>& names() {
@@ -123,19 +127,20 @@ BOOL ReadMsgQueue(HANDLE queue, LPVOID buffer, DWORD size, LPDWORD read, DWORD t
     SetLastError(got ? ERROR_PIPE_NOT_CONNECTED : ERROR_TIMEOUT);
     return FALSE;
   }
-  std::string m = std::move(q.messages.front());
+  Queue::Message m = std::move(q.messages.front());
   q.messages.pop_front();
   kcv().notify_all();  // room for a waiting writer
-  if (m.size() > size || (!buffer && !m.empty())) {
+  if (m.bytes.size() > size || (!buffer && !m.bytes.empty())) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
-  if (!m.empty()) std::memcpy(buffer, m.data(), m.size());
-  if (read) *read = static_cast<DWORD>(m.size());
+  if (!m.bytes.empty()) std::memcpy(buffer, m.bytes.data(), m.bytes.size());
+  if (read) *read = static_cast<DWORD>(m.bytes.size());
+  if (flags) *flags = m.flags;
   return TRUE;
 }
 
-BOOL WriteMsgQueue(HANDLE queue, LPVOID buffer, DWORD size, DWORD timeoutMs, DWORD) {
+BOOL WriteMsgQueue(HANDLE queue, LPVOID buffer, DWORD size, DWORD timeoutMs, DWORD flags) {
   auto e = end_of(queue);
   if (!e || e->reads) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -163,7 +168,8 @@ BOOL WriteMsgQueue(HANDLE queue, LPVOID buffer, DWORD size, DWORD timeoutMs, DWO
     SetLastError(ERROR_TIMEOUT);
     return FALSE;
   }
-  q.messages.emplace_back(static_cast<const char*>(buffer), size);
+  q.messages.push_back(
+      {std::string(static_cast<const char*>(buffer), size), flags & MSGQUEUE_MSGALERT});
   kcv().notify_all();
   return TRUE;
 }

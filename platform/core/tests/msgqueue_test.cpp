@@ -22,13 +22,15 @@ TEST(MsgQueue, EndsOfOneNameCarryWholeMessagesInOrder) {
   ASSERT_TRUE(w && r);
   char a[] = "first", b[] = "";
   ASSERT_TRUE(WriteMsgQueue(w, a, 5, 0, 0));
-  ASSERT_TRUE(WriteMsgQueue(w, b, 0, 0, 0));  // an empty message is a message
+  ASSERT_TRUE(WriteMsgQueue(w, b, 0, 0, MSGQUEUE_MSGALERT));  // an empty message is a message
   char out[64];
-  DWORD n = 99, flags = 0;
+  DWORD n = 99, flags = 7;
   ASSERT_TRUE(ReadMsgQueue(r, out, sizeof out, &n, 0, &flags));
   EXPECT_EQ(std::string(out, n), "first");
+  EXPECT_EQ(0u, flags);
   ASSERT_TRUE(ReadMsgQueue(r, out, sizeof out, &n, 0, &flags));
   EXPECT_EQ(n, 0u);
+  EXPECT_EQ(MSGQUEUE_MSGALERT, flags) << "an alert is read as one";
   // Wrong ends and other handles.
   EXPECT_FALSE(ReadMsgQueue(w, out, sizeof out, &n, 0, &flags));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);

@@ -24,13 +24,15 @@ typedef struct MSGQUEUEOPTIONS_OS {
 
 // Null with the last error on failure. An unnamed queue has one end only.
 HANDLE CreateMsgQueue(LPCWSTR name, LPMSGQUEUEOPTIONS options);
-// Takes the oldest message, waiting up to timeoutMs for one: ERROR_TIMEOUT
+// Takes the oldest message and its flags (MSGQUEUE_MSGALERT when it was
+// written as an alert), waiting up to timeoutMs for one: ERROR_TIMEOUT
 // when none came, ERROR_PIPE_NOT_CONNECTED when the queue is empty and has
 // no writer (unless broken queues are allowed), ERROR_INSUFFICIENT_BUFFER
 // (the message is dropped) when it does not fit.
 BOOL ReadMsgQueue(HANDLE queue, LPVOID buffer, DWORD size, LPDWORD read, DWORD timeoutMs,
                   DWORD* flags);
-// Adds one message, waiting up to timeoutMs for room: ERROR_TIMEOUT when
+// Adds one message (flags: MSGQUEUE_MSGALERT marks an alert, which the
+// reader sees in its flags), waiting up to timeoutMs for room: ERROR_TIMEOUT when
 // the queue stayed full, ERROR_INSUFFICIENT_BUFFER when it is too long,
 // ERROR_PIPE_NOT_CONNECTED without a reader (unless broken queues are
 // allowed).

@@ -326,12 +326,21 @@ struct UppFunctionDriver::Impl {
     Reply(r.id, 0, result, more);
   }
 
-  // A PC that left takes its open files and waiting requests with it.
+  // A PC that left takes its open files and waiting requests with it, and
+  // the device's link hears of it: an alert on "UppRlxIN", after the data
+  // already queued there.
   void Disconnected() {
-    std::lock_guard<std::mutex> g(m);
-    for (auto& [id, h] : files) CloseHandle(h);
-    files.clear();
-    pendingData.clear();
+    {
+      std::lock_guard<std::mutex> g(m);
+      for (auto& [id, h] : files) CloseHandle(h);
+      files.clear();
+      pendingData.clear();
+    }
+    uint8_t none = 0;
+    while (!stop.load()) {
+      if (WriteMsgQueue(in, &none, 0, 100, MSGQUEUE_MSGALERT)) return;
+      if (GetLastError() != ERROR_TIMEOUT) return;
+    }
   }
 
   void CableMain() {

@@ -7,6 +7,8 @@
 // and pass data commands into the message queue "UppRlxIN", whose reader
 // (the device's link) answers each through "UppRlxOUT" with the first of
 // the three head values echoed: that value names the request answered.
+// When the PC leaves (unplugged, or its end closed) the driver puts an
+// alert message (MSGQUEUE_MSGALERT, no data) on "UppRlxIN".
 //
 // A launched module "\name" runs the system-folder program of that name
 // (programs start only from there on this platform).
