@@ -114,7 +114,10 @@ kxCLayerRegistry* kxCLayerRegistry::CopyDeep(const kxCLayerRegistry* s, bool pri
   if (ok && s->m_pDrawSetup) {
     r->m_pDrawSetup = s->m_pDrawSetup->Clone(s->m_pDrawSetup->Switches());
     if (r->m_pDrawSetup) {
-      r->m_pDrawSetup->Attach(r->m_pView, r->m_pLayerTable, nullptr, nullptr, 0);
+      // The layer and map records are the catalogue's, shared with the source.
+      const kxCDrawSetup* from = s->m_pDrawSetup;
+      r->m_pDrawSetup->Attach(r->m_pView, r->m_pLayerTable, from->Layers(), from->Maps(),
+                              from->MapCount());
       r->m_drawStatus = r->m_pDrawSetup->IsValid() ? 1 : 0;
     }
   }

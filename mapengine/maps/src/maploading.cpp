@@ -39,7 +39,7 @@ std::string MapFolder(const kxMapEntry_t& entry) {
   kxCString path;
   entry.GetImagePath(path);
   std::string folder = FolderOf(path.c_str());
-  path.Release();
+  path.ReleaseCrt();  // GetImagePath gives the heap form
   return folder;
 }
 
@@ -466,8 +466,18 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
   setup->ComputeMapMaxScales();
   setup->RaiseThresholds();
 
-  // Success.
+  // Success: every map with layers is loaded and draws its layers in the
+  // stages its draw groups give (unless the reader set them).
   m_bLoaded = true;
+  for (uint16_t m = 0; m < mapCount; ++m) {
+    kxMapInfo_t* info = catalog.GetMapInfo(m);
+    info->loaded = info->layerCount != 0;
+    bool staged = false;
+    for (const kxDrawGroup_t& s : info->stages) staged |= s.start >= 0 && s.count != 0;
+    if (staged) continue;
+    for (int i = 0; i < 3; ++i) info->stages[i] = info->drawGroups[i];
+    info->stages[3] = kxDrawGroup_t{};
+  }
   double zoom[2];
   if (reader->GetNativeZoomRange(zoom)) {
     catalog.maxScale = zoom[0];

@@ -4,9 +4,11 @@
 
 #include "kx/names/affixes.h"
 
+#include <atomic>
 #include <new>
 #include <vector>
 
+#include "dbengine/db_file_hooks.h"
 #include "kx/catalog/catalog.h"
 #include "kx/enginefile.h"
 #include "kx/enginelock.h"
@@ -20,6 +22,69 @@
 
 namespace {
 kxCMapSet* g_current = nullptr;
+std::atomic<kxIPlaceEngine*> g_placeEngine{nullptr};
+
+// The database engine's files: paths into the mounted map images go
+// through the map set's hooks, every other path to the plain files (host
+// databases, as the PC tools and tests open them). The map set's hooks mark
+// their files with kinds from kTagged up, so either table gets back only
+// the files it opened; ids of plain files carry the top bit.
+constexpr int32_t kTagged = 8;
+DbFileHooks g_plainDb{}, g_imageDb{};
+
+bool ImageSide(const char* path) { return path && ImagePath::HasPrefix(path); }
+DbFileHandle Untagged(const DbFileHandle* f) { return {f->handle, f->kind - kTagged}; }
+
+bool SplitOpen(const char* path, DbFileHandle* out) {
+  if (!ImageSide(path)) return g_plainDb.Open(path, out);
+  if (!g_imageDb.Open(path, out)) return false;
+  out->kind += kTagged;
+  return true;
+}
+void SplitClose(DbFileHandle* f) {
+  if (f->kind < kTagged) return g_plainDb.Close(f);
+  DbFileHandle inner = Untagged(f);
+  g_imageDb.Close(&inner);
+  f->handle = 0;
+  f->kind = 0;
+}
+int64_t SplitSeek(DbFileHandle* f, int64_t offset, int32_t origin) {
+  if (f->kind < kTagged) return g_plainDb.Seek(f, offset, origin);
+  DbFileHandle inner = Untagged(f);
+  return g_imageDb.Seek(&inner, offset, origin);
+}
+int32_t SplitRead(DbFileHandle* f, void* buffer, int32_t count) {
+  if (f->kind < kTagged) return g_plainDb.Read(f, buffer, count);
+  DbFileHandle inner = Untagged(f);
+  return g_imageDb.Read(&inner, buffer, count);
+}
+uint32_t SplitFileId(const char* path) {
+  return ImageSide(path) ? g_imageDb.GetFileId(path) : g_plainDb.GetFileId(path);
+}
+bool SplitOpenById(uint32_t id, DbFileHandle* out) {
+  if (id & 0x80000000u) return g_plainDb.OpenById(id, out);
+  if (!g_imageDb.OpenById(id, out)) return false;
+  out->kind += kTagged;
+  return true;
+}
+void SplitDirectory(const char* path, char* out, int32_t size) {
+  (ImageSide(path) ? g_imageDb : g_plainDb).GetDirectory(path, out, size);
+}
+bool SplitJoin(const char* directory, const char* name, char* out, int32_t size) {
+  return (ImageSide(directory) ? g_imageDb : g_plainDb).JoinPath(directory, name, out, size);
+}
+const DbFileHooks kSplitDb = {SplitOpen,   SplitClose,    SplitSeek,      SplitRead,
+                              SplitFileId, SplitOpenById, SplitDirectory, SplitJoin};
+
+// Binds the database engine to the map set's hooks (null: plain files only).
+void InstallDatabaseHooks(const kxFileHooks_t* hooks) {
+  kxDbInstallHooks(nullptr);
+  if (!hooks) return;
+  g_plainDb = DbGetFileHooks();
+  if (!kxDbInstallHooks(hooks)) return;
+  g_imageDb = DbGetFileHooks();
+  DbInstallFileHooks(&kSplitDb);
+}
 
 struct HandleLock {
   explicit HandleLock(int32_t m) : mutex(m) {
@@ -35,6 +100,10 @@ struct HandleLock {
 // ---- creation and teardown ----
 
 kxCMapSet* kxCMapSet::Current() { return g_current; }
+
+kxIPlaceEngine* kxCMapSet::InstallPlaceEngine(kxIPlaceEngine* engine) {
+  return g_placeEngine.exchange(engine);
+}
 
 kxCMapSet* kxCMapSet::Create(const kxEngineConfig_t& config, const kxImageListEntry* images,
                              int32_t imageCount) {
@@ -73,6 +142,7 @@ kxCMapSet* kxCMapSet::Create(const kxEngineConfig_t& config, const kxImageListEn
     unmount();
     return nullptr;
   }
+  set->m_pPlaceEngine = g_placeEngine.load();
   set->m_ownsMemory = config.memory != nullptr;
   set->m_imageCount = static_cast<int32_t>(mounted.size());
   if (!mounted.empty()) {
@@ -119,6 +189,9 @@ kxCMapSet* kxCMapSet::Create(const kxEngineConfig_t& config, const kxImageListEn
   set->m_pRegistry = kxCLayerRegistry::Create();
   set->m_pCatalog = new (std::nothrow) kxCMapCatalog();
   if (!set->m_pRegistry || !set->m_pCatalog) return fail();
+  // The databases (place databases in the map images among them) open
+  // through the same hooks as every other file of the maps.
+  InstallDatabaseHooks(&set->m_hooks);
   g_current = set;
   kxSetMapSetAlive(true);
   return set;
@@ -138,6 +211,7 @@ void kxCMapSet::Delete(kxCMapSet* set) {
   set->notifyAll(kEventTeardown);
   // The global table points into the set.
   FileHooks::Withdraw(&set->m_hooks);
+  InstallDatabaseHooks(nullptr);
   const bool ownsMemory = set->m_ownsMemory;
   delete set;
   if (ownsMemory) kxPoolResetAll();

@@ -33,6 +33,20 @@ TEST_F(LoadingTest, AGeneratedSetLoads) {
   EXPECT_EQ(r->m_metresPerDegree, 111111.111111);
   const double want[4] = {-5, 10, 0, 20};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(catalog->worldBounds[i], want[i]) << i;
+  // Every map is loaded and draws in the stages of its draw groups.
+  for (uint16_t m = 0; m < 3; ++m) {
+    const kxMapInfo_t* info = catalog->GetMapInfo(m);
+    EXPECT_TRUE(info->loaded) << m;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(info->stages[i].start, info->drawGroups[i].start) << m << " " << i;
+      EXPECT_EQ(info->stages[i].count, info->drawGroups[i].count) << m << " " << i;
+    }
+    EXPECT_EQ(info->stages[3].start, -1);
+  }
+  EXPECT_GT(catalog->GetMapInfo(0)->stages[0].count + catalog->GetMapInfo(0)->stages[1].count +
+                catalog->GetMapInfo(0)->stages[2].count,
+            0)
+      << "the base map draws its layers in some stage";
 
   // A second load replaces the first.
   ASSERT_EQ(Load(), kxCMapSet::kLoadOk);
@@ -184,6 +198,18 @@ TEST_F(LoadingTest, FirstHandleSharesTheRegistryLaterOnesGetDeepCopies) {
   EXPECT_EQ(third->Registry()->m_ownsDatabases, 1) << "option bit 1: private databases";
   EXPECT_EQ(second->Registry()->m_ownsDatabases, 0);
   EXPECT_EQ(set->FirstHandle(), first) << "the first stays first";
+  // A deep copy's drawing set-up is attached to the catalogue's layer and
+  // map records, so it draws without the view attaching it again.
+  for (kxCDbHandle* h : {second, third}) {
+    const kxCDrawSetup* copy = h->Registry()->m_pDrawSetup;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, set->Registry()->m_pDrawSetup);
+    EXPECT_TRUE(copy->IsUsable());
+    EXPECT_EQ(copy->Layers(), set->Catalog()->Layers());
+    EXPECT_EQ(copy->Maps(), set->Catalog()->GetMapInfo(0));
+    EXPECT_EQ(copy->MapCount(), 3);
+    EXPECT_EQ(h->Registry()->m_drawStatus, 1);
+  }
 
   EXPECT_FALSE(set->DestroyHandle(first));
   EXPECT_EQ(set->HandleCount(), 3);

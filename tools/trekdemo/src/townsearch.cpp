@@ -1,10 +1,16 @@
-// The place search over the demo town: the town's points of interest as a
-// map database's search list (one group table of the categories, a point
-// layer on a 1e-5 degree grid) for the map engine's place search.
+// The place search of the demo: the map engine's place search over the
+// place databases the running engine's load opened (each loaded map a map
+// database, its search groups over their place tables); while the engine
+// has none, over the town's points of interest as a map database's search
+// list (one group table of the categories, a point layer on a 1e-5 degree
+// grid).
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "kx/maps/dbengine.h"
+#include "kx/maps/mapset.h"
+#include "kx/search/mapsetsource.h"
 #include "kx/search/quicksearch.h"
 #include "kx/search/searchsource.h"
 #include "trekdemo/runner.h"
@@ -176,15 +182,40 @@ class TownMaps final : public kxISearchMapCollection, public kxISearchMap {
   TownDatabase db;
 };
 
+// The search over the engine's loaded maps through a handle of its own
+// (made and dropped here, on the caller's thread); false when the engine
+// runs no maps or their load opened no place database.
+bool SearchLoadedMaps(const std::string& text, GeoPoint near, int32_t most,
+                      std::vector<kxSearchHitInfo_t>* hits) {
+  kxCDbEngine* engine = kxCDbEngine::Instance();
+  kxCMapSet* set = engine != nullptr ? engine->MapSet() : nullptr;
+  if (set == nullptr || !set->IsLoaded() || set->PlaceSearch() == nullptr) return false;
+  kxCDbHandle* handle = engine->CreateHandle(0);
+  if (handle == nullptr) return false;
+  {
+    kxCMapSetSearchMaps maps(handle);
+    *hits = kxSearchPlacesNear(&maps, text.c_str(), near.lat, near.lon, most, 10.0f);
+  }
+  // The map set's first handle stays until the maps are unloaded.
+  engine->DestroyHandle(handle);
+  return true;
+}
+
 class MapPlaceSearch final : public IPlaceSearch {
  public:
   explicit MapPlaceSearch(const Town& town) : m_town(town), m_maps(town) {}
-  const char* Name() const override { return "the map engine's place search"; }
+  const char* Name() const override {
+    return m_loaded ? "the map engine's place search over the loaded maps' place databases"
+                    : "the map engine's place search over the town model";
+  }
   std::vector<PlaceHit> Search(const std::string& text, GeoPoint near, size_t most) override {
     std::vector<PlaceHit> out;
-    for (const kxSearchHitInfo_t& h :
-         kxSearchPlacesNear(&m_maps, text.c_str(), near.lat, near.lon,
-                            static_cast<int32_t>(std::min<size_t>(most, 100)), 10.0f)) {
+    const int32_t limit = static_cast<int32_t>(std::min<size_t>(most, 100));
+    std::vector<kxSearchHitInfo_t> hits;
+    m_loaded = SearchLoadedMaps(text, near, limit, &hits);
+    if (!m_loaded)
+      hits = kxSearchPlacesNear(&m_maps, text.c_str(), near.lat, near.lon, limit, 10.0f);
+    for (const kxSearchHitInfo_t& h : hits) {
       PlaceHit p;
       p.name = h.name;
       p.at = {h.longitude, h.latitude};
@@ -202,6 +233,7 @@ class MapPlaceSearch final : public IPlaceSearch {
  private:
   const Town& m_town;
   TownMaps m_maps;
+  bool m_loaded = false;  // the last search was over the loaded maps
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ce/kernel.h"
+#include "kx/places/placeengine.h"
 #include "kx/terrain/terrainjoin.h"
 #include "kxdb/levellinks.h"
 #include "ovnerrorlog.h"
@@ -87,6 +88,7 @@ int32_t ovnCDBManager::Initialize(uint32_t heapSize, uint32_t /*routingHeapSize*
   }
   ovnRegisterRouteConfigReaders();
   ovnInstallRouteCorridorWalkers();
+  kxUseEnginePlaces(true);  // the load opens the maps' place databases
   if (m_pEngine->Initialise(paths, static_cast<uint16_t>(count), 0) != 0) {
     POST("Failed to initialize sarvik");
     return -1;

@@ -117,6 +117,10 @@ class kxCDrawSetup : public kxCDrawThresholds {
   void SetRegions(kxCRegionList* regions);
 
   bool IsUsable() const;
+  // What Attach gave: the layer and map records a copy attaches again.
+  const kxLayerInfo_t* Layers() const { return m_layers; }
+  kxMapInfo_t* Maps() const { return m_maps; }
+  uint16_t MapCount() const { return m_mapCount; }
   bool IsValid() const { return m_valid; }
   bool IsClone() const { return m_clone; }
   void SetSwitches(const uint8_t* switches);

@@ -170,6 +170,10 @@ class kxCMapSet {
   kxIPostLoadHook* PostLoadHook() const { return m_pPostLoadHook; }
   // Installed before a load; null: the maps load without place databases.
   void SetPlaceEngine(kxIPlaceEngine* engine) { m_pPlaceEngine = engine; }
+  kxIPlaceEngine* PlaceEngine() const { return m_pPlaceEngine; }
+  // The place engine every later map set starts with (the places library
+  // installs its own); returns the previous one.
+  static kxIPlaceEngine* InstallPlaceEngine(kxIPlaceEngine* engine);
   kxIRegistryDatabase* PlaceSearch() const { return m_pPlaceSearch.get(); }
   // Model and texture package of every layer (255 none); empty while no
   // maps are loaded or a map's packages failed.

@@ -1,0 +1,95 @@
+// The place engine of map loading: over the place databases the maps name
+// it opens the external place database (bound to the catalogue's search
+// groups), the place search that binds the groups to their place tables,
+// and the place layers of the map sources with a "gplaces.ini". While its
+// databases are loaded, every new map database handle gets a place part
+// cloned from them, so the searches over a handle find the loaded maps'
+// place tables.
+//
+// The catalogue's group records come out of the load with their database
+// reference (`dbRef`) as the global place table number of the opened
+// databases, and each layer with a place table likewise.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "kx/maps/mapset.h"
+
+class ExternalDBase;
+class kxCPlaceHandlePart;
+class kxCPlaceLayers;
+class kxCPlaceLayerGroup;
+struct kxGroupInfo_t;
+
+class kxCPlaceEngine final : public kxIPlaceEngine {
+ public:
+  kxIRegistryDatabase* CreateExternalDatabases(const kxExternalDbPlan_t& plan,
+                                               kxCMapCatalog& catalog, uint8_t* scratch) override;
+  kxIRegistryDatabase* CreatePlaceSearch(kxIRegistryDatabase* databases) override;
+  bool CompletePlaceSearch(kxIRegistryDatabase* search, kxCMapCatalog& catalog,
+                           uint8_t* scratch) override;
+  kxIRegistryDatabase* CreatePlaceLayer(const kxMapEntry_t* maps, uint16_t count,
+                                        uint8_t* scratch) override;
+
+  // The engine's one place engine.
+  static kxCPlaceEngine* Instance();
+};
+
+// Every map set made afterwards, and every engine that loads maps, takes
+// the engine's place engine (false: none).
+void kxUseEnginePlaces(bool on);
+
+// The external place databases as the layer registry holds them.
+class kxCPlaceDatabases final : public kxIRegistryDatabase {
+ public:
+  struct Shared;
+  ~kxCPlaceDatabases() override;
+  kxIRegistryDatabase* Clone(uint8_t* scratch) const override;
+  // Null when the databases did not open.
+  ExternalDBase* Database() const;
+  // The descriptor of catalogue group g, null for a group without a place
+  // table.
+  const kxCPlaceLayerGroup* GroupDescriptor(uint16_t group) const;
+
+ private:
+  friend class kxCPlaceEngine;
+  kxCPlaceDatabases();
+  std::shared_ptr<Shared> m_shared;
+  // The loaded registry's own: a place part the handles' parts clone from.
+  std::unique_ptr<kxCPlaceHandlePart> m_seed;
+  std::unique_ptr<ExternalDBase> m_clone;  // a deep registry's
+};
+
+// The place search over the external databases: each search group of the
+// catalogue with its place table.
+class kxCPlaceSearchGroups final : public kxIRegistryDatabase {
+ public:
+  struct Group {
+    uint16_t group = 0;       // catalogue group
+    int16_t placeTable = -1;  // global place table number
+  };
+  explicit kxCPlaceSearchGroups(const kxCPlaceDatabases* databases) : m_databases(databases) {}
+  kxIRegistryDatabase* Clone(uint8_t* scratch) const override;
+  const std::vector<Group>& Groups() const { return m_groups; }
+  const kxCPlaceDatabases* Databases() const { return m_databases; }
+
+ private:
+  friend class kxCPlaceEngine;
+  const kxCPlaceDatabases* m_databases;
+  std::vector<Group> m_groups;
+};
+
+// The place layers of the map sources ("gplaces.ini" beside a source's
+// first map); one entry per loaded map, empty where there is none.
+class kxCPlaceLayerObject final : public kxIRegistryDatabase {
+ public:
+  explicit kxCPlaceLayerObject(std::unique_ptr<kxCPlaceLayers> layers);
+  ~kxCPlaceLayerObject() override;
+  kxIRegistryDatabase* Clone(uint8_t* scratch) const override;
+  kxCPlaceLayers* Layers() const { return m_layers.get(); }
+
+ private:
+  std::unique_ptr<kxCPlaceLayers> m_layers;
+};

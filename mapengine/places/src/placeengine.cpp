@@ -1,0 +1,276 @@
+// The place engine of map loading; see kx/places/placeengine.h.
+#include "kx/places/placeengine.h"
+
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "kx/catalog/catalog.h"
+#include "kx/layers/layercursor.h"
+#include "kx/layers/layertable.h"
+#include "kx/mapconfig/mapinfo.h"
+#include "kx/maps/dbregistry.h"
+#include "kx/places/externaldb.h"
+#include "kx/places/placehandle.h"
+#include "kx/places/placelayer.h"
+#include "kx/routing/places.h"
+
+// What the opened databases borrow for their whole life: the layer and
+// group descriptions, the per-database sources and the handles' set-up.
+struct kxCPlaceDatabases::Shared {
+  std::vector<kxPlaceLayerRef_t> layers;        // one per catalogue layer
+  std::vector<kxCPlaceLayerGroup> descriptors;  // one per group with a place table
+  std::vector<int16_t> groupDescriptor;         // catalogue group -> descriptor, -1 none
+  std::vector<kxPlaceDbSource_t> sources;       // one per database, in name order
+  kxPlaceDatabaseSetup_t setup;
+};
+
+namespace {
+
+// The databases whose set-up the handles' part maker holds.
+std::mutex g_installLock;
+const kxCPlaceDatabases::Shared* g_installed = nullptr;
+
+kxPlaceTableConfig_t TableConfig(const kxTableDescription_t& d) {
+  kxPlaceTableConfig_t c;
+  c.table = d.table == 65535 ? int16_t{-1} : static_cast<int16_t>(d.table);
+  for (const auto& p : d.pairs)
+    if (p.first >= 0 && p.second >= 0)
+      c.links.emplace_back(static_cast<uint16_t>(p.first), static_cast<uint16_t>(p.second));
+  return c;
+}
+
+// A map's database source from what the map information reader planned.
+kxPlaceDbSource_t SourceOf(const kxExternalDbPlan_t& plan, size_t map) {
+  kxPlaceDbSource_t s;
+  if (map < plan.poiIndex.size()) s.recordSetLayer = plan.poiIndex[map];
+  if (map < plan.helpIndex.size() && plan.helpIndex[map] >= 0 && plan.helpIndex[map] <= INT16_MAX)
+    s.helpIndexLayer = static_cast<int16_t>(plan.helpIndex[map]);
+  if (map < plan.tables.size()) {
+    const kxCPlaceSearchConfig::PlaceTables& t = plan.tables[map];
+    s.config.zip = TableConfig(t.postcode);
+    s.config.marine = TableConfig(t.marine);
+    s.config.extendedAddress = TableConfig(t.extendedAddress);
+    s.config.zipSort = t.sortOrder;
+    s.config.zipRule = t.postcodeRule;
+    s.config.zipSortOrder = t.postcodeSortOrder;
+    s.config.zipUsesPlaceIndex = t.postcodeUsesPlaceIndex != 0;
+    s.config.placeUsesZipIndex = t.placeUsesPostcodeIndex != 0;
+  }
+  return s;
+}
+
+// The place table (of its database) a group's rows live in: its own
+// reference, else its first layer's.
+int16_t GroupTable(const kxGroupInfo_t& g) {
+  if (g.dbRef != kxNoIndex && g.dbRef <= INT16_MAX) return static_cast<int16_t>(g.dbRef);
+  for (int16_t ref : g.layerRefs)
+    if (ref >= 0) return ref;
+  return -1;
+}
+
+}  // namespace
+
+// ---- registry objects ----
+
+kxCPlaceDatabases::kxCPlaceDatabases() = default;
+
+kxCPlaceDatabases::~kxCPlaceDatabases() {
+  if (m_seed) {
+    {
+      std::lock_guard<std::mutex> hold(g_installLock);
+      if (g_installed == m_shared.get()) {
+        kxInstallPlaceDatabases(nullptr);
+        g_installed = nullptr;
+      }
+    }
+    m_seed.reset();
+  }
+  m_clone.reset();
+}
+
+ExternalDBase* kxCPlaceDatabases::Database() const {
+  return m_seed ? m_seed->Database() : m_clone.get();
+}
+
+const kxCPlaceLayerGroup* kxCPlaceDatabases::GroupDescriptor(uint16_t group) const {
+  if (!m_shared || group >= m_shared->groupDescriptor.size()) return nullptr;
+  const int16_t d = m_shared->groupDescriptor[group];
+  return d < 0 ? nullptr : &m_shared->descriptors[static_cast<size_t>(d)];
+}
+
+kxIRegistryDatabase* kxCPlaceDatabases::Clone(uint8_t*) const {
+  ExternalDBase* source = Database();
+  if (!source || !source->IsValidate()) return nullptr;
+  std::unique_ptr<ExternalDBase> copy(source->Clone(nullptr));
+  if (!copy || !copy->IsValidate()) return nullptr;
+  auto* c = new (std::nothrow) kxCPlaceDatabases();
+  if (!c) return nullptr;
+  c->m_shared = m_shared;
+  c->m_clone = std::move(copy);
+  return c;
+}
+
+kxIRegistryDatabase* kxCPlaceSearchGroups::Clone(uint8_t*) const {
+  auto* c = new (std::nothrow) kxCPlaceSearchGroups(m_databases);
+  if (c) c->m_groups = m_groups;
+  return c;
+}
+
+kxCPlaceLayerObject::kxCPlaceLayerObject(std::unique_ptr<kxCPlaceLayers> layers)
+    : m_layers(std::move(layers)) {}
+
+kxCPlaceLayerObject::~kxCPlaceLayerObject() = default;
+
+kxIRegistryDatabase* kxCPlaceLayerObject::Clone(uint8_t*) const {
+  std::unique_ptr<kxCPlaceLayers> copy = m_layers ? m_layers->Clone(nullptr) : nullptr;
+  if (!copy) return nullptr;
+  return new (std::nothrow) kxCPlaceLayerObject(std::move(copy));
+}
+
+// ---- the engine ----
+
+kxCPlaceEngine* kxCPlaceEngine::Instance() {
+  static kxCPlaceEngine engine;
+  return &engine;
+}
+
+void kxUseEnginePlaces(bool on) {
+  kxCMapSet::InstallPlaceEngine(on ? kxCPlaceEngine::Instance() : nullptr);
+}
+
+kxIRegistryDatabase* kxCPlaceEngine::CreateExternalDatabases(const kxExternalDbPlan_t& plan,
+                                                             kxCMapCatalog& catalog, uint8_t*) {
+  if (plan.count <= 0 || plan.names.empty()) return nullptr;
+  auto shared = std::make_shared<kxCPlaceDatabases::Shared>();
+
+  // One source per database; a database is numbered by its map's place in
+  // the names list.
+  shared->sources.resize(static_cast<size_t>(plan.count));
+  for (size_t m = 0; m < plan.dbIndex.size(); ++m) {
+    const int16_t k = plan.dbIndex[m];
+    if (k >= 0 && k < plan.count) shared->sources[static_cast<size_t>(k)] = SourceOf(plan, m);
+  }
+  for (size_t m = 0; m < plan.simpleAddress.size() && m < plan.dbIndex.size(); ++m) {
+    const int16_t k = plan.dbIndex[m];
+    if (k < 0 || k >= plan.count) continue;
+    for (const kxAddressTriple_t& t : plan.simpleAddress[m].triples)
+      if (t.v[0] >= 0 && t.v[1] >= 0 && t.v[2] >= 0)
+        shared->sources[static_cast<size_t>(k)].simpleAddresses.push_back(
+            {static_cast<uint16_t>(t.v[0]), static_cast<uint16_t>(t.v[1]),
+             static_cast<uint16_t>(t.v[2])});
+  }
+
+  // Every catalogue layer with its place table.
+  const kxLayerInfo_t* layers = catalog.Layers();
+  shared->layers.resize(catalog.LayerCount());
+  for (uint16_t l = 0; layers && l < catalog.LayerCount(); ++l) {
+    const kxLayerInfo_t& info = layers[l];
+    if (info.dbIndex == kxNoIndex || static_cast<int32_t>(info.dbIndex) >= plan.count ||
+        info.dbRef < 0)
+      continue;
+    shared->layers[l] = {info.dbRef, static_cast<int16_t>(info.dbIndex)};
+  }
+
+  // Every group with a place table, its rows read under its first layer's
+  // identifier.
+  kxCMapSet* set = kxCMapSet::Current();
+  kxCLayerTable* table = set && set->Catalog() == &catalog && set->Registry()
+                             ? set->Registry()->m_pLayerTable
+                             : nullptr;
+  const kxGroupInfo_t* groups = catalog.Groups();
+  shared->groupDescriptor.assign(catalog.GroupCount(), -1);
+  for (uint16_t g = 0; groups && g < catalog.GroupCount(); ++g) {
+    const kxGroupInfo_t& group = groups[g];
+    const int16_t placeTable = GroupTable(group);
+    if (group.dbIndex < 0 || group.dbIndex >= plan.count || placeTable < 0) continue;
+    kxCPlaceLayerGroup d;
+    d.name = group.name;
+    d.database = group.dbIndex;
+    d.placeTable = placeTable;
+    d.collationKind = group.sortOrder;
+    d.affixes = group.affixes;
+    d.addressInfo = group.addressInfo;
+    d.properlySorted = group.properlySorted;
+    d.noNames = group.noNames;
+    std::vector<int16_t> members;
+    for (uint16_t l : group.layers) members.push_back(static_cast<int16_t>(l));
+    if (!group.layers.empty() && table) {
+      if (kxCLayerCursor* first = table->GetLayer(group.layers.front()))
+        if (first->info) d.layerId = first->info->layerId;
+    }
+    d.SetMembers(std::move(members), {});
+    shared->groupDescriptor[g] = static_cast<int16_t>(shared->descriptors.size());
+    shared->descriptors.push_back(std::move(d));
+  }
+
+  kxPlaceDatabaseSetup_t& setup = shared->setup;
+  setup.names = plan.names;
+  setup.layers = shared->layers.data();
+  setup.layerCount = static_cast<uint16_t>(shared->layers.size());
+  setup.descriptors = shared->descriptors.data();
+  setup.descriptorCount = static_cast<uint16_t>(shared->descriptors.size());
+  setup.sources = shared->sources.data();
+
+  // The seed opens the databases once (and makes their table numbers
+  // global); every handle's part clones it.
+  auto seed = std::make_unique<kxCPlaceHandlePart>(setup);
+  if (!seed->Database()) return nullptr;
+  setup.layerTables.assign(shared->layers.size(), -1);
+  for (size_t l = 0; l < shared->layers.size(); ++l)
+    setup.layerTables[l] = shared->layers[l].placeTable;
+  for (uint16_t g = 0; g < shared->groupDescriptor.size(); ++g) {
+    const int16_t d = shared->groupDescriptor[g];
+    if (d >= 0)
+      catalog.Groups()[g].dbRef =
+          static_cast<uint16_t>(shared->descriptors[static_cast<size_t>(d)].placeTable);
+  }
+
+  auto* databases = new (std::nothrow) kxCPlaceDatabases();
+  if (!databases) return nullptr;
+  databases->m_shared = shared;
+  databases->m_seed = std::move(seed);
+  {
+    std::lock_guard<std::mutex> hold(g_installLock);
+    kxInstallPlaceDatabases(&shared->setup);
+    g_installed = shared.get();
+  }
+  return databases;
+}
+
+kxIRegistryDatabase* kxCPlaceEngine::CreatePlaceSearch(kxIRegistryDatabase* databases) {
+  const auto* opened = dynamic_cast<const kxCPlaceDatabases*>(databases);
+  if (!opened || !opened->Database()) return nullptr;
+  return new (std::nothrow) kxCPlaceSearchGroups(opened);
+}
+
+bool kxCPlaceEngine::CompletePlaceSearch(kxIRegistryDatabase* search, kxCMapCatalog& catalog,
+                                         uint8_t*) {
+  auto* groups = dynamic_cast<kxCPlaceSearchGroups*>(search);
+  if (!groups || !groups->m_databases) return false;
+  ExternalDBase* db = groups->m_databases->Database();
+  groups->m_groups.clear();
+  for (uint16_t g = 0; db && g < catalog.GroupCount(); ++g) {
+    const kxCPlaceLayerGroup* d = groups->m_databases->GroupDescriptor(g);
+    if (d && d->placeTable >= 0 && db->GetPlaceTable(d->placeTable))
+      groups->m_groups.push_back({g, d->placeTable});
+  }
+  return !groups->m_groups.empty();
+}
+
+kxIRegistryDatabase* kxCPlaceEngine::CreatePlaceLayer(const kxMapEntry_t* maps, uint16_t count,
+                                                      uint8_t*) {
+  std::vector<kxPlaceSource_t> sources;
+  for (uint16_t i = 0; maps && i < count; ++i) {
+    kxCString path;
+    maps[i].GetImagePath(path);
+    sources.push_back({path.c_str(), maps[i].index, 1});
+    path.ReleaseCrt();
+  }
+  std::unique_ptr<kxCPlaceLayers> layers = kxCPlaceLayers::Build(sources, nullptr, nullptr);
+  bool any = false;
+  for (size_t i = 0; layers && i < layers->Count(); ++i) any |= layers->At(i) != nullptr;
+  if (!any) return nullptr;
+  return new (std::nothrow) kxCPlaceLayerObject(std::move(layers));
+}

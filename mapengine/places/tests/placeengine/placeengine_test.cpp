@@ -1,0 +1,337 @@
+// The place engine in map loading: a map image whose maps name place
+// databases (stored in the image beside them) loads with the databases
+// open, the search groups bound to their place tables and every handle's
+// place part cloned from them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ce/bytes.h"
+#include "dbwriter/placedb_writer.h"
+#include "kx/catalog/catalog.h"
+#include "kx/enginelock.h"
+#include "kx/imagepath.h"
+#include "kx/maps/dbhandle.h"
+#include "kx/maps/mapset.h"
+#include "kx/places/externaldb.h"
+#include "kx/places/placeengine.h"
+#include "kx/places/placehandle.h"
+#include "kx/platformsvc.h"
+#include "kx/records/cell_index.h"
+#include "kx/search/mapsetsource.h"
+#include "kx/search/quicksearch.h"
+#include "kxtest/mapfiles.h"
+#include "kxtest/networkmap.h"
+
+namespace {
+
+using kxtest::Bytes;
+constexpr const char* kImage = "\\Maps\\Places.imi";
+constexpr double kUnit = 1e-5;
+
+Bytes LayerHeader(int16_t id, const int32_t units[4], uint8_t recordType = 13) {
+  Bytes h(88, 0);
+  std::memcpy(h.data(), "MHGO", 4);
+  ce::put_le32(&h[4], 1);
+  ce::put_le16(&h[8], static_cast<uint16_t>(id));
+  const float bounds[4] = {
+      static_cast<float>(units[0] * kUnit), static_cast<float>(units[2] * kUnit),
+      static_cast<float>(units[1] * kUnit), static_cast<float>(units[3] * kUnit)};
+  for (int i = 0; i < 4; ++i) ce::put_le_f32(&h[10 + 4 * i], bounds[i]);
+  ce::put_le32(&h[28], 1);
+  ce::put_le_f64(&h[32], kUnit);
+  ce::put_le_f64(&h[40], kUnit);
+  for (int i = 0; i < 4; ++i) ce::put_le32(&h[56 + 4 * i], static_cast<uint32_t>(units[i]));
+  h[72] = recordType;
+  ce::put_le32(&h[82], 0xFFFFFFFFu);
+  return h;
+}
+
+// A two-point line whose label names a text of the place table.
+Bytes LineRecord(int32_t x, int32_t y, uint32_t reference) {
+  Bytes body;
+  body.push_back(static_cast<uint8_t>(reference >> 24));
+  body.push_back(0);
+  ce::append_le16(body, 2);
+  ce::append_le32(body, static_cast<uint32_t>(x));
+  ce::append_le32(body, static_cast<uint32_t>(y));
+  body.push_back(90);
+  body.push_back(0);
+  ce::append_le16(body, static_cast<uint16_t>(reference & 0xFFFF));
+  ce::append_le16(body, static_cast<uint16_t>((reference >> 16) & 0xFF));
+  Bytes r;
+  ce::append_le16(r, static_cast<uint16_t>(20 + body.size()));
+  ce::append_le16(r, 0);
+  for (int32_t v : {x, y, x + 90, y}) ce::append_le32(r, static_cast<uint32_t>(v));
+  r.insert(r.end(), body.begin(), body.end());
+  return r;
+}
+
+Bytes ReadFile(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  const std::string t = s.str();
+  return Bytes(t.begin(), t.end());
+}
+
+// A map of one street layer over its own place database: the streets'
+// rows in name order, each naming its line.
+struct MapOfStreets {
+  std::string name;  // map "x": x.ini, layer x0, database "xdb"
+  int16_t layerId;
+  std::vector<std::string> streets;
+};
+
+class PlaceEngineLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kxEngineLockTableFreeStandalone();
+    kxEngineLockTableClear();
+    set = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
+    ASSERT_NE(set, nullptr);
+    set->SetPlaceEngine(kxCPlaceEngine::Instance());
+  }
+  void TearDown() override {
+    kxCMapSet::Delete(set);
+    ImageMount::Shutdown();
+    kxCPathTable::Clear();
+    kxCPlatformServices::Release();
+    std::filesystem::remove_all(dir);
+  }
+
+  void Write(const std::vector<MapOfStreets>& maps) {
+    MakeDir();
+    std::vector<kxtest::ImageMember> members;
+    const uint32_t cell = kxCellNumber(0, 0, 0, false);
+    for (const MapOfStreets& m : maps) {
+      dbw::PlaceLayerGroup table;
+      table.columns = {{'l', 4, 4}};
+      std::vector<Bytes> records;
+      int32_t units[4] = {1000000, 5000000, 1000090, 5000000};
+      int16_t record = 1;
+      for (const std::string& s : m.streets) {
+        const uint32_t ref = table.texts.Add(s);
+        table.rows.push_back(
+            dbw::PlaceIndexRow{ref, static_cast<int32_t>(cell), record++, 0, {Bytes(4, 0)}});
+        const int32_t y = 5000000 + 10 * static_cast<int32_t>(records.size());
+        records.push_back(LineRecord(1000000, y, ref));
+        units[3] = y;
+      }
+      dbw::PlaceDbWriter w;
+      w.AddPlaceLayer(table);
+      ASSERT_TRUE(w.Write(dir.string() + "/", m.name + "db"));
+      Bytes lay = LayerHeader(m.layerId, units);
+      const Bytes block = kxtest::PlainBlock(records);
+      Bytes clt;
+      for (uint32_t n = 0; n <= cell; ++n) {
+        ce::append_le32(clt, n == cell ? static_cast<uint32_t>(lay.size()) : 0);
+        ce::append_le32(clt, n == cell ? static_cast<uint32_t>(block.size()) : 0);
+        ce::append_le32(clt, n);
+      }
+      lay.insert(lay.end(), block.begin(), block.end());
+      members.push_back({m.name + "0.lay", lay});
+      members.push_back({m.name + "0.clt", clt});
+      const std::string ini = kxtest::BuildIni({{"LAYERS",
+                                                 {{"NUMBER", "1"},
+                                                  {"0", "n0 " + m.name + "0"},
+                                                  {"DB_NAME", m.name + "db"},
+                                                  {"DB_REF", "0"}}},
+                                                {"GROUPS", {{"ADDRESS_GROUP", "0"}}},
+                                                {"LIMITRECTANGLE", {{"BOUNDRECT", "9 11 49 51"}}},
+                                                {"MAP_INFO", {{"BND_BOX", "9 11 49 51"}}}});
+      members.push_back({m.name + ".ini", Bytes(ini.begin(), ini.end())});
+    }
+    std::vector<std::string> names;
+    for (const MapOfStreets& m : maps) names.push_back(m.name);
+    Mount(std::move(members), names);
+  }
+
+  void MakeDir() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir = std::filesystem::temp_directory_path() / (std::string("placeengine_") + info->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+
+  // The databases' files become members of the image beside the maps.
+  void Mount(std::vector<kxtest::ImageMember> members, const std::vector<std::string>& maps) {
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      members.push_back({e.path().filename().string(), ReadFile(e.path())});
+    root.Write(kImage, kxtest::BuildMapImage(members));
+    ASSERT_GE(ImageMount::Mount(kImage), 0);
+    count = 0;
+    for (const std::string& m : maps) entries[count++].Set((m + ".ini").c_str(), "", kImage);
+  }
+
+  // The name of row `row` of the place table a handle sees for group g.
+  static std::string RowName(kxCDbHandle* handle, const kxGroupInfo_t& g, int32_t row) {
+    kxCPlaceHandlePart* part = kxCPlaceHandlePart::Of(handle);
+    ExternalDBase* db = part ? part->Database() : nullptr;
+    MainLayRecord* table = db ? db->GetPlaceTable(g.dbRef) : nullptr;
+    char name[64] = {};
+    if (!table || !table->GetName(row, name, sizeof name, false, false)) return "";
+    return name;
+  }
+
+  kxtest::DeviceRoot root;
+  std::filesystem::path dir;
+  kxCMapSet* set = nullptr;
+  kxMapEntry_t entries[4];
+  uint16_t count = 0;
+};
+
+TEST_F(PlaceEngineLoad, ALoadOpensThePlaceDatabasesForEveryHandle) {
+  Write({{"town", 100, {"BAD", "BADEN", "BATH"}}});
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(set->Load(entries, count), kxCMapSet::kLoadOk);
+  kxCMapCatalog* catalog = set->Catalog();
+  ASSERT_EQ(catalog->GroupCount(), 1);
+  const kxGroupInfo_t& streets = catalog->Groups()[0];
+  EXPECT_EQ(streets.dbIndex, 0);
+  EXPECT_EQ(streets.dbRef, 0);
+  const kxMapInfo_t* info = catalog->GetMapInfo(0);
+  ASSERT_NE(info->searchGroups, nullptr);
+  EXPECT_EQ(info->searchGroups->groups, (std::vector<uint16_t>{0}));
+  EXPECT_EQ(info->searchGroups->addressGroup, 0);
+  EXPECT_TRUE(set->HasGroupDatabase());
+
+  const auto* databases = dynamic_cast<kxCPlaceDatabases*>(set->Registry()->m_pExternalDbs);
+  ASSERT_NE(databases, nullptr);
+  ASSERT_NE(databases->Database(), nullptr);
+  ASSERT_NE(databases->GroupDescriptor(0), nullptr);
+  EXPECT_EQ(databases->GroupDescriptor(0)->layerId, 100) << "the rows name objects of layer 100";
+  const auto* search = dynamic_cast<kxCPlaceSearchGroups*>(set->PlaceSearch());
+  ASSERT_NE(search, nullptr);
+  ASSERT_EQ(search->Groups().size(), 1u);
+  EXPECT_EQ(search->Groups()[0].placeTable, 0);
+  EXPECT_EQ(set->Registry()->m_pPlaceLayer, nullptr) << "no gplaces.ini beside the map";
+
+  // The first handle (sharing), a deep one and one with private databases
+  // all read the streets through their own place part.
+  kxCDbHandle* first = set->CreateHandle(0);
+  kxCDbHandle* deep = set->CreateHandle(0);
+  kxCDbHandle* own = set->CreateHandle(2);
+  ASSERT_TRUE(first && deep && own);
+  for (kxCDbHandle* h : {first, deep, own}) {
+    ASSERT_NE(kxCPlaceHandlePart::Of(h), nullptr);
+    EXPECT_TRUE(kxCPlaceHandlePart::Of(h)->IsClone()) << "cloned from the loaded databases";
+    EXPECT_EQ(RowName(h, streets, 1), "BAD");
+    EXPECT_EQ(RowName(h, streets, 3), "BATH");
+  }
+  const auto* copy = dynamic_cast<kxCPlaceDatabases*>(own->Registry()->m_pExternalDbs);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(copy, databases);
+  ASSERT_NE(copy->Database(), nullptr);
+  EXPECT_TRUE(copy->Database()->IsClone());
+
+  // Unloading closes the parts and takes the part maker away.
+  set->Unload(true);
+  EXPECT_EQ(kxCDbHandle::InstallPartMaker(nullptr), nullptr);
+}
+
+// The searches over a handle find the streets through the place table the
+// load bound to the map's search group, nearest first.
+TEST_F(PlaceEngineLoad, TheSearchesOverAHandleFindTheLoadedPlaces) {
+  Write({{"town", 100, {"BAD", "BADEN", "BATH", "HIGH STREET"}}});
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(set->Load(entries, count), kxCMapSet::kLoadOk);
+  kxCDbHandle* handle = set->CreateHandle(0);
+  ASSERT_NE(handle, nullptr);
+  kxsearch::kxCMapSetSearchMaps maps(handle);
+  ASSERT_EQ(maps.MapCount(), 1);
+  kxsearch::kxISearchDatabase* db = maps.Map(0)->Database(0);
+  ASSERT_EQ(db->CategoryCount(), 1);
+  EXPECT_EQ(db->StreetEntry(), 0);
+  ASSERT_NE(db->Category(0)->table, nullptr);
+  EXPECT_EQ(db->Category(0)->table->RowCount(), 4);
+  // Streets run north of (50, 10) in row order, 0.0001 degree apart.
+  const auto hits = kxsearch::kxSearchPlacesNear(&maps, "ba", 50.0, 10.0, 10, 5.0f);
+  std::vector<std::string> names;
+  for (const auto& h : hits) names.push_back(h.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"BAD", "BADEN", "BATH"}));
+  ASSERT_FALSE(hits.empty());
+  EXPECT_NEAR(hits[0].latitude, 50.0, 1e-4);
+  EXPECT_NEAR(hits[0].longitude, 10.0, 1e-3);
+}
+
+// Two maps, two databases: the second database's tables come after the
+// first's, and each map's group names its own.
+TEST_F(PlaceEngineLoad, PlaceTablesOfSeveralDatabasesAreNumberedInTurn) {
+  Write({{"north", 100, {"ALPHA", "BETA"}}, {"south", 101, {"GAMMA", "DELTA", "EPSILON"}}});
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(set->Load(entries, count), kxCMapSet::kLoadOk);
+  kxCMapCatalog* catalog = set->Catalog();
+  ASSERT_EQ(catalog->GroupCount(), 2);
+  const kxGroupInfo_t& north = catalog->Groups()[0];
+  const kxGroupInfo_t& south = catalog->Groups()[1];
+  EXPECT_EQ(north.dbIndex, 0);
+  EXPECT_EQ(south.dbIndex, 1);
+  EXPECT_EQ(north.dbRef, 0);
+  EXPECT_EQ(south.dbRef, 1) << "table 0 of the second database";
+  kxCDbHandle* first = set->CreateHandle(0);
+  kxCDbHandle* second = set->CreateHandle(0);
+  ASSERT_TRUE(first && second);
+  for (kxCDbHandle* h : {first, second}) {
+    EXPECT_EQ(RowName(h, north, 2), "BETA");
+    EXPECT_EQ(RowName(h, south, 1), "GAMMA");
+    EXPECT_EQ(RowName(h, south, 3), "EPSILON");
+  }
+  // A second load numbers them the same way again.
+  ASSERT_EQ(set->Load(entries, count), kxCMapSet::kLoadOk);
+  kxCDbHandle* again = set->CreateHandle(0);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(set->Catalog()->Groups()[1].dbRef, 1);
+  EXPECT_EQ(RowName(again, set->Catalog()->Groups()[1], 2), "DELTA");
+}
+
+TEST_F(PlaceEngineLoad, ADatabaseThatDoesNotOpenLeavesTheMapsWithoutPlaces) {
+  Write({{"town", 100, {"BAD"}}});
+  if (HasFatalFailure()) return;
+  // The configuration names a database the image does not hold.
+  ImageMount::Shutdown();
+  const std::string ini = kxtest::BuildIni(
+      {{"LAYERS", {{"NUMBER", "1"}, {"0", "n0 town0"}, {"DB_NAME", "missing"}, {"DB_REF", "0"}}},
+       {"LIMITRECTANGLE", {{"BOUNDRECT", "9 11 49 51"}}},
+       {"MAP_INFO", {{"BND_BOX", "9 11 49 51"}}}});
+  std::vector<kxtest::ImageMember> members;
+  const Bytes lay = LayerHeader(100, std::array<int32_t, 4>{0, 0, 10, 10}.data());
+  members.push_back({"town0.lay", lay});
+  members.push_back({"town0.clt", Bytes(8, 0)});
+  members.push_back({"town.ini", Bytes(ini.begin(), ini.end())});
+  root.Write(kImage, kxtest::BuildMapImage(members));
+  ASSERT_GE(ImageMount::Mount(kImage), 0);
+  ASSERT_EQ(set->Load(entries, count), kxCMapSet::kLoadOk);
+  EXPECT_EQ(set->Registry()->m_pExternalDbs, nullptr);
+  EXPECT_EQ(set->PlaceSearch(), nullptr);
+  EXPECT_FALSE(set->HasGroupDatabase());
+  kxCDbHandle* h = set->CreateHandle(0);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(kxCPlaceHandlePart::Of(h), nullptr);
+}
+
+TEST(PlaceEngineInstall, MapSetsMadeAfterwardsTakeTheEnginesPlaceEngine) {
+  kxEngineLockTableFreeStandalone();
+  kxEngineLockTableClear();
+  kxUseEnginePlaces(true);
+  kxCMapSet* with = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
+  ASSERT_NE(with, nullptr);
+  EXPECT_EQ(with->PlaceEngine(), kxCPlaceEngine::Instance());
+  kxCMapSet::Delete(with);
+  kxUseEnginePlaces(false);
+  kxCMapSet* without = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
+  ASSERT_NE(without, nullptr);
+  EXPECT_EQ(without->PlaceEngine(), nullptr);
+  kxCMapSet::Delete(without);
+  kxCPlatformServices::Release();
+}
+
+}  // namespace
