@@ -45,10 +45,24 @@ int64_t CodePoints(const WCHAR* s, size_t n) {
   return points;
 }
 
-// A value term: false when the column or value does not make one. Every
-// condition made here is true or false, never NULL, so NOT and OR over
-// them mean what the terms say.
-bool ValueTerm(const DbDesc& d, const UdaRowTerm& t, Expr& out) {
+// A value term: false when the column or value does not make one. The
+// condition made is TRUE or FALSE as the term says, or NULL where the
+// stored value does not tell; NOT, AND and OR keep that (a test that comes
+// out TRUE is TRUE whatever the unknown values are). A value of a kind a
+// read refuses may answer anything: such rows are never passed over.
+// A text's bytes in the volume's own text encoding.
+bool StoredBytes(Volume* vol, const WCHAR* text, size_t n, std::string& out) {
+  Stmt st(vol, "SELECT CAST(? AS BLOB)");
+  if (st.rc() != SQLITE_OK) return false;
+  sqlite3_bind_text16(st.get(), 1, text, static_cast<int>(n * sizeof(WCHAR)), SQLITE_TRANSIENT);
+  if (sqlite3_step(st.get()) != SQLITE_ROW) return false;
+  const void* p = sqlite3_column_blob(st.get(), 0);
+  const int size = sqlite3_column_bytes(st.get(), 0);
+  out.assign(p ? static_cast<const char*>(p) : "", static_cast<size_t>(size > 0 ? size : 0));
+  return true;
+}
+
+bool ValueTerm(Volume* vol, const DbDesc& d, const UdaRowTerm& t, Expr& out) {
   if (t.ordinal == 0 || t.ordinal > d.cols.size()) return false;
   const WORD type = d.cols[t.ordinal - 1u].type;
   const std::string col = QuoteIdent(d.cols[t.ordinal - 1u].name);
@@ -58,33 +72,50 @@ bool ValueTerm(const DbDesc& d, const UdaRowTerm& t, Expr& out) {
     if (type != CEVT_LPWSTR || !t.value.val.lpwstr) return false;
     const WCHAR* text = t.value.val.lpwstr;
     const size_t n = WideLen(text);
-    const int64_t points = CodePoints(text, n);
-    if (points < 0) return false;
-    Val v;
-    v.kind = Val::Text;
-    v.bytes.assign(reinterpret_cast<const char*>(text), n * sizeof(WCHAR));
-    // A read hands the text out as SQLite's UTF-16 form of it, so code
-    // units at the start match exactly when code points do.
-    out.sql =
-        "(typeof(" + col + ")='text' AND substr(" + col + ",1," + std::to_string(points) + ")=?)";
-    out.binds.push_back(std::move(v));
+    if (CodePoints(text, n) < 0) return false;
+    // The prefix as the volume stores texts: a read hands a text out as
+    // SQLite's UTF-16 form of it, so code units at the start match exactly
+    // where the stored bytes do. The texts that start with it are the
+    // bytes from it up to its successor; bytes compare without converting
+    // any row's text.
+    Val lo;
+    lo.kind = Val::Blob;
+    if (!StoredBytes(vol, text, n, lo.bytes)) return false;
+    if (lo.bytes.empty()) {
+      out.sql = "(" + col + " IS NOT NULL)";
+      return true;
+    }
+    Val hi = lo;
+    while (!hi.bytes.empty() && static_cast<unsigned char>(hi.bytes.back()) == 0xFF)
+      hi.bytes.pop_back();
+    out.sql = "(CAST(" + col + " AS BLOB) >= ?";
+    out.binds.push_back(std::move(lo));
+    if (!hi.bytes.empty()) {
+      hi.bytes.back() = static_cast<char>(static_cast<unsigned char>(hi.bytes.back()) + 1);
+      out.sql += " AND CAST(" + col + " AS BLOB) < ?";
+      out.binds.push_back(std::move(hi));
+    }
+    out.sql += ")";
     return true;
   }
   const char* cmp = CompareSql(t.compare);
   if (!cmp) return false;
   Val v;
+  // Where the stored value is not the number a read gives (a real or an
+  // integer past 32 bits in an integer column, which a read cuts; an
+  // integer past 2^53 in a real column, which a read rounds) the term is
+  // NULL: unknown, never the opposite.
   if (type == CEVT_I4) {
-    // A read cuts an integer to 32 bits: only those within range are the
-    // number the caller sees.
     v.kind = Val::Int;
     v.i = t.value.val.lVal;
-    out.sql = "(typeof(" + col + ")='integer' AND " + col +
-              " BETWEEN -2147483648 AND 2147483647 AND " + col + cmp + ")";
+    out.sql = "(CASE WHEN " + col + " BETWEEN -2147483648 AND 2147483647 AND " + col + " = CAST(" +
+              col + " AS INTEGER) THEN " + col + cmp + " END)";
   } else if (type == CEVT_R8) {
     if (std::isnan(t.value.val.dblVal)) return false;
     v.kind = Val::Real;
     v.d = t.value.val.dblVal;
-    out.sql = "(typeof(" + col + ")='real' AND " + col + cmp + ")";
+    out.sql = "(CASE WHEN " + col + " BETWEEN -9007199254740992 AND 9007199254740992 OR " + col +
+              " <> CAST(" + col + " AS INTEGER) THEN " + col + cmp + " END)";
   } else {
     return false;
   }
@@ -94,29 +125,30 @@ bool ValueTerm(const DbDesc& d, const UdaRowTerm& t, Expr& out) {
 
 // True for a row whose column a read refuses (see ReadRow): such a row is
 // never passed over, so its read still fails where the caller meets it.
+// Kinds tell apart by order alone (numbers < texts < blobs, whatever the
+// column's affinity): typeof() would hand back a UTF-8 text that the
+// volume's UTF-16 comparisons convert for every row.
 bool UnreadableSql(const DbDesc& d, std::string& out) {
   out.clear();
   for (const Column& c : d.cols) {
-    const std::string t = "typeof(" + QuoteIdent(c.name) + ")";
-    std::string cond;
+    const std::string q = QuoteIdent(c.name);
     switch (c.type) {
-      case CEVT_LPWSTR: cond = t + " IN ('integer','real','blob')"; break;
+      case CEVT_LPWSTR: out += " OR " + q + " < '' OR " + q + " >= x''"; break;
       case CEVT_BLOB:
       case CEVT_STREAM:
-      case CEVT_RECID: cond = t + " IN ('integer','real')"; break;
-      case CEVT_R8: cond = t + " IN ('text','blob')"; break;
+      case CEVT_RECID: out += " OR " + q + " < ''"; break;
+      case CEVT_R8: out += " OR " + q + " >= ''"; break;
       case CEVT_I2:
       case CEVT_UI2:
       case CEVT_I4:
       case CEVT_UI4:
       case CEVT_BOOL:
       case CEVT_FILETIME:
-        cond = t + " IN ('text','blob') OR (" + t + "='real' AND abs(" + QuoteIdent(c.name) +
-               ") > 1.7976931348623157e308)";
+        out += " OR " + q + " >= '' OR " + q + " > 1.7976931348623157e308 OR " + q +
+               " < -1.7976931348623157e308";
         break;
-      default: cond = t + " <> 'null'"; break;
+      default: out += " OR " + q + " IS NOT NULL"; break;
     }
-    out += " OR " + cond;
   }
   return true;
 }
@@ -145,7 +177,7 @@ BOOL EmuSetRowFilter(HANDLE raw, const void* data, DWORD count) {
         break;
       case UDA_TERM_COMPARE:
       case UDA_TERM_PREFIX:
-        if (!ValueTerm(*d, t, e)) return FailW(ERROR_INVALID_PARAMETER), FALSE;
+        if (!ValueTerm(h->vol, *d, t, e)) return FailW(ERROR_INVALID_PARAMETER), FALSE;
         break;
       case UDA_TERM_NOT:
         if (stack.empty()) return FailW(ERROR_INVALID_PARAMETER), FALSE;
@@ -168,7 +200,9 @@ BOOL EmuSetRowFilter(HANDLE raw, const void* data, DWORD count) {
   if (stack.size() > 1 || (count && stack.empty())) return FailW(ERROR_INVALID_PARAMETER), FALSE;
   std::string unreadable;
   if (count) UnreadableSql(*d, unreadable);
-  h->filterSql = count ? "NOT " + stack.back().sql + unreadable : std::string();
+  // Terms are exact or NULL (unknown): a row is passed over only where the
+  // test is certainly TRUE.
+  h->filterSql = count ? "(" + stack.back().sql + ") IS NOT TRUE" + unreadable : std::string();
   h->filterBinds = count ? std::move(stack.back().binds) : std::vector<Val>();
   // Entries read ahead under the old filter answer no longer.
   h->ahead.clear();
