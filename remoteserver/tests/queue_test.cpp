@@ -223,7 +223,7 @@ TEST_F(UsbQueue, UnpluggingReachesTheDeviceLinkWhichClosesWhatThePcLeftOpen) {
   ASSERT_NO_FATAL_FAILURE(StartDevice());
   ASSERT_NO_FATAL_FAILURE(Connect());
   const DWORD held = api_->CreateFile(u"\\held.txt", GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
-  ASSERT_NE(0xFFFFFFFFu, held);
+  ASSERT_NE(0xFFFFFFFFu, held) << api_->GetLastCallError();
   EXPECT_EQ(0xFFFFFFFFu, api_->CreateFile(u"\\held.txt", GENERIC_WRITE, 0, OPEN_EXISTING, 0))
       << "the device holds the file unshared";
 
