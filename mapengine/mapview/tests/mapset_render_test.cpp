@@ -449,8 +449,7 @@ TEST_F(MapSetRender, StepsFollowThePreparationsPassLog) {
   kxMapInfo_t* map = set->Catalog()->GetMapInfo(0);
   map->stages[0] = {2, 1};
   map->stages[1] = {0, 2};
-  // The preparation reads the catalogue's loaded flag, which map loading
-  // does not set yet.
+  map->stages[2] = {};  // the load gave the stages of the map's draw groups
   map->loaded = true;
   kxMapInfo_t* maps[1] = {map};
   PlanLayers layers;
