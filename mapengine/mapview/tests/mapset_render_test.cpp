@@ -473,6 +473,7 @@ TEST_F(MapSetRender, StepsFollowThePreparationsPassLog) {
   kxMapInfo_t* map = set->Catalog()->GetMapInfo(0);
   map->stages[0] = {2, 1};
   map->stages[1] = {0, 2};
+  map->stages[2] = {};  // the load gave the stages of the map's draw groups
   Planned planned;
   Plan(set, engine, planned);
   ASSERT_EQ(0, engine.QueryLayers({0, 0, kW, kH}, 1, nullptr));
