@@ -150,7 +150,7 @@ bool PlaceMap::load() {
   w.AddPlaceLayer(table);
   m_files->dir = TempDir();
   if (!w.Write(m_files->dir, "streets")) return false;
-  m_files->group.database = 0;
+  m_files->group.dbIndex = 0;
   m_files->group.placeTable = 0;
   m_files->group.layerId = kLayerId;
   m_files->group.collationKind = kxCCollation::kNoCase;
