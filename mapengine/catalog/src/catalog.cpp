@@ -1,27 +1,13 @@
 #include "kx/catalog/catalog.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 kxCMapCatalog* g_current = nullptr;
 
-// Skips blanks; the next token cut at blanks, or empty at the end.
-std::string NextToken(const char*& p) {
-  while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
-  const char* start = p;
-  while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
-  return std::string(start, p);
-}
-
-bool ParseCount(const std::string& token, int64_t max, int64_t* out) {
-  if (token.empty()) return false;
-  char* end = nullptr;
-  int64_t v = std::strtoll(token.c_str(), &end, 10);
-  if (*end || v < 0 || v > max) return false;
-  *out = v;
-  return true;
-}
 }  // namespace
 
 kxCSearchGroupList* kxCSearchGroupList::FromText(const char* text) {
@@ -96,42 +82,204 @@ void kxGroupInfo_t::SetName(const char* text) { name = text && *text ? text : "n
 void kxGroupInfo_t::ClearLayers() {
   layers.clear();
   layerRefs.clear();
-  codes.clear();
-  codeMembers.clear();
+  kindClasses.clear();
+  pairs.clear();
+  categoryMap.clear();
+  hasCategoryMap = false;
+  fields.clear();
+  affixes = nullptr;
+  ownAffixes.reset();
+  present = false;
+  addressInfo = properlySorted = noNames = 0;
 }
 
-bool kxGroupInfo_t::Parse(const char* text, uint8_t* marks, const kxLayerInfo_t* layerTable,
-                          uint16_t layerCount, uint16_t groupNumber, uint16_t firstLayer, bool) {
-  ClearLayers();
-  number = groupNumber;
-  if (!text) return false;
-  const char* p = text;
-  int64_t members = 0;
-  if (!ParseCount(NextToken(p), kxMaxCatalogCount, &members)) return false;
-  SetName(NextToken(p).c_str());
-  for (int64_t m = 0; m < members; ++m) {
-    int64_t layer = 0;
-    if (!ParseCount(NextToken(p), int64_t{layerCount} - 1, &layer) || NextToken(p) != "(") {
-      ClearLayers();
-      return false;
+void kxGroupInfo_t::SetMembers(std::vector<uint16_t> members, std::vector<int16_t> kinds) {
+  layers = std::move(members);
+  kindClasses = std::move(kinds);
+}
+
+namespace {
+
+// Group texts: tokens split at blanks and commas; "(" and ")" are tokens of
+// their own.
+class GroupTokens {
+ public:
+  explicit GroupTokens(const char* text) : m_p(text ? text : "") {}
+  bool Next(std::string* out) {
+    while (*m_p == ' ' || *m_p == '\t' || *m_p == ',' || *m_p == '\r' || *m_p == '\n') ++m_p;
+    if (!*m_p) return false;
+    if (*m_p == '(' || *m_p == ')') {
+      out->assign(m_p, 1);
+      ++m_p;
+      return true;
     }
-    for (std::string v = NextToken(p); v != ")"; v = NextToken(p)) {
-      int64_t code = 0;
-      if (!ParseCount(v, 0xFFFF, &code)) {
-        ClearLayers();
-        return false;
-      }
-      codes.push_back(static_cast<uint16_t>(code));
-      codeMembers.push_back(static_cast<uint16_t>(m));
-    }
-    if (marks && marks[layer]) continue;
-    if (marks) marks[layer] = 1;
-    uint16_t global = static_cast<uint16_t>(firstLayer + layer);
-    layers.push_back(global);
-    layerRefs.push_back(layerTable ? layerTable[global].dbRef : int16_t{-1});
+    const char* s = m_p;
+    while (*m_p && !std::strchr(" \t,\r\n()", *m_p)) ++m_p;
+    out->assign(s, m_p);
+    return true;
   }
-  present = !layers.empty();
+
+ private:
+  const char* m_p;
+};
+
+bool ToInt(const std::string& t, int64_t* out) {
+  if (t.empty()) return false;
+  char* end = nullptr;
+  int64_t v = std::strtoll(t.c_str(), &end, 10);
+  if (*end) return false;
+  *out = v;
   return true;
+}
+
+// "12_Shops" is "Shops" once the prefix is stripped; "Shops_12" stays.
+std::string StripNumberPrefix(const std::string& name) {
+  const size_t us = name.find('_');
+  if (us == std::string::npos) return name;
+  for (size_t i = 0; i < us; ++i)
+    if (!std::isdigit(static_cast<uint8_t>(name[i]))) return name;
+  return name.substr(us + 1);
+}
+
+// The groups line over any layer list: kindOf(e), keyOf(e) and take(e)
+// see layer e of the map.
+template <typename Kind, typename Key, typename Take>
+bool ParseGroupText(kxGroupInfo_t& g, const char* text, uint8_t* marks, uint16_t layerCount,
+                    uint16_t firstLayer, bool keepPrefix, Kind kindOf, Key keyOf, Take take) {
+  g.ClearLayers();
+  GroupTokens tk(text);
+  std::string t;
+  int64_t n = 0;
+  if (!tk.Next(&t) || !ToInt(t, &n) || n < 0) return false;
+  std::string nm;
+  tk.Next(&nm);
+  g.SetName(nm.c_str());
+  if (g.layerId != 0 && !keepPrefix) g.name = StripNumberPrefix(g.name);
+  if (n > layerCount) return false;
+  std::vector<uint16_t> taken;
+  auto fail = [&]() {
+    // A failed group leaves its layers to the others.
+    if (marks)
+      for (uint16_t e : taken) marks[e] = 0;
+    g.ClearLayers();
+    return false;
+  };
+  for (int64_t i = 0; i < n; ++i) {
+    int64_t e = 0;
+    if (!tk.Next(&t) || !ToInt(t, &e) || e < 0 || e >= layerCount || (marks && marks[e]))
+      return fail();
+    const uint16_t layer = static_cast<uint16_t>(e);
+    if (marks) marks[layer] = 1;
+    taken.push_back(layer);
+    if (i == 0) {
+      g.layerKey = keyOf(layer);
+    } else if (keyOf(layer) != g.layerKey) {
+      return fail();
+    }
+    g.kindClasses.push_back(kindOf(layer));
+    g.layers.push_back(static_cast<uint16_t>(firstLayer + layer));
+    if (!tk.Next(&t) || t != "(") return fail();
+    while (true) {
+      if (!tk.Next(&t)) return fail();
+      if (t == ")") break;
+      int64_t v = 0;
+      if (!ToInt(t, &v) || v < 0 || v > 0xFFFF || g.pairs.size() >= kxGroupInfo_t::kMaxCodePairs)
+        return fail();
+      g.pairs.push_back({static_cast<int16_t>(i), static_cast<uint16_t>(v), -1, 0});
+    }
+  }
+  for (uint16_t e : taken) take(e);
+  g.present = !g.layers.empty();
+  return true;
+}
+
+}  // namespace
+
+bool kxGroupInfo_t::Parse(const char* text, uint8_t* marks, kxGroupLayerEntry_t* entries,
+                          uint16_t layerCount, uint16_t groupNumber, uint16_t firstLayer,
+                          bool keepPrefix) {
+  number = groupNumber;
+  if (!entries) layerCount = 0;
+  return ParseGroupText(
+      *this, text, marks, layerCount, firstLayer, keepPrefix,
+      [&](uint16_t e) { return entries[e].kind; }, [&](uint16_t e) { return entries[e].key; },
+      [&](uint16_t e) {
+        entries[e].group = static_cast<int16_t>(groupNumber);
+        layerRefs.push_back(-1);
+      });
+}
+
+bool kxGroupInfo_t::Parse(const char* text, uint8_t* marks, kxLayerInfo_t* table,
+                          uint16_t layerCount, uint16_t groupNumber, uint16_t firstLayer,
+                          bool keepPrefix) {
+  number = groupNumber;
+  if (!table) layerCount = 0;
+  auto at = [&](uint16_t e) -> kxLayerInfo_t& { return table[firstLayer + e]; };
+  // The catalogue's layer records carry no group key: every layer shares it.
+  return ParseGroupText(
+      *this, text, marks, layerCount, firstLayer, keepPrefix,
+      [&](uint16_t e) { return static_cast<int16_t>(at(e).layerClass); },
+      [](uint16_t) { return int16_t{-1}; },
+      [&](uint16_t e) {
+        at(e).group = groupNumber;
+        layerRefs.push_back(at(e).dbRef);
+      });
+}
+
+bool kxGroupInfo_t::SetCategories(const char* text) {
+  hasCategoryMap = true;
+  categoryMap.clear();
+  GroupTokens tk(text);
+  std::string t;
+  if (!tk.Next(&t)) return true;  // empty: a map of count 0
+  int64_t m = 0;
+  if (!ToInt(t, &m) || m < 0 || m > 0xFFFF) return false;
+  categoryMap.assign(static_cast<size_t>(m), -1);
+  int64_t lastMember = -1;
+  while (tk.Next(&t)) {
+    int64_t k = 0;
+    if (!ToInt(t, &k) || k < 0 || k >= static_cast<int64_t>(layers.size())) return false;
+    if (!tk.Next(&t) || t != "(") return false;
+    lastMember = k;
+    while (tk.Next(&t) && t != ")") {
+      int64_t c = 0;
+      // Codes outside 1..M (and -1) are refused, never used as an index.
+      if (!ToInt(t, &c) || c < 1 || c > m) return false;
+      if (categoryMap[static_cast<size_t>(c - 1)] != -1) return false;
+      categoryMap[static_cast<size_t>(c - 1)] = static_cast<int16_t>(k);
+    }
+  }
+  for (int16_t e : categoryMap)
+    if (e == -1) return false;
+  return lastMember == static_cast<int64_t>(layers.size()) - 1;
+}
+
+void kxGroupInfo_t::SizeCategoryMap(uint16_t n) {
+  if (hasCategoryMap && categoryMap.empty()) categoryMap.assign(n, -1);
+}
+
+namespace {
+// The member of a code: through the category map, else the code pair's.
+size_t MemberOfCode(const kxGroupInfo_t& g, uint8_t code, size_t members) {
+  int16_t e = 0;
+  if (g.hasCategoryMap) {
+    if (code != 0 && code <= g.categoryMap.size()) e = g.categoryMap[code - 1];
+  } else if (code < g.pairs.size()) {
+    e = g.pairs[code].member;
+  }
+  // An unassigned code (or a member beyond the list) answers element 0.
+  return e >= 0 && static_cast<size_t>(e) < members ? static_cast<size_t>(e) : 0;
+}
+}  // namespace
+
+int16_t kxGroupInfo_t::Element(const std::vector<int16_t>& v, uint8_t code) const {
+  if (v.empty()) return -1;
+  return v[MemberOfCode(*this, code, v.size())];
+}
+
+int16_t kxGroupInfo_t::GetMemberLayer(uint8_t code) const {
+  if (layers.empty()) return -1;
+  return static_cast<int16_t>(layers[MemberOfCode(*this, code, layers.size())]);
 }
 
 kxCMapCatalog::kxCMapCatalog() = default;

@@ -2,6 +2,8 @@
 // take layers once, and the default group of a map.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "kx/catalog/catalog.h"
 
 TEST(MapCatalog, TablesFitTheSixteenBitCounts) {
@@ -31,31 +33,50 @@ TEST(MapCatalog, CurrentCatalogueGoesWithIt) {
   EXPECT_EQ(kxCMapCatalog::Current(), nullptr);
 }
 
-TEST(GroupInfo, GroupTextTakesEachLayerOnce) {
+TEST(GroupInfo, GroupTextTakesFreeLayersAndNamesThemItsGroup) {
   kxLayerInfo_t layers[14];
-  layers[12].dbRef = 3;
-  uint8_t marks[4] = {0, 0, 1, 0};  // layer 2 already taken
+  for (int i = 10; i < 14; ++i) layers[i].dbRef = 3;
+  layers[11].layerClass = 11;
+  layers[12].layerClass = 13;
+  uint8_t marks[4] = {0, 0, 0, 1};  // layer 3 taken by another group
   kxGroupInfo_t g;
-  ASSERT_TRUE(g.Parse("3 Shops 2 ( 1 ) 1 ( 4 5 ) 2 ( )", marks, layers, 4, 7, 10, false));
+  ASSERT_TRUE(g.Parse("2 Shops 2 ( 1 ) 1 ( 4 5 )", marks, layers, 4, 7, 10, false));
   EXPECT_EQ(g.name, "Shops");
   EXPECT_EQ(g.number, 7);
-  EXPECT_EQ(g.layers, (std::vector<uint16_t>{11}));  // 2 was taken, repeated 2 ignored
-  EXPECT_EQ(g.codes, (std::vector<uint16_t>{1, 4, 5}));
+  EXPECT_EQ(g.layers, (std::vector<uint16_t>{12, 11}));
+  EXPECT_EQ(g.kindClasses, (std::vector<int16_t>{13, 11}));
+  EXPECT_EQ(g.layerRefs, (std::vector<int16_t>{3, 3}));
+  ASSERT_EQ(g.pairs.size(), 3u);
+  EXPECT_EQ(g.pairs[2].member, 1);
+  EXPECT_EQ(g.pairs[2].value, 5);
+  EXPECT_EQ(g.pairs[2].symbol, -1);
+  // An object's class code names a pair, whose member gives the kind class.
+  EXPECT_EQ(g.KindClassOfCode(0), 13);
+  EXPECT_EQ(g.KindClassOfCode(2), 11);
+  EXPECT_EQ(g.KindClassOfCode(9), 9);  // no pair: the code itself
+  // The layers record their group; the marks hold what the group took.
+  EXPECT_EQ(layers[11].group, 7);
+  EXPECT_EQ(layers[12].group, 7);
+  EXPECT_EQ(layers[10].group, kxNoIndex);
   EXPECT_EQ(marks[1], 1);
+  EXPECT_EQ(marks[2], 1);
   EXPECT_TRUE(g.present);
 
   struct {
     const char* text;
-  } bad[] = {{"2 A 0 ( )"}, {"1 A 4 ( )"}, {"1 A 0 1 )"}, {"1 A 0 ( x )"}, {"x"}, {""}};
+  } bad[] = {
+      {"2 A 0 ( )"}, {"1 A 4 ( )"}, {"1 A 0 1 )"}, {"1 A 0 ( x )"},    {"1 A 0 ( -1 )"},
+      {"1 A 3 ( )"}, {"x"},         {""},          {"2 A 0 ( ) 0 ( )"}};  // the same layer twice
   for (auto c : bad) {
-    uint8_t m[4] = {};
+    uint8_t m[4] = {0, 0, 0, 1};
     kxGroupInfo_t b;
-    EXPECT_FALSE(b.Parse(c.text, m, layers, 4, 0, 0, false)) << c.text;
+    EXPECT_FALSE(b.Parse(c.text, m, layers, 4, 0, 10, false)) << c.text;
     EXPECT_TRUE(b.layers.empty()) << c.text;
+    EXPECT_EQ(m[0] + m[1] + m[2], 0) << c.text;  // a failed group takes no layer
   }
   kxGroupInfo_t unnamed;
   uint8_t m[4] = {};
-  ASSERT_TRUE(unnamed.Parse("1 ", m, layers, 4, 0, 10, false) == false);
+  ASSERT_FALSE(unnamed.Parse("1 ", m, layers, 4, 0, 10, false));
   ASSERT_TRUE(unnamed.Parse("0", m, layers, 4, 0, 10, false));
   EXPECT_EQ(unnamed.name, "not_defined");
   EXPECT_FALSE(unnamed.present);

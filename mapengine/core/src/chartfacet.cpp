@@ -61,7 +61,7 @@ kxIChartProvider* kxCChartProviderRegistry::Select(int16_t layerIndex,
                                       : nullptr;
     const uint8_t classCode = type >= 11 && type <= 13 ? subject.classCode : 255;
     if (d != nullptr && classCode != 255) {
-      const uint32_t key = classCode < d->codes.size() ? d->codes[classCode] : classCode;
+      const uint32_t key = static_cast<uint32_t>(d->KindClassOfCode(classCode));
       if (type >= 11 && type <= 13 && key <= 999) {
         const std::vector<uint8_t>& table = lookup[type - 11];
         if (key < table.size() && table[key] < providers.size()) found = providers[table[key]];

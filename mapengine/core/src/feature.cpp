@@ -287,9 +287,8 @@ void kxCFeature::SetFromPlaceEntry(const kxPlaceEntryBinding_t& entry, uint32_t 
   } else {
     e.m_nClassCode = entry.classCode;
     const kxGroupInfo_t* d = entry.descriptor;
-    e.m_nKindClass = d && entry.classCode < d->codes.size()
-                         ? static_cast<int16_t>(d->codes[entry.classCode])
-                         : static_cast<int16_t>(entry.classCode);
+    e.m_nKindClass = d ? static_cast<int16_t>(d->KindClassOfCode(entry.classCode))
+                       : static_cast<int16_t>(entry.classCode);
   }
   e.m_bLoaded = 1;
   m_nState |= 2;

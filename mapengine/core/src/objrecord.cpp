@@ -213,8 +213,7 @@ void kxCObjectRecord::finish() {
       const uint16_t group = m_pCatalog->Layers()[m_nLayerIndex].group;
       if (group < m_pCatalog->GroupCount()) {
         const kxGroupInfo_t& g = m_pCatalog->Groups()[group];
-        if (m_nClassCode < g.codes.size())
-          m_nKindClass = static_cast<int16_t>(g.codes[m_nClassCode]);
+        m_nKindClass = static_cast<int16_t>(g.KindClassOfCode(m_nClassCode));
       }
     }
   }

@@ -188,7 +188,9 @@ class MapObjects : public EngineTest {
     catalog.Layers()[0].layerClass = 11;
     catalog.Layers()[1].group = 0;
     catalog.Layers()[1].layerClass = 13;
-    catalog.Groups()[0].codes = {100, 101, 102};  // kind classes of class codes 0-2
+    // Class codes 0-2 name members with kind classes 100-102.
+    catalog.Groups()[0].SetMembers({0, 1, 2}, {100, 101, 102});
+    catalog.Groups()[0].pairs = {{0, 0}, {1, 0}, {2, 0}};
   }
   void TearDown() override {
     kxCLayerTable::Destroy(map);
@@ -397,7 +399,8 @@ TEST_F(MapObjects, MapAndLayerNumbersBeyondTheCatalogueAreNotRead) {
   kxCMapCatalog small;
   ASSERT_TRUE(small.SetLayerCount(1));
   ASSERT_TRUE(small.SetGroupCount(1));
-  small.Groups()[0].codes = {100, 101, 102};
+  small.Groups()[0].SetMembers({0, 1, 2}, {100, 101, 102});
+  small.Groups()[0].pairs = {{0, 0}, {1, 0}, {2, 0}};
   kxCFeature feature(map, &small);
   feature.SetObject(Ref(4, 1), nullptr);  // layer 1, class code 2
   kxCNameFacet* name = feature.GetNameFacet();

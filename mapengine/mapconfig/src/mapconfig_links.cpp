@@ -1,5 +1,7 @@
 #include "kx/mapconfig/mapconfig_links.h"
 
+#include <cstring>
+
 kxMapConfigPlace_t kxMapConfigPlaceOf(const kxCMapConfig& config) {
   kxMapConfigPlace_t p;
   p.main = config.MainFile();
@@ -42,4 +44,20 @@ void kxCMapConfigPlaceSetup::SetAffixes(kxGroupInfo_t& group, const char* text, 
 
 void kxCMapConfigPlaceSetup::SetApostropheAsSpace(kxGroupInfo_t& group, int32_t value) {
   if (group.affixes) group.affixes->SetApostrophe(value != 0);
+}
+
+bool kxCMapConfigPlaceSetup::PrepareFeatureTypes(uint16_t mapIndex, int32_t count) {
+  if (m_types &&
+      (count < 0 || count > 0xFFFF || !m_types->NewTable(mapIndex, static_cast<uint16_t>(count))))
+    return false;
+  return m_engine->PrepareFeatureTypes(mapIndex, count);
+}
+
+bool kxCMapConfigPlaceSetup::ParseFeatureType(uint16_t mapIndex, int32_t n, const char* text) {
+  bool ok = true;
+  if (m_types)
+    ok = n >= 0 && n <= 0xFFFF && text &&
+         m_types->Register(mapIndex, text, static_cast<uint32_t>(std::strlen(text)),
+                           static_cast<uint16_t>(n));
+  return m_engine->ParseFeatureType(mapIndex, n, text) && ok;
 }

@@ -49,7 +49,7 @@ kxCPlaceSearchConfig* kxCMapInfoReader::PlaceSearch(uint16_t map) {
   if (!p.config) {
     p.setup = std::make_unique<kxCMapConfigPlaceSetup>(
         *m_maps[map], m_context ? m_context->groupAffixes : nullptr,
-        m_context ? m_context->placeEngine : nullptr);
+        m_context ? m_context->placeEngine : nullptr, &m_featureTypes);
     p.config = std::make_unique<kxCPlaceSearchConfig>(kxMapConfigPlaceOf(*m_maps[map]), *p.setup);
   }
   return p.config.get();
@@ -58,6 +58,7 @@ kxCPlaceSearchConfig* kxCMapInfoReader::PlaceSearch(uint16_t map) {
 bool kxCMapInfoReader::ReadGroups(kxCMapCatalog& catalog, uint16_t* total) {
   uint32_t next = 0;
   if (total) *total = 0;
+  m_catalog = &catalog;
   if (catalog.LayerCount() < m_layerTotal || catalog.GroupCapacity() == 0) return false;
   for (uint16_t i = 0; i < MapCount(); ++i) {
     uint16_t count = 0;
@@ -79,8 +80,18 @@ bool kxCMapInfoReader::ReadFeatureTypes() {
   int32_t share = main->GetInt("SEM_TYPES", "SHARE_BASEMAP_SEM_TYPES", 0);
   if (share == 0) share = main->GetInt("FEATURE_TYPES", "SHARE_BASEMAP_SEM_TYPES", 0);
   const uint16_t maps = share != 0 ? 1 : MapCount();
+  if (!m_featureTypes.Create(MapCount())) return false;
   bool all = true;
   for (uint16_t i = 0; i < maps; ++i) all = PlaceSearch(i)->ReadFeatureTypes() && all;
+  m_featureTypes.Finish(share != 0);
+  for (uint16_t g = 0; m_catalog && g < m_catalog->GroupCount(); ++g) {
+    kxGroupInfo_t& group = m_catalog->Groups()[g];
+    const kxCFeatureTypeTable* table = m_featureTypes.Table(group.mapIndex);
+    group.ResolveSemTypes([table](uint8_t kind, uint16_t value) -> int32_t {
+      const kxFeatureTypeEntry* e = kxCFeatureTypes::Lookup(table, {kind, value});
+      return e ? e->index : -1;
+    });
+  }
   return all;
 }
 

@@ -70,7 +70,7 @@ std::optional<std::string> kxCPlaceSearchConfig::ReadFileRef(const char* value) 
   return text;
 }
 
-uint16_t kxCPlaceSearchConfig::SortOrder(const std::string& value) {
+uint16_t kxCPlaceSearchConfig::SortOrder(const std::string& value, uint16_t* looked) {
   int32_t order = 0;
   if (!value.empty() && value[0] == '#') {
     std::string path;
@@ -84,6 +84,7 @@ uint16_t kxCPlaceSearchConfig::SortOrder(const std::string& value) {
   } else {
     order = m_setup.SortOrderByName(value.c_str());
   }
+  if (looked) *looked = static_cast<uint16_t>(order);
   return static_cast<uint16_t>(order == 2 ? 0 : order);
 }
 
@@ -146,7 +147,7 @@ bool kxCPlaceSearchConfig::ReadGroups(kxLayerInfo_t* layers, kxGroupInfo_t* grou
     g->properlySorted =
         static_cast<uint8_t>(main->GetInt("GROUPS", Key("%d_PROPERLY_SORTED", n).c_str(), 0));
     Value(main, "GROUPS", Key("%d_SORT_ORDER", n).c_str(), value, "NO_CASE");
-    g->sortOrder = SortOrder(value);
+    g->sortOrder = SortOrder(value, &g->collationKind);
     for (int32_t kind = 0; kind < 3; ++kind) ReadAffixes(n, kind, *g);
   }
   if (ok) ok = m_setup.RegisterExternalDbs(m_map.mapIndex, main);
@@ -175,7 +176,7 @@ bool kxCPlaceSearchConfig::ReadGroups(kxLayerInfo_t* layers, kxGroupInfo_t* grou
       if (Value(m_map.poi, "CATEGORIES", "CAT_DISTRIBUTION", value))
         ok = m_setup.SetCategories(*g, value.c_str());
       Value(m_map.poi, "VARDO_DB", "SORT_ORDER", value, "NO_CASE");
-      g->sortOrder = SortOrder(value);
+      g->sortOrder = SortOrder(value, &g->collationKind);
     }
   }
   if (ok && m_map.poi)
@@ -191,6 +192,7 @@ bool kxCPlaceSearchConfig::ReadGroups(kxLayerInfo_t* layers, kxGroupInfo_t* grou
     g->number = static_cast<uint16_t>(firstGroup + count);
     g->layers.push_back(static_cast<uint16_t>(m_map.firstLayer + l));
     g->layerRefs.push_back(layer.dbRef);
+    g->kindClasses.push_back(static_cast<int16_t>(layer.layerClass));
     g->dbRef = static_cast<uint16_t>(layer.dbRef);
     g->SetName(layer.name ? layer.name : "");
     g->present = true;

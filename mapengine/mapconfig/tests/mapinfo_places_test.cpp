@@ -167,6 +167,54 @@ TEST_F(MapInfoPlaces, SharedFeatureTypesAreReadFromTheFirstMapOnly) {
   }
 }
 
+// The groups' code pairs resolve against their map's semantic types: the
+// kind class of the pair's member (the layer's class) and the value. An
+// added map sharing the base map's types resolves against the base table.
+TEST_F(MapInfoPlaces, GroupCodePairsResolveTheirSemanticTypes) {
+  for (const char* clash : {"", "!Again! 1 12 8"}) {
+    SCOPED_TRACE(clash);
+    configs.clear();
+    members.clear();
+    entryCount = 0;
+    Config("base", {{"LAYERS", {{"NUMBER", "2"}, {"0", "towns t0"}, {"1", "parks t1"}}},
+                    {"GROUPS", {{"NUMBER", "1"}, {"0", "2 Places 0 ( 5 6 9 ) 1 ( 7 )"}}},
+                    {"SEM_TYPES",
+                     {{"SHARE_BASEMAP_SEM_TYPES", "1"},
+                      {"NUMBER", "3"},
+                      {"0", "!Towns! 2 11 5 11 6"},
+                      {"1", "!Parks! 2 12 7 12 8"},
+                      {"2", clash}}}});
+    Config("more", {{"LAYERS", {{"NUMBER", "1"}, {"0", "villages v0"}}},
+                    {"GROUPS", {{"NUMBER", "1"}, {"0", "1 Villages 0 ( 6 )"}}}});
+    for (const char* base : {"t0", "t1", "v0"}) LayerFiles(base);
+    WriteImage();
+    Entry("base.ini");
+    Entry("more.ini");
+    if (HasFatalFailure()) return;
+    kxCMapInfoReader reader(entries, entryCount, &context);
+    ReadLayers(reader);
+    if (HasFatalFailure()) return;
+    // Layer classes are written when the layers open.
+    catalog.Layers()[0].layerClass = 11;
+    catalog.Layers()[1].layerClass = 12;
+    catalog.Layers()[2].layerClass = 11;
+    ASSERT_TRUE(reader.ReadGroups(catalog, nullptr));
+    // A type listing a pair another type lists fails the read; the others
+    // still resolve.
+    EXPECT_EQ(reader.ReadFeatureTypes(), clash[0] == 0);
+    const kxGroupInfo_t* g = catalog.Groups();
+    ASSERT_EQ(g[0].CodePairs().size(), 4u);
+    std::vector<int16_t> symbols;
+    for (const kxGroupCodePair_t& p : g[0].CodePairs()) symbols.push_back(p.symbol);
+    EXPECT_EQ(symbols, (std::vector<int16_t>{0, 0, -1, 1}));  // (11, 9) is no type
+    ASSERT_EQ(g[1].name, "Villages");
+    ASSERT_EQ(g[1].CodePairs().size(), 1u);
+    EXPECT_EQ(g[1].CodePairs()[0].symbol, 0);  // the base map's table, shared
+    EXPECT_EQ(reader.FeatureTypes().Table(1), reader.FeatureTypes().Table(0));
+    ImageMount::Shutdown();
+  }
+}
+
 TEST_F(MapInfoPlaces, ThreeDTablesOfEveryMap) {
   BuildSet();
   if (HasFatalFailure()) return;

@@ -25,9 +25,8 @@ using Keys = std::vector<std::pair<std::string, std::string>>;
 // Records every hand-over; in-image paths are the device paths themselves.
 class Recorder : public kxIPlaceSearchSetup {
  public:
-  bool ParseGroup(kxGroupInfo_t& group, const char* text, uint8_t* marks,
-                  const kxLayerInfo_t* layers, uint16_t layerCount, uint16_t number,
-                  uint16_t firstLayer) override {
+  bool ParseGroup(kxGroupInfo_t& group, const char* text, uint8_t* marks, kxLayerInfo_t* layers,
+                  uint16_t layerCount, uint16_t number, uint16_t firstLayer) override {
     groupTexts.push_back(text);
     return kxIPlaceSearchSetup::ParseGroup(group, text, marks, layers, layerCount, number,
                                            firstLayer);
@@ -185,7 +184,7 @@ TEST_F(PlaceSearchConfigTest, ConfiguredGroupsStopAtTheFirstEmptyOneAndLayersLef
     EXPECT_EQ(Group(s.group).mapIndex, 2);
     EXPECT_EQ(catalog.Layers()[s.layer].group, s.group);
   }
-  EXPECT_EQ(catalog.Layers()[4].group, kxNoIndex);
+  EXPECT_EQ(catalog.Layers()[4].group, 5);  // in the configured group
   EXPECT_EQ(rec.log, (std::vector<std::string>{"fields 5 2 4 5", "external 2 \\Maps\\map.ini"}));
 }
 

@@ -145,7 +145,8 @@ struct Provider : kxIChartProvider {
 TEST(ChartProviders, SelectedByClassThenLayerDefaultAndCached) {
   Provider spot("DEPTH_SPT", true), other("TIDE", true), refusing("ANNOT", false);
   kxPlaceLayerInfo_t descriptor;
-  descriptor.codes = {500, 501};
+  descriptor.SetMembers({0, 1}, {500, 501});  // class codes 0 and 1
+  descriptor.pairs = {{0, 0}, {1, 0}};
   kxCChartProviderRegistry reg;
   reg.providers = {&spot, &other, &refusing};
   reg.layerDescriptor = {0, 0, -1};

@@ -53,7 +53,7 @@ bool InstallStreetPlaces(const std::string& dir) {
   g_parts->source.config.zip.table = 0;
   g_parts->source.config.zip.links = {{0, 0}};
   g_parts->source.simpleAddresses = {{0, 4, 5}};
-  g_parts->group.database = 0;
+  g_parts->group.dbIndex = 0;
   g_parts->group.placeTable = 0;
   g_parts->group.layerId = 3;
   g_parts->layer = {0, 0};

@@ -164,11 +164,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   source.config.marine.table = 2;
   source.config.marine.links = {{0, 2}};
   kxCPlaceLayerGroup groups[2];
-  groups[0].database = 0;
+  groups[0].dbIndex = 0;
   groups[0].placeTable = 0;
   groups[0].layerId = 7;
   groups[0].SetMembers({0, 1, 2}, {10, 20, 30});
-  groups[1].database = 0;
+  groups[1].dbIndex = 0;
   groups[1].placeTable = 1;
   groups[1].layerId = 7;
   kxPlaceLayerRef_t layers[2] = {{0, 0}, {1, 0}};

@@ -97,7 +97,7 @@ ExternalDBase::ExternalDBase(const char* names, kxPlaceLayerRef_t* layers, uint1
     translate(&layers[i].placeTable, layers[i].database);
   }
   for (uint16_t i = 0; descriptors && i < descriptorCount; ++i) {
-    translate(&descriptors[i].placeTable, descriptors[i].database);
+    translate(&descriptors[i].placeTable, descriptors[i].dbIndex);
   }
 
   for (uint32_t i = 0; i < totalTables; ++i) {
@@ -113,7 +113,7 @@ ExternalDBase::ExternalDBase(const char* names, kxPlaceLayerRef_t* layers, uint1
   }
   m_dbLayerIds.assign(m_ranges.size(), -1);
   for (uint16_t i = 0; descriptors && i < descriptorCount; ++i) {
-    int16_t d = descriptors[i].database;
+    int16_t d = descriptors[i].dbIndex;
     if (d >= 0 && d < static_cast<int16_t>(m_ranges.size())) {
       m_dbLayerIds[static_cast<size_t>(d)] = descriptors[i].layerId;
     }

@@ -118,7 +118,7 @@ struct Fixture {
     source.config.marine.table = 2;
     source.config.marine.links = {{0, 1}};
     source.config.extendedAddress.links = {{0, shareAttributeColumn ? uint16_t{1} : uint16_t{2}}};
-    groups[0].database = 0;
+    groups[0].dbIndex = 0;
     groups[0].placeTable = 0;
     groups[0].layerId = 3;
     layers[0] = {0, 0};

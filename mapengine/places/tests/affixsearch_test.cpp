@@ -59,7 +59,7 @@ std::string WriteNames(const std::string& dir, bool upper) {
 
 struct Fixture {
   Fixture(const std::string& names, uint16_t kind, bool upper) {
-    group.database = 0;
+    group.dbIndex = 0;
     group.placeTable = 0;
     group.layerId = 2;
     group.collationKind = kind;

@@ -148,11 +148,11 @@ kxPlaceDbSource_t Source() {
 
 struct Fixture {
   explicit Fixture(const Db& db) : source(Source()) {
-    groups[0].database = 0;
+    groups[0].dbIndex = 0;
     groups[0].placeTable = 0;
     groups[0].layerId = 7;
     groups[0].SetMembers({0, 1, 2}, {10, 20, 30});
-    groups[1].database = 0;
+    groups[1].dbIndex = 0;
     groups[1].placeTable = 1;
     groups[1].layerId = 7;
     layers[0] = {0, 0};
@@ -459,11 +459,11 @@ TEST(ExternalDBase, PlaceTableNumbersBecomeGlobalAcrossDatabases) {
   Db b = WriteDatabase(dir, "west");
   kxPlaceDbSource_t sources[2] = {Source(), Source()};
   kxCPlaceLayerGroup groups[3];
-  groups[0].database = 1;
+  groups[0].dbIndex = 1;
   groups[0].placeTable = 0;
-  groups[1].database = 5;  // out of range: unchanged
+  groups[1].dbIndex = 5;  // out of range: unchanged
   groups[1].placeTable = 1;
-  groups[2].database = 1;
+  groups[2].dbIndex = 1;
   groups[2].placeTable = -1;
   kxPlaceLayerRef_t layers[1] = {{1, 1}};
   std::string names = a.names + ";" + b.names;

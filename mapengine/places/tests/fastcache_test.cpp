@@ -100,10 +100,10 @@ class PlaceFastCache : public ::testing::Test {
     kxCEngineFile::InstallHooks(&hooks);
     ASSERT_TRUE(kxSetFileHooks(&hooks));
     source.recordSetLayer = 0;
-    groups[0].database = 0;
+    groups[0].dbIndex = 0;
     groups[0].placeTable = 0;
     groups[0].layerId = 4;
-    groups[1].database = 0;
+    groups[1].dbIndex = 0;
     groups[1].placeTable = 1;
     groups[1].layerId = 5;
   }

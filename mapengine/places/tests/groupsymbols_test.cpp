@@ -14,29 +14,30 @@ TEST(kxCPlaceLayerGroup, FieldListNamesKnownFields) {
   const uint16_t phone = kxPlaceFieldNames::Add("PHONE");
   const uint16_t hours = kxPlaceFieldNames::Add("OPENING HOURS");
   kxCPlaceLayerGroup g;
-  ASSERT_TRUE(g.ParseFieldList("2 !PHONE! !OPENING HOURS!"));
+  ASSERT_TRUE(kxGroupSetAddedFields(g, "2 !PHONE! !OPENING HOURS!"));
   EXPECT_EQ(g.Fields(), (std::vector<uint16_t>{phone, hours}));
   struct Case {
     const char* value;
   } bad[] = {{"1 PHONE"}, {"2 !PHONE! !FAX!"}, {"2 !PHONE!"}, {"x"}, {"1 !PHONE"}};
   for (const Case& c : bad) {
     SCOPED_TRACE(c.value);
-    ASSERT_TRUE(g.ParseFieldList("1 !PHONE!"));
-    EXPECT_FALSE(g.ParseFieldList(c.value));
+    ASSERT_TRUE(kxGroupSetAddedFields(g, "1 !PHONE!"));
+    EXPECT_FALSE(kxGroupSetAddedFields(g, c.value));
     EXPECT_TRUE(g.Fields().empty());
   }
 }
 
 TEST(kxCPlaceLayerGroup, AffixesMakeTheGroupsOwnNormaliser) {
   kxCPlaceLayerGroup g;
-  ASSERT_TRUE(g.SetAffixes("2 STREET ROAD", nullptr, kxCNameAffixes::kTypes, false, nullptr));
+  ASSERT_TRUE(
+      kxGroupSetAffixes(g, "2 STREET ROAD", nullptr, kxCNameAffixes::kTypes, false, nullptr));
   ASSERT_NE(g.affixes, nullptr);
   kxCNameAffixes* first = g.affixes;
-  ASSERT_TRUE(g.SetAffixes("1 OLD", nullptr, kxCNameAffixes::kPrefixes, false, nullptr));
+  ASSERT_TRUE(kxGroupSetAffixes(g, "1 OLD", nullptr, kxCNameAffixes::kPrefixes, false, nullptr));
   EXPECT_EQ(g.affixes, first);
   EXPECT_EQ(g.affixes->List(kxCNameAffixes::kTypes)->Count(), 2);
   // A list that does not parse drops the normaliser.
-  EXPECT_FALSE(g.SetAffixes("3 A", nullptr, kxCNameAffixes::kSuffixes, false, nullptr));
+  EXPECT_FALSE(kxGroupSetAffixes(g, "3 A", nullptr, kxCNameAffixes::kSuffixes, false, nullptr));
   EXPECT_EQ(g.affixes, nullptr);
 }
 
@@ -45,9 +46,9 @@ TEST(kxCPlaceLayerGroup, CodePairsFindTheirSymbols) {
   kxPlaceLayerEntry_t layers[4] = {{11, 1, -1}, {16, 1, -1}, {16, 1, -1}, {13, 2, -1}};
   kxCPlaceLayerGroup g;
   g.layerId = 40;
-  ASSERT_TRUE(g.ParseGroupsLine("2 FOOD 0 ( 5 6 ) 1 ( 7 )", used, layers, 4, 0, 0, false));
+  ASSERT_TRUE(g.Parse("2 FOOD 0 ( 5 6 ) 1 ( 7 )", used, layers, 4, 0, 0, false));
   kxLayerSymbolTables::Set(40, {{16, 7, 0x700}, {11, 6, 0x600}, {11, 5, 0x500}, {16, 5, 0x99}});
-  g.ResolveSymbols();
+  kxGroupResolveSymbols(g);
   const auto& pairs = g.CodePairs();
   ASSERT_EQ(pairs.size(), 3u);
   EXPECT_EQ(pairs[0].symbol, 0);  // {11, 5} sorts first
@@ -56,7 +57,7 @@ TEST(kxCPlaceLayerGroup, CodePairsFindTheirSymbols) {
   EXPECT_EQ(pairs[2].symbol, 3);
   EXPECT_EQ(pairs[2].symbolData, 0x700u);
   kxLayerSymbolTables::Clear();
-  g.ResolveSymbols();
+  kxGroupResolveSymbols(g);
   EXPECT_EQ(g.CodePairs()[0].symbol, -1);
   EXPECT_EQ(g.CodePairs()[0].symbolData, 0u);
 }

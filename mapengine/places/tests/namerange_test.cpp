@@ -42,7 +42,7 @@ struct Db {
     EXPECT_TRUE(w.Write(dir, "names"));
     source.config.zip.table = 0;
     source.config.zip.links = {{0, 0}};
-    group.database = 0;
+    group.dbIndex = 0;
     group.placeTable = 0;
     group.collationKind = 2;
     layer = {0, 0};

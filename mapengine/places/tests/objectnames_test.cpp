@@ -59,7 +59,7 @@ TEST(MarinePlaceLayer, RowsAreNamedByTheirObjects) {
   const std::string path = WriteLayer(TempDir());
   kxPlaceDbSource_t source;
   kxCPlaceLayerGroup group;
-  group.database = 0;
+  group.dbIndex = 0;
   group.placeTable = 0;
   group.layerId = 6;
   group.marineOrTopographic = true;

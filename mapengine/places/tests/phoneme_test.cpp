@@ -52,7 +52,7 @@ std::string WritePhonemes(const std::string& dir) {
 
 struct Places {
   explicit Places(const std::string& names) {
-    group.database = 0;
+    group.dbIndex = 0;
     group.layerId = 7;
     edb = std::make_unique<ExternalDBase>(names.c_str(), nullptr, 0, &group, 1, &source, nullptr);
   }

@@ -69,10 +69,10 @@ TEST(kxCPlaceLayerGroup, GroupsLineTakesMembersAndCodePairs) {
   uint8_t used[4] = {};
   kxCPlaceLayerGroup g;
   g.layerId = 3;
-  ASSERT_TRUE(g.ParseGroupsLine("2 12_Shops 0 (4 5) 1(6)", used, layers, 4, 9, 100, false));
+  ASSERT_TRUE(g.Parse("2 12_Shops 0 (4 5) 1(6)", used, layers, 4, 9, 100, false));
   EXPECT_EQ(g.name, "Shops");
   EXPECT_EQ(g.layerKey, 5);
-  EXPECT_EQ(g.Members(), (std::vector<int16_t>{100, 101}));
+  EXPECT_EQ(g.Members(), (std::vector<uint16_t>{100, 101}));
   EXPECT_EQ(g.KindClasses(), (std::vector<int16_t>{1, 2}));
   ASSERT_EQ(g.CodePairs().size(), 3u);
   EXPECT_EQ(g.CodePairs()[2].member, 1);
@@ -87,7 +87,7 @@ TEST(kxCPlaceLayerGroup, GroupsLineTakesMembersAndCodePairs) {
   kxCPlaceLayerGroup kept;
   kept.layerId = 3;
   uint8_t none[4] = {};
-  ASSERT_TRUE(kept.ParseGroupsLine("1 Shops_12 3 ( 1 )", none, layers, 4, 1, 0, false));
+  ASSERT_TRUE(kept.Parse("1 Shops_12 3 ( 1 )", none, layers, 4, 1, 0, false));
   EXPECT_EQ(kept.name, "Shops_12");
 }
 
@@ -110,7 +110,7 @@ TEST(kxCPlaceLayerGroup, MalformedGroupsLinesLeaveTheGroupCleared) {
     std::copy(g_layers, g_layers + 4, layers);
     uint8_t used[4] = {0, 0, 0, 1};
     kxCPlaceLayerGroup g;
-    EXPECT_FALSE(g.ParseGroupsLine(c.line, used, layers, 4, 0, 0, false));
+    EXPECT_FALSE(g.Parse(c.line, used, layers, 4, 0, 0, false));
     EXPECT_TRUE(g.Members().empty());
     EXPECT_TRUE(g.CodePairs().empty());
   }
@@ -124,17 +124,17 @@ TEST(kxCPlaceLayerGroup, CodePairCountDoesNotWrap) {
   kxPlaceLayerEntry_t layers[4];
   std::copy(g_layers, g_layers + 4, layers);
   kxCPlaceLayerGroup g;
-  ASSERT_TRUE(g.ParseGroupsLine((line + " )").c_str(), nullptr, layers, 4, 0, 0, true));
+  ASSERT_TRUE(g.Parse((line + " )").c_str(), nullptr, layers, 4, 0, 0, true));
   EXPECT_EQ(g.CodePairs().size(), 256u);
-  EXPECT_FALSE(g.ParseGroupsLine((line + " 7 )").c_str(), nullptr, layers, 4, 0, 0, true));
+  EXPECT_FALSE(g.Parse((line + " 7 )").c_str(), nullptr, layers, 4, 0, 0, true));
 }
 
 TEST(kxCPlaceLayerGroup, CategoryDistributionMapsCodesToMembers) {
   kxPlaceLayerEntry_t layers[4];
   std::copy(g_layers, g_layers + 4, layers);
   kxCPlaceLayerGroup g;
-  ASSERT_TRUE(g.ParseGroupsLine("2 G 0 (1) 1 (2)", nullptr, layers, 4, 0, 0, true));
-  ASSERT_TRUE(g.ParseCategoryDistribution("3 0 (1 3) 1 (2)"));
+  ASSERT_TRUE(g.Parse("2 G 0 (1) 1 (2)", nullptr, layers, 4, 0, 0, true));
+  ASSERT_TRUE(g.SetCategories("3 0 (1 3) 1 (2)"));
   EXPECT_EQ(g.GetKindClass(1), 1);
   EXPECT_EQ(g.GetKindClass(2), 2);
   EXPECT_EQ(g.GetMemberLayer(3), 0);
@@ -155,8 +155,8 @@ TEST(kxCPlaceLayerGroup, CategoryDistributionMapsCodesToMembers) {
   for (const auto& c : bad) {
     SCOPED_TRACE(c.legend);
     kxCPlaceLayerGroup h;
-    ASSERT_TRUE(h.ParseGroupsLine("2 G 0 (1) 1 (2)", nullptr, layers, 4, 0, 0, true));
-    EXPECT_FALSE(h.ParseCategoryDistribution(c.value));
+    ASSERT_TRUE(h.Parse("2 G 0 (1) 1 (2)", nullptr, layers, 4, 0, 0, true));
+    EXPECT_FALSE(h.SetCategories(c.value));
     // Whatever was left in the map, lookups stay inside the members.
     for (int code = 0; code < 5; ++code) {
       int16_t k = h.GetKindClass(static_cast<uint8_t>(code));
@@ -164,7 +164,7 @@ TEST(kxCPlaceLayerGroup, CategoryDistributionMapsCodesToMembers) {
     }
   }
   kxCPlaceLayerGroup empty;
-  EXPECT_TRUE(empty.ParseCategoryDistribution(""));
+  EXPECT_TRUE(empty.SetCategories(""));
   EXPECT_TRUE(empty.HasCategoryMap());
   empty.SizeCategoryMap(4);
   EXPECT_EQ(empty.CategoryMap().size(), 4u);

@@ -100,7 +100,7 @@ struct StreetDb {
     source.config.zip.links = {{0, 0}};
     // Text columns: the zip link's four texts, then the two numbers.
     source.simpleAddresses = {{0, 4, 5}};
-    group.database = 0;
+    group.dbIndex = 0;
     group.placeTable = 0;
     group.layerId = 3;
     layer = {0, 0};

@@ -66,7 +66,7 @@ std::string WriteSet(const std::string& dir) {
 struct Fixture {
   explicit Fixture(const std::string& names) {
     source.recordSetLayer = 0;
-    group.database = 0;
+    group.dbIndex = 0;
     group.placeTable = 0;
     group.layerId = 4;
     group.collationKind = 2;

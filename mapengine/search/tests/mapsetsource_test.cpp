@@ -145,7 +145,7 @@ class MapSetSearch : public ::testing::Test {
     const std::string dir = TempDir();
     ASSERT_TRUE(w.Write(dir, "streets"));
     layerRef = {0, 0};
-    group.database = 0;
+    group.dbIndex = 0;
     group.placeTable = 0;
     group.layerId = kLayerId;
     group.collationKind = kxCCollation::kNoCase;

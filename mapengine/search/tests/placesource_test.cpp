@@ -70,7 +70,7 @@ struct StreetDb {
     source.config.zip.table = 0;
     source.config.zip.links = {{0, 0}};
     source.simpleAddresses = {{0, 4, 5}};
-    group.database = 0;
+    group.dbIndex = 0;
     group.placeTable = 0;
     group.layerId = 3;
     group.collationKind = kxCCollation::kNoCase;
@@ -218,7 +218,7 @@ struct PoiSet {
     const std::string dir = TempDir();
     EXPECT_TRUE(w.Write(dir, "poi"));
     source.recordSetLayer = 0;
-    group.database = 0;
+    group.dbIndex = 0;
     group.placeTable = 0;
     group.layerId = 4;
     group.collationKind = kxCCollation::kNoCase;

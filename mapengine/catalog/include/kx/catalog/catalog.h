@@ -148,37 +148,123 @@ struct kxMapInfo_t {
   void* customIcons = nullptr;
 };
 
-// A place search group (alias kxPlaceLayerInfo_t): its member layers with
-// their database references and how its names are searched.
+// A code pair of a group: a value that member layer `member` holds, and
+// the semantic type (symbol) it resolves to.
+struct kxGroupCodePair_t {
+  int16_t member = 0;
+  uint16_t value = 0;
+  int16_t symbol = -1;
+  uint32_t symbolData = 0;
+};
+
+// A layer of a map's layer list as a group definition reads it: its kind
+// (layer class), the key every member of one group shares, and the group
+// that took it (written by the parse).
+struct kxGroupLayerEntry_t {
+  int16_t kind = 0;
+  int16_t key = -1;
+  int16_t group = -1;
+};
+
+// A place search group (alias kxPlaceLayerInfo_t, and kxCPlaceLayerGroup on
+// the place databases' side): one record for the catalogue, the
+// configuration readers and the place databases. Its member layers with
+// their kind classes and database references, the values each member holds
+// (code pairs), the category map, added fields, name affixes and where its
+// rows live. Map configuration is outside input: every count and code is
+// range-checked before it indexes.
 struct kxGroupInfo_t {
+  // At most this many code pairs in one group (the count is kept in full).
+  static constexpr size_t kMaxCodePairs = 256;
+
   kxGroupInfo_t() = default;
   ~kxGroupInfo_t();
   kxGroupInfo_t(const kxGroupInfo_t&) = delete;
   kxGroupInfo_t& operator=(const kxGroupInfo_t&) = delete;
 
   // "N name layer ( v v ) ..." with layer numbers of the map (0 to
-  // layerCount - 1); takes each named layer that is not marked yet, marks
-  // it and lists it as firstLayer + number with its database reference.
-  // False (the group cleared) for a malformed text or a layer outside.
-  bool Parse(const char* text, uint8_t* marks, const kxLayerInfo_t* layers, uint16_t layerCount,
+  // layerCount - 1): each member's layer must be free (marks, one byte per
+  // layer of the map, is set for the layers it takes) and share the first
+  // member's key; each value becomes a code pair. Members are listed as
+  // firstLayer + number with their kind classes; the layer entries record
+  // the group number. With a layer identifier and no keepPrefix, a name
+  // "digits_word" keeps only the word. False leaves the group cleared.
+  bool Parse(const char* text, uint8_t* marks, kxGroupLayerEntry_t* layers, uint16_t layerCount,
              uint16_t groupNumber, uint16_t firstLayer, bool keepPrefix);
+  // The same over the catalogue's layer table (global numbers): a layer's
+  // kind is its layer class; the records hold no key to compare.
+  bool Parse(const char* text, uint8_t* marks, kxLayerInfo_t* layers, uint16_t layerCount,
+             uint16_t groupNumber, uint16_t firstLayer, bool keepPrefix);
+  // "M k ( c c ) k ( c ) ...": every code 1..M assigned to one member, the
+  // members in order up to the last one. An empty text: a map of no codes.
+  bool SetCategories(const char* text);
   void SetName(const char* text);
+  // Empties the members, code pairs, category map, fields and affixes.
   void ClearLayers();
+  void Clear() { ClearLayers(); }
 
-  std::string name;
-  std::vector<uint16_t> fields;
-  kxCNameAffixes* affixes = nullptr;  // prefixes, suffixes, types; not owned here
-  uint16_t sortOrder = 0;
-  uint16_t dbRef = kxNoIndex;
-  int16_t dbIndex = -1;
+  // The kind class and the member layer of a code: through the category map
+  // when there is one, else through code pair `code`'s member; element 0
+  // for an unassigned code or one beyond the pairs, -1 without members.
+  int16_t GetKindClass(uint8_t code) const { return Element(kindClasses, code); }
+  int16_t GetMemberLayer(uint8_t code) const;
+  // An object's kind class from its class code: GetKindClass when the group
+  // maps the code (a category map, or a code pair for it), else the code.
+  int32_t KindClassOfCode(uint8_t code) const {
+    return (hasCategoryMap || code < pairs.size()) && !kindClasses.empty() ? GetKindClass(code)
+                                                                           : code;
+  }
+  bool HasCategoryMap() const { return hasCategoryMap; }
+  // A map that exists with no codes yet gets n unassigned codes.
+  void SizeCategoryMap(uint16_t n);
+  // Each code pair's semantic type: find(kind class of its member, value)
+  // answers the entry of the map's shared semantic type table that lists
+  // the pair, or -1 (the pair then has none).
+  template <typename Find>
+  void ResolveSemTypes(Find find) {
+    for (kxGroupCodePair_t& p : pairs) {
+      const size_t m = static_cast<size_t>(p.member);
+      const int32_t entry =
+          m < kindClasses.size() ? find(static_cast<uint8_t>(kindClasses[m]), p.value) : -1;
+      p.symbol = entry >= 0 && entry <= 0x7FFF ? static_cast<int16_t>(entry) : int16_t{-1};
+      p.symbolData = 0;
+    }
+  }
+  // Members (global layer numbers) and their kind classes, as set by hand.
+  void SetMembers(std::vector<uint16_t> members, std::vector<int16_t> kinds);
+
+  const std::vector<uint16_t>& Members() const { return layers; }
+  const std::vector<int16_t>& KindClasses() const { return kindClasses; }
+  const std::vector<kxGroupCodePair_t>& CodePairs() const { return pairs; }
+  const std::vector<int16_t>& CategoryMap() const { return categoryMap; }
+  const std::vector<uint16_t>& Fields() const { return fields; }
+
+  std::string name = "not_defined";
+  std::vector<uint16_t> fields;                // added field name indexes
+  kxCNameAffixes* affixes = nullptr;           // prefixes, suffixes, types; not owned here
+  std::shared_ptr<kxCNameAffixes> ownAffixes;  // when the group made its own
+  uint16_t sortOrder = 0;                      // as configured ("CASE" kept as 0)
+  uint16_t collationKind = 2;                  // the place tables' collation
+  int16_t layerKey = -1;                       // the key every member shares
+  int16_t layerId = 0;                         // layer identifier shared with the place tables
+  int16_t placeTable = -1;                     // global place table number once translated
+  uint16_t dbRef = kxNoIndex;                  // database reference of the members
+  int16_t dbIndex = -1;                        // the map's place database, -1 none
   uint16_t mapIndex = kxNoIndex;
   uint16_t number = kxNoIndex;
-  std::vector<uint16_t> layers;    // global layer numbers
-  std::vector<int16_t> layerRefs;  // database reference of each
-  std::vector<uint16_t> codes;     // the values listed for each code pair
-  std::vector<uint16_t> codeMembers;
+  std::vector<uint16_t> layers;      // member layers, global numbers
+  std::vector<int16_t> layerRefs;    // database reference of each
+  std::vector<int16_t> kindClasses;  // kind class of each
+  std::vector<kxGroupCodePair_t> pairs;
+  bool hasCategoryMap = false;
+  std::vector<int16_t> categoryMap;  // code c at c - 1; -1 unassigned
   bool present = false;
+  bool hasAddressRanges = false;
+  bool marineOrTopographic = false;  // names come from the layer directory
   uint8_t addressInfo = 0, properlySorted = 0, newFieldLogic = 0, noNames = 0;
+
+ private:
+  int16_t Element(const std::vector<int16_t>& v, uint8_t code) const;
 };
 typedef kxGroupInfo_t kxPlaceLayerInfo_t;
 

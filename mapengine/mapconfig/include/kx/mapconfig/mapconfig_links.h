@@ -14,6 +14,7 @@
 #include "kx/mapconfig/marine_decoders.h"
 #include "kx/mapconfig/placesearch_config.h"
 #include "kx/names/affixes.h"
+#include "kx/layers/nametree.h"
 #include "kx/names/collation.h"
 
 class kxCMarineClassTarget : public kxISymbolClassTarget {
@@ -71,9 +72,14 @@ class kxCGroupAffixes {
 class kxCMapConfigPlaceSetup : public kxIPlaceSearchSetup {
  public:
   // Affixes go to `owner` when given, else the set-up keeps them.
+  // Feature types go to `types` (one slot per map) when given.
   explicit kxCMapConfigPlaceSetup(const kxCMapConfig& config, kxCGroupAffixes* owner = nullptr,
-                                  kxIPlaceEngineSetup* engine = nullptr)
-      : m_config(config), m_owner(owner ? owner : &m_own), m_engine(engine ? engine : &m_accept) {}
+                                  kxIPlaceEngineSetup* engine = nullptr,
+                                  kxCFeatureTypes* types = nullptr)
+      : m_config(config),
+        m_owner(owner ? owner : &m_own),
+        m_engine(engine ? engine : &m_accept),
+        m_types(types) {}
   std::string ResolvePath(const char* value) override {
     return m_config.ResolvePath(m_config.ConfigName().c_str(), value);
   }
@@ -94,7 +100,7 @@ class kxCMapConfigPlaceSetup : public kxIPlaceSearchSetup {
     return m_engine->SetAddedFields(group, text);
   }
   bool SetCategories(kxGroupInfo_t& group, const char* text) override {
-    return m_engine->SetCategories(group, text);
+    return group.SetCategories(text) && m_engine->SetCategories(group, text);
   }
   bool RegisterExternalDbs(uint16_t mapIndex, ConfigFile* file) override {
     return m_engine->RegisterExternalDbs(mapIndex, file);
@@ -102,12 +108,10 @@ class kxCMapConfigPlaceSetup : public kxIPlaceSearchSetup {
   bool BindImage(ConfigFile* file, uint16_t mapIndex) override {
     return m_engine->BindImage(file, mapIndex);
   }
-  bool PrepareFeatureTypes(uint16_t mapIndex, int32_t count) override {
-    return m_engine->PrepareFeatureTypes(mapIndex, count);
-  }
-  bool ParseFeatureType(uint16_t mapIndex, int32_t n, const char* text) override {
-    return m_engine->ParseFeatureType(mapIndex, n, text);
-  }
+  // The map's table of `count` types, then each type parsed into it: a type
+  // whose pairs another type lists fails (it stays as parsed).
+  bool PrepareFeatureTypes(uint16_t mapIndex, int32_t count) override;
+  bool ParseFeatureType(uint16_t mapIndex, int32_t n, const char* text) override;
   bool SetupPhonemes(const char* path, uint16_t mapIndex, const char* relation,
                      int32_t language) override {
     return m_engine->SetupPhonemes(path, mapIndex, relation, language);
@@ -119,4 +123,5 @@ class kxCMapConfigPlaceSetup : public kxIPlaceSearchSetup {
   kxCGroupAffixes* m_owner;
   kxIPlaceEngineSetup m_accept;
   kxIPlaceEngineSetup* m_engine;
+  kxCFeatureTypes* m_types;
 };

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "kx/layers/nametree.h"
 #include "kx/mapconfig/buildings3d.h"
 #include "kx/mapconfig/mapconfig.h"
 #include "kx/mapconfig/placesearch_config.h"
@@ -88,8 +89,12 @@ class kxCMapInfoReader {
   // table.
   bool ReadGroups(kxCMapCatalog& catalog, uint16_t* total);
   // The maps' feature (semantic) types: only the first map's when it shares
-  // them with the added maps.
+  // them with the added maps, who then take the first map's table. Then
+  // every group read by ReadGroups resolves its code pairs' semantic types
+  // against its map's table.
   bool ReadFeatureTypes();
+  // One table slot per map; a slot without a table has no types.
+  const kxCFeatureTypes& FeatureTypes() const { return m_featureTypes; }
   // After ReadGroups.
   bool ReadFieldInterpreters(kxCFieldConverterTable* table);
   // Each map's package pairs (one per global layer); stops at the first
@@ -118,6 +123,8 @@ class kxCMapInfoReader {
     std::unique_ptr<kxCPlaceSearchConfig> config;
   };
   std::vector<PlaceReaders> m_places;
+  kxCFeatureTypes m_featureTypes;
+  kxCMapCatalog* m_catalog = nullptr;  // the catalogue whose groups were read
   std::vector<std::unique_ptr<kxCMapConfig>> m_maps;
   std::string m_name;
   kxMapSetContext_t* m_context;

@@ -19,14 +19,18 @@ class ConfigFile;
 class kxIPlaceSearchSetup {
  public:
   virtual ~kxIPlaceSearchSetup() = default;
-  // A group definition; marks the layers (numbers within the map) it takes.
+  // A group definition; marks the layers (numbers within the map) it takes
+  // and writes the group number into their records.
   virtual bool ParseGroup(kxGroupInfo_t& group, const char* text, uint8_t* marks,
-                          const kxLayerInfo_t* layers, uint16_t layerCount, uint16_t groupNumber,
+                          kxLayerInfo_t* layers, uint16_t layerCount, uint16_t groupNumber,
                           uint16_t firstLayer) {
     return group.Parse(text, marks, layers, layerCount, groupNumber, firstLayer, false);
   }
   virtual bool SetAddedFields(kxGroupInfo_t& group, const char* text) = 0;
-  virtual bool SetCategories(kxGroupInfo_t& group, const char* text) = 0;
+  // The category distribution, parsed into the group.
+  virtual bool SetCategories(kxGroupInfo_t& group, const char* text) {
+    return group.SetCategories(text);
+  }
   // kind 0 prefixes, 1 suffixes, 2 types; a text is null when its file did
   // not open or its key is absent. fromFile: the words came from a file;
   // cacheKey names the words' file and the abbreviations' file or value.
@@ -84,7 +88,8 @@ class kxCPlaceSearchConfig {
  private:
   bool Value(ConfigFile* file, const char* section, const char* key, std::string& out,
              const char* def = "");
-  uint16_t SortOrder(const std::string& value);
+  // The sort order as stored ("CASE" as 0); `looked` receives it as found.
+  uint16_t SortOrder(const std::string& value, uint16_t* looked = nullptr);
 
   kxMapConfigPlace_t m_map;
   kxIPlaceSearchSetup& m_setup;

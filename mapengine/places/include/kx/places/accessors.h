@@ -14,7 +14,8 @@
 #include "kx/places/placetable.h"
 
 class ExternalDBase;
-class kxCPlaceLayerGroup;
+struct kxGroupInfo_t;
+using kxCPlaceLayerGroup = kxGroupInfo_t;
 class MainLayRecord;
 class PlaceRecordSet;
 class kxCPlaceLayerList;

@@ -14,7 +14,8 @@
 
 #include "kx/geometry/geometry.h"
 
-class kxCPlaceLayerGroup;
+struct kxGroupInfo_t;
+using kxCPlaceLayerGroup = kxGroupInfo_t;
 class kxCStringPool;
 class kxCMapSet;
 struct kxMapInfo_t;

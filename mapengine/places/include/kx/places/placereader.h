@@ -17,7 +17,8 @@
 
 class ExternalDBase;
 class kxCPlaceLayerAccessor;
-class kxCPlaceLayerGroup;
+struct kxGroupInfo_t;
+using kxCPlaceLayerGroup = kxGroupInfo_t;
 class kxCPlaceLayerList;
 class kxCStreetView;
 class kxCCityView;

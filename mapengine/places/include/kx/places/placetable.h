@@ -18,7 +18,8 @@
 
 class ExternalDBase;
 class AddFieldsDiversity;
-class kxCPlaceLayerGroup;
+struct kxGroupInfo_t;
+using kxCPlaceLayerGroup = kxGroupInfo_t;
 class PlaceRecordSet;
 
 // A name reference with this top byte names a row of the same table.

@@ -17,7 +17,8 @@
 
 class ExternalDBase;
 class MainLayRecord;
-class kxCPlaceLayerGroup;
+struct kxGroupInfo_t;
+using kxCPlaceLayerGroup = kxGroupInfo_t;
 struct kxOccurrence_t;
 
 struct PlaceFieldLabel {

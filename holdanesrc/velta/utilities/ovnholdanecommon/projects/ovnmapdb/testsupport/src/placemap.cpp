@@ -192,7 +192,7 @@ bool PlaceMap::load() {
   m_files->dir = TempDir();
   if (!w.Write(m_files->dir, "streets")) return false;
   for (int16_t t = 0; t < 2; ++t) {
-    m_files->group[t].database = 0;
+    m_files->group[t].dbIndex = 0;
     m_files->group[t].placeTable = t;
     m_files->group[t].layerId = kLayerId;
     m_files->group[t].collationKind = kxCCollation::kNoCase;
