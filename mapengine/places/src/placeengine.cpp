@@ -14,7 +14,7 @@
 #include "kx/places/externaldb.h"
 #include "kx/places/placehandle.h"
 #include "kx/places/placelayer.h"
-#include "kx/routing/places.h"
+#include "kx/places/addresslayers.h"
 
 // What the opened databases borrow for their whole life: the layer and
 // group descriptions, the per-database sources and the handles' set-up.
@@ -187,15 +187,16 @@ kxIRegistryDatabase* kxCPlaceEngine::CreateExternalDatabases(const kxExternalDbP
     if (group.dbIndex < 0 || group.dbIndex >= plan.count || placeTable < 0) continue;
     kxCPlaceLayerGroup d;
     d.name = group.name;
-    d.database = group.dbIndex;
+    d.dbIndex = group.dbIndex;
     d.placeTable = placeTable;
+    d.sortOrder = group.sortOrder;
     d.collationKind = group.sortOrder;
     d.affixes = group.affixes;
+    d.ownAffixes = group.ownAffixes;
     d.addressInfo = group.addressInfo;
     d.properlySorted = group.properlySorted;
     d.noNames = group.noNames;
-    std::vector<int16_t> members;
-    for (uint16_t l : group.layers) members.push_back(static_cast<int16_t>(l));
+    std::vector<uint16_t> members(group.layers);
     if (!group.layers.empty() && table) {
       if (kxCLayerCursor* first = table->GetLayer(group.layers.front()))
         if (first->info) d.layerId = first->info->layerId;

@@ -181,6 +181,8 @@ struct kxGroupInfo_t {
   ~kxGroupInfo_t();
   kxGroupInfo_t(const kxGroupInfo_t&) = delete;
   kxGroupInfo_t& operator=(const kxGroupInfo_t&) = delete;
+  kxGroupInfo_t(kxGroupInfo_t&&) = default;
+  kxGroupInfo_t& operator=(kxGroupInfo_t&&) = default;
 
   // "N name layer ( v v ) ..." with layer numbers of the map (0 to
   // layerCount - 1): each member's layer must be free (marks, one byte per

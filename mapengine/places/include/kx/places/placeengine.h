@@ -20,8 +20,8 @@
 class ExternalDBase;
 class kxCPlaceHandlePart;
 class kxCPlaceLayers;
-class kxCPlaceLayerGroup;
 struct kxGroupInfo_t;
+using kxCPlaceLayerGroup = kxGroupInfo_t;
 
 class kxCPlaceEngine final : public kxIPlaceEngine {
  public:
