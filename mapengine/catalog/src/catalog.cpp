@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "kx/catalog/grouptext.h"
+
 namespace {
 kxCMapCatalog* g_current = nullptr;
 
@@ -100,38 +102,6 @@ void kxGroupInfo_t::SetMembers(std::vector<uint16_t> members, std::vector<int16_
 
 namespace {
 
-// Group texts: tokens split at blanks and commas; "(" and ")" are tokens of
-// their own.
-class GroupTokens {
- public:
-  explicit GroupTokens(const char* text) : m_p(text ? text : "") {}
-  bool Next(std::string* out) {
-    while (*m_p == ' ' || *m_p == '\t' || *m_p == ',' || *m_p == '\r' || *m_p == '\n') ++m_p;
-    if (!*m_p) return false;
-    if (*m_p == '(' || *m_p == ')') {
-      out->assign(m_p, 1);
-      ++m_p;
-      return true;
-    }
-    const char* s = m_p;
-    while (*m_p && !std::strchr(" \t,\r\n()", *m_p)) ++m_p;
-    out->assign(s, m_p);
-    return true;
-  }
-
- private:
-  const char* m_p;
-};
-
-bool ToInt(const std::string& t, int64_t* out) {
-  if (t.empty()) return false;
-  char* end = nullptr;
-  int64_t v = std::strtoll(t.c_str(), &end, 10);
-  if (*end) return false;
-  *out = v;
-  return true;
-}
-
 // "12_Shops" is "Shops" once the prefix is stripped; "Shops_12" stays.
 std::string StripNumberPrefix(const std::string& name) {
   const size_t us = name.find('_');
@@ -147,10 +117,10 @@ template <typename Kind, typename Key, typename Take>
 bool ParseGroupText(kxGroupInfo_t& g, const char* text, uint8_t* marks, uint16_t layerCount,
                     uint16_t firstLayer, bool keepPrefix, Kind kindOf, Key keyOf, Take take) {
   g.ClearLayers();
-  GroupTokens tk(text);
+  kxCGroupTokens tk(text);
   std::string t;
   int64_t n = 0;
-  if (!tk.Next(&t) || !ToInt(t, &n) || n < 0) return false;
+  if (!tk.Next(&t) || !kxGroupTokenInt(t, &n) || n < 0) return false;
   std::string nm;
   tk.Next(&nm);
   g.SetName(nm.c_str());
@@ -166,7 +136,7 @@ bool ParseGroupText(kxGroupInfo_t& g, const char* text, uint8_t* marks, uint16_t
   };
   for (int64_t i = 0; i < n; ++i) {
     int64_t e = 0;
-    if (!tk.Next(&t) || !ToInt(t, &e) || e < 0 || e >= layerCount || (marks && marks[e]))
+    if (!tk.Next(&t) || !kxGroupTokenInt(t, &e) || e < 0 || e >= layerCount || (marks && marks[e]))
       return fail();
     const uint16_t layer = static_cast<uint16_t>(e);
     if (marks) marks[layer] = 1;
@@ -183,7 +153,8 @@ bool ParseGroupText(kxGroupInfo_t& g, const char* text, uint8_t* marks, uint16_t
       if (!tk.Next(&t)) return fail();
       if (t == ")") break;
       int64_t v = 0;
-      if (!ToInt(t, &v) || v < 0 || v > 0xFFFF || g.pairs.size() >= kxGroupInfo_t::kMaxCodePairs)
+      if (!kxGroupTokenInt(t, &v) || v < 0 || v > 0xFFFF ||
+          g.pairs.size() >= kxGroupInfo_t::kMaxCodePairs)
         return fail();
       g.pairs.push_back({static_cast<int16_t>(i), static_cast<uint16_t>(v), -1, 0});
     }
@@ -229,22 +200,22 @@ bool kxGroupInfo_t::Parse(const char* text, uint8_t* marks, kxLayerInfo_t* table
 bool kxGroupInfo_t::SetCategories(const char* text) {
   hasCategoryMap = true;
   categoryMap.clear();
-  GroupTokens tk(text);
+  kxCGroupTokens tk(text);
   std::string t;
   if (!tk.Next(&t)) return true;  // empty: a map of count 0
   int64_t m = 0;
-  if (!ToInt(t, &m) || m < 0 || m > 0xFFFF) return false;
+  if (!kxGroupTokenInt(t, &m) || m < 0 || m > 0xFFFF) return false;
   categoryMap.assign(static_cast<size_t>(m), -1);
   int64_t lastMember = -1;
   while (tk.Next(&t)) {
     int64_t k = 0;
-    if (!ToInt(t, &k) || k < 0 || k >= static_cast<int64_t>(layers.size())) return false;
+    if (!kxGroupTokenInt(t, &k) || k < 0 || k >= static_cast<int64_t>(layers.size())) return false;
     if (!tk.Next(&t) || t != "(") return false;
     lastMember = k;
     while (tk.Next(&t) && t != ")") {
       int64_t c = 0;
       // Codes outside 1..M (and -1) are refused, never used as an index.
-      if (!ToInt(t, &c) || c < 1 || c > m) return false;
+      if (!kxGroupTokenInt(t, &c) || c < 1 || c > m) return false;
       if (categoryMap[static_cast<size_t>(c - 1)] != -1) return false;
       categoryMap[static_cast<size_t>(c - 1)] = static_cast<int16_t>(k);
     }

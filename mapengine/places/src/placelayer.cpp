@@ -12,40 +12,10 @@
 #include <mutex>
 #include <string>
 
+#include "kx/catalog/grouptext.h"
 #include "kx/names/affixes.h"
 
 namespace {
-
-// Tokens split at blanks and commas; "(" and ")" are tokens of their own.
-class Tokens {
- public:
-  explicit Tokens(const char* text) : m_p(text ? text : "") {}
-  bool Next(std::string* out) {
-    while (*m_p == ' ' || *m_p == '\t' || *m_p == ',' || *m_p == '\r' || *m_p == '\n') ++m_p;
-    if (!*m_p) return false;
-    if (*m_p == '(' || *m_p == ')') {
-      out->assign(m_p, 1);
-      ++m_p;
-      return true;
-    }
-    const char* s = m_p;
-    while (*m_p && !std::strchr(" \t,\r\n()", *m_p)) ++m_p;
-    out->assign(s, m_p);
-    return true;
-  }
-
- private:
-  const char* m_p;
-};
-
-bool ToInt(const std::string& t, int64_t* out) {
-  if (t.empty()) return false;
-  char* end = nullptr;
-  int64_t v = std::strtoll(t.c_str(), &end, 10);
-  if (*end) return false;
-  *out = v;
-  return true;
-}
 
 std::mutex g_registryLock;
 std::vector<std::string>& FieldNames() {
@@ -114,10 +84,10 @@ void kxLayerSymbolTables::Clear() {
 
 bool kxGroupSetAddedFields(kxGroupInfo_t& group, const char* value) {
   group.fields.clear();
-  Tokens tk(value);
+  kxCGroupTokens tk(value);
   std::string t;
   int64_t n = 0;
-  if (!tk.Next(&t) || !ToInt(t, &n) || n < 0 || n > 0xFFFF) return false;
+  if (!tk.Next(&t) || !kxGroupTokenInt(t, &n) || n < 0 || n > 0xFFFF) return false;
   std::vector<uint16_t> fields;
   for (int64_t i = 0; i < n; ++i) {
     // "!name!": the name may hold blanks, so it is cut from the marks.
