@@ -405,6 +405,21 @@ int32_t EngineNameIndex::MapArea(int32_t area, kxCDbWordSearch** search, int32_t
 }
 
 // The group searches of one database: its search list's categories.
+// A hit of a search over several databases, and the order the merged list
+// takes: nearest first (ties keep database order), cut to the maximum.
+struct DatabaseHit {
+  int32_t metres, database, row;
+};
+
+void OrderHits(std::vector<DatabaseHit>* hits, bool byDistance, int32_t maximum) {
+  if (byDistance)
+    std::stable_sort(hits->begin(), hits->end(), [](const DatabaseHit& a, const DatabaseHit& b) {
+      return a.metres < b.metres;
+    });
+  if (maximum > 0 && hits->size() > static_cast<size_t>(maximum))
+    hits->resize(static_cast<size_t>(maximum));
+}
+
 class EngineGroups : public kxCDbSearch {
  public:
   explicit EngineGroups(Database* db) : m_search(db->search) {}
@@ -560,9 +575,7 @@ class EngineImageGroups : public kxCDbSearch {
   }
 
  private:
-  struct Hit {
-    int32_t metres, database, row;
-  };
+  using Hit = DatabaseHit;
   EngineGroups* Of(int32_t databaseIndex) {
     return databaseIndex >= 0 && databaseIndex < static_cast<int32_t>(m_groups.size()) &&
                    m_selected[static_cast<size_t>(databaseIndex)]
@@ -580,11 +593,7 @@ class EngineImageGroups : public kxCDbSearch {
       for (int32_t cursor = 3; m_groups[i]->Next(cursor, &r, nullptr) == 0; cursor = 1)
         m_hits.push_back({r.m_nDistance, static_cast<int32_t>(i), r.m_nId});
     }
-    if (byDistance)
-      std::stable_sort(m_hits.begin(), m_hits.end(),
-                       [](const Hit& a, const Hit& b) { return a.metres < b.metres; });
-    if (maximum > 0 && m_hits.size() > static_cast<size_t>(maximum))
-      m_hits.resize(static_cast<size_t>(maximum));
+    OrderHits(&m_hits, byDistance, maximum);
     return 0;
   }
   std::vector<std::unique_ptr<EngineGroups>> m_groups;
@@ -901,11 +910,7 @@ class EngineMultiPoiSearch : public kxCDbMultiGroupSearch {
       for (int32_t cursor = 3; s->GetResult(cursor, &r) == 0; cursor = 1)
         m_hits.push_back({r.m_nDistance, static_cast<int32_t>(i), r.m_nId});
     }
-    if (byDistance)
-      std::stable_sort(m_hits.begin(), m_hits.end(),
-                       [](const Hit& a, const Hit& b) { return a.metres < b.metres; });
-    if (maximum > 0 && m_hits.size() > static_cast<size_t>(maximum))
-      m_hits.resize(static_cast<size_t>(maximum));
+    OrderHits(&m_hits, byDistance, maximum);
     return 0;
   }
   bool Ready() const { return First() != nullptr; }
@@ -928,9 +933,7 @@ class EngineMultiPoiSearch : public kxCDbMultiGroupSearch {
   }
 
  private:
-  struct Hit {
-    int32_t metres, database, row;
-  };
+  using Hit = DatabaseHit;
   EnginePoiSearch* First() const {
     for (const auto& s : m_searches)
       if (s->IsReady()) return s.get();

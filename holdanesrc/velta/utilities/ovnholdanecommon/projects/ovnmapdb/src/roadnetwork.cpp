@@ -374,13 +374,22 @@ int32_t kxDbCompareSegIDAcrossLevels(const kxCDbSession* db, const kxSegID_t* fi
   return result;
 }
 
+namespace {
+// The network and level links a link query reads, and its arguments checked.
+bool LinkQuery(const kxCDbSession* db, const kxSegID_t* seg, kxISegIDList** list,
+               kxIRoadNetwork** net, const kxCLevelLinkTable** links) {
+  *net = Network(db);
+  *links = kxLevelLinks();
+  return *net != nullptr && *links != nullptr && seg != nullptr && list != nullptr &&
+         *list != nullptr && seg->IsValid();
+}
+}  // namespace
+
 int32_t kxDbGetLinkedRoadSegments(const kxCDbSession* db, const kxSegID_t* seg, uint16_t level,
                                   kxISegIDList** list) {
-  kxIRoadNetwork* net = Network(db);
-  const kxCLevelLinkTable* links = kxLevelLinks();
-  if (net == nullptr || links == nullptr || seg == nullptr || list == nullptr || *list == nullptr ||
-      !seg->IsValid())
-    return 0;
+  kxIRoadNetwork* net = nullptr;
+  const kxCLevelLinkTable* links = nullptr;
+  if (!LinkQuery(db, seg, list, &net, &links)) return 0;
   ovnSegmentAttr_t attr;
   if (net->GetAttributes(*seg, &attr) != KX_DB_OK || !attr.m_bNonRoadClass) return 0;
   std::vector<kxSegID_t> linked;
@@ -391,11 +400,9 @@ int32_t kxDbGetLinkedRoadSegments(const kxCDbSession* db, const kxSegID_t* seg, 
 }
 
 int32_t kxDbGetSegmentChain(const kxCDbSession* db, const kxSegID_t* seg, kxISegIDList** list) {
-  kxIRoadNetwork* net = Network(db);
-  const kxCLevelLinkTable* links = kxLevelLinks();
-  if (net == nullptr || links == nullptr || seg == nullptr || list == nullptr || *list == nullptr ||
-      !seg->IsValid())
-    return 0;
+  kxIRoadNetwork* net = nullptr;
+  const kxCLevelLinkTable* links = nullptr;
+  if (!LinkQuery(db, seg, list, &net, &links)) return 0;
   ovnSegmentAttr_t attr;
   if (net->GetAttributes(*seg, &attr) != KX_DB_OK || attr.m_bNonRoadClass ||
       seg->MapLevel() >= net->GetMaxLevelCount())
