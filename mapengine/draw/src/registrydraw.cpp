@@ -7,6 +7,7 @@
 #include "kx/decoders/pointdecoders.h"
 #include "kx/decoders/segmentdecoders.h"
 #include "kx/layers/layertable.h"
+#include "kx/mapconfig/custom_icons.h"
 #include "kx/mapconfig/engineservices.h"
 #include "kx/mapconfig/marine_decoders.h"
 #include "kx/mapconfig/scales.h"
@@ -240,9 +241,29 @@ int32_t kxCRegistryDrawLayers::ZoomLevel() {
   return kxZoomLevelOf(setup ? setup->CurrentScale() : 0.0, 0);
 }
 
-int32_t kxCRegistryDrawLayers::IconOfCategory(uint16_t, const uint8_t*) {
-  // No map carries a category symbol table yet.
-  return -1;
+namespace {
+
+// A category's icon in a table by category and subcategory code (codes
+// from 1; subcategory 0 or 255 the category itself): the subcategory's own,
+// else the category's; -1 none.
+int32_t IconIn(const kxCCustomIcons* icons, const uint8_t category[2]) {
+  if (!icons || category[0] == 0 || category[0] > icons->categories.size()) return -1;
+  const kxCCustomIcons::Category& c = icons->categories[category[0] - 1u];
+  const uint8_t sub = category[1];
+  if (sub != 0 && sub != 255 && sub <= c.subIcons.size() && c.subIcons[sub - 1u] != -1)
+    return c.subIcons[sub - 1u];
+  return c.icon;
+}
+
+}  // namespace
+
+int32_t kxCRegistryDrawLayers::IconOfCategory(uint16_t map, const uint8_t* category) {
+  if (!catalog_ || !category || map >= catalog_->MapCount()) return -1;
+  const kxMapInfo_t* info = catalog_->GetMapInfo(map);
+  // The map's own POI icons replace those of its symbol table.
+  const int32_t custom = IconIn(static_cast<const kxCCustomIcons*>(info->customIcons), category);
+  if (custom != -1) return custom;
+  return IconIn(static_cast<const kxCCustomIcons*>(info->symbolTable), category);
 }
 
 int32_t kxCRegistryDrawLayers::ShieldStyleOfNumber(uint16_t map, int32_t number) {

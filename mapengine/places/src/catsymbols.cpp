@@ -117,6 +117,12 @@ const kxCategorySymbolTable::Item* kxCategorySymbolTable::GetItem(int32_t i) con
                                                            : nullptr;
 }
 
+bool kxCategorySymbolTable::HasNamed(const char* name) const {
+  for (const Named& n : m_named)
+    if (name && n.name == name) return true;
+  return false;
+}
+
 void kxCategorySymbolTable::ListPairsWithSymbol(const char* name, std::vector<Pair>* out) const {
   if (!out) return;
   out->clear();

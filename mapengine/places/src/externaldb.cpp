@@ -360,6 +360,25 @@ const kxPlaceDbRanges_t* ExternalDBase::GetRanges(int32_t k) const {
                                                             : nullptr;
 }
 
+void ExternalDBase::SetObjectNames(int32_t k, kxIPlaceObjectNames* names) {
+  if (k < 0 || static_cast<size_t>(k) >= m_ranges.size()) return;
+  m_dbObjectNames.resize(m_ranges.size(), nullptr);
+  m_dbObjectNames[static_cast<size_t>(k)] = names;
+}
+
+kxIPlaceObjectNames* ExternalDBase::ObjectNames(int32_t k) const {
+  if (k >= 0 && static_cast<size_t>(k) < m_dbObjectNames.size() &&
+      m_dbObjectNames[static_cast<size_t>(k)])
+    return m_dbObjectNames[static_cast<size_t>(k)];
+  return m_objectNames;
+}
+
+kxIPlaceObjectNames* ExternalDBase::ObjectNamesOfTaskDatabase(int32_t taskDatabase) const {
+  for (size_t k = 0; k < m_ranges.size(); ++k)
+    if (m_ranges[k].database == taskDatabase) return ObjectNames(static_cast<int32_t>(k));
+  return m_objectNames;
+}
+
 ExternalDBase* ExternalDBase::Clone(DbTask* shared) const {
   if (!m_valid) {
     Message("ExternalDBase::Clone() failed due to IsValidate() failure.");
@@ -368,6 +387,7 @@ ExternalDBase* ExternalDBase::Clone(DbTask* shared) const {
   auto* c = new ExternalDBase();
   c->m_clone = true;
   c->m_objectNames = m_objectNames;
+  c->m_dbObjectNames = m_dbObjectNames;
   c->ResetLetterCache();
   c->m_ranges = m_ranges;
   c->m_dbLayerIds = m_dbLayerIds;

@@ -10,11 +10,14 @@
 #include "kx/layers/layercursor.h"
 #include "kx/layers/layertable.h"
 #include "kx/mapconfig/mapinfo.h"
+#include "kx/mapconfig/engineservices.h"
+#include "kx/mapconfig/styles.h"
 #include "kx/maps/dbregistry.h"
 #include "kx/places/externaldb.h"
 #include "kx/places/placehandle.h"
 #include "kx/places/placelayer.h"
 #include "kx/places/addresslayers.h"
+#include "kx/places/poiicons.h"
 
 // What the opened databases borrow for their whole life: the layer and
 // group descriptions, the per-database sources and the handles' set-up.
@@ -24,6 +27,7 @@ struct kxCPlaceDatabases::Shared {
   std::vector<int16_t> groupDescriptor;         // catalogue group -> descriptor, -1 none
   std::vector<kxPlaceDbSource_t> sources;       // one per database, in name order
   kxPlaceDatabaseSetup_t setup;
+  std::unique_ptr<kxCPoiIconTables> icons;  // the maps' records point at its icons
 };
 
 namespace {
@@ -61,6 +65,22 @@ kxPlaceDbSource_t SourceOf(const kxExternalDbPlan_t& plan, size_t map) {
   return s;
 }
 
+// A layer whose feature type is one of the marine or topographic kinds (of
+// the matching object kind): its place rows name its objects.
+bool IsObjectNamedLayer(const kxLayerInfo_t& layer) {
+  static const struct {
+    const char* name;
+    uint8_t kind;  // 0 any
+  } kKinds[] = {{"MSOUNDING_POINT", 11}, {"MANNOT_POINT", 11}, {"MDEPTH_LINE", 13},
+                {"MDEPTH_AREA", 12},     {"LIGHTSEC", 0},      {"TOPO_THICK", 13},
+                {"TOPO_THIN", 13}};
+  if (layer.symbol <= 0) return false;
+  for (const auto& k : kKinds)
+    if (layer.symbol == kxLookupSymbolName(k.name) && (k.kind == 0 || k.kind == layer.layerClass))
+      return true;
+  return false;
+}
+
 // The place table (of its database) a group's rows live in: its own
 // reference, else its first layer's.
 int16_t GroupTable(const kxGroupInfo_t& g) {
@@ -85,6 +105,7 @@ kxCPlaceDatabases::~kxCPlaceDatabases() {
         g_installed = nullptr;
       }
     }
+    if (m_shared->icons) m_shared->icons->Detach();
     m_seed.reset();
   }
   m_clone.reset();
@@ -105,6 +126,8 @@ kxIRegistryDatabase* kxCPlaceDatabases::Clone(uint8_t*) const {
   if (!source || !source->IsValidate()) return nullptr;
   std::unique_ptr<ExternalDBase> copy(source->Clone(nullptr));
   if (!copy || !copy->IsValidate()) return nullptr;
+  // The seed's name sources read the loaded registry's layers.
+  for (int32_t k = 0; k < copy->DatabaseCount(); ++k) copy->SetObjectNames(k, nullptr);
   auto* c = new (std::nothrow) kxCPlaceDatabases();
   if (!c) return nullptr;
   c->m_shared = m_shared;
@@ -196,6 +219,11 @@ kxIRegistryDatabase* kxCPlaceEngine::CreateExternalDatabases(const kxExternalDbP
     d.addressInfo = group.addressInfo;
     d.properlySorted = group.properlySorted;
     d.noNames = group.noNames;
+    d.marineOrTopographic = group.marineOrTopographic;
+    for (uint16_t l : group.layers)
+      if (layers && l < catalog.LayerCount() && IsObjectNamedLayer(layers[l]))
+        d.marineOrTopographic = true;
+    catalog.Groups()[g].marineOrTopographic = d.marineOrTopographic;
     std::vector<uint16_t> members(group.layers);
     if (!group.layers.empty() && table) {
       if (kxCLayerCursor* first = table->GetLayer(group.layers.front()))
@@ -216,8 +244,16 @@ kxIRegistryDatabase* kxCPlaceEngine::CreateExternalDatabases(const kxExternalDbP
 
   // The seed opens the databases once (and makes their table numbers
   // global); every handle's part clones it.
+  // Each database's rows name objects of its own map.
+  setup.databaseMaps.assign(static_cast<size_t>(plan.count), -1);
+  for (size_t m = 0; m < plan.dbIndex.size(); ++m) {
+    const int16_t k = plan.dbIndex[m];
+    if (k >= 0 && k < plan.count && setup.databaseMaps[static_cast<size_t>(k)] < 0)
+      setup.databaseMaps[static_cast<size_t>(k)] = static_cast<int16_t>(m);
+  }
   auto seed = std::make_unique<kxCPlaceHandlePart>(setup);
   if (!seed->Database()) return nullptr;
+  seed->NameObjectsFrom(table, setup.databaseMaps);
   setup.layerTables.assign(shared->layers.size(), -1);
   for (size_t l = 0; l < shared->layers.size(); ++l)
     setup.layerTables[l] = shared->layers[l].placeTable;
@@ -228,6 +264,22 @@ kxIRegistryDatabase* kxCPlaceEngine::CreateExternalDatabases(const kxExternalDbP
           static_cast<uint16_t>(shared->descriptors[static_cast<size_t>(d)].placeTable);
   }
 
+  // POI icons by category: the maps' style tables name their symbols
+  // through the engine's symbol names, resolved against these databases'
+  // record sets.
+  {
+    std::vector<int16_t> groupTables(shared->groupDescriptor.size(), -1);
+    for (size_t g = 0; g < groupTables.size(); ++g) {
+      const int16_t d = shared->groupDescriptor[g];
+      if (d >= 0) groupTables[g] = shared->descriptors[static_cast<size_t>(d)].placeTable;
+    }
+    shared->icons =
+        std::make_unique<kxCPoiIconTables>(seed->Database(), &catalog, std::move(groupTables));
+    for (uint16_t m = 0; m < catalog.MapCount(); ++m) {
+      kxStyleTable* styles = catalog.GetMapInfo(m)->styleTable;
+      if (styles && !styles->symbolSet) styles->symbolSet = shared->icons.get();
+    }
+  }
   auto* databases = new (std::nothrow) kxCPlaceDatabases();
   if (!databases) return nullptr;
   databases->m_shared = shared;
@@ -237,7 +289,26 @@ kxIRegistryDatabase* kxCPlaceEngine::CreateExternalDatabases(const kxExternalDbP
     kxInstallPlaceDatabases(&shared->setup);
     g_installed = shared.get();
   }
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_loading = shared;
+  }
   return databases;
+}
+
+bool kxCPlaceEngine::ParsePoiIcons(const char* icons, uint16_t map, int32_t mode, void*) {
+  std::shared_ptr<kxCPlaceDatabases::Shared> shared;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    shared = m_loading.lock();
+  }
+  return shared && shared->icons && shared->icons->Parse(icons, map, mode);
+}
+
+kxICustomIconServices* kxCPlaceEngine::IconServices() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  std::shared_ptr<kxCPlaceDatabases::Shared> shared = m_loading.lock();
+  return shared ? shared->icons.get() : nullptr;
 }
 
 kxIRegistryDatabase* kxCPlaceEngine::CreatePlaceSearch(kxIRegistryDatabase* databases) {

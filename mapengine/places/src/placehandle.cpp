@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "kx/maps/dbregistry.h"
+
 namespace {
 
 std::mutex g_lock;
@@ -11,7 +13,18 @@ kxPlaceDatabaseSetup_t g_setup;
 // The live parts with an open database, the clone sources of new handles.
 std::vector<kxCPlaceHandlePart*> g_live;
 
-kxCDbHandlePart* MakePart(kxCDbHandle*) { return new (std::nothrow) kxCPlaceHandlePart(g_setup); }
+// A handle's part names map objects through the handle's own layer table.
+kxCDbHandlePart* MakePart(kxCDbHandle* handle) {
+  kxPlaceDatabaseSetup_t setup;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    setup = g_setup;
+  }
+  auto* part = new (std::nothrow) kxCPlaceHandlePart(setup);
+  if (part && handle && handle->Registry())
+    part->NameObjectsFrom(handle->Registry()->m_pLayerTable, setup.databaseMaps);
+  return part;
+}
 
 }  // namespace
 
@@ -32,6 +45,8 @@ kxCPlaceHandlePart::kxCPlaceHandlePart(const kxPlaceDatabaseSetup_t& setup) {
     m_database.reset();
     return;
   }
+  // A clone takes its source's name sources over; they go with the source.
+  for (int32_t k = 0; k < m_database->DatabaseCount(); ++k) m_database->SetObjectNames(k, nullptr);
   m_layers = std::make_unique<kxCPlaceLayerList>(m_database.get(), setup.layerTables);
   m_layers->SetGeometry(setup.geometry);
   std::vector<kxCPlaceLayerGroup*> descriptors;
@@ -45,6 +60,18 @@ kxCPlaceHandlePart::kxCPlaceHandlePart(const kxPlaceDatabaseSetup_t& setup) {
 
 kxCPlaceHandlePart::~kxCPlaceHandlePart() { Close(); }
 
+void kxCPlaceHandlePart::NameObjectsFrom(kxCLayerTable* table, const std::vector<int16_t>& maps) {
+  if (!m_database) return;
+  for (int32_t k = 0; k < m_database->DatabaseCount(); ++k) m_database->SetObjectNames(k, nullptr);
+  m_objectNames.clear();
+  for (size_t k = 0; k < maps.size() && k < m_database->DatabaseCount(); ++k) {
+    if (!table || maps[k] < 0) continue;
+    m_objectNames.push_back(
+        std::make_unique<kxCLayerObjectNames>(table, static_cast<uint16_t>(maps[k]), nullptr));
+    m_database->SetObjectNames(static_cast<int32_t>(k), m_objectNames.back().get());
+  }
+}
+
 void kxCPlaceHandlePart::Close() {
   {
     std::lock_guard<std::mutex> hold(g_lock);
@@ -53,6 +80,7 @@ void kxCPlaceHandlePart::Close() {
   m_view.reset();
   m_layers.reset();
   m_database.reset();
+  m_objectNames.clear();
 }
 
 kxCPlaceHandlePart* kxCPlaceHandlePart::Of(kxCDbHandle* handle) {

@@ -388,7 +388,8 @@ bool MainLayRecord::GetName(int32_t row, char* buffer, int32_t length, bool norm
 
 // A marine or topographic row: the name of its (first) map object.
 bool MainLayRecord::GetObjectName(int32_t row, char* buffer, int32_t length) {
-  kxIPlaceObjectNames* names = m_owner ? m_owner->ObjectNames() : nullptr;
+  // Each database names the objects of its own map's layers.
+  kxIPlaceObjectNames* names = m_owner ? m_owner->ObjectNamesOfTaskDatabase(m_database) : nullptr;
   kxPlaceEntry_t e;
   std::vector<kxOccurrence_t> list;
   if (!names || !ReadRowRecord(row, &e) || !GetOccurrences(e, &list) || list.empty()) {

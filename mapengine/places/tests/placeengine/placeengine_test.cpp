@@ -17,8 +17,12 @@
 #include "ce/bytes.h"
 #include "dbwriter/placedb_writer.h"
 #include "kx/catalog/catalog.h"
+#include "kx/draw/registrydraw.h"
+#include "kx/draw/viewcontext.h"
 #include "kx/enginelock.h"
 #include "kx/imagepath.h"
+#include "kx/mapconfig/custom_icons.h"
+#include "kx/mapconfig/styles.h"
 #include "kx/maps/dbhandle.h"
 #include "kx/maps/mapset.h"
 #include "kx/places/externaldb.h"
@@ -152,6 +156,58 @@ class PlaceEngineLoad : public ::testing::Test {
     }
     std::vector<std::string> names;
     for (const MapOfStreets& m : maps) names.push_back(m.name);
+    Mount(std::move(members), names);
+  }
+
+  // Maps of one contour line layer each (extended layer lines: the layer's
+  // symbol makes it a topographic layer), all with layer id 100; each map's
+  // place rows name its lines, whose own label texts are the names. The
+  // rows' texts say something else, so a read of them shows.
+  void WriteContours(const std::vector<std::pair<std::string, std::vector<std::string>>>& maps) {
+    MakeDir();
+    std::vector<kxtest::ImageMember> members;
+    std::vector<std::string> names;
+    const std::string levels = "1 3 2 3 3 4 1 4 2 4 3 5 1 5 2 5 3 6 1 6 2 6 3 7 1 7 2 7 3 8";
+    for (const auto& [name, labels] : maps) {
+      dbw::PlaceLayerGroup table;
+      std::vector<Bytes> records;
+      int32_t units[4] = {1000000, 5000000, 1000090, 5000000};
+      for (size_t i = 0; i < labels.size(); ++i) {
+        const int32_t y = 5000000 + 10 * static_cast<int32_t>(i);
+        records.push_back(
+            kxtest::NetworkLineRecord({{1000000, y}, {1000090, y}}, -1, 0, labels[i]));
+        units[3] = y;
+        // Object: block 0, record i + 1.
+        table.rows.push_back(dbw::PlaceIndexRow{table.texts.Add("ROW TEXT " + std::to_string(i)),
+                                                static_cast<int32_t>(i + 1),
+                                                0,
+                                                0,
+                                                {}});
+      }
+      dbw::PlaceDbWriter w;
+      w.AddPlaceLayer(table);
+      ASSERT_TRUE(w.Write(dir.string() + "/", name + "db"));
+      Bytes lay = LayerHeader(100, units);
+      const Bytes block = kxtest::PlainBlock(records);
+      Bytes clt;
+      ce::append_le32(clt, static_cast<uint32_t>(lay.size()));
+      ce::append_le32(clt, static_cast<uint32_t>(block.size()));
+      ce::append_le32(clt, 0);
+      lay.insert(lay.end(), block.begin(), block.end());
+      members.push_back({name + "0.lay", lay});
+      members.push_back({name + "0.clt", clt});
+      const std::string ini =
+          kxtest::BuildIni({{"LAYERS",
+                             {{"NUMBER", "1"},
+                              {"0", "c0 " + name + "0 20 1 0 " + levels + " BROWN TOPO_THIN"},
+                              {"DB_NAME", name + "db"},
+                              {"DB_REF", "0"}}},
+                            {"GROUPS", {{"ADDRESS_GROUP", "0"}}},
+                            {"LIMITRECTANGLE", {{"BOUNDRECT", "9 11 49 51"}}},
+                            {"MAP_INFO", {{"BND_BOX", "9 11 49 51"}}}});
+      members.push_back({name + ".ini", Bytes(ini.begin(), ini.end())});
+      names.push_back(name);
+    }
     Mount(std::move(members), names);
   }
 
@@ -291,6 +347,157 @@ TEST_F(PlaceEngineLoad, PlaceTablesOfSeveralDatabasesAreNumberedInTurn) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(set->Catalog()->Groups()[1].dbRef, 1);
   EXPECT_EQ(RowName(again, set->Catalog()->Groups()[1], 2), "DELTA");
+}
+
+// Topographic place rows are named by their map objects. Both maps' layers
+// have id 100: each database must read its own map's layer, on the loaded
+// registry and on every handle (each through its own layer table).
+TEST_F(PlaceEngineLoad, TopographicRowsAreNamedByTheirOwnMapsObjects) {
+  WriteContours({{"north", {"NORTH 100 M", "NORTH 200 M"}},
+                 {"south", {"SOUTH 300 M", "SOUTH 400 M", "SOUTH 500 M"}}});
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(set->Load(entries, count), kxCMapSet::kLoadOk);
+  kxCMapCatalog* catalog = set->Catalog();
+  ASSERT_EQ(catalog->GroupCount(), 2);
+  const kxGroupInfo_t& north = catalog->Groups()[0];
+  const kxGroupInfo_t& south = catalog->Groups()[1];
+  EXPECT_TRUE(north.marineOrTopographic);
+  EXPECT_TRUE(south.marineOrTopographic);
+  const auto* databases = dynamic_cast<kxCPlaceDatabases*>(set->Registry()->m_pExternalDbs);
+  ASSERT_TRUE(databases && databases->Database());
+  ASSERT_NE(databases->GroupDescriptor(1), nullptr);
+  EXPECT_TRUE(databases->GroupDescriptor(1)->marineOrTopographic);
+
+  auto name = [](ExternalDBase* db, const kxGroupInfo_t& g, int32_t row) {
+    MainLayRecord* table = db ? db->GetPlaceTable(g.dbRef) : nullptr;
+    char text[64] = {};
+    if (!table || !table->GetName(row, text, sizeof text, false, false)) return std::string();
+    return std::string(text);
+  };
+  kxCDbHandle* first = set->CreateHandle(0);
+  kxCDbHandle* deep = set->CreateHandle(0);
+  kxCDbHandle* own = set->CreateHandle(2);
+  ASSERT_TRUE(first && deep && own);
+  std::vector<ExternalDBase*> dbs{databases->Database()};
+  for (kxCDbHandle* h : {first, deep, own}) {
+    ASSERT_NE(kxCPlaceHandlePart::Of(h), nullptr);
+    dbs.push_back(kxCPlaceHandlePart::Of(h)->Database());
+  }
+  for (size_t i = 0; i < dbs.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(name(dbs[i], north, 1), "NORTH 100 M");
+    EXPECT_EQ(name(dbs[i], north, 2), "NORTH 200 M");
+    EXPECT_EQ(name(dbs[i], south, 1), "SOUTH 300 M");
+    EXPECT_EQ(name(dbs[i], south, 3), "SOUTH 500 M");
+  }
+  // A handle's part keeps naming after the handle it was cloned from goes.
+  ASSERT_TRUE(set->DestroyHandle(deep));
+  EXPECT_EQ(RowName(first, south, 2), "SOUTH 400 M");
+  EXPECT_EQ(RowName(own, north, 2), "NORTH 200 M");
+}
+
+// A map whose POI file gives icons by category and subcategory (symbol
+// names) and custom icons: the drawing's icon of a POI category is the
+// custom icon where the map gives one, else the symbol of its category
+// symbol table. Categories: 1 "Transport" (subcategories 1 air, 2 sea),
+// 2 "Lights" (1 harbour).
+TEST_F(PlaceEngineLoad, PoiIconsOfTheConfigurationReachTheDrawing) {
+  MakeDir();
+  dbw::PlaceRecordSetGroup poi;
+  dbw::PlaceRecordSetGroup::Category transport, lights;
+  transport.name = "Transport";
+  transport.code = 1;
+  transport.subcategories = {{1, "Air", {}, 0}, {2, "Sea", {}, 0}};
+  lights.name = "Lights";
+  lights.code = 2;
+  lights.subcategories = {{1, "Harbour", {}, 0}};
+  transport.count = lights.count = 1;
+  transport.first = transport.last = 1;
+  lights.first = lights.last = 2;
+  poi.categories = {transport, lights};
+  poi.rows = {{poi.AddRowTexts("FIELD"), 1, 0, 1, 1}, {poi.AddRowTexts("PIER"), 2, 0, 2, 1}};
+  dbw::PlaceDbWriter w;
+  w.AddRecordSet(poi);
+  ASSERT_TRUE(w.Write(dir.string() + "/", "towndb"));
+
+  const std::string levels = "1 3 2 3 3 4 1 4 2 4 3 5 1 5 2 5 3 6 1 6 2 6 3 7 1 7 2 7 3 8";
+  std::vector<kxtest::ImageMember> members;
+  const int32_t units[4] = {1000000, 5000000, 1000090, 5000010};
+  for (const auto& [base, type] : {std::pair{"town0", 13}, std::pair{"town1", 16}}) {
+    Bytes lay = LayerHeader(type == 13 ? 100 : 200, units, static_cast<uint8_t>(type));
+    const Bytes block = kxtest::PlainBlock(
+        type == 13 ? std::vector<Bytes>{LineRecord(1000000, 5000000, 0)} : std::vector<Bytes>{});
+    Bytes clt;
+    ce::append_le32(clt, static_cast<uint32_t>(lay.size()));
+    ce::append_le32(clt, static_cast<uint32_t>(block.size()));
+    ce::append_le32(clt, 0);
+    lay.insert(lay.end(), block.begin(), block.end());
+    members.push_back({std::string(base) + ".lay", lay});
+    members.push_back({std::string(base) + ".clt", clt});
+  }
+  const std::string ini =
+      kxtest::BuildIni({{"LAYERS",
+                         {{"NUMBER", "1"},
+                          {"0", "roads town0 20 1 -1 " + levels + " WHITE EUR_STREET_LINE"},
+                          {"DB_NAME", "towndb"}}},
+                        {"POI", {{"POI_CONFIG", "tpoi.ini"}}},
+                        {"LIMITRECTANGLE", {{"BOUNDRECT", "9 11 49 51"}}},
+                        {"MAP_INFO", {{"BND_BOX", "9 11 49 51"}}}});
+  members.push_back({"town.ini", Bytes(ini.begin(), ini.end())});
+  const std::string poiIni = kxtest::BuildIni(
+      {{"LAYERS",
+        {{"NUMBER", "1"},
+         {"0", "pois town1 20 1 -1 " + levels + " WHITE ICON_POINT"},
+         {"POI_CATSCAT2ICON", "3 1 -1 AIRPORTS 1 2 MARINA 2 0 LIGHT_HOUSE"}}},
+       {"CUSTOM_ICONS", {{"ASSOC", "1 2 255 2:17"}, {"SYM_ASSOC", "1 MARINA 3:5"}}}});
+  members.push_back({"tpoi.ini", Bytes(poiIni.begin(), poiIni.end())});
+  Mount(std::move(members), {"town"});
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(set->Load(entries, count), kxCMapSet::kLoadOk);
+
+  kxCMapCatalog* catalog = set->Catalog();
+  const kxMapInfo_t* info = catalog->GetMapInfo(0);
+  ASSERT_NE(info->symbolTable, nullptr) << "the category symbol table's icons";
+  ASSERT_NE(info->customIcons, nullptr);
+  // The drawing's holder of a POI object over the loaded registry.
+  kxCRegistryDrawLayers layers(set->Registry(), catalog, nullptr, nullptr);
+  kxCMapViewContext context("icons", set->Registry()->m_pView, catalog);
+  context.AttachLayers(&layers, &layers, layers.Maps(), layers.MapCount());
+  kxCObjectHolder holder(context.Preparation(), &layers, nullptr);
+  auto iconOf = [&](uint16_t map, const uint8_t category[2]) {
+    kxDrawObject_t o;
+    o.kind = 16;
+    o.map = map;
+    o.category[0] = category[0];
+    o.category[1] = category[1];
+    return holder.Prepare(o) ? holder.icon : -2;
+  };
+  const int32_t airports = kxLookupSymbolName("AIRPORTS");
+  const int32_t lighthouse = kxLookupSymbolName("LIGHT_HOUSE");
+  struct {
+    uint8_t category, sub;
+    int32_t icon;
+  } cases[] = {
+      {1, 255, airports},    // the category and all its subcategories
+      {1, 1, airports},      //
+      {1, 2, 3 << 22 | 5},   // custom by symbol name (MARINA's pair)
+      {2, 0, 2 << 22 | 17},  // custom by category, over LIGHT_HOUSE
+      {2, 1, 2 << 22 | 17},  // a subcategory without its own: the category's
+      {3, 255, -1},          // no such category
+      {0, 255, -1},
+  };
+  for (const auto& c : cases) {
+    const uint8_t category[2] = {c.category, c.sub};
+    EXPECT_EQ(iconOf(0, category), c.icon) << int(c.category) << "/" << int(c.sub);
+  }
+  EXPECT_NE(lighthouse, 0);
+  // Without the custom icons the symbol table's stands.
+  const uint8_t lightsCode[2] = {2, 255};
+  void* custom = catalog->GetMapInfo(0)->customIcons;
+  catalog->GetMapInfo(0)->customIcons = nullptr;
+  EXPECT_EQ(iconOf(0, lightsCode), lighthouse);
+  catalog->GetMapInfo(0)->customIcons = custom;
+  EXPECT_EQ(iconOf(1, lightsCode), -1) << "no such map";
 }
 
 TEST_F(PlaceEngineLoad, ADatabaseThatDoesNotOpenLeavesTheMapsWithoutPlaces) {

@@ -41,6 +41,8 @@ class kxCategorySymbolTable {
   int32_t GetValueB(int32_t category, int32_t subcategory) const;
   const Item* GetItem(int32_t i) const;
   int32_t ItemCount() const { return static_cast<int32_t>(m_items.size()); }
+  // Whether the named entries list the name.
+  bool HasNamed(const char* name) const;
   // Every pair whose B value is the named entry's.
   void ListPairsWithSymbol(const char* name, std::vector<Pair>* out) const;
 

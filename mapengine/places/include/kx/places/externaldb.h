@@ -108,9 +108,15 @@ class ExternalDBase : public kxLetterRangeCache {
   void NeedColumns(uint32_t count, uint32_t size);
 
   // Where the names of marine and topographic rows come from (borrowed;
-  // clones take it over).
+  // clones take them over): one source for every database, or one for
+  // database k (its map's layers), which comes first.
   void SetObjectNames(kxIPlaceObjectNames* names) { m_objectNames = names; }
+  void SetObjectNames(int32_t k, kxIPlaceObjectNames* names);
   kxIPlaceObjectNames* ObjectNames() const { return m_objectNames; }
+  // The source of database k (by its number in this list).
+  kxIPlaceObjectNames* ObjectNames(int32_t k) const;
+  // The source of the database the task numbers `taskDatabase`.
+  kxIPlaceObjectNames* ObjectNamesOfTaskDatabase(int32_t taskDatabase) const;
 
   // Letter ranges of place table n (five most recently used tables).
   const kxLetterRange_t* Ranges(uint32_t key) override;
@@ -125,6 +131,7 @@ class ExternalDBase : public kxLetterRangeCache {
   bool m_clone = false;
   bool m_valid = false;
   kxIPlaceObjectNames* m_objectNames = nullptr;
+  std::vector<kxIPlaceObjectNames*> m_dbObjectNames;  // by database, null: m_objectNames
   DbTask* m_task = nullptr;
   kxPlaceLayerRef_t* m_layers = nullptr;
   uint16_t m_layerCount = 0;

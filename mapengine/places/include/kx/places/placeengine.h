@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "kx/maps/mapset.h"
@@ -22,20 +23,6 @@ class kxCPlaceHandlePart;
 class kxCPlaceLayers;
 struct kxGroupInfo_t;
 using kxCPlaceLayerGroup = kxGroupInfo_t;
-
-class kxCPlaceEngine final : public kxIPlaceEngine {
- public:
-  kxIRegistryDatabase* CreateExternalDatabases(const kxExternalDbPlan_t& plan,
-                                               kxCMapCatalog& catalog, uint8_t* scratch) override;
-  kxIRegistryDatabase* CreatePlaceSearch(kxIRegistryDatabase* databases) override;
-  bool CompletePlaceSearch(kxIRegistryDatabase* search, kxCMapCatalog& catalog,
-                           uint8_t* scratch) override;
-  kxIRegistryDatabase* CreatePlaceLayer(const kxMapEntry_t* maps, uint16_t count,
-                                        uint8_t* scratch) override;
-
-  // The engine's one place engine.
-  static kxCPlaceEngine* Instance();
-};
 
 // Every map set made afterwards, and every engine that loads maps, takes
 // the engine's place engine (false: none).
@@ -60,6 +47,29 @@ class kxCPlaceDatabases final : public kxIRegistryDatabase {
   // The loaded registry's own: a place part the handles' parts clone from.
   std::unique_ptr<kxCPlaceHandlePart> m_seed;
   std::unique_ptr<ExternalDBase> m_clone;  // a deep registry's
+};
+
+class kxCPlaceEngine final : public kxIPlaceEngine {
+ public:
+  kxIRegistryDatabase* CreateExternalDatabases(const kxExternalDbPlan_t& plan,
+                                               kxCMapCatalog& catalog, uint8_t* scratch) override;
+  kxIRegistryDatabase* CreatePlaceSearch(kxIRegistryDatabase* databases) override;
+  bool CompletePlaceSearch(kxIRegistryDatabase* search, kxCMapCatalog& catalog,
+                           uint8_t* scratch) override;
+  kxIRegistryDatabase* CreatePlaceLayer(const kxMapEntry_t* maps, uint16_t count,
+                                        uint8_t* scratch) override;
+  // A map's POI icon value becomes its POI group's category symbol table
+  // (over the databases opened last); the map's record takes its icons.
+  bool ParsePoiIcons(const char* icons, uint16_t map, int32_t mode, void* symbols) override;
+  // The record sets and symbols of the databases opened last.
+  kxICustomIconServices* IconServices() override;
+
+  // The engine's one place engine.
+  static kxCPlaceEngine* Instance();
+
+ private:
+  std::mutex m_lock;
+  std::weak_ptr<kxCPlaceDatabases::Shared> m_loading;
 };
 
 // The place search over the external databases: each search group of the

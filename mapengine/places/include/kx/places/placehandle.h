@@ -12,7 +12,10 @@
 #include "kx/maps/dbhandle.h"
 #include "kx/places/accessors.h"
 #include "kx/places/externaldb.h"
+#include "kx/places/layernames.h"
 #include "kx/places/placereader.h"
+
+struct kxCLayerTable;
 
 // What the map set's configuration gives the place databases. The layers,
 // descriptors and sources are borrowed and outlive every handle.
@@ -23,7 +26,8 @@ struct kxPlaceDatabaseSetup_t {
   kxCPlaceLayerGroup* descriptors = nullptr;
   uint16_t descriptorCount = 0;
   const kxPlaceDbSource_t* sources = nullptr;
-  std::vector<int16_t> layerTables;  // catalogue layer -> place table
+  std::vector<int16_t> layerTables;   // catalogue layer -> place table
+  std::vector<int16_t> databaseMaps;  // database -> the map whose layers its rows name, -1 none
   kxIPlaceGeometry* geometry = nullptr;
 };
 
@@ -45,8 +49,13 @@ class kxCPlaceHandlePart : public kxCDbHandlePart {
   // The handle's part when it is a place part.
   static kxCPlaceHandlePart* Of(kxCDbHandle* handle);
 
+  // Marine and topographic rows of database k name objects of map
+  // maps[k] in this layer table (the handle's own); a null table names none.
+  void NameObjectsFrom(kxCLayerTable* table, const std::vector<int16_t>& maps);
+
  private:
   std::unique_ptr<ExternalDBase> m_database;
+  std::vector<std::unique_ptr<kxCLayerObjectNames>> m_objectNames;
   std::unique_ptr<kxCPlaceLayerList> m_layers;
   std::unique_ptr<kxCPlaceDatabase> m_view;
 };

@@ -1,0 +1,67 @@
+// The icons of the loaded maps' points of interest by category and
+// subcategory. A map's POI icon value (symbol names by category, or by
+// category and subcategory) becomes the category symbol table of its POI
+// group's record set; the symbols' numbers come from the engine's symbol
+// name table. The custom icon reader asks these tables for the groups'
+// record sets and for the pairs of a symbol name.
+//
+// The drawing reads a map's icons from its record: `symbolTable` and
+// `customIcons` both point at a kxCCustomIcons (icon -1: none); the custom
+// icons come first.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "kx/mapconfig/custom_icons.h"
+
+class ExternalDBase;
+class kxCMapCatalog;
+class kxCategorySymbolTable;
+class PlaceRecordSet;
+struct kxGroupInfo_t;
+
+class kxCPoiIconTables : public kxICustomIconServices {
+ public:
+  // groupTables: the place table of each catalogue group, -1 none. The
+  // database and the catalogue are borrowed for the load.
+  kxCPoiIconTables(ExternalDBase* database, kxCMapCatalog* catalog,
+                   std::vector<int16_t> groupTables);
+  ~kxCPoiIconTables() override;
+  kxCPoiIconTables(const kxCPoiIconTables&) = delete;
+  kxCPoiIconTables& operator=(const kxCPoiIconTables&) = delete;
+
+  // Mode 1: "K c s name ..." (s -1: the category and all its
+  // subcategories), mode 0: "K c name ...". Builds the map's table once and
+  // points the map's record at its icons; false when the map has no POI
+  // group with a record set.
+  bool Parse(const char* text, uint16_t map, int32_t mode);
+  // The databases are closing: the tables keep their icons and answer no
+  // further questions.
+  void Detach();
+  // The icons a map's value gave; null when none.
+  const kxCCustomIcons* IconsOf(uint16_t map) const;
+
+  kxIPoiCategories* FindRecordSet(uint16_t group) override;
+  // The pairs of the group last asked for (the reader asks for the record
+  // set first).
+  std::vector<std::pair<int32_t, int32_t>> SymbolPairs(const char* symbolName) override;
+  int32_t RegisterExternalDbs(uint16_t group, ConfigFile* file) override;
+
+ private:
+  struct MapIcons;
+  struct Categories;
+  int32_t PoiGroupOf(uint16_t map) const;
+  PlaceRecordSet* RecordSetOf(int32_t group) const;
+
+  ExternalDBase* m_database;
+  kxCMapCatalog* m_catalog;
+  std::vector<int16_t> m_groupTables;
+  mutable std::mutex m_lock;
+  std::vector<std::unique_ptr<MapIcons>> m_maps;
+  std::vector<std::unique_ptr<Categories>> m_categories;
+  int32_t m_lastGroup = -1;
+};
