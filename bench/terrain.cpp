@@ -7,8 +7,11 @@
 //    a 480 x 272 screen sampled every 4 pixels over hills with 100 m lines
 //    (some 8 pixels apart on the slopes) against plain bilinear sampling of
 //    the same lattice from its working grid (held to 4x).
+// Both sides are timed in the thread's CPU time, so the scheduling of a
+// busy machine stays out of the ratio.
 // Counters: "ratio" (ours / reference) and "limit".
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -30,6 +33,16 @@
 #include "benchstats.h"
 
 namespace {
+
+// The calling thread's CPU time of one call.
+template <class F>
+double CpuSeconds(F&& f) {
+  timespec t0{}, t1{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+  f();
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+  return static_cast<double>(t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) * 1e-9;
+}
 
 void Report(benchmark::State& state, double ours, double reference, double limit) {
   state.counters["ratio"] = ours / reference;
@@ -66,7 +79,7 @@ void BM_TileDecode(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<double> ours, ref;
     for (int rep = 0; rep < 7; ++rep) {
-      ours.push_back(Seconds([&] {
+      ours.push_back(CpuSeconds([&] {
         for (int32_t i = 0; i < kRounds; ++i) {
           const int32_t n = kxTileUnpack(packed.data(), static_cast<uint32_t>(packed.size()),
                                          unpacked.data(), static_cast<uint32_t>(unpacked.size()));
@@ -74,7 +87,7 @@ void BM_TileDecode(benchmark::State& state) {
           benchmark::DoNotOptimize(out.data());
         }
       }));
-      ref.push_back(Seconds([&] {
+      ref.push_back(CpuSeconds([&] {
         for (int32_t i = 0; i < kRounds; ++i) {
           uLongf size = static_cast<uLongf>(inflated.size());
           uncompress(inflated.data(), &size, z.data(), zsize);
@@ -171,7 +184,7 @@ void BM_ContourDraw(benchmark::State& state) {
     int32_t columns = 0, rows = 0;
     for (int rep = 0; rep < 7; ++rep) {
       g_segments = 0;
-      ours.push_back(Seconds([&] {
+      ours.push_back(CpuSeconds([&] {
         for (int32_t i = 0; i < kRounds; ++i) kxContourDraw(t.view, Terrain::Screen(), false);
       }));
       // The same lattice as the last drawing placed, sampled bilinearly.
@@ -180,7 +193,7 @@ void BM_ContourDraw(benchmark::State& state) {
       const kxTerrainView_t placed = t.view.view;
       columns = placed.ax / (t.view.stepXx / 64) + 1;
       rows = placed.by / (t.view.stepYy / 64) + 1;
-      ref.push_back(Seconds([&] {
+      ref.push_back(CpuSeconds([&] {
         for (int32_t i = 0; i < kRounds; ++i) {
           lat.values = values.data();
           lat.columns = columns;
