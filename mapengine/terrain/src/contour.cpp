@@ -15,7 +15,6 @@ namespace {
 kxContourSegmentSink g_sink = nullptr;
 void* g_sinkUser = nullptr;
 kxCTerrainTransform* g_transform = nullptr;
-bool g_cancel = false;
 
 enum Margin { kDrawing, kPreparing, kQuery };
 
@@ -89,20 +88,6 @@ void EdgePoint(const int32_t a[2], const int32_t b[2], int64_t va, int64_t vb, i
                       : static_cast<int64_t>(static_cast<double>(num) / static_cast<double>(span));
   out[0] = static_cast<int32_t>(a[0] + ((f * (static_cast<int64_t>(b[0]) - a[0])) >> 6));
   out[1] = static_cast<int32_t>(a[1] + ((f * (static_cast<int64_t>(b[1]) - a[1])) >> 6));
-}
-
-struct DrawContext {
-  kxCContourView* view;
-};
-
-bool EmitToSink(void* ctx, const int32_t from[2], const int32_t to[2], int32_t level) {
-  kxCContourView& v = *static_cast<DrawContext*>(ctx)->view;
-  int32_t a[2], b[2];
-  kxTerrainCellToScreen(*g_transform, from, a);
-  kxTerrainCellToScreen(*g_transform, to, b);
-  if (g_sink) g_sink(g_sinkUser, a, b, level >> 12);
-  if (v.cancel && v.cancel(v.user, &v) != 0) g_cancel = true;
-  return !g_cancel;
 }
 
 }  // namespace
@@ -362,11 +347,18 @@ template <class Emit>
 bool Triangle(int64_t v0, int64_t v1, int64_t v2, const int32_t* p0, const int32_t* p1,
               const int32_t* p2, Emit&& emit) {
   if (v0 == v1 && v1 == v2) return true;
-  if (v1 < v0) std::swap(v0, v1), std::swap(p0, p1);
-  if (v2 < v1) {
-    std::swap(v1, v2), std::swap(p1, p2);
-    if (v1 < v0) std::swap(v0, v1), std::swap(p0, p1);
-  }
+  // A stable sort of three by conditional moves: which vertex is lowest is
+  // data no branch predicts.
+  auto order = [](int64_t& va, const int32_t*& pa, int64_t& vb, const int32_t*& pb) {
+    const bool swap = vb < va;
+    const int64_t low = swap ? vb : va, high = swap ? va : vb;
+    const int32_t* lp = swap ? pb : pa;
+    const int32_t* hp = swap ? pa : pb;
+    va = low, vb = high, pa = lp, pb = hp;
+  };
+  order(v0, p0, v1, p1);
+  order(v1, p1, v2, p2);
+  order(v0, p0, v1, p1);
   const int64_t lo = v0, mid = v1, hi = v2;
   int64_t L = ((lo + 4095) >> 12) << 12;  // lowest level not below low
   if (L > hi) return true;
@@ -401,7 +393,6 @@ bool kxContourTriangle(const int32_t value[3], const int32_t cell[3][2], kxConto
 }
 
 int32_t kxContourDraw(kxCContourView& v, const kxTerrainView_t& view, bool drawAll) {
-  g_cancel = false;
   if (v.start) v.start(v.user);
   if (!v.grid || !v.grid->sets || !v.grid->sets->transform || v.step <= 0) return 0;
   g_transform = v.grid->sets->transform;
@@ -437,9 +428,22 @@ int32_t kxContourDraw(kxCContourView& v, const kxTerrainView_t& view, bool drawA
     r0 = std::max(r0, FloorDiv(static_cast<int64_t>(v.clipTop) - origin[1], m));
     r1 = std::min(r1, -FloorDiv(-(static_cast<int64_t>(v.clipBottom) - origin[1]), m));
   }
-  DrawContext ctx{&v};
-  for (int32_t r = r0; r < r1 && !g_cancel; ++r)
-    for (int32_t c = c0; c < c1 && !g_cancel; ++c) {
+  // The segments go to the sink in screen pixels; the transform and the
+  // sink are read once for the drawing.
+  const kxCTerrainTransform& t = *g_transform;
+  const kxContourSegmentSink sink = g_sink;
+  void* const sinkUser = g_sinkUser;
+  bool stop = false;
+  auto emit = [&](const int32_t* from, const int32_t* to, int64_t level) {
+    int32_t a[2], b[2];
+    kxTerrainCellToScreen(t, from, a);
+    kxTerrainCellToScreen(t, to, b);
+    if (sink) sink(sinkUser, a, b, static_cast<int32_t>(level) >> 12);
+    if (v.cancel && v.cancel(v.user, &v) != 0) stop = true;
+    return !stop;
+  };
+  for (int32_t r = r0; r < r1 && !stop; ++r)
+    for (int32_t c = c0; c < c1 && !stop; ++c) {
       const int32_t tl = s[r * cols + c], tr = s[r * cols + c + 1];
       const int32_t bl = s[(r + 1) * cols + c], br = s[(r + 1) * cols + c + 1];
       const int32_t mid =
@@ -455,9 +459,6 @@ int32_t kxContourDraw(kxCContourView& v, const kxTerrainView_t& view, bool drawA
       const int32_t pbl[2] = {ptl[0] + syx, ptl[1] + syy};
       const int32_t pbr[2] = {ptl[0] + sxx + syx, ptl[1] + sxy + syy};
       const int32_t pc[2] = {ptl[0] + (sxx + syx) / 2, ptl[1] + (sxy + syy) / 2};
-      auto emit = [&](const int32_t* a, const int32_t* b, int64_t level) {
-        return EmitToSink(&ctx, a, b, static_cast<int32_t>(level));
-      };
       Triangle(mid, tl, tr, pc, ptl, ptr, emit) && Triangle(mid, tl, bl, pc, ptl, pbl, emit) &&
           Triangle(mid, br, bl, pc, pbr, pbl, emit) && Triangle(mid, br, tr, pc, pbr, ptr, emit);
     }
