@@ -165,6 +165,11 @@ void kxUseEnginePlaces(bool on) {
 
 kxIRegistryDatabase* kxCPlaceEngine::CreateExternalDatabases(const kxExternalDbPlan_t& plan,
                                                              kxCMapCatalog& catalog, uint8_t*) {
+  {
+    // The icons of an earlier load answer this one's questions no more.
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_loading.reset();
+  }
   if (plan.count <= 0 || plan.names.empty()) return nullptr;
   auto shared = std::make_shared<kxCPlaceDatabases::Shared>();
 
