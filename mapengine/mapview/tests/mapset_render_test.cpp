@@ -25,6 +25,9 @@
 #include "kx/imagepath.h"
 #include "kx/maps/mapregistry.h"
 #include "kx/maps/mapset.h"
+#include "kx/draw/viewcontext.h"
+#include "kx/mapview/draw_view_engine.h"
+#include "kx/mapview/map_view.h"
 #include "kx/mapview/mapset_render_engine.h"
 #include "kx/mapview/palette.h"
 #include "kx/mapview/renderer.h"
@@ -524,23 +527,196 @@ TEST_F(MapSetRender, DrawSourcesDrawTheSameFrameAsTheEnginesOwnDecoding) {
     const std::vector<uint16_t> own = px;
     const int32_t ownCount = engine.ObjectCount();
 
-    Planned planned;
-    Plan(set, engine, planned);
-    std::fill(px.begin(), px.end(), 1);
-    renderer.DrawPass(true, true, 1, 0, 0);
-    // The own query takes every object meeting the degree box round the
-    // screen's corners; the sources' only what meets the screen.
-    EXPECT_GE(ownCount, engine.ObjectCount());
-    EXPECT_LE(1, engine.ObjectCount());
-    size_t differ = 0;
-    for (size_t i = 0; i < px.size(); ++i) differ += px[i] != own[i];
-    EXPECT_EQ(0u, differ);
-    // The planned frame draws something of the map: the line's colour.
-    EXPECT_NE(own.end(),
-              std::find(own.begin(), own.end(), static_cast<uint16_t>(kxMapPaletteGet(7))));
-    engine.SetPreparation(nullptr);
+    // Planned by a preparation over the map set's registry, and by the
+    // engine's own over its registry copy.
+    for (bool ownPreparation : {false, true}) {
+      SCOPED_TRACE(ownPreparation ? "own preparation" : "given preparation");
+      Planned planned;
+      if (ownPreparation) {
+        ASSERT_TRUE(engine.MakeOwnPreparation());
+      } else {
+        Plan(set, engine, planned);
+      }
+      std::fill(px.begin(), px.end(), 1);
+      renderer.DrawPass(true, true, 1, 0, 0);
+      // The own query takes every object meeting the degree box round the
+      // screen's corners; the sources' only what meets the screen.
+      EXPECT_GE(ownCount, engine.ObjectCount());
+      EXPECT_LE(1, engine.ObjectCount());
+      size_t differ = 0;
+      for (size_t i = 0; i < px.size(); ++i) differ += px[i] != own[i];
+      EXPECT_EQ(0u, differ);
+      // The planned frame draws something of the map: the line's colour.
+      EXPECT_NE(own.end(),
+                std::find(own.begin(), own.end(), static_cast<uint16_t>(kxMapPaletteGet(7))));
+      engine.SetPreparation(nullptr);
+      EXPECT_FALSE(engine.HasOwnPreparation());
+    }
   }
   kxSetClassIcon(0, nullptr);
+  kxClipBuffersDestroy();
+}
+
+// Two engine views over one map set, each with its own preparation over a
+// registry copy of its own: each plans the frame of its own view, whichever
+// queried last; the copy's drawing set-up reads this engine's scale; the
+// map set's registry view is left alone; names follow the map's forbidden
+// types as through a preparation over the map set's registry.
+TEST_F(MapSetRender, EachEngineViewPlansOverARegistryCopyOfItsOwn) {
+  WriteAndLoad(true);
+  const kxCViewTransform before = *set->Registry()->m_pView;
+  kxCMapSetRenderEngine whole(set), north(set);
+  ASSERT_TRUE(whole.FitMaps(kW, kH));
+  ASSERT_TRUE(north.SetView(kW, kH, 10.5, 50.9, 1000.0));
+  ASSERT_TRUE(whole.MakeOwnPreparation());
+  ASSERT_TRUE(north.MakeOwnPreparation());
+  ASSERT_NE(whole.OwnRegistry(), north.OwnRegistry());
+  ASSERT_NE(set->Registry(), whole.OwnRegistry());
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(0, whole.QueryLayers({0, 0, kW, kH}, 1, nullptr));
+    ASSERT_EQ(0, north.QueryLayers({0, 0, kW, kH}, 1, nullptr));
+    EXPECT_EQ(4, whole.ObjectCount()) << "two lines, the area and the point";
+    EXPECT_EQ(1, north.ObjectCount()) << "the northern line only";
+  }
+  // Each copy's set-up reads its engine's scale: in the ratio of the two
+  // views' pixels per degree.
+  const double wholeScale = whole.OwnRegistry()->m_pDrawSetup->CurrentScale();
+  const double northScale = north.OwnRegistry()->m_pDrawSetup->CurrentScale();
+  EXPECT_DOUBLE_EQ(whole.OwnContext()->View()->groundScale, wholeScale);
+  EXPECT_GT(northScale, 0.0);
+  EXPECT_NEAR(north.PixelsPerDegree() / whole.PixelsPerDegree(), wholeScale / northScale,
+              0.02 * wholeScale / northScale);
+  EXPECT_EQ(0, std::memcmp(&before.fwd, &set->Registry()->m_pView->fwd, sizeof before.fwd));
+  std::vector<std::string> names;
+  for (const kxRenderObject_t& o : whole.Layer(0)->Objects()) names.push_back(o.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"", "Main St"}), names);
+  // Unloading the maps drops the copies (before the maps they read go);
+  // without loaded maps there is no copy to make.
+  set->Unload();
+  EXPECT_FALSE(whole.HasOwnPreparation());
+  EXPECT_FALSE(north.HasOwnPreparation());
+  EXPECT_FALSE(whole.MakeOwnPreparation());
+  EXPECT_EQ(nullptr, whole.OwnContext());
+  kxClipBuffersDestroy();
+}
+
+// The map view's engine view over a loaded map: the render engine with its
+// own preparation, picking through a view context over that preparation's
+// engine-side context. Metres are the ground across the image width.
+class LoadedViewEngine final : public kxIMapViewEngine {
+ public:
+  explicit LoadedViewEngine(kxCMapSet* set) : engine(set) {
+    if (!engine.MakeOwnPreparation()) return;
+    ::kxCMapViewContext* own = engine.OwnContext();
+    auto picks = std::make_unique<kxmapview::kxCDrawViewEngine>(
+        own, own->View(), engine.OwnRegistry()->m_pLayerTable, set->Catalog(), nullptr);
+    picks->SetReferenceSource(engine.OwnLayers());
+    context = std::make_unique<kxmapview::kxCMapViewContext>(std::move(picks), "Map0", 1);
+  }
+  void SetView(double x, double y, double metres, double rotation) override {
+    engine.SetView(w, h, x, -y, w * kxMetresPerDegree / metres, rotation);
+  }
+  void SetScreenSize(int32_t width, int32_t height) override { w = width, h = height; }
+  void ScrollBy(int32_t, int32_t, int32_t* dx, int32_t* dy) override { *dx = *dy = 0; }
+  bool FitBox(const double*, double*, double*, double*) override { return false; }
+  bool Elevation(int32_t, int32_t, double*) override { return false; }
+  void SetDrawExtent(const kxIntRect_t& rect) override { engine.SetDrawExtent(rect); }
+  int32_t QueryLayers(const kxIntRect_t& visible, int32_t mode,
+                      const kxIntRect_t* shifted) override {
+    return engine.QueryLayers(visible, mode, shifted);
+  }
+  void BeginDrawing() override {}
+  std::vector<kxDrawLayerEntry_t> DrawLayers() override { return engine.DrawLayers(); }
+  void EndLayers() override { engine.EndLayers(); }
+  void EndDrawing() override {}
+  kxIRenderLayer* Layer(int16_t reference) override { return engine.Layer(reference); }
+  int32_t MapType(int16_t reference) override { return engine.MapType(reference); }
+  bool CoveragePolygon(int16_t reference, std::vector<kxPoint_t>* out) override {
+    return engine.CoveragePolygon(reference, out);
+  }
+  bool BoundaryPolygon(int16_t reference, std::vector<kxPoint_t>* out) override {
+    return engine.BoundaryPolygon(reference, out);
+  }
+  void ScreenToMap(int32_t x, int32_t y, double* lon, double* lat) override {
+    engine.ScreenToMap(x, y, lon, lat);
+  }
+  void MapToScreen(double lon, double lat, int32_t* x, int32_t* y) override {
+    engine.MapToScreen(lon, lat, x, y);
+  }
+  int32_t Rotation() override { return engine.Rotation(); }
+  void PickObjects(int32_t x, int32_t y, int32_t distance,
+                   std::vector<kxRenderObject_t>* out) override {
+    ++enginePicks;
+    engine.PickObjects(x, y, distance, out);
+  }
+  kxmapview::kxCMapViewContext* ViewContext() override { return context.get(); }
+
+  kxCMapSetRenderEngine engine;
+  std::unique_ptr<kxmapview::kxCMapViewContext> context;
+  int32_t w = 1, h = 1;
+  int32_t enginePicks = 0;
+};
+
+class LoadedSource final : public kxIMapViewSource {
+ public:
+  explicit LoadedSource(kxCMapSet* set) : m_set(set) {}
+  std::unique_ptr<kxIMapViewEngine> CreateEngine(const std::string&, double, double) override {
+    auto e = std::make_unique<LoadedViewEngine>(m_set);
+    last = e.get();
+    return e;
+  }
+  LoadedViewEngine* last = nullptr;
+
+ private:
+  kxCMapSet* m_set;
+};
+
+// Named objects under a tap: the view context's picker finds them in the
+// loaded map (the road's name from its record, its reference and the tapped
+// point), once per object however often asked; points of interest only
+// with symbolsOnly; nothing where no named object lies.
+TEST_F(MapSetRender, NamedObjectsNearATapComeFromTheViewContextsPicker) {
+  WriteAndLoad(true);
+  LoadedSource source(set);
+  const double eyes[2] = {0.0, 0.0};
+  kxCMapView view(0, {0, 0, kW, kH}, {0, 0, kW, kH}, &source, nullptr, {50.78, 10.5, 0}, 16, false,
+                  0, eyes, 0.0);
+  kxCMapViewImpl* v = view.impl();
+  ASSERT_NE(nullptr, source.last->context);
+  v->UpdateTransform();
+  int32_t x = 0, y = 0;
+  v->MapToScreen(10.5, 50.8, &x, &y);
+  ASSERT_TRUE(x > 0 && x < kW && y > 0 && y < kH);
+  double tapLon = 0, tapLat = 0;
+  v->ScreenToMap(x, y + 5, &tapLon, &tapLat);
+
+  std::vector<kxNamedObject_t> list;
+  ASSERT_TRUE(v->FindNamedObjects({x, y + 5}, &list, false));
+  ASSERT_EQ(1u, list.size());
+  EXPECT_EQ("Main St", list[0].name);
+  EXPECT_EQ(13, list[0].objectClass);
+  EXPECT_EQ(100 << 16, list[0].ref.words[0]) << "layer id 100 of map 0";
+  EXPECT_DOUBLE_EQ(tapLon, list[0].longitude);
+  EXPECT_DOUBLE_EQ(tapLat, list[0].latitude);
+
+  EXPECT_TRUE(v->FindNamedObjects({x, y + 5}, &list, false));
+  EXPECT_EQ(1u, list.size()) << "an object already listed is not listed again";
+  std::vector<kxNamedObject_t> symbols;
+  EXPECT_FALSE(v->FindNamedObjects({x, y + 5}, &symbols, true));
+  EXPECT_FALSE(v->FindNamedObjects({x, y + 60}, &symbols, false));
+  EXPECT_TRUE(symbols.empty());
+  EXPECT_EQ(0, source.last->enginePicks) << "the engine view's own picking is not asked";
+  // The engine view's own decoding reads the same object by that reference
+  // (the view context goes with the own preparation: no picks after this).
+  const kxNamedObject_t road = list[0];
+  source.last->context.reset();
+  source.last->engine.SetPreparation(nullptr);
+  source.last->engine.QueryLayers({0, 0, kW, kH}, 1, nullptr);
+  kxRenderObject_t read{};
+  ASSERT_TRUE(source.last->engine.ReadObject(road.ref, &read));
+  EXPECT_EQ("Main St", read.name);
+  EXPECT_EQ(read.key, road.key);
   kxClipBuffersDestroy();
 }
 
