@@ -6,6 +6,7 @@
 
 #include "kx/draw/drawprep.h"
 #include "kx/draw/registrydraw.h"
+#include "kx/draw/viewcontext.h"
 #include "kx/maps/dbregistry.h"
 #include "kx/maps/drawsetup.h"
 #include "kx/terrain/terrainaccess.h"
@@ -25,10 +26,9 @@
 #include "kx/imagepath.h"
 #include "kx/maps/mapregistry.h"
 #include "kx/maps/mapset.h"
-#include "kx/draw/viewcontext.h"
-#include "kx/mapview/draw_view_engine.h"
 #include "kx/mapview/map_view.h"
 #include "kx/mapview/mapset_render_engine.h"
+#include "kx/mapview/mapset_view_engine.h"
 #include "kx/mapview/palette.h"
 #include "kx/mapview/renderer.h"
 #include "kx/platformsvc.h"
@@ -601,89 +601,18 @@ TEST_F(MapSetRender, EachEngineViewPlansOverARegistryCopyOfItsOwn) {
   kxClipBuffersDestroy();
 }
 
-// The map view's engine view over a loaded map: the render engine with its
-// own preparation, picking through a view context over that preparation's
-// engine-side context. Metres are the ground across the image width.
-class LoadedViewEngine final : public kxIMapViewEngine {
- public:
-  explicit LoadedViewEngine(kxCMapSet* set) : engine(set) {
-    if (!engine.MakeOwnPreparation()) return;
-    ::kxCMapViewContext* own = engine.OwnContext();
-    auto picks = std::make_unique<kxmapview::kxCDrawViewEngine>(
-        own, own->View(), engine.OwnRegistry()->m_pLayerTable, set->Catalog(), nullptr);
-    picks->SetReferenceSource(engine.OwnLayers());
-    context = std::make_unique<kxmapview::kxCMapViewContext>(std::move(picks), "Map0", 1);
-  }
-  void SetView(double x, double y, double metres, double rotation) override {
-    engine.SetView(w, h, x, -y, w * kxMetresPerDegree / metres, rotation);
-  }
-  void SetScreenSize(int32_t width, int32_t height) override { w = width, h = height; }
-  void ScrollBy(int32_t, int32_t, int32_t* dx, int32_t* dy) override { *dx = *dy = 0; }
-  bool FitBox(const double*, double*, double*, double*) override { return false; }
-  bool Elevation(int32_t, int32_t, double*) override { return false; }
-  void SetDrawExtent(const kxIntRect_t& rect) override { engine.SetDrawExtent(rect); }
-  int32_t QueryLayers(const kxIntRect_t& visible, int32_t mode,
-                      const kxIntRect_t* shifted) override {
-    return engine.QueryLayers(visible, mode, shifted);
-  }
-  void BeginDrawing() override {}
-  std::vector<kxDrawLayerEntry_t> DrawLayers() override { return engine.DrawLayers(); }
-  void EndLayers() override { engine.EndLayers(); }
-  void EndDrawing() override {}
-  kxIRenderLayer* Layer(int16_t reference) override { return engine.Layer(reference); }
-  int32_t MapType(int16_t reference) override { return engine.MapType(reference); }
-  bool CoveragePolygon(int16_t reference, std::vector<kxPoint_t>* out) override {
-    return engine.CoveragePolygon(reference, out);
-  }
-  bool BoundaryPolygon(int16_t reference, std::vector<kxPoint_t>* out) override {
-    return engine.BoundaryPolygon(reference, out);
-  }
-  void ScreenToMap(int32_t x, int32_t y, double* lon, double* lat) override {
-    engine.ScreenToMap(x, y, lon, lat);
-  }
-  void MapToScreen(double lon, double lat, int32_t* x, int32_t* y) override {
-    engine.MapToScreen(lon, lat, x, y);
-  }
-  int32_t Rotation() override { return engine.Rotation(); }
-  void PickObjects(int32_t x, int32_t y, int32_t distance,
-                   std::vector<kxRenderObject_t>* out) override {
-    ++enginePicks;
-    engine.PickObjects(x, y, distance, out);
-  }
-  kxmapview::kxCMapViewContext* ViewContext() override { return context.get(); }
-
-  kxCMapSetRenderEngine engine;
-  std::unique_ptr<kxmapview::kxCMapViewContext> context;
-  int32_t w = 1, h = 1;
-  int32_t enginePicks = 0;
-};
-
-class LoadedSource final : public kxIMapViewSource {
- public:
-  explicit LoadedSource(kxCMapSet* set) : m_set(set) {}
-  std::unique_ptr<kxIMapViewEngine> CreateEngine(const std::string&, double, double) override {
-    auto e = std::make_unique<LoadedViewEngine>(m_set);
-    last = e.get();
-    return e;
-  }
-  LoadedViewEngine* last = nullptr;
-
- private:
-  kxCMapSet* m_set;
-};
-
 // Named objects under a tap: the view context's picker finds them in the
 // loaded map (the road's name from its record, its reference and the tapped
 // point), once per object however often asked; points of interest only
 // with symbolsOnly; nothing where no named object lies.
 TEST_F(MapSetRender, NamedObjectsNearATapComeFromTheViewContextsPicker) {
   WriteAndLoad(true);
-  LoadedSource source(set);
+  kxCMapSetViewSource source(set);
   const double eyes[2] = {0.0, 0.0};
   kxCMapView view(0, {0, 0, kW, kH}, {0, 0, kW, kH}, &source, nullptr, {50.78, 10.5, 0}, 16, false,
                   0, eyes, 0.0);
   kxCMapViewImpl* v = view.impl();
-  ASSERT_NE(nullptr, source.last->context);
+  ASSERT_NE(nullptr, source.Last()->ViewContext());
   v->UpdateTransform();
   int32_t x = 0, y = 0;
   v->MapToScreen(10.5, 50.8, &x, &y);
@@ -691,6 +620,8 @@ TEST_F(MapSetRender, NamedObjectsNearATapComeFromTheViewContextsPicker) {
   double tapLon = 0, tapLat = 0;
   v->ScreenToMap(x, y + 5, &tapLon, &tapLat);
 
+  // Nothing is drawn yet: the engine view's own picking (over the objects of
+  // its last frame) would find nothing.
   std::vector<kxNamedObject_t> list;
   ASSERT_TRUE(v->FindNamedObjects({x, y + 5}, &list, false));
   ASSERT_EQ(1u, list.size());
@@ -699,24 +630,71 @@ TEST_F(MapSetRender, NamedObjectsNearATapComeFromTheViewContextsPicker) {
   EXPECT_EQ(100 << 16, list[0].ref.words[0]) << "layer id 100 of map 0";
   EXPECT_DOUBLE_EQ(tapLon, list[0].longitude);
   EXPECT_DOUBLE_EQ(tapLat, list[0].latitude);
-
   EXPECT_TRUE(v->FindNamedObjects({x, y + 5}, &list, false));
   EXPECT_EQ(1u, list.size()) << "an object already listed is not listed again";
   std::vector<kxNamedObject_t> symbols;
   EXPECT_FALSE(v->FindNamedObjects({x, y + 5}, &symbols, true));
   EXPECT_FALSE(v->FindNamedObjects({x, y + 60}, &symbols, false));
   EXPECT_TRUE(symbols.empty());
-  EXPECT_EQ(0, source.last->enginePicks) << "the engine view's own picking is not asked";
-  // The engine view's own decoding reads the same object by that reference
-  // (the view context goes with the own preparation: no picks after this).
+
+  // The engine view's own decoding reads the same object by that reference.
   const kxNamedObject_t road = list[0];
-  source.last->context.reset();
-  source.last->engine.SetPreparation(nullptr);
-  source.last->engine.QueryLayers({0, 0, kW, kH}, 1, nullptr);
+  kxCMapSetRenderEngine& engine = source.Last()->Render();
+  engine.SetPreparation(nullptr);
+  EXPECT_EQ(nullptr, source.Last()->ViewContext()) << "the context goes with the preparation";
+  engine.QueryLayers({0, 0, kW, kH}, 1, nullptr);
   kxRenderObject_t read{};
-  ASSERT_TRUE(source.last->engine.ReadObject(road.ref, &read));
+  ASSERT_TRUE(engine.ReadObject(road.ref, &read));
   EXPECT_EQ("Main St", read.name);
   EXPECT_EQ(read.key, road.key);
+  kxClipBuffersDestroy();
+}
+
+// The map view over the loaded maps draws its frame through its engine
+// view's own preparation: the road where the view puts it, in its style's
+// colour, north of the centre; the view's metres are the ground across the
+// image. Unloading the maps takes the view context with them.
+TEST_F(MapSetRender, MapViewOverTheMapSetDrawsThroughItsOwnPreparation) {
+  WriteAndLoad();
+  kxCMapSetViewSource source(set);
+  const double eyes[2] = {0.0, 0.0};
+  kxCMapView view(0, {0, 0, kW, kH}, {0, 0, kW, kH}, &source, nullptr, {50.75, 10.5, 0}, 16, false,
+                  0, eyes, 0.0);
+  kxCMapViewImpl* v = view.impl();
+  kxCMapSetViewEngine* engine = source.Last();
+  ASSERT_TRUE(engine->Render().HasOwnPreparation());
+  kxMapPaletteReset(nullptr, v->Renderer()->Canvas());
+  DefineStyles(*v->Styles());
+  int16_t offset[2];
+  const kxImage_t* image = v->Draw(offset, 1);
+  ASSERT_NE(nullptr, image);
+  EXPECT_EQ(1, engine->Render().ObjectCount()) << "only the road meets the view";
+  // Level 16's metres across the 480 pixels, the same ground each way.
+  const double pixelsPerDegree = kW * kxMetresPerDegree / kxZoomLevelMetres(16);
+  EXPECT_NEAR(pixelsPerDegree, engine->Render().PixelsPerDegree(), 1e-9);
+  int32_t x = 0, y = 0;
+  v->MapToScreen(10.5, 50.8, &x, &y);
+  EXPECT_EQ(kW / 2, x);
+  EXPECT_NEAR(kH / 2 - 0.05 * pixelsPerDegree, y, 1.0);
+  const uint16_t colour = static_cast<uint16_t>(kxMapPaletteGet(7));
+  const uint16_t background = static_cast<uint16_t>(kxMapPaletteGet(262));
+  for (int32_t dx : {-200, 0, 200}) {
+    EXPECT_EQ(colour, image->pixels[y * kW + x + dx]) << dx;
+    EXPECT_EQ(background, image->pixels[(y + kLineWidth) * kW + x + dx]) << dx;
+  }
+  EXPECT_EQ(background, image->pixels[(kH - 10) * kW + kW / 2]);
+  double lon = 0, lat = 0, metres = 0;
+  const double box[4] = {10.2, 10.4, 50.3, 50.1};
+  ASSERT_TRUE(engine->FitBox(box, &lon, &lat, &metres));
+  EXPECT_DOUBLE_EQ(10.3, lon);
+  EXPECT_DOUBLE_EQ(50.2, lat);
+  EXPECT_NEAR(0.2 * kxMetresPerDegree * kW / kH, metres, 1e-6);
+  const double flat[4] = {10.2, 10.2, 50.3, 50.1};
+  EXPECT_FALSE(engine->FitBox(flat, &lon, &lat, &metres));
+
+  set->Unload();
+  EXPECT_FALSE(engine->Render().HasOwnPreparation());
+  EXPECT_EQ(nullptr, engine->ViewContext());
   kxClipBuffersDestroy();
 }
 
