@@ -27,8 +27,12 @@ class PickForward final : public kxIPickVisitor {
   void Begin() override { m_pVisitor->Reset(); }
   int32_t Visit(int32_t position, const kxDrawObject_t& object) override {
     kxObjectRef ref{object.map, static_cast<int16_t>(position), 0, object.reference};
-    if (m_pCurrent != nullptr) {
-      ref = m_pCurrent->CurrentReference();
+    const kxObjectRef* current = m_pCurrent != nullptr ? &m_pCurrent->CurrentReference() : nullptr;
+    // A highlighted object is read apart from the walk: the walk's current
+    // reference is then another object's.
+    if (current != nullptr && current->mapSlot == object.map &&
+        current->record == object.reference) {
+      ref = *current;
     } else if (kxCLayerCursor* layer = m_pLayers != nullptr && position >= 0
                                            ? m_pLayers->GetLayer(static_cast<uint32_t>(position))
                                            : nullptr;
