@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (kxDecodeStaticValue(kind, c, length, nullptr, &v)) Free(v.text);
   kxDepthRange_t r{};
   if (kxDecodeDepthRange(kind, c, length, "range", &r)) Free(r.text);
-  kxLightSector_t l{};
+  kxChartLightSector_t l{};
   kxDecodeLightSector(kind, c, length, &l);
   kxAnnotation_t a{};
   if (kxDecodeAnnotation(kind, c, length, pair, "Rock", &scales, 0, &a)) Free(a.text);

@@ -57,7 +57,8 @@ bool kxDecodeDepthRange(int32_t kind, const uint8_t* code, uint16_t length, cons
   return true;
 }
 
-bool kxDecodeLightSector(int32_t kind, const uint8_t* code, uint16_t length, kxLightSector_t* out) {
+bool kxDecodeLightSector(int32_t kind, const uint8_t* code, uint16_t length,
+                         kxChartLightSector_t* out) {
   if (!Matches(kind, 4, code, length, 5, out)) return false;
   out->first = code[0];
   out->start = static_cast<int16_t>(ce::get_be16(code + 1) / 100);
@@ -135,7 +136,7 @@ bool kxCChartView::GetDepthRange(kxDepthRange_t* out) const {
                                         m_pFacet->CodeLength(), Text(), out);
 }
 
-bool kxCChartView::GetLightSector(kxLightSector_t* out) const {
+bool kxCChartView::GetLightSector(kxChartLightSector_t* out) const {
   return Usable() && kxDecodeLightSector(m_pFacet->GetProviderKind(), m_pFacet->Code(),
                                          m_pFacet->CodeLength(), out);
 }

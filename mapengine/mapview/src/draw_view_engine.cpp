@@ -5,8 +5,10 @@
 #include <new>
 
 #include "kx/core/feature.h"
+#include "kx/draw/registrydraw.h"
 #include "kx/draw/viewcontext.h"
 #include "kx/layers/layercursor.h"
+#include "kx/layers/layertable.h"
 #include "kx/terrain/terrainaccess.h"
 #include "kx/view/map_axes.h"
 
@@ -14,13 +16,30 @@ namespace kxmapview {
 
 namespace {
 
-// Hands the context's picked draw objects to a picker's visitor.
+// Hands the context's picked draw objects to a picker's visitor, each by the
+// reference its feature binds: the registry layers' current one when given,
+// else the object's record in the layer of that position.
 class PickForward final : public kxIPickVisitor {
  public:
-  explicit PickForward(kxIObjectVisitor* visitor) : m_pVisitor(visitor) {}
+  PickForward(kxIObjectVisitor* visitor, const kxCRegistryDrawLayers* current,
+              kxCLayerTable* layers)
+      : m_pVisitor(visitor), m_pCurrent(current), m_pLayers(layers) {}
   void Begin() override { m_pVisitor->Reset(); }
   int32_t Visit(int32_t position, const kxDrawObject_t& object) override {
     kxObjectRef ref{object.map, static_cast<int16_t>(position), 0, object.reference};
+    const kxObjectRef* current = m_pCurrent != nullptr ? &m_pCurrent->CurrentReference() : nullptr;
+    // A highlighted object is read apart from the walk: the walk's current
+    // reference is then another object's.
+    if (current != nullptr && current->mapSlot == object.map &&
+        current->record == object.reference) {
+      ref = *current;
+    } else if (kxCLayerCursor* layer = m_pLayers != nullptr && position >= 0
+                                           ? m_pLayers->GetLayer(static_cast<uint32_t>(position))
+                                           : nullptr;
+               layer != nullptr && layer->info != nullptr) {
+      // Features find their layer by its id, not by its table position.
+      ref.layerId = layer->info->layerId;
+    }
     if (kxCFeature* f = m_pVisitor->GetFeature()) f->SetObject(ref, nullptr);
     const int32_t more = m_pVisitor->OnObject(ref);
     return more != 0 ? 1 : 0;
@@ -28,6 +47,8 @@ class PickForward final : public kxIPickVisitor {
 
  private:
   kxIObjectVisitor* m_pVisitor;
+  const kxCRegistryDrawLayers* m_pCurrent;
+  kxCLayerTable* m_pLayers;
 };
 
 }  // namespace
@@ -61,7 +82,7 @@ kxCFeature* kxCDrawViewEngine::NewFeature() {
 bool kxCDrawViewEngine::WalkObjects(const int32_t point[2], kxIObjectVisitor* visitor, uint8_t mode,
                                     const int32_t rect[4]) {
   if (m_pContext == nullptr || visitor == nullptr || !m_pContext->Attached()) return false;
-  PickForward forward(visitor);
+  PickForward forward(visitor, m_pCurrent, m_pLayers);
   kxIntRect_t area{};
   if (rect != nullptr) area = {rect[0], rect[1], rect[2], rect[3]};
   m_pContext->Pick(point[0], point[1], &forward, (mode & 1) != 0,

@@ -1,7 +1,10 @@
 #include "kx/mapview/map_view.h"
+#include "kx/core/objrecord.h"
+#include "kx/decoders/linedecoders.h"
 #include "kx/geometry/geometry.h"
 #include "kx/raster/tile_cache.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -15,8 +18,20 @@ constexpr double kLevelMetres[kZoomLevels] = {
     12699.1872, 19238.976,  31747.968,  63495.936, 126991.872, 190487.808, 317479.68,
     793699.2,   1269918.72, 1904878.08, 3174796.8};
 
-// Metric text, then imperial text, per level.
-constexpr const char* kScaleTexts[kZoomLevels][2] = {
+// Metric text, then imperial text, per level: 30 bytes an entry, each text
+// zero-terminated in its 15.
+using ScaleTextTable = char[kZoomLevels][2][15];
+constexpr ScaleTextTable kScaleTexts = {
+    {"30 m", "100 ft"},    {"30 m", "100 ft"},   {"60 m", "200 ft"},    {"90 m", "300 ft"},
+    {"150 m", "500 ft"},   {"240 m", "800 ft"},  {"400 m", "1/4 mi"},   {"800 m", "1/2 mi"},
+    {"1.2 km", "3/4 mi"},  {"1.6 km", "1.0 mi"}, {"2.4 km", "1.5 mi"},  {"3.2 km", "2.0 mi"},
+    {"4.8 km", "3.0 mi"},  {"8 km", "5.0 mi"},   {"12 km", "8.0 mi"},   {"20 km", "12 mi"},
+    {"30 km", "20 mi"},    {"60 km", "40 mi"},   {"130 km", "80 mi"},   {"190 km", "120 mi"},
+    {"320 km", "200 mi"},  {"800 km", "500 mi"}, {"1300 km", "800 mi"}, {"1900 km", "1200 mi"},
+    {"3200 km", "2000 mi"}};
+// The second table the flag of GetScaleTexts chooses; its texts are the
+// first one's.
+constexpr ScaleTextTable kScaleTexts2 = {
     {"30 m", "100 ft"},    {"30 m", "100 ft"},   {"60 m", "200 ft"},    {"90 m", "300 ft"},
     {"150 m", "500 ft"},   {"240 m", "800 ft"},  {"400 m", "1/4 mi"},   {"800 m", "1/2 mi"},
     {"1.2 km", "3/4 mi"},  {"1.6 km", "1.0 mi"}, {"2.4 km", "1.5 mi"},  {"3.2 km", "2.0 mi"},
@@ -242,6 +257,85 @@ kxCObjectPicker* kxCMapViewImpl::FindObjectsNear(int32_t x, int32_t y, float rad
   return picker;
 }
 
+namespace {
+
+// The name of a picked object: its place entry's, else the label text its
+// line or area record carries.
+std::string PickedName(kxCMapObjectItem* item, kxCObjectRecord* record) {
+  if (const char* name = item->GetName(); name != nullptr && name[0] != '\0') return name;
+  if (record == nullptr || (record->State() < kxObjDecoded && !record->Decode())) return {};
+  const kxCRecordDecoder* d = record->Decoder();
+  if (d == nullptr || d->error) return {};
+  const kxLabelTail* tail = nullptr;
+  if (d->recordType == 13) tail = &static_cast<const kxCLineDecoder*>(d)->tail;
+  if (d->recordType == 12) tail = &static_cast<const kxCAreaDecoder*>(d)->tail;
+  if (tail == nullptr || !tail->textPresent) return {};
+  return std::string(tail->text, tail->text + tail->textLength);
+}
+
+}  // namespace
+
+bool kxCMapViewImpl::FindNamedObjects(kxPoint_t point, std::vector<kxNamedObject_t>* list,
+                                      bool symbolsOnly) {
+  kxmapview::kxCMapViewContext* context = m_pEngine != nullptr ? m_pEngine->ViewContext() : nullptr;
+  kxmapview::kxIViewEngine* engine = context != nullptr ? context->GetEngine() : nullptr;
+  if (engine == nullptr) return m_pRenderer->FindNamedObjects(point, list, symbolsOnly);
+  if (list == nullptr) return false;
+  kxPoint_t p = point;
+  int32_t distance = symbolsOnly ? 50 : 15;
+  if (IsPerspectiveActive()) {
+    p = m_pRenderer->Perspective()->Unproject(p.x, p.y);
+    distance *= 2;
+  }
+  double lon = 0, lat = 0, aside[2] = {};
+  ScreenToMapFlat(p.x, p.y, &lon, &lat);
+  ScreenToMapFlat(p.x + distance, p.y, &aside[0], &aside[1]);
+  // The search distance in the context's map units: to the ground point
+  // that many pixels aside.
+  int32_t at[2] = {}, off[2] = {};
+  engine->DegreesToMap(lon, lat, at);
+  engine->DegreesToMap(aside[0], aside[1], off);
+  const double units =
+      std::hypot(static_cast<double>(off[0]) - at[0], static_cast<double>(off[1]) - at[1]);
+  const int16_t radius = static_cast<int16_t>(
+      std::min<double>(std::lround(units), std::numeric_limits<int16_t>::max()));
+  kxCObjectPicker* picker = context->GetPicker();
+  picker->Collect(at, radius, 0, 0);
+  for (int32_t i = 0; i < picker->Count(); ++i) {
+    kxCMapObjectItem* item = picker->GetItem(i);
+    kxCObjectRecord* record = item != nullptr ? item->GetRecordView() : nullptr;
+    if (record == nullptr || (record->State() < kxObjDecoded && !record->Decode())) continue;
+    const int32_t cls = record->RecordType();
+    if (symbolsOnly && cls != 16) continue;
+    std::string name = PickedName(item, record);
+    if (name.empty()) continue;
+    const kxObjectRef& ref = record->Reference();
+    const uint32_t layer = static_cast<uint16_t>(record->LayerIndex());
+    // The key the engine views give the same object.
+    const int32_t key = static_cast<int32_t>(layer << 20 ^ ref.block << 12 ^ ref.record);
+    if (std::any_of(list->begin(), list->end(),
+                    [&](const kxNamedObject_t& e) { return e.key == key; }))
+      continue;
+    kxNamedObject_t e{};
+    e.objectClass = cls;
+    e.ref.words[0] = static_cast<int32_t>(ref.Word0());
+    e.ref.words[1] = static_cast<int32_t>(ref.block);
+    e.ref.words[2] = static_cast<int32_t>(ref.record);
+    e.key = key;
+    if (cls == 16) e.symbol[0] = record->Category(), e.symbol[1] = record->Subcategory();
+    e.longitude = lon, e.latitude = lat;
+    if (cls == 11 || cls == 16) {
+      double b[4];  // x min, y min, x max, y max
+      record->GetBounds(b);
+      if (b[0] <= b[2] && b[1] <= b[3])
+        e.longitude = (b[0] + b[2]) / 2, e.latitude = (b[1] + b[3]) / 2;
+    }
+    e.name = std::move(name);
+    list->push_back(std::move(e));
+  }
+  return !list->empty();
+}
+
 void kxCMapViewImpl::SetTerrainShading(int32_t mode) {
   m_nShadingMode = mode;
   kxmapview::kxCMapViewContext* context = m_pEngine != nullptr ? m_pEngine->ViewContext() : nullptr;
@@ -300,9 +394,10 @@ void kxCMapViewImpl::SetZoomLevel(int32_t level) {
   ApplyZoom();
 }
 
-void kxCMapViewImpl::GetScaleTexts(char* imperialOut, char* metricOut) const {
-  std::snprintf(imperialOut, 15, "%s", kScaleTexts[m_nZoomLevel][1]);
-  std::snprintf(metricOut, 15, "%s", kScaleTexts[m_nZoomLevel][0]);
+void kxCMapViewImpl::GetScaleTexts(char* imperialOut, char* metricOut, bool second) const {
+  const ScaleTextTable& table = second ? kScaleTexts2 : kScaleTexts;
+  std::snprintf(imperialOut, 15, "%s", table[m_nZoomLevel][1]);
+  std::snprintf(metricOut, 15, "%s", table[m_nZoomLevel][0]);
 }
 
 // --- Pen and keypad ---

@@ -8,6 +8,10 @@
 
 #include "kx/catalog/catalog.h"
 #include "kx/draw/drawsources.h"
+#include "kx/draw/registrydraw.h"
+#include "kx/draw/viewcontext.h"
+#include "kx/maps/dbregistry.h"
+#include "kx/maps/drawsetup.h"
 #include "kx/decoders/linedecoders.h"
 #include "kx/decoders/pointdecoders.h"
 #include "kx/decoders/segmentdecoders.h"
@@ -41,9 +45,138 @@ int32_t LayerKindOfRecord(uint8_t recordType) {
 
 }  // namespace
 
-kxCMapSetRenderEngine::kxCMapSetRenderEngine(kxCMapSet* set) : m_pSet(set) {}
+// The own preparation: a deep registry copy with its draw layers, set-up
+// join and the engine-side view context whose preparation plans the frames.
+struct kxCMapSetRenderEngine::Own {
+  kxCLayerRegistry* registry = nullptr;
+  std::unique_ptr<kxCRegistryDrawLayers> layers;
+  std::unique_ptr<kxCDrawSetupJoin> join;
+  std::unique_ptr<::kxCMapViewContext> context;
+  std::vector<uint8_t> switches;
+  ~Own() {
+    // The context's preparation reads the layers; the layers the registry.
+    context.reset();
+    join.reset();
+    layers.reset();
+    kxCLayerRegistry::Destroy(registry);
+  }
+};
 
-kxCMapSetRenderEngine::~kxCMapSetRenderEngine() = default;
+kxCMapSetRenderEngine::kxCMapSetRenderEngine(kxCMapSet* set)
+    : m_pSet(set), m_pAttributes(std::make_unique<kxCHolderAttributes>()) {}
+
+kxCMapSetRenderEngine::~kxCMapSetRenderEngine() { SetPreparation(nullptr); }
+
+void kxCMapSetRenderEngine::UnloadListener::Notify(int32_t event) {
+  // The copy's cursors and set-up go while the maps they read still exist.
+  if (event != kxCMapSet::kEventLoading) m_pEngine->SetPreparation(nullptr);
+}
+
+bool kxCMapSetRenderEngine::MakeOwnPreparation() {
+  SetPreparation(nullptr);
+  if (m_pSet == nullptr || !m_pSet->IsLoaded() || m_pSet->Registry() == nullptr ||
+      m_pSet->Catalog() == nullptr)
+    return false;
+  auto own = std::make_unique<Own>();
+  // A deep copy: cursors of its own, and a set-up attached to its own view.
+  own->registry = kxCLayerRegistry::CopyDeep(m_pSet->Registry(), false, false);
+  kxCLayerRegistry* reg = own->registry;
+  if (reg == nullptr || reg->m_pView == nullptr || reg->m_pLayerTable == nullptr ||
+      reg->m_pDrawSetup == nullptr)
+    return false;
+  kxCMapCatalog* catalog = m_pSet->Catalog();
+  own->layers = std::make_unique<kxCRegistryDrawLayers>(
+      reg, catalog, m_pSet->ForbiddenTypes(),
+      const_cast<kxCMapScaleTables*>(m_pSet->ScaleTables()));
+  kxCDrawSetup* setup = reg->m_pDrawSetup;
+  own->switches.assign(setup->LayerCount(), 1);
+  setup->SetSwitches(own->switches.data());
+  setup->MarkChanged(true);
+  own->context = std::make_unique<::kxCMapViewContext>("MapSetEngine", reg->m_pView, catalog);
+  own->context->AllowCorrection(false);
+  own->context->SetScaleRecord(reg->m_pCurrentScale);
+  own->context->AttachLayers(own->layers.get(), own->layers.get(), own->layers->Maps(),
+                             own->layers->MapCount());
+  kxCDrawPreparation* prep = own->context->Preparation();
+  if (prep == nullptr) return false;
+  own->join = std::make_unique<kxCDrawSetupJoin>(setup);
+  prep->SetDrawSetup(own->join.get());
+  own->layers->SetPreparation(prep);
+  m_pOwn = std::move(own);
+  m_pPrep = prep;
+  m_pPassLog = std::make_unique<kxCDrawLayerList>(prep);
+  m_pSet->AddListener(&m_Listener);
+  FollowView();
+  UpdatePickLayers();
+  return true;
+}
+
+void kxCMapSetRenderEngine::UpdatePickLayers() {
+  if (m_pOwn == nullptr) return;
+  // Picks visit the layers this engine shows.
+  std::vector<int32_t>& pick = m_pOwn->context->visibleLayers;
+  pick.clear();
+  const uint16_t count = m_pOwn->registry->m_pLayerTable->GetCount();
+  for (uint16_t i = 0; i < count; ++i)
+    if (i >= m_hidden.size() || !m_hidden[i]) pick.push_back(i);
+}
+
+::kxCMapViewContext* kxCMapSetRenderEngine::OwnContext() const {
+  return m_pOwn != nullptr ? m_pOwn->context.get() : nullptr;
+}
+
+kxCLayerRegistry* kxCMapSetRenderEngine::OwnRegistry() const {
+  return m_pOwn != nullptr ? m_pOwn->registry : nullptr;
+}
+
+kxCRegistryDrawLayers* kxCMapSetRenderEngine::OwnLayers() const {
+  return m_pOwn != nullptr ? m_pOwn->layers.get() : nullptr;
+}
+
+void kxCMapSetRenderEngine::EndLayers() {
+  if (m_pPassLog == nullptr) return;
+  m_pPassLog->EndLayers();
+  // The coverage and frame polygons were clipped into the shared buffers.
+  m_pPrep->Clipper().Release();
+}
+
+bool kxCMapSetRenderEngine::SetViewTerrain(kxIViewTerrain* terrain) {
+  if (m_pOwn == nullptr) return false;
+  m_pOwn->context->AttachTerrain(terrain, false);
+  // The context hands the terrain to a set-up of a registry it owns only.
+  kxCDrawSetup* setup = m_pOwn->registry->m_pDrawSetup;
+  setup->SetTerrain(terrain);
+  setup->Set3DRequested(terrain != nullptr, m_pOwn->context->ScreenRect());
+  // Before each plan: the set-up decides for the rectangle whether terrain
+  // is drawn, then the terrain is prepared for it (the contour pass is
+  // planned over the terrain's current block).
+  m_pOwn->context->viewHook = nullptr;
+  if (terrain != nullptr)
+    m_pOwn->context->viewHook = [terrain, setup](const kxIntRect_t& screen, const kxMapBox&) {
+      setup->Update(screen);
+      if (setup->TerrainActive()) terrain->Update(screen);
+    };
+  return true;
+}
+
+void kxCMapSetRenderEngine::FollowView() {
+  if (m_pOwn == nullptr || !m_view.valid) return;
+  kxCLayerRegistry* reg = m_pOwn->registry;
+  kxCViewTransform* v = reg->m_pView;
+  // A copy does not follow the terrain; the copy's view keeps its own link.
+  kxITerrainTransform* terrain = v->TerrainTransform();
+  const double before = v->groundScale;
+  *v = m_view;
+  v->SetTerrainTransform(terrain);
+  v->mapUnitLength = reg->m_metresPerDegree > 0 ? reg->m_metresPerDegree : kxMetresPerDegree;
+  v->ComputeGroundScale();
+  v->NotifyTerrainTransform();
+  // A new scale brings new layer and label visibility: the set-up works it
+  // out again at the next plan.
+  if (v->groundScale != before) reg->m_pDrawSetup->MarkChanged(true);
+  m_pOwn->context->SetScreenRect(
+      {-kClipMargin, -kClipMargin, m_width - 1 + kClipMargin, m_height - 1 + kClipMargin});
+}
 
 bool kxCMapSetRenderEngine::SetView(int32_t width, int32_t height, double centreLon,
                                     double centreLat, double pixelsPerDegree,
@@ -89,6 +222,7 @@ bool kxCMapSetRenderEngine::SetViewAt(int32_t width, int32_t height, int32_t x, 
   if (m_view.valid)
     m_view.SetVisibleArea(-kClipMargin, -kClipMargin, width - 1 + kClipMargin,
                           height - 1 + kClipMargin);
+  FollowView();
   return m_view.valid != 0;
 }
 
@@ -105,6 +239,7 @@ void kxCMapSetRenderEngine::SetLayerShown(int32_t layer, bool shown) {
   if (layer < 0 || layer > std::numeric_limits<int16_t>::max()) return;
   if (static_cast<size_t>(layer) >= m_hidden.size()) m_hidden.resize(layer + 1, 0);
   m_hidden[layer] = shown ? 0 : 1;
+  UpdatePickLayers();
 }
 
 kxPoint_t kxCMapSetRenderEngine::ToScreen(double lon, double lat) const {
@@ -156,8 +291,12 @@ int32_t kxCMapSetRenderEngine::QueryLayers(const kxIntRect_t& visible, int32_t m
     // Planned over the drawing extent, as the own query reads it.
     const int32_t status = m_pPassLog->QueryLayers(r, mode, shifted);
     if (status != 0) return status;
+    kxCDrawPreparation* prep = m_pOwn != nullptr ? m_pOwn->context->Preparation() : nullptr;
     for (const kxDrawLayerEntry_t& e : m_pPassLog->GetDrawLayers()) {
-      if (e.code == kStepContours && m_pContours == nullptr) continue;
+      // The own preparation's contour pass draws its terrain; a given one's
+      // the terrain of SetTerrain.
+      const bool terrain = prep != nullptr ? prep->Terrain() != nullptr : m_pContours != nullptr;
+      if (e.code == kStepContours && !terrain) continue;
       if (e.code == kStepObjects) {
         if (e.layer < 0 || e.layer >= count) continue;
         const uint16_t i = static_cast<uint16_t>(e.layer);
@@ -166,6 +305,8 @@ int32_t kxCMapSetRenderEngine::QueryLayers(const kxIntRect_t& visible, int32_t m
       }
       m_entries.push_back(e);
     }
+    // The shared clip buffers go back: other views clip too.
+    m_pPrep->Clipper().Release();
     return 0;
   }
   const uint16_t maps = catalog->MapCount();
@@ -340,13 +481,28 @@ void kxCMapSetRenderEngine::QuerySource(const kxDrawLayerEntry_t& entry) {
       }
     }
     if (o.points.empty()) continue;
+    // Road shields and map icons the object's name facet names.
+    m_pAttributes->Apply(*holder, &o);
     layer.objects.push_back(std::move(o));
     ++m_objectCount;
   }
 }
 
 void kxCMapSetRenderEngine::SetPreparation(kxCDrawPreparation* preparation) {
+  m_pSourceContours.reset();
+  if (m_pPrep != nullptr) m_pPrep->Clipper().Release();
+  m_pPrep = preparation;
   m_pPassLog.reset(preparation != nullptr ? new kxCDrawLayerList(preparation) : nullptr);
+  m_pOwn.reset();
+  if (m_Listener.m_pNext != nullptr && m_pSet != nullptr) m_pSet->TakeListener(&m_Listener);
+}
+
+kxIContourSource* kxCMapSetRenderEngine::Contours(int16_t reference) {
+  if (m_pOwn == nullptr || m_pPassLog == nullptr) return m_pContours.get();
+  kxCDrawSource* source = m_pPassLog->GetSource({kStepContours, reference});
+  if (source == nullptr || source->AsTerrain() == nullptr) return nullptr;
+  m_pSourceContours = std::make_unique<kxCSourceContours>(source);
+  return m_pSourceContours.get();
 }
 
 void kxCMapSetRenderEngine::SetTerrain(::kxCTerrainAccess* terrain) {

@@ -406,6 +406,9 @@ void DrawChartPoint(kxCMapRenderer& r, const kxRenderChart_t& c, kxPoint_t p) {
   }
 }
 
+// The object's own text style (a road shield's), else style 0.
+int32_t LabelStyle(const kxRenderObject_t& o) { return o.textStyle >= 0 ? o.textStyle : 0; }
+
 // The label of a line part goes on the part's middle (the label sink takes
 // one point).
 void AddPartLabel(kxCMapRenderer& r, const std::string& text, const kxPoint_t* pts, int32_t n,
@@ -447,7 +450,7 @@ bool DrawLineObject(kxCMapRenderer& r, const kxRenderObject_t& o, uint32_t colou
       if (labels && o.chart)
         AddDepthLabel(r, o, pts, n);
       else if (labels && !o.name.empty())
-        AddPartLabel(r, o.name, pts, n, 0);
+        AddPartLabel(r, o.name, pts, n, LabelStyle(o));
       r.DrawWithStyle(line, pts, n, colour);
     }
     start += std::max(n, 0);
@@ -493,7 +496,7 @@ bool kxDrawMapObject(kxCMapRenderer& r, const kxRenderObject_t& o) {
         if (icon != nullptr) kxDrawBitmapCentred(r.Canvas(), p.x, p.y, icon);
       }
       if (!o.name.empty() && r.PlaceRefOn() && r.Labels() != nullptr)
-        r.Labels()->Add(o.name, p.x, p.y, 0);
+        r.Labels()->Add(o.name, p.x, p.y, LabelStyle(o));
       return true;
     }
     case 12: {
@@ -518,7 +521,7 @@ bool kxDrawMapObject(kxCMapRenderer& r, const kxRenderObject_t& o) {
       if (count >= 1 && !o.name.empty() && r.Labels() != nullptr) {
         kxPoint_t p = o.points[0];
         if (r.PerspectiveActive()) p = r.Perspective()->Project(p.x, p.y);
-        r.Labels()->Add(o.name, p.x, p.y, 0);
+        r.Labels()->Add(o.name, p.x, p.y, LabelStyle(o));
       }
       return true;
     default: return true;

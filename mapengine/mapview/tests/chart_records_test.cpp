@@ -44,7 +44,7 @@ TEST(ChartRecords, DepthsAndLightSectorsFromTheirCodes) {
   EXPECT_DOUBLE_EQ(2.5, r.low);
   EXPECT_DOUBLE_EQ(25.6, r.high);
   const uint8_t sector[] = {0x01, 0x8C, 0xA0, 0x00, 0x00};
-  kxLightSector_t l{};
+  kxChartLightSector_t l{};
   ASSERT_TRUE(kxDecodeLightSector(4, sector, 5, &l));
   EXPECT_EQ(1, l.first);
   EXPECT_EQ(360, l.start);

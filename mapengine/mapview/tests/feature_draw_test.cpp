@@ -112,6 +112,35 @@ TEST(FeatureDraw, LinePartsDrawAndLabelOnlyPartsOfTwoPointsOrMore) {
   EXPECT_TRUE(kxDrawMapObject(rig.renderer, unstyled));
 }
 
+// Labels take the object's own text style (a road shield's) where it has
+// one: a road's, a point's and a place reference's; style 0 otherwise.
+TEST(FeatureDraw, LabelsTakeTheObjectsShieldTextStyle) {
+  RecordingCanvas canvas;
+  Rig rig(&canvas);
+  kxRenderObject_t shielded = Road(kRoadStyle, {{10, 10}, {50, 10}});
+  shielded.name = "95";
+  shielded.textStyle = 6;
+  kxRenderObject_t plain = Road(kRoadStyle, {{10, 40}, {50, 40}});
+  plain.name = "Mill Lane";
+  kxRenderObject_t place{};
+  place.objectClass = 15;
+  place.points = {{80, 80}};
+  place.name = "401";
+  place.textStyle = 8;
+  kxRenderObject_t point{};
+  point.objectClass = 11;
+  point.points = {{120, 80}};
+  point.name = "7";
+  point.textStyle = 9;
+  for (const kxRenderObject_t& o : {shielded, plain, place, point})
+    EXPECT_TRUE(kxDrawMapObject(rig.renderer, o));
+  std::vector<std::pair<std::string, int32_t>> got;
+  for (const Labels::Entry& e : rig.labels.added) got.push_back({e.text, e.style});
+  EXPECT_EQ((std::vector<std::pair<std::string, int32_t>>{
+                {"95", 6}, {"Mill Lane", 0}, {"401", 8}, {"7", 9}}),
+            got);
+}
+
 TEST(FeatureDraw, CodedSegmentsGoThroughTheSegmentBufferInTheirCodeColour) {
   RecordingCanvas canvas;
   Rig rig(&canvas);

@@ -135,14 +135,48 @@ TEST(MapViewZoom, LevelsScaleTextsAndClamping) {
   for (const Case& c : cases) {
     View t(c.requested);
     EXPECT_EQ(c.level, t.v->GetZoomLevel());
-    char imperial[15], metric[15];
-    t.v->GetScaleTexts(imperial, metric);
-    EXPECT_STREQ(c.metric, metric);
-    EXPECT_STREQ(c.imperial, imperial);
+    for (bool second : {false, true}) {  // the two tables hold the same texts
+      char imperial[15], metric[15];
+      t.v->GetScaleTexts(imperial, metric, second);
+      EXPECT_STREQ(c.metric, metric) << second;
+      EXPECT_STREQ(c.imperial, imperial) << second;
+    }
     t.v->UpdateTransform();
     EXPECT_DOUBLE_EQ(c.metres, t.source.last->metres);
   }
   EXPECT_EQ(nullptr, kxZoomLevelText(25, false));
+}
+
+// The front end's style options A and B switch a category type's outline
+// and fill colour in the view's style table; they mark the view for a
+// redraw, and indexes outside the table change nothing.
+TEST(MapViewStyles, StyleOptionsSwitchTheCategoryOutlineAndFill) {
+  View t;
+  int16_t off[2];
+  ASSERT_NE(nullptr, t.v->Draw(off, 1));
+  ASSERT_FALSE(t.v->Dirty());
+  kxCStyleTable* styles = t.v->Styles();
+  EXPECT_EQ(353, styles->GetCategoryOutlineColour(2));
+  EXPECT_EQ(358, styles->GetCategoryFillColour(2));
+  t.v->SetStyleOptionA(2, 0);
+  EXPECT_TRUE(t.v->Dirty());
+  EXPECT_EQ(0, styles->GetCategoryOutlineColour(2));
+  EXPECT_EQ(358, styles->GetCategoryFillColour(2)) << "the fill keeps its switch";
+  t.v->SetStyleOptionB(2, 0);
+  EXPECT_EQ(0, styles->GetCategoryFillColour(2));
+  t.v->SetStyleOptionA(2, 7);
+  EXPECT_EQ(353, styles->GetCategoryOutlineColour(2));
+  ASSERT_NE(nullptr, t.v->Draw(off, 1));
+  for (int32_t index : {-1, 6, 300}) {
+    t.v->SetStyleOptionA(index, 0);
+    t.v->SetStyleOptionB(index, 0);
+    EXPECT_FALSE(t.v->Dirty()) << index;
+  }
+  // Other types keep their switches.
+  for (int32_t type = 1; type <= 5; ++type) {
+    EXPECT_EQ(351 + type, styles->GetCategoryOutlineColour(type)) << type;
+    EXPECT_EQ(type == 2 ? 0 : 356 + type, styles->GetCategoryFillColour(type)) << type;
+  }
 }
 
 TEST(MapViewZoom, StepsAtTheEndsAndTheSameLevelLeaveTheViewClean) {

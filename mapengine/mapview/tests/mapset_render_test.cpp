@@ -6,6 +6,7 @@
 
 #include "kx/draw/drawprep.h"
 #include "kx/draw/registrydraw.h"
+#include "kx/draw/viewcontext.h"
 #include "kx/maps/dbregistry.h"
 #include "kx/maps/drawsetup.h"
 #include "kx/terrain/terrainaccess.h"
@@ -25,7 +26,9 @@
 #include "kx/imagepath.h"
 #include "kx/maps/mapregistry.h"
 #include "kx/maps/mapset.h"
+#include "kx/mapview/map_view.h"
 #include "kx/mapview/mapset_render_engine.h"
+#include "kx/mapview/mapset_view_engine.h"
 #include "kx/mapview/palette.h"
 #include "kx/mapview/renderer.h"
 #include "kx/platformsvc.h"
@@ -524,23 +527,174 @@ TEST_F(MapSetRender, DrawSourcesDrawTheSameFrameAsTheEnginesOwnDecoding) {
     const std::vector<uint16_t> own = px;
     const int32_t ownCount = engine.ObjectCount();
 
-    Planned planned;
-    Plan(set, engine, planned);
-    std::fill(px.begin(), px.end(), 1);
-    renderer.DrawPass(true, true, 1, 0, 0);
-    // The own query takes every object meeting the degree box round the
-    // screen's corners; the sources' only what meets the screen.
-    EXPECT_GE(ownCount, engine.ObjectCount());
-    EXPECT_LE(1, engine.ObjectCount());
-    size_t differ = 0;
-    for (size_t i = 0; i < px.size(); ++i) differ += px[i] != own[i];
-    EXPECT_EQ(0u, differ);
-    // The planned frame draws something of the map: the line's colour.
-    EXPECT_NE(own.end(),
-              std::find(own.begin(), own.end(), static_cast<uint16_t>(kxMapPaletteGet(7))));
-    engine.SetPreparation(nullptr);
+    // Planned by a preparation over the map set's registry, and by the
+    // engine's own over its registry copy.
+    for (bool ownPreparation : {false, true}) {
+      SCOPED_TRACE(ownPreparation ? "own preparation" : "given preparation");
+      Planned planned;
+      if (ownPreparation) {
+        ASSERT_TRUE(engine.MakeOwnPreparation());
+      } else {
+        Plan(set, engine, planned);
+      }
+      std::fill(px.begin(), px.end(), 1);
+      renderer.DrawPass(true, true, 1, 0, 0);
+      // The own query takes every object meeting the degree box round the
+      // screen's corners; the sources' only what meets the screen.
+      EXPECT_GE(ownCount, engine.ObjectCount());
+      EXPECT_LE(1, engine.ObjectCount());
+      size_t differ = 0;
+      for (size_t i = 0; i < px.size(); ++i) differ += px[i] != own[i];
+      EXPECT_EQ(0u, differ);
+      // The planned frame draws something of the map: the line's colour.
+      EXPECT_NE(own.end(),
+                std::find(own.begin(), own.end(), static_cast<uint16_t>(kxMapPaletteGet(7))));
+      engine.SetPreparation(nullptr);
+      EXPECT_FALSE(engine.HasOwnPreparation());
+    }
   }
   kxSetClassIcon(0, nullptr);
+  kxClipBuffersDestroy();
+}
+
+// Two engine views over one map set, each with its own preparation over a
+// registry copy of its own: each plans the frame of its own view, whichever
+// queried last; the copy's drawing set-up reads this engine's scale; the
+// map set's registry view is left alone; names follow the map's forbidden
+// types as through a preparation over the map set's registry.
+TEST_F(MapSetRender, EachEngineViewPlansOverARegistryCopyOfItsOwn) {
+  WriteAndLoad(true);
+  const kxCViewTransform before = *set->Registry()->m_pView;
+  kxCMapSetRenderEngine whole(set), north(set);
+  ASSERT_TRUE(whole.FitMaps(kW, kH));
+  ASSERT_TRUE(north.SetView(kW, kH, 10.5, 50.9, 1000.0));
+  ASSERT_TRUE(whole.MakeOwnPreparation());
+  ASSERT_TRUE(north.MakeOwnPreparation());
+  ASSERT_NE(whole.OwnRegistry(), north.OwnRegistry());
+  ASSERT_NE(set->Registry(), whole.OwnRegistry());
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_EQ(0, whole.QueryLayers({0, 0, kW, kH}, 1, nullptr));
+    ASSERT_EQ(0, north.QueryLayers({0, 0, kW, kH}, 1, nullptr));
+    EXPECT_EQ(4, whole.ObjectCount()) << "two lines, the area and the point";
+    EXPECT_EQ(1, north.ObjectCount()) << "the northern line only";
+  }
+  // Each copy's set-up reads its engine's scale: in the ratio of the two
+  // views' pixels per degree.
+  const double wholeScale = whole.OwnRegistry()->m_pDrawSetup->CurrentScale();
+  const double northScale = north.OwnRegistry()->m_pDrawSetup->CurrentScale();
+  EXPECT_DOUBLE_EQ(whole.OwnContext()->View()->groundScale, wholeScale);
+  EXPECT_GT(northScale, 0.0);
+  EXPECT_NEAR(north.PixelsPerDegree() / whole.PixelsPerDegree(), wholeScale / northScale,
+              0.02 * wholeScale / northScale);
+  EXPECT_EQ(0, std::memcmp(&before.fwd, &set->Registry()->m_pView->fwd, sizeof before.fwd));
+  std::vector<std::string> names;
+  for (const kxRenderObject_t& o : whole.Layer(0)->Objects()) names.push_back(o.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ((std::vector<std::string>{"", "Main St"}), names);
+  // Unloading the maps drops the copies (before the maps they read go);
+  // without loaded maps there is no copy to make.
+  set->Unload();
+  EXPECT_FALSE(whole.HasOwnPreparation());
+  EXPECT_FALSE(north.HasOwnPreparation());
+  EXPECT_FALSE(whole.MakeOwnPreparation());
+  EXPECT_EQ(nullptr, whole.OwnContext());
+  kxClipBuffersDestroy();
+}
+
+// Named objects under a tap: the view context's picker finds them in the
+// loaded map (the road's name from its record, its reference and the tapped
+// point), once per object however often asked; points of interest only
+// with symbolsOnly; nothing where no named object lies.
+TEST_F(MapSetRender, NamedObjectsNearATapComeFromTheViewContextsPicker) {
+  WriteAndLoad(true);
+  kxCMapSetViewSource source(set);
+  const double eyes[2] = {0.0, 0.0};
+  kxCMapView view(0, {0, 0, kW, kH}, {0, 0, kW, kH}, &source, nullptr, {50.78, 10.5, 0}, 16, false,
+                  0, eyes, 0.0);
+  kxCMapViewImpl* v = view.impl();
+  ASSERT_NE(nullptr, source.Last()->ViewContext());
+  v->UpdateTransform();
+  int32_t x = 0, y = 0;
+  v->MapToScreen(10.5, 50.8, &x, &y);
+  ASSERT_TRUE(x > 0 && x < kW && y > 0 && y < kH);
+  double tapLon = 0, tapLat = 0;
+  v->ScreenToMap(x, y + 5, &tapLon, &tapLat);
+
+  // Nothing is drawn yet: the engine view's own picking (over the objects of
+  // its last frame) would find nothing.
+  std::vector<kxNamedObject_t> list;
+  ASSERT_TRUE(v->FindNamedObjects({x, y + 5}, &list, false));
+  ASSERT_EQ(1u, list.size());
+  EXPECT_EQ("Main St", list[0].name);
+  EXPECT_EQ(13, list[0].objectClass);
+  EXPECT_EQ(100 << 16, list[0].ref.words[0]) << "layer id 100 of map 0";
+  EXPECT_DOUBLE_EQ(tapLon, list[0].longitude);
+  EXPECT_DOUBLE_EQ(tapLat, list[0].latitude);
+  EXPECT_TRUE(v->FindNamedObjects({x, y + 5}, &list, false));
+  EXPECT_EQ(1u, list.size()) << "an object already listed is not listed again";
+  std::vector<kxNamedObject_t> symbols;
+  EXPECT_FALSE(v->FindNamedObjects({x, y + 5}, &symbols, true));
+  EXPECT_FALSE(v->FindNamedObjects({x, y + 60}, &symbols, false));
+  EXPECT_TRUE(symbols.empty());
+
+  // The engine view's own decoding reads the same object by that reference.
+  const kxNamedObject_t road = list[0];
+  kxCMapSetRenderEngine& engine = source.Last()->Render();
+  engine.SetPreparation(nullptr);
+  EXPECT_EQ(nullptr, source.Last()->ViewContext()) << "the context goes with the preparation";
+  engine.QueryLayers({0, 0, kW, kH}, 1, nullptr);
+  kxRenderObject_t read{};
+  ASSERT_TRUE(engine.ReadObject(road.ref, &read));
+  EXPECT_EQ("Main St", read.name);
+  EXPECT_EQ(read.key, road.key);
+  kxClipBuffersDestroy();
+}
+
+// The map view over the loaded maps draws its frame through its engine
+// view's own preparation: the road where the view puts it, in its style's
+// colour, north of the centre; the view's metres are the ground across the
+// image. Unloading the maps takes the view context with them.
+TEST_F(MapSetRender, MapViewOverTheMapSetDrawsThroughItsOwnPreparation) {
+  WriteAndLoad();
+  kxCMapSetViewSource source(set);
+  const double eyes[2] = {0.0, 0.0};
+  kxCMapView view(0, {0, 0, kW, kH}, {0, 0, kW, kH}, &source, nullptr, {50.75, 10.5, 0}, 16, false,
+                  0, eyes, 0.0);
+  kxCMapViewImpl* v = view.impl();
+  kxCMapSetViewEngine* engine = source.Last();
+  ASSERT_TRUE(engine->Render().HasOwnPreparation());
+  kxMapPaletteReset(nullptr, v->Renderer()->Canvas());
+  DefineStyles(*v->Styles());
+  int16_t offset[2];
+  const kxImage_t* image = v->Draw(offset, 1);
+  ASSERT_NE(nullptr, image);
+  EXPECT_EQ(1, engine->Render().ObjectCount()) << "only the road meets the view";
+  // Level 16's metres across the 480 pixels, the same ground each way.
+  const double pixelsPerDegree = kW * kxMetresPerDegree / kxZoomLevelMetres(16);
+  EXPECT_NEAR(pixelsPerDegree, engine->Render().PixelsPerDegree(), 1e-9);
+  int32_t x = 0, y = 0;
+  v->MapToScreen(10.5, 50.8, &x, &y);
+  EXPECT_EQ(kW / 2, x);
+  EXPECT_NEAR(kH / 2 - 0.05 * pixelsPerDegree, y, 1.0);
+  const uint16_t colour = static_cast<uint16_t>(kxMapPaletteGet(7));
+  const uint16_t background = static_cast<uint16_t>(kxMapPaletteGet(262));
+  for (int32_t dx : {-200, 0, 200}) {
+    EXPECT_EQ(colour, image->pixels[y * kW + x + dx]) << dx;
+    EXPECT_EQ(background, image->pixels[(y + kLineWidth) * kW + x + dx]) << dx;
+  }
+  EXPECT_EQ(background, image->pixels[(kH - 10) * kW + kW / 2]);
+  double lon = 0, lat = 0, metres = 0;
+  const double box[4] = {10.2, 10.4, 50.3, 50.1};
+  ASSERT_TRUE(engine->FitBox(box, &lon, &lat, &metres));
+  EXPECT_DOUBLE_EQ(10.3, lon);
+  EXPECT_DOUBLE_EQ(50.2, lat);
+  EXPECT_NEAR(0.2 * kxMetresPerDegree * kW / kH, metres, 1e-6);
+  const double flat[4] = {10.2, 10.2, 50.3, 50.1};
+  EXPECT_FALSE(engine->FitBox(flat, &lon, &lat, &metres));
+
+  set->Unload();
+  EXPECT_FALSE(engine->Render().HasOwnPreparation());
+  EXPECT_EQ(nullptr, engine->ViewContext());
   kxClipBuffersDestroy();
 }
 

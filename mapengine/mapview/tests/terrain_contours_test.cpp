@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "kx/draw/drawprep.h"
+#include "kx/draw/drawsources.h"
 #include "kx/filehooks.h"
 #include "kx/maps/layerareas.h"
 #include "kx/mapview/contours.h"
@@ -14,6 +16,7 @@
 #include "kx/mapview/terrain_contours.h"
 #include "kx/terrain/blockwriter.h"
 #include "kx/terrain/terrainaccess.h"
+#include "kx/terrain/terrainjoin.h"
 #include "kxtest/enginefiles.h"
 #include "kxtest/mapfiles.h"
 #include "recording_canvas.h"
@@ -85,6 +88,49 @@ TEST_F(TerrainContours, PlaneContoursAreDrawnDashedAndSolidWithElevationLabels) 
   kxDrawContours(&none, &empty, nullptr, nullptr);
   EXPECT_TRUE(empty.calls.empty());
   EXPECT_EQ(0, none.LevelElevation(3));
+}
+
+// A planned frame's contour pass: its draw source draws the preparation's
+// view terrain, the same contours the accessor gives directly; nothing
+// without terrain or for a source of another pass.
+TEST_F(TerrainContours, TheContourPassDrawsThePreparationsTerrainThroughItsSource) {
+  kxCTerrainAccess direct(&view, &ws, nullptr, "TOPO");
+  ASSERT_TRUE(direct.valid);
+  kxCTerrainContours plain(&direct);
+  RecordingCanvas want(100, 100);
+  kxDrawContours(&plain, &want, nullptr, nullptr);
+  ASSERT_GT(want.calls.size(), 20u);
+
+  kxCTerrainAccess access(&view, &ws, nullptr, "TOPO");
+  kxCViewTerrain terrain(&access, false);
+  terrain.edge = true;  // the drawn rectangle as it stands
+  kxCDrawPreparation prep(nullptr, nullptr, 0);
+  prep.drawn = {0, 0, 100, 100};
+  kxCDrawSource pass(&prep, 2), frame(&prep, 7);
+  struct Row {
+    const char* legend;
+    kxCDrawSource* source;
+    bool terrain;
+    bool drawn;
+  } rows[] = {
+      {"without terrain", &pass, false, false},
+      {"a region frame's source", &frame, true, false},
+      {"the contour pass", &pass, true, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.legend);
+    prep.SetTerrain(r.terrain ? &terrain : nullptr);
+    kxCSourceContours source(r.source);
+    RecordingCanvas canvas(100, 100);
+    kxDrawContours(&source, &canvas, nullptr, nullptr);
+    if (!r.drawn) {
+      EXPECT_TRUE(canvas.calls.empty());
+      continue;
+    }
+    EXPECT_EQ(want.calls, canvas.calls);
+    EXPECT_EQ(plain.LevelElevation(3), source.LevelElevation(3));
+  }
+  EXPECT_EQ(0, kxCSourceContours(nullptr).LevelElevation(3));
 }
 
 }  // namespace

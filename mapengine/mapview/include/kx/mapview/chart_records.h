@@ -16,7 +16,7 @@ struct kxDepthRange_t {
   double low, high;
   char* text;
 };
-struct kxLightSector_t {
+struct kxChartLightSector_t {
   int16_t start, end;
   uint8_t first;
 };
@@ -47,7 +47,8 @@ bool kxDecodeStaticValue(int32_t kind, const uint8_t* code, uint16_t length, con
                          kxDepthValue_t* out);
 bool kxDecodeDepthRange(int32_t kind, const uint8_t* code, uint16_t length, const char* text,
                         kxDepthRange_t* out);
-bool kxDecodeLightSector(int32_t kind, const uint8_t* code, uint16_t length, kxLightSector_t* out);
+bool kxDecodeLightSector(int32_t kind, const uint8_t* code, uint16_t length,
+                         kxChartLightSector_t* out);
 // The annotation of the first active scale between the pair's low and high.
 bool kxDecodeAnnotation(int32_t kind, const uint8_t* code, uint16_t length, const uint8_t pair[2],
                         const char* name, kxIScaleFilter* filter, int16_t map, kxAnnotation_t* out);
@@ -65,7 +66,7 @@ class kxCChartView {
   bool GetDepthValue(kxDepthValue_t* out) const;
   bool GetStaticValue(kxDepthValue_t* out) const;
   bool GetDepthRange(kxDepthRange_t* out) const;
-  bool GetLightSector(kxLightSector_t* out) const;
+  bool GetLightSector(kxChartLightSector_t* out) const;
   bool GetAnnotation(const char* name, kxIScaleFilter* filter, int16_t map,
                      kxAnnotation_t* out) const;
 

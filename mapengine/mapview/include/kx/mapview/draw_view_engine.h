@@ -15,6 +15,7 @@ class kxCViewTransform;
 class kxCTerrainAccess;
 class kxCMapCatalog;
 struct kxCLayerTable;
+class kxCRegistryDrawLayers;
 
 namespace kxmapview {
 
@@ -65,6 +66,10 @@ class kxCDrawViewEngine final : public kxIViewEngine {
   bool HasRoutingData() override { return false; }
 
   uint8_t Option() const { return m_nOption; }
+  // The registry layers the context picks through (not owned): a picked
+  // object's reference is the one they stand on. Without them the reference
+  // is built from the object's map, record and layer.
+  void SetReferenceSource(const kxCRegistryDrawLayers* layers) { m_pCurrent = layers; }
 
  private:
   ::kxCMapViewContext* m_pContext;
@@ -72,6 +77,7 @@ class kxCDrawViewEngine final : public kxIViewEngine {
   kxCLayerTable* m_pLayers;
   kxCMapCatalog* m_pCatalog;
   std::unique_ptr<kxCDrawTerrain> m_pTerrain;
+  const kxCRegistryDrawLayers* m_pCurrent = nullptr;
   uint8_t m_nOption = 0;
 };
 

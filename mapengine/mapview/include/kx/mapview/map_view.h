@@ -113,7 +113,9 @@ class kxCMapViewImpl {
   int32_t ZoomOut(const kxPoint_t* anchor);
   void SetZoomLevel(int32_t level);
   int32_t GetZoomLevel() const { return m_nZoomLevel; }
-  void GetScaleTexts(char* imperialOut, char* metricOut) const;
+  // Both buffers of at least 15 bytes; `second` reads the second of the two
+  // scale-text tables.
+  void GetScaleTexts(char* imperialOut, char* metricOut, bool second = false) const;
 
   void OnPen(int32_t event, int32_t x, int32_t y);
   void PanByKey(int32_t direction, bool reset, int32_t step);
@@ -206,6 +208,14 @@ class kxCMapViewImpl {
     return m_pStyles->SetAreaStyleColour(style, colour);
   }
   void SetDeferredCapacity(uint32_t bytes) { m_pStyles->ResizeArena(bytes); }
+  // The style table's category switches of a type (1..5): A the outline,
+  // B the fill; a byte of 0 switches it off. Other indexes change nothing.
+  void SetStyleOptionA(int32_t index, uint8_t value) {
+    if (m_pStyles->SetCategoryOutline(index, value != 0)) Invalidate();
+  }
+  void SetStyleOptionB(int32_t index, uint8_t value) {
+    if (m_pStyles->SetCategoryFill(index, value != 0)) Invalidate();
+  }
   void SetLayerKindSwitch(int32_t index, uint8_t value) {
     if (index >= 0 && index < 6) SetDrawOption(index, value);
   }
@@ -240,9 +250,12 @@ class kxCMapViewImpl {
   void AddSelection(const kxMapObjectRef_t& ref) { m_pRenderer->AddSelection(ref); }
   void ClearSelection() { m_pRenderer->ClearSelection(); }
   int32_t GetObjectClass(const kxMapObjectRef_t& ref) { return m_pRenderer->GetObjectClass(ref); }
-  bool FindNamedObjects(kxPoint_t point, std::vector<kxNamedObject_t>* list, bool symbolsOnly) {
-    return m_pRenderer->FindNamedObjects(point, list, symbolsOnly);
-  }
+  // The named objects near a screen point that the list lacks (points of
+  // interest only with symbolsOnly), appended; true when the list holds an
+  // entry. The view context's object picker finds them (the renderer's
+  // engine picking without a context): within 50 pixels with symbolsOnly,
+  // else 15, doubled in perspective, around the point on the ground.
+  bool FindNamedObjects(kxPoint_t point, std::vector<kxNamedObject_t>* list, bool symbolsOnly);
   void SetSegmentBuffer(bool on, uint32_t bytes) { m_pRenderer->SetSegmentBuffer(on, bytes); }
   bool DrawTextToBitmap(const kxTextRequest_t& request, kxBitmap_t* bitmap) {
     return m_pRenderer->DrawTextToBitmap(request, bitmap);

@@ -15,17 +15,22 @@
 #include <memory>
 #include <vector>
 
+#include "kx/maps/mapset.h"
+#include "kx/mapview/holder_attributes.h"
 #include "kx/mapview/renderer.h"
 #include "kx/mapview/terrain_contours.h"
 #include "kx/view/view_transform.h"
 
-class kxCMapSet;
 struct kxCLayerTable;
 class kxCMapCatalog;
 class kxCRasterRenderer;
 class kxCRotatedImageTransformer;
 class kxCRegistryRasterStore;
 class kxCDbView;
+class kxCMapViewContext;
+class kxIViewTerrain;
+class kxCLayerRegistry;
+class kxCRegistryDrawLayers;
 
 class kxCMapSetRenderEngine final : public kxIRenderEngine {
  public:
@@ -76,6 +81,27 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
   // table positions; contour passes are kept only with a terrain.
   void SetPreparation(kxCDrawPreparation* preparation);
 
+  // The engine's own drawing preparation, over a deep copy of the map set's
+  // layer registry: layer cursors and a drawing set-up of its own (every
+  // layer switched on), the set-up reading scale and region from the copy's
+  // view, which follows this engine's view (with the engine's 32-pixel clip
+  // margin as its screen rectangle). An engine-side view context over the
+  // copy plans the frame and picks its objects. False (the engine decodes
+  // its layers itself) when the maps are not loaded or the copy cannot be
+  // made. SetPreparation with another preparation, or null, drops it; so
+  // does the map set as it unloads its maps or goes.
+  bool MakeOwnPreparation();
+  bool HasOwnPreparation() const { return m_pOwn != nullptr; }
+  // The engine side's view context of the own preparation; null without.
+  ::kxCMapViewContext* OwnContext() const;
+  // The registry copy and its draw layers; null without the own preparation.
+  kxCLayerRegistry* OwnRegistry() const;
+  kxCRegistryDrawLayers* OwnLayers() const;
+  // The terrain the own preparation's contour pass draws (not owned; null:
+  // none): handed to its view context and drawing set-up. False without
+  // the own preparation.
+  bool SetViewTerrain(kxIViewTerrain* terrain);
+
   // Layer switches by layer table index (every layer is shown at first).
   void SetLayerShown(int32_t layer, bool shown);
   // Objects the last query handed out, over all layers.
@@ -87,9 +113,9 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
                       const kxIntRect_t* shifted) override;
   void BeginDrawing() override {}
   std::vector<kxDrawLayerEntry_t> DrawLayers() override { return m_entries; }
-  void EndLayers() override {
-    if (m_pPassLog != nullptr) m_pPassLog->EndLayers();
-  }
+  // Gives the shared clip buffers back (the planned frame's polygons are
+  // drawn).
+  void EndLayers() override;
   void EndDrawing() override {}
   kxIRenderLayer* Layer(int16_t reference) override;
   int32_t MapType(int16_t reference) override;
@@ -102,7 +128,9 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
   bool ReadObject(const kxMapObjectRef_t& ref, kxRenderObject_t* out) override;
   void PickObjects(int32_t x, int32_t y, int32_t distance,
                    std::vector<kxRenderObject_t>* out) override;
-  kxIContourSource* Contours(int16_t) override { return m_pContours.get(); }
+  // A planned frame's contour steps draw the preparation's terrain through
+  // the pass's draw source; otherwise the terrain given to SetTerrain.
+  kxIContourSource* Contours(int16_t reference) override;
 
  private:
   class ObjectLayer final : public kxIRenderLayer {
@@ -118,6 +146,10 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
   // The clipped coverage (3) or region frame (7) polygon of a map's pass.
   bool SourcePolygon(int32_t code, int16_t reference, std::vector<kxPoint_t>* out);
   kxPoint_t ToScreen(double lon, double lat) const;
+  // The own preparation's view follows the engine's.
+  void FollowView();
+  void UpdatePickLayers();
+  struct Own;
 
   kxCMapSet* m_pSet;
   kxCViewTransform m_view;
@@ -132,6 +164,20 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
   int32_t m_objectCount = 0;
   std::unique_ptr<kxCTerrainContours> m_pContours;
   std::unique_ptr<kxCDrawLayerList> m_pPassLog;
+  kxCDrawPreparation* m_pPrep = nullptr;  // the pass log's
+  std::unique_ptr<Own> m_pOwn;
+  std::unique_ptr<kxCSourceContours> m_pSourceContours;
+  std::unique_ptr<kxCHolderAttributes> m_pAttributes;
+  // Linked into the map set's listeners while the own preparation lives.
+  class UnloadListener final : public kxCMapSetListener {
+   public:
+    explicit UnloadListener(kxCMapSetRenderEngine* engine) : m_pEngine(engine) {}
+    void Notify(int32_t event) override;
+
+   private:
+    kxCMapSetRenderEngine* m_pEngine;
+  };
+  UnloadListener m_Listener{this};
 };
 
 // The registered raster maps (the layer image registry through

@@ -116,6 +116,8 @@ struct kxRenderObject_t {
   kxMapObjectRef_t ref;
   int32_t key = 0;
   uint8_t symbol[2] = {};  // a point of interest's two symbol bytes
+  // The text style of its label (a road shield's); -1: the class's own.
+  int32_t textStyle = -1;
 };
 
 // True when the object lies within distance pixels of (x, y): a point or a

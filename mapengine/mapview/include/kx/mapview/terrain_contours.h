@@ -10,6 +10,7 @@
 #include "kx/mapview/contours.h"
 
 class kxCTerrainAccess;
+class kxCDrawSource;
 
 class kxCTerrainContours final : public kxIContourSource {
  public:
@@ -24,4 +25,21 @@ class kxCTerrainContours final : public kxIContourSource {
  private:
   ::kxCTerrainAccess* m_pAccess;
   int32_t m_rect[4] = {};
+};
+
+// The contour source of a planned frame: the contour pass's draw source
+// draws the terrain its drawing preparation holds (a view terrain is
+// prepared for the contour step's rectangle first; elevations of the levels
+// come from its accessor).
+class kxCSourceContours final : public kxIContourSource {
+ public:
+  // The source is not owned; null, or one of another kind, draws nothing.
+  explicit kxCSourceContours(kxCDrawSource* source) : m_pSource(source) {}
+  void SetArea(const int32_t rect[4]) override;
+  void GenerateContours(kxCContourDrawer* drawer) override;
+  int32_t LevelElevation(int32_t level) override;
+
+ private:
+  ::kxCTerrainAccess* Access() const;
+  kxCDrawSource* m_pSource;
 };

@@ -1,0 +1,101 @@
+// The map view's engine views over the loaded maps of a map set: each engine
+// view is a render engine with its own drawing preparation over a registry
+// copy of its own (so that its drawing set-up reads this view's scale and
+// region), and a view context whose object picker walks that preparation's
+// layers. When the maps unload, both go (the engine view then draws
+// nothing); a view change after a new load makes them again. The map view's
+// metres value is the ground shown across the image width. UI thread only;
+// the map set outlives its engine views.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "kx/mapview/map_view.h"
+#include "kx/mapview/mapset_render_engine.h"
+
+class kxCMapSetViewEngine final : public kxIMapViewEngine {
+ public:
+  // Without loaded maps the engine view draws nothing and has no context.
+  kxCMapSetViewEngine(kxCMapSet* set, const std::string& name);
+  ~kxCMapSetViewEngine() override;
+  kxCMapSetViewEngine(const kxCMapSetViewEngine&) = delete;
+  kxCMapSetViewEngine& operator=(const kxCMapSetViewEngine&) = delete;
+
+  kxCMapSetRenderEngine& Render() { return m_Engine; }
+  const std::string& Name() const { return m_Name; }
+
+  // kxIMapViewEngine.
+  void SetView(double x, double y, double metres, double rotation) override;
+  void SetScreenSize(int32_t width, int32_t height) override;
+  // The pan moves the centre the opposite way; the image scrolls by it.
+  void ScrollBy(int32_t panX, int32_t panY, int32_t* dx, int32_t* dy) override;
+  // box: west, east, north, south; the metres across the width that show it
+  // whole at its centre. False for an empty or inverted box.
+  bool FitBox(const double box[4], double* lon, double* lat, double* metres) override;
+  bool Elevation(int32_t, int32_t, double*) override { return false; }
+  // Null without loaded maps (until the next view change after they load).
+  kxmapview::kxCMapViewContext* ViewContext() override;
+
+  // kxIRenderEngine, through the render engine.
+  void SetDrawExtent(const kxIntRect_t& rect) override { m_Engine.SetDrawExtent(rect); }
+  int32_t QueryLayers(const kxIntRect_t& visible, int32_t mode,
+                      const kxIntRect_t* shifted) override {
+    return m_Engine.QueryLayers(visible, mode, shifted);
+  }
+  void BeginDrawing() override { m_Engine.BeginDrawing(); }
+  std::vector<kxDrawLayerEntry_t> DrawLayers() override { return m_Engine.DrawLayers(); }
+  void EndLayers() override { m_Engine.EndLayers(); }
+  void EndDrawing() override { m_Engine.EndDrawing(); }
+  kxIRenderLayer* Layer(int16_t reference) override { return m_Engine.Layer(reference); }
+  int32_t MapType(int16_t reference) override { return m_Engine.MapType(reference); }
+  bool CoveragePolygon(int16_t reference, std::vector<kxPoint_t>* out) override {
+    return m_Engine.CoveragePolygon(reference, out);
+  }
+  bool BoundaryPolygon(int16_t reference, std::vector<kxPoint_t>* out) override {
+    return m_Engine.BoundaryPolygon(reference, out);
+  }
+  void ScreenToMap(int32_t x, int32_t y, double* lon, double* lat) override {
+    m_Engine.ScreenToMap(x, y, lon, lat);
+  }
+  void MapToScreen(double lon, double lat, int32_t* x, int32_t* y) override {
+    m_Engine.MapToScreen(lon, lat, x, y);
+  }
+  int32_t Rotation() override { return m_Engine.Rotation(); }
+  bool ReadObject(const kxMapObjectRef_t& ref, kxRenderObject_t* out) override {
+    return m_Engine.ReadObject(ref, out);
+  }
+  void PickObjects(int32_t x, int32_t y, int32_t distance,
+                   std::vector<kxRenderObject_t>* out) override {
+    m_Engine.PickObjects(x, y, distance, out);
+  }
+  kxIContourSource* Contours(int16_t reference) override { return m_Engine.Contours(reference); }
+
+ private:
+  void Apply();
+  // The own preparation and the view context over it.
+  void Attach();
+  kxCMapSet* m_pSet;
+  std::string m_Name;
+  kxCMapSetRenderEngine m_Engine;
+  std::unique_ptr<kxmapview::kxCMapViewContext> m_pContext;
+  int32_t m_nWidth = 1, m_nHeight = 1;
+  double m_centre[2] = {};  // longitude, latitude
+  double m_metres = 0, m_rotation = 0;
+};
+
+// The map view's database side over a map set: every engine view it makes
+// is a kxCMapSetViewEngine (the eye offsets are the renderer's).
+class kxCMapSetViewSource final : public kxIMapViewSource {
+ public:
+  explicit kxCMapSetViewSource(kxCMapSet* set) : m_pSet(set) {}
+  std::unique_ptr<kxIMapViewEngine> CreateEngine(const std::string& name, double eyeA,
+                                                 double eyeB) override;
+  // The engine view made last (owned by its map view).
+  kxCMapSetViewEngine* Last() const { return m_pLast; }
+
+ private:
+  kxCMapSet* m_pSet;
+  kxCMapSetViewEngine* m_pLast = nullptr;
+};

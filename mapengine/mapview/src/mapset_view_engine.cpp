@@ -1,0 +1,91 @@
+// The map view's engine views over a map set: see
+// kx/mapview/mapset_view_engine.h.
+#include "kx/mapview/mapset_view_engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "kx/catalog/catalog.h"
+#include "kx/draw/viewcontext.h"
+#include "kx/maps/dbregistry.h"
+#include "kx/mapview/draw_view_engine.h"
+#include "kx/view/map_axes.h"
+
+namespace {
+
+constexpr double kDegrees = 3.14159265358979323846 / 180.0;
+
+}  // namespace
+
+kxCMapSetViewEngine::kxCMapSetViewEngine(kxCMapSet* set, const std::string& name)
+    : m_pSet(set), m_Name(name), m_Engine(set) {
+  Attach();
+}
+
+void kxCMapSetViewEngine::Attach() {
+  m_pContext.reset();
+  if (m_pSet == nullptr || !m_Engine.MakeOwnPreparation()) return;
+  ::kxCMapViewContext* own = m_Engine.OwnContext();
+  auto picks = std::make_unique<kxmapview::kxCDrawViewEngine>(
+      own, own->View(), m_Engine.OwnRegistry()->m_pLayerTable, m_pSet->Catalog(), nullptr);
+  picks->SetReferenceSource(m_Engine.OwnLayers());
+  m_pContext = std::make_unique<kxmapview::kxCMapViewContext>(std::move(picks), m_Name.c_str(), 1);
+}
+
+kxmapview::kxCMapViewContext* kxCMapSetViewEngine::ViewContext() {
+  // The preparation went with the maps: so does the context over it.
+  if (m_pContext != nullptr && !m_Engine.HasOwnPreparation()) m_pContext.reset();
+  return m_pContext.get();
+}
+
+kxCMapSetViewEngine::~kxCMapSetViewEngine() {
+  // The context's engine reads the render engine's preparation.
+  m_pContext.reset();
+}
+
+void kxCMapSetViewEngine::Apply() {
+  if (!(m_metres > 0) || m_nWidth <= 0) return;
+  // Maps loaded again: a new registry copy and context.
+  if (!m_Engine.HasOwnPreparation() && m_pSet != nullptr && m_pSet->IsLoaded()) Attach();
+  const double pixelsPerDegree = m_nWidth * kxMetresPerDegree / m_metres;
+  m_Engine.SetView(m_nWidth, m_nHeight, m_centre[0], m_centre[1], pixelsPerDegree, m_rotation);
+}
+
+void kxCMapSetViewEngine::SetView(double x, double y, double metres, double rotation) {
+  m_centre[0] = x, m_centre[1] = -y;
+  if (metres > 0) m_metres = metres;
+  m_rotation = rotation;
+  Apply();
+}
+
+void kxCMapSetViewEngine::SetScreenSize(int32_t width, int32_t height) {
+  m_nWidth = width, m_nHeight = height;
+  Apply();
+}
+
+void kxCMapSetViewEngine::ScrollBy(int32_t panX, int32_t panY, int32_t* dx, int32_t* dy) {
+  double lon = 0, lat = 0;
+  m_Engine.ScreenToMap(m_nWidth / 2 - panX, m_nHeight / 2 - panY, &lon, &lat);
+  m_centre[0] = lon, m_centre[1] = lat;
+  Apply();
+  *dx = panX, *dy = panY;
+}
+
+bool kxCMapSetViewEngine::FitBox(const double box[4], double* lon, double* lat, double* metres) {
+  const double west = box[0], east = box[1], north = box[2], south = box[3];
+  if (!(east > west) || !(north > south) || m_nWidth <= 0 || m_nHeight <= 0) return false;
+  *lon = (west + east) / 2, *lat = (north + south) / 2;
+  // The ground across the width that shows both extents, east-west at the
+  // box's middle latitude.
+  const double across = (east - west) * kxMetresPerDegree * std::cos(*lat * kDegrees);
+  const double down = (north - south) * kxMetresPerDegree;
+  *metres = std::max(across, down * m_nWidth / m_nHeight);
+  return true;
+}
+
+std::unique_ptr<kxIMapViewEngine> kxCMapSetViewSource::CreateEngine(const std::string& name, double,
+                                                                    double) {
+  auto engine = std::make_unique<kxCMapSetViewEngine>(m_pSet, name);
+  m_pLast = engine.get();
+  return engine;
+}
