@@ -164,6 +164,58 @@ bool Meets(const kxIntRect_t& a, const kxIntRect_t& b) {
   return a.xmin <= b.xmax && a.xmax >= b.xmin && a.ymin <= b.ymax && a.ymax >= b.ymin;
 }
 
+// Each side of the mode-3 comparison is a function of its own, so that
+// instruction counts (callgrind --toggle-collect) can be taken per side.
+[[gnu::noinline]] int64_t CursorPasses(Layer& L, int32_t mode, int passes) {
+  const double all[4] = {0, 128000, 0, 1000};
+  int64_t sum = 0;
+  for (int pass = 0; pass < passes; ++pass) {
+    kxCLayerCursor* c = L.Cursor();
+    c->SelectArea(all, mode, nullptr);
+    kxObjectRef r{};
+    const uint8_t* rec = nullptr;
+    while (c->Next(&r, &rec, nullptr)) sum += r.record + rec[4];
+  }
+  return sum;
+}
+
+[[gnu::noinline]] int64_t ReferencePasses(Layer& L, const kxIntRect_t& area, int passes) {
+  const uint16_t mapSlot = L.Cursor()->mapSlot;
+  const int16_t layerId = L.Cursor()->info->layerId;
+  int64_t sum = 0;
+  for (int pass = 0; pass < passes; ++pass)
+    for (size_t b = 0; b < L.blocks.size(); ++b) {
+      if (!Meets(L.source.entries[b].box, area)) continue;
+      const kxCDataBlock* block = L.blocks[b];
+      uint8_t* const* table = block->index->records;
+      for (uint32_t n = 1; n <= block->total; ++n) {
+        const uint8_t* rec = table[n];
+        if (!rec || !Meets(BoxOf(rec), area)) continue;
+        kxObjectRef r;
+        r.mapSlot = mapSlot;
+        r.layerId = layerId;
+        r.block = static_cast<uint32_t>(b + 1);
+        r.record = n;
+        benchmark::DoNotOptimize(r);
+        sum += r.record + rec[4];
+      }
+    }
+  return sum;
+}
+
+[[gnu::noinline]] int64_t DecodingReference(Layer& L, kxCRecordDecoder* d, const kxDblBox_t& q) {
+  int64_t sum = 0;
+  uint32_t n = 0;
+  for (const uint8_t* rec : L.records) {
+    ++n;
+    if (d &&
+        !(kxCRecordDecoder::Decode(d, rec, 1, 1, n) && kxCRecordDecoder::AreaTest(d, q, nullptr)))
+      continue;
+    sum += n + rec[4];
+  }
+  return sum;
+}
+
 void NextAgainstPlainLoop(benchmark::State& state, int32_t mode, double limit) {
   Layer& L = TheLayer();
   const double all[4] = {0, 128000, 0, 1000};
@@ -178,60 +230,21 @@ void NextAgainstPlainLoop(benchmark::State& state, int32_t mode, double limit) {
   }
   // A whole-layer pass in mode 3 is short: ten of them make each side.
   const int passes = mode == 3 ? 10 : 1;
-  const uint16_t mapSlot = L.Cursor()->mapSlot;
-  const int16_t layerId = L.Cursor()->info->layerId;
   for (auto _ : state) {
     std::vector<double> ours, ref;
     for (int rep = 0; rep < 7; ++rep) {
       int64_t sum = 0;
-      ours.push_back(Seconds([&] {
-        for (int pass = 0; pass < passes; ++pass) {
-          kxCLayerCursor* c = L.Cursor();
-          c->SelectArea(all, mode, nullptr);
-          kxObjectRef r{};
-          const uint8_t* rec = nullptr;
-          while (c->Next(&r, &rec, nullptr)) sum += r.record + rec[4];
-        }
-      }));
+      ours.push_back(Seconds([&] { sum = CursorPasses(L, mode, passes); }));
       benchmark::DoNotOptimize(sum);
-      sum = 0;
       kxCRecordDecoder* d = mode == 0 ? kxCRecordDecoder::Create(15) : nullptr;
       if (d) {
         L.map->BindLayer(*L.Cursor()->info);
         kxCRecordDecoder::SetMap(d, L.map);
       }
-      if (mode == 3) {
-        ref.push_back(Seconds([&] {
-          for (int pass = 0; pass < passes; ++pass)
-            for (size_t b = 0; b < L.blocks.size(); ++b) {
-              if (!Meets(L.source.entries[b].box, area)) continue;
-              const kxCDataBlock* block = L.blocks[b];
-              uint8_t* const* table = block->index->records;
-              for (uint32_t n = 1; n <= block->total; ++n) {
-                const uint8_t* rec = table[n];
-                if (!rec || !Meets(BoxOf(rec), area)) continue;
-                kxObjectRef r;
-                r.mapSlot = mapSlot;
-                r.layerId = layerId;
-                r.block = static_cast<uint32_t>(b + 1);
-                r.record = n;
-                benchmark::DoNotOptimize(r);
-                sum += r.record + rec[4];
-              }
-            }
-        }));
-      } else {
-        ref.push_back(Seconds([&] {
-          uint32_t n = 0;
-          for (const uint8_t* rec : L.records) {
-            ++n;
-            if (d && !(kxCRecordDecoder::Decode(d, rec, 1, 1, n) &&
-                       kxCRecordDecoder::AreaTest(d, q, nullptr)))
-              continue;
-            sum += n + rec[4];
-          }
-        }));
-      }
+      if (mode == 3)
+        ref.push_back(Seconds([&] { sum = ReferencePasses(L, area, passes); }));
+      else
+        ref.push_back(Seconds([&] { sum = DecodingReference(L, d, q); }));
       benchmark::DoNotOptimize(sum);
       kxCRecordDecoder::Destroy(d);
     }
