@@ -25,17 +25,18 @@
 #include <atomic>
 #include <cstdint>
 
-#include "ce/bytes.h"
 #include "kx/geometry/geometry.h"
 #include "kx/layers/layerdata.h"
 #include "kx/layers/objcache.h"
 
 struct kxCLayerTable;
 struct kxCRecordDecoder;
+class kxSpatialIndex;
 
+// Candidates a cursor takes from an index without runs at a time; record
+// numbers it takes from a run at a time.
 constexpr uint16_t kxCursorBatchSize = 128;
 constexpr uint16_t kxCursorPicks = 64;
-class kxSpatialIndex;
 
 constexpr uint32_t kxLayerHeaderSize = 88;
 constexpr uint32_t kxFastCacheEntrySize = 92;  // header + index value
