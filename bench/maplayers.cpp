@@ -164,8 +164,8 @@ bool Meets(const kxIntRect_t& a, const kxIntRect_t& b) {
   return a.xmin <= b.xmax && a.xmax >= b.xmin && a.ymin <= b.ymax && a.ymax >= b.ymin;
 }
 
-// Each side of the mode-3 comparison is a function of its own, so that
-// instruction counts (callgrind --toggle-collect) can be taken per side.
+// Each side of a comparison is a function of its own, so that instruction
+// counts (callgrind) can be taken per side.
 [[gnu::noinline]] int64_t CursorPasses(Layer& L, int32_t mode, int passes) {
   const double all[4] = {0, 128000, 0, 1000};
   int64_t sum = 0;
@@ -258,6 +258,24 @@ BENCHMARK(BM_LayerNextMode3)->Iterations(1)->UseManualTime()->Unit(benchmark::kM
 void BM_LayerNextMode0(benchmark::State& state) { NextAgainstPlainLoop(state, 0, 4.0); }
 BENCHMARK(BM_LayerNextMode0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+[[gnu::noinline]] void ReadPacked(Layer& L, MemoryFile& file, uint32_t length,
+                                  const kxCUnpackTable& table) {
+  for (int k = 0; k < 20; ++k) {
+    kxCDataBlock* b = kxDataBlockRead(L.map, &file, 0, length | 0x80000000u, 0, nullptr, &table);
+    benchmark::DoNotOptimize(b);
+    kxDataBlockRelease(b);
+  }
+}
+
+[[gnu::noinline]] void UnpackOnly(const Bytes& packed, std::vector<uint8_t>& out,
+                                  const kxCUnpackTable& table) {
+  for (int k = 0; k < 20; ++k) {
+    benchmark::DoNotOptimize(kxUnpackBlock(packed.data(), static_cast<uint32_t>(packed.size() - 4),
+                                           out.data(), static_cast<uint32_t>(out.size()), &table,
+                                           true));
+  }
+}
+
 void BM_PackedBlockRead(benchmark::State& state) {
   Layer& L = TheLayer();
   std::vector<std::pair<int32_t, int>> lengths;
@@ -275,22 +293,9 @@ void BM_PackedBlockRead(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<double> ours, ref;
     for (int rep = 0; rep < 7; ++rep) {
-      ours.push_back(Seconds([&] {
-        for (int k = 0; k < 20; ++k) {
-          kxCDataBlock* b =
-              kxDataBlockRead(L.map, &file, 0, static_cast<uint32_t>(packed.size()) | 0x80000000u,
-                              0, nullptr, &table);
-          benchmark::DoNotOptimize(b);
-          kxDataBlockRelease(b);
-        }
-      }));
-      ref.push_back(Seconds([&] {
-        for (int k = 0; k < 20; ++k) {
-          benchmark::DoNotOptimize(
-              kxUnpackBlock(packed.data(), static_cast<uint32_t>(packed.size() - 4), out.data(),
-                            static_cast<uint32_t>(out.size()), &table, true));
-        }
-      }));
+      ours.push_back(
+          Seconds([&] { ReadPacked(L, file, static_cast<uint32_t>(packed.size()), table); }));
+      ref.push_back(Seconds([&] { UnpackOnly(packed, out, table); }));
     }
     Report(state, Median(ours), Median(ref), 1.5);
   }
