@@ -1,6 +1,7 @@
 // bench-links: mapengine_layers mapengine_dbwriter
 // Map layer data against plain loops over the same bytes, measured in the
-// same run (median of 7 repetitions of each side):
+// same run (median of 15 repetitions of each side, taken in turn: the
+// machine is shared and one side alone would catch its load swings):
 //  - layer cursor Next over a whole-layer selection in mode 3 (no decoding)
 //    against a plain loop doing Next's job without the cursor (held to 3x):
 //    block by block (those whose box meets the selection), every live record
@@ -147,6 +148,8 @@ Layer& TheLayer() {
   return layer;
 }
 
+constexpr int kRepetitions = 15;
+
 void Report(benchmark::State& state, double ours, double reference, double limit) {
   state.counters["ratio"] = ours / reference;
   state.counters["limit"] = limit;
@@ -232,7 +235,7 @@ void NextAgainstPlainLoop(benchmark::State& state, int32_t mode, double limit) {
   const int passes = mode == 3 ? 10 : 1;
   for (auto _ : state) {
     std::vector<double> ours, ref;
-    for (int rep = 0; rep < 7; ++rep) {
+    for (int rep = 0; rep < kRepetitions; ++rep) {
       int64_t sum = 0;
       ours.push_back(Seconds([&] { sum = CursorPasses(L, mode, passes); }));
       benchmark::DoNotOptimize(sum);
@@ -259,8 +262,8 @@ void BM_LayerNextMode0(benchmark::State& state) { NextAgainstPlainLoop(state, 0,
 BENCHMARK(BM_LayerNextMode0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 [[gnu::noinline]] void ReadPacked(Layer& L, MemoryFile& file, uint32_t length,
-                                  const kxCUnpackTable& table) {
-  for (int k = 0; k < 20; ++k) {
+                                  const kxCUnpackTable& table, int times) {
+  for (int k = 0; k < times; ++k) {
     kxCDataBlock* b = kxDataBlockRead(L.map, &file, 0, length | 0x80000000u, 0, nullptr, &table);
     benchmark::DoNotOptimize(b);
     kxDataBlockRelease(b);
@@ -268,8 +271,8 @@ BENCHMARK(BM_LayerNextMode0)->Iterations(1)->UseManualTime()->Unit(benchmark::kM
 }
 
 [[gnu::noinline]] void UnpackOnly(const Bytes& packed, std::vector<uint8_t>& out,
-                                  const kxCUnpackTable& table) {
-  for (int k = 0; k < 20; ++k) {
+                                  const kxCUnpackTable& table, int times) {
+  for (int k = 0; k < times; ++k) {
     benchmark::DoNotOptimize(kxUnpackBlock(packed.data(), static_cast<uint32_t>(packed.size() - 4),
                                            out.data(), static_cast<uint32_t>(out.size()), &table,
                                            true));
@@ -290,14 +293,17 @@ void BM_PackedBlockRead(benchmark::State& state) {
   ce::append_le32(packed, static_cast<uint32_t>(raw.size()));
   MemoryFile file(packed);
   std::vector<uint8_t> out(raw.size());
+  // One read takes a fraction of a scheduler slice: the sides take turns
+  // read by read (20 of each per repetition), so that both meet the same
+  // load.
+  const uint32_t length = static_cast<uint32_t>(packed.size());
   for (auto _ : state) {
     std::vector<double> ours, ref;
-    for (int rep = 0; rep < 7; ++rep) {
-      ours.push_back(
-          Seconds([&] { ReadPacked(L, file, static_cast<uint32_t>(packed.size()), table); }));
-      ref.push_back(Seconds([&] { UnpackOnly(packed, out, table); }));
+    for (int k = 0; k < 20 * kRepetitions; ++k) {
+      ours.push_back(Seconds([&] { ReadPacked(L, file, length, table, 1); }));
+      ref.push_back(Seconds([&] { UnpackOnly(packed, out, table, 1); }));
     }
-    Report(state, Median(ours), Median(ref), 1.5);
+    Report(state, 20 * Median(ours), 20 * Median(ref), 1.5);
   }
 }
 BENCHMARK(BM_PackedBlockRead)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
