@@ -1,6 +1,7 @@
 // bench-links: mapengine_layers mapengine_dbwriter
 // Map layer data against plain loops over the same bytes, measured in the
-// same run (median of 7 repetitions of each side):
+// same run (median of 15 repetitions of each side, taken in turn: the
+// machine is shared and one side alone would catch its load swings):
 //  - layer cursor Next over a whole-layer selection in mode 3 (no decoding)
 //    against a plain loop doing Next's job without the cursor (held to 3x):
 //    block by block (those whose box meets the selection), every live record
@@ -147,6 +148,8 @@ Layer& TheLayer() {
   return layer;
 }
 
+constexpr int kRepetitions = 15;
+
 void Report(benchmark::State& state, double ours, double reference, double limit) {
   state.counters["ratio"] = ours / reference;
   state.counters["limit"] = limit;
@@ -164,6 +167,58 @@ bool Meets(const kxIntRect_t& a, const kxIntRect_t& b) {
   return a.xmin <= b.xmax && a.xmax >= b.xmin && a.ymin <= b.ymax && a.ymax >= b.ymin;
 }
 
+// Each side of a comparison is a function of its own, so that instruction
+// counts (callgrind) can be taken per side.
+[[gnu::noinline]] int64_t CursorPasses(Layer& L, int32_t mode, int passes) {
+  const double all[4] = {0, 128000, 0, 1000};
+  int64_t sum = 0;
+  for (int pass = 0; pass < passes; ++pass) {
+    kxCLayerCursor* c = L.Cursor();
+    c->SelectArea(all, mode, nullptr);
+    kxObjectRef r{};
+    const uint8_t* rec = nullptr;
+    while (c->Next(&r, &rec, nullptr)) sum += r.record + rec[4];
+  }
+  return sum;
+}
+
+[[gnu::noinline]] int64_t ReferencePasses(Layer& L, const kxIntRect_t& area, int passes) {
+  const uint16_t mapSlot = L.Cursor()->mapSlot;
+  const int16_t layerId = L.Cursor()->info->layerId;
+  int64_t sum = 0;
+  for (int pass = 0; pass < passes; ++pass)
+    for (size_t b = 0; b < L.blocks.size(); ++b) {
+      if (!Meets(L.source.entries[b].box, area)) continue;
+      const kxCDataBlock* block = L.blocks[b];
+      uint8_t* const* table = block->index->records;
+      for (uint32_t n = 1; n <= block->total; ++n) {
+        const uint8_t* rec = table[n];
+        if (!rec || !Meets(BoxOf(rec), area)) continue;
+        kxObjectRef r;
+        r.mapSlot = mapSlot;
+        r.layerId = layerId;
+        r.block = static_cast<uint32_t>(b + 1);
+        r.record = n;
+        benchmark::DoNotOptimize(r);
+        sum += r.record + rec[4];
+      }
+    }
+  return sum;
+}
+
+[[gnu::noinline]] int64_t DecodingReference(Layer& L, kxCRecordDecoder* d, const kxDblBox_t& q) {
+  int64_t sum = 0;
+  uint32_t n = 0;
+  for (const uint8_t* rec : L.records) {
+    ++n;
+    if (d &&
+        !(kxCRecordDecoder::Decode(d, rec, 1, 1, n) && kxCRecordDecoder::AreaTest(d, q, nullptr)))
+      continue;
+    sum += n + rec[4];
+  }
+  return sum;
+}
+
 void NextAgainstPlainLoop(benchmark::State& state, int32_t mode, double limit) {
   Layer& L = TheLayer();
   const double all[4] = {0, 128000, 0, 1000};
@@ -178,60 +233,21 @@ void NextAgainstPlainLoop(benchmark::State& state, int32_t mode, double limit) {
   }
   // A whole-layer pass in mode 3 is short: ten of them make each side.
   const int passes = mode == 3 ? 10 : 1;
-  const uint16_t mapSlot = L.Cursor()->mapSlot;
-  const int16_t layerId = L.Cursor()->info->layerId;
   for (auto _ : state) {
     std::vector<double> ours, ref;
-    for (int rep = 0; rep < 7; ++rep) {
+    for (int rep = 0; rep < kRepetitions; ++rep) {
       int64_t sum = 0;
-      ours.push_back(Seconds([&] {
-        for (int pass = 0; pass < passes; ++pass) {
-          kxCLayerCursor* c = L.Cursor();
-          c->SelectArea(all, mode, nullptr);
-          kxObjectRef r{};
-          const uint8_t* rec = nullptr;
-          while (c->Next(&r, &rec, nullptr)) sum += r.record + rec[4];
-        }
-      }));
+      ours.push_back(Seconds([&] { sum = CursorPasses(L, mode, passes); }));
       benchmark::DoNotOptimize(sum);
-      sum = 0;
       kxCRecordDecoder* d = mode == 0 ? kxCRecordDecoder::Create(15) : nullptr;
       if (d) {
         L.map->BindLayer(*L.Cursor()->info);
         kxCRecordDecoder::SetMap(d, L.map);
       }
-      if (mode == 3) {
-        ref.push_back(Seconds([&] {
-          for (int pass = 0; pass < passes; ++pass)
-            for (size_t b = 0; b < L.blocks.size(); ++b) {
-              if (!Meets(L.source.entries[b].box, area)) continue;
-              const kxCDataBlock* block = L.blocks[b];
-              uint8_t* const* table = block->index->records;
-              for (uint32_t n = 1; n <= block->total; ++n) {
-                const uint8_t* rec = table[n];
-                if (!rec || !Meets(BoxOf(rec), area)) continue;
-                kxObjectRef r;
-                r.mapSlot = mapSlot;
-                r.layerId = layerId;
-                r.block = static_cast<uint32_t>(b + 1);
-                r.record = n;
-                benchmark::DoNotOptimize(r);
-                sum += r.record + rec[4];
-              }
-            }
-        }));
-      } else {
-        ref.push_back(Seconds([&] {
-          uint32_t n = 0;
-          for (const uint8_t* rec : L.records) {
-            ++n;
-            if (d && !(kxCRecordDecoder::Decode(d, rec, 1, 1, n) &&
-                       kxCRecordDecoder::AreaTest(d, q, nullptr)))
-              continue;
-            sum += n + rec[4];
-          }
-        }));
-      }
+      if (mode == 3)
+        ref.push_back(Seconds([&] { sum = ReferencePasses(L, area, passes); }));
+      else
+        ref.push_back(Seconds([&] { sum = DecodingReference(L, d, q); }));
       benchmark::DoNotOptimize(sum);
       kxCRecordDecoder::Destroy(d);
     }
@@ -244,6 +260,24 @@ BENCHMARK(BM_LayerNextMode3)->Iterations(1)->UseManualTime()->Unit(benchmark::kM
 
 void BM_LayerNextMode0(benchmark::State& state) { NextAgainstPlainLoop(state, 0, 4.0); }
 BENCHMARK(BM_LayerNextMode0)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+[[gnu::noinline]] void ReadPacked(Layer& L, MemoryFile& file, uint32_t length,
+                                  const kxCUnpackTable& table, int times) {
+  for (int k = 0; k < times; ++k) {
+    kxCDataBlock* b = kxDataBlockRead(L.map, &file, 0, length | 0x80000000u, 0, nullptr, &table);
+    benchmark::DoNotOptimize(b);
+    kxDataBlockRelease(b);
+  }
+}
+
+[[gnu::noinline]] void UnpackOnly(const Bytes& packed, std::vector<uint8_t>& out,
+                                  const kxCUnpackTable& table, int times) {
+  for (int k = 0; k < times; ++k) {
+    benchmark::DoNotOptimize(kxUnpackBlock(packed.data(), static_cast<uint32_t>(packed.size() - 4),
+                                           out.data(), static_cast<uint32_t>(out.size()), &table,
+                                           true));
+  }
+}
 
 void BM_PackedBlockRead(benchmark::State& state) {
   Layer& L = TheLayer();
@@ -259,27 +293,17 @@ void BM_PackedBlockRead(benchmark::State& state) {
   ce::append_le32(packed, static_cast<uint32_t>(raw.size()));
   MemoryFile file(packed);
   std::vector<uint8_t> out(raw.size());
+  // One read takes a fraction of a scheduler slice: the sides take turns
+  // read by read (20 of each per repetition), so that both meet the same
+  // load.
+  const uint32_t length = static_cast<uint32_t>(packed.size());
   for (auto _ : state) {
     std::vector<double> ours, ref;
-    for (int rep = 0; rep < 7; ++rep) {
-      ours.push_back(Seconds([&] {
-        for (int k = 0; k < 20; ++k) {
-          kxCDataBlock* b =
-              kxDataBlockRead(L.map, &file, 0, static_cast<uint32_t>(packed.size()) | 0x80000000u,
-                              0, nullptr, &table);
-          benchmark::DoNotOptimize(b);
-          kxDataBlockRelease(b);
-        }
-      }));
-      ref.push_back(Seconds([&] {
-        for (int k = 0; k < 20; ++k) {
-          benchmark::DoNotOptimize(
-              kxUnpackBlock(packed.data(), static_cast<uint32_t>(packed.size() - 4), out.data(),
-                            static_cast<uint32_t>(out.size()), &table, true));
-        }
-      }));
+    for (int k = 0; k < 20 * kRepetitions; ++k) {
+      ours.push_back(Seconds([&] { ReadPacked(L, file, length, table, 1); }));
+      ref.push_back(Seconds([&] { UnpackOnly(packed, out, table, 1); }));
     }
-    Report(state, Median(ours), Median(ref), 1.5);
+    Report(state, 20 * Median(ours), 20 * Median(ref), 1.5);
   }
 }
 BENCHMARK(BM_PackedBlockRead)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -190,6 +190,45 @@ int32_t kxCBlockListIndex::NextBatch(kxIndexCandidate* out, int32_t max) {
   return n;
 }
 
+int32_t kxCBlockListIndex::NextRun(kxIndexRun* run) {
+  if (!m_active) return 0;
+  // What the taker did with the previous run (its block is still attached).
+  if (run->table && run->current) {
+    const uint8_t* r = run->table[run->current];
+    m_current = {run->block, run->current, r, RecordBox(r)};
+    m_hasCurrent = true;
+  }
+  m_count += static_cast<int32_t>(run->taken);
+  *run = {};
+  const uint32_t total = static_cast<uint32_t>(m_source->entries.size());
+  for (;;) {
+    if (m_onlyBlock) {
+      if (m_block == m_onlyBlock) break;
+      m_block = m_onlyBlock;
+    } else {
+      if (m_block >= total) break;
+      ++m_block;
+      if (!Meets(m_source->entries[m_block - 1].box, m_rect)) continue;
+    }
+    if (!Attach(m_block)) continue;
+    const kxCDataBlock* b = m_cursor->block;
+    // The taker walks the record table itself, not the block cursor.
+    kxBlockCursorStop(m_cursor);
+    if (!b->index || b->index->bad) continue;
+    run->table = b->index->records;
+    run->block = m_block;
+    run->next = 1;
+    run->last = std::min<uint32_t>(b->total, b->index->count);
+    run->rect = m_onlyBlock ? kxIntRect_t{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX} : m_rect;
+    run->excluding = m_hasExclusion;
+    run->exclusion = m_exclusion;
+    return 1;
+  }
+  m_active = false;
+  m_hasCurrent = false;
+  return 0;
+}
+
 bool kxCBlockListIndex::Current(kxIndexCandidate* out) const {
   if (!m_hasCurrent) return false;
   *out = m_current;

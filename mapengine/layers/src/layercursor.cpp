@@ -283,12 +283,16 @@ bool kxCLayerCursor::BeginSelection(int32_t mode) {
     batch =
         static_cast<kxIndexCandidate*>(kxMemAlloc(sizeof(kxIndexCandidate) * kxCursorBatchSize, 0));
   batchPos = batchCount = 0;
+  run = {};
+  pickPos = pickCount = 0;
   return batch != nullptr;
 }
 
 void kxCLayerCursor::EndSelection() {
   flags &= ~kxCursorActive;
   batchPos = batchCount = 0;
+  run = {};
+  pickPos = pickCount = 0;
   if (index) index->ResetQuery();
   ReleaseDecoder();
   if (selection) kxSelectionPoolGive(selection, map ? map->selections : nullptr);
@@ -377,23 +381,88 @@ int32_t kxSpatialIndex::NextBatch(kxIndexCandidate* out, int32_t max) {
   return max > 0 && NextCandidate(out) ? 1 : 0;
 }
 
+int32_t kxSpatialIndex::NextRun(kxIndexRun*) { return -1; }
+
 void kxCLayerCursor::ReleaseHold() {
   if (!holder) return;
   holder = nullptr;
   kxLayerUnlock(this);
 }
 
-bool kxCLayerCursor::Pull(kxIndexCandidate* c) {
-  if (batchPos >= batchCount) {
-    batchPos = batchCount = 0;
-    if (!batch) return false;
-    const int32_t n = index->NextBatch(batch, kxCursorBatchSize);
-    if (n <= 0) return false;
-    batchCount = static_cast<uint16_t>(n);
+namespace {
+// The filter loop of kxIndexRun::Take, one copy without the exclusion test.
+template <bool kExcluding>
+uint32_t TakeRun(uint8_t* const* table, uint32_t n, uint32_t end, kxIntRect_t q, kxIntRect_t x,
+                 uint16_t* out, uint16_t max, uint16_t* got) {
+  uint16_t k = 0;
+  for (; n <= end && k < max; ++n) {
+    const uint8_t* r = table[n];
+    if (!r) continue;  // deleted
+    const int32_t x0 = static_cast<int32_t>(ce::get_le32(r + 4));
+    const int32_t y0 = static_cast<int32_t>(ce::get_le32(r + 8));
+    const int32_t x1 = static_cast<int32_t>(ce::get_le32(r + 12));
+    const int32_t y1 = static_cast<int32_t>(ce::get_le32(r + 16));
+    if (x0 > q.xmax || x1 < q.xmin || y0 > q.ymax || y1 < q.ymin) continue;
+    if (kExcluding && x0 >= x.xmin && x1 <= x.xmax && y0 >= x.ymin && y1 <= x.ymax) continue;
+    out[k++] = static_cast<uint16_t>(n);
   }
-  *c = batch[batchPos++];
+  *got = k;
+  return n;
+}
+}  // namespace
+
+uint16_t kxIndexRun::Take(uint16_t* out, uint16_t max) {
+  uint16_t got = 0;
+  next = excluding ? TakeRun<true>(table, next, last, rect, exclusion, out, max, &got)
+                   : TakeRun<false>(table, next, last, rect, exclusion, out, max, &got);
+  return got;
+}
+
+bool kxCLayerCursor::Pick() {
+  if (pickCount) run.current = picks[pickCount - 1];
+  pickPos = 0;
+  pickCount = run.table ? run.Take(picks, kxCursorPicks) : 0;
+  run.taken += pickCount;
+  return pickCount != 0;
+}
+
+bool kxCLayerCursor::TakeHeld(kxIndexCandidate* c) {
+  if (pickPos < pickCount) {
+    const uint32_t n = picks[pickPos++];
+    const uint8_t* r = run.table[n];
+    c->block = run.block;
+    c->record = n;
+    c->data = r;
+    c->box = {static_cast<int32_t>(ce::get_le32(r + 4)), static_cast<int32_t>(ce::get_le32(r + 8)),
+              static_cast<int32_t>(ce::get_le32(r + 12)),
+              static_cast<int32_t>(ce::get_le32(r + 16))};
+    if (pickPos >= pickCount) Pick();
+    return true;
+  }
+  if (batchPos < batchCount) {
+    *c = batch[batchPos++];
+    return true;
+  }
+  return false;
+}
+
+bool kxCLayerCursor::Fetch() {
+  batchPos = batchCount = 0;
+  if (!batch || !index) return false;
+  for (;;) {
+    pickPos = pickCount = 0;
+    const int32_t got = index->NextRun(&run);
+    if (got < 0) break;
+    if (got == 0) return false;
+    if (Pick()) return true;
+  }
+  const int32_t n = index->NextBatch(batch, kxCursorBatchSize);
+  if (n <= 0) return false;
+  batchCount = static_cast<uint16_t>(n);
   return true;
 }
+
+bool kxCLayerCursor::Pull(kxIndexCandidate* c) { return TakeHeld(c) || (Fetch() && TakeHeld(c)); }
 
 bool kxCLayerCursor::NextSlow(kxObjectRef* ref, const uint8_t** record, kxCRecordDecoder** dec) {
   const void* me = kxThreadTag();
@@ -408,18 +477,13 @@ bool kxCLayerCursor::NextSlow(kxObjectRef* ref, const uint8_t** record, kxCRecor
       }
       std::atomic_ref<const void*>(holder).store(me, std::memory_order_relaxed);
     }
-    if (batchPos >= batchCount) {
-      batchPos = batchCount = 0;
-      const int32_t n = Mode() < 5 ? index->NextBatch(batch, kxCursorBatchSize) : 0;
-      if (n <= 0) {
-        EndSelection();
-        return false;
-      }
-      batchCount = static_cast<uint16_t>(n);
+    if (!HasHeld() && (Mode() >= 5 || !Fetch())) {
+      EndSelection();
+      return false;
     }
     const kxSelectionRecord& s = *selection;
-    while (batchPos < batchCount) {
-      const kxIndexCandidate& c = batch[batchPos++];
+    kxIndexCandidate c;
+    while (TakeHeld(&c)) {
       bool decoded = false;
       bool accept = false;
       int32_t inside = 0;
@@ -474,7 +538,7 @@ bool kxCLayerCursor::NextSlow(kxObjectRef* ref, const uint8_t** record, kxCRecor
       }
       if (ref) MakeRef(c, ref);
       if (record) *record = c.data;
-      if (batchPos >= batchCount) ReleaseHold();  // the block is done
+      if (!HasHeld()) ReleaseHold();  // the block is done
       return true;
     }
     ReleaseHold();
@@ -506,10 +570,16 @@ bool kxCLayerCursor::GetCurrent(kxObjectRef* ref, const uint8_t** record) {
   kxCLayerLockGuard lock(this);
   if (!lock.ok() || !(flags & kxCursorActive) || !index) return false;
   kxIndexCandidate c;
-  if (batchPos > 0)
+  const uint32_t picked = pickPos ? picks[pickPos - 1] : run.current;
+  if (picked) {
+    c.block = run.block;
+    c.record = picked;
+    c.data = run.table[picked];
+  } else if (batchPos > 0) {
     c = batch[batchPos - 1];
-  else if (!index->Current(&c))
+  } else if (!index->Current(&c)) {
     return false;
+  }
   if (ref) MakeRef(c, ref);
   if (record) *record = c.data;
   return true;
@@ -554,7 +624,8 @@ void kxCLayerCursor::SetThird(uint16_t value) { third = value; }
 
 int32_t kxCLayerCursor::IndexCount() {
   kxCLayerLockGuard lock(this);
-  return lock.ok() && index ? index->Count() : 0;
+  // Candidates of the run in hand are the index's too.
+  return lock.ok() && index ? index->Count() + static_cast<int32_t>(run.taken) : 0;
 }
 void kxCLayerCursor::IndexSetA(int32_t value) {
   kxCLayerLockGuard lock(this);

@@ -4,6 +4,7 @@
 #include "kx/layers/layercursor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <chrono>
 #include <deque>
@@ -24,6 +25,9 @@ using lt::Rec;
 struct LayerDesc {
   lt::HeaderFields header;
   std::vector<std::vector<Rec>> blocks;
+  // Deleted record numbers per block (none where missing); the block's
+  // records fill the other numbers in order.
+  std::vector<std::vector<uint16_t>> deleted = {};
 };
 
 std::vector<std::vector<Rec>> QuadrantBlocks() {
@@ -56,8 +60,12 @@ class LayerCursor : public lt::LayerTest {
     for (size_t i = 0; i < layers.size(); ++i) {
       Bytes file = lt::LayerHeader(layers[i].header, longForm);
       kxCBlockListSource& s = sources[i];
-      for (const auto& recs : layers[i].blocks) {
-        Bytes raw = lt::RawBlock(static_cast<uint16_t>(recs.size()), {}, recs);
+      for (size_t k = 0; k < layers[i].blocks.size(); ++k) {
+        const std::vector<Rec>& recs = layers[i].blocks[k];
+        const std::vector<uint16_t> deleted =
+            k < layers[i].deleted.size() ? layers[i].deleted[k] : std::vector<uint16_t>{};
+        Bytes raw =
+            lt::RawBlock(static_cast<uint16_t>(recs.size() + deleted.size()), deleted, recs);
         kxIntRect_t box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
         for (const Rec& r : recs) {
           box = {std::min(box.xmin, r.box[0]), std::min(box.ymin, r.box[1]),
@@ -704,6 +712,125 @@ TEST_F(LayerCursor, OperationWithoutALockSlotIsRefused) {
   for (int32_t m : taken) kxCMutexTable::Destroy(m);
   EXPECT_TRUE(c->SelectRect({0, 0, 100, 100}));
   EXPECT_EQ(Drain(c).size(), 20u);
+}
+
+// Blocks longer than the cursor takes records at a time, with deleted
+// numbers first, in the middle and next to last, a block whose box meets the query
+// while none of its records does, and boxes on the query's edges: every
+// selection hands out exactly the records a plain walk picks, in order, the
+// current record follows each one, and the lock goes back with the last
+// record of each block even when the block's later records fail the test.
+TEST_F(LayerCursor, LongBlocksGiveExactlyTheRecordsAPlainWalkPicks) {
+  struct Block {
+    uint16_t total;
+    std::vector<uint16_t> deleted;
+    std::vector<std::array<int32_t, 4>> boxes;  // by record number - 1
+  };
+  auto scattered = [](uint16_t total, int32_t seed) {
+    Block b{total, {}, {}};
+    for (int32_t n = 1; n <= total; ++n) {
+      const int32_t k = n + seed, x = (k * 37) % 90, y = (k * 53) % 90;
+      b.boxes.push_back({x, y, x + k % 11, y + k % 7});
+    }
+    return b;
+  };
+  std::vector<Block> blocks = {scattered(150, 0), scattered(130, 1000)};
+  blocks[0].deleted = {1, 64, 65, 66, 149};  // the last number is never deleted
+  // Meets the block box of the middle query, but no record meets it.
+  blocks.push_back({2, {}, {{0, 0, 5, 5}, {95, 95, 100, 100}}});
+  // On the edges of 40..60: touching counts, one unit off does not.
+  blocks.push_back({6,
+                    {3},
+                    {{30, 30, 40, 40},
+                     {61, 50, 70, 52},
+                     {0, 0, 0, 0},
+                     {60, 60, 80, 80},
+                     {50, 61, 51, 70},
+                     {45, 45, 55, 55}}});
+  LayerDesc desc;
+  for (const Block& b : blocks) {
+    std::vector<Rec> recs;
+    for (uint16_t n = 1; n <= b.total; ++n) {
+      if (std::find(b.deleted.begin(), b.deleted.end(), n) != b.deleted.end()) continue;
+      const auto& x = b.boxes[n - 1];
+      recs.push_back(Rec{{x[0], x[1], x[2], x[3]}, {}});
+    }
+    desc.blocks.push_back(recs);
+    desc.deleted.push_back(b.deleted);
+  }
+  Build({desc});
+  ASSERT_TRUE(map->AddLayer(nullptr));
+  kxCLayerCursor* c = map->GetLayer(0);
+  ASSERT_NE(c, nullptr);
+
+  using Pick = std::pair<uint32_t, uint32_t>;
+  auto walk = [&](const kxIntRect_t& q, const kxIntRect_t* excl) {
+    std::vector<Pick> out;
+    for (uint32_t i = 0; i < blocks.size(); ++i)
+      for (uint16_t n = 1; n <= blocks[i].total; ++n) {
+        const auto& deleted = blocks[i].deleted;
+        if (std::find(deleted.begin(), deleted.end(), n) != deleted.end()) continue;
+        const auto& x = blocks[i].boxes[n - 1];
+        if (x[0] > q.xmax || x[2] < q.xmin || x[1] > q.ymax || x[3] < q.ymin) continue;
+        if (excl && x[0] >= excl->xmin && x[2] <= excl->xmax && x[1] >= excl->ymin &&
+            x[3] <= excl->ymax)
+          continue;
+        out.push_back({i + 1, n});
+      }
+    return out;
+  };
+  struct Case {
+    const char* name;
+    kxIntRect_t rect;
+    bool exclusion;
+    int32_t decodeEvery;  // ask for the decoder every so many records (0 never)
+  } cases[] = {
+      {"whole layer", {0, 0, 100, 100}, false, 0},
+      {"middle", {40, 40, 60, 60}, false, 0},
+      {"middle without its centre", {40, 40, 60, 60}, true, 0},
+      {"middle, decoding some", {40, 40, 60, 60}, false, 3},
+      {"whole layer without its centre, decoding some", {0, 0, 100, 100}, true, 5},
+  };
+  const kxIntRect_t centre{45, 45, 55, 55};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::vector<Pick> expected = walk(k.rect, k.exclusion ? &centre : nullptr);
+    ASSERT_FALSE(expected.empty());
+    if (k.exclusion) {
+      const double area[4] = {double(k.rect.xmin), double(k.rect.xmax), double(k.rect.ymin),
+                              double(k.rect.ymax)};
+      const double excl[4] = {45, 55, 45, 55};
+      ASSERT_TRUE(c->SelectArea(area, 3, excl));
+    } else {
+      ASSERT_TRUE(c->SelectRect(k.rect));
+    }
+    std::vector<Pick> got;
+    kxObjectRef ref{};
+    const uint8_t* rec = nullptr;
+    kxCRecordDecoder* dec = nullptr;
+    for (;;) {
+      const bool decode = k.decodeEvery != 0 && got.size() % k.decodeEvery == 0;
+      if (!c->Next(&ref, &rec, decode ? &dec : nullptr)) break;
+      ASSERT_LT(got.size(), expected.size());
+      got.push_back({ref.block, ref.record});
+      EXPECT_EQ(ref.layerId, c->info->layerId);
+      EXPECT_EQ(rec, c->GetRecord(ref.block, ref.record));
+      if (decode) {
+        EXPECT_EQ(dec->record, rec);
+      }
+      kxObjectRef current{};
+      ASSERT_TRUE(c->GetCurrent(&current, nullptr));
+      EXPECT_EQ(current.record, ref.record) << "at " << got.size();
+      EXPECT_EQ(current.block, ref.block);
+      const bool lastOfBlock =
+          got.size() == expected.size() || expected[got.size()].first != ref.block;
+      EXPECT_EQ(kxLayerLockCount(c), lastOfBlock ? 0 : 1)
+          << "block " << ref.block << " record " << ref.record;
+    }
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(c->IsActive());
+    EXPECT_FALSE(c->InError());
+  }
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ class kxCBlockListIndex : public kxSpatialIndex {
   void ResetQuery() override;
   bool NextCandidate(kxIndexCandidate* out) override;
   int32_t NextBatch(kxIndexCandidate* out, int32_t max) override;
+  int32_t NextRun(kxIndexRun* run) override;
   bool Current(kxIndexCandidate* out) const override;
   int32_t Count() const override { return m_count; }
   void SetA(int32_t value) override { m_a = value; }

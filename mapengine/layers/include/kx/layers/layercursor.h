@@ -33,6 +33,11 @@ struct kxCLayerTable;
 struct kxCRecordDecoder;
 class kxSpatialIndex;
 
+// Candidates a cursor takes from an index without runs at a time; record
+// numbers it takes from a run at a time.
+constexpr uint16_t kxCursorBatchSize = 128;
+constexpr uint16_t kxCursorPicks = 64;
+
 constexpr uint32_t kxLayerHeaderSize = 88;
 constexpr uint32_t kxFastCacheEntrySize = 92;  // header + index value
 
@@ -75,6 +80,28 @@ struct kxIndexCandidate {
   kxIntRect_t box;      // its box as the index holds it
 };
 
+// The rest of one data block's records, which the taker filters itself
+// straight from the block's record table: the present records among slots
+// `next` .. `last` whose box meets `rect` and, with `excluding`, does not
+// lie wholly inside `exclusion`.
+struct kxIndexRun {
+  uint8_t* const* table;  // null: no run
+  uint32_t block;
+  uint32_t next;
+  uint32_t last;
+  kxIntRect_t rect;
+  kxIntRect_t exclusion;
+  bool excluding;
+  // Kept by the taker for the index: the record it took last (0 none) and
+  // how many it took.
+  uint32_t current;
+  uint32_t taken;
+
+  // The numbers of up to `max` further records that pass, in order; how
+  // many (0 once the run is done).
+  uint16_t Take(uint16_t* out, uint16_t max);
+};
+
 // The spatial index of one layer cursor, as the layer query presents it:
 // queries in layer units over the selection record the cursor fills.
 class kxSpatialIndex {
@@ -95,6 +122,10 @@ class kxSpatialIndex {
   // Up to `max` (> 0) further candidates, all of one block (the block's
   // records stay valid until the next call); 0 once the query is done.
   virtual int32_t NextBatch(kxIndexCandidate* out, int32_t max);
+  // Instead of batches: the next block's run (1; its records stay valid
+  // until the next call), 0 once the query is done, -1 for an index that
+  // hands out candidates only. `run` comes back as the taker left it.
+  virtual int32_t NextRun(kxIndexRun* run);
   virtual bool Current(kxIndexCandidate* out) const = 0;
   virtual int32_t Count() const = 0;
   virtual void SetA(int32_t value) = 0;
@@ -139,11 +170,17 @@ struct kxCLayerCursor {
   int32_t indexParam;  // 10 at creation
   uint8_t flags;
   // The current block's candidates, taken from the index under the lock
-  // that `holder` (the holding thread's tag) keeps while they last.
+  // that `holder` (the holding thread's tag) keeps while they last: the
+  // numbers of the records of the block's run that passed its test, or for
+  // an index without runs a batch.
   kxIndexCandidate* batch;
   uint16_t batchCount;
   uint16_t batchPos;
   const void* holder;
+  kxIndexRun run;
+  uint16_t pickCount;
+  uint16_t pickPos;
+  uint16_t picks[kxCursorPicks];
 
   static kxCLayerCursor* Create(kxCLayerTable* map, uint16_t layerNumber, uint16_t mapSlot,
                                 void* context);
@@ -161,13 +198,19 @@ struct kxCLayerCursor {
   // Rectangle in layer units.
   bool SelectRect(const kxIntRect_t& rect);
   bool Next(kxObjectRef* ref, const uint8_t** record, kxCRecordDecoder** decoder) {
-    // Mode 3 within a block whose lock this thread keeps: no lock, no test.
+    // Mode 3 within a block whose lock this thread keeps: no lock, no
+    // decoding.
     if (std::atomic_ref<const void*>(holder).load(std::memory_order_relaxed) == kxThreadTag() &&
-        !decoder && Mode() == 3 && batchPos < batchCount) {
-      const kxIndexCandidate& c = batch[batchPos++];
-      if (ref) MakeRef(c, ref);
-      if (record) *record = c.data;
-      if (batchPos >= batchCount) ReleaseHold();
+        !decoder && Mode() == 3 && pickPos < pickCount) {
+      const uint32_t n = picks[pickPos++];
+      if (ref) {
+        ref->mapSlot = mapSlot;
+        ref->layerId = info->layerId;
+        ref->block = run.block;
+        ref->record = n;
+      }
+      if (record) *record = run.table[n];
+      if (pickPos >= pickCount && !Pick()) ReleaseHold();  // the block is done
       return true;
     }
     return NextSlow(ref, record, decoder);
@@ -213,10 +256,15 @@ struct kxCLayerCursor {
     out->record = c.record;
   }
   bool DecodeCandidate(const kxIndexCandidate& c);
-  // The next candidate of the selection, from the batch or a new one.
+  // Whether the current block has candidates left; the next of them.
+  bool HasHeld() const { return pickPos < pickCount || batchPos < batchCount; }
+  bool TakeHeld(kxIndexCandidate* c);
+  // The next picks of the run; false once it is done.
+  bool Pick();
+  // The next block's candidates from the index; false once it has none.
+  bool Fetch();
+  // The next candidate of the selection, from the block or a new one.
   bool Pull(kxIndexCandidate* c);
   // Gives back the lock kept for a block's candidates.
   void ReleaseHold();
 };
-
-constexpr uint16_t kxCursorBatchSize = 128;
