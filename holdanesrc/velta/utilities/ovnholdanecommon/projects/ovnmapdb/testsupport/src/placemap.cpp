@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "ce/bytes.h"
 #include "dbwriter/placedb_writer.h"
@@ -33,6 +34,11 @@ constexpr int16_t kLayerId = 100;
 
 int32_t Unit(double degrees) { return static_cast<int32_t>(std::lround(degrees / kUnit)); }
 double KmLat(double km) { return km / 111.12; }
+Bytes Le(uint32_t v) {
+  Bytes b(4, 0);
+  ce::put_le32(b.data(), v);
+  return b;
+}
 const uint32_t kCell = kxCellNumber(0, 0, 0, false);
 
 // Layer header (short form) on a 1e-5 degree grid from (0, 0).
@@ -111,11 +117,12 @@ std::vector<PlaceMap::Poi> PlaceMap::DefaultPois() {
 }
 
 PlaceMap::PlaceMap(std::vector<Street> streets, bool withPois, std::string description,
-                   std::vector<kxtest::ImageMember> members)
+                   std::vector<kxtest::ImageMember> members, std::vector<ZipRow> zips)
     : m_streets(std::move(streets)),
       m_withPois(withPois),
       m_description(std::move(description)),
-      m_members(std::move(members)) {
+      m_members(std::move(members)),
+      m_zips(std::move(zips)) {
   kxEngineLockTableFreeStandalone();
   kxEngineLockTableClear();
   kxHeapConfig_t heap{};
@@ -149,16 +156,40 @@ bool PlaceMap::load() {
   if (m_set == nullptr) return false;
   // The streets' place table: rows in name order, each naming its line
   // (block of the level-0 cell, record n from 1).
+  // With zip/city rows: the zip link and the lowest and highest house
+  // number as further columns.
+  const bool addresses = !m_zips.empty();
   dbw::PlaceLayerGroup table;
   table.columns = {{'l', 4, 4}};
+  if (addresses) table.columns = {{'l', 4, 4}, {'l', 4, 4}, {'l', 4, 4}};
   int16_t record = 1;
-  for (const Street& s : m_streets) {
-    const uint32_t ref = table.texts.Add(s.raw);
+  for (size_t i = 0; i < m_streets.size(); ++i) {
+    const Street& s = m_streets[i];
+    const uint32_t ref =
+        i > 0 && m_streets[i - 1].raw == s.raw ? m_refs.back() : table.texts.Add(s.raw);
     m_refs.push_back(ref);
+    std::vector<Bytes> columns = {Le(s.zip)};
+    if (addresses) columns = {Le(s.zip), Le(s.low), Le(s.high)};
     table.rows.push_back(
-        dbw::PlaceIndexRow{ref, static_cast<int32_t>(kCell), record++, 0, {Bytes(4, 0)}});
+        dbw::PlaceIndexRow{ref, static_cast<int32_t>(kCell), record++, 0, std::move(columns)});
   }
   dbw::PlaceDbWriter w;
+  if (addresses) {
+    // Equal texts are one text, so that rows of one city carry its words.
+    dbw::PlaceZipGroup zip;
+    std::map<std::string, uint32_t> texts;
+    auto text = [&](const std::string& t) {
+      auto it = texts.find(t);
+      return it != texts.end() ? it->second : texts[t] = zip.texts.Add(t);
+    };
+    for (const ZipRow& z : m_zips)
+      zip.rows.push_back({z.postcode, text(z.city), text(z.alternate), text(z.state)});
+    w.AddZip(zip);
+    m_files->source.config.zip.table = 0;
+    m_files->source.config.zip.links = {{0, 0}};
+    // Text columns: the zip link's four texts, then the two numbers.
+    m_files->source.simpleAddresses = {{0, 4, 5}};
+  }
   w.AddPlaceLayer(table);
   if (m_withPois) {
     // Each row names its street's line as its object.

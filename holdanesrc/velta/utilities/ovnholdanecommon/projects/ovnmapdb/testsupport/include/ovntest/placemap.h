@@ -33,9 +33,17 @@ class PlaceMap {
 
   // A street: its raw name (control bytes split it into parts) and how far
   // north (negative: south) of the centre its line runs.
+  // Rows of one name in turn are one name (one text) in several cities.
   struct Street {
     std::string raw;
     double km;
+    uint32_t zip = 0;  // zip/city row from 1; 0 none
+    uint32_t low = 0, high = 0;
+  };
+  // A zip/city row: its postcode number, city name, alternate names and state.
+  struct ZipRow {
+    uint32_t postcode;
+    std::string city, alternate, state;
   };
   // In name order.
   static std::vector<Street> DefaultStreets();
@@ -55,7 +63,7 @@ class PlaceMap {
   // `members` are further members of the image (index files, say).
   explicit PlaceMap(std::vector<Street> streets = DefaultStreets(), bool withPois = false,
                     std::string description = std::string(),
-                    std::vector<kxtest::ImageMember> members = {});
+                    std::vector<kxtest::ImageMember> members = {}, std::vector<ZipRow> zips = {});
   ~PlaceMap();
   PlaceMap(const PlaceMap&) = delete;
   PlaceMap& operator=(const PlaceMap&) = delete;
@@ -81,6 +89,7 @@ class PlaceMap {
   bool m_withPois = false;
   std::string m_description;
   std::vector<kxtest::ImageMember> m_members;
+  std::vector<ZipRow> m_zips;
   std::vector<uint32_t> m_refs;
   struct Files;  // the device root, map entries and the place setup
   std::unique_ptr<Files> m_files;
