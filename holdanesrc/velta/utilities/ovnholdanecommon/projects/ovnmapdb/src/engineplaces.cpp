@@ -689,7 +689,9 @@ class EngineWordSearch : public kxCDbWordSearch {
     Copy(highest, high);
     return 0;
   }
-  // Texts 3 to 6 of each side of the street's address range record.
+  // Each side's zip/city texts of the street's address range record, as the
+  // address takes them: city, postcode, region (the row's fourth text) and
+  // the row's third text.
   int32_t GetAddressRange(int32_t area, kxAddressRangeTexts_t* out) override {
     if (!IsReady()) return kWrongMode;
     if (out == nullptr) return kNoArgument;
@@ -699,7 +701,10 @@ class EngineWordSearch : public kxCDbWordSearch {
       return kNotReady;
     *out = kxAddressRangeTexts_t();
     for (int side = 0; side < 2; ++side)
-      for (int i = 0; i < 4; ++i) Copy(out->texts[side][i], record.texts[side * 6 + 2 + i]);
+      for (int i = 0; i < 4; ++i) {
+        static constexpr int kOrder[4] = {2, 3, 5, 4};
+        Copy(out->texts[side][i], record.texts[side * 6 + kOrder[i]]);
+      }
     return 0;
   }
   // 1 when only the second side's ranges hold the number, 0 when the

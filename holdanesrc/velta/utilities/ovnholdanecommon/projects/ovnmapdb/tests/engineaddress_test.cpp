@@ -195,13 +195,14 @@ TEST_F(EngineAddresses, AddressesLieOnTheStreetLines) {
   EXPECT_EQ(search->LookupAddress(CityArea(kPortlandMe), "10", &lon, &lat), kNotReady);
   EXPECT_EQ(search->LookupAddress(99, "10", &lon, &lat), kNotReady);
 
-  // The range record's texts beside the numbers: the zip/city row's.
+  // The range record's texts beside the numbers: the zip/city row's city,
+  // postcode, region and third text.
   kxAddressRangeTexts_t range;
   ASSERT_EQ(search->GetAddressRange(5, &range), 0);
   EXPECT_STREQ(range.texts[0][0], "NEW YORK");
   EXPECT_STREQ(range.texts[0][1], "10001");
-  EXPECT_STREQ(range.texts[0][2], "MANHATTAN");
-  EXPECT_STREQ(range.texts[0][3], "NY");
+  EXPECT_STREQ(range.texts[0][2], "NY");
+  EXPECT_STREQ(range.texts[0][3], "MANHATTAN");
   EXPECT_EQ(search->GetAddressRange(CityArea(1), &range), kNotReady);
   char raw[KX_TEXT_SIZE] = {};
   ASSERT_EQ(search->GetStreetRawName(5, raw), 0);
