@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "kx/filehooks.h"
 #include "kx/enginefile.h"
 #include "kx/fileservice.h"
+#include "kx/search/groupsearch.h"
 #include "kxdb/placenames.h"
 #include "ovntest/placemap.h"
 
@@ -336,6 +338,114 @@ TEST_F(EngineAddressFetch, AnAddressOnARoadInACity) {
   EXPECT_EQ(sel->Fetch(&far, &found), OVN_PLACE_NEAREST_ADDRESS);
   ASSERT_EQ(found.GetCount(), 1);
   EXPECT_STREQ(static_cast<ovnCAddressPlace*>(found.GetAt(0))->GetPostalCode(), "4102");
+}
+
+// Points of interest as type-16 points of their own layer, in the middle
+// of their streets' lines: CAFE 0.5 km north of the centre, PUMP 1 km
+// south, the DINERs 2 and 5 km north.
+class EnginePoiPointFetch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    map = std::make_unique<PlaceMap>(PlaceMap::DefaultStreets(), true, std::string(),
+                                     std::vector<kxtest::ImageMember>{},
+                                     std::vector<PlaceMap::ZipRow>{}, true);
+    ASSERT_TRUE(map->Ready());
+    kxIPlaceNameFactory* names = kxPlaceNames(map->Handle());
+    ASSERT_NE(names, nullptr);
+    kxCDbDatabase* database = names->FirstDatabase(map->Image());
+    ASSERT_NE(database, nullptr);
+    sel = std::make_unique<ovnCDestinationSelection>(map->Handle(), map->Image(), database, false,
+                                                     false, -1);
+  }
+  void TearDown() override {
+    kxsearch::kxInstallRouteCorridorWalker(nullptr);
+    sel.reset();
+    map.reset();
+  }
+  // Name, category and subcategory of each place of a list (a place near a
+  // position takes the request's pair, one along the route its point's).
+  static std::vector<std::string> Pois(const PlaceOutput& list) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+      const auto* p = static_cast<ovnCPOIPlace*>(list.GetAt(i));
+      out.push_back(std::string(p->GetName()) + " " + std::to_string(p->GetCategory()) + "/" +
+                    std::to_string(p->GetSubcategory()));
+    }
+    return out;
+  }
+  static constexpr double kPoiLon = PlaceMap::kLon + 0.00045;
+  std::unique_ptr<PlaceMap> map;
+  std::unique_ptr<ovnCDestinationSelection> sel;
+};
+
+TEST_F(EnginePoiPointFetch, PointsNearAPositionWithTheirCategories) {
+  ovnPOIRequestOptions_t o;
+  o.allDatabases = 0;
+  o.lon = kPoiLon;
+  o.lat = PlaceMap::kLat;
+  o.radius = 10;
+  // The engine keeps at most the request's maximum, nearest first.
+  ovnCPOIRequest near(4, 0, OVN_REQUEST_POIS, 10, "", nullptr, o);
+  PlaceOutput list;
+  ASSERT_EQ(sel->Fetch(&near, &list), OVN_PLACE_DONE);
+  EXPECT_EQ(Pois(list),
+            (std::vector<std::string>{"CAFE -1/-1", "PUMP -1/-1", "DINER -1/-1", "DINER -1/-1"}));
+  ASSERT_EQ(list.GetCount(), 4);
+  EXPECT_NEAR(static_cast<ovnCPOIPlace*>(list.GetAt(1))->GetDistance(), 1000, 10);
+
+  // Within a category place: its points only, which carry its pair.
+  struct Case {
+    int16_t category, subcategory;
+    std::vector<std::string> pois;
+  } cases[] = {
+      {0, 1, {"DINER 0/1", "DINER 0/1"}},
+      {0, -1, {"CAFE 0/-1", "DINER 0/-1", "DINER 0/-1"}},
+      {1, 0, {"PUMP 1/0"}},
+  };
+  for (const Case& c : cases) {
+    ovnCCategoryPlace parent;
+    parent.SetCategory(c.category);
+    parent.SetSubcategory(c.subcategory);
+    ovnCPOIRequest within(4, 0, OVN_REQUEST_POIS, 10, "", &parent, o);
+    list.Clear();
+    ASSERT_EQ(sel->Fetch(&within, &list), OVN_PLACE_DONE);
+    EXPECT_EQ(Pois(list), c.pois) << c.category << "/" << c.subcategory;
+  }
+}
+
+// The route runs up the points' column from 1.5 km south to 1 km north.
+bool Column(const void*, int32_t, kxDblPoint_t, double,
+            std::vector<kxsearch::kxRoutePiece_t>* pieces) {
+  const auto unit = [](double degrees) {
+    return static_cast<int32_t>(std::lround(degrees / 1e-5));
+  };
+  const int32_t x = unit(PlaceMap::kLon + 0.00045);
+  pieces->push_back(
+      {{x, unit(PlaceMap::kLat - 1.5 / 111.12)}, {x, unit(PlaceMap::kLat + 1.0 / 111.12)}, 0});
+  return true;
+}
+
+TEST_F(EnginePoiPointFetch, PointsAlongTheRouteInRouteOrder) {
+  kxsearch::kxInstallRouteCorridorWalker(&Column);
+  ovnCAlongRouteRequest along;
+  along.m_nElementIndex = 1;
+  along.m_dLon = PlaceMap::kLon;
+  along.m_dLat = PlaceMap::kLat;
+  along.m_nMaximum = 10;
+  along.m_fStretch = 10.0f;
+  along.m_fAround = 0.1f;
+  PlaceOutput list;
+  ASSERT_EQ(sel->Fetch(&along, &list), OVN_PLACE_DONE);
+  // Each place carries its point's own category and subcategory.
+  EXPECT_EQ(Pois(list), (std::vector<std::string>{"PUMP 1/0", "CAFE 0/0"}));
+  // Only the food category.
+  int16_t food = 0;
+  ovnRouteFilter_t filter{};
+  filter.category = &food;
+  along.m_Filters.push_back(filter);
+  list.Clear();
+  ASSERT_EQ(sel->Fetch(&along, &list), OVN_PLACE_DONE);
+  EXPECT_EQ(Pois(list), std::vector<std::string>{"CAFE 0/0"});
 }
 
 }  // namespace

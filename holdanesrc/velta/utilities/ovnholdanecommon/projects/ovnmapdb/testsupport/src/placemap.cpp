@@ -31,6 +31,8 @@ using kxtest::Bytes;
 
 constexpr double kUnit = 1e-5;
 constexpr int16_t kLayerId = 100;
+constexpr int16_t kPoiLayerId = 101;
+constexpr int32_t kLineUnits = 90;
 
 int32_t Unit(double degrees) { return static_cast<int32_t>(std::lround(degrees / kUnit)); }
 double KmLat(double km) { return km / 111.12; }
@@ -42,19 +44,51 @@ Bytes Le(uint32_t v) {
 const uint32_t kCell = kxCellNumber(0, 0, 0, false);
 
 // Layer header (short form) on a 1e-5 degree grid from (0, 0).
-Bytes LayerHeader(const float bounds[4], const int32_t units[4]) {
+Bytes LayerHeader(const float bounds[4], const int32_t units[4], int16_t id = kLayerId,
+                  uint8_t recordType = 13) {
   Bytes h(88, 0);
   std::memcpy(h.data(), "MHGO", 4);
   ce::put_le32(&h[4], 1);
-  ce::put_le16(&h[8], static_cast<uint16_t>(kLayerId));
+  ce::put_le16(&h[8], static_cast<uint16_t>(id));
   for (int i = 0; i < 4; ++i) ce::put_le_f32(&h[10 + 4 * i], bounds[i]);
   ce::put_le32(&h[28], 1);
   ce::put_le_f64(&h[32], kUnit);
   ce::put_le_f64(&h[40], kUnit);
   for (int i = 0; i < 4; ++i) ce::put_le32(&h[56 + 4 * i], static_cast<uint32_t>(units[i]));
-  h[72] = 13;
+  h[72] = recordType;
   ce::put_le32(&h[82], 0xFFFFFFFFu);
   return h;
+}
+
+// A point of interest (type 16) at one point: its category and
+// subcategory codes, its place reference and its name.
+Bytes PoiRecord(int32_t x, int32_t y, uint8_t category, uint8_t subcategory, uint32_t reference,
+                const std::string& name) {
+  Bytes body{category, subcategory};
+  ce::append_le32(body, reference);
+  body.insert(body.end(), name.begin(), name.end());
+  Bytes r;
+  ce::append_le16(r, static_cast<uint16_t>(20 + body.size()));
+  ce::append_le16(r, 0);
+  for (int32_t v : {x, y, x, y}) ce::append_le32(r, static_cast<uint32_t>(v));
+  r.insert(r.end(), body.begin(), body.end());
+  return r;
+}
+
+// A layer of one block in the level-0 cell: the layer file and its cell
+// list.
+void AddLayer(const std::string& name, Bytes header, const std::vector<Bytes>& records,
+              std::vector<kxtest::ImageMember>* members) {
+  const Bytes block = kxtest::PlainBlock(records);
+  Bytes clt;
+  for (uint32_t n = 0; n <= kCell; ++n) {
+    ce::append_le32(clt, n == kCell ? static_cast<uint32_t>(header.size()) : 0);
+    ce::append_le32(clt, n == kCell ? static_cast<uint32_t>(block.size()) : 0);
+    ce::append_le32(clt, n);
+  }
+  header.insert(header.end(), block.begin(), block.end());
+  members->push_back({name + ".lay", header});
+  members->push_back({name + ".clt", clt});
 }
 
 // A line record (type 13) of two points whose label names a text of the
@@ -94,7 +128,7 @@ struct PlaceMap::Files {
   kxtest::DeviceRoot root;
   kxMapEntry_t entries[1];
   std::string dir;
-  kxPlaceLayerRef_t layerRef{0, 0};
+  kxPlaceLayerRef_t layerRefs[2] = {{0, 0}, {1, 0}};
   kxCPlaceLayerGroup group[2];
   kxPlaceDbSource_t source;
   kxPlaceDatabaseSetup_t places;
@@ -117,12 +151,14 @@ std::vector<PlaceMap::Poi> PlaceMap::DefaultPois() {
 }
 
 PlaceMap::PlaceMap(std::vector<Street> streets, bool withPois, std::string description,
-                   std::vector<kxtest::ImageMember> members, std::vector<ZipRow> zips)
+                   std::vector<kxtest::ImageMember> members, std::vector<ZipRow> zips,
+                   bool poiPoints)
     : m_streets(std::move(streets)),
       m_withPois(withPois),
       m_description(std::move(description)),
       m_members(std::move(members)),
-      m_zips(std::move(zips)) {
+      m_zips(std::move(zips)),
+      m_poiPoints(poiPoints && withPois) {
   kxEngineLockTableFreeStandalone();
   kxEngineLockTableClear();
   kxHeapConfig_t heap{};
@@ -192,7 +228,8 @@ bool PlaceMap::load() {
   }
   w.AddPlaceLayer(table);
   if (m_withPois) {
-    // Each row names its street's line as its object.
+    // Each row names its street's line as its object, or its own point
+    // (record n of the point layer for row n).
     const std::vector<Poi> pois = DefaultPois();
     dbw::PlaceRecordSetGroup g;
     dbw::PlaceRecordSetGroup::Category food;
@@ -214,9 +251,12 @@ bool PlaceMap::load() {
     fuel.firstRows[27] = 4;  // 'P'
     fuel.subcategories = {{1, "Pumps", {}, 0}};
     g.categories = {food, fuel};
-    for (const Poi& p : pois)
-      g.rows.push_back({g.AddRowTexts(p.name, p.fields), kCell, static_cast<int16_t>(p.street + 1),
+    for (size_t i = 0; i < pois.size(); ++i) {
+      const Poi& p = pois[i];
+      const size_t record = m_poiPoints ? i + 1 : p.street + 1;
+      g.rows.push_back({g.AddRowTexts(p.name, p.fields), kCell, static_cast<int16_t>(record),
                         p.category, p.subcategory});
+    }
     w.AddRecordSet(g);
     m_files->source.recordSetLayer = 1;
   }
@@ -225,45 +265,53 @@ bool PlaceMap::load() {
   for (int16_t t = 0; t < 2; ++t) {
     m_files->group[t].dbIndex = 0;
     m_files->group[t].placeTable = t;
-    m_files->group[t].layerId = kLayerId;
+    m_files->group[t].layerId = t == 1 && m_poiPoints ? kPoiLayerId : kLayerId;
     m_files->group[t].collationKind = kxCCollation::kNoCase;
   }
   m_files->places.names = m_files->dir + "streets";
-  m_files->places.layers = &m_files->layerRef;
-  m_files->places.layerCount = 1;
+  m_files->places.layers = m_files->layerRefs;
+  m_files->places.layerCount = m_poiPoints ? 2 : 1;
   m_files->places.descriptors = m_files->group;
   m_files->places.descriptorCount = m_withPois ? 2 : 1;
   m_files->places.sources = &m_files->source;
   m_files->places.layerTables = {0};
+  if (m_poiPoints) m_files->places.layerTables = {0, 1};
 
   // The map: one line of 90 units per street.
   std::vector<Bytes> records;
   int32_t units[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   for (size_t i = 0; i < m_streets.size(); ++i) {
     const int32_t y = Unit(kLat + KmLat(m_streets[i].km)), x = Unit(kLon);
-    records.push_back(LineRecord(x, y, 90, m_refs[i]));
+    records.push_back(LineRecord(x, y, kLineUnits, m_refs[i]));
     units[0] = std::min(units[0], x), units[1] = std::min(units[1], y);
-    units[2] = std::max(units[2], x + 90), units[3] = std::max(units[3], y);
+    units[2] = std::max(units[2], x + kLineUnits), units[3] = std::max(units[3], y);
   }
   const float bounds[4] = {
       static_cast<float>(units[0] * kUnit), static_cast<float>(units[2] * kUnit),
       static_cast<float>(units[1] * kUnit), static_cast<float>(units[3] * kUnit)};
-  Bytes lay = LayerHeader(bounds, units);
-  const Bytes block = kxtest::PlainBlock(records);
-  Bytes clt;
-  for (uint32_t n = 0; n <= kCell; ++n) {
-    ce::append_le32(clt, n == kCell ? static_cast<uint32_t>(lay.size()) : 0);
-    ce::append_le32(clt, n == kCell ? static_cast<uint32_t>(block.size()) : 0);
-    ce::append_le32(clt, n);
+  std::vector<kxtest::ImageMember> members;
+  AddLayer("town0", LayerHeader(bounds, units), records, &members);
+  std::vector<std::pair<std::string, std::string>> layers = {{"NUMBER", "1"}, {"0", "n0 town0"}};
+  if (m_poiPoints) {
+    // The points of interest in the middle of their streets' lines; row n
+    // is record n, and a stored row reference counts rows from 0.
+    std::vector<Bytes> points;
+    const std::vector<Poi> pois = DefaultPois();
+    for (size_t i = 0; i < pois.size(); ++i) {
+      const Poi& p = pois[i];
+      points.push_back(PoiRecord(Unit(kLon) + kLineUnits / 2,
+                                 Unit(kLat + KmLat(m_streets.at(p.street).km)), p.category,
+                                 p.subcategory, 0xF8000000u | static_cast<uint32_t>(i), p.name));
+    }
+    AddLayer("town1", LayerHeader(bounds, units, kPoiLayerId, 16), points, &members);
+    layers = {{"NUMBER", "2"}, {"0", "n0 town0"}, {"1", "n1 town1"}};
   }
-  lay.insert(lay.end(), block.begin(), block.end());
   char rect[128];
   std::snprintf(rect, sizeof rect, "%.5f %.5f %.5f %.5f", kLon - 1, kLon + 1, kLat - 1, kLat + 1);
-  const std::string ini = kxtest::BuildIni({{"LAYERS", {{"NUMBER", "1"}, {"0", "n0 town0"}}},
+  const std::string ini = kxtest::BuildIni({{"LAYERS", layers},
                                             {"LIMITRECTANGLE", {{"BOUNDRECT", rect}}},
                                             {"MAP_INFO", {{"BND_BOX", rect}}}});
-  std::vector<kxtest::ImageMember> members = {
-      {"town0.lay", lay}, {"town0.clt", clt}, {"town.ini", Bytes(ini.begin(), ini.end())}};
+  members.push_back({"town.ini", Bytes(ini.begin(), ini.end())});
   if (!m_description.empty())
     members.push_back({"cvg_map.vsf", Bytes(m_description.begin(), m_description.end())});
   members.insert(members.end(), m_members.begin(), m_members.end());
@@ -283,7 +331,7 @@ bool PlaceMap::load() {
     g.dbRef = i;
     g.mapIndex = 0;
     g.number = i;
-    g.layers = {0};
+    g.layers = {static_cast<uint16_t>(i == 1 && m_poiPoints ? 1 : 0)};
     g.layerRefs = {0};
   }
   kxMapInfo_t* info = catalog->GetMapInfo(0);

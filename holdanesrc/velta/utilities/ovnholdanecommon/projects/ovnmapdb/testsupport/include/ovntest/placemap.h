@@ -7,7 +7,11 @@
 // street entry, over that table and layer. With points of interest the
 // place database also holds a record set (categories "Food" with "Coffee"
 // and "Diners", "Fuel" with "Pumps") whose rows lie on the streets' lines,
-// and the map a second search group over it. A description text becomes
+// and the map a second search group over it; with `poiPoints` the rows
+// name point objects of their own instead (record type 16 in a second
+// layer, id 101, one point in the middle of each one's street line,
+// carrying the row's codes, the row as its place reference and the name),
+// and the group reads that layer. A description text becomes
 // the image's description member.
 //
 // Sets up the engine heap, locks and a device root, and tears them down
@@ -63,7 +67,8 @@ class PlaceMap {
   // `members` are further members of the image (index files, say).
   explicit PlaceMap(std::vector<Street> streets = DefaultStreets(), bool withPois = false,
                     std::string description = std::string(),
-                    std::vector<kxtest::ImageMember> members = {}, std::vector<ZipRow> zips = {});
+                    std::vector<kxtest::ImageMember> members = {}, std::vector<ZipRow> zips = {},
+                    bool poiPoints = false);
   ~PlaceMap();
   PlaceMap(const PlaceMap&) = delete;
   PlaceMap& operator=(const PlaceMap&) = delete;
@@ -90,6 +95,7 @@ class PlaceMap {
   std::string m_description;
   std::vector<kxtest::ImageMember> m_members;
   std::vector<ZipRow> m_zips;
+  bool m_poiPoints = false;
   std::vector<uint32_t> m_refs;
   struct Files;  // the device root, map entries and the place setup
   std::unique_ptr<Files> m_files;
