@@ -13,6 +13,8 @@
 
 #include "ce/bytes.h"
 #include "kx/catalog/catalog.h"
+#include "kx/configfile.h"
+#include "kx/imagepath.h"
 #include "kx/core/dbservices.h"
 #include "kx/maps/dbengine.h"
 #include "kx/maps/dbhandle.h"
@@ -20,6 +22,7 @@
 #include "kx/mapdesc.h"
 #include "kx/names/collation.h"
 #include "kx/places/accessors.h"
+#include "kx/places/media.h"
 #include "kx/places/placehandle.h"
 #include "kx/places/placereader.h"
 #include "kx/places/placetable.h"
@@ -1644,9 +1647,21 @@ class EnginePlaces final : public kxCDbService,
   // The databases of the loaded maps, read once.
   void Load() {
     if (m_maps) return;
-    m_maps = std::make_unique<kxsearch::kxCMapSetSearchMaps>(m_handle);
     kxCMapSet* set = m_handle != nullptr ? m_handle->MapSet() : nullptr;
     kxCMapCatalog* catalog = set != nullptr ? set->Catalog() : nullptr;
+    // The media files each map's configuration names ("MULTIMEDIA_DATA"),
+    // so that points of interest hand out their media items.
+    m_media = std::make_unique<kxMediaFileTable>();
+    for (uint16_t m = 0; catalog != nullptr && set->IsLoaded() && m < catalog->MapCount(); ++m) {
+      const kxMapInfo_t* info = catalog->GetMapInfo(m);
+      char path[kxInImagePathSize];
+      ConfigFile config;
+      if (info != nullptr && !info->fileName.empty() &&
+          ImagePath::Build(info->imageId.c_str(), info->fileName.c_str(), path, sizeof path) &&
+          config.Open(path))
+        LoadMapMediaFiles(m_media.get(), m, &config);
+    }
+    m_maps = std::make_unique<kxsearch::kxCMapSetSearchMaps>(m_handle, m_media.get());
     // The handle's place records; house numbers are placed on the loaded
     // maps' objects unless the place records have a geometry already.
     kxCPlaceHandlePart* part = kxCPlaceHandlePart::Of(m_handle);
@@ -1717,6 +1732,7 @@ class EnginePlaces final : public kxCDbService,
   }
 
   kxCDbHandle* m_handle;
+  std::unique_ptr<kxMediaFileTable> m_media;  // before the searches that read it
   std::unique_ptr<kxsearch::kxCMapSetSearchMaps> m_maps;
   std::unique_ptr<EngineGeometry> m_geometry;
   std::vector<std::unique_ptr<Database>> m_dbs;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <ostream>
 
+#include "ce/bytes.h"
 #include "kx/maps/dbengine.h"
 #include "kx/search/groupsearch.h"
 #include "kxdb/engineplaces.h"
@@ -470,6 +471,52 @@ TEST_F(EnginePoiPoints, AlongTheRouteWithinTheCorridorInRouteOrder) {
     ASSERT_EQ(search->BeginAlongRoute(p), 0);
     EXPECT_EQ(Hits(), c.hits) << c.filters.size() << " " << c.filters[0].category;
   }
+}
+
+// The map's media file (named by its configuration) serves the media
+// items a point of interest names: the pump names item 4 of file 0.
+TEST(EnginePoiMedia, DetailsCarryTheMediaItemsOfTheMapsMediaFiles) {
+  // A media file of one group at byte 4 with one entry (data 5 bytes at 6).
+  Bytes media;
+  ce::append_le32(media, 1);
+  ce::append_le16(media, 0);
+  ce::append_le16(media, 1);   // entries
+  ce::append_le32(media, 77);  // group value
+  ce::append_le32(media, 5);
+  ce::append_le32(media, 6);
+  for (char c : std::string("JPEG")) media.push_back(static_cast<uint8_t>(c));
+  media.push_back(3);
+  for (char c : std::string("pic")) media.push_back(static_cast<uint8_t>(c));
+  PlaceMap map(PlaceMap::DefaultStreets(), true, std::string(),
+               std::vector<kxtest::ImageMember>{{PlaceMap::kMediaMember, media}});
+  ASSERT_TRUE(map.Ready());
+  kxIPlaceNameFactory* names = kxPlaceNames(map.Handle());
+  ASSERT_NE(names, nullptr);
+  std::unique_ptr<kxCDbGroupSearch> s(
+      kxNewGroupSearch(map.Handle(), names->FirstDatabase(map.Image())));
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->BeginByName(1, -1, "", 0), 0);
+  kxSearchResult_t r;
+  ASSERT_EQ(s->GetResult(3, &r), 0);
+  ASSERT_STREQ(r.m_szName, "PUMP");
+  kxPoiDetails_t details;
+  ASSERT_EQ(names->GetPoiDetails(s.get(), r.m_nId, &details), 0);
+  ASSERT_EQ(details.media.size(), 1u);
+  kxIMediaItem* item = details.media[0];
+  EXPECT_STREQ(item->GetTypeName(), "JPEG");
+  EXPECT_STREQ(item->GetText(), "pic");
+  // Its data: 5 bytes from byte 6 of the file.
+  ASSERT_EQ(item->GetLength(), 5);
+  ASSERT_EQ(item->Open(), 0);
+  uint8_t data[8] = {};
+  EXPECT_EQ(item->Read(data, sizeof data), 5);
+  EXPECT_EQ(Bytes(data, data + 5), Bytes(media.begin() + 6, media.begin() + 11));
+  item->Close();
+  // The cafe names no media.
+  ASSERT_EQ(s->BeginByName(0, 0, "", 0), 0);
+  ASSERT_EQ(s->GetResult(3, &r), 0);
+  ASSERT_EQ(names->GetPoiDetails(s.get(), r.m_nId, &details), 0);
+  EXPECT_TRUE(details.media.empty());
 }
 
 }  // namespace

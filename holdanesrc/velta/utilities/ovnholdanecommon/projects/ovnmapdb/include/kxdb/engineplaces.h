@@ -26,7 +26,10 @@
 // A database's point-of-interest searches read the first search group of
 // its map whose place table is a record set (categories and subcategories);
 // the image-wide and set-wide searches run one search per database and
-// select a category or group in each by its name. A database's region code
+// select a category or group in each by its name. Points of interest may be
+// point objects of their own (record type 16, whose codes and inline name
+// the searches read); their media items come from the media files each
+// map's configuration names ("MULTIMEDIA_DATA"). A database's region code
 // and VSDK mark are its image's description ("REGION_ID", "IS_VSDK_MAP");
 // its name-word tables are the image's member "namewords.txt" (see
 // kxParseNameWords).

@@ -183,6 +183,12 @@ PlaceMap::~PlaceMap() {
   kxMemResetHooks();
 }
 
+bool PlaceMap::WithMedia() const {
+  for (const kxtest::ImageMember& m : m_members)
+    if (m.name == kMediaMember) return true;
+  return false;
+}
+
 double PlaceMap::LatitudeOf(size_t street) const {
   return Unit(kLat + KmLat(m_streets.at(street).km)) * kUnit;
 }
@@ -250,11 +256,15 @@ bool PlaceMap::load() {
     fuel.last = 4;
     fuel.firstRows[27] = 4;  // 'P'
     fuel.subcategories = {{1, "Pumps", {}, 0}};
+    // With a media file the pump names item 4 of file 0 as its media.
+    if (WithMedia()) fuel.labels = {{"Name", 0}, {"MEDIA", 1}};
     g.categories = {food, fuel};
     for (size_t i = 0; i < pois.size(); ++i) {
       const Poi& p = pois[i];
       const size_t record = m_poiPoints ? i + 1 : p.street + 1;
-      g.rows.push_back({g.AddRowTexts(p.name, p.fields), kCell, static_cast<int16_t>(record),
+      std::vector<std::string> fields = p.fields;
+      if (WithMedia() && p.name == "PUMP") fields = {"0:4"};
+      g.rows.push_back({g.AddRowTexts(p.name, fields), kCell, static_cast<int16_t>(record),
                         p.category, p.subcategory});
     }
     w.AddRecordSet(g);
@@ -308,9 +318,11 @@ bool PlaceMap::load() {
   }
   char rect[128];
   std::snprintf(rect, sizeof rect, "%.5f %.5f %.5f %.5f", kLon - 1, kLon + 1, kLat - 1, kLat + 1);
-  const std::string ini = kxtest::BuildIni({{"LAYERS", layers},
-                                            {"LIMITRECTANGLE", {{"BOUNDRECT", rect}}},
-                                            {"MAP_INFO", {{"BND_BOX", rect}}}});
+  std::vector<kxtest::IniSection> sections = {{"LAYERS", layers},
+                                              {"LIMITRECTANGLE", {{"BOUNDRECT", rect}}},
+                                              {"MAP_INFO", {{"BND_BOX", rect}}}};
+  if (WithMedia()) sections.push_back({"MULTIMEDIA_DATA", {{"0", kMediaMember}}});
+  const std::string ini = kxtest::BuildIni(sections);
   members.push_back({"town.ini", Bytes(ini.begin(), ini.end())});
   if (!m_description.empty())
     members.push_back({"cvg_map.vsf", Bytes(m_description.begin(), m_description.end())});

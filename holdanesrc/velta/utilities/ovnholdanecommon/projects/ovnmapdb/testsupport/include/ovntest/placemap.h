@@ -33,6 +33,9 @@ namespace ovntest {
 class PlaceMap {
  public:
   static constexpr const char* kImage = "\\Maps\\Town.imi";
+  // An image member of this name is the map's media file 0
+  // ("MULTIMEDIA_DATA"); the pump then names its item 4 in a "MEDIA" field.
+  static constexpr const char* kMediaMember = "media.dat";
   static constexpr double kLon = 10.0, kLat = 50.0;  // the map's centre
 
   // A street: its raw name (control bytes split it into parts) and how far
@@ -88,6 +91,7 @@ class PlaceMap {
     const char* GetPath() const override { return kImage; }
   };
   bool load();
+  bool WithMedia() const;
 
   std::vector<uint8_t> m_region = std::vector<uint8_t>(8u << 20);
   std::vector<Street> m_streets;
