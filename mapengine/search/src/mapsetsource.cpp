@@ -12,6 +12,7 @@
 #include "kx/catalog/catalog.h"
 #include "kx/core/objrecord.h"
 #include "kx/decoders/linedecoders.h"
+#include "kx/decoders/namedecoders.h"
 #include "kx/layers/decoder.h"
 #include "kx/layers/layercursor.h"
 #include "kx/layers/layertable.h"
@@ -230,6 +231,10 @@ kxSearchObject_t ObjectOf(const kxCObjectRecord& record) {
   o.recordId = RecordIdOf(record);
   o.category = record.Category();
   o.subcategory = record.Subcategory();
+  // A point of interest's own name, when it carries one.
+  if (record.RecordType() == kxRecordPoi) {
+    if (const char* name = kxCPoiRecordDecoder::InlineNameOf(record.Decoder())) o.name = name;
+  }
   switch (record.ShapeKind()) {
     case kxShapePoint: o.shape = {record.Point()}; break;
     case kxShapeLine: TakeShape(record.Line(), &o.shape); break;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -12,12 +13,20 @@
 
 #include "ce/bytes.h"
 #include "kx/catalog/catalog.h"
+#include "kx/configfile.h"
+#include "kx/imagepath.h"
 #include "kx/core/dbservices.h"
 #include "kx/maps/dbengine.h"
 #include "kx/maps/dbhandle.h"
 #include "kx/maps/mapset.h"
 #include "kx/mapdesc.h"
 #include "kx/names/collation.h"
+#include "kx/places/accessors.h"
+#include "kx/places/media.h"
+#include "kx/places/placehandle.h"
+#include "kx/places/placereader.h"
+#include "kx/places/placetable.h"
+#include "kx/places/ziptable.h"
 #include "kx/search/groupsearch.h"
 #include "kx/search/mapsetsource.h"
 #include "kx/search/mediastream.h"
@@ -93,6 +102,20 @@ class CharCollation : public kxICharCollation {
 
 class EnginePlaces;
 
+// Area identifiers of the word searches beside the street rows (1 to
+// 0xFFFFFF): a city, a state, and an address (a street row) whose name
+// texts are the address's texts.
+constexpr int32_t kAreaKindMask = 0x70000000;
+constexpr int32_t kCityArea = 0x20000000;
+constexpr int32_t kStateArea = 0x30000000;
+constexpr int32_t kAddressArea = 0x40000000;
+constexpr int32_t kAreaIndexMask = 0x0FFFFFFF;
+
+int32_t AreaKind(int32_t id) { return id < 0 ? -1 : (id & kAreaKindMask); }
+int32_t AreaIndex(int32_t id) { return id & kAreaIndexMask; }
+
+using ReaderPtr = std::unique_ptr<kxCPlaceRecordReader, void (*)(kxCPlaceRecordReader*)>;
+
 // One place database of a loaded map, handed out as the opaque
 // kxCDbDatabase; only pointers the service made are taken back.
 struct Database {
@@ -100,12 +123,28 @@ struct Database {
   kxsearch::kxISearchDatabase* search = nullptr;
   kxsearch::kxISearchTable* streets = nullptr;  // null: no street entry
   int32_t streetEntry = -1;
+  int32_t streetTable = -1;                    // global place table of the street entry
+  kxCPlaceDatabase* places = nullptr;          // the handle's place records
+  const kxIPlaceGeometry* geometry = nullptr;  // the service's, whose points it reads
   std::string imagePath;
   std::string regionCode;
   bool vsdk = false;
   bool hasWords = false;
   kxWordTable_t prefixWords, suffixWords;
   std::unique_ptr<CharCollation> collation;
+
+  // The cities and states of the zip/city rows the streets link, read once
+  // through the place record reader of the street table.
+  struct City {
+    std::string name, state;
+  };
+  bool addressesRead = false;
+  ReaderPtr reader{nullptr, kxCPlaceRecordReader::Destroy};
+  std::vector<City> cities;            // by name, then state
+  std::vector<std::string> states;     // in order, no empty one
+  std::vector<int32_t> zipCity;        // zip/city row - 1 -> city, -1 unreadable
+  std::vector<std::string> postcodes;  // zip/city row - 1 -> its postcode text
+  std::vector<int32_t> streetZip;      // street row - 1 -> zip/city row, 0 none
 
   bool ReadName(int32_t row, std::string* name) const {
     kxsearch::kxSearchRow_t r;
@@ -137,6 +176,160 @@ struct Database {
     *lon = p.x;
     *lat = -p.y;  // the searches' frame is (longitude, -latitude)
     return true;
+  }
+
+  // True when the street table links zip/city rows (read on first use).
+  bool HasAddresses() {
+    if (!addressesRead) ReadAddresses();
+    return reader != nullptr && !cities.empty();
+  }
+  // House numbers are placed through the service's own geometry.
+  bool OwnPoints() const {
+    return places != nullptr && geometry != nullptr && places->Geometry() == geometry;
+  }
+  bool IsStreet(int32_t row) const {
+    return streets != nullptr && row >= 1 && row <= streets->RowCount();
+  }
+  // The city of a street row, -1 none.
+  int32_t CityOfStreet(int32_t row) {
+    if (!HasAddresses() || !IsStreet(row) || static_cast<size_t>(row) > streetZip.size()) return -1;
+    const int32_t zip = streetZip[static_cast<size_t>(row) - 1];
+    return zip >= 1 && static_cast<size_t>(zip) <= zipCity.size()
+               ? zipCity[static_cast<size_t>(zip) - 1]
+               : -1;
+  }
+  // "NAME", or "NAME" 0x09 "STATE": the state is the name's type part.
+  std::string CityRaw(int32_t city) const {
+    const City& c = cities[static_cast<size_t>(city)];
+    return c.state.empty() ? c.name : c.name + '\x09' + c.state;
+  }
+  // A text matches a name that begins with it; with `words` the name's
+  // word must end where the text does.
+  bool Matches(const std::string& name, const char* text, bool words) const {
+    const size_t n = text != nullptr ? strnlen(text, KX_TEXT_SIZE - 1) : 0;
+    if (n == 0) return true;
+    if (collation->CompareN(name.c_str(), text, static_cast<int32_t>(n)) != 0) return false;
+    return !words || name.size() == n || name[n] == ' ';
+  }
+  // The rows of the road named by row `road` (one name, several cities):
+  // for each city the first row, in row order.
+  std::vector<int32_t> CityRowsOfRoad(int32_t road) {
+    std::vector<int32_t> out;
+    std::string name, other;
+    if (!HasAddresses() || !ReadName(road, &name)) return out;
+    int32_t first = road;
+    while (first > 1 && ReadName(first - 1, &other) && other == name) --first;
+    std::vector<int32_t> seen;
+    for (int32_t row = first; IsStreet(row) && ReadName(row, &other) && other == name; ++row) {
+      const int32_t city = CityOfStreet(row);
+      if (city < 0 || std::find(seen.begin(), seen.end(), city) != seen.end()) continue;
+      seen.push_back(city);
+      out.push_back(row);
+    }
+    return out;
+  }
+  // The first row of a street's group: the rows in turn of its name and city.
+  int32_t GroupStart(int32_t row) {
+    std::string name, other;
+    if (!ReadName(row, &name)) return row;
+    const int32_t city = CityOfStreet(row);
+    while (row > 1 && ReadName(row - 1, &other) && other == name && CityOfStreet(row - 1) == city)
+      --row;
+    return row;
+  }
+  // Lowest and highest postcode of a city, or of a street's group.
+  bool PostalRange(int32_t area, std::string* low, std::string* high) {
+    if (!HasAddresses()) return false;
+    std::vector<int32_t> zips;
+    if (AreaKind(area) == kCityArea) {
+      for (size_t z = 0; z < zipCity.size(); ++z)
+        if (zipCity[z] == AreaIndex(area)) zips.push_back(static_cast<int32_t>(z) + 1);
+    } else if (IsStreet(area)) {
+      std::string name, other;
+      const int32_t city = CityOfStreet(area);
+      if (city < 0 || !ReadName(area, &name)) return false;
+      for (int32_t row = GroupStart(area);
+           IsStreet(row) && ReadName(row, &other) && other == name && CityOfStreet(row) == city;
+           ++row)
+        zips.push_back(streetZip[static_cast<size_t>(row) - 1]);
+    }
+    low->clear();
+    high->clear();
+    bool any = false;
+    for (int32_t z : zips) {
+      const std::string& p = postcodes[static_cast<size_t>(z) - 1];
+      if (p.empty()) continue;
+      if (!any || p < *low) *low = p;
+      if (!any || p > *high) *high = p;
+      any = true;
+    }
+    return any;
+  }
+
+ private:
+  void ReadAddresses() {
+    addressesRead = true;
+    if (places == nullptr || streets == nullptr || streetTable < 0) return;
+    for (int32_t layer = 0; places->Descriptor(layer) != nullptr; ++layer) {
+      if (places->Descriptor(layer)->placeTable != streetTable) continue;
+      reader.reset(kxCPlaceRecordReader::Create(places, layer));
+      break;
+    }
+    MainLayRecord* table = reader && reader->IsValid() ? reader->Table() : nullptr;
+    ZipCityTbl* zip = table != nullptr ? table->ZipTable() : nullptr;
+    if (zip == nullptr || zip->RowCount() <= 0) {
+      reader.reset();
+      return;
+    }
+    // Zip/city rows: the fourth text is the state, the main names the city,
+    // the second text the postcode.
+    std::vector<City> rows(static_cast<size_t>(zip->RowCount()));
+    std::vector<bool> readable(rows.size(), false);
+    postcodes.assign(rows.size(), std::string());
+    for (size_t z = 0; z < rows.size(); ++z) {
+      char fourth[KX_TEXT_SIZE] = {}, main[KX_TEXT_SIZE] = {}, second[KX_TEXT_SIZE] = {};
+      if (reader->GetPlaceTexts(static_cast<int32_t>(z) + 1, fourth, main, nullptr, second) != 0 ||
+          main[0] == 0)
+        continue;
+      rows[z] = {main, fourth};
+      postcodes[z] = second;
+      readable[z] = true;
+    }
+    for (size_t z = 0; z < rows.size(); ++z) {
+      if (!readable[z]) continue;
+      cities.push_back(rows[z]);
+      if (!rows[z].state.empty()) states.push_back(rows[z].state);
+    }
+    const kxICharCollation& c = *collation;
+    auto less = [&c](const City& a, const City& b) {
+      const int32_t n = c.Compare(a.name.c_str(), b.name.c_str());
+      return n != 0 ? n < 0 : c.Compare(a.state.c_str(), b.state.c_str()) < 0;
+    };
+    auto same = [&c](const City& a, const City& b) {
+      return c.Compare(a.name.c_str(), b.name.c_str()) == 0 &&
+             c.Compare(a.state.c_str(), b.state.c_str()) == 0;
+    };
+    std::sort(cities.begin(), cities.end(), less);
+    cities.erase(std::unique(cities.begin(), cities.end(), same), cities.end());
+    std::sort(states.begin(), states.end(), [&c](const std::string& a, const std::string& b) {
+      return c.Compare(a.c_str(), b.c_str()) < 0;
+    });
+    states.erase(std::unique(states.begin(), states.end()), states.end());
+    zipCity.assign(rows.size(), -1);
+    for (size_t z = 0; z < rows.size(); ++z) {
+      if (!readable[z]) continue;
+      const auto it = std::lower_bound(cities.begin(), cities.end(), rows[z], less);
+      if (it != cities.end() && same(*it, rows[z]))
+        zipCity[z] = static_cast<int32_t>(it - cities.begin());
+    }
+    streetZip.assign(static_cast<size_t>(streets->RowCount()), 0);
+    for (int32_t row = 1; row <= streets->RowCount(); ++row) {
+      int32_t key = 0;
+      if (table->GetZipRowKey(row, &key) && key >= 1 && key <= zip->RowCount())
+        streetZip[static_cast<size_t>(row) - 1] = key;
+      table->ReleasePosition();
+    }
+    if (cities.empty()) reader.reset();
   }
 };
 
@@ -231,18 +424,67 @@ class EngineNameIndex : public kxCDbNameIndex {
   int32_t m_at = -1;
 };
 
-// The name browser of a database: its street names filtered by name parts.
-// The loaded databases have no areas below the database, so an area key
-// names the whole database.
+// Positions of house numbers: the points the place records' geometry gives
+// are micro-degrees (see EngineGeometry).
+constexpr double kPointUnit = 1e-6;
+
+// A house number on the group of street row `area`: its position (degrees,
+// north positive), the row it lies on, and whether an address range of the
+// group holds it (else the position is the nearest the group offers).
+bool LocateHouse(Database* d, int32_t area, const char* number, double* lon, double* lat,
+                 int32_t* entry, bool* exact) {
+  if (!d->HasAddresses() || !d->IsStreet(area) || !d->OwnPoints()) return false;
+  const int32_t group = d->GroupStart(area);
+  kxPlacePoint_t point;
+  int32_t at = -1;
+  int32_t rc = d->reader->FindHouseNumber(group, number, &point, &at);
+  if (rc == 1) {
+    // Ranges of several tags hold it: the first of them.
+    kxLocatedHouse_t houses[1];
+    int32_t n = 0;
+    if (d->reader->ListHouseNumberPlaces(group, number, 1, houses, &n) != 0 || n < 1) return false;
+    point = houses[0].point;
+    at = houses[0].entry;
+    rc = 0;
+  }
+  if ((rc != 0 && rc != 2) || point.valid == 0) return false;
+  *lon = point.x * kPointUnit;
+  *lat = point.y * kPointUnit;
+  if (entry != nullptr) *entry = at;
+  *exact = rc == 0 && d->reader->GetSideParity(group, number) != 0;
+  return true;
+}
+
+// The name browser of a database. Within a road (a street row as key) it
+// lists the road's cities when the streets link zip/city rows; within a
+// city the city's streets; otherwise the database's street names, the
+// loaded databases having no smaller areas. A result's identifiers are
+// (street row, city area) for a road's cities, else the row twice.
 class EngineBrowser : public kxCDbNameBrowser {
  public:
   explicit EngineBrowser(Database* db) : m_db(db) {}
   int32_t BeginInArea(const int32_t key[2], const char parts[KX_NAME_PARTS][KX_TEXT_SIZE],
                       int32_t flags) override {
-    m_rows.clear();
+    m_results.clear();
     m_at = -1;
     if (key == nullptr || parts == nullptr) return kNoArgument;
     if (m_db->streets == nullptr) return kNotReady;
+    const bool words = (flags & 256) != 0;
+    if (m_db->IsStreet(key[0]) && m_db->HasAddresses()) {
+      // A leading word is the beginning of the city's name.
+      std::string name(parts[3], strnlen(parts[3], KX_TEXT_SIZE - 1));
+      if (parts[0][0] != 0)
+        name = std::string(parts[0], strnlen(parts[0], KX_TEXT_SIZE - 1)) + " " + name;
+      for (int32_t row : m_db->CityRowsOfRoad(key[0])) {
+        const int32_t city = m_db->CityOfStreet(row);
+        const Database::City& c = m_db->cities[static_cast<size_t>(city)];
+        if (!m_db->Matches(c.name, name.c_str(), words) || !m_db->Matches(c.state, parts[2], false))
+          continue;
+        m_results.push_back({{row, kCityArea | city}, m_db->CityRaw(city)});
+      }
+      return 0;
+    }
+    const int32_t city = AreaKind(key[0]) == kCityArea ? AreaIndex(key[0]) : -1;
     const kxCCollation& c = m_db->streets->Collation();
     const int32_t count = m_db->streets->RowCount();
     const int32_t baseLength = static_cast<int32_t>(strnlen(parts[3], KX_TEXT_SIZE - 1));
@@ -250,47 +492,92 @@ class EngineBrowser : public kxCDbNameBrowser {
     for (int32_t row = 1; row <= count; ++row) {
       std::string raw;
       if (!m_db->ReadName(row, &raw)) continue;
+      if (city >= 0 && m_db->CityOfStreet(row) != city) continue;
       const NameParts p = Split(raw);
       if (baseLength > 0 && c.CompareN(p.base.c_str(), parts[3], baseLength, true) != 0) continue;
       // Whole words: the base text ends where a word of the name does.
-      if ((flags & 256) != 0 && baseLength > 0 && p.base.size() > static_cast<size_t>(baseLength) &&
+      if (words && baseLength > 0 && p.base.size() > static_cast<size_t>(baseLength) &&
           p.base[static_cast<size_t>(baseLength)] != ' ')
         continue;
       if (parts[0][0] != 0 && c.Compare(p.prefix.c_str(), parts[0], true) != 0) continue;
       if (typeLength > 0 && c.CompareN(p.type.c_str(), parts[2], typeLength, true) != 0) continue;
-      m_rows.push_back(row);
+      m_results.push_back({{row, row}, raw});
     }
     return 0;
   }
   int32_t BeginText(const int32_t key[2], const char* text) override {
-    m_rows.clear();
+    m_results.clear();
     m_at = -1;
     if (key == nullptr) return kNoArgument;
     if (m_db->streets == nullptr) return kNotReady;
     int32_t first = 0, last = -1;
-    if (m_db->PrefixRows(1, text, &first, &last))
-      for (int32_t row = first; row <= last; ++row) m_rows.push_back(row);
+    if (m_db->PrefixRows(1, text, &first, &last)) {
+      for (int32_t row = first; row <= last; ++row) {
+        std::string raw;
+        if (m_db->ReadName(row, &raw)) m_results.push_back({{row, row}, raw});
+      }
+    }
     return 0;
   }
   int32_t Next(int32_t cursor, int32_t ids[2], char* rawName) override {
     // The browser reads the next result for every code but 0.
-    if (!kxPlaceListMove(&m_at, static_cast<int32_t>(m_rows.size()), cursor == 0 ? 0 : 1))
+    if (!kxPlaceListMove(&m_at, static_cast<int32_t>(m_results.size()), cursor == 0 ? 0 : 1))
       return kEnd;
-    std::string raw;
-    if (!m_db->ReadName(m_rows[m_at], &raw)) return kNotReady;
-    if (ids != nullptr) ids[0] = ids[1] = m_rows[m_at];
-    Copy(rawName, raw);
+    const Result& r = m_results[static_cast<size_t>(m_at)];
+    if (ids != nullptr) {
+      ids[0] = r.ids[0];
+      ids[1] = r.ids[1];
+    }
+    Copy(rawName, r.raw);
     return 0;
   }
-  int32_t Count() override { return static_cast<int32_t>(m_rows.size()); }
-  int32_t GetPostalRange(const int32_t[2], char*, char*) override { return kNotReady; }
-  int32_t LookupExact(const int32_t[2], const char*, double*, double*, int32_t*) override {
-    return kNotReady;
+  int32_t Count() override { return static_cast<int32_t>(m_results.size()); }
+  int32_t GetPostalRange(const int32_t key[2], char* lowest, char* highest) override {
+    std::string low, high;
+    if (key == nullptr) return kNoArgument;
+    if (!m_db->PostalRange(key[0], &low, &high)) return kNotReady;
+    Copy(lowest, low);
+    Copy(highest, high);
+    return 0;
   }
-  int32_t GetCandidates(const int32_t[2], const char*, int32_t, kxAddressCandidate_t*,
-                        int32_t* count) override {
-    if (count != nullptr) *count = 0;
-    return kNotReady;
+  // 2 when an address range of the street holds the number; else 0 with
+  // the nearest position the street offers.
+  int32_t LookupExact(const int32_t key[2], const char* text, double* lon, double* lat,
+                      int32_t* nearest) override {
+    if (key == nullptr || lon == nullptr || lat == nullptr || nearest == nullptr)
+      return kNoArgument;
+    *nearest = -1;
+    bool exact = false;
+    int32_t entry = -1;
+    if (!LocateHouse(m_db, key[0], text, lon, lat, &entry, &exact)) return kNotReady;
+    *nearest = kAddressArea | entry;
+    return exact ? 2 : 0;
+  }
+  // One candidate per address range tag that holds the number.
+  int32_t GetCandidates(const int32_t key[2], const char* text, int32_t maximum,
+                        kxAddressCandidate_t* out, int32_t* count) override {
+    if (count == nullptr || out == nullptr || key == nullptr) return kNoArgument;
+    *count = 0;
+    if (!m_db->HasAddresses() || !m_db->IsStreet(key[0]) || !m_db->OwnPoints()) return kNotReady;
+    const int32_t capacity = maximum < 0 || maximum > 10 ? 10 : maximum;
+    kxLocatedHouse_t houses[10];
+    int32_t n = 0;
+    if (capacity == 0 || m_db->reader->ListHouseNumberPlaces(m_db->GroupStart(key[0]), text,
+                                                             capacity, houses, &n) != 0)
+      return 0;
+    kxHouseNumber_t number;
+    kxParseHouseNumber(text != nullptr ? text : "", &number);
+    for (int32_t i = 0; i < n && i < capacity; ++i) {
+      kxAddressCandidate_t& c = out[i];
+      c = kxAddressCandidate_t();
+      c.value = static_cast<int32_t>(number.value);
+      c.id = kAddressArea | houses[i].entry;
+      c.lon = houses[i].point.x * kPointUnit;
+      c.lat = houses[i].point.y * kPointUnit;
+      c.side = houses[i].side;
+      ++*count;
+    }
+    return 0;
   }
   int32_t GetStreetName(const int32_t key[2], char* rawName) override {
     std::string raw;
@@ -300,12 +587,18 @@ class EngineBrowser : public kxCDbNameBrowser {
   }
 
  private:
+  struct Result {
+    int32_t ids[2];
+    std::string raw;
+  };
   Database* m_db;
-  std::vector<int32_t> m_rows;
+  std::vector<Result> m_results;
   int32_t m_at = -1;
 };
 
-// The word search of one database over its street entry.
+// The word search of one database over its street entry; with zip/city
+// rows linked from the streets also over their cities and states, and the
+// postcodes and addresses of the streets.
 class EngineWordSearch : public kxCDbWordSearch {
  public:
   explicit EngineWordSearch(Database* db)
@@ -314,19 +607,32 @@ class EngineWordSearch : public kxCDbWordSearch {
   kxCDbDatabase* GetDatabase() const override { return reinterpret_cast<kxCDbDatabase*>(m_db); }
   kxCDbNameIndex* GetNameIndex() override { return &m_index; }
   kxCDbNameBrowser* GetNameBrowser() override { return IsReady() ? &m_browser : nullptr; }
-  int32_t Find(const char* text, int32_t) override {
+  // The position of the text among the street names; 0 when only a city or
+  // state begins with it. The text filters the next city or state search.
+  int32_t Find(const char* text, int32_t flags) override {
+    m_findText = text != nullptr ? std::string(text, strnlen(text, KX_TEXT_SIZE - 1)) : "";
+    m_findWords = (flags & 8) != 0;
     if (!IsReady()) return -1;
     int32_t first = 0, last = -1;
-    return m_db->PrefixRows(1, text, &first, &last) ? first - 1 : -1;
+    if (m_db->PrefixRows(1, text, &first, &last)) return first - 1;
+    if (m_db->HasAddresses()) {
+      for (const Database::City& c : m_db->cities)
+        if (m_db->Matches(c.name, m_findText.c_str(), m_findWords)) return 0;
+      for (const std::string& state : m_db->states)
+        if (m_db->Matches(state, m_findText.c_str(), m_findWords)) return 0;
+    }
+    return -1;
   }
   int32_t Begin(int32_t type, int32_t position, int32_t, int32_t mode, const char* text,
                 int32_t key) override {
     m_rows.clear();
     m_at = -1;
     if (!IsReady()) return kWrongMode;
-    // No state or city lists in the loaded databases.
+    if (type == 1 || type == 2) return BeginAreas(type, position, mode, key);
     if (type != 0 && type != 3) return kNotReady;
     if (position < 0) return kNotReady;
+    const int32_t area = AreaKind(position);
+    if (area == kCityArea || area == kStateArea) return BeginStreetsOf(position, text);
     int32_t first = position + 1, last = m_db->streets->RowCount();
     if (text != nullptr && text[0] != 0 && !m_db->PrefixRows(position + 1, text, &first, &last))
       return 0;
@@ -353,15 +659,17 @@ class EngineWordSearch : public kxCDbWordSearch {
   int32_t GetRawName(int32_t handle, char* out) override {
     std::string raw;
     if (!IsReady()) return kWrongMode;
-    if (!m_db->ReadName(handle, &raw)) return kNotReady;
+    if (!AreaRaw(handle, &raw) && !m_db->ReadName(handle, &raw)) return kNotReady;
     Copy(out, raw);
     return 0;
   }
-  // Prefix, base name, type and the full text.
+  // Prefix, base name, type and the full text; a city's type is its state.
+  // An address gives its region, city, fourth text and postcode.
   int32_t GetNameTexts(int32_t id, char* t1, char* t2, char* t3, char* t4) override {
     std::string raw;
     if (!IsReady()) return kWrongMode;
-    if (!m_db->ReadName(id, &raw)) return kNotReady;
+    if (AreaKind(id) == kAddressArea) return AddressTexts(AreaIndex(id), t1, t2, t3, t4);
+    if (!AreaRaw(id, &raw) && !m_db->ReadName(id, &raw)) return kNotReady;
     const NameParts p = Split(raw);
     Copy(t1, p.prefix);
     Copy(t2, p.base);
@@ -369,25 +677,153 @@ class EngineWordSearch : public kxCDbWordSearch {
     Copy(t4, p.Full());
     return 0;
   }
-  int32_t GetStreetRawName(int32_t area, char* out) override { return GetRawName(area, out); }
-  int32_t GetPostalRange(int32_t, char*, char*) override {
-    return IsReady() ? kNotReady : kWrongMode;
+  int32_t GetStreetRawName(int32_t area, char* out) override {
+    std::string raw;
+    if (!IsReady()) return kWrongMode;
+    if (!m_db->IsStreet(area) || !m_db->ReadName(area, &raw)) return kNotReady;
+    Copy(out, raw);
+    return 0;
   }
-  int32_t GetAddressRange(int32_t, kxAddressRangeTexts_t*) override {
-    return IsReady() ? kNotReady : kWrongMode;
+  int32_t GetPostalRange(int32_t area, char* lowest, char* highest) override {
+    std::string low, high;
+    if (!IsReady()) return kWrongMode;
+    if (!m_db->PostalRange(area, &low, &high)) return kNotReady;
+    Copy(lowest, low);
+    Copy(highest, high);
+    return 0;
   }
-  // Neither side: the databases hold no house numbers.
-  int32_t SideOf(int32_t, const char*) override { return -1; }
-  int32_t LookupAddress(int32_t, const char*, double*, double*) override {
-    return IsReady() ? kNotReady : kWrongMode;
+  // Each side's zip/city texts of the street's address range record, as the
+  // address takes them: city, postcode, region (the row's fourth text) and
+  // the row's third text.
+  int32_t GetAddressRange(int32_t area, kxAddressRangeTexts_t* out) override {
+    if (!IsReady()) return kWrongMode;
+    if (out == nullptr) return kNoArgument;
+    kxAddressRangeRecord_t record;
+    if (!m_db->HasAddresses() || !m_db->IsStreet(area) ||
+        m_db->reader->GetAddressRanges(area, &record) != 0)
+      return kNotReady;
+    *out = kxAddressRangeTexts_t();
+    for (int side = 0; side < 2; ++side)
+      for (int i = 0; i < 4; ++i) {
+        static constexpr int kOrder[4] = {2, 3, 5, 4};
+        Copy(out->texts[side][i], record.texts[side * 6 + kOrder[i]]);
+      }
+    return 0;
+  }
+  // 1 when only the second side's ranges hold the number, 0 when the
+  // first side's (or a range without sides) does, -1 when none does.
+  int32_t SideOf(int32_t area, const char* number) override {
+    if (!m_db->HasAddresses() || !m_db->IsStreet(area)) return -1;
+    switch (m_db->reader->GetSideParity(m_db->GroupStart(area), number)) {
+      case 0: return -1;
+      case 1: return 1;
+      default: return 0;
+    }
+  }
+  // 0 when a range of the street holds the number, 2 with the nearest
+  // position the street offers.
+  int32_t LookupAddress(int32_t area, const char* number, double* lon, double* lat) override {
+    if (!IsReady()) return kWrongMode;
+    if (lon == nullptr || lat == nullptr) return kNoArgument;
+    bool exact = false;
+    if (!LocateHouse(m_db, area, number, lon, lat, nullptr, &exact)) return kNotReady;
+    return exact ? 0 : 2;
   }
 
  private:
+  bool AreaRaw(int32_t id, std::string* raw) const {
+    const int32_t i = AreaIndex(id);
+    if (AreaKind(id) == kCityArea && i < static_cast<int32_t>(m_db->cities.size())) {
+      *raw = m_db->CityRaw(i);
+      return true;
+    }
+    if (AreaKind(id) == kStateArea && i < static_cast<int32_t>(m_db->states.size())) {
+      *raw = m_db->states[static_cast<size_t>(i)];
+      return true;
+    }
+    return false;
+  }
+  int32_t AddressTexts(int32_t row, char* t1, char* t2, char* t3, char* t4) {
+    if (!m_db->HasAddresses() || !m_db->IsStreet(row)) return kNotReady;
+    const int32_t zip = m_db->streetZip[static_cast<size_t>(row) - 1];
+    char fourth[KX_TEXT_SIZE] = {}, main[KX_TEXT_SIZE] = {}, alternate[KX_TEXT_SIZE] = {},
+         second[KX_TEXT_SIZE] = {};
+    if (zip < 1 || m_db->reader->GetPlaceTexts(zip, fourth, main, alternate, second) != 0)
+      return kNotReady;
+    Copy(t1, fourth);
+    Copy(t2, main);
+    Copy(t3, alternate);
+    Copy(t4, second);
+    return 0;
+  }
+  // States (type 1) or cities (type 2): those the last Find's text begins,
+  // the area a position names (a state's cities), or a road's (mode 2).
+  int32_t BeginAreas(int32_t type, int32_t position, int32_t mode, int32_t key) {
+    if (!m_db->HasAddresses()) return kNotReady;
+    if (position < 0) return kNotReady;
+    std::vector<int32_t> cities;
+    if (mode == 2) {
+      for (int32_t row : m_db->CityRowsOfRoad(key)) cities.push_back(m_db->CityOfStreet(row));
+    } else {
+      for (size_t c = 0; c < m_db->cities.size(); ++c) cities.push_back(static_cast<int32_t>(c));
+    }
+    const int32_t area = AreaKind(position), index = AreaIndex(position);
+    std::vector<std::string> states;
+    for (int32_t c : cities) {
+      const Database::City& city = m_db->cities[static_cast<size_t>(c)];
+      if (area == kCityArea && c != index) continue;
+      if (area == kStateArea && (index >= static_cast<int32_t>(m_db->states.size()) ||
+                                 city.state != m_db->states[static_cast<size_t>(index)]))
+        continue;
+      if (area != kCityArea && area != kStateArea && type == 2 &&
+          !m_db->Matches(city.name, m_findText.c_str(), m_findWords))
+        continue;
+      if (type == 2) {
+        m_rows.push_back(kCityArea | c);
+      } else if (!city.state.empty() &&
+                 std::find(states.begin(), states.end(), city.state) == states.end()) {
+        states.push_back(city.state);
+      }
+    }
+    for (size_t i = 0; type == 1 && i < m_db->states.size(); ++i) {
+      const std::string& state = m_db->states[i];
+      if (std::find(states.begin(), states.end(), state) == states.end()) continue;
+      if (area != kCityArea && area != kStateArea &&
+          !m_db->Matches(state, m_findText.c_str(), m_findWords))
+        continue;
+      m_rows.push_back(kStateArea | static_cast<int32_t>(i));
+    }
+    return 0;
+  }
+  // The streets of a city or state whose names begin with the text, one
+  // row (the first) per name and city.
+  int32_t BeginStreetsOf(int32_t area, const char* text) {
+    if (!m_db->HasAddresses()) return kNotReady;
+    const int32_t index = AreaIndex(area);
+    for (int32_t row = 1; row <= m_db->streets->RowCount(); ++row) {
+      const int32_t city = m_db->CityOfStreet(row);
+      if (city < 0) continue;
+      const Database::City& c = m_db->cities[static_cast<size_t>(city)];
+      if (AreaKind(area) == kCityArea ? city != index
+                                      : index >= static_cast<int32_t>(m_db->states.size()) ||
+                                            c.state != m_db->states[static_cast<size_t>(index)])
+        continue;
+      std::string raw;
+      if (m_db->GroupStart(row) != row || !m_db->ReadName(row, &raw) ||
+          !m_db->Matches(Split(raw).base, text, false))
+        continue;
+      m_rows.push_back(row);
+    }
+    return 0;
+  }
+
   Database* m_db;
   EngineNameIndex m_index;
   EngineBrowser m_browser;
   std::vector<int32_t> m_rows;
   int32_t m_at = -1;
+  std::string m_findText;
+  bool m_findWords = false;
 };
 
 EngineNameIndex::~EngineNameIndex() = default;
@@ -1035,12 +1471,83 @@ class EngineSetPoiSearch : public kxCDbGroupSearch {
   EngineMultiPoiSearch m_multi;
 };
 
+// The shapes of the loaded maps' objects as the place records place house
+// numbers on them: points in micro-degrees (kPointUnit), north positive.
+class EngineGeometry : public kxIPlaceGeometry {
+ public:
+  explicit EngineGeometry(kxsearch::kxISearchMapCollection* maps) : m_maps(maps) {}
+  bool PointAtFraction(const kxOccurrence_t& object, double fraction,
+                       kxPlacePoint_t* out) override {
+    std::vector<kxDblPoint_t> shape;
+    if (out == nullptr || !Shape(object, &shape)) return false;
+    // Lengths in degrees with the longitude shrunk by the latitude.
+    const double k = std::cos(shape.front().y * 3.14159265358979323846 / 180);
+    std::vector<double> lengths;
+    double total = 0;
+    for (size_t i = 1; i < shape.size(); ++i) {
+      const double dx = (shape[i].x - shape[i - 1].x) * k, dy = shape[i].y - shape[i - 1].y;
+      lengths.push_back(std::sqrt(dx * dx + dy * dy));
+      total += lengths.back();
+    }
+    double want = std::clamp(fraction, 0.0, 1.0) * total;
+    size_t piece = 0;
+    while (piece + 1 < lengths.size() && want > lengths[piece]) want -= lengths[piece++];
+    const double t = lengths.empty() || lengths[piece] <= 0 ? 0 : want / lengths[piece];
+    const kxDblPoint_t& a = shape[piece];
+    const kxDblPoint_t& b = shape[std::min(piece + 1, shape.size() - 1)];
+    Set(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, out);
+    out->piece = static_cast<int32_t>(piece);
+    return true;
+  }
+  bool FallbackPoint(const kxOccurrence_t& object, kxPlacePoint_t* out) override {
+    std::vector<kxDblPoint_t> shape;
+    if (out == nullptr || !Shape(object, &shape)) return false;
+    Set(shape.front().x, shape.front().y, out);
+    return true;
+  }
+
+ private:
+  static void Set(double lon, double lat, kxPlacePoint_t* out) {
+    out->x = static_cast<int32_t>(std::lround(lon / kPointUnit));
+    out->y = static_cast<int32_t>(std::lround(lat / kPointUnit));
+    out->valid = 1;
+  }
+  // The object's shape in degrees (x longitude, y latitude).
+  bool Shape(const kxOccurrence_t& object, std::vector<kxDblPoint_t>* out) {
+    for (int32_t m = 0; m < m_maps->MapCount(); ++m) {
+      kxsearch::kxISearchMap* map = m_maps->Map(m);
+      for (int32_t i = 0; map != nullptr && i < map->DatabaseCount(); ++i) {
+        kxsearch::kxISearchDatabase* db = map->Database(i);
+        kxsearch::kxSearchObject_t o;
+        kxsearch::kxISearchLayer* layer = nullptr;
+        if (db == nullptr || !db->LocateOccurrence(object, &o, &layer) || layer == nullptr ||
+            layer->Transform() == nullptr || o.shape.empty())
+          continue;
+        const kxUnitTransform_t& t = *layer->Transform();
+        for (const kxIntPoint_t& p : o.shape)
+          out->push_back({p.x * t.xScale + t.xOrigin, p.y * t.yScale + t.yOrigin});
+        return true;
+      }
+    }
+    return false;
+  }
+  kxsearch::kxISearchMapCollection* m_maps;
+};
+
 // The place searches of one interface object's service set.
 class EnginePlaces final : public kxCDbService,
                            public kxIPlaceSearchFactory,
                            public kxIPlaceNameFactory {
  public:
   explicit EnginePlaces(kxCDbHandle* handle) : m_handle(handle) {}
+  // The geometry goes with the service (the handle's part outlives it).
+  ~EnginePlaces() override {
+    kxCPlaceHandlePart* part = m_geometry ? kxCPlaceHandlePart::Of(m_handle) : nullptr;
+    kxCPlaceDatabase* places = part != nullptr ? part->PlaceDatabase() : nullptr;
+    if (places == nullptr || places->Geometry() != m_geometry.get()) return;
+    places->SetGeometry(nullptr);
+    if (part->Layers() != nullptr) part->Layers()->SetGeometry(nullptr);
+  }
 
   // kxIPlaceSearchFactory
   kxIPlaceNameFactory* GetPlaceNameFactory() override { return this; }
@@ -1140,9 +1647,30 @@ class EnginePlaces final : public kxCDbService,
   // The databases of the loaded maps, read once.
   void Load() {
     if (m_maps) return;
-    m_maps = std::make_unique<kxsearch::kxCMapSetSearchMaps>(m_handle);
     kxCMapSet* set = m_handle != nullptr ? m_handle->MapSet() : nullptr;
     kxCMapCatalog* catalog = set != nullptr ? set->Catalog() : nullptr;
+    // The media files each map's configuration names ("MULTIMEDIA_DATA"),
+    // so that points of interest hand out their media items.
+    m_media = std::make_unique<kxMediaFileTable>();
+    for (uint16_t m = 0; catalog != nullptr && set->IsLoaded() && m < catalog->MapCount(); ++m) {
+      const kxMapInfo_t* info = catalog->GetMapInfo(m);
+      char path[kxInImagePathSize];
+      ConfigFile config;
+      if (info != nullptr && !info->fileName.empty() &&
+          ImagePath::Build(info->imageId.c_str(), info->fileName.c_str(), path, sizeof path) &&
+          config.Open(path))
+        LoadMapMediaFiles(m_media.get(), m, &config);
+    }
+    m_maps = std::make_unique<kxsearch::kxCMapSetSearchMaps>(m_handle, m_media.get());
+    // The handle's place records; house numbers are placed on the loaded
+    // maps' objects unless the place records have a geometry already.
+    kxCPlaceHandlePart* part = kxCPlaceHandlePart::Of(m_handle);
+    kxCPlaceDatabase* places = part != nullptr ? part->PlaceDatabase() : nullptr;
+    if (places != nullptr && places->Geometry() == nullptr) {
+      m_geometry = std::make_unique<EngineGeometry>(m_maps.get());
+      places->SetGeometry(m_geometry.get());
+      if (part->Layers() != nullptr) part->Layers()->SetGeometry(m_geometry.get());
+    }
     for (int32_t m = 0; m < m_maps->MapCount(); ++m) {
       kxsearch::kxISearchMap* map = m_maps->Map(m);
       for (int32_t i = 0; map != nullptr && i < map->DatabaseCount(); ++i) {
@@ -1169,9 +1697,24 @@ class EnginePlaces final : public kxCDbService,
         }
         d->collation = std::make_unique<CharCollation>(
             d->streets != nullptr ? &d->streets->Collation() : &kxCCollation::GetDefault());
+        d->streetTable = StreetTableOf(catalog, m);
+        d->places = places;
+        d->geometry = m_geometry.get();
         m_dbs.push_back(std::move(d));
       }
     }
+  }
+  // The global place table of a map's street entry (its address group).
+  static int32_t StreetTableOf(kxCMapCatalog* catalog, int32_t m) {
+    const kxMapInfo_t* info = catalog != nullptr && m < catalog->MapCount()
+                                  ? catalog->GetMapInfo(static_cast<uint16_t>(m))
+                                  : nullptr;
+    if (info == nullptr || info->searchGroups == nullptr || info->searchGroups->addressGroup < 0)
+      return -1;
+    const uint32_t g =
+        uint32_t{info->firstGroup} + static_cast<uint32_t>(info->searchGroups->addressGroup);
+    if (g >= catalog->GroupCount() || catalog->Groups()[g].dbRef == kxNoIndex) return -1;
+    return catalog->Groups()[g].dbRef;
   }
   Database* Find(kxCDbDatabase* database) {
     Load();
@@ -1189,7 +1732,9 @@ class EnginePlaces final : public kxCDbService,
   }
 
   kxCDbHandle* m_handle;
+  std::unique_ptr<kxMediaFileTable> m_media;  // before the searches that read it
   std::unique_ptr<kxsearch::kxCMapSetSearchMaps> m_maps;
+  std::unique_ptr<EngineGeometry> m_geometry;
   std::vector<std::unique_ptr<Database>> m_dbs;
 };
 

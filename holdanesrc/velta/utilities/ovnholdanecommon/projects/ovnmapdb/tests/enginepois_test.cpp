@@ -9,7 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include <cmath>
+#include <ostream>
+
+#include "ce/bytes.h"
 #include "kx/maps/dbengine.h"
+#include "kx/search/groupsearch.h"
 #include "kxdb/engineplaces.h"
 #include "kxdb/placenames.h"
 #include "ovntest/placemap.h"
@@ -338,6 +343,180 @@ TEST(NameWords, LinesOfTheWordTables) {
   ASSERT_TRUE(kxParseNameWords(many, &prefixes, &suffixes));
   EXPECT_EQ(suffixes.words.size(), static_cast<size_t>(KX_NAME_WORDS_MAX));
   EXPECT_EQ(suffixes.mainIndex.size(), suffixes.words.size());
+}
+
+// Points of interest as point objects (type 16) of their own layer: each
+// one in the middle of its street's line (0.00045 degrees east of the
+// centre), carrying its codes, its row and its name.
+class EnginePoiPoints : public ::testing::Test {
+ public:
+  struct Hit {
+    std::string name;
+    int16_t category, subcategory;
+    uint16_t code1, code2;
+    bool operator==(const Hit&) const = default;
+    friend std::ostream& operator<<(std::ostream& o, const Hit& h) {
+      return o << h.name << " " << h.category << "/" << h.subcategory << " codes " << h.code1 << "/"
+               << h.code2;
+    }
+  };
+  static constexpr double kPoiLon = PlaceMap::kLon + 0.00045;
+
+ protected:
+  void SetUp() override {
+    map = std::make_unique<PlaceMap>(PlaceMap::DefaultStreets(), true, std::string(),
+                                     std::vector<kxtest::ImageMember>{},
+                                     std::vector<PlaceMap::ZipRow>{}, true);
+    ASSERT_TRUE(map->Ready());
+    names = kxPlaceNames(map->Handle());
+    ASSERT_NE(names, nullptr);
+    search.reset(kxNewGroupSearch(map->Handle(), names->FirstDatabase(map->Image())));
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(search->IsReady());
+  }
+  void TearDown() override {
+    kxsearch::kxInstallRouteCorridorWalker(nullptr);
+    search.reset();
+    map.reset();
+  }
+  std::vector<Hit> Hits(std::vector<int32_t>* metres = nullptr) {
+    std::vector<Hit> out;
+    kxSearchResult_t r;
+    for (int32_t cursor = 3; search->GetResult(cursor, &r) == 0; cursor = 1) {
+      out.push_back({r.m_szName, r.m_nCategory, r.m_nSubcategory, r.m_nCode1, r.m_nCode2});
+      if (metres != nullptr) metres->push_back(r.m_nDistance);
+    }
+    return out;
+  }
+  std::unique_ptr<PlaceMap> map;
+  kxIPlaceNameFactory* names = nullptr;
+  std::unique_ptr<kxCDbGroupSearch> search;
+};
+
+// Streets of the points: CAFE 0.5 km north, PUMP 1 km south, DINERs 2 km
+// and 5 km north of the centre.
+const EnginePoiPoints::Hit kCafe{"CAFE", 0, 0, 3, 1}, kPump{"PUMP", 1, 0, 1, 1},
+    kDiner{"DINER", 0, 1, 3, 2};
+
+TEST_F(EnginePoiPoints, NearAPositionNearestFirstWithTheirCategories) {
+  struct Case {
+    int32_t category, subcategory;
+    float radius;
+    std::vector<Hit> hits;
+    std::vector<int32_t> metres;
+  } cases[] = {
+      {-1, -1, 10.0f, {kCafe, kPump, kDiner, kDiner}, {500, 1000, 2000, 5000}},
+      {0, 1, 10.0f, {kDiner, kDiner}, {2000, 5000}},
+      {1, -1, 10.0f, {kPump}, {1000}},
+      {-1, -1, 1.5f, {kCafe, kPump}, {500, 1000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.category << "/" << c.subcategory << " " << c.radius);
+    ASSERT_EQ(
+        search->BeginNear(kPoiLon, PlaceMap::kLat, c.category, c.subcategory, 10, c.radius, 0, ""),
+        0);
+    EXPECT_EQ(search->GetCount(), static_cast<int32_t>(c.hits.size()));
+    std::vector<int32_t> metres;
+    EXPECT_EQ(Hits(&metres), c.hits);
+    ASSERT_EQ(metres.size(), c.metres.size());
+    for (size_t i = 0; i < metres.size(); ++i) EXPECT_NEAR(metres[i], c.metres[i], 10) << i;
+  }
+  // A result's position is its point.
+  ASSERT_EQ(search->BeginNear(kPoiLon, PlaceMap::kLat, 1, -1, 10, 10.0f, 0, ""), 0);
+  kxSearchResult_t r;
+  ASSERT_EQ(search->GetResult(3, &r), 0);
+  EXPECT_NEAR(r.m_dLat, map->LatitudeOf(3), 1e-6);
+  EXPECT_NEAR(r.m_dLon, kPoiLon, 1e-6);
+}
+
+// The route runs up the points' column from 1.5 km south to 1 km north of
+// the centre.
+bool Column(const void*, int32_t, kxDblPoint_t, double,
+            std::vector<kxsearch::kxRoutePiece_t>* pieces) {
+  const int32_t x = static_cast<int32_t>(std::lround(EnginePoiPoints::kPoiLon / 1e-5));
+  const auto y = [](double km) {
+    return static_cast<int32_t>(std::lround((PlaceMap::kLat + km / 111.12) / 1e-5));
+  };
+  pieces->push_back({{x, y(-1.5)}, {x, y(1.0)}, 0});
+  return true;
+}
+
+TEST_F(EnginePoiPoints, AlongTheRouteWithinTheCorridorInRouteOrder) {
+  kxsearch::kxInstallRouteCorridorWalker(&Column);
+  struct Filter {
+    int32_t value;
+    int16_t category, subcategory;
+    char name[46];
+  };
+  static_assert(sizeof(Filter) == 56);
+  struct Case {
+    std::vector<Filter> filters;
+    std::vector<Hit> hits;
+  } cases[] = {
+      {{{0, -1, -1, ""}}, {kPump, kCafe}},
+      {{{0, 0, -1, ""}}, {kCafe}},
+      {{{0, 1, 0, ""}, {0, 0, 1, ""}}, {kPump}},
+      {{{0, -1, -1, "CA"}}, {kCafe}},
+  };
+  for (const Case& c : cases) {
+    kxAlongRouteParams_t p;
+    p.elementIndex = 1;
+    p.lon = PlaceMap::kLon;
+    p.lat = PlaceMap::kLat;
+    p.filterCount = static_cast<int32_t>(c.filters.size());
+    p.filters = c.filters.data();
+    p.maximum = 10;
+    p.stretch = 10.0f;
+    p.around = 0.1f;
+    ASSERT_EQ(search->BeginAlongRoute(p), 0);
+    EXPECT_EQ(Hits(), c.hits) << c.filters.size() << " " << c.filters[0].category;
+  }
+}
+
+// The map's media file (named by its configuration) serves the media
+// items a point of interest names: the pump names item 4 of file 0.
+TEST(EnginePoiMedia, DetailsCarryTheMediaItemsOfTheMapsMediaFiles) {
+  // A media file of one group at byte 4 with one entry (data 5 bytes at 6).
+  Bytes media;
+  ce::append_le32(media, 1);
+  ce::append_le16(media, 0);
+  ce::append_le16(media, 1);   // entries
+  ce::append_le32(media, 77);  // group value
+  ce::append_le32(media, 5);
+  ce::append_le32(media, 6);
+  for (char c : std::string("JPEG")) media.push_back(static_cast<uint8_t>(c));
+  media.push_back(3);
+  for (char c : std::string("pic")) media.push_back(static_cast<uint8_t>(c));
+  PlaceMap map(PlaceMap::DefaultStreets(), true, std::string(),
+               std::vector<kxtest::ImageMember>{{PlaceMap::kMediaMember, media}});
+  ASSERT_TRUE(map.Ready());
+  kxIPlaceNameFactory* names = kxPlaceNames(map.Handle());
+  ASSERT_NE(names, nullptr);
+  std::unique_ptr<kxCDbGroupSearch> s(
+      kxNewGroupSearch(map.Handle(), names->FirstDatabase(map.Image())));
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(s->BeginByName(1, -1, "", 0), 0);
+  kxSearchResult_t r;
+  ASSERT_EQ(s->GetResult(3, &r), 0);
+  ASSERT_STREQ(r.m_szName, "PUMP");
+  kxPoiDetails_t details;
+  ASSERT_EQ(names->GetPoiDetails(s.get(), r.m_nId, &details), 0);
+  ASSERT_EQ(details.media.size(), 1u);
+  kxIMediaItem* item = details.media[0];
+  EXPECT_STREQ(item->GetTypeName(), "JPEG");
+  EXPECT_STREQ(item->GetText(), "pic");
+  // Its data: 5 bytes from byte 6 of the file.
+  ASSERT_EQ(item->GetLength(), 5);
+  ASSERT_EQ(item->Open(), 0);
+  uint8_t data[8] = {};
+  EXPECT_EQ(item->Read(data, sizeof data), 5);
+  EXPECT_EQ(Bytes(data, data + 5), Bytes(media.begin() + 6, media.begin() + 11));
+  item->Close();
+  // The cafe names no media.
+  ASSERT_EQ(s->BeginByName(0, 0, "", 0), 0);
+  ASSERT_EQ(s->GetResult(3, &r), 0);
+  ASSERT_EQ(names->GetPoiDetails(s.get(), r.m_nId, &details), 0);
+  EXPECT_TRUE(details.media.empty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "kx/filehooks.h"
 #include "kx/enginefile.h"
 #include "kx/fileservice.h"
+#include "kx/search/groupsearch.h"
 #include "kxdb/placenames.h"
 #include "ovntest/placemap.h"
 
@@ -210,6 +212,240 @@ TEST_F(EnginePoiFetch, WithoutARegionThereIsNoIndexFile) {
   Load("");
   ovnCSpeller roads;
   EXPECT_NE(roads.OpenDefault(1, map->Handle(), database), 0u);
+}
+
+// A map whose streets link zip/city rows and carry house numbers: rows 1
+// BAD (Bangor ME), 2-3 HIGH STREET (Portland ME: 4101 with 2-20, 4102 with
+// 22-40), 4 HIGH STREET (Portland OR), 5 N MAIN ST (New York NY).
+class EngineAddressFetch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::vector<PlaceMap::Street> streets = {
+        {"BAD", 5.0, 5, 1, 9},
+        {"HIGH STREET", -1.0, 1, 2, 20},
+        {"HIGH STREET", -2.0, 2, 22, 40},
+        {"HIGH STREET", 1.0, 3, 1, 99},
+        {std::string("MAIN\x09ST\x10N"), 2.0, 4, 100, 200}};
+    const std::vector<PlaceMap::ZipRow> zips = {{4101, "PORTLAND", "", "ME"},
+                                                {4102, "PORTLAND", "", "ME"},
+                                                {97201, "PORTLAND", "", "OR"},
+                                                {10001, "NEW YORK", "MANHATTAN", "NY"},
+                                                {4401, "BANGOR", "", "ME"}};
+    map = std::make_unique<PlaceMap>(streets, false, std::string(),
+                                     std::vector<kxtest::ImageMember>{}, zips);
+    ASSERT_TRUE(map->Ready());
+    kxIPlaceNameFactory* names = kxPlaceNames(map->Handle());
+    ASSERT_NE(names, nullptr);
+    kxCDbDatabase* database = names->FirstDatabase(map->Image());
+    ASSERT_NE(database, nullptr);
+    sel = std::make_unique<ovnCDestinationSelection>(map->Handle(), map->Image(), database, false,
+                                                     false, -1);
+  }
+  void TearDown() override {
+    sel.reset();
+    map.reset();
+  }
+  static std::vector<std::string> Names(const PlaceOutput& list) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+      if (auto* c = dynamic_cast<ovnCCityPlace*>(list.GetAt(i))) out.push_back(c->GetName());
+      if (auto* r = dynamic_cast<ovnCRoadCityPlace*>(list.GetAt(i))) out.push_back(r->GetName());
+    }
+    return out;
+  }
+  std::unique_ptr<PlaceMap> map;
+  std::unique_ptr<ovnCDestinationSelection> sel;
+};
+
+TEST_F(EngineAddressFetch, CitiesAndStatesByWord) {
+  ovnCityRequestOptions_t o;
+  o.wantedKind = 4;
+  o.wordMatchOption = 0;
+  // No city bears the whole text; stage 2 takes the last word as the state.
+  ovnCCityRequest city(1, 0, OVN_REQUEST_CITIES, -1, "PORTLAND ME", nullptr, o);
+  PlaceOutput cities;
+  ASSERT_EQ(sel->Fetch(&city, &cities), OVN_PLACE_DONE);
+  ASSERT_EQ(Names(cities), std::vector<std::string>{"PORTLAND ME"});
+  // A state request runs stage 1 only.
+  ovnCCityRequest state(1, 0, OVN_REQUEST_STATES, -1, "ny", nullptr, ovnCityRequestOptions_t{});
+  PlaceOutput states;
+  ASSERT_EQ(sel->Fetch(&state, &states), OVN_PLACE_DONE);
+  ASSERT_EQ(Names(states), std::vector<std::string>{"NY"});
+  EXPECT_EQ(states.GetAt(0)->GetKind(), OVN_PLACE_STATE);
+
+  // The roads of the city found, and its postal range.
+  ovnRoadRequestOptions_t ro{};
+  auto roads = ovnCRoadRequest(1, 0, OVN_REQUEST_ROADS, -1, "", cities.GetAt(0), ro);
+  PlaceOutput list;
+  ASSERT_EQ(sel->Fetch(&roads, &list), OVN_PLACE_DONE);
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_STREQ(static_cast<ovnCRoadPlace*>(list.GetAt(0))->GetFullName(), "HIGH STREET");
+  ovnBCRequest range(1, 0, OVN_REQUEST_POSTAL_RANGE, -1, "", cities.GetAt(0));
+  list.Clear();
+  ASSERT_EQ(sel->Fetch(&range, &list), OVN_PLACE_DONE);
+  ASSERT_EQ(list.GetCount(), 1);
+  EXPECT_STREQ(static_cast<ovnCPostalRangePlace*>(list.GetAt(0))->GetLowest(), "4101");
+  EXPECT_STREQ(static_cast<ovnCPostalRangePlace*>(list.GetAt(0))->GetHighest(), "4102");
+}
+
+TEST_F(EngineAddressFetch, AnAddressOnARoadInACity) {
+  // The road by the name index, then its cities through the browser.
+  ovnRoadRequestOptions_t ro{};
+  ro.withPosition = 0;
+  auto roads = ovnCRoadRequest(2, 0, OVN_REQUEST_ROADS, 1, "HIGH", nullptr, ro);
+  PlaceOutput list;
+  ASSERT_EQ(sel->Fetch(&roads, &list), OVN_PLACE_DONE);
+  ASSERT_EQ(list.GetCount(), 1);
+  ovnBCPlace* road = list.GetAt(0);
+  ovnCCityRequest citiesOfRoad(2, 0, OVN_REQUEST_CITIES, -1, "", road, ovnCityRequestOptions_t{});
+  PlaceOutput cities;
+  ASSERT_EQ(sel->Fetch(&citiesOfRoad, &cities), OVN_PLACE_DONE);
+  ASSERT_EQ(Names(cities), (std::vector<std::string>{"PORTLAND ME", "PORTLAND OR"}));
+  ovnBCPlace* portland = cities.GetAt(0);
+
+  // Its postal range through the browser.
+  ovnBCRequest range(2, 0, OVN_REQUEST_POSTAL_RANGE, -1, "", portland);
+  PlaceOutput ranges;
+  ASSERT_EQ(sel->Fetch(&range, &ranges), OVN_PLACE_DONE);
+  ASSERT_EQ(ranges.GetCount(), 1);
+  EXPECT_STREQ(static_cast<ovnCPostalRangePlace*>(ranges.GetAt(0))->GetHighest(), "4102");
+
+  // House number 30 lies on the second line of the street in Portland ME,
+  // 8/18 of the way along it.
+  ovnBCRequest address(1, 0, OVN_REQUEST_ADDRESS, -1, "30", portland);
+  PlaceOutput found;
+  ASSERT_EQ(sel->Fetch(&address, &found), OVN_PLACE_DONE);
+  ASSERT_EQ(found.GetCount(), 1);
+  auto* place = static_cast<ovnCAddressPlace*>(found.GetAt(0));
+  EXPECT_STREQ(place->GetStreet(), "HIGH STREET");
+  EXPECT_STREQ(place->GetHouseNumber(), "30");
+  EXPECT_STREQ(place->GetArea(), "PORTLAND");
+  EXPECT_STREQ(place->GetRegion(), "ME");
+  EXPECT_EQ(place->GetMatchQuality(), 0);
+  ASSERT_TRUE(place->GetPosition().IsSet());
+  EXPECT_NEAR(place->GetPosition().lat, map->LatitudeOf(2), 1e-6);
+  EXPECT_NEAR(place->GetPosition().lon, PlaceMap::kLon + 0.0009 * 8 / 18, 2e-6);
+  // Through the browser the same number is an exact address.
+  address.SetSources(2);
+  found.Clear();
+  EXPECT_EQ(sel->Fetch(&address, &found), OVN_PLACE_EXACT_ADDRESS);
+  ASSERT_EQ(found.GetCount(), 1);
+  EXPECT_NEAR(static_cast<ovnCAddressPlace*>(found.GetAt(0))->GetPosition().lat, map->LatitudeOf(2),
+              1e-6);
+  // A number no range of the street holds: the nearest address.
+  ovnBCRequest far(2, 0, OVN_REQUEST_ADDRESS, -1, "150", portland);
+  found.Clear();
+  EXPECT_EQ(sel->Fetch(&far, &found), OVN_PLACE_NEAREST_ADDRESS);
+  ASSERT_EQ(found.GetCount(), 1);
+  EXPECT_STREQ(static_cast<ovnCAddressPlace*>(found.GetAt(0))->GetPostalCode(), "4102");
+}
+
+// Points of interest as type-16 points of their own layer, in the middle
+// of their streets' lines: CAFE 0.5 km north of the centre, PUMP 1 km
+// south, the DINERs 2 and 5 km north.
+class EnginePoiPointFetch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    map = std::make_unique<PlaceMap>(PlaceMap::DefaultStreets(), true, std::string(),
+                                     std::vector<kxtest::ImageMember>{},
+                                     std::vector<PlaceMap::ZipRow>{}, true);
+    ASSERT_TRUE(map->Ready());
+    kxIPlaceNameFactory* names = kxPlaceNames(map->Handle());
+    ASSERT_NE(names, nullptr);
+    kxCDbDatabase* database = names->FirstDatabase(map->Image());
+    ASSERT_NE(database, nullptr);
+    sel = std::make_unique<ovnCDestinationSelection>(map->Handle(), map->Image(), database, false,
+                                                     false, -1);
+  }
+  void TearDown() override {
+    kxsearch::kxInstallRouteCorridorWalker(nullptr);
+    sel.reset();
+    map.reset();
+  }
+  // Name, category and subcategory of each place of a list (a place near a
+  // position takes the request's pair, one along the route its point's).
+  static std::vector<std::string> Pois(const PlaceOutput& list) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+      const auto* p = static_cast<ovnCPOIPlace*>(list.GetAt(i));
+      out.push_back(std::string(p->GetName()) + " " + std::to_string(p->GetCategory()) + "/" +
+                    std::to_string(p->GetSubcategory()));
+    }
+    return out;
+  }
+  static constexpr double kPoiLon = PlaceMap::kLon + 0.00045;
+  std::unique_ptr<PlaceMap> map;
+  std::unique_ptr<ovnCDestinationSelection> sel;
+};
+
+TEST_F(EnginePoiPointFetch, PointsNearAPositionWithTheirCategories) {
+  ovnPOIRequestOptions_t o;
+  o.allDatabases = 0;
+  o.lon = kPoiLon;
+  o.lat = PlaceMap::kLat;
+  o.radius = 10;
+  // The engine keeps at most the request's maximum, nearest first.
+  ovnCPOIRequest near(4, 0, OVN_REQUEST_POIS, 10, "", nullptr, o);
+  PlaceOutput list;
+  ASSERT_EQ(sel->Fetch(&near, &list), OVN_PLACE_DONE);
+  EXPECT_EQ(Pois(list),
+            (std::vector<std::string>{"CAFE -1/-1", "PUMP -1/-1", "DINER -1/-1", "DINER -1/-1"}));
+  ASSERT_EQ(list.GetCount(), 4);
+  EXPECT_NEAR(static_cast<ovnCPOIPlace*>(list.GetAt(1))->GetDistance(), 1000, 10);
+
+  // Within a category place: its points only, which carry its pair.
+  struct Case {
+    int16_t category, subcategory;
+    std::vector<std::string> pois;
+  } cases[] = {
+      {0, 1, {"DINER 0/1", "DINER 0/1"}},
+      {0, -1, {"CAFE 0/-1", "DINER 0/-1", "DINER 0/-1"}},
+      {1, 0, {"PUMP 1/0"}},
+  };
+  for (const Case& c : cases) {
+    ovnCCategoryPlace parent;
+    parent.SetCategory(c.category);
+    parent.SetSubcategory(c.subcategory);
+    ovnCPOIRequest within(4, 0, OVN_REQUEST_POIS, 10, "", &parent, o);
+    list.Clear();
+    ASSERT_EQ(sel->Fetch(&within, &list), OVN_PLACE_DONE);
+    EXPECT_EQ(Pois(list), c.pois) << c.category << "/" << c.subcategory;
+  }
+}
+
+// The route runs up the points' column from 1.5 km south to 1 km north.
+bool Column(const void*, int32_t, kxDblPoint_t, double,
+            std::vector<kxsearch::kxRoutePiece_t>* pieces) {
+  const auto unit = [](double degrees) {
+    return static_cast<int32_t>(std::lround(degrees / 1e-5));
+  };
+  const int32_t x = unit(PlaceMap::kLon + 0.00045);
+  pieces->push_back(
+      {{x, unit(PlaceMap::kLat - 1.5 / 111.12)}, {x, unit(PlaceMap::kLat + 1.0 / 111.12)}, 0});
+  return true;
+}
+
+TEST_F(EnginePoiPointFetch, PointsAlongTheRouteInRouteOrder) {
+  kxsearch::kxInstallRouteCorridorWalker(&Column);
+  ovnCAlongRouteRequest along;
+  along.m_nElementIndex = 1;
+  along.m_dLon = PlaceMap::kLon;
+  along.m_dLat = PlaceMap::kLat;
+  along.m_nMaximum = 10;
+  along.m_fStretch = 10.0f;
+  along.m_fAround = 0.1f;
+  PlaceOutput list;
+  ASSERT_EQ(sel->Fetch(&along, &list), OVN_PLACE_DONE);
+  // Each place carries its point's own category and subcategory.
+  EXPECT_EQ(Pois(list), (std::vector<std::string>{"PUMP 1/0", "CAFE 0/0"}));
+  // Only the food category.
+  int16_t food = 0;
+  ovnRouteFilter_t filter{};
+  filter.category = &food;
+  along.m_Filters.push_back(filter);
+  list.Clear();
+  ASSERT_EQ(sel->Fetch(&along, &list), OVN_PLACE_DONE);
+  EXPECT_EQ(Pois(list), std::vector<std::string>{"CAFE 0/0"});
 }
 
 }  // namespace

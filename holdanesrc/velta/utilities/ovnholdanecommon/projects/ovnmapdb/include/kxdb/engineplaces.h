@@ -9,13 +9,27 @@
 // (the place table of its search list's street category, rows in name
 // order). A row is the road identifier, area and raw-name handle of its
 // name; the name index over a map image counts (database << 24 | row).
-// The loaded databases carry no state, city, postal or address tables: the
-// searches for them answer 0x80040003.
+//
+// Where the street table links zip/city rows (the fourth text the state,
+// the main names the city, the second text the postcode) the word search
+// also lists states (type 1) and cities (type 2; raw name "CITY" 0x09
+// "STATE") as areas 0x30000000 | state and 0x20000000 | city in name
+// order; a city or state area scopes a road search (type 3); the name
+// browser within a road lists the road's cities as (street row, city
+// area); postal ranges are given for a city and for a street (its rows of
+// one name and city), and the address operations take a street row: house
+// numbers are placed on the street's map objects through the place record
+// reader, and an address found is 0x40000000 | row, whose name texts are
+// its zip/city texts. Without zip/city rows these searches answer
+// 0x80040003.
 //
 // A database's point-of-interest searches read the first search group of
 // its map whose place table is a record set (categories and subcategories);
 // the image-wide and set-wide searches run one search per database and
-// select a category or group in each by its name. A database's region code
+// select a category or group in each by its name. Points of interest may be
+// point objects of their own (record type 16, whose codes and inline name
+// the searches read); their media items come from the media files each
+// map's configuration names ("MULTIMEDIA_DATA"). A database's region code
 // and VSDK mark are its image's description ("REGION_ID", "IS_VSDK_MAP");
 // its name-word tables are the image's member "namewords.txt" (see
 // kxParseNameWords).

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 
 #include "ce/bytes.h"
 #include "dbwriter/placedb_writer.h"
@@ -30,25 +31,64 @@ using kxtest::Bytes;
 
 constexpr double kUnit = 1e-5;
 constexpr int16_t kLayerId = 100;
+constexpr int16_t kPoiLayerId = 101;
+constexpr int32_t kLineUnits = 90;
 
 int32_t Unit(double degrees) { return static_cast<int32_t>(std::lround(degrees / kUnit)); }
 double KmLat(double km) { return km / 111.12; }
+Bytes Le(uint32_t v) {
+  Bytes b(4, 0);
+  ce::put_le32(b.data(), v);
+  return b;
+}
 const uint32_t kCell = kxCellNumber(0, 0, 0, false);
 
 // Layer header (short form) on a 1e-5 degree grid from (0, 0).
-Bytes LayerHeader(const float bounds[4], const int32_t units[4]) {
+Bytes LayerHeader(const float bounds[4], const int32_t units[4], int16_t id = kLayerId,
+                  uint8_t recordType = 13) {
   Bytes h(88, 0);
   std::memcpy(h.data(), "MHGO", 4);
   ce::put_le32(&h[4], 1);
-  ce::put_le16(&h[8], static_cast<uint16_t>(kLayerId));
+  ce::put_le16(&h[8], static_cast<uint16_t>(id));
   for (int i = 0; i < 4; ++i) ce::put_le_f32(&h[10 + 4 * i], bounds[i]);
   ce::put_le32(&h[28], 1);
   ce::put_le_f64(&h[32], kUnit);
   ce::put_le_f64(&h[40], kUnit);
   for (int i = 0; i < 4; ++i) ce::put_le32(&h[56 + 4 * i], static_cast<uint32_t>(units[i]));
-  h[72] = 13;
+  h[72] = recordType;
   ce::put_le32(&h[82], 0xFFFFFFFFu);
   return h;
+}
+
+// A point of interest (type 16) at one point: its category and
+// subcategory codes, its place reference and its name.
+Bytes PoiRecord(int32_t x, int32_t y, uint8_t category, uint8_t subcategory, uint32_t reference,
+                const std::string& name) {
+  Bytes body{category, subcategory};
+  ce::append_le32(body, reference);
+  body.insert(body.end(), name.begin(), name.end());
+  Bytes r;
+  ce::append_le16(r, static_cast<uint16_t>(20 + body.size()));
+  ce::append_le16(r, 0);
+  for (int32_t v : {x, y, x, y}) ce::append_le32(r, static_cast<uint32_t>(v));
+  r.insert(r.end(), body.begin(), body.end());
+  return r;
+}
+
+// A layer of one block in the level-0 cell: the layer file and its cell
+// list.
+void AddLayer(const std::string& name, Bytes header, const std::vector<Bytes>& records,
+              std::vector<kxtest::ImageMember>* members) {
+  const Bytes block = kxtest::PlainBlock(records);
+  Bytes clt;
+  for (uint32_t n = 0; n <= kCell; ++n) {
+    ce::append_le32(clt, n == kCell ? static_cast<uint32_t>(header.size()) : 0);
+    ce::append_le32(clt, n == kCell ? static_cast<uint32_t>(block.size()) : 0);
+    ce::append_le32(clt, n);
+  }
+  header.insert(header.end(), block.begin(), block.end());
+  members->push_back({name + ".lay", header});
+  members->push_back({name + ".clt", clt});
 }
 
 // A line record (type 13) of two points whose label names a text of the
@@ -88,7 +128,7 @@ struct PlaceMap::Files {
   kxtest::DeviceRoot root;
   kxMapEntry_t entries[1];
   std::string dir;
-  kxPlaceLayerRef_t layerRef{0, 0};
+  kxPlaceLayerRef_t layerRefs[2] = {{0, 0}, {1, 0}};
   kxCPlaceLayerGroup group[2];
   kxPlaceDbSource_t source;
   kxPlaceDatabaseSetup_t places;
@@ -111,11 +151,14 @@ std::vector<PlaceMap::Poi> PlaceMap::DefaultPois() {
 }
 
 PlaceMap::PlaceMap(std::vector<Street> streets, bool withPois, std::string description,
-                   std::vector<kxtest::ImageMember> members)
+                   std::vector<kxtest::ImageMember> members, std::vector<ZipRow> zips,
+                   bool poiPoints)
     : m_streets(std::move(streets)),
       m_withPois(withPois),
       m_description(std::move(description)),
-      m_members(std::move(members)) {
+      m_members(std::move(members)),
+      m_zips(std::move(zips)),
+      m_poiPoints(poiPoints && withPois) {
   kxEngineLockTableFreeStandalone();
   kxEngineLockTableClear();
   kxHeapConfig_t heap{};
@@ -140,6 +183,12 @@ PlaceMap::~PlaceMap() {
   kxMemResetHooks();
 }
 
+bool PlaceMap::WithMedia() const {
+  for (const kxtest::ImageMember& m : m_members)
+    if (m.name == kMediaMember) return true;
+  return false;
+}
+
 double PlaceMap::LatitudeOf(size_t street) const {
   return Unit(kLat + KmLat(m_streets.at(street).km)) * kUnit;
 }
@@ -149,19 +198,44 @@ bool PlaceMap::load() {
   if (m_set == nullptr) return false;
   // The streets' place table: rows in name order, each naming its line
   // (block of the level-0 cell, record n from 1).
+  // With zip/city rows: the zip link and the lowest and highest house
+  // number as further columns.
+  const bool addresses = !m_zips.empty();
   dbw::PlaceLayerGroup table;
   table.columns = {{'l', 4, 4}};
+  if (addresses) table.columns = {{'l', 4, 4}, {'l', 4, 4}, {'l', 4, 4}};
   int16_t record = 1;
-  for (const Street& s : m_streets) {
-    const uint32_t ref = table.texts.Add(s.raw);
+  for (size_t i = 0; i < m_streets.size(); ++i) {
+    const Street& s = m_streets[i];
+    const uint32_t ref =
+        i > 0 && m_streets[i - 1].raw == s.raw ? m_refs.back() : table.texts.Add(s.raw);
     m_refs.push_back(ref);
+    std::vector<Bytes> columns = {Le(s.zip)};
+    if (addresses) columns = {Le(s.zip), Le(s.low), Le(s.high)};
     table.rows.push_back(
-        dbw::PlaceIndexRow{ref, static_cast<int32_t>(kCell), record++, 0, {Bytes(4, 0)}});
+        dbw::PlaceIndexRow{ref, static_cast<int32_t>(kCell), record++, 0, std::move(columns)});
   }
   dbw::PlaceDbWriter w;
+  if (addresses) {
+    // Equal texts are one text, so that rows of one city carry its words.
+    dbw::PlaceZipGroup zip;
+    std::map<std::string, uint32_t> texts;
+    auto text = [&](const std::string& t) {
+      auto it = texts.find(t);
+      return it != texts.end() ? it->second : texts[t] = zip.texts.Add(t);
+    };
+    for (const ZipRow& z : m_zips)
+      zip.rows.push_back({z.postcode, text(z.city), text(z.alternate), text(z.state)});
+    w.AddZip(zip);
+    m_files->source.config.zip.table = 0;
+    m_files->source.config.zip.links = {{0, 0}};
+    // Text columns: the zip link's four texts, then the two numbers.
+    m_files->source.simpleAddresses = {{0, 4, 5}};
+  }
   w.AddPlaceLayer(table);
   if (m_withPois) {
-    // Each row names its street's line as its object.
+    // Each row names its street's line as its object, or its own point
+    // (record n of the point layer for row n).
     const std::vector<Poi> pois = DefaultPois();
     dbw::PlaceRecordSetGroup g;
     dbw::PlaceRecordSetGroup::Category food;
@@ -182,10 +256,17 @@ bool PlaceMap::load() {
     fuel.last = 4;
     fuel.firstRows[27] = 4;  // 'P'
     fuel.subcategories = {{1, "Pumps", {}, 0}};
+    // With a media file the pump names item 4 of file 0 as its media.
+    if (WithMedia()) fuel.labels = {{"Name", 0}, {"MEDIA", 1}};
     g.categories = {food, fuel};
-    for (const Poi& p : pois)
-      g.rows.push_back({g.AddRowTexts(p.name, p.fields), kCell, static_cast<int16_t>(p.street + 1),
+    for (size_t i = 0; i < pois.size(); ++i) {
+      const Poi& p = pois[i];
+      const size_t record = m_poiPoints ? i + 1 : p.street + 1;
+      std::vector<std::string> fields = p.fields;
+      if (WithMedia() && p.name == "PUMP") fields = {"0:4"};
+      g.rows.push_back({g.AddRowTexts(p.name, fields), kCell, static_cast<int16_t>(record),
                         p.category, p.subcategory});
+    }
     w.AddRecordSet(g);
     m_files->source.recordSetLayer = 1;
   }
@@ -194,45 +275,55 @@ bool PlaceMap::load() {
   for (int16_t t = 0; t < 2; ++t) {
     m_files->group[t].dbIndex = 0;
     m_files->group[t].placeTable = t;
-    m_files->group[t].layerId = kLayerId;
+    m_files->group[t].layerId = t == 1 && m_poiPoints ? kPoiLayerId : kLayerId;
     m_files->group[t].collationKind = kxCCollation::kNoCase;
   }
   m_files->places.names = m_files->dir + "streets";
-  m_files->places.layers = &m_files->layerRef;
-  m_files->places.layerCount = 1;
+  m_files->places.layers = m_files->layerRefs;
+  m_files->places.layerCount = m_poiPoints ? 2 : 1;
   m_files->places.descriptors = m_files->group;
   m_files->places.descriptorCount = m_withPois ? 2 : 1;
   m_files->places.sources = &m_files->source;
   m_files->places.layerTables = {0};
+  if (m_poiPoints) m_files->places.layerTables = {0, 1};
 
   // The map: one line of 90 units per street.
   std::vector<Bytes> records;
   int32_t units[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   for (size_t i = 0; i < m_streets.size(); ++i) {
     const int32_t y = Unit(kLat + KmLat(m_streets[i].km)), x = Unit(kLon);
-    records.push_back(LineRecord(x, y, 90, m_refs[i]));
+    records.push_back(LineRecord(x, y, kLineUnits, m_refs[i]));
     units[0] = std::min(units[0], x), units[1] = std::min(units[1], y);
-    units[2] = std::max(units[2], x + 90), units[3] = std::max(units[3], y);
+    units[2] = std::max(units[2], x + kLineUnits), units[3] = std::max(units[3], y);
   }
   const float bounds[4] = {
       static_cast<float>(units[0] * kUnit), static_cast<float>(units[2] * kUnit),
       static_cast<float>(units[1] * kUnit), static_cast<float>(units[3] * kUnit)};
-  Bytes lay = LayerHeader(bounds, units);
-  const Bytes block = kxtest::PlainBlock(records);
-  Bytes clt;
-  for (uint32_t n = 0; n <= kCell; ++n) {
-    ce::append_le32(clt, n == kCell ? static_cast<uint32_t>(lay.size()) : 0);
-    ce::append_le32(clt, n == kCell ? static_cast<uint32_t>(block.size()) : 0);
-    ce::append_le32(clt, n);
+  std::vector<kxtest::ImageMember> members;
+  AddLayer("town0", LayerHeader(bounds, units), records, &members);
+  std::vector<std::pair<std::string, std::string>> layers = {{"NUMBER", "1"}, {"0", "n0 town0"}};
+  if (m_poiPoints) {
+    // The points of interest in the middle of their streets' lines; row n
+    // is record n, and a stored row reference counts rows from 0.
+    std::vector<Bytes> points;
+    const std::vector<Poi> pois = DefaultPois();
+    for (size_t i = 0; i < pois.size(); ++i) {
+      const Poi& p = pois[i];
+      points.push_back(PoiRecord(Unit(kLon) + kLineUnits / 2,
+                                 Unit(kLat + KmLat(m_streets.at(p.street).km)), p.category,
+                                 p.subcategory, 0xF8000000u | static_cast<uint32_t>(i), p.name));
+    }
+    AddLayer("town1", LayerHeader(bounds, units, kPoiLayerId, 16), points, &members);
+    layers = {{"NUMBER", "2"}, {"0", "n0 town0"}, {"1", "n1 town1"}};
   }
-  lay.insert(lay.end(), block.begin(), block.end());
   char rect[128];
   std::snprintf(rect, sizeof rect, "%.5f %.5f %.5f %.5f", kLon - 1, kLon + 1, kLat - 1, kLat + 1);
-  const std::string ini = kxtest::BuildIni({{"LAYERS", {{"NUMBER", "1"}, {"0", "n0 town0"}}},
-                                            {"LIMITRECTANGLE", {{"BOUNDRECT", rect}}},
-                                            {"MAP_INFO", {{"BND_BOX", rect}}}});
-  std::vector<kxtest::ImageMember> members = {
-      {"town0.lay", lay}, {"town0.clt", clt}, {"town.ini", Bytes(ini.begin(), ini.end())}};
+  std::vector<kxtest::IniSection> sections = {{"LAYERS", layers},
+                                              {"LIMITRECTANGLE", {{"BOUNDRECT", rect}}},
+                                              {"MAP_INFO", {{"BND_BOX", rect}}}};
+  if (WithMedia()) sections.push_back({"MULTIMEDIA_DATA", {{"0", kMediaMember}}});
+  const std::string ini = kxtest::BuildIni(sections);
+  members.push_back({"town.ini", Bytes(ini.begin(), ini.end())});
   if (!m_description.empty())
     members.push_back({"cvg_map.vsf", Bytes(m_description.begin(), m_description.end())});
   members.insert(members.end(), m_members.begin(), m_members.end());
@@ -252,7 +343,7 @@ bool PlaceMap::load() {
     g.dbRef = i;
     g.mapIndex = 0;
     g.number = i;
-    g.layers = {0};
+    g.layers = {static_cast<uint16_t>(i == 1 && m_poiPoints ? 1 : 0)};
     g.layerRefs = {0};
   }
   kxMapInfo_t* info = catalog->GetMapInfo(0);

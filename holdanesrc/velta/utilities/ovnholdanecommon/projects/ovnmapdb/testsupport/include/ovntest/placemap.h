@@ -7,7 +7,11 @@
 // street entry, over that table and layer. With points of interest the
 // place database also holds a record set (categories "Food" with "Coffee"
 // and "Diners", "Fuel" with "Pumps") whose rows lie on the streets' lines,
-// and the map a second search group over it. A description text becomes
+// and the map a second search group over it; with `poiPoints` the rows
+// name point objects of their own instead (record type 16 in a second
+// layer, id 101, one point in the middle of each one's street line,
+// carrying the row's codes, the row as its place reference and the name),
+// and the group reads that layer. A description text becomes
 // the image's description member.
 //
 // Sets up the engine heap, locks and a device root, and tears them down
@@ -29,13 +33,24 @@ namespace ovntest {
 class PlaceMap {
  public:
   static constexpr const char* kImage = "\\Maps\\Town.imi";
+  // An image member of this name is the map's media file 0
+  // ("MULTIMEDIA_DATA"); the pump then names its item 4 in a "MEDIA" field.
+  static constexpr const char* kMediaMember = "media.dat";
   static constexpr double kLon = 10.0, kLat = 50.0;  // the map's centre
 
   // A street: its raw name (control bytes split it into parts) and how far
   // north (negative: south) of the centre its line runs.
+  // Rows of one name in turn are one name (one text) in several cities.
   struct Street {
     std::string raw;
     double km;
+    uint32_t zip = 0;  // zip/city row from 1; 0 none
+    uint32_t low = 0, high = 0;
+  };
+  // A zip/city row: its postcode number, city name, alternate names and state.
+  struct ZipRow {
+    uint32_t postcode;
+    std::string city, alternate, state;
   };
   // In name order.
   static std::vector<Street> DefaultStreets();
@@ -55,7 +70,8 @@ class PlaceMap {
   // `members` are further members of the image (index files, say).
   explicit PlaceMap(std::vector<Street> streets = DefaultStreets(), bool withPois = false,
                     std::string description = std::string(),
-                    std::vector<kxtest::ImageMember> members = {});
+                    std::vector<kxtest::ImageMember> members = {}, std::vector<ZipRow> zips = {},
+                    bool poiPoints = false);
   ~PlaceMap();
   PlaceMap(const PlaceMap&) = delete;
   PlaceMap& operator=(const PlaceMap&) = delete;
@@ -75,12 +91,15 @@ class PlaceMap {
     const char* GetPath() const override { return kImage; }
   };
   bool load();
+  bool WithMedia() const;
 
   std::vector<uint8_t> m_region = std::vector<uint8_t>(8u << 20);
   std::vector<Street> m_streets;
   bool m_withPois = false;
   std::string m_description;
   std::vector<kxtest::ImageMember> m_members;
+  std::vector<ZipRow> m_zips;
+  bool m_poiPoints = false;
   std::vector<uint32_t> m_refs;
   struct Files;  // the device root, map entries and the place setup
   std::unique_ptr<Files> m_files;
