@@ -337,6 +337,7 @@ class ovnCUDSContext : public ovnCUDSObject {
   bool RegisterNotificationSink(ovnCUDSNotificationSink* sink);
   bool UnregisterNotificationSink(ovnCUDSNotificationSink* sink);
   int32_t SendNotification(ovnCUDSEventArgs* args);
+  bool HasNotificationSinks() const { return !m_sinks.empty(); }
 
   bool GetRecordForestMgr(ovnCUDSRecordForestMgr** out);
   ovnCFieldArrayCache* GetFieldArrayCache() { return m_pFieldArrayCache; }
