@@ -373,14 +373,19 @@ class ovnCDbLayout : public ovnCUDSObject {
                       const ovnCUDSObjectTypes* excluded, ovnCDbRefIDTree* tree);
   void BuildRefGraph();
   const ovnCRefGraph& GetRefGraph() const { return m_graph; }
+  // Changes whenever the table map does; unique over every layout of the
+  // process, so a stamp seen names one layout in one state.
+  uint64_t GetTableMapStamp() const { return m_nTableMapStamp; }
 
  private:
   bool Fail(const std::string& problem);
   bool LoadBody(ovnCSeqStream& stream);
+  static uint64_t NextTableMapStamp();
 
   ovnCRefGraph m_graph;
   ovnCDbTableVector m_tables;
   std::map<int32_t, ovnCUDSObjectPtr<ovnCDbTableLayout>> m_tableMap;
+  uint64_t m_nTableMapStamp = NextTableMapStamp();
   std::map<int32_t, ovnCUDSObjectPtr<ovnCDbRefLayout>> m_refMap;
   ovnCDbListVector m_lists;
   ovnstring_t m_strName;

@@ -8,6 +8,7 @@
 // handed the array over and go back with it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -17,19 +18,44 @@
 
 class ovnCUDSRecord;
 
-// Bit set over field ordinals 1..n.
+// Bit set over field ordinals 1..n. The first 64 live in the object, so
+// that a record of an ordinary table never allocates for its bits.
 class ovnCFieldBits {
  public:
-  bool Test(uint16_t ordinal) const;
-  void Set(uint16_t ordinal);
-  void Clear() { m_words.clear(); }
+  bool Test(uint16_t ordinal) const {
+    if (ordinal == 0) return false;
+    const size_t bit = ordinal - 1u;
+    if (bit < 64) return (m_low >> bit) & 1u;
+    const size_t word = bit / 64 - 1;
+    return word < m_high.size() && (m_high[word] >> (bit % 64)) & 1u;
+  }
+  void Set(uint16_t ordinal) {
+    if (ordinal == 0) return;
+    const size_t bit = ordinal - 1u;
+    if (bit < 64)
+      m_low |= uint64_t{1} << bit;
+    else
+      SetHigh(bit);
+  }
+  void Clear() {
+    m_low = 0;
+    m_high.clear();
+  }
   bool Any() const;
-  uint64_t Low() const { return m_words.empty() ? 0 : m_words[0]; }
-  void SetLow(uint64_t low);
-  void Merge(const ovnCFieldBits& other);
+  uint64_t Low() const { return m_low; }
+  void SetLow(uint64_t low) { m_low = low; }
+  void Merge(const ovnCFieldBits& other) {
+    m_low |= other.m_low;
+    if (!other.m_high.empty()) MergeHigh(other);
+  }
 
  private:
-  std::vector<uint64_t> m_words;
+  void SetHigh(size_t bit);
+  void MergeHigh(const ovnCFieldBits& other);
+
+  uint64_t m_low = 0;
+  // Words for ordinals 65 and up.
+  std::vector<uint64_t> m_high;
 };
 
 class ovnCFieldArray {

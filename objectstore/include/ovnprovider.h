@@ -85,6 +85,7 @@ class ovnCUDSDatabase : public ovnCUDSObject {
 
   bool GetContext(ovnCUDSContext** out);
   bool GetLayout(ovnCDbLayout** out);
+  ovnCDbLayout* PeekLayout() const { return m_pLayout.get(); }
   bool IsInTransaction() const { return m_bInTransaction; }
   // The owning context, not counted; null once the context is gone.
   ovnCUDSContext* PeekContext() const { return m_pContext; }
@@ -131,6 +132,13 @@ class ovnCUDSTable : public ovnCUDSObject {
  private:
   int32_t m_nTableId;
   ovnCUDSObjectPtr<ovnCUDSDatabase> m_pDatabase;
+  // The table layout last found, good while the database's layout is the
+  // one seen and its table map stamp is unchanged (stamps are never
+  // reused, so another layout at the same address cannot match). A table
+  // belongs to one context, so this needs no lock.
+  ovnCDbLayout* m_pLayoutSeen = nullptr;
+  uint64_t m_nLayoutStamp = 0;
+  ovnCDbTableLayout* m_pTableLayoutSeen = nullptr;
 };
 
 class ovnCUDSRowset : public ovnCUDSObject {
@@ -337,6 +345,7 @@ class ovnCUDSContext : public ovnCUDSObject {
   bool RegisterNotificationSink(ovnCUDSNotificationSink* sink);
   bool UnregisterNotificationSink(ovnCUDSNotificationSink* sink);
   int32_t SendNotification(ovnCUDSEventArgs* args);
+  bool HasNotificationSinks() const { return !m_sinks.empty(); }
 
   bool GetRecordForestMgr(ovnCUDSRecordForestMgr** out);
   ovnCFieldArrayCache* GetFieldArrayCache() { return m_pFieldArrayCache; }

@@ -78,7 +78,23 @@ class ovnCStdVariantT<ovnCEdbVarData> : public ovnCEdbVarData {
   ~ovnCStdVariantT() { VariantClear(); }
 
   // --- type ---
-  int32_t VariantGetType() const noexcept;
+  // Inline: every field access asks it.
+  int32_t VariantGetType() const noexcept {
+    if (wFlags & (CEDB_PROPNOTFOUND | CEDB_PROPDELETE)) return stdvt_null;
+    switch (GetStorageType()) {
+      case CEVT_I2: return stdvt_int16;
+      case CEVT_I4: return stdvt_int32;
+      case CEVT_R8: return stdvt_double;
+      case CEVT_BOOL: return stdvt_bool;
+      case CEVT_UI2: return stdvt_uint16;
+      case CEVT_UI4: return stdvt_uint32;
+      case CEVT_LPWSTR: return stdvt_text;
+      case CEVT_FILETIME: return stdvt_time;
+      case CEVT_STREAM: return stdvt_blob;
+      case CEVT_RECID: return stdvt_guid;
+      default: return stdvt_unsupported;
+    }
+  }
   void VariantSetType(int32_t code) noexcept;
   uint16_t GetStorageType() const noexcept { return static_cast<uint16_t>(propid & 0xFFFFu); }
   bool IsNull() const noexcept { return VariantGetType() == stdvt_null; }

@@ -43,9 +43,15 @@ int32_t ovnEdbInsertRootRow(ovnCEdbTable* table, ovnCUDSRecord* record) {
   if (!db) return UDS_S_FALSE;
   ovnCUDSObjectPtr<ovnCUDSTable> rootTable;
   if (db->OpenTable(ovnTableRoot, 1, rootTable.Receive()) != 0 || !rootTable) return UDS_S_FALSE;
+  auto* root = static_cast<ovnCEdbTable*>(rootTable.get());
   ovnCUDSObjectPtr<ovnCDbTableLayout> rootLayout;
-  if (!rootTable->GetTableLayout(rootLayout.Receive()) || !StandardRoot(rootLayout))
-    return UDS_S_FALSE;
+  if (!root->GetTableLayout(rootLayout.Receive()) || !rootLayout) return UDS_S_FALSE;
+  // The field check once per layout (a field added later shows in the count).
+  if (root->PeekCheckedRootLayout() != rootLayout.get() ||
+      rootLayout->GetFieldCount() != kRootFields) {
+    if (!StandardRoot(rootLayout)) return UDS_S_FALSE;
+    root->SetCheckedRootLayout(rootLayout);
+  }
 
   FILETIME stamp;
   db->GetTransactionTime(&stamp);
@@ -56,8 +62,7 @@ int32_t ovnEdbInsertRootRow(ovnCEdbTable* table, ovnCUDSRecord* record) {
   values[1].val.filetime = stamp;
 
   ovnCUDSObjectPtr<ovnCUDSHandle> cursor;
-  const int32_t status =
-      static_cast<ovnCEdbTable*>(rootTable.get())->OpenSharedCursor(0, cursor.Receive());
+  const int32_t status = root->OpenSharedCursor(0, cursor.Receive());
   if (status != 0) return status;
   const CEOID oid = UdaWriteRecordProps(cursor->GetHandle(), 0, kRootFields, values);
   if (oid == 0) return EdbStatusFromLastError();

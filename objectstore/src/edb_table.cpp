@@ -372,9 +372,17 @@ int32_t ovnCEdbTable::WriteRecordInner(ovnCUDSRecord* record) {
 
   const int32_t count = record->GetFieldCount();
   if (count <= 0) return rootStatus;
-  auto* values =
-      static_cast<CEPROPVAL*>(ovnPoolAlloc(sizeof(CEPROPVAL) * static_cast<size_t>(count)));
+  // Most tables fit the local list; a wider one takes pool memory.
+  constexpr int32_t kLocalValues = 32;
+  CEPROPVAL local[kLocalValues];
+  CEPROPVAL* values =
+      count <= kLocalValues
+          ? local
+          : static_cast<CEPROPVAL*>(ovnPoolAlloc(sizeof(CEPROPVAL) * static_cast<size_t>(count)));
   if (!values) return UDS_E_INTERNAL;
+  auto release = [&] {
+    if (values != local) ovnPoolFree(values);
+  };
   const uint16_t rootOrdinal = layout->GetObjectRootOrdinal();
   bool reread = false;
   WORD n = 0;
@@ -385,7 +393,7 @@ int32_t ovnCEdbTable::WriteRecordInner(ovnCUDSRecord* record) {
       continue;
     const ovnCStdVariant* v = record->GetField(ordinal);
     if (!v) {
-      ovnPoolFree(values);
+      release();
       return UDS_E_INTERNAL;
     }
     const bool changed = record->IsFieldChanged(ordinal);
@@ -406,18 +414,18 @@ int32_t ovnCEdbTable::WriteRecordInner(ovnCUDSRecord* record) {
     out.val = v->val;
   }
   if (n == 0) {
-    ovnPoolFree(values);
+    release();
     return rootStatus;
   }
   ovnCUDSObjectPtr<ovnCUDSHandle> cursor;
   int32_t status = OpenSharedCursor(0, cursor.Receive());
   if (status != 0) {
-    ovnPoolFree(values);
+    release();
     return status;
   }
   const CEOID oid =
       UdaWriteRecordProps(cursor->GetHandle(), static_cast<CEOID>(record->GetOID()), n, values);
-  ovnPoolFree(values);
+  release();
   if (oid == 0) return EdbStatusFromLastError();
 
   ovnCUDSObjectPtr<ovnCUDSContext> context;

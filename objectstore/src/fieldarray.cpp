@@ -11,14 +11,39 @@
 namespace {
 
 // Maps a storage type to its value code without looking at the null flags,
-// so a null slot still tells what type it holds.
+// so a null slot still tells what type it holds (as VariantGetType does for
+// a value that is not null).
 int32_t SlotCode(const ovnCStdVariant& slot) {
-  ovnCStdVariant probe;
-  probe.propid = slot.propid & 0xFFFFu;
-  probe.wFlags = 0;
-  const int32_t code = probe.VariantGetType();
-  probe.SetEmpty();
-  return code;
+  switch (slot.GetStorageType()) {
+    case CEVT_I2: return stdvt_int16;
+    case CEVT_I4: return stdvt_int32;
+    case CEVT_R8: return stdvt_double;
+    case CEVT_BOOL: return stdvt_bool;
+    case CEVT_UI2: return stdvt_uint16;
+    case CEVT_UI4: return stdvt_uint32;
+    case CEVT_LPWSTR: return stdvt_text;
+    case CEVT_FILETIME: return stdvt_time;
+    case CEVT_STREAM: return stdvt_blob;
+    case CEVT_RECID: return stdvt_guid;
+    default: return stdvt_unsupported;
+  }
+}
+
+// The value of a number of kind `code` as a copy of it holds it: the
+// member of its kind, the rest of the union zero. False for kinds that
+// hold memory (or none).
+bool NumberContent(const ovnCStdVariant& value, int32_t code, CEVALUNION* out) {
+  std::memset(out, 0, sizeof *out);
+  switch (code) {
+    case stdvt_double: out->dblVal = value.val.dblVal; return true;
+    case stdvt_int32:
+    case stdvt_uint32: out->ulVal = value.val.ulVal; return true;
+    case stdvt_int16:
+    case stdvt_uint16: out->uiVal = value.val.uiVal; return true;
+    case stdvt_bool: out->boolVal = value.val.boolVal; return true;
+    case stdvt_time: out->filetime = value.val.filetime; return true;
+    default: return false;
+  }
 }
 
 // Whether a copy that should hold memory got it.
@@ -34,35 +59,22 @@ bool CopyComplete(const ovnCStdVariant& source, const ovnCStdVariant& copy) {
 
 // --- bits ---
 
-bool ovnCFieldBits::Test(uint16_t ordinal) const {
-  if (ordinal == 0) return false;
-  const size_t bit = ordinal - 1u;
-  const size_t word = bit / 64;
-  return word < m_words.size() && (m_words[word] >> (bit % 64)) & 1u;
-}
-
-void ovnCFieldBits::Set(uint16_t ordinal) {
-  if (ordinal == 0) return;
-  const size_t bit = ordinal - 1u;
-  const size_t word = bit / 64;
-  if (word >= m_words.size()) m_words.resize(word + 1, 0);
-  m_words[word] |= uint64_t{1} << (bit % 64);
+void ovnCFieldBits::SetHigh(size_t bit) {
+  const size_t word = bit / 64 - 1;
+  if (word >= m_high.size()) m_high.resize(word + 1, 0);
+  m_high[word] |= uint64_t{1} << (bit % 64);
 }
 
 bool ovnCFieldBits::Any() const {
-  for (uint64_t w : m_words)
+  if (m_low) return true;
+  for (uint64_t w : m_high)
     if (w) return true;
   return false;
 }
 
-void ovnCFieldBits::SetLow(uint64_t low) {
-  if (m_words.empty()) m_words.resize(1, 0);
-  m_words[0] = low;
-}
-
-void ovnCFieldBits::Merge(const ovnCFieldBits& other) {
-  if (other.m_words.size() > m_words.size()) m_words.resize(other.m_words.size(), 0);
-  for (size_t i = 0; i < other.m_words.size(); ++i) m_words[i] |= other.m_words[i];
+void ovnCFieldBits::MergeHigh(const ovnCFieldBits& other) {
+  if (other.m_high.size() > m_high.size()) m_high.resize(other.m_high.size(), 0);
+  for (size_t i = 0; i < other.m_high.size(); ++i) m_high[i] |= other.m_high[i];
 }
 
 // --- slots ---
@@ -81,7 +93,11 @@ ovnCStdVariant* ovnAllocFieldSlots(int32_t count) {
 
 void ovnFreeFieldSlots(ovnCStdVariant* values, int32_t count) {
   if (!values) return;
-  for (int32_t i = 0; i < count; ++i) values[i].~ovnCStdVariant();
+  // Only texts, blobs and ids hold memory of their own.
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t code = values[i].VariantGetType();
+    if (code == stdvt_text || code == stdvt_blob || code == stdvt_guid) values[i].~ovnCStdVariant();
+  }
   ovnPoolFree(values);
 }
 
@@ -138,10 +154,20 @@ bool ovnCFieldArray::CreateFromArray(const ovnCStdVariant* values, int32_t count
   ovnCStdVariant* copy = ovnAllocFieldSlots(count);
   if (!copy) return false;
   for (int32_t i = 0; i < count; ++i) {
-    copy[i].VariantAssign(values[i], true);
-    if (!CopyComplete(values[i], copy[i])) {
-      ovnFreeFieldSlots(copy, count);
-      return false;
+    // A new slot is null with zero content, which is a copy of a null; a
+    // number needs only its member.
+    const int32_t code = values[i].VariantGetType();
+    CEVALUNION number;
+    if (code != stdvt_null) {
+      if (NumberContent(values[i], code, &number)) {
+        copy[i].val = number;
+      } else {
+        copy[i].VariantAssign(values[i], true);
+        if (!CopyComplete(values[i], copy[i])) {
+          ovnFreeFieldSlots(copy, count);
+          return false;
+        }
+      }
     }
     copy[i].propid = values[i].propid;
     copy[i].wFlags = values[i].wFlags;
@@ -162,6 +188,20 @@ bool ovnCFieldArray::SetField(uint16_t ordinal, const ovnCStdVariant& value) {
   ovnCStdVariant& slot = m_pValues[ordinal - 1];
   const uint32_t storageType = slot.propid & 0xFFFFu;
   const int32_t slotCode = SlotCode(slot);
+
+  // A number of the slot's own kind: no conversion and no memory, so the
+  // copy goes straight in (a number slot holds nothing to free).
+  CEVALUNION number;
+  if (!value.IsNull() && value.VariantGetType() == slotCode &&
+      NumberContent(value, slotCode, &number)) {
+    slot.val = number;
+    slot.wLenData = 0;
+    slot.wFlags = value.wFlags;
+    slot.propid = (static_cast<uint32_t>(ordinal) << 16) | storageType;
+    m_changed.Set(ordinal);
+    m_owned.Merge(m_changed);
+    return true;
+  }
 
   // Everything is prepared in a temporary so a failure leaves the slot as
   // it was.

@@ -4,6 +4,8 @@
 // (layout_system.cpp).
 #include "ovndblayout.h"
 
+#include <atomic>
+
 // ---------------------------------------------------------------- field
 
 ovnCDbFieldLayout::ovnCDbFieldLayout() : m_wOrdinal(0), m_wType(0), m_dwFlags(0) {}
@@ -334,6 +336,11 @@ ovnCDbListInfo::~ovnCDbListInfo() = default;
 
 ovnCDbLayout::ovnCDbLayout() = default;
 
+uint64_t ovnCDbLayout::NextTableMapStamp() {
+  static std::atomic<uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 // Members go in reverse order of declaration: name, lists, reference map,
 // table map, tables, graph. The tables are not unlinked here (Clear does).
 ovnCDbLayout::~ovnCDbLayout() = default;
@@ -359,6 +366,7 @@ void ovnCDbLayout::RegisterTable(ovnCDbTableLayout* table) {
   table->SetLayout(this);
   m_tables.emplace_back(table);
   m_tableMap.emplace(table->GetTableID(), table);  // the first of an id stays
+  m_nTableMapStamp = NextTableMapStamp();
 }
 
 bool ovnCDbLayout::EnumTables(ovnCDbTableEnum** out) const { return MakeEnum(m_tables, out); }
@@ -414,6 +422,7 @@ void ovnCDbLayout::Clear() {
   for (auto& t : tables) t->Unlink();
   tables.clear();
   m_tableMap.clear();
+  m_nTableMapStamp = NextTableMapStamp();
   m_refMap.clear();
 }
 

@@ -252,6 +252,10 @@ class ovnCEdbTable : public ovnCUDSTable {
   // there is none.
   static int32_t GetObjectListEntry(ovnCEdbDatabase* database, CEOID oid, int32_t tableId,
                                     ovnCUDSRecord** out);
+  // The layout this (Root) table last found to have the standard Root
+  // fields; held, so that no other layout can take its address.
+  ovnCDbTableLayout* PeekCheckedRootLayout() const { return m_checkedRootLayout.get(); }
+  void SetCheckedRootLayout(ovnCDbTableLayout* layout) { m_checkedRootLayout = layout; }
 
   // --- structure check and conversion (edb_convert.cpp) ---
   typedef std::map<CEPROPID, std::u16string> PropMap;     // stored id -> name
@@ -284,6 +288,7 @@ class ovnCEdbTable : public ovnCUDSTable {
 
   CEOID m_oidDatabase;
   int32_t m_nProviderCaps = -1;
+  ovnCUDSObjectPtr<ovnCDbTableLayout> m_checkedRootLayout;
 };
 
 // Positions a cursor on the next candidate row.

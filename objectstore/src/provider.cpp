@@ -76,9 +76,19 @@ ovnCUDSTable::~ovnCUDSTable() = default;
 
 bool ovnCUDSTable::GetTableLayout(ovnCDbTableLayout** out) {
   if (!out || !m_pDatabase) return false;
-  ovnCUDSObjectPtr<ovnCDbLayout> layout;
-  if (!m_pDatabase->GetLayout(layout.Receive())) return false;
-  return layout->GetTable(m_nTableId, out);
+  ovnCDbLayout* layout = m_pDatabase->PeekLayout();
+  if (!layout) return false;
+  if (layout == m_pLayoutSeen && layout->GetTableMapStamp() == m_nLayoutStamp) {
+    // The layout's map still holds the table layout seen.
+    *out = m_pTableLayoutSeen;
+    (*out)->_AddRef();
+    return true;
+  }
+  if (!layout->GetTable(m_nTableId, out)) return false;
+  m_pLayoutSeen = layout;
+  m_nLayoutStamp = layout->GetTableMapStamp();
+  m_pTableLayoutSeen = *out;
+  return true;
 }
 
 bool ovnCUDSTable::GetDatabase(ovnCUDSDatabase** out) {

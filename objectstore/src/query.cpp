@@ -96,6 +96,8 @@ int32_t SendRecordEvent(ovnCUDSRecord* record, ovnNotificationCode code) {
   if (!record) return UDS_E_INVALIDARG;
   ovnCUDSObjectPtr<ovnCUDSContext> context;
   if (!record->GetContext(context.Receive())) return UDS_E_INTERNAL;
+  // No sink to tell: no event to build.
+  if (!context->HasNotificationSinks()) return 0;
   ovnCUDSObjectPtr<ovnCUDSEventArgs> args(new ovnCUDSEventArgs(record, code));
   if (!args) return UDS_E_INTERNAL;
   return context->SendNotification(args);

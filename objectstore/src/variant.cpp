@@ -75,23 +75,6 @@ V& V::operator=(const V& other) {
 
 void V::ZeroContent() noexcept { std::memset(&val, 0, sizeof(val)); }
 
-int32_t V::VariantGetType() const noexcept {
-  if (wFlags & (kFlagNotFound | kFlagDeleted)) return stdvt_null;
-  switch (GetStorageType()) {
-    case CEVT_I2: return stdvt_int16;
-    case CEVT_I4: return stdvt_int32;
-    case CEVT_R8: return stdvt_double;
-    case CEVT_BOOL: return stdvt_bool;
-    case CEVT_UI2: return stdvt_uint16;
-    case CEVT_UI4: return stdvt_uint32;
-    case CEVT_LPWSTR: return stdvt_text;
-    case CEVT_FILETIME: return stdvt_time;
-    case CEVT_STREAM: return stdvt_blob;
-    case CEVT_RECID: return stdvt_guid;
-    default: return stdvt_unsupported;
-  }
-}
-
 void V::VariantSetType(int32_t code) noexcept {
   if (code == stdvt_null) {
     wFlags = kFlagDeleted;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -190,6 +191,72 @@ TEST_F(Store, LaterRecordsStartFromTheCachedInitialValues) {
   EXPECT_NE(cached, second->GetField(1)) << "the record holds a copy";
   second->SetField(1, Text(u"own"));
   EXPECT_TRUE(cached[0].IsNull());
+}
+
+// A table keeps the table layout it found until its layout's table map
+// changes: a cleared layout has none, a newly registered one is seen.
+TEST_F(Store, ATableSeesItsLayoutTablesReplaced) {
+  ovnCUDSObjectPtr<ovnCUDSTable> table;
+  ASSERT_EQ(0, db->OpenTable(kWaypoint, 1, table.Receive()));
+  ovnCUDSObjectPtr<ovnCDbTableLayout> first, again, replaced;
+  ASSERT_TRUE(table->GetTableLayout(first.Receive()));
+  ASSERT_TRUE(table->GetTableLayout(again.Receive()));
+  EXPECT_EQ(first.get(), again.get());
+  EXPECT_EQ(std::u16string(u"Waypoint"), std::u16string(first->GetName().c_str()));
+  layout->Clear();
+  EXPECT_FALSE(table->GetTableLayout(replaced.Receive()));
+  ovnCUDSObjectPtr<ovnCDbTableLayout> other(
+      new ovnCDbTableLayout(layout, kWaypoint, u"Waypoint2", 0));
+  layout->RegisterTable(other);
+  ASSERT_TRUE(table->GetTableLayout(replaced.Receive()));
+  EXPECT_EQ(other.get(), replaced.get());
+}
+
+// A number set into a slot of its own kind holds its kind's member and
+// nothing else of the caller's union (a bool keeps its stored word).
+TEST(FieldArray, NumbersOfTheSlotsKindKeepOnlyTheirMember) {
+  struct Case {
+    uint16_t type;
+    void (*fill)(CEVALUNION&);
+    void (*expect)(CEVALUNION&);
+  };
+  const Case cases[] = {
+      {CEVT_I2, [](CEVALUNION& u) { u.iVal = -3; }, [](CEVALUNION& u) { u.iVal = -3; }},
+      {CEVT_UI2, [](CEVALUNION& u) { u.uiVal = 0xFFFE; }, [](CEVALUNION& u) { u.uiVal = 0xFFFE; }},
+      {CEVT_I4, [](CEVALUNION& u) { u.lVal = -70000; }, [](CEVALUNION& u) { u.lVal = -70000; }},
+      {CEVT_UI4, [](CEVALUNION& u) { u.ulVal = 0x80000001u; },
+       [](CEVALUNION& u) { u.ulVal = 0x80000001u; }},
+      {CEVT_BOOL, [](CEVALUNION& u) { u.boolVal = 5; }, [](CEVALUNION& u) { u.boolVal = 5; }},
+      {CEVT_R8, [](CEVALUNION& u) { u.dblVal = -2.5; }, [](CEVALUNION& u) { u.dblVal = -2.5; }},
+      {CEVT_FILETIME,
+       [](CEVALUNION& u) {
+         u.filetime = {7u, 9u};
+       },
+       [](CEVALUNION& u) {
+         u.filetime = {7u, 9u};
+       }},
+  };
+  for (const Case& c : cases) {
+    ovnCFieldArray a;
+    ASSERT_TRUE(a.Allocate(2));
+    a.SetFieldType(2, c.type);
+    ovnCStdVariant v;
+    v.propid = (7u << 16) | c.type;
+    v.wFlags = 0;
+    std::memset(&v.val, 0xA5, sizeof v.val);
+    c.fill(v.val);
+    ASSERT_TRUE(a.SetField(2, v)) << c.type;
+    CEVALUNION want;
+    std::memset(&want, 0, sizeof want);
+    c.expect(want);
+    const ovnCStdVariant* got = a.GetField(2);
+    EXPECT_EQ(0, std::memcmp(&want, &got->val, sizeof want)) << c.type;
+    EXPECT_EQ((2u << 16) | c.type, got->propid) << c.type;
+    EXPECT_EQ(0, got->wFlags) << c.type;
+    EXPECT_TRUE(a.IsFieldChanged(2));
+    EXPECT_FALSE(a.IsFieldChanged(1));
+    v.SetEmpty();
+  }
 }
 
 TEST(FieldArray, FieldsAbove64AreTrackedAndOwned) {

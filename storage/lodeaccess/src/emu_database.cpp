@@ -168,6 +168,7 @@ BOOL EmuSetDatabaseInfo(CEGUID* guid, CEOID oid, CEDBASEINFOEX* info) {
       updated.name = name;
       updated.selectSql.clear();
       updated.insertSql.clear();
+      updated.insertHint = StmtHint{};
     }
   }
   if (info->dwFlags & CEDB_VALIDSORTSPEC) {

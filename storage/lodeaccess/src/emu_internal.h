@@ -75,6 +75,21 @@ struct SortIndex {
   DWORD root = 0;
 };
 
+// A prepared statement kept by its volume; `busy` while a caller holds it.
+struct CachedStmt {
+  sqlite3_stmt* st = nullptr;
+  bool busy = false;
+};
+
+// Where a text's statement sits in its volume's cache, so that a caller
+// using one text over and over skips the look-up by text. Good while the
+// volume's statement generation equals `generation` (entries only go all
+// at once, and each time the generation moves on).
+struct StmtHint {
+  CachedStmt* entry = nullptr;
+  uint64_t generation = 0;
+};
+
 struct DbDesc {
   std::u16string name;
   std::vector<Column> cols;
@@ -85,13 +100,10 @@ struct DbDesc {
   // SQL texts built from the name and columns on first use; cleared
   // whenever either changes.
   std::string selectSql, insertSql;
+  // insertSql's cached statement; cleared with the text.
+  StmtHint insertHint;
 };
 
-// A prepared statement kept by its volume; `busy` while a caller holds it.
-struct CachedStmt {
-  sqlite3_stmt* st = nullptr;
-  bool busy = false;
-};
 constexpr size_t kMaxCachedStmts = 512;
 
 struct Volume {
@@ -123,6 +135,8 @@ struct Volume {
   std::vector<DbDesc> snapshot;
   // Statements prepared on this connection, keyed by their SQL text.
   std::unordered_map<std::string, CachedStmt> stmts;
+  // Moves on whenever cached statements go (StmtHint).
+  uint64_t stmtGeneration = 1;
   // Counts every change of data or schema made through this connection;
   // a row kept by a database handle is good while the count stands.
   uint64_t changes = 0;
@@ -220,7 +234,40 @@ BOOL EmuStreamSave(HANDLE);
 // A text whose cached statement is held already gets a private one.
 class Stmt {
  public:
-  Stmt(Volume* v, const std::string& sql) {
+  Stmt(Volume* v, const std::string& sql) { Take(v, sql); }
+  // The same, first trying where `hint` says the text's statement is, and
+  // noting it there when the look-up finds it.
+  Stmt(Volume* v, const std::string& sql, StmtHint& hint) {
+    if (hint.entry && hint.generation == v->stmtGeneration && !hint.entry->busy) {
+      entry_ = hint.entry;
+      entry_->busy = true;
+      st_ = entry_->st;
+      return;
+    }
+    Take(v, sql);
+    if (entry_) hint = StmtHint{entry_, v->stmtGeneration};
+  }
+  ~Stmt() {
+    if (!st_) return;
+    g_vmSteps += static_cast<uint64_t>(sqlite3_stmt_status(st_, SQLITE_STMTSTATUS_VM_STEP, 1));
+    if (!entry_) {
+      sqlite3_finalize(st_);
+      return;
+    }
+    sqlite3_reset(st_);
+    if (clearBindings_) sqlite3_clear_bindings(st_);
+    entry_->busy = false;
+  }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  int rc() const { return rc_; }
+  sqlite3_stmt* get() const { return st_; }
+  // For a holder that gives every parameter a value of its own before each
+  // step: the statement goes back without its parameters set to NULL.
+  void KeepBindings() { clearBindings_ = false; }
+
+ private:
+  void Take(Volume* v, const std::string& sql) {
     auto it = v->stmts.find(sql);
     if (it != v->stmts.end() && !it->second.busy) {
       entry_ = &it->second;
@@ -240,24 +287,8 @@ class Stmt {
     if (v->stmts.size() >= kMaxCachedStmts) Evict(v);
     entry_ = &v->stmts.emplace(sql, CachedStmt{st_, true}).first->second;
   }
-  ~Stmt() {
-    if (!st_) return;
-    g_vmSteps += static_cast<uint64_t>(sqlite3_stmt_status(st_, SQLITE_STMTSTATUS_VM_STEP, 1));
-    if (!entry_) {
-      sqlite3_finalize(st_);
-      return;
-    }
-    sqlite3_reset(st_);
-    sqlite3_clear_bindings(st_);
-    entry_->busy = false;
-  }
-  Stmt(const Stmt&) = delete;
-  Stmt& operator=(const Stmt&) = delete;
-  int rc() const { return rc_; }
-  sqlite3_stmt* get() const { return st_; }
-
- private:
   static void Evict(Volume* v) {
+    ++v->stmtGeneration;
     for (auto it = v->stmts.begin(); it != v->stmts.end();) {
       if (it->second.busy) {
         ++it;
@@ -270,6 +301,7 @@ class Stmt {
   sqlite3_stmt* st_ = nullptr;
   CachedStmt* entry_ = nullptr;
   int rc_ = SQLITE_OK;
+  bool clearBindings_ = true;
 };
 
 // ---- handles --------------------------------------------------------------
@@ -352,6 +384,15 @@ struct Stream : EmHandle {
 
 extern std::map<uintptr_t, std::shared_ptr<EmHandle>>& g_handles;
 HANDLE AddHandle(std::shared_ptr<EmHandle> h);
+
+// The handle without a reference of its own: for a call that closes no
+// handle before it returns.
+template <class T>
+T* PeekHandle(HANDLE raw, int kind) {
+  auto it = g_handles.find(reinterpret_cast<uintptr_t>(raw));
+  if (it == g_handles.end() || it->second->kind != kind) return nullptr;
+  return static_cast<T*>(it->second.get());
+}
 
 template <class T>
 std::shared_ptr<T> GetHandle(HANDLE raw, int kind) {

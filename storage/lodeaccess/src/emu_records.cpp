@@ -54,7 +54,7 @@ const std::string& InsertSql(DbDesc* d) {
 }
 
 CEOID EmuWrite(HANDLE raw, CEOID oid, WORD count, CEPROPVAL* values) {
-  auto h = GetHandle<DbHandle>(raw, kDatabase);
+  DbHandle* h = PeekHandle<DbHandle>(raw, kDatabase);
   DbDesc* d = h ? FindDb(h->vol, h->dbOid) : nullptr;
   if (!d || (count && !values)) return FailW(ERROR_INVALID_PARAMETER), 0;
   size_t cols = d->cols.size();
@@ -66,25 +66,33 @@ CEOID EmuWrite(HANDLE raw, CEOID oid, WORD count, CEPROPVAL* values) {
   Volume* vol = h->vol;
   sqlite3* db = vol->db;
   if (oid == 0) {
-    Stmt st(vol, InsertSql(d));
+    Stmt st(vol, InsertSql(d), d->insertHint);
     if (st.rc() != SQLITE_OK) return Fail(Translate(st.rc())), 0;
-    // A statement comes with every parameter NULL (new, or cleared when
-    // it was last given back): only record ids need a value of their own.
-    for (size_t c = 0; c < cols; ++c) {
-      if (d->cols[c].type == CEVT_RECID) {
-        const std::string id = GenerateRecId();
-        sqlite3_bind_blob(st.get(), static_cast<int>(c + 1), id.data(), static_cast<int>(id.size()),
-                          SQLITE_TRANSIENT);
-      }
-    }
+    // Every parameter gets its value here (the last one given for a
+    // column, else NULL, or a new id for a record id), so the statement
+    // needs no clearing between inserts.
+    std::array<bool, kMaxProps> given{};
     for (WORD i = 0; i < count; ++i) {
       const CEPROPVAL& p = values[i];
       // An absent record id keeps the generated one.
       if (TypeFromPropID(p.propid) == CEVT_RECID &&
           (p.wFlags & (CEDB_PROPDELETE | CEDB_PROPNOTFOUND)))
         continue;
-      if (!BindProp(st.get(), static_cast<int>(p.propid >> 16), p)) return Fail(kEmuBadArgument), 0;
+      const size_t col = p.propid >> 16;
+      if (!BindProp(st.get(), static_cast<int>(col), p)) return Fail(kEmuBadArgument), 0;
+      given[col - 1] = true;
     }
+    for (size_t c = 0; c < cols; ++c) {
+      if (given[c]) continue;
+      if (d->cols[c].type == CEVT_RECID) {
+        const std::string id = GenerateRecId();
+        sqlite3_bind_blob(st.get(), static_cast<int>(c + 1), id.data(), static_cast<int>(id.size()),
+                          SQLITE_TRANSIENT);
+      } else {
+        sqlite3_bind_null(st.get(), static_cast<int>(c + 1));
+      }
+    }
+    st.KeepBindings();
     ++vol->changes;
     int rc = sqlite3_step(st.get());
     if (rc != SQLITE_DONE) return Fail(Translate(rc)), 0;
@@ -98,7 +106,7 @@ CEOID EmuWrite(HANDLE raw, CEOID oid, WORD count, CEPROPVAL* values) {
       }
       return Fail(kEmuLimit), 0;
     }
-    return RecordId(h.get(), row);
+    return RecordId(h, row);
   }
   std::string sql;
   for (WORD i = 0; i < count; ++i) {

@@ -13,6 +13,7 @@ void CloseVolume(Volume* v) {
     g_volumes[static_cast<size_t>(v->slot)] = nullptr;
   for (auto& e : v->stmts) sqlite3_finalize(e.second.st);
   v->stmts.clear();
+  ++v->stmtGeneration;
   if (v->db) sqlite3_close(v->db);
   v->db = nullptr;
   // Closing the connection ended any transaction; what is left in memory

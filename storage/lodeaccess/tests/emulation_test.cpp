@@ -383,6 +383,48 @@ TEST_F(EmulationTest, RecordValuesRoundTripByType) {
   EXPECT_FALSE(UdaFreeRecordMemory(&g, 0, nullptr));
 }
 
+// Inserts into one database share a kept statement: nothing one insert
+// binds may reach the next, and a renamed database (with a new one under
+// its old name) takes its inserts under its new name.
+TEST_F(EmulationTest, EachInsertStoresWhatItIsGivenInItsOwnDatabase) {
+  CEGUID g = Mount("user.vol");
+  CEOID db = MakeFruit(g);
+  HANDLE s = Keep(UdaCreateSession(&g));
+  HANDLE h = Open(g, s, db);
+  CEOID apple = Put(h, u"Apple", 7);
+  CEPROPVAL countOnly = I4(2, 3);
+  CEOID partial = UdaWriteRecordProps(h, 0, 1, &countOnly);
+  CEPROPVAL twice[2] = {I4(2, 4), I4(2, 5)};
+  CEOID last = UdaWriteRecordProps(h, 0, 2, twice);
+  struct Case {
+    CEOID oid;
+    const char16_t* name;  // null: no name stored
+    int32_t count;
+  };
+  for (const Case& c :
+       {Case{apple, u"Apple", 7}, Case{partial, nullptr, 3}, Case{last, nullptr, 5}}) {
+    ASSERT_EQ(c.oid, UdaSeekDatabase(h, CEDB_SEEK_CEOID, c.oid, 0, nullptr));
+    Record r(g, h);
+    if (c.name)
+      EXPECT_EQ(c.name, r.Text(1));
+    else
+      EXPECT_EQ(CEDB_PROPNOTFOUND, r.Get(1)->wFlags) << c.oid;
+    EXPECT_EQ(c.count, r.Get(2)->val.lVal) << c.oid;
+  }
+
+  CEDBASEINFOEX info{};
+  info.dwFlags = CEDB_VALIDNAME;
+  std::memcpy(info.szDbaseName, u"Fruit2", 12);
+  ASSERT_TRUE(UdaSetDatabaseInfo(&g, db, &info));
+  CEOID fresh = MakeFruit(g);
+  ASSERT_NE(0u, fresh);
+  CEOID pear = Put(h, u"Pear", 1);
+  ASSERT_NE(0u, pear);
+  EXPECT_EQ(db - 1, pear >> 22);
+  HANDLE other = Open(g, s, fresh);
+  EXPECT_EQ(0u, UdaSeekDatabase(other, CEDB_SEEK_BEGINNING, 0, 0, nullptr));
+}
+
 TEST_F(EmulationTest, UniqueSortOrderClashGives183AndEmptyReadGives25) {
   CEGUID g = Mount("user.vol");
   CEOID db = MakeFruit(g, CEDB_SORT_UNIQUE);
