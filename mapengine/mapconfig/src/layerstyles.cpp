@@ -75,7 +75,7 @@ void kxCMapConfig::ExtendedStyles(kxMapInfo_t* info) {
   if (!m_styles) m_styles = std::make_unique<kxStyleTable>();
   m_styles->Prepare(info, m_layerFormat);
   info->styleTable = m_styles.get();
-  m_styles->ReadColours(data, m_mapIndex);
+  m_styles->ReadColours(data, m_mapIndex, m_context ? m_context->featureTypes : nullptr);
   m_styles->Complete();
   if (m_layers) {
     for (uint16_t i = 0; i < m_layerCount; ++i) {

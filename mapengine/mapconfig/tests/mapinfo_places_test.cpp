@@ -10,6 +10,7 @@
 #include "kx/mapconfig/engineservices.h"
 #include "kx/mapconfig/mapconfig_links.h"
 #include "mapset_fixture.h"
+#include "text_layer_control.h"
 
 namespace {
 
@@ -246,7 +247,7 @@ TEST_F(MapInfoPlaces, TheLayerControlTakesEngineOptionTwoIntoTheDrawing) {
   if (HasFatalFailure()) return;
   ASSERT_TRUE(reader.ReadMapNames(catalog));
   kxDrawingGlobals().areaOption = 1;
-  kxCLayerControlArray control;
+  TextLayerControl control;
   ASSERT_TRUE(reader.ReadDrawingTables(&control, nullptr, catalog, tables->drawOrder.data()));
   EXPECT_EQ(kxDrawingGlobals().areaOption, 0);
   kxDrawingGlobals().areaOption = 1;
