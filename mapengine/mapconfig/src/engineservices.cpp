@@ -17,11 +17,31 @@ void kxStyleTable::Prepare(kxMapInfo_t* record, int32_t format) {
   m_complete = false;
   delete m_mapper;
   m_mapper = nullptr;
-  if (format == 0)
+  m_symbols.reset();
+  if (format == 0) {
     m_mapper = new (std::nothrow) kxCPlainStyleMapper();
-  else if (format == 1)
+  } else if (format == 1) {
     m_mapper = new (std::nothrow)
         kxCAttrStyleMapper(record, record ? record->mapKind : 0, record && record->layerStyling);
+    m_symbols.reset(new (std::nothrow) kxCMapSymbolSet());
+  }
+  symbolSet = m_symbols.get();
+  if (record) record->symbolTable = symbolSet;
+}
+
+void kxCMapSymbolSet::SetCategoryIcon(uint8_t category, uint8_t sub, int32_t icon) {
+  m_icons[static_cast<uint16_t>(category << 8 | sub)] = icon;
+}
+
+void kxCMapSymbolSet::SetCategoryIcon(uint8_t category, int32_t icon) {
+  m_categories[category] = icon;
+}
+
+int32_t kxCMapSymbolSet::IconOfCategory(uint8_t category, uint8_t sub) const {
+  auto it = m_icons.find(static_cast<uint16_t>(category << 8 | sub));
+  if (it != m_icons.end()) return it->second;
+  auto c = m_categories.find(category);
+  return c != m_categories.end() ? c->second : -1;
 }
 
 void kxStyleTable::ReadColours(ConfigFile* file, uint16_t mapIndex, const kxCFeatureTypes* types) {

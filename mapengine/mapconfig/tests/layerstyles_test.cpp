@@ -259,6 +259,19 @@ TEST_F(LayerStylesTest, LabelLevelsByNameNumberOrLayerLine) {
 
 namespace {
 
+TEST(MapSymbolSet, ASubCategorysIconBeforeItsCategorys) {
+  kxCMapSymbolSet set;
+  EXPECT_TRUE(set.Empty());
+  set.SetCategoryIcon(3, 7);
+  set.SetCategoryIcon(3, 2, 9);
+  set.SetCategoryIcon(4, 0, 11);
+  EXPECT_EQ(set.IconOfCategory(3, 2), 9);
+  EXPECT_EQ(set.IconOfCategory(3, 5), 7);
+  EXPECT_EQ(set.IconOfCategory(4, 0), 11);
+  EXPECT_EQ(set.IconOfCategory(4, 1), -1);
+  EXPECT_EQ(set.IconOfCategory(2, 2), -1);
+}
+
 TEST_F(LayerStylesTest, SearchExtrasHandTheIconValueOn) {
   Extended("cats", {{"POI", {{"POI_CONFIG", "cpoi.ini"}}}});
   Config("cpoi", {{"LAYERS", {{"NUMBER", "0"}, {"POI_CATSCAT2ICON", "2 1:3 4:5"}}}});
@@ -268,11 +281,11 @@ TEST_F(LayerStylesTest, SearchExtrasHandTheIconValueOn) {
   Basic("basic", {{"POI", {{"POI_CONFIG", "cpoi.ini"}}}});
   WriteImage();
   std::vector<std::string> handed;
-  int symbols = 0;
+  void* symbols = nullptr;
   context.poiIcons = [&](const char* icons, uint16_t map, int32_t mode, void* set) {
     handed.push_back(std::string(icons) + " map " + std::to_string(map) + " mode " +
                      std::to_string(mode));
-    return set == &symbols;
+    return set != nullptr && set == symbols;
   };
   int custom = 0;
   context.customIcons = [&](ConfigFile* poi, kxMapInfo_t*) { return poi && ++custom; };
@@ -291,9 +304,11 @@ TEST_F(LayerStylesTest, SearchExtrasHandTheIconValueOn) {
     ASSERT_NE(map, nullptr);
     kxMapInfo_t info;
     map->SetupStyles(&info);
-    EXPECT_EQ(map->ReadSearchExtras(&info), 0);  // no symbol set yet
-    info.styleTable->symbolSet = &symbols;
-    handed.clear();
+    // The style table gives extended maps their symbol set, which is the
+    // record's symbol table too.
+    symbols = info.styleTable->symbolSet;
+    EXPECT_EQ(symbols != nullptr, map->IsExtended() != 0);
+    EXPECT_EQ(info.symbolTable, symbols);
     EXPECT_EQ(map->ReadSearchExtras(&info), c.result);
     if (c.handed) {
       EXPECT_EQ(handed, (std::vector<std::string>{c.handed}));

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +15,23 @@ struct kxMapInfo_t;
 
 class kxCFeatureStyleMapper;
 class kxCFeatureTypes;
+
+// A map's symbol set: the icons of its POI categories (a category byte and
+// a sub-category byte), filled when the POI icon value of the map is parsed.
+class kxCMapSymbolSet {
+ public:
+  // The icon of one sub-category, or (SetCategoryIcon without one) of every
+  // sub-category of the category that has none of its own.
+  void SetCategoryIcon(uint8_t category, uint8_t sub, int32_t icon);
+  void SetCategoryIcon(uint8_t category, int32_t icon);
+  // The icon of the two category bytes; -1 when neither is set.
+  int32_t IconOfCategory(uint8_t category, uint8_t sub) const;
+  bool Empty() const { return m_icons.empty() && m_categories.empty(); }
+
+ private:
+  std::map<uint16_t, int32_t> m_icons;  // category << 8 | sub
+  std::map<uint8_t, int32_t> m_categories;
+};
 
 // A map's style table: made for the map's layer format, it keeps the
 // feature style mapper that turns the map's attribute codes into symbols
@@ -26,8 +45,8 @@ class kxStyleTable {
   kxStyleTable& operator=(const kxStyleTable&) = delete;
 
   // Made for a map's layer format (0 basic: the plain mapper, 1 extended:
-  // the attribute mapper; other formats have none) and pointed back to the
-  // map's record. A second call starts again.
+  // the attribute mapper and a symbol set; other formats have neither) and
+  // pointed back to the map's record. A second call starts again.
   void Prepare(kxMapInfo_t* info, int32_t layerFormat);
   // The attribute maps of an extended map: the LEGEND of [FEATURE_TYPES]
   // over the map's feature types (`types`, the map's slot `mapIndex`), else
@@ -41,11 +60,14 @@ class kxStyleTable {
 
   kxMapInfo_t* info = nullptr;
   int32_t layerFormat = -1;
-  void* symbolSet = nullptr;  // the map's symbol set, once known
+  // The map's symbol set (extended maps, which name POI icons), also the
+  // record's symbol table; null for other maps.
+  kxCMapSymbolSet* symbolSet = nullptr;
   bool complete() const { return m_complete; }
 
  private:
   kxCFeatureStyleMapper* m_mapper = nullptr;  // owned
+  std::unique_ptr<kxCMapSymbolSet> m_symbols;
   bool m_complete = false;
 };
 

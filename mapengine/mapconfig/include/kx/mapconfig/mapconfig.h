@@ -274,9 +274,9 @@ class kxCMapConfig {
   const kxCUnpackTable* m_decoder = nullptr;
   int32_t m_layerFormat = kUnknownFormat;
   uint8_t m_imageType = 0;
-  kxMapInfo_t* m_info = nullptr;      // set by ReadMapNames / ReadMapInfo
-  kxLayerInfo_t* m_layers = nullptr;  // set by ApplyUnpackTables / ReadLayers
-  std::unique_ptr<kxStyleTable> m_styles;
+  kxMapInfo_t* m_info = nullptr;           // set by ReadMapNames / ReadMapInfo
+  kxLayerInfo_t* m_layers = nullptr;       // set by ApplyUnpackTables / ReadLayers
+  std::shared_ptr<kxStyleTable> m_styles;  // and the map record
   int32_t m_poiMode = 0;
   bool m_tooLarge = false;
   std::unique_ptr<kxCCodeStyleTable> m_layerColours, m_marineColours;
