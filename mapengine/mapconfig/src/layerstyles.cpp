@@ -53,8 +53,9 @@ int32_t kxParseHexColour(const char* text) {
 // ---- styles ----
 
 void kxCMapConfig::BasicStyles(kxMapInfo_t* info) {
-  if (!m_styles) m_styles = std::make_unique<kxStyleTable>();
+  if (!m_styles) m_styles = std::make_shared<kxStyleTable>();
   m_styles->Prepare(info, m_layerFormat);
+  info->styles = m_styles;
   info->styleTable = m_styles.get();
   for (int i = 1; i <= 6; ++i) info->header.colours[i] = -1;
   info->header.colours[7] = info->header.colours[8] =
@@ -72,10 +73,11 @@ void kxCMapConfig::ExtendedStyles(kxMapInfo_t* info) {
     info->navaidRange[0] = static_cast<uint16_t>(pair[0]);
     info->navaidRange[1] = static_cast<uint16_t>(pair[1]);
   }
-  if (!m_styles) m_styles = std::make_unique<kxStyleTable>();
+  if (!m_styles) m_styles = std::make_shared<kxStyleTable>();
   m_styles->Prepare(info, m_layerFormat);
+  info->styles = m_styles;
   info->styleTable = m_styles.get();
-  m_styles->ReadColours(data, m_mapIndex);
+  m_styles->ReadColours(data, m_mapIndex, m_context ? m_context->featureTypes : nullptr);
   m_styles->Complete();
   if (m_layers) {
     for (uint16_t i = 0; i < m_layerCount; ++i) {

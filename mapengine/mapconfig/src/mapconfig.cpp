@@ -506,24 +506,21 @@ void kxCMapConfig::AppendNotices(kxNoticeList_t* notices) {
 
 bool kxCMapConfig::GetStartScale() { return Read(LayerDataFile(), "MAP_INFO", "START_SCALE"); }
 
-int32_t kxCMapConfig::ReadLayerControl(kxCLayerControlArray* array, kxMapInfo_t*) {
+int32_t kxCMapConfig::ReadLayerControl(kxCLayerControlArray* array, kxMapInfo_t* info) {
   ConfigFile* main = m_main.get();
   int32_t maps = main ? main->GetInt("LAYER_CTRL", "NUM_MAPS", 0) : 0;
   if (maps <= 0 || !array) return 1;
-  auto* list = new kxCLayerControlList(
-      static_cast<uint16_t>(maps > int32_t{kxMaxCatalogCount} ? kxMaxCatalogCount : maps));
-  list->screenCentre = main->GetInt("LAYER_CTRL", "SCREEN_CENTER_REF", 0) != 0;
-  for (int32_t i = 0; i < maps; ++i) {
+  const uint16_t capacity =
+      static_cast<uint16_t>(maps > int32_t{kxMaxCatalogCount} ? kxMaxCatalogCount : maps);
+  std::unique_ptr<kxCLayerControlList> list(array->CreateList(
+      info, m_mapIndex, capacity, main->GetInt("LAYER_CTRL", "SCREEN_CENTER_REF", 0) != 0));
+  if (!list) return 1;
+  for (int32_t i = 0; i < capacity; ++i) {
     bool found = i == 0 ? Read(main, "LAYER_CTRL", Key("MAP%d", i))
                         : ReadFromLast(main, "LAYER_CTRL", Key("MAP%d", i));
-    if (!found) break;
-    if (!list->Add(m_text.data(), IsExtended() != 0, m_mapIndex)) break;
+    if (!found || !list->Add(m_text.data(), IsExtended() != 0, m_mapIndex)) break;
   }
-  if (list->entries.empty()) {
-    delete list;
-    return 1;
-  }
-  array->Append(list, m_mapIndex);
+  if (list->Count() != 0) array->Append(list.release(), m_mapIndex);
   return 1;
 }
 

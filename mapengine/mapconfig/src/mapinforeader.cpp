@@ -9,6 +9,7 @@
 kxCMapInfoReader::kxCMapInfoReader(const kxMapEntry_t* entries, uint16_t count,
                                    kxMapSetContext_t* context)
     : m_context(context) {
+  if (context) context->featureTypes = &m_featureTypes;
   if (context && context->notices) *context->notices = kxNoticeList_t{};
   if (!entries || count == 0) return;
   kxCString name;
@@ -40,7 +41,9 @@ kxCMapInfoReader::kxCMapInfoReader(const kxMapEntry_t* entries, uint16_t count,
   m_layerTotal = static_cast<uint16_t>(total);
 }
 
-kxCMapInfoReader::~kxCMapInfoReader() = default;
+kxCMapInfoReader::~kxCMapInfoReader() {
+  if (m_context && m_context->featureTypes == &m_featureTypes) m_context->featureTypes = nullptr;
+}
 
 kxCPlaceSearchConfig* kxCMapInfoReader::PlaceSearch(uint16_t map) {
   if (map >= MapCount()) return nullptr;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "kx/configfile.h"
+#include "kx/mapconfig/valuelists.h"
 #include "tokens.h"
 
 namespace {
@@ -306,10 +307,29 @@ void kxAttrSymbolMap::Compact() {
 // ---- attribute map reader hook ----
 
 namespace {
-kxAttrMapReader g_attrMapReader = nullptr;
+
+// The configuration's own reader: the key (and its continuations) as a code
+// table, "n code colour symbol ...".
+void ReadCodeStyleMap(ConfigFile* config, const char* section, const char* key,
+                      kxAttrSymbolMap& map) {
+  kxCCodeStyleTable table;
+  if (!kxReadCodeStyles(&table, config, section, key, 0)) return;
+  for (int32_t c = table.Lowest(); c <= table.Highest(); ++c) {
+    int32_t colour = -1;
+    int16_t index = -1;
+    const int32_t symbol = table.Find(c, -1, &colour, &index);
+    if (symbol != -1) map.Set(c, {static_cast<uint16_t>(symbol), colour, index});
+  }
+  map.Compact();
 }
 
-void kxSetAttrMapReader(kxAttrMapReader reader) { g_attrMapReader = reader; }
+kxAttrMapReader g_attrMapReader = ReadCodeStyleMap;
+
+}  // namespace
+
+void kxSetAttrMapReader(kxAttrMapReader reader) {
+  g_attrMapReader = reader ? reader : ReadCodeStyleMap;
+}
 
 void kxReadAttrMap(ConfigFile* config, const char* section, const char* key, kxAttrSymbolMap& map) {
   if (g_attrMapReader) g_attrMapReader(config, section, key, map);

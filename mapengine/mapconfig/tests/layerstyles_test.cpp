@@ -97,6 +97,11 @@ TEST_F(LayerStylesTest, HeaderColoursAndDefaultCombinations) {
     ASSERT_EQ(info.styleTable, map->Styles());
     EXPECT_EQ(info.styleTable->info, &info);
     EXPECT_EQ(info.styleTable->layerFormat, map->IsExtended());
+    // Basic maps keep their point codes; extended ones resolve them (a
+    // code above 255 with no symbol resolver gives 256).
+    ASSERT_NE(info.styleTable->Mapper(), nullptr);
+    EXPECT_EQ(info.styleTable->Mapper()->MapCode(300, 11, 0, nullptr, nullptr, true, true),
+              map->IsExtended() ? 256 : 300);
   }
   auto ext = Open("ext.ini");
   ASSERT_TRUE(Read(ext.get()));
@@ -107,7 +112,6 @@ TEST_F(LayerStylesTest, HeaderColoursAndDefaultCombinations) {
   EXPECT_EQ(layers[0].defaultComboAttr, 25);  // by class; 9 is not a layer of the map
   EXPECT_EQ(layers[1].defaultComboAttr, int16_t(kxLookupSymbolName("LIGHTSEC")));
   EXPECT_TRUE(info.styleTable->complete());
-  EXPECT_EQ(info.styleTable->colourMap, 0);
 }
 
 TEST_F(LayerStylesTest, ScaleListsAndLatitudeCorrection) {
@@ -205,7 +209,13 @@ struct Recorder : kxISymbolClassTarget {
 
 TEST_F(LayerStylesTest, SymbolClassesGoToTheTarget) {
   Basic("ga", {{"GA_INFO", {{"NUMBER", "3"}, {"0", "first"}, {"2", "third"}}}});
-  Extended("ext", {});
+  // The style table's attribute maps say which codes use the marine symbols:
+  // line codes 5 and 6 the depth line (7 another symbol), area code 9 the
+  // thin contour; a point code using the depth line symbol is no depth line.
+  Extended("ext", {{"COLORS4BITS",
+                    {{"ATTR2LINE", "3 5 BLUE MDEPTH_LINE 6 RED MDEPTH_LINE 7 RED RIVER_LINE"},
+                     {"ATTR2AREA", "1 9 GREEN TOPO_THIN"},
+                     {"ATTR2POINT", "2 1 BLUE MDEPTH_LINE 40 BLUE MSOUNDING_POINT"}}}});
   WriteImage();
   Recorder basic;
   kxMapInfo_t info;
@@ -213,13 +223,10 @@ TEST_F(LayerStylesTest, SymbolClassesGoToTheTarget) {
   EXPECT_EQ(basic.lines, (std::vector<std::string>{"first", "third"}));
   auto ext = Open("ext.ini");
   ext->SetupStyles(&info);
-  info.styleTable->SetSymbolCodes(13, kxLookupSymbolName("MDEPTH_LINE"), {5, 6});
-  info.styleTable->SetSymbolCodes(12, kxLookupSymbolName("TOPO_THIN"), {9});
-  info.styleTable->SetSymbolCodes(11, kxLookupSymbolName("MDEPTH_LINE"), {1});  // wrong class
   Recorder marine;
-  EXPECT_EQ(ext->ReadSymbolClasses(&marine, &info), 3);
-  EXPECT_EQ(marine.codes,
-            (std::vector<std::string>{"13 DEPTH_LINE 5", "13 DEPTH_LINE 6", "12 ISO_STATIC 9"}));
+  EXPECT_EQ(ext->ReadSymbolClasses(&marine, &info), 4);
+  EXPECT_EQ(marine.codes, (std::vector<std::string>{"11 DEPTH_SPT 40", "13 DEPTH_LINE 5",
+                                                    "13 DEPTH_LINE 6", "12 ISO_STATIC 9"}));
 }
 
 TEST_F(LayerStylesTest, LabelLevelsByNameNumberOrLayerLine) {
@@ -252,6 +259,19 @@ TEST_F(LayerStylesTest, LabelLevelsByNameNumberOrLayerLine) {
 
 namespace {
 
+TEST(MapSymbolSet, ASubCategorysIconBeforeItsCategorys) {
+  kxCMapSymbolSet set;
+  EXPECT_TRUE(set.Empty());
+  set.SetCategoryIcon(3, 7);
+  set.SetCategoryIcon(3, 2, 9);
+  set.SetCategoryIcon(4, 0, 11);
+  EXPECT_EQ(set.IconOfCategory(3, 2), 9);
+  EXPECT_EQ(set.IconOfCategory(3, 5), 7);
+  EXPECT_EQ(set.IconOfCategory(4, 0), 11);
+  EXPECT_EQ(set.IconOfCategory(4, 1), -1);
+  EXPECT_EQ(set.IconOfCategory(2, 2), -1);
+}
+
 TEST_F(LayerStylesTest, SearchExtrasHandTheIconValueOn) {
   Extended("cats", {{"POI", {{"POI_CONFIG", "cpoi.ini"}}}});
   Config("cpoi", {{"LAYERS", {{"NUMBER", "0"}, {"POI_CATSCAT2ICON", "2 1:3 4:5"}}}});
@@ -261,11 +281,11 @@ TEST_F(LayerStylesTest, SearchExtrasHandTheIconValueOn) {
   Basic("basic", {{"POI", {{"POI_CONFIG", "cpoi.ini"}}}});
   WriteImage();
   std::vector<std::string> handed;
-  int symbols = 0;
+  void* symbols = nullptr;
   context.poiIcons = [&](const char* icons, uint16_t map, int32_t mode, void* set) {
     handed.push_back(std::string(icons) + " map " + std::to_string(map) + " mode " +
                      std::to_string(mode));
-    return set == &symbols;
+    return set != nullptr && set == symbols;
   };
   int custom = 0;
   context.customIcons = [&](ConfigFile* poi, kxMapInfo_t*) { return poi && ++custom; };
@@ -284,9 +304,11 @@ TEST_F(LayerStylesTest, SearchExtrasHandTheIconValueOn) {
     ASSERT_NE(map, nullptr);
     kxMapInfo_t info;
     map->SetupStyles(&info);
-    EXPECT_EQ(map->ReadSearchExtras(&info), 0);  // no symbol set yet
-    info.styleTable->symbolSet = &symbols;
-    handed.clear();
+    // The style table gives extended maps their symbol set, which is the
+    // record's symbol table too.
+    symbols = info.styleTable->symbolSet;
+    EXPECT_EQ(symbols != nullptr, map->IsExtended() != 0);
+    EXPECT_EQ(info.symbolTable, symbols);
     EXPECT_EQ(map->ReadSearchExtras(&info), c.result);
     if (c.handed) {
       EXPECT_EQ(handed, (std::vector<std::string>{c.handed}));

@@ -7,6 +7,7 @@
 
 #include "kx/view/view_transform.h"
 #include "mapset_fixture.h"
+#include "text_layer_control.h"
 
 namespace {
 
@@ -225,22 +226,33 @@ TEST_F(MapConfigTest, LayerControlStopsAtTheFirstMissingMap) {
   Map("one", {{"LAYER_CTRL", {{"NUM_MAPS", "2"}, {"SCREEN_CENTER_REF", "5"}, {"MAP0", "a"}}}});
   Map("rev", {{"LAYER_CTRL", {{"NUM_MAPS", "2"}, {"MAP1", "b"}, {"MAP0", "a"}}}});
   Map("none", {});
+  // A refused entry ends the list; one refused first leaves no list.
+  Map("stop",
+      {{"LAYER_CTRL", {{"NUM_MAPS", "3"}, {"MAP0", "a"}, {"MAP1", "refuse"}, {"MAP2", "c"}}}});
+  Map("bad", {{"LAYER_CTRL", {{"NUM_MAPS", "1"}, {"MAP0", "refuse"}}}});
   for (bool scramble : {false, true}) {
     SCOPED_TRACE(scramble);
     scrambled = scramble;
     ImageMount::Shutdown();
     kxCPathTable::Clear();
     WriteImage();
-    kxCLayerControlArray array;
-    EXPECT_EQ(Open("one.ini", 3)->ReadLayerControl(&array, nullptr), 1);
+    TextLayerControl array;
+    kxMapInfo_t info;
+    EXPECT_EQ(Open("one.ini", 3)->ReadLayerControl(&array, &info), 1);
     EXPECT_EQ(Open("none.ini")->ReadLayerControl(&array, nullptr), 1);
     EXPECT_EQ(Open("rev.ini", 4)->ReadLayerControl(&array, nullptr), 1);
-    ASSERT_EQ(array.lists.size(), 2u);
-    EXPECT_EQ(array.maps, (std::vector<uint16_t>{3, 4}));
-    EXPECT_EQ(array.lists[0]->entries.size(), 1u);
-    EXPECT_TRUE(array.lists[0]->screenCentre);
+    EXPECT_EQ(Open("stop.ini", 5)->ReadLayerControl(&array, nullptr), 1);
+    EXPECT_EQ(Open("bad.ini", 6)->ReadLayerControl(&array, nullptr), 1);
+    ASSERT_EQ(array.lists.size(), 3u);
+    EXPECT_EQ(array.maps, (std::vector<uint16_t>{3, 4, 5}));
+    EXPECT_EQ(array.At(0)->entries, std::vector<std::string>{"a"});
+    EXPECT_EQ(array.At(0)->capacity, 2);
+    EXPECT_EQ(array.At(0)->info, &info);
+    EXPECT_TRUE(array.At(0)->screenCentre);
+    EXPECT_FALSE(array.At(1)->screenCentre);
     // The scrambled search for MAP1 goes on after MAP0 and never wraps.
-    EXPECT_EQ(array.lists[1]->entries.size(), scramble ? 1u : 2u);
+    EXPECT_EQ(array.At(1)->entries.size(), scramble ? 1u : 2u);
+    EXPECT_EQ(array.At(2)->entries, std::vector<std::string>{"a"});
     entryCount = 0;
   }
 }

@@ -9,7 +9,9 @@
 
 #include "kx/mapconfig/engineservices.h"
 #include "kx/mapconfig/mapconfig_links.h"
+#include "kx/mapconfig/styles.h"
 #include "mapset_fixture.h"
+#include "text_layer_control.h"
 
 namespace {
 
@@ -215,6 +217,54 @@ TEST_F(MapInfoPlaces, GroupCodePairsResolveTheirSemanticTypes) {
   }
 }
 
+// Receives the marine symbol classes.
+struct ClassRecorder : kxISymbolClassTarget {
+  void AddLine(const char*) override {}
+  void AddCode(uint8_t cls, const char* object, int32_t code) override {
+    codes.push_back(std::to_string(cls) + " " + object + " " + std::to_string(code));
+  }
+  std::vector<std::string> codes;
+};
+
+TEST_F(MapInfoPlaces, StyleLegendsNameTheCodesOfTheirFeatureTypes) {
+  // The base map's legend: type 0 (line codes 5 and 6) draws as depth lines,
+  // type 1 (point code 40) as soundings. The second map has no legend: its
+  // attribute maps come from [COLORS4BITS].
+  const std::string layer = " 20 1 -1 WHITE MEDIUM_CITIES";
+  Config("base", {{"LAYERS", {{"NUMBER", "1"}, {"0", "depth d0" + layer}}},
+                  {"FEATURE_TYPES",
+                   {{"NUMBER", "2"},
+                    {"0", "!Contour! 2 13 5 13 6"},
+                    {"1", "!Sounding! 1 11 40"},
+                    {"LEGEND", "2 0 BLUE MDEPTH_LINE 1 RED MSOUNDING_POINT"}}},
+                  {"MAP_INFO", {{"BND_BOX", "0 10 0 10"}}}});
+  Config("more", {{"LAYERS", {{"NUMBER", "1"}, {"0", "lines m0" + layer}}},
+                  {"COLORS4BITS", {{"ATTR2LINE", "1 7 BLUE MDEPTH_LINE"}}},
+                  {"MAP_INFO", {{"BND_BOX", "0 1 0 1"}}}});
+  for (const char* base : {"d0", "m0"}) LayerFiles(base);
+  WriteImage();
+  Entry("base.ini");
+  Entry("more.ini");
+  if (HasFatalFailure()) return;
+  kxCMapInfoReader reader(entries, entryCount, &context);
+  ReadLayers(reader);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(reader.ReadGroups(catalog, nullptr));
+  ASSERT_TRUE(reader.ReadFeatureTypes());
+  ASSERT_TRUE(reader.ReadMapNames(catalog));
+  ASSERT_TRUE(reader.ReadMapInfo(catalog));
+  int32_t codes[8];
+  kxStyleTable* base = catalog.GetMapInfo(0)->styleTable;
+  ASSERT_NE(base, nullptr);
+  ASSERT_EQ(base->CodesUsingSymbol(13, kxLookupSymbolName("MDEPTH_LINE"), codes, 8), 2);
+  EXPECT_EQ(codes[0], 5);
+  EXPECT_EQ(codes[1], 6);
+  ClassRecorder target;
+  reader.ReadSymbolClasses(&target, catalog);
+  EXPECT_EQ(target.codes, (std::vector<std::string>{"11 DEPTH_SPT 40", "13 DEPTH_LINE 5",
+                                                    "13 DEPTH_LINE 6", "13 DEPTH_LINE 7"}));
+}
+
 TEST_F(MapInfoPlaces, ThreeDTablesOfEveryMap) {
   BuildSet();
   if (HasFatalFailure()) return;
@@ -246,7 +296,7 @@ TEST_F(MapInfoPlaces, TheLayerControlTakesEngineOptionTwoIntoTheDrawing) {
   if (HasFatalFailure()) return;
   ASSERT_TRUE(reader.ReadMapNames(catalog));
   kxDrawingGlobals().areaOption = 1;
-  kxCLayerControlArray control;
+  TextLayerControl control;
   ASSERT_TRUE(reader.ReadDrawingTables(&control, nullptr, catalog, tables->drawOrder.data()));
   EXPECT_EQ(kxDrawingGlobals().areaOption, 0);
   kxDrawingGlobals().areaOption = 1;

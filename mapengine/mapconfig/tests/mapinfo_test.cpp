@@ -8,6 +8,7 @@
 #include "kx/heap.h"
 #include "kx/mapconfig/valuelists.h"
 #include "mapset_fixture.h"
+#include "text_layer_control.h"
 
 namespace {
 
@@ -138,7 +139,7 @@ TEST_F(MapInfoReaderTest, InspectionOrderMergesPointAndCombinedLayersFirst) {
   kxCLayerOrderTable order;
   const uint8_t all[6] = {1, 1, 1, 1, 1, 1};
   order.SetLayers(6, all, all);
-  kxCLayerControlArray control;
+  TextLayerControl control;
   ASSERT_TRUE(reader.ReadDrawingTables(&control, &order, catalog, t.drawOrder.data()));
   uint16_t* list = nullptr;
   int32_t count = 0;

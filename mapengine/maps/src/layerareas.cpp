@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "kx/mapconfig/scales.h"
 #include "kx/pool.h"
 #include "kx/view/map_axes.h"
 
@@ -58,10 +59,6 @@ void kxSetEngineOption(int32_t id, const void* buffer) {
 
 namespace {
 
-const double kDefaultLevels[] = {0,      50,    100,   200,   500,   1000,   3000,
-                                 5000,   10000, 20000, 30000, 60000, 120000, 250000,
-                                 500000, 1e6,   2e6,   4e6,   6e6,   8e6};
-
 std::map<uint16_t, std::vector<double>>& levelTables() {
   static std::map<uint16_t, std::vector<double>> tables;
   return tables;
@@ -80,8 +77,9 @@ void kxMapLevelTableSet(uint16_t mapNumber, const double* scales, int32_t count)
 void kxMapLevelTableClear() { levelTables().clear(); }
 
 double kxMapLevelTable(uint16_t mapNumber, int32_t level) {
-  const double* scales = kDefaultLevels;
-  int32_t count = static_cast<int32_t>(sizeof(kDefaultLevels) / sizeof(kDefaultLevels[0]));
+  // A table set here, else the map's row of the zoom scale table.
+  int32_t count = 0;
+  const double* scales = kxZoomTableInstance()->Scales(mapNumber, &count);
   auto it = levelTables().find(mapNumber);
   if (it != levelTables().end()) {
     scales = it->second.data();

@@ -19,6 +19,7 @@
 #include "kx/mapconfig/scales.h"
 #include "kx/maps/drawsetup.h"
 #include "kx/maps/layerareas.h"
+#include "kx/maps/layercontrol.h"
 #include "kx/maps/mapset.h"
 #include "kx/maps/namedentries.h"
 #include "kx/maps/regionlist.h"
@@ -271,7 +272,7 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
   readerFiles.assign(3 * size_t{layerTotal}, kxCEngineFile{});
   m_layerFiles.assign(2 * size_t{layerTotal}, kxCEngineFile{});
   m_pForbidden.reset(new (std::nothrow) kxForbiddenTypes(mapCount));
-  m_pLayerControl.reset(new (std::nothrow) kxCLayerControlArray());
+  m_pLayerControl.reset(new (std::nothrow) kxCAreaLayerControl());
   m_context.forbiddenTypes = m_pForbidden.get();
   m_context.layerControl = m_pLayerControl.get();
   m_p3DLevels.reset(new (std::nothrow) kxCMapScaleTableSet(layerTotal));
@@ -432,32 +433,12 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
   // Regions: each map's layer control areas.
   {
     std::vector<kxLayerAreaMap> areaMaps(mapCount);
-    for (uint16_t m = 0; m < mapCount; ++m) {
-      const kxMapInfo_t* info = catalog.GetMapInfo(m);
-      kxLayerAreaMap& a = areaMaps[m];
-      a.mapNumber = m;
-      a.kind = info->role;
-      a.firstLayer = info->firstLayer;
-      a.layerCount = info->layerCount;
-      a.xMin = info->bounds[0];
-      a.xMax = info->bounds[1];
-      const double y0 = kxViewYFromLatitude(info->bounds[2]);
-      const double y1 = kxViewYFromLatitude(info->bounds[3]);
-      a.yMin = std::min(y0, y1);  // view Y, as the areas keep it
-      a.yMax = std::max(y0, y1);
-      for (int32_t s = 0; s < kxLayerAreaMap::kSlots; ++s)
-        a.slotScale[s] = info->maxScales[std::min(s, 4)];
-    }
+    for (uint16_t m = 0; m < mapCount; ++m)
+      areaMaps[m] = kxLayerAreaMapOf(*catalog.GetMapInfo(m), m);
     kxCRegionList* regions = kxCRegionList::Create(mapCount, areaMaps.data());
-    if (regions && m_pLayerControl) {
-      const kxCLayerControlArray& control = *m_pLayerControl;
-      for (size_t i = 0; i < control.lists.size(); ++i) {
-        const uint16_t m = control.maps[i];
-        const bool levelForm = m < mapCount && catalog.GetMapInfo(m)->layerFormat == 1;
-        for (const std::string& entry : control.lists[i]->entries)
-          regions->Add(m, entry.c_str(), levelForm);
-      }
-    }
+    // Every list here was made by the area layer control made above.
+    if (regions && m_pLayerControl)
+      static_cast<const kxCAreaLayerControl&>(*m_pLayerControl).Fill(regions);
     setup->SetRegions(regions);
   }
   setup->SetValid(true);

@@ -125,8 +125,12 @@ struct kxMapInfo_t {
   double detailStart[5] = {};
   uint8_t mode3D = 0;
   uint16_t flaggedLayer = 0;
-  uint8_t routingMark = 0;             // 4 while the route planner routes the map
-  kxStyleTable* styleTable = nullptr;  // not owned here
+  uint8_t routingMark = 0;  // 4 while the route planner routes the map
+  // The map's style table and its symbol set (a kxCMapSymbolSet: POI
+  // category icons); the record keeps the table as long as it lives, past
+  // the configuration reader that made it. Null when the map has none.
+  kxStyleTable* styleTable = nullptr;
+  std::shared_ptr<kxStyleTable> styles;
   void* symbolTable = nullptr;
   void* coverage = nullptr;
 

@@ -1,11 +1,11 @@
-// What the configuration readers hand to the drawing and engine core, in the
-// least form that keeps what was handed over until those parts take these
-// names: the map's style table, the drawing thresholds, the forbidden type
-// table and the multi-map layer control lists.
+// What the configuration readers hand to the drawing and the engine core:
+// the map's style table, the drawing thresholds, the forbidden type table
+// and the layer control lists of the maps.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,28 +13,62 @@
 class ConfigFile;
 struct kxMapInfo_t;
 
+class kxCFeatureStyleMapper;
+class kxCFeatureTypes;
+
+// A map's symbol set: the icons of its POI categories (a category byte and
+// a sub-category byte), filled when the POI icon value of the map is parsed.
+class kxCMapSymbolSet {
+ public:
+  // The icon of one sub-category, or (SetCategoryIcon without one) of every
+  // sub-category of the category that has none of its own.
+  void SetCategoryIcon(uint8_t category, uint8_t sub, int32_t icon);
+  void SetCategoryIcon(uint8_t category, int32_t icon);
+  // The icon of the two category bytes; -1 when neither is set.
+  int32_t IconOfCategory(uint8_t category, uint8_t sub) const;
+  bool Empty() const { return m_icons.empty() && m_categories.empty(); }
+
+ private:
+  std::map<uint16_t, int32_t> m_icons;  // category << 8 | sub
+  std::map<uint8_t, int32_t> m_categories;
+};
+
+// A map's style table: made for the map's layer format, it keeps the
+// feature style mapper that turns the map's attribute codes into symbols
+// (basic maps keep their codes, extended maps map them through the
+// attribute maps of their configuration). One per map configuration.
 class kxStyleTable {
  public:
-  // Made for a map's layer format (0 basic, 1 extended) and pointed back to
-  // the map's record.
+  kxStyleTable();
+  ~kxStyleTable();
+  kxStyleTable(const kxStyleTable&) = delete;
+  kxStyleTable& operator=(const kxStyleTable&) = delete;
+
+  // Made for a map's layer format (0 basic: the plain mapper, 1 extended:
+  // the attribute mapper and a symbol set; other formats have neither) and
+  // pointed back to the map's record. A second call starts again.
   void Prepare(kxMapInfo_t* info, int32_t layerFormat);
-  // The colour settings of the map in [COLORS4BITS] of the file.
-  void ReadColours(ConfigFile* file, uint16_t mapIndex);
+  // The attribute maps of an extended map: the LEGEND of [FEATURE_TYPES]
+  // over the map's feature types (`types`, the map's slot `mapIndex`), else
+  // the ATTR2* keys of [COLORS4BITS]. Nothing for other mappers.
+  void ReadColours(ConfigFile* file, uint16_t mapIndex, const kxCFeatureTypes* types = nullptr);
   void Complete() { m_complete = true; }
   // Codes of a layer class that use a symbol (at most max).
   int32_t CodesUsingSymbol(uint8_t layerClass, uint16_t symbol, int32_t* codes, int32_t max) const;
-  void SetSymbolCodes(uint8_t layerClass, uint16_t symbol, std::vector<int32_t> codes);
+  // The mapper; null before Prepare or for a format without one.
+  kxCFeatureStyleMapper* Mapper() const { return m_mapper; }
 
   kxMapInfo_t* info = nullptr;
   int32_t layerFormat = -1;
-  void* symbolSet = nullptr;  // the map's symbol set, once known
-  int32_t colourMap = -1;     // the map whose colours were read, -1 none
-  std::string colourSource;
+  // The map's symbol set (extended maps, which name POI icons), also the
+  // record's symbol table; null for other maps.
+  kxCMapSymbolSet* symbolSet = nullptr;
   bool complete() const { return m_complete; }
 
  private:
+  kxCFeatureStyleMapper* m_mapper = nullptr;  // owned
+  std::unique_ptr<kxCMapSymbolSet> m_symbols;
   bool m_complete = false;
-  std::map<std::pair<uint8_t, uint16_t>, std::vector<int32_t>> m_codes;
 };
 
 // The five detail thresholds of the drawing set-up (kxCDrawSetup derives
@@ -74,21 +108,28 @@ class kxForbiddenTypes {
   std::vector<uint8_t> m_flags;
 };
 
-// The layer control entries of one map ([LAYER_CTRL] "MAP%d").
+// One map's layer control list: the areas of its [LAYER_CTRL] "MAP%d"
+// entries, each parsed and checked by the layer control as it is added.
 class kxCLayerControlList {
  public:
-  explicit kxCLayerControlList(uint16_t capacity) : capacity(capacity) {}
-  // False for an empty entry or a full list.
-  bool Add(const char* entry, bool extended, uint16_t mapIndex);
-  uint16_t capacity;
-  bool screenCentre = false;
-  std::vector<std::string> entries;
+  virtual ~kxCLayerControlList() = default;
+  // Parses an entry (zoom levels for an extended map, else scales) and adds
+  // it; false when the list is full or the entry's layers are not the map's.
+  virtual bool Add(const char* entry, bool extended, uint16_t mapIndex) = 0;
+  virtual uint16_t Count() const = 0;
 };
 
-// The map set's lists, with the map index of each.
+// The map set's layer control: one list for each map that has entries, with
+// the map index of each. The layer control areas make the lists.
 class kxCLayerControlArray {
  public:
-  ~kxCLayerControlArray();
+  virtual ~kxCLayerControlArray();
+  // A list for the map (its record gives the layers) with room for
+  // `capacity` entries; `screenCentre`: an area is chosen by the view's
+  // centre rather than its whole box. Null when none can be made.
+  virtual kxCLayerControlList* CreateList(const kxMapInfo_t* info, uint16_t mapIndex,
+                                          uint16_t capacity, bool screenCentre) = 0;
+  // Takes the list.
   void Append(kxCLayerControlList* list, uint16_t mapIndex);
   std::vector<kxCLayerControlList*> lists;  // owned
   std::vector<uint16_t> maps;

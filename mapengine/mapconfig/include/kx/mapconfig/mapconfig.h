@@ -27,6 +27,7 @@ struct kxCUnpackTable;
 class kxCViewTransform;
 class kxIPlaceEngineSetup;
 class kxCGroupAffixes;
+class kxCFeatureTypes;
 
 // A file name read from a configuration value, made safe: false for a UNC
 // name or one with a ".." part; a drive name ("X:\a\b") loses its drive and
@@ -96,6 +97,9 @@ struct kxMapSetContext_t {
   // An engine option by id (the layer control copies option 2 into the
   // drawing globals); null leaves the globals as they are.
   std::function<int32_t(int32_t id)> engineOption;
+  // The feature types of the maps while the map information reader holds
+  // them (a map's style legend reads its slot); null: none.
+  const kxCFeatureTypes* featureTypes = nullptr;
 
   const char* Intern(const char* name);
   std::vector<std::unique_ptr<std::string>> names;  // fallback pool
@@ -270,9 +274,9 @@ class kxCMapConfig {
   const kxCUnpackTable* m_decoder = nullptr;
   int32_t m_layerFormat = kUnknownFormat;
   uint8_t m_imageType = 0;
-  kxMapInfo_t* m_info = nullptr;      // set by ReadMapNames / ReadMapInfo
-  kxLayerInfo_t* m_layers = nullptr;  // set by ApplyUnpackTables / ReadLayers
-  std::unique_ptr<kxStyleTable> m_styles;
+  kxMapInfo_t* m_info = nullptr;           // set by ReadMapNames / ReadMapInfo
+  kxLayerInfo_t* m_layers = nullptr;       // set by ApplyUnpackTables / ReadLayers
+  std::shared_ptr<kxStyleTable> m_styles;  // and the map record
   int32_t m_poiMode = 0;
   bool m_tooLarge = false;
   std::unique_ptr<kxCCodeStyleTable> m_layerColours, m_marineColours;

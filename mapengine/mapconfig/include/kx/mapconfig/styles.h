@@ -70,8 +70,9 @@ using kxLegendTypes = std::function<std::vector<std::pair<uint8_t, int32_t>>(int
 
 class ConfigFile;
 
-// Fills a map from a key of a section; the map configuration reader installs
-// its reader (until then keys are only asked for and the map stays empty).
+// Fills a map from a key of a section. The configuration's reader takes the
+// key and its numbered continuations as a code table ("n code colour
+// symbol ..."); another may be installed, null puts that one back.
 using kxAttrMapReader = void (*)(ConfigFile* config, const char* section, const char* key,
                                  kxAttrSymbolMap& map);
 void kxSetAttrMapReader(kxAttrMapReader reader);

@@ -36,8 +36,8 @@ int32_t kxLoadingFlag();
 // ---------------------------------------------------------------- level tables
 
 // The zoom levels of a map: level i has scales[i] (ascending). Maps without
-// a table of their own use the default table (20 levels, 0 to 8,000,000).
-// Stands in for the zoom scale table until that is built.
+// a table set here use their row of the zoom scale table (its default table
+// of 20 levels, 0 to 8,000,000, for maps without a row).
 void kxMapLevelTableSet(uint16_t mapNumber, const double* scales, int32_t count);
 void kxMapLevelTableClear();
 // The scale of a level, the level capped at the map's deepest one.
