@@ -13,8 +13,8 @@
 #include <sstream>
 #include <vector>
 
+#include "kx/raster/view_services.h"
 #include "kx/raster_tools/scene.h"
-#include "kxtest/engineheap.h"
 #include "ldp/ovnldpdata.h"
 #include "ovnsavedsettings.h"
 #include "track/ovnactivetrack.h"
@@ -213,6 +213,9 @@ TEST_F(TrekDemo, StreetsAreasAndPointsComeFromTheMapImage) {
         1.0 / (metresPerDegree * std::cos(p.at.lat * 3.14159265358979 / 180));
     points.push_back({p.at.lon - 40 * lonPerMetre, p.at.lat});
   }
+  // 150 m south: the point's name shows under it, clear of the marker.
+  const size_t labelFixes = points.size();
+  for (const Poi& p : town.pois) points.push_back({p.at.lon, p.at.lat - 150 / metresPerDegree});
 
   std::string capture;
   for (size_t i = 0; i < points.size(); ++i) {
@@ -287,6 +290,35 @@ TEST_F(TrekDemo, StreetsAreasAndPointsComeFromTheMapImage) {
     EXPECT_EQ(categoryColours[c], pixelAt(firstPoi + i, town.pois[i].at)) << "north";
     EXPECT_EQ(categoryColours[c], pixelAt(firstPoi + town.pois.size() + i, town.pois[i].at))
         << "east";
+  }
+
+  // Each point's name, as its record carries it, is written under its mark
+  // when the system has the label font: label ink fills a good part of the
+  // text's box there.
+  if (!fs::exists(kLabelFontPath)) return;
+  LabelFont font;
+  std::string error;
+  ASSERT_TRUE(font.Load(kLabelFontPath, 11, &error)) << error;
+  for (size_t i = 0; i < town.pois.size(); ++i) {
+    SCOPED_TRACE(town.pois[i].name);
+    const FixRecord& f = report.fixes[labelFixes + i];
+    std::vector<uint16_t> px;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(kxReadScenePng(f.frame, false, &px, &w, &h));
+    double x, y;
+    ViewTransform(f.at, f.heading, o.zoom).ToScreen(town.pois[i].at, &x, &y);
+    const int32_t half = kxTextWidth(town.pois[i].name.c_str(), font.Font()) / 2;
+    const int32_t cx = static_cast<int32_t>(std::lround(x)), cy = static_cast<int32_t>(y) + 12;
+    int32_t ink = 0;
+    for (int32_t v = cy - 8; v <= cy + 8; ++v)
+      for (int32_t u = cx - half; u <= cx + half; ++u) {
+        if (u < 0 || v < 0 || u >= w || v >= h) continue;
+        const uint16_t p = px[static_cast<size_t>(v) * w + u];
+        const int32_t r = (p >> 11) << 3, g = ((p >> 5) & 63) << 2, b = (p & 31) << 3;
+        ink += r >= 72 && r <= 112 && g >= 28 && g <= 68 && b <= 40;
+      }
+    EXPECT_GT(ink, static_cast<int32_t>(town.pois[i].name.size()) * 3)
+        << "label pixels under the point";
   }
 }
 
@@ -372,39 +404,57 @@ TEST_F(TrekDemo, BadOptionsAndCapturesAreRefusedWithAMessage) {
   EXPECT_NE(std::string::npos, out.str().find("--speed"));
 }
 
-// The map engine's search over the town's points of interest agrees with
-// the plain one: text anywhere in the name, any case, nearest first.
-TEST_F(TrekDemo, SearchListsPlacesNearestFirst) {
-  std::vector<uint8_t> heap(8u << 20);  // the search's name indexes
-  kxtest::UseEngineHeap(heap);
-  std::unique_ptr<IPlaceSearch> plain = MakeTownPlaceSearch(DemoTown());
-  std::unique_ptr<IPlaceSearch> engine = MakeMapPlaceSearch(DemoTown());
-  const GeoPoint near = DemoDrive(1)[0].at;
-  const std::vector<PlaceHit> food = plain->Search("food", near, 10);
-  ASSERT_EQ(3u, food.size());
-  EXPECT_EQ("Market Cafe", food[0].name);
-  for (const char* text : {"fuel", "Inn", "park", "e"}) {
-    SCOPED_TRACE(text);
-    const std::vector<PlaceHit> want = plain->Search(text, near, 20);
-    std::vector<PlaceHit> got = engine->Search(text, near, 20);
-    // The plain search also matches category names; the engine names only.
-    std::vector<PlaceHit> named;
-    for (const PlaceHit& h : want)
-      if (Lower(h.name).find(Lower(text)) != std::string::npos) named.push_back(h);
-    ASSERT_EQ(named.size(), got.size());
-    for (size_t i = 0; i < got.size(); ++i) {
+// --search reads the place database of the loaded map: the points of
+// interest whose names hold the text, nearest first, each with its distance
+// from the last position, its category and its address as the database's
+// rows give them - the same places the town model lists. A text no name
+// holds finds nothing.
+TEST_F(TrekDemo, SearchListsTheLoadedMapsPlacesNearestFirst) {
+  const Town& town = DemoTown();
+  std::unique_ptr<IPlaceSearch> plain = MakeTownPlaceSearch(town);
+  const struct {
+    const char* text;
+    size_t count;
+  } cases[] = {{"e", 10}, {"market", 2}, {"Orchard Guest House", 1}, {"volcano", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Options o = Unpaced(2);
+    o.search = c.text;
+    std::ostringstream out, err;
+    RunReport report;
+    ASSERT_EQ(0, trekdemo::Run(o, out, err, &report)) << err.str();
+    EXPECT_EQ("the place databases of the loaded maps", report.placeSource);
+    ASSERT_EQ(c.count, report.places.size()) << out.str();
+    const GeoPoint near = report.fixes.back().at;
+    // The model's answer for the names alone (it also matches categories).
+    std::vector<PlaceHit> want;
+    for (const PlaceHit& h : plain->Search(c.text, near, 100))
+      if (Lower(h.name).find(Lower(c.text)) != std::string::npos) want.push_back(h);
+    for (size_t i = 0; i < report.places.size(); ++i) {
+      const PlaceHit& got = report.places[i];
+      SCOPED_TRACE(got.name);
       if (i > 0) {
-        EXPECT_LE(got[i - 1].metres, got[i].metres + 0.5);  // ties in either order
+        EXPECT_LE(report.places[i - 1].metres, got.metres + 0.5);  // ties in either order
       }
-      auto it = std::find_if(named.begin(), named.end(),
-                             [&](const PlaceHit& h) { return h.name == got[i].name; });
-      ASSERT_NE(named.end(), it) << got[i].name;
-      EXPECT_EQ(it->category, got[i].category);
-      EXPECT_NEAR(it->metres, got[i].metres, 5.0 + it->metres * 0.01);
+      auto it = std::find_if(want.begin(), want.end(),
+                             [&](const PlaceHit& h) { return h.name == got.name; });
+      ASSERT_NE(want.end(), it);
+      EXPECT_EQ(it->category, got.category);
+      EXPECT_EQ(it->address, got.address);
+      EXPECT_NEAR(it->metres, got.metres, 5.0 + it->metres * 0.01);
+      EXPECT_LT(DistanceMetres(it->at, got.at), 2.0);
+      char line[64];
+      std::snprintf(line, sizeof line, "%7.0f m  %s", got.metres, got.name.c_str());
+      EXPECT_NE(std::string::npos, out.str().find(line)) << "printed with its distance";
     }
+    // The ten nearest when more names hold the text.
+    std::vector<std::string> nearest, names;
+    for (size_t i = 0; i < want.size() && i < c.count; ++i) nearest.push_back(want[i].name);
+    for (const PlaceHit& h : report.places) names.push_back(h.name);
+    std::sort(nearest.begin(), nearest.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(nearest, names);
   }
-  EXPECT_TRUE(engine->Search("volcano", near, 10).empty());
-  EXPECT_TRUE(plain->Search("volcano", near, 10).empty());
 }
 
 #ifdef TREK_NMEA_CAPTURES

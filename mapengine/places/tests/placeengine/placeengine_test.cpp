@@ -7,10 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +24,7 @@
 #include "kx/records/cell_index.h"
 #include "kx/search/mapsetsource.h"
 #include "kx/search/quicksearch.h"
+#include "kxtest/maplayers.h"
 #include "kxtest/mapfiles.h"
 #include "kxtest/networkmap.h"
 
@@ -36,24 +33,6 @@ namespace {
 using kxtest::Bytes;
 constexpr const char* kImage = "\\Maps\\Places.imi";
 constexpr double kUnit = 1e-5;
-
-Bytes LayerHeader(int16_t id, const int32_t units[4], uint8_t recordType = 13) {
-  Bytes h(88, 0);
-  std::memcpy(h.data(), "MHGO", 4);
-  ce::put_le32(&h[4], 1);
-  ce::put_le16(&h[8], static_cast<uint16_t>(id));
-  const float bounds[4] = {
-      static_cast<float>(units[0] * kUnit), static_cast<float>(units[2] * kUnit),
-      static_cast<float>(units[1] * kUnit), static_cast<float>(units[3] * kUnit)};
-  for (int i = 0; i < 4; ++i) ce::put_le_f32(&h[10 + 4 * i], bounds[i]);
-  ce::put_le32(&h[28], 1);
-  ce::put_le_f64(&h[32], kUnit);
-  ce::put_le_f64(&h[40], kUnit);
-  for (int i = 0; i < 4; ++i) ce::put_le32(&h[56 + 4 * i], static_cast<uint32_t>(units[i]));
-  h[72] = recordType;
-  ce::put_le32(&h[82], 0xFFFFFFFFu);
-  return h;
-}
 
 // A two-point line whose label names a text of the place table.
 Bytes LineRecord(int32_t x, int32_t y, uint32_t reference) {
@@ -73,14 +52,6 @@ Bytes LineRecord(int32_t x, int32_t y, uint32_t reference) {
   for (int32_t v : {x, y, x + 90, y}) ce::append_le32(r, static_cast<uint32_t>(v));
   r.insert(r.end(), body.begin(), body.end());
   return r;
-}
-
-Bytes ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  const std::string t = s.str();
-  return Bytes(t.begin(), t.end());
 }
 
 // A map of one street layer over its own place database: the streets'
@@ -105,18 +76,15 @@ class PlaceEngineLoad : public ::testing::Test {
     ImageMount::Shutdown();
     kxCPathTable::Clear();
     kxCPlatformServices::Release();
-    std::filesystem::remove_all(dir);
   }
 
   void Write(const std::vector<MapOfStreets>& maps) {
-    MakeDir();
     std::vector<kxtest::ImageMember> members;
     const uint32_t cell = kxCellNumber(0, 0, 0, false);
     for (const MapOfStreets& m : maps) {
       dbw::PlaceLayerGroup table;
       table.columns = {{'l', 4, 4}};
       std::vector<Bytes> records;
-      int32_t units[4] = {1000000, 5000000, 1000090, 5000000};
       int16_t record = 1;
       for (const std::string& s : m.streets) {
         const uint32_t ref = table.texts.Add(s);
@@ -124,22 +92,11 @@ class PlaceEngineLoad : public ::testing::Test {
             dbw::PlaceIndexRow{ref, static_cast<int32_t>(cell), record++, 0, {Bytes(4, 0)}});
         const int32_t y = 5000000 + 10 * static_cast<int32_t>(records.size());
         records.push_back(LineRecord(1000000, y, ref));
-        units[3] = y;
       }
       dbw::PlaceDbWriter w;
       w.AddPlaceLayer(table);
-      ASSERT_TRUE(w.Write(dir.string() + "/", m.name + "db"));
-      Bytes lay = LayerHeader(m.layerId, units);
-      const Bytes block = kxtest::PlainBlock(records);
-      Bytes clt;
-      for (uint32_t n = 0; n <= cell; ++n) {
-        ce::append_le32(clt, n == cell ? static_cast<uint32_t>(lay.size()) : 0);
-        ce::append_le32(clt, n == cell ? static_cast<uint32_t>(block.size()) : 0);
-        ce::append_le32(clt, n);
-      }
-      lay.insert(lay.end(), block.begin(), block.end());
-      members.push_back({m.name + "0.lay", lay});
-      members.push_back({m.name + "0.clt", clt});
+      kxtest::AddMembers(&members, w.Files(m.name + "db"));
+      kxtest::AddPlainLayer(&members, m.name + "0", m.layerId, 13, records, cell, nullptr, kUnit);
       const std::string ini = kxtest::BuildIni({{"LAYERS",
                                                  {{"NUMBER", "1"},
                                                   {"0", "n0 " + m.name + "0"},
@@ -155,17 +112,9 @@ class PlaceEngineLoad : public ::testing::Test {
     Mount(std::move(members), names);
   }
 
-  void MakeDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = std::filesystem::temp_directory_path() / (std::string("placeengine_") + info->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-
-  // The databases' files become members of the image beside the maps.
-  void Mount(std::vector<kxtest::ImageMember> members, const std::vector<std::string>& maps) {
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-      members.push_back({e.path().filename().string(), ReadFile(e.path())});
+  // The databases' files are members of the image beside the maps.
+  void Mount(const std::vector<kxtest::ImageMember>& members,
+             const std::vector<std::string>& maps) {
     root.Write(kImage, kxtest::BuildMapImage(members));
     ASSERT_GE(ImageMount::Mount(kImage), 0);
     count = 0;
@@ -183,7 +132,6 @@ class PlaceEngineLoad : public ::testing::Test {
   }
 
   kxtest::DeviceRoot root;
-  std::filesystem::path dir;
   kxCMapSet* set = nullptr;
   kxMapEntry_t entries[4];
   uint16_t count = 0;
@@ -303,7 +251,9 @@ TEST_F(PlaceEngineLoad, ADatabaseThatDoesNotOpenLeavesTheMapsWithoutPlaces) {
        {"LIMITRECTANGLE", {{"BOUNDRECT", "9 11 49 51"}}},
        {"MAP_INFO", {{"BND_BOX", "9 11 49 51"}}}});
   std::vector<kxtest::ImageMember> members;
-  const Bytes lay = LayerHeader(100, std::array<int32_t, 4>{0, 0, 10, 10}.data());
+  const double degrees[4] = {0, 10 * kUnit, 0, 10 * kUnit};
+  const Bytes lay =
+      kxtest::LayerHeader(100, 13, degrees, std::array<int32_t, 4>{0, 0, 10, 10}.data(), kUnit);
   members.push_back({"town0.lay", lay});
   members.push_back({"town0.clt", Bytes(8, 0)});
   members.push_back({"town.ini", Bytes(ini.begin(), ini.end())});
