@@ -6,6 +6,7 @@
 
 #include "ce/bytes.h"
 #include "kx/catalog/catalog.h"
+#include "kx/decoders/namedecoders.h"
 #include "kx/layers/decoder.h"
 #include "kx/layers/layertable.h"
 
@@ -20,8 +21,28 @@ bool readLine(const kxCRecordDecoder* d, kxDecodedValues_t* out) {
   return true;
 }
 
+// Types 11 and 16: the point, and the name identifier as the external
+// reference; type 11's first item code is its class code, type 16's two
+// bytes its category and subcategory. Another decoder of the type (a
+// host's own) gives nothing here.
+bool readNamedPoint(const kxCRecordDecoder* d, kxDecodedValues_t* out) {
+  const bool poi = kxCPoiRecordDecoder::Is(d);
+  if (!poi && !kxCItemDecoder::Is(d)) return false;
+  const auto* n = static_cast<const kxCNameRecordDecoder*>(d);
+  out->point = {n->pointX, n->pointY};
+  out->externalRef = n->nameId;
+  if (poi) {
+    out->category = n->firstByte;
+    out->subcategory = static_cast<const kxCPoiRecordDecoder*>(d)->secondByte;
+  } else {
+    out->classCode = n->firstByte;
+  }
+  return true;
+}
+
 kxDecodedReader readerOf(uint8_t type) {
   if (g_readers[type]) return g_readers[type];
+  if (type == 11 || type == 16) return &readNamedPoint;
   return type == 13 ? &readLine : nullptr;
 }
 

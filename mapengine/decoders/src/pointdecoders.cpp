@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "ce/bytes.h"
+#include "kx/decoders/namedecoders.h"
 #include "kx/heap.h"
 
 namespace {
@@ -318,4 +319,6 @@ void kxRegisterMapRecordDecoders() {
   kxRegisterDecoderType(19, &kxCValuePointDecoder::Create);
   kxRegisterDecoderType(20, &kxCEntryListDecoder::Create);
   kxRegisterDecoderType(21, &kxCCodeListDecoder::Create);
+  kxRegisterType11Decoder();
+  kxRegisterType16Decoder();
 }

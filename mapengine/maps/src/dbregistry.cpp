@@ -6,6 +6,7 @@
 #include "kx/layers/layertable.h"
 #include "kx/mapconfig/marine_decoders.h"
 #include "kx/maps/drawsetup.h"
+#include "kx/routing/routingstate.h"
 #include "kx/view/view_transform.h"
 
 bool kxScratchRef::Attach(uint8_t* buffer) {
@@ -135,7 +136,10 @@ void kxCLayerRegistry::ReleaseObjects() {
   delete m_pView;
   m_pView = nullptr;
   if (m_deep) {
-    if (m_pLayerTable) kxCLayerTable::Destroy(m_pLayerTable);
+    if (m_pLayerTable) {
+      kxReleaseRoutingState(m_pLayerTable);
+      kxCLayerTable::Destroy(m_pLayerTable);
+    }
     if (m_ownsDatabases) {
       delete m_pExternalDbs;
       delete m_pPhoneticDb;

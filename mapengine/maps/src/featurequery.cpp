@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kx/decoders/linedecoders.h"
+#include "kx/decoders/namedecoders.h"
 #include "kx/layers/layertable.h"
 #include "kx/records/inline_name.h"
 
@@ -150,7 +151,8 @@ bool kxCSegmentQuery::Start(const kxSegmentQuery_t& query, int32_t filterKind) {
     const kxLayerInfo& i = *m_layer->info;
     const double area[4] = {r.xmin * i.scaleX + i.originX, r.xmax * i.scaleX + i.originX,
                             r.ymin * i.scaleY + i.originY, r.ymax * i.scaleY + i.originY};
-    m_active = m_layer->SelectArea(area, 3, nullptr);
+    // A rectangle off the layer selects nothing: the cursor stays idle.
+    m_active = m_layer->SelectArea(area, 3, nullptr) && m_layer->IsActive();
   }
   if (!m_active) Reset();
   return m_active;
@@ -199,6 +201,8 @@ int32_t kxObjectNameId(const kxCRecordDecoder* d, int32_t* has, int32_t* primary
     id = static_cast<const kxCLineDecoder*>(d)->labelRef;
   else if (d && d->recordType == 12)
     id = static_cast<const kxCAreaDecoder*>(d)->labelRef;
+  else if (kxCItemDecoder::Is(d) || kxCPoiRecordDecoder::Is(d))
+    id = kxCNameRecordDecoder::NameIdOf(d);
   else {
     if (has) *has = 0;
     if (index) *index = -1;
@@ -212,8 +216,10 @@ int32_t kxObjectName(const kxCRecordDecoder* object, const kxCInlineNameDecoder*
                      kxINameSource* names, char* buffer, int32_t length, bool postProcess,
                      bool inlineOnly) {
   if (!buffer || length <= 0) return 0;
-  if (inlineName && inlineName->InlineName()) {
-    std::snprintf(buffer, static_cast<size_t>(length), "%s", inlineName->InlineName());
+  const char* text =
+      inlineName ? inlineName->InlineName() : kxCPoiRecordDecoder::InlineNameOf(object);
+  if (text) {
+    std::snprintf(buffer, static_cast<size_t>(length), "%s", text);
     if (postProcess && names) names->PostProcess(buffer);
     return 1;
   }
@@ -226,4 +232,22 @@ int32_t kxObjectName(const kxCRecordDecoder* object, const kxCInlineNameDecoder*
   const bool ok = primary ? names->GetPrimaryName(index, buffer, length, postProcess)
                           : names->GetSecondaryName(index, buffer, length, postProcess);
   return ok ? 1 : 0;
+}
+
+int32_t kxObjectInlineText(kxCLayerTable* table, uint32_t word0, uint32_t block, uint32_t record,
+                           char* buffer, int32_t length) {
+  if (!table || !buffer || length <= 0) return 0;
+  kxCLayerCursor* layer = table->FindLayerById(static_cast<uint16_t>(word0 & 0xFFFF),
+                                               static_cast<int16_t>(word0 >> 16));
+  if (!layer || !layer->info) return 0;
+  kxCRecordDecoder* d = kxCRecordDecoder::Create(layer->info->recordType);
+  if (!d) return 0;
+  kxCRecordDecoder::SetMap(d, table);
+  d->layerData = layer->data;
+  table->BindLayer(*layer->info);
+  int32_t result = 0;
+  if (kxCRecordDecoder::Decode(d, nullptr, word0, block, record) && !d->error)
+    result = kxObjectName(d, nullptr, nullptr, buffer, length, false, true);
+  kxCRecordDecoder::Destroy(d);
+  return result;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,10 +14,12 @@
 #include "kx/decoders/segmentdecoders.h"
 #include "kx/enginelock.h"
 #include "kx/heap.h"
+#include "kx/layers/blocklistindex.h"
 #include "kx/layers/layertable.h"
 #include "kx/records/inline_name.h"
 #include "loading_fixture.h"
 #include "kxtest/engineheap.h"
+#include "kxtest/networkmap.h"
 
 namespace {
 
@@ -143,6 +146,69 @@ TEST_F(FeatureQuery, NamesOfDecodedObjects) {
   EXPECT_STREQ(buf, "Elm Road") << "at most length - 1 characters";
 }
 
+TEST_F(FeatureQuery, NamesOfDecodedPointsOfTypes11And16) {
+  auto decoded = [&](int32_t type, const Bytes& body) {
+    Bytes r(20, 0);
+    r.insert(r.end(), body.begin(), body.end());
+    ce::put_le16(r.data(), static_cast<uint16_t>(r.size()));
+    records.push_back(r);
+    kxCRecordDecoder* d = kxCRecordDecoder::Create(type);
+    EXPECT_NE(d, nullptr);
+    kxCRecordDecoder::SetMap(d, table);
+    EXPECT_TRUE(kxCRecordDecoder::Decode(d, records.back().data(), 0, 1, 1));
+    made.push_back(d);
+    return d;
+  };
+  const struct {
+    const char* legend;
+    int32_t type;
+    Bytes body;
+    int32_t id, primary, index;
+    const char* named;       // with the name source
+    const char* inlineOnly;  // inline-only mode, no name source
+  } cases[] = {
+      {"type 16, inline text and a secondary id",
+       16,
+       {4, 1, 5, 0, 0, 0xF8, 'E', 'l', 'm', ' ', 'R', 'o', 'a', 'd', ' ', 'S', 't'},
+       static_cast<int32_t>(0xF8000006u),
+       0,
+       6,
+       "Elm Road",
+       "Elm Road"},
+      {"type 16, primary id without text", 16, {4, 1, 9, 0, 0, 0}, 9, 1, 9, "primary", nullptr},
+      {"type 16, too short for an id", 16, {4, 1, 9}, -1, 1, -1, nullptr, nullptr},
+      {"type 11, secondary id in the first item",
+       11,
+       {0xF8, 3, 2, 0, 0, 0},
+       static_cast<int32_t>(0xF8000003u),
+       0,
+       3,
+       "secondar",
+       nullptr},
+      {"type 11, primary id", 11, {0, 3, 0x34, 0x12}, 0x1234, 1, 0x1234, "primary", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    kxCRecordDecoder* d = decoded(c.type, c.body);
+    int32_t has = 0, primary = -1, index = 0;
+    EXPECT_EQ(kxObjectNameId(d, &has, &primary, &index), c.id);
+    EXPECT_EQ(has, 1);
+    EXPECT_EQ(primary, c.primary);
+    EXPECT_EQ(index, c.index);
+    Names names;
+    char buf[9];
+    EXPECT_EQ(kxObjectName(d, nullptr, &names, buf, sizeof buf, false, false), c.named ? 1 : 0);
+    if (c.named) {
+      EXPECT_STREQ(buf, c.named) << "at most length - 1 characters";
+    }
+    EXPECT_EQ(kxObjectName(d, nullptr, nullptr, buf, sizeof buf, false, true),
+              c.inlineOnly ? 1 : 0);
+    if (c.inlineOnly) {
+      EXPECT_STREQ(buf, c.inlineOnly);
+    }
+  }
+}
+
 TEST_F(FeatureQuery, BothEndsFilterWantsBothPointsInAnyOrder) {
   std::unique_ptr<kxCSegmentFilter> f(kxCSegmentFilter::Create(0));
   ASSERT_NE(f, nullptr);
@@ -187,6 +253,100 @@ TEST_F(FeatureQuery, QueriesOverOtherLayerKindsNeverStart) {
   EXPECT_FALSE(query.Start(q, 0));
   q.searchLayer = 0;
   EXPECT_FALSE(query.Start(q, 7)) << "no filter of that kind";
+}
+
+// Line records in memory, one plain block, as the block-list index reads them.
+class MemoryBlocks : public kxIBlockFile {
+ public:
+  Bytes data;
+  bool Open() override { return true; }
+  void Close() override {}
+  int64_t Size() override { return static_cast<int64_t>(data.size()); }
+  int32_t ReadAt(int64_t offset, void* buffer, int32_t count) override {
+    if (offset < 0 || count < 0 || offset > static_cast<int64_t>(data.size())) return -1;
+    const int64_t n = std::min<int64_t>(count, static_cast<int64_t>(data.size()) - offset);
+    std::memcpy(buffer, data.data() + offset, static_cast<size_t>(n));
+    return static_cast<int32_t>(n);
+  }
+};
+
+// A grid of lines on the line layer, walked through its block index: rows
+// at y = 10, 50, 90 (records 1-3) and columns at x = 10, 50, 90 (records
+// 4-6), each through three nodes; a row meets each column at one node.
+TEST_F(FeatureQuery, SegmentQueriesWalkTheLayersIndexAlongAStretch) {
+  std::vector<Bytes> lines;
+  for (int32_t j = 0; j < 3; ++j)
+    lines.push_back(
+        kxtest::NetworkLineRecord({{10, 10 + 40 * j}, {50, 10 + 40 * j}, {90, 10 + 40 * j}}));
+  for (int32_t i = 0; i < 3; ++i)
+    lines.push_back(
+        kxtest::NetworkLineRecord({{10 + 40 * i, 10}, {10 + 40 * i, 50}, {10 + 40 * i, 90}}));
+  MemoryBlocks file;
+  file.data = kxtest::PlainBlock(lines);
+  kxCBlockListSource sources[2];
+  sources[0].file = &file;
+  sources[0].entries.push_back({0, static_cast<uint32_t>(file.data.size()), {10, 10, 90, 90}});
+  table->indexOps = {&kxCBlockListIndex::Create, &kxCBlockListIndex::IndexValue, sources};
+
+  struct Case {
+    const char* legend;
+    int32_t kind;
+    uint16_t pointA, pointB;
+    bool given;  // end points given instead of taken from the reference
+    kxIntPoint_t a, b;
+    std::vector<uint32_t> expected;
+  } cases[] = {
+      {"both ends of the row's first piece", 0, 0, 1, false, {}, {}, {2}},
+      {"both ends in reverse order", 0, 2, 1, false, {}, {}, {2}},
+      {"the row's whole stretch", 1, 0, 2, false, {}, {}, {2}},
+      {"the row's second piece", 1, 1, 2, false, {}, {}, {2}},
+      {"given end points on a column", 0, 0, 0, true, {90, 10}, {90, 50}, {6}},
+      {"given end points no line holds", 0, 0, 0, true, {10, 10}, {50, 50}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    kxSegmentQuery_t q{};
+    q.refLayer = 0;
+    q.refPart = 1;
+    q.refPart2 = 2;  // the middle row
+    q.pointA = c.pointA;
+    q.pointB = c.pointB;
+    q.searchLayer = 0;
+    if (c.given) {
+      q.hasEndpoints = 1;
+      q.endA = c.a;
+      q.endB = c.b;
+    }
+    kxCSegmentQuery query(table);
+    ASSERT_TRUE(query.Start(q, c.kind));
+    EXPECT_TRUE(query.Active());
+    std::vector<uint32_t> seen;
+    while (kxCRecordDecoder* d = query.Next()) {
+      EXPECT_EQ(d->recordType, 13);
+      seen.push_back(d->ref[2]);
+      if (seen.size() > 10) break;
+    }
+    EXPECT_EQ(seen, c.expected);
+    EXPECT_FALSE(query.Active());
+    EXPECT_EQ(query.Next(), nullptr) << "an ended query was reset";
+  }
+
+  kxCSegmentQuery query(table);
+  kxSegmentQuery_t q{};
+  q.refPart = 1;
+  q.refPart2 = 2;
+  q.pointB = 40;  // beyond the reference's points: no rectangle
+  EXPECT_FALSE(query.Start(q, 1));
+  EXPECT_EQ(query.Next(), nullptr);
+  q.pointB = 1;
+  q.hasEndpoints = 1;
+  q.endA = {500, 500};  // off the layer: the cursor selects nothing
+  q.endB = {500, 600};
+  EXPECT_FALSE(query.Start(q, 0));
+  EXPECT_FALSE(query.Active());
+  query.Reset();
+  for (uint32_t layer = 0; layer < 2; ++layer) table->GetLayer(layer)->DropIndex();
+  table->indexOps = {};
 }
 
 TEST(SortOrder, CopiesShareTheNameAndCopyTheTables) {

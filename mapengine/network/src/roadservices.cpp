@@ -9,6 +9,7 @@
 #include "kx/network/placetables.h"
 #include "kx/network/routinghooks.h"
 #include "kx/pathmgr.h"
+#include "kx/routing/routingstate.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ void kxInstallRoadServices() {
   kxCDbServices::InstallMaker(kxCDbServices::kSegmentService, &MakeSegments);
   kxCDbServices::InstallMaker(kxCDbServices::kNameService, &MakeNames);
   kxCDbPathMgr::SetRoutingHooks(&kxInstallRoutingHooks);
+  kxSetRoutingStateRelease([](kxCLayerTable* table) { kxInstallRoutingHooks(table, false); });
 }
 
 kxCLoadedSegmentService* kxLoadedSegments(kxCDbServices* services) {

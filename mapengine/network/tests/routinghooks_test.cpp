@@ -14,6 +14,7 @@
 #include "kx/network/routinghooks.h"
 #include "kx/pathmgr.h"
 #include "kx/routing/planner.h"
+#include "kx/routing/routingstate.h"
 #include "kx/ossvc.h"
 #include "kx/routing/traffic.h"
 #include "kxtest/loadedroadmap.h"
@@ -233,6 +234,44 @@ TEST(PathManagerRouting, RoutingWithoutAContextDoesNotStart) {
   EXPECT_EQ(mgr.SetRoutingCallbacks(map.Table(), true, 0), -1);
   EXPECT_FALSE(mgr.IsRouting());
   EXPECT_EQ(mgr.SetRoutingCallbacks(map.Table(), false, 0), 0);
+}
+
+// A table that goes while routing runs takes its hooks, the store's shared
+// lock and its routing slots with it, so that nothing stays registered
+// under its address.
+TEST(RoutingState, GoesWithItsTable) {
+  kxInstallRoadServices();
+  kxtest::NetworkGrid grid;
+  kxtest::LoadedRoadMap map;
+  ASSERT_EQ(map.Load(grid), 0);
+  kxCLayerTable* table = map.Table();
+  kxCLayerCursor* roads = table->GetLayer(1);
+  kxCRoutingContext context;
+  ASSERT_TRUE(kxCreateMapRoutingRecords(&context, 1));
+  context.records[0].type = kxRouteMapDetail;
+  context.records[0].setCount = 1;
+  context.records[0].setLayers[0] = 1;
+  kxCSegmentDetailStore* store = context.GetSegmentDetails();
+  ASSERT_TRUE(store->TableA().AddRow(0, 1));
+  store->TableA().Insert(0, 0, static_cast<uint16_t>(roads->info->layerId))->Add(1, 0, {2, 0});
+
+  int slot = 0;
+  ASSERT_EQ(kxInstallRoutingHooks(table, true), 1);
+  table->SetRoutingFunction0(&slot);
+  table->SetRoutingCompanion1(&slot);
+  kxReleaseRoutingState(table);
+  EXPECT_FALSE(kxRoutingHooksInstalled(table));
+  EXPECT_EQ(roads->data->segmentHook, nullptr);
+  EXPECT_EQ(store->CurrentLock()->TotalShared(), 0);
+  EXPECT_EQ(table->routingFunction[0], nullptr);
+  EXPECT_EQ(table->routingCompanion[1], nullptr);
+
+  // The map set's unloading destroys the table while routing runs.
+  ASSERT_EQ(kxInstallRoutingHooks(table, true), 1);
+  EXPECT_EQ(store->CurrentLock()->TotalShared(), 1);
+  map.Set()->Unload();
+  EXPECT_FALSE(kxRoutingHooksInstalled(table));
+  EXPECT_EQ(store->CurrentLock()->TotalShared(), 0);
 }
 
 }  // namespace

@@ -15,46 +15,53 @@ kxNameTextAllocator g_alloc{[](uint32_t n) { return std::malloc(n); },
 
 void kxSetNameTextAllocator(const kxNameTextAllocator& a) { g_alloc = a; }
 
-void kxCInlineNameDecoder::FreeName() {
-  if (name_) g_alloc.free(name_);
-  name_ = nullptr;
-}
-
-void kxCInlineNameDecoder::Step(const uint8_t* rec, uint32_t size, uint32_t& pos) {
-  FreeName();
+void kxInlineNameStep(kxInlineName_t* f, const kxNameTextAllocator& alloc, const uint8_t* rec,
+                      uint32_t size, uint32_t& pos) {
+  if (f->text) alloc.free(f->text);
+  f->text = nullptr;
   if (rec == nullptr || pos > size || size - pos < 4) {
-    first_ = second_ = 255;
-    nameId_ = -1;
+    f->first = f->second = 255;
+    f->nameId = -1;
     return;
   }
-  first_ = rec[pos];
-  second_ = rec[pos + 1];
+  f->first = rec[pos];
+  f->second = rec[pos + 1];
   pos += 2;
   const uint32_t left = size - pos;
   const uint8_t* b = rec + pos;
   // Short ids: the first byte is the id's top byte, the rest its low bytes
   // high first; not a plain field of either byte order.
   if (left == 2) {
-    nameId_ = static_cast<int32_t>((uint32_t(b[0]) << 24) | b[1]);  // byteorder-ok: split id
+    f->nameId = static_cast<int32_t>((uint32_t(b[0]) << 24) | b[1]);  // byteorder-ok: split id
     pos += 2;
   } else if (left == 3) {
-    nameId_ = static_cast<int32_t>((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 8) |  // byteorder-ok
-                                   b[2]);
+    f->nameId =
+        static_cast<int32_t>((uint32_t(b[0]) << 24) | (uint32_t(b[1]) << 8) |  // byteorder-ok
+                             b[2]);
     pos += 3;
   } else {
-    nameId_ = static_cast<int32_t>(ce::get_le32(b));
+    f->nameId = static_cast<int32_t>(ce::get_le32(b));
     pos += 4;
     const uint32_t rest = size - pos;
     if (rest > 0) {
-      char* text = static_cast<char*>(g_alloc.alloc(rest + 1));
+      char* text = static_cast<char*>(alloc.alloc(rest + 1));
       if (text) {
         std::memcpy(text, rec + pos, rest);
         text[rest] = '\0';
-        name_ = text;
+        f->text = text;
       }
       pos = size;
     }
   }
+}
+
+void kxCInlineNameDecoder::FreeName() {
+  if (f_.text) g_alloc.free(f_.text);
+  f_.text = nullptr;
+}
+
+void kxCInlineNameDecoder::Step(const uint8_t* rec, uint32_t size, uint32_t& pos) {
+  kxInlineNameStep(&f_, g_alloc, rec, size, pos);
 }
 
 kxCInlineNameDecoder* kxCreateInlineNameDecoder() {

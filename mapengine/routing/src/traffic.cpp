@@ -104,8 +104,18 @@ kxCTrafficDbAccess* kxCTrafficDbSet::CreateAccess(void* owner) {
 
 void kxCTrafficDbSet::DestroyAccess(kxCTrafficDbAccess* access) { delete access; }
 
+namespace {
+// The engine's synchronisation service makes the lock, as it makes the
+// drawing's; a plain one without a service.
+kxCRWLock* NewDetailLock() {
+  kxCSyncService* sync = kxCMutexTable::Service();
+  kxCRWLock* lock = sync ? sync->CreateRWLock() : nullptr;
+  return lock ? lock : new kxCRWLock();
+}
+}  // namespace
+
 kxCSegmentDetailStore::kxCSegmentDetailStore(uint16_t mapCount)
-    : m_a(mapCount), m_b(mapCount), m_lock(new kxCRWLock()) {
+    : m_a(mapCount), m_b(mapCount), m_lock(NewDetailLock()) {
   g_detailLock = m_lock;
 }
 

@@ -106,4 +106,31 @@ TEST_F(TrafficSetTest, SegmentDetailsMeetTheNodeRange) {
   EXPECT_EQ(store.SegmentDetails(seg, &out), 0);
 }
 
+TEST(SegmentDetailStore, TakesItsLockFromTheEnginesSyncService) {
+  struct Counting : kxCSyncService {
+    int made = 0;
+    kxCRWLock* last = nullptr;
+    kxCRWLock* CreateRWLock() override {
+      ++made;
+      return last = new kxCRWLock();
+    }
+  } sync;
+  kxCSyncService* before = kxCMutexTable::Service();
+  kxCMutexTable::SetService(&sync);
+  {
+    kxCSegmentDetailStore store(2);
+    EXPECT_EQ(sync.made, 1);
+    EXPECT_EQ(kxCSegmentDetailStore::CurrentLock(), sync.last);
+    store.LockShared();
+    store.UnlockShared();
+  }
+  EXPECT_EQ(kxCSegmentDetailStore::CurrentLock(), nullptr) << "gone with its store";
+  kxCMutexTable::SetService(nullptr);
+  {
+    kxCSegmentDetailStore store(2);  // no service: a plain lock of its own
+    EXPECT_NE(kxCSegmentDetailStore::CurrentLock(), nullptr);
+  }
+  kxCMutexTable::SetService(before);
+}
+
 }  // namespace

@@ -47,7 +47,9 @@ struct kxDecodedValues_t {
   const uint8_t* recordText = nullptr;  // from the attribute code bytes on
 };
 // Fills the values of a decoded record of its type; false leaves them
-// unset. Type 13 has a built-in reader over the line decoders' common data.
+// unset. Type 13 has a built-in reader over the line decoders' common data,
+// types 11 and 16 one over their own decoders (the name identifier is the
+// external reference).
 typedef bool (*kxDecodedReader)(const kxCRecordDecoder* decoder, kxDecodedValues_t* out);
 void kxRegisterDecodedReader(int32_t recordType, kxDecodedReader reader);
 

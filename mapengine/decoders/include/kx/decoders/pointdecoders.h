@@ -66,5 +66,6 @@ struct kxCCodeListDecoder : kxCPointDecoder {
   static kxCRecordDecoder* Create();
 };
 
-// Registers the constructors of every record type decoded here.
+// Registers the constructors of every record type decoded here and of the
+// name-carrying point types 11 and 16 (namedecoders.h).
 void kxRegisterMapRecordDecoders();

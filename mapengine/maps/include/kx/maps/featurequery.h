@@ -96,16 +96,22 @@ class kxINameSource {
   virtual void PostProcess(char* text) { (void)text; }
 };
 
-// The name identifier of a decoded line or area (its label reference);
-// -1 and no identifier for other types. Identifiers 0xF8000000 to
-// 0xF8FFFFFF are secondary with index (id & 0xFFFFFF) + 1, returning id + 1;
-// others are primary with the identifier as index.
+// The name identifier of a decoded line or area (its label reference) or of
+// a decoded type-11 or type-16 point; -1 and no identifier for other types. Identifiers 0xF8000000
+// to 0xF8FFFFFF are secondary with index (id & 0xFFFFFF) + 1, returning id + 1; others are primary
+// with the identifier as index.
 int32_t kxObjectNameId(const kxCRecordDecoder* object, int32_t* has, int32_t* primary,
                        int32_t* index);
 // The identifier form of a name identifier alone.
 int32_t kxNameIdClassify(int32_t id, int32_t* primary, int32_t* index);
 // 1 when a name was written: a type-16 object's inline text (any name
-// source), else through the name source's tables (none in inline-only mode).
+// source; `inlineName`'s when given, else the object's own), else through
+// the name source's tables (none in inline-only mode).
 int32_t kxObjectName(const kxCRecordDecoder* object, const kxCInlineNameDecoder* inlineName,
                      kxINameSource* names, char* buffer, int32_t length, bool postProcess,
                      bool inlineOnly);
+// The inline text of one object (type 16): `word0` is the layer id (high 16
+// bits) and the map slot (low 16), `block` and `record` the rest of its
+// reference. Decodes with a decoder of its own; 1 when a text was written.
+int32_t kxObjectInlineText(kxCLayerTable* table, uint32_t word0, uint32_t block, uint32_t record,
+                           char* buffer, int32_t length);

@@ -16,6 +16,22 @@ struct kxNameTextAllocator {
 };
 void kxSetNameTextAllocator(const kxNameTextAllocator& a);
 
+// The values of a type-16 record, as plain data so that a decoder living in
+// engine memory can carry them.
+struct kxInlineName_t {
+  uint8_t first;   // 255: none
+  uint8_t second;  // 255: none
+  int32_t nameId;  // -1: none
+  char* text;      // owned, from `allocator`
+};
+
+// The type-16 record step over `fields`: frees the previous text through
+// `allocator`, then reads from record[pos] on (record holding size bytes)
+// and advances pos. A text that cannot be allocated is left out; pos still
+// moves to the record's end.
+void kxInlineNameStep(kxInlineName_t* fields, const kxNameTextAllocator& allocator,
+                      const uint8_t* record, uint32_t size, uint32_t& pos);
+
 class kxCInlineNameDecoder {
  public:
   static constexpr int32_t kType = 16;
@@ -30,17 +46,14 @@ class kxCInlineNameDecoder {
   void Step(const uint8_t* record, uint32_t size, uint32_t& pos);
 
   int32_t Type() const { return kType; }
-  uint8_t FirstByte() const { return first_; }
-  uint8_t SecondByte() const { return second_; }
-  int32_t NameId() const { return nameId_; }
-  const char* InlineName() const { return name_; }
+  uint8_t FirstByte() const { return f_.first; }
+  uint8_t SecondByte() const { return f_.second; }
+  int32_t NameId() const { return f_.nameId; }
+  const char* InlineName() const { return f_.text; }
 
  private:
   void FreeName();
-  uint8_t first_ = 255;
-  uint8_t second_ = 255;
-  int32_t nameId_ = -1;
-  char* name_ = nullptr;
+  kxInlineName_t f_{255, 255, -1, nullptr};
 };
 
 kxCInlineNameDecoder* kxCreateInlineNameDecoder();
