@@ -67,7 +67,8 @@ Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 // (its level-0 cell).
 const uint32_t kStreetBlock = kxCellNumber(0, 0, 0, false);
 
-// A name identifier naming a place row.
+// A name identifier naming a place row: the row's index (from 0) below
+// this top byte.
 constexpr uint32_t kPlaceRowTag = 0xF8000000u;
 
 // Map units: 1e-5 degree from (0, 0).
@@ -214,14 +215,18 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
   // The place database: one record set of the point categories (codes
   // from 1 in the town's order), each point's row naming its object (the
   // level-0 cell, its record number in the block from 1) and carrying the
-  // address as its one field. The points carry their category code and
-  // their row (0xF8 in the top byte) and their name as own text.
+  // address as its one field beside the name. The points carry their category code and
+  // their row (0xF8 in the top byte, the row's index from 0 below) and
+  // their name as own text.
   dbw::PlaceRecordSetGroup set;
   for (size_t c = 0; c < t.categories.size(); ++c) {
     dbw::PlaceRecordSetGroup::Category cat;
     cat.name = t.categories[c];
     cat.code = static_cast<uint8_t>(c + 1);
-    cat.labels = {{"Address", 1}};
+    // Field 0 is the name; a row's texts reach their labels through its
+    // subcategory, so each category has one (code 1).
+    cat.labels = {{"Name", 0}, {"Address", 1}};
+    cat.subcategories = {{1, t.categories[c], {}, static_cast<uint32_t>(c + 1)}};
     set.categories.push_back(cat);
   }
   std::vector<dbw::PlaceRecordSetGroup::Entry> entries;
@@ -237,13 +242,14 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
       e.fields = {std::to_string(hit.houseNumber) + " " + t.streets[hit.street].name};
     e.object = cell;
     e.part = static_cast<int16_t>(i + 1);
+    e.subcategory = 1;
     entries.push_back(e);
   }
   const std::vector<uint32_t> rows = set.SetEntries(entries);
   std::vector<Bytes> points;
   for (size_t i = 0; i < t.pois.size(); ++i)
     points.push_back(dbw::PoiRecord({Unit(t.pois[i].at.lon), Unit(t.pois[i].at.lat)},
-                                    set.rows[rows[i] - 1].category, 0, kPlaceRowTag | rows[i],
+                                    set.rows[rows[i] - 1].category, 1, kPlaceRowTag | (rows[i] - 1),
                                     t.pois[i].name));
   kxtest::AddPlainLayer(&members, "town4", kPoiLayerId, 16, points, cell, bounds, kUnitDegrees);
   dbw::PlaceDbWriter places;

@@ -99,7 +99,7 @@ class MapPlaceSearch final : public IPlaceSearch {
     kxCDbHandle* handle = m_engine->CreateHandle(0);
     if (handle == nullptr) return out;
     const int32_t limit = static_cast<int32_t>(std::min<size_t>(most, 100));
-    const kxDblPoint_t position{near.lon, kxViewYFromLatitude(near.lat)};
+    const kxDblPoint_t position{near.lon, near.lat};
     {
       kxCMapSetSearchMaps maps(handle);
       for (int32_t m = 0; m < maps.MapCount(); ++m) {

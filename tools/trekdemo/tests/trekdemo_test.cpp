@@ -13,7 +13,16 @@
 #include <sstream>
 #include <vector>
 
+#include "kx/enginelock.h"
+#include "kx/imagepath.h"
+#include "kx/maps/dbhandle.h"
+#include "kx/maps/mapset.h"
+#include "kx/places/placeengine.h"
+#include "kx/platformsvc.h"
 #include "kx/raster/view_services.h"
+#include "kx/search/groupsearch.h"
+#include "kx/search/mapsetsource.h"
+#include "kxtest/engineheap.h"
 #include "kx/raster_tools/scene.h"
 #include "ldp/ovnldpdata.h"
 #include "ovnsavedsettings.h"
@@ -58,6 +67,7 @@ class TrekDemo : public ::testing::Test {
     return o;
   }
   fs::path dir;
+  std::vector<uint8_t> heap = std::vector<uint8_t>(8u << 20);  // the name indexes
 };
 
 TEST_F(TrekDemo, TwentyFixesGiveFramesStreetsOdometerSettingsAndTrack) {
@@ -454,6 +464,114 @@ TEST_F(TrekDemo, SearchListsTheLoadedMapsPlacesNearestFirst) {
     std::sort(nearest.begin(), nearest.end());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(nearest, names);
+  }
+}
+
+// The demo image's place database as the engine's load opens it: the
+// point layer's group is the map's one search group, bound to a record set
+// of the town's categories (codes from 1, rows from 1, each category a run
+// of rows sorted by name); every row names its point (level-0 cell, record
+// number) and carries the address; the point there lies where the town puts
+// it and carries the row's category and its name; a category's rows are
+// found by the first letters of a name.
+TEST_F(TrekDemo, TheImagesPlaceDatabaseNamesItsPointsByCategory) {
+  kxtest::UseEngineHeap(heap);
+  std::string error;
+  ASSERT_TRUE(WriteDemoDevice((dir / "device").string(), &error)) << error;
+  kxEngineLockTableFreeStandalone();
+  kxEngineLockTableClear();
+  kxCMapSet* set = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
+  ASSERT_NE(nullptr, set);
+  set->SetPlaceEngine(kxCPlaceEngine::Instance());
+  struct Cleanup {
+    kxCMapSet* set;
+    ~Cleanup() {
+      kxCMapSet::Delete(set);
+      ImageMount::Shutdown();
+      kxCPathTable::Clear();
+      kxCPlatformServices::Release();
+    }
+  } cleanup{set};
+  ASSERT_GE(ImageMount::Mount(kMapImage), 0);
+  kxMapEntry_t entry;
+  entry.Set("town.ini", "", kMapImage);
+  ASSERT_EQ(kxCMapSet::kLoadOk, set->Load(&entry, 1));
+  kxCDbHandle* handle = set->CreateHandle(0);
+  ASSERT_NE(nullptr, handle);
+
+  const Town& town = DemoTown();
+  kxsearch::kxCMapSetSearchMaps maps(handle);
+  ASSERT_EQ(1, maps.MapCount());
+  kxsearch::kxISearchDatabase* db = maps.Map(0)->Database(0);
+  ASSERT_EQ(1, db->CategoryCount()) << "the point layer's group alone";
+  const kxsearch::kxSearchCategory_t* pois = db->Category(0);
+  ASSERT_NE(nullptr, pois->table);
+  kxsearch::kxISearchTable* table = pois->table;
+  ASSERT_TRUE(table->HasCategories());
+  ASSERT_EQ(static_cast<int32_t>(town.categories.size()), table->CategoryCount());
+  ASSERT_EQ(static_cast<int32_t>(town.pois.size()), table->RowCount());
+  int32_t next = 1;
+  for (int32_t c = 0; c < table->CategoryCount(); ++c) {
+    SCOPED_TRACE(town.categories[static_cast<size_t>(c)]);
+    EXPECT_EQ(town.categories[static_cast<size_t>(c)], table->CategoryName(c, -1));
+    EXPECT_EQ(c + 1, table->CategoryCode(c));
+    int32_t first = 0, last = 0;
+    ASSERT_TRUE(table->CategoryRows(c, &first, &last));
+    EXPECT_EQ(next, first) << "runs of rows from 1, one after the other";
+    next = last + 1;
+    std::vector<std::string> names;
+    for (int32_t row = first; row <= last; ++row) {
+      kxsearch::kxSearchRow_t r;
+      ASSERT_TRUE(table->ReadRow(row, &r));
+      names.push_back(r.name);
+      EXPECT_EQ(c + 1, r.category);
+      const auto poi = std::find_if(town.pois.begin(), town.pois.end(),
+                                    [&](const Poi& p) { return p.name == r.name; });
+      ASSERT_NE(town.pois.end(), poi) << r.name;
+      EXPECT_EQ(poi->category, town.categories[static_cast<size_t>(c)]);
+      const StreetHit hit = NearestStreet(town, poi->at);
+      ASSERT_EQ(1u, r.attributes.size());
+      EXPECT_EQ("Address", r.attributes[0].first);
+      EXPECT_EQ(std::to_string(hit.houseNumber) + " " + town.streets[hit.street].name,
+                r.attributes[0].second);
+      // The point the row names.
+      ASSERT_EQ(1u, r.occurrences.size());
+      EXPECT_EQ(kPoiLayerId, r.occurrences[0].layerId);
+      kxsearch::kxSearchObject_t object;
+      kxsearch::kxISearchLayer* layer = nullptr;
+      ASSERT_TRUE(db->LocateOccurrence(r.occurrences[0], &object, &layer)) << r.name;
+      EXPECT_EQ(16, object.recordType);
+      EXPECT_EQ(c + 1, object.category);
+      EXPECT_EQ(0xF8000000u | static_cast<uint32_t>(row), object.recordId) << "its row";
+      ASSERT_EQ(1u, object.shape.size());
+      EXPECT_EQ(std::lround(poi->at.lon / 1e-5), object.shape[0].x);
+      EXPECT_EQ(std::lround(poi->at.lat / 1e-5), object.shape[0].y);
+    }
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, names);
+  }
+  EXPECT_EQ(next, table->RowCount() + 1);
+
+  // By the first letters, inside one category.
+  kxsearch::kxCDbGroupSearch search(db, &maps);
+  ASSERT_TRUE(search.IsReady());
+  const struct {
+    int32_t category;
+    const char* text;
+    std::vector<std::string> names;
+  } cases[] = {{1, "Ma", {"Market Cafe"}},       {1, "l", {"Lakeside Bistro"}},
+               {5, "PARK", {"Park Playground"}}, {0, "North", {"North Gate Fuel"}},
+               {3, "T", {"Town Market Hall"}},   {3, "Market", {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> found;
+    if (search.SearchByName(c.category, -1, c.text, 0) == kxsearch::kxSearchOk) {
+      kxsearch::kxCGroupSearchResult* r = nullptr;
+      while (search.GetResult(1, &r) == kxsearch::kxSearchOk && r != nullptr)
+        found.push_back(r->GetName());
+    }
+    EXPECT_EQ(c.names, found);
   }
 }
 

@@ -29,7 +29,8 @@ Bytes PointRecord(UnitPoint at, uint8_t kind, uint16_t value, uint16_t value2 = 
 
 // A point of interest: the box is the point; the body is the category and
 // subcategory codes, the name identifier (32-bit little-endian; e.g. 0xF8
-// in the top byte and a place row below) and, when not empty, the name's
+// in the top byte and a place row's index from 0 below) and, when not
+// empty, the name's
 // own text up to the record's end (no terminator, at most 200 bytes).
 // Throws std::invalid_argument for a longer name.
 Bytes PoiRecord(UnitPoint at, uint8_t category, uint8_t subcategory, uint32_t nameId,
