@@ -50,4 +50,13 @@ Bytes PointRecord(UnitPoint at, uint8_t kind, uint16_t value, uint16_t value2) {
   return WithHeader(b, at.x, at.y, at.x, at.y);
 }
 
+Bytes PoiRecord(UnitPoint at, uint8_t category, uint8_t subcategory, uint32_t nameId,
+                const std::string& name) {
+  if (name.size() > 200) throw std::invalid_argument("name length");
+  Bytes b{category, subcategory};
+  ce::append_le32(b, nameId);
+  b.insert(b.end(), name.begin(), name.end());
+  return WithHeader(b, at.x, at.y, at.x, at.y);
+}
+
 }  // namespace dbw

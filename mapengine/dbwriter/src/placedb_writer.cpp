@@ -4,7 +4,11 @@
 #include "dbwriter/placedb_writer.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <stdexcept>
+#include <utility>
 
 namespace dbw {
 
@@ -183,6 +187,63 @@ uint32_t PlaceRecordSetGroup::AddRowTexts(const std::string& name,
   return (a & 0xFF000000u) | ((a & 0xFFFFFFu) - 1);
 }
 
+namespace {
+
+// The built-in collation's character classes of a name's first byte.
+uint32_t CharClass(uint8_t c) {
+  const int u = std::toupper(c);
+  if (u >= 'A' && u <= 'Z') return static_cast<uint32_t>(u - 53);
+  if (u >= '0' && u <= '9') return static_cast<uint32_t>(u - 47);
+  if (u < '0') return 0;
+  if (u <= 0x40) return 11;
+  return 38;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+std::vector<uint32_t> PlaceRecordSetGroup::SetEntries(const std::vector<Entry>& entries) {
+  std::vector<size_t> order(entries.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    if (entries[i].category >= categories.size()) throw std::out_of_range("category");
+    order[i] = i;
+  }
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    if (entries[a].category != entries[b].category)
+      return entries[a].category < entries[b].category;
+    return Upper(entries[a].name) < Upper(entries[b].name);
+  });
+  rows.clear();
+  texts = PlaceTextStore();
+  for (Category& c : categories) {
+    c.count = c.first = c.last = 0;
+    c.firstRows.fill(0);
+  }
+  std::vector<uint32_t> rowOf(entries.size());
+  for (size_t i : order) {
+    const Entry& e = entries[i];
+    Category& c = categories[e.category];
+    Row r;
+    r.name = AddRowTexts(e.name, e.fields);
+    r.object = e.object;
+    r.part = e.part;
+    r.category = c.code;
+    r.subcategory = e.subcategory;
+    rows.push_back(r);
+    const uint32_t row = static_cast<uint32_t>(rows.size());
+    rowOf[i] = row;
+    if (c.count++ == 0) c.first = row;
+    c.last = row;
+    uint32_t& letter = c.firstRows[CharClass(e.name.empty() ? 0 : static_cast<uint8_t>(e.name[0]))];
+    if (letter == 0) letter = row;
+  }
+  return rowOf;
+}
+
 void PlaceDbWriter::AddRecordSet(const PlaceRecordSetGroup& g) {
   const int16_t base = static_cast<int16_t>(types_.size());
   const uint32_t catFile = static_cast<uint32_t>(base), subFile = catFile + 1,
@@ -281,7 +342,7 @@ void PlaceDbWriter::AddRecordSet(const PlaceRecordSetGroup& g) {
   set(static_cast<int16_t>(base + 1), kSubLabels, static_cast<int16_t>(base + 4), kLabelSub);
 }
 
-bool PlaceDbWriter::Write(const std::string& dir, const std::string& name) const {
+std::vector<std::pair<std::string, Bytes>> PlaceDbWriter::Files(const std::string& name) const {
   Dictionary d;
   d.pageSize = kPageSize;
   std::vector<SlotFile> files;
@@ -319,10 +380,15 @@ bool PlaceDbWriter::Write(const std::string& dir, const std::string& name) const
   d.sets = sets_;
   d.members = members_;
   for (size_t i = 0; i < sets_.size(); ++i) d.names.push_back("S" + std::to_string(i));
-  if (!WriteFile(dir + name + ".dbd", EncodeDictionary(d))) return false;
-  for (size_t i = 0; i < files.size(); ++i) {
-    if (!WriteFile(dir + d.files[i].name, files[i].Image())) return false;
-  }
+  std::vector<std::pair<std::string, Bytes>> out;
+  out.emplace_back(name + ".dbd", EncodeDictionary(d));
+  for (size_t i = 0; i < files.size(); ++i) out.emplace_back(d.files[i].name, files[i].Image());
+  return out;
+}
+
+bool PlaceDbWriter::Write(const std::string& dir, const std::string& name) const {
+  for (const auto& [file, bytes] : Files(name))
+    if (!WriteFile(dir + file, bytes)) return false;
   return true;
 }
 

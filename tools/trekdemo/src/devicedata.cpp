@@ -17,6 +17,7 @@
 #include "dbwriter/placedb_writer.h"
 #include "kx/records/cell_index.h"
 #include "kxtest/jpegtiles.h"
+#include "kxtest/maplayers.h"
 #include "kxtest/mapfiles.h"
 #include "kxtest/networkmap.h"
 #include "kx/network/layerroads.h"
@@ -66,29 +67,13 @@ Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 // (its level-0 cell).
 const uint32_t kStreetBlock = kxCellNumber(0, 0, 0, false);
 
+// A name identifier naming a place row: the row's index (from 0) below
+// this top byte.
+constexpr uint32_t kPlaceRowTag = 0xF8000000u;
+
 // Map units: 1e-5 degree from (0, 0).
 constexpr double kUnitDegrees = 1e-5;
 int32_t Unit(double degrees) { return static_cast<int32_t>(std::lround(degrees / kUnitDegrees)); }
-
-// Layer file header (short form): magic, version, id, bounds (x min, x
-// max, y min, y max as floats), the unit scales and origin, the unit
-// bounds of its records, the record type.
-Bytes LayerHeader(int16_t id, uint8_t recordType, const float bounds[4], const int32_t units[4]) {
-  Bytes h(88, 0);
-  std::memcpy(h.data(), "MHGO", 4);
-  ce::put_le32(&h[4], 1);
-  ce::put_le16(&h[8], static_cast<uint16_t>(id));
-  for (int i = 0; i < 4; ++i) ce::put_le_f32(&h[10 + 4 * i], bounds[i]);
-  ce::put_le32(&h[28], 1);
-  ce::put_le_f64(&h[32], kUnitDegrees);
-  ce::put_le_f64(&h[40], kUnitDegrees);
-  ce::put_le_f32(&h[48], 0.0f);
-  ce::put_le_f32(&h[52], 0.0f);
-  for (int i = 0; i < 4; ++i) ce::put_le32(&h[56 + 4 * i], static_cast<uint32_t>(units[i]));
-  h[72] = recordType;
-  ce::put_le32(&h[82], 0xFFFFFFFFu);
-  return h;
-}
 
 // A line of the town in map units: points after the first within 127 units
 // of the one before, so long lines are cut into steps; `corners` gets the
@@ -144,33 +129,6 @@ void AddStreetRecords(const Street& s, uint32_t record, std::vector<Bytes>* out)
     d.cost = static_cast<uint32_t>(std::hypot(d.end.x - d.start.x, d.end.y - d.start.y));
     out->push_back(kxtest::NetworkRecord17(d));
   }
-}
-
-// A layer's files: the header and one plain data block in the level-0 cell
-// (the whole layer); the offset file's entry n is cell n (offset, size,
-// number), only that cell's entry filled.
-void AddLayer(std::vector<kxtest::ImageMember>& members, const std::string& base, int16_t id,
-              uint8_t recordType, const float bounds[4], const std::vector<Bytes>& records) {
-  int32_t units[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  for (const Bytes& r : records) {
-    units[0] = std::min(units[0], static_cast<int32_t>(ce::get_le32(&r[4])));
-    units[1] = std::min(units[1], static_cast<int32_t>(ce::get_le32(&r[8])));
-    units[2] = std::max(units[2], static_cast<int32_t>(ce::get_le32(&r[12])));
-    units[3] = std::max(units[3], static_cast<int32_t>(ce::get_le32(&r[16])));
-  }
-  Bytes lay = LayerHeader(id, recordType, bounds, units);
-  const Bytes block = kxtest::PlainBlock(records);
-  const uint32_t cell = kxCellNumber(0, 0, 0, false);
-  Bytes clt;
-  for (uint32_t n = 0; n <= cell; ++n) {
-    const bool ours = n == cell;
-    ce::append_le32(clt, ours ? static_cast<uint32_t>(lay.size()) : 0);
-    ce::append_le32(clt, ours ? static_cast<uint32_t>(block.size()) : 0);
-    ce::append_le32(clt, n);
-  }
-  lay.insert(lay.end(), block.begin(), block.end());
-  members.push_back({base + ".lay", lay});
-  members.push_back({base + ".clt", clt});
 }
 
 bool InsideRing(const std::vector<GeoPoint>& ring, double lon, double lat) {
@@ -235,11 +193,9 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
   // river), each a layer header and one plain data block; lines carry
   // their names as their labels' own texts. The record layer follows the
   // street layer: a level's lines are the nearest line layer before its
-  // records. Then an area layer (lake and park) and one point layer per
-  // category of the points of interest (kind: the category's code, value:
-  // the point's number).
-  const float bounds[4] = {static_cast<float>(t.west), static_cast<float>(t.east),
-                           static_cast<float>(t.south), static_cast<float>(t.north)};
+  // records. Then an area layer (lake and park) and the points of interest
+  // (one layer), beside the place database that names them.
+  const double bounds[4] = {t.west, t.east, t.south, t.north};
   std::vector<Bytes> streets, roads, water;
   for (size_t i = 0; i < t.streets.size(); ++i) {
     const Street& s = t.streets[i];
@@ -248,28 +204,68 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
   }
   water.push_back(LineRecord(t.river, kRiverClass, "River"));
   std::vector<kxtest::ImageMember> members;
-  AddLayer(members, "town0", 100, 13, bounds, streets);
-  AddLayer(members, "town1", 101, 17, bounds, roads);
-  AddLayer(members, "town2", 102, 13, bounds, water);
-  AddLayer(members, "town3", 103, 12, bounds,
-           {AreaRecord(t.lake, kLakeClass), AreaRecord(t.park, kParkClass)});
+  const uint32_t cell = kxCellNumber(0, 0, 0, false);
+  kxtest::AddPlainLayer(&members, "town0", 100, 13, streets, cell, bounds, kUnitDegrees);
+  kxtest::AddPlainLayer(&members, "town1", 101, 17, roads, cell, bounds, kUnitDegrees);
+  kxtest::AddPlainLayer(&members, "town2", 102, 13, water, cell, bounds, kUnitDegrees);
+  kxtest::AddPlainLayer(&members, "town3", 103, 12,
+                        {AreaRecord(t.lake, kLakeClass), AreaRecord(t.park, kParkClass)}, cell,
+                        bounds, kUnitDegrees);
+
+  // The place database: one record set of the point categories (codes
+  // from 1 in the town's order), each point's row naming its object (the
+  // level-0 cell, its record number in the block from 1) and carrying the
+  // address as its one field beside the name. The points carry their category code and
+  // their row (0xF8 in the top byte, the row's index from 0 below) and
+  // their name as own text.
+  dbw::PlaceRecordSetGroup set;
+  for (size_t c = 0; c < t.categories.size(); ++c) {
+    dbw::PlaceRecordSetGroup::Category cat;
+    cat.name = t.categories[c];
+    cat.code = static_cast<uint8_t>(c + 1);
+    // Field 0 is the name; a row's texts reach their labels through its
+    // subcategory, so each category has one (code 1).
+    cat.labels = {{"Name", 0}, {"Address", 1}};
+    cat.subcategories = {{1, t.categories[c], {}, static_cast<uint32_t>(c + 1)}};
+    set.categories.push_back(cat);
+  }
+  std::vector<dbw::PlaceRecordSetGroup::Entry> entries;
+  for (size_t i = 0; i < t.pois.size(); ++i) {
+    const Poi& p = t.pois[i];
+    const size_t c = static_cast<size_t>(
+        std::find(t.categories.begin(), t.categories.end(), p.category) - t.categories.begin());
+    const StreetHit hit = NearestStreet(t, p.at);
+    dbw::PlaceRecordSetGroup::Entry e;
+    e.category = c;
+    e.name = p.name;
+    if (hit.street >= 0)
+      e.fields = {std::to_string(hit.houseNumber) + " " + t.streets[hit.street].name};
+    e.object = cell;
+    e.part = static_cast<int16_t>(i + 1);
+    e.subcategory = 1;
+    entries.push_back(e);
+  }
+  const std::vector<uint32_t> rows = set.SetEntries(entries);
+  std::vector<Bytes> points;
+  for (size_t i = 0; i < t.pois.size(); ++i)
+    points.push_back(dbw::PoiRecord({Unit(t.pois[i].at.lon), Unit(t.pois[i].at.lat)},
+                                    set.rows[rows[i] - 1].category, 1, kPlaceRowTag | (rows[i] - 1),
+                                    t.pois[i].name));
+  kxtest::AddPlainLayer(&members, "town4", kPoiLayerId, 16, points, cell, bounds, kUnitDegrees);
+  dbw::PlaceDbWriter places;
+  places.AddRecordSet(set);
+  kxtest::AddMembers(&members, places.Files(kPlaceDbName));
+
+  // The configuration: the layers, the database with its record set as
+  // place table 0, which the point layer's rows live in.
   kxtest::IniSection layers{"LAYERS", {}};
-  for (int32_t n = 0; n < 4; ++n)
+  for (int32_t n = 0; n < 5; ++n)
     layers.keys.push_back(
         {std::to_string(n), "n" + std::to_string(n) + " town" + std::to_string(n)});
-  for (size_t c = 0; c < t.categories.size(); ++c) {
-    std::vector<Bytes> points;
-    for (size_t i = 0; i < t.pois.size(); ++i) {
-      if (t.pois[i].category != t.categories[c]) continue;
-      points.push_back(dbw::PointRecord({Unit(t.pois[i].at.lon), Unit(t.pois[i].at.lat)},
-                                        static_cast<uint8_t>(c + 1), static_cast<uint16_t>(i + 1)));
-    }
-    if (points.empty()) continue;
-    const std::string n = std::to_string(layers.keys.size());
-    AddLayer(members, "town" + n, static_cast<int16_t>(kPoiLayerBase + c), 15, bounds, points);
-    layers.keys.push_back({n, "n" + n + " town" + n});
-  }
-  layers.keys.insert(layers.keys.begin(), {"NUMBER", std::to_string(layers.keys.size())});
+  layers.keys.insert(layers.keys.begin(), {"NUMBER", "5"});
+  layers.keys.push_back({"DB_NAME", kPlaceDbName});
+  layers.keys.push_back({"POI_INDEX", "0"});
+  layers.keys.push_back({"DB_REF", "-1 -1 -1 -1 0"});
   char rect[128];
   std::snprintf(rect, sizeof rect, "%.6f %.6f %.6f %.6f", t.west, t.east, t.south, t.north);
   const std::string mapIni =
@@ -292,40 +288,6 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
                                                {kxtest::VolumeName("town", 0), tiles.volume}});
   if (!WriteDevice(kRasterMap, package, error)) return false;
 
-  // Place database: one record set of the point categories.
-  dbw::PlaceRecordSetGroup set;
-  for (size_t c = 0; c < t.categories.size(); ++c) {
-    dbw::PlaceRecordSetGroup::Category cat;
-    cat.name = t.categories[c];
-    cat.code = static_cast<uint8_t>(c + 1);
-    cat.labels = {{"Address", 1}};
-    for (size_t i = 0; i < t.pois.size(); ++i) {
-      if (t.pois[i].category != cat.name) continue;
-      dbw::PlaceRecordSetGroup::Row row;
-      const StreetHit hit = NearestStreet(t, t.pois[i].at);
-      row.name = set.AddRowTexts(
-          t.pois[i].name, {std::to_string(hit.houseNumber) + " " + t.streets[hit.street].name});
-      row.object = static_cast<uint32_t>(i + 1);
-      row.category = cat.code;
-      if (cat.count++ == 0) cat.first = static_cast<uint32_t>(set.rows.size());
-      cat.last = static_cast<uint32_t>(set.rows.size());
-      set.rows.push_back(row);
-    }
-    set.categories.push_back(cat);
-  }
-  dbw::PlaceDbWriter places;
-  places.AddRecordSet(set);
-  std::string placeHost;
-  if (!ce::resolve_device_path((std::string(kPlaceDbFolder) + "\\x").c_str(), placeHost)) {
-    *error = "device path outside the root";
-    return false;
-  }
-  const fs::path placeDir = fs::path(placeHost).parent_path();
-  fs::create_directories(placeDir, ec);
-  if (!places.Write(placeDir.string() + "/", "town")) {
-    *error = "cannot write the place database in " + placeDir.string();
-    return false;
-  }
   return true;
 }
 

@@ -398,7 +398,6 @@ int32_t Run(const Options& o, std::ostream& out, std::ostream& err, RunReport* r
   ce::serial_map_port(kReceiverPort, pty.path);
 
   std::unique_ptr<IViewDrawer> drawer;
-  std::unique_ptr<IPlaceSearch> search = MakeMapPlaceSearch(town);
 
   Inbox inbox;
   g_inbox = &inbox;
@@ -545,7 +544,10 @@ int32_t Run(const Options& o, std::ostream& out, std::ostream& err, RunReport* r
       out << summary << "\n";
       if (!o.search.empty()) {
         const GeoPoint near = last != nullptr ? last->at : GeoPoint{8.0, 47.0};
+        std::unique_ptr<IPlaceSearch> search = MakeMapPlaceSearch(db);
         const std::vector<PlaceHit> hits = search->Search(o.search, near, 10);
+        report->placeSource = search->Name();
+        report->places = hits;
         out << "places matching '" << o.search << "' near the last position (" << search->Name()
             << "): " << hits.size() << "\n";
         for (const PlaceHit& h : hits) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 
+#include "kx/decoders/namedecoders.h"
 #include "kx/layers/layercursor.h"
 #include "kx/layers/layertable.h"
 #include "kx/maps/dbregistry.h"
@@ -209,17 +210,20 @@ class TownDrawer final : public IViewDrawer {
   MarkerOverlay m_marker;
 };
 
-// A point of interest as the map gave it: screen point and category.
+// A point of interest as the map gave it: screen point, category code
+// (from 1) and name.
 struct PoiMark {
   int32_t x, y;
-  size_t category;
+  uint8_t category;
+  std::string name;
 };
 
 // The engine view over the loaded map with the town's colours: the lake
 // and park areas first, then the water lines, then the streets by their
-// class byte (the road class); the points of interest (one point layer per
-// category) are handed to their overlay. The road network records are not
-// drawn: the street lines draw their roads.
+// class byte (the road class); the points of interest (the map's layer of
+// point-of-interest records) are handed to their overlay and their names
+// become labels. The road network records are not drawn: the street lines
+// draw their roads.
 class LoadedTownEngine final : public kxIRenderEngine {
  public:
   LoadedTownEngine(kxCMapSet* set, kxCMapSetRenderEngine* inner) : m_set(set), m_inner(inner) {}
@@ -233,17 +237,17 @@ class LoadedTownEngine final : public kxIRenderEngine {
     m_layers.clear();
     m_entries.clear();
     m_pois.clear();
-    std::vector<kxDrawLayerEntry_t> areas, water, streets;
+    std::vector<kxDrawLayerEntry_t> areas, water, streets, pois;
     for (const kxDrawLayerEntry_t& e : m_inner->DrawLayers()) {
-      kxIRenderLayer* in = e.code == 4 && e.layer >= 0 ? m_inner->Layer(e.layer) : nullptr;
-      const kxLayerInfo* info = in != nullptr ? Info(e.layer) : nullptr;
-      if (info == nullptr || info->recordType == 17 || info->recordType == 18) continue;
-      if (in->Kind() == kLayerPoint) {
-        const size_t category = static_cast<size_t>(info->layerId - kPoiLayerBase);
-        for (const kxRenderObject_t& o : in->Objects())
-          m_pois.push_back({o.points[0].x, o.points[0].y, category});
+      const kxLayerInfo* info = e.code == 4 && e.layer >= 0 ? Info(e.layer) : nullptr;
+      if (info != nullptr && info->recordType == 16) {
+        AddPois(e.layer, visible, &m_layers[e.layer]);
+        pois.push_back(e);
         continue;
       }
+      kxIRenderLayer* in = info != nullptr ? m_inner->Layer(e.layer) : nullptr;
+      if (in == nullptr || info->recordType == 17 || info->recordType == 18) continue;
+      if (in->Kind() == kLayerPoint) continue;
       TownLayer& out = m_layers[e.layer];
       out.kind = in->Kind();
       if (in->Kind() == kLayerArea) {
@@ -286,7 +290,8 @@ class LoadedTownEngine final : public kxIRenderEngine {
       }
       if (placed) continue;
       placed = true;
-      for (const auto* list : {&areas, &water, &streets})
+      // The points' labels go first, so street labels give way to them.
+      for (const auto* list : {&pois, &areas, &water, &streets})
         m_entries.insert(m_entries.end(), list->begin(), list->end());
     }
     return rc;
@@ -334,6 +339,46 @@ class LoadedTownEngine final : public kxIRenderEngine {
     }
     for (kxRenderObject_t& l : labels) layer.objects.push_back(std::move(l));
   }
+  // The points of interest of layer `index` inside the visible rectangle,
+  // read through the layer's cursor: the point, the category code and the
+  // name the record carries; the names as labels just below the marks.
+  void AddPois(int16_t index, const kxIntRect_t& visible, TownLayer* out) {
+    out->kind = kLayerPoint;
+    out->objects.clear();
+    kxCLayerTable* table = m_set->Registry() ? m_set->Registry()->m_pLayerTable : nullptr;
+    kxCLayerCursor* cursor =
+        table != nullptr ? table->GetLayer(static_cast<uint32_t>(index)) : nullptr;
+    if (cursor == nullptr || cursor->InError()) return;
+    double area[4] = {180, -180, 90, -90};  // x min, x max, y min, y max
+    for (int32_t x : {visible.xmin, visible.xmax})
+      for (int32_t y : {visible.ymin, visible.ymax}) {
+        double lon = 0, lat = 0;
+        m_inner->ScreenToMap(x, y, &lon, &lat);
+        area[0] = std::min(area[0], lon), area[1] = std::max(area[1], lon);
+        area[2] = std::min(area[2], lat), area[3] = std::max(area[3], lat);
+      }
+    if (!cursor->SelectArea(area, 0, nullptr)) return;
+    kxObjectRef ref{};
+    const uint8_t* record = nullptr;
+    kxCRecordDecoder* d = nullptr;
+    while (cursor->Next(&ref, &record, &d)) {
+      if (d == nullptr || d->error || !kxCPoiRecordDecoder::Is(d)) continue;
+      const auto* poi = static_cast<const kxCPoiRecordDecoder*>(d);
+      const kxDblPoint_t g = kxCPointDecoder::GetPoint(d);
+      int32_t x = 0, y = 0;
+      m_inner->MapToScreen(g.x, g.y, &x, &y);
+      const char* name = kxCPoiRecordDecoder::InlineNameOf(d);
+      m_pois.push_back({x, y, poi->firstByte, name != nullptr ? name : ""});
+      if (name == nullptr || *name == 0) continue;
+      kxRenderObject_t label{};
+      label.objectClass = 15;
+      label.layer = index;
+      label.name = name;
+      label.points = {{x, y + 12}};
+      out->objects.push_back(std::move(label));
+    }
+    cursor->Reset();
+  }
   const kxLayerInfo* Info(int16_t index) const {
     kxCLayerTable* table = m_set->Registry() ? m_set->Registry()->m_pLayerTable : nullptr;
     kxCLayerCursor* cursor =
@@ -361,7 +406,7 @@ class EnginePoiOverlay final : public kxIOverlayObject {
       const kxPoint_t box[] = {{x - 4, y - 4}, {x + 4, y - 4}, {x + 4, y + 4}, {x - 4, y + 4}};
       r.Canvas()->FillPolygon(box, 4, Rgb(40, 40, 40));
       const kxPoint_t inner[] = {{x - 3, y - 3}, {x + 3, y - 3}, {x + 3, y + 3}, {x - 3, y + 3}};
-      r.Canvas()->FillPolygon(inner, 4, kColours[p.category % 6]);
+      r.Canvas()->FillPolygon(inner, 4, kColours[(p.category + 5) % 6]);
     }
   }
 };

@@ -13,8 +13,17 @@
 #include <sstream>
 #include <vector>
 
-#include "kx/raster_tools/scene.h"
+#include "kx/enginelock.h"
+#include "kx/imagepath.h"
+#include "kx/maps/dbhandle.h"
+#include "kx/maps/mapset.h"
+#include "kx/places/placeengine.h"
+#include "kx/platformsvc.h"
+#include "kx/raster/view_services.h"
+#include "kx/search/groupsearch.h"
+#include "kx/search/mapsetsource.h"
 #include "kxtest/engineheap.h"
+#include "kx/raster_tools/scene.h"
 #include "ldp/ovnldpdata.h"
 #include "ovnsavedsettings.h"
 #include "track/ovnactivetrack.h"
@@ -58,6 +67,7 @@ class TrekDemo : public ::testing::Test {
     return o;
   }
   fs::path dir;
+  std::vector<uint8_t> heap = std::vector<uint8_t>(8u << 20);  // the name indexes
 };
 
 TEST_F(TrekDemo, TwentyFixesGiveFramesStreetsOdometerSettingsAndTrack) {
@@ -213,6 +223,9 @@ TEST_F(TrekDemo, StreetsAreasAndPointsComeFromTheMapImage) {
         1.0 / (metresPerDegree * std::cos(p.at.lat * 3.14159265358979 / 180));
     points.push_back({p.at.lon - 40 * lonPerMetre, p.at.lat});
   }
+  // 150 m south: the point's name shows under it, clear of the marker.
+  const size_t labelFixes = points.size();
+  for (const Poi& p : town.pois) points.push_back({p.at.lon, p.at.lat - 150 / metresPerDegree});
 
   std::string capture;
   for (size_t i = 0; i < points.size(); ++i) {
@@ -287,6 +300,35 @@ TEST_F(TrekDemo, StreetsAreasAndPointsComeFromTheMapImage) {
     EXPECT_EQ(categoryColours[c], pixelAt(firstPoi + i, town.pois[i].at)) << "north";
     EXPECT_EQ(categoryColours[c], pixelAt(firstPoi + town.pois.size() + i, town.pois[i].at))
         << "east";
+  }
+
+  // Each point's name, as its record carries it, is written under its mark
+  // when the system has the label font: label ink fills a good part of the
+  // text's box there.
+  if (!fs::exists(kLabelFontPath)) return;
+  LabelFont font;
+  std::string error;
+  ASSERT_TRUE(font.Load(kLabelFontPath, 11, &error)) << error;
+  for (size_t i = 0; i < town.pois.size(); ++i) {
+    SCOPED_TRACE(town.pois[i].name);
+    const FixRecord& f = report.fixes[labelFixes + i];
+    std::vector<uint16_t> px;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(kxReadScenePng(f.frame, false, &px, &w, &h));
+    double x, y;
+    ViewTransform(f.at, f.heading, o.zoom).ToScreen(town.pois[i].at, &x, &y);
+    const int32_t half = kxTextWidth(town.pois[i].name.c_str(), font.Font()) / 2;
+    const int32_t cx = static_cast<int32_t>(std::lround(x)), cy = static_cast<int32_t>(y) + 12;
+    int32_t ink = 0;
+    for (int32_t v = cy - 8; v <= cy + 8; ++v)
+      for (int32_t u = cx - half; u <= cx + half; ++u) {
+        if (u < 0 || v < 0 || u >= w || v >= h) continue;
+        const uint16_t p = px[static_cast<size_t>(v) * w + u];
+        const int32_t r = (p >> 11) << 3, g = ((p >> 5) & 63) << 2, b = (p & 31) << 3;
+        ink += r >= 72 && r <= 112 && g >= 28 && g <= 68 && b <= 40;
+      }
+    EXPECT_GT(ink, static_cast<int32_t>(town.pois[i].name.size()) * 3)
+        << "label pixels under the point";
   }
 }
 
@@ -372,39 +414,165 @@ TEST_F(TrekDemo, BadOptionsAndCapturesAreRefusedWithAMessage) {
   EXPECT_NE(std::string::npos, out.str().find("--speed"));
 }
 
-// The map engine's search over the town's points of interest agrees with
-// the plain one: text anywhere in the name, any case, nearest first.
-TEST_F(TrekDemo, SearchListsPlacesNearestFirst) {
-  std::vector<uint8_t> heap(8u << 20);  // the search's name indexes
-  kxtest::UseEngineHeap(heap);
-  std::unique_ptr<IPlaceSearch> plain = MakeTownPlaceSearch(DemoTown());
-  std::unique_ptr<IPlaceSearch> engine = MakeMapPlaceSearch(DemoTown());
-  const GeoPoint near = DemoDrive(1)[0].at;
-  const std::vector<PlaceHit> food = plain->Search("food", near, 10);
-  ASSERT_EQ(3u, food.size());
-  EXPECT_EQ("Market Cafe", food[0].name);
-  for (const char* text : {"fuel", "Inn", "park", "e"}) {
-    SCOPED_TRACE(text);
-    const std::vector<PlaceHit> want = plain->Search(text, near, 20);
-    std::vector<PlaceHit> got = engine->Search(text, near, 20);
-    // The plain search also matches category names; the engine names only.
-    std::vector<PlaceHit> named;
-    for (const PlaceHit& h : want)
-      if (Lower(h.name).find(Lower(text)) != std::string::npos) named.push_back(h);
-    ASSERT_EQ(named.size(), got.size());
-    for (size_t i = 0; i < got.size(); ++i) {
+// --search reads the place database of the loaded map: the points of
+// interest whose names hold the text, nearest first, each with its distance
+// from the last position, its category and its address as the database's
+// rows give them - the same places the town model lists. A text no name
+// holds finds nothing.
+TEST_F(TrekDemo, SearchListsTheLoadedMapsPlacesNearestFirst) {
+  const Town& town = DemoTown();
+  std::unique_ptr<IPlaceSearch> plain = MakeTownPlaceSearch(town);
+  const struct {
+    const char* text;
+    size_t count;
+  } cases[] = {{"e", 10}, {"market", 2}, {"Orchard Guest House", 1}, {"volcano", 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Options o = Unpaced(2);
+    o.search = c.text;
+    std::ostringstream out, err;
+    RunReport report;
+    ASSERT_EQ(0, trekdemo::Run(o, out, err, &report)) << err.str();
+    EXPECT_EQ("the place databases of the loaded maps", report.placeSource);
+    ASSERT_EQ(c.count, report.places.size()) << out.str();
+    const GeoPoint near = report.fixes.back().at;
+    // The model's answer for the names alone (it also matches categories).
+    std::vector<PlaceHit> want;
+    for (const PlaceHit& h : plain->Search(c.text, near, 100))
+      if (Lower(h.name).find(Lower(c.text)) != std::string::npos) want.push_back(h);
+    for (size_t i = 0; i < report.places.size(); ++i) {
+      const PlaceHit& got = report.places[i];
+      SCOPED_TRACE(got.name);
       if (i > 0) {
-        EXPECT_LE(got[i - 1].metres, got[i].metres + 0.5);  // ties in either order
+        EXPECT_LE(report.places[i - 1].metres, got.metres + 0.5);  // ties in either order
       }
-      auto it = std::find_if(named.begin(), named.end(),
-                             [&](const PlaceHit& h) { return h.name == got[i].name; });
-      ASSERT_NE(named.end(), it) << got[i].name;
-      EXPECT_EQ(it->category, got[i].category);
-      EXPECT_NEAR(it->metres, got[i].metres, 5.0 + it->metres * 0.01);
+      auto it = std::find_if(want.begin(), want.end(),
+                             [&](const PlaceHit& h) { return h.name == got.name; });
+      ASSERT_NE(want.end(), it);
+      EXPECT_EQ(it->category, got.category);
+      EXPECT_EQ(it->address, got.address);
+      EXPECT_NEAR(it->metres, got.metres, 5.0 + it->metres * 0.01);
+      EXPECT_LT(DistanceMetres(it->at, got.at), 2.0);
+      char line[64];
+      std::snprintf(line, sizeof line, "%7.0f m  %s", got.metres, got.name.c_str());
+      EXPECT_NE(std::string::npos, out.str().find(line)) << "printed with its distance";
     }
+    // The ten nearest when more names hold the text.
+    std::vector<std::string> nearest, names;
+    for (size_t i = 0; i < want.size() && i < c.count; ++i) nearest.push_back(want[i].name);
+    for (const PlaceHit& h : report.places) names.push_back(h.name);
+    std::sort(nearest.begin(), nearest.end());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(nearest, names);
   }
-  EXPECT_TRUE(engine->Search("volcano", near, 10).empty());
-  EXPECT_TRUE(plain->Search("volcano", near, 10).empty());
+}
+
+// The demo image's place database as the engine's load opens it: the
+// point layer's group is the map's one search group, bound to a record set
+// of the town's categories (codes from 1, rows from 1, each category a run
+// of rows sorted by name); every row names its point (level-0 cell, record
+// number) and carries the address; the point there lies where the town puts
+// it and carries the row's category and its name; a category's rows are
+// found by the first letters of a name.
+TEST_F(TrekDemo, TheImagesPlaceDatabaseNamesItsPointsByCategory) {
+  kxtest::UseEngineHeap(heap);
+  std::string error;
+  ASSERT_TRUE(WriteDemoDevice((dir / "device").string(), &error)) << error;
+  kxEngineLockTableFreeStandalone();
+  kxEngineLockTableClear();
+  kxCMapSet* set = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
+  ASSERT_NE(nullptr, set);
+  set->SetPlaceEngine(kxCPlaceEngine::Instance());
+  struct Cleanup {
+    kxCMapSet* set;
+    ~Cleanup() {
+      kxCMapSet::Delete(set);
+      ImageMount::Shutdown();
+      kxCPathTable::Clear();
+      kxCPlatformServices::Release();
+    }
+  } cleanup{set};
+  ASSERT_GE(ImageMount::Mount(kMapImage), 0);
+  kxMapEntry_t entry;
+  entry.Set("town.ini", "", kMapImage);
+  ASSERT_EQ(kxCMapSet::kLoadOk, set->Load(&entry, 1));
+  kxCDbHandle* handle = set->CreateHandle(0);
+  ASSERT_NE(nullptr, handle);
+
+  const Town& town = DemoTown();
+  kxsearch::kxCMapSetSearchMaps maps(handle);
+  ASSERT_EQ(1, maps.MapCount());
+  kxsearch::kxISearchDatabase* db = maps.Map(0)->Database(0);
+  ASSERT_EQ(1, db->CategoryCount()) << "the point layer's group alone";
+  const kxsearch::kxSearchCategory_t* pois = db->Category(0);
+  ASSERT_NE(nullptr, pois->table);
+  kxsearch::kxISearchTable* table = pois->table;
+  ASSERT_TRUE(table->HasCategories());
+  ASSERT_EQ(static_cast<int32_t>(town.categories.size()), table->CategoryCount());
+  ASSERT_EQ(static_cast<int32_t>(town.pois.size()), table->RowCount());
+  int32_t next = 1;
+  for (int32_t c = 0; c < table->CategoryCount(); ++c) {
+    SCOPED_TRACE(town.categories[static_cast<size_t>(c)]);
+    EXPECT_EQ(town.categories[static_cast<size_t>(c)], table->CategoryName(c, -1));
+    EXPECT_EQ(c + 1, table->CategoryCode(c));
+    int32_t first = 0, last = 0;
+    ASSERT_TRUE(table->CategoryRows(c, &first, &last));
+    EXPECT_EQ(next, first) << "runs of rows from 1, one after the other";
+    next = last + 1;
+    std::vector<std::string> names;
+    for (int32_t row = first; row <= last; ++row) {
+      kxsearch::kxSearchRow_t r;
+      ASSERT_TRUE(table->ReadRow(row, &r));
+      names.push_back(r.name);
+      EXPECT_EQ(c + 1, r.category);
+      const auto poi = std::find_if(town.pois.begin(), town.pois.end(),
+                                    [&](const Poi& p) { return p.name == r.name; });
+      ASSERT_NE(town.pois.end(), poi) << r.name;
+      EXPECT_EQ(poi->category, town.categories[static_cast<size_t>(c)]);
+      const StreetHit hit = NearestStreet(town, poi->at);
+      ASSERT_EQ(1u, r.attributes.size());
+      EXPECT_EQ("Address", r.attributes[0].first);
+      EXPECT_EQ(std::to_string(hit.houseNumber) + " " + town.streets[hit.street].name,
+                r.attributes[0].second);
+      // The point the row names.
+      ASSERT_EQ(1u, r.occurrences.size());
+      EXPECT_EQ(kPoiLayerId, r.occurrences[0].layerId);
+      kxsearch::kxSearchObject_t object;
+      kxsearch::kxISearchLayer* layer = nullptr;
+      ASSERT_TRUE(db->LocateOccurrence(r.occurrences[0], &object, &layer)) << r.name;
+      EXPECT_EQ(16, object.recordType);
+      EXPECT_EQ(c + 1, object.category);
+      EXPECT_EQ(0xF8000000u | static_cast<uint32_t>(row), object.recordId) << "its row";
+      ASSERT_EQ(1u, object.shape.size());
+      EXPECT_EQ(std::lround(poi->at.lon / 1e-5), object.shape[0].x);
+      EXPECT_EQ(std::lround(poi->at.lat / 1e-5), object.shape[0].y);
+    }
+    std::vector<std::string> sorted = names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted, names);
+  }
+  EXPECT_EQ(next, table->RowCount() + 1);
+
+  // By the first letters, inside one category.
+  kxsearch::kxCDbGroupSearch search(db, &maps);
+  ASSERT_TRUE(search.IsReady());
+  const struct {
+    int32_t category;
+    const char* text;
+    std::vector<std::string> names;
+  } cases[] = {{1, "Ma", {"Market Cafe"}},       {1, "l", {"Lakeside Bistro"}},
+               {5, "PARK", {"Park Playground"}}, {0, "North", {"North Gate Fuel"}},
+               {3, "T", {"Town Market Hall"}},   {3, "Market", {}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<std::string> found;
+    if (search.SearchByName(c.category, -1, c.text, 0) == kxsearch::kxSearchOk) {
+      kxsearch::kxCGroupSearchResult* r = nullptr;
+      while (search.GetResult(1, &r) == kxsearch::kxSearchOk && r != nullptr)
+        found.push_back(r->GetName());
+    }
+    EXPECT_EQ(c.names, found);
+  }
 }
 
 #ifdef TREK_NMEA_CAPTURES

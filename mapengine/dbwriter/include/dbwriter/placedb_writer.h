@@ -120,6 +120,24 @@ struct PlaceRecordSetGroup {
   PlaceTextStore texts;
   // A row's texts: the name, then its field texts, each ended by a tab.
   uint32_t AddRowTexts(const std::string& name, const std::vector<std::string>& fields = {});
+
+  // One place of a category, for SetEntries.
+  struct Entry {
+    size_t category = 0;  // index into `categories`
+    std::string name;
+    std::vector<std::string> fields;
+    uint32_t object = 0;  // e.g. the block (cell) of the map object
+    int16_t part = 0;     // e.g. its record number in the block, from 1
+    uint8_t subcategory = 0;
+  };
+  // Replaces the rows and their texts by the entries: rows run category by
+  // category in the order of `categories`, by name within one (letters
+  // compared without case); each category gets its row count, first and
+  // last row (rows counted from 1) and its letter index (the first row of
+  // each character class: 1-10 digits, 12-37 letters, 0 other below '0',
+  // 11 other up to '@', 38 the rest). Returns each entry's row number, in
+  // the order given. Throws std::out_of_range for an unknown category.
+  std::vector<uint32_t> SetEntries(const std::vector<Entry>& entries);
 };
 
 class PlaceDbWriter {
@@ -128,7 +146,10 @@ class PlaceDbWriter {
   void AddZip(const PlaceZipGroup& group);
   void AddAttributes(const PlaceAttributeGroup& group);
   void AddRecordSet(const PlaceRecordSetGroup& group);
-  // Writes dir/name.dbd and one data file per record type.
+  // The files of the database `name`: name.dbd, then one data file per
+  // record type (name.d01 ...), for a folder or a map image's members.
+  std::vector<std::pair<std::string, Bytes>> Files(const std::string& name) const;
+  // Writes the files into dir (ending in a separator).
   bool Write(const std::string& dir, const std::string& name) const;
   // Record types written so far.
   int32_t RecordTypeCount() const { return static_cast<int32_t>(types_.size()); }

@@ -7,10 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +28,7 @@
 #include "kx/records/cell_index.h"
 #include "kx/search/mapsetsource.h"
 #include "kx/search/quicksearch.h"
+#include "kxtest/maplayers.h"
 #include "kxtest/mapfiles.h"
 #include "kxtest/networkmap.h"
 
@@ -40,24 +37,6 @@ namespace {
 using kxtest::Bytes;
 constexpr const char* kImage = "\\Maps\\Places.imi";
 constexpr double kUnit = 1e-5;
-
-Bytes LayerHeader(int16_t id, const int32_t units[4], uint8_t recordType = 13) {
-  Bytes h(88, 0);
-  std::memcpy(h.data(), "MHGO", 4);
-  ce::put_le32(&h[4], 1);
-  ce::put_le16(&h[8], static_cast<uint16_t>(id));
-  const float bounds[4] = {
-      static_cast<float>(units[0] * kUnit), static_cast<float>(units[2] * kUnit),
-      static_cast<float>(units[1] * kUnit), static_cast<float>(units[3] * kUnit)};
-  for (int i = 0; i < 4; ++i) ce::put_le_f32(&h[10 + 4 * i], bounds[i]);
-  ce::put_le32(&h[28], 1);
-  ce::put_le_f64(&h[32], kUnit);
-  ce::put_le_f64(&h[40], kUnit);
-  for (int i = 0; i < 4; ++i) ce::put_le32(&h[56 + 4 * i], static_cast<uint32_t>(units[i]));
-  h[72] = recordType;
-  ce::put_le32(&h[82], 0xFFFFFFFFu);
-  return h;
-}
 
 // A two-point line whose label names a text of the place table.
 Bytes LineRecord(int32_t x, int32_t y, uint32_t reference) {
@@ -77,14 +56,6 @@ Bytes LineRecord(int32_t x, int32_t y, uint32_t reference) {
   for (int32_t v : {x, y, x + 90, y}) ce::append_le32(r, static_cast<uint32_t>(v));
   r.insert(r.end(), body.begin(), body.end());
   return r;
-}
-
-Bytes ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  const std::string t = s.str();
-  return Bytes(t.begin(), t.end());
 }
 
 // A map of one street layer over its own place database: the streets'
@@ -109,18 +80,15 @@ class PlaceEngineLoad : public ::testing::Test {
     ImageMount::Shutdown();
     kxCPathTable::Clear();
     kxCPlatformServices::Release();
-    std::filesystem::remove_all(dir);
   }
 
   void Write(const std::vector<MapOfStreets>& maps) {
-    MakeDir();
     std::vector<kxtest::ImageMember> members;
     const uint32_t cell = kxCellNumber(0, 0, 0, false);
     for (const MapOfStreets& m : maps) {
       dbw::PlaceLayerGroup table;
       table.columns = {{'l', 4, 4}};
       std::vector<Bytes> records;
-      int32_t units[4] = {1000000, 5000000, 1000090, 5000000};
       int16_t record = 1;
       for (const std::string& s : m.streets) {
         const uint32_t ref = table.texts.Add(s);
@@ -128,22 +96,11 @@ class PlaceEngineLoad : public ::testing::Test {
             dbw::PlaceIndexRow{ref, static_cast<int32_t>(cell), record++, 0, {Bytes(4, 0)}});
         const int32_t y = 5000000 + 10 * static_cast<int32_t>(records.size());
         records.push_back(LineRecord(1000000, y, ref));
-        units[3] = y;
       }
       dbw::PlaceDbWriter w;
       w.AddPlaceLayer(table);
-      ASSERT_TRUE(w.Write(dir.string() + "/", m.name + "db"));
-      Bytes lay = LayerHeader(m.layerId, units);
-      const Bytes block = kxtest::PlainBlock(records);
-      Bytes clt;
-      for (uint32_t n = 0; n <= cell; ++n) {
-        ce::append_le32(clt, n == cell ? static_cast<uint32_t>(lay.size()) : 0);
-        ce::append_le32(clt, n == cell ? static_cast<uint32_t>(block.size()) : 0);
-        ce::append_le32(clt, n);
-      }
-      lay.insert(lay.end(), block.begin(), block.end());
-      members.push_back({m.name + "0.lay", lay});
-      members.push_back({m.name + "0.clt", clt});
+      kxtest::AddMembers(&members, w.Files(m.name + "db"));
+      kxtest::AddPlainLayer(&members, m.name + "0", m.layerId, 13, records, cell, nullptr, kUnit);
       const std::string ini = kxtest::BuildIni({{"LAYERS",
                                                  {{"NUMBER", "1"},
                                                   {"0", "n0 " + m.name + "0"},
@@ -164,19 +121,16 @@ class PlaceEngineLoad : public ::testing::Test {
   // place rows name its lines, whose own label texts are the names. The
   // rows' texts say something else, so a read of them shows.
   void WriteContours(const std::vector<std::pair<std::string, std::vector<std::string>>>& maps) {
-    MakeDir();
     std::vector<kxtest::ImageMember> members;
     std::vector<std::string> names;
     const std::string levels = "1 3 2 3 3 4 1 4 2 4 3 5 1 5 2 5 3 6 1 6 2 6 3 7 1 7 2 7 3 8";
     for (const auto& [name, labels] : maps) {
       dbw::PlaceLayerGroup table;
       std::vector<Bytes> records;
-      int32_t units[4] = {1000000, 5000000, 1000090, 5000000};
       for (size_t i = 0; i < labels.size(); ++i) {
         const int32_t y = 5000000 + 10 * static_cast<int32_t>(i);
         records.push_back(
             kxtest::NetworkLineRecord({{1000000, y}, {1000090, y}}, -1, 0, labels[i]));
-        units[3] = y;
         // Object: block 0, record i + 1.
         table.rows.push_back(dbw::PlaceIndexRow{table.texts.Add("ROW TEXT " + std::to_string(i)),
                                                 static_cast<int32_t>(i + 1),
@@ -186,16 +140,8 @@ class PlaceEngineLoad : public ::testing::Test {
       }
       dbw::PlaceDbWriter w;
       w.AddPlaceLayer(table);
-      ASSERT_TRUE(w.Write(dir.string() + "/", name + "db"));
-      Bytes lay = LayerHeader(100, units);
-      const Bytes block = kxtest::PlainBlock(records);
-      Bytes clt;
-      ce::append_le32(clt, static_cast<uint32_t>(lay.size()));
-      ce::append_le32(clt, static_cast<uint32_t>(block.size()));
-      ce::append_le32(clt, 0);
-      lay.insert(lay.end(), block.begin(), block.end());
-      members.push_back({name + "0.lay", lay});
-      members.push_back({name + "0.clt", clt});
+      kxtest::AddMembers(&members, w.Files(name + "db"));
+      kxtest::AddPlainLayer(&members, name + "0", 100, 13, records, 0, nullptr, kUnit);
       const std::string ini =
           kxtest::BuildIni({{"LAYERS",
                              {{"NUMBER", "1"},
@@ -211,17 +157,9 @@ class PlaceEngineLoad : public ::testing::Test {
     Mount(std::move(members), names);
   }
 
-  void MakeDir() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir = std::filesystem::temp_directory_path() / (std::string("placeengine_") + info->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-
-  // The databases' files become members of the image beside the maps.
-  void Mount(std::vector<kxtest::ImageMember> members, const std::vector<std::string>& maps) {
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-      members.push_back({e.path().filename().string(), ReadFile(e.path())});
+  // The databases' files are members of the image beside the maps.
+  void Mount(const std::vector<kxtest::ImageMember>& members,
+             const std::vector<std::string>& maps) {
     root.Write(kImage, kxtest::BuildMapImage(members));
     ASSERT_GE(ImageMount::Mount(kImage), 0);
     count = 0;
@@ -239,7 +177,6 @@ class PlaceEngineLoad : public ::testing::Test {
   }
 
   kxtest::DeviceRoot root;
-  std::filesystem::path dir;
   kxCMapSet* set = nullptr;
   kxMapEntry_t entries[4];
   uint16_t count = 0;
@@ -402,7 +339,6 @@ TEST_F(PlaceEngineLoad, TopographicRowsAreNamedByTheirOwnMapsObjects) {
 // symbol table. Categories: 1 "Transport" (subcategories 1 air, 2 sea),
 // 2 "Lights" (1 harbour).
 TEST_F(PlaceEngineLoad, PoiIconsOfTheConfigurationReachTheDrawing) {
-  MakeDir();
   dbw::PlaceRecordSetGroup poi;
   dbw::PlaceRecordSetGroup::Category transport, lights;
   transport.name = "Transport";
@@ -418,23 +354,14 @@ TEST_F(PlaceEngineLoad, PoiIconsOfTheConfigurationReachTheDrawing) {
   poi.rows = {{poi.AddRowTexts("FIELD"), 1, 0, 1, 1}, {poi.AddRowTexts("PIER"), 2, 0, 2, 1}};
   dbw::PlaceDbWriter w;
   w.AddRecordSet(poi);
-  ASSERT_TRUE(w.Write(dir.string() + "/", "towndb"));
+  std::vector<kxtest::ImageMember> members;
+  kxtest::AddMembers(&members, w.Files("towndb"));
 
   const std::string levels = "1 3 2 3 3 4 1 4 2 4 3 5 1 5 2 5 3 6 1 6 2 6 3 7 1 7 2 7 3 8";
-  std::vector<kxtest::ImageMember> members;
-  const int32_t units[4] = {1000000, 5000000, 1000090, 5000010};
-  for (const auto& [base, type] : {std::pair{"town0", 13}, std::pair{"town1", 16}}) {
-    Bytes lay = LayerHeader(type == 13 ? 100 : 200, units, static_cast<uint8_t>(type));
-    const Bytes block = kxtest::PlainBlock(
-        type == 13 ? std::vector<Bytes>{LineRecord(1000000, 5000000, 0)} : std::vector<Bytes>{});
-    Bytes clt;
-    ce::append_le32(clt, static_cast<uint32_t>(lay.size()));
-    ce::append_le32(clt, static_cast<uint32_t>(block.size()));
-    ce::append_le32(clt, 0);
-    lay.insert(lay.end(), block.begin(), block.end());
-    members.push_back({std::string(base) + ".lay", lay});
-    members.push_back({std::string(base) + ".clt", clt});
-  }
+  const double degrees[4] = {10.0, 10.0009, 50.0, 50.0001};
+  kxtest::AddPlainLayer(&members, "town0", 100, 13, {LineRecord(1000000, 5000000, 0)}, 0, degrees,
+                        kUnit);
+  kxtest::AddPlainLayer(&members, "town1", 200, 16, {}, 0, degrees, kUnit);
   const std::string ini =
       kxtest::BuildIni({{"LAYERS",
                          {{"NUMBER", "1"},
@@ -510,7 +437,9 @@ TEST_F(PlaceEngineLoad, ADatabaseThatDoesNotOpenLeavesTheMapsWithoutPlaces) {
        {"LIMITRECTANGLE", {{"BOUNDRECT", "9 11 49 51"}}},
        {"MAP_INFO", {{"BND_BOX", "9 11 49 51"}}}});
   std::vector<kxtest::ImageMember> members;
-  const Bytes lay = LayerHeader(100, std::array<int32_t, 4>{0, 0, 10, 10}.data());
+  const double degrees[4] = {0, 10 * kUnit, 0, 10 * kUnit};
+  const Bytes lay =
+      kxtest::LayerHeader(100, 13, degrees, std::array<int32_t, 4>{0, 0, 10, 10}.data(), kUnit);
   members.push_back({"town0.lay", lay});
   members.push_back({"town0.clt", Bytes(8, 0)});
   members.push_back({"town.ini", Bytes(ini.begin(), ini.end())});

@@ -3,8 +3,9 @@
 // the town's map (configuration and layer files: the streets and the river
 // as line records, the streets' road network records, the lake and the park
 // as areas, the points of interest as points, one plain data block per
-// layer, as the map set loads them), a raster map package of JPEG tiles
-// over the town and its place database.
+// layer, as the map set loads them) with its place database (the points of
+// interest by category), and a raster map package of JPEG tiles over the
+// town.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,8 @@ inline constexpr const char* kIniPath = "\\HDD\\App\\Trekmoor\\WinCE.ini";
 inline constexpr const char* kMapImage = "\\SDMMC Card\\Maps\\Town.imi";
 inline constexpr const char* kSettingsPath = "\\HDD\\USER\\Settings.dat";
 inline constexpr const char* kTrackPath = "\\HDD\\USER\\ACTIVTRK.TRK";
-inline constexpr const char* kPlaceDbFolder = "\\SDMMC Card\\Maps\\Places";
+// The place database inside the map image ("town.dbd", "town.d01" ...).
+inline constexpr const char* kPlaceDbName = "town";
 // The raster map: a package whose "rmp.ini" lists its one tile layer.
 inline constexpr const char* kRasterMap = "\\SDMMC Card\\Maps\\Town.rmp";
 // The map images the engine is started with ([SARVIK_IMAGES], in order).
@@ -28,9 +30,9 @@ inline constexpr const char16_t* kReceiverPort = u"COM3:";
 inline constexpr uint8_t kRiverClass = 5;
 // Class bytes of the area layer's lake and park.
 inline constexpr uint8_t kLakeClass = 1, kParkClass = 2;
-// The points of interest of category n (the place database's order) are
-// the point layer with id kPoiLayerBase + n.
-inline constexpr int16_t kPoiLayerBase = 200;
+// The id of the points of interest's layer; a point's category code is its
+// category's place in the town's list plus 1.
+inline constexpr int16_t kPoiLayerId = 200;
 
 // Writes the demo device under `hostRoot` (created when missing); files
 // already there with the same content are kept. False with a message.

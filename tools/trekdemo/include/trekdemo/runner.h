@@ -64,9 +64,12 @@ std::unique_ptr<IStreetNamer> MakeMapStreetNamer(kxCDbEngine* engine);
 // The plain answers from the town model.
 std::unique_ptr<IStreetNamer> MakeTownStreetNamer(const Town& town);
 std::unique_ptr<IPlaceSearch> MakeTownPlaceSearch(const Town& town);
-// The map engine's place search over the town's points of interest as a
-// map database's search list (text anywhere in the name, nearest first).
-std::unique_ptr<IPlaceSearch> MakeMapPlaceSearch(const Town& town);
+// The map engine's searches over the place databases of the running
+// engine's loaded maps (text anywhere in the name, nearest first, within
+// 10 km): points of interest with their category and address from their
+// rows. Each search takes a handle of its own on the caller's thread; none
+// answers while the maps have no place database.
+std::unique_ptr<IPlaceSearch> MakeMapPlaceSearch(kxCDbEngine* engine);
 
 // What a run saw, for the tests and the benchmark.
 struct FixRecord {
@@ -87,6 +90,9 @@ struct RunReport {
   double medianDrawMs = 0, medianLatencyMs = 0, medianEngineMs = 0;
   std::string deviceRoot;  // host folder
   std::string sheet;
+  // With --search: what the search used and its hits, as printed.
+  std::string placeSource;
+  std::vector<PlaceHit> places;
 };
 
 // Runs the tool; the exit code (0 success, 2 bad options or input, 1 a
