@@ -263,7 +263,8 @@ int32_t kxCRegistryDrawLayers::IconOfCategory(uint16_t map, const uint8_t* categ
   // The map's own POI icons replace those of its symbol table.
   const int32_t custom = IconIn(static_cast<const kxCCustomIcons*>(info->customIcons), category);
   if (custom != -1) return custom;
-  return IconIn(static_cast<const kxCCustomIcons*>(info->symbolTable), category);
+  const auto* symbols = static_cast<const kxCMapSymbolSet*>(info->symbolTable);
+  return symbols ? symbols->IconOfCategory(category[0], category[1]) : -1;
 }
 
 int32_t kxCRegistryDrawLayers::ShieldStyleOfNumber(uint16_t map, int32_t number) {

@@ -280,10 +280,6 @@ kxIRegistryDatabase* kxCPlaceEngine::CreateExternalDatabases(const kxExternalDbP
     }
     shared->icons =
         std::make_unique<kxCPoiIconTables>(seed->Database(), &catalog, std::move(groupTables));
-    for (uint16_t m = 0; m < catalog.MapCount(); ++m) {
-      kxStyleTable* styles = catalog.GetMapInfo(m)->styleTable;
-      if (styles && !styles->symbolSet) styles->symbolSet = shared->icons.get();
-    }
   }
   auto* databases = new (std::nothrow) kxCPlaceDatabases();
   if (!databases) return nullptr;
@@ -301,13 +297,14 @@ kxIRegistryDatabase* kxCPlaceEngine::CreateExternalDatabases(const kxExternalDbP
   return databases;
 }
 
-bool kxCPlaceEngine::ParsePoiIcons(const char* icons, uint16_t map, int32_t mode, void*) {
+bool kxCPlaceEngine::ParsePoiIcons(const char* icons, uint16_t map, int32_t mode, void* symbols) {
   std::shared_ptr<kxCPlaceDatabases::Shared> shared;
   {
     std::lock_guard<std::mutex> hold(m_lock);
     shared = m_loading.lock();
   }
-  return shared && shared->icons && shared->icons->Parse(icons, map, mode);
+  return shared && shared->icons &&
+         shared->icons->Parse(icons, map, mode, static_cast<kxCMapSymbolSet*>(symbols));
 }
 
 kxICustomIconServices* kxCPlaceEngine::IconServices() {

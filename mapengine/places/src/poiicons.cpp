@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kx/catalog/catalog.h"
+#include "kx/mapconfig/engineservices.h"
 #include "kx/mapconfig/styles.h"
 #include "kx/places/catsymbols.h"
 #include "kx/places/externaldb.h"
@@ -75,7 +76,8 @@ PlaceRecordSet* kxCPoiIconTables::RecordSetOf(int32_t group) const {
   return table ? table->RecordSet() : nullptr;
 }
 
-bool kxCPoiIconTables::Parse(const char* text, uint16_t map, int32_t mode) {
+bool kxCPoiIconTables::Parse(const char* text, uint16_t map, int32_t mode,
+                             kxCMapSymbolSet* symbols) {
   std::lock_guard<std::mutex> hold(m_lock);
   const int32_t group = PoiGroupOf(map);
   PlaceRecordSet* set = RecordSetOf(group);
@@ -110,9 +112,15 @@ bool kxCPoiIconTables::Parse(const char* text, uint16_t map, int32_t mode) {
     category.subCount = stored ? static_cast<int32_t>(stored->subcategories.size()) : 0;
     for (int32_t s = 1; s <= category.subCount; ++s)
       category.subIcons.push_back(mode == 1 ? IconOf(*table, c + 1, s) : -1);
+    if (symbols) {
+      const uint8_t code = static_cast<uint8_t>(c + 1);
+      if (category.icon != -1) symbols->SetCategoryIcon(code, category.icon);
+      for (int32_t s = 1; s <= static_cast<int32_t>(category.subIcons.size()); ++s)
+        if (category.subIcons[s - 1] != -1)
+          symbols->SetCategoryIcon(code, static_cast<uint8_t>(s), category.subIcons[s - 1]);
+    }
     icons.categories.push_back(std::move(category));
   }
-  m_catalog->GetMapInfo(map)->symbolTable = &icons;
   for (auto& m : m_maps)
     if (m->map == map) {
       m = std::move(entry);

@@ -5,9 +5,9 @@
 // name table. The custom icon reader asks these tables for the groups'
 // record sets and for the pairs of a symbol name.
 //
-// The drawing reads a map's icons from its record: `symbolTable` and
-// `customIcons` both point at a kxCCustomIcons (icon -1: none); the custom
-// icons come first.
+// The drawing reads a map's icons from its record: `symbolTable` is the
+// map's symbol set (kxCMapSymbolSet, filled here) and `customIcons` a
+// kxCCustomIcons; the custom icons come first.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,7 @@
 
 class ExternalDBase;
 class kxCMapCatalog;
+class kxCMapSymbolSet;
 class kxCategorySymbolTable;
 class PlaceRecordSet;
 struct kxGroupInfo_t;
@@ -35,10 +36,11 @@ class kxCPoiIconTables : public kxICustomIconServices {
   kxCPoiIconTables& operator=(const kxCPoiIconTables&) = delete;
 
   // Mode 1: "K c s name ..." (s -1: the category and all its
-  // subcategories), mode 0: "K c name ...". Builds the map's table once and
-  // points the map's record at its icons; false when the map has no POI
-  // group with a record set.
-  bool Parse(const char* text, uint16_t map, int32_t mode);
+  // subcategories), mode 0: "K c name ...". Builds the map's table once;
+  // false when the map has no POI
+  // group with a record set. The icons also go into the map's symbol set
+  // when one is given.
+  bool Parse(const char* text, uint16_t map, int32_t mode, kxCMapSymbolSet* symbols = nullptr);
   // The databases are closing: the tables keep their icons and answer no
   // further questions.
   void Detach();
