@@ -81,7 +81,11 @@ class ovnCStdVariantT<ovnCEdbVarData> : public ovnCEdbVarData {
   // Inline: every field access asks it.
   int32_t VariantGetType() const noexcept {
     if (wFlags & (CEDB_PROPNOTFOUND | CEDB_PROPDELETE)) return stdvt_null;
-    switch (GetStorageType()) {
+    return CodeOfStorageType(GetStorageType());
+  }
+  // The value code of a storage type, whatever the null flags say.
+  static int32_t CodeOfStorageType(uint16_t type) noexcept {
+    switch (type) {
       case CEVT_I2: return stdvt_int16;
       case CEVT_I4: return stdvt_int32;
       case CEVT_R8: return stdvt_double;

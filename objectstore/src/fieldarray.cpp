@@ -14,19 +14,7 @@ namespace {
 // so a null slot still tells what type it holds (as VariantGetType does for
 // a value that is not null).
 int32_t SlotCode(const ovnCStdVariant& slot) {
-  switch (slot.GetStorageType()) {
-    case CEVT_I2: return stdvt_int16;
-    case CEVT_I4: return stdvt_int32;
-    case CEVT_R8: return stdvt_double;
-    case CEVT_BOOL: return stdvt_bool;
-    case CEVT_UI2: return stdvt_uint16;
-    case CEVT_UI4: return stdvt_uint32;
-    case CEVT_LPWSTR: return stdvt_text;
-    case CEVT_FILETIME: return stdvt_time;
-    case CEVT_STREAM: return stdvt_blob;
-    case CEVT_RECID: return stdvt_guid;
-    default: return stdvt_unsupported;
-  }
+  return ovnCStdVariant::CodeOfStorageType(slot.GetStorageType());
 }
 
 // The value of a number of kind `code` as a copy of it holds it: the

@@ -113,6 +113,21 @@ bool kxCBlockListIndex::Attach(uint32_t number) {
   return kxBlockCursorStartAll(m_cursor);
 }
 
+bool kxCBlockListIndex::AttachNextBlock() {
+  const uint32_t total = static_cast<uint32_t>(m_source->entries.size());
+  for (;;) {
+    if (m_onlyBlock) {
+      if (m_block == m_onlyBlock) return false;
+      m_block = m_onlyBlock;
+    } else {
+      if (m_block >= total) return false;
+      ++m_block;
+      if (!Meets(m_source->entries[m_block - 1].box, m_rect)) continue;
+    }
+    if (Attach(m_block)) return true;
+  }
+}
+
 bool kxCBlockListIndex::NextCandidate(kxIndexCandidate* out) {
   if (!m_active) return false;
   for (;;) {
@@ -130,21 +145,7 @@ bool kxCBlockListIndex::NextCandidate(kxIndexCandidate* out) {
         return true;
       }
     }
-    // Next block that meets the query.
-    const uint32_t total = static_cast<uint32_t>(m_source->entries.size());
-    bool found = false;
-    while (!found) {
-      if (m_onlyBlock) {
-        if (m_block == m_onlyBlock) break;
-        m_block = m_onlyBlock;
-      } else {
-        if (m_block >= total) break;
-        ++m_block;
-        if (!Meets(m_source->entries[m_block - 1].box, m_rect)) continue;
-      }
-      found = Attach(m_block);
-    }
-    if (!found) {
+    if (!AttachNextBlock()) {
       m_active = false;
       m_hasCurrent = false;
       return false;
@@ -200,17 +201,7 @@ int32_t kxCBlockListIndex::NextRun(kxIndexRun* run) {
   }
   m_count += static_cast<int32_t>(run->taken);
   *run = {};
-  const uint32_t total = static_cast<uint32_t>(m_source->entries.size());
-  for (;;) {
-    if (m_onlyBlock) {
-      if (m_block == m_onlyBlock) break;
-      m_block = m_onlyBlock;
-    } else {
-      if (m_block >= total) break;
-      ++m_block;
-      if (!Meets(m_source->entries[m_block - 1].box, m_rect)) continue;
-    }
-    if (!Attach(m_block)) continue;
+  while (AttachNextBlock()) {
     const kxCDataBlock* b = m_cursor->block;
     // The taker walks the record table itself, not the block cursor.
     kxBlockCursorStop(m_cursor);

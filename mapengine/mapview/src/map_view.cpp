@@ -31,14 +31,7 @@ constexpr ScaleTextTable kScaleTexts = {
     {"3200 km", "2000 mi"}};
 // The second table the flag of GetScaleTexts chooses; its texts are the
 // first one's.
-constexpr ScaleTextTable kScaleTexts2 = {
-    {"30 m", "100 ft"},    {"30 m", "100 ft"},   {"60 m", "200 ft"},    {"90 m", "300 ft"},
-    {"150 m", "500 ft"},   {"240 m", "800 ft"},  {"400 m", "1/4 mi"},   {"800 m", "1/2 mi"},
-    {"1.2 km", "3/4 mi"},  {"1.6 km", "1.0 mi"}, {"2.4 km", "1.5 mi"},  {"3.2 km", "2.0 mi"},
-    {"4.8 km", "3.0 mi"},  {"8 km", "5.0 mi"},   {"12 km", "8.0 mi"},   {"20 km", "12 mi"},
-    {"30 km", "20 mi"},    {"60 km", "40 mi"},   {"130 km", "80 mi"},   {"190 km", "120 mi"},
-    {"320 km", "200 mi"},  {"800 km", "500 mi"}, {"1300 km", "800 mi"}, {"1900 km", "1200 mi"},
-    {"3200 km", "2000 mi"}};
+constexpr const ScaleTextTable& kScaleTexts2 = kScaleTexts;
 
 constexpr float kDefaultTilt[kZoomLevels] = {
     0.72f, 0.72f, 0.72f, 0.65f, 0.65f, 0.55f, 0.55f, 0.45f, 0.35f, 0.25f, 0, 0, 0,

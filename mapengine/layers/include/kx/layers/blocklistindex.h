@@ -56,6 +56,8 @@ class kxCBlockListIndex : public kxSpatialIndex {
  private:
   bool Start(const kxIntRect_t& rect, const kxIntRect_t* exclusion, uint32_t onlyBlock);
   bool Attach(uint32_t number);
+  // The next block that meets the query, attached; false when none is left.
+  bool AttachNextBlock();
 
   kxCLayerTable* m_map;
   kxCBlockListSource* m_source;
