@@ -270,7 +270,7 @@ void PlaceDbWriter::AddRecordSet(const PlaceRecordSetGroup& g) {
     uint32_t first = 0, last = 0;
     for (size_t i = 0; i < list.size(); ++i) {
       Bytes l = slot(labels.dataLength);
-      std::copy_n(list[i].first.begin(), std::min<size_t>(list[i].first.size(), 24),
+      std::copy_n(list[i].first.begin(), std::min<size_t>(list[i].first.size(), 25),
                   l.begin() + kHeader);
       l[kHeader + 25] = list[i].second;
       uint32_t addr = (labelFile << 24) | static_cast<uint32_t>(labelSlots.size() + 1);
@@ -292,7 +292,7 @@ void PlaceDbWriter::AddRecordSet(const PlaceRecordSetGroup& g) {
     ce::put_le32(d + 8, cat.last);
     for (size_t i = 0; i < 39; ++i) ce::put_le32(d + 12 + 4 * i, cat.firstRows[i]);
     ce::put_le32(d + 168, cat.value);
-    std::copy_n(cat.name.begin(), std::min<size_t>(cat.name.size(), 24), d + 172);
+    std::copy_n(cat.name.begin(), std::min<size_t>(cat.name.size(), 25), d + 172);
     d[197] = cat.code;
     uint32_t catAddr = (catFile << 24) | static_cast<uint32_t>(c + 1);
     addLabels(cat.labels, catAddr, kCatLabels, &s, kLabelCat);

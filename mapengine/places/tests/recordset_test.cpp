@@ -119,6 +119,40 @@ TEST(PlaceRecordSet, CategoriesSubcategoriesAndLabels) {
   EXPECT_FALSE(t->ReadRow(5, name, &occ, true));
 }
 
+// A category or label name may fill its whole 25-byte field with no
+// terminator; the byte after it (the code, the label's type) is no part of
+// the name.
+TEST(PlaceRecordSet, NamesFillingTheirWholeFieldEndThere) {
+  const std::string dir = TempDir();
+  const std::string full = "ABCDEFGHIJKLMNOPQRSTUVWXY";
+  dbw::PlaceRecordSetGroup g;
+  dbw::PlaceRecordSetGroup::Category c;
+  c.name = full;
+  c.code = 'Z';
+  c.count = 1;
+  c.first = c.last = 1;
+  c.labels = {{full, 1}};
+  g.categories = {c};
+  g.rows = {{g.AddRowTexts("ROW", {"TEXT"}), 11, 0, 'Z', 0}};
+  dbw::PlaceDbWriter w;
+  w.AddRecordSet(g);
+  ASSERT_TRUE(w.Write(dir, "poi"));
+  Fixture f(dir + "poi");
+  ASSERT_TRUE(f.edb->IsValidate());
+  MainLayRecord* t = f.edb->GetPlaceTable(0);
+  PlaceRecordSet* set = t->RecordSet();
+  ASSERT_NE(set, nullptr);
+  ASSERT_EQ(set->CategoryCount(), 1);
+  EXPECT_EQ(set->GetCategory(0)->name, full);
+  EXPECT_EQ(set->GetCategory(0)->code, 'Z');
+  // The row selects its category, whose label it reads.
+  char name[44];
+  std::vector<kxOccurrence_t> occ;
+  ASSERT_TRUE(t->ReadRow(1, name, &occ, true));
+  ASSERT_NE(set->GetLabel(0), nullptr);
+  EXPECT_EQ(set->GetLabel(0)->text, full);
+}
+
 TEST(PlaceRecordSet, CategoryIndexFindsNamesAndRows) {
   Fixture f(WriteSet(TempDir()));
   ASSERT_TRUE(f.edb->IsValidate());
