@@ -27,7 +27,7 @@ struct kxCPlaceDatabases::Shared {
   std::vector<int16_t> groupDescriptor;         // catalogue group -> descriptor, -1 none
   std::vector<kxPlaceDbSource_t> sources;       // one per database, in name order
   kxPlaceDatabaseSetup_t setup;
-  std::unique_ptr<kxCPoiIconTables> icons;  // the maps' records point at its icons
+  std::unique_ptr<kxCPoiIconTables> icons;  // the custom icon reader asks it
 };
 
 namespace {

@@ -30,12 +30,6 @@ int32_t IconOf(const kxCategorySymbolTable& table, int32_t category, int32_t sub
 
 }  // namespace
 
-struct kxCPoiIconTables::MapIcons {
-  uint16_t map = 0;
-  std::shared_ptr<const kxCategorySymbolTable> table;
-  kxCCustomIcons icons;
-};
-
 struct kxCPoiIconTables::Categories : kxIPoiCategories {
   Categories(int32_t group, PlaceRecordSet* set) : group(group), set(set) {}
   void EnsureInitialised() override { set->EnsureInitialised(); }
@@ -99,42 +93,20 @@ bool kxCPoiIconTables::Parse(const char* text, uint16_t map, int32_t mode,
   if (!table->Build(set, text, mode == 1, none)) return false;
   set->SetSymbolTable(table);
 
-  auto entry = std::make_unique<MapIcons>();
-  entry->map = map;
-  entry->table = table;
-  kxCCustomIcons& icons = entry->icons;
-  icons.group = static_cast<uint16_t>(group);
-  icons.categoryCount = set->CategoryCount();
-  for (int32_t c = 0; c < icons.categoryCount; ++c) {
-    kxCCustomIcons::Category category;
-    category.icon = IconOf(*table, c + 1, 0);
+  if (!symbols) return true;
+  // Mode 0 names whole categories only.
+  for (int32_t c = 0; c < set->CategoryCount(); ++c) {
+    const uint8_t code = static_cast<uint8_t>(c + 1);
+    const int32_t icon = IconOf(*table, c + 1, 0);
+    if (icon != -1) symbols->SetCategoryIcon(code, icon);
     const PlaceCategory* stored = set->GetCategory(c);
-    category.subCount = stored ? static_cast<int32_t>(stored->subcategories.size()) : 0;
-    for (int32_t s = 1; s <= category.subCount; ++s)
-      category.subIcons.push_back(mode == 1 ? IconOf(*table, c + 1, s) : -1);
-    if (symbols) {
-      const uint8_t code = static_cast<uint8_t>(c + 1);
-      if (category.icon != -1) symbols->SetCategoryIcon(code, category.icon);
-      for (int32_t s = 1; s <= static_cast<int32_t>(category.subIcons.size()); ++s)
-        if (category.subIcons[s - 1] != -1)
-          symbols->SetCategoryIcon(code, static_cast<uint8_t>(s), category.subIcons[s - 1]);
-    }
-    icons.categories.push_back(std::move(category));
+    const int32_t subCount =
+        mode == 1 && stored ? static_cast<int32_t>(stored->subcategories.size()) : 0;
+    for (int32_t sub = 1; sub <= subCount; ++sub)
+      if (const int32_t own = IconOf(*table, c + 1, sub); own != -1)
+        symbols->SetCategoryIcon(code, static_cast<uint8_t>(sub), own);
   }
-  for (auto& m : m_maps)
-    if (m->map == map) {
-      m = std::move(entry);
-      return true;
-    }
-  m_maps.push_back(std::move(entry));
   return true;
-}
-
-const kxCCustomIcons* kxCPoiIconTables::IconsOf(uint16_t map) const {
-  std::lock_guard<std::mutex> hold(m_lock);
-  for (const auto& m : m_maps)
-    if (m->map == map) return &m->icons;
-  return nullptr;
 }
 
 kxIPoiCategories* kxCPoiIconTables::FindRecordSet(uint16_t group) {

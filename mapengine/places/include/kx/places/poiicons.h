@@ -36,16 +36,13 @@ class kxCPoiIconTables : public kxICustomIconServices {
   kxCPoiIconTables& operator=(const kxCPoiIconTables&) = delete;
 
   // Mode 1: "K c s name ..." (s -1: the category and all its
-  // subcategories), mode 0: "K c name ...". Builds the map's table once;
-  // false when the map has no POI
-  // group with a record set. The icons also go into the map's symbol set
-  // when one is given.
+  // subcategories), mode 0: "K c name ...". Builds the category symbol table
+  // of the map's POI group and puts its icons into the map's symbol set when
+  // one is given; false when the map has no POI group with a record set.
   bool Parse(const char* text, uint16_t map, int32_t mode, kxCMapSymbolSet* symbols = nullptr);
   // The databases are closing: the tables keep their icons and answer no
   // further questions.
   void Detach();
-  // The icons a map's value gave; null when none.
-  const kxCCustomIcons* IconsOf(uint16_t map) const;
 
   kxIPoiCategories* FindRecordSet(uint16_t group) override;
   // The pairs of the group last asked for (the reader asks for the record
@@ -54,7 +51,6 @@ class kxCPoiIconTables : public kxICustomIconServices {
   int32_t RegisterExternalDbs(uint16_t group, ConfigFile* file) override;
 
  private:
-  struct MapIcons;
   struct Categories;
   int32_t PoiGroupOf(uint16_t map) const;
   PlaceRecordSet* RecordSetOf(int32_t group) const;
@@ -63,7 +59,6 @@ class kxCPoiIconTables : public kxICustomIconServices {
   kxCMapCatalog* m_catalog;
   std::vector<int16_t> m_groupTables;
   mutable std::mutex m_lock;
-  std::vector<std::unique_ptr<MapIcons>> m_maps;
   std::vector<std::unique_ptr<Categories>> m_categories;
   int32_t m_lastGroup = -1;
 };
