@@ -11,6 +11,7 @@
 #include "kx/mapconfig/engineservices.h"
 #include "kx/mapconfig/marine_decoders.h"
 #include "kx/mapconfig/scales.h"
+#include "kx/mapconfig/styles.h"
 #include "kx/maps/dbregistry.h"
 #include "kx/maps/drawsetup.h"
 #include "kx/maps/featurequery.h"
@@ -168,6 +169,7 @@ void kxCRegistryDrawLayers::FillObject(const kxCObjectRecord& r, int32_t positio
   }
   object_.category[0] = r.Category();
   object_.category[1] = r.Subcategory();
+  if (d != nullptr && !d->error) FillNameCodes(r, position);
   kxCMarineDecoderTable* marine = registry_ ? registry_->m_pMarine : nullptr;
   if (marine && marine->IsBound() && d && !d->error && position >= 0) {
     kxMarineObject_t m;
@@ -180,6 +182,36 @@ void kxCRegistryDrawLayers::FillObject(const kxCObjectRecord& r, int32_t positio
     if (marine->Select(static_cast<uint16_t>(position), m))
       object_.marine = marine->Values().shown ? 1 : 0;
   }
+}
+
+void kxCRegistryDrawLayers::FillNameCodes(const kxCObjectRecord& r, int32_t position) {
+  if (!catalog_ || position < 0 || position >= catalog_->LayerCount()) return;
+  const int32_t code = FeatureTypeCode(r, catalog_->Layers()[position]);
+  // Points name their icon (symbols from 256 on); the other objects their
+  // shield (256 to 263), which the holder checks.
+  if (object_.kind == 11 || object_.kind == 16)
+    object_.symbol = code;
+  else
+    object_.shield = code;
+}
+
+int32_t kxCRegistryDrawLayers::FeatureTypeCode(const kxCObjectRecord& r,
+                                               const kxLayerInfo_t& layer) const {
+  const uint8_t type = r.RecordType();
+  if (type != 11 && type != 16) return layer.symbol;
+  // Point objects: the map's style mapper turns their code into the feature
+  // type (unresolved); without one the layer's stands.
+  const kxMapInfo_t* map = r.Reference().mapSlot < catalog_->MapCount()
+                               ? catalog_->GetMapInfo(r.Reference().mapSlot)
+                               : nullptr;
+  kxCFeatureStyleMapper* mapper = map && map->styleTable ? map->styleTable->Mapper() : nullptr;
+  if (!mapper) return layer.symbol;
+  const int32_t code =
+      type == 16 ? int32_t{r.Category()} << 8 | r.Subcategory() : int32_t{r.KindClass()};
+  if (code < 0) return layer.symbol;
+  int16_t palette = 0;
+  return static_cast<int16_t>(
+      mapper->MapCode(code, type, layer.symbol, nullptr, &palette, true, false));
 }
 
 const kxDrawObject_t* kxCRegistryDrawLayers::ObjectByReference(const kxObjectRef& ref,
@@ -258,8 +290,12 @@ int32_t IconIn(const kxCCustomIcons* icons, const uint8_t category[2]) {
 }  // namespace
 
 int32_t kxCRegistryDrawLayers::IconOfCategory(uint16_t map, const uint8_t* category) {
-  if (!catalog_ || !category || map >= catalog_->MapCount()) return -1;
-  const kxMapInfo_t* info = catalog_->GetMapInfo(map);
+  if (!catalog_ || map >= catalog_->MapCount()) return -1;
+  return kxCategoryIconOfMap(catalog_->GetMapInfo(map), category);
+}
+
+int32_t kxCategoryIconOfMap(const kxMapInfo_t* info, const uint8_t* category) {
+  if (!info || !category) return -1;
   // The map's own POI icons replace those of its symbol table.
   const int32_t custom = IconIn(static_cast<const kxCCustomIcons*>(info->customIcons), category);
   if (custom != -1) return custom;

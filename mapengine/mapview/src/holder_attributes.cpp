@@ -46,9 +46,11 @@ std::shared_ptr<const kxPattern_t> kxCHolderAttributes::Icon(int32_t reference) 
 
 void kxCHolderAttributes::Apply(const kxCObjectHolder& holder, kxRenderObject_t* o) {
   if (o == nullptr) return;
+  // The shield symbols (interstate, state, federal, two text shields) are
+  // drawn by the shield text styles in that order.
   const int32_t shield = holder.ShieldStyle();
-  if (shield >= kFirstShieldTextStyle && shield <= kLastShieldTextStyle) {
-    o->textStyle = shield;
+  if (shield >= 0 && shield <= kLastShieldTextStyle - kFirstShieldTextStyle) {
+    o->textStyle = kFirstShieldTextStyle + shield;
     if (!o->name.empty()) {
       // The road's class picks the rule; maps carry no table of them, so
       // the prefix rule cuts the text.

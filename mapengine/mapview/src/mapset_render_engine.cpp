@@ -13,6 +13,7 @@
 #include "kx/maps/dbregistry.h"
 #include "kx/maps/drawsetup.h"
 #include "kx/decoders/linedecoders.h"
+#include "kx/decoders/namedecoders.h"
 #include "kx/decoders/pointdecoders.h"
 #include "kx/decoders/segmentdecoders.h"
 #include "kx/layers/layertable.h"
@@ -35,7 +36,9 @@ int32_t LayerKindOfRecord(uint8_t recordType) {
     case 13:
     case 17:
     case 18: return kLayerLine;
+    case 11:
     case 15:
+    case 16:
     case 19:
     case 20:
     case 21: return kLayerPoint;
@@ -108,6 +111,15 @@ bool kxCMapSetRenderEngine::MakeOwnPreparation() {
   m_pSet->AddListener(&m_Listener);
   FollowView();
   UpdatePickLayers();
+  return true;
+}
+
+bool kxCMapSetRenderEngine::SetCategorySource(const ::kxICategorySource* databases) {
+  if (m_pSet == nullptr || !m_pSet->IsLoaded() || m_pSet->Registry() == nullptr) return false;
+  kxCDrawSetup* setup = m_pSet->Registry()->m_pDrawSetup;
+  kxCCategoryFilter* filter = setup != nullptr ? setup->Categories() : nullptr;
+  if (filter == nullptr) return false;
+  if (!filter->IsBuilt()) filter->Build(databases);
   return true;
 }
 
@@ -390,6 +402,14 @@ void kxCMapSetRenderEngine::QueryLayer(kxCLayerTable* table, uint16_t index, con
         add(s->end2);
         break;
       }
+      case 16: {
+        const auto* poi = static_cast<const kxCPoiRecordDecoder*>(d);
+        SetPointOfInterest(static_cast<uint16_t>(ref.Word0() & 0xFFFF), poi->firstByte,
+                           poi->secondByte, kxCPoiRecordDecoder::InlineNameOf(d), &o);
+        const kxDblPoint_t g = kxCPointDecoder::GetPoint(d);
+        o.points.push_back(ToScreen(g.x, g.y));
+        break;
+      }
       default: {
         const kxDblPoint_t g = kxCPointDecoder::GetPoint(d);
         o.objectClass = 11;
@@ -471,8 +491,10 @@ void kxCMapSetRenderEngine::QuerySource(const kxDrawLayerEntry_t& entry) {
                   {shape->asSegment->ends[1].x, shape->asSegment->ends[1].y}};
     } else {
       o.objectClass = 11;
-      // A point of interest shows its category's icon when the map has one.
-      o.displayType = holder->icon >= 0 ? holder->icon : attribute >= 0 ? attribute : 0;
+      o.displayType = attribute >= 0 ? attribute : 0;
+      if (object.kind == 16 && d != nullptr)
+        SetPointOfInterest(object.map, object.category[0], object.category[1],
+                           labelled ? kxCPoiRecordDecoder::InlineNameOf(d) : nullptr, &o);
       if (shape != nullptr && shape->asPoint != nullptr) {
         o.points = {{shape->asPoint->point.x, shape->asPoint->point.y}};
       } else if (shape == nullptr) {
@@ -486,6 +508,20 @@ void kxCMapSetRenderEngine::QuerySource(const kxDrawLayerEntry_t& entry) {
     layer.objects.push_back(std::move(o));
     ++m_objectCount;
   }
+}
+
+void kxCMapSetRenderEngine::SetPointOfInterest(uint16_t map, uint8_t category, uint8_t subcategory,
+                                               const char* name, kxRenderObject_t* o) const {
+  o->objectClass = 16;
+  o->symbol[0] = category;
+  o->symbol[1] = subcategory;
+  // Its category's icon; the first point symbol when the map has none.
+  kxCMapCatalog* catalog = m_pSet != nullptr ? m_pSet->Catalog() : nullptr;
+  const int32_t icon = catalog != nullptr && map < catalog->MapCount()
+                           ? kxCategoryIconOfMap(catalog->GetMapInfo(map), o->symbol)
+                           : -1;
+  o->displayType = icon >= 0 ? icon : 1;
+  if (name != nullptr) o->name = name;
 }
 
 void kxCMapSetRenderEngine::SetPreparation(kxCDrawPreparation* preparation) {

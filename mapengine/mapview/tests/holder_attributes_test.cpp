@@ -12,7 +12,8 @@
 
 namespace {
 
-// Map 0's shield numbers 257 and 258 name symbols 6 and 12.
+// Map 0's shield numbers 257, 259 and 258 name the shield symbols 1 and 0
+// and symbol 12, which is no shield.
 struct ShieldLayers : kxIDrawLayers {
   bool Complete() const override { return true; }
   bool InRange() const override { return false; }
@@ -30,7 +31,7 @@ struct ShieldLayers : kxIDrawLayers {
   int32_t IconOfCategory(uint16_t, const uint8_t*) override { return -1; }
   int32_t ShieldStyleOfNumber(uint16_t map, int32_t number) override {
     if (map != 0) return -1;
-    return number == 257 ? 6 : number == 258 ? 12 : -1;
+    return number == 257 ? 1 : number == 259 ? 0 : number == 258 ? 12 : -1;
   }
   bool RegionBox(uint16_t, kxDblBox_t& box) override { return box = kxDblBox_t{}, true; }
   bool SkipBaseMapLabels() override { return false; }
@@ -73,8 +74,9 @@ TEST(HolderAttributes, ShieldStylesGiveTheLabelItsShieldTextStyleAndText) {
   } rows[] = {
       {"an interstate shield", 0, 257, "I-95", 6, "95"},
       {"a highway shield", 0, 257, "HW-401", 6, "401"},
+      {"the first shield symbol", 0, 259, "S-12", 5, "12"},
       {"a long name is cut to the shield", 0, 257, "Kingsway Road", 6, "Kingswa"},
-      {"a symbol that is no shield text style", 0, 258, "I-95", -1, "I-95"},
+      {"a symbol that is no shield", 0, 258, "I-95", -1, "I-95"},
       {"a number below the shields", 0, 255, "I-95", -1, "I-95"},
       {"a number above the shields", 0, 264, "I-95", -1, "I-95"},
       {"another map's table", 1, 257, "I-95", -1, "I-95"},

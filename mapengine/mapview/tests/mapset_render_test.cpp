@@ -9,6 +9,8 @@
 #include "kx/draw/viewcontext.h"
 #include "kx/maps/dbregistry.h"
 #include "kx/maps/drawsetup.h"
+#include "kx/mapconfig/engineservices.h"
+#include "kx/mapconfig/styles.h"
 #include "kx/terrain/terrainaccess.h"
 
 #include <algorithm>
@@ -166,8 +168,21 @@ class MapSetRender : public ::testing::Test {
   // 10.2-10.4 E, 50.1-50.3 N, a point at 10.7 E, 50.25 N; loads it. Named:
   // the line is "Main St" and a line of class 6 (a type whose labels are
   // forbidden) "Side St" runs at 50.7 N.
-  void WriteAndLoad(bool named = false) {
+  // Layers, members and sections beyond the town's.
+  struct Extra {
+    struct Layer {
+      int16_t id;
+      uint8_t type;
+      std::vector<Object> objects;
+      std::string line;  // "name base"
+    };
+    std::vector<Layer> layers;
     std::vector<kxtest::ImageMember> members;
+    std::vector<kxtest::IniSection> sections;
+    std::vector<std::pair<std::string, std::string>> labelKeys;  // DYNA_LBLS_ACLV_INFO
+  };
+  void WriteAndLoad(bool named = false, const Extra& extra = {}) {
+    std::vector<kxtest::ImageMember> members = extra.members;
     const int32_t ly = Unit(50.8, kSouth), lx0 = Unit(10.1, kWest), lx1 = Unit(10.9, kWest);
     std::vector<Object> lines{
         {{lx0, ly, lx1, ly}, LineBody(kLineStyle, lx0, ly, lx1, named ? "Main St" : "")}};
@@ -181,14 +196,22 @@ class MapSetRender : public ::testing::Test {
                "town1");
     const int32_t px = Unit(10.7, kWest), py = Unit(50.25, kSouth);
     LayerFiles(102, 15, {{{px, py, px, py}, {}}}, members, "town2");
-    kxtest::IniSection layers{"LAYERS", {{"NUMBER", "3"}}};
+    kxtest::IniSection layers{"LAYERS", {{"NUMBER", std::to_string(3 + extra.layers.size())}}};
     layers.keys.push_back({"0", "roads town0"});
     layers.keys.push_back({"1", "parks town1"});
     layers.keys.push_back({"2", "sights town2"});
+    for (size_t i = 0; i < extra.layers.size(); ++i) {
+      const Extra::Layer& l = extra.layers[i];
+      LayerFiles(l.id, l.type, l.objects, members, l.line.substr(l.line.find(' ') + 1));
+      layers.keys.push_back({std::to_string(3 + i), l.line});
+    }
     std::vector<kxtest::IniSection> sections{layers,
                                              {"LIMITRECTANGLE", {{"BOUNDRECT", "10 11 50 51"}}},
                                              {"MAP_INFO", {{"BND_BOX", "10 11 50 51"}}}};
-    if (named) sections.push_back({"DYNA_LBLS_ACLV_INFO", {{"FORBIDDEN_SEM_TYPES", "1 13 6"}}});
+    kxtest::IniSection labels{"DYNA_LBLS_ACLV_INFO", extra.labelKeys};
+    if (named) labels.keys.push_back({"FORBIDDEN_SEM_TYPES", "1 13 6"});
+    if (!labels.keys.empty()) sections.push_back(labels);
+    sections.insert(sections.end(), extra.sections.begin(), extra.sections.end());
     const std::string text = kxtest::BuildIni(sections);
     members.push_back({"town.ini", Bytes(text.begin(), text.end())});
     root.Write(kImage, kxtest::BuildMapImage(members));
@@ -598,6 +621,159 @@ TEST_F(MapSetRender, EachEngineViewPlansOverARegistryCopyOfItsOwn) {
   EXPECT_FALSE(north.HasOwnPreparation());
   EXPECT_FALSE(whole.MakeOwnPreparation());
   EXPECT_EQ(nullptr, whole.OwnContext());
+  kxClipBuffersDestroy();
+}
+
+// An icon file of 8 x 8 icons of 4 bits, each of one colour index on an
+// opaque mask: 32 bytes, the count, the index (unused word, record offset),
+// then per icon its record and its colour and mask planes.
+Bytes IconFile(const std::vector<uint8_t>& colours) {
+  Bytes b(32, 0);
+  ce::append_le32(b, static_cast<uint32_t>(colours.size()));
+  const size_t index = b.size();
+  b.resize(b.size() + 8 * colours.size());
+  constexpr uint32_t kPlane = 8 * 4 * 8 / 8;
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const uint32_t at = static_cast<uint32_t>(b.size());
+    ce::put_le32(&b[index + 8 * i + 4], at);
+    ce::append_le32(b, 0);
+    ce::append_le16(b, 0);
+    ce::append_le16(b, 0);
+    ce::append_le32(b, at + 26);
+    ce::append_le32(b, at + 26 + kPlane);
+    ce::append_le32(b, 0);
+    ce::append_le16(b, 8);
+    ce::append_le16(b, 8);
+    b.push_back(0);
+    b.push_back(4);
+    b.insert(b.end(), kPlane, static_cast<uint8_t>(colours[i] << 4 | colours[i]));
+    b.insert(b.end(), kPlane, 0);  // mask index 0: white, drawn
+  }
+  return b;
+}
+
+// A mark (type 11): one item, class `cls` and no name identifier.
+Bytes MarkBody(uint8_t cls) { return {0xFF, cls, 0xFF, 0xFF, 0xFF, 0}; }
+
+// A point of interest (type 16): category, subcategory, no name
+// identifier, the inline name.
+Bytes PoiBody(uint8_t category, uint8_t sub, const std::string& name) {
+  Bytes b{category, sub, 0xFF, 0xFF, 0xFF, 0xFF};
+  b.insert(b.end(), name.begin(), name.end());
+  return b;
+}
+
+// The map's name records at work: a mark whose class the map's style mapper
+// turns into name icon 1 (symbol 257) shows that icon of the map's icon file;
+// a point of interest (its layer drawn now) shows its category's symbol and
+// its name; the highway, whose layer names shield number 258 and the map's
+// shield table the state shield, is labelled in that shield's text style
+// with its number. The engine's own decoding draws the point of interest
+// too; icons and shields come through the preparation's draw sources.
+TEST_F(MapSetRender, NameRecordsGiveMarksTheirIconsAndHighwaysTheirShields) {
+  Extra extra;
+  const int32_t mx = Unit(10.6, kWest), my = Unit(50.4, kSouth);
+  const int32_t px = Unit(10.8, kWest), py = Unit(50.4, kSouth);
+  const int32_t hx0 = Unit(10.1, kWest), hx1 = Unit(10.9, kWest), hy = Unit(50.6, kSouth);
+  extra.layers.push_back({103, 11, {{{mx, my, mx, my}, MarkBody(7)}}, "marks town3"});
+  extra.layers.push_back({104, 16, {{{px, py, px, py}, PoiBody(2, 1, "Cafe")}}, "pois town4"});
+  extra.layers.push_back(
+      {105, 13, {{{hx0, hy, hx1, hy}, LineBody(kLineStyle, hx0, hy, hx1, "I-77")}}, "hw town5"});
+  extra.members.push_back({"bmp4bit.ICS", IconFile({4, 7})});  // icon 1 red
+  extra.sections.push_back({"COLORS4BITS", {{"LAY_COLOR", "1 5 BLACK 258"}}});
+  extra.labelKeys.push_back({"HIGHWAY_SHIELDS", "1 258 US_STATE_SHLD"});
+  WriteAndLoad(false, extra);
+  kxCMapCatalog* catalog = set->Catalog();
+  ASSERT_EQ(6, catalog->LayerCount());
+  // The basic layer list keeps no layer symbols: the highways name shield
+  // 258; the points of interest are place database 0's.
+  catalog->Layers()[5].symbol = 258;
+  catalog->Layers()[4].dbIndex = 0;
+  kxMapInfo_t* info = catalog->GetMapInfo(0);
+  ASSERT_EQ(1u, info->shields.size());
+  // The map's style mapper: mark class 7 is symbol 257; its symbol set gives
+  // category 2's points class icon 3.
+  kxStyleTable* mapStyles = info->styleTable;
+  void* mapSymbols = info->symbolTable;
+  kxStyleTable mapper;
+  mapper.Prepare(info, 1);
+  ASSERT_NE(nullptr, mapper.Mapper());
+  static_cast<kxCAttrStyleMapper*>(mapper.Mapper())->Map(kxKindPoint).Set(7, {257, 0, 0});
+  mapper.symbolSet->SetCategoryIcon(2, 1, 3);
+  info->styleTable = &mapper;
+
+  // Place database 0: two categories of one subcategory each.
+  struct Databases : ::kxICategorySource {
+    int32_t DatabaseCount() const override { return 1; }
+    int32_t CategoryCount(int32_t) const override { return 2; }
+    int32_t SubcategoryCount(int32_t, int32_t) const override { return 1; }
+  } databases;
+  kxCMapSetRenderEngine engine(set);
+  std::vector<uint16_t> pixels(kW * kH, 1);
+  std::unique_ptr<kxCCanvas565Q> canvas(kxCCanvas565Q::Create(pixels.data(), kW, kH));
+  kxMapPaletteReset(nullptr, canvas.get());
+  std::vector<uint16_t> greenPx(6 * 6, 0x07E0), bluePx(6 * 6, 0x001F);
+  kxBitmap_t green{0, 16, 6, 6, 0xFFFFFFFFu, greenPx.data()};
+  kxBitmap_t blue{0, 16, 6, 6, 0xFFFFFFFFu, bluePx.data()};
+  ASSERT_TRUE(kxSetClassIcon(3, &green));
+  ASSERT_TRUE(kxSetClassIcon(0, &blue));
+  kxCStyleTable styles(canvas.get(), 4);
+  DefineStyles(styles);
+  kxCMapRenderer renderer;
+  renderer.Bind(canvas.get(), &engine, &styles);
+  ASSERT_TRUE(engine.SetView(kW, kH, 10.5, 50.5, 400.0));
+  auto at = [&](double lon, double lat) {
+    int32_t x = 0, y = 0;
+    engine.MapToScreen(lon, lat, &x, &y);
+    return pixels[y * kW + x];
+  };
+  auto only = [&](int16_t layer) {
+    kxIRenderLayer* l = engine.Layer(layer);
+    EXPECT_NE(nullptr, l);
+    EXPECT_EQ(1u, l != nullptr ? l->Objects().size() : 0u);
+    return l != nullptr && !l->Objects().empty() ? l->Objects()[0] : kxRenderObject_t{};
+  };
+  const uint16_t red = static_cast<uint16_t>(canvas->ColorFromRGB(255, 0, 0));
+  for (bool planned : {false, true}) {
+    SCOPED_TRACE(planned ? "through the own preparation" : "the engine's own decoding");
+    if (planned) {
+      ASSERT_TRUE(engine.SetCategorySource(&databases));
+      ASSERT_TRUE(engine.MakeOwnPreparation());
+    }
+    std::fill(pixels.begin(), pixels.end(), 1);
+    renderer.DrawPass(true, true, 1, 0, 0);
+    const kxRenderObject_t poi = only(4);
+    EXPECT_EQ(16, poi.objectClass);
+    EXPECT_EQ(3, poi.displayType) << "its category's icon";
+    EXPECT_EQ(2, poi.symbol[0]);
+    EXPECT_EQ(1, poi.symbol[1]);
+    EXPECT_EQ("Cafe", poi.name);
+    EXPECT_EQ(0x07E0, at(10.8, 50.4));
+    const kxRenderObject_t mark = only(3);
+    EXPECT_EQ(11, mark.objectClass);
+    const kxRenderObject_t highway = only(5);
+    if (planned) {
+      EXPECT_EQ(kPatternDisplayType, mark.displayType);
+      ASSERT_NE(nullptr, mark.pattern);
+      EXPECT_EQ(8, mark.pattern->width);
+      EXPECT_EQ(red, at(10.6, 50.4)) << "icon 1 of the map's icon file";
+      EXPECT_EQ(6, highway.textStyle) << "the state shield's text style";
+      EXPECT_EQ("77", highway.name);
+    } else {
+      EXPECT_EQ(0x001F, at(10.6, 50.4)) << "the layer's class icon";
+      EXPECT_EQ(-1, highway.textStyle);
+      EXPECT_EQ("I-77", highway.name);
+    }
+  }
+  // A point of interest whose category has no icon takes the first symbol.
+  mapper.symbolSet->SetCategoryIcon(2, 1, -1);
+  renderer.DrawPass(true, true, 1, 0, 0);
+  EXPECT_EQ(1, only(4).displayType);
+  engine.SetPreparation(nullptr);
+  kxSetClassIcon(3, nullptr);
+  kxSetClassIcon(0, nullptr);
+  info->styleTable = mapStyles;
+  info->symbolTable = mapSymbols;
   kxClipBuffersDestroy();
 }
 

@@ -21,11 +21,15 @@ class kxCMapScaleTables;
 class kxForbiddenTypes;
 class kxCDrawSetup;
 struct kxMapInfo_t;
+struct kxLayerInfo_t;
 
 // A map whose four drawing stages are all empty takes its draw groups as
 // stages 0 to 2 (ordinary layers, second-group layers, label layers);
 // stage 3 keeps only the map's region frame and coverage over.
 void kxDrawStagesFromGroups(kxMapInfo_t& map);
+// The icon of a point of interest's category and subcategory bytes: the
+// map's own POI icons first, then its symbol table's; -1 none.
+int32_t kxCategoryIconOfMap(const kxMapInfo_t* map, const uint8_t category[2]);
 
 class kxCRegistryDrawLayers : public kxIDrawLayers, public kxIShapeRecordSource {
  public:
@@ -78,6 +82,9 @@ class kxCRegistryDrawLayers : public kxIDrawLayers, public kxIShapeRecordSource 
   kxCLayerTable* Table() const;
   bool FillShape();
   void FillObject(const kxCObjectRecord& r, int32_t position);
+  // The symbol or shield number the object's name gives.
+  void FillNameCodes(const kxCObjectRecord& r, int32_t position);
+  int32_t FeatureTypeCode(const kxCObjectRecord& r, const kxLayerInfo_t& layer) const;
 
   kxCLayerRegistry* registry_;
   kxCMapCatalog* catalog_;

@@ -27,8 +27,8 @@ class kxCHolderAttributes {
  public:
   explicit kxCHolderAttributes(kxIconReader reader = &kxReadMapIcon) : m_reader(reader) {}
 
-  // A shield style among the shield text styles becomes the object's text
-  // style, its name cut to what the shield holds; a point whose icon
+  // A shield symbol (0 to 4) makes the object's text style the shield text
+  // style of that symbol, its name cut to what the shield holds; a point whose icon
   // reference reads becomes a pattern symbol (display type 35) of that icon.
   void Apply(const kxCObjectHolder& holder, kxRenderObject_t* object);
   // References read so far, those that failed included.

@@ -31,6 +31,7 @@ class kxCMapViewContext;
 class kxIViewTerrain;
 class kxCLayerRegistry;
 class kxCRegistryDrawLayers;
+class kxICategorySource;
 
 class kxCMapSetRenderEngine final : public kxIRenderEngine {
  public:
@@ -91,6 +92,12 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
   // made. SetPreparation with another preparation, or null, drops it; so
   // does the map set as it unloads its maps or goes.
   bool MakeOwnPreparation();
+  // The place databases' categories, by which planned frames filter their
+  // points of interest (without a filter they show none): builds the map
+  // set's category filter, every category shown, unless it has one; the
+  // registry copies made after it share its switches. False when the maps
+  // are not loaded.
+  bool SetCategorySource(const ::kxICategorySource* databases);
   bool HasOwnPreparation() const { return m_pOwn != nullptr; }
   // The engine side's view context of the own preparation; null without.
   ::kxCMapViewContext* OwnContext() const;
@@ -146,6 +153,10 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
   // The clipped coverage (3) or region frame (7) polygon of a map's pass.
   bool SourcePolygon(int32_t code, int16_t reference, std::vector<kxPoint_t>* out);
   kxPoint_t ToScreen(double lon, double lat) const;
+  // A point of interest (class 16): its category bytes, its category's
+  // icon and its name.
+  void SetPointOfInterest(uint16_t map, uint8_t category, uint8_t subcategory, const char* name,
+                          kxRenderObject_t* o) const;
   // The own preparation's view follows the engine's.
   void FollowView();
   void UpdatePickLayers();
