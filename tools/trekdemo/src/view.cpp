@@ -6,7 +6,6 @@
 #include <functional>
 #include <map>
 
-#include "kx/decoders/namedecoders.h"
 #include "kx/layers/layercursor.h"
 #include "kx/layers/layertable.h"
 #include "kx/maps/dbregistry.h"
@@ -241,7 +240,7 @@ class LoadedTownEngine final : public kxIRenderEngine {
     for (const kxDrawLayerEntry_t& e : m_inner->DrawLayers()) {
       const kxLayerInfo* info = e.code == 4 && e.layer >= 0 ? Info(e.layer) : nullptr;
       if (info != nullptr && info->recordType == 16) {
-        AddPois(e.layer, visible, &m_layers[e.layer]);
+        AddPois(e.layer, &m_layers[e.layer]);
         pois.push_back(e);
         continue;
       }
@@ -339,45 +338,26 @@ class LoadedTownEngine final : public kxIRenderEngine {
     }
     for (kxRenderObject_t& l : labels) layer.objects.push_back(std::move(l));
   }
-  // The points of interest of layer `index` inside the visible rectangle,
-  // read through the layer's cursor: the point, the category code and the
-  // name the record carries; the names as labels just below the marks.
-  void AddPois(int16_t index, const kxIntRect_t& visible, TownLayer* out) {
+  // The points of interest the engine read from layer `index` (class 16):
+  // the point, the category code and the name; the marks are the overlay's,
+  // the names become labels just below them.
+  void AddPois(int16_t index, TownLayer* out) {
     out->kind = kLayerPoint;
     out->objects.clear();
-    kxCLayerTable* table = m_set->Registry() ? m_set->Registry()->m_pLayerTable : nullptr;
-    kxCLayerCursor* cursor =
-        table != nullptr ? table->GetLayer(static_cast<uint32_t>(index)) : nullptr;
-    if (cursor == nullptr || cursor->InError()) return;
-    double area[4] = {180, -180, 90, -90};  // x min, x max, y min, y max
-    for (int32_t x : {visible.xmin, visible.xmax})
-      for (int32_t y : {visible.ymin, visible.ymax}) {
-        double lon = 0, lat = 0;
-        m_inner->ScreenToMap(x, y, &lon, &lat);
-        area[0] = std::min(area[0], lon), area[1] = std::max(area[1], lon);
-        area[2] = std::min(area[2], lat), area[3] = std::max(area[3], lat);
-      }
-    if (!cursor->SelectArea(area, 0, nullptr)) return;
-    kxObjectRef ref{};
-    const uint8_t* record = nullptr;
-    kxCRecordDecoder* d = nullptr;
-    while (cursor->Next(&ref, &record, &d)) {
-      if (d == nullptr || d->error || !kxCPoiRecordDecoder::Is(d)) continue;
-      const auto* poi = static_cast<const kxCPoiRecordDecoder*>(d);
-      const kxDblPoint_t g = kxCPointDecoder::GetPoint(d);
-      int32_t x = 0, y = 0;
-      m_inner->MapToScreen(g.x, g.y, &x, &y);
-      const char* name = kxCPoiRecordDecoder::InlineNameOf(d);
-      m_pois.push_back({x, y, poi->firstByte, name != nullptr ? name : ""});
-      if (name == nullptr || *name == 0) continue;
+    kxIRenderLayer* in = m_inner->Layer(index);
+    if (in == nullptr) return;
+    for (const kxRenderObject_t& o : in->Objects()) {
+      if (o.objectClass != 16 || o.points.empty()) continue;
+      const kxPoint_t p = o.points[0];
+      m_pois.push_back({p.x, p.y, o.symbol[0], o.name});
+      if (o.name.empty()) continue;
       kxRenderObject_t label{};
       label.objectClass = 15;
       label.layer = index;
-      label.name = name;
-      label.points = {{x, y + 12}};
+      label.name = o.name;
+      label.points = {{p.x, p.y + 12}};
       out->objects.push_back(std::move(label));
     }
-    cursor->Reset();
   }
   const kxLayerInfo* Info(int16_t index) const {
     kxCLayerTable* table = m_set->Registry() ? m_set->Registry()->m_pLayerTable : nullptr;
