@@ -18,6 +18,7 @@
 #include "kx/decoders/segmentdecoders.h"
 #include "kx/layers/layertable.h"
 #include "kx/maps/mapset.h"
+#include "kx/terrain/terrainjoin.h"
 #include "kx/view/map_axes.h"
 
 namespace {
@@ -56,11 +57,15 @@ struct kxCMapSetRenderEngine::Own {
   std::unique_ptr<kxCDrawSetupJoin> join;
   std::unique_ptr<::kxCMapViewContext> context;
   std::vector<uint8_t> switches;
+  // The map set's terrain over the copy's view (MakeOwnTerrain).
+  std::unique_ptr<kxCViewTerrain> terrain;
   ~Own() {
-    // The context's preparation reads the layers; the layers the registry.
+    // The context's preparation reads the layers and the terrain; they read
+    // the registry's view.
     context.reset();
     join.reset();
     layers.reset();
+    terrain.reset();
     kxCLayerRegistry::Destroy(registry);
   }
 };
@@ -169,6 +174,27 @@ bool kxCMapSetRenderEngine::SetViewTerrain(kxIViewTerrain* terrain) {
       if (setup->TerrainActive()) terrain->Update(screen);
     };
   return true;
+}
+
+bool kxCMapSetRenderEngine::MakeOwnTerrain() {
+  if (m_pOwn == nullptr) return false;
+  if (m_pOwn->terrain == nullptr) {
+    kxCTerrainAccess* access = m_pSet->CreateTerrain(m_pOwn->registry->m_pView);
+    if (access == nullptr) return false;
+    m_pOwn->terrain = std::make_unique<kxCViewTerrain>(access, true);
+  }
+  return SetViewTerrain(m_pOwn->terrain.get());
+}
+
+bool kxCMapSetRenderEngine::Elevation(int32_t x, int32_t y, double* metres) {
+  if (m_pOwn == nullptr || m_pOwn->terrain == nullptr || metres == nullptr || !m_view.valid)
+    return false;
+  kxCTerrainAccess* access = m_pOwn->terrain->Access();
+  // Heights are read from the terrain prepared for this view: a view not
+  // drawn yet prepares it first.
+  if (!access->prepared) m_pOwn->terrain->Update({0, 0, m_width - 1, m_height - 1});
+  const kxMapPoint p = m_pOwn->registry->m_pView->ScreenToMap(x, y);
+  return kxTerrainElevationAtPoint(&access, p.x, p.y, metres) == 1;
 }
 
 void kxCMapSetRenderEngine::FollowView() {

@@ -25,6 +25,7 @@ kxCMapSetViewEngine::kxCMapSetViewEngine(kxCMapSet* set, const std::string& name
 void kxCMapSetViewEngine::Attach() {
   m_pContext.reset();
   if (m_pSet == nullptr || !m_Engine.MakeOwnPreparation()) return;
+  m_Engine.MakeOwnTerrain();
   ::kxCMapViewContext* own = m_Engine.OwnContext();
   auto picks = std::make_unique<kxmapview::kxCDrawViewEngine>(
       own, own->View(), m_Engine.OwnRegistry()->m_pLayerTable, m_pSet->Catalog(), nullptr);

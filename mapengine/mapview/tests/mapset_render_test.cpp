@@ -11,7 +11,10 @@
 #include "kx/maps/drawsetup.h"
 #include "kx/mapconfig/engineservices.h"
 #include "kx/mapconfig/styles.h"
+#include "kx/maps/layerareas.h"
+#include "kx/terrain/blockwriter.h"
 #include "kx/terrain/terrainaccess.h"
+#include "kx/terrain/terrainjoin.h"
 
 #include <algorithm>
 #include <bit>
@@ -774,6 +777,83 @@ TEST_F(MapSetRender, NameRecordsGiveMarksTheirIconsAndHighwaysTheirShields) {
   kxSetClassIcon(0, nullptr);
   info->styleTable = mapStyles;
   info->symbolTable = mapSymbols;
+  kxClipBuffersDestroy();
+}
+
+// The map's own terrain files (its "topo3d.ini" and one elevation block over
+// 10-10.25 E, 50-50.25 N, rising 2 m a cell east and 3 m north from 1300 m):
+// the map view over the map set plans the contour pass of its engine view's
+// preparation and draws the contour lines where the block lies, and answers
+// the ground's height under a pixel from the same terrain; nothing off the
+// block or once the maps are gone.
+TEST_F(MapSetRender, TerrainFilesGiveTheMapViewContoursAndGroundHeights) {
+  Extra extra;
+  const std::string topo = kxtest::BuildIni({{"BLX0",
+                                              {{"total_blx_scale", "1 2"},
+                                               {"0", "a.blx"},
+                                               {"scales", "1000 100000"},
+                                               {"scale_range", "0 1000000000"},
+                                               {"params", "20 50 1 100 300 2"},
+                                               {"memory", "4 4 4 64"}}}});
+  extra.members.push_back({"topo3d.ini", Bytes(topo.begin(), topo.end())});
+  kxTerrainBlockDesc_t block;
+  block.lat = 50.0;
+  block.lowest = 1300;
+  block.highest = 3000;
+  block.height = [](int32_t x, int32_t y) { return 1300 + 2 * x + 3 * y; };
+  extra.members.push_back({"a.blx", kxTerrainBuildBlock(block)});
+  WriteAndLoad(false, extra);
+  kxInstallMapSetTerrain();
+  const uint8_t on = 1;
+  kxSetEngineOption(6, &on);
+
+  kxCMapSetViewSource source(set);
+  const double eyes[2] = {0.0, 0.0};
+  kxCMapView view(0, {0, 0, kW, kH}, {0, 0, kW, kH}, &source, nullptr, {50.125, 10.125, 0}, 17,
+                  false, 0, eyes, 0.0);
+  kxCMapViewImpl* v = view.impl();
+  kxCMapSetViewEngine* engine = source.Last();
+  kxMapPaletteReset(nullptr, v->Renderer()->Canvas());
+  DefineStyles(*v->Styles());
+  int16_t offset[2];
+  const kxImage_t* image = v->Draw(offset, 1);
+  ASSERT_NE(nullptr, image);
+  int32_t contourSteps = 0;
+  for (const kxDrawLayerEntry_t& e : engine->Render().DrawLayers())
+    contourSteps += e.code == kStepContours;
+  EXPECT_EQ(1, contourSteps);
+  // The contour lines lie on the block, none beyond it.
+  const uint16_t lines[2] = {static_cast<uint16_t>(kxMapPaletteGet(335)),
+                             static_cast<uint16_t>(kxMapPaletteGet(336))};
+  int32_t onBlock = 0, offBlock = 0;
+  int32_t east = 0, north = 0;
+  v->MapToScreen(10.25, 50.25, &east, &north);
+  ASSERT_TRUE(east > kW / 2 && east < kW && north > 0 && north < kH / 2);
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) {
+      const uint16_t p = image->pixels[y * kW + x];
+      if (p != lines[0] && p != lines[1]) continue;
+      (x <= east + 1 && y >= north - 1 ? onBlock : offBlock) += 1;
+    }
+  EXPECT_GT(onBlock, 100);
+  EXPECT_EQ(0, offBlock);
+
+  // Heights under pixels: the block's plane, within its sampling.
+  struct Row {
+    double lon, lat, want;
+  } rows[] = {{10.1, 50.1, 1300 + 5 * 0.1 * 1024}, {10.2, 50.05, 1300 + (0.4 + 0.15) * 1024}};
+  for (const Row& r : rows) {
+    int32_t x = 0, y = 0;
+    v->MapToScreen(r.lon, r.lat, &x, &y);
+    EXPECT_NEAR(r.want, v->GetTerrainHeight(x, y), 3.0) << r.lon << " " << r.lat;
+  }
+  EXPECT_DOUBLE_EQ(-999999.9, v->GetTerrainHeight(east + 20, north - 20)) << "off the block";
+  int32_t x = 0, y = 0;
+  v->MapToScreen(10.1, 50.1, &x, &y);
+  set->Unload();
+  EXPECT_DOUBLE_EQ(-999999.9, v->GetTerrainHeight(x, y)) << "the terrain went with the maps";
+  kxCMapSet::InstallTerrainMaker(nullptr);
+  kxResetEngineOptions();
   kxClipBuffersDestroy();
 }
 

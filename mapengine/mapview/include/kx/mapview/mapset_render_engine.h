@@ -108,6 +108,13 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
   // none): handed to its view context and drawing set-up. False without
   // the own preparation.
   bool SetViewTerrain(kxIViewTerrain* terrain);
+  // The map set's terrain (when its maps have any) made over the copy's
+  // view and given to the own preparation; it goes with the copy. False
+  // without the own preparation or terrain.
+  bool MakeOwnTerrain();
+  // The height in metres of the ground at a screen point, from the own
+  // preparation's terrain; false without one or where it has no data.
+  bool Elevation(int32_t x, int32_t y, double* metres);
 
   // Layer switches by layer table index (every layer is shown at first).
   void SetLayerShown(int32_t layer, bool shown);

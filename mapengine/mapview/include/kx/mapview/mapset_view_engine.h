@@ -3,7 +3,9 @@
 // copy of its own (so that its drawing set-up reads this view's scale and
 // region), and a view context whose object picker walks that preparation's
 // layers. When the maps unload, both go (the engine view then draws
-// nothing); a view change after a new load makes them again. The map view's
+// nothing); a view change after a new load makes them again. When the maps
+// carry terrain, the preparation draws its contours and the engine view
+// answers heights from it. The map view's
 // metres value is the ground shown across the image width. UI thread only;
 // the map set outlives its engine views.
 #pragma once
@@ -34,7 +36,10 @@ class kxCMapSetViewEngine final : public kxIMapViewEngine {
   // box: west, east, north, south; the metres across the width that show it
   // whole at its centre. False for an empty or inverted box.
   bool FitBox(const double box[4], double* lon, double* lat, double* metres) override;
-  bool Elevation(int32_t, int32_t, double*) override { return false; }
+  // From the map set's terrain; false when its maps have none.
+  bool Elevation(int32_t x, int32_t y, double* metres) override {
+    return m_Engine.Elevation(x, y, metres);
+  }
   // Null without loaded maps (until the next view change after they load).
   kxmapview::kxCMapViewContext* ViewContext() override;
 
