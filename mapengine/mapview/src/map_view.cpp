@@ -2,6 +2,7 @@
 #include "kx/core/objrecord.h"
 #include "kx/decoders/linedecoders.h"
 #include "kx/geometry/geometry.h"
+#include "kx/maps/featurequery.h"
 #include "kx/raster/tile_cache.h"
 
 #include <algorithm>
@@ -252,13 +253,22 @@ kxCObjectPicker* kxCMapViewImpl::FindObjectsNear(int32_t x, int32_t y, float rad
 
 namespace {
 
-// The name of a picked object: its place entry's, else the label text its
-// line or area record carries.
+// Names as the place entries hold them.
+constexpr int32_t kPickedName = 46;
+
+// The name of a picked object: its place entry's, else the name its point
+// record carries or the label text of its line or area record.
 std::string PickedName(kxCMapObjectItem* item, kxCObjectRecord* record) {
   if (const char* name = item->GetName(); name != nullptr && name[0] != '\0') return name;
   if (record == nullptr || (record->State() < kxObjDecoded && !record->Decode())) return {};
   const kxCRecordDecoder* d = record->Decoder();
   if (d == nullptr || d->error) return {};
+  if (d->recordType == 11 || d->recordType == 16) {
+    // A point's name by its name identifier: the inline text it carries.
+    char text[kPickedName] = {};
+    if (kxObjectName(d, nullptr, nullptr, text, sizeof text, false, false) != 1) return {};
+    return text;
+  }
   const kxLabelTail* tail = nullptr;
   if (d->recordType == 13) tail = &static_cast<const kxCLineDecoder*>(d)->tail;
   if (d->recordType == 12) tail = &static_cast<const kxCAreaDecoder*>(d)->tail;

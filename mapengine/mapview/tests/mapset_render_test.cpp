@@ -906,6 +906,45 @@ TEST_F(MapSetRender, NamedObjectsNearATapComeFromTheViewContextsPicker) {
   kxClipBuffersDestroy();
 }
 
+// Points named by their own records: a point of interest without a place
+// entry is listed under a tap by the name its record carries, with its
+// category bytes and its own position, also when only symbols are asked
+// for; a mark without a name is not listed.
+TEST_F(MapSetRender, NamedPointsNearATapAreListedByTheNamesTheirRecordsCarry) {
+  Extra extra;
+  const int32_t mx = Unit(10.6, kWest), my = Unit(50.4, kSouth);
+  const int32_t px = Unit(10.62, kWest), py = Unit(50.4, kSouth);
+  extra.layers.push_back({103, 11, {{{mx, my, mx, my}, MarkBody(7)}}, "marks town3"});
+  extra.layers.push_back({104, 16, {{{px, py, px, py}, PoiBody(2, 1, "Cafe")}}, "pois town4"});
+  WriteAndLoad(false, extra);
+  kxCMapSetViewSource source(set);
+  const double eyes[2] = {0.0, 0.0};
+  kxCMapView view(0, {0, 0, kW, kH}, {0, 0, kW, kH}, &source, nullptr, {50.4, 10.6, 0}, 16, false,
+                  0, eyes, 0.0);
+  kxCMapViewImpl* v = view.impl();
+  ASSERT_NE(nullptr, source.Last()->ViewContext());
+  v->UpdateTransform();
+  int32_t x = 0, y = 0;
+  v->MapToScreen(10.62, 50.4, &x, &y);
+  for (bool symbolsOnly : {false, true}) {
+    SCOPED_TRACE(symbolsOnly ? "symbols only" : "any object");
+    std::vector<kxNamedObject_t> list;
+    ASSERT_TRUE(v->FindNamedObjects({x + 3, y + 2}, &list, symbolsOnly));
+    ASSERT_EQ(1u, list.size());
+    EXPECT_EQ("Cafe", list[0].name);
+    EXPECT_EQ(16, list[0].objectClass);
+    EXPECT_EQ(2, list[0].symbol[0]);
+    EXPECT_EQ(1, list[0].symbol[1]);
+    EXPECT_EQ(104 << 16, list[0].ref.words[0]) << "layer id 104 of map 0";
+    EXPECT_NEAR(10.62, list[0].longitude, 1e-4);
+    EXPECT_NEAR(50.4, list[0].latitude, 1e-4);
+  }
+  v->MapToScreen(10.6, 50.4, &x, &y);
+  std::vector<kxNamedObject_t> list;
+  EXPECT_FALSE(v->FindNamedObjects({x, y}, &list, false)) << "the mark has no name";
+  kxClipBuffersDestroy();
+}
+
 // The map view over the loaded maps draws its frame through its engine
 // view's own preparation: the road where the view puts it, in its style's
 // colour, north of the centre; the view's metres are the ground across the
