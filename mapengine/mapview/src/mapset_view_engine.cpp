@@ -17,14 +17,17 @@ constexpr double kDegrees = 3.14159265358979323846 / 180.0;
 
 }  // namespace
 
-kxCMapSetViewEngine::kxCMapSetViewEngine(kxCMapSet* set, const std::string& name)
-    : m_pSet(set), m_Name(name), m_Engine(set) {
+kxCMapSetViewEngine::kxCMapSetViewEngine(kxCMapSet* set, const std::string& name,
+                                         const ::kxICategorySource* categories)
+    : m_pSet(set), m_Name(name), m_pCategories(categories), m_Engine(set) {
   Attach();
 }
 
 void kxCMapSetViewEngine::Attach() {
   m_pContext.reset();
-  if (m_pSet == nullptr || !m_Engine.MakeOwnPreparation()) return;
+  if (m_pSet == nullptr) return;
+  if (m_pCategories != nullptr) m_Engine.SetCategorySource(m_pCategories);
+  if (!m_Engine.MakeOwnPreparation()) return;
   m_Engine.MakeOwnTerrain();
   ::kxCMapViewContext* own = m_Engine.OwnContext();
   auto picks = std::make_unique<kxmapview::kxCDrawViewEngine>(
@@ -86,7 +89,7 @@ bool kxCMapSetViewEngine::FitBox(const double box[4], double* lon, double* lat, 
 
 std::unique_ptr<kxIMapViewEngine> kxCMapSetViewSource::CreateEngine(const std::string& name, double,
                                                                     double) {
-  auto engine = std::make_unique<kxCMapSetViewEngine>(m_pSet, name);
+  auto engine = std::make_unique<kxCMapSetViewEngine>(m_pSet, name, m_pCategories);
   m_pLast = engine.get();
   return engine;
 }

@@ -945,6 +945,41 @@ TEST_F(MapSetRender, NamedPointsNearATapAreListedByTheNamesTheirRecordsCarry) {
   kxClipBuffersDestroy();
 }
 
+// The map view's engine views filter points of interest by the categories
+// of the place databases the view source is given: without them a planned
+// frame shows none.
+TEST_F(MapSetRender, MapViewOverTheMapSetShowsThePointsOfInterestOfItsCategories) {
+  Extra extra;
+  const int32_t px = Unit(10.62, kWest), py = Unit(50.4, kSouth);
+  extra.layers.push_back({104, 16, {{{px, py, px, py}, PoiBody(2, 1, "Cafe")}}, "pois town3"});
+  WriteAndLoad(false, extra);
+  set->Catalog()->Layers()[3].dbIndex = 0;
+  struct Databases : ::kxICategorySource {
+    int32_t DatabaseCount() const override { return 1; }
+    int32_t CategoryCount(int32_t) const override { return 2; }
+    int32_t SubcategoryCount(int32_t, int32_t) const override { return 1; }
+  } databases;
+  for (const ::kxICategorySource* categories :
+       {static_cast<const ::kxICategorySource*>(nullptr),
+        static_cast<const ::kxICategorySource*>(&databases)}) {
+    SCOPED_TRACE(categories != nullptr ? "with the databases' categories" : "without");
+    kxCMapSetViewSource source(set, categories);
+    const double eyes[2] = {0.0, 0.0};
+    kxCMapView view(0, {0, 0, kW, kH}, {0, 0, kW, kH}, &source, nullptr, {50.4, 10.6, 0}, 16, false,
+                    0, eyes, 0.0);
+    kxMapPaletteReset(nullptr, view.impl()->Renderer()->Canvas());
+    int16_t offset[2];
+    ASSERT_NE(nullptr, view.impl()->Draw(offset, 1));
+    kxIRenderLayer* pois = source.Last()->Render().Layer(3);
+    ASSERT_NE(nullptr, pois);
+    ASSERT_EQ(categories != nullptr ? 1u : 0u, pois->Objects().size());
+    if (categories != nullptr) {
+      EXPECT_EQ("Cafe", pois->Objects()[0].name);
+    }
+  }
+  kxClipBuffersDestroy();
+}
+
 // The map view over the loaded maps draws its frame through its engine
 // view's own preparation: the road where the view puts it, in its style's
 // colour, north of the centre; the view's metres are the ground across the

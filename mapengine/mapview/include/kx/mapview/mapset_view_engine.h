@@ -20,7 +20,8 @@
 class kxCMapSetViewEngine final : public kxIMapViewEngine {
  public:
   // Without loaded maps the engine view draws nothing and has no context.
-  kxCMapSetViewEngine(kxCMapSet* set, const std::string& name);
+  kxCMapSetViewEngine(kxCMapSet* set, const std::string& name,
+                      const ::kxICategorySource* categories = nullptr);
   ~kxCMapSetViewEngine() override;
   kxCMapSetViewEngine(const kxCMapSetViewEngine&) = delete;
   kxCMapSetViewEngine& operator=(const kxCMapSetViewEngine&) = delete;
@@ -83,6 +84,7 @@ class kxCMapSetViewEngine final : public kxIMapViewEngine {
   void Attach();
   kxCMapSet* m_pSet;
   std::string m_Name;
+  const ::kxICategorySource* m_pCategories;
   kxCMapSetRenderEngine m_Engine;
   std::unique_ptr<kxmapview::kxCMapViewContext> m_pContext;
   int32_t m_nWidth = 1, m_nHeight = 1;
@@ -94,7 +96,10 @@ class kxCMapSetViewEngine final : public kxIMapViewEngine {
 // is a kxCMapSetViewEngine (the eye offsets are the renderer's).
 class kxCMapSetViewSource final : public kxIMapViewSource {
  public:
-  explicit kxCMapSetViewSource(kxCMapSet* set) : m_pSet(set) {}
+  // `categories`: the place databases' categories by which the engine views
+  // filter their points of interest (not owned; null: none is built).
+  explicit kxCMapSetViewSource(kxCMapSet* set, const ::kxICategorySource* categories = nullptr)
+      : m_pSet(set), m_pCategories(categories) {}
   std::unique_ptr<kxIMapViewEngine> CreateEngine(const std::string& name, double eyeA,
                                                  double eyeB) override;
   // The engine view made last (owned by its map view).
@@ -102,5 +107,6 @@ class kxCMapSetViewSource final : public kxIMapViewSource {
 
  private:
   kxCMapSet* m_pSet;
+  const ::kxICategorySource* m_pCategories;
   kxCMapSetViewEngine* m_pLast = nullptr;
 };
