@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -113,6 +114,51 @@ Bytes LineRecord(int32_t x, int32_t y, int32_t dx, uint32_t reference) {
   return r;
 }
 
+// A line record (type 13) through the points, labelled as LineRecord's;
+// long steps are cut into steps of at most 127 units.
+Bytes ShapeRecord(const std::vector<std::pair<int32_t, int32_t>>& given, uint32_t reference,
+                  int32_t units[4]) {
+  std::vector<std::pair<int32_t, int32_t>> points;
+  for (const auto& p : given) {
+    if (!points.empty()) {
+      const auto from = points.back();
+      const int32_t steps =
+          (std::max(std::abs(p.first - from.first), std::abs(p.second - from.second)) + 126) / 127;
+      for (int32_t k = 1; k < steps; ++k)
+        points.push_back({from.first + (p.first - from.first) * k / steps,
+                          from.second + (p.second - from.second) * k / steps});
+    }
+    points.push_back(p);
+  }
+  int32_t box[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (const auto& p : points) {
+    box[0] = std::min(box[0], p.first), box[1] = std::min(box[1], p.second);
+    box[2] = std::max(box[2], p.first), box[3] = std::max(box[3], p.second);
+  }
+  Bytes body;
+  body.push_back(static_cast<uint8_t>(reference >> 24));
+  body.push_back(0);
+  ce::append_le16(body, static_cast<uint16_t>(points.size()));
+  ce::append_le32(body, static_cast<uint32_t>(points[0].first));
+  ce::append_le32(body, static_cast<uint32_t>(points[0].second));
+  for (size_t i = 1; i < points.size(); ++i) {
+    body.push_back(
+        static_cast<uint8_t>(static_cast<int8_t>(points[i].first - points[i - 1].first)));
+    body.push_back(
+        static_cast<uint8_t>(static_cast<int8_t>(points[i].second - points[i - 1].second)));
+  }
+  ce::append_le16(body, static_cast<uint16_t>(reference & 0xFFFF));
+  ce::append_le16(body, static_cast<uint16_t>((reference >> 16) & 0xFF));
+  Bytes r;
+  ce::append_le16(r, static_cast<uint16_t>(20 + body.size()));
+  ce::append_le16(r, 0);
+  for (int32_t v : box) ce::append_le32(r, static_cast<uint32_t>(v));
+  r.insert(r.end(), body.begin(), body.end());
+  units[0] = std::min(units[0], box[0]), units[1] = std::min(units[1], box[1]);
+  units[2] = std::max(units[2], box[2]), units[3] = std::max(units[3], box[3]);
+  return r;
+}
+
 std::string TempDir() {
   static int serial = 0;
   auto dir = std::filesystem::temp_directory_path() /
@@ -188,6 +234,9 @@ bool PlaceMap::WithMedia() const {
     if (m.name == kMediaMember) return true;
   return false;
 }
+
+double PlaceMap::LonOf(int32_t east) { return (Unit(kLon) + east) * kUnit; }
+double PlaceMap::LatOf(int32_t north) { return (Unit(kLat) + north) * kUnit; }
 
 double PlaceMap::LatitudeOf(size_t street) const {
   return Unit(kLat + KmLat(m_streets.at(street).km)) * kUnit;
@@ -291,6 +340,13 @@ bool PlaceMap::load() {
   std::vector<Bytes> records;
   int32_t units[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   for (size_t i = 0; i < m_streets.size(); ++i) {
+    if (!m_streets[i].points.empty()) {
+      std::vector<std::pair<int32_t, int32_t>> points;
+      for (const auto& p : m_streets[i].points)
+        points.push_back({Unit(kLon) + p.first, Unit(kLat) + p.second});
+      records.push_back(ShapeRecord(points, m_refs[i], units));
+      continue;
+    }
     const int32_t y = Unit(kLat + KmLat(m_streets[i].km)), x = Unit(kLon);
     records.push_back(LineRecord(x, y, kLineUnits, m_refs[i]));
     units[0] = std::min(units[0], x), units[1] = std::min(units[1], y);

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kx/maps/dbengine.h"
@@ -41,11 +42,15 @@ class PlaceMap {
   // A street: its raw name (control bytes split it into parts) and how far
   // north (negative: south) of the centre its line runs.
   // Rows of one name in turn are one name (one text) in several cities.
+  // With `points` (1e-5 degree steps east and north of the centre) the
+  // street's line runs through them instead (`km` is then unused); steps
+  // longer than 127 units get points of their own in between.
   struct Street {
     std::string raw;
     double km;
     uint32_t zip = 0;  // zip/city row from 1; 0 none
     uint32_t low = 0, high = 0;
+    std::vector<std::pair<int32_t, int32_t>> points = {};
   };
   // A zip/city row: its postcode number, city name, alternate names and state.
   struct ZipRow {
@@ -85,6 +90,9 @@ class PlaceMap {
   const std::vector<Street>& Streets() const { return m_streets; }
   // Latitude of a street's line.
   double LatitudeOf(size_t street) const;
+  // Degrees of a point given in a street's `points`.
+  static double LonOf(int32_t east);
+  static double LatOf(int32_t north);
 
  private:
   struct MapImage : kxCDbMapImage {
