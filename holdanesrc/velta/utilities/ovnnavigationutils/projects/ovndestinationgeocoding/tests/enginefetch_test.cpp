@@ -526,8 +526,8 @@ class EngineCrossRoadFetch : public ::testing::Test {
     std::vector<std::string> out;
     for (int32_t i = 0; i < list.GetCount(); ++i) {
       const auto* c = static_cast<ovnCCrossRoadPlace*>(list.GetAt(i));
-      const long east = std::lround((c->GetPosition().lon - PlaceMap::LonOf(0)) * 1e5);
-      const long north = std::lround((c->GetPosition().lat - PlaceMap::LatOf(0)) * 1e5);
+      const int64_t east = std::llround((c->GetPosition().lon - PlaceMap::LonOf(0)) * 1e5);
+      const int64_t north = std::llround((c->GetPosition().lat - PlaceMap::LatOf(0)) * 1e5);
       out.push_back(std::string(c->GetName()) + " " + std::to_string(east) + "," +
                     std::to_string(north));
     }
