@@ -159,6 +159,20 @@ Bytes ShapeRecord(const std::vector<std::pair<int32_t, int32_t>>& given, uint32_
   return r;
 }
 
+// A packed range word: |last - first| in bits 0-11, bit 12 set when the
+// range falls, the first number in bits 13-28, the parity in bits 29-30.
+uint32_t RangeWord(uint32_t first, uint32_t last, uint32_t parity) {
+  const uint32_t falls = last < first ? 1u : 0u;
+  const uint32_t span = falls ? first - last : last - first;
+  return span | (falls << 12) | (first << 13) | (parity << 29);
+}
+
+// An address or attribute column's form of a stream position: the offset
+// in bits 23-30, the record in bits 0-22, the sign bit set.
+uint32_t PackedPosition(uint32_t position) {
+  return 0x80000000u | ((position >> 24) << 23) | (position & 0x7FFFFFu);
+}
+
 std::string TempDir() {
   static int serial = 0;
   auto dir = std::filesystem::temp_directory_path() /
@@ -229,6 +243,11 @@ PlaceMap::~PlaceMap() {
   kxMemResetHooks();
 }
 
+bool PlaceMap::WithSides() const {
+  return !m_zips.empty() && std::any_of(m_streets.begin(), m_streets.end(),
+                                        [](const Street& s) { return !s.sides.empty(); });
+}
+
 bool PlaceMap::WithMedia() const {
   for (const kxtest::ImageMember& m : m_members)
     if (m.name == kMediaMember) return true;
@@ -253,6 +272,15 @@ bool PlaceMap::load() {
   dbw::PlaceLayerGroup table;
   table.columns = {{'l', 4, 4}};
   if (addresses) table.columns = {{'l', 4, 4}, {'l', 4, 4}, {'l', 4, 4}};
+  // Two-sided ranges: the columns are the zip link, an (empty) attribute
+  // list and the address link to a list of two one-word range attributes.
+  const bool sides = WithSides();
+  dbw::PlaceAttributeGroup attributes;
+  uint32_t noAttributes = 0;
+  if (sides) {
+    attributes.types = {{attributes.texts.Add("Range"), 0xA400}};
+    noAttributes = attributes.values.AddBytes({0xFF});
+  }
   int16_t record = 1;
   for (size_t i = 0; i < m_streets.size(); ++i) {
     const Street& s = m_streets[i];
@@ -261,6 +289,17 @@ bool PlaceMap::load() {
     m_refs.push_back(ref);
     std::vector<Bytes> columns = {Le(s.zip)};
     if (addresses) columns = {Le(s.zip), Le(s.low), Le(s.high)};
+    if (sides) columns = {Le(s.zip), Le(noAttributes), Le(0xFFFFFFFFu)};
+    if (sides && !s.sides.empty()) {
+      Bytes list;
+      for (const Side& side : s.sides) {
+        list.push_back(0);  // the range type
+        const uint32_t word = RangeWord(side.first, side.last, side.parity);
+        for (int k = 3; k >= 0; --k) list.push_back(static_cast<uint8_t>(word >> (8 * k)));
+      }
+      list.push_back(0xFF);
+      columns[2] = Le(PackedPosition(attributes.values.AddBytes(list)));
+    }
     table.rows.push_back(
         dbw::PlaceIndexRow{ref, static_cast<int32_t>(kCell), record++, 0, std::move(columns)});
   }
@@ -278,8 +317,15 @@ bool PlaceMap::load() {
     w.AddZip(zip);
     m_files->source.config.zip.table = 0;
     m_files->source.config.zip.links = {{0, 0}};
-    // Text columns: the zip link's four texts, then the two numbers.
-    m_files->source.simpleAddresses = {{0, 4, 5}};
+    if (sides) {
+      w.AddAttributes(attributes);
+      m_files->source.config.marine.table = 1;
+      m_files->source.config.marine.links = {{0, 1}};
+      m_files->source.config.extendedAddress.links = {{0, 2}};
+    } else {
+      // Text columns: the zip link's four texts, then the two numbers.
+      m_files->source.simpleAddresses = {{0, 4, 5}};
+    }
   }
   w.AddPlaceLayer(table);
   if (m_withPois) {
