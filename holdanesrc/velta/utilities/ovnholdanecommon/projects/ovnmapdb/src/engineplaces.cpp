@@ -1560,16 +1560,18 @@ class EngineNameSearch : public kxCDbNameSearch {
       if (city < 0 || m_db->CityOfStreet(row) == city) records->push_back(row);
     return 0;
   }
-  // The rows of the name at the position, from there on.
+  // A street row (the road key a cross road carries): the rows of its name
+  // and city from there on.
   int32_t GetRecordsAt(int32_t position, std::vector<int32_t>* records) override {
     if (!IsReady()) return kWrongMode;
     if (records == nullptr) return kNoArgument;
     std::string name, other;
     if (!m_db->IsStreet(position) || !m_db->ReadName(position, &name)) return kNotReady;
     records->clear();
+    const int32_t city = m_db->CityOfStreet(position);
     for (int32_t row = position;
          m_db->IsStreet(row) && m_db->ReadName(row, &other) && other == name; ++row)
-      records->push_back(row);
+      if (m_db->CityOfStreet(row) == city) records->push_back(row);
     return 0;
   }
   int32_t GetFeatureRefs(int32_t record, std::vector<kxFeatureRef_t>* refs) override {

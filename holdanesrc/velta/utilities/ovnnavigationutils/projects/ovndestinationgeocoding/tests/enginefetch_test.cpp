@@ -568,6 +568,12 @@ TEST_F(EngineCrossRoadFetch, TheRoadsMeetingAStreetInItsCity) {
     if (c.answer == OVN_PLACE_DONE) {
       EXPECT_EQ(count, static_cast<int32_t>(c.crossings.size())) << c.road;
     }
+    // A cross road found names its street again: the same list.
+    if (list.GetCount() == 0) continue;
+    ovnCCrossRoadRequest again(1, 0, OVN_REQUEST_CROSS_ROADS, -1, "", list.GetAt(0), o);
+    PlaceOutput list2;
+    EXPECT_EQ(sel->FetchCrossRoads(&again, &list2, nullptr), OVN_PLACE_DONE);
+    EXPECT_EQ(Crossings(list2), c.crossings) << c.road << " " << c.city << " again";
   }
 }
 
