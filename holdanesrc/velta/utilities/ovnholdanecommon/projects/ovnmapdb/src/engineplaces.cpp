@@ -145,7 +145,7 @@ struct Database {
   std::vector<std::string> states;     // in order, no empty one
   std::vector<int32_t> zipCity;        // zip/city row - 1 -> city, -1 unreadable
   std::vector<std::string> postcodes;  // zip/city row - 1 -> its postcode text
-  std::vector<int32_t> streetZip;      // street row - 1 -> zip/city row, 0 none
+  std::vector<int32_t> streetZip;      // street row - 1 -> zip/city row, 0 none, -1 unread
 
   bool ReadName(int32_t row, std::string* name) const {
     kxsearch::kxSearchRow_t r;
@@ -179,6 +179,18 @@ struct Database {
     return true;
   }
 
+  // The zip/city row a street row links (0 none), read once.
+  int32_t StreetZip(int32_t row) {
+    int32_t& zip = streetZip[static_cast<size_t>(row) - 1];
+    if (zip >= 0) return zip;
+    MainLayRecord* table = reader->Table();
+    int32_t key = 0;
+    zip = table->GetZipRowKey(row, &key) && key >= 1 && static_cast<size_t>(key) <= postcodes.size()
+              ? key
+              : 0;
+    table->ReleasePosition();
+    return zip;
+  }
   // True when the street table links zip/city rows (read on first use).
   bool HasAddresses() {
     if (!addressesRead) ReadAddresses();
@@ -194,7 +206,7 @@ struct Database {
   // The city of a street row, -1 none.
   int32_t CityOfStreet(int32_t row) {
     if (!HasAddresses() || !IsStreet(row) || static_cast<size_t>(row) > streetZip.size()) return -1;
-    const int32_t zip = streetZip[static_cast<size_t>(row) - 1];
+    const int32_t zip = StreetZip(row);
     return zip >= 1 && static_cast<size_t>(zip) <= zipCity.size()
                ? zipCity[static_cast<size_t>(zip) - 1]
                : -1;
@@ -252,7 +264,7 @@ struct Database {
       for (int32_t row = GroupStart(area);
            IsStreet(row) && ReadName(row, &other) && other == name && CityOfStreet(row) == city;
            ++row)
-        zips.push_back(streetZip[static_cast<size_t>(row) - 1]);
+        zips.push_back(StreetZip(row));
     }
     low->clear();
     high->clear();
@@ -323,13 +335,9 @@ struct Database {
       if (it != cities.end() && same(*it, rows[z]))
         zipCity[z] = static_cast<int32_t>(it - cities.begin());
     }
-    streetZip.assign(static_cast<size_t>(streets->RowCount()), 0);
-    for (int32_t row = 1; row <= streets->RowCount(); ++row) {
-      int32_t key = 0;
-      if (table->GetZipRowKey(row, &key) && key >= 1 && key <= zip->RowCount())
-        streetZip[static_cast<size_t>(row) - 1] = key;
-      table->ReleasePosition();
-    }
+    // A street's zip link is read when first asked for: the cities and
+    // states need none of them, and a large map has many streets.
+    streetZip.assign(static_cast<size_t>(streets->RowCount()), -1);
     if (cities.empty()) reader.reset();
   }
 };
@@ -746,7 +754,7 @@ class EngineWordSearch : public kxCDbWordSearch {
   }
   int32_t AddressTexts(int32_t row, char* t1, char* t2, char* t3, char* t4) {
     if (!m_db->HasAddresses() || !m_db->IsStreet(row)) return kNotReady;
-    const int32_t zip = m_db->streetZip[static_cast<size_t>(row) - 1];
+    const int32_t zip = m_db->StreetZip(row);
     char fourth[KX_TEXT_SIZE] = {}, main[KX_TEXT_SIZE] = {}, alternate[KX_TEXT_SIZE] = {},
          second[KX_TEXT_SIZE] = {};
     if (zip < 1 || m_db->reader->GetPlaceTexts(zip, fourth, main, alternate, second) != 0)
