@@ -787,7 +787,9 @@ bool MainLayRecord::HouseNumberInRange(const char* text, int32_t* kind, double* 
     double position = 0;
     const int32_t found = m_range->MatchNumber(text, &side, &position);
     if (found == 0) return false;
-    if (kind) *kind = found;
+    // The kind is the side the number lies on (0 first, 1 second, 2 both),
+    // as for the simple columns' 2; whether the match was exact is not.
+    if (kind) *kind = side;
     if (fraction) *fraction = position;
     return true;
   }

@@ -179,15 +179,17 @@ TEST(AddressRangeLink, HouseNumbersAreMatchedOnEitherSide) {
   ASSERT_TRUE(f.edb->IsValidate());
   MainLayRecord* t = f.edb->GetPlaceTable(0);
   char name[44];
+  // The kind is the side: 0 the first, 1 the second, 2 both (mixed, equal).
   struct Case {
     int32_t row;
     const char* number;
     bool found;
     double fraction;
+    int32_t side;
   } cases[] = {
-      {1, "8", true, 6.0 / 18}, {1, "7", true, 6.0 / 18},   {1, "21", false, 0},
-      {1, "7A", false, 0},      {2, "29", true, 18.0 / 18}, {4, "104", true, 0.5},
-      {3, "1", false, 0},
+      {1, "8", true, 6.0 / 18, 0}, {1, "7", true, 6.0 / 18, 1},   {1, "21", false, 0, -1},
+      {1, "7A", false, 0, -1},     {2, "29", true, 18.0 / 18, 1}, {4, "104", true, 0.5, 2},
+      {3, "1", false, 0, -1},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(t->ReadRow(c.row, name, nullptr, true));
@@ -195,7 +197,7 @@ TEST(AddressRangeLink, HouseNumbersAreMatchedOnEitherSide) {
     double fraction = -1;
     EXPECT_EQ(t->HouseNumberInRange(c.number, &kind, &fraction), c.found) << c.number;
     if (c.found) {
-      EXPECT_NE(kind, 0) << c.number;
+      EXPECT_EQ(kind, c.side) << c.number;
       EXPECT_NEAR(fraction, c.fraction, 1e-9) << c.number;
     }
   }

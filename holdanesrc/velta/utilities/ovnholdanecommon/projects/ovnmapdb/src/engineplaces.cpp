@@ -27,6 +27,7 @@
 #include "kx/places/placereader.h"
 #include "kx/places/placetable.h"
 #include "kx/places/ziptable.h"
+#include "kx/search/address.h"
 #include "kx/search/groupsearch.h"
 #include "kx/search/mapsetsource.h"
 #include "kx/search/mediastream.h"
@@ -130,7 +131,7 @@ struct Database {
   std::string regionCode;
   bool vsdk = false;
   bool hasWords = false;
-  kxWordTable_t prefixWords, suffixWords;
+  kxWordTable_t prefixWords, suffixWords, typeWords;
   std::unique_ptr<CharCollation> collation;
 
   // The cities and states of the zip/city rows the streets link, read once
@@ -144,7 +145,7 @@ struct Database {
   std::vector<std::string> states;     // in order, no empty one
   std::vector<int32_t> zipCity;        // zip/city row - 1 -> city, -1 unreadable
   std::vector<std::string> postcodes;  // zip/city row - 1 -> its postcode text
-  std::vector<int32_t> streetZip;      // street row - 1 -> zip/city row, 0 none
+  std::vector<int32_t> streetZip;      // street row - 1 -> zip/city row, 0 none, -1 unread
 
   bool ReadName(int32_t row, std::string* name) const {
     kxsearch::kxSearchRow_t r;
@@ -178,6 +179,18 @@ struct Database {
     return true;
   }
 
+  // The zip/city row a street row links (0 none), read once.
+  int32_t StreetZip(int32_t row) {
+    int32_t& zip = streetZip[static_cast<size_t>(row) - 1];
+    if (zip >= 0) return zip;
+    MainLayRecord* table = reader->Table();
+    int32_t key = 0;
+    zip = table->GetZipRowKey(row, &key) && key >= 1 && static_cast<size_t>(key) <= postcodes.size()
+              ? key
+              : 0;
+    table->ReleasePosition();
+    return zip;
+  }
   // True when the street table links zip/city rows (read on first use).
   bool HasAddresses() {
     if (!addressesRead) ReadAddresses();
@@ -193,7 +206,7 @@ struct Database {
   // The city of a street row, -1 none.
   int32_t CityOfStreet(int32_t row) {
     if (!HasAddresses() || !IsStreet(row) || static_cast<size_t>(row) > streetZip.size()) return -1;
-    const int32_t zip = streetZip[static_cast<size_t>(row) - 1];
+    const int32_t zip = StreetZip(row);
     return zip >= 1 && static_cast<size_t>(zip) <= zipCity.size()
                ? zipCity[static_cast<size_t>(zip) - 1]
                : -1;
@@ -251,7 +264,7 @@ struct Database {
       for (int32_t row = GroupStart(area);
            IsStreet(row) && ReadName(row, &other) && other == name && CityOfStreet(row) == city;
            ++row)
-        zips.push_back(streetZip[static_cast<size_t>(row) - 1]);
+        zips.push_back(StreetZip(row));
     }
     low->clear();
     high->clear();
@@ -322,13 +335,9 @@ struct Database {
       if (it != cities.end() && same(*it, rows[z]))
         zipCity[z] = static_cast<int32_t>(it - cities.begin());
     }
-    streetZip.assign(static_cast<size_t>(streets->RowCount()), 0);
-    for (int32_t row = 1; row <= streets->RowCount(); ++row) {
-      int32_t key = 0;
-      if (table->GetZipRowKey(row, &key) && key >= 1 && key <= zip->RowCount())
-        streetZip[static_cast<size_t>(row) - 1] = key;
-      table->ReleasePosition();
-    }
+    // A street's zip link is read when first asked for: the cities and
+    // states need none of them, and a large map has many streets.
+    streetZip.assign(static_cast<size_t>(streets->RowCount()), -1);
     if (cities.empty()) reader.reset();
   }
 };
@@ -745,7 +754,7 @@ class EngineWordSearch : public kxCDbWordSearch {
   }
   int32_t AddressTexts(int32_t row, char* t1, char* t2, char* t3, char* t4) {
     if (!m_db->HasAddresses() || !m_db->IsStreet(row)) return kNotReady;
-    const int32_t zip = m_db->streetZip[static_cast<size_t>(row) - 1];
+    const int32_t zip = m_db->StreetZip(row);
     char fourth[KX_TEXT_SIZE] = {}, main[KX_TEXT_SIZE] = {}, alternate[KX_TEXT_SIZE] = {},
          second[KX_TEXT_SIZE] = {};
     if (zip < 1 || m_db->reader->GetPlaceTexts(zip, fourth, main, alternate, second) != 0)
@@ -1534,6 +1543,213 @@ class EngineGeometry : public kxIPlaceGeometry {
   kxsearch::kxISearchMapCollection* m_maps;
 };
 
+// The cross roads' view of one database: its street rows name map lines,
+// whose pieces between shape points are the segments, and lines of the
+// layer that share a shape point meet there. Lines are registered as
+// features (segment feature = index + 1) the first time they are met.
+class EngineNameSearch : public kxCDbNameSearch {
+ public:
+  explicit EngineNameSearch(Database* db) : m_db(db) {}
+  bool IsReady() const override { return m_db->streets != nullptr && m_db->search != nullptr; }
+
+  // Key: a street row and its city area: the rows of its name in that city.
+  int32_t GetStreetRecords(const int32_t key[2], std::vector<int32_t>* records) override {
+    if (!IsReady()) return kWrongMode;
+    if (key == nullptr || records == nullptr) return kNoArgument;
+    if (!m_db->IsStreet(key[0])) return kNotReady;
+    records->clear();
+    std::string name, other;
+    m_db->ReadName(key[0], &name);
+    const int32_t city = m_db->CityOfStreet(key[0]);
+    int32_t row = city >= 0 ? m_db->GroupStart(key[0]) : key[0];
+    if (city < 0)
+      while (row > 1 && m_db->ReadName(row - 1, &other) && other == name) --row;
+    for (; m_db->IsStreet(row) && m_db->ReadName(row, &other) && other == name; ++row)
+      if (city < 0 || m_db->CityOfStreet(row) == city) records->push_back(row);
+    return 0;
+  }
+  // A street row (the road key a cross road carries): the rows of its name
+  // and city from there on.
+  int32_t GetRecordsAt(int32_t position, std::vector<int32_t>* records) override {
+    if (!IsReady()) return kWrongMode;
+    if (records == nullptr) return kNoArgument;
+    std::string name, other;
+    if (!m_db->IsStreet(position) || !m_db->ReadName(position, &name)) return kNotReady;
+    records->clear();
+    const int32_t city = m_db->CityOfStreet(position);
+    for (int32_t row = position;
+         m_db->IsStreet(row) && m_db->ReadName(row, &other) && other == name; ++row)
+      if (m_db->CityOfStreet(row) == city) records->push_back(row);
+    return 0;
+  }
+  int32_t GetFeatureRefs(int32_t record, std::vector<kxFeatureRef_t>* refs) override {
+    if (!IsReady()) return kWrongMode;
+    kxsearch::kxSearchRow_t r;
+    if (refs == nullptr) return kNoArgument;
+    if (!m_db->IsStreet(record) || !m_db->streets->ReadRow(record, &r)) return kNotReady;
+    if (r.occurrences.size() > KX_MAX_FEATURE_REFS) return static_cast<int32_t>(KX_SEARCH_TOO_MANY);
+    refs->clear();
+    for (size_t i = 0; i < r.occurrences.size(); ++i)
+      refs->push_back({m_db->map, static_cast<uint32_t>(i), record});
+    return 0;
+  }
+  int32_t GetRecordName(int32_t record, char* name, int32_t* nameId) override {
+    if (!IsReady()) return kWrongMode;
+    kxsearch::kxSearchRow_t r;
+    if (!m_db->IsStreet(record) || !m_db->streets->ReadRow(record, &r)) return kNotReady;
+    Copy(name, r.name);
+    if (nameId != nullptr) *nameId = NameIdOf(r.recordKey);
+    return 0;
+  }
+  // Raw names by their control bytes, plain ones by the word tables.
+  void SplitName(const char* name, char parts[KX_NAME_PARTS][KX_SEG_TEXT_SIZE]) override {
+    const std::string text = name != nullptr ? name : "";
+    std::string p[4];
+    if (std::any_of(text.begin(), text.end(), IsControl) ||
+        (!text.empty() && static_cast<uint8_t>(text[0]) == 0xA0)) {
+      const NameParts n = Split(text);
+      p[0] = n.prefix, p[1] = n.suffix, p[2] = n.type, p[3] = n.base;
+    } else {
+      const bool words = m_db->hasWords;
+      kxSplitNameWords(text, words ? &m_db->prefixWords : nullptr,
+                       words ? &m_db->suffixWords : nullptr, words ? &m_db->typeWords : nullptr, p);
+    }
+    for (int k = 0; k < KX_NAME_PARTS; ++k) Copy(parts[k], p[k]);
+  }
+  const kxICollation* GetCollation() const override { return m_db->collation.get(); }
+  const kxWordTable_t* GetPrefixWords() const override {
+    return m_db->hasWords ? &m_db->prefixWords : nullptr;
+  }
+  // The pieces of the row's line, in its point order.
+  int32_t GetFeatureSegments(const kxFeatureRef_t& ref, uint16_t, kxISegIDList* out) override {
+    if (!IsReady()) return kWrongMode;
+    kxsearch::kxSearchRow_t r;
+    if (out == nullptr) return kNoArgument;
+    if (!m_db->IsStreet(ref.location) || !m_db->streets->ReadRow(ref.location, &r) ||
+        ref.objectRef >= r.occurrences.size())
+      return kNotReady;
+    kxsearch::kxSearchObject_t o;
+    kxsearch::kxISearchLayer* layer = nullptr;
+    if (!m_db->search->LocateOccurrence(r.occurrences[ref.objectRef], &o, &layer) ||
+        layer == nullptr || o.shape.size() < 2)
+      return kNotReady;
+    const uint32_t f = Register(o, layer);
+    for (size_t i = 0; i + 1 < m_lines[f].shape.size(); ++i)
+      out->Add(Segment(f, static_cast<uint16_t>(i), static_cast<uint16_t>(i + 1)));
+    return 0;
+  }
+  int32_t GetSegmentNameId(const kxSegID_t& seg) override {
+    const Line* l = LineOf(seg);
+    return l != nullptr ? l->nameId : -1;
+  }
+  int32_t GetSegmentAttributes(const kxCDbSession*, const kxSegID_t& seg,
+                               ovnSegmentAttr_t* attr) override {
+    const Line* l = LineOf(seg);
+    if (l == nullptr || attr == nullptr || l->layer->Transform() == nullptr) return kDbFailed;
+    std::memset(static_cast<void*>(attr), 0, sizeof *attr);
+    attr->m_nFeature = static_cast<int32_t>(seg.m_nFeature);
+    attr->m_nStartIndex = seg.StartIndex();
+    attr->m_nEndIndex = seg.EndIndex();
+    attr->m_StartPoint = Degrees5(*l, seg.m_StartPoint);
+    attr->m_EndPoint = Degrees5(*l, seg.m_EndPoint);
+    attr->m_nStartHeading = attr->m_nEndHeading = -1;
+    return KX_DB_OK;
+  }
+  // The pieces of the layer's lines that begin or end at the segment's end.
+  int32_t GetSuccessorSegments(const kxCDbSession*, const kxSegID_t& seg, uint16_t,
+                               kxISegIDList* out) override {
+    const Line* l = LineOf(seg);
+    const kxUnitTransform_t* t = l != nullptr ? l->layer->Transform() : nullptr;
+    if (t == nullptr || out == nullptr) return kDbFailed;
+    kxsearch::kxISearchLayer* layer = l->layer;
+    const kxPosition_t end = seg.m_EndPoint;
+    const double x = end.x * t->xScale + t->xOrigin, y = end.y * t->yScale + t->yOrigin;
+    const double dx = std::fabs(t->xScale) / 2, dy = std::fabs(t->yScale) / 2;
+    std::unique_ptr<kxsearch::kxISearchCursor> cursor =
+        layer->QueryBox({x - dx, x + dx, y - dy, y + dy});
+    kxsearch::kxSearchObject_t o;
+    while (cursor && cursor->Next(&o)) {
+      if (o.shape.size() < 2) continue;
+      uint32_t f = kNoLine;
+      for (size_t k = 0; k < o.shape.size(); ++k) {
+        if (o.shape[k].x != end.x || o.shape[k].y != end.y) continue;
+        if (f == kNoLine) f = Register(o, layer);
+        const uint16_t at = static_cast<uint16_t>(k);
+        if (k + 1 < o.shape.size()) out->Add(Segment(f, at, static_cast<uint16_t>(k + 1)));
+        if (k > 0) out->Add(Segment(f, at, static_cast<uint16_t>(k - 1)));
+      }
+    }
+    return KX_DB_OK;
+  }
+  // The line's name as the street table stores it, composed for display.
+  int32_t GetSegmentNames(const kxCDbSession*, const kxSegID_t& seg, kxSegNames_t* names) override {
+    const Line* l = LineOf(seg);
+    if (l == nullptr || names == nullptr) return kDbFailed;
+    names->m_nCount = 0;
+    std::string raw;
+    if (l->nameId < 0 || !m_db->streets->ReadName(static_cast<uint32_t>(l->nameId), &raw))
+      return KX_DB_OK;
+    char text[KX_SEG_TEXT_SIZE] = {};
+    kxsearch::kxComposeStreetName(raw.c_str(), text);
+    names->Add(l->nameId, text);
+    return KX_DB_OK;
+  }
+  int32_t GetPointDegrees(const kxCDbSession*, const kxPosition_t& point, double* lon,
+                          double* lat) override {
+    if (lon == nullptr || lat == nullptr) return kDbFailed;
+    *lon = point.x * kDegree5;
+    *lat = point.y * kDegree5;
+    return KX_DB_OK;
+  }
+
+ private:
+  static constexpr int32_t kDbFailed = static_cast<int32_t>(KX_DB_FAILED);
+  static constexpr uint32_t kNoLine = 0xFFFFFFFFu;
+  static constexpr double kDegree5 = 1e-5;
+  struct Line {
+    uint32_t ref[3];
+    kxsearch::kxISearchLayer* layer;
+    std::vector<kxIntPoint_t> shape;
+    int32_t nameId;
+  };
+  // Labels naming a row (tag in the top byte) or none give no name identifier.
+  static int32_t NameIdOf(uint32_t reference) {
+    return reference > static_cast<uint32_t>(INT32_MAX) ? -1 : static_cast<int32_t>(reference);
+  }
+  uint32_t Register(const kxsearch::kxSearchObject_t& o, kxsearch::kxISearchLayer* layer) {
+    for (size_t i = 0; i < m_lines.size(); ++i)
+      if (std::equal(o.ref, o.ref + 3, m_lines[i].ref)) return static_cast<uint32_t>(i);
+    m_lines.push_back({{o.ref[0], o.ref[1], o.ref[2]}, layer, o.shape, NameIdOf(o.recordId)});
+    return static_cast<uint32_t>(m_lines.size() - 1);
+  }
+  kxSegID_t Segment(uint32_t line, uint16_t from, uint16_t to) const {
+    const std::vector<kxIntPoint_t>& shape = m_lines[line].shape;
+    kxSegID_t s;
+    s.m_nFeature = line + 1;
+    s.m_nPart = 0;
+    s.m_nClassWord = 0;
+    s.m_nStartWord = from;
+    s.m_nEndWord = to;
+    // The layer's own units, not doubled: they stay within the search.
+    s.m_StartPoint = kxPosition_t(shape[from].x, shape[from].y);
+    s.m_EndPoint = kxPosition_t(shape[to].x, shape[to].y);
+    s.m_nFlags = KX_SEG_FLAG_VALID | KX_SEG_FLAG_NO_HEADINGS;
+    return s;
+  }
+  const Line* LineOf(const kxSegID_t& seg) const {
+    if (!seg.IsValid() || seg.m_nFeature == 0 || seg.m_nFeature > m_lines.size()) return nullptr;
+    return &m_lines[seg.m_nFeature - 1];
+  }
+  static kxPosition_t Degrees5(const Line& l, const kxPosition_t& p) {
+    const kxUnitTransform_t& t = *l.layer->Transform();
+    return kxPosition_t(static_cast<int32_t>(std::lround((p.x * t.xScale + t.xOrigin) / kDegree5)),
+                        static_cast<int32_t>(std::lround((p.y * t.yScale + t.yOrigin) / kDegree5)));
+  }
+
+  Database* m_db;
+  std::vector<Line> m_lines;
+};
+
 // The place searches of one interface object's service set.
 class EnginePlaces final : public kxCDbService,
                            public kxIPlaceSearchFactory,
@@ -1566,7 +1782,10 @@ class EnginePlaces final : public kxCDbService,
                             : new (std::nothrow) EngineMultiPoiSearch(std::move(searches));
   }
   // The cross-road list's record search is not built over the loaded maps.
-  kxCDbNameSearch* NewNameSearch(kxCDbDatabase*) override { return nullptr; }
+  kxCDbNameSearch* NewNameSearch(kxCDbDatabase* database) override {
+    Database* d = Find(database);
+    return d != nullptr ? new (std::nothrow) EngineNameSearch(d) : nullptr;
+  }
 
   // kxIPlaceNameFactory
   kxCDbWordSearch* NewWordSearch(kxCDbDatabase* database) override {
@@ -1623,6 +1842,7 @@ class EnginePlaces final : public kxCDbService,
     out->vsdk = d->vsdk;
     out->prefixWords = d->hasWords ? &d->prefixWords : nullptr;
     out->suffixWords = d->hasWords ? &d->suffixWords : nullptr;
+    out->typeWords = d->hasWords ? &d->typeWords : nullptr;
   }
   int32_t NumberOf(Database* d) const {
     for (size_t i = 0; i < m_dbs.size(); ++i)
@@ -1693,7 +1913,7 @@ class EnginePlaces final : public kxCDbService,
           std::string words;
           d->hasWords = MapDescription::ReadMember(d->imagePath.c_str(), KX_NAME_WORDS_MEMBER,
                                                    KX_NAME_WORDS_MAX_BYTES, &words) &&
-                        kxParseNameWords(words, &d->prefixWords, &d->suffixWords);
+                        kxParseNameWords(words, &d->prefixWords, &d->suffixWords, &d->typeWords);
         }
         d->collation = std::make_unique<CharCollation>(
             d->streets != nullptr ? &d->streets->Collation() : &kxCCollation::GetDefault());
@@ -1779,9 +1999,9 @@ std::string kxRawNamePart(const std::string& raw, char control) {
 }
 
 bool kxParseNameWords(const std::string& text, kxWordTable_t* prefixWords,
-                      kxWordTable_t* suffixWords) {
-  kxWordTable_t* tables[2] = {prefixWords, suffixWords};
-  std::vector<std::string> mains[2];
+                      kxWordTable_t* suffixWords, kxWordTable_t* typeWords) {
+  kxWordTable_t* tables[3] = {prefixWords, suffixWords, typeWords};
+  std::vector<std::string> mains[3];
   for (kxWordTable_t* t : tables)
     if (t != nullptr) *t = kxWordTable_t();
   int32_t split = 0;
@@ -1801,7 +2021,7 @@ bool kxParseNameWords(const std::string& text, kxWordTable_t* prefixWords,
       split = std::atoi(word.c_str());
       continue;
     }
-    const int k = kind == "PREFIX" ? 0 : kind == "SUFFIX" ? 1 : -1;
+    const int k = kind == "PREFIX" ? 0 : kind == "SUFFIX" ? 1 : kind == "TYPE" ? 2 : -1;
     if (k < 0 || tables[k] == nullptr) continue;
     std::string main;
     const size_t eq = word.find('=');
@@ -1818,7 +2038,7 @@ bool kxParseNameWords(const std::string& text, kxWordTable_t* prefixWords,
     mains[k].push_back(main);
   }
   bool any = false;
-  for (int k = 0; k < 2; ++k) {
+  for (int k = 0; k < 3; ++k) {
     kxWordTable_t* t = tables[k];
     if (t == nullptr) continue;
     any = any || !t->words.empty();
@@ -1831,4 +2051,29 @@ bool kxParseNameWords(const std::string& text, kxWordTable_t* prefixWords,
   if (prefixWords != nullptr)
     prefixWords->splitIndex = std::clamp(split, 0, static_cast<int32_t>(prefixWords->words.size()));
   return any;
+}
+
+void kxSplitNameWords(const std::string& name, const kxWordTable_t* prefixWords,
+                      const kxWordTable_t* suffixWords, const kxWordTable_t* typeWords,
+                      std::string parts[4]) {
+  for (int k = 0; k < 4; ++k) parts[k].clear();
+  std::vector<std::string> words;
+  size_t at = 0;
+  while (at < name.size()) {
+    const size_t start = name.find_first_not_of(" \t", at);
+    if (start == std::string::npos) break;
+    at = name.find_first_of(" \t", start);
+    if (at == std::string::npos) at = name.size();
+    words.push_back(name.substr(start, at - start));
+  }
+  auto in = [](const kxWordTable_t* table, std::string word) {
+    for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return table != nullptr &&
+           std::find(table->words.begin(), table->words.end(), word) != table->words.end();
+  };
+  size_t first = 0, last = words.size();
+  if (last - first > 1 && in(prefixWords, words[first])) parts[0] = words[first++];
+  if (last - first > 1 && in(suffixWords, words[last - 1])) parts[1] = words[--last];
+  if (last - first > 1 && in(typeWords, words[last - 1])) parts[2] = words[--last];
+  for (size_t i = first; i < last; ++i) parts[3] += (i > first ? " " : "") + words[i];
 }

@@ -294,4 +294,49 @@ TEST(EngineAddressesWithout, ZipRowsNothingButStreets) {
       << "an area key names the whole database";
 }
 
+// Streets whose rows carry two-sided range objects, 90 map units west to
+// east: ASH without numbers, ELM even 2-20 on its first side and odd 1-19
+// on its second, OAK even 100-120 and odd 201-221, PINE even 50 down to 40
+// and mixed 1-9.
+TEST(EngineAddressesTwoSided, NumbersFindTheirSideAndPlace) {
+  using Side = PlaceMap::Side;
+  const std::vector<PlaceMap::Street> streets = {
+      {"ASH", 3.0, 1},
+      {"ELM", 1.0, 1, 0, 0, {}, {Side{2, 20, 0}, Side{1, 19, 1}}},
+      {"OAK", 2.0, 1, 0, 0, {}, {Side{100, 120, 0}, Side{201, 221, 1}}},
+      {"PINE", -1.0, 1, 0, 0, {}, {Side{50, 40, 0}, Side{1, 9, 2}}}};
+  PlaceMap map(streets, false, std::string(), {}, {{4101, "PORTLAND", "", "ME"}});
+  ASSERT_TRUE(map.Ready());
+  kxIPlaceNameFactory* names = kxPlaceNames(map.Handle());
+  ASSERT_NE(names, nullptr);
+  std::unique_ptr<kxCDbWordSearch> search(names->NewWordSearch(names->FirstDatabase(map.Image())));
+  ASSERT_NE(search, nullptr);
+  struct Case {
+    int32_t row;
+    const char* number;
+    int32_t side;     // 0 first, 1 second, -1 none
+    int32_t found;    // LookupAddress: 0 held, 2 the nearest
+    double fraction;  // along the line (the nearest: the nearer end of the nearest range)
+  } cases[] = {
+      {2, "8", 0, 0, 6.0 / 18}, {2, "7", 1, 0, 6.0 / 18}, {2, "20", 0, 0, 1.0},
+      {2, "1", 1, 0, 0.0},      {2, "21", -1, 2, 1.0},    {3, "110", 0, 0, 0.5},
+      {3, "211", 1, 0, 0.5},    {3, "111", -1, 2, 1.0},   {3, "210", -1, 2, 0.0},
+      {4, "44", 0, 0, 0.6},     {4, "5", 1, 0, 0.5},      {4, "45", -1, 2, 1.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << " " << c.number);
+    EXPECT_EQ(search->SideOf(c.row, c.number), c.side);
+    double lon = 0, lat = 0;
+    EXPECT_EQ(search->LookupAddress(c.row, c.number, &lon, &lat), c.found);
+    EXPECT_NEAR(lat, map.LatitudeOf(static_cast<size_t>(c.row - 1)), 1e-6);
+    EXPECT_NEAR(lon, PlaceMap::kLon + 0.0009 * c.fraction, 2e-6);
+  }
+  EXPECT_EQ(search->SideOf(1, "1"), -1);
+  // The range record's texts: each side's numbers beside the zip/city texts.
+  kxAddressRangeTexts_t range;
+  ASSERT_EQ(search->GetAddressRange(3, &range), 0);
+  EXPECT_STREQ(range.texts[0][0], "PORTLAND");
+  EXPECT_STREQ(range.texts[1][0], "PORTLAND");
+}
+
 }  // namespace

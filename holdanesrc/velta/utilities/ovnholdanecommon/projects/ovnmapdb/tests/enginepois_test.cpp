@@ -52,7 +52,8 @@ class OtherImage : public kxCDbMapImage {
 class EnginePois : public ::testing::Test {
  protected:
   void SetUp() override {
-    const std::string words = "PREFIX NORTH\nPREFIX N=NORTH\nSPLIT 1\nSUFFIX EAST\n";
+    const std::string words =
+        "PREFIX NORTH\nPREFIX N=NORTH\nSPLIT 1\nSUFFIX EAST\nTYPE ST\nTYPE STREET=ST\n";
     map = std::make_unique<PlaceMap>(
         PlaceMap::DefaultStreets(), true, "REGION_ID=GB01\nIS_VSDK_MAP=1\n",
         std::vector<kxtest::ImageMember>{
@@ -277,6 +278,9 @@ TEST_F(EnginePois, DescriptionsCarryTheImagesRegionAndMark) {
   EXPECT_EQ(info.prefixWords->splitIndex, 1);
   ASSERT_NE(info.suffixWords, nullptr);
   EXPECT_EQ(info.suffixWords->words, (std::vector<std::string>{"EAST"}));
+  ASSERT_NE(info.typeWords, nullptr);
+  EXPECT_EQ(info.typeWords->words, (std::vector<std::string>{"ST", "STREET"}));
+  EXPECT_EQ(info.typeWords->mainIndex, (std::vector<int32_t>{-1, 0}));
   ASSERT_TRUE(names->DescribeImage(map->Image(), &info));
   EXPECT_EQ(info.regionCode, "GB01");
   // An image without a description or word tables has none of them.
@@ -290,6 +294,7 @@ TEST_F(EnginePois, DescriptionsCarryTheImagesRegionAndMark) {
   EXPECT_FALSE(info.vsdk);
   EXPECT_EQ(info.prefixWords, nullptr);
   EXPECT_EQ(info.suffixWords, nullptr);
+  EXPECT_EQ(info.typeWords, nullptr);
 }
 
 TEST(NameWords, LinesOfTheWordTables) {
@@ -343,6 +348,44 @@ TEST(NameWords, LinesOfTheWordTables) {
   ASSERT_TRUE(kxParseNameWords(many, &prefixes, &suffixes));
   EXPECT_EQ(suffixes.words.size(), static_cast<size_t>(KX_NAME_WORDS_MAX));
   EXPECT_EQ(suffixes.mainIndex.size(), suffixes.words.size());
+}
+
+TEST(NameWords, TypeWordsAndPlainNamesSplitByTheTables) {
+  // Type words are a table of their own; a file of type words alone has words.
+  kxWordTable_t prefixes, suffixes, types;
+  ASSERT_TRUE(kxParseNameWords("TYPE ST\n", &prefixes, &suffixes, &types));
+  EXPECT_EQ(types.words, std::vector<std::string>{"ST"});
+  ASSERT_TRUE(kxParseNameWords(
+      "PREFIX NORTH\nPREFIX N=NORTH\nSUFFIX EAST\nTYPE st\nTYPE STREET=ST\nTYPE AVE\n", &prefixes,
+      &suffixes, &types));
+  EXPECT_EQ(types.words, (std::vector<std::string>{"ST", "STREET", "AVE"}));
+  EXPECT_EQ(types.mainIndex, (std::vector<int32_t>{-1, 0, -1}));
+  EXPECT_EQ(prefixes.words, (std::vector<std::string>{"NORTH", "N"}));
+
+  struct Case {
+    const char* name;
+    bool tables;
+    std::vector<std::string> parts;  // prefix, suffix, type, base
+  } cases[] = {
+      {"N MAIN ST EAST", true, {"N", "EAST", "ST", "MAIN"}},
+      {"NORTH OLD MILL STREET", true, {"NORTH", "", "STREET", "OLD MILL"}},
+      {"main st", true, {"", "", "st", "main"}},
+      {"  ELM   AVE ", true, {"", "", "AVE", "ELM"}},
+      {"OLD MILL RD", true, {"", "", "", "OLD MILL RD"}},
+      // The base name keeps a word: a lone word, or what a prefix or suffix leaves.
+      {"ST", true, {"", "", "", "ST"}},
+      {"N ST", true, {"N", "", "", "ST"}},
+      {"ST EAST", true, {"", "EAST", "", "ST"}},
+      {"EAST", true, {"", "", "", "EAST"}},
+      {"N MAIN ST EAST", false, {"", "", "", "N MAIN ST EAST"}},
+      {"", true, {"", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    std::string parts[4];
+    kxSplitNameWords(c.name, c.tables ? &prefixes : nullptr, c.tables ? &suffixes : nullptr,
+                     c.tables ? &types : nullptr, parts);
+    EXPECT_EQ(std::vector<std::string>(parts, parts + 4), c.parts) << "\"" << c.name << "\"";
+  }
 }
 
 // Points of interest as point objects (type 16) of their own layer: each

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "lineutil/ovncline.h"
 #include "vsi/segments.h"
 
 namespace {
@@ -82,23 +83,24 @@ bool ovnCCrossRoadSearch::CollectStreetRecord(int32_t record) {
     for (uint16_t i = 0; i < segments.GetCount(); ++i) examined.push_back(*segments.GetAt(i));
     for (const kxSegID_t& seg : examined) {
       ovnSegEndPoints_t attr;
-      if (kxDbGetSegmentAttributes(&m_Session, &seg, &attr) != KX_DB_OK) continue;
+      if (m_pSearch->GetSegmentAttributes(&m_Session, seg, &attr) != KX_DB_OK) continue;
       kxCSegIDList next;
-      kxISegIDList* handle = &next;
-      if (kxDbGetSuccessorSegments(&m_Session, &seg, 0, 3, top, 1, &handle) != KX_DB_OK) continue;
+      if (m_pSearch->GetSuccessorSegments(&m_Session, seg, top, &next) != KX_DB_OK) continue;
       for (uint16_t s = 0; s < next.GetCount(); ++s) {
         const kxSegID_t* succ = next.GetAt(s);
         ovnSegEndPoints_t sa;
-        if (kxDbGetSegmentAttributes(&m_Session, succ, &sa) != KX_DB_OK) continue;
+        if (m_pSearch->GetSegmentAttributes(&m_Session, *succ, &sa) != KX_DB_OK) continue;
         const int32_t o = m_pSearch->GetSegmentNameId(*succ);
         if (o == -1 || o == m_nOwnId || sa.m_nFeature == attr.m_nFeature) continue;
         auto at = std::lower_bound(m_Intersections.begin(), m_Intersections.end(), o,
                                    [](const Intersection& x, int32_t id) { return x.id < id; });
         if (at != m_Intersections.end() && at->id == o) continue;
         kxSegNames_t names;
-        kxDbGetSegmentNames(&m_Session, succ, &names);
+        m_pSearch->GetSegmentNames(&m_Session, *succ, &names);
         kxPosition_t meeting(0, 0);
-        ovnGetNodePosition(attr.m_EndPoint, &meeting, &m_Session);
+        double lon = 0, lat = 0;
+        if (m_pSearch->GetPointDegrees(&m_Session, attr.m_EndPoint, &lon, &lat) == KX_DB_OK)
+          meeting = kxPosition_t(ovnRoundToPosition(lon), ovnRoundToPosition(lat));
         for (uint16_t k = 0; k < names.m_nCount; ++k) {
           if (names.m_Names[k][0] == 0 || collation->Compare(names.m_Names[k], own.c_str()) == 0)
             continue;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "geocoding/crossroads.h"
 #include "geocoding/destinationselection.h"
 #include "geocoding/speller.h"
 #include "geotest/nltwriter.h"
@@ -17,6 +18,7 @@
 #include "kx/enginefile.h"
 #include "kx/fileservice.h"
 #include "kx/search/groupsearch.h"
+#include "kxdb/engineplaces.h"
 #include "kxdb/placenames.h"
 #include "ovntest/placemap.h"
 
@@ -446,6 +448,207 @@ TEST_F(EnginePoiPointFetch, PointsAlongTheRouteInRouteOrder) {
   list.Clear();
   ASSERT_EQ(sel->Fetch(&along, &list), OVN_PLACE_DONE);
   EXPECT_EQ(Pois(list), std::vector<std::string>{"CAFE 0/0"});
+}
+
+// Streets whose lines meet at shared points (1e-5 degree steps from the
+// map's centre), in two cities: N MAIN ST runs east from (0,0) over
+// (40,0), (80,0) and (120,0) to (160,0) in Springfield as two rows. BIRCH
+// RD ends at its start, ELM AVE crosses it at (40,0) and touches its end
+// with a second line of the same name, OAK ST leaves (80,0) and N PARK AVE
+// (120,0); PINE RD runs beside it without a shared point. In Shelbyville
+// N MAIN ST is crossed by CEDAR LN only. SOLO meets nothing but itself.
+class EngineCrossRoadFetch : public ::testing::Test {
+ protected:
+  static std::vector<PlaceMap::Street> Streets() {
+    using P = std::vector<std::pair<int32_t, int32_t>>;
+    const std::string main("MAIN\x09ST\x10N");
+    return {{"BIRCH\x09RD", 0, 1, 0, 0, P{{0, -60}, {0, 0}}},
+            {"CEDAR\x09LN", 0, 2, 0, 0, P{{40, 950}, {40, 1000}, {40, 1050}}},
+            {"ELM\x09"
+             "AVE",
+             0, 1, 0, 0, P{{40, -50}, {40, 0}, {40, 50}}},
+            {"ELM\x09"
+             "AVE",
+             0, 1, 0, 0, P{{160, -40}, {160, 0}}},
+            {main, 0, 1, 0, 0, P{{0, 0}, {40, 0}, {80, 0}}},
+            {main, 0, 1, 0, 0, P{{80, 0}, {120, 0}, {160, 0}}},
+            {main, 0, 2, 0, 0, P{{0, 1000}, {40, 1000}, {80, 1000}}},
+            {"OAK\x09ST", 0, 1, 0, 0, P{{80, 0}, {80, 60}}},
+            {"PARK\x09"
+             "AVE\x10N",
+             0, 1, 0, 0, P{{120, 0}, {120, -70}}},
+            {"PINE\x09RD", 0, 1, 0, 0, P{{20, 10}, {60, 10}}},
+            {"SOLO", 0, 1, 0, 0, P{{0, -2000}, {50, -2000}}},
+            {"SOLO", 0, 1, 0, 0, P{{50, -2000}, {100, -2000}}}};
+  }
+  static constexpr const char* kWords =
+      "PREFIX NORTH\nPREFIX N=NORTH\nSPLIT 1\nTYPE ST\nTYPE AVE\nTYPE RD\nTYPE LN\n";
+  void Load(bool typeWords) {
+    std::string words = kWords;
+    if (!typeWords) words = words.substr(0, words.find("TYPE"));
+    const std::vector<PlaceMap::ZipRow> zips = {{62701, "SPRINGFIELD", "", "IL"},
+                                                {62565, "SHELBYVILLE", "", "IL"}};
+    map = std::make_unique<PlaceMap>(
+        Streets(), false, std::string(),
+        std::vector<kxtest::ImageMember>{{KX_NAME_WORDS_MEMBER, {words.begin(), words.end()}}},
+        zips);
+    ASSERT_TRUE(map->Ready());
+    kxIPlaceNameFactory* names = kxPlaceNames(map->Handle());
+    ASSERT_NE(names, nullptr);
+    kxCDbDatabase* database = names->FirstDatabase(map->Image());
+    ASSERT_NE(database, nullptr);
+    sel = std::make_unique<ovnCDestinationSelection>(map->Handle(), map->Image(), database, false,
+                                                     false, -1);
+  }
+  void TearDown() override {
+    sel.reset();
+    map.reset();
+  }
+  // The road of a name in a city, through the name index and the browser.
+  std::unique_ptr<ovnBCPlace> RoadIn(const char* road, const char* city) {
+    ovnRoadRequestOptions_t ro{};
+    auto roads = ovnCRoadRequest(2, 0, OVN_REQUEST_ROADS, 1, road, nullptr, ro);
+    PlaceOutput list;
+    EXPECT_EQ(sel->Fetch(&roads, &list), OVN_PLACE_DONE);
+    if (list.GetCount() != 1) return nullptr;
+    ovnCCityRequest of(2, 0, OVN_REQUEST_CITIES, -1, "", list.GetAt(0), ovnCityRequestOptions_t{});
+    PlaceOutput cities;
+    EXPECT_EQ(sel->Fetch(&of, &cities), OVN_PLACE_DONE);
+    for (int32_t i = 0; i < cities.GetCount(); ++i) {
+      auto* c = dynamic_cast<ovnCRoadCityPlace*>(cities.GetAt(i));
+      if (c != nullptr && std::string(c->GetName()).rfind(city, 0) == 0)
+        return std::make_unique<ovnCRoadCityPlace>(*c);
+    }
+    return nullptr;
+  }
+  // "NAME east,north" of each cross road, the position in map steps.
+  static std::vector<std::string> Crossings(const PlaceOutput& list) {
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+      const auto* c = static_cast<ovnCCrossRoadPlace*>(list.GetAt(i));
+      const int64_t east = std::llround((c->GetPosition().lon - PlaceMap::LonOf(0)) * 1e5);
+      const int64_t north = std::llround((c->GetPosition().lat - PlaceMap::LatOf(0)) * 1e5);
+      out.push_back(std::string(c->GetName()) + " " + std::to_string(east) + "," +
+                    std::to_string(north));
+    }
+    return out;
+  }
+  std::unique_ptr<PlaceMap> map;
+  std::unique_ptr<ovnCDestinationSelection> sel;
+};
+
+TEST_F(EngineCrossRoadFetch, TheRoadsMeetingAStreetInItsCity) {
+  ASSERT_NO_FATAL_FAILURE(Load(true));
+  struct Case {
+    const char* road;
+    const char* city;
+    uint32_t answer;
+    std::vector<std::string> crossings;
+  } cases[] = {
+      // ELM AVE once, where it meets first; PINE RD shares no point; the
+      // street's own second row is no cross road; CEDAR LN is Shelbyville's.
+      {"MAIN",
+       "SPRINGFIELD",
+       OVN_PLACE_DONE,
+       {"BIRCH RD 0,0", "ELM AVE 40,0", "N PARK AVE 120,0", "OAK ST 80,0"}},
+      {"MAIN", "SHELBYVILLE", OVN_PLACE_DONE, {"CEDAR LN 40,1000"}},
+      {"ELM", "SPRINGFIELD", OVN_PLACE_DONE, {"N MAIN ST 40,0"}},
+      {"SOLO", "SPRINGFIELD", OVN_PLACE_ENGINE_FAILED, {}},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<ovnBCPlace> street = RoadIn(c.road, c.city);
+    ASSERT_NE(street, nullptr) << c.road << " " << c.city;
+    ovnCrossRoadRequestOptions_t o{};
+    o.countFirst = 1;
+    ovnCCrossRoadRequest cross(1, 0, OVN_REQUEST_CROSS_ROADS, -1, "", street.get(), o);
+    PlaceOutput list;
+    int32_t count = -1;
+    EXPECT_EQ(sel->FetchCrossRoads(&cross, &list, &count), c.answer) << c.road << " " << c.city;
+    EXPECT_EQ(Crossings(list), c.crossings) << c.road << " " << c.city;
+    if (c.answer == OVN_PLACE_DONE) {
+      EXPECT_EQ(count, static_cast<int32_t>(c.crossings.size())) << c.road;
+    }
+    // A cross road found names its street again: the same list.
+    if (list.GetCount() == 0) continue;
+    ovnCCrossRoadRequest again(1, 0, OVN_REQUEST_CROSS_ROADS, -1, "", list.GetAt(0), o);
+    PlaceOutput list2;
+    EXPECT_EQ(sel->FetchCrossRoads(&again, &list2, nullptr), OVN_PLACE_DONE);
+    EXPECT_EQ(Crossings(list2), c.crossings) << c.road << " " << c.city << " again";
+  }
+}
+
+TEST_F(EngineCrossRoadFetch, TypedLettersNarrowTheCrossRoads) {
+  // With the map's type words a cross road's base name ends before its
+  // type: "ELM" is a whole base name besides the start of "ELM AVE" (two
+  // matches). Without them the type stays in the base name.
+  struct Case {
+    bool typeWords;
+    const char* text;
+    std::string letters;
+    int32_t matches;
+    std::vector<std::string> left;  // the cross roads the text leaves
+  } cases[] = {
+      {true, "", "BENOP", 4, {"BIRCH RD 0,0", "ELM AVE 40,0", "N PARK AVE 120,0", "OAK ST 80,0"}},
+      {true, "E", "L", 1, {"ELM AVE 40,0"}},
+      {true, "ELM", " ", 2, {"ELM AVE 40,0"}},
+      {true, "PA", "R", 1, {"N PARK AVE 120,0"}},
+      {true, "X", "", 0, {}},
+      {false, "ELM", " ", 1, {"ELM AVE 40,0"}},
+      {false, "ELM A", "V", 1, {"ELM AVE 40,0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + (c.typeWords ? " with type words" : " without"));
+    TearDown();
+    ASSERT_NO_FATAL_FAILURE(Load(c.typeWords));
+    std::unique_ptr<ovnBCPlace> street = RoadIn("MAIN", "SPRINGFIELD");
+    ASSERT_NE(street, nullptr);
+    // Typed from the first letter on, as the keyboard asks.
+    const std::string text = c.text;
+    PlaceOutput letters;
+    for (size_t n = 0; n <= text.size(); ++n) {
+      letters.Clear();
+      ovnBCRequest names(1, n == 0 ? 0 : 1, OVN_REQUEST_CROSS_ROADS, -1, text.substr(0, n).c_str(),
+                         street.get());
+      ASSERT_EQ(sel->FetchNames(&names, &letters), OVN_PLACE_DONE);
+    }
+    ASSERT_EQ(letters.GetCount(), 1);
+    auto* next = static_cast<ovnCNextLetterPlace*>(letters.GetAt(0));
+    EXPECT_EQ(next->GetLetters(), c.letters);
+    EXPECT_EQ(next->GetMatchCount(), c.matches);
+    // Paging the list the keyboard narrowed (no new build).
+    ovnCCrossRoadRequest page(1, 1, OVN_REQUEST_CROSS_ROADS, -1, "", street.get(),
+                              ovnCrossRoadRequestOptions_t{});
+    PlaceOutput list;
+    EXPECT_EQ(sel->FetchCrossRoads(&page, &list, nullptr), OVN_PLACE_DONE);
+    EXPECT_EQ(Crossings(list), c.left);
+  }
+}
+
+TEST_F(EngineCrossRoadFetch, BaseNamesEndBeforeTheMapsTypeWords) {
+  struct Case {
+    bool typeWords;
+    std::vector<std::string> entries;  // full name / base name, in list order
+  } cases[] = {
+      {true, {"BIRCH RD/BIRCH", "ELM AVE/ELM", "OAK ST/OAK", "N PARK AVE/PARK"}},
+      {false, {"BIRCH RD/BIRCH RD", "ELM AVE/ELM AVE", "OAK ST/OAK ST", "N PARK AVE/PARK AVE"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typeWords ? "with type words" : "without");
+    TearDown();
+    ASSERT_NO_FATAL_FAILURE(Load(c.typeWords));
+    std::unique_ptr<ovnBCPlace> street = RoadIn("MAIN", "SPRINGFIELD");
+    ASSERT_NE(street, nullptr);
+    auto* city = static_cast<ovnCRoadCityPlace*>(street.get());
+    kxCDbDatabase* database = kxPlaceNames(map->Handle())->FirstDatabase(map->Image());
+    ovnCCrossRoadList crossList(map->Handle(), database);
+    const int32_t key[2] = {city->GetAreaId(), city->GetSecondAreaId()};
+    ASSERT_EQ(crossList.BuildForStreet(key), 0u);
+    std::vector<std::string> entries;
+    for (uint16_t i = 0; i < crossList.GetCount(); ++i)
+      entries.push_back(std::string(crossList.GetEntry(i)->m_szFullName) + "/" +
+                        crossList.GetEntry(i)->m_szBaseName);
+    EXPECT_EQ(entries, c.entries);
+  }
 }
 
 }  // namespace

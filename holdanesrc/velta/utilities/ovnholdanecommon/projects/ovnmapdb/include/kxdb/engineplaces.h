@@ -33,6 +33,12 @@
 // and VSDK mark are its image's description ("REGION_ID", "IS_VSDK_MAP");
 // its name-word tables are the image's member "namewords.txt" (see
 // kxParseNameWords).
+//
+// A database's name search (the cross roads of a street) walks the street
+// rows' map lines: a line's pieces between its shape points are its
+// segments, a point shared with another line of the layer joins them, and
+// a line's name identifier is its label's name reference (the rows' name
+// reference). Its segment attributes carry points in 1e-5 degrees.
 #pragma once
 
 #include <cstdint>
@@ -52,14 +58,24 @@ kxIPlaceSearchFactory* kxGetPlaceSearchFactory(kxCDbInterface* itf);
 #define KX_NAME_WORDS_MAX 1024  // words per table
 
 // The name-word tables of a map image, one line each: "PREFIX word",
-// "SUFFIX word", "word=main" naming the main word of the same table, and
-// "SPLIT n" the prefix table's split index. Blank lines, lines beginning
-// with '#' and other kinds are skipped; words are upper-cased, longer than
-// 45 characters or beyond the table's limit are dropped, and a main word
-// not in the table leaves the word its own. False when the text holds no
-// word.
+// "SUFFIX word", "TYPE word" (the street types a name ends with),
+// "word=main" naming the main word of the same table, and "SPLIT n" the
+// prefix table's split index. Blank lines, lines beginning with '#' and
+// other kinds are skipped; words are upper-cased, longer than 45
+// characters or beyond the table's limit are dropped, and a main word not
+// in the table leaves the word its own. False when the text holds no word.
 bool kxParseNameWords(const std::string& text, kxWordTable_t* prefixWords,
-                      kxWordTable_t* suffixWords);
+                      kxWordTable_t* suffixWords, kxWordTable_t* typeWords = nullptr);
+
+// Splits a name without control bytes at its blanks into prefix, suffix,
+// type and base name (parts in that order): the first word is the prefix
+// when it is a prefix word, the last word the suffix when it is a suffix
+// word, then the last word left the type when it is a type word; the base
+// name keeps at least one word. Words compare upper-cased; a missing table
+// recognises nothing.
+void kxSplitNameWords(const std::string& name, const kxWordTable_t* prefixWords,
+                      const kxWordTable_t* suffixWords, const kxWordTable_t* typeWords,
+                      std::string parts[4]);
 
 // The cursor rule of the engine's place lists: 0 current, 1 next, 2
 // previous, 3 first, 4 last; false past either end (the position stays).

@@ -166,6 +166,7 @@ struct kxDatabaseInfo_t {
   const kxICharCollation* collation = nullptr;
   const kxWordTable_t* prefixWords = nullptr;
   const kxWordTable_t* suffixWords = nullptr;
+  const kxWordTable_t* typeWords = nullptr;
   bool vsdk = false;  // its description marks it a VSDK map
 };
 

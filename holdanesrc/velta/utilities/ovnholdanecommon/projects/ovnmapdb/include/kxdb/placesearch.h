@@ -160,6 +160,29 @@ class kxCDbNameSearch {
                                      kxISegIDList* out) = 0;
   // The name identifier of a segment's feature; -1 when unavailable.
   virtual int32_t GetSegmentNameId(const kxSegID_t& seg) = 0;
+
+  // The segments of GetFeatureSegments as the cross roads walk them: by
+  // default through the session's road network. A search over maps
+  // without one (the loaded maps' road lines) answers for its own segments.
+  virtual int32_t GetSegmentAttributes(const kxCDbSession* db, const kxSegID_t& seg,
+                                       ovnSegmentAttr_t* attr) {
+    return kxDbGetSegmentAttributes(db, &seg, attr);
+  }
+  // The segments leaving the segment's end, up to `level`.
+  virtual int32_t GetSuccessorSegments(const kxCDbSession* db, const kxSegID_t& seg, uint16_t level,
+                                       kxISegIDList* out) {
+    kxISegIDList* list = out;
+    return kxDbGetSuccessorSegments(db, &seg, 0, 3, level, 1, &list);
+  }
+  virtual int32_t GetSegmentNames(const kxCDbSession* db, const kxSegID_t& seg,
+                                  kxSegNames_t* names) {
+    return kxDbGetSegmentNames(db, &seg, names);
+  }
+  // Degrees of a map point of the attributes above.
+  virtual int32_t GetPointDegrees(const kxCDbSession* db, const kxPosition_t& point, double* lon,
+                                  double* lat) {
+    return kxDbMapToDegrees(db, &point, lon, lat);
+  }
 };
 
 class kxIPlaceNameFactory;  // kxdb/placenames.h

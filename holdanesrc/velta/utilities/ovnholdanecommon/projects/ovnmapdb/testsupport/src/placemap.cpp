@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -113,6 +114,65 @@ Bytes LineRecord(int32_t x, int32_t y, int32_t dx, uint32_t reference) {
   return r;
 }
 
+// A line record (type 13) through the points, labelled as LineRecord's;
+// long steps are cut into steps of at most 127 units.
+Bytes ShapeRecord(const std::vector<std::pair<int32_t, int32_t>>& given, uint32_t reference,
+                  int32_t units[4]) {
+  std::vector<std::pair<int32_t, int32_t>> points;
+  for (const auto& p : given) {
+    if (!points.empty()) {
+      const auto from = points.back();
+      const int32_t steps =
+          (std::max(std::abs(p.first - from.first), std::abs(p.second - from.second)) + 126) / 127;
+      for (int32_t k = 1; k < steps; ++k)
+        points.push_back({from.first + (p.first - from.first) * k / steps,
+                          from.second + (p.second - from.second) * k / steps});
+    }
+    points.push_back(p);
+  }
+  int32_t box[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+  for (const auto& p : points) {
+    box[0] = std::min(box[0], p.first), box[1] = std::min(box[1], p.second);
+    box[2] = std::max(box[2], p.first), box[3] = std::max(box[3], p.second);
+  }
+  Bytes body;
+  body.push_back(static_cast<uint8_t>(reference >> 24));
+  body.push_back(0);
+  ce::append_le16(body, static_cast<uint16_t>(points.size()));
+  ce::append_le32(body, static_cast<uint32_t>(points[0].first));
+  ce::append_le32(body, static_cast<uint32_t>(points[0].second));
+  for (size_t i = 1; i < points.size(); ++i) {
+    body.push_back(
+        static_cast<uint8_t>(static_cast<int8_t>(points[i].first - points[i - 1].first)));
+    body.push_back(
+        static_cast<uint8_t>(static_cast<int8_t>(points[i].second - points[i - 1].second)));
+  }
+  ce::append_le16(body, static_cast<uint16_t>(reference & 0xFFFF));
+  ce::append_le16(body, static_cast<uint16_t>((reference >> 16) & 0xFF));
+  Bytes r;
+  ce::append_le16(r, static_cast<uint16_t>(20 + body.size()));
+  ce::append_le16(r, 0);
+  for (int32_t v : box) ce::append_le32(r, static_cast<uint32_t>(v));
+  r.insert(r.end(), body.begin(), body.end());
+  units[0] = std::min(units[0], box[0]), units[1] = std::min(units[1], box[1]);
+  units[2] = std::max(units[2], box[2]), units[3] = std::max(units[3], box[3]);
+  return r;
+}
+
+// A packed range word: |last - first| in bits 0-11, bit 12 set when the
+// range falls, the first number in bits 13-28, the parity in bits 29-30.
+uint32_t RangeWord(uint32_t first, uint32_t last, uint32_t parity) {
+  const uint32_t falls = last < first ? 1u : 0u;
+  const uint32_t span = falls ? first - last : last - first;
+  return span | (falls << 12) | (first << 13) | (parity << 29);
+}
+
+// An address or attribute column's form of a stream position: the offset
+// in bits 23-30, the record in bits 0-22, the sign bit set.
+uint32_t PackedPosition(uint32_t position) {
+  return 0x80000000u | ((position >> 24) << 23) | (position & 0x7FFFFFu);
+}
+
 std::string TempDir() {
   static int serial = 0;
   auto dir = std::filesystem::temp_directory_path() /
@@ -183,11 +243,19 @@ PlaceMap::~PlaceMap() {
   kxMemResetHooks();
 }
 
+bool PlaceMap::WithSides() const {
+  return !m_zips.empty() && std::any_of(m_streets.begin(), m_streets.end(),
+                                        [](const Street& s) { return !s.sides.empty(); });
+}
+
 bool PlaceMap::WithMedia() const {
   for (const kxtest::ImageMember& m : m_members)
     if (m.name == kMediaMember) return true;
   return false;
 }
+
+double PlaceMap::LonOf(int32_t east) { return (Unit(kLon) + east) * kUnit; }
+double PlaceMap::LatOf(int32_t north) { return (Unit(kLat) + north) * kUnit; }
 
 double PlaceMap::LatitudeOf(size_t street) const {
   return Unit(kLat + KmLat(m_streets.at(street).km)) * kUnit;
@@ -204,6 +272,15 @@ bool PlaceMap::load() {
   dbw::PlaceLayerGroup table;
   table.columns = {{'l', 4, 4}};
   if (addresses) table.columns = {{'l', 4, 4}, {'l', 4, 4}, {'l', 4, 4}};
+  // Two-sided ranges: the columns are the zip link, an (empty) attribute
+  // list and the address link to a list of two one-word range attributes.
+  const bool sides = WithSides();
+  dbw::PlaceAttributeGroup attributes;
+  uint32_t noAttributes = 0;
+  if (sides) {
+    attributes.types = {{attributes.texts.Add("Range"), 0xA400}};
+    noAttributes = attributes.values.AddBytes({0xFF});
+  }
   int16_t record = 1;
   for (size_t i = 0; i < m_streets.size(); ++i) {
     const Street& s = m_streets[i];
@@ -212,6 +289,17 @@ bool PlaceMap::load() {
     m_refs.push_back(ref);
     std::vector<Bytes> columns = {Le(s.zip)};
     if (addresses) columns = {Le(s.zip), Le(s.low), Le(s.high)};
+    if (sides) columns = {Le(s.zip), Le(noAttributes), Le(0xFFFFFFFFu)};
+    if (sides && !s.sides.empty()) {
+      Bytes list;
+      for (const Side& side : s.sides) {
+        list.push_back(0);  // the range type
+        const uint32_t word = RangeWord(side.first, side.last, side.parity);
+        for (int k = 3; k >= 0; --k) list.push_back(static_cast<uint8_t>(word >> (8 * k)));
+      }
+      list.push_back(0xFF);
+      columns[2] = Le(PackedPosition(attributes.values.AddBytes(list)));
+    }
     table.rows.push_back(
         dbw::PlaceIndexRow{ref, static_cast<int32_t>(kCell), record++, 0, std::move(columns)});
   }
@@ -229,8 +317,15 @@ bool PlaceMap::load() {
     w.AddZip(zip);
     m_files->source.config.zip.table = 0;
     m_files->source.config.zip.links = {{0, 0}};
-    // Text columns: the zip link's four texts, then the two numbers.
-    m_files->source.simpleAddresses = {{0, 4, 5}};
+    if (sides) {
+      w.AddAttributes(attributes);
+      m_files->source.config.marine.table = 1;
+      m_files->source.config.marine.links = {{0, 1}};
+      m_files->source.config.extendedAddress.links = {{0, 2}};
+    } else {
+      // Text columns: the zip link's four texts, then the two numbers.
+      m_files->source.simpleAddresses = {{0, 4, 5}};
+    }
   }
   w.AddPlaceLayer(table);
   if (m_withPois) {
@@ -291,6 +386,13 @@ bool PlaceMap::load() {
   std::vector<Bytes> records;
   int32_t units[4] = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
   for (size_t i = 0; i < m_streets.size(); ++i) {
+    if (!m_streets[i].points.empty()) {
+      std::vector<std::pair<int32_t, int32_t>> points;
+      for (const auto& p : m_streets[i].points)
+        points.push_back({Unit(kLon) + p.first, Unit(kLat) + p.second});
+      records.push_back(ShapeRecord(points, m_refs[i], units));
+      continue;
+    }
     const int32_t y = Unit(kLat + KmLat(m_streets[i].km)), x = Unit(kLon);
     records.push_back(LineRecord(x, y, kLineUnits, m_refs[i]));
     units[0] = std::min(units[0], x), units[1] = std::min(units[1], y);

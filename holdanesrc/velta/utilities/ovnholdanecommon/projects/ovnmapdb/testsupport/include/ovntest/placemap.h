@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kx/maps/dbengine.h"
@@ -41,11 +42,24 @@ class PlaceMap {
   // A street: its raw name (control bytes split it into parts) and how far
   // north (negative: south) of the centre its line runs.
   // Rows of one name in turn are one name (one text) in several cities.
+  // One side of a street's house numbers: first and last number (0 to 0:
+  // none) and parity (0 even, 1 odd, 2 mixed).
+  struct Side {
+    uint32_t first = 0, last = 0, parity = 0;
+  };
+  // With `sides` (two, the first and the second side) the street table
+  // carries two-sided range objects in place of the `low`/`high` columns
+  // (for every street; one without sides has no range).
+  // With `points` (1e-5 degree steps east and north of the centre) the
+  // street's line runs through them instead (`km` is then unused); steps
+  // longer than 127 units get points of their own in between.
   struct Street {
     std::string raw;
     double km;
     uint32_t zip = 0;  // zip/city row from 1; 0 none
     uint32_t low = 0, high = 0;
+    std::vector<std::pair<int32_t, int32_t>> points = {};
+    std::vector<Side> sides = {};
   };
   // A zip/city row: its postcode number, city name, alternate names and state.
   struct ZipRow {
@@ -85,6 +99,9 @@ class PlaceMap {
   const std::vector<Street>& Streets() const { return m_streets; }
   // Latitude of a street's line.
   double LatitudeOf(size_t street) const;
+  // Degrees of a point given in a street's `points`.
+  static double LonOf(int32_t east);
+  static double LatOf(int32_t north);
 
  private:
   struct MapImage : kxCDbMapImage {
@@ -92,6 +109,7 @@ class PlaceMap {
   };
   bool load();
   bool WithMedia() const;
+  bool WithSides() const;
 
   std::vector<uint8_t> m_region = std::vector<uint8_t>(8u << 20);
   std::vector<Street> m_streets;
