@@ -66,8 +66,13 @@ class TrekDemo : public ::testing::Test {
     o.progress = 0;
     return o;
   }
+  // The engine heap keeps its release table in the region, and later tests
+  // of this process still use it: the region lives as long as the process.
+  static std::vector<uint8_t>& EngineHeap() {
+    static std::vector<uint8_t> region(8u << 20);  // the name indexes
+    return region;
+  }
   fs::path dir;
-  std::vector<uint8_t> heap = std::vector<uint8_t>(8u << 20);  // the name indexes
 };
 
 TEST_F(TrekDemo, TwentyFixesGiveFramesStreetsOdometerSettingsAndTrack) {
@@ -475,7 +480,7 @@ TEST_F(TrekDemo, SearchListsTheLoadedMapsPlacesNearestFirst) {
 // it and carries the row's category and its name; a category's rows are
 // found by the first letters of a name.
 TEST_F(TrekDemo, TheImagesPlaceDatabaseNamesItsPointsByCategory) {
-  kxtest::UseEngineHeap(heap);
+  kxtest::UseEngineHeap(EngineHeap());
   std::string error;
   ASSERT_TRUE(WriteDemoDevice((dir / "device").string(), &error)) << error;
   kxEngineLockTableFreeStandalone();
