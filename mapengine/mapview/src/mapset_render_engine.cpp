@@ -18,6 +18,7 @@
 #include "kx/decoders/segmentdecoders.h"
 #include "kx/layers/layertable.h"
 #include "kx/maps/mapset.h"
+#include "kx/places/placecategories.h"
 #include "kx/terrain/terrainjoin.h"
 #include "kx/view/map_axes.h"
 
@@ -85,6 +86,9 @@ bool kxCMapSetRenderEngine::MakeOwnPreparation() {
   if (m_pSet == nullptr || !m_pSet->IsLoaded() || m_pSet->Registry() == nullptr ||
       m_pSet->Catalog() == nullptr)
     return false;
+  // The copy's set-up shares the map set's category filter: without one its
+  // points of interest stay hidden.
+  SetCategorySource(nullptr);
   auto own = std::make_unique<Own>();
   // A deep copy: cursors of its own, and a set-up attached to its own view.
   own->registry = kxCLayerRegistry::CopyDeep(m_pSet->Registry(), false, false);
@@ -124,7 +128,15 @@ bool kxCMapSetRenderEngine::SetCategorySource(const ::kxICategorySource* databas
   kxCDrawSetup* setup = m_pSet->Registry()->m_pDrawSetup;
   kxCCategoryFilter* filter = setup != nullptr ? setup->Categories() : nullptr;
   if (filter == nullptr) return false;
-  if (!filter->IsBuilt()) filter->Build(databases);
+  if (filter->IsBuilt()) return true;
+  if (databases != nullptr) {
+    filter->Build(databases);
+    return true;
+  }
+  // Maps without place databases leave it unbuilt: a source given later
+  // still builds it.
+  const kxCPlaceCategorySource own(m_pSet->Registry());
+  if (own.DatabaseCount() > 0) filter->Build(&own);
   return true;
 }
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "ce/bytes.h"
+#include "dbwriter/placedb_writer.h"
 #include "kx/enginelock.h"
 #include "kx/heap.h"
 #include "kx/imagepath.h"
@@ -36,11 +37,13 @@
 #include "kx/mapview/mapset_view_engine.h"
 #include "kx/mapview/palette.h"
 #include "kx/mapview/renderer.h"
+#include "kx/places/placeengine.h"
 #include "kx/platformsvc.h"
 #include "kx/raster/canvas.h"
 #include "kx/raster_tools/scene.h"
 #include "kx/records/cell_index.h"
 #include "kxtest/jpegtiles.h"
+#include "kxtest/maplayers.h"
 #include "kxtest/mapfiles.h"
 
 namespace {
@@ -183,6 +186,7 @@ class MapSetRender : public ::testing::Test {
     std::vector<kxtest::ImageMember> members;
     std::vector<kxtest::IniSection> sections;
     std::vector<std::pair<std::string, std::string>> labelKeys;  // DYNA_LBLS_ACLV_INFO
+    std::vector<std::pair<std::string, std::string>> layerKeys;  // LAYERS beyond the list
   };
   void WriteAndLoad(bool named = false, const Extra& extra = {}) {
     std::vector<kxtest::ImageMember> members = extra.members;
@@ -208,6 +212,7 @@ class MapSetRender : public ::testing::Test {
       LayerFiles(l.id, l.type, l.objects, members, l.line.substr(l.line.find(' ') + 1));
       layers.keys.push_back({std::to_string(3 + i), l.line});
     }
+    layers.keys.insert(layers.keys.end(), extra.layerKeys.begin(), extra.layerKeys.end());
     std::vector<kxtest::IniSection> sections{layers,
                                              {"LIMITRECTANGLE", {{"BOUNDRECT", "10 11 50 51"}}},
                                              {"MAP_INFO", {{"BND_BOX", "10 11 50 51"}}}};
@@ -946,8 +951,8 @@ TEST_F(MapSetRender, NamedPointsNearATapAreListedByTheNamesTheirRecordsCarry) {
 }
 
 // The map view's engine views filter points of interest by the categories
-// of the place databases the view source is given: without them a planned
-// frame shows none.
+// of the place databases the view source is given: without them, over maps
+// with no place database of their own, a planned frame shows none.
 TEST_F(MapSetRender, MapViewOverTheMapSetShowsThePointsOfInterestOfItsCategories) {
   Extra extra;
   const int32_t px = Unit(10.62, kWest), py = Unit(50.4, kSouth);
@@ -977,6 +982,85 @@ TEST_F(MapSetRender, MapViewOverTheMapSetShowsThePointsOfInterestOfItsCategories
       EXPECT_EQ("Cafe", pois->Objects()[0].name);
     }
   }
+  kxClipBuffersDestroy();
+}
+
+// A map naming its own place database, whose record set (the map's POI
+// index) lists category 1 with subcategories 1 and 2 and category 2 with
+// subcategory 1: a map view whose source is handed no categories filters
+// the points of interest of its planned frames by that database's. Points
+// of a listed category and subcategory show; those of a subcategory or a
+// category the database does not list stay hidden. The map set's filter
+// holds one row, the database's; a category the user hides there is hidden
+// in the next frame.
+TEST_F(MapSetRender, MapViewFiltersPointsOfInterestByTheMapsOwnPlaceDatabase) {
+  dbw::PlaceRecordSetGroup poi;
+  dbw::PlaceRecordSetGroup::Category transport, lights;
+  transport.name = "Transport";
+  transport.code = 1;
+  transport.subcategories = {{1, "Air", {}, 0}, {2, "Sea", {}, 0}};
+  lights.name = "Lights";
+  lights.code = 2;
+  lights.subcategories = {{1, "Harbour", {}, 0}};
+  transport.count = lights.count = 1;
+  transport.first = transport.last = 1;
+  lights.first = lights.last = 2;
+  poi.categories = {transport, lights};
+  poi.rows = {{poi.AddRowTexts("FERRY"), 1, 0, 1, 2}, {poi.AddRowTexts("QUAY"), 2, 0, 2, 1}};
+  dbw::PlaceDbWriter writer;
+  writer.AddRecordSet(poi);
+  Extra extra;
+  kxtest::AddMembers(&extra.members, writer.Files("towndb"));
+  extra.layerKeys = {{"DB_NAME", "towndb"}, {"POI_INDEX", "0"}};
+  const int32_t py = Unit(50.4, kSouth);
+  auto at = [&](double lon, Bytes body) {
+    const int32_t x = Unit(lon, kWest);
+    return Object{{x, py, x, py}, std::move(body)};
+  };
+  extra.layers.push_back({104,
+                          16,
+                          {at(10.60, PoiBody(1, 2, "Ferry")), at(10.61, PoiBody(2, 1, "Quay")),
+                           at(10.62, PoiBody(2, 2, "No such subcategory")),
+                           at(10.63, PoiBody(3, 1, "No such category"))},
+                          "pois town3"});
+  set->SetPlaceEngine(kxCPlaceEngine::Instance());
+  WriteAndLoad(false, extra);
+  ASSERT_NE(nullptr, set->Registry()->m_pExternalDbs) << "the database opened";
+  ASSERT_EQ(0, set->Catalog()->Layers()[3].dbIndex) << "the map's layers name database 0";
+
+  kxCMapSetViewSource source(set);
+  const double eyes[2] = {0.0, 0.0};
+  kxCMapView view(0, {0, 0, kW, kH}, {0, 0, kW, kH}, &source, nullptr, {50.4, 10.6, 0}, 16, false,
+                  0, eyes, 0.0);
+  kxMapPaletteReset(nullptr, view.impl()->Renderer()->Canvas());
+  auto shown = [&] {
+    int16_t offset[2];
+    EXPECT_NE(nullptr, view.impl()->Draw(offset, 1));
+    std::vector<std::string> names;
+    if (kxIRenderLayer* pois = source.Last()->Render().Layer(3))
+      for (const kxRenderObject_t& o : pois->Objects()) names.push_back(o.name);
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  EXPECT_EQ((std::vector<std::string>{"Ferry", "Quay"}), shown());
+
+  const kxCCategoryFilter* filter = set->Registry()->m_pDrawSetup->Categories();
+  ASSERT_NE(nullptr, filter);
+  ASSERT_TRUE(filter->IsBuilt());
+  // 0-based indices: every listed category and subcategory shown, nothing
+  // beyond the database's lists nor in a second row.
+  struct {
+    int32_t row, category, sub, want;
+  } cells[] = {{0, 0, 0, 1}, {0, 0, 1, 1}, {0, 0, 2, 0}, {0, 1, 0, 1},
+               {0, 1, 1, 0}, {0, 2, 0, 0}, {1, 0, 0, 0}};
+  for (const auto& c : cells) {
+    SCOPED_TRACE(testing::Message() << c.row << "/" << c.category << "/" << c.sub);
+    EXPECT_EQ(c.want, filter->GetSubcategory(c.row, c.category, c.sub));
+  }
+  EXPECT_EQ(0, filter->GetCategory(0, 2));
+
+  set->Registry()->m_pDrawSetup->Categories()->SetCategory(0, 0, 0);
+  EXPECT_EQ((std::vector<std::string>{"Quay"}), shown()) << "the engine views share the filter";
   kxClipBuffersDestroy();
 }
 

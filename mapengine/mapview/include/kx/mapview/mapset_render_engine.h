@@ -90,13 +90,15 @@ class kxCMapSetRenderEngine final : public kxIRenderEngine {
   // copy plans the frame and picks its objects. False (the engine decodes
   // its layers itself) when the maps are not loaded or the copy cannot be
   // made. SetPreparation with another preparation, or null, drops it; so
-  // does the map set as it unloads its maps or goes.
+  // does the map set as it unloads its maps or goes. The map set's category
+  // filter is built first when it is not (SetCategorySource(null)).
   bool MakeOwnPreparation();
   // The place databases' categories, by which planned frames filter their
   // points of interest (without a filter they show none): builds the map
   // set's category filter, every category shown, unless it has one; the
-  // registry copies made after it share its switches. False when the maps
-  // are not loaded.
+  // registry copies made after it share its switches. Null: the map set's
+  // own place databases (maps without any leave the filter unbuilt). False
+  // when the maps are not loaded.
   bool SetCategorySource(const ::kxICategorySource* databases);
   bool HasOwnPreparation() const { return m_pOwn != nullptr; }
   // The engine side's view context of the own preparation; null without.

@@ -97,7 +97,8 @@ class kxCMapSetViewEngine final : public kxIMapViewEngine {
 class kxCMapSetViewSource final : public kxIMapViewSource {
  public:
   // `categories`: the place databases' categories by which the engine views
-  // filter their points of interest (not owned; null: none is built).
+  // filter their points of interest (not owned; null: the map set's own
+  // place databases give them).
   explicit kxCMapSetViewSource(kxCMapSet* set, const ::kxICategorySource* categories = nullptr)
       : m_pSet(set), m_pCategories(categories) {}
   std::unique_ptr<kxIMapViewEngine> CreateEngine(const std::string& name, double eyeA,
