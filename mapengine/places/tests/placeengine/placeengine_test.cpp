@@ -22,6 +22,7 @@
 #include "kx/maps/dbhandle.h"
 #include "kx/maps/mapset.h"
 #include "kx/places/externaldb.h"
+#include "kx/places/placecategories.h"
 #include "kx/places/placeengine.h"
 #include "kx/places/placehandle.h"
 #include "kx/platformsvc.h"
@@ -84,36 +85,40 @@ class PlaceEngineLoad : public ::testing::Test {
 
   void Write(const std::vector<MapOfStreets>& maps) {
     std::vector<kxtest::ImageMember> members;
-    const uint32_t cell = kxCellNumber(0, 0, 0, false);
-    for (const MapOfStreets& m : maps) {
-      dbw::PlaceLayerGroup table;
-      table.columns = {{'l', 4, 4}};
-      std::vector<Bytes> records;
-      int16_t record = 1;
-      for (const std::string& s : m.streets) {
-        const uint32_t ref = table.texts.Add(s);
-        table.rows.push_back(
-            dbw::PlaceIndexRow{ref, static_cast<int32_t>(cell), record++, 0, {Bytes(4, 0)}});
-        const int32_t y = 5000000 + 10 * static_cast<int32_t>(records.size());
-        records.push_back(LineRecord(1000000, y, ref));
-      }
-      dbw::PlaceDbWriter w;
-      w.AddPlaceLayer(table);
-      kxtest::AddMembers(&members, w.Files(m.name + "db"));
-      kxtest::AddPlainLayer(&members, m.name + "0", m.layerId, 13, records, cell, nullptr, kUnit);
-      const std::string ini = kxtest::BuildIni({{"LAYERS",
-                                                 {{"NUMBER", "1"},
-                                                  {"0", "n0 " + m.name + "0"},
-                                                  {"DB_NAME", m.name + "db"},
-                                                  {"DB_REF", "0"}}},
-                                                {"GROUPS", {{"ADDRESS_GROUP", "0"}}},
-                                                {"LIMITRECTANGLE", {{"BOUNDRECT", "9 11 49 51"}}},
-                                                {"MAP_INFO", {{"BND_BOX", "9 11 49 51"}}}});
-      members.push_back({m.name + ".ini", Bytes(ini.begin(), ini.end())});
-    }
+    for (const MapOfStreets& m : maps) AddStreets(m, &members);
     std::vector<std::string> names;
     for (const MapOfStreets& m : maps) names.push_back(m.name);
     Mount(std::move(members), names);
+  }
+
+  // The members of one map of streets: its database, layer and ini.
+  static void AddStreets(const MapOfStreets& m, std::vector<kxtest::ImageMember>* out) {
+    std::vector<kxtest::ImageMember>& members = *out;
+    const uint32_t cell = kxCellNumber(0, 0, 0, false);
+    dbw::PlaceLayerGroup table;
+    table.columns = {{'l', 4, 4}};
+    std::vector<Bytes> records;
+    int16_t record = 1;
+    for (const std::string& s : m.streets) {
+      const uint32_t ref = table.texts.Add(s);
+      table.rows.push_back(
+          dbw::PlaceIndexRow{ref, static_cast<int32_t>(cell), record++, 0, {Bytes(4, 0)}});
+      const int32_t y = 5000000 + 10 * static_cast<int32_t>(records.size());
+      records.push_back(LineRecord(1000000, y, ref));
+    }
+    dbw::PlaceDbWriter w;
+    w.AddPlaceLayer(table);
+    kxtest::AddMembers(&members, w.Files(m.name + "db"));
+    kxtest::AddPlainLayer(&members, m.name + "0", m.layerId, 13, records, cell, nullptr, kUnit);
+    const std::string ini = kxtest::BuildIni({{"LAYERS",
+                                               {{"NUMBER", "1"},
+                                                {"0", "n0 " + m.name + "0"},
+                                                {"DB_NAME", m.name + "db"},
+                                                {"DB_REF", "0"}}},
+                                              {"GROUPS", {{"ADDRESS_GROUP", "0"}}},
+                                              {"LIMITRECTANGLE", {{"BOUNDRECT", "9 11 49 51"}}},
+                                              {"MAP_INFO", {{"BND_BOX", "9 11 49 51"}}}});
+    members.push_back({m.name + ".ini", Bytes(ini.begin(), ini.end())});
   }
 
   // Maps of one contour line layer each (extended layer lines: the layer's
@@ -425,6 +430,77 @@ TEST_F(PlaceEngineLoad, PoiIconsOfTheConfigurationReachTheDrawing) {
   EXPECT_EQ(iconOf(0, lightsCode), lighthouse);
   catalog->GetMapInfo(0)->customIcons = custom;
   EXPECT_EQ(iconOf(1, lightsCode), -1) << "no such map";
+}
+
+// Two maps, two databases: the first of place layers only, the second
+// with a record set (the map's POI index) of categories 1 "Transport" (2
+// subcategories), 2 "Lights" (1) and 3 "Food" (3). The category lists read
+// from the loaded registry give database 0 no list and database 1 its
+// categories' subcategory counts; the category filter built from them has
+// an empty row 0 and row 1 with every listed category and subcategory
+// shown. The lists outlive the databases.
+TEST_F(PlaceEngineLoad, CategoryListsOfTheLoadedDatabasesBuildTheCategoryFilter) {
+  std::vector<kxtest::ImageMember> members;
+  AddStreets({"town", 100, {"BAD", "BATH"}}, &members);
+  dbw::PlaceRecordSetGroup poi;
+  const std::vector<std::pair<std::string, std::vector<std::string>>> categories = {
+      {"Transport", {"Air", "Sea"}}, {"Lights", {"Harbour"}}, {"Food", {"Cafe", "Bar", "Inn"}}};
+  for (size_t c = 0; c < categories.size(); ++c) {
+    dbw::PlaceRecordSetGroup::Category category;
+    category.name = categories[c].first;
+    category.code = static_cast<uint8_t>(c + 1);
+    for (size_t k = 0; k < categories[c].second.size(); ++k)
+      category.subcategories.push_back(
+          {static_cast<uint8_t>(k + 1), categories[c].second[k], {}, 0});
+    category.count = 1;
+    category.first = category.last = static_cast<uint32_t>(c + 1);
+    poi.categories.push_back(category);
+    poi.rows.push_back({poi.AddRowTexts("PLACE " + std::to_string(c)), static_cast<uint32_t>(c + 1),
+                        0, static_cast<uint8_t>(c + 1), 1});
+  }
+  dbw::PlaceDbWriter w;
+  w.AddRecordSet(poi);
+  kxtest::AddMembers(&members, w.Files("poisdb"));
+  const double degrees[4] = {10.0, 10.0009, 50.0, 50.0001};
+  kxtest::AddPlainLayer(&members, "pois0", 200, 13, {LineRecord(1000000, 5000000, 0)}, 0, degrees,
+                        kUnit);
+  const std::string ini = kxtest::BuildIni(
+      {{"LAYERS", {{"NUMBER", "1"}, {"0", "p0 pois0"}, {"DB_NAME", "poisdb"}, {"POI_INDEX", "0"}}},
+       {"LIMITRECTANGLE", {{"BOUNDRECT", "9 11 49 51"}}},
+       {"MAP_INFO", {{"BND_BOX", "9 11 49 51"}}}});
+  members.push_back({"pois.ini", Bytes(ini.begin(), ini.end())});
+  Mount(std::move(members), {"town", "pois"});
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(set->Load(entries, count), kxCMapSet::kLoadOk);
+  ASSERT_EQ(set->Catalog()->Layers()[1].dbIndex, 1) << "the second map's database";
+
+  const kxCPlaceCategorySource lists(set->Registry());
+  ASSERT_EQ(lists.DatabaseCount(), 2);
+  EXPECT_EQ(lists.CategoryCount(0), -1) << "place layers only";
+  EXPECT_EQ(lists.CategoryCount(1), 3);
+  EXPECT_EQ(lists.CategoryCount(2), -1) << "no such database";
+  struct {
+    int32_t category, subcategories;
+  } counts[] = {{1, 2}, {2, 1}, {3, 3}, {0, 0}, {4, 0}};
+  for (const auto& c : counts)
+    EXPECT_EQ(lists.SubcategoryCount(1, c.category), c.subcategories) << "category " << c.category;
+
+  kxCCategoryFilter filter(nullptr);
+  filter.Build(&lists);
+  EXPECT_FALSE(filter.Test(0, 1, 1)) << "row 0 is empty";
+  EXPECT_EQ(filter.GetCategory(0, 0), 0);
+  struct {
+    int32_t category, subcategory;
+    bool shown;
+  } tests[] = {{1, 1, true},  {1, 2, true}, {1, 3, false}, {2, 1, true},
+               {2, 2, false}, {3, 3, true}, {3, 4, false}, {4, 1, false}};
+  for (const auto& t : tests)
+    EXPECT_EQ(filter.Test(1, t.category, t.subcategory), t.shown)
+        << t.category << "/" << t.subcategory;
+
+  set->Unload(true);
+  EXPECT_EQ(lists.SubcategoryCount(1, 3), 3) << "read when made";
+  EXPECT_EQ(kxCPlaceCategorySource(static_cast<const ExternalDBase*>(nullptr)).DatabaseCount(), 0);
 }
 
 TEST_F(PlaceEngineLoad, ADatabaseThatDoesNotOpenLeavesTheMapsWithoutPlaces) {
