@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -992,7 +993,7 @@ TEST_F(MapSetRender, MapViewOverTheMapSetShowsThePointsOfInterestOfItsCategories
 // of a listed category and subcategory show; those of a subcategory or a
 // category the database does not list stay hidden. The map set's filter
 // holds one row, the database's; a category the user hides there is hidden
-// in the next frame.
+// in the next frame. Categories handed to the view source stand instead.
 TEST_F(MapSetRender, MapViewFiltersPointsOfInterestByTheMapsOwnPlaceDatabase) {
   dbw::PlaceRecordSetGroup poi;
   dbw::PlaceRecordSetGroup::Category transport, lights;
@@ -1028,23 +1029,30 @@ TEST_F(MapSetRender, MapViewFiltersPointsOfInterestByTheMapsOwnPlaceDatabase) {
   ASSERT_NE(nullptr, set->Registry()->m_pExternalDbs) << "the database opened";
   ASSERT_EQ(0, set->Catalog()->Layers()[3].dbIndex) << "the map's layers name database 0";
 
-  kxCMapSetViewSource source(set);
-  const double eyes[2] = {0.0, 0.0};
-  kxCMapView view(0, {0, 0, kW, kH}, {0, 0, kW, kH}, &source, nullptr, {50.4, 10.6, 0}, 16, false,
-                  0, eyes, 0.0);
-  kxMapPaletteReset(nullptr, view.impl()->Renderer()->Canvas());
-  auto shown = [&] {
+  // The points of interest a frame of a new map view shows, its source
+  // handed `categories`; `before` runs between a first frame and the one
+  // looked at.
+  auto shown = [&](const ::kxICategorySource* categories, const std::function<void()>& before) {
+    kxCMapSetViewSource source(set, categories);
+    const double eyes[2] = {0.0, 0.0};
+    kxCMapView view(0, {0, 0, kW, kH}, {0, 0, kW, kH}, &source, nullptr, {50.4, 10.6, 0}, 16, false,
+                    0, eyes, 0.0);
+    kxMapPaletteReset(nullptr, view.impl()->Renderer()->Canvas());
     int16_t offset[2];
     EXPECT_NE(nullptr, view.impl()->Draw(offset, 1));
+    if (before) {
+      before();
+      EXPECT_NE(nullptr, view.impl()->Draw(offset, 1));
+    }
     std::vector<std::string> names;
     if (kxIRenderLayer* pois = source.Last()->Render().Layer(3))
       for (const kxRenderObject_t& o : pois->Objects()) names.push_back(o.name);
     std::sort(names.begin(), names.end());
     return names;
   };
-  EXPECT_EQ((std::vector<std::string>{"Ferry", "Quay"}), shown());
+  EXPECT_EQ((std::vector<std::string>{"Ferry", "Quay"}), shown(nullptr, nullptr));
 
-  const kxCCategoryFilter* filter = set->Registry()->m_pDrawSetup->Categories();
+  kxCCategoryFilter* filter = set->Registry()->m_pDrawSetup->Categories();
   ASSERT_NE(nullptr, filter);
   ASSERT_TRUE(filter->IsBuilt());
   // 0-based indices: every listed category and subcategory shown, nothing
@@ -1058,9 +1066,22 @@ TEST_F(MapSetRender, MapViewFiltersPointsOfInterestByTheMapsOwnPlaceDatabase) {
     EXPECT_EQ(c.want, filter->GetSubcategory(c.row, c.category, c.sub));
   }
   EXPECT_EQ(0, filter->GetCategory(0, 2));
+  EXPECT_EQ((std::vector<std::string>{"Quay"}),
+            shown(nullptr, [&] { filter->SetCategory(0, 0, 0); }))
+      << "the engine views share the map set's filter";
 
-  set->Registry()->m_pDrawSetup->Categories()->SetCategory(0, 0, 0);
-  EXPECT_EQ((std::vector<std::string>{"Quay"}), shown()) << "the engine views share the filter";
+  // Categories handed to the view source of freshly loaded maps stand
+  // instead of the database's: one database, categories 1-3 of one
+  // subcategory each.
+  struct Databases : ::kxICategorySource {
+    int32_t DatabaseCount() const override { return 1; }
+    int32_t CategoryCount(int32_t) const override { return 3; }
+    int32_t SubcategoryCount(int32_t, int32_t) const override { return 1; }
+  } databases;
+  kxMapEntry_t entry;
+  entry.Set("town.ini", "", kImage);
+  ASSERT_EQ(kxCMapSet::kLoadOk, set->Load(&entry, 1));
+  EXPECT_EQ((std::vector<std::string>{"No such category", "Quay"}), shown(&databases, nullptr));
   kxClipBuffersDestroy();
 }
 
