@@ -222,6 +222,9 @@ class ovnCUDSRecord : public ovnCUDSObject {
   ovnCFieldArray m_fields;
   ovnCKeyedArray<ovnCUDSRecordPtr>* m_pBindInfo = nullptr;
   ovnCChildRecords* m_pChildRecords = nullptr;
+  // A release found no bind information to release: the record answers
+  // as if its (empty) containers had been made.
+  bool m_bBindInfoPending = false;
   bool m_bDeleted = false;
   ovnCUDSObjectPtr<ovnCUDSContext> m_pContext;
   ovnCKeyedArray<ovnCBindingCacheValue>* m_pBindingCache = nullptr;

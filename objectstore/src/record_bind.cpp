@@ -105,8 +105,14 @@ void ovnCUDSRecord::CreateBindInformation() {
 
 void ovnCUDSRecord::SetBindStatus(bool release, ovnCUDSRecord* owner, int32_t refId,
                                   bool markModified) {
-  CreateBindInformation();
   if (markModified) m_bModified = true;
+  if (release && !m_pBindInfo) {
+    // No owner in memory to let go of: the containers wait until a
+    // binding needs them (their child sequences cost heap blocks).
+    m_bBindInfoPending = true;
+    return;
+  }
+  CreateBindInformation();
   if (!m_pBindInfo) return;
   if (!release) {
     // A removed entry of the id is revived rather than duplicated.
@@ -478,14 +484,14 @@ int32_t ovnCUDSRecord::EnumCachedBoundRecords(int32_t refId, ovnbrf direction, b
   if (!GetContext(context.Receive())) return UDS_E_INTERNAL;
   *out = nullptr;
   if (direction == ovnbrfChildren) {
-    if (!m_pChildRecords) {
+    if (!m_pChildRecords && !m_bBindInfoPending) {
       ovnCUDSRowset* none = new ovnCUDSNoRowset();
       if (!none) return UDS_E_INTERNAL;
       none->_AddRef();
       *out = none;
       return 0;
     }
-    ovnCRecordDeque* seq = m_pChildRecords->GetSequence(refId);
+    ovnCRecordDeque* seq = m_pChildRecords ? m_pChildRecords->GetSequence(refId) : nullptr;
     if (!seq || seq->empty()) return UDS_S_FALSE;
     if (filter) {
       int32_t firstType = 0;

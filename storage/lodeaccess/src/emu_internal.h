@@ -76,9 +76,12 @@ struct SortIndex {
 };
 
 // A prepared statement kept by its volume; `busy` while a caller holds it.
+// `nullParams` has bit i set when parameter i + 1 is known to hold NULL
+// (every parameter does until something is bound).
 struct CachedStmt {
   sqlite3_stmt* st = nullptr;
   bool busy = false;
+  uint64_t nullParams = ~uint64_t{0};
 };
 
 // Where a text's statement sits in its volume's cache, so that a caller
@@ -255,7 +258,10 @@ class Stmt {
       return;
     }
     sqlite3_reset(st_);
-    if (clearBindings_) sqlite3_clear_bindings(st_);
+    if (clearBindings_) {
+      sqlite3_clear_bindings(st_);
+      entry_->nullParams = ~uint64_t{0};
+    }
     entry_->busy = false;
   }
   Stmt(const Stmt&) = delete;
@@ -265,6 +271,9 @@ class Stmt {
   // For a holder that gives every parameter a value of its own before each
   // step: the statement goes back without its parameters set to NULL.
   void KeepBindings() { clearBindings_ = false; }
+  // The parameters known to hold NULL (see CachedStmt); a holder that binds
+  // keeps it true.
+  uint64_t& NullParams() { return entry_ ? entry_->nullParams : ownNulls_; }
 
  private:
   void Take(Volume* v, const std::string& sql) {
@@ -302,6 +311,7 @@ class Stmt {
   CachedStmt* entry_ = nullptr;
   int rc_ = SQLITE_OK;
   bool clearBindings_ = true;
+  uint64_t ownNulls_ = ~uint64_t{0};
 };
 
 // ---- handles --------------------------------------------------------------

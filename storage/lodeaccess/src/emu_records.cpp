@@ -2,6 +2,8 @@
 // buffers, deletes and change notices.
 #include "emu_internal.h"
 
+#include <bit>
+
 namespace lodeaccess::emu {
 
 // Binds one property value as Encode stores it, straight from the caller's
@@ -70,26 +72,39 @@ CEOID EmuWrite(HANDLE raw, CEOID oid, WORD count, CEPROPVAL* values) {
     if (st.rc() != SQLITE_OK) return Fail(Translate(st.rc())), 0;
     // Every parameter gets its value here (the last one given for a
     // column, else NULL, or a new id for a record id), so the statement
-    // needs no clearing between inserts.
-    std::array<bool, kMaxProps> given{};
+    // needs no clearing between inserts. A parameter that holds NULL from
+    // the statement's last use already has its value.
+    static_assert(kMaxProps <= 64, "one bit per column");
+    uint64_t given = 0;
+    uint64_t& nulls = st.NullParams();
     for (WORD i = 0; i < count; ++i) {
       const CEPROPVAL& p = values[i];
-      // An absent record id keeps the generated one.
-      if (TypeFromPropID(p.propid) == CEVT_RECID &&
-          (p.wFlags & (CEDB_PROPDELETE | CEDB_PROPNOTFOUND)))
-        continue;
       const size_t col = p.propid >> 16;
+      const uint64_t bit = uint64_t{1} << (col - 1);
+      if (p.wFlags & (CEDB_PROPDELETE | CEDB_PROPNOTFOUND)) {
+        // An absent record id keeps the generated one.
+        if (TypeFromPropID(p.propid) == CEVT_RECID) continue;
+        given |= bit;
+        if (!(nulls & bit)) sqlite3_bind_null(st.get(), static_cast<int>(col));
+        nulls |= bit;
+        continue;
+      }
+      given |= bit;
+      nulls &= ~bit;
       if (!BindProp(st.get(), static_cast<int>(col), p)) return Fail(kEmuBadArgument), 0;
-      given[col - 1] = true;
     }
-    for (size_t c = 0; c < cols; ++c) {
-      if (given[c]) continue;
-      if (d->cols[c].type == CEVT_RECID) {
+    const uint64_t all = cols >= 64 ? ~uint64_t{0} : (uint64_t{1} << cols) - 1;
+    for (uint64_t rest = all & ~given; rest != 0; rest &= rest - 1) {
+      const int c = std::countr_zero(rest);
+      const uint64_t bit = uint64_t{1} << c;
+      if (d->cols[static_cast<size_t>(c)].type == CEVT_RECID) {
         const std::string id = GenerateRecId();
-        sqlite3_bind_blob(st.get(), static_cast<int>(c + 1), id.data(), static_cast<int>(id.size()),
+        nulls &= ~bit;
+        sqlite3_bind_blob(st.get(), c + 1, id.data(), static_cast<int>(id.size()),
                           SQLITE_TRANSIENT);
       } else {
-        sqlite3_bind_null(st.get(), static_cast<int>(c + 1));
+        if (!(nulls & bit)) sqlite3_bind_null(st.get(), c + 1);
+        nulls |= bit;
       }
     }
     st.KeepBindings();

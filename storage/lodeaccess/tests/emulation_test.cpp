@@ -396,13 +396,30 @@ TEST_F(EmulationTest, EachInsertStoresWhatItIsGivenInItsOwnDatabase) {
   CEOID partial = UdaWriteRecordProps(h, 0, 1, &countOnly);
   CEPROPVAL twice[2] = {I4(2, 4), I4(2, 5)};
   CEOID last = UdaWriteRecordProps(h, 0, 2, twice);
+  // Names given without a value, around names given with one: a NULL
+  // kept from an earlier insert may stand, a value may not.
+  auto none = [] {
+    CEPROPVAL v = Str(1, u"");
+    v.wFlags = CEDB_PROPNOTFOUND;
+    return v;
+  };
+  CEPROPVAL noName[2] = {none(), I4(2, 6)};
+  CEOID unnamed = UdaWriteRecordProps(h, 0, 2, noName);
+  CEOID plum = Put(h, u"Plum", 8);
+  CEOID unnamedAgain = UdaWriteRecordProps(h, 0, 2, noName);
+  CEPROPVAL valueThenNone[3] = {Str(1, u"Kiwi"), none(), I4(2, 9)};
+  CEOID noneLast = UdaWriteRecordProps(h, 0, 3, valueThenNone);
+  CEPROPVAL noneThenValue[3] = {none(), Str(1, u"Fig"), I4(2, 10)};
+  CEOID valueLast = UdaWriteRecordProps(h, 0, 3, noneThenValue);
   struct Case {
     CEOID oid;
     const char16_t* name;  // null: no name stored
     int32_t count;
   };
   for (const Case& c :
-       {Case{apple, u"Apple", 7}, Case{partial, nullptr, 3}, Case{last, nullptr, 5}}) {
+       {Case{apple, u"Apple", 7}, Case{partial, nullptr, 3}, Case{last, nullptr, 5},
+        Case{unnamed, nullptr, 6}, Case{plum, u"Plum", 8}, Case{unnamedAgain, nullptr, 6},
+        Case{noneLast, nullptr, 9}, Case{valueLast, u"Fig", 10}}) {
     ASSERT_EQ(c.oid, UdaSeekDatabase(h, CEDB_SEEK_CEOID, c.oid, 0, nullptr));
     Record r(g, h);
     if (c.name)

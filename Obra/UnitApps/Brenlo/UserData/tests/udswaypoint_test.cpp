@@ -65,6 +65,35 @@ TEST_F(Waypoints, StoreNewWaypointWritesAndLinksAllFive) {
   EXPECT_EQ(0, Rows(FindWaypointsByName(ctx_, ovnSeekEqual, Text(u"Nowhere"))));
 }
 
+// A category linked to a stored icon holds no link in memory; it must
+// still take an unsaved waypoint in memory, list it, and write both.
+TEST_F(Waypoints, RecordLinkedToAStoredOwnerStillOwnsUnsavedRecords) {
+  ctx_.BeginTransOrThrow();
+  IconRecord icon;
+  ASSERT_EQ(0, CreateIconRecord(ctx_, icon));
+  icon.WriteOrThrow();
+  CategoryRecord category;
+  ASSERT_EQ(0, CreateCategoryRecord(ctx_, category));
+  category.GetRef100803().BindOrThrow(icon);
+  EXPECT_EQ(0, Rows(category.GetWaypoints()));
+  WaypointRecord wp;
+  ASSERT_EQ(0, CreateWaypointRecord(ctx_, wp));
+  ASSERT_TRUE(wp.GetName().Set(u"Ferry"));
+  wp.GetRef100503().BindOrThrow(category);
+  EXPECT_EQ(1, Rows(category.GetWaypoints())) << "the unsaved waypoint is listed from memory";
+  wp.WriteOrThrow();
+  ctx_.CommitOrThrow();
+
+  ASSERT_NE(0, category.GetOID()) << "the waypoint's write stores its category first";
+  WaypointRecord found = FindWaypointByName(ctx_, u"Ferry");
+  ASSERT_FALSE(found.IsNull());
+  CategoryRecord stored = found.GetRef100503().GetTarget();
+  ASSERT_FALSE(stored.IsNull());
+  EXPECT_EQ(category.GetOID(), stored.GetOID());
+  EXPECT_EQ(icon.GetOID(), stored.GetRef100803().GetTarget().GetOID());
+  EXPECT_EQ(1, Rows(stored.GetWaypoints()));
+}
+
 TEST_F(Waypoints, PositionsAreComputedInDouble) {
   // A single-precision product would be off by about 1e-6 degree here.
   Store(ctx_, u"Precise", {-7312345, 4512345});
