@@ -400,6 +400,8 @@ int32_t kxContourDraw(kxCContourView& v, const kxTerrainView_t& view, bool drawA
   kxTerrainLattice_t lat;
   if (!PlaceAndFetch(v, kDrawing, lat)) return 0;
   const int32_t cols = lat.columns, rows = lat.rows;
+  v.columns = cols;
+  v.rows = rows;
   // Steps of one mesh in 20.12 cells for the drawing.
   const int32_t sxx = v.stepXx / 64, sxy = v.stepXy / 64, syx = v.stepYx / 64, syy = v.stepYy / 64;
   // (h - base) / step in 20.12: the quotient times 4096 plus the scaled
