@@ -173,8 +173,12 @@ TEST_F(ContourTest, FlatCellsDrawNothingAndCancelStopsTheDrawing) {
 // of the drawn lattice (those the clip covers unless all are drawn), its
 // four triangles one after the other, every end point taken to the screen
 // on its own.
+struct WalkCounts {
+  int32_t noData = 0, oneLevel = 0, severalLevels = 0, onLevel = 0;
+};
+
 std::vector<Segment> PerTriangle(const kxCContourView& v, const kxCTerrainTransform& t,
-                                 bool drawAll, int32_t* noDataCells) {
+                                 bool drawAll, WalkCounts* counts) {
   const int32_t cols = v.columns, rows = v.rows;
   const int32_t* s = v.buffer;
   const int32_t* centres = v.realCenter ? s + cols * rows : nullptr;
@@ -201,9 +205,19 @@ std::vector<Segment> PerTriangle(const kxCContourView& v, const kxCTerrainTransf
       const int32_t mid =
           centres ? centres[r * (cols - 1) + c] : ((tl + tr) / 2 + (bl + br) / 2) / 2;
       if (tl == noData || tr == noData || bl == noData || br == noData || mid == noData) {
-        ++*noDataCells;
+        ++counts->noData;
         continue;
       }
+      const int32_t lo = std::min({tl, tr, bl, br, mid}), hi = std::max({tl, tr, bl, br, mid});
+      const int32_t first = static_cast<int32_t>(std::ceil(lo / 4096.0)), last = hi >> 12;
+      bool on = false;
+      for (int32_t value : {tl, tr, bl, br, mid}) on = on || (value & 4095) == 0;
+      if (on && first <= last)
+        ++counts->onLevel;
+      else if (first == last)
+        ++counts->oneLevel;
+      else if (first < last)
+        ++counts->severalLevels;
       const int32_t x = v.view.x + c * sxx + r * syx, y = v.view.y + c * sxy + r * syy;
       const int32_t pc[2] = {x + (sxx + syx) / 2, y + (sxy + syy) / 2};
       const int32_t ptl[2] = {x, y}, ptr[2] = {x + sxx, y + sxy}, pbl[2] = {x + syx, y + syy};
@@ -244,11 +258,13 @@ TEST_F(ContourTest, DrawingGivesThePerTriangleSegmentsInTheirOrder) {
     bool emptyTile;
   } cases[] = {
       {"hills", hills, 10 << 12, 0, true},
+      {"hills, a level crossing a cell once", hills, 100 << 12, 0, true},
       {"hills turned", hills, 10 << 12, 0.5, true},
+      {"hills turned, a level crossing a cell once", hills, 100 << 12, 0.3, true},
       {"steep plane, levels a pixel apart", plane, 3 << 12, 0, true},
       {"terraces on the levels", terraces, 128, 0, false},
   };
-  int32_t noDataCells = 0, onLevel = 0;
+  WalkCounts counts;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     kxTerrainGridRelease(grid);
@@ -274,11 +290,8 @@ TEST_F(ContourTest, DrawingGivesThePerTriangleSegmentsInTheirOrder) {
           kxContourSetSegmentSink(Sink, nullptr);
           ASSERT_EQ(1, kxContourDraw(view, moved, drawAll));
           kxContourSetSegmentSink(nullptr, nullptr);
-          const std::vector<Segment> want =
-              PerTriangle(view, *sets.transform, drawAll, &noDataCells);
+          const std::vector<Segment> want = PerTriangle(view, *sets.transform, drawAll, &counts);
           ASSERT_GT(want.size(), 20u);
-          for (int32_t i = 0; i < view.columns * view.rows; ++i)
-            onLevel += (view.buffer[i] & 4095) == 0;
           ASSERT_EQ(want.size(), g_segments.size());
           for (size_t i = 0; i < want.size(); ++i) {
             const Segment &w = want[i], &g = g_segments[i];
@@ -290,8 +303,12 @@ TEST_F(ContourTest, DrawingGivesThePerTriangleSegmentsInTheirOrder) {
           }
         }
   }
-  EXPECT_GT(noDataCells, 0);  // the tile without data lies in the view
-  EXPECT_GT(onLevel, 100);    // samples on a level
+  // Every kind of cell was drawn: beside the tile without data, crossed by
+  // one level, by several, with points on a level.
+  EXPECT_GT(counts.noData, 0);
+  EXPECT_GT(counts.oneLevel, 500);
+  EXPECT_GT(counts.severalLevels, 500);
+  EXPECT_GT(counts.onLevel, 100);
 }
 
 TEST_F(ContourTest, ElevationAtAPointOfTheView) {
