@@ -396,12 +396,12 @@ constexpr int8_t kTriangleEdge[4][4] = {{-1, 0, 1, 4}, {-1, 0, 2, 5}, {-1, 3, 2,
 // Where the crossing points of a drawing's cells go on the screen. A point
 // at f/64 of a cell edge is the edge's low end plus (f x edge) >> 6, and
 // cells to the screen is linear before its rounding: so the screen point is
-// (low end's product + the offset's product + 2^21) >> 22, the products
-// being the transform's sums before the shift. The offsets' products are
-// the same for every cell of a drawing and kept per edge, direction and f.
+// (top-left's product + the low end's and the offset's products from the
+// top-left + 2^21) >> 22, the products being the transform's sums before
+// the shift. All but the top-left's are the same for every cell of a
+// drawing and kept, summed, per edge, direction and f.
 struct EdgeStepTable {
   int32_t key[8];
-  int64_t corner[5][2];         // products of the cell points from the top-left
   int64_t offset[8][2][65][2];  // edge, from its second end, f
 };
 
@@ -424,15 +424,21 @@ EdgeStepTable* EdgeSteps(kxCContourView& v, const kxCTerrainTransform& t, int32_
   std::copy(key, key + 8, steps->key);
   const int32_t rel[5][2] = {
       {(sxx + syx) / 2, (sxy + syy) / 2}, {0, 0}, {sxx, sxy}, {syx, syy}, {sxx + syx, sxy + syy}};
-  for (int32_t i = 0; i < 5; ++i) Products(t, rel[i][0], rel[i][1], steps->corner[i]);
+  int64_t corner[5][2];
+  for (int32_t i = 0; i < 5; ++i) Products(t, rel[i][0], rel[i][1], corner[i]);
   for (int32_t e = 0; e < 8; ++e)
     for (int32_t back = 0; back < 2; ++back) {
       const int32_t* from = rel[kEdgeEnds[e][back]];
       const int32_t* to = rel[kEdgeEnds[e][1 - back]];
       const int64_t dx = static_cast<int64_t>(to[0]) - from[0];
       const int64_t dy = static_cast<int64_t>(to[1]) - from[1];
-      for (int64_t f = 0; f <= 64; ++f)
-        Products(t, (f * dx) >> 6, (f * dy) >> 6, steps->offset[e][back][f]);
+      const int64_t* low = corner[kEdgeEnds[e][back]];
+      for (int64_t f = 0; f <= 64; ++f) {
+        int64_t* o = steps->offset[e][back][f];
+        Products(t, (f * dx) >> 6, (f * dy) >> 6, o);
+        o[0] += low[0] + 2097152;
+        o[1] += low[1] + 2097152;
+      }
     }
   return steps;
 }
@@ -502,10 +508,9 @@ bool OneLevel(const EdgeStepTable& steps, const int64_t product[2], const int32_
     const int32_t num = (L - low) * 64 + span / 2;
     const int32_t f = static_cast<int32_t>(static_cast<float>(num) / static_cast<float>(span));
     const int64_t* o = steps.offset[p.edge[i]][p.back[i]][f];
-    const int64_t* c = steps.corner[p.low[i]];
     int32_t* out = at[p.edge[i]];
-    out[0] = static_cast<int32_t>((product[0] + c[0] + o[0] + 2097152) >> 22);
-    out[1] = static_cast<int32_t>((product[1] + c[1] + o[1] + 2097152) >> 22);
+    out[0] = static_cast<int32_t>((product[0] + o[0]) >> 22);
+    out[1] = static_cast<int32_t>((product[1] + o[1]) >> 22);
   }
   for (int32_t i = 0; i < p.segments; ++i) {
     const bool endAtW = (value[p.w[i]] < value[p.u[i]]) != static_cast<bool>(p.below[i]);
