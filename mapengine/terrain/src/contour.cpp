@@ -402,7 +402,7 @@ constexpr int8_t kTriangleEdge[4][4] = {{-1, 0, 1, 4}, {-1, 0, 2, 5}, {-1, 3, 2,
 // drawing and kept, summed, per edge, direction and f.
 struct EdgeStepTable {
   int32_t key[8];
-  int64_t offset[8][2][65][2];  // edge, from its second end, f
+  int64_t offset[16 * 65][2];  // by (edge x 2 + from its second end) x 65 + f
 };
 
 void Products(const kxCTerrainTransform& t, int64_t dx, int64_t dy, int64_t out[2]) {
@@ -434,7 +434,7 @@ EdgeStepTable* EdgeSteps(kxCContourView& v, const kxCTerrainTransform& t, int32_
       const int64_t dy = static_cast<int64_t>(to[1]) - from[1];
       const int64_t* low = corner[kEdgeEnds[e][back]];
       for (int64_t f = 0; f <= 64; ++f) {
-        int64_t* o = steps->offset[e][back][f];
+        int64_t* o = steps->offset[65 * (2 * e + back) + f];
         Products(t, (f * dx) >> 6, (f * dy) >> 6, o);
         o[0] += low[0] + 2097152;
         o[1] += low[1] + 2097152;
@@ -453,9 +453,11 @@ EdgeStepTable* EdgeSteps(kxCContourView& v, const kxCTerrainTransform& t, int32_
 // (w) when the lone vertex is below, the earlier one (u) when above.
 struct CellPattern {
   int8_t edges = 0, segments = 0;
-  int8_t edge[8] = {}, low[8] = {}, high[8] = {}, back[8] = {};
-  // Segment i: edges to u and to w; it ends at w's when u's value is below
-  // w's (not above w's when the lone vertex is below).
+  int8_t edge[8] = {}, low[8] = {}, high[8] = {};
+  int8_t slot[8] = {};  // edge x 2 + 1 when from its second end: its offsets
+  // Segment i: the edges from the lone vertex to u and to w (u first in
+  // the triangle); it ends on w's when w's value is below u's and the lone
+  // vertex above, or not below u's and the lone vertex below.
   int8_t toU[4] = {}, toW[4] = {}, u[4] = {}, w[4] = {}, below[4] = {};
 };
 
@@ -470,7 +472,7 @@ constexpr std::array<CellPattern, 32> MakeCellPatterns() {
       p.edge[p.edges] = static_cast<int8_t>(e);
       p.low[p.edges] = static_cast<int8_t>(above(a) ? b : a);
       p.high[p.edges] = static_cast<int8_t>(above(a) ? a : b);
-      p.back[p.edges] = static_cast<int8_t>(above(a));
+      p.slot[p.edges] = static_cast<int8_t>(2 * e + above(a));
       ++p.edges;
     }
     for (int32_t k = 0; k < 4; ++k) {
@@ -504,11 +506,12 @@ bool OneLevel(const EdgeStepTable& steps, const int64_t product[2], const int32_
   int32_t at[8][2];
   for (int32_t i = 0; i < p.edges; ++i) {
     const int32_t low = value[p.low[i]], span = value[p.high[i]] - low;
-    // EdgePoint's quotient: the numerator stays below 2^24 here.
-    const int32_t num = (L - low) * 64 + span / 2;
+    // EdgePoint's quotient: the numerator stays below 2^24 here (span > 0).
+    const int32_t num = (L - low) * 64 + (span >> 1);
     const int32_t f = static_cast<int32_t>(static_cast<float>(num) / static_cast<float>(span));
-    const int64_t* o = steps.offset[p.edge[i]][p.back[i]][f];
-    int32_t* out = at[p.edge[i]];
+    const int32_t e = p.edge[i];
+    const int64_t* o = steps.offset[65 * p.slot[i] + f];
+    int32_t* out = at[e];
     out[0] = static_cast<int32_t>((product[0] + o[0]) >> 22);
     out[1] = static_cast<int32_t>((product[1] + o[1]) >> 22);
   }
