@@ -167,13 +167,13 @@ kxCPlaceEngine* kxCPlaceEngine::Instance() {
 void kxCPlaceEngine::BeginLoad() {
   std::lock_guard<std::mutex> hold(m_lock);
   m_loading.reset();
-  m_media.reset();
+  m_media.clear();
 }
 
 bool kxCPlaceEngine::RegisterExternalDbs(uint16_t mapIndex, ConfigFile* file) {
+  std::vector<std::string> paths = MapMediaPaths(file);
   std::lock_guard<std::mutex> hold(m_lock);
-  if (!m_media) m_media = std::make_unique<kxMediaFileTable>();
-  LoadMapMediaFiles(m_media.get(), mapIndex, file);
+  if (!paths.empty()) m_media.push_back({mapIndex, std::move(paths)});
   return true;
 }
 
@@ -183,13 +183,13 @@ void kxUseEnginePlaces(bool on) {
 
 kxIRegistryDatabase* kxCPlaceEngine::CreateExternalDatabases(const kxExternalDbPlan_t& plan,
                                                              kxCMapCatalog& catalog, uint8_t*) {
-  std::unique_ptr<kxMediaFileTable> media;
+  std::vector<MediaFiles> media;
   {
     // The icons of an earlier load answer this one's questions no more; the
     // media files the maps registered are this load's.
     std::lock_guard<std::mutex> hold(m_lock);
     m_loading.reset();
-    media = std::move(m_media);
+    media.swap(m_media);
   }
   if (plan.count <= 0 || plan.names.empty()) return nullptr;
   auto shared = std::make_shared<kxCPlaceDatabases::Shared>();
@@ -299,7 +299,8 @@ kxIRegistryDatabase* kxCPlaceEngine::CreateExternalDatabases(const kxExternalDbP
       const int16_t d = shared->groupDescriptor[g];
       if (d >= 0) groupTables[g] = shared->descriptors[static_cast<size_t>(d)].placeTable;
     }
-    shared->media = media ? std::move(media) : std::make_unique<kxMediaFileTable>();
+    shared->media = std::make_unique<kxMediaFileTable>();
+    for (const MediaFiles& m : media) AddMapMediaFiles(shared->media.get(), m.map, m.paths);
     shared->icons = std::make_unique<kxCPoiIconTables>(seed->Database(), &catalog,
                                                        std::move(groupTables), shared->media.get());
   }

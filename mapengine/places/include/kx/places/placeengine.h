@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "kx/maps/mapset.h"
@@ -58,8 +59,8 @@ class kxCPlaceEngine final : public kxIPlaceEngine {
  public:
   void BeginLoad() override;
   // A map's configuration names its multimedia files: they join the map's
-  // row of the load's table (a file that does not open leaves itself and
-  // the rest out; the map still loads).
+  // row of the load's media files when its databases open (a file that does
+  // not open leaves itself and the rest out; the map still loads).
   bool RegisterExternalDbs(uint16_t mapIndex, ConfigFile* file) override;
   kxIRegistryDatabase* CreateExternalDatabases(const kxExternalDbPlan_t& plan,
                                                kxCMapCatalog& catalog, uint8_t* scratch) override;
@@ -80,8 +81,13 @@ class kxCPlaceEngine final : public kxIPlaceEngine {
  private:
   std::mutex m_lock;
   std::weak_ptr<kxCPlaceDatabases::Shared> m_loading;
-  // The media files of the load being read, until its databases take them.
-  std::unique_ptr<kxMediaFileTable> m_media;
+  // The media files the maps of the load being read name, opened when its
+  // databases open (no engine memory is held between loads).
+  struct MediaFiles {
+    uint16_t map;
+    std::vector<std::string> paths;
+  };
+  std::vector<MediaFiles> m_media;
 };
 
 // The place search over the external databases: each search group of the
