@@ -197,6 +197,7 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
   int32_t result = kLoadNothing;
   kxSetLoadingFlag(1);  // the object caches see a load begin
   Unload(destroyHandles != 0);
+  if (m_pPlaceEngine) m_pPlaceEngine->BeginLoad();
   notifyAll(kEventLoading);
   m_context = kxMapSetContext_t{};
   m_context.onUnit = m_bOnUnit ? 1 : 0;

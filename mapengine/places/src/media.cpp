@@ -45,6 +45,36 @@ int32_t LoadMapMediaFiles(kxMediaFileTable* table, uint16_t mapIndex, ConfigFile
   return before;
 }
 
+std::vector<std::string> MapMediaPaths(ConfigFile* config) {
+  std::vector<std::string> paths;
+  for (int c = '0'; config && c < 0x7F; ++c) {
+    const char key[2] = {static_cast<char>(c), 0};
+    if (!config->HasValue("MULTIMEDIA_DATA", key)) break;
+    char path[kPathSize];
+    if (config->GetPath("MULTIMEDIA_DATA", key, "", path, sizeof path) == 0 || !*path) break;
+    paths.emplace_back(path);
+  }
+  return paths;
+}
+
+int32_t AddMapMediaFiles(kxMediaFileTable* table, uint16_t mapIndex,
+                         const std::vector<std::string>& paths) {
+  if (!table) return -1;
+  if (table->rows.size() <= mapIndex) table->rows.resize(static_cast<size_t>(mapIndex) + 1);
+  std::vector<kxCMediaFile*>& row = table->rows[mapIndex];
+  const int32_t before = static_cast<int32_t>(row.size());
+  for (const std::string& path : paths) {
+    kxCMediaFile* file = kxCMediaFile::Create();
+    if (!file) return -1;
+    if (!kxCMediaFile::Open(file, path.c_str())) {
+      kxCMediaFile::Free(file);
+      return -1;
+    }
+    row.push_back(file);
+  }
+  return before;
+}
+
 void FreeMediaFiles(kxMediaFileTable* table) {
   if (!table) return;
   for (auto& row : table->rows) {

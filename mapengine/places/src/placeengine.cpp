@@ -27,6 +27,7 @@ struct kxCPlaceDatabases::Shared {
   std::vector<int16_t> groupDescriptor;         // catalogue group -> descriptor, -1 none
   std::vector<kxPlaceDbSource_t> sources;       // one per database, in name order
   kxPlaceDatabaseSetup_t setup;
+  std::unique_ptr<kxMediaFileTable> media;  // the maps' and their icon files'
   std::unique_ptr<kxCPoiIconTables> icons;  // the custom icon reader asks it
 };
 
@@ -111,6 +112,10 @@ kxCPlaceDatabases::~kxCPlaceDatabases() {
   m_clone.reset();
 }
 
+kxMediaFileTable* kxCPlaceDatabases::Media() const {
+  return m_seed && m_shared ? m_shared->media.get() : nullptr;
+}
+
 ExternalDBase* kxCPlaceDatabases::Database() const {
   return m_seed ? m_seed->Database() : m_clone.get();
 }
@@ -159,16 +164,32 @@ kxCPlaceEngine* kxCPlaceEngine::Instance() {
   return &engine;
 }
 
+void kxCPlaceEngine::BeginLoad() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_loading.reset();
+  m_media.clear();
+}
+
+bool kxCPlaceEngine::RegisterExternalDbs(uint16_t mapIndex, ConfigFile* file) {
+  std::vector<std::string> paths = MapMediaPaths(file);
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (!paths.empty()) m_media.push_back({mapIndex, std::move(paths)});
+  return true;
+}
+
 void kxUseEnginePlaces(bool on) {
   kxCMapSet::InstallPlaceEngine(on ? kxCPlaceEngine::Instance() : nullptr);
 }
 
 kxIRegistryDatabase* kxCPlaceEngine::CreateExternalDatabases(const kxExternalDbPlan_t& plan,
                                                              kxCMapCatalog& catalog, uint8_t*) {
+  std::vector<MediaFiles> media;
   {
-    // The icons of an earlier load answer this one's questions no more.
+    // The icons of an earlier load answer this one's questions no more; the
+    // media files the maps registered are this load's.
     std::lock_guard<std::mutex> hold(m_lock);
     m_loading.reset();
+    media.swap(m_media);
   }
   if (plan.count <= 0 || plan.names.empty()) return nullptr;
   auto shared = std::make_shared<kxCPlaceDatabases::Shared>();
@@ -278,8 +299,10 @@ kxIRegistryDatabase* kxCPlaceEngine::CreateExternalDatabases(const kxExternalDbP
       const int16_t d = shared->groupDescriptor[g];
       if (d >= 0) groupTables[g] = shared->descriptors[static_cast<size_t>(d)].placeTable;
     }
-    shared->icons =
-        std::make_unique<kxCPoiIconTables>(seed->Database(), &catalog, std::move(groupTables));
+    shared->media = std::make_unique<kxMediaFileTable>();
+    for (const MediaFiles& m : media) AddMapMediaFiles(shared->media.get(), m.map, m.paths);
+    shared->icons = std::make_unique<kxCPoiIconTables>(seed->Database(), &catalog,
+                                                       std::move(groupTables), shared->media.get());
   }
   auto* databases = new (std::nothrow) kxCPlaceDatabases();
   if (!databases) return nullptr;

@@ -10,6 +10,7 @@
 #include "kx/mapconfig/styles.h"
 #include "kx/places/catsymbols.h"
 #include "kx/places/externaldb.h"
+#include "kx/places/media.h"
 #include "kx/places/recordset.h"
 
 namespace {
@@ -43,8 +44,11 @@ struct kxCPoiIconTables::Categories : kxIPoiCategories {
 };
 
 kxCPoiIconTables::kxCPoiIconTables(ExternalDBase* database, kxCMapCatalog* catalog,
-                                   std::vector<int16_t> groupTables)
-    : m_database(database), m_catalog(catalog), m_groupTables(std::move(groupTables)) {}
+                                   std::vector<int16_t> groupTables, kxMediaFileTable* media)
+    : m_database(database),
+      m_catalog(catalog),
+      m_media(media),
+      m_groupTables(std::move(groupTables)) {}
 
 kxCPoiIconTables::~kxCPoiIconTables() = default;
 
@@ -52,6 +56,7 @@ void kxCPoiIconTables::Detach() {
   std::lock_guard<std::mutex> hold(m_lock);
   m_database = nullptr;
   m_catalog = nullptr;
+  m_media = nullptr;
 }
 
 int32_t kxCPoiIconTables::PoiGroupOf(uint16_t map) const {
@@ -133,8 +138,13 @@ std::vector<std::pair<int32_t, int32_t>> kxCPoiIconTables::SymbolPairs(const cha
   return out;
 }
 
-int32_t kxCPoiIconTables::RegisterExternalDbs(uint16_t, ConfigFile*) {
-  // Icon files bring no multimedia data of their own yet: source numbers
-  // stay as written.
-  return 0;
+int32_t kxCPoiIconTables::RegisterExternalDbs(uint16_t group, ConfigFile* file) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  if (!m_media || !m_catalog || !file || group >= m_catalog->GroupCount()) return 0;
+  const uint16_t map = m_catalog->Groups()[group].mapIndex;
+  const size_t base = map < m_media->rows.size() ? m_media->rows[map].size() : 0;
+  // A file that does not open leaves itself and the rest out: references
+  // to them find no item.
+  LoadMapMediaFiles(m_media, map, file);
+  return static_cast<int32_t>(base);
 }

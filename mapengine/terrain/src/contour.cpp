@@ -2,6 +2,7 @@
 #include "kx/terrain/contour.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <numeric>
@@ -382,6 +383,146 @@ bool Triangle(int64_t v0, int64_t v1, int64_t v2, const int32_t* p0, const int32
   return true;
 }
 
+// The points of a cell: 0 the centre, 1 top-left, 2 top-right, 3
+// bottom-left, 4 bottom-right. Its edges: the spokes from the centre to
+// points 1-4, then top, left, bottom and right.
+constexpr int8_t kEdgeEnds[8][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2}, {1, 3}, {3, 4}, {2, 4}};
+// The cell's triangles in drawing order: the centre and two corners.
+constexpr int8_t kTriangleCorners[4][2] = {{1, 2}, {1, 3}, {4, 3}, {4, 2}};
+// The edge of triangle k between its vertices i and j (0 the centre, 1 and
+// 2 its corners), by i ^ j.
+constexpr int8_t kTriangleEdge[4][4] = {{-1, 0, 1, 4}, {-1, 0, 2, 5}, {-1, 3, 2, 6}, {-1, 3, 1, 7}};
+
+// Where the crossing points of a drawing's cells go on the screen. A point
+// at f/64 of a cell edge is the edge's low end plus (f x edge) >> 6, and
+// cells to the screen is linear before its rounding: so the screen point is
+// (top-left's product + the low end's and the offset's products from the
+// top-left + 2^21) >> 22, the products being the transform's sums before
+// the shift. All but the top-left's are the same for every cell of a
+// drawing and kept, summed, per edge, direction and f.
+struct EdgeStepTable {
+  int32_t key[8];
+  int64_t offset[16 * 65][2];  // by (edge x 2 + from its second end) x 65 + f
+};
+
+void Products(const kxCTerrainTransform& t, int64_t dx, int64_t dy, int64_t out[2]) {
+  out[0] = t.coef[0] * dx + t.coef[1] * dy;
+  out[1] = t.coef[3] * dy + t.coef[2] * dx;
+}
+
+// The drawing's offsets for one mesh's steps (cells) under the transform.
+EdgeStepTable* EdgeSteps(kxCContourView& v, const kxCTerrainTransform& t, int32_t sxx, int32_t sxy,
+                         int32_t syx, int32_t syy) {
+  const int32_t key[8] = {sxx, sxy, syx, syy, t.coef[0], t.coef[1], t.coef[2], t.coef[3]};
+  auto* steps = static_cast<EdgeStepTable*>(v.edgeSteps);
+  if (steps && std::equal(key, key + 8, steps->key)) return steps;
+  if (!steps) {
+    steps = static_cast<EdgeStepTable*>(kxMemAlloc(sizeof(EdgeStepTable), 0));
+    if (!steps) return nullptr;
+    v.edgeSteps = steps;
+  }
+  std::copy(key, key + 8, steps->key);
+  const int32_t rel[5][2] = {
+      {(sxx + syx) / 2, (sxy + syy) / 2}, {0, 0}, {sxx, sxy}, {syx, syy}, {sxx + syx, sxy + syy}};
+  int64_t corner[5][2];
+  for (int32_t i = 0; i < 5; ++i) Products(t, rel[i][0], rel[i][1], corner[i]);
+  for (int32_t e = 0; e < 8; ++e)
+    for (int32_t back = 0; back < 2; ++back) {
+      const int32_t* from = rel[kEdgeEnds[e][back]];
+      const int32_t* to = rel[kEdgeEnds[e][1 - back]];
+      const int64_t dx = static_cast<int64_t>(to[0]) - from[0];
+      const int64_t dy = static_cast<int64_t>(to[1]) - from[1];
+      const int64_t* low = corner[kEdgeEnds[e][back]];
+      for (int64_t f = 0; f <= 64; ++f) {
+        int64_t* o = steps->offset[65 * (2 * e + back) + f];
+        Products(t, (f * dx) >> 6, (f * dy) >> 6, o);
+        o[0] += low[0] + 2097152;
+        o[1] += low[1] + 2097152;
+      }
+    }
+  return steps;
+}
+
+// What one level crossing a cell with none of its points on it does, by
+// which points lie above the level (bit i for point i): the edges it crosses
+// (each with its point below and above) and the segments of the triangles it
+// crosses. A crossed triangle has one vertex alone on its side and gives one
+// segment between its two edges at that vertex. Which end comes first is
+// what Triangle's ordering gives: the segment ends on the edge to the other
+// vertex farther from the lone one in value, of equal values the later one
+// (w) when the lone vertex is below, the earlier one (u) when above.
+struct CellPattern {
+  int8_t edges = 0, segments = 0;
+  int8_t edge[8] = {}, low[8] = {}, high[8] = {};
+  int8_t slot[8] = {};  // edge x 2 + 1 when from its second end: its offsets
+  // Segment i: the edges from the lone vertex to u and to w (u first in
+  // the triangle); it ends on w's when w's value is below u's and the lone
+  // vertex above, or not below u's and the lone vertex below.
+  int8_t toU[4] = {}, toW[4] = {}, u[4] = {}, w[4] = {}, below[4] = {};
+};
+
+constexpr std::array<CellPattern, 32> MakeCellPatterns() {
+  std::array<CellPattern, 32> patterns{};
+  for (int32_t bits = 0; bits < 32; ++bits) {
+    CellPattern& p = patterns[bits];
+    auto above = [bits](int32_t i) { return (bits >> i) & 1; };
+    for (int32_t e = 0; e < 8; ++e) {
+      const int32_t a = kEdgeEnds[e][0], b = kEdgeEnds[e][1];
+      if (above(a) == above(b)) continue;
+      p.edge[p.edges] = static_cast<int8_t>(e);
+      p.low[p.edges] = static_cast<int8_t>(above(a) ? b : a);
+      p.high[p.edges] = static_cast<int8_t>(above(a) ? a : b);
+      p.slot[p.edges] = static_cast<int8_t>(2 * e + above(a));
+      ++p.edges;
+    }
+    for (int32_t k = 0; k < 4; ++k) {
+      const int32_t vertex[3] = {0, kTriangleCorners[k][0], kTriangleCorners[k][1]};
+      const int32_t s0 = above(0), s1 = above(vertex[1]), s2 = above(vertex[2]);
+      if (s0 == s1 && s1 == s2) continue;
+      const int32_t lone = s1 == s2 ? 0 : s0 == s1 ? 2 : 1;
+      const int32_t u = lone == 0 ? 1 : 0, w = lone == 2 ? 1 : 2;
+      const int32_t i = p.segments++;
+      p.toU[i] = kTriangleEdge[k][lone ^ u];
+      p.toW[i] = kTriangleEdge[k][lone ^ w];
+      p.u[i] = static_cast<int8_t>(vertex[u]);
+      p.w[i] = static_cast<int8_t>(vertex[w]);
+      p.below[i] = static_cast<int8_t>(!above(vertex[lone]));
+    }
+  }
+  return patterns;
+}
+constexpr std::array<CellPattern, 32> kCellPatterns = MakeCellPatterns();
+
+// A cell that one level L crosses with none of its points on it (its values
+// then span less than two levels): every crossing point is computed once
+// and shared by the triangles on both sides of its edge.
+// product: the top-left point's screen products.
+template <class Emit>
+bool OneLevel(const EdgeStepTable& steps, const int64_t product[2], const int32_t value[5],
+              int32_t L, Emit&& emit) {
+  const int32_t bits = (value[0] > L) | (value[1] > L) << 1 | (value[2] > L) << 2 |
+                       (value[3] > L) << 3 | (value[4] > L) << 4;
+  const CellPattern& p = kCellPatterns[bits];
+  int32_t at[8][2];
+  for (int32_t i = 0; i < p.edges; ++i) {
+    const int32_t low = value[p.low[i]], span = value[p.high[i]] - low;
+    // EdgePoint's quotient: the numerator stays below 2^24 here (span > 0).
+    const int32_t num = (L - low) * 64 + (span >> 1);
+    const int32_t f = static_cast<int32_t>(static_cast<float>(num) / static_cast<float>(span));
+    const int32_t e = p.edge[i];
+    const int64_t* o = steps.offset[65 * p.slot[i] + f];
+    int32_t* out = at[e];
+    out[0] = static_cast<int32_t>((product[0] + o[0]) >> 22);
+    out[1] = static_cast<int32_t>((product[1] + o[1]) >> 22);
+  }
+  for (int32_t i = 0; i < p.segments; ++i) {
+    const bool endAtW = (value[p.w[i]] < value[p.u[i]]) != static_cast<bool>(p.below[i]);
+    const int32_t from = endAtW ? p.toU[i] : p.toW[i], to = endAtW ? p.toW[i] : p.toU[i];
+    if (!emit(at[from], at[to], L)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool kxContourTriangle(const int32_t value[3], const int32_t cell[3][2], kxContourEmitFn emit,
@@ -400,6 +541,8 @@ int32_t kxContourDraw(kxCContourView& v, const kxTerrainView_t& view, bool drawA
   kxTerrainLattice_t lat;
   if (!PlaceAndFetch(v, kDrawing, lat)) return 0;
   const int32_t cols = lat.columns, rows = lat.rows;
+  v.columns = cols;
+  v.rows = rows;
   // Steps of one mesh in 20.12 cells for the drawing.
   const int32_t sxx = v.stepXx / 64, sxy = v.stepXy / 64, syx = v.stepYx / 64, syy = v.stepYy / 64;
   // (h - base) / step in 20.12: the quotient times 4096 plus the scaled
@@ -434,34 +577,89 @@ int32_t kxContourDraw(kxCContourView& v, const kxTerrainView_t& view, bool drawA
   const kxContourSegmentSink sink = g_sink;
   void* const sinkUser = g_sinkUser;
   bool stop = false;
-  auto emit = [&](const int32_t* from, const int32_t* to, int64_t level) {
-    int32_t a[2], b[2];
-    kxTerrainCellToScreen(t, from, a);
-    kxTerrainCellToScreen(t, to, b);
+  auto emit = [&](const int32_t* a, const int32_t* b, int64_t level) {
     if (sink) sink(sinkUser, a, b, static_cast<int32_t>(level) >> 12);
     if (v.cancel && v.cancel(v.user, &v) != 0) stop = true;
     return !stop;
   };
-  for (int32_t r = r0; r < r1 && !stop; ++r)
-    for (int32_t c = c0; c < c1 && !stop; ++c) {
-      const int32_t tl = s[r * cols + c], tr = s[r * cols + c + 1];
-      const int32_t bl = s[(r + 1) * cols + c], br = s[(r + 1) * cols + c + 1];
-      const int32_t mid =
-          centres ? centres[r * (cols - 1) + c] : ((tl + tr) / 2 + (bl + br) / 2) / 2;
-      if (lat.noData && (tl == noData || tr == noData || bl == noData || br == noData ||
-                         (centres && mid == noData)))
-        continue;
-      // A cell that no level crosses draws nothing.
+  auto emitCells = [&](const int32_t* from, const int32_t* to, int64_t level) {
+    int32_t a[2], b[2];
+    kxTerrainCellToScreen(t, from, a);
+    kxTerrainCellToScreen(t, to, b);
+    return emit(a, b, level);
+  };
+  const EdgeStepTable* steps = EdgeSteps(v, t, sxx, sxy, syx, syy);
+  if (!steps) return 0;
+  // The split of the screen products holds while no cell point lies 2^31
+  // from the transform's centre; past that every cell takes the plain path.
+  bool split = true;
+  for (int32_t corner = 0; corner < 4; ++corner) {
+    const int64_t c = corner & 1 ? cols : -1, r = corner & 2 ? rows : -1;
+    const int64_t x = int64_t{v.view.x} + c * sxx + r * syx - t.centreX;
+    const int64_t y = int64_t{v.view.y} + c * sxy + r * syy - t.centreY;
+    split = split && x > INT32_MIN && x < INT32_MAX && y > INT32_MIN && y < INT32_MAX;
+  }
+  // Per row a first pass over every cell marks, without branches (which
+  // cells a level crosses is data no branch predicts), the cells a level
+  // crosses (bit 0) and those that exactly one level crosses with none of
+  // their points on it (bit 1, with that level); a second gathers the
+  // crossed ones in place. Both live in the buffer's room after the samples.
+  int32_t* const mark = s + lat.count;
+  int32_t* const single = mark + cols;
+  auto markRow = [&](const int32_t* top, const int32_t* bottom, const int32_t* centre) {
+    for (int32_t c = c0; c < c1; ++c) {
+      const int32_t tl = top[c], tr = top[c + 1], bl = bottom[c], br = bottom[c + 1];
+      const int32_t mid = centre ? centre[c] : ((tl + tr) / 2 + (bl + br) / 2) / 2;
       const int32_t lo = std::min({tl, tr, bl, br, mid}), hi = std::max({tl, tr, bl, br, mid});
-      if (((static_cast<int64_t>(lo) + 4095) >> 12) << 12 > hi) continue;
-      const int32_t ptl[2] = {v.view.x + c * sxx + r * syx, v.view.y + c * sxy + r * syy};
-      const int32_t ptr[2] = {ptl[0] + sxx, ptl[1] + sxy};
-      const int32_t pbl[2] = {ptl[0] + syx, ptl[1] + syy};
-      const int32_t pbr[2] = {ptl[0] + sxx + syx, ptl[1] + sxy + syy};
-      const int32_t pc[2] = {ptl[0] + (sxx + syx) / 2, ptl[1] + (sxy + syy) / 2};
-      Triangle(mid, tl, tr, pc, ptl, ptr, emit) && Triangle(mid, tl, bl, pc, ptl, pbl, emit) &&
-          Triangle(mid, br, bl, pc, pbr, pbl, emit) && Triangle(mid, br, tr, pc, pbr, ptr, emit);
+      const int32_t first = (lo >> 12) + ((lo & 4095) != 0), last = hi >> 12;
+      const int32_t off = ((tl & 4095) != 0) & ((tr & 4095) != 0) & ((bl & 4095) != 0) &
+                          ((br & 4095) != 0) & ((mid & 4095) != 0);
+      mark[c] = (first <= last) | (((first == last) & off) << 1);
+      single[c] = last * 4096;
     }
+  };
+  for (int32_t r = r0; r < r1 && !stop; ++r) {
+    const int32_t* top = s + r * cols;
+    const int32_t* bottom = top + cols;
+    const int32_t* centre = centres ? centres + r * (cols - 1) : nullptr;
+    if (centre)
+      markRow(top, bottom, centre);
+    else
+      markRow(top, bottom, nullptr);
+    if (lat.noData)
+      for (int32_t c = c0; c < c1; ++c)
+        if (top[c] == noData || top[c + 1] == noData || bottom[c] == noData ||
+            bottom[c + 1] == noData || (centre && centre[c] == noData))
+          mark[c] = 0;
+    int32_t n = 0;
+    for (int32_t c = c0; c < c1; ++c) {
+      const int32_t m = mark[c];
+      mark[n] = c | (m & 2) << 15;
+      n += m & 1;
+    }
+    for (int32_t i = 0; i < n && !stop; ++i) {
+      const int32_t c = mark[i] & 0xFFFF;
+      const int32_t tl = top[c], tr = top[c + 1], bl = bottom[c], br = bottom[c + 1];
+      const int32_t mid = centre ? centre[c] : ((tl + tr) / 2 + (bl + br) / 2) / 2;
+      const int32_t x0 = v.view.x + c * sxx + r * syx, y0 = v.view.y + c * sxy + r * syy;
+      if ((mark[i] >> 16) && split) {
+        int64_t product[2];
+        Products(t, x0 - t.centreX, y0 - t.centreY, product);
+        const int32_t value[5] = {mid, tl, tr, bl, br};
+        if (!OneLevel(*steps, product, value, single[c], emit)) break;
+        continue;
+      }
+      const int32_t p[5][2] = {{x0 + (sxx + syx) / 2, y0 + (sxy + syy) / 2},
+                               {x0, y0},
+                               {x0 + sxx, y0 + sxy},
+                               {x0 + syx, y0 + syy},
+                               {x0 + sxx + syx, y0 + sxy + syy}};
+      Triangle(mid, tl, tr, p[0], p[1], p[2], emitCells) &&
+          Triangle(mid, tl, bl, p[0], p[1], p[3], emitCells) &&
+          Triangle(mid, br, bl, p[0], p[4], p[3], emitCells) &&
+          Triangle(mid, br, tr, p[0], p[4], p[2], emitCells);
+    }
+  }
   return 1;
 }
 
@@ -504,4 +702,6 @@ void kxContourRelease(kxCContourView& v) {
   if (v.buffer) kxMemFree(v.buffer);
   v.buffer = nullptr;
   v.capacity = 0;
+  if (v.edgeSteps) kxMemFree(v.edgeSteps);
+  v.edgeSteps = nullptr;
 }

@@ -60,11 +60,12 @@ void Sink(void*, const int32_t a[2], const int32_t b[2], int32_t index) {
 class ContourTest : public terraintest::TerrainFilesTest {
  protected:
   static constexpr int32_t kMesh = 10;
-  void Load(std::function<int32_t(int32_t, int32_t)> height, int16_t multiplier = 1) {
+  void Load(std::function<int32_t(int32_t, int32_t)> height, int16_t multiplier = 1,
+            bool emptyTile = true) {
     BlockDesc desc;
     desc.height = height;
     desc.multiplier = multiplier;
-    desc.empty = {{1, 1}};  // the north-east tile has no data
+    if (emptyTile) desc.empty = {{1, 1}};  // the north-east tile has no data
     ASSERT_TRUE(LoadOneSet({desc}));
     ASSERT_EQ(-1, kxTerrainSetsUse(sets, 0));
     ASSERT_TRUE(kxTerrainGridCreate(grid, &sets));
@@ -166,6 +167,148 @@ TEST_F(ContourTest, FlatCellsDrawNothingAndCancelStopsTheDrawing) {
   EXPECT_EQ(3u, g_segments.size());
   kxContourSetCallbacks(view, nullptr);
   kxContourSetSegmentSink(nullptr, nullptr);
+}
+
+// The segments of the last drawing as a plain walk makes them: each cell
+// of the drawn lattice (those the clip covers unless all are drawn), its
+// four triangles one after the other, every end point taken to the screen
+// on its own.
+struct WalkCounts {
+  int32_t noData = 0, oneLevel = 0, severalLevels = 0, onLevel = 0;
+};
+
+std::vector<Segment> PerTriangle(const kxCContourView& v, const kxCTerrainTransform& t,
+                                 bool drawAll, WalkCounts* counts) {
+  const int32_t cols = v.columns, rows = v.rows;
+  const int32_t* s = v.buffer;
+  const int32_t* centres = v.realCenter ? s + cols * rows : nullptr;
+  const int32_t noData = static_cast<int32_t>(
+      static_cast<double>((static_cast<int64_t>(kxNoElevation4096) - v.base) * 4096) / v.step);
+  int32_t c0 = 0, c1 = cols - 1, r0 = 0, r1 = rows - 1;
+  if (!drawAll) {
+    int32_t origin[2];
+    const int32_t o[2] = {v.view.x, v.view.y};
+    kxTerrainCellToScreen(t, o, origin);
+    const int64_t m = v.screenMesh;
+    auto floorDiv = [m](int64_t a) { return static_cast<int32_t>(std::floor(a / double(m))); };
+    c0 = std::max(c0, floorDiv(int64_t{v.clipLeft} - origin[0]));
+    c1 = std::min(c1, -floorDiv(-(int64_t{v.clipRight} - origin[0])));
+    r0 = std::max(r0, floorDiv(int64_t{v.clipTop} - origin[1]));
+    r1 = std::min(r1, -floorDiv(-(int64_t{v.clipBottom} - origin[1])));
+  }
+  const int32_t sxx = v.stepXx / 64, sxy = v.stepXy / 64, syx = v.stepYx / 64, syy = v.stepYy / 64;
+  std::vector<Segment> out, cell;
+  for (int32_t r = r0; r < r1; ++r)
+    for (int32_t c = c0; c < c1; ++c) {
+      const int32_t tl = s[r * cols + c], tr = s[r * cols + c + 1];
+      const int32_t bl = s[(r + 1) * cols + c], br = s[(r + 1) * cols + c + 1];
+      const int32_t mid =
+          centres ? centres[r * (cols - 1) + c] : ((tl + tr) / 2 + (bl + br) / 2) / 2;
+      if (tl == noData || tr == noData || bl == noData || br == noData || mid == noData) {
+        ++counts->noData;
+        continue;
+      }
+      const int32_t lo = std::min({tl, tr, bl, br, mid}), hi = std::max({tl, tr, bl, br, mid});
+      const int32_t first = static_cast<int32_t>(std::ceil(lo / 4096.0)), last = hi >> 12;
+      bool on = false;
+      for (int32_t value : {tl, tr, bl, br, mid}) on = on || (value & 4095) == 0;
+      if (on && first <= last)
+        ++counts->onLevel;
+      else if (first == last)
+        ++counts->oneLevel;
+      else if (first < last)
+        ++counts->severalLevels;
+      const int32_t x = v.view.x + c * sxx + r * syx, y = v.view.y + c * sxy + r * syy;
+      const int32_t pc[2] = {x + (sxx + syx) / 2, y + (sxy + syy) / 2};
+      const int32_t ptl[2] = {x, y}, ptr[2] = {x + sxx, y + sxy}, pbl[2] = {x + syx, y + syy};
+      const int32_t pbr[2] = {x + sxx + syx, y + sxy + syy};
+      const int32_t values[4][3] = {{mid, tl, tr}, {mid, tl, bl}, {mid, br, bl}, {mid, br, tr}};
+      const int32_t* corners[4][3] = {
+          {pc, ptl, ptr}, {pc, ptl, pbl}, {pc, pbr, pbl}, {pc, pbr, ptr}};
+      for (int32_t k = 0; k < 4; ++k) {
+        int32_t p[3][2];
+        for (int32_t i = 0; i < 3; ++i) p[i][0] = corners[k][i][0], p[i][1] = corners[k][i][1];
+        cell.clear();
+        kxContourTriangle(values[k], p, Collect, &cell);
+        for (Segment seg : cell) {
+          kxTerrainCellToScreen(t, seg.from, seg.from);
+          kxTerrainCellToScreen(t, seg.to, seg.to);
+          seg.level >>= 12;
+          out.push_back(seg);
+        }
+      }
+    }
+  return out;
+}
+
+TEST_F(ContourTest, DrawingGivesThePerTriangleSegmentsInTheirOrder) {
+  auto hills = [](int32_t x, int32_t y) {
+    return static_cast<int32_t>(600 + 90 * std::sin(x / 7.0) * std::cos(y / 5.0) +
+                                (x - 250) * (y - 250) / 40);
+  };
+  // Whole metres with a step of 1/32 m: every sample and many centres lie
+  // on a level, cells span dozens of levels, terraces are flat.
+  auto terraces = [](int32_t x, int32_t y) { return 20 + (x / 3) % 7 + (y / 4) % 5 + x / 40; };
+  auto plane = [](int32_t x, int32_t y) { return 100 + 13 * x - 7 * y; };
+  struct Case {
+    const char* name;
+    std::function<int32_t(int32_t, int32_t)> height;
+    int32_t step;
+    double turn;  // radians
+    bool emptyTile;
+  } cases[] = {
+      {"hills", hills, 10 << 12, 0, true},
+      {"hills, a level crossing a cell once", hills, 100 << 12, 0, true},
+      {"hills turned", hills, 10 << 12, 0.5, true},
+      {"hills turned, a level crossing a cell once", hills, 100 << 12, 0.3, true},
+      {"steep plane, levels a pixel apart", plane, 3 << 12, 0, true},
+      {"terraces on the levels", terraces, 128, 0, false},
+  };
+  WalkCounts counts;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    kxTerrainGridRelease(grid);
+    kxTerrainSetsFree(sets);
+    Load(k.height, 1, k.emptyTile);
+    const double a = 1024 * std::cos(k.turn), b = 1024 * std::sin(k.turn);
+    kxTerrainTransformSetView(*sets.transform, a, b, b, -a, 10.0 + 72 * kCell, 45.0 + 172 * kCell);
+    int32_t sx[2], sy[2];
+    kxContourLatticeSteps(*sets.transform, kMesh, sx, sy);
+    const int32_t clip[4] = {13, 21, 77, 90};
+    kxContourSetClip(view, clip);
+    ASSERT_TRUE(kxContourPrepare(view, screen));
+    ASSERT_NE(kxNoElevation4096, kxContourSetStep(view, k.step));
+    for (int32_t realCenter : {0, 1})
+      for (bool drawAll : {true, false})
+        for (int32_t shift : {0, 1234, 5 * 4096 + 3001}) {
+          SCOPED_TRACE(testing::Message() << realCenter << drawAll << shift);
+          kxContourSetLattice(view, sx, sy, kMesh, realCenter);
+          kxTerrainView_t moved = screen;
+          moved.x += shift;
+          moved.y -= shift / 2;
+          g_segments.clear();
+          kxContourSetSegmentSink(Sink, nullptr);
+          ASSERT_EQ(1, kxContourDraw(view, moved, drawAll));
+          kxContourSetSegmentSink(nullptr, nullptr);
+          const std::vector<Segment> want = PerTriangle(view, *sets.transform, drawAll, &counts);
+          ASSERT_GT(want.size(), 20u);
+          ASSERT_EQ(want.size(), g_segments.size());
+          for (size_t i = 0; i < want.size(); ++i) {
+            const Segment &w = want[i], &g = g_segments[i];
+            ASSERT_TRUE(w.from[0] == g.from[0] && w.from[1] == g.from[1] && w.to[0] == g.to[0] &&
+                        w.to[1] == g.to[1] && w.level == g.level)
+                << "segment " << i << ": (" << g.from[0] << "," << g.from[1] << ")-(" << g.to[0]
+                << "," << g.to[1] << ") level " << g.level << ", want (" << w.from[0] << ","
+                << w.from[1] << ")-(" << w.to[0] << "," << w.to[1] << ") level " << w.level;
+          }
+        }
+  }
+  // Every kind of cell was drawn: beside the tile without data, crossed by
+  // one level, by several, with points on a level.
+  EXPECT_GT(counts.noData, 0);
+  EXPECT_GT(counts.oneLevel, 500);
+  EXPECT_GT(counts.severalLevels, 500);
+  EXPECT_GT(counts.onLevel, 100);
 }
 
 TEST_F(ContourTest, ElevationAtAPointOfTheView) {

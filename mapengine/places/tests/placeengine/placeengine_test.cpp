@@ -24,6 +24,7 @@
 #include "kx/places/externaldb.h"
 #include "kx/places/placecategories.h"
 #include "kx/places/placeengine.h"
+#include "kx/places/media.h"
 #include "kx/places/placehandle.h"
 #include "kx/platformsvc.h"
 #include "kx/records/cell_index.h"
@@ -31,6 +32,7 @@
 #include "kx/search/quicksearch.h"
 #include "kxtest/maplayers.h"
 #include "kxtest/mapfiles.h"
+#include "kxtest/mediafiles.h"
 #include "kxtest/networkmap.h"
 
 namespace {
@@ -501,6 +503,123 @@ TEST_F(PlaceEngineLoad, CategoryListsOfTheLoadedDatabasesBuildTheCategoryFilter)
   set->Unload(true);
   EXPECT_EQ(lists.SubcategoryCount(1, 3), 3) << "read when made";
   EXPECT_EQ(kxCPlaceCategorySource(static_cast<const ExternalDBase*>(nullptr)).DatabaseCount(), 0);
+}
+
+// A map with a multimedia file of its own whose POI file names an icon file
+// with two more: the icon file's files join the map's after its own, and
+// its icon references count their sources from there. Loading again, or
+// after a load of a map without place databases, gives the same numbers:
+// nothing of an earlier load stays.
+TEST_F(PlaceEngineLoad, AnIconFilesMultimediaFilesFollowTheMapsOwn) {
+  dbw::PlaceRecordSetGroup poi;
+  dbw::PlaceRecordSetGroup::Category transport, lights;
+  transport.name = "Transport";
+  transport.code = 1;
+  transport.subcategories = {{1, "Air", {}, 0}, {2, "Sea", {}, 0}};
+  lights.name = "Lights";
+  lights.code = 2;
+  lights.subcategories = {{1, "Harbour", {}, 0}};
+  transport.count = lights.count = 1;
+  transport.first = transport.last = 1;
+  lights.first = lights.last = 2;
+  poi.categories = {transport, lights};
+  poi.rows = {{poi.AddRowTexts("FIELD"), 1, 0, 1, 1}, {poi.AddRowTexts("PIER"), 2, 0, 2, 1}};
+  dbw::PlaceDbWriter w;
+  w.AddRecordSet(poi);
+  std::vector<kxtest::ImageMember> members;
+  kxtest::AddMembers(&members, w.Files("towndb"));
+
+  const std::string levels = "1 3 2 3 3 4 1 4 2 4 3 5 1 5 2 5 3 6 1 6 2 6 3 7 1 7 2 7 3 8";
+  const double degrees[4] = {10.0, 10.0009, 50.0, 50.0001};
+  kxtest::AddPlainLayer(&members, "town0", 100, 13, {LineRecord(1000000, 5000000, 0)}, 0, degrees,
+                        kUnit);
+  kxtest::AddPlainLayer(&members, "town1", 200, 16, {}, 0, degrees, kUnit);
+  const std::string ini =
+      kxtest::BuildIni({{"LAYERS",
+                         {{"NUMBER", "1"},
+                          {"0", "roads town0 20 1 -1 " + levels + " WHITE EUR_STREET_LINE"},
+                          {"DB_NAME", "towndb"}}},
+                        {"POI", {{"POI_CONFIG", "tpoi.ini"}}},
+                        {"MULTIMEDIA_DATA", {{"0", "own.mmd"}}},
+                        {"LIMITRECTANGLE", {{"BOUNDRECT", "9 11 49 51"}}},
+                        {"MAP_INFO", {{"BND_BOX", "9 11 49 51"}}}});
+  members.push_back({"town.ini", Bytes(ini.begin(), ini.end())});
+  // The same map without place databases.
+  const std::string plainIni = kxtest::BuildIni(
+      {{"LAYERS",
+        {{"NUMBER", "1"}, {"0", "roads town0 20 1 -1 " + levels + " WHITE EUR_STREET_LINE"}}},
+       {"MULTIMEDIA_DATA", {{"0", "own.mmd"}}},
+       {"LIMITRECTANGLE", {{"BOUNDRECT", "9 11 49 51"}}},
+       {"MAP_INFO", {{"BND_BOX", "9 11 49 51"}}}});
+  members.push_back({"plain.ini", Bytes(plainIni.begin(), plainIni.end())});
+  const std::string poiIni =
+      kxtest::BuildIni({{"LAYERS",
+                         {{"NUMBER", "1"},
+                          {"0", "pois town1 20 1 -1 " + levels + " WHITE ICON_POINT"},
+                          {"POI_CATSCAT2ICON", "3 1 -1 AIRPORTS 1 2 MARINA 2 0 LIGHT_HOUSE"}}},
+                        {"CUSTOM_ICONS", {{"EXT_INIFILE", "icons.ini"}}}});
+  members.push_back({"tpoi.ini", Bytes(poiIni.begin(), poiIni.end())});
+  // Category 1 takes the icon file's second file, MARINA its first;
+  // category 2's text names no icon.
+  const std::string iconIni = kxtest::BuildIni(
+      {{"MULTIMEDIA_DATA", {{"0", "ic0.mmd"}, {"1", "ic1.mmd"}}},
+       {"CUSTOM_ICONS", {{"ASSOC", "2 1 255 1:4 2 255 7"}, {"SYM_ASSOC", "1 MARINA 0:4"}}}});
+  members.push_back({"icons.ini", Bytes(iconIni.begin(), iconIni.end())});
+  members.push_back({"own.mmd", kxtest::MediaFileV1({{100, "BMP ", "own", 0, 0}})});
+  members.push_back({"ic0.mmd", kxtest::MediaFileV1({{200, "BMP ", "ic0", 0, 0}})});
+  members.push_back({"ic1.mmd", kxtest::MediaFileV1({{201, "BMP ", "ic1", 0, 0}})});
+  Mount(std::move(members), {"town", "plain"});
+  if (HasFatalFailure()) return;
+
+  // Registers its media files but opens no databases.
+  ASSERT_EQ(set->Load(&entries[1], 1), kxCMapSet::kLoadOk);
+  ASSERT_EQ(set->Registry()->m_pExternalDbs, nullptr);
+
+  const int32_t lighthouse = kxLookupSymbolName("LIGHT_HOUSE");
+  for (int32_t load = 0; load < 2; ++load) {
+    SCOPED_TRACE(load);
+    ASSERT_EQ(set->Load(entries, 1), kxCMapSet::kLoadOk);
+    kxCMapCatalog* catalog = set->Catalog();
+    kxCRegistryDrawLayers layers(set->Registry(), catalog, nullptr, nullptr);
+    kxCMapViewContext context("icons", set->Registry()->m_pView, catalog);
+    context.AttachLayers(&layers, &layers, layers.Maps(), layers.MapCount());
+    kxCObjectHolder holder(context.Preparation(), &layers, nullptr);
+    auto iconOf = [&](uint8_t category, uint8_t sub) {
+      kxDrawObject_t o;
+      o.kind = 16;
+      o.map = 0;
+      o.category[0] = category;
+      o.category[1] = sub;
+      return holder.Prepare(o) ? holder.icon : -2;
+    };
+    auto* databases = dynamic_cast<kxCPlaceDatabases*>(set->Registry()->m_pExternalDbs);
+    ASSERT_NE(databases, nullptr);
+    kxMediaFileTable* media = databases->Media();
+    ASSERT_NE(media, nullptr);
+    ASSERT_EQ(media->rows.size(), 1u);
+    ASSERT_EQ(media->rows[0].size(), 3u) << "the map's file, then the icon file's two";
+    auto valueOf = [&](int32_t icon) -> int64_t {
+      std::unique_ptr<kxCMultimediaReader> item(GetMediaItemById(media, 0, icon));
+      return item ? item->GetValue() : -1;
+    };
+    struct {
+      uint8_t category, sub;
+      int32_t icon;
+      int64_t value;  // of the icon's media item
+    } cases[] = {
+        {1, 255, 2 << 22 | 4, 201},  // "1:4": the icon file's second
+        {1, 1, 2 << 22 | 4, 201},    // the category's
+        {1, 2, 1 << 22 | 4, 200},    // MARINA's "0:4": the icon file's first
+        {2, 255, lighthouse, -1},    // no custom icon: the symbol's
+    };
+    for (const auto& c : cases) {
+      EXPECT_EQ(iconOf(c.category, c.sub), c.icon) << int(c.category) << "/" << int(c.sub);
+      if (c.value >= 0) {
+        EXPECT_EQ(valueOf(c.icon), c.value);
+      }
+    }
+    EXPECT_EQ(valueOf(4), 100) << "the map's own file stays first";
+  }
 }
 
 TEST_F(PlaceEngineLoad, ADatabaseThatDoesNotOpenLeavesTheMapsWithoutPlaces) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "kx/layers/mediaref.h"
@@ -24,6 +25,13 @@ class kxMediaFileTable {
 // before it stay).
 int32_t LoadMapMediaFiles(kxMediaFileTable* table, uint16_t mapIndex, ConfigFile* config);
 void FreeMediaFiles(kxMediaFileTable* table);
+// The same in two steps: the paths the configuration names (in key order,
+// up to one that does not resolve), then the files opened onto the map's
+// row (the row's count before, or -1 when one does not open; the files
+// before it stay).
+std::vector<std::string> MapMediaPaths(ConfigFile* config);
+int32_t AddMapMediaFiles(kxMediaFileTable* table, uint16_t mapIndex,
+                         const std::vector<std::string>& paths);
 // The item's reader (the caller owns it); null for an unknown file or item.
 kxCMultimediaReader* GetMediaItemById(kxMediaFileTable* table, uint16_t mapIndex, int32_t id);
 kxCMultimediaReader* GetMediaItem(kxMediaFileTable* table, uint16_t mapIndex, const char* ref);

@@ -14,10 +14,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "kx/maps/mapset.h"
+#include "kx/places/media.h"
 
+class ConfigFile;
 class ExternalDBase;
 class kxCPlaceHandlePart;
 class kxCPlaceLayers;
@@ -39,6 +42,9 @@ class kxCPlaceDatabases final : public kxIRegistryDatabase {
   // The descriptor of catalogue group g, null for a group without a place
   // table.
   const kxCPlaceLayerGroup* GroupDescriptor(uint16_t group) const;
+  // The loaded maps' multimedia files (theirs, then their icon files'),
+  // null for a deep registry's clone.
+  kxMediaFileTable* Media() const;
 
  private:
   friend class kxCPlaceEngine;
@@ -51,6 +57,11 @@ class kxCPlaceDatabases final : public kxIRegistryDatabase {
 
 class kxCPlaceEngine final : public kxIPlaceEngine {
  public:
+  void BeginLoad() override;
+  // A map's configuration names its multimedia files: they join the map's
+  // row of the load's media files when its databases open (a file that does
+  // not open leaves itself and the rest out; the map still loads).
+  bool RegisterExternalDbs(uint16_t mapIndex, ConfigFile* file) override;
   kxIRegistryDatabase* CreateExternalDatabases(const kxExternalDbPlan_t& plan,
                                                kxCMapCatalog& catalog, uint8_t* scratch) override;
   kxIRegistryDatabase* CreatePlaceSearch(kxIRegistryDatabase* databases) override;
@@ -70,6 +81,13 @@ class kxCPlaceEngine final : public kxIPlaceEngine {
  private:
   std::mutex m_lock;
   std::weak_ptr<kxCPlaceDatabases::Shared> m_loading;
+  // The media files the maps of the load being read name, opened when its
+  // databases open (no engine memory is held between loads).
+  struct MediaFiles {
+    uint16_t map;
+    std::vector<std::string> paths;
+  };
+  std::vector<MediaFiles> m_media;
 };
 
 // The place search over the external databases: each search group of the

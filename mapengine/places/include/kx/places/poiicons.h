@@ -19,6 +19,7 @@
 #include "kx/mapconfig/custom_icons.h"
 
 class ExternalDBase;
+class kxMediaFileTable;
 class kxCMapCatalog;
 class kxCMapSymbolSet;
 class kxCategorySymbolTable;
@@ -28,9 +29,10 @@ struct kxGroupInfo_t;
 class kxCPoiIconTables : public kxICustomIconServices {
  public:
   // groupTables: the place table of each catalogue group, -1 none. The
-  // database and the catalogue are borrowed for the load.
+  // database, the catalogue and the maps' media files are borrowed for the
+  // load.
   kxCPoiIconTables(ExternalDBase* database, kxCMapCatalog* catalog,
-                   std::vector<int16_t> groupTables);
+                   std::vector<int16_t> groupTables, kxMediaFileTable* media = nullptr);
   ~kxCPoiIconTables() override;
   kxCPoiIconTables(const kxCPoiIconTables&) = delete;
   kxCPoiIconTables& operator=(const kxCPoiIconTables&) = delete;
@@ -48,6 +50,9 @@ class kxCPoiIconTables : public kxICustomIconServices {
   // The pairs of the group last asked for (the reader asks for the record
   // set first).
   std::vector<std::pair<int32_t, int32_t>> SymbolPairs(const char* symbolName) override;
+  // An icon file's multimedia files join its group's map's row of media
+  // files; answers where they start in the row (its icon references' source
+  // numbers count from there), 0 without media files.
   int32_t RegisterExternalDbs(uint16_t group, ConfigFile* file) override;
 
  private:
@@ -57,6 +62,7 @@ class kxCPoiIconTables : public kxICustomIconServices {
 
   ExternalDBase* m_database;
   kxCMapCatalog* m_catalog;
+  kxMediaFileTable* m_media;
   std::vector<int16_t> m_groupTables;
   mutable std::mutex m_lock;
   std::vector<std::unique_ptr<Categories>> m_categories;

@@ -61,6 +61,11 @@ struct kxCContourView {
   int32_t anchorX = 0, anchorY = 0;
   int32_t realCenter = 0;
   int32_t multiplier = 1;
+  // The lattice of the last drawing: the buffer holds its contour values.
+  int32_t columns = 0, rows = 0;
+  // Screen offsets along a cell's edges, kept while the steps and the
+  // transform stay.
+  void* edgeSteps = nullptr;
   // One screen mesh along screen x and along screen y, 20.12 cells << 6.
   int32_t stepXx = 64 * 4096, stepXy = 0, stepYx = 0, stepYy = 64 * 4096;
   void* user = nullptr;
