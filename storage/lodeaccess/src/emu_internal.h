@@ -366,6 +366,14 @@ struct DbHandle : EmHandle {
   // to their statements (empty: none).
   std::string filterSql;
   std::vector<Val> filterBinds;
+  // Where the caller expects its walk to end: "<first key column> <op> ?"
+  // with stopBind (empty: nowhere known). A walk in stopForward's direction
+  // then reads ahead only the entries meeting it, plus the one entry after
+  // them, in larger batches; the entries a walk delivers stay the same.
+  std::string stopSql;
+  Val stopBind;
+  WORD stopOrdinal = 0;
+  bool stopForward = true;
   DbHandle(Volume* v, std::shared_ptr<Session> s) : EmHandle(kDatabase, v), session(std::move(s)) {}
   ~DbHandle() override {
     if (DbDesc* d = FindDb(vol, dbOid)) --d->openHandles;

@@ -2,6 +2,8 @@
 // move is an ordered query answered by one search of the sort index.
 #include "emu_internal.h"
 
+#include <optional>
+
 namespace lodeaccess::emu {
 
 // ---- cursor moves as ordered queries ---------------------------------------
@@ -62,23 +64,37 @@ struct Cursor {
   // The SELECT of the row id and every column meeting one condition (and
   // the handle's row filter when `filtered`), in index order and cut by
   // `limit`.
-  std::string SelectPart(const Part& part, bool descending, const char* limit,
-                         bool filtered) const {
+  std::string SelectPart(const Part& part, bool descending, const char* limit, bool filtered,
+                         bool stopped = false) const {
     std::string sql = "SELECT _ROWID_";
     for (const auto& c : desc->cols) sql += ", " + QuoteIdent(c.name);
     sql += " FROM " + QuoteIdent(desc->name) + " WHERE " + part.cond;
     if (filtered && !h->filterSql.empty()) sql += " AND (" + h->filterSql + ")";
+    if (stopped) sql += " AND " + h->stopSql;
     return sql + " ORDER BY " + Order(descending) + " LIMIT " + limit;
   }
 
-  // Binds a condition's values, then the row filter's; answers the next
-  // parameter index.
-  int BindPart(sqlite3_stmt* st, const Part& part, bool filtered) const {
+  // Binds a condition's values, then the row filter's and the stop's;
+  // answers the next parameter index.
+  int BindPart(sqlite3_stmt* st, const Part& part, bool filtered, bool stopped = false) const {
     int idx = 1;
     for (const auto& b : part.binds) Bind(st, idx++, b);
     if (filtered && !h->filterSql.empty())
       for (const auto& b : h->filterBinds) Bind(st, idx++, b);
+    if (stopped) Bind(st, idx++, h->stopBind);
     return idx;
+  }
+
+  // Whether a walk from a position whose first key is `first` may read
+  // ahead under the handle's stop: only where the entries meeting the stop
+  // come first in walk order, so that those read are the walk's next ones.
+  // Backward towards a lower bound that holds (texts and blobs sort above
+  // numbers, NULL below all); forward towards an upper bound only once
+  // past the NULLs, which meet no comparison.
+  bool StopApplies(bool forward, const Val& first) const {
+    if (h->stopSql.empty() || keyOrds.empty() || keyOrds[0] != h->stopOrdinal) return false;
+    if (forward != h->stopForward) return false;
+    return !forward || first.kind != Val::Null;
   }
 
   // The first entry in index order (last with `descending`) that meets
@@ -179,17 +195,18 @@ struct Cursor {
   // Up to `limit` entries meeting the conditions, in walk order (the
   // conditions' order, then index order); fewer, with `cut` set, once
   // their texts and blobs pass kMaxAheadBytes.
+  // With `stopped` only the entries meeting the handle's stop.
   LONG FetchMany(const std::vector<Part>& parts, bool descending, size_t limit,
-                 std::vector<DbHandle::Entry>& out, bool& cut) const {
+                 std::vector<DbHandle::Entry>& out, bool& cut, bool stopped = false) const {
     constexpr size_t kMaxAheadBytes = 1u << 20;
     out.clear();
     cut = false;
     size_t bytes = 0;
     for (const Part& p : parts) {
       if (out.size() >= limit) break;
-      Stmt st(vol, SelectPart(p, descending, "?", true));
+      Stmt st(vol, SelectPart(p, descending, "?", true, stopped));
       if (st.rc() != SQLITE_OK) return Translate(st.rc());
-      const int idx = BindPart(st.get(), p, true);
+      const int idx = BindPart(st.get(), p, true, stopped);
       sqlite3_bind_int64(st.get(), idx, static_cast<int64_t>(limit - out.size()));
       int rc;
       while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
@@ -219,20 +236,58 @@ struct Cursor {
     // the emulation does not know, and every row read past it is wasted
     // (a statement more per batch costs far less than a row).
     constexpr size_t kFirstBatch = 4, kMaxBatch = 128;
+    // Up to a stop the caller named nothing is wasted but the one entry
+    // past it, and each batch costs a read transaction of its own (file
+    // locks and checks in system calls): batches start larger and grow
+    // faster.
+    constexpr size_t kFirstStopped = 32, kMaxStopped = 2048;
     const int taken = TakeAhead(h, keyOrds, forward, fromRow, row, key);
     if (taken >= 0) return taken;
     const bool continues =
         h->aheadStamp == vol->changes && h->aheadForward == forward && h->aheadFrom == fromRow;
-    // A walk that used up its batch takes twice as many next.
+    const bool stopped = StopApplies(forward, vals.front());
+    // A walk that used up its batch takes twice as many next (four times
+    // towards a stop).
     const size_t batch =
-        continues ? std::min(kMaxBatch, std::max(kFirstBatch, 2 * h->ahead.size())) : kFirstBatch;
+        stopped ? (continues ? std::min(kMaxStopped, std::max(kFirstStopped, 4 * h->ahead.size()))
+                             : kFirstStopped)
+        : continues ? std::min(kMaxBatch, std::max(kFirstBatch, 2 * h->ahead.size()))
+                    : kFirstBatch;
     bool cut = false;
-    LONG rc = FetchMany(Parts(cols, vals, forward, false), !forward, batch, h->ahead, cut);
+    // Towards a stop, a statement kept running holds one read transaction
+    // over the batch and the entry after it (a statement that runs to its
+    // end ends its own), so that both read the same state of the volume.
+    std::optional<Stmt> keeper;
+    if (stopped) {
+      keeper.emplace(vol, "PRAGMA schema_version");
+      if (keeper->rc() != SQLITE_OK) return Translate(keeper->rc());
+      const int k = sqlite3_step(keeper->get());
+      if (k != SQLITE_ROW) return Translate(k);
+    }
+    LONG rc = FetchMany(Parts(cols, vals, forward, false), !forward, batch, h->ahead, cut, stopped);
+    bool end = rc == 0 && !cut && h->ahead.size() < batch;
+    if (stopped && end) {
+      // The batch ended at the stop, or the walk's end: the entry after the
+      // last one read comes without the stop, so that it is the walk's next
+      // entry.
+      std::vector<Val> from = vals;
+      if (!h->ahead.empty()) {
+        const DbHandle::Entry& last = h->ahead.back();
+        for (size_t k = 0; k < keyOrds.size(); ++k) from[k] = last.vals[keyOrds[k] - 1u];
+        from.back().kind = Val::Int;
+        from.back().i = last.row;
+      }
+      std::vector<DbHandle::Entry> next;
+      rc = FetchMany(Parts(cols, from, forward, false), !forward, 1, next, cut);
+      end = rc == 0 && !cut && next.empty();
+      for (auto& e : next) h->ahead.push_back(std::move(e));
+    }
+    keeper.reset();
     h->aheadPos = 0;
     h->aheadForward = forward;
     h->aheadStamp = vol->changes;
     h->aheadFrom = fromRow;
-    h->aheadEnd = rc == 0 && !cut && h->ahead.size() < batch;
+    h->aheadEnd = end;
     if (rc < 0) {
       h->ahead.clear();
       h->aheadFrom = 0;
