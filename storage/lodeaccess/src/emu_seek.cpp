@@ -26,7 +26,8 @@ int TakeAhead(DbHandle* h, const std::vector<WORD>& keyOrds, bool forward, int64
   DbHandle::Entry& e = h->ahead[h->aheadPos++];
   h->aheadFrom = e.row;
   row = e.row;
-  h->rowVals = std::move(e.vals);
+  // The entry keeps the old values' room for a later batch.
+  h->rowVals.swap(e.vals);
   h->rowId = row;
   h->rowStamp = h->vol->changes;
   key.clear();
@@ -199,29 +200,35 @@ struct Cursor {
   LONG FetchMany(const std::vector<Part>& parts, bool descending, size_t limit,
                  std::vector<DbHandle::Entry>& out, bool& cut, bool stopped = false) const {
     constexpr size_t kMaxAheadBytes = 1u << 20;
-    out.clear();
+    // Entries of the last batch are filled again, their room kept.
+    size_t n = 0;
+    struct Trim {
+      std::vector<DbHandle::Entry>& out;
+      size_t& n;
+      ~Trim() { out.resize(n); }
+    } trim{out, n};
     cut = false;
     size_t bytes = 0;
     for (const Part& p : parts) {
-      if (out.size() >= limit) break;
+      if (n >= limit) break;
       Stmt st(vol, SelectPart(p, descending, "?", true, stopped));
       if (st.rc() != SQLITE_OK) return Translate(st.rc());
       const int idx = BindPart(st.get(), p, true, stopped);
-      sqlite3_bind_int64(st.get(), idx, static_cast<int64_t>(limit - out.size()));
+      sqlite3_bind_int64(st.get(), idx, static_cast<int64_t>(limit - n));
       int rc;
       while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         if (bytes > kMaxAheadBytes) {
           cut = true;
           return 0;
         }
-        DbHandle::Entry e;
+        if (n == out.size()) out.emplace_back();
+        DbHandle::Entry& e = out[n++];
         e.row = sqlite3_column_int64(st.get(), 0);
         e.vals.resize(desc->cols.size());
         for (size_t c = 0; c < desc->cols.size(); ++c) {
-          e.vals[c] = ColumnVal(st.get(), static_cast<int>(c) + 1);
+          ColumnValInto(st.get(), static_cast<int>(c) + 1, e.vals[c]);
           bytes += e.vals[c].bytes.size();
         }
-        out.push_back(std::move(e));
       }
       if (rc != SQLITE_DONE) return Translate(rc);
     }
@@ -347,7 +354,8 @@ CEOID RecordId(const DbHandle* h, int64_t row) {
 
 // ---- seeks -----------------------------------------------------------------
 CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*) {
-  auto h = GetHandle<DbHandle>(raw, kDatabase);
+  // Nothing closes a handle during the call.
+  DbHandle* h = PeekHandle<DbHandle>(raw, kDatabase);
   DbDesc* d = h ? FindDb(h->vol, h->dbOid) : nullptr;
   if (!d) return FailW(ERROR_INVALID_PARAMETER), 0;
   h->delivered = false;
@@ -360,16 +368,15 @@ CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*) {
     const std::vector<WORD>& keyOrds =
         h->sortIdx >= 0 ? d->sorts[static_cast<size_t>(h->sortIdx)].ordinals : kNoKeys;
     int64_t next = 0;
-    const int taken =
-        TakeAhead(h.get(), keyOrds, (one > 0) != h->backward, h->curRow, next, h->curKey);
+    const int taken = TakeAhead(h, keyOrds, (one > 0) != h->backward, h->curRow, next, h->curKey);
     if (taken == 0) return FailW(kErrorSeek), 0;
     if (taken == 1) {
       h->curRow = next;
       h->sought = true;
-      return RecordId(h.get(), next);
+      return RecordId(h, next);
     }
   }
-  Cursor cur(h.get(), d);
+  Cursor cur(h, d);
   int64_t row = 0;
   std::vector<Val> key;
   LONG rc = 0;
@@ -467,7 +474,7 @@ CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*) {
   h->curRow = row;
   h->curKey = key;
   h->sought = true;
-  return RecordId(h.get(), row);
+  return RecordId(h, row);
 }
 
 }  // namespace lodeaccess::emu
