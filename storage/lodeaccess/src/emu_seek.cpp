@@ -240,8 +240,7 @@ struct Cursor {
   LONG NextOne(const std::vector<std::string>& cols, const std::vector<Val>& vals, int64_t fromRow,
                bool forward, int64_t& row, std::vector<Val>& key) const {
     // Batches grow slowly and stay small: a walk often ends at a range stop
-    // the emulation does not know, and every row read past it is wasted
-    // (a statement more per batch costs far less than a row).
+    // the emulation does not know, and every row read past it is wasted.
     constexpr size_t kFirstBatch = 4, kMaxBatch = 128;
     // Up to a stop the caller named nothing is wasted but the one entry
     // past it, and each batch costs a read transaction of its own (file
