@@ -270,9 +270,12 @@ void ovnCEdbRowset::SetReadAheadStop() {
   const bool have = filter && m_pTable && m_pTable->GetTableLayout(layout.Receive()) && layout &&
                     filter->GetReadAheadStop(layout, &stop);
   if (!m_pCursor || (!have && !m_bReadAheadStop)) return;
-  // Storage that does not read ahead says so; the walk is the same.
+  // Storage that does not read ahead says so; the walk is the same, and
+  // the caller's last error stays as it was.
+  const DWORD lastError = GetLastError();
   m_bReadAheadStop =
       UdaSetReadAheadStop(m_pCursor->GetHandle(), have ? &stop : nullptr) != FALSE && have;
+  SetLastError(lastError);
 }
 
 int32_t ovnCEdbRowset::MoveNext() {
