@@ -78,6 +78,10 @@ class ovnCOQLQuery : public ovnCUDSQuery {
   // literal text, "&&" and "||" over them, each only where the tree's
   // answer is certain and no failure; false when nothing is certain.
   bool GetStorageRejectTest(ovnCDbTableLayout* layout, std::vector<UdaRowTerm>* out) override;
+  // The range stop (the second bound of "a > x && a < y" on an indexed
+  // field) when its field is a 32-bit integer or double and its constant a
+  // number of that field.
+  bool GetReadAheadStop(ovnCDbTableLayout* layout, UdaRowTerm* out) override;
   // 0, or -65558 when the text does not parse.
   int32_t InitializeFilter(ovnCUDSContext* context, int32_t tableId) override;
   bool GetIndexInfo(ovnCUDSContext* context, ovnCDbIndexLayout** index, ovnSeekType* seek,

@@ -58,6 +58,11 @@ class ovnCUDSRecordFilter : public ovnCUDSObject {
   // rejects without a failure; false when there is none (the default).
   // The filter still judges every row the storage hands over.
   virtual bool GetStorageRejectTest(ovnCDbTableLayout* layout, std::vector<UdaRowTerm>* out);
+  // The comparison on the index's key field past which this filter ends an
+  // index range scan (its 100021), as a storage term for the storage's
+  // read-ahead; false when there is none (the default). A hint: the filter
+  // still judges every row.
+  virtual bool GetReadAheadStop(ovnCDbTableLayout* layout, UdaRowTerm* out);
   virtual int32_t InitializeFilter(ovnCUDSContext* context, int32_t tableId);
   // True hands over an index layout, a seek type and points, each object
   // with one reference.

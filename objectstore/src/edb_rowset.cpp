@@ -174,6 +174,8 @@ int32_t ovnCEdbStringPrefixScan::SeekNext() { return Seek(CEDB_SEEK_VALUENEXTEQU
 
 ovnCEdbRowset::~ovnCEdbRowset() {
   m_pScan.Release();
+  // A cached cursor goes to its next rowset without this one's hint.
+  if (m_bReadAheadStop && m_pCursor) UdaSetReadAheadStop(m_pCursor->GetHandle(), nullptr);
   if (m_pCursor) m_pCursor->SetFree(true);
   m_pCursor.Release();
   m_pTable.Release();
@@ -244,6 +246,7 @@ int32_t ovnCEdbRowset::MoveFirst() {
         !UdaSetRowFilter(m_pCursor->GetHandle(), nullptr, 0))
       return EdbStatusFromLastError();
   }
+  SetReadAheadStop();
   int32_t status = m_pScan->SeekFirst();
   if (status != 0) return status;
   for (;;) {
@@ -255,6 +258,24 @@ int32_t ovnCEdbRowset::MoveFirst() {
     if (status != 0) return status;
     m_pFetcher->Reset();
   }
+}
+
+void ovnCEdbRowset::SetReadAheadStop() {
+  const int32_t seek = m_pRestriction ? m_pRestriction->GetSeekType() : ovnSeekNone;
+  const bool range = seek == ovnSeekLess || seek == ovnSeekLessEqual || seek == ovnSeekGreater ||
+                     seek == ovnSeekGreaterEqual;
+  ovnCUDSRecordFilter* filter = range ? m_pRestriction->PeekFilter() : nullptr;
+  UdaRowTerm stop{};
+  ovnCUDSObjectPtr<ovnCDbTableLayout> layout;
+  const bool have = filter && m_pTable && m_pTable->GetTableLayout(layout.Receive()) && layout &&
+                    filter->GetReadAheadStop(layout, &stop);
+  if (!m_pCursor || (!have && !m_bReadAheadStop)) return;
+  // Storage that does not read ahead says so; the walk is the same, and
+  // the caller's last error stays as it was.
+  const DWORD lastError = GetLastError();
+  m_bReadAheadStop =
+      UdaSetReadAheadStop(m_pCursor->GetHandle(), have ? &stop : nullptr) != FALSE && have;
+  SetLastError(lastError);
 }
 
 int32_t ovnCEdbRowset::MoveNext() {

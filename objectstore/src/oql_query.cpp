@@ -507,6 +507,40 @@ bool ovnCOQLQuery::GetStorageRejectTest(ovnCDbTableLayout* layout, std::vector<U
   return false;
 }
 
+bool ovnCOQLQuery::GetReadAheadStop(ovnCDbTableLayout* layout, UdaRowTerm* out) {
+  const ovnCOQLIdxCandidate* c = m_pRange ? m_pRange->PeekCandidate() : nullptr;
+  if (!out || !layout || !c) return false;
+  const WORD compare = StorageCompare(c->GetOperator());
+  if (compare != UDA_COMPARE_LT && compare != UDA_COMPARE_LE && compare != UDA_COMPARE_GT &&
+      compare != UDA_COMPARE_GE)
+    return false;
+  uint16_t ordinal = 0;
+  ovnCUDSObjectPtr<ovnCDbFieldLayout> field;
+  if (!layout->GetFieldOrdinal(c->GetFieldName().c_str(), &ordinal) ||
+      !layout->GetField(ordinal, field.Receive()) || !field || field->GetOrdinal() != ordinal)
+    return false;
+  UdaRowTerm stop{};
+  stop.op = UDA_TERM_COMPARE;
+  stop.ordinal = ordinal;
+  stop.compare = compare;
+  const WORD type = static_cast<WORD>(field->GetType());
+  stop.value.propid = static_cast<CEPROPID>(ordinal) << 16 | type;
+  const ovnCStdVariant& k = c->GetValue();
+  const int32_t kind = k.VariantGetType();
+  if (type == CEVT_I4 && kind == stdvt_int32) {
+    stop.value.val.lVal = k.VariantGetAs<int32_t>();
+  } else if (type == CEVT_R8 && (kind == stdvt_int32 || kind == stdvt_double)) {
+    const double d = kind == stdvt_int32 ? static_cast<double>(k.VariantGetAs<int32_t>())
+                                         : k.VariantGetAs<double>();
+    if (d != d) return false;
+    stop.value.val.dblVal = d;
+  } else {
+    return false;
+  }
+  *out = stop;
+  return true;
+}
+
 void ovnCOQLQuery::ForgetRowTest() {
   m_rowSteps.clear();
   m_rejectPrefixes.clear();

@@ -442,7 +442,11 @@ class ovnCEdbRowset : public ovnCUDSRowset {
   // The cursor is this rowset's own and the storage runs the filter's
   // certain rejections on it.
   bool m_bStorageTest = false;
+  // The storage holds the filter's range stop for this rowset's walk.
+  bool m_bReadAheadStop = false;
   bool GetStorageRejectTest(std::vector<UdaRowTerm>& terms);
+  // Hands the filter's range stop (or none) to the storage before a walk.
+  void SetReadAheadStop();
 };
 
 // Writes formatted text to the library's trace file when one is set, and

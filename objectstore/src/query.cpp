@@ -15,6 +15,7 @@ bool ovnCUDSRecordFilter::GetStorageRejectTest(ovnCDbTableLayout*, std::vector<U
   if (out) out->clear();
   return false;
 }
+bool ovnCUDSRecordFilter::GetReadAheadStop(ovnCDbTableLayout*, UdaRowTerm*) { return false; }
 int32_t ovnCUDSRecordFilter::InitializeFilter(ovnCUDSContext*, int32_t) { return 0; }
 bool ovnCUDSRecordFilter::GetIndexInfo(ovnCUDSContext*, ovnCDbIndexLayout**, ovnSeekType*,
                                        ovnCDbVariantList**) {

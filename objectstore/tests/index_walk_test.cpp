@@ -300,36 +300,43 @@ TEST(IndexWalkBlobs, LargeRowsAreReadAheadInSmallerBatchesAndAllVisited) {
   std::filesystem::remove_all(dir);
 }
 
-// Found 2026-12: every step of an index walk ran a query that SQLite could
-// only answer by sorting or scanning all entries past the step's start, so
-// a range scan of k rows in a table of n rows cost k x n.
-TEST(RangeScan, WorkPerRowDoesNotGrowWithTheTable) {
-  const auto dir = TestFolder("rangescan_");
-  lw::Layout l;
-  l.name = u"Scan";
-  l.tables = {{kWaypoint,
-               u"Waypoint",
-               {{u"Name", 1, 0, 31}, {u"Lat", 2, 0, 5}},
-               {{{2}, u"IX_Waypoint_Lat", 0, 1}},
-               0,
-               0,
-               u"",
-               u""}};
-  const std::vector<uint8_t> bytes = lw::Write(l);
-  std::ofstream(dir / "scan.lay", std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-  const std::u16string base = ce::from_utf8(dir.string()) + u"/";
-  const std::u16string volume = base + u"scan.vol", layout = base + u"scan.lay";
-  ovnCUDSInit p;
-  p.m_strVolumeFile = volume.c_str();
-  p.m_strLayoutFile = layout.c_str();
-  ovnCUDSStore* raw = nullptr;
-  ASSERT_EQ(UDSOpen(&p, &raw), 0);
+// A store of waypoints (Name, Lat with an index) in a fresh folder, and
+// the work of one query-language range scan over it.
+struct WaypointStore {
+  std::filesystem::path dir;
   ovnCUDSObjectPtr<ovnCUDSStore> store;
-  store.Attach(raw);
 
-  auto add = [&](int from, int to) {
+  explicit WaypointStore(const std::filesystem::path& folder) : dir(folder) {
+    lw::Layout l;
+    l.name = u"Scan";
+    l.tables = {{kWaypoint,
+                 u"Waypoint",
+                 {{u"Name", 1, 0, 31}, {u"Lat", 2, 0, 5}},
+                 {{{2}, u"IX_Waypoint_Lat", 0, 1}},
+                 0,
+                 0,
+                 u"",
+                 u""}};
+    const std::vector<uint8_t> bytes = lw::Write(l);
+    std::ofstream(dir / "scan.lay", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    const std::u16string base = ce::from_utf8(dir.string()) + u"/";
+    const std::u16string volume = base + u"scan.vol", layout = base + u"scan.lay";
+    ovnCUDSInit p;
+    p.m_strVolumeFile = volume.c_str();
+    p.m_strLayoutFile = layout.c_str();
+    ovnCUDSStore* raw = nullptr;
+    EXPECT_EQ(UDSOpen(&p, &raw), 0);
+    store.Attach(raw);
+  }
+  ~WaypointStore() {
+    if (store) store->Close();
+    store.Release();
+    std::filesystem::remove_all(dir);
+  }
+  // Waypoints with Lat = i * 0.01 for i in [from, to).
+  void Add(int from, int to) {
     ovnCUDSLocalTrans trans(store->GetContext(), true);
     for (int i = from; i < to; ++i) {
       ovnCUDSObject* made = nullptr;
@@ -341,11 +348,11 @@ TEST(RangeScan, WorkPerRowDoesNotGrowWithTheTable) {
       ASSERT_EQ(r->Write(), 0);
     }
     ASSERT_EQ(trans.End(true), 0);
-  };
-  // Lat 1.00 .. 2.99 lies inside the range: 200 rows.
-  auto scan = [&](int* rows) {
+  }
+  // The statement steps of one scan; the rows it yields in `rows`.
+  uint64_t Scan(const char16_t* text, int* rows) {
     ovnCUDSObjectPtr<ovnCOQLQuery> q(ovnCOQLQuery::Create());
-    q->SetQueryText(u"Lat > 0.995 && Lat < 2.995");
+    q->SetQueryText(text);
     ovnCUDSObjectPtr<ovnCUDSRowset> rs;
     const uint64_t before = lodeaccess::EmuStatementSteps();
     EXPECT_EQ(store->GetContext()->OpenRowset(kWaypoint, q, rs.Receive()), 0);
@@ -353,20 +360,49 @@ TEST(RangeScan, WorkPerRowDoesNotGrowWithTheTable) {
     if (rs)
       for (int32_t st = rs->MoveFirst(); st == 0; st = rs->MoveNext()) ++*rows;
     return lodeaccess::EmuStatementSteps() - before;
-  };
-  add(0, 500);
+  }
+};
+
+// Found 2026-12: every step of an index walk ran a query that SQLite could
+// only answer by sorting or scanning all entries past the step's start, so
+// a range scan of k rows in a table of n rows cost k x n.
+TEST(RangeScan, WorkPerRowDoesNotGrowWithTheTable) {
+  WaypointStore s(TestFolder("rangescan_"));
+  ASSERT_TRUE(s.store);
+  // Lat 1.00 .. 2.99 lies inside the range: 200 rows.
+  const char16_t* range = u"Lat > 0.995 && Lat < 2.995";
+  s.Add(0, 500);
   int rows = 0;
-  const uint64_t small = scan(&rows);
+  const uint64_t small = s.Scan(range, &rows);
   EXPECT_EQ(rows, 200);
-  add(500, 2000);  // three times as many rows again, all above the range
-  const uint64_t large = scan(&rows);
+  s.Add(500, 2000);  // three times as many rows again, all above the range
+  const uint64_t large = s.Scan(range, &rows);
   EXPECT_EQ(rows, 200);
   EXPECT_GT(small, 0u);
   EXPECT_LT(large, small + small / 2)
       << "steps for 200 rows: " << small << " in 500, " << large << " in 2000";
-  store->Close();
-  store.Release();
-  std::filesystem::remove_all(dir);
+}
+
+// The storage reads a walk ahead in batches; told the range's stop, it
+// reads hardly a row past it, and a later scan on the same cached cursor
+// without a stop still meets every row.
+TEST(RangeScan, ReadsHardlyPastItsStop) {
+  WaypointStore s(TestFolder("rangestop_"));
+  ASSERT_TRUE(s.store);
+  const char16_t* range = u"Lat > 0.995 && Lat < 2.995";
+  s.Add(0, 300);  // nothing above the range
+  int rows = 0;
+  const uint64_t alone = s.Scan(range, &rows);
+  EXPECT_EQ(rows, 200);
+  s.Add(300, 2000);
+  const uint64_t above = s.Scan(range, &rows);
+  EXPECT_EQ(rows, 200);
+  EXPECT_LT(above, alone + alone / 50)
+      << "steps for 200 rows: " << alone << " alone, " << above << " with rows above";
+  s.Scan(u"Lat > 0.995", &rows);
+  EXPECT_EQ(rows, 1900);
+  s.Scan(u"Lat < 2.995 && Lat > 0.995", &rows);
+  EXPECT_EQ(rows, 200);
 }
 
 }  // namespace

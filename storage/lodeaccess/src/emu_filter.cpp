@@ -213,3 +213,44 @@ BOOL EmuSetRowFilter(HANDLE raw, const void* data, DWORD count) {
 }
 
 }  // namespace lodeaccess::emu
+
+namespace lodeaccess {
+
+using namespace emu;
+
+BOOL EmuSetReadAheadStop(HANDLE raw, const void* data) {
+  DbHandle* h = PeekHandle<DbHandle>(raw, kDatabase);
+  DbDesc* d = h ? FindDb(h->vol, h->dbOid) : nullptr;
+  if (!d) return FailW(ERROR_INVALID_PARAMETER), FALSE;
+  const auto* t = static_cast<const UdaRowTerm*>(data);
+  h->stopSql.clear();
+  if (!t) return TRUE;
+  if (t->op != UDA_TERM_COMPARE || t->ordinal == 0 || t->ordinal > d->cols.size() ||
+      (t->value.wFlags & (CEDB_PROPDELETE | CEDB_PROPNOTFOUND)))
+    return FailW(ERROR_INVALID_PARAMETER), FALSE;
+  Val v;
+  switch (TypeFromPropID(t->value.propid)) {
+    case CEVT_I4:
+      v.kind = Val::Int;
+      v.i = t->value.val.lVal;
+      break;
+    case CEVT_R8:
+      if (std::isnan(t->value.val.dblVal)) return FailW(ERROR_INVALID_PARAMETER), FALSE;
+      v.kind = Val::Real;
+      v.d = t->value.val.dblVal;
+      break;
+    default: return FailW(ERROR_INVALID_PARAMETER), FALSE;
+  }
+  // A plain comparison, so that SQLite ends its index range there; it only
+  // limits how far a walk reads ahead, never what the walk delivers.
+  const char* cmp = CompareSql(t->compare);
+  if (!cmp || t->compare == UDA_COMPARE_EQ || t->compare == UDA_COMPARE_NE)
+    return FailW(ERROR_INVALID_PARAMETER), FALSE;
+  h->stopSql = QuoteIdent(d->cols[t->ordinal - 1u].name) + cmp;
+  h->stopBind = std::move(v);
+  h->stopOrdinal = t->ordinal;
+  h->stopForward = t->compare == UDA_COMPARE_LT || t->compare == UDA_COMPARE_LE;
+  return TRUE;
+}
+
+}  // namespace lodeaccess

@@ -17,8 +17,7 @@ HANDLE AddHandle(std::shared_ptr<EmHandle> h) {
   return reinterpret_cast<HANDLE>(id);
 }
 
-std::map<const void*, std::unique_ptr<RecordArray>>& g_lent =
-    *new std::map<const void*, std::unique_ptr<RecordArray>>;
+LentBuffers& g_lent = *new LentBuffers;
 
 // ---- sessions, enumeration, transactions -----------------------------------
 HANDLE EmuCreateSession(CEGUID* guid) {

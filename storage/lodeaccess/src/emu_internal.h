@@ -161,6 +161,8 @@ int Rank(const Val& v);
 int Compare(const Val& a, const Val& b, bool prefix);
 void Bind(sqlite3_stmt* st, int idx, const Val& v);
 Val ColumnVal(sqlite3_stmt* st, int col);
+// The same into `v`, whose text room is used again.
+void ColumnValInto(sqlite3_stmt* st, int col, Val& v);
 size_t WideLen(const WCHAR* s);
 std::string GenerateRecId();
 bool Encode(const CEPROPVAL& p, bool key, bool prefix, Val& out);
@@ -376,6 +378,14 @@ struct DbHandle : EmHandle {
   // to their statements (empty: none).
   std::string filterSql;
   std::vector<Val> filterBinds;
+  // Where the caller expects its walk to end: "<first key column> <op> ?"
+  // with stopBind (empty: nowhere known). A walk in stopForward's direction
+  // then reads ahead only the entries meeting it, plus the one entry after
+  // them, in larger batches; the entries a walk delivers stay the same.
+  std::string stopSql;
+  Val stopBind;
+  WORD stopOrdinal = 0;
+  bool stopForward = true;
   DbHandle(Volume* v, std::shared_ptr<Session> s) : EmHandle(kDatabase, v), session(std::move(s)) {}
   ~DbHandle() override {
     if (DbDesc* d = FindDb(vol, dbOid)) --d->openHandles;
@@ -454,11 +464,94 @@ struct RecordArray {
     if (!bytes.empty()) std::memcpy(b, bytes.data(), bytes.size());
     return static_cast<BYTE*>(b);
   }
-  ~RecordArray() {
+  // Gives back every block, ready for another row.
+  void Clear() {
     for (void* b : blocks) __ovnHeapFree(b);
+    blocks.clear();
     if (vals) __ovnHeapFree(vals);
+    vals = nullptr;
+    count = 0;
+    spare = nullptr;
+    spareLeft = 0;
+    refs = 1;
   }
+  ~RecordArray() { Clear(); }
 };
-extern std::map<const void*, std::unique_ptr<RecordArray>>& g_lent;
+
+// The record arrays lent out, found by the address handed out, in an
+// open-addressed table (a read adds no node of its own); arrays given back
+// are kept, without their blocks, for the next reads.
+class LentBuffers {
+ public:
+  std::unique_ptr<RecordArray> Take() {
+    if (idle_.empty()) return std::make_unique<RecordArray>();
+    std::unique_ptr<RecordArray> a = std::move(idle_.back());
+    idle_.pop_back();
+    return a;
+  }
+  void Lend(std::unique_ptr<RecordArray> a) {
+    if (2 * (live_ + 1) > slots_.size()) Grow();
+    Place(a.release());
+    ++live_;
+  }
+  // The array lent at `buffer`, or null.
+  RecordArray* Find(const void* buffer) const {
+    if (slots_.empty()) return nullptr;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = Hash(buffer) & mask; slots_[i]; i = (i + 1) & mask)
+      if (slots_[i]->vals == buffer) return slots_[i];
+    return nullptr;
+  }
+  // Takes the array back from the table, its blocks freed. Entries after
+  // its slot move up where their probe allows, so no slot is left marked.
+  void Release(RecordArray* a) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = Hash(a->vals) & mask;
+    while (slots_[i] != a) i = (i + 1) & mask;
+    for (size_t j = i;;) {
+      slots_[i] = nullptr;
+      for (;;) {
+        j = (j + 1) & mask;
+        if (!slots_[j]) break;
+        const size_t home = Hash(slots_[j]->vals) & mask;
+        // An entry whose home lies cyclically in (i, j] stays.
+        if (i <= j ? (i < home && home <= j) : (i < home || home <= j)) continue;
+        slots_[i] = slots_[j];
+        i = j;
+        break;
+      }
+      if (!slots_[j]) break;
+    }
+    --live_;
+    a->Clear();
+    if (idle_.size() < kMaxIdle)
+      idle_.emplace_back(a);
+    else
+      delete a;
+  }
+
+ private:
+  static constexpr size_t kMaxIdle = 16;
+  static size_t Hash(const void* p) {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20);
+  }
+  void Place(RecordArray* a) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = Hash(a->vals) & mask;
+    while (slots_[i]) i = (i + 1) & mask;
+    slots_[i] = a;
+  }
+  void Grow() {
+    std::vector<RecordArray*> old;
+    old.swap(slots_);
+    slots_.assign(std::max<size_t>(64, 2 * old.size()), nullptr);
+    for (RecordArray* a : old)
+      if (a) Place(a);
+  }
+  std::vector<RecordArray*> slots_;
+  size_t live_ = 0;
+  std::vector<std::unique_ptr<RecordArray>> idle_;
+};
+extern LentBuffers& g_lent;
 
 }  // namespace lodeaccess::emu

@@ -265,7 +265,8 @@ size_t DataSize(const CEPROPVAL& p) {
 }
 
 CEOID EmuRead(HANDLE raw, DWORD, WORD* count, CEPROPID* ids, LPBYTE* buffer, DWORD* size, HANDLE) {
-  auto h = GetHandle<DbHandle>(raw, kDatabase);
+  // Nothing closes a handle during the call.
+  DbHandle* h = PeekHandle<DbHandle>(raw, kDatabase);
   DbDesc* d = h ? FindDb(h->vol, h->dbOid) : nullptr;
   if (!d || !buffer || !size) return FailW(ERROR_INVALID_PARAMETER), 0;
   if (h->autoinc) {
@@ -282,15 +283,16 @@ CEOID EmuRead(HANDLE raw, DWORD, WORD* count, CEPROPID* ids, LPBYTE* buffer, DWO
     h->delivered = true;
   }
   if (!h->curRow) return Fail(kEmuMissing), 0;
-  auto arr = std::make_unique<RecordArray>();
-  LONG err = ReadRow(h.get(), d, *arr);
+  std::unique_ptr<RecordArray> arr = g_lent.Take();
+  LONG err = ReadRow(h, d, *arr);
   if (err) return Fail(err), 0;
-  CEOID oid = RecordId(h.get(), h->curRow);
+  CEOID oid = RecordId(h, h->curRow);
   if (h->vol->copyMode) {
     // Copy mode: the chosen entries, then their data at 4-byte steps,
     // packed into the caller's buffer; pointers refer to that buffer.
     std::vector<CEPROPVAL> chosen;
-    for (const auto& p : std::vector<CEPROPVAL>(arr->vals, arr->vals + arr->count)) {
+    for (size_t i = 0; i < arr->count; ++i) {
+      const CEPROPVAL& p = arr->vals[i];
       bool want;
       if (ids && count && *count) {
         want = std::find(ids, ids + *count, p.propid) != ids + *count;
@@ -336,14 +338,14 @@ CEOID EmuRead(HANDLE raw, DWORD, WORD* count, CEPROPID* ids, LPBYTE* buffer, DWO
   if (count) *count = static_cast<WORD>(arr->count);
   *size = static_cast<DWORD>(arr->count * sizeof(CEPROPVAL));
   *buffer = reinterpret_cast<LPBYTE>(arr->vals);
-  g_lent[arr->vals] = std::move(arr);
+  g_lent.Lend(std::move(arr));
   return oid;
 }
 
 BOOL EmuFreeRecord(void* buffer) {
-  auto it = g_lent.find(buffer);
-  if (it == g_lent.end()) return FailW(ERROR_INVALID_PARAMETER), FALSE;
-  if (--it->second->refs <= 0) g_lent.erase(it);
+  RecordArray* a = buffer ? g_lent.Find(buffer) : nullptr;
+  if (!a) return FailW(ERROR_INVALID_PARAMETER), FALSE;
+  if (--a->refs <= 0) g_lent.Release(a);
   return TRUE;
 }
 

@@ -2,6 +2,8 @@
 // move is an ordered query answered by one search of the sort index.
 #include "emu_internal.h"
 
+#include <optional>
+
 namespace lodeaccess::emu {
 
 // ---- cursor moves as ordered queries ---------------------------------------
@@ -24,7 +26,8 @@ int TakeAhead(DbHandle* h, const std::vector<WORD>& keyOrds, bool forward, int64
   DbHandle::Entry& e = h->ahead[h->aheadPos++];
   h->aheadFrom = e.row;
   row = e.row;
-  h->rowVals = std::move(e.vals);
+  // The entry keeps the old values' room for a later batch.
+  h->rowVals.swap(e.vals);
   h->rowId = row;
   h->rowStamp = h->vol->changes;
   key.clear();
@@ -62,23 +65,37 @@ struct Cursor {
   // The SELECT of the row id and every column meeting one condition (and
   // the handle's row filter when `filtered`), in index order and cut by
   // `limit`.
-  std::string SelectPart(const Part& part, bool descending, const char* limit,
-                         bool filtered) const {
+  std::string SelectPart(const Part& part, bool descending, const char* limit, bool filtered,
+                         bool stopped = false) const {
     std::string sql = "SELECT _ROWID_";
     for (const auto& c : desc->cols) sql += ", " + QuoteIdent(c.name);
     sql += " FROM " + QuoteIdent(desc->name) + " WHERE " + part.cond;
     if (filtered && !h->filterSql.empty()) sql += " AND (" + h->filterSql + ")";
+    if (stopped) sql += " AND " + h->stopSql;
     return sql + " ORDER BY " + Order(descending) + " LIMIT " + limit;
   }
 
-  // Binds a condition's values, then the row filter's; answers the next
-  // parameter index.
-  int BindPart(sqlite3_stmt* st, const Part& part, bool filtered) const {
+  // Binds a condition's values, then the row filter's and the stop's;
+  // answers the next parameter index.
+  int BindPart(sqlite3_stmt* st, const Part& part, bool filtered, bool stopped = false) const {
     int idx = 1;
     for (const auto& b : part.binds) Bind(st, idx++, b);
     if (filtered && !h->filterSql.empty())
       for (const auto& b : h->filterBinds) Bind(st, idx++, b);
+    if (stopped) Bind(st, idx++, h->stopBind);
     return idx;
+  }
+
+  // Whether a walk from a position whose first key is `first` may read
+  // ahead under the handle's stop: only where the entries meeting the stop
+  // come first in walk order, so that those read are the walk's next ones.
+  // Backward towards a lower bound that holds (texts and blobs sort above
+  // numbers, NULL below all); forward towards an upper bound only once
+  // past the NULLs, which meet no comparison.
+  bool StopApplies(bool forward, const Val& first) const {
+    if (h->stopSql.empty() || keyOrds.empty() || keyOrds[0] != h->stopOrdinal) return false;
+    if (forward != h->stopForward) return false;
+    return !forward || first.kind != Val::Null;
   }
 
   // The first entry in index order (last with `descending`) that meets
@@ -179,32 +196,39 @@ struct Cursor {
   // Up to `limit` entries meeting the conditions, in walk order (the
   // conditions' order, then index order); fewer, with `cut` set, once
   // their texts and blobs pass kMaxAheadBytes.
+  // With `stopped` only the entries meeting the handle's stop.
   LONG FetchMany(const std::vector<Part>& parts, bool descending, size_t limit,
-                 std::vector<DbHandle::Entry>& out, bool& cut) const {
+                 std::vector<DbHandle::Entry>& out, bool& cut, bool stopped = false) const {
     constexpr size_t kMaxAheadBytes = 1u << 20;
-    out.clear();
+    // Entries of the last batch are filled again, their room kept.
+    size_t n = 0;
+    struct Trim {
+      std::vector<DbHandle::Entry>& out;
+      size_t& n;
+      ~Trim() { out.resize(n); }
+    } trim{out, n};
     cut = false;
     size_t bytes = 0;
     for (const Part& p : parts) {
-      if (out.size() >= limit) break;
-      Stmt st(vol, SelectPart(p, descending, "?", true));
+      if (n >= limit) break;
+      Stmt st(vol, SelectPart(p, descending, "?", true, stopped));
       if (st.rc() != SQLITE_OK) return Translate(st.rc());
-      const int idx = BindPart(st.get(), p, true);
-      sqlite3_bind_int64(st.get(), idx, static_cast<int64_t>(limit - out.size()));
+      const int idx = BindPart(st.get(), p, true, stopped);
+      sqlite3_bind_int64(st.get(), idx, static_cast<int64_t>(limit - n));
       int rc;
       while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         if (bytes > kMaxAheadBytes) {
           cut = true;
           return 0;
         }
-        DbHandle::Entry e;
+        if (n == out.size()) out.emplace_back();
+        DbHandle::Entry& e = out[n++];
         e.row = sqlite3_column_int64(st.get(), 0);
         e.vals.resize(desc->cols.size());
         for (size_t c = 0; c < desc->cols.size(); ++c) {
-          e.vals[c] = ColumnVal(st.get(), static_cast<int>(c) + 1);
+          ColumnValInto(st.get(), static_cast<int>(c) + 1, e.vals[c]);
           bytes += e.vals[c].bytes.size();
         }
-        out.push_back(std::move(e));
       }
       if (rc != SQLITE_DONE) return Translate(rc);
     }
@@ -216,23 +240,60 @@ struct Cursor {
   LONG NextOne(const std::vector<std::string>& cols, const std::vector<Val>& vals, int64_t fromRow,
                bool forward, int64_t& row, std::vector<Val>& key) const {
     // Batches grow slowly and stay small: a walk often ends at a range stop
-    // the emulation does not know, and every row read past it is wasted
-    // (a statement more per batch costs far less than a row).
+    // the emulation does not know, and every row read past it is wasted.
     constexpr size_t kFirstBatch = 4, kMaxBatch = 128;
+    // Up to a stop the caller named nothing is wasted but the one entry
+    // past it, and each batch costs a read transaction of its own (file
+    // locks and checks in system calls): batches start larger and grow
+    // faster.
+    constexpr size_t kFirstStopped = 32, kMaxStopped = 2048;
     const int taken = TakeAhead(h, keyOrds, forward, fromRow, row, key);
     if (taken >= 0) return taken;
     const bool continues =
         h->aheadStamp == vol->changes && h->aheadForward == forward && h->aheadFrom == fromRow;
-    // A walk that used up its batch takes twice as many next.
+    const bool stopped = StopApplies(forward, vals.front());
+    // A walk that used up its batch takes twice as many next (four times
+    // towards a stop).
     const size_t batch =
-        continues ? std::min(kMaxBatch, std::max(kFirstBatch, 2 * h->ahead.size())) : kFirstBatch;
+        stopped ? (continues ? std::min(kMaxStopped, std::max(kFirstStopped, 4 * h->ahead.size()))
+                             : kFirstStopped)
+        : continues ? std::min(kMaxBatch, std::max(kFirstBatch, 2 * h->ahead.size()))
+                    : kFirstBatch;
     bool cut = false;
-    LONG rc = FetchMany(Parts(cols, vals, forward, false), !forward, batch, h->ahead, cut);
+    // Towards a stop, a statement kept running holds one read transaction
+    // over the batch and the entry after it (a statement that runs to its
+    // end ends its own), so that both read the same state of the volume.
+    std::optional<Stmt> keeper;
+    if (stopped) {
+      keeper.emplace(vol, "PRAGMA schema_version");
+      if (keeper->rc() != SQLITE_OK) return Translate(keeper->rc());
+      const int k = sqlite3_step(keeper->get());
+      if (k != SQLITE_ROW) return Translate(k);
+    }
+    LONG rc = FetchMany(Parts(cols, vals, forward, false), !forward, batch, h->ahead, cut, stopped);
+    bool end = rc == 0 && !cut && h->ahead.size() < batch;
+    if (stopped && end) {
+      // The batch ended at the stop, or the walk's end: the entry after the
+      // last one read comes without the stop, so that it is the walk's next
+      // entry.
+      std::vector<Val> from = vals;
+      if (!h->ahead.empty()) {
+        const DbHandle::Entry& last = h->ahead.back();
+        for (size_t k = 0; k < keyOrds.size(); ++k) from[k] = last.vals[keyOrds[k] - 1u];
+        from.back().kind = Val::Int;
+        from.back().i = last.row;
+      }
+      std::vector<DbHandle::Entry> next;
+      rc = FetchMany(Parts(cols, from, forward, false), !forward, 1, next, cut);
+      end = rc == 0 && !cut && next.empty();
+      for (auto& e : next) h->ahead.push_back(std::move(e));
+    }
+    keeper.reset();
     h->aheadPos = 0;
     h->aheadForward = forward;
     h->aheadStamp = vol->changes;
     h->aheadFrom = fromRow;
-    h->aheadEnd = rc == 0 && !cut && h->ahead.size() < batch;
+    h->aheadEnd = end;
     if (rc < 0) {
       h->ahead.clear();
       h->aheadFrom = 0;
@@ -292,7 +353,8 @@ CEOID RecordId(const DbHandle* h, int64_t row) {
 
 // ---- seeks -----------------------------------------------------------------
 CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*) {
-  auto h = GetHandle<DbHandle>(raw, kDatabase);
+  // Nothing closes a handle during the call.
+  DbHandle* h = PeekHandle<DbHandle>(raw, kDatabase);
   DbDesc* d = h ? FindDb(h->vol, h->dbOid) : nullptr;
   if (!d) return FailW(ERROR_INVALID_PARAMETER), 0;
   h->delivered = false;
@@ -305,16 +367,15 @@ CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*) {
     const std::vector<WORD>& keyOrds =
         h->sortIdx >= 0 ? d->sorts[static_cast<size_t>(h->sortIdx)].ordinals : kNoKeys;
     int64_t next = 0;
-    const int taken =
-        TakeAhead(h.get(), keyOrds, (one > 0) != h->backward, h->curRow, next, h->curKey);
+    const int taken = TakeAhead(h, keyOrds, (one > 0) != h->backward, h->curRow, next, h->curKey);
     if (taken == 0) return FailW(kErrorSeek), 0;
     if (taken == 1) {
       h->curRow = next;
       h->sought = true;
-      return RecordId(h.get(), next);
+      return RecordId(h, next);
     }
   }
-  Cursor cur(h.get(), d);
+  Cursor cur(h, d);
   int64_t row = 0;
   std::vector<Val> key;
   LONG rc = 0;
@@ -412,7 +473,7 @@ CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*) {
   h->curRow = row;
   h->curKey = key;
   h->sought = true;
-  return RecordId(h.get(), row);
+  return RecordId(h, row);
 }
 
 }  // namespace lodeaccess::emu

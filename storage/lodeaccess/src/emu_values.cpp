@@ -58,8 +58,11 @@ void Bind(sqlite3_stmt* st, int idx, const Val& v) {
   }
 }
 
-Val ColumnVal(sqlite3_stmt* st, int col) {
-  Val v;
+void ColumnValInto(sqlite3_stmt* st, int col, Val& v) {
+  v.kind = Val::Null;
+  v.i = 0;
+  v.d = 0;
+  v.bytes.clear();
   switch (sqlite3_column_type(st, col)) {
     case SQLITE_INTEGER:
       v.kind = Val::Int;
@@ -85,6 +88,11 @@ Val ColumnVal(sqlite3_stmt* st, int col) {
     }
     default: break;
   }
+}
+
+Val ColumnVal(sqlite3_stmt* st, int col) {
+  Val v;
+  ColumnValInto(st, col, v);
   return v;
 }
 

@@ -9,6 +9,8 @@ namespace lodeaccess {
 void EmuBind(UdaBackendTable* table);
 // Whether the emulation has a volume of exactly this path mounted.
 bool EmuHasVolume(const char16_t* path);
+// The read-ahead hint of an emulation database handle (UdaSetReadAheadStop).
+BOOL EmuSetReadAheadStop(HANDLE raw, const void* term);
 
 // Emulation error codes beyond Win32's, as the thread's last error.
 constexpr LONG kEmuBadArgument = -20001;

@@ -685,6 +685,19 @@ extern "C" BOOL UdaSetRowFilter(HANDLE db, const UdaRowTerm* terms, DWORD count)
   return fn(h->m_hRaw, terms, count);
 }
 
+extern "C" BOOL UdaSetReadAheadStop(HANDLE db, const UdaRowTerm* stop) {
+  Lock lock(ApiLock());
+  PluginEntry* p;
+  ovnCUdaHandle* h = Resolve(db, &p);
+  if (!h) return FALSE;
+  // Only the emulation reads ahead of a walk.
+  const bool emulated =
+      !p && IsLocal(h->m_pVolume) &&
+      TableOf(h->m_pVolume)->entry[0] == reinterpret_cast<void*>(static_cast<intptr_t>(-1));
+  if (!emulated) return SetLastError(ERROR_NOT_SUPPORTED), FALSE;
+  return EmuSetReadAheadStop(h->m_hRaw, stop);
+}
+
 static BOOL Transaction(HANDLE session, DWORD arg, int pluginEntry, int backendEntry) {
   Lock lock(ApiLock());
   ovnCUdaHandle* h = FindHandle(session);

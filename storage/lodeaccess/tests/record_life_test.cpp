@@ -38,4 +38,43 @@ TEST_F(RecordLifeTest, AReadBufferOutlivesSeeksAndTheCloseOfItsHandle) {
   EXPECT_TRUE(UdaFreeRecordMemory(&g, 0, buf));
 }
 
+// Many buffers held at once and given back in a scattered order: each
+// keeps its row until freed, is freed once, and an address never handed
+// out (or one inside a buffer) is refused.
+TEST_F(RecordLifeTest, BuffersHeldTogetherAreFreedEachOnceInAnyOrder) {
+  CEGUID g = Mount("v.vol");
+  const CEOID db = CreateDb(&g, u"F", {{u"Name", CEVT_LPWSTR}, {u"N", CEVT_I4}});
+  HANDLE s = Keep(UdaCreateSession(&g));
+  HANDLE h = Open(g, s, db);
+  constexpr int32_t kRows = 300;
+  ASSERT_TRUE(UdaBeginTransaction(s, 0));
+  for (int32_t i = 0; i < kRows; ++i) {
+    const std::u16string name = u"row" + ce::from_utf8(std::to_string(i));
+    CEPROPVAL v[2] = {Str(1, name.c_str()), I4(2, i)};
+    ASSERT_NE(0u, UdaWriteRecordProps(h, 0, 2, v));
+  }
+  ASSERT_TRUE(UdaEndTransaction(s, TRUE));
+  std::vector<LPBYTE> held;
+  for (CEOID oid = UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 0, nullptr); oid;
+       oid = UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr)) {
+    LPBYTE buf = nullptr;
+    DWORD size = 0;
+    WORD count = 0;
+    ASSERT_EQ(oid, UdaReadRecord(h, 0, &count, nullptr, &buf, &size, nullptr));
+    held.push_back(buf);
+  }
+  ASSERT_EQ(held.size(), static_cast<size_t>(kRows));
+  std::vector<int32_t> order;
+  for (int32_t i = 0; i < kRows; ++i) order.push_back((i * 7919) % kRows);
+  for (size_t k = 0; k < order.size(); ++k) {
+    const int32_t i = order[k];
+    const auto* vals = reinterpret_cast<const CEPROPVAL*>(held[static_cast<size_t>(i)]);
+    ASSERT_EQ(i, vals[1].val.lVal);
+    ASSERT_EQ(u"row" + ce::from_utf8(std::to_string(i)), std::u16string(vals[0].val.lpwstr));
+    EXPECT_FALSE(UdaFreeRecordMemory(&g, 0, held[static_cast<size_t>(i)] + 8));
+    ASSERT_TRUE(UdaFreeRecordMemory(&g, 0, held[static_cast<size_t>(i)])) << "buffer " << i;
+  }
+  for (LPBYTE b : held) EXPECT_FALSE(UdaFreeRecordMemory(&g, 0, b));
+}
+
 }  // namespace

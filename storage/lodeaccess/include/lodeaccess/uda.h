@@ -80,6 +80,12 @@ CEOID UdaSeekDatabase(HANDLE db, DWORD type, DWORD_PTR value, WORD count, DWORD*
 // (the caller then tests every row itself), ERROR_INVALID_PARAMETER for
 // terms that do not form one test of this database's columns.
 BOOL UdaSetRowFilter(HANDLE db, const UdaRowTerm* terms, DWORD count);
+// Where the caller expects the handle's walk to end: a UDA_TERM_COMPARE
+// term (<, <=, >, >=) on the sort order's first key column; a walk towards
+// it may read ahead up to there. A hint only: every move still delivers
+// what it would without it. Null: no hint. FALSE with ERROR_NOT_SUPPORTED
+// where the storage does not read ahead.
+BOOL UdaSetReadAheadStop(HANDLE db, const UdaRowTerm* stop);
 BOOL UdaBeginTransaction(HANDLE session, DWORD level);
 BOOL UdaEndTransaction(HANDLE session, BOOL commit);
 BOOL UdaDeleteRecord(HANDLE db, CEOID oid);

@@ -1,0 +1,177 @@
+// Read-ahead stops of database handles: a walk told where its caller
+// expects it to end meets exactly the entries it meets without being told,
+// wherever the stop lies, whichever way the walk goes, with missing values,
+// values a read refuses, and rows written between two steps.
+#include <sqlite3.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "uda_test_util.h"
+
+namespace {
+
+using namespace udatest;
+
+CEPROPVAL R8(WORD col, double d) {
+  CEPROPVAL p{};
+  p.propid = Pid(col, CEVT_R8);
+  p.val.dblVal = d;
+  return p;
+}
+UdaRowTerm Stop(WORD col, WORD compare, const CEPROPVAL& value) {
+  UdaRowTerm t{};
+  t.op = UDA_TERM_COMPARE;
+  t.ordinal = col;
+  t.compare = compare;
+  t.value = value;
+  return t;
+}
+
+class ReadAheadTest : public VolumeTest {
+ protected:
+  // X (real, sorted), N (integer): 400 rows, X = i / 10 with every tenth
+  // value written twice and every 37th row without X.
+  void SetUp() override {
+    VolumeTest::SetUp();
+    g_ = Mount("r.vol");
+    db_ = CreateDb(&g_, u"Pts", {{u"X", CEVT_R8}, {u"N", CEVT_I4}}, {{1}});
+    ASSERT_NE(0u, db_);
+    session_ = Keep(UdaCreateSession(&g_));
+    ASSERT_TRUE(UdaBeginTransaction(session_, 0));
+    for (int32_t i = 0; i < 400; ++i) {
+      std::vector<CEPROPVAL> props = {I4(2, i)};
+      if (i % 37 != 5) props.push_back(R8(1, (i % 10 == 0 ? i + 1 : i) / 10.0));
+      ASSERT_NE(0u,
+                UdaWriteRecordProps(Writer(), 0, static_cast<WORD>(props.size()), props.data()));
+    }
+    ASSERT_TRUE(UdaEndTransaction(session_, TRUE));
+  }
+  HANDLE Writer() {
+    if (!writer_) writer_ = Open(g_, session_, db_);
+    return writer_;
+  }
+  HANDLE Sorted() {
+    const SORTORDERSPECEX sort = SortOn({Pid(1, CEVT_R8)});
+    return Open(g_, session_, db_, &sort);
+  }
+
+  // The record ids a walk meets from a value seek; a read at every step,
+  // with the failure of a refused read noted as id 1.
+  std::vector<CEOID> Walk(HANDLE h, DWORD seek, double from, const UdaRowTerm* stop) {
+    if (stop) {
+      EXPECT_TRUE(UdaSetReadAheadStop(h, stop)) << GetLastError();
+    }
+    std::vector<CEOID> out;
+    CEPROPVAL v = R8(1, from);
+    const DWORD_PTR value = seek == CEDB_SEEK_BEGINNING ? 0 : reinterpret_cast<DWORD_PTR>(&v);
+    for (CEOID oid = UdaSeekDatabase(h, seek, value, 1, nullptr); oid;
+         oid = UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr)) {
+      Record r(g_, h);
+      out.push_back(r.oid ? oid : 1);
+    }
+    EXPECT_TRUE(UdaSetReadAheadStop(h, nullptr));
+    return out;
+  }
+
+  CEGUID g_{};
+  CEOID db_ = 0;
+  HANDLE session_ = nullptr, writer_ = nullptr;
+};
+
+TEST_F(ReadAheadTest, AWalkMeetsTheSameEntriesWhereverItsStopLies) {
+  struct Case {
+    const char* legend;
+    DWORD seek;
+    double from;
+    UdaRowTerm stop;
+  };
+  const Case cases[] = {
+      {"forward to a bound inside", CEDB_SEEK_VALUEGREATER, 3, Stop(1, UDA_COMPARE_LT, R8(1, 20))},
+      {"forward to a value held twice", CEDB_SEEK_VALUEGREATEROREQUAL, 3,
+       Stop(1, UDA_COMPARE_LE, R8(1, 21.1))},
+      {"forward, the stop already behind", CEDB_SEEK_VALUEGREATER, 10,
+       Stop(1, UDA_COMPARE_LT, R8(1, 5))},
+      {"forward past every value", CEDB_SEEK_VALUEGREATER, 1, Stop(1, UDA_COMPARE_LT, R8(1, 1e9))},
+      {"forward from the missing values", CEDB_SEEK_BEGINNING, 0,
+       Stop(1, UDA_COMPARE_LT, R8(1, 2))},
+      {"backward to a bound inside, then the missing values", CEDB_SEEK_VALUESMALLER, 30,
+       Stop(1, UDA_COMPARE_GT, R8(1, 12))},
+      {"backward to a value held twice", CEDB_SEEK_VALUESMALLEROREQUAL, 35,
+       Stop(1, UDA_COMPARE_GE, R8(1, 11.1))},
+      {"a stop the other way", CEDB_SEEK_VALUEGREATER, 3, Stop(1, UDA_COMPARE_GT, R8(1, 20))},
+      {"an integer stop", CEDB_SEEK_VALUEGREATER, 3, Stop(1, UDA_COMPARE_LT, I4(1, 20))},
+      {"a stop on another column", CEDB_SEEK_VALUEGREATER, 3, Stop(2, UDA_COMPARE_LT, I4(2, 50))},
+  };
+  HANDLE plain = Sorted(), told = Sorted();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const std::vector<CEOID> expected = Walk(plain, c.seek, c.from, nullptr);
+    ASSERT_GT(expected.size(), 40u);
+    EXPECT_EQ(Walk(told, c.seek, c.from, &c.stop), expected);
+  }
+}
+
+// A row written between two steps is met where it belongs, and one whose
+// value a read refuses (a text in the real column, past every number) is
+// still met, its read failing, after the stop.
+TEST_F(ReadAheadTest, RowsWrittenMeanwhileAndRowsAReadRefusesAreMet) {
+  HANDLE told = Sorted();
+  const UdaRowTerm stop = Stop(1, UDA_COMPARE_LT, R8(1, 20));
+  ASSERT_TRUE(UdaSetReadAheadStop(told, &stop));
+  CEPROPVAL from = R8(1, 10);
+  ASSERT_NE(0u, UdaSeekDatabase(told, CEDB_SEEK_VALUEGREATER, reinterpret_cast<DWORD_PTR>(&from), 1,
+                                nullptr));
+  ASSERT_NE(0u, UdaSeekDatabase(told, CEDB_SEEK_CURRENT, 1, 0, nullptr));  // the second 10.1
+  CEPROPVAL inside[] = {R8(1, 10.15), I4(2, -1)};
+  const CEOID added = UdaWriteRecordProps(Writer(), 0, 2, inside);
+  ASSERT_NE(0u, added);
+  EXPECT_EQ(UdaSeekDatabase(told, CEDB_SEEK_CURRENT, 1, 0, nullptr), added);
+
+  for (HANDLE h : handles_) UdaCloseHandle(h);
+  handles_.clear();
+  writer_ = nullptr;
+  Unmount(g_);
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(Host("r.vol").c_str(), &raw));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(raw, "UPDATE \"Pts\" SET \"X\" = 'far' WHERE \"N\" = 399",
+                                    nullptr, nullptr, nullptr));
+  sqlite3_close(raw);
+  g_ = Mount("r.vol", kOpenExisting);
+  session_ = Keep(UdaCreateSession(&g_));
+  HANDLE plain = Sorted();
+  told = Sorted();
+  const std::vector<CEOID> expected = Walk(plain, CEDB_SEEK_VALUEGREATER, 35, nullptr);
+  ASSERT_FALSE(expected.empty());
+  EXPECT_EQ(expected.back(), 1u);  // the refused read
+  EXPECT_EQ(Walk(told, CEDB_SEEK_VALUEGREATER, 35, &stop), expected);
+}
+
+TEST_F(ReadAheadTest, StopsThatAreNoComparisonAreRefused) {
+  HANDLE h = Sorted();
+  UdaRowTerm text = Stop(1, UDA_COMPARE_LT, Str(1, u"a"));
+  struct Case {
+    const char* legend;
+    UdaRowTerm stop;
+  };
+  const Case cases[] = {
+      {"equal", Stop(1, UDA_COMPARE_EQ, R8(1, 1))},
+      {"not equal", Stop(1, UDA_COMPARE_NE, R8(1, 1))},
+      {"column zero", Stop(0, UDA_COMPARE_LT, R8(1, 1))},
+      {"no such column", Stop(3, UDA_COMPARE_LT, R8(1, 1))},
+      {"a text", text},
+      {"a NaN", Stop(1, UDA_COMPARE_LT, R8(1, std::nan("")))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    SetLastError(0);
+    EXPECT_FALSE(UdaSetReadAheadStop(h, &c.stop));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+  }
+  EXPECT_TRUE(UdaSetReadAheadStop(h, nullptr));
+  EXPECT_FALSE(UdaSetReadAheadStop(reinterpret_cast<HANDLE>(0x7777), nullptr));
+}
+
+}  // namespace
