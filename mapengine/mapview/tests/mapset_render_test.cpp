@@ -45,6 +45,7 @@
 #include "kx/records/cell_index.h"
 #include "kxtest/jpegtiles.h"
 #include "kxtest/maplayers.h"
+#include "kxtest/poicategories.h"
 #include "kxtest/mapfiles.h"
 
 namespace {
@@ -995,19 +996,7 @@ TEST_F(MapSetRender, MapViewOverTheMapSetShowsThePointsOfInterestOfItsCategories
 // holds one row, the database's; a category the user hides there is hidden
 // in the next frame. Categories handed to the view source stand instead.
 TEST_F(MapSetRender, MapViewFiltersPointsOfInterestByTheMapsOwnPlaceDatabase) {
-  dbw::PlaceRecordSetGroup poi;
-  dbw::PlaceRecordSetGroup::Category transport, lights;
-  transport.name = "Transport";
-  transport.code = 1;
-  transport.subcategories = {{1, "Air", {}, 0}, {2, "Sea", {}, 0}};
-  lights.name = "Lights";
-  lights.code = 2;
-  lights.subcategories = {{1, "Harbour", {}, 0}};
-  transport.count = lights.count = 1;
-  transport.first = transport.last = 1;
-  lights.first = lights.last = 2;
-  poi.categories = {transport, lights};
-  poi.rows = {{poi.AddRowTexts("FERRY"), 1, 0, 1, 2}, {poi.AddRowTexts("QUAY"), 2, 0, 2, 1}};
+  const dbw::PlaceRecordSetGroup poi = kxtest::TransportAndLights("FERRY", 2, "QUAY");
   dbw::PlaceDbWriter writer;
   writer.AddRecordSet(poi);
   Extra extra;

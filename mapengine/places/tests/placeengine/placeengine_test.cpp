@@ -34,6 +34,7 @@
 #include "kxtest/mapfiles.h"
 #include "kxtest/mediafiles.h"
 #include "kxtest/networkmap.h"
+#include "kxtest/poicategories.h"
 
 namespace {
 
@@ -346,19 +347,7 @@ TEST_F(PlaceEngineLoad, TopographicRowsAreNamedByTheirOwnMapsObjects) {
 // symbol table. Categories: 1 "Transport" (subcategories 1 air, 2 sea),
 // 2 "Lights" (1 harbour).
 TEST_F(PlaceEngineLoad, PoiIconsOfTheConfigurationReachTheDrawing) {
-  dbw::PlaceRecordSetGroup poi;
-  dbw::PlaceRecordSetGroup::Category transport, lights;
-  transport.name = "Transport";
-  transport.code = 1;
-  transport.subcategories = {{1, "Air", {}, 0}, {2, "Sea", {}, 0}};
-  lights.name = "Lights";
-  lights.code = 2;
-  lights.subcategories = {{1, "Harbour", {}, 0}};
-  transport.count = lights.count = 1;
-  transport.first = transport.last = 1;
-  lights.first = lights.last = 2;
-  poi.categories = {transport, lights};
-  poi.rows = {{poi.AddRowTexts("FIELD"), 1, 0, 1, 1}, {poi.AddRowTexts("PIER"), 2, 0, 2, 1}};
+  const dbw::PlaceRecordSetGroup poi = kxtest::TransportAndLights("FIELD", 1, "PIER");
   dbw::PlaceDbWriter w;
   w.AddRecordSet(poi);
   std::vector<kxtest::ImageMember> members;
@@ -511,19 +500,7 @@ TEST_F(PlaceEngineLoad, CategoryListsOfTheLoadedDatabasesBuildTheCategoryFilter)
 // after a load of a map without place databases, gives the same numbers:
 // nothing of an earlier load stays.
 TEST_F(PlaceEngineLoad, AnIconFilesMultimediaFilesFollowTheMapsOwn) {
-  dbw::PlaceRecordSetGroup poi;
-  dbw::PlaceRecordSetGroup::Category transport, lights;
-  transport.name = "Transport";
-  transport.code = 1;
-  transport.subcategories = {{1, "Air", {}, 0}, {2, "Sea", {}, 0}};
-  lights.name = "Lights";
-  lights.code = 2;
-  lights.subcategories = {{1, "Harbour", {}, 0}};
-  transport.count = lights.count = 1;
-  transport.first = transport.last = 1;
-  lights.first = lights.last = 2;
-  poi.categories = {transport, lights};
-  poi.rows = {{poi.AddRowTexts("FIELD"), 1, 0, 1, 1}, {poi.AddRowTexts("PIER"), 2, 0, 2, 1}};
+  const dbw::PlaceRecordSetGroup poi = kxtest::TransportAndLights("FIELD", 1, "PIER");
   dbw::PlaceDbWriter w;
   w.AddRecordSet(poi);
   std::vector<kxtest::ImageMember> members;

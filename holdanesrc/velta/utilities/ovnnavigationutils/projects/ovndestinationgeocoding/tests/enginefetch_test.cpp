@@ -26,6 +26,19 @@ namespace {
 
 using ovntest::PlaceMap;
 
+// The destination selection over a loaded place map's first database.
+void SelectOver(PlaceMap& map, std::unique_ptr<ovnCDestinationSelection>* sel,
+                kxCDbDatabase** databaseOut = nullptr) {
+  ASSERT_TRUE(map.Ready());
+  kxIPlaceNameFactory* names = kxPlaceNames(map.Handle());
+  ASSERT_NE(names, nullptr);
+  kxCDbDatabase* database = names->FirstDatabase(map.Image());
+  ASSERT_NE(database, nullptr);
+  if (databaseOut != nullptr) *databaseOut = database;
+  *sel = std::make_unique<ovnCDestinationSelection>(map.Handle(), map.Image(), database, false,
+                                                    false, -1);
+}
+
 class EngineFetch : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -149,13 +162,7 @@ class EnginePoiFetch : public ::testing::Test {
     auto nlt = nlttest::BuildNlt({{1, -1, {"MAIN", "MAPLE"}}});
     map = std::make_unique<PlaceMap>(PlaceMap::DefaultStreets(), true, description,
                                      std::vector<kxtest::ImageMember>{{"US_map.nlt", nlt.file}});
-    ASSERT_TRUE(map->Ready());
-    kxIPlaceNameFactory* names = kxPlaceNames(map->Handle());
-    ASSERT_NE(names, nullptr);
-    database = names->FirstDatabase(map->Image());
-    ASSERT_NE(database, nullptr);
-    sel = std::make_unique<ovnCDestinationSelection>(map->Handle(), map->Image(), database, false,
-                                                     false, -1);
+    ASSERT_NO_FATAL_FAILURE(SelectOver(*map, &sel, &database));
   }
   std::unique_ptr<PlaceMap> map;
   kxCDbDatabase* database = nullptr;
@@ -235,13 +242,7 @@ class EngineAddressFetch : public ::testing::Test {
                                                 {4401, "BANGOR", "", "ME"}};
     map = std::make_unique<PlaceMap>(streets, false, std::string(),
                                      std::vector<kxtest::ImageMember>{}, zips);
-    ASSERT_TRUE(map->Ready());
-    kxIPlaceNameFactory* names = kxPlaceNames(map->Handle());
-    ASSERT_NE(names, nullptr);
-    kxCDbDatabase* database = names->FirstDatabase(map->Image());
-    ASSERT_NE(database, nullptr);
-    sel = std::make_unique<ovnCDestinationSelection>(map->Handle(), map->Image(), database, false,
-                                                     false, -1);
+    ASSERT_NO_FATAL_FAILURE(SelectOver(*map, &sel));
   }
   void TearDown() override {
     sel.reset();
@@ -351,13 +352,7 @@ class EnginePoiPointFetch : public ::testing::Test {
     map = std::make_unique<PlaceMap>(PlaceMap::DefaultStreets(), true, std::string(),
                                      std::vector<kxtest::ImageMember>{},
                                      std::vector<PlaceMap::ZipRow>{}, true);
-    ASSERT_TRUE(map->Ready());
-    kxIPlaceNameFactory* names = kxPlaceNames(map->Handle());
-    ASSERT_NE(names, nullptr);
-    kxCDbDatabase* database = names->FirstDatabase(map->Image());
-    ASSERT_NE(database, nullptr);
-    sel = std::make_unique<ovnCDestinationSelection>(map->Handle(), map->Image(), database, false,
-                                                     false, -1);
+    ASSERT_NO_FATAL_FAILURE(SelectOver(*map, &sel));
   }
   void TearDown() override {
     kxsearch::kxInstallRouteCorridorWalker(nullptr);
@@ -492,13 +487,7 @@ class EngineCrossRoadFetch : public ::testing::Test {
         Streets(), false, std::string(),
         std::vector<kxtest::ImageMember>{{KX_NAME_WORDS_MEMBER, {words.begin(), words.end()}}},
         zips);
-    ASSERT_TRUE(map->Ready());
-    kxIPlaceNameFactory* names = kxPlaceNames(map->Handle());
-    ASSERT_NE(names, nullptr);
-    kxCDbDatabase* database = names->FirstDatabase(map->Image());
-    ASSERT_NE(database, nullptr);
-    sel = std::make_unique<ovnCDestinationSelection>(map->Handle(), map->Image(), database, false,
-                                                     false, -1);
+    ASSERT_NO_FATAL_FAILURE(SelectOver(*map, &sel));
   }
   void TearDown() override {
     sel.reset();
