@@ -71,14 +71,20 @@ bool WriteAll(HANDLE port, const void* data, DWORD n) {
 // The initiator side; true when the PC answered an ENQ. Changes is the
 // count of carrier changes the link began with.
 bool Handshake(HANDLE port, uint32_t& changes) {
-  changes = ce::serial_carrier_changes(port);
   if (!Carrier(port)) {
     Sleep(kSliceMs);
     return false;
   }
   Sleep(100);  // the carrier must stay
-  if (!Carrier(port) || !WriteAll(port, kSyncWord, 8)) return false;
+  // Counted once the carrier is up: a count taken while it was still down
+  // would take the PC's own arrival for a drop right after the handshake,
+  // and the PC, already past its answer, would never answer another.
+  changes = ce::serial_carrier_changes(port);
+  if (!Carrier(port)) return false;
+  // Stale bytes go before the sync word: a purge after it could discard
+  // the word itself while it still waits in the line.
   PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR);
+  if (!WriteAll(port, kSyncWord, 8)) return false;
   SetLineTimeouts(port, kHandshakeReadMs);
   for (int attempt = 0; attempt < kEnqAttempts && !Stopping(); ++attempt) {
     if (!WriteAll(port, &kEnq, 1)) return false;
