@@ -146,12 +146,12 @@ bool ReadLine(const kxCRecordDecoder* d, kxDecodedValues_t* out) {
   return true;
 }
 
-class MapObjects : public EngineTest {
+class MapObjects : public TwoLayerTest {
  protected:
   static constexpr double kScale = 1e-5;
 
   void SetUp() override {
-    EngineTest::SetUp();
+    TwoLayerTest::SetUp();
     kxRegisterDecoderType(16, &MakePoiDecoder);
     kxRegisterDecoderType(13, &MakeLineDecoder);
     kxRegisterDecodedReader(16, &ReadPoi);
@@ -171,56 +171,20 @@ class MapObjects : public EngineTest {
     AddBlock(1, {{{0, 0, 300, 0}, Line(2, {{0, 0}, {100, 0}, {200, 0}, {300, 0}})},
                  {{0, 0, 10, 20}, Line(200, {{0, 0}, {10, 20}})}});
 
-    map = kxCLayerTable::Create(2, nullptr);
-    ASSERT_NE(map, nullptr);
-    map->fastCache = headers.data();
-    map->fastCacheSize = static_cast<uint32_t>(headers.size());
-    map->fastCacheEntry = 92;
-    map->indexOps = {&kxCBlockListIndex::Create, &kxCBlockListIndex::IndexValue, sources};
-    ASSERT_TRUE(map->AddLayer(nullptr));
-    ASSERT_TRUE(map->AddLayer(nullptr));
-
-    ASSERT_TRUE(catalog.SetMapCount(1));
-    ASSERT_TRUE(catalog.SetLayerCount(2));
-    ASSERT_TRUE(catalog.SetGroupCount(1));
-    catalog.GetMapInfo(0)->firstLayer = 0;
-    catalog.Layers()[0].group = 0;
-    catalog.Layers()[0].layerClass = 11;
-    catalog.Layers()[1].group = 0;
-    catalog.Layers()[1].layerClass = 13;
-    // Class codes 0-2 name members with kind classes 100-102.
-    catalog.Groups()[0].SetMembers({0, 1, 2}, {100, 101, 102});
-    catalog.Groups()[0].pairs = {{0, 0}, {1, 0}, {2, 0}};
+    ASSERT_NO_FATAL_FAILURE(Build(11, 13));
   }
   void TearDown() override {
     kxCLayerTable::Destroy(map);
+    map = nullptr;
     for (auto& s : sources) s.~kxCBlockListSource();
     new (&sources[0]) kxCBlockListSource();
     new (&sources[1]) kxCBlockListSource();
     kxRegisterDecodedReader(16, nullptr);
     kxRegisterDecodedReader(13, nullptr);
     kxCoreFailAllocation(0);
-    EngineTest::TearDown();
-  }
-  void AddBlock(int layer, const std::vector<Object>& objects) {
-    MemoryBlocks& f = files[layer];
-    const Bytes b = Block(objects);
-    kxIntRect_t box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (const Object& o : objects)
-      box = {std::min(box.xmin, o.box[0]), std::min(box.ymin, o.box[1]),
-             std::max(box.xmax, o.box[2]), std::max(box.ymax, o.box[3])};
-    sources[layer].entries.push_back(
-        {static_cast<uint32_t>(f.data.size()), static_cast<uint32_t>(b.size()), box});
-    f.data.insert(f.data.end(), b.begin(), b.end());
-    sources[layer].file = &f;
+    TwoLayerTest::TearDown();
   }
   kxObjectRef Ref(int16_t layerId, uint32_t record) const { return {0, layerId, 1, record}; }
-
-  Bytes headers;
-  MemoryBlocks files[2];
-  kxCBlockListSource sources[2];
-  kxCLayerTable* map = nullptr;
-  kxCMapCatalog catalog;
 };
 
 TEST_F(MapObjects, RecordDecodesLazilyAndDerivesPlaceKeys) {

@@ -33,10 +33,10 @@ Bytes Poi(uint8_t category, uint8_t sub, uint32_t id, const std::string& name = 
   return p;
 }
 
-class PoiLayer : public EngineTest {
+class PoiLayer : public TwoLayerTest {
  protected:
   void SetUp() override {
-    EngineTest::SetUp();
+    TwoLayerTest::SetUp();
     kxRegisterAllRecordDecoders();
     headers = HeaderEntry(3, 16, kScale);
     const Bytes second = HeaderEntry(4, 11, kScale);
@@ -49,43 +49,8 @@ class PoiLayer : public EngineTest {
     // Type 11: prefix 0, class code 2, value 7; the second has no items.
     AddBlock(1, {{{100, 100, 100, 100}, Bytes{0, 2, 7, 0, 0, 0}}, {{200, 200, 200, 200}, Bytes{}}});
 
-    map = kxCLayerTable::Create(2, nullptr);
-    ASSERT_NE(map, nullptr);
-    map->fastCache = headers.data();
-    map->fastCacheSize = static_cast<uint32_t>(headers.size());
-    map->fastCacheEntry = 92;
-    map->indexOps = {&kxCBlockListIndex::Create, &kxCBlockListIndex::IndexValue, sources};
-    ASSERT_TRUE(map->AddLayer(nullptr));
-    ASSERT_TRUE(map->AddLayer(nullptr));
-
-    ASSERT_TRUE(catalog.SetMapCount(1));
-    ASSERT_TRUE(catalog.SetLayerCount(2));
-    ASSERT_TRUE(catalog.SetGroupCount(1));
-    catalog.GetMapInfo(0)->firstLayer = 0;
-    catalog.Layers()[0].group = 0;
-    catalog.Layers()[0].layerClass = 16;
-    catalog.Layers()[1].group = 0;
-    catalog.Layers()[1].layerClass = 11;
-    catalog.Groups()[0].SetMembers({0, 1, 2}, {100, 101, 102});
-    catalog.Groups()[0].pairs = {{0, 0}, {1, 0}, {2, 0}};
+    ASSERT_NO_FATAL_FAILURE(Build(16, 11));
   }
-  void TearDown() override {
-    kxCLayerTable::Destroy(map);
-    EngineTest::TearDown();
-  }
-  void AddBlock(int layer, const std::vector<Object>& objects) {
-    const Bytes b = Block(objects);
-    sources[layer].entries.push_back(
-        {0, static_cast<uint32_t>(b.size()), {-500, -500, 9000, 9000}});
-    files[layer].data = b;
-    sources[layer].file = &files[layer];
-  }
-
-  Bytes headers;
-  MemoryBlocks files[2];
-  kxCBlockListSource sources[2];
-  kxCLayerTable* map = nullptr;
-  kxCMapCatalog catalog;
 };
 
 // 10.0 to 10.05 E, 50.0 to 50.05 N.

@@ -13,7 +13,10 @@
 #include "blocks/blockfile.h"
 #include "ce/bytes.h"
 #include "kx/enginelock.h"
+#include "kx/catalog/catalog.h"
 #include "kx/heap.h"
+#include "kx/layers/blocklistindex.h"
+#include "kx/layers/layertable.h"
 #include "kx/layers/objcache.h"
 #include "kx/platformsvc.h"
 #include "kxtest/engineheap.h"
@@ -90,6 +93,58 @@ class EngineTest : public ::testing::Test {
     kxMemResetHooks();
   }
   alignas(16) std::vector<uint8_t> region = std::vector<uint8_t>(1024 * 1024);
+};
+
+// Two layers of one map over block lists in memory: `headers` holds the
+// layers' header entries, AddBlock gives a layer a block of objects, Build
+// makes the table and a catalogue of one map whose one group's class codes
+// 0-2 name members of kind classes 100-102.
+class TwoLayerTest : public EngineTest {
+ protected:
+  void TearDown() override {
+    kxCLayerTable::Destroy(map);
+    map = nullptr;
+    EngineTest::TearDown();
+  }
+  void AddBlock(int layer, const std::vector<Object>& objects) {
+    MemoryBlocks& f = files[layer];
+    const Bytes b = Block(objects);
+    kxIntRect_t box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const Object& o : objects)
+      box = {std::min(box.xmin, o.box[0]), std::min(box.ymin, o.box[1]),
+             std::max(box.xmax, o.box[2]), std::max(box.ymax, o.box[3])};
+    sources[layer].entries.push_back(
+        {static_cast<uint32_t>(f.data.size()), static_cast<uint32_t>(b.size()), box});
+    f.data.insert(f.data.end(), b.begin(), b.end());
+    sources[layer].file = &f;
+  }
+  void Build(uint8_t firstClass, uint8_t secondClass) {
+    map = kxCLayerTable::Create(2, nullptr);
+    ASSERT_NE(map, nullptr);
+    map->fastCache = headers.data();
+    map->fastCacheSize = static_cast<uint32_t>(headers.size());
+    map->fastCacheEntry = 92;
+    map->indexOps = {&kxCBlockListIndex::Create, &kxCBlockListIndex::IndexValue, sources};
+    ASSERT_TRUE(map->AddLayer(nullptr));
+    ASSERT_TRUE(map->AddLayer(nullptr));
+
+    ASSERT_TRUE(catalog.SetMapCount(1));
+    ASSERT_TRUE(catalog.SetLayerCount(2));
+    ASSERT_TRUE(catalog.SetGroupCount(1));
+    catalog.GetMapInfo(0)->firstLayer = 0;
+    catalog.Layers()[0].group = 0;
+    catalog.Layers()[0].layerClass = firstClass;
+    catalog.Layers()[1].group = 0;
+    catalog.Layers()[1].layerClass = secondClass;
+    catalog.Groups()[0].SetMembers({0, 1, 2}, {100, 101, 102});
+    catalog.Groups()[0].pairs = {{0, 0}, {1, 0}, {2, 0}};
+  }
+
+  Bytes headers;
+  MemoryBlocks files[2];
+  kxCBlockListSource sources[2];
+  kxCLayerTable* map = nullptr;
+  kxCMapCatalog catalog;
 };
 
 }  // namespace coretest

@@ -172,6 +172,16 @@ class MapSetRender : public ::testing::Test {
     kxMemResetHooks();
   }
 
+  // A map view of the whole canvas over `source`, north up, centred at
+  // (lat, lon).
+  static std::unique_ptr<kxCMapView> ViewAt(kxCMapSetViewSource* source, double lat, double lon,
+                                            int32_t level = 16) {
+    static const double kEyes[2] = {0.0, 0.0};
+    return std::make_unique<kxCMapView>(0, kxViewRect_t{0, 0, kW, kH}, kxViewRect_t{0, 0, kW, kH},
+                                        source, nullptr, kxMapCentre_t{lat, lon, 0}, level, false,
+                                        0, kEyes, 0.0);
+  }
+
   // Writes the town: a line at 50.8 N from 10.1 to 10.9 E, a square area
   // 10.2-10.4 E, 50.1-50.3 N, a point at 10.7 E, 50.25 N; loads it. Named:
   // the line is "Main St" and a line of class 6 (a type whose labels are
@@ -815,9 +825,8 @@ TEST_F(MapSetRender, TerrainFilesGiveTheMapViewContoursAndGroundHeights) {
   kxSetEngineOption(6, &on);
 
   kxCMapSetViewSource source(set);
-  const double eyes[2] = {0.0, 0.0};
-  kxCMapView view(0, {0, 0, kW, kH}, {0, 0, kW, kH}, &source, nullptr, {50.125, 10.125, 0}, 17,
-                  false, 0, eyes, 0.0);
+  const std::unique_ptr<kxCMapView> made = ViewAt(&source, 50.125, 10.125, 17);
+  kxCMapView& view = *made;
   kxCMapViewImpl* v = view.impl();
   kxCMapSetViewEngine* engine = source.Last();
   kxMapPaletteReset(nullptr, v->Renderer()->Canvas());
@@ -871,9 +880,8 @@ TEST_F(MapSetRender, TerrainFilesGiveTheMapViewContoursAndGroundHeights) {
 TEST_F(MapSetRender, NamedObjectsNearATapComeFromTheViewContextsPicker) {
   WriteAndLoad(true);
   kxCMapSetViewSource source(set);
-  const double eyes[2] = {0.0, 0.0};
-  kxCMapView view(0, {0, 0, kW, kH}, {0, 0, kW, kH}, &source, nullptr, {50.78, 10.5, 0}, 16, false,
-                  0, eyes, 0.0);
+  const std::unique_ptr<kxCMapView> made = ViewAt(&source, 50.78, 10.5);
+  kxCMapView& view = *made;
   kxCMapViewImpl* v = view.impl();
   ASSERT_NE(nullptr, source.Last()->ViewContext());
   v->UpdateTransform();
@@ -925,9 +933,8 @@ TEST_F(MapSetRender, NamedPointsNearATapAreListedByTheNamesTheirRecordsCarry) {
   extra.layers.push_back({104, 16, {{{px, py, px, py}, PoiBody(2, 1, "Cafe")}}, "pois town4"});
   WriteAndLoad(false, extra);
   kxCMapSetViewSource source(set);
-  const double eyes[2] = {0.0, 0.0};
-  kxCMapView view(0, {0, 0, kW, kH}, {0, 0, kW, kH}, &source, nullptr, {50.4, 10.6, 0}, 16, false,
-                  0, eyes, 0.0);
+  const std::unique_ptr<kxCMapView> made = ViewAt(&source, 50.4, 10.6);
+  kxCMapView& view = *made;
   kxCMapViewImpl* v = view.impl();
   ASSERT_NE(nullptr, source.Last()->ViewContext());
   v->UpdateTransform();
@@ -971,9 +978,8 @@ TEST_F(MapSetRender, MapViewOverTheMapSetShowsThePointsOfInterestOfItsCategories
         static_cast<const ::kxICategorySource*>(&databases)}) {
     SCOPED_TRACE(categories != nullptr ? "with the databases' categories" : "without");
     kxCMapSetViewSource source(set, categories);
-    const double eyes[2] = {0.0, 0.0};
-    kxCMapView view(0, {0, 0, kW, kH}, {0, 0, kW, kH}, &source, nullptr, {50.4, 10.6, 0}, 16, false,
-                    0, eyes, 0.0);
+    const std::unique_ptr<kxCMapView> made = ViewAt(&source, 50.4, 10.6);
+    kxCMapView& view = *made;
     kxMapPaletteReset(nullptr, view.impl()->Renderer()->Canvas());
     int16_t offset[2];
     ASSERT_NE(nullptr, view.impl()->Draw(offset, 1));
@@ -1023,9 +1029,8 @@ TEST_F(MapSetRender, MapViewFiltersPointsOfInterestByTheMapsOwnPlaceDatabase) {
   // looked at.
   auto shown = [&](const ::kxICategorySource* categories, const std::function<void()>& before) {
     kxCMapSetViewSource source(set, categories);
-    const double eyes[2] = {0.0, 0.0};
-    kxCMapView view(0, {0, 0, kW, kH}, {0, 0, kW, kH}, &source, nullptr, {50.4, 10.6, 0}, 16, false,
-                    0, eyes, 0.0);
+    const std::unique_ptr<kxCMapView> made = ViewAt(&source, 50.4, 10.6);
+    kxCMapView& view = *made;
     kxMapPaletteReset(nullptr, view.impl()->Renderer()->Canvas());
     int16_t offset[2];
     EXPECT_NE(nullptr, view.impl()->Draw(offset, 1));
@@ -1081,9 +1086,8 @@ TEST_F(MapSetRender, MapViewFiltersPointsOfInterestByTheMapsOwnPlaceDatabase) {
 TEST_F(MapSetRender, MapViewOverTheMapSetDrawsThroughItsOwnPreparation) {
   WriteAndLoad();
   kxCMapSetViewSource source(set);
-  const double eyes[2] = {0.0, 0.0};
-  kxCMapView view(0, {0, 0, kW, kH}, {0, 0, kW, kH}, &source, nullptr, {50.75, 10.5, 0}, 16, false,
-                  0, eyes, 0.0);
+  const std::unique_ptr<kxCMapView> made = ViewAt(&source, 50.75, 10.5);
+  kxCMapView& view = *made;
   kxCMapViewImpl* v = view.impl();
   kxCMapSetViewEngine* engine = source.Last();
   ASSERT_TRUE(engine->Render().HasOwnPreparation());

@@ -184,6 +184,65 @@ class PlaceEngineLoad : public ::testing::Test {
     return name;
   }
 
+  static constexpr const char* kLevels =
+      "1 3 2 3 3 4 1 4 2 4 3 5 1 5 2 5 3 6 1 6 2 6 3 7 1 7 2 7 3 8";
+  // The icon town: roads carrying the place database "towndb" (the
+  // transport-and-lights record set), a layer of points of interest and
+  // "tpoi.ini" with the category icons and the given custom icon keys;
+  // `more` are further sections of "town.ini".
+  static void AddIconTown(std::vector<kxtest::ImageMember>* members,
+                          const kxtest::IniSection& customIcons,
+                          const std::vector<kxtest::IniSection>& more = {}) {
+    dbw::PlaceDbWriter w;
+    w.AddRecordSet(kxtest::TransportAndLights("FIELD", 1, "PIER"));
+    kxtest::AddMembers(members, w.Files("towndb"));
+    const std::string levels = kLevels;
+    const double degrees[4] = {10.0, 10.0009, 50.0, 50.0001};
+    kxtest::AddPlainLayer(members, "town0", 100, 13, {LineRecord(1000000, 5000000, 0)}, 0, degrees,
+                          kUnit);
+    kxtest::AddPlainLayer(members, "town1", 200, 16, {}, 0, degrees, kUnit);
+    std::vector<kxtest::IniSection> town = {
+        {"LAYERS",
+         {{"NUMBER", "1"},
+          {"0", "roads town0 20 1 -1 " + levels + " WHITE EUR_STREET_LINE"},
+          {"DB_NAME", "towndb"}}},
+        {"POI", {{"POI_CONFIG", "tpoi.ini"}}}};
+    town.insert(town.end(), more.begin(), more.end());
+    town.push_back({"LIMITRECTANGLE", {{"BOUNDRECT", "9 11 49 51"}}});
+    town.push_back({"MAP_INFO", {{"BND_BOX", "9 11 49 51"}}});
+    const std::string ini = kxtest::BuildIni(town);
+    members->push_back({"town.ini", Bytes(ini.begin(), ini.end())});
+    const std::string poiIni =
+        kxtest::BuildIni({{"LAYERS",
+                           {{"NUMBER", "1"},
+                            {"0", "pois town1 20 1 -1 " + levels + " WHITE ICON_POINT"},
+                            {"POI_CATSCAT2ICON", "3 1 -1 AIRPORTS 1 2 MARINA 2 0 LIGHT_HOUSE"}}},
+                          customIcons});
+    members->push_back({"tpoi.ini", Bytes(poiIni.begin(), poiIni.end())});
+  }
+
+  // The drawing's icon of a point of interest, through the object holder
+  // of the drawing over the loaded registry (as a layer pass asks).
+  struct PoiIcons {
+    explicit PoiIcons(kxCMapSet* set)
+        : layers(set->Registry(), set->Catalog(), nullptr, nullptr),
+          context("icons", set->Registry()->m_pView, set->Catalog()) {
+      context.AttachLayers(&layers, &layers, layers.Maps(), layers.MapCount());
+      holder = std::make_unique<kxCObjectHolder>(context.Preparation(), &layers, nullptr);
+    }
+    int32_t Of(uint16_t map, uint8_t category, uint8_t sub) {
+      kxDrawObject_t o;
+      o.kind = 16;
+      o.map = map;
+      o.category[0] = category;
+      o.category[1] = sub;
+      return holder->Prepare(o) ? holder->icon : -2;
+    }
+    kxCRegistryDrawLayers layers;
+    kxCMapViewContext context;
+    std::unique_ptr<kxCObjectHolder> holder;
+  };
+
   kxtest::DeviceRoot root;
   kxCMapSet* set = nullptr;
   kxMapEntry_t entries[4];
@@ -347,33 +406,9 @@ TEST_F(PlaceEngineLoad, TopographicRowsAreNamedByTheirOwnMapsObjects) {
 // symbol table. Categories: 1 "Transport" (subcategories 1 air, 2 sea),
 // 2 "Lights" (1 harbour).
 TEST_F(PlaceEngineLoad, PoiIconsOfTheConfigurationReachTheDrawing) {
-  const dbw::PlaceRecordSetGroup poi = kxtest::TransportAndLights("FIELD", 1, "PIER");
-  dbw::PlaceDbWriter w;
-  w.AddRecordSet(poi);
   std::vector<kxtest::ImageMember> members;
-  kxtest::AddMembers(&members, w.Files("towndb"));
-
-  const std::string levels = "1 3 2 3 3 4 1 4 2 4 3 5 1 5 2 5 3 6 1 6 2 6 3 7 1 7 2 7 3 8";
-  const double degrees[4] = {10.0, 10.0009, 50.0, 50.0001};
-  kxtest::AddPlainLayer(&members, "town0", 100, 13, {LineRecord(1000000, 5000000, 0)}, 0, degrees,
-                        kUnit);
-  kxtest::AddPlainLayer(&members, "town1", 200, 16, {}, 0, degrees, kUnit);
-  const std::string ini =
-      kxtest::BuildIni({{"LAYERS",
-                         {{"NUMBER", "1"},
-                          {"0", "roads town0 20 1 -1 " + levels + " WHITE EUR_STREET_LINE"},
-                          {"DB_NAME", "towndb"}}},
-                        {"POI", {{"POI_CONFIG", "tpoi.ini"}}},
-                        {"LIMITRECTANGLE", {{"BOUNDRECT", "9 11 49 51"}}},
-                        {"MAP_INFO", {{"BND_BOX", "9 11 49 51"}}}});
-  members.push_back({"town.ini", Bytes(ini.begin(), ini.end())});
-  const std::string poiIni = kxtest::BuildIni(
-      {{"LAYERS",
-        {{"NUMBER", "1"},
-         {"0", "pois town1 20 1 -1 " + levels + " WHITE ICON_POINT"},
-         {"POI_CATSCAT2ICON", "3 1 -1 AIRPORTS 1 2 MARINA 2 0 LIGHT_HOUSE"}}},
-       {"CUSTOM_ICONS", {{"ASSOC", "1 2 255 2:17"}, {"SYM_ASSOC", "1 MARINA 3:5"}}}});
-  members.push_back({"tpoi.ini", Bytes(poiIni.begin(), poiIni.end())});
+  AddIconTown(&members,
+              {"CUSTOM_ICONS", {{"ASSOC", "1 2 255 2:17"}, {"SYM_ASSOC", "1 MARINA 3:5"}}});
   Mount(std::move(members), {"town"});
   if (HasFatalFailure()) return;
   ASSERT_EQ(set->Load(entries, count), kxCMapSet::kLoadOk);
@@ -382,19 +417,7 @@ TEST_F(PlaceEngineLoad, PoiIconsOfTheConfigurationReachTheDrawing) {
   const kxMapInfo_t* info = catalog->GetMapInfo(0);
   ASSERT_NE(info->symbolTable, nullptr) << "the category symbol table's icons";
   ASSERT_NE(info->customIcons, nullptr);
-  // The drawing's holder of a POI object over the loaded registry.
-  kxCRegistryDrawLayers layers(set->Registry(), catalog, nullptr, nullptr);
-  kxCMapViewContext context("icons", set->Registry()->m_pView, catalog);
-  context.AttachLayers(&layers, &layers, layers.Maps(), layers.MapCount());
-  kxCObjectHolder holder(context.Preparation(), &layers, nullptr);
-  auto iconOf = [&](uint16_t map, const uint8_t category[2]) {
-    kxDrawObject_t o;
-    o.kind = 16;
-    o.map = map;
-    o.category[0] = category[0];
-    o.category[1] = category[1];
-    return holder.Prepare(o) ? holder.icon : -2;
-  };
+  PoiIcons icons(set);
   const int32_t airports = kxLookupSymbolName("AIRPORTS");
   const int32_t lighthouse = kxLookupSymbolName("LIGHT_HOUSE");
   struct {
@@ -409,18 +432,15 @@ TEST_F(PlaceEngineLoad, PoiIconsOfTheConfigurationReachTheDrawing) {
       {3, 255, -1},          // no such category
       {0, 255, -1},
   };
-  for (const auto& c : cases) {
-    const uint8_t category[2] = {c.category, c.sub};
-    EXPECT_EQ(iconOf(0, category), c.icon) << int(c.category) << "/" << int(c.sub);
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(icons.Of(0, c.category, c.sub), c.icon) << int(c.category) << "/" << int(c.sub);
   EXPECT_NE(lighthouse, 0);
   // Without the custom icons the symbol table's stands.
-  const uint8_t lightsCode[2] = {2, 255};
   void* custom = catalog->GetMapInfo(0)->customIcons;
   catalog->GetMapInfo(0)->customIcons = nullptr;
-  EXPECT_EQ(iconOf(0, lightsCode), lighthouse);
+  EXPECT_EQ(icons.Of(0, 2, 255), lighthouse);
   catalog->GetMapInfo(0)->customIcons = custom;
-  EXPECT_EQ(iconOf(1, lightsCode), -1) << "no such map";
+  EXPECT_EQ(icons.Of(1, 2, 255), -1) << "no such map";
 }
 
 // Two maps, two databases: the first of place layers only, the second
@@ -500,27 +520,10 @@ TEST_F(PlaceEngineLoad, CategoryListsOfTheLoadedDatabasesBuildTheCategoryFilter)
 // after a load of a map without place databases, gives the same numbers:
 // nothing of an earlier load stays.
 TEST_F(PlaceEngineLoad, AnIconFilesMultimediaFilesFollowTheMapsOwn) {
-  const dbw::PlaceRecordSetGroup poi = kxtest::TransportAndLights("FIELD", 1, "PIER");
-  dbw::PlaceDbWriter w;
-  w.AddRecordSet(poi);
   std::vector<kxtest::ImageMember> members;
-  kxtest::AddMembers(&members, w.Files("towndb"));
-
-  const std::string levels = "1 3 2 3 3 4 1 4 2 4 3 5 1 5 2 5 3 6 1 6 2 6 3 7 1 7 2 7 3 8";
-  const double degrees[4] = {10.0, 10.0009, 50.0, 50.0001};
-  kxtest::AddPlainLayer(&members, "town0", 100, 13, {LineRecord(1000000, 5000000, 0)}, 0, degrees,
-                        kUnit);
-  kxtest::AddPlainLayer(&members, "town1", 200, 16, {}, 0, degrees, kUnit);
-  const std::string ini =
-      kxtest::BuildIni({{"LAYERS",
-                         {{"NUMBER", "1"},
-                          {"0", "roads town0 20 1 -1 " + levels + " WHITE EUR_STREET_LINE"},
-                          {"DB_NAME", "towndb"}}},
-                        {"POI", {{"POI_CONFIG", "tpoi.ini"}}},
-                        {"MULTIMEDIA_DATA", {{"0", "own.mmd"}}},
-                        {"LIMITRECTANGLE", {{"BOUNDRECT", "9 11 49 51"}}},
-                        {"MAP_INFO", {{"BND_BOX", "9 11 49 51"}}}});
-  members.push_back({"town.ini", Bytes(ini.begin(), ini.end())});
+  AddIconTown(&members, {"CUSTOM_ICONS", {{"EXT_INIFILE", "icons.ini"}}},
+              {{"MULTIMEDIA_DATA", {{"0", "own.mmd"}}}});
+  const std::string levels = kLevels;
   // The same map without place databases.
   const std::string plainIni = kxtest::BuildIni(
       {{"LAYERS",
@@ -529,13 +532,6 @@ TEST_F(PlaceEngineLoad, AnIconFilesMultimediaFilesFollowTheMapsOwn) {
        {"LIMITRECTANGLE", {{"BOUNDRECT", "9 11 49 51"}}},
        {"MAP_INFO", {{"BND_BOX", "9 11 49 51"}}}});
   members.push_back({"plain.ini", Bytes(plainIni.begin(), plainIni.end())});
-  const std::string poiIni =
-      kxtest::BuildIni({{"LAYERS",
-                         {{"NUMBER", "1"},
-                          {"0", "pois town1 20 1 -1 " + levels + " WHITE ICON_POINT"},
-                          {"POI_CATSCAT2ICON", "3 1 -1 AIRPORTS 1 2 MARINA 2 0 LIGHT_HOUSE"}}},
-                        {"CUSTOM_ICONS", {{"EXT_INIFILE", "icons.ini"}}}});
-  members.push_back({"tpoi.ini", Bytes(poiIni.begin(), poiIni.end())});
   // Category 1 takes the icon file's second file, MARINA its first;
   // category 2's text names no icon.
   const std::string iconIni = kxtest::BuildIni(
@@ -556,19 +552,7 @@ TEST_F(PlaceEngineLoad, AnIconFilesMultimediaFilesFollowTheMapsOwn) {
   for (int32_t load = 0; load < 2; ++load) {
     SCOPED_TRACE(load);
     ASSERT_EQ(set->Load(entries, 1), kxCMapSet::kLoadOk);
-    kxCMapCatalog* catalog = set->Catalog();
-    kxCRegistryDrawLayers layers(set->Registry(), catalog, nullptr, nullptr);
-    kxCMapViewContext context("icons", set->Registry()->m_pView, catalog);
-    context.AttachLayers(&layers, &layers, layers.Maps(), layers.MapCount());
-    kxCObjectHolder holder(context.Preparation(), &layers, nullptr);
-    auto iconOf = [&](uint8_t category, uint8_t sub) {
-      kxDrawObject_t o;
-      o.kind = 16;
-      o.map = 0;
-      o.category[0] = category;
-      o.category[1] = sub;
-      return holder.Prepare(o) ? holder.icon : -2;
-    };
+    PoiIcons icons(set);
     auto* databases = dynamic_cast<kxCPlaceDatabases*>(set->Registry()->m_pExternalDbs);
     ASSERT_NE(databases, nullptr);
     kxMediaFileTable* media = databases->Media();
@@ -590,7 +574,7 @@ TEST_F(PlaceEngineLoad, AnIconFilesMultimediaFilesFollowTheMapsOwn) {
         {2, 255, lighthouse, -1},    // no custom icon: the symbol's
     };
     for (const auto& c : cases) {
-      EXPECT_EQ(iconOf(c.category, c.sub), c.icon) << int(c.category) << "/" << int(c.sub);
+      EXPECT_EQ(icons.Of(0, c.category, c.sub), c.icon) << int(c.category) << "/" << int(c.sub);
       if (c.value >= 0) {
         EXPECT_EQ(valueOf(c.icon), c.value);
       }
