@@ -56,7 +56,8 @@ struct ObjectStore {
   std::filesystem::path dir;
   std::u16string volume, layoutFile;
 
-  explicit ObjectStore(int count) : dir(Folder("bench_lodestore_", count)) {
+  explicit ObjectStore(int count, const char* folder = "bench_lodestore_")
+      : dir(Folder(folder, count)) {
     ovnCUDSObjectPtr<ovnCDbLayout> layout(new ovnCDbLayout());
     layout->SetName(u"Bench");
     ovnCUDSObjectPtr<ovnCDbTableLayout> t(new ovnCDbTableLayout(layout, kWaypoint, u"Waypoint", 0));
@@ -80,6 +81,9 @@ struct ObjectStore {
     p.m_strLayoutFile = layoutFile.c_str();
     ovnCUDSStore* raw = nullptr;
     if (UDSOpen(&p, &raw) == 0) store.Attach(raw);
+    // A new store lives in memory until it first reaches its file; put it
+    // there now, as the SQLite side's schema is committed before its timing.
+    if (store && store->Flush() != 0) store.Release();
   }
   ~ObjectStore() {
     if (store) store->Close();
@@ -311,10 +315,91 @@ void BM_SqliteOqlQuery(benchmark::State& state) {
                              std::to_string(TimeBound(static_cast<int>(state.range(0)))));
 }
 
+// The floor under the store's writes: raw SQLite writing the rows the store
+// writes for each object - a Root row and the object's row, whose record id
+// column names the Root row - into the schema the store itself made (read
+// from a fresh store's volume), in its text encoding and sync mode, with
+// prepared statements. What the store adds lies between this and
+// BM_LodestoreWrite.
+std::vector<std::string> StoreSchema(int count) {
+  std::vector<std::string> sql;
+  ObjectStore made(count, "bench_schema_");
+  if (!made.store) return sql;
+  made.store->Close();
+  made.store.Release();
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(ce::to_utf8(made.volume).c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    // Tables before their indexes, each in the order the store made it.
+    sqlite3_prepare_v2(db,
+                       "SELECT sql FROM sqlite_master WHERE sql IS NOT NULL "
+                       "ORDER BY type = 'index', rowid",
+                       -1, &st, nullptr);
+    while (st && sqlite3_step(st) == SQLITE_ROW)
+      sql.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return sql;
+}
+
+void BM_SqliteStoreRowsWrite(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::vector<std::string> schema = StoreSchema(count);
+  if (schema.empty()) return state.SkipWithError("no store schema");
+  const auto dir = Folder("bench_rows_", count);
+  sqlite3* db = nullptr;
+  sqlite3_open((dir / "rows.db").string().c_str(), &db);
+  sqlite3_exec(db, "PRAGMA encoding = \"UTF-16\"; PRAGMA synchronous = EXTRA", nullptr, nullptr,
+               nullptr);
+  for (const std::string& s : schema) sqlite3_exec(db, s.c_str(), nullptr, nullptr, nullptr);
+  for (auto _ : state) {
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* root = nullptr;
+    sqlite3_stmt* row = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO \"Root\"(\"Type\",\"TimeStamp\",\"Flags\",\"MskL\",\"MskH\") "
+                       "VALUES(?,?,0,0,0)",
+                       -1, &root, nullptr);
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO \"Waypoint\"(\"Name\",\"Lat\",\"Lon\",\"Time\","
+                       "\"Waypoint_ROID\") VALUES(?,?,?,?,?)",
+                       -1, &row, nullptr);
+    if (!root || !row) {
+      state.SkipWithError("the store's tables are not as expected");
+      break;
+    }
+    for (int i = 0; i < count; ++i) {
+      sqlite3_bind_int(root, 1, kWaypoint);
+      sqlite3_bind_int64(root, 2, 134100000000000000LL);
+      sqlite3_step(root);
+      sqlite3_reset(root);
+      const int64_t rootId = sqlite3_last_insert_rowid(db);
+      const std::u16string name = u"WP" + ce::from_utf8(std::to_string(i));
+      // The store keeps a text's terminator.
+      sqlite3_bind_text16(row, 1, name.c_str(), static_cast<int>((name.size() + 1) * 2),
+                          SQLITE_STATIC);
+      sqlite3_bind_double(row, 2, LatOf(i, count));
+      sqlite3_bind_double(row, 3, 10.0 + i * 1e-4);
+      sqlite3_bind_int(row, 4, 1700000000 + i);
+      sqlite3_bind_int64(row, 5, int64_t{1} << 22 | rootId);
+      sqlite3_step(row);
+      sqlite3_reset(row);
+    }
+    sqlite3_finalize(root);
+    sqlite3_finalize(row);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(db);
+  std::filesystem::remove_all(dir);
+}
+
 // Each object store benchmark runs next to its raw SQLite one, so that
 // both of a pair meet much the same load on a shared machine.
 BENCHMARK(BM_LodestoreWrite)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteWrite)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SqliteStoreRowsWrite)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LodestoreKeyRead)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteKeyRead)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LodestoreOqlKeyRead)->Apply(Sizes)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -3,8 +3,9 @@
 # then the object store's times against raw SQLite on the same work: every
 # BM_Lodestore<X>[/size] beside its BM_Sqlite<X>[/size], with the limit the
 # store is held to where it has one (writes within 2x, key reads 1.5x, the
-# range and the query-language query 5x). Where runs are repeated only their
-# medians are taken.
+# range and the query-language query 5x, at the largest size; smaller sizes
+# show whether the ratio grows with the size), and the floor under the
+# store's writes. Where runs are repeated only their medians are taken.
 use strict; use warnings;
 my %ref;
 if (@ARGV && open(my $fh, '<', $ARGV[0])) {
@@ -28,15 +29,20 @@ while ($json =~ /\{[^{}]*"name":\s*"([^"]+)"[^{}]*?"real_time":\s*([0-9.eE+-]+)[
 }
 
 # Work names without the fixed-iteration and repetition suffixes, e.g.
-# "Write/100000"; limits by the work's kind, whatever its size.
+# "Write/100000". Each kind of work is held to its limit at the largest
+# size measured (100,000 waypoints, the size the limits are set for);
+# smaller sizes show how the ratio grows with the size.
 my %limit = ('Write' => 2, 'KeyRead' => 1.5, 'RangeQuery' => 5, 'OqlQuery' => 5);
+# A larger size may be this much worse before the ratio counts as growing
+# (runs on a shared machine differ by about as much).
+my $growth_slack = 1.15;
 sub work_of { my $w = shift; $w =~ s{/(iterations|repeats):\d+}{}g; return $w; }
 my %sqlite;
 for my $name (@order) {
   my $work = work_of($name);
   $sqlite{$1} = $ns{$name} if $work =~ m{^BM_Sqlite(\w+(?:/\d+)?)$};
 }
-my @pairs;
+my (@pairs, %largest);
 for my $name (@order) {
   my $work = work_of($name);
   next unless $work =~ m{^BM_Lodestore(\w+(?:/\d+)?)$};
@@ -45,6 +51,15 @@ for my $name (@order) {
   $base =~ s/^Oql(KeyRead)/$1/;
   next unless defined $sqlite{$base} && $sqlite{$base} > 0;
   push @pairs, [$work, $base, $ns{$name} / $sqlite{$base}];
+  my ($kind, $size) = $base =~ m{^(\w+)(?:/(\d+))?$};
+  $size //= 0;
+  $largest{$kind} = $size if $work eq "BM_Lodestore$base" && (!defined $largest{$kind} || $size > $largest{$kind});
+}
+my %at;  # kind => size => ratio, for the growth check
+for my $p (@pairs) {
+  my ($work, $base, $x) = @$p;
+  my ($kind, $size) = $base =~ m{^(\w+)(?:/(\d+))?$};
+  $at{$kind}{$size // 0} = $x if $work eq "BM_Lodestore$base";
 }
 if (@pairs) {
   print "\nobject store against raw SQLite (same run):\n";
@@ -52,10 +67,31 @@ if (@pairs) {
     my ($work, $base, $x) = @$p;
     (my $label = $work) =~ s/^BM_//;
     my $verdict = '';
-    (my $kind = $base) =~ s{/\d+$}{};
+    my ($kind, $size) = $base =~ m{^(\w+)(?:/(\d+))?$};
+    $size //= 0;
     if ($work eq "BM_Lodestore$base" && exists $limit{$kind}) {
-      $verdict = $x <= $limit{$kind} ? "within ${\ $limit{$kind}}x" : "OVER ${\ $limit{$kind}}x";
+      if ($size == $largest{$kind}) {
+        $verdict = $x <= $limit{$kind} ? "within ${\ $limit{$kind}}x" : "OVER ${\ $limit{$kind}}x";
+      } elsif (defined $at{$kind}{$largest{$kind}}) {
+        my $big = $at{$kind}{$largest{$kind}};
+        $verdict = sprintf('%s at %d (%+.0f%%)',
+                           $big <= $x * $growth_slack ? 'does not grow' : 'GROWS',
+                           $largest{$kind}, 100 * ($big / $x - 1));
+      }
     }
     printf "  %-56s %8.2fx  %s\n", "$label / Sqlite$base", $x, $verdict;
+  }
+}
+# The store's own rows written by raw SQLite: the floor under its writes.
+my @floor = grep { defined $sqlite{"StoreRowsWrite/$_"} } sort { $a <=> $b } map { m{^StoreRowsWrite/(\d+)$} ? $1 : () } keys %sqlite;
+if (@floor) {
+  print "\nthe store's own rows written by raw SQLite (the floor under its writes):\n";
+  for my $n (@floor) {
+    my $rows = $sqlite{"StoreRowsWrite/$n"};
+    printf "  %-56s %8.2fx\n", "SqliteStoreRowsWrite/$n / SqliteWrite/$n", $rows / $sqlite{"Write/$n"}
+      if $sqlite{"Write/$n"};
+    my ($store) = grep { work_of($_) eq "BM_LodestoreWrite/$n" } @order;
+    printf "  %-56s %8.2fx  (what the store adds)\n", "LodestoreWrite/$n / SqliteStoreRowsWrite/$n", $ns{$store} / $rows
+      if $store && $rows > 0;
   }
 }

@@ -112,6 +112,9 @@ class ovnCUDSTable : public ovnCUDSObject {
   int32_t GetObjectType() override { return m_nTableId; }
   int32_t GetTableId() const { return m_nTableId; }
   bool GetTableLayout(ovnCDbTableLayout** out);
+  // The same without a reference: good while the database's layout holds
+  // it (the write path asks for it several times an object).
+  ovnCDbTableLayout* PeekTableLayout();
   bool GetDatabase(ovnCUDSDatabase** out);
   ovnCUDSDatabase* PeekDatabase() const { return m_pDatabase.get(); }
 

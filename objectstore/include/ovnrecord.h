@@ -90,6 +90,9 @@ class ovnCUDSRecord : public ovnCUDSObject {
 
   // --- context ---
   bool GetContext(ovnCUDSContext** out) const;
+  // The same without a reference: the record's own context, else its
+  // table's database's (held while the record is).
+  ovnCUDSContext* PeekContext() const;
   void SetContext(ovnCUDSContext*) {}
 
   // --- fields (1-based ordinals) ---

@@ -148,6 +148,13 @@ bool ovnCEdbCursorCache::Find(int32_t tableId, int32_t sortIndexId, ovnCUDSHandl
   return false;
 }
 
+ovnCUDSHandle* ovnCEdbCursorCache::Peek(int32_t tableId, int32_t sortIndexId) const {
+  auto range = m_entries.equal_range(Key(tableId, sortIndexId));
+  for (auto it = range.first; it != range.second; ++it)
+    if (it->second.handle && it->second.handle->IsFree()) return it->second.handle.get();
+  return nullptr;
+}
+
 void ovnCEdbCursorCache::SetLimit(int32_t limit) {
   m_nLimit = limit < 0 ? -1 : limit;
   while (m_nLimit >= 0 && static_cast<int32_t>(m_entries.size()) > m_nLimit) EvictOldest();

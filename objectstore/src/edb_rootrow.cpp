@@ -37,18 +37,25 @@ int32_t ovnEdbInsertRootRow(ovnCEdbTable* table, ovnCUDSRecord* record) {
   if (!table || !record) return UDS_E_INVALIDARG;
   ovnCUDSRecordPtr own;
   if (record->GetVirtualRoot(own.Receive()) && own) return UDS_S_FALSE;
-  ovnCUDSObjectPtr<ovnCDbTableLayout> layout;
-  if (!table->GetTableLayout(layout.Receive()) || layout->HasQuickSpellFields()) return UDS_S_FALSE;
+  // Borrowed pointers throughout: the database holds its tables and their
+  // layouts for the whole write, and reference counting them cost more
+  // than the checks.
+  ovnCDbTableLayout* layout = table->PeekTableLayout();
+  if (!layout || layout->HasQuickSpellFields()) return UDS_S_FALSE;
   ovnCEdbDatabase* db = table->PeekEdbDatabase();
   if (!db) return UDS_S_FALSE;
-  ovnCUDSObjectPtr<ovnCUDSTable> rootTable;
-  if (db->OpenTable(ovnTableRoot, 1, rootTable.Receive()) != 0 || !rootTable) return UDS_S_FALSE;
-  auto* root = static_cast<ovnCEdbTable*>(rootTable.get());
-  ovnCUDSObjectPtr<ovnCDbTableLayout> rootLayout;
-  if (!root->GetTableLayout(rootLayout.Receive()) || !rootLayout) return UDS_S_FALSE;
+  ovnCEdbTable* root = db->PeekTable(ovnTableRoot);
+  if (!root) {
+    ovnCUDSObjectPtr<ovnCUDSTable> opened;
+    if (db->OpenTable(ovnTableRoot, 1, opened.Receive()) != 0 || !opened) return UDS_S_FALSE;
+    // An open table stays with its database.
+    root = db->PeekTable(ovnTableRoot);
+    if (root != opened.get()) return UDS_S_FALSE;
+  }
+  ovnCDbTableLayout* rootLayout = root->PeekTableLayout();
+  if (!rootLayout) return UDS_S_FALSE;
   // The field check once per layout (a field added later shows in the count).
-  if (root->PeekCheckedRootLayout() != rootLayout.get() ||
-      rootLayout->GetFieldCount() != kRootFields) {
+  if (root->PeekCheckedRootLayout() != rootLayout || rootLayout->GetFieldCount() != kRootFields) {
     if (!StandardRoot(rootLayout)) return UDS_S_FALSE;
     root->SetCheckedRootLayout(rootLayout);
   }
@@ -61,13 +68,13 @@ int32_t ovnEdbInsertRootRow(ovnCEdbTable* table, ovnCUDSRecord* record) {
   values[0].val.lVal = record->GetObjectType();
   values[1].val.filetime = stamp;
 
-  ovnCUDSObjectPtr<ovnCUDSHandle> cursor;
-  const int32_t status = root->OpenSharedCursor(0, cursor.Receive());
-  if (status != 0) return status;
+  ovnCUDSObjectPtr<ovnCUDSHandle> owned;
+  int32_t status = 0;
+  ovnCUDSHandle* cursor = root->PeekSharedCursor(0, owned, &status);
+  if (!cursor) return status != 0 ? status : UDS_E_INTERNAL;
   const CEOID oid = UdaWriteRecordProps(cursor->GetHandle(), 0, kRootFields, values);
   if (oid == 0) return EdbStatusFromLastError();
-  ovnCUDSObjectPtr<ovnCUDSContext> context;
-  if (db->GetContext(context.Receive())) context->UpdateRdState(ovnTableRoot);
+  if (ovnCUDSContext* context = db->PeekContext()) context->UpdateRdState(ovnTableRoot);
   if (!record->SetGCEOID(static_cast<int32_t>(oid))) return UDS_E_CATASTROPHIC;
   return 0;
 }

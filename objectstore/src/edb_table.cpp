@@ -178,8 +178,7 @@ int32_t ovnCEdbTable::OpenCursor(bool fresh, int32_t indexId, ovnCUDSHandle** ou
   *out = nullptr;
   ovnCEdbDatabase* db = PeekEdbDatabase();
   if (!db) return UDS_E_INTERNAL;
-  ovnCUDSObjectPtr<ovnCEdbCursorCache> cache;
-  db->GetCursorCache(cache.Receive());
+  ovnCEdbCursorCache* cache = db->PeekCursorCache();
   if (!fresh && cache && cache->Find(GetTableId(), indexId, out)) return 0;
   if (db->GetSession() == INVALID_HANDLE_VALUE) return UDS_E_INTERNAL;
   ovnCUDSObjectPtr<ovnCDbTableLayout> layout;
@@ -206,6 +205,18 @@ int32_t ovnCEdbTable::OpenCursor(bool fresh, int32_t indexId, ovnCUDSHandle** ou
   if (!fresh && cache) cache->Add(GetTableId(), indexId, holder);
   *out = holder.Detach();
   return 0;
+}
+
+ovnCUDSHandle* ovnCEdbTable::PeekSharedCursor(int32_t indexId,
+                                              ovnCUDSObjectPtr<ovnCUDSHandle>& owned,
+                                              int32_t* status) {
+  *status = 0;
+  ovnCEdbDatabase* db = PeekEdbDatabase();
+  ovnCEdbCursorCache* cache = db ? db->PeekCursorCache() : nullptr;
+  if (cache)
+    if (ovnCUDSHandle* cached = cache->Peek(GetTableId(), indexId)) return cached;
+  *status = OpenSharedCursor(indexId, owned.Receive());
+  return *status == 0 ? owned.get() : nullptr;
 }
 
 int32_t ovnCEdbTable::GetProviderCaps(HANDLE handle, int32_t* caps) {
@@ -279,8 +290,8 @@ int32_t ovnCEdbTable::CreateExtractor(ovnExtractorFormat format, uint32_t* field
 
 int32_t ovnCEdbTable::UpdateObjectRoot(ovnCUDSRecord* record, ChangeKind kind) {
   if (!record) return UDS_E_INVALIDARG;
-  ovnCUDSObjectPtr<ovnCDbTableLayout> layout;
-  if (!GetTableLayout(layout.Receive())) return UDS_E_INTERNAL;
+  const ovnCDbTableLayout* layout = PeekTableLayout();
+  if (!layout) return UDS_E_INTERNAL;
   if ((layout->GetFlags() & ovnTableNoObjectRoot) || record->GetObjectType() < ovnFirstUserTable)
     return 0;
   ovnCEdbDatabase* db = PeekEdbDatabase();
@@ -363,8 +374,8 @@ int32_t ovnCEdbTable::WriteRecord(ovnCUDSRecord* record) {
 }
 
 int32_t ovnCEdbTable::WriteRecordInner(ovnCUDSRecord* record) {
-  ovnCUDSObjectPtr<ovnCDbTableLayout> layout;
-  if (!GetTableLayout(layout.Receive())) return UDS_E_INTERNAL;
+  ovnCDbTableLayout* layout = PeekTableLayout();
+  if (!layout) return UDS_E_INTERNAL;
   ovnCEdbDatabase* db = PeekEdbDatabase();
   const bool isNew = record->GetOID() == 0;
   const int32_t rootStatus = UpdateObjectRoot(record, isNew ? kInsert : kUpdate);
@@ -417,19 +428,19 @@ int32_t ovnCEdbTable::WriteRecordInner(ovnCUDSRecord* record) {
     release();
     return rootStatus;
   }
-  ovnCUDSObjectPtr<ovnCUDSHandle> cursor;
-  int32_t status = OpenSharedCursor(0, cursor.Receive());
-  if (status != 0) {
+  ovnCUDSObjectPtr<ovnCUDSHandle> owned;
+  int32_t status = 0;
+  ovnCUDSHandle* cursor = PeekSharedCursor(0, owned, &status);
+  if (!cursor) {
     release();
-    return status;
+    return status != 0 ? status : UDS_E_INTERNAL;
   }
   const CEOID oid =
       UdaWriteRecordProps(cursor->GetHandle(), static_cast<CEOID>(record->GetOID()), n, values);
   release();
   if (oid == 0) return EdbStatusFromLastError();
 
-  ovnCUDSObjectPtr<ovnCUDSContext> context;
-  if (db->GetContext(context.Receive())) context->UpdateRdState(record->GetObjectType());
+  if (ovnCUDSContext* context = db->PeekContext()) context->UpdateRdState(record->GetObjectType());
   if (reread) {
     ovnCUDSRecordPtr stored;
     status = GetObjectListEntry(db, oid, record->GetObjectType(), stored.Receive());

@@ -108,6 +108,8 @@ class ovnCEdbCursorCache : public ovnCUDSObject {
   bool Add(int32_t tableId, int32_t sortIndexId, ovnCUDSHandle* handle);
   // The first free handle of the key with one reference.
   bool Find(int32_t tableId, int32_t sortIndexId, ovnCUDSHandle** out);
+  // The same without a reference: good until the cache next changes.
+  ovnCUDSHandle* Peek(int32_t tableId, int32_t sortIndexId) const;
   // Negative stores -1 (unlimited), 0 turns caching off. A lowered limit
   // evicts the oldest entries down to it.
   void SetLimit(int32_t limit);
@@ -181,6 +183,12 @@ class ovnCEdbDatabase : public ovnCUDSDatabase {
   HANDLE GetSession() const { return m_hSession; }
   void CopyVolumeGuid(CEGUID* out) const { *out = m_guid; }
   bool FindTable(int32_t tableId, ovnCEdbTable** out);
+  // The open table object of that id, without a reference (the database
+  // holds it until it closes); null when none is open.
+  ovnCEdbTable* PeekTable(int32_t tableId) const {
+    auto it = m_tables.find(tableId);
+    return it == m_tables.end() ? nullptr : it->second.get();
+  }
   void AddTable(int32_t tableId, ovnCEdbTable* table);
   // Forgets the table object of that id (a conversion that rolled back).
   void RemoveTable(int32_t tableId) { m_tables.erase(tableId); }
@@ -193,6 +201,7 @@ class ovnCEdbDatabase : public ovnCUDSDatabase {
   // 0 with the id, 100001 when the volume has no database of that name.
   int32_t FindDatabaseOid(const char16_t* name, CEOID* out);
   bool GetCursorCache(ovnCEdbCursorCache** out);
+  ovnCEdbCursorCache* PeekCursorCache() const { return m_pCursorCache.get(); }
 
   // The owning context's read buffer and cursor caching switch; without a
   // context there is no buffer and caching is allowed.
@@ -240,6 +249,11 @@ class ovnCEdbTable : public ovnCUDSTable {
   int32_t OpenSharedCursor(int32_t indexId, ovnCUDSHandle** out) {
     return OpenCursor(false, indexId, out);
   }
+  // The shared cursor for one call that opens no other cursor: the cached
+  // one without a reference, else one opened into `owned`. Null with the
+  // status in `status` when none opens.
+  ovnCUDSHandle* PeekSharedCursor(int32_t indexId, ovnCUDSObjectPtr<ovnCUDSHandle>& owned,
+                                  int32_t* status);
   int32_t FillDatabaseInfo(CEDBASEINFOEX* info, bool withSortOrders);
   int32_t FillSortOrder(ovnCDbIndexLayout* index, SORTORDERSPECEX* sort);
   // Pool-allocated list, freed by the caller with ovnPoolFree.

@@ -74,20 +74,26 @@ ovnCUDSTable::ovnCUDSTable(ovnCUDSDatabase* database, int32_t tableId)
     : m_nTableId(tableId), m_pDatabase(database) {}
 ovnCUDSTable::~ovnCUDSTable() = default;
 
-bool ovnCUDSTable::GetTableLayout(ovnCDbTableLayout** out) {
-  if (!out || !m_pDatabase) return false;
+ovnCDbTableLayout* ovnCUDSTable::PeekTableLayout() {
+  if (!m_pDatabase) return nullptr;
   ovnCDbLayout* layout = m_pDatabase->PeekLayout();
-  if (!layout) return false;
-  if (layout == m_pLayoutSeen && layout->GetTableMapStamp() == m_nLayoutStamp) {
-    // The layout's map still holds the table layout seen.
-    *out = m_pTableLayoutSeen;
-    (*out)->_AddRef();
-    return true;
-  }
-  if (!layout->GetTable(m_nTableId, out)) return false;
+  if (!layout) return nullptr;
+  // While the layout's map holds the table layout seen, it is the answer.
+  if (layout == m_pLayoutSeen && layout->GetTableMapStamp() == m_nLayoutStamp)
+    return m_pTableLayoutSeen;
+  ovnCUDSObjectPtr<ovnCDbTableLayout> found;
+  if (!layout->GetTable(m_nTableId, found.Receive()) || !found) return nullptr;
   m_pLayoutSeen = layout;
   m_nLayoutStamp = layout->GetTableMapStamp();
-  m_pTableLayoutSeen = *out;
+  m_pTableLayoutSeen = found.get();
+  return m_pTableLayoutSeen;
+}
+
+bool ovnCUDSTable::GetTableLayout(ovnCDbTableLayout** out) {
+  if (!out) return false;
+  *out = PeekTableLayout();
+  if (!*out) return false;
+  (*out)->_AddRef();
   return true;
 }
 

@@ -95,8 +95,8 @@ int32_t ovnCUDSKeyFilter::Filter(ovnCUDSRecord* record) {
 
 int32_t SendRecordEvent(ovnCUDSRecord* record, ovnNotificationCode code) {
   if (!record) return UDS_E_INVALIDARG;
-  ovnCUDSObjectPtr<ovnCUDSContext> context;
-  if (!record->GetContext(context.Receive())) return UDS_E_INTERNAL;
+  ovnCUDSContext* context = record->PeekContext();
+  if (!context) return UDS_E_INTERNAL;
   // No sink to tell: no event to build.
   if (!context->HasNotificationSinks()) return 0;
   ovnCUDSObjectPtr<ovnCUDSEventArgs> args(new ovnCUDSEventArgs(record, code));

@@ -93,6 +93,12 @@ bool ovnCUDSRecord::GetTableLayout(ovnCDbTableLayout** out) const {
   return m_pTable->GetTableLayout(out);
 }
 
+ovnCUDSContext* ovnCUDSRecord::PeekContext() const {
+  if (m_pContext) return m_pContext.get();
+  ovnCUDSDatabase* db = m_pTable ? m_pTable->PeekDatabase() : nullptr;
+  return db ? db->PeekContext() : nullptr;
+}
+
 bool ovnCUDSRecord::GetContext(ovnCUDSContext** out) const {
   if (!m_pContext && !m_pTable) return false;
   if (m_pContext) {

@@ -85,20 +85,16 @@ int32_t ovnCUDSRecord::InternalWrite() { return UDS_E_CATASTROPHIC; }
 
 int32_t ovnCUDSRecord::WriteP() {
   ovnCUDSRecordPtr self(this);
-  const bool dependencies = HasDependencies();
-  ovnCUDSObjectPtr<ovnCUDSDatabase> db;
-  if (m_pTable) m_pTable->GetDatabase(db.Receive());
-  ovnCUDSLocalTrans trans(db.get(), false);
-  int32_t status = 0;
-  if (dependencies) status = trans.Start();
+  // A single record restores itself: it needs no transaction of its own.
+  if (!HasDependencies()) return InternalWriteP();
+  // The transaction object holds the database for the write.
+  ovnCUDSLocalTrans trans(m_pTable ? m_pTable->PeekDatabase() : nullptr, false);
+  int32_t status = trans.Start();
   if (status < 0) return status;
   if (!trans.IsStarted()) {
-    // Inside the caller's transaction (or a single record, which restores
-    // itself): the caller decides what an abort means.
-    status = dependencies ? RecordTreeDetour(0x9, nullptr) : InternalWriteP();
-    if (status < 0) return status;
-    const int32_t end = trans.End(true);
-    return end != 0 && db ? end : status;
+    // Inside the caller's transaction: the caller decides what an abort
+    // means.
+    return RecordTreeDetour(0x9, nullptr);
   }
   std::vector<SavedRecord> saved;
   std::vector<SavedRecord>* outer = t_saved;
@@ -125,8 +121,8 @@ int32_t ovnCUDSRecord::InternalWriteP() {
     SaveBeforeWrite(root.get());
   const bool userTable = m_nObjectType > ovnFirstUserTable;
   if (m_nOID == 0 && userTable) {
-    ovnCUDSObjectPtr<ovnCDbTableLayout> layout;
-    if (!GetTableLayout(layout.Receive())) return UDS_E_INTERNAL;
+    const ovnCDbTableLayout* layout = m_pTable->PeekTableLayout();
+    if (!layout) return UDS_E_INTERNAL;
     const int32_t limit = layout->GetExtraValue();
     if (limit > 0) {
       ovnCUDSObjectPtr<ovnCUDSRestriction> restriction(ovnCUDSRestriction::Create());

@@ -53,51 +53,58 @@ void MemPool::MoveToEnd(uint32_t k) {
   classes_[0].prev = k;
 }
 
+// The counters change under the pool lock only: a hit then costs the lock
+// and nothing else, where atomic counters beside it cost three locked
+// operations an allocation.
+void MemPool::CountAllocation() {
+  ++allocations_;
+  if (++outstanding_ > peakOutstanding_) peakOutstanding_ = outstanding_;
+}
+
 void* MemPool::Alloc(uint32_t size) {
   if (size == 0) return nullptr;
   const uint32_t k = ClassOf(size);
-  PoolBlockHeader* blk = nullptr;
   if (k < kClasses) {
     Lock();
     ClassNode& n = classes_[k];
     if (n.head && !unloaded_) {
-      blk = n.head;
+      PoolBlockHeader* blk = n.head;
       ASAN_UNPOISON_MEMORY_REGION(blk + 1, blk->size);
       n.head = blk->link;
       cachedBytes_ -= blk->size;
       blk->link = nullptr;
       --n.count;
       ++n.hits;
+      CountAllocation();
+      Unlock();
+      return blk + 1;
     }
     Unlock();
   }
-  if (!blk) {
-    misses_.fetch_add(1, std::memory_order_relaxed);
-    if (k > (UINT32_MAX - kHeader) / 4) return nullptr;
+  PoolBlockHeader* blk = nullptr;
+  if (k <= (UINT32_MAX - kHeader) / 4)
     blk = static_cast<PoolBlockHeader*>(heap_.Alloc(4 * k + kHeader));
-    if (!blk) return nullptr;
-    blk->link = nullptr;
-    blk->size = 4 * k;
-  }
-  allocations_.fetch_add(1, std::memory_order_relaxed);
-  const uint32_t now = outstanding_.fetch_add(1, std::memory_order_relaxed) + 1;
-  uint32_t peak = peakOutstanding_.load(std::memory_order_relaxed);
-  while (now > peak &&
-         !peakOutstanding_.compare_exchange_weak(peak, now, std::memory_order_relaxed)) {
-  }
+  Lock();
+  ++misses_;
+  if (blk) CountAllocation();
+  Unlock();
+  if (!blk) return nullptr;
+  blk->link = nullptr;
+  blk->size = 4 * k;
   return blk + 1;
 }
 
 void MemPool::Free(void* block) {
   if (!block) return;
-  outstanding_.fetch_sub(1, std::memory_order_relaxed);
   PoolBlockHeader* blk = static_cast<PoolBlockHeader*>(block) - 1;
   const uint32_t k = ClassOf(blk->size);
+  Lock();
+  --outstanding_;
   if (k >= kClasses) {
+    Unlock();
     heap_.Free(blk);
     return;
   }
-  Lock();
   if (unloaded_) {
     Unlock();
     heap_.Free(blk);
@@ -164,8 +171,8 @@ void MemPool::Unload() {
 
 PoolStats MemPool::Stats() const {
   Lock();
-  PoolStats s{cachedBytes_,        peakCachedBytes_,    misses_.load(),
-              allocations_.load(), outstanding_.load(), peakOutstanding_.load()};
+  PoolStats s{cachedBytes_, peakCachedBytes_, misses_,
+              allocations_, outstanding_,     peakOutstanding_};
   Unlock();
   return s;
 }

@@ -67,6 +67,7 @@ class MemPool {
   void Unlock() const;
   void Trim();
   void MoveToEnd(uint32_t k);
+  void CountAllocation();  // with the lock held
 
   PrivateHeap& heap_;
   ClassNode classes_[kClasses];
@@ -74,10 +75,11 @@ class MemPool {
   uint32_t peakCachedBytes_ = 0;
   bool unloaded_ = false;
   mutable std::atomic<uint32_t> owner_{0};  // 0 free, else the holder's thread id
-  std::atomic<uint32_t> misses_{0};
-  std::atomic<uint32_t> allocations_{0};
-  std::atomic<uint32_t> outstanding_{0};
-  std::atomic<uint32_t> peakOutstanding_{0};
+  // Guarded by the lock, as the class lists are.
+  uint32_t misses_ = 0;
+  uint32_t allocations_ = 0;
+  uint32_t outstanding_ = 0;
+  uint32_t peakOutstanding_ = 0;
 };
 
 }  // namespace poolkeep
