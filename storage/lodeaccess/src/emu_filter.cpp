@@ -128,7 +128,7 @@ bool ValueTerm(Volume* vol, const DbDesc& d, const UdaRowTerm& t, Expr& out) {
 // Kinds tell apart by order alone (numbers < texts < blobs, whatever the
 // column's affinity): typeof() would hand back a UTF-8 text that the
 // volume's UTF-16 comparisons convert for every row. Used where the kind
-// check below cannot be registered.
+// check below cannot be registered or take every column.
 bool UnreadableSql(const DbDesc& d, std::string& out) {
   out.clear();
   for (const Column& c : d.cols) {
@@ -212,7 +212,8 @@ void RefusedSql(Volume* vol, const DbDesc& d, std::string& out) {
     vol->kindCheck = sqlite3_create_function(vol->db, "uda_refused", -1,
                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
                                              nullptr, RefusedFn, nullptr, nullptr) == SQLITE_OK;
-  if (!vol->kindCheck) {
+  const int maxArgs = sqlite3_limit(vol->db, SQLITE_LIMIT_FUNCTION_ARG, -1);
+  if (!vol->kindCheck || d.cols.size() >= static_cast<size_t>(maxArgs)) {
     UnreadableSql(d, out);
     return;
   }
