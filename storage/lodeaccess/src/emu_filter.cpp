@@ -127,7 +127,8 @@ bool ValueTerm(Volume* vol, const DbDesc& d, const UdaRowTerm& t, Expr& out) {
 // never passed over, so its read still fails where the caller meets it.
 // Kinds tell apart by order alone (numbers < texts < blobs, whatever the
 // column's affinity): typeof() would hand back a UTF-8 text that the
-// volume's UTF-16 comparisons convert for every row.
+// volume's UTF-16 comparisons convert for every row. Used where the kind
+// check below cannot be registered or take every column.
 bool UnreadableSql(const DbDesc& d, std::string& out) {
   out.clear();
   for (const Column& c : d.cols) {
@@ -151,6 +152,80 @@ bool UnreadableSql(const DbDesc& d, std::string& out) {
     }
   }
   return true;
+}
+
+// What a column of each type takes, one letter a column in the kind
+// check's first argument.
+constexpr char kKindText = 't';     // texts
+constexpr char kKindBytes = 'b';    // blobs and texts (read as bytes)
+constexpr char kKindReal = 'r';     // numbers
+constexpr char kKindInteger = 'i';  // integers and finite reals (cut to the column's width)
+constexpr char kKindNone = 'x';     // nothing but NULL
+
+char KindOf(WORD type) {
+  switch (type) {
+    case CEVT_LPWSTR: return kKindText;
+    case CEVT_BLOB:
+    case CEVT_STREAM:
+    case CEVT_RECID: return kKindBytes;
+    case CEVT_R8: return kKindReal;
+    case CEVT_I2:
+    case CEVT_UI2:
+    case CEVT_I4:
+    case CEVT_UI4:
+    case CEVT_BOOL:
+    case CEVT_FILETIME: return kKindInteger;
+    default: return kKindNone;
+  }
+}
+
+// uda_refused(kinds, column...): 1 when a read refuses any of the row's
+// values (the same rule as ReadRow), else 0. One call a row costs SQLite
+// about half of what a comparison per column and kind did, on every row a
+// filter rejects. Malformed arguments answer 1: the row is met and its
+// read decides.
+void RefusedFn(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  const auto* kinds =
+      argc > 0 ? static_cast<const unsigned char*>(sqlite3_value_blob(argv[0])) : nullptr;
+  if (!kinds || sqlite3_value_bytes(argv[0]) != argc - 1) return sqlite3_result_int(ctx, 1);
+  for (int i = 1; i < argc; ++i) {
+    const char kind = static_cast<char>(kinds[i - 1]);
+    bool taken;
+    switch (sqlite3_value_type(argv[i])) {
+      case SQLITE_NULL: taken = true; break;
+      case SQLITE_INTEGER: taken = kind == kKindReal || kind == kKindInteger; break;
+      case SQLITE_FLOAT:
+        taken = kind == kKindReal ||
+                (kind == kKindInteger && std::isfinite(sqlite3_value_double(argv[i])));
+        break;
+      case SQLITE_TEXT: taken = kind == kKindText || kind == kKindBytes; break;
+      default: taken = kind == kKindBytes; break;
+    }
+    if (!taken) return sqlite3_result_int(ctx, 1);
+  }
+  sqlite3_result_int(ctx, 0);
+}
+
+// The test for a row a read refuses, as " OR <condition>".
+void RefusedSql(Volume* vol, const DbDesc& d, std::string& out) {
+  if (!vol->kindCheck)
+    vol->kindCheck = sqlite3_create_function(vol->db, "uda_refused", -1,
+                                             SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                             nullptr, RefusedFn, nullptr, nullptr) == SQLITE_OK;
+  const int maxArgs = sqlite3_limit(vol->db, SQLITE_LIMIT_FUNCTION_ARG, -1);
+  if (!vol->kindCheck || d.cols.size() >= static_cast<size_t>(maxArgs)) {
+    UnreadableSql(d, out);
+    return;
+  }
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string kinds, cols;
+  for (const Column& c : d.cols) {
+    const auto k = static_cast<unsigned char>(KindOf(c.type));
+    kinds += kHex[k >> 4];
+    kinds += kHex[k & 15];
+    cols += ", " + QuoteIdent(c.name);
+  }
+  out = " OR uda_refused(x'" + kinds + "'" + cols + ")";
 }
 
 }  // namespace
@@ -199,7 +274,7 @@ BOOL EmuSetRowFilter(HANDLE raw, const void* data, DWORD count) {
   }
   if (stack.size() > 1 || (count && stack.empty())) return FailW(ERROR_INVALID_PARAMETER), FALSE;
   std::string unreadable;
-  if (count) UnreadableSql(*d, unreadable);
+  if (count) RefusedSql(h->vol, *d, unreadable);
   // Terms are exact or NULL (unknown): a row is passed over only where the
   // test is certainly TRUE.
   h->filterSql = count ? "(" + stack.back().sql + ") IS NOT TRUE" + unreadable : std::string();

@@ -143,6 +143,9 @@ struct Volume {
   // Counts every change of data or schema made through this connection;
   // a row kept by a database handle is good while the count stands.
   uint64_t changes = 0;
+  // The row filters' check of value kinds is registered as an SQL function
+  // on this connection.
+  bool kindCheck = false;
 };
 
 extern std::array<Volume*, kMaxVolumes> g_volumes;

@@ -201,7 +201,8 @@ LONG ReadRow(DbHandle* h, DbDesc* d, RecordArray& out) {
     // Each value is checked against the kind the catalogue gives its column
     // (a damaged or foreign volume can hold any kind anywhere): numbers
     // convert by value, texts may be read as bytes, anything else fails the
-    // read; no value is ever handed out under another kind's member.
+    // read; no value is ever handed out under another kind's member. Row
+    // filters apply the same rule (RefusedFn), so that walks meet such rows.
     const bool blobColumn = type == CEVT_BLOB || type == CEVT_STREAM || type == CEVT_RECID;
     const bool wrongKind =
         (v.kind == Val::Blob && !blobColumn) ||

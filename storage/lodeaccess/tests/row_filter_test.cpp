@@ -198,4 +198,111 @@ TEST_F(RowFilterTest, ARowAReadRefusesIsNeverPassedOver) {
   EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_DATA), GetLastError());
 }
 
+// Every kind of value in every kind of column, as a damaged or foreign
+// volume (its columns declared without types) can hold them: whether the
+// filter's test reads the column or not, the rows a walk still meets when
+// the test holds for every row are exactly those whose read fails.
+TEST_F(RowFilterTest, OnlyTheRowsAReadRefusesSurviveATestThatHoldsForAll) {
+  const CEOID kinds = CreateDb(&g_, u"Kinds",
+                               {{u"T", CEVT_LPWSTR},
+                                {u"B", CEVT_BLOB},
+                                {u"R", CEVT_R8},
+                                {u"I", CEVT_I4},
+                                {u"F", CEVT_FILETIME}});
+  ASSERT_NE(0u, kinds);
+  struct Case {
+    const char* column;
+    const char* value;  // as SQL
+    bool refused;
+  };
+  const Case cases[] = {
+      {"T", "'text'", false},
+      {"T", "''", false},
+      {"T", "7", true},
+      {"T", "2.5", true},
+      {"T", "x'6200'", true},
+      {"T", "x''", true},
+      {"B", "'text'", false},
+      {"B", "x''", false},
+      {"B", "7", true},
+      {"B", "2.5", true},
+      {"R", "7", false},
+      {"R", "9e999", false},
+      {"R", "-9e999", false},
+      {"R", "'2.5'", true},
+      {"R", "x'01'", true},
+      {"I", "2.5", false},
+      {"I", "1.7976931348623157e308", false},
+      {"I", "9e999", true},
+      {"I", "-9e999", true},
+      {"I", "''", true},
+      {"I", "x'07'", true},
+      {"F", "5", false},
+      {"F", "9e999", true},
+      {"F", "'5'", true},
+      {"T", "NULL", false},
+      {"I", "NULL", false},
+  };
+  HANDLE writer = Open(g_, session_, kinds);
+  std::vector<BYTE> bytes = {1, 2};
+  std::vector<CEOID> rows;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    CEPROPVAL props[5] = {Str(1, u"base"), Blob(2, CEVT_BLOB, bytes), R8(3, 0.5), I4(4, 3), {}};
+    props[4].propid = Pid(5, CEVT_FILETIME);
+    props[4].val.filetime = {7u, 1u};
+    rows.push_back(UdaWriteRecordProps(writer, 0, 5, props));
+    ASSERT_NE(0u, rows.back());
+  }
+  for (HANDLE h : handles_) UdaCloseHandle(h);
+  handles_.clear();
+  Unmount(g_);
+  // The declared types go first, on a connection of their own, so that the
+  // values below are stored as they stand.
+  for (int pass = 0; pass < 2; ++pass) {
+    std::string sql =
+        "PRAGMA writable_schema = ON;"
+        "UPDATE sqlite_master SET sql = 'CREATE TABLE \"Kinds\"(\"T\",\"B\",\"R\",\"I\",\"F\")'"
+        " WHERE name = 'Kinds';"
+        "PRAGMA writable_schema = OFF;";
+    if (pass == 1) {
+      sql.clear();
+      for (size_t i = 0; i < std::size(cases); ++i)
+        sql += std::string("UPDATE \"Kinds\" SET \"") + cases[i].column + "\" = " + cases[i].value +
+               " WHERE _ROWID_ = " + std::to_string(rows[i] & 0x3FFFFF) + ";";
+    }
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(Host("f.vol").c_str(), &raw));
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr))
+        << sqlite3_errmsg(raw);
+    sqlite3_close(raw);
+  }
+  g_ = Mount("f.vol", kOpenExisting);
+  session_ = Keep(UdaCreateSession(&g_));
+  h_ = Open(g_, session_, kinds);
+  std::vector<CEOID> refused;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(std::string(cases[i].column) + " = " + cases[i].value);
+    ASSERT_EQ(UdaSeekDatabase(h_, CEDB_SEEK_CEOID, rows[i], 0, nullptr), rows[i]);
+    SetLastError(0);
+    Record r(g_, h_);
+    EXPECT_EQ(r.oid == 0, cases[i].refused);
+    if (cases[i].refused) {
+      EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_DATA), GetLastError());
+      refused.push_back(rows[i]);
+    }
+  }
+  // The test reads no column; reads the text column (and holds for every
+  // value there but NULL, whatever its kind); reads the integer one.
+  const std::vector<std::vector<UdaRowTerm>> tests = {
+      {Op(UDA_TERM_TRUE)},
+      {Prefix(1, u""), IsNull(1), Op(UDA_TERM_OR)},
+      {IsNull(4), IsNull(4), Op(UDA_TERM_NOT), Op(UDA_TERM_OR)},
+  };
+  for (size_t t = 0; t < tests.size(); ++t) {
+    SCOPED_TRACE("test " + std::to_string(t));
+    ASSERT_TRUE(UdaSetRowFilter(h_, tests[t].data(), static_cast<DWORD>(tests[t].size())));
+    EXPECT_EQ(Walk(), refused);
+  }
+}
+
 }  // namespace
