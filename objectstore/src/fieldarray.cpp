@@ -20,6 +20,19 @@ int32_t SlotCode(const ovnCStdVariant& slot) {
 // The value of a number of kind `code` as a copy of it holds it: the
 // member of its kind, the rest of the union zero. False for kinds that
 // hold memory (or none).
+bool IsNumberKind(int32_t code) {
+  switch (code) {
+    case stdvt_double:
+    case stdvt_int32:
+    case stdvt_uint32:
+    case stdvt_int16:
+    case stdvt_uint16:
+    case stdvt_bool:
+    case stdvt_time: return true;
+    default: return false;
+  }
+}
+
 bool NumberContent(const ovnCStdVariant& value, int32_t code, CEVALUNION* out) {
   std::memset(out, 0, sizeof *out);
   switch (code) {
@@ -178,11 +191,10 @@ bool ovnCFieldArray::SetField(uint16_t ordinal, const ovnCStdVariant& value) {
   const int32_t slotCode = SlotCode(slot);
 
   // A number of the slot's own kind: no conversion and no memory, so the
-  // copy goes straight in (a number slot holds nothing to free).
-  CEVALUNION number;
-  if (!value.IsNull() && value.VariantGetType() == slotCode &&
-      NumberContent(value, slotCode, &number)) {
-    slot.val = number;
+  // copy goes straight in (a number slot holds nothing to free). Written in
+  // place: a copy of a union just built in memory waits for its parts.
+  if (!value.IsNull() && value.VariantGetType() == slotCode && IsNumberKind(slotCode)) {
+    NumberContent(value, slotCode, &slot.val);
     slot.wLenData = 0;
     slot.wFlags = value.wFlags;
     slot.propid = (static_cast<uint32_t>(ordinal) << 16) | storageType;

@@ -9,14 +9,6 @@
 namespace poolkeep {
 namespace {
 
-// The lock owner's id: our own per-thread number, valid even while the
-// process exits (the platform's thread records may be gone by then).
-uint32_t ThreadId() {
-  static std::atomic<uint32_t> next{1};
-  thread_local uint32_t id = next.fetch_add(1, std::memory_order_relaxed);
-  return id;
-}
-
 uint32_t ClassOf(uint32_t size) { return size / 4 + (size % 4 != 0); }
 
 }  // namespace
@@ -31,11 +23,12 @@ MemPool::MemPool(PrivateHeap& heap) : heap_(heap) {
 
 MemPool::~MemPool() { Unload(); }
 
+// A spin lock that needs nothing of the thread (no thread record, no
+// thread-local look-up on every call), so it works while the process exits.
 void MemPool::Lock() const {
-  const uint32_t me = ThreadId();
   for (;;) {
     uint32_t expected = 0;
-    if (owner_.compare_exchange_weak(expected, me, std::memory_order_acquire)) return;
+    if (owner_.compare_exchange_weak(expected, 1, std::memory_order_acquire)) return;
     std::this_thread::yield();
   }
 }

@@ -74,7 +74,7 @@ class MemPool {
   uint32_t cachedBytes_ = 0;
   uint32_t peakCachedBytes_ = 0;
   bool unloaded_ = false;
-  mutable std::atomic<uint32_t> owner_{0};  // 0 free, else the holder's thread id
+  mutable std::atomic<uint32_t> owner_{0};  // 0 free, 1 held
   // Guarded by the lock, as the class lists are.
   uint32_t misses_ = 0;
   uint32_t allocations_ = 0;
