@@ -9,6 +9,7 @@ namespace lodeaccess::emu {
 std::map<uintptr_t, std::shared_ptr<EmHandle>>& g_handles =
     *new std::map<uintptr_t, std::shared_ptr<EmHandle>>;
 uintptr_t g_nextHandle = 0x1000;
+std::array<HandleCacheEntry, 8> g_handleCache;
 
 HANDLE AddHandle(std::shared_ptr<EmHandle> h) {
   uintptr_t id = g_nextHandle;
@@ -107,6 +108,8 @@ BOOL EmuCloseHandle(HANDLE raw) {
     if (raw && raw != INVALID_HANDLE_VALUE) FailW(ERROR_INVALID_HANDLE);
     return FALSE;
   }
+  HandleCacheEntry& slot = HandleCacheSlot(it->first);
+  if (slot.key == it->first) slot = HandleCacheEntry{};
   g_handles.erase(it);
   return TRUE;
 }

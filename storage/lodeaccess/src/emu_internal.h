@@ -408,13 +408,30 @@ struct Stream : EmHandle {
 extern std::map<uintptr_t, std::shared_ptr<EmHandle>>& g_handles;
 HANDLE AddHandle(std::shared_ptr<EmHandle> h);
 
+// Handles met lately, by the low bits of their key: a walk or a run of
+// inserts asks for the same few handles on every call. Keys are never
+// reused, and closing a handle clears its entry.
+struct HandleCacheEntry {
+  uintptr_t key = 0;
+  EmHandle* handle = nullptr;
+};
+extern std::array<HandleCacheEntry, 8> g_handleCache;
+inline HandleCacheEntry& HandleCacheSlot(uintptr_t key) { return g_handleCache[(key >> 2) & 7]; }
+
 // The handle without a reference of its own: for a call that closes no
 // handle before it returns.
 template <class T>
 T* PeekHandle(HANDLE raw, int kind) {
-  auto it = g_handles.find(reinterpret_cast<uintptr_t>(raw));
-  if (it == g_handles.end() || it->second->kind != kind) return nullptr;
-  return static_cast<T*>(it->second.get());
+  const auto key = reinterpret_cast<uintptr_t>(raw);
+  HandleCacheEntry& slot = HandleCacheSlot(key);
+  EmHandle* h = slot.handle;
+  if (slot.key != key || !h) {
+    auto it = g_handles.find(key);
+    if (it == g_handles.end()) return nullptr;
+    h = it->second.get();
+    slot = HandleCacheEntry{key, h};
+  }
+  return h->kind == kind ? static_cast<T*>(h) : nullptr;
 }
 
 template <class T>

@@ -61,6 +61,10 @@ struct State {
   std::vector<ovnCUdaContext*> contexts;  // one reference each
   std::set<ovnCUdaContext*> liveContexts;
   std::set<ovnCUdaHandle*> liveHandles;
+  // Live handles met lately, by address bits: a walk or a run of inserts
+  // names the same few handles on every call. Dropping a handle clears
+  // its entry, so a later handle at the same address is looked up afresh.
+  std::array<ovnCUdaHandle*, 8> seenHandles{};
   std::vector<PluginEntry> plugins;
   std::vector<PendingActivation> pendingActivations;
   std::vector<PendingDependency> pendingDependencies;
@@ -91,9 +95,17 @@ ovnCUdaVolume* FindVolume(const CEGUID* guid) {
   return it == S().volumes.end() ? nullptr : it->second;
 }
 
+ovnCUdaHandle*& SeenSlot(ovnCUdaHandle* p) {
+  return S().seenHandles[(reinterpret_cast<uintptr_t>(p) >> 4) & 7];
+}
+
 ovnCUdaHandle* FindHandle(HANDLE h) {
   auto* p = static_cast<ovnCUdaHandle*>(h);
-  return S().liveHandles.count(p) ? p : nullptr;
+  ovnCUdaHandle*& seen = SeenSlot(p);
+  if (p && seen == p) return p;
+  if (!S().liveHandles.count(p)) return nullptr;
+  seen = p;
+  return p;
 }
 
 HANDLE Wrap(ovnCUdaVolume* volume, HANDLE raw) {
@@ -104,6 +116,8 @@ HANDLE Wrap(ovnCUdaVolume* volume, HANDLE raw) {
 }
 
 void DropHandle(ovnCUdaHandle* h) {
+  ovnCUdaHandle*& seen = SeenSlot(h);
+  if (seen == h) seen = nullptr;
   S().liveHandles.erase(h);
   h->Release();
 }
