@@ -37,61 +37,57 @@ my %limit = ('Write' => 2, 'KeyRead' => 1.5, 'RangeQuery' => 5, 'OqlQuery' => 5)
 # (runs on a shared machine differ by about as much).
 my $growth_slack = 1.15;
 sub work_of { my $w = shift; $w =~ s{/(iterations|repeats):\d+}{}g; return $w; }
-my %sqlite;
+my (%sqlite, %store);
 for my $name (@order) {
   my $work = work_of($name);
   $sqlite{$1} = $ns{$name} if $work =~ m{^BM_Sqlite(\w+(?:/\d+)?)$};
+  $store{$1} = $ns{$name} if $work =~ m{^BM_Lodestore(\w+(?:/\d+)?)$};
 }
-my (@pairs, %largest);
+# Each pair: label, kind, size, ratio, and whether it is the kind's own
+# work (the query-text key read compares with the same raw key read).
+my (@pairs, %at, %largest);
 for my $name (@order) {
   my $work = work_of($name);
   next unless $work =~ m{^BM_Lodestore(\w+(?:/\d+)?)$};
-  my $base = $1;
-  # The query-text key read compares with the same raw key read.
-  $base =~ s/^Oql(KeyRead)/$1/;
+  (my $base = $1) =~ s/^Oql(KeyRead)/$1/;
   next unless defined $sqlite{$base} && $sqlite{$base} > 0;
-  push @pairs, [$work, $base, $ns{$name} / $sqlite{$base}];
   my ($kind, $size) = $base =~ m{^(\w+)(?:/(\d+))?$};
   $size //= 0;
-  $largest{$kind} = $size if $work eq "BM_Lodestore$base" && (!defined $largest{$kind} || $size > $largest{$kind});
-}
-my %at;  # kind => size => ratio, for the growth check
-for my $p (@pairs) {
-  my ($work, $base, $x) = @$p;
-  my ($kind, $size) = $base =~ m{^(\w+)(?:/(\d+))?$};
-  $at{$kind}{$size // 0} = $x if $work eq "BM_Lodestore$base";
+  my $own = $work eq "BM_Lodestore$base";
+  my $x = $ns{$name} / $sqlite{$base};
+  (my $label = $work) =~ s/^BM_//;
+  push @pairs, ["$label / Sqlite$base", $kind, $size, $x, $own];
+  next unless $own;
+  $at{$kind}{$size} = $x;  # for the growth check
+  $largest{$kind} = $size if !defined $largest{$kind} || $size > $largest{$kind};
 }
 if (@pairs) {
   print "\nobject store against raw SQLite (same run):\n";
   for my $p (@pairs) {
-    my ($work, $base, $x) = @$p;
-    (my $label = $work) =~ s/^BM_//;
+    my ($label, $kind, $size, $x, $own) = @$p;
     my $verdict = '';
-    my ($kind, $size) = $base =~ m{^(\w+)(?:/(\d+))?$};
-    $size //= 0;
-    if ($work eq "BM_Lodestore$base" && exists $limit{$kind}) {
+    if ($own && exists $limit{$kind}) {
+      my $big = $at{$kind}{$largest{$kind}};
       if ($size == $largest{$kind}) {
-        $verdict = $x <= $limit{$kind} ? "within ${\ $limit{$kind}}x" : "OVER ${\ $limit{$kind}}x";
-      } elsif (defined $at{$kind}{$largest{$kind}}) {
-        my $big = $at{$kind}{$largest{$kind}};
-        $verdict = sprintf('%s at %d (%+.0f%%)',
-                           $big <= $x * $growth_slack ? 'does not grow' : 'GROWS',
+        $verdict = $x <= $limit{$kind} ? "within $limit{$kind}x" : "OVER $limit{$kind}x";
+      } else {
+        $verdict = sprintf('%s at %d (%+.0f%%)', $big <= $x * $growth_slack ? 'does not grow' : 'GROWS',
                            $largest{$kind}, 100 * ($big / $x - 1));
       }
     }
-    printf "  %-56s %8.2fx  %s\n", "$label / Sqlite$base", $x, $verdict;
+    printf "  %-56s %8.2fx  %s\n", $label, $x, $verdict;
   }
 }
 # The store's own rows written by raw SQLite: the floor under its writes.
-my @floor = grep { defined $sqlite{"StoreRowsWrite/$_"} } sort { $a <=> $b } map { m{^StoreRowsWrite/(\d+)$} ? $1 : () } keys %sqlite;
+my @floor = sort { $a <=> $b } map { m{^StoreRowsWrite/(\d+)$} ? $1 : () } keys %sqlite;
 if (@floor) {
   print "\nthe store's own rows written by raw SQLite (the floor under its writes):\n";
   for my $n (@floor) {
     my $rows = $sqlite{"StoreRowsWrite/$n"};
     printf "  %-56s %8.2fx\n", "SqliteStoreRowsWrite/$n / SqliteWrite/$n", $rows / $sqlite{"Write/$n"}
       if $sqlite{"Write/$n"};
-    my ($store) = grep { work_of($_) eq "BM_LodestoreWrite/$n" } @order;
-    printf "  %-56s %8.2fx  (what the store adds)\n", "LodestoreWrite/$n / SqliteStoreRowsWrite/$n", $ns{$store} / $rows
-      if $store && $rows > 0;
+    printf "  %-56s %8.2fx  (what the store adds)\n", "LodestoreWrite/$n / SqliteStoreRowsWrite/$n",
+      $store{"Write/$n"} / $rows
+      if $store{"Write/$n"} && $rows > 0;
   }
 }

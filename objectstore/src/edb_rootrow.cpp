@@ -44,13 +44,11 @@ int32_t ovnEdbInsertRootRow(ovnCEdbTable* table, ovnCUDSRecord* record) {
   if (!layout || layout->HasQuickSpellFields()) return UDS_S_FALSE;
   ovnCEdbDatabase* db = table->PeekEdbDatabase();
   if (!db) return UDS_S_FALSE;
+  ovnCUDSObjectPtr<ovnCUDSTable> opened;
   ovnCEdbTable* root = db->PeekTable(ovnTableRoot);
   if (!root) {
-    ovnCUDSObjectPtr<ovnCUDSTable> opened;
     if (db->OpenTable(ovnTableRoot, 1, opened.Receive()) != 0 || !opened) return UDS_S_FALSE;
-    // An open table stays with its database.
-    root = db->PeekTable(ovnTableRoot);
-    if (root != opened.get()) return UDS_S_FALSE;
+    root = static_cast<ovnCEdbTable*>(opened.get());
   }
   ovnCDbTableLayout* rootLayout = root->PeekTableLayout();
   if (!rootLayout) return UDS_S_FALSE;

@@ -18,31 +18,25 @@ int32_t SlotCode(const ovnCStdVariant& slot) {
 }
 
 // The value of a number of kind `code` as a copy of it holds it: the
-// member of its kind, the rest of the union zero. False for kinds that
-// hold memory (or none).
-bool IsNumberKind(int32_t code) {
-  switch (code) {
-    case stdvt_double:
-    case stdvt_int32:
-    case stdvt_uint32:
-    case stdvt_int16:
-    case stdvt_uint16:
-    case stdvt_bool:
-    case stdvt_time: return true;
-    default: return false;
-  }
-}
-
+// member of its kind, the rest of the union zero. False, with `out` as it
+// was, for kinds that hold memory (or none). `value` may be the slot that
+// `out` belongs to, so its member is read before `out` is cleared.
 bool NumberContent(const ovnCStdVariant& value, int32_t code, CEVALUNION* out) {
-  std::memset(out, 0, sizeof *out);
+  // Only the member is read (a union just set by the caller is still in
+  // flight as its member's store).
+  auto put = [out](auto member, auto CEVALUNION::*field) {
+    std::memset(out, 0, sizeof *out);
+    out->*field = member;
+    return true;
+  };
   switch (code) {
-    case stdvt_double: out->dblVal = value.val.dblVal; return true;
+    case stdvt_double: return put(value.val.dblVal, &CEVALUNION::dblVal);
     case stdvt_int32:
-    case stdvt_uint32: out->ulVal = value.val.ulVal; return true;
+    case stdvt_uint32: return put(value.val.ulVal, &CEVALUNION::ulVal);
     case stdvt_int16:
-    case stdvt_uint16: out->uiVal = value.val.uiVal; return true;
-    case stdvt_bool: out->boolVal = value.val.boolVal; return true;
-    case stdvt_time: out->filetime = value.val.filetime; return true;
+    case stdvt_uint16: return put(value.val.uiVal, &CEVALUNION::uiVal);
+    case stdvt_bool: return put(value.val.boolVal, &CEVALUNION::boolVal);
+    case stdvt_time: return put(value.val.filetime, &CEVALUNION::filetime);
     default: return false;
   }
 }
@@ -158,16 +152,11 @@ bool ovnCFieldArray::CreateFromArray(const ovnCStdVariant* values, int32_t count
     // A new slot is null with zero content, which is a copy of a null; a
     // number needs only its member.
     const int32_t code = values[i].VariantGetType();
-    CEVALUNION number;
-    if (code != stdvt_null) {
-      if (NumberContent(values[i], code, &number)) {
-        copy[i].val = number;
-      } else {
-        copy[i].VariantAssign(values[i], true);
-        if (!CopyComplete(values[i], copy[i])) {
-          ovnFreeFieldSlots(copy, count);
-          return false;
-        }
+    if (code != stdvt_null && !NumberContent(values[i], code, &copy[i].val)) {
+      copy[i].VariantAssign(values[i], true);
+      if (!CopyComplete(values[i], copy[i])) {
+        ovnFreeFieldSlots(copy, count);
+        return false;
       }
     }
     copy[i].propid = values[i].propid;
@@ -193,8 +182,8 @@ bool ovnCFieldArray::SetField(uint16_t ordinal, const ovnCStdVariant& value) {
   // A number of the slot's own kind: no conversion and no memory, so the
   // copy goes straight in (a number slot holds nothing to free). Written in
   // place: a copy of a union just built in memory waits for its parts.
-  if (!value.IsNull() && value.VariantGetType() == slotCode && IsNumberKind(slotCode)) {
-    NumberContent(value, slotCode, &slot.val);
+  if (!value.IsNull() && value.VariantGetType() == slotCode &&
+      NumberContent(value, slotCode, &slot.val)) {
     slot.wLenData = 0;
     slot.wFlags = value.wFlags;
     slot.propid = (static_cast<uint32_t>(ordinal) << 16) | storageType;

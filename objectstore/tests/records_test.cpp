@@ -213,7 +213,8 @@ TEST_F(Store, ATableSeesItsLayoutTablesReplaced) {
 }
 
 // A number set into a slot of its own kind holds its kind's member and
-// nothing else of the caller's union (a bool keeps its stored word).
+// nothing else of the caller's union (a bool keeps its stored word); set
+// again from the slot itself, it stays.
 TEST(FieldArray, NumbersOfTheSlotsKindKeepOnlyTheirMember) {
   struct Case {
     uint16_t type;
@@ -255,6 +256,8 @@ TEST(FieldArray, NumbersOfTheSlotsKindKeepOnlyTheirMember) {
     EXPECT_EQ(0, got->wFlags) << c.type;
     EXPECT_TRUE(a.IsFieldChanged(2));
     EXPECT_FALSE(a.IsFieldChanged(1));
+    ASSERT_TRUE(a.SetField(2, *a.GetField(2))) << c.type;
+    EXPECT_EQ(0, std::memcmp(&want, &a.GetField(2)->val, sizeof want)) << c.type;
     v.SetEmpty();
   }
 }

@@ -87,8 +87,7 @@ TEST_P(CrashTest, CommittedRecordsOfAnExistingVolumeSurvive) {
     std::set<int32_t> present = Values(g, s, db);
     for (int32_t v : all) ASSERT_TRUE(present.count(v)) << "round " << round << ": lost " << v;
     for (int32_t v : present) ASSERT_GE(v, 0) << "round " << round << ": a rollback reappeared";
-    for (HANDLE h : handles_) UdaCloseHandle(h);
-    handles_.clear();
+    CloseAll();
     Unmount(g);
   }
   if (GetParam() == Stop::Kill) {
@@ -143,8 +142,7 @@ TEST_P(CrashTest, NewVolumesHoldWhatTheirCallsReported) {
       }
     }
     for (int32_t v : acked) ASSERT_TRUE(present.count(v)) << "round " << round << ": lost " << v;
-    for (HANDLE hh : handles_) UdaCloseHandle(hh);
-    handles_.clear();
+    CloseAll();
     Unmount(g);
   }
 }

@@ -20,15 +20,6 @@ using namespace udatest;
 
 class DurabilityTest : public VolumeTest {
  protected:
-  void RawSql(const std::string& file, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_open(Host(file).c_str(), &db));
-    char* err = nullptr;
-    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err))
-        << (err ? err : "") << " in: " << sql;
-    sqlite3_free(err);
-    sqlite3_close(db);
-  }
   int64_t RawCount(const std::string& file, const std::string& table) {
     sqlite3* db = nullptr;
     EXPECT_EQ(SQLITE_OK, sqlite3_open_v2(Host(file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
@@ -75,8 +66,7 @@ TEST_F(DurabilityTest, ACatalogueEntryWithoutItsTableIsDroppedAtMount) {
   HANDLE s = Keep(UdaCreateSession(&g));
   ASSERT_NE(0u, PutI4(OpenDb(g, s, keep), 7));
   UdaCloseHandle(s);
-  for (HANDLE h : handles_) UdaCloseHandle(h);
-  handles_.clear();
+  CloseAll();
   Unmount(g);
   ASSERT_TRUE(MetaNames("v.vol", "Ghost"));
   RawSql("v.vol", "DROP TABLE \"Ghost\"");
@@ -97,8 +87,7 @@ TEST_F(DurabilityTest, ASortOrderWithoutItsIndexIsDroppedAtMount) {
   CEOID db = CreateDb(&g, u"T", {{u"A", CEVT_I4}}, {{1}});
   HANDLE s = Keep(UdaCreateSession(&g));
   ASSERT_NE(0u, PutI4(OpenDb(g, s, db), 3));
-  for (HANDLE h : handles_) UdaCloseHandle(h);
-  handles_.clear();
+  CloseAll();
   Unmount(g);
   RawSql("v.vol", "DROP INDEX \"IX_T0\"");
   g = Mount("v.vol", kOpenExisting);
@@ -170,8 +159,7 @@ TEST_F(DurabilityTest, ValuesOfAnotherKindThanTheirColumnAreConvertedOrRefused) 
   std::vector<BYTE> bytes{1, 2, 3};
   CEPROPVAL row[3] = {Str(1, u"x"), I4(2, 5), Blob(3, CEVT_BLOB, bytes)};
   ASSERT_NE(0u, UdaWriteRecordProps(OpenDb(g, s, db), 0, 3, row));
-  for (HANDLE h : handles_) UdaCloseHandle(h);
-  handles_.clear();
+  CloseAll();
   Unmount(g);
 
   struct Case {
@@ -203,8 +191,7 @@ TEST_F(DurabilityTest, ValuesOfAnotherKindThanTheirColumnAreConvertedOrRefused) 
         EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_DATA), GetLastError());
       }
     }
-    for (HANDLE h : handles_) UdaCloseHandle(h);
-    handles_.clear();
+    CloseAll();
     Unmount(m);
   }
 }

@@ -130,15 +130,10 @@ TEST_F(ReadAheadTest, RowsWrittenMeanwhileAndRowsAReadRefusesAreMet) {
   ASSERT_NE(0u, added);
   EXPECT_EQ(UdaSeekDatabase(told, CEDB_SEEK_CURRENT, 1, 0, nullptr), added);
 
-  for (HANDLE h : handles_) UdaCloseHandle(h);
-  handles_.clear();
+  CloseAll();
   writer_ = nullptr;
   Unmount(g_);
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(SQLITE_OK, sqlite3_open(Host("r.vol").c_str(), &raw));
-  ASSERT_EQ(SQLITE_OK, sqlite3_exec(raw, "UPDATE \"Pts\" SET \"X\" = 'far' WHERE \"N\" = 399",
-                                    nullptr, nullptr, nullptr));
-  sqlite3_close(raw);
+  ASSERT_NO_FATAL_FAILURE(RawSql("r.vol", "UPDATE \"Pts\" SET \"X\" = 'far' WHERE \"N\" = 399"));
   g_ = Mount("r.vol", kOpenExisting);
   session_ = Keep(UdaCreateSession(&g_));
   HANDLE plain = Sorted();

@@ -176,14 +176,9 @@ TEST_F(RowFilterTest, TermsThatDoNotMakeOneTestAreRefused) {
 // A value of another kind than its column makes the read fail; the filter
 // must leave that row to the read, or the failure would vanish.
 TEST_F(RowFilterTest, ARowAReadRefusesIsNeverPassedOver) {
-  for (HANDLE h : handles_) UdaCloseHandle(h);
-  handles_.clear();
+  CloseAll();
   Unmount(g_);
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(SQLITE_OK, sqlite3_open(Host("f.vol").c_str(), &raw));
-  ASSERT_EQ(SQLITE_OK, sqlite3_exec(raw, "UPDATE \"Rows\" SET \"N\" = 'seven' WHERE \"N\" = 7",
-                                    nullptr, nullptr, nullptr));
-  sqlite3_close(raw);
+  ASSERT_NO_FATAL_FAILURE(RawSql("f.vol", "UPDATE \"Rows\" SET \"N\" = 'seven' WHERE \"N\" = 7"));
   g_ = Mount("f.vol", kOpenExisting);
   session_ = Keep(UdaCreateSession(&g_));
   h_ = Open(g_, session_, db_);
@@ -253,29 +248,21 @@ TEST_F(RowFilterTest, OnlyTheRowsAReadRefusesSurviveATestThatHoldsForAll) {
     rows.push_back(UdaWriteRecordProps(writer, 0, 5, props));
     ASSERT_NE(0u, rows.back());
   }
-  for (HANDLE h : handles_) UdaCloseHandle(h);
-  handles_.clear();
+  CloseAll();
   Unmount(g_);
   // The declared types go first, on a connection of their own, so that the
   // values below are stored as they stand.
-  for (int pass = 0; pass < 2; ++pass) {
-    std::string sql =
-        "PRAGMA writable_schema = ON;"
-        "UPDATE sqlite_master SET sql = 'CREATE TABLE \"Kinds\"(\"T\",\"B\",\"R\",\"I\",\"F\")'"
-        " WHERE name = 'Kinds';"
-        "PRAGMA writable_schema = OFF;";
-    if (pass == 1) {
-      sql.clear();
-      for (size_t i = 0; i < std::size(cases); ++i)
-        sql += std::string("UPDATE \"Kinds\" SET \"") + cases[i].column + "\" = " + cases[i].value +
-               " WHERE _ROWID_ = " + std::to_string(rows[i] & 0x3FFFFF) + ";";
-    }
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_open(Host("f.vol").c_str(), &raw));
-    EXPECT_EQ(SQLITE_OK, sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr))
-        << sqlite3_errmsg(raw);
-    sqlite3_close(raw);
-  }
+  ASSERT_NO_FATAL_FAILURE(RawSql(
+      "f.vol",
+      "PRAGMA writable_schema = ON;"
+      "UPDATE sqlite_master SET sql = 'CREATE TABLE \"Kinds\"(\"T\",\"B\",\"R\",\"I\",\"F\")'"
+      " WHERE name = 'Kinds';"
+      "PRAGMA writable_schema = OFF;"));
+  std::string values;
+  for (size_t i = 0; i < std::size(cases); ++i)
+    values += std::string("UPDATE \"Kinds\" SET \"") + cases[i].column + "\" = " + cases[i].value +
+              " WHERE _ROWID_ = " + std::to_string(rows[i] & 0x3FFFFF) + ";";
+  ASSERT_NO_FATAL_FAILURE(RawSql("f.vol", values));
   g_ = Mount("f.vol", kOpenExisting);
   session_ = Keep(UdaCreateSession(&g_));
   h_ = Open(g_, session_, kinds);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -162,6 +163,23 @@ class VolumeTest : public ::testing::Test {
   void Close(HANDLE h) {
     std::erase(handles_, h);
     EXPECT_TRUE(UdaCloseHandle(h));
+  }
+  // Closes every handle kept so far (before a volume is unmounted).
+  void CloseAll() {
+    for (HANDLE h : handles_) UdaCloseHandle(h);
+    handles_.clear();
+  }
+  // Runs SQL on a volume file behind the provider's back, as another tool
+  // (or damage) would: the volume must not be mounted.
+  void RawSql(const std::string& file, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(Host(file).c_str(), &db));
+    char* err = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+    const std::string message = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(db);
+    ASSERT_EQ(SQLITE_OK, rc) << message << " in: " << sql;
   }
   HANDLE Open(CEGUID& g, HANDLE session, CEOID db, const SORTORDERSPECEX* sort = nullptr,
               DWORD flags = 0) {
