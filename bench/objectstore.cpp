@@ -315,12 +315,12 @@ void BM_SqliteOqlQuery(benchmark::State& state) {
                              std::to_string(TimeBound(static_cast<int>(state.range(0)))));
 }
 
-// The floor under the store's writes: raw SQLite writing the rows the store
-// writes for each object - a Root row and the object's row, whose record id
-// column names the Root row - into the schema the store itself made (read
-// from a fresh store's volume), in its text encoding and sync mode, with
-// prepared statements. What the store adds lies between this and
-// BM_LodestoreWrite.
+// Raw SQLite writing the rows the store writes for each object - a Root row
+// and the object's row, whose record id column names the Root row - into
+// the schema the store itself made (read from a fresh store's volume), in
+// its text encoding and sync mode, with prepared statements, one statement
+// a row. The store puts a run of new rows in several at a time, and so
+// writes them faster than this.
 std::vector<std::string> StoreSchema(int count) {
   std::vector<std::string> sql;
   ObjectStore made(count, "bench_schema_");

@@ -4,8 +4,9 @@
 # BM_Lodestore<X>[/size] beside its BM_Sqlite<X>[/size], with the limit the
 # store is held to where it has one (writes within 2x, key reads 1.5x, the
 # range and the query-language query 5x, at the largest size; smaller sizes
-# show whether the ratio grows with the size), and the floor under the
-# store's writes. Where runs are repeated only their medians are taken.
+# show whether the ratio grows with the size), and the store's own rows
+# written by raw SQLite one statement a row. Where runs are repeated only
+# their medians are taken.
 use strict; use warnings;
 my %ref;
 if (@ARGV && open(my $fh, '<', $ARGV[0])) {
@@ -78,15 +79,16 @@ if (@pairs) {
     printf "  %-56s %8.2fx  %s\n", $label, $x, $verdict;
   }
 }
-# The store's own rows written by raw SQLite: the floor under its writes.
+# The store's own rows written by raw SQLite one statement a row, as the
+# store wrote them before it put runs of new rows in several at a time.
 my @floor = sort { $a <=> $b } map { m{^StoreRowsWrite/(\d+)$} ? $1 : () } keys %sqlite;
 if (@floor) {
-  print "\nthe store's own rows written by raw SQLite (the floor under its writes):\n";
+  print "\nthe store's own rows written by raw SQLite, one statement a row:\n";
   for my $n (@floor) {
     my $rows = $sqlite{"StoreRowsWrite/$n"};
     printf "  %-56s %8.2fx\n", "SqliteStoreRowsWrite/$n / SqliteWrite/$n", $rows / $sqlite{"Write/$n"}
       if $sqlite{"Write/$n"};
-    printf "  %-56s %8.2fx  (what the store adds)\n", "LodestoreWrite/$n / SqliteStoreRowsWrite/$n",
+    printf "  %-56s %8.2fx  (the store against them)\n", "LodestoreWrite/$n / SqliteStoreRowsWrite/$n",
       $store{"Write/$n"} / $rows
       if $store{"Write/$n"} && $rows > 0;
   }

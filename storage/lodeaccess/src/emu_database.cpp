@@ -169,6 +169,8 @@ BOOL EmuSetDatabaseInfo(CEGUID* guid, CEOID oid, CEDBASEINFOEX* info) {
       updated.selectSql.clear();
       updated.insertSql.clear();
       updated.insertHint = StmtHint{};
+      updated.batchSql.clear();
+      updated.batchHint = StmtHint{};
     }
   }
   if (info->dwFlags & CEDB_VALIDSORTSPEC) {

@@ -33,6 +33,7 @@ BOOL EmuBegin(HANDLE raw, DWORD) {
   Volume* v = s->vol;
   int rc = ExecCached(v, "BEGIN");
   if (rc != SQLITE_OK) return Fail(Translate(rc)), FALSE;
+  v->lostRows = false;
   v->snapshot = v->dbs;
   v->haveSnapshot = true;
   return TRUE;
@@ -42,7 +43,21 @@ BOOL EmuEnd(HANDLE raw, DWORD commit) {
   auto s = GetHandle<Session>(raw, kSession);
   if (!s) return FailW(ERROR_INVALID_PARAMETER), FALSE;
   Volume* v = s->vol;
+  // Rows held back go in before the commit; a rollback takes them back
+  // unwritten. A commit after held-back rows failed to go in would lose
+  // them silently: it rolls back and fails instead.
+  ++g_callEpoch;
+  if (!commit) DiscardPending(v);
+  FlushPending();
+  const bool lost = v->lostRows;
+  const LONG lostError = v->lostRowsError;
+  v->lostRows = false;
   ++v->changes;
+  if (commit && lost) {
+    ExecCached(v, "ROLLBACK");
+    RestoreSnapshot(v);
+    return Fail(lostError), FALSE;
+  }
   if (commit && v->metaDeferred) {
     // The catalogue goes out before the commit: a crash between the two
     // leaves entries without tables, which the next mount drops.

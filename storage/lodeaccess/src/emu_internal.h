@@ -93,6 +93,13 @@ struct StmtHint {
   uint64_t generation = 0;
 };
 
+// A value of a row waiting to be inserted; a text's or blob's bytes lie at
+// `at` in its table's pendingBytes until the row goes in.
+struct PendingVal {
+  CEPROPVAL p{};
+  uint32_t at = 0;
+};
+
 struct DbDesc {
   std::u16string name;
   std::vector<Column> cols;
@@ -105,6 +112,21 @@ struct DbDesc {
   std::string selectSql, insertSql;
   // insertSql's cached statement; cleared with the text.
   StmtHint insertHint;
+  // New rows held back so that a run of inserts inside a transaction goes
+  // in as one statement of several rows (emu_batch.cpp): `pendingRows`
+  // rows of cols.size() values each, the first with row id pendingFirst
+  // and the others after it in order.
+  std::vector<PendingVal> pendingVals;
+  std::string pendingBytes;
+  size_t pendingRows = 0;
+  int64_t pendingFirst = 0;
+  // The row id SQLite gives this table's next insert, known while
+  // g_callEpoch equals nextRowEpoch (0: not known).
+  int64_t nextRow = 0;
+  uint64_t nextRowEpoch = 0;
+  // The statement of a whole batch; built on first use.
+  std::string batchSql;
+  StmtHint batchHint;
 };
 
 constexpr size_t kMaxCachedStmts = 512;
@@ -146,12 +168,21 @@ struct Volume {
   // The row filters' check of value kinds is registered as an SQL function
   // on this connection.
   bool kindCheck = false;
+  // Rows held back for this transaction failed to go in (error
+  // lostRowsError): its commit fails and rolls back.
+  bool lostRows = false;
+  LONG lostRowsError = 0;
 };
 
 extern std::array<Volume*, kMaxVolumes> g_volumes;
 extern DWORD g_volumeSerial;
 extern DWORD g_sessionSeq;
 extern uint64_t g_vmSteps;
+// Moves on with every call into the emulation but a new record's insert:
+// a row id known from the last insert holds only within one run of them.
+extern uint64_t g_callEpoch;
+// Tables holding rows back (a hint: FlushPending counts again).
+extern size_t g_pendingTables;
 extern int g_mountCounter;
 
 struct EmHandle;
@@ -219,6 +250,15 @@ CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*);
 bool BindProp(sqlite3_stmt* st, int idx, const CEPROPVAL& p);
 const std::string& InsertSql(DbDesc* d);
 CEOID EmuWrite(HANDLE raw, CEOID oid, WORD count, CEPROPVAL* values);
+// Held-back rows (emu_batch.cpp). QueueInsert holds a new row back when it
+// can: true with *id set, or with *id 0 and the error set for a row id
+// beyond what a record id holds; false when the row must go in now.
+bool QueueInsert(DbHandle* h, DbDesc* d, WORD count, const CEPROPVAL* values, CEOID* id);
+LONG FlushTable(Volume* v, DbDesc& d);
+LONG FlushPending();
+void DiscardPending(Volume* v);
+// The first thing every call but an insert does: holds rows back no more.
+LONG EnterCall();
 const std::string& SelectRowSql(DbDesc* d);
 LONG CurrentRow(DbHandle* h, DbDesc* d);
 LONG ReadRow(DbHandle* h, DbDesc* d, RecordArray& out);

@@ -64,10 +64,18 @@ CEOID EmuWrite(HANDLE raw, CEOID oid, WORD count, CEPROPVAL* values) {
     size_t col = values[i].propid >> 16;
     if (col == 0 || col > cols) return Fail(kEmuBadArgument), 0;
   }
+  // An update goes after every row held back, as any other call does.
+  if (oid != 0) {
+    if (LONG err = EnterCall()) return Fail(err), 0;
+  }
   if (LONG err = Detach(h->vol)) return Fail(err), 0;
   Volume* vol = h->vol;
   sqlite3* db = vol->db;
   if (oid == 0) {
+    CEOID held = 0;
+    if (QueueInsert(h, d, count, values, &held)) return held;
+    // SQLite numbers this row after the rows held back.
+    if (LONG err = FlushTable(vol, *d)) return Fail(err), 0;
     Stmt st(vol, InsertSql(d), d->insertHint);
     if (st.rc() != SQLITE_OK) return Fail(Translate(st.rc())), 0;
     // Every parameter gets its value here (the last one given for a
@@ -110,7 +118,11 @@ CEOID EmuWrite(HANDLE raw, CEOID oid, WORD count, CEPROPVAL* values) {
     st.KeepBindings();
     ++vol->changes;
     int rc = sqlite3_step(st.get());
-    if (rc != SQLITE_DONE) return Fail(Translate(rc)), 0;
+    if (rc != SQLITE_DONE) {
+      // SQLite may have ended the transaction: no row id is known now.
+      ++g_callEpoch;
+      return Fail(Translate(rc)), 0;
+    }
     int64_t row = sqlite3_last_insert_rowid(db);
     if (row > kMaxRowId) {
       // A record id holds 22 bits of row; one beyond cannot be addressed.
@@ -121,6 +133,9 @@ CEOID EmuWrite(HANDLE raw, CEOID oid, WORD count, CEPROPVAL* values) {
       }
       return Fail(kEmuLimit), 0;
     }
+    // The next insert in this run of them may be held back.
+    d->nextRow = row + 1;
+    d->nextRowEpoch = g_callEpoch;
     return RecordId(h, row);
   }
   std::string sql;

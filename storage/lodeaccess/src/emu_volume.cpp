@@ -9,6 +9,8 @@ DWORD g_volumeSerial = 0;
 DWORD g_sessionSeq = 0;
 
 void CloseVolume(Volume* v) {
+  // Closing the connection ends any transaction, rows held back with it.
+  DiscardPending(v);
   if (v->slot >= 0 && g_volumes[static_cast<size_t>(v->slot)] == v)
     g_volumes[static_cast<size_t>(v->slot)] = nullptr;
   for (auto& e : v->stmts) sqlite3_finalize(e.second.st);

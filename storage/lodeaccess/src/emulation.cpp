@@ -21,38 +21,65 @@ bool EmuHasVolume(const char16_t* path) {
   return false;
 }
 
+namespace {
+
+template <typename R>
+R FailValue() {
+  if constexpr (std::is_same_v<R, HANDLE>)
+    return INVALID_HANDLE_VALUE;
+  else
+    return R{};
+}
+
+// An entry that first puts in every row held back (emu_batch.cpp), failing
+// as the entry fails when they cannot go in.
+template <auto Fn>
+struct Entered;
+template <typename R, typename... A, R (*Fn)(A...)>
+struct Entered<Fn> {
+  static R Call(A... a) {
+    if (LONG err = EnterCall()) return Fail(err), FailValue<R>();
+    return Fn(a...);
+  }
+};
+
+}  // namespace
+
 void EmuBind(UdaBackendTable* t) {
   auto set = [t](int i, auto fn) { t->entry[i] = reinterpret_cast<void*>(fn); };
-  set(1, &EmuMount);
-  set(2, &EmuUnmount);
-  set(3, &EmuFlush);
-  set(4, &EmuCreateDatabase);
-  set(7, &EmuGetDatabaseProps);
-  set(8, &EmuSetDatabaseInfo);
-  set(9, &EmuDbInfo);
-  set(10, &EmuDeleteDatabase);
-  set(12, &EmuFindFirst);
-  set(13, &EmuFindNext);
-  set(14, &EmuOpenDatabase);
-  set(15, &EmuSeek);
-  set(16, &EmuRead);
+  set(1, &Entered<&EmuMount>::Call);
+  set(2, &Entered<&EmuUnmount>::Call);
+  set(3, &Entered<&EmuFlush>::Call);
+  set(4, &Entered<&EmuCreateDatabase>::Call);
+  set(7, &Entered<&EmuGetDatabaseProps>::Call);
+  set(8, &Entered<&EmuSetDatabaseInfo>::Call);
+  set(9, &Entered<&EmuDbInfo>::Call);
+  set(10, &Entered<&EmuDeleteDatabase>::Call);
+  set(12, &Entered<&EmuFindFirst>::Call);
+  set(13, &Entered<&EmuFindNext>::Call);
+  set(14, &Entered<&EmuOpenDatabase>::Call);
+  set(15, &Entered<&EmuSeek>::Call);
+  set(16, &Entered<&EmuRead>::Call);
+  // A write holds new rows back or puts them in itself; the end of a
+  // transaction decides what becomes of held-back rows.
   set(17, &EmuWrite);
-  set(18, &EmuDeleteRecord);
-  set(19, &EmuOpenStream);
-  set(20, &EmuStreamRead);
-  set(21, &EmuStreamWrite);
-  set(22, &EmuStreamSave);
-  set(23, &EmuStreamSeek);
-  set(24, &EmuStreamSetSize);
-  set(25, &EmuOidGetInfo);
-  set(26, &EmuCloseHandle);
-  set(29, &EmuCreateSession);
-  set(32, &EmuBegin);
+  set(18, &Entered<&EmuDeleteRecord>::Call);
+  set(19, &Entered<&EmuOpenStream>::Call);
+  set(20, &Entered<&EmuStreamRead>::Call);
+  set(21, &Entered<&EmuStreamWrite>::Call);
+  set(22, &Entered<&EmuStreamSave>::Call);
+  set(23, &Entered<&EmuStreamSeek>::Call);
+  set(24, &Entered<&EmuStreamSetSize>::Call);
+  set(25, &Entered<&EmuOidGetInfo>::Call);
+  set(26, &Entered<&EmuCloseHandle>::Call);
+  set(29, &Entered<&EmuCreateSession>::Call);
+  set(32, &Entered<&EmuBegin>::Call);
   set(33, &EmuEnd);
-  set(50, &EmuSetRowFilter);
+  set(50, &Entered<&EmuSetRowFilter>::Call);
+  // Neither touches SQLite.
   set(51, &EmuFreeRecord);
   set(52, &EmuCaps);
-  set(53, &EmuNotify);
+  set(53, &Entered<&EmuNotify>::Call);
   t->entry[0] = reinterpret_cast<void*>(static_cast<intptr_t>(-1));
 }
 
