@@ -318,18 +318,7 @@ TEST_F(EmulationTest, ACorruptCatalogueFailsTheMountWithoutHarm) {
 
 TEST_F(EmulationTest, RecordValuesRoundTripByType) {
   CEGUID g = Mount("user.vol");
-  CEOID db = CreateDb(&g, u"All",
-                      {{u"I2", CEVT_I2},
-                       {u"UI2", CEVT_UI2},
-                       {u"I4", CEVT_I4},
-                       {u"UI4", CEVT_UI4},
-                       {u"B", CEVT_BOOL},
-                       {u"R8", CEVT_R8},
-                       {u"FT", CEVT_FILETIME},
-                       {u"S", CEVT_LPWSTR},
-                       {u"BL", CEVT_BLOB},
-                       {u"ID", CEVT_RECID},
-                       {u"Gone", CEVT_I4}});
+  CEOID db = CreateDb(&g, u"All", EveryKindProps());
   ASSERT_NE(0u, db);
   HANDLE s = Keep(UdaCreateSession(&g));
   HANDLE h = Open(g, s, db);

@@ -75,6 +75,18 @@ class HeldRowsTest : public VolumeTest {
     return CreateDb(&g, u"Fruit", {{u"Name", CEVT_LPWSTR, nameFlags}, {u"Count", CEVT_I4}}, {{1}},
                     keyFlags);
   }
+  // A volume file holding "Fruit" with one record, then changed by `sql`
+  // behind the provider's back.
+  CEOID FruitFile(const std::string& file, const char16_t* name, const std::string& sql) {
+    CEGUID g = Mount(file);
+    CEOID fruit = MakeFruit(g);
+    HANDLE s = Keep(UdaCreateSession(&g));
+    EXPECT_NE(0u, Put(Open(g, s, fruit), name, 1));
+    CloseAll();
+    Unmount(g);
+    RawSql(file, sql);
+    return fruit;
+  }
   static CEOID Put(HANDLE db, const char16_t* name, int32_t count) {
     CEPROPVAL v[2] = {Str(1, name), I4(2, count)};
     return UdaWriteRecordProps(db, 0, name ? 2 : 1, name ? v : v + 1);
@@ -93,19 +105,7 @@ TEST_F(HeldRowsTest, ARunOfInsertsGivesWhatSingleInsertsGive) {
   auto run = [&](const std::string& file, bool inTransaction) {
     Run out;
     CEGUID g = Mount(file);
-    CEOID all = CreateDb(&g, u"All",
-                         {{u"I2", CEVT_I2},
-                          {u"UI2", CEVT_UI2},
-                          {u"I4", CEVT_I4},
-                          {u"UI4", CEVT_UI4},
-                          {u"B", CEVT_BOOL},
-                          {u"R8", CEVT_R8},
-                          {u"FT", CEVT_FILETIME},
-                          {u"S", CEVT_LPWSTR},
-                          {u"BL", CEVT_BLOB},
-                          {u"ID", CEVT_RECID},
-                          {u"Gone", CEVT_I4}},
-                         {{8}, {3, 1}});
+    CEOID all = CreateDb(&g, u"All", EveryKindProps(), {{8}, {3, 1}});
     CEOID fruit = MakeFruit(g);
     HANDLE s = Keep(UdaCreateSession(&g));
     HANDLE h = Open(g, s, all);
@@ -179,17 +179,11 @@ TEST_F(HeldRowsTest, ARunOfInsertsGivesWhatSingleInsertsGive) {
 // one, held back or not, and the rows before it stay.
 TEST_F(HeldRowsTest, TheRowPastTheLastRecordIdFailsItsOwnWrite) {
   auto run = [&](const std::string& file, bool inTransaction) {
+    const CEOID fruit =
+        FruitFile(file, u"first", "UPDATE \"Fruit\" SET _ROWID_ = " + std::to_string(kRowBits - 2));
     CEGUID g = Mount(file);
-    CEOID fruit = MakeFruit(g);
     HANDLE s = Keep(UdaCreateSession(&g));
     HANDLE f = Open(g, s, fruit);
-    EXPECT_NE(0u, Put(f, u"first", 0));
-    CloseAll();
-    Unmount(g);
-    RawSql(file, "UPDATE \"Fruit\" SET _ROWID_ = " + std::to_string(kRowBits - 2));
-    g = Mount(file);
-    s = Keep(UdaCreateSession(&g));
-    f = Open(g, s, fruit);
     std::vector<std::string> answers;
     if (inTransaction) {
       EXPECT_TRUE(UdaBeginTransaction(s, 1));
@@ -277,19 +271,14 @@ TEST_F(HeldRowsTest, HeldRowsThatCannotGoInFailTheCommit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string file = "late" + std::to_string(n++) + ".vol";
+    const CEOID fruit =
+        FruitFile(file, u"kept",
+                  std::string("CREATE TRIGGER \"refuse\" BEFORE INSERT ON \"Fruit\" WHEN "
+                              "NEW.\"Count\" = 13 BEGIN SELECT RAISE(") +
+                      c.raise + ", 'refused'); END");
     CEGUID g = Mount(file);
-    CEOID fruit = MakeFruit(g);
     HANDLE s = Keep(UdaCreateSession(&g));
     HANDLE f = Open(g, s, fruit);
-    ASSERT_NE(0u, Put(f, u"kept", 1));
-    CloseAll();
-    Unmount(g);
-    RawSql(file, std::string("CREATE TRIGGER \"refuse\" BEFORE INSERT ON \"Fruit\" WHEN "
-                             "NEW.\"Count\" = 13 BEGIN SELECT RAISE(") +
-                     c.raise + ", 'refused'); END");
-    g = Mount(file);
-    s = Keep(UdaCreateSession(&g));
-    f = Open(g, s, fruit);
     ASSERT_TRUE(UdaBeginTransaction(s, 1));
     int failedWrites = 0;
     for (int i = 0; i < c.writes; ++i) failedWrites += Put(f, u"new", i == 3 ? 13 : 100 + i) == 0;

@@ -58,6 +58,13 @@ struct PropDef {
   DWORD flags = 0;
 };
 
+// One column of every kind a record holds, and one more left empty.
+inline std::vector<PropDef> EveryKindProps() {
+  return {{u"I2", CEVT_I2},   {u"UI2", CEVT_UI2},  {u"I4", CEVT_I4},       {u"UI4", CEVT_UI4},
+          {u"B", CEVT_BOOL},  {u"R8", CEVT_R8},    {u"FT", CEVT_FILETIME}, {u"S", CEVT_LPWSTR},
+          {u"BL", CEVT_BLOB}, {u"ID", CEVT_RECID}, {u"Gone", CEVT_I4}};
+}
+
 // Creates a database; each sort order lists 1-based column ordinals.
 inline CEOID CreateDb(CEGUID* guid, const std::u16string& name, const std::vector<PropDef>& props,
                       const std::vector<std::vector<WORD>>& sorts = {}, WORD keyFlags = 0) {
