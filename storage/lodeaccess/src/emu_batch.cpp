@@ -49,8 +49,11 @@ const char* RowIdAlias(const DbDesc& d) {
   return nullptr;
 }
 
+// OR FAIL spares SQLite a statement journal for every batch (a copy of each
+// page the statement changes): a batch that fails half-way keeps the rows
+// before the failure, and its transaction's commit fails anyway.
 std::string RowsSql(const DbDesc& d, size_t rows) {
-  std::string sql = "INSERT INTO ";
+  std::string sql = "INSERT OR FAIL INTO ";
   sql += QuoteIdent(d.name);
   sql += '(';
   sql += RowIdAlias(d);

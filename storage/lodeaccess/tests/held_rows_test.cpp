@@ -351,3 +351,27 @@ TEST_F(HeldRowsTest, ARenamedDatabaseTakesItsRowsUnderItsNewName) {
   EXPECT_EQ(80u, Dump(g, s, fruit).size());
   EXPECT_TRUE(Dump(g, s, fresh).empty());
 }
+
+// A row number taken behind the provider's back (here by a trigger set on
+// the file) while rows wait for it: the held row is refused, never written
+// over the other, and the commit fails.
+TEST_F(HeldRowsTest, ARowNumberTakenBehindTheProvidersBackFailsTheCommit) {
+  CEGUID g = Mount("taken.vol");
+  CEOID fruit = MakeFruit(g);
+  CEOID veg = CreateDb(&g, u"Veg", {{u"Name", CEVT_LPWSTR}, {u"Count", CEVT_I4}});
+  CloseAll();
+  Unmount(g);
+  RawSql("taken.vol",
+         "CREATE TRIGGER \"take\" AFTER INSERT ON \"Fruit\" BEGIN INSERT INTO \"Veg\" "
+         "VALUES('taken', 0); END");
+  g = Mount("taken.vol");
+  HANDLE s = Keep(UdaCreateSession(&g));
+  HANDLE f = Open(g, s, fruit);
+  HANDLE v = Open(g, s, veg);
+  ASSERT_TRUE(UdaBeginTransaction(s, 1));
+  for (int i = 0; i < 4; ++i) ASSERT_NE(0u, Put(v, u"veg", i));
+  ASSERT_NE(0u, Put(f, u"fruit", 1));
+  EXPECT_FALSE(UdaEndTransaction(s, TRUE));
+  EXPECT_TRUE(Dump(g, s, veg).empty());
+  EXPECT_TRUE(Dump(g, s, fruit).empty());
+}
