@@ -302,32 +302,54 @@ TEST_F(HeldRowsTest, HeldRowsThatCannotGoInFailTheCommit) {
   }
 }
 
-}  // namespace
-
-// A failed insert that makes SQLite end the whole transaction takes the
-// rows held back for other databases with it: they must not go in later on
-// their own, outside any transaction.
-TEST_F(HeldRowsTest, ATransactionSqliteEndsTakesTheHeldRowsWithIt) {
-  CEGUID g = Mount("ended.vol");
-  CEOID fruit = MakeFruit(g);
-  CEOID veg = CreateDb(&g, u"Veg", {{u"Name", CEVT_LPWSTR}, {u"Count", CEVT_I4}});
-  CloseAll();
-  Unmount(g);
-  RawSql("ended.vol",
-         "CREATE TRIGGER \"refuse\" BEFORE INSERT ON \"Fruit\" WHEN NEW.\"Count\" = 13 "
-         "BEGIN SELECT RAISE(ROLLBACK, 'refused'); END");
-  g = Mount("ended.vol");
-  HANDLE s = Keep(UdaCreateSession(&g));
-  HANDLE f = Open(g, s, fruit);
-  HANDLE v = Open(g, s, veg);
-  ASSERT_TRUE(UdaBeginTransaction(s, 1));
-  for (int i = 0; i < 3; ++i) ASSERT_NE(0u, Put(v, u"veg", i));
-  EXPECT_EQ(0u, Put(f, u"fruit", 13));
-  // The rows held for "Veg" went with the transaction: the read says so.
-  EXPECT_EQ(0u, UdaSeekDatabase(v, CEDB_SEEK_BEGINNING, 0, 0, nullptr));
-  EXPECT_FALSE(UdaEndTransaction(s, TRUE));
-  EXPECT_TRUE(Dump(g, s, veg).empty());
-  EXPECT_TRUE(Dump(g, s, fruit).empty());
+// Rows held for one database while a statement on another changes things
+// behind the emulation's back (triggers set on the file stand in): a failed
+// insert that makes SQLite end the whole transaction takes the held rows
+// with it - they must not go in later on their own, outside any
+// transaction - and a row number taken while rows wait for it refuses the
+// held row rather than writing over the other. Either way the commit fails
+// and nothing of the transaction stays.
+TEST_F(HeldRowsTest, HeldRowsOfAnotherDatabaseNeverGoInWrong) {
+  struct Case {
+    const char* what;
+    const char* trigger;
+    bool fruitWritten;
+  };
+  const Case cases[] = {
+      {"SQLite ends the transaction",
+       "CREATE TRIGGER \"refuse\" BEFORE INSERT ON \"Fruit\" "
+       "BEGIN SELECT RAISE(ROLLBACK, 'refused'); END",
+       false},
+      {"a row number taken",
+       "CREATE TRIGGER \"take\" AFTER INSERT ON \"Fruit\" "
+       "BEGIN INSERT INTO \"Veg\" VALUES('taken', 0); END",
+       true},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = "other" + std::to_string(n++) + ".vol";
+    CEGUID g = Mount(file);
+    CEOID fruit = MakeFruit(g);
+    CEOID veg = CreateDb(&g, u"Veg", {{u"Name", CEVT_LPWSTR}, {u"Count", CEVT_I4}});
+    CloseAll();
+    Unmount(g);
+    RawSql(file, c.trigger);
+    g = Mount(file);
+    HANDLE s = Keep(UdaCreateSession(&g));
+    HANDLE f = Open(g, s, fruit);
+    HANDLE v = Open(g, s, veg);
+    ASSERT_TRUE(UdaBeginTransaction(s, 1));
+    for (int i = 0; i < 4; ++i) ASSERT_NE(0u, Put(v, u"veg", i));
+    EXPECT_EQ(c.fruitWritten, Put(f, u"fruit", 1) != 0);
+    // The read puts the held rows in, or finds they cannot go in.
+    EXPECT_EQ(0u, UdaSeekDatabase(v, CEDB_SEEK_BEGINNING, 0, 0, nullptr));
+    EXPECT_FALSE(UdaEndTransaction(s, TRUE));
+    EXPECT_TRUE(Dump(g, s, veg).empty());
+    EXPECT_TRUE(Dump(g, s, fruit).empty());
+    CloseAll();
+    Unmount(g);
+  }
 }
 
 // A database renamed in the middle of a run of inserts takes the rows
@@ -352,26 +374,4 @@ TEST_F(HeldRowsTest, ARenamedDatabaseTakesItsRowsUnderItsNewName) {
   EXPECT_TRUE(Dump(g, s, fresh).empty());
 }
 
-// A row number taken behind the provider's back (here by a trigger set on
-// the file) while rows wait for it: the held row is refused, never written
-// over the other, and the commit fails.
-TEST_F(HeldRowsTest, ARowNumberTakenBehindTheProvidersBackFailsTheCommit) {
-  CEGUID g = Mount("taken.vol");
-  CEOID fruit = MakeFruit(g);
-  CEOID veg = CreateDb(&g, u"Veg", {{u"Name", CEVT_LPWSTR}, {u"Count", CEVT_I4}});
-  CloseAll();
-  Unmount(g);
-  RawSql("taken.vol",
-         "CREATE TRIGGER \"take\" AFTER INSERT ON \"Fruit\" BEGIN INSERT INTO \"Veg\" "
-         "VALUES('taken', 0); END");
-  g = Mount("taken.vol");
-  HANDLE s = Keep(UdaCreateSession(&g));
-  HANDLE f = Open(g, s, fruit);
-  HANDLE v = Open(g, s, veg);
-  ASSERT_TRUE(UdaBeginTransaction(s, 1));
-  for (int i = 0; i < 4; ++i) ASSERT_NE(0u, Put(v, u"veg", i));
-  ASSERT_NE(0u, Put(f, u"fruit", 1));
-  EXPECT_FALSE(UdaEndTransaction(s, TRUE));
-  EXPECT_TRUE(Dump(g, s, veg).empty());
-  EXPECT_TRUE(Dump(g, s, fruit).empty());
-}
+}  // namespace
