@@ -418,10 +418,7 @@ TEST_F(EmulationTest, EachInsertStoresWhatItIsGivenInItsOwnDatabase) {
     EXPECT_EQ(c.count, r.Get(2)->val.lVal) << c.oid;
   }
 
-  CEDBASEINFOEX info{};
-  info.dwFlags = CEDB_VALIDNAME;
-  std::memcpy(info.szDbaseName, u"Fruit2", 12);
-  ASSERT_TRUE(UdaSetDatabaseInfo(&g, db, &info));
+  ASSERT_TRUE(RenameDb(&g, db, u"Fruit2"));
   CEOID fresh = MakeFruit(g);
   ASSERT_NE(0u, fresh);
   CEOID pear = Put(h, u"Pear", 1);
@@ -708,10 +705,7 @@ TEST_F(EmulationTest, RenamingKeepsIdentifierAndRecords) {
   HANDLE w = Open(g, s, db);
   CEOID apple = Put(w, u"Apple", 1);
   Close(w);
-  CEDBASEINFOEX info{};
-  info.dwFlags = CEDB_VALIDNAME;
-  std::memcpy(info.szDbaseName, u"Fruit2", 12);
-  ASSERT_TRUE(UdaSetDatabaseInfo(&g, db, &info));
+  ASSERT_TRUE(RenameDb(&g, db, u"Fruit2"));
   CEOID byName = 0;
   HANDLE h = Keep(UdaOpenDatabase(s, &g, &byName, u"Fruit2", nullptr, 0, nullptr));
   ASSERT_NE(h, INVALID_HANDLE_VALUE);

@@ -362,10 +362,7 @@ TEST_F(HeldRowsTest, ARenamedDatabaseTakesItsRowsUnderItsNewName) {
   HANDLE f = Open(g, s, fruit);
   ASSERT_TRUE(UdaBeginTransaction(s, 1));
   for (int i = 0; i < 40; ++i) ASSERT_NE(0u, Put(f, u"before", i));
-  CEDBASEINFOEX info{};
-  info.dwFlags = CEDB_VALIDNAME;
-  std::memcpy(info.szDbaseName, u"Fruit2", 12);
-  ASSERT_TRUE(UdaSetDatabaseInfo(&g, fruit, &info));
+  ASSERT_TRUE(RenameDb(&g, fruit, u"Fruit2"));
   CEOID fresh = MakeFruit(g);
   ASSERT_NE(0u, fresh);
   for (int i = 0; i < 40; ++i) ASSERT_NE(0u, Put(f, u"after", i));

@@ -93,6 +93,14 @@ inline CEOID CreateDb(CEGUID* guid, const std::u16string& name, const std::vecto
   return UdaCreateDatabase(guid, &info, static_cast<WORD>(specs.size()), specs.data());
 }
 
+// Renames a database, as a caller's set-info with only a new name does.
+inline BOOL RenameDb(CEGUID* guid, CEOID db, const std::u16string& name) {
+  CEDBASEINFOEX info{};
+  info.dwFlags = CEDB_VALIDNAME;
+  std::memcpy(info.szDbaseName, name.data(), std::min<size_t>(name.size(), 127) * 2);
+  return UdaSetDatabaseInfo(guid, db, &info);
+}
+
 inline SORTORDERSPECEX SortOn(const std::vector<CEPROPID>& ids) {
   SORTORDERSPECEX s{};
   s.wVersion = SORTORDERSPECEX_VERSION;
