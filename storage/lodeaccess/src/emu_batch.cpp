@@ -26,6 +26,9 @@ constexpr size_t kMaxParams = 999;
 // A larger row goes in at once (SQLite's length limit is then checked when
 // the caller can still be told).
 constexpr size_t kMaxHeldRowBytes = 64 * 1024;
+// Room for held texts and blobs kept between runs; a run of large rows
+// gives back what it took beyond this.
+constexpr size_t kKeptBytes = 256 * 1024;
 
 size_t BatchRows(const DbDesc& d) { return std::min(kBatchRows, kMaxParams / (d.cols.size() + 1)); }
 
@@ -142,6 +145,7 @@ void ClearHeld(DbDesc& d) {
   d.pendingRows = 0;
   d.pendingVals.clear();
   d.pendingBytes.clear();
+  if (d.pendingBytes.capacity() > kKeptBytes) std::string().swap(d.pendingBytes);
 }
 
 LONG StepRows(Stmt& st, DbDesc& d, size_t from, size_t rows) {
