@@ -53,7 +53,7 @@ class BlockQuery : public EngineTest {
       if (wide) ce::append_le32(offsets.data, 0);
       data.data.insert(data.data.end(), b.begin(), b.end());
     }
-    header = HeaderEntry(5, 15, 1.0);
+    header = FastCacheEntry(5, 15, 1.0);
     for (int i = 0; i < 4; ++i)
       ce::put_le32(&header[56 + 4 * i], static_cast<uint32_t>((&bounds.xmin)[i]));
     ce::put_le32(&header[48], 0);  // origin 0, 0 and scale 1: degrees are units
@@ -62,13 +62,9 @@ class BlockQuery : public EngineTest {
     for (int i = 0; i < 4; ++i)
       ce::put_le32(&header[10 + 4 * i], std::bit_cast<uint32_t>(degrees[i]));
     source = {&data, &offsets, firstBlock, last, wide, 1, 32, nullptr};
-    map = kxCLayerTable::Create(1, nullptr);
+    map = kxtest::TableOfEntries(
+        header, 1, {&kxCLayerBlockQuery::Create, &kxCLayerBlockQuery::IndexValue, &source});
     ASSERT_NE(map, nullptr);
-    map->fastCache = header.data();
-    map->fastCacheSize = static_cast<uint32_t>(header.size());
-    map->fastCacheEntry = 92;
-    map->indexOps = {&kxCLayerBlockQuery::Create, &kxCLayerBlockQuery::IndexValue, &source};
-    ASSERT_TRUE(map->AddLayer(nullptr));
     layer = map->GetLayer(0);
   }
   std::set<std::pair<uint32_t, uint32_t>> Drain() {

@@ -159,8 +159,8 @@ class MapObjects : public TwoLayerTest {
 
     // Layer 0 (id 3): two points of interest; layer 1 (id 4): a street of
     // three equal pieces and a two-point line.
-    headers = HeaderEntry(3, 16, kScale);
-    Bytes second = HeaderEntry(4, 13, kScale);
+    headers = FastCacheEntry(3, 16, kScale);
+    Bytes second = FastCacheEntry(4, 13, kScale);
     headers.insert(headers.end(), second.begin(), second.end());
     AddBlock(0, {{{1000, 2000, 1000, 2000}, Poi(5, 3, 1000, 2000, 0xF8000000u)},
                  {{3000, 500, 3000, 500}, Poi(7, 1, 3000, 500, 42)},

@@ -38,8 +38,8 @@ class PoiLayer : public TwoLayerTest {
   void SetUp() override {
     TwoLayerTest::SetUp();
     kxRegisterAllRecordDecoders();
-    headers = HeaderEntry(3, 16, kScale);
-    const Bytes second = HeaderEntry(4, 11, kScale);
+    headers = FastCacheEntry(3, 16, kScale);
+    const Bytes second = FastCacheEntry(4, 11, kScale);
     headers.insert(headers.end(), second.begin(), second.end());
     // The third object's box meets the walks' area; its point does not.
     AddBlock(0, {{{1000, 2000, 1000, 2000}, Poi(5, 3, 0xF8000000u, "Old Inn")},

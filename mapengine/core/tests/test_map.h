@@ -20,6 +20,7 @@
 #include "kx/layers/objcache.h"
 #include "kx/platformsvc.h"
 #include "kxtest/engineheap.h"
+#include "kxtest/memorylayers.h"
 
 namespace coretest {
 
@@ -27,24 +28,8 @@ using Bytes = std::vector<uint8_t>;
 
 // ---- the test map ----
 
-// 88-byte short layer header followed by the 4-byte index value.
-inline Bytes HeaderEntry(int16_t id, uint8_t recordType, double scale) {
-  Bytes h(92, 0);
-  std::memcpy(h.data(), "MHGO", 4);
-  ce::put_le32(&h[4], 1);
-  ce::put_le16(&h[8], static_cast<uint16_t>(id));
-  const float bounds[4] = {10, 11, 50, 51};
-  for (int i = 0; i < 4; ++i) ce::put_le32(&h[10 + 4 * i], std::bit_cast<uint32_t>(bounds[i]));
-  ce::put_le32(&h[28], 1);
-  ce::put_le64(&h[32], std::bit_cast<uint64_t>(scale));
-  ce::put_le64(&h[40], std::bit_cast<uint64_t>(scale));
-  ce::put_le32(&h[48], std::bit_cast<uint32_t>(10.0f));
-  ce::put_le32(&h[52], std::bit_cast<uint32_t>(50.0f));
-  const int32_t units[4] = {0, 0, 100000, 100000};
-  for (int i = 0; i < 4; ++i) ce::put_le32(&h[56 + 4 * i], static_cast<uint32_t>(units[i]));
-  h[72] = recordType;
-  return h;
-}
+using kxtest::FastCacheEntry;
+using kxtest::MemoryBlocks;
 
 struct Object {
   int32_t box[4];  // x min, y min, x max, y max in layer units
@@ -64,20 +49,6 @@ inline Bytes Block(const std::vector<Object>& objects) {
   }
   return out;
 }
-
-class MemoryBlocks : public kxIBlockFile {
- public:
-  Bytes data;
-  bool Open() override { return true; }
-  void Close() override {}
-  int64_t Size() override { return static_cast<int64_t>(data.size()); }
-  int32_t ReadAt(int64_t offset, void* buffer, int32_t count) override {
-    if (offset < 0 || offset > static_cast<int64_t>(data.size())) return -1;
-    const int64_t n = std::min<int64_t>(count, static_cast<int64_t>(data.size()) - offset);
-    std::memcpy(buffer, data.data() + offset, static_cast<size_t>(n));
-    return static_cast<int32_t>(n);
-  }
-};
 
 // Engine locks, an arena heap of 1 MB and the layer lock pool.
 class EngineTest : public ::testing::Test {
@@ -119,14 +90,9 @@ class TwoLayerTest : public EngineTest {
     sources[layer].file = &f;
   }
   void Build(uint8_t firstClass, uint8_t secondClass) {
-    map = kxCLayerTable::Create(2, nullptr);
+    map = kxtest::TableOfEntries(
+        headers, 2, {&kxCBlockListIndex::Create, &kxCBlockListIndex::IndexValue, sources});
     ASSERT_NE(map, nullptr);
-    map->fastCache = headers.data();
-    map->fastCacheSize = static_cast<uint32_t>(headers.size());
-    map->fastCacheEntry = 92;
-    map->indexOps = {&kxCBlockListIndex::Create, &kxCBlockListIndex::IndexValue, sources};
-    ASSERT_TRUE(map->AddLayer(nullptr));
-    ASSERT_TRUE(map->AddLayer(nullptr));
 
     ASSERT_TRUE(catalog.SetMapCount(1));
     ASSERT_TRUE(catalog.SetLayerCount(2));

@@ -19,6 +19,7 @@
 #include "kx/records/inline_name.h"
 #include "loading_fixture.h"
 #include "kxtest/engineheap.h"
+#include "kxtest/memorylayers.h"
 #include "kxtest/networkmap.h"
 
 namespace {
@@ -255,21 +256,6 @@ TEST_F(FeatureQuery, QueriesOverOtherLayerKindsNeverStart) {
   EXPECT_FALSE(query.Start(q, 7)) << "no filter of that kind";
 }
 
-// Line records in memory, one plain block, as the block-list index reads them.
-class MemoryBlocks : public kxIBlockFile {
- public:
-  Bytes data;
-  bool Open() override { return true; }
-  void Close() override {}
-  int64_t Size() override { return static_cast<int64_t>(data.size()); }
-  int32_t ReadAt(int64_t offset, void* buffer, int32_t count) override {
-    if (offset < 0 || count < 0 || offset > static_cast<int64_t>(data.size())) return -1;
-    const int64_t n = std::min<int64_t>(count, static_cast<int64_t>(data.size()) - offset);
-    std::memcpy(buffer, data.data() + offset, static_cast<size_t>(n));
-    return static_cast<int32_t>(n);
-  }
-};
-
 // A grid of lines on the line layer, walked through its block index: rows
 // at y = 10, 50, 90 (records 1-3) and columns at x = 10, 50, 90 (records
 // 4-6), each through three nodes; a row meets each column at one node.
@@ -281,7 +267,7 @@ TEST_F(FeatureQuery, SegmentQueriesWalkTheLayersIndexAlongAStretch) {
   for (int32_t i = 0; i < 3; ++i)
     lines.push_back(
         kxtest::NetworkLineRecord({{10 + 40 * i, 10}, {10 + 40 * i, 50}, {10 + 40 * i, 90}}));
-  MemoryBlocks file;
+  kxtest::MemoryBlocks file;
   file.data = kxtest::PlainBlock(lines);
   kxCBlockListSource sources[2];
   sources[0].file = &file;

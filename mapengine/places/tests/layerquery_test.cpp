@@ -21,30 +21,12 @@
 #include "kx/layers/objcache.h"
 #include "kx/places/layerquery.h"
 #include "kx/platformsvc.h"
+#include "kxtest/memorylayers.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 constexpr double kScale = 1e-5;  // degrees per unit; origin 10 E, 50 N
-
-// 88-byte short layer header and the 4-byte index value.
-Bytes HeaderEntry(int16_t id, uint8_t recordType) {
-  Bytes h(92, 0);
-  std::memcpy(h.data(), "MHGO", 4);
-  ce::put_le32(&h[4], 1);
-  ce::put_le16(&h[8], static_cast<uint16_t>(id));
-  const float bounds[4] = {10, 11, 50, 51};
-  for (int i = 0; i < 4; ++i) ce::put_le32(&h[10 + 4 * i], std::bit_cast<uint32_t>(bounds[i]));
-  ce::put_le32(&h[28], 1);
-  ce::put_le64(&h[32], std::bit_cast<uint64_t>(kScale));
-  ce::put_le64(&h[40], std::bit_cast<uint64_t>(kScale));
-  ce::put_le32(&h[48], std::bit_cast<uint32_t>(10.0f));
-  ce::put_le32(&h[52], std::bit_cast<uint32_t>(50.0f));
-  const int32_t units[4] = {0, 0, 100000, 100000};
-  for (int i = 0; i < 4; ++i) ce::put_le32(&h[56 + 4 * i], static_cast<uint32_t>(units[i]));
-  h[72] = recordType;
-  return h;
-}
 
 struct Poi {
   uint8_t category, subcategory;
@@ -68,19 +50,7 @@ Bytes Block(const std::vector<Poi>& pois) {
   return out;
 }
 
-class MemoryBlocks : public kxIBlockFile {
- public:
-  Bytes data;
-  bool Open() override { return true; }
-  void Close() override {}
-  int64_t Size() override { return static_cast<int64_t>(data.size()); }
-  int32_t ReadAt(int64_t offset, void* buffer, int32_t count) override {
-    if (offset < 0 || offset > static_cast<int64_t>(data.size())) return -1;
-    const int64_t n = std::min<int64_t>(count, static_cast<int64_t>(data.size()) - offset);
-    std::memcpy(buffer, data.data() + offset, static_cast<size_t>(n));
-    return static_cast<int32_t>(n);
-  }
-};
+using kxtest::MemoryBlocks;
 
 struct PoiDecoder : kxCRecordDecoder {
   uint8_t category, subcategory;
@@ -135,8 +105,8 @@ class LayerQuery : public ::testing::Test {
     kxRegisterDecoderType(16, &MakePoiDecoder);
     kxRegisterDecodedReader(16, &ReadPoi);
 
-    headers = HeaderEntry(3, 16);
-    const Bytes second = HeaderEntry(4, 16);
+    headers = kxtest::FastCacheEntry(3, 16, kScale);
+    const Bytes second = kxtest::FastCacheEntry(4, 16, kScale);
     headers.insert(headers.end(), second.begin(), second.end());
     for (int layer = 0; layer < 2; ++layer) {
       const Bytes b = Block(kPois);
@@ -144,14 +114,9 @@ class LayerQuery : public ::testing::Test {
       files[layer].data = b;
       sources[layer].file = &files[layer];
     }
-    map = kxCLayerTable::Create(2, nullptr);
+    map = kxtest::TableOfEntries(
+        headers, 2, {&kxCBlockListIndex::Create, &kxCBlockListIndex::IndexValue, sources});
     ASSERT_NE(map, nullptr);
-    map->fastCache = headers.data();
-    map->fastCacheSize = static_cast<uint32_t>(headers.size());
-    map->fastCacheEntry = 92;
-    map->indexOps = {&kxCBlockListIndex::Create, &kxCBlockListIndex::IndexValue, sources};
-    ASSERT_TRUE(map->AddLayer(nullptr));
-    ASSERT_TRUE(map->AddLayer(nullptr));
 
     ASSERT_TRUE(catalog.SetMapCount(1));
     ASSERT_TRUE(catalog.SetLayerCount(2));

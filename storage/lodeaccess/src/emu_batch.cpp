@@ -30,8 +30,6 @@ constexpr size_t kMaxHeldRowBytes = 64 * 1024;
 // gives back what it took beyond this.
 constexpr size_t kKeptBytes = 256 * 1024;
 
-size_t BatchRows(const DbDesc& d) { return std::min(kBatchRows, kMaxParams / (d.cols.size() + 1)); }
-
 // A name for the row id that no column of the table takes (a column named
 // "rowid" hides that alias); null when the table takes all three.
 const char* RowIdAlias(const DbDesc& d) {
@@ -73,15 +71,23 @@ std::string RowsSql(const DbDesc& d, size_t rows) {
   return sql;
 }
 
-bool Holdable(const Volume* v, const DbDesc* d) {
-  if (d->nextRow <= 0 || d->nextRowEpoch != g_callEpoch || d->cols.empty() || BatchRows(*d) < 2)
-    return false;
+// Worked out once per table: its columns never change.
+size_t BatchRows(DbDesc& d) {
+  if (d.batchRows < 0)
+    d.batchRows = d.cols.empty() || !RowIdAlias(d)
+                      ? 0
+                      : static_cast<int>(std::min(kBatchRows, kMaxParams / (d.cols.size() + 1)));
+  return static_cast<size_t>(d.batchRows);
+}
+
+bool Holdable(const Volume* v, DbDesc* d) {
+  if (d->nextRow <= 0 || d->nextRowEpoch != g_callEpoch || BatchRows(*d) == 0) return false;
   // Inside the caller's transaction only: outside one each insert is its
   // own commit, and a transaction SQLite ended itself takes no more rows.
   if (sqlite3_get_autocommit(v->db)) return false;
   for (const SortIndex& s : d->sorts)
     if (s.keyFlags & CEDB_SORT_UNIQUE) return false;
-  return RowIdAlias(*d) != nullptr;
+  return true;
 }
 
 // Copies one given value into the row; false for a value BindProp refuses.
@@ -253,8 +259,7 @@ LONG FlushTable(Volume* v, DbDesc& d) {
   ClearHeld(d);
   if (err) {
     d.nextRow = 0;
-    if (!v->lostRows) v->lostRowsError = err;
-    v->lostRows = true;
+    if (!v->lostRows) v->lostRows = err;
   }
   return err;
 }

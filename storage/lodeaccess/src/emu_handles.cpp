@@ -33,7 +33,7 @@ BOOL EmuBegin(HANDLE raw, DWORD) {
   Volume* v = s->vol;
   int rc = ExecCached(v, "BEGIN");
   if (rc != SQLITE_OK) return Fail(Translate(rc)), FALSE;
-  v->lostRows = false;
+  v->lostRows = 0;
   v->snapshot = v->dbs;
   v->haveSnapshot = true;
   return TRUE;
@@ -46,17 +46,15 @@ BOOL EmuEnd(HANDLE raw, DWORD commit) {
   // Rows held back go in before the commit; a rollback takes them back
   // unwritten. A commit after held-back rows failed to go in would lose
   // them silently: it rolls back and fails instead.
-  ++g_callEpoch;
   if (!commit) DiscardPending(v);
-  FlushPending();
-  const bool lost = v->lostRows;
-  const LONG lostError = v->lostRowsError;
-  v->lostRows = false;
+  EnterCall();
+  const LONG lost = v->lostRows;
+  v->lostRows = 0;
   ++v->changes;
   if (commit && lost) {
     ExecCached(v, "ROLLBACK");
     RestoreSnapshot(v);
-    return Fail(lostError), FALSE;
+    return Fail(lost), FALSE;
   }
   if (commit && v->metaDeferred) {
     // The catalogue goes out before the commit: a crash between the two

@@ -124,6 +124,9 @@ struct DbDesc {
   // g_callEpoch equals nextRowEpoch (0: not known).
   int64_t nextRow = 0;
   uint64_t nextRowEpoch = 0;
+  // Rows a batch takes, fixed by the columns: 0 when the table's rows are
+  // never held (its columns take every row-id alias), -1 until worked out.
+  int batchRows = -1;
   // The statement of a whole batch; built on first use.
   std::string batchSql;
   StmtHint batchHint;
@@ -168,10 +171,9 @@ struct Volume {
   // The row filters' check of value kinds is registered as an SQL function
   // on this connection.
   bool kindCheck = false;
-  // Rows held back for this transaction failed to go in (error
-  // lostRowsError): its commit fails and rolls back.
-  bool lostRows = false;
-  LONG lostRowsError = 0;
+  // The error with which rows held back for this transaction failed to go
+  // in (0: none did): its commit fails and rolls back.
+  LONG lostRows = 0;
 };
 
 extern std::array<Volume*, kMaxVolumes> g_volumes;
