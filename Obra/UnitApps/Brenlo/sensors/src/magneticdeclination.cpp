@@ -27,7 +27,8 @@ float CalcMagneticDeclination(float latitude, float longitude, float year) {
   float lambda = longitude * kDegToRad;
   if (std::fabs(static_cast<double>(phi)) >= 1.5690510241745133) return 0.0f;
   if (year < kEpoch) year = kEpoch;
-  if (g_cache.valid && std::fabs(static_cast<double>(g_cache.year - year)) < 1.9012700249732006e-5 &&
+  if (g_cache.valid &&
+      std::fabs(static_cast<double>(g_cache.year - year)) < 1.9012700249732006e-5 &&
       std::fabs(static_cast<double>(g_cache.latitude - phi)) < 0.002908881870098412 &&
       std::fabs(static_cast<double>(g_cache.longitude - lambda)) < 0.002908881870098412)
     return g_cache.result;

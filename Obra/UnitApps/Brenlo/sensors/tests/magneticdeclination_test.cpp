@@ -139,7 +139,8 @@ TEST_F(MagneticDeclination, MatchesTheModelsPublishedTestValues) {
     // degree of the same evaluation without the rotation.
     double unrotated = ReferenceDeclination(coefficients, lat, lon, year, false);
     ResetMagneticDeclinationCache();
-    float device = CalcMagneticDeclination(float(lat), float(lon > 180 ? lon - 360 : lon), float(year));
+    float device =
+        CalcMagneticDeclination(float(lat), float(lon > 180 ? lon - 360 : lon), float(year));
     EXPECT_NEAR(device, unrotated, 0.005);
     ++rows;
   }

@@ -413,8 +413,8 @@ void CNonlinearModel::PrintIteration(int32_t i, double s, double gt, double lamb
                  "\n Nonlinear Least Square Fit\n S      = chi**2 value\n gt     = estimated "
                  "function decrease on next step\n Lambda = step length modificator\n");
   }
-  std::fprintf(out, "    Iter = %-4d S = %-14g gt = %-10.2g lambd = %-10.2g\r\n", i < 0 ? -i : i,
-               s, gt, lambda);
+  std::fprintf(out, "    Iter = %-4d S = %-14g gt = %-10.2g lambd = %-10.2g\r\n", i < 0 ? -i : i, s,
+               gt, lambda);
   std::fprintf(out, i < 0 ? " No  Param          Err\r\n" : " No  Param          Est. step\r\n");
   for (int32_t k = 0; k < m_parameters.Count(); ++k) {
     const CFitParameter& p = m_parameters[k];

@@ -91,7 +91,9 @@ bool CMatrix::LayoutRows() {
       case kLowerPacked: offset = i * (i + 1) / 2; break;
       case kUpperPacked: offset = i * (2 * n - i + 1) / 2 - i; break;
       case kFull: offset = i * n; break;
-      case kBand: offset = i * (2 * b + 1) + std::max<int64_t>(b - i, 0) - std::max<int64_t>(i - b, 0); break;
+      case kBand:
+        offset = i * (2 * b + 1) + std::max<int64_t>(b - i, 0) - std::max<int64_t>(i - b, 0);
+        break;
     }
     m_rowTable[i] = m_data + offset;
   }

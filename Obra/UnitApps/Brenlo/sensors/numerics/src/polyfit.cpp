@@ -68,7 +68,9 @@ bool FitPolynomialFile(const char* path, int32_t degree, double scale, double of
     int32_t shown = std::isfinite(rounded) && std::fabs(rounded) < 2147483647.0
                         ? static_cast<int32_t>(rounded)
                         : 0;
-    std::fprintf(out, "%2d. %6d %8.2f %8.2f %9.2f\r\n", index++, shown, yexp, y, yexp - y);
+    // Rounding noise of the solve must not print as "-0.00".
+    double dy = std::fabs(yexp - y) < 0.005 ? 0.0 : yexp - y;
+    std::fprintf(out, "%2d. %6d %8.2f %8.2f %9.2f\r\n", index++, shown, yexp, y, dy);
   }
   std::fclose(in);
   std::fclose(out);

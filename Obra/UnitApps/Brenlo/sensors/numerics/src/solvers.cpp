@@ -380,8 +380,8 @@ int CSvdSolver::Solve(double* b, double* x) {
   if (!m_decomposed || b == nullptr) return 0;
   const CMatrix& u = *m_matrix;
   int32_t n = m_singular.Count();
-  if (!m_workVector.SetSize(n, &m_fill)) return 0;
-  double* t = m_workVector.Data();
+  if (!m_solveScratch.SetSize(n, &m_fill)) return 0;
+  double* t = m_solveScratch.Data();
   for (int32_t j = 0; j < n; ++j) {
     double s = 0;
     if (m_singular[j] > m_singularTolerance) {

@@ -33,9 +33,7 @@ const char* kMagnitudeWords[4][6] = {
 
 bool IsLineEnd(char c) { return c == 0 || c == '\n' || c == '\r'; }
 
-bool IsSlashComment(const char* p) {
-  return p && p[0] == '/' && (p[1] == '/' || p[1] == '*');
-}
+bool IsSlashComment(const char* p) { return p && p[0] == '/' && (p[1] == '/' || p[1] == '*'); }
 
 bool IsCommentStart(const char* p) {
   if (p == nullptr) return false;

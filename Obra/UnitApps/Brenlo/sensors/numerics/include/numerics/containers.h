@@ -135,7 +135,8 @@ class CDynArray {
         // Fresh plain buffers start zeroed; the value carries no meaning.
         fresh = static_cast<T*>(
             ::operator new(sizeof(T) * (capacity > 0 ? capacity : 1), std::nothrow));
-        if (fresh) std::memset(static_cast<void*>(fresh), 0, sizeof(T) * (capacity > 0 ? capacity : 1));
+        if (fresh)
+          std::memset(static_cast<void*>(fresh), 0, sizeof(T) * (capacity > 0 ? capacity : 1));
       } else {
         fresh = new (std::nothrow) T[capacity > 0 ? capacity : 1];
       }

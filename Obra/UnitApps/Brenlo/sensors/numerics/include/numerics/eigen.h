@@ -22,8 +22,8 @@ bool EigenPacked(CMatrix& a, CDoubleArray& d, int32_t keep);
 // |job| smallest eigenvalues of the packed upper triangle into w
 // (ascending); eigenvectors into z (vector k at z[k*ldz]) when job > 0.
 // work holds 5n doubles.
-void PackedSymmetricEigen(const int32_t* n, const int32_t* job, const int32_t* ldz,
-                          double* packed, double* work, double* w, double* z);
+void PackedSymmetricEigen(const int32_t* n, const int32_t* job, const int32_t* ldz, double* packed,
+                          double* work, double* w, double* z);
 
 double VectorDot(const double* x, const double* y, int32_t n);
 void VectorAxpyTo(double* z, const double* x, const double* y, double a, int32_t n);

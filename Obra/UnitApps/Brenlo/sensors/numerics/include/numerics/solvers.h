@@ -91,6 +91,8 @@ class CSvdSolver : public CLinearSolver {
 
  private:
   CDoubleArray m_singular;
+  // Solve's own scratch: Invert hands Solve the base's work vector.
+  CDoubleArray m_solveScratch;
   int32_t m_rows = 0;
 };
 
