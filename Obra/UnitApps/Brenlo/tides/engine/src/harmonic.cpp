@@ -225,6 +225,93 @@ uint32_t LoadHarmonicTide(HarmonicWorkspace* w, uint16_t id, uint32_t entryOffse
   return NormalizeAmplitudes(w, 1);
 }
 
+uint32_t LoadSubordinateCurrentOffsets(HarmonicWorkspace* w, uint16_t id, uint32_t entryOffset) {
+  TideStationDb* db = w->db;
+  uint8_t data[64] = {};
+  uint32_t position = 0, read = 0;
+  uint32_t s = db->ReadConstantsData(id, entryOffset, &position, data, sizeof data, &read);
+  if (s != kTideOk) return s;
+  uint32_t length = position;  // the data length
+  w->localZone = MemShort(data + 2) * 60;
+  auto minutes = [](float v) { return Absent(v) ? v : v * 60; };
+  w->t1 = minutes(MemFloat(data + 4));
+  w->t3 = minutes(MemFloat(data + 8));
+  w->t2 = minutes(MemFloat(data + 12));
+  w->t4 = minutes(MemFloat(data + 16));
+  w->ratio1 = MemFloat(data + 20);
+  w->ratio2 = MemFloat(data + 24);
+  w->add1 = w->add2 = 0;
+  if (length > 28) {
+    float flood = MemFloat(data + 44), ebb = MemFloat(data + 60);
+    w->direction1 = Absent(flood) ? -1 : flood;
+    w->direction2 = Absent(ebb) ? -1 : ebb;
+  }
+  return kTideOk;
+}
+
+uint32_t LoadHarmonicCurrent(HarmonicWorkspace* w, uint16_t id, uint32_t entryOffset,
+                             uint16_t blobWord, uint32_t referenceOffset, uint16_t* dataLength,
+                             uint16_t* flags) {
+  TideStationDb* db = w->db;
+  uint32_t s = LoadConstituentHeader(db);
+  if (s != kTideOk) return s;
+  bool subordinate = referenceOffset != 0;
+  if (subordinate) {
+    if ((s = LoadSubordinateCurrentOffsets(w, id, entryOffset)) != kTideOk) return s;
+    if ((s = db->GetDataSetId(blobWord, &id)) != kTideOk) return s;
+    ConstantsEntry ref;
+    if ((s = db->GetConstantsEntry(id, referenceOffset, &ref)) != kTideOk) return s;
+    if ((ref.flags & 0xF0) != 0) return kTideBadReferenceType;
+    *flags = ref.flags;
+    *dataLength = ref.dataLength;
+    entryOffset = referenceOffset;
+  }
+  w->squareLaw = (*flags & 3) == 2 ? 1 : 0;
+  bool twoAxes = (*flags & 0x0C) != 0;
+  int32_t length = *dataLength;
+  int32_t c =
+      twoAxes ? (length > 48 ? (length - 48) / 16 : 0) : (length > 44 ? (length - 44) / 8 : 0);
+  if (c > StationConstituents::kMax) return kTideTooManyConstituents;
+  StationConstituents& k = db->Constituents();
+  k.count = c;
+  uint8_t* data = db->Scratch();
+  uint32_t position = 0, read = 0;
+  std::memset(data, 0, TideStationDb::kScratchBytes);
+  if ((s = db->ReadConstantsData(id, entryOffset, &position, data, uint32_t(44 + 8 * c), &read)) !=
+      kTideOk)
+    return s;
+  w->harmonicZone = MemShort(data + 2) * 60;
+  if (!subordinate) w->localZone = w->harmonicZone;
+  w->timeBase = db->DisplayTimeOffset() - w->localZone;
+  float flood = MemFloat(data + 20), ebb = MemFloat(data + 36);
+  w->valueA = Absent(flood) ? 0 : flood;
+  w->valueB = Absent(ebb) ? 0 : ebb;
+  w->mean = MemFloat(data + 40);
+  for (int32_t i = 0; i < c; ++i) {
+    k.amplitude[i] = MemFloat(data + 44 + 8 * i);
+    k.phase[i] = static_cast<float>(MemFloat(data + 48 + 8 * i) * kDegToRad);
+  }
+  if ((s = LoadConstituentYear(w)) != kTideOk) return s;
+  w->bound = 0;
+  w->constantsYear = k.yearInUse;
+  if ((s = NormalizeAmplitudes(w, 1)) != kTideOk) return s;
+  if (!twoAxes) return kTideOk;
+  // The minor axis follows the major one; its phases go to their own array
+  // (the amplitudes stay where the minor-axis sum reads them).
+  std::memset(data, 0, TideStationDb::kScratchBytes);
+  position = uint32_t(44 + 8 * c);
+  if ((s = db->ReadConstantsData(id, entryOffset, &position, data, uint32_t(44 + 8 * c), &read)) !=
+      kTideOk)
+    return s;
+  w->minorMean = MemFloat(data);
+  for (int32_t i = 0; i < c; ++i) k.minorAmplitude[i] = MemFloat(data + 4 + 8 * i);
+  w->minorBound = 0;
+  if ((s = NormalizeAmplitudes(w, 0)) != kTideOk) return s;
+  for (int32_t i = 0; i < c; ++i)
+    k.minorPhase[i] = static_cast<float>(MemFloat(data + 8 + 8 * i) * kDegToRad);
+  return kTideOk;
+}
+
 // ---- evaluation ----
 
 uint32_t SetConstantsYear(HarmonicWorkspace* w, int32_t year) {

@@ -284,3 +284,59 @@ TEST(HarmonicTide, LoadingRefusals) {
   Fixture big(Bytes(1600, 0));
   EXPECT_EQ(big.Load(&w, 2, 2016), kTideTooManyConstituents);
 }
+
+TEST(HarmonicCurrent, TwoAxesKeepTheirOwnAmplitudesAndPhases) {
+  // Three constituents (the first three of Brandywine's table) on both axes.
+  tidetest::HarmonicStation h = Brandywine();
+  h.speeds.resize(3);
+  h.arguments.resize(3);
+  h.factors.resize(3);
+  Bytes d(20, 0);
+  tidetest::PutFloat(d, 40);  // flood direction
+  d.resize(36, 0);
+  tidetest::PutFloat(d, 220);   // ebb direction
+  tidetest::PutFloat(d, 0.1f);  // major mean
+  const float major[3][2] = {{1.5f, 30}, {0.5f, 60}, {0.2f, 90}};
+  const float minor[3][2] = {{0.3f, 120}, {0.2f, 150}, {0.1f, 180}};
+  for (auto& c : major) {
+    tidetest::PutFloat(d, c[0]);
+    tidetest::PutFloat(d, c[1]);
+  }
+  tidetest::PutFloat(d, -0.05f);  // minor mean
+  for (auto& c : minor) {
+    tidetest::PutFloat(d, c[0]);
+    tidetest::PutFloat(d, c[1]);
+  }
+  d.resize(48 + 16 * 3, 0);
+  std::vector<tidetest::StationSpec> s = {{"Two axes", 38.9, -75.1, 25, 0, 0, 0, 0x06, d}};
+  BufferStationFile file(tidetest::BuildNavBlu(s, Table(h)));
+  TideStationDb db;
+  db.Reset();
+  ASSERT_EQ(db.Open(&file), kTideOk);
+  db.SetStationFilter(kKindCurrent, kAllStations);
+  uint16_t id = 0;
+  ASSERT_EQ(db.GetDataSetId(14, &id), kTideOk);
+  uint32_t offset = 0;
+  ASSERT_EQ(db.GetStationConstantsOffset(1, id, &offset), kTideOk);
+  ConstantsEntry e;
+  ASSERT_EQ(db.GetConstantsEntry(id, offset, &e), kTideOk);
+  HarmonicWorkspace w;
+  ResetHarmonicWorkspace(&w, 1, &db);
+  db.Constituents().yearInUse = 2016;
+  uint16_t length = e.dataLength, flags = e.flags;
+  ASSERT_EQ(LoadHarmonicCurrent(&w, id, offset, 0, 0, &length, &flags), kTideOk);
+  const StationConstituents& k = db.Constituents();
+  ASSERT_EQ(k.count, 3);
+  EXPECT_EQ(w.squareLaw, 1);  // unit code 2
+  EXPECT_EQ(w.valueA, 40);
+  EXPECT_EQ(w.valueB, 220);
+  EXPECT_FLOAT_EQ(w.minorMean, -0.05f);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(k.amplitude[i], major[i][0]);
+    EXPECT_FLOAT_EQ(k.minorAmplitude[i], minor[i][0]);
+    EXPECT_NEAR(k.phase[i], major[i][1] * M_PI / 180, 1e-6);
+    EXPECT_NEAR(k.minorPhase[i], minor[i][1] * M_PI / 180, 1e-6);
+  }
+  // The minor axis's normalised amplitudes come from its own amplitudes.
+  EXPECT_NEAR(w.minorNormalised[0] * w.minorBound, 0.3 * h.factors[0], 1e-6);
+}

@@ -65,6 +65,13 @@ uint32_t LoadConstituentYear(HarmonicWorkspace* w);
 uint32_t LoadHarmonicTide(HarmonicWorkspace* w, uint16_t id, uint32_t entryOffset,
                           uint32_t referenceOffset, uint16_t* dataLength, uint16_t* flags);
 
+// A harmonic current (one or two axes), or a subordinate current's offsets
+// and then its reference.
+uint32_t LoadHarmonicCurrent(HarmonicWorkspace* w, uint16_t id, uint32_t entryOffset,
+                             uint16_t blobWord, uint32_t referenceOffset, uint16_t* dataLength,
+                             uint16_t* flags);
+uint32_t LoadSubordinateCurrentOffsets(HarmonicWorkspace* w, uint16_t id, uint32_t entryOffset);
+
 // ---- evaluation ----
 uint32_t SetConstantsYear(HarmonicWorkspace* w, int32_t year);
 uint32_t AmplitudeBound(HarmonicWorkspace* w, int32_t axis);
