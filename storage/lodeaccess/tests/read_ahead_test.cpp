@@ -175,9 +175,10 @@ TEST_F(ReadAheadTest, StopsThatAreNoComparisonAreRefused) {
 }
 
 // One key held by a long run of rows (a segment's points): an equality
-// walk meets each in row order, a row added meanwhile too, and its cost
-// grows with the run, not with the run's square.
-TEST_F(ReadAheadTest, AnEqualityWalkOverALongRunMeetsEveryRowAtLinearCost) {
+// walk meets each in row order, a row added meanwhile too, and a step
+// costs the same wherever in the run it starts (a walk's cost grows with
+// the run, not with the run's square).
+TEST_F(ReadAheadTest, AnEqualityWalkOverALongRunMeetsEveryRowAtEvenCost) {
   const CEOID db = CreateDb(&g_, u"Run", {{u"K", CEVT_I4}, {u"V", CEVT_I4}}, {{1}});
   ASSERT_NE(0u, db);
   HANDLE w = Open(g_, session_, db);
@@ -224,12 +225,19 @@ TEST_F(ReadAheadTest, AnEqualityWalkOverALongRunMeetsEveryRowAtLinearCost) {
     EXPECT_TRUE(std::is_sorted(run.begin(), run.end()));
     EXPECT_EQ(walk(6, stop).size(), 50u);
   }
-  const uint64_t before = lodeaccess::EmuStatementSteps();
-  EXPECT_EQ(walk(7, false).size(), 1500u);
-  const uint64_t shortRun = lodeaccess::EmuStatementSteps() - before;
-  EXPECT_EQ(walk(9, false).size(), 3000u);
-  const uint64_t longRun = lodeaccess::EmuStatementSteps() - before - shortRun;
-  EXPECT_LT(longRun, 3 * shortRun);
+  // A step from deep inside the run costs what one near its start does:
+  // the walk searches by key and row id, not passing over the entries of
+  // the key before the position.
+  const std::vector<CEOID> nines = walk(9, false);
+  ASSERT_EQ(nines.size(), 3000u);
+  auto stepCost = [&](size_t at) {
+    EXPECT_EQ(UdaSeekDatabase(h, CEDB_SEEK_CEOID, nines[at], 0, nullptr), nines[at]);
+    const uint64_t before = lodeaccess::EmuStatementSteps();
+    EXPECT_EQ(UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr), nines[at + 1]);
+    return lodeaccess::EmuStatementSteps() - before;
+  };
+  const uint64_t nearStart = stepCost(100);
+  EXPECT_LT(stepCost(2900), 2 * nearStart + 50);
   // A row of the key added while the walk is half-way is met at the end.
   const std::vector<CEOID> run = walk(7, true);
   const std::vector<CEOID> grown = walk(7, true, run[700]);
