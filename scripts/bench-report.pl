@@ -47,7 +47,7 @@ while ($json =~ /\{[^{}]*"name":\s*"([^"]+)"[^{}]*\}/g) {
   push @own, sprintf("  %-56s %8d  LOST (a wait ran out)\n", "$name round trips", $1)
     if $body =~ /"lost":\s*([0-9.eE+]+)/ && $1 > 0;
 }
-print "\nagainst raw SQLite, measured by the benchmark itself:\n", @own if @own;
+print "\nmeasured by the benchmarks themselves (ratios to raw SQLite, lost waits):\n", @own if @own;
 
 # Work names without the fixed-iteration and repetition suffixes, e.g.
 # "Write/100000". Each kind of work is held to its limit at the largest
