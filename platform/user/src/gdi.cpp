@@ -656,21 +656,22 @@ COLORREF GetPixel(HDC dc, int x, int y) {
   return RGB(got >> 16, got >> 8, got);
 }
 
-COLORREF SetTextColor(HDC h, COLORREF colour) {
+namespace {
+
+// Sets one colour of a DC and gives back the one it had.
+COLORREF swap_colour(HDC h, COLORREF Dc::*field, COLORREF colour) {
   Dc* dc = find_dc(h);
   if (!dc) return CLR_INVALID;
-  COLORREF old = dc->text;
-  dc->text = colour & 0xFFFFFF;
+  COLORREF old = dc->*field;
+  dc->*field = colour & 0xFFFFFF;
   return old;
 }
 
-COLORREF SetBkColor(HDC h, COLORREF colour) {
-  Dc* dc = find_dc(h);
-  if (!dc) return CLR_INVALID;
-  COLORREF old = dc->back;
-  dc->back = colour & 0xFFFFFF;
-  return old;
-}
+}  // namespace
+
+COLORREF SetTextColor(HDC h, COLORREF colour) { return swap_colour(h, &Dc::text, colour); }
+
+COLORREF SetBkColor(HDC h, COLORREF colour) { return swap_colour(h, &Dc::back, colour); }
 
 int SetBkMode(HDC h, int mode) {
   Dc* dc = find_dc(h);
