@@ -253,9 +253,37 @@ bool queue_idle(State& s, Queue& q, uint64_t now) {
   return true;
 }
 
+// A thread that used its queue takes its windows and queue with it when it
+// ends, as its windows cannot be served any more.
+struct ThreadEnd {
+  ~ThreadEnd() {
+    auto& s = state();
+    DWORD self = GetCurrentThreadId();
+    std::vector<uint32_t> mine;
+    {
+      std::lock_guard lk(s.m);
+      for (auto& [id, w] : s.windows)
+        if (w.thread == self && !w.parent) mine.push_back(id);
+    }
+    for (uint32_t id : mine) DestroyWindow(to_hwnd(id));
+    std::lock_guard lk(s.m);
+    auto it = s.queues.find(self);
+    if (it == s.queues.end()) return;
+    for (auto& sent : it->second->sent) {  // senders waiting on us get 0
+      sent->done = true;
+      wake(s, sent->sender);
+    }
+    CloseHandle(it->second->event);
+    s.queues.erase(it);
+  }
+};
+
+void mark_thread() { static thread_local ThreadEnd end; }
+
 // One step of GetMessage/PeekMessage: true with *msg when something was
 // there. Sent messages are served inside (and looked at again).
 bool take(LPMSG msg, HWND window, UINT first, UINT last, bool remove, bool* quit) {
+  mark_thread();
   auto& s = state();
   DWORD self = GetCurrentThreadId();
   for (;;) {
@@ -421,6 +449,7 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param) {
+  mark_thread();
   auto& s = state();
   uint32_t id;
   {
@@ -500,9 +529,17 @@ BOOL DestroyWindow(HWND window) {
     } else if (!w.message_only) {
       repaint_exposed(s, ce::screen_host().remove_window(id));
     }
-    // Nothing queued for a destroyed window is ever delivered.
-    for (auto& [t, q] : s.queues)
+    // Nothing queued for a destroyed window is ever delivered; a thread
+    // waiting on a send to it gets 0 now.
+    for (auto& [t, q] : s.queues) {
       std::erase_if(q->posted, [&](const MSG& m) { return handle_id(m.hwnd) == id; });
+      std::erase_if(q->sent, [&](const std::shared_ptr<Sent>& m) {
+        if (handle_id(m->window) != id) return false;
+        m->done = true;
+        wake(s, m->sender);
+        return true;
+      });
+    }
     std::erase_if(s.timers, [&](const Timer& t) { return t.window == id; });
     if (s.focus == id) s.focus = 0;
     if (s.capture == id) s.capture = 0;
