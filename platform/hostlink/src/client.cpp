@@ -18,7 +18,7 @@
 #include "broker.h"
 #include "ce/devicewide.h"
 #include "ce/hostlink.h"
-#include "wire.h"
+#include "broker_wire.h"
 
 namespace ce::hostlink {
 namespace {

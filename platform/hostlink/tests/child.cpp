@@ -191,7 +191,7 @@ int com1() {
 
 int main(int argc, char** argv) {
   std::string role = argc > 1 ? argv[1] : "";
-  if (role == "exit" && argc > 2) return std::atoi(argv[2]);
+  if (role.starts_with("exit ")) return std::atoi(role.c_str() + 5);
   if (role == "parent") return parent();
   if (role == "gate") {
     HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, u"Gate");

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "wire.h"
+#include "broker_wire.h"
 
 int main(int argc, char** argv) {
   std::string socket = std::getenv("CEHOST") ? std::getenv("CEHOST") : "";

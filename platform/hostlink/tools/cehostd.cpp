@@ -17,7 +17,7 @@
 
 #include "broker.h"
 #include "ce/devicewide.h"
-#include "server.h"
+#include "broker_server.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "wire.h"
+#include "broker_wire.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // one thread per connection; a program's requests are answered for the
 // process slot of the peer's host process id (SO_PEERCRED), so no program
 // can speak for another.
-#include "server.h"
+#include "broker_server.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -11,7 +11,7 @@
 #include <cstring>
 #include <thread>
 
-#include "wire.h"
+#include "broker_wire.h"
 
 namespace ce::hostlink {
 
