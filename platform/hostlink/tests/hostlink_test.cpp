@@ -138,10 +138,12 @@ class Device {
   pid_t pid_ = 0;
 };
 
-TEST(Cehostd, SocketFolderIsPrivate) {
+TEST(Cehostd, SocketFolderIsPrivateAndParentStepsAreRefused) {
   Device d(false);
   ASSERT_FALSE(d.ctl({"ps"}).empty());
   // The socket's folder is closed to other users.
+  EXPECT_EQ(fs::status(d.root().parent_path() / "s").permissions() & fs::perms::all,
+            fs::perms::owner_all);
   EXPECT_TRUE(d.ctl({"start", "\\Windows\\..\\..\\child.exe"}) ==
               (std::vector<std::string>{"err", "87"}));
 }
