@@ -50,9 +50,13 @@ void init_table(Table* t) {
   pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
   pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
   pthread_mutex_init(&t->lock, &a);
+  pthread_mutex_init(&t->registry_lock, &a);
   pthread_mutexattr_destroy(&a);
   t->utc_base = ce::detail::host_utc_filetime();
   t->next_proc = 1;
+  t->ui_language = 0x0409;
+  t->lcid = 0x0409;
+  t->time_format = 0;
   t->size = sizeof(Table);
   t->magic = kMagic;
 }

@@ -11,6 +11,7 @@
 
 #include "ce/files.h"
 #include "ce/kernel.h"
+#include "ce/locale.h"
 #include "ce/msgqueue.h"
 #include "ce/process.h"
 #include "ce/registry.h"
@@ -110,12 +111,11 @@ int restart_pair() {
   return 0;
 }
 
-int registry_write() {
+int registry_write(DWORD v) {
   HKEY k;
   if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Broker", 0, nullptr, 0, 0, nullptr, &k,
                       nullptr) != ERROR_SUCCESS)
     return 1;
-  DWORD v = 1234;
   LONG r = RegSetValueExW(k, u"Shared", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4);
   RegCloseKey(k);
   return r == ERROR_SUCCESS ? 0 : 2;
@@ -128,6 +128,22 @@ int registry_read() {
   LONG r = RegQueryValueExW(k, u"Shared", nullptr, &type, reinterpret_cast<BYTE*>(&v), &size);
   RegCloseKey(k);
   return r == ERROR_SUCCESS && v == 1234 ? 0 : 2;
+}
+
+// Keeps a key open and watches its value change under another program's hand.
+int registry_watch() {
+  HKEY k;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Broker", 0, 0, &k) != ERROR_SUCCESS) return 1;
+  say("watching");
+  for (int i = 0; i < 4000; ++i) {
+    DWORD v = 0, size = 4;
+    if (RegQueryValueExW(k, u"Shared", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size) !=
+        ERROR_SUCCESS)
+      return 2;
+    if (v == 5678) return 0;
+    Sleep(5);
+  }
+  return 3;
 }
 
 // Waits for one power information record on its queue.
@@ -229,7 +245,42 @@ int main(int argc, char** argv) {
     Sleep(8000);
     return 8;
   }
-  if (role == "regwrite") return registry_write();
+  if (role == "regwrite") return registry_write(1234);
+  if (role == "regwrite2") return registry_write(5678);
+  if (role == "regwatch") return registry_watch();
+  if (role == "locale-set") {
+    WCHAR one[] = u"1";
+    SetDaylightTime(1);
+    return SetUserDefaultUILanguage(0x0407) && SetUserDefaultLCID(MAKELCID(0x0407, SORT_DEFAULT)) &&
+                   SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ITIME, one)
+               ? 0
+               : 1;
+  }
+  if (role == "locale-get") {
+    WCHAR itime[4] = {};
+    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ITIME, itime, 4);
+    if (GetUserDefaultUILanguage() != 0x0407) return 1;
+    if (GetUserDefaultLCID() != 0x0407) return 2;
+    if (itime[0] != u'1') return 3;
+    return ce::daylight_time() == 1 ? 0 : 4;
+  }
+  if (role == "timer") {
+    // A periodic timer on the device clock: three ticks at 1 s each.
+    HANDLE done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    static HANDLE s_done;
+    static int s_ticks;
+    s_done = done;
+    UINT id = timeSetEvent(
+        1000, 10,
+        [](UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+          if (++s_ticks == 3) SetEvent(s_done);
+        },
+        0, TIME_PERIODIC);
+    say("timer set");
+    DWORD r = WaitForSingleObject(done, INFINITE);
+    timeKillEvent(id);
+    return r == WAIT_OBJECT_0 ? 3 : 1;
+  }
   if (role == "regread") return registry_read();
   if (role == "powerq") return power_queue();
   if (role == "battery") return battery();

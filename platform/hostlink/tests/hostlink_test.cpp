@@ -190,6 +190,33 @@ TEST(Cehostd, RegistryValueWrittenByOneProgramIsReadByAnother) {
   EXPECT_EQ(d.exit_code(d.start("regread")), 0) << d.output();
 }
 
+TEST(Cehostd, RegistryChangeReachesAProgramHoldingTheKeyOpen) {
+  Device d(false);
+  ASSERT_EQ(d.exit_code(d.start("regwrite")), 0);
+  std::string watcher = d.start("regwatch");
+  ASSERT_TRUE(d.said("child: watching"));
+  EXPECT_EQ(d.exit_code(d.start("regwrite2")), 0);
+  EXPECT_EQ(d.exit_code(watcher), 0) << d.output();
+}
+
+TEST(Cehostd, LanguageLocaleTimeFormatAndDaylightAreTheDevices) {
+  Device d(false);
+  EXPECT_EQ(d.exit_code(d.start("locale-get")), 1);  // still the default language
+  EXPECT_EQ(d.exit_code(d.start("locale-set")), 0);
+  EXPECT_EQ(d.exit_code(d.start("locale-get")), 0);
+}
+
+TEST(Cehostd, TimerTicksFollowTheDeviceClock) {
+  Device d(true);
+  std::string id = d.start("timer");
+  ASSERT_TRUE(d.said("child: timer set"));
+  ASSERT_EQ(d.ctl({"clock", "advance", "2999"})[0], "ok");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(d.running(id));
+  ASSERT_EQ(d.ctl({"clock", "advance", "1"})[0], "ok");
+  EXPECT_EQ(d.exit_code(id), 3);
+}
+
 TEST(Cehostd, BatteryAndPowerSourceReachEveryProgramAndItsQueue) {
   Device d(false);
   std::string q = d.start("powerq");

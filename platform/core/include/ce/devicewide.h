@@ -78,7 +78,12 @@ struct Table {
   // Under lock:
   int64_t time_offset;  // 100 ns units added to UTC by SetSystemTime
   TIME_ZONE_INFORMATION tz;
-  uint64_t registry_gen;  // bumped at each hive rewrite
+  uint64_t registry_gen;          // bumped at each hive rewrite
+  pthread_mutex_t registry_lock;  // robust: one registry change at a time
+  uint32_t ui_language;
+  uint32_t lcid;
+  uint32_t time_format;  // LOCALE_ITIME: 0 12-hour, 1 24-hour
+  uint32_t daylight;     // SetDaylightTime's flag
   uint32_t next_proc;
   Proc procs[kProcSlots];
   Obj objs[kObjSlots];
