@@ -18,6 +18,7 @@
 #include "broker.h"
 #include "ce/devicewide.h"
 #include "ce/hostlink.h"
+#include "ce/powerdriver.h"
 #include "broker_wire.h"
 
 namespace ce::hostlink {
@@ -114,6 +115,7 @@ bool join(const std::string& socket, const std::string& id, const std::string& p
 }
 
 __attribute__((constructor)) void connect_at_load() {
+  ce::install_power_driver();
   const char* s = std::getenv("CEHOST");
   const char* id = std::getenv("CE_PROCESS_ID");
   if (s && *s) {
