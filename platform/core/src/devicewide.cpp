@@ -30,12 +30,17 @@ void futex_wake(std::atomic<uint32_t>* word) {
             0);
 }
 
+// The value seen is taken before the notify: a change bumped after it makes
+// the next futex wait return at once, so no wake-up is lost between two.
 // Taking the kernel lock before the notify orders it after any waiter's
 // check: a waiter holds the lock from its check until it sleeps.
 void watcher(Table* t) {
+  uint32_t seen = t->seq.load();
   for (;;) {
-    uint32_t seen = t->seq.load();
     futex_wait(&t->seq, seen);
+    const uint32_t now = t->seq.load();
+    if (now == seen) continue;
+    seen = now;
     std::lock_guard lk(ce::detail::klock());
     ce::detail::kcv().notify_all();
   }

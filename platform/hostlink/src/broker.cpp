@@ -108,10 +108,12 @@ Broker::~Broker() {
   }
   cv_.notify_all();
   if (gps_.joinable()) gps_.join();
-  if (table_) {
-    for (auto& p : table_->procs)
-      if (p.state == ce::dev::kProcRunning && p.pid > 0) ::kill(p.pid, SIGKILL);
+  std::set<pid_t> children;
+  {
+    std::lock_guard lk(m_);
+    children = spawned_;
   }
+  for (pid_t p : children) ::kill(p, SIGKILL);
   for (auto& t : reapers_)
     if (t.joinable()) t.join();
   if (pty_slave_ >= 0) ::close(pty_slave_);
@@ -186,8 +188,7 @@ std::vector<std::string> Broker::hello(pid_t peer, const std::string& id, const 
       ce::dev::Lock lk(table_);
       table_->procs[slot].pid = peer;
     }
-    std::lock_guard lk(m_);
-    reapers_.emplace_back([this, slot, peer] { watch_joined(slot, peer); });
+    std::thread([this, slot, peer] { watch_joined(slot, peer); }).detach();
     return {"ok", std::to_string(slot)};
   }
   // The spawner records the pid just after the program starts, so a quick
@@ -288,6 +289,7 @@ std::vector<std::string> Broker::spawn(int, const std::string& program, const st
     table_->procs[slot].pid = pid;
   }
   std::lock_guard lk(m_);
+  spawned_.insert(pid);
   reapers_.emplace_back([this, slot, pid] { reap(slot, pid); });
   return {"ok", std::to_string(id)};
 }
@@ -303,6 +305,7 @@ void Broker::reap(int slot, pid_t pid) {
   std::vector<HANDLE> ends;
   {
     std::lock_guard lk(m_);
+    spawned_.erase(pid);
     auto k = kill_codes_.find(slot);
     if (k != kill_codes_.end()) {
       code = k->second;
@@ -336,20 +339,14 @@ void Broker::reboot(const std::string& reason) {
   // The session restarts on its own thread: the caller is one of the
   // programs that end.
   std::thread([this] {
-    std::vector<pid_t> pids;
+    std::set<pid_t> pids;
     {
-      ce::dev::Lock lk(table_);
-      for (auto& p : table_->procs)
-        if (p.state == ce::dev::kProcRunning && p.pid > 0) pids.push_back(p.pid);
+      std::lock_guard lk(m_);
+      pids = spawned_;
     }
     for (pid_t p : pids) ::kill(p, SIGKILL);
     std::unique_lock lk(m_);
-    cv_.wait_for(lk, std::chrono::seconds(10), [&] {
-      ce::dev::Lock tl(table_);
-      for (auto& p : table_->procs)
-        if (p.state == ce::dev::kProcRunning) return false;
-      return true;
-    });
+    cv_.wait_for(lk, std::chrono::seconds(10), [&] { return spawned_.empty(); });
     {
       ce::dev::Lock tl(table_);
       for (auto& o : table_->objs) std::memset(static_cast<void*>(&o), 0, sizeof o);

@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -84,6 +85,7 @@ class Broker {
   uint32_t next_queue_ = 1;
   std::map<int, uint32_t> kill_codes_;  // slot -> code given to TerminateProcess
   std::vector<std::thread> reapers_;
+  std::set<pid_t> spawned_;  // programs the broker started (joined ones are not its to end)
   // GPS feed into the receiver's port.
   int pty_master_ = -1, pty_slave_ = -1;
   std::string pty_path_;

@@ -145,7 +145,12 @@ bool under_daemon() {
 
 bool attach_to(const std::string& socket, const std::string& devicePath) {
   if (under_daemon()) return false;
-  return join(socket, "", devicePath);
+  // A daemon just started may not listen yet: a few tries over 5 s.
+  for (int i = 0; i < 500; ++i) {
+    if (join(socket, "", devicePath)) return true;
+    ::usleep(10000);
+  }
+  return false;
 }
 
 }  // namespace ce::hostlink

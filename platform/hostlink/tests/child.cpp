@@ -292,6 +292,13 @@ int main(int argc, char** argv) {
     KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr);
     Sleep(INFINITE);
   }
+  if (role == "pong") {
+    // Answers each "Ping" with a "Pong" until the ping stays away 10 s.
+    HANDLE ping = CreateEventW(nullptr, FALSE, FALSE, u"Ping");
+    HANDLE pong = CreateEventW(nullptr, FALSE, FALSE, u"Pong");
+    while (WaitForSingleObject(ping, 10000) == WAIT_OBJECT_0) SetEvent(pong);
+    return 0;
+  }
   if (role == "card") return card();
   if (role == "com1") return com1();
   return 99;

@@ -55,7 +55,7 @@ class Device {
     posix_spawn_file_actions_adddup2(&fa, 1, 2);
     posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&fa);
-    for (int i = 0; i < 500 && !fs::exists(socket_); ++i)
+    for (int i = 0; i < 500 && ctl({"ps"}).empty(); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ~Device() {
