@@ -299,6 +299,19 @@ int main(int argc, char** argv) {
     while (WaitForSingleObject(ping, 10000) == WAIT_OBJECT_0) SetEvent(pong);
     return 0;
   }
+  if (role == "pingpong") {
+    // Many quick round trips: a lost wake-up shows as a timed-out wait.
+    HANDLE ping = CreateEventW(nullptr, FALSE, FALSE, u"Ping");
+    HANDLE pong = CreateEventW(nullptr, FALSE, FALSE, u"Pong");
+    PROCESS_INFORMATION pi{};
+    if (!start(u"child.exe pong", pi)) return 1;
+    for (int i = 0; i < 1000; ++i) {
+      SetEvent(ping);
+      if (WaitForSingleObject(pong, 5000) != WAIT_OBJECT_0) return 2;
+    }
+    TerminateProcess(pi.hProcess, 0);
+    return 0;
+  }
   if (role == "card") return card();
   if (role == "com1") return com1();
   return 99;

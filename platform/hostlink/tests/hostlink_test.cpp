@@ -35,7 +35,7 @@ std::string bin_dir() {
 
 class Device {
  public:
-  explicit Device(bool virtualClock) {
+  explicit Device(bool virtualClock, const std::string& boot = "") {
     dir_ = fs::temp_directory_path() /
            ("hostlink-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     fs::remove_all(dir_);
@@ -46,6 +46,10 @@ class Device {
     std::string root = (dir_ / "root").string(), out = (dir_ / "out").string();
     std::vector<std::string> args = {bin_dir() + "/cehostd", "--root", root, "--socket", socket_};
     if (virtualClock) args.push_back("--virtual-clock");
+    if (!boot.empty()) {
+      args.push_back("--boot");
+      args.push_back(boot);
+    }
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -156,6 +160,24 @@ TEST(Cehostd, ParentStartsWaitsTerminatesAndSuspendsChildren) {
   std::string id = d.start("parent");
   ASSERT_FALSE(id.empty());
   EXPECT_EQ(d.exit_code(id), 0) << d.output();
+}
+
+TEST(Cehostd, QuickRoundTripsBetweenProgramsLoseNoWakeUp) {
+  Device d(false);
+  EXPECT_EQ(d.exit_code(d.start("pingpong"), 60000), 0) << d.output();
+}
+
+TEST(Cehostd, BootListStartsInOrderAtEachSessionAndRestartsNone) {
+  Device d(false, "child.exe,\\Windows\\child.exe");
+  // Both ended at once (no role: 99) and stay ended.
+  EXPECT_EQ(d.exit_code("1073741825"), 99);
+  EXPECT_EQ(d.exit_code("1073741826"), 99);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(d.ctl({"ps"}).size(), 3u);
+  // A reboot starts the list again, as new processes.
+  d.exit_code(d.start("reboot"));
+  EXPECT_EQ(d.exit_code("1073741828"), 99);
+  EXPECT_EQ(d.exit_code("1073741829"), 99);
 }
 
 TEST(Cehostd, AutoResetEventSetInOneProgramWakesExactlyOneWaiterInAnother) {
