@@ -51,7 +51,9 @@ struct PlainObj : KObject {
   PlainObj() : KObject(Kind::Other) {}
 };
 
-std::vector<std::string> split_args(const std::string& line) {
+}  // namespace
+
+std::vector<std::string> ce::split_command_line(const std::string& line) {
   std::vector<std::string> out;
   std::string cur;
   bool quoted = false, have = false;
@@ -71,6 +73,8 @@ std::vector<std::string> split_args(const std::string& line) {
   if (have) out.push_back(cur);
   return out;
 }
+
+namespace {
 
 bool is_file(const std::string& p) {
   struct stat st {};
@@ -150,7 +154,7 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
     if (applicationName) {
       program = ce::to_utf8(applicationName);
     } else {
-      auto args = split_args(line);
+      auto args = ce::split_command_line(line);
       if (args.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -160,7 +164,7 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
     return create_device_process(program, line, flags, info);
   }
   std::vector<std::string> args =
-      commandLine ? split_args(ce::to_utf8(commandLine)) : std::vector<std::string>{};
+      commandLine ? ce::split_command_line(ce::to_utf8(commandLine)) : std::vector<std::string>{};
   std::string program = applicationName ? ce::to_utf8(applicationName) : std::string();
   if (program.empty()) {
     if (args.empty()) {

@@ -3,6 +3,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -157,14 +158,13 @@ DWORD GetSystemPowerStatusEx2(PSYSTEM_POWER_STATUS_EX2 status, DWORD length, BOO
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
+  // The extended record begins with the plain one.
+  static_assert(offsetof(SYSTEM_POWER_STATUS_EX2, BatteryVoltage) ==
+                sizeof(SYSTEM_POWER_STATUS_EX));
+  SYSTEM_POWER_STATUS_EX plain;
+  GetSystemPowerStatusEx(&plain, TRUE);
   *status = SYSTEM_POWER_STATUS_EX2{};
-  power_figures(status->ACLineStatus, status->BatteryFlag, status->BatteryLifePercent);
-  status->BatteryLifeTime = 0xFFFFFFFFu;
-  status->BatteryFullLifeTime = 0xFFFFFFFFu;
-  status->BackupBatteryFlag = 128;
-  status->BackupBatteryLifePercent = 255;
-  status->BackupBatteryLifeTime = 0xFFFFFFFFu;
-  status->BackupBatteryFullLifeTime = 0xFFFFFFFFu;
+  std::memcpy(static_cast<void*>(status), &plain, sizeof plain);
   return sizeof(SYSTEM_POWER_STATUS_EX2);
 }
 

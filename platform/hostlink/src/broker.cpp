@@ -24,6 +24,7 @@
 #include "ce/error.h"
 #include "ce/files.h"
 #include "ce/msgqueue.h"
+#include "ce/process.h"
 #include "ce/sysinfo.h"
 #include "ce/utf.h"
 
@@ -38,27 +39,6 @@ Answer ok() { return {"ok"}; }
 Answer err(DWORD code) { return {"err", std::to_string(code)}; }
 
 uint64_t number(const std::string& s) { return std::stoull(s, nullptr, 0); }
-
-std::vector<std::string> split_args(const std::string& line) {
-  std::vector<std::string> out;
-  std::string cur;
-  bool quoted = false, have = false;
-  for (char c : line) {
-    if (c == '"') {
-      quoted = !quoted;
-      have = true;
-    } else if ((c == ' ' || c == '\t') && !quoted) {
-      if (have) out.push_back(cur);
-      cur.clear();
-      have = false;
-    } else {
-      cur += c;
-      have = true;
-    }
-  }
-  if (have) out.push_back(cur);
-  return out;
-}
 
 bool executable(const std::string& p) {
   struct stat st {};
@@ -251,7 +231,7 @@ std::vector<std::string> Broker::spawn(int, const std::string& program, const st
   int slot = take_slot(devicePath, flags, id);
   if (slot < 0) return err(ERROR_NOT_ENOUGH_MEMORY);
   // The line may start with the program's own name, or hold its arguments only.
-  std::vector<std::string> args = split_args(line);
+  std::vector<std::string> args = ce::split_command_line(line);
   auto base = [](std::string p) {
     p = p.substr(p.find_last_of("/\\") + 1);
     for (char& ch : p) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));

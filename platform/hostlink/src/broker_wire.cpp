@@ -1,6 +1,7 @@
 #include "broker_wire.h"
 
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,7 +66,37 @@ bool read_all(int fd, char* p, size_t n, int* gotFd) {
   return true;
 }
 
+int unix_socket(const std::string& path, sockaddr_un& a) {
+  a = sockaddr_un{};
+  if (path.size() >= sizeof a.sun_path) return -1;
+  a.sun_family = AF_UNIX;
+  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
+  return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
 }  // namespace
+
+int connect_unix(const std::string& path) {
+  sockaddr_un a;
+  int fd = unix_socket(path, a);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int listen_unix(const std::string& path) {
+  sockaddr_un a;
+  int fd = unix_socket(path, a);
+  if (fd < 0) return -1;
+  ::unlink(path.c_str());
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 64) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
 
 bool send_frame(int fd, const std::vector<std::string>& parts, int passFd) {
   std::vector<uint8_t> out;

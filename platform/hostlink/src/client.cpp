@@ -38,19 +38,7 @@ Client& C() {
   return *c;
 }
 
-int connect_to(const std::string& path) {
-  sockaddr_un a{};
-  if (path.size() >= sizeof a.sun_path) return -1;
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  a.sun_family = AF_UNIX;
-  std::memcpy(a.sun_path, path.c_str(), path.size() + 1);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
+int connect_to(const std::string& path) { return connect_unix(path); }
 
 std::vector<std::string> remote_call(const std::vector<std::string>& r) {
   Client& c = C();

@@ -70,14 +70,10 @@ class Device {
   }
 
   std::vector<std::string> ctl(std::vector<std::string> words) {
-    sockaddr_un a{};
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    a.sun_family = AF_UNIX;
-    std::strcpy(a.sun_path, socket_.c_str());
     std::vector<std::string> answer;
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ce::hostlink::send_frame(fd, words))
-      ce::hostlink::recv_frame(fd, answer);
+    int fd = ce::hostlink::connect_unix(socket_);
+    if (fd < 0) return answer;
+    if (ce::hostlink::send_frame(fd, words)) ce::hostlink::recv_frame(fd, answer);
     ::close(fd);
     return answer;
   }

@@ -40,12 +40,8 @@ int main(int argc, char** argv) {
     }
     words[1] = full;
   }
-  sockaddr_un a{};
-  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  a.sun_family = AF_UNIX;
-  if (socket.size() >= sizeof a.sun_path || fd < 0) return 2;
-  std::memcpy(a.sun_path, socket.c_str(), socket.size() + 1);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+  int fd = ce::hostlink::connect_unix(socket);
+  if (fd < 0) {
     std::fprintf(stderr, "cectl: no broker at %s\n", socket.c_str());
     return 1;
   }

@@ -9,6 +9,9 @@
 // code (GetExitCodeProcess). The thread handle is a plain handle to close.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "ce/kernel.h"
 #include "ce/module.h"
 #include "ce/types.h"
@@ -62,3 +65,9 @@ HANDLE OpenProcess(DWORD access, BOOL inherit, DWORD processId);
 // The device path of the running program (module null only): under the
 // broker the path it was started by, alone "\Windows\<program>.exe".
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD capacity);
+
+namespace ce {
+// A command line split into arguments: spaces and tabs separate, double
+// quotes group (and are dropped). No shell ever sees the line.
+std::vector<std::string> split_command_line(const std::string& line);
+}  // namespace ce
