@@ -312,6 +312,25 @@ int main(int argc, char** argv) {
     TerminateProcess(pi.hProcess, 0);
     return 0;
   }
+  if (role == "qread" || role == "qwrite") {
+    // One 65,536-byte message from one program to another through the broker.
+    const bool reads = role == "qread";
+    // The reader waits before any writer exists: it allows a broken queue.
+    MSGQUEUEOPTIONS o{sizeof o, reads ? MSGQUEUE_ALLOW_BROKEN : 0u, 4, 65536, reads ? TRUE : FALSE};
+    HANDLE q = CreateMsgQueue(u"Big/Queue", &o);
+    if (!q) return 1;
+    std::string msg(65536, '\0');
+    for (size_t i = 0; i < msg.size(); ++i) msg[i] = static_cast<char>(i * 7);
+    if (!reads) return WriteMsgQueue(q, msg.data(), 65536, 10000, 0) ? 0 : 2;
+    say("big ready");
+    std::string got(65536, '\0');
+    DWORD n = 0, flags = 0;
+    if (!ReadMsgQueue(q, got.data(), 65536, &n, 20000, &flags)) return 3;
+    if (n != 65536 || got != msg) return 4;
+    if (ReadMsgQueue(q, got.data(), 65536, &n, 0, &flags) || GetLastError() != ERROR_TIMEOUT)
+      return 5;
+    return 0;
+  }
   if (role == "card") return card();
   if (role == "com1") return com1();
   return 99;

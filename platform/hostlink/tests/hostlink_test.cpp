@@ -217,6 +217,14 @@ TEST(Cehostd, RegistryChangeReachesAProgramHoldingTheKeyOpen) {
   EXPECT_EQ(d.exit_code(watcher), 0) << d.output();
 }
 
+TEST(Cehostd, QueueCarriesA64KMessageBetweenPrograms) {
+  Device d(false);
+  std::string reader = d.start("qread");
+  ASSERT_TRUE(d.said("child: big ready"));
+  EXPECT_EQ(d.exit_code(d.start("qwrite")), 0) << d.output();
+  EXPECT_EQ(d.exit_code(reader), 0) << d.output();
+}
+
 TEST(Cehostd, LanguageLocaleTimeFormatAndDaylightAreTheDevices) {
   Device d(false);
   EXPECT_EQ(d.exit_code(d.start("locale-get")), 1);  // still the default language
