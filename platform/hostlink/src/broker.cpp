@@ -35,6 +35,8 @@ namespace {
 
 using Answer = std::vector<std::string>;
 
+constexpr DWORD kInvalidWindow = 1400;  // ERROR_INVALID_WINDOW_HANDLE
+
 Answer ok() { return {"ok"}; }
 Answer err(DWORD code) { return {"err", std::to_string(code)}; }
 
@@ -200,6 +202,7 @@ void Broker::watch_joined(int slot, pid_t pid) {
     ce::dev::Lock lk(table_);
     ce::dev::release_process(table_, static_cast<uint32_t>(slot), 0);
   }
+  release_windows(slot);
   cv_.notify_all();
 }
 
@@ -305,6 +308,7 @@ void Broker::reap(int slot, pid_t pid) {
     ce::dev::Lock lk(table_);
     ce::dev::release_process(table_, static_cast<uint32_t>(slot), code);
   }
+  release_windows(slot);
   cv_.notify_all();
 }
 
@@ -590,6 +594,109 @@ std::vector<std::string> Broker::gps_request(const std::vector<std::string>& r) 
   return ok();
 }
 
+void Broker::release_windows(int slot) {
+  std::lock_guard lk(wm_);
+  windows_.release_slot(slot);
+}
+
+namespace {
+
+std::string box_text(const Box& b) {
+  return std::to_string(b.left) + " " + std::to_string(b.top) + " " + std::to_string(b.right) +
+         " " + std::to_string(b.bottom);
+}
+
+Answer boxes(const std::vector<Box>& list) {
+  Answer a{"ok"};
+  for (const Box& b : list) a.push_back(box_text(b));
+  return a;
+}
+
+int32_t coordinate(const std::string& s) { return static_cast<int32_t>(std::stol(s, nullptr, 0)); }
+
+}  // namespace
+
+// Window requests; a handle with its low bit set means "with its owned
+// windows" where that matters, and is the same window otherwise.
+std::vector<std::string> Broker::window_request(int slot, const std::vector<std::string>& r) {
+  const std::string& c = r[0];
+  std::lock_guard lk(wm_);
+  if (c == "win_create" && r.size() == 10) {
+    TopWindow w;
+    w.slot = slot;
+    if (table_ && slot >= 0) {
+      ce::dev::Lock tl(table_);
+      w.process = table_->procs[slot].id;
+    }
+    w.thread = static_cast<uint32_t>(number(r[9]));
+    w.cls = ce::from_utf8(r[1]);
+    w.title = ce::from_utf8(r[2]);
+    const int32_t x = coordinate(r[3]), y = coordinate(r[4]);
+    const int32_t cx = coordinate(r[5]), cy = coordinate(r[6]);
+    if (cx < 0 || cy < 0 || w.cls.empty()) return err(ERROR_INVALID_PARAMETER);
+    w.box = {x, y, x + cx, y + cy};
+    const uint64_t flags = number(r[7]);
+    w.visible = flags & 1;
+    w.topmost = flags & 2;
+    w.tool = flags & 4;
+    w.owner = static_cast<uint32_t>(number(r[8])) & ~1u;
+    if (w.owner && !windows_.find(w.owner)) return err(kInvalidWindow);
+    return {"ok", std::to_string(windows_.create(std::move(w)))};
+  }
+  if (c == "win_find" && r.size() == 3) {
+    const TopWindow* w = windows_.find(ce::from_utf8(r[1]), ce::from_utf8(r[2]));
+    if (!w) return err(ERROR_FILE_NOT_FOUND);
+    return {"ok", std::to_string(w->hwnd), std::to_string(w->process)};
+  }
+  if (c == "win_list") {
+    Answer a{"ok"};
+    for (uint32_t h : windows_.z_order()) a.push_back(std::to_string(h));
+    return a;
+  }
+  if (c == "win_foreground") return {"ok", std::to_string(windows_.foreground())};
+  if (c == "win_at" && r.size() == 3)
+    return {"ok", std::to_string(windows_.at(coordinate(r[1]), coordinate(r[2])))};
+  if (r.size() < 2) return err(ERROR_INVALID_PARAMETER);
+  const uint32_t given = static_cast<uint32_t>(number(r[1]));
+  const uint32_t hwnd = given & ~1u;
+  const TopWindow* w = windows_.find(hwnd);
+  if (!w) return err(kInvalidWindow);
+  if (c == "win_info") {
+    return {"ok",
+            std::to_string(w->process),
+            std::to_string(w->thread),
+            ce::to_utf8(w->cls),
+            ce::to_utf8(w->title),
+            box_text(w->box),
+            w->visible ? "1" : "0",
+            std::to_string(w->owner)};
+  }
+  if (c == "win_destroy") {
+    // Only its own program ends a window (the host may end any).
+    if (slot >= 0 && w->slot != slot) return err(ERROR_ACCESS_DENIED);
+    windows_.destroy(hwnd);
+    return ok();
+  }
+  if (c == "win_show" && r.size() == 3) {
+    windows_.show(hwnd, number(r[2]) != 0);
+    return ok();
+  }
+  if (c == "win_pos" && r.size() == 6) {
+    const int32_t x = coordinate(r[2]), y = coordinate(r[3]);
+    const int32_t cx = coordinate(r[4]), cy = coordinate(r[5]);
+    if (cx < 0 || cy < 0) return err(ERROR_INVALID_PARAMETER);
+    windows_.move(hwnd, {x, y, x + cx, y + cy});
+    return ok();
+  }
+  if (c == "win_raise") {
+    windows_.raise(hwnd, (given & 1u) != 0);
+    return ok();
+  }
+  if (c == "win_region") return boxes(windows_.visible_region(hwnd));
+  if (c == "win_paints") return boxes(windows_.take_paints(hwnd));
+  return err(ERROR_INVALID_FUNCTION);
+}
+
 std::vector<std::string> Broker::handle(int slot, const std::vector<std::string>& r) {
   if (r.empty()) return err(ERROR_INVALID_PARAMETER);
   log(slot, r);
@@ -635,6 +742,7 @@ std::vector<std::string> Broker::handle(int slot, const std::vector<std::string>
       }
       return a;
     }
+    if (c.starts_with("win_")) return window_request(slot, r);
     if (c == "clock") return clock_request(r);
     if (c == "card") return card_request(r);
     if (c == "gps") return gps_request(r);

@@ -14,6 +14,7 @@
 
 #include "ce/devicewide.h"
 #include "ce/kernel.h"
+#include "window_table.h"
 
 namespace ce::hostlink {
 
@@ -58,6 +59,8 @@ class Broker {
   std::vector<std::string> clock_request(const std::vector<std::string>& r);
   std::vector<std::string> card_request(const std::vector<std::string>& r);
   std::vector<std::string> gps_request(const std::vector<std::string>& r);
+  std::vector<std::string> window_request(int slot, const std::vector<std::string>& r);
+  void release_windows(int slot);
   void notify_power(DWORD type);
   void reboot(const std::string& reason);
   void log(int slot, const std::vector<std::string>& r);
@@ -92,6 +95,9 @@ class Broker {
   std::thread gps_;
   bool gps_stop_ = false;
   int log_fd_ = -1;
+  // The device's top-level windows, shared by every program.
+  std::mutex wm_;
+  WindowTable windows_;
 };
 
 }  // namespace ce::hostlink

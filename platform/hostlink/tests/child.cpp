@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ce/files.h"
+#include "ce/hostlink.h"
 #include "ce/kernel.h"
 #include "ce/locale.h"
 #include "ce/msgqueue.h"
@@ -209,6 +210,17 @@ int main(int argc, char** argv) {
   std::string role = argc > 1 ? argv[1] : "";
   if (role.starts_with("exit ")) return std::atoi(role.c_str() + 5);
   if (role == "parent") return parent();
+  if (role == "window") {
+    // Window B of the screen tests, left open until the program is ended.
+    auto a =
+        ce::hostlink::control({"win_create", "Pane", "B", "0", "23", "240", "297", "1", "0", "1"});
+    if (a.size() != 2 || a[0] != "ok") return 1;
+    std::printf("window %s\n", a[1].c_str());
+    std::fflush(stdout);
+    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    WaitForSingleObject(never, INFINITE);
+    return 1;
+  }
   if (role == "gate") {
     HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, u"Gate");
     return WaitForSingleObject(gate, INFINITE) == WAIT_OBJECT_0 ? 7 : 1;

@@ -300,3 +300,34 @@ TEST(Cehostd, GpsCaptureReachesAProgramReadingCom1) {
 }
 
 }  // namespace
+
+// Window A (the host's, full screen) under window B of another program:
+// B is found from outside with its process, takes the pen over A, and once
+// its program ends it leaves the table, A repaints B's area only, and calls
+// on B fail as on any dead window.
+TEST(Cehostd, WindowOfAnotherProgramCoversAndLeavesWithItsProgram) {
+  Device d(false);
+  auto a = d.ctl({"win_create", "Shell", "Hubdeck", "0", "0", "240", "320", "1", "0", "7"});
+  ASSERT_EQ(a.size(), 2u);
+  const std::string A = a[1];
+  EXPECT_EQ(std::stoul(A) % 2, 0u);
+  const std::string child = d.start("window");
+  ASSERT_FALSE(child.empty());
+  ASSERT_TRUE(d.said("window "));
+  auto b = d.ctl({"win_find", "Pane", "B"});
+  ASSERT_EQ(b.size(), 3u);
+  const std::string B = b[1];
+  EXPECT_EQ(b[2], child);
+  EXPECT_EQ(d.ctl({"win_find", "Shell", "Hubdeck"})[1], A);
+  EXPECT_EQ(d.ctl({"win_at", "120", "150"})[1], B);
+  EXPECT_EQ(d.ctl({"win_at", "120", "10"})[1], A);
+  EXPECT_EQ(d.ctl({"win_region", A}), (std::vector<std::string>{"ok", "0 0 240 23"}));
+  d.ctl({"win_paints", A});
+
+  EXPECT_TRUE(d.ctl({"terminate", child, "9"}).size() == 1);
+  ASSERT_EQ(d.exit_code(child), 9);
+  EXPECT_EQ(d.ctl({"win_find", "Pane", "B"}), (std::vector<std::string>{"err", "2"}));
+  EXPECT_EQ(d.ctl({"win_info", B}), (std::vector<std::string>{"err", "1400"}));
+  EXPECT_EQ(d.ctl({"win_paints", A}), (std::vector<std::string>{"ok", "0 23 240 320"}));
+  EXPECT_EQ(d.ctl({"win_list"}), (std::vector<std::string>{"ok", A}));
+}

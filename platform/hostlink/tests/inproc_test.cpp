@@ -16,6 +16,7 @@
 #include "ce/process.h"
 #include "ce/sysinfo.h"
 #include "cetest/deviceroot.h"
+#include "window_table.h"
 
 namespace {
 
@@ -168,6 +169,78 @@ TEST(BrokerInProcess, AloneAProgramStandsInTheSystemFolderWithDefaultLocale) {
   EXPECT_EQ(GetUserDefaultUILanguage(), 0x0409);
   // The clock commands need the daemon's device clock.
   EXPECT_EQ(control({"clock", "advance", "10"})[0], "err");
+}
+
+}  // namespace
+
+namespace {
+
+using ce::hostlink::Box;
+using ce::hostlink::TopWindow;
+using ce::hostlink::WindowTable;
+
+TopWindow window(const char16_t* cls, Box box, bool topmost = false, uint32_t owner = 0) {
+  TopWindow w;
+  w.cls = cls;
+  w.box = box;
+  w.visible = true;
+  w.topmost = topmost;
+  w.owner = owner;
+  return w;
+}
+
+TEST(WindowTable, HiddenWindowGivesTheOneBeneathAPaintForItsRectangleOnly) {
+  WindowTable t;
+  const uint32_t a = t.create(window(u"A", {0, 0, 240, 320}));
+  const uint32_t b = t.create(window(u"B", {0, 23, 240, 320}));
+  EXPECT_EQ(a % 2, 0u);
+  EXPECT_EQ(b % 2, 0u);
+  EXPECT_EQ(t.visible_region(a), (std::vector<Box>{{0, 0, 240, 23}}));
+  EXPECT_EQ(t.visible_region(b), (std::vector<Box>{{0, 23, 240, 320}}));
+  t.take_paints(a);
+  t.take_paints(b);
+  t.show(b, false);
+  EXPECT_EQ(t.take_paints(a), (std::vector<Box>{{0, 23, 240, 320}}));
+  EXPECT_TRUE(t.take_paints(b).empty());
+  EXPECT_EQ(t.at(120, 150), a);
+}
+
+TEST(WindowTable, TopMostStaysInFrontAndRaisingWithOwnedBringsTheOwnedWindowAlong) {
+  WindowTable t;
+  const uint32_t bar = t.create(window(u"Bar", {0, 0, 240, 23}, true));
+  const uint32_t a = t.create(window(u"A", {0, 0, 240, 320}));
+  const uint32_t b = t.create(window(u"B", {0, 23, 240, 320}));
+  const uint32_t owned = t.create(window(u"Dlg", {20, 100, 220, 200}, false, a));
+  EXPECT_EQ(t.z_order(), (std::vector<uint32_t>{bar, owned, b, a}));
+  t.raise(a, false);
+  EXPECT_EQ(t.z_order(), (std::vector<uint32_t>{bar, a, owned, b}));
+  EXPECT_EQ(t.foreground(), a);
+  t.raise(b, false);
+  t.raise(a, true);
+  EXPECT_EQ(t.z_order(), (std::vector<uint32_t>{bar, owned, a, b}));
+  EXPECT_EQ(t.at(120, 10), bar);
+  EXPECT_EQ(t.at(120, 150), owned);
+  EXPECT_EQ(t.find(u"", u"")->hwnd, bar);
+}
+
+TEST(WindowTable, SubtractCutsUpToFourPieces) {
+  struct Case {
+    Box a, b;
+    size_t pieces;
+    int64_t area;
+  } cases[] = {
+      {{0, 0, 10, 10}, {20, 20, 30, 30}, 1, 100},  // apart
+      {{0, 0, 10, 10}, {3, 3, 6, 6}, 4, 91},       // hole
+      {{0, 0, 10, 10}, {-5, -5, 20, 20}, 0, 0},    // covered
+      {{0, 0, 10, 10}, {0, 5, 10, 10}, 1, 50},     // lower half
+  };
+  for (const auto& c : cases) {
+    auto out = ce::hostlink::subtract(c.a, c.b);
+    int64_t area = 0;
+    for (const Box& p : out) area += int64_t{p.right - p.left} * (p.bottom - p.top);
+    EXPECT_EQ(out.size(), c.pieces);
+    EXPECT_EQ(area, c.area);
+  }
 }
 
 }  // namespace

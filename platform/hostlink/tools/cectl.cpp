@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: cectl [--socket PATH] clock advance MS | clock now | battery N | ac on|off"
                  " | resume | reboots | card in|out|state | gps FILE [--speed N] | gps stop | ps"
-                 " | start PATH | pwr1\n");
+                 " | start PATH | pwr1 | win_list | win_find CLASS TITLE | win_at X Y | ...\n");
     return 2;
   }
   // The broker reads a capture by host path: make it absolute here.

@@ -12,6 +12,12 @@
 //   clock advance MS | clock now | clock waiters N
 //   battery PERCENT | ac on|off | resume | reboots | power
 //   card in|out|state | gps FILE [--speed N] | gps stop | pwr1 | ps
+// The device's top-level windows (handles even; HWND | 1 means "with owned
+// windows" for win_raise):
+//   win_create CLASS TITLE X Y CX CY FLAGS(1 visible, 2 top-most, 4 tool)
+//     OWNER THREAD | win_find CLASS TITLE ("" any) | win_list | win_at X Y
+//   win_foreground | win_info|win_destroy|win_raise|win_region|win_paints HWND
+//   win_show HWND 0|1 | win_pos HWND X Y CX CY
 #pragma once
 
 #include <string>

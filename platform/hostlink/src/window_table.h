@@ -1,0 +1,76 @@
+// The device's top-level window table, kept by the broker so that programs
+// in separate processes share one z-order: even 32-bit handles, owner
+// process and thread, rectangles, visibility, top-most and owned windows,
+// the foreground, the visible region of each window and the areas a
+// window must repaint once uncovered. Not thread-safe: the broker locks.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ce::hostlink {
+
+struct Box {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool empty() const { return right <= left || bottom <= top; }
+  bool operator==(const Box&) const = default;
+};
+
+// `a` less `b`, as up to four boxes.
+std::vector<Box> subtract(const Box& a, const Box& b);
+Box intersect(const Box& a, const Box& b);
+
+struct TopWindow {
+  uint32_t hwnd = 0;
+  int slot = -1;         // owner process slot (-1: the host)
+  uint32_t process = 0;  // owner process id
+  uint32_t thread = 0;
+  std::u16string cls, title;
+  Box box;
+  bool visible = false, topmost = false, tool = false;
+  uint32_t owner = 0;  // owner window, 0 for none
+};
+
+class WindowTable {
+ public:
+  // A new window, placed at the top of its band (top-most or not).
+  uint32_t create(TopWindow w);
+  bool destroy(uint32_t hwnd);
+  const TopWindow* find(uint32_t hwnd) const;
+  // First window in z-order (front first) with the class and title; an
+  // empty string matches any.
+  const TopWindow* find(const std::u16string& cls, const std::u16string& title) const;
+  bool show(uint32_t hwnd, bool visible);
+  bool move(uint32_t hwnd, const Box& box);
+  // Raises the window (and, when `withOwned`, the windows it owns above
+  // it) and makes it the foreground.
+  bool raise(uint32_t hwnd, bool withOwned);
+  uint32_t foreground() const { return foreground_; }
+  // Handles front to back.
+  const std::vector<uint32_t>& z_order() const { return z_; }
+  // The part of the window no visible window above it covers.
+  std::vector<Box> visible_region(uint32_t hwnd) const;
+  // The visible window under a screen point, 0 for none.
+  uint32_t at(int32_t x, int32_t y) const;
+  // Areas uncovered since the last call, to be painted by the window.
+  std::vector<Box> take_paints(uint32_t hwnd);
+  // The windows of a process that ended leave; what they covered is
+  // handed to the windows beneath. Returns how many left.
+  size_t release_slot(int slot);
+
+ private:
+  TopWindow* get(uint32_t hwnd);
+  void place_front(uint32_t hwnd);
+  // After `area` stopped being covered by `gone`: queue paints for the
+  // windows that now show there.
+  void expose(const Box& area);
+
+  std::vector<TopWindow> windows_;
+  std::vector<uint32_t> z_;  // front first
+  std::vector<std::pair<uint32_t, std::vector<Box>>> paints_;
+  uint32_t next_ = 0x00010000u;
+  uint32_t foreground_ = 0;
+};
+
+}  // namespace ce::hostlink
