@@ -58,6 +58,12 @@ bool ovnCLdpNmeaDecoder::FieldIs(const char* text) const {
   return std::strcmp(m_szField, text) == 0;
 }
 
+void ovnCLdpNmeaDecoder::CopyAddress(char* to, const char* from) {
+  size_t i = 0;
+  for (; i + 1 < kAddressChars && from[i]; ++i) to[i] = from[i];
+  to[i] = 0;
+}
+
 bool ovnCLdpNmeaDecoder::HasTalker(const char* text) {
   return text[0] == '$' && text[1] >= 'A' && text[1] <= 'Z' && text[1] != 'P' && text[2] >= 'A' &&
          text[2] <= 'Z';
@@ -73,7 +79,7 @@ bool ovnCLdpNmeaDecoder::DecodeNmeaSentence() {
   m_pszCursor = m_szSentence;
   if (!NextNmeaField()) return true;
   const bool talker = std::strlen(m_szField) == 6 && HasTalker(m_szField);
-  std::strncpy(m_szAddress, talker ? m_szField : "", kAddressChars - 1);
+  CopyAddress(m_szAddress, talker ? m_szField : "");
   m_bGsvSeriesEnd = false;
   const char* type = SentenceType();
   bool ok = true;
@@ -89,7 +95,7 @@ bool ovnCLdpNmeaDecoder::DecodeNmeaSentence() {
     ok = DecodeVTG();
   // A GSV ends a cycle only as the last message of its series.
   const bool gsv = std::strcmp(type, "GSV") == 0;
-  std::strncpy(m_szLastAddress, gsv && !m_bGsvSeriesEnd ? "" : m_szAddress, kAddressChars - 1);
+  CopyAddress(m_szLastAddress, gsv && !m_bGsvSeriesEnd ? "" : m_szAddress);
   if (*m_Work.pEpochTime >= 0.0 && m_szCycleEnd[0] &&
       std::strcmp(m_szLastAddress, m_szCycleEnd) == 0)
     CloseEpoch();

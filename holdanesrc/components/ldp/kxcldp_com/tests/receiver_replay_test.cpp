@@ -27,6 +27,7 @@
 #include "ce/serial.h"
 #include "ldpcom/ovnldpcom.h"
 #include "nmea_sentence.h"
+#include "recording_ldp.h"
 #include "ovncomponenttable.h"
 #include "ovnerrorlog.h"
 
@@ -62,35 +63,6 @@ class Consumer : public ovnBCComponent {
   ovnConsumerCallback_t GetConsumerCallback(ovnDataID_t) override { return &OnPublished; }
 };
 
-// What the decoder gathered for each receiver cycle, before fix processing.
-struct Cycle {
-  double time;
-  ovnPositionData_t position;
-  bool gga;
-};
-
-class CycleLdp : public ovnCLdpCom {
- public:
-  using ovnCLdpCom::ovnCLdpCom;
-  std::vector<Cycle> Cycles() {
-    std::lock_guard<std::mutex> g(lock_);
-    return cycles_;
-  }
-
- protected:
-  void OnEpochComplete() override {
-    {
-      std::lock_guard<std::mutex> g(lock_);
-      cycles_.push_back({m_dEpochTime, m_Position, m_bGgaSeen != 0});
-    }
-    ovnCLdpCom::OnEpochComplete();
-  }
-
- private:
-  std::mutex lock_;
-  std::vector<Cycle> cycles_;
-};
-
 // UTC time of a GGA or RMC line, -1 for other lines.
 double TimeOf(const std::string& line) {
   if (line.size() < 8 || (line.compare(3, 3, "GGA") != 0 && line.compare(3, 3, "RMC") != 0))
@@ -123,7 +95,7 @@ class ReceiverReplay : public ::testing::Test {
     ASSERT_EQ(0, openpty(&master_, &slave_, name, &raw, nullptr));
     ce::serial_map_port(u"COM5:", name);
     std::ofstream(root_ / "HDD" / "ldp.ini") << "[LDP]\nCOM=COM5:\nGpsComReadTimeout=5\n";
-    ldp_ = std::make_unique<CycleLdp>(u"\\HDD\\ldp.ini", 2);
+    ldp_ = std::make_unique<RecordingLdp>(u"\\HDD\\ldp.ini", 2);
     written_ = 0;
     table_[0] = {OVN_OWNER_LDP, ldp_.get()};
     table_[1] = {0, nullptr};
@@ -156,7 +128,7 @@ class ReceiverReplay : public ::testing::Test {
     }
     Write(NmeaSentence("GPGGA,235959.000,,,,,0,00,,,M,,M,,"));
     for (int i = 0; i < 1000; ++i) {
-      for (const Cycle& c : ldp_->Cycles())
+      for (const RecordingLdp::Epoch& c : ldp_->Epochs())
         if (std::fabs(c.time - last) < 0.01) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -193,7 +165,7 @@ class ReceiverReplay : public ::testing::Test {
   std::string saved_;
   int master_ = -1, slave_ = -1;
   uint32_t written_ = 0;
-  std::unique_ptr<CycleLdp> ldp_;
+  std::unique_ptr<RecordingLdp> ldp_;
   Consumer consumer_;
   ovnComponentEntry_t table_[2];
 };
@@ -267,9 +239,10 @@ std::map<int64_t, double> GgaAltitudes(const std::vector<std::string>& lines) {
 }
 
 // Every cycle that had a fixed GGA closed as one cycle with the GGA's altitude.
-void ExpectEveryGgaAltitude(const std::vector<std::string>& lines, const std::vector<Cycle>& got) {
-  std::map<int64_t, const Cycle*> byTime;
-  for (const Cycle& c : got) byTime[std::llround(c.time * 1000)] = &c;
+void ExpectEveryGgaAltitude(const std::vector<std::string>& lines,
+                            const std::vector<RecordingLdp::Epoch>& got) {
+  std::map<int64_t, const RecordingLdp::Epoch*> byTime;
+  for (const RecordingLdp::Epoch& c : got) byTime[std::llround(c.time * 1000)] = &c;
   for (const auto& [time, altitude] : GgaAltitudes(lines)) {
     SCOPED_TRACE(time / 1000.0);
     auto it = byTime.find(time);
@@ -300,7 +273,7 @@ TEST_F(ReceiverReplay, EveryCycleOfACaptureReachesOneFixWithItsAltitude) {
       if (!l.empty() && l[0] == '$') lines.push_back(l);
     }
     Replay(lines);
-    ExpectEveryGgaAltitude(lines, ldp_->Cycles());
+    ExpectEveryGgaAltitude(lines, ldp_->Epochs());
     const auto pvts = Pvts();
     // One fix at least for every cycle with GGA and RMC (as before), and a
     // valid one for every cycle whose GGA has a fix.
@@ -336,7 +309,7 @@ TEST_F(ReceiverReplay, ACycleClosesWhenItsTimeChangesNotBeforeItsGga) {
     form.order = r.order;
     const auto lines = WriteCapture(0, 6, form);
     Replay(lines);
-    ExpectEveryGgaAltitude(lines, ldp_->Cycles());
+    ExpectEveryGgaAltitude(lines, ldp_->Epochs());
     EXPECT_EQ(6u, ValidFixes(Pvts()));
     Stop();
   }
@@ -359,7 +332,7 @@ TEST_F(ReceiverReplay, EveryTalkerGivesTheFixesOfItsGpTwin) {
     form.order = {"GGA", "GSA", gpsv1, gpsv2, glsv1, glsv2, "RMC", "VTG"};
     const auto lines = WriteCapture(0, 4, form);
     Replay(lines);
-    ExpectEveryGgaAltitude(lines, ldp_->Cycles());
+    ExpectEveryGgaAltitude(lines, ldp_->Epochs());
     std::vector<double> lat;
     for (const ovnPVTData_t& p : Pvts())
       if (p.m_Position.m_nFixState == OVN_FIX_STATE_VALID) lat.push_back(p.m_Position.m_dLatitude);

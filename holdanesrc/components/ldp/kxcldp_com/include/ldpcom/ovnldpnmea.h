@@ -107,7 +107,8 @@ class ovnCLdpNmeaDecoder {
   static void AddSatellite(ovnSatelliteList_t& list, int32_t& count, const ovnSatellite_t& sat);
 
   static constexpr size_t kAddressChars = 8;
-  char m_szAddress[kAddressChars] = {};       // of the sentence being decoded
+  static void CopyAddress(char* to, const char* from);  // cut to kAddressChars - 1
+  char m_szAddress[kAddressChars] = {};                 // of the sentence being decoded
   char m_szLastAddress[kAddressChars] = {};   // of the last one decoded ("" after a GSV mid-series)
   char m_szEndCandidate[kAddressChars] = {};  // ended the last cycle closed by a time change
   char m_szCycleEnd[kAddressChars] = {};      // ends cycles (confirmed twice), "" while unknown
