@@ -10,8 +10,9 @@
 
 namespace {
 
-// Sentences of one receiver cycle carry times closer than this.
-constexpr double kEpochTolerance = 0.12;
+// Sentences of one receiver cycle carry times closer than this; cycles of a
+// 10 Hz receiver are 0.1 s apart.
+constexpr double kEpochTolerance = 0.05;
 constexpr double kKnotsToMs = 1852.0 / 3600.0;
 constexpr double kKmhToMs = 1.0 / 3.6;
 // Field limits; beyond them a field reads as absent. Speeds stay within what
@@ -96,23 +97,28 @@ bool ovnCLdpNmeaDecoder::DecodeNmeaSentence() {
   // A GSV ends a cycle only as the last message of its series.
   const bool gsv = std::strcmp(type, "GSV") == 0;
   CopyAddress(m_szLastAddress, gsv && !m_bGsvSeriesEnd ? "" : m_szAddress);
-  if (*m_Work.pEpochTime >= 0.0 && m_szCycleEnd[0] &&
-      std::strcmp(m_szLastAddress, m_szCycleEnd) == 0)
+  // Until the receiver's last sentence is known, GGA and RMC of one time make
+  // the cycle.
+  if (*m_Work.pEpochTime >= 0.0 &&
+      (m_szCycleEnd[0] ? std::strcmp(m_szLastAddress, m_szCycleEnd) == 0
+                       : *m_Work.pGgaSeen && *m_Work.pRmcSeen))
     CloseEpoch();
   return ok;
 }
 
 void ovnCLdpNmeaDecoder::BeginTimedSentence(double t) {
   double& epoch = *m_Work.pEpochTime;
-  if (epoch >= 0.0) {
-    if (std::fabs(t - epoch) <= kEpochTolerance) return;
-    // The time changed: the last sentence decoded ended the cycle.
+  const double last = epoch >= 0.0 ? epoch : m_dClosedTime;
+  if (last >= 0.0 && std::fabs(t - last) > kEpochTolerance) {
+    // A new cycle: the last sentence decoded ended the previous one.
     if (m_szLastAddress[0] && std::strcmp(m_szLastAddress, m_szEndCandidate) == 0)
       std::memcpy(m_szCycleEnd, m_szLastAddress, kAddressChars);
     std::memcpy(m_szEndCandidate, m_szLastAddress, kAddressChars);
-    CloseEpoch();
-  } else if (m_dClosedTime >= 0.0 && std::fabs(t - m_dClosedTime) <= kEpochTolerance) {
-    // The cycle goes on past the sentence taken for its end.
+    if (epoch >= 0.0) CloseEpoch();
+  } else if (epoch >= 0.0) {
+    return;  // the open cycle's time
+  } else if (last >= 0.0) {
+    // The closed cycle goes on past the sentence taken for its end.
     m_szCycleEnd[0] = 0;
     m_szEndCandidate[0] = 0;
   }

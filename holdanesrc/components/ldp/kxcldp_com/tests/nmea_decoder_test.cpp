@@ -196,10 +196,15 @@ TEST(NmeaEpochs, SentencesOfOneCycleEndTheEpochOnce) {
     std::vector<std::string> feed;
     int ends, publications;
   } rows[] = {
-      {"GGA then RMC: open until the time changes", {gga1, rmc1}, 0, 0},
+      {"GGA and RMC of one time: at once", {gga1, rmc1}, 1, 1},
+      {"GGA then VTG: open until the time changes", {gga1, vtg}, 0, 0},
       {"GGA then RMC", {gga1, rmc1, gga2}, 1, 1},
       {"RMC then GGA", {rmc1, gga1, gga2}, 1, 1},
       {"two GGA 1 s apart: the second ends the first", {gga1, gga2}, 1, 0},
+      {"cycles of a 10 Hz receiver",
+       {gga1, rmc1, NmeaSentence("GPGGA,100000.10,4807.0,N,01131.0,E,1,05,1.0,10.0,M,,M,,")},
+       1,
+       1},
       {"VTG before GGA is ignored", {vtg, gga1}, 0, 0},
       {"GGA then VTG", {gga1, vtg, gga2}, 1, 1},
       {"RMC, GSA, VTG without GGA", {rmc1, gsa, vtg, gga2}, 1, 1},

@@ -299,7 +299,7 @@ TEST_F(ReceiverReplay, ACycleClosesWhenItsTimeChangesNotBeforeItsGga) {
   } rows[] = {
       {"RMC VTG GGA GSA", {"RMC", "VTG", "GGA", "GSA"}},
       {"GGA GSA RMC VTG", {"GGA", "GSA", "RMC", "VTG"}},
-      {"GSA first", {"GSA", "RMC", "GGA"}},
+      {"GSA before RMC and GGA", {"GSA", "RMC", "GGA"}},
       {"a sentence not decoded last", {"GGA", "RMC", "GSA", "GPGLL,4807.038,N,01131.000,E,,A"}},
   };
   for (const Row& r : rows) {

@@ -8,7 +8,8 @@
 // UTC time of GGA and RMC, so an epoch closes when that time changes. Once
 // two cycles in a row ended with the same sentence, that sentence closes
 // the epoch at once (a fix a cycle sooner); a timed sentence of a cycle
-// already closed forgets it again.
+// already closed forgets it again. Until then GGA and RMC of one time close
+// it at once.
 //
 // The decoder owns only its sentence and field buffers and the GSV series
 // counters; everything else belongs to the provider base and is reached
