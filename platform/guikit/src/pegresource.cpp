@@ -2,10 +2,13 @@
 // built-in fonts and the default colour table.
 #include "peg/pegresource.h"
 
+#include <array>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
 #include "peg/pegkit.h"
+#include "pegglyphruns.h"
 #include "pegstrikes.h"
 
 namespace {
@@ -20,7 +23,9 @@ struct Resources {
   std::mutex lock;
   std::vector<const PegBitmap*> bitmaps;
   std::vector<const PegFont*> fonts;
-  std::vector<PegColour> colours;
+  // Read on every drawing call: kept lock-free.
+  std::array<std::atomic<PegColour>, 256> colours{};
+  std::atomic<size_t> colourCount{0};
 };
 
 const std::vector<PegFontPages>& BuiltinFonts() {
@@ -33,6 +38,16 @@ const std::vector<PegFontPages>& BuiltinFonts() {
   return fonts;
 }
 
+const std::vector<PegPageRuns>& BuiltinRuns() {
+  static const std::vector<PegPageRuns> runs = [] {
+    std::vector<PegPageRuns> v;
+    for (const PegFontPages& f : BuiltinFonts())
+      for (const PegFont& page : f.pages) v.push_back(PegMakeRuns(&page));
+    return v;
+  }();
+  return runs;
+}
+
 void ResetLocked(Resources& r) {
   r.bitmaps.clear();
   r.fonts.clear();
@@ -42,7 +57,8 @@ void ResetLocked(Resources& r) {
     if (r.fonts.size() <= id) r.fonts.resize(id + 1u, nullptr);
     r.fonts[id] = builtin[i].Font();
   }
-  r.colours.assign(std::begin(kDefaultColours), std::end(kDefaultColours));
+  for (size_t i = 0; i < 16; ++i) r.colours[i] = kDefaultColours[i];
+  r.colourCount = 16;
 }
 
 Resources& Res() {
@@ -77,9 +93,9 @@ void PegInstallResources(const PegResourceRecord& record) {
     for (const PegFontEntry* e = record.fonts; e && e->font; ++e) Enter(r.fonts, e->id, e->font);
     for (const PegBitmapEntry* e = record.bitmaps; e && e->bitmap; ++e)
       Enter(r.bitmaps, e->id, e->bitmap);
-    for (size_t i = 0; record.colours && i < record.colourCount && i < 256; ++i) {
-      if (r.colours.size() <= i) r.colours.resize(i + 1, 0);
+    for (size_t i = 0; record.colours && i < record.colourCount && i < r.colours.size(); ++i) {
       r.colours[i] = record.colours[i];
+      if (r.colourCount <= i) r.colourCount = i + 1;
     }
   }
   if (PegKit* kit = PegKit::Current()) {
@@ -101,22 +117,23 @@ const PegFont* PegGetFont(DWORD id) {
 }
 
 PegColour PegGetColour(BYTE index) {
-  Resources& r = Res();
-  std::lock_guard<std::mutex> g(r.lock);
-  if (r.colours.empty()) return 0;
-  return index < r.colours.size() ? r.colours[index] : r.colours[0];
+  const Resources& r = Res();
+  return index < r.colourCount ? r.colours[index].load(std::memory_order_relaxed)
+                               : r.colours[0].load(std::memory_order_relaxed);
 }
 
-size_t PegColourCount() {
-  Resources& r = Res();
-  std::lock_guard<std::mutex> g(r.lock);
-  return r.colours.size();
-}
+size_t PegColourCount() { return Res().colourCount; }
 
 void PegResetResources() {
   Resources& r = Res();
   std::lock_guard<std::mutex> g(r.lock);
   ResetLocked(r);
+}
+
+const PegPageRuns* PegBuiltinRuns(const PegFont* page) {
+  for (const PegPageRuns& r : BuiltinRuns())
+    if (r.page == page) return &r;
+  return nullptr;
 }
 
 const PegFont* PegDefaultFont() {

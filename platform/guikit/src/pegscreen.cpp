@@ -9,6 +9,7 @@
 #include "ce/bytes.h"
 #include "peg/pegresource.h"
 #include "peg/pegthing.h"
+#include "pegglyphruns.h"
 
 struct PegScreen::Owned {
   PegBitmap bitmap;
@@ -22,11 +23,18 @@ PegRect Bounds(int ox, int oy, int w, int h) {
           static_cast<SHORT>(oy + h - 1)};
 }
 
+// RGB565 spread over 32 bits (green high, red and blue low) so the three
+// channels blend in one multiply; alpha in 0..32.
+constexpr uint32_t kSpread = 0x07E0F81Fu;
+inline uint32_t Spread(PegColour c) { return (c | (static_cast<uint32_t>(c) << 16)) & kSpread; }
+inline PegColour Blend32(PegColour dst, uint32_t src, uint32_t alpha32) {
+  const uint32_t d = Spread(dst);
+  const uint32_t r = (d + (((src - d) * alpha32) >> 5)) & kSpread;
+  return static_cast<PegColour>(r | (r >> 16));
+}
+
 PegColour Mix(PegColour dst, PegColour src, int alpha) {  // alpha 0..255
-  const int r = ((src >> 11) * alpha + (dst >> 11) * (255 - alpha)) / 255;
-  const int g = (((src >> 5) & 0x3F) * alpha + ((dst >> 5) & 0x3F) * (255 - alpha)) / 255;
-  const int b = ((src & 0x1F) * alpha + (dst & 0x1F) * (255 - alpha)) / 255;
-  return static_cast<PegColour>((r << 11) | (g << 5) | b);
+  return Blend32(dst, Spread(src), static_cast<uint32_t>((alpha * 32 + 127) / 255));
 }
 
 bool Solid(DWORD dash) { return dash == 0 || dash == 0xFFFFFFFFu; }
@@ -171,9 +179,18 @@ void PegScreen::Line(int x0, int y0, int x1, int y1, const PegBrush& brush) {
   Damage({static_cast<SHORT>(std::min(x0, x1) - grow), static_cast<SHORT>(std::min(y0, y1) - grow),
           static_cast<SHORT>(std::max(x0, x1) + grow),
           static_cast<SHORT>(std::max(y0, y1) + grow)});
-  if (y0 == y1 && w == 1 && Solid(brush.dash)) {
-    Span(std::min(x0, x1), std::max(x0, x1), y0, brush.line);
-    return;
+  if (w == 1 && Solid(brush.dash)) {
+    if (y0 == y1) {
+      Span(std::min(x0, x1), std::max(x0, x1), y0, brush.line);
+      return;
+    }
+    if (x0 == x1) {
+      for (int y = std::max<int>(std::min(y0, y1), m_clip.top),
+               end = std::min<int>(std::max(y0, y1), m_clip.bottom);
+           y <= end; ++y)
+        Plot(x0, y, brush.line);
+      return;
+    }
   }
   const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
   const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
@@ -365,6 +382,27 @@ void PegScreen::BitmapTile(const PegRect& r, const PegBitmap* b) {
   Damage(r);
   const PegRect area = r & m_clip;
   if (area.IsEmpty()) return;
+  const Canvas& c = m_canvases.back();
+  if (b->bpp == 16 && !(b->flags & kPegBitmapColourKey)) {
+    // Plain RGB565: the first band of rows is laid tile by tile, every row
+    // below copies the row one tile height above it.
+    const size_t n = static_cast<size_t>(area.right - area.left + 1);
+    for (int y = area.top; y <= area.bottom; ++y) {
+      WORD* dst = c.pixels + static_cast<size_t>(y - c.oy) * c.width + (area.left - c.ox);
+      if (y - b->height >= area.top) {
+        std::memcpy(dst, dst - static_cast<size_t>(b->height) * c.width, n * 2);
+        continue;
+      }
+      const BYTE* src = b->data + static_cast<size_t>((y - r.top) % b->height) * b->width * 2;
+      for (size_t x = 0; x < n;) {
+        const int sx = (area.left + static_cast<int>(x) - r.left) % b->width;
+        const size_t len = std::min<size_t>(n - x, static_cast<size_t>(b->width - sx));
+        std::memcpy(dst + x, src + 2 * sx, len * 2);
+        x += len;
+      }
+    }
+    return;
+  }
   // Only the tiles that meet the clipped area, each clipped again as drawn.
   const int firstCol = (area.left - r.left) / b->width, firstRow = (area.top - r.top) / b->height;
   const PegRect saved = m_clip;
@@ -391,24 +429,67 @@ int PegScreen::TextWidth(const WCHAR* text, const PegFont* font, int count) cons
 }
 
 void PegScreen::Glyphs(const PegFont* page, int column, int width, int x, int y, PegColour colour) {
+  const int x0 = std::max<int>(x, m_clip.left), x1 = std::min<int>(x + width - 1, m_clip.right);
+  const int y0 = std::max<int>(y, m_clip.top),
+            y1 = std::min<int>(y + page->height - 1, m_clip.bottom);
+  if (x1 < x0 || y1 < y0) return;
+  const Canvas& c = m_canvases.back();
   const bool four = (page->type & kPegFont4Bit) != 0;
-  for (int row = 0; row < page->height; ++row) {
-    const int py = y + row;
-    if (py < m_clip.top || py > m_clip.bottom) continue;
-    const BYTE* bits = page->data + static_cast<size_t>(row) * page->bytesPerRow;
-    for (int i = 0; i < width; ++i) {
-      const int px = column + i;
+  const uint32_t ink = Spread(colour);
+  for (int py = y0; py <= y1; ++py) {
+    const BYTE* bits = page->data + static_cast<size_t>(py - y) * page->bytesPerRow;
+    WORD* row = c.pixels + static_cast<size_t>(py - c.oy) * c.width - c.ox;
+    for (int px = x0; px <= x1; ++px) {
+      const int at = column + (px - x);
       if (four) {
-        const BYTE b = bits[px >> 1];
-        const int v = (px & 1) ? (b & 0x0F) : (b >> 4);
+        const BYTE b = bits[at >> 1];
+        const uint32_t v = (at & 1) ? (b & 0x0Fu) : (b >> 4);
         if (v == 15)
-          Plot(x + i, py, colour);
+          row[px] = colour;
         else if (v)
-          Blend(x + i, py, colour, v * 17);
-      } else if (bits[px >> 3] & (0x80 >> (px & 7))) {
-        Plot(x + i, py, colour);
+          row[px] = Blend32(row[px], ink, (v * 32 + 7) / 15);
+      } else if (bits[at >> 3] & (0x80 >> (at & 7))) {
+        row[px] = colour;
       }
     }
+  }
+}
+
+void PegScreen::GlyphRuns(const PegPageRuns& runs, size_t k, int width, int x, int y,
+                          PegColour colour) {
+  const Canvas& c = m_canvases.back();
+  const uint32_t ink = Spread(colour);
+  if (x >= m_clip.left && x + width - 1 <= m_clip.right && y >= m_clip.top &&
+      y + runs.page->height - 1 <= m_clip.bottom) {
+    // The whole glyph is inside the clip, as nearly always.
+    WORD* base = c.pixels + static_cast<size_t>(y - c.oy) * c.width + (x - c.ox);
+    for (uint32_t i = runs.first[k]; i < runs.first[k + 1]; ++i) {
+      const PegGlyphRun& r = runs.runs[i];
+      WORD* d = base + static_cast<size_t>(r.row) * c.width + r.x;
+      if (r.full) {
+        for (int n = 0; n < r.len; ++n) d[n] = colour;
+      } else {
+        const uint8_t* cov = runs.coverage.data() + r.coverage;
+        for (int n = 0; n < r.len; ++n) d[n] = Blend32(d[n], ink, cov[n]);
+      }
+    }
+    return;
+  }
+  for (uint32_t i = runs.first[k]; i < runs.first[k + 1]; ++i) {
+    const PegGlyphRun& r = runs.runs[i];
+    const int py = y + r.row;
+    if (py < m_clip.top || py > m_clip.bottom) continue;
+    const int start = x + r.x;
+    const int xa = std::max<int>(start, m_clip.left);
+    const int xb = std::min<int>(start + r.len - 1, m_clip.right);
+    if (xb < xa) continue;
+    WORD* row = c.pixels + static_cast<size_t>(py - c.oy) * c.width - c.ox;
+    if (r.full) {
+      std::fill(row + xa, row + xb + 1, colour);
+      continue;
+    }
+    const uint8_t* cov = runs.coverage.data() + r.coverage - start;
+    for (int px = xa; px <= xb; ++px) row[px] = Blend32(row[px], ink, cov[px]);
   }
 }
 
@@ -423,13 +504,23 @@ int PegScreen::DrawText(PegPoint at, const WCHAR* text, PegColour colour, const 
   m_journal.push_back({std::u16string(text, n), rect, font, colour});
   Damage(rect);
   int x = at.x;
+  const PegFont* lastPage = nullptr;
+  const PegPageRuns* runs = nullptr;
   for (size_t i = 0; i < n; ++i) {
     const PegFont* page = PegFontPageFor(font, text[i]);
     if (!page) continue;
+    if (page != lastPage) {
+      lastPage = page;
+      runs = PegBuiltinRuns(page);
+    }
     const int k = text[i] - page->first;
     const int w = page->offsets[k + 1] - page->offsets[k];
-    if (x + w > m_clip.left && x <= m_clip.right)
-      Glyphs(page, page->offsets[k], w, x, at.y, colour);
+    if (x + w > m_clip.left && x <= m_clip.right) {
+      if (runs)
+        GlyphRuns(*runs, static_cast<size_t>(k), w, x, at.y, colour);
+      else
+        Glyphs(page, page->offsets[k], w, x, at.y, colour);
+    }
     x += w;
   }
   return width;

@@ -294,11 +294,15 @@ void PegThing::StandardBorder(PegColour fill, bool doFill) {
 void PegThing::DrawChildren() {
   PegScreen* s = Screen();
   if (!s || !m_first) return;
-  // Back to front: the first child is on top.
-  std::vector<PegThing*> order;
-  for (PegThing* c = m_first; c; c = c->m_next) order.push_back(c);
   s->BeginDraw(this, m_client);
   const PegRect clip = s->Clip();
+  // Back to front: the first child is on top; children under one that
+  // covers the whole clip would be painted over, so drawing starts there.
+  std::vector<PegThing*> order;
+  for (PegThing* c = m_first; c; c = c->m_next) {
+    order.push_back(c);
+    if (c->Hides(clip)) break;
+  }
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     PegThing* c = *it;
     if (!c->IsVisible()) continue;
@@ -309,12 +313,27 @@ void PegThing::DrawChildren() {
   s->EndDraw();
 }
 
+bool PegThing::Hides(const PegRect& r) const {
+  return IsVisible() && !(m_status & (kPegStatNonClient | kPegStatTransparent)) &&
+         (m_rect & r) == r;
+}
+
+bool PegThing::ChildHides(const PegRect& r) const {
+  for (PegThing* c = m_first; c; c = c->m_next)
+    if (c->Hides(r)) return true;
+  return false;
+}
+
 void PegThing::Draw() {
   PegScreen* s = Screen();
   if (!s || !IsVisible()) return;
   s->BeginDraw(this);
-  StandardBorder(
-      ColourValue((m_style & kPegStyleHighlight) ? kPegColourSelected : kPegColourNormal));
+  StandardBorder(0, false);
+  PegBrush fill;
+  fill.filled = true;
+  fill.fill = ColourValue((m_style & kPegStyleHighlight) ? kPegColourSelected : kPegColourNormal);
+  fill.width = 0;
+  if (!ChildHides(s->Clip() & m_client)) s->Rectangle(m_client, fill);
   DrawChildren();
   s->EndDraw();
   ClearInvalid();
@@ -358,12 +377,11 @@ void PegPrompt::Draw() {
   if (m_text && *m_text) {
     const PegFont* f = Font();
     const PegRect& c = ClientRect();
-    const int w = s->TextWidth(m_text, f);
     int x = c.left + 1;
     if (Style() & kPegTextRight)
-      x = c.right - w;
+      x = c.right - s->TextWidth(m_text, f);
     else if (!(Style() & kPegTextLeft))
-      x = c.left + (c.Width() - w) / 2;
+      x = c.left + (c.Width() - s->TextWidth(m_text, f)) / 2;
     const int y = c.top + (c.Height() - s->TextHeight(f)) / 2;
     s->BeginDraw(this, c);
     s->DrawText({static_cast<SHORT>(x), static_cast<SHORT>(y)}, m_text,

@@ -67,13 +67,19 @@ void PegWindow::Draw() {
   if (!s || !IsVisible()) return;
   s->BeginDraw(this);
   const PegBitmap* bg = PegGetBitmap(m_background);
-  StandardBorder(ColourValue(kPegColourNormal), !(bg && m_tiled));
-  if (bg) {
+  StandardBorder(0, false);
+  if (!ChildHides(s->Clip() & ClientRect())) {
     s->BeginDraw(this, ClientRect());
-    if (m_tiled)
+    if (bg && m_tiled) {
       s->BitmapTile(ClientRect(), bg);
-    else
-      s->Bitmap({ClientRect().left, ClientRect().top}, bg);
+    } else {
+      PegBrush fill;
+      fill.filled = true;
+      fill.fill = ColourValue(kPegColourNormal);
+      fill.width = 0;
+      s->Rectangle(ClientRect(), fill);
+      if (bg) s->Bitmap({ClientRect().left, ClientRect().top}, bg);
+    }
     s->EndDraw();
   }
   DrawChildren();

@@ -332,3 +332,28 @@ TEST(PegScreen, AnObjectRendersIntoABitmapOfItsSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// Paints nothing of its own.
+struct Glass : PegThing {
+  using PegThing::PegThing;
+  void Draw() override {}
+};
+
+TEST(PegWindow, BackgroundUnderAnOpaqueChildIsSkippedButShowsThroughATransparentOne) {
+  PegKit kit(40, 30);
+  auto* w = new PegWindow({0, 0, 39, 29}, kPegFrameNone);
+  w->SetColour(kPegColourNormal, kPegRed);
+  auto* glass = new Glass({0, 0, 39, 29});
+  w->Add(glass);
+  kit.Presentation().Add(w);
+  kit.Presentation().DrawPending();
+  EXPECT_EQ(kit.Screen().GetPixel(20, 15), 0);  // hidden behind the child: not drawn
+  glass->AddStatus(kPegStatTransparent);
+  w->Invalidate();
+  kit.Presentation().DrawPending();
+  EXPECT_EQ(kit.Screen().GetPixel(20, 15), PegGetColour(kPegRed));
+}
+
+}  // namespace

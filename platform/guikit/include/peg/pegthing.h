@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "peg/pegmessage.h"
 #include "peg/pegtypes.h"
@@ -116,6 +117,11 @@ class PegThing {
   // client area with `fill` (unless something else covers it).
   void StandardBorder(PegColour fill, bool doFill = true);
   void DrawChildren();
+  // Whether this object, drawn, hides all of `r`.
+  bool Hides(const PegRect& r) const;
+  // Whether an opaque visible child hides all of `r` (the background
+  // under it need not be drawn).
+  bool ChildHides(const PegRect& r) const;
   void UpdateClient();
 
  private:

@@ -110,6 +110,10 @@ enum : DWORD {
   kPegStatTabStop = 0x400,
   kPegStatFocusBits = kPegStatSelectable | kPegStatFocus | kPegStatTabStop,
   kPegStatCapture = 0x800,
+  // Set by an object whose drawing leaves parts of its rectangle unpainted
+  // (what lies behind shows through); without it an object hides what is
+  // behind it, and the kit skips drawing that.
+  kPegStatTransparent = 0x100000,
 };
 
 // Window scroll mode.
