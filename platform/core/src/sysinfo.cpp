@@ -84,24 +84,6 @@ int GetSystemMetrics(int index) {
   }
 }
 
-HDC GetDC(HWND) {
-  static char screen;
-  return reinterpret_cast<HDC>(&screen);
-}
-
-int ReleaseDC(HWND, HDC dc) { return dc ? 1 : 0; }
-
-int GetDeviceCaps(HDC dc, int index) {
-  if (!dc) return 0;
-  switch (index) {
-    case HORZRES: return 480;
-    case VERTRES: return 272;
-    case BITSPIXEL: return 16;
-    case PLANES: return 1;
-    default: return 0;
-  }
-}
-
 DWORD GetTempPathW(DWORD capacity, LPWSTR buffer) {
   static const char16_t kTemp[] = u"\\Temp\\";
   const DWORD n = 6;

@@ -8,7 +8,10 @@
 #pragma once
 
 #include "ce/types.h"
-#include "ce/winmsg.h"
+#ifndef CE_HWND_DEFINED
+#define CE_HWND_DEFINED
+typedef struct HWND__* HWND;
+#endif
 
 typedef struct STORE_INFORMATION {
   DWORD dwStoreSize;
@@ -69,17 +72,11 @@ static_assert(sizeof(MEMORYSTATUS) == 32);
 #define CSIDL_WINDOWS 0x0024
 #define CSIDL_PROGRAM_FILES 0x0026
 
-typedef struct HDC__* HDC;
-
 BOOL GetStoreInformation(LPSTORE_INFORMATION info);
 BOOL GetSystemPowerStatusEx(PSYSTEM_POWER_STATUS_EX status, BOOL update);
 BOOL GetVersionExW(LPOSVERSIONINFOW info);
 void GlobalMemoryStatus(LPMEMORYSTATUS status);
 int GetSystemMetrics(int index);
-// The screen's device context; released with ReleaseDC.
-HDC GetDC(HWND window);
-int ReleaseDC(HWND window, HDC dc);
-int GetDeviceCaps(HDC dc, int index);
 // Characters written without the terminator; 0 on failure.
 DWORD GetTempPathW(DWORD capacity, LPWSTR buffer);
 // The device path of a shell folder into a buffer of MAX_PATH characters.
