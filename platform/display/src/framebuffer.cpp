@@ -96,7 +96,10 @@ int64_t Region::area() const {
   return a;
 }
 
-FrameBuffer::FrameBuffer() : pixels_(size_t{kScreenWidth} * kScreenHeight, 0) {}
+FrameBuffer::FrameBuffer()
+    : pixels_(size_t{kScreenWidth} * kScreenHeight, 0), data_(pixels_.data()) {}
+
+FrameBuffer::FrameBuffer(uint16_t* external) : data_(external) {}
 
 void FrameBuffer::damage(const ScreenRect& r) {
   ScreenRect c = r.intersect({0, 0, kScreenWidth, kScreenHeight});
@@ -118,13 +121,13 @@ Region FrameBuffer::take_damage() {
 
 std::vector<uint16_t> FrameBuffer::copy() {
   std::lock_guard lk(mutex_);
-  return pixels_;
+  return {data_, data_ + size_t{kScreenWidth} * kScreenHeight};
 }
 
 uint16_t FrameBuffer::pixel(int32_t x, int32_t y) {
   if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
   std::lock_guard lk(mutex_);
-  return pixels_[size_t(y) * kScreenWidth + x];
+  return data_[size_t(y) * kScreenWidth + x];
 }
 
 }  // namespace ce

@@ -23,6 +23,7 @@
 #include "ce/clock.h"
 #include "ce/error.h"
 #include "ce/files.h"
+#include "ce/framebuffer.h"
 #include "ce/msgqueue.h"
 #include "ce/process.h"
 #include "ce/sysinfo.h"
@@ -35,6 +36,7 @@ namespace {
 
 using Answer = std::vector<std::string>;
 
+constexpr size_t kScreenBytes = size_t{ce::kScreenWidth} * ce::kScreenHeight * 2;
 constexpr DWORD kInvalidWindow = 1400;  // ERROR_INVALID_WINDOW_HANDLE
 
 Answer ok() { return {"ok"}; }
@@ -68,6 +70,11 @@ Broker::Broker(BrokerOptions options) : opt_(std::move(options)) {
   table_ = static_cast<ce::dev::Table*>(p);
   ce::dev::init_table(table_);
   table_->clock_virtual = opt_.virtual_clock ? 1 : 0;
+  screen_fd_ = ::memfd_create("cehost-screen", MFD_CLOEXEC);
+  if (screen_fd_ >= 0 && ::ftruncate(screen_fd_, kScreenBytes) == 0) {
+    void* s = ::mmap(nullptr, kScreenBytes, PROT_READ | PROT_WRITE, MAP_SHARED, screen_fd_, 0);
+    if (s != MAP_FAILED) screen_ = static_cast<uint16_t*>(s);
+  }
   // The receiver's port "COM1:" is a pty whose far end the GPS feed writes.
   pty_master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (pty_master_ >= 0 && ::grantpt(pty_master_) == 0 && ::unlockpt(pty_master_) == 0) {
@@ -594,6 +601,27 @@ std::vector<std::string> Broker::gps_request(const std::vector<std::string>& r) 
   return ok();
 }
 
+// Snapshots by host path (cectl makes it absolute) and single pixels.
+std::vector<std::string> Broker::screen_request(const std::vector<std::string>& r) {
+  if (!screen_) return err(ERROR_NOT_SUPPORTED);
+  if (r[0] == "snap" && r.size() == 2) {
+    std::vector<uint16_t> copy(screen_, screen_ + kScreenBytes / 2);
+    return ce::write_png_565(r[1], copy.data(), ce::kScreenWidth, ce::kScreenHeight)
+               ? ok()
+               : err(ERROR_ACCESS_DENIED);
+  }
+  if (r[0] == "pixel" && r.size() == 3) {
+    const int32_t x = static_cast<int32_t>(std::stol(r[1], nullptr, 0));
+    const int32_t y = static_cast<int32_t>(std::stol(r[2], nullptr, 0));
+    if (x < 0 || y < 0 || x >= ce::kScreenWidth || y >= ce::kScreenHeight)
+      return err(ERROR_INVALID_PARAMETER);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%04X", screen_[size_t(y) * ce::kScreenWidth + x]);
+    return {"ok", hex};
+  }
+  return err(ERROR_INVALID_FUNCTION);
+}
+
 void Broker::release_windows(int slot) {
   std::lock_guard lk(wm_);
   windows_.release_slot(slot);
@@ -743,6 +771,7 @@ std::vector<std::string> Broker::handle(int slot, const std::vector<std::string>
       return a;
     }
     if (c.starts_with("win_")) return window_request(slot, r);
+    if (c == "snap" || c == "pixel") return screen_request(r);
     if (c == "clock") return clock_request(r);
     if (c == "card") return card_request(r);
     if (c == "gps") return gps_request(r);

@@ -44,6 +44,8 @@ class Broker {
   // The slot of a host process id, or -1.
   int slot_of_pid(pid_t pid);
   int table_fd() const { return memfd_; }
+  // The device screen's RGB565 pixels, shared with every program.
+  int screen_fd() const { return screen_fd_; }
   ce::dev::Table* table() const { return table_; }
   // Starts the boot list (once per session).
   void start_session();
@@ -59,6 +61,7 @@ class Broker {
   std::vector<std::string> clock_request(const std::vector<std::string>& r);
   std::vector<std::string> card_request(const std::vector<std::string>& r);
   std::vector<std::string> gps_request(const std::vector<std::string>& r);
+  std::vector<std::string> screen_request(const std::vector<std::string>& r);
   std::vector<std::string> window_request(int slot, const std::vector<std::string>& r);
   void release_windows(int slot);
   void notify_power(DWORD type);
@@ -97,6 +100,8 @@ class Broker {
   int log_fd_ = -1;
   // The device's top-level windows, shared by every program.
   std::mutex wm_;
+  int screen_fd_ = -1;
+  uint16_t* screen_ = nullptr;
   WindowTable windows_;
 };
 

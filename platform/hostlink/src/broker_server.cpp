@@ -28,6 +28,14 @@ void serve_connection(Broker& broker, int fd) {
       if (!send_frame(fd, a, a[0] == "ok" ? broker.table_fd() : -1)) break;
       continue;
     }
+    if (!r.empty() && r[0] == "screen") {
+      const int sfd = broker.screen_fd();
+      if (!send_frame(
+              fd, sfd >= 0 ? std::vector<std::string>{"ok"} : std::vector<std::string>{"err", "50"},
+              sfd))
+        break;
+      continue;
+    }
     if (!send_frame(fd, broker.handle(broker.slot_of_pid(peer), r))) break;
   }
   ::close(fd);

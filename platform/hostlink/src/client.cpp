@@ -17,6 +17,7 @@
 
 #include "broker.h"
 #include "ce/devicewide.h"
+#include "ce/framebuffer.h"
 #include "ce/hostlink.h"
 #include "ce/powerdriver.h"
 #include "broker_wire.h"
@@ -30,6 +31,7 @@ struct Client {
   bool daemon = false;
   std::vector<int> pool;
   std::unique_ptr<Broker> local;
+  uint16_t* screen = nullptr;  // the daemon's shared screen, once mapped
 };
 
 // Never destroyed: threads may still call at exit.
@@ -124,6 +126,25 @@ std::vector<std::string> control(const std::vector<std::string>& request) {
   auto a = call(request);
   if (a.empty()) return {"err", "2250"};
   return a;
+}
+
+uint16_t* shared_screen() {
+  Client& c = C();
+  std::lock_guard lk(c.m);
+  if (c.screen || !c.daemon) return c.screen;
+  int fd = connect_to(c.socket);
+  if (fd < 0) return nullptr;
+  std::vector<std::string> a;
+  int screenFd = -1;
+  if (send_frame(fd, {"screen"}) && recv_frame(fd, a, &screenFd) && !a.empty() && a[0] == "ok" &&
+      screenFd >= 0) {
+    const size_t bytes = size_t{ce::kScreenWidth} * ce::kScreenHeight * 2;
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, screenFd, 0);
+    if (p != MAP_FAILED) c.screen = static_cast<uint16_t*>(p);
+  }
+  if (screenFd >= 0) ::close(screenFd);
+  ::close(fd);
+  return c.screen;
 }
 
 bool under_daemon() {

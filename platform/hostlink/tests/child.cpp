@@ -215,6 +215,11 @@ int main(int argc, char** argv) {
     auto a =
         ce::hostlink::control({"win_create", "Pane", "B", "0", "23", "240", "297", "1", "0", "1"});
     if (a.size() != 2 || a[0] != "ok") return 1;
+    // Paints its visible part red straight into the shared screen.
+    uint16_t* screen = ce::hostlink::shared_screen();
+    if (!screen) return 2;
+    for (int y = 23; y < 320; ++y)
+      for (int x = 0; x < 240; ++x) screen[y * 240 + x] = 0xF800;
     std::printf("window %s\n", a[1].c_str());
     std::fflush(stdout);
     HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);

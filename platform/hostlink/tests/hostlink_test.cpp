@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "broker_wire.h"
+#include "ce/framebuffer.h"
 
 extern "C" char** environ;
 namespace fs = std::filesystem;
@@ -322,6 +323,19 @@ TEST(Cehostd, WindowOfAnotherProgramCoversAndLeavesWithItsProgram) {
   EXPECT_EQ(d.ctl({"win_at", "120", "150"})[1], B);
   EXPECT_EQ(d.ctl({"win_at", "120", "10"})[1], A);
   EXPECT_EQ(d.ctl({"win_region", A}), (std::vector<std::string>{"ok", "0 0 240 23"}));
+  // B's pixels, painted by its program into the shared screen, reach the
+  // broker's snapshot.
+  EXPECT_EQ(d.ctl({"pixel", "120", "150"}), (std::vector<std::string>{"ok", "0xF800"}));
+  EXPECT_EQ(d.ctl({"pixel", "120", "10"}), (std::vector<std::string>{"ok", "0x0000"}));
+  EXPECT_EQ(d.ctl({"pixel", "240", "0"}), (std::vector<std::string>{"err", "87"}));
+  const std::string png = (d.root().parent_path() / "snap.png").string();
+  ASSERT_EQ(d.ctl({"snap", png}), (std::vector<std::string>{"ok"}));
+  std::vector<uint16_t> px;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(ce::read_png_565(png, &px, &w, &h));
+  ASSERT_EQ(w * h, 240 * 320);
+  EXPECT_EQ(px[150 * 240 + 120], 0xF800);
+  EXPECT_EQ(px[10 * 240 + 120], 0);
   d.ctl({"win_paints", A});
 
   EXPECT_TRUE(d.ctl({"terminate", child, "9"}).size() == 1);

@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: cectl [--socket PATH] clock advance MS | clock now | battery N | ac on|off"
                  " | resume | reboots | card in|out|state | gps FILE [--speed N] | gps stop | ps"
-                 " | start PATH | pwr1 | win_list | win_find CLASS TITLE | win_at X Y | ...\n");
+                 " | start PATH | pwr1 | win_list | win_find CLASS TITLE | win_at X Y | snap PNG | "
+                 "pixel X Y | expect-pixel X Y RGB565 | ...\n");
     return 2;
   }
   // The broker reads a capture by host path: make it absolute here.
@@ -39,6 +40,17 @@ int main(int argc, char** argv) {
       return 1;
     }
     words[1] = full;
+  }
+  // A snapshot's name is taken from here.
+  if (words[0] == "snap" && words.size() == 2 && !words[1].starts_with("/")) {
+    char here[4096];
+    if (::getcwd(here, sizeof here)) words[1] = std::string(here) + "/" + words[1];
+  }
+  // expect-pixel X Y RGB565: the pixel, compared here.
+  std::string expected;
+  if (words[0] == "expect-pixel" && words.size() == 4) {
+    expected = words[3];
+    words = {"pixel", words[1], words[2]};
   }
   int fd = ce::hostlink::connect_unix(socket);
   if (fd < 0) {
@@ -54,6 +66,16 @@ int main(int argc, char** argv) {
   if (answer[0] != "ok") {
     std::fprintf(stderr, "cectl: error %s\n", answer.size() > 1 ? answer[1].c_str() : "?");
     return 1;
+  }
+  if (!expected.empty()) {
+    const unsigned long want = std::strtoul(expected.c_str(), nullptr, 0);
+    const unsigned long got = answer.size() > 1 ? std::strtoul(answer[1].c_str(), nullptr, 0) : 0;
+    if (answer.size() < 2 || want != got) {
+      std::fprintf(stderr, "cectl: pixel is %s, not %s\n",
+                   answer.size() > 1 ? answer[1].c_str() : "?", expected.c_str());
+      return 1;
+    }
+    return 0;
   }
   for (size_t i = 1; i < answer.size(); ++i) std::printf("%s\n", answer[i].c_str());
   return 0;

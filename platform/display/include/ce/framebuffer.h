@@ -62,11 +62,13 @@ constexpr int32_t kScreenHeight = 320;
 class FrameBuffer {
  public:
   FrameBuffer();
+  // Over pixels kept elsewhere (the device's shared screen), not owned.
+  explicit FrameBuffer(uint16_t* external);
   int32_t width() const { return kScreenWidth; }
   int32_t height() const { return kScreenHeight; }
   std::mutex& lock() { return mutex_; }
-  uint16_t* pixels() { return pixels_.data(); }
-  const uint16_t* pixels() const { return pixels_.data(); }
+  uint16_t* pixels() { return data_; }
+  const uint16_t* pixels() const { return data_; }
   // Under lock().
   void damage(const ScreenRect& r);
   // Takes the damage gathered so far (under lock()).
@@ -78,6 +80,7 @@ class FrameBuffer {
  private:
   std::mutex mutex_;
   std::vector<uint16_t> pixels_;
+  uint16_t* data_;
   Region damage_;
 };
 

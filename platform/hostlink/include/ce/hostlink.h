@@ -18,8 +18,10 @@
 //     OWNER THREAD | win_find CLASS TITLE ("" any) | win_list | win_at X Y
 //   win_foreground | win_info|win_destroy|win_raise|win_region|win_paints HWND
 //   win_show HWND 0|1 | win_pos HWND X Y CX CY
+// The screen: snap PNGPATH | pixel X Y (RGB565 as 0xRRRR).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,10 @@ namespace ce::hostlink {
 
 // One request to the broker this program uses (in process or the daemon).
 std::vector<std::string> control(const std::vector<std::string>& request);
+
+// The device screen's 240 x 320 RGB565 pixels shared by every program of
+// the daemon (mapped once); nullptr for a program alone.
+uint16_t* shared_screen();
 
 // True when this program runs under the daemon.
 bool under_daemon();
