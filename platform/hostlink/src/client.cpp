@@ -21,6 +21,7 @@
 #include "ce/hostlink.h"
 #include "ce/powerdriver.h"
 #include "broker_wire.h"
+#include "screen_host.h"
 
 namespace ce::hostlink {
 namespace {
@@ -113,6 +114,7 @@ __attribute__((constructor)) void connect_at_load() {
       std::fprintf(stderr, "hostlink: the device broker at %s does not answer\n", s);
       std::_Exit(70);
     }
+    install_shared_screen();
     return;
   }
   ce::dev::attach(nullptr, 0, local_call);
@@ -156,7 +158,10 @@ bool attach_to(const std::string& socket, const std::string& devicePath) {
   if (under_daemon()) return false;
   // A daemon just started may not listen yet: a few tries over 5 s.
   for (int i = 0; i < 500; ++i) {
-    if (join(socket, "", devicePath)) return true;
+    if (join(socket, "", devicePath)) {
+      install_shared_screen();
+      return true;
+    }
     ::usleep(10000);
   }
   return false;

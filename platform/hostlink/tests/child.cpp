@@ -11,6 +11,8 @@
 
 #include "ce/files.h"
 #include "ce/hostlink.h"
+#include "ce/wingdi.h"
+#include "ce/winuser.h"
 #include "ce/kernel.h"
 #include "ce/locale.h"
 #include "ce/msgqueue.h"
@@ -221,6 +223,27 @@ int main(int argc, char** argv) {
     for (int y = 23; y < 320; ++y)
       for (int x = 0; x < 240; ++x) screen[y * 240 + x] = 0xF800;
     std::printf("window %s\n", a[1].c_str());
+    std::fflush(stdout);
+    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    WaitForSingleObject(never, INFINITE);
+    return 1;
+  }
+  if (role == "paint") {
+    // A real window at (0, 23), 240 x 297, painted red through GDI: what
+    // other programs' windows cover stays untouched.
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"Pane";
+    RegisterClassW(&wc);
+    HWND w = CreateWindowExW(0, u"Pane", u"B", WS_VISIBLE, 0, 23, 240, 297, nullptr, nullptr,
+                             nullptr, nullptr);
+    if (!w) return 1;
+    HDC dc = GetDC(w);
+    RECT all{0, 0, 240, 297};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(dc, &all, red);
+    ReleaseDC(w, dc);
+    std::printf("painted\n");
     std::fflush(stdout);
     HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     WaitForSingleObject(never, INFINITE);

@@ -345,3 +345,20 @@ TEST(Cehostd, WindowOfAnotherProgramCoversAndLeavesWithItsProgram) {
   EXPECT_EQ(d.ctl({"win_paints", A}), (std::vector<std::string>{"ok", "0 23 240 320"}));
   EXPECT_EQ(d.ctl({"win_list"}), (std::vector<std::string>{"ok", A}));
 }
+
+// A program's GDI draws into the shared screen clipped by the broker's z-order:
+// the part of its window under another program's top-most window stays as it was.
+TEST(Cehostd, GdiOfOneProgramIsClippedByAnotherProgramsWindow) {
+  Device d(false);
+  ASSERT_EQ(d.ctl({"win_create", "Bar", "", "0", "100", "240", "100", "3", "0", "1"}).size(), 2u);
+  ASSERT_FALSE(d.start("paint").empty());
+  ASSERT_TRUE(d.said("painted"));
+  auto b = d.ctl({"win_find", "Window", ""});
+  ASSERT_EQ(b.size(), 3u);
+  EXPECT_EQ(d.ctl({"win_region", b[1]}),
+            (std::vector<std::string>{"ok", "0 23 240 100", "0 200 240 320"}));
+  EXPECT_EQ(d.ctl({"pixel", "120", "50"}), (std::vector<std::string>{"ok", "0xF800"}));
+  EXPECT_EQ(d.ctl({"pixel", "120", "150"}), (std::vector<std::string>{"ok", "0x0000"}));
+  EXPECT_EQ(d.ctl({"pixel", "120", "250"}), (std::vector<std::string>{"ok", "0xF800"}));
+  EXPECT_EQ(d.ctl({"pixel", "120", "10"}), (std::vector<std::string>{"ok", "0x0000"}));
+}
