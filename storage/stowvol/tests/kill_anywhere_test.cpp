@@ -85,7 +85,7 @@ TEST_F(SegmentKillTest, WrittenPointsSurviveKillsAtRandomPoints) {
     CEDBASEINFOEX info{};
     info.wVersion = CEDBASEINFOEX_VERSION;
     info.dwFlags = CEDB_VALIDNAME;
-    std::memcpy(info.szDbaseName, u"Seg", 6);
+    std::memcpy(info.szDbaseName, u"Own", 6);
     CEPROPSPEC spec{};
     spec.wVersion = CEPROPSPEC_VERSION;
     spec.propid = Pid(1, CEVT_I4);
