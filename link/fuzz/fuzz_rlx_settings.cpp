@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "trek_fuzz_files.h"
 #include "trek_fuzz_seeds.h"
 
 namespace {
@@ -26,27 +27,12 @@ void WriteSeeds(trek_fuzz::Seeds& seeds) {
                   "</device-id><uppExtention ID='bad'/></device></devices>"));
 }
 
-const std::string& Root() {
-  static const std::string root = [] {
-    char pattern[] = "/tmp/rlxfuzz_XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    if (!made) std::abort();
-    ce::set_device_root(made);
-    return std::string(made);
-  }();
-  return root;
-}
-
 }  // namespace
 
 TREK_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string file = Root() + "/RlxSettings.xml";
-  std::FILE* f = std::fopen(file.c_str(), "wb");
-  if (!f) return 0;
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!trek_fuzz::WriteInput(trek_fuzz::DeviceRoot() + "/RlxSettings.xml", data, size)) return 0;
   for (const char16_t* model : {u"1234", u"0000"}) {
     ovnCRlxSettings settings;
     ovnCUsbQueProtocol::ReadSettings(settings, model, u"\\");

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "server.h"
+#include "trek_fuzz_files.h"
 #include "trek_fuzz_seeds.h"
 
 namespace {
@@ -23,14 +24,7 @@ void WriteSeeds(trek_fuzz::Seeds& seeds) {
 }
 
 const std::string& File() {
-  static const std::string file = [] {
-    char pattern[] = "/tmp/rlxinifuzz_XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    if (!made) std::abort();
-    ce::set_device_root(made);
-    std::filesystem::create_directories(std::string(made) + "/HDD/App");
-    return std::string(made) + "/HDD/App/RlxSettings.ini";
-  }();
+  static const std::string file = trek_fuzz::DeviceRoot("HDD/App") + "/HDD/App/RlxSettings.ini";
   return file;
 }
 
@@ -40,10 +34,7 @@ TREK_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1u << 16) return 0;
-  std::FILE* f = std::fopen(File().c_str(), "wb");
-  if (!f) return 0;
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!trek_fuzz::WriteInput(File(), data, size)) return 0;
   farhand::DeviceSettings settings;
   settings.Load();
   for (int k = 0; k < farhand::kSettingCount; ++k)

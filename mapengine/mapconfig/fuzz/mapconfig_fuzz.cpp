@@ -2,8 +2,6 @@
 // map configuration opens it and read by the per-map readers (3D building
 // packages and level tables, code styles), and each of its lines given to
 // the value readers (table descriptions, address triples, colours, names).
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,17 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "ce/files.h"
 #include "kx/configfile.h"
-#include "kx/enginefile.h"
-#include "kx/enginelock.h"
-#include "kx/fileservice.h"
 #include "kx/mapconfig/buildings3d.h"
 #include "kx/mapconfig/mapconfig.h"
 #include "kx/mapconfig/mapplace.h"
 #include "kx/mapconfig/scales.h"
 #include "kx/mapconfig/valuelists.h"
-#include "kxtest/engineheap.h"
+#include "kxtest/enginestart.h"
+#include "trek_fuzz_files.h"
 #include "trek_fuzz_seeds.h"
 
 namespace {
@@ -37,18 +32,9 @@ void WriteSeeds(trek_fuzz::Seeds& seeds) {
 
 const std::string& File() {
   static const std::string host = [] {
-    char pattern[] = "/tmp/mapcfgfuzz_XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    if (!made) std::abort();
-    ce::set_device_root(made);
-    std::filesystem::create_directories(std::string(made) + "/Maps");
-    kxEngineLockTableInitStandalone();
-    static kxFileHooks_t hooks{};
-    kxGetEngineFileHooks(&hooks);
-    kxCEngineFile::InstallHooks(&hooks);
-    static std::vector<uint8_t> region(4 << 20);
-    kxtest::UseEngineHeap(region);
-    return std::string(made) + "/Maps/m.ini";
+    const std::string root = trek_fuzz::DeviceRoot("Maps");
+    kxtest::StartEngineFiles(4 << 20);
+    return root + "/Maps/m.ini";
   }();
   return host;
 }
@@ -59,10 +45,7 @@ TREK_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1u << 16) return 0;
-  std::FILE* f = std::fopen(File().c_str(), "wb");
-  if (!f) return 0;
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!trek_fuzz::WriteInput(File(), data, size)) return 0;
   {
     ConfigFile main;
     if (main.Open("\\Maps\\m.ini")) {

@@ -1,8 +1,6 @@
 // libFuzzer target: a sort-order file as the map configuration names it,
 // loaded through the engine's file services and used as a collation for
 // compares, classes and normalised bytes; the table is cleared each run.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,12 +9,9 @@
 #include <vector>
 
 #include "ce/bytes.h"
-#include "ce/files.h"
-#include "kx/enginefile.h"
-#include "kx/enginelock.h"
-#include "kx/fileservice.h"
 #include "kx/names/collation.h"
-#include "kxtest/engineheap.h"
+#include "kxtest/enginestart.h"
+#include "trek_fuzz_files.h"
 #include "trek_fuzz_seeds.h"
 
 namespace {
@@ -35,21 +30,11 @@ void WriteSeeds(trek_fuzz::Seeds& seeds) {
   seeds.add(std::vector<uint8_t>(b.begin(), b.begin() + 513));
 }
 
-// The engine's file services over a device root of the target's own.
 const std::string& File() {
   static const std::string host = [] {
-    char pattern[] = "/tmp/sortfuzz_XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    if (!made) std::abort();
-    ce::set_device_root(made);
-    std::filesystem::create_directories(std::string(made) + "/Maps");
-    kxEngineLockTableInitStandalone();
-    static kxFileHooks_t hooks{};
-    kxGetEngineFileHooks(&hooks);
-    kxCEngineFile::InstallHooks(&hooks);
-    static std::vector<uint8_t> region(1 << 20);
-    kxtest::UseEngineHeap(region);
-    return std::string(made) + "/Maps/order.srt";
+    const std::string root = trek_fuzz::DeviceRoot("Maps");
+    kxtest::StartEngineFiles(1 << 20);
+    return root + "/Maps/order.srt";
   }();
   return host;
 }
@@ -60,10 +45,7 @@ TREK_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1u << 14) return 0;
-  std::FILE* f = std::fopen(File().c_str(), "wb");
-  if (!f) return 0;
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  if (!trek_fuzz::WriteInput(File(), data, size)) return 0;
   const int32_t kind = kxCSortOrderTable::FromFile("\\Maps\\order.srt");
   if (kind >= 0) {
     kxCCollation c;

@@ -14,6 +14,7 @@
 #include "ce/bytes.h"
 #include "ce/files.h"
 #include "geocoding/fullpostcode.h"
+#include "trek_fuzz_files.h"
 #include "trek_fuzz_seeds.h"
 
 namespace {
@@ -41,25 +42,6 @@ void WriteSeeds(trek_fuzz::Seeds& seeds) {
   seeds.add(input);
 }
 
-const std::string& Folder() {
-  static const std::string host = [] {
-    char pattern[] = "/tmp/pcfuzz_XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    if (!made) std::abort();
-    ce::set_device_root(made);
-    return std::string(made) + "/";
-  }();
-  return host;
-}
-
-bool WriteHost(const std::string& name, const uint8_t* data, size_t size) {
-  std::FILE* f = std::fopen((Folder() + name).c_str(), "wb");
-  if (!f) return false;
-  if (size) std::fwrite(data, 1, size, f);
-  std::fclose(f);
-  return true;
-}
-
 }  // namespace
 
 TREK_FUZZ_SEEDS(WriteSeeds)
@@ -68,9 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4 || size > 1u << 16) return 0;
   const uint32_t headerLength = ce::get_le32(data);
   if (headerLength > size - 4) return 0;
-  Folder();
-  if (!WriteHost("hdr", data + 4, headerLength) ||
-      !WriteHost("pc1.dat", data + 4 + headerLength, size - 4 - headerLength))
+  const std::string& root = trek_fuzz::DeviceRoot();
+  if (!trek_fuzz::WriteInput(root + "/hdr", data + 4, headerLength) ||
+      !trek_fuzz::WriteInput(root + "/pc1.dat", data + 4 + headerLength, size - 4 - headerLength))
     return 0;
   ovnCFullPostcode postcode(12, nullptr, "\\");
   // Keys: a few fixed ones and each 8 bytes of the data file.
