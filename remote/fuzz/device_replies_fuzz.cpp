@@ -3,8 +3,6 @@
 // input's bytes as reply data; the PC side makes one call of each reply
 // shape (files, finds, registry, times, system information, storage
 // records) and reads what came back.
-#include <poll.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -20,7 +18,14 @@
 #include "remote/remoteapi.h"
 #include "trek_fuzz_seeds.h"
 
+// The host's socket pair, declared here: its header clashes with the
+// platform's socket names, which the remote API's headers bring in.
+extern "C" int socketpair(int domain, int type, int protocol, int fds[2]);
+
 namespace {
+
+constexpr int kUnixDomain = 1;  // AF_UNIX
+constexpr int kSeqPacket = 5;   // SOCK_SEQPACKET
 
 using Bytes = std::vector<unsigned char>;
 
@@ -53,12 +58,12 @@ struct Device {
 Device& Dev() {
   static Device* d = [] {
     auto* dev = new Device;
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET, 0, dev->fd) != 0) std::abort();
+    if (socketpair(kUnixDomain, kSeqPacket, 0, dev->fd) != 0) std::abort();
     ::setenv("LINK_USB_TEST_FD", std::to_string(dev->fd[0]).c_str(), 1);
     std::thread([dev] {
       Bytes req(linkwire::kFrameMax), frame(linkwire::kFrameMax);
       for (;;) {
-        const ssize_t n = ::recv(dev->fd[1], req.data(), req.size(), 0);
+        const ssize_t n = ::read(dev->fd[1], req.data(), req.size());
         if (n <= 0) return;
         ovnCSBINMessage f;
         if (f.SetIn(req.data(), static_cast<DWORD>(n)) != 1) continue;
@@ -71,7 +76,7 @@ Device& Dev() {
         const unsigned char type = f.GetType(), zero = 0;
         ovnCSBINMessage::FillSBIN(type, zero, zero, sender, reply.data(), size, frame.data(),
                                   linkwire::kFrameMax, len);
-        ::send(dev->fd[1], frame.data(), len, MSG_NOSIGNAL);
+        if (::write(dev->fd[1], frame.data(), len) < 0) return;
       }
     }).detach();
     dev->api = ovnCRemoteAPIFx::Create();
