@@ -2,7 +2,7 @@
 // table, the demo town's WinCE.ini, the receiver on a pty - and nothing
 // installed by the test: the program's own map database handle answers the
 // nearest street, map matching puts the drive's fixes on the road and nav
-// info publishes their street, house range and cross streets, destination
+// info publishes their street and location, destination
 // selection lists points of interest with their distances, and a
 // point-of-interest alarm fires on the drive.
 #include <gtest/gtest.h>
