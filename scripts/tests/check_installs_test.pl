@@ -5,26 +5,13 @@
 use strict;
 use warnings;
 use File::Temp qw(tempdir);
-use File::Path qw(make_path);
-use File::Basename qw(dirname);
+use FindBin;
+use lib $FindBin::Bin;
+use TreeFiles qw(put run_check);
 
 my $source = shift or die "usage: check_installs_test.pl <source tree>\n";
 my $script = "$source/scripts/check-installs.pl";
 my $failures = 0;
-
-sub put {
-  my ($root, $rel, $text) = @_;
-  make_path(dirname("$root/$rel"));
-  open(my $fh, '>', "$root/$rel") or die "$rel: $!";
-  print $fh $text;
-  close $fh;
-}
-
-sub run_check {
-  my ($root) = @_;
-  my $out = `perl "$script" "$root" 2>&1`;
-  return ($? >> 8, $out);
-}
 
 sub expect {
   my ($what, $ok) = @_;
@@ -33,18 +20,18 @@ sub expect {
 }
 
 my $header = "#pragma once\nvoid kxInstallRoadServices();\nvoid kxSetErrorHook(Hook h);\n" .
-             "class A {\n public:\n  void SetSymbolLayer(Layer* l) { m = l; }\n};\n";
+             "class A {\n public:\n  void SetRoadLayer(Layer* l) { m = l; }\n};\n";
 my $cases = [
   # [name, program source, test source, failing names]
   ['every function called by the program',
-   "void Start() {\n  kxInstallRoadServices();\n  kxSetErrorHook(&Post);\n  a.SetSymbolLayer(&s);\n}\n",
+   "void Start() {\n  kxInstallRoadServices();\n  kxSetErrorHook(&Post);\n  a.SetRoadLayer(&s);\n}\n",
    '', []],
   ['a function only a test calls',
-   "void Start() {\n  kxInstallRoadServices();\n  a.SetSymbolLayer(&s);\n}\n",
+   "void Start() {\n  kxInstallRoadServices();\n  a.SetRoadLayer(&s);\n}\n",
    "TEST(X, Y) { kxSetErrorHook(nullptr); }\n", ['kxSetErrorHook']],
   ['functions nobody calls',
    "void kxInstallRoadServices() {}\nvoid Start() { kxSetErrorHook(&Post); }\n",
-   '', ['SetSymbolLayer', 'kxInstallRoadServices']],
+   '', ['SetRoadLayer', 'kxInstallRoadServices']],
 ];
 for my $c (@$cases) {
   my ($name, $program, $test, $failing) = @$c;
@@ -52,7 +39,7 @@ for my $c (@$cases) {
   put($root, 'lib/include/kx/services.h', $header);
   put($root, 'lib/src/start.cpp', $program);
   put($root, 'lib/tests/start_test.cpp', $test) if $test ne '';
-  my ($rc, $out) = run_check($root);
+  my ($rc, $out) = run_check($script, $root);
   if (@$failing) {
     expect("$name: fails", $rc != 0);
     expect("$name: names $_", $out =~ /\b$_\b/) for @$failing;
@@ -62,7 +49,7 @@ for my $c (@$cases) {
   }
 }
 
-my ($rc, $out) = run_check($source);
+my ($rc, $out) = run_check($script, $source);
 expect('the real tree passes', $rc == 0);
 print $out if $rc != 0;
 exit($failures ? 1 : 0);
