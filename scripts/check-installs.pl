@@ -31,6 +31,11 @@ my %EXCEPT = (
   # Screens that do not exist yet answer these.
   SetUdsOpenHandler => 'the screens ask the user when the user store fails to open',
   UdsSetScreenHook => 'the screens answer the user data layer\'s questions',
+  # Platform calls the application's screens make; no screen program yet.
+  PegInstallResources => 'platform call of the screen programs, which come later',
+  PegSetLanguage => 'platform call of the screen programs, which come later',
+  SetIdleHook => 'platform call of the screen programs, which come later',
+  SetUserDefaultUILanguage => 'platform call of the shell\'s settings, which come later',
   # Not joined yet: nothing in the tree implements what they install.
   SetSymbolLayer => 'not joined yet: no symbol layer implementation',
   kxInstallPlaceRefFacetMaker => 'not joined yet: no place entry registry over place databases',
