@@ -10,6 +10,7 @@
 #include "ce/hostlink.h"
 #include "ce/kernel.h"
 #include "ce/screenhost.h"
+#include "ce/utf.h"
 #include "screen_host.h"
 
 namespace ce::hostlink {
@@ -27,7 +28,10 @@ class BrokerScreenHost : public ScreenHost {
     const std::string cx = std::to_string(rect.width()), cy = std::to_string(rect.height());
     auto it = hwnd_.find(id);
     if (it == hwnd_.end()) {
-      auto a = control({"win_create", "Window", "", x, y, cx, cy, visible ? "1" : "0", "0",
+      auto name = names_.find(id);
+      const std::string cls = name == names_.end() ? "Window" : name->second.first;
+      const std::string title = name == names_.end() ? "" : name->second.second;
+      auto a = control({"win_create", cls, title, x, y, cx, cy, visible ? "1" : "0", "0",
                         std::to_string(GetCurrentThreadId())});
       if (a.size() != 2 || a[0] != "ok") return {};
       const uint32_t h = static_cast<uint32_t>(std::stoul(a[1]));
@@ -48,6 +52,7 @@ class BrokerScreenHost : public ScreenHost {
     if (it == hwnd_.end()) return {};
     control({"win_destroy", std::to_string(it->second)});
     local_.erase(it->second);
+    names_.erase(id);
     hwnd_.erase(it);
     return exposures();
   }
@@ -77,6 +82,32 @@ class BrokerScreenHost : public ScreenHost {
     return ids;
   }
 
+  void name_window(uint32_t id, const std::u16string& cls, const std::u16string& title) override {
+    std::lock_guard lk(m_);
+    names_[id] = {to_utf8(cls.empty() ? u"Window" : cls), to_utf8(title)};
+  }
+
+  uint32_t find_other(const std::u16string& cls, const std::u16string& title,
+                      uint32_t* process) override {
+    std::lock_guard lk(m_);
+    auto a = control({"win_find", to_utf8(cls), to_utf8(title)});
+    if (a.size() != 3 || a[0] != "ok") return 0;
+    const uint32_t h = static_cast<uint32_t>(std::stoul(a[1]));
+    if (local_.count(h)) return 0;  // this program's own, found locally already
+    if (process) *process = static_cast<uint32_t>(std::stoul(a[2]));
+    return h;
+  }
+
+  bool other_owner(uint32_t hwnd, uint32_t* thread, uint32_t* process) override {
+    std::lock_guard lk(m_);
+    if (local_.count(hwnd)) return false;
+    auto a = control({"win_info", std::to_string(hwnd)});
+    if (a.size() < 3 || a[0] != "ok") return false;
+    *process = static_cast<uint32_t>(std::stoul(a[1]));
+    *thread = static_cast<uint32_t>(std::stoul(a[2]));
+    return true;
+  }
+
  private:
   static Region region(const std::vector<std::string>& request) {
     Region r;
@@ -103,8 +134,9 @@ class BrokerScreenHost : public ScreenHost {
 
   std::mutex m_;
   FrameBuffer fb_;
-  std::map<uint32_t, uint32_t> hwnd_;   // local id -> broker handle
-  std::map<uint32_t, uint32_t> local_;  // broker handle -> local id
+  std::map<uint32_t, uint32_t> hwnd_;                              // local id -> broker handle
+  std::map<uint32_t, uint32_t> local_;                             // broker handle -> local id
+  std::map<uint32_t, std::pair<std::string, std::string>> names_;  // class, title (UTF-8)
 };
 
 }  // namespace

@@ -71,7 +71,7 @@ uint32_t WindowTable::create(TopWindow w) {
   do {
     w.hwnd = next_;
     next_ += 2;
-    if (next_ == 0) next_ = 0x00010000u;
+    if (next_ == 0) next_ = 0x00800000u;
   } while (find(w.hwnd));
   windows_.push_back(std::move(w));
   const uint32_t h = windows_.back().hwnd;

@@ -69,7 +69,8 @@ class WindowTable {
   std::vector<TopWindow> windows_;
   std::vector<uint32_t> z_;  // front first
   std::vector<std::pair<uint32_t, std::vector<Box>>> paints_;
-  uint32_t next_ = 0x00010000u;
+  // Apart from the handles a program gives its own child windows.
+  uint32_t next_ = 0x00800000u;
   uint32_t foreground_ = 0;
 };
 

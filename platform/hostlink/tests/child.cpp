@@ -243,6 +243,12 @@ int main(int argc, char** argv) {
     HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
     FillRect(dc, &all, red);
     ReleaseDC(w, dc);
+    // Another program's window, found and owned as seen from here.
+    HWND shell = FindWindowW(u"Shell", u"Hubdeck");
+    DWORD pid = 0;
+    const DWORD thread = shell ? GetWindowThreadProcessId(shell, &pid) : 0;
+    std::printf("shell %u %u %u\n", static_cast<unsigned>(reinterpret_cast<uintptr_t>(shell)),
+                static_cast<unsigned>(thread), static_cast<unsigned>(pid));
     std::printf("painted\n");
     std::fflush(stdout);
     HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);

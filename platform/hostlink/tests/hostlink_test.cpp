@@ -351,9 +351,14 @@ TEST(Cehostd, WindowOfAnotherProgramCoversAndLeavesWithItsProgram) {
 TEST(Cehostd, GdiOfOneProgramIsClippedByAnotherProgramsWindow) {
   Device d(false);
   ASSERT_EQ(d.ctl({"win_create", "Bar", "", "0", "100", "240", "100", "3", "0", "1"}).size(), 2u);
+  auto shell = d.ctl({"win_create", "Shell", "Hubdeck", "0", "0", "240", "320", "0", "0", "77"});
+  ASSERT_EQ(shell.size(), 2u);
   ASSERT_FALSE(d.start("paint").empty());
   ASSERT_TRUE(d.said("painted"));
-  auto b = d.ctl({"win_find", "Window", ""});
+  // FindWindowW and GetWindowThreadProcessId in the program see the host's
+  // window (the host is no device program: process 0).
+  EXPECT_NE(d.output().find("shell " + shell[1] + " 77 0"), std::string::npos) << d.output();
+  auto b = d.ctl({"win_find", "Pane", "B"});
   ASSERT_EQ(b.size(), 3u);
   EXPECT_EQ(d.ctl({"win_region", b[1]}),
             (std::vector<std::string>{"ok", "0 23 240 100", "0 200 240 320"}));

@@ -43,6 +43,7 @@ struct Window {
   Region update;  // client coordinates
   bool erase = false;
   bool message_only = false;
+  bool named = false;  // told to the screen host
 };
 
 struct Sent {
@@ -188,6 +189,10 @@ void place(State& s, Window& w, bool to_top) {
   if (w.parent || w.message_only) {
     ++s.generation;
     return;
+  }
+  if (!w.named) {
+    screen_host().name_window(w.id, w.cls->name, w.title);
+    w.named = true;
   }
   repaint_exposed(s, screen_host().place_window(w.id, w.rect, w.visible, to_top));
 }
@@ -825,10 +830,22 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR title) {
     if (title && w.title != title) continue;
     return to_hwnd(id);
   }
-  return nullptr;
+  // Another program's window, when the screen is shared.
+  uint32_t other =
+      ce::screen_host().find_other(className ? className : u"", title ? title : u"", nullptr);
+  return other ? to_hwnd(other) : nullptr;
 }
 
 DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId) {
+  {
+    auto& s = state();
+    std::lock_guard lk(s.m);
+    uint32_t thread = 0, process = 0;
+    if (!find(s, window) && ce::screen_host().other_owner(handle_id(window), &thread, &process)) {
+      if (processId) *processId = process;
+      return thread;
+    }
+  }
   return with_window(window, DWORD{0}, [&](State&, Window& w) {
     if (processId) *processId = GetCurrentProcessId();
     return w.thread;

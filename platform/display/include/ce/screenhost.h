@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,15 @@ class ScreenHost {
   virtual uint32_t window_at(int32_t x, int32_t y) = 0;
   // Top first.
   virtual std::vector<uint32_t> z_order() = 0;
+  // The class and title other programs find a top-level window by; given
+  // before the window is first placed. Nothing to do when the screen is
+  // this program's alone.
+  virtual void name_window(uint32_t, const std::u16string&, const std::u16string&) {}
+  // Another program's top-level window with the class and title (empty
+  // matches any), with its process id; 0 when none or when alone.
+  virtual uint32_t find_other(const std::u16string&, const std::u16string&, uint32_t*) { return 0; }
+  // The thread and process of another program's window; false when none.
+  virtual bool other_owner(uint32_t, uint32_t*, uint32_t*) { return false; }
 };
 
 ScreenHost& screen_host();
