@@ -4,34 +4,13 @@
 
 namespace ce::hostlink {
 
-Box intersect(const Box& a, const Box& b) {
-  Box r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-        std::min(a.bottom, b.bottom)};
-  return r.empty() ? Box{} : r;
-}
-
-std::vector<Box> subtract(const Box& a, const Box& b) {
-  if (a.empty()) return {};
-  const Box i = intersect(a, b);
-  if (i.empty()) return {a};
-  std::vector<Box> out;
-  auto keep = [&](Box x) {
-    if (!x.empty()) out.push_back(x);
-  };
-  keep({a.left, a.top, a.right, i.top});        // above
-  keep({a.left, i.bottom, a.right, a.bottom});  // below
-  keep({a.left, i.top, i.left, i.bottom});      // left
-  keep({i.right, i.top, a.right, i.bottom});    // right
-  return out;
-}
-
 namespace {
 
-std::vector<Box> subtract_all(std::vector<Box> region, const Box& b) {
-  std::vector<Box> out;
-  for (const Box& r : region)
-    for (const Box& piece : subtract(r, b)) out.push_back(piece);
-  return out;
+std::vector<Box> subtract_all(const std::vector<Box>& region, const Box& b) {
+  Region r;
+  for (const Box& x : region) r.add(x);
+  r.subtract(b);
+  return r.rects();
 }
 
 }  // namespace
@@ -161,7 +140,7 @@ uint32_t WindowTable::at(int32_t x, int32_t y) const {
 void WindowTable::expose(const Box& area) {
   for (uint32_t h : z_) {
     for (const Box& v : visible_region(h)) {
-      const Box i = intersect(v, area);
+      const Box i = v.intersect(area);
       if (i.empty()) continue;
       auto it =
           std::find_if(paints_.begin(), paints_.end(), [&](const auto& p) { return p.first == h; });

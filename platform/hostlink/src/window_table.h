@@ -9,17 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "ce/framebuffer.h"
+
 namespace ce::hostlink {
 
-struct Box {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  bool empty() const { return right <= left || bottom <= top; }
-  bool operator==(const Box&) const = default;
-};
-
-// `a` less `b`, as up to four boxes.
-std::vector<Box> subtract(const Box& a, const Box& b);
-Box intersect(const Box& a, const Box& b);
+using Box = ce::ScreenRect;
 
 struct TopWindow {
   uint32_t hwnd = 0;

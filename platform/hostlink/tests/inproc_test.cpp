@@ -223,24 +223,4 @@ TEST(WindowTable, TopMostStaysInFrontAndRaisingWithOwnedBringsTheOwnedWindowAlon
   EXPECT_EQ(t.find(u"", u"")->hwnd, bar);
 }
 
-TEST(WindowTable, SubtractCutsUpToFourPieces) {
-  struct Case {
-    Box a, b;
-    size_t pieces;
-    int64_t area;
-  } cases[] = {
-      {{0, 0, 10, 10}, {20, 20, 30, 30}, 1, 100},  // apart
-      {{0, 0, 10, 10}, {3, 3, 6, 6}, 4, 91},       // hole
-      {{0, 0, 10, 10}, {-5, -5, 20, 20}, 0, 0},    // covered
-      {{0, 0, 10, 10}, {0, 5, 10, 10}, 1, 50},     // lower half
-  };
-  for (const auto& c : cases) {
-    auto out = ce::hostlink::subtract(c.a, c.b);
-    int64_t area = 0;
-    for (const Box& p : out) area += int64_t{p.right - p.left} * (p.bottom - p.top);
-    EXPECT_EQ(out.size(), c.pieces);
-    EXPECT_EQ(area, c.area);
-  }
-}
-
 }  // namespace
