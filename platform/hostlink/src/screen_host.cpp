@@ -108,6 +108,22 @@ class BrokerScreenHost : public ScreenHost {
     return true;
   }
 
+  bool show_other(uint32_t hwnd, bool visible) override {
+    std::lock_guard lk(m_);
+    if (local_.count(hwnd)) return false;
+    auto info = control({"win_info", std::to_string(hwnd)});
+    if (info.size() < 7 || info[0] != "ok") return false;
+    control({"win_show", std::to_string(hwnd), visible ? "1" : "0"});
+    return info[6] == "1";
+  }
+
+  bool raise_other(uint32_t hwnd) override {
+    std::lock_guard lk(m_);
+    if (local_.count(hwnd & ~1u)) return false;
+    auto a = control({"win_raise", std::to_string(hwnd)});
+    return !a.empty() && a[0] == "ok";
+  }
+
  private:
   static Region region(const std::vector<std::string>& request) {
     Region r;

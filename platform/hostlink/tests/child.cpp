@@ -249,6 +249,10 @@ int main(int argc, char** argv) {
     const DWORD thread = shell ? GetWindowThreadProcessId(shell, &pid) : 0;
     std::printf("shell %u %u %u\n", static_cast<unsigned>(reinterpret_cast<uintptr_t>(shell)),
                 static_cast<unsigned>(thread), static_cast<unsigned>(pid));
+    // Raised from here with its owned windows, shown, then hidden.
+    if (!SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(shell) | 1)))
+      return 3;
+    if (ShowWindow(shell, SW_SHOW) || !ShowWindow(shell, SW_HIDE)) return 4;
     std::printf("painted\n");
     std::fflush(stdout);
     HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);

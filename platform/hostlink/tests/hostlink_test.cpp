@@ -358,6 +358,9 @@ TEST(Cehostd, GdiOfOneProgramIsClippedByAnotherProgramsWindow) {
   // FindWindowW and GetWindowThreadProcessId in the program see the host's
   // window (the host is no device program: process 0).
   EXPECT_NE(d.output().find("shell " + shell[1] + " 77 0"), std::string::npos) << d.output();
+  // It raised the host's window and hid it again.
+  EXPECT_EQ(d.ctl({"win_foreground"}), (std::vector<std::string>{"ok", shell[1]}));
+  EXPECT_EQ(d.ctl({"win_info", shell[1]})[6], "0");
   auto b = d.ctl({"win_find", "Pane", "B"});
   ASSERT_EQ(b.size(), 3u);
   EXPECT_EQ(d.ctl({"win_region", b[1]}),

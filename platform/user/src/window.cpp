@@ -574,7 +574,7 @@ BOOL ShowWindow(HWND window, int command) {
   {
     std::lock_guard lk(s.m);
     Window* w = find(s, window);
-    if (!w) return FALSE;
+    if (!w) return ce::screen_host().show_other(handle_id(window), command != SW_HIDE);
     was = w->visible;
     bool show = command != SW_HIDE;
     if (was == show) return was;
@@ -808,7 +808,7 @@ BOOL SetForegroundWindow(HWND window) {
   auto& s = state();
   std::lock_guard lk(s.m);
   Window* w = find(s, window);
-  if (!w) return FALSE;
+  if (!w) return ce::screen_host().raise_other(handle_id(window)) ? TRUE : FALSE;
   uint32_t top = top_of(s, w->id);
   s.foreground = top;
   s.focus = top;

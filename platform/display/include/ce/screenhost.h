@@ -40,6 +40,12 @@ class ScreenHost {
   virtual uint32_t find_other(const std::u16string&, const std::u16string&, uint32_t*) { return 0; }
   // The thread and process of another program's window; false when none.
   virtual bool other_owner(uint32_t, uint32_t*, uint32_t*) { return false; }
+  // Shows or hides another program's window: whether it was visible
+  // (false also when there is none).
+  virtual bool show_other(uint32_t, bool) { return false; }
+  // Raises another program's window (handle | 1: with the windows it owns)
+  // and makes it the foreground; false when there is none.
+  virtual bool raise_other(uint32_t) { return false; }
 };
 
 ScreenHost& screen_host();
