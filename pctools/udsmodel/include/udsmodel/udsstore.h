@@ -204,7 +204,7 @@ class ovnCUdsCollectionRW : public ovnBCUdsCollectionRW {
 
 #define UDS_FIELD_HELPERS                                                              \
   ovnCUdsFieldRW<ovnstring_t> Str(uint16_t o) const { return {m_pRecord, o}; }         \
-  ovnCUdsFieldRW<int32_t> Long(uint16_t o) const { return {m_pRecord, o}; }               \
+  ovnCUdsFieldRW<int32_t> Long(uint16_t o) const { return {m_pRecord, o}; }            \
   ovnCUdsFieldRW<double> Real(uint16_t o) const { return {m_pRecord, o}; }             \
   ovnCUdsFieldRW<bool> Flag(uint16_t o) const { return {m_pRecord, o}; }               \
   ovnCUdsFieldRW<FILETIME> Time(uint16_t o) const { return {m_pRecord, o}; }           \
