@@ -230,6 +230,11 @@ ovnCStdVariant Build(const CEGUID& v) {
   return out;
 }
 
+// The enumeration kinds are stored as plain 32-bit numbers.
+ovnCStdVariant Build(const ovnGpsFix_t& v) { return Build(v.value); }
+ovnCStdVariant Build(const ovnViaPointType_t& v) { return Build(v.value); }
+ovnCStdVariant Build(const ovnCategoryType_t& v) { return Build(v.value); }
+
 // Stored values of the 32-bit kinds, whatever 32-bit type they came as.
 bool Read32(const ovnCStdVariant& v, int32_t* out) {
   switch (v.GetStorageType()) {
@@ -244,23 +249,13 @@ bool Read32(const ovnCStdVariant& v, int32_t* out) {
 
 }  // namespace
 
-#define UDS_FIELD_SET(T)                                                      \
-  template <>                                                                 \
-  bool ovnCUdsFieldRW<T>::Set(const T& value) {                               \
-    m_value = value;                                                          \
-    if (!m_pRecord) return false;                                             \
-    const ovnCStdVariant built = Build(m_value);                              \
-    return Store(&built);                                                     \
-  }                                                                           \
-  template <>                                                                 \
-  ovnCUdsFieldRW<T>& ovnCUdsFieldRW<T>::CopyFrom(ovnCUdsFieldRW<T>& source) { \
-    int32_t status = source.Load();                                           \
-    if (status == UDS_E_NULLCOLUMN)                                           \
-      status = SetNull();                                                     \
-    else if (status >= 0)                                                     \
-      status = Set(source.m_value) ? 0 : UDS_E_NOFIELDORDINAL;                \
-    UdsCheck(status);                                                         \
-    return *this;                                                             \
+#define UDS_FIELD_SET(T)                         \
+  template <>                                    \
+  bool ovnCUdsFieldRW<T>::Set(const T& value) {  \
+    m_value = value;                             \
+    if (!m_pRecord) return false;                \
+    const ovnCStdVariant built = Build(m_value); \
+    return Store(&built);                        \
   }
 
 template <>
@@ -302,51 +297,18 @@ bool ovnCUdsFieldRW<CEGUID>::LoadValue(const ovnCStdVariant& v) {
   return true;
 }
 
-#define UDS_ENUM_KIND(T)                                                      \
-  template <>                                                                 \
-  bool ovnCUdsFieldRW<T>::LoadValue(const ovnCStdVariant& v) {                \
-    return Read32(v, &m_value.value);                                         \
-  }                                                                           \
-  template <>                                                                 \
-  bool ovnCUdsFieldRW<T>::Set(const T& value) {                               \
-    m_value = value;                                                          \
-    if (!m_pRecord) return false;                                             \
-    const ovnCStdVariant built = Build(m_value.value);                        \
-    return Store(&built);                                                     \
-  }                                                                           \
-  template <>                                                                 \
-  ovnCUdsFieldRW<T>& ovnCUdsFieldRW<T>::CopyFrom(ovnCUdsFieldRW<T>& source) { \
-    int32_t status = source.Load();                                           \
-    if (status == UDS_E_NULLCOLUMN)                                           \
-      status = SetNull();                                                     \
-    else if (status >= 0)                                                     \
-      status = Set(source.m_value) ? 0 : UDS_E_NOFIELDORDINAL;                \
-    UdsCheck(status);                                                         \
-    return *this;                                                             \
-  }
+#define UDS_ENUM_KIND(T)                                       \
+  template <>                                                  \
+  bool ovnCUdsFieldRW<T>::LoadValue(const ovnCStdVariant& v) { \
+    return Read32(v, &m_value.value);                          \
+  }                                                            \
+  UDS_FIELD_SET(T)
 
 UDS_ENUM_KIND(ovnGpsFix_t)
 UDS_ENUM_KIND(ovnViaPointType_t)
 UDS_ENUM_KIND(ovnCategoryType_t)
 
-template <>
-bool ovnCUdsFieldRW<int32_t>::Set(const int32_t& value) {
-  m_value = value;
-  if (!m_pRecord) return false;
-  const ovnCStdVariant built = Build(m_value);
-  return Store(&built);
-}
-template <>
-ovnCUdsFieldRW<int32_t>& ovnCUdsFieldRW<int32_t>::CopyFrom(ovnCUdsFieldRW<int32_t>& source) {
-  int32_t status = source.Load();
-  if (status == UDS_E_NULLCOLUMN)
-    status = SetNull();
-  else if (status >= 0)
-    status = Set(source.m_value) ? 0 : UDS_E_NOFIELDORDINAL;
-  UdsCheck(status);
-  return *this;
-}
-
+UDS_FIELD_SET(int32_t)
 UDS_FIELD_SET(double)
 UDS_FIELD_SET(FILETIME)
 UDS_FIELD_SET(ovnstring_t)

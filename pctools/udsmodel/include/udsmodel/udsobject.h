@@ -127,7 +127,16 @@ class ovnCUdsFieldRW : public ovnBCUdsFieldRW {
     return m_value;
   }
   const T& Cached() const { return m_value; }
-  ovnCUdsFieldRW& CopyFrom(ovnCUdsFieldRW& source);
+  // A null source nulls this field.
+  ovnCUdsFieldRW& CopyFrom(ovnCUdsFieldRW& source) {
+    int32_t status = source.Load();
+    if (status == UDS_E_NULLCOLUMN)
+      status = SetNull();
+    else if (status >= 0)
+      status = Set(source.m_value) ? 0 : UDS_E_NOFIELDORDINAL;
+    UdsCheck(status);
+    return *this;
+  }
 
  protected:
   T m_value{};
