@@ -9,6 +9,7 @@
 #include <ce/process.h>
 #include <ce/registry.h>
 #include <ce/sysinfo.h>
+#include <ce/winuser.h>
 #include <ce/time.h>
 
 #include <cstring>

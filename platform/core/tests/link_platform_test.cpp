@@ -1,9 +1,8 @@
 // The stand-ins the device link relies on: sockets on loopback with a waker
-// that ends a blocked wait, registered and posted window messages, and
-// system-folder programs started with an argument vector and no shell.
+// that ends a blocked wait, and system-folder programs started with an
+// argument vector and no shell.
 #include <ce/module.h>
 #include <ce/process.h>
-#include <ce/winmsg.h>
 #include <ce/winsock.h>
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -82,30 +81,6 @@ TEST(Winsock, DottedAddressesAreStrict) {
   EXPECT_EQ(inet_addr("1.2.3"), INADDR_NONE);
   EXPECT_EQ(inet_addr("1.2.3.4x"), INADDR_NONE);
   ASSERT_NE(gethostbyname("localhost"), nullptr);
-}
-
-TEST(WindowMessages, RegisteredNumbersArePerNameWithoutCase) {
-  UINT a = RegisterWindowMessageW(u"ON_STREAM_CONNECT");
-  EXPECT_GE(a, 0xC000u);
-  EXPECT_EQ(RegisterWindowMessageW(u"on_stream_connect"), a);
-  EXPECT_NE(RegisterWindowMessageW(u"ON_STREAM_SEND"), a);
-  EXPECT_EQ(RegisterWindowMessageW(u""), 0u);
-}
-
-TEST(WindowMessages, PostedMessagesQueueInOrder) {
-  HWND w = ce::create_message_window();
-  EXPECT_TRUE(PostMessageW(w, 0xC001, 1, 2));
-  EXPECT_TRUE(PostMessageW(w, 0xC002, 3, 4));
-  ce::PostedMessage m{};
-  ASSERT_TRUE(ce::take_posted_message(w, &m, 0));
-  EXPECT_EQ(m.message, 0xC001u);
-  EXPECT_EQ(m.lParam, 2);
-  ASSERT_TRUE(ce::take_posted_message(w, &m, 0));
-  EXPECT_EQ(m.wParam, 3u);
-  EXPECT_FALSE(ce::take_posted_message(w, &m, 0));
-  ce::destroy_message_window(w);
-  EXPECT_FALSE(PostMessageW(w, 0xC001, 0, 0));
-  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }
 
 class Processes : public ::testing::Test {

@@ -97,7 +97,13 @@ uint32_t TideStationDb::Reset() {
   for (SectionBounds& s : m_sections) s = SectionBounds{};
   m_headerFlag = 2;
   m_headerlessBase = 0;
+  m_displayOffset = 0;
+  m_directionOffset = 0;
   return kTideOk;
+}
+
+void TideStationDb::SetDisplayTimeOffset(int32_t packedTime) {
+  m_displayOffset = PackedTimeToSeconds(packedTime);
 }
 
 void TideStationDb::SetDirectoryBase(int32_t headerFlag, uint32_t base) {

@@ -94,6 +94,24 @@ struct ConstantsEntry {
   uint16_t dataLength = 0;
 };
 
+// The constituents of the station being loaded (index i = table
+// constituent i + 1), in the engine's units: radians, metres, rad/s.
+struct StationConstituents {
+  static constexpr int32_t kMax = 150;
+  float phase[kMax] = {};
+  float amplitude[kMax] = {};
+  float speed[kMax] = {};
+  float nodeA[kMax] = {}, argumentA[kMax] = {};  // 1 January of the year in use
+  float nodeB[kMax] = {}, argumentB[kMax] = {};  // and of the year after
+  float minorPhase[kMax] = {};
+  float minorAmplitude[kMax] = {};
+  int32_t count = 0;      // the station's constituents
+  int32_t firstYear = 0;  // of the constituent table
+  int32_t furtherYears = 0;
+  int32_t tableCount = 0;
+  int32_t yearInUse = 0;  // base year of the A entries
+};
+
 class TideStationDb {
  public:
   static constexpr int32_t kMaxStations = 512;  // the station list's room
@@ -154,6 +172,14 @@ class TideStationDb {
   uint32_t GetConstituentCount(const ConstantsEntry& entry, bool current, int32_t* count);
 
   const SectionBounds& Section(int type) const { return m_sections[type]; }
+
+  StationConstituents& Constituents() { return m_constituents; }
+  int32_t DisplayTimeOffset() const { return m_displayOffset; }
+  void SetDisplayTimeOffset(int32_t packedTime);
+  float DirectionOffset() const { return m_directionOffset; }
+  void SetDirectionOffset(float degrees) { m_directionOffset = degrees; }
+  // Scratch of the loaders (the station's data, at most kScratchBytes).
+  uint8_t* Scratch() { return m_scratch; }
   uint32_t DirectoryBase() const { return m_directory; }
 
  private:
@@ -176,6 +202,10 @@ class TideStationDb {
   SectionBounds m_sections[15];
   int32_t m_headerFlag = 2;
   uint32_t m_headerlessBase = 0;
+  StationConstituents m_constituents;
+  int32_t m_displayOffset = 0;
+  float m_directionOffset = 0;
+  uint8_t m_scratch[kScratchBytes] = {};
 };
 
 // Station numbers of one kind from "nav.bl3" (at most 512); a file whose

@@ -1,8 +1,6 @@
-// The least of window messages that a library without windows of its own
-// needs: registered message numbers and posting to a host's window. Hosts
-// (and tests) get a window handle from ce::create_message_window(); posted
-// messages queue there in order until ce::take_posted_message takes them.
-// Full windows, classes and message loops come with the window layer.
+// Registered window messages and posting, the part of the window layer that
+// libraries without windows of their own call, and a small test API: a
+// message-only window whose posted messages a test takes one by one.
 #pragma once
 
 #include "ce/types.h"
@@ -17,8 +15,8 @@ typedef struct HWND__* HWND;
 // Numbers 0xC000-0xFFFF, one per name within the process, names compared
 // without regard to case; 0 for an empty or null name.
 UINT RegisterWindowMessageW(LPCWSTR name);
-// Queues the message for the window; FALSE (last error 1400) when the
-// window is unknown.
+// Queues the message for the window's thread; FALSE (last error 1400) when
+// the window is unknown.
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 namespace ce {
@@ -30,10 +28,12 @@ struct PostedMessage {
   LPARAM lParam;
 };
 
+// A hidden window of its own class; messages posted to it stay queued until
+// take_posted_message takes them (from any thread).
 HWND create_message_window();
 void destroy_message_window(HWND window);
 // Takes the oldest message posted to the window, waiting up to the time-out
-// (platform clock); false when none came.
+// (platform clock); false when none came or the window is gone.
 bool take_posted_message(HWND window, PostedMessage* out, DWORD milliseconds);
 
 }  // namespace ce

@@ -1,0 +1,96 @@
+// The device's one screen: a 240 x 320 RGB565 frame buffer under a lock,
+// with the rectangles changed since the back end last looked (damage).
+// Also the small rectangle and region arithmetic that window clipping uses.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ce {
+
+// Half-open: left and top inside, right and bottom outside.
+struct ScreenRect {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool empty() const { return right <= left || bottom <= top; }
+  int32_t width() const { return right - left; }
+  int32_t height() const { return bottom - top; }
+  bool contains(int32_t x, int32_t y) const {
+    return x >= left && x < right && y >= top && y < bottom;
+  }
+  ScreenRect intersect(const ScreenRect& o) const {
+    ScreenRect r{left > o.left ? left : o.left, top > o.top ? top : o.top,
+                 right < o.right ? right : o.right, bottom < o.bottom ? bottom : o.bottom};
+    return r.empty() ? ScreenRect{} : r;
+  }
+  ScreenRect offset(int32_t dx, int32_t dy) const {
+    return {left + dx, top + dy, right + dx, bottom + dy};
+  }
+  bool operator==(const ScreenRect&) const = default;
+};
+
+// A set of disjoint rectangles.
+class Region {
+ public:
+  Region() = default;
+  explicit Region(const ScreenRect& r) { add(r); }
+  const std::vector<ScreenRect>& rects() const { return rects_; }
+  bool empty() const { return rects_.empty(); }
+  void clear() { rects_.clear(); }
+  void add(const ScreenRect& r);  // union
+  void add(const Region& r);
+  void subtract(const ScreenRect& r);
+  void subtract(const Region& r);
+  void intersect(const ScreenRect& r);
+  void intersect(const Region& r);
+  void offset(int32_t dx, int32_t dy);
+  ScreenRect bounds() const;
+  bool contains(int32_t x, int32_t y) const;
+  int64_t area() const;
+
+ private:
+  std::vector<ScreenRect> rects_;
+};
+
+constexpr int32_t kScreenWidth = 240;
+constexpr int32_t kScreenHeight = 320;
+
+// RGB565 pixels, row after row, 240 per row. Every reader and writer holds
+// lock() while touching pixels(); writers report what they changed with
+// damage(), which the window back end picks up to present.
+class FrameBuffer {
+ public:
+  FrameBuffer();
+  int32_t width() const { return kScreenWidth; }
+  int32_t height() const { return kScreenHeight; }
+  std::mutex& lock() { return mutex_; }
+  uint16_t* pixels() { return pixels_.data(); }
+  const uint16_t* pixels() const { return pixels_.data(); }
+  // Under lock().
+  void damage(const ScreenRect& r);
+  // Takes the damage gathered so far (under lock()).
+  Region take_damage();
+  // A copy of the whole screen, taken under the lock.
+  std::vector<uint16_t> copy();
+  uint16_t pixel(int32_t x, int32_t y);
+
+ private:
+  std::mutex mutex_;
+  std::vector<uint16_t> pixels_;
+  Region damage_;
+};
+
+// Writes RGB565 pixels as an 8-bit RGB PNG through a temporary file in the
+// same folder renamed over the name, so a reader never sees half a file.
+// Missing folders are created. False (and no file) on failure.
+bool write_png_565(const std::string& path, const uint16_t* pixels, int32_t width, int32_t height);
+// Reads a PNG back into RGB565 (for tests and comparisons).
+bool read_png_565(const std::string& path, std::vector<uint16_t>* pixels, int32_t* width,
+                  int32_t* height);
+
+inline uint16_t rgb_to_565(uint32_t r, uint32_t g, uint32_t b) {
+  return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
+}  // namespace ce

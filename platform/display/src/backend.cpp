@@ -1,0 +1,84 @@
+// Choosing the back end that shows the frame buffer.
+#include <cstdlib>
+#include <mutex>
+
+#include "ce/displaybackend.h"
+#include "sdl_backend.h"
+
+namespace ce {
+
+namespace {
+std::mutex g_m;
+std::string g_backend = "headless";
+}  // namespace
+
+bool display_sdl_built() {
+#ifdef TREK_HAVE_SDL2
+  return true;
+#else
+  return false;
+#endif
+}
+
+bool display_start(DisplayInput* input, std::string* error) {
+  const char* want = std::getenv("TREK_DISPLAY");
+  std::string name = want && *want ? want : "headless";
+  std::lock_guard lk(g_m);
+  if (name == "headless") {
+    g_backend = name;
+    return true;
+  }
+  if (name == "sdl") {
+#ifdef TREK_HAVE_SDL2
+    if (!sdl_start(input, error)) return false;
+    g_backend = name;
+    return true;
+#else
+    (void)input;
+    if (error) *error = "TREK_DISPLAY=sdl: this build has no SDL2 (install libsdl2-dev)";
+    return false;
+#endif
+  }
+  if (error) *error = "TREK_DISPLAY: unknown back end \"" + name + "\" (headless or sdl)";
+  return false;
+}
+
+void display_stop() {
+  std::lock_guard lk(g_m);
+#ifdef TREK_HAVE_SDL2
+  if (g_backend == "sdl") sdl_stop();
+#endif
+  g_backend = "headless";
+}
+
+std::string display_backend() {
+  std::lock_guard lk(g_m);
+  return g_backend;
+}
+
+void display_flush() {
+#ifdef TREK_HAVE_SDL2
+  if (display_backend() == "sdl") sdl_flush();
+#endif
+}
+
+uint32_t display_vk_for_key_name(const std::string& name) {
+  static const struct {
+    const char* name;
+    uint32_t vk;
+  } kKeys[] = {{"Left", 0x25},   {"Up", 0x26},        {"Right", 0x27},    {"Down", 0x28},
+               {"Return", 0x0D}, {"Escape", 0x1B},    {"Left Alt", 0x12}, {"Right Alt", 0x12},
+               {"F1", 0x70},     {"F2", 0x71},        {"F3", 0xE9},       {"F4", 0xEA},
+               {"F5", 0xEB},     {"F6", 0xEC},        {"F7", 0xED},       {"F8", 0xEE},
+               {"F9", 0xEF},     {"Backspace", 0x08}, {"Space", 0x20},    {"Tab", 0x09}};
+  for (const auto& k : kKeys)
+    if (name == k.name) return k.vk;
+  if (name.size() == 1) {
+    char c = name[0];
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+    if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return uint32_t(c);
+  }
+  return 0;
+}
+
+}  // namespace ce

@@ -1,0 +1,114 @@
+// PNG snapshots of the screen through libpng. Written to a temporary file
+// beside the target and renamed over it, so a snapshot is whole or absent.
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "ce/framebuffer.h"
+
+namespace ce {
+
+namespace {
+
+struct FileCloser {
+  void operator()(FILE* f) const {
+    if (f) std::fclose(f);
+  }
+};
+
+bool write_stream(FILE* file, const uint16_t* pixels, int32_t width, int32_t height) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  std::vector<png_byte> row(size_t(width) * 3);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      uint32_t p = pixels[size_t(y) * width + x];
+      uint32_t r = (p >> 11) & 31, g = (p >> 5) & 63, b = p & 31;
+      png_byte* o = &row[size_t(x) * 3];
+      o[0] = png_byte((r << 3) | (r >> 2));
+      o[1] = png_byte((g << 2) | (g >> 4));
+      o[2] = png_byte((b << 3) | (b >> 2));
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+bool write_png_565(const std::string& path, const uint16_t* pixels, int32_t width, int32_t height) {
+  if (width <= 0 || height <= 0 || !pixels) return false;
+  std::error_code ec;
+  std::filesystem::path target(path);
+  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+  std::string temp = path + ".tmp" + std::to_string(::getpid());
+  bool ok = false;
+  {
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(temp.c_str(), "wb"));
+    if (!file) return false;
+    ok = write_stream(file.get(), pixels, width, height) && std::fflush(file.get()) == 0 &&
+         ::fsync(::fileno(file.get())) == 0;
+    ok = (std::fclose(file.release()) == 0) && ok;
+  }
+  if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) std::remove(temp.c_str());
+  return ok;
+}
+
+bool read_png_565(const std::string& path, std::vector<uint16_t>* pixels, int32_t* width,
+                  int32_t* height) {
+  std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!info) {
+    png_destroy_read_struct(&png, nullptr, nullptr);
+    return false;
+  }
+  std::vector<png_byte> row;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_init_io(png, file.get());
+  png_read_info(png, info);
+  png_set_strip_16(png);
+  png_set_strip_alpha(png);
+  png_set_palette_to_rgb(png);
+  png_set_gray_to_rgb(png);
+  png_read_update_info(png, info);
+  int32_t w = int32_t(png_get_image_width(png, info));
+  int32_t h = int32_t(png_get_image_height(png, info));
+  row.resize(png_get_rowbytes(png, info));
+  pixels->assign(size_t(w) * h, 0);
+  for (int32_t y = 0; y < h; ++y) {
+    png_read_row(png, row.data(), nullptr);
+    for (int32_t x = 0; x < w; ++x) {
+      const png_byte* p = &row[size_t(x) * 3];
+      (*pixels)[size_t(y) * w + x] = rgb_to_565(p[0], p[1], p[2]);
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  *width = w;
+  *height = h;
+  return true;
+}
+
+}  // namespace ce

@@ -1,0 +1,69 @@
+// The frame buffer's regions, the z-order clipping of the in-process screen
+// host, and PNG snapshots.
+#include <ce/framebuffer.h>
+#include <ce/screenhost.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+TEST(Region, SubtractAndAddKeepRectanglesDisjoint) {
+  ce::Region r(ce::ScreenRect{0, 0, 100, 100});
+  r.subtract(ce::ScreenRect{25, 25, 75, 75});
+  EXPECT_EQ(r.area(), 100 * 100 - 50 * 50);
+  EXPECT_FALSE(r.contains(50, 50));
+  EXPECT_TRUE(r.contains(10, 50));
+  r.add(ce::ScreenRect{0, 0, 60, 60});  // overlaps what is there
+  EXPECT_EQ(r.area(), 100 * 100 - (75 - 60) * 50 - 50 * (75 - 60) + 15 * 15);
+  r.intersect(ce::ScreenRect{50, 50, 80, 80});
+  EXPECT_EQ(r.bounds(), (ce::ScreenRect{50, 50, 80, 80}));
+}
+
+TEST(ScreenHost, UpperWindowsClipLowerOnesAndRemovalExposesOnlyWhatWasCovered) {
+  ce::ScreenHost& host = ce::screen_host();
+  host.place_window(2, {0, 23, 240, 320}, true, true);
+  auto ex = host.place_window(4, {20, 40, 120, 140}, true, true);
+  ASSERT_EQ(ex.size(), 1u);  // only the new window gains anything
+  EXPECT_EQ(ex[0].first, 4u);
+  EXPECT_EQ(host.visible_region(2).area(), 240 * 297 - 100 * 100);
+  EXPECT_EQ(host.window_at(50, 50), 4u);
+  EXPECT_EQ(host.window_at(5, 50), 2u);
+  EXPECT_EQ(host.window_at(5, 5), 0u);
+  ex = host.remove_window(4);
+  ASSERT_EQ(ex.size(), 1u);
+  EXPECT_EQ(ex[0].first, 2u);
+  EXPECT_EQ(ex[0].second.bounds(), (ce::ScreenRect{20, 40, 120, 140}));
+  EXPECT_EQ(ex[0].second.area(), 100 * 100);
+  host.remove_window(2);
+}
+
+TEST(Snapshot, PngRoundTripsAndLeavesNoTemporaryFile) {
+  auto dir = std::filesystem::temp_directory_path() / ("trek_snap_" + std::to_string(::getpid()));
+  std::vector<uint16_t> px(size_t{ce::kScreenWidth} * ce::kScreenHeight);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = uint16_t(i * 2654435761u >> 16);
+  std::string path = (dir / "sub" / "a.png").string();
+  ASSERT_TRUE(ce::write_png_565(path, px.data(), ce::kScreenWidth, ce::kScreenHeight));
+  std::vector<uint16_t> back;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(ce::read_png_565(path, &back, &w, &h));
+  EXPECT_EQ(w, ce::kScreenWidth);
+  EXPECT_EQ(h, ce::kScreenHeight);
+  EXPECT_EQ(back, px);  // 5-6-5 widened to 8 bits and narrowed again is exact
+  size_t files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir / "sub")) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 1u);
+  // A folder where the file should be: the write fails and nothing is left.
+  std::filesystem::create_directories(dir / "b.png");
+  EXPECT_FALSE(
+      ce::write_png_565((dir / "b.png").string(), px.data(), ce::kScreenWidth, ce::kScreenHeight));
+  size_t left = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir)) left += e.is_regular_file();
+  EXPECT_EQ(left, 0u);
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

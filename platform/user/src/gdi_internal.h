@@ -1,0 +1,87 @@
+// GDI objects and DCs inside platform_user: the surfaces drawing lands on
+// and the one clipped pixel writer every drawing call goes through.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "ce/framebuffer.h"
+#include "ce/wingdi.h"
+
+namespace ce::gdi {
+
+struct Font;  // text.cpp
+
+// A run of a glyph's coverage on one row: len pixels of full colour
+// (weight 32), or one pixel mixed with weight 1-31 (of 32). Zero coverage has
+// no span, so drawing a glyph touches only its ink.
+struct Span {
+  int16_t x, y, len;
+  uint8_t weight;
+};
+
+enum class Kind { kBrush, kBitmap, kFont, kPen };
+
+struct Object {
+  Kind kind;
+  bool stock = false;
+  // Brush and pen.
+  COLORREF colour = 0;
+  bool null = false;
+  // Bitmap: bits_per_pixel 16 (5-6-5), 24 or 32 (blue first); stride in bytes,
+  // negative for bottom-up rows (bits then points at the top row).
+  int32_t width = 0, height = 0, bpp = 16, stride = 0;
+  uint8_t* top_row = nullptr;
+  std::vector<uint8_t> storage;
+  // Font.
+  std::shared_ptr<Font> font;
+};
+
+// A drawing target for one operation: rows of pixels, and the rectangles
+// (target coordinates) drawing may touch.
+struct Target {
+  uint8_t* top_row = nullptr;
+  int32_t width = 0, height = 0, bpp = 16, stride = 0;
+  int32_t origin_x = 0, origin_y = 0;  // logical (0, 0) in target coordinates
+  Region clip;
+  std::unique_lock<std::mutex> lock;  // the frame buffer's, for a window DC
+  bool screen = false;
+
+  uint32_t get(int32_t x, int32_t y) const;  // 0x00RRGGBB
+  void put(int32_t x, int32_t y, uint32_t rgb);
+  // Fills a rectangle in target coordinates, within the clip.
+  void fill(const ScreenRect& r, uint32_t rgb);
+  // Mixes the colour over a pixel with coverage 0-255 (inside the clip only).
+  void blend(int32_t x, int32_t y, uint32_t rgb, uint32_t coverage);
+  // Mixes the colour over the box (already clipped) through an 8-bit mask
+  // whose (0, 0) sits at (mask_x, mask_y).
+  void blend_mask(const ScreenRect& box, const uint8_t* mask, int32_t mask_stride, int32_t mask_x,
+                  int32_t mask_y, uint32_t rgb);
+  // The same for a 16-bit target from a mask kept as spans (see Span),
+  // offset by (x, y) and cut to the box; whole: the mask lies inside the box.
+  void blend_spans(const ScreenRect& box, const struct Span* spans, size_t count, int32_t x,
+                   int32_t y, uint32_t rgb, bool whole);
+  // Reports the changed area to the frame buffer (window DCs).
+  void touched(const ScreenRect& r);
+};
+
+// Enters an object in the handle table.
+HGDIOBJ register_object(std::shared_ptr<Object> object);
+
+struct Dc;
+// Opens the DC's target for drawing (locks the frame buffer for a window
+// DC). False for an unknown DC or a memory DC without a bitmap.
+bool open_target(HDC dc, Target* t);
+Dc* find_dc(HDC dc);
+std::shared_ptr<Object> selected(HDC dc, Kind kind);
+COLORREF text_colour(HDC dc);
+COLORREF back_colour(HDC dc);
+int back_mode(HDC dc);
+
+inline uint32_t to_rgb(COLORREF c) {
+  return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+}
+
+}  // namespace ce::gdi

@@ -1,0 +1,433 @@
+// Fonts and text: TrueType files rendered with FreeType into 8-bit coverage
+// glyphs, cached per face and size, and blended in the text colour. Face
+// names map to files through a small table and AddFontResourceW; unknown
+// faces fall back to DejaVu (TREK_FONT_DIR, else the Debian font folder).
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+
+#include "ce/error.h"
+#include "ce/files.h"
+#include "ce/utf.h"
+#include "gdi_internal.h"
+
+namespace ce::gdi {
+
+struct Glyph {
+  int32_t left = 0, top = 0, width = 0, rows = 0, advance = 0;
+  std::vector<uint8_t> coverage;
+  std::vector<Span> spans;  // the same coverage, for 16-bit targets
+};
+
+void make_spans(Glyph* g) {
+  for (int32_t y = 0; y < g->rows; ++y) {
+    const uint8_t* row = g->coverage.data() + size_t(y) * g->width;
+    for (int32_t x = 0; x < g->width;) {
+      uint32_t w = (uint32_t(row[x]) * 33) >> 8;  // 0-32
+      if (w == 0) {
+        ++x;
+        continue;
+      }
+      int32_t len = 1;
+      if (w == 32)
+        while (x + len < g->width && ((uint32_t(row[x + len]) * 33) >> 8) == 32) ++len;
+      g->spans.push_back(Span{int16_t(x), int16_t(y), int16_t(len), uint8_t(w)});
+      x += len;
+    }
+  }
+}
+
+struct Font {
+  std::mutex m;  // FreeType faces are not safe to share between threads
+  FT_Face face = nullptr;
+  // Smoothed edges only when the font asks for them (lfQuality 4 or 5), as
+  // the device draws text by default: crisp, hinted, one colour.
+  bool antialias = false;
+  int32_t ascent = 0, descent = 0;
+  std::unordered_map<char32_t, Glyph> glyphs;
+  int32_t height() const { return ascent + descent; }
+
+  const Glyph* latin[256] = {};  // the common characters without a hash lookup
+
+  const Glyph& glyph(char32_t c) {  // under m
+    if (c < 256 && latin[c]) return *latin[c];
+    auto it = glyphs.find(c);
+    if (it != glyphs.end()) return it->second;
+    Glyph g;
+    FT_UInt index = FT_Get_Char_Index(face, c);
+    FT_Int32 mode = antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO;
+    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | mode) == 0) {
+      FT_GlyphSlot s = face->glyph;
+      g.left = s->bitmap_left;
+      g.top = s->bitmap_top;
+      g.width = int32_t(s->bitmap.width);
+      g.rows = int32_t(s->bitmap.rows);
+      g.advance = int32_t((s->advance.x + 32) >> 6);
+      g.coverage.resize(size_t(g.width) * g.rows);
+      for (int32_t y = 0; y < g.rows; ++y) {
+        const uint8_t* src = s->bitmap.buffer + intptr_t(y) * s->bitmap.pitch;
+        uint8_t* dst = g.coverage.data() + size_t(y) * g.width;
+        if (s->bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+          for (int32_t x = 0; x < g.width; ++x)
+            dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+        } else {
+          std::copy_n(src, g.width, dst);
+        }
+      }
+      make_spans(&g);
+    }
+    const Glyph& kept = glyphs.emplace(c, std::move(g)).first->second;  // nodes never move
+    if (c < 256) latin[c] = &kept;
+    return kept;
+  }
+};
+
+namespace {
+
+struct Fonts {
+  std::mutex m;
+  FT_Library library = nullptr;
+  std::map<std::u16string, std::string> registered;  // folded family -> file
+  std::map<std::tuple<std::string, int32_t, bool>, std::shared_ptr<Font>> cache;
+};
+
+Fonts& fonts() {
+  static Fonts* f = new Fonts;  // outlives static destructors of callers
+  return *f;
+}
+
+std::u16string fold(std::u16string_view s) {
+  std::u16string out;
+  for (char16_t c : s)
+    if (c != u' ') out += (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+  return out;
+}
+
+std::string font_dir() {
+  const char* dir = std::getenv("TREK_FONT_DIR");
+  return dir && *dir ? dir : "/usr/share/fonts/truetype/dejavu";
+}
+
+std::string file_for(Fonts& f, const LOGFONTW& lf) {
+  std::u16string face(lf.lfFaceName, std::find(lf.lfFaceName, lf.lfFaceName + 32, u'\0'));
+  auto key = fold(face);
+  auto it = f.registered.find(key);
+  if (it != f.registered.end()) return it->second;
+  bool bold = lf.lfWeight >= 600;
+  std::string base = "DejaVuSans";
+  if (key == u"DEJAVUSANSMONO" || key == u"COURIERNEW" || key == u"COURIER")
+    base = "DejaVuSansMono";
+  else if (key == u"DEJAVUSERIF" || key == u"TIMESNEWROMAN")
+    base = "DejaVuSerif";
+  return font_dir() + "/" + base + (bold ? "-Bold" : "") + ".ttf";
+}
+
+std::shared_ptr<Font> make_font(const LOGFONTW& lf) {
+  auto& f = fonts();
+  std::lock_guard lk(f.m);
+  if (!f.library && FT_Init_FreeType(&f.library) != 0) return nullptr;
+  std::string file = file_for(f, lf);
+  FT_Face face = nullptr;
+  if (FT_New_Face(f.library, file.c_str(), 0, &face) != 0) {
+    // The face's own file is missing: the regular DejaVu face stands in.
+    file = font_dir() + "/DejaVuSans.ttf";
+    if (FT_New_Face(f.library, file.c_str(), 0, &face) != 0) return nullptr;
+  }
+  // Negative heights are the character (em) height; positive ones the cell
+  // height, ascender to descender.
+  int32_t em = 12;
+  if (lf.lfHeight < 0) {
+    em = -lf.lfHeight;
+  } else if (lf.lfHeight > 0) {
+    int32_t cell_units = std::max<int32_t>(1, face->ascender - face->descender);
+    em = std::max<int32_t>(1, int32_t(int64_t(lf.lfHeight) * face->units_per_EM / cell_units));
+  }
+  em = std::min(em, 1000);
+  const bool antialias = lf.lfQuality == ANTIALIASED_QUALITY || lf.lfQuality == CLEARTYPE_QUALITY;
+  auto key = std::make_tuple(file, em, antialias);
+  auto it = f.cache.find(key);
+  if (it != f.cache.end()) {
+    FT_Done_Face(face);
+    return it->second;
+  }
+  FT_Set_Pixel_Sizes(face, 0, FT_UInt(em));
+  auto font = std::make_shared<Font>();
+  font->face = face;
+  font->antialias = antialias;
+  font->ascent = int32_t((face->size->metrics.ascender + 63) >> 6);
+  font->descent = int32_t((-face->size->metrics.descender + 63) >> 6);
+  f.cache[key] = font;
+  return font;
+}
+
+std::shared_ptr<Font> dc_font(HDC dc) {
+  auto o = selected(dc, Kind::kFont);
+  if (o && o->font) return o->font;
+  static std::shared_ptr<Font> fallback = [] {
+    LOGFONTW lf{};
+    lf.lfHeight = -13;
+    lf.lfWeight = FW_NORMAL;
+    std::u16string name = u"DejaVu Sans";
+    std::copy(name.begin(), name.end(), lf.lfFaceName);
+    return make_font(lf);
+  }();
+  return fallback;
+}
+
+std::u32string decode(LPCWSTR text, int count) {
+  std::u32string out;
+  if (!text) return out;
+  size_t n = count < 0 ? std::char_traits<char16_t>::length(text) : size_t(count);
+  for (size_t i = 0; i < n; ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    }
+    out += c;
+  }
+  return out;
+}
+
+int32_t width_of(Font& font, std::u32string_view text) {  // under font.m
+  int32_t w = 0;
+  for (char32_t c : text) w += font.glyph(c).advance;
+  return w;
+}
+
+// Draws one line with its cell's top-left at (x, y), target coordinates.
+void draw_line(Target& tg, Font& font, int32_t x, int32_t y, std::u32string_view text, uint32_t rgb,
+               const int* dx) {
+  int32_t baseline = y + font.ascent;
+  int32_t pen = x;
+  ScreenRect line_box;
+  bool any = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const Glyph& g = font.glyph(text[i]);
+    int32_t gx = pen + g.left, gy = baseline - g.top;
+    ScreenRect glyph_box{gx, gy, gx + g.width, gy + g.rows};
+    for (const auto& c : tg.clip.rects()) {
+      ScreenRect box = glyph_box.intersect(c);
+      if (box.empty()) continue;
+      if (tg.bpp == 16)
+        tg.blend_spans(box, g.spans.data(), g.spans.size(), gx, gy, rgb, box == glyph_box);
+      else
+        tg.blend_mask(box, g.coverage.data(), g.width, gx, gy, rgb);
+      if (!any) line_box = box;
+      line_box = {std::min(line_box.left, box.left), std::min(line_box.top, box.top),
+                  std::max(line_box.right, box.right), std::max(line_box.bottom, box.bottom)};
+      any = true;
+    }
+    pen += dx ? dx[i] : g.advance;
+  }
+  if (any) tg.touched(line_box);
+}
+
+}  // namespace
+
+}  // namespace ce::gdi
+
+using namespace ce::gdi;
+using ce::ScreenRect;
+
+HFONT CreateFontIndirectW(const LOGFONTW* lf) {
+  if (!lf) return nullptr;
+  auto font = make_font(*lf);
+  if (!font) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  auto o = std::make_shared<Object>();
+  o->kind = Kind::kFont;
+  o->font = font;
+  return static_cast<HFONT>(register_object(o));
+}
+
+int AddFontResourceW(LPCWSTR path) {
+  std::string host;
+  if (!path || !ce::resolve_device_path(path, host)) return 0;
+  auto& f = fonts();
+  std::lock_guard lk(f.m);
+  if (!f.library && FT_Init_FreeType(&f.library) != 0) return 0;
+  FT_Face face = nullptr;
+  if (FT_New_Face(f.library, host.c_str(), 0, &face) != 0) return 0;
+  std::u16string family = face->family_name ? ce::from_utf8(face->family_name) : u"";
+  FT_Done_Face(face);
+  if (family.empty()) return 0;
+  f.registered[fold(family)] = host;
+  return 1;
+}
+
+BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* fit, int* dx,
+                           LPSIZE size) {
+  if (!find_dc(dc) || !text) return FALSE;
+  auto font = dc_font(dc);
+  if (!font) return FALSE;
+  std::u32string s = decode(text, count);
+  std::lock_guard lk(font->m);
+  int32_t w = 0;
+  int fitted = 0;
+  size_t unit = 0;  // dx is indexed by UTF-16 unit, as callers count them
+  for (char32_t c : s) {
+    w += font->glyph(c).advance;
+    if (w <= maxExtent) ++fitted;
+    if (dx) {
+      dx[unit++] = w;
+      if (c >= 0x10000) dx[unit++] = w;
+    }
+  }
+  if (fit) *fit = fitted;
+  if (size) *size = SIZE{w, font->height()};
+  return TRUE;
+}
+
+BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size) {
+  return GetTextExtentExPointW(dc, text, count, 0, nullptr, nullptr, size);
+}
+
+BOOL GetTextMetricsW(HDC dc, LPTEXTMETRICW tm) {
+  if (!find_dc(dc) || !tm) return FALSE;
+  auto font = dc_font(dc);
+  if (!font) return FALSE;
+  std::lock_guard lk(font->m);
+  *tm = TEXTMETRICW{};
+  tm->tmHeight = font->height();
+  tm->tmAscent = font->ascent;
+  tm->tmDescent = font->descent;
+  tm->tmAveCharWidth = font->glyph(U'x').advance;
+  tm->tmMaxCharWidth = int32_t((font->face->size->metrics.max_advance + 63) >> 6);
+  tm->tmWeight = (font->face->style_flags & FT_STYLE_FLAG_BOLD) ? FW_BOLD : FW_NORMAL;
+  return TRUE;
+}
+
+BOOL ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text, UINT count,
+                 const int* dx) {
+  auto font = find_dc(dc) ? dc_font(dc) : nullptr;
+  if (!font) return FALSE;
+  std::u32string s = decode(text, text ? int(count) : 0);
+  uint32_t fore = to_rgb(text_colour(dc)), back = to_rgb(back_colour(dc));
+  bool opaque_text = back_mode(dc) == OPAQUE;
+  Target tg;
+  if (!open_target(dc, &tg)) return FALSE;
+  std::lock_guard lk(font->m);
+  int32_t px = x + tg.origin_x, py = y + tg.origin_y;
+  ScreenRect r;
+  if (rect)
+    r = ScreenRect{rect->left, rect->top, rect->right, rect->bottom}.offset(tg.origin_x,
+                                                                            tg.origin_y);
+  if ((options & ETO_OPAQUE) && rect) tg.fill(r, back);
+  if ((options & ETO_CLIPPED) && rect) tg.clip.intersect(r);
+  if (opaque_text && !(options & ETO_OPAQUE)) {
+    int32_t w = 0;
+    for (size_t i = 0; i < s.size(); ++i) w += dx ? dx[i] : font->glyph(s[i]).advance;
+    tg.fill({px, py, px + w, py + font->height()}, back);
+  }
+  draw_line(tg, *font, px, py, s, fore, dx);
+  return TRUE;
+}
+
+int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
+  if (!rect || !text) return 0;
+  auto font = find_dc(dc) ? dc_font(dc) : nullptr;
+  if (!font) return 0;
+  std::u32string all = decode(text, count);
+  if (!(format & DT_NOPREFIX) &&
+      all.find(U'&') !=
+          std::u32string::npos) {  // '&' marks a mnemonic and is not drawn; "&&" is one '&'
+    std::u32string out;
+    for (size_t i = 0; i < all.size(); ++i) {
+      if (all[i] == U'&' && i + 1 < all.size())
+        ++i;
+      else if (all[i] == U'&')
+        continue;
+      out += all[i];
+    }
+    all.swap(out);
+  }
+  std::vector<std::u32string> lines;
+  const int32_t box_w = rect->right - rect->left;
+  {
+    std::lock_guard lk(font->m);
+    if (format & DT_SINGLELINE) {
+      std::u32string one;
+      for (char32_t c : all)
+        if (c != U'\r' && c != U'\n') one += c;
+      lines.push_back(std::move(one));
+    } else {
+      size_t start = 0;
+      for (;;) {
+        size_t nl = all.find(U'\n', start);
+        std::u32string line = all.substr(start, nl == std::u32string::npos ? nl : nl - start);
+        if (!line.empty() && line.back() == U'\r') line.pop_back();
+        if ((format & DT_WORDBREAK) && width_of(*font, line) > box_w) {
+          // Greedy: words go on a line while they fit; a word longer than
+          // the box stands alone.
+          std::u32string cur;
+          size_t i = 0;
+          while (i < line.size()) {
+            size_t sp = line.find(U' ', i);
+            std::u32string word = line.substr(i, sp == std::u32string::npos ? sp : sp - i);
+            std::u32string tryline = cur.empty() ? word : cur + U' ' + word;
+            if (!cur.empty() && width_of(*font, tryline) > box_w) {
+              lines.push_back(cur);
+              cur = word;
+            } else {
+              cur = tryline;
+            }
+            if (sp == std::u32string::npos) break;
+            i = sp + 1;
+          }
+          lines.push_back(cur);
+        } else {
+          lines.push_back(std::move(line));
+        }
+        if (nl == std::u32string::npos) break;
+        start = nl + 1;
+      }
+    }
+  }
+  const int32_t lh = font->height();
+  const int32_t total = lh * int32_t(lines.size());
+  std::vector<int32_t> widths;
+  {
+    std::lock_guard lk(font->m);
+    for (const auto& l : lines) widths.push_back(width_of(*font, l));
+  }
+  if (format & DT_CALCRECT) {
+    int32_t w = widths.empty() ? 0 : *std::max_element(widths.begin(), widths.end());
+    if (!(format & DT_WORDBREAK) || w > box_w) rect->right = rect->left + w;
+    rect->bottom = rect->top + total;
+    return total;
+  }
+  uint32_t fore = to_rgb(text_colour(dc)), back = to_rgb(back_colour(dc));
+  bool opaque_text = back_mode(dc) == OPAQUE;
+  Target tg;
+  if (!open_target(dc, &tg)) return 0;
+  ScreenRect box =
+      ScreenRect{rect->left, rect->top, rect->right, rect->bottom}.offset(tg.origin_x, tg.origin_y);
+  if (!(format & DT_NOCLIP)) tg.clip.intersect(box);
+  int32_t y = box.top;
+  if (format & DT_SINGLELINE) {
+    if (format & DT_VCENTER)
+      y = box.top + (box.height() - lh) / 2;
+    else if (format & DT_BOTTOM)
+      y = box.bottom - lh;
+  }
+  std::lock_guard lk(font->m);
+  for (size_t i = 0; i < lines.size(); ++i, y += lh) {
+    int32_t x = box.left;
+    if (format & DT_CENTER)
+      x = box.left + (box.width() - widths[i]) / 2;
+    else if (format & DT_RIGHT)
+      x = box.right - widths[i];
+    if (opaque_text) tg.fill({x, y, x + widths[i], y + lh}, back);
+    draw_line(tg, *font, x, y, lines[i], fore, nullptr);
+  }
+  return total;
+}

@@ -1,0 +1,246 @@
+// The input runner: parses the whole script first, then plays it command by
+// command into the window layer's input, moving the virtual clock for waits.
+#include "ce/uiscript.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "ce/clock.h"
+#include "ce/kernel.h"
+#include "ce/screenhost.h"
+#include "ce/winuser.h"
+
+namespace ce {
+
+namespace {
+
+// Host-clock bound on every wait for the windows to settle.
+constexpr uint32_t kIdleWaitMs = 10000;
+
+struct Command {
+  int line = 0;
+  std::string verb;
+  std::vector<int64_t> n;
+  std::string text;
+};
+
+bool number(const std::string& s, int64_t* out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  long long v = std::strtoll(s.c_str(), &end, 0);
+  if (*end) return false;
+  *out = v;
+  return true;
+}
+
+bool plain_name(const std::string& s) {
+  if (s.empty() || s[0] == '.' || s.size() > 100) return false;
+  for (char c : s)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.'))
+      return false;
+  return true;
+}
+
+bool parse_colour(const std::string& s, uint16_t* out) {
+  if (s.size() == 7 && s[0] == '#') {
+    char* end = nullptr;
+    unsigned long v = std::strtoul(s.c_str() + 1, &end, 16);
+    if (*end) return false;
+    *out = rgb_to_565((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    return true;
+  }
+  int64_t v;
+  if (!number(s, &v) || v < 0 || v > 0xFFFF) return false;
+  *out = uint16_t(v);
+  return true;
+}
+
+// Checks one statement; the numbers it needs go to c.n.
+std::string parse(const std::vector<std::string>& w, Command* c) {
+  c->verb = w[0];
+  std::vector<std::string> args(w.begin() + 1, w.end());
+  auto nums = [&](size_t from, size_t min, size_t max) -> std::string {
+    if (args.size() < from + min || args.size() > from + max) return "wrong number of arguments";
+    for (size_t i = from; i < args.size(); ++i) {
+      int64_t v;
+      if (!number(args[i], &v)) return "not a number: " + args[i];
+      c->n.push_back(v);
+    }
+    return "";
+  };
+  const std::string& v = c->verb;
+  if (v == "pen") {
+    if (args.empty() || (args[0] != "down" && args[0] != "move" && args[0] != "up"))
+      return "pen needs down, move or up";
+    c->text = args[0];
+    return nums(1, 2, 2);
+  }
+  if (v == "tap") return nums(0, 2, 2);
+  if (v == "drag") return nums(0, 4, 5);
+  if (v == "key") {
+    if (!args.empty() && (args[0] == "down" || args[0] == "up")) {
+      c->text = args[0];
+      return nums(1, 1, 1);
+    }
+    return nums(0, 1, 1);
+  }
+  if (v == "hold") return nums(0, 2, 2);
+  if (v == "wait") return nums(0, 1, 1);
+  if (v == "idle") return nums(0, 0, 0);
+  if (v == "snap") {
+    if (args.size() != 1 || !plain_name(args[0])) return "snap needs a plain file name";
+    c->text = args[0];
+    return "";
+  }
+  if (v == "expect-pixel") {
+    if (args.size() != 3) return "wrong number of arguments";
+    uint16_t colour;
+    if (!parse_colour(args[2], &colour)) return "bad colour: " + args[2];
+    c->text = args[2];
+    args.pop_back();
+    std::string e = nums(0, 2, 2);
+    c->n.push_back(colour);
+    return e;
+  }
+  if (v == "answer") {
+    if (args.size() != 1) return "wrong number of arguments";
+    static const std::pair<const char*, int> kNames[] = {
+        {"ok", IDOK}, {"cancel", IDCANCEL}, {"yes", IDYES}, {"no", IDNO}};
+    for (const auto& [name, id] : kNames)
+      if (args[0] == name) {
+        c->n.push_back(id);
+        return "";
+      }
+    return nums(0, 1, 1);
+  }
+  return "unknown command \"" + v + "\"";
+}
+
+std::string hex565(uint16_t p) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "0x%04X", p);
+  return buf;
+}
+
+bool settle(std::string* why) {
+  if (wait_ui_idle(kIdleWaitMs)) return true;
+  *why = "the windows did not settle within 10 s";
+  return false;
+}
+
+// Moves the clock on by ms, stopping at each window timer due on the way so
+// that every period brings its WM_TIMER.
+bool pass_time(uint64_t ms, std::string* why) {
+  if (!virtual_clock_active()) {
+    Sleep(DWORD(ms));
+    return settle(why);
+  }
+  uint64_t target = clock_now_ms() + ms;
+  for (;;) {
+    if (!settle(why)) return false;
+    uint64_t now = clock_now_ms();
+    if (now >= target) return true;
+    uint64_t step_to = target, due;
+    if (next_timer_due(&due) && due > now && due < target) step_to = due;
+    virtual_clock_advance(step_to - now);
+  }
+}
+
+bool run(const Command& c, std::string* why) {
+  const auto& n = c.n;
+  auto xy = [&](size_t i) { return std::make_pair(int32_t(n[i]), int32_t(n[i + 1])); };
+  if (c.verb == "pen") {
+    Pen p = c.text == "down" ? Pen::kDown : c.text == "up" ? Pen::kUp : Pen::kMove;
+    input_pen(p, xy(0).first, xy(0).second);
+  } else if (c.verb == "tap") {
+    input_pen(Pen::kDown, xy(0).first, xy(0).second);
+    input_pen(Pen::kUp, xy(0).first, xy(0).second);
+  } else if (c.verb == "drag") {
+    int64_t steps = n.size() > 4 ? std::max<int64_t>(1, n[4]) : 8;
+    input_pen(Pen::kDown, int32_t(n[0]), int32_t(n[1]));
+    for (int64_t i = 1; i <= steps; ++i)
+      input_pen(Pen::kMove, int32_t(n[0] + (n[2] - n[0]) * i / steps),
+                int32_t(n[1] + (n[3] - n[1]) * i / steps));
+    input_pen(Pen::kUp, int32_t(n[2]), int32_t(n[3]));
+  } else if (c.verb == "key") {
+    if (c.text != "up") input_key(UINT(n[0]), true);
+    if (c.text != "down") input_key(UINT(n[0]), false);
+  } else if (c.verb == "hold") {
+    input_key(UINT(n[0]), true);
+    if (!pass_time(uint64_t(std::max<int64_t>(0, n[1])), why)) return false;
+    input_key(UINT(n[0]), false);
+  } else if (c.verb == "wait") {
+    return pass_time(uint64_t(std::max<int64_t>(0, n[0])), why);
+  } else if (c.verb == "idle") {
+    return settle(why);
+  } else if (c.verb == "snap") {
+    if (!settle(why)) return false;
+    auto pixels = screen_host().frame_buffer().copy();
+    std::string path = snapshot_dir() + "/" + c.text + ".png";
+    if (!write_png_565(path, pixels.data(), kScreenWidth, kScreenHeight)) {
+      *why = "cannot write " + path;
+      return false;
+    }
+  } else if (c.verb == "expect-pixel") {
+    if (!settle(why)) return false;
+    if (n[0] < 0 || n[1] < 0 || n[0] >= kScreenWidth || n[1] >= kScreenHeight) {
+      *why = "expect-pixel: the point is off the screen";
+      return false;
+    }
+    uint16_t got = screen_host().frame_buffer().pixel(int32_t(n[0]), int32_t(n[1]));
+    if (got != uint16_t(n[2])) {
+      *why = "expect-pixel " + std::to_string(n[0]) + " " + std::to_string(n[1]) + ": found " +
+             hex565(got) + ", expected " + hex565(uint16_t(n[2])) + " (" + c.text + ")";
+      return false;
+    }
+  } else if (c.verb == "answer") {
+    set_message_box_answer(int(n[0]));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string snapshot_dir() {
+  const char* dir = std::getenv("TREK_SNAPSHOT_DIR");
+  return dir && *dir ? dir : "build/snapshots";
+}
+
+bool run_ui_script(const std::string& text, std::string* error) {
+  std::vector<Command> commands;
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    std::istringstream statements(line);
+    std::string statement;
+    while (std::getline(statements, statement, ';')) {
+      std::istringstream words(statement);
+      std::vector<std::string> w;
+      for (std::string word; words >> word;) w.push_back(word);
+      if (w.empty()) continue;
+      if (w[0][0] == '#') break;  // a comment runs to the end of the line
+      Command c;
+      c.line = number;
+      std::string why = parse(w, &c);
+      if (!why.empty()) {
+        if (error) *error = "line " + std::to_string(number) + ": " + why;
+        return false;
+      }
+      commands.push_back(std::move(c));
+    }
+  }
+  for (const auto& c : commands) {
+    std::string why;
+    if (!run(c, &why)) {
+      if (error) *error = "line " + std::to_string(c.line) + ": " + why;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace ce

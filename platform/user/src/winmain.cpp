@@ -1,0 +1,84 @@
+// The process entry of a device program: main() starts the display back end
+// and, when TREK_UI_SCRIPT names a script, its runner on the virtual clock,
+// then calls the program's WinMain with the wide command line.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "ce/clock.h"
+#include "ce/displaybackend.h"
+#include "ce/kernel.h"
+#include "ce/module.h"
+#include "ce/uiscript.h"
+#include "ce/utf.h"
+#include "ce/winuser.h"
+
+namespace {
+
+class Input : public ce::DisplayInput {
+ public:
+  void pen(ce::PenAction a, int32_t x, int32_t y) override {
+    ce::input_pen(a == ce::PenAction::kDown ? ce::Pen::kDown
+                  : a == ce::PenAction::kUp ? ce::Pen::kUp
+                                            : ce::Pen::kMove,
+                  x, y);
+  }
+  void key(uint32_t vk, bool down) override { ce::input_key(vk, down); }
+  void close() override { ce::input_close(); }
+};
+
+std::u16string command_line(int argc, char** argv) {
+  std::u16string line;
+  for (int i = 1; i < argc; ++i) {
+    std::u16string arg = ce::from_utf8(argv[i]);
+    if (i > 1) line += u' ';
+    if (arg.find(u' ') != std::u16string::npos)
+      line += u'"' + arg + u'"';
+    else
+      line += arg;
+  }
+  return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Input input;
+  std::string error;
+  if (!ce::display_start(&input, &error)) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 1;
+  }
+  std::thread runner;
+  std::atomic<bool> script_failed{false};
+  const char* script = std::getenv("TREK_UI_SCRIPT");
+  if (script && *script) {
+    std::ifstream in(script);
+    if (!in) {
+      std::fprintf(stderr, "TREK_UI_SCRIPT: cannot read %s\n", script);
+      return 1;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    ce::virtual_clock_enable(ce::clock_now_ms());
+    runner = std::thread([&script_failed, body = text.str()] {
+      // The program's first window, then the script; its windows close after.
+      for (int i = 0; i < 1000 && ce::top_level_windows().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));  // host time
+      std::string why;
+      if (!ce::run_ui_script(body, &why)) {
+        std::fprintf(stderr, "TREK_UI_SCRIPT: %s\n", why.c_str());
+        script_failed = true;
+      }
+      ce::input_close();
+    });
+  }
+  std::u16string line = command_line(argc, argv);
+  int rc = WinMain(GetModuleHandleW(nullptr), nullptr, line.data(), SW_SHOW);
+  if (runner.joinable()) runner.join();
+  ce::display_stop();
+  return script_failed ? 2 : rc;
+}

@@ -1,0 +1,361 @@
+// Windows, queues, timers and painting as a device program meets them:
+// windows on the screen, input from the script runner, the frame buffer and
+// snapshots checked afterwards.
+#include <ce/clock.h>
+#include <ce/framebuffer.h>
+#include <ce/kernel.h>
+#include <ce/screenhost.h>
+#include <ce/uiscript.h>
+#include <ce/winuser.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Seen {
+  HWND window;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+
+std::mutex g_seen_m;
+std::vector<Seen> g_seen;
+std::vector<RECT> g_paints;  // rcPaint of each WM_PAINT, by the fill window
+
+void record(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  std::lock_guard lk(g_seen_m);
+  g_seen.push_back({w, m, wp, lp});
+}
+
+std::vector<Seen> seen() {
+  std::lock_guard lk(g_seen_m);
+  return g_seen;
+}
+
+// Fills its client area with the colour in GWL_USERDATA in every WM_PAINT.
+LRESULT FillProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  record(w, m, wp, lp);
+  if (m == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    {
+      std::lock_guard lk(g_seen_m);
+      g_paints.push_back(ps.rcPaint);
+    }
+    RECT r;
+    GetClientRect(w, &r);
+    HBRUSH b = CreateSolidBrush(COLORREF(GetWindowLongW(w, GWL_USERDATA)));
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+    EndPaint(w, &ps);
+    return 0;
+  }
+  if (m == WM_DESTROY) return 0;
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+void RegisterFill() {
+  static bool once = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = FillProc;
+    wc.lpszClassName = u"Fill";
+    return RegisterClassW(&wc) != 0;
+  }();
+  ASSERT_TRUE(once);
+}
+
+HWND MakeFill(int x, int y, int w, int h, COLORREF c) {
+  HWND win = CreateWindowExW(0, u"Fill", u"", 0, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
+  SetWindowLongW(win, GWL_USERDATA, LONG(c));
+  ShowWindow(win, SW_SHOW);
+  return win;
+}
+
+// Dispatches what the calling thread has queued.
+void Pump() {
+  MSG m;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+}
+
+void ClearScreen() {
+  HDC dc = GetDC(nullptr);
+  RECT all{0, 0, ce::kScreenWidth, ce::kScreenHeight};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  ReleaseDC(nullptr, dc);
+}
+
+uint16_t Px(int x, int y) { return ce::screen_host().frame_buffer().pixel(x, y); }
+
+class Windows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterFill();
+    ClearScreen();
+    std::lock_guard lk(g_seen_m);
+    g_seen.clear();
+    g_paints.clear();
+  }
+};
+
+TEST(WindowMessages, RegisteredNumbersArePerNameWithoutCase) {
+  UINT a = RegisterWindowMessageW(u"ON_STREAM_CONNECT");
+  EXPECT_GE(a, 0xC000u);
+  EXPECT_EQ(RegisterWindowMessageW(u"on_stream_connect"), a);
+  EXPECT_NE(RegisterWindowMessageW(u"ON_STREAM_SEND"), a);
+  EXPECT_EQ(RegisterWindowMessageW(u""), 0u);
+}
+
+TEST(WindowMessages, PostedMessagesQueueInOrder) {
+  HWND w = ce::create_message_window();
+  EXPECT_TRUE(PostMessageW(w, 0xC001, 1, 2));
+  EXPECT_TRUE(PostMessageW(w, 0xC002, 3, 4));
+  ce::PostedMessage m{};
+  ASSERT_TRUE(ce::take_posted_message(w, &m, 0));
+  EXPECT_EQ(m.message, 0xC001u);
+  EXPECT_EQ(m.lParam, 2);
+  ASSERT_TRUE(ce::take_posted_message(w, &m, 0));
+  EXPECT_EQ(m.wParam, 3u);
+  EXPECT_FALSE(ce::take_posted_message(w, &m, 0));
+  ce::destroy_message_window(w);
+  EXPECT_FALSE(PostMessageW(w, 0xC001, 0, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(Windows, PaintFillsTheWindowExactlyAndACloseRepaintsOnlyWhatItUncovered) {
+  const COLORREF kMain = RGB(0, 128, 255), kOver = RGB(255, 255, 0);
+  HWND main = MakeFill(0, 23, 240, 297, kMain);
+  Pump();
+  auto dir = std::filesystem::temp_directory_path() / ("trek_ui_" + std::to_string(::getpid()));
+  auto fb = ce::screen_host().frame_buffer().copy();
+  ASSERT_TRUE(ce::write_png_565((dir / "first.png").string(), fb.data(), 240, 320));
+  std::vector<uint16_t> png;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(ce::read_png_565((dir / "first.png").string(), &png, &w, &h));
+  const uint16_t main565 = ce::rgb_to_565(0, 128, 255);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      ASSERT_EQ(png[size_t(y) * w + x], y >= 23 ? main565 : 0) << x << "," << y;
+
+  HWND over = MakeFill(40, 60, 100, 80, kOver);
+  Pump();
+  EXPECT_EQ(Px(40, 60), ce::rgb_to_565(255, 255, 0));
+  EXPECT_EQ(Px(139, 139), ce::rgb_to_565(255, 255, 0));
+  EXPECT_EQ(Px(140, 139), main565);
+  {
+    std::lock_guard lk(g_seen_m);
+    g_paints.clear();
+    g_seen.clear();
+  }
+  PostMessageW(over, WM_CLOSE, 0, 0);
+  Pump();
+  EXPECT_FALSE(IsWindow(over));
+  // One WM_PAINT for the main window, and only for the part the other one
+  // covered, in the main window's client coordinates.
+  int paints = 0;
+  for (const auto& s : seen()) paints += s.window == main && s.message == WM_PAINT;
+  EXPECT_EQ(paints, 1);
+  ASSERT_EQ(g_paints.size(), 1u);
+  EXPECT_EQ(g_paints[0].left, 40);
+  EXPECT_EQ(g_paints[0].top, 60 - 23);
+  EXPECT_EQ(g_paints[0].right, 140);
+  EXPECT_EQ(g_paints[0].bottom, 140 - 23);
+  EXPECT_EQ(Px(40, 60), main565);
+  DestroyWindow(main);
+  std::filesystem::remove_all(dir);
+}
+
+// The window thread of the script test: a 240 x 297 window at (0, 23) with
+// a 100 ms timer, running an ordinary message loop.
+void ScriptedApp(std::atomic<HWND>* made) {
+  HWND w = MakeFill(0, 23, 240, 297, RGB(0, 200, 0));
+  SetTimer(w, 7, 100, nullptr);
+  made->store(w);
+  MSG m;
+  while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+}
+
+LRESULT QuitOnDestroy(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_DESTROY) PostQuitMessage(0);
+  return FillProc(w, m, wp, lp);
+}
+
+TEST_F(Windows, ScriptTapsKeysAndWaitsReachTheWindowAndTheSnapshotIsTheFrameBuffer) {
+  ce::VirtualClockScope clock(5000);
+  std::atomic<HWND> made{nullptr};
+  std::thread app(ScriptedApp, &made);
+  for (int i = 0; i < 500 && !made.load(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_NE(made.load(), nullptr);
+  HWND w = made.load();
+  SetWindowLongPtrW(w, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(QuitOnDestroy));
+  auto dir = std::filesystem::temp_directory_path() / ("trek_ui_" + std::to_string(::getpid()));
+  setenv("TREK_SNAPSHOT_DIR", dir.c_str(), 1);
+  std::string error;
+  ASSERT_TRUE(ce::run_ui_script("idle\ntap 120 150; key 0x0D; wait 300; idle; snap a", &error))
+      << error;
+  auto fb = ce::screen_host().frame_buffer().copy();
+  std::vector<uint16_t> png;
+  int32_t pw = 0, ph = 0;
+  ASSERT_TRUE(ce::read_png_565((dir / "a.png").string(), &png, &pw, &ph));
+  EXPECT_EQ(png, fb);
+  EXPECT_EQ(png[size_t(150) * 240 + 120], ce::rgb_to_565(0, 200, 0));
+
+  std::vector<UINT> input;
+  int timers = 0;
+  for (const auto& s : seen()) {
+    if (s.window != w) continue;
+    if (s.message == WM_TIMER) {
+      EXPECT_EQ(s.wParam, 7u);
+      ++timers;
+    }
+    if (s.message == WM_LBUTTONDOWN || s.message == WM_LBUTTONUP) {
+      EXPECT_EQ(GET_X_LPARAM(s.lParam), 120);
+      EXPECT_EQ(GET_Y_LPARAM(s.lParam), 127);
+      input.push_back(s.message);
+    }
+    if (s.message == WM_KEYDOWN || s.message == WM_KEYUP) {
+      EXPECT_EQ(s.wParam, 0x0Du);
+      input.push_back(s.message);
+    }
+  }
+  EXPECT_EQ(timers, 3);
+  EXPECT_EQ(input, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_KEYDOWN, WM_KEYUP}));
+  SendMessageW(w, WM_CLOSE, 0, 0);
+  app.join();
+  EXPECT_FALSE(IsWindow(w));
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(Windows, ScriptErrorsNameTheLineAndRunNothing) {
+  struct Case {
+    const char* legend;
+    const char* script;
+    const char* error;
+  } cases[] = {
+      {"unknown command", "idle\nfly 1 2", "line 2: unknown command \"fly\""},
+      {"path in a snapshot name", "snap ../x", "line 1: snap needs a plain file name"},
+      {"missing coordinate", "tap 1", "line 1: wrong number of arguments"},
+      {"bad colour", "expect-pixel 1 1 #zz", "line 1: bad colour: #zz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    std::string error;
+    EXPECT_FALSE(ce::run_ui_script(c.script, &error));
+    EXPECT_EQ(error, c.error);
+  }
+  std::string error;
+  EXPECT_FALSE(ce::run_ui_script("expect-pixel 5 5 #FFFFFF", &error));
+  EXPECT_EQ(error, "line 1: expect-pixel 5 5: found 0x0000, expected 0xFFFF (#FFFFFF)");
+  EXPECT_TRUE(ce::run_ui_script("# nothing\nexpect-pixel 5 5 0x0000", &error)) << error;
+}
+
+TEST_F(Windows, MessagesQueuedForADestroyedWindowAreNeverDispatched) {
+  HWND w = MakeFill(0, 0, 10, 10, 0);
+  Pump();
+  PostMessageW(w, WM_USER + 5, 0, 0);
+  MSG stale{};
+  PostMessageW(w, WM_USER + 6, 0, 0);
+  ASSERT_TRUE(PeekMessageW(&stale, w, WM_USER + 6, WM_USER + 6, PM_REMOVE));
+  DestroyWindow(w);
+  Pump();
+  EXPECT_EQ(DispatchMessageW(&stale), 0);
+  for (const auto& s : seen()) {
+    EXPECT_NE(s.message, WM_USER + 5);
+    EXPECT_NE(s.message, WM_USER + 6);
+  }
+}
+
+// The window of another thread answers a sent message by sending back to
+// the sender's window; the sender serves that while it waits.
+HWND g_back = nullptr;
+LRESULT SendsBack(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_USER) return SendMessageW(g_back, WM_USER + 1, wp * 10, 0) + 1;
+  if (m == WM_DESTROY) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+LRESULT Answers(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_USER + 1) return LRESULT(wp) + 5;
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+TEST_F(Windows, CrossThreadSendWhoseReceiverSendsBackDoesNotDeadlock) {
+  static bool once = [] {
+    WNDCLASSW a{}, b{};
+    a.lpfnWndProc = SendsBack;
+    a.lpszClassName = u"SendsBack";
+    b.lpfnWndProc = Answers;
+    b.lpszClassName = u"Answers";
+    return RegisterClassW(&a) && RegisterClassW(&b);
+  }();
+  ASSERT_TRUE(once);
+  g_back = CreateWindowExW(0, u"answers", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+  std::atomic<HWND> other{nullptr};
+  std::thread t([&] {
+    other =
+        CreateWindowExW(0, u"SendsBack", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+  });
+  while (!other.load()) std::this_thread::yield();
+  EXPECT_EQ(SendMessageW(other.load(), WM_USER, 4, 0), 4 * 10 + 5 + 1);
+  EXPECT_EQ(SendMessageW(other.load(), WM_USER, 1, 0), 16);
+  PostMessageW(other.load(), WM_CLOSE, 0, 0);
+  t.join();
+  EXPECT_FALSE(IsWindow(other.load()));
+  DestroyWindow(g_back);
+}
+
+TEST_F(Windows, AThreadThatEndsTakesItsWindowsAndAnswersWaitingSenders) {
+  std::atomic<HWND> made{nullptr};
+  std::atomic<bool> end{false};
+  std::thread owner([&] {
+    made = MakeFill(0, 0, 5, 5, 0);
+    while (!end) std::this_thread::yield();  // never serves its queue
+  });
+  while (!made.load()) std::this_thread::yield();
+  std::atomic<bool> answered{false};
+  LRESULT got = 1;
+  std::thread sender([&] {
+    got = SendMessageW(made.load(), WM_USER + 9, 0, 0);
+    answered = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_FALSE(answered.load());
+  end = true;
+  owner.join();
+  sender.join();
+  EXPECT_EQ(got, 0);
+  EXPECT_FALSE(IsWindow(made.load()));
+  for (const auto& s : seen()) EXPECT_NE(s.message, WM_USER + 9);
+}
+
+TEST_F(Windows, MessageBoxesAreAnsweredByTheHookOrTheScript) {
+  std::u16string text;
+  ce::set_message_box_hook([&](const std::u16string& t, const std::u16string&, UINT) {
+    text = t;
+    return IDNO;
+  });
+  EXPECT_EQ(MessageBoxW(nullptr, u"Empty map is absent", nullptr, MB_YESNO), IDNO);
+  EXPECT_EQ(text, u"Empty map is absent");
+  ce::set_message_box_hook({});
+  std::string error;
+  ASSERT_TRUE(ce::run_ui_script("answer cancel", &error)) << error;
+  EXPECT_EQ(MessageBoxW(nullptr, u"x", u"y", MB_OKCANCEL), IDCANCEL);
+  EXPECT_EQ(MessageBoxW(nullptr, u"x", u"y", MB_OKCANCEL), IDOK);  // an answer serves once
+  EXPECT_EQ(MessageBoxW(nullptr, u"x", u"y", MB_YESNO | MB_ICONERROR), IDYES);
+}
+
+}  // namespace
