@@ -6,6 +6,8 @@
 #include <ce/files.h>
 #include <ce/utf.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -380,6 +382,37 @@ TEST_F(LocalStoreTest, OrderedListsAppendRemoveAndStopOnLoops) {
   int32_t status = 0;
   for (int i = 0; i < 10 && status == 0; ++i) status = looped.MoveNext();
   EXPECT_EQ(UDS_E_CATASTROPHIC, status);
+}
+
+}  // namespace
+
+namespace {
+
+// A program's output, or empty when it could not run.
+std::string RunTool(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof(buffer), pipe)) out += buffer;
+  ::pclose(pipe);
+  return out;
+}
+
+TEST_F(LocalStoreTest, DemoToolAddsAndListsAWaypoint) {
+  const char* bin = std::getenv("TREK_SYSTEM_DIR");
+  if (!bin) GTEST_SKIP() << "TREK_SYSTEM_DIR not set";
+  store_.Close();
+  const std::string tool = "DEVICE_ROOT=" + root_.string() + " timeout 60 " + bin + "/udsdemo ";
+  EXPECT_NE(std::string::npos,
+            RunTool(tool + "add-waypoint '\\USER' Mill 51.5 -0.25").find("added waypoint Mill"));
+  EXPECT_NE(std::string::npos,
+            RunTool(tool + "list '\\USER'").find("waypoint Mill 51.500000 -0.250000"));
+  if (RunTool("command -v sqlite3").empty()) GTEST_SKIP() << "sqlite3 not installed";
+  const std::string db = (root_ / "USER" / "user1.uds").string();
+  EXPECT_EQ("ok\n", RunTool("sqlite3 '" + db + "' 'PRAGMA integrity_check;'"));
+  EXPECT_EQ("UTF-16le\n", RunTool("sqlite3 '" + db + "' 'PRAGMA encoding;'"));
+  Open();
 }
 
 }  // namespace
