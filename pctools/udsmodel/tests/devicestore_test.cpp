@@ -8,6 +8,7 @@
 #include <ce/utf.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,12 @@ class DeviceStore : public ::testing::TestWithParam<farhandtest::Carrier> {
     root_ = fs::temp_directory_path() / ("udsdevice_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(root_);
     ASSERT_TRUE(lw::WriteUserLayout(root_ / "HDD" / "USER", "uds.bin"));
+    if (name.find("LongSchemaName") != std::string::npos) {
+      // A layout name longer than the 256-byte answer the PC takes.
+      fs::create_directories(root_ / "HDD" / "App");
+      std::ofstream(root_ / "HDD" / "App" / "RlxSettings.ini")
+          << "[UDS]\nShemaName = " << std::string(200, 'x') << "\n";
+    }
     ASSERT_TRUE(link_.Start(root_.string()));
     api_ = farhandtest::ConnectRemoteApi();
     ASSERT_NE(nullptr, api_);
@@ -90,6 +97,18 @@ TEST_P(DeviceStore, NoRemoteObjectFailsBeforeAnyOpen) {
     EXPECT_EQ(UDS_E_INTERNAL, e.GetStatus());
   }
   EXPECT_FALSE(store.IsOpened());
+}
+
+TEST_P(DeviceStore, LongSchemaNameFailsBeforeAnyOpen) {
+  ovnCUdsStore store;
+  try {
+    store.OpenDevice(Api(), 0, 0, u"");
+    FAIL();
+  } catch (const ovnCUDSException& e) {
+    EXPECT_EQ(UDS_E_INTERNAL, e.GetStatus());
+  }
+  EXPECT_FALSE(store.IsOpened());
+  EXPECT_FALSE(fs::exists(root_ / "HDD" / "USER" / "user1.uds"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, DeviceStore,
