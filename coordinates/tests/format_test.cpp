@@ -216,6 +216,49 @@ TEST(ovnTextBuffer, GrowAppendRunAndCopy) {
 
 namespace {
 
+// The datum each national grid must be shown on, by format index range
+// (first, last, datum); every other index takes any datum.
+constexpr struct {
+  int32_t first, last;
+  int16_t datum;
+} kGridDatums[] = {{7, 9, 32},   {10, 12, 43}, {13, 16, 69}, {17, 19, 62},
+                   {20, 22, 68}, {23, 25, 46}, {26, 45, 30}, {46, 65, 27}};
+
+int16_t NeededDatum(int32_t format) {
+  for (const auto& g : kGridDatums)
+    if (format >= g.first && format <= g.last) return g.datum;
+  return -1;
+}
+
+// Each grid's range tried at its first and last index and just outside,
+// on its own datum and on another; the position is one the grid covers.
+TEST_F(FormatTest, GridDatumRuleAtEachRangesEdges) {
+  const struct {
+    int32_t format;
+    int16_t datum;
+    int want;
+  } cases[] = {
+      {6, 32, 0},    {7, 32, 0},    {7, 43, 110},  {9, 32, 0},    {9, 0, 110},   {10, 32, 110},
+      {10, 43, 0},   {12, 43, 0},   {12, 69, 110}, {13, 43, 110}, {13, 69, 0},   {16, 69, 0},
+      {16, 62, 110}, {17, 69, 110}, {17, 62, 0},   {19, 62, 0},   {19, 68, 110}, {20, 62, 110},
+      {20, 68, 0},   {22, 68, 0},   {22, 46, 110}, {23, 68, 110}, {23, 46, 0},   {25, 46, 0},
+      {25, 30, 110}, {26, 46, 110}, {26, 30, 0},   {45, 30, 0},   {45, 27, 110}, {46, 30, 110},
+      {46, 27, 0},   {65, 27, 0},   {65, 30, 110}, {66, 30, 0},   {66, 27, 0},   {113, 27, 0},
+      {124, 0, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ovnGridDatumCheck(c.format, c.datum), c.want)
+        << "format " << c.format << " datum " << c.datum;
+    // The datum is tested before the position or the user grid.
+    if (c.want == 110) {
+      EXPECT_EQ(fmt(51.5, -0.12, c.format, c.datum), 110) << "format " << c.format;
+      EXPECT_EQ(l1[0], 0);
+    }
+  }
+  EXPECT_EQ(fmt(51.5, -0.12, 125, 0), 103);
+  EXPECT_EQ(fmt(51.5, -0.12, -1, 0), 103);
+}
+
 // Every format index on a spread of positions and datums: the result code
 // follows the datum rule and the window, and a written pair of lines is
 // never empty and fits the line arrays.
@@ -231,7 +274,8 @@ TEST_F(FormatTest, EveryFormatOnPositionsAndDatums) {
         SCOPED_TRACE(testing::Message() << "format " << format << " datum " << datum << " at "
                                         << pl[0] << "," << pl[1]);
         int rc = fmt(pl[0], pl[1], format, datum);
-        if (ovnGridDatumCheck(format, datum) != 0) {
+        const int16_t need = NeededDatum(format);
+        if (need >= 0 && need != datum) {
           EXPECT_EQ(rc, 110);
         } else if (format >= 114) {
           EXPECT_EQ(rc, -1);

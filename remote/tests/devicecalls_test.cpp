@@ -135,6 +135,40 @@ TEST_F(DeviceCallsTest, RequestLayoutsOfProcessTimesAndAttributes) {
   EXPECT_EQ((Bytes{0x20, 0, 0, 0, 'p', 0, 0, 0}), seen[2]);
 }
 
+// Three times whose low and high words all differ: a swap of words or of
+// times shows. A failed call leaves the caller's times untouched.
+TEST_F(DeviceCallsTest, FileTimesComeBackInTheirOrderAndWords) {
+  Serve(2, [](BYTE type, const Bytes& d) {
+    EXPECT_EQ(13, type);
+    EXPECT_EQ(4u, d.size());
+    Bytes r;
+    if (ce::get_le32(d.data()) == 9) {
+      PutU32(r, 1);
+      for (DWORD w : {0x11121314u, 0x01D00001u, 0x21222324u, 0x01D00002u, 0x31323334u, 0x01D00003u})
+        PutU32(r, w);
+      PutU32(r, 0);
+    } else {
+      PutU32(r, 0);
+      r.insert(r.end(), 24, 0);
+      PutU32(r, ERROR_INVALID_HANDLE);
+    }
+    return r;
+  });
+  FILETIME c{}, a{}, w{};
+  EXPECT_TRUE(m_Api->GetFileTime(9, &c, &a, &w));
+  EXPECT_EQ(0x11121314u, c.dwLowDateTime);
+  EXPECT_EQ(0x01D00001u, c.dwHighDateTime);
+  EXPECT_EQ(0x21222324u, a.dwLowDateTime);
+  EXPECT_EQ(0x01D00002u, a.dwHighDateTime);
+  EXPECT_EQ(0x31323334u, w.dwLowDateTime);
+  EXPECT_EQ(0x01D00003u, w.dwHighDateTime);
+  FILETIME only{};
+  EXPECT_FALSE(m_Api->GetFileTime(77, nullptr, nullptr, &only));
+  m_Device.join();
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_HANDLE), m_Api->GetLastCallError());
+  EXPECT_EQ(0u, only.dwLowDateTime | only.dwHighDateTime);
+}
+
 TEST_F(DeviceCallsTest, SpecialFolderTextStaysInTheCallersBuffer) {
   Serve(1, [](BYTE type, const Bytes& d) {
     EXPECT_EQ(15, type);

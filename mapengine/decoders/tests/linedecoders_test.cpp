@@ -75,6 +75,40 @@ TEST_F(Decoders, LinePointCodings) {
   }
 }
 
+// The map's origin block moves every box: x by origin[0], y by origin[1]
+// (origin[2], [3] are not box offsets). Box (100, 200) - (140, 260) on
+// origin (1000, -3000) is (1100, -2800) - (1140, -2740); points measured
+// from the box move with it.
+TEST_F(Decoders, BoxAndBoxRelativePointsFollowTheMapsOrigin) {
+  const int32_t origin[4] = {1000, -3000, 7, 9};
+  std::memcpy(map->origin, origin, sizeof origin);
+  const struct {
+    const char* legend;
+    Bytes body;
+    std::vector<Pt> points;
+  } cases[] = {
+      {"implied ends, m 2, one delta",
+       LineBody(3, 2, true, {5, 0xFB}),
+       {{1100, -2740}, {1105, -2745}, {1140, -2800}}},
+      {"u16 offsets", LineBody(1, 1, false, {3, 0, 4, 0}), {{1103, -2796}}},
+      {"byte offsets", LineBody(2, 2, false, {3, 4, 1, 1}), {{1103, -2796}, {1104, -2795}}},
+      {"at the corner", LineBody(1, 3, false, {}), {{1100, -2800}}},
+  };
+  auto* d = Decoder<kxCLineDecoder>(13);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    ASSERT_TRUE(Decode(d, Record(c.body)));
+    EXPECT_EQ(d->box[0], 1100);
+    EXPECT_EQ(d->box[1], -2800);
+    EXPECT_EQ(d->box[2], 1140);
+    EXPECT_EQ(d->box[3], -2740);
+    ExpectPoints(d->points, d->pointCount, c.points);
+  }
+  // Box tests are in map units after the origin.
+  EXPECT_EQ(kxCRecordDecoder::BoxTest(d, 1090, -2810, 1110, -2790), 1);
+  EXPECT_EQ(kxCRecordDecoder::BoxTest(d, 90, 190, 110, 210), 0) << "where the origin-less box was";
+}
+
 TEST_F(Decoders, WideDeltasOfASinglePointBoxAreNotEscapes) {
   map->extra = 1;
   auto* d = Decoder<kxCLineDecoder>(13);

@@ -99,19 +99,30 @@ TEST_F(IconTest, DamagedFilesAreRefusedBeforeAllocating) {
   Bytes zeroPlane = good;
   zeroPlane[44 + 25] = 0;  // 0 bits per pixel
   Bytes cut(good.begin(), good.end() - 1);
+  // Two whole icons but a count of 1: the second is there to be read, so
+  // only the count can refuse it.
+  Bytes countOfOne = BuildIconFile({{8, 8, 4, 1}, {8, 8, 4, 2}});
+  kxtest::SetLE32(countOfOne, 32, 1);
   struct {
     const char* legend;
     const Bytes* file;
     uint32_t icon;
-  } cases[] = {{"icon beyond count", &good, 1},     {"count beyond the index", &hugeCount, 5},
-               {"plane outside", &planeOutside, 0}, {"plane larger than file", &hugePlane, 0},
-               {"plane of 0 bytes", &zeroPlane, 0}, {"truncated plane", &cut, 0}};
+  } cases[] = {{"icon beyond count", &good, 1},
+               {"count beyond the index", &hugeCount, 5},
+               {"plane outside", &planeOutside, 0},
+               {"plane larger than file", &hugePlane, 0},
+               {"plane of 0 bytes", &zeroPlane, 0},
+               {"truncated plane", &cut, 0},
+               {"icon equal to the count", &countOfOne, 1}};
   for (auto c : cases) {
     root.Write("\\Maps\\i.ICS", *c.file);
     kxIconRecord_t icon{};
     EXPECT_EQ(kxReadIcon(&icon, c.icon, "\\Maps\\i.ICS", 0), -1) << c.legend;
     EXPECT_TRUE(icon.planeA.empty()) << c.legend;
   }
+  root.Write("\\Maps\\i.ICS", countOfOne);
+  kxIconRecord_t below{};
+  EXPECT_EQ(kxReadIcon(&below, 0, "\\Maps\\i.ICS", 0), 0) << "the last icon the count allows";
   kxIconRecord_t icon{};
   EXPECT_EQ(kxReadIcon(&icon, 0, "\\Maps\\missing.ICS", 0), -1);
   EXPECT_EQ(kxReadIcon(&icon, 0, nullptr, 0), -1);

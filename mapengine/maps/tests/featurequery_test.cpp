@@ -324,6 +324,20 @@ TEST_F(FeatureQuery, SegmentQueriesWalkTheLayersIndexAlongAStretch) {
   q.pointB = 40;  // beyond the reference's points: no rectangle
   EXPECT_FALSE(query.Start(q, 1));
   EXPECT_EQ(query.Next(), nullptr);
+  // The middle row has three points: index 3 is one past its last, for
+  // either end and either filter; index 2 is its last.
+  for (int32_t kind : {0, 1}) {
+    for (uint16_t a : {uint16_t{3}, uint16_t{0}}) {
+      q.pointA = a;
+      q.pointB = a == 3 ? 0 : 3;
+      EXPECT_FALSE(query.Start(q, kind)) << "kind " << kind << " a " << a;
+      EXPECT_FALSE(query.Active());
+    }
+  }
+  q.pointA = 0;
+  q.pointB = 2;
+  EXPECT_TRUE(query.Start(q, 1)) << "the last point";
+  query.Reset();
   q.pointB = 1;
   q.hasEndpoints = 1;
   q.endA = {500, 500};  // off the layer: the cursor selects nothing

@@ -501,6 +501,9 @@ int PegScreen::DrawText(PegPoint at, const WCHAR* text, PegColour colour, const 
   while ((count < 0 || static_cast<int>(n) < count) && text[n]) ++n;
   const PegRect rect{at.x, at.y, static_cast<SHORT>(at.x + width - 1),
                      static_cast<SHORT>(at.y + font->height - 1)};
+  // The journal is a test seam; a long-running screen keeps its newest part.
+  if (m_journal.size() >= kJournalLimit)
+    m_journal.erase(m_journal.begin(), m_journal.begin() + kJournalLimit / 2);
   m_journal.push_back({std::u16string(text, n), rect, font, colour});
   Damage(rect);
   int x = at.x;

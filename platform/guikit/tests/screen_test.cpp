@@ -357,3 +357,16 @@ TEST(PegWindow, BackgroundUnderAnOpaqueChildIsSkippedButShowsThroughATransparent
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PegScreen, TextJournalKeepsItsNewestRecordsPastItsLimit) {
+  PegScreen s({0, 0, 9, 9});
+  for (size_t i = 0; i <= PegScreen::kJournalLimit; ++i)
+    s.DrawText({0, 0}, i == PegScreen::kJournalLimit ? u"last" : u"x", 0xFFFF, PegDefaultFont());
+  EXPECT_LE(s.TextJournal().size(), PegScreen::kJournalLimit);
+  EXPECT_GT(s.TextJournal().size(), PegScreen::kJournalLimit / 2);
+  EXPECT_EQ(s.TextJournal().back().text, u"last");
+}
+
+}  // namespace

@@ -110,6 +110,31 @@ TEST(ovnCDistanceAlarm, PrimesInsideThenRaisesOnEntry) {
   EXPECT_EQ(alarm.GetCurrent(), 0);
 }
 
+// The threshold itself is outside: 1000 units is 1000 x 1.1112 = 1111 m,
+// 999 units 1110 m. Tried north of a target in each hemisphere; entering
+// raises (mode 1), reaching exactly 1111 m does not.
+TEST(ovnCDistanceAlarm, ThresholdItselfIsOutside) {
+  for (double sign : {1.0, -1.0}) {
+    SCOPED_TRACE(sign);
+    const double lon = 7.0 * sign, lat = 46.0 * sign;
+    ovnCDistanceAlarm alarm(
+        kxPosition_t(static_cast<int32_t>(700000 * sign), static_cast<int32_t>(4600000 * sign)),
+        1111, 1);
+    ovnAlarmEvent_t e;
+    e.m_nKind = OVN_ALARM_EVENT_POSITION;
+    e.m_dLongitude = lon;
+    const struct {
+      double north;
+      uint8_t raised, current;
+    } steps[] = {{0.02, 0, 0}, {0.01, 0, 0}, {0.00999, 1, 1}, {0.01, 0, 0}, {0.00999, 1, 1}};
+    for (const auto& st : steps) {
+      e.m_dLatitude = lat + st.north;
+      EXPECT_EQ(alarm.OnEvent(e), st.raised) << st.north;
+      EXPECT_EQ(alarm.GetCurrent(), st.current) << st.north;
+    }
+  }
+}
+
 TEST(ovnCAreaAlarm, BordersAreInside) {
   struct Case {
     const char* legend;

@@ -111,6 +111,9 @@ class PegScreen {
   void SetPointerType(int shape) { m_pointer = shape; }
   int PointerType() const { return m_pointer; }
 
+  // Texts drawn, oldest first; past kJournalLimit records the older half
+  // is dropped.
+  static constexpr size_t kJournalLimit = 4096;
   const std::vector<PegTextRecord>& TextJournal() const { return m_journal; }
   void ClearJournal() { m_journal.clear(); }
 

@@ -109,6 +109,51 @@ TEST_F(Routes, RefusalsShowTheirMessageAndChangeNothing) {
   EXPECT_FALSE(ctx_.IsInTransaction());
 }
 
+// A refusal found mid-save (a stored point that is gone), after the route,
+// its list and two points were written: the save fails with its message and
+// leaves no partial record; a route saved before keeps its name and points.
+TEST_F(Routes, ARefusalMidSaveLeavesNoPartialRecord) {
+  RouteEditor home;
+  home.name = u"Home";
+  home.points = {At({1, 1}), At({2, 2})};
+  SaveRoute(ctx_, home);
+  auto counts = [&] {
+    RouteRecordSet routes;
+    Table1016RecordSet lists;
+    RoutePointRecordSet points;
+    LatLonRecordSet places;
+    return std::vector<int>{Count(OpenRouteSet(ctx_, routes)), Count(OpenTable1016Set(ctx_, lists)),
+                            Count(OpenRoutePointSet(ctx_, points)),
+                            Count(OpenLatLonSet(ctx_, places))};
+  };
+  const std::vector<int> before = counts();
+  ASSERT_EQ((std::vector<int>{1, 1, 2, 2}), before);
+
+  RouteEditor fresh;
+  fresh.name = u"Ridge";
+  fresh.points = {At({3, 3}), At({4, 4}), At({5, 5})};
+  fresh.points[2].storedOid = 0x7FFFFF0;  // no such route point
+  RouteEditor again = home;
+  again.name = u"Home";
+  again.points.push_back(At({6, 6}));
+  again.points.back().storedOid = 0x7FFFFF0;
+  for (RouteEditor* editor : {&fresh, &again}) {
+    SCOPED_TRACE(std::string(editor->name.begin(), editor->name.end()));
+    try {
+      SaveRoute(ctx_, *editor);
+      ADD_FAILURE() << "saved with a missing point";
+    } catch (const UdsScreenError& e) {
+      EXPECT_EQ(kMsgRouteNotCreated, e.GetMessageId());
+    }
+    EXPECT_FALSE(ctx_.IsInTransaction());
+    EXPECT_EQ(before, counts());
+  }
+  EXPECT_TRUE(FindRouteByName(ctx_, u"Ridge").IsNull());
+  RouteRecord kept = FindRouteByName(ctx_, u"Home");
+  ASSERT_FALSE(kept.IsNull());
+  EXPECT_EQ((std::vector<int32_t>{1, 2}), ReadBack(kept));
+}
+
 TEST_F(Routes, SavingAgainKeepsOneListInTheEditorsOrder) {
   RouteEditor editor;
   editor.name = u"Twice";

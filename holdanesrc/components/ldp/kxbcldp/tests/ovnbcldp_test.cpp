@@ -361,6 +361,9 @@ TEST_F(LdpTest, StandingStillAveragesAndAJumpStartsAgain) {
   pvt = Read<ovnPVTData_t>(LDP_PVT_DATA_ID);
   EXPECT_DOUBLE_EQ(pvt.m_Position.m_dLatitude, 47.1);
   EXPECT_FLOAT_EQ(pvt.m_fSpeed, 3.0f);
+  // 0.5 m/s is already moving: kept, not zeroed.
+  ASSERT_EQ(m_ldp.StillFix(47.1, 8.1, 14, 0.5f), 1);
+  EXPECT_FLOAT_EQ(Read<ovnPVTData_t>(LDP_PVT_DATA_ID).m_fSpeed, 0.5f);
 }
 
 TEST_F(LdpTest, CourseSmoothingWrapsAndRestartsAfterAGap) {
@@ -374,7 +377,9 @@ TEST_F(LdpTest, CourseSmoothingWrapsAndRestartsAfterAGap) {
       {604773, 0.4f, 90.0f, 15.0f},    // too slow to turn
       {604795, 0.4f, 200.0f, 200.0f},  // 22 s without an update: the raw course
       {604799, 0.75f, 340.0f, 270.0f},
-      {3, 0.75f, 10.0f, 320.0f},  // 4 s later in the next week: no restart
+      {3, 0.75f, 10.0f, 320.0f},   // 4 s later in the next week: no restart
+      {23, 0.4f, 300.0f, 320.0f},  // exactly 20 s: still no restart
+      {44, 0.4f, 100.0f, 100.0f},  // 21 s: the raw course
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.second);

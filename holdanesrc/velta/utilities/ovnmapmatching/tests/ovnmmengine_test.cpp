@@ -158,6 +158,30 @@ TEST(FiguresOfMerit, TableIsTheNormalAreaAndFiguresFollowIt) {
   EXPECT_EQ(ovnMMFigureOfMerit(7, 1, 15, 0, false), 0);
 }
 
+// The heading allowance: tolerance 15, doubled mid-turn, 75 when relaxed,
+// below the 3 x tolerance cut where the divisor counts. Expected figures
+// are 100 - N(r) / 10 with N(r) = 0.5 erf(r / 100 / sqrt 2) in tenths of a
+// per mille: r = 133 -> N 408 -> 60; r = 66 -> N 245 -> 76; r = 26 -> N 102
+// -> 90; r = 293 -> N 498 -> 51; r = 146 -> N 427 -> 58.
+TEST(FiguresOfMerit, HeadingAllowanceWidensMidTurnAndWhenRelaxed) {
+  const struct {
+    uint32_t error;
+    int32_t turn;
+    bool relaxed;
+    uint16_t want;
+  } cases[] = {
+      {20, MM_TURN_NONE, false, 60},        {20, MM_TURN_STARTED, false, 60},
+      {20, MM_TURN_IN_PROGRESS, false, 76}, {20, MM_TURN_NONE, true, 90},
+      {20, MM_TURN_IN_PROGRESS, true, 90},  {44, MM_TURN_NONE, false, 51},
+      {44, MM_TURN_IN_PROGRESS, false, 58}, {45, MM_TURN_IN_PROGRESS, false, 66},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ovnMMFigureOfMerit(MM_FOM_HEADING, c.error, 15, c.turn, c.relaxed), c.want)
+        << "error " << c.error << " turn " << c.turn << " relaxed " << c.relaxed;
+  // The distance figure never takes the turn's allowance.
+  EXPECT_EQ(ovnMMFigureOfMerit(MM_FOM_DISTANCE, 20, 15, MM_TURN_IN_PROGRESS, false), 60);
+}
+
 // A drive: fixes every second along a polyline, with a little noise.
 struct Leg {
   kxPosition_t from, to;  // metres east/north as x/y

@@ -288,6 +288,35 @@ TEST(VehicleLocateState, StreetNameOnceDistancesMoveAndMissingDatabaseFails) {
   EXPECT_EQ(vl->SetDatabase(db.Handle()), 0);
 }
 
+// Off road the nearest segment stands in: its start node is searched for
+// the next crossing, its end node for the previous one. The fix is 10 m
+// off Main St, 60 m from its start: next is the 60 m back to the start
+// (the resolver's integer projection lands within a few metres of it),
+// previous the rest of the segment, 240 m.
+TEST(VehicleLocateState, OffRoadCrossStreetsFromTheNearestSegmentsSpot) {
+  FakeMapDb db;
+  db.AddSegment({P(0, 0), P(300, 0)}, Road("Main St"));
+  db.AddSegment({P(0, 0), P(0, -200)}, Road("Elm St"));
+  db.AddSegment({P(300, 0), P(300, 200)}, Road("Oak Ave"));
+  const int32_t L = static_cast<int32_t>(ovntest::MeasureShape({P(0, 0), P(300, 0)}));
+  ASSERT_NEAR(L, 300, 2);
+  auto vl = MakeLocate(db.Handle());
+  ovnMMResult_t off;
+  off.m_nStatus = OVN_MM_STATUS_OFF_ROAD;
+  off.m_nLongitude = P(60, 10).x;
+  off.m_nLatitude = P(60, 10).y;
+  const Located out = Locate(*vl, off);
+  EXPECT_EQ(out.location.m_nState, 2u);
+  EXPECT_STREQ(out.location.Text(ovnVehicleLocation_t::kStreet), "Main St");
+  EXPECT_EQ(out.next.m_bValid, 1);
+  EXPECT_NEAR(out.next.m_nDistance, 60, 8);
+  EXPECT_EQ(out.prev.m_nDistance, L - out.next.m_nDistance);
+  EXPECT_STREQ(out.next.Name(), "Elm St");
+  EXPECT_EQ(out.next.m_CrossNode, P(0, 0));
+  EXPECT_STREQ(out.prev.Name(), "Oak Ave");
+  EXPECT_EQ(out.prev.m_CrossNode, P(300, 0));
+}
+
 TEST(VehicleLocateState, NewSegmentSettlesBeforeAChangeIsReported) {
   // Rank 4 (level 0): 55 m, or half the segment when that is shorter.
   for (int length : {200, 60}) {

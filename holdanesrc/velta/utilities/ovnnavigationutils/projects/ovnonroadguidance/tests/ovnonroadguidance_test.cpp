@@ -111,6 +111,62 @@ TEST_F(OnRoad, DistancesCountDownAndFollowTheRoute) {
   EXPECT_EQ(index, 1);
 }
 
+// The first advisory maneuver's distance and time are the sums over the
+// maneuvers up to it: start, a plain turn of 2711 m / 151 s, the advisory
+// turn of 1203 m / 67 s, then arrival of 1806 m / 100 s. Up to the advisory
+// turn: 2711 + 1203 = 3914 m and 151 + 67 = 218 s; a move of 250 m leaves
+// 3664 m. Following advisory maneuvers, passing the start moves the first
+// index straight to the advisory turn (index 2).
+TEST(OnRoadAdvisory, FirstAdvisoryManeuverDistanceAndTime) {
+  for (uint8_t advisoryMode : {0, 1}) {
+    SCOPED_TRACE(advisoryMode ? "advisory mode" : "every maneuver");
+    Road road;
+    const struct {
+      int32_t type;
+      uint16_t routeIndex;
+      uint32_t distance, time;
+      uint8_t advisory;
+    } list[] = {{1, 0, 0, 0, 0}, {7, 1, 2711, 151, 0}, {7, 3, 1203, 67, 1}, {21, 5, 1806, 100, 0}};
+    for (const auto& e : list) {
+      ovnCManListElement m;
+      m.SetManeuverType(e.type);
+      m.SetManeuverDetail(e.type == 7 ? 1 : 0);
+      m.SetRouteIndex(e.routeIndex);
+      m.SetDistance(e.distance);
+      m.SetTime(e.time);
+      m.SetAdvisory(e.advisory);
+      m.SetPosition(
+          e.type == 1 ? onroadtest::kX0 : onroadtest::kX0 + (e.routeIndex + 1) * onroadtest::kStep,
+          onroadtest::kY0);
+      road.maneuvers.AddManeuver(m);
+    }
+    // The default settings with the mode changed.
+    ovnOnRoadSettings_t settings = ovnCOnRoadGuidance(road.db.Handle(), nullptr).Settings();
+    settings.notMandatory = advisoryMode;
+    ovnCOnRoadGuidance guidance(road.db.Handle(), &settings);
+    ASSERT_EQ(guidance.SetGuidanceModeOn(&road.route, &road.maneuvers), 0);
+    uint32_t state = 0;
+    ovnMMResult_t fix = road.OnElement(0, road.lengths[0] - 100, 100);
+    ASSERT_EQ(guidance.SetPosition(&fix), 0);
+    ASSERT_EQ(guidance.GetPublishState(&state), 0);
+    ovnOnRoadGuidanceData_t data;
+    ASSERT_EQ(guidance.GetGuidanceData(&data), 0);
+    if (advisoryMode) {
+      EXPECT_EQ(data.m_nFirstManeuver, 2);
+      continue;
+    }
+    EXPECT_EQ(data.m_First.m_nDistance, 3914);
+    EXPECT_EQ(data.m_First.m_nTime, 218);
+    EXPECT_EQ(data.m_Second.m_nDistance, 2711) << "the plain turn";
+    fix = road.OnElement(0, road.lengths[0] - 350, 250);
+    ASSERT_EQ(guidance.SetPosition(&fix), 0);
+    ASSERT_EQ(guidance.GetPublishState(&state), 0);
+    ASSERT_EQ(guidance.GetGuidanceData(&data), 0);
+    EXPECT_EQ(data.m_First.m_nDistance, 3664);
+    EXPECT_EQ(data.m_Second.m_nDistance, 2711 - 250);
+  }
+}
+
 TEST_F(OnRoad, OffTheRouteNearTheStartAsksForARouteTwiceThenReportsOffRoute) {
   Start();
   const int32_t expected[] = {0x1000, 0x1000, 0x40, 0x40};

@@ -1,0 +1,55 @@
+// Per-kind prediction requests: a station by number (or name) and a date
+// become a tide height, a run of heights, the day's high and low waters, or
+// the same for tidal currents. Each request loads the station's constants
+// into records of its own and discards them at its end. Current results
+// get the database's bearing offset and non-negative speeds (series and
+// day). Used from one thread.
+#pragma once
+
+#include <cstdint>
+
+#include "tides/harmonic.h"
+#include "tides/stationdb.h"
+
+struct CurrentEvent {
+  uint8_t kind = 8;    // 0 max flood, 1 max ebb, 2/3 slack before flood/ebb, 4/5 samples, 8 none
+  int32_t moment = 0;  // PackedTime
+  float direction = -1;
+  float speed = 0;
+};
+
+// One-axis harmonic currents.
+uint32_t CurrentAtTime(HarmonicWorkspace* w, int32_t harmonic, uint32_t date, int32_t time,
+                       CurrentEvent* out);
+uint32_t CurrentSeries(HarmonicWorkspace* w, int32_t harmonic, uint32_t date, int32_t time,
+                       int32_t hours, int16_t step, CurrentEvent* out);
+uint32_t CurrentDayEvents(HarmonicWorkspace* w, int32_t harmonic, uint32_t date,
+                          CurrentEvent out[11]);
+uint32_t ApplyCurrentEventOffsets(HarmonicWorkspace* w, uint32_t date, CurrentEvent slots[11]);
+
+uint32_t PredictTideAt(TideStationDb* db, int32_t station, uint32_t date, int32_t time,
+                       PredictionSample* out);
+uint32_t PredictTideSeries(TideStationDb* db, int32_t station, uint32_t date, int32_t time,
+                           int32_t hours, uint16_t step, PredictionSample* out);
+uint32_t PredictTideDay(TideStationDb* db, int32_t station, uint32_t date, PredictionSample out[5]);
+uint32_t PredictCurrentAt(TideStationDb* db, int32_t station, uint32_t date, int32_t time,
+                          CurrentEvent* out);
+uint32_t PredictCurrentSeries(TideStationDb* db, int32_t station, uint32_t date, int32_t time,
+                              int32_t hours, uint16_t step, CurrentEvent* out);
+uint32_t PredictCurrentDay(TideStationDb* db, int32_t station, uint32_t date, CurrentEvent out[11]);
+
+uint32_t PredictTideAtByName(TideStationDb* db, const char* name, uint32_t date, int32_t time,
+                             PredictionSample* out);
+uint32_t PredictTideSeriesByName(TideStationDb* db, const char* name, uint32_t date, int32_t time,
+                                 int32_t hours, uint16_t step, PredictionSample* out);
+uint32_t PredictTideDayByName(TideStationDb* db, const char* name, uint32_t date,
+                              PredictionSample out[5]);
+uint32_t PredictCurrentAtByName(TideStationDb* db, const char* name, uint32_t date, int32_t time,
+                                CurrentEvent* out);
+uint32_t PredictCurrentSeriesByName(TideStationDb* db, const char* name, uint32_t date,
+                                    int32_t time, int32_t hours, uint16_t step, CurrentEvent* out);
+uint32_t PredictCurrentDayByName(TideStationDb* db, const char* name, uint32_t date,
+                                 CurrentEvent out[11]);
+
+// The kind of the last lunar phase before the moment.
+uint32_t LunarPhaseKindAt(int32_t timeBase, uint32_t date, int32_t time, int32_t* kind);

@@ -1,0 +1,224 @@
+// Prediction requests by station number and name over a written station
+// file: tides, one-axis currents and their subordinates, seasonal tides.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tides/requests.h"
+#include "tides/tidetime.h"
+#include "tidetest/stationwriter.h"
+
+using tidetest::Bytes;
+
+namespace {
+tidetest::HarmonicStation Brandywine() {
+  return tidetest::ReadHarmonicStation(
+      std::string(TIDE_TESTDATA) + "/xtide-20191229-station-8555889-brandywine.txt",
+      std::string(TIDE_TESTDATA) + "/xtide-20191229-constituents-2016.txt");
+}
+
+tidetest::ConstituentTableSpec Table(const tidetest::HarmonicStation& h) {
+  tidetest::ConstituentTableSpec t;
+  t.firstYear = 2016;
+  t.furtherYears = 2;
+  t.speeds = h.speeds;
+  for (size_t i = 0; i < h.speeds.size(); ++i) {
+    t.arguments.push_back({h.arguments[i], h.arguments[i], h.arguments[i]});
+    t.factors.push_back({h.factors[i], h.factors[i], h.factors[i]});
+  }
+  return t;
+}
+
+float AbsentFloat() {
+  float f;
+  const uint32_t bits = 0xFFFFFFFFu;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+void PutShort(Bytes& b, int16_t v) {
+  b.push_back(uint8_t(v));
+  b.push_back(uint8_t(uint16_t(v) >> 8));
+}
+
+// A one-axis current from Brandywine's tide constants in knots: flood 300,
+// ebb 120 degrees, mean 0.05.
+Bytes CurrentData(const tidetest::HarmonicStation& h) {
+  Bytes d(20, 0);
+  tidetest::PutFloat(d, 300);
+  d.resize(36, 0);
+  tidetest::PutFloat(d, 120);
+  tidetest::PutFloat(d, 0.05f);
+  for (size_t i = 0; i < h.amplitudes.size(); ++i) {
+    tidetest::PutFloat(d, h.amplitudes[i]);
+    tidetest::PutFloat(d, h.phases[i]);
+  }
+  return d;
+}
+
+// Subordinate current: slack offsets absent, max flood -45 min, max ebb
+// +90 min, ratios 0.8 and 1.2, directions 310 and 130.
+Bytes SubordinateCurrent() {
+  Bytes d;
+  PutShort(d, 0);
+  PutShort(d, 0);
+  for (float v : {AbsentFloat(), -45.0f, AbsentFloat(), 90.0f, 0.8f, 1.2f})
+    tidetest::PutFloat(d, v);
+  d.resize(44, 0);
+  tidetest::PutFloat(d, 310);
+  d.resize(60, 0);
+  tidetest::PutFloat(d, 130);
+  return d;
+}
+
+Bytes Type128() {
+  Bytes d(16, 0);
+  for (int i = 0; i < 4; ++i) tidetest::PutFloat(d, AbsentFloat());
+  tidetest::PutFloat(d, 0.5f);
+  for (float v : {10.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f})
+    tidetest::PutFloat(d, v);
+  return d;
+}
+
+struct Db {
+  tidetest::HarmonicStation h = Brandywine();
+  BufferStationFile file{Bytes()};
+  TideStationDb db;
+  Db() : file(Build()) {
+    db.Reset();
+    EXPECT_EQ(db.Open(&file), kTideOk);
+  }
+  Bytes Build() {
+    Bytes sub;
+    PutShort(sub, 0);
+    PutShort(sub, 0);
+    for (float v : {30.0f, 0.9f, 0.1f, -20.0f, 1.1f, -0.05f}) tidetest::PutFloat(sub, v);
+    std::vector<tidetest::StationSpec> s = {
+        {"Brandywine Shoal Light", 38.9867, -75.1133, 17, 0, 0, 0, 1,
+         tidetest::HarmonicTideData(h)},
+        {"Lewes", 38.78, -75.12, 17, 1, 0, 0, 1, sub},
+        {"Brandywine current", 38.95, -75.2, 25, 0, 0, 0, 0, CurrentData(h)},
+        {"Cape current", 38.9, -74.9, 25, 3, 0, 0, 0, SubordinateCurrent()},
+        {"Seasonal", 39, -75, 17, 0, 0, 0, 0x80, Type128()},
+        {"Tabulated current", 39.1, -75, 25, 0, 0, 0, 0x80, Type128()},
+    };
+    return tidetest::BuildNavBlu(s, Table(h));
+  }
+};
+
+// Knots of the current station at hours since 2016-01-01 00:00 UTC.
+double IndependentKnots(const tidetest::HarmonicStation& h, double hours) {
+  double sum = 0.05;
+  for (size_t k = 0; k < h.speeds.size(); ++k)
+    sum += h.amplitudes[k] * h.factors[k] *
+           std::cos((h.speeds[k] * hours + h.arguments[k] - h.phases[k]) * M_PI / 180);
+  return sum;
+}
+
+int32_t Minutes(int32_t packed) { return packed / 10000 * 60 + (packed / 100) % 100; }
+}  // namespace
+
+TEST(TideRequests, ByNameByNumberAndRefusals) {
+  Db d;
+  PredictionSample a, b;
+  ASSERT_EQ(PredictTideAt(&d.db, 1, 130716, 120000, &a), kTideOk);
+  ASSERT_EQ(PredictTideAtByName(&d.db, "brandywine shoal", 130716, 120000, &b), kTideOk);
+  EXPECT_EQ(a.value, b.value);
+  EXPECT_EQ(a.moment, 120000);
+  std::vector<PredictionSample> series(200);
+  EXPECT_EQ(PredictTideSeries(&d.db, 1, 130716, 0, 48, 0, series.data()), 0x10024u);
+  EXPECT_EQ(PredictTideAt(&d.db, 1, 310100, 0, &a), 0x1001001Eu);  // before 1 February 2000
+  PredictionSample five[5];
+  ASSERT_EQ(PredictTideDay(&d.db, 2, 130716, five), kTideOk);  // a subordinate
+  int events = 0;
+  for (const PredictionSample& p : five) events += p.kind <= 1;
+  EXPECT_GE(events, 3);
+  // A seasonal tide station answers from its model.
+  ASSERT_EQ(PredictTideAt(&d.db, 5, 130716, 60000, &a), kTideOk);
+  EXPECT_NEAR(a.value, 0.5, 1.1);
+  // A request dated 1 January uses the previous year's constants and
+  // blends into the new year: nothing fails at midnight.
+  EXPECT_EQ(PredictTideAt(&d.db, 1, 10117, 1500, &a), kTideOk);
+}
+
+TEST(CurrentRequests, OneAxisEventsMatchAnIndependentScan) {
+  Db d;
+  CurrentEvent eleven[11];
+  ASSERT_EQ(PredictCurrentDay(&d.db, 3, 130716, eleven), kTideOk);
+  // Independent extremes and zero crossings of 13 July (UTC), minute by minute.
+  const double start = (31 + 29 + 31 + 30 + 31 + 30 + 12) * 24.0;
+  struct Found {
+    int32_t minute;
+    uint8_t kind;
+  };
+  std::vector<Found> expected;
+  for (int m = 0; m < 1440; ++m) {
+    double a = IndependentKnots(d.h, start + (m - 1) / 60.0),
+           b = IndependentKnots(d.h, start + m / 60.0),
+           c = IndependentKnots(d.h, start + (m + 1) / 60.0);
+    if ((b - a) * (c - b) < 0) expected.push_back({m, uint8_t(c < b ? 0 : 1)});
+    if (b < 0 && c >= 0) expected.push_back({m + 1, 2});
+    if (b >= 0 && c < 0) expected.push_back({m + 1, 3});
+  }
+  std::vector<CurrentEvent> engine;
+  for (const CurrentEvent& e : eleven) {
+    if (e.kind != 8) engine.push_back(e);
+  }
+  ASSERT_EQ(engine.size(), expected.size());
+  for (size_t i = 0; i < engine.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(engine[i].kind, expected[i].kind);
+    EXPECT_LE(std::abs(Minutes(engine[i].moment) - expected[i].minute), 1);
+    EXPECT_GE(engine[i].speed, 0);  // finished: non-negative
+    if (i > 0) {
+      EXPECT_GE(engine[i].moment, engine[i - 1].moment);  // in time order
+    }
+    EXPECT_EQ(engine[i].direction, engine[i].kind == 0   ? 300.0f
+                                   : engine[i].kind == 1 ? 120.0f
+                                                         : 0.0f);
+  }
+  // The eleven slots were preset to 8; unused ones stay so.
+  EXPECT_EQ(eleven[10].kind, 8);
+}
+
+TEST(CurrentRequests, SeriesSubordinatesAndRefusals) {
+  Db d;
+  d.db.SetDirectionOffset(10);
+  std::vector<CurrentEvent> series(140);
+  ASSERT_EQ(PredictCurrentSeries(&d.db, 3, 130716, 0, 48, 7, series.data()), kTideOk);
+  EXPECT_EQ(series[136].kind == 4 || series[136].kind == 5, true);  // 48 x 20 / 7 = 137
+  EXPECT_EQ(series[137].kind, 8);
+  for (int i = 0; i < 137; ++i) {
+    EXPECT_GE(series[size_t(i)].speed, 0);
+    EXPECT_EQ(series[size_t(i)].direction, series[size_t(i)].kind == 4 ? 310.0f : 130.0f);
+  }
+  CurrentEvent one;
+  EXPECT_EQ(PredictCurrentAt(&d.db, 6, 130716, 0, &one), kTideBadStationType);  // type 128
+  EXPECT_EQ(PredictCurrentSeries(&d.db, 3, 130716, 0, 48, 0, series.data()), 0x10024u);
+
+  // The subordinate's maxima are the reference's moved by its offsets and
+  // scaled by its ratios; its slacks (offsets absent) are dropped.
+  d.db.SetDirectionOffset(0);
+  CurrentEvent ref[11], sub[11];
+  ASSERT_EQ(PredictCurrentDay(&d.db, 3, 130716, ref), kTideOk);
+  ASSERT_EQ(PredictCurrentDay(&d.db, 4, 130716, sub), kTideOk);
+  int matched = 0;
+  for (const CurrentEvent& r : ref) {
+    if (r.kind > 1) continue;
+    int32_t shifted = Minutes(r.moment) + (r.kind == 0 ? -45 : 90);
+    for (const CurrentEvent& s : sub) {
+      if (s.kind != r.kind || std::abs(Minutes(s.moment) - shifted) > 1) continue;
+      EXPECT_NEAR(s.speed, r.speed * (r.kind == 0 ? 0.8f : 1.2f), 1e-4);
+      EXPECT_EQ(s.direction, r.kind == 0 ? 310.0f : 130.0f);
+      ++matched;
+    }
+  }
+  EXPECT_GE(matched, 3);
+  for (const CurrentEvent& s : sub) EXPECT_TRUE(s.kind == 0 || s.kind == 1 || s.kind == 8);
+  CurrentEvent byName[11];
+  ASSERT_EQ(PredictCurrentDayByName(&d.db, "Cape", 130716, byName), kTideOk);
+  for (int i = 0; i < 11; ++i) EXPECT_EQ(byName[i].moment, sub[i].moment);
+}

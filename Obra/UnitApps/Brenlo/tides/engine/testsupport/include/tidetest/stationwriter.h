@@ -1,0 +1,61 @@
+// Test writers of the tide station files, written from the format tables:
+// "nav.blu" with its header, directory, index sections, station records,
+// data-set map, constituent table and constants sections, and "nav.bl3" in
+// either byte order. Also the public harmonic data of one station.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tidetest {
+
+typedef std::vector<uint8_t> Bytes;
+
+struct StationSpec {
+  std::string name;
+  double latitude = 0, longitude = 0;
+  int32_t kindCode = 17;   // type word bits 5-11: 17 tide, 25 current
+  int32_t reference = 0;   // station number of its reference, 0 for none
+  int16_t dx = 0, dy = 0;  // the record's own offsets from its index position
+  uint16_t flags = 0;      // station flags of its constants entry
+  Bytes data;              // constants data; empty: no constants
+};
+
+struct ConstituentTableSpec {
+  int32_t firstYear = 2016;
+  int32_t furtherYears = 0;
+  std::vector<float> speeds;                  // degrees per hour
+  std::vector<std::vector<float>> arguments;  // per constituent, per year
+  std::vector<std::vector<float>> factors;
+};
+
+struct NavBluOptions {
+  bool headerless = false;  // second magic, directory at offset 0
+  uint16_t headerLength = 58;
+  int32_t directoryEntries = 13;  // 13 writes types 2..14; 8 drops 11..14 minus one
+};
+
+Bytes BuildNavBlu(const std::vector<StationSpec>& stations, const ConstituentTableSpec& table,
+                  const NavBluOptions& options = {});
+Bytes BuildNavBl3(const std::vector<std::pair<int32_t, std::vector<int32_t>>>& groups,
+                  bool bigEndian = false);
+
+void PutFloat(Bytes& b, float v);
+
+// Harmonic tide data of one station read from restore_tide_db output and a
+// constituent table of one year: names, amplitudes (feet), phases (degrees)
+// of the station's non-zero constituents with their speeds, equilibrium
+// arguments and node factors; the datum (feet).
+struct HarmonicStation {
+  std::string name;
+  double datum = 0;
+  std::vector<std::string> constituents;
+  std::vector<float> amplitudes, phases, speeds, arguments, factors;
+};
+HarmonicStation ReadHarmonicStation(const std::string& stationFile,
+                                    const std::string& constituentFile);
+// Constants data of a harmonic tide station (heights in feet).
+Bytes HarmonicTideData(const HarmonicStation& s, int16_t timeOffsetMinutes = 0);
+
+}  // namespace tidetest

@@ -1,0 +1,40 @@
+// Packed road pieces whose words hold a road class beside the one-way code:
+// each piece's class and one-way come through unmixed, whatever the other.
+#include "kx/network/packedseg.h"
+#include "network_fixture.h"
+
+using namespace nett;
+
+TEST_F(Grid, PackedPiecesKeepClassAndOneWayApart) {
+  context.kinds = {1, 2};
+  Load();
+  kxLineKey key;
+  key.map = 1;
+  key.level = 0;
+  key.id = 9;
+  ASSERT_TRUE(store->AddLine(
+      key, kxtest::NetworkLineRecord({{0, 0}, {100, 0}, {200, 0}, {300, 0}, {400, 0}})));
+  // Classes 5 (bits 10 and 12), 2, 7 and 4 beside one-way codes 1, 3, 0 and
+  // 2: any mask that lets class bits into the code, or code bits into the
+  // class, changes one of them.
+  const struct { uint16_t roadClass, oneWay; } want[] = {{5, 1}, {2, 3}, {7, 0}, {4, 2}};
+  std::vector<kxtest::PackedPieceDesc> pieces;
+  for (uint16_t i = 0; i < 4; ++i)
+    pieces.push_back({9, 0, want[i].oneWay, want[i].roadClass, i, static_cast<uint16_t>(i + 1)});
+  ASSERT_TRUE(store->AddPieceRecord(1, 0, kxtest::NetworkRecord18(pieces, 40, {0, 0}, {400, 0})));
+
+  kxCSegIDList out;
+  ASSERT_EQ(network->Segments().EnumerateObjectSegments(key, 0, &out), 1);
+  ASSERT_EQ(out.GetCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const kxSegID_t& s = *out.GetAt(i);
+    ASSERT_TRUE(kxSegRunsStored(s));
+    EXPECT_EQ(s.StartIndex(), i);
+    EXPECT_EQ(s.EndIndex(), i + 1);
+    EXPECT_EQ((s.m_nClassWord >> 10) & 7u, want[i].roadClass);
+    EXPECT_EQ(kxSegOneWay(s), want[i].oneWay);
+    EXPECT_EQ(s.m_nClassWord >> 13, 0u) << "no attribute bits from the class";
+    EXPECT_EQ(kxSegSource(s), kxSegSourcePacked);
+  }
+}
