@@ -1,0 +1,199 @@
+// Text box, edit box and buttons driven as a user drives them: pen and key
+// messages into the presentation manager, then the drawn canvas and the
+// text journal checked.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ce/bytes.h"
+#include "peg/pegkit.h"
+#include "peg/pegresource.h"
+#include "peg/pegwidgets.h"
+
+namespace {
+
+// A window that keeps the signals its children send.
+class Recorder : public PegWindow {
+ public:
+  explicit Recorder(const PegRect& r) : PegWindow(r, kPegFrameNone) {}
+  int Message(const PegMessage& m) override {
+    if (m.type >= kPegMsgFirstSignal) signals.push_back(m.type);
+    return PegWindow::Message(m);
+  }
+  std::vector<WORD> signals;
+};
+
+struct KitTest : ::testing::Test {
+  PegKit kit{160, 120};
+  Recorder* window = nullptr;
+  void SetUp() override {
+    PegResetResources();
+    window = new Recorder({0, 0, 159, 119});
+    kit.Presentation().Add(window);
+  }
+  void Run() {
+    kit.Presentation().Execute();
+    kit.Presentation().DrawPending();
+  }
+  void Pen(WORD type, int x, int y) {
+    PegMessage m(type);
+    m.point = {static_cast<SHORT>(x), static_cast<SHORT>(y)};
+    kit.Queue().Post(m);
+  }
+  void Tap(int x, int y) {
+    Pen(kPegMsgPointerDown, x, y);
+    Pen(kPegMsgPointerUp, x, y);
+    Run();
+  }
+  void Key(SHORT key) {
+    kit.Queue().Post(PegMessage(kPegMsgKeyDown, nullptr, key));
+    Run();
+  }
+  // Texts drawn since the journal was last cleared.
+  std::vector<std::u16string> Drawn() {
+    std::vector<std::u16string> out;
+    for (const PegTextRecord& r : kit.Screen().TextJournal()) out.push_back(r.text);
+    kit.Screen().ClearJournal();
+    return out;
+  }
+  PegColour At(int x, int y) { return kit.Screen().GetPixel(x, y); }
+};
+
+const WCHAR* W(const char16_t* s) { return reinterpret_cast<const WCHAR*>(s); }
+
+TEST_F(KitTest, TextBoxWrapsThreeLinesAndScrollsByOne) {
+  const int wide = kit.Screen().TextWidth(W(u"three"), PegDefaultFont());
+  const int line = PegDefaultFont()->height;
+  auto* box = new PegTextBox(
+      {10, 10, static_cast<SHORT>(10 + wide + 2), static_cast<SHORT>(10 + 2 * line - 1)},
+      W(u"one two three"), 7, kPegFrameNone | kPegTextLeft);
+  box->AddStatus(kPegStatFocusBits);
+  window->Add(box);
+  kit.Presentation().SetCurrentThing(box);
+  Drawn();
+  box->Invalidate();
+  Run();
+  EXPECT_EQ(box->Lines(), (std::vector<std::u16string>{u"one", u"two", u"three"}));
+  EXPECT_EQ(Drawn(), (std::vector<std::u16string>{u"one", u"two"}));
+
+  Key(kPegKeyDown);
+  EXPECT_EQ(box->TopLine(), 1);
+  EXPECT_EQ(Drawn(), (std::vector<std::u16string>{u"two", u"three"}));
+  // Ink of the text colour lies in the second line's band.
+  int ink = 0;
+  for (int y = 10 + line; y < 10 + 2 * line; ++y)
+    for (int x = 11; x < 11 + wide; ++x) ink += At(x, y) == box->ColourValue(kPegColourText);
+  EXPECT_GT(ink, 0);
+
+  Key(kPegKeyDown);  // already at the end
+  EXPECT_EQ(box->TopLine(), 1);
+  Key(kPegKeyUp);
+  EXPECT_EQ(box->TopLine(), 0);
+}
+
+TEST_F(KitTest, EditBoxTypesAndDeletesWithinItsLimit) {
+  auto* edit = new PegEditBox({10, 10, 150, 30}, 3, kPegFrameThin | kPegTextLeft, W(u"ab"), 5);
+  window->Add(edit);
+  Tap(20, 20);
+  ASSERT_EQ(kit.Presentation().CurrentThing(), edit);
+  for (char16_t c : u"cdef") {
+    if (c) Key(static_cast<SHORT>(c));
+  }
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(edit->DataGet())), u"abcde");
+  Key(kPegKeyBack);
+  Key(kPegKeyLeft);
+  Key(kPegKeyLeft);
+  Key(kPegKeyDelete);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(edit->DataGet())), u"abd");
+  EXPECT_EQ(edit->Cursor(), 2);
+  Key(u'X');
+  Drawn();
+  edit->Invalidate();
+  Run();
+  EXPECT_EQ(Drawn(), (std::vector<std::u16string>{u"abXd"}));
+
+  // A longer text is cut to the limit; typing at the limit changes nothing.
+  edit->SetText(W(u"0123456789"));
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(edit->DataGet())), u"01234");
+  EXPECT_FALSE(edit->Insert(u'Z'));
+  EXPECT_EQ(edit->Cursor(), 5);
+}
+
+TEST_F(KitTest, BitmapButtonShowsItsFourFacesAndSignalsAClick) {
+  const PegColour colours[4] = {PegRgb(255, 0, 0), PegRgb(0, 255, 0), PegRgb(0, 0, 255),
+                                PegRgb(255, 255, 0)};
+  std::vector<std::vector<WORD>> pixels;
+  std::vector<PegBitmap> bitmaps;
+  for (PegColour c : colours) pixels.emplace_back(8 * 8, c);
+  for (auto& p : pixels)
+    bitmaps.push_back({0, 16, 8, 8, 0, 0, reinterpret_cast<const BYTE*>(p.data())});
+  const PegBitmapEntry table[] = {{&bitmaps[0], 1, 0},
+                                  {&bitmaps[1], 2, 0},
+                                  {&bitmaps[2], 3, 0},
+                                  {&bitmaps[3], 4, 0},
+                                  {nullptr, 0, 0}};
+  PegResourceRecord rec;
+  rec.bitmaps = table;
+  PegInstallResources(rec);
+
+  auto* button = new PegBitmapButton({20, 20, 27, 27}, 1, 9);
+  button->SetFace(PegBitmapButton::kPressed, 2);
+  button->SetFace(PegBitmapButton::kFocused, 3);
+  button->SetFace(PegBitmapButton::kDisabled, 4);
+  window->Add(button);
+  Run();
+  EXPECT_EQ(At(23, 23), colours[0]);
+  Pen(kPegMsgPointerDown, 23, 23);
+  Run();
+  EXPECT_EQ(At(23, 23), colours[1]);
+  Pen(kPegMsgPointerUp, 23, 23);
+  Run();
+  EXPECT_EQ(At(23, 23), colours[2]);  // current now
+  EXPECT_EQ(window->signals, (std::vector<WORD>{PegSignalType(9, kPegSigClicked)}));
+
+  // Released outside: no click.
+  Pen(kPegMsgPointerDown, 23, 23);
+  Pen(kPegMsgPointerUp, 100, 100);
+  Run();
+  EXPECT_EQ(window->signals.size(), 1u);
+
+  button->SetStyle(button->Style() & ~kPegStyleEnabled);
+  button->Invalidate();
+  Tap(23, 23);
+  EXPECT_EQ(At(23, 23), colours[3]);
+  EXPECT_EQ(window->signals.size(), 1u);
+  PegResetResources();
+}
+
+TEST_F(KitTest, TextButtonClicksByPenAndKeyAndRadioButtonsExcludeEachOther) {
+  auto* ok = new PegTextButton({10, 10, 60, 30}, W(u"OK"), 4);
+  auto* a = new PegRadioButton({10, 40, 100, 55}, W(u"Metres"), 5);
+  auto* b = new PegRadioButton({10, 60, 100, 75}, W(u"Feet"), 6);
+  window->AddToEnd(ok);
+  window->AddToEnd(a);
+  window->AddToEnd(b);
+  Run();
+  Tap(30, 20);
+  Key(kPegKeyEnter);
+  EXPECT_EQ(window->signals, (std::vector<WORD>{PegSignalType(4, kPegSigClicked),
+                                                PegSignalType(4, kPegSigClicked)}));
+  window->signals.clear();
+
+  Tap(20, 47);
+  EXPECT_TRUE(a->IsSelected());
+  Drawn();
+  Tap(20, 67);
+  EXPECT_TRUE(b->IsSelected());
+  EXPECT_FALSE(a->IsSelected());
+  EXPECT_EQ(window->signals,
+            (std::vector<WORD>{PegSignalType(5, kPegSigRadio), PegSignalType(6, kPegSigRadio)}));
+  const auto texts = Drawn();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), u"Metres"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), u"Feet"), texts.end());
+  // The selected one has its dot drawn in the text colour at its centre.
+  EXPECT_EQ(At(10 + 7, 67), b->ColourValue(kPegColourText));
+  EXPECT_NE(At(10 + 7, 47), a->ColourValue(kPegColourText));
+}
+
+}  // namespace
