@@ -197,3 +197,72 @@ TEST_F(KitTest, TextButtonClicksByPenAndKeyAndRadioButtonsExcludeEachOther) {
 }
 
 }  // namespace
+
+#include "peg/pegnotebook.h"
+
+namespace {
+
+// A page filled with one colour.
+struct ColourPage : PegThing {
+  explicit ColourPage(PegColour c) : PegThing({0, 0, 1, 1}), colour(c) {}
+  void Draw() override {
+    PegScreen* s = Screen();
+    if (!s || !IsVisible()) return;
+    PegBrush b;
+    b.filled = true;
+    b.fill = colour;
+    b.width = 0;
+    s->BeginDraw(this);
+    s->Rectangle(Rect(), b);
+    s->EndDraw();
+  }
+  int Message(const PegMessage& m) override {
+    if (m.type == kPegMsgPointerDown) ++taps;
+    return PegThing::Message(m);
+  }
+  PegColour colour;
+  int taps = 0;
+};
+
+TEST_F(KitTest, NotebookChangesPagesByTapAndKeys) {
+  auto* nb = new PegNotebook({0, 0, 149, 99}, kPegFrameNone, 3);
+  nb->SetId(12);
+  nb->SetSignals(static_cast<WORD>(1u << kPegSigForward));
+  nb->AddStatus(kPegStatFocusBits);
+  const PegColour colours[3] = {PegRgb(255, 0, 0), PegRgb(0, 255, 0), PegRgb(0, 0, 255)};
+  ColourPage* pages[3];
+  const char16_t* names[3] = {u"Map", u"Trip", u"Sky"};
+  for (UCHAR i = 0; i < 3; ++i) {
+    pages[i] = new ColourPage(colours[i]);
+    nb->SetPage(i, pages[i]);
+    nb->SetTabText(i, W(names[i]));
+  }
+  window->Add(nb);
+  Run();
+  const int below = nb->PageRect().top + 5;
+  EXPECT_EQ(At(70, below), colours[0]);
+  const auto tabs = Drawn();
+  for (const char16_t* n : names) EXPECT_NE(std::find(tabs.begin(), tabs.end(), n), tabs.end());
+
+  // A tap on the third tab's part of the row; a tap on the page goes to it.
+  Tap(125, 3);
+  EXPECT_EQ(nb->CurrentTab(), 2);
+  EXPECT_EQ(At(70, below), colours[2]);
+  Tap(70, below);
+  EXPECT_EQ(pages[2]->taps, 1);
+  EXPECT_EQ(pages[0]->taps, 0);
+
+  kit.Presentation().SetCurrentThing(nb);
+  Key(kPegKeyRight);  // last page: no wrap
+  EXPECT_EQ(nb->CurrentTab(), 2);
+  Key(kPegKeyNextPage);  // wraps
+  EXPECT_EQ(nb->CurrentTab(), 0);
+  Key(kPegKeyRight);
+  EXPECT_EQ(nb->CurrentTab(), 1);
+  EXPECT_EQ(At(70, below), colours[1]);
+  Key(kPegKeyLeft);
+  EXPECT_EQ(nb->CurrentTab(), 0);
+  EXPECT_EQ(window->signals, std::vector<WORD>(4, PegSignalType(12, kPegSigForward)));
+}
+
+}  // namespace
