@@ -19,9 +19,12 @@ class Recorder : public PegWindow {
   explicit Recorder(const PegRect& r) : PegWindow(r, kPegFrameNone) {}
   int Message(const PegMessage& m) override {
     if (m.type >= kPegMsgFirstSignal) signals.push_back(m.type);
+    if (m.type == kPegMsgVScroll || m.type == kPegMsgHScroll || m.type == 38)
+      values.push_back({m.type, m.param});
     return PegWindow::Message(m);
   }
   std::vector<WORD> signals;
+  std::vector<std::pair<WORD, int>> values;
 };
 
 struct KitTest : ::testing::Test {
@@ -263,6 +266,151 @@ TEST_F(KitTest, NotebookChangesPagesByTapAndKeys) {
   Key(kPegKeyLeft);
   EXPECT_EQ(nb->CurrentTab(), 0);
   EXPECT_EQ(window->signals, std::vector<WORD>(4, PegSignalType(12, kPegSigForward)));
+}
+
+}  // namespace
+
+#include "peg/pegcontrols.h"
+
+namespace {
+
+TEST_F(KitTest, DraggingAScrollBarsThumbSends26AndArrowsStepByOne) {
+  auto* bar = new PegScrollBar({140, 0, 149, 99}, true, 2);
+  bar->SetRange(0, 100, 10);
+  window->Add(bar);
+  Run();
+  EXPECT_TRUE(bar->Status() & kPegStatNonClient);
+  const PegRect thumb = bar->ThumbRect();
+  EXPECT_EQ(thumb.top, 10);  // just below the top arrow
+  EXPECT_EQ(At(145, thumb.top + 1), bar->ColourValue(kPegColourSelected));
+
+  const int grab = (thumb.top + thumb.bottom) / 2;
+  Pen(kPegMsgPointerDown, 145, grab);
+  Pen(kPegMsgPointerMove, 145, grab + 30);
+  Pen(kPegMsgPointerMove, 70, 500);  // captured: dragged past the end
+  Pen(kPegMsgPointerUp, 70, 500);
+  Run();
+  ASSERT_EQ(window->values.size(), 2u);
+  EXPECT_EQ(window->values[0].first, kPegMsgVScroll);
+  EXPECT_GT(window->values[0].second, 30);
+  EXPECT_LT(window->values[0].second, 60);
+  EXPECT_EQ(window->values[1], (std::pair<WORD, int>{kPegMsgVScroll, 100}));
+  EXPECT_EQ(bar->ThumbRect().bottom, 89);
+  EXPECT_EQ(At(145, 88), bar->ColourValue(kPegColourSelected));
+
+  window->values.clear();
+  Tap(145, 5);   // top arrow
+  Tap(145, 95);  // bottom arrow
+  Tap(145, 95);  // already at the end: nothing sent
+  EXPECT_EQ(window->values,
+            (std::vector<std::pair<WORD, int>>{{kPegMsgVScroll, 99}, {kPegMsgVScroll, 100}}));
+
+  auto* across = new PegScrollBar({0, 110, 99, 119}, false, 3);
+  across->SetRange(0, 10, 1);
+  window->Add(across);
+  Run();
+  window->values.clear();
+  Tap(95, 115);
+  EXPECT_EQ(window->values, (std::vector<std::pair<WORD, int>>{{kPegMsgHScroll, 1}}));
+}
+
+TEST_F(KitTest, SliderFollowsThePenAndSends38) {
+  auto* slider = new PegSlider({10, 50, 110, 60}, 0, 20, 8);
+  window->Add(slider);
+  Run();
+  EXPECT_EQ(slider->ThumbX(), 13);
+  Pen(kPegMsgPointerDown, 110, 55);
+  Pen(kPegMsgPointerMove, 60, 55);
+  Pen(kPegMsgPointerUp, 60, 55);
+  Run();
+  ASSERT_EQ(window->values.size(), 2u);
+  EXPECT_EQ(window->values[0], (std::pair<WORD, int>{kPegMsgSliderChange, 20}));
+  EXPECT_EQ(window->values[1], (std::pair<WORD, int>{kPegMsgSliderChange, 10}));
+  EXPECT_EQ(slider->Value(), 10);
+  EXPECT_EQ(At(slider->ThumbX(), 55), slider->ColourValue(kPegColourSelected));
+  EXPECT_NE(At(106, 55), slider->ColourValue(kPegColourSelected));
+}
+
+// Solid 4 x 4 bitmaps installed as ids 1, 2, 3.
+struct Frames {
+  std::vector<std::vector<WORD>> pixels;
+  std::vector<PegBitmap> bitmaps;
+  std::vector<PegBitmapEntry> table;
+  explicit Frames(const std::vector<PegColour>& colours) {
+    for (PegColour c : colours) pixels.emplace_back(16, c);
+    for (auto& p : pixels)
+      bitmaps.push_back({0, 16, 4, 4, 0, 0, reinterpret_cast<const BYTE*>(p.data())});
+    for (size_t i = 0; i < bitmaps.size(); ++i)
+      table.push_back({&bitmaps[i], static_cast<DWORD>(i + 1), 0});
+    table.push_back({nullptr, 0, 0});
+    PegResourceRecord rec;
+    rec.bitmaps = table.data();
+    PegInstallResources(rec);
+  }
+  ~Frames() { PegResetResources(); }
+};
+
+TEST_F(KitTest, AnimationShowsOneFramePerPeriod) {
+  const std::vector<PegColour> colours = {PegRgb(255, 0, 0), PegRgb(0, 255, 0), PegRgb(0, 0, 255)};
+  Frames frames(colours);
+  auto* anim = new PegAnimationWindow({30, 30, 33, 33}, {1, 2, 3}, 2);
+  window->Add(anim);
+  anim->Start();
+  Run();
+  std::vector<PegColour> shown;
+  for (int tick = 0; tick < 8; ++tick) {
+    kit.Timers().Tick();
+    Run();
+    shown.push_back(At(31, 31));
+  }
+  EXPECT_EQ(shown, (std::vector<PegColour>{colours[0], colours[1], colours[1], colours[2],
+                                           colours[2], colours[0], colours[0], colours[1]}));
+  anim->Stop();
+  kit.Timers().Tick();
+  kit.Timers().Tick();
+  Run();
+  EXPECT_EQ(At(31, 31), colours[1]);
+}
+
+class Drawer : public PegSlideWindow {
+ public:
+  using PegSlideWindow::PegSlideWindow;
+  std::vector<std::string> calls;
+
+ protected:
+  void Opened() override { calls.push_back("opened"); }
+  void Closed() override { calls.push_back("closed"); }
+};
+
+TEST_F(KitTest, SlideReachesItsTargetAndCallsOpenedThenClosed) {
+  auto* drawer = new Drawer({-100, 20, -1, 69}, kPegFrameNone);
+  drawer->SetColour(kPegColourNormal, kPegRed);
+  window->Add(drawer);
+  Run();
+  const PegColour red = PegGetColour(kPegRed);
+  EXPECT_NE(At(50, 40), red);
+  drawer->Open(0, 3, 2);
+  EXPECT_EQ(drawer->Slide().state, 1);
+  std::vector<int> lefts;
+  for (int tick = 0; tick < 8; ++tick) {
+    kit.Timers().Tick();
+    Run();
+    lefts.push_back(drawer->Rect().left);
+  }
+  EXPECT_EQ(lefts, (std::vector<int>{-100, -67, -67, -34, -34, 0, 0, 0}));
+  EXPECT_EQ(drawer->calls, (std::vector<std::string>{"opened"}));
+  EXPECT_EQ(drawer->Slide().state, 0);
+  EXPECT_EQ(At(50, 40), red);
+
+  drawer->Close();
+  EXPECT_EQ(drawer->Slide().state, 2);
+  for (int tick = 0; tick < 6; ++tick) {
+    kit.Timers().Tick();
+    Run();
+  }
+  EXPECT_EQ(drawer->Rect().left, -100);
+  EXPECT_EQ(drawer->calls, (std::vector<std::string>{"opened", "closed"}));
+  EXPECT_NE(At(50, 40), red);
 }
 
 }  // namespace
