@@ -373,3 +373,64 @@ void PegBitmapButton::Draw() {
   s->EndDraw();
   ClearInvalid();
 }
+
+// ---------------------------------------------------------------------------
+// Message box
+
+PegMessageBox::PegMessageBox(const WCHAR* title, const WCHAR* text, WORD buttons, int width,
+                             int height)
+    : PegWindow({0, 0, static_cast<SHORT>(width - 1), static_cast<SHORT>(height - 1)},
+                kPegFrameRaised) {
+  m_title = title ? std::u16string(reinterpret_cast<const char16_t*>(title)) : u"";
+  if (PegPresentationManager* pm = Presentation()) pm->Center(this);
+  const PegRect c = ClientRect();
+  const PegFont* f = PegDefaultFont();
+  const int line = f ? f->height : 12;
+  const int buttonTop = c.bottom - line - 8;
+  AddToEnd(new PegTextBox(
+      {c.left, static_cast<SHORT>(c.top + line + 4), c.right, static_cast<SHORT>(buttonTop - 3)},
+      text, 0, kPegFrameNone | kPegTextLeft));
+  struct Kind {
+    WORD flag, id;
+    const char16_t* label;
+  };
+  static const Kind kinds[] = {{kPegMbOk, kPegIdOk, u"OK"},
+                               {kPegMbYes, kPegIdYes, u"Yes"},
+                               {kPegMbNo, kPegIdNo, u"No"},
+                               {kPegMbCancel, kPegIdCancel, u"Cancel"}};
+  int count = 0;
+  for (const Kind& k : kinds) count += (buttons & k.flag) ? 1 : 0;
+  if (count == 0) {
+    buttons = kPegMbOk;
+    count = 1;
+  }
+  const int slot = c.Width() / count;
+  int i = 0;
+  for (const Kind& k : kinds) {
+    if (!(buttons & k.flag)) continue;
+    const int left = c.left + slot * i++ + 4;
+    AddToEnd(new PegTextButton(
+        {static_cast<SHORT>(left), static_cast<SHORT>(buttonTop),
+         static_cast<SHORT>(left + slot - 9), static_cast<SHORT>(buttonTop + line + 5)},
+        reinterpret_cast<const WCHAR*>(k.label), k.id));
+  }
+}
+
+int PegMessageBox::Message(const PegMessage& m) {
+  if (m.type >= kPegMsgFirstSignal && (m.type - kPegMsgFirstSignal) % 16 == kPegSigClicked) {
+    EndModal((m.type - kPegMsgFirstSignal) / 16);
+    return 0;
+  }
+  return PegWindow::Message(m);
+}
+
+void PegMessageBox::Draw() {
+  PegWindow::Draw();
+  PegScreen* s = Screen();
+  if (!s || !IsVisible() || m_title.empty()) return;
+  const PegRect c = ClientRect();
+  s->BeginDraw(this, c);
+  s->DrawText(At(c.left + 2, c.top + 2), reinterpret_cast<const WCHAR*>(m_title.c_str()),
+              ColourValue(kPegColourText), PegDefaultFont());
+  s->EndDraw();
+}

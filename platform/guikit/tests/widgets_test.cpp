@@ -414,3 +414,25 @@ TEST_F(KitTest, SlideReachesItsTargetAndCallsOpenedThenClosed) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KitTest, MessageBoxShowsItsTextAndAnswersTheButtonTapped) {
+  auto* box =
+      new PegMessageBox(W(u"Route"), W(u"Delete the route?"), kPegMbYes | kPegMbNo, 140, 80);
+  kit.Presentation().Add(box);
+  Run();
+  const auto texts = Drawn();
+  for (const char16_t* t : {u"Route", u"Delete the route?", u"Yes", u"No"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << "missing text";
+  PegThing* no = box->Find(kPegIdNo);
+  ASSERT_NE(no, nullptr);
+  const PegRect r = no->Rect();
+  Pen(kPegMsgPointerDown, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  Pen(kPegMsgPointerUp, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  EXPECT_EQ(box->Execute(), kPegIdNo);
+  EXPECT_EQ(box->Parent(), nullptr);
+  delete box;
+}
+
+}  // namespace

@@ -134,3 +134,26 @@ class PegBitmapButton : public PegButtonBase {
  private:
   WORD m_faces[4] = {0, 0, 0, 0};
 };
+
+// Message box buttons and the ids (the modal result) of each.
+enum : WORD {
+  kPegMbOk = 0x01,
+  kPegMbCancel = 0x02,
+  kPegMbYes = 0x04,
+  kPegMbNo = 0x08,
+};
+enum : WORD { kPegIdOk = 1, kPegIdCancel = 2, kPegIdYes = 6, kPegIdNo = 7 };
+
+// A framed window with a title, a wrapped message and a row of buttons,
+// centred on the presentation; run it with Execute, which answers the id
+// of the button pressed (0 for escape).
+class PegMessageBox : public PegWindow {
+ public:
+  PegMessageBox(const WCHAR* title, const WCHAR* text, WORD buttons, int width = 200,
+                int height = 100);
+  void Draw() override;
+  int Message(const PegMessage& m) override;
+
+ private:
+  std::u16string m_title;
+};
