@@ -65,9 +65,10 @@ namespace {
 
 PegBitmap* NewImageBitmap(int width, int height, int bpp) {
   const size_t bytes = static_cast<size_t>(width) * height * (bpp / 8);
-  void* block = std::calloc(1, sizeof(PegBitmap) + bytes);
+  void* block = std::malloc(sizeof(PegBitmap) + bytes);
   if (!block) return nullptr;
   auto* b = static_cast<PegBitmap*>(block);
+  *b = PegBitmap{};
   b->bpp = static_cast<BYTE>(bpp);
   b->width = static_cast<WORD>(width);
   b->height = static_cast<WORD>(height);
@@ -254,6 +255,16 @@ bool PegImageConverter::Render(bool dither) {
   if (keyImage || keyGiven) {
     out->flags |= kPegBitmapColourKey;
     out->transparent = m_depth == 8 ? static_cast<DWORD>(keyIndex) : key565;
+  }
+
+  if (m_depth == 16 && !dither && !keyImage && !keyGiven) {
+    // The common case, kept to one tight pass.
+    const uint8_t* src = m_rgba.data();
+    const size_t n = static_cast<size_t>(m_width) * m_height;
+    for (size_t i = 0; i < n; ++i, src += 4)
+      ce::put_le16(px + 2 * i, PegRgb(src[0], src[1], src[2]));
+    m_frame = out;
+    return true;
   }
 
   // Error terms of this and the next row, three channels, one pixel of

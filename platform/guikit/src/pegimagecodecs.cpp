@@ -166,16 +166,20 @@ class PegJpegConverter : public PegImageConverter {
     }
     const size_t w = static_cast<size_t>(m_width);
     m_row.resize(w * 3);
-    m_rgba.assign(w * static_cast<size_t>(m_height) * 4, 255);
+    m_rgba.resize(w * static_cast<size_t>(m_height) * 4);
     while (cinfo.output_scanline < cinfo.output_height) {
       const size_t y = cinfo.output_scanline;
       JSAMPROW row = m_row.data();
-      if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) break;
+      if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) {
+        err.endedEarly = true;
+        break;
+      }
       uint8_t* dst = &m_rgba[y * w * 4];
       for (size_t x = 0; x < w; ++x) {
         dst[4 * x] = m_row[3 * x];
         dst[4 * x + 1] = m_row[3 * x + 1];
         dst[4 * x + 2] = m_row[3 * x + 2];
+        dst[4 * x + 3] = 255;
       }
     }
     if (!err.endedEarly) jpeg_finish_decompress(&cinfo);
@@ -233,7 +237,7 @@ class PegPngConverter : public PegImageConverter {
   bool Decode(const uint8_t* d, size_t size) override {
     PngSource src{d, size, 0, {0}};
     // Sized before the jump point so that a longjmp leaves nothing to undo.
-    m_rgba.assign(static_cast<size_t>(m_width) * m_height * 4, 0);
+    m_rgba.resize(static_cast<size_t>(m_width) * m_height * 4);
     m_rows.resize(static_cast<size_t>(m_height));
     for (size_t y = 0; y < m_rows.size(); ++y) m_rows[y] = &m_rgba[y * m_width * 4];
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &src, PngError, PngWarning);

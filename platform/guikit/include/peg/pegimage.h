@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ce/types.h"
@@ -62,6 +63,26 @@ enum : BYTE {
   kPegConvertFlag04 = 0x04,
   kPegConvertFlag40 = 0x40,
 };
+
+// Leaves new elements uninitialised on resize: decoders overwrite every
+// byte, and clearing a large picture first costs as much as packing it.
+template <class T>
+struct PegNoInitAllocator : std::allocator<T> {
+  template <class U>
+  struct rebind {
+    using other = PegNoInitAllocator<U>;
+  };
+  using std::allocator<T>::allocator;
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using PegPixelBytes = std::vector<uint8_t, PegNoInitAllocator<uint8_t>>;
 
 // A bitmap made by a converter; free with PegReleaseImage.
 void PegReleaseImage(PegBitmap* bitmap);
@@ -120,7 +141,7 @@ class PegImageConverter {
   bool Fail(const std::string& why);
 
   int m_width = 0, m_height = 0;
-  std::vector<uint8_t> m_rgba;
+  PegPixelBytes m_rgba;  // width × height × R G B A
   bool m_imageTransparency = false;
 
  private:
