@@ -6,6 +6,8 @@
 // record there and back by condition variable. 2,000 round trips per side,
 // five repetitions each in the same run; the counters give the medians in
 // microseconds per round trip and the ratio engine/plain (goal: within 5).
+// Every wait is bounded: a publication that does not come within a second
+// counts as a lost round trip (counter "lost") and the run goes on.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +23,8 @@
 namespace {
 
 constexpr int kTrips = 2000;
+// How long a round trip may take before it counts as lost.
+constexpr auto kTripWait = std::chrono::seconds(1);
 
 std::mutex g_lock;
 std::condition_variable g_cv;
@@ -60,7 +64,9 @@ class Receiver : public ovnBCComponent {
   ovnCData<ovnDetailedPVTData_t> m_Fix{LDP_DETAILED_PVT_DATA_ID};
 };
 
-double EngineOnce(Receiver& receiver) {
+// Microseconds per round trip; `lost` counts the trips whose publication
+// did not come in time (their wait is in the figure).
+double EngineOnce(Receiver& receiver, int& lost) {
   const auto t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < kTrips; ++i) {
     int before = 0;
@@ -70,7 +76,7 @@ double EngineOnce(Receiver& receiver) {
     }
     receiver.Fix(i % 1000);
     std::unique_lock<std::mutex> lock(g_lock);
-    g_cv.wait(lock, [before] { return g_delivered > before; });
+    if (!g_cv.wait_for(lock, kTripWait, [before] { return g_delivered > before; })) ++lost;
   }
   return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
          kTrips;
@@ -100,7 +106,8 @@ double PlainOnce() {
     slot.m_PVT.m_Position.m_dLatitude = 46.0 + i * 1e-5;
     ++sent;
     cv.notify_all();
-    cv.wait(lock, [&] { return answered == sent; });
+    // The worker answers at once; bounded all the same.
+    cv.wait_for(lock, kTripWait, [&] { return answered == sent; });
   }
   const double us =
       std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count() /
@@ -132,15 +139,21 @@ void BM_GuidanceEngineAgainstPlainThreads(benchmark::State& state) {
   target.Store(line);
   guidance->DoAction(&target);
   receiver.Fix(0);  // the target is taken before the first timed fix
+  bool started = false;
   {
     std::unique_lock<std::mutex> lock(g_lock);
-    g_cv.wait_for(lock, std::chrono::seconds(10), [] { return g_delivered > 0; });
+    started = g_cv.wait_for(lock, std::chrono::seconds(10), [] { return g_delivered > 0; });
   }
   double engine = 0, plain = 0;
+  int lost = 0;
   for (auto _ : state) {
+    if (!started) {
+      state.SkipWithError("the guidance component published nothing within 10 s");
+      break;
+    }
     std::vector<double> a, b;
     for (int r = 0; r < 5; ++r) {
-      a.push_back(EngineOnce(receiver));
+      a.push_back(EngineOnce(receiver, lost));
       b.push_back(PlainOnce());
     }
     engine = Median(a);
@@ -150,7 +163,8 @@ void BM_GuidanceEngineAgainstPlainThreads(benchmark::State& state) {
   delete guidance;
   state.counters["engine_us"] = engine;
   state.counters["plain_us"] = plain;
-  state.counters["ratio"] = engine / plain;
+  state.counters["ratio"] = plain > 0 ? engine / plain : 0;
+  state.counters["lost"] = lost;
 }
 BENCHMARK(BM_GuidanceEngineAgainstPlainThreads)->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,7 @@
 #!/usr/bin/perl
 # Reads Google Benchmark JSON on stdin and prints name, time and reference,
+# then the ratios to raw SQLite that a benchmark measures itself (its
+# "<work>_vs_sqlite" counters, medians of its runs) beside their goals,
 # then the object store's times against raw SQLite on the same work: every
 # BM_Lodestore<X>[/size] beside its BM_Sqlite<X>[/size], with the limit the
 # store is held to where it has one (writes within 2x, key reads 1.5x, the
@@ -28,6 +30,24 @@ while ($json =~ /\{[^{}]*"name":\s*"([^"]+)"[^{}]*?"real_time":\s*([0-9.eE+-]+)[
   push @order, $name;
   $ns{$name} = $ns;
 }
+
+# Ratios a benchmark measured against raw SQLite in its own runs, and the
+# goal of each kind of work (the user data layer and trails); round trips a
+# benchmark lost (a wait that ran out) are told too.
+my %goal = (store => 4, find => 4, list => 5, save => 4, read => 3);
+my @own;
+while ($json =~ /\{[^{}]*"name":\s*"([^"]+)"[^{}]*\}/g) {
+  my ($name, $body) = ($1, $&);
+  next if $name =~ /_(mean|stddev|cv)$/;
+  while ($body =~ /"(\w+)_vs_sqlite":\s*([0-9.eE+-]+)/g) {
+    my ($work, $x) = ($1, $2);
+    my $verdict = exists $goal{$work} ? ($x <= $goal{$work} ? "within $goal{$work}x" : "OVER $goal{$work}x") : '';
+    push @own, sprintf("  %-56s %8.2fx  %s\n", "$name $work", $x, $verdict);
+  }
+  push @own, sprintf("  %-56s %8d  LOST (a wait ran out)\n", "$name round trips", $1)
+    if $body =~ /"lost":\s*([0-9.eE+]+)/ && $1 > 0;
+}
+print "\nmeasured by the benchmarks themselves (ratios to raw SQLite, lost waits):\n", @own if @own;
 
 # Work names without the fixed-iteration and repetition suffixes, e.g.
 # "Write/100000". Each kind of work is held to its limit at the largest

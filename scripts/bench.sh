@@ -3,7 +3,11 @@
 # figure beside its reference from bench/reference.tsv (name<TAB>ns<TAB>note)
 # and, for the object store, its times against raw SQLite on the same work
 # (writes held to 2x, key reads to 1.5x, range and query-language
-# queries to 5x; medians of 5 runs).
+# queries to 5x; medians of 5 runs); the user data layer's and trails'
+# ratios to SQLite beside their goals (listing waypoints with positions 5x,
+# reading a trail 3x, storing waypoints 4x). Every benchmark program stops
+# after TREK_BENCH_LIMIT seconds (900 by default); one that stops so, or
+# fails, is named and the others still run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -15,6 +19,14 @@ shopt -s nullglob
 for b in "$BUILD"/bench/bench_*; do
   [ -x "$b" ] || continue
   echo "== $(basename "$b")"
+  set +e
   "$b" --benchmark_format=json "$@" 2>/dev/null |
     perl scripts/bench-report.pl bench/reference.tsv
+  rc=${PIPESTATUS[0]}
+  set -e
+  if [ "$rc" -eq 124 ]; then
+    echo "!! $(basename "$b") passed its time limit and was stopped"
+  elif [ "$rc" -ne 0 ]; then
+    echo "!! $(basename "$b") failed (status $rc)"
+  fi
 done

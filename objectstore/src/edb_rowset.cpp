@@ -267,8 +267,22 @@ void ovnCEdbRowset::SetReadAheadStop() {
   ovnCUDSRecordFilter* filter = range ? m_pRestriction->PeekFilter() : nullptr;
   UdaRowTerm stop{};
   ovnCUDSObjectPtr<ovnCDbTableLayout> layout;
-  const bool have = filter && m_pTable && m_pTable->GetTableLayout(layout.Receive()) && layout &&
-                    filter->GetReadAheadStop(layout, &stop);
+  bool have = filter && m_pTable && m_pTable->GetTableLayout(layout.Receive()) && layout &&
+              filter->GetReadAheadStop(layout, &stop);
+  // An equality walk by a number (a segment's points, a list's entries)
+  // ends where the first key passes the value: the storage may read up to
+  // there in large batches.
+  const ovnCStdVariant* key = seek == ovnSeekEqual && m_pRestriction->GetIndexPointCount() > 0
+                                  ? m_pRestriction->GetIndexPoint(0)
+                                  : nullptr;
+  if (!have && key && key->VariantGetType() == stdvt_int32 && (key->propid >> 16) != 0) {
+    stop.op = UDA_TERM_COMPARE;
+    stop.ordinal = static_cast<WORD>(key->propid >> 16);
+    stop.compare = UDA_COMPARE_LE;
+    stop.value.propid = static_cast<CEPROPID>(stop.ordinal) << 16 | CEVT_I4;
+    stop.value.val.lVal = key->VariantGetAs<int32_t>();
+    have = true;
+  }
   if (!m_pCursor || (!have && !m_bReadAheadStop)) return;
   // Storage that does not read ahead says so; the walk is the same, and
   // the caller's last error stays as it was.

@@ -5,13 +5,6 @@
 
 namespace ce {
 
-ScreenRect ScreenRect::intersect(const ScreenRect& o) const {
-  ScreenRect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
-               std::min(bottom, o.bottom)};
-  if (r.empty()) return {};
-  return r;
-}
-
 namespace {
 
 // The parts of a that b does not cover: at most four bands.

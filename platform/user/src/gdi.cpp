@@ -163,6 +163,53 @@ void Target::blend(int32_t x, int32_t y, uint32_t rgb, uint32_t a) {
   put(x, y, out);
 }
 
+void Target::blend_mask(const ScreenRect& box, const uint8_t* mask, int32_t mask_stride,
+                        int32_t mask_x, int32_t mask_y, uint32_t rgb) {
+  for (int32_t y = box.top; y < box.bottom; ++y)
+    for (int32_t x = box.left; x < box.right; ++x)
+      blend(x, y, rgb, mask[size_t(y - mask_y) * mask_stride + (x - mask_x)]);
+}
+
+void Target::blend_spans(const ScreenRect& box, const Span* spans, size_t count, int32_t ox,
+                         int32_t oy, uint32_t rgb, bool whole) {
+  // Green in the high half and red and blue in the low half of a word, mixed
+  // with a 5-bit weight (as fine as the 5-6-5 channels themselves).
+  const uint32_t solid = to_565(rgb);
+  const uint32_t fore = (solid | solid << 16) & 0x07E0F81Fu;
+  auto mix = [&](uint16_t* p, uint32_t weight) {
+    uint32_t back = (*p | uint32_t(*p) << 16) & 0x07E0F81Fu;
+    uint32_t mixed = ((fore * weight + back * (32 - weight)) >> 5) & 0x07E0F81Fu;
+    *p = uint16_t(mixed | mixed >> 16);
+  };
+  if (whole) {
+    // The whole glyph is inside: no cutting per span.
+    uint8_t* origin = top_row + intptr_t(oy) * stride + intptr_t(ox) * 2;
+    for (size_t i = 0; i < count; ++i) {
+      const Span& sp = spans[i];
+      auto* p = reinterpret_cast<uint16_t*>(origin + intptr_t(sp.y) * stride) + sp.x;
+      if (sp.weight == 32) {
+        for (int16_t k = 0; k < sp.len; ++k) p[k] = uint16_t(solid);
+      } else {
+        mix(p, sp.weight);
+      }
+    }
+    return;
+  }
+  for (size_t i = 0; i < count; ++i) {
+    const Span& sp = spans[i];
+    int32_t y = oy + sp.y;
+    if (y < box.top || y >= box.bottom) continue;
+    int32_t x0 = std::max(box.left, ox + sp.x), x1 = std::min(box.right, ox + sp.x + sp.len);
+    if (x0 >= x1) continue;
+    auto* row = reinterpret_cast<uint16_t*>(top_row + intptr_t(y) * stride);
+    if (sp.weight == 32) {
+      std::fill(row + x0, row + x1, uint16_t(solid));
+      continue;
+    }
+    mix(row + x0, sp.weight);
+  }
+}
+
 void Target::touched(const ScreenRect& r) {
   if (screen) screen_host().frame_buffer().damage(r);
 }
@@ -535,6 +582,21 @@ int SetDIBitsToDevice(HDC dc, int x, int y, DWORD width, DWORD height, int sx, i
     ce::ScreenRect i = c.intersect(to);
     if (i.empty()) continue;
     bool any = false;
+    // Whole screen rows from consecutive stored rows of the same width: one
+    // copy for the lot (a full-width window image).
+    if (f == 16 && tg.bpp == 16 && top_down && to.left == 0 && sx == 0 && iw == tg.width &&
+        row == tg.stride && i.left == 0 && i.right == tg.width) {
+      int32_t y0 = i.top, y1 = i.bottom;
+      int32_t iy0 = top + (y0 - to.top);
+      if (iy0 < 0) y0 -= iy0, iy0 = 0;
+      if (iy0 + (y1 - y0) > ih) y1 = y0 + (ih - iy0);
+      if (y0 < y1 && src_row(iy0) && src_row(iy0 + (y1 - y0) - 1)) {
+        std::memcpy(tg.top_row + intptr_t(y0) * tg.stride, src_row(iy0),
+                    size_t(y1 - y0) * size_t(row));
+        tg.touched({i.left, y0, i.right, y1});
+        continue;
+      }
+    }
     for (int32_t yy = i.top; yy < i.bottom; ++yy) {
       int32_t iy = top + (yy - to.top);
       if (iy < 0 || iy >= ih) continue;
@@ -594,21 +656,22 @@ COLORREF GetPixel(HDC dc, int x, int y) {
   return RGB(got >> 16, got >> 8, got);
 }
 
-COLORREF SetTextColor(HDC h, COLORREF colour) {
+namespace {
+
+// Sets one colour of a DC and gives back the one it had.
+COLORREF swap_colour(HDC h, COLORREF Dc::*field, COLORREF colour) {
   Dc* dc = find_dc(h);
   if (!dc) return CLR_INVALID;
-  COLORREF old = dc->text;
-  dc->text = colour & 0xFFFFFF;
+  COLORREF old = dc->*field;
+  dc->*field = colour & 0xFFFFFF;
   return old;
 }
 
-COLORREF SetBkColor(HDC h, COLORREF colour) {
-  Dc* dc = find_dc(h);
-  if (!dc) return CLR_INVALID;
-  COLORREF old = dc->back;
-  dc->back = colour & 0xFFFFFF;
-  return old;
-}
+}  // namespace
+
+COLORREF SetTextColor(HDC h, COLORREF colour) { return swap_colour(h, &Dc::text, colour); }
+
+COLORREF SetBkColor(HDC h, COLORREF colour) { return swap_colour(h, &Dc::back, colour); }
 
 int SetBkMode(HDC h, int mode) {
   Dc* dc = find_dc(h);

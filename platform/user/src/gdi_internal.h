@@ -14,6 +14,14 @@ namespace ce::gdi {
 
 struct Font;  // text.cpp
 
+// A run of a glyph's coverage on one row: len pixels of full colour
+// (weight 32), or one pixel mixed with weight 1-31 (of 32). Zero coverage has
+// no span, so drawing a glyph touches only its ink.
+struct Span {
+  int16_t x, y, len;
+  uint8_t weight;
+};
+
 enum class Kind { kBrush, kBitmap, kFont, kPen };
 
 struct Object {
@@ -47,6 +55,14 @@ struct Target {
   void fill(const ScreenRect& r, uint32_t rgb);
   // Mixes the colour over a pixel with coverage 0-255 (inside the clip only).
   void blend(int32_t x, int32_t y, uint32_t rgb, uint32_t coverage);
+  // Mixes the colour over the box (already clipped) through an 8-bit mask
+  // whose (0, 0) sits at (mask_x, mask_y).
+  void blend_mask(const ScreenRect& box, const uint8_t* mask, int32_t mask_stride, int32_t mask_x,
+                  int32_t mask_y, uint32_t rgb);
+  // The same for a 16-bit target from a mask kept as spans (see Span),
+  // offset by (x, y) and cut to the box; whole: the mask lies inside the box.
+  void blend_spans(const ScreenRect& box, const struct Span* spans, size_t count, int32_t x,
+                   int32_t y, uint32_t rgb, bool whole);
   // Reports the changed area to the frame buffer (window DCs).
   void touched(const ScreenRect& r);
 };

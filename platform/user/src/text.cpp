@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <tuple>
 #include <unordered_map>
 
 #include "ce/error.h"
@@ -21,21 +22,47 @@ namespace ce::gdi {
 struct Glyph {
   int32_t left = 0, top = 0, width = 0, rows = 0, advance = 0;
   std::vector<uint8_t> coverage;
+  std::vector<Span> spans;  // the same coverage, for 16-bit targets
 };
+
+void make_spans(Glyph* g) {
+  for (int32_t y = 0; y < g->rows; ++y) {
+    const uint8_t* row = g->coverage.data() + size_t(y) * g->width;
+    for (int32_t x = 0; x < g->width;) {
+      uint32_t w = (uint32_t(row[x]) * 33) >> 8;  // 0-32
+      if (w == 0) {
+        ++x;
+        continue;
+      }
+      int32_t len = 1;
+      if (w == 32)
+        while (x + len < g->width && ((uint32_t(row[x + len]) * 33) >> 8) == 32) ++len;
+      g->spans.push_back(Span{int16_t(x), int16_t(y), int16_t(len), uint8_t(w)});
+      x += len;
+    }
+  }
+}
 
 struct Font {
   std::mutex m;  // FreeType faces are not safe to share between threads
   FT_Face face = nullptr;
+  // Smoothed edges only when the font asks for them (lfQuality 4 or 5), as
+  // the device draws text by default: crisp, hinted, one colour.
+  bool antialias = false;
   int32_t ascent = 0, descent = 0;
   std::unordered_map<char32_t, Glyph> glyphs;
   int32_t height() const { return ascent + descent; }
 
+  const Glyph* latin[256] = {};  // the common characters without a hash lookup
+
   const Glyph& glyph(char32_t c) {  // under m
+    if (c < 256 && latin[c]) return *latin[c];
     auto it = glyphs.find(c);
     if (it != glyphs.end()) return it->second;
     Glyph g;
     FT_UInt index = FT_Get_Char_Index(face, c);
-    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL) == 0) {
+    FT_Int32 mode = antialias ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO;
+    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | mode) == 0) {
       FT_GlyphSlot s = face->glyph;
       g.left = s->bitmap_left;
       g.top = s->bitmap_top;
@@ -43,11 +70,21 @@ struct Font {
       g.rows = int32_t(s->bitmap.rows);
       g.advance = int32_t((s->advance.x + 32) >> 6);
       g.coverage.resize(size_t(g.width) * g.rows);
-      for (int32_t y = 0; y < g.rows; ++y)
-        std::copy_n(s->bitmap.buffer + intptr_t(y) * s->bitmap.pitch, g.width,
-                    g.coverage.data() + size_t(y) * g.width);
+      for (int32_t y = 0; y < g.rows; ++y) {
+        const uint8_t* src = s->bitmap.buffer + intptr_t(y) * s->bitmap.pitch;
+        uint8_t* dst = g.coverage.data() + size_t(y) * g.width;
+        if (s->bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+          for (int32_t x = 0; x < g.width; ++x)
+            dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+        } else {
+          std::copy_n(src, g.width, dst);
+        }
+      }
+      make_spans(&g);
     }
-    return glyphs.emplace(c, std::move(g)).first->second;
+    const Glyph& kept = glyphs.emplace(c, std::move(g)).first->second;  // nodes never move
+    if (c < 256) latin[c] = &kept;
+    return kept;
   }
 };
 
@@ -57,7 +94,7 @@ struct Fonts {
   std::mutex m;
   FT_Library library = nullptr;
   std::map<std::u16string, std::string> registered;  // folded family -> file
-  std::map<std::pair<std::string, int32_t>, std::shared_ptr<Font>> cache;
+  std::map<std::tuple<std::string, int32_t, bool>, std::shared_ptr<Font>> cache;
 };
 
 Fonts& fonts() {
@@ -112,7 +149,8 @@ std::shared_ptr<Font> make_font(const LOGFONTW& lf) {
     em = std::max<int32_t>(1, int32_t(int64_t(lf.lfHeight) * face->units_per_EM / cell_units));
   }
   em = std::min(em, 1000);
-  auto key = std::make_pair(file, em);
+  const bool antialias = lf.lfQuality == ANTIALIASED_QUALITY || lf.lfQuality == CLEARTYPE_QUALITY;
+  auto key = std::make_tuple(file, em, antialias);
   auto it = f.cache.find(key);
   if (it != f.cache.end()) {
     FT_Done_Face(face);
@@ -121,6 +159,7 @@ std::shared_ptr<Font> make_font(const LOGFONTW& lf) {
   FT_Set_Pixel_Sizes(face, 0, FT_UInt(em));
   auto font = std::make_shared<Font>();
   font->face = face;
+  font->antialias = antialias;
   font->ascent = int32_t((face->size->metrics.ascender + 63) >> 6);
   font->descent = int32_t((-face->size->metrics.descender + 63) >> 6);
   f.cache[key] = font;
@@ -166,18 +205,28 @@ int32_t width_of(Font& font, std::u32string_view text) {  // under font.m
 void draw_line(Target& tg, Font& font, int32_t x, int32_t y, std::u32string_view text, uint32_t rgb,
                const int* dx) {
   int32_t baseline = y + font.ascent;
-  ScreenRect bounds = tg.clip.bounds();
   int32_t pen = x;
+  ScreenRect line_box;
+  bool any = false;
   for (size_t i = 0; i < text.size(); ++i) {
     const Glyph& g = font.glyph(text[i]);
     int32_t gx = pen + g.left, gy = baseline - g.top;
-    ScreenRect box = ScreenRect{gx, gy, gx + g.width, gy + g.rows}.intersect(bounds);
-    for (int32_t yy = box.top; yy < box.bottom; ++yy)
-      for (int32_t xx = box.left; xx < box.right; ++xx)
-        tg.blend(xx, yy, rgb, g.coverage[size_t(yy - gy) * g.width + (xx - gx)]);
-    if (!box.empty()) tg.touched(box);
+    ScreenRect glyph_box{gx, gy, gx + g.width, gy + g.rows};
+    for (const auto& c : tg.clip.rects()) {
+      ScreenRect box = glyph_box.intersect(c);
+      if (box.empty()) continue;
+      if (tg.bpp == 16)
+        tg.blend_spans(box, g.spans.data(), g.spans.size(), gx, gy, rgb, box == glyph_box);
+      else
+        tg.blend_mask(box, g.coverage.data(), g.width, gx, gy, rgb);
+      if (!any) line_box = box;
+      line_box = {std::min(line_box.left, box.left), std::min(line_box.top, box.top),
+                  std::max(line_box.right, box.right), std::max(line_box.bottom, box.bottom)};
+      any = true;
+    }
     pen += dx ? dx[i] : g.advance;
   }
+  if (any) tg.touched(line_box);
 }
 
 }  // namespace
@@ -288,7 +337,9 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
   auto font = find_dc(dc) ? dc_font(dc) : nullptr;
   if (!font) return 0;
   std::u32string all = decode(text, count);
-  if (!(format & DT_NOPREFIX)) {  // '&' marks a mnemonic and is not drawn; "&&" is one '&'
+  if (!(format & DT_NOPREFIX) &&
+      all.find(U'&') !=
+          std::u32string::npos) {  // '&' marks a mnemonic and is not drawn; "&&" is one '&'
     std::u32string out;
     for (size_t i = 0; i < all.size(); ++i) {
       if (all[i] == U'&' && i + 1 < all.size())
@@ -307,7 +358,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
       std::u32string one;
       for (char32_t c : all)
         if (c != U'\r' && c != U'\n') one += c;
-      lines.push_back(one);
+      lines.push_back(std::move(one));
     } else {
       size_t start = 0;
       for (;;) {
@@ -334,7 +385,7 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
           }
           lines.push_back(cur);
         } else {
-          lines.push_back(line);
+          lines.push_back(std::move(line));
         }
         if (nl == std::u32string::npos) break;
         start = nl + 1;

@@ -253,9 +253,37 @@ bool queue_idle(State& s, Queue& q, uint64_t now) {
   return true;
 }
 
+// A thread that used its queue takes its windows and queue with it when it
+// ends, as its windows cannot be served any more.
+struct ThreadEnd {
+  ~ThreadEnd() {
+    auto& s = state();
+    DWORD self = GetCurrentThreadId();
+    std::vector<uint32_t> mine;
+    {
+      std::lock_guard lk(s.m);
+      for (auto& [id, w] : s.windows)
+        if (w.thread == self && !w.parent) mine.push_back(id);
+    }
+    for (uint32_t id : mine) DestroyWindow(to_hwnd(id));
+    std::lock_guard lk(s.m);
+    auto it = s.queues.find(self);
+    if (it == s.queues.end()) return;
+    for (auto& sent : it->second->sent) {  // senders waiting on us get 0
+      sent->done = true;
+      wake(s, sent->sender);
+    }
+    CloseHandle(it->second->event);
+    s.queues.erase(it);
+  }
+};
+
+void mark_thread() { static thread_local ThreadEnd end; }
+
 // One step of GetMessage/PeekMessage: true with *msg when something was
 // there. Sent messages are served inside (and looked at again).
 bool take(LPMSG msg, HWND window, UINT first, UINT last, bool remove, bool* quit) {
+  mark_thread();
   auto& s = state();
   DWORD self = GetCurrentThreadId();
   for (;;) {
@@ -421,6 +449,7 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD style, int x, int y,
                      int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                      LPVOID param) {
+  mark_thread();
   auto& s = state();
   uint32_t id;
   {
@@ -500,9 +529,17 @@ BOOL DestroyWindow(HWND window) {
     } else if (!w.message_only) {
       repaint_exposed(s, ce::screen_host().remove_window(id));
     }
-    // Nothing queued for a destroyed window is ever delivered.
-    for (auto& [t, q] : s.queues)
+    // Nothing queued for a destroyed window is ever delivered; a thread
+    // waiting on a send to it gets 0 now.
+    for (auto& [t, q] : s.queues) {
       std::erase_if(q->posted, [&](const MSG& m) { return handle_id(m.hwnd) == id; });
+      std::erase_if(q->sent, [&](const std::shared_ptr<Sent>& m) {
+        if (handle_id(m->window) != id) return false;
+        m->done = true;
+        wake(s, m->sender);
+        return true;
+      });
+    }
     std::erase_if(s.timers, [&](const Timer& t) { return t.window == id; });
     if (s.focus == id) s.focus = 0;
     if (s.capture == id) s.capture = 0;
@@ -633,49 +670,52 @@ BOOL BringWindowToTop(HWND window) {
   return SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
-BOOL GetWindowRect(HWND window, LPRECT rect) {
+namespace {
+
+// Runs f(state, window) under the lock; `fail` for an unknown window.
+template <class R, class F>
+R with_window(HWND window, R fail, F&& f) {
   auto& s = state();
   std::lock_guard lk(s.m);
   Window* w = find(s, window);
-  if (!w || !rect) return FALSE;
-  int32_t x, y;
-  origin_of(s, *w, &x, &y);
-  *rect = RECT{x, y, x + w->rect.width(), y + w->rect.height()};
-  return TRUE;
+  return w ? f(s, *w) : fail;
+}
+
+// Moves a point by the window's client origin, times sign.
+BOOL shift_point(HWND window, LPPOINT point, int32_t sign) {
+  if (!point) return FALSE;
+  return with_window(window, FALSE, [&](State& s, Window& w) {
+    int32_t x, y;
+    origin_of(s, w, &x, &y);
+    point->x += sign * x;
+    point->y += sign * y;
+    return TRUE;
+  });
+}
+
+}  // namespace
+
+BOOL GetWindowRect(HWND window, LPRECT rect) {
+  if (!rect) return FALSE;
+  return with_window(window, FALSE, [&](State& s, Window& w) {
+    int32_t x, y;
+    origin_of(s, w, &x, &y);
+    *rect = RECT{x, y, x + w.rect.width(), y + w.rect.height()};
+    return TRUE;
+  });
 }
 
 BOOL GetClientRect(HWND window, LPRECT rect) {
-  auto& s = state();
-  std::lock_guard lk(s.m);
-  Window* w = find(s, window);
-  if (!w || !rect) return FALSE;
-  *rect = RECT{0, 0, w->rect.width(), w->rect.height()};
-  return TRUE;
+  if (!rect) return FALSE;
+  return with_window(window, FALSE, [&](State&, Window& w) {
+    *rect = RECT{0, 0, w.rect.width(), w.rect.height()};
+    return TRUE;
+  });
 }
 
-BOOL ClientToScreen(HWND window, LPPOINT point) {
-  auto& s = state();
-  std::lock_guard lk(s.m);
-  Window* w = find(s, window);
-  if (!w || !point) return FALSE;
-  int32_t x, y;
-  origin_of(s, *w, &x, &y);
-  point->x += x;
-  point->y += y;
-  return TRUE;
-}
+BOOL ClientToScreen(HWND window, LPPOINT point) { return shift_point(window, point, 1); }
 
-BOOL ScreenToClient(HWND window, LPPOINT point) {
-  auto& s = state();
-  std::lock_guard lk(s.m);
-  Window* w = find(s, window);
-  if (!w || !point) return FALSE;
-  int32_t x, y;
-  origin_of(s, *w, &x, &y);
-  point->x -= x;
-  point->y -= y;
-  return TRUE;
-}
+BOOL ScreenToClient(HWND window, LPPOINT point) { return shift_point(window, point, -1); }
 
 namespace {
 
@@ -711,10 +751,7 @@ HWND WindowFromPoint(POINT point) {
 }
 
 HWND GetParent(HWND window) {
-  auto& s = state();
-  std::lock_guard lk(s.m);
-  Window* w = find(s, window);
-  return w ? to_hwnd(w->parent) : nullptr;
+  return with_window(window, HWND{}, [](State&, Window& w) { return to_hwnd(w.parent); });
 }
 
 HWND SetFocus(HWND window) {
@@ -732,11 +769,18 @@ HWND SetFocus(HWND window) {
   return to_hwnd(old);
 }
 
-HWND GetFocus() {
+namespace {
+
+// The focus, capture or foreground window.
+HWND read_slot(uint32_t State::*slot) {
   auto& s = state();
   std::lock_guard lk(s.m);
-  return to_hwnd(s.focus);
+  return to_hwnd(s.*slot);
 }
+
+}  // namespace
+
+HWND GetFocus() { return read_slot(&State::focus); }
 
 HWND SetCapture(HWND window) {
   auto& s = state();
@@ -753,11 +797,7 @@ BOOL ReleaseCapture() {
   return TRUE;
 }
 
-HWND GetCapture() {
-  auto& s = state();
-  std::lock_guard lk(s.m);
-  return to_hwnd(s.capture);
-}
+HWND GetCapture() { return read_slot(&State::capture); }
 
 BOOL SetForegroundWindow(HWND window) {
   auto& s = state();
@@ -771,11 +811,7 @@ BOOL SetForegroundWindow(HWND window) {
   return TRUE;
 }
 
-HWND GetForegroundWindow() {
-  auto& s = state();
-  std::lock_guard lk(s.m);
-  return to_hwnd(s.foreground);
-}
+HWND GetForegroundWindow() { return read_slot(&State::foreground); }
 
 HWND GetActiveWindow() { return GetForegroundWindow(); }
 
@@ -793,12 +829,10 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR title) {
 }
 
 DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId) {
-  auto& s = state();
-  std::lock_guard lk(s.m);
-  Window* w = find(s, window);
-  if (!w) return 0;
-  if (processId) *processId = GetCurrentProcessId();
-  return w->thread;
+  return with_window(window, DWORD{0}, [&](State&, Window& w) {
+    if (processId) *processId = GetCurrentProcessId();
+    return w.thread;
+  });
 }
 
 LONG_PTR GetWindowLongPtrW(HWND window, int index) {
@@ -859,20 +893,15 @@ int GetWindowTextW(HWND window, LPWSTR buffer, int capacity) {
 }
 
 BOOL EnableWindow(HWND window, BOOL enable) {
-  auto& s = state();
-  std::lock_guard lk(s.m);
-  Window* w = find(s, window);
-  if (!w) return FALSE;
-  BOOL was_disabled = !w->enabled;
-  w->enabled = enable != FALSE;
-  return was_disabled;
+  return with_window(window, FALSE, [&](State&, Window& w) {
+    BOOL was_disabled = !w.enabled;
+    w.enabled = enable != FALSE;
+    return was_disabled;
+  });
 }
 
 BOOL IsWindowEnabled(HWND window) {
-  auto& s = state();
-  std::lock_guard lk(s.m);
-  Window* w = find(s, window);
-  return w && w->enabled;
+  return with_window(window, FALSE, [](State&, Window& w) { return BOOL(w.enabled); });
 }
 
 // Messages.
@@ -1129,26 +1158,22 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
 }
 
 BOOL ValidateRect(HWND window, const RECT* rect) {
-  auto& s = state();
-  std::lock_guard lk(s.m);
-  Window* w = find(s, window);
-  if (!w) return FALSE;
-  if (rect)
-    w->update.subtract(ce::ScreenRect{rect->left, rect->top, rect->right, rect->bottom});
-  else
-    w->update.clear();
-  if (w->update.empty()) w->erase = false;
-  return TRUE;
+  return with_window(window, FALSE, [&](State&, Window& w) {
+    if (rect)
+      w.update.subtract(ce::ScreenRect{rect->left, rect->top, rect->right, rect->bottom});
+    else
+      w.update.clear();
+    if (w.update.empty()) w.erase = false;
+    return TRUE;
+  });
 }
 
 BOOL GetUpdateRect(HWND window, LPRECT rect, BOOL) {
-  auto& s = state();
-  std::lock_guard lk(s.m);
-  Window* w = find(s, window);
-  if (!w) return FALSE;
-  ce::ScreenRect b = w->update.bounds();
-  if (rect) *rect = RECT{b.left, b.top, b.right, b.bottom};
-  return !w->update.empty();
+  return with_window(window, FALSE, [&](State&, Window& w) {
+    ce::ScreenRect b = w.update.bounds();
+    if (rect) *rect = RECT{b.left, b.top, b.right, b.bottom};
+    return BOOL(!w.update.empty());
+  });
 }
 
 HDC BeginPaint(HWND window, LPPAINTSTRUCT ps) {

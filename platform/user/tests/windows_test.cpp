@@ -318,6 +318,30 @@ TEST_F(Windows, CrossThreadSendWhoseReceiverSendsBackDoesNotDeadlock) {
   DestroyWindow(g_back);
 }
 
+TEST_F(Windows, AThreadThatEndsTakesItsWindowsAndAnswersWaitingSenders) {
+  std::atomic<HWND> made{nullptr};
+  std::atomic<bool> end{false};
+  std::thread owner([&] {
+    made = MakeFill(0, 0, 5, 5, 0);
+    while (!end) std::this_thread::yield();  // never serves its queue
+  });
+  while (!made.load()) std::this_thread::yield();
+  std::atomic<bool> answered{false};
+  LRESULT got = 1;
+  std::thread sender([&] {
+    got = SendMessageW(made.load(), WM_USER + 9, 0, 0);
+    answered = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_FALSE(answered.load());
+  end = true;
+  owner.join();
+  sender.join();
+  EXPECT_EQ(got, 0);
+  EXPECT_FALSE(IsWindow(made.load()));
+  for (const auto& s : seen()) EXPECT_NE(s.message, WM_USER + 9);
+}
+
 TEST_F(Windows, MessageBoxesAreAnsweredByTheHookOrTheScript) {
   std::u16string text;
   ce::set_message_box_hook([&](const std::u16string& t, const std::u16string&, UINT) {

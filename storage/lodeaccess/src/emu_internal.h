@@ -134,6 +134,8 @@ struct DbDesc {
 
 constexpr size_t kMaxCachedStmts = 512;
 
+struct DbHandle;
+
 struct Volume {
   sqlite3* db = nullptr;
   std::u16string path;
@@ -171,6 +173,9 @@ struct Volume {
   // The row filters' check of value kinds is registered as an SQL function
   // on this connection.
   bool kindCheck = false;
+  // The handle whose walk last stepped through its read-ahead (not
+  // counted: a handle clears it as it goes).
+  DbHandle* lastWalk = nullptr;
   // The error with which rows held back for this transaction failed to go
   // in (0: none did): its commit fails and rolls back.
   LONG lostRows = 0;
@@ -419,6 +424,11 @@ struct DbHandle : EmHandle {
   bool aheadForward = true;
   bool aheadEnd = false;
   uint64_t aheadStamp = 0;
+  // Rows read by record id ahead of the seeks by id that a walk of another
+  // handle is about to make (emu_seek.cpp), sorted by row id; good while
+  // the volume's change count equals fetchedStamp.
+  std::vector<Entry> fetched;
+  uint64_t fetchedStamp = 0;
   // The row filter: ordered moves add "AND (filterSql)" with filterBinds
   // to their statements (empty: none).
   std::string filterSql;
@@ -433,6 +443,7 @@ struct DbHandle : EmHandle {
   bool stopForward = true;
   DbHandle(Volume* v, std::shared_ptr<Session> s) : EmHandle(kDatabase, v), session(std::move(s)) {}
   ~DbHandle() override {
+    if (vol->lastWalk == this) vol->lastWalk = nullptr;
     if (DbDesc* d = FindDb(vol, dbOid)) --d->openHandles;
   }
 };

@@ -24,6 +24,7 @@ int TakeAhead(DbHandle* h, const std::vector<WORD>& keyOrds, bool forward, int64
   if (!continues) return -1;
   if (h->aheadPos >= h->ahead.size()) return h->aheadEnd ? 0 : -1;
   DbHandle::Entry& e = h->ahead[h->aheadPos++];
+  h->vol->lastWalk = h;
   h->aheadFrom = e.row;
   row = e.row;
   // The entry keeps the old values' room for a later batch.
@@ -33,6 +34,116 @@ int TakeAhead(DbHandle* h, const std::vector<WORD>& keyOrds, bool forward, int64
   key.clear();
   for (WORD o : keyOrds) key.push_back(h->rowVals[o - 1u]);
   return 1;
+}
+
+// ---- rows fetched by record id ----------------------------------------------
+// A walk that reads each of its rows' bound record by id (a waypoint's
+// position, a route point's waypoint) would cost one statement, and one
+// read transaction, per row. When a seek by id on one handle asks for the
+// record id that a column of another handle's current walk row holds, the
+// rows that column names in the walk's read-ahead are read too, by one
+// statement; the seeks that follow take them from there.
+constexpr size_t kMaxFetched = 1024;
+
+// The row's columns from the handle's rows fetched by id into the handle,
+// as a seek by id keeps them; false when they are not there.
+bool TakeFetched(DbHandle* h, int64_t row) {
+  if (h->fetched.empty()) return false;
+  if (h->fetchedStamp != h->vol->changes) {
+    h->fetched.clear();
+    return false;
+  }
+  auto it = std::lower_bound(h->fetched.begin(), h->fetched.end(), row,
+                             [](const DbHandle::Entry& e, int64_t r) { return e.row < r; });
+  if (it == h->fetched.end() || it->row != row) return false;
+  h->rowVals = it->vals;
+  h->rowId = row;
+  h->rowStamp = h->vol->changes;
+  return true;
+}
+
+// The record ids of the handle's database that column `col` holds in the
+// walk's current row (first) and in the entries it has read ahead.
+std::vector<int64_t> BoundRows(const DbHandle* walk, size_t col, CEOID dbOid) {
+  std::vector<int64_t> rows;
+  auto add = [&](const std::vector<Val>& vals) {
+    if (col >= vals.size() || vals[col].kind != Val::Int) return;
+    const int64_t id = vals[col].i;
+    // Stored from a signed 32-bit field.
+    if (id < INT32_MIN || id > UINT32_MAX) return;
+    const auto oid = static_cast<CEOID>(static_cast<uint32_t>(id));
+    if ((oid >> 22) == dbOid - 1u && (oid & kMaxRowId) != 0) rows.push_back(oid & kMaxRowId);
+  };
+  add(walk->rowVals);
+  for (size_t i = walk->aheadPos; i < walk->ahead.size() && rows.size() < kMaxFetched; ++i)
+    add(walk->ahead[i].vals);
+  return rows;
+}
+
+// Reads ahead of a seek by id of `row` when the volume's last walk names
+// it in its current row: true when rows were fetched.
+bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
+  Volume* vol = h->vol;
+  const DbHandle* walk = vol->lastWalk;
+  if (!walk || walk == h || walk->aheadStamp != vol->changes || walk->rowStamp != vol->changes ||
+      walk->rowId != walk->curRow || walk->aheadPos >= walk->ahead.size())
+    return false;
+  const CEOID want = RecordId(h, row);
+  size_t col = 0;
+  for (; col < walk->rowVals.size(); ++col) {
+    const Val& v = walk->rowVals[col];
+    if (v.kind == Val::Int && static_cast<uint32_t>(v.i) == want && v.i >= INT32_MIN &&
+        v.i <= UINT32_MAX)
+      break;
+  }
+  if (col == walk->rowVals.size()) return false;
+  std::vector<int64_t> rows = BoundRows(walk, col, h->dbOid);
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  if (rows.size() < 2) return false;
+  // Rows stored one after another, as a list's rows mostly are, come by a
+  // range of row ids (those not asked for are passed over); others by a
+  // list of them, in a few statement sizes so that each stays cached, the
+  // last row id filling the places left.
+  const bool range = rows.back() - rows.front() < static_cast<int64_t>(2 * rows.size());
+  size_t places = 8;
+  while (places < rows.size()) places *= 4;
+  std::string sql = "SELECT _ROWID_";
+  for (const auto& c : d->cols) sql += ", " + QuoteIdent(c.name);
+  sql += " FROM " + QuoteIdent(d->name);
+  if (range) {
+    sql += " WHERE _ROWID_ BETWEEN ? AND ?";
+  } else {
+    sql += " WHERE _ROWID_ IN (?";
+    for (size_t i = 1; i < places; ++i) sql += ", ?";
+    sql += ")";
+  }
+  sql += " ORDER BY _ROWID_";
+  Stmt st(vol, sql);
+  if (st.rc() != SQLITE_OK) return false;
+  if (range) {
+    sqlite3_bind_int64(st.get(), 1, rows.front());
+    sqlite3_bind_int64(st.get(), 2, rows.back());
+  } else {
+    for (size_t i = 0; i < places; ++i)
+      sqlite3_bind_int64(st.get(), static_cast<int>(i) + 1, rows[std::min(i, rows.size() - 1)]);
+  }
+  size_t n = 0, next = 0;
+  int rc;
+  while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    const int64_t at = sqlite3_column_int64(st.get(), 0);
+    while (next < rows.size() && rows[next] < at) ++next;
+    if (next == rows.size() || rows[next] != at) continue;
+    if (n == h->fetched.size()) h->fetched.emplace_back();
+    DbHandle::Entry& e = h->fetched[n++];
+    e.row = at;
+    e.vals.resize(d->cols.size());
+    for (size_t c = 0; c < d->cols.size(); ++c)
+      ColumnValInto(st.get(), static_cast<int>(c) + 1, e.vals[c]);
+  }
+  h->fetched.resize(rc == SQLITE_DONE ? n : 0);
+  h->fetchedStamp = vol->changes;
+  return !h->fetched.empty();
 }
 
 struct Cursor {
@@ -144,14 +255,30 @@ struct Cursor {
     std::vector<Part> parts;
     // Forward from a position without NULLs, one row-value comparison says
     // the same (a NULL sorts lowest and the comparison with it is never
-    // true) and costs one index search instead of one per prefix.
+    // true) and costs one index search instead of one per prefix. SQLite
+    // searches an index by a row value of its own columns only: with the
+    // row id at the end it would search by the key alone and pass over
+    // every entry of an equal key before the position, so the entries of
+    // the position's key come first, searched by key and row id.
     bool noNull = m > 1 && forward;
     for (size_t j = 0; j < m && noNull; ++j) noNull = vals[j].kind != Val::Null;
     if (noNull) {
+      const bool byRow = cols[m - 1] == "_ROWID_";
+      if (byRow) {
+        Part same;
+        for (size_t j = 0; j + 1 < m; ++j) {
+          same.cond += cols[j] + " = ? AND ";
+          same.binds.push_back(vals[j]);
+        }
+        same.cond += inclusive ? "_ROWID_ >= ?" : "_ROWID_ > ?";
+        same.binds.push_back(vals[m - 1]);
+        parts.push_back(std::move(same));
+      }
+      const size_t n = byRow ? m - 1 : m;
       Part p{"(", {}};
-      for (size_t j = 0; j < m; ++j) p.cond += (j ? ", " : "") + cols[j];
-      p.cond += inclusive ? ") >= (" : ") > (";
-      for (size_t j = 0; j < m; ++j) {
+      for (size_t j = 0; j < n; ++j) p.cond += (j ? ", " : "") + cols[j];
+      p.cond += inclusive && !byRow ? ") >= (" : ") > (";
+      for (size_t j = 0; j < n; ++j) {
         p.cond += j ? ", ?" : "?";
         p.binds.push_back(vals[j]);
       }
@@ -239,9 +366,11 @@ struct Cursor {
   // from the handle's read-ahead when it continues this walk.
   LONG NextOne(const std::vector<std::string>& cols, const std::vector<Val>& vals, int64_t fromRow,
                bool forward, int64_t& row, std::vector<Val>& key) const {
-    // Batches grow slowly and stay small: a walk often ends at a range stop
-    // the emulation does not know, and every row read past it is wasted.
-    constexpr size_t kFirstBatch = 4, kMaxBatch = 128;
+    // Batches start small: a walk often ends at a range stop the emulation
+    // does not know, and every row read past it is wasted. Each doubles the
+    // last, so what a walk wastes stays below what it read; a long walk (a
+    // whole table listed) so costs few read transactions.
+    constexpr size_t kFirstBatch = 4, kMaxBatch = 1024;
     // Up to a stop the caller named nothing is wasted but the one entry
     // past it, and each batch costs a read transaction of its own (file
     // locks and checks in system calls): batches start larger and grow
@@ -260,17 +389,19 @@ struct Cursor {
         : continues ? std::min(kMaxBatch, std::max(kFirstBatch, 2 * h->ahead.size()))
                     : kFirstBatch;
     bool cut = false;
-    // Towards a stop, a statement kept running holds one read transaction
-    // over the batch and the entry after it (a statement that runs to its
-    // end ends its own), so that both read the same state of the volume.
+    // Towards a stop, or where the batch may take several statements, a
+    // statement kept running holds one read transaction over all of them
+    // (a statement that runs to its end ends its own), so that they read
+    // the same state of the volume and lock it once.
     std::optional<Stmt> keeper;
-    if (stopped) {
+    const std::vector<Part> parts = Parts(cols, vals, forward, false);
+    if (stopped || parts.size() > 1) {
       keeper.emplace(vol, "PRAGMA schema_version");
       if (keeper->rc() != SQLITE_OK) return Translate(keeper->rc());
       const int k = sqlite3_step(keeper->get());
       if (k != SQLITE_ROW) return Translate(k);
     }
-    LONG rc = FetchMany(Parts(cols, vals, forward, false), !forward, batch, h->ahead, cut, stopped);
+    LONG rc = FetchMany(parts, !forward, batch, h->ahead, cut, stopped);
     bool end = rc == 0 && !cut && h->ahead.size() < batch;
     if (stopped && end) {
       // The batch ended at the stop, or the walk's end: the entry after the
@@ -373,6 +504,36 @@ CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*) {
       h->curRow = next;
       h->sought = true;
       return RecordId(h, next);
+    }
+  }
+  // So does the next step of an equality walk, and a seek by id of a row
+  // fetched by id already.
+  if (type == CEDB_SEEK_VALUENEXTEQUAL && h->sortIdx >= 0 && h->haveSeekKey && h->curRow) {
+    thread_local std::vector<Val> key;
+    int64_t next = 0;
+    const int taken = TakeAhead(h, d->sorts[static_cast<size_t>(h->sortIdx)].ordinals, true,
+                                h->curRow, next, key);
+    if (taken == 0 || (taken == 1 && !KeyEquals(key, h->seekKey, h->seekPrefix)))
+      return FailW(kErrorSeek), 0;
+    if (taken == 1) {
+      h->curRow = next;
+      h->curKey.swap(key);
+      h->sought = true;
+      return RecordId(h, next);
+    }
+  }
+  if (type == CEDB_SEEK_CEOID) {
+    const CEOID target = static_cast<CEOID>(value);
+    const int64_t want = target & kMaxRowId;
+    if ((target >> 22) == h->dbOid - 1u && want != 0 &&
+        (TakeFetched(h, want) || (FetchBound(h, d, want) && TakeFetched(h, want)))) {
+      h->curRow = want;
+      h->curKey.clear();
+      if (h->sortIdx >= 0)
+        for (WORD o : d->sorts[static_cast<size_t>(h->sortIdx)].ordinals)
+          h->curKey.push_back(h->rowVals[o - 1u]);
+      h->sought = true;
+      return RecordId(h, want);
     }
   }
   Cursor cur(h, d);

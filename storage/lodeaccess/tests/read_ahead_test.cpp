@@ -1,9 +1,14 @@
 // Read-ahead stops of database handles: a walk told where its caller
 // expects it to end meets exactly the entries it meets without being told,
 // wherever the stop lies, whichever way the walk goes, with missing values,
-// values a read refuses, and rows written between two steps.
+// values a read refuses, and rows written between two steps. A walk over a
+// long run of one key costs in proportion to its length; seeks by id of
+// the rows a walk names (read ahead of them) answer as they do alone.
 #include <sqlite3.h>
 
+#include <lodeaccess/emu_stats.h>
+
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -167,6 +172,152 @@ TEST_F(ReadAheadTest, StopsThatAreNoComparisonAreRefused) {
   }
   EXPECT_TRUE(UdaSetReadAheadStop(h, nullptr));
   EXPECT_FALSE(UdaSetReadAheadStop(reinterpret_cast<HANDLE>(0x7777), nullptr));
+}
+
+// One key held by a long run of rows (a segment's points): an equality
+// walk meets each in row order, a row added meanwhile too, and a step
+// costs the same wherever in the run it starts (a walk's cost grows with
+// the run, not with the run's square).
+TEST_F(ReadAheadTest, AnEqualityWalkOverALongRunMeetsEveryRowAtEvenCost) {
+  const CEOID db = CreateDb(&g_, u"Run", {{u"K", CEVT_I4}, {u"V", CEVT_I4}}, {{1}});
+  ASSERT_NE(0u, db);
+  HANDLE w = Open(g_, session_, db);
+  auto add = [&](int32_t k, int32_t n) {
+    ASSERT_TRUE(UdaBeginTransaction(session_, 0));
+    for (int32_t i = 0; i < n; ++i) {
+      CEPROPVAL props[] = {I4(1, k), I4(2, i)};
+      ASSERT_NE(0u, UdaWriteRecordProps(w, 0, 2, props));
+    }
+    ASSERT_TRUE(UdaEndTransaction(session_, TRUE));
+  };
+  add(6, 50);
+  add(7, 1500);
+  add(8, 50);
+  add(9, 3000);
+  const SORTORDERSPECEX sort = SortOn({Pid(1, CEVT_I4)});
+  HANDLE h = Open(g_, session_, db, &sort);
+  // The ids met from the first row of key k; `stop` tells the walk's end.
+  auto walk = [&](int32_t k, bool stop, CEOID addAfter = 0) {
+    const UdaRowTerm term = Stop(1, UDA_COMPARE_LE, I4(1, k));
+    EXPECT_TRUE(UdaSetReadAheadStop(h, stop ? &term : nullptr));
+    std::vector<CEOID> out;
+    CEPROPVAL key = I4(1, k);
+    for (CEOID oid = UdaSeekDatabase(h, CEDB_SEEK_VALUEFIRSTEQUAL,
+                                     reinterpret_cast<DWORD_PTR>(&key), 1, nullptr);
+         oid; oid = UdaSeekDatabase(h, CEDB_SEEK_VALUENEXTEQUAL, 0, 0, nullptr)) {
+      Record r(g_, h);
+      EXPECT_EQ(r.oid, oid);
+      const CEPROPVAL* got = r.Get(1);
+      EXPECT_TRUE(got && got->val.lVal == k);
+      out.push_back(oid);
+      if (oid == addAfter) {
+        CEPROPVAL props[] = {I4(1, k), I4(2, -1)};
+        EXPECT_NE(0u, UdaWriteRecordProps(w, 0, 2, props));
+      }
+    }
+    EXPECT_TRUE(UdaSetReadAheadStop(h, nullptr));
+    return out;
+  };
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "told where it ends" : "not told");
+    const std::vector<CEOID> run = walk(7, stop);
+    ASSERT_EQ(run.size(), 1500u);
+    EXPECT_TRUE(std::is_sorted(run.begin(), run.end()));
+    EXPECT_EQ(walk(6, stop).size(), 50u);
+  }
+  // A step from deep inside the run costs what one near its start does:
+  // the walk searches by key and row id, not passing over the entries of
+  // the key before the position.
+  const std::vector<CEOID> nines = walk(9, false);
+  ASSERT_EQ(nines.size(), 3000u);
+  auto stepCost = [&](size_t at) {
+    EXPECT_EQ(UdaSeekDatabase(h, CEDB_SEEK_CEOID, nines[at], 0, nullptr), nines[at]);
+    const uint64_t before = lodeaccess::EmuStatementSteps();
+    EXPECT_EQ(UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr), nines[at + 1]);
+    return lodeaccess::EmuStatementSteps() - before;
+  };
+  const uint64_t nearStart = stepCost(100);
+  EXPECT_LT(stepCost(2900), 2 * nearStart + 50);
+  // A row of the key added while the walk is half-way is met at the end.
+  const std::vector<CEOID> run = walk(7, true);
+  const std::vector<CEOID> grown = walk(7, true, run[700]);
+  ASSERT_EQ(grown.size(), run.size() + 1);
+  EXPECT_TRUE(std::equal(run.begin(), run.end(), grown.begin()));
+}
+
+// Owners walked in turn, each naming a point by record id (a waypoint's
+// position): seeking the named points by id gives each its own values,
+// whether the points lie one after another or scattered, after a point
+// changed or went while the walk read ahead, and for names of no point.
+TEST_F(ReadAheadTest, SeeksByIdOfTheRowsAWalkNamesAnswerAsAlone) {
+  const CEOID pointsDb = CreateDb(&g_, u"Point", {{u"X", CEVT_R8}});
+  const CEOID ownersDb = CreateDb(&g_, u"Owner", {{u"N", CEVT_I4}, {u"At", CEVT_I4}});
+  ASSERT_NE(0u, pointsDb);
+  ASSERT_NE(0u, ownersDb);
+  HANDLE points = Open(g_, session_, pointsDb), owners = Open(g_, session_, ownersDb);
+  constexpr int32_t kPoints = 600;
+  std::vector<CEOID> ids;
+  ASSERT_TRUE(UdaBeginTransaction(session_, 0));
+  for (int32_t i = 0; i < kPoints; ++i) {
+    CEPROPVAL x = R8(1, i * 0.5);
+    ids.push_back(UdaWriteRecordProps(points, 0, 1, &x));
+    ASSERT_NE(0u, ids.back());
+  }
+  // The first half in order, then scattered, then a name of no point and
+  // one of another database's row.
+  std::vector<int32_t> named;
+  for (int32_t i = 0; i < kPoints / 2; ++i) named.push_back(i);
+  for (int32_t i = 0; i < kPoints / 2; ++i) named.push_back(kPoints / 2 + (i * 7) % (kPoints / 2));
+  named.insert(named.begin() + 400, -1);
+  named.insert(named.begin() + 401, -2);
+  for (size_t n = 0; n < named.size(); ++n) {
+    const int32_t i = named[n];
+    const CEOID at = i >= 0 ? ids[static_cast<size_t>(i)] : i == -1 ? ids.back() + 50 : 0;
+    CEPROPVAL props[] = {I4(1, static_cast<int32_t>(n)), I4(2, static_cast<int32_t>(at))};
+    const CEOID owner = UdaWriteRecordProps(owners, 0, 2, props);
+    ASSERT_NE(0u, owner);
+    if (i == -2) {
+      // Another database's row: the owner itself.
+      CEPROPVAL self = I4(2, static_cast<int32_t>(owner));
+      ASSERT_NE(0u, UdaWriteRecordProps(owners, owner, 1, &self));
+    }
+  }
+  ASSERT_TRUE(UdaEndTransaction(session_, TRUE));
+
+  // Point 100 changes and point 450 goes while the walk is near them.
+  std::vector<double> expected;
+  for (int32_t i = 0; i < kPoints; ++i) expected.push_back(i * 0.5);
+  size_t met = 0;
+  for (CEOID o = UdaSeekDatabase(owners, CEDB_SEEK_BEGINNING, 0, 0, nullptr); o;
+       o = UdaSeekDatabase(owners, CEDB_SEEK_CURRENT, 1, 0, nullptr), ++met) {
+    SCOPED_TRACE(met);
+    Record owner(g_, owners);
+    const CEPROPVAL* at = owner.Get(2);
+    ASSERT_TRUE(at);
+    const int32_t i = named[met];
+    if (met == 98) {
+      CEPROPVAL x = R8(1, -7);
+      ASSERT_NE(0u, UdaWriteRecordProps(points, ids[100], 1, &x));
+      expected[100] = -7;
+    }
+    if (met == 440) {
+      ASSERT_TRUE(UdaDeleteRecord(points, ids[450]));
+      expected[450] = NAN;
+    }
+    const CEOID found =
+        UdaSeekDatabase(points, CEDB_SEEK_CEOID, static_cast<CEOID>(at->val.lVal), 0, nullptr);
+    if (i < 0 || std::isnan(expected[static_cast<size_t>(i)])) {
+      EXPECT_EQ(found, 0u);
+      continue;
+    }
+    ASSERT_EQ(found, ids[static_cast<size_t>(i)]);
+    Record point(g_, points);
+    ASSERT_EQ(point.oid, found);
+    const CEPROPVAL* x = point.Get(1);
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x->val.dblVal, expected[static_cast<size_t>(i)]);
+  }
+  EXPECT_EQ(met, named.size());
 }
 
 }  // namespace

@@ -19,7 +19,11 @@ struct ScreenRect {
   bool contains(int32_t x, int32_t y) const {
     return x >= left && x < right && y >= top && y < bottom;
   }
-  ScreenRect intersect(const ScreenRect& o) const;
+  ScreenRect intersect(const ScreenRect& o) const {
+    ScreenRect r{left > o.left ? left : o.left, top > o.top ? top : o.top,
+                 right < o.right ? right : o.right, bottom < o.bottom ? bottom : o.bottom};
+    return r.empty() ? ScreenRect{} : r;
+  }
   ScreenRect offset(int32_t dx, int32_t dy) const {
     return {left + dx, top + dy, right + dx, bottom + dy};
   }

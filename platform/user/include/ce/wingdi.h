@@ -2,6 +2,8 @@
 // frame buffer clipped to the window's visible part, a memory DC on the
 // bitmap selected into it (a DIB section of 16 bits (5-6-5), 24 or 32).
 // Text is TrueType through FreeType; faces not found fall back to DejaVu.
+// Glyphs are hinted and one colour unless the font asks for smoothing
+// (lfQuality ANTIALIASED_QUALITY or CLEARTYPE_QUALITY).
 #pragma once
 
 #include "ce/types.h"
@@ -127,6 +129,11 @@ typedef struct tagTEXTMETRICW {
 
 #define TRANSPARENT 1
 #define OPAQUE 2
+
+#define DEFAULT_QUALITY 0
+#define NONANTIALIASED_QUALITY 3
+#define ANTIALIASED_QUALITY 4
+#define CLEARTYPE_QUALITY 5
 
 #define FW_NORMAL 400
 #define FW_BOLD 700

@@ -162,6 +162,126 @@ uint32_t ApplyCurrentEventOffsets(HarmonicWorkspace* w, uint32_t date, CurrentEv
   return kTideOk;
 }
 
+// ---- two-axis currents ----
+
+uint32_t NormalizedAxisValueAt(HarmonicWorkspace* w, int32_t t, int32_t axis, double* out) {
+  const StationConstituents& c = w->db->Constituents();
+  if (!w->cacheValid) {
+    w->cacheYear = w->cacheStart = w->cacheNext = -1;
+    w->cacheValid = true;
+  }
+  int32_t y;
+  uint32_t s = YearOfSeconds(t - w->timeBase, &y);
+  if (s != kTideOk) return s;
+  bool nextAvailable = c.firstYear <= y + 1 && y + 1 < c.firstYear + c.furtherYears;
+  if (y != w->cacheYear) {
+    int32_t next = -1;
+    if (nextAvailable &&
+        (s = YearStartSeconds(y + 1, c.furtherYears, c.firstYear, w->timeBase, &next)) != kTideOk)
+      return s;
+    if ((s = SetConstantsYear(w, y)) != kTideOk) return s;
+    w->cacheYear = y;
+    w->cacheStart = w->yearStart;
+    w->cacheNext = next;
+  }
+  if (t < w->cacheStart || (w->cacheNext != -1 && t >= w->cacheNext)) return kTideTooManyForTable;
+  auto blend = [&](int32_t year, double x) -> uint32_t {
+    double a0, a1;
+    uint32_t st;
+    if (w->constantsYear == year + 1) {
+      a1 = AxisHarmonicValue(w, t, axis);
+      if ((st = SetConstantsYear(w, year)) != kTideOk) return st;
+      a0 = AxisHarmonicValue(w, t, axis);
+    } else {
+      if (w->constantsYear != year && (st = SetConstantsYear(w, year)) != kTideOk) return st;
+      a0 = AxisHarmonicValue(w, t, axis);
+      if ((st = SetConstantsYear(w, year + 1)) != kTideOk) return st;
+      a1 = AxisHarmonicValue(w, t, axis);
+    }
+    *out = a0 + YearBlendWeight(x, 0) * (a1 - a0);
+    return kTideOk;
+  };
+  if (int64_t{t} - w->cacheStart <= 3600 && y != c.firstYear)
+    return blend(y - 1, double(int64_t{t} - w->cacheStart) / 3600);
+  if (w->cacheNext != -1 && int64_t{w->cacheNext} - t <= 3600)
+    return blend(y, double(int64_t{t} - w->cacheNext) / 3600);
+  if (w->constantsYear != y && (s = SetConstantsYear(w, y)) != kTideOk) return s;
+  *out = AxisHarmonicValue(w, t, axis);
+  return kTideOk;
+}
+
+uint32_t TwoAxisCurrentAt(HarmonicWorkspace* w, uint32_t axes, int32_t t, CurrentEvent* out) {
+  double nu, nv;
+  uint32_t s = NormalizedAxisValueAt(w, t, 1, &nu);
+  if (s != kTideOk) return s;
+  if ((s = NormalizedAxisValueAt(w, t, 0, &nv)) != kTideOk) return s;
+  float u = static_cast<float>(ScaleNormalized(w->squareLaw, w->bound, nu)) + w->mean;
+  float v = static_cast<float>(ScaleNormalized(w->squareLaw, w->minorBound, nv)) + w->minorMean;
+  double theta = w->valueA * 0.01745329251994, north = u, east = v;
+  if (axes == 12) {
+    north = u * std::cos(theta) - v * std::sin(theta);
+    east = u * std::sin(theta) + v * std::cos(theta);
+  }
+  out->speed = static_cast<float>(std::sqrt(east * east + north * north));
+  uint32_t date;
+  if (EngineSecondsToPacked(w->harmonicZone, &date, &out->moment, t) != 0) return kTideDateTime;
+  double angle;
+  if (std::fabs(north) < 1e-11) {
+    angle = east > 0 ? 90.0 : -90.0;
+  } else {
+    angle = std::atan(east / north);
+    if (north < 0) angle += east >= 0 ? 3.1415926536 : -3.1415926536;
+    angle *= 57.2957795130823;
+  }
+  float direction = static_cast<float>(angle);
+  if (direction < 0) direction += 360;
+  out->direction = direction;
+  if (Absent(w->valueA) || Absent(w->valueB)) return kTideOk;
+  float a = std::fabs(w->valueA - direction), b = std::fabs(w->valueB - direction);
+  if (a > 180) a = 360 - a;
+  if (b > 180) b = 360 - b;
+  out->kind = a <= b ? 4 : 5;
+  return kTideOk;
+}
+
+uint32_t TwoAxisCurrentSeries(HarmonicWorkspace* w, uint32_t axes, uint32_t date, int32_t time,
+                              int32_t hours, int16_t step, CurrentEvent* out) {
+  if (step <= 0) return kTideOk;
+  int32_t count = (hours * 20) / step, t;
+  if (PackedToEngineSeconds(w->harmonicZone, date, time, &t) != 0) return kTideDateTime;
+  int32_t e = SecondsToPackedTime(step * 180), running = time;
+  for (int32_t i = 0; i < count; ++i) {
+    uint32_t s = TwoAxisCurrentAt(w, axes, t, &out[i]);
+    if (s != kTideOk) return s;
+    out[i].moment = running;
+    running = AddPackedTimes(running, e);
+    t += step * 180;
+  }
+  return kTideOk;
+}
+
+uint32_t SlackThreshold(HarmonicWorkspace* w, uint32_t axes, int32_t t, double* out) {
+  double flood = 0, other = 0;
+  int32_t floods = 0, others = 0;
+  for (int32_t i = 0; i < 120; ++i) {
+    CurrentEvent e;
+    uint32_t s = TwoAxisCurrentAt(w, axes, t + 360 * i, &e);
+    if (s != kTideOk) return s;
+    if (e.kind == 4) {
+      flood += e.speed;
+      ++floods;
+    } else {
+      other += e.speed;
+      ++others;
+    }
+  }
+  // All samples of one kind: the mean of that kind, never a division by 0.
+  double meanFlood = floods ? flood / floods : other / others;
+  double meanOther = others ? other / others : meanFlood;
+  *out = 0.8 * std::min(meanFlood, meanOther);
+  return kTideOk;
+}
+
 // ---- requests ----
 
 namespace {
@@ -271,10 +391,25 @@ uint32_t Current(TideStationDb* db, int32_t station, uint32_t date, int32_t time
                                &length, &flags)) != kTideOk)
     return s;
   uint32_t axes = flags & 0x0C;
+  if (axes == 4) {
+    return what == CurrentWhat::kDay  ? 0x10020u
+           : what == CurrentWhat::kAt ? kTideBadStationType
+                                      : kTideTooManyForTable;
+  }
   if (axes != 0) {
-    // Two-axis currents are predicted by a later evaluator.
-    if (axes == 4) return what == CurrentWhat::kDay ? 0x10020u : kTideTooManyForTable;
-    return kTideBadStationType;
+    // A subordinate's two-axis values and the day's two-axis events come
+    // from an evaluator not built yet.
+    if (!harmonicFlag || what == CurrentWhat::kDay) return kTideBadStationType;
+    if (what == CurrentWhat::kAt) {
+      int32_t t;
+      if (PackedToEngineSeconds(w.localZone, date, time, &t) != 0) return kTideDateTime;
+      if ((s = TwoAxisCurrentAt(&w, axes, t, out)) == kTideOk) Finish(db, out, false);
+      return s;
+    }
+    if ((s = TwoAxisCurrentSeries(&w, axes, date, time, hours, int16_t(step), out)) == kTideOk) {
+      for (int32_t i = 0; i < hours * 20 / step; ++i) Finish(db, &out[i], true);
+    }
+    return s;
   }
   switch (what) {
     case CurrentWhat::kAt:

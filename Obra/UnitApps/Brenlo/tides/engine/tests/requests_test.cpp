@@ -222,3 +222,84 @@ TEST(CurrentRequests, SeriesSubordinatesAndRefusals) {
   ASSERT_EQ(PredictCurrentDayByName(&d.db, "Cape", 130716, byName), kTideOk);
   for (int i = 0; i < 11; ++i) EXPECT_EQ(byName[i].moment, sub[i].moment);
 }
+
+namespace {
+// Two-axis data: W and Z, the major mean and amplitudes, the minor mean and
+// amplitudes (phases 0 and 90 degrees, Brandywine's first constituents).
+Bytes TwoAxisData(float w, float z, float majorMean, float majorAmp, float minorMean,
+                  float minorAmp) {
+  Bytes d(20, 0);
+  tidetest::PutFloat(d, w);
+  d.resize(36, 0);
+  tidetest::PutFloat(d, z);
+  tidetest::PutFloat(d, majorMean);
+  for (int i = 0; i < 3; ++i) {
+    tidetest::PutFloat(d, majorAmp);
+    tidetest::PutFloat(d, 0);
+  }
+  tidetest::PutFloat(d, minorMean);
+  for (int i = 0; i < 3; ++i) {
+    tidetest::PutFloat(d, minorAmp);
+    tidetest::PutFloat(d, 90);
+  }
+  d.resize(48 + 16 * 3, 0);
+  return d;
+}
+}  // namespace
+
+TEST(CurrentRequests, TwoAxisCurrentsGiveSpeedDirectionAndKind) {
+  tidetest::HarmonicStation h = Brandywine();
+  std::vector<tidetest::StationSpec> s = {
+      {"Along W", 38.9, -75.1, 25, 0, 0, 0, 0x0C, TwoAxisData(30, 210, 5, 0.5f, 0, 1e-6f)},
+      {"North east", 38.8, -75.0, 25, 0, 0, 0, 0x08, TwoAxisData(0, 180, 1, 0.2f, 1, 0.2f)},
+  };
+  BufferStationFile file(tidetest::BuildNavBlu(s, Table(h)));
+  TideStationDb db;
+  db.Reset();
+  ASSERT_EQ(db.Open(&file), kTideOk);
+  CurrentEvent e;
+  ASSERT_EQ(PredictCurrentAt(&db, 1, 130716, 120000, &e), kTideOk);
+  EXPECT_NEAR(e.direction, 30, 1e-3);  // along the major axis
+  EXPECT_EQ(e.kind, 4);
+  EXPECT_NEAR(e.speed, 5, 1.6);
+  std::vector<CurrentEvent> series(200);
+  ASSERT_EQ(PredictCurrentSeries(&db, 2, 130716, 0, 24, 5, series.data()), kTideOk);
+  for (int i = 0; i < 96; ++i) {
+    // Both axes around 1 knot: north-east, the flood side of W = 0.
+    EXPECT_GT(series[size_t(i)].direction, 0);
+    EXPECT_LT(series[size_t(i)].direction, 90);
+    EXPECT_EQ(series[size_t(i)].kind, 4);
+  }
+  EXPECT_EQ(series[96].kind, 8);
+  CurrentEvent eleven[11];
+  EXPECT_EQ(PredictCurrentDay(&db, 1, 130716, eleven), kTideBadStationType);
+}
+
+TEST(CurrentRequests, SlackThresholdOfACurrentThatNeverTurns) {
+  tidetest::HarmonicStation h = Brandywine();
+  std::vector<tidetest::StationSpec> s = {
+      {"Along W", 38.9, -75.1, 25, 0, 0, 0, 0x0C, TwoAxisData(30, 210, 5, 0.5f, 0, 1e-6f)}};
+  BufferStationFile file(tidetest::BuildNavBlu(s, Table(h)));
+  TideStationDb db;
+  db.Reset();
+  ASSERT_EQ(db.Open(&file), kTideOk);
+  db.SetStationFilter(kKindCurrent, kAllStations);
+  uint16_t id;
+  ASSERT_EQ(db.GetDataSetId(14, &id), kTideOk);
+  uint32_t offset;
+  ASSERT_EQ(db.GetStationConstantsOffset(1, id, &offset), kTideOk);
+  ConstantsEntry ce;
+  ASSERT_EQ(db.GetConstantsEntry(id, offset, &ce), kTideOk);
+  HarmonicWorkspace w;
+  ResetHarmonicWorkspace(&w, 1, &db);
+  db.Constituents().yearInUse = 2016;
+  uint16_t length = ce.dataLength, flags = ce.flags;
+  ASSERT_EQ(LoadHarmonicCurrent(&w, id, offset, 0, 0, &length, &flags), kTideOk);
+  int32_t t;
+  ASSERT_EQ(PackedToEngineSeconds(0, 130716, 0, &t), 0);
+  double threshold = -1;
+  // Every sample is a flood: 0.8 of the flood mean, not a division by zero.
+  ASSERT_EQ(SlackThreshold(&w, 12, t, &threshold), kTideOk);
+  EXPECT_GT(threshold, 0.8 * 3.4);
+  EXPECT_LT(threshold, 0.8 * 6.6);
+}

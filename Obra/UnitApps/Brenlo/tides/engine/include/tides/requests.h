@@ -27,6 +27,16 @@ uint32_t CurrentDayEvents(HarmonicWorkspace* w, int32_t harmonic, uint32_t date,
                           CurrentEvent out[11]);
 uint32_t ApplyCurrentEventOffsets(HarmonicWorkspace* w, uint32_t date, CurrentEvent slots[11]);
 
+// Two-axis harmonic currents (axis bits 8: north and east axes; 12: the
+// major axis along the flood direction W).
+uint32_t NormalizedAxisValueAt(HarmonicWorkspace* w, int32_t t, int32_t axis, double* out);
+uint32_t TwoAxisCurrentAt(HarmonicWorkspace* w, uint32_t axes, int32_t t, CurrentEvent* out);
+uint32_t TwoAxisCurrentSeries(HarmonicWorkspace* w, uint32_t axes, uint32_t date, int32_t time,
+                              int32_t hours, int16_t step, CurrentEvent* out);
+// 0.8 x the smaller of the mean flood and mean ebb speeds over 12 hours
+// (the mean of the kind present when all samples are of one kind).
+uint32_t SlackThreshold(HarmonicWorkspace* w, uint32_t axes, int32_t t, double* out);
+
 uint32_t PredictTideAt(TideStationDb* db, int32_t station, uint32_t date, int32_t time,
                        PredictionSample* out);
 uint32_t PredictTideSeries(TideStationDb* db, int32_t station, uint32_t date, int32_t time,

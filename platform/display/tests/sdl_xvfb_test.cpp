@@ -1,0 +1,197 @@
+// The SDL2 back end under a private Xvfb server: the window shows the frame
+// buffer at twice its size (read back from the X server), a click and a key
+// sent with xdotool arrive as pen and VK, and closing the window is reported.
+// Skipped, naming what is missing, without Xvfb, xdotool or an SDL2 build.
+#include <ce/displaybackend.h>
+#include <ce/screenhost.h>
+#include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool, Status) would break its headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Recorder : ce::DisplayInput {
+  std::mutex m;
+  std::vector<std::string> events;
+  void pen(ce::PenAction a, int32_t x, int32_t y) override {
+    const char* n = a == ce::PenAction::kDown ? "down" : a == ce::PenAction::kUp ? "up" : "move";
+    add(std::string("pen ") + n + " " + std::to_string(x) + " " + std::to_string(y));
+  }
+  void key(uint32_t vk, bool down) override {
+    add("key " + std::to_string(vk) + (down ? " down" : " up"));
+  }
+  void close() override { add("close"); }
+  void add(const std::string& e) {
+    std::lock_guard lk(m);
+    events.push_back(e);
+  }
+  // Waits (host clock, at most 5 s) until the event has arrived.
+  bool saw(const std::string& e) {
+    for (int i = 0; i < 500; ++i) {
+      {
+        std::lock_guard lk(m);
+        for (const auto& x : events)
+          if (x == e) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+};
+
+bool on_path(const char* tool) {
+  std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+std::string run(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  return out;
+}
+
+class Xvfb {
+ public:
+  bool start() {
+    for (int n = 90 + getpid() % 50; n < 200; ++n) {
+      std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (std::filesystem::exists(sock)) continue;
+      display_ = ":" + std::to_string(n);
+      pid_ = fork();
+      if (pid_ == 0) {
+        execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "800x800x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      for (int i = 0; i < 500; ++i) {
+        if (std::filesystem::exists(sock)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      stop();
+      return false;
+    }
+    return false;
+  }
+  void stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+  ~Xvfb() { stop(); }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+TEST(SdlBackend, ShowsTheFrameBufferTwiceAsLargeAndTurnsClicksAndKeysIntoInput) {
+  if (!ce::display_sdl_built()) GTEST_SKIP() << "this build has no SDL2 (libsdl2-dev)";
+  if (!on_path("Xvfb")) GTEST_SKIP() << "xvfb is not installed (Xvfb not on PATH)";
+  if (!on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  Xvfb x;
+  ASSERT_TRUE(x.start());
+  setenv("DISPLAY", x.display().c_str(), 1);
+  setenv("TREK_DISPLAY", "sdl", 1);
+
+  // A pattern whose every pixel differs from its neighbours.
+  ce::FrameBuffer& fb = ce::screen_host().frame_buffer();
+  {
+    std::lock_guard lk(fb.lock());
+    for (int y = 0; y < ce::kScreenHeight; ++y)
+      for (int xx = 0; xx < ce::kScreenWidth; ++xx)
+        fb.pixels()[y * ce::kScreenWidth + xx] = ce::rgb_to_565(xx, y & 0xFF, (xx * y) & 0xFF);
+    fb.damage({0, 0, ce::kScreenWidth, ce::kScreenHeight});
+  }
+  Recorder rec;
+  std::string error;
+  ASSERT_TRUE(ce::display_start(&rec, &error)) << error;
+  EXPECT_EQ(ce::display_backend(), "sdl");
+  ce::display_flush();
+
+  std::string id;
+  for (int i = 0; i < 100 && id.empty(); ++i) {
+    id = run("xdotool search --name 'Trekmoor device' 2>/dev/null | head -1");
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_FALSE(id.empty());
+  Window win = std::stoul(id);
+
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(d, nullptr);
+  XWindowAttributes attrs{};
+  XGetWindowAttributes(d, win, &attrs);
+  EXPECT_EQ(attrs.width, 480);
+  EXPECT_EQ(attrs.height, 640);
+  ce::display_flush();
+  XImage* img = XGetImage(d, win, 0, 0, 480, 640, AllPlanes, ZPixmap);
+  ASSERT_NE(img, nullptr);
+  int bad = 0;
+  for (int y = 0; y < ce::kScreenHeight; y += 7)
+    for (int xx = 0; xx < ce::kScreenWidth; xx += 5) {
+      uint16_t want = fb.pixel(xx, y);
+      for (int dy = 0; dy < 2; ++dy)
+        for (int dx = 0; dx < 2; ++dx) {
+          unsigned long p = XGetPixel(img, 2 * xx + dx, 2 * y + dy);
+          uint16_t got = ce::rgb_to_565((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+          bad += got != want;
+        }
+    }
+  EXPECT_EQ(bad, 0);
+  XDestroyImage(img);
+
+  run("xdotool mousemove --window " + id + " 240 300 click 1");
+  EXPECT_TRUE(rec.saw("pen down 120 150"));
+  EXPECT_TRUE(rec.saw("pen up 120 150"));
+  run("xdotool windowfocus --sync " + id + " key Return");
+  EXPECT_TRUE(rec.saw("key 13 down"));
+  EXPECT_TRUE(rec.saw("key 13 up"));
+
+  // What a window manager sends when the user closes the window.
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = win;
+  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, win, False, NoEventMask, &ev);
+  XFlush(d);
+  EXPECT_TRUE(rec.saw("close"));
+  XCloseDisplay(d);
+  ce::display_stop();
+  unsetenv("TREK_DISPLAY");
+}
+
+TEST(SdlBackend, UnknownBackEndIsRefusedByName) {
+  setenv("TREK_DISPLAY", "x11", 1);
+  std::string error;
+  Recorder rec;
+  EXPECT_FALSE(ce::display_start(&rec, &error));
+  EXPECT_EQ(error, "TREK_DISPLAY: unknown back end \"x11\" (headless or sdl)");
+  unsetenv("TREK_DISPLAY");
+  EXPECT_TRUE(ce::display_start(&rec, &error));
+  EXPECT_EQ(ce::display_backend(), "headless");
+}
+
+}  // namespace

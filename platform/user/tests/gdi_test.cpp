@@ -1,0 +1,244 @@
+// GDI as screens use it: DIB sections blitted to the screen, fills and text
+// clipped to the DC and the frame buffer, and text drawn inside the extent
+// its measurement gives.
+#include <ce/framebuffer.h>
+#include <ce/screenhost.h>
+#include <ce/winuser.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+uint16_t Px(int x, int y) { return ce::screen_host().frame_buffer().pixel(x, y); }
+
+void ClearScreen(COLORREF c) {
+  HDC dc = GetDC(nullptr);
+  RECT all{0, 0, ce::kScreenWidth, ce::kScreenHeight};
+  HBRUSH b = CreateSolidBrush(c);
+  FillRect(dc, &all, b);
+  DeleteObject(b);
+  ReleaseDC(nullptr, dc);
+}
+
+BITMAPINFO Info565(int w, int h) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 16;
+  bi.bmiHeader.biCompression = BI_BITFIELDS;
+  DWORD masks[3] = {0xF800, 0x07E0, 0x001F};
+  std::memcpy(bi.bmiColors, masks, sizeof masks);
+  return bi;
+}
+
+LRESULT Plain(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
+
+HWND MakeWindow(int x, int y, int w, int h) {
+  static bool once = [] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Plain;
+    wc.lpszClassName = u"GdiPlain";
+    return RegisterClassW(&wc) != 0;
+  }();
+  EXPECT_TRUE(once);
+  HWND win = CreateWindowExW(0, u"GdiPlain", u"", WS_VISIBLE, x, y, w, h, nullptr, nullptr, nullptr,
+                             nullptr);
+  ValidateRect(win, nullptr);
+  return win;
+}
+
+TEST(Gdi, DibSectionBlitLandsPixelForPixel) {
+  ClearScreen(0);
+  HWND w = MakeWindow(0, 23, 240, 297);
+  // Top-down 5-6-5 section with a pattern no two neighbours share.
+  BITMAPINFO bi = Info565(37, -29);
+  void* bits = nullptr;
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bm = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_NE(bm, nullptr);
+  ASSERT_NE(bits, nullptr);
+  auto* px = static_cast<uint16_t*>(bits);
+  const int stride = (37 * 2 + 3) / 4 * 2;  // rows are DWORD-aligned: 38 pixels
+  for (int y = 0; y < 29; ++y)
+    for (int x = 0; x < 37; ++x) px[y * stride + x] = uint16_t((x * 1021 + y * 7919) | 1);
+  HGDIOBJ old = SelectObject(mem, bm);
+  HDC dc = GetDC(w);
+  ASSERT_TRUE(BitBlt(dc, 11, 13, 37, 29, mem, 0, 0, SRCCOPY));
+  for (int y = 0; y < 29; ++y)
+    for (int x = 0; x < 37; ++x)
+      ASSERT_EQ(Px(11 + x, 23 + 13 + y), px[y * stride + x]) << x << "," << y;
+  EXPECT_EQ(Px(10, 36), 0);
+  EXPECT_EQ(Px(48, 36), 0);
+  // And back: the screen into a second section.
+  HDC mem2 = CreateCompatibleDC(nullptr);
+  void* bits2 = nullptr;
+  HBITMAP bm2 = CreateDIBSection(mem2, &bi, DIB_RGB_COLORS, &bits2, nullptr, 0);
+  SelectObject(mem2, bm2);
+  ASSERT_TRUE(BitBlt(mem2, 0, 0, 37, 29, dc, 11, 13, SRCCOPY));
+  EXPECT_EQ(std::memcmp(bits, bits2, size_t(stride) * 2 * 29), 0);
+  ReleaseDC(w, dc);
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteDC(mem2);
+  DeleteObject(bm);
+  DeleteObject(bm2);
+  DestroyWindow(w);
+}
+
+TEST(Gdi, SetDIBitsToDeviceReadsBottomUpAndThirtyTwoBitImages) {
+  ClearScreen(0);
+  HDC dc = GetDC(nullptr);
+  // Bottom-up 32-bit 2 x 2: the first stored row is the bottom one.
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, 2, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  const uint32_t rows[4] = {0x0000FF, 0x00FF00, 0xFF0000, 0xFFFFFF};  // bottom row first
+  EXPECT_EQ(SetDIBitsToDevice(dc, 5, 6, 2, 2, 0, 0, 0, 2, rows, &bi, DIB_RGB_COLORS), 2);
+  EXPECT_EQ(Px(5, 6), ce::rgb_to_565(255, 0, 0));
+  EXPECT_EQ(Px(6, 6), ce::rgb_to_565(255, 255, 255));
+  EXPECT_EQ(Px(5, 7), ce::rgb_to_565(0, 0, 255));
+  EXPECT_EQ(Px(6, 7), ce::rgb_to_565(0, 255, 0));
+  ReleaseDC(nullptr, dc);
+}
+
+TEST(Gdi, FillsAndBlitsClipToTheWindowAndTheScreen) {
+  ClearScreen(0);
+  HWND below = MakeWindow(0, 0, 240, 320);
+  HWND w = MakeWindow(100, 100, 50, 40);
+  const uint16_t white = ce::rgb_to_565(255, 255, 255);
+  // A window covering part of `w` keeps its pixels.
+  HWND over = MakeWindow(130, 120, 60, 60);
+  HDC dc = GetDC(w);
+  RECT huge{-5000, -5000, 5000, 5000};
+  EXPECT_TRUE(FillRect(dc, &huge, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH))));
+  int inside = 0;
+  for (int y = 0; y < 320; ++y)
+    for (int x = 0; x < 240; ++x) {
+      bool in_w = x >= 100 && x < 150 && y >= 100 && y < 140;
+      bool in_over = x >= 130 && x < 190 && y >= 120 && y < 180;
+      uint16_t p = Px(x, y);
+      if (in_w && !in_over) {
+        ASSERT_EQ(p, white) << x << "," << y;
+        ++inside;
+      } else {
+        ASSERT_EQ(p, 0) << x << "," << y;
+      }
+    }
+  EXPECT_EQ(inside, 50 * 40 - 20 * 20);
+  // A 32-bit image larger than the screen, placed off its edges.
+  std::vector<uint32_t> big(size_t{400} * 400, 0x123456);
+  BITMAPINFO bi{};
+  bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 400, -400, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  HDC screen = GetDC(nullptr);
+  EXPECT_EQ(SetDIBitsToDevice(screen, -80, -40, 400, 400, 0, 0, 0, 400, big.data(), &bi, 0), 400);
+  EXPECT_EQ(Px(0, 0), ce::rgb_to_565(0x12, 0x34, 0x56));
+  EXPECT_EQ(Px(239, 319), ce::rgb_to_565(0x12, 0x34, 0x56));
+  // Source rectangles reaching past their bitmap copy only what is there.
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bm = CreateCompatibleBitmap(mem, 8, 8);
+  SelectObject(mem, bm);
+  EXPECT_TRUE(BitBlt(mem, -4, -4, 100, 100, screen, 0, 0, SRCCOPY));
+  EXPECT_TRUE(BitBlt(screen, 230, 310, 100, 100, mem, -50, -50, SRCCOPY));
+  ReleaseDC(nullptr, screen);
+  ReleaseDC(w, dc);
+  DeleteDC(mem);
+  DeleteObject(bm);
+  DestroyWindow(over);
+  DestroyWindow(w);
+  DestroyWindow(below);
+}
+
+HFONT Dejavu(int height) {
+  LOGFONTW lf{};
+  lf.lfHeight = -height;
+  lf.lfWeight = FW_NORMAL;
+  std::u16string face = u"DejaVu Sans";
+  std::copy(face.begin(), face.end(), lf.lfFaceName);
+  return CreateFontIndirectW(&lf);
+}
+
+TEST(Gdi, DrawTextKeepsItsGlyphsInsideTheMeasuredExtent) {
+  BITMAPINFO bi = Info565(240, -80);
+  void* bits = nullptr;
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bm = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  SelectObject(mem, bm);
+  HFONT font = Dejavu(16);
+  ASSERT_NE(font, nullptr);
+  SelectObject(mem, font);
+  for (const char16_t* text : {u"Waypoint 42, gjpqy", u"MMMM WWW", u"Å fjord ÿ"}) {
+    SCOPED_TRACE(std::string(text, text + 3));
+    RECT all{0, 0, 240, 80};
+    FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SIZE ext{};
+    int fit = 0;
+    std::vector<int> dx(64);
+    int n = int(std::char_traits<char16_t>::length(text));
+    ASSERT_TRUE(GetTextExtentExPointW(mem, text, n, 60, &fit, dx.data(), &ext));
+    EXPECT_GT(ext.cx, 60);
+    EXPECT_GT(fit, 0);
+    EXPECT_LT(fit, n);
+    EXPECT_LE(dx[fit - 1], 60);
+    EXPECT_GT(dx[fit], 60);
+    EXPECT_EQ(dx[n - 1], ext.cx);
+    SetTextColor(mem, RGB(0, 0, 0));
+    SetBkMode(mem, TRANSPARENT);
+    RECT r{10, 20, 240, 80};
+    EXPECT_EQ(DrawTextW(mem, text, -1, &r, DT_LEFT | DT_TOP | DT_SINGLELINE | DT_NOCLIP), ext.cy);
+    auto* px = static_cast<uint16_t*>(bits);
+    int drawn = 0;
+    for (int y = 0; y < 80; ++y)
+      for (int x = 0; x < 240; ++x) {
+        if (px[y * 240 + x] == 0xFFFF) continue;
+        ++drawn;
+        EXPECT_TRUE(x >= 10 && x < 10 + ext.cx && y >= 20 && y < 20 + ext.cy) << x << "," << y;
+      }
+    EXPECT_GT(drawn, 50);
+  }
+  DeleteDC(mem);
+  DeleteObject(bm);
+  DeleteObject(font);
+}
+
+TEST(Gdi, TextClipsToItsRectangleAndTheDc) {
+  ClearScreen(0);
+  HWND w = MakeWindow(20, 20, 60, 30);
+  HDC dc = GetDC(w);
+  SelectObject(dc, Dejavu(20));
+  SetTextColor(dc, RGB(255, 255, 255));
+  SetBkColor(dc, RGB(0, 0, 255));
+  RECT r{-10, -5, 200, 100};
+  DrawTextW(dc, u"Long text past the window", -1, &r, DT_NOCLIP);  // still clipped to the window
+  ReleaseDC(w, dc);
+  bool any = false;
+  for (int y = 0; y < 320; ++y)
+    for (int x = 0; x < 240; ++x) {
+      uint16_t p = Px(x, y);
+      if (!(x >= 20 && x < 80 && y >= 20 && y < 50))
+        ASSERT_EQ(p, 0) << x << "," << y;
+      else
+        any |= p != 0;
+    }
+  EXPECT_TRUE(any);
+  // ExtTextOutW clipped to its opaque rectangle: everything inside it is
+  // painted (blue ground or glyph), nothing outside.
+  ClearScreen(0);
+  dc = GetDC(w);
+  SelectObject(dc, Dejavu(20));
+  SetTextColor(dc, RGB(255, 255, 255));
+  SetBkColor(dc, RGB(0, 0, 255));
+  RECT clip{5, 5, 25, 15};
+  EXPECT_TRUE(ExtTextOutW(dc, 0, 0, ETO_CLIPPED | ETO_OPAQUE, &clip, u"WWWW", 4, nullptr));
+  ReleaseDC(w, dc);
+  for (int y = 0; y < 320; ++y)
+    for (int x = 0; x < 240; ++x) {
+      bool in = x >= 25 && x < 45 && y >= 25 && y < 35;
+      ASSERT_EQ(Px(x, y) != 0, in) << x << "," << y;
+    }
+  DestroyWindow(w);
+}
+
+}  // namespace
