@@ -334,3 +334,117 @@ int PegSlideWindow::Message(const PegMessage& m) {
     Closed();
   return 0;
 }
+
+// ---------------------------------------------------------------------------
+// Vertical list
+
+PegVerticalList::PegVerticalList(const PegRect& rect, WORD id, DWORD style)
+    : PegWindow(rect, style) {
+  SetId(id);
+  SetType(kPegTypeVerticalList);
+  SetSignals(static_cast<WORD>(1u << kPegSigListSelect));
+}
+
+void PegVerticalList::Add(PegThing* what, bool draw) { AddToEnd(what, draw); }
+
+void PegVerticalList::AddToEnd(PegThing* what, bool draw) {
+  if (!what) return;
+  // An item reports becoming current to the list, which makes it selected.
+  what->AddStatus(kPegStatFocusBits);
+  what->SetSignals(static_cast<WORD>(what->SignalMask() | (1u << kPegSigFocusIn)));
+  // Signals need an id; an item without one gets 2000 + its index.
+  if (what->Id() == 0) what->SetId(static_cast<WORD>(2000 + Count()));
+  PegWindow::AddToEnd(what, draw);
+  Restack();
+}
+
+PegThing* PegVerticalList::Remove(PegThing* what, bool draw) {
+  const int index = IndexOf(what);
+  PegThing* gone = PegWindow::Remove(what, draw);
+  if (gone && index == m_selected) m_selected = -1;
+  if (gone && index < m_selected) --m_selected;
+  Restack();
+  return gone;
+}
+
+int PegVerticalList::Count() const {
+  int n = 0;
+  for (PegThing* c = First(); c; c = c->Next()) n += (c->Status() & kPegStatNonClient) ? 0 : 1;
+  return n;
+}
+
+PegThing* PegVerticalList::Item(int index) const {
+  int i = 0;
+  for (PegThing* c = First(); c; c = c->Next()) {
+    if (c->Status() & kPegStatNonClient) continue;
+    if (i++ == index) return c;
+  }
+  return nullptr;
+}
+
+int PegVerticalList::IndexOf(const PegThing* what) const {
+  int i = 0;
+  for (PegThing* c = First(); c; c = c->Next()) {
+    if (c->Status() & kPegStatNonClient) continue;
+    if (c == what) return i;
+    ++i;
+  }
+  return -1;
+}
+
+void PegVerticalList::Restack() {
+  const PegRect& client = ClientRect();
+  int y = client.top - m_offset;
+  for (PegThing* c = First(); c; c = c->Next()) {
+    if (c->Status() & kPegStatNonClient) continue;
+    const int h = c->Rect().Height();
+    const PegRect r = {client.left, static_cast<SHORT>(y), client.right,
+                       static_cast<SHORT>(y + h - 1)};
+    if (!(c->Rect() == r)) c->Resize(r);
+    y += h;
+  }
+  Invalidate();
+}
+
+void PegVerticalList::ScrollIntoView(int index) {
+  const PegThing* item = Item(index);
+  if (!item) return;
+  const PegRect& client = ClientRect();
+  int top = item->Rect().top + m_offset - client.top;  // within the stack
+  if (top < m_offset)
+    m_offset = top;
+  else if (top + item->Rect().Height() > m_offset + client.Height())
+    m_offset = top + item->Rect().Height() - client.Height();
+  Restack();
+}
+
+void PegVerticalList::SetSelected(int index) {
+  PegThing* item = Item(index);
+  if (!item) return;
+  if (PegPresentationManager* pm = Presentation(); pm && IsVisible()) {
+    pm->SetCurrentThing(item);  // the item's focus signal selects it
+    return;
+  }
+  m_selected = index;
+  ScrollIntoView(index);
+}
+
+int PegVerticalList::Message(const PegMessage& m) {
+  if (m.type >= kPegMsgFirstSignal && (m.type - kPegMsgFirstSignal) % 16 == kPegSigFocusIn) {
+    const int index = IndexOf(m.source);
+    if (index >= 0 && index != m_selected) {
+      m_selected = index;
+      ScrollIntoView(index);
+      CheckSendSignal(kPegSigListSelect);
+    }
+    return 0;
+  }
+  if (m.type == kPegMsgKeyDown && (m.param == kPegKeyUp || m.param == kPegKeyDown)) {
+    const int next = m_selected + (m.param == kPegKeyUp ? -1 : 1);
+    if (next >= 0 && next < Count()) {
+      SetSelected(next);
+      return 0;
+    }
+  }
+  return PegWindow::Message(m);
+}

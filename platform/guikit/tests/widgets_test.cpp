@@ -436,3 +436,51 @@ TEST_F(KitTest, MessageBoxShowsItsTextAndAnswersTheButtonTapped) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KitTest, VerticalListStacksItemsSelectsByTapAndKeysAndScrollsIntoView) {
+  auto* list = new PegVerticalList({10, 10, 89, 69}, 30, kPegFrameNone);
+  const char16_t* names[5] = {u"Home", u"Camp", u"Lake", u"Peak", u"Hut"};
+  for (const char16_t* n : names)
+    list->Add(
+        new PegPrompt({0, 0, 10, 19}, W(n), 0, kPegFrameNone | kPegTextLeft | kPegStyleCopyText));
+  window->Add(list);
+  Run();
+  EXPECT_EQ(list->Type(), kPegTypeVerticalList);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(list->Item(i)->Rect().top, 10 + 20 * i);
+    EXPECT_EQ(list->Item(i)->Rect().right, 89);
+  }
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(
+                static_cast<PegPrompt*>(list->Item(2))->DataGet())),
+            u"Lake");
+
+  Tap(40, 35);  // the second item
+  EXPECT_EQ(list->Selected(), 1);
+  EXPECT_EQ(window->signals, (std::vector<WORD>{PegSignalType(30, kPegSigListSelect)}));
+
+  Key(kPegKeyDown);
+  Key(kPegKeyDown);
+  Key(kPegKeyDown);
+  Key(kPegKeyDown);  // past the last: stays
+  EXPECT_EQ(list->Selected(), 4);
+  EXPECT_EQ(window->signals.size(), 4u);
+  // The last item is in view at the bottom; the first two scrolled away.
+  EXPECT_EQ(list->Item(4)->Rect().bottom, 69);
+  EXPECT_EQ(list->Offset(), 40);
+  EXPECT_LT(list->Item(1)->Rect().bottom, 10);
+  Drawn();
+  list->Invalidate();
+  Run();
+  const auto texts = Drawn();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), u"Hut"), texts.end());
+
+  Key(kPegKeyUp);
+  Key(kPegKeyUp);
+  Key(kPegKeyUp);
+  EXPECT_EQ(list->Selected(), 1);
+  EXPECT_EQ(list->Item(1)->Rect().top, 10);
+}
+
+}  // namespace

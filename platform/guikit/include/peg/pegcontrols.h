@@ -122,3 +122,30 @@ class PegSlideWindow : public PegWindow {
   int m_home = 0;
   int m_openSteps = 1;
 };
+
+// Items (any kit objects) kept stacked top to bottom in the order added,
+// each at its own height across the list's width. The selected item is the
+// current one: a tap on an item or the up and down keys select, the list
+// scrolls to keep it in view and sends signal 12 to its parent.
+class PegVerticalList : public PegWindow {
+ public:
+  PegVerticalList(const PegRect& rect, WORD id = 0, DWORD style = kPegFrameThin);
+  WORD Type() const override { return kPegTypeVerticalList; }
+  int Message(const PegMessage& m) override;
+  // Both add at the end, so the list reads in the order items come.
+  void Add(PegThing* what, bool draw = true) override;
+  void AddToEnd(PegThing* what, bool draw = true) override;
+  PegThing* Remove(PegThing* what, bool draw = true) override;
+  int Count() const;
+  PegThing* Item(int index) const;
+  int Selected() const { return m_selected; }
+  void SetSelected(int index);
+  int Offset() const { return m_offset; }
+
+ private:
+  int IndexOf(const PegThing* what) const;
+  void Restack();
+  void ScrollIntoView(int index);
+  int m_selected = -1;
+  int m_offset = 0;  // pixels of the stack above the client top
+};
