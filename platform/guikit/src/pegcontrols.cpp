@@ -448,3 +448,122 @@ int PegVerticalList::Message(const PegMessage& m) {
   }
   return PegWindow::Message(m);
 }
+
+// ---------------------------------------------------------------------------
+// Combo box
+
+namespace {
+
+// The pop-up list tells its combo box which item was chosen.
+class ComboPopup : public PegVerticalList {
+ public:
+  ComboPopup(const PegRect& r, PegComboBox* owner) : PegVerticalList(r, 1), m_owner(owner) {}
+  // Deleted first (the kit tearing down), the list lets its box know.
+  ~ComboPopup() override {
+    if (m_owner) m_owner->ForgetPopup();
+  }
+  void Detach() { m_owner = nullptr; }
+  int Message(const PegMessage& m) override {
+    const int before = Selected();
+    const int result = PegVerticalList::Message(m);
+    if (m_owner && Selected() != before && m.type >= kPegMsgFirstSignal) {
+      PegMessage chosen(kPegMsgFirstUser, m_owner, static_cast<SHORT>(Selected()));
+      if (PegMessageQueue* q = MessageQueue()) q->Post(chosen);
+    }
+    return result;
+  }
+
+ private:
+  PegComboBox* m_owner;
+};
+
+}  // namespace
+
+PegComboBox::PegComboBox(const PegRect& rect, WORD id, DWORD style) : PegThing(rect, id, style) {
+  AddStatus(kPegStatFocusBits);
+  SetSignals(static_cast<WORD>(1u << kPegSigListSelect));
+}
+
+PegComboBox::~PegComboBox() { Close(); }
+
+void PegComboBox::AddItem(const WCHAR* text) {
+  m_items.emplace_back(text ? reinterpret_cast<const char16_t*>(text) : u"");
+  if (m_selected < 0) m_selected = 0;
+  Invalidate();
+}
+
+void PegComboBox::SetSelected(int index) {
+  if (index < 0 || index >= Count()) return;
+  m_selected = index;
+  Invalidate();
+}
+
+const WCHAR* PegComboBox::SelectedText() const {
+  return m_selected < 0 ? nullptr : reinterpret_cast<const WCHAR*>(m_items[m_selected].c_str());
+}
+
+void PegComboBox::Open() {
+  PegPresentationManager* pm = Presentation();
+  if (m_list || !pm || m_items.empty()) return;
+  const PegFont* f = PegDefaultFont();
+  const int h = (f ? f->height : 12) + 4;
+  const int shown = std::min(Count(), 6);
+  const PegRect r = {Rect().left, static_cast<SHORT>(Rect().bottom + 1), Rect().right,
+                     static_cast<SHORT>(Rect().bottom + h * shown + 2)};
+  m_list = new ComboPopup(r, this);
+  for (const std::u16string& t : m_items)
+    m_list->AddToEnd(new PegPrompt({0, 0, 1, static_cast<SHORT>(h - 1)},
+                                   reinterpret_cast<const WCHAR*>(t.c_str()), 0,
+                                   kPegFrameNone | kPegTextLeft | kPegStyleCopyText));
+  pm->Add(m_list);
+}
+
+void PegComboBox::Close() {
+  if (!m_list) return;
+  PegVerticalList* list = m_list;
+  m_list = nullptr;
+  static_cast<ComboPopup*>(list)->Detach();
+  if (list->Parent())
+    list->Parent()->Destroy(list);
+  else
+    delete list;
+  Invalidate();
+}
+
+int PegComboBox::Message(const PegMessage& m) {
+  switch (m.type) {
+    case kPegMsgPointerDown:
+      PegThing::Message(m);
+      if (IsOpen())
+        Close();
+      else
+        Open();
+      return 0;
+    case kPegMsgFirstUser:
+      if (m.param >= 0 && m.param < Count()) {
+        m_selected = m.param;
+        Close();
+        CheckSendSignal(kPegSigListSelect);
+      }
+      return 0;
+    default: return PegThing::Message(m);
+  }
+}
+
+void PegComboBox::Draw() {
+  PegScreen* s = Screen();
+  if (!s || !IsVisible()) return;
+  s->BeginDraw(this);
+  StandardBorder(ColourValue(kPegColourNormal));
+  const PegRect c = ClientRect();
+  if (const WCHAR* t = SelectedText()) {
+    const PegFont* f = PegDefaultFont();
+    s->BeginDraw(this, c);
+    s->DrawText({static_cast<SHORT>(c.left + 2),
+                 static_cast<SHORT>(c.top + (c.Height() - s->TextHeight(f)) / 2)},
+                t, ColourValue(kPegColourText), f);
+    s->EndDraw();
+  }
+  s->EndDraw();
+  ClearInvalid();
+}

@@ -484,3 +484,28 @@ TEST_F(KitTest, VerticalListStacksItemsSelectsByTapAndKeysAndScrollsIntoView) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KitTest, ComboBoxOpensItsListAndShowsTheChoice) {
+  auto* combo = new PegComboBox({10, 10, 99, 27}, 40);
+  for (const char16_t* t : {u"Metric", u"Statute", u"Nautical"}) combo->AddItem(W(t));
+  window->Add(combo);
+  Run();
+  EXPECT_EQ(Drawn(), (std::vector<std::u16string>{u"Metric"}));
+  Tap(50, 18);
+  ASSERT_TRUE(combo->IsOpen());
+  const auto listed = Drawn();
+  EXPECT_NE(std::find(listed.begin(), listed.end(), u"Nautical"), listed.end());
+  const int rowHeight = PegDefaultFont()->height + 4;
+  Tap(50, 28 + 2 * rowHeight + rowHeight / 2);  // the third row
+  EXPECT_FALSE(combo->IsOpen());
+  EXPECT_EQ(combo->Selected(), 2);
+  EXPECT_EQ(window->signals, (std::vector<WORD>{PegSignalType(40, kPegSigListSelect)}));
+  const auto shown = Drawn();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), u"Nautical"), shown.end());
+  Tap(50, 18);  // left open: the kit's teardown deletes the list first
+  EXPECT_TRUE(combo->IsOpen());
+}
+
+}  // namespace

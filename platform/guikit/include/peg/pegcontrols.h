@@ -7,6 +7,7 @@
 // run on kit timers (ticks of 100 ms). UI thread only.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "peg/pegthing.h"
@@ -148,4 +149,30 @@ class PegVerticalList : public PegWindow {
   void ScrollIntoView(int index);
   int m_selected = -1;
   int m_offset = 0;  // pixels of the stack above the client top
+};
+
+// A closed box showing the selected text; a tap opens a vertical list of
+// the items below it (on the presentation manager, over what lies there),
+// and choosing one closes it, shows the choice and sends signal 12.
+class PegComboBox : public PegThing {
+ public:
+  PegComboBox(const PegRect& rect, WORD id, DWORD style = kPegFrameThin);
+  ~PegComboBox() override;
+  void Draw() override;
+  int Message(const PegMessage& m) override;
+  void AddItem(const WCHAR* text);
+  int Count() const { return static_cast<int>(m_items.size()); }
+  int Selected() const { return m_selected; }
+  void SetSelected(int index);
+  const WCHAR* SelectedText() const;
+  bool IsOpen() const { return m_list != nullptr; }
+  void Open();
+  void Close();
+  // Called by the pop-up list when it goes away on its own.
+  void ForgetPopup() { m_list = nullptr; }
+
+ private:
+  std::vector<std::u16string> m_items;
+  int m_selected = -1;
+  PegVerticalList* m_list = nullptr;
 };
