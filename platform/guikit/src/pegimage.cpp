@@ -434,7 +434,7 @@ class PegBmpConverter : public PegImageConverter {
     while (!((mask >> shift) & 1)) ++shift;
     const uint32_t m = mask >> shift;
     int bits = 0;
-    while ((m >> bits) & 1) ++bits;
+    while (bits < 32 && ((m >> bits) & 1)) ++bits;
     const uint32_t f = (v >> shift) & m;
     if (bits >= 8) return static_cast<uint8_t>(f >> (bits - 8));
     // Repeat the bits so a full field is 255.

@@ -33,6 +33,12 @@ int ReadGifBytes(GifFileType* gif, GifByteType* out, int count) {
   return static_cast<int>(n);
 }
 
+// giflib has no text for some codes.
+std::string GifError(int code) {
+  const char* text = GifErrorString(code);
+  return std::string("GIF: ") + (text ? text : "error " + std::to_string(code));
+}
+
 struct GifCloser {
   void operator()(GifFileType* g) const {
     int error = 0;
@@ -58,9 +64,8 @@ class PegGifConverter : public PegImageConverter {
     MemoryReader reader{d, size, 0};
     int error = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, ReadGifBytes, &error));
-    if (!gif) return Fail(std::string("GIF: ") + GifErrorString(error));
-    if (DGifSlurp(gif.get()) != GIF_OK)
-      return Fail(std::string("GIF: ") + GifErrorString(gif->Error));
+    if (!gif) return Fail(GifError(error));
+    if (DGifSlurp(gif.get()) != GIF_OK) return Fail(GifError(gif->Error));
     if (gif->ImageCount < 1) return Fail("GIF without an image");
     const SavedImage& frame = gif->SavedImages[0];
     const GifImageDesc& desc = frame.ImageDesc;

@@ -434,3 +434,94 @@ void PegMessageBox::Draw() {
               ColourValue(kPegColourText), PegDefaultFont());
   s->EndDraw();
 }
+
+// ---------------------------------------------------------------------------
+// Scrolling text button
+
+PegMarqueeButton::PegMarqueeButton(const PegRect& rect, const WCHAR* text, WORD id, DWORD style,
+                                   WORD font)
+    : PegTextButton(rect, text, id, style, font) {
+  SetType(kPegTypeMarqueeButton);
+  SetSignals(static_cast<WORD>(SignalMask() | (1u << kPegSigMarqueeEnd)));
+}
+
+PegMarqueeButton::~PegMarqueeButton() { Release(); }
+
+void PegMarqueeButton::Release() {
+  PegScreen* s = Screen();
+  for (PegBitmap*& b : m_faces) {
+    if (b && s) s->DestroyBitmap(b);
+    b = nullptr;
+  }
+}
+
+void PegMarqueeButton::Render() {
+  Release();
+  PegScreen* s = Screen();
+  if (!s || m_text.empty()) return;
+  const PegFont* f = FontOf(m_font);
+  const WCHAR* t = reinterpret_cast<const WCHAR*>(m_text.c_str());
+  m_textWidth = s->TextWidth(t, f);
+  const int h = ClientRect().Height();
+  const BYTE fills[2] = {kPegColourNormal, kPegColourSelected};
+  const BYTE inks[2] = {kPegColourText, kPegColourSelectedText};
+  for (int i = 0; i < 2; ++i) {
+    m_faces[i] = s->CreateBitmap(std::max(1, m_textWidth), std::max(1, h));
+    if (!m_faces[i]) continue;
+    s->OpenCanvas(m_faces[i], {0, 0});
+    s->BeginDraw(nullptr);
+    PegBrush b;
+    b.filled = true;
+    b.fill = ColourValue(fills[i]);
+    b.width = 0;
+    s->Rectangle({0, 0, static_cast<SHORT>(m_textWidth - 1), static_cast<SHORT>(h - 1)}, b);
+    s->DrawText(At(0, (h - s->TextHeight(f)) / 2), t, ColourValue(inks[i]), f);
+    s->EndDraw();
+    s->CloseCanvas();
+  }
+}
+
+void PegMarqueeButton::Start(int step, DWORD period) {
+  m_step = std::max(1, step);
+  Render();
+  m_offset = 0;
+  if (m_textWidth > ClientRect().Width()) SetTimer(1, period, period);
+}
+
+void PegMarqueeButton::Stop() {
+  KillTimer(1);
+  m_offset = 0;
+  Invalidate();
+}
+
+int PegMarqueeButton::Message(const PegMessage& m) {
+  if (m.type == kPegMsgTimer && m.param == 1) {
+    m_offset += m_step;
+    if (m_offset > m_textWidth) {
+      m_offset = 0;
+      CheckSendSignal(kPegSigMarqueeEnd);
+    }
+    Invalidate();
+    return 0;
+  }
+  if (m.type == kPegMsgHide) KillTimer(1);
+  return PegTextButton::Message(m);
+}
+
+void PegMarqueeButton::Draw() {
+  PegScreen* s = Screen();
+  if (!s || !IsVisible()) return;
+  const PegBitmap* face = m_faces[IsCurrent() || IsPressed() ? 1 : 0];
+  if (!face) {
+    PegTextButton::Draw();
+    return;
+  }
+  s->BeginDraw(this);
+  StandardBorder(ColourValue(IsCurrent() ? kPegColourSelected : kPegColourNormal));
+  const PegRect c = ClientRect();
+  s->BeginDraw(this, c);
+  s->Bitmap(At(c.left - m_offset, c.top), face);
+  s->EndDraw();
+  s->EndDraw();
+  ClearInvalid();
+}

@@ -114,6 +114,16 @@ TEST(ImageBmp, AlphaFieldMarksTheImagesOwnTransparency) {
   ExpectOpaqueThenKeyed(kPegImageBmp, file);
 }
 
+TEST(ImageBmp, FieldMaskOfAllThirtyTwoBitsReadsItsTopByte) {
+  // A mask spanning the whole word once shifted past the field's width.
+  auto file = imgw::Bmp(1, 1, 32, false, {}, {}, {{0, 0, 0}}, {0}, true);
+  ce::put_le32(file.data() + 54, 0xFFFFFFFFu);  // red mask
+  ce::put_le32(file.data() + 66, 0);            // no alpha
+  const size_t at = ce::get_le32(file.data() + 10);
+  ce::put_le32(file.data() + at, 0xAB000000u);
+  EXPECT_EQ(Decode565(kPegImageBmp, file), (std::vector<PegColour>{PegRgb(0xAB, 0, 0)}));
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(ImageGif, ColourMapSizesOffsetFramesAndInterlaceGiveExactPixels) {

@@ -509,3 +509,32 @@ TEST_F(KitTest, ComboBoxOpensItsListAndShowsTheChoice) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KitTest, ScrollingTextButtonMovesItsTextATickAtATimeAndSignalsEachPass) {
+  auto* marquee = new PegMarqueeButton({10, 90, 49, 109}, W(u"Waypoint Mountain Lake"), 50);
+  window->Add(marquee);
+  marquee->Start(4, 1);
+  Run();
+  const int width = marquee->TextPixels();
+  ASSERT_GT(width, 40);
+  // The text's column at x shows at x - 4 after one tick.
+  auto column = [&](int x) {
+    std::vector<PegColour> c;
+    for (int y = 91; y < 109; ++y) c.push_back(At(x, y));
+    return c;
+  };
+  std::vector<std::vector<PegColour>> before;
+  for (int x = 15; x < 45; ++x) before.push_back(column(x));
+  kit.Timers().Tick();
+  Run();
+  EXPECT_EQ(marquee->Offset(), 4);
+  for (int x = 15; x < 41; ++x) EXPECT_EQ(column(x), before[x + 4 - 15]) << x;
+  EXPECT_TRUE(window->signals.empty());
+  for (int i = 0; i < width / 4 + 1; ++i) kit.Timers().Tick(), Run();
+  EXPECT_EQ(window->signals, (std::vector<WORD>{PegSignalType(50, kPegSigMarqueeEnd)}));
+  EXPECT_LT(marquee->Offset(), 8);
+}
+
+}  // namespace

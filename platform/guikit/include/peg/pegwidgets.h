@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "peg/pegrecords.h"
 #include "peg/pegthing.h"
 
 // Deletes the character under the cursor in an edit box.
@@ -156,4 +157,31 @@ class PegMessageBox : public PegWindow {
 
  private:
   std::u16string m_title;
+};
+
+// A text button whose text, when wider than the button, scrolls sideways
+// on a kit timer (a step of pixels a tick): the text is rendered once into
+// two off-screen bitmaps, normal and current colours, and the visible
+// window of one is copied each tick. After the end has passed it starts
+// over and sends signal 11.
+class PegMarqueeButton : public PegTextButton {
+ public:
+  PegMarqueeButton(const PegRect& rect, const WCHAR* text, WORD id,
+                   DWORD style = kPegStyleEnabled | kPegFrameThin, WORD font = 0);
+  ~PegMarqueeButton() override;
+  WORD Type() const override { return kPegTypeMarqueeButton; }
+  void Draw() override;
+  int Message(const PegMessage& m) override;
+  void Start(int step = 2, DWORD period = 1);
+  void Stop();
+  int Offset() const { return m_offset; }
+  int TextPixels() const { return m_textWidth; }
+
+ private:
+  void Render();
+  void Release();
+  PegBitmap* m_faces[2] = {nullptr, nullptr};
+  int m_textWidth = 0;
+  int m_offset = 0;
+  int m_step = 2;
 };
