@@ -197,7 +197,8 @@ class ovnBCLdp : public ovnBCComponent {
   ovnCGpsCtrl* m_pGpsCtrl = nullptr;
   // Engine lead ("GPSDelay"), seconds.
   double m_dGpsDelay = 0.0;
-  uint8_t m_bEngineEnabled = 0;
+  // Map matching runs unless LDP_ENGINE_OFF_ID turned it off.
+  uint8_t m_bEngineEnabled = 1;
   uint8_t m_bOnDemand = 0;
   uint8_t m_bFixMatched = 0;
 
