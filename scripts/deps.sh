@@ -3,11 +3,11 @@
 # something is missing. Sourced by the other scripts.
 set -euo pipefail
 TREK_PACKAGES=(cmake ninja-build g++ ccache pkg-config perl clang-format git
-  zlib1g-dev libpng-dev libjpeg62-turbo-dev libsqlite3-dev
+  zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libsqlite3-dev
   libopencore-amrnb-dev libiniparser-dev libfreetype-dev fonts-dejavu-core
   libsdl2-dev xvfb xdotool
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  proj-bin geographiclib-tools libproj-dev liblapack-dev)
+  proj-bin geographiclib-tools libproj-dev liblapack-dev sqlite3)
 
 trek_install_deps() {
   local missing=()

@@ -19,43 +19,21 @@ using tidetest::Bytes;
 namespace {
 constexpr double kFoot = 0.3048;
 
-tidetest::HarmonicStation Brandywine() {
-  return tidetest::ReadHarmonicStation(
-      std::string(TIDE_TESTDATA) + "/xtide-20191229-station-8555889-brandywine.txt",
-      std::string(TIDE_TESTDATA) + "/xtide-20191229-constituents-2016.txt");
-}
-
 // Three table years from 2016; 2017 and 2018 repeat 2016's arguments, so
 // that a sum without the New Year blend would jump.
-tidetest::ConstituentTableSpec Table(const tidetest::HarmonicStation& h) {
-  tidetest::ConstituentTableSpec t;
-  t.firstYear = 2016;
-  t.furtherYears = 2;
-  t.speeds = h.speeds;
-  for (size_t i = 0; i < h.speeds.size(); ++i) {
-    t.arguments.push_back({h.arguments[i], h.arguments[i], h.arguments[i]});
-    t.factors.push_back({h.factors[i], h.factors[i], h.factors[i]});
-  }
-  return t;
-}
-
-void PutShort(Bytes& b, int16_t v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(uint16_t(v) >> 8));
-}
 
 // Subordinate offsets: zone, high water time (min), ratio, offset (ft), low
 // water likewise.
 Bytes SubordinateData(float dh, float rh, float ah, float dl, float rl, float al) {
   Bytes d;
-  PutShort(d, 0);
-  PutShort(d, 0);
+  tidetest::PutShort(d, 0);
+  tidetest::PutShort(d, 0);
   for (float v : {dh, rh, ah, dl, rl, al}) tidetest::PutFloat(d, v);
   return d;
 }
 
 struct Fixture {
-  tidetest::HarmonicStation h = Brandywine();
+  tidetest::HarmonicStation h = tidetest::ReadBrandywine(TIDE_TESTDATA);
   BufferStationFile file{Bytes()};
   TideStationDb db;
   uint16_t id = 0;
@@ -71,7 +49,7 @@ struct Fixture {
         {"Brandywine Shoal Light", 38.9867, -75.1133, 17, 0, 0, 0, 1,
          tidetest::HarmonicTideData(h)},
         {"Subordinate", 38.9, -75.1, 17, 1, 0, 0, 1, subordinate}};
-    return tidetest::BuildNavBlu(s, Table(h));
+    return tidetest::BuildNavBlu(s, tidetest::RepeatedTable(h, 2016, 3));
   }
   // Loads station 1 or 2 for the year into a fresh workspace.
   uint32_t Load(HarmonicWorkspace* w, int32_t station, int32_t year) {
@@ -287,7 +265,7 @@ TEST(HarmonicTide, LoadingRefusals) {
 
 TEST(HarmonicCurrent, TwoAxesKeepTheirOwnAmplitudesAndPhases) {
   // Three constituents (the first three of Brandywine's table) on both axes.
-  tidetest::HarmonicStation h = Brandywine();
+  tidetest::HarmonicStation h = tidetest::ReadBrandywine(TIDE_TESTDATA);
   h.speeds.resize(3);
   h.arguments.resize(3);
   h.factors.resize(3);
@@ -309,7 +287,7 @@ TEST(HarmonicCurrent, TwoAxesKeepTheirOwnAmplitudesAndPhases) {
   }
   d.resize(48 + 16 * 3, 0);
   std::vector<tidetest::StationSpec> s = {{"Two axes", 38.9, -75.1, 25, 0, 0, 0, 0x06, d}};
-  BufferStationFile file(tidetest::BuildNavBlu(s, Table(h)));
+  BufferStationFile file(tidetest::BuildNavBlu(s, tidetest::RepeatedTable(h, 2016, 3)));
   TideStationDb db;
   db.Reset();
   ASSERT_EQ(db.Open(&file), kTideOk);

@@ -14,35 +14,6 @@
 using tidetest::Bytes;
 
 namespace {
-tidetest::HarmonicStation Brandywine() {
-  return tidetest::ReadHarmonicStation(
-      std::string(TIDE_TESTDATA) + "/xtide-20191229-station-8555889-brandywine.txt",
-      std::string(TIDE_TESTDATA) + "/xtide-20191229-constituents-2016.txt");
-}
-
-tidetest::ConstituentTableSpec Table(const tidetest::HarmonicStation& h) {
-  tidetest::ConstituentTableSpec t;
-  t.firstYear = 2016;
-  t.furtherYears = 2;
-  t.speeds = h.speeds;
-  for (size_t i = 0; i < h.speeds.size(); ++i) {
-    t.arguments.push_back({h.arguments[i], h.arguments[i], h.arguments[i]});
-    t.factors.push_back({h.factors[i], h.factors[i], h.factors[i]});
-  }
-  return t;
-}
-
-float AbsentFloat() {
-  float f;
-  const uint32_t bits = 0xFFFFFFFFu;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
-
-void PutShort(Bytes& b, int16_t v) {
-  b.push_back(uint8_t(v));
-  b.push_back(uint8_t(uint16_t(v) >> 8));
-}
 
 // A one-axis current from Brandywine's tide constants in knots: flood 300,
 // ebb 120 degrees, mean 0.05.
@@ -63,9 +34,9 @@ Bytes CurrentData(const tidetest::HarmonicStation& h) {
 // +90 min, ratios 0.8 and 1.2, directions 310 and 130.
 Bytes SubordinateCurrent() {
   Bytes d;
-  PutShort(d, 0);
-  PutShort(d, 0);
-  for (float v : {AbsentFloat(), -45.0f, AbsentFloat(), 90.0f, 0.8f, 1.2f})
+  tidetest::PutShort(d, 0);
+  tidetest::PutShort(d, 0);
+  for (float v : {tidetest::AbsentFloat(), -45.0f, tidetest::AbsentFloat(), 90.0f, 0.8f, 1.2f})
     tidetest::PutFloat(d, v);
   d.resize(44, 0);
   tidetest::PutFloat(d, 310);
@@ -76,7 +47,7 @@ Bytes SubordinateCurrent() {
 
 Bytes Type128() {
   Bytes d(16, 0);
-  for (int i = 0; i < 4; ++i) tidetest::PutFloat(d, AbsentFloat());
+  for (int i = 0; i < 4; ++i) tidetest::PutFloat(d, tidetest::AbsentFloat());
   tidetest::PutFloat(d, 0.5f);
   for (float v : {10.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f})
     tidetest::PutFloat(d, v);
@@ -84,7 +55,7 @@ Bytes Type128() {
 }
 
 struct Db {
-  tidetest::HarmonicStation h = Brandywine();
+  tidetest::HarmonicStation h = tidetest::ReadBrandywine(TIDE_TESTDATA);
   BufferStationFile file{Bytes()};
   TideStationDb db;
   Db() : file(Build()) {
@@ -93,8 +64,8 @@ struct Db {
   }
   Bytes Build() {
     Bytes sub;
-    PutShort(sub, 0);
-    PutShort(sub, 0);
+    tidetest::PutShort(sub, 0);
+    tidetest::PutShort(sub, 0);
     for (float v : {30.0f, 0.9f, 0.1f, -20.0f, 1.1f, -0.05f}) tidetest::PutFloat(sub, v);
     std::vector<tidetest::StationSpec> s = {
         {"Brandywine Shoal Light", 38.9867, -75.1133, 17, 0, 0, 0, 1,
@@ -105,7 +76,7 @@ struct Db {
         {"Seasonal", 39, -75, 17, 0, 0, 0, 0x80, Type128()},
         {"Tabulated current", 39.1, -75, 25, 0, 0, 0, 0x80, Type128()},
     };
-    return tidetest::BuildNavBlu(s, Table(h));
+    return tidetest::BuildNavBlu(s, tidetest::RepeatedTable(h, 2016, 3));
   }
 };
 
@@ -248,12 +219,12 @@ Bytes TwoAxisData(float w, float z, float majorMean, float majorAmp, float minor
 }  // namespace
 
 TEST(CurrentRequests, TwoAxisCurrentsGiveSpeedDirectionAndKind) {
-  tidetest::HarmonicStation h = Brandywine();
+  tidetest::HarmonicStation h = tidetest::ReadBrandywine(TIDE_TESTDATA);
   std::vector<tidetest::StationSpec> s = {
       {"Along W", 38.9, -75.1, 25, 0, 0, 0, 0x0C, TwoAxisData(30, 210, 5, 0.5f, 0, 1e-6f)},
       {"North east", 38.8, -75.0, 25, 0, 0, 0, 0x08, TwoAxisData(0, 180, 1, 0.2f, 1, 0.2f)},
   };
-  BufferStationFile file(tidetest::BuildNavBlu(s, Table(h)));
+  BufferStationFile file(tidetest::BuildNavBlu(s, tidetest::RepeatedTable(h, 2016, 3)));
   TideStationDb db;
   db.Reset();
   ASSERT_EQ(db.Open(&file), kTideOk);
@@ -276,10 +247,10 @@ TEST(CurrentRequests, TwoAxisCurrentsGiveSpeedDirectionAndKind) {
 }
 
 TEST(CurrentRequests, SlackThresholdOfACurrentThatNeverTurns) {
-  tidetest::HarmonicStation h = Brandywine();
+  tidetest::HarmonicStation h = tidetest::ReadBrandywine(TIDE_TESTDATA);
   std::vector<tidetest::StationSpec> s = {
       {"Along W", 38.9, -75.1, 25, 0, 0, 0, 0x0C, TwoAxisData(30, 210, 5, 0.5f, 0, 1e-6f)}};
-  BufferStationFile file(tidetest::BuildNavBlu(s, Table(h)));
+  BufferStationFile file(tidetest::BuildNavBlu(s, tidetest::RepeatedTable(h, 2016, 3)));
   TideStationDb db;
   db.Reset();
   ASSERT_EQ(db.Open(&file), kTideOk);

@@ -15,17 +15,11 @@
 using tidetest::Bytes;
 
 namespace {
-float AbsentFloat() {
-  float f;
-  const uint32_t bits = 0xFFFFFFFFu;
-  std::memcpy(&f, &bits, 4);
-  return f;
-}
 
 // Type 128 data: P0, four (A, B) pairs, C1..C4 and, when given, twelve D.
 Bytes Type128(float p0, const float a[4], const float b[4], const std::vector<float>& d) {
   Bytes data(16, 0);
-  for (int i = 0; i < 4; ++i) tidetest::PutFloat(data, AbsentFloat());  // datums
+  for (int i = 0; i < 4; ++i) tidetest::PutFloat(data, tidetest::AbsentFloat());  // datums
   tidetest::PutFloat(data, p0);
   for (int k = 0; k < 4; ++k) {
     tidetest::PutFloat(data, a[k]);
@@ -116,13 +110,13 @@ TEST(SeasonalStation, ValueFollowsTheModelAndTheMonthlyMeanLevel) {
   EXPECT_EQ(shortOne.s.d[0], 0);
 
   // An absent amplitude fails the day; an absent phase of a zero group does not.
-  const float absentB[4] = {AbsentFloat(), 0, 0, 0};
+  const float absentB[4] = {tidetest::AbsentFloat(), 0, 0, 0};
   Station broken(0x80, Type128(0.5f, a, absentB, d));
   int32_t t;
   PackedToEngineSeconds(0, 150116, 0, &t);
   double v;
   EXPECT_EQ(SeasonalValueAt(t, &broken.s, &v), kTideBadTabulatedEntry);
-  const float absentA[4] = {10, AbsentFloat(), 0, 0};
+  const float absentA[4] = {10, tidetest::AbsentFloat(), 0, 0};
   Station fine(0x80, Type128(0.5f, absentA, b, d));
   EXPECT_TRUE(TideSucceeded(SeasonalValueAt(t, &fine.s, &v)));
 
@@ -156,7 +150,7 @@ TEST(SeasonalStation, SpringNeapEntryFollowsTheDaysToTheNearestSyzygy) {
     ASSERT_EQ(SpringNeapLevel(0, date, time, table, &out), kTideOk);
     EXPECT_EQ(out, c.expected);
   }
-  float withAbsent[10] = {0, AbsentFloat(), 0, 1, 2, 3, 4, 5, 6, 7};
+  float withAbsent[10] = {0, tidetest::AbsentFloat(), 0, 1, 2, 3, 4, 5, 6, 7};
   uint32_t date;
   int32_t time;
   EngineSecondsToPacked(0, &date, &time, newMoon + int32_t(7.38 * 86400));

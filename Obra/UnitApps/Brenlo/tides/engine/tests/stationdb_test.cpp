@@ -20,22 +20,6 @@ using tidetest::StationSpec;
 namespace {
 const char* kImage = "\\SDMMC\\Maps\\Marine.imi";
 
-tidetest::HarmonicStation Brandywine() {
-  return tidetest::ReadHarmonicStation(
-      std::string(TIDE_TESTDATA) + "/xtide-20191229-station-8555889-brandywine.txt",
-      std::string(TIDE_TESTDATA) + "/xtide-20191229-constituents-2016.txt");
-}
-
-tidetest::ConstituentTableSpec TableOf(const tidetest::HarmonicStation& h) {
-  tidetest::ConstituentTableSpec t;
-  t.speeds = h.speeds;
-  for (size_t i = 0; i < h.speeds.size(); ++i) {
-    t.arguments.push_back({h.arguments[i]});
-    t.factors.push_back({h.factors[i]});
-  }
-  return t;
-}
-
 // Station 1 Brandywine (tide, reference), 2 Lewes (tide, subordinate of 1),
 // 3 brandywine current (current), 4 Cape May (tide, reference, no data).
 std::vector<StationSpec> Stations(const tidetest::HarmonicStation& h) {
@@ -54,9 +38,9 @@ class StationDbTest : public ::testing::Test {
     kxEngineLockTableInitStandalone();
     kxGetEngineFileHooks(&hooks);
     kxCEngineFile::InstallHooks(&hooks);
-    harmonic = Brandywine();
+    harmonic = tidetest::ReadBrandywine(TIDE_TESTDATA);
     ASSERT_GE(harmonic.constituents.size(), 30u);
-    blu = tidetest::BuildNavBlu(Stations(harmonic), TableOf(harmonic));
+    blu = tidetest::BuildNavBlu(Stations(harmonic), tidetest::RepeatedTable(harmonic, 2016, 1));
     Bytes bl3 = tidetest::BuildNavBl3({{6, {3}}, {5, {1, 2, 4}}});
     root.Write(kImage, kxtest::BuildMapImage({{"nav.blu", blu}, {"nav.bl3", bl3}}));
     ASSERT_TRUE(file.Open("nav.blu", kImage));

@@ -51,6 +51,32 @@ void PutFloat(Bytes& b, float v) {
   Put32(b, bits);
 }
 
+void PutShort(Bytes& b, int16_t v) { Put16(b, uint16_t(v)); }
+
+float AbsentFloat() {
+  float f;
+  const uint32_t bits = 0xFFFFFFFFu;
+  std::memcpy(&f, &bits, 4);
+  return f;
+}
+
+HarmonicStation ReadBrandywine(const std::string& folder) {
+  return ReadHarmonicStation(folder + "/xtide-20191229-station-8555889-brandywine.txt",
+                             folder + "/xtide-20191229-constituents-2016.txt");
+}
+
+ConstituentTableSpec RepeatedTable(const HarmonicStation& h, int32_t firstYear, int32_t years) {
+  ConstituentTableSpec t;
+  t.firstYear = firstYear;
+  t.furtherYears = years - 1;
+  t.speeds = h.speeds;
+  for (size_t i = 0; i < h.speeds.size(); ++i) {
+    t.arguments.push_back(std::vector<float>(size_t(years), h.arguments[i]));
+    t.factors.push_back(std::vector<float>(size_t(years), h.factors[i]));
+  }
+  return t;
+}
+
 Bytes BuildNavBlu(const std::vector<StationSpec>& stations, const ConstituentTableSpec& table,
                   const NavBluOptions& options) {
   const uint32_t n = uint32_t(stations.size());

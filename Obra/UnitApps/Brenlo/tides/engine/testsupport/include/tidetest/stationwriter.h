@@ -42,6 +42,9 @@ Bytes BuildNavBl3(const std::vector<std::pair<int32_t, std::vector<int32_t>>>& g
                   bool bigEndian = false);
 
 void PutFloat(Bytes& b, float v);
+void PutShort(Bytes& b, int16_t v);
+// The station files' absent value (all four bytes 0xFF) as a float.
+float AbsentFloat();
 
 // Harmonic tide data of one station read from restore_tide_db output and a
 // constituent table of one year: names, amplitudes (feet), phases (degrees)
@@ -55,6 +58,12 @@ struct HarmonicStation {
 };
 HarmonicStation ReadHarmonicStation(const std::string& stationFile,
                                     const std::string& constituentFile);
+// Brandywine Shoal (8555889) from the public data files in the folder.
+HarmonicStation ReadBrandywine(const std::string& folder);
+// A constituent table of the station's constituents from the first year
+// on, every year repeating the one year the station was read with.
+ConstituentTableSpec RepeatedTable(const HarmonicStation& h, int32_t firstYear, int32_t years);
+
 // Constants data of a harmonic tide station (heights in feet).
 Bytes HarmonicTideData(const HarmonicStation& s, int16_t timeOffsetMinutes = 0);
 

@@ -1,0 +1,254 @@
+// The PC user-data model's base pieces: its exception, the typed object
+// base (one record with a reference and a usage count), field readers and
+// writers of each value kind, reference accessors and range-checked
+// coordinates.
+#pragma once
+
+#include <ce/types.h>
+
+#include <cstdint>
+#include <exception>
+
+#include "ovnquery.h"
+#include "ovnrecord.h"
+#include "ovnstream.h"
+#include "ovnstring.h"
+#include "ovnudsstatus.h"
+#include "ovnvariant.h"
+
+// A negative object-store status carried out of the OrThrow forms, with the
+// status's fixed text.
+class ovnCUDSException : public std::exception {
+ public:
+  explicit ovnCUDSException(int32_t status);
+  ovnCUDSException(const ovnCUDSException& other);
+  ovnCUDSException& operator=(const ovnCUDSException& other);
+  ~ovnCUDSException() override;
+  int32_t GetStatus() const noexcept { return m_nStatus; }
+  const char* what() const noexcept override { return m_pText ? m_pText : ""; }
+
+ private:
+  int32_t m_nStatus;
+  char* m_pText = nullptr;
+};
+
+// Throws for a negative status, else returns it.
+int32_t UdsCheck(int32_t status);
+
+// Object-list relations: 1000000 + the listed object's table id.
+enum : int32_t { kUdsListRelationBase = 1000000, kUdsRootTable = 10 };
+
+class ovnBCObject {
+ public:
+  ovnBCObject() = default;
+  explicit ovnBCObject(ovnCUDSRecord* record);
+  ovnBCObject(const ovnBCObject& other);
+  ovnBCObject& operator=(const ovnBCObject& other);
+  ~ovnBCObject();
+
+  virtual int32_t Write();
+  virtual int32_t Delete();
+  virtual bool Serialize(ovnCSeqStream& stream);
+  virtual bool Deserialize(ovnCUDSContext* context, ovnCSeqStream& stream, int32_t* storedOid);
+
+  void SetRecord(ovnCUDSRecord* record);
+  uint32_t Release();
+  bool IsNull() const { return m_pRecord == nullptr; }
+  ovnCUDSRecord* GetRecord() const { return m_pRecord; }
+  // 0 while the record was never stored.
+  int32_t GetOID() const { return m_pRecord ? m_pRecord->GetOID() : 0; }
+  int32_t GetType() const { return m_pRecord ? m_pRecord->GetObjectType() : 0; }
+
+  int32_t WriteOrThrow() { return UdsCheck(Write()); }
+  int32_t DeleteOrThrow() { return UdsCheck(Delete()); }
+  // The object-list entry of the object (relation 1000000 + its type).
+  int32_t GetListEntry(ovnCUDSRecord** out);
+  ovnCUDSRecordPtr GetListEntryOrThrow();
+
+ protected:
+  ovnCUDSRecord* m_pRecord = nullptr;
+};
+
+template <class T>
+class ovnBCUdsObject : public ovnBCObject {
+ public:
+  using ovnBCObject::ovnBCObject;
+};
+
+// Enumeration kinds: one 32-bit value each.
+struct ovnGpsFix_t {
+  int32_t value = 0;
+};
+struct ovnViaPointType_t {
+  int32_t value = 0;
+};
+struct ovnCategoryType_t {
+  int32_t value = 0;
+};
+// Names of the enumeration values, or null past the last.
+const char* UdsGpsFixName(int32_t value);
+const char* UdsViaPointTypeName(int32_t value);
+const char* UdsCategoryTypeName(int32_t value);
+
+class ovnBCUdsFieldRW {
+ public:
+  ovnBCUdsFieldRW(ovnCUDSRecord* record, uint16_t ordinal);
+  ovnBCUdsFieldRW(const ovnBCUdsFieldRW& other);
+  ovnBCUdsFieldRW& operator=(const ovnBCUdsFieldRW&) = delete;
+  virtual ~ovnBCUdsFieldRW();
+
+  // A derived kind may build the stored variant itself (prepared = true).
+  virtual bool PrepareValue(ovnCStdVariant& out, bool& prepared);
+  virtual bool LoadValue(const ovnCStdVariant& value) = 0;
+
+  // 0 cached; -65557 no record, -65550 no field, -65563 null, -65559 the
+  // value does not convert.
+  int32_t Load();
+  bool IsNull() const;
+  int32_t SetNull();
+  uint16_t GetOrdinal() const { return m_wOrdinal; }
+
+ protected:
+  // Stores the prepared or the built variant.
+  bool Store(const ovnCStdVariant* built);
+
+  ovnCUDSRecord* m_pRecord;
+  uint16_t m_wOrdinal;
+};
+
+template <class T>
+class ovnCUdsFieldRW : public ovnBCUdsFieldRW {
+ public:
+  ovnCUdsFieldRW(ovnCUDSRecord* record, uint16_t ordinal) : ovnBCUdsFieldRW(record, ordinal) {}
+  bool LoadValue(const ovnCStdVariant& value) override;
+  bool Set(const T& value);
+  T Get() {
+    UdsCheck(Load());
+    return m_value;
+  }
+  const T& Cached() const { return m_value; }
+  // A null source nulls this field.
+  ovnCUdsFieldRW& CopyFrom(ovnCUdsFieldRW& source) {
+    int32_t status = source.Load();
+    if (status == UDS_E_NULLCOLUMN)
+      status = SetNull();
+    else if (status >= 0)
+      status = Set(source.m_value) ? 0 : UDS_E_NOFIELDORDINAL;
+    UdsCheck(status);
+    return *this;
+  }
+
+ protected:
+  T m_value{};
+};
+
+// A text kept in a blob field as UTF-16 with its terminator.
+class ovnCUdsTextRW : public ovnCUdsFieldRW<ovnstring_t> {
+ public:
+  using ovnCUdsFieldRW<ovnstring_t>::ovnCUdsFieldRW;
+  bool PrepareValue(ovnCStdVariant& out, bool& prepared) override;
+  bool LoadValue(const ovnCStdVariant& value) override;
+};
+
+// Resolves the record bound through one relation, from either end.
+template <class T>
+class ovnCUdsRefRW {
+ public:
+  ovnCUdsRefRW(ovnCUDSRecord* record, int32_t relation) : m_pRecord(record), m_nRelation(relation) {
+    if (m_pRecord) m_pRecord->_AddRef();
+  }
+  ovnCUdsRefRW(const ovnCUdsRefRW& other) : ovnCUdsRefRW(other.m_pRecord, other.m_nRelation) {}
+  ~ovnCUdsRefRW() {
+    delete m_pTarget;
+    if (m_pRecord) m_pRecord->_Release();
+  }
+  ovnCUdsRefRW& operator=(const ovnCUdsRefRW& other) {
+    if (other.m_pRecord == m_pRecord) return *this;
+    T target = const_cast<ovnCUdsRefRW&>(other).Get();
+    UdsCheck(Set(target));
+    return *this;
+  }
+
+  int32_t Resolve(T& out) {
+    if (m_pTarget) {
+      out = *m_pTarget;
+      return 0;
+    }
+    if (!m_pRecord) return UDS_E_NOTANOBJECT;
+    ovnCUDSRecordPtr found;
+    const int32_t status = m_pRecord->GetFirstBoundRecord(m_nRelation, found.Receive(), 0);
+    if (status < 0) return status;
+    m_pTarget = new T(found.get());
+    out = *m_pTarget;
+    return 0;
+  }
+  T Get() {
+    T out;
+    UdsCheck(Resolve(out));
+    return out;
+  }
+  T* Peek() {
+    if (!m_pTarget) {
+      T out;
+      UdsCheck(Resolve(out));
+    }
+    return m_pTarget;
+  }
+  // An object without record removes the binding.
+  int32_t Set(const ovnBCObject& object) {
+    if (!m_pRecord) return UDS_E_NOTANOBJECT;
+    delete m_pTarget;
+    m_pTarget = nullptr;
+    if (object.IsNull()) {
+      const int32_t status = m_pRecord->Unbind(m_nRelation);
+      return status < 0 ? status : 0;
+    }
+    // The record on the relation's owning side binds the holder (relation
+    // / 100 is the holder's table; object-list entries always own).
+    if (m_nRelation / 100 == m_pRecord->GetObjectType())
+      return object.GetRecord()->BindRecord(m_pRecord, m_nRelation, false);
+    return m_pRecord->BindRecord(object.GetRecord(), m_nRelation, false);
+  }
+  void SetOrThrow(const ovnBCObject& object) { UdsCheck(Set(object)); }
+  void UnbindOrThrow() {
+    if (!m_pRecord) throw ovnCUDSException(UDS_E_NOTANOBJECT);
+    delete m_pTarget;
+    m_pTarget = nullptr;
+    UdsCheck(m_pRecord->Unbind(m_nRelation));
+  }
+  // Binds the object-list entry of the object instead of the object.
+  void SetEntryOrThrow(ovnBCObject& object) {
+    ovnBCObject entry(object.GetListEntryOrThrow().get());
+    SetOrThrow(entry);
+  }
+
+ private:
+  ovnCUDSRecord* m_pRecord;
+  int32_t m_nRelation;
+  T* m_pTarget = nullptr;
+};
+
+// A value in degrees within inclusive bounds; a bound of 0 is not tested.
+class ovnCUdsGeoCoordinate {
+ public:
+  ovnCUdsGeoCoordinate(double lower, double upper, double value);
+  virtual ~ovnCUdsGeoCoordinate() = default;
+  double GetValue() const { return m_dValue; }
+  bool HasValue() const { return m_bHasValue; }
+
+ private:
+  double m_dValue = 0;
+  bool m_bHasValue = false;
+  double m_dLower;
+  double m_dUpper;
+};
+
+class ovnCUdsLongitude : public ovnCUdsGeoCoordinate {
+ public:
+  explicit ovnCUdsLongitude(double value) : ovnCUdsGeoCoordinate(-180, 180, value) {}
+};
+
+class ovnCUdsLatitude : public ovnCUdsGeoCoordinate {
+ public:
+  explicit ovnCUdsLatitude(double value) : ovnCUdsGeoCoordinate(-90, 90, value) {}
+};

@@ -1,0 +1,540 @@
+// Text box, edit box and buttons driven as a user drives them: pen and key
+// messages into the presentation manager, then the drawn canvas and the
+// text journal checked.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ce/bytes.h"
+#include "peg/pegkit.h"
+#include "peg/pegresource.h"
+#include "peg/pegwidgets.h"
+
+namespace {
+
+// A window that keeps the signals its children send.
+class Recorder : public PegWindow {
+ public:
+  explicit Recorder(const PegRect& r) : PegWindow(r, kPegFrameNone) {}
+  int Message(const PegMessage& m) override {
+    if (m.type >= kPegMsgFirstSignal) signals.push_back(m.type);
+    if (m.type == kPegMsgVScroll || m.type == kPegMsgHScroll || m.type == 38)
+      values.push_back({m.type, m.param});
+    return PegWindow::Message(m);
+  }
+  std::vector<WORD> signals;
+  std::vector<std::pair<WORD, int>> values;
+};
+
+struct KitTest : ::testing::Test {
+  PegKit kit{160, 120};
+  Recorder* window = nullptr;
+  void SetUp() override {
+    PegResetResources();
+    window = new Recorder({0, 0, 159, 119});
+    kit.Presentation().Add(window);
+  }
+  void Run() {
+    kit.Presentation().Execute();
+    kit.Presentation().DrawPending();
+  }
+  void Pen(WORD type, int x, int y) {
+    PegMessage m(type);
+    m.point = {static_cast<SHORT>(x), static_cast<SHORT>(y)};
+    kit.Queue().Post(m);
+  }
+  void Tap(int x, int y) {
+    Pen(kPegMsgPointerDown, x, y);
+    Pen(kPegMsgPointerUp, x, y);
+    Run();
+  }
+  void Key(SHORT key) {
+    kit.Queue().Post(PegMessage(kPegMsgKeyDown, nullptr, key));
+    Run();
+  }
+  // Texts drawn since the journal was last cleared.
+  std::vector<std::u16string> Drawn() {
+    std::vector<std::u16string> out;
+    for (const PegTextRecord& r : kit.Screen().TextJournal()) out.push_back(r.text);
+    kit.Screen().ClearJournal();
+    return out;
+  }
+  PegColour At(int x, int y) { return kit.Screen().GetPixel(x, y); }
+};
+
+const WCHAR* W(const char16_t* s) { return reinterpret_cast<const WCHAR*>(s); }
+
+TEST_F(KitTest, TextBoxWrapsThreeLinesAndScrollsByOne) {
+  const int wide = kit.Screen().TextWidth(W(u"three"), PegDefaultFont());
+  const int line = PegDefaultFont()->height;
+  auto* box = new PegTextBox(
+      {10, 10, static_cast<SHORT>(10 + wide + 2), static_cast<SHORT>(10 + 2 * line - 1)},
+      W(u"one two three"), 7, kPegFrameNone | kPegTextLeft);
+  box->AddStatus(kPegStatFocusBits);
+  window->Add(box);
+  kit.Presentation().SetCurrentThing(box);
+  Drawn();
+  box->Invalidate();
+  Run();
+  EXPECT_EQ(box->Lines(), (std::vector<std::u16string>{u"one", u"two", u"three"}));
+  EXPECT_EQ(Drawn(), (std::vector<std::u16string>{u"one", u"two"}));
+
+  Key(kPegKeyDown);
+  EXPECT_EQ(box->TopLine(), 1);
+  EXPECT_EQ(Drawn(), (std::vector<std::u16string>{u"two", u"three"}));
+  // Ink of the text colour lies in the second line's band.
+  int ink = 0;
+  for (int y = 10 + line; y < 10 + 2 * line; ++y)
+    for (int x = 11; x < 11 + wide; ++x) ink += At(x, y) == box->ColourValue(kPegColourText);
+  EXPECT_GT(ink, 0);
+
+  Key(kPegKeyDown);  // already at the end
+  EXPECT_EQ(box->TopLine(), 1);
+  Key(kPegKeyUp);
+  EXPECT_EQ(box->TopLine(), 0);
+}
+
+TEST_F(KitTest, EditBoxTypesAndDeletesWithinItsLimit) {
+  auto* edit = new PegEditBox({10, 10, 150, 30}, 3, kPegFrameThin | kPegTextLeft, W(u"ab"), 5);
+  window->Add(edit);
+  Tap(20, 20);
+  ASSERT_EQ(kit.Presentation().CurrentThing(), edit);
+  for (char16_t c : u"cdef") {
+    if (c) Key(static_cast<SHORT>(c));
+  }
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(edit->DataGet())), u"abcde");
+  Key(kPegKeyBack);
+  Key(kPegKeyLeft);
+  Key(kPegKeyLeft);
+  Key(kPegKeyDelete);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(edit->DataGet())), u"abd");
+  EXPECT_EQ(edit->Cursor(), 2);
+  Key(u'X');
+  Drawn();
+  edit->Invalidate();
+  Run();
+  EXPECT_EQ(Drawn(), (std::vector<std::u16string>{u"abXd"}));
+
+  // A longer text is cut to the limit; typing at the limit changes nothing.
+  edit->SetText(W(u"0123456789"));
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(edit->DataGet())), u"01234");
+  EXPECT_FALSE(edit->Insert(u'Z'));
+  EXPECT_EQ(edit->Cursor(), 5);
+}
+
+TEST_F(KitTest, BitmapButtonShowsItsFourFacesAndSignalsAClick) {
+  const PegColour colours[4] = {PegRgb(255, 0, 0), PegRgb(0, 255, 0), PegRgb(0, 0, 255),
+                                PegRgb(255, 255, 0)};
+  std::vector<std::vector<WORD>> pixels;
+  std::vector<PegBitmap> bitmaps;
+  for (PegColour c : colours) pixels.emplace_back(8 * 8, c);
+  for (auto& p : pixels)
+    bitmaps.push_back({0, 16, 8, 8, 0, 0, reinterpret_cast<const BYTE*>(p.data())});
+  const PegBitmapEntry table[] = {{&bitmaps[0], 1, 0},
+                                  {&bitmaps[1], 2, 0},
+                                  {&bitmaps[2], 3, 0},
+                                  {&bitmaps[3], 4, 0},
+                                  {nullptr, 0, 0}};
+  PegResourceRecord rec;
+  rec.bitmaps = table;
+  PegInstallResources(rec);
+
+  auto* button = new PegBitmapButton({20, 20, 27, 27}, 1, 9);
+  button->SetFace(PegBitmapButton::kPressed, 2);
+  button->SetFace(PegBitmapButton::kFocused, 3);
+  button->SetFace(PegBitmapButton::kDisabled, 4);
+  window->Add(button);
+  Run();
+  EXPECT_EQ(At(23, 23), colours[0]);
+  Pen(kPegMsgPointerDown, 23, 23);
+  Run();
+  EXPECT_EQ(At(23, 23), colours[1]);
+  Pen(kPegMsgPointerUp, 23, 23);
+  Run();
+  EXPECT_EQ(At(23, 23), colours[2]);  // current now
+  EXPECT_EQ(window->signals, (std::vector<WORD>{PegSignalType(9, kPegSigClicked)}));
+
+  // Released outside: no click.
+  Pen(kPegMsgPointerDown, 23, 23);
+  Pen(kPegMsgPointerUp, 100, 100);
+  Run();
+  EXPECT_EQ(window->signals.size(), 1u);
+
+  button->SetStyle(button->Style() & ~kPegStyleEnabled);
+  button->Invalidate();
+  Tap(23, 23);
+  EXPECT_EQ(At(23, 23), colours[3]);
+  EXPECT_EQ(window->signals.size(), 1u);
+  PegResetResources();
+}
+
+TEST_F(KitTest, TextButtonClicksByPenAndKeyAndRadioButtonsExcludeEachOther) {
+  auto* ok = new PegTextButton({10, 10, 60, 30}, W(u"OK"), 4);
+  auto* a = new PegRadioButton({10, 40, 100, 55}, W(u"Metres"), 5);
+  auto* b = new PegRadioButton({10, 60, 100, 75}, W(u"Feet"), 6);
+  window->AddToEnd(ok);
+  window->AddToEnd(a);
+  window->AddToEnd(b);
+  Run();
+  Tap(30, 20);
+  Key(kPegKeyEnter);
+  EXPECT_EQ(window->signals, (std::vector<WORD>{PegSignalType(4, kPegSigClicked),
+                                                PegSignalType(4, kPegSigClicked)}));
+  window->signals.clear();
+
+  Tap(20, 47);
+  EXPECT_TRUE(a->IsSelected());
+  Drawn();
+  Tap(20, 67);
+  EXPECT_TRUE(b->IsSelected());
+  EXPECT_FALSE(a->IsSelected());
+  EXPECT_EQ(window->signals,
+            (std::vector<WORD>{PegSignalType(5, kPegSigRadio), PegSignalType(6, kPegSigRadio)}));
+  const auto texts = Drawn();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), u"Metres"), texts.end());
+  EXPECT_NE(std::find(texts.begin(), texts.end(), u"Feet"), texts.end());
+  // The selected one has its dot drawn in the text colour at its centre.
+  EXPECT_EQ(At(10 + 7, 67), b->ColourValue(kPegColourText));
+  EXPECT_NE(At(10 + 7, 47), a->ColourValue(kPegColourText));
+}
+
+}  // namespace
+
+#include "peg/pegnotebook.h"
+
+namespace {
+
+// A page filled with one colour.
+struct ColourPage : PegThing {
+  explicit ColourPage(PegColour c) : PegThing({0, 0, 1, 1}), colour(c) {}
+  void Draw() override {
+    PegScreen* s = Screen();
+    if (!s || !IsVisible()) return;
+    PegBrush b;
+    b.filled = true;
+    b.fill = colour;
+    b.width = 0;
+    s->BeginDraw(this);
+    s->Rectangle(Rect(), b);
+    s->EndDraw();
+  }
+  int Message(const PegMessage& m) override {
+    if (m.type == kPegMsgPointerDown) ++taps;
+    return PegThing::Message(m);
+  }
+  PegColour colour;
+  int taps = 0;
+};
+
+TEST_F(KitTest, NotebookChangesPagesByTapAndKeys) {
+  auto* nb = new PegNotebook({0, 0, 149, 99}, kPegFrameNone, 3);
+  nb->SetId(12);
+  nb->SetSignals(static_cast<WORD>(1u << kPegSigForward));
+  nb->AddStatus(kPegStatFocusBits);
+  const PegColour colours[3] = {PegRgb(255, 0, 0), PegRgb(0, 255, 0), PegRgb(0, 0, 255)};
+  ColourPage* pages[3];
+  const char16_t* names[3] = {u"Map", u"Trip", u"Sky"};
+  for (UCHAR i = 0; i < 3; ++i) {
+    pages[i] = new ColourPage(colours[i]);
+    nb->SetPage(i, pages[i]);
+    nb->SetTabText(i, W(names[i]));
+  }
+  window->Add(nb);
+  Run();
+  const int below = nb->PageRect().top + 5;
+  EXPECT_EQ(At(70, below), colours[0]);
+  const auto tabs = Drawn();
+  for (const char16_t* n : names) EXPECT_NE(std::find(tabs.begin(), tabs.end(), n), tabs.end());
+
+  // A tap on the third tab's part of the row; a tap on the page goes to it.
+  Tap(125, 3);
+  EXPECT_EQ(nb->CurrentTab(), 2);
+  EXPECT_EQ(At(70, below), colours[2]);
+  Tap(70, below);
+  EXPECT_EQ(pages[2]->taps, 1);
+  EXPECT_EQ(pages[0]->taps, 0);
+
+  kit.Presentation().SetCurrentThing(nb);
+  Key(kPegKeyRight);  // last page: no wrap
+  EXPECT_EQ(nb->CurrentTab(), 2);
+  Key(kPegKeyNextPage);  // wraps
+  EXPECT_EQ(nb->CurrentTab(), 0);
+  Key(kPegKeyRight);
+  EXPECT_EQ(nb->CurrentTab(), 1);
+  EXPECT_EQ(At(70, below), colours[1]);
+  Key(kPegKeyLeft);
+  EXPECT_EQ(nb->CurrentTab(), 0);
+  EXPECT_EQ(window->signals, std::vector<WORD>(4, PegSignalType(12, kPegSigForward)));
+}
+
+}  // namespace
+
+#include "peg/pegcontrols.h"
+
+namespace {
+
+TEST_F(KitTest, DraggingAScrollBarsThumbSends26AndArrowsStepByOne) {
+  auto* bar = new PegScrollBar({140, 0, 149, 99}, true, 2);
+  bar->SetRange(0, 100, 10);
+  window->Add(bar);
+  Run();
+  EXPECT_TRUE(bar->Status() & kPegStatNonClient);
+  const PegRect thumb = bar->ThumbRect();
+  EXPECT_EQ(thumb.top, 10);  // just below the top arrow
+  EXPECT_EQ(At(145, thumb.top + 1), bar->ColourValue(kPegColourSelected));
+
+  const int grab = (thumb.top + thumb.bottom) / 2;
+  Pen(kPegMsgPointerDown, 145, grab);
+  Pen(kPegMsgPointerMove, 145, grab + 30);
+  Pen(kPegMsgPointerMove, 70, 500);  // captured: dragged past the end
+  Pen(kPegMsgPointerUp, 70, 500);
+  Run();
+  ASSERT_EQ(window->values.size(), 2u);
+  EXPECT_EQ(window->values[0].first, kPegMsgVScroll);
+  EXPECT_GT(window->values[0].second, 30);
+  EXPECT_LT(window->values[0].second, 60);
+  EXPECT_EQ(window->values[1], (std::pair<WORD, int>{kPegMsgVScroll, 100}));
+  EXPECT_EQ(bar->ThumbRect().bottom, 89);
+  EXPECT_EQ(At(145, 88), bar->ColourValue(kPegColourSelected));
+
+  window->values.clear();
+  Tap(145, 5);   // top arrow
+  Tap(145, 95);  // bottom arrow
+  Tap(145, 95);  // already at the end: nothing sent
+  EXPECT_EQ(window->values,
+            (std::vector<std::pair<WORD, int>>{{kPegMsgVScroll, 99}, {kPegMsgVScroll, 100}}));
+
+  auto* across = new PegScrollBar({0, 110, 99, 119}, false, 3);
+  across->SetRange(0, 10, 1);
+  window->Add(across);
+  Run();
+  window->values.clear();
+  Tap(95, 115);
+  EXPECT_EQ(window->values, (std::vector<std::pair<WORD, int>>{{kPegMsgHScroll, 1}}));
+}
+
+TEST_F(KitTest, SliderFollowsThePenAndSends38) {
+  auto* slider = new PegSlider({10, 50, 110, 60}, 0, 20, 8);
+  window->Add(slider);
+  Run();
+  EXPECT_EQ(slider->ThumbX(), 13);
+  Pen(kPegMsgPointerDown, 110, 55);
+  Pen(kPegMsgPointerMove, 60, 55);
+  Pen(kPegMsgPointerUp, 60, 55);
+  Run();
+  ASSERT_EQ(window->values.size(), 2u);
+  EXPECT_EQ(window->values[0], (std::pair<WORD, int>{kPegMsgSliderChange, 20}));
+  EXPECT_EQ(window->values[1], (std::pair<WORD, int>{kPegMsgSliderChange, 10}));
+  EXPECT_EQ(slider->Value(), 10);
+  EXPECT_EQ(At(slider->ThumbX(), 55), slider->ColourValue(kPegColourSelected));
+  EXPECT_NE(At(106, 55), slider->ColourValue(kPegColourSelected));
+}
+
+// Solid 4 x 4 bitmaps installed as ids 1, 2, 3.
+struct Frames {
+  std::vector<std::vector<WORD>> pixels;
+  std::vector<PegBitmap> bitmaps;
+  std::vector<PegBitmapEntry> table;
+  explicit Frames(const std::vector<PegColour>& colours) {
+    for (PegColour c : colours) pixels.emplace_back(16, c);
+    for (auto& p : pixels)
+      bitmaps.push_back({0, 16, 4, 4, 0, 0, reinterpret_cast<const BYTE*>(p.data())});
+    for (size_t i = 0; i < bitmaps.size(); ++i)
+      table.push_back({&bitmaps[i], static_cast<DWORD>(i + 1), 0});
+    table.push_back({nullptr, 0, 0});
+    PegResourceRecord rec;
+    rec.bitmaps = table.data();
+    PegInstallResources(rec);
+  }
+  ~Frames() { PegResetResources(); }
+};
+
+TEST_F(KitTest, AnimationShowsOneFramePerPeriod) {
+  const std::vector<PegColour> colours = {PegRgb(255, 0, 0), PegRgb(0, 255, 0), PegRgb(0, 0, 255)};
+  Frames frames(colours);
+  auto* anim = new PegAnimationWindow({30, 30, 33, 33}, {1, 2, 3}, 2);
+  window->Add(anim);
+  anim->Start();
+  Run();
+  std::vector<PegColour> shown;
+  for (int tick = 0; tick < 8; ++tick) {
+    kit.Timers().Tick();
+    Run();
+    shown.push_back(At(31, 31));
+  }
+  EXPECT_EQ(shown, (std::vector<PegColour>{colours[0], colours[1], colours[1], colours[2],
+                                           colours[2], colours[0], colours[0], colours[1]}));
+  anim->Stop();
+  kit.Timers().Tick();
+  kit.Timers().Tick();
+  Run();
+  EXPECT_EQ(At(31, 31), colours[1]);
+}
+
+class Drawer : public PegSlideWindow {
+ public:
+  using PegSlideWindow::PegSlideWindow;
+  std::vector<std::string> calls;
+
+ protected:
+  void Opened() override { calls.push_back("opened"); }
+  void Closed() override { calls.push_back("closed"); }
+};
+
+TEST_F(KitTest, SlideReachesItsTargetAndCallsOpenedThenClosed) {
+  auto* drawer = new Drawer({-100, 20, -1, 69}, kPegFrameNone);
+  drawer->SetColour(kPegColourNormal, kPegRed);
+  window->Add(drawer);
+  Run();
+  const PegColour red = PegGetColour(kPegRed);
+  EXPECT_NE(At(50, 40), red);
+  drawer->Open(0, 3, 2);
+  EXPECT_EQ(drawer->Slide().state, 1);
+  std::vector<int> lefts;
+  for (int tick = 0; tick < 8; ++tick) {
+    kit.Timers().Tick();
+    Run();
+    lefts.push_back(drawer->Rect().left);
+  }
+  EXPECT_EQ(lefts, (std::vector<int>{-100, -67, -67, -34, -34, 0, 0, 0}));
+  EXPECT_EQ(drawer->calls, (std::vector<std::string>{"opened"}));
+  EXPECT_EQ(drawer->Slide().state, 0);
+  EXPECT_EQ(At(50, 40), red);
+
+  drawer->Close();
+  EXPECT_EQ(drawer->Slide().state, 2);
+  for (int tick = 0; tick < 6; ++tick) {
+    kit.Timers().Tick();
+    Run();
+  }
+  EXPECT_EQ(drawer->Rect().left, -100);
+  EXPECT_EQ(drawer->calls, (std::vector<std::string>{"opened", "closed"}));
+  EXPECT_NE(At(50, 40), red);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KitTest, MessageBoxShowsItsTextAndAnswersTheButtonTapped) {
+  auto* box =
+      new PegMessageBox(W(u"Route"), W(u"Delete the route?"), kPegMbYes | kPegMbNo, 140, 80);
+  kit.Presentation().Add(box);
+  Run();
+  const auto texts = Drawn();
+  for (const char16_t* t : {u"Route", u"Delete the route?", u"Yes", u"No"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end()) << "missing text";
+  PegThing* no = box->Find(kPegIdNo);
+  ASSERT_NE(no, nullptr);
+  const PegRect r = no->Rect();
+  Pen(kPegMsgPointerDown, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  Pen(kPegMsgPointerUp, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  EXPECT_EQ(box->Execute(), kPegIdNo);
+  EXPECT_EQ(box->Parent(), nullptr);
+  delete box;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KitTest, VerticalListStacksItemsSelectsByTapAndKeysAndScrollsIntoView) {
+  auto* list = new PegVerticalList({10, 10, 89, 69}, 30, kPegFrameNone);
+  const char16_t* names[5] = {u"Home", u"Camp", u"Lake", u"Peak", u"Hut"};
+  for (const char16_t* n : names)
+    list->Add(
+        new PegPrompt({0, 0, 10, 19}, W(n), 0, kPegFrameNone | kPegTextLeft | kPegStyleCopyText));
+  window->Add(list);
+  Run();
+  EXPECT_EQ(list->Type(), kPegTypeVerticalList);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(list->Item(i)->Rect().top, 10 + 20 * i);
+    EXPECT_EQ(list->Item(i)->Rect().right, 89);
+  }
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(
+                static_cast<PegPrompt*>(list->Item(2))->DataGet())),
+            u"Lake");
+
+  Tap(40, 35);  // the second item
+  EXPECT_EQ(list->Selected(), 1);
+  EXPECT_EQ(window->signals, (std::vector<WORD>{PegSignalType(30, kPegSigListSelect)}));
+
+  Key(kPegKeyDown);
+  Key(kPegKeyDown);
+  Key(kPegKeyDown);
+  Key(kPegKeyDown);  // past the last: stays
+  EXPECT_EQ(list->Selected(), 4);
+  EXPECT_EQ(window->signals.size(), 4u);
+  // The last item is in view at the bottom; the first two scrolled away.
+  EXPECT_EQ(list->Item(4)->Rect().bottom, 69);
+  EXPECT_EQ(list->Offset(), 40);
+  EXPECT_LT(list->Item(1)->Rect().bottom, 10);
+  Drawn();
+  list->Invalidate();
+  Run();
+  const auto texts = Drawn();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), u"Hut"), texts.end());
+
+  Key(kPegKeyUp);
+  Key(kPegKeyUp);
+  Key(kPegKeyUp);
+  EXPECT_EQ(list->Selected(), 1);
+  EXPECT_EQ(list->Item(1)->Rect().top, 10);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KitTest, ComboBoxOpensItsListAndShowsTheChoice) {
+  auto* combo = new PegComboBox({10, 10, 99, 27}, 40);
+  for (const char16_t* t : {u"Metric", u"Statute", u"Nautical"}) combo->AddItem(W(t));
+  window->Add(combo);
+  Run();
+  EXPECT_EQ(Drawn(), (std::vector<std::u16string>{u"Metric"}));
+  Tap(50, 18);
+  ASSERT_TRUE(combo->IsOpen());
+  const auto listed = Drawn();
+  EXPECT_NE(std::find(listed.begin(), listed.end(), u"Nautical"), listed.end());
+  const int rowHeight = PegDefaultFont()->height + 4;
+  Tap(50, 28 + 2 * rowHeight + rowHeight / 2);  // the third row
+  EXPECT_FALSE(combo->IsOpen());
+  EXPECT_EQ(combo->Selected(), 2);
+  EXPECT_EQ(window->signals, (std::vector<WORD>{PegSignalType(40, kPegSigListSelect)}));
+  const auto shown = Drawn();
+  EXPECT_NE(std::find(shown.begin(), shown.end(), u"Nautical"), shown.end());
+  Tap(50, 18);  // left open: the kit's teardown deletes the list first
+  EXPECT_TRUE(combo->IsOpen());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(KitTest, ScrollingTextButtonMovesItsTextATickAtATimeAndSignalsEachPass) {
+  auto* marquee = new PegMarqueeButton({10, 90, 49, 109}, W(u"Waypoint Mountain Lake"), 50);
+  window->Add(marquee);
+  marquee->Start(4, 1);
+  Run();
+  const int width = marquee->TextPixels();
+  ASSERT_GT(width, 40);
+  // The text's column at x shows at x - 4 after one tick.
+  auto column = [&](int x) {
+    std::vector<PegColour> c;
+    for (int y = 91; y < 109; ++y) c.push_back(At(x, y));
+    return c;
+  };
+  std::vector<std::vector<PegColour>> before;
+  for (int x = 15; x < 45; ++x) before.push_back(column(x));
+  kit.Timers().Tick();
+  Run();
+  EXPECT_EQ(marquee->Offset(), 4);
+  for (int x = 15; x < 41; ++x) EXPECT_EQ(column(x), before[x + 4 - 15]) << x;
+  EXPECT_TRUE(window->signals.empty());
+  for (int i = 0; i < width / 4 + 1; ++i) kit.Timers().Tick(), Run();
+  EXPECT_EQ(window->signals, (std::vector<WORD>{PegSignalType(50, kPegSigMarqueeEnd)}));
+  EXPECT_LT(marquee->Offset(), 8);
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// udsdemo: lists the waypoints, routes (via points in order), tracks (point
+// counts) and geocaches of a user store, local or on the device, and adds a
+// waypoint.
+//   udsdemo list FOLDER | --device
+//   udsdemo add-waypoint FOLDER | --device NAME LAT LON
+// FOLDER is a PC folder holding "user1.uds" and its layout "uds.bin".
+#include <ce/utf.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "udsmodel/udslistcursor.h"
+#include "udsmodel/udsstore.h"
+
+void* UdsDemoConnect();
+void UdsDemoDisconnect(void* api);
+
+namespace {
+
+std::string Narrow(ovnCUdsFieldRW<ovnstring_t> field) {
+  if (field.IsNull()) return "";
+  const ovnstring_t text = field.Get();
+  return text.c_str() ? ce::to_utf8(text.c_str()) : "";
+}
+
+void Position(const ovnCUdsGeoPoint& p) {
+  if (p.IsNull() || p.Latitude().IsNull() || p.Longitude().IsNull()) return;
+  std::printf(" %.6f %.6f", p.Latitude().Get(), p.Longitude().Get());
+}
+
+void List(ovnCUdsStore& store) {
+  auto wps = store.GetWayPoints();
+  while (wps.MoveNextOrThrow()) {
+    auto wp = wps.GetCurrentOrThrow();
+    std::printf("waypoint %s", Narrow(wp.Name()).c_str());
+    Position(wp.Position().Get());
+    std::printf("\n");
+  }
+  auto routes = store.GetRoutes();
+  while (routes.MoveNextOrThrow()) {
+    auto route = routes.GetCurrentOrThrow();
+    std::printf("route %s\n", Narrow(route.Name()).c_str());
+    auto segments = route.Segments();
+    while (segments.MoveNextOrThrow()) {
+      auto cursor = segments.GetCurrentOrThrow().GetListCursor();
+      while (UdsCheck(cursor.MoveNext()) == 0) {
+        auto via = cursor.CurrentOrThrow<ovnCUdsViaPoint>();
+        auto entry = via.Entry().Get();
+        auto wp = entry.GetWayPoint().Get();
+        auto cache = entry.GetGeoCache().Get();
+        std::printf("  via %s\n", !wp.IsNull()      ? Narrow(wp.Name()).c_str()
+                                  : !cache.IsNull() ? Narrow(cache.Name()).c_str()
+                                                    : "");
+      }
+    }
+  }
+  auto tracks = store.GetTracks();
+  while (tracks.MoveNextOrThrow()) {
+    auto track = tracks.GetCurrentOrThrow();
+    int32_t points = 0;
+    auto segments = track.Segments();
+    while (segments.MoveNextOrThrow()) {
+      auto all = segments.GetCurrentOrThrow().Points();
+      while (all.MoveNextOrThrow()) ++points;
+    }
+    std::printf("track %s %d points\n", Narrow(track.Name()).c_str(), points);
+  }
+  auto caches = store.GetGeoCaches();
+  while (caches.MoveNextOrThrow()) {
+    auto cache = caches.GetCurrentOrThrow();
+    std::printf("geocache %s %s\n", Narrow(cache.CacheID()).c_str(), Narrow(cache.Name()).c_str());
+  }
+}
+
+void AddWayPoint(ovnCUdsStore& store, const char* name, double lat, double lon) {
+  auto point = store.CreateOrThrow<ovnCUdsGeoPoint>();
+  point.SetPositionOrThrow(lat, lon);
+  const std::u16string wide = ce::from_utf8(name);
+  auto tag = store.CreateOrThrow<ovnCUdsTag>();
+  tag.Name().Set(wide.c_str());
+  auto wp = store.CreateOrThrow<ovnCUdsWayPoint>();
+  if (!wp.Name().Set(wide.c_str())) throw ovnCUDSException(UDS_E_INTERNAL);
+  wp.Position().SetOrThrow(point);
+  wp.Tag().SetOrThrow(tag);
+  wp.WriteOrThrow();
+  store.FlushOrThrow();
+  std::printf("added waypoint %s\n", name);
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: udsdemo list FOLDER|--device\n"
+               "       udsdemo add-waypoint FOLDER|--device NAME LAT LON\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return Usage();
+  const std::string command = argv[1];
+  const std::string where = argv[2];
+  const bool add = command == "add-waypoint";
+  if ((!add && command != "list") || (add && argc != 6) || (!add && argc != 3)) return Usage();
+  void* api = nullptr;
+  int rc = 0;
+  try {
+    ovnCUdsStore store;
+    if (where == "--device") {
+      api = UdsDemoConnect();
+      if (!api) {
+        std::fprintf(stderr, "udsdemo: no device answers\n");
+        return 1;
+      }
+      store.OpenDevice(static_cast<ovnCRemoteAPI*>(api), 0, 0, u"");
+    } else {
+      const std::u16string folder = ce::from_utf8(where);
+      store.OpenLocal(folder.c_str(), u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
+    }
+    if (add) {
+      char* end1 = nullptr;
+      char* end2 = nullptr;
+      const double lat = std::strtod(argv[4], &end1);
+      const double lon = std::strtod(argv[5], &end2);
+      if (*end1 || *end2) {
+        store.Close();
+        UdsDemoDisconnect(api);
+        return Usage();
+      }
+      AddWayPoint(store, argv[3], lat, lon);
+    } else {
+      List(store);
+    }
+    store.Close();
+  } catch (const ovnCUDSException& e) {
+    std::fprintf(stderr, "udsdemo: %s (%d)\n", e.what(), e.GetStatus());
+    rc = 1;
+  }
+  UdsDemoDisconnect(api);
+  return rc;
+}
