@@ -1,18 +1,19 @@
-// GUI kit base object and notebook control.
+// GUI kit notebook control.
 #include "peg/pegnotebook.h"
 
-PegThing::~PegThing() = default;
-
-PegNotebook::PegNotebook(const PegRect& rect, WORD style, UCHAR tabCount)
+PegNotebook::PegNotebook(const PegRect& rect, DWORD style, UCHAR tabCount)
     : PegThing(rect, 0, style), m_pages(tabCount) {}
 
-PegNotebook::~PegNotebook() = default;
+PegNotebook::~PegNotebook() {
+  // Pages point back here; they go while this is still a notebook.
+  m_pages.clear();
+}
 
 void PegNotebook::Draw() {
   if (m_current < m_pages.size() && m_pages[m_current]) m_pages[m_current]->Draw();
 }
 
-int PegNotebook::Message(int code) { return PegThing::Message(code); }
+int PegNotebook::Message(const PegMessage& m) { return PegThing::Message(m); }
 
 void PegNotebook::SetPage(UCHAR index, PegThing* page) {
   if (index >= m_pages.size()) return;

@@ -50,3 +50,77 @@ TEST(PegNotebook, SetPageReplacesShowsCurrentAndIgnoresBeyondTabs) {
 }
 
 }  // namespace
+
+#include "peg/pegkit.h"
+#include "peg/pegresource.h"
+
+namespace {
+
+struct Counter : PegThing {
+  using PegThing::PegThing;
+  int Message(const PegMessage& m) override {
+    if (m.type == kPegMsgFirstUser) ++got;
+    return PegThing::Message(m);
+  }
+  int got = 0;
+};
+
+TEST(PegThing, TreeFindsLastAddedFirstMovesChildrenAndBroadcasts) {
+  PegKit kit(240, 297);
+  auto* w = new PegWindow({0, 0, 99, 99});
+  kit.Presentation().Add(w);
+  EXPECT_EQ(kit.Presentation().First(), w);
+  auto* older = new Counter({10, 10, 19, 19}, 7);
+  auto* newer = new Counter({20, 20, 29, 29}, 7);
+  auto* inner = new Counter({22, 22, 25, 25}, 8);
+  w->Add(older);
+  w->Add(newer);
+  newer->Add(inner);
+  EXPECT_EQ(w->Find(7), newer);  // last added first
+  EXPECT_EQ(w->Find(8), inner);
+  EXPECT_EQ(w->Find(8, false), nullptr);
+  EXPECT_EQ(w->Find(0), nullptr);
+  EXPECT_TRUE(inner->IsVisible());  // shown with its visible parent
+
+  w->Broadcast(PegMessage(kPegMsgFirstUser));
+  EXPECT_EQ(older->got + newer->got, 2);
+  EXPECT_EQ(inner->got, 0);  // children only, not grandchildren
+
+  newer->Resize({50, 60, 69, 79});
+  EXPECT_EQ(inner->Rect(), (PegRect{52, 62, 55, 65}));
+  kit.Presentation().Center(w);
+  EXPECT_EQ(w->Rect(), (PegRect{70, 98, 169, 197}));
+  EXPECT_EQ(inner->Rect(), (PegRect{122, 160, 125, 163}));
+
+  EXPECT_EQ(w->Remove(inner), nullptr);  // not a direct child
+  EXPECT_EQ(newer->Remove(inner), inner);
+  EXPECT_FALSE(inner->IsVisible());
+  delete inner;
+}
+
+TEST(PegWindow, BackgroundBitmapTilesOverTheClientAreaOrSitsAtItsCorner) {
+  PegKit kit(40, 30);
+  static const WORD px[] = {0x1111, 0x2222, 0x3333, 0x4444};
+  static const PegBitmap tile{0, 16, 2, 2, 0, 0, reinterpret_cast<const BYTE*>(px)};
+  static const PegBitmapEntry bitmaps[] = {{&tile, 50, 0}, {nullptr, 0, 0}};
+  PegResourceRecord rec;
+  rec.bitmaps = bitmaps;
+  PegInstallResources(rec);
+  auto* w = new PegWindow({0, 0, 39, 29}, kPegFrameThin);
+  w->SetColour(kPegColourNormal, kPegGreen);
+  w->SetBackgroundBitmap(50, true);
+  kit.Presentation().Add(w);
+  kit.Presentation().DrawPending();
+  const PegScreen& s = kit.Screen();
+  EXPECT_EQ(s.GetPixel(1, 1), 0x1111);  // from the client area's corner
+  EXPECT_EQ(s.GetPixel(3, 2), 0x3333);
+  EXPECT_EQ(s.GetPixel(38, 28), 0x4444);
+  w->SetBackgroundBitmap(50, false);
+  w->Invalidate();
+  kit.Presentation().DrawPending();
+  EXPECT_EQ(s.GetPixel(2, 2), 0x4444);
+  EXPECT_EQ(s.GetPixel(3, 3), PegGetColour(kPegGreen));
+  PegResetResources();
+}
+
+}  // namespace

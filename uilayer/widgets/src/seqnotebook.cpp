@@ -14,7 +14,7 @@ CSequentialNotebook::~CSequentialNotebook() = default;
 
 void CSequentialNotebook::Draw() { PegNotebook::Draw(); }
 
-int CSequentialNotebook::Message(int code) { return PegNotebook::Message(code); }
+int CSequentialNotebook::Message(const PegMessage& m) { return PegNotebook::Message(m); }
 
 bool CSequentialNotebook::AddPage(PegThing* control) {
   if (TabCount() == 0) return false;

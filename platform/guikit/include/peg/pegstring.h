@@ -1,5 +1,6 @@
 // GUI kit string lookup: the application registers string tables (borrowed
-// arrays of id and wide text); a lookup by 16-bit id answers the text of the
+// arrays of id and wide text, or tables with a column per language); a
+// lookup by 16-bit id answers the text, in the current language, of the
 // first table holding the id, or null for id 0 and unknown ids. Tables are
 // registered at start-up before any lookup; lookups may run on any thread.
 #pragma once
@@ -12,9 +13,13 @@ struct PegStringEntry {
   WORD id;
   const WCHAR* text;
 };
+struct PegStringTable;
 
 // Appends a table (kept by reference, not copied).
 void PegAddStringTable(const PegStringEntry* entries, size_t count);
+void PegAddStringTable(const PegStringTable* table);
 // Forgets every table (tests).
 void PegClearStringTables();
 const WCHAR* PegLookupString(WORD id);
+void PegSetLanguage(WORD language);
+WORD PegLanguage();

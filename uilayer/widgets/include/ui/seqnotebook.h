@@ -13,7 +13,7 @@ class CSequentialNotebook : public PegNotebook {
   ~CSequentialNotebook() override;
 
   void Draw() override;
-  int Message(int code) override;
+  int Message(const PegMessage& m) override;
 
   // Puts `control` (ownership passes) on the next page. False, and nothing
   // done, for a notebook without tabs. A control beyond the last tab is

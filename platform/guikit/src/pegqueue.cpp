@@ -1,0 +1,92 @@
+// GUI kit message queue: a free list and a FIFO over 401 fixed records.
+#include "peg/pegmessage.h"
+
+PegMessageQueue::PegMessageQueue() {
+  for (size_t i = 0; i < kRecords; ++i) {
+    m_records[i].link = m_free;
+    m_free = &m_records[i];
+  }
+}
+
+bool PegMessageQueue::PostLocked(const PegMessage& m) {
+  PegMessage* r = m_free;
+  if (!r) return false;
+  m_free = r->link;
+  *r = m;
+  r->link = nullptr;
+  if (m_tail)
+    m_tail->link = r;
+  else
+    m_head = r;
+  m_tail = r;
+  ++m_pending;
+  return true;
+}
+
+bool PegMessageQueue::Post(const PegMessage& m) {
+  std::lock_guard<std::mutex> g(m_lock);
+  return PostLocked(m);
+}
+
+bool PegMessageQueue::MergePost(const PegMessage& m) {
+  std::lock_guard<std::mutex> g(m_lock);
+  for (PegMessage* r = m_head; r; r = r->link) {
+    if (r->type == m.type && r->target == m.target && r->param == m.param) {
+      r->source = m.source;
+      r->words[0] = m.words[0];
+      r->words[1] = m.words[1];
+      return true;
+    }
+  }
+  return PostLocked(m);
+}
+
+bool PegMessageQueue::TryTake(PegMessage* out) {
+  std::lock_guard<std::mutex> g(m_lock);
+  PegMessage* r = m_head;
+  if (!r) return false;
+  m_head = r->link;
+  if (!m_head) m_tail = nullptr;
+  --m_pending;
+  *out = *r;
+  out->link = nullptr;
+  r->link = m_free;
+  m_free = r;
+  return true;
+}
+
+bool PegMessageQueue::Take(PegMessage* out) {
+  for (;;) {
+    if (TryTake(out)) return true;
+    if (m_draw) m_draw();
+    if (TryTake(out)) return true;
+    if (!m_idle || !m_idle()) return TryTake(out);
+  }
+}
+
+void PegMessageQueue::Purge(PegThing* target) {
+  std::lock_guard<std::mutex> g(m_lock);
+  PegMessage* prev = nullptr;
+  for (PegMessage* r = m_head; r;) {
+    PegMessage* next = r->link;
+    if (r->target == target) {
+      if (prev)
+        prev->link = next;
+      else
+        m_head = next;
+      if (m_tail == r) m_tail = prev;
+      r->link = m_free;
+      m_free = r;
+      --m_pending;
+    } else {
+      if (r->source == target) r->source = nullptr;
+      prev = r;
+    }
+    r = next;
+  }
+}
+
+size_t PegMessageQueue::Pending() const {
+  std::lock_guard<std::mutex> g(m_lock);
+  return m_pending;
+}

@@ -1,0 +1,144 @@
+// GUI kit resource manager: fonts, bitmaps and colours by id or index, the
+// built-in fonts and the default colour table.
+#include "peg/pegresource.h"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "peg/pegkit.h"
+#include "pegglyphruns.h"
+#include "pegstrikes.h"
+
+namespace {
+
+constexpr PegColour kDefaultColours[16] = {
+    PegRgb(0, 0, 0),       PegRgb(191, 0, 0),   PegRgb(0, 191, 0),   PegRgb(191, 191, 0),
+    PegRgb(0, 0, 191),     PegRgb(191, 0, 191), PegRgb(0, 191, 191), PegRgb(192, 192, 192),
+    PegRgb(128, 128, 128), PegRgb(255, 0, 0),   PegRgb(0, 255, 0),   PegRgb(255, 255, 0),
+    PegRgb(0, 0, 255),     PegRgb(255, 0, 255), PegRgb(0, 255, 255), PegRgb(255, 255, 255)};
+
+struct Resources {
+  std::mutex lock;
+  std::vector<const PegBitmap*> bitmaps;
+  std::vector<const PegFont*> fonts;
+  // Read on every drawing call: kept lock-free.
+  std::array<std::atomic<PegColour>, 256> colours{};
+  std::atomic<size_t> colourCount{0};
+};
+
+const std::vector<PegFontPages>& BuiltinFonts() {
+  static const std::vector<PegFontPages> fonts = [] {
+    std::vector<PegFontPages> v(kPegStrikeCount);
+    for (size_t i = 0; i < kPegStrikeCount; ++i)
+      PegFontFromWire(kPegStrikes[i].data, kPegStrikes[i].size, 0, &v[i]);
+    return v;
+  }();
+  return fonts;
+}
+
+const std::vector<PegPageRuns>& BuiltinRuns() {
+  static const std::vector<PegPageRuns> runs = [] {
+    std::vector<PegPageRuns> v;
+    for (const PegFontPages& f : BuiltinFonts())
+      for (const PegFont& page : f.pages) v.push_back(PegMakeRuns(&page));
+    return v;
+  }();
+  return runs;
+}
+
+void ResetLocked(Resources& r) {
+  r.bitmaps.clear();
+  r.fonts.clear();
+  const auto& builtin = BuiltinFonts();
+  for (size_t i = 0; i < kPegStrikeCount; ++i) {
+    const WORD id = kPegStrikes[i].id;
+    if (r.fonts.size() <= id) r.fonts.resize(id + 1u, nullptr);
+    r.fonts[id] = builtin[i].Font();
+  }
+  for (size_t i = 0; i < 16; ++i) r.colours[i] = kDefaultColours[i];
+  r.colourCount = 16;
+}
+
+Resources& Res() {
+  static Resources* r = [] {
+    auto* res = new Resources;
+    ResetLocked(*res);
+    return res;
+  }();
+  return *r;
+}
+
+template <class T>
+const T* ById(const std::vector<const T*>& table, DWORD id) {
+  return id == 0 || id >= table.size() ? nullptr : table[id];
+}
+
+template <class T>
+void Enter(std::vector<const T*>& table, DWORD id, const T* what) {
+  if (id == 0 || id > 0xFFFF) return;
+  if (table.size() <= id) table.resize(id + 1u, nullptr);
+  table[id] = what;
+}
+
+}  // namespace
+
+void PegInstallResources(const PegResourceRecord& record) {
+  for (size_t i = 0; record.strings && i < record.stringCount; ++i)
+    PegAddStringTable(&record.strings[i]);
+  {
+    Resources& r = Res();
+    std::lock_guard<std::mutex> g(r.lock);
+    for (const PegFontEntry* e = record.fonts; e && e->font; ++e) Enter(r.fonts, e->id, e->font);
+    for (const PegBitmapEntry* e = record.bitmaps; e && e->bitmap; ++e)
+      Enter(r.bitmaps, e->id, e->bitmap);
+    for (size_t i = 0; record.colours && i < record.colourCount && i < r.colours.size(); ++i) {
+      r.colours[i] = record.colours[i];
+      if (r.colourCount <= i) r.colourCount = i + 1;
+    }
+  }
+  if (PegKit* kit = PegKit::Current()) {
+    PegMessage m(kPegMsgResources, &kit->Presentation());
+    kit->Queue().Post(m);
+  }
+}
+
+const PegBitmap* PegGetBitmap(DWORD id) {
+  Resources& r = Res();
+  std::lock_guard<std::mutex> g(r.lock);
+  return ById(r.bitmaps, id);
+}
+
+const PegFont* PegGetFont(DWORD id) {
+  Resources& r = Res();
+  std::lock_guard<std::mutex> g(r.lock);
+  return ById(r.fonts, id);
+}
+
+PegColour PegGetColour(BYTE index) {
+  const Resources& r = Res();
+  return index < r.colourCount ? r.colours[index].load(std::memory_order_relaxed)
+                               : r.colours[0].load(std::memory_order_relaxed);
+}
+
+size_t PegColourCount() { return Res().colourCount; }
+
+void PegResetResources() {
+  Resources& r = Res();
+  std::lock_guard<std::mutex> g(r.lock);
+  ResetLocked(r);
+}
+
+const PegPageRuns* PegBuiltinRuns(const PegFont* page) {
+  for (const PegPageRuns& r : BuiltinRuns())
+    if (r.page == page) return &r;
+  return nullptr;
+}
+
+const PegFont* PegDefaultFont() {
+  const auto& builtin = BuiltinFonts();
+  for (size_t i = 0; i < kPegStrikeCount; ++i)
+    if (kPegStrikes[i].id == kPegFontDefault) return builtin[i].Font();
+  return nullptr;
+}

@@ -1,0 +1,16 @@
+// The built-in kit fonts as the strike maker writes them: one wire-form
+// blob per font (page records, offset tables, glyph rows), decoded at
+// start-up through the checked font reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct PegStrikeBlob {
+  uint16_t id;
+  const uint8_t* data;
+  size_t size;
+};
+
+extern const PegStrikeBlob kPegStrikes[];
+extern const size_t kPegStrikeCount;

@@ -1,0 +1,372 @@
+// The screen's primitives, bitmaps and kit-font text on a detached canvas,
+// checked pixel by pixel; off-screen canvases; frames; damage handed to a
+// bound blit target.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ce/bytes.h"
+#include "peg/pegkit.h"
+#include "peg/pegresource.h"
+
+namespace {
+
+constexpr PegColour kBg = 0x0000, kInk = 0xF800, kFill = 0x07E0;
+
+struct PegCanvasTest : ::testing::Test {
+  PegScreen s{{0, 0, 99, 79}};
+  PegColour At(int x, int y) const { return s.GetPixel(x, y); }
+  int Count(PegColour c) const {
+    int n = 0;
+    for (int y = 0; y < s.Height(); ++y)
+      for (int x = 0; x < s.Width(); ++x) n += At(x, y) == c;
+    return n;
+  }
+};
+
+PegBrush Brush(PegColour line, WORD width, bool filled = false, PegColour fill = kFill) {
+  PegBrush b;
+  b.line = line;
+  b.width = width;
+  b.filled = filled;
+  b.fill = fill;
+  return b;
+}
+
+TEST_F(PegCanvasTest, RectangleFillsInsideAndOutlinesWithItsWidth) {
+  s.Rectangle({10, 10, 29, 19}, Brush(kInk, 2, true));
+  EXPECT_EQ(At(10, 10), kInk);
+  EXPECT_EQ(At(11, 15), kInk);  // second pixel of the outline
+  EXPECT_EQ(At(29, 19), kInk);  // inclusive corner
+  EXPECT_EQ(At(12, 12), kFill);
+  EXPECT_EQ(At(9, 10), kBg);
+  EXPECT_EQ(At(30, 19), kBg);
+  EXPECT_EQ(Count(kInk) + Count(kFill), 20 * 10);
+}
+
+TEST_F(PegCanvasTest, LinesPlotTheirPixelsWithWidthAndDash) {
+  s.Line(0, 0, 9, 9, Brush(kInk, 1));
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(At(i, i), kInk) << i;
+  EXPECT_EQ(Count(kInk), 10);
+
+  PegBrush dashed = Brush(kFill, 1);
+  dashed.dash = 0x0F0F0F0F;  // four on, four off
+  s.Line(0, 20, 15, 20, dashed);
+  for (int x = 0; x < 16; ++x) EXPECT_EQ(At(x, 20), (x / 4) % 2 == 0 ? kFill : kBg) << x;
+
+  s.Line(20, 40, 60, 40, Brush(kInk, 3));
+  EXPECT_EQ(At(40, 39), kInk);
+  EXPECT_EQ(At(40, 41), kInk);
+  EXPECT_EQ(At(40, 42), kBg);
+
+  const PegPoint corner[] = {{70, 5}, {90, 5}, {90, 25}};
+  s.PolyLine(corner, 3, Brush(kInk, 1));
+  EXPECT_EQ(At(80, 5), kInk);
+  EXPECT_EQ(At(90, 15), kInk);
+  EXPECT_EQ(At(80, 15), kBg);
+}
+
+TEST_F(PegCanvasTest, PolygonFillsByPixelCentresWithColourOrPattern) {
+  const PegPoint tri[] = {{10, 10}, {50, 10}, {10, 50}};
+  PegBrush b = Brush(0, 0, true);
+  s.Polygon(tri, 3, b);
+  EXPECT_EQ(At(15, 15), kFill);
+  EXPECT_EQ(At(40, 40), kBg);  // beyond the hypotenuse
+  EXPECT_EQ(At(10, 10), kFill);
+  EXPECT_EQ(At(50, 10), kBg);  // right edge excluded by the centre rule
+  EXPECT_EQ(At(10, 50), kBg);
+
+  // A 2 × 2 checker pattern, tiled from the screen's origin.
+  const WORD px[] = {0x001F, 0xFFFF, 0xFFFF, 0x001F};
+  const PegBitmap pattern{0, 16, 2, 2, 0, 0, reinterpret_cast<const BYTE*>(px)};
+  PegBrush p = Brush(kInk, 1);
+  p.pattern = &pattern;
+  const PegPoint box[] = {{60, 40}, {80, 40}, {80, 60}, {60, 60}};
+  s.Polygon(box, 4, p);
+  EXPECT_EQ(At(62, 42), 0x001F);
+  EXPECT_EQ(At(63, 42), 0xFFFF);
+  EXPECT_EQ(At(63, 43), 0x001F);
+  EXPECT_EQ(At(60, 50), kInk);  // outline over the fill
+  EXPECT_EQ(At(80, 60), kInk);
+}
+
+TEST_F(PegCanvasTest, CircleFillsWithinItsRadiusAndRingsItsOutline) {
+  s.Circle(50, 40, 10, Brush(kInk, 2, true));
+  EXPECT_EQ(At(50, 40), kFill);
+  EXPECT_EQ(At(50, 30), kInk);
+  EXPECT_EQ(At(60, 40), kInk);
+  EXPECT_EQ(At(50, 29), kBg);
+  EXPECT_EQ(At(61, 40), kBg);
+  EXPECT_EQ(At(58, 48), kBg);  // the square's corner is outside
+  s.PutPixel(1, 2, kInk);
+  EXPECT_EQ(At(1, 2), kInk);
+}
+
+TEST_F(PegCanvasTest, DrawingClipsToTheClipAndTheCanvas) {
+  s.BeginDraw(nullptr, {20, 20, 39, 39});
+  s.Rectangle({0, 0, 99, 79}, Brush(kInk, 0, true, kFill));
+  s.Line(-50, 30, 200, 30, Brush(kInk, 5));
+  s.Circle(0, 0, 500, Brush(kInk, 1, true));
+  const PegPoint far[] = {{-30000, -30000}, {30000, -30000}, {0, 30000}};
+  s.Polygon(far, 3, Brush(kInk, 1, true));
+  s.DrawText({-1000, 25}, u"clipped", kInk, PegDefaultFont());
+  s.BeginDraw(nullptr, {30, 0, 99, 79});  // nested: the intersection
+  s.PutPixel(25, 25, 0x1234);
+  s.PutPixel(35, 25, 0x1234);
+  s.EndDraw();
+  s.EndDraw();
+  EXPECT_EQ(At(19, 25), kBg);
+  EXPECT_EQ(At(40, 25), kBg);
+  EXPECT_EQ(At(25, 25), kFill);
+  EXPECT_EQ(At(35, 25), 0x1234);
+  EXPECT_EQ(Count(kBg), 100 * 80 - 20 * 20);
+  // Off the canvas altogether, with no clip: nothing, and no fault.
+  s.Rectangle({-10, -10, -1, -1}, Brush(kInk, 1, true));
+  s.Line(200, 200, 300, 300, Brush(kInk, 9));
+  EXPECT_EQ(Count(kBg), 100 * 80 - 20 * 20);
+}
+
+TEST_F(PegCanvasTest, BitmapsOfEachDepthDrawPlainKeyedBlendedStretchedAndTiled) {
+  // 16 bpp with a colour key: the keyed pixel keeps the canvas.
+  const WORD px16[] = {0x1111, 0x2222, 0xF81F, 0x3333};
+  const PegBitmap keyed{
+      kPegBitmapColourKey, 16, 2, 2, 0, 0xF81F, reinterpret_cast<const BYTE*>(px16)};
+  s.Bitmap({0, 0}, &keyed);
+  EXPECT_EQ(At(0, 0), 0x1111);
+  EXPECT_EQ(At(1, 0), 0x2222);
+  EXPECT_EQ(At(0, 1), kBg);
+  EXPECT_EQ(At(1, 1), 0x3333);
+
+  // 8 bpp: indexes of the kit colour table.
+  const BYTE px8[] = {kPegRed, kPegWhite};
+  const PegBitmap palette{0, 8, 2, 1, 0, 0, px8};
+  s.Bitmap({10, 0}, &palette);
+  EXPECT_EQ(At(10, 0), PegGetColour(kPegRed));
+  EXPECT_EQ(At(11, 0), PegGetColour(kPegWhite));
+
+  // 24 bpp, blue green red.
+  const BYTE px24[] = {0, 0, 255, 255, 0, 0};
+  const PegBitmap rgb{0, 24, 2, 1, 0, 0, px24};
+  s.Bitmap({20, 0}, &rgb);
+  EXPECT_EQ(At(20, 0), PegRgb(255, 0, 0));
+  EXPECT_EQ(At(21, 0), PegRgb(0, 0, 255));
+
+  // 32 bpp with alpha: opaque, half over white, clear.
+  s.PutPixel(31, 0, 0xFFFF);
+  const BYTE px32[] = {0, 0, 255, 255, 0, 0, 0, 128, 255, 255, 255, 0};
+  const PegBitmap alpha{kPegBitmapAlpha, 32, 3, 1, 0, 0, px32};
+  s.Bitmap({30, 0}, &alpha);
+  EXPECT_EQ(At(30, 0), PegRgb(255, 0, 0));
+  const PegColour half = At(31, 0);
+  EXPECT_NEAR(half >> 11, 15, 1);  // white half-way to black
+  EXPECT_EQ(At(32, 0), kBg);
+
+  // Stretched 2 × 2 over 4 × 4: each source pixel becomes a 2 × 2 block.
+  const WORD px4[] = {0x1000, 0x2000, 0x3000, 0x4000};
+  const PegBitmap four{0, 16, 2, 2, 0, 0, reinterpret_cast<const BYTE*>(px4)};
+  s.BitmapStretch({40, 10, 43, 13}, &four);
+  EXPECT_EQ(At(41, 11), 0x1000);
+  EXPECT_EQ(At(42, 11), 0x2000);
+  EXPECT_EQ(At(41, 12), 0x3000);
+  EXPECT_EQ(At(43, 13), 0x4000);
+
+  // Tiled from the rectangle's corner, cut at its far edges.
+  s.BitmapTile({50, 20, 54, 22}, &four);
+  EXPECT_EQ(At(50, 20), 0x1000);
+  EXPECT_EQ(At(52, 20), 0x1000);
+  EXPECT_EQ(At(53, 21), 0x4000);
+  EXPECT_EQ(At(54, 22), 0x1000);
+  EXPECT_EQ(At(55, 22), kBg);
+  EXPECT_EQ(At(54, 23), kBg);
+}
+
+// The ink of a text: pixels that are not the background.
+struct Ink {
+  PegRect box = kPegEmptyRect;
+  int pixels = 0;
+};
+Ink InkOf(const PegScreen& s, PegColour bg) {
+  Ink ink;
+  for (int y = 0; y < s.Height(); ++y)
+    for (int x = 0; x < s.Width(); ++x)
+      if (s.GetPixel(x, y) != bg) {
+        ++ink.pixels;
+        ink.box = ink.box | PegRect{SHORT(x), SHORT(y), SHORT(x), SHORT(y)};
+      }
+  return ink;
+}
+
+TEST_F(PegCanvasTest, DejaVuTextIsJournalledWithItsRectangleAndInksOnlyInsideIt) {
+  const PegFont* f = PegDefaultFont();
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->type & kPegFont4Bit);
+  EXPECT_GE(f->height, 12);
+  const int w = s.TextWidth(u"Waypoint 7", f);
+  EXPECT_GT(w, 40);
+  EXPECT_EQ(s.DrawText({5, 20}, u"Waypoint 7", 0xFFFF, f), w);
+  ASSERT_EQ(s.TextJournal().size(), 1u);
+  const PegTextRecord& r = s.TextJournal()[0];
+  EXPECT_EQ(r.text, u"Waypoint 7");
+  EXPECT_EQ(r.rect, (PegRect{5, 20, SHORT(5 + w - 1), SHORT(20 + f->height - 1)}));
+  EXPECT_EQ(r.font, f);
+  EXPECT_EQ(r.colour, 0xFFFF);
+  const Ink ink = InkOf(s, kBg);
+  EXPECT_GT(ink.pixels, 60);
+  EXPECT_FALSE(ink.box.IsEmpty());
+  EXPECT_EQ(ink.box & r.rect, ink.box);  // every glyph pixel within the measure
+  // 4-bit coverage gives edge pixels between the two colours.
+  bool partial = false;
+  for (int y = r.rect.top; y <= r.rect.bottom; ++y)
+    for (int x = r.rect.left; x <= r.rect.right; ++x)
+      partial |= At(x, y) != kBg && At(x, y) != 0xFFFF;
+  EXPECT_TRUE(partial);
+}
+
+TEST_F(PegCanvasTest, OneBitFontContinuationPagesAndMissingCharacters) {
+  const PegFont* mono = PegGetFont(kPegFontSans12Mono);
+  ASSERT_NE(mono, nullptr);
+  EXPECT_FALSE(mono->type & kPegFont4Bit);
+  s.DrawText({0, 0}, u"N", kInk, mono);
+  const Ink ink = InkOf(s, kBg);
+  EXPECT_GT(ink.pixels, 10);
+  EXPECT_EQ(Count(kInk), ink.pixels);  // one bit: full ink or nothing
+  // "°" and "é" sit on the second page, "…" on the third; a code no page
+  // holds takes no room.
+  EXPECT_GT(s.TextWidth(u"\u00b0", mono), 0);
+  EXPECT_EQ(s.TextWidth(u"e\u00e9", mono), 2 * s.TextWidth(u"e", mono));
+  EXPECT_GT(s.TextWidth(u"\u2026", mono), 0);
+  EXPECT_EQ(s.TextWidth(u"\u4e00", mono), 0);
+  EXPECT_EQ(s.TextWidth(u"abc", mono, 2), s.TextWidth(u"ab", mono));
+  EXPECT_EQ(s.TextHeight(mono), mono->height);
+}
+
+TEST_F(PegCanvasTest, OffScreenCanvasBecomesABitmapAndLeavesTheScreenAlone) {
+  PegBitmap* b = s.CreateBitmap(20, 10);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(s.CreateBitmap(0, 5), nullptr);
+  s.OpenCanvas(b, {50, 50});  // screen point (50, 50) is the bitmap's (0, 0)
+  s.Rectangle({50, 50, 59, 54}, Brush(kInk, 0, true, kFill));
+  s.PutPixel(69, 59, kInk);
+  s.PutPixel(70, 60, kInk);  // past the bitmap: clipped
+  s.CloseCanvas();
+  EXPECT_EQ(Count(kBg), 100 * 80);
+  s.Bitmap({0, 0}, b);
+  EXPECT_EQ(At(0, 0), kFill);
+  EXPECT_EQ(At(9, 4), kFill);
+  EXPECT_EQ(At(10, 4), kBg);
+  EXPECT_EQ(At(19, 9), kInk);
+  s.DestroyBitmap(b);
+}
+
+// Notes each blit.
+struct FakeTarget : PegBlitTarget {
+  void Blit(const WORD* pixels, int stride, int width, int height, const PegRect& damage) override {
+    EXPECT_EQ(stride, width);
+    blits.push_back(damage);
+    last = pixels[damage.top * stride + damage.left];
+    (void)height;
+  }
+  std::vector<PegRect> blits;
+  PegColour last = 0;
+};
+
+TEST_F(PegCanvasTest, BoundScreenBlitsTheDamageAtTheOutermostEnd) {
+  FakeTarget t;
+  s.Bind(&t);
+  s.BeginDraw(nullptr);
+  s.Rectangle({10, 10, 19, 19}, Brush(kInk, 0, true));
+  s.BeginDraw(nullptr, {0, 0, 14, 79});
+  s.PutPixel(30, 30, kInk);  // clipped away: no damage
+  s.EndDraw();
+  EXPECT_TRUE(t.blits.empty());
+  s.PutPixel(40, 5, kInk);
+  s.EndDraw();
+  ASSERT_EQ(t.blits.size(), 1u);
+  EXPECT_EQ(t.blits[0], (PegRect{10, 5, 40, 19}));
+  s.BeginDraw(nullptr);
+  s.EndDraw();  // nothing drawn, nothing sent
+  EXPECT_EQ(t.blits.size(), 1u);
+}
+
+TEST(PegThing, FrameKindsSetTheClientAreaAndDrawTheirEdges) {
+  struct {
+    DWORD kind;
+    int width;
+  } const rows[] = {{kPegFrameNone, 0},
+                    {kPegFrameThin, 1},
+                    {kPegFrameRaised, 2},
+                    {kPegFrameRecessed, 2},
+                    {kPegFrameThick, 5}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.kind);
+    PegKit kit(60, 40);
+    auto* p = new PegPrompt({10, 10, 49, 29}, u"", 0, row.kind);
+    p->SetColour(kPegColourNormal, kPegGreen);
+    kit.Presentation().Add(p);
+    EXPECT_EQ(p->ClientRect(), (PegRect{SHORT(10 + row.width), SHORT(10 + row.width),
+                                        SHORT(49 - row.width), SHORT(29 - row.width)}));
+    kit.Presentation().DrawPending();
+    const PegColour green = PegGetColour(kPegGreen);
+    EXPECT_EQ(kit.Screen().GetPixel(10 + row.width, 20), green);
+    if (row.width > 0) {
+      EXPECT_NE(kit.Screen().GetPixel(10, 20), green);
+    }
+    EXPECT_EQ(kit.Screen().GetPixel(9, 20), PegGetColour(kPegBlack));  // the root's own colour
+  }
+}
+
+TEST(PegScreen, AnObjectRendersIntoABitmapOfItsSize) {
+  PegKit kit(60, 40);
+  PegPrompt p({5, 5, 44, 24}, u"Go", 0, kPegFrameThin | kPegTextLeft);
+  p.SetColour(kPegColourNormal, kPegYellow);
+  PegBitmap* b = kit.Screen().RenderToBitmap(&p);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->width, 40);
+  EXPECT_EQ(b->height, 20);
+  EXPECT_EQ(ce::get_le16(b->data + 2 * (5 * 40 + 30)), PegGetColour(kPegYellow));
+  EXPECT_EQ(ce::get_le16(b->data), PegGetColour(kPegBlack));  // the thin frame
+  ASSERT_EQ(kit.Screen().TextJournal().size(), 1u);
+  EXPECT_EQ(kit.Screen().TextJournal()[0].text, u"Go");
+  EXPECT_FALSE(p.IsVisible());
+  kit.Screen().DestroyBitmap(b);
+}
+
+}  // namespace
+
+namespace {
+
+// Paints nothing of its own.
+struct Glass : PegThing {
+  using PegThing::PegThing;
+  void Draw() override {}
+};
+
+TEST(PegWindow, BackgroundUnderAnOpaqueChildIsSkippedButShowsThroughATransparentOne) {
+  PegKit kit(40, 30);
+  auto* w = new PegWindow({0, 0, 39, 29}, kPegFrameNone);
+  w->SetColour(kPegColourNormal, kPegRed);
+  auto* glass = new Glass({0, 0, 39, 29});
+  w->Add(glass);
+  kit.Presentation().Add(w);
+  kit.Presentation().DrawPending();
+  EXPECT_EQ(kit.Screen().GetPixel(20, 15), 0);  // hidden behind the child: not drawn
+  glass->AddStatus(kPegStatTransparent);
+  w->Invalidate();
+  kit.Presentation().DrawPending();
+  EXPECT_EQ(kit.Screen().GetPixel(20, 15), PegGetColour(kPegRed));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PegScreen, TextJournalKeepsItsNewestRecordsPastItsLimit) {
+  PegScreen s({0, 0, 9, 9});
+  for (size_t i = 0; i <= PegScreen::kJournalLimit; ++i)
+    s.DrawText({0, 0}, i == PegScreen::kJournalLimit ? u"last" : u"x", 0xFFFF, PegDefaultFont());
+  EXPECT_LE(s.TextJournal().size(), PegScreen::kJournalLimit);
+  EXPECT_GT(s.TextJournal().size(), PegScreen::kJournalLimit / 2);
+  EXPECT_EQ(s.TextJournal().back().text, u"last");
+}
+
+}  // namespace
