@@ -43,6 +43,20 @@ bool CGuiEngine::OnIdle() {
   return true;
 }
 
+bool CGuiEngine::LoadImagePack(const char16_t* file, const char16_t* folder) {
+  if (!file || m_resources.empty()) return false;
+  std::u16string path = folder && *folder ? std::u16string(folder) + u"\\" : u"\\hdd\\app\\";
+  path += file;
+  auto pack = std::make_unique<CImagePack>();
+  if (!pack->Open(path.c_str())) return false;
+  m_bitmaps = pack->BitmapTable();
+  m_fonts = pack->FontTable();
+  m_pack = std::move(pack);
+  m_resources[0]->bitmaps = m_bitmaps.data();
+  m_resources[0]->fonts = m_fonts.data();
+  return true;
+}
+
 bool CGuiEngine::SetUp(bool runNow) {
   if (!m_screens) return false;
   if (m_mode == 0) return false;  // only the main-thread mode is built

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ce/winuser.h"
+#include "ui/imagepack.h"
 #include "ui/screenflowmap.h"
 #include "ui/screenmanager.h"
 
@@ -26,7 +27,14 @@ class CGuiEngine {
   // Once only: a second call returns true and changes nothing.
   bool Init(HWND window, int mode, int directInput, uint16_t width, uint16_t height, int priority,
             uint32_t stackSize);
-  void AddResources(const PegResourceRecord* record) { m_resources.push_back(record); }
+  // Records are borrowed and installed in order by SetUp; the first is the
+  // application's, which LoadImagePack gives its bitmap and font tables.
+  void AddResources(PegResourceRecord* record) { m_resources.push_back(record); }
+  // Maps the pack `folder\file` ("\hdd\app\file" for an empty folder) and
+  // hands its bitmaps and fonts to the first resource record. False, with
+  // nothing changed, when the pack does not open.
+  bool LoadImagePack(const char16_t* file, const char16_t* folder);
+  const CImagePack* ImagePack() const { return m_pack.get(); }
   void SetScreenFlowMap(CScreenFlowMap* map) { m_flowMap = map; }
   void SetGraphicsPath(const char* path) { m_graphicsPath = path ? path : ""; }
   const std::string& GraphicsPath() const { return m_graphicsPath; }
@@ -59,7 +67,10 @@ class CGuiEngine {
   int m_priority = 3;
   uint32_t m_stackSize = 300000;
   std::unique_ptr<CScreenManager> m_screens;
-  std::vector<const PegResourceRecord*> m_resources;
+  std::vector<PegResourceRecord*> m_resources;
+  std::unique_ptr<CImagePack> m_pack;
+  std::vector<PegBitmapEntry> m_bitmaps;
+  std::vector<PegFontEntry> m_fonts;
   CScreenFlowMap* m_flowMap = nullptr;
   std::string m_graphicsPath;
   uint16_t m_background = 0;
