@@ -10,6 +10,7 @@ cd "$(dirname "$0")/.."
 trek_install_deps
 BUILD=${TREK_BUILD_DIR:-build/release}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
-cmake --build "$BUILD" -j "$(nproc)"
+# Only the demo tool and the libraries it links: no tests.
+cmake --build "$BUILD" -j "$(nproc)" --target trekdemo
 echo
 "$BUILD/bin/trekdemo" "$@"

@@ -9,6 +9,9 @@ trek_install_deps
 # Tree rules: fixed-width types, byte order through ce/bytes.h, unique
 # header names (scripts/check-types.pl says how to silence a false hit).
 perl scripts/check-types.pl
+# Every install or set function of a service is called by a program
+# (scripts/check-installs.pl lists the deliberate exceptions).
+perl scripts/check-installs.pl
 
 # Formatting of the files changed in the working tree and in the last
 # commit, against the root .clang-format.

@@ -36,7 +36,13 @@ ovnCContainer::ovnCContainer(const std::string& hostPath, bool littleEndian)
   BYTE word[4];
   if (std::fread(word, 4, 1, m_pFile) != 1) return;
   const DWORD count = Value(word);
-  if (static_cast<uint64_t>(count) * kEntrySize > 0xFFFFFFFFull) return;
+  // The table must be in the file before any room is taken for it: the
+  // count alone could ask for 4 GB from an 8-byte file.
+  if (fseeko(m_pFile, 0, SEEK_END) != 0) return;
+  const off_t fileSize = ftello(m_pFile);
+  if (fileSize < 8 ||
+      static_cast<uint64_t>(count) * kEntrySize > static_cast<uint64_t>(fileSize) - 8)
+    return;
   try {
     m_Table.assign(static_cast<size_t>(count) * kEntrySize, 0);
   } catch (const std::bad_alloc&) {

@@ -632,8 +632,13 @@ bool ovnCRemoteServer::ProcessMessage(unsigned char, unsigned char type, const v
         }
       }
       if (!out) outSize = 0;
-      // What does not fit the reply is not sent.
-      if (outSize > farhand::kAreaSize - 12) outSize = 0;
+      // An answer that does not fit the reply is a failure the PC must see,
+      // never a success without its data.
+      if (outSize > farhand::kAreaSize - 12) {
+        result = kEFail;
+        error = ERROR_INSUFFICIENT_BUFFER;
+        outSize = 0;
+      }
       reply << static_cast<DWORD>(result) << error << outSize;
       if (out && outSize) reply.Write(out, outSize);
       if (out) LocalFree(out);

@@ -4,26 +4,15 @@
 use strict;
 use warnings;
 use File::Temp qw(tempdir);
-use File::Path qw(make_path);
-use File::Basename qw(dirname);
+use FindBin;
+use lib $FindBin::Bin;
+use TreeFiles qw(put run_check);
 
 my $source = shift or die "usage: check_tree_test.pl <source tree>\n";
 my $script = "$source/scripts/check-types.pl";
 my $failures = 0;
 
-sub put {
-  my ($root, $rel, $text) = @_;
-  make_path(dirname("$root/$rel"));
-  open(my $fh, '>', "$root/$rel") or die "$rel: $!";
-  print $fh $text;
-  close $fh;
-}
-
-sub run_checks {
-  my ($root) = @_;
-  my $out = `perl "$script" "$root" 2>&1`;
-  return ($? >> 8, $out);
-}
+sub run_checks { return run_check($script, @_); }
 
 # A clean tree: fixed-width types, ce/bytes.h reads, prefixed clashes only.
 sub clean_tree {

@@ -137,6 +137,9 @@ kxCMapSet* kxCMapSet::Create(const kxEngineConfig_t& config, const kxImageListEn
     unmount();
     return nullptr;
   }
+  // Typed allocations of the layer kinds work from here on, before any
+  // layer code has run.
+  kxLayersInstallKinds();
   auto* set = new (std::nothrow) kxCMapSet();
   if (!set) {
     unmount();

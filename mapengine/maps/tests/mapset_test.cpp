@@ -9,6 +9,7 @@
 #include "kx/filehooks.h"
 #include "kx/layers/objcache.h"
 #include "kx/names/affixes.h"
+#include "kx/typedalloc.h"
 #include "kx/names/collation.h"
 #include "maps_fixture.h"
 
@@ -58,6 +59,21 @@ TEST_F(MapSet, LivesOnceAndBringsTheEngineLocksWithIt) {
   kxCMapSet::Delete(nullptr);
   set = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
   EXPECT_NE(set, nullptr) << "a new one after the teardown";
+}
+
+// Found 2026-12: typed allocations of the layer kinds answered null until
+// some layer code had run. (Each test runs in a process of its own, so no
+// earlier layer code ran here.)
+TEST_F(MapSet, CreationInstallsTheLayerKindsOfTypedAllocation) {
+  kxCMapSet* set = kxCMapSet::Create(kxEngineConfig_t{}, nullptr, 0);
+  ASSERT_NE(set, nullptr);
+  for (int32_t kind : {kxKindLoadedMap, kxKindLayerCursor, kxKindBlockCursor, kxKindDecoder}) {
+    EXPECT_NE(kxMemKindSize(kind), 0u) << kind;
+    void* block = kxMemAllocTyped(kind, 2);
+    EXPECT_NE(block, nullptr) << kind;
+    kxMemFreeTyped(kind, block);
+  }
+  kxCMapSet::Delete(set);
 }
 
 TEST_F(MapSet, TeardownEmptiesTheSharedNameTables) {

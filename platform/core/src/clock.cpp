@@ -11,6 +11,8 @@
 #include "ce/clock.h"
 #include "ce/kernel.h"
 #include "ce/time.h"
+#include "ce/devicewide.h"
+#include "devicewide_internal.h"
 #include "internal.h"
 
 namespace ce {
@@ -30,6 +32,13 @@ uint64_t real_now_ms() {
   return static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::milliseconds>(steady::now() - g_start).count());
 }
+
+// The device's clock, when the broker runs one for every program.
+dev::Table* device_clock() {
+  dev::Table* t = dev::table();
+  return t && t->clock_virtual.load(std::memory_order_acquire) ? t : nullptr;
+}
+bool any_virtual() { return g_virtual.load() || device_clock(); }
 
 struct Timer {
   UINT id;
@@ -90,7 +99,7 @@ void timer_thread_main() {
       due->due += t.period;
       // Behind on the host clock by more than a period: skip the missed
       // calls instead of firing a burst.
-      if (!g_virtual.load() && due->due + t.period < now) due->due = now + t.period;
+      if (!any_virtual() && due->due + t.period < now) due->due = now + t.period;
     } else {
       timers().erase(t.id);
       expired()[t.id] = true;
@@ -116,6 +125,7 @@ void ensure_timer_thread() {
 
 uint64_t clock_now_ms() {
   if (g_virtual.load(std::memory_order_acquire)) return g_virtual_now.load();
+  if (dev::Table* t = device_clock()) return t->clock_ms.load();
   return real_now_ms();
 }
 
@@ -168,7 +178,10 @@ bool await_timed_waiters(uint32_t n) {
 
 namespace detail {
 
-void count_timed_waiter(int delta) { g_timed_waiters += static_cast<uint32_t>(delta); }
+void count_timed_waiter(int delta) {
+  g_timed_waiters += static_cast<uint32_t>(delta);
+  count_device_waiter(delta);
+}
 
 uint64_t deadline_after(DWORD milliseconds) {
   if (milliseconds == INFINITE) return UINT64_MAX;
@@ -176,7 +189,7 @@ uint64_t deadline_after(DWORD milliseconds) {
 }
 
 void wait_until(std::unique_lock<std::mutex>& lk, uint64_t deadline_ms) {
-  if (g_virtual.load() || deadline_ms == UINT64_MAX) {
+  if (any_virtual() || deadline_ms == UINT64_MAX) {
     kcv().wait(lk);
     return;
   }
@@ -189,6 +202,7 @@ uint64_t host_utc_filetime() {
   if (g_virtual.load()) {
     return g_virtual_utc_base + (g_virtual_now.load() - g_virtual_ms_base) * 10000u;
   }
+  if (dev::Table* t = device_clock()) return t->utc_base + t->clock_ms.load() * 10000u;
   auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
   uint64_t us = static_cast<uint64_t>(
       std::chrono::duration_cast<std::chrono::microseconds>(since_epoch).count());
@@ -237,7 +251,7 @@ MMRESULT timeEndPeriod(UINT) { return TIMERR_NOERROR; }
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
   if (!count) return FALSE;
-  if (ce::virtual_clock_active()) {
+  if (ce::virtual_clock_active() || ce::device_clock()) {
     count->QuadPart = static_cast<LONGLONG>(ce::clock_now_ms() * 1000u);
   } else {
     count->QuadPart = std::chrono::duration_cast<std::chrono::microseconds>(

@@ -19,7 +19,7 @@ bool injected_write_failure();
 // for a negative offset): false when it must fail.
 bool note_write_fd(int fd, int64_t offset, size_t size);
 
-enum class Kind { Event, Mutex, Semaphore, Thread, File, Find, Heap, Other };
+enum class Kind { Event, Mutex, Semaphore, Thread, File, Find, Heap, Other, DevObject, Process };
 
 struct KObject {
   explicit KObject(Kind k) : kind(k) {}

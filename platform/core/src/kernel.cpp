@@ -15,6 +15,8 @@
 
 #include "ce/clock.h"
 #include "ce/kernel.h"
+#include "ce/process.h"
+#include "devicewide_internal.h"
 #include "internal.h"
 
 namespace ce::detail {
@@ -118,6 +120,9 @@ std::shared_ptr<ThreadObj> current_thread() {
 std::shared_ptr<KObject> lookup(HANDLE h) {
   if (h == kPseudoThread) return current_thread();
   uintptr_t v = reinterpret_cast<uintptr_t>(h);
+  // A device process id is a handle to the process in every program.
+  if ((v & 0xF0000000u) == ce::dev::kProcessIdTag && v <= 0xFFFFFFFFu && ce::dev::table())
+    return std::make_shared<ProcObj>(static_cast<uint32_t>(v), false);
   if (v >= kHandleLimit) return nullptr;
   std::lock_guard lk(klock());
   auto it = table().find(static_cast<uint32_t>(v));
@@ -129,7 +134,7 @@ void check_park(std::unique_lock<std::mutex>& lk) {
   if (self->terminated) {
     for (;;) park_forever_cv().wait(lk);
   }
-  while (self->suspend > 0) {
+  while (self->suspend > 0 || primary_suspended()) {
     kcv().wait(lk);
     if (self->terminated) {
       for (;;) park_forever_cv().wait(lk);
@@ -220,12 +225,36 @@ std::shared_ptr<Waitable> as_waitable(HANDLE h) {
     case Kind::Event:
     case Kind::Mutex:
     case Kind::Semaphore:
+    case Kind::DevObject:
+    case Kind::Process:
     case Kind::Thread: return std::static_pointer_cast<Waitable>(o);
     default: return nullptr;
   }
 }
 
 // Creates or opens a named object of kind `kind`; no name: always new.
+uint32_t dev_kind(Kind kind) {
+  switch (kind) {
+    case Kind::Event: return ce::dev::kEvent;
+    case Kind::Mutex: return ce::dev::kMutex;
+    default: return ce::dev::kSemaphore;
+  }
+}
+
+// A named object of a program under the broker is one of the device.
+HANDLE create_device_named(LPCWSTR name, Kind kind,
+                           const std::function<void(ce::dev::Obj&)>& init) {
+  DWORD error = 0;
+  auto obj = dev_create(dev_kind(kind), name, init, error);
+  if (!obj) {
+    SetLastError(error);
+    return nullptr;
+  }
+  HANDLE h = add_handle(obj);
+  SetLastError(!h ? ERROR_NOT_ENOUGH_MEMORY : error);
+  return h;
+}
+
 template <class T>
 HANDLE create_named(LPCWSTR name, Kind kind, const std::function<void(T&)>& init) {
   std::shared_ptr<KObject> obj;
@@ -283,7 +312,15 @@ void thread_main(std::shared_ptr<ThreadObj> self) {
     self->exited = true;
   }
   abandon_mutexes(self->tid);
+  dev_abandon_thread(self->tid);
   kcv().notify_all();
+}
+
+std::shared_ptr<DevObj> as_dev(HANDLE h, uint32_t kind) {
+  auto o = lookup(h);
+  if (!o || o->kind != Kind::DevObject) return nullptr;
+  auto d = std::static_pointer_cast<DevObj>(o);
+  return d->kind_code() == kind ? d : nullptr;
 }
 
 }  // namespace
@@ -302,6 +339,8 @@ HANDLE ce::from_h32(uint32_t v) {
 
 BOOL CloseHandle(HANDLE h) {
   if (h == kPseudoThread || h == kPseudoProcess) return TRUE;
+  if (ce::dev::table() && (reinterpret_cast<uintptr_t>(h) & 0xF0000000u) == ce::dev::kProcessIdTag)
+    return TRUE;  // a process id needs no closing
   close_device_handle(h);
   std::shared_ptr<KObject> dropped;  // destroyed outside the lock
   {
@@ -321,6 +360,11 @@ BOOL CloseHandle(HANDLE h) {
 // ---- events ------------------------------------------------------------------
 
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name) {
+  if (name && *name && ce::dev::table())
+    return create_device_named(name, Kind::Event, [&](ce::dev::Obj& o) {
+      o.manual = manualReset ? 1 : 0;
+      o.signalled = initialState ? 1 : 0;
+    });
   return create_named<EventObj>(name, Kind::Event, [&](EventObj& e) {
     e.manual = manualReset != FALSE;
     e.signalled = initialState != FALSE;
@@ -331,6 +375,14 @@ HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) {
   if (!name || !*name) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
+  }
+  if (ce::dev::table()) {
+    auto d = dev_open(ce::dev::kEvent, name);
+    if (!d) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return nullptr;
+    }
+    return add_handle(d);
   }
   std::shared_ptr<KObject> obj;
   {
@@ -346,6 +398,11 @@ HANDLE OpenEventW(DWORD, BOOL, LPCWSTR name) {
 }
 
 BOOL EventModify(HANDLE event, DWORD func) {
+  if (auto d = as_dev(event, ce::dev::kEvent)) {
+    if (dev_event_modify(*d, func)) return TRUE;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   auto e = lookup_as<EventObj>(event, Kind::Event);
   if (!e) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -378,6 +435,14 @@ BOOL PulseEvent(HANDLE event) { return EventModify(event, EVENT_PULSE); }
 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
   DWORD tid = current_thread()->tid;
+  if (name && *name && ce::dev::table())
+    return create_device_named(name, Kind::Mutex, [&](ce::dev::Obj& o) {
+      if (initialOwner) {
+        o.owner_tid = tid;
+        o.owner_slot = static_cast<uint32_t>(ce::dev::self_slot() + 1);
+        o.recursion = 1;
+      }
+    });
   HANDLE h = create_named<MutexObj>(name, Kind::Mutex, [&](MutexObj& m) {
     if (initialOwner) {
       m.owner = tid;
@@ -388,6 +453,12 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
 }
 
 BOOL ReleaseMutex(HANDLE mutex) {
+  if (auto d = as_dev(mutex, ce::dev::kMutex)) {
+    DWORD r = dev_release_mutex(*d, current_thread()->tid);
+    if (r == ERROR_SUCCESS) return TRUE;
+    SetLastError(r);
+    return FALSE;
+  }
   auto m = lookup_as<MutexObj>(mutex, Kind::Mutex);
   if (!m) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -411,6 +482,11 @@ HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG initialCount, LONG maximumCo
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  if (name && *name && ce::dev::table())
+    return create_device_named(name, Kind::Semaphore, [&](ce::dev::Obj& o) {
+      o.count = initialCount;
+      o.maximum = maximumCount;
+    });
   return create_named<SemaphoreObj>(name, Kind::Semaphore, [&](SemaphoreObj& s) {
     s.count = initialCount;
     s.maximum = maximumCount;
@@ -418,6 +494,12 @@ HANDLE CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG initialCount, LONG maximumCo
 }
 
 BOOL ReleaseSemaphore(HANDLE semaphore, LONG releaseCount, LPLONG previousCount) {
+  if (auto d = as_dev(semaphore, ce::dev::kSemaphore)) {
+    DWORD r = dev_release_semaphore(*d, releaseCount, previousCount);
+    if (r == ERROR_SUCCESS) return TRUE;
+    SetLastError(r);
+    return FALSE;
+  }
   auto s = lookup_as<SemaphoreObj>(semaphore, Kind::Semaphore);
   if (!s) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -520,7 +602,31 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, DWORD stackSize, LPTHREAD_START_ROUTI
   return h;
 }
 
+namespace {
+// Another device process's primary thread: its suspend count is in the table.
+DWORD suspend_primary(const ProcObj& p, int delta) {
+  ce::dev::Table* t = ce::dev::table();
+  ce::dev::Lock lk(t);
+  int s = ce::dev::find_process(t, p.id);
+  if (s < 0 || t->procs[s].state != ce::dev::kProcRunning) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0xFFFFFFFFu;
+  }
+  DWORD prev = t->procs[s].suspend;
+  if (delta > 0 || prev > 0) __atomic_store_n(&t->procs[s].suspend, prev + delta, __ATOMIC_RELEASE);
+  ce::dev::bump(t);
+  return prev;
+}
+std::shared_ptr<ProcObj> as_primary(HANDLE h) {
+  auto o = lookup(h);
+  if (!o || o->kind != Kind::Process) return nullptr;
+  auto p = std::static_pointer_cast<ProcObj>(o);
+  return p->thread ? p : nullptr;
+}
+}  // namespace
+
 DWORD ResumeThread(HANDLE thread) {
+  if (auto p = as_primary(thread)) return suspend_primary(*p, -1);
   auto t = lookup_as<ThreadObj>(thread, Kind::Thread);
   if (!t) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -533,6 +639,7 @@ DWORD ResumeThread(HANDLE thread) {
 }
 
 DWORD SuspendThread(HANDLE thread) {
+  if (auto p = as_primary(thread)) return suspend_primary(*p, 1);
   auto t = lookup_as<ThreadObj>(thread, Kind::Thread);
   if (!t) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -560,6 +667,7 @@ BOOL TerminateThread(HANDLE thread, DWORD exitCode) {
     t->exited = true;
     t->exit_code = exitCode;
     abandon_mutexes(t->tid);
+    dev_abandon_thread(t->tid);
     kcv().notify_all();
   }
   if (t == current_thread()) check_park(lk);
@@ -579,6 +687,7 @@ void ExitThread(DWORD exitCode) {
 }
 
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
+  if (auto p = as_primary(thread)) return GetExitCodeProcess(ce::from_h32(p->id), exitCode);
   auto t = lookup_as<ThreadObj>(thread, Kind::Thread);
   if (!t || !exitCode) {
     SetLastError(ERROR_INVALID_HANDLE);

@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "ce/files.h"
+#include "ce/kernel.h"
 #include "ce/module.h"
+#include "ce/msgqueue.h"
+#include "ce/time.h"
 #include "ce/utf.h"
 #include "ce/wstr.h"
 
@@ -30,6 +33,7 @@ struct Module {
   void* dl = nullptr;
   uint32_t refs = 0;
   bool program = false;
+  bool alias = false;     // "coredll.dll": the platform's export table only
   std::string path;       // host file, empty for the program
   std::u16string lookup;  // lower-case base name it was loaded as
 };
@@ -98,6 +102,90 @@ std::vector<std::string> Candidates(const std::string& base) {
   return {base, stem + ".so", "lib" + stem + ".so"};
 }
 
+// What the platform layer exports under its library names. Only these
+// answer through the alias: the program's other symbols (the C library's
+// among them) are no exports of the device's system library.
+struct PlatformExport {
+  const char* name;
+  FARPROC address;
+};
+
+template <typename F>
+FARPROC Export(F* f) {
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(f));
+}
+
+#define CE_EXPORT(fn) \
+  { #fn, Export(&fn) }
+const PlatformExport kPlatformExports[] = {
+    CE_EXPORT(CloseHandle),
+    CE_EXPORT(CreateEventW),
+    CE_EXPORT(OpenEventW),
+    CE_EXPORT(EventModify),
+    CE_EXPORT(SetEvent),
+    CE_EXPORT(ResetEvent),
+    CE_EXPORT(PulseEvent),
+    CE_EXPORT(CreateMutexW),
+    CE_EXPORT(ReleaseMutex),
+    CE_EXPORT(CreateSemaphoreW),
+    CE_EXPORT(ReleaseSemaphore),
+    CE_EXPORT(WaitForSingleObject),
+    CE_EXPORT(WaitForMultipleObjects),
+    CE_EXPORT(CreateThread),
+    CE_EXPORT(GetCurrentThreadId),
+    CE_EXPORT(GetCurrentProcessId),
+    CE_EXPORT(Sleep),
+    CE_EXPORT(GetLastError),
+    CE_EXPORT(SetLastError),
+    CE_EXPORT(LocalAlloc),
+    CE_EXPORT(LocalFree),
+    CE_EXPORT(HeapAlloc),
+    CE_EXPORT(HeapFree),
+    CE_EXPORT(GetProcessHeap),
+    CE_EXPORT(CreateFileW),
+    CE_EXPORT(ReadFile),
+    CE_EXPORT(WriteFile),
+    CE_EXPORT(SetFilePointer),
+    CE_EXPORT(GetFileSize),
+    CE_EXPORT(SetEndOfFile),
+    CE_EXPORT(FlushFileBuffers),
+    CE_EXPORT(CopyFileW),
+    CE_EXPORT(DeleteFileW),
+    CE_EXPORT(MoveFileW),
+    CE_EXPORT(CreateDirectoryW),
+    CE_EXPORT(RemoveDirectoryW),
+    CE_EXPORT(GetFileAttributesW),
+    CE_EXPORT(SetFileAttributesW),
+    CE_EXPORT(FindFirstFileW),
+    CE_EXPORT(FindNextFileW),
+    CE_EXPORT(FindClose),
+    CE_EXPORT(GetTickCount),
+    CE_EXPORT(GetSystemTime),
+    CE_EXPORT(GetLocalTime),
+    CE_EXPORT(SetLocalTime),
+    CE_EXPORT(SystemTimeToFileTime),
+    CE_EXPORT(FileTimeToSystemTime),
+    CE_EXPORT(GetTimeZoneInformation),
+    CE_EXPORT(CreateMsgQueue),
+    CE_EXPORT(ReadMsgQueue),
+    CE_EXPORT(WriteMsgQueue),
+    CE_EXPORT(CloseMsgQueue),
+    CE_EXPORT(LoadLibraryW),
+    CE_EXPORT(FreeLibrary),
+    CE_EXPORT(GetProcAddress),
+    CE_EXPORT(GetModuleHandleW),
+};
+#undef CE_EXPORT
+
+// True when `address` lies in the library that `dl` opened, not in one of
+// the libraries it depends on (which dlsym searches too).
+bool DefinedIn(void* dl, void* address) {
+  link_map* lm = nullptr;
+  Dl_info info{};
+  return dlinfo(dl, RTLD_DI_LINKMAP, &lm) == 0 && lm && dladdr(address, &info) && info.dli_fname &&
+         std::strcmp(info.dli_fname, lm->l_name) == 0;
+}
+
 bool IsAlias(const std::u16string& lowerBase) {
   return lowerBase == u"coredll.dll" || lowerBase == u"coredll" || lowerBase == u"kernel32" ||
          lowerBase == u"kernel32.dll";
@@ -131,7 +219,7 @@ HMODULE Register(void* dl, bool program, const std::string& path, const std::u16
       break;
     }
   if (slot == slots.size()) slots.emplace_back();
-  slots[slot] = Module{dl, 1, program, path, lookup};
+  slots[slot] = Module{dl, 1, program, false, path, lookup};
   return ToHandle(slot);
 }
 
@@ -142,6 +230,23 @@ HMODULE ProgramHandle() {
     if (slots[i].refs && slots[i].program) return ToHandle(i);
   void* dl = dlopen(nullptr, RTLD_NOW);
   return Register(dl, true, {}, u"");
+}
+
+// The one handle that all platform aliases share; it is never unloaded.
+HMODULE AliasHandle() {
+  std::lock_guard<std::mutex> g(loader().lock);
+  auto& slots = loader().slots;
+  for (size_t i = 0; i < slots.size(); ++i)
+    if (slots[i].refs && slots[i].alias) return ToHandle(i);
+  size_t slot = slots.size();
+  for (size_t i = 0; i < slots.size(); ++i)
+    if (!slots[i].refs) {
+      slot = i;
+      break;
+    }
+  if (slot == slots.size()) slots.emplace_back();
+  slots[slot] = Module{nullptr, 1, false, true, {}, u"coredll.dll"};
+  return ToHandle(slot);
 }
 
 std::u16string BaseName(const std::u16string& name) {
@@ -170,7 +275,7 @@ HMODULE LoadLibraryExW(LPCWSTR name, HANDLE file, DWORD /*flags*/) {
   const std::u16string wide(name);
   const std::u16string base = BaseName(wide);
   const std::u16string lowerBase = Lower(base);
-  if (IsAlias(lowerBase)) return ProgramHandle();
+  if (IsAlias(lowerBase)) return AliasHandle();
 
   std::string path;
   if (base.size() != wide.size()) {
@@ -261,6 +366,8 @@ BOOL FreeLibrary(HMODULE module) {
       SetLastError(ERROR_INVALID_HANDLE);
       return FALSE;
     }
+    // The alias stands for the platform itself, which stays.
+    if (m->alias) return TRUE;
     dl = m->dl;
     --m->refs;
     if (m->refs == 0) *m = Module{};
@@ -272,6 +379,7 @@ BOOL FreeLibrary(HMODULE module) {
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
   void* dl = nullptr;
+  bool alias = false, program = false;
   {
     std::lock_guard<std::mutex> g(loader().lock);
     Module* m = FromHandle(module);
@@ -280,6 +388,15 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
       return nullptr;
     }
     dl = m->dl;
+    alias = m->alias;
+    program = m->program;
+  }
+  if (alias) {
+    if (reinterpret_cast<uintptr_t>(name) >= 0x10000)
+      for (const PlatformExport& e : kPlatformExports)
+        if (std::strcmp(e.name, name) == 0) return e.address;
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
   }
   std::string symbol;
   if (reinterpret_cast<uintptr_t>(name) < 0x10000) {
@@ -288,6 +405,8 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     symbol = name;
   }
   void* p = dlsym(dl, symbol.c_str());
+  // A library exports only what it defines itself.
+  if (p && !program && !DefinedIn(dl, p)) p = nullptr;
   if (!p) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
@@ -305,7 +424,7 @@ FARPROC GetProcAddressW(HMODULE module, LPCWSTR name) {
 HMODULE GetModuleHandleW(LPCWSTR name) {
   if (!name) return ProgramHandle();
   const std::u16string lowerBase = Lower(BaseName(name));
-  if (IsAlias(lowerBase)) return ProgramHandle();
+  if (IsAlias(lowerBase)) return AliasHandle();
   std::lock_guard<std::mutex> g(loader().lock);
   auto& slots = loader().slots;
   for (size_t i = 0; i < slots.size(); ++i) {
@@ -331,16 +450,14 @@ int32_t LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int32_t bufferMa
     }
     dl = m->dl;
     program = m->program;
+    if (m->alias) {
+      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+      return 0;
+    }
   }
   auto* table = static_cast<const CeStringTable*>(dlsym(dl, "ce_string_table"));
-  if (table && !program) {
-    // dlsym also searches the module's dependencies; only its own table counts.
-    link_map* lm = nullptr;
-    Dl_info info{};
-    if (dlinfo(dl, RTLD_DI_LINKMAP, &lm) != 0 || !dladdr(table, &info) || !lm ||
-        std::strcmp(info.dli_fname, lm->l_name) != 0)
-      table = nullptr;
-  }
+  // dlsym also searches the module's dependencies; only its own table counts.
+  if (table && !program && !DefinedIn(dl, const_cast<CeStringTable*>(table))) table = nullptr;
   if (!table && program && &ce_string_table) table = &ce_string_table;
   const WCHAR* text = nullptr;
   if (table) {

@@ -4,9 +4,12 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "ce/clock.h"
+#include "ce/devicewide.h"
 #include "ce/error.h"
+#include "ce/utf.h"
 #include "internal.h"
 
 namespace {
@@ -50,6 +53,38 @@ struct QueueEnd : KObject {
   bool closed = false;  // by CloseMsgQueue: ends the waits on this end
 };
 
+// An end of a queue held by the broker.
+struct RemoteEnd : KObject {
+  RemoteEnd(std::string id, std::u16string n, bool read)
+      : KObject(Kind::Other), qid(std::move(id)), name(std::move(n)), reads(read) {}
+  ~RemoteEnd() override {
+    std::vector<std::string> a;
+    ce::dev::call({"mq_close", qid}, a);
+  }
+  const std::string qid;
+  const std::u16string name;
+  const bool reads;
+};
+
+std::shared_ptr<RemoteEnd> remote_of(HANDLE h) {
+  auto o = lookup(h);
+  if (!o || o->kind != Kind::Other) return nullptr;
+  return std::dynamic_pointer_cast<RemoteEnd>(o);
+}
+
+bool remote_queues() { return ce::dev::table() && ce::dev::self_slot() >= 0 && ce::dev::broker(); }
+
+// The broker's answer: "ok", ... or "err", code.
+bool remote_ok(const std::vector<std::string>& request, std::vector<std::string>& a) {
+  if (!ce::dev::call(request, a)) {
+    SetLastError(ERROR_PIPE_NOT_CONNECTED);
+    return false;
+  }
+  if (a[0] == "ok") return true;
+  SetLastError(a.size() > 1 ? static_cast<DWORD>(std::stoul(a[1])) : ERROR_GEN_FAILURE);
+  return false;
+}
+
 std::shared_ptr<QueueEnd> end_of(HANDLE h) {
   auto o = lookup(h);
   if (!o || o->kind != Kind::Other) return nullptr;
@@ -81,6 +116,15 @@ HANDLE CreateMsgQueue(LPCWSTR name, LPMSGQUEUEOPTIONS options) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  if (name && *name && remote_queues()) {
+    std::vector<std::string> a;
+    if (!remote_ok({"mq_open", ce::to_utf8(name), std::to_string(options->dwMaxMessages),
+                    std::to_string(options->cbMaxMessage), std::to_string(options->dwFlags),
+                    options->bReadAccess ? "1" : "0"},
+                   a))
+      return nullptr;
+    return add_handle(std::make_shared<RemoteEnd>(a.at(1), name, options->bReadAccess != FALSE));
+  }
   std::shared_ptr<Queue> q;
   {
     std::lock_guard lk(klock());
@@ -109,6 +153,24 @@ BOOL ReadMsgQueue(HANDLE queue, LPVOID buffer, DWORD size, LPDWORD read, DWORD t
                   DWORD* flags) {
   if (read) *read = 0;
   if (flags) *flags = 0;
+  if (auto r = remote_of(queue)) {
+    std::vector<std::string> a;
+    if (!r->reads) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if (!remote_ok({"mq_read", r->qid, std::to_string(size), std::to_string(timeoutMs)}, a))
+      return FALSE;
+    const std::string& bytes = a.at(1);
+    if (bytes.size() > size || (!buffer && !bytes.empty())) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return FALSE;
+    }
+    if (!bytes.empty()) std::memcpy(buffer, bytes.data(), bytes.size());
+    if (read) *read = static_cast<DWORD>(bytes.size());
+    if (flags) *flags = static_cast<DWORD>(std::stoul(a.at(2)));
+    return TRUE;
+  }
   auto e = end_of(queue);
   if (!e || !e->reads) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -141,6 +203,18 @@ BOOL ReadMsgQueue(HANDLE queue, LPVOID buffer, DWORD size, LPDWORD read, DWORD t
 }
 
 BOOL WriteMsgQueue(HANDLE queue, LPVOID buffer, DWORD size, DWORD timeoutMs, DWORD flags) {
+  if (auto r = remote_of(queue)) {
+    std::vector<std::string> a;
+    if (r->reads || (size && !buffer)) {
+      SetLastError(r->reads ? ERROR_INVALID_HANDLE : ERROR_INSUFFICIENT_BUFFER);
+      return FALSE;
+    }
+    return remote_ok({"mq_write", r->qid, std::string(static_cast<const char*>(buffer), size),
+                      std::to_string(timeoutMs), std::to_string(flags)},
+                     a)
+               ? TRUE
+               : FALSE;
+  }
   auto e = end_of(queue);
   if (!e || e->reads) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -175,6 +249,7 @@ BOOL WriteMsgQueue(HANDLE queue, LPVOID buffer, DWORD size, DWORD timeoutMs, DWO
 }
 
 BOOL CloseMsgQueue(HANDLE queue) {
+  if (remote_of(queue)) return CloseHandle(queue);
   auto e = end_of(queue);
   if (!e) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -186,4 +261,10 @@ BOOL CloseMsgQueue(HANDLE queue) {
     kcv().notify_all();
   }
   return CloseHandle(queue);
+}
+
+std::u16string ce::msgqueue_name(HANDLE queue) {
+  if (auto r = remote_of(queue)) return r->name;
+  auto e = end_of(queue);
+  return e ? e->q->name : std::u16string();
 }

@@ -18,6 +18,8 @@
 #include "ce/error.h"
 #include "ce/module.h"
 #include "ce/utf.h"
+#include "ce/devicewide.h"
+#include "devicewide_internal.h"
 #include "internal.h"
 
 extern char** environ;
@@ -49,7 +51,9 @@ struct PlainObj : KObject {
   PlainObj() : KObject(Kind::Other) {}
 };
 
-std::vector<std::string> split_args(const std::string& line) {
+}  // namespace
+
+std::vector<std::string> ce::split_command_line(const std::string& line) {
   std::vector<std::string> out;
   std::string cur;
   bool quoted = false, have = false;
@@ -70,6 +74,8 @@ std::vector<std::string> split_args(const std::string& line) {
   return out;
 }
 
+namespace {
+
 bool is_file(const std::string& p) {
   struct stat st {};
   return ::stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(p.c_str(), X_OK) == 0;
@@ -86,11 +92,79 @@ std::shared_ptr<Child> lookup_process(HANDLE h) {
 
 }  // namespace
 
+namespace {
+
+bool has_parent_step(const std::string& path) {
+  size_t i = 0;
+  while (i <= path.size()) {
+    size_t j = path.find_first_of("/\\", i);
+    if (j == std::string::npos) j = path.size();
+    if (path.compare(i, j - i, "..") == 0) return true;
+    i = j + 1;
+  }
+  return false;
+}
+
+DWORD to_dword(const std::string& s) { return static_cast<DWORD>(std::stoul(s, nullptr, 0)); }
+
+// Under the broker: the broker starts the program installed under the
+// device path in the device root; the process id is the process handle.
+BOOL create_device_process(const std::string& program, const std::string& commandLine, DWORD flags,
+                           LPPROCESS_INFORMATION info) {
+  if (has_parent_step(program)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::vector<std::string> answer;
+  if (!ce::dev::call({"spawn", program, commandLine, std::to_string(flags)}, answer)) {
+    SetLastError(ERROR_NOT_CONNECTED);
+    return FALSE;
+  }
+  if (answer[0] != "ok" || answer.size() < 2) {
+    SetLastError(answer.size() > 1 ? to_dword(answer[1]) : ERROR_GEN_FAILURE);
+    return FALSE;
+  }
+  const DWORD id = to_dword(answer[1]);
+  if (info) {
+    info->hProcess = ce::from_h32(id);
+    info->hThread = add_handle(std::make_shared<ProcObj>(id, true));
+    info->dwProcessId = id;
+    info->dwThreadId = id;
+  }
+  return TRUE;
+}
+
+int device_process(HANDLE h) {
+  ce::dev::Table* t = ce::dev::table();
+  if (!t) return -1;
+  auto o = lookup(h);
+  if (!o || o->kind != Kind::Process) return -1;
+  ce::dev::Lock lk(t);
+  return ce::dev::find_process(t, static_cast<const ProcObj&>(*o).id);
+}
+
+}  // namespace
+
 BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES,
-                    LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW,
+                    LPSECURITY_ATTRIBUTES, BOOL, DWORD flags, LPVOID, LPCWSTR, LPSTARTUPINFOW,
                     LPPROCESS_INFORMATION info) {
+  if (ce::dev::table() && ce::dev::self_slot() >= 0) {
+    std::string line = commandLine ? ce::to_utf8(commandLine) : std::string();
+    std::string program;
+    if (applicationName) {
+      program = ce::to_utf8(applicationName);
+    } else {
+      auto args = ce::split_command_line(line);
+      if (args.empty()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+      }
+      program = args.front();
+    }
+    return create_device_process(program, line, flags, info);
+  }
   std::vector<std::string> args =
-      commandLine ? split_args(ce::to_utf8(commandLine)) : std::vector<std::string>{};
+      commandLine ? ce::split_command_line(ce::to_utf8(commandLine)) : std::vector<std::string>{};
   std::string program = applicationName ? ce::to_utf8(applicationName) : std::string();
   if (program.empty()) {
     if (args.empty()) {
@@ -166,6 +240,13 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
 }
 
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
+  if (int slot = device_process(process); slot >= 0 && exitCode) {
+    ce::dev::Table* t = ce::dev::table();
+    ce::dev::Lock lk(t);
+    const auto& p = t->procs[slot];
+    *exitCode = p.state == ce::dev::kProcRunning ? STILL_ACTIVE : p.exit_code;
+    return TRUE;
+  }
   auto p = lookup_process(process);
   if (!p || !exitCode) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -176,7 +257,19 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
   return TRUE;
 }
 
-BOOL TerminateProcess(HANDLE process, UINT) {
+BOOL TerminateProcess(HANDLE process, UINT exitCode) {
+  if (device_process(process) >= 0) {
+    auto o = lookup(process);
+    std::vector<std::string> answer;
+    if (!ce::dev::call({"terminate", std::to_string(static_cast<const ProcObj&>(*o).id),
+                        std::to_string(exitCode)},
+                       answer) ||
+        answer[0] != "ok") {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    return TRUE;
+  }
   auto p = lookup_process(process);
   if (!p) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -187,4 +280,41 @@ BOOL TerminateProcess(HANDLE process, UINT) {
     if (p->exited) return TRUE;
   }
   return ::kill(p->pid, SIGKILL) == 0 ? TRUE : FALSE;
+}
+
+HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
+  ce::dev::Table* t = ce::dev::table();
+  if (t) {
+    ce::dev::Lock lk(t);
+    if (ce::dev::find_process(t, processId) >= 0) return ce::from_h32(processId);
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return nullptr;
+}
+
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD capacity) {
+  if (module || !buffer || capacity == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  std::u16string path;
+  ce::dev::Table* t = ce::dev::table();
+  if (t && ce::dev::self_slot() >= 0) {
+    ce::dev::Lock lk(t);
+    path = t->procs[ce::dev::self_slot()].path;
+  } else {
+    // Alone, a program stands in the system folder.
+    char host[4096];
+    ssize_t n = ::readlink("/proc/self/exe", host, sizeof host - 1);
+    std::string name = n > 0 ? std::string(host, static_cast<size_t>(n)) : std::string("program");
+    name = name.substr(name.find_last_of('/') + 1);
+    if (!name.ends_with(".exe")) name += ".exe";
+    path = u"\\Windows\\" + ce::from_utf8(name);
+  }
+  const DWORD n = static_cast<DWORD>(path.size());
+  const DWORD copied = n < capacity ? n : capacity - 1;
+  std::char_traits<char16_t>::copy(buffer, path.data(), copied);
+  buffer[copied] = 0;
+  if (copied < n) SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  return copied;
 }

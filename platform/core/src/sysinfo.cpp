@@ -3,12 +3,16 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "ce/error.h"
+#include "ce/devicewide.h"
 #include "ce/files.h"
+#include "ce/msgqueue.h"
+#include "ce/process.h"
 #include "ce/utf.h"
 
 namespace {
@@ -35,12 +39,27 @@ BOOL GetStoreInformation(LPSTORE_INFORMATION info) {
   return TRUE;
 }
 
+namespace {
+
+// AC line status, battery flag and percent from the broker's power model.
+void power_figures(BYTE& ac, BYTE& flag, BYTE& percent) {
+  ac = 1;         // on external power
+  flag = 128;     // no battery
+  percent = 255;  // unknown
+  std::vector<std::string> a;
+  if (ce::dev::call({"power"}, a) && a[0] == "ok" && a.size() == 4) {
+    ac = static_cast<BYTE>(std::stoul(a[1]));
+    flag = static_cast<BYTE>(std::stoul(a[2]));
+    percent = static_cast<BYTE>(std::stoul(a[3]));
+  }
+}
+
+}  // namespace
+
 BOOL GetSystemPowerStatusEx(PSYSTEM_POWER_STATUS_EX status, BOOL) {
   if (!status) return FALSE;
   *status = SYSTEM_POWER_STATUS_EX{};
-  status->ACLineStatus = 1;          // on external power
-  status->BatteryFlag = 128;         // no battery
-  status->BatteryLifePercent = 255;  // unknown
+  power_figures(status->ACLineStatus, status->BatteryFlag, status->BatteryLifePercent);
   status->BatteryLifeTime = 0xFFFFFFFFu;
   status->BatteryFullLifeTime = 0xFFFFFFFFu;
   status->BackupBatteryFlag = 128;
@@ -114,4 +133,62 @@ BOOL CheckPassword(LPWSTR password) {
   const char* p = std::getenv("DEVICE_PASSWORD");
   if (!p || !*p || !password) return FALSE;
   return ce::to_utf8(std::u16string(password)) == p ? TRUE : FALSE;
+}
+
+DWORD GetSystemPowerStatusEx2(PSYSTEM_POWER_STATUS_EX2 status, DWORD length, BOOL) {
+  if (!status || length < sizeof(SYSTEM_POWER_STATUS_EX2)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  // The extended record begins with the plain one.
+  static_assert(offsetof(SYSTEM_POWER_STATUS_EX2, BatteryVoltage) ==
+                sizeof(SYSTEM_POWER_STATUS_EX));
+  SYSTEM_POWER_STATUS_EX plain;
+  GetSystemPowerStatusEx(&plain, TRUE);
+  *status = SYSTEM_POWER_STATUS_EX2{};
+  std::memcpy(static_cast<void*>(status), &plain, sizeof plain);
+  return sizeof(SYSTEM_POWER_STATUS_EX2);
+}
+
+HANDLE RequestPowerNotifications(HANDLE queue, DWORD flags) {
+  std::u16string name = ce::msgqueue_name(queue);
+  std::vector<std::string> a;
+  if (name.empty() ||
+      !ce::dev::call({"power_notify", ce::to_utf8(name), std::to_string(flags)}, a) ||
+      a[0] != "ok" || a.size() < 2) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  return ce::from_h32(static_cast<uint32_t>(std::stoul(a[1])));
+}
+
+DWORD StopPowerNotifications(HANDLE notifications) {
+  std::vector<std::string> a;
+  if (!ce::dev::call({"power_stop", std::to_string(ce::h32(notifications))}, a) || a[0] != "ok")
+    return ERROR_INVALID_HANDLE;
+  return ERROR_SUCCESS;
+}
+
+DWORD SetSystemPowerState(LPCWSTR, DWORD stateFlags, DWORD) {
+  std::vector<std::string> a;
+  const char* what = (stateFlags & POWER_STATE_SUSPEND) ? "suspend"
+                     : (stateFlags & POWER_STATE_RESET) ? "reboot"
+                                                        : nullptr;
+  if (!what) return ERROR_SUCCESS;
+  if (!ce::dev::call({what, "SetSystemPowerState"}, a)) return ERROR_NOT_SUPPORTED;
+  return a[0] == "ok" ? ERROR_SUCCESS : ERROR_GEN_FAILURE;
+}
+
+BOOL KernelIoControl(DWORD code, LPVOID, DWORD, LPVOID, DWORD, LPDWORD returned) {
+  if (returned) *returned = 0;
+  if (code != IOCTL_HAL_REBOOT) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  std::vector<std::string> a;
+  if (!ce::dev::call({"reboot", "KernelIoControl IOCTL_HAL_REBOOT"}, a) || a[0] != "ok") {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  return TRUE;
 }

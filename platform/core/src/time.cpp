@@ -6,6 +6,7 @@
 
 #include "ce/kernel.h"
 #include "ce/time.h"
+#include "ce/devicewide.h"
 #include "internal.h"
 
 namespace {
@@ -16,6 +17,42 @@ constexpr uint64_t kTicksPerDay = 864000000000ull;
 std::mutex g_time_lock;
 int64_t g_offset = 0;  // 100 ns units added to host UTC
 TIME_ZONE_INFORMATION g_tz{};
+
+// Under the broker, device time and zone are the device's, held in its table.
+int64_t offset_now() {
+  if (ce::dev::Table* t = ce::dev::table()) {
+    ce::dev::Lock lk(t);
+    return t->time_offset;
+  }
+  std::lock_guard lk(g_time_lock);
+  return g_offset;
+}
+void set_offset(int64_t v) {
+  if (ce::dev::Table* t = ce::dev::table()) {
+    ce::dev::Lock lk(t);
+    t->time_offset = v;
+    return;
+  }
+  std::lock_guard lk(g_time_lock);
+  g_offset = v;
+}
+TIME_ZONE_INFORMATION zone_now() {
+  if (ce::dev::Table* t = ce::dev::table()) {
+    ce::dev::Lock lk(t);
+    return t->tz;
+  }
+  std::lock_guard lk(g_time_lock);
+  return g_tz;
+}
+void set_zone(const TIME_ZONE_INFORMATION& tz) {
+  if (ce::dev::Table* t = ce::dev::table()) {
+    ce::dev::Lock lk(t);
+    t->tz = tz;
+    return;
+  }
+  std::lock_guard lk(g_time_lock);
+  g_tz = tz;
+}
 
 int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
@@ -76,8 +113,8 @@ void from_ticks(uint64_t t, SYSTEMTIME& st) {
 }
 
 uint64_t now_utc() {
-  std::lock_guard lk(g_time_lock);
-  return static_cast<uint64_t>(static_cast<int64_t>(ce::detail::host_utc_filetime()) + g_offset);
+  return static_cast<uint64_t>(static_cast<int64_t>(ce::detail::host_utc_filetime()) +
+                               offset_now());
 }
 
 // Local ticks of the transition described by `rule` in `year` (wDay = week
@@ -108,10 +145,7 @@ uint64_t transition(const SYSTEMTIME& rule, unsigned year) {
 // Bias in minutes (UTC = local + bias) in effect at UTC ticks `utc`.
 int64_t bias_at(uint64_t utc, DWORD* zoneId) {
   TIME_ZONE_INFORMATION tz;
-  {
-    std::lock_guard lk(g_time_lock);
-    tz = g_tz;
-  }
+  { tz = zone_now(); }
   if (tz.StandardDate.wMonth == 0 || tz.DaylightDate.wMonth == 0) {
     if (zoneId) *zoneId = TIME_ZONE_ID_UNKNOWN;
     return tz.Bias;
@@ -138,8 +172,7 @@ BOOL SetSystemTime(const SYSTEMTIME* st) {
     return FALSE;
   }
   uint64_t host = ce::detail::host_utc_filetime();
-  std::lock_guard lk(g_time_lock);
-  g_offset = static_cast<int64_t>(to_ticks(*st)) - static_cast<int64_t>(host);
+  set_offset(static_cast<int64_t>(to_ticks(*st)) - static_cast<int64_t>(host));
   return TRUE;
 }
 
@@ -217,10 +250,7 @@ void GetSystemTimeAsFileTime(LPFILETIME ft) {
 
 DWORD GetTimeZoneInformation(LPTIME_ZONE_INFORMATION tz) {
   if (!tz) return TIME_ZONE_ID_INVALID;
-  {
-    std::lock_guard lk(g_time_lock);
-    *tz = g_tz;
-  }
+  { *tz = zone_now(); }
   DWORD id;
   bias_at(now_utc(), &id);
   return id;
@@ -233,7 +263,6 @@ BOOL SetTimeZoneInformation(const TIME_ZONE_INFORMATION* tz) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::lock_guard lk(g_time_lock);
-  g_tz = *tz;
+  set_zone(*tz);
   return TRUE;
 }

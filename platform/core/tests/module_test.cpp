@@ -161,12 +161,42 @@ TEST_F(ModuleFixture, SystemFolderPathsStayBelowTheSystemFolder) {
   }
 }
 
-TEST_F(ModuleFixture, PlatformAliasesAnswerWithTheProgramsSymbols) {
+// The alias once opened the running program, so any symbol of the process
+// (the C library's exit, getpid, system) answered by name.
+TEST_F(ModuleFixture, PlatformAliasesAnswerOnlyThePlatformsExports) {
   HMODULE core = LoadLibraryW(u"coredll.dll");
   ASSERT_NE(core, nullptr);
-  EXPECT_NE(GetProcAddress(core, "malloc"), nullptr);
   EXPECT_EQ(GetModuleHandleW(u"COREDLL.DLL"), core);
-  EXPECT_EQ(GetModuleHandleW(nullptr), core);
+  EXPECT_EQ(LoadLibraryW(u"\\Windows\\kernel32.dll"), core);
+  EXPECT_EQ(GetProcAddress(core, "CreateFileW"), reinterpret_cast<FARPROC>(&CreateFileW));
+  EXPECT_EQ(GetProcAddress(core, "GetTickCount"), reinterpret_cast<FARPROC>(&GetTickCount));
+  for (const char* other : {"malloc", "getpid", "exit", "system", "dlopen", "ce_string_table",
+                            "_ZN2ce15set_system_dirERKNSt7__cxx1112basic_stringIcSt11char_"
+                            "traitsIcESaIcEEE"}) {
+    SCOPED_TRACE(other);
+    SetLastError(0);
+    EXPECT_EQ(GetProcAddress(core, other), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+  }
+  EXPECT_EQ(GetProcAddress(core, reinterpret_cast<LPCSTR>(uintptr_t{1})), nullptr);
+  EXPECT_TRUE(FreeLibrary(core));
+  EXPECT_EQ(GetModuleHandleW(u"coredll"), core) << "the platform is never unloaded";
+  EXPECT_NE(GetModuleHandleW(nullptr), core) << "the program is not the alias";
+}
+
+// dlsym searches a library's dependencies too: a copy of the compression
+// library answered the C library's functions by its own name.
+TEST_F(ModuleFixture, ALibraryAnswersOnlyWhatItDefines) {
+  Install(dir / "system" / "Zed.dll");
+  HMODULE h = LoadLibraryW(u"Zed.dll");
+  ASSERT_NE(h, nullptr);
+  EXPECT_NE(GetProcAddress(h, "zlibVersion"), nullptr);
+  for (const char* other : {"malloc", "exit", "getpid"}) {
+    SCOPED_TRACE(other);
+    EXPECT_EQ(GetProcAddress(h, other), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+  }
+  EXPECT_TRUE(FreeLibrary(h));
 }
 
 TEST(LoadStringW, CopiesTruncatesOrPointsAtTheProgramsStrings) {

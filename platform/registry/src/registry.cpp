@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "ce/debug.h"
+#include "ce/devicewide.h"
 #include "ce/files.h"
 #include "ce/registry.h"
 #include "ce/utf.h"
@@ -35,7 +36,48 @@ struct State {
   Tree tree;
   std::map<uint32_t, std::shared_ptr<Key>> handles;
   uint32_t next = 0;
+  uint64_t generation = 0;  // the device table's hive generation loaded
 };
+
+// Under the broker daemon the programs of the device share the hive: each
+// call holds the device's registry lock, a program reloads its tree when
+// another has rewritten the hive since, and each rewrite moves the
+// generation on. The lock is robust, so a program killed mid-call leaves
+// it usable (and the hive whole: it is replaced by rename).
+class DeviceLock {
+ public:
+  DeviceLock() : t_(ce::dev::table()) {
+    if (t_ && pthread_mutex_lock(&t_->registry_lock) == EOWNERDEAD)
+      pthread_mutex_consistent(&t_->registry_lock);
+  }
+  ~DeviceLock() {
+    if (t_) pthread_mutex_unlock(&t_->registry_lock);
+  }
+  DeviceLock(const DeviceLock&) = delete;
+  DeviceLock& operator=(const DeviceLock&) = delete;
+
+ private:
+  ce::dev::Table* t_;
+};
+
+uint64_t device_generation() {
+  ce::dev::Table* t = ce::dev::table();
+  if (!t) return 0;
+  ce::dev::Lock lk(t);
+  return t->registry_gen;
+}
+
+// The path of a key: its root's index, then its names from the root down.
+std::pair<size_t, std::vector<std::u16string>> path_of(const Tree& tree, const Key* k) {
+  std::vector<std::u16string> names;
+  while (k->parent) {
+    names.insert(names.begin(), k->name);
+    k = k->parent;
+  }
+  for (size_t i = 0; i < kRootCount; ++i)
+    if (tree.roots[i].get() == k) return {i, names};
+  return {kRootCount, names};
+}
 
 // Never destroyed: static destructors of other libraries may still call in.
 State& S() {
@@ -69,10 +111,31 @@ FileRead read_device_file(const char16_t* devicePath, std::string& out) {
   return FileRead::Read;
 }
 
+std::shared_ptr<Key> shared_of(Key* k);
+
 // Under the lock.
 void load(State& s, const std::string& root) {
+  // Open handles of the same root follow their keys into the new tree.
+  std::map<uint32_t, std::pair<size_t, std::vector<std::u16string>>> paths;
+  if (s.loaded && root == s.root)
+    for (auto& [h, k] : s.handles)
+      if (!k->deleted) paths[h] = path_of(s.tree, k.get());
   s.handles.clear();
+  s.generation = device_generation();
   s.tree = Tree();
+  struct Rebind {
+    State& s;
+    std::map<uint32_t, std::pair<size_t, std::vector<std::u16string>>>& paths;
+    ~Rebind() {
+      for (auto& [h, p] : paths) {
+        if (p.first >= kRootCount) continue;
+        Key* k = s.tree.roots[p.first].get();
+        for (const auto& n : p.second)
+          if (k) k = k->find_subkey(n);
+        if (k) s.handles[h] = shared_of(k);
+      }
+    }
+  } rebind{s, paths};
   s.damaged = false;
   s.writeFailed = false;
   s.root = root;
@@ -101,7 +164,7 @@ void load(State& s, const std::string& root) {
 // Under the lock: the tree of the current device root.
 LONG ready(State& s) {
   std::string root = ce::device_root();
-  if (!s.loaded || root != s.root) load(s, root);
+  if (!s.loaded || root != s.root || s.generation != device_generation()) load(s, root);
   return s.damaged ? static_cast<LONG>(ERROR_BADDB) : static_cast<LONG>(ERROR_SUCCESS);
 }
 
@@ -112,6 +175,12 @@ bool persist(State& s) {
   CreateDirectoryW(u"\\Windows", nullptr);
   bool ok = ce::write_file_atomic(kHivePath, text.data(), text.size()) != FALSE;
   s.writeFailed = !ok;
+  if (ok) {
+    if (ce::dev::Table* t = ce::dev::table()) {
+      ce::dev::Lock lk(t);
+      s.generation = ++t->registry_gen;
+    }
+  }
   return ok;
 }
 
@@ -206,6 +275,7 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD, REGSAM, PHKEY result) {
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   State& s = S();
+  DeviceLock device;
   std::lock_guard g(s.lock);
   if (LONG r = ready(s)) return r;
   LONG status;
@@ -228,6 +298,7 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR keyClass, DWORD, RE
   if (!result) return ERROR_INVALID_PARAMETER;
   *result = nullptr;
   State& s = S();
+  DeviceLock device;
   std::lock_guard g(s.lock);
   if (LONG r = ready(s)) return r;
   LONG status;
@@ -260,6 +331,7 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD, LPWSTR keyClass, DWORD, RE
 
 LONG RegCloseKey(HKEY key) {
   State& s = S();
+  DeviceLock device;
   std::lock_guard g(s.lock);
   const auto v = reinterpret_cast<uintptr_t>(key);
   if (v > 0xFFFFFFFFu) {
@@ -277,6 +349,7 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD, LPDWORD type, LPBYTE
                       LPDWORD dataSize) {
   if (data && !dataSize) return ERROR_INVALID_PARAMETER;
   State& s = S();
+  DeviceLock device;
   std::lock_guard g(s.lock);
   if (LONG r = ready(s)) return r;
   LONG status;
@@ -303,6 +376,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
   std::u16string name = name_of(valueName);
   if (name.size() > CE_REG_MAX_VALUE_NAME) return ERROR_INVALID_PARAMETER;
   State& s = S();
+  DeviceLock device;
   std::lock_guard g(s.lock);
   if (LONG r = ready(s)) return r;
   LONG status;
@@ -330,6 +404,7 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD, DWORD type, const BYTE* 
 
 LONG RegDeleteValueW(HKEY key, LPCWSTR valueName) {
   State& s = S();
+  DeviceLock device;
   std::lock_guard g(s.lock);
   if (LONG r = ready(s)) return r;
   LONG status;
@@ -352,6 +427,7 @@ LONG RegDeleteValueW(HKEY key, LPCWSTR valueName) {
 
 LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
   State& s = S();
+  DeviceLock device;
   std::lock_guard g(s.lock);
   if (LONG r = ready(s)) return r;
   LONG status;
@@ -382,6 +458,7 @@ LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWOR
                    LPDWORD classChars, PFILETIME lastWriteTime) {
   if (!name || !nameChars || (keyClass && !classChars)) return ERROR_INVALID_PARAMETER;
   State& s = S();
+  DeviceLock device;
   std::lock_guard g(s.lock);
   if (LONG r = ready(s)) return r;
   LONG status;
@@ -405,6 +482,7 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameCha
                    LPDWORD type, LPBYTE data, LPDWORD dataSize) {
   if (!valueName || !valueNameChars || (data && !dataSize)) return ERROR_INVALID_PARAMETER;
   State& s = S();
+  DeviceLock device;
   std::lock_guard g(s.lock);
   if (LONG r = ready(s)) return r;
   LONG status;
@@ -434,6 +512,7 @@ LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classChars, LPDWORD, LP
                       PFILETIME lastWriteTime) {
   if (keyClass && !classChars) return ERROR_INVALID_PARAMETER;
   State& s = S();
+  DeviceLock device;
   std::lock_guard g(s.lock);
   if (LONG r = ready(s)) return r;
   LONG status;
@@ -466,6 +545,7 @@ LONG RegQueryInfoKeyW(HKEY key, LPWSTR keyClass, LPDWORD classChars, LPDWORD, LP
 
 LONG RegFlushKey(HKEY key) {
   State& s = S();
+  DeviceLock device;
   std::lock_guard g(s.lock);
   if (LONG r = ready(s)) return r;
   LONG status;
@@ -476,6 +556,7 @@ LONG RegFlushKey(HKEY key) {
 
 LONG ce::registry_reload() {
   State& s = S();
+  DeviceLock device;
   std::lock_guard g(s.lock);
   load(s, ce::device_root());
   return s.damaged ? static_cast<LONG>(ERROR_BADDB) : static_cast<LONG>(ERROR_SUCCESS);

@@ -128,6 +128,15 @@ CEOID EmuCreateDatabase(CEGUID* guid, CEDBASEINFOEX* info, WORD count, CEPROPSPE
     return Fail(err), 0;
   }
   sp.Commit();
+  // A new volume lives in memory until something is written; the database
+  // it now holds goes to its files as a commit would, or a kill loses it.
+  // A create that cannot reach the files is taken back whole.
+  if ((err = Detach(v))) {
+    Exec(v->db, "DROP TABLE IF EXISTS " + QuoteIdent(d.name));
+    v->dbs.pop_back();
+    SaveCatalogue(v);
+    return Fail(err), 0;
+  }
   return d.oid;
 }
 

@@ -106,6 +106,10 @@ BOOL EmuMount(CEGUID* guid, LPCWSTR path, CEVOLUMEOPTIONS*, DWORD flags) {
   }
   std::string path8 = ce::to_utf8(wpath);
   if (path8.empty() || path8.size() >= 512) return FailW(ERROR_INVALID_PARAMETER), FALSE;
+  // A link is no volume: opening it would reach wherever it points.
+  struct stat link;
+  if (::lstat(path8.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+    return FailW(ERROR_ACCESS_DENIED), FALSE;
   bool exists = FileExists(path8);
   switch (flags) {
     case 1:

@@ -24,9 +24,14 @@
 #include "edb_vfs.h"
 
 #include <fcntl.h>
+#include <ce/files.h>
 #include <ce/hostio.h>
+#include <ce/utf.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
 
 #include <algorithm>
 #include <cerrno>
@@ -142,10 +147,68 @@ const sqlite3_io_methods kHostMethods = {1,
                                          nullptr,
                                          nullptr};
 
+bool IsLink(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// "/a/./b//../c" as "/a/c", relative names from the working folder; no
+// link is looked at.
+std::string Lexical(const std::string& name) {
+  std::string path = name;
+  if (path.empty() || path[0] != '/') {
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd)) return {};
+    path = std::string(cwd) + "/" + path;
+  }
+  std::vector<std::string> parts;
+  size_t at = 0;
+  while (at <= path.size()) {
+    size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(at, end - at);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  std::string out;
+  for (const std::string& p : parts) out += "/" + p;
+  return out.empty() ? "/" : out;
+}
+
+// The full name of a file the emulation opens. SQLite's own resolution
+// follows links, so a volume whose name in the device root was a dangling
+// link was created wherever the link pointed. A name inside the device root
+// goes through the platform's device-path resolver, which refuses a path
+// through a link; a link as the last name is refused everywhere.
+bool ResolveName(const char* name, std::string& out) {
+  if (!name || !*name) return false;
+  std::string full = Lexical(name);
+  const std::string root = Lexical(ce::device_root());
+  if (full.empty() || root.empty()) return false;
+  if (full.size() > root.size() && full.compare(0, root.size(), root) == 0 &&
+      (root == "/" || full[root.size()] == '/')) {
+    std::u16string device = ce::from_utf8(full.substr(root == "/" ? 0 : root.size()));
+    for (char16_t& c : device)
+      if (c == u'/') c = u'\\';
+    std::string host;
+    if (!ce::resolve_device_path(device.c_str(), host)) return false;
+    full = Lexical(host);
+  }
+  if (full.empty() || IsLink(full)) return false;
+  out = full;
+  return true;
+}
+
 // Opens a real file into `file` (at least a HostFile's size).
 int OpenHostFile(const char* name, sqlite3_file* file, int flags, int* outFlags) {
   auto* h = reinterpret_cast<HostFile*>(file);
   *h = HostFile{};
+  // Names come from FullPathname; a link put there since is still no file.
+  if (name && IsLink(name)) return SQLITE_CANTOPEN;
   h->inner = static_cast<sqlite3_file*>(sqlite3_malloc(g_default->szOsFile));
   if (!h->inner) return SQLITE_NOMEM;
   std::memset(h->inner, 0, static_cast<size_t>(g_default->szOsFile));
@@ -767,7 +830,10 @@ int Access(sqlite3_vfs*, const char* name, int flags, int* out) {
 }
 
 int FullPathname(sqlite3_vfs*, const char* name, int n, char* out) {
-  return g_default->xFullPathname(g_default, name, n, out);
+  std::string full;
+  if (!ResolveName(name, full) || full.size() >= static_cast<size_t>(n)) return SQLITE_CANTOPEN;
+  std::memcpy(out, full.c_str(), full.size() + 1);
+  return SQLITE_OK;
 }
 
 // Makes the write-out durable: the rename only after the data is synced,
@@ -849,12 +915,8 @@ const char* EdbVfsName() {
 }
 
 std::string EdbVfsFullPath(const std::string& path) {
-  if (!EdbVfsName()) return path;
-  std::vector<char> out(static_cast<size_t>(g_default->mxPathname) + 1);
-  if (g_default->xFullPathname(g_default, path.c_str(), static_cast<int>(out.size()), out.data()) !=
-      SQLITE_OK)
-    return path;
-  return out.data();
+  std::string full;
+  return ResolveName(path.c_str(), full) ? full : path;
 }
 
 void EdbVfsRegisterMemory(const std::string& fullPath) {

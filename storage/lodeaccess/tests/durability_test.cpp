@@ -127,7 +127,7 @@ TEST_F(DurabilityTest, ACommitOnANewVolumeWritesItOut) {
   ASSERT_TRUE(UdaBeginTransaction(s, 1));
   ASSERT_NE(0u, PutI4(h, 1));
   ASSERT_NE(0u, PutI4(h, 2));
-  EXPECT_FALSE(std::filesystem::exists(Host("new.vol")));
+  EXPECT_EQ(0, RawCount("new.vol", "T")) << "nothing of an open transaction is in the file";
   ASSERT_TRUE(UdaEndTransaction(s, TRUE));
   ASSERT_TRUE(std::filesystem::exists(Host("new.vol")));
   EXPECT_TRUE(MetaNames("new.vol", "T"));
@@ -140,10 +140,11 @@ TEST_F(DurabilityTest, ACommitOnANewVolumeWritesItOut) {
 // UdaFlush answered TRUE and wrote nothing.
 TEST_F(DurabilityTest, FlushWritesANewVolumeAndItsCatalogueOut) {
   CEGUID g = Mount("new.vol");
-  ASSERT_NE(0u, CreateDb(&g, u"T", {{u"A", CEVT_I4}}));
   EXPECT_FALSE(std::filesystem::exists(Host("new.vol")));
   ASSERT_TRUE(UdaFlush(&g)) << GetLastError();
   EXPECT_TRUE(std::filesystem::exists(Host("new.vol")));
+  // A create writes the catalogue as a flush would.
+  ASSERT_NE(0u, CreateDb(&g, u"T", {{u"A", CEVT_I4}}));
   EXPECT_TRUE(MetaNames("new.vol", "T"));
   CEGUID unknown{};
   unknown.Data1 = 12345;
@@ -201,12 +202,16 @@ TEST_F(DurabilityTest, ValuesOfAnotherKindThanTheirColumnAreConvertedOrRefused) 
 // record ids passed bit 31 and a freshly written row could not be read.
 TEST_F(DurabilityTest, DatabaseIdsStayWithinWhatARecordIdCanHold) {
   CEGUID g = Mount("ids.vol");
+  // In one transaction: on the disk each create and drop would be a commit.
+  HANDLE t = Keep(UdaCreateSession(&g));
+  ASSERT_TRUE(UdaBeginTransaction(t, 1));
   for (int i = 0; i < 1100; ++i) {
     CEOID oid = CreateDb(&g, u"T", {{u"A", CEVT_I4}});
     ASSERT_NE(0u, oid) << i;
     ASSERT_LE(oid, 1024u);
     ASSERT_TRUE(UdaDeleteDatabase(&g, oid));
   }
+  ASSERT_TRUE(UdaEndTransaction(t, TRUE));
   CEOID db = CreateDb(&g, u"Last", {{u"A", CEVT_I4}});
   HANDLE s = Keep(UdaCreateSession(&g));
   HANDLE h = OpenDb(g, s, db);

@@ -259,20 +259,19 @@ TEST_F(EmulationTest, AFailedCatalogueSaveFailsTheCreateAndLeavesNoTable) {
   EXPECT_NE(0u, CreateDb(&g, u"T", {{u"A", CEVT_I4}}));
 }
 
-TEST_F(EmulationTest, ANewVolumeReachesTheDiskWithItsFirstRecord) {
+TEST_F(EmulationTest, ANewVolumeReachesTheDiskWithItsFirstDatabaseOrCommit) {
   CEGUID g = Mount("user.vol");
-  CEOID db = MakeFruit(g);
   HANDLE s = Keep(UdaCreateSession(&g));
-  HANDLE h = Open(g, s, db);
-  EXPECT_FALSE(std::filesystem::exists(Host("user.vol")));
-  EXPECT_FALSE(std::filesystem::exists(Host("user.vol.meta")));
   ASSERT_TRUE(UdaBeginTransaction(s, 1));
+  CEOID db = MakeFruit(g);
+  HANDLE h = Open(g, s, db);
   ASSERT_NE(0u, Put(h, u"Apple", 1));  // inside a transaction: still in memory
   EXPECT_FALSE(std::filesystem::exists(Host("user.vol")));
+  EXPECT_FALSE(std::filesystem::exists(Host("user.vol.meta")));
   ASSERT_TRUE(UdaEndTransaction(s, TRUE));
-  ASSERT_NE(0u, Put(h, u"Pear", 2));
   EXPECT_TRUE(std::filesystem::exists(Host("user.vol")));
   EXPECT_TRUE(std::filesystem::exists(Host("user.vol.meta")));
+  ASSERT_NE(0u, Put(h, u"Pear", 2));
   // Handles opened before the move keep working on the real file.
   SORTORDERSPECEX byName = SortOn({Pid(1, CEVT_LPWSTR)});
   HANDLE sorted = Open(g, s, db, &byName);
@@ -281,14 +280,14 @@ TEST_F(EmulationTest, ANewVolumeReachesTheDiskWithItsFirstRecord) {
   EXPECT_EQ(u"Pear", r.Text(1));
 
   // A volume without databases leaves no catalogue; one with a database
-  // but no records is written at unmount.
+  // but no records is written at its create.
   CEGUID e = Mount("empty.vol");
   Unmount(e);
   EXPECT_FALSE(std::filesystem::exists(Host("empty.vol.meta")));
   CEGUID d = Mount("dbonly.vol");
   ASSERT_NE(0u, MakeFruit(d));
-  EXPECT_TRUE(UdaNotifyVolumeOpened(&d, 0));
   EXPECT_TRUE(std::filesystem::exists(Host("dbonly.vol.meta")));
+  EXPECT_TRUE(UdaNotifyVolumeOpened(&d, 0));
   Unmount(d);
   d = Mount("dbonly.vol", kOpenExisting);
   HANDLE f = UdaFindFirstDatabase(&d, 0);

@@ -451,18 +451,21 @@ TEST_F(VfsVolumeTest, AVolumeCopiedMidTransactionMountsAsBeforeIt) {
   EXPECT_FALSE(fs::exists(Host("crash/user.vol-journal"))) << "played back and deleted";
 }
 
+// A create on a new volume writes the volume out; one that cannot is
+// taken back and the volume stays in memory for the next try.
 TEST_F(VfsVolumeTest, AFailedWriteOutKeepsTheNewVolumeInMemory) {
   fs::create_directory(dir_ / "sub");
   CEGUID g = Mount("sub/new.vol");
-  CEOID db = MakeBlobs(g);
-  HANDLE s = Keep(UdaCreateSession(&g));
-  HANDLE h = Open(g, s, db);
   fs::remove(dir_ / "sub");
-  EXPECT_EQ(0u, Put(h, 1, 10));
+  EXPECT_EQ(0u, MakeBlobs(g));
   EXPECT_EQ(static_cast<DWORD>(-20006), GetLastError());
   fs::create_directory(dir_ / "sub");
-  ASSERT_NE(0u, Put(h, 2, 10)) << "the next write puts the volume out";
+  CEOID db = MakeBlobs(g);
+  ASSERT_NE(0u, db) << "the next create puts the volume out";
   EXPECT_TRUE(fs::exists(Host("sub/new.vol")));
+  HANDLE s = Keep(UdaCreateSession(&g));
+  HANDLE h = Open(g, s, db);
+  ASSERT_NE(0u, Put(h, 2, 10));
   Close(h);
   Close(s);
   Unmount(g);
@@ -478,19 +481,12 @@ TEST_F(VfsVolumeTest, AnUnmountThatCannotWriteTheVolumeFailsAndKeepsIt) {
   CEGUID g{};
   std::u16string p = Path("sub/new.vol");
   ASSERT_TRUE(UdaMountEx(nullptr, &g, p.c_str(), nullptr, kOpenAlways));
-  CEOID db = MakeBlobs(g);
-  ASSERT_NE(0u, db);
   fs::remove(dir_ / "sub");
   EXPECT_FALSE(UdaUnmount(&g));
   EXPECT_EQ(static_cast<DWORD>(-20006), GetLastError());
   fs::create_directory(dir_ / "sub");
   ASSERT_TRUE(UdaUnmount(&g)) << "the volume stayed mounted for another try";
   EXPECT_TRUE(fs::exists(Host("sub/new.vol")));
-  EXPECT_TRUE(fs::exists(Host("sub/new.vol.meta")));
-
-  g = Mount("sub/new.vol", kOpenExisting);
-  HANDLE f = Keep(UdaFindFirstDatabase(&g, 0));
-  EXPECT_EQ(db, UdaFindNextDatabase(f, nullptr));
 }
 
 // A journal left beside a volume path by an earlier crash belongs to no

@@ -1,11 +1,8 @@
-// The nearest street from the loaded map's road network; see runner.h.
+// The nearest street from the loaded map's road network, through the road
+// services and map context the engine's start joined; see runner.h.
 #include <cmath>
 
-#include "kx/core/mapcontext.h"
-#include "kx/layers/layercursor.h"
-#include "kx/layers/layertable.h"
 #include "kx/maps/dbengine.h"
-#include "kx/network/roadservices.h"
 #include "kxdb/roadnetwork.h"
 #include "trekdemo/runner.h"
 
@@ -18,25 +15,8 @@ constexpr double kReachMetres = 60.0;
 class MapStreetNamer final : public IStreetNamer {
  public:
   MapStreetNamer(kxCDbEngine* engine, kxCDbHandle* handle)
-      : m_engine(engine), m_handle(handle), m_session(handle) {
-    // A program without routing values describes the loaded maps itself.
-    m_previous = kxGetMapContext();
-    if (m_previous == nullptr) {
-      kxCLayerTable* table = kxHandleLayerTable(handle);
-      kxCLayerCursor* layer = table != nullptr ? table->GetLayer(0) : nullptr;
-      if (layer != nullptr && layer->info != nullptr) {
-        // The table takes a layer's transform only once a cursor binds it.
-        const kxLayerInfo& i = *layer->info;
-        m_context = std::make_unique<kxCLoadedRoadContext>(
-            table, kxUnitTransform_t{i.scaleX, i.scaleY, i.originX, i.originY});
-        kxSetMapContext(m_context.get());
-      }
-    }
-  }
-  ~MapStreetNamer() override {
-    if (m_context && kxGetMapContext() == m_context.get()) kxSetMapContext(m_previous);
-    m_engine->DestroyHandle(m_handle);
-  }
+      : m_engine(engine), m_handle(handle), m_session(handle) {}
+  ~MapStreetNamer() override { m_engine->DestroyHandle(m_handle); }
   const char* Name() const override { return "the map's road network"; }
   bool Ready() const { return m_session.IsValid(); }
 
@@ -55,15 +35,12 @@ class MapStreetNamer final : public IStreetNamer {
   kxCDbEngine* m_engine;
   kxCDbHandle* m_handle;
   kxCDbSession m_session;
-  const kxIMapContext* m_previous = nullptr;
-  std::unique_ptr<kxCLoadedRoadContext> m_context;
 };
 
 }  // namespace
 
 std::unique_ptr<IStreetNamer> MakeMapStreetNamer(kxCDbEngine* engine) {
   if (engine == nullptr) return nullptr;
-  kxInstallRoadServices();
   kxCDbHandle* handle = engine->CreateHandle(0);
   if (handle == nullptr) return nullptr;
   auto namer = std::make_unique<MapStreetNamer>(engine, handle);

@@ -23,7 +23,6 @@
 #include "ce/files.h"
 #include "ce/serial.h"
 #include "kx/maps/dbengine.h"
-#include "kx/maps/mapregistry.h"
 #include "kx/maps/mapset.h"
 #include "navinfo/ovnnavinfocomponent.h"
 #include "ovndataids.h"
@@ -153,12 +152,6 @@ class Listener final : public ovnBCComponent {
   ovnConsumerCallback_t GetConsumerCallback(ovnDataID_t) override { return &OnPublished; }
 };
 
-// Without a user store the engine goes on (the demo keeps no user data).
-class GoOnWithoutStore final : public ovnCUdsOpenHandler {
- public:
-  int32_t OnOpenFailure(int32_t, int32_t) override { return 1; }
-};
-
 class Pty {
  public:
   ~Pty() {
@@ -187,15 +180,6 @@ class Pty {
   std::string path;
 };
 
-// ".rmp" in any letter case after the last dot.
-bool IsRasterPackage(const std::string& image) {
-  const size_t dot = image.rfind('.');
-  if (dot == std::string::npos) return false;
-  std::string extension = image.substr(dot);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".rmp";
-}
-
 class Engine {
  public:
   ~Engine() { Stop(); }
@@ -207,12 +191,9 @@ class Engine {
       return false;
     }
     g_pComponentTable = m_table;
-    GoOnWithoutStore handler;
-    ovnCHoldaneManager::SetUdsOpenHandler(&handler);
     WCHAR ini[128] = {};
     for (size_t i = 0; kIniPath[i] != 0 && i < 127; ++i) ini[i] = static_cast<WCHAR>(kIniPath[i]);
     const int32_t rc = ovnCManager::Initialize(&m_manager, ini);
-    ovnCHoldaneManager::SetUdsOpenHandler(nullptr);
     m_started = true;
     if (rc != 0) {
       *error = "the engine did not start from " + std::string(kIniPath) + " (code " +
@@ -225,12 +206,6 @@ class Engine {
       return false;
     }
     Act(NAVINFO_TRACK_START_ID);
-    // As the application does once the map engine runs: the raster map
-    // packages among the images join the raster map registry (a map that
-    // does not register is only missing from the view).
-    MapRegistry::RemoveAll();
-    for (const char* image : kMapImages)
-      if (IsRasterPackage(image)) MapRegistry::AddMap(image);
     return true;
   }
   void Act(ovnDataID_t id) {
@@ -241,7 +216,6 @@ class Engine {
     if (!m_started) return;
     m_started = false;
     m_listener.UnsubscribeFromAll();
-    MapRegistry::RemoveAll();
     ovnCManager::Terminate(&m_manager);
     g_pComponentTable = nullptr;
   }

@@ -7,6 +7,7 @@
 // the database.
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <memory>
 
 #include "kx/maps/dbengine.h"
@@ -35,14 +36,29 @@ PlaceHit HitOf(kxCSearchResult* r, kxDblPoint_t frame, double km) {
   return h;
 }
 
+// The category whose name is the text (any letter case), else -1.
+int32_t CategoryNamed(kxCDbMultiGroupSearch** pois, const std::string& text) {
+  for (int32_t c = 0; c < kxCDbMultiGroupSearch::GetSubcategoryCount(pois, -1); ++c) {
+    char name[256] = {};
+    if (kxCDbMultiGroupSearch::GetCategoryName(pois, name, c, -1) == kxSearchOk &&
+        strncasecmp(name, text.c_str(), sizeof name) == 0)
+      return c;
+  }
+  return -1;
+}
+
 // The points of interest of one map's group category: name, position,
 // distance, the category's name and the row's first field (the address).
 void SearchGroups(kxISearchMap* map, kxISearchDatabase* db, int32_t c, const std::string& text,
                   kxDblPoint_t position, int32_t most, std::vector<PlaceHit>* out) {
   kxCDbMultiGroupSearch* pois = nullptr;
   kxCDbMultiGroupSearch::Create(&pois, map);
-  if (kxCDbMultiGroupSearch::SearchNear(&pois, position, -1, -1, most, kRadiusKm, kFlags,
-                                        text.c_str()) == kxSearchOk) {
+  // A category's name ("Food") lists that category's points; any other
+  // text is looked for in the points' names.
+  const int32_t category = CategoryNamed(&pois, text);
+  const char* name = category >= 0 ? "" : text.c_str();
+  if (kxCDbMultiGroupSearch::SearchNear(&pois, position, category, -1, most, kRadiusKm, kFlags,
+                                        name) == kxSearchOk) {
     kxCDbGroupSearch* s = nullptr;
     int32_t row = 0, d = 0;
     while (kxCDbMultiGroupSearch::GetResult(&pois, 1, &s, &row, &d) == kxSearchOk) {

@@ -472,6 +472,28 @@ TEST_F(TrekDemo, SearchListsTheLoadedMapsPlacesNearestFirst) {
   }
 }
 
+// Found 2026-12: a category's name found nothing, though the points carry it.
+TEST_F(TrekDemo, SearchForACategoryNameListsThatCategorysPoints) {
+  const Town& town = DemoTown();
+  Options o = Unpaced(2);
+  o.search = "food";
+  std::ostringstream out, err;
+  RunReport report;
+  ASSERT_EQ(0, trekdemo::Run(o, out, err, &report)) << err.str();
+  std::vector<std::string> want, got;
+  for (const Poi& p : town.pois)
+    if (p.category == "Food") want.push_back(p.name);
+  for (const PlaceHit& h : report.places) {
+    EXPECT_EQ("Food", h.category) << h.name;
+    EXPECT_GT(h.metres, 0.0) << h.name;
+    got.push_back(h.name);
+  }
+  std::sort(want.begin(), want.end());
+  std::sort(got.begin(), got.end());
+  ASSERT_FALSE(want.empty());
+  EXPECT_EQ(want, got) << out.str();
+}
+
 // The demo image's place database as the engine's load opens it: the
 // point layer's group is the map's one search group, bound to a record set
 // of the town's categories (codes from 1, rows from 1, each category a run

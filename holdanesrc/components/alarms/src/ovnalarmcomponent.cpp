@@ -5,6 +5,8 @@
 
 #include "alarms/ovnpoialarm.h"
 #include "ce/bytes.h"
+#include "kx/maps/dbengine.h"
+#include "kxdb/placenames.h"
 #include "ovnerrorlog.h"
 #include "ovnholdanemanager.h"
 #include "ovnmanager.h"
@@ -24,9 +26,15 @@ int32_t EngineDatabaseLookup(kxCDbHandle** handle, kxCDbDatabase** database) {
   *handle = nullptr;
   *database = nullptr;
   if (ovnCHoldaneManager::GetDBHandle(handle) != 0 || *handle == nullptr) return -1;
-  // The loaded map images do not tell their kind or place database yet, so
-  // no database is found and the searcher stays unattached.
-  return ovnCHoldaneManager::GetMapImageList() != nullptr && *database != nullptr ? 0 : -1;
+  // The first place database of the loaded images, in load order.
+  kxIPlaceNameFactory* names = kxPlaceNames(*handle);
+  kxCDbEngine* engine = kxCDbEngine::Instance();
+  kxCDbMapSet* images = engine != nullptr ? engine->GetMapSet() : nullptr;
+  if (names == nullptr || images == nullptr) return -1;
+  for (kxCDbMapImage* image = images->GetFirstImage(); image != nullptr && *database == nullptr;
+       image = images->GetNextImage())
+    *database = names->FirstDatabase(image);
+  return *database != nullptr ? 0 : -1;
 }
 
 bool IsPoiType(uint32_t type) { return type >= OVN_ALARM_POI && type <= OVN_ALARM_POI_LAST; }

@@ -1,7 +1,11 @@
-// Point-to-point message queues of the device, in process: a queue is made
-// or joined by name, each handle one end (reading or writing). Waits follow
-// the platform clock.
+// Point-to-point message queues of the device: a queue is made or joined by
+// name, each handle one end (reading or writing). Waits follow the platform
+// clock. Alone they live in the process; under the broker daemon a named
+// queue lives in the broker (messages up to 65,536 bytes and more), each
+// call one crossing.
 #pragma once
+
+#include <string>
 
 #include "ce/types.h"
 
@@ -39,3 +43,8 @@ BOOL ReadMsgQueue(HANDLE queue, LPVOID buffer, DWORD size, LPDWORD read, DWORD t
 BOOL WriteMsgQueue(HANDLE queue, LPVOID buffer, DWORD size, DWORD timeoutMs, DWORD flags);
 // Also ends the waits of other threads on this end (ERROR_INVALID_HANDLE).
 BOOL CloseMsgQueue(HANDLE queue);
+
+namespace ce {
+// The name a queue end was made with; empty for an unnamed one or no queue.
+std::u16string msgqueue_name(HANDLE queue);
+}  // namespace ce

@@ -9,7 +9,11 @@
 // code (GetExitCodeProcess). The thread handle is a plain handle to close.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "ce/kernel.h"
+#include "ce/module.h"
 #include "ce/types.h"
 
 typedef struct _STARTUPINFOW {
@@ -37,7 +41,14 @@ typedef struct _PROCESS_INFORMATION {
 #define SW_SHOWNORMAL 1
 #define SW_SHOW 5
 
-// The program is the application name when given, else the first argument
+// Under the broker daemon (platform/hostlink) the program is a device path
+// ("\Hubdeck\HubdeckV.exe"; a bare name is looked up in "\Windows"): the
+// broker starts the program installed under that name in the device root.
+// A path with a ".." step fails with 87. The process id (0x40000000 | n) is
+// itself the process handle in every program of the device; the thread
+// handle stands for the primary thread (SuspendThread, ResumeThread).
+//
+// Alone, the program is the application name when given, else the first argument
 // of the command line. Fails (FALSE, last error 2) when the program is not
 // in the system folder, 87 for a name with a folder part.
 BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTRIBUTES process,
@@ -47,3 +58,16 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
 // STILL_ACTIVE (259) while the process runs.
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
 BOOL TerminateProcess(HANDLE process, UINT exitCode);
+
+// Under the broker: a handle to a running process of the device (its id);
+// null with 87 for an unknown id.
+HANDLE OpenProcess(DWORD access, BOOL inherit, DWORD processId);
+// The device path of the running program (module null only): under the
+// broker the path it was started by, alone "\Windows\<program>.exe".
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD capacity);
+
+namespace ce {
+// A command line split into arguments: spaces and tabs separate, double
+// quotes group (and are dropped). No shell ever sees the line.
+std::vector<std::string> split_command_line(const std::string& line);
+}  // namespace ce

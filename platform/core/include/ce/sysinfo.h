@@ -83,3 +83,89 @@ DWORD GetTempPathW(DWORD capacity, LPWSTR buffer);
 BOOL SHGetSpecialFolderPath(HWND window, LPWSTR path, int folder, BOOL create);
 BOOL GetPasswordActive();
 BOOL CheckPassword(LPWSTR password);
+
+// ---- power ---------------------------------------------------------------
+// The battery and power source are the device's power model, held by the
+// broker (platform/hostlink; `cectl battery N`, `cectl ac on|off`). Without
+// a broker the unit is on external power with no battery.
+
+typedef struct _SYSTEM_POWER_STATUS_EX2 {
+  BYTE ACLineStatus;  // 0 off line, 1 on line, 255 unknown
+  BYTE BatteryFlag;   // 1 high, 2 low, 4 critical, 8 charging, 128 none
+  BYTE BatteryLifePercent;
+  BYTE Reserved1;
+  DWORD BatteryLifeTime;
+  DWORD BatteryFullLifeTime;
+  BYTE Reserved2;
+  BYTE BackupBatteryFlag;
+  BYTE BackupBatteryLifePercent;
+  BYTE Reserved3;
+  DWORD BackupBatteryLifeTime;
+  DWORD BackupBatteryFullLifeTime;
+  DWORD BatteryVoltage;
+  DWORD BatteryCurrent;
+  DWORD BatteryAverageCurrent;
+  DWORD BatteryAverageInterval;
+  DWORD BatterymAHourConsumed;
+  DWORD BatteryTemperature;
+  DWORD BackupBatteryVoltage;
+  BYTE BatteryChemistry;
+} SYSTEM_POWER_STATUS_EX2, *PSYSTEM_POWER_STATUS_EX2;
+static_assert(sizeof(SYSTEM_POWER_STATUS_EX2) == 56);
+
+// Bytes written (56), 0 when the buffer is too small.
+DWORD GetSystemPowerStatusEx2(PSYSTEM_POWER_STATUS_EX2 status, DWORD length, BOOL update);
+
+// Power notification records written to a message queue: the type, flags,
+// the payload's length, then the payload (for PBT_POWERINFOCHANGE the
+// 28-byte POWER_BROADCAST_POWER_INFO).
+#define PBT_TRANSITION 0x00000001u
+#define PBT_RESUME 0x00000002u
+#define PBT_POWERSTATUSCHANGE 0x00000004u
+#define PBT_POWERINFOCHANGE 0x00000008u
+#define POWER_NOTIFY_ALL 0xFFFFFFFFu
+
+typedef struct _POWER_BROADCAST {
+  DWORD Message;
+  DWORD Flags;
+  DWORD Length;
+  WCHAR SystemPowerState[1];
+} POWER_BROADCAST, *PPOWER_BROADCAST;
+
+typedef struct _POWER_BROADCAST_POWER_INFO {
+  DWORD dwNumLevels;
+  DWORD dwBatteryLifeTime;
+  DWORD dwBatteryFullLifeTime;
+  DWORD dwBackupBatteryLifeTime;
+  DWORD dwBackupBatteryFullLifeTime;
+  BYTE bACLineStatus;
+  BYTE bBatteryFlag;
+  BYTE bBatteryLifePercent;
+  BYTE bBackupBatteryFlag;
+  BYTE bBackupBatteryLifePercent;
+} POWER_BROADCAST_POWER_INFO, *PPOWER_BROADCAST_POWER_INFO;
+static_assert(sizeof(POWER_BROADCAST_POWER_INFO) == 28);
+
+// Asks for the notifications of the kinds in `flags` (PBT_* bits) on a
+// named message queue (a handle of CreateMsgQueue). Null with 87 for a
+// queue without a name.
+HANDLE RequestPowerNotifications(HANDLE queue, DWORD flags);
+DWORD StopPowerNotifications(HANDLE notifications);
+
+#define POWER_STATE_ON 0x00010000u
+#define POWER_STATE_OFF 0x00020000u
+#define POWER_STATE_SUSPEND 0x00200000u
+#define POWER_STATE_RESET 0x00800000u
+#define POWER_FORCE 0x00001000u
+
+// POWER_STATE_SUSPEND blocks the caller (only) until the device resumes
+// (`cectl resume`), then queues PBT_RESUME records; POWER_STATE_RESET
+// reboots. Returns ERROR_SUCCESS (0) or an error code.
+DWORD SetSystemPowerState(LPCWSTR state, DWORD stateFlags, DWORD options);
+
+#define IOCTL_HAL_REBOOT 0x0101003Cu
+// IOCTL_HAL_REBOOT restarts the device's session (programs restarted from
+// the boot list; the device root and registry kept); the caller does not
+// come back under the broker. Other codes fail with 50.
+BOOL KernelIoControl(DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
+                     LPDWORD returned);

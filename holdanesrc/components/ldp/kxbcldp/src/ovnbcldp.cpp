@@ -2,6 +2,7 @@
 // last-position setting. The fix processing is in ovnldpfix.cpp.
 #include "ldp/ovnbcldp.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -217,12 +218,67 @@ void ovnBCLdp::ReadMapMatchingProfiles(const ovnCIniFile* ini) {
   }
 }
 
+namespace {
+
+// yyyymmdd of the build; receivers' dates are taken to be no older than a
+// year before it.
+std::atomic<int32_t> g_dateReference{TREK_BUILD_DATE};
+
+constexpr int64_t kRolloverDays = 1024 * 7;
+
+// Days since 1970-01-01 of a proleptic Gregorian date, and back.
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+void CivilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = yoe + era * 400 + (m <= 2);
+}
+
+}  // namespace
+
+void ovnBCLdp::SetDateReference(int32_t yyyymmdd) {
+  g_dateReference = yyyymmdd != 0 ? yyyymmdd : TREK_BUILD_DATE;
+}
+
+void ovnBCLdp::ReceiverDate(int32_t ddmmyy, uint16_t& year, uint8_t& month, uint8_t& day) {
+  const int64_t dd = ddmmyy / 10000, mm = (ddmmyy / 100) % 100, yy = ddmmyy % 100;
+  // Two-digit years run from the GPS epoch on.
+  const int64_t fullYear = yy >= 80 ? 1900 + yy : 2000 + yy;
+  day = static_cast<uint8_t>(dd);
+  month = static_cast<uint8_t>(mm);
+  year = static_cast<uint16_t>(fullYear);
+  if (dd < 1 || dd > 31 || mm < 1 || mm > 12) return;  // no date: as the receiver sent it
+  // A receiver whose week counter rolled over reports a date whole 1024-week
+  // periods early.
+  const int32_t ref = g_dateReference.load();
+  const int64_t oldest = DaysFromCivil(ref / 10000, (ref / 100) % 100, ref % 100) - 365;
+  int64_t days = DaysFromCivil(fullYear, mm, dd);
+  while (days < oldest) days += kRolloverDays;
+  int64_t y = 0, m = 0, d = 0;
+  CivilFromDays(days, y, m, d);
+  year = static_cast<uint16_t>(y);
+  month = static_cast<uint8_t>(m);
+  day = static_cast<uint8_t>(d);
+}
+
 void ovnBCLdp::SetGPSTime(double utcTime, int32_t date) {
   if (m_bTimePublished != 0) return;
   ovnGPSTime_t t;
-  t.m_nDay = static_cast<uint8_t>(date / 10000);
-  t.m_nMonth = static_cast<uint8_t>((date / 100) % 100);
-  t.m_nYear = static_cast<uint16_t>(date % 100 + 2000);
+  ReceiverDate(date, t.m_nYear, t.m_nMonth, t.m_nDay);
   t.m_nHour = static_cast<uint8_t>(static_cast<uint32_t>(utcTime * 0.0001));
   t.m_nMinute = static_cast<uint8_t>(static_cast<uint32_t>(utcTime * 0.01) % 100);
   t.m_nSecond = static_cast<uint8_t>(static_cast<uint32_t>(utcTime) % 100);

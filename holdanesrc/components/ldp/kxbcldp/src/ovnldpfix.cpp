@@ -17,7 +17,10 @@ constexpr float kWeekSeconds = 604800.0f;
 }  // namespace
 
 int32_t ovnBCLdp::FixComplete() {
+  // The fix state is the receiver's own for this cycle (GGA quality, else
+  // RMC status): a cycle without a fix publishes one that is not valid.
   bool counts = false;
+  const bool valid = m_Position.m_nFixState == OVN_FIX_STATE_VALID;
   if (m_bGgaSeen != 0 && (m_bRmcSeen != 0 || m_bVtgSeen != 0)) {
     counts = true;
     if (m_bGsaSeen == 0) {
@@ -25,19 +28,23 @@ int32_t ovnBCLdp::FixComplete() {
       const double hdop = m_DetailedPVT.m_fDop[OVN_DOP_HDOP];
       m_DetailedPVT.m_fDop[OVN_DOP_PDOP] = static_cast<float>(hdop * 1.6);
       m_DetailedPVT.m_fDop[OVN_DOP_VDOP] = static_cast<float>(hdop * 1.3);
-      m_Position.m_nFixState = OVN_FIX_STATE_VALID;
       const bool flat = m_Position.m_dAltitude == 0.0 && m_DetailedPVT.m_nSatsUsed <= 5;
-      std::memcpy(m_DetailedPVT.m_szStatus, flat ? "2D" : "3D", 3);
+      std::memcpy(m_DetailedPVT.m_szStatus, !valid ? "NA" : flat ? "2D" : "3D", 3);
     }
   } else if (m_bRmcSeen != 0 && m_bGsaSeen != 0) {
     counts = true;
-    if (m_DetailedPVT.m_nSatsUsed > 0) {
-      m_Position.m_nFixState = OVN_FIX_STATE_VALID;
-      m_PVT.m_nFixMode = OVN_FIX_MODE_GPS;
-    } else {
+    if (!valid || m_DetailedPVT.m_nSatsUsed == 0) {
       if (m_Position.m_nFixState != OVN_FIX_STATE_NONE) m_Position.m_nFixState = OVN_FIX_STATE_LOST;
       m_PVT.m_nFixMode = OVN_FIX_MODE_NONE;
+    } else {
+      m_PVT.m_nFixMode = OVN_FIX_MODE_GPS;
     }
+  } else if (m_bRmcSeen != 0) {
+    // RMC alone: a fix without altitude.
+    counts = true;
+    m_PVT.m_nFixMode = valid ? OVN_FIX_MODE_GPS : OVN_FIX_MODE_NONE;
+    m_DetailedPVT.m_nFixQuality = m_PVT.m_nFixMode;
+    std::memcpy(m_DetailedPVT.m_szStatus, valid ? "2D" : "NA", 3);
   }
   if (counts) {
     StationaryFilter();

@@ -8,6 +8,7 @@
 
 #include "ce/debug.h"
 #include "ldp/ovnbcldp.h"
+#include "mm/ovnmapmatching.h"
 #include "ovnerrorlog.h"
 #include "ovnholdanemanager.h"
 
@@ -135,7 +136,10 @@ void ovnCLdpThread::Run() {
 
 void ovnCLdpThread::OnResume() {
   kxCDbHandle* handle = nullptr;
-  if (ovnCHoldaneManager::GetDBHandle(&handle) == 0) m_pDBHandle = handle;
+  if (ovnCHoldaneManager::GetDBHandle(&handle) != 0) return;
+  m_pDBHandle = handle;
+  // The matching engine follows the thread onto the maps loaded meanwhile.
+  if (ovnCMapMatching* matching = m_pProvider->GetMapMatching()) matching->SetDBHandle(handle);
 }
 
 void ovnBCLdp::StopSimulation() {

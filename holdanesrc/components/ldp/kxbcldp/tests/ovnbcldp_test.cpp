@@ -50,9 +50,15 @@ class TestLdp : public ovnBCLdp {
     m_Position.m_nFixState = OVN_FIX_STATE_VALID;  // GGA quality above 0
     m_bGgaSeen = 1;
   }
-  void FeedRmc(double time, int32_t date, float speed, float course) {
+  void FeedRmc(double time, int32_t date, float speed, float course, bool valid = true) {
     m_PVT.m_fSpeed = speed;
     m_PVT.m_fCourse = course;
+    if (m_bGgaSeen == 0) {  // the status decides the fix state where no GGA does
+      if (valid)
+        m_Position.m_nFixState = OVN_FIX_STATE_VALID;
+      else if (m_Position.m_nFixState != OVN_FIX_STATE_NONE)
+        m_Position.m_nFixState = OVN_FIX_STATE_LOST;
+    }
     SetGPSTime(time, date);
     m_bRmcSeen = 1;
   }
@@ -273,7 +279,7 @@ TEST_F(LdpTest, SentencesSeenDecideWhetherAndHowAFixCounts) {
       {"RMC+GSA, no satellites after a fix", false, true, true, false, 0.0, 0, 1, 1, 2, "NA", 5},
       {"RMC+GSA, no satellites, never fixed", false, true, true, false, 0.0, 0, 0, 1, 0, "NA", 5},
       {"RMC+GSA with satellites", false, true, true, false, 0.0, 5, 0, 1, 1, "NA", 0},
-      {"RMC alone", false, true, false, false, 0.0, 5, 0, 0, 0, "NA", 5},
+      {"RMC alone", false, true, false, false, 0.0, 5, 0, 1, 1, "2D", 0},
       {"GGA alone", true, false, false, false, 0.0, 5, 0, 0, 1, "NA", 5},
   };
   ASSERT_EQ(m_ldp.Init(), 0);
@@ -281,7 +287,8 @@ TEST_F(LdpTest, SentencesSeenDecideWhetherAndHowAFixCounts) {
     SCOPED_TRACE(c.legend);
     m_ldp.SetFixState(c.stateBefore);
     if (c.gga) m_ldp.FeedGga({123456.0, 10.0, 20.0, c.altitude, c.satellites, 2.5f});
-    if (c.rmc) m_ldp.FeedRmc(123456.0, 150309, 5.0f, 0.0f);
+    // A receiver without satellites says its RMC is void.
+    if (c.rmc) m_ldp.FeedRmc(123456.0, 150309, 5.0f, 0.0f, c.gga || c.satellites > 0);
     if (c.gsa) m_ldp.FeedGsa(c.satellites, 3.0f);
     if (c.vtg) m_ldp.FeedVtg();
     if (!c.gga && !c.rmc && !c.gsa) continue;
@@ -312,8 +319,10 @@ TEST_F(LdpTest, RmcDateAndTimeBecomeTheGpsTime) {
   } cases[] = {
       {123456.5, 150309, 2009, 3, 15, 12, 34, 56, 500, 1523, 45296},
       {0.0, 10100, 2000, 1, 1, 0, 0, 0, 0, 1042, 518400},
-      {235959.25, 311299, 2099, 12, 31, 23, 59, 59, 250, 6260, 431999},
+      {235959.25, 311299, 1999, 12, 31, 23, 59, 59, 250, 1042, 518399},  // 99 is 1999
   };
+  // As built in mid-2000: none of these is a week-counter rollover.
+  ovnBCLdp::SetDateReference(20000601);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.date);
     m_ldp.SetGPSTime(c.time, c.date);
@@ -328,6 +337,7 @@ TEST_F(LdpTest, RmcDateAndTimeBecomeTheGpsTime) {
     EXPECT_EQ(t.m_nGPSWeek, c.week);
     EXPECT_EQ(t.m_nGPSSeconds, c.seconds);
   }
+  ovnBCLdp::SetDateReference(0);
 }
 
 TEST_F(LdpTest, StandingStillAveragesAndAJumpStartsAgain) {

@@ -273,7 +273,7 @@ void ovnCLdpCom::CollectByte(uint8_t b) {
     const int32_t n = m_iCollectLength;
     m_szCollect[n] = 0;
     m_iCollectLength = -1;
-    if (n >= 6 && std::strncmp(m_szCollect, "$GP", 3) == 0) {
+    if (n >= 6 && HasTalker(m_szCollect)) {
       PublishSentence(m_szCollect, static_cast<size_t>(n));
       SignalProviderThread(LDP_RECEIVER_DATA);
     } else if (m_pCtrl) {
@@ -334,6 +334,7 @@ int32_t ovnCLdpCom::PumpNmeaLines() {
       m_szSentence[OVN_NMEA_MAX_SENTENCE] = 0;
       m_iRingRead.store((r + 1) % OVN_LDP_RING_SLOTS, std::memory_order_release);
     }
+    m_uPumped.fetch_add(1, std::memory_order_relaxed);
     if (m_pRecorder && m_nSourceMode == LDP_SOURCE_RECORDING)
       m_pRecorder->AppendLine(static_cast<uint32_t>(std::strlen(m_szSentence)), m_szSentence);
     if (CheckNmeaChecksum())

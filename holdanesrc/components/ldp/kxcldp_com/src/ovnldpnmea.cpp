@@ -1,6 +1,6 @@
 // NMEA sentence decoding. A field that is missing (end of sentence) stops a
-// decoder with false; what it committed before stays. Numbers are read with
-// atof/atoi, so an empty field reads as 0.
+// decoder with false; what it committed before stays. An empty, non-finite or
+// out-of-range number reads as 0.
 #include "ldpcom/ovnldpnmea.h"
 
 #include <algorithm>
@@ -10,10 +10,20 @@
 
 namespace {
 
-// Sentences of one receiver cycle carry times closer than this.
-constexpr double kEpochTolerance = 0.12;
+// Sentences of one receiver cycle carry times closer than this; cycles of a
+// 10 Hz receiver are 0.1 s apart.
+constexpr double kEpochTolerance = 0.05;
 constexpr double kKnotsToMs = 1852.0 / 3600.0;
 constexpr double kKmhToMs = 1.0 / 3.6;
+// Field limits; beyond them a field reads as absent. Speeds stay within what
+// the map-matching records hold in 16 bits.
+constexpr double kMaxUtcTime = 235961.0;
+constexpr double kMaxLatitudeField = 9000.0;    // ddmm.mmmm
+constexpr double kMaxLongitudeField = 18000.0;  // dddmm.mmmm
+constexpr double kMaxKnots = 20000.0;
+constexpr double kMaxDop = 1000.0;
+constexpr double kMinAltitude = -100000.0;
+constexpr double kMaxAltitude = 1000000.0;
 
 }  // namespace
 
@@ -49,17 +59,88 @@ bool ovnCLdpNmeaDecoder::FieldIs(const char* text) const {
   return std::strcmp(m_szField, text) == 0;
 }
 
+void ovnCLdpNmeaDecoder::CopyAddress(char* to, const char* from) {
+  size_t i = 0;
+  for (; i + 1 < kAddressChars && from[i]; ++i) to[i] = from[i];
+  to[i] = 0;
+}
+
+bool ovnCLdpNmeaDecoder::HasTalker(const char* text) {
+  return text[0] == '$' && text[1] >= 'A' && text[1] <= 'Z' && text[1] != 'P' && text[2] >= 'A' &&
+         text[2] <= 'Z';
+}
+
+const char* ovnCLdpNmeaDecoder::SentenceType() const {
+  return std::strlen(m_szAddress) == 6 ? m_szAddress + 3 : "";
+}
+
 bool ovnCLdpNmeaDecoder::DecodeNmeaSentence() {
   if (!NmeaEnabled()) return true;
   m_szSentence[OVN_NMEA_MAX_SENTENCE] = 0;
   m_pszCursor = m_szSentence;
   if (!NextNmeaField()) return true;
-  if (FieldIs("$GPGGA")) return DecodeGGA();
-  if (FieldIs("$GPRMC")) return DecodeRMC();
-  if (FieldIs("$GPGSA")) return DecodeGSA();
-  if (FieldIs("$GPGSV")) return DecodeGSV();
-  if (FieldIs("$GPVTG")) return DecodeVTG();
-  return true;
+  const bool talker = std::strlen(m_szField) == 6 && HasTalker(m_szField);
+  CopyAddress(m_szAddress, talker ? m_szField : "");
+  m_bGsvSeriesEnd = false;
+  const char* type = SentenceType();
+  bool ok = true;
+  if (std::strcmp(type, "GGA") == 0)
+    ok = DecodeGGA();
+  else if (std::strcmp(type, "RMC") == 0)
+    ok = DecodeRMC();
+  else if (std::strcmp(type, "GSA") == 0)
+    ok = DecodeGSA();
+  else if (std::strcmp(type, "GSV") == 0)
+    ok = DecodeGSV();
+  else if (std::strcmp(type, "VTG") == 0)
+    ok = DecodeVTG();
+  // A GSV ends a cycle only as the last message of its series.
+  const bool gsv = std::strcmp(type, "GSV") == 0;
+  CopyAddress(m_szLastAddress, gsv && !m_bGsvSeriesEnd ? "" : m_szAddress);
+  // Until the receiver's last sentence is known, GGA and RMC of one time make
+  // the cycle.
+  if (*m_Work.pEpochTime >= 0.0 &&
+      (m_szCycleEnd[0] ? std::strcmp(m_szLastAddress, m_szCycleEnd) == 0
+                       : *m_Work.pGgaSeen && *m_Work.pRmcSeen))
+    CloseEpoch();
+  return ok;
+}
+
+void ovnCLdpNmeaDecoder::BeginTimedSentence(double t) {
+  double& epoch = *m_Work.pEpochTime;
+  const double last = epoch >= 0.0 ? epoch : m_dClosedTime;
+  if (last >= 0.0 && std::fabs(t - last) > kEpochTolerance) {
+    // A new cycle: the last sentence decoded ended the previous one.
+    if (m_szLastAddress[0] && std::strcmp(m_szLastAddress, m_szEndCandidate) == 0)
+      std::memcpy(m_szCycleEnd, m_szLastAddress, kAddressChars);
+    std::memcpy(m_szEndCandidate, m_szLastAddress, kAddressChars);
+    if (epoch >= 0.0) CloseEpoch();
+  } else if (epoch >= 0.0) {
+    return;  // the open cycle's time
+  } else if (last >= 0.0) {
+    // The closed cycle goes on past the sentence taken for its end.
+    m_szCycleEnd[0] = 0;
+    m_szEndCandidate[0] = 0;
+  }
+  epoch = t;
+}
+
+void ovnCLdpNmeaDecoder::CloseEpoch() {
+  double& epoch = *m_Work.pEpochTime;
+  OnEpochComplete();
+  m_dClosedTime = epoch;
+  epoch = -1.0;
+  m_nGsvTalkers = 0;
+}
+
+double ovnCLdpNmeaDecoder::FieldNumber(const char* text, double lo, double hi) {
+  const double v = std::atof(text);
+  return std::isfinite(v) && v >= lo && v <= hi ? v : 0.0;
+}
+
+int32_t ovnCLdpNmeaDecoder::FieldInteger(const char* text, int32_t lo, int32_t hi) {
+  const int64_t v = std::strtoll(text, nullptr, 10);  // clamps where atoi is undefined
+  return v >= lo && v <= hi ? static_cast<int32_t>(v) : 0;
 }
 
 double ovnCLdpNmeaDecoder::NmeaToDegrees(double v) {
@@ -91,21 +172,22 @@ uint8_t ovnCLdpNmeaDecoder::QualityFromHdop(float hdop) {
 
 bool ovnCLdpNmeaDecoder::ReadLatLon(double& lat, double& lon) {
   if (!NextNmeaField()) return false;
-  lat = NmeaToDegrees(std::atof(m_szField));
+  lat = NmeaToDegrees(NumberField(0.0, kMaxLatitudeField));
+  if (lat > 90.0) lat = 0.0;
   if (!NextNmeaField()) return false;
   if (FieldIs("S")) lat *= -1.0;
   if (!NextNmeaField()) return false;
-  lon = NmeaToDegrees(std::atof(m_szField));
+  lon = NmeaToDegrees(NumberField(0.0, kMaxLongitudeField));
+  if (lon > 180.0) lon = 0.0;
   if (!NextNmeaField()) return false;
   if (FieldIs("W")) lon *= -1.0;
   return true;
 }
 
 bool ovnCLdpNmeaDecoder::DecodeGGA() {
-  double& epoch = *m_Work.pEpochTime;
   if (!NextNmeaField()) return false;
-  const double t = std::atof(m_szField);
-  if (epoch >= 0.0 && std::fabs(t - epoch) > kEpochTolerance) OnEpochComplete();
+  const double t = NumberField(0.0, kMaxUtcTime);
+  BeginTimedSentence(t);
 
   ovnPositionData_t pos = *m_Work.pPosition;
   ovnPVTData_t pvt = *m_Work.pPVT;
@@ -117,17 +199,18 @@ bool ovnCLdpNmeaDecoder::DecodeGGA() {
   pos.m_dLatitude = lat;
   pos.m_dLongitude = lon;
   if (!NextNmeaField()) return false;
-  const int32_t q = std::atoi(m_szField);
+  const int32_t q = IntegerField(0, 9);
   UpdateFixState(q, pos);
   pvt.m_nFixMode = det.m_nFixQuality = FixQualityFromGga(q);
   if (!NextNmeaField()) return false;
-  det.m_nSatsUsed = static_cast<uint8_t>(std::atoi(m_szField));
+  det.m_nSatsUsed = static_cast<uint8_t>(IntegerField(0, 255));
   if (!NextNmeaField()) return false;
-  const float hdop = static_cast<float>(std::atof(m_szField));
+  const float hdop = static_cast<float>(NumberField(0.0, kMaxDop));
   det.m_fDop[OVN_DOP_HDOP] = hdop;
   det.m_fEPE = hdop * 5.0f;
   if (!NextNmeaField()) return false;
-  if (pos.m_nFixState == OVN_FIX_STATE_VALID) pos.m_dAltitude = std::atof(m_szField);
+  if (pos.m_nFixState == OVN_FIX_STATE_VALID)
+    pos.m_dAltitude = NumberField(kMinAltitude, kMaxAltitude);
 
   const uint8_t u = QualityFromHdop(hdop);
   if (u > 75 && det.m_nFixQuality == OVN_FIX_MODE_DIFFERENTIAL)
@@ -144,26 +227,23 @@ bool ovnCLdpNmeaDecoder::DecodeGGA() {
     m_Work.pPosition->m_dLongitude = pos.m_dLongitude;
     m_Work.pPosition->m_dLatitude = pos.m_dLatitude;
     m_Work.pPosition->m_dAltitude = pos.m_dAltitude;
-    m_Work.pPosition->m_nFixState = pos.m_nFixState;
     *m_Work.pPVT = pvt;
     *m_Work.pDetailedPVT = det;
-  }
-
-  *m_Work.pGgaSeen = 1;
-  if (std::fabs(t - epoch) < kEpochTolerance && (*m_Work.pRmcSeen || *m_Work.pVtgSeen)) {
-    OnEpochComplete();
-    epoch = -1.0;
   } else {
-    epoch = t;
+    // A cycle without a fix still says so: the position stays uncommitted.
+    m_Work.pPVT->m_nFixMode = pvt.m_nFixMode;
+    m_Work.pDetailedPVT->m_nFixQuality = det.m_nFixQuality;
   }
+  // The receiver's own fix state holds for the cycle, whatever RMC says.
+  m_Work.pPosition->m_nFixState = pos.m_nFixState;
+  *m_Work.pGgaSeen = 1;
   return true;
 }
 
 bool ovnCLdpNmeaDecoder::DecodeRMC() {
-  double& epoch = *m_Work.pEpochTime;
   if (!NextNmeaField()) return false;
-  const double t = std::atof(m_szField);
-  if (epoch >= 0.0 && std::fabs(t - epoch) > kEpochTolerance) OnEpochComplete();
+  const double t = NumberField(0.0, kMaxUtcTime);
+  BeginTimedSentence(t);
 
   ovnPVTData_t pvt = *m_Work.pPVT;
   m_iGsvLastMsg = 0;
@@ -172,25 +252,26 @@ bool ovnCLdpNmeaDecoder::DecodeRMC() {
   double lat = 0.0, lon = 0.0;
   if (!ReadLatLon(lat, lon)) return false;
   if (!NextNmeaField()) return false;
-  pvt.m_fSpeed = static_cast<float>(std::atof(m_szField) * kKnotsToMs);
+  pvt.m_fSpeed = static_cast<float>(NumberField(0.0, kMaxKnots) * kKnotsToMs);
   if (!NextNmeaField()) return false;
-  pvt.m_fCourse = static_cast<float>(std::atof(m_szField));
+  pvt.m_fCourse = static_cast<float>(NumberField(0.0, 360.0));
   if (!NextNmeaField()) return false;
-  const int32_t date = std::atoi(m_szField);
+  const int32_t date = IntegerField(0, 311299);
 
   if (AcceptNoFixPosition() || valid) {
     *m_Work.pPVT = pvt;
     m_Work.pPosition->m_dLongitude = lon;
     m_Work.pPosition->m_dLatitude = lat;
   }
+  if (*m_Work.pGgaSeen == 0) {  // a GGA of the cycle decides the fix state
+    ovnPositionData_t& pos = *m_Work.pPosition;
+    if (valid)
+      pos.m_nFixState = OVN_FIX_STATE_VALID;
+    else if (pos.m_nFixState != OVN_FIX_STATE_NONE)
+      pos.m_nFixState = OVN_FIX_STATE_LOST;
+  }
   *m_Work.pRmcSeen = 1;
   OnGpsTime(t, date);
-  if (std::fabs(t - epoch) < kEpochTolerance && *m_Work.pGgaSeen) {
-    OnEpochComplete();
-    epoch = -1.0;
-  } else {
-    epoch = t;
-  }
   return true;
 }
 
@@ -199,7 +280,7 @@ bool ovnCLdpNmeaDecoder::DecodeGSA() {
   m_iGsvLastMsg = 0;
   if (!NextNmeaField()) return false;  // mode, not used
   if (!NextNmeaField()) return false;
-  int32_t dim = std::atoi(m_szField);
+  int32_t dim = IntegerField(0, 3);
   if (dim == 2)
     std::memcpy(det.m_szStatus, "2D", 3);
   else if (dim == 3)
@@ -214,7 +295,7 @@ bool ovnCLdpNmeaDecoder::DecodeGSA() {
   uint8_t prns[12];
   for (uint8_t& prn : prns) {
     if (!NextNmeaField()) return false;
-    prn = static_cast<uint8_t>(std::atoi(m_szField));
+    prn = static_cast<uint8_t>(IntegerField(0, 255));
   }
   uint8_t used = 0;
   for (int i = 0; i < 12; ++i) {
@@ -228,7 +309,7 @@ bool ovnCLdpNmeaDecoder::DecodeGSA() {
   float dop[3];
   for (float& d : dop) {
     if (!NextNmeaField()) return false;
-    d = static_cast<float>(std::atof(m_szField));
+    d = static_cast<float>(NumberField(0.0, kMaxDop));
   }
   det.m_fDop[0] = det.m_fDop[1] = det.m_fDop[4] = 0.0f;
   det.m_fDop[OVN_DOP_PDOP] = dop[0];
@@ -241,30 +322,53 @@ bool ovnCLdpNmeaDecoder::DecodeGSA() {
   return true;
 }
 
+void ovnCLdpNmeaDecoder::AddSatellite(ovnSatelliteList_t& list, int32_t& count,
+                                      const ovnSatellite_t& sat) {
+  int32_t index = count;
+  if (count >= OVN_MAX_SATELLITES) {
+    index = 0;
+    for (int32_t i = 1; i < OVN_MAX_SATELLITES; ++i)
+      if (list.m_Sats[i].m_nSignal < list.m_Sats[index].m_nSignal) index = i;
+    if (list.m_Sats[index].m_nSignal >= sat.m_nSignal) return;
+  } else {
+    ++count;
+  }
+  list.m_Sats[index] = sat;
+  list.m_InViewPRN[index] = sat.m_nPRN;
+}
+
 bool ovnCLdpNmeaDecoder::DecodeGSV() {
   if (!NextNmeaField()) return false;
-  const int32_t total = std::atoi(m_szField);
+  const int32_t total = IntegerField(0, 99);
   if (!NextNmeaField()) return false;
-  const int32_t number = std::atoi(m_szField);
+  const int32_t number = IntegerField(0, 99);
   if (!NextNmeaField()) return false;  // satellites in view, not used
   if (total < 1 || total > 20 || number < 1 || number > total) return false;
 
   ovnSatelliteList_t list;
   LoadSatelliteList(list);
   if (number == 1) {
-    list.m_nInView = 0;
-    m_iGsvSatCount = 0;
-    std::memset(list.m_InViewPRN, 0, sizeof list.m_InViewPRN);
-    for (ovnSatellite_t& s : list.m_Sats) s = ovnSatellite_t{};
-    StoreSatelliteList(list);
+    // The series of every talker of one cycle make one list; a talker
+    // heard again starts a new one.
+    bool again = m_nGsvTalkers == 0;
+    for (int32_t i = 0; i < m_nGsvTalkers && !again; ++i)
+      again = std::memcmp(m_aGsvTalkers[i], m_szAddress + 1, 2) == 0;
+    if (again) {
+      m_nGsvTalkers = 0;
+      list.m_nInView = 0;
+      m_iGsvSatCount = 0;
+      std::memset(list.m_InViewPRN, 0, sizeof list.m_InViewPRN);
+      for (ovnSatellite_t& s : list.m_Sats) s = ovnSatellite_t{};
+      StoreSatelliteList(list);
+    }
+    if (m_nGsvTalkers < 8) std::memcpy(m_aGsvTalkers[m_nGsvTalkers++], m_szAddress + 1, 2);
+    m_iGsvLastMsg = 0;
   }
   if (number != m_iGsvLastMsg + 1) {  // out of sequence: the series starts again
     m_iGsvLastMsg = 0;
     return true;
   }
-  for (int k = 0; k < 4 && m_iGsvSatCount < OVN_MAX_SATELLITES; ++k) {
-    const int32_t index = m_iGsvSatCount;
-    list.m_Sats[index] = ovnSatellite_t{};
+  for (int k = 0; k < 4; ++k) {
     int32_t v[4];
     bool complete = true;
     for (int32_t& f : v) {
@@ -272,16 +376,15 @@ bool ovnCLdpNmeaDecoder::DecodeGSV() {
         complete = false;
         break;
       }
-      f = std::atoi(m_szField);
+      f = IntegerField(-999, 999);
     }
     if (!complete) break;
-    const uint16_t snr = static_cast<uint16_t>(v[3]);
-    if (snr == 0 || snr >= 60) continue;  // tracked but not received, or out of range
-    ovnSatellite_t& s = list.m_Sats[index];
+    if (v[3] <= 0 || v[3] >= 60) continue;  // tracked but not received, or out of range
+    ovnSatellite_t s;
     s.m_nPRN = static_cast<uint8_t>(v[0]);
     s.m_nElevation = static_cast<int8_t>(v[1]);
     s.m_nAzimuth = static_cast<int16_t>(v[2]);
-    s.m_nSignal = snr;
+    s.m_nSignal = static_cast<uint16_t>(v[3]);
     s.m_nFlags = 0;
     for (int i = 0; i < OVN_MAX_SATELLITES && list.m_UsedPRN[i]; ++i) {
       if (list.m_UsedPRN[i] == s.m_nPRN) {
@@ -289,8 +392,7 @@ bool ovnCLdpNmeaDecoder::DecodeGSV() {
         break;
       }
     }
-    list.m_InViewPRN[index] = s.m_nPRN;
-    m_iGsvSatCount = index + 1;
+    AddSatellite(list, m_iGsvSatCount, s);
     list.m_nInView = static_cast<uint8_t>(m_iGsvSatCount);
   }
   StoreSatelliteList(list);
@@ -303,6 +405,7 @@ bool ovnCLdpNmeaDecoder::DecodeGSV() {
     list.m_nCount = static_cast<uint8_t>(std::min<int32_t>(m_iGsvSatCount, used));
     StoreSatelliteList(list);
     *m_Work.pGsvDone = 1;
+    m_bGsvSeriesEnd = true;
     if (SatellitesSubscribed()) PublishSatellitesOncePerFix();
   }
   m_iGsvLastMsg = number;
@@ -310,26 +413,21 @@ bool ovnCLdpNmeaDecoder::DecodeGSV() {
 }
 
 bool ovnCLdpNmeaDecoder::DecodeVTG() {
-  double& epoch = *m_Work.pEpochTime;
-  if (epoch < 0.0) return true;  // only inside an open epoch
+  if (*m_Work.pEpochTime < 0.0) return true;  // only inside an open epoch
   ovnPVTData_t pvt = *m_Work.pPVT;
   if (!NextNmeaField()) return false;
-  const float course = static_cast<float>(std::atof(m_szField));
+  const float course = static_cast<float>(NumberField(0.0, 360.0));
   if (!NextNmeaField() || !FieldIs("T")) return false;
   if (!NextNmeaField()) return false;
   if (!NextNmeaField() || !FieldIs("M")) return false;
   if (!NextNmeaField()) return false;
   if (!NextNmeaField() || !FieldIs("N")) return false;
   if (!NextNmeaField()) return false;
-  const float speed = static_cast<float>(std::atof(m_szField) * kKmhToMs);
+  const float speed = static_cast<float>(NumberField(0.0, kMaxKnots * 1.852) * kKmhToMs);
   if (!NextNmeaField() || !FieldIs("K")) return false;
   pvt.m_fCourse = course;
   pvt.m_fSpeed = speed;
   *m_Work.pVtgSeen = 1;
   *m_Work.pPVT = pvt;
-  if (*m_Work.pGgaSeen || (*m_Work.pRmcSeen && *m_Work.pGsaSeen)) {
-    OnEpochComplete();
-    epoch = -1.0;
-  }
   return true;
 }

@@ -120,10 +120,11 @@ bool Decode(const std::vector<Node>& nodes, const uint8_t* w, uint32_t wlen, uin
 }
 
 enum Kind : uint8_t {
-  kFields,       // the layout, both ways
-  kDecodeOnly,   // the layout when decoding; a plain copy when encoding
-  kCopyPayload,  // structure = payload after the ID, any length
-  kCopyFixed,    // structure = payload after the IDs, fixed size
+  kFields,          // the layout, both ways
+  kDecodeOnly,      // the layout when decoding; a plain copy when encoding
+  kCopyPayload,     // structure = payload after the ID, any length
+  kCopyFixed,       // structure = payload after the IDs, fixed size
+  kFieldsOrLonger,  // kFields; a longer payload (a later chip's) decodes its first fields
 };
 
 struct Message {
@@ -138,8 +139,8 @@ struct Message {
 // that its payload stays within what is decoded. Message 13 (a counted list) and 45 (two record
 // forms) are handled in code below.
 const Message kMessages[] = {
-    {2, 44, kFields, "dddwwwbbbwdb12b"},
-    {4, 204, kFields, "wdb12(bbbw10b)"},
+    {2, 44, kFieldsOrLonger, "dddwwwbbbwdb12b"},
+    {4, 204, kFieldsOrLonger, "wdb12(bbbw10b)"},
     {5, 52, kFields, "dwwdwwddddw10bbbww"},
     {6, 0, kCopyPayload, ""},
     {7, 24, kFields, "wdbddd"},
@@ -149,7 +150,7 @@ const Message kMessages[] = {
     {15, 92, kFields, "b45w"},
     {18, 1, kFields, "b"},
     {20, 52, kFields, "12wdwdd3d"},
-    {27, 64, kFields, "b15b12(bbw)"},
+    {27, 64, kFields, "b12b2b12(bw)"},
     {28, 72, kFields, "bdbqqdqwb10bwwwbb"},
     {29, 28, kFields, "wwbddddd"},
     {30, 96, kFields, "bq3q3qqdbddd"},
@@ -257,7 +258,7 @@ uint32_t SirfEncodeMessage(uint32_t id, const void* structure, uint32_t length, 
     } else {
       return SIRF_STATUS_BAD_SIZE;
     }
-  } else if (m && m->kind == kFields) {
+  } else if (m && (m->kind == kFields || m->kind == kFieldsOrLonger)) {
     if (length != m->size) return SIRF_STATUS_BAD_SIZE;
     uint32_t so = 0;
     Encode(LayoutOf(m->layout), s, so, payload);
@@ -287,8 +288,7 @@ uint32_t SirfDecodeMessage(const uint8_t* payload, uint32_t length, uint32_t* me
     if (structureLength) *structureLength = 0;
     return status;
   };
-  if (!payload || length == 0 || length > SIRF_MAX_DECODE_PAYLOAD || !structure ||
-      capacity < SIRF_MAX_STRUCT)
+  if (!payload || length == 0 || length > SIRF_MAX_DECODE_PAYLOAD || !structure)
     return fail(SIRF_STATUS_BAD_PAYLOAD);
   uint32_t id = payload[0];
   uint32_t wo = 1;
@@ -301,6 +301,17 @@ uint32_t SirfDecodeMessage(const uint8_t* payload, uint32_t length, uint32_t* me
   uint8_t* s = static_cast<uint8_t*>(structure);
   uint32_t size = 0;
   const Message* m = Find(id);
+  // The output must hold the structure this payload decodes to.
+  uint32_t need = length - wo;
+  if (id == kVisibleList)
+    need = kVisibleSize;
+  else if (id == kDrData)
+    need = length == 111 ? 120 : 12;
+  else if (id == kEphemerisStatus4)
+    need = kEphemerisStatus4Size;
+  else if (m && m->kind != kCopyPayload)
+    need = m->size;
+  if (capacity < need) return fail(SIRF_STATUS_BAD_SIZE);
   if (id == kVisibleList) {
     std::memset(s, 0, kVisibleSize);
     if (length < 2) return fail(SIRF_STATUS_BAD_PAYLOAD);
@@ -336,12 +347,13 @@ uint32_t SirfDecodeMessage(const uint8_t* payload, uint32_t length, uint32_t* me
       ce::put_le32(s + 40 + 4 * i, ce::get_be32(payload + wo + 3));
     }
     size = kEphemerisStatus4Size;
-  } else if (m && (m->kind == kFields || m->kind == kDecodeOnly)) {
+  } else if (m && (m->kind == kFields || m->kind == kDecodeOnly || m->kind == kFieldsOrLonger)) {
     std::memset(s, 0, m->size);
     uint32_t so = 0;
     if (!Decode(LayoutOf(m->layout), payload, length, wo, s, so))
       return fail(SIRF_STATUS_BAD_PAYLOAD);
     size = m->size;
+    if (m->kind == kFieldsOrLonger) wo = length;  // the tail of a later chip's message
   } else {
     size = length - wo;
     if (m && m->kind == kCopyFixed && size != m->size) return fail(SIRF_STATUS_BAD_PAYLOAD);

@@ -140,7 +140,8 @@ TEST(NmeaGga, QualityByteIsClampedForAnyHdop) {
       {"HDOP 0", "1", "0.0", 255},
       {"HDOP empty", "1", "", 255},
       {"HDOP 100", "1", "100", 40},
-      {"HDOP huge", "1", "1000000", 0},
+      {"HDOP 999", "1", "999", 10},
+      {"HDOP out of range: absent", "1", "1000000", 255},
       {"differential, good HDOP", "2", "0.5", 101},
       {"differential, poor HDOP", "2", "10", 70},
   };
@@ -173,7 +174,7 @@ TEST(NmeaGga, NoFixIsCommittedOnlyWhenAccepted) {
     FakeBase b;
     ASSERT_TRUE(b.Feed(kGga));
     ASSERT_TRUE(b.Feed(noFix));
-    EXPECT_EQ(OVN_FIX_STATE_VALID, b.position.m_nFixState);  // not committed
+    EXPECT_EQ(OVN_FIX_STATE_LOST, b.position.m_nFixState);  // the state, not the position
     EXPECT_NEAR(48.1173, b.position.m_dLatitude, 1e-9);
     b.acceptNoFix = true;
     ASSERT_TRUE(b.Feed(noFix));
@@ -184,7 +185,10 @@ TEST(NmeaGga, NoFixIsCommittedOnlyWhenAccepted) {
 TEST(NmeaEpochs, SentencesOfOneCycleEndTheEpochOnce) {
   const std::string gga1 = NmeaSentence("GPGGA,100000.00,4807.0,N,01131.0,E,1,05,1.0,10.0,M,,M,,");
   const std::string gga2 = NmeaSentence("GPGGA,100001.00,4807.1,N,01131.0,E,1,05,1.0,10.0,M,,M,,");
+  const std::string gga3 = NmeaSentence("GPGGA,100002.00,4807.2,N,01131.0,E,1,05,1.0,10.0,M,,M,,");
+  const std::string gga4 = NmeaSentence("GPGGA,100003.00,4807.3,N,01131.0,E,1,05,1.0,10.0,M,,M,,");
   const std::string rmc1 = NmeaSentence("GPRMC,100000.00,A,4807.0,N,01131.0,E,10.0,90.0,170909,,");
+  const std::string rmc3 = NmeaSentence("GPRMC,100002.00,A,4807.2,N,01131.0,E,10.0,90.0,170909,,");
   const std::string vtg = NmeaSentence("GPVTG,45.0,T,,M,5.4,N,36.0,K");
   const std::string gsa = NmeaSentence("GPGSA,A,3,01,02,03,04,05,,,,,,,,2.0,1.0,1.7");
   struct Row {
@@ -192,13 +196,22 @@ TEST(NmeaEpochs, SentencesOfOneCycleEndTheEpochOnce) {
     std::vector<std::string> feed;
     int ends, publications;
   } rows[] = {
-      {"GGA then RMC", {gga1, rmc1}, 1, 1},
-      {"RMC then GGA", {rmc1, gga1}, 1, 1},
+      {"GGA and RMC of one time: at once", {gga1, rmc1}, 1, 1},
+      {"GGA then VTG: open until the time changes", {gga1, vtg}, 0, 0},
+      {"GGA then RMC", {gga1, rmc1, gga2}, 1, 1},
+      {"RMC then GGA", {rmc1, gga1, gga2}, 1, 1},
       {"two GGA 1 s apart: the second ends the first", {gga1, gga2}, 1, 0},
+      {"cycles of a 10 Hz receiver",
+       {gga1, rmc1, NmeaSentence("GPGGA,100000.10,4807.0,N,01131.0,E,1,05,1.0,10.0,M,,M,,")},
+       1,
+       1},
       {"VTG before GGA is ignored", {vtg, gga1}, 0, 0},
-      {"GGA then VTG", {gga1, vtg}, 1, 1},
-      {"RMC, GSA, VTG without GGA", {rmc1, gsa, vtg}, 1, 1},
+      {"GGA then VTG", {gga1, vtg, gga2}, 1, 1},
+      {"RMC, GSA, VTG without GGA", {rmc1, gsa, vtg, gga2}, 1, 1},
       {"GSA alone ends nothing", {gsa, gsa}, 0, 0},
+      // Two cycles ended with VTG: the third ends at its VTG.
+      {"the receiver's last sentence", {gga1, vtg, gga2, vtg, gga3, vtg}, 3, 3},
+      {"the same time again forgets it", {gga1, vtg, gga2, vtg, gga3, vtg, rmc3, gga4}, 4, 3},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.legend);
@@ -210,10 +223,11 @@ TEST(NmeaEpochs, SentencesOfOneCycleEndTheEpochOnce) {
   FakeBase b;
   ASSERT_TRUE(b.Feed(gga1));
   ASSERT_TRUE(b.Feed(vtg));
+  ASSERT_TRUE(b.Feed(gga2));
   ASSERT_EQ(1u, b.publishedPvt.size());
   EXPECT_FLOAT_EQ(10.0f, b.publishedPvt[0].m_fSpeed);  // 36 km/h
   EXPECT_FLOAT_EQ(45.0f, b.publishedPvt[0].m_fCourse);
-  EXPECT_EQ(-1.0, b.epoch);
+  EXPECT_EQ(100001.0, b.epoch);
 }
 
 TEST(NmeaRmc, SpeedCourseAndTimeAndTheVoidStatus) {

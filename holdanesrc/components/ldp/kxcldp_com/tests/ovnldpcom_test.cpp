@@ -30,6 +30,7 @@
 #include "ce/files.h"
 #include "ce/serial.h"
 #include "nmea_sentence.h"
+#include "recording_ldp.h"
 #include "ovncomponenttable.h"
 #include "ovnerrorlog.h"
 
@@ -50,36 +51,6 @@ void LogDelivery(ovnBCComponent*, ovnBCComponent*, ovnDataID_t id, ovnCData<>* d
 class Listener : public ovnBCComponent {
  public:
   ovnConsumerCallback_t GetConsumerCallback(ovnDataID_t) override { return &LogDelivery; }
-};
-
-// Records what the decoder committed at each completed epoch.
-class RecordingLdp : public ovnCLdpCom {
- public:
-  using ovnCLdpCom::ovnCLdpCom;
-  struct Epoch {
-    double time;
-    ovnPositionData_t position;
-    ovnPVTData_t pvt;
-    bool counts;
-  };
-  std::vector<Epoch> Epochs() {
-    std::lock_guard<std::mutex> g(lock_);
-    return epochs_;
-  }
-
- protected:
-  void OnEpochComplete() override {
-    {
-      std::lock_guard<std::mutex> g(lock_);
-      epochs_.push_back({m_dEpochTime, m_Position, m_PVT,
-                         (m_bGgaSeen && (m_bRmcSeen || m_bVtgSeen)) || (m_bRmcSeen && m_bGsaSeen)});
-    }
-    ovnCLdpCom::OnEpochComplete();
-  }
-
- private:
-  std::mutex lock_;
-  std::vector<Epoch> epochs_;
 };
 
 class LdpComTest : public ::testing::Test {

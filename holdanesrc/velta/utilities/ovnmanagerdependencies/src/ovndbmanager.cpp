@@ -9,6 +9,7 @@
 #include "kx/places/placeengine.h"
 #include "kx/terrain/terrainjoin.h"
 #include "kxdb/levellinks.h"
+#include "ovnengineservices.h"
 #include "ovnerrorlog.h"
 #include "ovnosabstraction.h"
 #include "ovnroutepath.h"
@@ -88,6 +89,7 @@ int32_t ovnCDBManager::Initialize(uint32_t heapSize, uint32_t /*routingHeapSize*
   }
   ovnRegisterRouteConfigReaders();
   ovnInstallRouteCorridorWalkers();
+  ovnJoinEngineServices();
   kxUseEnginePlaces(true);  // the load opens the maps' place databases
   if (m_pEngine->Initialise(paths, static_cast<uint16_t>(count), 0) != 0) {
     POST("Failed to initialize sarvik");
@@ -96,11 +98,13 @@ int32_t ovnCDBManager::Initialize(uint32_t heapSize, uint32_t /*routingHeapSize*
   kxInstallLevelLinksOfImages(m_pEngine->GetMapSet());
   // Map views get terrain, the clock and the clip buffers of this map set.
   kxStartMapSetDrawing(m_pEngine->MapSet());
+  ovnJoinLoadedMaps(m_pEngine, paths, count);
   return 0;
 }
 
 int32_t ovnCDBManager::Terminate() {
   if (m_pEngine != nullptr) {
+    ovnLeaveEngineServices();
     kxInstallLevelLinksOfImages(nullptr);
     if (m_pEngine->ShutDown() != 0) {
       POST("Failed to shutdown sarvik");

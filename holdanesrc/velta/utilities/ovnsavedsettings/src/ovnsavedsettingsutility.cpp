@@ -235,8 +235,11 @@ int32_t ovnCSavedSettingsUtility::Load() {
     m_pLock = cs;
   }
   Guard guard(m_pLock);
-  // Rewrites killed half-way leave their temporary files beside the file.
-  if (m_bReadOnly == 0) ce::remove_stale_temporaries(m_Path.c_str());
+  // Rewrites and backup copies killed half-way leave their temporary files
+  // beside the files they were replacing.
+  if (m_bReadOnly == 0)
+    for (const std::u16string* owned : {&m_Path, &m_BackupPath, &m_CompactPath})
+      if (!owned->empty()) ce::remove_stale_temporaries(owned->c_str());
   if (!OpenFile(OVN_SS_OPEN_READ)) {
     if (m_bReadOnly != 0) return -1;
     // A settings file that is not there yet is an empty cache; one that is

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "ce/files.h"
 #include "ovnsavedsettingsutility.h"
@@ -124,16 +125,24 @@ TEST_F(SavedSettingsFile, MissingFileIsEmptyCacheWhenWritableAndFailureWhenReadO
 
 // A writer killed inside a rewrite leaves "S.DAT.~tmp..." behind; they piled
 // up over restarts.
+// The backup copy and the compaction file are written the same way; their
+// temporaries were never removed.
 TEST_F(SavedSettingsFile, LoadRemovesTemporariesOfKilledRewritesButAReadOnlyLoadDoesNot) {
   std::filesystem::create_directories(File().parent_path());
-  const auto stale = File().parent_path() / "S.DAT.~tmpK1lLed";
-  { std::ofstream(stale) << "torn"; }
+  const auto folder = File().parent_path();
+  const std::vector<std::filesystem::path> stale = {
+      folder / "S.DAT.~tmpK1lLed", folder / "S.tmp.~tmpK1lLed", folder / "S.new.~tmpQ9zZ0a"};
+  const auto other = folder / "T.tmp.~tmpK1lLed";
+  for (const auto& p : stale) std::ofstream(p) << "torn";
+  std::ofstream(other) << "another file's";
   ovnCSavedSettingsUtility readOnly(kPath, true);
   readOnly.Load();
-  EXPECT_TRUE(std::filesystem::exists(stale)) << "a reader never touches the writer's files";
+  for (const auto& p : stale)
+    EXPECT_TRUE(std::filesystem::exists(p)) << "a reader never touches the writer's files";
   ovnCSavedSettingsUtility writable(kPath, false);
   EXPECT_EQ(0, writable.Load());
-  EXPECT_FALSE(std::filesystem::exists(stale));
+  for (const auto& p : stale) EXPECT_FALSE(std::filesystem::exists(p)) << p;
+  EXPECT_TRUE(std::filesystem::exists(other));
 }
 
 TEST_F(SavedSettingsFile, CountsFollowStoresAndUnchangedValuesCountNothing) {

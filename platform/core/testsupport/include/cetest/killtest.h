@@ -26,11 +26,11 @@ struct KillRun {
 };
 
 // Runs `work(report)` in a child; `report(v)` sends v to the parent. The
-// child is killed once `after` values have arrived; a child that finishes
-// first exits 0. The pipe's end is the only wait, and the child's death
-// ends it.
+// child is killed once `after` values have arrived (0: from the start) and
+// `delayMicros` more microseconds have passed; a child that finishes first
+// exits 0. The pipe's end is the only wait, and the child's death ends it.
 template <typename Work>
-KillRun RunAndKill(int after, Work work) {
+KillRun RunAndKillAfter(int after, uint32_t delayMicros, Work work) {
   KillRun run;
   int fds[2];
   if (::pipe(fds) != 0) return run;
@@ -43,17 +43,36 @@ KillRun RunAndKill(int after, Work work) {
     ::_exit(0);
   }
   ::close(fds[1]);
+  auto stop = [&] {
+    if (delayMicros) ::usleep(delayMicros);
+    ::kill(child, SIGKILL);
+    run.killed = true;
+  };
+  if (after <= 0) stop();
   int32_t v = 0;
   while (::read(fds[0], &v, sizeof v) == sizeof v) {
     run.reported.push_back(v);
-    if (!run.killed && static_cast<int>(run.reported.size()) >= after) {
-      ::kill(child, SIGKILL);
-      run.killed = true;
-    }
+    if (!run.killed && static_cast<int>(run.reported.size()) >= after) stop();
   }
   ::close(fds[0]);
   ::waitpid(child, &run.status, 0);
   return run;
+}
+
+// Killed right after the `after`-th report.
+template <typename Work>
+KillRun RunAndKill(int after, Work work) {
+  return RunAndKillAfter(after, 0, work);
+}
+
+// Killed at a random point, not only right after a report: once
+// 0..reports values have arrived and 0..spreadMicros more microseconds
+// have passed, so the kill lands in the middle of writes, renames and
+// syncs as well as between calls.
+template <typename Work>
+KillRun RunAndKillAnywhere(std::mt19937& rng, int reports, uint32_t spreadMicros, Work work) {
+  const int after = static_cast<int>(rng() % static_cast<uint32_t>(reports + 1));
+  return RunAndKillAfter(after, rng() % (spreadMicros + 1), work);
 }
 
 // How a round's writer ends.

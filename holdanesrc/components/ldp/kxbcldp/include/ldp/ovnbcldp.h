@@ -101,7 +101,13 @@ class ovnBCLdp : public ovnBCComponent {
   void ReadMapMatchingProfiles(const ovnCIniFile* ini);
   // Fills the GPS time from an RMC's hhmmss.sss and ddmmyy and publishes it
   // once per fix.
+  // `date` is the receiver's ddmmyy; a date more than a year before the
+  // build date moves on by whole 1024-week periods (week counter rollover).
   void SetGPSTime(double utcTime, int32_t date);
+  static void ReceiverDate(int32_t ddmmyy, uint16_t& year, uint8_t& month, uint8_t& day);
+  // The date (yyyymmdd) taken as the build date, 0 for the build's own;
+  // tests replay old captures.
+  static void SetDateReference(int32_t yyyymmdd);
   void SetGpsTime(double utcTime, int32_t date) { SetGPSTime(utcTime, date); }
   void SetReceiverInfo(const ovnReceiverInfo_t& info);
   void PublishReceiverInfo(const ovnReceiverInfo_t& info) { SetReceiverInfo(info); }
@@ -191,7 +197,8 @@ class ovnBCLdp : public ovnBCComponent {
   ovnCGpsCtrl* m_pGpsCtrl = nullptr;
   // Engine lead ("GPSDelay"), seconds.
   double m_dGpsDelay = 0.0;
-  uint8_t m_bEngineEnabled = 0;
+  // Map matching runs unless LDP_ENGINE_OFF_ID turned it off.
+  uint8_t m_bEngineEnabled = 1;
   uint8_t m_bOnDemand = 0;
   uint8_t m_bFixMatched = 0;
 

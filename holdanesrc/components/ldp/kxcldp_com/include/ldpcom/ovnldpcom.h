@@ -76,7 +76,7 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
   int32_t ResetGps(uint8_t factory) { return ResetGPS(factory); }
 
   // The sentence collector of the UART path: one received byte. Sentences
-  // of at least 6 characters starting with "$GP" enter the ring.
+  // of at least 6 characters starting with "$" and a talker enter the ring.
   void CollectByte(uint8_t byte);
   // The kit's NMEA text: every line (blanks and tabs dropped, cut at 94)
   // enters the ring as it is.
@@ -95,6 +95,8 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
   bool HasMediaRoot() const { return m_bMediaRoot != 0; }
   // Sentences the pump dropped for a bad checksum.
   uint32_t GetBadChecksums() const { return m_uBadChecksums; }
+  // Sentences the pump took from the ring (any thread).
+  uint32_t GetSentencesPumped() const { return m_uPumped.load(std::memory_order_relaxed); }
   // True while a receiver command or a base action holds the receiver.
   bool ReceiverHeld() const { return m_pCtrl && (m_pCtrl->IsBusy() || m_pCtrl->m_bHold); }
 
@@ -143,4 +145,5 @@ class ovnCLdpCom : public ovnBCLdp, public ovnCLdpNmeaDecoder {
   char m_szCollect[OVN_NMEA_MAX_SENTENCE + 1] = {};
   int32_t m_iCollectLength = -1;  // -1 outside a sentence
   uint32_t m_uBadChecksums = 0;
+  std::atomic<uint32_t> m_uPumped{0};
 };

@@ -1,7 +1,15 @@
 // NMEA 0183 sentence decoding of the serial-port location data provider:
-// checksum, fields, and the GGA, RMC, GSA, GSV and VTG sentences of the GPS
-// talker into the provider base's working records, with the fix-epoch
-// rules that decide when the base publishes. Other sentences are ignored.
+// checksum, fields, and the GGA, RMC, GSA, GSV and VTG sentences of any
+// talker (GP, GN, GL, GA, GB...) into the provider base's working records,
+// with the fix-epoch rules that decide when the base publishes. Other
+// sentences are ignored.
+//
+// Epochs: a receiver cycle is every sentence between two changes of the
+// UTC time of GGA and RMC, so an epoch closes when that time changes. Once
+// two cycles in a row ended with the same sentence, that sentence closes
+// the epoch at once (a fix a cycle sooner); a timed sentence of a cycle
+// already closed forgets it again. Until then GGA and RMC of one time close
+// it at once.
 //
 // The decoder owns only its sentence and field buffers and the GSV series
 // counters; everything else belongs to the provider base and is reached
@@ -45,11 +53,18 @@ class ovnCLdpNmeaDecoder {
   bool DecodeGSV();
   bool DecodeVTG();
 
+  // "$" and a talker of two letters ("$P..." are a maker's own sentences).
+  static bool HasTalker(const char* text);
   static double NmeaToDegrees(double ddmm);
   static void UpdateFixState(int32_t ggaQuality, ovnPositionData_t& position);
   static int32_t FixQualityFromGga(int32_t ggaQuality);
   // 100 - 30 log10(HDOP), clamped to 0..255 (HDOP 0 or empty gives 255).
   static uint8_t QualityFromHdop(float hdop);
+
+  // Text of a numeric field; an empty, non-finite or out-of-range text reads
+  // as 0, as an absent field does.
+  static double FieldNumber(const char* text, double lo, double hi);
+  static int32_t FieldInteger(const char* text, int32_t lo, int32_t hi);
 
   char m_szSentence[OVN_NMEA_MAX_SENTENCE + 1] = {};
   char m_szField[OVN_NMEA_MAX_SENTENCE + 1] = {};
@@ -58,6 +73,13 @@ class ovnCLdpNmeaDecoder {
   int32_t m_iGsvSatCount = 0;
 
  protected:
+  // The sentence type after the talker ("GGA"...), "" for a short address.
+  const char* SentenceType() const;
+  // A timed sentence (GGA, RMC) of UTC time t: closes the open epoch when
+  // the time changed, and opens the epoch of t.
+  void BeginTimedSentence(double t);
+  void CloseEpoch();
+
   ovnLdpNmeaWork_t m_Work;
 
   // The base's NMEA switch and the accept-no-fix-position setting.
@@ -80,4 +102,20 @@ class ovnCLdpNmeaDecoder {
  private:
   bool FieldIs(const char* text) const;
   bool ReadLatLon(double& lat, double& lon);
+  double NumberField(double lo, double hi) const { return FieldNumber(m_szField, lo, hi); }
+  int32_t IntegerField(int32_t lo, int32_t hi) const { return FieldInteger(m_szField, lo, hi); }
+  // Adds one GSV satellite to the cycle's list; a full list keeps the strongest.
+  static void AddSatellite(ovnSatelliteList_t& list, int32_t& count, const ovnSatellite_t& sat);
+
+  static constexpr size_t kAddressChars = 8;
+  static void CopyAddress(char* to, const char* from);  // cut to kAddressChars - 1
+  char m_szAddress[kAddressChars] = {};                 // of the sentence being decoded
+  char m_szLastAddress[kAddressChars] = {};   // of the last one decoded ("" after a GSV mid-series)
+  char m_szEndCandidate[kAddressChars] = {};  // ended the last cycle closed by a time change
+  char m_szCycleEnd[kAddressChars] = {};      // ends cycles (confirmed twice), "" while unknown
+  double m_dClosedTime = -1.0;                // UTC time of the last closed epoch
+  bool m_bGsvSeriesEnd = false;               // the GSV just decoded completed its series
+  // Talkers whose GSV series went into this cycle's satellite list.
+  char m_aGsvTalkers[8][2] = {};
+  int32_t m_nGsvTalkers = 0;
 };

@@ -19,7 +19,7 @@
 
 #define SIRF_STATUS_OK 0x0000u
 #define SIRF_STATUS_BAD_PAYLOAD 0x2101u  // too long, or fields not ending at its end
-#define SIRF_STATUS_BAD_SIZE 0x2104u     // structure size wrong for the message
+#define SIRF_STATUS_BAD_SIZE 0x2104u     // structure size wrong for the message, or no room for it
 
 #define SIRF_MAX_DECODE_PAYLOAD 512u
 // Output buffers of this size always suffice: the largest structure is 588
@@ -38,8 +38,10 @@ uint16_t SirfChecksum(const uint8_t* bytes, uint32_t length);
 uint32_t SirfEncodeMessage(uint32_t messageId, const void* structure, uint32_t structureLength,
                            uint8_t* frame, uint32_t frameCapacity, uint32_t* frameLength);
 
-// Reads a payload (message ID first) into the message's structure. On
-// SIRF_STATUS_BAD_PAYLOAD the outputs are 0. A decoded message 8 (50 BPS
+// Reads a payload (message ID first) into the message's structure, which
+// must fit in `structureCapacity` (SIRF_STATUS_BAD_SIZE otherwise). Messages
+// 2 and 4 of later chips are longer: their first fields are decoded and the
+// rest ignored. On SIRF_STATUS_BAD_PAYLOAD the outputs are 0. A decoded message 8 (50 BPS
 // data) is also handed to the kit's send entry, as the kit expects.
 uint32_t SirfDecodeMessage(const uint8_t* payload, uint32_t payloadLength, uint32_t* messageId,
                            void* structure, uint32_t structureCapacity, uint32_t* structureLength);

@@ -1,8 +1,9 @@
 // Map matching: the parameter block with one profile per mode, the input of
 // one fix, the engine's per-fix records and the facade through which the
 // location data provider drives it. The engine (mm/ovnmmengine.h) ties each
-// fix to a road segment; the product never turns it on, and the provider
-// builds an unmatched result for every fix with `FillUnmatchedResult`.
+// fix to a road segment over the provider thread's map database; turned off
+// (LDP_ENGINE_OFF_ID) or without a database, the provider builds an
+// unmatched result for every fix with `FillUnmatchedResult`.
 #pragma once
 
 #include <cstdint>

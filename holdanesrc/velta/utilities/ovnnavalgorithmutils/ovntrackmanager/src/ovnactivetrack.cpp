@@ -81,7 +81,7 @@ int32_t ovnCActiveTrack::SetPVT(const ovnPVTData_t& pvt) {
   const float speed = pvt.m_fSpeed;
   const int16_t week = static_cast<int16_t>(pvt.m_Time.m_nGPSWeek);
   const uint32_t seconds = pvt.m_Time.m_nGPSSeconds;
-  if (latitude > 90.0 || latitude < -90.0 || longitude > 180.0 || longitude < -180.0 ||
+  if (!ovnTrackPointUsable(latitude, longitude, altitude) ||
       (latitude == 0.0 && longitude == 0.0)) {
     Unlock();
     return 0;

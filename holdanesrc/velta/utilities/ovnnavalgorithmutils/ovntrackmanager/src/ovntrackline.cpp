@@ -151,7 +151,7 @@ int32_t ovnCTrackLine::LoadPoints(uint16_t n) {
   m_Summary = header;
   m_nWindowStart = 0;
   // A short file's stored length covers points that are not here.
-  if (rc != 0) m_Summary.m_fLength = GetPathLength(0, read);
+  if (rc != 0 || !std::isfinite(m_Summary.m_fLength)) m_Summary.m_fLength = GetPathLength(0, read);
   m_fNewestLeg = read >= 2 ? Leg(m_pBuffer[read - 2], m_pBuffer[read - 1]) : 0.0f;
   return rc;
 }

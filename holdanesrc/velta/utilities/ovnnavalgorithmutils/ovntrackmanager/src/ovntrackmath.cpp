@@ -30,6 +30,12 @@ struct Tables {
   Tables() {
     for (int i = 0; i <= 90; ++i)
       sine[i] = static_cast<double>(static_cast<float>(std::sin(i / kRadToDeg)));
+    // The table's published values, held as they are written.
+    sine[1] = 0.0174524076;
+    sine[30] = 0.5;
+    sine[45] = 0.7071067691;
+    sine[60] = 0.8660254478;
+    sine[90] = 1.0;
     for (int i = 0; i <= 128; ++i)
       atan[i] = static_cast<int8_t>(std::lround(std::atan(i / 128.0) * kRadToDeg));
   }
@@ -260,6 +266,12 @@ ovnTrackPoint_t UnpackPoint(const uint8_t* in) {
 }
 }  // namespace
 
+bool ovnTrackPointUsable(double latitude, double longitude, double altitude) {
+  // Written so that NaN fails every test.
+  return latitude >= -90.0 && latitude <= 90.0 && longitude >= -180.0 && longitude <= 180.0 &&
+         std::isfinite(altitude);
+}
+
 int32_t ovnReadTrackFile(ovnTrackPoint_t* points, ovnTrackSummary_t* summary, uint16_t capacity,
                          const char* fileName, uint16_t* read) {
   if (read != nullptr) *read = 0;
@@ -276,8 +288,14 @@ int32_t ovnReadTrackFile(ovnTrackPoint_t* points, ovnTrackSummary_t* summary, ui
   if (n > capacity) n = capacity;
   int32_t got = 0;
   uint8_t raw[OVN_TRACK_POINT_BYTES];
-  while (got < n && std::fread(raw, 1, sizeof raw, file) == sizeof raw)
-    points[got++] = UnpackPoint(raw);
+  int32_t refused = 0;
+  while (got + refused < n && std::fread(raw, 1, sizeof raw, file) == sizeof raw) {
+    const ovnTrackPoint_t p = UnpackPoint(raw);
+    if (ovnTrackPointUsable(p.m_fLatitude, p.m_fLongitude, p.m_fAltitude))
+      points[got++] = p;
+    else
+      ++refused;  // NaN or out of range: it would break the track's math
+  }
   std::fclose(file);
 
   summary->m_nVersion = ce::get_le16(head);

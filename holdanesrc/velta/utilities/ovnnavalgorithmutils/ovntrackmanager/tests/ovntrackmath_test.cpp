@@ -18,6 +18,20 @@ namespace {
 
 constexpr double kDeg = 3.14159265358979323846 / 180.0;
 
+// The published table values are held as written, not as the nearest float
+// of the sine (0.0174524058 at 1 degree, 0.8660253882 at 60).
+TEST(TableTrig, PublishedValuesAreHeldAsWritten) {
+  struct Case {
+    int degrees;
+    double sine;
+  } cases[] = {{1, 0.0174524076}, {30, 0.5}, {45, 0.7071067691}, {60, 0.8660254478}, {90, 1.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    EXPECT_EQ(c.sine, ovnSinD(c.degrees * kDeg));
+    EXPECT_EQ(c.sine, ovnCosD((90 - c.degrees) * kDeg));
+  }
+}
+
 TEST(TableTrig, AnglesGoToTheNearestWholeDegreeWithTheirSigns) {
   struct Case {
     double radians;

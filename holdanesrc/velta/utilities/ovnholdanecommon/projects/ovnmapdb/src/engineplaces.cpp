@@ -898,7 +898,8 @@ class EngineGroups : public kxCDbSearch {
   int32_t BeginNear(double lon, double lat, int32_t maximum, float radius, uint32_t options,
                     const char* text) override {
     m_byNameCount = 0;
-    return static_cast<int32_t>(m_search.SearchNear({lon, lat}, maximum, radius, options, text));
+    m_centre = {lon, lat};
+    return static_cast<int32_t>(m_search.SearchNear(m_centre, maximum, radius, options, text));
   }
   int32_t GetCount() override { return Near() ? m_search.GetResultCount() : m_byNameCount; }
   int32_t Next(int32_t cursor, kxSearchResult_t* result, int32_t* databaseIndex) override {
@@ -938,7 +939,7 @@ class EngineGroups : public kxCDbSearch {
     Copy(out->m_szName, r->GetName());
     out->m_nId = r->GetRow();
     // Metres from the centre of a search near a position.
-    const float km = Near() ? r->GetDistance(nullptr, -1, nullptr) : 0.0f;
+    const float km = Near() ? r->GetDistance(&m_centre, -1, nullptr) : 0.0f;
     out->m_nDistance = km >= 0 && km < kxsearch::kxNoDistance ? static_cast<int32_t>(km * 1000) : 0;
     kxDblPoint_t p{0, 0};
     if (r->GetOccurrenceCount() > 0 && r->GetPosition(&p, -1) == kxsearch::kxSearchOk) {
@@ -949,6 +950,7 @@ class EngineGroups : public kxCDbSearch {
   // The last search was near a position.
   bool Near() const { return m_search.Impl() != nullptr && m_search.Impl()->State() == 2; }
   kxsearch::kxCDbSearch m_search;
+  kxDblPoint_t m_centre{0, 0};  // of the last search near a position
   int32_t m_byNameCount = 0;
 };
 
@@ -1145,6 +1147,7 @@ class EnginePoiSearch : public kxCDbGroupSearch {
                                 int32_t maximum, float radius, uint32_t options, const char* text,
                                 Progress progress, void* context) override {
     m_byName = false;
+    m_centre = {lon, lat};
     if (!IsReady()) return kNotReady;
     ProgressRelay relay{progress, context, radius};
     return static_cast<int32_t>(
@@ -1191,6 +1194,7 @@ class EnginePoiSearch : public kxCDbGroupSearch {
     q.path = p.route;
     q.startElement = p.elementIndex;
     q.position = {p.lon, p.lat};
+    m_centre = q.position;
     q.filterCount = p.filterCount;
     q.filters = filters.data();
     q.maximum = p.maximum;
@@ -1248,7 +1252,7 @@ class EnginePoiSearch : public kxCDbGroupSearch {
   // A result's distance (metres) from the centre of the last search near a
   // position; -1 when it has none.
   int32_t DistanceOf(kxsearch::kxCGroupSearchResult* r) {
-    const float km = r->GetDistance(nullptr, -1, nullptr);
+    const float km = r->GetDistance(&m_centre, -1, nullptr);
     return km >= 0 && km < kxsearch::kxNoDistance ? static_cast<int32_t>(km * 1000) : -1;
   }
   Database* Db() const { return m_db; }
@@ -1291,6 +1295,8 @@ class EnginePoiSearch : public kxCDbGroupSearch {
   Database* m_db;
   kxsearch::kxCDbGroupSearch m_search;
   int32_t m_number;
+  // The last search's centre (longitude, latitude): a result measures from it.
+  kxDblPoint_t m_centre{0, 0};
   bool m_byName = false;
   int32_t m_byNameCount = 0;
   std::vector<std::unique_ptr<EngineMediaItem>> m_media;

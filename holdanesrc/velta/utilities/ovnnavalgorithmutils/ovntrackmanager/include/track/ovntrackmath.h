@@ -71,11 +71,16 @@ int32_t ovnUnitVector(int32_t a, int32_t b, int32_t* x, int32_t* y);
 // both axes, else the spherical law of cosines, both with table sines.
 float ovnTrackDistance(double latitude1, double longitude1, double latitude2, double longitude2);
 
+// A point the track can hold: latitude and longitude within their ranges,
+// a finite altitude. NaN is not.
+bool ovnTrackPointUsable(double latitude, double longitude, double altitude);
+
 // Reads the header and at most `capacity` points into `points`. The summary
 // takes the header with the count of points actually read and the last
 // index recomputed from it (count - 1: -1 when no point was read), so a
 // short or lying file never announces points that are not there; *read
-// (may be null) gets that count. 0 when every
+// (may be null) gets that count. Points that are not usable (above) are
+// left out. 0 when every
 // announced point (up to the capacity) was read; -1 otherwise, or when the
 // file or its header cannot be read (summary unchanged then).
 int32_t ovnReadTrackFile(ovnTrackPoint_t* points, ovnTrackSummary_t* summary, uint16_t capacity,

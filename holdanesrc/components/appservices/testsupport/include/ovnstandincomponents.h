@@ -1,6 +1,5 @@
-// Least stand-ins for the engine components whose own code comes later: the
-// guidance component (key 0x03000000) and the location data provider
-// (0x02). Each runs one
+// Plain components for tables in tests, under the keys of the guidance
+// component (0x03000000) and the location data provider (0x02). Each runs one
 // thread that only waits for its stop event, authorises the data IDs it
 // publishes and keeps per-ID consumer flags; the real components take their
 // keys in the application's default table (ovndefaulttable.h).

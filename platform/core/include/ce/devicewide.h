@@ -1,0 +1,130 @@
+// What the programs of one emulated device share when they run as separate
+// host processes under the broker daemon (platform/hostlink): one table in
+// shared memory that the broker makes and hands to each program as a file
+// descriptor. It holds the named events, mutexes and semaphores, the process
+// table, the device clock and device time, and the registry's generation.
+// Every process changes it under one robust process-shared mutex (a holder
+// that dies leaves it usable) and bumps `seq` after each change; each process
+// runs one watcher thread that waits on `seq` (a futex) and wakes its own
+// waiting threads, so a wait never asks the broker.
+//
+// A program alone attaches no table: its kernel objects stay in process.
+// The broker call hook (one request, one answer, as lists of strings) is set
+// by the broker library in both cases; without it the calls that need the
+// broker answer as a lone unit on external power would.
+#pragma once
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ce/time.h"
+#include "ce/types.h"
+
+namespace ce::dev {
+
+constexpr uint32_t kMagic = 0x43454456u;  // "CEDV"
+constexpr uint32_t kProcSlots = 64;
+constexpr uint32_t kObjSlots = 512;
+constexpr uint32_t kNameChars = 128;
+constexpr uint32_t kPathChars = 260;
+// Process ids are 0x40000000 | n; they are handles in every process.
+constexpr uint32_t kProcessIdTag = 0x40000000u;
+
+enum ObjKind : uint32_t { kFree = 0, kEvent = 1, kMutex = 2, kSemaphore = 3 };
+enum ProcState : uint32_t { kProcFree = 0, kProcRunning = 1, kProcExited = 2 };
+
+struct Obj {
+  uint32_t kind;
+  uint32_t refs;  // handles open on it, device-wide
+  uint32_t manual;
+  uint32_t signalled;
+  int32_t count;
+  int32_t maximum;
+  uint32_t owner_tid;   // host thread id of a mutex's owner
+  uint32_t owner_slot;  // process slot + 1 of the owner, 0 none
+  uint32_t recursion;
+  uint32_t abandoned;
+  uint64_t pulse_gen;
+  uint32_t pulse_pending;
+  int32_t waiters;
+  uint16_t holders[kProcSlots];  // handles per process slot
+  char16_t name[kNameChars];
+};
+
+struct Proc {
+  uint32_t id;  // kProcessIdTag | n; 0 for a free slot
+  int32_t pid;
+  uint32_t state;
+  uint32_t exit_code;
+  uint32_t suspend;  // suspend count of its primary thread
+  uint32_t pad;
+  char16_t path[kPathChars];  // device path of its program
+};
+
+struct Table {
+  uint32_t magic;
+  uint32_t size;
+  pthread_mutex_t lock;  // robust, process-shared
+  std::atomic<uint32_t> seq;
+  std::atomic<uint32_t> timed_waiters;  // threads in Sleep or timed waits
+  std::atomic<uint32_t> clock_virtual;
+  uint32_t pad0;
+  std::atomic<uint64_t> clock_ms;  // device clock while virtual
+  uint64_t utc_base;               // host UTC (100 ns since 1601) at clock 0
+  // Under lock:
+  int64_t time_offset;  // 100 ns units added to UTC by SetSystemTime
+  TIME_ZONE_INFORMATION tz;
+  uint64_t registry_gen;          // bumped at each hive rewrite
+  pthread_mutex_t registry_lock;  // robust: one registry change at a time
+  uint32_t ui_language;
+  uint32_t lcid;
+  uint32_t time_format;  // LOCALE_ITIME: 0 12-hour, 1 24-hour
+  uint32_t daylight;     // SetDaylightTime's flag
+  uint32_t next_proc;
+  Proc procs[kProcSlots];
+  Obj objs[kObjSlots];
+};
+
+// Sets up a zeroed table (the broker does this once).
+void init_table(Table* t);
+
+// Locks the table's mutex, repairing it when its holder died.
+class Lock {
+ public:
+  explicit Lock(Table* t);
+  ~Lock();
+  Lock(const Lock&) = delete;
+  Lock& operator=(const Lock&) = delete;
+
+ private:
+  Table* t_;
+};
+
+// Under the lock: wakes every process's waiters.
+void bump(Table* t);
+
+// Under the lock: what a process that ended leaves behind is released: its
+// handles, its mutexes (abandoned), its primary thread's suspension; its
+// process object becomes signalled with the exit code.
+void release_process(Table* t, uint32_t slot, uint32_t exitCode);
+
+// Under the lock: the slot of a process id, or -1.
+int find_process(const Table* t, uint32_t id);
+
+using BrokerCall = std::vector<std::string> (*)(const std::vector<std::string>& request);
+
+// Called by the broker library at start-up. `table` may be null (a program
+// alone); `selfSlot` is this program's process slot (ignored without table).
+void attach(Table* table, uint32_t selfSlot, BrokerCall call);
+Table* table();
+int self_slot();
+// The installed call, or null. An empty answer means the broker is gone.
+BrokerCall broker();
+// Calls the broker; false with the answer empty when none is installed.
+bool call(const std::vector<std::string>& request, std::vector<std::string>& answer);
+
+}  // namespace ce::dev

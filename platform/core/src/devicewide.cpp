@@ -1,0 +1,333 @@
+// The device-wide table (ce/devicewide.h): named objects shared by the
+// programs of one device, the process objects, and the watcher thread that
+// turns a change made by another process into a wake-up of this process's
+// waiters (which all sleep on the kernel condition variable).
+#include "ce/devicewide.h"
+
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <thread>
+
+#include "devicewide_internal.h"
+#include "internal.h"
+
+namespace ce::dev {
+namespace {
+
+Table* g_table = nullptr;
+int g_self = -1;
+BrokerCall g_call = nullptr;
+
+void futex_wait(std::atomic<uint32_t>* word, uint32_t expected) {
+  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT, expected, nullptr, nullptr,
+            0);
+}
+void futex_wake(std::atomic<uint32_t>* word) {
+  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE, INT32_MAX, nullptr, nullptr,
+            0);
+}
+
+// The value seen is taken before the notify: a change bumped after it makes
+// the next futex wait return at once, so no wake-up is lost between two.
+// Taking the kernel lock before the notify orders it after any waiter's
+// check: a waiter holds the lock from its check until it sleeps.
+void watcher(Table* t) {
+  uint32_t seen = t->seq.load();
+  for (;;) {
+    futex_wait(&t->seq, seen);
+    const uint32_t now = t->seq.load();
+    if (now == seen) continue;
+    seen = now;
+    std::lock_guard lk(ce::detail::klock());
+    ce::detail::kcv().notify_all();
+  }
+}
+
+}  // namespace
+
+void init_table(Table* t) {
+  std::memset(static_cast<void*>(t), 0, sizeof(Table));
+  pthread_mutexattr_t a;
+  pthread_mutexattr_init(&a);
+  pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
+  pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
+  pthread_mutex_init(&t->lock, &a);
+  pthread_mutex_init(&t->registry_lock, &a);
+  pthread_mutexattr_destroy(&a);
+  t->utc_base = ce::detail::host_utc_filetime();
+  t->next_proc = 1;
+  t->ui_language = 0x0409;
+  t->lcid = 0x0409;
+  t->time_format = 0;
+  t->size = sizeof(Table);
+  t->magic = kMagic;
+}
+
+Lock::Lock(Table* t) : t_(t) {
+  if (pthread_mutex_lock(&t_->lock) == EOWNERDEAD) pthread_mutex_consistent(&t_->lock);
+}
+Lock::~Lock() { pthread_mutex_unlock(&t_->lock); }
+
+void bump(Table* t) {
+  t->seq.fetch_add(1);
+  futex_wake(&t->seq);
+}
+
+int find_process(const Table* t, uint32_t id) {
+  if ((id & 0xF0000000u) != kProcessIdTag) return -1;
+  for (uint32_t i = 0; i < kProcSlots; ++i)
+    if (t->procs[i].id == id && t->procs[i].state != kProcFree) return static_cast<int>(i);
+  return -1;
+}
+
+void release_process(Table* t, uint32_t slot, uint32_t exitCode) {
+  for (auto& o : t->objs) {
+    if (o.kind == kFree) continue;
+    if (o.kind == kMutex && o.owner_slot == slot + 1) {
+      o.owner_tid = 0;
+      o.owner_slot = 0;
+      o.recursion = 0;
+      o.abandoned = 1;
+    }
+    if (o.holders[slot]) {
+      o.refs -= o.holders[slot];
+      o.holders[slot] = 0;
+      if (o.refs == 0) std::memset(static_cast<void*>(&o), 0, sizeof o);
+    }
+  }
+  Proc& p = t->procs[slot];
+  if (p.state == kProcRunning) {
+    p.state = kProcExited;
+    p.exit_code = exitCode;
+  }
+  p.suspend = 0;
+  bump(t);
+}
+
+void attach(Table* table, uint32_t selfSlot, BrokerCall call) {
+  g_call = call;
+  if (!table || g_table) return;
+  g_self = selfSlot < kProcSlots ? static_cast<int>(selfSlot) : -1;
+  g_table = table;
+  std::thread(watcher, table).detach();
+}
+
+Table* table() { return g_table; }
+int self_slot() { return g_self; }
+BrokerCall broker() { return g_call; }
+
+bool call(const std::vector<std::string>& request, std::vector<std::string>& answer) {
+  answer.clear();
+  if (!g_call) return false;
+  answer = g_call(request);
+  return !answer.empty();
+}
+
+}  // namespace ce::dev
+
+namespace ce::detail {
+
+using namespace ce::dev;
+
+namespace {
+
+bool same_name(const char16_t* stored, const std::u16string& name) {
+  return name.size() < kNameChars &&
+         std::char_traits<char16_t>::compare(stored, name.c_str(), name.size() + 1) == 0;
+}
+
+}  // namespace
+
+DevObj::~DevObj() {
+  Table* t = g_table;
+  Lock lk(t);
+  Obj& o = t->objs[index];
+  if (o.kind == kFree || o.refs == 0) return;
+  if (g_self >= 0 && o.holders[g_self]) --o.holders[g_self];
+  if (--o.refs == 0) std::memset(static_cast<void*>(&o), 0, sizeof o);
+}
+
+DWORD DevObj::try_acquire(DWORD tid, uint64_t snapshot) {
+  Table* t = g_table;
+  Lock lk(t);
+  Obj& o = t->objs[index];
+  switch (o.kind) {
+    case kEvent:
+      if (o.signalled) {
+        if (!o.manual) o.signalled = 0;
+        return WAIT_OBJECT_0;
+      }
+      if (snapshot < o.pulse_gen) {
+        if (o.manual) return WAIT_OBJECT_0;
+        if (o.pulse_pending) {
+          o.pulse_pending = 0;
+          return WAIT_OBJECT_0;
+        }
+      }
+      return WAIT_TIMEOUT;
+    case kMutex:
+      if (o.owner_tid != 0 && o.owner_tid != tid) return WAIT_TIMEOUT;
+      o.owner_tid = tid;
+      o.owner_slot = static_cast<uint32_t>(g_self + 1);
+      ++o.recursion;
+      if (o.abandoned) {
+        o.abandoned = 0;
+        return WAIT_ABANDONED;
+      }
+      return WAIT_OBJECT_0;
+    case kSemaphore:
+      if (o.count <= 0) return WAIT_TIMEOUT;
+      --o.count;
+      return WAIT_OBJECT_0;
+    default: return WAIT_TIMEOUT;
+  }
+}
+
+uint64_t DevObj::pulse_snapshot() {
+  Lock lk(g_table);
+  return g_table->objs[index].pulse_gen;
+}
+
+void DevObj::add_waiter(int d) {
+  Lock lk(g_table);
+  g_table->objs[index].waiters += d;
+}
+
+uint32_t DevObj::kind_code() const { return g_table->objs[index].kind; }
+
+std::shared_ptr<DevObj> dev_create(uint32_t kind, const std::u16string& name,
+                                   const std::function<void(Obj&)>& init, DWORD& error) {
+  Table* t = g_table;
+  error = ERROR_SUCCESS;
+  if (name.size() >= kNameChars) {
+    error = ERROR_INVALID_NAME;
+    return nullptr;
+  }
+  Lock lk(t);
+  int freeSlot = -1;
+  for (uint32_t i = 0; i < kObjSlots; ++i) {
+    Obj& o = t->objs[i];
+    if (o.kind == kFree) {
+      if (freeSlot < 0) freeSlot = static_cast<int>(i);
+      continue;
+    }
+    if (!same_name(o.name, name)) continue;
+    if (o.kind != kind) {
+      error = ERROR_INVALID_HANDLE;
+      return nullptr;
+    }
+    ++o.refs;
+    if (g_self >= 0) ++o.holders[g_self];
+    error = ERROR_ALREADY_EXISTS;
+    return std::make_shared<DevObj>(i);
+  }
+  if (freeSlot < 0) {
+    error = ERROR_NOT_ENOUGH_MEMORY;
+    return nullptr;
+  }
+  Obj& o = t->objs[freeSlot];
+  std::memset(static_cast<void*>(&o), 0, sizeof o);
+  o.kind = kind;
+  o.refs = 1;
+  if (g_self >= 0) o.holders[g_self] = 1;
+  std::memcpy(o.name, name.c_str(), 2 * (name.size() + 1));
+  init(o);
+  return std::make_shared<DevObj>(static_cast<uint32_t>(freeSlot));
+}
+
+std::shared_ptr<DevObj> dev_open(uint32_t kind, const std::u16string& name) {
+  Table* t = g_table;
+  Lock lk(t);
+  for (uint32_t i = 0; i < kObjSlots; ++i) {
+    Obj& o = t->objs[i];
+    if (o.kind != kind || !same_name(o.name, name)) continue;
+    ++o.refs;
+    if (g_self >= 0) ++o.holders[g_self];
+    return std::make_shared<DevObj>(i);
+  }
+  return nullptr;
+}
+
+bool dev_event_modify(DevObj& e, DWORD func) {
+  Table* t = g_table;
+  Lock lk(t);
+  Obj& o = t->objs[e.index];
+  switch (func) {
+    case EVENT_SET: o.signalled = 1; break;
+    case EVENT_RESET: o.signalled = 0; return true;
+    case EVENT_PULSE:
+      o.signalled = 0;
+      if (o.waiters > 0) {
+        ++o.pulse_gen;
+        o.pulse_pending = o.manual ? 0 : 1;
+      }
+      break;
+    default: return false;
+  }
+  bump(t);
+  return true;
+}
+
+DWORD dev_release_mutex(DevObj& m, DWORD tid) {
+  Table* t = g_table;
+  Lock lk(t);
+  Obj& o = t->objs[m.index];
+  if (o.owner_tid != tid || o.recursion == 0) return ERROR_NOT_OWNER;
+  if (--o.recursion == 0) {
+    o.owner_tid = 0;
+    o.owner_slot = 0;
+    bump(t);
+  }
+  return ERROR_SUCCESS;
+}
+
+DWORD dev_release_semaphore(DevObj& s, LONG count, LPLONG previous) {
+  Table* t = g_table;
+  Lock lk(t);
+  Obj& o = t->objs[s.index];
+  if (count <= 0) return ERROR_INVALID_PARAMETER;
+  if (count > o.maximum - o.count) return ERROR_TOO_MANY_POSTS;
+  if (previous) *previous = o.count;
+  o.count += count;
+  bump(t);
+  return ERROR_SUCCESS;
+}
+
+void dev_abandon_thread(DWORD tid) {
+  Table* t = g_table;
+  if (!t) return;
+  Lock lk(t);
+  bool any = false;
+  for (auto& o : t->objs) {
+    if (o.kind == kMutex && o.owner_tid == tid &&
+        o.owner_slot == static_cast<uint32_t>(g_self + 1)) {
+      o.owner_tid = 0;
+      o.owner_slot = 0;
+      o.recursion = 0;
+      o.abandoned = 1;
+      any = true;
+    }
+  }
+  if (any) bump(t);
+}
+
+DWORD ProcObj::try_acquire(DWORD, uint64_t) {
+  Lock lk(g_table);
+  int s = find_process(g_table, id);
+  return s < 0 || g_table->procs[s].state == kProcExited ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+}
+
+bool primary_suspended() {
+  Table* t = g_table;
+  if (!t || g_self < 0 || static_cast<pid_t>(current_thread()->tid) != ::getpid()) return false;
+  return __atomic_load_n(&t->procs[g_self].suspend, __ATOMIC_ACQUIRE) > 0;
+}
+
+void count_device_waiter(int delta) {
+  if (g_table) g_table->timed_waiters.fetch_add(static_cast<uint32_t>(delta));
+}
+
+}  // namespace ce::detail

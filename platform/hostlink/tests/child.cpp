@@ -1,0 +1,337 @@
+// A device program for the broker tests, installed as "\Windows\child.exe".
+// Its first argument picks a role; it reports by its exit code (0 when every
+// check of a driving role held, else the number of the check that failed)
+// and by lines on stdout.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ce/files.h"
+#include "ce/kernel.h"
+#include "ce/locale.h"
+#include "ce/msgqueue.h"
+#include "ce/process.h"
+#include "ce/registry.h"
+#include "ce/sysinfo.h"
+
+namespace {
+
+void say(const char* what) {
+  std::printf("child: %s\n", what);
+  std::fflush(stdout);
+}
+
+HANDLE start(const char16_t* line, PROCESS_INFORMATION& pi) {
+  std::u16string l = line;
+  if (!CreateProcessW(u"\\Windows\\child.exe", l.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      nullptr, nullptr, &pi))
+    return nullptr;
+  return pi.hProcess;
+}
+
+// Starts children and checks processes, suspension and a crash's leavings.
+int parent() {
+  PROCESS_INFORMATION pi{};
+  HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, u"Gate");
+  if (!start(u"child.exe gate", pi)) return 1;
+  DWORD code = 0;
+  if (!GetExitCodeProcess(pi.hProcess, &code) || code != STILL_ACTIVE) return 2;
+  SetEvent(gate);
+  if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) return 3;
+  if (!GetExitCodeProcess(pi.hProcess, &code) || code != 7) return 4;
+  // The id is the handle, in this program as in any other.
+  if ((pi.dwProcessId & 0xF0000000u) != 0x40000000u) return 5;
+
+  if (!start(u"child.exe forever", pi)) return 6;
+  HANDLE opened = OpenProcess(0, FALSE, pi.dwProcessId);
+  if (opened != pi.hProcess) return 7;
+  if (!TerminateProcess(pi.hProcess, 42)) return 8;
+  if (WaitForSingleObject(opened, 10000) != WAIT_OBJECT_0) return 9;
+  if (!GetExitCodeProcess(pi.hProcess, &code) || code != 42) return 10;
+
+  std::u16string escape = u"\\Windows\\..\\..\\child.exe";
+  if (CreateProcessW(escape.c_str(), nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr,
+                     &pi) ||
+      GetLastError() != ERROR_INVALID_PARAMETER)
+    return 11;
+
+  // A suspended primary thread stops beating until it is resumed.
+  HANDLE tick = CreateEventW(nullptr, FALSE, FALSE, u"Tick");
+  HANDLE beat = CreateSemaphoreW(nullptr, 0, 100, u"Beat");
+  if (!start(u"child.exe heartbeat", pi)) return 12;
+  SetEvent(tick);
+  if (WaitForSingleObject(beat, 10000) != WAIT_OBJECT_0) return 13;
+  if (SuspendThread(pi.hThread) != 0) return 14;
+  SetEvent(tick);
+  if (WaitForSingleObject(beat, 300) != WAIT_TIMEOUT) return 15;
+  if (ResumeThread(pi.hThread) != 1) return 16;
+  if (WaitForSingleObject(beat, 10000) != WAIT_OBJECT_0) return 17;
+  TerminateProcess(pi.hProcess, 0);
+
+  // A program killed while it holds a mutex: the mutex is abandoned and its
+  // process handle signalled.
+  HANDLE held = CreateEventW(nullptr, TRUE, FALSE, u"Held");
+  if (!start(u"child.exe crash", pi)) return 18;
+  if (WaitForSingleObject(held, 10000) != WAIT_OBJECT_0) return 19;
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, u"Crash/Mutex");
+  if (WaitForSingleObject(mutex, 10000) != WAIT_ABANDONED) return 20;
+  if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) return 21;
+  ReleaseMutex(mutex);
+
+  WCHAR path[MAX_PATH];
+  if (GetModuleFileNameW(nullptr, path, MAX_PATH) == 0 ||
+      std::u16string(path) != u"\\Windows\\child.exe")
+    return 22;
+  return 0;
+}
+
+// Two waiters on the auto-reset "SHRestartApp": one set wakes one of them.
+int restart_pair() {
+  HANDLE ready = CreateSemaphoreW(nullptr, 0, 2, u"WaiterReady");
+  HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, u"SHRestartApp");
+  PROCESS_INFORMATION a{}, b{};
+  if (!start(u"child.exe waiter", a) || !start(u"child.exe waiter", b)) return 1;
+  for (int i = 0; i < 2; ++i)
+    if (WaitForSingleObject(ready, 10000) != WAIT_OBJECT_0) return 2;
+  SetEvent(ev);
+  HANDLE both[2] = {a.hProcess, b.hProcess};
+  DWORD first = WaitForMultipleObjects(2, both, FALSE, 10000);
+  if (first > 1) return 3;
+  HANDLE other = both[1 - first];
+  // The other waiter must still wait: one set, one wake.
+  if (WaitForSingleObject(other, 200) != WAIT_TIMEOUT) return 4;
+  DWORD code = 0;
+  GetExitCodeProcess(both[first], &code);
+  if (code != 10) return 5;
+  SetEvent(ev);
+  if (WaitForSingleObject(other, 10000) != WAIT_OBJECT_0) return 6;
+  return 0;
+}
+
+int registry_write(DWORD v) {
+  HKEY k;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Broker", 0, nullptr, 0, 0, nullptr, &k,
+                      nullptr) != ERROR_SUCCESS)
+    return 1;
+  LONG r = RegSetValueExW(k, u"Shared", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4);
+  RegCloseKey(k);
+  return r == ERROR_SUCCESS ? 0 : 2;
+}
+
+int registry_read() {
+  HKEY k;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Broker", 0, 0, &k) != ERROR_SUCCESS) return 1;
+  DWORD v = 0, size = 4, type = 0;
+  LONG r = RegQueryValueExW(k, u"Shared", nullptr, &type, reinterpret_cast<BYTE*>(&v), &size);
+  RegCloseKey(k);
+  return r == ERROR_SUCCESS && v == 1234 ? 0 : 2;
+}
+
+// Keeps a key open and watches its value change under another program's hand.
+int registry_watch() {
+  HKEY k;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Broker", 0, 0, &k) != ERROR_SUCCESS) return 1;
+  say("watching");
+  for (int i = 0; i < 4000; ++i) {
+    DWORD v = 0, size = 4;
+    if (RegQueryValueExW(k, u"Shared", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size) !=
+        ERROR_SUCCESS)
+      return 2;
+    if (v == 5678) return 0;
+    Sleep(5);
+  }
+  return 3;
+}
+
+// Waits for one power information record on its queue.
+int power_queue() {
+  MSGQUEUEOPTIONS o{sizeof o, 2, 0, 256, TRUE};
+  HANDLE q = CreateMsgQueue(u"PowerQueue1", &o);
+  if (!q) return 1;
+  if (!RequestPowerNotifications(q, PBT_RESUME | PBT_POWERINFOCHANGE)) return 2;
+  uint8_t buf[256];
+  DWORD n = 0, flags = 0;
+  // An empty queue answers at once when asked not to wait.
+  if (ReadMsgQueue(q, buf, sizeof buf, &n, 0, &flags) || GetLastError() != ERROR_TIMEOUT) return 3;
+  say("queue ready");
+  for (;;) {
+    if (!ReadMsgQueue(q, buf, sizeof buf, &n, 20000, &flags)) return 4;
+    POWER_BROADCAST pb;
+    std::memcpy(&pb, buf, 12);
+    if (pb.Message != PBT_POWERINFOCHANGE || pb.Length != sizeof(POWER_BROADCAST_POWER_INFO))
+      return 5;
+    POWER_BROADCAST_POWER_INFO info;
+    std::memcpy(&info, buf + 12, sizeof info);
+    if (info.bACLineStatus == 0 && info.bBatteryLifePercent == 5) break;
+  }
+  if (!ReadMsgQueue(q, buf, sizeof buf, &n, 20000, &flags)) return 6;
+  POWER_BROADCAST pb;
+  std::memcpy(&pb, buf, 12);
+  return pb.Message == PBT_RESUME ? 0 : 7;
+}
+
+int battery() {
+  SYSTEM_POWER_STATUS_EX2 s;
+  if (GetSystemPowerStatusEx2(&s, sizeof s, TRUE) != 56) return 200;
+  return s.ACLineStatus == 0 ? s.BatteryLifePercent : 201;
+}
+
+int card() {
+  int mask = 0;
+  const char16_t* names[] = {u"\\SDMMC", u"\\SDMMC Card", u"\\Storage Card"};
+  for (int i = 0; i < 3; ++i)
+    if (GetFileAttributesW(names[i]) != INVALID_FILE_ATTRIBUTES) mask |= 1 << i;
+  return mask;
+}
+
+int com1() {
+  HANDLE port = CreateFileW(u"COM1:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (port == INVALID_HANDLE_VALUE) return 1;
+  say("port open");
+  std::string seen;
+  char buf[256];
+  for (int i = 0; i < 2000 && seen.find("$GPRMC") == std::string::npos; ++i) {
+    DWORD n = 0;
+    if (!ReadFile(port, buf, sizeof buf, &n, nullptr)) return 2;
+    seen.append(buf, n);
+    if (n == 0) Sleep(5);
+  }
+  CloseHandle(port);
+  return seen.find("$GPRMC") != std::string::npos ? 0 : 3;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string role = argc > 1 ? argv[1] : "";
+  if (role.starts_with("exit ")) return std::atoi(role.c_str() + 5);
+  if (role == "parent") return parent();
+  if (role == "gate") {
+    HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, u"Gate");
+    return WaitForSingleObject(gate, INFINITE) == WAIT_OBJECT_0 ? 7 : 1;
+  }
+  if (role == "forever") {
+    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    WaitForSingleObject(never, INFINITE);
+    return 1;
+  }
+  if (role == "heartbeat") {
+    HANDLE tick = CreateEventW(nullptr, FALSE, FALSE, u"Tick");
+    HANDLE beat = CreateSemaphoreW(nullptr, 0, 100, u"Beat");
+    for (;;) {
+      if (WaitForSingleObject(tick, INFINITE) != WAIT_OBJECT_0) return 1;
+      ReleaseSemaphore(beat, 1, nullptr);
+    }
+  }
+  if (role == "crash") {
+    HANDLE m = CreateMutexW(nullptr, TRUE, u"Crash/Mutex");
+    HANDLE held = CreateEventW(nullptr, TRUE, FALSE, u"Held");
+    if (!m) return 1;
+    SetEvent(held);
+    ::kill(::getpid(), SIGKILL);
+  }
+  if (role == "waiter") {
+    HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, u"SHRestartApp");
+    HANDLE ready = CreateSemaphoreW(nullptr, 0, 2, u"WaiterReady");
+    ReleaseSemaphore(ready, 1, nullptr);
+    return WaitForSingleObject(ev, INFINITE) == WAIT_OBJECT_0 ? 10 : 11;
+  }
+  if (role == "restart-pair") return restart_pair();
+  if (role == "sleeper") {
+    say("sleeping");
+    Sleep(8000);
+    return 8;
+  }
+  if (role == "regwrite") return registry_write(1234);
+  if (role == "regwrite2") return registry_write(5678);
+  if (role == "regwatch") return registry_watch();
+  if (role == "locale-set") {
+    WCHAR one[] = u"1";
+    SetDaylightTime(1);
+    return SetUserDefaultUILanguage(0x0407) && SetUserDefaultLCID(MAKELCID(0x0407, SORT_DEFAULT)) &&
+                   SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ITIME, one)
+               ? 0
+               : 1;
+  }
+  if (role == "locale-get") {
+    WCHAR itime[4] = {};
+    GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ITIME, itime, 4);
+    if (GetUserDefaultUILanguage() != 0x0407) return 1;
+    if (GetUserDefaultLCID() != 0x0407) return 2;
+    if (itime[0] != u'1') return 3;
+    return ce::daylight_time() == 1 ? 0 : 4;
+  }
+  if (role == "timer") {
+    // A periodic timer on the device clock: three ticks at 1 s each.
+    HANDLE done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    static HANDLE s_done;
+    static int s_ticks;
+    s_done = done;
+    UINT id = timeSetEvent(
+        1000, 10,
+        [](UINT, UINT, DWORD_PTR, DWORD_PTR, DWORD_PTR) {
+          if (++s_ticks == 3) SetEvent(s_done);
+        },
+        0, TIME_PERIODIC);
+    say("timer set");
+    DWORD r = WaitForSingleObject(done, INFINITE);
+    timeKillEvent(id);
+    return r == WAIT_OBJECT_0 ? 3 : 1;
+  }
+  if (role == "regread") return registry_read();
+  if (role == "powerq") return power_queue();
+  if (role == "battery") return battery();
+  if (role == "suspend") {
+    say("suspending");
+    return SetSystemPowerState(nullptr, POWER_STATE_SUSPEND, POWER_FORCE) == ERROR_SUCCESS ? 2 : 1;
+  }
+  if (role == "reboot") {
+    KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr);
+    Sleep(INFINITE);
+  }
+  if (role == "pong") {
+    // Answers each "Ping" with a "Pong" until the ping stays away 10 s.
+    HANDLE ping = CreateEventW(nullptr, FALSE, FALSE, u"Ping");
+    HANDLE pong = CreateEventW(nullptr, FALSE, FALSE, u"Pong");
+    while (WaitForSingleObject(ping, 10000) == WAIT_OBJECT_0) SetEvent(pong);
+    return 0;
+  }
+  if (role == "pingpong") {
+    // Many quick round trips: a lost wake-up shows as a timed-out wait.
+    HANDLE ping = CreateEventW(nullptr, FALSE, FALSE, u"Ping");
+    HANDLE pong = CreateEventW(nullptr, FALSE, FALSE, u"Pong");
+    PROCESS_INFORMATION pi{};
+    if (!start(u"child.exe pong", pi)) return 1;
+    for (int i = 0; i < 1000; ++i) {
+      SetEvent(ping);
+      if (WaitForSingleObject(pong, 5000) != WAIT_OBJECT_0) return 2;
+    }
+    TerminateProcess(pi.hProcess, 0);
+    return 0;
+  }
+  if (role == "qread" || role == "qwrite") {
+    // One 65,536-byte message from one program to another through the broker.
+    const bool reads = role == "qread";
+    // The reader waits before any writer exists: it allows a broken queue.
+    MSGQUEUEOPTIONS o{sizeof o, reads ? MSGQUEUE_ALLOW_BROKEN : 0u, 4, 65536, reads ? TRUE : FALSE};
+    HANDLE q = CreateMsgQueue(u"Big/Queue", &o);
+    if (!q) return 1;
+    std::string msg(65536, '\0');
+    for (size_t i = 0; i < msg.size(); ++i) msg[i] = static_cast<char>(i * 7);
+    if (!reads) return WriteMsgQueue(q, msg.data(), 65536, 10000, 0) ? 0 : 2;
+    say("big ready");
+    std::string got(65536, '\0');
+    DWORD n = 0, flags = 0;
+    if (!ReadMsgQueue(q, got.data(), 65536, &n, 20000, &flags)) return 3;
+    if (n != 65536 || got != msg) return 4;
+    if (ReadMsgQueue(q, got.data(), 65536, &n, 0, &flags) || GetLastError() != ERROR_TIMEOUT)
+      return 5;
+    return 0;
+  }
+  if (role == "card") return card();
+  if (role == "com1") return com1();
+  return 99;
+}

@@ -1,0 +1,173 @@
+// The broker hosted in process (no CEHOST): the power model and its
+// notification queues, suspend and resume, reboot requests, "PWR1:", the
+// card switch, and the calls that answer for a program alone.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <thread>
+
+#include "ce/deviceio.h"
+#include "ce/files.h"
+#include "ce/hostlink.h"
+#include "ce/locale.h"
+#include "ce/msgqueue.h"
+#include "ce/process.h"
+#include "ce/sysinfo.h"
+#include "cetest/deviceroot.h"
+
+namespace {
+
+using ce::hostlink::control;
+
+POWER_BROADCAST read_record(HANDLE q, POWER_BROADCAST_POWER_INFO* info = nullptr) {
+  uint8_t buf[256];
+  DWORD n = 0, flags = 0;
+  POWER_BROADCAST pb{};
+  if (!ReadMsgQueue(q, buf, sizeof buf, &n, 0, &flags)) return pb;
+  std::memcpy(&pb, buf, 12);
+  if (info && n >= 12 + sizeof *info) std::memcpy(info, buf + 12, sizeof *info);
+  return pb;
+}
+
+HANDLE make_queue(const char16_t* name) {
+  MSGQUEUEOPTIONS o{sizeof o, MSGQUEUE_ALLOW_BROKEN, 0, 256, TRUE};
+  return CreateMsgQueue(name, &o);
+}
+
+TEST(BrokerInProcess, PowerFiguresFollowTheModel) {
+  EXPECT_FALSE(ce::hostlink::under_daemon());
+  SYSTEM_POWER_STATUS_EX2 s;
+  EXPECT_EQ(GetSystemPowerStatusEx2(&s, sizeof s - 1, TRUE), 0u);
+  struct Case {
+    const char* legend;
+    std::vector<std::string> request;
+    BYTE ac, flag, percent;
+  } cases[] = {
+      {"full on AC", {"battery", "100"}, 1, 1, 100}, {"charging", {"battery", "40"}, 1, 9, 40},
+      {"on battery", {"ac", "off"}, 0, 1, 40},       {"low", {"battery", "20"}, 0, 2, 20},
+      {"critical", {"battery", "5"}, 0, 4, 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    ASSERT_EQ(control(c.request)[0], "ok");
+    ASSERT_EQ(GetSystemPowerStatusEx2(&s, sizeof s, TRUE), 56u);
+    EXPECT_EQ(s.ACLineStatus, c.ac);
+    EXPECT_EQ(s.BatteryFlag, c.flag);
+    EXPECT_EQ(s.BatteryLifePercent, c.percent);
+  }
+  EXPECT_EQ(control({"battery", "-1"})[0], "err");
+  EXPECT_EQ(control({"ac", "maybe"})[0], "err");
+  control({"ac", "on"});
+  control({"battery", "100"});
+}
+
+TEST(BrokerInProcess, PowerChangesAndResumeReachTheQueuesThatAskedForThem) {
+  HANDLE q = make_queue(u"PowerQueueTest");
+  HANDLE only_resume = make_queue(u"ResumeOnly");
+  HANDLE n1 = RequestPowerNotifications(q, PBT_RESUME | PBT_POWERINFOCHANGE);
+  HANDLE n2 = RequestPowerNotifications(only_resume, PBT_RESUME);
+  ASSERT_TRUE(n1 && n2);
+  ASSERT_EQ(control({"battery", "30"})[0], "ok");
+  POWER_BROADCAST_POWER_INFO info{};
+  POWER_BROADCAST pb = read_record(q, &info);
+  EXPECT_EQ(pb.Message, PBT_POWERINFOCHANGE);
+  EXPECT_EQ(pb.Length, 28u);
+  EXPECT_EQ(info.bBatteryLifePercent, 30);
+  EXPECT_EQ(info.bACLineStatus, 1);
+  EXPECT_EQ(read_record(only_resume).Message, 0u);  // not asked for
+
+  // Suspend holds its caller until resume; other threads run on.
+  std::atomic<bool> back{false};
+  std::thread sleeper([&] {
+    EXPECT_EQ(SetSystemPowerState(nullptr, POWER_STATE_SUSPEND, POWER_FORCE), 0u);
+    back = true;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(back);
+  ASSERT_EQ(control({"resume"})[0], "ok");
+  sleeper.join();
+  EXPECT_TRUE(back);
+  EXPECT_EQ(read_record(q).Message, PBT_RESUME);
+  EXPECT_EQ(read_record(only_resume).Message, PBT_RESUME);
+
+  EXPECT_EQ(StopPowerNotifications(n1), 0u);
+  EXPECT_NE(StopPowerNotifications(n1), 0u);
+  control({"battery", "100"});
+  EXPECT_EQ(read_record(q).Message, 0u);
+  StopPowerNotifications(n2);
+  CloseMsgQueue(q);
+  CloseMsgQueue(only_resume);
+
+  // An unnamed queue cannot be found again: refused.
+  MSGQUEUEOPTIONS o{sizeof o, 0, 0, 256, TRUE};
+  HANDLE unnamed = CreateMsgQueue(nullptr, &o);
+  EXPECT_EQ(RequestPowerNotifications(unnamed, PBT_RESUME), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  CloseMsgQueue(unnamed);
+}
+
+TEST(BrokerInProcess, RebootRequestsAreCountedWithTheirReason) {
+  auto before = control({"reboots"});
+  ASSERT_EQ(before.size(), 3u);
+  EXPECT_TRUE(KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr));
+  auto after = control({"reboots"});
+  EXPECT_EQ(std::stoi(after[1]), std::stoi(before[1]) + 1);
+  EXPECT_NE(after[2].find("KernelIoControl"), std::string::npos);
+  EXPECT_FALSE(KernelIoControl(0x01013A1Cu, nullptr, 0, nullptr, 0, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+}
+
+TEST(BrokerInProcess, PowerDriverIsOneForTheDevice) {
+  HANDLE a =
+      CreateFileW(u"PWR1:", GENERIC_READ | GENERIC_WRITE, 3, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE b =
+      CreateFileW(u"PWR1:", GENERIC_READ | GENERIC_WRITE, 3, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(a, INVALID_HANDLE_VALUE);
+  ASSERT_NE(b, INVALID_HANDLE_VALUE);
+  DWORD lock = 0, on = 1, got = 0;
+  EXPECT_TRUE(DeviceIoControl(a, 0x42FE0u, &lock, 4, nullptr, 0, &got, nullptr));
+  EXPECT_TRUE(DeviceIoControl(b, 0x42FD4u, &on, 4, nullptr, 0, &got, nullptr));
+  EXPECT_TRUE(DeviceIoControl(b, 0x42FE4u, nullptr, 0, nullptr, 0, &got, nullptr));
+  auto state = control({"pwr1"});
+  EXPECT_EQ(state, (std::vector<std::string>{"ok", "1", "1", "1"}));
+  EXPECT_FALSE(DeviceIoControl(a, 0x42FE0u, nullptr, 0, nullptr, 0, &got, nullptr));
+  EXPECT_FALSE(DeviceIoControl(a, 0x12345u, nullptr, 0, nullptr, 0, &got, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  CloseHandle(a);
+  CloseHandle(b);
+}
+
+TEST(BrokerInProcess, CardOutAndInTogglesAllThreeAliases) {
+  cetest::TempDeviceRoot root("hostlink_card");
+  std::filesystem::create_directories(root.path() / "SDMMC" / "Maps");
+  const char16_t* names[] = {u"\\SDMMC\\Maps", u"\\SDMMC Card\\Maps", u"\\Storage Card\\Maps"};
+  for (const char* step : {"out", "in", "out", "in"}) {
+    SCOPED_TRACE(step);
+    ASSERT_EQ(control({"card", step})[0], "ok");
+    for (auto n : names)
+      EXPECT_EQ(GetFileAttributesW(n) != INVALID_FILE_ATTRIBUTES, std::string(step) == "in");
+    EXPECT_EQ(control({"card", "state"})[1], step);
+  }
+}
+
+TEST(BrokerInProcess, AloneAProgramStandsInTheSystemFolderWithDefaultLocale) {
+  WCHAR path[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(nullptr, path, MAX_PATH), 0u);
+  EXPECT_EQ(std::u16string(path), u"\\Windows\\platform_hostlink_inproc_tests.exe");
+  EXPECT_EQ(GetModuleFileNameW(nullptr, path, 4), 3u);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(OpenProcess(0, FALSE, 0x40000001u), nullptr);
+  WCHAR itime[4];
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ITIME, itime, 4), 2);
+  EXPECT_EQ(std::u16string(itime), u"0");
+  EXPECT_EQ(GetLocaleInfoW(LOCALE_USER_DEFAULT, 0x1001, itime, 4), 0);
+  WCHAR bad[] = u"2";
+  EXPECT_FALSE(SetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ITIME, bad));
+  EXPECT_EQ(GetUserDefaultUILanguage(), 0x0409);
+  // The clock commands need the daemon's device clock.
+  EXPECT_EQ(control({"clock", "advance", "10"})[0], "err");
+}
+
+}  // namespace

@@ -1,0 +1,125 @@
+#!/usr/bin/perl
+# Every service a program is meant to have must be installed by a program:
+# fails when a header outside the tests declares an install or set function
+# for a service (a name with "Install", or "Set"/"Use" followed by a hook,
+# callback, lookup, handler, builder, maker, service, provider, context,
+# reader, sink, factory, layer, registry or allocator) that no code outside
+# the tests calls. Deliberate exceptions sit in %EXCEPT with their reason.
+# Usage: perl scripts/check-installs.pl [tree]   (default: the current folder)
+use strict;
+use warnings;
+use File::Find;
+
+my $tree = shift // '.';
+chdir $tree or die "cannot enter $tree: $!\n";
+
+# name => why no program calls it
+my %EXCEPT = (
+  # Seams and choices the program leaves at their defaults.
+  InstallBuilder => 'the default engine builder is built in; tests put their own engines in',
+  SetPlaceEngine => 'the program installs the place engine for every set (InstallPlaceEngine)',
+  SetPoiDatabaseLookup => 'the default lookup reads the loaded maps; tests hand in their own',
+  SetStepHook => 'watches guidance steps in tests; the program needs no watcher',
+  SetReader => 'a member setter of an address range set, not a service slot',
+  DbSetErrorCallback => 'the object store reports errors through its statuses',
+  InstallFileBinder => 'the engine binds files through its platform services by default',
+  kxSetTextService => 'no platform text service exists: names compare as they are',
+  kxInstallTrafficLocationData => 'no traffic receiver in this system',
+  kxSetTrafficService => 'no traffic receiver in this system',
+  kxSetNameTextAllocator => 'inline names may outlive the engine heap: they stay on the C heap',
+  kxInstallBlockDecoderCallbacks => 'every block source names its decoders itself',
+  # Screens that do not exist yet answer these.
+  SetUdsOpenHandler => 'the screens ask the user when the user store fails to open',
+  UdsSetScreenHook => 'the screens answer the user data layer\'s questions',
+  # Platform calls the application's screens make; no screen program yet.
+  PegInstallResources => 'platform call of the screen programs, which come later',
+  PegSetLanguage => 'platform call of the screen programs, which come later',
+  SetIdleHook => 'platform call of the screen programs, which come later',
+  SetUserDefaultUILanguage => 'platform call of the shell\'s settings, which come later',
+  # Not joined yet: nothing in the tree implements what they install.
+  SetSymbolLayer => 'not joined yet: no symbol layer implementation',
+  kxInstallPlaceRefFacetMaker => 'not joined yet: no place entry registry over place databases',
+  kxSetPlaceRefRecordReader => 'not joined yet: the decoders have no type-15 reader',
+  kxSetExtendedRecordReader => 'not joined yet: the decoders have no extended record reader',
+  kxSetChartAttributeReader => 'not joined yet: the decoders have no chart attribute reader',
+  kxSetAttributeHook => 'not joined yet: no attribute hook implementation',
+  kxSetAttrMapReader => 'the built-in reader (kxReadAttrMap) is the default',
+  kxInstallExtendedItemReader => 'not joined yet: no extended item reader implementation',
+  InstallPlaceCollationLookup => 'not joined yet: no place table registry lookup implementation',
+  kxRegisterDecodedReader => 'not joined yet: readers of record types 12, 15, 17-21 not written',
+  kxSetFeatureClassifier => 'not joined yet: no feature classifier implementation',
+  kxSetClassIcon => 'not joined yet: no class icon set',
+  kxSetPointSymbol => 'not joined yet: no point symbol set',
+  kxSetLongHeaders => 'not joined yet: the load does not read whether a map has long headers',
+  kxSetSharedBlockCache => 'not joined yet: the map set holds no shared block cache',
+  SetSegmentBuffer => 'not joined yet: no view turns the coded segment buffer on',
+  SetTileCache => 'the process-wide tile cache is the default',
+);
+
+my $SERVICE = qr/(?:Hook|Callback|Lookup|Handler|Builder|Maker|Service|Services|Provider|Context|
+                   Reader|Readers|Sink|Factory|Layer|Registry|Allocator|Hooks|Makers|Walker|
+                   Walkers|Chooser|Engine|Places|Classifier|Cache|Buffer|Icon|Symbol|Language|
+                   Headers)/x;
+my $NAME = qr/\b(\w*Install\w*|\w*(?:Set|Use|Register)\w*$SERVICE)\s*\(/;
+
+sub is_test {
+  my ($rel) = @_;
+  return $rel =~ m{(^|/)(tests?|testsupport|fuzz|bench|build[^/]*|\.git)(/|$)};
+}
+
+my (%declared, %text);
+my @roots = grep { -d $_ && !/^build/ && !/^\./ } glob('*');
+find({ no_chdir => 1, wanted => sub {
+  my $path = $File::Find::name;
+  if (-d $path) {
+    $File::Find::prune = 1 if $path =~ m{(^|/)(build[^/]*|\.git)$};
+    return;
+  }
+  return unless $path =~ /\.(cc|cpp|h|hpp)$/;
+  (my $rel = $path) =~ s{^\./}{};
+  return if is_test($rel);
+  open(my $fh, '<', $path) or return;
+  local $/;
+  my $body = <$fh>;
+  close $fh;
+  $body =~ s{/\*.*?\*/}{}gs;
+  $body =~ s{//[^\n]*}{}g;
+  $text{$rel} = $body;
+  return unless $rel =~ /\.(h|hpp)$/ && $rel =~ m{(^|/)include/};
+  for my $line (split /\n/, $body) {
+    # A declaration: a return type before the name, a parameter list after.
+    next unless $line =~ /^\s*(?:static\s+|virtual\s+|inline\s+)*(?!return\b|else\b)[\w:<>]+[\w:<>*&\s]*?[\s*&]$NAME/;
+    my $name = $1;
+    next if $name =~ /Installed$/;  # asks, installs nothing
+    next if $line =~ /^\s*(?:return|if|else|while|for)\b/;
+    next if $line =~ /\breturn\b/ && $line !~ /\{/;
+    $declared{$name} //= $rel;
+  }
+}}, @roots);
+
+# A line that names a declared function without a type word before it
+# (its own declaration or definition) calls it.
+my $TYPED = qr/^\s*(?:static\s+|virtual\s+|inline\s+)*(?!return\b|else\b)[\w:<>]+[\w:<>*&\s]*?[\s*&]/;
+my %called;
+for my $rel (keys %text) {
+  for my $line (split /\n/, $text{$rel}) {
+    while ($line =~ /\b(\w+)\s*\(/g) {
+      my $name = $1;
+      next unless $declared{$name};
+      next if $line =~ /$TYPED(?:\w+::)*\Q$name\E\s*\(/;
+      $called{$name} = 1;
+    }
+  }
+}
+my @unused = map { "$declared{$_}: $_" }
+             grep { !$called{$_} && !exists $EXCEPT{$_} } sort keys %declared;
+for my $name (sort keys %EXCEPT) {
+  print STDERR "check-installs: exception $name is not declared any more\n" unless $declared{$name};
+}
+if (@unused) {
+  print STDERR "Install or set functions that no program calls (join them at the engine's\n"
+             . "start, or list them in scripts/check-installs.pl with a reason):\n";
+  print STDERR "  $_\n" for @unused;
+  exit 1;
+}
+exit 0;

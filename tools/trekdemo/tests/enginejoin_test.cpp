@@ -1,0 +1,269 @@
+// The engine as the device program starts it - the default component
+// table, the demo town's WinCE.ini, the receiver on a pty - and nothing
+// installed by the test: the program's own map database handle answers the
+// nearest street, map matching puts the drive's fixes on the road and nav
+// info publishes their street and location, destination
+// selection lists points of interest with their distances, and a
+// point-of-interest alarm fires on the drive.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "alarms/ovnalarmcomponent.h"
+#include "alarms/ovnpoialarm.h"
+#include "ce/serial.h"
+#include "kx/maps/dbengine.h"
+#include "kxdb/placenames.h"
+#include "kxdb/placesearch.h"
+#include "kxdb/roadnetwork.h"
+#include "navinfo/ovnnavinforecords.h"
+#include "ovndataids.h"
+#include "ovndefaulttable.h"
+#include "ovnguidancerecords.h"
+#include "ovnholdanemanager.h"
+#include "ovnsavedsettings.h"
+#include "trekdemo/devicedata.h"
+#include "trekdemo/nmea.h"
+#include "trekdemo/town.h"
+#include "vlocate/ovnvehiclelocate.h"
+
+namespace fs = std::filesystem;
+using namespace trekdemo;
+
+namespace {
+
+// What the engine publishes, kept per kind.
+struct Inbox {
+  std::mutex lock;
+  std::condition_variable changed;
+  uint32_t pvts = 0, matches = 0, streets = 0, locations = 0, alarms = 0;
+  ovnMMResult_t match;
+  std::string street;
+  std::vector<ovnVehicleLocationData_t> located;
+  std::vector<std::u16string> alarmTexts;
+};
+Inbox* g_inbox = nullptr;
+
+void OnPublished(ovnBCComponent*, ovnBCComponent*, ovnDataID_t id, ovnCData<>* data) {
+  Inbox* in = g_inbox;
+  if (in == nullptr || data == nullptr) return;
+  std::lock_guard<std::mutex> g(in->lock);
+  if (id == LDP_PVT_DATA_ID) {
+    ++in->pvts;
+  } else if (id == LDP_MAPMATCHING_DATA_ID) {
+    static_cast<ovnCData<ovnMMResult_t>*>(data)->Load(in->match);
+    ++in->matches;
+  } else if (id == VEHICLE_POSITION_DATA_ID) {
+    ovnStreetNameData_t name;
+    static_cast<ovnCData<ovnStreetNameData_t>*>(data)->Load(name);
+    in->street = name.m_szText;
+    ++in->streets;
+  } else if (id == VEHICLE_LOCATION_DATA_ID) {
+    ovnVehicleLocationData_t location;
+    static_cast<ovnCData<ovnVehicleLocationData_t>*>(data)->Load(location);
+    in->located.push_back(location);
+    ++in->locations;
+  } else if (id == ALARM_TRIGGERED_DATA_ID) {
+    ovnTriggeredAlarms_t triggered;
+    static_cast<ovnCData<ovnTriggeredAlarms_t>*>(data)->Load(triggered);
+    for (const auto& [key, alarm] : triggered.m_Alarms) in->alarmTexts.push_back(alarm->GetText());
+    ++in->alarms;
+  }
+  in->changed.notify_all();
+}
+
+class Listener final : public ovnBCComponent {
+ public:
+  ovnConsumerCallback_t GetConsumerCallback(ovnDataID_t) override { return &OnPublished; }
+};
+
+class EngineJoin : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::path(::testing::TempDir()) / ("enginejoin_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    std::string error;
+    ASSERT_TRUE(WriteDemoDevice((dir / "device").string(), &error)) << error;
+    termios raw{};
+    cfmakeraw(&raw);
+    char name[128] = {};
+    ASSERT_EQ(0, openpty(&master, &slave, name, &raw, nullptr));
+    ce::serial_map_port(kReceiverPort, name);
+    g_inbox = &inbox;
+    // As the device program starts the engine.
+    ASSERT_EQ(0, ovnFillDefaultComponentTable(table, new ovnCSavedSettings()));
+    g_pComponentTable = table;
+    WCHAR ini[128] = {};
+    for (size_t i = 0; kIniPath[i] != 0; ++i) ini[i] = static_cast<WCHAR>(kIniPath[i]);
+    ASSERT_EQ(0, ovnCManager::Initialize(&manager, ini));
+    started = true;
+  }
+  void TearDown() override {
+    listener.UnsubscribeFromAll();
+    if (started) ovnCManager::Terminate(&manager);
+    g_pComponentTable = nullptr;
+    g_inbox = nullptr;
+    ce::serial_map_port(kReceiverPort, "");
+    if (master >= 0) ::close(master);
+    if (slave >= 0) ::close(slave);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  void Follow(ovnDataID_t id) {
+    ovnBCComponent* publisher = ovnCManager::GetComponent(id);
+    ASSERT_NE(nullptr, publisher) << std::hex << id;
+    ASSERT_EQ(0, listener.SubscribeTo(publisher, id, 200)) << std::hex << id;
+  }
+  // Sends one epoch and waits until the provider published its fix and the
+  // match of that fix reached nav info's street.
+  bool Send(const DriveFix& fix) {
+    uint32_t pvts, streets;
+    {
+      std::lock_guard<std::mutex> g(inbox.lock);
+      pvts = inbox.pvts;
+      streets = inbox.streets;
+    }
+    const std::string epoch = NmeaEpoch(fix);
+    if (::write(master, epoch.data(), epoch.size()) != static_cast<ssize_t>(epoch.size()))
+      return false;
+    std::unique_lock<std::mutex> g(inbox.lock);
+    if (!inbox.changed.wait_for(g, std::chrono::seconds(5), [&] { return inbox.pvts != pvts; }))
+      return false;
+    // The street is published only when it changes: a short bounded wait.
+    inbox.changed.wait_for(g, std::chrono::milliseconds(300),
+                           [&] { return inbox.streets != streets; });
+    return true;
+  }
+
+  fs::path dir;
+  int master = -1, slave = -1;
+  ovnComponentEntry_t table[OVN_DEFAULT_TABLE_SIZE] = {};
+  ovnCHoldaneManager manager;
+  bool started = false;
+  Listener listener;
+  Inbox inbox;
+};
+
+// The town street nearest to a point, by the model.
+std::string ModelStreet(GeoPoint p) {
+  const StreetHit hit = NearestStreet(DemoTown(), p);
+  return hit.street >= 0 ? DemoTown().streets[static_cast<size_t>(hit.street)].name : "";
+}
+
+TEST_F(EngineJoin, TheDeviceProgramAnswersRoadsMatchesFixesListsPoisAndRaisesAlarms) {
+  const Town& town = DemoTown();
+  const std::vector<DriveFix> drive = DemoDrive(90);
+  kxCDbHandle* handle = nullptr;
+  ASSERT_EQ(0, ovnCHoldaneManager::GetDBHandle(&handle));
+  ASSERT_NE(nullptr, handle);
+
+  // The nearest street through the program's handle, along the drive.
+  {
+    kxCDbSession session(handle);
+    ASSERT_TRUE(session.IsValid());
+    for (size_t i = 0; i < drive.size(); i += 9) {
+      SCOPED_TRACE(i);
+      kxSegID_t seg;
+      double metres = -1;
+      ASSERT_EQ(KX_DB_OK, kxDbFindNearestSegment(&session, drive[i].at.lon, drive[i].at.lat, 60.0,
+                                                 &seg, nullptr, &metres));
+      EXPECT_LT(metres, 15.0);
+      kxSegNames_t names;
+      ASSERT_EQ(KX_DB_OK, kxDbGetSegmentNames(&session, &seg, &names));
+      ASSERT_GT(names.m_nCount, 0);
+      EXPECT_EQ(ModelStreet(drive[i].at), names.m_Names[0]);
+    }
+  }
+
+  // Destination selection: the points of interest near a position, each
+  // with its distance from it.
+  {
+    kxIPlaceNameFactory* names = kxPlaceNames(handle);
+    ASSERT_NE(nullptr, names);
+    kxCDbMapSet* images = kxCDbEngine::Instance()->GetMapSet();
+    kxCDbDatabase* database = names->FirstDatabase(images->GetFirstImage());
+    ASSERT_NE(nullptr, database);
+    std::unique_ptr<kxCDbGroupSearch> pois(kxNewGroupSearch(handle, database));
+    ASSERT_NE(nullptr, pois);
+    const GeoPoint centre = drive[40].at;
+    ASSERT_EQ(0, pois->BeginNear(centre.lon, centre.lat, -1, -1, 50, 10.0f, 0, ""));
+    ASSERT_EQ(static_cast<int32_t>(town.pois.size()), pois->GetCount());
+    kxSearchResult_t r;
+    int32_t previous = -1;
+    for (int32_t cursor = 3; pois->GetResult(cursor, &r) == 0; cursor = 1) {
+      SCOPED_TRACE(r.m_szName);
+      const auto poi = std::find_if(town.pois.begin(), town.pois.end(),
+                                    [&](const Poi& p) { return p.name == r.m_szName; });
+      ASSERT_NE(town.pois.end(), poi);
+      const double want = DistanceMetres(centre, poi->at);
+      EXPECT_NEAR(want, r.m_nDistance, 5.0 + want * 0.01);
+      EXPECT_GE(r.m_nDistance, previous) << "nearest first";
+      previous = r.m_nDistance;
+    }
+  }
+
+  // The drive: matched fixes, nav info's street and location, an alarm for
+  // the points of interest of the first category within 1 km.
+  Follow(LDP_PVT_DATA_ID);
+  Follow(LDP_MAPMATCHING_DATA_ID);
+  Follow(VEHICLE_POSITION_DATA_ID);
+  Follow(VEHICLE_LOCATION_DATA_ID);
+  Follow(ALARM_TRIGGERED_DATA_ID);
+  {
+    ovnCPoiAlarm poi;
+    auto* search = new ovnCPoiSearch();
+    search->SetCategory(0);
+    search->SetZones(1, 1, 360, 360);
+    poi.SetSearch(search);
+    ovnAlarmAction_t action;
+    action.m_nAction = ALARM_ACTION_ADD;
+    action.m_nEnable = 1;
+    action.SetAlarm(&poi);
+    ovnCData<ovnAlarmAction_t> data(ALARM_DATA_ID);
+    data.Store(action);
+    ASSERT_EQ(0, ovnCManager::DoAction(ALARM_DATA_ID, &data));
+  }
+  uint32_t onRoad = 0, named = 0;
+  for (const DriveFix& fix : drive) {
+    SCOPED_TRACE(fix.second);
+    ASSERT_TRUE(Send(fix));
+    std::lock_guard<std::mutex> g(inbox.lock);
+    const ovnMMResult_t& m = inbox.match;
+    if (m.m_nStatus == OVN_MM_STATUS_ON_ROAD) {
+      ++onRoad;
+      const GeoPoint matched{m.m_nLongitude * 1e-5, m.m_nLatitude * 1e-5};
+      EXPECT_LT(DistanceMetres(matched, fix.at), 30.0) << "on the road, a little behind at corners";
+    }
+    if (fix.second > 5 && inbox.street == town.streets[static_cast<size_t>(fix.street)].name)
+      ++named;
+  }
+  std::lock_guard<std::mutex> g(inbox.lock);
+  EXPECT_GE(onRoad, drive.size() * 8 / 10) << "matched on the road";
+  EXPECT_GE(named, drive.size() * 8 / 10) << "nav info's street is the drive's";
+
+  // Nav info's locations name the drive's streets.
+  std::set<std::string> streetNames;
+  for (const Street& s : town.streets) streetNames.insert(s.name);
+  uint32_t located = 0;
+  for (const ovnVehicleLocationData_t& l : inbox.located) {
+    const char* street = l.m_Location.Text(ovnVehicleLocation_t::kStreet);
+    if (street != nullptr && streetNames.count(street) != 0) ++located;
+  }
+  EXPECT_GE(located, drive.size() * 8 / 10);
+
+  ASSERT_GT(inbox.alarms, 0u) << "the alarm fired on the drive";
+  EXPECT_EQ(u"Near to POI " + std::u16string(town.categories[0].begin(), town.categories[0].end()),
+            inbox.alarmTexts.front());
+}
+
+}  // namespace
