@@ -1,0 +1,112 @@
+// The presentation root of the user interface: the kit (screen bound to
+// the main window, queue, timers), the screen stack on the kit's
+// presentation manager, and the one place where the main window procedure
+// hands raw input over to the kit. UI thread, except HandleInput, which the
+// window procedure runs (the kit queue is locked).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "ce/winuser.h"
+#include "peg/pegkit.h"
+#include "peg/pegresource.h"
+#include "peg/pegwindowbind.h"
+#include "ui/uiobject.h"
+
+// Wrapper of the kit's presentation manager with the screen-stack
+// operations. The first child of the presentation manager is the top screen.
+class CUiPresentation : public CUiObject {
+ public:
+  explicit CUiPresentation(PegPresentationManager* borrowed);
+  ~CUiPresentation() override;
+
+  void OnDraw() override {}
+  const PegThing* GetKitObject() const override { return m_pm; }
+  PegThing* GetKitObject() override { return m_pm; }
+  int Message(CUiMessage& m) override;
+  CUiObject* FindWrapper(const PegThing* object) const override;
+  CUiObject* NextSibling() const override { return nullptr; }
+  CUiObject* PreviousSibling() const override { return nullptr; }
+  uint8_t GetKitType() const override { return 0; }
+  void SetKitType(uint8_t) override {}
+
+  // Registers the screen, adds it as the new top screen and makes this its
+  // owner. The wrapper then belongs to the stack.
+  void AddScreen(CUiWindow* screen, bool draw);
+  void RemoveScreen(CUiObject* screen);
+  void CenterScreen(CUiObject* screen);
+  CUiObject* FindScreen(uint16_t id, bool recursive) const;
+  CUiObject* TopScreen() const;
+  void CloseScreen(uint16_t id);
+  void CloseAll();
+  void Invalidate(const PegRect& r);
+  PegRect GetRect() const;
+  int SendMessage(CUiMessage& m);
+  bool PostMessage(CUiMessage& m);
+  void SetCurrent(CUiObject* screen);
+  int RunLoop();
+  bool Is(const CUiObject* o) const { return o && o->GetKitObject() == m_pm; }
+
+ private:
+  PegPresentationManager* m_pm;
+  UiObjectRegistry* m_registry;
+};
+
+// Window event kinds that HandleInput takes.
+enum UiEventKind : int {
+  kUiKeyUp = 0,
+  kUiKeyDown = 1,
+  kUiPaint = 14,
+  kUiClose = 15,
+  kUiChar = 16,
+  kUiPointerMove = 18,
+  kUiRightUp = 19,
+  kUiRightDown = 20,
+  kUiLeftUp = 21,
+  kUiLeftDown = 22,
+  kUiCursor = 23,
+  kUiTick = 24,
+  kUiReserved = 25,
+};
+
+class CScreenManager {
+ public:
+  CScreenManager() = default;
+  ~CScreenManager();
+  CScreenManager(const CScreenManager&) = delete;
+  CScreenManager& operator=(const CScreenManager&) = delete;
+
+  // Makes the kit with a width x height screen bound to (centred in) the
+  // window. False for a null window or a second call.
+  bool Init(HWND window, int width, int height);
+  CUiPresentation* GetPresentationManager() const { return m_root.get(); }
+  PegKit* Kit() const { return m_kit.get(); }
+  // Installs a resource record (borrowed; must outlive the kit).
+  void AddResources(const PegResourceRecord* record);
+  void AddScreen(CUiWindow* screen, bool draw) {
+    if (m_root) m_root->AddScreen(screen, draw);
+  }
+  // Window input to kit messages; false when Windows is to handle it.
+  // `data`: a point (x low, y high, client coordinates) or a repeat count.
+  bool HandleInput(int kind, uint32_t code, uint32_t data);
+  // Closes the screens above the one with the id; screens running modally
+  // get an escape key press instead. When no screen has the id, nothing is
+  // closed.
+  static void CloseScreensUntil(CUiPresentation* presentation, uint16_t id);
+  // The screen's origin in the window's client area.
+  PegPoint Origin() const;
+  // 0..6 after a set-cursor event (arrow, sizing, I-beam, cross).
+  int CursorShape() const { return m_cursor; }
+  void SetDirectInput(bool on) { m_direct = on; }
+
+ private:
+  bool TranslateKey(bool press, uint8_t character, uint32_t code, uint32_t repeat);
+
+  HWND m_window = nullptr;
+  bool m_direct = true;
+  int m_cursor = 0;
+  std::unique_ptr<PegKit> m_kit;
+  std::unique_ptr<PegWindowBinding> m_binding;
+  std::unique_ptr<CUiPresentation> m_root;
+};

@@ -1,0 +1,251 @@
+// Screen manager: kit set-up, input translation and the screen stack.
+#include "ui/screenmanager.h"
+
+#include <vector>
+
+namespace {
+
+// Application key code -> kit key code; 0 when the key has none.
+uint16_t KitKey(uint32_t code) {
+  switch (code) {
+    case 19: return 606;
+    case 21: return 607;
+    case 22: return 608;
+    case 20: return 609;
+    case 2: return 13;
+    default: break;
+  }
+  bool same = code == 1 || code == 3 || code == 4 || code == 5 || code == 6 || code == 34 ||
+              (code >= 36 && code <= 39) || (code >= 24 && code <= 32) ||
+              (code >= 7 && code <= 18) || (code >= 41 && code <= 52);
+  return same ? static_cast<uint16_t>(code) : 0;
+}
+
+PegPoint PointOf(uint32_t data, PegPoint origin) {
+  return PegPoint{static_cast<SHORT>(static_cast<int16_t>(data & 0xFFFF) - origin.x),
+                  static_cast<SHORT>(static_cast<int16_t>(data >> 16) - origin.y)};
+}
+
+// The top-level screens, top first.
+std::vector<PegThing*> Screens(const PegThing* pm) {
+  std::vector<PegThing*> out;
+  for (PegThing* c = pm->First(); c; c = c->Next()) out.push_back(c);
+  return out;
+}
+
+}  // namespace
+
+// ---- CUiPresentation
+
+CUiPresentation::CUiPresentation(PegPresentationManager* borrowed)
+    : m_pm(borrowed), m_registry(UiObjectRegistry::AddRef()) {}
+
+CUiPresentation::~CUiPresentation() {
+  // Wrappers of screens still on the stack go with the stack.
+  if (m_pm)
+    for (PegThing* s : Screens(m_pm))
+      if (CUiObject* w = m_registry->Lookup(s); w && w->GetKitObject() == s) {
+        m_registry->Unregister(s);
+        m_pm->Remove(s, false);
+        delete w;
+      }
+  UiObjectRegistry::Release();
+}
+
+int CUiPresentation::Message(CUiMessage& m) {
+  return m_pm && m.GetKitMessage() ? m_pm->Message(*m.GetKitMessage()) : 0;
+}
+
+CUiObject* CUiPresentation::FindWrapper(const PegThing* object) const {
+  return m_registry->Lookup(object);
+}
+
+void CUiPresentation::AddScreen(CUiWindow* screen, bool draw) {
+  PegThing* w = screen ? screen->GetKitObject() : nullptr;
+  if (!m_pm || !w) return;
+  m_registry->Register(w, screen);
+  m_pm->Add(w, draw);
+  screen->SetOwner(this);
+}
+
+void CUiPresentation::RemoveScreen(CUiObject* screen) {
+  PegThing* w = screen ? screen->GetKitObject() : nullptr;
+  if (!m_pm || !w) return;
+  m_pm->Remove(w);
+  delete m_registry->Unregister(w);
+}
+
+void CUiPresentation::CenterScreen(CUiObject* screen) {
+  if (m_pm && screen && screen->GetKitObject()) m_pm->Center(screen->GetKitObject());
+}
+
+CUiObject* CUiPresentation::FindScreen(uint16_t id, bool recursive) const {
+  return m_pm ? m_registry->Lookup(m_pm->Find(id, recursive)) : nullptr;
+}
+
+CUiObject* CUiPresentation::TopScreen() const {
+  return m_pm ? m_registry->Lookup(m_pm->First()) : nullptr;
+}
+
+void CUiPresentation::CloseScreen(uint16_t id) {
+  if (!m_pm) return;
+  for (PegThing* s : Screens(m_pm))
+    if (s->Id() == id) {
+      if (CUiObject* w = m_registry->Lookup(s))
+        CUiWindow::Destroy(w);
+      else
+        m_pm->Destroy(s);
+      return;
+    }
+}
+
+void CUiPresentation::CloseAll() {
+  if (!m_pm) return;
+  for (PegThing* s : Screens(m_pm)) {
+    if (CUiObject* w = m_registry->Lookup(s))
+      CUiWindow::Destroy(w);
+    else
+      m_pm->Destroy(s);
+  }
+}
+
+void CUiPresentation::Invalidate(const PegRect& r) {
+  if (m_pm) m_pm->Invalidate(r);
+}
+
+PegRect CUiPresentation::GetRect() const { return m_pm ? m_pm->Rect() : PegRect{0, 0, 0, 0}; }
+
+int CUiPresentation::SendMessage(CUiMessage& m) { return Message(m); }
+
+bool CUiPresentation::PostMessage(CUiMessage& m) {
+  PegMessageQueue* q = PegThing::MessageQueue();
+  return m_pm && q && m.GetKitMessage() && q->Post(*m.GetKitMessage());
+}
+
+void CUiPresentation::SetCurrent(CUiObject* screen) {
+  if (m_pm && screen) m_pm->SetCurrentThing(screen->GetKitObject());
+}
+
+int CUiPresentation::RunLoop() { return m_pm ? m_pm->Execute() : 0; }
+
+// ---- CScreenManager
+
+CScreenManager::~CScreenManager() {
+  m_root.reset();
+  m_kit.reset();
+}
+
+bool CScreenManager::Init(HWND window, int width, int height) {
+  if (!window || m_kit || width <= 0 || height <= 0) return false;
+  m_window = window;
+  m_kit = std::make_unique<PegKit>(width, height);
+  m_binding = std::make_unique<PegWindowBinding>(window);
+  m_kit->Screen().Bind(m_binding.get());
+  m_root = std::make_unique<CUiPresentation>(&m_kit->Presentation());
+  m_kit->Presentation().Invalidate();
+  m_cursor = 0;
+  return true;
+}
+
+PegPoint CScreenManager::Origin() const {
+  if (!m_binding || !m_kit) return PegPoint{0, 0};
+  return m_binding->Origin(m_kit->Screen().Width(), m_kit->Screen().Height());
+}
+
+void CScreenManager::AddResources(const PegResourceRecord* record) {
+  if (!record || !m_kit) return;
+  PegInstallResources(*record);
+}
+
+bool CScreenManager::TranslateKey(bool press, uint8_t character, uint32_t code, uint32_t repeat) {
+  PegMessage m(press ? kPegMsgKeyDown : kPegMsgKeyUp);
+  m.param = static_cast<SHORT>(KitKey(code));
+  if (code == 9) {
+    m.param = 9;
+    m.words[0] = 4;
+  }
+  if (m.param == 0) {
+    if (character == 0 || character == 3) return false;
+    m.param = character;
+  }
+  if ((m.words[0] & 8) && m.param >= 256) return false;
+  for (uint32_t i = 0; i < repeat; ++i) m_kit->Queue().Post(m);
+  return true;
+}
+
+bool CScreenManager::HandleInput(int kind, uint32_t code, uint32_t data) {
+  if (!m_kit) return false;
+  PegMessageQueue& q = m_kit->Queue();
+  const uint32_t repeat = data & 0xFFFF;
+  switch (kind) {
+    case kUiKeyUp:
+    case kUiKeyDown:
+      if (!m_direct) {
+        if (code != 195) return false;
+        q.Post(PegMessage(kPegMsgKeyDown, nullptr, 9));
+        return true;
+      }
+      return TranslateKey(kind == kUiKeyDown, 0, code, repeat);
+    case kUiChar:
+      if (!m_direct) return false;
+      return TranslateKey(true, static_cast<uint8_t>(code & 0xFF), 0, repeat);
+    case kUiPaint: m_kit->Presentation().Invalidate(); return true;
+    case kUiClose: {
+      PegMessage exit(kPegMsgExit, &m_kit->Presentation());
+      q.Post(exit);
+      return false;
+    }
+    case kUiCursor:
+      if (code > 6) return false;
+      m_cursor = static_cast<int>(code);
+      return true;
+    case kUiTick: m_kit->Timers().Tick(); return true;
+    default: break;
+  }
+  WORD type;
+  SHORT param = 0;
+  switch (kind) {
+    case kUiPointerMove:
+      type = kPegMsgPointerMove;
+      param = static_cast<SHORT>(((code & 1) ? 0x8000 : 0) | ((code & 2) ? 0x4000 : 0));
+      break;
+    case kUiRightUp: type = kPegMsgRightUp; break;
+    case kUiRightDown: type = kPegMsgRightDown; break;
+    case kUiLeftUp: type = kPegMsgPointerUp; break;
+    case kUiLeftDown: type = kPegMsgPointerDown; break;
+    case kUiReserved: type = kPegMsgKeyUp; break;
+    default: return false;
+  }
+  if (!m_direct) return true;
+  PegMessage m(type, nullptr, param);
+  m.point = PointOf(data, Origin());
+  if (kind == kUiPointerMove)
+    q.MergePost(m);
+  else
+    q.Post(m);
+  return true;
+}
+
+void CScreenManager::CloseScreensUntil(CUiPresentation* presentation, uint16_t id) {
+  PegThing* pm = presentation ? presentation->GetKitObject() : nullptr;
+  if (!pm) return;
+  std::vector<PegThing*> screens = Screens(pm);
+  // Closing down to a screen that is not open would close everything and
+  // end the UI: leave the stack as it is.
+  bool open = false;
+  for (PegThing* s : screens) open = open || s->Id() == id;
+  if (!open) return;
+  for (PegThing* s : screens) {
+    if (s->Id() == id) return;
+    auto* w = dynamic_cast<PegWindow*>(s);
+    if (w && w->IsModal()) {
+      PegMessage esc(kPegMsgKeyDown, s, 3);
+      if (PegMessageQueue* q = PegThing::MessageQueue()) q->MergePost(esc);
+      continue;
+    }
+    if (CUiObject* wrapper = presentation->FindWrapper(s))
+      CUiWindow::Destroy(wrapper);
+    else
+      pm->Destroy(s);
+  }
+}

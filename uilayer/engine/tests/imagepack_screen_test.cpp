@@ -1,0 +1,91 @@
+// A pack written by the pack writer, loaded by the engine from the device's
+// application folder: its bitmap shows by id on a screen whose background is
+// the colour scheme's window entry.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "ce/files.h"
+#include "ce/framebuffer.h"
+#include "ce/screenhost.h"
+#include "ce/uiscript.h"
+#include "ui/colorscheme.h"
+#include "ui/guiengine.h"
+
+namespace {
+
+LRESULT Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
+
+TEST(GuiEngineImagePack, BitmapByIdOverTheSchemeBackground) {
+  // An 8 x 4 bitmap of two colours, id 435.
+  WORD pixels[32];
+  for (int i = 0; i < 32; ++i) pixels[i] = (i % 8) < 4 ? 0xF800 : 0x07E0;
+  PegBitmap b{};
+  b.bpp = 16;
+  b.width = 8;
+  b.height = 4;
+  b.data = reinterpret_cast<const BYTE*>(pixels);
+  ImagePackWriter writer;
+  writer.AddImage(0, b);  // an entry without an id does not end the table
+  writer.AddImage(435, b);
+  const std::vector<uint8_t> bytes = writer.Build();
+  std::string dir, host;
+  ASSERT_TRUE(ce::resolve_device_path("\\hdd\\app", dir));
+  CreateDirectoryW(u"\\hdd", nullptr);
+  CreateDirectoryW(u"\\hdd\\app", nullptr);
+  ASSERT_TRUE(ce::resolve_device_path("\\hdd\\app\\images.bin", host));
+  FILE* f = std::fopen(host.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = Proc;
+  wc.lpszClassName = u"PackMain";
+  RegisterClassW(&wc);
+  HWND w =
+      CreateWindowExW(0, u"PackMain", u"", 0, 0, 23, 240, 297, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  ShowWindow(w, SW_SHOW);
+
+  // The application's record: the scheme's window background as colour 16.
+  CColorScheme::SetActiveScheme(2);
+  PegColour colours[17] = {};
+  colours[16] = CColorScheme::Instance()->GetEntry(8)->fill;
+  PegResourceRecord app;
+  app.colours = colours;
+  app.colourCount = 17;
+
+  CGuiEngine* e = CGuiEngine::Instance();
+  ASSERT_TRUE(e->Init(w, 1, 0, 240, 297, 3, 300000));
+  e->AddResources(&app);
+  EXPECT_FALSE(e->LoadImagePack(u"images.bin", u"\\nowhere"));
+  ASSERT_TRUE(e->LoadImagePack(u"images.bin", u""));
+  ASSERT_TRUE(e->SetUp(false));
+  ASSERT_NE(PegGetBitmap(435), nullptr);
+
+  auto* screen = new CUiWindow(PegRect{0, 0, 239, 296}, 1);
+  screen->SetStyle(kPegFrameNone);
+  screen->SetColor(0, 16);
+  screen->SetBackground(435, false);
+  e->GetScreenManager()->AddScreen(screen, true);
+  e->GetScreenManager()->Kit()->Presentation().DrawPending();
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+
+  ce::FrameBuffer& fb = ce::screen_host().frame_buffer();
+  EXPECT_EQ(fb.pixel(1, 23 + 1), 0xF800);
+  EXPECT_EQ(fb.pixel(6, 23 + 1), 0x07E0);
+  EXPECT_EQ(fb.pixel(100, 23 + 100), 0x21A2);  // scheme 2, entry 8
+  ce::write_png_565(ce::snapshot_dir() + "/uilayer_imagepack_screen.png", fb.pixels(), 240, 320);
+
+  e->Shutdown();
+  CGuiEngine::Destroy();
+  CColorScheme::Release();
+  CColorScheme::SetActiveScheme(0);
+  PegResetResources();
+  DestroyWindow(w);
+  std::remove(host.c_str());
+}
+
+}  // namespace
