@@ -92,10 +92,10 @@ double LibjpegDecodeAndPack(const std::vector<uint8_t>& file, std::vector<uint8_
 
 void BM_PngConverterAgainstLibpng(benchmark::State& state) {
   const std::vector<uint8_t> rgb = Picture();
-  imgw::PngSpec spec{kWidth, kHeight, PNG_COLOR_TYPE_RGB, 8};
+  imgw::PngImage image{kWidth, kHeight, PNG_COLOR_TYPE_RGB, 8};
   for (int y = 0; y < kHeight; ++y)
-    spec.rows.emplace_back(rgb.begin() + y * kWidth * 3, rgb.begin() + (y + 1) * kWidth * 3);
-  const std::vector<uint8_t> file = imgw::Png(spec);
+    image.rows.emplace_back(rgb.begin() + y * kWidth * 3, rgb.begin() + (y + 1) * kWidth * 3);
+  const std::vector<uint8_t> file = imgw::Png(image);
   std::vector<uint8_t> decoded(rgb.size());
   double ratio = 0;
   for (auto _ : state) {

@@ -37,12 +37,12 @@ TEST(UdaReplyBounds, ArraysWhoseLastEntryEndsAtTheReplysEnd) {
   v.propid = 3u << 16 | CEVT_I4;
   v.val.lVal = -0x12345678;
   WCHAR name[] = u"n";
-  CEPROPSPEC spec = {1, 3u << 16 | CEVT_I4, 0, name, 1};
+  CEPROPSPEC prop = {1, 3u << 16 | CEVT_I4, 0, name, 1};
   for (bool specs : {false, true}) {
     SCOPED_TRACE(specs ? "property specs" : "property values");
     ovnCRUdaArgumentList l;
     if (specs)
-      l.AddPropSpecs(&spec, 1);
+      l.AddPropSpecs(&prop, 1);
     else
       l.AddPropVals(&v, 1);
     DWORD size = 0;

@@ -11,11 +11,11 @@
 namespace {
 
 void WriteSeeds(trek_fuzz::Seeds& seeds) {
-  imgw::PngSpec rgb{2, 2, PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}};
+  imgw::PngImage rgb{2, 2, PNG_COLOR_TYPE_RGB, 8, {{1, 2, 3, 4, 5, 6}, {7, 8, 9, 10, 11, 12}}};
   seeds.add(imgw::Png(rgb));
-  imgw::PngSpec pal{4,       1,        PNG_COLOR_TYPE_PALETTE,
-                    2,       {{0x1B}}, {{0, 0, 0}, {9, 9, 9}, {99, 9, 9}, {1, 1, 1}},
-                    {255, 0}};
+  imgw::PngImage pal{4,       1,        PNG_COLOR_TYPE_PALETTE,
+                     2,       {{0x1B}}, {{0, 0, 0}, {9, 9, 9}, {99, 9, 9}, {1, 1, 1}},
+                     {255, 0}};
   seeds.add(imgw::Png(pal));
   rgb.interlace = true;
   seeds.add(imgw::Png(rgb));

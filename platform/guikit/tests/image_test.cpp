@@ -256,12 +256,12 @@ TEST(ImagePng, EveryColourTypeAndDepthGivesExactPixels) {
                {PNG_COLOR_TYPE_RGB_ALPHA, 16, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE("type " + std::to_string(c.type) + " depth " + std::to_string(c.depth));
-    imgw::PngSpec spec{w, h, c.type, c.depth, {}, {}, {}, false, {}, c.interlace};
+    imgw::PngImage image{w, h, c.type, c.depth, {}, {}, {}, false, {}, c.interlace};
     const int levels = (1 << std::min(c.depth, 8)) - 1;
     if (c.type == PNG_COLOR_TYPE_PALETTE)
       for (int i = 0; i <= levels; ++i)
-        spec.palette.push_back({static_cast<uint8_t>(i * 9), static_cast<uint8_t>(250 - i),
-                                static_cast<uint8_t>(i * 5 + 3)});
+        image.palette.push_back({static_cast<uint8_t>(i * 9), static_cast<uint8_t>(250 - i),
+                                 static_cast<uint8_t>(i * 5 + 3)});
     std::vector<Rgb8> px;
     for (int y = 0; y < h; ++y) {
       std::vector<int> samples;
@@ -282,7 +282,7 @@ TEST(ImagePng, EveryColourTypeAndDepthGivesExactPixels) {
           case PNG_COLOR_TYPE_PALETTE: {
             const int v = (x * 3 + y) % (levels + 1);
             samples.push_back(v);
-            px.push_back(spec.palette[v]);
+            px.push_back(image.palette[v]);
             break;
           }
           default:
@@ -291,9 +291,9 @@ TEST(ImagePng, EveryColourTypeAndDepthGivesExactPixels) {
             px.push_back(p);
         }
       }
-      spec.rows.push_back(PackRow(samples, c.depth));
+      image.rows.push_back(PackRow(samples, c.depth));
     }
-    const auto file = imgw::Png(spec);
+    const auto file = imgw::Png(image);
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(Decode565(kPegImagePng, file), Expected(px));
   }
@@ -301,10 +301,10 @@ TEST(ImagePng, EveryColourTypeAndDepthGivesExactPixels) {
 
 TEST(ImagePng, AlphaAndTrnsGiveTheImagesOwnTransparency) {
   // RGBA with one clear pixel; a palette with a tRNS entry.
-  imgw::PngSpec rgba{2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {{10, 20, 30, 255, 40, 50, 60, 0}}};
-  imgw::PngSpec pal{2,       1, PNG_COLOR_TYPE_PALETTE, 8, {{0, 1}}, {{10, 20, 30}, {40, 50, 60}},
-                    {255, 0}};
-  for (const imgw::PngSpec* s : {&rgba, &pal}) {
+  imgw::PngImage rgba{2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {{10, 20, 30, 255, 40, 50, 60, 0}}};
+  imgw::PngImage pal{2,       1, PNG_COLOR_TYPE_PALETTE, 8, {{0, 1}}, {{10, 20, 30}, {40, 50, 60}},
+                     {255, 0}};
+  for (const imgw::PngImage* s : {&rgba, &pal}) {
     ExpectOpaqueThenKeyed(kPegImagePng, imgw::Png(*s));
   }
 }
@@ -407,10 +407,10 @@ TEST(ImageRefusals, DamagedFilesGiveAnErrorAndNoBitmap) {
   std::vector<uint8_t> samples(32 * 32 * 3);
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(i * 13);
   const auto jpeg = imgw::Jpeg(32, 32, 3, samples);
-  imgw::PngSpec spec{32, 32, PNG_COLOR_TYPE_RGB, 8, {}};
+  imgw::PngImage image{32, 32, PNG_COLOR_TYPE_RGB, 8, {}};
   for (int y = 0; y < 32; ++y)
-    spec.rows.emplace_back(samples.begin() + y * 96, samples.begin() + y * 96 + 96);
-  const auto png = imgw::Png(spec);
+    image.rows.emplace_back(samples.begin() + y * 96, samples.begin() + y * 96 + 96);
+  const auto png = imgw::Png(image);
 
   auto cut = [](std::vector<uint8_t> f, size_t n) {
     f.resize(n);
@@ -526,9 +526,9 @@ TEST_F(ImageFile, ReadsAndSeeksOnDevicePaths) {
 TEST_F(ImageFile, ConvertersReadPicturesThroughTheFileObject) {
   const std::vector<Rgb8> px = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
   Put("a.bmp", imgw::Bmp(2, 2, 24, true, {}, {}, px));
-  imgw::PngSpec spec{
+  imgw::PngImage image{
       2, 2, PNG_COLOR_TYPE_RGB, 8, {{255, 0, 0, 0, 255, 0}, {0, 0, 255, 255, 255, 255}}};
-  Put("a.png", imgw::Png(spec));
+  Put("a.png", imgw::Png(image));
   for (auto [name, format] : {std::pair{"\\Pictures\\a.bmp", kPegImageBmp},
                               std::pair{"\\Pictures\\a.png", kPegImagePng}}) {
     PegFile f;

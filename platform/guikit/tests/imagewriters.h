@@ -180,7 +180,7 @@ inline void PngFlush(png_structp) {}
 
 // PNG with raw rows already packed for (colour type, bit depth); a palette
 // and tRNS entries (alpha per palette index, or one 16-bit grey/RGB key).
-struct PngSpec {
+struct PngImage {
   int w = 0, h = 0, colourType = 0, depth = 8;
   std::vector<std::vector<uint8_t>> rows = {};
   std::vector<Rgb8> palette = {};
@@ -190,7 +190,7 @@ struct PngSpec {
   bool interlace = false;
 };
 
-inline std::vector<uint8_t> Png(const PngSpec& s) {
+inline std::vector<uint8_t> Png(const PngImage& s) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);

@@ -86,12 +86,12 @@ TEST_F(SegmentKillTest, WrittenPointsSurviveKillsAtRandomPoints) {
     info.wVersion = CEDBASEINFOEX_VERSION;
     info.dwFlags = CEDB_VALIDNAME;
     std::memcpy(info.szDbaseName, u"Own", 6);
-    CEPROPSPEC spec{};
-    spec.wVersion = CEPROPSPEC_VERSION;
-    spec.propid = Pid(1, CEVT_I4);
-    spec.pwszPropName = const_cast<LPWSTR>(u"Id");
-    spec.cchPropName = 2;
-    ASSERT_NE(0u, UdaCreateDatabase(&guid, &info, 1, &spec));
+    CEPROPSPEC prop{};
+    prop.wVersion = CEPROPSPEC_VERSION;
+    prop.propid = Pid(1, CEVT_I4);
+    prop.pwszPropName = const_cast<LPWSTR>(u"Id");
+    prop.cchPropName = 2;
+    ASSERT_NE(0u, UdaCreateDatabase(&guid, &info, 1, &prop));
     ASSERT_TRUE(UdaUnmount(&guid));
   }
   std::mt19937 rng(67);

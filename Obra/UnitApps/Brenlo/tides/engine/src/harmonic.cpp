@@ -704,22 +704,15 @@ uint32_t TideHeightSeries(HarmonicWorkspace* w, int32_t harmonic, uint32_t date,
   if (!harmonic && LacksOffsets(w)) return kTideBadTabulatedEntry;
   int32_t t;
   if (PackedToEngineSeconds(w->localZone, date, time, &t) != 0) return kTideDateTime;
-  if (step <= 0) return kTideOk;
-  int32_t d = step * 180;
-  int32_t e = SecondsToPackedTime(d);
-  int32_t count = (hours * 20) / step;
-  int32_t running = time;
-  for (int32_t i = 0; i < count; ++i) {
+  return WalkSeries(t, time, hours, step, [&](int32_t i, int32_t at, int32_t running) {
     double v;
-    uint32_t s = ValueAt(w, harmonic, t, &v);
+    uint32_t s = ValueAt(w, harmonic, at, &v);
     if (s != kTideOk) return s;
     out[i].kind = v >= 0 ? 2 : 3;
     out[i].moment = running;
     out[i].value = static_cast<float>(v);
-    running = AddPackedTimes(running, e);
-    t += d;
-  }
-  return kTideOk;
+    return kTideOk;
+  });
 }
 
 uint32_t TideDayEvents(HarmonicWorkspace* w, int32_t harmonic, uint32_t date,

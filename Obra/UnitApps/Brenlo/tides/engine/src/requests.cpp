@@ -48,21 +48,16 @@ uint32_t CurrentSeries(HarmonicWorkspace* w, int32_t harmonic, uint32_t date, in
   if (!harmonic && LacksCurrentOffsets(w)) return kTideBadTabulatedEntry;
   int32_t t;
   if (PackedToEngineSeconds(w->harmonicZone, date, time, &t) != 0) return kTideDateTime;
-  if (step <= 0) return kTideOk;
-  int32_t d = step * 180, e = SecondsToPackedTime(d), count = (hours * 20) / step;
-  int32_t running = time;
-  for (int32_t i = 0; i < count; ++i) {
+  return WalkSeries(t, time, hours, step, [&](int32_t i, int32_t at, int32_t running) {
     double v;
-    uint32_t s = CurrentValue(w, harmonic, t, &v);
+    uint32_t s = CurrentValue(w, harmonic, at, &v);
     if (s != kTideOk) return s;
     out[i].kind = v >= 0 ? 4 : 5;
     out[i].direction = v >= 0 ? FloodDirection(w, harmonic) : EbbDirection(w, harmonic);
     out[i].speed = static_cast<float>(v);
     out[i].moment = running;
-    running = AddPackedTimes(running, e);
-    t += d;
-  }
-  return kTideOk;
+    return kTideOk;
+  });
 }
 
 uint32_t CurrentDayEvents(HarmonicWorkspace* w, int32_t harmonic, uint32_t date,
@@ -246,18 +241,13 @@ uint32_t TwoAxisCurrentAt(HarmonicWorkspace* w, uint32_t axes, int32_t t, Curren
 
 uint32_t TwoAxisCurrentSeries(HarmonicWorkspace* w, uint32_t axes, uint32_t date, int32_t time,
                               int32_t hours, int16_t step, CurrentEvent* out) {
-  if (step <= 0) return kTideOk;
-  int32_t count = (hours * 20) / step, t;
+  int32_t t;
   if (PackedToEngineSeconds(w->harmonicZone, date, time, &t) != 0) return kTideDateTime;
-  int32_t e = SecondsToPackedTime(step * 180), running = time;
-  for (int32_t i = 0; i < count; ++i) {
-    uint32_t s = TwoAxisCurrentAt(w, axes, t, &out[i]);
-    if (s != kTideOk) return s;
+  return WalkSeries(t, time, hours, step, [&](int32_t i, int32_t at, int32_t running) {
+    uint32_t s = TwoAxisCurrentAt(w, axes, at, &out[i]);
     out[i].moment = running;
-    running = AddPackedTimes(running, e);
-    t += step * 180;
-  }
-  return kTideOk;
+    return s;
+  });
 }
 
 uint32_t SlackThreshold(HarmonicWorkspace* w, uint32_t axes, int32_t t, double* out) {

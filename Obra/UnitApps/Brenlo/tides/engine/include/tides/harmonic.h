@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "tides/stationdb.h"
+#include "tides/tidetime.h"
 
 struct PredictionSample {
   uint8_t kind = 6;  // 0 high, 1 low, 2 value >= 0, 3 value < 0, 6 none
@@ -98,6 +99,21 @@ uint32_t NextTurningPoint(HarmonicWorkspace* w, int32_t* moment, int32_t* kind);
 uint32_t NextTurningPointOrCrossing(HarmonicWorkspace* w, int32_t* moment, int32_t* kind);
 
 // ---- predictions ----
+
+// Walks a series: (hours x 20) / step samples from engine seconds t, step x
+// 180 s apart, calling sample(index, t, running PackedTime from `time`, not
+// wrapped at 24:00) until one fails.
+template <typename Sample>
+uint32_t WalkSeries(int32_t t, int32_t time, int32_t hours, int16_t step, Sample sample) {
+  if (step <= 0) return 0x80000000u;
+  int32_t d = step * 180, e = SecondsToPackedTime(d), count = (hours * 20) / step;
+  for (int32_t i = 0, running = time; i < count; ++i, t += d) {
+    uint32_t s = sample(i, t, running);
+    if (s != 0x80000000u) return s;
+    running = AddPackedTimes(running, e);
+  }
+  return 0x80000000u;
+}
 uint32_t RequestYear(uint32_t date, int32_t* year);
 uint32_t SubordinateValueAt(HarmonicWorkspace* w, int32_t t, double* out);
 uint32_t TideHeightAtTime(HarmonicWorkspace* w, int32_t harmonic, uint32_t date, int32_t time,
