@@ -4,7 +4,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "tidetest/stationwriter.h"
+#include "trek_fuzz_seeds.h"
+
 #include "tides/requests.h"
+
+namespace {
+void WriteSeeds(trek_fuzz::Seeds& seeds) {
+  seeds.add(tidetest::SampleStationFile());
+  seeds.add(tidetest::BuildNavBl3({{5, {1, 2, 4}}, {6, {3}}}));
+}
+}  // namespace
+TREK_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   BufferStationFile file(std::vector<uint8_t>(data, data + size));

@@ -25,6 +25,12 @@ bool Available(const StationConstituents& c, int32_t year) {
 // An absent value stays absent; others are scaled.
 float Scaled(float v, double factor) { return Absent(v) ? v : static_cast<float>(v * factor); }
 
+// A step in whole seconds from a ratio of bounds; constants a broken file
+// made non-finite or huge give a step past the scan's two days.
+int64_t StepSeconds(double x) {
+  return std::isfinite(x) && x < kTwoDays ? static_cast<int64_t>(x) : int64_t{kTwoDays} + 1;
+}
+
 using SignFunction = uint32_t (*)(HarmonicWorkspace*, int32_t, int32_t, double*);
 
 uint32_t SlopeAt(HarmonicWorkspace* w, int32_t t, int32_t k, double* out) {
@@ -82,12 +88,12 @@ uint32_t FindSlopeSignChange(HarmonicWorkspace* w, int32_t t, SignFunction g, bo
   v *= sign;
   for (;;) {
     int64_t h = 0;
-    if (d2 != 0) h = static_cast<int64_t>(std::fabs(v) / d2);
+    if (d2 != 0) h = StepSeconds(std::fabs(v) / d2);
     if (d3 != 0) {
       double w1;
       if ((s = g(w, t, 1, &w1)) != kTideOk) return s;
       w1 *= sign;
-      int64_t m = static_cast<int64_t>(std::fabs(w1) / d3);
+      int64_t m = StepSeconds(std::fabs(w1) / d3);
       h = w1 < 0 ? h + m : std::max(h, m);
       if (h < 15) h = 15;
     } else {
@@ -626,7 +632,7 @@ uint32_t SubordinateValueAt(HarmonicWorkspace* w, int32_t t, double* out) {
   }
   if (t <= 162000) return 0x1001001E;
   double L = w->slowLevel;
-  int32_t c = static_cast<int32_t>(static_cast<float>(t) - (w->t4 + w->t3) * 0.5f);
+  int32_t c = WholeUnits(static_cast<float>(t) - (w->t4 + w->t3) * 0.5f);
   double n;
   if ((s = NormalizedHeightAt(w, c, &n)) != kTideOk) return s;
   double d = n - L;
@@ -663,7 +669,7 @@ uint32_t SubordinateValueAt(HarmonicWorkspace* w, int32_t t, double* out) {
   if (w->lowValue >= L || w->highValue <= L) return kTideTooManyForTable;
   double e = d > 0 ? w->highValue : w->lowValue;
   double z = d / std::fabs(e - L) * 0.5;
-  int32_t c2 = static_cast<int32_t>(c - double(w->t3 - w->t4) * z);
+  int32_t c2 = WholeUnits(c - double(w->t3 - w->t4) * z);
   double h;
   if ((s = NormalizedHeightAt(w, c2, &h)) != kTideOk) return s;
   h = ScaleNormalized(w->squareLaw, w->bound, h) + w->mean;
@@ -722,9 +728,8 @@ uint32_t TideDayEvents(HarmonicWorkspace* w, int32_t harmonic, uint32_t date,
   if (PackedToEngineSeconds(w->localZone, date, 0, &m) != 0) return kTideDateTime;
   int32_t s = m - 900;
   if (!harmonic) {
-    int32_t c = Absent(w->t3) ? 0 : static_cast<int32_t>(w->t3);
-    if (!Absent(w->t4) && std::abs(c) <= std::abs(static_cast<int32_t>(w->t4)))
-      c = static_cast<int32_t>(w->t4);
+    int32_t c = Absent(w->t3) ? 0 : OffsetSeconds(w->t3);
+    if (!Absent(w->t4) && std::abs(c) <= std::abs(OffsetSeconds(w->t4))) c = OffsetSeconds(w->t4);
     s -= std::abs(c);
   }
   int32_t i = 0;
@@ -744,7 +749,7 @@ uint32_t TideDayEvents(HarmonicWorkspace* w, int32_t harmonic, uint32_t date,
       if (Absent(dt) || Absent(r) || Absent(a)) {
         slot.kind = 6;
       } else {
-        e = s + static_cast<int32_t>(dt);
+        e = s + OffsetSeconds(dt);
         v = r * v + a;
       }
     }

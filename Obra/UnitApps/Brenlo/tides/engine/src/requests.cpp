@@ -67,10 +67,10 @@ uint32_t CurrentDayEvents(HarmonicWorkspace* w, int32_t harmonic, uint32_t date,
   if (PackedToEngineSeconds(w->localZone, date, 0, &m) != 0) return kTideDateTime;
   int32_t s = m - 900;
   if (!harmonic) {
-    int32_t d = Absent(w->t3) ? 0 : static_cast<int32_t>(w->t3);
+    int32_t d = Absent(w->t3) ? 0 : OffsetSeconds(w->t3);
     for (float offset : {w->t4, w->t1, w->t2}) {
       if (Absent(offset)) continue;
-      int32_t o = static_cast<int32_t>(offset);
+      int32_t o = OffsetSeconds(offset);
       if (!(std::abs(d) > std::abs(o))) d = o;
     }
     s -= std::abs(d);
@@ -130,7 +130,7 @@ uint32_t ApplyCurrentEventOffsets(HarmonicWorkspace* w, uint32_t date, CurrentEv
         ratio = e.kind == 0 ? w->ratio1 : w->ratio2;
         missing = Absent(offset) || Absent(ratio);
         if (!missing) {
-          t += static_cast<int32_t>(offset);
+          t += OffsetSeconds(offset);
           e.speed *= ratio;
           e.direction = e.kind == 0 ? w->direction1 : w->direction2;
         }
@@ -141,7 +141,7 @@ uint32_t ApplyCurrentEventOffsets(HarmonicWorkspace* w, uint32_t date, CurrentEv
         offset = e.kind == 2 ? w->t1 : w->t2;
         missing = Absent(offset);
         if (!missing) {
-          t += static_cast<int32_t>(offset);
+          t += OffsetSeconds(offset);
           e.direction = -1;
         }
         break;

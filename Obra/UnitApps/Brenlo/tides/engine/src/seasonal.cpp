@@ -152,7 +152,7 @@ uint32_t SpringNeapLevel(int32_t base, uint32_t date, int32_t time, const float 
   uint32_t s = syzygy(false, previous);
   if (s != kTideOk) return s;
   if ((s = syzygy(true, next)) != kTideOk) return s;
-  int32_t lag = static_cast<int32_t>(table[0]);
+  int32_t lag = OffsetSeconds(table[0]);  // days, held the same way
   int32_t before, after;
   if ((s = DaysBetween(base, date, time, previous[0], int32_t(previous[1]), &before)) != kTideOk)
     return s;

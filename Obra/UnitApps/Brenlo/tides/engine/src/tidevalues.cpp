@@ -16,6 +16,18 @@ int32_t IsAbsent(const void* value) {
 
 double SignOf(double v) { return v < 0 ? -1 : 1; }
 
+int32_t WholeUnits(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  return static_cast<int32_t>(v);
+}
+
+int32_t OffsetSeconds(double v) {
+  int32_t s = WholeUnits(v);
+  return s > 172800 ? 172800 : s < -172800 ? -172800 : s;
+}
+
 double Atan2Positive(double x, double y) {
   double a;
   if (x == 0) {

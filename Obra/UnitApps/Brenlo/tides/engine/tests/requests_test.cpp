@@ -274,3 +274,16 @@ TEST(CurrentRequests, SlackThresholdOfACurrentThatNeverTurns) {
   EXPECT_GT(threshold, 0.8 * 3.4);
   EXPECT_LT(threshold, 0.8 * 6.6);
 }
+
+TEST(TideRequests, TheFuzzSeedFileAnswersEveryKind) {
+  BufferStationFile file(tidetest::SampleStationFile());
+  TideStationDb db;
+  db.Reset();
+  ASSERT_EQ(db.Open(&file), kTideOk);
+  PredictionSample sample;
+  EXPECT_EQ(PredictTideAt(&db, 1, 130716, 120000, &sample), kTideOk);  // harmonic
+  EXPECT_EQ(PredictTideAt(&db, 2, 130716, 120000, &sample), kTideOk);  // subordinate
+  EXPECT_EQ(PredictTideAt(&db, 4, 130716, 120000, &sample), kTideOk);  // seasonal
+  CurrentEvent event;
+  EXPECT_EQ(PredictCurrentAt(&db, 3, 130716, 120000, &event), kTideOk);
+}

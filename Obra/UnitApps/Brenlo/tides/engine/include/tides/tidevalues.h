@@ -6,6 +6,12 @@
 // 1 when the four bytes are all 0xFF (the station files' absent value).
 int32_t IsAbsent(const void* value);
 double SignOf(double v);
+// A value truncated to whole units and held to 32 bits (NaN gives 0): file
+// values a broken station file made huge must not overflow the conversion.
+int32_t WholeUnits(double v);
+// A time offset in whole seconds, held within two days either way (the
+// searches never look further), so moments it shifts cannot overflow.
+int32_t OffsetSeconds(double v);
 // Angle of (x, y) in radians in [0, 2 pi).
 double Atan2Positive(double x, double y);
 // The bearing turned by the database's offset into [0, 360); unchanged

@@ -324,6 +324,39 @@ HarmonicStation ReadHarmonicStation(const std::string& stationFile,
   return out;
 }
 
+Bytes SampleStationFile() {
+  HarmonicStation h;
+  h.datum = 2.6;
+  h.constituents = {"M2", "S2", "K1"};
+  h.amplitudes = {2.4f, 0.4f, 0.3f};
+  h.phases = {37, 62, 203};
+  h.speeds = {28.9841042f, 30.0f, 15.0410686f};
+  h.arguments = {210.46f, 0.0f, 7.56f};
+  h.factors = {1.0367f, 1.0f, 0.8864f};
+  Bytes sub;
+  PutShort(sub, 0);
+  PutShort(sub, 0);
+  for (float v : {30.0f, 0.9f, 0.1f, -20.0f, 1.1f, -0.05f}) PutFloat(sub, v);
+  Bytes current(20, 0);
+  PutFloat(current, 300);
+  current.resize(36, 0);
+  PutFloat(current, 120);
+  PutFloat(current, 0.05f);
+  for (size_t i = 0; i < h.amplitudes.size(); ++i) {
+    PutFloat(current, h.amplitudes[i]);
+    PutFloat(current, h.phases[i]);
+  }
+  Bytes seasonal(16, 0);
+  for (int i = 0; i < 4; ++i) PutFloat(seasonal, AbsentFloat());
+  for (float v : {0.5f, 10.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f})
+    PutFloat(seasonal, v);
+  return BuildNavBlu({{"Harbour", 38.98, -75.11, 17, 0, 0, 0, 1, HarmonicTideData(h)},
+                      {"Harbour inner", 38.9, -75.1, 17, 1, 0, 0, 1, sub},
+                      {"Harbour current", 38.95, -75.2, 25, 0, 0, 0, 0, current},
+                      {"Seasonal", 39, -75, 17, 0, 0, 0, 0x80, seasonal}},
+                     RepeatedTable(h, 2016, 3));
+}
+
 Bytes HarmonicTideData(const HarmonicStation& s, int16_t timeOffsetMinutes) {
   Bytes d;
   Put16(d, 0);

@@ -64,6 +64,11 @@ HarmonicStation ReadBrandywine(const std::string& folder);
 // on, every year repeating the one year the station was read with.
 ConstituentTableSpec RepeatedTable(const HarmonicStation& h, int32_t firstYear, int32_t years);
 
+// A small station file of every kind the engine reads: a harmonic tide
+// station with three constituents, its subordinate, a one-axis current and
+// a seasonal station (seeds of the fuzz targets).
+Bytes SampleStationFile();
+
 // Constants data of a harmonic tide station (heights in feet).
 Bytes HarmonicTideData(const HarmonicStation& s, int16_t timeOffsetMinutes = 0);
 
