@@ -36,6 +36,8 @@ my %EXCEPT = (
   PegSetLanguage => 'platform call of the screen programs, which come later',
   SetIdleHook => 'platform call of the screen programs, which come later',
   SetUserDefaultUILanguage => 'platform call of the shell\'s settings, which come later',
+  kxSetClassIcon => 'the screens\' map control registers its icon bitmaps; no map screen yet',
+  kxSetPointSymbol => 'the screens\' map control registers its symbol bitmaps; no map screen yet',
   # Not joined yet: nothing in the tree implements what they install.
   SetSymbolLayer => 'not joined yet: no symbol layer implementation',
   kxInstallPlaceRefFacetMaker => 'not joined yet: no place entry registry over place databases',
@@ -48,10 +50,7 @@ my %EXCEPT = (
   InstallPlaceCollationLookup => 'not joined yet: no place table registry lookup implementation',
   kxRegisterDecodedReader => 'not joined yet: readers of record types 12, 15, 17-21 not written',
   kxSetFeatureClassifier => 'not joined yet: no feature classifier implementation',
-  kxSetClassIcon => 'not joined yet: no class icon set',
-  kxSetPointSymbol => 'not joined yet: no point symbol set',
   kxSetLongHeaders => 'not joined yet: the load does not read whether a map has long headers',
-  kxSetSharedBlockCache => 'not joined yet: the map set holds no shared block cache',
   SetSegmentBuffer => 'not joined yet: no view turns the coded segment buffer on',
   SetTileCache => 'the process-wide tile cache is the default',
 );
