@@ -91,8 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (answered) {
     const std::string& before = line.m_deliveredAtWrite;
     const size_t word = before.find(linkwire::kSyncWord);
+    // The answered ENQ may sit inside the last read, not only at its end.
     if (line.m_written[0] != kAck || word == std::string::npos ||
-        before.back() != static_cast<char>(kEnq) || before.size() <= word + 8)
+        before.find(static_cast<char>(kEnq), word + 8) == std::string::npos)
       std::abort();
   }
   return 0;
