@@ -47,7 +47,6 @@ my %EXCEPT = (
   kxSetAttributeHook => 'not joined yet: no attribute hook implementation',
   kxSetAttrMapReader => 'the built-in reader (kxReadAttrMap) is the default',
   kxInstallExtendedItemReader => 'not joined yet: no extended item reader implementation',
-  InstallPlaceCollationLookup => 'not joined yet: no place table registry lookup implementation',
   kxRegisterDecodedReader => 'not joined yet: readers of record types 12, 15, 17-21 not written',
   kxSetFeatureClassifier => 'not joined yet: no feature classifier implementation',
   kxSetLongHeaders => 'not joined yet: the load does not read whether a map has long headers',

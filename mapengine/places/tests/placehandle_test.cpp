@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "kx/core/feature.h"
 #include "kx/places/placehandle.h"
 #include "placereader_fixture.h"
 
@@ -71,6 +72,41 @@ TEST(kxCPlaceHandlePart, EachHandleGetsItsOwnCloneOfThePlaceDatabases) {
   kxInstallPlaceDatabases(nullptr);
   kxCDbHandle plain(nullptr, nullptr, false);
   EXPECT_EQ(plain.Part(), nullptr);
+}
+
+TEST(kxCPlaceHandlePart, FeaturesFindTheirLayersCollationThroughTheirHandle) {
+  StreetDb db;
+  kxPlaceDatabaseSetup_t setup;
+  setup.names = db.dir + "streets";
+  setup.layers = &db.layer;
+  setup.layerCount = 1;
+  setup.descriptors = &db.group;
+  setup.descriptorCount = 1;
+  setup.sources = &db.source;
+  setup.layerTables = {-1, 0};  // catalogue layer 1 is the street table
+  setup.geometry = &db.geometry;
+  kxInstallPlaceDatabases(&setup);
+  // Installing the databases installs the features' lookup with them.
+  const auto installed = kxCFeature::InstallPlaceCollationLookup(nullptr);
+  EXPECT_EQ(installed, &kxCPlaceHandlePart::CollationOf);
+  kxCFeature::InstallPlaceCollationLookup(installed);
+
+  kxCDbHandle handle(nullptr, nullptr, true);
+  kxCPlaceHandlePart* part = kxCPlaceHandlePart::Of(&handle);
+  ASSERT_NE(part, nullptr);
+  ASSERT_NE(part->Database(), nullptr);
+  // A feature over the handle's layer table (none here, as the handle's).
+  kxCFeature feature(nullptr, nullptr);
+  MainLayRecord* streets = part->Database()->GetPlaceTable(0);
+  ASSERT_NE(streets, nullptr);
+  EXPECT_EQ(kxCPlaceHandlePart::CollationOf(&feature, 1), &streets->Collation());
+  EXPECT_EQ(kxCPlaceHandlePart::CollationOf(&feature, 0), nullptr) << "a layer without a table";
+  EXPECT_EQ(kxCPlaceHandlePart::CollationOf(&feature, 7), nullptr) << "beyond the catalogue";
+  handle.Close();
+  EXPECT_EQ(kxCPlaceHandlePart::CollationOf(&feature, 1), nullptr) << "the part is gone";
+
+  kxInstallPlaceDatabases(nullptr);
+  EXPECT_EQ(kxCFeature::InstallPlaceCollationLookup(nullptr), nullptr);
 }
 
 }  // namespace
