@@ -18,18 +18,20 @@
 
 namespace {
 
+// The store stays open for the process: the opening context and this
+// thread's clone of it.
 const UdsContextPtr& Store() {
-  static const UdsContextPtr* context = [] {
+  static UdsContextPtr master, clone;
+  static const bool opened = [] {
     const std::string root = trek_fuzz::DeviceRoot("HDD/USER");
     if (!lw::WriteUserLayout(std::filesystem::path(root) / "HDD" / "USER", "user.lay", false))
       std::abort();
-    auto* master = new UdsContextPtr;
-    master->OpenOrThrow(u"\\HDD\\USER", u"user1.uds", u"user.lay", 0, 0, u"", false, u"", u"");
-    auto* clone = new UdsContextPtr;
-    master->CloneOrThrow(*clone);
-    return clone;
+    master.OpenOrThrow(u"\\HDD\\USER", u"user1.uds", u"user.lay", 0, 0, u"", false, u"", u"");
+    master.CloneOrThrow(clone);
+    return true;
   }();
-  return *context;
+  (void)opened;
+  return clone;
 }
 
 // Each field by every kind's accessor: the ones of another kind refuse.
