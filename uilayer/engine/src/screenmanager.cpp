@@ -197,7 +197,11 @@ CScreenManager::~CScreenManager() {
 }
 
 void CScreenManager::SetRootWindow(CUiRootWindow* root) {
-  // The screens already added stay on the kit's stack for the new root.
+  // The screens already added stay on the kit's stack and now belong to
+  // the new root (their owner must not be the root about to go).
+  if (m_ownRoot && root && m_kit)
+    for (PegThing* s : Screens(&m_kit->Presentation()))
+      if (CUiObject* w = root->FindWrapper(s)) w->SetOwner(root);
   if (m_ownRoot) m_ownRoot->ForgetKit();
   m_ownRoot.reset();
   m_root = root;
