@@ -13,11 +13,10 @@
 #include "ce/framebuffer.h"
 #include "ce/screenhost.h"
 #include "ce/uiscript.h"
+#include "enginetestsupport.h"
 #include "ui/guiengine.h"
 
 namespace {
-
-LRESULT Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
 
 // A wrapped window showing one bitmap of the pack as its background.
 CUiWindow* Panel(const PegRect& r, uint16_t id, uint16_t bitmap) {
@@ -33,21 +32,9 @@ TEST(AppImagePack, CompassScreenDrawsFromTheApplicationsPack) {
   std::ifstream in(std::string(system) + "/images.bin", std::ios::binary);
   ASSERT_TRUE(in) << "images.bin was not written by the build";
   const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-  CreateDirectoryW(u"\\hdd", nullptr);
-  CreateDirectoryW(u"\\hdd\\app", nullptr);
   std::string host;
-  ASSERT_TRUE(ce::resolve_device_path("\\hdd\\app\\images.bin", host));
-  FILE* f = std::fopen(host.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = Proc;
-  wc.lpszClassName = u"AppPackMain";
-  RegisterClassW(&wc);
-  HWND w = CreateWindowExW(0, u"AppPackMain", u"", 0, 0, 23, 240, 297, nullptr, nullptr, nullptr,
-                           nullptr);
+  ASSERT_TRUE(enginetest::PlaceAppPack(bytes.data(), bytes.size(), &host));
+  HWND w = enginetest::PlainWindow(u"AppPackMain", 23);
   ASSERT_NE(w, nullptr);
   ShowWindow(w, SW_SHOW);
   PegResourceRecord app;

@@ -15,6 +15,7 @@
 #include "ce/framebuffer.h"
 #include "ce/screenhost.h"
 #include "ce/uiscript.h"
+#include "enginetestsupport.h"
 #include "peg/pegkit.h"
 #include "ui/guiengine.h"
 
@@ -54,19 +55,7 @@ TEST(UiInputQueue, HoldsOneRecordLessThanItsSlotsAndReportsEachState) {
   EXPECT_EQ(out[0], 999u);
 }
 
-LRESULT PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
-
-HWND PlainWindow() {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = PlainProc;
-    wc.lpszClassName = u"PortPlain";
-    registered = RegisterClassW(&wc) != 0;
-  }
-  return CreateWindowExW(0, u"PortPlain", u"", 0, 0, 0, 240, 297, nullptr, nullptr, nullptr,
-                         nullptr);
-}
+HWND PlainWindow() { return enginetest::PlainWindow(u"PortPlain"); }
 
 std::vector<std::pair<int, int>> TakeAll(PegKit* kit) {
   std::vector<std::pair<int, int>> out;

@@ -7,24 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "enginetestsupport.h"
 #include "peg/pegkit.h"
 #include "ui/guiengine.h"
 
 namespace {
 
-LRESULT PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
-
-HWND Window() {
-  static bool registered = false;
-  if (!registered) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = PlainProc;
-    wc.lpszClassName = u"RootHost";
-    registered = RegisterClassW(&wc) != 0;
-  }
-  return CreateWindowExW(0, u"RootHost", u"", 0, 0, 0, 240, 297, nullptr, nullptr, nullptr,
-                         nullptr);
-}
+HWND Window() { return enginetest::PlainWindow(u"RootHost"); }
 
 // A flow map whose key 0 opens screen 23.
 class FirstScreenMap : public CScreenFlowMap {
