@@ -99,7 +99,12 @@ CUiThread* CUiThread::Instance(CKitPort* port, HWND window, int priority, uint32
 CUiThread* CUiThread::Current() { return g_thread; }
 
 void CUiThread::Release() {
-  if (g_thread && g_thread->m_thread) g_thread->Join(5000);
+  // A UI thread that does not end in time keeps its object: deleting it
+  // under the running loop would be worse than the leak.
+  if (g_thread && g_thread->m_thread && !g_thread->Join(5000)) {
+    g_thread = nullptr;
+    return;
+  }
   delete g_thread;
   g_thread = nullptr;
 }
@@ -267,7 +272,8 @@ int CKitPort::Start() {
 
 void CKitPort::Stop() {
   if (m_thread) {
-    if (m_mode == 0 && m_thread->Running()) {
+    // Also before the loop has started: it then takes the exit first.
+    if (m_mode == 0) {
       PostExit(Kit(this));
       Wake();
     }
