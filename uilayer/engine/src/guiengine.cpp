@@ -32,6 +32,13 @@ bool CGuiEngine::Init(HWND window, int mode, int directInput, uint16_t width, ui
   return true;
 }
 
+void CGuiEngine::AddFactory(ControlFactoryBase* factory) {
+  if (!factory) return;
+  for (ControlFactoryBase* f : m_factories)
+    if (f == factory) return;
+  m_factories.push_back(factory);
+}
+
 bool CGuiEngine::LoadImagePack(const char16_t* file, const char16_t* folder) {
   if (!file || m_resources.empty()) return false;
   std::u16string path = folder && *folder ? std::u16string(folder) + u"\\" : u"\\hdd\\app\\";
@@ -68,6 +75,7 @@ bool CGuiEngine::SetUp(bool runNow) {
 }
 
 void CGuiEngine::Shutdown() {
+  m_factories.clear();
   // The UI thread ends before the kit it runs on goes; the root lets go of
   // its screens before the kit's presentation manager is deleted.
   if (m_port) m_port->Stop();

@@ -53,6 +53,17 @@ TEST(CGuiEngineSetUp, RootTakesTheControllerWhichOpensTheFirstScreen) {
   const uint32_t appearance[9] = {454, 0, 0, 455, 0, 0, 0xE000, 0x00010001, 0x00040006};
   CGuiEngine* e = CGuiEngine::Instance();
   ASSERT_TRUE(e->Init(w, 1, 0, 240, 297, 3, 300000));
+  // A second Init keeps the first parameters.
+  EXPECT_TRUE(e->Init(nullptr, 0, 1, 320, 240, 1, 1));
+  EXPECT_EQ(e->RootWidth(), 240);
+  EXPECT_EQ(e->GetKitPort()->Mode(), 1);
+  // Factories are listed once each, in the order added.
+  auto* widgets = reinterpret_cast<ControlFactoryBase*>(0x1000);
+  auto* controls = reinterpret_cast<ControlFactoryBase*>(0x2000);
+  e->AddFactory(widgets);
+  e->AddFactory(controls);
+  e->AddFactory(widgets);
+  EXPECT_EQ(e->Factories(), (std::vector<ControlFactoryBase*>{widgets, controls}));
   e->SetScreenFlowMap(&map);
   e->SetAppearance(appearance);
   e->SetControllerMaker([&](CScreenManager* sm, CScreenFlowMap* m) {
@@ -76,6 +87,7 @@ TEST(CGuiEngineSetUp, RootTakesTheControllerWhichOpensTheFirstScreen) {
   e->GetScreenManager()->SetAppearance(nullptr);
   EXPECT_EQ(root->Appearance()[3], 455u);
   e->Shutdown();
+  EXPECT_TRUE(e->Factories().empty());
   CGuiEngine::Destroy();
   DestroyWindow(w);
 }

@@ -20,6 +20,11 @@
 #include "ui/screenflowmap.h"
 #include "ui/screenmanager.h"
 
+// The layout loader's control factory interface and the layout reader
+// (defined by the layers that build screens); the engine only keeps them.
+class ControlFactoryBase;
+class LayoutReader;
+
 class CGuiEngine {
  public:
   // Created on first use.
@@ -40,6 +45,12 @@ class CGuiEngine {
   bool LoadImagePack(const char16_t* file, const char16_t* folder);
   const CImagePack* ImagePack() const { return m_pack.get(); }
   void SetScreenFlowMap(CScreenFlowMap* map) { m_flowMap = map; }
+  // Borrowed; the layout loader asks the factories in the order added. A
+  // factory already listed is not added again.
+  void AddFactory(ControlFactoryBase* factory);
+  const std::vector<ControlFactoryBase*>& Factories() const { return m_factories; }
+  void SetLayoutReader(LayoutReader* reader) { m_layoutReader = reader; }
+  LayoutReader* GetLayoutReader() const { return m_layoutReader; }
   void SetGraphicsPath(const char* path) { m_graphicsPath = path ? path : ""; }
   const std::string& GraphicsPath() const { return m_graphicsPath; }
   void SetBackgroundBitmap(uint16_t id) { m_background = id; }
@@ -92,6 +103,8 @@ class CGuiEngine {
   std::vector<PegBitmapEntry> m_bitmaps;
   std::vector<PegFontEntry> m_fonts;
   CScreenFlowMap* m_flowMap = nullptr;
+  std::vector<ControlFactoryBase*> m_factories;
+  LayoutReader* m_layoutReader = nullptr;
   std::string m_graphicsPath;
   uint16_t m_background = 0;
 };
