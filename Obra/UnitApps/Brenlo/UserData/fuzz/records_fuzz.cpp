@@ -117,7 +117,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReadFields(record.GetRecord());
     if (record.Write() >= 0) written.push_back(record);
   }
-  ReadWaypoints(context);
+  if (getenv("MYLIST")) {
+    WaypointRecordSet set;
+    OpenWaypointSet(context, set);
+    while (set.Next()) {
+      WaypointRecord waypoint = set.GetCurrent();
+      fprintf(stderr, "wp %d\n", waypoint.GetOID());
+      if (getenv("GEO")) { auto g = waypoint.GetGeocaches(); fprintf(stderr, " geo next %d\n", (int)g.Next()); }
+      if (getenv("NAME")) { UdsStringField name = waypoint.GetName(); if (!name.IsNull()) (void)name.Get(); }
+    }
+  } else ReadWaypoints(context);
   for (UdsRecord& record : written) record.Delete();
   return 0;
 }
