@@ -268,8 +268,12 @@ TEST_F(PvtRecorderTest, RecordsThatReturnedSurviveKillsAtRandomPoints) {
     // Played back, the file holds the drive's records in order: at least
     // every one whose write returned, and nothing torn before the end.
     ovnCPvtRecorder rec;
-    if (returned == 0 && !fs::exists(Card("kill" + std::to_string(round) + ".bin"))) continue;
-    ASSERT_TRUE(rec.OpenPlayback(path.c_str(), 0)) << "round " << round;
+    if (!rec.OpenPlayback(path.c_str(), 0)) {
+      // Only a recording killed before its first record returned may be
+      // missing or too short to play.
+      EXPECT_EQ(returned, 0) << "round " << round;
+      continue;
+    }
     uint8_t buffer[128];
     uint32_t length = 0;
     int read = 0;
