@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "kx/core/feature.h"
 #include "kx/places/placehandle.h"
@@ -25,8 +27,9 @@ std::string NameOfEntry(kxCDbHandle* handle, int32_t entry) {
   return name;
 }
 
-TEST(kxCPlaceHandlePart, EachHandleGetsItsOwnCloneOfThePlaceDatabases) {
-  StreetDb db;
+// The street database as the map set's only place database; layerTables
+// gives each catalogue layer's place table.
+void InstallStreets(StreetDb& db, std::vector<int16_t> layerTables) {
   kxPlaceDatabaseSetup_t setup;
   setup.names = db.dir + "streets";
   setup.layers = &db.layer;
@@ -34,9 +37,14 @@ TEST(kxCPlaceHandlePart, EachHandleGetsItsOwnCloneOfThePlaceDatabases) {
   setup.descriptors = &db.group;
   setup.descriptorCount = 1;
   setup.sources = &db.source;
-  setup.layerTables = {0};
+  setup.layerTables = std::move(layerTables);
   setup.geometry = &db.geometry;
   kxInstallPlaceDatabases(&setup);
+}
+
+TEST(kxCPlaceHandlePart, EachHandleGetsItsOwnCloneOfThePlaceDatabases) {
+  StreetDb db;
+  InstallStreets(db, {0});
 
   auto first = std::make_unique<kxCDbHandle>(nullptr, nullptr, true);
   kxCPlaceHandlePart* part = kxCPlaceHandlePart::Of(first.get());
@@ -76,16 +84,7 @@ TEST(kxCPlaceHandlePart, EachHandleGetsItsOwnCloneOfThePlaceDatabases) {
 
 TEST(kxCPlaceHandlePart, FeaturesFindTheirLayersCollationThroughTheirHandle) {
   StreetDb db;
-  kxPlaceDatabaseSetup_t setup;
-  setup.names = db.dir + "streets";
-  setup.layers = &db.layer;
-  setup.layerCount = 1;
-  setup.descriptors = &db.group;
-  setup.descriptorCount = 1;
-  setup.sources = &db.source;
-  setup.layerTables = {-1, 0};  // catalogue layer 1 is the street table
-  setup.geometry = &db.geometry;
-  kxInstallPlaceDatabases(&setup);
+  InstallStreets(db, {-1, 0});  // catalogue layer 1 is the street table
   // Installing the databases installs the features' lookup with them.
   const auto installed = kxCFeature::InstallPlaceCollationLookup(nullptr);
   EXPECT_EQ(installed, &kxCPlaceHandlePart::CollationOf);

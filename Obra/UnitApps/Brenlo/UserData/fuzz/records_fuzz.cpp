@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <uds/test/bytesink.h>
 #include <uds/test/userlayout.h>
 
 #include "ovnstream.h"
@@ -62,21 +63,6 @@ void ReadWaypoints(const UdsContextPtr& context) {
   }
 }
 
-// Serialised records, kept in memory.
-struct Sink : ovnCSeqStream {
-  std::vector<uint8_t> bytes;
-  int32_t Write(const void* data, uint32_t size, uint32_t* written) override {
-    const auto* b = static_cast<const uint8_t*>(data);
-    bytes.insert(bytes.end(), b, b + size);
-    if (written) *written = size;
-    return 0;
-  }
-  int32_t Read(void*, uint32_t, uint32_t* read) override {
-    if (read) *read = 0;
-    return 0;
-  }
-};
-
 // A stored waypoint, its position and the waypoint's item root, serialised
 // one by one and all together.
 void WriteSeeds(trek_fuzz::Seeds& seeds) {
@@ -91,10 +77,10 @@ void WriteSeeds(trek_fuzz::Seeds& seeds) {
   context.BeginTransOrThrow();
   StoreNewWaypoint(details, context, u"Old Mill", {-7300000, 4500000}, u"Flag, Blue", waypoint);
   context.CommitOrThrow();
-  Sink all;
+  lw::ByteSink all;
   const UdsRecord records[] = {waypoint, waypoint.GetRef100502().GetTarget(), waypoint.GetItem()};
   for (UdsRecord record : records) {
-    Sink one;
+    lw::ByteSink one;
     if (record.IsNull() || !record.Serialize(one) || !record.Serialize(all)) continue;
     seeds.add(one.bytes);
   }
@@ -123,10 +109,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (set.Next()) {
       WaypointRecord waypoint = set.GetCurrent();
       fprintf(stderr, "wp %d\n", waypoint.GetOID());
-      if (getenv("GEO")) { auto g = waypoint.GetGeocaches(); fprintf(stderr, " geo next %d\n", (int)g.Next()); }
-      if (getenv("NAME")) { UdsStringField name = waypoint.GetName(); if (!name.IsNull()) (void)name.Get(); }
+      if (getenv("GEO")) {
+        auto g = waypoint.GetGeocaches();
+        fprintf(stderr, " geo next %d\n", (int)g.Next());
+      }
+      if (getenv("NAME")) {
+        UdsStringField name = waypoint.GetName();
+        if (!name.IsNull()) (void)name.Get();
+      }
     }
-  } else ReadWaypoints(context);
+  } else
+    ReadWaypoints(context);
   for (UdsRecord& record : written) record.Delete();
   return 0;
 }
