@@ -86,16 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kxtest::StartEngineFiles(1 << 20);
     return r;
   }();
-  if (size < 4 || size > 1u << 16) return 0;
-  const uint32_t iconLength = ce::get_le32(data);
-  if (iconLength > size - 4) return 0;
-  const uint8_t* poi = data + 4 + iconLength;
-  const size_t poiLength = size - 4 - iconLength;
-  if (!trek_fuzz::WriteInput(root + "/Maps/icons.ICS", data + 4, iconLength) ||
-      !trek_fuzz::WriteInput(root + "/Maps/poi.ini", poi, poiLength) ||
-      !trek_fuzz::WriteInput(root + "/Maps/ext.ini", poi, poiLength))
+  trek_fuzz::TwoParts parts;
+  if (!trek_fuzz::SplitTwoParts(data, size, 1u << 16, &parts)) return 0;
+  if (!trek_fuzz::WriteInput(root + "/Maps/icons.ICS", parts.first, parts.firstSize) ||
+      !trek_fuzz::WriteInput(root + "/Maps/poi.ini", parts.second, parts.secondSize) ||
+      !trek_fuzz::WriteInput(root + "/Maps/ext.ini", parts.second, parts.secondSize))
     return 0;
-  const uint32_t count = iconLength >= 36 ? ce::get_le32(data + 4 + 32) : 0;
+  const uint32_t count = parts.firstSize >= 36 ? ce::get_le32(parts.first + 32) : 0;
   for (uint32_t icon = 0; icon < 16; ++icon) {
     kxIconRecord_t record;
     kxReadIcon(&record, icon, "\\Maps\\icons.ICS", 1);

@@ -162,11 +162,10 @@ void ReadSet(kxMapEntry_t* entries) {
 TREK_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 4 || size > 1u << 16) return 0;
-  const uint32_t baseLength = ce::get_le32(data);
-  if (baseLength > size - 4) return 0;
-  const char* text = reinterpret_cast<const char*>(data + 4);
-  Mount(std::string(text, baseLength), std::string(text + baseLength, size - 4 - baseLength));
+  trek_fuzz::TwoParts parts;
+  if (!trek_fuzz::SplitTwoParts(data, size, 1u << 16, &parts)) return 0;
+  Mount(std::string(reinterpret_cast<const char*>(parts.first), parts.firstSize),
+        std::string(reinterpret_cast<const char*>(parts.second), parts.secondSize));
   kxMapEntry_t entries[2];
   entries[0].Set("base.ini", "", kImage);
   entries[1].Set("more.ini", "", kImage);

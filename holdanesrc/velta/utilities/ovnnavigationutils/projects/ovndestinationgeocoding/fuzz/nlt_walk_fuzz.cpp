@@ -72,12 +72,11 @@ std::vector<std::string> Script(const std::string& tail) {
 TREK_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 4 || size > 1u << 16) return 0;
-  const uint32_t mainLength = ce::get_le32(data);
-  if (mainLength > size - 4) return 0;
+  trek_fuzz::TwoParts parts;
+  if (!trek_fuzz::SplitTwoParts(data, size, 1u << 16, &parts)) return 0;
   const std::string& root = Folder();
-  if (!trek_fuzz::WriteInput(root + "/Names/n.nlt", data + 4, mainLength) ||
-      !trek_fuzz::WriteInput(root + "/Names/n.idx", data + 4 + mainLength, size - 4 - mainLength))
+  if (!trek_fuzz::WriteInput(root + "/Names/n.nlt", parts.first, parts.firstSize) ||
+      !trek_fuzz::WriteInput(root + "/Names/n.idx", parts.second, parts.secondSize))
     return 0;
   // Texts come from the last bytes, so the file's own bytes steer them too.
   const size_t tailAt = size > 64 ? size - 64 : 4;
