@@ -76,3 +76,10 @@ void CGuiEngine::Shutdown() {
   m_screens.reset();
   m_once = false;
 }
+
+void CGuiEngine::AddFactory(ControlFactoryBase* factory) {
+  if (!factory) return;
+  for (ControlFactoryBase* f : m_factories)
+    if (f == factory) return;
+  m_factories.push_back(factory);
+}

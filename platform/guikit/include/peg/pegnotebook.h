@@ -45,12 +45,12 @@ class PegNotebook : public PegThing {
   void SetTabText(UCHAR index, const WCHAR* text);
   const WCHAR* TabText(UCHAR index) const;
   // Height of the tab row (0 without tabs) and the area the pages get.
-  int TabHeight() const;
+  virtual int TabHeight() const;
   PegRect PageRect() const;
   // The tab whose part of the row holds `p`, or -1.
   int TabAt(PegPoint p) const;
   // Width of every tab, the first tab shown and how many are shown.
-  int TabWidth() const;
+  virtual int TabWidth() const;
   int FirstVisibleTab() const { return m_first; }
   int VisibleTabCount() const;
   // The spinner, or null while every tab fits.

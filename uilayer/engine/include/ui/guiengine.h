@@ -16,6 +16,9 @@
 #include "ui/screenflowmap.h"
 #include "ui/screenmanager.h"
 
+class ControlFactoryBase;
+class LayoutReader;
+
 class CGuiEngine {
  public:
   // Created on first use.
@@ -35,6 +38,13 @@ class CGuiEngine {
   // nothing changed, when the pack does not open.
   bool LoadImagePack(const char16_t* file, const char16_t* folder);
   const CImagePack* ImagePack() const { return m_pack.get(); }
+  // The layout reader (borrowed) and the control factories the layout
+  // loader asks in order; a factory already listed is not added again.
+  void SetLayoutReader(LayoutReader* reader) { m_layoutReader = reader; }
+  LayoutReader* GetLayoutReader() const { return m_layoutReader; }
+  void AddFactory(ControlFactoryBase* factory);
+  void ClearFactories() { m_factories.clear(); }
+  const std::vector<ControlFactoryBase*>& Factories() const { return m_factories; }
   void SetScreenFlowMap(CScreenFlowMap* map) { m_flowMap = map; }
   void SetGraphicsPath(const char* path) { m_graphicsPath = path ? path : ""; }
   const std::string& GraphicsPath() const { return m_graphicsPath; }
@@ -74,4 +84,6 @@ class CGuiEngine {
   CScreenFlowMap* m_flowMap = nullptr;
   std::string m_graphicsPath;
   uint16_t m_background = 0;
+  LayoutReader* m_layoutReader = nullptr;
+  std::vector<ControlFactoryBase*> m_factories;
 };
