@@ -21,8 +21,8 @@ void GradientStepper::Start(int steps, uint16_t from, uint16_t to) {
   const int n = std::max(1, steps);
   for (int i = 0; i < 3; ++i) {
     Channel& c = m_c[i];
-    c.start = a[i] << 8;
-    c.end = b[i] << 8;
+    c.start = a[i] * 256;  // 8.8 fixed point
+    c.end = b[i] * 256;
     c.step = std::abs(c.end - c.start) / n;
     if (c.end < c.start) c.step = -c.step;
     c.current = c.start;

@@ -20,7 +20,7 @@ bool CImageLoader::LoadImage(const char* path, bool reuse, PegBitmap** bitmap, i
   if (!reuse || !m_converter) {
     m_converter.reset();
     uint8_t head[8] = {};
-    const long got = file.Read(head, sizeof head);
+    const auto got = file.Read(head, sizeof head);
     if (got <= 0 || !file.Seek(0, 0)) return false;
     const PegImageFormat format = PegDetectImageFormat(head, static_cast<size_t>(got));
     if (!format) return false;

@@ -135,12 +135,12 @@ void CScrollPanel::SetFocusChild(PegThing* child) {
 static PegThing* Nearest(const PegThing* panel, const PegThing* from, SHORT key,
                          const std::vector<PegThing*>& tried) {
   PegThing* best = nullptr;
-  long bestScore = 0;
+  int64_t bestScore = 0;
   const PegRect f = from->Rect();
   for (PegThing* k = panel->First(); k; k = k->Next()) {
     if (k == from || std::find(tried.begin(), tried.end(), k) != tried.end()) continue;
     const PegRect r = k->Rect();
-    long along = 0, across = 0;
+    int32_t along = 0, across = 0;
     switch (key) {
       case kPegKeyUp:
         along = f.top - r.bottom;
@@ -160,7 +160,7 @@ static PegThing* Nearest(const PegThing* panel, const PegThing* from, SHORT key,
         break;
     }
     if (along < 0) continue;
-    const long score = along * 4096 + across;
+    const int64_t score = int64_t{along} * 4096 + across;
     if (!best || score < bestScore) {
       best = k;
       bestScore = score;
@@ -249,7 +249,12 @@ int CScrollPanel::Message(const PegMessage& m) {
     case kPegMsgPointerDown: {
       if (m_busy) return 0;
       PegThing* at = InnermostAt(m.point);
-      if (!at || !(at->Style() & kPegStyleEnabled)) return 0;
+      if (!at) {
+        // On the panel itself: the pen's moves come here and may drag.
+        if (pm) pm->CapturePointer(this);
+        return 0;
+      }
+      if (!(at->Style() & kPegStyleEnabled)) return 0;
       if (at != m_focus) SetFocusChild(at);
       m_busy = true;
       at->Message(m);
@@ -257,10 +262,8 @@ int CScrollPanel::Message(const PegMessage& m) {
       return 0;
     }
     case kPegMsgPointerUp:
-      if (m_dragging) {
-        m_dragging = false;
-        if (pm) pm->ReleasePointer(this);
-      }
+      m_dragging = false;
+      if (pm && pm->PointerOwner() == this) pm->ReleasePointer(this);
       return 0;
     case kPegMsgKeyDown:
       if (m.param == kPegKeyUp || m.param == kPegKeyDown || m.param == kPegKeyLeft ||
