@@ -240,6 +240,19 @@ void CDescriptorList::DeleteItem(void* item) { delete static_cast<ItemDescriptor
 
 namespace {
 
+// A row of a descriptor list: the list has its own rules for the pen, so
+// the pen's messages that reach a row go on to the list.
+class DescriptorRow : public CIconText {
+ public:
+  using CIconText::CIconText;
+  int Message(const PegMessage& m) override {
+    const bool pen =
+        m.type == kPegMsgPointerDown || m.type == kPegMsgPointerMove || m.type == kPegMsgPointerUp;
+    if (pen && Parent()) return Parent()->Message(m);
+    return CIconText::Message(m);
+  }
+};
+
 void FillFrom(CIconText* t, const ItemDescriptor* d) {
   t->SetId(d->controlId);
   t->SetSecondText(d->secondTextId, d->secondFont, d->secondColour, d->secondX, d->secondY);
@@ -265,7 +278,7 @@ void FillFrom(CIconText* t, const ItemDescriptor* d) {
 PegThing* CDescriptorList::CreateRow(const PegRect& rect, int row) {
   if (row < 0 || row >= GetItemCount() || !Item(row)) return nullptr;
   const auto* d = static_cast<const ItemDescriptor*>(Item(row));
-  auto* t = new CIconText(rect, 0, d->controlId, (Style() & 0xE0) | 0xD0000001);
+  auto* t = new DescriptorRow(rect, 0, d->controlId, (Style() & 0xE0) | 0xD0000001);
   FillFrom(t, d);
   t->SetSignals(static_cast<WORD>(t->SignalMask() | (1u << kPegSigClicked)));
   t->AddStatus(0x44);
@@ -340,16 +353,17 @@ int CDescriptorList::Message(const PegMessage& m) {
           return 0;
         case kPegKeyUpAlt:
         case kPegKeyUp:
+          // The kit's handling: the parent moves the focus on.
           if (m_current > 0) return CVirtualList::Message(m);
-          if (!m_edge[0] && !m_edge[1]) return PegWindow::Message(m);
+          if (!m_edge[0] && !m_edge[1]) return PegThing::Message(m);
           return 0;
         case kPegKeyDownAlt:
         case kPegKeyDown:
           if (m_current != count - 1) return CVirtualList::Message(m);
-          if (!m_edge[0] || !m_edge[1]) return PegWindow::Message(m);
+          if (!m_edge[0] || !m_edge[1]) return PegThing::Message(m);
           return 0;
         case kPegKeyRight:
-          if (!m_edge[0]) PegWindow::Message(m);
+          if (!m_edge[0]) PegThing::Message(m);
           return CVirtualList::Message(m);
         default: return CVirtualList::Message(m);
       }
