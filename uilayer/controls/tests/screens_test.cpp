@@ -2,6 +2,7 @@
 // messages through the kit's queue and presentation manager, then the
 // positions, signals and pixels checked.
 #include "controlsfixture.h"
+#include "ui/colorscheme.h"
 #include "ui/icontext.h"
 #include "ui/notebook.h"
 #include "ui/scrollpanel.h"
@@ -233,6 +234,42 @@ TEST_F(Screens, NotebookTurnsPagesByTapAndKeysWrapsOnKey31AndIgnoresDisabledTabs
   none->SelectPage(0);
   Run();
   EXPECT_EQ(screen->signals.size(), 2u);
+}
+
+TEST_F(Screens, ControlsTakeTheWallpaperOrTheSchemesWindowBackground) {
+  // No wallpaper: the scheme's window entry fills the control.
+  CGuiEngine::Instance()->SetBackgroundBitmap(0);
+  auto* plain = new CBaseControl(70, {10, 10, 59, 59}, 0, nullptr, nullptr);
+  EXPECT_TRUE(plain->HasSchemeFill());
+  EXPECT_EQ(plain->SchemeFill(), CColorScheme::Instance()->GetEntry(8)->fill);
+  EXPECT_EQ(plain->GetControl(), plain);
+  Run();
+  plain->Redraw();  // not shown yet: nothing to draw
+  EXPECT_FALSE(kit.Presentation().HasPending());
+
+  // A wallpaper: tiled, and no colour set.
+  std::vector<WORD> tile(4 * 4, 0x07E0);
+  tile[0] = 0xF800;
+  const PegBitmap b{0, 16, 4, 4, 0, 0, reinterpret_cast<const BYTE*>(tile.data())};
+  const PegBitmapEntry bitmaps[] = {{&b, 435, 0}, {nullptr, 0, 0}};
+  PegResourceRecord rec;
+  rec.bitmaps = bitmaps;
+  PegInstallResources(rec);
+  CGuiEngine::Instance()->SetBackgroundBitmap(435);
+  auto* papered = new CBaseControl(71, {80, 10, 129, 59}, 0, nullptr, nullptr);
+  CGuiEngine::Instance()->SetBackgroundBitmap(0);
+  EXPECT_FALSE(papered->HasSchemeFill());
+  EXPECT_EQ(papered->BackgroundBitmap(), 435);
+  EXPECT_TRUE(papered->BackgroundTiled());
+  screen->Add(plain);
+  screen->Add(papered);
+  Run();
+  EXPECT_EQ(At(30, 30), plain->SchemeFill());
+  EXPECT_EQ(At(80, 10), 0xF800);  // the tile's corner, repeated
+  EXPECT_EQ(At(84, 14), 0xF800);
+  EXPECT_EQ(At(81, 10), 0x07E0);
+  screen->Remove(papered);
+  delete papered;
 }
 
 TEST(TextHelpers, SplitAndTrim) {
