@@ -2,6 +2,7 @@
 #include "ui/virtuallist.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "peg/pegresource.h"
@@ -114,10 +115,53 @@ void CVirtualList::Relayout() {
   RefillFrom(m_first);
 }
 
+bool CVirtualList::CanMovePixels(const PegRect& rows) const {
+  PegScreen* s = Screen();
+  PegPresentationManager* pm = Presentation();
+  if (!s || !pm || !IsVisible() || pm->Pending().Overlaps(rows)) return false;
+  // Nothing may lie over the rows: their pixels are moved as they stand.
+  const PegPoint probes[] = {{rows.left, rows.top},
+                             {rows.right, rows.top},
+                             {rows.left, rows.bottom},
+                             {rows.right, rows.bottom},
+                             {static_cast<SHORT>((rows.left + rows.right) / 2),
+                              static_cast<SHORT>((rows.top + rows.bottom) / 2)}};
+  for (const PegPoint& p : probes) {
+    const PegThing* at = pm->ObjectAt(p);
+    if (at != this && (!at || at->Parent() != this)) return false;
+  }
+  return true;
+}
+
 void CVirtualList::RefillFrom(int first) {
+  const int delta = first - m_first;
+  const PegRect rows = {Rect().left, Rect().top, Rect().right,
+                        static_cast<SHORT>(Rect().top + m_visible * m_rowHeight - 1)};
+  const bool fast = delta != 0 && std::abs(delta) < m_visible && CanMovePixels(rows);
+  // The highlight stays with the current item, whichever row shows it.
+  PegThing* was = GetCurrentRow();
+  const bool lit = was && (was->Style() & kPegStyleHighlight);
+  if (was) was->SetStyle(was->Style() & ~static_cast<DWORD>(kPegStyleHighlight));
+  // Rows refilled while hidden queue no redraw of their own.
+  if (fast)
+    for (PegThing* r : m_rows) r->RemoveStatus(kPegStatVisible);
   m_first = first;
   for (int i = 0; i < m_visible; ++i) FillRow(i, m_first + i);
-  Invalidate();
+  if (PegThing* now = GetCurrentRow(); now && lit) now->SetStyle(now->Style() | kPegStyleHighlight);
+  if (!fast) {
+    Invalidate();
+    return;
+  }
+  for (PegThing* r : m_rows) r->AddStatus(kPegStatVisible);
+  // A scroll by a few rows: the pixels of the rows that stay in view move,
+  // and only the rows scrolled in are drawn.
+  PegScreen* s = Screen();
+  s->BeginDraw(this, rows);
+  s->MoveArea(rows, -delta * m_rowHeight);
+  const int from = delta > 0 ? m_visible - delta : 0;
+  const int to = delta > 0 ? m_visible : -delta;
+  for (int i = from; i < to; ++i) m_rows[static_cast<size_t>(i)]->Draw();
+  s->EndDraw();
 }
 
 void CVirtualList::Resize(const PegRect& rect) {
@@ -163,12 +207,10 @@ void CVirtualList::Refresh() {
 void CVirtualList::ScrollIntoView(int index) {
   if (index < 0) return;
   if (index < m_first) {
-    Highlight(false);
     RefillFrom(index);
   } else if (index >= m_first + m_visible) {
     const int first = index - m_visible + 1;
     if (first == m_first) return;
-    Highlight(false);
     RefillFrom(first);
   }
 }
@@ -214,9 +256,7 @@ int CVirtualList::Message(const PegMessage& m) {
     }
   }
   if (m.type == kPegMsgVScroll) {
-    Highlight(false);
     RefillFrom(std::clamp<int>(m.param, 0, std::max(0, GetItemCount() - m_visible)));
-    Highlight(true);
     return 0;
   }
   return PegWindow::Message(m);

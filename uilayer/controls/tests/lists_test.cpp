@@ -134,6 +134,27 @@ TEST_F(WaypointList, KeysPagesAndThePenMoveThroughAThousandStoredWaypoints) {
   EXPECT_EQ(list->FirstIndex(), 3 + 5 - 7);
   EXPECT_TRUE(screen->signals.empty());
 
+  // Scrolling a few rows at a time moves the pixels of the rows that stay
+  // and draws the others: the same picture as a full redraw.
+  auto pixels = [&] {
+    std::vector<PegColour> px;
+    for (int y = 0; y < 250; ++y)
+      for (int x = 0; x < 240; ++x) px.push_back(At(x, y));
+    return px;
+  };
+  for (int to : {2, 3, 7, 4, 14, 13}) {
+    const int rowsIn = std::abs(to - list->FirstIndex());
+    Drawn();
+    PegMessage bar(kPegMsgVScroll, list, static_cast<SHORT>(to));
+    kit.Queue().Post(bar);
+    Run();
+    ASSERT_EQ(list->FirstIndex(), to);
+    EXPECT_EQ(Drawn().size(), static_cast<size_t>(rowsIn));  // only the rows scrolled in
+    const auto moved = pixels();
+    Redrawn();
+    EXPECT_EQ(moved, pixels()) << to;
+  }
+
   // At the last item the down key goes on to the kit; no wrap here.
   list->SetCurrent(kWaypoints - 1);
   Run();

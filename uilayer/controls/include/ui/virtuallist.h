@@ -51,7 +51,10 @@ class CVirtualList : public PegWindow {
   void Relayout();
   void ScrollIntoView(int index);
   void Highlight(bool on);
+  // Shows the items from `first` on; a scroll by fewer rows than shown
+  // moves the pixels and draws only the rows scrolled in.
   void RefillFrom(int first);
+  bool CanMovePixels(const PegRect& rows) const;
 
   int m_current = 0;
   int m_first = 0;
