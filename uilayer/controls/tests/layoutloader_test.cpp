@@ -55,7 +55,7 @@ struct Loader : ctest::KitFixture {
   }
   void TearDown() override {
     CGuiEngine::Instance()->SetLayoutReader(nullptr);
-    CGuiEngine::Instance()->ClearFactories();
+    CGuiEngine::Destroy();  // forgets the reader and the test's factory
   }
   // Starts the reader over the tables written so far.
   void Ready(const ScreenDescriptor* root = nullptr) {
