@@ -6,18 +6,14 @@
 // the list's rectangle with one colour; median of rounds, alternating, in
 // the same run. Held to 4x.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
-#include <uds/test/userlayout.h>
 #include <vector>
 
+#include "../uilayer/controls/tests/storedwaypoints.h"
 #include "benchstats.h"
-#include "ce/files.h"
 #include "peg/pegkit.h"
 #include "ui/virtuallist.h"
-#include "userdata/udsfunctions.h"
 
 namespace {
 
@@ -25,38 +21,8 @@ constexpr int kWaypoints = 1000;
 constexpr int kRounds = 9;
 constexpr int kSteps = 100;
 
-std::vector<std::u16string> StoredNames() {
-  const auto root =
-      std::filesystem::temp_directory_path() / ("uilistsbench_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(root);
-  std::vector<std::u16string> names;
-  if (!lw::WriteUserLayout(root / "HDD" / "USER", "user.lay", false)) return names;
-  const std::string saved = ce::device_root();
-  ce::set_device_root(root.string());
-  {
-    UdsContextPtr master, ctx;
-    master.OpenOrThrow(u"\\HDD\\USER", u"user1.uds", u"user.lay", 0, 0, u"", false, u"", u"");
-    master.CloneOrThrow(ctx);
-    ctx.BeginTransOrThrow();
-    for (int i = 0; i < kWaypoints; ++i) {
-      const std::string n = "Cairn " + std::to_string(1000 + i);
-      const std::u16string name(n.begin(), n.end());
-      WaypointDetails details;
-      WaypointRecord wp;
-      StoreNewWaypoint(details, ctx, name.c_str(), {i * 10, i * 7}, u"Flag, Blue", wp);
-    }
-    ctx.CommitOrThrow();
-    for (const auto& [name, record] : ListWaypoints(ctx)) names.push_back(name);
-    ctx.Close();
-    master.Close();
-  }
-  ce::set_device_root(saved);
-  std::filesystem::remove_all(root);
-  return names;
-}
-
 void BM_DescriptorListScrollAgainstPlainFill(benchmark::State& state) {
-  const std::vector<std::u16string> names = StoredNames();
+  const std::vector<std::u16string> names = ctest::StoreWaypoints(kWaypoints);
   PegKit kit(240, 297);
   auto* list = new CDescriptorList({0, 0, 239, 249}, 35, 0x40002040);
   list->SetRowHeight(25);

@@ -1,16 +1,10 @@
 // Long lists over a fixed set of rows: a descriptor list over 1,000
 // waypoints stored through the user data layer, driven by keys and the pen
 // through the kit; the base virtual list's rows, wrap and reports.
-#include <unistd.h>
-
-#include <filesystem>
-#include <uds/test/userlayout.h>
-
-#include "ce/files.h"
 #include "controlsfixture.h"
+#include "storedwaypoints.h"
 #include "ui/icontext.h"
 #include "ui/virtuallist.h"
-#include "userdata/udsfunctions.h"
 
 namespace {
 
@@ -27,34 +21,7 @@ std::vector<std::u16string>& Names() {
 }
 
 struct WaypointList : ctest::KitFixture {
-  static void SetUpTestSuite() {
-    const auto root =
-        std::filesystem::temp_directory_path() / ("uilists_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(root);
-    ASSERT_TRUE(lw::WriteUserLayout(root / "HDD" / "USER", "user.lay", false));
-    const std::string saved = ce::device_root();
-    ce::set_device_root(root.string());
-    {
-      UdsContextPtr master, ctx;
-      master.OpenOrThrow(u"\\HDD\\USER", u"user1.uds", u"user.lay", 0, 0, u"", false, u"", u"");
-      master.CloneOrThrow(ctx);
-      ctx.BeginTransOrThrow();
-      for (int i = 0; i < kWaypoints; ++i) {
-        char16_t name[16];
-        const std::string n = "Cairn " + std::to_string(1000 + i);
-        for (size_t k = 0; k <= n.size(); ++k) name[k] = static_cast<char16_t>(n.c_str()[k]);
-        WaypointDetails details;
-        WaypointRecord wp;
-        StoreNewWaypoint(details, ctx, name, {i * 10, i * 7}, u"Flag, Blue", wp);
-      }
-      ctx.CommitOrThrow();
-      for (const auto& [name, record] : ListWaypoints(ctx)) Names().push_back(name);
-      ctx.Close();
-      master.Close();
-    }
-    ce::set_device_root(saved);
-    std::filesystem::remove_all(root);
-  }
+  static void SetUpTestSuite() { Names() = ctest::StoreWaypoints(kWaypoints); }
 
   // A list as the virtual list control makes it: id 35, style 0x40002040,
   // rows of 25 pixels, one descriptor per waypoint.
