@@ -219,6 +219,23 @@ int CIconButton::Message(const PegMessage& m) {
   return PegBitmapButton::Message(m);
 }
 
+void CIconButton::Draw() {
+  PegScreen* s = Screen();
+  if (!s || !IsVisible()) return;
+  Face face = kNormal;
+  if (!IsEnabled())
+    face = kDisabled;
+  else if (IsPressed())
+    face = kPressed;
+  else if (Style() & kPegStyleHighlight)
+    face = kFocused;
+  s->BeginDraw(this);
+  if (const PegBitmap* b = PegGetBitmap(FaceBitmap(face))) s->Bitmap({Rect().left, Rect().top}, b);
+  DrawChildren();
+  s->EndDraw();
+  ClearInvalid();
+}
+
 void SplitText(const std::string& text, char separator, std::vector<std::string>& out) {
   size_t at = text.find(separator);
   if (at == std::string::npos) return;

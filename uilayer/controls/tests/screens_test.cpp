@@ -272,6 +272,58 @@ TEST_F(Screens, ControlsTakeTheWallpaperOrTheSchemesWindowBackground) {
   delete papered;
 }
 
+TEST_F(Screens, IconButtonShowsItsFacesAndADisabledOneIgnoresPenAndKeys) {
+  // Four 8 x 8 bitmaps of one colour each: normal, pressed, third, disabled.
+  static std::vector<WORD> px[4];
+  const PegColour colours[4] = {0xF800, 0x07E0, 0x001F, 0x8410};
+  static PegBitmap faces[4];
+  PegBitmapEntry entries[5] = {};
+  for (int i = 0; i < 4; ++i) {
+    px[i].assign(64, colours[i]);
+    faces[i] = {0, 16, 8, 8, 0, 0, reinterpret_cast<const BYTE*>(px[i].data())};
+    entries[i] = {&faces[i], static_cast<DWORD>(501 + i), 0};
+  }
+  PegResourceRecord rec;
+  rec.bitmaps = entries;
+  PegInstallResources(rec);
+  auto* b = new CIconButton({20, 20, 27, 27}, 501, 502, 503, 9, kPegStyleEnabled);
+  b->SetFace(PegBitmapButton::kDisabled, 504);
+  EXPECT_EQ(b->SignalMask(), 0x12);
+  EXPECT_TRUE(b->Style() & kPegStyleProgram);
+  auto* label = new PegPrompt({20, 20, 21, 21}, W(u""), 0, kPegFrameNone);
+  b->Add(label);
+  b->AddStatus(kPegStatFocusBits);
+  screen->Add(b);
+  DisableControl(b);
+  Run();
+  EXPECT_EQ(At(25, 25), colours[3]);
+  Tap(25, 25);
+  kit.Presentation().SetCurrentThing(b);
+  Key(kPegKeyEnter);
+  const WORD click = PegSignalType(9, kPegSigClicked);
+  EXPECT_EQ(std::count(screen->signals.begin(), screen->signals.end(), click), 0);
+
+  EnableControl(b);
+  EXPECT_TRUE(kit.Presentation().HasPending());  // repainted at once
+  Run();
+  EXPECT_EQ(At(25, 25), colours[0]);
+  Pen(kPegMsgPointerDown, 25, 25);
+  EXPECT_EQ(At(25, 25), colours[1]);
+  Pen(kPegMsgPointerUp, 25, 25);
+  EXPECT_EQ(std::count(screen->signals.begin(), screen->signals.end(), click), 1);
+  // Becoming current highlights the children; highlighted shows the third.
+  kit.Presentation().SetCurrentThing(screen);
+  kit.Presentation().SetCurrentThing(b);
+  Run();
+  EXPECT_TRUE(label->Style() & kPegStyleHighlight);
+  b->SetStyle(b->Style() | kPegStyleHighlight);
+  b->Invalidate();
+  Run();
+  EXPECT_EQ(At(25, 25), colours[2]);
+  screen->Remove(b);
+  delete b;
+}
+
 TEST(TextHelpers, SplitAndTrim) {
   struct Split {
     std::string text;

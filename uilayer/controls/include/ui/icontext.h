@@ -68,6 +68,9 @@ class CIconButton : public PegBitmapButton {
  public:
   CIconButton(const PegRect& rect, WORD normal, WORD pressed, WORD third, WORD id, DWORD style);
   int Message(const PegMessage& m) override;
+  // Disabled, pressed, highlighted (style bit 29: the third bitmap) or
+  // normal, at the top-left corner; then the children.
+  void Draw() override;
 };
 
 // Pieces of `text` between `separator`s, appended to `out`; nothing when
