@@ -45,6 +45,44 @@ uint16_t GradientStepper::Colour() const {
                                ((m_c[2].current >> 8) & 0x1F));
 }
 
+namespace {
+
+void PaintDiagonal(GradientStepper& st, PegThing* object, const PegRect& r, uint16_t a, uint16_t b,
+                   bool falling) {
+  PegScreen* s = PegThing::Screen();
+  if (!s || !object || r.IsEmpty()) return;
+  const int length = (r.right - r.left) + (r.bottom - r.top) + (falling ? 2 : 1);
+  PegBitmap* strip = s->CreateBitmap(length, 1);
+  if (!strip) return;
+  s->OpenCanvas(strip, {0, 0});
+  s->BeginDraw(nullptr, {0, 0, static_cast<SHORT>(length - 1), 0});
+  st.Start(length, a, b);
+  for (int i = 0; i < length; ++i, st.Next()) s->PutPixel(i, 0, st.Colour());
+  s->EndDraw();
+  s->CloseCanvas();
+  s->BeginDraw(object, r);
+  int x = r.left;
+  for (int row = 0; row <= r.bottom - r.top; ++row) {
+    const int y = falling ? r.top + row : r.bottom - row;
+    s->Bitmap({static_cast<SHORT>(x), static_cast<SHORT>(y)}, strip);
+    x -= falling ? (row % 2 ? 2 : 1) : 1;
+  }
+  s->EndDraw();
+  s->DestroyBitmap(strip);
+}
+
+}  // namespace
+
+void PaintFalling(GradientStepper& stepper, PegThing* object, const PegRect& rect, uint16_t a,
+                  uint16_t b) {
+  PaintDiagonal(stepper, object, rect, a, b, true);
+}
+
+void PaintRising(GradientStepper& stepper, PegThing* object, const PegRect& rect, uint16_t a,
+                 uint16_t b) {
+  PaintDiagonal(stepper, object, rect, a, b, false);
+}
+
 uint16_t BlendColour(uint16_t x, uint16_t c, int t) {
   auto mix = [t](int cv, int xv) { return (((128 - t) * cv + t * xv) >> 7) & 0xFF; };
   const int r = mix((c >> 8) & 0xF8, (x >> 8) & 0xF8);

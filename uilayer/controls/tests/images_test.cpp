@@ -227,6 +227,24 @@ TEST_F(Gradients, KindsRunFromTheFirstColourToTheSecond) {
   EXPECT_EQ(down[20 + 0], down[3]);  // row 1, x 0: entry 2 + 1
 }
 
+TEST_F(Gradients, DiagonalsPaintedStraightIntoAControlShiftTheirStripEachRow) {
+  Run();  // the screen's background first
+  GradientStepper st;
+  const PegRect r = {100, 100, 109, 104};
+  PaintRising(st, screen, r, 0x0000, 0xFFFF);
+  EXPECT_EQ(At(100, 104), 0x0000);  // bottom-left is the first colour
+  for (int k = 0; k < 8; ++k)
+    for (int j = 0; j < 4; ++j)
+      EXPECT_EQ(At(100 + k + 1, 104 - j), At(100 + k, 104 - j - 1)) << k << " " << j;
+  EXPECT_NE(At(109, 100), At(100, 104));
+  PaintFalling(st, screen, {120, 100, 129, 104}, 0x0000, 0xFFFF);
+  // Row n starts 0, 1, 3, 4, 6 entries into the strip: one row's pixel k
+  // is the first row's pixel k + shift.
+  const int shift[5] = {0, 1, 3, 4, 6};
+  for (int row = 1; row < 5; ++row) EXPECT_EQ(At(120, 100 + row), At(120 + shift[row], 100)) << row;
+  EXPECT_EQ(At(119, 102), screen->SchemeFill());  // nothing outside the rectangle
+}
+
 TEST(GradientStepper, StepsInFixedPointAndEndsOnTheSecondColour) {
   GradientStepper s;
   s.Start(4, 0x0000, 0xF800);  // red 0 to 31 in 4 steps of 7.75

@@ -28,6 +28,15 @@ class GradientStepper {
   int m_left = 0;
 };
 
+// Diagonal gradients painted straight into `rect` of `object`, without the
+// cache: a one-row strip from A to B drawn once per row, from the top row
+// down shifted left by 1 and 2 pixels on alternate rows (falling), or from
+// the bottom row up shifted left by 1 pixel a row (rising).
+void PaintFalling(GradientStepper& stepper, PegThing* object, const PegRect& rect, uint16_t a,
+                  uint16_t b);
+void PaintRising(GradientStepper& stepper, PegThing* object, const PegRect& rect, uint16_t a,
+                 uint16_t b);
+
 // Mixes X into C by t of 128 (0 keeps C, 128 gives X).
 uint16_t BlendColour(uint16_t x, uint16_t c, int t);
 
