@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 
+#include "ce/bytes.h"
 #include "ovnmanager.h"
 #include "ovnsavedsettingdata.h"
 
@@ -67,19 +68,15 @@ bool StoreSavedSettingBytes(ovnDataID_t id, const void* bytes, uint32_t length, 
 bool ReadSavedSettingPair(ovnInt32Pair* out, ovnDataID_t id, uint16_t version) {
   uint8_t raw[8];
   if (out == nullptr || !ReadSavedSettingExact(id, raw, sizeof raw, version)) return false;
-  out->first = static_cast<int32_t>(raw[0] | raw[1] << 8 | raw[2] << 16 |
-                                    static_cast<uint32_t>(raw[3]) << 24);
-  out->second = static_cast<int32_t>(raw[4] | raw[5] << 8 | raw[6] << 16 |
-                                     static_cast<uint32_t>(raw[7]) << 24);
+  out->first = static_cast<int32_t>(ce::get_le32(raw));
+  out->second = static_cast<int32_t>(ce::get_le32(raw + 4));
   return true;
 }
 
 bool StoreSavedSettingPair(const ovnInt32Pair& value, ovnDataID_t id, uint8_t flag,
                            uint16_t version) {
   uint8_t raw[8];
-  for (int i = 0; i < 4; ++i) {
-    raw[i] = static_cast<uint8_t>(static_cast<uint32_t>(value.first) >> (8 * i));
-    raw[4 + i] = static_cast<uint8_t>(static_cast<uint32_t>(value.second) >> (8 * i));
-  }
+  ce::put_le32(raw, static_cast<uint32_t>(value.first));
+  ce::put_le32(raw + 4, static_cast<uint32_t>(value.second));
   return StoreSavedSettingBytes(id, raw, sizeof raw, flag, version);
 }

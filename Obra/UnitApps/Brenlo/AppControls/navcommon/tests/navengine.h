@@ -72,12 +72,45 @@ class FakeProvider : public ovnBCComponent {
   std::vector<ovnLdpRequest_t> m_requests;
 };
 
+// The saved-settings component with a journal of the store requests it
+// is handed (data ID, write mode, value), in order.
+struct StoreRequest {
+  ovnDataID_t id;
+  uint32_t writeMode;
+  std::vector<uint8_t> value;
+};
+class JournalledSettings : public ovnCSavedSettings {
+ public:
+  using ovnCSavedSettings::ovnCSavedSettings;
+  void DoAction(ovnCData<>* data) override {
+    if (auto* s = dynamic_cast<CSavedSettingData*>(data)) {
+      ovnDataBlob v;
+      s->GetValue(v);
+      std::lock_guard<std::mutex> guard(m_mutex);
+      m_stores.push_back({s->GetDataID(), s->GetWriteMode(),
+                          v.m_pValue ? std::vector<uint8_t>(v.m_pValue, v.m_pValue + v.m_nLength)
+                                     : std::vector<uint8_t>{}});
+    }
+    ovnCSavedSettings::DoAction(data);
+  }
+  std::vector<StoreRequest> Stores() {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    return m_stores;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::vector<StoreRequest> m_stores;
+};
+
 class Engine {
  public:
   // With a provider or without; the settings file stays across restarts
   // within one device root.
   void Start(bool withProvider) {
-    m_settings = new ovnCSavedSettings(u"\\HDD\\USER\\navsettings.dat");
+    CreateDirectoryW(u"\\HDD", nullptr);
+    CreateDirectoryW(u"\\HDD\\USER", nullptr);
+    m_settings = new JournalledSettings(u"\\HDD\\USER\\navsettings.dat");
     int n = 0;
     m_table[n++] = {OVN_OWNER_SAVED_SETTINGS, m_settings};
     m_provider = nullptr;
@@ -98,7 +131,7 @@ class Engine {
   }
   ~Engine() { Stop(); }
   FakeProvider* Provider() const { return m_provider; }
-  ovnCSavedSettings* Settings() const { return m_settings; }
+  JournalledSettings* Settings() const { return m_settings; }
 
  private:
   class Manager : public ovnCManager {
@@ -110,7 +143,7 @@ class Engine {
   };
   Manager m_manager;
   ovnComponentEntry_t m_table[3] = {};
-  ovnCSavedSettings* m_settings = nullptr;
+  JournalledSettings* m_settings = nullptr;
   FakeProvider* m_provider = nullptr;
 };
 

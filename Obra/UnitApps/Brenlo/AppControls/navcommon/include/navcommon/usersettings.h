@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ce/bytes.h"
 #include "ovndataids.h"
 
 #define SS_UNIT_SETTINGS_ID 0x0D011066u
@@ -45,13 +46,13 @@ struct ProfileRecord {
   void SetDateFormat(uint16_t v) { Put(70, v, 2); }
 
  private:
-  int32_t I32(int at) const {
-    return static_cast<int32_t>(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 |
-                                static_cast<uint32_t>(bytes[at + 3]) << 24);
-  }
-  uint16_t U16(int at) const { return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8); }
+  int32_t I32(int at) const { return static_cast<int32_t>(ce::get_le32(bytes + at)); }
+  uint16_t U16(int at) const { return ce::get_le16(bytes + at); }
   void Put(int at, uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    if (n == 4)
+      ce::put_le32(bytes + at, v);
+    else
+      ce::put_le16(bytes + at, static_cast<uint16_t>(v));
   }
 };
 static_assert(sizeof(ProfileRecord) == 180);
