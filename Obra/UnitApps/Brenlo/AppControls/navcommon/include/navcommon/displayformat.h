@@ -14,7 +14,7 @@
 class CTextWidget;
 class PegThing;
 
-// The mile and nautical-mile factors (1/1609.0045 and 1/1852.27) are the
+// The mile and nautical-mile factors (about 1/1609.0045 and 1/1852.27) are the
 // ones the device has always shown with; kept as they are.
 constexpr double kMileFactor = 0.0006215022866597163;
 constexpr double kNauticalMileFactor = 0.0005398780945933315;
