@@ -98,12 +98,9 @@ TEST_F(DisplayFormat, TimesOfDayInEachTimeFormat) {
     bool range;
     const char16_t* text;  // null: refused
   } cases[] = {
-      {0, 0, 5, false, u"12:05 am"},
-      {0, 12, 0, false, u"12:00 pm"},
-      {0, 13, 7, false, u"01:07 pm"},
-      {0, 11, 59, true, u"11:59 am to 01:30 pm"},
-      {1, 0, 5, false, u"00:05"},
-      {2, 13, 7, true, u"13:07   to   13:30"},
+      {0, 0, 5, false, u"12:05 am"},  {0, 12, 0, false, u"12:00 pm"},
+      {0, 13, 7, false, u"01:07 pm"}, {0, 11, 59, true, u"11:59 am to 01:30 pm"},
+      {1, 0, 5, false, u"00:05"},     {2, 13, 7, true, u"13:07   to   13:30"},
       {3, 13, 7, false, nullptr},
   };
   for (const Case& c : cases) {
@@ -152,11 +149,9 @@ TEST_F(DisplayFormat, OdometerAndElevationFieldsAtTheirLimits) {
     const char16_t* text;
     WORD font;
   } odometers[] = {
-      {9999.9f, u"9999.9", kPegFontDefault},
-      {10000.0f, u"10,000.00", 43},
+      {9999.9f, u"9999.9", kPegFontDefault}, {10000.0f, u"10,000.00", 43},
       {123456.7f, u"123,456.70", 43},  // 10 characters; hundredths truncated
-      {12345.678f, u"12,345.67", 43},
-      {0.0f, u"0.0", kPegFontDefault},
+      {12345.678f, u"12,345.67", 43},        {0.0f, u"0.0", kPegFontDefault},
   };
   for (const Odometer& o : odometers) {
     SCOPED_TRACE(o.value);
@@ -179,9 +174,9 @@ TEST_F(DisplayFormat, OdometerAndElevationFieldsAtTheirLimits) {
     const char16_t* text;
     WORD image;
   } elevations[] = {
-      {0, 0.4, u"+0", 329},      {0, -999.5, u"-999", 329}, {0, -1000.0, u"0", 329},
-      {0, 300000.0, u"0", 329},  {3, 8848.9, u"+8848", 329}, {1, 100.0, u"+328", 260},
-      {4, -1.0, u"-3", 260},     {2, 100.0, u"+109", 471},  {1, 91500.0, u"0", 260},
+      {0, 0.4, u"+0", 329},     {0, -999.5, u"-999", 329},  {0, -1000.0, u"0", 329},
+      {0, 300000.0, u"0", 329}, {3, 8848.9, u"+8848", 329}, {1, 100.0, u"+328", 260},
+      {4, -1.0, u"-3", 260},    {2, 100.0, u"+109", 471},   {1, 91500.0, u"0", 260},
   };
   field->SetFontIndex(kPegFontDefault);
   for (const Elevation& e : elevations) {
@@ -212,7 +207,8 @@ TEST_F(DisplayFormat, TrimAndCentre) {
     std::u16string in;
     WCHAR c;
     std::u16string out;
-  } trims[] = {{u"", u' ', u""}, {u"   ", u' ', u""}, {u"  12 3", u' ', u"12 3"}, {u"0042", u'0', u"42"}};
+  } trims[] = {
+      {u"", u' ', u""}, {u"   ", u' ', u""}, {u"  12 3", u' ', u"12 3"}, {u"0042", u'0', u"42"}};
   for (Trim& t : trims) {
     std::u16string buffer = t.in;
     TrimLeadingChar(buffer.data(), t.c);
@@ -230,7 +226,6 @@ TEST_F(DisplayFormat, TrimAndCentre) {
   EXPECT_EQ(parent->Find(2)->Rect().top, 98);
   EXPECT_EQ(parent->Find(2)->Rect().bottom, 122);
   EXPECT_EQ(parent->Find(2)->Rect().left, 60);
-
 }
 
 }  // namespace
