@@ -19,6 +19,7 @@
 #include "ce/screenhost.h"
 #include "ce/uiscript.h"
 #include "navcommon/displayformat.h"
+#include "navcommon/navscreenhook.h"
 #include "navcommon/navtexts.h"
 #include "peg/pegkit.h"
 #include "peg/pegresource.h"
@@ -30,7 +31,8 @@ namespace {
 constexpr UINT kRunBox = WM_APP + 1;   // wParam layout, lParam text child
 constexpr UINT kOpenBox = WM_APP + 2;  // shown without a modal run
 constexpr UINT kCloseBox = WM_APP + 3;
-constexpr int kTop = 23;  // the window's top on the screen
+constexpr UINT kAskLayer = WM_APP + 4;  // the user data layer asks a question
+constexpr int kTop = 23;                // the window's top on the screen
 
 // Solid images for the layouts' bitmap ids, each a colour of its own.
 struct Images {
@@ -98,6 +100,12 @@ LRESULT MainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
             ShowMessageBox(static_cast<uint16_t>(wp), static_cast<uint16_t>(lp), g_text.c_str());
         std::lock_guard<std::mutex> guard(g_mutex);
         g_answers.push_back(answer);
+        return 0;
+      }
+      case kAskLayer: {
+        const bool yes = UdsGetScreenHook()->AskYesNo(u"Delete all tracks?");
+        std::lock_guard<std::mutex> guard(g_mutex);
+        g_answers.push_back(yes ? 1 : 0);
         return 0;
       }
       case kOpenBox:
@@ -268,6 +276,29 @@ TEST_F(MessageBoxScreen, EveryLayoutAsDrawn) {
     PostMessageW(m_window, kCloseBox, 0, 0);
     Script("idle");
   }
+}
+
+TEST_F(MessageBoxScreen, UserDataQuestionsAndMessagesAreAskedThroughTheBoxes) {
+  UdsScreenHook* previous = InstallNavScreenHook();
+  PostMessageW(m_window, kAskLayer, 0, 0);
+  Script("idle");
+  EXPECT_TRUE(Has(Drawn(), u"Delete all tracks?"));
+  EXPECT_EQ(Pixel(20, 100), 0x8000);  // the warning frame of layout 59
+  Script("tap 160 " + std::to_string(kTop + 220) + "; idle");
+  PostMessageW(m_window, kAskLayer, 0, 0);
+  Script("idle; key 0x1B; idle");
+  EXPECT_EQ(Answers(), (std::vector<int>{1, 0}));
+  UdsSetScreenHook(previous);
+
+  UdsScreenMessage m;
+  m.id = 463;
+  EXPECT_EQ(CNavScreenHook::MessageText(m), u"Battery Level is Low. Power off to avoid data loss?");
+  m.id = 926;
+  m.args = {u"%s", u"b"};
+  EXPECT_EQ(CNavScreenHook::MessageText(m), u"%02d:%02d %s to %02d:%02d b");
+  m.id = 0;
+  m.text = u"Trail T cannot be Saved.";
+  EXPECT_EQ(CNavScreenHook::MessageText(m), m.text);
 }
 
 TEST(MessageBoxLayouts, ControlClassesAndTimers) {
