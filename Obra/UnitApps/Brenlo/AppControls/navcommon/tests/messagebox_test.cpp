@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <future>
 #include <mutex>
 #include <string>
@@ -15,6 +18,8 @@
 #include <vector>
 
 #include "ce/clock.h"
+#include "ce/files.h"
+#include "cetest/deviceroot.h"
 #include "ce/framebuffer.h"
 #include "ce/screenhost.h"
 #include "ce/uiscript.h"
@@ -34,40 +39,28 @@ constexpr UINT kCloseBox = WM_APP + 3;
 constexpr UINT kAskLayer = WM_APP + 4;  // the user data layer asks a question
 constexpr int kTop = 23;                // the window's top on the screen
 
-// Solid images for the layouts' bitmap ids, each a colour of its own.
-struct Images {
-  struct Entry {
-    WORD id, width, height;
-    uint16_t colour;
-  };
-  static constexpr Entry kEntries[] = {
-      {428, 222, 240, 0x4A69}, {429, 222, 240, 0x5AEB}, {430, 218, 103, 0x3186},
-      {431, 240, 68, 0x2945},  {434, 222, 240, 0x8000}, {299, 44, 44, 0xFFE0},
-      {302, 44, 44, 0xFD20},   {293, 44, 44, 0x07FF},   {295, 44, 44, 0x07E0},
-      {159, 72, 39, 0xF800},   {160, 72, 39, 0x7800},   {161, 72, 39, 0x07E0},
-      {162, 72, 39, 0x03E0},
-  };
-  Images() {
-    for (const Entry& e : kEntries) {
-      pixels.emplace_back(size_t(e.width) * e.height, e.colour);
-      PegBitmap b{};
-      b.bpp = 16;
-      b.width = e.width;
-      b.height = e.height;
-      bitmaps.push_back(b);
-    }
-    for (size_t i = 0; i < bitmaps.size(); ++i) {
-      bitmaps[i].data = reinterpret_cast<const BYTE*>(pixels[i].data());
-      table.push_back({&bitmaps[i], kEntries[i].id, 0});
-    }
-    table.push_back({nullptr, 0, 0});
-    record.bitmaps = table.data();
+// The application's own image pack ("images.bin", written by the build
+// from its manifest), placed in the device's application folder.
+bool PlaceAppPack(std::string* why) {
+  const char* system = std::getenv("TREK_SYSTEM_DIR");
+  std::ifstream in(std::string(system ? system : ".") + "/images.bin", std::ios::binary);
+  if (!in) {
+    *why = "images.bin was not written by the build";
+    return false;
   }
-  std::vector<std::vector<uint16_t>> pixels;
-  std::vector<PegBitmap> bitmaps;
-  std::vector<PegBitmapEntry> table;
-  PegResourceRecord record;
-};
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  CreateDirectoryW(u"\\hdd", nullptr);
+  CreateDirectoryW(u"\\hdd\\app", nullptr);
+  std::string host;
+  if (!ce::resolve_device_path("\\hdd\\app\\images.bin", host)) return false;
+  std::ofstream out(host, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+// Fill colours of the pack's boxes (app.manifest).
+const uint16_t kWarningFrame = PegRgb(0x80, 0x20, 0x20);
+const uint16_t kYesButton = PegRgb(0x30, 0xA0, 0x40);
 
 std::mutex g_mutex;
 std::vector<int> g_answers;
@@ -134,6 +127,8 @@ class MessageBoxScreen : public ::testing::Test {
       std::lock_guard<std::mutex> guard(g_mutex);
       g_answers.clear();
     }
+    std::string why;
+    ASSERT_TRUE(PlaceAppPack(&why)) << why;
     std::promise<HWND> ready;
     m_ui = std::thread([this, &ready] {
       WNDCLASSW wc{};
@@ -144,7 +139,8 @@ class MessageBoxScreen : public ::testing::Test {
                                nullptr, nullptr);
       CGuiEngine* e = CGuiEngine::Instance();
       e->Init(w, 1, 0, 240, 297, 3, 300000);
-      e->AddResources(&m_images.record);
+      e->AddResources(&m_app);
+      e->LoadImagePack(u"images.bin", u"");
       e->SetUp(false);
       // The screen the boxes open over: plain, colour index 1.
       auto* below = new PegWindow(PegRect{0, 0, 239, 296}, kPegFrameNone);
@@ -191,7 +187,8 @@ class MessageBoxScreen : public ::testing::Test {
   }
 
   ce::VirtualClockScope m_clock{5000};
-  Images m_images;
+  cetest::TempDeviceRoot m_root{"navbox"};
+  PegResourceRecord m_app;
   std::thread m_ui;
   HWND m_window = nullptr;
   PegKit* m_kit = nullptr;
@@ -207,14 +204,14 @@ TEST_F(MessageBoxScreen, QuestionAnswersTheButtonTappedAndEscape) {
   Run(59);
   // The frame, the icon and the yes button are on the screen, and the
   // caller's text in child 302.
-  EXPECT_EQ(Pixel(20, 100), 0x8000);
-  EXPECT_EQ(Pixel(150, 220), 0x07E0);
+  EXPECT_EQ(Pixel(17, 195), kWarningFrame);
+  EXPECT_EQ(Pixel(186, 232), kYesButton);
   EXPECT_TRUE(Has(Drawn(), u"Save the route"));
   EXPECT_TRUE(Answers().empty());
   Script("tap 160 " + std::to_string(kTop + 220) + "; idle");
   EXPECT_EQ(Answers(), std::vector<int>{304});
   // The box is gone: the screen below shows again.
-  EXPECT_NE(Pixel(20, 100), 0x8000);
+  EXPECT_NE(Pixel(17, 195), kWarningFrame);
 
   Run(59);
   Script("tap 80 " + std::to_string(kTop + 220) + "; idle");
@@ -283,7 +280,7 @@ TEST_F(MessageBoxScreen, UserDataQuestionsAndMessagesAreAskedThroughTheBoxes) {
   PostMessageW(m_window, kAskLayer, 0, 0);
   Script("idle");
   EXPECT_TRUE(Has(Drawn(), u"Delete all tracks?"));
-  EXPECT_EQ(Pixel(20, 100), 0x8000);  // the warning frame of layout 59
+  EXPECT_EQ(Pixel(17, 195), kWarningFrame);  // layout 59
   Script("tap 160 " + std::to_string(kTop + 220) + "; idle");
   PostMessageW(m_window, kAskLayer, 0, 0);
   Script("idle; key 0x1B; idle");
