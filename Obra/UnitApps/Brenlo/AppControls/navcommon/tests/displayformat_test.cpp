@@ -12,6 +12,7 @@
 #include "navcommon/usersettings.h"
 #include "peg/pegkit.h"
 #include "peg/pegresource.h"
+#include "peg/pegwidgets.h"
 
 namespace {
 
@@ -200,6 +201,44 @@ TEST_F(DisplayFormat, OdometerAndElevationFieldsAtTheirLimits) {
     drawn = drawn || (r.text == u"0" && r.rect.left == 10 + field->OffsetX() &&
                       r.rect.top == 10 + field->OffsetY());
   EXPECT_TRUE(drawn);
+}
+
+// The profile icon shows the active profile's faces; the font helpers
+// answer 0 for a font index with no font.
+TEST_F(DisplayFormat, ProfileIconAndFontMeasures) {
+  PegKit kit(240, 297);
+  static const WORD kIds[] = {97, 98, 99, 100, 101, 102};
+  static std::vector<uint16_t> pixels[6];
+  static PegBitmap bitmaps[6];
+  static PegBitmapEntry table[7];
+  for (int i = 0; i < 6; ++i) {
+    pixels[i].assign(8 * 8, static_cast<uint16_t>(0x1000 * (i + 1)));
+    bitmaps[i] = PegBitmap{0, 16, 8, 8, 0, 0, reinterpret_cast<const BYTE*>(pixels[i].data())};
+    table[i] = {&bitmaps[i], kIds[i], 0};
+  }
+  table[6] = {nullptr, 0, 0};
+  PegResourceRecord record;
+  record.bitmaps = table;
+  PegInstallResources(record);
+  auto* parent = new PegWindow(PegRect{0, 0, 239, 296}, kPegFrameNone);
+  kit.Presentation().Add(parent);
+  auto* icon = new PegBitmapButton(PegRect{10, 10, 17, 17}, 1, 9);
+  parent->Add(icon);
+  const uint16_t want[] = {0x1000, 0x3000, 0x5000, 0x1000, 0x1000};  // profiles 0-4
+  for (int profile = 0; profile < 5; ++profile) {
+    SCOPED_TRACE(profile);
+    CProfileSettings::Instance()->SetCurrentIndex(profile);
+    ShowProfileIcon(9, parent);
+    kit.Presentation().DrawPending();
+    EXPECT_EQ(kit.Screen().GetPixel(13, 13), want[profile]);
+  }
+  ShowProfileIcon(77, parent);  // absent: nothing happens
+  PegResetResources();
+
+  EXPECT_EQ(GetFontHeightById(kPegFontDefault), PegGetFont(kPegFontDefault)->height);
+  EXPECT_GT(GetTextWidthByFontId(u"WARNING", kPegFontDefault), 0);
+  EXPECT_EQ(GetFontHeightById(250), 0);
+  EXPECT_EQ(GetTextWidthByFontId(u"WARNING", 250), 0);
 }
 
 TEST_F(DisplayFormat, TrimAndCentre) {
