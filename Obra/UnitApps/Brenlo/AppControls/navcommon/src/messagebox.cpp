@@ -271,12 +271,19 @@ int CMessageBoxControl::Message(const PegMessage& m) {
   return rc;
 }
 
+CMessageBoxControl* MakeMessageBoxControl(uint32_t typeWord, const PegRect& rect,
+                                          const MessageBoxLayout* node) {
+  if (!IsMessageBoxClass(static_cast<uint16_t>(typeWord & 0xFFFF))) return nullptr;
+  return new CMessageBoxControl(static_cast<WORD>(typeWord >> 16), rect, node);
+}
+
 PegWindow* CreateMessageBoxScreen(uint16_t layout) {
   const MessageBoxLayout* l = FindMessageBoxLayout(layout);
   if (!l) return nullptr;
   // A layout with a control record is that control: it is the screen
   // that takes the keys.
-  if (l->classId != 0) return new CMessageBoxControl(layout, l->screen, l);
+  if (l->classId != 0)
+    return MakeMessageBoxControl(uint32_t{layout} << 16 | l->classId, l->screen, l);
   auto* screen = new PegWindow(l->screen, kPegFrameNone);
   screen->SetId(layout);
   screen->AddStatus(kPegStatTransparent);

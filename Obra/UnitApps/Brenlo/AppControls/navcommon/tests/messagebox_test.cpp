@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <future>
 #include <mutex>
 #include <string>
@@ -331,6 +332,11 @@ TEST(MessageBoxLayouts, ControlClassesAndTimers) {
     kit.Presentation().Remove(screen);
     delete screen;
   }
+  std::unique_ptr<CMessageBoxControl> made(
+      MakeMessageBoxControl(0x0131'0C6Cu, PegRect{0, 0, 239, 296}, FindMessageBoxLayout(62)));
+  ASSERT_NE(made, nullptr);  // class 3180, control id 305
+  EXPECT_EQ(made->Id(), 305);
+  EXPECT_EQ(MakeMessageBoxControl(0x0131'0C77u, PegRect{}, nullptr), nullptr);  // class 3191
   EXPECT_EQ(FindMessageBoxLayout(67), nullptr);
   EXPECT_FALSE(IsMessageBoxClass(3186));
   EXPECT_EQ(RunMessageBox(67, 302, u"x", 1, 1), 0);

@@ -70,6 +70,12 @@ class CMessageBoxControl : public PegWindow {
   bool m_timerRunning = false;
 };
 
+// What the application's control factory makes for a control record of
+// class 3176-3185: the box control, its id the high half of the record's
+// type word (class id in the low half); null for another class.
+CMessageBoxControl* MakeMessageBoxControl(uint32_t typeWord, const PegRect& rect,
+                                          const MessageBoxLayout* node);
+
 // Builds the children of a layout record list into `parent`.
 void BuildBoxChildren(PegThing* parent, const BoxChild* children, size_t count);
 
