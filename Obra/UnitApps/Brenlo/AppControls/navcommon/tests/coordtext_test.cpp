@@ -196,6 +196,37 @@ TEST_F(CoordText, EntryTextsAndRefusals) {
   EXPECT_EQ(std::u16string(c3), std::u16string(c0));
 }
 
+// Whatever the keyboard hands over, in every family: a position or the
+// refusal, never a read outside the texts or the grids' tables.
+TEST_F(CoordText, MalformedEntriesInEveryFamily) {
+  const char16_t* texts[] = {u"",
+                             u"Z",
+                             u"ZZ9",
+                             u"99ZZZ",
+                             u"00AAA",
+                             u"9",
+                             u"ab cd",
+                             u"..........",
+                             u"12345 ",
+                             u" 12345",
+                             u"77S 1",
+                             u"1234567890123456789012345",
+                             u"\u00b0'\"NSEW"};
+  const int32_t codes[] = {0,   1,   2,    128,  256,  258,  384,  386,  512,  640,  645,  768,
+                           896, 910, 1024, 1035, 1152, 1156, 1280, 1294, 1408, 1434, 1536, 1664};
+  for (int32_t code : codes) {
+    Use(code, 0);
+    for (const char16_t* a : texts)
+      for (const char16_t* b : texts) {
+        const PositionTriple p = ParsePositionEntry(a, b);
+        if (p.altitude == -10000.0) {
+          EXPECT_EQ(p.latitude, 0.0);
+          EXPECT_EQ(p.longitude, 0.0);
+        }
+      }
+  }
+}
+
 // The entry texts against the public tools at a few points.
 TEST_F(CoordText, UtmMgrsAndOsgbAgreeWithTheTools) {
   if (!Have("GeoConvert")) GTEST_SKIP() << "GeoConvert (geographiclib-tools) not installed";
