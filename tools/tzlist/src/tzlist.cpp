@@ -80,6 +80,12 @@ void PutName(WCHAR (&field)[32], const std::string& name) {
   for (size_t i = 0; i < name.size() && i < 31; ++i) field[i] = static_cast<unsigned char>(name[i]);
 }
 
+void PutSystemTime(const SYSTEMTIME& t, uint8_t* p) {
+  const WORD f[] = {t.wYear, t.wMonth,  t.wDayOfWeek, t.wDay,
+                    t.wHour, t.wMinute, t.wSecond,    t.wMilliseconds};
+  for (int k = 0; k < 8; ++k) ce::put_le16(p + 2 * k, f[k]);
+}
+
 std::string Hex(const uint8_t* p, size_t n) {
   std::string out;
   char b[4];
@@ -196,14 +202,8 @@ std::vector<uint8_t> DataFile(const std::vector<Built>& zones) {
     uint8_t* z = r + 32;
     ce::put_le32(z, static_cast<uint32_t>(tz.Bias));
     for (int c = 0; c < 32; ++c) ce::put_le16(z + 4 + 2 * c, tz.StandardName[c]);
-    const SYSTEMTIME* dates[] = {&tz.StandardDate, &tz.DaylightDate};
-    const size_t at[] = {68, 152};
-    for (int d = 0; d < 2; ++d) {
-      const WORD f[] = {dates[d]->wYear,   dates[d]->wMonth,       dates[d]->wDayOfWeek,
-                        dates[d]->wDay,    dates[d]->wHour,        dates[d]->wMinute,
-                        dates[d]->wSecond, dates[d]->wMilliseconds};
-      for (int k = 0; k < 8; ++k) ce::put_le16(z + at[d] + 2 * k, f[k]);
-    }
+    PutSystemTime(tz.StandardDate, z + 68);
+    PutSystemTime(tz.DaylightDate, z + 152);
     ce::put_le32(z + 84, static_cast<uint32_t>(tz.StandardBias));
     for (int c = 0; c < 32; ++c) ce::put_le16(z + 88 + 2 * c, tz.DaylightName[c]);
     ce::put_le32(z + 168, static_cast<uint32_t>(tz.DaylightBias));
@@ -229,13 +229,8 @@ std::string RegistrySeed(const std::vector<Built>& zones) {
     ce::put_le32(tzi, static_cast<uint32_t>(z.tz.Bias));
     ce::put_le32(tzi + 4, static_cast<uint32_t>(z.tz.StandardBias));
     ce::put_le32(tzi + 8, static_cast<uint32_t>(z.tz.DaylightBias));
-    const SYSTEMTIME* dates[] = {&z.tz.StandardDate, &z.tz.DaylightDate};
-    for (int d = 0; d < 2; ++d) {
-      const WORD f[] = {dates[d]->wYear,   dates[d]->wMonth,       dates[d]->wDayOfWeek,
-                        dates[d]->wDay,    dates[d]->wHour,        dates[d]->wMinute,
-                        dates[d]->wSecond, dates[d]->wMilliseconds};
-      for (int k = 0; k < 8; ++k) ce::put_le16(tzi + 12 + 16 * d + 2 * k, f[k]);
-    }
+    PutSystemTime(z.tz.StandardDate, tzi + 12);
+    PutSystemTime(z.tz.DaylightDate, tzi + 28);
     out += "[HKEY_LOCAL_MACHINE\\Time Zones\\" + z.registryKey + "]\n";
     out += "\"TZI\"=hex:" + Hex(tzi, sizeof tzi) + "\n";
     out += "\"Std\"=\"" + std::string(z.shortName.begin(), z.shortName.end()) + "\"\n";
