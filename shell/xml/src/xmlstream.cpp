@@ -275,11 +275,12 @@ bool CXmlFileStream::Attach(FILE* file, uint32_t size, const char16_t* mode) {
   return true;
 }
 
-void CXmlFileStream::Close() {
-  if (!file_) return;
-  std::fflush(file_);
-  std::fclose(file_);
+bool CXmlFileStream::Close() {
+  if (!file_) return true;
+  const bool flushed = std::fflush(file_) == 0;
+  const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
+  return flushed && closed;
 }
 
 bool CXmlFileStream::Read(void* buffer, uint32_t length, uint32_t* count) {

@@ -59,7 +59,8 @@ class CXmlFileStream : public CXmlStream {
   // Takes an open C stream (a host file, or memory for the fuzzer) as Open
   // would take the file it opened; the stream is closed by Close.
   bool Attach(FILE* file, uint32_t size, const char16_t* mode);
-  void Close();
+  // Flushes and closes; false when buffered bytes could not be written.
+  bool Close();
 
   bool Read(void* buffer, uint32_t length, uint32_t* count) override;
   bool Write(const void* data, uint32_t length, uint32_t* count) override;
