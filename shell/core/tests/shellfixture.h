@@ -26,6 +26,7 @@ class ShellRoot : public ::testing::Test {
 
   std::filesystem::path Host(const std::string& relative) const { return root_.path() / relative; }
   void Put(const std::string& relative, const std::string& bytes) const {
+    std::filesystem::create_directories(Host(relative).parent_path());
     std::ofstream out(Host(relative), std::ios::binary | std::ios::trunc);
     out << bytes;
   }
@@ -37,6 +38,8 @@ class ShellRoot : public ::testing::Test {
     all << in.rdbuf();
     return all.str();
   }
+
+ public:
   static std::string Le32(uint32_t v) {
     return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF),
                        static_cast<char>((v >> 16) & 0xFF), static_cast<char>(v >> 24)};
@@ -45,6 +48,7 @@ class ShellRoot : public ::testing::Test {
     return Le32(id) + Le32(static_cast<uint32_t>(value.size())) + value;
   }
 
+ protected:
   cetest::TempDeviceRoot root_{"shell"};
   const std::string dataFile_ = "Windows/Hubdeck/Hubdeck.dat";
 };
