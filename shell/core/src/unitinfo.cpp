@@ -86,6 +86,7 @@ std::u16string FormatYearMonthDay(const SYSTEMTIME& t) {
 
 UnitInfo::UnitInfo(const UnitPlatform& platform) : platform_(platform) {
   std::u16string text;
+  // A version block without a ProductVersion leaves the text empty: "0.00".
   if (platform_.productVersion && platform_.productVersion(u"Relstamp.dll", text))
     firmwareVersion_ = FormatProductVersion(text, false, true);
   SYSTEMTIME made{};

@@ -3,9 +3,14 @@
 // "Unit_ID.dat" in the folders the PC reads.
 #include "shell/unitinfo.h"
 
+#include "shell/unitdocument.h"
+
 #include <gtest/gtest.h>
 
 #include <ce/utf.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "shellfixture.h"
 
@@ -124,6 +129,38 @@ TEST_F(UnitIdFiles, QueriesThatFailLeaveTheirSlotsEmpty) {
   info.SetReportedVersions(reported);
   EXPECT_EQ(*info.firmwareVersion_, u"2.10");
   EXPECT_EQ(*info.gpsDate_, u"02/02/09");
+}
+
+}  // namespace
+
+namespace {
+
+class DeviceVersions : public shelltest::ShellRoot {
+ protected:
+  void Install(const char* probe, const std::string& as) {
+    const char* bin = std::getenv("TREK_SYSTEM_DIR");
+    ASSERT_NE(bin, nullptr) << "run through ctest";
+    std::filesystem::create_directories(Host(as).parent_path());
+    std::filesystem::copy_file(
+        std::filesystem::path(bin) / (std::string("libshell_probe_") + probe + ".so"), Host(as));
+  }
+};
+
+TEST_F(DeviceVersions, ProgramsWithVersionResourcesGiveTheirTexts) {
+  Install("Relstamp", "HDD/APP/Relstamp.dll");
+  Install("Trekmoor", "HDD/APP/Trekmoor/Trekmoor.exe");
+  Install("Sonapix", "HDD/APP/Sonapix/Sonapix.exe");
+  UnitInfo info(DeviceUnitPlatform());
+  EXPECT_EQ(*info.firmwareVersion_, u"1.05") << "zero-filled";
+  EXPECT_EQ(*info.navigatorVersion_, u"3.10");
+  EXPECT_EQ(*info.mediaVersion_, u"2.3.7") << "with its build, not zero-filled";
+
+  UnitVersionInfo v;
+  ASSERT_TRUE(DeviceVersionReader()(u"\\HDD\\APP\\Trekmoor\\Trekmoor.exe", v));
+  EXPECT_EQ(v.description, u"Trekmoor program");
+  EXPECT_EQ(v.fileVersion, u"3,10");
+  EXPECT_EQ(v.privateBuild, u"42");
+  EXPECT_FALSE(DeviceVersionReader()(u"\\HDD\\APP\\Missing.exe", v));
 }
 
 }  // namespace

@@ -97,3 +97,7 @@ class CUnitDescription : public XmlDefaultHandler {
 int32_t UnitElementId(const char16_t* name);
 int32_t ApplicationElementId(const char16_t* name);
 int32_t MapDataElementId(const char16_t* name);
+
+// Version texts from a program file's version resource (FileDescription,
+// FileVersion, PrivateBuild of the 0x0409/1200 table).
+UnitVersionReader DeviceVersionReader();

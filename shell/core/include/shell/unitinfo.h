@@ -61,3 +61,8 @@ class UnitInfo {
  private:
   UnitPlatform platform_;
 };
+
+// The device's own answers where the platform has them: version resources
+// of the programs below "/HDD/APP/" (ProductVersion of the 0x0409/1200
+// table). The other queries are left unset.
+UnitPlatform DeviceUnitPlatform();

@@ -1,0 +1,53 @@
+// The unit's queries over the platform's version resources.
+#include <ce/version.h>
+
+#include <vector>
+
+#include "shell/unitdocument.h"
+#include "shell/unitinfo.h"
+
+namespace {
+
+// The texts named of the block's 0x0409/1200 table; false without a block.
+bool ReadStrings(const std::u16string& path, const std::vector<const char16_t*>& names,
+                 std::vector<std::u16string>& out) {
+  DWORD handle = 0;
+  const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
+  if (size == 0) return false;
+  std::vector<uint8_t> block(size);
+  if (!GetFileVersionInfoW(path.c_str(), handle, size, block.data())) return false;
+  out.assign(names.size(), u"");
+  for (size_t i = 0; i < names.size(); ++i) {
+    LPVOID value = nullptr;
+    UINT length = 0;
+    const std::u16string query = std::u16string(u"\\StringFileInfo\\040904b0\\") + names[i];
+    if (VerQueryValueW(block.data(), query.c_str(), &value, &length) && length > 0)
+      out[i].assign(static_cast<const char16_t*>(value), length - 1);
+  }
+  return true;
+}
+
+}  // namespace
+
+UnitPlatform DeviceUnitPlatform() {
+  UnitPlatform p;
+  p.productVersion = [](const std::u16string& file, std::u16string& version) {
+    std::vector<std::u16string> texts;
+    if (!ReadStrings(u"/HDD/APP/\\" + file, {u"ProductVersion"}, texts)) return false;
+    // A block without the value still counts as version information; the
+    // text then stays as it was.
+    if (!texts[0].empty()) version = texts[0];
+    return true;
+  };
+  return p;
+}
+
+UnitVersionReader DeviceVersionReader() {
+  return [](const std::u16string& path, UnitVersionInfo& info) {
+    std::vector<std::u16string> texts;
+    if (!ReadStrings(path, {u"FileDescription", u"FileVersion", u"PrivateBuild"}, texts))
+      return false;
+    info = {texts[0], texts[1], texts[2]};
+    return true;
+  };
+}
