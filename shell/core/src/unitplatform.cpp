@@ -1,4 +1,6 @@
 // The unit's queries over the platform's version resources.
+#include <ce/files.h>
+#include <ce/sysinfo.h>
 #include <ce/version.h>
 
 #include <vector>
@@ -29,8 +31,33 @@ bool ReadStrings(const std::u16string& path, const std::vector<const char16_t*>&
 
 }  // namespace
 
+// A HAL query's text answer in a zeroed buffer; the platform version counts
+// only when the call answers exactly 1.
+static bool HalText(DWORD code, size_t units, std::u16string& out) {
+  std::vector<WCHAR> buffer(128, 0);
+  DWORD returned = 0;
+  if (KernelIoControl(code, nullptr, 0, buffer.data(), static_cast<DWORD>(units * 2), &returned) !=
+      1)
+    return false;
+  buffer[units < buffer.size() ? units : buffer.size() - 1] = 0;
+  out = buffer.data();
+  return true;
+}
+
 UnitPlatform DeviceUnitPlatform() {
   UnitPlatform p;
+  p.serial = [](std::u16string& s) { return HalText(IOCTL_HAL_SERIAL_NUMBER, 32, s); };
+  p.platformVersion = [](std::u16string& s) { return HalText(IOCTL_HAL_PLATFORM_VERSION, 16, s); };
+  // The card's total from its volume; the RAM from the memory status.
+  p.memory = [](uint64_t& card, uint64_t& ram) {
+    ULARGE_INTEGER free{}, total{}, totalFree{};
+    card = GetDiskFreeSpaceExW(u"\\SDMMC", &free, &total, &totalFree) ? total.QuadPart : 0;
+    MEMORYSTATUS status{};
+    status.dwLength = sizeof status;
+    GlobalMemoryStatus(&status);
+    ram = status.dwTotalPhys;
+    return true;
+  };
   p.productVersion = [](const std::u16string& file, std::u16string& version) {
     std::vector<std::u16string> texts;
     if (!ReadStrings(u"/HDD/APP/\\" + file, {u"ProductVersion"}, texts)) return false;

@@ -150,7 +150,11 @@ TEST_F(DeviceVersions, ProgramsWithVersionResourcesGiveTheirTexts) {
   Install("Relstamp", "HDD/APP/Relstamp.dll");
   Install("Trekmoor", "HDD/APP/Trekmoor/Trekmoor.exe");
   Install("Sonapix", "HDD/APP/Sonapix/Sonapix.exe");
+  ::setenv("TREK_DEVICE_SERIAL", "400638133393", 1);
   UnitInfo info(DeviceUnitPlatform());
+  ::unsetenv("TREK_DEVICE_SERIAL");
+  EXPECT_EQ(*info.serial_, u"4006381333931") << "the HAL's serial with its check digit";
+  EXPECT_EQ(*info.platformVersion_, u"5.00");
   EXPECT_EQ(*info.firmwareVersion_, u"1.05") << "zero-filled";
   EXPECT_EQ(*info.navigatorVersion_, u"3.10");
   EXPECT_EQ(*info.mediaVersion_, u"2.3.7") << "with its build, not zero-filled";
