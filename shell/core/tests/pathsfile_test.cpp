@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <ce/registry.h>
+#include <ce/touch.h>
 
 #include "shell/shelldatafile.h"
 #include "shellfixture.h"
@@ -98,6 +99,16 @@ TEST_F(Paths, CalibrationMarkerAndText) {
   SaveTouchCalibration(store);
   ASSERT_TRUE(store.GetText(8, text));
   EXPECT_EQ(text, data);
+
+  // The screens' order: marker, calibration, copy, marker gone.
+  {
+    CTouchCalibrationGuard marker;
+    ASSERT_TRUE(TouchCalibrate());
+    SaveTouchCalibration(store);
+  }
+  ASSERT_TRUE(store.GetText(8, text));
+  EXPECT_EQ(text, TOUCH_CALIBRATION_DATA);
+  EXPECT_EQ(CTouchCalibrationGuard::Current(), nullptr);
 }
 
 }  // namespace
