@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "shell/memoryinfo.h"
 #include "shell/unitdocument.h"
 #include "shell/unitinfo.h"
 
@@ -48,14 +49,11 @@ UnitPlatform DeviceUnitPlatform() {
   UnitPlatform p;
   p.serial = [](std::u16string& s) { return HalText(IOCTL_HAL_SERIAL_NUMBER, 32, s); };
   p.platformVersion = [](std::u16string& s) { return HalText(IOCTL_HAL_PLATFORM_VERSION, 16, s); };
-  // The card's total from its volume; the RAM from the memory status.
+  // The card's total from its volume; the RAM from the memory division.
   p.memory = [](uint64_t& card, uint64_t& ram) {
-    ULARGE_INTEGER free{}, total{}, totalFree{};
-    card = GetDiskFreeSpaceExW(u"\\SDMMC", &free, &total, &totalFree) ? total.QuadPart : 0;
-    MEMORYSTATUS status{};
-    status.dwLength = sizeof status;
-    GlobalMemoryStatus(&status);
-    ram = status.dwTotalPhys;
+    MemoryFigures figures(u"");
+    card = figures.GetCardTotalBytes();
+    ram = figures.GetTotalMemoryBytes();
     return true;
   };
   p.productVersion = [](const std::u16string& file, std::u16string& version) {
@@ -77,4 +75,17 @@ UnitVersionReader DeviceVersionReader() {
     info = {texts[0], texts[1], texts[2]};
     return true;
   };
+}
+
+UnitLiveFacts DeviceLiveFacts(const std::u16string& serial) {
+  MemoryFigures figures(u"");
+  UnitLiveFacts facts;
+  facts.serial = serial;
+  facts.cardSizeMB = BytesToMegabytes(static_cast<uint32_t>(figures.GetCardTotalBytes()));
+  facts.programRamMB = BytesToMegabytes(figures.GetTotalMemoryBytes());
+  // Until the storage manager's stores exist: the device root's volume.
+  ULARGE_INTEGER free{}, total{}, totalFree{};
+  GetDiskFreeSpaceExW(u"\\", &free, &total, &totalFree);
+  facts.diskSizeMB = BytesToMegabytes(static_cast<uint32_t>(total.QuadPart));
+  return facts;
 }

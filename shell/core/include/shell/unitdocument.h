@@ -101,3 +101,7 @@ int32_t MapDataElementId(const char16_t* name);
 // Version texts from a program file's version resource (FileDescription,
 // FileVersion, PrivateBuild of the 0x0409/1200 table).
 UnitVersionReader DeviceVersionReader();
+
+// Today's figures of the device for the document: the card's and the
+// memory division's sizes and the device root's volume as the disk.
+UnitLiveFacts DeviceLiveFacts(const std::u16string& serial);
