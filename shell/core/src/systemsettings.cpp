@@ -18,6 +18,7 @@
 #include "shell/shelltexts.h"
 #include "shell/timezonelist.h"
 #include "shell/xmlparser.h"
+#include "widedecimal.h"
 
 #ifndef WM_WININICHANGE
 #define WM_WININICHANGE 0x001Au
@@ -29,17 +30,6 @@ constexpr char16_t kSummaryPath[] = u"\\hdd\\APP\\ovnsyssettings.dat";
 
 const uint16_t kLanguageIds[] = {1033, 1036, 1034, 1031, 1043, 1035,
                                  1040, 2070, 1030, 1053, 1044, 1032};
-
-// _wtol: blanks, a sign, digits up to the first other character; 0 without.
-int32_t Wtol(const std::u16string& s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == u' ' || s[i] == u'\t')) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
-  uint32_t v = 0;
-  for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) v = v * 10 + (s[i] - u'0');
-  return static_cast<int32_t>(negative ? 0u - v : v);
-}
 
 std::u16string Ascii(const char* text) { return std::u16string(text, text + std::strlen(text)); }
 
@@ -364,7 +354,7 @@ bool FactorySettingsReader::EndElement(const char16_t*, const char16_t* localNam
     const std::u16string_view name(localName);
     for (const auto& k : kKeys) {
       if (name != k.name) continue;
-      const int32_t value = Wtol(text_);
+      const int32_t value = static_cast<int32_t>(WideDecimal(text_));
       if (k.setter)
         (settings_.*k.setter)(static_cast<uint32_t>(value));
       else

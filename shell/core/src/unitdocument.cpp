@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "shell/unitfacts.h"
+#include "widedecimal.h"
 
 namespace {
 
@@ -22,17 +23,6 @@ int32_t Lookup(const char16_t* name, std::initializer_list<std::u16string_view> 
     ++id;
   }
   return 0;
-}
-
-// wcstol in base 10: blanks, a sign, the leading digits; 0 without digits.
-uint32_t Decimal(const std::u16string& s) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == u' ' || s[i] == u'\t')) ++i;
-  bool negative = false;
-  if (i < s.size() && (s[i] == u'+' || s[i] == u'-')) negative = s[i++] == u'-';
-  uint32_t v = 0;
-  for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) v = v * 10 + (s[i] - u'0');
-  return negative ? 0u - v : v;
 }
 
 std::u16string Number(uint32_t v) {
@@ -106,10 +96,10 @@ bool CUnitApplication::CharactersString(std::u16string text) {
     case 2: description_ = text; break;
     case 3: path_ = text; break;
     case 4: bitmap_ = text; break;
-    case 6: major_ = Decimal(text); break;
-    case 7: minor_ = Decimal(text); break;
-    case 8: internal_ = Decimal(text); break;
-    case 9: build_ = Decimal(text); break;
+    case 6: major_ = WideDecimal(text); break;
+    case 7: minor_ = WideDecimal(text); break;
+    case 8: internal_ = WideDecimal(text); break;
+    case 9: build_ = WideDecimal(text); break;
     default: break;
   }
   return true;
@@ -122,11 +112,11 @@ void CUnitApplication::ReadVersionInfo(const UnitVersionReader& reader) {
   if (!info.fileVersion.empty()) {
     NKDbgPrintfW(u"FileVersion: %ls\n", info.fileVersion.c_str());
     const size_t comma = info.fileVersion.find(u',');
-    major_ = Decimal(info.fileVersion.substr(0, comma));
+    major_ = WideDecimal(info.fileVersion.substr(0, comma));
     // Fewer numbers than two: the minor starts at 0.
-    minor_ = comma == std::u16string::npos ? 0 : Decimal(info.fileVersion.substr(comma + 1));
+    minor_ = comma == std::u16string::npos ? 0 : WideDecimal(info.fileVersion.substr(comma + 1));
   }
-  if (!info.privateBuild.empty()) build_ = Decimal(info.privateBuild);
+  if (!info.privateBuild.empty()) build_ = WideDecimal(info.privateBuild);
 }
 
 bool CUnitApplication::Write(XmlContentHandler& w) const {
@@ -240,15 +230,15 @@ bool CUnitDescription::CharactersString(std::u16string text) {
   switch (selector) {
     case 1: modelName_ = text; break;
     case 2: modelNumber_ = text; break;
-    case 3: id_ = static_cast<int32_t>(Decimal(text)); break;
+    case 3: id_ = static_cast<int32_t>(WideDecimal(text)); break;
     case 4: serialNumber_ = text; break;
     case 5: usVersion_ = text; break;
-    case 6: codeFlashSize_ = Decimal(text); break;
-    case 7: nandFlashSize_ = Decimal(text); break;
-    case 8: programRamSize_ = Decimal(text); break;
-    case 9: hddSize_ = Decimal(text); break;
-    case 10: sdCardSize_ = Decimal(text); break;
-    case 11: cfCardSize_ = Decimal(text); break;
+    case 6: codeFlashSize_ = WideDecimal(text); break;
+    case 7: nandFlashSize_ = WideDecimal(text); break;
+    case 8: programRamSize_ = WideDecimal(text); break;
+    case 9: hddSize_ = WideDecimal(text); break;
+    case 10: sdCardSize_ = WideDecimal(text); break;
+    case 11: cfCardSize_ = WideDecimal(text); break;
     case 12: powerStatus_ = text; break;
     case 13: allowDeleteBM_ = (text == u"True" || text == u"true") ? text : u"False"; break;
     case 14: return applications_.empty() ? false : applications_.back()->CharactersString(text);
