@@ -36,6 +36,10 @@ my %EXCEPT = (
   PegSetLanguage => 'platform call of the screen programs, which come later',
   SetIdleHook => 'platform call of the screen programs, which come later',
   SetUserDefaultUILanguage => 'platform call of the shell\'s settings, which come later',
+  SetControllerMaker => 'the navigation program\'s start installs its screen controller; that program comes later',
+  SetLayoutReader => 'the navigation program\'s start installs its layout tables; that program comes later',
+  InstallNavScreenHook => 'the navigation program\'s start joins the message boxes to the user data layer; that program comes later',
+  SetErrorHandler => 'a member setter of the XML parser: a reader without a handler ignores the reports',
   kxSetClassIcon => 'the screens\' map control registers its icon bitmaps; no map screen yet',
   kxSetPointSymbol => 'the screens\' map control registers its symbol bitmaps; no map screen yet',
   # Not joined yet: nothing in the tree implements what they install.
