@@ -348,7 +348,9 @@ uint32_t Tide(TideStationDb* db, int32_t station, uint32_t date, int32_t time, i
         return SeasonalSample(&st, harmonicFlag, date, time, out);
       case TideWhat::kSeries:
         return SeasonalSeries(&st, harmonicFlag, date, time, hours, step, out);
-      case TideWhat::kDay: return kTideBadStationType;  // the seasonal day events come later
+      case TideWhat::kDay:
+        if ((s = BuildSeasonalDayContext(&st, date, 0, &context)) != kTideOk) return s;
+        return SeasonalDayEvents(&st, harmonicFlag, date, out);
     }
   }
   return kTideBadStationType;

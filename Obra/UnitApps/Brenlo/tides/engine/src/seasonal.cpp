@@ -266,7 +266,7 @@ uint32_t SeasonalValueAt(int32_t t, SeasonalStation* s, double* out) {
 
 uint32_t SeasonalSample(SeasonalStation* s, int32_t harmonic, uint32_t date, int32_t time,
                         PredictionSample* out) {
-  if (!harmonic) return kTideNoSection;  // the event-interpolation path is another evaluator's
+  if (!harmonic) return SubordinateSeasonalSample(s, date, time, out);
   int32_t t;
   if (PackedToEngineSeconds(s->timeOffset, date, time, &t) != 0) return kTideDateTime;
   double v;
@@ -285,12 +285,19 @@ uint32_t SeasonalSeries(SeasonalStation* s, int32_t harmonic, uint32_t date, int
   if (st != kTideOk) return st;
   int32_t t;
   if (PackedToEngineSeconds(s->timeOffset, date, time, &t) != 0) return kTideDateTime;
-  if (!harmonic) return kTideNoSection;
+  if (!harmonic) {
+    st = SubordinateSeasonalSeries(s, date, time, hours, step, out);
+    s->context = nullptr;
+    return st;
+  }
   int64_t end = int64_t{t} + int64_t{hours} * 3600;
   uint32_t d = date;
   int32_t tm = time;
+  // (hours x 20) / step samples: the caller's room, even when the step
+  // does not divide the span.
+  const int32_t count = step > 0 ? hours * 20 / step : 0;
   int32_t i = 0;
-  while (t < end && step > 0) {
+  while (t < end && i < count) {
     if ((st = SeasonalSample(s, harmonic, d, tm, &out[i++])) != kTideOk) {
       s->context = nullptr;
       return st;
