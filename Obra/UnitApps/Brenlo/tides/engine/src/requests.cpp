@@ -5,6 +5,7 @@
 
 #include "tides/lunar.h"
 #include "tides/seasonal.h"
+#include "tides/stream.h"
 #include "tides/tidetime.h"
 #include "tides/tidevalues.h"
 
@@ -362,6 +363,10 @@ void Finish(TideStationDb* db, CurrentEvent* e, bool absolute) {
   if (absolute) e->speed = std::fabs(e->speed);
 }
 
+void FinishAll(TideStationDb* db, CurrentEvent* e, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) Finish(db, &e[i], true);
+}
+
 uint32_t Current(TideStationDb* db, int32_t station, uint32_t date, int32_t time, int32_t hours,
                  uint16_t step, CurrentWhat what, CurrentEvent* out) {
   if (what == CurrentWhat::kSeries && step == 0) return 0x10024;
@@ -373,9 +378,31 @@ uint32_t Current(TideStationDb* db, int32_t station, uint32_t date, int32_t time
   uint32_t s = RequestHead(db, station, true, &date, &time,
                            what == CurrentWhat::kDay ? kTideNoDataSet : kTideBadTabulatedEntry, &h);
   if (s != kTideOk) return s;
-  if (!Harmonic(h.entry)) return kTideBadStationType;  // tabulated currents come later
   int32_t harmonicFlag = h.entry.referenceOffset == 0;
   uint16_t length = h.entry.dataLength, flags = h.entry.flags;
+  if ((h.entry.flags & 0xF0) == 32) {
+    StreamTable table;
+    SeasonalStation reference;
+    table.db = reference.db = db;
+    if ((s = LoadStreamTable(&reference, &table, h.id, h.offset, h.entry.blobWord,
+                             h.entry.referenceOffset, &length, &flags)) != kTideOk)
+      return s;
+    switch (what) {
+      case CurrentWhat::kAt:
+        if ((s = StreamCurrentAt(&reference, &table, date, time, out)) == kTideOk)
+          Finish(db, out, false);
+        return s;
+      case CurrentWhat::kSeries:
+        s = StreamCurrentSeries(&reference, &table, date, time, hours, step, out);
+        if (s == kTideOk) FinishAll(db, out, hours * 20 / step);
+        return s;
+      case CurrentWhat::kDay:
+        if ((s = StreamCurrentEvents(&reference, &table, date, out)) == kTideOk)
+          FinishAll(db, out, 11);
+        return s;
+    }
+  }
+  if (!Harmonic(h.entry)) return kTideBadStationType;
   HarmonicWorkspace w;
   ResetHarmonicWorkspace(&w, 1, db);
   SetYears(db, date);
@@ -399,7 +426,7 @@ uint32_t Current(TideStationDb* db, int32_t station, uint32_t date, int32_t time
       return s;
     }
     if ((s = TwoAxisCurrentSeries(&w, axes, date, time, hours, int16_t(step), out)) == kTideOk) {
-      for (int32_t i = 0; i < hours * 20 / step; ++i) Finish(db, &out[i], true);
+      FinishAll(db, out, hours * 20 / step);
     }
     return s;
   }
@@ -409,12 +436,12 @@ uint32_t Current(TideStationDb* db, int32_t station, uint32_t date, int32_t time
       return s;
     case CurrentWhat::kSeries:
       if ((s = CurrentSeries(&w, harmonicFlag, date, time, hours, int16_t(step), out)) == kTideOk) {
-        for (int32_t i = 0; i < hours * 20 / step; ++i) Finish(db, &out[i], true);
+        FinishAll(db, out, hours * 20 / step);
       }
       return s;
     case CurrentWhat::kDay:
       if ((s = CurrentDayEvents(&w, harmonicFlag, date, out)) == kTideOk) {
-        for (int i = 0; i < 11; ++i) Finish(db, &out[i], true);
+        FinishAll(db, out, 11);
       }
       return s;
   }

@@ -284,6 +284,11 @@ TEST(TideRequests, TheFuzzSeedFileAnswersEveryKind) {
   EXPECT_EQ(PredictTideAt(&db, 1, 130716, 120000, &sample), kTideOk);  // harmonic
   EXPECT_EQ(PredictTideAt(&db, 2, 130716, 120000, &sample), kTideOk);  // subordinate
   EXPECT_EQ(PredictTideAt(&db, 4, 130716, 120000, &sample), kTideOk);  // seasonal
-  CurrentEvent event;
+  EXPECT_EQ(PredictTideAt(&db, 5, 130716, 120000, &sample), kTideOk);  // its subordinate
+  PredictionSample five[5];
+  EXPECT_EQ(PredictTideDay(&db, 5, 130716, five), kTideOk);
+  CurrentEvent event, eleven[11];
   EXPECT_EQ(PredictCurrentAt(&db, 3, 130716, 120000, &event), kTideOk);
+  EXPECT_EQ(PredictCurrentAt(&db, 6, 130716, 120000, &event), kTideOk);  // tabulated
+  EXPECT_EQ(PredictCurrentDay(&db, 6, 130716, eleven), kTideOk);
 }

@@ -16,39 +16,13 @@ namespace {
 
 const float kAbsent = tidetest::AbsentFloat();
 
-// Type 128 data: datums P1..P4, one lunar semidiurnal group (phase 10,
-// amplitude 1), a quarter-diurnal term of the resultant and a zero mean.
-Bytes Reference(float quarter, float quarterPhase) {
-  Bytes d(16, 0);
-  for (float p : {1.0f, 0.6f, -0.6f, -1.0f}) tidetest::PutFloat(d, p);
-  tidetest::PutFloat(d, 0);  // P0
-  for (float v : {10.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}) tidetest::PutFloat(d, v);
-  for (float v : {quarterPhase, quarter, 0.0f, 0.0f}) tidetest::PutFloat(d, v);
-  for (int i = 0; i < 12; ++i) tidetest::PutFloat(d, 0);
-  return d;
-}
-
-// A subordinate: standard times T1..T4 and differences D1..D4 (minutes),
-// corrections C1..C4 at the reference's P1..P4, monthly levels zero.
-Bytes Subordinate(const float times[8], const float corrections[4]) {
-  Bytes d(16, 0);
-  for (int i = 0; i < 8; ++i) tidetest::PutFloat(d, times[i]);
-  for (int i = 0; i < 4; ++i) tidetest::PutFloat(d, corrections[i]);
-  for (int i = 0; i < 12; ++i) tidetest::PutFloat(d, 0);
-  return d;
-}
-
 struct Db {
   BufferStationFile file{Bytes()};
   TideStationDb db;
-  explicit Db(const std::vector<tidetest::StationSpec>& stations) : file(Build(stations)) {
+  explicit Db(const std::vector<tidetest::StationSpec>& stations)
+      : file(tidetest::BuildSeasonalNavBlu(stations)) {
     db.Reset();
     EXPECT_EQ(db.Open(&file), kTideOk);
-  }
-  static Bytes Build(const std::vector<tidetest::StationSpec>& stations) {
-    tidetest::ConstituentTableSpec table;  // block 0 only: no harmonic stations
-    table.firstYear = 2000;
-    return tidetest::BuildNavBlu(stations, table);
   }
 };
 
@@ -101,7 +75,7 @@ TEST(SeasonalEvents, TimeDifferencesFollowTheTimeOfDay) {
 TEST(SeasonalEvents, DayEventsCollapseSameKindTurningPoints) {
   // A strong quarter-diurnal term gives two low waters less than two hours
   // apart with a small rise between them.
-  Db d({{"Double low", 50, 1, 17, 0, 0, 0, 0x80, Reference(0.27f, 10)}});
+  Db d({{"Double low", 50, 1, 17, 0, 0, 0, 0x80, tidetest::SemidiurnalSeasonalData(0.27f, 10)}});
   std::vector<PredictionSample> events = Events(&d.db, 1, 150316);
   ASSERT_GE(events.size(), 3u);
 
@@ -158,10 +132,12 @@ TEST(SeasonalEvents, SubordinateEventsAreTheReferencesCorrected) {
   const float full[4] = {0.2f, 0.1f, -0.1f, -0.2f};
   const float twoOnly[4] = {0.2f, kAbsent, kAbsent, -0.2f};
   const float noLow[4] = {0.2f, 0.1f, kAbsent, kAbsent};
-  Db d({{"Reference", 50, 1, 17, 0, 0, 0, 0x80, Reference(0, 0)},
-        {"Full", 50.1, 1, 17, 1, 0, 0, 0x80, Subordinate(differences, full)},
-        {"Two only", 50.2, 1, 17, 1, 0, 0, 0x80, Subordinate(differences, twoOnly)},
-        {"No low", 50.3, 1, 17, 1, 0, 0, 0x80, Subordinate(differences, noLow)}});
+  Db d({{"Reference", 50, 1, 17, 0, 0, 0, 0x80, tidetest::SemidiurnalSeasonalData(0, 0)},
+        {"Full", 50.1, 1, 17, 1, 0, 0, 0x80, tidetest::SeasonalSubordinateData(differences, full)},
+        {"Two only", 50.2, 1, 17, 1, 0, 0, 0x80,
+         tidetest::SeasonalSubordinateData(differences, twoOnly)},
+        {"No low", 50.3, 1, 17, 1, 0, 0, 0x80,
+         tidetest::SeasonalSubordinateData(differences, noLow)}});
   const uint32_t date = 150316;
   std::vector<PredictionSample> reference = Events(&d.db, 1, date);
   ASSERT_GE(reference.size(), 3u);
@@ -244,7 +220,7 @@ TEST(SeasonalEvents, SubordinateEventsAreTheReferencesCorrected) {
 TEST(SeasonalEvents, AFlatModelEndsItsSearch) {
   // No amplitude at all (B1 at data offset 40 zeroed): the slope never
   // turns, and the search stops with a status instead of running for ever.
-  Bytes zero = Reference(0, 0);
+  Bytes zero = tidetest::SemidiurnalSeasonalData(0, 0);
   zero[40] = zero[41] = zero[42] = zero[43] = 0;
   Db f({{"Flat", 50, 1, 17, 0, 0, 0, 0x80, zero}});
   PredictionSample five[5];

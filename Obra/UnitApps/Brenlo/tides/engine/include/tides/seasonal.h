@@ -37,6 +37,10 @@ struct SeasonalStation {
   SeasonalDayContext* context = nullptr;
 };
 
+// Reads a station's data into the database's scratch; longer data than the
+// scratch holds is refused (0x1001E).
+uint32_t ReadStationData(TideStationDb* db, uint16_t id, uint32_t entry, uint16_t length,
+                         uint32_t* read);
 uint32_t LoadSeasonalStation(SeasonalStation* s, uint16_t id, uint32_t entryOffset,
                              uint32_t referenceOffset, uint16_t* dataLength, uint16_t* flags);
 uint32_t LoadSeasonalLists(SeasonalStation* s, const uint8_t* data, uint32_t length);

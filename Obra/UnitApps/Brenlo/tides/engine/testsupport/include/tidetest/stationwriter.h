@@ -65,9 +65,36 @@ HarmonicStation ReadBrandywine(const std::string& folder);
 ConstituentTableSpec RepeatedTable(const HarmonicStation& h, int32_t firstYear, int32_t years);
 
 // A small station file of every kind the engine reads: a harmonic tide
-// station with three constituents, its subordinate, a one-axis current and
-// a seasonal station (seeds of the fuzz targets).
+// station with three constituents, its subordinate, a one-axis current, a
+// seasonal station, its subordinate and a tabulated current on it (seeds
+// of the fuzz targets).
 Bytes SampleStationFile();
+
+// Type 128 data of a seasonal station: datums P1..P4 of 1, 0.6, -0.6 and
+// -1 m, one lunar semidiurnal group (phase 10, amplitude 1), a
+// quarter-diurnal term of the resultant and twelve zero mean levels.
+Bytes SemidiurnalSeasonalData(float quarter = 0, float quarterPhase = 0);
+// Data of a subordinate of a seasonal station: standard times T1..T4 and
+// time differences D1..D4 (minutes), corrections C1..C4, monthly levels 0.
+Bytes SeasonalSubordinateData(const float times[8], const float corrections[4]);
+
+// A station file of stations needing no harmonic constants (seasonal and
+// tabulated): the constituent table holds its header block only.
+Bytes BuildSeasonalNavBlu(const std::vector<StationSpec>& stations);
+
+// One hourly entry of a tabulated current (hour offsets -6..+6).
+struct StreamRow {
+  int8_t hour = 0;
+  int16_t direction = 0;
+  float spring = 0, neap = 0;
+};
+// Type 32 data: the station value (the time base) and thirteen entries.
+Bytes StreamTableData(int16_t stationValue, const std::vector<StreamRow>& rows);
+// A stream that floods (090) from six hours before high water and ebbs
+// (270, 280 an hour after) from high water: spring rates with slacks at
+// -6, 0 and +6 hours and maxima of 1.8 at -3 and 2.0 at +3 hours; neap
+// rates half of them.
+std::vector<StreamRow> SampleStream();
 
 // Constants data of a harmonic tide station (heights in feet).
 Bytes HarmonicTideData(const HarmonicStation& s, int16_t timeOffsetMinutes = 0);
