@@ -410,39 +410,28 @@ uint32_t Current(TideStationDb* db, int32_t station, uint32_t date, int32_t time
                                &length, &flags)) != kTideOk)
     return s;
   uint32_t axes = flags & 0x0C;
-  if (axes == 4) {
-    return what == CurrentWhat::kDay  ? 0x10020u
-           : what == CurrentWhat::kAt ? kTideBadStationType
-                                      : kTideTooManyForTable;
-  }
-  if (axes != 0) {
-    // A subordinate's two-axis values and the day's two-axis events come
-    // from an evaluator not built yet.
-    if (!harmonicFlag || what == CurrentWhat::kDay) return kTideBadStationType;
-    if (what == CurrentWhat::kAt) {
-      int32_t t;
-      if (PackedToEngineSeconds(w.localZone, date, time, &t) != 0) return kTideDateTime;
-      if ((s = TwoAxisCurrentAt(&w, axes, t, out)) == kTideOk) Finish(db, out, false);
-      return s;
-    }
-    if ((s = TwoAxisCurrentSeries(&w, axes, date, time, hours, int16_t(step), out)) == kTideOk) {
-      FinishAll(db, out, hours * 20 / step);
-    }
-    return s;
-  }
+  if (axes == 4 && what == CurrentWhat::kAt) return kTideBadStationType;
+  bool reference = !harmonicFlag;
   switch (what) {
     case CurrentWhat::kAt:
-      if ((s = CurrentAtTime(&w, harmonicFlag, date, time, out)) == kTideOk) Finish(db, out, false);
+      if (axes == 0) {
+        s = CurrentAtTime(&w, harmonicFlag, date, time, out);
+      } else if (reference) {
+        s = SubordinateTwoAxisAtTime(&w, axes, date, time, out);
+      } else {
+        int32_t t;
+        if (PackedToEngineSeconds(w.localZone, date, time, &t) != 0) return kTideDateTime;
+        s = TwoAxisCurrentAt(&w, axes, t, out);
+      }
+      if (s == kTideOk) Finish(db, out, false);
       return s;
     case CurrentWhat::kSeries:
-      if ((s = CurrentSeries(&w, harmonicFlag, date, time, hours, int16_t(step), out)) == kTideOk) {
-        FinishAll(db, out, hours * 20 / step);
-      }
+      s = CurrentSeriesByAxes(&w, reference, axes, date, time, hours, int16_t(step), out);
+      if (s == kTideOk) FinishAll(db, out, hours * 20 / step);
       return s;
     case CurrentWhat::kDay:
-      if ((s = CurrentDayEvents(&w, harmonicFlag, date, out)) == kTideOk) {
+      if ((s = CurrentEventsByAxes(&w, reference, axes, date, out)) == kTideOk)
         FinishAll(db, out, 11);
-      }
       return s;
   }
   return kTideBadStationType;

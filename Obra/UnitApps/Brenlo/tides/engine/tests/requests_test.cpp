@@ -242,8 +242,15 @@ TEST(CurrentRequests, TwoAxisCurrentsGiveSpeedDirectionAndKind) {
     EXPECT_EQ(series[size_t(i)].kind, 4);
   }
   EXPECT_EQ(series[96].kind, 8);
+  // A current that never turns has maxima and slacks, all of the flood.
   CurrentEvent eleven[11];
-  EXPECT_EQ(PredictCurrentDay(&db, 1, 130716, eleven), kTideBadStationType);
+  ASSERT_EQ(PredictCurrentDay(&db, 1, 130716, eleven), kTideOk);
+  int maxima = 0;
+  for (const CurrentEvent& ev : eleven) {
+    EXPECT_NE(ev.kind, 1);
+    maxima += ev.kind == 0;
+  }
+  EXPECT_GE(maxima, 1);
 }
 
 TEST(CurrentRequests, SlackThresholdOfACurrentThatNeverTurns) {
