@@ -103,6 +103,22 @@ uint32_t Stretched(SeasonalStation* s, int32_t m, int32_t t, const PredictionSam
   return kTideOk;
 }
 
+// The request's midnight and moment, the reference's turning points around
+// it and their corrected copies.
+struct Bracket {
+  int32_t m = 0, t = 0;
+  PredictionSample e1, e2, c1, c2;
+};
+
+uint32_t PrepareBracket(SeasonalStation* s, uint32_t date, int32_t time, Bracket* b) {
+  uint32_t st = Midnight(s, date, &b->m);
+  if (st != kTideOk) return st;
+  if (PackedToEngineSeconds(s->timeOffset, date, time, &b->t) != 0) return kTideDateTime;
+  if ((st = BracketingTurningPoints(s, date, time, &b->e1, &b->e2)) != kTideOk) return st;
+  if ((st = Corrected(s, date, b->e1, &b->c1)) != kTideOk) return st;
+  return Corrected(s, date, b->e2, &b->c2);
+}
+
 void SetSampleValue(PredictionSample* p, float value) {
   p->kind = value >= 0 ? 2 : 3;
   p->value = value;
@@ -384,16 +400,11 @@ uint32_t CorrectSubordinateHeight(SeasonalStation* s, uint32_t date, PredictionS
 uint32_t SubordinateSeasonalSample(SeasonalStation* s, uint32_t date, int32_t time,
                                    PredictionSample* out) {
   ContextScope scope(s);
-  int32_t m, t;
-  uint32_t st = Midnight(s, date, &m);
+  Bracket b;
+  uint32_t st = PrepareBracket(s, date, time, &b);
   if (st != kTideOk) return st;
-  if (PackedToEngineSeconds(s->timeOffset, date, time, &t) != 0) return kTideDateTime;
-  PredictionSample e1, e2, c1, c2;
-  if ((st = BracketingTurningPoints(s, date, time, &e1, &e2)) != kTideOk) return st;
-  if ((st = Corrected(s, date, e1, &c1)) != kTideOk) return st;
-  if ((st = Corrected(s, date, e2, &c2)) != kTideOk) return st;
   float value;
-  if ((st = Stretched(s, m, t, e1, e2, c1, c2, &value)) != kTideOk) return st;
+  if ((st = Stretched(s, b.m, b.t, b.e1, b.e2, b.c1, b.c2, &value)) != kTideOk) return st;
   SetSampleValue(out, value);
   out->moment = time;
   return kTideOk;
@@ -403,14 +414,11 @@ uint32_t SubordinateSeasonalSeries(SeasonalStation* s, uint32_t date, int32_t ti
                                    uint16_t step, PredictionSample* out) {
   ContextScope scope(s);
   if (step == 0 || hours <= 0) return kTideOk;
-  int32_t m, t;
-  uint32_t st = Midnight(s, date, &m);
+  Bracket b;
+  uint32_t st = PrepareBracket(s, date, time, &b);
   if (st != kTideOk) return st;
-  if (PackedToEngineSeconds(s->timeOffset, date, time, &t) != 0) return kTideDateTime;
-  PredictionSample e1, e2, c1, c2;
-  if ((st = BracketingTurningPoints(s, date, time, &e1, &e2)) != kTideOk) return st;
-  if ((st = Corrected(s, date, e1, &c1)) != kTideOk) return st;
-  if ((st = Corrected(s, date, e2, &c2)) != kTideOk) return st;
+  const int32_t m = b.m, t = b.t;
+  PredictionSample e1 = b.e1, e2 = b.e2, c1 = b.c1, c2 = b.c2;
   const int64_t end = int64_t{t} + int64_t{hours} * 3600;
   const int32_t count = hours * 20 / step;  // the caller's room
   int32_t i = 0;

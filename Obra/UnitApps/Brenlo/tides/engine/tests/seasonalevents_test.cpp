@@ -17,12 +17,11 @@ namespace {
 const float kAbsent = tidetest::AbsentFloat();
 
 struct Db {
-  BufferStationFile file{Bytes()};
-  TideStationDb db;
+  tidetest::OpenedStationFile opened;
+  TideStationDb& db = opened.db;
   explicit Db(const std::vector<tidetest::StationSpec>& stations)
-      : file(tidetest::BuildSeasonalNavBlu(stations)) {
-    db.Reset();
-    EXPECT_EQ(db.Open(&file), kTideOk);
+      : opened(tidetest::BuildSeasonalNavBlu(stations)) {
+    EXPECT_EQ(opened.opened, kTideOk);
   }
 };
 

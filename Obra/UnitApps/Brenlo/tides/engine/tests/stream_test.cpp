@@ -15,12 +15,9 @@ using tidetest::Bytes;
 namespace {
 
 struct Db {
-  BufferStationFile file{Bytes()};
-  TideStationDb db;
-  Db() : file(Build()) {
-    db.Reset();
-    EXPECT_EQ(db.Open(&file), kTideOk);
-  }
+  tidetest::OpenedStationFile opened{Build()};
+  TideStationDb& db = opened.db;
+  Db() { EXPECT_EQ(opened.opened, kTideOk); }
   static Bytes Build() {
     std::vector<tidetest::StreamRow> flat = tidetest::SampleStream(), negative = flat,
                                      steady = flat;

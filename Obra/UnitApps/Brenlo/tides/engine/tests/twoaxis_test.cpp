@@ -13,51 +13,20 @@ using tidetest::Bytes;
 
 namespace {
 
-// Major axis: Brandywine's constituents (knots) along W = 300 with a
-// 0.05 mean; minor axis a third of them a quarter period later.
-Bytes RotatingCurrent(const tidetest::HarmonicStation& h) {
-  Bytes d(20, 0);
-  tidetest::PutFloat(d, 300);
-  d.resize(36, 0);
-  tidetest::PutFloat(d, 120);
-  tidetest::PutFloat(d, 0.05f);
-  for (size_t i = 0; i < h.amplitudes.size(); ++i) {
-    tidetest::PutFloat(d, h.amplitudes[i]);
-    tidetest::PutFloat(d, h.phases[i]);
-  }
-  tidetest::PutFloat(d, 0);
-  for (size_t i = 0; i < h.amplitudes.size(); ++i) {
-    tidetest::PutFloat(d, h.amplitudes[i] / 3);
-    tidetest::PutFloat(d, h.phases[i] + 90);
-  }
-  return d;
-}
-
-// A subordinate: every offset 30 minutes, ratios 0.8 and 1.2, flood 310
-// and ebb 130.
-Bytes Subordinate() {
-  Bytes d;
-  tidetest::PutShort(d, 0);
-  tidetest::PutShort(d, 0);
-  for (float v : {30.0f, 30.0f, 30.0f, 30.0f, 0.8f, 1.2f}) tidetest::PutFloat(d, v);
-  d.resize(44, 0);
-  tidetest::PutFloat(d, 310);
-  d.resize(60, 0);
-  tidetest::PutFloat(d, 130);
-  return d;
-}
-
 struct Db {
   tidetest::HarmonicStation h = tidetest::ReadBrandywine(TIDE_TESTDATA);
-  BufferStationFile file{Bytes()};
-  TideStationDb db;
-  Db() : file(Build()) {
-    db.Reset();
-    EXPECT_EQ(db.Open(&file), kTideOk);
-  }
+  tidetest::OpenedStationFile opened{Build()};
+  TideStationDb& db = opened.db;
+  Db() { EXPECT_EQ(opened.opened, kTideOk); }
   Bytes Build() {
-    return tidetest::BuildNavBlu({{"Rotating", 38.9, -75.1, 25, 0, 0, 0, 0x0C, RotatingCurrent(h)},
-                                  {"Rotating inner", 38.8, -75.1, 25, 1, 0, 0, 0, Subordinate()}},
+    const float offsets[6] = {30, 30, 30, 30, 0.8f, 1.2f};
+    // Major axis along W = 300; the minor a third of it a quarter period
+    // later. The subordinate: every offset 30 minutes, ratios 0.8 and 1.2,
+    // flood 310 and ebb 130.
+    return tidetest::BuildNavBlu({{"Rotating", 38.9, -75.1, 25, 0, 0, 0, 0x0C,
+                                   tidetest::HarmonicCurrentData(h, 300, 120, 0.05f, 1.0f / 3)},
+                                  {"Rotating inner", 38.8, -75.1, 25, 1, 0, 0, 0,
+                                   tidetest::SubordinateCurrentData(offsets, 310, 130)}},
                                  tidetest::RepeatedTable(h, 2016, 3));
   }
   // Major and minor axis speeds at hours since 2016-01-01 00:00 UTC.

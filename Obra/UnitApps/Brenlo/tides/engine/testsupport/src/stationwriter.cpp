@@ -337,15 +337,7 @@ Bytes SampleStationFile() {
   PutShort(sub, 0);
   PutShort(sub, 0);
   for (float v : {30.0f, 0.9f, 0.1f, -20.0f, 1.1f, -0.05f}) PutFloat(sub, v);
-  Bytes current(20, 0);
-  PutFloat(current, 300);
-  current.resize(36, 0);
-  PutFloat(current, 120);
-  PutFloat(current, 0.05f);
-  for (size_t i = 0; i < h.amplitudes.size(); ++i) {
-    PutFloat(current, h.amplitudes[i]);
-    PutFloat(current, h.phases[i]);
-  }
+  Bytes current = HarmonicCurrentData(h, 300, 120, 0.05f);
   Bytes seasonal = SemidiurnalSeasonalData(0.1f, 20);
   const float times[8] = {0, 360, 0, 360, 10, 20, -15, -5};
   const float corrections[4] = {0.2f, AbsentFloat(), AbsentFloat(), -0.2f};
@@ -408,6 +400,38 @@ std::vector<StreamRow> SampleStream() {
     rows.push_back({int8_t(i - 6), direction, spring[i], spring[i] / 2});
   }
   return rows;
+}
+
+Bytes HarmonicCurrentData(const HarmonicStation& h, float flood, float ebb, float mean,
+                          float minorScale) {
+  Bytes d(20, 0);
+  PutFloat(d, flood);
+  d.resize(36, 0);
+  PutFloat(d, ebb);
+  PutFloat(d, mean);
+  for (size_t i = 0; i < h.amplitudes.size(); ++i) {
+    PutFloat(d, h.amplitudes[i]);
+    PutFloat(d, h.phases[i]);
+  }
+  if (minorScale <= 0) return d;
+  PutFloat(d, 0);
+  for (size_t i = 0; i < h.amplitudes.size(); ++i) {
+    PutFloat(d, h.amplitudes[i] * minorScale);
+    PutFloat(d, h.phases[i] + 90);
+  }
+  return d;
+}
+
+Bytes SubordinateCurrentData(const float offsets[6], float flood, float ebb) {
+  Bytes d;
+  PutShort(d, 0);
+  PutShort(d, 0);
+  for (int i = 0; i < 6; ++i) PutFloat(d, offsets[i]);
+  d.resize(44, 0);
+  PutFloat(d, flood);
+  d.resize(60, 0);
+  PutFloat(d, ebb);
+  return d;
 }
 
 Bytes HarmonicTideData(const HarmonicStation& s, int16_t timeOffsetMinutes) {

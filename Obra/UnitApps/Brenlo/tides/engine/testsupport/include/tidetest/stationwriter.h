@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tides/stationdb.h"
+
 namespace tidetest {
 
 typedef std::vector<uint8_t> Bytes;
@@ -64,6 +66,17 @@ HarmonicStation ReadBrandywine(const std::string& folder);
 // on, every year repeating the one year the station was read with.
 ConstituentTableSpec RepeatedTable(const HarmonicStation& h, int32_t firstYear, int32_t years);
 
+// A station database open over written bytes; opened holds Open's status.
+struct OpenedStationFile {
+  BufferStationFile file;
+  TideStationDb db;
+  uint32_t opened;
+  explicit OpenedStationFile(Bytes bytes) : file(std::move(bytes)) {
+    db.Reset();
+    opened = db.Open(&file);
+  }
+};
+
 // A small station file of every kind the engine reads: a harmonic tide
 // station with three constituents, its subordinate, a one-axis current, a
 // seasonal station, its subordinate and a tabulated current on it (seeds
@@ -95,6 +108,16 @@ Bytes StreamTableData(int16_t stationValue, const std::vector<StreamRow>& rows);
 // -6, 0 and +6 hours and maxima of 1.8 at -3 and 2.0 at +3 hours; neap
 // rates half of them.
 std::vector<StreamRow> SampleStream();
+
+// A one-axis current from a station's tide constants (knots): flood and
+// ebb directions and the mean; with a minor scale above 0 a second axis
+// of the amplitudes so scaled, a quarter period later.
+Bytes HarmonicCurrentData(const HarmonicStation& h, float flood, float ebb, float mean,
+                          float minorScale = 0);
+// A subordinate current: offsets T1 (slack before flood), T3 (maximum
+// flood), T2 (slack before ebb), T4 (maximum ebb) in minutes, the flood and
+// ebb ratios, and its flood and ebb directions.
+Bytes SubordinateCurrentData(const float offsets[6], float flood, float ebb);
 
 // Constants data of a harmonic tide station (heights in feet).
 Bytes HarmonicTideData(const HarmonicStation& s, int16_t timeOffsetMinutes = 0);
