@@ -1,0 +1,158 @@
+// Integer-only predictions and searches against a double-precision
+// evaluation of the same harmonic sum (time tables holding node factors 1
+// and nodal angles 0, so the sum is the plain series).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "tidefx/fxkernel.h"
+#include "tidefx/fxpredict.h"
+
+namespace {
+struct PlainTables {
+  std::vector<std::vector<int32_t>> coarse, fine;
+  FxTimeTables tables;
+  PlainTables() : coarse(13), fine(4) {
+    for (int32_t i = 0; i < 13; ++i) {
+      bool angle = kFxCoarseValues[i] >= 37;
+      coarse[size_t(i)].assign(size_t(kFxCoarseEntries), angle ? 0 : 65536);
+      tables.coarse[i] = coarse[size_t(i)].data();
+    }
+    for (int32_t i = 0; i < 4; ++i) {
+      bool angle = kFxFineValues[i] >= 37;
+      fine[size_t(i)].assign(size_t(kFxFineEntries), angle ? 0 : 65536);
+      tables.fine[i] = fine[size_t(i)].data();
+    }
+  }
+};
+
+struct Station {
+  FxHarmonicStation s;
+  double mean;
+  std::vector<double> amplitude, phase;  // thousandths, turns
+  Station(double meanLevel, std::vector<double> a, std::vector<double> g)
+      : mean(meanLevel), amplitude(a), phase(g) {
+    s.axis.meanLevel = int32_t(meanLevel);
+    s.axis.count = int32_t(a.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+      s.axis.index[i] = int32_t(i);
+      s.axis.amplitude[i] = int32_t(std::lround(a[i] * 65536));
+      s.axis.phase[i] = int32_t(std::lround(g[i] * 65536));
+    }
+  }
+  double At(double t) const {
+    double v = mean;
+    for (size_t i = 0; i < amplitude.size(); ++i) {
+      const FxConstituent& c = kFxConstituents[i];
+      double turns = std::ldexp(t, c.shift) / c.period + c.equilibrium / 65536.0 - phase[i];
+      v += amplitude[i] * std::cos(2 * M_PI * turns);
+    }
+    return v;
+  }
+};
+
+const uint32_t kT0 = 16u * 365 * 86400 + 123457;  // a moment of 2016
+}  // namespace
+
+TEST(FxPredict, HeightsAndTurningPointsFollowTheSum) {
+  PlainTables plain;
+  Station st(2000, {1500, 400, 300, 200}, {0.1, 0.3, 0.55, 0.8});
+  FxWork w;
+  w.tables = &plain.tables;
+  std::vector<int32_t> series(40);
+  ASSERT_TRUE(FxHeightSeries(st.s, &w, kT0, 1800, 40, series.data()));
+  for (int i = 0; i < 40; ++i) EXPECT_NEAR(series[size_t(i)], st.At(kT0 + 1800.0 * i), 2) << i;
+
+  // The turning points of two days, one after the other, against a
+  // ten-second scan of the sum.
+  std::vector<std::pair<double, int>> scan;
+  for (double t = kT0; t < kT0 + 3 * 86400; t += 10) {
+    double a = st.At(t - 10), b = st.At(t), c = st.At(t + 10);
+    if (b > a && b >= c) scan.push_back({t, 0});
+    if (b < a && b <= c) scan.push_back({t, 1});
+  }
+  ASSERT_GE(scan.size(), 6u);
+  uint32_t t = kT0;
+  for (size_t i = 0; i + 1 < scan.size() && scan[i].first < kT0 + 2 * 86400; ++i) {
+    SCOPED_TRACE(i);
+    FxEvent e;
+    ASSERT_TRUE(FxNextHighLow(&e, st.s, &w, t));
+    EXPECT_EQ(e.kind, scan[i].second);
+    EXPECT_NEAR(double(e.moment), scan[i].first, 90);
+    FxEvent back;
+    ASSERT_TRUE(FxPreviousHighLow(&back, st.s, &w, e.moment + 600));
+    EXPECT_EQ(back.kind, e.kind);
+    EXPECT_NEAR(double(back.moment), double(e.moment), 90);
+    t = e.moment + 600;
+  }
+  // No constituents: nothing turns within the search.
+  Station flat(100, {}, {});
+  FxEvent none;
+  ASSERT_TRUE(FxNextHighLow(&none, flat.s, &w, kT0));
+  EXPECT_EQ(none.kind, 6);
+  EXPECT_GE(none.moment, kT0 + 144000);
+  // Past the time tables: refused.
+  int32_t h;
+  EXPECT_FALSE(FxHeightAt(st.s, &w, 1700000000u, &h));
+  FxWork noTables;
+  EXPECT_FALSE(FxHeightAt(st.s, &noTables, kT0, &h));
+}
+
+TEST(FxPredict, CurrentSlacksAndMaximaFollowTheSum) {
+  PlainTables plain;
+  Station st(0, {1500, 400, 300, 200}, {0.1, 0.3, 0.55, 0.8});
+  FxWork w;
+  w.tables = &plain.tables;
+  // Slacks (zero crossings) and maxima of the speed, ten seconds apart.
+  struct Found {
+    double t;
+    int kind;
+  };
+  std::vector<Found> scan;
+  for (double t = kT0; t < kT0 + 2 * 86400; t += 10) {
+    double a = st.At(t - 10), b = st.At(t), c = st.At(t + 10);
+    if (b > a && b >= c) scan.push_back({t, 0});  // maximum flood
+    if (b < a && b <= c) scan.push_back({t, 1});  // maximum ebb
+    if (b > 0 && c <= 0) scan.push_back({t + 5, 3});
+    if (b < 0 && c >= 0) scan.push_back({t + 5, 2});
+  }
+  uint32_t t = kT0;
+  size_t i = 0;
+  for (; i < scan.size() && scan[i].t < kT0 + 86400; ++i) {
+    SCOPED_TRACE(i);
+    FxEvent e;
+    ASSERT_TRUE(FxNextCurrentEvent(&e, st.s, &w, t));
+    EXPECT_EQ(e.kind, scan[i].kind);
+    EXPECT_NEAR(double(e.moment), scan[i].t, 90);
+    t = e.moment + 300;
+  }
+  EXPECT_GE(i, 7u);  // slacks and maxima of a whole day
+}
+
+TEST(FxPredict, VectorsAndLinearOffsets) {
+  struct Case {
+    int32_t major, minor, bearing, direction, speed;
+  } cases[] = {
+      {0, 0, 5000, 0, 0},             // no speed: direction 0
+      {65536 * 3, 0, 5000, 5000, 3},  // along the major axis
+      {0, 65536 * 2, 21000, 21000 + 5400 - 21600, 2},
+      {-65536, 0, 0, 10800, 1},
+  };
+  for (const Case& c : cases) {
+    int32_t direction, speed;
+    FxVectorFromAxes(&direction, &speed, c.major, c.minor, c.bearing);
+    EXPECT_EQ(direction, c.direction) << c.bearing;
+    EXPECT_EQ(speed, c.speed);
+  }
+  // 21000 plus 1200 minutes of angle wraps to 600.
+  double angle = 1200.0 / 21600 * 2 * M_PI;
+  int32_t direction, speed;
+  FxVectorFromAxes(&direction, &speed, int32_t(std::lround(std::cos(angle) * 65536 * 5)),
+                   int32_t(std::lround(std::sin(angle) * 65536 * 5)), 21000);
+  EXPECT_EQ(direction, 600);
+  EXPECT_EQ(speed, 5);
+  EXPECT_EQ(FxLinearOffset(3, -1, 100), 75);
+  EXPECT_EQ(FxLinearOffset(-1, 3, 100), 25);
+  EXPECT_EQ(FxLinearOffset(5, 5, 100), 0);
+}
