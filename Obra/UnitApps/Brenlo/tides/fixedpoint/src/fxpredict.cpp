@@ -31,15 +31,17 @@ int32_t Evaluate(Curve curve, const FxHarmonicStation& s, const FxWork* w, int64
 
 bool Opposite(int32_t a, int32_t b) { return a != 0 && b != 0 && !FxSameSign(a, b); }
 
-// The zero of the curve between lo and hi (values of opposite signs).
-bool BracketRoot(Curve curve, const FxHarmonicStation& s, FxWork* w, int64_t lo, int64_t hi,
-                 int32_t vlo, int32_t vhi, int64_t* root) {
+// The zero of a curve between lo and hi (values of opposite signs);
+// ensure(t) prepares terms near t, evaluate(t) gives the curve.
+template <typename Ensure, typename Evaluate>
+bool BracketRootWith(int64_t lo, int64_t hi, int32_t vlo, int32_t vhi, Ensure ensure,
+                     Evaluate evaluate, int64_t* root) {
   while (hi - lo > 60) {
     uint32_t d = static_cast<uint32_t>(hi - lo);
     int64_t trial = lo + (d / 2 + 2 * uint32_t(FxLinearOffset(vlo, vhi, d))) / 3;
     if (trial <= lo || trial >= hi) trial = (lo + hi) / 2;
-    if (!Ensure(s, w, trial)) return false;
-    int32_t v = Evaluate(curve, s, w, trial);
+    if (!ensure(trial)) return false;
+    int32_t v = evaluate(trial);
     if (v == 0) {
       *root = trial;
       return true;
@@ -54,6 +56,13 @@ bool BracketRoot(Curve curve, const FxHarmonicStation& s, FxWork* w, int64_t lo,
   }
   *root = lo + FxLinearOffset(vlo, vhi, static_cast<uint32_t>(hi - lo));
   return true;
+}
+
+bool BracketRoot(Curve curve, const FxHarmonicStation& s, FxWork* w, int64_t lo, int64_t hi,
+                 int32_t vlo, int32_t vhi, int64_t* root) {
+  return BracketRootWith(
+      lo, hi, vlo, vhi, [&](int64_t t) { return Ensure(s, w, t); },
+      [&](int64_t t) { return Evaluate(curve, s, w, t); }, root);
 }
 
 void Ratios(const FxHarmonicStation& s, FxWork* w) {
@@ -266,4 +275,135 @@ void FxVectorFromAxes(int32_t* direction, int32_t* speed, int32_t major, int32_t
   int32_t d = bearing + minutes;
   if (d > 21599) d -= 21600;
   *direction = d;
+}
+
+// ---- two-axis currents ----
+
+namespace {
+FxHarmonicStation MinorOf(const FxTwoAxisStation& s) {
+  FxHarmonicStation minor = s.minor;
+  minor.timeOffset = s.major.timeOffset;  // one set of astronomical arguments
+  return minor;
+}
+
+bool PrepareBoth(const FxTwoAxisStation& s, FxTwoAxisWork* w, int64_t t) {
+  if (t < 0 || t > UINT32_MAX) return false;
+  return FxPrepareTerms(s.major, &w->major, uint32_t(t)) &&
+         FxPrepareTerms(MinorOf(s), &w->minor, uint32_t(t));
+}
+
+bool EnsureBoth(const FxTwoAxisStation& s, FxTwoAxisWork* w, int64_t t) {
+  if (std::llabs(t - int64_t{w->major.preparedAt}) <= 1800) return true;
+  return PrepareBoth(s, w, t);
+}
+
+void TwoAxisRatios(const FxTwoAxisStation& s, FxTwoAxisWork* w) {
+  int32_t a = FxFastestConstituent(s.major.axis), b = FxFastestConstituent(s.minor.axis);
+  int32_t fastest = a < 0 ? b : b < 0 ? a : FxFasterConstituent(a, b);
+  FxRatiosTo(s.major.axis, fastest, w->major.ratios);
+  FxRatiosTo(s.minor.axis, fastest, w->minor.ratios);
+}
+
+int32_t Rate(const FxTwoAxisStation& s, const FxTwoAxisWork* w, int64_t t) {
+  uint32_t at = static_cast<uint32_t>(t);
+  int32_t x = FxAxisValue(s.major.axis, w->major.terms, at);
+  int32_t y = FxAxisValue(s.minor.axis, w->minor.terms, at);
+  int32_t dx = FxSineSum(s.major.axis, w->major.derivative, at);
+  int32_t dy = FxSineSum(s.minor.axis, w->minor.derivative, at);
+  int64_t r = int64_t{FxRoundDiv(y, 128)} * FxRoundDiv(dy, 128) +
+              int64_t{FxRoundDiv(x, 128)} * FxRoundDiv(dx, 128);
+  // Only the sign and zero matter to the searches; keep them in 32 bits.
+  return static_cast<int32_t>(r > INT32_MAX ? INT32_MAX : r < -INT32_MAX ? -INT32_MAX : r);
+}
+
+bool TwoAxisRoot(const FxTwoAxisStation& s, FxTwoAxisWork* w, int64_t lo, int64_t hi, int32_t vlo,
+                 int32_t vhi, int64_t* root) {
+  return BracketRootWith(
+      lo, hi, vlo, vhi, [&](int64_t t) { return EnsureBoth(s, w, t); },
+      [&](int64_t t) { return Rate(s, w, t); }, root);
+}
+}  // namespace
+
+bool FxTwoAxisVector(int32_t* direction, int32_t* speed, const FxTwoAxisStation& s,
+                     FxTwoAxisWork* w, uint32_t t) {
+  if (!PrepareBoth(s, w, t)) return false;
+  int32_t x = FxAxisValue(s.major.axis, w->major.terms, t);
+  int32_t y = FxAxisValue(s.minor.axis, w->minor.terms, t);
+  FxVectorFromAxes(direction, speed, x, y, s.bearing);
+  return true;
+}
+
+bool FxTwoAxisSeries(const FxTwoAxisStation& s, FxTwoAxisWork* w, uint32_t t0, uint32_t step,
+                     int32_t count, int32_t* directions, int32_t* speeds) {
+  for (int32_t i = 0; i < count; ++i) {
+    int64_t t = int64_t{t0} + int64_t{step} * i;
+    if (t > UINT32_MAX) return false;
+    if (!FxTwoAxisVector(&directions[i], &speeds[i], s, w, uint32_t(t))) return false;
+  }
+  return true;
+}
+
+bool FxNextTwoAxisEvent(FxEvent* out, const FxTwoAxisStation& s, FxTwoAxisWork* w, uint32_t t) {
+  TwoAxisRatios(s, w);
+  if (!PrepareBoth(s, w, t)) return false;
+  const int64_t end = int64_t{t} + 108000;
+  int64_t u = t;
+  int32_t a = 0;
+  for (; u < end; u += 600) {
+    if (!EnsureBoth(s, w, u)) return false;
+    if ((a = Rate(s, w, u)) != 0) break;
+  }
+  for (; u < end && a != 0;) {
+    int64_t c = u + 3600;
+    if (c >= end) break;
+    if (!EnsureBoth(s, w, c)) return false;
+    int32_t r = Rate(s, w, c);
+    int32_t kind = a <= 0 ? 0 : 2;
+    if (r == 0 || Opposite(r, a)) {
+      int64_t root = c;
+      if (r != 0 && !TwoAxisRoot(s, w, u, c, a, r, &root)) return false;
+      out->kind = kind;
+      out->moment = static_cast<uint32_t>(root);
+      return true;
+    }
+    a = r;
+    u = c;
+  }
+  out->kind = 8;
+  out->moment = static_cast<uint32_t>(end);
+  return true;
+}
+
+bool FxPreviousTwoAxisEvent(FxEvent* out, const FxTwoAxisStation& s, FxTwoAxisWork* w, uint32_t t) {
+  TwoAxisRatios(s, w);
+  if (!PrepareBoth(s, w, t)) return false;
+  const int64_t scanEnd = int64_t{t} - 108000, end = int64_t{t} - 144000;
+  int64_t u = t;
+  int32_t b = 0;
+  if (t >= 108000) {
+    for (; u > scanEnd; u -= 600) {
+      if (!EnsureBoth(s, w, u)) return false;
+      if ((b = Rate(s, w, u)) != 0) break;
+    }
+  } else if (EnsureBoth(s, w, u)) {
+    b = Rate(s, w, u);
+  }
+  for (; u > end && u >= 3600 && b != 0;) {
+    int64_t c = u - 3600;
+    if (!EnsureBoth(s, w, c)) return false;
+    int32_t r = Rate(s, w, c);
+    int32_t kind = b <= 0 ? 2 : 0;
+    if (r == 0 || Opposite(r, b)) {
+      int64_t root = c;
+      if (r != 0 && !TwoAxisRoot(s, w, c, u, r, b, &root)) return false;
+      out->kind = kind;
+      out->moment = static_cast<uint32_t>(root);
+      return true;
+    }
+    b = r;
+    u = c;
+  }
+  out->kind = 8;
+  out->moment = static_cast<uint32_t>(end < 0 ? 0 : end);
+  return true;
 }

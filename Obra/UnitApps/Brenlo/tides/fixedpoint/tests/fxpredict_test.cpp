@@ -156,3 +156,46 @@ TEST(FxPredict, VectorsAndLinearOffsets) {
   EXPECT_EQ(FxLinearOffset(-1, 3, 100), 25);
   EXPECT_EQ(FxLinearOffset(5, 5, 100), 0);
 }
+
+TEST(FxPredict, TwoAxisVectorsAndSpeedExtremes) {
+  PlainTables plain;
+  Station major(100, {1500, 400, 300, 200}, {0.1, 0.3, 0.55, 0.8});
+  Station minor(0, {500, 130, 100, 70}, {0.35, 0.55, 0.8, 0.05});
+  FxTwoAxisStation s;
+  s.major = major.s;
+  s.minor = minor.s;
+  s.bearing = 18000;  // 300 degrees
+  FxTwoAxisWork w;
+  w.major.tables = w.minor.tables = &plain.tables;
+  std::vector<int32_t> directions(24), speeds(24);
+  ASSERT_TRUE(FxTwoAxisSeries(s, &w, kT0, 3600, 24, directions.data(), speeds.data()));
+  for (int i = 0; i < 24; ++i) {
+    double x = major.At(kT0 + 3600.0 * i), y = minor.At(kT0 + 3600.0 * i);
+    EXPECT_NEAR(speeds[size_t(i)], std::hypot(x, y), 2) << i;
+    double minutes = std::fmod(18000 + std::atan2(y, x) / (2 * M_PI) * 21600 + 43200, 21600);
+    EXPECT_NEAR(std::remainder(directions[size_t(i)] - minutes, 21600), 0, 3) << i;
+  }
+  // Maxima and minima of the speed against a ten-second scan.
+  auto speed = [&](double t) { return std::hypot(major.At(t), minor.At(t)); };
+  std::vector<std::pair<double, int>> scan;
+  for (double t = kT0; t < kT0 + 2 * 86400; t += 10) {
+    double a = speed(t - 10), b = speed(t), c = speed(t + 10);
+    if (b > a && b >= c) scan.push_back({t, 0});
+    if (b < a && b <= c) scan.push_back({t, 2});
+  }
+  uint32_t t = kT0;
+  size_t i = 0;
+  for (; i < scan.size() && scan[i].first < kT0 + 86400; ++i) {
+    SCOPED_TRACE(i);
+    FxEvent e;
+    ASSERT_TRUE(FxNextTwoAxisEvent(&e, s, &w, t));
+    EXPECT_EQ(e.kind, scan[i].second);
+    EXPECT_NEAR(double(e.moment), scan[i].first, 90);
+    FxEvent back;
+    ASSERT_TRUE(FxPreviousTwoAxisEvent(&back, s, &w, e.moment + 600));
+    EXPECT_EQ(back.kind, e.kind);
+    EXPECT_NEAR(double(back.moment), double(e.moment), 90);
+    t = e.moment + 300;
+  }
+  EXPECT_GE(i, 6u);
+}

@@ -54,3 +54,23 @@ int32_t FxLinearOffset(int32_t b, int32_t c, uint32_t d);
 // minutes of angle; 0 for no speed) of a current from its two axes.
 void FxVectorFromAxes(int32_t* direction, int32_t* speed, int32_t major, int32_t minor,
                       int32_t bearing);
+
+// A two-axis current: major and minor axes (the minor taken at the major's
+// time offset), the major axis's bearing and the bearings bounding the
+// flood and ebb sectors (minutes of angle).
+struct FxTwoAxisStation {
+  FxHarmonicStation major, minor;
+  int32_t bearing = 0;
+  int32_t sectorFirst = 0, sectorSecond = 0;
+};
+struct FxTwoAxisWork {
+  FxWork major, minor;
+};
+bool FxTwoAxisVector(int32_t* direction, int32_t* speed, const FxTwoAxisStation& s,
+                     FxTwoAxisWork* w, uint32_t t);
+bool FxTwoAxisSeries(const FxTwoAxisStation& s, FxTwoAxisWork* w, uint32_t t0, uint32_t step,
+                     int32_t count, int32_t* directions, int32_t* speeds);
+// The next or previous extreme of the speed: kind 0 maximum, 2 minimum, 8
+// none (within 108000 s ahead; 144000 s back).
+bool FxNextTwoAxisEvent(FxEvent* out, const FxTwoAxisStation& s, FxTwoAxisWork* w, uint32_t t);
+bool FxPreviousTwoAxisEvent(FxEvent* out, const FxTwoAxisStation& s, FxTwoAxisWork* w, uint32_t t);
