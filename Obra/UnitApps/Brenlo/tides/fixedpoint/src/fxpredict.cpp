@@ -407,3 +407,99 @@ bool FxPreviousTwoAxisEvent(FxEvent* out, const FxTwoAxisStation& s, FxTwoAxisWo
   out->moment = static_cast<uint32_t>(end < 0 ? 0 : end);
   return true;
 }
+
+int32_t FxWithin(int32_t a, int32_t lo, int32_t hi) { return lo <= a && a <= hi ? 1 : 0; }
+
+int32_t FxOutsideSpan(int32_t a, int32_t b, int32_t c) {
+  if (b >= c) return FxWithin(a, c, b);
+  return b < a && a < c ? 0 : 1;
+}
+
+int32_t FxInSectorHalf(const FxTwoAxisStation& s, int32_t direction) {
+  int32_t p = s.sectorSecond, q = s.sectorFirst;
+  int32_t m = (p + q) / 2, e = m + 10800, f = m - 10800;
+  if (p < q) return FxOutsideSpan(direction, e < 21600 ? e : f, m) ? 0 : 1;
+  return FxOutsideSpan(direction, m, e > 21599 ? f : e) ? 0 : 1;
+}
+
+namespace {
+struct Extreme {
+  FxEvent event;
+  int32_t direction = 0, speed = 0;
+};
+
+// Events after (direction +1) or before (-1) a moment, with their vectors.
+bool Step(FxEvent* e, const FxTwoAxisStation& s, FxTwoAxisWork* w, int64_t from, int direction) {
+  if (from < 0 || from > UINT32_MAX) {
+    e->kind = 8;
+    return true;
+  }
+  return direction > 0 ? FxNextTwoAxisEvent(e, s, w, uint32_t(from))
+                       : FxPreviousTwoAxisEvent(e, s, w, uint32_t(from));
+}
+
+bool Better(const Extreme& candidate, const Extreme& kept) {
+  return candidate.event.kind == 2 ? candidate.speed < kept.speed : candidate.speed > kept.speed;
+}
+
+bool FindExtreme(Extreme* out, const FxTwoAxisStation& s, FxTwoAxisWork* w, uint32_t t,
+                 int direction) {
+  int64_t b = int64_t{t} - direction * 11400;
+  Extreme kept;
+  do {
+    if (!Step(&kept.event, s, w, b + direction * 600, direction)) return false;
+    if (kept.event.kind == 8) {
+      *out = Extreme();
+      out->event = kept.event;
+      return true;
+    }
+    if (!FxTwoAxisVector(&kept.direction, &kept.speed, s, w, kept.event.moment)) return false;
+    // Events of one kind within three hours of the kept one are the same
+    // extreme: the stronger (or weaker) stays.
+    for (int64_t from = kept.event.moment;;) {
+      Extreme next;
+      if (!Step(&next.event, s, w, from + direction * 600, direction)) return false;
+      if (next.event.kind == 8 ||
+          std::llabs(int64_t{next.event.moment} - kept.event.moment) > 10800)
+        break;
+      if (!FxTwoAxisVector(&next.direction, &next.speed, s, w, next.event.moment)) return false;
+      if (next.event.kind == kept.event.kind && Better(next, kept)) kept = next;
+      from = next.event.moment;
+    }
+    b = kept.event.moment;
+  } while (direction > 0 ? b <= int64_t{t} : b >= int64_t{t});
+  *out = kept;
+  // A maximum is classed by its own direction, a minimum by the next
+  // event's.
+  if (kept.event.kind == 0) {
+    out->event.kind = FxInSectorHalf(s, kept.direction);
+    return true;
+  }
+  FxEvent after;
+  if (!FxNextTwoAxisEvent(&after, s, w, kept.event.moment + 3600)) return false;
+  int32_t d = 0, v = 0;
+  if (after.kind != 8 && !FxTwoAxisVector(&d, &v, s, w, after.moment)) return false;
+  out->event.kind = after.kind != 8 && FxInSectorHalf(s, d) ? 3 : 2;
+  return true;
+}
+}  // namespace
+
+bool FxNextTwoAxisExtreme(FxEvent* out, int32_t* direction, int32_t* speed,
+                          const FxTwoAxisStation& s, FxTwoAxisWork* w, uint32_t t) {
+  Extreme e;
+  if (!FindExtreme(&e, s, w, t, 1)) return false;
+  *out = e.event;
+  *direction = e.direction;
+  *speed = e.speed;
+  return true;
+}
+
+bool FxPreviousTwoAxisExtreme(FxEvent* out, int32_t* direction, int32_t* speed,
+                              const FxTwoAxisStation& s, FxTwoAxisWork* w, uint32_t t) {
+  Extreme e;
+  if (!FindExtreme(&e, s, w, t, -1)) return false;
+  *out = e.event;
+  *direction = e.direction;
+  *speed = e.speed;
+  return true;
+}

@@ -199,3 +199,52 @@ TEST(FxPredict, TwoAxisVectorsAndSpeedExtremes) {
   }
   EXPECT_GE(i, 6u);
 }
+
+TEST(FxPredict, TwoAxisExtremesAreClassedBySector) {
+  PlainTables plain;
+  // A reversing current along 250 degrees (15000'), a little rotation.
+  Station major(0, {1500, 400, 300, 200}, {0.1, 0.3, 0.55, 0.8});
+  Station minor(0, {150, 40, 30, 20}, {0.35, 0.55, 0.8, 0.05});
+  FxTwoAxisStation s;
+  s.major = major.s;
+  s.minor = minor.s;
+  s.bearing = 15000;
+  s.sectorFirst = 1800;    // 30 degrees
+  s.sectorSecond = 12600;  // 210 degrees: the half from 120 to 300 degrees
+  for (auto [direction, inside] :
+       {std::pair{9000, 1}, {15000, 1}, {4200, 0}, {20000, 0}, {7200, 0}, {18000, 0}}) {
+    EXPECT_EQ(FxInSectorHalf(s, direction), inside) << direction;
+  }
+  FxTwoAxisWork w;
+  w.major.tables = w.minor.tables = &plain.tables;
+  uint32_t t = kT0;
+  int maxima = 0, previousClass = -1;
+  for (int i = 0; i < 8; ++i) {
+    SCOPED_TRACE(i);
+    FxEvent e;
+    int32_t direction, speed;
+    ASSERT_TRUE(FxNextTwoAxisExtreme(&e, &direction, &speed, s, &w, t));
+    ASSERT_NE(e.kind, 8);
+    EXPECT_GT(e.moment, t);
+    if (e.kind <= 1) {
+      // A maximum's class is its direction's half: flood (250) or ebb (70).
+      EXPECT_EQ(e.kind, FxInSectorHalf(s, direction));
+      EXPECT_EQ(e.kind, std::abs(std::remainder(direction - 15000, 21600)) < 5400 ? 1 : 0);
+      if (previousClass >= 0) {
+        EXPECT_NE(e.kind, previousClass);  // flood and ebb take turns
+      }
+      previousClass = e.kind;
+      ++maxima;
+      FxEvent back;
+      int32_t backDirection, backSpeed;
+      ASSERT_TRUE(
+          FxPreviousTwoAxisExtreme(&back, &backDirection, &backSpeed, s, &w, e.moment + 600));
+      EXPECT_NEAR(double(back.moment), double(e.moment), 90);
+      EXPECT_EQ(back.kind, e.kind);
+    } else {
+      EXPECT_TRUE(e.kind == 2 || e.kind == 3);
+    }
+    t = e.moment + 600;
+  }
+  EXPECT_GE(maxima, 3);
+}

@@ -74,3 +74,15 @@ bool FxTwoAxisSeries(const FxTwoAxisStation& s, FxTwoAxisWork* w, uint32_t t0, u
 // none (within 108000 s ahead; 144000 s back).
 bool FxNextTwoAxisEvent(FxEvent* out, const FxTwoAxisStation& s, FxTwoAxisWork* w, uint32_t t);
 bool FxPreviousTwoAxisEvent(FxEvent* out, const FxTwoAxisStation& s, FxTwoAxisWork* w, uint32_t t);
+// 1 when the direction lies in the half of the circle around the flood
+// and ebb sector bearings' middle that the station's first sector takes.
+int32_t FxInSectorHalf(const FxTwoAxisStation& s, int32_t direction);
+int32_t FxOutsideSpan(int32_t a, int32_t b, int32_t c);
+int32_t FxWithin(int32_t a, int32_t lo, int32_t hi);
+// A classified extreme after or before t with its vector: a maximum gets
+// FxInSectorHalf of its direction (1 or 0); a minimum 3 when the next
+// extreme's direction is in that half, else 2; 8 none.
+bool FxNextTwoAxisExtreme(FxEvent* out, int32_t* direction, int32_t* speed,
+                          const FxTwoAxisStation& s, FxTwoAxisWork* w, uint32_t t);
+bool FxPreviousTwoAxisExtreme(FxEvent* out, int32_t* direction, int32_t* speed,
+                              const FxTwoAxisStation& s, FxTwoAxisWork* w, uint32_t t);
