@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tidefx/fxkernel.h"
+#include "tidefx/fxapi.h"
 #include "tidefx/fxpredict.h"
 
 namespace {
@@ -247,4 +248,120 @@ TEST(FxPredict, TwoAxisExtremesAreClassedBySector) {
     t = e.moment + 600;
   }
   EXPECT_GE(maxima, 3);
+}
+
+TEST(FxApi, RecordsInUnixTimeAndUnits) {
+  PlainTables plain;
+  Station st(2000, {1500, 400, 300, 200}, {0.1, 0.3, 0.55, 0.8});
+  st.s.stationOffset = -18000;  // five hours west
+  st.s.floodDirection = 300;
+  st.s.ebbDirection = 120;
+  FxWork w;
+  w.tables = &plain.tables;
+  const int64_t unix0 = int64_t{kT0} + 946684800 - 18000;
+  std::vector<FxHeightRecord> heights(300);
+  ASSERT_TRUE(FxApiHeightSeries(st.s, &w, unix0, 600, 300, heights.data()));  // two chunks
+  for (int i = 0; i < 300; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(heights[size_t(i)].time, unix0 + 600 * i);
+    EXPECT_NEAR(heights[size_t(i)].height, st.At(kT0 + 600.0 * i) / 1000, 0.003);
+    if (i > 0) {
+      bool falling = heights[size_t(i - 1)].height >= heights[size_t(i)].height;
+      EXPECT_EQ(heights[size_t(i)].kind, falling ? 5 : 4);
+    }
+  }
+  EXPECT_EQ(heights[0].kind, heights[1].kind);
+  FxHeightRecord one;
+  ASSERT_TRUE(FxApiHeightSeries(st.s, &w, unix0, 600, 1, &one));
+  EXPECT_EQ(one.kind, heights[1].kind);  // the next turning point decides
+
+  std::vector<FxHeightRecord> events(6);
+  ASSERT_TRUE(FxApiHeightEvents(st.s, &w, unix0, events.data(), 6));
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(events[size_t(i)].kind == 0 || events[size_t(i)].kind == 1);
+    if (i > 0) {
+      EXPECT_GE(events[size_t(i)].time, events[size_t(i - 1)].time + 10800);
+    }
+    double lib = double(events[size_t(i)].time - 946684800 + 18000);
+    EXPECT_NEAR(events[size_t(i)].height, st.At(lib) / 1000, 0.003);
+  }
+  // Before 2000 there is nothing to compute.
+  EXPECT_FALSE(FxApiHeightSeries(st.s, &w, 900000000, 600, 2, heights.data()));
+}
+
+TEST(FxApi, CurrentOutputsAndMoonQuarters) {
+  FxHarmonicStation s;
+  s.floodDirection = 300;
+  s.ebbDirection = 120;
+  struct Case {
+    int32_t value, kind;
+    float direction, speed;
+  } cases[] = {
+      {-99, 5, 0, -0.099f},   {99, 4, 0, 0.099f}, {100, 4, 300, 0.1f},
+      {-1500, 5, 120, -1.5f}, {0, 4, 0, 0},
+  };
+  for (const Case& c : cases) {
+    FxCurrentRecord r;
+    FxCurrentOutput(s, c.value, &r);
+    EXPECT_EQ(r.kind, c.kind) << c.value;
+    EXPECT_EQ(r.direction, c.direction) << c.value;
+    EXPECT_FLOAT_EQ(r.speed, c.speed) << c.value;
+  }
+  EXPECT_EQ(FxSampleKind(0), 4);
+  EXPECT_EQ(FxSampleKind(3), 4);
+  EXPECT_EQ(FxSampleKind(2), 5);
+  EXPECT_EQ(FxSampleKind(8), 8);
+
+  int64_t time;
+  int32_t kind;
+  ASSERT_TRUE(FxApiNextMoonQuarter(946684800, &time, &kind));  // from 2000-01-01
+  EXPECT_EQ(kind, 0);
+  EXPECT_NEAR(double(time), 946684800.0 + 5 * 86400 + 18 * 3600 + 14 * 60, 60);
+  int64_t back;
+  ASSERT_TRUE(FxApiPreviousMoonQuarter(time + 86400, &back, &kind));
+  EXPECT_EQ(back, time);
+  float age;
+  ASSERT_TRUE(FxApiMoonAge(time + 20 * 86400, &age));
+  EXPECT_NEAR(age, 20 / 29.53, 0.05);
+  EXPECT_FALSE(FxApiMoonAge(946684800, &age));
+}
+
+TEST(FxApi, CurrentAndTwoAxisRecords) {
+  PlainTables plain;
+  Station st(0, {1500, 400, 300, 200}, {0.1, 0.3, 0.55, 0.8});
+  st.s.floodDirection = 300;
+  st.s.ebbDirection = 120;
+  FxWork w;
+  w.tables = &plain.tables;
+  const int64_t unix0 = int64_t{kT0} + 946684800;
+  std::vector<FxCurrentRecord> series(48), events(8);
+  ASSERT_TRUE(FxApiCurrentSeries(st.s, &w, unix0, 1800, 48, series.data()));
+  for (int i = 0; i < 48; ++i) {
+    double v = st.At(kT0 + 1800.0 * i);
+    EXPECT_EQ(series[size_t(i)].kind, v >= 0 ? 4 : 5) << i;
+    EXPECT_NEAR(series[size_t(i)].speed, v / 1000, 0.003) << i;
+  }
+  ASSERT_TRUE(FxApiCurrentEvents(st.s, &w, unix0, events.data(), 8));
+  for (int i = 1; i < 8; ++i) {
+    EXPECT_GE(events[size_t(i)].time, events[size_t(i - 1)].time + 3600);
+    if (events[size_t(i)].kind >= 2) {
+      EXPECT_NEAR(events[size_t(i)].speed, 0, 0.02) << i;  // slack
+    }
+  }
+  FxTwoAxisStation two;
+  two.major = st.s;
+  two.minor = Station(0, {150, 40, 30, 20}, {0.35, 0.55, 0.8, 0.05}).s;
+  two.bearing = 15000;
+  two.sectorFirst = 1800;
+  two.sectorSecond = 12600;
+  FxTwoAxisWork tw;
+  tw.major.tables = tw.minor.tables = &plain.tables;
+  ASSERT_TRUE(FxApiTwoAxisSeries(two, &tw, unix0, 1800, 48, series.data()));
+  for (int i = 0; i < 48; ++i) {
+    EXPECT_TRUE(series[size_t(i)].kind == 4 || series[size_t(i)].kind == 5) << i;
+    EXPECT_GE(series[size_t(i)].speed, 0);
+  }
+  ASSERT_TRUE(FxApiTwoAxisEvents(two, &tw, unix0, events.data(), 8));
+  for (int i = 1; i < 8; ++i) EXPECT_GT(events[size_t(i)].time, events[size_t(i - 1)].time);
 }

@@ -15,6 +15,8 @@ struct FxHarmonicStation {
   FxAxis axis;             // amplitudes 16.16 thousandths, phases turns
   int32_t timeOffset = 0;  // seconds, taken off before the astronomical arguments
   int32_t squareLaw = 0;
+  int32_t stationOffset = 0;                   // seconds between Unix time and library moments
+  float floodDirection = 0, ebbDirection = 0;  // degrees, of a one-axis current
 };
 
 struct FxEvent {
