@@ -30,20 +30,22 @@ void FxCurrentOutput(const FxHarmonicStation& s, int32_t value, FxCurrentRecord*
   out->direction = std::abs(value) < 100 ? 0.0f : value >= 0 ? s.floodDirection : s.ebbDirection;
 }
 
-bool FxApiHeightSeries(const FxHarmonicStation& s, FxWork* w, int64_t t0, uint32_t step,
-                       int32_t count, FxHeightRecord* out) {
+namespace {
+// Height records from values computed chunk by chunk; the first entry's
+// trend is the second's, or for one entry the next turning point's.
+template <typename Chunk, typename NextFalls>
+bool HeightRecords(int32_t offset, uint32_t t, uint32_t step, int32_t count, FxHeightRecord* out,
+                   Chunk chunkAt, NextFalls nextFalls) {
   if (count <= 0) return true;
-  uint32_t t;
-  if (!ToLibrary(t0, s.stationOffset, &t)) return false;
   int32_t chunk[kChunk], previous = 0;
   for (int32_t done = 0; done < count;) {
     int32_t n = count - done < kChunk ? count - done : kChunk;
     uint64_t start = uint64_t{t} + uint64_t{step} * uint32_t(done);
-    if (start > UINT32_MAX || !FxHeightSeries(s, w, uint32_t(start), step, n, chunk)) return false;
+    if (start > UINT32_MAX || !chunkAt(uint32_t(start), n, chunk)) return false;
     for (int32_t i = 0; i < n; ++i) {
       FxHeightRecord& r = out[done + i];
       if (done + i > 0) r.kind = previous >= chunk[i] ? 5 : 4;
-      r.time = ToUnix(uint32_t(start + uint64_t{step} * uint32_t(i)), s.stationOffset);
+      r.time = ToUnix(uint32_t(start + uint64_t{step} * uint32_t(i)), offset);
       r.height = static_cast<float>(chunk[i]) * 0.001f;
       previous = chunk[i];
     }
@@ -51,11 +53,73 @@ bool FxApiHeightSeries(const FxHarmonicStation& s, FxWork* w, int64_t t0, uint32
   }
   if (count >= 2) {
     out[0].kind = out[1].kind;
-  } else {
-    // One entry: the next turning point tells whether the tide falls.
-    FxEvent next;
-    if (!FxNextHighLow(&next, s, w, t)) return false;
-    out[0].kind = next.kind == 1 ? 5 : 4;
+    return true;
+  }
+  bool falls;
+  if (!nextFalls(&falls)) return false;
+  out[0].kind = falls ? 5 : 4;
+  return true;
+}
+}  // namespace
+
+bool FxApiHeightSeries(const FxHarmonicStation& s, FxWork* w, int64_t t0, uint32_t step,
+                       int32_t count, FxHeightRecord* out) {
+  if (count <= 0) return true;
+  uint32_t t;
+  if (!ToLibrary(t0, s.stationOffset, &t)) return false;
+  return HeightRecords(
+      s.stationOffset, t, step, count, out,
+      [&](uint32_t start, int32_t n, int32_t* values) {
+        return FxHeightSeries(s, w, start, step, n, values);
+      },
+      [&](bool* falls) {
+        FxEvent next;
+        if (!FxNextHighLow(&next, s, w, t)) return false;
+        *falls = next.kind == 1;
+        return true;
+      });
+}
+
+bool FxApiSubordinateHeightSeries(const FxSubordinateHeightStation& s, FxWork* w, int64_t t0,
+                                  uint32_t step, int32_t count, FxHeightRecord* out) {
+  if (count <= 0) return true;
+  if (!s.reference) return false;
+  int32_t offset = s.reference->stationOffset;
+  uint32_t t;
+  if (!ToLibrary(t0, offset, &t)) return false;
+  return HeightRecords(
+      offset, t, step, count, out,
+      [&](uint32_t start, int32_t n, int32_t* values) {
+        return FxSubordinateHeightSeries(s, w, start, step, n, values);
+      },
+      [&](bool* falls) {
+        FxValueEvent next;
+        if (!FxSubordinateHighLows(s, w, t, &next, 1)) return false;
+        *falls = next.kind == 1;
+        return true;
+      });
+}
+
+bool FxApiSubordinateHeightEvents(const FxSubordinateHeightStation& s, FxWork* w, int64_t t0,
+                                  FxHeightRecord* out, int32_t count) {
+  if (count <= 0) return true;
+  if (!s.reference) return false;
+  int32_t offset = s.reference->stationOffset;
+  uint32_t t;
+  if (!ToLibrary(t0, offset, &t)) return false;
+  // Batches of at most 50 events, each continuing three hours after the last.
+  FxValueEvent batch[50];
+  for (int32_t done = 0; done < count;) {
+    int32_t n = count - done < 50 ? count - done : 50;
+    if (!FxSubordinateHighLows(s, w, t, batch, n)) return false;
+    for (int32_t i = 0; i < n; ++i) {
+      out[done + i].kind = batch[i].kind;
+      out[done + i].time = ToUnix(batch[i].moment, offset);
+      out[done + i].height = static_cast<float>(batch[i].value) * 0.001f;
+    }
+    done += n;
+    if (uint64_t{batch[n - 1].moment} + 10800 > UINT32_MAX) return false;
+    t = batch[n - 1].moment + 10800;
   }
   return true;
 }

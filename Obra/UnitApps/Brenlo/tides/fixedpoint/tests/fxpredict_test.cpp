@@ -9,6 +9,7 @@
 #include "tidefx/fxkernel.h"
 #include "tidefx/fxapi.h"
 #include "tidefx/fxpredict.h"
+#include "tidefx/fxsubordinate.h"
 
 namespace {
 struct PlainTables {
@@ -364,4 +365,91 @@ TEST(FxApi, CurrentAndTwoAxisRecords) {
   }
   ASSERT_TRUE(FxApiTwoAxisEvents(two, &tw, unix0, events.data(), 8));
   for (int i = 1; i < 8; ++i) EXPECT_GT(events[size_t(i)].time, events[size_t(i - 1)].time);
+}
+
+TEST(FxSubordinate, HeightsAndEventsMovedAndScaled) {
+  PlainTables plain;
+  // A semidiurnal reference: every high water 3500, every low 500.
+  Station ref(2000, {1500}, {0.1});
+  FxWork w;
+  w.tables = &plain.tables;
+  struct Case {
+    const char* what;
+    int32_t highTime, highOffset, highRatio, lowTime, lowOffset, lowRatio;
+  } cases[] = {
+      {"the reference itself", 0, 0, 65536, 0, 0, 65536},
+      {"an hour later at high water, half an hour earlier at low", 3600, 100, 65536, -1800, -50,
+       65536},
+      {"heights scaled by 0.8 at high and 1.2 at low", 0, 0, 52429, 0, 0, 78643},
+      // Every event's corrected moment more than a day early: the ring's
+      // index stays within its twelve entries while it catches up.
+      {"more than a day earlier", -100000, 0, 65536, -100000, 0, 65536},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FxSubordinateHeightStation sub;
+    sub.reference = &ref.s;
+    sub.highTime = c.highTime;
+    sub.highOffset = c.highOffset;
+    sub.highRatio = c.highRatio;
+    sub.lowTime = c.lowTime;
+    sub.lowOffset = c.lowOffset;
+    sub.lowRatio = c.lowRatio;
+    FxValueEvent events[6];
+    ASSERT_TRUE(FxSubordinateHighLows(sub, &w, kT0, events, 6));
+    uint32_t t = kT0 - 4 * 3600;  // the reference's events around them
+    for (int i = 0; i < 6; ++i) {
+      SCOPED_TRACE(i);
+      FxEvent r;
+      ASSERT_TRUE(FxNextHighLow(&r, ref.s, &w, t));
+      if (r.moment + (r.kind == 0 ? c.highTime : c.lowTime) < kT0) {
+        t = r.moment + 600;
+        --i;
+        continue;
+      }
+      EXPECT_EQ(events[i].kind, r.kind);
+      double shift = r.kind == 0 ? c.highTime : c.lowTime;
+      EXPECT_NEAR(double(events[i].moment), r.moment + shift, 2);
+      double value = r.kind == 0 ? 3500 * c.highRatio / 65536.0 + c.highOffset
+                                 : 500 * c.lowRatio / 65536.0 + c.lowOffset;
+      EXPECT_NEAR(events[i].value, value, 3);
+      t = r.moment + 600;
+    }
+    // Between events the series follows the reference at the shifted
+    // moment; at the corrected events it takes their values.
+    std::vector<int32_t> series(48);
+    ASSERT_TRUE(FxSubordinateHeightSeries(sub, &w, events[1].moment, 900, 48, series.data()));
+    EXPECT_NEAR(series[0], events[1].value, 3);
+    if (c.highTime == 0 && c.lowTime == 0 && c.highOffset == 0 && c.highRatio == 65536) {
+      for (int i = 0; i < 48; ++i)
+        EXPECT_NEAR(series[size_t(i)], ref.At(events[1].moment + 900.0 * i), 3);
+    }
+  }
+}
+
+TEST(FxApi, SubordinateHeightRecords) {
+  PlainTables plain;
+  Station ref(2000, {1500, 300}, {0.1, 0.4});
+  FxWork w;
+  w.tables = &plain.tables;
+  FxSubordinateHeightStation sub;
+  sub.reference = &ref.s;
+  sub.highTime = sub.lowTime = 1800;
+  const int64_t unix0 = int64_t{kT0} + 946684800;
+  std::vector<FxHeightRecord> series(30), events(60), reference(60);
+  ASSERT_TRUE(FxApiSubordinateHeightSeries(sub, &w, unix0, 1200, 30, series.data()));
+  for (int i = 1; i < 30; ++i) {
+    EXPECT_EQ(series[size_t(i)].kind,
+              series[size_t(i - 1)].height >= series[size_t(i)].height ? 5 : 4);
+    EXPECT_NEAR(series[size_t(i)].height, ref.At(kT0 + 1200.0 * i - 1800) / 1000, 0.004) << i;
+  }
+  // Sixty events come in two batches; they are the reference's half an hour later.
+  ASSERT_TRUE(FxApiSubordinateHeightEvents(sub, &w, unix0, events.data(), 60));
+  ASSERT_TRUE(FxApiHeightEvents(ref.s, &w, unix0 - 1800, reference.data(), 60));
+  for (int i = 0; i < 60; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(events[size_t(i)].kind, reference[size_t(i)].kind);
+    EXPECT_NEAR(double(events[size_t(i)].time), double(reference[size_t(i)].time + 1800), 3);
+    EXPECT_NEAR(events[size_t(i)].height, reference[size_t(i)].height, 0.004);
+  }
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "tidefx/fxpredict.h"
+#include "tidefx/fxsubordinate.h"
 
 struct FxHeightRecord {
   int32_t kind = 0;  // series 4 rising, 5 falling; events as the search's
@@ -27,6 +28,11 @@ bool FxApiHeightSeries(const FxHarmonicStation& s, FxWork* w, int64_t t0, uint32
                        int32_t count, FxHeightRecord* out);
 bool FxApiHeightEvents(const FxHarmonicStation& s, FxWork* w, int64_t t, FxHeightRecord* out,
                        int32_t count);
+// A subordinate height station, converted with its reference's offset.
+bool FxApiSubordinateHeightSeries(const FxSubordinateHeightStation& s, FxWork* w, int64_t t0,
+                                  uint32_t step, int32_t count, FxHeightRecord* out);
+bool FxApiSubordinateHeightEvents(const FxSubordinateHeightStation& s, FxWork* w, int64_t t,
+                                  FxHeightRecord* out, int32_t count);
 bool FxApiCurrentSeries(const FxHarmonicStation& s, FxWork* w, int64_t t0, uint32_t step,
                         int32_t count, FxCurrentRecord* out);
 bool FxApiCurrentEvents(const FxHarmonicStation& s, FxWork* w, int64_t t, FxCurrentRecord* out,
