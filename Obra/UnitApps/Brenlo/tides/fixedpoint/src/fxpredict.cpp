@@ -322,6 +322,31 @@ bool TwoAxisRoot(const FxTwoAxisStation& s, FxTwoAxisWork* w, int64_t lo, int64_
       lo, hi, vlo, vhi, [&](int64_t t) { return EnsureBoth(s, w, t); },
       [&](int64_t t) { return Rate(s, w, t); }, root);
 }
+// Hour steps from u (rate a there) towards end, forwards or backwards,
+// to the first zero or change of sign of the rate: a maximum of the speed
+// where it stops growing (kind 0), a minimum where it stops falling (2).
+bool StepTwoAxis(const FxTwoAxisStation& s, FxTwoAxisWork* w, int64_t u, int32_t a, int64_t end,
+                 int direction, FxEvent* out) {
+  while (a != 0 && (direction > 0 ? u + 3600 < end : u > end && u >= 3600)) {
+    int64_t c = u + direction * 3600;
+    if (!EnsureBoth(s, w, c)) return false;
+    int32_t r = Rate(s, w, c);
+    if (r == 0 || Opposite(r, a)) {
+      int64_t root = c;
+      if (r != 0 && !(direction > 0 ? TwoAxisRoot(s, w, u, c, a, r, &root)
+                                    : TwoAxisRoot(s, w, c, u, r, a, &root)))
+        return false;
+      out->kind = (a <= 0) == (direction > 0) ? 0 : 2;
+      out->moment = static_cast<uint32_t>(root);
+      return true;
+    }
+    a = r;
+    u = c;
+  }
+  out->kind = 8;
+  out->moment = static_cast<uint32_t>(end < 0 ? 0 : end);
+  return true;
+}
 }  // namespace
 
 bool FxTwoAxisVector(int32_t* direction, int32_t* speed, const FxTwoAxisStation& s,
@@ -353,25 +378,7 @@ bool FxNextTwoAxisEvent(FxEvent* out, const FxTwoAxisStation& s, FxTwoAxisWork* 
     if (!EnsureBoth(s, w, u)) return false;
     if ((a = Rate(s, w, u)) != 0) break;
   }
-  for (; u < end && a != 0;) {
-    int64_t c = u + 3600;
-    if (c >= end) break;
-    if (!EnsureBoth(s, w, c)) return false;
-    int32_t r = Rate(s, w, c);
-    int32_t kind = a <= 0 ? 0 : 2;
-    if (r == 0 || Opposite(r, a)) {
-      int64_t root = c;
-      if (r != 0 && !TwoAxisRoot(s, w, u, c, a, r, &root)) return false;
-      out->kind = kind;
-      out->moment = static_cast<uint32_t>(root);
-      return true;
-    }
-    a = r;
-    u = c;
-  }
-  out->kind = 8;
-  out->moment = static_cast<uint32_t>(end);
-  return true;
+  return StepTwoAxis(s, w, u, a, end, 1, out);
 }
 
 bool FxPreviousTwoAxisEvent(FxEvent* out, const FxTwoAxisStation& s, FxTwoAxisWork* w, uint32_t t) {
@@ -388,24 +395,7 @@ bool FxPreviousTwoAxisEvent(FxEvent* out, const FxTwoAxisStation& s, FxTwoAxisWo
   } else if (EnsureBoth(s, w, u)) {
     b = Rate(s, w, u);
   }
-  for (; u > end && u >= 3600 && b != 0;) {
-    int64_t c = u - 3600;
-    if (!EnsureBoth(s, w, c)) return false;
-    int32_t r = Rate(s, w, c);
-    int32_t kind = b <= 0 ? 2 : 0;
-    if (r == 0 || Opposite(r, b)) {
-      int64_t root = c;
-      if (r != 0 && !TwoAxisRoot(s, w, c, u, r, b, &root)) return false;
-      out->kind = kind;
-      out->moment = static_cast<uint32_t>(root);
-      return true;
-    }
-    b = r;
-    u = c;
-  }
-  out->kind = 8;
-  out->moment = static_cast<uint32_t>(end < 0 ? 0 : end);
-  return true;
+  return StepTwoAxis(s, w, u, b, end, -1, out);
 }
 
 int32_t FxWithin(int32_t a, int32_t lo, int32_t hi) { return lo <= a && a <= hi ? 1 : 0; }
