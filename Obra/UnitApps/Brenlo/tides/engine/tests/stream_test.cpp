@@ -23,6 +23,9 @@ struct Db {
                                      steady = flat;
     for (tidetest::StreamRow& r : flat) r.spring = 1;
     for (tidetest::StreamRow& r : steady) r.neap = r.spring;
+    std::vector<tidetest::StreamRow> northerly = tidetest::SampleStream();
+    northerly[6].direction = 350;  // high water
+    northerly[7].direction = 10;   // an hour after
     negative[3].direction = -1;
     return tidetest::BuildSeasonalNavBlu(
         {{"Port", 50, 1, 17, 0, 0, 0, 0x80, tidetest::SemidiurnalSeasonalData()},
@@ -30,7 +33,9 @@ struct Db {
           tidetest::StreamTableData(0, tidetest::SampleStream())},
          {"Flat stream", 50.2, 1, 25, 1, 0, 0, 0x20, tidetest::StreamTableData(0, flat)},
          {"Broken stream", 50.3, 1, 25, 1, 0, 0, 0x20, tidetest::StreamTableData(0, negative)},
-         {"Steady stream", 50.4, 1, 25, 1, 0, 0, 0x20, tidetest::StreamTableData(0, steady)}});
+         {"Steady stream", 50.4, 1, 25, 1, 0, 0, 0x20, tidetest::StreamTableData(0, steady)},
+         {"Northerly stream", 50.5, 1, 25, 1, 0, 0, 0x20,
+          tidetest::StreamTableData(0, northerly)}});
   }
   // The port's high waters of the day, seconds from midnight.
   std::vector<int32_t> HighWaters(uint32_t date) {
@@ -74,6 +79,9 @@ TEST(StreamCurrents, HourlyEntriesPlacedAroundHighWater) {
   EXPECT_NEAR(half.speed, 2.75f * at.speed, 1e-5);
   EXPECT_EQ(flood.direction, 90);
   EXPECT_NEAR(flood.speed, 9 * at.speed, 1e-5);
+  // Between 350 and 10 degrees the direction passes north, not south.
+  CurrentEvent north = d.At(kDate, h + 1800, 6);
+  EXPECT_NEAR(std::remainder(north.direction, 360.0), 0, 1e-3);
 }
 
 TEST(StreamCurrents, RatesFollowTheMoonBetweenSpringAndNeap) {
