@@ -412,6 +412,7 @@ TEST_F(LocalStoreTest, DemoToolAddsAndListsAWaypoint) {
   const std::string db = (root_ / "USER" / "user1.uds").string();
   EXPECT_EQ("ok\n", RunTool("sqlite3 '" + db + "' 'PRAGMA integrity_check;'"));
   EXPECT_EQ("UTF-16le\n", RunTool("sqlite3 '" + db + "' 'PRAGMA encoding;'"));
+  EXPECT_EQ("Mill\n", RunTool("sqlite3 '" + db + "' 'SELECT Name FROM WayPoint;'"));
   Open();
 }
 
