@@ -409,6 +409,13 @@ TEST_F(LocalStoreTest, DemoToolAddsAndListsAWaypoint) {
             RunTool(tool + "add-waypoint '\\USER' Mill 51.5 -0.25").find("added waypoint Mill"));
   EXPECT_NE(std::string::npos,
             RunTool(tool + "list '\\USER'").find("waypoint Mill 51.500000 -0.250000"));
+  // The same on the PC's own drive.
+  ASSERT_TRUE(lw::WriteUserLayout(root_ / "pc" / "Trek", "uds.bin"));
+  const std::string onPc = "PC_ROOT=" + (root_ / "pc").string() + " " + tool;
+  EXPECT_NE(std::string::npos,
+            RunTool(onPc + "add-waypoint 'C:\\Trek' Ford 51 0").find("added waypoint Ford"));
+  EXPECT_NE(std::string::npos,
+            RunTool(onPc + "list 'C:\\Trek'").find("waypoint Ford 51.000000 0.000000"));
   if (RunTool("command -v sqlite3").empty()) GTEST_SKIP() << "sqlite3 not installed";
   const std::string db = (root_ / "USER" / "user1.uds").string();
   EXPECT_EQ("ok\n", RunTool("sqlite3 '" + db + "' 'PRAGMA integrity_check;'"));
