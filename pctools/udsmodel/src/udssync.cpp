@@ -1,0 +1,623 @@
+// The id map and the synchronisation context; see udssync.h.
+#include "udsmodel/udssync.h"
+
+#include <ce/guid.h>
+#include <ce/time.h>
+
+#include <vector>
+
+ovnCRemoteAPI* UdsTakeRemoteApi();
+void UdsGiveBackRemoteApi(ovnCRemoteAPI* api);
+
+namespace {
+
+constexpr int32_t kCancelled = -65573;
+
+int32_t FieldInt(ovnCUDSRecord* record, const char16_t* name) {
+  ovnCStdVariant* v = record ? record->GetFieldByName(name) : nullptr;
+  return v ? v->VariantGetAs<int32_t>() : 0;
+}
+
+ovnCUdsRoot EntryOf(const ovnBCObject& object) {
+  if (object.IsNull()) return ovnCUdsRoot();
+  ovnCUDSRecordPtr entry;
+  if (const_cast<ovnBCObject&>(object).GetListEntry(entry.Receive()) < 0 || !entry)
+    return ovnCUdsRoot();
+  return ovnCUdsRoot(entry.get());
+}
+
+// The typed record an entry lists, null when it has none.
+ovnCUDSRecordPtr ListedRecord(const ovnCUdsRoot& entry) {
+  ovnCUDSRecordPtr out;
+  if (entry.IsNull()) return out;
+  const int32_t type = entry.GetObjectType();
+  if (entry.GetRecord()->GetFirstBoundRecord(kUdsListRelationBase + type, out.Receive(), 0) < 0)
+    out = ovnCUDSRecordPtr();
+  return out;
+}
+
+// The object id the sync logs pair: the id of the object's list entry,
+// which a typed record keeps in its last field.
+int32_t ObjectId(const ovnBCObject& object) {
+  if (object.IsNull()) return 0;
+  ovnCUDSRecord* record = object.GetRecord();
+  return record->GetObjectType() == kUdsRootTable ? record->GetOID() : record->GetGCEOID();
+}
+
+// A lock that a thread may take again, released on every way out.
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+}  // namespace
+
+// --- id map ---
+
+ovnCUdsSynchMap::~ovnCUdsSynchMap() {
+  Rollback();
+  Reset();
+}
+
+void ovnCUdsSynchMap::Reset() {
+  m_remoteToLocal.clear();
+  m_localToRemote.clear();
+  m_pOwner = nullptr;
+}
+
+bool ovnCUdsSynchMap::Load(ovnCUdsSynchCtxt* owner) {
+  if (!owner) return false;
+  m_pOwner = owner;
+  ovnCUdsStore* b = owner->GetRemoteStore();
+  if (!b) return true;
+  // B's log pairs (B id, A id).
+  for (const auto& [remote, local] : b->ReadSyncLogOrThrow()) {
+    m_remoteToLocal.emplace(remote, local);
+    m_localToRemote.emplace(local, remote);
+  }
+  return true;
+}
+
+bool ovnCUdsSynchMap::AddPendingLink(const ovnCUdsRoot& source, const ovnCUdsRoot& target,
+                                     ovnCUDSRecord* targetRecord) {
+  Guard lock(m_lock);
+  if (!m_pOwner || source.IsNull() || target.IsNull() || !targetRecord) return false;
+  const int32_t oid = source.GetOID();
+  if (m_pending.count(oid)) return true;
+  m_pending.emplace(oid, Pending{source, target, ovnCUDSRecordPtr(targetRecord)});
+  return true;
+}
+
+bool ovnCUdsSynchMap::SourceOidForTarget(int32_t targetOid, int32_t* sourceOid) {
+  if (!m_pOwner || !sourceOid) return false;
+  switch (m_pOwner->GetDirection()) {
+    case 1:
+      return m_pOwner->GetLocalStore() &&
+             m_pOwner->GetLocalStore()->GetLocalOIDOrThrow(targetOid, sourceOid);
+    case 2: {
+      auto it = m_localToRemote.find(targetOid);
+      if (it == m_localToRemote.end()) return false;
+      *sourceOid = it->second;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+bool ovnCUdsSynchMap::TargetOidForSource(int32_t sourceOid, int32_t* targetOid) {
+  if (!m_pOwner || !targetOid) return false;
+  switch (m_pOwner->GetDirection()) {
+    case 1:
+      return m_pOwner->GetLocalStore() &&
+             m_pOwner->GetLocalStore()->GetRemoteOIDOrThrow(sourceOid, targetOid);
+    case 2: {
+      auto it = m_remoteToLocal.find(sourceOid);
+      if (it == m_remoteToLocal.end()) return false;
+      *targetOid = it->second;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+ovnCUdsRoot ovnCUdsSynchMap::FindCounterpartEntry(const ovnBCObject& source) {
+  if (source.IsNull() || !m_pOwner) return ovnCUdsRoot();
+  int32_t target = 0;
+  if (!TargetOidForSource(ObjectId(source), &target) || target == 0) return ovnCUdsRoot();
+  ovnCUdsStore* store = m_pOwner->GetTargetStore();
+  ovnCUDSRecordPtr entry;
+  if (store && store->GetContext() &&
+      store->GetContext()->GetObjectListEntry(target, kUdsRootTable, entry.Receive()) >= 0 &&
+      entry && entry->GetObjectType() == kUdsRootTable)
+    return ovnCUdsRoot(entry.get());
+  Unlink(source);
+  return ovnCUdsRoot();
+}
+
+bool ovnCUdsSynchMap::FindCounterpart(const ovnBCObject& source, ovnCUDSRecordPtr& out) {
+  Guard lock(m_lock);
+  out = ovnCUDSRecordPtr();
+  if (source.IsNull()) return false;
+  auto pending = m_pending.find(ObjectId(source));
+  if (pending != m_pending.end()) {
+    out = pending->second.record;
+    return true;
+  }
+  ovnCUdsRoot entry = FindCounterpartEntry(source);
+  if (entry.IsNull()) return false;
+  out = ListedRecord(entry);
+  if (out) return true;
+  Unlink(source);
+  Unlink(entry);
+  return false;
+}
+
+bool ovnCUdsSynchMap::Unlink(const ovnBCObject& object) {
+  if (ObjectId(object) == 0 || !m_pOwner) return false;
+  ovnCUdsStore* a = m_pOwner->GetLocalStore();
+  ovnCUdsStore* b = m_pOwner->GetRemoteStore();
+  if (!a || !b) return false;
+  ovnCUDSContext* context = object.GetRecord()->PeekContext();
+  if (!context) return false;
+  int32_t remote = 0, local = 0;
+  if (context == b->GetContext()) {
+    remote = ObjectId(object);
+    auto it = m_remoteToLocal.find(remote);
+    if (it != m_remoteToLocal.end()) local = it->second;
+  } else if (context == a->GetContext()) {
+    local = ObjectId(object);
+    auto it = m_localToRemote.find(local);
+    if (it != m_localToRemote.end()) remote = it->second;
+  } else {
+    return false;
+  }
+  if (remote) {
+    m_remoteToLocal.erase(remote);
+    for (auto it = m_localToRemote.begin(); it != m_localToRemote.end();)
+      it = it->second == remote ? m_localToRemote.erase(it) : std::next(it);
+    b->DeleteSyncLogEntryOrThrow(remote);
+  }
+  if (local) {
+    m_localToRemote.erase(local);
+    for (auto it = m_remoteToLocal.begin(); it != m_remoteToLocal.end();)
+      it = it->second == local ? m_remoteToLocal.erase(it) : std::next(it);
+    a->DeleteSyncLogEntryOrThrow(local);
+  }
+  return true;
+}
+
+bool ovnCUdsSynchMap::Link(const ovnCUdsRoot& source, const ovnCUdsRoot& target) {
+  if (!m_pOwner || source.IsNull() || target.IsNull()) return false;
+  ovnCUdsStore* from = m_pOwner->GetSourceStore();
+  ovnCUdsStore* to = m_pOwner->GetTargetStore();
+  if (!from || !to) return false;
+  const int32_t s = source.GetOID();
+  const int32_t t = target.GetOID();
+  if (s == 0 || t == 0) return false;
+  std::pair<int32_t, int32_t> ids{s, 0};
+  if (from->FindSyncLogEntryOrThrow(ids)) from->DeleteSyncLogEntryOrThrow(s);
+  from->AddSyncLogEntryOrThrow(s, t);
+  ids = {t, 0};
+  if (to->FindSyncLogEntryOrThrow(ids)) to->DeleteSyncLogEntryOrThrow(t);
+  to->AddSyncLogEntryOrThrow(t, s);
+  ovnCUdsSynchCtxt::ClearChangeMasks(target.GetRecord());
+  ovnCUdsSynchCtxt::ClearChangeMasks(source.GetRecord());
+  if (m_pOwner->GetDirection() == 1) {
+    m_localToRemote.emplace(s, t);
+    m_remoteToLocal.emplace(t, s);
+  } else {
+    m_remoteToLocal.emplace(s, t);
+    m_localToRemote.emplace(t, s);
+  }
+  return true;
+}
+
+bool ovnCUdsSynchMap::Commit() {
+  Guard lock(m_lock);
+  if (!m_pOwner || !m_pOwner->GetSourceStore() || !m_pOwner->GetTargetStore()) return false;
+  // Emptied first so that a failing link does not leave the rest pending
+  // for a later commit.
+  std::map<int32_t, Pending> pending;
+  pending.swap(m_pending);
+  std::deque<ovnCUdsRoot> queue;
+  queue.swap(m_maskQueue);
+  for (auto& [oid, p] : pending)
+    if (!p.source.IsNull() && !p.target.IsNull()) Link(p.source, p.target);
+  for (ovnCUdsRoot& entry : queue) ovnCUdsSynchCtxt::ClearChangeMasks(entry.GetRecord());
+  return true;
+}
+
+bool ovnCUdsSynchMap::Rollback() {
+  Guard lock(m_lock);
+  m_pending.clear();
+  m_maskQueue.clear();
+  return true;
+}
+
+bool ovnCUdsSynchMap::QueueMaskClear(const ovnCUdsRoot& entry) {
+  Guard lock(m_lock);
+  m_maskQueue.push_back(entry);
+  return true;
+}
+
+// --- context ---
+
+ovnCUdsSynchCtxt::~ovnCUdsSynchCtxt() { UdsGiveBackRemoteApi(m_pRemoteApi); }
+
+bool ovnCUdsSynchCtxt::AllowObject(const ovnCUdsRoot&, int32_t) { return true; }
+bool ovnCUdsSynchCtxt::AllowPair(const ovnCUdsRoot&, const ovnCUdsRoot&, int32_t, int32_t,
+                                 int32_t) {
+  return true;
+}
+int32_t ovnCUdsSynchCtxt::DecideConflict(int32_t, ovnCUDSRecord*, ovnCUDSRecord*) { return 2; }
+
+ovnCUdsStore* ovnCUdsSynchCtxt::GetSourceStore() const {
+  return m_nDirection == 1 ? m_pA : m_nDirection == 2 ? m_pB : nullptr;
+}
+ovnCUdsStore* ovnCUdsSynchCtxt::GetTargetStore() const {
+  return m_nDirection == 1 ? m_pB : m_nDirection == 2 ? m_pA : nullptr;
+}
+
+bool ovnCUdsSynchCtxt::Attach(ovnCUdsStore* local, ovnCUdsStore* remote) {
+  for (ovnCUdsStore* s : {local, remote})
+    if (!s || !s->IsOpened() || !s->GetContext()) return false;
+  m_pA = local;
+  m_pB = remote;
+  ovnCRemoteAPI* api = UdsTakeRemoteApi();
+  UdsGiveBackRemoteApi(m_pRemoteApi);
+  m_pRemoteApi = api;
+  m_pA->GetContext()->EnableRdBuffer(0x10000);
+  m_pB->GetContext()->EnableRdBuffer(0x10000);
+  m_handled.clear();
+  ovnstring_t a, b;
+  const bool hasA = m_pA->GetSystemVariableOrThrow(u"PartnerID", a) && a.c_str() && *a.c_str();
+  const bool hasB = m_pB->GetSystemVariableOrThrow(u"PartnerID", b) && b.c_str() && *b.c_str();
+  if (!hasA || !hasB || std::u16string(a.c_str()) != std::u16string(b.c_str())) NewPartnership();
+  m_map.Reset();
+  return m_map.Load(this);
+}
+
+void ovnCUdsSynchCtxt::NewPartnership() {
+  UdsCheck(m_pA->GetStore()->ClearSyncLog());
+  UdsCheck(m_pB->GetStore()->ClearSyncLog());
+  GUID id{};
+  if (CoCreateGuid(&id) != S_OK) throw ovnCUDSException(UDS_E_INTERNAL);
+  LPOLESTR text = nullptr;
+  if (StringFromIID(id, &text) != S_OK || !text) throw ovnCUDSException(UDS_E_INTERNAL);
+  try {
+    m_pA->SetSystemVariableOrThrow(u"PartnerID", text);
+    m_pB->SetSystemVariableOrThrow(u"PartnerID", text);
+  } catch (...) {
+    CoTaskMemFree(text);
+    throw;
+  }
+  CoTaskMemFree(text);
+}
+
+bool ovnCUdsSynchCtxt::Run(int32_t mode, uint32_t flags) {
+  if (mode < 1 || mode > 3) return false;
+  // Copy steps this build lacks are refused rather than skipped.
+  if (flags & ~kSupportedFlags) return false;
+  try {
+    if (mode == 1 || mode == 2) {
+      m_nDirection = mode;
+      return Pass(flags);
+    }
+    m_nDirection = 1;
+    if (!Pass(flags)) return false;
+    m_nDirection = 2;
+    return Pass(flags);
+  } catch (const ovnCUDSException&) {
+    m_map.Commit();
+    throw;
+  }
+}
+
+bool ovnCUdsSynchCtxt::Pass(uint32_t flags) {
+  m_nProcessed = 0;
+  m_nSecond = 0;
+  m_handled.clear();
+  ovnCUdsStore* source = GetSourceStore();
+  if (!source) return false;
+  ovnCWayPointSynchFilter wayPointFilter;
+  ovnCUdsCollectionRW<ovnCUdsWayPoint> wayPoints;
+  if (flags & kSynchWayPoints) {
+    wayPoints = source->GetWayPoints(&wayPointFilter);
+    // Every rowset is open before anything is written.
+    wayPoints.MoveNextOrThrow();
+    wayPoints.Reset();
+  }
+  bool result = true;
+  if (result && (flags & kSynchWayPoints)) result = SynchWayPoints(wayPoints);
+  return result;
+}
+
+void ovnCUdsSynchCtxt::Finish(bool success) {
+  try {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    FILETIME ft{};
+    SystemTimeToFileTime(&now, &ft);
+    ovnCStdVariant time;
+    time.VariantSetFileTime(ft.dwLowDateTime, ft.dwHighDateTime, true);
+    ovnCStdVariant text;
+    if (!time.VariantChangeType(stdvt_text, &text) || !text.GetText())
+      throw ovnCUDSException(UDS_E_INTERNAL);
+    if (success) {
+      for (ovnCUdsStore** store : {&m_pA, &m_pB}) {
+        if (!*store) continue;
+        (*store)->SetSystemVariableOrThrow(u"@@LastSync", text.GetText());
+        (*store)->FlushOrThrow();
+      }
+      m_map.Commit();
+      m_pA = m_pB = nullptr;
+    } else {
+      m_pA = m_pB = nullptr;
+      m_map.Rollback();
+    }
+  } catch (const ovnCUDSException&) {
+  }
+  m_handled.clear();
+}
+
+int32_t ovnCUdsSynchCtxt::DirectionOf(ovnCUDSContext* context) const {
+  if (!context) return 0;
+  if (m_pA && context == m_pA->GetContext()) return 1;
+  if (m_pB && context == m_pB->GetContext()) return 2;
+  return 0;
+}
+
+// --- the copy protocol ---
+
+uint64_t ovnCUdsSynchCtxt::ChangeMask(ovnCUDSRecord* entry) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(FieldInt(entry, u"MskH"))) << 32) |
+         static_cast<uint32_t>(FieldInt(entry, u"MskL"));
+}
+
+bool ovnCUdsSynchCtxt::ClearChangeMasks(ovnCUDSRecord* entry) {
+  if (!entry) return false;
+  ovnCStdVariant zero;
+  zero.VariantSetInt32(0);
+  if (!entry->SetFieldByName(u"MskL", zero) || !entry->SetFieldByName(u"MskH", zero)) return false;
+  return entry->Write() >= 0;
+}
+
+bool ovnCUdsSynchCtxt::IsMapped(int32_t oid) {
+  int32_t target = 0;
+  return m_map.TargetOidForSource(oid, &target) && target != 0;
+}
+
+bool ovnCUdsSynchCtxt::MarkSynchronised(const ovnCUdsRoot& source, const ovnCUdsRoot& target) {
+  m_map.QueueMaskClear(source);
+  m_map.QueueMaskClear(target);
+  return true;
+}
+
+bool ovnCUdsSynchCtxt::ShouldCopy(const ovnCUdsRoot& source, const ovnCUdsRoot& target) {
+  if (source.IsNull()) return false;
+  if (target.IsNull()) return true;
+  if (ChangeMask(source.GetRecord()) == 0) return false;
+  if (ChangeMask(target.GetRecord()) == 0) return true;
+  // Both changed.
+  ovnCUDSRecordPtr sourceRecord = ListedRecord(source);
+  if (!sourceRecord) return false;
+  ovnCUDSRecordPtr counterpart;
+  if (!m_map.FindCounterpart(ovnBCObject(sourceRecord.get()), counterpart)) return true;
+  const int32_t decision = DecideConflict(m_nDirection, sourceRecord.get(), counterpart.get());
+  if (decision == 0) return true;
+  if (decision == 1) {
+    ClearChangeMasks(source.GetRecord());
+    const int32_t saved = m_nDirection;
+    if (saved != 1 && saved != 2) return false;
+    m_nDirection = 3 - saved;
+    try {
+      // The target's values go back onto the source object.
+      if (source.GetObjectType() == ovnCUdsWayPoint::kTable) {
+        // The waypoint's own entry is clear (above), so the copy back is
+        // decided by the counterpart's changes alone.
+        ovnCUdsWayPoint from(counterpart.get());
+        ovnCUdsWayPoint onto(sourceRecord.get());
+        SynchWayPoint(from, onto, false);
+      }
+    } catch (const ovnCUDSException&) {
+    }
+    m_nDirection = saved;
+    return false;
+  }
+  ClearChangeMasks(source.GetRecord());
+  ClearChangeMasks(target.GetRecord());
+  return false;
+}
+
+int32_t ovnCUdsSynchCtxt::ovnCWayPointSynchFilter::FilterObject(ovnCUdsWayPoint& object) {
+  if (object.IsNull()) return UDS_E_NOTANOBJECT;
+  auto caches = object.GeoCaches();
+  return caches.MoveNextOrThrow() ? UDS_S_REJECT : 0;
+}
+
+bool ovnCUdsSynchCtxt::SynchWayPoints(ovnCUdsCollectionRW<ovnCUdsWayPoint> collection) {
+  if (!m_pA || !m_pB) return false;
+  const int32_t direction = DirectionOf(collection.GetContext());
+  if (!direction) return false;
+  m_nDirection = direction;
+  bool result = true;
+  while (result && collection.MoveNextOrThrow()) {
+    ovnCUdsWayPoint source = collection.GetCurrentOrThrow();
+    if (source.IsNull()) continue;
+    ovnCUdsWayPoint target;
+    ovnCUDSRecordPtr found;
+    if (m_map.FindCounterpart(source, found)) target = ovnCUdsWayPoint(found.get());
+    result = SynchWayPoint(source, target, false);
+  }
+  if (result)
+    m_map.Commit();
+  else
+    m_map.Rollback();
+  return result;
+}
+
+bool ovnCUdsSynchCtxt::PositionsDiffer(ovnCUdsWayPoint& source, ovnCUdsWayPoint& target) {
+  ovnCUdsGeoPoint a = source.Position().Get();
+  ovnCUdsGeoPoint b = target.Position().Get();
+  if (a.IsNull() || b.IsNull()) return false;
+  auto value = [](ovnCUdsFieldRW<double> f, double* out) {
+    if (f.Load() < 0) return false;
+    *out = f.Cached();
+    return true;
+  };
+  double la = 0, lb = 0, oa = 0, ob = 0;
+  const bool hasLa = value(a.Latitude(), &la), hasLb = value(b.Latitude(), &lb);
+  const bool hasOa = value(a.Longitude(), &oa), hasOb = value(b.Longitude(), &ob);
+  if (hasLa != hasLb || hasOa != hasOb || la != lb || oa != ob) return true;
+  ovnCUdsGpsFix fa = a.GpsFix().Get();
+  ovnCUdsGpsFix fb = b.GpsFix().Get();
+  if (!fa.IsNull() && fb.IsNull()) return true;
+  if (fa.IsNull() || fb.IsNull()) return false;
+  ovnCUdsFieldRW<int32_t> ea = fa.Long(9), eb = fb.Long(9);
+  if (ea.Load() < 0 || eb.Load() < 0) return false;
+  return ea.Cached() != eb.Cached();
+}
+
+bool ovnCUdsSynchCtxt::SynchWayPoint(ovnCUdsWayPoint source, ovnCUdsWayPoint& target,
+                                     bool embedded) {
+  if (source.IsNull()) return false;
+  if (IsHandled(ObjectId(source))) return true;
+  ovnCUdsRoot s = EntryOf(source);
+  if (s.IsNull()) return false;
+  if (!target.IsNull()) {
+    ovnCUdsRoot t = EntryOf(target);
+    if (!ShouldCopy(s, t) && !PositionsDiffer(source, target)) return true;
+  }
+  if (!AllowObject(s, m_nDirection)) {
+    ++m_nProcessed;
+    return true;
+  }
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  bool isNew = false;
+  if (target.IsNull()) {
+    UdsCheck(store->Create(target));
+    if (target.IsNull()) return false;
+    isNew = true;
+  }
+  // Field 4 (the name) only when new or marked changed.
+  if (isNew || (ChangeMask(s.GetRecord()) & (uint64_t{1} << 3))) {
+    auto to = target.Str(4);
+    auto from = source.Str(4);
+    to.CopyFrom(from);
+  }
+  for (uint16_t n : {5, 6, 7, 8}) {
+    auto to = target.Str(n);
+    auto from = source.Str(n);
+    to.CopyFrom(from);
+  }
+  {
+    auto from = source.Str(9);
+    if (from.Load() >= 0) {
+      auto to = target.Str(9);
+      if (!to.Set(from.Cached())) throw ovnCUDSException(UDS_E_NOFIELDORDINAL);
+    }
+  }
+  for (uint16_t n : {10, 11}) {
+    auto to = target.Long(n);
+    auto from = source.Long(n);
+    to.CopyFrom(from);
+  }
+  {
+    auto to = target.Time(12);
+    auto from = source.Time(12);
+    to.CopyFrom(from);
+  }
+  for (uint16_t n : {13, 14}) {
+    auto to = target.Str(n);
+    auto from = source.Str(n);
+    to.CopyFrom(from);
+  }
+  ovnCUdsGeoPoint point = source.Position().Get();
+  if (point.IsNull()) return false;
+  ovnCUdsGeoPoint pointCopy = isNew ? ovnCUdsGeoPoint() : target.Position().Get();
+  if (!SynchGeoPoint(point, pointCopy) || pointCopy.IsNull()) return false;
+  target.Position().SetOrThrow(pointCopy);
+  ovnCUdsTag tag = source.Tag().Get();
+  if (tag.IsNull()) {
+    if (!isNew) target.Tag().UnbindOrThrow();
+  } else {
+    ovnCUdsTag tagCopy = isNew ? ovnCUdsTag() : target.Tag().Get();
+    if (!SynchTag(tag, tagCopy) || tagCopy.IsNull()) return false;
+    target.Tag().SetOrThrow(tagCopy);
+  }
+  if (embedded) return true;
+  bool result = true;
+  target.WriteOrThrow();
+  if (target.GetOID() == 0) {
+    MarkHandled(ObjectId(source));
+    target = ovnCUdsWayPoint();
+    return true;
+  }
+  ovnCUdsRoot t = EntryOf(target);
+  result = isNew ? m_map.AddPendingLink(s, t, target.GetRecord()) : MarkSynchronised(s, t);
+  if (result) {
+    ++m_nProcessed;
+    if (!AllowPair(s, t, m_nDirection, m_nProcessed, m_nSecond)) throw ovnCUDSException(kCancelled);
+  }
+  return result;
+}
+
+bool ovnCUdsSynchCtxt::SynchGeoPoint(ovnCUdsGeoPoint source, ovnCUdsGeoPoint& target) {
+  if (source.IsNull()) return false;
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  if (target.IsNull()) UdsCheck(store->Create(target));
+  if (target.IsNull()) return false;
+  auto lat = source.Latitude();
+  if (lat.Load() < 0) return false;
+  const ovnCUdsLatitude latitude(lat.Cached());
+  if (!latitude.HasValue()) throw ovnCUDSException(UDS_E_INTERNAL);
+  if (!target.Latitude().Set(latitude.GetValue())) throw ovnCUDSException(UDS_E_NOFIELDORDINAL);
+  auto lon = source.Longitude();
+  if (lon.Load() < 0) return false;
+  const ovnCUdsLongitude longitude(lon.Cached());
+  if (!longitude.HasValue()) throw ovnCUDSException(UDS_E_INTERNAL);
+  if (!target.Longitude().Set(longitude.GetValue())) throw ovnCUDSException(UDS_E_NOFIELDORDINAL);
+  ovnCUdsGpsFix fix = source.GpsFix().Get();
+  if (!fix.IsNull()) {
+    ovnCUdsGpsFix fixCopy = target.GpsFix().Get();
+    if (!SynchGpsFix(fix, fixCopy) || fixCopy.IsNull()) return false;
+    target.GpsFix().SetOrThrow(fixCopy);
+  }
+  return true;
+}
+
+bool ovnCUdsSynchCtxt::SynchGpsFix(ovnCUdsGpsFix source, ovnCUdsGpsFix& target) {
+  if (source.IsNull()) return false;
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  if (target.IsNull()) UdsCheck(store->Create(target));
+  if (target.IsNull()) return false;
+  for (uint16_t n = 2; n <= 9; ++n) {
+    auto to = target.Long(n);
+    auto from = source.Long(n);
+    to.CopyFrom(from);
+  }
+  return true;
+}
+
+bool ovnCUdsSynchCtxt::SynchTag(ovnCUdsTag source, ovnCUdsTag& target) {
+  if (source.IsNull()) return false;
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  bool isNew = false;
+  if (target.IsNull()) {
+    UdsCheck(store->Create(target));
+    if (target.IsNull()) return false;
+    isNew = true;
+  }
+  {
+    auto to = target.Str(1);
+    auto from = source.Str(1);
+    to.CopyFrom(from);
+  }
+  // The tag is written with its waypoint; its entry exists only then, so
+  // the tag is written here to have one to register.
+  target.WriteOrThrow();
+  const ovnCUdsRoot s = EntryOf(source);
+  const ovnCUdsRoot t = EntryOf(target);
+  return isNew ? m_map.AddPendingLink(s, t, target.GetRecord()) : MarkSynchronised(s, t);
+}
