@@ -318,14 +318,23 @@ bool ovnCUdsSynchCtxt::Pass(uint32_t flags) {
   if (!source) return false;
   ovnCWayPointSynchFilter wayPointFilter;
   ovnCUdsCollectionRW<ovnCUdsWayPoint> wayPoints;
+  ovnCUdsCollectionRW<ovnCUdsTrack> tracks;
+  // Every rowset is open before anything is written.
+  auto prepare = [](ovnBCUdsCollectionRW& c) {
+    c.MoveNextOrThrow();
+    c.Reset();
+  };
   if (flags & kSynchWayPoints) {
     wayPoints = source->GetWayPoints(&wayPointFilter);
-    // Every rowset is open before anything is written.
-    wayPoints.MoveNextOrThrow();
-    wayPoints.Reset();
+    prepare(wayPoints);
+  }
+  if (flags & kSynchTracks) {
+    tracks = source->GetTracks();
+    prepare(tracks);
   }
   bool result = true;
   if (result && (flags & kSynchWayPoints)) result = SynchWayPoints(wayPoints);
+  if (result && (flags & kSynchTracks)) result = SynchTracks(tracks);
   return result;
 }
 
@@ -432,25 +441,35 @@ int32_t ovnCUdsSynchCtxt::ovnCWayPointSynchFilter::FilterObject(ovnCUdsWayPoint&
   return caches.MoveNextOrThrow() ? UDS_S_REJECT : 0;
 }
 
-bool ovnCUdsSynchCtxt::SynchWayPoints(ovnCUdsCollectionRW<ovnCUdsWayPoint> collection) {
+template <class T>
+bool ovnCUdsSynchCtxt::Loop(ovnCUdsCollectionRW<T>& collection,
+                            bool (ovnCUdsSynchCtxt::*step)(T, T&)) {
   if (!m_pA || !m_pB) return false;
   const int32_t direction = DirectionOf(collection.GetContext());
   if (!direction) return false;
   m_nDirection = direction;
   bool result = true;
   while (result && collection.MoveNextOrThrow()) {
-    ovnCUdsWayPoint source = collection.GetCurrentOrThrow();
+    T source = collection.GetCurrentOrThrow();
     if (source.IsNull()) continue;
-    ovnCUdsWayPoint target;
+    T target;
     ovnCUDSRecordPtr found;
-    if (m_map.FindCounterpart(source, found)) target = ovnCUdsWayPoint(found.get());
-    result = SynchWayPoint(source, target, false);
+    if (m_map.FindCounterpart(source, found)) target = T(found.get());
+    result = (this->*step)(source, target);
   }
   if (result)
     m_map.Commit();
   else
     m_map.Rollback();
   return result;
+}
+
+bool ovnCUdsSynchCtxt::SynchWayPoints(ovnCUdsCollectionRW<ovnCUdsWayPoint> collection) {
+  return Loop(collection, &ovnCUdsSynchCtxt::WayPointStep);
+}
+
+bool ovnCUdsSynchCtxt::SynchTracks(ovnCUdsCollectionRW<ovnCUdsTrack> collection) {
+  return Loop(collection, &ovnCUdsSynchCtxt::SynchTrack);
 }
 
 bool ovnCUdsSynchCtxt::PositionsDiffer(ovnCUdsWayPoint& source, ovnCUdsWayPoint& target) {
@@ -620,4 +639,143 @@ bool ovnCUdsSynchCtxt::SynchTag(ovnCUdsTag source, ovnCUdsTag& target) {
   const ovnCUdsRoot s = EntryOf(source);
   const ovnCUdsRoot t = EntryOf(target);
   return isNew ? m_map.AddPendingLink(s, t, target.GetRecord()) : MarkSynchronised(s, t);
+}
+
+// --- tracks ---
+
+bool ovnCUdsSynchCtxt::SynchTrack(ovnCUdsTrack source, ovnCUdsTrack& target) {
+  if (source.IsNull()) return false;
+  ovnCUdsRoot s = EntryOf(source);
+  if (s.IsNull()) return false;
+  if (!target.IsNull() && !ShouldCopy(s, EntryOf(target))) return true;
+  if (!AllowObject(s, m_nDirection)) {
+    ++m_nProcessed;
+    return true;
+  }
+  ovnCUdsStore* store = GetTargetStore();
+  if (!m_pA || !m_pB || !store) return false;
+  // The old segments go and the new ones come in one transaction: a
+  // failure on the way leaves the old track whole.
+  ovnCUDSLocalTrans trans(store->GetContext(), false);
+  UdsCheck(trans.Start());
+  bool result = true;
+  if (!target.IsNull()) {
+    std::vector<ovnCUdsTrackSegment> old;
+    auto segments = target.Segments();
+    while (segments.MoveNextOrThrow()) old.push_back(segments.GetCurrentOrThrow());
+    for (auto& segment : old) {
+      std::vector<ovnBCObject> points;
+      auto all = segment.Points();
+      while (all.MoveNextOrThrow()) points.push_back(all.GetCurrentOrThrow());
+      for (auto& point : points) point.DeleteOrThrow();
+      segment.DeleteOrThrow();
+    }
+  }
+  if (target.IsNull()) UdsCheck(store->Create(target));
+  if (target.IsNull()) return false;
+  for (uint16_t n = 1; n <= 6; ++n) {
+    if (n == 1) {
+      auto to = target.Long(1);
+      auto from = source.Long(1);
+      to.CopyFrom(from);
+    } else {
+      auto to = target.Str(n);
+      auto from = source.Str(n);
+      to.CopyFrom(from);
+    }
+  }
+  if (source.GetRecord()->GetFieldCount() > 9 && target.GetRecord()->GetFieldCount() > 9) {
+    for (uint16_t n : {8, 9}) {
+      auto to = target.Long(n);
+      auto from = source.Long(n);
+      to.CopyFrom(from);
+    }
+  }
+  ovnCUdsTag tag = source.Tag().Get();
+  if (!tag.IsNull()) {
+    ovnCUdsTag tagCopy = target.Tag().Get();
+    if (!SynchTag(tag, tagCopy) || tagCopy.IsNull()) return false;
+    target.Tag().SetOrThrow(tagCopy);
+  }
+  // Written first so that its segments can be bound to a stored track.
+  target.WriteOrThrow();
+  auto segments = source.Segments();
+  while (result && segments.MoveNextOrThrow()) {
+    ovnCUdsTrackSegment segment = segments.GetCurrentOrThrow();
+    if (segment.IsNull()) continue;
+    ovnCUdsTrackSegment copy;
+    result = SynchTrackSegment(segment, copy);
+    if (result) {
+      copy.Track().SetOrThrow(target);
+      copy.WriteOrThrow();
+      if (copy.IsNull() || copy.GetOID() == 0) result = false;
+    }
+  }
+  if (!result) return false;  // the transaction rolls back
+  target.WriteOrThrow();
+  if (target.GetOID() == 0) {
+    target.DeleteOrThrow();
+    UdsCheck(trans.End(true));
+    target = ovnCUdsTrack();
+    return true;
+  }
+  UdsCheck(trans.End(true));
+  result = m_map.AddPendingLink(s, EntryOf(target), target.GetRecord());
+  if (result) {
+    ++m_nProcessed;
+    if (!AllowPair(s, EntryOf(target), m_nDirection, m_nProcessed, m_nSecond))
+      throw ovnCUDSException(kCancelled);
+  }
+  return result;
+}
+
+bool ovnCUdsSynchCtxt::SynchTrackSegment(ovnCUdsTrackSegment source, ovnCUdsTrackSegment& target) {
+  if (source.IsNull() || !m_pA || !m_pB) return false;
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  if (target.IsNull()) UdsCheck(store->Create(target));
+  if (target.IsNull()) return false;
+  target.WriteOrThrow();
+  return SynchTrackPoints(source, target);
+}
+
+bool ovnCUdsSynchCtxt::SynchTrackPoints(ovnCUdsTrackSegment source, ovnCUdsTrackSegment target) {
+  if (source.IsNull() || target.IsNull()) return false;
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  constexpr size_t kBatchBytes = 65536;
+  // A point's values (its data fields, the last field being its object id)
+  // and their size as the batch counts it.
+  auto valuesOf = [](ovnCUDSRecord* record, std::vector<ovnCStdVariant>& out) {
+    size_t bytes = 0;
+    const int32_t count = record->GetFieldCount() - 1;
+    for (int32_t n = 1; n <= count; ++n) {
+      const ovnCStdVariant* v = record->GetField(static_cast<uint16_t>(n));
+      out.push_back(v ? *v : ovnCStdVariant());
+      bytes += 16;
+    }
+    return bytes;
+  };
+  auto points = source.Points();
+  bool more = true;
+  while (more) {
+    // Read a batch, then write it.
+    std::vector<std::vector<ovnCStdVariant>> batch;
+    size_t bytes = 0;
+    while (bytes < kBatchBytes && (more = points.MoveNextOrThrow())) {
+      batch.emplace_back();
+      bytes += valuesOf(points.GetCurrentOrThrow().GetRecord(), batch.back());
+    }
+    for (const auto& values : batch) {
+      auto point = store->CreateOrThrow<ovnCUdsTrackPoint>();
+      for (size_t n = 0; n < values.size(); ++n) {
+        if (values[n].IsNull()) continue;
+        if (!point.GetRecord()->SetField(static_cast<uint16_t>(n + 1), values[n]))
+          throw ovnCUDSException(UDS_E_NOFIELDORDINAL);
+      }
+      point.Ref<ovnCUdsTrackSegment>(101901).SetOrThrow(target);
+      point.WriteOrThrow();
+    }
+  }
+  return true;
 }

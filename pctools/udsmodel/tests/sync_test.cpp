@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <uds/test/userlayout.h>
 
@@ -293,6 +294,128 @@ TEST_F(SyncTest, PositionChangeTravelsWithoutAMaskAndACancelStopsAfterTheWrite) 
   EXPECT_FALSE(ctx.Run(2, 0x42E));
   EXPECT_FALSE(ctx.Run(4, ovnCUdsSynchCtxt::kSynchWayPoints));
   ctx.Finish(false);
+}
+
+// A track of `segments` segments with the given point counts, named.
+ovnCUdsTrack NewTrack(ovnCUdsStore& store, const char16_t* name, std::vector<int> segments) {
+  auto tag = store.CreateOrThrow<ovnCUdsTag>();
+  EXPECT_TRUE(tag.Name().Set(name));
+  auto track = store.CreateOrThrow<ovnCUdsTrack>();
+  EXPECT_TRUE(track.Name().Set(name));
+  track.Tag().SetOrThrow(tag);
+  track.WriteOrThrow();
+  int serial = 0;
+  for (int count : segments) {
+    auto segment = store.CreateOrThrow<ovnCUdsTrackSegment>();
+    segment.Track().SetOrThrow(track);
+    segment.WriteOrThrow();
+    for (int i = 0; i < count; ++i, ++serial) {
+      auto point = store.CreateOrThrow<ovnCUdsTrackPoint>();
+      EXPECT_TRUE(point.Long(1).Set(serial));
+      EXPECT_TRUE(point.Real(2).Set(45 + serial * 1e-5));
+      EXPECT_TRUE(point.Real(3).Set(7 - serial * 1e-5));
+      EXPECT_TRUE(point.Real(4).Set(400.5));
+      point.Ref<ovnCUdsTrackSegment>(101901).SetOrThrow(segment);
+      point.WriteOrThrow();
+    }
+  }
+  return track;
+}
+
+// Per segment, its points' serial numbers and latitudes in order.
+std::vector<std::vector<std::string>> TrackShape(ovnCUdsStore& store, const char* name) {
+  std::vector<std::vector<std::string>> out;
+  auto tracks = store.GetTracks();
+  while (tracks.MoveNextOrThrow()) {
+    auto track = tracks.GetCurrentOrThrow();
+    if (Narrow(track.Name().Get()) != name) continue;
+    auto segments = track.Segments();
+    while (segments.MoveNextOrThrow()) {
+      out.emplace_back();
+      auto points = segments.GetCurrentOrThrow().Points();
+      while (points.MoveNextOrThrow()) {
+        auto p = points.GetCurrentOrThrow();
+        out.back().push_back(std::to_string(p.Long(1).Get()) + " " +
+                             std::to_string(p.Real(2).Get()) + " " +
+                             std::to_string(p.Real(4).Get()));
+      }
+    }
+  }
+  return out;
+}
+
+int CountRows(ovnCUdsStore& store) {
+  int n = 0;
+  auto all = store.All<ovnCUdsTrackPoint>();
+  while (all.MoveNextOrThrow()) ++n;
+  return n;
+}
+
+TEST_F(SyncTest, TracksArriveWithEveryPointInOrderAndAreRebuiltWhenChanged) {
+  auto track = NewTrack(b_, u"Ridge", {800, 0, 3});  // the first takes several batches
+  auto once = [&](ovnCUdsSynchCtxt& ctx) {
+    EXPECT_TRUE(ctx.Attach(&a_, &b_));
+    const bool ok = ctx.Run(2, ovnCUdsSynchCtxt::kSynchTracks);
+    ctx.Finish(ok);
+    return ok;
+  };
+  ovnCUdsSynchCtxt first;
+  ASSERT_TRUE(once(first));
+  const auto shape = TrackShape(b_, "Ridge");
+  ASSERT_EQ(3u, shape.size());
+  EXPECT_EQ(shape, TrackShape(a_, "Ridge"));
+  EXPECT_EQ(803, CountRows(a_));
+  auto tracks = a_.GetTracks();
+  ASSERT_TRUE(tracks.MoveNextOrThrow());
+  EXPECT_EQ("Ridge", Narrow(tracks.GetCurrentOrThrow().Tag().Get().Name().Get()));
+
+  ovnCUdsSynchCtxt second;
+  ASSERT_TRUE(once(second));
+  EXPECT_EQ(0, second.GetProcessedCount());
+  EXPECT_EQ(803, CountRows(a_));
+
+  // Renamed and given a fourth segment on the device: the PC's copy is
+  // rebuilt, its old segments and points gone.
+  ASSERT_TRUE(track.Name().Set(u"Ridge 2"));
+  track.WriteOrThrow();
+  auto extra = b_.CreateOrThrow<ovnCUdsTrackSegment>();
+  extra.Track().SetOrThrow(track);
+  extra.WriteOrThrow();
+  ovnCUdsSynchCtxt third;
+  ASSERT_TRUE(once(third));
+  EXPECT_EQ(TrackShape(b_, "Ridge 2"), TrackShape(a_, "Ridge 2"));
+  EXPECT_EQ(4u, TrackShape(a_, "Ridge 2").size());
+  EXPECT_EQ(803, CountRows(a_));
+}
+
+TEST_F(SyncTest, AFailedRebuildLeavesTheOldTrack) {
+  auto track = NewTrack(b_, u"Ridge", {40, 40});
+  {
+    ovnCUdsSynchCtxt ctx;
+    ASSERT_TRUE(ctx.Attach(&a_, &b_));
+    ASSERT_TRUE(ctx.Run(2, ovnCUdsSynchCtxt::kSynchTracks));
+    ctx.Finish(true);
+  }
+  const auto before = TrackShape(a_, "Ridge");
+  ASSERT_TRUE(track.Str(3).Set(u"changed"));
+  track.WriteOrThrow();
+  // The PC's disk fills during the rebuild.
+  ovnCUdsSynchCtxt ctx;
+  ASSERT_TRUE(ctx.Attach(&a_, &b_));
+  ce::fail_file_writes_from(3);
+  bool threw = false;
+  try {
+    ctx.Run(2, ovnCUdsSynchCtxt::kSynchTracks);
+  } catch (const ovnCUDSException&) {
+    threw = true;
+  }
+  ce::fail_file_writes_from(0);
+  ctx.Finish(false);
+  EXPECT_TRUE(threw);
+  a_.Close();
+  a_.OpenLocal(u"\\A", u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
+  EXPECT_EQ(before, TrackShape(a_, "Ridge"));
+  EXPECT_EQ(80, CountRows(a_));
 }
 
 }  // namespace

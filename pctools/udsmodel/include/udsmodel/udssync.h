@@ -75,7 +75,7 @@ class ovnCUdsSynchCtxt {
     kSynchMediaKeepPath = 0x400,
   };
   // The types this build copies; Run refuses any other flag.
-  static constexpr uint32_t kSupportedFlags = kSynchWayPoints;
+  static constexpr uint32_t kSupportedFlags = kSynchWayPoints | kSynchTracks;
 
   ovnCUdsSynchCtxt() = default;
   virtual ~ovnCUdsSynchCtxt();
@@ -122,6 +122,15 @@ class ovnCUdsSynchCtxt {
   bool SynchGpsFix(ovnCUdsGpsFix source, ovnCUdsGpsFix& target);
   bool SynchTag(ovnCUdsTag source, ovnCUdsTag& target);
 
+  bool SynchTracks(ovnCUdsCollectionRW<ovnCUdsTrack> collection);
+  // The target's segments are deleted and rebuilt in one local transaction
+  // of the target store: a failure leaves the old track.
+  bool SynchTrack(ovnCUdsTrack source, ovnCUdsTrack& target);
+  bool SynchTrackSegment(ovnCUdsTrackSegment source, ovnCUdsTrackSegment& target);
+  // Every point with all its fields, in the source's order, read and
+  // written in batches of about 64 KB.
+  bool SynchTrackPoints(ovnCUdsTrackSegment source, ovnCUdsTrackSegment target);
+
   // Leaves out waypoints that a geocache uses: they travel with it.
   class ovnCWayPointSynchFilter : public ovnCFilter<ovnCUdsWayPoint> {
    public:
@@ -134,6 +143,11 @@ class ovnCUdsSynchCtxt {
   // The collection's direction from its context: 1 for A's, 2 for B's, 0.
   int32_t DirectionOf(ovnCUDSContext* context) const;
   bool PositionsDiffer(ovnCUdsWayPoint& source, ovnCUdsWayPoint& target);
+  template <class T>
+  bool Loop(ovnCUdsCollectionRW<T>& collection, bool (ovnCUdsSynchCtxt::*step)(T, T&));
+  bool WayPointStep(ovnCUdsWayPoint source, ovnCUdsWayPoint& target) {
+    return SynchWayPoint(source, target, false);
+  }
 
   ovnCUdsStore* m_pA = nullptr;
   ovnCUdsStore* m_pB = nullptr;
