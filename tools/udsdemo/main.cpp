@@ -4,7 +4,8 @@
 //   udsdemo list FOLDER | --device
 //   udsdemo add-waypoint FOLDER | --device NAME LAT LON
 //   udsdemo import FOLDER FOLDER | --device
-//     copies the second store's waypoints and tracks into the first,
+//     copies the second store's waypoints, geocaches and tracks into the
+//     first,
 //     only what changed since the last import
 // FOLDER is a PC folder holding "user1.uds" and its layout "uds.bin".
 #include <ce/utf.h>
@@ -105,7 +106,7 @@ void OpenFolder(ovnCUdsStore& store, const std::string& where) {
   store.OpenLocal(folder.c_str(), u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
 }
 
-// Copies the partner's waypoints and tracks into the local store.
+// Copies the partner's waypoints, geocaches and tracks into the local store.
 bool Import(ovnCUdsStore& local, ovnCUdsStore& partner) {
   ovnCUdsSynchCtxt ctx;
   if (!ctx.Attach(&local, &partner)) {
@@ -114,7 +115,8 @@ bool Import(ovnCUdsStore& local, ovnCUdsStore& partner) {
   }
   bool ok = false;
   try {
-    ok = ctx.Run(2, ovnCUdsSynchCtxt::kSynchWayPoints | ovnCUdsSynchCtxt::kSynchTracks);
+    ok = ctx.Run(2, ovnCUdsSynchCtxt::kSynchWayPoints | ovnCUdsSynchCtxt::kSynchGeoCaches |
+                        ovnCUdsSynchCtxt::kSynchTracks);
   } catch (...) {
     ctx.Finish(false);
     throw;

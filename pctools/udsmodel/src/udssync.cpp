@@ -318,6 +318,7 @@ bool ovnCUdsSynchCtxt::Pass(uint32_t flags) {
   if (!source) return false;
   ovnCWayPointSynchFilter wayPointFilter;
   ovnCUdsCollectionRW<ovnCUdsWayPoint> wayPoints;
+  ovnCUdsCollectionRW<ovnCUdsGeoCache> geoCaches;
   ovnCUdsCollectionRW<ovnCUdsTrack> tracks;
   // Every rowset is open before anything is written.
   auto prepare = [](ovnBCUdsCollectionRW& c) {
@@ -328,12 +329,17 @@ bool ovnCUdsSynchCtxt::Pass(uint32_t flags) {
     wayPoints = source->GetWayPoints(&wayPointFilter);
     prepare(wayPoints);
   }
+  if (flags & kSynchGeoCaches) {
+    geoCaches = source->GetGeoCaches();
+    prepare(geoCaches);
+  }
   if (flags & kSynchTracks) {
     tracks = source->GetTracks();
     prepare(tracks);
   }
   bool result = true;
   if (result && (flags & kSynchWayPoints)) result = SynchWayPoints(wayPoints);
+  if (result && (flags & kSynchGeoCaches)) result = SynchGeoCaches(geoCaches);
   if (result && (flags & kSynchTracks)) result = SynchTracks(tracks);
   return result;
 }
@@ -466,6 +472,10 @@ bool ovnCUdsSynchCtxt::Loop(ovnCUdsCollectionRW<T>& collection,
 
 bool ovnCUdsSynchCtxt::SynchWayPoints(ovnCUdsCollectionRW<ovnCUdsWayPoint> collection) {
   return Loop(collection, &ovnCUdsSynchCtxt::WayPointStep);
+}
+
+bool ovnCUdsSynchCtxt::SynchGeoCaches(ovnCUdsCollectionRW<ovnCUdsGeoCache> collection) {
+  return Loop(collection, &ovnCUdsSynchCtxt::GeoCacheStep);
 }
 
 bool ovnCUdsSynchCtxt::SynchTracks(ovnCUdsCollectionRW<ovnCUdsTrack> collection) {
@@ -777,5 +787,175 @@ bool ovnCUdsSynchCtxt::SynchTrackPoints(ovnCUdsTrackSegment source, ovnCUdsTrack
       point.WriteOrThrow();
     }
   }
+  return true;
+}
+
+// --- geocaches ---
+
+namespace {
+
+template <class F>
+void Copy(F to, F from) {
+  to.CopyFrom(from);
+}
+
+}  // namespace
+
+bool ovnCUdsSynchCtxt::SynchGeoCache(ovnCUdsGeoCache source, ovnCUdsGeoCache& target,
+                                     bool embedded) {
+  if (source.IsNull()) return false;
+  if (IsHandled(ObjectId(source))) return true;
+  ovnCUdsRoot s = EntryOf(source);
+  if (!target.IsNull() && !ShouldCopy(s, EntryOf(target))) return true;
+  if (!AllowObject(s, m_nDirection)) {
+    ++m_nProcessed;
+    return true;
+  }
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  bool isNew = false;
+  if (target.IsNull()) {
+    UdsCheck(store->Create(target));
+    if (target.IsNull()) return false;
+    isNew = true;
+  }
+  for (uint16_t n : {1, 2, 5, 6, 9, 10, 12, 13}) Copy(target.Str(n), source.Str(n));
+  for (uint16_t n : {3, 4}) Copy(target.Flag(n), source.Flag(n));
+  for (uint16_t n : {7, 8}) Copy(target.Real(n), source.Real(n));
+  {
+    auto to = target.Description();
+    auto from = source.Description();
+    to.CopyFrom(from);
+  }
+  // The waypoint travels inside the geocache.
+  ovnCUdsWayPoint wayPoint = source.WayPoint().Get();
+  if (wayPoint.IsNull()) return false;
+  ovnCUdsWayPoint wayPointCopy = isNew ? ovnCUdsWayPoint() : target.WayPoint().Get();
+  if (!SynchWayPoint(wayPoint, wayPointCopy, true) || wayPointCopy.IsNull()) {
+    target = ovnCUdsGeoCache();
+    return true;
+  }
+  wayPointCopy.WriteOrThrow();
+  target.WayPoint().SetOrThrow(wayPointCopy);
+
+  ovnCUdsTag tag = source.Tag().Get();
+  if (tag.IsNull()) {
+    if (!isNew) target.Tag().UnbindOrThrow();
+  } else {
+    ovnCUdsTag copy = isNew ? ovnCUdsTag() : target.Tag().Get();
+    if (!SynchTag(tag, copy) || copy.IsNull()) return false;
+    target.Tag().SetOrThrow(copy);
+  }
+  ovnCUdsGeoCacheOwner owner = source.Owner().Get();
+  if (owner.IsNull()) {
+    if (!isNew) target.Owner().UnbindOrThrow();
+  } else {
+    ovnCUdsGeoCacheOwner copy = isNew ? ovnCUdsGeoCacheOwner() : target.Owner().Get();
+    if (!SynchGeoCacheOwner(owner, copy) || copy.IsNull()) return false;
+    if (copy.GetOID() == 0) copy.WriteOrThrow();
+    target.Owner().SetOrThrow(copy);
+  }
+  ovnCUdsAddress address = source.Address().Get();
+  if (address.IsNull()) {
+    if (!isNew) target.Address().UnbindOrThrow();
+  } else {
+    ovnCUdsAddress copy = isNew ? ovnCUdsAddress() : target.Address().Get();
+    if (!SynchAddress(address, copy) || copy.IsNull()) return false;
+    copy.WriteOrThrow();
+    target.Address().SetOrThrow(copy);
+  }
+  target.WriteOrThrow();
+  if (target.GetOID() == 0) {
+    MarkHandled(ObjectId(source));
+    target = ovnCUdsGeoCache();
+    return true;
+  }
+  // Logs, each bound to the written cache and registered.
+  bool result = true;
+  auto logs = source.Logs();
+  while (result && logs.MoveNextOrThrow()) {
+    ovnCUdsGeoCacheLog log = logs.GetCurrentOrThrow();
+    if (log.IsNull()) continue;
+    ovnCUdsGeoCacheLog copy;
+    ovnCUDSRecordPtr found;
+    if (m_map.FindCounterpart(log, found)) copy = ovnCUdsGeoCacheLog(found.get());
+    const bool logIsNew = copy.IsNull();
+    result = SynchGeoCacheLog(log, copy);
+    if (result && !copy.IsNull()) {
+      copy.GeoCache().SetOrThrow(target);
+      copy.WriteOrThrow();
+      result = logIsNew ? m_map.AddPendingLink(EntryOf(log), EntryOf(copy), copy.GetRecord())
+                        : MarkSynchronised(EntryOf(log), EntryOf(copy));
+    }
+  }
+  if (!result) return false;
+  const ovnCUdsRoot t = EntryOf(target);
+  if (isNew) {
+    result =
+        m_map.AddPendingLink(s, t, target.GetRecord()) &&
+        m_map.AddPendingLink(EntryOf(wayPoint), EntryOf(wayPointCopy), wayPointCopy.GetRecord());
+  } else {
+    result = MarkSynchronised(s, t) && MarkSynchronised(EntryOf(wayPoint), EntryOf(wayPointCopy));
+  }
+  if (result && !embedded) {
+    ++m_nProcessed;
+    result = AllowPair(s, t, m_nDirection, m_nProcessed, m_nSecond);
+  }
+  if (!result) throw ovnCUDSException(kCancelled);
+  return true;
+}
+
+bool ovnCUdsSynchCtxt::SynchGeoCacheLog(ovnCUdsGeoCacheLog source, ovnCUdsGeoCacheLog& target) {
+  ovnCUdsStore* store = GetTargetStore();
+  if (source.IsNull() || !store) return false;
+  if (target.IsNull()) UdsCheck(store->Create(target));
+  if (target.IsNull()) return false;
+  for (uint16_t n : {1, 5}) Copy(target.Long(n), source.Long(n));
+  Copy(target.Time(3), source.Time(3));
+  for (uint16_t n : {4, 6, 7, 9}) Copy(target.Str(n), source.Str(n));
+  ovnCUdsGeoPoint point = source.Position().Get();
+  if (!point.IsNull()) {
+    ovnCUdsGeoPoint copy = target.Position().Get();
+    if (!SynchGeoPoint(point, copy)) return false;
+    copy.WriteOrThrow();
+    target.Position().SetOrThrow(copy);
+  }
+  return true;
+}
+
+bool ovnCUdsSynchCtxt::SynchGeoCacheOwner(ovnCUdsGeoCacheOwner source,
+                                          ovnCUdsGeoCacheOwner& target) {
+  if (source.IsNull()) return false;
+  auto id = source.OwnerID();
+  if (id.Load() < 0) return false;
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  if (target.IsNull()) {
+    ovnCUdsQuery query;
+    auto owners = store->FindGeoCacheOwners(id.Cached(), query);
+    if (owners.MoveNextOrThrow()) target = owners.GetCurrentOrThrow();
+  }
+  if (target.IsNull()) UdsCheck(store->Create(target));
+  if (target.IsNull()) return false;
+  Copy(target.OwnerID(), source.OwnerID());
+  Copy(target.Name(), source.Name());
+  return true;
+}
+
+bool ovnCUdsSynchCtxt::SynchAddress(ovnCUdsAddress source, ovnCUdsAddress& target) {
+  if (source.IsNull() || !m_pA || !m_pB) return false;
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  if (target.IsNull()) UdsCheck(store->Create(target));
+  if (target.IsNull()) return false;
+  for (uint16_t n = 2; n <= 15; ++n) Copy(target.Str(n), source.Str(n));
+  ovnCUdsGeoPoint point = source.Position().Get();
+  if (point.IsNull()) return true;
+  ovnCUdsGeoPoint copy;
+  ovnCUDSRecordPtr found;
+  if (m_map.FindCounterpart(point, found)) copy = ovnCUdsGeoPoint(found.get());
+  if (!SynchGeoPoint(point, copy)) return false;
+  copy.WriteOrThrow();
+  target.Position().SetOrThrow(copy);
   return true;
 }

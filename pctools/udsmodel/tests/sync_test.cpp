@@ -418,4 +418,82 @@ TEST_F(SyncTest, AFailedRebuildLeavesTheOldTrack) {
   EXPECT_EQ(80, CountRows(a_));
 }
 
+template <class T>
+int Count(ovnCUdsStore& store) {
+  int n = 0;
+  auto all = store.All<T>();
+  while (all.MoveNextOrThrow()) ++n;
+  return n;
+}
+
+TEST_F(SyncTest, GeocachesArriveWithWaypointLogsAddressAndOneSharedOwner) {
+  // The PC knows the owner already.
+  auto known = a_.CreateOrThrow<ovnCUdsGeoCacheOwner>();
+  ASSERT_TRUE(known.OwnerID().Set(42));
+  known.WriteOrThrow();
+  for (const char16_t* id : {u"GC1", u"GC2"}) {
+    auto wp = NewWayPoint(b_, id, 50, 8);
+    auto owner = b_.CreateOrThrow<ovnCUdsGeoCacheOwner>();
+    ASSERT_TRUE(owner.OwnerID().Set(42));
+    ASSERT_TRUE(owner.Name().Set(u"Ada"));
+    owner.WriteOrThrow();
+    auto cache = b_.CreateOrThrow<ovnCUdsGeoCache>();
+    ASSERT_TRUE(cache.CacheID().Set(id));
+    ASSERT_TRUE(cache.Description().Set(u"A long description"));
+    cache.WayPoint().SetOrThrow(wp);
+    cache.Owner().SetOrThrow(owner);
+    if (std::u16string(id) == u"GC1") {
+      auto address = b_.CreateOrThrow<ovnCUdsAddress>();
+      ASSERT_TRUE(address.Str(2).Set(u"Mill Lane 1"));
+      address.WriteOrThrow();
+      cache.Address().SetOrThrow(address);
+    }
+    cache.WriteOrThrow();
+    if (std::u16string(id) != u"GC1") continue;
+    for (const char16_t* finder : {u"Bo", u"Cy"}) {
+      auto log = b_.CreateOrThrow<ovnCUdsGeoCacheLog>();
+      ASSERT_TRUE(log.Finder().Set(finder));
+      log.GeoCache().SetOrThrow(cache);
+      log.WriteOrThrow();
+    }
+  }
+  NewWayPoint(b_, u"Plain", 51, 9);
+  auto once = [&](ovnCUdsSynchCtxt& ctx) {
+    EXPECT_TRUE(ctx.Attach(&a_, &b_));
+    const bool ok =
+        ctx.Run(2, ovnCUdsSynchCtxt::kSynchWayPoints | ovnCUdsSynchCtxt::kSynchGeoCaches);
+    ctx.Finish(ok);
+    return ok;
+  };
+  ovnCUdsSynchCtxt first;
+  ASSERT_TRUE(once(first));
+  EXPECT_EQ(3, first.GetProcessedCount());  // one waypoint, two caches
+  EXPECT_EQ(3, Count<ovnCUdsWayPoint>(a_));
+  EXPECT_EQ(1, Count<ovnCUdsGeoCacheOwner>(a_));
+  std::map<std::string, std::string> caches;
+  auto all = a_.GetGeoCaches();
+  while (all.MoveNextOrThrow()) {
+    auto cache = all.GetCurrentOrThrow();
+    std::string seen = Narrow(cache.WayPoint().Get().Name().Get()) + " " +
+                       Narrow(cache.Description().Get()) + " owner " +
+                       std::to_string(cache.Owner().Get().GetOID() == known.GetOID());
+    auto address = cache.Address().Get();
+    if (!address.IsNull()) seen += " " + Narrow(address.Str(2).Get());
+    auto logs = cache.Logs();
+    while (logs.MoveNextOrThrow()) seen += " " + Narrow(logs.GetCurrentOrThrow().Finder().Get());
+    caches[Narrow(cache.CacheID().Get())] = seen;
+  }
+  EXPECT_EQ((std::map<std::string, std::string>{
+                {"GC1", "GC1 A long description owner 1 Mill Lane 1 Bo Cy"},
+                {"GC2", "GC2 A long description owner 1"}}),
+            caches);
+
+  ovnCUdsSynchCtxt second;
+  ASSERT_TRUE(once(second));
+  EXPECT_EQ(0, second.GetProcessedCount());
+  EXPECT_EQ(2, Count<ovnCUdsGeoCache>(a_));
+  EXPECT_EQ(2, Count<ovnCUdsGeoCacheLog>(a_));
+  EXPECT_EQ(3, Count<ovnCUdsWayPoint>(a_));
+}
+
 }  // namespace

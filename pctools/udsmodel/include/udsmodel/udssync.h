@@ -75,7 +75,7 @@ class ovnCUdsSynchCtxt {
     kSynchMediaKeepPath = 0x400,
   };
   // The types this build copies; Run refuses any other flag.
-  static constexpr uint32_t kSupportedFlags = kSynchWayPoints | kSynchTracks;
+  static constexpr uint32_t kSupportedFlags = kSynchWayPoints | kSynchTracks | kSynchGeoCaches;
 
   ovnCUdsSynchCtxt() = default;
   virtual ~ovnCUdsSynchCtxt();
@@ -122,6 +122,15 @@ class ovnCUdsSynchCtxt {
   bool SynchGpsFix(ovnCUdsGpsFix source, ovnCUdsGpsFix& target);
   bool SynchTag(ovnCUdsTag source, ovnCUdsTag& target);
 
+  bool SynchGeoCaches(ovnCUdsCollectionRW<ovnCUdsGeoCache> collection);
+  // With its waypoint (embedded), tag, owner, address and logs; written and
+  // registered also when embedded (only counting and the hook depend on it).
+  bool SynchGeoCache(ovnCUdsGeoCache source, ovnCUdsGeoCache& target, bool embedded);
+  bool SynchGeoCacheLog(ovnCUdsGeoCacheLog source, ovnCUdsGeoCacheLog& target);
+  // Owners are shared through their id ("IX_OwnerID").
+  bool SynchGeoCacheOwner(ovnCUdsGeoCacheOwner source, ovnCUdsGeoCacheOwner& target);
+  bool SynchAddress(ovnCUdsAddress source, ovnCUdsAddress& target);
+
   bool SynchTracks(ovnCUdsCollectionRW<ovnCUdsTrack> collection);
   // The target's segments are deleted and rebuilt in one local transaction
   // of the target store: a failure leaves the old track.
@@ -145,6 +154,9 @@ class ovnCUdsSynchCtxt {
   bool PositionsDiffer(ovnCUdsWayPoint& source, ovnCUdsWayPoint& target);
   template <class T>
   bool Loop(ovnCUdsCollectionRW<T>& collection, bool (ovnCUdsSynchCtxt::*step)(T, T&));
+  bool GeoCacheStep(ovnCUdsGeoCache source, ovnCUdsGeoCache& target) {
+    return SynchGeoCache(source, target, false);
+  }
   bool WayPointStep(ovnCUdsWayPoint source, ovnCUdsWayPoint& target) {
     return SynchWayPoint(source, target, false);
   }
