@@ -85,32 +85,20 @@ bool ovnCUdsSynchMap::AddPendingLink(const ovnCUdsRoot& source, const ovnCUdsRoo
   return true;
 }
 
-bool ovnCUdsSynchMap::SourceOidForTarget(int32_t targetOid, int32_t* sourceOid) {
-  if (!m_pOwner || !sourceOid) return false;
+// Direction 1 asks A's sync log, direction 2 the maps read from B's.
+bool ovnCUdsSynchMap::Lookup(int32_t oid, bool toTarget, int32_t* out) {
+  if (!m_pOwner || !out) return false;
   switch (m_pOwner->GetDirection()) {
-    case 1:
-      return m_pOwner->GetLocalStore() &&
-             m_pOwner->GetLocalStore()->GetLocalOIDOrThrow(targetOid, sourceOid);
-    case 2: {
-      auto it = m_localToRemote.find(targetOid);
-      if (it == m_localToRemote.end()) return false;
-      *sourceOid = it->second;
-      return true;
+    case 1: {
+      ovnCUdsStore* a = m_pOwner->GetLocalStore();
+      if (!a) return false;
+      return toTarget ? a->GetRemoteOIDOrThrow(oid, out) : a->GetLocalOIDOrThrow(oid, out);
     }
-    default: return false;
-  }
-}
-
-bool ovnCUdsSynchMap::TargetOidForSource(int32_t sourceOid, int32_t* targetOid) {
-  if (!m_pOwner || !targetOid) return false;
-  switch (m_pOwner->GetDirection()) {
-    case 1:
-      return m_pOwner->GetLocalStore() &&
-             m_pOwner->GetLocalStore()->GetRemoteOIDOrThrow(sourceOid, targetOid);
     case 2: {
-      auto it = m_remoteToLocal.find(sourceOid);
-      if (it == m_remoteToLocal.end()) return false;
-      *targetOid = it->second;
+      const auto& map = toTarget ? m_remoteToLocal : m_localToRemote;
+      auto it = map.find(oid);
+      if (it == map.end()) return false;
+      *out = it->second;
       return true;
     }
     default: return false;

@@ -38,8 +38,12 @@ class ovnCUdsSynchMap {
   bool Rollback();
   bool QueueMaskClear(const ovnCUdsRoot& entry);
 
-  bool SourceOidForTarget(int32_t targetOid, int32_t* sourceOid);
-  bool TargetOidForSource(int32_t sourceOid, int32_t* targetOid);
+  bool SourceOidForTarget(int32_t targetOid, int32_t* sourceOid) {
+    return Lookup(targetOid, false, sourceOid);
+  }
+  bool TargetOidForSource(int32_t sourceOid, int32_t* targetOid) {
+    return Lookup(sourceOid, true, targetOid);
+  }
   ovnCUdsRoot FindCounterpartEntry(const ovnBCObject& source);
   bool Unlink(const ovnBCObject& object);
   bool Link(const ovnCUdsRoot& source, const ovnCUdsRoot& target);
@@ -47,6 +51,7 @@ class ovnCUdsSynchMap {
   size_t PendingCount() const { return m_pending.size(); }
 
  private:
+  bool Lookup(int32_t oid, bool toTarget, int32_t* out);
   struct Pending {
     ovnCUdsRoot source;
     ovnCUdsRoot target;
