@@ -132,6 +132,20 @@ class Device {
 
   fs::path root() const { return dir_ / "root"; }
 
+  // Runs cectl with the words; its exit status (bounded by the broker's own waits).
+  int cectl(const std::vector<std::string>& words) {
+    std::vector<std::string> args = {bin_dir() + "/cectl", "--socket", socket_};
+    args.insert(args.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int st = 0;
+    ::waitpid(pid, &st, 0);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  }
+
  private:
   static inline int counter_ = 0;
   fs::path dir_;
@@ -515,4 +529,34 @@ TEST(CehostdMessages, CardChangesAreToldToEveryWindow) {
   ASSERT_EQ(d.ctl({"card", "in"})[0], "ok");
   ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
   EXPECT_EQ(count(d.output(), "child: card 0x502"), 1u);
+}
+
+// cectl plays a script of the input runner's language against the device;
+// a script that does not parse runs nothing.
+TEST(CehostdMessages, CectlScriptTapsChecksPixelsAndSnaps) {
+  Device d(false);
+  ASSERT_FALSE(d.start("screen").empty());
+  ASSERT_FALSE(printed(d, "screen").empty());
+  ASSERT_FALSE(d.start("pane").empty());
+  ASSERT_FALSE(printed(d, "pane").empty());
+  const fs::path dir = d.root().parent_path();
+  const fs::path script = dir / "s.txt";
+  std::ofstream(script) << "# B over A\ntap 120 150; idle\nexpect-pixel 120 150 #FF0000\n"
+                           "expect-pixel 120 10 0x001F\nkey down 0x41; key up 0x41\n"
+                           "drag 10 30 100 200 4\nidle\nsnap shot\n";
+  ::setenv("TREK_SNAPSHOT_DIR", (dir / "snaps").c_str(), 1);
+  EXPECT_EQ(d.cectl({"script", script.string()}), 0) << d.output();
+  EXPECT_TRUE(fs::exists(dir / "snaps" / "shot.png"));
+  EXPECT_TRUE(d.said("child: tap 120 127"));
+  EXPECT_TRUE(d.said("child: key 65"));
+  EXPECT_TRUE(d.said("child: tap 10 7"));
+  // A failing check names its line.
+  std::ofstream(script) << "expect-pixel 120 150 #0000FF\n";
+  EXPECT_EQ(d.cectl({"script", script.string()}), 1);
+  // Nothing of a script that does not parse runs.
+  std::ofstream(script) << "tap 1 30\nbogus 1\n";
+  EXPECT_EQ(d.cectl({"script", script.string()}), 2);
+  ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
+  EXPECT_EQ(d.output().find("child: tap 1 7"), std::string::npos);
+  ::unsetenv("TREK_SNAPSHOT_DIR");
 }
