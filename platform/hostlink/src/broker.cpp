@@ -91,6 +91,13 @@ Broker::Broker(BrokerOptions options) : opt_(std::move(options)) {
 }
 
 Broker::~Broker() {
+  end_session();
+  if (pty_slave_ >= 0) ::close(pty_slave_);
+  if (pty_master_ >= 0) ::close(pty_master_);
+  if (log_fd_ >= 0) ::close(log_fd_);
+}
+
+void Broker::end_session() {
   {
     std::lock_guard lk(m_);
     gps_stop_ = true;
@@ -103,11 +110,13 @@ Broker::~Broker() {
     children = spawned_;
   }
   for (pid_t p : children) ::kill(p, SIGKILL);
-  for (auto& t : reapers_)
+  std::vector<std::thread> reapers;
+  {
+    std::lock_guard lk(m_);
+    reapers.swap(reapers_);
+  }
+  for (auto& t : reapers)
     if (t.joinable()) t.join();
-  if (pty_slave_ >= 0) ::close(pty_slave_);
-  if (pty_master_ >= 0) ::close(pty_master_);
-  if (log_fd_ >= 0) ::close(log_fd_);
 }
 
 void Broker::log(int slot, const std::vector<std::string>& r) {
@@ -790,7 +799,7 @@ std::vector<std::string> Broker::handle(int slot, const std::vector<std::string>
     }
     if (c.starts_with("msg_") || c.starts_with("hotkey_")) return message_request(slot, r);
     if (c == "pen" || c == "tap" || c == "drag" || c == "key" || c == "wait-idle")
-      return input_request(r);
+      return input_request(slot, r);
     if (c == "snap" || c == "pixel") return screen_request(r);
     if (c == "clock") return clock_request(r);
     if (c == "card") return card_request(r);

@@ -50,6 +50,8 @@ class Broker {
   ce::dev::Table* table() const { return table_; }
   // Starts the boot list (once per session).
   void start_session();
+  // Ends every program the broker started and waits for each.
+  void end_session();
 
  private:
   std::vector<std::string> spawn(int parent, const std::string& program, const std::string& line,
@@ -66,10 +68,10 @@ class Broker {
   std::vector<std::string> window_request(int slot, const std::vector<std::string>& r);
   // Messages between programs and the device's input (broker_input.cpp).
   std::vector<std::string> message_request(int slot, const std::vector<std::string>& r);
-  std::vector<std::string> input_request(const std::vector<std::string>& r);
+  std::vector<std::string> input_request(int slot, const std::vector<std::string>& r);
   std::vector<std::string> pen(int action, int32_t x, int32_t y);
   std::vector<std::string> key(uint32_t vk, bool down, bool repeat);
-  std::vector<std::string> wait_idle(uint32_t ms);
+  std::vector<std::string> wait_idle(uint32_t ms, int except);
   void post_card(bool in);
   // Under wm_: queues an item for the program in `slot`.
   void push(int slot, std::vector<std::string> item);

@@ -263,18 +263,22 @@ std::vector<std::string> Broker::key(uint32_t vk, bool down, bool repeat) {
   return ok();
 }
 
-std::vector<std::string> Broker::wait_idle(uint32_t ms) {
+// A program that asks waits for the others: its own asking thread is busy.
+std::vector<std::string> Broker::wait_idle(uint32_t ms, int except) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   std::unique_lock lk(wm_);
+  auto empty = [&] {
+    return std::all_of(inbox_.begin(), inbox_.end(),
+                       [&](const auto& q) { return q.first == except || q.second.empty(); });
+  };
   for (;;) {
-    const bool quiet =
-        sends_.empty() &&
-        std::all_of(inbox_.begin(), inbox_.end(), [](const auto& q) { return q.second.empty(); });
+    const bool quiet = sends_.empty() && empty();
     if (quiet) {
       // Every program with a pump says whether its window threads all wait.
       const uint64_t token = next_idle_++;
       std::vector<int> slots;
-      for (auto& [s, q] : inbox_) slots.push_back(s);
+      for (auto& [s, q] : inbox_)
+        if (s != except) slots.push_back(s);
       idle_answers_[token] = {0, true};
       for (int s : slots) push(s, {"idle", text(token)});
       const auto round =
@@ -282,9 +286,7 @@ std::vector<std::string> Broker::wait_idle(uint32_t ms) {
       inbox_cv_.wait_until(lk, round, [&] { return idle_answers_[token].first >= slots.size(); });
       const auto answer = idle_answers_[token];
       idle_answers_.erase(token);
-      const bool still =
-          sends_.empty() &&
-          std::all_of(inbox_.begin(), inbox_.end(), [](const auto& q) { return q.second.empty(); });
+      const bool still = sends_.empty() && empty();
       if (answer.first >= slots.size() && answer.second && still) return ok();
     }
     if (std::chrono::steady_clock::now() >= until) return err(ERROR_TIMEOUT);
@@ -307,7 +309,7 @@ void Broker::post_card(bool in) {
 
 // pen down|move|up X Y | tap X Y | drag X1 Y1 X2 Y2 [STEPS]
 // key VK [down|up|hold MS] | wait-idle [MS]
-std::vector<std::string> Broker::input_request(const std::vector<std::string>& r) {
+std::vector<std::string> Broker::input_request(int slot, const std::vector<std::string>& r) {
   const std::string& c = r[0];
   if (c == "pen" && r.size() == 4) {
     const int action = r[1] == "down" ? 0 : r[1] == "move" ? 1 : r[1] == "up" ? 2 : -1;
@@ -365,7 +367,7 @@ std::vector<std::string> Broker::input_request(const std::vector<std::string>& r
   }
   if (c == "wait-idle" && r.size() <= 2) {
     const uint64_t ms = r.size() == 2 ? number(r[1]) : 5000;
-    return wait_idle(static_cast<uint32_t>(std::min<uint64_t>(ms, 600000)));
+    return wait_idle(static_cast<uint32_t>(std::min<uint64_t>(ms, 600000)), slot);
   }
   return err(ERROR_INVALID_FUNCTION);
 }

@@ -240,4 +240,35 @@ inline int keywatch() {
   return down ? 2 : 0;
 }
 
+// The benchmark's partner: WM_USER (wParam a window) is answered by posting
+// WM_USER + 1 back; WM_USER + 2 fills the whole screen with the colour in
+// wParam through GDI.
+inline LRESULT echo_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_USER) {
+    PostMessageW(reinterpret_cast<HWND>(wp), WM_USER + 1, 0, lp);
+    return 0;
+  }
+  if (m == WM_USER + 2) {
+    HDC dc = GetDC(w);
+    RECT all{0, 0, 240, 320};
+    HBRUSH b = CreateSolidBrush(COLORREF(wp));
+    FillRect(dc, &all, b);
+    DeleteObject(b);
+    ReleaseDC(w, dc);
+    return 0;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+inline int echo() {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = echo_proc;
+  wc.lpszClassName = u"Echo";
+  RegisterClassW(&wc);
+  if (!CreateWindowExW(0, u"Echo", u"", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr,
+                       nullptr))
+    return 1;
+  return loop();
+}
+
 }  // namespace child_windows

@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
 
-  ce::hostlink::Broker broker(o);
+  // Never destroyed: connection threads may still be in a request at the end.
+  auto& broker = *new ce::hostlink::Broker(o);
   if (!broker.table()) {
     std::fprintf(stderr, "cehostd: cannot make the device table\n");
     return 1;
@@ -114,5 +115,7 @@ int main(int argc, char** argv) {
   sigwait(&set, &sig);
   ::close(fd);
   ::unlink(o.socket.c_str());
-  return 0;
+  broker.end_session();
+  std::fflush(nullptr);
+  std::_Exit(0);
 }
