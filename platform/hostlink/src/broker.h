@@ -47,6 +47,7 @@ class Broker {
   int table_fd() const { return memfd_; }
   // The device screen's RGB565 pixels, shared with every program.
   int screen_fd() const { return screen_fd_; }
+  uint16_t* screen() const { return screen_; }
   ce::dev::Table* table() const { return table_; }
   // Starts the boot list (once per session).
   void start_session();

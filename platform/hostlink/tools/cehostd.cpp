@@ -4,7 +4,9 @@
 // "\Windows") started in order at each session start; none is restarted
 // when it ends. Without --socket the socket is made in a new 0700 folder
 // under the temporary folder. The first line written is "CEHOST=<socket>".
-// Runs until SIGTERM or SIGINT, then ends every program of the device.
+// TREK_DISPLAY=sdl shows the screen in a window at twice its size (mouse as
+// the pen, keys as the device's); closing it ends the session. Runs until
+// SIGTERM or SIGINT, then ends every program of the device.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "broker.h"
 #include "ce/devicewide.h"
 #include "broker_server.h"
+#include "daemon_display.h"
 
 namespace {
 
@@ -105,6 +108,11 @@ int main(int argc, char** argv) {
   int fd = ce::hostlink::listen_on(o.socket);
   if (fd < 0) {
     std::perror("cehostd: socket");
+    return 1;
+  }
+  std::string why;
+  if (!ce::hostlink::start_display(broker, broker.screen(), &why)) {
+    std::fprintf(stderr, "cehostd: %s\n", why.c_str());
     return 1;
   }
   std::printf("CEHOST=%s\n", o.socket.c_str());

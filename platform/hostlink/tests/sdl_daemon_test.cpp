@@ -1,0 +1,133 @@
+// The daemon's SDL2 back end under a private Xvfb server: one window at
+// twice the size shows every program's windows, a click reaches the window
+// under it in its own program, and closing the window ends the session.
+// Skipped, naming what is missing, without Xvfb, xdotool or an SDL2 build.
+#include <ce/displaybackend.h>
+#include <ce/framebuffer.h>
+#include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool, Status) would break its headers.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "device.h"
+
+namespace {
+
+bool on_path(const char* tool) {
+  std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
+  return std::system(cmd.c_str()) == 0;
+}
+
+std::string run(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  return out;
+}
+
+class Xvfb {
+ public:
+  bool start() {
+    for (int n = 150 + getpid() % 50; n < 260; ++n) {
+      std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (std::filesystem::exists(sock)) continue;
+      display_ = ":" + std::to_string(n);
+      pid_ = fork();
+      if (pid_ == 0) {
+        execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "800x800x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      for (int i = 0; i < 500; ++i) {
+        if (std::filesystem::exists(sock)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      stop();
+      return false;
+    }
+    return false;
+  }
+  void stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+  ~Xvfb() { stop(); }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+uint16_t shown(Display* d, Window w, int x, int y) {
+  XImage* img = XGetImage(d, w, 2 * x, 2 * y, 2, 2, AllPlanes, ZPixmap);
+  if (!img) return 0x1234;
+  const unsigned long p = XGetPixel(img, 1, 1);
+  XDestroyImage(img);
+  return ce::rgb_to_565((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+}
+
+TEST(CehostdDisplay, SdlWindowShowsEveryProgramTwiceAsLargeAndTakesThePen) {
+  if (!ce::display_sdl_built()) GTEST_SKIP() << "this build has no SDL2 (libsdl2-dev)";
+  if (!on_path("Xvfb")) GTEST_SKIP() << "xvfb is not installed (Xvfb not on PATH)";
+  if (!on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  Xvfb x;
+  ASSERT_TRUE(x.start());
+  ::setenv("DISPLAY", x.display().c_str(), 1);
+  ::setenv("TREK_DISPLAY", "sdl", 1);
+  device_test::Device d(false);
+  ::unsetenv("TREK_DISPLAY");
+  ASSERT_FALSE(d.start("screen").empty());
+  ASSERT_TRUE(d.said("child: screen "));
+  ASSERT_FALSE(d.start("pane").empty());
+  ASSERT_TRUE(d.said("child: pane "));
+  ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
+
+  std::string id;
+  for (int i = 0; i < 100 && id.empty(); ++i) {
+    id = run("xdotool search --name 'Trekmoor device' 2>/dev/null | head -1");
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_FALSE(id.empty()) << d.output();
+  const Window win = std::stoul(id);
+  Display* dpy = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(dpy, nullptr);
+  XWindowAttributes attrs{};
+  XGetWindowAttributes(dpy, win, &attrs);
+  EXPECT_EQ(attrs.width, 480);
+  EXPECT_EQ(attrs.height, 640);
+  // B (red) over A (blue), as the programs drew them.
+  uint16_t b = 0, a = 0;
+  for (int i = 0; i < 200 && (b != 0xF800 || a != 0x001F); ++i) {
+    b = shown(dpy, win, 120, 150);
+    a = shown(dpy, win, 120, 10);
+    if (b != 0xF800 || a != 0x001F) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(b, 0xF800);
+  EXPECT_EQ(a, 0x001F);
+
+  run("xdotool mousemove --window " + id + " 240 300 click 1");
+  EXPECT_TRUE(d.said("child: tap 120 127")) << d.output();
+
+  // Closing the window ends the session.
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = win;
+  ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(dpy, win, False, NoEventMask, &ev);
+  XFlush(dpy);
+  EXPECT_TRUE(d.daemon_ended(10000));
+  XCloseDisplay(dpy);
+}
+
+}  // namespace
