@@ -28,19 +28,15 @@ bool CGuiEngine::Init(HWND window, int mode, int directInput, uint16_t width, ui
   m_priority = 3;
   m_stackSize = 300000;
   m_screens = std::make_unique<CScreenManager>();
+  m_port = std::make_unique<CKitPort>(window, mode, directInput, m_screens.get());
   return true;
 }
 
-bool CGuiEngine::OnIdle() {
-  MSG msg;
-  if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
-    if (PegKit* kit = m_screens ? m_screens->Kit() : nullptr)
-      kit->Queue().Post(PegMessage(kPegMsgExit, &kit->Presentation()));
-    return true;  // the exit message is there to take
-  }
-  TranslateMessage(&msg);
-  DispatchMessageW(&msg);
-  return true;
+void CGuiEngine::AddFactory(ControlFactoryBase* factory) {
+  if (!factory) return;
+  for (ControlFactoryBase* f : m_factories)
+    if (f == factory) return;
+  m_factories.push_back(factory);
 }
 
 bool CGuiEngine::LoadImagePack(const char16_t* file, const char16_t* folder) {
@@ -58,21 +54,34 @@ bool CGuiEngine::LoadImagePack(const char16_t* file, const char16_t* folder) {
 }
 
 bool CGuiEngine::SetUp(bool runNow) {
-  if (!m_screens) return false;
-  if (m_mode == 0) return false;  // only the main-thread mode is built
-  if (!m_screens->Kit() && !m_screens->Init(m_window, m_width, m_height)) return false;
-  for (const PegResourceRecord* r : m_resources) m_screens->AddResources(r);
+  if (!m_screens || !m_port) return false;
+  // The kit is made before the port starts: in event mode the UI thread
+  // runs its loop at once.
+  if (!m_screens->Kit()) {
+    if (!m_screens->Init(m_window, m_width, m_height)) return false;
+    m_rootWindow = std::make_unique<CUiRootWindow>(&m_screens->Kit()->Presentation());
+    if (m_makeController) m_controller = m_makeController(m_screens.get(), m_flowMap);
+    m_screens->SetRootWindow(m_rootWindow.get());
+    m_screens->SetController(m_controller.get());
+    m_screens->OpenFirstScreen();
+    for (const PegResourceRecord* r : m_resources) m_screens->AddResources(r);
+    m_screens->SetAppearance(m_appearance);
+  }
   if (!runNow) return true;
-  PegKit* kit = m_screens->Kit();
-  kit->Queue().SetIdleHook([this] { return OnIdle(); });
-  ShowWindow(m_window, SW_SHOWNORMAL);
-  UpdateWindow(m_window);
-  kit->Presentation().Execute();
-  kit->Queue().SetIdleHook(nullptr);
+  m_port->Start();
+  if (m_mode == 0) return true;
+  if (CUiThread* t = m_port->Thread()) t->Start();
   return true;
 }
 
 void CGuiEngine::Shutdown() {
+  m_factories.clear();
+  // The UI thread ends before the kit it runs on goes; the root lets go of
+  // its screens before the kit's presentation manager is deleted.
+  if (m_port) m_port->Stop();
+  m_rootWindow.reset();
+  m_controller.reset();
   m_screens.reset();
+  m_port.reset();
   m_once = false;
 }

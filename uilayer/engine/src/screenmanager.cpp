@@ -1,6 +1,9 @@
 // Screen manager: kit set-up, input translation and the screen stack.
 #include "ui/screenmanager.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -33,7 +36,38 @@ std::vector<PegThing*> Screens(const PegThing* pm) {
   return out;
 }
 
+// Optional spaces, an optional sign, decimal digits; false without digits.
+bool SkinNumber(const char* p, int* out) {
+  while (*p == ' ') ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (*p < '0' || *p > '9') return false;
+  long long v = 0;
+  // Digits past a value of the accepted range cannot bring it back.
+  for (; *p >= '0' && *p <= '9'; ++p) v = std::min(v * 10 + (*p - '0'), 1000000LL);
+  *out = static_cast<int>(negative ? -v : v);
+  return true;
+}
+
+void SkinItem(const char* text, const char* key, int* value) {
+  int v = 0;
+  if (const char* at = std::strstr(text, key);
+      at && SkinNumber(at + std::strlen(key), &v) && v >= 64 && v <= 3000)
+    *value = v;
+}
+
 }  // namespace
+
+void ParseSkinDescription(const char* text, SkinDescription* out) {
+  if (!text || !out) return;
+  SkinItem(text, "XSIZE=", &out->width);
+  SkinItem(text, "YSIZE=", &out->height);
+  if (const char* at = std::strstr(text, "SKIN=")) out->skin = at + 5;
+  if (out->offsetsGiven) {
+    SkinItem(text, "XOFFSET=", &out->xOffset);
+    SkinItem(text, "YOFFSET=", &out->yOffset);
+  }
+}
 
 // ---- CUiPresentation
 
@@ -81,6 +115,33 @@ void CUiPresentation::CenterScreen(CUiObject* screen) {
 
 CUiObject* CUiPresentation::FindScreen(uint16_t id, bool recursive) const {
   return m_pm ? m_registry->Lookup(m_pm->Find(id, recursive)) : nullptr;
+}
+
+CUiObject* CUiPresentation::FindInScreen(uint16_t screenId, uint16_t id, const uint32_t* mode,
+                                         bool recursive) const {
+  if (!m_pm) return nullptr;
+  PegThing* at = m_pm->Find(id, recursive);
+  if (!at) return nullptr;
+  PegThing* left = nullptr;
+  while (at->Id() != screenId && at->Parent() && at->Parent() != m_pm) {
+    left = at;
+    const bool stop = !recursive && (at->Type() & 0xFF) == CUiWindow::kMadeFromId;
+    at = at->Parent();
+    if (stop) break;
+  }
+  if (at->Id() == screenId && mode && mode[0] == 1) return m_registry->Lookup(at);
+  return left ? m_registry->Lookup(left) : nullptr;
+}
+
+int CUiPresentation::DispatchTo(CUiObject*, CUiMessage&) { return kUiNotHandled; }
+
+void CUiPresentation::SetAppearance(const uint32_t* words) {
+  if (words) std::copy(words, words + 9, m_appearance);
+}
+
+int CUiRootWindow::SetController(UiScreenController* controller) {
+  m_controller = controller;
+  return controller ? controller->Attach(this) : 0;
 }
 
 CUiObject* CUiPresentation::TopScreen() const {
@@ -131,8 +192,37 @@ int CUiPresentation::RunLoop() { return m_pm ? m_pm->Execute() : 0; }
 // ---- CScreenManager
 
 CScreenManager::~CScreenManager() {
-  m_root.reset();
+  m_ownRoot.reset();
   m_kit.reset();
+}
+
+void CScreenManager::SetRootWindow(CUiRootWindow* root) {
+  // The screens already added stay on the kit's stack and now belong to
+  // the new root (their owner must not be the root about to go).
+  if (m_ownRoot && root && m_kit)
+    for (PegThing* s : Screens(&m_kit->Presentation()))
+      if (CUiObject* w = root->FindWrapper(s)) w->SetOwner(root);
+  if (m_ownRoot) m_ownRoot->ForgetKit();
+  m_ownRoot.reset();
+  m_root = root;
+}
+
+bool CScreenManager::SetController(UiScreenController* controller) {
+  if (!m_root) return false;
+  m_root->SetController(controller);
+  return true;
+}
+
+bool CScreenManager::OpenFirstScreen() {
+  UiScreenController* c = m_root ? m_root->GetController() : nullptr;
+  CScreenFlowMap* map = c ? c->GetScreenFlowMap() : nullptr;
+  if (!map) return false;
+  c->OpenScreen(map->ScreenForKey(0), 0, nullptr);
+  return true;
+}
+
+void CScreenManager::SetAppearance(const uint32_t* words) {
+  if (CUiPresentation* root = GetPresentationManager()) root->SetAppearance(words);
 }
 
 bool CScreenManager::Init(HWND window, int width, int height) {
@@ -141,7 +231,7 @@ bool CScreenManager::Init(HWND window, int width, int height) {
   m_kit = std::make_unique<PegKit>(width, height);
   m_binding = std::make_unique<PegWindowBinding>(window);
   m_kit->Screen().Bind(m_binding.get());
-  m_root = std::make_unique<CUiPresentation>(&m_kit->Presentation());
+  if (!m_root) m_ownRoot = std::make_unique<CUiPresentation>(&m_kit->Presentation());
   m_kit->Presentation().Invalidate();
   m_cursor = 0;
   return true;

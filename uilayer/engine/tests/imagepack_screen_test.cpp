@@ -9,12 +9,11 @@
 #include "ce/framebuffer.h"
 #include "ce/screenhost.h"
 #include "ce/uiscript.h"
+#include "enginetestsupport.h"
 #include "ui/colorscheme.h"
 #include "ui/guiengine.h"
 
 namespace {
-
-LRESULT Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
 
 TEST(GuiEngineImagePack, BitmapByIdOverTheSchemeBackground) {
   // An 8 x 4 bitmap of two colours, id 435.
@@ -29,22 +28,9 @@ TEST(GuiEngineImagePack, BitmapByIdOverTheSchemeBackground) {
   writer.AddImage(0, b);  // an entry without an id does not end the table
   writer.AddImage(435, b);
   const std::vector<uint8_t> bytes = writer.Build();
-  std::string dir, host;
-  ASSERT_TRUE(ce::resolve_device_path("\\hdd\\app", dir));
-  CreateDirectoryW(u"\\hdd", nullptr);
-  CreateDirectoryW(u"\\hdd\\app", nullptr);
-  ASSERT_TRUE(ce::resolve_device_path("\\hdd\\app\\images.bin", host));
-  FILE* f = std::fopen(host.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
-
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = Proc;
-  wc.lpszClassName = u"PackMain";
-  RegisterClassW(&wc);
-  HWND w =
-      CreateWindowExW(0, u"PackMain", u"", 0, 0, 23, 240, 297, nullptr, nullptr, nullptr, nullptr);
+  std::string host;
+  ASSERT_TRUE(enginetest::PlaceAppPack(bytes.data(), bytes.size(), &host));
+  HWND w = enginetest::PlainWindow(u"PackMain", 23);
   ASSERT_NE(w, nullptr);
   ShowWindow(w, SW_SHOW);
 

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "ovnsavedsettingdata.h"
+#include "ovnsavedsettings.h"
+#include "ovntest/sstestfile.h"
 #include "peg/pegkit.h"
 
 namespace {
@@ -98,6 +103,47 @@ TEST_F(ColorSchemeTest, SavedSettingSelectsTheSchemeAndTellsTheScreen) {
   EXPECT_FALSE(kit.Queue().TryTake(&m));
   EXPECT_EQ(s->GetEntry(8)->fill, 0x21A2);
   CColorScheme::Release();  // unsubscribes before the owner goes
+}
+
+// The landed saved-settings component owns the setting: a store request
+// through it reaches the scheme on the component's thread, which posts
+// 0x4002 to the focused control's parent through the kit's locked queue.
+TEST_F(ColorSchemeTest, StoreThroughTheSavedSettingsComponentReachesTheScreen) {
+  sstest::DeviceRoot root;
+  sstest::WriteFile(root.Host("HDD/USER/SETTINGS.DAT"),
+                    sstest::Record(0, kColorSchemeSetting, {0, 0}));
+  PegKit kit(240, 297);
+  auto* screen = new PegWindow(PegRect{0, 0, 239, 296});
+  auto* field = new PegThing(PegRect{10, 10, 50, 30});
+  field->AddStatus(kPegStatFocus);
+  screen->Add(field);
+  kit.Presentation().Add(screen);
+  kit.Presentation().SetCurrentThing(field);
+  PegMessage m;
+  while (kit.Queue().TryTake(&m)) {
+  }
+
+  ovnCSavedSettings settings(u"\\HDD\\USER\\SETTINGS.DAT");
+  ASSERT_EQ(settings.Init(), 0);
+  CColorScheme* s = CColorScheme::Instance();
+  s->Follow(&settings);
+  // Following may hand over the stored value (0) at once.
+  while (kit.Queue().TryTake(&m)) {
+  }
+  EXPECT_EQ(s->GetEntry(8)->fill, 0x10F6);
+  CSavedSettingData store(kColorSchemeSetting, 1);
+  const uint8_t two[2] = {2, 0};
+  store.SetValue(two, 2);
+  settings.DoAction(&store);
+  bool posted = false;
+  for (int i = 0; i < 5000 && !(posted = kit.Queue().TryTake(&m)); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(m.type, kPegMsgSchemeChanged);
+  EXPECT_EQ(m.target, screen);
+  EXPECT_EQ(static_cast<uint32_t>(m.words[0]), kColorSchemeSetting);
+  EXPECT_EQ(s->GetEntry(8)->fill, 0x21A2);
+  CColorScheme::Release();  // unsubscribes before the component goes
 }
 
 }  // namespace

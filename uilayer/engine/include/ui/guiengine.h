@@ -1,20 +1,29 @@
 // The one object through which the application brings up, runs and tears
-// down its user interface on the GUI kit. The kit's loop runs on the
-// calling (main) thread; when the kit's queue is empty the idle hook fetches
-// and dispatches one window message, and the main window procedure hands
-// input to the screen manager. The 100 ms tick comes from a window timer
-// whose messages the window procedure hands on as tick events.
+// down its user interface on the GUI kit. In mode 1 (the application's) the
+// kit's loop runs on the calling (main) thread; when the kit's queue is
+// empty the idle hook fetches and dispatches one window message, and the
+// main window procedure hands input to the screen manager. The 100 ms tick
+// comes from a window timer whose messages the window procedure hands on as
+// tick events. In mode 0 (event mode) the kit port runs the loop on a UI
+// thread fed through its input rings (kitport.h).
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "ce/winuser.h"
 #include "ui/imagepack.h"
+#include "ui/kitport.h"
 #include "ui/screenflowmap.h"
 #include "ui/screenmanager.h"
+
+// The layout loader's control factory interface and the layout reader
+// (defined by the layers that build screens); the engine only keeps them.
+class ControlFactoryBase;
+class LayoutReader;
 
 class CGuiEngine {
  public:
@@ -36,27 +45,44 @@ class CGuiEngine {
   bool LoadImagePack(const char16_t* file, const char16_t* folder);
   const CImagePack* ImagePack() const { return m_pack.get(); }
   void SetScreenFlowMap(CScreenFlowMap* map) { m_flowMap = map; }
+  // Borrowed; the layout loader asks the factories in the order added. A
+  // factory already listed is not added again.
+  void AddFactory(ControlFactoryBase* factory);
+  const std::vector<ControlFactoryBase*>& Factories() const { return m_factories; }
+  void SetLayoutReader(LayoutReader* reader) { m_layoutReader = reader; }
+  LayoutReader* GetLayoutReader() const { return m_layoutReader; }
   void SetGraphicsPath(const char* path) { m_graphicsPath = path ? path : ""; }
   const std::string& GraphicsPath() const { return m_graphicsPath; }
   void SetBackgroundBitmap(uint16_t id) { m_background = id; }
   uint16_t GetBackgroundBitmap() const { return m_background; }
 
-  // Makes the kit on the main window, installs the resource records in
-  // order and, with `runNow`, shows the window and runs the kit's loop
-  // until it ends (the main window's close, or kit message 22).
+  // Makes the screen controller in SetUp (with the screen manager and the
+  // flow map); without one no first screen is opened.
+  using ControllerMaker =
+      std::function<std::unique_ptr<UiScreenController>(CScreenManager*, CScreenFlowMap*)>;
+  void SetControllerMaker(ControllerMaker maker) { m_makeController = std::move(maker); }
+  // Borrowed; handed to the root by SetUp.
+  void SetAppearance(const uint32_t* words) { m_appearance = words; }
+
+  // Makes the kit on the main window with the root window and controller,
+  // opens the first screen and installs the resource records in order.
+  // With `runNow`, mode 1 shows the window and runs the kit's loop until it
+  // ends (the main window's close, or kit message 22); event mode starts
+  // the UI thread and returns.
   bool SetUp(bool runNow);
+  // Ends the UI thread (event mode), then takes down the root window, the
+  // controller and the screen manager.
   void Shutdown();
 
   CScreenManager* GetScreenManager() const { return m_screens.get(); }
   CScreenFlowMap* GetScreenFlowMap() const { return m_flowMap; }
+  CKitPort* GetKitPort() const { return m_port.get(); }
+  CUiRootWindow* GetRootWindow() const { return m_rootWindow.get(); }
   uint16_t RootWidth() const { return m_width; }
   uint16_t RootHeight() const { return m_height; }
 
  private:
   CGuiEngine() = default;
-  // The kit's idle hook: one window message; false once the quit message
-  // came (kit message 22 is then posted).
-  bool OnIdle();
 
   bool m_once = false;
   HWND m_window = nullptr;
@@ -67,11 +93,18 @@ class CGuiEngine {
   int m_priority = 3;
   uint32_t m_stackSize = 300000;
   std::unique_ptr<CScreenManager> m_screens;
+  std::unique_ptr<CKitPort> m_port;
+  std::unique_ptr<CUiRootWindow> m_rootWindow;
+  std::unique_ptr<UiScreenController> m_controller;
+  ControllerMaker m_makeController;
+  const uint32_t* m_appearance = nullptr;
   std::vector<PegResourceRecord*> m_resources;
   std::unique_ptr<CImagePack> m_pack;
   std::vector<PegBitmapEntry> m_bitmaps;
   std::vector<PegFontEntry> m_fonts;
   CScreenFlowMap* m_flowMap = nullptr;
+  std::vector<ControlFactoryBase*> m_factories;
+  LayoutReader* m_layoutReader = nullptr;
   std::string m_graphicsPath;
   uint16_t m_background = 0;
 };

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "ce/winuser.h"
 #include "peg/pegkit.h"
 #include "peg/pegresource.h"
 #include "peg/pegwindowbind.h"
+#include "ui/screenflowmap.h"
 #include "ui/uiobject.h"
 
 // Wrapper of the kit's presentation manager with the screen-stack
@@ -37,6 +39,14 @@ class CUiPresentation : public CUiObject {
   void RemoveScreen(CUiObject* screen);
   void CenterScreen(CUiObject* screen);
   CUiObject* FindScreen(uint16_t id, bool recursive) const;
+  // Finds the object with `id` (recursively when asked) and climbs towards
+  // the screen with `screenId`, stopping below the presentation manager
+  // (and, without `recursive`, right after leaving an object of kit type
+  // 81). The wrapper of the screen itself when the climb ended there and
+  // `mode` starts with 1; otherwise of the last object left behind; null
+  // when there is neither.
+  CUiObject* FindInScreen(uint16_t screenId, uint16_t id, const uint32_t* mode,
+                          bool recursive) const;
   CUiObject* TopScreen() const;
   void CloseScreen(uint16_t id);
   void CloseAll();
@@ -47,11 +57,65 @@ class CUiPresentation : public CUiObject {
   void SetCurrent(CUiObject* screen);
   int RunLoop();
   bool Is(const CUiObject* o) const { return o && o->GetKitObject() == m_pm; }
+  bool IsNot(const CUiObject* o) const { return !Is(o); }
+  // Hands a message for `target` to the root's own handling; 2 when it is
+  // left to the kit.
+  virtual int DispatchTo(CUiObject* target, CUiMessage& m);
+
+  // Nine 32-bit appearance values that the kit reads back; null changes
+  // nothing.
+  void SetAppearance(const uint32_t* words);
+  const uint32_t* Appearance() const { return m_appearance; }
+  // Lets go of the kit's presentation manager without touching its screens
+  // (another root takes them over).
+  void ForgetKit() { m_pm = nullptr; }
 
  private:
   PegPresentationManager* m_pm;
   UiObjectRegistry* m_registry;
+  uint32_t m_appearance[9] = {};
 };
+
+class CUiRootWindow;
+
+// What the screen manager and the root window need of the screen
+// controller: attaching to the root, its flow map, and opening a screen by
+// id.
+class UiScreenController {
+ public:
+  virtual ~UiScreenController() = default;
+  // Called when the root takes the controller; the root passes the result
+  // on.
+  virtual int Attach(CUiRootWindow* root) = 0;
+  virtual CScreenFlowMap* GetScreenFlowMap() const = 0;
+  virtual bool OpenScreen(int id, int mode, void* payload) = 0;
+};
+
+// The application's root: the presentation with a screen controller slot
+// (the controller is borrowed).
+class CUiRootWindow : public CUiPresentation {
+ public:
+  explicit CUiRootWindow(PegPresentationManager* borrowed) : CUiPresentation(borrowed) {}
+  UiScreenController* GetController() const { return m_controller; }
+  int SetController(UiScreenController* controller);
+
+ private:
+  UiScreenController* m_controller = nullptr;
+};
+
+// The skin description: items "KEY=value" found by substring search;
+// numbers as optional spaces, an optional sign and decimal digits. Sizes
+// and offsets outside 64..3000 keep their defaults; the offsets are read
+// only when `offsetsGiven` is set beforehand.
+struct SkinDescription {
+  int width = 320;
+  int height = 240;
+  std::string skin;
+  bool offsetsGiven = false;
+  int xOffset = 0;
+  int yOffset = 0;
+};
+void ParseSkinDescription(const char* text, SkinDescription* out);
 
 // Window event kinds that HandleInput takes.
 enum UiEventKind : int {
@@ -80,12 +144,20 @@ class CScreenManager {
   // Makes the kit with a width x height screen bound to (centred in) the
   // window. False for a null window or a second call.
   bool Init(HWND window, int width, int height);
-  CUiPresentation* GetPresentationManager() const { return m_root.get(); }
+  CUiPresentation* GetPresentationManager() const { return m_root ? m_root : m_ownRoot.get(); }
+  // Drops the initial root and keeps `root` (borrowed).
+  void SetRootWindow(CUiRootWindow* root);
+  // Hands the controller to the root window; false without one.
+  bool SetController(UiScreenController* controller);
+  // Opens the screen that the controller's flow map gives for key 0; false
+  // without a controller or flow map.
+  bool OpenFirstScreen();
+  void SetAppearance(const uint32_t* words);
   PegKit* Kit() const { return m_kit.get(); }
   // Installs a resource record (borrowed; must outlive the kit).
   void AddResources(const PegResourceRecord* record);
   void AddScreen(CUiWindow* screen, bool draw) {
-    if (m_root) m_root->AddScreen(screen, draw);
+    if (CUiPresentation* root = GetPresentationManager()) root->AddScreen(screen, draw);
   }
   // Window input to kit messages; false when Windows is to handle it.
   // `data`: a point (x low, y high, client coordinates) or a repeat count.
@@ -108,5 +180,6 @@ class CScreenManager {
   int m_cursor = 0;
   std::unique_ptr<PegKit> m_kit;
   std::unique_ptr<PegWindowBinding> m_binding;
-  std::unique_ptr<CUiPresentation> m_root;
+  std::unique_ptr<CUiPresentation> m_ownRoot;
+  CUiRootWindow* m_root = nullptr;  // borrowed, after SetRootWindow
 };

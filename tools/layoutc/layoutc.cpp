@@ -1,0 +1,418 @@
+// Layout text compiler: parses every file into screens, lists and records,
+// checks each field against its record's body, then writes the tables as
+// arrays that refer to each other by address.
+#include "layoutc.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <sstream>
+
+namespace {
+
+struct Record {
+  uint32_t tag = 0;
+  size_t bodyAt = 0;  // into the byte pool
+  size_t length = 0;
+};
+
+struct List {
+  std::vector<size_t> records;  // indexes into records
+};
+
+struct Screen {
+  int16_t id = 0;
+  bool hasFrame = false;
+  int32_t frame[8] = {};  // l t r b landscape background fixed multiple
+  int listed = 1;
+  size_t list = 0;  // index into lists
+  std::string where;
+};
+
+// A `layout` field waiting for every screen to be known.
+struct Pending {
+  size_t at;  // byte pool offset of the handle
+  int16_t id;
+  std::string where;
+};
+
+class Compiler {
+ public:
+  bool Run(const std::vector<LayoutText>& files, std::string* error);
+  std::string Emit(const std::string& function) const;
+
+ private:
+  // Open blocks, innermost last.
+  enum class Block { kScreen, kList, kRecord };
+  struct Open {
+    Block kind;
+    size_t index;  // screen, list or record index
+  };
+
+  void RunPass(const std::vector<LayoutText>& files);
+  bool Line(const std::vector<std::string>& words);
+  bool Fail(const std::string& why) {
+    m_error = m_where + ": " + why;
+    return false;
+  }
+  bool Number(const std::string& word, int64_t lo, int64_t hi, int64_t* out);
+  bool Field(const std::vector<std::string>& w, Record& r);
+
+  std::vector<uint8_t> m_bytes;
+  std::vector<Record> m_records;
+  std::vector<List> m_lists;
+  std::vector<Screen> m_screens;
+  std::map<uint32_t, uint32_t> m_tags;
+  std::map<int16_t, size_t> m_screenById;
+  std::vector<Pending> m_pending;
+  std::vector<Open> m_open;
+  std::string m_where;
+  std::string m_error;
+  // The tag table is read from every file first, so screens may come in
+  // any file order.
+  bool m_tagsPass = false;
+};
+
+// Words of a line; a double-quoted word keeps its spaces and takes the
+// escapes \" \\ \n and \xHH. False for an unterminated quote.
+bool Split(const std::string& line, std::vector<std::string>* out, std::string* why) {
+  out->clear();
+  size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+    } else if (c == '#') {
+      break;
+    } else if (c == '"') {
+      std::string word = "\"";
+      for (++i;; ++i) {
+        if (i >= line.size()) {
+          *why = "unterminated text";
+          return false;
+        }
+        if (line[i] == '"') break;
+        if (line[i] == '\\' && i + 1 < line.size()) {
+          const char e = line[++i];
+          if (e == 'n') {
+            word += '\n';
+          } else if (e == 'x' && i + 2 < line.size()) {
+            word += static_cast<char>(std::strtol(line.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+          } else {
+            word += e;
+          }
+        } else {
+          word += line[i];
+        }
+      }
+      ++i;
+      out->push_back(word);
+    } else {
+      size_t j = i;
+      while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r' &&
+             line[j] != '#')
+        ++j;
+      out->push_back(line.substr(i, j - i));
+      i = j;
+    }
+  }
+  return true;
+}
+
+bool Compiler::Number(const std::string& word, int64_t lo, int64_t hi, int64_t* out) {
+  if (word.empty() || word[0] == '"') return Fail("a number is expected, not '" + word + "'");
+  errno = 0;
+  char* end = nullptr;
+  const long long v = std::strtoll(word.c_str(), &end, 0);
+  if (errno != 0 || *end != 0) return Fail("'" + word + "' is no number");
+  if (v < lo || v > hi)
+    return Fail("'" + word + "' is outside " + std::to_string(lo) + ".." + std::to_string(hi));
+  *out = v;
+  return true;
+}
+
+bool Compiler::Field(const std::vector<std::string>& w, Record& r) {
+  const std::string& kind = w[0];
+  int64_t at = 0;
+  if (w.size() < 2 || !Number(w[1], 0, 0xFFFFFF, &at))
+    return w.size() < 2 ? Fail(kind + " needs an offset") : false;
+  auto room = [&](size_t bytes) {
+    if (static_cast<size_t>(at) + bytes > r.length)
+      return Fail(kind + " at " + std::to_string(at) + " (" + std::to_string(bytes) +
+                  " bytes) is past the body of tag " + std::to_string(r.tag) + " (" +
+                  std::to_string(r.length) + " bytes)");
+    return true;
+  };
+  auto put = [&](size_t off, uint64_t v, size_t width) {
+    for (size_t k = 0; k < width; ++k)
+      m_bytes[r.bodyAt + off + k] = static_cast<uint8_t>(v >> (8 * k));
+  };
+  struct Width {
+    const char* name;
+    size_t bytes;
+    int64_t lo, hi;
+  };
+  static const Width kWidths[] = {{"u8", 1, 0, 0xFF},          {"i8", 1, -128, 127},
+                                  {"u16", 2, 0, 0xFFFF},       {"i16", 2, -32768, 32767},
+                                  {"u32", 4, 0, 0xFFFFFFFFLL}, {"i32", 4, INT32_MIN, INT32_MAX}};
+  for (const Width& wd : kWidths) {
+    if (kind != wd.name) continue;
+    if (w.size() < 3) return Fail(kind + " needs a value");
+    if (!room(wd.bytes * (w.size() - 2))) return false;
+    for (size_t k = 2; k < w.size(); ++k) {
+      int64_t v = 0;
+      if (!Number(w[k], wd.lo, wd.hi, &v)) return false;
+      put(static_cast<size_t>(at) + wd.bytes * (k - 2), static_cast<uint64_t>(v), wd.bytes);
+    }
+    return true;
+  }
+  if (kind == "text") {
+    int64_t size = 0;
+    if (w.size() != 4 || w[3].empty() || w[3][0] != '"')
+      return Fail("text needs an offset, a size and a quoted text");
+    if (!Number(w[2], 1, 0xFFFF, &size) || !room(static_cast<size_t>(size))) return false;
+    const std::string chars = w[3].substr(1);
+    // The reader's texts end with a zero byte.
+    if (chars.size() >= static_cast<size_t>(size))
+      return Fail("text of " + std::to_string(chars.size()) + " bytes does not fit " +
+                  std::to_string(size) + " with its end");
+    for (size_t k = 0; k < chars.size(); ++k)
+      m_bytes[r.bodyAt + static_cast<size_t>(at) + k] = static_cast<uint8_t>(chars[k]);
+    return true;
+  }
+  if (kind == "list") {
+    if (w.size() != 2) return Fail("list takes only an offset");
+    if (!room(4)) return false;
+    m_lists.push_back({});
+    // Handle: the list's index + 1 (an empty list's handle names no node).
+    put(static_cast<size_t>(at), m_lists.size(), 4);
+    m_open.push_back({Block::kList, m_lists.size() - 1});
+    return true;
+  }
+  if (kind == "layout") {
+    int64_t id = 0;
+    if (w.size() != 3 || !Number(w[2], INT16_MIN, INT16_MAX, &id))
+      return w.size() != 3 ? Fail("layout needs an offset and a screen id") : false;
+    if (!room(4)) return false;
+    m_pending.push_back({r.bodyAt + static_cast<size_t>(at), static_cast<int16_t>(id), m_where});
+    return true;
+  }
+  return Fail("unknown field '" + kind + "'");
+}
+
+bool Compiler::Line(const std::vector<std::string>& w) {
+  const std::string& d = w[0];
+  const Block inner = m_open.empty() ? Block::kScreen : m_open.back().kind;
+  int64_t v = 0;
+  if (m_tagsPass && d != "tag") return true;
+  if (!m_tagsPass && d == "tag") return m_open.empty() ? true : Fail("tag inside a block");
+  if (d == "end") {
+    if (w.size() != 1) return Fail("end takes nothing");
+    if (m_open.empty()) return Fail("end without a block");
+    m_open.pop_back();
+    // A screen's `end` closes its list and the screen.
+    if (!m_open.empty() && m_open.back().kind == Block::kScreen) m_open.pop_back();
+    return true;
+  }
+  if (d == "tag") {
+    int64_t len = 0;
+    if (w.size() != 3) return Fail("tag needs a tag and a body length");
+    if (!Number(w[1], 0, 0xFFFFFFFFLL, &v) || !Number(w[2], 0, 0xFFFF, &len)) return false;
+    auto [it, added] = m_tags.emplace(static_cast<uint32_t>(v), static_cast<uint32_t>(len));
+    if (!added && it->second != len)
+      return Fail("tag " + w[1] + " listed before with length " + std::to_string(it->second));
+    return true;
+  }
+  if (d == "screen") {
+    if (!m_open.empty()) return Fail("screen inside a block");
+    if (w.size() != 2 || !Number(w[1], INT16_MIN, INT16_MAX, &v))
+      return w.size() != 2 ? Fail("screen needs an id") : false;
+    const auto id = static_cast<int16_t>(v);
+    if (auto it = m_screenById.find(id); it != m_screenById.end())
+      return Fail("screen " + w[1] + " is described already at " + m_screens[it->second].where);
+    m_lists.push_back({});
+    Screen s;
+    s.id = id;
+    s.list = m_lists.size() - 1;
+    s.where = m_where;
+    m_screens.push_back(s);
+    m_screenById[id] = m_screens.size() - 1;
+    m_open.push_back({Block::kScreen, m_screens.size() - 1});
+    m_open.push_back({Block::kList, s.list});
+    return true;
+  }
+  if (m_open.empty()) return Fail("'" + d + "' outside a screen");
+  if (inner == Block::kRecord) return Field(w, m_records[m_open.back().index]);
+  // In a list: the screen's own list also takes the screen's lines.
+  const bool screenList = m_open.size() >= 2 && m_open[m_open.size() - 2].kind == Block::kScreen;
+  if (d == "record") {
+    if (w.size() != 2 && w.size() != 4) return Fail("record needs a tag (and 'length N')");
+    if (!Number(w[1], 0, 0xFFFFFFFFLL, &v)) return false;
+    Record r;
+    r.tag = static_cast<uint32_t>(v);
+    auto known = m_tags.find(r.tag);
+    if (w.size() == 4) {
+      int64_t len = 0;
+      if (w[2] != "length") return Fail("record " + w[1] + ": 'length' expected");
+      if (!Number(w[3], 0, 0xFFFF, &len)) return false;
+      if (known != m_tags.end() && known->second != len)
+        return Fail("tag " + w[1] + " has a body of " + std::to_string(known->second) +
+                    " bytes, not " + w[3]);
+      r.length = static_cast<size_t>(len);
+    } else {
+      if (known == m_tags.end()) return Fail("tag " + w[1] + " is not in the tag table");
+      r.length = known->second;
+    }
+    r.bodyAt = m_bytes.size();
+    m_bytes.resize(m_bytes.size() + r.length, 0);
+    m_records.push_back(r);
+    m_lists[m_open.back().index].records.push_back(m_records.size() - 1);
+    m_open.push_back({Block::kRecord, m_records.size() - 1});
+    return true;
+  }
+  if (!screenList) return Fail("'" + d + "' inside a list");
+  Screen& s = m_screens[m_open[m_open.size() - 2].index];
+  if (d == "frame") {
+    if (w.size() < 5 || (w.size() - 5) % 2) return Fail("frame needs L T R B and name-value pairs");
+    for (int k = 0; k < 4; ++k) {
+      if (!Number(w[1 + k], INT16_MIN, INT16_MAX, &v)) return false;
+      s.frame[k] = static_cast<int32_t>(v);
+    }
+    static const char* kNames[] = {"landscape", "background", "fixed", "multiple"};
+    for (size_t k = 5; k < w.size(); k += 2) {
+      int slot = -1;
+      for (int n = 0; n < 4; ++n)
+        if (w[k] == kNames[n]) slot = 4 + n;
+      if (slot < 0) return Fail("frame has no '" + w[k] + "'");
+      if (!Number(w[k + 1], 0, slot == 5 ? 0xFFFF : 0xFF, &v)) return false;
+      s.frame[slot] = static_cast<int32_t>(v);
+    }
+    s.hasFrame = true;
+    return true;
+  }
+  if (d == "listed") {
+    if (w.size() != 2 || !Number(w[1], 0, 16, &v))
+      return w.size() != 2 ? Fail("listed needs a count") : false;
+    s.listed = static_cast<int>(v);
+    return true;
+  }
+  return Fail("unknown directive '" + d + "'");
+}
+
+bool Compiler::Run(const std::vector<LayoutText>& files, std::string* error) {
+  for (int pass = 0; pass < 2 && m_error.empty(); ++pass) {
+    m_tagsPass = pass == 0;
+    RunPass(files);
+  }
+  for (size_t i = 0; m_error.empty() && i < m_pending.size(); ++i) {
+    const Pending& p = m_pending[i];
+    auto it = m_screenById.find(p.id);
+    if (it == m_screenById.end()) {
+      m_where = p.where;
+      Fail("layout names screen " + std::to_string(p.id) + ", which no file describes");
+      break;
+    }
+    const uint32_t handle = static_cast<uint32_t>(it->second + 1);
+    for (size_t k = 0; k < 4; ++k) m_bytes[p.at + k] = static_cast<uint8_t>(handle >> (8 * k));
+  }
+  if (!m_error.empty()) {
+    if (error) *error = m_error;
+    return false;
+  }
+  return true;
+}
+
+void Compiler::RunPass(const std::vector<LayoutText>& files) {
+  for (const LayoutText& f : files) {
+    std::istringstream in(f.text);
+    std::string line;
+    std::vector<std::string> words;
+    for (int n = 1; std::getline(in, line); ++n) {
+      m_where = f.name + ":" + std::to_string(n);
+      std::string why;
+      if (!Split(line, &words, &why)) {
+        Fail(why);
+        break;
+      }
+      if (!words.empty() && !Line(words)) break;
+    }
+    if (m_error.empty() && !m_open.empty()) {
+      m_where = f.name;
+      Fail("a block is not closed at the end of the file");
+    }
+    if (!m_error.empty()) break;
+  }
+}
+
+std::string Compiler::Emit(const std::string& function) const {
+  std::ostringstream o;
+  o << "// Generated by layoutc; do not edit.\n#include \"ui/layoutreader.h\"\n\n"
+    << "void " << function << "(LayoutTables* tables);\n\nnamespace {\n\n";
+  // Arrays need an element; the dummies are never referred to.
+  o << "const uint8_t kBytes[] = {";
+  for (size_t i = 0; i < m_bytes.size(); ++i)
+    o << (i % 16 ? " " : "\n    ") << unsigned{m_bytes[i]} << ",";
+  if (m_bytes.empty()) o << "0";
+  o << "};\n\nconst LayoutRecord kRecords[] = {\n";
+  for (const Record& r : m_records) o << "    {" << r.tag << "u, kBytes + " << r.bodyAt << "},\n";
+  if (m_records.empty()) o << "    {0, nullptr},\n";
+  // Nodes of one list sit together, each naming the next.
+  std::vector<size_t> firstNode(m_lists.size(), SIZE_MAX);
+  o << "};\n\nextern const LayoutNode kNodes[];\nconst LayoutNode kNodes[] = {\n";
+  size_t node = 0;
+  for (size_t l = 0; l < m_lists.size(); ++l) {
+    const auto& recs = m_lists[l].records;
+    if (!recs.empty()) firstNode[l] = node;
+    for (size_t k = 0; k < recs.size(); ++k, ++node) {
+      o << "    {&kRecords[" << recs[k] << "], ";
+      if (k + 1 < recs.size())
+        o << "&kNodes[" << node + 1 << "]},\n";
+      else
+        o << "nullptr},\n";
+    }
+  }
+  if (node == 0) o << "    {nullptr, nullptr},\n";
+  o << "};\n\nconst LayoutFrame kFrames[] = {\n";
+  for (const Screen& s : m_screens) {
+    const int32_t* f = s.frame;
+    o << "    {" << f[0] << ", " << f[1] << ", " << f[2] << ", " << f[3] << ", " << f[4]
+      << ", {0, 0, 0}, " << f[5] << ", " << f[6] << ", " << f[7] << "},\n";
+  }
+  if (m_screens.empty()) o << "    {},\n";
+  auto list = [&](size_t l) {
+    return firstNode[l] == SIZE_MAX ? std::string("nullptr")
+                                    : "&kNodes[" + std::to_string(firstNode[l]) + "]";
+  };
+  o << "};\n\nconst ScreenDescriptor kScreens[] = {\n";
+  for (size_t i = 0; i < m_screens.size(); ++i) {
+    const Screen& s = m_screens[i];
+    o << "    {" << s.id << ", " << list(s.list) << ", nullptr, "
+      << (s.hasFrame ? "&kFrames[" + std::to_string(i) + "]" : std::string("nullptr")) << "},\n";
+  }
+  if (m_screens.empty()) o << "    {0, nullptr, nullptr, nullptr},\n";
+  o << "};\n\n}  // namespace\n\nvoid " << function << "(LayoutTables* tables) {\n"
+    << "  tables->screens = {";
+  for (size_t i = 0; i < m_screens.size(); ++i)
+    for (int k = 0; k < m_screens[i].listed; ++k)
+      o << "\n      {" << m_screens[i].id << ", &kScreens[" << i << "]},";
+  o << "};\n  tables->tags = {";
+  for (const auto& [tag, len] : m_tags) o << "{" << tag << "u, " << len << "u}, ";
+  o << "};\n  tables->descriptors = {";
+  for (size_t i = 0; i < m_screens.size(); ++i) o << "&kScreens[" << i << "], ";
+  o << "};\n  tables->lists = {";
+  for (size_t l = 0; l < m_lists.size(); ++l) o << list(l) << ", ";
+  o << "};\n}\n";
+  return o.str();
+}
+
+}  // namespace
+
+bool CompileLayouts(const std::vector<LayoutText>& files, const std::string& function,
+                    std::string* cpp, std::string* error) {
+  Compiler c;
+  if (!c.Run(files, error)) return false;
+  if (cpp) *cpp = c.Emit(function);
+  return true;
+}
