@@ -797,7 +797,8 @@ std::vector<std::string> Broker::handle(int slot, const std::vector<std::string>
       notify_paints(slot);
       return a;
     }
-    if (c.starts_with("msg_") || c.starts_with("hotkey_")) return message_request(slot, r);
+    if (c.starts_with("msg_") || c.starts_with("hotkey_") || c == "pen_capture")
+      return message_request(slot, r);
     if (c == "pen" || c == "tap" || c == "drag" || c == "key" || c == "wait-idle")
       return input_request(slot, r);
     if (c == "snap" || c == "pixel") return screen_request(r);

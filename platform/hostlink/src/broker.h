@@ -141,7 +141,8 @@ class Broker {
     int slot;
   };
   std::vector<HotKey> hotkeys_;
-  int pen_slot_ = -1;  // the program holding the pen from down to up
+  int pen_slot_ = -1;     // the program holding the pen from down to up
+  uint32_t capture_ = 0;  // a window that took the pen with SetCapture
   uint32_t pen_hwnd_ = 0;
   std::map<uint64_t, std::pair<size_t, bool>> idle_answers_;  // token -> answers, all idle
   uint64_t next_idle_ = 1;

@@ -91,6 +91,7 @@ void Broker::release_windows(int slot) {
   }
   std::erase_if(hotkeys_, [&](const HotKey& k) { return k.slot == slot; });
   if (pen_slot_ == slot) pen_slot_ = -1;
+  if (capture_ && ce::dev::window_slot(capture_) == slot) capture_ = 0;
   notify_paints(slot);
   inbox_cv_.notify_all();
 }
@@ -189,6 +190,14 @@ std::vector<std::string> Broker::message_request(int slot, const std::vector<std
     notify_paints(slot);
     return ok();
   }
+  if (c == "pen_capture" && r.size() == 2) {
+    // A program takes the pen for one of its windows, or gives it back.
+    const uint32_t hwnd = static_cast<uint32_t>(number(r[1])) & ~1u;
+    if (hwnd && route(hwnd) != slot) return err(kInvalidWindow);
+    if (!hwnd && capture_ && route(capture_) != slot && route(capture_) >= 0) return ok();
+    capture_ = hwnd;
+    return ok();
+  }
   if (c == "hotkey_add" && r.size() == 5) {
     HotKey k{static_cast<uint32_t>(number(r[1])) & ~1u, static_cast<uint32_t>(number(r[2])),
              static_cast<uint32_t>(number(r[3])), static_cast<uint32_t>(number(r[4])) & 0xFF, slot};
@@ -223,6 +232,7 @@ std::vector<std::string> Broker::pen(int action, int32_t x, int32_t y) {
   // From down to up the pen stays with the program it went down on.
   int to = pen_slot_;
   if (action == 0 || to < 0) to = route(windows_.at(x, y));
+  if (capture_ && route(capture_) >= 0) to = route(capture_);
   pen_slot_ = action == 2 ? -1 : to;
   static const char* const kActions[] = {"down", "move", "up"};
   push(to,

@@ -65,8 +65,16 @@ inline LRESULT pane_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return 7;
     }
     case kShellNote: report("note %u", unsigned(lp)); return 0;
-    case WM_LBUTTONDOWN: report("tap %u %u", GET_X_LPARAM(lp), GET_Y_LPARAM(lp)); return 0;
-    case WM_KEYDOWN: report("key %u", unsigned(wp)); return 0;
+    case WM_LBUTTONDOWN:
+      std::printf("child: tap %d %d\n", GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+      std::fflush(stdout);
+      return 0;
+    case WM_KEYDOWN:
+      report("key %u", unsigned(wp));
+      // 'C' takes the pen, 'R' gives it back.
+      if (wp == 'C') SetCapture(w);
+      if (wp == 'R') ReleaseCapture();
+      return 0;
     case WM_HOTKEY:
       if ((lp & 0xFFFF) & MOD_KEYUP) {
         report("hotkey %u presses %u released", unsigned(wp), unsigned(hotkey_presses));

@@ -345,6 +345,17 @@ TEST(CehostdMessages, PenKeysSnapshotAndRepaintAcrossPrograms) {
   ASSERT_EQ(w * h, 240 * 320);
   EXPECT_EQ(px[150 * 240 + 120], 0xF800);
   EXPECT_EQ(px[10 * 240 + 120], 0x001F);
+  // B takes the pen with SetCapture: a tap over A reaches B until released.
+  ASSERT_EQ(d.ctl({"key", "0x43"})[0], "ok");
+  ASSERT_TRUE(d.said("child: key 67"));
+  ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
+  ASSERT_EQ(d.ctl({"tap", "120", "10"})[0], "ok");
+  EXPECT_TRUE(d.said("child: tap 120 -13")) << d.output();
+  ASSERT_EQ(d.ctl({"key", "0x52"})[0], "ok");
+  ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
+  ASSERT_EQ(d.ctl({"tap", "120", "11"})[0], "ok");
+  ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
+  EXPECT_EQ(d.output().find("child: tap 120 -12"), std::string::npos);
   const size_t before = count(d.output(), "child: painted 23 320");
   ASSERT_EQ(d.ctl({"win_show", B, "0"})[0], "ok");
   EXPECT_TRUE(said_times(d, "child: painted 23 320", before + 1)) << d.output();

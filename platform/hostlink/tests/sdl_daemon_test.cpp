@@ -10,60 +10,13 @@
 #include <X11/Xutil.h>
 
 #include "device.h"
+#include "xvfb_server.h"
 
 namespace {
 
-bool on_path(const char* tool) {
-  std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
-  return out;
-}
-
-class Xvfb {
- public:
-  bool start() {
-    for (int n = 150 + getpid() % 50; n < 260; ++n) {
-      std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (std::filesystem::exists(sock)) continue;
-      display_ = ":" + std::to_string(n);
-      pid_ = fork();
-      if (pid_ == 0) {
-        execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "800x800x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      for (int i = 0; i < 500; ++i) {
-        if (std::filesystem::exists(sock)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      stop();
-      return false;
-    }
-    return false;
-  }
-  void stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-  ~Xvfb() { stop(); }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+using xvfb_test::on_path;
+using xvfb_test::run;
+using xvfb_test::Xvfb;
 
 uint16_t shown(Display* d, Window w, int x, int y) {
   XImage* img = XGetImage(d, w, 2 * x, 2 * y, 2, 2, AllPlanes, ZPixmap);

@@ -639,7 +639,10 @@ BOOL DestroyWindow(HWND window) {
     }
     std::erase_if(s.timers, [&](const Timer& t) { return t.window == id; });
     if (s.focus == id) s.focus = 0;
-    if (s.capture == id) s.capture = 0;
+    if (s.capture == id) {
+      s.capture = 0;
+      if (under_broker()) ask({"pen_capture", "0"});
+    }
     if (s.foreground == id) s.foreground = 0;
     s.windows.erase(it);
   }
@@ -891,16 +894,30 @@ HWND GetFocus() { return read_slot(&State::focus); }
 
 HWND SetCapture(HWND window) {
   auto& s = state();
-  std::lock_guard lk(s.m);
-  uint32_t old = s.capture;
-  if (find(s, window)) s.capture = handle_id(window);
+  uint32_t old;
+  bool taken = false;
+  {
+    std::lock_guard lk(s.m);
+    old = s.capture;
+    if (find(s, window)) {
+      s.capture = handle_id(window);
+      taken = true;
+    }
+  }
+  // Under the broker the pen comes to this program until it is released.
+  if (taken && under_broker()) ask({"pen_capture", num(handle_id(window))});
   return to_hwnd(old);
 }
 
 BOOL ReleaseCapture() {
   auto& s = state();
-  std::lock_guard lk(s.m);
-  s.capture = 0;
+  bool had;
+  {
+    std::lock_guard lk(s.m);
+    had = s.capture != 0;
+    s.capture = 0;
+  }
+  if (had && under_broker()) ask({"pen_capture", "0"});
   return TRUE;
 }
 
