@@ -101,12 +101,12 @@ std::vector<std::string> Broker::message_request(int slot, const std::vector<std
   std::unique_lock lk(wm_);
   if (c == "msg_take") {
     if (slot < 0) return err(ERROR_INVALID_PARAMETER);
-    auto& q = inbox_[slot];
+    inbox_[slot];  // from now on broadcasts reach this program
+    // Bounded, so a pump notices a broker that went away.
     inbox_cv_.wait_for(lk, std::chrono::seconds(1),
                        [&] { return !inbox_.count(slot) || !inbox_[slot].empty(); });
     auto it = inbox_.find(slot);
     if (it == inbox_.end() || it->second.empty()) return ok();
-    (void)q;
     Answer a{"ok"};
     auto item = std::move(it->second.front());
     it->second.pop_front();
