@@ -82,12 +82,7 @@ TEST(SdlBackend, ShowsTheFrameBufferTwiceAsLargeAndTurnsClicksAndKeysIntoInput) 
   EXPECT_EQ(ce::display_backend(), "sdl");
   ce::display_flush();
 
-  std::string id;
-  for (int i = 0; i < 100 && id.empty(); ++i) {
-    id = run("xdotool search --name 'Trekmoor device' 2>/dev/null | head -1");
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const std::string id = xvfb_test::find_window("Trekmoor device");
   ASSERT_FALSE(id.empty());
   Window win = std::stoul(id);
 
@@ -122,15 +117,7 @@ TEST(SdlBackend, ShowsTheFrameBufferTwiceAsLargeAndTurnsClicksAndKeysIntoInput) 
   EXPECT_TRUE(rec.saw("key 13 up"));
 
   // What a window manager sends when the user closes the window.
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = win;
-  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, win, False, NoEventMask, &ev);
-  XFlush(d);
+  xvfb_test::ask_to_close(d, win);
   EXPECT_TRUE(rec.saw("close"));
   XCloseDisplay(d);
   ce::display_stop();

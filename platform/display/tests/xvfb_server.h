@@ -1,6 +1,9 @@
 // A private Xvfb server for tests that show a window, and the small shell
-// helpers they use to find and drive it (xdotool).
+// helpers they use to find and drive it (xdotool). Included after gtest:
+// Xlib's macros (None, Bool, Status) would break its headers.
 #pragma once
+
+#include <X11/Xlib.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -28,6 +31,31 @@ std::string run(const std::string& cmd) {
   while (std::fgets(buf, sizeof buf, p)) out += buf;
   pclose(p);
   return out;
+}
+
+// The X id of the first window with the name, waiting (bounded) for it;
+// empty when none came.
+inline std::string find_window(const std::string& name) {
+  std::string id;
+  for (int i = 0; i < 100 && id.empty(); ++i) {
+    id = run("xdotool search --name '" + name + "' 2>/dev/null | head -1");
+    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return id;
+}
+
+// What a window manager sends when the user closes the window.
+inline void ask_to_close(Display* d, Window win) {
+  XEvent ev{};
+  ev.xclient.type = ClientMessage;
+  ev.xclient.window = win;
+  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  ev.xclient.format = 32;
+  ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  ev.xclient.data.l[1] = CurrentTime;
+  XSendEvent(d, win, False, NoEventMask, &ev);
+  XFlush(d);
 }
 
 class Xvfb {

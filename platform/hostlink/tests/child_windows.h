@@ -92,13 +92,18 @@ inline LRESULT pane_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   }
 }
 
-inline HWND make(const char16_t* title, int x, int y, int cx, int cy) {
+// A top-level window of its own class; `style` 0 keeps it hidden.
+inline HWND make_window(const char16_t* cls, WNDPROC proc, const char16_t* title, DWORD style,
+                        int x, int y, int cx, int cy) {
   WNDCLASSW wc{};
-  wc.lpfnWndProc = pane_proc;
-  wc.lpszClassName = u"Pane";
+  wc.lpfnWndProc = proc;
+  wc.lpszClassName = cls;
   RegisterClassW(&wc);
-  return CreateWindowExW(0, u"Pane", title, WS_VISIBLE, x, y, cx, cy, nullptr, nullptr, nullptr,
-                         nullptr);
+  return CreateWindowExW(0, cls, title, style, x, y, cx, cy, nullptr, nullptr, nullptr, nullptr);
+}
+
+inline HWND make(const char16_t* title, int x, int y, int cx, int cy) {
+  return make_window(u"Pane", pane_proc, title, WS_VISIBLE, x, y, cx, cy);
 }
 
 inline int loop() {
@@ -142,12 +147,7 @@ inline LRESULT screen_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 inline int screen() {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = screen_proc;
-  wc.lpszClassName = u"Shell";
-  RegisterClassW(&wc);
-  HWND w = CreateWindowExW(0, u"Shell", u"Hubdeck", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr,
-                           nullptr, nullptr);
+  HWND w = make_window(u"Shell", screen_proc, u"Hubdeck", WS_VISIBLE, 0, 0, 240, 320);
   if (!w) return 1;
   report("screen %u", unsigned(reinterpret_cast<uintptr_t>(w)));
   return loop();
@@ -166,12 +166,7 @@ inline BOOL count_window(HWND w, LPARAM lp) {
 
 // Messages from a third program to B; the check that failed is the exit code.
 inline int caller() {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = caller_proc;
-  wc.lpszClassName = u"Caller";
-  RegisterClassW(&wc);
-  HWND self =
-      CreateWindowExW(0, u"Caller", u"", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND self = make_window(u"Caller", caller_proc, u"", 0, 0, 0, 10, 10);
   HWND b = FindWindowW(u"Pane", u"B");
   if (!self || !b) return 1;
   // 520 bytes copied intact.
@@ -269,13 +264,7 @@ inline LRESULT echo_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 }
 
 inline int echo() {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = echo_proc;
-  wc.lpszClassName = u"Echo";
-  RegisterClassW(&wc);
-  if (!CreateWindowExW(0, u"Echo", u"", WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr, nullptr,
-                       nullptr))
-    return 1;
+  if (!make_window(u"Echo", echo_proc, u"", WS_VISIBLE, 0, 0, 240, 320)) return 1;
   return loop();
 }
 

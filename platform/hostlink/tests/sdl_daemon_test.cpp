@@ -42,12 +42,7 @@ TEST(CehostdDisplay, SdlWindowShowsEveryProgramTwiceAsLargeAndTakesThePen) {
   ASSERT_TRUE(d.said("child: pane "));
   ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
 
-  std::string id;
-  for (int i = 0; i < 100 && id.empty(); ++i) {
-    id = run("xdotool search --name 'Trekmoor device' 2>/dev/null | head -1");
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const std::string id = xvfb_test::find_window("Trekmoor device");
   ASSERT_FALSE(id.empty()) << d.output();
   const Window win = std::stoul(id);
   Display* dpy = XOpenDisplay(x.display().c_str());
@@ -70,15 +65,7 @@ TEST(CehostdDisplay, SdlWindowShowsEveryProgramTwiceAsLargeAndTakesThePen) {
   EXPECT_TRUE(d.said("child: tap 120 127")) << d.output();
 
   // Closing the window ends the session.
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = win;
-  ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(dpy, win, False, NoEventMask, &ev);
-  XFlush(dpy);
+  xvfb_test::ask_to_close(dpy, win);
   EXPECT_TRUE(d.daemon_ended(10000));
   XCloseDisplay(dpy);
 }
