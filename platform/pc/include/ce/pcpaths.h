@@ -1,0 +1,16 @@
+// The PC's own disk: "C:\" paths of a PC program resolve under the host
+// folder named by PC_ROOT (default "./pc"), by the same lookup rules as
+// device paths. Loading this library gives the process its "C:" drive.
+#pragma once
+
+#include <string>
+
+namespace ce {
+
+// The folder "C:\" stands for: PC_ROOT from the environment at first use,
+// else "./pc"; created when missing.
+std::string pc_root();
+// Tests point it at their own temporary folder.
+void set_pc_root(const std::string& hostFolder);
+
+}  // namespace ce
