@@ -1,7 +1,7 @@
 // English texts of the wizard ("LNG\En.dll").
 #include <ce/module.h>
 
-#include "texts.h"
+#include "upliftids.h"
 
 namespace {
 const CeStringResource kTexts[] = {

@@ -2,7 +2,7 @@
 // the English library.
 #include <ce/module.h>
 
-#include "texts.h"
+#include "upliftids.h"
 
 namespace {
 const CeStringResource kTexts[] = {

@@ -2,6 +2,7 @@
 // writing and stretched drawing.
 #include "uplift/dib.h"
 
+#include <ce/bytes.h>
 #include <ce/files.h>
 #include <ce/resources.h>
 
@@ -14,18 +15,11 @@ namespace {
 constexpr size_t kFileHeader = 14;
 constexpr size_t kInfoHeader = 40;
 
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-         static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-void Put32(std::vector<uint8_t>& v, uint32_t x) {
-  for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
-}
-void Put16(std::vector<uint8_t>& v, uint16_t x) {
-  v.push_back(static_cast<uint8_t>(x));
-  v.push_back(static_cast<uint8_t>(x >> 8));
-}
+using ce::get_le16;
+using ce::get_le32;
+
+void Put32(std::vector<uint8_t>& v, uint32_t x) { ce::append_le32(v, x); }
+void Put16(std::vector<uint8_t>& v, uint16_t x) { ce::append_le16(v, x); }
 
 uint64_t StrideOf(int64_t width, uint32_t bits) {
   return ((static_cast<uint64_t>(width) * bits + 31) / 32) * 4;
@@ -38,17 +32,17 @@ bool Fail(std::string* error, const std::string& text) {
 
 // The header at p (40 bytes there): depth, sides and compression we keep.
 bool ReadHeader(const uint8_t* p, BITMAPINFOHEADER& h, std::string* error) {
-  h.biSize = Get32(p);
-  h.biWidth = static_cast<LONG>(Get32(p + 4));
-  h.biHeight = static_cast<LONG>(Get32(p + 8));
-  h.biPlanes = Get16(p + 12);
-  h.biBitCount = Get16(p + 14);
-  h.biCompression = Get32(p + 16);
-  h.biSizeImage = Get32(p + 20);
-  h.biXPelsPerMeter = static_cast<LONG>(Get32(p + 24));
-  h.biYPelsPerMeter = static_cast<LONG>(Get32(p + 28));
-  h.biClrUsed = Get32(p + 32);
-  h.biClrImportant = Get32(p + 36);
+  h.biSize = get_le32(p);
+  h.biWidth = static_cast<LONG>(get_le32(p + 4));
+  h.biHeight = static_cast<LONG>(get_le32(p + 8));
+  h.biPlanes = get_le16(p + 12);
+  h.biBitCount = get_le16(p + 14);
+  h.biCompression = get_le32(p + 16);
+  h.biSizeImage = get_le32(p + 20);
+  h.biXPelsPerMeter = static_cast<LONG>(get_le32(p + 24));
+  h.biYPelsPerMeter = static_cast<LONG>(get_le32(p + 28));
+  h.biClrUsed = get_le32(p + 32);
+  h.biClrImportant = get_le32(p + 36);
   if (h.biSize != kInfoHeader) return Fail(error, "Error:OS2 PM BMP Format not supported\n");
   const WORD b = h.biBitCount;
   if (b != 1 && b != 4 && b != 8 && b != 24 && b != 32)
@@ -151,7 +145,7 @@ int CDIBitmap::LoadBytes(const std::vector<uint8_t>& file, std::string* error) {
   }
   BITMAPINFOHEADER h{};
   if (!ReadHeader(file.data() + kFileHeader, h, error)) return 0;
-  const uint32_t offset = Get32(file.data() + 10);
+  const uint32_t offset = get_le32(file.data() + 10);
   const uint32_t entries =
       h.biBitCount <= 8 ? (h.biClrUsed ? h.biClrUsed : ColourTableSize(h.biBitCount)) : 0;
   const uint64_t tableEnd = kFileHeader + kInfoHeader + uint64_t{entries} * 4;
@@ -169,10 +163,8 @@ int CDIBitmap::LoadBytes(const std::vector<uint8_t>& file, std::string* error) {
     return 0;
   }
   // Reuse the packed reader on header, table and rows.
-  std::vector<uint8_t> packed(file.begin() + kFileHeader,
-                              file.begin() + static_cast<long>(tableEnd));
-  packed.insert(packed.end(), file.begin() + offset,
-                file.begin() + offset + static_cast<long>(stride * h.biHeight));
+  std::vector<uint8_t> packed(file.data() + kFileHeader, file.data() + tableEnd);
+  packed.insert(packed.end(), file.data() + offset, file.data() + offset + stride * h.biHeight);
   const int ok = LoadPacked(packed.data(), packed.size(), error);
   fromFile_ = ok != 0;
   return ok;

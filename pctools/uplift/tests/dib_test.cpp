@@ -3,6 +3,7 @@
 // stretched drawing.
 #include "uplift/dib.h"
 
+#include <ce/bytes.h>
 #include <ce/resources.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -151,8 +152,8 @@ TEST(UpliftDib, BmpFilesWriteAndReadBackAndRefuseBadOffsets) {
   const std::vector<uint8_t> file = dib.SaveBytes();
   ASSERT_EQ(file.size(), 14u + 40 + 1024 + 8 * 3);
   EXPECT_EQ(file[0], 'B');
-  EXPECT_EQ(file[2] | file[3] << 8, static_cast<int>(file.size()));
-  EXPECT_EQ(file[10] | file[11] << 8, 14 + 40 + 1024);
+  EXPECT_EQ(ce::get_le32(file.data() + 2), file.size());
+  EXPECT_EQ(ce::get_le32(file.data() + 10), 14u + 40 + 1024);
   uplift::CDIBitmap back;
   ASSERT_EQ(back.LoadBytes(file), 1);
   ExpectPicture(back, 5, 3);
@@ -213,7 +214,7 @@ TEST(UpliftDib, SavedBmpReadsTheSameInNetpbm) {
       for (int x = 0; x < w; ++x) {
         unsigned char rgb[3] = {};
         in.read(reinterpret_cast<char*>(rgb), 3);
-        ASSERT_EQ(static_cast<uint32_t>(rgb[0] << 16 | rgb[1] << 8 | rgb[2]), Colour(x, y))
+        ASSERT_EQ(RGB(rgb[2], rgb[1], rgb[0]), Colour(x, y))  // PPM is red first
             << x << "," << y;
       }
   }

@@ -3,7 +3,7 @@
 // writes through %n.
 #include <ce/module.h>
 
-#include "texts.h"
+#include "upliftids.h"
 
 namespace {
 const CeStringResource kTexts[] = {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "uplift/texts.h"
+#include "uplift/wizardtexts.h"
 
 namespace uplift_test {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "uplift/texts.h"
+#include "uplift/wizardtexts.h"
 
 namespace uplift {
 

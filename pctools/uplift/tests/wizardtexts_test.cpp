@@ -1,6 +1,6 @@
 // Language choice, texts from the language libraries, checked formats and
 // the file lister, over a package folder with the built libraries.
-#include "uplift/texts.h"
+#include "uplift/wizardtexts.h"
 
 #include <ce/utf.h>
 #include <ce/winuser.h>

@@ -1,5 +1,5 @@
 // Language libraries, texts by number and checked formats of the wizard.
-#include "uplift/texts.h"
+#include "uplift/wizardtexts.h"
 
 #include <ce/files.h>
 #include <ce/locale.h>
