@@ -1,0 +1,240 @@
+// The wizard as a user meets it on the PC screen: the sheet started from a
+// package folder, cables plugged and unplugged, taps and snapshots through
+// the input runner, the controls and pixels checked.
+#include "uplift/wizard.h"
+
+#include <ce/framebuffer.h>
+#include <ce/screenhost.h>
+#include <ce/setupapi.h>
+#include <ce/uiscript.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "link/usbendpoint.h"
+#include "package.h"
+
+using uplift_test::Lang;
+using uplift_test::Package;
+
+namespace {
+
+class UpliftWizard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ce::use_pc_screen();
+    ::setenv("TREK_SNAPSHOT_DIR", UPLIFT_SNAPSHOT_DIR "/uplift", 1);
+    std::ofstream(pkg.host("Pkg/ovnFWUpd.xml"))
+        << "<?xml version=\"1.0\"?>\n<ovnFWUpdate target-model=\"" << model
+        << "\" device-handler=\"Dh.dll\">\n"
+           "  <ovnFWUpdateKSD file=\"Drv\\ksd.inf\" x86Handler=\"Drv\\Setup.exe\""
+           " x64Handler=\"Drv\\Setup64.exe\"/>\n</ovnFWUpdate>\n";
+  }
+  void TearDown() override {
+    if (ui.joinable()) {
+      ce::input_close();
+      ui.join();
+    }
+    for (const std::string& c : cables) ce::usb_unplug(c);
+    uplift::SetUpdateRun(nullptr);
+    ce::set_message_box_hook(nullptr);
+  }
+
+  void Start() {
+    ui = std::thread([this] {
+      app.InitInstance();
+      app.ExitInstance();
+    });
+    for (int i = 0; i < 500 && !SheetShown(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(SheetShown());
+    Play("idle");
+  }
+  bool SheetShown() {
+    uplift::ovnCFWSheet* s = app.m_sheet.load();
+    return s && s->m_hWnd && IsWindowVisible(s->m_hWnd) && s->GetActiveIndex() == 0;
+  }
+  uplift::ovnCFWSheet& sheet() { return *app.m_sheet.load(); }
+
+  void Play(const std::string& script) {
+    std::string error;
+    ASSERT_TRUE(ce::run_ui_script(script, &error)) << error;
+  }
+  // Taps the middle of a control of the sheet (page 0 for the sheet itself).
+  void Tap(HWND dialog, int id) {
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(GetDlgItem(dialog, id), &r)) << id;
+    Play("tap " + std::to_string((r.left + r.right) / 2) + " " +
+         std::to_string((r.top + r.bottom) / 2) + "; idle");
+  }
+  std::u16string Text(HWND dialog, int id) {
+    WCHAR buffer[4096] = {};
+    GetDlgItemTextW(dialog, id, buffer, 4096);
+    return buffer;
+  }
+  void Plug(const char16_t* instance) {
+    cables.push_back("/tmp/uplift_wizard_cable_" + std::to_string(cables.size()));
+    ce::usb_plug(GUID_CLASS_KSD, uplift::kVendorId, uplift::kProductId, cables.back(), u"KSD",
+                 instance);
+    Play("idle");
+  }
+  void Unplug() {
+    ce::usb_unplug(cables.back());
+    cables.pop_back();
+    Play("idle");
+  }
+
+  std::string model = "0140";
+  Package pkg;
+  Lang lang{"en_GB.UTF-8"};
+  uplift::CUpliftApp app;
+  std::thread ui;
+  std::vector<std::string> cables;
+};
+
+}  // namespace
+
+TEST_F(UpliftWizard, WelcomeWaitsForTheRightModelThenLicenceNeedsTheTick) {
+  Start();
+  HWND welcome = sheet().m_welcome.m_hWnd;
+  EXPECT_EQ(Text(welcome, 1016), u"This update is for the Trailhand 140.");
+  EXPECT_EQ(Text(welcome, -1), u"Please connect your Trailhand 140 with the USB cable.");
+  EXPECT_EQ(sheet().WizardButtons(), 0u);
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(sheet().m_hWnd, IDCANCEL)));
+  Play("snap welcome_waiting");
+
+  // Another model: no buttons, the attached model named.
+  Plug(u"05000001");
+  EXPECT_EQ(Text(welcome, 1017), u"Connected unit: 0500");
+  EXPECT_EQ(sheet().WizardButtons(), 0u);
+  Play("snap welcome_other_model");
+  Unplug();
+  EXPECT_EQ(Text(welcome, 1017), u"");
+
+  Plug(u"01400001");
+  EXPECT_EQ(Text(welcome, 1016), u"This update is for the Trailhand 140.");
+  EXPECT_EQ(Text(welcome, 1017), u"Connected unit: Trailhand 140");
+  EXPECT_EQ(Text(welcome, -1), u"");
+  EXPECT_EQ(sheet().WizardButtons(), static_cast<DWORD>(PSWIZB_NEXT));
+  Play("snap welcome_ready");
+  // The header picture is painted above the separator, not left white.
+  RECT sheetRect;
+  GetWindowRect(sheet().m_hWnd, &sheetRect);
+  const uint16_t header =
+      ce::screen_host().frame_buffer().pixel(sheetRect.left + 4, sheetRect.top + 4);
+  EXPECT_NE(header, 0xFFFF);
+  EXPECT_NE(header, ce::rgb_to_565(192, 192, 192));
+
+  Tap(sheet().m_hWnd, ID_WIZNEXT);
+  ASSERT_EQ(sheet().GetActiveIndex(), 1);
+  HWND licence = sheet().m_licence.m_hWnd;
+  const std::u16string text = Text(licence, 1013);
+  EXPECT_EQ(text.substr(0, 17), u"Licence agreement");
+  EXPECT_NE(text.find(u"licensed, not sold"), std::u16string::npos);
+  EXPECT_EQ(text.find(u"fonttbl"), std::u16string::npos);
+  EXPECT_EQ(sheet().WizardButtons(), static_cast<DWORD>(PSWIZB_BACK));
+  Tap(sheet().m_hWnd, ID_WIZNEXT);  // disabled: nothing happens
+  EXPECT_EQ(sheet().GetActiveIndex(), 1);
+  Tap(licence, 1014);
+  EXPECT_EQ(IsDlgButtonChecked(licence, 1014), static_cast<UINT>(BST_CHECKED));
+  EXPECT_EQ(sheet().WizardButtons(), static_cast<DWORD>(PSWIZB_BACK | PSWIZB_NEXT));
+  Play("snap licence_ticked");
+
+  // Back and return: the box is unticked and Next disabled again.
+  Tap(sheet().m_hWnd, ID_WIZBACK);
+  EXPECT_EQ(sheet().GetActiveIndex(), 0);
+  EXPECT_EQ(sheet().WizardButtons(), static_cast<DWORD>(PSWIZB_NEXT));
+  Tap(sheet().m_hWnd, ID_WIZNEXT);
+  EXPECT_EQ(sheet().GetActiveIndex(), 1);
+  EXPECT_EQ(IsDlgButtonChecked(licence, 1014), static_cast<UINT>(BST_UNCHECKED));
+  EXPECT_EQ(sheet().WizardButtons(), static_cast<DWORD>(PSWIZB_BACK));
+
+  // Unplugging here goes back to the welcome page without buttons.
+  Unplug();
+  EXPECT_EQ(sheet().GetActiveIndex(), 0);
+  EXPECT_EQ(sheet().WizardButtons(), 0u);
+  EXPECT_EQ(Text(welcome, 1017), u"");
+}
+
+TEST_F(UpliftWizard, PackageForAnyModelOffersNextForEveryDevice) {
+  model = "0000";
+  SetUp();
+  Start();
+  Plug(u"05000001");
+  EXPECT_EQ(Text(sheet().m_welcome.m_hWnd, 1017), u"Connected unit: 0500");
+  EXPECT_EQ(sheet().WizardButtons(), static_cast<DWORD>(PSWIZB_NEXT));
+}
+
+TEST_F(UpliftWizard, GermanWizardWithEnglishWhereTheTranslationLacks) {
+  Lang german("de_DE.UTF-8");
+  Start();
+  HWND welcome = sheet().m_welcome.m_hWnd;
+  EXPECT_EQ(Text(welcome, 1019), u"Schalten Sie das Gerät während des Updates nicht aus.");
+  Plug(u"01400001");
+  Tap(sheet().m_hWnd, ID_WIZNEXT);
+  EXPECT_EQ(Text(sheet().m_licence.m_hWnd, 1013).substr(0, 13), u"Lizenzvertrag");
+  EXPECT_NE(Text(sheet().m_licence.m_hWnd, 1013).find(u"dürfen"), std::u16string::npos);
+  Play("snap licence_german");
+}
+
+TEST_F(UpliftWizard, MissingLicenceSaysSoAndTheBoxStillWorks) {
+  std::filesystem::remove(pkg.host("Pkg/LNG/En_Lic.rtf"));
+  Start();
+  Plug(u"01400001");
+  Tap(sheet().m_hWnd, ID_WIZNEXT);
+  HWND licence = sheet().m_licence.m_hWnd;
+  EXPECT_EQ(Text(licence, 1013), u"License file not found!");
+  Tap(licence, 1014);
+  EXPECT_EQ(sheet().WizardButtons(), static_cast<DWORD>(PSWIZB_BACK | PSWIZB_NEXT));
+}
+
+TEST_F(UpliftWizard, ProgressPageShowsStepsBarsAndLinesThenFinishOnFailure) {
+  std::u16string box;
+  ce::set_message_box_hook([&](const std::u16string& t, const std::u16string&, UINT) {
+    box = t;
+    return IDOK;
+  });
+  uplift::SetUpdateRun([](uplift::ovnCFWSheet*) {
+    uplift::SetStepIcon(0, 0);
+    uplift::SetStepIcon(1, 2);
+    uplift::SetStepIcon(2, 1);
+    uplift::ShowStatus(10014);
+    uplift::ShowFileLineFmt(u"\\HDD\\APP\\%s", {uplift::Arg(u"Unit.xml")});
+    uplift::ResetProgress(200);
+    uplift::ReportProgress(30, 80);
+    uplift::LogWide(u"copied %d files", {uplift::Arg(int32_t{2})});
+    return false;
+  });
+  Start();
+  Plug(u"01400001");
+  Tap(sheet().m_hWnd, ID_WIZNEXT);
+  Tap(sheet().m_licence.m_hWnd, 1014);
+  Tap(sheet().m_hWnd, ID_WIZNEXT);
+  // The run's worker thread owns no window: wait for its end notice.
+  for (int i = 0; i < 500 && sheet().WizardButtons() != PSWIZB_FINISH; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Play("idle");
+  }
+  ASSERT_EQ(sheet().GetActiveIndex(), 2);
+  HWND page = sheet().m_progress.m_hWnd;
+  EXPECT_EQ(sheet().WizardButtons(), static_cast<DWORD>(PSWIZB_FINISH));
+  EXPECT_EQ(box, u"The update failed. See ovnFWUpd.log for details.");
+  EXPECT_EQ(Text(page, 1007), u"Checking the model of the connected unit...");
+  EXPECT_EQ(Text(page, 1006), u"\\HDD\\APP\\Unit.xml");
+  EXPECT_EQ(SendDlgItemMessageW(page, 1005, PBM_GETPOS, 0, 0), 40);
+  EXPECT_EQ(SendDlgItemMessageW(page, 1004, PBM_GETPOS, 0, 0), 30);
+  EXPECT_NE(SendDlgItemMessageW(page, 1009, STM_GETICON, 0, 0), 0);
+  EXPECT_EQ(SendDlgItemMessageW(page, 1011, STM_GETICON, 0, 0), 0);  // step 3 untouched
+  EXPECT_EQ(uplift::CurrentStep(), 2);
+  EXPECT_EQ(Text(page, 1017), u"Checking the unit");
+  EXPECT_FALSE(IsWindowVisible(GetDlgItem(sheet().m_hWnd, IDCANCEL)));
+  Play("snap progress_failed");
+  std::ifstream log(pkg.host("Pkg/ovnFWUpd.log"), std::ios::binary);
+  std::stringstream bytes;
+  bytes << log.rdbuf();
+  EXPECT_EQ(bytes.str(), "\r\ncopied 2 files");
+  Tap(sheet().m_hWnd, ID_WIZFINISH);
+  ui.join();
+}
