@@ -1,5 +1,6 @@
 // Dialogs from template text and their controls, each control a child
 // window of its own class drawn with GDI.
+#include <ce/bytes.h>
 #include <ce/codepage.h>
 #include <ce/resources.h>
 #include <ce/utf.h>
@@ -597,11 +598,7 @@ HICON LoadIconW(HINSTANCE instance, LPCWSTR name) {
   if (id > 0xFFFF || !ce::find_resource(instance, RT_ICON, id, &data, &size)) return nullptr;
   // A packed 32-bit DIB, bottom row first; alpha 0 is transparent.
   if (size < 40) return nullptr;
-  auto le32 = [&](size_t at) {
-    return static_cast<int32_t>(data[at] | data[at + 1] << 8 |
-                                data[at + 2] << 16 |  // byteorder-ok: icon header
-                                static_cast<uint32_t>(data[at + 3]) << 24);
-  };
+  auto le32 = [&](size_t at) { return static_cast<int32_t>(ce::get_le32(data + at)); };
   const int32_t w = le32(4), h = le32(8);
   const int32_t bits = data[14];
   if (le32(0) != 40 || bits != 32 || w <= 0 || h <= 0 || w > 256 || h > 256 ||
