@@ -5,7 +5,7 @@
 
 namespace {
 // The PC's screen, settled before the display starts.
-const bool g_pcScreen = (ce::use_pc_screen(), true);
+const bool g_pcScreen = (ce::use_pc_screen(), ce::set_message_boxes_drawn(true), true);
 uplift::CUpliftApp theApp;
 }  // namespace
 

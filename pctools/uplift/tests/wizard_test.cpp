@@ -238,3 +238,26 @@ TEST_F(UpliftWizard, ProgressPageShowsStepsBarsAndLinesThenFinishOnFailure) {
   Tap(sheet().m_hWnd, ID_WIZFINISH);
   ui.join();
 }
+
+TEST_F(UpliftWizard, MissingSwedishLibraryEndsWithADrawnBoxNamingTheFile) {
+  Lang swedish("sv_SE.UTF-8");
+  ce::set_message_boxes_drawn(true);
+  BOOL started = TRUE;
+  std::thread run([&] { started = app.InitInstance(); });
+  HWND box = nullptr;
+  for (int i = 0; i < 500 && !box; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    auto windows = ce::top_level_windows();
+    if (!windows.empty()) box = windows.front();
+  }
+  ASSERT_NE(box, nullptr);
+  Play("idle; snap missing_language");
+  EXPECT_EQ(Text(box, -1), u"Unable to load language library \"Sw.dll\"!");
+  EXPECT_EQ(Text(box, -2), u"Error");
+  Tap(box, IDOK);
+  run.join();
+  ce::set_message_boxes_drawn(false);
+  EXPECT_FALSE(started);
+  EXPECT_EQ(app.m_sheet.load(), nullptr);  // nothing else was started
+  EXPECT_TRUE(ce::top_level_windows().empty());
+}
