@@ -3,11 +3,19 @@
 // the input runner, the controls and pixels checked.
 #include "uplift/wizard.h"
 
+#include <ce/displaybackend.h>
 #include <ce/framebuffer.h>
 #include <ce/screenhost.h>
 #include <ce/setupapi.h>
 #include <ce/uiscript.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 
 #include <fstream>
 #include <sstream>
@@ -260,4 +268,89 @@ TEST_F(UpliftWizard, MissingSwedishLibraryEndsWithADrawnBoxNamingTheFile) {
   EXPECT_FALSE(started);
   EXPECT_EQ(app.m_sheet.load(), nullptr);  // nothing else was started
   EXPECT_TRUE(ce::top_level_windows().empty());
+}
+
+namespace {
+
+bool OnPath(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string Output(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+// The SDL2 window's clicks as the platform's main() passes them on.
+struct WindowInput : ce::DisplayInput {
+  void pen(ce::PenAction a, int32_t x, int32_t y) override {
+    ce::input_pen(a == ce::PenAction::kDown ? ce::Pen::kDown
+                  : a == ce::PenAction::kUp ? ce::Pen::kUp
+                                            : ce::Pen::kMove,
+                  x, y);
+  }
+  void key(uint32_t vk, bool down) override { ce::input_key(vk, down); }
+  void close() override { ce::input_close(); }
+};
+
+}  // namespace
+
+TEST_F(UpliftWizard, ClickOnNextInTheSdlWindowUnderXvfbShowsTheLicence) {
+  if (!ce::display_sdl_built()) GTEST_SKIP() << "this build has no SDL2 (libsdl2-dev)";
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "xvfb is not installed (Xvfb not on PATH)";
+  if (!OnPath("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  std::string display;
+  pid_t server = -1;
+  for (int n = 150 + getpid() % 40; n < 250 && server < 0; ++n) {
+    const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (std::filesystem::exists(sock)) continue;
+    display = ":" + std::to_string(n);
+    server = fork();
+    if (server == 0) {
+      execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
+             static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    for (int i = 0; i < 500 && !std::filesystem::exists(sock); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GT(server, 0);
+  ::setenv("DISPLAY", display.c_str(), 1);
+  ::setenv("TREK_DISPLAY", "sdl", 1);
+  WindowInput input;
+  std::string error;
+  ASSERT_TRUE(ce::display_start(&input, &error)) << error;
+  Start();
+  Plug(u"01400001");
+  ASSERT_EQ(sheet().WizardButtons(), static_cast<DWORD>(PSWIZB_NEXT));
+  ce::display_flush();
+  std::string id;
+  for (int i = 0; i < 100 && id.empty(); ++i) {
+    id = Output("xdotool search --name 'Trekmoor PC' 2>/dev/null | head -1");
+    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_FALSE(id.empty());
+  RECT next{};
+  GetWindowRect(GetDlgItem(sheet().m_hWnd, ID_WIZNEXT), &next);
+  // The PC screen is shown at its own size: window pixels are screen pixels.
+  Output("xdotool mousemove --window " + id + " " + std::to_string((next.left + next.right) / 2) +
+         " " + std::to_string((next.top + next.bottom) / 2) + " click 1");
+  for (int i = 0; i < 300 && sheet().GetActiveIndex() != 1; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Play("idle");
+  }
+  EXPECT_EQ(sheet().GetActiveIndex(), 1);
+  EXPECT_EQ(sheet().WizardButtons(), static_cast<DWORD>(PSWIZB_BACK));
+  ce::input_close();
+  ui.join();
+  ce::display_stop();
+  ::unsetenv("TREK_DISPLAY");
+  kill(server, SIGTERM);
+  waitpid(server, nullptr, 0);
 }
