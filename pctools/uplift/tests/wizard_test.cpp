@@ -354,3 +354,31 @@ TEST_F(UpliftWizard, ClickOnNextInTheSdlWindowUnderXvfbShowsTheLicence) {
   kill(server, SIGTERM);
   waitpid(server, nullptr, 0);
 }
+
+TEST_F(UpliftWizard, CablePluggedBeforeStartRunsTheSetupProgramOnceWithPackagePaths) {
+  std::filesystem::create_directories(pkg.host("Pkg/Drv"));
+  std::filesystem::copy_file(UPLIFT_FAKESETUP, pkg.host("Pkg/Drv/Setup.exe"));
+  const std::string record = pkg.host("setup.txt");
+  ::setenv("UPLIFT_SETUP_RECORD", record.c_str(), 1);
+  cables.push_back("/tmp/uplift_wizard_cable_early");
+  ce::usb_plug(GUID_CLASS_KSD, uplift::kVendorId, uplift::kProductId, cables.back(), u"KSD",
+               u"01400001");
+  Start();
+  // Present from the start: Next at once.
+  EXPECT_EQ(sheet().WizardButtons(), static_cast<DWORD>(PSWIZB_NEXT));
+  EXPECT_EQ(sheet().m_strSetupProgram.str(), u"C:\\Pkg\\Drv\\Setup.exe");
+  EXPECT_EQ(sheet().m_strDriverFile.str(), u"C:\\Pkg\\Drv\\ksd.inf");
+  ce::input_close();
+  ui.join();
+  // The launch at start is not waited for; wait for its record.
+  std::string text;
+  for (int i = 0; i < 300 && text.find("\n\n") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(record);
+    std::stringstream s;
+    s << in.rdbuf();
+    text = s.str();
+  }
+  EXPECT_EQ(text, "C:\\Pkg\\Drv\\Setup.exe\nUSB\\VID_1234&PID_5678\nC:\\Pkg\\Drv\\ksd.inf\n\n");
+  ::unsetenv("UPLIFT_SETUP_RECORD");
+}
