@@ -1,6 +1,6 @@
 // The trip computer record that the current trip keeps across power cycles.
-// Serial form (28 + 40 bytes): the six values (i32 each), the 16-bit value,
-// then the 40 text bytes as held.
+// Serial form (24 + 2 + 40 bytes): the six values (i32 each), the 16-bit
+// value, then the 40 text bytes as held.
 #pragma once
 
 #include <cstdint>
@@ -37,7 +37,10 @@ struct ovnTripData_t : public ovnSerialObject {
 
   int32_t m_nValues[6];
   int16_t m_nValue16;
-  char m_szText[OVN_TRIP_TEXT_SIZE];  // zero-terminated within the 40 bytes
+  // The name, the key the trip lists sort by: zero-terminated when shorter
+  // than 40 characters; a 40-character name fills it without a terminator,
+  // so readers bound it by the size.
+  char m_szText[OVN_TRIP_TEXT_SIZE];
 
  private:
   float FloatAt(int i) const {

@@ -30,7 +30,7 @@ int32_t ovnTripData_t::Deserialize(ovnCSerialStream& stream) {
   stream >> fresh.m_nValue16;
   stream.ReadBytes(fresh.m_szText, OVN_TRIP_TEXT_SIZE);
   if (stream.IsFailed()) return -1;
-  fresh.m_szText[OVN_TRIP_TEXT_SIZE - 1] = 0;
+  // All 40 bytes are the name: a 40-character name has no terminator.
   *this = fresh;
   return 0;
 }
