@@ -8,6 +8,7 @@
 #include <ce/screenhost.h>
 #include <ce/setupapi.h>
 #include <ce/uiscript.h>
+#include <ce/windowinput.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -287,18 +288,6 @@ std::string Output(const std::string& cmd) {
   return out;
 }
 
-// The SDL2 window's clicks as the platform's main() passes them on.
-struct WindowInput : ce::DisplayInput {
-  void pen(ce::PenAction a, int32_t x, int32_t y) override {
-    ce::input_pen(a == ce::PenAction::kDown ? ce::Pen::kDown
-                  : a == ce::PenAction::kUp ? ce::Pen::kUp
-                                            : ce::Pen::kMove,
-                  x, y);
-  }
-  void key(uint32_t vk, bool down) override { ce::input_key(vk, down); }
-  void close() override { ce::input_close(); }
-};
-
 }  // namespace
 
 TEST_F(UpliftWizard, ClickOnNextInTheSdlWindowUnderXvfbShowsTheLicence) {
@@ -323,9 +312,8 @@ TEST_F(UpliftWizard, ClickOnNextInTheSdlWindowUnderXvfbShowsTheLicence) {
   ASSERT_GT(server, 0);
   ::setenv("DISPLAY", display.c_str(), 1);
   ::setenv("TREK_DISPLAY", "sdl", 1);
-  WindowInput input;
   std::string error;
-  ASSERT_TRUE(ce::display_start(&input, &error)) << error;
+  ASSERT_TRUE(ce::display_start(&ce::window_input(), &error)) << error;
   Start();
   Plug(u"01400001");
   ASSERT_EQ(sheet().WizardButtons(), static_cast<DWORD>(PSWIZB_NEXT));
