@@ -35,7 +35,7 @@ DWORD ReadLicenceBlock(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* got) {
 }
 
 DWORD RunThread(LPVOID param) {
-  auto* sheet = static_cast<ovnCFWSheet*>(param);
+  auto* sheet = static_cast<ovnCFWSheet*>(static_cast<CPropertySheet*>(param));
   UpdateRun run;
   {
     std::lock_guard lk(g_runLock);

@@ -370,3 +370,24 @@ TEST_F(UpliftWizard, CablePluggedBeforeStartRunsTheSetupProgramOnceWithPackagePa
   EXPECT_EQ(text, "C:\\Pkg\\Drv\\Setup.exe\nUSB\\VID_1234&PID_5678\nC:\\Pkg\\Drv\\ksd.inf\n\n");
   ::unsetenv("UPLIFT_SETUP_RECORD");
 }
+
+TEST_F(UpliftWizard, PackageHeaderFillsOnlyWhatTheDocumentHas) {
+  uplift::ovnCFWSheet sheet;
+  ASSERT_EQ(sheet.ReadPackageHeader(), 1);
+  EXPECT_EQ(sheet.m_strTargetModel.str(), u"0140");
+  EXPECT_EQ(sheet.m_strDriverFile.str(), u"Drv\\ksd.inf");
+  EXPECT_EQ(sheet.m_strSetupProgram.str(), u"Drv\\Setup.exe");  // the 32-bit handler
+
+  std::ofstream(pkg.host("Pkg/ovnFWUpd.xml")) << "<ovnFWUpdate device-handler=\"Dh.dll\"/>";
+  uplift::ovnCFWSheet partial;
+  partial.m_strTargetModel = u"keep";
+  ASSERT_EQ(partial.ReadPackageHeader(), 1);
+  EXPECT_EQ(partial.m_strTargetModel.str(), u"keep");
+  EXPECT_TRUE(partial.m_strDriverFile.IsEmpty());
+
+  std::ofstream(pkg.host("Pkg/ovnFWUpd.xml")) << "<ovnFWUpdate target-model=";
+  EXPECT_EQ(partial.ReadPackageHeader(), 0);
+  std::filesystem::remove(pkg.host("Pkg/ovnFWUpd.xml"));
+  EXPECT_EQ(partial.ReadPackageHeader(), 0);
+  EXPECT_EQ(partial.m_strTargetModel.str(), u"keep");
+}
