@@ -416,6 +416,13 @@ TEST_F(LocalStoreTest, DemoToolAddsAndListsAWaypoint) {
             RunTool(onPc + "add-waypoint 'C:\\Trek' Ford 51 0").find("added waypoint Ford"));
   EXPECT_NE(std::string::npos,
             RunTool(onPc + "list 'C:\\Trek'").find("waypoint Ford 51.000000 0.000000"));
+  // The device folder's waypoint copied into the PC's store, once.
+  EXPECT_NE(std::string::npos,
+            RunTool(onPc + "import 'C:\\Trek' '\\USER'").find("imported 1 objects"));
+  EXPECT_NE(std::string::npos,
+            RunTool(onPc + "list 'C:\\Trek'").find("waypoint Mill 51.500000 -0.250000"));
+  EXPECT_NE(std::string::npos,
+            RunTool(onPc + "import 'C:\\Trek' '\\USER'").find("imported 0 objects"));
   if (RunTool("command -v sqlite3").empty()) GTEST_SKIP() << "sqlite3 not installed";
   const std::string db = (root_ / "USER" / "user1.uds").string();
   EXPECT_EQ("ok\n", RunTool("sqlite3 '" + db + "' 'PRAGMA integrity_check;'"));

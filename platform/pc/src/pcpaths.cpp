@@ -24,12 +24,6 @@ std::string Trimmed(std::string folder) {
   return folder;
 }
 
-// The drive is there as soon as the PC platform is loaded.
-const bool g_registered = [] {
-  set_drive_root_source('C', &pc_root);
-  return true;
-}();
-
 }  // namespace
 
 std::string pc_root() {
@@ -43,9 +37,14 @@ std::string pc_root() {
 }
 
 void set_pc_root(const std::string& hostFolder) {
-  std::lock_guard lk(g_lock);
-  g_root = Trimmed(hostFolder);
-  g_set = true;
+  {
+    std::lock_guard lk(g_lock);
+    g_root = Trimmed(hostFolder);
+    g_set = true;
+  }
+  enable_pc_drive();
 }
+
+void enable_pc_drive() { set_drive_root_source('C', &pc_root); }
 
 }  // namespace ce
