@@ -476,7 +476,7 @@ bool window_clip(HWND window, int32_t* ox, int32_t* oy, Region* clip) {
   std::lock_guard lk(s.m);
   if (!window) {
     *ox = *oy = 0;
-    *clip = Region(ScreenRect{0, 0, kScreenWidth, kScreenHeight});
+    *clip = Region(ScreenRect{0, 0, screen_width(), screen_height()});
     return true;
   }
   Window* w = find(s, window);
@@ -564,8 +564,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD styl
     }
     if (x == CW_USEDEFAULT) x = y = 0;
     if (width == CW_USEDEFAULT) {
-      width = p ? p->rect.width() : ce::kScreenWidth;
-      height = p ? p->rect.height() : ce::kScreenHeight;
+      width = p ? p->rect.width() : ce::screen_width();
+      height = p ? p->rect.height() : ce::screen_height();
     }
     id = new_window_id(s);
     Window& w = s.windows[id];
@@ -1445,7 +1445,8 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
   if (!window) {
     for (auto& [id, w] : s.windows)
       if (!w.parent)
-        invalidate_screen(s, id, Region(ce::ScreenRect{0, 0, ce::kScreenWidth, ce::kScreenHeight}));
+        invalidate_screen(s, id,
+                          Region(ce::ScreenRect{0, 0, ce::screen_width(), ce::screen_height()}));
     return TRUE;
   }
   Window* w = find(s, window);

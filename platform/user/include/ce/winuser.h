@@ -315,8 +315,9 @@ HDC GetWindowDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
 
 // Message boxes: the text goes to stderr and the debug port; the answer
-// comes from the installed hook, else the script's pending answer, else the
-// first button of the type (IDOK, IDYES...).
+// comes from the installed hook, else the script's pending answer, else a
+// drawn box's button (see set_message_boxes_drawn), else the first button of
+// the type (IDOK, IDYES...).
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
 // Cursors are not drawn.
@@ -335,8 +336,12 @@ using MessageBoxHook =
 // Installs (or with an empty function removes) the test hook that answers
 // message boxes.
 void set_message_box_hook(MessageBoxHook hook);
-// The answer the next message box gets when no hook is installed (0: none).
+// The answer the next message box gets when no hook is installed (0: none);
+// a drawn box already waiting takes it at once.
 void set_message_box_answer(int answer);
+// Message boxes drawn on the screen and modal (a PC program's), answered by
+// a click on their buttons or the script, instead of the first button.
+void set_message_boxes_drawn(bool drawn);
 
 // Input as the device's pen and keys produce it, in screen coordinates: to
 // the capture holder or the window under the point; keys to the focus
