@@ -797,7 +797,7 @@ std::vector<std::string> Broker::handle(int slot, const std::vector<std::string>
       notify_paints(slot);
       return a;
     }
-    if (c.starts_with("msg_") || c.starts_with("hotkey_") || c == "pen_capture")
+    if (c.starts_with("msg_") || c.starts_with("hotkey_") || c == "pen_capture" || c == "answer")
       return message_request(slot, r);
     if (c == "pen" || c == "tap" || c == "drag" || c == "key" || c == "wait-idle")
       return input_request(slot, r);

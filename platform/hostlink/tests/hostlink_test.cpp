@@ -449,3 +449,29 @@ TEST(CehostdMessages, CectlScriptTapsChecksPixelsAndSnaps) {
   EXPECT_EQ(d.output().find("child: tap 1 7"), std::string::npos);
   ::unsetenv("TREK_SNAPSHOT_DIR");
 }
+
+// A script's answer reaches the program whose box is open (woken in its own
+// loop), or the next box any program asks; one answer serves one box.
+TEST(CehostdMessages, CectlScriptAnswersAnotherProgramsMessageBox) {
+  Device d(false);
+  ASSERT_FALSE(d.start("asker").empty());
+  const std::string w = printed(d, "asker open");
+  ASSERT_FALSE(w.empty()) << d.output();
+  ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok") << d.output();
+  EXPECT_FALSE(d.said("child: asker box"));  // the drawn box waits
+  const fs::path script = d.root().parent_path() / "answer.txt";
+  std::ofstream(script) << "answer no\n";
+  EXPECT_EQ(d.cectl({"script", script.string()}), 0) << d.output();
+  EXPECT_TRUE(d.said("child: asker box 7")) << d.output();
+  // Given before the box (1029 asks one): the next one takes it, the one
+  // after gets its default.
+  std::ofstream(script) << "answer cancel; idle\n";
+  EXPECT_EQ(d.cectl({"script", script.string()}), 0) << d.output();
+  ASSERT_EQ(d.ctl({"msg_post", w, "1029", "0", "0"})[0], "ok");
+  EXPECT_TRUE(d.said("child: asker box 2")) << d.output();
+  ASSERT_EQ(d.ctl({"msg_post", w, "1029", "0", "0"})[0], "ok");
+  EXPECT_TRUE(d.said("child: asker box 1")) << d.output();
+  // An answer that names no button runs nothing.
+  std::ofstream(script) << "answer maybe\n";
+  EXPECT_EQ(d.cectl({"script", script.string()}), 2);
+}
