@@ -1,8 +1,8 @@
 // Window programs of the broker tests: "screen" (A, full screen), "pane"
 // (B at (0, 23), 240 x 297, with a message loop that reports what reaches
 // it), "caller" (messages from a third program to B), "slow-sender" (a send
-// that B holds until released), "release", "keywatch" and "asker" (message
-// boxes answered from outside).
+// that B holds until released), "release", "keywatch", "asker" (message
+// boxes answered from outside) and "wide" (the whole screen, any size).
 #pragma once
 
 #include <cstdio>
@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "ce/module.h"
+#include "ce/sysinfo.h"
 #include "ce/wingdi.h"
 #include "ce/winuser.h"
 
@@ -170,6 +171,15 @@ inline int screen() {
   HWND w = make_window(u"Shell", screen_proc, u"Hubdeck", WS_VISIBLE, 0, 0, 240, 320);
   if (!w) return 1;
   report("screen %u", unsigned(reinterpret_cast<uintptr_t>(w)));
+  return loop();
+}
+
+// A full-screen window of the size GetSystemMetrics gives.
+inline int wide() {
+  HWND w = make_window(u"Shell", screen_proc, u"Wide", WS_VISIBLE, 0, 0,
+                       GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  if (!w) return 1;
+  report("wide %u", unsigned(reinterpret_cast<uintptr_t>(w)));
   return loop();
 }
 

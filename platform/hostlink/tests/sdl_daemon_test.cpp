@@ -70,4 +70,42 @@ TEST(CehostdDisplay, SdlWindowShowsEveryProgramTwiceAsLargeAndTakesThePen) {
   XCloseDisplay(dpy);
 }
 
+// The landscape setting: the window is 640 x 480 and shows the far corner
+// of a program's full-screen window.
+TEST(CehostdDisplay, SdlWindowFollowsTheDisplaySetting) {
+  if (!ce::display_sdl_built()) GTEST_SKIP() << "this build has no SDL2 (libsdl2-dev)";
+  if (!on_path("Xvfb")) GTEST_SKIP() << "xvfb is not installed (Xvfb not on PATH)";
+  if (!on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  Xvfb x;
+  ASSERT_TRUE(x.start());
+  ::setenv("DISPLAY", x.display().c_str(), 1);
+  ::setenv("TREK_DISPLAY", "sdl", 1);
+  ::setenv("TREK_SCREEN", "320x240", 1);
+  device_test::Device d(false);
+  ::unsetenv("TREK_DISPLAY");
+  ::unsetenv("TREK_SCREEN");
+  ASSERT_FALSE(d.start("wide").empty());
+  ASSERT_TRUE(d.said("child: wide "));
+  ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
+
+  const std::string id = xvfb_test::find_window("Trekmoor device");
+  ASSERT_FALSE(id.empty()) << d.output();
+  const Window win = std::stoul(id);
+  Display* dpy = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(dpy, nullptr);
+  XWindowAttributes attrs{};
+  XGetWindowAttributes(dpy, win, &attrs);
+  EXPECT_EQ(attrs.width, 640);
+  EXPECT_EQ(attrs.height, 480);
+  uint16_t corner = 0;
+  for (int i = 0; i < 200 && corner != 0x001F; ++i) {
+    corner = shown(dpy, win, 318, 238);
+    if (corner != 0x001F) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(corner, 0x001F);
+  xvfb_test::ask_to_close(dpy, win);
+  EXPECT_TRUE(d.daemon_ended(10000));
+  XCloseDisplay(dpy);
+}
+
 }  // namespace

@@ -45,7 +45,8 @@ namespace ce::hostlink {
 // One request to the broker this program uses (in process or the daemon).
 std::vector<std::string> control(const std::vector<std::string>& request);
 
-// The device screen's 240 x 320 RGB565 pixels shared by every program of
+// The device screen's RGB565 pixels (ce::screen_width() x ce::screen_height(),
+// 240 x 320 unless TREK_SCREEN says otherwise) shared by every program of
 // the daemon (mapped once); nullptr for a program alone.
 uint16_t* shared_screen();
 
