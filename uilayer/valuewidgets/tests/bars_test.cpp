@@ -94,9 +94,12 @@ TEST_F(BarTest, TheValueTextIsWrittenInTheColourOfWhatLiesUnderIt) {
     std::u16string text;
   };
   const Case cases[] = {
-      {kBarPercent, 0, 200, 50, u"25%"}, {kBarPercent, 7, 7, 7, u"100%"},  // an empty range counts
-                                                                           // as complete
-      {kBarPercent, 0, 10, 30, u"100%"}, {0, 0, 200, -5, u"-5"},          {0, 0, 200, 50, u"50"},
+      {kBarPercent, 0, 200, 50, u"25%"},
+      {kBarPercent, 7, 7, 7, u"100%"},  // an empty range counts
+                                        // as complete
+      {kBarPercent, 0, 10, 30, u"100%"},
+      {0, 0, 200, -5, u"-5"},
+      {0, 0, 200, 50, u"50"},
   };
   for (const Case& c : cases) {
     CProgressBar bar({0, 0, 99, 19}, c.style | kBarShowValue, c.lo, c.hi, c.v);
