@@ -32,10 +32,7 @@ CTimeChart::CTimeChart(const PegRect& rect, WORD id) : PegWindow(rect, 0) {
   std::fill(std::begin(m_colours), std::end(m_colours), BYTE{15});
 }
 
-CTimeChart::~CTimeChart() {
-  if (m_bandBitmap)
-    if (PegScreen* s = Screen()) s->DestroyBitmap(m_bandBitmap);
-}
+CTimeChart::~CTimeChart() = default;
 
 void CTimeChart::SetColour(int slot, BYTE index) {
   if (slot < 0 || slot >= kColourSlots) return;
@@ -158,27 +155,22 @@ void CTimeChart::BuildAxis() {
   if (m_axisHigh <= m_axisLow) m_axisHigh = m_axisLow + m_axisStep;
 }
 
-void CTimeChart::BuildBands() {
-  PegScreen* s = Screen();
-  if (!s) return;
-  if (m_bandBitmap) s->DestroyBitmap(m_bandBitmap);
-  m_bandBitmap = nullptr;
-  const int height = m_plot.Height();
-  if (height <= 0) return;
-  m_bandBitmap = s->CreateBitmap(16, height);
-  s->OpenCanvas(m_bandBitmap, {0, 0});
-  s->BeginDraw(nullptr);
-  PegBrush b;
-  b.filled = true;
-  b.width = 0;
-  b.fill = PegGetColour(m_colours[6]);
-  s->Rectangle({0, 0, 15, static_cast<SHORT>(height - 1)}, b);
-  const float band = static_cast<float>(height / std::max(1, m_bands));
-  b.fill = PegGetColour(m_colours[7]);
-  for (float y = 0; band >= 1 && y + band <= height; y += 2 * band)
-    s->Rectangle({0, static_cast<SHORT>(y), 15, static_cast<SHORT>(y + band - 1)}, b);
-  s->EndDraw();
-  s->CloseCanvas();
+void CTimeChart::FillColumns() {
+  // The top of the area in each plot column, between the curve's points.
+  m_columnTop.assign(size_t(std::max(0, m_plot.Width())), m_plot.bottom + 1);
+  if (m_curve.size() < 4) return;
+  const size_t points = m_count == 1 ? 1 : m_curve.size() - 4;
+  if (m_count == 1) {
+    std::fill(m_columnTop.begin(), m_columnTop.end(), m_curve.front().y);
+    return;
+  }
+  for (size_t i = 0; i + 1 < points; ++i) {
+    const PegPoint a = m_curve[i], b = m_curve[i + 1];
+    for (int x = std::max<int>(a.x, m_plot.left); x <= std::min<int>(b.x, m_plot.right); ++x) {
+      const int y = b.x == a.x ? b.y : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+      m_columnTop[size_t(x - m_plot.left)] = y;
+    }
+  }
 }
 
 int CTimeChart::SampleY(int index) const {
@@ -307,8 +299,8 @@ void CTimeChart::Rebuild() {
   // range moves by keys only.
   LayOutLabels();
   BuildAxis();
-  BuildBands();
   BuildCurve();
+  FillColumns();
   Invalidate();
 }
 
@@ -328,20 +320,43 @@ void CTimeChart::Draw() {
   PegScreen* s = Screen();
   if (!s || !IsVisible()) return;
   s->BeginDraw(this);
-  PegWindow::Draw();
   PegBrush fill;
   fill.filled = true;
   fill.width = 0;
+  // The window's own colour above the plot only; the plot paints the rest.
+  fill.fill = ColourValue(kPegColourNormal);
+  if (m_plot.top > ClientRect().top)
+    s->Rectangle({ClientRect().left, ClientRect().top, ClientRect().right,
+                  static_cast<SHORT>(m_plot.top - 1)},
+                 fill);
+  DrawChildren();
   fill.fill = PegGetColour(m_colours[m_mode == kModeCursor ? 5 : 4]);
-  s->Rectangle(m_plot, fill);
   s->BeginDraw(this, m_plot);
-  if (m_curve.size() >= 3) {
-    PegBrush area;
-    area.filled = true;
-    area.width = 0;
-    area.fill = PegGetColour(m_colours[6]);
-    area.pattern = m_bandBitmap;
-    s->Polygon(m_curve.data(), static_cast<int>(m_curve.size()), area);
+  // The area under the curve shows the bands; above it, the plot's colour.
+  if (m_count > 0) {
+    // Row by row: runs above the curve in the plot's colour, below it in
+    // the colour of the row's band.
+    const PegColour plot = fill.fill, base = PegGetColour(m_colours[6]),
+                    alternate = PegGetColour(m_colours[7]);
+    const int band = std::max(1, m_plot.Height() / std::max(1, m_bands));
+    const int width = static_cast<int>(m_columnTop.size());
+    for (int y = m_plot.top; y <= m_plot.bottom; ++y) {
+      const int row = y - m_plot.top;
+      const PegColour under =
+          (row / band) % 2 == 0 && (row / band + 1) * band <= m_plot.Height() ? alternate : base;
+      for (int x = 0; x < width;) {
+        const bool above = m_columnTop[size_t(x)] > y;
+        int e = x + 1;
+        while (e < width && (m_columnTop[size_t(e)] > y) == above) ++e;
+        fill.fill = above ? plot : under;
+        s->Rectangle({static_cast<SHORT>(m_plot.left + x), static_cast<SHORT>(y),
+                      static_cast<SHORT>(m_plot.left + e - 1), static_cast<SHORT>(y)},
+                     fill);
+        x = e;
+      }
+    }
+  } else {
+    s->Rectangle(m_plot, fill);
   }
   PegBrush grid;
   grid.line = PegGetColour(m_colours[1]);
@@ -395,6 +410,7 @@ void CTimeChart::MoveRangeEnd(bool start, int by) {
   }
   ShowRange();
   BuildCurve();
+  FillColumns();
   Invalidate();
 }
 

@@ -12,8 +12,6 @@
 
 #include "peg/pegthing.h"
 
-struct PegBitmap;
-
 class CTimeChart : public PegWindow {
  public:
   static constexpr int kColourSlots = 11;
@@ -30,7 +28,7 @@ class CTimeChart : public PegWindow {
   // Slot 3 is the window's own background too; other slots are ignored.
   virtual void SetColour(int slot, BYTE index);
   virtual void SetCaptionTexts(WORD start, WORD end);
-  // Lays out the labels, the axis, the band pattern and the curve; nothing
+  // Lays out the labels, the axis and the curve with its columns; nothing
   // while hidden.
   virtual void Rebuild();
   // The sample's date and time ("MM/DD/YYYY hh:mm " with the 24-hour flag,
@@ -63,7 +61,7 @@ class CTimeChart : public PegWindow {
 
  private:
   void BuildAxis();
-  void BuildBands();
+  void FillColumns();
   void BuildCurve();
   int SampleY(int index) const;
   int CursorX() const;
@@ -95,7 +93,7 @@ class CTimeChart : public PegWindow {
   PegRect m_plot = kPegEmptyRect;
   float m_min = 0, m_max = 0;
   int m_axisLow = 0, m_axisHigh = 0, m_axisStep = 10;
-  PegBitmap* m_bandBitmap = nullptr;
+  std::vector<int> m_columnTop;
   std::vector<PegPoint> m_curve;
   PegPrompt* m_startLabel = nullptr;
   PegPrompt* m_endLabel = nullptr;
