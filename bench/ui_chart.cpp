@@ -9,9 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "benchstats.h"
-#include "peg/pegkit.h"
-#include "peg/pegscreen.h"
+#include "kitfill.h"
 #include "ui/timechart.h"
 
 namespace {
@@ -34,33 +32,17 @@ void BM_TimeChartRebuildAgainstPlainFill(benchmark::State& state) {
   chart->SetValues(samples.data(), 0, CTimeChart::kIntegerValues, false, kSamples);
   kit.Presentation().DrawPending();
 
-  PegBrush fill;
-  fill.filled = true;
-  fill.fill = PegRgb(30, 60, 90);
-  fill.width = 0;
   double ratio = 0;
   for (auto _ : state) {
-    std::vector<double> chartTimes, plain;
-    for (int r = 0; r < kRounds; ++r) {
-      chartTimes.push_back(Seconds([&] {
-        for (int i = 0; i < kSteps; ++i) {
-          chart->Rebuild();
-          kit.Presentation().DrawPending();
-        }
-        kit.Screen().ClearJournal();
-      }));
-      plain.push_back(Seconds([&] {
-        for (int i = 0; i < kSteps; ++i) {
-          kit.Screen().BeginDraw(nullptr);
-          kit.Screen().Rectangle(chart->Rect(), fill);
-          kit.Screen().EndDraw();
-        }
-      }));
-      benchmark::DoNotOptimize(kit.Screen().Pixels());
-    }
-    ratio = Median(chartTimes) / Median(plain);
-    state.counters["chart_us"] = Median(chartTimes) / kSteps * 1e6;
-    state.counters["fill_us"] = Median(plain) / kSteps * 1e6;
+    const KitTimes t = TimeAgainstPlainFill(kit, chart->Rect(), kSteps, kRounds, [&] {
+      for (int i = 0; i < kSteps; ++i) {
+        chart->Rebuild();
+        kit.Presentation().DrawPending();
+      }
+    });
+    ratio = t.work / t.fill;
+    state.counters["chart_us"] = t.work / kSteps * 1e6;
+    state.counters["fill_us"] = t.fill / kSteps * 1e6;
   }
   state.counters["samples"] = kSamples;
   state.counters["points"] = static_cast<double>(chart->Curve().size());

@@ -47,11 +47,13 @@ void CTimeChart::SetBitmap(int slot, WORD id) {
 void CTimeChart::SetCaptionTexts(WORD start, WORD end) {
   m_startCaptionId = start;
   m_endCaptionId = end;
+  DropCaptions();
 }
 
 void CTimeChart::SetFonts(WORD caption, WORD value) {
   m_captionFont = caption;
   m_valueFont = value;
+  DropCaptions();
   Rebuild();
 }
 
@@ -250,10 +252,17 @@ PegPrompt* CTimeChart::Label(PegPrompt*& label, int top, int height, int width) 
   return label;
 }
 
+void CTimeChart::DropCaptions() {
+  for (PegPrompt** c : {&m_startCaption, &m_endCaption}) {
+    if (*c) delete Remove(*c, false);
+    *c = nullptr;
+  }
+}
+
 void CTimeChart::Caption(PegPrompt*& caption, const PegRect& r, WORD id, const char16_t* text) {
   if (caption) {
-    delete Remove(caption, false);
-    caption = nullptr;
+    caption->Resize(r);
+    return;
   }
   if (id)
     caption = new PegPrompt(r, id, 0, 0x50000021, m_captionFont);

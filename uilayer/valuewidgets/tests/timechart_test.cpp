@@ -1,6 +1,7 @@
 // The time chart on a screen: its axis for a table of value ranges, dates
 // as the labels write them, one curve point per column however many
 // samples, a single sample and none, and the cursor moved by keys.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -86,6 +87,14 @@ TEST_F(ChartTest, TimesReadAsMonthDayYearInTwentyFourOrTwelveHours) {
     EXPECT_EQ(chart->FormatTime(1), c.text);
     EXPECT_EQ(chart->FormatTime(99), c.text);  // clamped to the last sample
   }
+  // The labels write the range's ends under their captions, also after a
+  // rebuild.
+  chart->Rebuild();
+  const std::vector<std::u16string> drawn = Redrawn();
+  for (const std::u16string& t :
+       {std::u16string(u"START:"), std::u16string(u"END:"), std::u16string(u"02/29/2000 00:00 ")})
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), t), drawn.end())
+        << std::string(t.begin(), t.end());
   CTimeChart none({0, 0, 9, 9}, 1);
   EXPECT_EQ(none.FormatTime(0), u"");
 }

@@ -67,6 +67,8 @@ class CTimeChart : public PegWindow {
   int CursorX() const;
   void LayOutLabels();
   PegPrompt* Label(PegPrompt*& label, int top, int height, int width);
+  // Made once, moved on later rebuilds; new texts or fonts make new ones.
+  void DropCaptions();
   void Caption(PegPrompt*& caption, const PegRect& r, WORD id, const char16_t* text);
   void SetMode(Mode mode);
   void KeepCursorInRange();
