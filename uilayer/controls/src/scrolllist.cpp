@@ -25,6 +25,8 @@ class ItemStack : public PegVerticalList {
       if (m.source && m.source->Parent() == this) owner->ItemTouched(m.source);
       return 0;
     }
+    // The items' other signals (a row clicked) go on to the screen.
+    if (m.type >= kPegMsgFirstSignal) return owner->Message(m);
     switch (m.type) {
       case kPegMsgKeyDown:
       case kPegMsgKeyUp:
