@@ -1,0 +1,71 @@
+// Degree conversions and symbol tables.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+
+#include "items/itemvalues.h"
+
+TEST(DegreesToE5, RoundsHalfUpAsTheItemsStoreThem) {
+  struct Row {
+    const char* legend;
+    double degrees;
+    int32_t e5;
+  } rows[] = {
+      {"rounds up past the half", 45.123456, 4512346},
+      {"negative half rounds towards zero", -0.000005, 0},
+      {"stored latitude", 36.12993, 3612993},
+      {"stored longitude", -115.16396, -11516396},
+      {"zero", 0.0, 0},
+      {"date line", 180.0, 18000000},
+      {"below the date line", -180.0, -18000000},
+      {"NaN gives 0", std::nan(""), 0},
+      {"beyond the int32 range saturates", 1e30, INT32_MAX},
+      {"far negative saturates", -1e30, INT32_MIN},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.legend);
+    EXPECT_EQ(r.e5, DegreesToE5(r.degrees));
+  }
+}
+
+TEST(DegreesToE5, AgreesWithExactRoundingOverASweep) {
+  // floor(x * 1e5 + 0.5) in long double is the reference. Within 1e-6 of a
+  // half the double product may round either way (the stored double is not
+  // the decimal the user typed), so those are left out; every other value
+  // must land on the exact result, negative ones included.
+  int checked = 0;
+  int mismatches = 0;
+  for (int64_t i = -1800000000; i <= 1800000000; i += 8191 * 7) {
+    const double x = static_cast<double>(i) * 1e-7;
+    const long double scaled = static_cast<long double>(x) * 100000.0L;
+    const long double frac = scaled - std::floor(scaled);
+    if (std::fabs(frac - 0.5L) < 1e-6L) continue;
+    ++checked;
+    if (DegreesToE5(x) != static_cast<int32_t>(std::floor(scaled + 0.5L))) ++mismatches;
+  }
+  EXPECT_GT(checked, 60000);
+  EXPECT_EQ(0, mismatches);
+}
+
+TEST(DegreesToE5, SinglePrecisionWayBackRoundTrips) {
+  for (int32_t v : {3612993, -11516396, 0, 1, -1, 9000000, -18000000, 12345678}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(v, DegreesToE5(E5ToDegrees(v)));
+  }
+}
+
+TEST(SymbolTable, NamesByIndexAndIndexOfUnknownIsTheBase) {
+  SymbolTable table(472);
+  table.Add(472, u"Waypoint");
+  table.Add(475, u"Flag");
+  EXPECT_EQ(u"Flag", table.GetName(3));
+  EXPECT_EQ(u"", table.GetName(1));
+  EXPECT_EQ(3, table.GetIndex(u"Flag"));
+  EXPECT_EQ(472, table.GetIndex(u"flag")) << "case counts";
+  EXPECT_EQ(472, table.GetIndex(u"Nothing"));
+  table.Add(475, u"Pin");
+  EXPECT_EQ(472, table.GetIndex(u"Flag")) << "a replaced text is forgotten";
+  EXPECT_EQ(472, WaypointSymbolTable::Instance().BaseId());
+  EXPECT_EQ(808, GeocacheTypeTable::Instance().BaseId());
+}
