@@ -40,8 +40,21 @@ bool WStringLessNoCase::operator()(const std::u16string& a, const std::u16string
 // --- shared ---
 
 template <class Item, class Record>
+const UdsContextPtr* NameCache<Item, Record>::OwnContext() const {
+  if (m_pContext == nullptr) m_pContext = ItemContextSource().GetUDSContext();
+  return m_pContext;
+}
+
+template <class Item, class Record>
+void NameCache<Item, Record>::GiveContextBack() {
+  if (m_pContext != nullptr) ItemContextSource().ReleaseUDSContext(m_pContext);
+  m_pContext = nullptr;
+}
+
+template <class Item, class Record>
 void NameCache<Item, Record>::Clear() {
   m_bLoaded = false;
+  GiveContextBack();
   Map items;
   items.swap(m_items);
   for (auto& [name, item] : items) item->ReleaseFromCache();
@@ -58,9 +71,7 @@ Item* NameCache<Item, Record>::FindByName(const char16_t* name) const {
 template <class Item, class Record>
 Record NameCache<Item, Record>::FindRecord(const char16_t* name,
                                            const UdsContextPtr* context) const {
-  ScopedContext own;
-  const UdsContextPtr* use = context;
-  if (use == nullptr) use = own.get();
+  const UdsContextPtr* use = context != nullptr ? context : OwnContext();
   if (use == nullptr) return Record();
   try {
     UdsQuery query = UdsIndexQuery(ovnSeekEqual, IndexName(), {TextVariant(name)});
@@ -133,6 +144,7 @@ CWaypointNameCache& CWaypointNameCache::Instance() {
 
 CWaypointNameCache::~CWaypointNameCache() {
   if (m_bLoaded) Clear();
+  GiveContextBack();
 }
 
 bool CWaypointNameCache::LeftOut(const WaypointRecord& record) const {
@@ -201,6 +213,7 @@ CGeocacheNameCache& CGeocacheNameCache::Instance() {
 
 CGeocacheNameCache::~CGeocacheNameCache() {
   if (m_bLoaded) Clear();
+  GiveContextBack();
 }
 
 std::u16string CGeocacheNameCache::KeyOf(const GeocacheRecord& record) const {

@@ -30,19 +30,22 @@ TEST(DegreesToE5, RoundsHalfUpAsTheItemsStoreThem) {
 }
 
 TEST(DegreesToE5, AgreesWithExactRoundingOverASweep) {
-  // floor(x * 1e5 + 0.5) in long double is the reference. Within 1e-6 of a
-  // half the double product may round either way (the stored double is not
-  // the decimal the user typed), so those are left out; every other value
-  // must land on the exact result, negative ones included.
+  // The reference is floor(x * 1e5 + 0.5) of the exact product: the
+  // rounded product p plus its exact error e (fma). Within 1e-6 of a half
+  // the double product may round either way (the stored double is not the
+  // decimal the user typed), so those are left out; every other value must
+  // land on the exact result, negative ones included.
   int checked = 0;
   int mismatches = 0;
   for (int64_t i = -1800000000; i <= 1800000000; i += 8191 * 7) {
     const double x = static_cast<double>(i) * 1e-7;
-    const long double scaled = static_cast<long double>(x) * 100000.0L;
-    const long double frac = scaled - std::floor(scaled);
-    if (std::fabs(frac - 0.5L) < 1e-6L) continue;
+    const double p = x * 100000.0;
+    const double e = std::fma(x, 100000.0, -p);
+    if (std::fabs(p - std::floor(p) - 0.5) < 1e-6) continue;
+    double ref = std::floor(p + 0.5);
+    if (p + 0.5 == ref && e < 0) ref -= 1;
     ++checked;
-    if (DegreesToE5(x) != static_cast<int32_t>(std::floor(scaled + 0.5L))) ++mismatches;
+    if (DegreesToE5(x) != static_cast<int32_t>(ref)) ++mismatches;
   }
   EXPECT_GT(checked, 60000);
   EXPECT_EQ(0, mismatches);

@@ -35,8 +35,8 @@ class NameCache {
   // With one reference added for the caller, or null.
   Item* FindByName(const char16_t* name) const;
   // The stored record of the name through the store's index (the caller's
-  // context when given, else a new one); empty when none, also on a store
-  // error.
+  // context when given, else the cache's own, held until Clear so the
+  // record stays valid); empty when none, also on a store error.
   Record FindRecord(const char16_t* name, const UdsContextPtr* context = nullptr) const;
   // Inserts when no key equal to the name (ignoring case) is there; else
   // nothing is kept (the caller still owns the item).
@@ -66,10 +66,13 @@ class NameCache {
   virtual bool LeftOut(const Record&) const { return false; }
   virtual std::u16string KeyOf(const Record& record) const = 0;
   virtual const char16_t* IndexName() const = 0;
-  void Forget(const std::u16string& name) { m_items.erase(name); }
+  // The context FindRecord uses without one: taken on first use.
+  const UdsContextPtr* OwnContext() const;
+  void GiveContextBack();
 
   Map m_items;
   bool m_bLoaded = false;
+  mutable UdsContextPtr* m_pContext = nullptr;
 };
 
 class CWaypointNameCache : public NameCache<CItem, WaypointRecord> {
