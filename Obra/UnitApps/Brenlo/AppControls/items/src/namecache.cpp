@@ -152,7 +152,8 @@ bool CWaypointNameCache::LeftOut(const WaypointRecord& record) const {
 }
 
 std::u16string CWaypointNameCache::KeyOf(const WaypointRecord& record) const {
-  const ovnstring_t& text = record.GetName().Get();
+  UdsStringField field = record.GetName();
+  const ovnstring_t& text = field.Get();
   return text.c_str() != nullptr ? std::u16string(text.c_str()) : std::u16string();
 }
 
@@ -217,7 +218,8 @@ CGeocacheNameCache::~CGeocacheNameCache() {
 }
 
 std::u16string CGeocacheNameCache::KeyOf(const GeocacheRecord& record) const {
-  const ovnstring_t& text = record.GetField1().Get();
+  UdsStringField field = record.GetField1();
+  const ovnstring_t& text = field.Get();
   return text.c_str() != nullptr ? std::u16string(text.c_str()) : std::u16string();
 }
 
