@@ -58,7 +58,15 @@ bool FromCache(Cache& cache, WORD textId, WCHAR* buffer) {
   std::vector<int32_t> used;
   for (const std::u16string& name : cache.KeysWithPrefix(prefix))
     if (int32_t n = DefaultNameNumber(prefix, name)) used.push_back(n);
-  WriteDefaultName(buffer, prefix, NextFreeNumber(std::move(used)));
+  // A name the cache holds in another letter case would be refused by it
+  // when the new item is added, and the item would be missing from every
+  // list; such a number is taken too.
+  int32_t next = NextFreeNumber(used);
+  while (cache.Contains(prefix + ce::format(u"%04d", next))) {
+    used.push_back(next);
+    next = NextFreeNumber(used);
+  }
+  WriteDefaultName(buffer, prefix, next);
   return true;
 }
 

@@ -56,6 +56,8 @@ class NameCache {
   // (ignoring case), in key order.
   std::vector<std::u16string> KeysWithPrefix(const std::u16string& prefix) const;
   size_t Count() const { return m_items.size(); }
+  // A key equal to the name ignoring case is there.
+  bool Contains(const std::u16string& name) const { return m_items.count(name) != 0; }
   bool IsLoaded() const { return m_bLoaded; }
 
  protected:
