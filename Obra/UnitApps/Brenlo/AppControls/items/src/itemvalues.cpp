@@ -19,34 +19,110 @@ double E5ToDegrees(int32_t value) {
   return static_cast<double>(static_cast<float>(value) * 0.00001f);
 }
 
-void SymbolTable::Add(int32_t id, const std::u16string& text) {
-  auto old = m_texts.find(id);
-  if (old != m_texts.end()) m_ids.erase(old->second);
-  m_texts[id] = text;
-  m_ids[text] = id;
+void CodeNameTable::Insert(const std::u16string& name, int32_t code) {
+  m_codes.emplace(name, code);
+  m_names.emplace(code, name);
 }
 
-void SymbolTable::Clear() {
-  m_ids.clear();
-  m_texts.clear();
+void CodeNameTable::Clear() {
+  m_codes.clear();
+  m_names.clear();
 }
 
-std::u16string SymbolTable::GetName(int32_t index) const {
-  auto it = m_texts.find(m_baseId + index);
-  return it != m_texts.end() ? it->second : std::u16string();
+std::u16string CodeNameTable::GetName(int32_t index) const {
+  auto it = m_names.find(m_baseCode + index);
+  return it != m_names.end() ? it->second : std::u16string();
 }
 
-int32_t SymbolTable::GetIndex(const std::u16string& text) const {
-  auto it = m_ids.find(text);
-  return it != m_ids.end() ? it->second - m_baseId : m_baseId;
+int32_t CodeNameTable::GetIndex(const std::u16string& name) const {
+  auto it = m_codes.find(name);
+  return it != m_codes.end() ? it->second - m_baseCode : m_baseCode;
 }
 
-SymbolTable& WaypointSymbolTable::Instance() {
-  static SymbolTable* table = new SymbolTable(472);
+void InitWaypointSymbols(CodeNameTable& table) {
+  static const char16_t* const kNames[] = {u"Airport",
+                                           u"Amusement Park",
+                                           u"Aerial",
+                                           u"ATM",
+                                           u"Auto Repair",
+                                           u"Boating",
+                                           u"Box",
+                                           u"Camping",
+                                           u"Crossed Square",
+                                           u"Exit Ramp",
+                                           u"First Aid",
+                                           u"Nav Aid",
+                                           u"Buoy",
+                                           u"Fuel",
+                                           u"Garden",
+                                           u"Golf",
+                                           u"Hotel",
+                                           u"House",
+                                           u"Hunting/Fishing",
+                                           u"Large City",
+                                           u"Lighthouse",
+                                           u"Major City",
+                                           u"Marina",
+                                           u"Medium City",
+                                           u"Museum",
+                                           u"Obstruction",
+                                           u"Park",
+                                           u"Resort",
+                                           u"Restaurant",
+                                           u"Rock",
+                                           u"RV Service",
+                                           u"Scuba",
+                                           u"Shooting",
+                                           u"Sight Seeing",
+                                           u"Small City",
+                                           u"Sounding",
+                                           u"Sports Arena",
+                                           u"Tourist Info",
+                                           u"Truck Service",
+                                           u"Winery",
+                                           u"Wreck",
+                                           u"Zoo"};
+  table.SetBase(472);
+  for (int32_t i = 0; i < 42; ++i) table.Insert(kNames[i], 472 + i);
+}
+
+void InitGeocacheTypes(CodeNameTable& table) {
+  static const struct {
+    int32_t code;
+    const char16_t* name;
+  } kTypes[] = {{808, u"Cache In Trash Out Event"},
+                {809, u"Earthcache"},
+                {810, u"Event Cache"},
+                {822, u"Found Cache"},
+                {811, u"GPS Adventures Maze Exhibit"},
+                {812, u"Letterbox Hybrid"},
+                {813, u"Locationless (Reverse) Cache"},
+                {814, u"Mega-Event Cache"},
+                {815, u"Multi-cache"},
+                {816, u"Mystery Cache"},
+                {816, u"Unknown Cache"},
+                {817, u"Project APE Cache"},
+                {819, u"Virtual Cache"},
+                {820, u"Webcam Cache"},
+                {818, u"Traditional Cache"}};
+  table.SetBase(808);
+  for (const auto& t : kTypes) table.Insert(t.name, t.code);
+}
+
+CodeNameTable& WaypointSymbolTable::Instance() {
+  static CodeNameTable* table = [] {
+    auto* t = new CodeNameTable();
+    InitWaypointSymbols(*t);
+    return t;
+  }();
   return *table;
 }
 
-SymbolTable& GeocacheTypeTable::Instance() {
-  static SymbolTable* table = new SymbolTable(808);
+CodeNameTable& GeocacheTypeTable::Instance() {
+  static CodeNameTable* table = [] {
+    auto* t = new CodeNameTable();
+    InitGeocacheTypes(*t);
+    return t;
+  }();
   return *table;
 }

@@ -28,15 +28,6 @@ void StoreWaypoint(const char16_t* name, int32_t lat, int32_t lon, double elevat
 
 class Items : public ItemStoreTest {
  protected:
-  void SetUp() override {
-    ItemStoreTest::SetUp();
-    WaypointSymbolTable::Instance().Clear();
-    WaypointSymbolTable::Instance().Add(472, u"Waypoint");
-    WaypointSymbolTable::Instance().Add(480, u"Flag");
-    GeocacheTypeTable::Instance().Clear();
-    GeocacheTypeTable::Instance().Add(808, u"Traditional");
-    GeocacheTypeTable::Instance().Add(810, u"Multi");
-  }
 };
 
 }  // namespace
@@ -89,7 +80,7 @@ TEST_F(Items, WaypointCreatedLoadsBackAfterReopenAndWritesBack) {
     EXPECT_TRUE(CWaypointNameCache::Instance().FindRecord(u"Summit").IsNull());
     EXPECT_EQ(u"calm", TextOfField(stored.GetField5()));
     EXPECT_EQ(0, stored.GetField3().Get());
-    EXPECT_EQ(u"Flag", TextOfField(stored.GetField9()));
+    EXPECT_EQ(u"Crossed Square", TextOfField(stored.GetField9()));
     EXPECT_DOUBLE_EQ(48.0, stored.GetRef100502().GetTarget().GetField1().Get());
   }
   ClearCaches();

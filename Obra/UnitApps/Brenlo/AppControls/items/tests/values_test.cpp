@@ -58,17 +58,34 @@ TEST(DegreesToE5, SinglePrecisionWayBackRoundTrips) {
   }
 }
 
-TEST(SymbolTable, NamesByIndexAndIndexOfUnknownIsTheBase) {
-  SymbolTable table(472);
-  table.Add(472, u"Waypoint");
-  table.Add(475, u"Flag");
-  EXPECT_EQ(u"Flag", table.GetName(3));
-  EXPECT_EQ(u"", table.GetName(1));
-  EXPECT_EQ(3, table.GetIndex(u"Flag"));
-  EXPECT_EQ(472, table.GetIndex(u"flag")) << "case counts";
-  EXPECT_EQ(472, table.GetIndex(u"Nothing"));
-  table.Add(475, u"Pin");
-  EXPECT_EQ(472, table.GetIndex(u"Flag")) << "a replaced text is forgotten";
-  EXPECT_EQ(472, WaypointSymbolTable::Instance().BaseId());
-  EXPECT_EQ(808, GeocacheTypeTable::Instance().BaseId());
+TEST(CodeNameTable, WaypointSymbolsAndGeocacheTypes) {
+  const CodeNameTable& symbols = GetWaypointSymbolTable();
+  const CodeNameTable& types = GetGeocacheTypeTable();
+  struct Row {
+    const CodeNameTable* table;
+    const char16_t* name;
+    int32_t index;
+  } rows[] = {
+      {&symbols, u"Airport", 0},
+      {&symbols, u"Crossed Square", 8},
+      {&symbols, u"Zoo", 41},
+      {&symbols, u"atm", 472},
+      {&symbols, u"Nothing", 472},
+      {&types, u"Mystery Cache", 8},
+      {&types, u"Unknown Cache", 8},
+      {&types, u"Found Cache", 14},
+      {&types, u"Traditional Cache", 10},
+      {&types, u"multi-cache", 808},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.index);
+    EXPECT_EQ(r.index, r.table->GetIndex(r.name));
+  }
+  EXPECT_EQ(u"Crossed Square", symbols.GetName(8));
+  EXPECT_EQ(480, symbols.BaseId() + symbols.GetIndex(u"Crossed Square")) << "its image";
+  EXPECT_EQ(u"", symbols.GetName(42));
+  EXPECT_EQ(u"Mystery Cache", types.GetName(8)) << "the first name of a code stays";
+  EXPECT_EQ(u"", types.GetName(13));
+  EXPECT_EQ(u"", types.GetName(15));
+  EXPECT_EQ(822, types.BaseId() + 14);
 }

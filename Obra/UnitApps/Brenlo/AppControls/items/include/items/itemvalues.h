@@ -13,31 +13,40 @@ int32_t DegreesToE5(double degrees);
 // 1e-5 degree back to degrees, in single precision as the items store it.
 double E5ToDegrees(int32_t value);
 
-// Texts by id, ids from a base: an item keeps (id - base) as its symbol.
-class SymbolTable {
+// Two-way table of names and codes; an item keeps (code - base) as its
+// index, and image (base + index) is its picture. Names compare exactly.
+class CodeNameTable {
  public:
-  explicit SymbolTable(int32_t baseId) : m_baseId(baseId) {}
-  int32_t BaseId() const { return m_baseId; }
-  // A later text for the same id replaces the earlier one.
-  void Add(int32_t id, const std::u16string& text);
+  explicit CodeNameTable(int32_t baseCode = 0) : m_baseCode(baseCode) {}
+  int32_t BaseId() const { return m_baseCode; }
+  void SetBase(int32_t baseCode) { m_baseCode = baseCode; }
+  // Each map takes its pair unless it holds the key already.
+  void Insert(const std::u16string& name, int32_t code);
   void Clear();
-  // The text of (base + index), or empty.
+  // The name of (base + index), or empty.
   std::u16string GetName(int32_t index) const;
-  // (id - base) of exactly that text (case counts); the base id itself for
-  // a text not in the table.
-  int32_t GetIndex(const std::u16string& text) const;
+  // (code - base) of exactly that name; the base code itself for a name not
+  // in the table.
+  int32_t GetIndex(const std::u16string& name) const;
 
  private:
-  int32_t m_baseId;
-  std::map<std::u16string, int32_t> m_ids;
-  std::map<int32_t, std::u16string> m_texts;
+  int32_t m_baseCode;
+  std::map<std::u16string, int32_t> m_codes;
+  std::map<int32_t, std::u16string> m_names;
 };
+using SymbolTable = CodeNameTable;
 
-// Waypoint symbols, ids from 472.
+// Fill the tables with the waypoint symbols (base 472, 42 names) and the
+// geocache types (base 808; "Unknown Cache" is a second name of 8).
+void InitWaypointSymbols(CodeNameTable& table);
+void InitGeocacheTypes(CodeNameTable& table);
+
+// The application's instances, filled on first use.
 struct WaypointSymbolTable {
-  static SymbolTable& Instance();
+  static CodeNameTable& Instance();
 };
-// Geocache types, ids from 808.
 struct GeocacheTypeTable {
-  static SymbolTable& Instance();
+  static CodeNameTable& Instance();
 };
+inline CodeNameTable& GetWaypointSymbolTable() { return WaypointSymbolTable::Instance(); }
+inline CodeNameTable& GetGeocacheTypeTable() { return GeocacheTypeTable::Instance(); }
