@@ -7,7 +7,7 @@ TREK_PACKAGES=(cmake ninja-build g++ ccache pkg-config perl clang-format git
   libopencore-amrnb-dev libiniparser-dev libfreetype-dev fonts-dejavu-core
   libsdl2-dev xvfb xdotool
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  proj-bin geographiclib-tools libproj-dev liblapack-dev sqlite3)
+  proj-bin geographiclib-tools libproj-dev liblapack-dev sqlite3 tzdata libxml2-utils)
 
 trek_install_deps() {
   local missing=()

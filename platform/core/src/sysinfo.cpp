@@ -179,8 +179,24 @@ DWORD SetSystemPowerState(LPCWSTR, DWORD stateFlags, DWORD) {
   return a[0] == "ok" ? ERROR_SUCCESS : ERROR_GEN_FAILURE;
 }
 
-BOOL KernelIoControl(DWORD code, LPVOID, DWORD, LPVOID, DWORD, LPDWORD returned) {
+BOOL KernelIoControl(DWORD code, LPVOID, DWORD, LPVOID out, DWORD outSize, LPDWORD returned) {
   if (returned) *returned = 0;
+  if (code == IOCTL_HAL_SERIAL_NUMBER || code == IOCTL_HAL_PLATFORM_VERSION) {
+    const char* serial = std::getenv("TREK_DEVICE_SERIAL");
+    const std::string text = code == IOCTL_HAL_PLATFORM_VERSION
+                                 ? std::string("5.00")
+                                 : std::string(serial && *serial ? serial : "000123456789");
+    const DWORD bytes = static_cast<DWORD>((text.size() + 1) * 2);
+    if (!out || outSize < bytes) {
+      SetLastError(ERROR_INSUFFICIENT_BUFFER);
+      return FALSE;
+    }
+    auto* units = static_cast<WCHAR*>(out);
+    for (size_t i = 0; i < text.size(); ++i) units[i] = static_cast<unsigned char>(text[i]);
+    units[text.size()] = 0;
+    if (returned) *returned = bytes;
+    return TRUE;
+  }
   if (code != IOCTL_HAL_REBOOT) {
     SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;

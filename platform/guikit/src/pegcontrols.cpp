@@ -392,14 +392,25 @@ int PegVerticalList::IndexOf(const PegThing* what) const {
   return -1;
 }
 
+int PegVerticalList::StackHeight() const {
+  int h = 0;
+  for (PegThing* c = First(); c; c = c->Next())
+    if (!(c->Status() & kPegStatNonClient)) h += c->Rect().Height();
+  return h;
+}
+
+void PegVerticalList::SetOffset(int offset) {
+  m_offset = std::clamp(offset, 0, std::max(0, StackHeight() - ClientRect().Height()));
+  Restack();
+}
+
 void PegVerticalList::Restack() {
-  const PegRect& client = ClientRect();
-  int y = client.top - m_offset;
+  const PegRect area = ItemArea();
+  int y = area.top - m_offset;
   for (PegThing* c = First(); c; c = c->Next()) {
     if (c->Status() & kPegStatNonClient) continue;
     const int h = c->Rect().Height();
-    const PegRect r = {client.left, static_cast<SHORT>(y), client.right,
-                       static_cast<SHORT>(y + h - 1)};
+    const PegRect r = {area.left, static_cast<SHORT>(y), area.right, static_cast<SHORT>(y + h - 1)};
     if (!(c->Rect() == r)) c->Resize(r);
     y += h;
   }
@@ -564,6 +575,268 @@ void PegComboBox::Draw() {
                 t, ColourValue(kPegColourText), f);
     s->EndDraw();
   }
+  s->EndDraw();
+  ClearInvalid();
+}
+
+// ---------------------------------------------------------------------------
+// Spin button
+
+PegSpinButton::PegSpinButton(const PegRect& rect, WORD id, DWORD style, bool vertical)
+    : PegThing(rect, id, style), m_vertical(vertical) {}
+
+int PegSpinButton::Message(const PegMessage& m) {
+  if (m.type != kPegMsgPointerDown) return PegThing::Message(m);
+  if (!(Style() & kPegStyleEnabled)) return 0;
+  const bool first = m_vertical ? m.point.y < Rect().top + Rect().Height() / 2
+                                : m.point.x < Rect().left + Rect().Width() / 2;
+  Report(this, m_vertical ? kPegMsgVScroll : kPegMsgHScroll, first ? -1 : 1);
+  return 0;
+}
+
+void PegSpinButton::Draw() {
+  PegScreen* s = Screen();
+  if (!s || !IsVisible()) return;
+  s->BeginDraw(this);
+  Fill(s, Rect(), PegGetColour(kPegLightGray));
+  PegRect a = Rect(), b = Rect();
+  if (m_vertical) {
+    a.bottom = static_cast<SHORT>(a.top + a.Height() / 2 - 1);
+    b.top = static_cast<SHORT>(a.bottom + 1);
+  } else {
+    a.right = static_cast<SHORT>(a.left + a.Width() / 2 - 1);
+    b.left = static_cast<SHORT>(a.right + 1);
+  }
+  // Each arrow a filled triangle pointing away from the middle.
+  const PegColour ink = PegGetColour((Style() & kPegStyleEnabled) ? kPegBlack : kPegDarkGray);
+  for (int which = 0; which < 2; ++which) {
+    const PegRect& r = which ? b : a;
+    const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    const int half = std::max(1, std::min(r.Width(), r.Height()) / 3);
+    for (int k = 0; k <= half; ++k) {
+      const int tip = which ? half - k : k;  // distance from the tip
+      PegRect line;
+      if (m_vertical) {
+        const int y = cy - half / 2 + k;
+        line = {static_cast<SHORT>(cx - tip), static_cast<SHORT>(y), static_cast<SHORT>(cx + tip),
+                static_cast<SHORT>(y)};
+      } else {
+        const int x = cx - half / 2 + k;
+        line = {static_cast<SHORT>(x), static_cast<SHORT>(cy - tip), static_cast<SHORT>(x),
+                static_cast<SHORT>(cy + tip)};
+      }
+      Fill(s, line, ink);
+    }
+  }
+  s->EndDraw();
+  ClearInvalid();
+}
+
+// ---------------------------------------------------------------------------
+// List window
+
+PegListWindow::PegListWindow(const PegRect& rect, WORD id, DWORD style)
+    : PegVerticalList(rect, id, style) {}
+
+PegRect PegListWindow::ItemArea() const {
+  PegRect r = ClientRect();
+  if (m_bar) r.right = static_cast<SHORT>(m_bar->Rect().left - 1);
+  return r;
+}
+
+void PegListWindow::Restack() {
+  if (m_restacking) return;
+  m_restacking = true;
+  const PegRect& c = ClientRect();
+  const bool needed = StackHeight() > c.Height();
+  if (needed && !m_bar) {
+    m_bar = new PegScrollBar(
+        {static_cast<SHORT>(c.right - kPegSpinArrow + 1), c.top, c.right, c.bottom}, true);
+    PegWindow::AddToEnd(m_bar, false);
+  } else if (!needed && m_bar) {
+    PegScrollBar* bar = m_bar;
+    m_bar = nullptr;
+    PegWindow::Remove(bar, false);
+    delete bar;
+    SetOffset(0);
+  }
+  PegVerticalList::Restack();
+  if (m_bar) {
+    m_bar->SetRange(0, StackHeight() - c.Height(), c.Height());
+    m_bar->SetValue(Offset());
+  }
+  m_restacking = false;
+}
+
+int PegListWindow::Message(const PegMessage& m) {
+  if (m.type == kPegMsgVScroll && m_bar && m.source == m_bar) {
+    SetOffset(m.param);
+    return 0;
+  }
+  return PegVerticalList::Message(m);
+}
+
+// ---------------------------------------------------------------------------
+// Grid
+
+PegGrid::PegGrid(const PegRect& rect, int rows, int columns, WORD id, DWORD style)
+    : PegThing(rect, id, (style & ~static_cast<DWORD>(kPegFrameMask)) | kPegFrameNone),
+      m_widths(static_cast<size_t>(std::max(0, columns)), 0),
+      m_heights(static_cast<size_t>(std::max(0, rows)), 0) {
+  SetType(kPegTypeGrid);
+}
+
+void PegGrid::SetPadding(int pixels) {
+  m_padding = std::max(0, pixels);
+  PlaceAll();
+}
+
+void PegGrid::SetBorder(int pixels) {
+  m_border = std::max(0, pixels);
+  PlaceAll();
+}
+
+void PegGrid::SetColumnWidth(int column, int width, bool force) {
+  if (column < 0 || column >= Columns()) return;
+  const int w = std::max(0, width) + Extra();
+  int& now = m_widths[static_cast<size_t>(column)];
+  if (force || w > now) now = w;
+  PlaceAll();
+}
+
+void PegGrid::SetRowHeight(int row, int height, bool force) {
+  if (row < 0 || row >= Rows()) return;
+  const int h = std::max(0, height) + Extra();
+  int& now = m_heights[static_cast<size_t>(row)];
+  if (force || h > now) now = h;
+  PlaceAll();
+}
+
+int PegGrid::ColumnWidth(int column) const {
+  return column >= 0 && column < Columns() ? m_widths[static_cast<size_t>(column)] : 0;
+}
+
+int PegGrid::RowHeight(int row) const {
+  return row >= 0 && row < Rows() ? m_heights[static_cast<size_t>(row)] : 0;
+}
+
+PegRect PegGrid::CellRect(int row, int column, int rowSpan, int columnSpan) const {
+  const PegRect& c = ClientRect();
+  int x = c.left, y = c.top, w = 0, h = 0;
+  for (int i = 0; i < column; ++i) x += ColumnWidth(i);
+  for (int i = 0; i < row; ++i) y += RowHeight(i);
+  for (int i = column; i < column + columnSpan; ++i) w += ColumnWidth(i);
+  for (int i = row; i < row + rowSpan; ++i) h += RowHeight(i);
+  return {static_cast<SHORT>(x), static_cast<SHORT>(y), static_cast<SHORT>(x + w - 1),
+          static_cast<SHORT>(y + h - 1)};
+}
+
+bool PegGrid::SetCell(int row, int column, PegThing* what, int rowSpan, int columnSpan,
+                      BYTE flags) {
+  if (!what || row < 0 || column < 0 || rowSpan < 1 || columnSpan < 1 || row + rowSpan > Rows() ||
+      column + columnSpan > Columns())
+    return false;
+  for (auto it = m_cells.begin(); it != m_cells.end(); ++it) {
+    if (it->row == row && it->column == column) {
+      PegThing* old = it->what;
+      m_cells.erase(it);
+      if (old != what) {
+        Remove(old, false);
+        delete old;
+      }
+      break;
+    }
+  }
+  if (what->Parent() && what->Parent() != this) what->Parent()->Remove(what, false);
+  if (what->Parent() != this) AddToEnd(what, false);
+  m_cells.push_back({row, column, rowSpan, columnSpan, flags, what});
+  // A one-cell object widens its column and row to hold it.
+  if (columnSpan == 1 && !(flags & kPegCellFill)) {
+    int& w = m_widths[static_cast<size_t>(column)];
+    w = std::max(w, what->Rect().Width() + Extra());
+  }
+  if (rowSpan == 1 && !(flags & kPegCellFill)) {
+    int& h = m_heights[static_cast<size_t>(row)];
+    h = std::max(h, what->Rect().Height() + Extra());
+  }
+  PlaceAll();
+  return true;
+}
+
+PegThing* PegGrid::Cell(int row, int column) const {
+  for (const Entry& e : m_cells)
+    if (e.row == row && e.column == column) return e.what;
+  return nullptr;
+}
+
+void PegGrid::Place(const Entry& e) {
+  const PegRect cell = CellRect(e.row, e.column, e.rowSpan, e.columnSpan);
+  const int before = m_border + m_padding / 2;
+  const int after = m_border + (m_padding - m_padding / 2);
+  const PegRect inner = {
+      static_cast<SHORT>(cell.left + before), static_cast<SHORT>(cell.top + before),
+      static_cast<SHORT>(cell.right - after), static_cast<SHORT>(cell.bottom - after)};
+  PegRect r;
+  if (e.flags & kPegCellFill) {
+    r = inner;
+  } else {
+    const int w = e.what->Rect().Width(), h = e.what->Rect().Height();
+    int x = inner.left, y = inner.top;
+    if (e.flags & kPegCellCentreX) x += (inner.Width() - w) / 2;
+    if (e.flags & kPegCellCentreY) y += (inner.Height() - h) / 2;
+    r = {static_cast<SHORT>(x), static_cast<SHORT>(y), static_cast<SHORT>(x + w - 1),
+         static_cast<SHORT>(y + h - 1)};
+  }
+  if (!(e.what->Rect() == r)) e.what->Resize(r);
+}
+
+void PegGrid::PlaceAll() {
+  for (const Entry& e : m_cells) Place(e);
+  Invalidate();
+}
+
+void PegGrid::Resize(const PegRect& rect) {
+  PegThing::Resize(rect);
+  PlaceAll();
+}
+
+void PegGrid::Draw() {
+  PegScreen* s = Screen();
+  if (!s || !IsVisible()) return;
+  s->BeginDraw(this);
+  Fill(s, Rect(), ColourValue(kPegColourNormal));
+  const PegColour ink = PegGetColour(kPegDarkGray);
+  const PegRect all = CellRect(0, 0, Rows(), Columns());
+  if (m_border > 0) {
+    const DWORD style = Style();
+    // Lines fill the border pixels on each side of a boundary.
+    if (style & kPegGridColumnLines) {
+      for (int i = 1; i < Columns(); ++i) {
+        const int x = CellRect(0, i).left;
+        Fill(s,
+             {static_cast<SHORT>(x - m_border), all.top, static_cast<SHORT>(x + m_border - 1),
+              all.bottom},
+             ink);
+      }
+    }
+    if (style & kPegGridRowLines) {
+      for (int i = 1; i < Rows(); ++i) {
+        const int y = CellRect(i, 0).top;
+        Fill(s,
+             {all.left, static_cast<SHORT>(y - m_border), all.right,
+              static_cast<SHORT>(y + m_border - 1)},
+             ink);
+      }
+    }
+    if (style & kPegGridFrame) {
+      const SHORT b = static_cast<SHORT>(m_border - 1);
+      Fill(s, {all.left, all.top, all.right, static_cast<SHORT>(all.top + b)}, ink);
+      Fill(s, {all.left, static_cast<SHORT>(all.bottom - b), all.right, all.bottom}, ink);
+      Fill(s, {all.left, all.top, static_cast<SHORT>(all.left + b), all.bottom}, ink);
+      Fill(s, {static_cast<SHORT>(all.right - b), all.top, all.right, all.bottom}, ink);
+    }
+  }
+  DrawChildren();
   s->EndDraw();
   ClearInvalid();
 }

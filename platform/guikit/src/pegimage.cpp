@@ -122,20 +122,53 @@ bool PegImageConverter::CheckedHeader(const uint8_t* data, size_t size) {
 }
 
 bool PegImageConverter::ReadHeader(PegFile& file) {
+  if (m_alternate) return ReadHeaderInPieces(file);
+  m_partial = false;
   if (!LoadFile(file)) return false;
   return CheckedHeader(m_bytes.data(), m_bytes.size());
 }
 
+bool PegImageConverter::ReadHeaderInPieces(PegFile& file) {
+  m_partial = true;
+  if (!file.IsOpen()) return Fail("file not open");
+  if (file.Size() < 0 || static_cast<size_t>(file.Size()) > kPegImageMaxFile)
+    return Fail("file too large");
+  const size_t total = static_cast<size_t>(file.Size());
+  size_t want = std::min<size_t>(4096, total);
+  for (;;) {
+    if (!file.Seek(0, 0)) return Fail("cannot rewind");
+    m_bytes.resize(want);
+    const long got = file.Read(m_bytes.data(), want);
+    if (got < 0) return Fail("read error");
+    m_bytes.resize(static_cast<size_t>(got));
+    if (static_cast<size_t>(got) >= total) m_partial = false;
+    if (CheckedHeader(m_bytes.data(), m_bytes.size())) return true;
+    // A header cut by the piece read so far may still be whole in the file.
+    if (!m_partial || want >= total) return false;
+    want = std::min(total, want * 2);
+  }
+}
+
 bool PegImageConverter::ReadHeader(const uint8_t* data, size_t size) {
   m_bytes.clear();
+  m_partial = false;
   return CheckedHeader(data, size);
 }
 
 bool PegImageConverter::Convert(PegFile& file) {
-  if (!m_headerRead || m_bytes.empty()) {
-    if (!ReadHeader(file)) return false;
+  if (!m_headerRead || m_bytes.empty() || m_partial) {
+    const bool alternate = m_alternate;
+    m_alternate = false;  // the picture itself is read whole
+    const bool ok = ReadHeader(file);
+    m_alternate = alternate;
+    if (!ok) return false;
   }
   return Convert(m_bytes.data(), m_bytes.size());
+}
+
+bool PegImageConverter::InlineRender() {
+  if (!(m_flags & (kPegConvertDitherMode | kPegConvertPlainMode))) return true;
+  return Render((m_flags & kPegConvertDitherMode) != 0);
 }
 
 bool PegImageConverter::Convert(const uint8_t* data, size_t size) {
@@ -152,13 +185,15 @@ bool PegImageConverter::Convert(const uint8_t* data, size_t size) {
     return false;
   }
   m_decoded = m_rgba.size() == static_cast<size_t>(m_width) * m_height * 4;
-  return m_decoded ? true : Fail("decoder produced no pixels");
+  if (!m_decoded) return Fail("decoder produced no pixels");
+  return InlineRender();
 }
 
 bool PegImageConverter::SetOutputDepth(int depth) {
   if (depth != 8 && depth != 16 && depth != 24) return false;
+  const bool changed = depth != m_depth;
   m_depth = depth;
-  return true;
+  return changed && m_decoded ? InlineRender() : true;
 }
 
 void PegImageConverter::SetPalette(const PegColour* palette, size_t count) {
@@ -239,10 +274,26 @@ bool PegImageConverter::Render(bool dither) {
       palette.push_back(PegGetColour(static_cast<BYTE>(i)));
   if (m_depth == 8 && palette.empty()) return Fail("no palette");
 
+  if ((m_flags & kPegConvertFlag40) && m_imageTransparency) {
+    PegBitmap* out = NewImageBitmap(m_width, m_height, 32);
+    if (!out) return Fail("out of memory");
+    out->flags |= kPegBitmapAlpha;
+    BYTE* px = Pixels(out);
+    const size_t n = static_cast<size_t>(m_width) * m_height;
+    for (size_t i = 0; i < n; ++i) {
+      const uint8_t* src = &m_rgba[i * 4];
+      px[4 * i] = src[2], px[4 * i + 1] = src[1], px[4 * i + 2] = src[0], px[4 * i + 3] = src[3];
+    }
+    m_frame = out;
+    return true;
+  }
+
   PegBitmap* out = NewImageBitmap(m_width, m_height, m_depth);
   if (!out) return Fail("out of memory");
   BYTE* px = Pixels(out);
-  const bool keyImage = m_key == kKeyImage && m_imageTransparency;
+  const bool keyImage =
+      (m_key == kKeyImage || (m_key == kKeyNone && (m_flags & kPegConvertFlag04))) &&
+      m_imageTransparency;
   const bool keyGiven = m_key == kKeyGiven;
   PegColour key565 = keyGiven ? PegRgb(m_keyRgb[0], m_keyRgb[1], m_keyRgb[2]) : kImageKey;
   std::unique_ptr<PaletteMatcher> matcher;

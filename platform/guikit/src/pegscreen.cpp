@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "ce/bytes.h"
@@ -137,6 +138,22 @@ void PegScreen::Span(int x0, int x1, int y, PegColour col) {
   if (x1 < x0) return;
   const Canvas& c = m_canvases.back();
   std::fill_n(c.pixels + static_cast<size_t>(y - c.oy) * c.width + (x0 - c.ox), x1 - x0 + 1, col);
+}
+
+void PegScreen::MoveArea(const PegRect& area, int dy) {
+  const PegRect r = area & m_clip;
+  if (r.IsEmpty() || dy == 0 || std::abs(dy) > r.Height()) return;
+  Damage(r);
+  const Canvas& c = m_canvases.back();
+  const size_t bytes = static_cast<size_t>(r.Width()) * sizeof(WORD);
+  auto row = [&](int y) {
+    return c.pixels + static_cast<size_t>(y - c.oy) * c.width + (r.left - c.ox);
+  };
+  if (dy < 0) {
+    for (int y = r.top; y <= r.bottom + dy; ++y) std::memmove(row(y), row(y - dy), bytes);
+  } else {
+    for (int y = r.bottom; y >= r.top + dy; --y) std::memmove(row(y), row(y - dy), bytes);
+  }
 }
 
 void PegScreen::Stamp(int x, int y, int width, PegColour col) {

@@ -546,6 +546,134 @@ TEST_F(ImageFile, ConvertersReadPicturesThroughTheFileObject) {
   }
 }
 
+// A JPEG of noise whose header sits behind a 10,000-byte APP1 segment,
+// so its frame header lies past the first pieces an alternate read takes.
+std::vector<uint8_t> JpegBehindBigSegment() {
+  std::vector<uint8_t> samples(160 * 160 * 3);
+  uint32_t seed = 7;
+  for (uint8_t& v : samples) v = static_cast<uint8_t>((seed = seed * 1103515245 + 12345) >> 16);
+  auto file = imgw::Jpeg(160, 160, 3, samples, 95);
+  std::vector<uint8_t> segment = {0xFF, 0xE1, 10000 >> 8, 10000 & 0xFF};
+  segment.resize(2 + 10000, 'x');
+  file.insert(file.begin() + 2, segment.begin(), segment.end());
+  return file;
+}
+
+TEST_F(ImageFile, AlternateReadingTakesOnlyTheHeaderUntilConvert) {
+  std::vector<Rgb8> px;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x) px.push_back(Pattern(x, y));
+  const auto bmp = imgw::Bmp(100, 100, 24, false, {}, {}, px);
+  const auto jpeg = JpegBehindBigSegment();
+  Put("big.bmp", bmp);
+  Put("big.jpg", jpeg);
+  struct Case {
+    const char* path;
+    PegImageFormat format;
+    const std::vector<uint8_t>& bytes;
+    int side;
+    long readAtMost;  // 4 KB, or 16 KB after two doublings for the JPEG
+  } cases[] = {{"\\Pictures\\big.bmp", kPegImageBmp, bmp, 100, 4096},
+               {"\\Pictures\\big.jpg", kPegImageJpeg, jpeg, 160, 16384}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    ASSERT_GT(c.bytes.size(), static_cast<size_t>(c.readAtMost));
+    PegFile f;
+    ASSERT_TRUE(f.Open(c.path));
+    auto conv = PegMakeImageConverter(c.format);
+    conv->SetAlternateRead(true);
+    ASSERT_TRUE(conv->ReadHeader(f)) << conv->Error();
+    EXPECT_EQ(conv->Width(), c.side);
+    EXPECT_EQ(conv->Height(), c.side);
+    EXPECT_LE(f.Tell(), c.readAtMost);
+    // Converting then reads the whole picture: the pixels of a plain read.
+    ASSERT_TRUE(conv->Convert(f)) << conv->Error();
+    ASSERT_TRUE(conv->Render(false));
+    std::vector<PegColour> got;
+    for (size_t i = 0; i < static_cast<size_t>(c.side) * c.side; ++i)
+      got.push_back(ce::get_le16(conv->Frame()->data + 2 * i));
+    EXPECT_EQ(got, Decode565(c.format, c.bytes));
+  }
+  // A header cut short in the file itself is still refused.
+  Put("cut.jpg", std::vector<uint8_t>(jpeg.begin(), jpeg.begin() + 9000));
+  PegFile f;
+  ASSERT_TRUE(f.Open("\\Pictures\\cut.jpg"));
+  auto conv = PegMakeImageConverter(kPegImageJpeg);
+  conv->SetAlternateRead(true);
+  EXPECT_FALSE(conv->ReadHeader(f));
+  EXPECT_FALSE(conv->Error().empty());
+}
+
+TEST(ImageOutput, InlineModesRenderInConvertAndAgainWhenTheDepthChanges) {
+  const std::vector<Rgb8> px = {{255, 0, 255}, {250, 10, 0}, {0, 0, 250},   {12, 34, 56},
+                                {90, 91, 92},  {3, 200, 7},  {128, 128, 1}, {40, 0, 40}};
+  const auto file = imgw::Bmp(8, 1, 24, false, {}, {}, px);
+  const PegColour palette[] = {PegRgb(0, 0, 0), PegRgb(255, 255, 255), PegRgb(255, 0, 0),
+                               PegRgb(0, 0, 255)};
+  auto bytesOf = [](const PegBitmap* b) {
+    return std::vector<uint8_t>(b->data, b->data + b->width * b->height * (b->bpp / 8));
+  };
+  for (bool dither : {false, true}) {
+    SCOPED_TRACE(dither ? "dither mode" : "plain mode");
+    auto reference = PegMakeImageConverter(kPegImageBmp);
+    ASSERT_TRUE(reference->Convert(file.data(), file.size()));
+    EXPECT_EQ(reference->Frame(), nullptr);  // no mode: nothing until Render
+    reference->SetPalette(palette, 4);
+    reference->SetOutputDepth(8);
+    ASSERT_TRUE(reference->Render(dither));
+
+    auto conv = PegMakeImageConverter(kPegImageBmp);
+    conv->SetFlags(dither ? kPegConvertDitherMode : kPegConvertPlainMode);
+    conv->SetPalette(palette, 4);
+    ASSERT_TRUE(conv->Convert(file.data(), file.size()));
+    ASSERT_NE(conv->Frame(), nullptr);
+    EXPECT_EQ(conv->Frame()->bpp, 16);
+    ASSERT_TRUE(conv->SetOutputDepth(8));
+    ASSERT_EQ(conv->Frame()->bpp, 8);
+    EXPECT_EQ(bytesOf(conv->Frame()), bytesOf(reference->Frame()));
+    ASSERT_TRUE(conv->SetOutputDepth(24));
+    EXPECT_EQ(conv->Frame()->bpp, 24);
+  }
+}
+
+TEST(ImageOutput, Flag04KeysTheImagesOwnTransparencyAndFlag40KeepsItsAlpha) {
+  const auto clear = imgw::Png(
+      {3, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {{10, 20, 30, 255, 40, 50, 60, 0, 70, 80, 90, 128}}});
+  const auto opaque = imgw::Png({1, 1, PNG_COLOR_TYPE_RGB, 8, {{10, 20, 30}}});
+  struct Case {
+    const char* legend;
+    const std::vector<uint8_t>& file;
+    BYTE flags;
+    int bpp;
+    bool keyed;
+  } cases[] = {
+      {"no flag: opaque", clear, 0, 16, false},
+      {"0x04 keys the clear pixel", clear, kPegConvertFlag04, 16, true},
+      {"0x04 on an opaque image", opaque, kPegConvertFlag04, 16, false},
+      {"0x40 keeps alpha", clear, kPegConvertFlag40, 32, false},
+      {"0x40 on an opaque image", opaque, kPegConvertFlag40, 16, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    auto conv = PegMakeImageConverter(kPegImagePng);
+    conv->SetFlags(c.flags);
+    ASSERT_TRUE(conv->Convert(c.file.data(), c.file.size()));
+    ASSERT_TRUE(conv->Render(false));
+    const PegBitmap* b = conv->Frame();
+    EXPECT_EQ(b->bpp, c.bpp);
+    EXPECT_EQ((b->flags & kPegBitmapColourKey) != 0, c.keyed);
+    if (c.keyed) {
+      EXPECT_EQ(ce::get_le16(b->data + 2), b->transparent);
+      EXPECT_NE(ce::get_le16(b->data), b->transparent);
+    }
+    if (c.bpp == 32) {
+      EXPECT_TRUE(b->flags & kPegBitmapAlpha);
+      EXPECT_EQ(std::vector<uint8_t>(b->data, b->data + 12),
+                (std::vector<uint8_t>{30, 20, 10, 255, 60, 50, 40, 0, 90, 80, 70, 128}));
+    }
+  }
+}
+
 TEST(ImageDetect, FormatFromTheFirstBytes) {
   struct Case {
     std::vector<uint8_t> head;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ce/bytes.h"
+#include "peg/pegcontrols.h"
 #include "peg/pegkit.h"
 #include "peg/pegresource.h"
 #include "peg/pegwidgets.h"
@@ -266,6 +267,72 @@ TEST_F(KitTest, NotebookChangesPagesByTapAndKeys) {
   Key(kPegKeyLeft);
   EXPECT_EQ(nb->CurrentTab(), 0);
   EXPECT_EQ(window->signals, std::vector<WORD>(4, PegSignalType(12, kPegSigForward)));
+  EXPECT_EQ(nb->TabSpinner(), nullptr);  // three short tabs fit
+}
+
+TEST_F(KitTest, NotebookWithMoreTabsThanFitSpinsItsTabRow) {
+  auto* nb = new PegNotebook({0, 0, 119, 99}, kPegFrameNone, 6);
+  nb->SetId(12);
+  nb->SetSignals(static_cast<WORD>(1u << kPegSigForward));
+  nb->AddStatus(kPegStatFocusBits);
+  const char16_t* names[6] = {u"North", u"South", u"East", u"West", u"Up", u"Down"};
+  for (UCHAR i = 0; i < 6; ++i) {
+    nb->SetPage(i, new ColourPage(PegRgb(i * 40, 0, 0)));
+    nb->SetTabText(i, W(names[i]));
+  }
+  window->Add(nb);
+  Run();
+  PegThing* spin = nb->TabSpinner();
+  ASSERT_NE(spin, nullptr);
+  EXPECT_EQ(spin->Id(), kPegNotebookSpinId);
+  EXPECT_TRUE(spin->Status() & kPegStatNonClient);
+  EXPECT_EQ(spin->Rect().right, 119);
+  const int w = nb->TabWidth(), shown = nb->VisibleTabCount();
+  ASSERT_GE(shown, 1);
+  ASSERT_LT(shown, 6);
+  EXPECT_LE(w * shown, spin->Rect().left);  // shown tabs stay clear of the spinner
+  auto drawnTabs = [&] {
+    Drawn();
+    nb->Invalidate();
+    Run();
+    return Drawn();
+  };
+  auto has = [](const std::vector<std::u16string>& v, const char16_t* t) {
+    return std::find(v.begin(), v.end(), t) != v.end();
+  };
+  auto texts = drawnTabs();
+  EXPECT_TRUE(has(texts, u"North"));
+  EXPECT_FALSE(has(texts, u"Down"));
+
+  // The spinner's right arrow shows one tab further; the left one goes back,
+  // never before the first.
+  Tap(spin->Rect().right - 2, spin->Rect().top + 2);
+  EXPECT_EQ(nb->FirstVisibleTab(), 1);
+  texts = drawnTabs();
+  EXPECT_FALSE(has(texts, u"North"));
+  EXPECT_TRUE(has(texts, names[shown]));
+  // A tap on the first slot now picks the second tab.
+  Tap(3, 3);
+  EXPECT_EQ(nb->CurrentTab(), 1);
+  Tap(spin->Rect().left + 2, spin->Rect().top + 2);
+  Tap(spin->Rect().left + 2, spin->Rect().top + 2);
+  EXPECT_EQ(nb->FirstVisibleTab(), 0);
+
+  // Key 31 to the last tab scrolls the row to show it beside the spinner.
+  kit.Presentation().SetCurrentThing(nb);
+  for (int i = 0; i < 4; ++i) Key(kPegKeyNextPage);
+  EXPECT_EQ(nb->CurrentTab(), 5);
+  EXPECT_EQ(nb->FirstVisibleTab(), 6 - shown);
+  EXPECT_TRUE(has(drawnTabs(), u"Down"));
+  Key(kPegKeyNextPage);
+  EXPECT_EQ(nb->CurrentTab(), 0);
+  EXPECT_EQ(nb->FirstVisibleTab(), 0);
+  EXPECT_EQ(window->signals, std::vector<WORD>(6, PegSignalType(12, kPegSigForward)));
+
+  // Wide enough for every tab: the spinner goes.
+  nb->Resize({0, 0, 399, 99});
+  EXPECT_EQ(nb->TabSpinner(), nullptr);
+  EXPECT_EQ(nb->VisibleTabCount(), 6);
 }
 
 }  // namespace
@@ -481,6 +548,142 @@ TEST_F(KitTest, VerticalListStacksItemsSelectsByTapAndKeysAndScrollsIntoView) {
   Key(kPegKeyUp);
   EXPECT_EQ(list->Selected(), 1);
   EXPECT_EQ(list->Item(1)->Rect().top, 10);
+}
+
+TEST_F(KitTest, ListWindowGrowsAScrollBarWhenItsItemsOverflowAndScrollsByIt) {
+  auto* list = new PegListWindow({10, 10, 89, 69}, 31, kPegFrameNone);
+  auto item = [](const char16_t* t) {
+    return new PegPrompt({0, 0, 10, 19}, W(t), 0, kPegFrameNone | kPegTextLeft | kPegStyleCopyText);
+  };
+  list->Add(item(u"Home"));
+  list->Add(item(u"Camp"));
+  window->Add(list);
+  Run();
+  EXPECT_EQ(list->ScrollBar(), nullptr);
+  EXPECT_EQ(list->Item(1)->Rect().right, 89);
+
+  for (const char16_t* t : {u"Lake", u"Peak", u"Hut", u"Ford"}) list->Add(item(t));
+  Run();
+  PegScrollBar* bar = list->ScrollBar();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_TRUE(bar->Status() & kPegStatNonClient);
+  EXPECT_EQ(list->Count(), 6);
+  EXPECT_EQ(bar->Rect().right, 89);
+  EXPECT_EQ(list->Item(0)->Rect().right, bar->Rect().left - 1);  // items make room
+  EXPECT_EQ(bar->Max(), 120 - 60);
+
+  // The bar's lower arrow scrolls the items up by a pixel.
+  Tap(bar->Rect().left + 2, bar->Rect().bottom - 1);
+  EXPECT_EQ(list->Offset(), 1);
+  EXPECT_EQ(list->Item(0)->Rect().top, 9);
+  // Dragging the thumb past the end shows the last item at the bottom.
+  const PegRect thumb = bar->ThumbRect();
+  Pen(kPegMsgPointerDown, thumb.left + 2, thumb.top + 1);
+  Pen(kPegMsgPointerMove, thumb.left + 2, 300);
+  Pen(kPegMsgPointerUp, thumb.left + 2, 300);
+  Run();
+  EXPECT_EQ(list->Offset(), 60);
+  EXPECT_EQ(list->Item(5)->Rect().bottom, 69);
+  Drawn();
+  list->Invalidate();
+  Run();
+  const auto texts = Drawn();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), u"Ford"), texts.end());
+  // A selection scrolled into view moves the bar along.
+  list->SetSelected(0);
+  Run();
+  EXPECT_EQ(list->Offset(), 0);
+  EXPECT_EQ(bar->Value(), 0);
+  EXPECT_TRUE(window->signals.empty() ||
+              window->signals.back() == PegSignalType(31, kPegSigListSelect));
+
+  // Back to items that fit: the bar goes and the items take the width.
+  while (list->Count() > 2) delete list->Remove(list->Item(list->Count() - 1));
+  EXPECT_EQ(list->ScrollBar(), nullptr);
+  EXPECT_EQ(list->Item(0)->Rect().right, 89);
+  EXPECT_EQ(list->Item(0)->Rect().top, 10);
+}
+
+// Counts its own deletion.
+struct Counted : PegThing {
+  Counted(int w, int h, int* gone)
+      : PegThing({0, 0, static_cast<SHORT>(w - 1), static_cast<SHORT>(h - 1)}), gone(gone) {}
+  ~Counted() override { ++*gone; }
+  int* gone;
+};
+
+TEST_F(KitTest, GridSizesColumnsAndRowsAndPlacesCellsWithSpans) {
+  auto* grid = new PegGrid({0, 0, 159, 119}, 3, 3, 40,
+                           kPegGridFrame | kPegGridRowLines | kPegGridColumnLines);
+  EXPECT_EQ(grid->Type(), kPegTypeGrid);
+  grid->SetPadding(2);  // with a border of 1: 4 pixels added to a width
+  window->Add(grid);
+
+  struct Width {
+    const char* legend;
+    int width;
+    bool force;
+    int expected;
+  } widths[] = {
+      {"widens", 30, false, 34},
+      {"narrower is ignored", 10, false, 34},
+      {"narrower when forced", 10, true, 14},
+  };
+  for (const Width& c : widths) {
+    SCOPED_TRACE(c.legend);
+    grid->SetColumnWidth(0, c.width, c.force);
+    EXPECT_EQ(grid->ColumnWidth(0), c.expected);
+  }
+  grid->SetColumnWidth(7, 50);  // no such column
+  EXPECT_EQ(grid->ColumnWidth(7), 0);
+
+  // A one-cell object widens its column and row to hold it.
+  int gone = 0;
+  auto* a = new Counted(20, 10, &gone);
+  ASSERT_TRUE(grid->SetCell(0, 0, a));
+  EXPECT_EQ(grid->ColumnWidth(0), 24);
+  EXPECT_EQ(grid->RowHeight(0), 14);
+  EXPECT_EQ(a->Rect().left, 0 + 1 + 1);  // border, then half the padding
+  EXPECT_EQ(a->Parent(), grid);
+  auto* b = new Counted(30, 16, &gone);
+  ASSERT_TRUE(grid->SetCell(0, 1, b));
+  EXPECT_EQ(b->Rect().left, 24 + 2);
+
+  // A filling object across two columns takes both, inside border and padding.
+  auto* wide = new Counted(5, 5, &gone);
+  grid->SetRowHeight(1, 12);
+  ASSERT_TRUE(grid->SetCell(1, 0, wide, 1, 2, kPegCellFill));
+  EXPECT_EQ(wide->Rect().left, 2);
+  EXPECT_EQ(wide->Rect().right, 24 + 34 - 1 - 2);
+  EXPECT_EQ(wide->Rect().top, 20 + 2);
+  EXPECT_EQ(wide->Rect().Height(), 12);
+
+  // A centred object in a forced 40 x 30 cell.
+  grid->SetColumnWidth(2, 36, true);
+  grid->SetRowHeight(2, 26, true);
+  auto* mid = new Counted(10, 10, &gone);
+  ASSERT_TRUE(grid->SetCell(2, 2, mid, 1, 1, kPegCellCentreX | kPegCellCentreY));
+  const PegRect cell = grid->CellRect(2, 2);
+  EXPECT_EQ(cell.Width(), 40);
+  EXPECT_EQ(mid->Rect().left, cell.left + 2 + (36 - 10) / 2);
+  EXPECT_EQ(mid->Rect().top, cell.top + 2 + (26 - 10) / 2);
+
+  // Outside the grid: refused, the caller keeps the object.
+  Counted stray(4, 4, &gone);
+  EXPECT_FALSE(grid->SetCell(3, 0, &stray));
+  EXPECT_FALSE(grid->SetCell(2, 2, &stray, 1, 2));
+  EXPECT_EQ(stray.Parent(), nullptr);
+  // A new object in a used cell deletes the old one.
+  ASSERT_TRUE(grid->SetCell(0, 1, new Counted(8, 8, &gone)));
+  EXPECT_EQ(gone, 1);
+  EXPECT_EQ(grid->Cell(0, 1)->Rect().Width(), 8);
+
+  Run();
+  const PegColour line = PegGetColour(kPegDarkGray);
+  EXPECT_EQ(At(0, 5), line);                              // frame
+  EXPECT_EQ(At(grid->CellRect(0, 1).left - 1, 8), line);  // between columns
+  EXPECT_EQ(At(5, grid->CellRect(1, 0).top), line);       // between rows
+  EXPECT_NE(At(grid->CellRect(0, 1).left + 4, 8), line);
 }
 
 }  // namespace

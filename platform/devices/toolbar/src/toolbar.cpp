@@ -152,6 +152,9 @@ bool WaitFor(std::unique_lock<std::mutex>& lk, HANDLE h, DWORD waitMs, F done) {
   }
 }
 
+bool ShellCode(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned,
+               BOOL& result);
+
 DWORD Arg(const void* in, DWORD inSize, DWORD absent) {
   if (!in || inSize < 4) return absent;
   DWORD v;
@@ -218,7 +221,11 @@ BOOL Control(HANDLE h, DWORD code, const void* in, DWORD inSize, void* out, DWOR
     }
     case toolbar::kWaitForLink:
       return WaitFor(lk, h, Arg(in, inSize, INFINITE), [&] { return d.connected; }) ? TRUE : FALSE;
-    default: return Fail(ERROR_INVALID_PARAMETER);
+    default: {
+      BOOL answer = FALSE;
+      if (ShellCode(code, in, inSize, out, outSize, returned, answer)) return answer;
+      return Fail(ERROR_INVALID_PARAMETER);
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 // link down, the handshake it initiates once the PC end opens, bytes both
 // ways, and the link going when the PC end closes.
 #include "ce/toolbar.h"
+#include "ce/toolbar_shell.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -62,6 +63,28 @@ class Toolbar : public ::testing::Test {
   HANDLE shl_ = INVALID_HANDLE_VALUE;
   HANDLE pc_ = INVALID_HANDLE_VALUE;
 };
+
+TEST_F(Toolbar, TheShellsCodesAreKeptAndUnknownCodesLogged) {
+  ce::toolbar::reset_shell_state();
+  DWORD got = 0, mode = 2, color = 7, out = 0;
+  EXPECT_TRUE(Control(ce::toolbar::kSetLinkMode, &mode, 4, &out, 4, &got));
+  EXPECT_EQ(out, 2u);
+  EXPECT_TRUE(Control(ce::toolbar::kSetLinkMode, &mode, 2, nullptr, 0, &got)) << "short: ignored";
+  EXPECT_TRUE(Control(ce::toolbar::kSelectColor, &color, 4, nullptr, 0, &got));
+  const char16_t text[] = u"\x9F\0Hi";  // id 159 in two units, then the text
+  EXPECT_TRUE(Control(ce::toolbar::kSetText, text, sizeof text, nullptr, 0, &got));
+  const uint8_t dcb[28] = {28};
+  EXPECT_FALSE(Control(ce::toolbar::kSetSerialSettings, dcb, 27, nullptr, 0, &got));
+  EXPECT_TRUE(Control(ce::toolbar::kSetSerialSettings, dcb, 28, nullptr, 0, &got));
+  EXPECT_FALSE(Control(0x12000099, nullptr, 0, nullptr, 0, &got));
+  const auto s = ce::toolbar::shell_state();
+  EXPECT_EQ(s.linkMode, 2u);
+  EXPECT_EQ(s.linkModeChanges, 1u);
+  EXPECT_EQ(s.colorIndex, 0u) << "selectors other than 1 and 2 pick the third colour";
+  EXPECT_EQ(s.texts.at(159), u"Hi");
+  EXPECT_EQ(s.serialSettings.size(), 28u);
+  EXPECT_EQ(s.unknownCodes, std::vector<uint32_t>{0x12000099});
+}
 
 TEST_F(Toolbar, RequestsWhileTheLinkIsDown) {
   DWORD got = 0, zero = 0;

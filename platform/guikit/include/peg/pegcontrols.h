@@ -12,6 +12,9 @@
 
 #include "peg/pegthing.h"
 
+// Side of one arrow of a spin button (the kit's scroll-button size).
+constexpr int kPegSpinArrow = 12;
+
 // A slider's value changed (parameter: the value).
 constexpr WORD kPegMsgSliderChange = 38;
 // The slide animation's timer id.
@@ -45,6 +48,20 @@ class PegScrollBar : public PegThing {
   int m_min = 0, m_max = 0, m_visible = 1, m_value = 0;
   bool m_dragging = false;
   int m_grab = 0;  // pen offset into the thumb while dragging
+};
+
+// Two arrows side by side (stacked when vertical); a tap on the first
+// sends message 27 (26 when vertical) to the parent with -1, on the second
+// with +1. A disabled spin button (style bit 31 clear) sends nothing.
+class PegSpinButton : public PegThing {
+ public:
+  PegSpinButton(const PegRect& rect, WORD id, DWORD style = kPegStyleEnabled,
+                bool vertical = false);
+  void Draw() override;
+  int Message(const PegMessage& m) override;
+
+ private:
+  bool m_vertical;
 };
 
 class PegSlider : public PegThing {
@@ -143,12 +160,108 @@ class PegVerticalList : public PegWindow {
   void SetSelected(int index);
   int Offset() const { return m_offset; }
 
+ protected:
+  // Places the items from the offset down; the list window also narrows
+  // them for its scroll bar.
+  virtual void Restack();
+  // The area the items are stacked across.
+  virtual PegRect ItemArea() const { return ClientRect(); }
+  // Height of all items together.
+  int StackHeight() const;
+  // Pixels of the stack scrolled above the top, kept within the stack.
+  void SetOffset(int offset);
+
  private:
   int IndexOf(const PegThing* what) const;
-  void Restack();
   void ScrollIntoView(int index);
   int m_selected = -1;
   int m_offset = 0;  // pixels of the stack above the client top
+};
+
+// A vertical list with its own scroll bar: when the items are taller than
+// the client area a vertical scroll bar (a non-client child) takes the
+// right edge, moving it scrolls the items by pixels, and a selection
+// scrolled into view moves the bar along.
+class PegListWindow : public PegVerticalList {
+ public:
+  PegListWindow(const PegRect& rect, WORD id = 0, DWORD style = kPegFrameThin);
+  int Message(const PegMessage& m) override;
+  // The bar, or null while every item fits.
+  PegScrollBar* ScrollBar() const { return m_bar; }
+
+ protected:
+  void Restack() override;
+  PegRect ItemArea() const override;
+
+ private:
+  PegScrollBar* m_bar = nullptr;
+  bool m_restacking = false;
+};
+
+// Cell placement flags of a grid.
+enum : BYTE {
+  kPegCellCentreX = 0x01,
+  kPegCellCentreY = 0x02,
+  kPegCellFill = 0x04,  // the object takes the whole cell
+};
+
+// Grid styles: a frame around the grid, lines between rows and between
+// columns.
+enum : DWORD {
+  kPegGridFrame = 0x100,
+  kPegGridRowLines = 0x200,
+  kPegGridColumnLines = 0x400,
+};
+
+// Kit objects in rows and columns (type 514). A column is as wide as its
+// widest one-column object plus the cell padding and twice the border, a
+// row likewise as tall; SetColumnWidth and SetRowHeight only widen unless
+// forced. Cells may span rows and columns; an object sits inside its cell's
+// border and padding, top-left unless its placement flags say otherwise.
+// The grid owns the objects it holds (they are its children).
+class PegGrid : public PegThing {
+ public:
+  PegGrid(const PegRect& rect, int rows, int columns, WORD id = 0, DWORD style = 0);
+  WORD Type() const override { return kPegTypeGrid; }
+  void Draw() override;
+  void Resize(const PegRect& rect) override;
+
+  int Rows() const { return static_cast<int>(m_heights.size()); }
+  int Columns() const { return static_cast<int>(m_widths.size()); }
+  // Cell padding and border in pixels; both re-place the cells.
+  void SetPadding(int pixels);
+  void SetBorder(int pixels);
+  int Padding() const { return m_padding; }
+  int Border() const { return m_border; }
+  // `width` plus the padding and twice the border; a narrower width only
+  // applies when forced. Out-of-range columns are ignored.
+  void SetColumnWidth(int column, int width, bool force = false);
+  void SetRowHeight(int row, int height, bool force = false);
+  int ColumnWidth(int column) const;
+  int RowHeight(int row) const;
+  // Puts `what` in a cell (taking it off a previous parent; an object
+  // already in that cell is deleted). False, and the caller keeps `what`,
+  // for a cell or span outside the grid.
+  bool SetCell(int row, int column, PegThing* what, int rowSpan = 1, int columnSpan = 1,
+               BYTE flags = 0);
+  PegThing* Cell(int row, int column) const;
+  // The rectangle of a cell with its span, inside the grid's client area.
+  PegRect CellRect(int row, int column, int rowSpan = 1, int columnSpan = 1) const;
+
+ private:
+  struct Entry {
+    int row, column, rowSpan, columnSpan;
+    BYTE flags;
+    PegThing* what;
+  };
+  void Place(const Entry& e);
+  void PlaceAll();
+  int Extra() const { return m_padding + 2 * m_border; }
+
+  std::vector<int> m_widths, m_heights;
+  std::vector<Entry> m_cells;
+  int m_padding = 1;
+  int m_border = 1;
 };
 
 // A closed box showing the selected text; a tap opens a vertical list of

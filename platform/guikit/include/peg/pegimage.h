@@ -56,11 +56,18 @@ constexpr int kPegImageMaxSide = 4096;
 // Largest file a converter reads.
 constexpr size_t kPegImageMaxFile = 64u << 20;
 
-// Converter flags as callers pass them; kept for them to read back.
+// Converter flags.
 enum : BYTE {
+  // Inline modes: Convert renders frame 0 at once in the output depth,
+  // error-diffused (0x01) or plainly (0x02), and a later depth change
+  // renders it again, so no separate Render call is needed.
   kPegConvertDitherMode = 0x01,
   kPegConvertPlainMode = 0x02,
+  // The image's own transparency keys its pixels whenever it has one and
+  // no colour was given, without UseImageTransparency.
   kPegConvertFlag04 = 0x04,
+  // An image with its own transparency renders 32 bits a pixel (B G R A)
+  // with the bitmap's alpha flag, so soft edges blend when drawn.
   kPegConvertFlag40 = 0x40,
 };
 
@@ -107,6 +114,7 @@ class PegImageConverter {
 
   // Output: depth 8, 16 or 24. Depth 8 maps to `palette` (nearest colour),
   // or to the kit colour table when none is given.
+  // In an inline mode a decoded picture is rendered again at once.
   bool SetOutputDepth(int depth);
   void SetPalette(const PegColour* palette, size_t count);
   // Pixels of this colour become the bitmap's colour key.
@@ -117,6 +125,10 @@ class PegImageConverter {
   bool HasImageTransparency() const { return m_imageTransparency; }
   void SetFlags(BYTE flags) { m_flags = flags; }
   BYTE Flags() const { return m_flags; }
+  // Alternate reading: ReadHeader reads only the file's first bytes, as
+  // many as the header needs (4 KB, doubled while the header runs past
+  // them), leaving the rest to Convert; a caller asking only for the size
+  // does not load the whole picture.
   void SetAlternateRead(bool on) { m_alternate = on; }
   bool AlternateRead() const { return m_alternate; }
 
@@ -146,10 +158,13 @@ class PegImageConverter {
 
  private:
   bool LoadFile(PegFile& file);
+  bool ReadHeaderInPieces(PegFile& file);
+  bool InlineRender();
   bool CheckedHeader(const uint8_t* data, size_t size);
 
   PegImageFormat m_format;
   std::vector<uint8_t> m_bytes;  // the file, when read through a PegFile
+  bool m_partial = false;        // m_bytes holds only the file's start
   bool m_headerRead = false;
   bool m_decoded = false;
   int m_depth = 16;

@@ -82,6 +82,9 @@ class PegScreen {
   void Polygon(const PegPoint* points, int count, const PegBrush& brush);
   void Circle(int cx, int cy, int radius, const PegBrush& brush);
   void PutPixel(int x, int y, PegColour c);
+  // Moves the pixels of `area` (within the clip) by `dy` rows; the rows it
+  // uncovers keep what they held, for the caller to draw.
+  void MoveArea(const PegRect& area, int dy);
 
   // Bitmaps: at a point, stretched over a rectangle, or tiled over one from
   // its top-left. Bitmaps of 8 bits per pixel index the kit colour table.

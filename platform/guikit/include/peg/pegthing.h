@@ -225,6 +225,7 @@ class PegPresentationManager : public PegWindow {
   // Queues a redraw of part of the screen; DrawPending draws it.
   void AddPending(const PegRect& r);
   bool HasPending() const { return !m_pending.IsEmpty(); }
+  const PegRect& Pending() const { return m_pending; }
   void DrawPending();
 
   // Drops every reference to an object going away.

@@ -129,6 +129,7 @@ class PegBitmapButton : public PegButtonBase {
   WORD Type() const override { return kPegTypeBitmapButton; }
   void Draw() override;
   void SetFace(Face face, WORD bitmapId) { m_faces[face] = bitmapId; }
+  WORD FaceBitmap(Face face) const { return m_faces[face]; }
   // The face the button shows in its state.
   Face CurrentFace() const;
 

@@ -1,0 +1,248 @@
+// Version blocks: built for the build's resource step, found in an ELF
+// file's ".ce_rsrc" section, and walked by path.
+#include "ce/version.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ce/bytes.h"
+#include "ce/error.h"
+#include "ce/files.h"
+
+#ifndef ERROR_RESOURCE_DATA_NOT_FOUND
+#define ERROR_RESOURCE_DATA_NOT_FOUND 1812u
+#endif
+
+namespace {
+
+constexpr uint32_t kMaxBlock = 1u << 20;
+
+void Align(std::vector<uint8_t>& b) {
+  while (b.size() % 4) b.push_back(0);
+}
+
+// One block: header, key, value, children; its length patched at the end.
+struct BlockWriter {
+  std::vector<uint8_t>& out;
+  size_t start;
+  BlockWriter(std::vector<uint8_t>& o, const std::u16string& key, uint16_t valueLength,
+              uint16_t type)
+      : out(o), start(o.size()) {
+    Align(out);
+    start = out.size();
+    ce::append_le16(out, 0);
+    ce::append_le16(out, valueLength);
+    ce::append_le16(out, type);
+    for (char16_t c : key) ce::append_le16(out, c);
+    ce::append_le16(out, 0);
+    Align(out);
+  }
+  void Close() { ce::put_le16(out.data() + start, static_cast<uint16_t>(out.size() - start)); }
+};
+
+uint32_t ParseVersionWord(const std::u16string& text, int index) {
+  // "a,b,c,d" or "a.b.c.d": the index-th number, 0 when missing.
+  int at = 0;
+  uint32_t v = 0;
+  bool any = false;
+  for (char16_t c : text) {
+    if (c == u',' || c == u'.') {
+      if (at == index) return v;
+      ++at;
+      v = 0;
+      any = false;
+      continue;
+    }
+    if (c >= u'0' && c <= u'9' && at == index) {
+      v = v * 10 + (c - u'0');
+      any = true;
+    }
+  }
+  return at == index && any ? v : 0;
+}
+
+char16_t Fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+
+// The ".ce_rsrc" section of an ELF64 little-endian file, bounds-checked.
+bool ReadSection(LPCWSTR file, std::vector<uint8_t>& out) {
+  FILE* f = _wfopen(file, u"rb");
+  if (!f) return false;
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) {
+    bytes.insert(bytes.end(), chunk, chunk + n);
+    if (bytes.size() > (64u << 20)) break;
+  }
+  std::fclose(f);
+  if (bytes.size() < 64 ||
+      std::memcmp(bytes.data(),
+                  "\x7F"
+                  "ELF",
+                  4) != 0 ||
+      bytes[4] != 2 || bytes[5] != 1)
+    return false;
+  const uint64_t shoff = ce::get_le64(bytes.data() + 0x28);
+  const uint16_t shentsize = ce::get_le16(bytes.data() + 0x3A);
+  const uint16_t shnum = ce::get_le16(bytes.data() + 0x3C);
+  const uint16_t shstrndx = ce::get_le16(bytes.data() + 0x3E);
+  if (shentsize < 64 || shstrndx >= shnum || shoff > bytes.size() ||
+      static_cast<uint64_t>(shnum) * shentsize > bytes.size() - shoff)
+    return false;
+  auto section = [&](uint16_t i) {
+    return bytes.data() + shoff + static_cast<uint64_t>(i) * shentsize;
+  };
+  const uint64_t strOff = ce::get_le64(section(shstrndx) + 0x18);
+  const uint64_t strSize = ce::get_le64(section(shstrndx) + 0x20);
+  if (strOff > bytes.size() || strSize > bytes.size() - strOff) return false;
+  for (uint16_t i = 0; i < shnum; ++i) {
+    const uint8_t* s = section(i);
+    const uint32_t name = ce::get_le32(s);
+    if (name >= strSize) continue;
+    const char* text = reinterpret_cast<const char*>(bytes.data() + strOff + name);
+    if (strnlen(text, strSize - name) != 8 || std::memcmp(text, ".ce_rsrc", 8) != 0) continue;
+    const uint64_t off = ce::get_le64(s + 0x18);
+    const uint64_t size = ce::get_le64(s + 0x20);
+    if (off > bytes.size() || size > bytes.size() - off || size < 6 || size > kMaxBlock)
+      return false;
+    out.assign(bytes.begin() + static_cast<int64_t>(off),
+               bytes.begin() + static_cast<int64_t>(off + size));
+    // The block's own length says where it ends.
+    const uint16_t length = ce::get_le16(out.data());
+    if (length < 6 || length > out.size()) return false;
+    out.resize(length);
+    return true;
+  }
+  return false;
+}
+
+struct Block {
+  size_t at, end;          // the block's bytes in the buffer
+  size_t value, children;  // offsets of its value and first child
+  uint16_t valueLength, type;
+  std::u16string key;
+};
+
+bool ParseBlock(const uint8_t* base, size_t at, size_t limit, Block& b) {
+  if (at + 6 > limit) return false;
+  const uint16_t length = ce::get_le16(base + at);
+  if (length < 6 || at + length > limit) return false;
+  b.at = at;
+  b.end = at + length;
+  b.valueLength = ce::get_le16(base + at + 2);
+  b.type = ce::get_le16(base + at + 4);
+  b.key.clear();
+  size_t p = at + 6;
+  for (; p + 1 < b.end; p += 2) {
+    const char16_t c = ce::get_le16(base + p);
+    if (c == 0) break;
+    b.key.push_back(c);
+  }
+  p += 2;
+  p = (p + 3) & ~size_t{3};
+  b.value = p;
+  const size_t valueBytes = b.type == 1 ? size_t{b.valueLength} * 2 : b.valueLength;
+  if (b.value + valueBytes > b.end) return false;
+  b.children = (b.value + valueBytes + 3) & ~size_t{3};
+  return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> ce::make_version_info(
+    const std::vector<std::pair<std::u16string, std::u16string>>& strings) {
+  std::u16string fileVersion, productVersion;
+  for (const auto& [k, v] : strings) {
+    if (k == u"FileVersion") fileVersion = v;
+    if (k == u"ProductVersion") productVersion = v;
+  }
+  std::vector<uint8_t> out;
+  BlockWriter root(out, u"VS_VERSION_INFO", 52, 0);
+  const uint32_t fixed[13] = {
+      0xFEEF04BDu,
+      0x00010000u,
+      (ParseVersionWord(fileVersion, 0) << 16) | ParseVersionWord(fileVersion, 1),
+      (ParseVersionWord(fileVersion, 2) << 16) | ParseVersionWord(fileVersion, 3),
+      (ParseVersionWord(productVersion, 0) << 16) | ParseVersionWord(productVersion, 1),
+      (ParseVersionWord(productVersion, 2) << 16) | ParseVersionWord(productVersion, 3),
+      0x3F,
+      0,
+      0x00050004u,
+      1,
+      0,
+      0,
+      0};
+  for (uint32_t v : fixed) ce::append_le32(out, v);
+  Align(out);
+  BlockWriter info(out, u"StringFileInfo", 0, 1);
+  BlockWriter table(out, u"040904B0", 0, 1);
+  for (const auto& [k, v] : strings) {
+    BlockWriter s(out, k, static_cast<uint16_t>(v.size() + 1), 1);
+    for (char16_t c : v) ce::append_le16(out, c);
+    ce::append_le16(out, 0);
+    Align(out);
+    s.Close();
+  }
+  table.Close();
+  info.Close();
+  root.Close();
+  return out;
+}
+
+DWORD GetFileVersionInfoSizeW(LPCWSTR file, LPDWORD handle) {
+  if (handle) *handle = 0;
+  std::vector<uint8_t> block;
+  if (!file || !ReadSection(file, block)) {
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return 0;
+  }
+  return static_cast<DWORD>(block.size());
+}
+
+BOOL GetFileVersionInfoW(LPCWSTR file, DWORD, DWORD length, LPVOID data) {
+  std::vector<uint8_t> block;
+  if (!file || !data || !ReadSection(file, block)) {
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return FALSE;
+  }
+  if (length < block.size()) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  std::memcpy(data, block.data(), block.size());
+  return TRUE;
+}
+
+BOOL VerQueryValueW(const void* block, LPCWSTR subBlock, LPVOID* value, UINT* length) {
+  if (!block || !subBlock || !value) return FALSE;
+  const auto* base = static_cast<const uint8_t*>(block);
+  Block b;
+  if (!ParseBlock(base, 0, ce::get_le16(base), b)) return FALSE;
+  std::u16string path(subBlock);
+  size_t at = 0;
+  while (at < path.size()) {
+    while (at < path.size() && path[at] == u'\\') ++at;
+    if (at >= path.size()) break;
+    size_t end = path.find(u'\\', at);
+    if (end == std::u16string::npos) end = path.size();
+    const std::u16string want = path.substr(at, end - at);
+    at = end;
+    bool found = false;
+    for (size_t child = b.children; child < b.end;) {
+      Block c;
+      if (!ParseBlock(base, child, b.end, c)) return FALSE;
+      bool same = c.key.size() == want.size();
+      for (size_t i = 0; same && i < want.size(); ++i) same = Fold(c.key[i]) == Fold(want[i]);
+      if (same) {
+        b = c;
+        found = true;
+        break;
+      }
+      child = (c.end + 3) & ~size_t{3};
+    }
+    if (!found) return FALSE;
+  }
+  *value = const_cast<uint8_t*>(base + b.value);
+  if (length) *length = b.valueLength;
+  return b.valueLength != 0;
+}

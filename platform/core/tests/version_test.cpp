@@ -1,0 +1,69 @@
+// Version resources: a block made by the build step found in a library's
+// section and walked by path; files without one; damaged blocks.
+#include "ce/version.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "ce/files.h"
+#include "ce/utf.h"
+#include "cetest/deviceroot.h"
+
+namespace {
+
+std::string Text(const void* block, const char16_t* path) {
+  LPVOID value = nullptr;
+  UINT length = 0;
+  if (!VerQueryValueW(block, path, &value, &length)) return "<none>";
+  return ce::to_utf8(static_cast<const char16_t*>(value));
+}
+
+TEST(VersionResource, TheBuildStepsBlockIsFoundInTheLibrary) {
+  cetest::TempDeviceRoot root("version");
+  const char* bin = std::getenv("TREK_SYSTEM_DIR");
+  ASSERT_NE(bin, nullptr);
+  std::filesystem::create_directories(root.path() / "HDD" / "APP");
+  std::filesystem::copy_file(std::filesystem::path(bin) / "libcore_version_probe.so",
+                             root.path() / "HDD" / "APP" / "Probe.dll");
+  DWORD handle = 9;
+  const DWORD size = GetFileVersionInfoSizeW(u"/HDD/APP\\Probe.dll", &handle);
+  ASSERT_GT(size, 0u);
+  EXPECT_EQ(handle, 0u);
+  std::vector<uint8_t> block(size);
+  ASSERT_TRUE(GetFileVersionInfoW(u"/HDD/APP\\Probe.dll", 0, size, block.data()));
+  EXPECT_FALSE(GetFileVersionInfoW(u"/HDD/APP\\Probe.dll", 0, size - 1, block.data()));
+  EXPECT_EQ(Text(block.data(), u"\\StringFileInfo\\040904b0\\ProductVersion"), "3,10");
+  EXPECT_EQ(Text(block.data(), u"\\StringFileInfo\\040904B0\\FileDescription"), "Probe library");
+  EXPECT_EQ(Text(block.data(), u"\\StringFileInfo\\040704b0\\ProductVersion"), "<none>");
+  LPVOID fixed = nullptr;
+  UINT length = 0;
+  ASSERT_TRUE(VerQueryValueW(block.data(), u"\\", &fixed, &length));
+  ASSERT_EQ(length, sizeof(VS_FIXEDFILEINFO));
+  const auto* f = static_cast<const VS_FIXEDFILEINFO*>(fixed);
+  EXPECT_EQ(f->dwSignature, 0xFEEF04BDu);
+  EXPECT_EQ(f->dwFileVersionMS, (3u << 16) | 10u);
+  EXPECT_EQ(f->dwFileVersionLS, (2u << 16) | 1u);
+
+  // A file without the section, and no file at all.
+  std::filesystem::copy_file(std::filesystem::path(bin) / "libcore_exit_probe.so",
+                             root.path() / "HDD" / "APP" / "Plain.dll");
+  EXPECT_EQ(GetFileVersionInfoSizeW(u"\\HDD\\APP\\Plain.dll", nullptr), 0u);
+  EXPECT_EQ(GetFileVersionInfoSizeW(u"\\HDD\\APP\\None.dll", nullptr), 0u);
+}
+
+TEST(VersionResource, DamagedBlocksAnswerNothing) {
+  std::vector<uint8_t> block = ce::make_version_info({{u"ProductVersion", u"1,5"}});
+  EXPECT_EQ(Text(block.data(), u"\\StringFileInfo\\040904B0\\ProductVersion"), "1,5");
+  // A child whose length runs past its parent.
+  std::vector<uint8_t> bad = block;
+  const size_t child = 6 + 32 + 4 + 52;  // "StringFileInfo" after the root's key and value
+  bad[child] = 0xFF;
+  bad[child + 1] = 0x7F;
+  EXPECT_EQ(Text(bad.data(), u"\\StringFileInfo\\040904B0\\ProductVersion"), "<none>");
+  EXPECT_FALSE(VerQueryValueW(nullptr, u"\\", nullptr, nullptr));
+}
+
+}  // namespace

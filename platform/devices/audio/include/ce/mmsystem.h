@@ -1,0 +1,48 @@
+// Wave output of the device: device 0, the speaker, with its system-wide
+// volume (low 16 bits the left channel, high 16 bits the right). A test
+// can take the device away; every call then fails with
+// MMSYSERR_BADDEVICEID. Playback comes with the programs that play sounds.
+#pragma once
+
+#include <cstdint>
+
+#include "ce/types.h"
+
+typedef UINT MMRESULT;
+typedef HANDLE HWAVEOUT;
+
+#define MMSYSERR_NOERROR 0u
+#define MMSYSERR_BADDEVICEID 2u
+#define MMSYSERR_INVALHANDLE 5u
+#define MMSYSERR_INVALPARAM 11u
+#define MAXPNAMELEN 32
+
+#define WAVECAPS_VOLUME 0x0004u
+#define WAVECAPS_LRVOLUME 0x0008u
+
+// 84 bytes, the platform's layout.
+typedef struct tagWAVEOUTCAPSW {
+  WORD wMid;
+  WORD wPid;
+  DWORD vDriverVersion;
+  WCHAR szPname[MAXPNAMELEN];
+  DWORD dwFormats;
+  WORD wChannels;
+  WORD wReserved1;
+  DWORD dwSupport;
+} WAVEOUTCAPSW, *LPWAVEOUTCAPSW;
+static_assert(sizeof(WAVEOUTCAPSW) == 84);
+
+UINT waveOutGetNumDevs();
+// Fails with MMSYSERR_INVALPARAM for a null record or a size below 84.
+MMRESULT waveOutGetDevCapsW(UINT_PTR device, LPWAVEOUTCAPSW caps, UINT size);
+// A null handle addresses device 0; any other handle fails with
+// MMSYSERR_INVALHANDLE until playback handles exist.
+MMRESULT waveOutSetVolume(HWAVEOUT wave, DWORD volume);
+MMRESULT waveOutGetVolume(HWAVEOUT wave, LPDWORD volume);
+
+namespace ce::audio {
+// The speaker's volume value as last set (tests, the control tool).
+DWORD volume();
+void set_present(bool present);
+}  // namespace ce::audio

@@ -1,0 +1,87 @@
+// The double of the shell's "SHL0:" control codes (see ce/toolbar_shell.h).
+#include <windows.h>
+
+#include <ce/debug.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "ce/toolbar_shell.h"
+
+namespace ce::toolbar_impl {
+
+namespace {
+
+std::mutex g_lock;
+ce::toolbar::ShellState& state() {
+  static auto* s = new ce::toolbar::ShellState;
+  return *s;
+}
+
+}  // namespace
+
+// True when the code is one of the shell's; result is then the answer.
+bool ShellCode(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned,
+               BOOL& result) {
+  std::lock_guard<std::mutex> g(g_lock);
+  auto& s = state();
+  uint32_t value = 0;
+  const bool hasValue = in && inSize >= 4;
+  if (hasValue) std::memcpy(&value, in, 4);
+  switch (code) {
+    case ce::toolbar::kSetLinkMode:
+      if (hasValue) {
+        s.linkMode = value;
+        ++s.linkModeChanges;
+      }
+      if (out && outSize >= 4) {
+        std::memcpy(out, &s.linkMode, 4);
+        if (returned) *returned = 4;
+      }
+      result = TRUE;
+      return true;
+    case ce::toolbar::kSelectColor:
+      if (hasValue) s.colorIndex = value == 1 ? 1 : value == 2 ? 2 : 0;
+      result = TRUE;
+      return true;
+    case ce::toolbar::kSetText:
+      if (in && inSize > 4 && value != 0) {
+        const auto* units = reinterpret_cast<const uint8_t*>(in) + 4;
+        std::u16string text;
+        for (DWORD i = 0; i + 1 < inSize - 4; i += 2) {
+          char16_t c;
+          std::memcpy(&c, units + i, 2);
+          if (c == 0) break;
+          text.push_back(c);
+        }
+        s.texts[value] = text;
+      }
+      result = TRUE;
+      return true;
+    case ce::toolbar::kSetSerialSettings:
+      if (in && inSize == 28) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(in);
+        s.serialSettings.assign(bytes, bytes + 28);
+        result = TRUE;
+      } else {
+        result = FALSE;
+      }
+      return true;
+    default:
+      s.unknownCodes.push_back(code);
+      NKDbgPrintfW(u"SHL0: unknown control code 0x%08X\r\n", static_cast<unsigned>(code));
+      return false;
+  }
+}
+
+}  // namespace ce::toolbar_impl
+
+ce::toolbar::ShellState ce::toolbar::shell_state() {
+  std::lock_guard<std::mutex> g(ce::toolbar_impl::g_lock);
+  return ce::toolbar_impl::state();
+}
+
+void ce::toolbar::reset_shell_state() {
+  std::lock_guard<std::mutex> g(ce::toolbar_impl::g_lock);
+  ce::toolbar_impl::state() = ce::toolbar::ShellState{};
+}

@@ -1,0 +1,77 @@
+// Memory snapshots: derived figures, megabytes, the card's volume by the
+// name the storage service gives, the division of RAM, and the kind tables.
+#include "shell/memoryinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <ce/memdivision.h>
+
+#include "shell/unitdocument.h"
+#include "shellfixture.h"
+
+namespace {
+
+TEST(Megabytes, RoundDownAndKeepTheLow32Bits) {
+  EXPECT_EQ(BytesToMegabytes(1048575), 0u);
+  EXPECT_EQ(BytesToMegabytes(1048576), 1u);
+  const uint64_t fiveGiB = 5ull << 30;
+  EXPECT_EQ(BytesToMegabytes(static_cast<uint32_t>(fiveGiB)), 1024u) << "the high bits are lost";
+}
+
+TEST(MemorySnapshot, DerivedFiguresAndTheDivision) {
+  MemoryInfoService service;
+  auto m = service.NewMemoryFigures();
+  EXPECT_GT(m->GetTotalRam(), 0u);
+  EXPECT_EQ(m->GetUsedRam(), m->GetTotalRam() - m->GetFreeRam());
+  EXPECT_EQ(m->GetPageSize(), 4096u);
+  EXPECT_EQ(m->GetStoreBytes(), m->GetStorePages() * 4096u);
+  EXPECT_EQ(m->GetTotalMemoryBytes(), 4096u * (m->GetStorePages() + m->GetRamPages()));
+  const DWORD pages = m->GetStorePages() + m->GetRamPages();
+  EXPECT_EQ(service.SetMemoryDivision(pages / 2), SYSMEM_CHANGED);
+  EXPECT_EQ(service.NewMemoryFigures()->GetStorePages(), pages / 2);
+  EXPECT_EQ(m->GetStorePages(), pages / 4) << "a snapshot keeps its figures";
+  EXPECT_EQ(service.SetMemoryDivision(0), SYSMEM_FAILED);
+  EXPECT_EQ(service.SetMemoryDivision(pages), SYSMEM_FAILED);
+  service.SetMemoryDivision(pages / 4);
+  MemoryFiguresBase base;
+  EXPECT_EQ(base.GetUsedRam(), 0u);
+  EXPECT_EQ(base.GetTotalMemoryBytes(), 0u);
+}
+
+using CardFigures = shelltest::ShellRoot;
+
+TEST_F(CardFigures, TheCardsVolumeByItsNameOrSdmmcCard) {
+  std::filesystem::create_directories(Host("SDMMC"));
+  MemoryInfoService byDefault;
+  auto m = byDefault.NewMemoryFigures();
+  EXPECT_GT(m->GetCardTotalBytes(), 0u);
+  EXPECT_GE(m->GetCardTotalBytes(), m->GetCardFreeBytes());
+  EXPECT_EQ(m->GetCardUsedBytes(), m->GetCardTotalBytes() - m->GetCardFreeBytes());
+  MemoryInfoService named([] { return std::u16string(u"\\Storage Card"); });
+  EXPECT_EQ(named.NewMemoryFigures()->GetCardTotalBytes(), m->GetCardTotalBytes());
+  const UnitLiveFacts facts = DeviceLiveFacts(u"400638133393");
+  EXPECT_EQ(facts.cardSizeMB, BytesToMegabytes(static_cast<uint32_t>(m->GetCardTotalBytes())));
+  EXPECT_EQ(facts.programRamMB, BytesToMegabytes(m->GetTotalMemoryBytes()));
+  MemoryInfoService missing([] { return std::u16string(u"\\NoSuchCard"); });
+  EXPECT_EQ(missing.NewMemoryFigures()->GetCardTotalBytes(), 0u) << "no card: 0 bytes";
+}
+
+TEST(KindTables, ProcessorAndPlatformNumbers) {
+  const struct {
+    uint16_t arch, level;
+    int32_t kind;
+  } cpus[] = {{0, 4, 2},  {0, 5, 3},  {0, 6, 1},  {1, 3, 7}, {1, 4, 8}, {1, 5, 9}, {1, 2, 6},
+              {4, 3, 11}, {4, 4, 12}, {4, 9, 10}, {5, 4, 5}, {5, 5, 4}, {7, 4, 0}};
+  for (const auto& c : cpus) {
+    SCOPED_TRACE(std::to_string(c.arch) + "/" + std::to_string(c.level));
+    EXPECT_EQ(ProcessorKind(c.arch, c.level), c.kind);
+  }
+  EXPECT_EQ(PlatformKind(0, 0), 1);
+  EXPECT_EQ(PlatformKind(1, 0), 2);
+  EXPECT_EQ(PlatformKind(1, 10), 3);
+  EXPECT_EQ(PlatformKind(2, 0), 4);
+  EXPECT_EQ(PlatformKind(3, 0), 5);
+  EXPECT_EQ(PlatformKind(9, 0), 0);
+}
+
+}  // namespace
