@@ -1,6 +1,8 @@
 // Toolbar client: title items, the GPS indicator and the clock.
 #include "items/toolbarclient.h"
 
+#include <ce/bytes.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,14 +10,8 @@ using namespace toolbar_codes;
 
 namespace {
 
-void Put16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+void Put16(uint8_t* p, uint16_t v) { ce::put_le16(p, v); }
+void Put32(uint8_t* p, uint32_t v) { ce::put_le32(p, v); }
 
 }  // namespace
 
@@ -80,8 +76,8 @@ bool CToolbarClient::Refresh() {
   Send(kSetMode, mode, 4);
   uint8_t area[32] = {};
   if (Send(kFreeArea, nullptr, 0, area, sizeof area)) {
-    const uint16_t left = static_cast<uint16_t>(area[0] | area[1] << 8);
-    const uint16_t width = static_cast<uint16_t>(area[2] | area[3] << 8);
+    const uint16_t left = ce::get_le16(area);
+    const uint16_t width = ce::get_le16(area + 2);
     m_left = left;
     m_right = static_cast<uint16_t>(left + width);
   }

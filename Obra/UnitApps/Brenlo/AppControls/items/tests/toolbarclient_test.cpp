@@ -3,6 +3,7 @@
 // the clock.
 #include <gtest/gtest.h>
 
+#include <ce/bytes.h>
 #include <ce/kernel.h>
 
 #include <cstring>
@@ -44,10 +45,8 @@ void InstallDriver() {
         g_log.push_back({code, std::vector<uint8_t>(bytes, bytes + (in ? inSize : 0))});
         if (code == kFreeArea && outSize >= 4) {
           auto* o = static_cast<uint8_t*>(out);
-          o[0] = static_cast<uint8_t>(g_areaLeft);
-          o[1] = static_cast<uint8_t>(g_areaLeft >> 8);
-          o[2] = static_cast<uint8_t>(g_areaWidth);
-          o[3] = static_cast<uint8_t>(g_areaWidth >> 8);
+          ce::put_le16(o, g_areaLeft);
+          ce::put_le16(o + 2, g_areaWidth);
           *returned = 4;
         }
         if (code == kSetClock && g_refuseClock) return FALSE;
@@ -55,9 +54,7 @@ void InstallDriver() {
       });
 }
 
-uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) { return ce::get_le32(b.data() + at); }
 
 std::vector<DWORD> Codes() {
   std::vector<DWORD> out;
@@ -84,9 +81,9 @@ TEST_F(Toolbar, TitleItemAsTheDriverReadsIt) {
   EXPECT_EQ(5u, U32(g_log[1].in, 0));
   const std::vector<uint8_t>& item = g_log[3].in;
   ASSERT_EQ(kToolbarItemSize, item.size());
-  EXPECT_EQ(1, item[0] | item[1] << 8);
-  EXPECT_EQ(40, item[2] | item[3] << 8) << "x: the free area's left";
-  EXPECT_EQ(150, item[4] | item[5] << 8) << "width";
+  EXPECT_EQ(1, ce::get_le16(&item[0]));
+  EXPECT_EQ(40, ce::get_le16(&item[2])) << "x: the free area's left";
+  EXPECT_EQ(150, ce::get_le16(&item[4])) << "width";
   EXPECT_EQ(2, item[6]);
   EXPECT_EQ(1u, U32(item, 8));
   EXPECT_EQ(1, item[12]) << "one run";
@@ -164,10 +161,10 @@ TEST_F(Toolbar, ClockSetOncePerFixAcquisition) {
   EXPECT_EQ(1, clocks());
   const std::vector<uint8_t>& sent = g_log[0].in;
   ASSERT_EQ(16u, sent.size());
-  EXPECT_EQ(2026, sent[0] | sent[1] << 8);
-  EXPECT_EQ(0, sent[4] | sent[5] << 8) << "day of week 0";
+  EXPECT_EQ(2026, ce::get_le16(&sent[0]));
+  EXPECT_EQ(0, ce::get_le16(&sent[4])) << "day of week 0";
   EXPECT_EQ(33, sent[12]);
-  EXPECT_EQ(0, sent[14] | sent[15] << 8) << "milliseconds 0";
+  EXPECT_EQ(0, ce::get_le16(&sent[14])) << "milliseconds 0";
   client.OnPvt(false, t);
   client.OnPvt(true, t);
   EXPECT_EQ(2, clocks()) << "the fix came back";
