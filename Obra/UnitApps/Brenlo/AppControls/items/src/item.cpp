@@ -108,24 +108,25 @@ void CItemBase::ReleaseFromCache() {
 
 // --- waypoints ---
 
-CItem* CItem::MakeNew() {
-  CItem* item = new (std::nothrow) CItem();
+template <class T, class R>
+T* CItemBase::Make(const R* record) {
+  T* item = new (std::nothrow) T();
   if (item == nullptr) throw CBrenloException("Low memory");
-  item->SetState(ItemNew);
-  return item;
-}
-
-CItem* CItem::FromRecord(const WaypointRecord& record) {
-  CItem* item = new (std::nothrow) CItem();
-  if (item == nullptr) throw CBrenloException("Low memory");
+  if (record == nullptr) {
+    item->SetState(ItemNew);
+    return item;
+  }
   try {
-    item->LoadFromRecord(record);
+    item->LoadFromRecord(*record);
   } catch (...) {
     delete item;
     throw;
   }
   return item;
 }
+
+CItem* CItem::MakeNew() { return Make<CItem, WaypointRecord>(nullptr); }
+CItem* CItem::FromRecord(const WaypointRecord& record) { return Make<CItem>(&record); }
 
 void CItem::LoadFromRecord(const WaypointRecord& record) {
   if (record.IsNull()) throw CBrenloException("Internal error occured");
@@ -215,23 +216,9 @@ void CItem::Create() {
 
 // --- geocaches ---
 
-CGeocacheItem* CGeocacheItem::MakeNew() {
-  CGeocacheItem* item = new (std::nothrow) CGeocacheItem();
-  if (item == nullptr) throw CBrenloException("Low memory");
-  item->SetState(ItemNew);
-  return item;
-}
-
+CGeocacheItem* CGeocacheItem::MakeNew() { return Make<CGeocacheItem, GeocacheRecord>(nullptr); }
 CGeocacheItem* CGeocacheItem::FromRecord(const GeocacheRecord& record) {
-  CGeocacheItem* item = new (std::nothrow) CGeocacheItem();
-  if (item == nullptr) throw CBrenloException("Low memory");
-  try {
-    item->LoadFromRecord(record);
-  } catch (...) {
-    delete item;
-    throw;
-  }
-  return item;
+  return Make<CGeocacheItem>(&record);
 }
 
 void CGeocacheItem::LoadFromRecord(const GeocacheRecord& record) {

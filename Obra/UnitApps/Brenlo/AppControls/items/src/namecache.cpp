@@ -132,6 +132,26 @@ void NameCache<Item, Record>::WalkRecords(Visit visit) {
   }
 }
 
+template <class Item, class Record>
+void NameCache<Item, Record>::ReadAll() {
+  WalkRecords([this](const Record& record) {
+    Item* item = Item::FromRecord(record);
+    if (!Add(item->key, item)) delete item;
+  });
+}
+
+template <class Item, class Record>
+void NameCache<Item, Record>::LoadAllDetails() {
+  WalkRecords([this](const Record& record) {
+    auto it = m_items.find(KeyOf(record));
+    if (it == m_items.end()) return;
+    Item* item = it->second;
+    if (item->State() != ItemStored || item->HasContent()) return;
+    item->LoadContentFromRecord(record);
+    item->SetState(ItemKept);
+  });
+}
+
 template class NameCache<CItem, WaypointRecord>;
 template class NameCache<CGeocacheItem, GeocacheRecord>;
 
@@ -161,21 +181,7 @@ void CWaypointNameCache::Load() {
   if (m_bLoaded) return;
   m_bLoaded = true;
   if (!m_items.empty()) return;
-  WalkRecords([this](const WaypointRecord& record) {
-    CItem* item = CItem::FromRecord(record);
-    if (!Add(item->key, item)) delete item;
-  });
-}
-
-void CWaypointNameCache::LoadAllDetails() {
-  WalkRecords([this](const WaypointRecord& record) {
-    auto it = m_items.find(KeyOf(record));
-    if (it == m_items.end()) return;
-    CItem* item = it->second;
-    if (item->State() != ItemStored || item->HasContent()) return;
-    item->LoadContentFromRecord(record);
-    item->SetState(ItemKept);
-  });
+  ReadAll();
 }
 
 void CWaypointNameCache::DeleteItem(CItem* item, const std::u16string& name, bool checkRoutes) {
@@ -229,21 +235,7 @@ void CGeocacheNameCache::Load() {
   // Entries added before the load are the callers' to keep; the store's
   // own items replace them.
   m_items.clear();
-  WalkRecords([this](const GeocacheRecord& record) {
-    CGeocacheItem* item = CGeocacheItem::FromRecord(record);
-    if (!Add(item->key, item)) delete item;
-  });
-}
-
-void CGeocacheNameCache::LoadAllDetails() {
-  WalkRecords([this](const GeocacheRecord& record) {
-    auto it = m_items.find(KeyOf(record));
-    if (it == m_items.end()) return;
-    CGeocacheItem* item = it->second;
-    if (item->State() != ItemStored || item->HasContent()) return;
-    item->LoadContentFromRecord(record);
-    item->SetState(ItemKept);
-  });
+  ReadAll();
 }
 
 void CGeocacheNameCache::DeleteItem(CGeocacheItem* item, const std::u16string& name,

@@ -81,6 +81,10 @@ class CItemBase {
  protected:
   CItemBase() = default;
   virtual ~CItemBase() = default;
+  // A new item (state New) without a record, else loaded from it; the
+  // item is freed again when the load throws.
+  template <class T, class R>
+  static T* Make(const R* record);
   std::unique_ptr<ItemContent> m_content;
 
  private:
@@ -112,6 +116,7 @@ class CItem : public CItemBase {
   void Create();
 
  private:
+  friend class CItemBase;
   CItem() = default;
 };
 
@@ -134,6 +139,7 @@ class CGeocacheItem : public CItemBase {
   void Create();
 
  private:
+  friend class CItemBase;
   CGeocacheItem() = default;
 };
 

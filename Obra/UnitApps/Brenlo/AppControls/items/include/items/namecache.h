@@ -45,7 +45,7 @@ class NameCache {
   // one is absent or the new one (ignoring case) is taken.
   Item* Rename(const char16_t* oldName, const char16_t* newName);
   // Content of every cached item from one walk of the store (state Kept).
-  virtual void LoadAllDetails() = 0;
+  virtual void LoadAllDetails();
   // Drops what LoadAllDetails loaded.
   void UnloadAllDetails();
   // Deletes the item's record (with everything on it) and detaches it;
@@ -62,6 +62,8 @@ class NameCache {
 
  protected:
   NameCache() = default;
+  // Every record as a new item under its key; a clash drops the new one.
+  void ReadAll();
   // Every record of the table, skipping what the cache leaves out.
   template <class Visit>
   void WalkRecords(Visit visit);
@@ -85,7 +87,6 @@ class CWaypointNameCache : public NameCache<CItem, WaypointRecord> {
 
   // Nothing read when entries are there already.
   void Load() override;
-  void LoadAllDetails() override;
   // One transaction.
   void DeleteItem(CItem* item, const std::u16string& name, bool checkRoutes) override;
   // Items whose key begins with the prefix (ignoring case), no references
@@ -106,7 +107,6 @@ class CGeocacheNameCache : public NameCache<CGeocacheItem, GeocacheRecord> {
 
   // Empties the map first.
   void Load() override;
-  void LoadAllDetails() override;
   // Deletes the geocache, then its location waypoint.
   void DeleteItem(CGeocacheItem* item, const std::u16string& name, bool checkRoutes) override;
   // Every item whose display text begins with the prefix (ignoring case;
