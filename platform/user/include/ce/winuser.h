@@ -25,6 +25,7 @@ typedef HICON HCURSOR;
 
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
+typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
 
 typedef struct tagMSG {
   HWND hwnd;
@@ -111,6 +112,7 @@ typedef struct tagCOPYDATASTRUCT {
 #define WM_RBUTTONDOWN 0x0204u
 #define WM_RBUTTONUP 0x0205u
 #define WM_CAPTURECHANGED 0x0215u
+#define WM_HOTKEY 0x0312u
 #define WM_USER 0x0400u
 #define WM_APP 0x8000u
 
@@ -190,6 +192,16 @@ typedef struct tagCOPYDATASTRUCT {
 #define VK_DOWN 0x28u
 #define VK_F1 0x70u
 #define VK_F2 0x71u
+#define VK_F18 0x81u
+#define VK_F19 0x82u
+#define VK_F20 0x83u
+#define VK_OEM_ATTN 0xF0u
+
+#define MOD_ALT 0x0001u
+#define MOD_CONTROL 0x0002u
+#define MOD_SHIFT 0x0004u
+#define MOD_WIN 0x0008u
+#define MOD_KEYUP 0x1000u
 
 #define MAKEINTRESOURCEW(i) \
   (reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
@@ -242,6 +254,9 @@ BOOL SetForegroundWindow(HWND window);
 HWND GetForegroundWindow();
 HWND GetActiveWindow();
 HWND FindWindowW(LPCWSTR className, LPCWSTR title);
+// Every top-level window of every program, front to back, until the
+// callback answers FALSE.
+BOOL EnumWindows(WNDENUMPROC callback, LPARAM lParam);
 DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId);
 LONG GetWindowLongW(HWND window, int index);
 LONG SetWindowLongW(HWND window, int index, LONG value);
@@ -268,7 +283,19 @@ void PostQuitMessage(int exitCode);
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL WaitMessage();
+// 0x8000 while the key is down (device-wide under the broker).
 SHORT GetAsyncKeyState(int vk);
+
+// Hot keys, device-wide: the key (with exactly these modifiers) goes to the
+// window as WM_HOTKEY (wParam the id, lParam the modifiers and the key in
+// the high word) instead of the foreground window. With MOD_KEYUP the
+// release is reported too, MOD_KEYUP set in lParam. Fails with 1409 when
+// another window holds the key.
+BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT vk);
+BOOL UnregisterHotKey(HWND window, int id);
+// Takes the key from whoever holds it, so it can be registered anew;
+// exported by "coredll.dll" (GetProcAddress) only, as on the device.
+extern "C" BOOL UnregisterFunc1(UINT modifiers, UINT vk);
 
 // Timers on the platform clock; WM_TIMER comes through the owner thread's
 // loop. A null window gets a fresh id; a known (window, id) is reset.
