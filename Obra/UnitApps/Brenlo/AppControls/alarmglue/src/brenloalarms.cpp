@@ -33,8 +33,9 @@ int32_t ProfileByte(int at) {
 }
 
 void RegisterAlarmTexts() {
-  static const PegStringEntry kTexts[] = {{447, u"ARRIVAL"}, {780, u"OFF COURSE"}};
-  if (PegLookupString(447) == nullptr) PegAddStringTable(kTexts, 2);
+  static const PegStringEntry kTexts[] = {
+      {447, u"ARRIVAL"}, {780, u"OFF COURSE"}, {658, u"GpsTime"}};
+  if (PegLookupString(447) == nullptr) PegAddStringTable(kTexts, 3);
 }
 
 void CopyText(WCHAR* to, size_t units, const std::u16string& from) {
@@ -183,6 +184,14 @@ int32_t CBrenloAlarms::AddFixStateAlarm(int32_t threshold, const WCHAR* name, co
   return AddAlarm(alarm, kAlarmCatFix);
 }
 
+int32_t CBrenloAlarms::AddTimeAlarm(const ovnGPSTime_t& time, int32_t mode, uint8_t armed) {
+  if (time.m_nHour > 23 || time.m_nMinute > 59) return 0;
+  auto* alarm = new ovnCTimeAlarm(time.m_nHour, time.m_nMinute, mode);
+  alarm->SetName(NavText(658));
+  alarm->SetEnabled(armed);
+  return AddAlarm(alarm, kAlarmCatTime);
+}
+
 bool CBrenloAlarms::FindAlarm(const WCHAR* pattern, ovnAlarmEntry_t& entry) {
   if (pattern == nullptr) return false;
   ovnRegisteredAlarms_t list;
@@ -207,6 +216,12 @@ bool CBrenloAlarms::FindAlarm(const WCHAR* pattern, ovnAlarmEntry_t& entry) {
         break;
       case kAlarmCatFix:
         if (auto* f = dynamic_cast<const ovnCFixAlarm*>(alarm)) entry.threshold = f->m_nThreshold;
+        break;
+      case kAlarmCatTime:
+        if (auto* t = dynamic_cast<const ovnCTimeAlarm*>(alarm)) {
+          entry.time.m_nHour = t->m_nHour;
+          entry.time.m_nMinute = t->m_nMinute;
+        }
         break;
       default: break;
     }

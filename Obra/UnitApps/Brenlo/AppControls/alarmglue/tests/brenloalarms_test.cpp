@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
+#include <vector>
 
 #include "ce/bytes.h"
 #include "cetest/deviceroot.h"
@@ -37,6 +39,20 @@ class FixSource : public ovnBCComponent {
     if (id == LDP_DETAILED_PVT_DATA_ID) return &m_Detailed;
     return nullptr;
   }
+  void Fix(uint8_t hour, uint8_t minute, uint8_t second) {
+    ovnPVTData_t p;
+    p.m_Position.m_dLongitude = 7.0;
+    p.m_Position.m_dLatitude = 46.0;
+    p.m_Position.m_nFixState = 1;
+    p.m_Time.m_nYear = 2026;
+    p.m_Time.m_nMonth = 12;
+    p.m_Time.m_nDay = 18;
+    p.m_Time.m_nHour = hour;
+    p.m_Time.m_nMinute = minute;
+    p.m_Time.m_nSecond = second;
+    m_PVT.Store(p);
+    Publish(LDP_PVT_DATA_ID);
+  }
 
  private:
   ovnCData<ovnPVTData_t> m_PVT{LDP_PVT_DATA_ID};
@@ -52,6 +68,29 @@ class GuidanceSource : public ovnBCComponent {
  private:
   ovnCData<ovnPVTData_t> m_Target{GUIDANCE_OFFROAD_DATA_ID};
 };
+
+std::mutex g_lock;
+std::vector<std::vector<uint32_t>> g_fired;
+
+void Collect(ovnBCComponent*, ovnBCComponent*, ovnDataID_t id, ovnCData<>* data) {
+  if (id != ALARM_TRIGGERED_DATA_ID) return;
+  ovnTriggeredAlarms_t t;
+  static_cast<ovnCData<ovnTriggeredAlarms_t>*>(data)->GetRecord(t);
+  std::vector<uint32_t> ids;
+  for (const auto& [key, a] : t.m_Alarms) ids.push_back(key);
+  std::lock_guard<std::mutex> g(g_lock);
+  if (!ids.empty()) g_fired.push_back(ids);
+}
+
+class Listener : public ovnBCComponent {
+ public:
+  ovnConsumerCallback_t GetConsumerCallback(ovnDataID_t) override { return &Collect; }
+};
+
+std::vector<std::vector<uint32_t>> Fired() {
+  std::lock_guard<std::mutex> g(g_lock);
+  return g_fired;
+}
 
 ProfileRecord& Profile() { return *CProfileSettings::Instance()->Active(); }
 
@@ -76,7 +115,16 @@ class AlarmGlue : public ::testing::Test {
     m_table[3] = {0, nullptr};
     g_pComponentTable = m_table;
     ASSERT_EQ(ovnCManager::Initialize(&m_manager, nullptr), 0);
+    m_fixes = static_cast<FixSource*>(m_table[0].m_pComponent);
   }
+  // A fix the alarm thread has tested: a refresh sent after it is answered
+  // only once the thread took the fix.
+  void FixAndSync(uint8_t hour, uint8_t minute, uint8_t second) {
+    m_fixes->Fix(hour, minute, second);
+    ovnAlarmEntry_t entry;
+    Glue().FindAlarm(u"~", entry);
+  }
+  FixSource* m_fixes = nullptr;
   CBrenloAlarms& Glue() { return *CBrenloAlarms::Instance(); }
 
   cetest::TempDeviceRoot m_root{"alarmglue"};
@@ -172,6 +220,43 @@ TEST_F(AlarmGlue, UnconfirmedAddAnswersZeroAfterABoundedWait) {
   ovnAlarmEntry_t entry;
   EXPECT_FALSE(Glue().FindAlarm(u"P", entry));
   EXPECT_EQ(-1, Glue().RemoveAlarm(u"P_ARRIVAL"));
+}
+
+TEST_F(AlarmGlue, TimeAlarmRingsOnceAtItsMinute) {
+  Start(new ovnCAlarmComponent());
+  Listener listener;
+  ASSERT_EQ(0, listener.SubscribeTo(m_table[2].m_pComponent, ALARM_TRIGGERED_DATA_ID, 251));
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_fired.clear();
+  }
+  ovnGPSTime_t at;
+  at.m_nHour = 10;
+  at.m_nMinute = 31;
+  const int32_t id = Glue().AddTimeAlarm(at, 1, 1);
+  ASSERT_NE(0, id);
+  ovnAlarmEntry_t entry;
+  ASSERT_TRUE(Glue().FindAlarm(u"GpsTime", entry));
+  EXPECT_EQ(kAlarmCatTime, entry.category);
+  EXPECT_EQ(10, entry.time.m_nHour);
+  EXPECT_EQ(31, entry.time.m_nMinute);
+  FixAndSync(10, 30, 58);
+  FixAndSync(10, 30, 59);
+  EXPECT_TRUE(Fired().empty());
+  FixAndSync(10, 31, 0);
+  FixAndSync(10, 31, 1);
+  FixAndSync(10, 32, 0);
+  EXPECT_EQ((std::vector<std::vector<uint32_t>>{{static_cast<uint32_t>(id)}}), Fired());
+  listener.UnsubscribeFromAll();
+}
+
+TEST_F(AlarmGlue, TimeAlarmThatCannotBeArmedIsNotReportedSet) {
+  Start(new SilentAlarms());
+  ovnGPSTime_t at;
+  at.m_nHour = 7;
+  EXPECT_EQ(0, Glue().AddTimeAlarm(at, 1, 1));
+  at.m_nHour = 24;
+  EXPECT_EQ(0, Glue().AddTimeAlarm(at, 1, 1));
 }
 
 }  // namespace

@@ -38,6 +38,7 @@ struct ovnAlarmEntry_t {
   int32_t id = 0;
   int32_t value = 0;
   int32_t threshold = 0;
+  ovnGPSTime_t time;  // category 9
 };
 
 class CBrenloAlarms : public ovnBCComponent {
@@ -53,6 +54,11 @@ class CBrenloAlarms : public ovnBCComponent {
   int32_t AddOffCourseAlarm(const WCHAR* name, uint8_t armed);
   int32_t AddFixStateAlarm(int32_t threshold, const WCHAR* name, const WCHAR* text, int32_t mode,
                            uint8_t armed);
+
+  // The alarm clock: "GpsTime", ringing once when the fix's time of day
+  // reaches the record's hour and minute. The id, or 0 when it was not
+  // armed (so a caller never reports an alarm set that cannot ring).
+  int32_t AddTimeAlarm(const ovnGPSTime_t& time, int32_t mode, uint8_t armed);
 
   // First registered alarm (ascending id) whose name contains `pattern`.
   bool FindAlarm(const WCHAR* pattern, ovnAlarmEntry_t& entry);
