@@ -35,4 +35,23 @@ inline bool WriteInput(const std::string& hostPath, const uint8_t* data, size_t 
   return std::fclose(f) == 0 && ok;
 }
 
+// An input of two parts: a 32-bit little-endian length, the first part of
+// that length, then the second part (the rest). False when the input is
+// shorter than the length word, longer than `limit`, or the length runs past
+// its end.
+struct TwoParts {
+  const uint8_t* first = nullptr;
+  size_t firstSize = 0;
+  const uint8_t* second = nullptr;
+  size_t secondSize = 0;
+};
+inline bool SplitTwoParts(const uint8_t* data, size_t size, size_t limit, TwoParts* out) {
+  if (size < 4 || size > limit) return false;
+  const size_t length =
+      size_t{data[0]} | size_t{data[1]} << 8 | size_t{data[2]} << 16 | size_t{data[3]} << 24;
+  if (length > size - 4) return false;
+  *out = TwoParts{data + 4, length, data + 4 + length, size - 4 - length};
+  return true;
+}
+
 }  // namespace trek_fuzz

@@ -7,28 +7,12 @@
 
 #include "ovndblayout.h"
 
+#include <uds/test/bytesink.h>
 #include <uds/test/userlayout.h>
 
 #include "trek_fuzz_seeds.h"
 
-namespace {
-
-class Collect : public ovnCSeqStream {
- public:
-  std::vector<uint8_t> bytes;
-  int32_t Write(const void* data, uint32_t size, uint32_t* written) override {
-    const uint8_t* b = static_cast<const uint8_t*>(data);
-    bytes.insert(bytes.end(), b, b + size);
-    if (written) *written = size;
-    return 0;
-  }
-  int32_t Read(void*, uint32_t, uint32_t* read) override {
-    if (read) *read = 0;
-    return 0;
-  }
-};
-
-}  // namespace
+using Collect = lw::ByteSink;
 
 namespace {
 

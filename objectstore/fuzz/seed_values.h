@@ -5,26 +5,15 @@
 #include <cstdint>
 #include <vector>
 
+#include <uds/test/bytesink.h>
+
 #include "ovnstream.h"
 #include "ovnvariant.h"
 
 namespace seedvalues {
 
 // Collects what a save writes.
-class SeedSink : public ovnCSeqStream {
- public:
-  std::vector<uint8_t> bytes;
-  int32_t Write(const void* p, uint32_t size, uint32_t* written) override {
-    const auto* b = static_cast<const uint8_t*>(p);
-    bytes.insert(bytes.end(), b, b + size);
-    if (written) *written = size;
-    return 0;
-  }
-  int32_t Read(void*, uint32_t, uint32_t* read) override {
-    if (read) *read = 0;
-    return 0;
-  }
-};
+using SeedSink = lw::ByteSink;
 
 // One value of each kind a record holds.
 std::vector<ovnCStdVariant> SampleValues() {

@@ -3,6 +3,16 @@
 #include "privateheap.h"
 
 #include <sanitizer/asan_interface.h>
+#if defined(__SANITIZE_ADDRESS__)
+#define POOLKEEP_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define POOLKEEP_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef POOLKEEP_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "ce/kernel.h"
 
@@ -14,6 +24,25 @@ namespace poolkeep {
 
 using Guard = std::lock_guard<std::mutex>;
 
+namespace {
+
+// Blocks of the region hold pointers to C-heap blocks (the object store's
+// objects own strings and vectors); the leak checker scans only memory it
+// knows, so the region is one of its roots while it is reserved.
+void AddLeakCheckRoot([[maybe_unused]] const void* base, [[maybe_unused]] size_t size) {
+#ifdef POOLKEEP_LEAK_CHECKER
+  __lsan_register_root_region(base, size);
+#endif
+}
+
+void RemoveLeakCheckRoot([[maybe_unused]] const void* base, [[maybe_unused]] size_t size) {
+#ifdef POOLKEEP_LEAK_CHECKER
+  __lsan_unregister_root_region(base, size);
+#endif
+}
+
+}  // namespace
+
 PrivateHeap::PrivateHeap(bool reserve) {
   if (!reserve) return;
   void* p = VirtualAlloc(nullptr, kRegionSize, MEM_RESERVE, PAGE_NOACCESS);
@@ -23,12 +52,16 @@ PrivateHeap::PrivateHeap(bool reserve) {
     VirtualFree(base_, 0, MEM_RELEASE);
     base_ = nullptr;
     areas_ = 0;
+    return;
   }
+  AddLeakCheckRoot(base_, kRegionSize);
 }
 
 PrivateHeap::~PrivateHeap() {
   Unload();
-  if (base_) VirtualFree(base_, 0, MEM_RELEASE);
+  if (!base_) return;
+  RemoveLeakCheckRoot(base_, kRegionSize);
+  VirtualFree(base_, 0, MEM_RELEASE);
 }
 
 void PrivateHeap::Unload() {

@@ -2,11 +2,50 @@
 // access provider call them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
 
 #include "ovnmpool.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TEST_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TEST_LEAK_CHECKER 1
+#endif
+#endif
+#ifdef TEST_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+
+namespace {
+
+void** g_poolBlock = nullptr;
+
+// Out of line, so no register or stack slot of the test keeps the C-heap
+// pointer: only the pool block holds it.
+__attribute__((noinline)) void KeepHeapBlockInPoolBlock() {
+  g_poolBlock = static_cast<void**>(_ovnMPoolAlloc(sizeof(void*)));
+  if (g_poolBlock) *g_poolBlock = std::malloc(64);
+}
+
+}  // namespace
+#endif
+
+// The object store's objects live in the pool and own C-heap strings and
+// vectors: a leak check must not take those for leaks.
+TEST(PoolkeepExports, TheLeakCheckerSeesHeapBlocksThatPoolBlocksHold) {
+#ifdef TEST_LEAK_CHECKER
+  KeepHeapBlockInPoolBlock();
+  ASSERT_NE(g_poolBlock, nullptr);
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+  std::free(*g_poolBlock);
+  _ovnMPoolFree(g_poolBlock);
+#else
+  GTEST_SKIP() << "needs the leak checker of an address-sanitizer build";
+#endif
+}
 
 TEST(PoolkeepExports, PoolAndHeapBlocksRoundTrip) {
   auto* p = static_cast<char*>(_ovnMPoolAlloc(30));

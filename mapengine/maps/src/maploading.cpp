@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kx/catalog/catalog.h"
+#include "kx/core/growarray.h"
 #include "kx/core/facetmakers.h"
 #include "kx/decoders/segmentdecoders.h"
 #include "kx/layers/fastcache.h"
@@ -28,6 +29,9 @@
 #include "kx/view/view_transform.h"
 
 namespace {
+
+// The shared block cache's region: room for a path of some 16000 elements.
+constexpr uint32_t kSharedBlockBytes = 512u << 10;
 
 // The folder part of an in-image path, ending in its separator.
 std::string FolderOf(const char* path) {
@@ -197,6 +201,12 @@ int32_t kxCMapSet::LoadMaps(int32_t destroyHandles) {
   int32_t result = kLoadNothing;
   kxSetLoadingFlag(1);  // the object caches see a load begin
   Unload(destroyHandles != 0);
+  m_sharedRegion.reset(new (std::nothrow) uint8_t[kSharedBlockBytes]);
+  if (m_sharedRegion) {
+    m_pSharedBlocks.reset(new (std::nothrow)
+                              kxCSharedBlockCache(m_sharedRegion.get(), kSharedBlockBytes));
+    kxSetSharedBlockCache(m_pSharedBlocks.get());
+  }
   if (m_pPlaceEngine) m_pPlaceEngine->BeginLoad();
   notifyAll(kEventLoading);
   m_context = kxMapSetContext_t{};
@@ -536,4 +546,8 @@ void kxCMapSet::Unload(bool destroyHandles) {
   m_blockRings.clear();
   for (kxCEngineFile& f : m_layerFiles) kxCEngineFile::Close(&f);
   m_layerFiles.clear();
+  if (m_pSharedBlocks && kxGetSharedBlockCache() == m_pSharedBlocks.get())
+    kxSetSharedBlockCache(nullptr);
+  m_pSharedBlocks.reset();
+  m_sharedRegion.reset();
 }

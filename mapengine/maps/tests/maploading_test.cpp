@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "kx/catalog/catalog.h"
+#include "kx/core/growarray.h"
 #include "kx/layers/layertable.h"
 #include "kx/maps/drawsetup.h"
 #include "kx/maps/namedentries.h"
@@ -244,6 +245,24 @@ TEST_F(LoadingTest, UnloadEmptiesTheNamedEntryTables) {
   ASSERT_TRUE(kxNamedEntries::Add(&crt, "x", nullptr));
   kxNamedEntries::Empty(&crt);
   EXPECT_EQ(crt.count, 0u);
+}
+
+TEST_F(LoadingTest, LoadedMapsHoldTheSharedBlockCache) {
+  ThreeMaps();
+  EXPECT_EQ(kxGetSharedBlockCache(), nullptr);
+  ASSERT_EQ(Load(), 0);
+  ASSERT_NE(kxGetSharedBlockCache(), nullptr);
+  // A pooled array takes its block from the cache and gives it back.
+  kxCGrowArray pooled(0, 1);
+  ASSERT_EQ(pooled.Init(32, 32 * 1000, 320, 1), 1);
+  EXPECT_EQ(pooled.m_bPooled, 1);
+  EXPECT_EQ(kxGetSharedBlockCache()->EntryCount(), 2) << "the block and the rest";
+  pooled.FreeData();
+  // A second load keeps one; unloading leaves none.
+  ASSERT_EQ(Load(), 0);
+  EXPECT_NE(kxGetSharedBlockCache(), nullptr);
+  set->Unload(true);
+  EXPECT_EQ(kxGetSharedBlockCache(), nullptr);
 }
 
 struct Recorder : kxCMapSetListener {

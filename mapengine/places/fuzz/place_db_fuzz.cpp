@@ -1,9 +1,9 @@
 // libFuzzer target: a place database from fuzzed files, opened as the
 // external place database and walked: every row of every place table with
 // its occurrences and columns, letter ranges, zip/city rows with their
-// texts, attribute lists. Input: files one after another, each a 32-bit
-// little-endian length and the bytes; the first is the dictionary
-// "p.dbd", the n-th after it the data file "p.d0n".
+// texts, attribute lists with every item and class. Input: files one after
+// another, each a 32-bit little-endian length and the bytes; the first is
+// the dictionary "p.dbd", the n-th after it the data file "p.d0n".
 #include <unistd.h>
 
 #include <cstddef>
@@ -124,10 +124,22 @@ void Walk(ExternalDBase& db) {
           for (uint32_t f : fields) zip->ReadText(f, text, sizeof text);
     }
     if (AddFieldsDiversity* a = db.GetAddFields(k)) {
+      // A point of interest's attributes as its detail page shows them:
+      // labels, value texts, types, each class's text and the address
+      // range classes.
       char text[128];
-      for (uint32_t at : {0u, 1u, 4u, 250u}) {
-        a->ReadAttributes(at);
-        a->GetAttributeText(at, 4, text, sizeof text);
+      std::vector<kxRangeAttribute> range;
+      for (uint32_t at : {0u, 1u, 4u, 250u, 1u << 24, 0xFFFFFFFFu}) {
+        if (a->ReadAttributes(at))
+          for (int32_t i = 0; i <= a->ItemCount(); ++i) {
+            (void)a->GetLabel(i);
+            (void)a->GetValueText(i);
+            (void)a->GetItem(i);
+            (void)a->GetTypeCode(i);
+          }
+        for (int32_t attrClass = 0; attrClass <= 15; ++attrClass)
+          a->GetAttributeText(at, attrClass, text, sizeof text);
+        a->ReadRangeAttributes(at, &range);
       }
     }
   }

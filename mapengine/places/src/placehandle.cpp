@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "kx/core/feature.h"
 #include "kx/maps/dbregistry.h"
 
 namespace {
@@ -62,6 +63,10 @@ kxCPlaceHandlePart::~kxCPlaceHandlePart() { Close(); }
 
 void kxCPlaceHandlePart::NameObjectsFrom(kxCLayerTable* table, const std::vector<int16_t>& maps) {
   if (!m_database) return;
+  {
+    std::lock_guard<std::mutex> hold(g_lock);
+    m_pLayerTable = table;
+  }
   for (int32_t k = 0; k < m_database->DatabaseCount(); ++k) m_database->SetObjectNames(k, nullptr);
   m_objectNames.clear();
   for (size_t k = 0; k < maps.size() && k < m_database->DatabaseCount(); ++k) {
@@ -83,6 +88,18 @@ void kxCPlaceHandlePart::Close() {
   m_objectNames.clear();
 }
 
+const kxCCollation* kxCPlaceHandlePart::CollationOf(kxCFeature* feature, int32_t layer) {
+  if (!feature) return nullptr;
+  std::lock_guard<std::mutex> hold(g_lock);
+  for (kxCPlaceHandlePart* part : g_live) {
+    if (part->m_pLayerTable != feature->Layers() || !part->m_layers) continue;
+    kxCPlaceLayerAccessor* accessor = part->m_layers->GetAccessor(layer);
+    MainLayRecord* table = accessor ? accessor->Table() : nullptr;
+    return table ? &table->Collation() : nullptr;
+  }
+  return nullptr;
+}
+
 kxCPlaceHandlePart* kxCPlaceHandlePart::Of(kxCDbHandle* handle) {
   return handle ? dynamic_cast<kxCPlaceHandlePart*>(handle->Part()) : nullptr;
 }
@@ -93,4 +110,5 @@ void kxInstallPlaceDatabases(const kxPlaceDatabaseSetup_t* setup) {
     g_setup = setup ? *setup : kxPlaceDatabaseSetup_t();
   }
   kxCDbHandle::InstallPartMaker(setup ? MakePart : nullptr);
+  kxCFeature::InstallPlaceCollationLookup(setup ? &kxCPlaceHandlePart::CollationOf : nullptr);
 }

@@ -6,7 +6,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "kx/core/feature.h"
 #include "kx/places/placehandle.h"
 #include "placereader_fixture.h"
 
@@ -24,8 +27,9 @@ std::string NameOfEntry(kxCDbHandle* handle, int32_t entry) {
   return name;
 }
 
-TEST(kxCPlaceHandlePart, EachHandleGetsItsOwnCloneOfThePlaceDatabases) {
-  StreetDb db;
+// The street database as the map set's only place database; layerTables
+// gives each catalogue layer's place table.
+void InstallStreets(StreetDb& db, std::vector<int16_t> layerTables) {
   kxPlaceDatabaseSetup_t setup;
   setup.names = db.dir + "streets";
   setup.layers = &db.layer;
@@ -33,9 +37,14 @@ TEST(kxCPlaceHandlePart, EachHandleGetsItsOwnCloneOfThePlaceDatabases) {
   setup.descriptors = &db.group;
   setup.descriptorCount = 1;
   setup.sources = &db.source;
-  setup.layerTables = {0};
+  setup.layerTables = std::move(layerTables);
   setup.geometry = &db.geometry;
   kxInstallPlaceDatabases(&setup);
+}
+
+TEST(kxCPlaceHandlePart, EachHandleGetsItsOwnCloneOfThePlaceDatabases) {
+  StreetDb db;
+  InstallStreets(db, {0});
 
   auto first = std::make_unique<kxCDbHandle>(nullptr, nullptr, true);
   kxCPlaceHandlePart* part = kxCPlaceHandlePart::Of(first.get());
@@ -71,6 +80,32 @@ TEST(kxCPlaceHandlePart, EachHandleGetsItsOwnCloneOfThePlaceDatabases) {
   kxInstallPlaceDatabases(nullptr);
   kxCDbHandle plain(nullptr, nullptr, false);
   EXPECT_EQ(plain.Part(), nullptr);
+}
+
+TEST(kxCPlaceHandlePart, FeaturesFindTheirLayersCollationThroughTheirHandle) {
+  StreetDb db;
+  InstallStreets(db, {-1, 0});  // catalogue layer 1 is the street table
+  // Installing the databases installs the features' lookup with them.
+  const auto installed = kxCFeature::InstallPlaceCollationLookup(nullptr);
+  EXPECT_EQ(installed, &kxCPlaceHandlePart::CollationOf);
+  kxCFeature::InstallPlaceCollationLookup(installed);
+
+  kxCDbHandle handle(nullptr, nullptr, true);
+  kxCPlaceHandlePart* part = kxCPlaceHandlePart::Of(&handle);
+  ASSERT_NE(part, nullptr);
+  ASSERT_NE(part->Database(), nullptr);
+  // A feature over the handle's layer table (none here, as the handle's).
+  kxCFeature feature(nullptr, nullptr);
+  MainLayRecord* streets = part->Database()->GetPlaceTable(0);
+  ASSERT_NE(streets, nullptr);
+  EXPECT_EQ(kxCPlaceHandlePart::CollationOf(&feature, 1), &streets->Collation());
+  EXPECT_EQ(kxCPlaceHandlePart::CollationOf(&feature, 0), nullptr) << "a layer without a table";
+  EXPECT_EQ(kxCPlaceHandlePart::CollationOf(&feature, 7), nullptr) << "beyond the catalogue";
+  handle.Close();
+  EXPECT_EQ(kxCPlaceHandlePart::CollationOf(&feature, 1), nullptr) << "the part is gone";
+
+  kxInstallPlaceDatabases(nullptr);
+  EXPECT_EQ(kxCFeature::InstallPlaceCollationLookup(nullptr), nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "ce/bytes.h"
 #include "ce/clock.h"
 #include "ce/files.h"
+#include "ce/utf.h"
+#include "cetest/killtest.h"
 #include "ldp/ovnpvtrecorder.h"
 
 namespace fs = std::filesystem;
@@ -236,6 +239,52 @@ TEST_F(PvtRecorderTest, SeekingFindsRecordsOrRestarts) {
   EXPECT_FALSE(rec.OpenPlayback(u"\\SDMMC\\short.bin", 0));
   EXPECT_EQ(rec.GetPlaybackSecond(), -1);
   EXPECT_FALSE(rec.OpenPlayback(u"\\SDMMC\\missing.bin", 0));
+}
+
+}  // namespace
+
+namespace {
+
+// Sentence n of a recorded drive; lengths vary so a torn record shows.
+std::string Sentence(int n) {
+  return "$GPRMC," + std::to_string(n) + std::string(static_cast<size_t>(n % 23), 'x');
+}
+
+TEST_F(PvtRecorderTest, RecordsThatReturnedSurviveKillsAtRandomPoints) {
+  std::mt19937 rng(67);
+  for (int round = 0; round < 50; ++round) {
+    const std::u16string path = u"\\SDMMC\\kill" + ce::from_utf8(std::to_string(round)) + u".bin";
+    const cetest::KillRun run = cetest::RunAndKillAnywhere(rng, 40, 2000, [&](auto report) {
+      ovnCPvtRecorder rec;
+      if (!rec.OpenRecord(path.c_str())) return;
+      for (int n = 0; n < 400; ++n) {
+        const std::string s = Sentence(n);
+        if (rec.WriteRecord(static_cast<uint32_t>(s.size()), s.data())) report(n + 1);
+      }
+      rec.CloseRecord();
+    });
+    ASSERT_TRUE(cetest::EndedAsStopped(run)) << run.status;
+    const int returned = run.reported.empty() ? 0 : run.reported.back();
+    // Played back, the file holds the drive's records in order: at least
+    // every one whose write returned, and nothing torn before the end.
+    ovnCPvtRecorder rec;
+    if (!rec.OpenPlayback(path.c_str(), 0)) {
+      // Only a recording killed before its first record returned may be
+      // missing or too short to play.
+      EXPECT_EQ(returned, 0) << "round " << round;
+      continue;
+    }
+    uint8_t buffer[128];
+    uint32_t length = 0;
+    int read = 0;
+    while (rec.ReadRecord(&length, buffer, sizeof buffer)) {
+      ASSERT_EQ(std::string(reinterpret_cast<char*>(buffer), length), Sentence(read))
+          << "round " << round << ", record " << read;
+      ++read;
+    }
+    EXPECT_GE(read, returned) << "round " << round << ": returned records were lost";
+    rec.ClosePlayback();
+  }
 }
 
 }  // namespace

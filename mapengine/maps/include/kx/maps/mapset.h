@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "blocks/blockfile.h"
+#include "blocks/blockindex.h"
 #include "kx/core/blockquery.h"
 #include "kx/core/chartfacet.h"
 #include "kx/enginefile.h"
@@ -265,6 +266,10 @@ class kxCMapSet {
   std::unique_ptr<kxCMapScaleTableSet> m_p3DLevels;
   kxCFieldConverterTable m_fieldConverters;
   std::vector<std::unique_ptr<kxCCustomIcons>> m_customIcons;
+  // The engine's shared block cache while maps are loaded: one region for
+  // one large temporary array at a time.
+  std::unique_ptr<uint8_t[]> m_sharedRegion;
+  std::unique_ptr<kxCSharedBlockCache> m_pSharedBlocks;
   void createPlaceDatabases(kxCMapInfoReader* reader);
   int32_t m_hookAnswer = 0;
   bool m_bGroupDatabase = false;

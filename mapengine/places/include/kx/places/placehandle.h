@@ -16,6 +16,8 @@
 #include "kx/places/placereader.h"
 
 struct kxCLayerTable;
+class kxCCollation;
+class kxCFeature;
 
 // What the map set's configuration gives the place databases. The layers,
 // descriptors and sources are borrowed and outlive every handle.
@@ -53,7 +55,14 @@ class kxCPlaceHandlePart : public kxCDbHandlePart {
   // maps[k] in this layer table (the handle's own); a null table names none.
   void NameObjectsFrom(kxCLayerTable* table, const std::vector<int16_t>& maps);
 
+  // The features' place collation lookup while place databases are
+  // installed: the collation of the place table of a layer, through the
+  // place part of the handle whose layer table the feature reads; null when
+  // that handle has no part or the layer no place table.
+  static const kxCCollation* CollationOf(kxCFeature* feature, int32_t layer);
+
  private:
+  kxCLayerTable* m_pLayerTable = nullptr;  // the handle's, named by NameObjectsFrom
   std::unique_ptr<ExternalDBase> m_database;
   std::vector<std::unique_ptr<kxCLayerObjectNames>> m_objectNames;
   std::unique_ptr<kxCPlaceLayerList> m_layers;

@@ -47,12 +47,12 @@ void WriteSeeds(trek_fuzz::Seeds& seeds) {
 TREK_FUZZ_SEEDS(WriteSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 4 || size > 1u << 16) return 0;
-  const uint32_t headerLength = ce::get_le32(data);
-  if (headerLength > size - 4) return 0;
+  trek_fuzz::TwoParts parts;
+  if (!trek_fuzz::SplitTwoParts(data, size, 1u << 16, &parts)) return 0;
+  const uint32_t headerLength = static_cast<uint32_t>(parts.firstSize);
   const std::string& root = trek_fuzz::DeviceRoot();
-  if (!trek_fuzz::WriteInput(root + "/hdr", data + 4, headerLength) ||
-      !trek_fuzz::WriteInput(root + "/pc1.dat", data + 4 + headerLength, size - 4 - headerLength))
+  if (!trek_fuzz::WriteInput(root + "/hdr", parts.first, parts.firstSize) ||
+      !trek_fuzz::WriteInput(root + "/pc1.dat", parts.second, parts.secondSize))
     return 0;
   ovnCFullPostcode postcode(12, nullptr, "\\");
   // Keys: a few fixed ones and each 8 bytes of the data file.
