@@ -3,6 +3,10 @@
 // waypoint.
 //   udsdemo list FOLDER | --device
 //   udsdemo add-waypoint FOLDER | --device NAME LAT LON
+//   udsdemo import FOLDER FOLDER | --device
+//     copies the second store's waypoints, geocaches and tracks into the
+//     first,
+//     only what changed since the last import
 // FOLDER is a PC folder holding "user1.uds" and its layout "uds.bin".
 #include <ce/utf.h>
 
@@ -12,6 +16,7 @@
 
 #include "udsmodel/udslistcursor.h"
 #include "udsmodel/udsstore.h"
+#include "udsmodel/udssync.h"
 
 void* UdsDemoConnect();
 void UdsDemoDisconnect(void* api);
@@ -91,8 +96,35 @@ void AddWayPoint(ovnCUdsStore& store, const char* name, double lat, double lon) 
 int Usage() {
   std::fprintf(stderr,
                "usage: udsdemo list FOLDER|--device\n"
-               "       udsdemo add-waypoint FOLDER|--device NAME LAT LON\n");
+               "       udsdemo add-waypoint FOLDER|--device NAME LAT LON\n"
+               "       udsdemo import FOLDER FOLDER|--device\n");
   return 2;
+}
+
+void OpenFolder(ovnCUdsStore& store, const std::string& where) {
+  const std::u16string folder = ce::from_utf8(where);
+  store.OpenLocal(folder.c_str(), u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
+}
+
+// Copies the partner's waypoints, geocaches and tracks into the local store.
+bool Import(ovnCUdsStore& local, ovnCUdsStore& partner) {
+  ovnCUdsSynchCtxt ctx;
+  if (!ctx.Attach(&local, &partner)) {
+    std::fprintf(stderr, "udsdemo: Unable to start synchronization!\n");
+    return false;
+  }
+  bool ok = false;
+  try {
+    ok = ctx.Run(2, ovnCUdsSynchCtxt::kSynchWayPoints | ovnCUdsSynchCtxt::kSynchGeoCaches |
+                        ovnCUdsSynchCtxt::kSynchTracks);
+  } catch (...) {
+    ctx.Finish(false);
+    throw;
+  }
+  const int32_t copied = ctx.GetProcessedCount();
+  ctx.Finish(ok);
+  if (ok) std::printf("imported %d objects\n", copied);
+  return ok;
 }
 
 }  // namespace
@@ -102,22 +134,28 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   const std::string where = argv[2];
   const bool add = command == "add-waypoint";
-  if ((!add && command != "list") || (add && argc != 6) || (!add && argc != 3)) return Usage();
+  const bool import = command == "import";
+  if ((!add && !import && command != "list") || (add && argc != 6) || (import && argc != 4) ||
+      (!add && !import && argc != 3))
+    return Usage();
+  const std::string from = import ? argv[3] : where;
   void* api = nullptr;
   int rc = 0;
   try {
     ovnCUdsStore store;
-    if (where == "--device") {
+    ovnCUdsStore partner;
+    ovnCUdsStore& device = import ? partner : store;
+    if (from == "--device") {
       api = UdsDemoConnect();
       if (!api) {
         std::fprintf(stderr, "udsdemo: no device answers\n");
         return 1;
       }
-      store.OpenDevice(static_cast<ovnCRemoteAPI*>(api), 0, 0, u"");
+      device.OpenDevice(static_cast<ovnCRemoteAPI*>(api), 0, 0, u"");
     } else {
-      const std::u16string folder = ce::from_utf8(where);
-      store.OpenLocal(folder.c_str(), u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
+      OpenFolder(device, from);
     }
+    if (import) OpenFolder(store, where);
     if (add) {
       char* end1 = nullptr;
       char* end2 = nullptr;
@@ -129,10 +167,13 @@ int main(int argc, char** argv) {
         return Usage();
       }
       AddWayPoint(store, argv[3], lat, lon);
+    } else if (import) {
+      if (!Import(store, partner)) rc = 1;
     } else {
       List(store);
     }
     store.Close();
+    partner.Close();
   } catch (const ovnCUDSException& e) {
     std::fprintf(stderr, "udsdemo: %s (%d)\n", e.what(), e.GetStatus());
     rc = 1;

@@ -3,6 +3,7 @@
 // of the same name.
 #include <string>
 
+#include "lodeaccess/uda.h"
 #include "remote/remoteapi.h"
 
 namespace {
@@ -40,4 +41,16 @@ bool UdsReadDeviceNames(ovnCRemoteAPI* api, std::u16string* folder, std::u16stri
   path[length] = u'\0';
   folder->assign(path);
   return ReadSetting(api, u"SchemaName", schema) && ReadSetting(api, u"VolumeName", volume);
+}
+
+// The process-wide remote API object the storage provider hands out, with
+// a reference for the caller; null when there is none.
+ovnCRemoteAPI* UdsTakeRemoteApi() {
+  ovnCRemoteAPI* api = UdaGetRemoteAPI();
+  if (api) api->Upcount();
+  return api;
+}
+
+void UdsGiveBackRemoteApi(ovnCRemoteAPI* api) {
+  if (api) api->Downcount();
 }

@@ -1,5 +1,6 @@
 // The store handle: open, typed creation, list entries, sync log and bulk
 // extraction; see udsmodel/udsstore.h.
+#include <ce/pcpaths.h>
 #include <ce/utf.h>
 
 #include <cstdio>
@@ -25,6 +26,8 @@ void ovnCUdsStore::OpenLocal(const char16_t* folder, const char16_t* database,
                              const char16_t* layout, int32_t first, int32_t second,
                              const char16_t* extra, bool connect, const char16_t* connection1,
                              const char16_t* connection2) {
+  // A PC folder may be named by its drive path ("C:\Trek").
+  ce::enable_pc_drive();
   ovnCUDSInit init;
   init.m_strFolder = folder;
   init.m_strVolumeFile = database;

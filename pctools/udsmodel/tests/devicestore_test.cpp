@@ -7,7 +7,14 @@
 #include <ce/files.h>
 #include <ce/utf.h>
 
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,6 +23,8 @@
 
 #include "../../../remoteserver/tests/apiholder.h"
 #include "../../../remoteserver/tests/devicelink.h"
+#include "trekdemo/town.h"
+#include "udsmodel/udslistcursor.h"
 #include "udsmodel/udsstore.h"
 
 namespace fs = std::filesystem;
@@ -33,11 +42,15 @@ class DeviceStore : public ::testing::TestWithParam<farhandtest::Carrier> {
     root_ = fs::temp_directory_path() / ("udsdevice_" + std::to_string(::getpid()) + "_" + name);
     fs::remove_all(root_);
     ASSERT_TRUE(lw::WriteUserLayout(root_ / "HDD" / "USER", "uds.bin"));
-    if (name.find("LongSchemaName") != std::string::npos) {
-      // A layout name longer than the 256-byte answer the PC takes.
+    // Device settings that name no usable layout: longer than the 256-byte
+    // answer the PC takes, or empty.
+    std::string schema;
+    if (name.find("LongSchemaName") != std::string::npos) schema = std::string(200, 'x');
+    if (name.find("EmptySchemaName") != std::string::npos) schema = "\"\"";
+    if (!schema.empty()) {
       fs::create_directories(root_ / "HDD" / "App");
       std::ofstream(root_ / "HDD" / "App" / "RlxSettings.ini")
-          << "[UDS]\nShemaName = " << std::string(200, 'x') << "\n";
+          << "[UDS]\nShemaName = " << schema << "\n";
     }
     ASSERT_TRUE(link_.Start(root_.string()));
     api_ = farhandtest::ConnectRemoteApi();
@@ -99,16 +112,143 @@ TEST_P(DeviceStore, NoRemoteObjectFailsBeforeAnyOpen) {
   EXPECT_FALSE(store.IsOpened());
 }
 
-TEST_P(DeviceStore, LongSchemaNameFailsBeforeAnyOpen) {
+void ExpectOpenRefused(ovnCRemoteAPI* api, const fs::path& root) {
   ovnCUdsStore store;
   try {
-    store.OpenDevice(Api(), 0, 0, u"");
-    FAIL();
+    store.OpenDevice(api, 0, 0, u"");
+    ADD_FAILURE() << "opened";
   } catch (const ovnCUDSException& e) {
     EXPECT_EQ(UDS_E_INTERNAL, e.GetStatus());
   }
   EXPECT_FALSE(store.IsOpened());
-  EXPECT_FALSE(fs::exists(root_ / "HDD" / "USER" / "user1.uds"));
+  EXPECT_FALSE(fs::exists(root / "HDD" / "USER" / "user1.uds"));
+}
+
+TEST_P(DeviceStore, LongSchemaNameFailsBeforeAnyOpen) { ExpectOpenRefused(Api(), root_); }
+TEST_P(DeviceStore, EmptySchemaNameFailsBeforeAnyOpen) { ExpectOpenRefused(Api(), root_); }
+
+// The device's own user-data layer, run under the test's device root: its
+// output and exit code (-1 when it could not run).
+std::pair<int, std::string> DeviceLayer(const fs::path& root, const std::string& args) {
+  std::pair<int, std::string> result{-1, ""};
+  const char* bin = std::getenv("TREK_SYSTEM_DIR");
+  if (!bin) return result;
+  const std::string command =
+      "DEVICE_ROOT='" + root.string() + "' timeout 60 " + bin + "/udsmodel_devicewriter " + args;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return result;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof(buffer), pipe)) result.second += buffer;
+  const int status = ::pclose(pipe);
+  result.first = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string Degrees(double lat, double lon) {
+  char text[64];
+  std::snprintf(text, sizeof(text), "%.5f %.5f", lat, lon);
+  return text;
+}
+
+// Positions as the device keeps them: whole 1e-5 degrees.
+std::string Degrees(const trekdemo::GeoPoint& at) {
+  return Degrees(std::lround(at.lat * 1e5) / 1e5, std::lround(at.lon * 1e5) / 1e5);
+}
+
+std::string Degrees(const ovnCUdsGeoPoint& p) {
+  if (p.IsNull()) return "none";
+  return Degrees(p.Latitude().Get(), p.Longitude().Get());
+}
+
+TEST_P(DeviceStore, DeviceWrittenDataReadsWholeAndPcWritesReadOnTheDevice) {
+  if (!std::getenv("TREK_SYSTEM_DIR")) GTEST_SKIP() << "TREK_SYSTEM_DIR not set";
+  ASSERT_EQ(0, DeviceLayer(root_, "write").first);
+  const trekdemo::Town& town = trekdemo::DemoTown();
+  std::map<std::string, std::string> expected;
+  for (const auto& poi : town.pois) expected[poi.name] = Degrees(poi.at);
+  expected["GC7MILL"] = Degrees(town.pois[2].at);  // the geocache's own waypoint
+
+  ovnCUdsStore store;
+  store.OpenDevice(Api(), 0, 0, u"");
+  {
+    std::map<std::string, std::string> got;
+    auto wps = store.GetWayPoints();
+    while (wps.MoveNextOrThrow()) {
+      auto wp = wps.GetCurrentOrThrow();
+      got[Narrow(wp.Name().Get())] = Degrees(wp.Position().Get());
+    }
+    EXPECT_EQ(expected, got);
+
+    auto caches = store.GetGeoCaches();
+    ASSERT_TRUE(caches.MoveNextOrThrow());
+    auto cache = caches.GetCurrentOrThrow();
+    EXPECT_EQ("Mill Wheel", Narrow(cache.Name().Get()));
+    EXPECT_EQ("GC7MILL", Narrow(cache.WayPoint().Get().Name().Get()));
+    std::set<std::string> finders;
+    auto logs = cache.Logs();
+    while (logs.MoveNextOrThrow()) finders.insert(Narrow(logs.GetCurrentOrThrow().Finder().Get()));
+    EXPECT_EQ((std::set<std::string>{"Bo", "Cy"}), finders);
+    EXPECT_FALSE(caches.MoveNextOrThrow());
+
+    // The device's list form read by the PC's cursor: the points in order.
+    auto routes = store.GetRoutes();
+    ASSERT_TRUE(routes.MoveNextOrThrow());
+    auto route = routes.GetCurrentOrThrow();
+    EXPECT_EQ("Town Tour", Narrow(route.Name().Get()));
+    auto segments = route.Segments();
+    ASSERT_TRUE(segments.MoveNextOrThrow());
+    std::vector<std::string> order;
+    auto cursor = segments.GetCurrentOrThrow().GetListCursor();
+    int32_t status;
+    while ((status = cursor.MoveNext()) == 0)
+      order.push_back(Degrees(cursor.CurrentOrThrow<ovnCUdsViaPoint>().Position().Get()));
+    EXPECT_EQ(UDS_S_FALSE, status);
+    EXPECT_EQ((std::vector<std::string>{Degrees(town.pois[3].at), Degrees(town.pois[7].at),
+                                        Degrees(town.pois[10].at)}),
+              order);
+
+    auto tracks = store.GetTracks();
+    ASSERT_TRUE(tracks.MoveNextOrThrow());
+    auto track = tracks.GetCurrentOrThrow();
+    EXPECT_EQ("Morning Walk", Narrow(track.Name().Get()));
+    int points = 0;
+    auto trackSegments = track.Segments();
+    while (trackSegments.MoveNextOrThrow()) {
+      auto all = trackSegments.GetCurrentOrThrow().Points();
+      while (all.MoveNextOrThrow()) ++points;
+    }
+    EXPECT_EQ(40, points);
+
+    // The PC's list form, read back by the device's own list.
+    auto ferry = store.CreateOrThrow<ovnCUdsRoute>();
+    ASSERT_TRUE(ferry.Name().Set(u"Ferry Run"));
+    ferry.WriteOrThrow();
+    auto segment = store.CreateOrThrow<ovnCUdsRouteSegment>();
+    segment.Route().SetOrThrow(ferry);
+    segment.WriteOrThrow();
+    auto append = segment.GetListCursor();
+    for (double lat : {47.25, 47.125, 47.5}) {
+      auto point = store.CreateOrThrow<ovnCUdsGeoPoint>();
+      point.SetPositionOrThrow(lat, 8.5);
+      auto via = store.CreateOrThrow<ovnCUdsViaPoint>();
+      via.Position().SetOrThrow(point);
+      via.WriteOrThrow();
+      append.AppendOrThrow(via);
+    }
+    auto point = store.CreateOrThrow<ovnCUdsGeoPoint>();
+    point.SetPositionOrThrow(47.0625, 8.25);
+    auto wp = store.CreateOrThrow<ovnCUdsWayPoint>();
+    ASSERT_TRUE(wp.Name().Set(u"Ferry Landing"));
+    wp.Position().SetOrThrow(point);
+    wp.WriteOrThrow();
+  }
+  store.Close();
+
+  EXPECT_EQ(std::make_pair(0, std::string("47.06250 8.25000\n")),
+            DeviceLayer(root_, "waypoint 'Ferry Landing'"));
+  EXPECT_EQ(
+      std::make_pair(0, std::string("47.25000 8.50000\n47.12500 8.50000\n47.50000 8.50000\n")),
+      DeviceLayer(root_, "route 'Ferry Run'"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, DeviceStore,

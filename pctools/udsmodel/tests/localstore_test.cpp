@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <ce/files.h>
+#include <ce/pcpaths.h>
 #include <ce/utf.h>
 
 #include <cstdio>
@@ -408,11 +409,75 @@ TEST_F(LocalStoreTest, DemoToolAddsAndListsAWaypoint) {
             RunTool(tool + "add-waypoint '\\USER' Mill 51.5 -0.25").find("added waypoint Mill"));
   EXPECT_NE(std::string::npos,
             RunTool(tool + "list '\\USER'").find("waypoint Mill 51.500000 -0.250000"));
+  // The same on the PC's own drive.
+  ASSERT_TRUE(lw::WriteUserLayout(root_ / "pc" / "Trek", "uds.bin"));
+  const std::string onPc = "PC_ROOT=" + (root_ / "pc").string() + " " + tool;
+  EXPECT_NE(std::string::npos,
+            RunTool(onPc + "add-waypoint 'C:\\Trek' Ford 51 0").find("added waypoint Ford"));
+  EXPECT_NE(std::string::npos,
+            RunTool(onPc + "list 'C:\\Trek'").find("waypoint Ford 51.000000 0.000000"));
+  // The device folder's waypoint copied into the PC's store, once.
+  EXPECT_NE(std::string::npos,
+            RunTool(onPc + "import 'C:\\Trek' '\\USER'").find("imported 1 objects"));
+  EXPECT_NE(std::string::npos,
+            RunTool(onPc + "list 'C:\\Trek'").find("waypoint Mill 51.500000 -0.250000"));
+  EXPECT_NE(std::string::npos,
+            RunTool(onPc + "import 'C:\\Trek' '\\USER'").find("imported 0 objects"));
   if (RunTool("command -v sqlite3").empty()) GTEST_SKIP() << "sqlite3 not installed";
   const std::string db = (root_ / "USER" / "user1.uds").string();
   EXPECT_EQ("ok\n", RunTool("sqlite3 '" + db + "' 'PRAGMA integrity_check;'"));
   EXPECT_EQ("UTF-16le\n", RunTool("sqlite3 '" + db + "' 'PRAGMA encoding;'"));
+  EXPECT_EQ("Mill\n", RunTool("sqlite3 '" + db + "' 'SELECT Name FROM WayPoint;'"));
   Open();
+}
+
+// A store in a PC folder named by its drive path, with the track points in
+// the volume plug-in's segment files.
+TEST_F(LocalStoreTest, StoreOnThePcDriveKeepsTrackPointsInThePlugin) {
+  const std::filesystem::path pc = root_ / "pc";
+  ASSERT_TRUE(lw::WriteUserLayout(pc / "Users" / "Ann" / "Trek", "uds.bin", true));
+  ce::set_pc_root(pc.string());
+  const char16_t* folder = u"C:\\Users\\Ann\\Trek";
+  {
+    ovnCUdsStore store;
+    store.OpenLocal(folder, u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
+    auto track = store.CreateOrThrow<ovnCUdsTrack>();
+    ASSERT_TRUE(track.Name().Set(u"Ridge"));
+    track.WriteOrThrow();
+    auto segment = store.CreateOrThrow<ovnCUdsTrackSegment>();
+    segment.Track().SetOrThrow(track);
+    segment.WriteOrThrow();
+    for (int i = 0; i < 3; ++i) {
+      auto point = store.CreateOrThrow<ovnCUdsTrackPoint>();
+      ASSERT_TRUE(point.Real(2).Set(46.5 + i));
+      ASSERT_TRUE(point.Real(3).Set(7.25));
+      point.Ref<ovnCUdsTrackSegment>(101901).SetOrThrow(segment);
+      point.WriteOrThrow();
+    }
+    NewWayPoint(store, u"Hut", 46.5, 7.25);
+    store.Close();
+  }
+  EXPECT_TRUE(std::filesystem::exists(pc / "Users" / "Ann" / "Trek" / "user1.uds"));
+  EXPECT_FALSE(std::filesystem::exists(root_ / "Users"));
+
+  ovnCUdsStore store;
+  store.OpenLocal(u"c:/users/ann/trek", u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
+  {
+    auto wps = store.GetWayPoints();
+    ASSERT_TRUE(wps.MoveNextOrThrow());
+    EXPECT_EQ("Hut", Narrow(wps.GetCurrentOrThrow().Name().Get()));
+    auto tracks = store.GetTracks();
+    ASSERT_TRUE(tracks.MoveNextOrThrow());
+    auto segments = tracks.GetCurrentOrThrow().Segments();
+    ASSERT_TRUE(segments.MoveNextOrThrow());
+    std::vector<double> lats;
+    auto points = segments.GetCurrentOrThrow().Points();
+    while (points.MoveNextOrThrow()) lats.push_back(points.GetCurrentOrThrow().Real(2).Get());
+    EXPECT_EQ((std::vector<double>{46.5, 47.5, 48.5}), lats);
+  }
+  store.Close();
+  // The plug-in's segment files lie beside the volume on the PC drive.
+  EXPECT_TRUE(std::filesystem::exists(pc / "Users" / "Ann" / "Trek" / "user1.uds.TrackPoint.dat"));
 }
 
 }  // namespace

@@ -373,17 +373,36 @@ void set_device_root(const std::string& hostFolder) {
   make_dirs(g_root);
 }
 
-bool resolve_device_path(const WCHAR* devicePath, std::string& hostPath) {
-  if (!devicePath || !*devicePath) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
-    return false;
-  }
-  if (ce_wcsnlen(devicePath, MAX_PATH) >= MAX_PATH) {
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return false;
-  }
+namespace {
+
+// Drive roots of a PC process, by letter; none on the device.
+std::mutex& drive_lock() {
+  static std::mutex m;
+  return m;
+}
+std::string (*g_drive_roots[26])() = {};
+
+// The drive a path starts with ("C:\...", "c:/..." or "C:"), -1 when none.
+int drive_of(const WCHAR* path) {
+  const char16_t c = path[0];
+  const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+  if (!letter || path[1] != u':') return -1;
+  if (path[2] != 0 && path[2] != u'\\' && path[2] != u'/') return -1;
+  return (c | 0x20) - u'a';
+}
+
+std::string (*drive_root_source(int drive))() {
+  std::lock_guard lk(drive_lock());
+  return g_drive_roots[drive];
+}
+
+// Resolves the components of `path` under the host folder `root`: names
+// matched without regard to case, ".." clamped at the root, nothing
+// through a symbolic link.
+bool resolve_under(std::string cur, std::u16string_view path, bool cardAliases,
+                   std::string& hostPath) {
   std::vector<std::u16string> parts;
-  for (auto& c : split(devicePath)) {
+  for (auto& c : split(path)) {
     if (c == u".") continue;
     if (c == u"..") {
       if (!parts.empty()) parts.pop_back();
@@ -398,10 +417,10 @@ bool resolve_device_path(const WCHAR* devicePath, std::string& hostPath) {
     parts.push_back(c);
   }
   // The memory card answers to three names; its host folder is "SDMMC".
-  if (!parts.empty() && (_wcsicmp(parts[0].c_str(), u"SDMMC Card") == 0 ||
-                         _wcsicmp(parts[0].c_str(), u"Storage Card") == 0))
+  if (cardAliases && !parts.empty() &&
+      (_wcsicmp(parts[0].c_str(), u"SDMMC Card") == 0 ||
+       _wcsicmp(parts[0].c_str(), u"Storage Card") == 0))
     parts[0] = u"SDMMC";
-  std::string cur = device_root();
   bool matching = true;
   for (size_t i = 0; i < parts.size(); ++i) {
     const auto& c = parts[i];
@@ -426,6 +445,34 @@ bool resolve_device_path(const WCHAR* devicePath, std::string& hostPath) {
   }
   hostPath = cur;
   return true;
+}
+
+}  // namespace
+
+void set_drive_root_source(char letter, std::string (*root)()) {
+  const int drive = (letter | 0x20) - 'a';
+  if (drive < 0 || drive >= 26) return;
+  std::lock_guard lk(drive_lock());
+  g_drive_roots[drive] = root;
+}
+
+bool resolve_device_path(const WCHAR* devicePath, std::string& hostPath) {
+  if (!devicePath || !*devicePath) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  if (ce_wcsnlen(devicePath, MAX_PATH) >= MAX_PATH) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return false;
+  }
+  // A PC path on a drive the process has; on the device a drive letter is
+  // an invalid name.
+  const int drive = drive_of(devicePath);
+  if (drive >= 0) {
+    if (auto root = drive_root_source(drive))
+      return resolve_under(root(), std::u16string_view(devicePath + 2), false, hostPath);
+  }
+  return resolve_under(device_root(), devicePath, true, hostPath);
 }
 
 bool resolve_device_path(const char* devicePath, std::string& hostPath) {

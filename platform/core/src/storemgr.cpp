@@ -168,6 +168,14 @@ std::shared_ptr<StoreObj> live_object(HANDLE h, StoreObj::What what) {
   return o;
 }
 
+// Mounts or dismounts the volume of a store or partition handle.
+BOOL mount_through(HANDLE h, StoreObj::What what, bool on) {
+  auto o = live_object(h, what);
+  if (!o) return FALSE;
+  set_mounted(o->index, on);
+  return TRUE;
+}
+
 }  // namespace
 
 HANDLE OpenStore(LPCWSTR deviceName) {
@@ -191,12 +199,7 @@ BOOL GetStoreInfo(HANDLE store, PSTOREINFO info) {
   return o && fill_store(o->index, info);
 }
 
-BOOL DismountStore(HANDLE store) {
-  auto o = live_object(store, StoreObj::Store);
-  if (!o) return FALSE;
-  set_mounted(o->index, false);
-  return TRUE;
-}
+BOOL DismountStore(HANDLE store) { return mount_through(store, StoreObj::Store, false); }
 
 HANDLE FindFirstStore(PSTOREINFO info) {
   if (!fill_store(0, info)) return INVALID_HANDLE_VALUE;
@@ -231,17 +234,11 @@ HANDLE OpenPartition(HANDLE store, LPCWSTR partitionName) {
 }
 
 BOOL MountPartition(HANDLE partition) {
-  auto o = live_object(partition, StoreObj::Partition);
-  if (!o) return FALSE;
-  set_mounted(o->index, true);
-  return TRUE;
+  return mount_through(partition, StoreObj::Partition, true);
 }
 
 BOOL DismountPartition(HANDLE partition) {
-  auto o = live_object(partition, StoreObj::Partition);
-  if (!o) return FALSE;
-  set_mounted(o->index, false);
-  return TRUE;
+  return mount_through(partition, StoreObj::Partition, false);
 }
 
 BOOL GetPartitionInfo(HANDLE partition, PPARTINFO info) {

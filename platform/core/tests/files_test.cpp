@@ -119,6 +119,11 @@ TEST_F(DeviceFiles, ContainedPathsAreTheOnesThatStayInside) {
     SCOPED_TRACE(c.path);
     EXPECT_EQ(ce::device_path_is_contained(c.path), c.contained);
   }
+  // On the device a drive letter names nothing.
+  std::string host;
+  SetLastError(0);
+  EXPECT_FALSE(ce::resolve_device_path(u"C:\\x", host));
+  EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_NAME), GetLastError());
 }
 
 TEST_F(DeviceFiles, CreateReadWriteSeekAndSize) {

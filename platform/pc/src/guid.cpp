@@ -1,6 +1,11 @@
 #include "ce/guid.h"
 
+#include <sys/random.h>
+
 #include <ce/bytes.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 namespace {
 
@@ -50,6 +55,51 @@ HRESULT IIDFromString(const WCHAR* text, LPIID iid) {
   *iid = g;
   return S_OK;
 }
+
+HRESULT CoCreateGuid(LPGUID out) {
+  if (!out) return E_INVALIDARG;
+  uint8_t bytes[16];
+  size_t got = 0;
+  while (got < sizeof(bytes)) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof(bytes) - got, 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return E_FAIL;
+    got += static_cast<size_t>(n);
+  }
+  GUID g = ce::guid_from_bytes(bytes);
+  g.Data3 = static_cast<WORD>((g.Data3 & 0x0FFF) | 0x4000);
+  g.Data4[0] = static_cast<BYTE>((g.Data4[0] & 0x3F) | 0x80);
+  *out = g;
+  return S_OK;
+}
+
+HRESULT StringFromIID(REFIID iid, LPOLESTR* out) {
+  if (!out) return E_INVALIDARG;
+  *out = static_cast<LPOLESTR>(CoTaskMemAlloc(39 * sizeof(OLECHAR)));
+  if (!*out) return E_OUTOFMEMORY;
+  static const char kDigits[] = "0123456789ABCDEF";
+  int at = 0;
+  auto put = [&](uint32_t v, int digits) {
+    for (int i = digits - 1; i >= 0; --i) (*out)[at++] = kDigits[(v >> (4 * i)) & 0xF];
+  };
+  (*out)[at++] = u'{';
+  put(iid.Data1, 8);
+  (*out)[at++] = u'-';
+  put(iid.Data2, 4);
+  (*out)[at++] = u'-';
+  put(iid.Data3, 4);
+  (*out)[at++] = u'-';
+  put(iid.Data4[0], 2);
+  put(iid.Data4[1], 2);
+  (*out)[at++] = u'-';
+  for (int i = 2; i < 8; ++i) put(iid.Data4[i], 2);
+  (*out)[at++] = u'}';
+  (*out)[at] = 0;
+  return S_OK;
+}
+
+void* CoTaskMemAlloc(size_t size) { return std::malloc(size); }
+void CoTaskMemFree(void* p) { std::free(p); }
 
 namespace ce {
 

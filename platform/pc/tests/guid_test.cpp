@@ -3,6 +3,8 @@
 #include <ce/guid.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 TEST(IIDFromString, ParsesTheBracedForm) {
   GUID g{};
   ASSERT_EQ(S_OK, IIDFromString(u"{12345678-9abc-DEF0-0102-030405060708}", &g));
@@ -34,4 +36,28 @@ TEST(IIDFromString, RefusesMalformedTexts) {
     EXPECT_EQ(E_INVALIDARG, IIDFromString(t, &g));
   }
   EXPECT_EQ(E_INVALIDARG, IIDFromString(nullptr, nullptr));
+}
+
+TEST(CoCreateGuid, FreshIdentifiersRoundTripThroughTheirBracedUpperCaseText) {
+  GUID a{}, b{};
+  ASSERT_EQ(S_OK, CoCreateGuid(&a));
+  ASSERT_EQ(S_OK, CoCreateGuid(&b));
+  EXPECT_FALSE(a == b);
+  EXPECT_EQ(0x4000, a.Data3 & 0xF000);  // version 4
+  EXPECT_EQ(0x80, a.Data4[0] & 0xC0);   // variant
+  LPOLESTR text = nullptr;
+  ASSERT_EQ(S_OK, StringFromIID(a, &text));
+  std::u16string s(text);
+  CoTaskMemFree(text);
+  ASSERT_EQ(38u, s.size());
+  for (char16_t c : s) EXPECT_FALSE(c >= u'a' && c <= u'f');
+  GUID back{};
+  ASSERT_EQ(S_OK, IIDFromString(s.c_str(), &back));
+  EXPECT_TRUE(a == back);
+
+  const GUID fixed = {0x0123ABCD, 0x45EF, 0x0A0B, {0xC0, 0xD1, 0x02, 0x03, 0x04, 0x05, 0x06, 0xFF}};
+  ASSERT_EQ(S_OK, StringFromIID(fixed, &text));
+  EXPECT_EQ(std::u16string(u"{0123ABCD-45EF-0A0B-C0D1-0203040506FF}"), std::u16string(text));
+  CoTaskMemFree(text);
+  EXPECT_EQ(E_INVALIDARG, CoCreateGuid(nullptr));
 }

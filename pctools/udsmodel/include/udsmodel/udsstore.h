@@ -149,6 +149,11 @@ class ovnBCUdsCollectionRW {
   bool MoveNextOrThrow();
   void Reset();
   bool IsAtStart() const { return m_state->atStart; }
+  // The store the rows come from: the table's context, else the owner's.
+  ovnCUDSContext* GetContext() const {
+    if (m_state->context) return m_state->context.get();
+    return m_state->owner ? m_state->owner->PeekContext() : nullptr;
+  }
 
   // Flag 0x4 opens the collection and streams the owner's object; without
   // it the field is looked up by name in the collection's table.

@@ -131,8 +131,14 @@ void set_device_root(const std::string& hostFolder);
 // Resolves a device path to a host path under the root. Fails (false, with
 // the last error set) for an empty or over-long path, a device name, or a
 // path through a symbolic link. A missing tail keeps the given spelling.
+// A PC process's drive paths ("C:\\Users\\...") resolve by the same rules
+// under the folder of their drive; a letter with no drive is an invalid name.
 bool resolve_device_path(const WCHAR* devicePath, std::string& hostPath);
 bool resolve_device_path(const char* devicePath, std::string& hostPath);
+
+// The folder a drive letter stands for, asked at each use (null: no such
+// drive). Only the PC platform sets them.
+void set_drive_root_source(char letter, std::string (*root)());
 
 // True when the path stays inside the root without ".." being clamped, is
 // not a device name ("COM1:") and has no drive letter: the check for paths

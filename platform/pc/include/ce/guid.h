@@ -26,6 +26,20 @@ inline bool operator==(const GUID& a, const GUID& b) {
 // case, nothing before or after); E_INVALIDARG for anything else.
 HRESULT IIDFromString(const WCHAR* text, LPIID iid);
 
+typedef WCHAR OLECHAR;
+typedef OLECHAR* LPOLESTR;
+typedef const IID& REFIID;
+typedef GUID* LPGUID;
+
+// A new random identifier (version 4); E_INVALIDARG for a null out,
+// E_FAIL when the system gives no random bytes.
+HRESULT CoCreateGuid(LPGUID out);
+// The braced upper-case text form, allocated for the caller, who frees it
+// with CoTaskMemFree; E_INVALIDARG for a null out.
+HRESULT StringFromIID(REFIID iid, LPOLESTR* out);
+void* CoTaskMemAlloc(size_t size);
+void CoTaskMemFree(void* p);
+
 namespace ce {
 void guid_to_bytes(const GUID& g, uint8_t out[16]);
 GUID guid_from_bytes(const uint8_t in[16]);

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TideStationDb db;
   db.Reset();
   if (db.Open(&file) != kTideOk) return 0;
-  for (int32_t station = 1; station <= 3; ++station) {
+  for (int32_t station = 1; station <= 6; ++station) {
     PredictionSample sample, five[5];
     std::vector<PredictionSample> series(64);
     PredictTideAt(&db, station, 130716, 120000, &sample);

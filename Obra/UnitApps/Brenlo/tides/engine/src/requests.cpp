@@ -5,6 +5,7 @@
 
 #include "tides/lunar.h"
 #include "tides/seasonal.h"
+#include "tides/stream.h"
 #include "tides/tidetime.h"
 #include "tides/tidevalues.h"
 
@@ -348,7 +349,9 @@ uint32_t Tide(TideStationDb* db, int32_t station, uint32_t date, int32_t time, i
         return SeasonalSample(&st, harmonicFlag, date, time, out);
       case TideWhat::kSeries:
         return SeasonalSeries(&st, harmonicFlag, date, time, hours, step, out);
-      case TideWhat::kDay: return kTideBadStationType;  // the seasonal day events come later
+      case TideWhat::kDay:
+        if ((s = BuildSeasonalDayContext(&st, date, 0, &context)) != kTideOk) return s;
+        return SeasonalDayEvents(&st, harmonicFlag, date, out);
     }
   }
   return kTideBadStationType;
@@ -358,6 +361,10 @@ void Finish(TideStationDb* db, CurrentEvent* e, bool absolute) {
   if (e->kind == 8) return;
   e->direction = OffsetBearing(db->DirectionOffset(), e->direction);
   if (absolute) e->speed = std::fabs(e->speed);
+}
+
+void FinishAll(TideStationDb* db, CurrentEvent* e, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) Finish(db, &e[i], true);
 }
 
 uint32_t Current(TideStationDb* db, int32_t station, uint32_t date, int32_t time, int32_t hours,
@@ -371,9 +378,31 @@ uint32_t Current(TideStationDb* db, int32_t station, uint32_t date, int32_t time
   uint32_t s = RequestHead(db, station, true, &date, &time,
                            what == CurrentWhat::kDay ? kTideNoDataSet : kTideBadTabulatedEntry, &h);
   if (s != kTideOk) return s;
-  if (!Harmonic(h.entry)) return kTideBadStationType;  // tabulated currents come later
   int32_t harmonicFlag = h.entry.referenceOffset == 0;
   uint16_t length = h.entry.dataLength, flags = h.entry.flags;
+  if ((h.entry.flags & 0xF0) == 32) {
+    StreamTable table;
+    SeasonalStation reference;
+    table.db = reference.db = db;
+    if ((s = LoadStreamTable(&reference, &table, h.id, h.offset, h.entry.blobWord,
+                             h.entry.referenceOffset, &length, &flags)) != kTideOk)
+      return s;
+    switch (what) {
+      case CurrentWhat::kAt:
+        if ((s = StreamCurrentAt(&reference, &table, date, time, out)) == kTideOk)
+          Finish(db, out, false);
+        return s;
+      case CurrentWhat::kSeries:
+        s = StreamCurrentSeries(&reference, &table, date, time, hours, step, out);
+        if (s == kTideOk) FinishAll(db, out, hours * 20 / step);
+        return s;
+      case CurrentWhat::kDay:
+        if ((s = StreamCurrentEvents(&reference, &table, date, out)) == kTideOk)
+          FinishAll(db, out, 11);
+        return s;
+    }
+  }
+  if (!Harmonic(h.entry)) return kTideBadStationType;
   HarmonicWorkspace w;
   ResetHarmonicWorkspace(&w, 1, db);
   SetYears(db, date);
@@ -381,39 +410,28 @@ uint32_t Current(TideStationDb* db, int32_t station, uint32_t date, int32_t time
                                &length, &flags)) != kTideOk)
     return s;
   uint32_t axes = flags & 0x0C;
-  if (axes == 4) {
-    return what == CurrentWhat::kDay  ? 0x10020u
-           : what == CurrentWhat::kAt ? kTideBadStationType
-                                      : kTideTooManyForTable;
-  }
-  if (axes != 0) {
-    // A subordinate's two-axis values and the day's two-axis events come
-    // from an evaluator not built yet.
-    if (!harmonicFlag || what == CurrentWhat::kDay) return kTideBadStationType;
-    if (what == CurrentWhat::kAt) {
-      int32_t t;
-      if (PackedToEngineSeconds(w.localZone, date, time, &t) != 0) return kTideDateTime;
-      if ((s = TwoAxisCurrentAt(&w, axes, t, out)) == kTideOk) Finish(db, out, false);
-      return s;
-    }
-    if ((s = TwoAxisCurrentSeries(&w, axes, date, time, hours, int16_t(step), out)) == kTideOk) {
-      for (int32_t i = 0; i < hours * 20 / step; ++i) Finish(db, &out[i], true);
-    }
-    return s;
-  }
+  if (axes == 4 && what == CurrentWhat::kAt) return kTideBadStationType;
+  bool reference = !harmonicFlag;
   switch (what) {
     case CurrentWhat::kAt:
-      if ((s = CurrentAtTime(&w, harmonicFlag, date, time, out)) == kTideOk) Finish(db, out, false);
+      if (axes == 0) {
+        s = CurrentAtTime(&w, harmonicFlag, date, time, out);
+      } else if (reference) {
+        s = SubordinateTwoAxisAtTime(&w, axes, date, time, out);
+      } else {
+        int32_t t;
+        if (PackedToEngineSeconds(w.localZone, date, time, &t) != 0) return kTideDateTime;
+        s = TwoAxisCurrentAt(&w, axes, t, out);
+      }
+      if (s == kTideOk) Finish(db, out, false);
       return s;
     case CurrentWhat::kSeries:
-      if ((s = CurrentSeries(&w, harmonicFlag, date, time, hours, int16_t(step), out)) == kTideOk) {
-        for (int32_t i = 0; i < hours * 20 / step; ++i) Finish(db, &out[i], true);
-      }
+      s = CurrentSeriesByAxes(&w, reference, axes, date, time, hours, int16_t(step), out);
+      if (s == kTideOk) FinishAll(db, out, hours * 20 / step);
       return s;
     case CurrentWhat::kDay:
-      if ((s = CurrentDayEvents(&w, harmonicFlag, date, out)) == kTideOk) {
-        for (int i = 0; i < 11; ++i) Finish(db, &out[i], true);
-      }
+      if ((s = CurrentEventsByAxes(&w, reference, axes, date, out)) == kTideOk)
+        FinishAll(db, out, 11);
       return s;
   }
   return kTideBadStationType;

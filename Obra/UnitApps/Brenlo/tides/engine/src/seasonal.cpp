@@ -16,16 +16,6 @@ float Scaled(float v, double factor) { return Absent(v) ? v : static_cast<float>
 float Minutes(float v) { return Absent(v) ? v : v * 60; }
 float AbsentAsZero(float v) { return Absent(v) ? 0.0f : v; }
 
-// Reads the station's data into the scratch buffer; longer data than the
-// buffer holds is refused.
-uint32_t ReadData(TideStationDb* db, uint16_t id, uint32_t entry, uint16_t length, uint32_t* read) {
-  if (length > TideStationDb::kScratchBytes) return kTideTooManyConstituents;
-  uint32_t position = 0;
-  std::memset(db->Scratch(), 0, TideStationDb::kScratchBytes);
-  return db->ReadConstantsData(id, entry, &position, db->Scratch(), TideStationDb::kScratchBytes,
-                               read);
-}
-
 float RoundDegrees4(double x) {
   double n = std::trunc(x + 0.5);
   float r = static_cast<float>(std::fmod(n, 360.0));
@@ -34,6 +24,17 @@ float RoundDegrees4(double x) {
 
 double WrapRadians(double x) { return x - 6.283185307178 * std::trunc(x * 0.15915494309193554); }
 }  // namespace
+
+// Reads the station's data into the scratch buffer; longer data than the
+// buffer holds is refused.
+uint32_t ReadStationData(TideStationDb* db, uint16_t id, uint32_t entry, uint16_t length,
+                         uint32_t* read) {
+  if (length > TideStationDb::kScratchBytes) return kTideTooManyConstituents;
+  uint32_t position = 0;
+  std::memset(db->Scratch(), 0, TideStationDb::kScratchBytes);
+  return db->ReadConstantsData(id, entry, &position, db->Scratch(), TideStationDb::kScratchBytes,
+                               read);
+}
 
 uint32_t LoadSeasonalLists(SeasonalStation* s, const uint8_t* data, uint32_t length) {
   uint32_t at = 32;
@@ -73,7 +74,8 @@ uint32_t LoadSeasonalStation(SeasonalStation* s, uint16_t id, uint32_t entryOffs
   bool subordinate = referenceOffset != 0;
   if (subordinate) {
     s->ownFlags = *flags;
-    if ((status = ReadData(db, id, entryOffset, *dataLength, &read)) != kTideOk) return status;
+    if ((status = ReadStationData(db, id, entryOffset, *dataLength, &read)) != kTideOk)
+      return status;
     for (int i = 0; i < 8; ++i) s->t[i] = Minutes(MemFloat(data + 16 + 4 * i));
     for (int i = 0; i < 4; ++i) s->height[i] = MemFloat(data + 48 + 4 * i);
     for (int i = 0; i < 12; ++i) s->further[i] = *dataLength > 64 ? MemFloat(data + 64 + 4 * i) : 0;
@@ -86,7 +88,7 @@ uint32_t LoadSeasonalStation(SeasonalStation* s, uint16_t id, uint32_t entryOffs
     *dataLength = ref.dataLength;
     entryOffset = referenceOffset;
   }
-  if ((status = ReadData(db, id, entryOffset, *dataLength, &read)) != kTideOk) return status;
+  if ((status = ReadStationData(db, id, entryOffset, *dataLength, &read)) != kTideOk) return status;
   s->timeOffset = static_cast<int16_t>(ce::get_le16(data + 2)) * 60;
   double unit = (*flags & 3) == 1 ? 0.3048 : 1.0;
   if (subordinate) {
@@ -266,7 +268,7 @@ uint32_t SeasonalValueAt(int32_t t, SeasonalStation* s, double* out) {
 
 uint32_t SeasonalSample(SeasonalStation* s, int32_t harmonic, uint32_t date, int32_t time,
                         PredictionSample* out) {
-  if (!harmonic) return kTideNoSection;  // the event-interpolation path is another evaluator's
+  if (!harmonic) return SubordinateSeasonalSample(s, date, time, out);
   int32_t t;
   if (PackedToEngineSeconds(s->timeOffset, date, time, &t) != 0) return kTideDateTime;
   double v;
@@ -285,12 +287,19 @@ uint32_t SeasonalSeries(SeasonalStation* s, int32_t harmonic, uint32_t date, int
   if (st != kTideOk) return st;
   int32_t t;
   if (PackedToEngineSeconds(s->timeOffset, date, time, &t) != 0) return kTideDateTime;
-  if (!harmonic) return kTideNoSection;
+  if (!harmonic) {
+    st = SubordinateSeasonalSeries(s, date, time, hours, step, out);
+    s->context = nullptr;
+    return st;
+  }
   int64_t end = int64_t{t} + int64_t{hours} * 3600;
   uint32_t d = date;
   int32_t tm = time;
+  // (hours x 20) / step samples: the caller's room, even when the step
+  // does not divide the span.
+  const int32_t count = step > 0 ? hours * 20 / step : 0;
   int32_t i = 0;
-  while (t < end && step > 0) {
+  while (t < end && i < count) {
     if ((st = SeasonalSample(s, harmonic, d, tm, &out[i++])) != kTideOk) {
       s->context = nullptr;
       return st;

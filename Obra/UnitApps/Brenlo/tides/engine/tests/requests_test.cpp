@@ -15,36 +15,6 @@ using tidetest::Bytes;
 
 namespace {
 
-// A one-axis current from Brandywine's tide constants in knots: flood 300,
-// ebb 120 degrees, mean 0.05.
-Bytes CurrentData(const tidetest::HarmonicStation& h) {
-  Bytes d(20, 0);
-  tidetest::PutFloat(d, 300);
-  d.resize(36, 0);
-  tidetest::PutFloat(d, 120);
-  tidetest::PutFloat(d, 0.05f);
-  for (size_t i = 0; i < h.amplitudes.size(); ++i) {
-    tidetest::PutFloat(d, h.amplitudes[i]);
-    tidetest::PutFloat(d, h.phases[i]);
-  }
-  return d;
-}
-
-// Subordinate current: slack offsets absent, max flood -45 min, max ebb
-// +90 min, ratios 0.8 and 1.2, directions 310 and 130.
-Bytes SubordinateCurrent() {
-  Bytes d;
-  tidetest::PutShort(d, 0);
-  tidetest::PutShort(d, 0);
-  for (float v : {tidetest::AbsentFloat(), -45.0f, tidetest::AbsentFloat(), 90.0f, 0.8f, 1.2f})
-    tidetest::PutFloat(d, v);
-  d.resize(44, 0);
-  tidetest::PutFloat(d, 310);
-  d.resize(60, 0);
-  tidetest::PutFloat(d, 130);
-  return d;
-}
-
 Bytes Type128() {
   Bytes d(16, 0);
   for (int i = 0; i < 4; ++i) tidetest::PutFloat(d, tidetest::AbsentFloat());
@@ -56,13 +26,12 @@ Bytes Type128() {
 
 struct Db {
   tidetest::HarmonicStation h = tidetest::ReadBrandywine(TIDE_TESTDATA);
-  BufferStationFile file{Bytes()};
-  TideStationDb db;
-  Db() : file(Build()) {
-    db.Reset();
-    EXPECT_EQ(db.Open(&file), kTideOk);
-  }
+  tidetest::OpenedStationFile opened{Build()};
+  TideStationDb& db = opened.db;
+  Db() { EXPECT_EQ(opened.opened, kTideOk); }
   Bytes Build() {
+    const float offsets[6] = {
+        tidetest::AbsentFloat(), -45, tidetest::AbsentFloat(), 90, 0.8f, 1.2f};
     Bytes sub;
     tidetest::PutShort(sub, 0);
     tidetest::PutShort(sub, 0);
@@ -71,8 +40,11 @@ struct Db {
         {"Brandywine Shoal Light", 38.9867, -75.1133, 17, 0, 0, 0, 1,
          tidetest::HarmonicTideData(h)},
         {"Lewes", 38.78, -75.12, 17, 1, 0, 0, 1, sub},
-        {"Brandywine current", 38.95, -75.2, 25, 0, 0, 0, 0, CurrentData(h)},
-        {"Cape current", 38.9, -74.9, 25, 3, 0, 0, 0, SubordinateCurrent()},
+        {"Brandywine current", 38.95, -75.2, 25, 0, 0, 0, 0,
+         tidetest::HarmonicCurrentData(h, 300, 120, 0.05f)},
+        // Slack offsets absent, maximum flood -45 and ebb +90 minutes.
+        {"Cape current", 38.9, -74.9, 25, 3, 0, 0, 0,
+         tidetest::SubordinateCurrentData(offsets, 310, 130)},
         {"Seasonal", 39, -75, 17, 0, 0, 0, 0x80, Type128()},
         {"Tabulated current", 39.1, -75, 25, 0, 0, 0, 0x80, Type128()},
     };
@@ -242,8 +214,15 @@ TEST(CurrentRequests, TwoAxisCurrentsGiveSpeedDirectionAndKind) {
     EXPECT_EQ(series[size_t(i)].kind, 4);
   }
   EXPECT_EQ(series[96].kind, 8);
+  // A current that never turns has maxima and slacks, all of the flood.
   CurrentEvent eleven[11];
-  EXPECT_EQ(PredictCurrentDay(&db, 1, 130716, eleven), kTideBadStationType);
+  ASSERT_EQ(PredictCurrentDay(&db, 1, 130716, eleven), kTideOk);
+  int maxima = 0;
+  for (const CurrentEvent& ev : eleven) {
+    EXPECT_NE(ev.kind, 1);
+    maxima += ev.kind == 0;
+  }
+  EXPECT_GE(maxima, 1);
 }
 
 TEST(CurrentRequests, SlackThresholdOfACurrentThatNeverTurns) {
@@ -284,6 +263,11 @@ TEST(TideRequests, TheFuzzSeedFileAnswersEveryKind) {
   EXPECT_EQ(PredictTideAt(&db, 1, 130716, 120000, &sample), kTideOk);  // harmonic
   EXPECT_EQ(PredictTideAt(&db, 2, 130716, 120000, &sample), kTideOk);  // subordinate
   EXPECT_EQ(PredictTideAt(&db, 4, 130716, 120000, &sample), kTideOk);  // seasonal
-  CurrentEvent event;
+  EXPECT_EQ(PredictTideAt(&db, 5, 130716, 120000, &sample), kTideOk);  // its subordinate
+  PredictionSample five[5];
+  EXPECT_EQ(PredictTideDay(&db, 5, 130716, five), kTideOk);
+  CurrentEvent event, eleven[11];
   EXPECT_EQ(PredictCurrentAt(&db, 3, 130716, 120000, &event), kTideOk);
+  EXPECT_EQ(PredictCurrentAt(&db, 6, 130716, 120000, &event), kTideOk);  // tabulated
+  EXPECT_EQ(PredictCurrentDay(&db, 6, 130716, eleven), kTideOk);
 }

@@ -54,6 +54,10 @@ struct HarmonicWorkspace {
   double slowLevel = 0;
   int32_t lowMoment = 0, highMoment = 0;
   double lowValue = 0, highValue = 0;
+  // a two-axis subordinate current's reference extremes
+  float maxFlood = 0, maxEbb = 0;  // the ebb stored negated
+  int32_t nextEvent = 0, lastExtreme = 0;
+  float slackOffset = 0;
 };
 
 HarmonicWorkspace* ResetHarmonicWorkspace(HarmonicWorkspace* w, int32_t mode, TideStationDb* db);

@@ -36,6 +36,38 @@ uint32_t TwoAxisCurrentSeries(HarmonicWorkspace* w, uint32_t axes, uint32_t date
 // 0.8 x the smaller of the mean flood and mean ebb speeds over 12 hours
 // (the mean of the kind present when all samples are of one kind).
 uint32_t SlackThreshold(HarmonicWorkspace* w, uint32_t axes, int32_t t, double* out);
+// The next maximum (kind 0 flood, 1 ebb) or slack candidate (7) of the
+// speed from t, at most a day ahead; its moment a PackedTime from 00:00 of
+// the date, *reached the engine seconds where the search stopped.
+uint32_t FindNextCurrentEvent(HarmonicWorkspace* w, uint32_t axes, double threshold, uint32_t date,
+                              int32_t t, CurrentEvent* out, int32_t* reached);
+// n events from the moment less lead seconds, same-kind events merged and
+// slacks labelled (2 before flood, 3 before ebb). Eleven events without a
+// lead are a day's: events of other days become kind 8.
+uint32_t FindCurrentEvents(HarmonicWorkspace* w, uint32_t axes, uint32_t date, int32_t time,
+                           int16_t n, int16_t lead, CurrentEvent* out);
+// The reference's maximum flood and ebb speeds among four events, the
+// next event after t and the slack time offset in force.
+uint32_t SelectReferenceExtremes(HarmonicWorkspace* w, uint32_t date, int32_t t,
+                                 const CurrentEvent events[4]);
+// The subordinate's direction between its flood f and ebb g for the
+// reference's direction d between the reference's flood w and ebb z.
+float MapCurrentDirection(float w, float z, float f, float g, float d);
+// A subordinate of a two-axis current: the reference's current at a moment
+// shifted by offsets interpolated between slack and maxima, scaled by the
+// ratios and turned between the two stations' flood and ebb directions.
+uint32_t SubordinateTwoAxisCurrentAt(HarmonicWorkspace* w, uint32_t axes, int32_t t,
+                                     CurrentEvent* out);
+uint32_t SubordinateTwoAxisAtTime(HarmonicWorkspace* w, uint32_t axes, uint32_t date, int32_t time,
+                                  CurrentEvent* out);
+// At most (hours x 20) / step samples.
+uint32_t SubordinateTwoAxisSeries(HarmonicWorkspace* w, uint32_t axes, uint32_t date, int32_t time,
+                                  int32_t hours, int16_t step, CurrentEvent* out);
+// Series and day events of a harmonic current by its axis bits.
+uint32_t CurrentSeriesByAxes(HarmonicWorkspace* w, bool reference, uint32_t axes, uint32_t date,
+                             int32_t time, int32_t hours, int16_t step, CurrentEvent* out);
+uint32_t CurrentEventsByAxes(HarmonicWorkspace* w, bool reference, uint32_t axes, uint32_t date,
+                             CurrentEvent out[11]);
 
 uint32_t PredictTideAt(TideStationDb* db, int32_t station, uint32_t date, int32_t time,
                        PredictionSample* out);

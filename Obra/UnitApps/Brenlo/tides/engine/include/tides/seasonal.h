@@ -37,6 +37,10 @@ struct SeasonalStation {
   SeasonalDayContext* context = nullptr;
 };
 
+// Reads a station's data into the database's scratch; longer data than the
+// scratch holds is refused (0x1001E).
+uint32_t ReadStationData(TideStationDb* db, uint16_t id, uint32_t entry, uint16_t length,
+                         uint32_t* read);
 uint32_t LoadSeasonalStation(SeasonalStation* s, uint16_t id, uint32_t entryOffset,
                              uint32_t referenceOffset, uint16_t* dataLength, uint16_t* flags);
 uint32_t LoadSeasonalLists(SeasonalStation* s, const uint8_t* data, uint32_t length);
@@ -54,3 +58,34 @@ uint32_t SeasonalSample(SeasonalStation* s, int32_t harmonic, uint32_t date, int
                         PredictionSample* out);
 uint32_t SeasonalSeries(SeasonalStation* s, int32_t harmonic, uint32_t date, int32_t time,
                         int32_t hours, uint16_t step, PredictionSample* out);
+
+// ---- turning points, day events and subordinate stations ----
+
+// Order 0: the value; order 1: the slope per second over seven minutes;
+// other orders write nothing.
+uint32_t SeasonalValueOrSlope(int32_t t, SeasonalStation* s, int32_t order, double* out);
+// The first high (kind 0) or low (kind 1) water after t, to the minute,
+// with its value. A model without any turning point ends with 0x1001D.
+uint32_t FindSeasonalTurningPoint(int32_t t, SeasonalStation* s, float* value, int32_t* kind,
+                                  int32_t* moment);
+// The day's high and low waters in five slots (times from 00:00 of the
+// date); harmonic non-zero for a station with its own model, else the
+// reference's events corrected for the subordinate.
+uint32_t SeasonalDayEvents(SeasonalStation* s, int32_t harmonic, uint32_t date,
+                           PredictionSample out[5]);
+// Engine seconds of the first three high waters of the day (own model).
+uint32_t DayHighWaterTimes(SeasonalStation* s, uint32_t date, int32_t* count, int32_t moments[3]);
+// The reference's turning points around the moment: event 2 is the first
+// at or after it, event 1 the one before.
+uint32_t BracketingTurningPoints(SeasonalStation* s, uint32_t date, int32_t time,
+                                 PredictionSample* event1, PredictionSample* event2);
+uint32_t ApplySubordinateCorrections(SeasonalStation* s, uint32_t date, PredictionSample out[5]);
+uint32_t CompleteHeightCorrections(SeasonalStation* s, PredictionSample* sample);
+uint32_t CorrectSubordinateEvent(SeasonalStation* s, uint32_t date, PredictionSample* sample);
+uint32_t InterpolateTimeDifference(SeasonalStation* s, PredictionSample* sample, bool high);
+uint32_t CorrectSubordinateHeight(SeasonalStation* s, uint32_t date, PredictionSample* sample);
+uint32_t SubordinateSeasonalSample(SeasonalStation* s, uint32_t date, int32_t time,
+                                   PredictionSample* out);
+// At most (hours x 20) / step samples.
+uint32_t SubordinateSeasonalSeries(SeasonalStation* s, uint32_t date, int32_t time, int32_t hours,
+                                   uint16_t step, PredictionSample* out);

@@ -337,24 +337,101 @@ Bytes SampleStationFile() {
   PutShort(sub, 0);
   PutShort(sub, 0);
   for (float v : {30.0f, 0.9f, 0.1f, -20.0f, 1.1f, -0.05f}) PutFloat(sub, v);
-  Bytes current(20, 0);
-  PutFloat(current, 300);
-  current.resize(36, 0);
-  PutFloat(current, 120);
-  PutFloat(current, 0.05f);
-  for (size_t i = 0; i < h.amplitudes.size(); ++i) {
-    PutFloat(current, h.amplitudes[i]);
-    PutFloat(current, h.phases[i]);
+  Bytes current = HarmonicCurrentData(h, 300, 120, 0.05f);
+  Bytes seasonal = SemidiurnalSeasonalData(0.1f, 20);
+  const float times[8] = {0, 360, 0, 360, 10, 20, -15, -5};
+  const float corrections[4] = {0.2f, AbsentFloat(), AbsentFloat(), -0.2f};
+  return BuildNavBlu(
+      {{"Harbour", 38.98, -75.11, 17, 0, 0, 0, 1, HarmonicTideData(h)},
+       {"Harbour inner", 38.9, -75.1, 17, 1, 0, 0, 1, sub},
+       {"Harbour current", 38.95, -75.2, 25, 0, 0, 0, 0, current},
+       {"Seasonal", 39, -75, 17, 0, 0, 0, 0x80, seasonal},
+       {"Seasonal inner", 39.1, -75, 17, 4, 0, 0, 0x88,
+        SeasonalSubordinateData(times, corrections)},
+       {"Tabulated", 39.2, -75, 25, 4, 0, 0, 0x20, StreamTableData(0, SampleStream())}},
+      RepeatedTable(h, 2016, 3));
+}
+
+Bytes SemidiurnalSeasonalData(float quarter, float quarterPhase) {
+  Bytes d(16, 0);
+  for (float p : {1.0f, 0.6f, -0.6f, -1.0f}) PutFloat(d, p);
+  PutFloat(d, 0);  // P0
+  for (float v : {10.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}) PutFloat(d, v);
+  for (float v : {quarterPhase, quarter, 0.0f, 0.0f}) PutFloat(d, v);
+  for (int i = 0; i < 12; ++i) PutFloat(d, 0);
+  return d;
+}
+
+Bytes BuildSeasonalNavBlu(const std::vector<StationSpec>& stations) {
+  ConstituentTableSpec table;
+  table.firstYear = 2000;
+  return BuildNavBlu(stations, table);
+}
+
+Bytes SeasonalSubordinateData(const float times[8], const float corrections[4]) {
+  Bytes d(16, 0);
+  for (int i = 0; i < 8; ++i) PutFloat(d, times[i]);
+  for (int i = 0; i < 4; ++i) PutFloat(d, corrections[i]);
+  for (int i = 0; i < 12; ++i) PutFloat(d, 0);
+  return d;
+}
+
+Bytes StreamTableData(int16_t stationValue, const std::vector<StreamRow>& rows) {
+  Bytes d;
+  PutShort(d, 0);
+  PutShort(d, stationValue);
+  PutFloat(d, 0);
+  for (const StreamRow& r : rows) {
+    d.push_back(uint8_t(r.hour));
+    PutShort(d, r.direction);
+    PutFloat(d, r.spring);
+    PutShort(d, 0);
+    PutFloat(d, r.neap);
   }
-  Bytes seasonal(16, 0);
-  for (int i = 0; i < 4; ++i) PutFloat(seasonal, AbsentFloat());
-  for (float v : {0.5f, 10.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f})
-    PutFloat(seasonal, v);
-  return BuildNavBlu({{"Harbour", 38.98, -75.11, 17, 0, 0, 0, 1, HarmonicTideData(h)},
-                      {"Harbour inner", 38.9, -75.1, 17, 1, 0, 0, 1, sub},
-                      {"Harbour current", 38.95, -75.2, 25, 0, 0, 0, 0, current},
-                      {"Seasonal", 39, -75, 17, 0, 0, 0, 0x80, seasonal}},
-                     RepeatedTable(h, 2016, 3));
+  return d;
+}
+
+std::vector<StreamRow> SampleStream() {
+  const float spring[13] = {0.2f, 0.8f, 1.4f, 1.8f, 1.4f, 0.8f, 0.2f,
+                            0.9f, 1.6f, 2.0f, 1.6f, 0.9f, 0.2f};
+  std::vector<StreamRow> rows;
+  for (int i = 0; i < 13; ++i) {
+    int16_t direction = i < 6 ? 90 : i == 7 ? 280 : 270;
+    rows.push_back({int8_t(i - 6), direction, spring[i], spring[i] / 2});
+  }
+  return rows;
+}
+
+Bytes HarmonicCurrentData(const HarmonicStation& h, float flood, float ebb, float mean,
+                          float minorScale) {
+  Bytes d(20, 0);
+  PutFloat(d, flood);
+  d.resize(36, 0);
+  PutFloat(d, ebb);
+  PutFloat(d, mean);
+  for (size_t i = 0; i < h.amplitudes.size(); ++i) {
+    PutFloat(d, h.amplitudes[i]);
+    PutFloat(d, h.phases[i]);
+  }
+  if (minorScale <= 0) return d;
+  PutFloat(d, 0);
+  for (size_t i = 0; i < h.amplitudes.size(); ++i) {
+    PutFloat(d, h.amplitudes[i] * minorScale);
+    PutFloat(d, h.phases[i] + 90);
+  }
+  return d;
+}
+
+Bytes SubordinateCurrentData(const float offsets[6], float flood, float ebb) {
+  Bytes d;
+  PutShort(d, 0);
+  PutShort(d, 0);
+  for (int i = 0; i < 6; ++i) PutFloat(d, offsets[i]);
+  d.resize(44, 0);
+  PutFloat(d, flood);
+  d.resize(60, 0);
+  PutFloat(d, ebb);
+  return d;
 }
 
 Bytes HarmonicTideData(const HarmonicStation& s, int16_t timeOffsetMinutes) {

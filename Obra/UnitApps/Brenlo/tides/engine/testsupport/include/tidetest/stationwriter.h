@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tides/stationdb.h"
+
 namespace tidetest {
 
 typedef std::vector<uint8_t> Bytes;
@@ -64,10 +66,58 @@ HarmonicStation ReadBrandywine(const std::string& folder);
 // on, every year repeating the one year the station was read with.
 ConstituentTableSpec RepeatedTable(const HarmonicStation& h, int32_t firstYear, int32_t years);
 
+// A station database open over written bytes; opened holds Open's status.
+struct OpenedStationFile {
+  BufferStationFile file;
+  TideStationDb db;
+  uint32_t opened;
+  explicit OpenedStationFile(Bytes bytes) : file(std::move(bytes)) {
+    db.Reset();
+    opened = db.Open(&file);
+  }
+};
+
 // A small station file of every kind the engine reads: a harmonic tide
-// station with three constituents, its subordinate, a one-axis current and
-// a seasonal station (seeds of the fuzz targets).
+// station with three constituents, its subordinate, a one-axis current, a
+// seasonal station, its subordinate and a tabulated current on it (seeds
+// of the fuzz targets).
 Bytes SampleStationFile();
+
+// Type 128 data of a seasonal station: datums P1..P4 of 1, 0.6, -0.6 and
+// -1 m, one lunar semidiurnal group (phase 10, amplitude 1), a
+// quarter-diurnal term of the resultant and twelve zero mean levels.
+Bytes SemidiurnalSeasonalData(float quarter = 0, float quarterPhase = 0);
+// Data of a subordinate of a seasonal station: standard times T1..T4 and
+// time differences D1..D4 (minutes), corrections C1..C4, monthly levels 0.
+Bytes SeasonalSubordinateData(const float times[8], const float corrections[4]);
+
+// A station file of stations needing no harmonic constants (seasonal and
+// tabulated): the constituent table holds its header block only.
+Bytes BuildSeasonalNavBlu(const std::vector<StationSpec>& stations);
+
+// One hourly entry of a tabulated current (hour offsets -6..+6).
+struct StreamRow {
+  int8_t hour = 0;
+  int16_t direction = 0;
+  float spring = 0, neap = 0;
+};
+// Type 32 data: the station value (the time base) and thirteen entries.
+Bytes StreamTableData(int16_t stationValue, const std::vector<StreamRow>& rows);
+// A stream that floods (090) from six hours before high water and ebbs
+// (270, 280 an hour after) from high water: spring rates with slacks at
+// -6, 0 and +6 hours and maxima of 1.8 at -3 and 2.0 at +3 hours; neap
+// rates half of them.
+std::vector<StreamRow> SampleStream();
+
+// A one-axis current from a station's tide constants (knots): flood and
+// ebb directions and the mean; with a minor scale above 0 a second axis
+// of the amplitudes so scaled, a quarter period later.
+Bytes HarmonicCurrentData(const HarmonicStation& h, float flood, float ebb, float mean,
+                          float minorScale = 0);
+// A subordinate current: offsets T1 (slack before flood), T3 (maximum
+// flood), T2 (slack before ebb), T4 (maximum ebb) in minutes, the flood and
+// ebb ratios, and its flood and ebb directions.
+Bytes SubordinateCurrentData(const float offsets[6], float flood, float ebb);
 
 // Constants data of a harmonic tide station (heights in feet).
 Bytes HarmonicTideData(const HarmonicStation& s, int16_t timeOffsetMinutes = 0);

@@ -1,0 +1,177 @@
+// Copying user data between two partnered stores (A, the PC's; B, the
+// partner, normally the device's): the id map that pairs their objects
+// through both stores' sync logs, and the synchronisation context that
+// runs the copy one direction at a time, each object once, only what
+// changed (the object-list entries' change masks decide).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "udsmodel/udsstore.h"
+
+class ovnCUdsSynchCtxt;
+
+class ovnCUdsSynchMap {
+ public:
+  ovnCUdsSynchMap() = default;
+  ~ovnCUdsSynchMap();
+  ovnCUdsSynchMap(const ovnCUdsSynchMap&) = delete;
+  ovnCUdsSynchMap& operator=(const ovnCUdsSynchMap&) = delete;
+
+  // Reads B's sync log (B id, A id) into both maps; the first pair of a key
+  // stays. False without an owner.
+  bool Load(ovnCUdsSynchCtxt* owner);
+  void Reset();
+
+  // Locked operations (the same thread may enter again).
+  bool AddPendingLink(const ovnCUdsRoot& source, const ovnCUdsRoot& target,
+                      ovnCUDSRecord* targetRecord);
+  // The target typed record of the source's counterpart (a pending link
+  // first); a stale pair is removed from maps and sync logs.
+  bool FindCounterpart(const ovnBCObject& source, ovnCUDSRecordPtr& out);
+  bool Commit();
+  bool Rollback();
+  bool QueueMaskClear(const ovnCUdsRoot& entry);
+
+  bool SourceOidForTarget(int32_t targetOid, int32_t* sourceOid) {
+    return Lookup(targetOid, false, sourceOid);
+  }
+  bool TargetOidForSource(int32_t sourceOid, int32_t* targetOid) {
+    return Lookup(sourceOid, true, targetOid);
+  }
+  ovnCUdsRoot FindCounterpartEntry(const ovnBCObject& source);
+  bool Unlink(const ovnBCObject& object);
+  bool Link(const ovnCUdsRoot& source, const ovnCUdsRoot& target);
+
+  size_t PendingCount() const { return m_pending.size(); }
+
+ private:
+  bool Lookup(int32_t oid, bool toTarget, int32_t* out);
+  struct Pending {
+    ovnCUdsRoot source;
+    ovnCUdsRoot target;
+    ovnCUDSRecordPtr record;
+  };
+  ovnCUdsSynchCtxt* m_pOwner = nullptr;
+  std::map<int32_t, int32_t> m_remoteToLocal;
+  std::map<int32_t, int32_t> m_localToRemote;
+  std::map<int32_t, Pending> m_pending;
+  std::recursive_mutex m_lock;
+  std::deque<ovnCUdsRoot> m_maskQueue;
+};
+
+class ovnCUdsSynchCtxt {
+ public:
+  // Flags of Run.
+  enum : uint32_t {
+    kSynchDeletions = 0x001,
+    kSynchWayPoints = 0x002,
+    kSynchRoutes = 0x004,
+    kSynchTracks = 0x008,
+    kSynchGeoCaches = 0x020,
+    kSynchMedia = 0x040,
+    kSynchCategoriesAndPOIs = 0x100,
+    kSynchContacts = 0x200,
+    kSynchMediaKeepPath = 0x400,
+  };
+  // The types this build copies; Run refuses any other flag.
+  static constexpr uint32_t kSupportedFlags = kSynchWayPoints | kSynchTracks | kSynchGeoCaches;
+
+  ovnCUdsSynchCtxt() = default;
+  virtual ~ovnCUdsSynchCtxt();
+  ovnCUdsSynchCtxt(const ovnCUdsSynchCtxt&) = delete;
+  ovnCUdsSynchCtxt& operator=(const ovnCUdsSynchCtxt&) = delete;
+
+  // Policy hooks.
+  virtual bool AllowObject(const ovnCUdsRoot& source, int32_t direction);
+  virtual bool AllowPair(const ovnCUdsRoot& source, const ovnCUdsRoot& target, int32_t direction,
+                         int32_t processed, int32_t second);
+  // 0 the source wins, 1 the target wins, else both stay.
+  virtual int32_t DecideConflict(int32_t direction, ovnCUDSRecord* source, ovnCUDSRecord* target);
+
+  // False when either store is missing, closed or without context.
+  bool Attach(ovnCUdsStore* local, ovnCUdsStore* remote);
+  // Mode 1 A to B, 2 B to A, 3 both (the second only after the first
+  // succeeded). Store failures throw ovnCUDSException.
+  bool Run(int32_t mode, uint32_t flags);
+  // Stamps "@@LastSync" and commits the id map on success, rolls it back on
+  // failure; the stores are forgotten either way.
+  void Finish(bool success);
+
+  ovnCUdsStore* GetLocalStore() const { return m_pA; }
+  ovnCUdsStore* GetRemoteStore() const { return m_pB; }
+  ovnCUdsStore* GetSourceStore() const;
+  ovnCUdsStore* GetTargetStore() const;
+  int32_t GetDirection() const { return m_nDirection; }
+  int32_t GetProcessedCount() const { return m_nProcessed; }
+  ovnCUdsSynchMap& GetMap() { return m_map; }
+
+  // --- the copy protocol ---
+  bool ShouldCopy(const ovnCUdsRoot& source, const ovnCUdsRoot& target);
+  static bool ClearChangeMasks(ovnCUDSRecord* entry);
+  // The entry's 64-bit change mask ("MskH" high, "MskL" low).
+  static uint64_t ChangeMask(ovnCUDSRecord* entry);
+  bool IsHandled(int32_t oid) const { return m_handled.count(oid) != 0; }
+  void MarkHandled(int32_t oid) { m_handled.insert(oid); }
+  bool IsMapped(int32_t oid);
+  bool MarkSynchronised(const ovnCUdsRoot& source, const ovnCUdsRoot& target);
+
+  bool SynchWayPoints(ovnCUdsCollectionRW<ovnCUdsWayPoint> collection);
+  bool SynchWayPoint(ovnCUdsWayPoint source, ovnCUdsWayPoint& target, bool embedded);
+  bool SynchGeoPoint(ovnCUdsGeoPoint source, ovnCUdsGeoPoint& target);
+  bool SynchGpsFix(ovnCUdsGpsFix source, ovnCUdsGpsFix& target);
+  bool SynchTag(ovnCUdsTag source, ovnCUdsTag& target);
+
+  bool SynchGeoCaches(ovnCUdsCollectionRW<ovnCUdsGeoCache> collection);
+  // With its waypoint (embedded), tag, owner, address and logs; written and
+  // registered also when embedded (only counting and the hook depend on it).
+  bool SynchGeoCache(ovnCUdsGeoCache source, ovnCUdsGeoCache& target, bool embedded);
+  bool SynchGeoCacheLog(ovnCUdsGeoCacheLog source, ovnCUdsGeoCacheLog& target);
+  // Owners are shared through their id ("IX_OwnerID").
+  bool SynchGeoCacheOwner(ovnCUdsGeoCacheOwner source, ovnCUdsGeoCacheOwner& target);
+  bool SynchAddress(ovnCUdsAddress source, ovnCUdsAddress& target);
+
+  bool SynchTracks(ovnCUdsCollectionRW<ovnCUdsTrack> collection);
+  // The target's segments are deleted and rebuilt in one local transaction
+  // of the target store: a failure leaves the old track.
+  bool SynchTrack(ovnCUdsTrack source, ovnCUdsTrack& target);
+  bool SynchTrackSegment(ovnCUdsTrackSegment source, ovnCUdsTrackSegment& target);
+  // Every point with all its fields, in the source's order, read and
+  // written in batches of about 64 KB.
+  bool SynchTrackPoints(ovnCUdsTrackSegment source, ovnCUdsTrackSegment target);
+
+  // Leaves out waypoints that a geocache uses: they travel with it.
+  class ovnCWayPointSynchFilter : public ovnCFilter<ovnCUdsWayPoint> {
+   public:
+    int32_t FilterObject(ovnCUdsWayPoint& object) override;
+  };
+
+ private:
+  void NewPartnership();
+  bool Pass(uint32_t flags);
+  // The collection's direction from its context: 1 for A's, 2 for B's, 0.
+  int32_t DirectionOf(ovnCUDSContext* context) const;
+  bool PositionsDiffer(ovnCUdsWayPoint& source, ovnCUdsWayPoint& target);
+  template <class T>
+  bool Loop(ovnCUdsCollectionRW<T>& collection, bool (ovnCUdsSynchCtxt::*step)(T, T&));
+  bool GeoCacheStep(ovnCUdsGeoCache source, ovnCUdsGeoCache& target) {
+    return SynchGeoCache(source, target, false);
+  }
+  bool WayPointStep(ovnCUdsWayPoint source, ovnCUdsWayPoint& target) {
+    return SynchWayPoint(source, target, false);
+  }
+
+  ovnCUdsStore* m_pA = nullptr;
+  ovnCUdsStore* m_pB = nullptr;
+  int32_t m_nDirection = 1;
+  int32_t m_nProcessed = 0;
+  int32_t m_nSecond = 0;
+  ovnCUdsSynchMap m_map;
+  std::set<int32_t> m_handled;
+  ovnCRemoteAPI* m_pRemoteApi = nullptr;
+};

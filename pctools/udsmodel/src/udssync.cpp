@@ -1,0 +1,949 @@
+// The id map and the synchronisation context; see udssync.h.
+#include "udsmodel/udssync.h"
+
+#include <ce/guid.h>
+#include <ce/time.h>
+
+#include <vector>
+
+ovnCRemoteAPI* UdsTakeRemoteApi();
+void UdsGiveBackRemoteApi(ovnCRemoteAPI* api);
+
+namespace {
+
+constexpr int32_t kCancelled = -65573;
+
+int32_t FieldInt(ovnCUDSRecord* record, const char16_t* name) {
+  ovnCStdVariant* v = record ? record->GetFieldByName(name) : nullptr;
+  return v ? v->VariantGetAs<int32_t>() : 0;
+}
+
+ovnCUdsRoot EntryOf(const ovnBCObject& object) {
+  if (object.IsNull()) return ovnCUdsRoot();
+  ovnCUDSRecordPtr entry;
+  if (const_cast<ovnBCObject&>(object).GetListEntry(entry.Receive()) < 0 || !entry)
+    return ovnCUdsRoot();
+  return ovnCUdsRoot(entry.get());
+}
+
+// The typed record an entry lists, null when it has none.
+ovnCUDSRecordPtr ListedRecord(const ovnCUdsRoot& entry) {
+  ovnCUDSRecordPtr out;
+  if (entry.IsNull()) return out;
+  const int32_t type = entry.GetObjectType();
+  if (entry.GetRecord()->GetFirstBoundRecord(kUdsListRelationBase + type, out.Receive(), 0) < 0)
+    out = ovnCUDSRecordPtr();
+  return out;
+}
+
+// The object id the sync logs pair: the id of the object's list entry,
+// which a typed record keeps in its last field.
+int32_t ObjectId(const ovnBCObject& object) {
+  if (object.IsNull()) return 0;
+  ovnCUDSRecord* record = object.GetRecord();
+  return record->GetObjectType() == kUdsRootTable ? record->GetOID() : record->GetGCEOID();
+}
+
+// A lock that a thread may take again, released on every way out.
+using Guard = std::lock_guard<std::recursive_mutex>;
+
+}  // namespace
+
+// --- id map ---
+
+ovnCUdsSynchMap::~ovnCUdsSynchMap() {
+  Rollback();
+  Reset();
+}
+
+void ovnCUdsSynchMap::Reset() {
+  m_remoteToLocal.clear();
+  m_localToRemote.clear();
+  m_pOwner = nullptr;
+}
+
+bool ovnCUdsSynchMap::Load(ovnCUdsSynchCtxt* owner) {
+  if (!owner) return false;
+  m_pOwner = owner;
+  ovnCUdsStore* b = owner->GetRemoteStore();
+  if (!b) return true;
+  // B's log pairs (B id, A id).
+  for (const auto& [remote, local] : b->ReadSyncLogOrThrow()) {
+    m_remoteToLocal.emplace(remote, local);
+    m_localToRemote.emplace(local, remote);
+  }
+  return true;
+}
+
+bool ovnCUdsSynchMap::AddPendingLink(const ovnCUdsRoot& source, const ovnCUdsRoot& target,
+                                     ovnCUDSRecord* targetRecord) {
+  Guard lock(m_lock);
+  if (!m_pOwner || source.IsNull() || target.IsNull() || !targetRecord) return false;
+  const int32_t oid = source.GetOID();
+  if (m_pending.count(oid)) return true;
+  m_pending.emplace(oid, Pending{source, target, ovnCUDSRecordPtr(targetRecord)});
+  return true;
+}
+
+// Direction 1 asks A's sync log, direction 2 the maps read from B's.
+bool ovnCUdsSynchMap::Lookup(int32_t oid, bool toTarget, int32_t* out) {
+  if (!m_pOwner || !out) return false;
+  switch (m_pOwner->GetDirection()) {
+    case 1: {
+      ovnCUdsStore* a = m_pOwner->GetLocalStore();
+      if (!a) return false;
+      return toTarget ? a->GetRemoteOIDOrThrow(oid, out) : a->GetLocalOIDOrThrow(oid, out);
+    }
+    case 2: {
+      const auto& map = toTarget ? m_remoteToLocal : m_localToRemote;
+      auto it = map.find(oid);
+      if (it == map.end()) return false;
+      *out = it->second;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+ovnCUdsRoot ovnCUdsSynchMap::FindCounterpartEntry(const ovnBCObject& source) {
+  if (source.IsNull() || !m_pOwner) return ovnCUdsRoot();
+  int32_t target = 0;
+  if (!TargetOidForSource(ObjectId(source), &target) || target == 0) return ovnCUdsRoot();
+  ovnCUdsStore* store = m_pOwner->GetTargetStore();
+  ovnCUDSRecordPtr entry;
+  if (store && store->GetContext() &&
+      store->GetContext()->GetObjectListEntry(target, kUdsRootTable, entry.Receive()) >= 0 &&
+      entry && entry->GetObjectType() == kUdsRootTable)
+    return ovnCUdsRoot(entry.get());
+  Unlink(source);
+  return ovnCUdsRoot();
+}
+
+bool ovnCUdsSynchMap::FindCounterpart(const ovnBCObject& source, ovnCUDSRecordPtr& out) {
+  Guard lock(m_lock);
+  out = ovnCUDSRecordPtr();
+  if (source.IsNull()) return false;
+  auto pending = m_pending.find(ObjectId(source));
+  if (pending != m_pending.end()) {
+    out = pending->second.record;
+    return true;
+  }
+  ovnCUdsRoot entry = FindCounterpartEntry(source);
+  if (entry.IsNull()) return false;
+  out = ListedRecord(entry);
+  if (out) return true;
+  Unlink(source);
+  Unlink(entry);
+  return false;
+}
+
+bool ovnCUdsSynchMap::Unlink(const ovnBCObject& object) {
+  if (ObjectId(object) == 0 || !m_pOwner) return false;
+  ovnCUdsStore* a = m_pOwner->GetLocalStore();
+  ovnCUdsStore* b = m_pOwner->GetRemoteStore();
+  if (!a || !b) return false;
+  ovnCUDSContext* context = object.GetRecord()->PeekContext();
+  if (!context) return false;
+  int32_t remote = 0, local = 0;
+  if (context == b->GetContext()) {
+    remote = ObjectId(object);
+    auto it = m_remoteToLocal.find(remote);
+    if (it != m_remoteToLocal.end()) local = it->second;
+  } else if (context == a->GetContext()) {
+    local = ObjectId(object);
+    auto it = m_localToRemote.find(local);
+    if (it != m_localToRemote.end()) remote = it->second;
+  } else {
+    return false;
+  }
+  if (remote) {
+    m_remoteToLocal.erase(remote);
+    for (auto it = m_localToRemote.begin(); it != m_localToRemote.end();)
+      it = it->second == remote ? m_localToRemote.erase(it) : std::next(it);
+    b->DeleteSyncLogEntryOrThrow(remote);
+  }
+  if (local) {
+    m_localToRemote.erase(local);
+    for (auto it = m_remoteToLocal.begin(); it != m_remoteToLocal.end();)
+      it = it->second == local ? m_remoteToLocal.erase(it) : std::next(it);
+    a->DeleteSyncLogEntryOrThrow(local);
+  }
+  return true;
+}
+
+bool ovnCUdsSynchMap::Link(const ovnCUdsRoot& source, const ovnCUdsRoot& target) {
+  if (!m_pOwner || source.IsNull() || target.IsNull()) return false;
+  ovnCUdsStore* from = m_pOwner->GetSourceStore();
+  ovnCUdsStore* to = m_pOwner->GetTargetStore();
+  if (!from || !to) return false;
+  const int32_t s = source.GetOID();
+  const int32_t t = target.GetOID();
+  if (s == 0 || t == 0) return false;
+  std::pair<int32_t, int32_t> ids{s, 0};
+  if (from->FindSyncLogEntryOrThrow(ids)) from->DeleteSyncLogEntryOrThrow(s);
+  from->AddSyncLogEntryOrThrow(s, t);
+  ids = {t, 0};
+  if (to->FindSyncLogEntryOrThrow(ids)) to->DeleteSyncLogEntryOrThrow(t);
+  to->AddSyncLogEntryOrThrow(t, s);
+  ovnCUdsSynchCtxt::ClearChangeMasks(target.GetRecord());
+  ovnCUdsSynchCtxt::ClearChangeMasks(source.GetRecord());
+  if (m_pOwner->GetDirection() == 1) {
+    m_localToRemote.emplace(s, t);
+    m_remoteToLocal.emplace(t, s);
+  } else {
+    m_remoteToLocal.emplace(s, t);
+    m_localToRemote.emplace(t, s);
+  }
+  return true;
+}
+
+bool ovnCUdsSynchMap::Commit() {
+  Guard lock(m_lock);
+  if (!m_pOwner || !m_pOwner->GetSourceStore() || !m_pOwner->GetTargetStore()) return false;
+  // Emptied first so that a failing link does not leave the rest pending
+  // for a later commit.
+  std::map<int32_t, Pending> pending;
+  pending.swap(m_pending);
+  std::deque<ovnCUdsRoot> queue;
+  queue.swap(m_maskQueue);
+  for (auto& [oid, p] : pending)
+    if (!p.source.IsNull() && !p.target.IsNull()) Link(p.source, p.target);
+  for (ovnCUdsRoot& entry : queue) ovnCUdsSynchCtxt::ClearChangeMasks(entry.GetRecord());
+  return true;
+}
+
+bool ovnCUdsSynchMap::Rollback() {
+  Guard lock(m_lock);
+  m_pending.clear();
+  m_maskQueue.clear();
+  return true;
+}
+
+bool ovnCUdsSynchMap::QueueMaskClear(const ovnCUdsRoot& entry) {
+  Guard lock(m_lock);
+  m_maskQueue.push_back(entry);
+  return true;
+}
+
+// --- context ---
+
+ovnCUdsSynchCtxt::~ovnCUdsSynchCtxt() { UdsGiveBackRemoteApi(m_pRemoteApi); }
+
+bool ovnCUdsSynchCtxt::AllowObject(const ovnCUdsRoot&, int32_t) { return true; }
+bool ovnCUdsSynchCtxt::AllowPair(const ovnCUdsRoot&, const ovnCUdsRoot&, int32_t, int32_t,
+                                 int32_t) {
+  return true;
+}
+int32_t ovnCUdsSynchCtxt::DecideConflict(int32_t, ovnCUDSRecord*, ovnCUDSRecord*) { return 2; }
+
+ovnCUdsStore* ovnCUdsSynchCtxt::GetSourceStore() const {
+  return m_nDirection == 1 ? m_pA : m_nDirection == 2 ? m_pB : nullptr;
+}
+ovnCUdsStore* ovnCUdsSynchCtxt::GetTargetStore() const {
+  return m_nDirection == 1 ? m_pB : m_nDirection == 2 ? m_pA : nullptr;
+}
+
+bool ovnCUdsSynchCtxt::Attach(ovnCUdsStore* local, ovnCUdsStore* remote) {
+  for (ovnCUdsStore* s : {local, remote})
+    if (!s || !s->IsOpened() || !s->GetContext()) return false;
+  m_pA = local;
+  m_pB = remote;
+  ovnCRemoteAPI* api = UdsTakeRemoteApi();
+  UdsGiveBackRemoteApi(m_pRemoteApi);
+  m_pRemoteApi = api;
+  m_pA->GetContext()->EnableRdBuffer(0x10000);
+  m_pB->GetContext()->EnableRdBuffer(0x10000);
+  m_handled.clear();
+  ovnstring_t a, b;
+  const bool hasA = m_pA->GetSystemVariableOrThrow(u"PartnerID", a) && a.c_str() && *a.c_str();
+  const bool hasB = m_pB->GetSystemVariableOrThrow(u"PartnerID", b) && b.c_str() && *b.c_str();
+  if (!hasA || !hasB || std::u16string(a.c_str()) != std::u16string(b.c_str())) NewPartnership();
+  m_map.Reset();
+  return m_map.Load(this);
+}
+
+void ovnCUdsSynchCtxt::NewPartnership() {
+  UdsCheck(m_pA->GetStore()->ClearSyncLog());
+  UdsCheck(m_pB->GetStore()->ClearSyncLog());
+  GUID id{};
+  if (CoCreateGuid(&id) != S_OK) throw ovnCUDSException(UDS_E_INTERNAL);
+  LPOLESTR text = nullptr;
+  if (StringFromIID(id, &text) != S_OK || !text) throw ovnCUDSException(UDS_E_INTERNAL);
+  try {
+    m_pA->SetSystemVariableOrThrow(u"PartnerID", text);
+    m_pB->SetSystemVariableOrThrow(u"PartnerID", text);
+  } catch (...) {
+    CoTaskMemFree(text);
+    throw;
+  }
+  CoTaskMemFree(text);
+}
+
+bool ovnCUdsSynchCtxt::Run(int32_t mode, uint32_t flags) {
+  if (mode < 1 || mode > 3) return false;
+  // Copy steps this build lacks are refused rather than skipped.
+  if (flags & ~kSupportedFlags) return false;
+  try {
+    if (mode == 1 || mode == 2) {
+      m_nDirection = mode;
+      return Pass(flags);
+    }
+    m_nDirection = 1;
+    if (!Pass(flags)) return false;
+    m_nDirection = 2;
+    return Pass(flags);
+  } catch (const ovnCUDSException&) {
+    m_map.Commit();
+    throw;
+  }
+}
+
+bool ovnCUdsSynchCtxt::Pass(uint32_t flags) {
+  m_nProcessed = 0;
+  m_nSecond = 0;
+  m_handled.clear();
+  ovnCUdsStore* source = GetSourceStore();
+  if (!source) return false;
+  ovnCWayPointSynchFilter wayPointFilter;
+  ovnCUdsCollectionRW<ovnCUdsWayPoint> wayPoints;
+  ovnCUdsCollectionRW<ovnCUdsGeoCache> geoCaches;
+  ovnCUdsCollectionRW<ovnCUdsTrack> tracks;
+  // Every rowset is open before anything is written.
+  auto prepare = [](ovnBCUdsCollectionRW& c) {
+    c.MoveNextOrThrow();
+    c.Reset();
+  };
+  if (flags & kSynchWayPoints) {
+    wayPoints = source->GetWayPoints(&wayPointFilter);
+    prepare(wayPoints);
+  }
+  if (flags & kSynchGeoCaches) {
+    geoCaches = source->GetGeoCaches();
+    prepare(geoCaches);
+  }
+  if (flags & kSynchTracks) {
+    tracks = source->GetTracks();
+    prepare(tracks);
+  }
+  bool result = true;
+  if (result && (flags & kSynchWayPoints)) result = SynchWayPoints(wayPoints);
+  if (result && (flags & kSynchGeoCaches)) result = SynchGeoCaches(geoCaches);
+  if (result && (flags & kSynchTracks)) result = SynchTracks(tracks);
+  return result;
+}
+
+void ovnCUdsSynchCtxt::Finish(bool success) {
+  try {
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    FILETIME ft{};
+    SystemTimeToFileTime(&now, &ft);
+    ovnCStdVariant time;
+    time.VariantSetFileTime(ft.dwLowDateTime, ft.dwHighDateTime, true);
+    ovnCStdVariant text;
+    if (!time.VariantChangeType(stdvt_text, &text) || !text.GetText())
+      throw ovnCUDSException(UDS_E_INTERNAL);
+    if (success) {
+      for (ovnCUdsStore** store : {&m_pA, &m_pB}) {
+        if (!*store) continue;
+        (*store)->SetSystemVariableOrThrow(u"@@LastSync", text.GetText());
+        (*store)->FlushOrThrow();
+      }
+      m_map.Commit();
+      m_pA = m_pB = nullptr;
+    } else {
+      m_pA = m_pB = nullptr;
+      m_map.Rollback();
+    }
+  } catch (const ovnCUDSException&) {
+  }
+  m_handled.clear();
+}
+
+int32_t ovnCUdsSynchCtxt::DirectionOf(ovnCUDSContext* context) const {
+  if (!context) return 0;
+  if (m_pA && context == m_pA->GetContext()) return 1;
+  if (m_pB && context == m_pB->GetContext()) return 2;
+  return 0;
+}
+
+// --- the copy protocol ---
+
+uint64_t ovnCUdsSynchCtxt::ChangeMask(ovnCUDSRecord* entry) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(FieldInt(entry, u"MskH"))) << 32) |
+         static_cast<uint32_t>(FieldInt(entry, u"MskL"));
+}
+
+bool ovnCUdsSynchCtxt::ClearChangeMasks(ovnCUDSRecord* entry) {
+  if (!entry) return false;
+  ovnCStdVariant zero;
+  zero.VariantSetInt32(0);
+  if (!entry->SetFieldByName(u"MskL", zero) || !entry->SetFieldByName(u"MskH", zero)) return false;
+  return entry->Write() >= 0;
+}
+
+bool ovnCUdsSynchCtxt::IsMapped(int32_t oid) {
+  int32_t target = 0;
+  return m_map.TargetOidForSource(oid, &target) && target != 0;
+}
+
+bool ovnCUdsSynchCtxt::MarkSynchronised(const ovnCUdsRoot& source, const ovnCUdsRoot& target) {
+  m_map.QueueMaskClear(source);
+  m_map.QueueMaskClear(target);
+  return true;
+}
+
+bool ovnCUdsSynchCtxt::ShouldCopy(const ovnCUdsRoot& source, const ovnCUdsRoot& target) {
+  if (source.IsNull()) return false;
+  if (target.IsNull()) return true;
+  if (ChangeMask(source.GetRecord()) == 0) return false;
+  if (ChangeMask(target.GetRecord()) == 0) return true;
+  // Both changed.
+  ovnCUDSRecordPtr sourceRecord = ListedRecord(source);
+  if (!sourceRecord) return false;
+  ovnCUDSRecordPtr counterpart;
+  if (!m_map.FindCounterpart(ovnBCObject(sourceRecord.get()), counterpart)) return true;
+  const int32_t decision = DecideConflict(m_nDirection, sourceRecord.get(), counterpart.get());
+  if (decision == 0) return true;
+  if (decision == 1) {
+    ClearChangeMasks(source.GetRecord());
+    const int32_t saved = m_nDirection;
+    if (saved != 1 && saved != 2) return false;
+    m_nDirection = 3 - saved;
+    try {
+      // The target's values go back onto the source object.
+      if (source.GetObjectType() == ovnCUdsWayPoint::kTable) {
+        // The waypoint's own entry is clear (above), so the copy back is
+        // decided by the counterpart's changes alone.
+        ovnCUdsWayPoint from(counterpart.get());
+        ovnCUdsWayPoint onto(sourceRecord.get());
+        SynchWayPoint(from, onto, false);
+      }
+    } catch (const ovnCUDSException&) {
+    }
+    m_nDirection = saved;
+    return false;
+  }
+  ClearChangeMasks(source.GetRecord());
+  ClearChangeMasks(target.GetRecord());
+  return false;
+}
+
+int32_t ovnCUdsSynchCtxt::ovnCWayPointSynchFilter::FilterObject(ovnCUdsWayPoint& object) {
+  if (object.IsNull()) return UDS_E_NOTANOBJECT;
+  auto caches = object.GeoCaches();
+  return caches.MoveNextOrThrow() ? UDS_S_REJECT : 0;
+}
+
+template <class T>
+bool ovnCUdsSynchCtxt::Loop(ovnCUdsCollectionRW<T>& collection,
+                            bool (ovnCUdsSynchCtxt::*step)(T, T&)) {
+  if (!m_pA || !m_pB) return false;
+  const int32_t direction = DirectionOf(collection.GetContext());
+  if (!direction) return false;
+  m_nDirection = direction;
+  bool result = true;
+  while (result && collection.MoveNextOrThrow()) {
+    T source = collection.GetCurrentOrThrow();
+    if (source.IsNull()) continue;
+    T target;
+    ovnCUDSRecordPtr found;
+    if (m_map.FindCounterpart(source, found)) target = T(found.get());
+    result = (this->*step)(source, target);
+  }
+  if (result)
+    m_map.Commit();
+  else
+    m_map.Rollback();
+  return result;
+}
+
+bool ovnCUdsSynchCtxt::SynchWayPoints(ovnCUdsCollectionRW<ovnCUdsWayPoint> collection) {
+  return Loop(collection, &ovnCUdsSynchCtxt::WayPointStep);
+}
+
+bool ovnCUdsSynchCtxt::SynchGeoCaches(ovnCUdsCollectionRW<ovnCUdsGeoCache> collection) {
+  return Loop(collection, &ovnCUdsSynchCtxt::GeoCacheStep);
+}
+
+bool ovnCUdsSynchCtxt::SynchTracks(ovnCUdsCollectionRW<ovnCUdsTrack> collection) {
+  return Loop(collection, &ovnCUdsSynchCtxt::SynchTrack);
+}
+
+bool ovnCUdsSynchCtxt::PositionsDiffer(ovnCUdsWayPoint& source, ovnCUdsWayPoint& target) {
+  ovnCUdsGeoPoint a = source.Position().Get();
+  ovnCUdsGeoPoint b = target.Position().Get();
+  if (a.IsNull() || b.IsNull()) return false;
+  auto value = [](ovnCUdsFieldRW<double> f, double* out) {
+    if (f.Load() < 0) return false;
+    *out = f.Cached();
+    return true;
+  };
+  double la = 0, lb = 0, oa = 0, ob = 0;
+  const bool hasLa = value(a.Latitude(), &la), hasLb = value(b.Latitude(), &lb);
+  const bool hasOa = value(a.Longitude(), &oa), hasOb = value(b.Longitude(), &ob);
+  if (hasLa != hasLb || hasOa != hasOb || la != lb || oa != ob) return true;
+  ovnCUdsGpsFix fa = a.GpsFix().Get();
+  ovnCUdsGpsFix fb = b.GpsFix().Get();
+  if (!fa.IsNull() && fb.IsNull()) return true;
+  if (fa.IsNull() || fb.IsNull()) return false;
+  ovnCUdsFieldRW<int32_t> ea = fa.Long(9), eb = fb.Long(9);
+  if (ea.Load() < 0 || eb.Load() < 0) return false;
+  return ea.Cached() != eb.Cached();
+}
+
+bool ovnCUdsSynchCtxt::SynchWayPoint(ovnCUdsWayPoint source, ovnCUdsWayPoint& target,
+                                     bool embedded) {
+  if (source.IsNull()) return false;
+  if (IsHandled(ObjectId(source))) return true;
+  ovnCUdsRoot s = EntryOf(source);
+  if (s.IsNull()) return false;
+  if (!target.IsNull()) {
+    ovnCUdsRoot t = EntryOf(target);
+    if (!ShouldCopy(s, t) && !PositionsDiffer(source, target)) return true;
+  }
+  if (!AllowObject(s, m_nDirection)) {
+    ++m_nProcessed;
+    return true;
+  }
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  bool isNew = false;
+  if (target.IsNull()) {
+    UdsCheck(store->Create(target));
+    if (target.IsNull()) return false;
+    isNew = true;
+  }
+  // Field 4 (the name) only when new or marked changed.
+  if (isNew || (ChangeMask(s.GetRecord()) & (uint64_t{1} << 3))) {
+    auto to = target.Str(4);
+    auto from = source.Str(4);
+    to.CopyFrom(from);
+  }
+  for (uint16_t n : {5, 6, 7, 8}) {
+    auto to = target.Str(n);
+    auto from = source.Str(n);
+    to.CopyFrom(from);
+  }
+  {
+    auto from = source.Str(9);
+    if (from.Load() >= 0) {
+      auto to = target.Str(9);
+      if (!to.Set(from.Cached())) throw ovnCUDSException(UDS_E_NOFIELDORDINAL);
+    }
+  }
+  for (uint16_t n : {10, 11}) {
+    auto to = target.Long(n);
+    auto from = source.Long(n);
+    to.CopyFrom(from);
+  }
+  {
+    auto to = target.Time(12);
+    auto from = source.Time(12);
+    to.CopyFrom(from);
+  }
+  for (uint16_t n : {13, 14}) {
+    auto to = target.Str(n);
+    auto from = source.Str(n);
+    to.CopyFrom(from);
+  }
+  ovnCUdsGeoPoint point = source.Position().Get();
+  if (point.IsNull()) return false;
+  ovnCUdsGeoPoint pointCopy = isNew ? ovnCUdsGeoPoint() : target.Position().Get();
+  if (!SynchGeoPoint(point, pointCopy) || pointCopy.IsNull()) return false;
+  target.Position().SetOrThrow(pointCopy);
+  ovnCUdsTag tag = source.Tag().Get();
+  if (tag.IsNull()) {
+    if (!isNew) target.Tag().UnbindOrThrow();
+  } else {
+    ovnCUdsTag tagCopy = isNew ? ovnCUdsTag() : target.Tag().Get();
+    if (!SynchTag(tag, tagCopy) || tagCopy.IsNull()) return false;
+    target.Tag().SetOrThrow(tagCopy);
+  }
+  if (embedded) return true;
+  bool result = true;
+  target.WriteOrThrow();
+  if (target.GetOID() == 0) {
+    MarkHandled(ObjectId(source));
+    target = ovnCUdsWayPoint();
+    return true;
+  }
+  ovnCUdsRoot t = EntryOf(target);
+  result = isNew ? m_map.AddPendingLink(s, t, target.GetRecord()) : MarkSynchronised(s, t);
+  if (result) {
+    ++m_nProcessed;
+    if (!AllowPair(s, t, m_nDirection, m_nProcessed, m_nSecond)) throw ovnCUDSException(kCancelled);
+  }
+  return result;
+}
+
+bool ovnCUdsSynchCtxt::SynchGeoPoint(ovnCUdsGeoPoint source, ovnCUdsGeoPoint& target) {
+  if (source.IsNull()) return false;
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  if (target.IsNull()) UdsCheck(store->Create(target));
+  if (target.IsNull()) return false;
+  auto lat = source.Latitude();
+  if (lat.Load() < 0) return false;
+  const ovnCUdsLatitude latitude(lat.Cached());
+  if (!latitude.HasValue()) throw ovnCUDSException(UDS_E_INTERNAL);
+  if (!target.Latitude().Set(latitude.GetValue())) throw ovnCUDSException(UDS_E_NOFIELDORDINAL);
+  auto lon = source.Longitude();
+  if (lon.Load() < 0) return false;
+  const ovnCUdsLongitude longitude(lon.Cached());
+  if (!longitude.HasValue()) throw ovnCUDSException(UDS_E_INTERNAL);
+  if (!target.Longitude().Set(longitude.GetValue())) throw ovnCUDSException(UDS_E_NOFIELDORDINAL);
+  ovnCUdsGpsFix fix = source.GpsFix().Get();
+  if (!fix.IsNull()) {
+    ovnCUdsGpsFix fixCopy = target.GpsFix().Get();
+    if (!SynchGpsFix(fix, fixCopy) || fixCopy.IsNull()) return false;
+    target.GpsFix().SetOrThrow(fixCopy);
+  }
+  return true;
+}
+
+bool ovnCUdsSynchCtxt::SynchGpsFix(ovnCUdsGpsFix source, ovnCUdsGpsFix& target) {
+  if (source.IsNull()) return false;
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  if (target.IsNull()) UdsCheck(store->Create(target));
+  if (target.IsNull()) return false;
+  for (uint16_t n = 2; n <= 9; ++n) {
+    auto to = target.Long(n);
+    auto from = source.Long(n);
+    to.CopyFrom(from);
+  }
+  return true;
+}
+
+bool ovnCUdsSynchCtxt::SynchTag(ovnCUdsTag source, ovnCUdsTag& target) {
+  if (source.IsNull()) return false;
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  bool isNew = false;
+  if (target.IsNull()) {
+    UdsCheck(store->Create(target));
+    if (target.IsNull()) return false;
+    isNew = true;
+  }
+  {
+    auto to = target.Str(1);
+    auto from = source.Str(1);
+    to.CopyFrom(from);
+  }
+  // The tag is written with its waypoint; its entry exists only then, so
+  // the tag is written here to have one to register.
+  target.WriteOrThrow();
+  const ovnCUdsRoot s = EntryOf(source);
+  const ovnCUdsRoot t = EntryOf(target);
+  return isNew ? m_map.AddPendingLink(s, t, target.GetRecord()) : MarkSynchronised(s, t);
+}
+
+// --- tracks ---
+
+bool ovnCUdsSynchCtxt::SynchTrack(ovnCUdsTrack source, ovnCUdsTrack& target) {
+  if (source.IsNull()) return false;
+  ovnCUdsRoot s = EntryOf(source);
+  if (s.IsNull()) return false;
+  if (!target.IsNull() && !ShouldCopy(s, EntryOf(target))) return true;
+  if (!AllowObject(s, m_nDirection)) {
+    ++m_nProcessed;
+    return true;
+  }
+  ovnCUdsStore* store = GetTargetStore();
+  if (!m_pA || !m_pB || !store) return false;
+  // The old segments go and the new ones come in one transaction: a
+  // failure on the way leaves the old track whole.
+  ovnCUDSLocalTrans trans(store->GetContext(), false);
+  UdsCheck(trans.Start());
+  bool result = true;
+  if (!target.IsNull()) {
+    std::vector<ovnCUdsTrackSegment> old;
+    auto segments = target.Segments();
+    while (segments.MoveNextOrThrow()) old.push_back(segments.GetCurrentOrThrow());
+    for (auto& segment : old) {
+      std::vector<ovnBCObject> points;
+      auto all = segment.Points();
+      while (all.MoveNextOrThrow()) points.push_back(all.GetCurrentOrThrow());
+      for (auto& point : points) point.DeleteOrThrow();
+      segment.DeleteOrThrow();
+    }
+  }
+  if (target.IsNull()) UdsCheck(store->Create(target));
+  if (target.IsNull()) return false;
+  for (uint16_t n = 1; n <= 6; ++n) {
+    if (n == 1) {
+      auto to = target.Long(1);
+      auto from = source.Long(1);
+      to.CopyFrom(from);
+    } else {
+      auto to = target.Str(n);
+      auto from = source.Str(n);
+      to.CopyFrom(from);
+    }
+  }
+  if (source.GetRecord()->GetFieldCount() > 9 && target.GetRecord()->GetFieldCount() > 9) {
+    for (uint16_t n : {8, 9}) {
+      auto to = target.Long(n);
+      auto from = source.Long(n);
+      to.CopyFrom(from);
+    }
+  }
+  ovnCUdsTag tag = source.Tag().Get();
+  if (!tag.IsNull()) {
+    ovnCUdsTag tagCopy = target.Tag().Get();
+    if (!SynchTag(tag, tagCopy) || tagCopy.IsNull()) return false;
+    target.Tag().SetOrThrow(tagCopy);
+  }
+  // Written first so that its segments can be bound to a stored track.
+  target.WriteOrThrow();
+  auto segments = source.Segments();
+  while (result && segments.MoveNextOrThrow()) {
+    ovnCUdsTrackSegment segment = segments.GetCurrentOrThrow();
+    if (segment.IsNull()) continue;
+    ovnCUdsTrackSegment copy;
+    result = SynchTrackSegment(segment, copy);
+    if (result) {
+      copy.Track().SetOrThrow(target);
+      copy.WriteOrThrow();
+      if (copy.IsNull() || copy.GetOID() == 0) result = false;
+    }
+  }
+  if (!result) return false;  // the transaction rolls back
+  target.WriteOrThrow();
+  if (target.GetOID() == 0) {
+    target.DeleteOrThrow();
+    UdsCheck(trans.End(true));
+    target = ovnCUdsTrack();
+    return true;
+  }
+  UdsCheck(trans.End(true));
+  result = m_map.AddPendingLink(s, EntryOf(target), target.GetRecord());
+  if (result) {
+    ++m_nProcessed;
+    if (!AllowPair(s, EntryOf(target), m_nDirection, m_nProcessed, m_nSecond))
+      throw ovnCUDSException(kCancelled);
+  }
+  return result;
+}
+
+bool ovnCUdsSynchCtxt::SynchTrackSegment(ovnCUdsTrackSegment source, ovnCUdsTrackSegment& target) {
+  if (source.IsNull() || !m_pA || !m_pB) return false;
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  if (target.IsNull()) UdsCheck(store->Create(target));
+  if (target.IsNull()) return false;
+  target.WriteOrThrow();
+  return SynchTrackPoints(source, target);
+}
+
+bool ovnCUdsSynchCtxt::SynchTrackPoints(ovnCUdsTrackSegment source, ovnCUdsTrackSegment target) {
+  if (source.IsNull() || target.IsNull()) return false;
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  constexpr size_t kBatchBytes = 65536;
+  // A point's values (its data fields, the last field being its object id)
+  // and their size as the batch counts it.
+  auto valuesOf = [](ovnCUDSRecord* record, std::vector<ovnCStdVariant>& out) {
+    size_t bytes = 0;
+    const int32_t count = record->GetFieldCount() - 1;
+    for (int32_t n = 1; n <= count; ++n) {
+      const ovnCStdVariant* v = record->GetField(static_cast<uint16_t>(n));
+      out.push_back(v ? *v : ovnCStdVariant());
+      bytes += 16;
+    }
+    return bytes;
+  };
+  auto points = source.Points();
+  bool more = true;
+  while (more) {
+    // Read a batch, then write it.
+    std::vector<std::vector<ovnCStdVariant>> batch;
+    size_t bytes = 0;
+    while (bytes < kBatchBytes && (more = points.MoveNextOrThrow())) {
+      batch.emplace_back();
+      bytes += valuesOf(points.GetCurrentOrThrow().GetRecord(), batch.back());
+    }
+    for (const auto& values : batch) {
+      auto point = store->CreateOrThrow<ovnCUdsTrackPoint>();
+      for (size_t n = 0; n < values.size(); ++n) {
+        if (values[n].IsNull()) continue;
+        if (!point.GetRecord()->SetField(static_cast<uint16_t>(n + 1), values[n]))
+          throw ovnCUDSException(UDS_E_NOFIELDORDINAL);
+      }
+      point.Ref<ovnCUdsTrackSegment>(101901).SetOrThrow(target);
+      point.WriteOrThrow();
+    }
+  }
+  return true;
+}
+
+// --- geocaches ---
+
+namespace {
+
+template <class F>
+void Copy(F to, F from) {
+  to.CopyFrom(from);
+}
+
+}  // namespace
+
+bool ovnCUdsSynchCtxt::SynchGeoCache(ovnCUdsGeoCache source, ovnCUdsGeoCache& target,
+                                     bool embedded) {
+  if (source.IsNull()) return false;
+  if (IsHandled(ObjectId(source))) return true;
+  ovnCUdsRoot s = EntryOf(source);
+  if (!target.IsNull() && !ShouldCopy(s, EntryOf(target))) return true;
+  if (!AllowObject(s, m_nDirection)) {
+    ++m_nProcessed;
+    return true;
+  }
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  bool isNew = false;
+  if (target.IsNull()) {
+    UdsCheck(store->Create(target));
+    if (target.IsNull()) return false;
+    isNew = true;
+  }
+  for (uint16_t n : {1, 2, 5, 6, 9, 10, 12, 13}) Copy(target.Str(n), source.Str(n));
+  for (uint16_t n : {3, 4}) Copy(target.Flag(n), source.Flag(n));
+  for (uint16_t n : {7, 8}) Copy(target.Real(n), source.Real(n));
+  {
+    auto to = target.Description();
+    auto from = source.Description();
+    to.CopyFrom(from);
+  }
+  // The waypoint travels inside the geocache.
+  ovnCUdsWayPoint wayPoint = source.WayPoint().Get();
+  if (wayPoint.IsNull()) return false;
+  ovnCUdsWayPoint wayPointCopy = isNew ? ovnCUdsWayPoint() : target.WayPoint().Get();
+  if (!SynchWayPoint(wayPoint, wayPointCopy, true) || wayPointCopy.IsNull()) {
+    target = ovnCUdsGeoCache();
+    return true;
+  }
+  wayPointCopy.WriteOrThrow();
+  target.WayPoint().SetOrThrow(wayPointCopy);
+
+  ovnCUdsTag tag = source.Tag().Get();
+  if (tag.IsNull()) {
+    if (!isNew) target.Tag().UnbindOrThrow();
+  } else {
+    ovnCUdsTag copy = isNew ? ovnCUdsTag() : target.Tag().Get();
+    if (!SynchTag(tag, copy) || copy.IsNull()) return false;
+    target.Tag().SetOrThrow(copy);
+  }
+  ovnCUdsGeoCacheOwner owner = source.Owner().Get();
+  if (owner.IsNull()) {
+    if (!isNew) target.Owner().UnbindOrThrow();
+  } else {
+    ovnCUdsGeoCacheOwner copy = isNew ? ovnCUdsGeoCacheOwner() : target.Owner().Get();
+    if (!SynchGeoCacheOwner(owner, copy) || copy.IsNull()) return false;
+    if (copy.GetOID() == 0) copy.WriteOrThrow();
+    target.Owner().SetOrThrow(copy);
+  }
+  ovnCUdsAddress address = source.Address().Get();
+  if (address.IsNull()) {
+    if (!isNew) target.Address().UnbindOrThrow();
+  } else {
+    ovnCUdsAddress copy = isNew ? ovnCUdsAddress() : target.Address().Get();
+    if (!SynchAddress(address, copy) || copy.IsNull()) return false;
+    copy.WriteOrThrow();
+    target.Address().SetOrThrow(copy);
+  }
+  target.WriteOrThrow();
+  if (target.GetOID() == 0) {
+    MarkHandled(ObjectId(source));
+    target = ovnCUdsGeoCache();
+    return true;
+  }
+  // Logs, each bound to the written cache and registered.
+  bool result = true;
+  auto logs = source.Logs();
+  while (result && logs.MoveNextOrThrow()) {
+    ovnCUdsGeoCacheLog log = logs.GetCurrentOrThrow();
+    if (log.IsNull()) continue;
+    ovnCUdsGeoCacheLog copy;
+    ovnCUDSRecordPtr found;
+    if (m_map.FindCounterpart(log, found)) copy = ovnCUdsGeoCacheLog(found.get());
+    const bool logIsNew = copy.IsNull();
+    result = SynchGeoCacheLog(log, copy);
+    if (result && !copy.IsNull()) {
+      copy.GeoCache().SetOrThrow(target);
+      copy.WriteOrThrow();
+      result = logIsNew ? m_map.AddPendingLink(EntryOf(log), EntryOf(copy), copy.GetRecord())
+                        : MarkSynchronised(EntryOf(log), EntryOf(copy));
+    }
+  }
+  if (!result) return false;
+  const ovnCUdsRoot t = EntryOf(target);
+  if (isNew) {
+    result =
+        m_map.AddPendingLink(s, t, target.GetRecord()) &&
+        m_map.AddPendingLink(EntryOf(wayPoint), EntryOf(wayPointCopy), wayPointCopy.GetRecord());
+  } else {
+    result = MarkSynchronised(s, t) && MarkSynchronised(EntryOf(wayPoint), EntryOf(wayPointCopy));
+  }
+  if (result && !embedded) {
+    ++m_nProcessed;
+    result = AllowPair(s, t, m_nDirection, m_nProcessed, m_nSecond);
+  }
+  if (!result) throw ovnCUDSException(kCancelled);
+  return true;
+}
+
+bool ovnCUdsSynchCtxt::SynchGeoCacheLog(ovnCUdsGeoCacheLog source, ovnCUdsGeoCacheLog& target) {
+  ovnCUdsStore* store = GetTargetStore();
+  if (source.IsNull() || !store) return false;
+  if (target.IsNull()) UdsCheck(store->Create(target));
+  if (target.IsNull()) return false;
+  for (uint16_t n : {1, 5}) Copy(target.Long(n), source.Long(n));
+  Copy(target.Time(3), source.Time(3));
+  for (uint16_t n : {4, 6, 7, 9}) Copy(target.Str(n), source.Str(n));
+  ovnCUdsGeoPoint point = source.Position().Get();
+  if (!point.IsNull()) {
+    ovnCUdsGeoPoint copy = target.Position().Get();
+    if (!SynchGeoPoint(point, copy)) return false;
+    copy.WriteOrThrow();
+    target.Position().SetOrThrow(copy);
+  }
+  return true;
+}
+
+bool ovnCUdsSynchCtxt::SynchGeoCacheOwner(ovnCUdsGeoCacheOwner source,
+                                          ovnCUdsGeoCacheOwner& target) {
+  if (source.IsNull()) return false;
+  auto id = source.OwnerID();
+  if (id.Load() < 0) return false;
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  if (target.IsNull()) {
+    ovnCUdsQuery query;
+    auto owners = store->FindGeoCacheOwners(id.Cached(), query);
+    if (owners.MoveNextOrThrow()) target = owners.GetCurrentOrThrow();
+  }
+  if (target.IsNull()) UdsCheck(store->Create(target));
+  if (target.IsNull()) return false;
+  Copy(target.OwnerID(), source.OwnerID());
+  Copy(target.Name(), source.Name());
+  return true;
+}
+
+bool ovnCUdsSynchCtxt::SynchAddress(ovnCUdsAddress source, ovnCUdsAddress& target) {
+  if (source.IsNull() || !m_pA || !m_pB) return false;
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  if (target.IsNull()) UdsCheck(store->Create(target));
+  if (target.IsNull()) return false;
+  for (uint16_t n = 2; n <= 15; ++n) Copy(target.Str(n), source.Str(n));
+  ovnCUdsGeoPoint point = source.Position().Get();
+  if (point.IsNull()) return true;
+  ovnCUdsGeoPoint copy;
+  ovnCUDSRecordPtr found;
+  if (m_map.FindCounterpart(point, found)) copy = ovnCUdsGeoPoint(found.get());
+  if (!SynchGeoPoint(point, copy)) return false;
+  copy.WriteOrThrow();
+  target.Position().SetOrThrow(copy);
+  return true;
+}

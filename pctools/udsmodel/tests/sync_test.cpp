@@ -1,0 +1,499 @@
+// Two local stores over the user tables' test layout, paired and copied
+// one direction at a time: each waypoint once, then only what changed.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <ce/files.h>
+#include <ce/utf.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <uds/test/userlayout.h>
+
+#include "udsmodel/udssync.h"
+
+namespace {
+
+std::string Narrow(const ovnstring_t& s) { return s.c_str() ? ce::to_utf8(s.c_str()) : ""; }
+
+class SyncTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root_ = std::filesystem::temp_directory_path() /
+            (std::string("udssync_") + info->name() + "_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root_);
+    ASSERT_TRUE(lw::WriteUserLayout(root_ / "A", "uds.bin"));
+    ASSERT_TRUE(lw::WriteUserLayout(root_ / "B", "uds.bin"));
+    saved_ = ce::device_root();
+    ce::set_device_root(root_.string());
+    a_.OpenLocal(u"\\A", u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
+    b_.OpenLocal(u"\\B", u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
+  }
+  void TearDown() override {
+    a_.Close();
+    b_.Close();
+    ce::set_device_root(saved_);
+    std::filesystem::remove_all(root_);
+  }
+
+  // A waypoint with its position (and a fix with field 9 when asked) and
+  // a tag of the same name.
+  static ovnCUdsWayPoint NewWayPoint(ovnCUdsStore& store, const char16_t* name, double lat,
+                                     double lon, int32_t fix9 = -1) {
+    auto point = store.CreateOrThrow<ovnCUdsGeoPoint>();
+    point.SetPositionOrThrow(lat, lon);
+    if (fix9 >= 0) {
+      auto fix = store.CreateOrThrow<ovnCUdsGpsFix>();
+      EXPECT_TRUE(fix.Long(9).Set(fix9));
+      fix.WriteOrThrow();
+      point.GpsFix().SetOrThrow(fix);
+    }
+    auto tag = store.CreateOrThrow<ovnCUdsTag>();
+    EXPECT_TRUE(tag.Name().Set(name));
+    auto wp = store.CreateOrThrow<ovnCUdsWayPoint>();
+    EXPECT_TRUE(wp.Name().Set(name));
+    EXPECT_TRUE(wp.Comment().Set(u"first"));
+    wp.Position().SetOrThrow(point);
+    wp.Tag().SetOrThrow(tag);
+    wp.WriteOrThrow();
+    return wp;
+  }
+
+  struct Seen {
+    std::string comment, tag, position;
+    int32_t fix9 = -1;
+    bool operator==(const Seen&) const = default;
+  };
+  static std::map<std::string, Seen> WayPoints(ovnCUdsStore& store) {
+    std::map<std::string, Seen> out;
+    auto all = store.GetWayPoints();
+    while (all.MoveNextOrThrow()) {
+      auto wp = all.GetCurrentOrThrow();
+      Seen seen;
+      seen.comment = wp.Comment().IsNull() ? "" : Narrow(wp.Comment().Get());
+      auto tag = wp.Tag().Get();
+      seen.tag = tag.IsNull() ? "-" : Narrow(tag.Name().Get());
+      auto point = wp.Position().Get();
+      seen.position =
+          std::to_string(point.Latitude().Get()) + " " + std::to_string(point.Longitude().Get());
+      auto fix = point.GpsFix().Get();
+      if (!fix.IsNull()) seen.fix9 = fix.Long(9).Get();
+      out[Narrow(wp.Name().Get())] = seen;
+    }
+    return out;
+  }
+  static ovnCUdsWayPoint Find(ovnCUdsStore& store, const char* name) {
+    auto all = store.GetWayPoints();
+    while (all.MoveNextOrThrow()) {
+      auto wp = all.GetCurrentOrThrow();
+      if (Narrow(wp.Name().Get()) == name) return wp;
+    }
+    return ovnCUdsWayPoint();
+  }
+  // The change mask of an object's list entry, set as the device would.
+  static void SetMask(ovnCUdsWayPoint& wp, int32_t low) {
+    auto entry = wp.GetListEntryOrThrow();
+    ovnCStdVariant v;
+    v.VariantSetInt32(low);
+    ASSERT_TRUE(entry->SetFieldByName(u"MskL", v));
+    ASSERT_GE(entry->Write(), 0);
+  }
+  // One attach, run and finish of the device-to-PC direction.
+  template <class Ctxt = ovnCUdsSynchCtxt>
+  bool Import(Ctxt* ctx = nullptr) {
+    Ctxt local;
+    Ctxt& c = ctx ? *ctx : local;
+    EXPECT_TRUE(c.Attach(&a_, &b_));
+    const bool ok = c.Run(2, ovnCUdsSynchCtxt::kSynchWayPoints);
+    c.Finish(ok);
+    return ok;
+  }
+  static std::string Var(ovnCUdsStore& store, const char16_t* name) {
+    ovnstring_t v;
+    return store.GetSystemVariableOrThrow(name, v) ? Narrow(v) : "<unset>";
+  }
+
+  std::filesystem::path root_;
+  std::string saved_;
+  ovnCUdsStore a_, b_;
+};
+
+TEST_F(SyncTest, PartnershipIdsLogsAndTheLastSyncStamp) {
+  {
+    ovnCUdsSynchCtxt ctx;
+    ASSERT_TRUE(ctx.Attach(&a_, &b_));
+    const std::string id = Var(a_, u"PartnerID");
+    ASSERT_EQ(38u, id.size());
+    EXPECT_EQ('{', id.front());
+    EXPECT_EQ('}', id.back());
+    EXPECT_EQ(std::string::npos, id.find_first_of("abcdef"));
+    EXPECT_EQ(id, Var(b_, u"PartnerID"));
+    ctx.Finish(false);
+    EXPECT_EQ("<unset>", Var(a_, u"@@LastSync"));
+    EXPECT_EQ("<unset>", Var(b_, u"@@LastSync"));
+  }
+  {
+    // The same partnership keeps its id and its logs.
+    const std::string id = Var(a_, u"PartnerID");
+    a_.AddSyncLogEntryOrThrow(7, 9);
+    b_.AddSyncLogEntryOrThrow(9, 7);
+    ovnCUdsSynchCtxt ctx;
+    ASSERT_TRUE(ctx.Attach(&a_, &b_));
+    EXPECT_EQ(id, Var(b_, u"PartnerID"));
+    EXPECT_EQ(1u, a_.ReadSyncLogOrThrow().size());
+    ctx.Finish(true);
+    EXPECT_NE("<unset>", Var(a_, u"@@LastSync"));
+    EXPECT_EQ(Var(a_, u"@@LastSync"), Var(b_, u"@@LastSync"));
+  }
+  // Differing ids: both logs go and a new id is shared.
+  b_.SetSystemVariableOrThrow(u"PartnerID", u"{00000000-0000-0000-0000-000000000001}");
+  ovnCUdsSynchCtxt ctx;
+  ASSERT_TRUE(ctx.Attach(&a_, &b_));
+  EXPECT_TRUE(a_.ReadSyncLogOrThrow().empty());
+  EXPECT_TRUE(b_.ReadSyncLogOrThrow().empty());
+  EXPECT_EQ(Var(a_, u"PartnerID"), Var(b_, u"PartnerID"));
+  EXPECT_NE("{00000000-0000-0000-0000-000000000001}", Var(a_, u"PartnerID"));
+  EXPECT_TRUE(ctx.Run(2, 0));  // nothing selected
+  ctx.Finish(true);
+
+  ovnCUdsSynchCtxt refused;
+  EXPECT_FALSE(refused.Attach(&a_, nullptr));
+}
+
+TEST_F(SyncTest, EachWaypointArrivesOnceAndASecondRunCopiesNothing) {
+  NewWayPoint(b_, u"Harbour", 60.25, 24.5, 7);
+  NewWayPoint(b_, u"Summit", -33.875, 151.25);
+  // A waypoint a geocache uses travels with the geocache, not here.
+  auto cacheWp = NewWayPoint(b_, u"Cache spot", 1, 2);
+  auto cache = b_.CreateOrThrow<ovnCUdsGeoCache>();
+  ASSERT_TRUE(cache.Name().Set(u"Box"));
+  cache.WayPoint().SetOrThrow(cacheWp);
+  cache.WriteOrThrow();
+
+  ASSERT_TRUE(Import());
+  const auto copied = WayPoints(a_);
+  auto expected = WayPoints(b_);
+  expected.erase("Cache spot");
+  EXPECT_EQ(expected, copied);
+  EXPECT_EQ(7, copied.at("Harbour").fix9);
+  // Waypoints and tags are paired in both logs.
+  EXPECT_EQ(4u, a_.ReadSyncLogOrThrow().size());
+  EXPECT_EQ(4u, b_.ReadSyncLogOrThrow().size());
+
+  ovnCUdsSynchCtxt again;
+  ASSERT_TRUE(Import(&again));
+  EXPECT_EQ(0, again.GetProcessedCount());
+  EXPECT_EQ(copied, WayPoints(a_));
+  EXPECT_EQ(4u, a_.ReadSyncLogOrThrow().size());
+
+  // A change on the source travels; the counterpart is updated in place.
+  auto summit = Find(b_, "Summit");
+  ASSERT_TRUE(summit.Comment().Set(u"second"));
+  summit.WriteOrThrow();
+  ovnCUdsSynchCtxt third;
+  ASSERT_TRUE(Import(&third));
+  EXPECT_EQ(1, third.GetProcessedCount());
+  EXPECT_EQ("second", WayPoints(a_).at("Summit").comment);
+  EXPECT_EQ(2u, WayPoints(a_).size());
+}
+
+// A conflict policy that answers as told and counts pairs.
+struct Policy : ovnCUdsSynchCtxt {
+  int32_t decision = 2;
+  int32_t allowPairsUpTo = 1000;
+  int32_t DecideConflict(int32_t, ovnCUDSRecord*, ovnCUDSRecord*) override { return decision; }
+  bool AllowPair(const ovnCUdsRoot&, const ovnCUdsRoot&, int32_t, int32_t processed,
+                 int32_t) override {
+    return processed <= allowPairsUpTo;
+  }
+};
+
+TEST_F(SyncTest, ChangeMasksDecideWhatIsCopied) {
+  struct Case {
+    const char* what;
+    int32_t sourceMask;  // set on the device's entry after its edit
+    bool targetChanged;  // the PC's copy edited too
+    int32_t decision;    // the policy's answer to a conflict
+    const char* pcName;  // the PC's waypoint name afterwards
+    const char* pcComment;
+    const char* deviceComment;
+  } cases[] = {
+      {"no change recorded", 0, false, 2, "Mill", "first", "device"},
+      {"comment only (field 5's bit)", 1 << 4, false, 2, "Mill", "device", "device"},
+      {"name and comment (field 4's bit)", (1 << 3) | (1 << 4), false, 2, "Mill 2", "device",
+       "device"},
+      {"both changed, default decision", 1 << 4, true, 2, "Mill", "pc", "device"},
+      {"both changed, source wins", 1 << 4, true, 0, "Mill", "device", "device"},
+      {"both changed, target wins", 1 << 4, true, 1, "Mill", "pc", "pc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    NewWayPoint(b_, u"Mill", 10, 20);
+    ASSERT_TRUE(Import());
+    auto device = Find(b_, "Mill");
+    ASSERT_TRUE(device.Name().Set(u"Mill 2"));
+    ASSERT_TRUE(device.Comment().Set(u"device"));
+    device.WriteOrThrow();
+    SetMask(device, c.sourceMask);
+    auto pc = Find(a_, "Mill");
+    if (c.targetChanged) {
+      ASSERT_TRUE(pc.Comment().Set(u"pc"));
+      pc.WriteOrThrow();
+    }
+    Policy policy;
+    policy.decision = c.decision;
+    ASSERT_TRUE(Import(&policy));
+    EXPECT_EQ(2, policy.GetDirection());  // restored after a reverse copy
+    const auto onPc = WayPoints(a_);
+    ASSERT_EQ(1u, onPc.size());
+    EXPECT_EQ(c.pcName, onPc.begin()->first);
+    EXPECT_EQ(c.pcComment, onPc.begin()->second.comment);
+    EXPECT_EQ(c.deviceComment, WayPoints(b_).begin()->second.comment);
+    // Whatever was decided, the masks are clear: a further run copies nothing.
+    auto entry = Find(b_, "Mill 2").IsNull() ? Find(b_, "Mill") : Find(b_, "Mill 2");
+    EXPECT_EQ(0u, ovnCUdsSynchCtxt::ChangeMask(entry.GetListEntryOrThrow().get()));
+  }
+}
+
+TEST_F(SyncTest, PositionChangeTravelsWithoutAMaskAndACancelStopsAfterTheWrite) {
+  NewWayPoint(b_, u"Ford", 10, 20, 3);
+  NewWayPoint(b_, u"Weir", 11, 21);
+  ASSERT_TRUE(Import());
+  // The PC's copy moved by the last digit: the device's position wins back
+  // although nothing was recorded as changed.
+  auto pc = Find(a_, "Ford").Position().Get();
+  ASSERT_TRUE(pc.Latitude().Set(10.000001));
+  pc.WriteOrThrow();
+  ASSERT_TRUE(Import());
+  EXPECT_EQ(std::to_string(10.0) + " " + std::to_string(20.0), WayPoints(a_).at("Ford").position);
+
+  // A cancelled pair throws once its target is written.
+  NewWayPoint(b_, u"Quay", 12, 22);
+  NewWayPoint(b_, u"Dock", 13, 23);
+  Policy policy;
+  policy.allowPairsUpTo = 0;
+  ASSERT_TRUE(policy.Attach(&a_, &b_));
+  try {
+    policy.Run(2, ovnCUdsSynchCtxt::kSynchWayPoints);
+    ADD_FAILURE() << "not cancelled";
+  } catch (const ovnCUDSException& e) {
+    EXPECT_EQ(-65573, e.GetStatus());
+  }
+  policy.Finish(false);
+  EXPECT_EQ(3u, WayPoints(a_).size());
+
+  // Steps this build does not have are refused, not skipped.
+  ovnCUdsSynchCtxt ctx;
+  ASSERT_TRUE(ctx.Attach(&a_, &b_));
+  EXPECT_FALSE(ctx.Run(2, 0x42E));
+  EXPECT_FALSE(ctx.Run(4, ovnCUdsSynchCtxt::kSynchWayPoints));
+  ctx.Finish(false);
+}
+
+// A track of `segments` segments with the given point counts, named.
+ovnCUdsTrack NewTrack(ovnCUdsStore& store, const char16_t* name, std::vector<int> segments) {
+  auto tag = store.CreateOrThrow<ovnCUdsTag>();
+  EXPECT_TRUE(tag.Name().Set(name));
+  auto track = store.CreateOrThrow<ovnCUdsTrack>();
+  EXPECT_TRUE(track.Name().Set(name));
+  track.Tag().SetOrThrow(tag);
+  track.WriteOrThrow();
+  int serial = 0;
+  for (int count : segments) {
+    auto segment = store.CreateOrThrow<ovnCUdsTrackSegment>();
+    segment.Track().SetOrThrow(track);
+    segment.WriteOrThrow();
+    for (int i = 0; i < count; ++i, ++serial) {
+      auto point = store.CreateOrThrow<ovnCUdsTrackPoint>();
+      EXPECT_TRUE(point.Long(1).Set(serial));
+      EXPECT_TRUE(point.Real(2).Set(45 + serial * 1e-5));
+      EXPECT_TRUE(point.Real(3).Set(7 - serial * 1e-5));
+      EXPECT_TRUE(point.Real(4).Set(400.5));
+      point.Ref<ovnCUdsTrackSegment>(101901).SetOrThrow(segment);
+      point.WriteOrThrow();
+    }
+  }
+  return track;
+}
+
+// Per segment, its points' serial numbers and latitudes in order.
+std::vector<std::vector<std::string>> TrackShape(ovnCUdsStore& store, const char* name) {
+  std::vector<std::vector<std::string>> out;
+  auto tracks = store.GetTracks();
+  while (tracks.MoveNextOrThrow()) {
+    auto track = tracks.GetCurrentOrThrow();
+    if (Narrow(track.Name().Get()) != name) continue;
+    auto segments = track.Segments();
+    while (segments.MoveNextOrThrow()) {
+      out.emplace_back();
+      auto points = segments.GetCurrentOrThrow().Points();
+      while (points.MoveNextOrThrow()) {
+        auto p = points.GetCurrentOrThrow();
+        out.back().push_back(std::to_string(p.Long(1).Get()) + " " +
+                             std::to_string(p.Real(2).Get()) + " " +
+                             std::to_string(p.Real(4).Get()));
+      }
+    }
+  }
+  return out;
+}
+
+int CountRows(ovnCUdsStore& store) {
+  int n = 0;
+  auto all = store.All<ovnCUdsTrackPoint>();
+  while (all.MoveNextOrThrow()) ++n;
+  return n;
+}
+
+TEST_F(SyncTest, TracksArriveWithEveryPointInOrderAndAreRebuiltWhenChanged) {
+  auto track = NewTrack(b_, u"Ridge", {800, 0, 3});  // the first takes several batches
+  auto once = [&](ovnCUdsSynchCtxt& ctx) {
+    EXPECT_TRUE(ctx.Attach(&a_, &b_));
+    const bool ok = ctx.Run(2, ovnCUdsSynchCtxt::kSynchTracks);
+    ctx.Finish(ok);
+    return ok;
+  };
+  ovnCUdsSynchCtxt first;
+  ASSERT_TRUE(once(first));
+  const auto shape = TrackShape(b_, "Ridge");
+  ASSERT_EQ(3u, shape.size());
+  EXPECT_EQ(shape, TrackShape(a_, "Ridge"));
+  EXPECT_EQ(803, CountRows(a_));
+  auto tracks = a_.GetTracks();
+  ASSERT_TRUE(tracks.MoveNextOrThrow());
+  EXPECT_EQ("Ridge", Narrow(tracks.GetCurrentOrThrow().Tag().Get().Name().Get()));
+
+  ovnCUdsSynchCtxt second;
+  ASSERT_TRUE(once(second));
+  EXPECT_EQ(0, second.GetProcessedCount());
+  EXPECT_EQ(803, CountRows(a_));
+
+  // Renamed and given a fourth segment on the device: the PC's copy is
+  // rebuilt, its old segments and points gone.
+  ASSERT_TRUE(track.Name().Set(u"Ridge 2"));
+  track.WriteOrThrow();
+  auto extra = b_.CreateOrThrow<ovnCUdsTrackSegment>();
+  extra.Track().SetOrThrow(track);
+  extra.WriteOrThrow();
+  ovnCUdsSynchCtxt third;
+  ASSERT_TRUE(once(third));
+  EXPECT_EQ(TrackShape(b_, "Ridge 2"), TrackShape(a_, "Ridge 2"));
+  EXPECT_EQ(4u, TrackShape(a_, "Ridge 2").size());
+  EXPECT_EQ(803, CountRows(a_));
+}
+
+TEST_F(SyncTest, AFailedRebuildLeavesTheOldTrack) {
+  auto track = NewTrack(b_, u"Ridge", {40, 40});
+  {
+    ovnCUdsSynchCtxt ctx;
+    ASSERT_TRUE(ctx.Attach(&a_, &b_));
+    ASSERT_TRUE(ctx.Run(2, ovnCUdsSynchCtxt::kSynchTracks));
+    ctx.Finish(true);
+  }
+  const auto before = TrackShape(a_, "Ridge");
+  ASSERT_TRUE(track.Str(3).Set(u"changed"));
+  track.WriteOrThrow();
+  // The PC's disk fills during the rebuild.
+  ovnCUdsSynchCtxt ctx;
+  ASSERT_TRUE(ctx.Attach(&a_, &b_));
+  ce::fail_file_writes_from(3);
+  bool threw = false;
+  try {
+    ctx.Run(2, ovnCUdsSynchCtxt::kSynchTracks);
+  } catch (const ovnCUDSException&) {
+    threw = true;
+  }
+  ce::fail_file_writes_from(0);
+  ctx.Finish(false);
+  EXPECT_TRUE(threw);
+  a_.Close();
+  a_.OpenLocal(u"\\A", u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
+  EXPECT_EQ(before, TrackShape(a_, "Ridge"));
+  EXPECT_EQ(80, CountRows(a_));
+}
+
+template <class T>
+int Count(ovnCUdsStore& store) {
+  int n = 0;
+  auto all = store.All<T>();
+  while (all.MoveNextOrThrow()) ++n;
+  return n;
+}
+
+TEST_F(SyncTest, GeocachesArriveWithWaypointLogsAddressAndOneSharedOwner) {
+  // The PC knows the owner already.
+  auto known = a_.CreateOrThrow<ovnCUdsGeoCacheOwner>();
+  ASSERT_TRUE(known.OwnerID().Set(42));
+  known.WriteOrThrow();
+  for (const char16_t* id : {u"GC1", u"GC2"}) {
+    auto wp = NewWayPoint(b_, id, 50, 8);
+    auto owner = b_.CreateOrThrow<ovnCUdsGeoCacheOwner>();
+    ASSERT_TRUE(owner.OwnerID().Set(42));
+    ASSERT_TRUE(owner.Name().Set(u"Ada"));
+    owner.WriteOrThrow();
+    auto cache = b_.CreateOrThrow<ovnCUdsGeoCache>();
+    ASSERT_TRUE(cache.CacheID().Set(id));
+    ASSERT_TRUE(cache.Description().Set(u"A long description"));
+    cache.WayPoint().SetOrThrow(wp);
+    cache.Owner().SetOrThrow(owner);
+    if (std::u16string(id) == u"GC1") {
+      auto address = b_.CreateOrThrow<ovnCUdsAddress>();
+      ASSERT_TRUE(address.Str(2).Set(u"Mill Lane 1"));
+      address.WriteOrThrow();
+      cache.Address().SetOrThrow(address);
+    }
+    cache.WriteOrThrow();
+    if (std::u16string(id) != u"GC1") continue;
+    for (const char16_t* finder : {u"Bo", u"Cy"}) {
+      auto log = b_.CreateOrThrow<ovnCUdsGeoCacheLog>();
+      ASSERT_TRUE(log.Finder().Set(finder));
+      log.GeoCache().SetOrThrow(cache);
+      log.WriteOrThrow();
+    }
+  }
+  NewWayPoint(b_, u"Plain", 51, 9);
+  auto once = [&](ovnCUdsSynchCtxt& ctx) {
+    EXPECT_TRUE(ctx.Attach(&a_, &b_));
+    const bool ok =
+        ctx.Run(2, ovnCUdsSynchCtxt::kSynchWayPoints | ovnCUdsSynchCtxt::kSynchGeoCaches);
+    ctx.Finish(ok);
+    return ok;
+  };
+  ovnCUdsSynchCtxt first;
+  ASSERT_TRUE(once(first));
+  EXPECT_EQ(3, first.GetProcessedCount());  // one waypoint, two caches
+  EXPECT_EQ(3, Count<ovnCUdsWayPoint>(a_));
+  EXPECT_EQ(1, Count<ovnCUdsGeoCacheOwner>(a_));
+  std::map<std::string, std::string> caches;
+  auto all = a_.GetGeoCaches();
+  while (all.MoveNextOrThrow()) {
+    auto cache = all.GetCurrentOrThrow();
+    std::string seen = Narrow(cache.WayPoint().Get().Name().Get()) + " " +
+                       Narrow(cache.Description().Get()) + " owner " +
+                       std::to_string(cache.Owner().Get().GetOID() == known.GetOID());
+    auto address = cache.Address().Get();
+    if (!address.IsNull()) seen += " " + Narrow(address.Str(2).Get());
+    auto logs = cache.Logs();
+    while (logs.MoveNextOrThrow()) seen += " " + Narrow(logs.GetCurrentOrThrow().Finder().Get());
+    caches[Narrow(cache.CacheID().Get())] = seen;
+  }
+  EXPECT_EQ((std::map<std::string, std::string>{
+                {"GC1", "GC1 A long description owner 1 Mill Lane 1 Bo Cy"},
+                {"GC2", "GC2 A long description owner 1"}}),
+            caches);
+
+  ovnCUdsSynchCtxt second;
+  ASSERT_TRUE(once(second));
+  EXPECT_EQ(0, second.GetProcessedCount());
+  EXPECT_EQ(2, Count<ovnCUdsGeoCache>(a_));
+  EXPECT_EQ(2, Count<ovnCUdsGeoCacheLog>(a_));
+  EXPECT_EQ(3, Count<ovnCUdsWayPoint>(a_));
+}
+
+}  // namespace
