@@ -116,7 +116,7 @@ bool Import(ovnCUdsStore& local, ovnCUdsStore& partner) {
   bool ok = false;
   try {
     ok = ctx.Run(2, ovnCUdsSynchCtxt::kSynchWayPoints | ovnCUdsSynchCtxt::kSynchGeoCaches |
-                        ovnCUdsSynchCtxt::kSynchTracks);
+                        ovnCUdsSynchCtxt::kSynchRoutes | ovnCUdsSynchCtxt::kSynchTracks);
   } catch (...) {
     ctx.Finish(false);
     throw;

@@ -44,6 +44,11 @@ int32_t ObjectId(const ovnBCObject& object) {
   return record->GetObjectType() == kUdsRootTable ? record->GetOID() : record->GetGCEOID();
 }
 
+template <class F>
+void Copy(F to, F from) {
+  to.CopyFrom(from);
+}
+
 // A lock that a thread may take again, released on every way out.
 using Guard = std::lock_guard<std::recursive_mutex>;
 
@@ -307,6 +312,7 @@ bool ovnCUdsSynchCtxt::Pass(uint32_t flags) {
   ovnCWayPointSynchFilter wayPointFilter;
   ovnCUdsCollectionRW<ovnCUdsWayPoint> wayPoints;
   ovnCUdsCollectionRW<ovnCUdsGeoCache> geoCaches;
+  ovnCUdsCollectionRW<ovnCUdsRoute> routes;
   ovnCUdsCollectionRW<ovnCUdsTrack> tracks;
   // Every rowset is open before anything is written.
   auto prepare = [](ovnBCUdsCollectionRW& c) {
@@ -321,6 +327,10 @@ bool ovnCUdsSynchCtxt::Pass(uint32_t flags) {
     geoCaches = source->GetGeoCaches();
     prepare(geoCaches);
   }
+  if (flags & kSynchRoutes) {
+    routes = source->GetRoutes();
+    prepare(routes);
+  }
   if (flags & kSynchTracks) {
     tracks = source->GetTracks();
     prepare(tracks);
@@ -328,6 +338,9 @@ bool ovnCUdsSynchCtxt::Pass(uint32_t flags) {
   bool result = true;
   if (result && (flags & kSynchWayPoints)) result = SynchWayPoints(wayPoints);
   if (result && (flags & kSynchGeoCaches)) result = SynchGeoCaches(geoCaches);
+  // Routes after waypoints and geocaches: their via points reach the
+  // counterparts those loops stored.
+  if (result && (flags & kSynchRoutes)) result = SynchRoutes(routes);
   if (result && (flags & kSynchTracks)) result = SynchTracks(tracks);
   return result;
 }
@@ -464,6 +477,10 @@ bool ovnCUdsSynchCtxt::SynchWayPoints(ovnCUdsCollectionRW<ovnCUdsWayPoint> colle
 
 bool ovnCUdsSynchCtxt::SynchGeoCaches(ovnCUdsCollectionRW<ovnCUdsGeoCache> collection) {
   return Loop(collection, &ovnCUdsSynchCtxt::GeoCacheStep);
+}
+
+bool ovnCUdsSynchCtxt::SynchRoutes(ovnCUdsCollectionRW<ovnCUdsRoute> collection) {
+  return Loop(collection, &ovnCUdsSynchCtxt::SynchRoute);
 }
 
 bool ovnCUdsSynchCtxt::SynchTracks(ovnCUdsCollectionRW<ovnCUdsTrack> collection) {
@@ -639,6 +656,182 @@ bool ovnCUdsSynchCtxt::SynchTag(ovnCUdsTag source, ovnCUdsTag& target) {
   return isNew ? m_map.AddPendingLink(s, t, target.GetRecord()) : MarkSynchronised(s, t);
 }
 
+// --- routes ---
+
+namespace {
+
+// Records bound to an owner through a relation, collected before any of
+// them is deleted.
+template <class T>
+std::vector<T> BoundList(ovnCUdsCollectionRW<T> all) {
+  std::vector<T> out;
+  while (all.MoveNextOrThrow()) out.push_back(all.GetCurrentOrThrow());
+  return out;
+}
+
+}  // namespace
+
+bool ovnCUdsSynchCtxt::SynchRoute(ovnCUdsRoute source, ovnCUdsRoute& target) {
+  if (source.IsNull()) return false;
+  ovnCUdsRoot s = EntryOf(source);
+  if (s.IsNull()) return false;
+  if (!target.IsNull() && !ShouldCopy(s, EntryOf(target))) return true;
+  if (!AllowObject(s, m_nDirection)) {
+    ++m_nProcessed;
+    return true;
+  }
+  ovnCUdsStore* store = GetTargetStore();
+  if (!m_pA || !m_pB || !store) return false;
+  // Old segments out and new ones in as one change: a failure on the way
+  // leaves the old route whole.
+  ovnCUDSLocalTrans trans(store->GetContext(), false);
+  UdsCheck(trans.Start());
+  if (!target.IsNull()) {
+    for (auto& segment : BoundList(target.Segments())) {
+      // The old via points belong to their segment only; what they stand
+      // for stays.
+      for (auto& via : BoundList(segment.ViaPoints())) via.DeleteOrThrow();
+      segment.DeleteOrThrow();
+    }
+  }
+  if (target.IsNull()) UdsCheck(store->Create(target));
+  if (target.IsNull()) return false;
+  Copy(target.Long(1), source.Long(1));
+  for (uint16_t n = 2; n <= 6; ++n) Copy(target.Str(n), source.Str(n));
+  ovnCUdsTag tag = source.Tag().Get();
+  if (tag.IsNull()) {
+    if (!target.Tag().Get().IsNull()) target.Tag().UnbindOrThrow();
+  } else {
+    ovnCUdsTag tagCopy = target.Tag().Get();
+    if (!SynchTag(tag, tagCopy) || tagCopy.IsNull()) return false;
+    target.Tag().SetOrThrow(tagCopy);
+  }
+  // Written first so that its segments can be bound to a stored route.
+  target.WriteOrThrow();
+  bool result = true;
+  auto segments = source.Segments();
+  while (result && segments.MoveNextOrThrow()) {
+    ovnCUdsRouteSegment segment = segments.GetCurrentOrThrow();
+    if (segment.IsNull()) continue;
+    ovnCUdsRouteSegment copy;
+    result = SynchRouteSegment(segment, copy);
+    if (result) {
+      copy.Route().SetOrThrow(target);
+      copy.WriteOrThrow();
+      if (copy.IsNull() || copy.GetOID() == 0) result = false;
+    }
+  }
+  if (!result) return false;  // the transaction rolls back
+  target.WriteOrThrow();
+  if (target.GetOID() == 0) {
+    UdsCheck(trans.End(true));
+    target = ovnCUdsRoute();
+    return true;
+  }
+  UdsCheck(trans.End(true));
+  const ovnCUdsRoot t = EntryOf(target);
+  result = m_map.AddPendingLink(s, t, target.GetRecord());
+  if (result) {
+    ++m_nProcessed;
+    if (!AllowPair(s, t, m_nDirection, m_nProcessed, m_nSecond)) throw ovnCUDSException(kCancelled);
+  }
+  return result;
+}
+
+bool ovnCUdsSynchCtxt::SynchRouteSegment(ovnCUdsRouteSegment source, ovnCUdsRouteSegment& target) {
+  if (source.IsNull()) return false;
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  if (target.IsNull()) UdsCheck(store->Create(target));
+  if (target.IsNull()) return false;
+  // The list edits write the segment's head and tail; it needs an id first.
+  if (target.GetOID() == 0) target.WriteOrThrow();
+  ovnCUdsListCursor from = source.GetListCursor();
+  ovnCUdsListCursor to = target.GetListCursor();
+  return SynchViaPoints(from, to);
+}
+
+bool ovnCUdsSynchCtxt::SynchViaPoints(ovnCUdsListCursor& source, ovnCUdsListCursor& target) {
+  target.Reset();
+  int32_t status;
+  while ((status = target.MoveNext()) == 0) target.RemoveCurrentOrThrow();
+  if (status < 0) throw ovnCUDSException(status);
+  bool result = true;
+  while (result && (status = source.MoveNext()) == 0) {
+    auto via = source.CurrentOrThrow<ovnCUdsViaPoint>();
+    if (via.IsNull()) continue;
+    ovnCUdsViaPoint copy;
+    result = SynchViaPoint(via, copy);
+    if (result) target.AppendOrThrow(copy);
+  }
+  if (status < 0) throw ovnCUDSException(status);
+  return result;
+}
+
+namespace {
+
+// The geo point a waypoint or geocache counterpart is placed at.
+ovnCUdsGeoPoint PositionOf(const ovnCUdsWayPoint& wp) {
+  return wp.IsNull() ? ovnCUdsGeoPoint() : wp.Position().Get();
+}
+ovnCUdsGeoPoint PositionOf(const ovnCUdsGeoCache& cache) {
+  return cache.IsNull() ? ovnCUdsGeoPoint() : PositionOf(cache.WayPoint().Get());
+}
+
+}  // namespace
+
+template <class T>
+bool ovnCUdsSynchCtxt::ViaPointStandsFor(T object, ovnCUdsViaPoint& target,
+                                         bool (ovnCUdsSynchCtxt::*step)(T, T&, bool)) {
+  if (object.IsNull()) return true;
+  T copy;
+  ovnCUDSRecordPtr found;
+  if (m_map.FindCounterpart(object, found)) copy = T(found.get());
+  const bool result = (this->*step)(object, copy, true);
+  if (result && !copy.IsNull() && copy.GetOID() != 0) {
+    target.Entry().SetEntryOrThrow(copy);
+    target.Position().SetOrThrow(PositionOf(copy));
+  } else if (!target.Entry().Get().IsNull()) {
+    target.Entry().UnbindOrThrow();
+  }
+  return result;
+}
+
+bool ovnCUdsSynchCtxt::SynchViaPoint(ovnCUdsViaPoint source, ovnCUdsViaPoint& target) {
+  if (source.IsNull() || EntryOf(source).IsNull()) return false;
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  if (target.IsNull()) UdsCheck(store->Create(target));
+  if (target.IsNull()) return false;
+  Copy(target.Kind(), source.Kind());
+  Copy(target.Flag(8), source.Flag(8));
+  Copy(target.Real(9), source.Real(9));
+  Copy(target.Time(10), source.Time(10));
+  bool result = true;
+  ovnCUdsGeoPoint point = source.Position().Get();
+  if (!point.IsNull()) {
+    ovnCUdsGeoPoint copy = target.Position().Get();
+    if (!SynchGeoPoint(point, copy) || copy.IsNull()) return false;
+    copy.WriteOrThrow();
+    target.Position().SetOrThrow(copy);
+  }
+  ovnCUdsRoot entry = source.Entry().Get();
+  if (!entry.IsNull()) {
+    switch (entry.GetObjectType()) {
+      case ovnCUdsWayPoint::kTable:
+        result =
+            ViaPointStandsFor(entry.GetWayPoint().Get(), target, &ovnCUdsSynchCtxt::SynchWayPoint);
+        break;
+      case ovnCUdsGeoCache::kTable:
+        result =
+            ViaPointStandsFor(entry.GetGeoCache().Get(), target, &ovnCUdsSynchCtxt::SynchGeoCache);
+        break;
+      default: break;
+    }
+  }
+  return result;
+}
+
 // --- tracks ---
 
 bool ovnCUdsSynchCtxt::SynchTrack(ovnCUdsTrack source, ovnCUdsTrack& target) {
@@ -779,15 +972,6 @@ bool ovnCUdsSynchCtxt::SynchTrackPoints(ovnCUdsTrackSegment source, ovnCUdsTrack
 }
 
 // --- geocaches ---
-
-namespace {
-
-template <class F>
-void Copy(F to, F from) {
-  to.CopyFrom(from);
-}
-
-}  // namespace
 
 bool ovnCUdsSynchCtxt::SynchGeoCache(ovnCUdsGeoCache source, ovnCUdsGeoCache& target,
                                      bool embedded) {

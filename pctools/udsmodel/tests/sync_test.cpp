@@ -497,3 +497,132 @@ TEST_F(SyncTest, GeocachesArriveWithWaypointLogsAddressAndOneSharedOwner) {
 }
 
 }  // namespace
+
+namespace {
+
+// A route's segments, each as the names of what its via points stand for
+// ("?" for a via point standing for nothing), in list order.
+std::vector<std::vector<std::string>> RouteShape(ovnCUdsStore& store, const char* name) {
+  std::vector<std::vector<std::string>> out;
+  auto routes = store.GetRoutes();
+  while (routes.MoveNextOrThrow()) {
+    auto route = routes.GetCurrentOrThrow();
+    if (Narrow(route.Name().Get()) != name) continue;
+    auto segments = route.Segments();
+    while (segments.MoveNextOrThrow()) {
+      out.emplace_back();
+      auto cursor = segments.GetCurrentOrThrow().GetListCursor();
+      while (cursor.MoveNext() == 0) {
+        auto via = cursor.CurrentOrThrow<ovnCUdsViaPoint>();
+        auto entry = via.Entry().Get();
+        if (entry.IsNull()) {
+          out.back().push_back("?");
+          continue;
+        }
+        auto wp = entry.GetWayPoint().Get();
+        // The via point sits on its waypoint's own geo point.
+        EXPECT_EQ(wp.Position().Get().GetOID(), via.Position().Get().GetOID());
+        out.back().push_back(Narrow(wp.Name().Get()));
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(SyncTest, RoutesArriveInOrderWithViaPointsOnTheCounterpartsAndAreRebuiltWhenChanged) {
+  std::map<std::string, ovnCUdsWayPoint> wps;
+  for (const char16_t* n : {u"P1", u"P2", u"P3", u"P4", u"P5"})
+    wps[Narrow(n)] = NewWayPoint(b_, n, 1, 2);
+  auto route = b_.CreateOrThrow<ovnCUdsRoute>();
+  ASSERT_TRUE(route.Name().Set(u"Coast"));
+  auto tag = b_.CreateOrThrow<ovnCUdsTag>();
+  ASSERT_TRUE(tag.Name().Set(u"Sea"));
+  route.Tag().SetOrThrow(tag);
+  route.WriteOrThrow();
+  auto addSegment = [&](std::vector<const char*> names) {
+    auto segment = b_.CreateOrThrow<ovnCUdsRouteSegment>();
+    segment.Route().SetOrThrow(route);
+    segment.WriteOrThrow();
+    auto cursor = segment.GetListCursor();
+    for (const char* n : names) {
+      auto via = b_.CreateOrThrow<ovnCUdsViaPoint>();
+      via.Entry().SetEntryOrThrow(wps.at(n));
+      via.Position().SetOrThrow(wps.at(n).Position().Get());
+      ASSERT_TRUE(via.Kind().Set({3}));
+      via.WriteOrThrow();
+      cursor.AppendOrThrow(via);
+    }
+  };
+  addSegment({"P3", "P1", "P2"});
+  addSegment({"P5", "P4"});
+  addSegment({"P2"});
+  auto once = [&](ovnCUdsSynchCtxt& ctx, uint32_t flags) {
+    EXPECT_TRUE(ctx.Attach(&a_, &b_));
+    const bool ok = ctx.Run(2, flags);
+    ctx.Finish(ok);
+    return ok;
+  };
+  const uint32_t both = ovnCUdsSynchCtxt::kSynchWayPoints | ovnCUdsSynchCtxt::kSynchRoutes;
+  ovnCUdsSynchCtxt first;
+  ASSERT_TRUE(once(first, both));
+  const auto shape = RouteShape(b_, "Coast");
+  ASSERT_EQ(3u, shape.size());
+  EXPECT_EQ(shape, RouteShape(a_, "Coast"));
+  EXPECT_EQ(5, Count<ovnCUdsWayPoint>(a_));  // each waypoint once, via points included
+  EXPECT_EQ(6, Count<ovnCUdsViaPoint>(a_));
+  auto routes = a_.GetRoutes();
+  ASSERT_TRUE(routes.MoveNextOrThrow());
+  EXPECT_EQ("Sea", Narrow(routes.GetCurrentOrThrow().Tag().Get().Name().Get()));
+
+  ovnCUdsSynchCtxt second;
+  ASSERT_TRUE(once(second, both));
+  EXPECT_EQ(0, second.GetProcessedCount());
+  EXPECT_EQ(3, Count<ovnCUdsRouteSegment>(a_));
+
+  // Down to two segments, reordered, without its tag: the PC's copy is
+  // rebuilt with exactly those and loses its tag.
+  auto segments = route.Segments();
+  ASSERT_TRUE(segments.MoveNextOrThrow());
+  auto firstSegment = segments.GetCurrentOrThrow();
+  std::vector<ovnCUdsViaPoint> vias;
+  auto bound = firstSegment.ViaPoints();
+  while (bound.MoveNextOrThrow()) vias.push_back(bound.GetCurrentOrThrow());
+  for (auto& v : vias) v.DeleteOrThrow();
+  firstSegment.DeleteOrThrow();
+  ASSERT_TRUE(route.Name().Set(u"Coast 2"));
+  route.Tag().UnbindOrThrow();
+  route.WriteOrThrow();
+  ovnCUdsSynchCtxt third;
+  ASSERT_TRUE(once(third, both));
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"P5", "P4"}, {"P2"}}),
+            RouteShape(a_, "Coast 2"));
+  EXPECT_EQ(2, Count<ovnCUdsRouteSegment>(a_));
+  EXPECT_EQ(3, Count<ovnCUdsViaPoint>(a_));
+  routes = a_.GetRoutes();
+  ASSERT_TRUE(routes.MoveNextOrThrow());
+  EXPECT_TRUE(routes.GetCurrentOrThrow().Tag().Get().IsNull());
+}
+
+TEST_F(SyncTest, AViaPointWhoseWaypointIsNotOnTheTargetYetStandsForNothing) {
+  auto wp = NewWayPoint(b_, u"Lone", 5, 6);
+  auto route = b_.CreateOrThrow<ovnCUdsRoute>();
+  ASSERT_TRUE(route.Name().Set(u"Short"));
+  route.WriteOrThrow();
+  auto segment = b_.CreateOrThrow<ovnCUdsRouteSegment>();
+  segment.Route().SetOrThrow(route);
+  segment.WriteOrThrow();
+  auto via = b_.CreateOrThrow<ovnCUdsViaPoint>();
+  via.Entry().SetEntryOrThrow(wp);
+  via.Position().SetOrThrow(wp.Position().Get());
+  via.WriteOrThrow();
+  segment.GetListCursor().AppendOrThrow(via);
+  // Routes alone: the waypoint is copied embedded, never stored.
+  ovnCUdsSynchCtxt ctx;
+  ASSERT_TRUE(ctx.Attach(&a_, &b_));
+  ASSERT_TRUE(ctx.Run(2, ovnCUdsSynchCtxt::kSynchRoutes));
+  ctx.Finish(true);
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"?"}}), RouteShape(a_, "Short"));
+  EXPECT_EQ(0, Count<ovnCUdsWayPoint>(a_));
+}

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "udsmodel/udslistcursor.h"
 #include "udsmodel/udsstore.h"
 
 class ovnCUdsSynchCtxt;
@@ -80,7 +81,8 @@ class ovnCUdsSynchCtxt {
     kSynchMediaKeepPath = 0x400,
   };
   // The types this build copies; Run refuses any other flag.
-  static constexpr uint32_t kSupportedFlags = kSynchWayPoints | kSynchTracks | kSynchGeoCaches;
+  static constexpr uint32_t kSupportedFlags =
+      kSynchWayPoints | kSynchRoutes | kSynchTracks | kSynchGeoCaches;
 
   ovnCUdsSynchCtxt() = default;
   virtual ~ovnCUdsSynchCtxt();
@@ -136,6 +138,19 @@ class ovnCUdsSynchCtxt {
   bool SynchGeoCacheOwner(ovnCUdsGeoCacheOwner source, ovnCUdsGeoCacheOwner& target);
   bool SynchAddress(ovnCUdsAddress source, ovnCUdsAddress& target);
 
+  bool SynchRoutes(ovnCUdsCollectionRW<ovnCUdsRoute> collection);
+  // The target's segments and their via points are deleted and rebuilt in
+  // one local transaction of the target store: a failure leaves the old
+  // route.
+  bool SynchRoute(ovnCUdsRoute source, ovnCUdsRoute& target);
+  bool SynchRouteSegment(ovnCUdsRouteSegment source, ovnCUdsRouteSegment& target);
+  // Empties the target list (the records stay), then appends a copy of
+  // each source via point in order.
+  bool SynchViaPoints(ovnCUdsListCursor& source, ovnCUdsListCursor& target);
+  // A via point standing for a waypoint or geocache points at the
+  // counterpart's entry and geo point once that counterpart is stored.
+  bool SynchViaPoint(ovnCUdsViaPoint source, ovnCUdsViaPoint& target);
+
   bool SynchTracks(ovnCUdsCollectionRW<ovnCUdsTrack> collection);
   // The target's segments are deleted and rebuilt in one local transaction
   // of the target store: a failure leaves the old track.
@@ -162,6 +177,11 @@ class ovnCUdsSynchCtxt {
   bool GeoCacheStep(ovnCUdsGeoCache source, ovnCUdsGeoCache& target) {
     return SynchGeoCache(source, target, false);
   }
+  // The standing-for part of a via point: the object copied embedded,
+  // then its stored counterpart's entry and geo point referenced.
+  template <class T>
+  bool ViaPointStandsFor(T object, ovnCUdsViaPoint& target,
+                         bool (ovnCUdsSynchCtxt::*step)(T, T&, bool));
   bool WayPointStep(ovnCUdsWayPoint source, ovnCUdsWayPoint& target) {
     return SynchWayPoint(source, target, false);
   }
