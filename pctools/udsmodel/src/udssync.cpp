@@ -3,11 +3,14 @@
 
 #include <ce/guid.h>
 #include <ce/time.h>
+#include <ce/files.h>
+#include <ce/wstr.h>
 
 #include <vector>
 
 ovnCRemoteAPI* UdsTakeRemoteApi();
 void UdsGiveBackRemoteApi(ovnCRemoteAPI* api);
+bool UdsRemoteFileExists(ovnCRemoteAPI* api, const char16_t* path);
 
 namespace {
 
@@ -342,6 +345,9 @@ bool ovnCUdsSynchCtxt::Pass(uint32_t flags) {
   // counterparts those loops stored.
   if (result && (flags & kSynchRoutes)) result = SynchRoutes(routes);
   if (result && (flags & kSynchTracks)) result = SynchTracks(tracks);
+  // Media last: their owners have counterparts by now.
+  if (result && (flags & kSynchMedia))
+    result = SynchMultiMedias(source->GetMultiMedia(), (flags & kSynchMediaKeepPath) != 0);
   return result;
 }
 
@@ -830,6 +836,144 @@ bool ovnCUdsSynchCtxt::SynchViaPoint(ovnCUdsViaPoint source, ovnCUdsViaPoint& ta
     }
   }
   return result;
+}
+
+// --- media ---
+
+namespace {
+
+constexpr size_t kMaxPath = 259;
+
+std::u16string Lower(std::u16string text) {
+  for (char16_t& c : text) c = ce_towlower(c);
+  return text;
+}
+
+// The typed counterpart of an owner, empty when it has none.
+template <class T>
+T CounterpartOf(ovnCUdsSynchMap& map, const T& owner) {
+  ovnCUDSRecordPtr found;
+  if (owner.IsNull() || !map.FindCounterpart(owner, found)) return T();
+  return T(found.get());
+}
+
+}  // namespace
+
+bool ovnCUdsSynchCtxt::MediaFileExists(const std::u16string& path, bool onDevice) {
+  // Longer paths fit no buffer of the file calls; they are never looked up.
+  if (path.empty() || path.size() > kMaxPath) return false;
+  if (onDevice) {
+    if (!m_pRemoteApi) return false;
+    return UdsRemoteFileExists(m_pRemoteApi, path.c_str());
+  }
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileW(path.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  return true;
+}
+
+bool ovnCUdsSynchCtxt::MapMediaPath(const std::u16string& path, std::u16string&, std::u16string&) {
+  // The media-folder table stays empty: no folder is known for any kind.
+  (void)path;
+  return false;
+}
+
+bool ovnCUdsSynchCtxt::SynchMultiMedias(ovnCUdsCollectionRW<ovnCUdsMultiMedia> collection,
+                                        bool keepPath) {
+  ovnCUdsStore* source = GetSourceStore();
+  if (!source) return false;
+  bool result = true;
+  while (result && collection.MoveNextOrThrow()) {
+    ovnCUdsMultiMedia media = collection.GetCurrentOrThrow();
+    if (media.IsNull()) continue;
+    const ovnstring_t path = media.Path().Get();
+    if (MediaFileExists(path.c_str() ? path.c_str() : u"", source->IsDevice()))
+      result = SynchMultiMedia(media, keepPath);
+  }
+  return result;
+}
+
+bool ovnCUdsSynchCtxt::SynchMultiMedia(ovnCUdsMultiMedia source, bool keepPath) {
+  if (source.IsNull()) return false;
+  auto text = [](ovnCUdsFieldRW<ovnstring_t> field) {
+    if (field.Load() < 0 || !field.Cached().c_str()) return std::u16string();
+    return Lower(field.Cached().c_str());
+  };
+  const std::u16string path = text(source.Path());
+  std::u16string name = text(source.MimeType());
+  std::u16string targetPath;
+  if (keepPath) {
+    targetPath = path;
+  } else {
+    if (!MapMediaPath(path, name, targetPath)) return false;
+    targetPath = Lower(targetPath);
+  }
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  if (!keepPath && !MediaFileExists(targetPath, store->IsDevice())) return false;
+  ovnCUDSRecordPtr found;
+  if (m_map.FindCounterpart(source, found)) return true;  // copied before
+  // The owner: the last one set in this order.
+  ovnCUdsWayPoint wayPoint = source.WayPoint().Get();
+  ovnCUdsGeoCache geoCache = source.GeoCache().Get();
+  ovnCUdsRoute route = source.Route().Get();
+  ovnCUdsTrack track = source.Track().Get();
+  ovnCUdsPOI poi = source.POI().Get();
+  ovnCUdsMultiMedia target;
+  auto create = [&]() {
+    UdsCheck(store->Create(target));
+    if (target.IsNull()) return false;
+    if (!target.Path().Set(targetPath.c_str()) || !target.MimeType().Set(name.c_str()))
+      throw ovnCUDSException(UDS_E_NOFIELDORDINAL);
+    return true;
+  };
+  if (!poi.IsNull()) {
+    auto copy = CounterpartOf(m_map, poi);
+    if (copy.IsNull() || !create()) return false;
+    target.POI().SetOrThrow(copy);
+  } else if (!track.IsNull()) {
+    auto copy = CounterpartOf(m_map, track);
+    if (copy.IsNull() || !create()) return false;
+    target.Track().SetOrThrow(copy);
+  } else if (!route.IsNull()) {
+    auto copy = CounterpartOf(m_map, route);
+    if (copy.IsNull() || !create()) return false;
+    target.Route().SetOrThrow(copy);
+  } else if (!geoCache.IsNull()) {
+    auto copy = CounterpartOf(m_map, geoCache);
+    if (copy.IsNull() || !create()) return false;
+    if (m_nDirection == 1 || keepPath) {
+      target.GeoCache().SetOrThrow(copy);
+    } else {
+      auto wp = copy.WayPoint().Get();
+      if (!wp.IsNull()) target.WayPoint().SetOrThrow(wp);
+    }
+  } else if (!wayPoint.IsNull()) {
+    auto copy = CounterpartOf(m_map, wayPoint);
+    if (copy.IsNull() || !create()) return false;
+    // Towards the device a photo of a cache's waypoint belongs to the cache.
+    ovnCUdsGeoCache user;
+    if (m_nDirection == 1) {
+      auto users = copy.GeoCaches();
+      if (users.MoveNextOrThrow()) user = users.GetCurrentOrThrow();
+    }
+    if (!user.IsNull())
+      target.GeoCache().SetOrThrow(user);
+    else
+      target.WayPoint().SetOrThrow(copy);
+  } else {
+    return false;
+  }
+  target.WriteOrThrow();
+  if (target.GetOID() == 0) return false;
+  const ovnCUdsRoot s = EntryOf(source);
+  const ovnCUdsRoot t = EntryOf(target);
+  if (!m_map.AddPendingLink(s, t, target.GetRecord())) return false;
+  m_map.Commit();
+  ++m_nProcessed;
+  if (!AllowPair(s, t, m_nDirection, m_nProcessed, m_nSecond)) throw ovnCUDSException(kCancelled);
+  return true;
 }
 
 // --- tracks ---

@@ -7,6 +7,7 @@
 #include <ce/utf.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -291,7 +292,7 @@ TEST_F(SyncTest, PositionChangeTravelsWithoutAMaskAndACancelStopsAfterTheWrite) 
   // Steps this build does not have are refused, not skipped.
   ovnCUdsSynchCtxt ctx;
   ASSERT_TRUE(ctx.Attach(&a_, &b_));
-  EXPECT_FALSE(ctx.Run(2, 0x42E));
+  EXPECT_FALSE(ctx.Run(2, ovnCUdsSynchCtxt::kSynchContacts));
   EXPECT_FALSE(ctx.Run(4, ovnCUdsSynchCtxt::kSynchWayPoints));
   ctx.Finish(false);
 }
@@ -625,4 +626,64 @@ TEST_F(SyncTest, AViaPointWhoseWaypointIsNotOnTheTargetYetStandsForNothing) {
   ctx.Finish(true);
   EXPECT_EQ((std::vector<std::vector<std::string>>{{"?"}}), RouteShape(a_, "Short"));
   EXPECT_EQ(0, Count<ovnCUdsWayPoint>(a_));
+}
+
+TEST_F(SyncTest, MediaFollowTheirOwnersCounterpartsOnceWithLowerCasedPaths) {
+  std::filesystem::create_directories(root_ / "B" / "Photos");
+  // A file that exists under a path of more than 259 characters.
+  const std::string deep(200, 'x'), longName = deep + "\\" + std::string(60, 'y');
+  std::filesystem::create_directories(root_ / "B" / "Photos" / deep);
+  for (const std::string& f : {std::string("Mill.JPG"), std::string("Trail.jpg"),
+                               deep + "/" + std::string(60, 'y') + ".jpg"}) {
+    std::ofstream out(root_ / "B" / "Photos" / f);
+    ASSERT_TRUE(out << "jpeg");
+  }
+  auto wp = NewWayPoint(b_, u"Mill", 1, 2);
+  auto track = NewTrack(b_, u"Ridge", {3});
+  auto media = [&](const std::string& path, bool onTrack) {
+    auto m = b_.CreateOrThrow<ovnCUdsMultiMedia>();
+    ASSERT_TRUE(m.Path().Set(ce::from_utf8(path).c_str()));
+    ASSERT_TRUE(m.MimeType().Set(u"Photo"));
+    m.WayPoint().SetOrThrow(wp);
+    if (onTrack) m.Track().SetOrThrow(track);  // the track wins
+    m.WriteOrThrow();
+  };
+  media("\\B\\Photos\\Mill.JPG", false);
+  media("\\B\\Photos\\Trail.jpg", true);
+  media("\\B\\Photos\\" + longName + ".jpg", false);  // too long: never looked up
+  media("\\B\\Photos\\Gone.jpg", false);              // no file: skipped
+  const uint32_t all = ovnCUdsSynchCtxt::kSynchWayPoints | ovnCUdsSynchCtxt::kSynchTracks |
+                       ovnCUdsSynchCtxt::kSynchMedia | ovnCUdsSynchCtxt::kSynchMediaKeepPath;
+  auto once = [&](ovnCUdsSynchCtxt& ctx, uint32_t flags) {
+    EXPECT_TRUE(ctx.Attach(&a_, &b_));
+    const bool ok = ctx.Run(2, flags);
+    ctx.Finish(ok);
+    return ok;
+  };
+  ovnCUdsSynchCtxt first;
+  ASSERT_TRUE(once(first, all));
+  std::map<std::string, std::string> owners;  // path -> owner's name
+  auto onPc = a_.GetMultiMedia();
+  while (onPc.MoveNextOrThrow()) {
+    auto m = onPc.GetCurrentOrThrow();
+    EXPECT_EQ("photo", Narrow(m.MimeType().Get()));
+    auto t = m.Track().Get();
+    owners[Narrow(m.Path().Get())] =
+        t.IsNull() ? Narrow(m.WayPoint().Get().Name().Get()) : Narrow(t.Name().Get());
+  }
+  EXPECT_EQ((std::map<std::string, std::string>{{"\\b\\photos\\mill.jpg", "Mill"},
+                                                {"\\b\\photos\\trail.jpg", "Ridge"}}),
+            owners);
+  ovnCUdsSynchCtxt second;
+  ASSERT_TRUE(once(second, all));
+  EXPECT_EQ(2, Count<ovnCUdsMultiMedia>(a_));
+  // Without the keep-path flag no folder is known: the first existing file
+  // ends the loop.
+  auto again = b_.CreateOrThrow<ovnCUdsMultiMedia>();
+  ASSERT_TRUE(again.Path().Set(u"\\B\\Photos\\Mill.JPG"));
+  again.WayPoint().SetOrThrow(wp);
+  again.WriteOrThrow();
+  ovnCUdsSynchCtxt third;
+  EXPECT_FALSE(once(third, ovnCUdsSynchCtxt::kSynchMedia));
+  EXPECT_EQ(2, Count<ovnCUdsMultiMedia>(a_));
 }

@@ -81,8 +81,8 @@ class ovnCUdsSynchCtxt {
     kSynchMediaKeepPath = 0x400,
   };
   // The types this build copies; Run refuses any other flag.
-  static constexpr uint32_t kSupportedFlags =
-      kSynchWayPoints | kSynchRoutes | kSynchTracks | kSynchGeoCaches;
+  static constexpr uint32_t kSupportedFlags = kSynchWayPoints | kSynchRoutes | kSynchTracks |
+                                              kSynchGeoCaches | kSynchMedia | kSynchMediaKeepPath;
 
   ovnCUdsSynchCtxt() = default;
   virtual ~ovnCUdsSynchCtxt();
@@ -159,6 +159,17 @@ class ovnCUdsSynchCtxt {
   // Every point with all its fields, in the source's order, read and
   // written in batches of about 64 KB.
   bool SynchTrackPoints(ovnCUdsTrackSegment source, ovnCUdsTrackSegment target);
+
+  // Media records whose file exists where the source store keeps it, each
+  // attached to its owner's counterpart; a false step ends the loop.
+  bool SynchMultiMedias(ovnCUdsCollectionRW<ovnCUdsMultiMedia> collection, bool keepPath);
+  bool SynchMultiMedia(ovnCUdsMultiMedia source, bool keepPath);
+  // On the device through the link, else in the PC's file system. A path
+  // longer than 259 characters counts as missing.
+  bool MediaFileExists(const std::u16string& path, bool onDevice);
+  // The target path from the media-folder table; nothing fills that table,
+  // so only the keep-path mode copies media.
+  bool MapMediaPath(const std::u16string& path, std::u16string& name, std::u16string& out);
 
   // Leaves out waypoints that a geocache uses: they travel with it.
   class ovnCWayPointSynchFilter : public ovnCFilter<ovnCUdsWayPoint> {
