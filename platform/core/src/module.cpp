@@ -377,6 +377,32 @@ BOOL FreeLibrary(HMODULE module) {
   return TRUE;
 }
 
+namespace {
+
+std::mutex& added_lock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+
+std::vector<PlatformExport>& added_exports() {
+  static auto* v = new std::vector<PlatformExport>;
+  return *v;
+}
+
+FARPROC added_export(const char* name) {
+  std::lock_guard<std::mutex> g(added_lock());
+  for (const PlatformExport& e : added_exports())
+    if (std::strcmp(e.name, name) == 0) return e.address;
+  return nullptr;
+}
+
+}  // namespace
+
+void ce::add_platform_export(const char* name, FARPROC address) {
+  std::lock_guard<std::mutex> g(added_lock());
+  added_exports().push_back(PlatformExport{name, address});
+}
+
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
   void* dl = nullptr;
   bool alias = false, program = false;
@@ -395,6 +421,8 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     if (reinterpret_cast<uintptr_t>(name) >= 0x10000)
       for (const PlatformExport& e : kPlatformExports)
         if (std::strcmp(e.name, name) == 0) return e.address;
+    if (reinterpret_cast<uintptr_t>(name) >= 0x10000)
+      if (FARPROC f = added_export(name)) return f;
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }

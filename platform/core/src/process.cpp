@@ -191,6 +191,11 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, LPSECURITY_ATTR
       return FALSE;
     }
   }
+  return ce::spawn_host_program(path, std::move(args), info);
+}
+
+BOOL ce::spawn_host_program(const std::string& path, std::vector<std::string> args,
+                            LPPROCESS_INFORMATION info) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -292,6 +297,12 @@ HANDLE OpenProcess(DWORD, BOOL, DWORD processId) {
   return nullptr;
 }
 
+namespace {
+std::u16string (*g_module_path_source)() = nullptr;
+}  // namespace
+
+void ce::set_module_path_source(std::u16string (*source)()) { g_module_path_source = source; }
+
 DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD capacity) {
   if (module || !buffer || capacity == 0) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -302,6 +313,8 @@ DWORD GetModuleFileNameW(HMODULE module, LPWSTR buffer, DWORD capacity) {
   if (t && ce::dev::self_slot() >= 0) {
     ce::dev::Lock lk(t);
     path = t->procs[ce::dev::self_slot()].path;
+  } else if (g_module_path_source) {
+    path = g_module_path_source();
   } else {
     // Alone, a program stands in the system folder.
     char host[4096];

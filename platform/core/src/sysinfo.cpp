@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -95,10 +96,20 @@ void GlobalMemoryStatus(LPMEMORYSTATUS status) {
   status->dwAvailVirtual = 0x02000000u;
 }
 
+// The display setting TREK_SCREEN ("WIDTHxHEIGHT"), else the device's
+// portrait 240 x 320.
 int GetSystemMetrics(int index) {
+  int w = 240, h = 320;
+  if (const char* v = std::getenv("TREK_SCREEN")) {
+    int a = 0, b = 0;
+    char x = 0;
+    if (std::sscanf(v, "%d%c%d", &a, &x, &b) == 3 && (x == 'x' || x == 'X') && a > 0 && b > 0 &&
+        a <= 4096 && b <= 4096)
+      w = a, h = b;
+  }
   switch (index) {
-    case SM_CXSCREEN: return 480;
-    case SM_CYSCREEN: return 272;
+    case SM_CXSCREEN: return w;
+    case SM_CYSCREEN: return h;
     default: return 0;
   }
 }

@@ -2,6 +2,9 @@
 #include "ce/framebuffer.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
 
 namespace ce {
 
@@ -96,13 +99,41 @@ int64_t Region::area() const {
   return a;
 }
 
-FrameBuffer::FrameBuffer()
-    : pixels_(size_t{kScreenWidth} * kScreenHeight, 0), data_(pixels_.data()) {}
+namespace {
 
-FrameBuffer::FrameBuffer(uint16_t* external) : data_(external) {}
+std::atomic<int> g_pc{-1};  // -1 not settled yet, 0 device, 1 PC
+
+bool PcScreen() {
+  int v = g_pc.load();
+  if (v < 0) {
+    const char* env = std::getenv("TREK_SCREEN");
+    int want = env && std::strcmp(env, "pc") == 0 ? 1 : 0;
+    g_pc.compare_exchange_strong(v, want);
+    v = g_pc.load();
+  }
+  return v == 1;
+}
+
+}  // namespace
+
+void use_pc_screen() {
+  int unset = -1;
+  g_pc.compare_exchange_strong(unset, 1);
+}
+int32_t screen_width() { return PcScreen() ? kPcScreenWidth : kScreenWidth; }
+int32_t screen_height() { return PcScreen() ? kPcScreenHeight : kScreenHeight; }
+
+FrameBuffer::FrameBuffer()
+    : width_(screen_width()),
+      height_(screen_height()),
+      pixels_(size_t(width_) * size_t(height_), 0),
+      data_(pixels_.data()) {}
+
+FrameBuffer::FrameBuffer(uint16_t* external)
+    : width_(kScreenWidth), height_(kScreenHeight), data_(external) {}
 
 void FrameBuffer::damage(const ScreenRect& r) {
-  ScreenRect c = r.intersect({0, 0, kScreenWidth, kScreenHeight});
+  ScreenRect c = r.intersect({0, 0, width_, height_});
   if (c.empty()) return;
   // A full-screen rectangle swallows the rest; keep the list short otherwise.
   if (damage_.rects().size() > 32) {
@@ -121,13 +152,13 @@ Region FrameBuffer::take_damage() {
 
 std::vector<uint16_t> FrameBuffer::copy() {
   std::lock_guard lk(mutex_);
-  return {data_, data_ + size_t{kScreenWidth} * kScreenHeight};
+  return {data_, data_ + size_t(width_) * size_t(height_)};
 }
 
 uint16_t FrameBuffer::pixel(int32_t x, int32_t y) {
-  if (x < 0 || y < 0 || x >= kScreenWidth || y >= kScreenHeight) return 0;
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
   std::lock_guard lk(mutex_);
-  return data_[size_t(y) * kScreenWidth + x];
+  return data_[size_t(y) * size_t(width_) + size_t(x)];
 }
 
 }  // namespace ce

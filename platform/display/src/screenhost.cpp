@@ -71,7 +71,7 @@ class LocalScreenHost : public ScreenHost {
     for (const auto& e : order_) {
       Region r;
       if (e.visible) {
-        r.add(e.rect.intersect({0, 0, kScreenWidth, kScreenHeight}));
+        r.add(e.rect.intersect({0, 0, fb_.width(), fb_.height()}));
         r.subtract(above);
         above.add(e.rect);
       }

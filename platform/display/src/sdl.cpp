@@ -38,7 +38,7 @@ void present(SDL_Renderer* renderer, SDL_Texture* texture, bool all) {
     std::lock_guard lk(fb.lock());
     Region damage = fb.take_damage();
     if (damage.empty() && !all) return;
-    SDL_UpdateTexture(texture, nullptr, fb.pixels(), kScreenWidth * 2);
+    SDL_UpdateTexture(texture, nullptr, fb.pixels(), fb.width() * 2);
   }
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, texture, nullptr, nullptr);
@@ -55,13 +55,17 @@ void run(DisplayInput* input) {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
+  // The device's small screen at twice its size, the PC's as it is.
+  const int32_t w = screen_width(), h = screen_height();
+  const int32_t scale = w == kScreenWidth ? 2 : 1;
   bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
   if (ok) {
-    window = SDL_CreateWindow("Trekmoor device", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                              kScreenWidth * 2, kScreenHeight * 2, SDL_WINDOW_SHOWN);
+    window = SDL_CreateWindow(w == kScreenWidth ? "Trekmoor device" : "Trekmoor PC",
+                              SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w * scale,
+                              h * scale, SDL_WINDOW_SHOWN);
     renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
     texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565,
-                                           SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight)
+                                           SDL_TEXTUREACCESS_STREAMING, w, h)
                        : nullptr;
     ok = texture != nullptr;
   }
@@ -82,17 +86,17 @@ void run(DisplayInput* input) {
             case SDL_MOUSEBUTTONDOWN:
               if (e.button.button == SDL_BUTTON_LEFT) {
                 pen_down = true;
-                input->pen(PenAction::kDown, e.button.x / 2, e.button.y / 2);
+                input->pen(PenAction::kDown, e.button.x / scale, e.button.y / scale);
               }
               break;
             case SDL_MOUSEBUTTONUP:
               if (e.button.button == SDL_BUTTON_LEFT && pen_down) {
                 pen_down = false;
-                input->pen(PenAction::kUp, e.button.x / 2, e.button.y / 2);
+                input->pen(PenAction::kUp, e.button.x / scale, e.button.y / scale);
               }
               break;
             case SDL_MOUSEMOTION:
-              if (pen_down) input->pen(PenAction::kMove, e.motion.x / 2, e.motion.y / 2);
+              if (pen_down) input->pen(PenAction::kMove, e.motion.x / scale, e.motion.y / scale);
               break;
             case SDL_KEYDOWN:
             case SDL_KEYUP: {

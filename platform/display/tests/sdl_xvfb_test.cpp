@@ -8,6 +8,8 @@
 // After gtest: Xlib's macros (None, Bool, Status) would break its headers.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "xvfb_server.h"
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,57 +54,9 @@ struct Recorder : ce::DisplayInput {
   }
 };
 
-bool on_path(const char* tool) {
-  std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
-
-std::string run(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p)) out += buf;
-  pclose(p);
-  return out;
-}
-
-class Xvfb {
- public:
-  bool start() {
-    for (int n = 90 + getpid() % 50; n < 200; ++n) {
-      std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (std::filesystem::exists(sock)) continue;
-      display_ = ":" + std::to_string(n);
-      pid_ = fork();
-      if (pid_ == 0) {
-        execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "800x800x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      for (int i = 0; i < 500; ++i) {
-        if (std::filesystem::exists(sock)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-      stop();
-      return false;
-    }
-    return false;
-  }
-  void stop() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-      pid_ = -1;
-    }
-  }
-  ~Xvfb() { stop(); }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+using xvfb_test::on_path;
+using xvfb_test::run;
+using xvfb_test::Xvfb;
 
 TEST(SdlBackend, ShowsTheFrameBufferTwiceAsLargeAndTurnsClicksAndKeysIntoInput) {
   if (!ce::display_sdl_built()) GTEST_SKIP() << "this build has no SDL2 (libsdl2-dev)";
@@ -128,12 +82,7 @@ TEST(SdlBackend, ShowsTheFrameBufferTwiceAsLargeAndTurnsClicksAndKeysIntoInput) 
   EXPECT_EQ(ce::display_backend(), "sdl");
   ce::display_flush();
 
-  std::string id;
-  for (int i = 0; i < 100 && id.empty(); ++i) {
-    id = run("xdotool search --name 'Trekmoor device' 2>/dev/null | head -1");
-    while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
-    if (id.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  const std::string id = xvfb_test::find_window("Trekmoor device");
   ASSERT_FALSE(id.empty());
   Window win = std::stoul(id);
 
@@ -168,15 +117,7 @@ TEST(SdlBackend, ShowsTheFrameBufferTwiceAsLargeAndTurnsClicksAndKeysIntoInput) 
   EXPECT_TRUE(rec.saw("key 13 up"));
 
   // What a window manager sends when the user closes the window.
-  XEvent ev{};
-  ev.xclient.type = ClientMessage;
-  ev.xclient.window = win;
-  ev.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-  ev.xclient.format = 32;
-  ev.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-  ev.xclient.data.l[1] = CurrentTime;
-  XSendEvent(d, win, False, NoEventMask, &ev);
-  XFlush(d);
+  xvfb_test::ask_to_close(d, win);
   EXPECT_TRUE(rec.saw("close"));
   XCloseDisplay(d);
   ce::display_stop();

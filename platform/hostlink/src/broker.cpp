@@ -91,6 +91,13 @@ Broker::Broker(BrokerOptions options) : opt_(std::move(options)) {
 }
 
 Broker::~Broker() {
+  end_session();
+  if (pty_slave_ >= 0) ::close(pty_slave_);
+  if (pty_master_ >= 0) ::close(pty_master_);
+  if (log_fd_ >= 0) ::close(log_fd_);
+}
+
+void Broker::end_session() {
   {
     std::lock_guard lk(m_);
     gps_stop_ = true;
@@ -103,11 +110,13 @@ Broker::~Broker() {
     children = spawned_;
   }
   for (pid_t p : children) ::kill(p, SIGKILL);
-  for (auto& t : reapers_)
+  std::vector<std::thread> reapers;
+  {
+    std::lock_guard lk(m_);
+    reapers.swap(reapers_);
+  }
+  for (auto& t : reapers)
     if (t.joinable()) t.join();
-  if (pty_slave_ >= 0) ::close(pty_slave_);
-  if (pty_master_ >= 0) ::close(pty_master_);
-  if (log_fd_ >= 0) ::close(log_fd_);
 }
 
 void Broker::log(int slot, const std::vector<std::string>& r) {
@@ -540,14 +549,19 @@ std::vector<std::string> Broker::card_request(const std::vector<std::string>& r)
   struct stat st {};
   const bool present = ::stat(in.c_str(), &st) == 0;
   if (r.size() == 2 && r[1] == "state") return {"ok", present ? "in" : "out"};
+  // A change is told to every top-level window.
   if (r.size() == 2 && r[1] == "out") {
     if (!present) return ok();
-    return ::rename(in.c_str(), out.c_str()) == 0 ? ok() : err(ERROR_ACCESS_DENIED);
+    if (::rename(in.c_str(), out.c_str()) != 0) return err(ERROR_ACCESS_DENIED);
+    post_card(false);
+    return ok();
   }
   if (r.size() == 2 && r[1] == "in") {
     if (present) return ok();
-    if (::rename(out.c_str(), in.c_str()) == 0 || ::mkdir(in.c_str(), 0755) == 0) return ok();
-    return err(ERROR_ACCESS_DENIED);
+    if (::rename(out.c_str(), in.c_str()) != 0 && ::mkdir(in.c_str(), 0755) != 0)
+      return err(ERROR_ACCESS_DENIED);
+    post_card(true);
+    return ok();
   }
   return err(ERROR_INVALID_FUNCTION);
 }
@@ -622,11 +636,6 @@ std::vector<std::string> Broker::screen_request(const std::vector<std::string>& 
   return err(ERROR_INVALID_FUNCTION);
 }
 
-void Broker::release_windows(int slot) {
-  std::lock_guard lk(wm_);
-  windows_.release_slot(slot);
-}
-
 namespace {
 
 std::string box_text(const Box& b) {
@@ -649,7 +658,7 @@ int32_t coordinate(const std::string& s) { return static_cast<int32_t>(std::stol
 std::vector<std::string> Broker::window_request(int slot, const std::vector<std::string>& r) {
   const std::string& c = r[0];
   std::lock_guard lk(wm_);
-  if (c == "win_create" && r.size() == 10) {
+  if (c == "win_create" && (r.size() == 10 || r.size() == 11)) {
     TopWindow w;
     w.slot = slot;
     if (table_ && slot >= 0) {
@@ -669,6 +678,11 @@ std::vector<std::string> Broker::window_request(int slot, const std::vector<std:
     w.tool = flags & 4;
     w.owner = static_cast<uint32_t>(number(r[8])) & ~1u;
     if (w.owner && !windows_.find(w.owner)) return err(kInvalidWindow);
+    // A program names its windows from its own range of handles.
+    if (r.size() == 11) {
+      const uint32_t h = static_cast<uint32_t>(number(r[10]));
+      if (slot >= 0 && ce::dev::window_slot(h) == slot) w.hwnd = h;
+    }
     return {"ok", std::to_string(windows_.create(std::move(w)))};
   }
   if (c == "win_find" && r.size() == 3) {
@@ -706,7 +720,14 @@ std::vector<std::string> Broker::window_request(int slot, const std::vector<std:
     return ok();
   }
   if (c == "win_show" && r.size() == 3) {
+    // Another program's window: its own program learns it too.
+    if (w->slot >= 0 && w->slot != slot) push(w->slot, {"show", std::to_string(hwnd), r[2]});
     windows_.show(hwnd, number(r[2]) != 0);
+    return ok();
+  }
+  if (c == "win_title" && r.size() == 3) {
+    if (slot >= 0 && w->slot != slot) return err(ERROR_ACCESS_DENIED);
+    windows_.set_title(hwnd, ce::from_utf8(r[2]));
     return ok();
   }
   if (c == "win_pos" && r.size() == 6) {
@@ -770,7 +791,16 @@ std::vector<std::string> Broker::handle(int slot, const std::vector<std::string>
       }
       return a;
     }
-    if (c.starts_with("win_")) return window_request(slot, r);
+    if (c.starts_with("win_")) {
+      auto a = window_request(slot, r);
+      std::lock_guard lk(wm_);
+      notify_paints(slot);
+      return a;
+    }
+    if (c.starts_with("msg_") || c.starts_with("hotkey_") || c == "pen_capture")
+      return message_request(slot, r);
+    if (c == "pen" || c == "tap" || c == "drag" || c == "key" || c == "wait-idle")
+      return input_request(slot, r);
     if (c == "snap" || c == "pixel") return screen_request(r);
     if (c == "clock") return clock_request(r);
     if (c == "card") return card_request(r);

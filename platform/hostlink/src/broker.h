@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <set>
 #include <mutex>
@@ -46,9 +47,12 @@ class Broker {
   int table_fd() const { return memfd_; }
   // The device screen's RGB565 pixels, shared with every program.
   int screen_fd() const { return screen_fd_; }
+  uint16_t* screen() const { return screen_; }
   ce::dev::Table* table() const { return table_; }
   // Starts the boot list (once per session).
   void start_session();
+  // Ends every program the broker started and waits for each.
+  void end_session();
 
  private:
   std::vector<std::string> spawn(int parent, const std::string& program, const std::string& line,
@@ -63,6 +67,22 @@ class Broker {
   std::vector<std::string> gps_request(const std::vector<std::string>& r);
   std::vector<std::string> screen_request(const std::vector<std::string>& r);
   std::vector<std::string> window_request(int slot, const std::vector<std::string>& r);
+  // Messages between programs and the device's input (broker_input.cpp).
+  std::vector<std::string> message_request(int slot, const std::vector<std::string>& r);
+  std::vector<std::string> input_request(int slot, const std::vector<std::string>& r);
+  std::vector<std::string> pen(int action, int32_t x, int32_t y);
+  std::vector<std::string> key(uint32_t vk, bool down, bool repeat);
+  std::vector<std::string> wait_idle(uint32_t ms, int except);
+  void post_card(bool in);
+  // Under wm_: queues an item for the program in `slot`.
+  void push(int slot, std::vector<std::string> item);
+  // Under wm_: the program that serves the window (its table entry, else
+  // the handle's range), -1 for none; -2 for a window of the host.
+  int route(uint32_t hwnd);
+  // Under wm_: tells programs other than `except` which windows have areas to repaint.
+  void notify_paints(int except);
+  // Under wm_: a registered message number, the same for every program.
+  uint32_t atom(const std::string& name);
   void release_windows(int slot);
   void notify_power(DWORD type);
   void reboot(const std::string& reason);
@@ -103,6 +123,29 @@ class Broker {
   int screen_fd_ = -1;
   uint16_t* screen_ = nullptr;
   WindowTable windows_;
+  // What waits for each program's message pump (slot -> items).
+  std::map<int, std::deque<std::vector<std::string>>> inbox_;
+  std::condition_variable inbox_cv_;
+  struct PendingSend {
+    int from;
+    std::string from_id;  // the sender's own number for it
+    int to;
+  };
+  std::map<uint64_t, PendingSend> sends_;
+  uint64_t next_send_ = 1;
+  std::map<std::u16string, uint32_t> atoms_;
+  uint32_t next_atom_ = 0xC000;
+  struct HotKey {
+    uint32_t hwnd;
+    uint32_t id, mods, vk;
+    int slot;
+  };
+  std::vector<HotKey> hotkeys_;
+  int pen_slot_ = -1;     // the program holding the pen from down to up
+  uint32_t capture_ = 0;  // a window that took the pen with SetCapture
+  uint32_t pen_hwnd_ = 0;
+  std::map<uint64_t, std::pair<size_t, bool>> idle_answers_;  // token -> answers, all idle
+  uint64_t next_idle_ = 1;
 };
 
 }  // namespace ce::hostlink

@@ -31,8 +31,9 @@ class BrokerScreenHost : public ScreenHost {
       auto name = names_.find(id);
       const std::string cls = name == names_.end() ? "Window" : name->second.first;
       const std::string title = name == names_.end() ? "" : name->second.second;
+      // The window keeps its own handle (from this program's range).
       auto a = control({"win_create", cls, title, x, y, cx, cy, visible ? "1" : "0", "0",
-                        std::to_string(GetCurrentThreadId())});
+                        std::to_string(GetCurrentThreadId()), std::to_string(id)});
       if (a.size() != 2 || a[0] != "ok") return {};
       const uint32_t h = static_cast<uint32_t>(std::stoul(a[1]));
       hwnd_[id] = h;
@@ -85,6 +86,9 @@ class BrokerScreenHost : public ScreenHost {
   void name_window(uint32_t id, const std::u16string& cls, const std::u16string& title) override {
     std::lock_guard lk(m_);
     names_[id] = {to_utf8(cls.empty() ? u"Window" : cls), to_utf8(title)};
+    // A title changed later.
+    auto it = hwnd_.find(id);
+    if (it != hwnd_.end()) control({"win_title", std::to_string(it->second), to_utf8(title)});
   }
 
   uint32_t find_other(const std::u16string& cls, const std::u16string& title,

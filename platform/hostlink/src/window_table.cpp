@@ -47,6 +47,14 @@ void WindowTable::place_front(uint32_t hwnd) {
 
 uint32_t WindowTable::create(TopWindow w) {
   // Handles stay even: callers pass hwnd | 1 to mean "with owned windows".
+  // A program's own handle (from its range) is kept when free.
+  if (w.hwnd && (w.hwnd & 1u) == 0 && !find(w.hwnd)) {
+    windows_.push_back(std::move(w));
+    const uint32_t h = windows_.back().hwnd;
+    place_front(h);
+    if (windows_.back().visible) expose(windows_.back().box);
+    return h;
+  }
   do {
     w.hwnd = next_;
     next_ += 2;
@@ -169,6 +177,20 @@ size_t WindowTable::release_slot(int slot) {
     if (w.slot == slot) gone.push_back(w.hwnd);
   for (uint32_t h : gone) destroy(h);
   return gone.size();
+}
+
+std::vector<uint32_t> WindowTable::awaiting_paint() const {
+  std::vector<uint32_t> out;
+  for (const auto& [h, boxes] : paints_)
+    if (!boxes.empty()) out.push_back(h);
+  return out;
+}
+
+bool WindowTable::set_title(uint32_t hwnd, const std::u16string& title) {
+  TopWindow* w = get(hwnd);
+  if (!w) return false;
+  w->title = title;
+  return true;
 }
 
 }  // namespace ce::hostlink

@@ -28,7 +28,8 @@ struct TopWindow {
 
 class WindowTable {
  public:
-  // A new window, placed at the top of its band (top-most or not).
+  // A new window, placed at the top of its band (top-most or not); it keeps
+  // w.hwnd when that is even and free, else gets a handle of the table's.
   uint32_t create(TopWindow w);
   bool destroy(uint32_t hwnd);
   const TopWindow* find(uint32_t hwnd) const;
@@ -52,6 +53,9 @@ class WindowTable {
   // The windows of a process that ended leave; what they covered is
   // handed to the windows beneath. Returns how many left.
   size_t release_slot(int slot);
+  // Windows with uncovered areas not yet taken.
+  std::vector<uint32_t> awaiting_paint() const;
+  bool set_title(uint32_t hwnd, const std::u16string& title);
 
  private:
   TopWindow* get(uint32_t hwnd);

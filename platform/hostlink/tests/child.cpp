@@ -19,6 +19,7 @@
 #include "ce/process.h"
 #include "ce/registry.h"
 #include "ce/sysinfo.h"
+#include "child_windows.h"
 
 namespace {
 
@@ -212,6 +213,14 @@ int main(int argc, char** argv) {
   std::string role = argc > 1 ? argv[1] : "";
   if (role.starts_with("exit ")) return std::atoi(role.c_str() + 5);
   if (role == "parent") return parent();
+  if (role == "screen") return child_windows::screen();
+  if (role == "pane") return child_windows::pane();
+  if (role == "caller") return child_windows::caller();
+  if (role == "slow-sender") return child_windows::slow_sender();
+  if (role == "release") return child_windows::release();
+  if (role == "keywatch") return child_windows::keywatch();
+  if (role == "echo") return child_windows::echo();
+  if (role == "quit-pane") return PostMessageW(FindWindowW(u"Pane", u"B"), WM_QUIT, 0, 0) ? 0 : 1;
   if (role == "window") {
     // Window B of the screen tests, left open until the program is ended.
     auto a =

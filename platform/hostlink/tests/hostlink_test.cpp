@@ -21,123 +21,15 @@
 
 #include <gtest/gtest.h>
 
-#include "broker_wire.h"
 #include "ce/framebuffer.h"
+#include "device.h"
 
 extern "C" char** environ;
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string bin_dir() {
-  const char* d = std::getenv("TREK_SYSTEM_DIR");
-  return d ? d : "../bin";
-}
-
-class Device {
- public:
-  explicit Device(bool virtualClock, const std::string& boot = "") {
-    dir_ = fs::temp_directory_path() /
-           ("hostlink-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "root" / "Windows");
-    fs::create_directories(dir_ / "root" / "SDMMC");
-    fs::copy_file(bin_dir() + "/hostlink_child", dir_ / "root" / "Windows" / "child.exe");
-    socket_ = (dir_ / "s" / "sock").string();
-    std::string root = (dir_ / "root").string(), out = (dir_ / "out").string();
-    std::vector<std::string> args = {bin_dir() + "/cehostd", "--root", root, "--socket", socket_};
-    if (virtualClock) args.push_back("--virtual-clock");
-    if (!boot.empty()) {
-      args.push_back("--boot");
-      args.push_back(boot);
-    }
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    for (int i = 0; i < 500 && ctl({"ps"}).empty(); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ~Device() {
-    ::kill(pid_, SIGTERM);
-    int st;
-    ::waitpid(pid_, &st, 0);
-    fs::remove_all(dir_);
-  }
-
-  std::vector<std::string> ctl(std::vector<std::string> words) {
-    std::vector<std::string> answer;
-    int fd = ce::hostlink::connect_unix(socket_);
-    if (fd < 0) return answer;
-    if (ce::hostlink::send_frame(fd, words)) ce::hostlink::recv_frame(fd, answer);
-    ::close(fd);
-    return answer;
-  }
-
-  // Starts the child with a role; its process id.
-  std::string start(const std::string& role) {
-    auto a = ctl({"start", "\\Windows\\child.exe", role});
-    return a.size() == 2 && a[0] == "ok" ? a[1] : "";
-  }
-
-  // The exit code once the program ended (bounded), or -1.
-  int exit_code(const std::string& id, int ms = 20000) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%08lX", std::stoul(id));
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < until) {
-      for (const auto& line : ctl({"ps"})) {
-        std::istringstream in(line);
-        std::string pid, state;
-        int code = -1;
-        in >> pid >> state >> code;
-        if (pid == hex && state == "exited") return code;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return -1;
-  }
-
-  bool running(const std::string& id) {
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "0x%08lX", std::stoul(id));
-    for (const auto& line : ctl({"ps"}))
-      if (line.starts_with(std::string(hex) + " running")) return true;
-    return false;
-  }
-
-  // Waits (bounded) for a line of the programs' output.
-  bool said(const std::string& text) {
-    for (int i = 0; i < 2000; ++i) {
-      std::ifstream f(dir_ / "out");
-      std::stringstream s;
-      s << f.rdbuf();
-      if (s.str().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return false;
-  }
-
-  std::string output() {
-    std::ifstream f(dir_ / "out");
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-  }
-
-  fs::path root() const { return dir_ / "root"; }
-
- private:
-  static inline int counter_ = 0;
-  fs::path dir_;
-  std::string socket_;
-  pid_t pid_ = 0;
-};
+using device_test::Device;
 
 TEST(Cehostd, SocketFolderIsPrivateAndParentStepsAreRefused) {
   Device d(false);
@@ -369,4 +261,191 @@ TEST(Cehostd, GdiOfOneProgramIsClippedByAnotherProgramsWindow) {
   EXPECT_EQ(d.ctl({"pixel", "120", "150"}), (std::vector<std::string>{"ok", "0x0000"}));
   EXPECT_EQ(d.ctl({"pixel", "120", "250"}), (std::vector<std::string>{"ok", "0xF800"}));
   EXPECT_EQ(d.ctl({"pixel", "120", "10"}), (std::vector<std::string>{"ok", "0x0000"}));
+}
+
+namespace {
+
+// The handle a program printed after "child: NAME ".
+std::string printed(Device& d, const std::string& name) {
+  if (!d.said("child: " + name + " ")) return "";
+  const std::string out = d.output();
+  const size_t at = out.find("child: " + name + " ") + name.size() + 8;
+  return out.substr(at, out.find('\n', at) - at);
+}
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Waits (bounded) until the programs said `what` n times.
+bool said_times(Device& d, const std::string& what, size_t n) {
+  for (int i = 0; i < 2000; ++i) {
+    if (count(d.output(), what) >= n) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+}  // namespace
+
+// A third program talks to B: WM_COPYDATA copied intact, a send answered
+// while B sends back, registered numbers equal, a broadcast reaching every
+// program, 1400 at once for a handle nobody has, SetWindowPos of B done by
+// B's program; then WM_QUIT from yet another program ends B's loop and A
+// repaints what B covered.
+TEST(CehostdMessages, ProgramsPostSendAndBroadcastToEachOthersWindows) {
+  Device d(false);
+  ASSERT_FALSE(d.start("screen").empty());
+  const std::string A = printed(d, "screen");
+  const std::string b = d.start("pane");
+  const std::string B = printed(d, "pane");
+  ASSERT_FALSE(B.empty()) << d.output();
+  // One handle range per program: B's number is its window everywhere.
+  EXPECT_GE(std::stoul(B), 0x01000000u);
+  EXPECT_EQ(std::stoul(B) % 2, 0u);
+  EXPECT_EQ(d.ctl({"win_find", "Pane", "B"}), (std::vector<std::string>{"ok", B, b}));
+  EXPECT_EQ(d.exit_code(d.start("caller")), 0) << d.output();
+  EXPECT_TRUE(d.said("child: note 11"));
+  EXPECT_TRUE(d.said("child: screen note 11"));
+  ASSERT_EQ(d.ctl({"wait-idle"}), (std::vector<std::string>{"ok"})) << d.output();
+  EXPECT_EQ(d.ctl({"win_info", B})[5], "0 100 240 200");
+  EXPECT_EQ(d.ctl({"pixel", "120", "150"})[1], "0xF800");
+  EXPECT_EQ(d.ctl({"pixel", "120", "50"})[1], "0x001F");
+
+  EXPECT_EQ(d.exit_code(d.start("quit-pane")), 0);
+  EXPECT_EQ(d.exit_code(b), 0) << d.output();
+  EXPECT_TRUE(d.said("child: quit"));
+  EXPECT_TRUE(d.said("child: painted 100 200")) << d.output();
+  ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
+  EXPECT_EQ(d.ctl({"pixel", "120", "150"})[1], "0x001F");
+  EXPECT_EQ(d.ctl({"win_list"}), (std::vector<std::string>{"ok", A}));
+}
+
+// B over a full-screen A: the pen reaches B in its client coordinates,
+// keys the front window, the snapshot after wait-idle shows B over A, and
+// hiding B from outside has A repaint exactly B's rectangle.
+TEST(CehostdMessages, PenKeysSnapshotAndRepaintAcrossPrograms) {
+  Device d(false);
+  ASSERT_FALSE(d.start("screen").empty());
+  ASSERT_FALSE(printed(d, "screen").empty());
+  ASSERT_FALSE(d.start("pane").empty());
+  const std::string B = printed(d, "pane");
+  ASSERT_EQ(d.ctl({"tap", "120", "150"})[0], "ok");
+  EXPECT_TRUE(d.said("child: tap 120 127")) << d.output();
+  ASSERT_EQ(d.ctl({"key", "0x41"})[0], "ok");
+  EXPECT_TRUE(d.said("child: key 65")) << d.output();
+  ASSERT_EQ(d.ctl({"wait-idle", "5000"})[0], "ok");
+  const std::string png = (d.root().parent_path() / "x.png").string();
+  ASSERT_EQ(d.ctl({"snap", png})[0], "ok");
+  std::vector<uint16_t> px;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(ce::read_png_565(png, &px, &w, &h));
+  ASSERT_EQ(w * h, 240 * 320);
+  EXPECT_EQ(px[150 * 240 + 120], 0xF800);
+  EXPECT_EQ(px[10 * 240 + 120], 0x001F);
+  // B takes the pen with SetCapture: a tap over A reaches B until released.
+  ASSERT_EQ(d.ctl({"key", "0x43"})[0], "ok");
+  ASSERT_TRUE(d.said("child: key 67"));
+  ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
+  ASSERT_EQ(d.ctl({"tap", "120", "10"})[0], "ok");
+  EXPECT_TRUE(d.said("child: tap 120 -13")) << d.output();
+  ASSERT_EQ(d.ctl({"key", "0x52"})[0], "ok");
+  ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
+  ASSERT_EQ(d.ctl({"tap", "120", "11"})[0], "ok");
+  ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
+  EXPECT_EQ(d.output().find("child: tap 120 -12"), std::string::npos);
+  const size_t before = count(d.output(), "child: painted 23 320");
+  ASSERT_EQ(d.ctl({"win_show", B, "0"})[0], "ok");
+  EXPECT_TRUE(said_times(d, "child: painted 23 320", before + 1)) << d.output();
+  ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
+  EXPECT_EQ(d.ctl({"pixel", "120", "150"})[1], "0x001F");
+  EXPECT_EQ(d.ctl({"pixel", "0", "22"})[1], "0x001F");
+}
+
+// Hot key 240 registered with MOD_KEYUP: a hold gives the press and its
+// repeats, then one release; another program sees the key down meanwhile.
+TEST(CehostdMessages, HotKeyHoldRepeatsAndReleasesWhileKeyStateIsShared) {
+  Device d(true);
+  ASSERT_FALSE(d.start("pane").empty());
+  ASSERT_FALSE(printed(d, "pane").empty());
+  const std::string watcher = d.start("keywatch");
+  ASSERT_TRUE(d.said("child: watching keys"));
+  ASSERT_EQ(d.ctl({"key", "0xF0", "down"})[0], "ok");
+  EXPECT_TRUE(d.said("child: key down seen"));
+  ASSERT_EQ(d.ctl({"key", "0xF0", "up"})[0], "ok");
+  EXPECT_EQ(d.exit_code(watcher), 0);
+  EXPECT_TRUE(d.said("child: hotkey 240 presses 1 released")) << d.output();
+  // 2000 ms on the device clock: the press, repeats from 500 ms every 100 ms.
+  ASSERT_EQ(d.ctl({"key", "0xF0", "hold", "2000"})[0], "ok");
+  EXPECT_TRUE(d.said("child: hotkey 240 presses 17 released")) << d.output();
+  // The hot key never reached the window as a key.
+  EXPECT_EQ(d.output().find("child: key 240"), std::string::npos);
+  EXPECT_EQ(d.ctl({"key", "0x100"})[0], "err");
+}
+
+// A sender killed while B serves its send: B's reply is dropped and nothing
+// stays pending. A receiver killed under a send: the sender gets 1400.
+TEST(CehostdMessages, SendsEndWithTheProgramsAtEitherEnd) {
+  Device d(false);
+  const std::string b = d.start("pane");
+  ASSERT_FALSE(printed(d, "pane").empty());
+  const std::string s1 = d.start("slow-sender");
+  ASSERT_TRUE(said_times(d, "child: slow\n", 1));
+  ASSERT_EQ(d.ctl({"terminate", s1, "9"})[0], "ok");
+  ASSERT_EQ(d.exit_code(s1), 9);
+  EXPECT_EQ(d.exit_code(d.start("release")), 0);
+  EXPECT_TRUE(d.said("child: slow done 0"));
+  EXPECT_EQ(d.ctl({"wait-idle"})[0], "ok") << d.output();
+  const std::string s2 = d.start("slow-sender");
+  ASSERT_TRUE(said_times(d, "child: slow\n", 2));
+  ASSERT_EQ(d.ctl({"terminate", b, "9"})[0], "ok");
+  EXPECT_EQ(d.exit_code(s2), 14) << d.output();
+}
+
+TEST(CehostdMessages, CardChangesAreToldToEveryWindow) {
+  Device d(false);
+  ASSERT_FALSE(d.start("pane").empty());
+  ASSERT_FALSE(printed(d, "pane").empty());
+  ASSERT_EQ(d.ctl({"card", "out"})[0], "ok");
+  EXPECT_TRUE(d.said("child: card 0x503"));
+  EXPECT_TRUE(d.said("child: card remove"));
+  ASSERT_EQ(d.ctl({"card", "in"})[0], "ok");
+  EXPECT_TRUE(d.said("child: card 0x502"));
+  EXPECT_TRUE(d.said("child: card insert"));
+  // No change, no message.
+  ASSERT_EQ(d.ctl({"card", "in"})[0], "ok");
+  ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
+  EXPECT_EQ(count(d.output(), "child: card 0x502"), 1u);
+}
+
+// cectl plays a script of the input runner's language against the device;
+// a script that does not parse runs nothing.
+TEST(CehostdMessages, CectlScriptTapsChecksPixelsAndSnaps) {
+  Device d(false);
+  ASSERT_FALSE(d.start("screen").empty());
+  ASSERT_FALSE(printed(d, "screen").empty());
+  ASSERT_FALSE(d.start("pane").empty());
+  ASSERT_FALSE(printed(d, "pane").empty());
+  const fs::path dir = d.root().parent_path();
+  const fs::path script = dir / "s.txt";
+  std::ofstream(script) << "# B over A\ntap 120 150; idle\nexpect-pixel 120 150 #FF0000\n"
+                           "expect-pixel 120 10 0x001F\nkey down 0x41; key up 0x41\n"
+                           "drag 10 30 100 200 4\nidle\nsnap shot\n";
+  ::setenv("TREK_SNAPSHOT_DIR", (dir / "snaps").c_str(), 1);
+  EXPECT_EQ(d.cectl({"script", script.string()}), 0) << d.output();
+  EXPECT_TRUE(fs::exists(dir / "snaps" / "shot.png"));
+  EXPECT_TRUE(d.said("child: tap 120 127"));
+  EXPECT_TRUE(d.said("child: key 65"));
+  EXPECT_TRUE(d.said("child: tap 10 7"));
+  // A failing check names its line.
+  std::ofstream(script) << "expect-pixel 120 150 #0000FF\n";
+  EXPECT_EQ(d.cectl({"script", script.string()}), 1);
+  // Nothing of a script that does not parse runs.
+  std::ofstream(script) << "tap 1 30\nbogus 1\n";
+  EXPECT_EQ(d.cectl({"script", script.string()}), 2);
+  ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
+  EXPECT_EQ(d.output().find("child: tap 1 7"), std::string::npos);
+  ::unsetenv("TREK_SNAPSHOT_DIR");
 }

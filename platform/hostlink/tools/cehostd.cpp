@@ -4,7 +4,9 @@
 // "\Windows") started in order at each session start; none is restarted
 // when it ends. Without --socket the socket is made in a new 0700 folder
 // under the temporary folder. The first line written is "CEHOST=<socket>".
-// Runs until SIGTERM or SIGINT, then ends every program of the device.
+// TREK_DISPLAY=sdl shows the screen in a window at twice its size (mouse as
+// the pen, keys as the device's); closing it ends the session. Runs until
+// SIGTERM or SIGINT, then ends every program of the device.
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include "broker.h"
 #include "ce/devicewide.h"
 #include "broker_server.h"
+#include "daemon_display.h"
 
 namespace {
 
@@ -95,7 +98,8 @@ int main(int argc, char** argv) {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
   ::signal(SIGPIPE, SIG_IGN);
 
-  ce::hostlink::Broker broker(o);
+  // Never destroyed: connection threads may still be in a request at the end.
+  auto& broker = *new ce::hostlink::Broker(o);
   if (!broker.table()) {
     std::fprintf(stderr, "cehostd: cannot make the device table\n");
     return 1;
@@ -106,6 +110,11 @@ int main(int argc, char** argv) {
     std::perror("cehostd: socket");
     return 1;
   }
+  std::string why;
+  if (!ce::hostlink::start_display(broker, broker.screen(), &why)) {
+    std::fprintf(stderr, "cehostd: %s\n", why.c_str());
+    return 1;
+  }
   std::printf("CEHOST=%s\n", o.socket.c_str());
   std::fflush(stdout);
   std::thread(ce::hostlink::serve, std::ref(broker), fd).detach();
@@ -114,5 +123,7 @@ int main(int argc, char** argv) {
   sigwait(&set, &sig);
   ::close(fd);
   ::unlink(o.socket.c_str());
-  return 0;
+  broker.end_session();
+  std::fflush(nullptr);
+  std::_Exit(0);
 }

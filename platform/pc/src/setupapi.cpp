@@ -19,6 +19,7 @@ struct Cable {
   std::u16string path;  // with the reference string
   std::u16string port;  // the serial port name it maps to
   std::string host;
+  std::u16string hardware;  // "USB\VID_XXXX&PID_YYYY"
 };
 
 // One window's registration and the notices posted to it (kept until the
@@ -63,6 +64,19 @@ struct Set {
   std::vector<std::u16string> paths;
 };
 
+// Every window registered for any class hears that the device tree changed.
+// Under the table's lock.
+void NotifyTreeChanged() {
+  std::vector<HWND> told;
+  for (auto& r : table().registrations) {
+    bool seen = false;
+    for (HWND w : told) seen = seen || w == r->window;
+    if (seen) continue;
+    told.push_back(r->window);
+    PostMessageW(r->window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+  }
+}
+
 std::u16string Lower(std::u16string s) {
   for (auto& c : s)
     if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
@@ -71,7 +85,16 @@ std::u16string Lower(std::u16string s) {
 
 }  // namespace
 
-HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, const WCHAR*, HWND, DWORD) {
+HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, const WCHAR* enumerator, HWND, DWORD flags) {
+  if (!classGuid && (flags & DIGCF_ALLCLASSES) && enumerator) {
+    // Devices of every class by hardware identifier.
+    auto* set = new Set;
+    const std::u16string want = Lower(enumerator);
+    std::lock_guard<std::mutex> g(table().m);
+    for (const Cable& c : table().cables)
+      if (Lower(c.hardware) == want) set->paths.push_back(c.path);
+    return set;
+  }
   if (!classGuid) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
@@ -96,6 +119,21 @@ BOOL SetupDiEnumDeviceInterfaces(HDEVINFO set, void*, const GUID* classGuid, DWO
   }
   data->InterfaceClassGuid = *classGuid;
   data->Flags = 1;
+  data->Reserved = index;
+  return TRUE;
+}
+
+BOOL SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, PSP_DEVINFO_DATA data) {
+  auto* s = static_cast<Set*>(set);
+  if (!s || set == INVALID_HANDLE_VALUE || !data) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (index >= s->paths.size()) {
+    SetLastError(ERROR_NO_MORE_ITEMS);
+    return FALSE;
+  }
+  data->DevInst = index + 1;
   data->Reserved = index;
   return TRUE;
 }
@@ -184,8 +222,11 @@ std::u16string usb_plug(const GUID& klass, WORD vendor, WORD product, const std:
   }
   if (c.port.empty()) return {};
   c.host = hostPath;
+  std::snprintf(text, sizeof text, "USB\\VID_%04X&PID_%04X", vendor, product);
+  c.hardware = ce::from_utf8(text);
   ce::serial_map_port(c.port, hostPath);
   table().cables.push_back(c);
+  NotifyTreeChanged();
   Notify(klass, c.path, DBT_DEVICEARRIVAL);
   return c.path;
 }
@@ -196,8 +237,11 @@ void usb_unplug(const std::string& hostPath) {
   for (auto it = v.begin(); it != v.end();) {
     if (it->host == hostPath) {
       ce::serial_map_port(it->port, "");
-      Notify(it->klass, it->path, DBT_DEVICEREMOVECOMPLETE);
+      const GUID klass = it->klass;
+      const std::u16string path = it->path;
       it = v.erase(it);
+      NotifyTreeChanged();
+      Notify(klass, path, DBT_DEVICEREMOVECOMPLETE);
     } else {
       ++it;
     }

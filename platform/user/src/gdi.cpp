@@ -685,8 +685,8 @@ int GetDeviceCaps(HDC h, int index) {
   Dc* dc = find_dc(h);
   if (!dc) return 0;
   switch (index) {
-    case HORZRES: return ce::kScreenWidth;
-    case VERTRES: return ce::kScreenHeight;
+    case HORZRES: return ce::screen_width();
+    case VERTRES: return ce::screen_height();
     case BITSPIXEL: return 16;
     case PLANES: return 1;
     default: return 0;

@@ -1,11 +1,19 @@
-// Message boxes without a screen of their own: the text is written out and
-// the answer comes from a test hook or the input script.
+// Message boxes: the text is written out and the answer comes from a test
+// hook or the input script; a program that asks for drawn boxes gets a
+// modal box on the screen, answered by a click on its buttons or the script.
 #include <cstdio>
 #include <mutex>
 
 #include "ce/debug.h"
 #include "ce/utf.h"
+#include "ce/windlg.h"
 #include "ce/winuser.h"
+
+#include <ce/framebuffer.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -13,6 +21,8 @@ struct Answers {
   std::mutex m;
   ce::MessageBoxHook hook;
   int pending = 0;
+  bool drawn = false;
+  std::vector<HWND> open;  // drawn boxes waiting for their answer
 };
 
 Answers& answers() {
@@ -28,6 +38,94 @@ int first_button(UINT type) {
     case 5: return 4;  // retry, cancel
     default: return IDOK;
   }
+}
+
+struct Box {
+  int answer = 0;
+};
+
+INT_PTR box_proc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrW(w, GWL_USERDATA, lParam);
+    return TRUE;
+  }
+  if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+    reinterpret_cast<Box*>(GetWindowLongPtrW(w, GWL_USERDATA))->answer = LOWORD(wParam);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+std::string utf8_line(const std::u16string& text) {
+  std::string out = ce::to_utf8(text);
+  for (char& ch : out)
+    if (ch == '\n' || ch == '\r') ch = ' ';  // one template line; quotes may stay
+  return out;
+}
+
+// A box in the middle of the screen: caption, text, the type's buttons;
+// runs its own loop until a button or the script answers.
+int drawn_box(const std::u16string& text, const std::u16string& caption, UINT type) {
+  struct Button {
+    int id;
+    const char* label;
+  };
+  std::vector<Button> buttons;
+  switch (type & 0x0F) {
+    case MB_OKCANCEL: buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}; break;
+    case MB_YESNOCANCEL: buttons = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}}; break;
+    case MB_YESNO: buttons = {{IDYES, "Yes"}, {IDNO, "No"}}; break;
+    default: buttons = {{IDOK, "OK"}}; break;
+  }
+  const int cx = 220, cy = 90;
+  std::string tmpl = "DIALOG " + std::to_string(cx) + " " + std::to_string(cy) + " \"" +
+                     utf8_line(caption) + "\"\n";
+  tmpl += "LTEXT -2 6 4 208 10 \"" + utf8_line(caption) + "\"\n";
+  tmpl += "ETCHEDLINE -3 0 16 220 1\n";
+  tmpl += "CTEXT -1 8 24 204 40 \"" + utf8_line(text) + "\"\n";
+  int x = (cx - int(buttons.size()) * 54) / 2;
+  for (const Button& b : buttons) {
+    tmpl += "PUSHBUTTON " + std::to_string(b.id) + " " + std::to_string(x) + " 70 50 14 \"" +
+            b.label + "\"\n";
+    x += 54;
+  }
+  Box box;
+  HWND w = ce::create_dialog_from_text(tmpl, nullptr, &box_proc, reinterpret_cast<LPARAM>(&box));
+  if (!w) return first_button(type);
+  const int32_t width = ce::dialog_x(cx), height = ce::dialog_y(cy);
+  MoveWindow(w, (ce::screen_width() - width) / 2, (ce::screen_height() - height) / 2, width, height,
+             FALSE);
+  ShowWindow(w, SW_SHOW);
+  auto& a = answers();
+  {
+    std::lock_guard lk(a.m);
+    a.open.push_back(w);
+  }
+  MSG msg;
+  while (!box.answer) {
+    {
+      std::lock_guard lk(a.m);
+      if (a.pending) {
+        box.answer = a.pending;
+        a.pending = 0;
+        break;
+      }
+    }
+    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
+      // WM_QUIT belongs to the caller's own loop.
+      PostQuitMessage(int(msg.wParam));
+      box.answer = first_button(type);
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  {
+    std::lock_guard lk(a.m);
+    std::erase(a.open, w);
+  }
+  DestroyWindow(w);
+  return box.answer;
 }
 
 }  // namespace
@@ -52,7 +150,12 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     }
   }
   if (hook) return hook(t, c, type);
-  return first_button(type);
+  bool drawn;
+  {
+    std::lock_guard lk(a.m);
+    drawn = a.drawn;
+  }
+  return drawn ? drawn_box(t, c, type) : first_button(type);
 }
 
 namespace ce {
@@ -67,6 +170,14 @@ void set_message_box_answer(int answer) {
   auto& a = answers();
   std::lock_guard lk(a.m);
   a.pending = answer;
+  // A drawn box waiting in its loop wakes to take it.
+  for (HWND w : a.open) PostMessageW(w, WM_NULL, 0, 0);
+}
+
+void set_message_boxes_drawn(bool drawn) {
+  auto& a = answers();
+  std::lock_guard lk(a.m);
+  a.drawn = drawn;
 }
 
 }  // namespace ce

@@ -181,13 +181,13 @@ bool run(const Command& c, std::string* why) {
     if (!settle(why)) return false;
     auto pixels = screen_host().frame_buffer().copy();
     std::string path = snapshot_dir() + "/" + c.text + ".png";
-    if (!write_png_565(path, pixels.data(), kScreenWidth, kScreenHeight)) {
+    if (!write_png_565(path, pixels.data(), screen_width(), screen_height())) {
       *why = "cannot write " + path;
       return false;
     }
   } else if (c.verb == "expect-pixel") {
     if (!settle(why)) return false;
-    if (n[0] < 0 || n[1] < 0 || n[0] >= kScreenWidth || n[1] >= kScreenHeight) {
+    if (n[0] < 0 || n[1] < 0 || n[0] >= screen_width() || n[1] >= screen_height()) {
       *why = "expect-pixel: the point is off the screen";
       return false;
     }

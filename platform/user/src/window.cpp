@@ -9,12 +9,18 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
 
 #include "ce/clock.h"
+#include "ce/devicewide.h"
 #include "ce/error.h"
 #include "ce/kernel.h"
+#include "ce/module.h"
 #include "ce/screenhost.h"
 #include "ce/time.h"
+#include "ce/utf.h"
 #include "user_internal.h"
 
 namespace ce::user {
@@ -54,6 +60,10 @@ struct Sent {
   DWORD sender;
   LRESULT result = 0;
   bool done = false;
+  DWORD error = 0;      // set for the sender when the send failed
+  uint64_t remote = 0;  // from another program: the broker's number to answer
+  std::string data{};   // WM_COPYDATA's copied buffer
+  COPYDATASTRUCT copy{};
 };
 
 struct Queue {
@@ -84,17 +94,55 @@ struct State {
   std::vector<Timer> timers;
   std::map<std::u16string, UINT> atoms;
   UINT next_atom = 0xC000;
-  uint32_t next_window = 0x10000;
+  uint32_t next_window = 0;  // first use: this program's range of handles
   UINT_PTR next_timer = 0x7F00;
   uint32_t focus = 0, capture = 0, foreground = 0;
   uint64_t generation = 1;
   BYTE keys[256] = {};
+  struct HotKey {
+    uint32_t window;
+    int id;
+    UINT mods, vk;
+  };
+  std::vector<HotKey> hotkeys;  // a program alone; under the broker it holds them
+  // Sends to other programs waiting for their reply, by our number.
+  std::map<uint64_t, std::shared_ptr<Sent>> remote_waits;
+  uint64_t next_remote = 0;
 };
 
 State& state() {
   static State* s = new State;  // outlives static destructors of callers
   return *s;
 }
+
+// True when this program shares the device with others through the broker.
+bool under_broker() { return ce::dev::table() && ce::dev::broker(); }
+
+// One broker request; an empty answer when there is none or it is gone.
+std::vector<std::string> ask(const std::vector<std::string>& r) {
+  std::vector<std::string> a;
+  ce::dev::call(r, a);
+  return a;
+}
+
+bool answered(const std::vector<std::string>& a) { return !a.empty() && a[0] == "ok"; }
+
+DWORD failure(const std::vector<std::string>& a) {
+  return a.size() > 1 && a[0] == "err" ? static_cast<DWORD>(std::stoul(a[1]))
+                                       : DWORD{ERROR_INVALID_WINDOW_HANDLE};
+}
+
+std::string num(uint64_t v) { return std::to_string(v); }
+uint64_t unum(const std::string& v) { return std::stoull(v, nullptr, 0); }
+
+// Answers a send that came from another program.
+void reply_remote(const Sent& m, LRESULT result, DWORD error) {
+  std::vector<std::string> r{"msg_reply", num(m.remote), num(static_cast<uint64_t>(result))};
+  if (error) r.push_back(num(error));
+  ask(r);
+}
+
+void start_pump();
 
 std::u16string fold(LPCWSTR name) {
   std::u16string s;
@@ -211,11 +259,25 @@ LRESULT call(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 
 void serve(const std::shared_ptr<Sent>& sent) {
   LRESULT r = call(sent->window, sent->message, sent->wParam, sent->lParam);
+  if (sent->remote) {
+    reply_remote(*sent, r, 0);
+    return;
+  }
   auto& s = state();
   std::lock_guard lk(s.m);
   sent->result = r;
   sent->done = true;
   wake(s, sent->sender);
+}
+
+// A send that will never be served: its sender gets 0 now (under the lock).
+void drop_sent(State& s, Sent& m) {
+  if (m.remote) {
+    reply_remote(m, 0, ERROR_INVALID_WINDOW_HANDLE);
+    return;
+  }
+  m.done = true;
+  wake(s, m.sender);
 }
 
 bool in_filter(const MSG& m, HWND window, UINT first, UINT last) {
@@ -274,10 +336,7 @@ struct ThreadEnd {
     std::lock_guard lk(s.m);
     auto it = s.queues.find(self);
     if (it == s.queues.end()) return;
-    for (auto& sent : it->second->sent) {  // senders waiting on us get 0
-      sent->done = true;
-      wake(s, sent->sender);
-    }
+    for (auto& sent : it->second->sent) drop_sent(s, *sent);  // senders waiting on us get 0
     CloseHandle(it->second->event);
     s.queues.erase(it);
   }
@@ -305,6 +364,8 @@ bool take(LPMSG msg, HWND window, UINT first, UINT last, bool remove, bool* quit
       if (!in_filter(*it, window, first, last)) continue;
       *msg = *it;
       if (remove) q.posted.erase(it);
+      // WM_QUIT ends the loop however it came (posted by another program too).
+      if (msg->message == WM_QUIT) *quit = true;
       return true;
     }
     if (q.quit) {
@@ -369,11 +430,43 @@ void post_to(State& s, Window& w, UINT message, WPARAM wParam, LPARAM lParam) {
   SetEvent(q.event);
 }
 
+// A new even handle (under the lock). Under the broker each program draws
+// from its own range, so one number names one window on the whole device.
+uint32_t new_window_id(State& s) {
+  if (!s.next_window) {
+    const int slot = ce::dev::self_slot();
+    s.next_window = ce::dev::table() && slot >= 0 && uint32_t(slot) < ce::dev::kProcSlots
+                        ? ce::dev::window_base(uint32_t(slot))
+                        : 0x10000u;
+  }
+  const uint32_t id = s.next_window;
+  s.next_window += 2;  // window handles are even
+  return id;
+}
+
 void destroy_one(State& s, uint32_t id, std::vector<uint32_t>* order) {
   auto it = s.windows.find(id);
   if (it == s.windows.end()) return;
   order->push_back(id);
   for (uint32_t c : it->second.children) destroy_one(s, c, order);
+}
+
+// A key to the focus window when it lies in `top` (0: any), else to `top`,
+// else to the foreground or front window (under the lock).
+void key_to(State& s, UINT vk, bool down, bool repeat, uint32_t top) {
+  uint32_t target = s.focus && (!top || top_of(s, s.focus) == top) ? s.focus : top;
+  if (!target) target = s.foreground;
+  if (!s.windows.count(target)) {
+    auto order = screen_host().z_order();
+    target = order.empty() ? 0 : order.front();
+  }
+  auto it = s.windows.find(target);
+  if (it == s.windows.end()) return;
+  // Repeat count 1; bit 30 the previous state, bit 31 set on release.
+  LPARAM lp = 1;
+  if (repeat || !down) lp |= LPARAM{1} << 30;
+  if (!down) lp |= LPARAM(0x80000000u);
+  post_to(s, it->second, down ? WM_KEYDOWN : WM_KEYUP, vk, lp);
 }
 
 }  // namespace
@@ -383,7 +476,7 @@ bool window_clip(HWND window, int32_t* ox, int32_t* oy, Region* clip) {
   std::lock_guard lk(s.m);
   if (!window) {
     *ox = *oy = 0;
-    *clip = Region(ScreenRect{0, 0, kScreenWidth, kScreenHeight});
+    *clip = Region(ScreenRect{0, 0, screen_width(), screen_height()});
     return true;
   }
   Window* w = find(s, window);
@@ -471,11 +564,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD styl
     }
     if (x == CW_USEDEFAULT) x = y = 0;
     if (width == CW_USEDEFAULT) {
-      width = p ? p->rect.width() : ce::kScreenWidth;
-      height = p ? p->rect.height() : ce::kScreenHeight;
+      width = p ? p->rect.width() : ce::screen_width();
+      height = p ? p->rect.height() : ce::screen_height();
     }
-    id = s.next_window;
-    s.next_window += 2;  // window handles are even
+    id = new_window_id(s);
     Window& w = s.windows[id];
     w.id = id;
     w.cls = cit->second;
@@ -490,6 +582,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD styl
     queue_of(s, w.thread);
     if (p) p->children.insert(p->children.begin(), id);
   }
+  if (!parent) start_pump();
   HWND h = to_hwnd(id);
   CREATESTRUCTW cs{param, instance, menu,        parent, height,    width,
                    y,     x,        LONG(style), title,  className, exStyle};
@@ -540,14 +633,16 @@ BOOL DestroyWindow(HWND window) {
       std::erase_if(q->posted, [&](const MSG& m) { return handle_id(m.hwnd) == id; });
       std::erase_if(q->sent, [&](const std::shared_ptr<Sent>& m) {
         if (handle_id(m->window) != id) return false;
-        m->done = true;
-        wake(s, m->sender);
+        drop_sent(s, *m);
         return true;
       });
     }
     std::erase_if(s.timers, [&](const Timer& t) { return t.window == id; });
     if (s.focus == id) s.focus = 0;
-    if (s.capture == id) s.capture = 0;
+    if (s.capture == id) {
+      s.capture = 0;
+      if (under_broker()) ask({"pen_capture", "0"});
+    }
     if (s.foreground == id) s.foreground = 0;
     s.windows.erase(it);
   }
@@ -623,6 +718,16 @@ BOOL SetWindowPos(HWND window, HWND after, int x, int y, int cx, int cy, UINT fl
   {
     std::lock_guard lk(s.m);
     Window* w = find(s, window);
+    if (!w && under_broker() && window) {
+      // Another program's window: its own program places it.
+      auto a = ask({"msg_setpos", num(handle_id(window)),
+                    std::to_string(static_cast<int64_t>(reinterpret_cast<intptr_t>(after))),
+                    std::to_string(x), std::to_string(y), std::to_string(cx), std::to_string(cy),
+                    num(flags)});
+      if (answered(a)) return TRUE;
+      SetLastError(failure(a));
+      return FALSE;
+    }
     if (!w) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
@@ -789,16 +894,30 @@ HWND GetFocus() { return read_slot(&State::focus); }
 
 HWND SetCapture(HWND window) {
   auto& s = state();
-  std::lock_guard lk(s.m);
-  uint32_t old = s.capture;
-  if (find(s, window)) s.capture = handle_id(window);
+  uint32_t old;
+  bool taken = false;
+  {
+    std::lock_guard lk(s.m);
+    old = s.capture;
+    if (find(s, window)) {
+      s.capture = handle_id(window);
+      taken = true;
+    }
+  }
+  // Under the broker the pen comes to this program until it is released.
+  if (taken && under_broker()) ask({"pen_capture", num(handle_id(window))});
   return to_hwnd(old);
 }
 
 BOOL ReleaseCapture() {
   auto& s = state();
-  std::lock_guard lk(s.m);
-  s.capture = 0;
+  bool had;
+  {
+    std::lock_guard lk(s.m);
+    had = s.capture != 0;
+    s.capture = 0;
+  }
+  if (had && under_broker()) ask({"pen_capture", "0"});
   return TRUE;
 }
 
@@ -834,6 +953,32 @@ HWND FindWindowW(LPCWSTR className, LPCWSTR title) {
   uint32_t other =
       ce::screen_host().find_other(className ? className : u"", title ? title : u"", nullptr);
   return other ? to_hwnd(other) : nullptr;
+}
+
+BOOL EnumWindows(WNDENUMPROC callback, LPARAM lParam) {
+  if (!callback) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::vector<uint32_t> order;
+  if (under_broker()) {
+    auto a = ask({"win_list"});
+    for (size_t i = 1; answered(a) && i < a.size(); ++i)
+      order.push_back(static_cast<uint32_t>(unum(a[i])));
+  } else {
+    order = ce::screen_host().z_order();
+  }
+  {
+    // This program's windows the screen has not placed yet (never shown).
+    auto& s = state();
+    std::lock_guard lk(s.m);
+    for (auto& [id, w] : s.windows)
+      if (!w.parent && !w.message_only && std::find(order.begin(), order.end(), id) == order.end())
+        order.push_back(id);
+  }
+  for (uint32_t h : order)
+    if (!callback(to_hwnd(h), lParam)) break;
+  return TRUE;
 }
 
 DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId) {
@@ -971,35 +1116,23 @@ LRESULT DispatchMessageW(const MSG* msg) {
   return call(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
-LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+namespace {
+
+// Until the answer comes, serve what others send to this thread, so two
+// threads (or programs) sending to each other do not lock up. A local send
+// gives up when its window goes away; a remote one hears that from the broker.
+LRESULT await_reply(const std::shared_ptr<Sent>& sent, HWND local) {
   auto& s = state();
   DWORD self = GetCurrentThreadId();
-  auto sent = std::make_shared<Sent>(Sent{window, message, wParam, lParam, self});
-  {
-    std::lock_guard lk(s.m);
-    Window* w = find(s, window);
-    if (!w) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return 0;
-    }
-    if (w->thread == self)
-      sent.reset();
-    else {
-      Queue& q = queue_of(s, w->thread);
-      queue_of(s, self);
-      q.sent.push_back(sent);
-      SetEvent(q.event);
-    }
-  }
-  if (!sent) return call(window, message, wParam, lParam);
-  // Until the answer comes, serve what others send to this thread, so two
-  // threads sending to each other do not lock up.
   for (;;) {
     std::shared_ptr<Sent> incoming;
     HANDLE event;
     {
       std::lock_guard lk(s.m);
-      if (sent->done) return sent->result;
+      if (sent->done) {
+        if (sent->error) SetLastError(sent->error);
+        return sent->result;
+      }
       Queue& q = queue_of(s, self);
       if (!q.sent.empty()) {
         incoming = q.sent.front();
@@ -1012,25 +1145,105 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     else
       WaitForSingleObject(event, 50);  // the receiver's window may go away meanwhile
     std::lock_guard lk(s.m);
-    if (!sent->done && !find(s, window)) return 0;
+    if (local && !sent->done && !find(s, local)) return 0;
   }
 }
 
-BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+// A send to another program's window: only WM_COPYDATA's buffer is copied.
+LRESULT send_remote(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  start_pump();
   auto& s = state();
-  std::lock_guard lk(s.m);
+  DWORD self = GetCurrentThreadId();
+  mark_thread();
+  auto sent = std::make_shared<Sent>(Sent{window, message, wParam, lParam, self});
+  uint64_t id;
+  {
+    std::lock_guard lk(s.m);
+    id = ++s.next_remote;
+    s.remote_waits[id] = sent;
+    queue_of(s, self);
+  }
+  std::vector<std::string> r{"msg_send",   num(id),     num(handle_id(window)),
+                             num(message), num(wParam), num(static_cast<uint64_t>(lParam))};
+  if (message == WM_COPYDATA && lParam) {
+    const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+    r.push_back(num(cds->dwData));
+    r.emplace_back(static_cast<const char*>(cds->lpData), cds->lpData ? cds->cbData : 0);
+  }
+  auto a = ask(r);
+  if (!answered(a) || (a.size() == 3 && a[1] == "done")) {
+    std::lock_guard lk(s.m);
+    s.remote_waits.erase(id);
+    if (answered(a)) return static_cast<LRESULT>(unum(a[2]));
+    SetLastError(a.empty() ? DWORD{ERROR_INVALID_WINDOW_HANDLE} : failure(a));
+    return 0;
+  }
+  return await_reply(sent, nullptr);
+}
+
+}  // namespace
+
+LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto& s = state();
+  DWORD self = GetCurrentThreadId();
+  auto sent = std::make_shared<Sent>(Sent{window, message, wParam, lParam, self});
+  bool direct = false;
+  {
+    std::lock_guard lk(s.m);
+    Window* w = find(s, window);
+    if (!w) {
+      if (!under_broker() || !window) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return 0;
+      }
+      sent.reset();
+    } else if (w->thread == self) {
+      direct = true;
+    } else {
+      Queue& q = queue_of(s, w->thread);
+      queue_of(s, self);
+      q.sent.push_back(sent);
+      SetEvent(q.event);
+    }
+  }
+  if (direct) return call(window, message, wParam, lParam);
+  if (!sent) return send_remote(window, message, wParam, lParam);
+  return await_reply(sent, window);
+}
+
+namespace {
+
+// Posts to a window of this program; FALSE for none (under the lock).
+bool post_local(State& s, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (window == HWND_BROADCAST) {
     for (auto& [id, w] : s.windows)
       if (!w.parent && !w.message_only) post_to(s, w, message, wParam, lParam);
-    return TRUE;
+    return true;
   }
   Window* w = find(s, window);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
+  if (!w) return false;
   post_to(s, *w, message, wParam, lParam);
-  return TRUE;
+  return true;
+}
+
+}  // namespace
+
+BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto& s = state();
+  {
+    std::lock_guard lk(s.m);
+    const bool done = post_local(s, window, message, wParam, lParam);
+    if (!under_broker() || (done && window != HWND_BROADCAST)) {
+      if (!done) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return done ? TRUE : FALSE;
+    }
+  }
+  // Another program's window, or every program's for a broadcast.
+  auto a = ask({"msg_post", num(handle_id(window)), num(message), num(wParam),
+                num(static_cast<uint64_t>(lParam))});
+  if (answered(a) || window == HWND_BROADCAST) return TRUE;
+  SetLastError(failure(a));
+  return FALSE;
 }
 
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -1061,10 +1274,77 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wParam, 
 }
 
 SHORT GetAsyncKeyState(int vk) {
+  if (vk < 0 || vk > 255) return 0;
+  if (auto* t = ce::dev::table(); t && t->keys[vk].load()) return SHORT(0x8000);
   auto& s = state();
   std::lock_guard lk(s.m);
-  return (vk >= 0 && vk < 256 && s.keys[vk]) ? SHORT(0x8000) : SHORT(0);
+  return s.keys[vk] ? SHORT(0x8000) : SHORT(0);
 }
+
+BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT vk) {
+  auto& s = state();
+  if (under_broker()) {
+    auto a = ask({"hotkey_add", num(handle_id(window)), num(static_cast<uint32_t>(id)),
+                  num(modifiers), num(vk)});
+    if (answered(a)) return TRUE;
+    SetLastError(failure(a));
+    return FALSE;
+  }
+  std::lock_guard lk(s.m);
+  if (!find(s, window)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  for (const auto& k : s.hotkeys)
+    if (k.vk == (vk & 0xFF) && (k.mods & 0xF) == (modifiers & 0xF) &&
+        !(k.window == handle_id(window) && k.id == id)) {
+      SetLastError(1409);  // ERROR_HOTKEY_ALREADY_REGISTERED
+      return FALSE;
+    }
+  std::erase_if(s.hotkeys, [&](const State::HotKey& k) {
+    return k.window == handle_id(window) && k.id == id;
+  });
+  s.hotkeys.push_back(State::HotKey{handle_id(window), id, modifiers, vk & 0xFF});
+  return TRUE;
+}
+
+BOOL UnregisterHotKey(HWND window, int id) {
+  auto& s = state();
+  if (under_broker()) {
+    auto a = ask({"hotkey_del", num(handle_id(window)), num(static_cast<uint32_t>(id))});
+    if (answered(a)) return TRUE;
+    SetLastError(failure(a));
+    return FALSE;
+  }
+  std::lock_guard lk(s.m);
+  if (!std::erase_if(s.hotkeys, [&](const State::HotKey& k) {
+        return k.window == handle_id(window) && k.id == id;
+      })) {
+    SetLastError(1419);  // ERROR_HOTKEY_NOT_REGISTERED
+    return FALSE;
+  }
+  return TRUE;
+}
+
+extern "C" BOOL UnregisterFunc1(UINT modifiers, UINT vk) {
+  if (under_broker()) return answered(ask({"hotkey_free", num(modifiers & 0xF), num(vk & 0xFF)}));
+  auto& s = state();
+  std::lock_guard lk(s.m);
+  std::erase_if(s.hotkeys, [&](const State::HotKey& k) {
+    return k.vk == (vk & 0xFF) && (k.mods & 0xF) == (modifiers & 0xF);
+  });
+  return TRUE;
+}
+
+namespace {
+
+// "coredll.dll" answers GetProcAddress for it.
+[[maybe_unused]] const bool kUnregisterFunc1Exported = [] {
+  ce::add_platform_export("UnregisterFunc1", reinterpret_cast<FARPROC>(&UnregisterFunc1));
+  return true;
+}();
+
+}  // namespace
 
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -1097,6 +1377,8 @@ LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
       if (!w) return FALSE;
       auto text = reinterpret_cast<LPCWSTR>(lParam);
       w->title = text ? text : u"";
+      // Other programs find the window by its new title.
+      if (w->named) ce::screen_host().name_window(w->id, w->cls->name, w->title);
       return TRUE;
     }
     case WM_GETTEXT: {
@@ -1163,7 +1445,8 @@ BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase) {
   if (!window) {
     for (auto& [id, w] : s.windows)
       if (!w.parent)
-        invalidate_screen(s, id, Region(ce::ScreenRect{0, 0, ce::kScreenWidth, ce::kScreenHeight}));
+        invalidate_screen(s, id,
+                          Region(ce::ScreenRect{0, 0, ce::screen_width(), ce::screen_height()}));
     return TRUE;
   }
   Window* w = find(s, window);
@@ -1246,10 +1529,20 @@ UINT RegisterWindowMessageW(LPCWSTR name) {
     return 0;
   }
   auto& s = state();
-  std::lock_guard lk(s.m);
   auto key = fold(name);
-  auto it = s.atoms.find(key);
-  if (it != s.atoms.end()) return it->second;
+  {
+    std::lock_guard lk(s.m);
+    auto it = s.atoms.find(key);
+    if (it != s.atoms.end()) return it->second;
+  }
+  // Under the broker the number is the device's, the same in every program.
+  if (under_broker()) {
+    auto a = ask({"msg_register", ce::to_utf8(name)});
+    if (!answered(a) || a.size() != 2) return 0;
+    std::lock_guard lk(s.m);
+    return s.atoms[key] = static_cast<UINT>(unum(a[1]));
+  }
+  std::lock_guard lk(s.m);
   if (s.next_atom > 0xFFFF) return 0;
   return s.atoms[key] = s.next_atom++;
 }
@@ -1275,8 +1568,7 @@ HWND create_message_window() {
     cls->wc.lpfnWndProc = message_window_proc;
     cls->wc.lpszClassName = cls->name.c_str();
   }
-  uint32_t id = s.next_window;
-  s.next_window += 2;
+  uint32_t id = new_window_id(s);
   Window& w = s.windows[id];
   w.id = id;
   w.cls = cls;
@@ -1349,18 +1641,18 @@ void input_key(UINT vk, bool down) {
   vk &= 0xFF;
   bool repeat = down && s.keys[vk];
   s.keys[vk] = down ? 1 : 0;
-  uint32_t target = s.focus ? s.focus : s.foreground;
-  if (!s.windows.count(target)) {
-    auto order = screen_host().z_order();
-    target = order.empty() ? 0 : order.front();
+  const UINT mods = (s.keys[VK_MENU] ? MOD_ALT : 0) | (s.keys[VK_CONTROL] ? MOD_CONTROL : 0) |
+                    (s.keys[VK_SHIFT] ? MOD_SHIFT : 0);
+  for (const auto& k : s.hotkeys) {
+    if (k.vk != vk || (k.mods & 0xF) != mods) continue;
+    if (!down && !(k.mods & MOD_KEYUP)) return;
+    auto it = s.windows.find(k.window);
+    if (it != s.windows.end())
+      post_to(s, it->second, WM_HOTKEY, WPARAM(k.id),
+              LPARAM((down ? mods : (mods | MOD_KEYUP)) | (vk << 16)));
+    return;
   }
-  auto it = s.windows.find(target);
-  if (it == s.windows.end()) return;
-  // Repeat count 1; bit 30 the previous state, bit 31 set on release.
-  LPARAM lp = 1;
-  if (repeat || !down) lp |= LPARAM{1} << 30;
-  if (!down) lp |= LPARAM(0x80000000u);
-  post_to(s, it->second, down ? WM_KEYDOWN : WM_KEYUP, vk, lp);
+  key_to(s, vk, down, repeat, 0);
 }
 
 void input_close() {
@@ -1414,3 +1706,118 @@ std::vector<HWND> top_level_windows() {
 }
 
 }  // namespace ce
+
+// The message pump of a program under the broker: what other programs and
+// the device's input send to this program, played into its window layer.
+namespace ce::user {
+namespace {
+
+void paint_uncovered(uint32_t id) {
+  auto a = ask({"win_paints", num(id)});
+  if (!answered(a)) return;
+  Region r;
+  for (size_t i = 1; i < a.size(); ++i) {
+    std::istringstream in(a[i]);
+    ScreenRect b;
+    if (in >> b.left >> b.top >> b.right >> b.bottom) r.add(b);
+  }
+  if (r.empty()) return;
+  auto& s = state();
+  std::lock_guard lk(s.m);
+  if (!s.windows.count(id)) return;
+  invalidate_screen(s, id, r);
+  ++s.generation;
+}
+
+void take_remote_send(const std::vector<std::string>& a) {
+  auto m = std::make_shared<Sent>(Sent{to_hwnd(static_cast<uint32_t>(unum(a[3]))),
+                                       static_cast<UINT>(unum(a[4])), WPARAM(unum(a[5])),
+                                       LPARAM(unum(a[6])), 0});
+  m->remote = unum(a[2]);
+  if (a.size() == 9) {
+    // The receiver's own copy, valid while its procedure runs.
+    m->data = a[8];
+    m->copy.dwData = ULONG_PTR(unum(a[7]));
+    m->copy.cbData = DWORD(m->data.size());
+    m->copy.lpData = m->data.data();
+    m->lParam = reinterpret_cast<LPARAM>(&m->copy);
+  }
+  auto& s = state();
+  std::lock_guard lk(s.m);
+  Window* w = find(s, m->window);
+  if (!w || w->message_only) {
+    reply_remote(*m, 0, ERROR_INVALID_WINDOW_HANDLE);
+    return;
+  }
+  Queue& q = queue_of(s, w->thread);
+  q.sent.push_back(m);
+  SetEvent(q.event);
+}
+
+void deliver(const std::vector<std::string>& a) {
+  auto& s = state();
+  const std::string& kind = a[1];
+  if ((kind == "post" && a.size() == 6) || (kind == "bcast" && a.size() == 5)) {
+    const size_t at = kind == "post" ? 3 : 2;
+    HWND target = kind == "post" ? to_hwnd(static_cast<uint32_t>(unum(a[2]))) : HWND_BROADCAST;
+    std::lock_guard lk(s.m);
+    post_local(s, target, static_cast<UINT>(unum(a[at])), WPARAM(unum(a[at + 1])),
+               LPARAM(unum(a[at + 2])));
+  } else if (kind == "send" && (a.size() == 7 || a.size() == 9)) {
+    take_remote_send(a);
+  } else if (kind == "reply" && a.size() >= 4) {
+    std::lock_guard lk(s.m);
+    auto it = s.remote_waits.find(unum(a[2]));
+    if (it == s.remote_waits.end()) return;
+    auto m = it->second;
+    s.remote_waits.erase(it);
+    m->result = LRESULT(unum(a[3]));
+    if (a.size() > 4) m->error = static_cast<DWORD>(unum(a[4]));
+    m->done = true;
+    wake(s, m->sender);
+  } else if (kind == "pen" && a.size() == 5) {
+    const Pen p = a[2] == "down" ? Pen::kDown : a[2] == "move" ? Pen::kMove : Pen::kUp;
+    input_pen(p, static_cast<int32_t>(static_cast<uint32_t>(unum(a[3]))),
+              static_cast<int32_t>(static_cast<uint32_t>(unum(a[4]))));
+  } else if (kind == "key" && a.size() == 6) {
+    std::lock_guard lk(s.m);
+    const UINT vk = static_cast<UINT>(unum(a[2])) & 0xFF;
+    s.keys[vk] = a[3] == "1" ? 1 : 0;
+    key_to(s, vk, a[3] == "1", a[4] == "1", static_cast<uint32_t>(unum(a[5])));
+  } else if (kind == "paint" && a.size() == 3) {
+    paint_uncovered(static_cast<uint32_t>(unum(a[2])));
+  } else if (kind == "show" && a.size() == 4) {
+    ShowWindow(to_hwnd(static_cast<uint32_t>(unum(a[2]))),
+               a[3] == "1" ? SW_SHOWNOACTIVATE : SW_HIDE);
+  } else if (kind == "setpos" && a.size() == 9) {
+    SetWindowPos(to_hwnd(static_cast<uint32_t>(unum(a[2]))),
+                 reinterpret_cast<HWND>(static_cast<intptr_t>(std::stoll(a[3]))), std::stoi(a[4]),
+                 std::stoi(a[5]), std::stoi(a[6]), std::stoi(a[7]), static_cast<UINT>(unum(a[8])));
+  } else if (kind == "idle" && a.size() == 3) {
+    ask({"msg_idle", a[2], wait_ui_idle(0) ? "1" : "0"});
+  }
+}
+
+void pump() {
+  for (;;) {
+    auto a = ask({"msg_take"});
+    if (!answered(a)) return;  // the broker is gone
+    if (a.size() < 2) continue;
+    try {
+      deliver(a);
+    } catch (const std::exception&) {
+      // A malformed item is dropped.
+    }
+  }
+}
+
+void start_pump() {
+  if (!under_broker() || ce::dev::self_slot() < 0 ||
+      uint32_t(ce::dev::self_slot()) >= ce::dev::kProcSlots)
+    return;
+  static std::once_flag once;
+  std::call_once(once, [] { std::thread(pump).detach(); });
+}
+
+}  // namespace
+}  // namespace ce::user

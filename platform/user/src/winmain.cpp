@@ -13,22 +13,11 @@
 #include "ce/kernel.h"
 #include "ce/module.h"
 #include "ce/uiscript.h"
+#include "ce/windowinput.h"
 #include "ce/utf.h"
 #include "ce/winuser.h"
 
 namespace {
-
-class Input : public ce::DisplayInput {
- public:
-  void pen(ce::PenAction a, int32_t x, int32_t y) override {
-    ce::input_pen(a == ce::PenAction::kDown ? ce::Pen::kDown
-                  : a == ce::PenAction::kUp ? ce::Pen::kUp
-                                            : ce::Pen::kMove,
-                  x, y);
-  }
-  void key(uint32_t vk, bool down) override { ce::input_key(vk, down); }
-  void close() override { ce::input_close(); }
-};
 
 std::u16string command_line(int argc, char** argv) {
   std::u16string line;
@@ -46,9 +35,8 @@ std::u16string command_line(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  Input input;
   std::string error;
-  if (!ce::display_start(&input, &error)) {
+  if (!ce::display_start(&ce::window_input(), &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }

@@ -4,12 +4,14 @@
 #include <ce/clock.h>
 #include <ce/framebuffer.h>
 #include <ce/kernel.h>
+#include <ce/module.h>
 #include <ce/screenhost.h>
 #include <ce/uiscript.h>
 #include <ce/winuser.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
@@ -356,6 +358,102 @@ TEST_F(Windows, MessageBoxesAreAnsweredByTheHookOrTheScript) {
   EXPECT_EQ(MessageBoxW(nullptr, u"x", u"y", MB_OKCANCEL), IDCANCEL);
   EXPECT_EQ(MessageBoxW(nullptr, u"x", u"y", MB_OKCANCEL), IDOK);  // an answer serves once
   EXPECT_EQ(MessageBoxW(nullptr, u"x", u"y", MB_YESNO | MB_ICONERROR), IDYES);
+}
+
+}  // namespace
+
+namespace {
+
+// A program alone: hot keys take their key from the foreground window,
+// exactly with their modifiers; MOD_KEYUP adds the release; a key held by
+// another window is refused until UnregisterFunc1 (found through
+// "coredll.dll", as the device's programs look it up) frees it.
+TEST_F(Windows, HotKeysTakeTheirKeyAndReportTheReleaseWithKeyUp) {
+  HWND w = MakeFill(0, 0, 20, 20, 0);
+  HWND other = MakeFill(0, 30, 20, 20, 0);
+  Pump();
+  ASSERT_TRUE(RegisterHotKey(w, 240, MOD_KEYUP, VK_OEM_ATTN));
+  ASSERT_TRUE(RegisterHotKey(w, 7, MOD_SHIFT, 'Q'));
+  EXPECT_FALSE(RegisterHotKey(other, 1, MOD_KEYUP, VK_OEM_ATTN));
+  EXPECT_EQ(GetLastError(), 1409u);
+  {
+    std::lock_guard lk(g_seen_m);
+    g_seen.clear();
+  }
+  ce::input_key(VK_OEM_ATTN, true);
+  EXPECT_EQ(GetAsyncKeyState(VK_OEM_ATTN), SHORT(0x8000));
+  ce::input_key(VK_OEM_ATTN, true);  // auto-repeat
+  ce::input_key(VK_OEM_ATTN, false);
+  ce::input_key('Q', true);  // without shift: an ordinary key
+  ce::input_key('Q', false);
+  ce::input_key(VK_SHIFT, true);
+  ce::input_key('Q', true);
+  ce::input_key('Q', false);  // no MOD_KEYUP: no release
+  ce::input_key(VK_SHIFT, false);
+  Pump();
+  std::vector<std::pair<WPARAM, LPARAM>> hot;
+  int keys_q = 0;
+  for (const auto& s : seen()) {
+    if (s.message == WM_HOTKEY) hot.emplace_back(s.wParam, s.lParam);
+    if (s.message == WM_KEYDOWN && s.wParam == 'Q') ++keys_q;
+  }
+  const std::vector<std::pair<WPARAM, LPARAM>> want = {
+      {240, LPARAM(0xF0 << 16)},
+      {240, LPARAM(0xF0 << 16)},
+      {240, LPARAM((0xF0 << 16) | MOD_KEYUP)},
+      {7, LPARAM(('Q' << 16) | MOD_SHIFT)},
+  };
+  EXPECT_EQ(hot, want);
+  EXPECT_EQ(keys_q, 1);
+
+  HMODULE core = LoadLibraryW(u"coredll.dll");
+  auto unregister = reinterpret_cast<BOOL (*)(UINT, UINT)>(GetProcAddress(core, "UnregisterFunc1"));
+  ASSERT_NE(unregister, nullptr);
+  EXPECT_TRUE(unregister(0, VK_OEM_ATTN));
+  EXPECT_TRUE(RegisterHotKey(other, 1, MOD_KEYUP, VK_OEM_ATTN));
+  EXPECT_FALSE(UnregisterHotKey(w, 240));
+  EXPECT_EQ(GetLastError(), 1419u);
+  EXPECT_TRUE(UnregisterHotKey(other, 1));
+  EXPECT_TRUE(UnregisterHotKey(w, 7));
+  FreeLibrary(core);
+  DestroyWindow(w);
+  DestroyWindow(other);
+}
+
+// WM_QUIT posted to a window (as another program does) ends the loop like
+// PostQuitMessage; enumeration lists every top-level window, hidden ones too.
+TEST_F(Windows, PostedQuitEndsTheLoopAndEnumerationSeesHiddenWindows) {
+  HWND shown = MakeFill(0, 0, 20, 20, 0);
+  HWND hidden = CreateWindowExW(0, u"Fill", u"", 0, 0, 0, 5, 5, nullptr, nullptr, nullptr, nullptr);
+  Pump();
+  std::vector<HWND> all;
+  EnumWindows(
+      [](HWND h, LPARAM lp) {
+        reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&all));
+  EXPECT_NE(std::find(all.begin(), all.end(), shown), all.end());
+  EXPECT_NE(std::find(all.begin(), all.end(), hidden), all.end());
+  int visits = 0;
+  EnumWindows(
+      [](HWND, LPARAM lp) {
+        ++*reinterpret_cast<int*>(lp);
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&visits));
+  EXPECT_EQ(visits, 1);
+
+  PostMessageW(shown, WM_USER + 9, 0, 0);
+  PostMessageW(shown, WM_QUIT, 3, 0);
+  MSG m;
+  EXPECT_EQ(GetMessageW(&m, nullptr, 0, 0), TRUE);
+  EXPECT_EQ(m.message, WM_USER + 9u);
+  EXPECT_EQ(GetMessageW(&m, nullptr, 0, 0), FALSE);
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(m.wParam, 3u);
+  DestroyWindow(shown);
+  DestroyWindow(hidden);
 }
 
 }  // namespace

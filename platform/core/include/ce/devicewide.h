@@ -34,6 +34,19 @@ constexpr uint32_t kPathChars = 260;
 // Process ids are 0x40000000 | n; they are handles in every process.
 constexpr uint32_t kProcessIdTag = 0x40000000u;
 
+// Top-level and child window handles: each process slot draws its own from
+// a range of its own, so a handle names one window device-wide and the
+// broker knows its program from the number alone. The broker's windows
+// (and a program alone) use handles below kWindowBase.
+constexpr uint32_t kWindowBase = 0x01000000u;
+constexpr uint32_t kWindowSpan = 0x00200000u;
+inline uint32_t window_base(uint32_t slot) { return kWindowBase + slot * kWindowSpan; }
+// The process slot whose range holds the handle, or -1.
+inline int window_slot(uint32_t hwnd) {
+  if (hwnd < kWindowBase || hwnd >= kWindowBase + kProcSlots * kWindowSpan) return -1;
+  return static_cast<int>((hwnd - kWindowBase) / kWindowSpan);
+}
+
 enum ObjKind : uint32_t { kFree = 0, kEvent = 1, kMutex = 2, kSemaphore = 3 };
 enum ProcState : uint32_t { kProcFree = 0, kProcRunning = 1, kProcExited = 2 };
 
@@ -87,6 +100,8 @@ struct Table {
   uint32_t next_proc;
   Proc procs[kProcSlots];
   Obj objs[kObjSlots];
+  // The device's keys (and the pen as VK_LBUTTON): 1 while held down.
+  std::atomic<uint8_t> keys[256];
 };
 
 // Sets up a zeroed table (the broker does this once).

@@ -48,6 +48,12 @@ BOOL FreeLibrary(HMODULE module);
 // export "ce_ordinal_<n>". Fails with ERROR_PROC_NOT_FOUND.
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 FARPROC GetProcAddressW(HMODULE module, LPCWSTR name);
+
+namespace ce {
+// Adds an export of "coredll.dll" defined by a platform library above this
+// one (the window layer's, for instance); called while that library loads.
+void add_platform_export(const char* name, FARPROC address);
+}  // namespace ce
 // A loaded module by name (no reference counted); null name: the program.
 HMODULE GetModuleHandleW(LPCWSTR name);
 

@@ -2,8 +2,9 @@
 // version record, screen metrics, special folders, the temporary folder and
 // the device password. A stand-in with the device's record layouts (no
 // pointers in them); the figures of a host have no device meaning, so the
-// fixed ones below describe a unit on external power with a 480 x 272
-// screen of 16 bits per pixel. The password comes from the setting
+// fixed ones below describe a unit on external power with a screen of 16
+// bits per pixel, 240 x 320 unless the setting TREK_SCREEN ("320x240") says
+// otherwise. The password comes from the setting
 // DEVICE_PASSWORD (unset or empty: no password is active).
 #pragma once
 

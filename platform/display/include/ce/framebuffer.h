@@ -1,4 +1,5 @@
-// The device's one screen: a 240 x 320 RGB565 frame buffer under a lock,
+// The one screen: a 240 x 320 (device) or 640 x 480 (PC) RGB565 frame
+// buffer under a lock,
 // with the rectangles changed since the back end last looked (damage).
 // Also the small rectangle and region arithmetic that window clipping uses.
 #pragma once
@@ -55,17 +56,26 @@ class Region {
 
 constexpr int32_t kScreenWidth = 240;
 constexpr int32_t kScreenHeight = 320;
+constexpr int32_t kPcScreenWidth = 640;
+constexpr int32_t kPcScreenHeight = 480;
 
-// RGB565 pixels, row after row, 240 per row. Every reader and writer holds
+// The screen's size: the device's 240 x 320, or the PC's 640 x 480 for a PC
+// program that asks before its screen is first used (TREK_SCREEN=pc does
+// the same). Fixed from the first use on.
+void use_pc_screen();
+int32_t screen_width();
+int32_t screen_height();
+
+// RGB565 pixels, row after row, width() per row. Every reader and writer holds
 // lock() while touching pixels(); writers report what they changed with
 // damage(), which the window back end picks up to present.
 class FrameBuffer {
  public:
   FrameBuffer();
-  // Over pixels kept elsewhere (the device's shared screen), not owned.
+  // Over pixels kept elsewhere (the device's shared screen, 240 x 320), not owned.
   explicit FrameBuffer(uint16_t* external);
-  int32_t width() const { return kScreenWidth; }
-  int32_t height() const { return kScreenHeight; }
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
   std::mutex& lock() { return mutex_; }
   uint16_t* pixels() { return data_; }
   const uint16_t* pixels() const { return data_; }
@@ -79,6 +89,7 @@ class FrameBuffer {
 
  private:
   std::mutex mutex_;
+  int32_t width_, height_;
   std::vector<uint16_t> pixels_;
   uint16_t* data_;
   Region damage_;

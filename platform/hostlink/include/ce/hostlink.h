@@ -17,7 +17,19 @@
 //   win_create CLASS TITLE X Y CX CY FLAGS(1 visible, 2 top-most, 4 tool)
 //     OWNER THREAD | win_find CLASS TITLE ("" any) | win_list | win_at X Y
 //   win_foreground | win_info|win_destroy|win_raise|win_region|win_paints HWND
-//   win_show HWND 0|1 | win_pos HWND X Y CX CY
+//   win_show HWND 0|1 | win_pos HWND X Y CX CY | win_title HWND TITLE
+// A program's own windows carry handles from its process slot's range
+// (ce::dev::window_base), so one number names one window on the device.
+// Messages between programs (the window layer's pump takes them with
+// msg_take): msg_post HWND MSG WP LP (HWND 0xFFFF: every program) |
+//   msg_send ID HWND MSG WP LP [DWDATA DATA] | msg_reply ID RESULT [ERROR] |
+//   msg_register NAME | msg_setpos HWND AFTER X Y CX CY FLAGS |
+//   hotkey_add HWND ID MODS VK | hotkey_del HWND ID | hotkey_free MODS VK |
+//   pen_capture HWND (0: release)
+// Input, routed as the device does (pen to the window under it, keys to a
+// hot key's window or the foreground): pen down|move|up X Y | tap X Y |
+//   drag X1 Y1 X2 Y2 [STEPS] | key VK [down|up|hold MS] | wait-idle [MS]
+//   (every program's window threads waiting, queues empty, no send pending)
 // The screen: snap PNGPATH | pixel X Y (RGB565 as 0xRRRR).
 #pragma once
 

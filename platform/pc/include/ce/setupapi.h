@@ -14,7 +14,15 @@
 
 typedef void* HDEVINFO;
 #define DIGCF_PRESENT 0x00000002u
+#define DIGCF_ALLCLASSES 0x00000004u
 #define DIGCF_DEVICEINTERFACE 0x00000010u
+
+typedef struct _SP_DEVINFO_DATA {
+  DWORD cbSize;
+  GUID ClassGuid;
+  DWORD DevInst;
+  ULONG_PTR Reserved;
+} SP_DEVINFO_DATA, *PSP_DEVINFO_DATA;
 
 typedef struct _SP_DEVICE_INTERFACE_DATA {
   DWORD cbSize;
@@ -29,6 +37,9 @@ typedef struct _SP_DEVICE_INTERFACE_DETAIL_DATA_W {
 } SP_DEVICE_INTERFACE_DETAIL_DATA_W, *PSP_DEVICE_INTERFACE_DETAIL_DATA_W;
 
 // The set of present interfaces of the class; INVALID_HANDLE_VALUE on failure.
+// With no class, DIGCF_ALLCLASSES and an enumerator text, the present devices
+// whose hardware identifier ("USB\VID_1234&PID_5678", any case) it is,
+// walked by SetupDiEnumDeviceInfo.
 HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, const WCHAR* enumerator, HWND parent,
                               DWORD flags);
 BOOL SetupDiEnumDeviceInterfaces(HDEVINFO set, void* deviceInfo, const GUID* classGuid, DWORD index,
@@ -39,12 +50,17 @@ BOOL SetupDiGetDeviceInterfaceDetailW(HDEVINFO set, PSP_DEVICE_INTERFACE_DATA da
                                       PSP_DEVICE_INTERFACE_DETAIL_DATA_W detail, DWORD size,
                                       DWORD* required, void* deviceInfo);
 BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set);
+// ERROR_NO_MORE_ITEMS past the last device.
+BOOL SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, PSP_DEVINFO_DATA data);
 
 // Device-interface notifications: a registered window is posted
 // WM_DEVICECHANGE with DBT_DEVICEARRIVAL or DBT_DEVICEREMOVECOMPLETE and a
 // DEV_BROADCAST_DEVICEINTERFACE_W that stays valid until the registration
 // ends.
 #define WM_DEVICECHANGE 0x0219u
+// Posted (with lParam 0) to every registered window on each plug and unplug,
+// before the interface notice.
+#define DBT_DEVNODES_CHANGED 0x0007u
 #define DBT_DEVICEARRIVAL 0x8000u
 #define DBT_DEVICEREMOVECOMPLETE 0x8004u
 #define DBT_DEVTYP_DEVICEINTERFACE 5u

@@ -25,6 +25,7 @@ typedef HICON HCURSOR;
 
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
+typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
 
 typedef struct tagMSG {
   HWND hwnd;
@@ -111,6 +112,7 @@ typedef struct tagCOPYDATASTRUCT {
 #define WM_RBUTTONDOWN 0x0204u
 #define WM_RBUTTONUP 0x0205u
 #define WM_CAPTURECHANGED 0x0215u
+#define WM_HOTKEY 0x0312u
 #define WM_USER 0x0400u
 #define WM_APP 0x8000u
 
@@ -190,6 +192,16 @@ typedef struct tagCOPYDATASTRUCT {
 #define VK_DOWN 0x28u
 #define VK_F1 0x70u
 #define VK_F2 0x71u
+#define VK_F18 0x81u
+#define VK_F19 0x82u
+#define VK_F20 0x83u
+#define VK_OEM_ATTN 0xF0u
+
+#define MOD_ALT 0x0001u
+#define MOD_CONTROL 0x0002u
+#define MOD_SHIFT 0x0004u
+#define MOD_WIN 0x0008u
+#define MOD_KEYUP 0x1000u
 
 #define MAKEINTRESOURCEW(i) \
   (reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
@@ -242,6 +254,9 @@ BOOL SetForegroundWindow(HWND window);
 HWND GetForegroundWindow();
 HWND GetActiveWindow();
 HWND FindWindowW(LPCWSTR className, LPCWSTR title);
+// Every top-level window of every program, front to back, until the
+// callback answers FALSE.
+BOOL EnumWindows(WNDENUMPROC callback, LPARAM lParam);
 DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId);
 LONG GetWindowLongW(HWND window, int index);
 LONG SetWindowLongW(HWND window, int index, LONG value);
@@ -268,7 +283,19 @@ void PostQuitMessage(int exitCode);
 LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProcW(WNDPROC proc, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL WaitMessage();
+// 0x8000 while the key is down (device-wide under the broker).
 SHORT GetAsyncKeyState(int vk);
+
+// Hot keys, device-wide: the key (with exactly these modifiers) goes to the
+// window as WM_HOTKEY (wParam the id, lParam the modifiers and the key in
+// the high word) instead of the foreground window. With MOD_KEYUP the
+// release is reported too, MOD_KEYUP set in lParam. Fails with 1409 when
+// another window holds the key.
+BOOL RegisterHotKey(HWND window, int id, UINT modifiers, UINT vk);
+BOOL UnregisterHotKey(HWND window, int id);
+// Takes the key from whoever holds it, so it can be registered anew;
+// exported by "coredll.dll" (GetProcAddress) only, as on the device.
+extern "C" BOOL UnregisterFunc1(UINT modifiers, UINT vk);
 
 // Timers on the platform clock; WM_TIMER comes through the owner thread's
 // loop. A null window gets a fresh id; a known (window, id) is reset.
@@ -288,8 +315,9 @@ HDC GetWindowDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
 
 // Message boxes: the text goes to stderr and the debug port; the answer
-// comes from the installed hook, else the script's pending answer, else the
-// first button of the type (IDOK, IDYES...).
+// comes from the installed hook, else the script's pending answer, else a
+// drawn box's button (see set_message_boxes_drawn), else the first button of
+// the type (IDOK, IDYES...).
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
 
 // Cursors are not drawn.
@@ -308,8 +336,12 @@ using MessageBoxHook =
 // Installs (or with an empty function removes) the test hook that answers
 // message boxes.
 void set_message_box_hook(MessageBoxHook hook);
-// The answer the next message box gets when no hook is installed (0: none).
+// The answer the next message box gets when no hook is installed (0: none);
+// a drawn box already waiting takes it at once.
 void set_message_box_answer(int answer);
+// Message boxes drawn on the screen and modal (a PC program's), answered by
+// a click on their buttons or the script, instead of the first button.
+void set_message_boxes_drawn(bool drawn);
 
 // Input as the device's pen and keys produce it, in screen coordinates: to
 // the capture holder or the window under the point; keys to the focus

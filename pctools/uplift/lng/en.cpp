@@ -1,0 +1,25 @@
+// English texts of the wizard ("LNG\En.dll").
+#include <ce/module.h>
+
+#include "upliftids.h"
+
+namespace {
+const CeStringResource kTexts[] = {
+    {kTextCheckingModel, u"Checking the model of the connected unit..."},
+    {kTextWrongPackage, u"This update is not meant for the connected unit."},
+    {kTextTargetModel, u"This update is for the %s."},
+    {kTextAttachedModel, u"Connected unit: %s"},
+    {kTextPlugIn, u"Please connect your %s with the USB cable."},
+    {kTextStep1, u"Checking the unit"},
+    {kTextStep2, u"Saving your data"},
+    {kTextStep3, u"Installing the new software"},
+    {kTextStep4, u"Restoring your data"},
+    {kTextAgree, u"I accept the terms of the licence agreement"},
+    {kTextNote, u"Keep the unit connected until the update has finished."},
+    {kTextWarning, u"Do not switch the unit off during the update."},
+    {kTextDone, u"The unit has been updated."},
+    {kTextFailed, u"The update failed. See ovnFWUpd.log for details."},
+};
+}  // namespace
+
+CE_STRING_TABLE(kTexts);

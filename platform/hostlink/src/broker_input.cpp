@@ -1,0 +1,385 @@
+// Messages between programs and the device's input. Each program that has
+// windows runs a pump that takes the items queued for it here ("msg_take")
+// and plays them into its window layer:
+//   post HWND MSG WP LP | bcast MSG WP LP | send ID HWND MSG WP LP [DW DATA]
+//   reply ID RESULT [ERROR] | pen ACTION X Y | key VK DOWN REPEAT FOREGROUND
+//   paint HWND | show HWND 0|1 | setpos HWND AFTER X Y CX CY FLAGS | idle TOKEN
+// A send never blocks the broker: the sender waits in its own program
+// (serving what is sent to it meanwhile) until its reply comes as an item.
+// Only WM_COPYDATA's buffer crosses (DW DATA); other lParams are numbers.
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "broker.h"
+#include "ce/devicewide.h"
+#include "ce/error.h"
+#include "ce/utf.h"
+
+namespace ce::hostlink {
+namespace {
+
+using Answer = std::vector<std::string>;
+
+constexpr DWORD kInvalidWindow = 1400;
+constexpr DWORD kHotKeyTaken = 1409;     // ERROR_HOTKEY_ALREADY_REGISTERED
+constexpr DWORD kHotKeyUnknown = 1419;   // ERROR_HOTKEY_NOT_REGISTERED
+constexpr uint32_t kBroadcast = 0xFFFF;  // HWND_BROADCAST
+constexpr uint32_t kHotKeyMessage = 0x0312;
+constexpr uint32_t kModKeyUp = 0x1000;
+// First auto-repeat of a held key, then one every period.
+constexpr uint32_t kRepeatDelayMs = 500;
+constexpr uint32_t kRepeatPeriodMs = 100;
+
+Answer ok() { return {"ok"}; }
+Answer err(DWORD code) { return {"err", std::to_string(code)}; }
+uint64_t number(const std::string& s) { return std::stoull(s, nullptr, 0); }
+int32_t coordinate(const std::string& s) { return static_cast<int32_t>(std::stol(s, nullptr, 0)); }
+std::string text(uint64_t v) { return std::to_string(v); }
+
+std::u16string fold(const std::string& name) {
+  std::u16string s = ce::from_utf8(name);
+  for (char16_t& c : s)
+    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
+  return s;
+}
+
+}  // namespace
+
+void Broker::push(int slot, std::vector<std::string> item) {
+  if (slot < 0) return;
+  inbox_[slot].push_back(std::move(item));
+  inbox_cv_.notify_all();
+}
+
+int Broker::route(uint32_t hwnd) {
+  if (const TopWindow* w = windows_.find(hwnd & ~1u)) return w->slot >= 0 ? w->slot : -2;
+  const int s = ce::dev::window_slot(hwnd);
+  if (s < 0 || !table_) return -1;
+  ce::dev::Lock lk(table_);
+  return table_->procs[s].state == ce::dev::kProcRunning ? s : -1;
+}
+
+void Broker::notify_paints(int except) {
+  for (uint32_t h : windows_.awaiting_paint()) {
+    const TopWindow* w = windows_.find(h);
+    if (w && w->slot >= 0 && w->slot != except) push(w->slot, {"paint", text(h)});
+  }
+}
+
+uint32_t Broker::atom(const std::string& name) {
+  const std::u16string key = fold(name);
+  auto it = atoms_.find(key);
+  if (it != atoms_.end()) return it->second;
+  if (next_atom_ > 0xFFFF) return 0;
+  return atoms_[key] = next_atom_++;
+}
+
+void Broker::release_windows(int slot) {
+  std::lock_guard lk(wm_);
+  windows_.release_slot(slot);
+  inbox_.erase(slot);
+  // Senders waiting on it fail as on any dead window; its own sends' replies
+  // have nobody to go to.
+  for (auto it = sends_.begin(); it != sends_.end();) {
+    if (it->second.to == slot) push(it->second.from, {"reply", it->second.from_id, "0", "1400"});
+    if (it->second.to == slot || it->second.from == slot)
+      it = sends_.erase(it);
+    else
+      ++it;
+  }
+  std::erase_if(hotkeys_, [&](const HotKey& k) { return k.slot == slot; });
+  if (pen_slot_ == slot) pen_slot_ = -1;
+  if (capture_ && ce::dev::window_slot(capture_) == slot) capture_ = 0;
+  notify_paints(slot);
+  inbox_cv_.notify_all();
+}
+
+std::vector<std::string> Broker::message_request(int slot, const std::vector<std::string>& r) {
+  const std::string& c = r[0];
+  std::unique_lock lk(wm_);
+  if (c == "msg_take") {
+    if (slot < 0) return err(ERROR_INVALID_PARAMETER);
+    inbox_[slot];  // from now on broadcasts reach this program
+    // Bounded, so a pump notices a broker that went away.
+    inbox_cv_.wait_for(lk, std::chrono::seconds(1),
+                       [&] { return !inbox_.count(slot) || !inbox_[slot].empty(); });
+    auto it = inbox_.find(slot);
+    if (it == inbox_.end() || it->second.empty()) return ok();
+    Answer a{"ok"};
+    auto item = std::move(it->second.front());
+    it->second.pop_front();
+    a.insert(a.end(), item.begin(), item.end());
+    inbox_cv_.notify_all();  // wait-idle looks at empty inboxes
+    return a;
+  }
+  if (c == "msg_post" && r.size() == 5) {
+    const uint32_t hwnd = static_cast<uint32_t>(number(r[1]));
+    if (hwnd == kBroadcast) {
+      std::set<int> slots;
+      for (const auto& [s, q] : inbox_) slots.insert(s);
+      for (uint32_t h : windows_.z_order())
+        if (windows_.find(h)->slot >= 0) slots.insert(windows_.find(h)->slot);
+      slots.erase(slot);  // the sender posts to its own windows itself
+      for (int s : slots) push(s, {"bcast", r[2], r[3], r[4]});
+      return ok();
+    }
+    const int to = route(hwnd);
+    if (to == -1) return err(kInvalidWindow);
+    push(to, {"post", r[1], r[2], r[3], r[4]});
+    return ok();
+  }
+  if (c == "msg_send" && (r.size() == 6 || r.size() == 8)) {
+    const uint32_t hwnd = static_cast<uint32_t>(number(r[2]));
+    const int to = route(hwnd);
+    if (to == -1) return err(kInvalidWindow);
+    if (to == -2) return {"ok", "done", "0"};  // the host's windows have no procedure
+    const uint64_t id = next_send_++;
+    sends_[id] = PendingSend{slot, r[1], to};
+    Answer item{"send", text(id), r[2], r[3], r[4], r[5]};
+    if (r.size() == 8) item.insert(item.end(), {r[6], r[7]});
+    push(to, std::move(item));
+    return ok();
+  }
+  if (c == "msg_reply" && r.size() >= 3) {
+    auto it = sends_.find(number(r[1]));
+    if (it == sends_.end()) return ok();  // its sender ended: the reply is dropped
+    Answer item{"reply", it->second.from_id, r[2]};
+    if (r.size() > 3) item.push_back(r[3]);
+    push(it->second.from, std::move(item));
+    sends_.erase(it);
+    return ok();
+  }
+  if (c == "msg_register" && r.size() == 2) {
+    if (r[1].empty()) return err(ERROR_INVALID_PARAMETER);
+    const uint32_t a = atom(r[1]);
+    return a ? Answer{"ok", text(a)} : err(ERROR_NOT_ENOUGH_MEMORY);
+  }
+  if (c == "msg_idle" && r.size() == 3) {
+    auto it = idle_answers_.find(number(r[1]));
+    if (it != idle_answers_.end()) {
+      ++it->second.first;
+      if (r[2] != "1") it->second.second = false;
+      inbox_cv_.notify_all();
+    }
+    return ok();
+  }
+  if (c == "msg_setpos" && r.size() == 8) {
+    const uint32_t hwnd = static_cast<uint32_t>(number(r[1])) & ~1u;
+    const int to = route(hwnd);
+    if (to == -1) return err(kInvalidWindow);
+    if (to >= 0) {
+      push(to, {"setpos", text(hwnd), r[2], r[3], r[4], r[5], r[6], r[7]});
+      return ok();
+    }
+    // The host's window is placed here.
+    const TopWindow* w = windows_.find(hwnd);
+    const uint64_t flags = number(r[7]);
+    Box b = w->box;
+    if (!(flags & 2)) b = b.offset(coordinate(r[3]) - b.left, coordinate(r[4]) - b.top);
+    if (!(flags & 1)) {
+      b.right = b.left + std::max(coordinate(r[5]), 0);
+      b.bottom = b.top + std::max(coordinate(r[6]), 0);
+    }
+    windows_.move(hwnd, b);
+    if (flags & 0x40) windows_.show(hwnd, true);
+    if (flags & 0x80) windows_.show(hwnd, false);
+    if (!(flags & 4) && (number(r[2]) == 0 || static_cast<int32_t>(number(r[2])) == -1))
+      windows_.raise(hwnd, false);
+    notify_paints(slot);
+    return ok();
+  }
+  if (c == "pen_capture" && r.size() == 2) {
+    // A program takes the pen for one of its windows, or gives it back.
+    const uint32_t hwnd = static_cast<uint32_t>(number(r[1])) & ~1u;
+    if (hwnd && route(hwnd) != slot) return err(kInvalidWindow);
+    if (!hwnd && capture_ && route(capture_) != slot && route(capture_) >= 0) return ok();
+    capture_ = hwnd;
+    return ok();
+  }
+  if (c == "hotkey_add" && r.size() == 5) {
+    HotKey k{static_cast<uint32_t>(number(r[1])) & ~1u, static_cast<uint32_t>(number(r[2])),
+             static_cast<uint32_t>(number(r[3])), static_cast<uint32_t>(number(r[4])) & 0xFF, slot};
+    if (route(k.hwnd) == -1) return err(kInvalidWindow);
+    for (const HotKey& o : hotkeys_)
+      if (o.vk == k.vk && (o.mods & 0xF) == (k.mods & 0xF) && !(o.hwnd == k.hwnd && o.id == k.id))
+        return err(kHotKeyTaken);
+    std::erase_if(hotkeys_, [&](const HotKey& o) { return o.hwnd == k.hwnd && o.id == k.id; });
+    hotkeys_.push_back(k);
+    return ok();
+  }
+  if (c == "hotkey_del" && r.size() == 3) {
+    const uint32_t hwnd = static_cast<uint32_t>(number(r[1])) & ~1u;
+    const uint32_t id = static_cast<uint32_t>(number(r[2]));
+    return std::erase_if(hotkeys_, [&](const HotKey& o) { return o.hwnd == hwnd && o.id == id; })
+               ? ok()
+               : err(kHotKeyUnknown);
+  }
+  if (c == "hotkey_free" && r.size() == 3) {
+    // Whoever holds the key gives it up, so the caller may register it.
+    const uint32_t mods = static_cast<uint32_t>(number(r[1])) & 0xF;
+    const uint32_t vk = static_cast<uint32_t>(number(r[2])) & 0xFF;
+    std::erase_if(hotkeys_, [&](const HotKey& o) { return o.vk == vk && (o.mods & 0xF) == mods; });
+    return ok();
+  }
+  return err(ERROR_INVALID_FUNCTION);
+}
+
+std::vector<std::string> Broker::pen(int action, int32_t x, int32_t y) {
+  if (table_) table_->keys[1] = action == 2 ? 0 : 1;
+  std::lock_guard lk(wm_);
+  // From down to up the pen stays with the program it went down on.
+  int to = pen_slot_;
+  if (action == 0 || to < 0) to = route(windows_.at(x, y));
+  if (capture_ && route(capture_) >= 0) to = route(capture_);
+  pen_slot_ = action == 2 ? -1 : to;
+  static const char* const kActions[] = {"down", "move", "up"};
+  push(to,
+       {"pen", kActions[action], text(static_cast<uint32_t>(x)), text(static_cast<uint32_t>(y))});
+  return ok();
+}
+
+std::vector<std::string> Broker::key(uint32_t vk, bool down, bool repeat) {
+  vk &= 0xFF;
+  uint32_t mods = 0;
+  if (table_) {
+    table_->keys[vk] = down ? 1 : 0;
+    if (table_->keys[0x12]) mods |= 1;                        // MOD_ALT
+    if (table_->keys[0x11]) mods |= 2;                        // MOD_CONTROL
+    if (table_->keys[0x10]) mods |= 4;                        // MOD_SHIFT
+    if (table_->keys[0x5B] || table_->keys[0x5C]) mods |= 8;  // MOD_WIN
+  }
+  std::lock_guard lk(wm_);
+  for (const HotKey& k : hotkeys_) {
+    if (k.vk != vk || (k.mods & 0xF) != mods) continue;
+    // A release is reported only to a hot key registered with MOD_KEYUP.
+    if (!down && !(k.mods & kModKeyUp)) return ok();
+    const uint32_t low = down ? mods : (mods | kModKeyUp);
+    push(route(k.hwnd),
+         {"post", text(k.hwnd), text(kHotKeyMessage), text(k.id), text(low | (vk << 16))});
+    return ok();
+  }
+  uint32_t fg = windows_.foreground();
+  if (!fg || !windows_.find(fg)) {
+    for (uint32_t h : windows_.z_order())
+      if (windows_.find(h)->visible) {
+        fg = h;
+        break;
+      }
+  }
+  if (!fg) return ok();
+  push(route(fg), {"key", text(vk), down ? "1" : "0", repeat ? "1" : "0", text(fg)});
+  return ok();
+}
+
+// A program that asks waits for the others: its own asking thread is busy.
+std::vector<std::string> Broker::wait_idle(uint32_t ms, int except) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  std::unique_lock lk(wm_);
+  auto empty = [&] {
+    return std::all_of(inbox_.begin(), inbox_.end(),
+                       [&](const auto& q) { return q.first == except || q.second.empty(); });
+  };
+  for (;;) {
+    const bool quiet = sends_.empty() && empty();
+    if (quiet) {
+      // Every program with a pump says whether its window threads all wait.
+      const uint64_t token = next_idle_++;
+      std::vector<int> slots;
+      for (auto& [s, q] : inbox_)
+        if (s != except) slots.push_back(s);
+      idle_answers_[token] = {0, true};
+      for (int s : slots) push(s, {"idle", text(token)});
+      const auto round =
+          std::min(until, std::chrono::steady_clock::now() + std::chrono::milliseconds(500));
+      inbox_cv_.wait_until(lk, round, [&] { return idle_answers_[token].first >= slots.size(); });
+      const auto answer = idle_answers_[token];
+      idle_answers_.erase(token);
+      const bool still = sends_.empty() && empty();
+      if (answer.first >= slots.size() && answer.second && still) return ok();
+    }
+    if (std::chrono::steady_clock::now() >= until) return err(ERROR_TIMEOUT);
+    inbox_cv_.wait_for(lk, std::chrono::milliseconds(2));
+  }
+}
+
+void Broker::post_card(bool in) {
+  std::lock_guard lk(wm_);
+  const uint32_t numbers[] = {in ? 0x502u : 0x503u,
+                              atom(in ? "WM_SHSDCardInsert" : "WM_SHSDCardRemove"),
+                              atom(in ? "BRENLO_SD_INSERT" : "BRENLO_SD_REMOVE")};
+  std::set<int> slots;
+  for (const auto& [s, q] : inbox_) slots.insert(s);
+  for (uint32_t h : windows_.z_order())
+    if (windows_.find(h)->slot >= 0) slots.insert(windows_.find(h)->slot);
+  for (uint32_t m : numbers)
+    for (int s : slots) push(s, {"bcast", text(m), "0", "0"});
+}
+
+// pen down|move|up X Y | tap X Y | drag X1 Y1 X2 Y2 [STEPS]
+// key VK [down|up|hold MS] | wait-idle [MS]
+std::vector<std::string> Broker::input_request(int slot, const std::vector<std::string>& r) {
+  const std::string& c = r[0];
+  if (c == "pen" && r.size() == 4) {
+    const int action = r[1] == "down" ? 0 : r[1] == "move" ? 1 : r[1] == "up" ? 2 : -1;
+    if (action < 0) return err(ERROR_INVALID_PARAMETER);
+    return pen(action, coordinate(r[2]), coordinate(r[3]));
+  }
+  if (c == "tap" && r.size() == 3) {
+    pen(0, coordinate(r[1]), coordinate(r[2]));
+    return pen(2, coordinate(r[1]), coordinate(r[2]));
+  }
+  if (c == "drag" && (r.size() == 5 || r.size() == 6)) {
+    const int32_t x1 = coordinate(r[1]), y1 = coordinate(r[2]);
+    const int32_t x2 = coordinate(r[3]), y2 = coordinate(r[4]);
+    const int32_t steps = r.size() == 6 ? coordinate(r[5]) : 8;
+    if (steps < 1 || steps > 1000) return err(ERROR_INVALID_PARAMETER);
+    pen(0, x1, y1);
+    for (int32_t i = 1; i <= steps; ++i)
+      pen(1, x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps);
+    return pen(2, x2, y2);
+  }
+  if (c == "key" && r.size() >= 2) {
+    const uint32_t vk = static_cast<uint32_t>(number(r[1]));
+    if (vk == 0 || vk > 0xFF) return err(ERROR_INVALID_PARAMETER);
+    if (r.size() == 2) {
+      key(vk, true, false);
+      return key(vk, false, false);
+    }
+    if (r.size() == 3 && r[2] == "down") return key(vk, true, false);
+    if (r.size() == 3 && r[2] == "up") return key(vk, false, false);
+    if (r.size() == 4 && r[2] == "hold") {
+      // Held on the device clock: auto-repeats, then one release.
+      const uint64_t ms = number(r[3]);
+      if (ms > 600000) return err(ERROR_INVALID_PARAMETER);
+      key(vk, true, false);
+      uint64_t at = 0;
+      auto pass = [&](uint64_t to) {
+        if (to <= at) return;
+        if (table_ && table_->clock_virtual.load()) {
+          ce::dev::Lock tl(table_);
+          table_->clock_ms.fetch_add(to - at);
+          ce::dev::bump(table_);
+        } else {
+          std::this_thread::sleep_for(std::chrono::milliseconds(to - at));
+        }
+        at = to;
+      };
+      for (uint64_t t = kRepeatDelayMs; t <= ms; t += kRepeatPeriodMs) {
+        pass(t);
+        key(vk, true, true);
+      }
+      pass(ms);
+      return key(vk, false, false);
+    }
+    return err(ERROR_INVALID_PARAMETER);
+  }
+  if (c == "wait-idle" && r.size() <= 2) {
+    const uint64_t ms = r.size() == 2 ? number(r[1]) : 5000;
+    return wait_idle(static_cast<uint32_t>(std::min<uint64_t>(ms, 600000)), slot);
+  }
+  return err(ERROR_INVALID_FUNCTION);
+}
+
+}  // namespace ce::hostlink

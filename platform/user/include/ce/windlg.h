@@ -1,0 +1,78 @@
+// Dialogs from our template format and their controls: static text and
+// icon, push button, check box, read-only edit, progress bar, rich edit
+// (the plain text of the RTF streamed in) and the etched line. A template
+// is UTF-8 text, one item a line, sizes in dialog units (a quarter of the
+// font's average character width across, an eighth of its height down):
+//   DIALOG <cx> <cy> "<caption>"
+//   FONT <points> "<face>"
+//   <KIND> <id> <x> <y> <cx> <cy> ["<text>"]
+// KIND: LTEXT CTEXT ICON PUSHBUTTON DEFPUSHBUTTON AUTOCHECKBOX EDITRO
+// PROGRESS RICHEDIT ETCHEDLINE. Id -1 is an unnumbered control. A program
+// keeps templates as RT_DIALOG resources (ce/resources.h).
+#pragma once
+
+#include <ce/winuser.h>
+#include <windows.h>
+
+#include <string>
+
+typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef DWORD (*EDITSTREAMCALLBACK)(DWORD_PTR cookie, LPBYTE buffer, LONG size, LONG* got);
+
+typedef struct _editstream {
+  DWORD_PTR dwCookie;
+  DWORD dwError;
+  EDITSTREAMCALLBACK pfnCallback;
+} EDITSTREAM;
+
+#define WM_INITDIALOG 0x0110u
+#define WM_COMMAND 0x0111u
+#define BN_CLICKED 0
+#define BM_GETCHECK 0x00F0u
+#define BM_SETCHECK 0x00F1u
+#define BST_UNCHECKED 0
+#define BST_CHECKED 1
+#define STM_SETICON 0x0170u
+#define STM_GETICON 0x0171u
+#define EM_SETSEL 0x00B1u
+#define EM_STREAMIN 0x0449u
+#define SF_TEXT 0x0001u
+#define SF_RTF 0x0002u
+#define PBM_SETRANGE 0x0401u
+#define PBM_SETPOS 0x0402u
+#define PBM_GETPOS 0x0408u
+#define MAKEWPARAM(lo, hi)                                         \
+  (static_cast<WPARAM>(static_cast<DWORD>(static_cast<WORD>(lo)) | \
+                       (static_cast<DWORD>(static_cast<WORD>(hi)) << 16)))
+
+// A dialog from template resource `name` (MAKEINTRESOURCEW id) of the module
+// (null: the program): WM_INITDIALOG goes to proc with param, and proc sees
+// every message first (TRUE: handled). A parent makes it a child window at
+// (0, 0) of it. Null when the template is missing or does not parse.
+HWND CreateDialogParamW(HINSTANCE instance, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param);
+HWND GetDlgItem(HWND dialog, int id);
+int GetDlgCtrlID(HWND control);
+BOOL SetDlgItemTextW(HWND dialog, int id, LPCWSTR text);
+UINT GetDlgItemTextW(HWND dialog, int id, LPWSTR buffer, int capacity);
+LRESULT SendDlgItemMessageW(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam);
+UINT IsDlgButtonChecked(HWND dialog, int id);
+BOOL CheckDlgButton(HWND dialog, int id, UINT check);
+// An RT_ICON resource (a packed DIB) of the module; null when missing.
+HICON LoadIconW(HINSTANCE instance, LPCWSTR name);
+
+namespace ce {
+
+// A dialog from template text (see above).
+HWND create_dialog_from_text(const std::string& text, HWND parent, DLGPROC proc, LPARAM param,
+                             std::string* error = nullptr);
+// Dialog units of the template's font in pixels.
+int32_t dialog_x(int32_t units);
+int32_t dialog_y(int32_t units);
+// The plain text of an RTF document: groups of destinations (font and
+// colour tables, pictures) skipped, \par and \line as line breaks, \'hh
+// as code page 1252, \uN as that character.
+std::u16string rtf_plain_text(const std::string& rtf);
+// The text a control shows (rich edit: the plain text), for tests.
+std::u16string control_text(HWND control);
+
+}  // namespace ce
