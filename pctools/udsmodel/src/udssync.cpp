@@ -677,6 +677,15 @@ std::vector<T> BoundList(ovnCUdsCollectionRW<T> all) {
 
 }  // namespace
 
+bool ovnCUdsSynchCtxt::RegisterCopy(const ovnCUdsRoot& source, const ovnBCObject& target) {
+  const ovnCUdsRoot t = EntryOf(target);
+  if (!m_map.AddPendingLink(source, t, target.GetRecord())) return false;
+  ++m_nProcessed;
+  if (!AllowPair(source, t, m_nDirection, m_nProcessed, m_nSecond))
+    throw ovnCUDSException(kCancelled);
+  return true;
+}
+
 bool ovnCUdsSynchCtxt::SynchRoute(ovnCUdsRoute source, ovnCUdsRoute& target) {
   if (source.IsNull()) return false;
   ovnCUdsRoot s = EntryOf(source);
@@ -735,13 +744,7 @@ bool ovnCUdsSynchCtxt::SynchRoute(ovnCUdsRoute source, ovnCUdsRoute& target) {
     return true;
   }
   UdsCheck(trans.End(true));
-  const ovnCUdsRoot t = EntryOf(target);
-  result = m_map.AddPendingLink(s, t, target.GetRecord());
-  if (result) {
-    ++m_nProcessed;
-    if (!AllowPair(s, t, m_nDirection, m_nProcessed, m_nSecond)) throw ovnCUDSException(kCancelled);
-  }
-  return result;
+  return RegisterCopy(s, target);
 }
 
 bool ovnCUdsSynchCtxt::SynchRouteSegment(ovnCUdsRouteSegment source, ovnCUdsRouteSegment& target) {
@@ -995,14 +998,8 @@ bool ovnCUdsSynchCtxt::SynchTrack(ovnCUdsTrack source, ovnCUdsTrack& target) {
   UdsCheck(trans.Start());
   bool result = true;
   if (!target.IsNull()) {
-    std::vector<ovnCUdsTrackSegment> old;
-    auto segments = target.Segments();
-    while (segments.MoveNextOrThrow()) old.push_back(segments.GetCurrentOrThrow());
-    for (auto& segment : old) {
-      std::vector<ovnBCObject> points;
-      auto all = segment.Points();
-      while (all.MoveNextOrThrow()) points.push_back(all.GetCurrentOrThrow());
-      for (auto& point : points) point.DeleteOrThrow();
+    for (auto& segment : BoundList(target.Segments())) {
+      for (auto& point : BoundList(segment.Points())) point.DeleteOrThrow();
       segment.DeleteOrThrow();
     }
   }
@@ -1055,13 +1052,7 @@ bool ovnCUdsSynchCtxt::SynchTrack(ovnCUdsTrack source, ovnCUdsTrack& target) {
     return true;
   }
   UdsCheck(trans.End(true));
-  result = m_map.AddPendingLink(s, EntryOf(target), target.GetRecord());
-  if (result) {
-    ++m_nProcessed;
-    if (!AllowPair(s, EntryOf(target), m_nDirection, m_nProcessed, m_nSecond))
-      throw ovnCUDSException(kCancelled);
-  }
-  return result;
+  return RegisterCopy(s, target);
 }
 
 bool ovnCUdsSynchCtxt::SynchTrackSegment(ovnCUdsTrackSegment source, ovnCUdsTrackSegment& target) {

@@ -188,6 +188,9 @@ class ovnCUdsSynchCtxt {
   bool GeoCacheStep(ovnCUdsGeoCache source, ovnCUdsGeoCache& target) {
     return SynchGeoCache(source, target, false);
   }
+  // A stored copy paired with its source (pending until the loop commits),
+  // counted and offered to AllowPair; a refusal throws -65573.
+  bool RegisterCopy(const ovnCUdsRoot& source, const ovnBCObject& target);
   // The standing-for part of a via point: the object copied embedded,
   // then its stored counterpart's entry and geo point referenced.
   template <class T>
