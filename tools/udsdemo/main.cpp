@@ -116,7 +116,8 @@ bool Import(ovnCUdsStore& local, ovnCUdsStore& partner) {
   bool ok = false;
   try {
     ok = ctx.Run(2, ovnCUdsSynchCtxt::kSynchWayPoints | ovnCUdsSynchCtxt::kSynchGeoCaches |
-                        ovnCUdsSynchCtxt::kSynchTracks);
+                        ovnCUdsSynchCtxt::kSynchRoutes | ovnCUdsSynchCtxt::kSynchTracks |
+                        ovnCUdsSynchCtxt::kSynchMedia | ovnCUdsSynchCtxt::kSynchMediaKeepPath);
   } catch (...) {
     ctx.Finish(false);
     throw;

@@ -54,3 +54,12 @@ ovnCRemoteAPI* UdsTakeRemoteApi() {
 void UdsGiveBackRemoteApi(ovnCRemoteAPI* api) {
   if (api) api->Downcount();
 }
+
+bool UdsRemoteFileExists(ovnCRemoteAPI* api, const char16_t* path) {
+  // The device's find record is 560 bytes.
+  alignas(8) uint8_t findData[560] = {};
+  const DWORD handle = api->FindFirstFile(path, findData);
+  if (handle == static_cast<DWORD>(-1)) return false;
+  api->FindClose(handle);
+  return true;
+}

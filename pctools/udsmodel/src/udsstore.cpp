@@ -40,6 +40,7 @@ void ovnCUdsStore::OpenLocal(const char16_t* folder, const char16_t* database,
   init.m_bConnect = connect;
   init.m_nPoolSizeKB = first;
   init.m_dwFlags = static_cast<uint32_t>(second);
+  m_bDevice = false;
   Open(init);
 }
 
@@ -57,6 +58,7 @@ void ovnCUdsStore::OpenDevice(ovnCRemoteAPI* api, int32_t first, int32_t second,
   init.m_dwFlags = static_cast<uint32_t>(second);
   init.m_pLinkObject = api;
   Open(init);
+  m_bDevice = true;
 }
 
 void ovnCUdsStore::Close() {

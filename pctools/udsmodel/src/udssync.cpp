@@ -3,11 +3,14 @@
 
 #include <ce/guid.h>
 #include <ce/time.h>
+#include <ce/files.h>
+#include <ce/wstr.h>
 
 #include <vector>
 
 ovnCRemoteAPI* UdsTakeRemoteApi();
 void UdsGiveBackRemoteApi(ovnCRemoteAPI* api);
+bool UdsRemoteFileExists(ovnCRemoteAPI* api, const char16_t* path);
 
 namespace {
 
@@ -42,6 +45,11 @@ int32_t ObjectId(const ovnBCObject& object) {
   if (object.IsNull()) return 0;
   ovnCUDSRecord* record = object.GetRecord();
   return record->GetObjectType() == kUdsRootTable ? record->GetOID() : record->GetGCEOID();
+}
+
+template <class F>
+void Copy(F to, F from) {
+  to.CopyFrom(from);
 }
 
 // A lock that a thread may take again, released on every way out.
@@ -307,6 +315,7 @@ bool ovnCUdsSynchCtxt::Pass(uint32_t flags) {
   ovnCWayPointSynchFilter wayPointFilter;
   ovnCUdsCollectionRW<ovnCUdsWayPoint> wayPoints;
   ovnCUdsCollectionRW<ovnCUdsGeoCache> geoCaches;
+  ovnCUdsCollectionRW<ovnCUdsRoute> routes;
   ovnCUdsCollectionRW<ovnCUdsTrack> tracks;
   // Every rowset is open before anything is written.
   auto prepare = [](ovnBCUdsCollectionRW& c) {
@@ -321,6 +330,10 @@ bool ovnCUdsSynchCtxt::Pass(uint32_t flags) {
     geoCaches = source->GetGeoCaches();
     prepare(geoCaches);
   }
+  if (flags & kSynchRoutes) {
+    routes = source->GetRoutes();
+    prepare(routes);
+  }
   if (flags & kSynchTracks) {
     tracks = source->GetTracks();
     prepare(tracks);
@@ -328,7 +341,13 @@ bool ovnCUdsSynchCtxt::Pass(uint32_t flags) {
   bool result = true;
   if (result && (flags & kSynchWayPoints)) result = SynchWayPoints(wayPoints);
   if (result && (flags & kSynchGeoCaches)) result = SynchGeoCaches(geoCaches);
+  // Routes after waypoints and geocaches: their via points reach the
+  // counterparts those loops stored.
+  if (result && (flags & kSynchRoutes)) result = SynchRoutes(routes);
   if (result && (flags & kSynchTracks)) result = SynchTracks(tracks);
+  // Media last: their owners have counterparts by now.
+  if (result && (flags & kSynchMedia))
+    result = SynchMultiMedias(source->GetMultiMedia(), (flags & kSynchMediaKeepPath) != 0);
   return result;
 }
 
@@ -464,6 +483,10 @@ bool ovnCUdsSynchCtxt::SynchWayPoints(ovnCUdsCollectionRW<ovnCUdsWayPoint> colle
 
 bool ovnCUdsSynchCtxt::SynchGeoCaches(ovnCUdsCollectionRW<ovnCUdsGeoCache> collection) {
   return Loop(collection, &ovnCUdsSynchCtxt::GeoCacheStep);
+}
+
+bool ovnCUdsSynchCtxt::SynchRoutes(ovnCUdsCollectionRW<ovnCUdsRoute> collection) {
+  return Loop(collection, &ovnCUdsSynchCtxt::SynchRoute);
 }
 
 bool ovnCUdsSynchCtxt::SynchTracks(ovnCUdsCollectionRW<ovnCUdsTrack> collection) {
@@ -639,6 +662,323 @@ bool ovnCUdsSynchCtxt::SynchTag(ovnCUdsTag source, ovnCUdsTag& target) {
   return isNew ? m_map.AddPendingLink(s, t, target.GetRecord()) : MarkSynchronised(s, t);
 }
 
+// --- routes ---
+
+namespace {
+
+// Records bound to an owner through a relation, collected before any of
+// them is deleted.
+template <class T>
+std::vector<T> BoundList(ovnCUdsCollectionRW<T> all) {
+  std::vector<T> out;
+  while (all.MoveNextOrThrow()) out.push_back(all.GetCurrentOrThrow());
+  return out;
+}
+
+}  // namespace
+
+bool ovnCUdsSynchCtxt::RegisterCopy(const ovnCUdsRoot& source, const ovnBCObject& target) {
+  const ovnCUdsRoot t = EntryOf(target);
+  if (!m_map.AddPendingLink(source, t, target.GetRecord())) return false;
+  ++m_nProcessed;
+  if (!AllowPair(source, t, m_nDirection, m_nProcessed, m_nSecond))
+    throw ovnCUDSException(kCancelled);
+  return true;
+}
+
+bool ovnCUdsSynchCtxt::SynchRoute(ovnCUdsRoute source, ovnCUdsRoute& target) {
+  if (source.IsNull()) return false;
+  ovnCUdsRoot s = EntryOf(source);
+  if (s.IsNull()) return false;
+  if (!target.IsNull() && !ShouldCopy(s, EntryOf(target))) return true;
+  if (!AllowObject(s, m_nDirection)) {
+    ++m_nProcessed;
+    return true;
+  }
+  ovnCUdsStore* store = GetTargetStore();
+  if (!m_pA || !m_pB || !store) return false;
+  // Old segments out and new ones in as one change: a failure on the way
+  // leaves the old route whole.
+  ovnCUDSLocalTrans trans(store->GetContext(), false);
+  UdsCheck(trans.Start());
+  if (!target.IsNull()) {
+    for (auto& segment : BoundList(target.Segments())) {
+      // The old via points belong to their segment only; what they stand
+      // for stays.
+      for (auto& via : BoundList(segment.ViaPoints())) via.DeleteOrThrow();
+      segment.DeleteOrThrow();
+    }
+  }
+  if (target.IsNull()) UdsCheck(store->Create(target));
+  if (target.IsNull()) return false;
+  Copy(target.Long(1), source.Long(1));
+  for (uint16_t n = 2; n <= 6; ++n) Copy(target.Str(n), source.Str(n));
+  ovnCUdsTag tag = source.Tag().Get();
+  if (tag.IsNull()) {
+    if (!target.Tag().Get().IsNull()) target.Tag().UnbindOrThrow();
+  } else {
+    ovnCUdsTag tagCopy = target.Tag().Get();
+    if (!SynchTag(tag, tagCopy) || tagCopy.IsNull()) return false;
+    target.Tag().SetOrThrow(tagCopy);
+  }
+  // Written first so that its segments can be bound to a stored route.
+  target.WriteOrThrow();
+  bool result = true;
+  auto segments = source.Segments();
+  while (result && segments.MoveNextOrThrow()) {
+    ovnCUdsRouteSegment segment = segments.GetCurrentOrThrow();
+    if (segment.IsNull()) continue;
+    ovnCUdsRouteSegment copy;
+    result = SynchRouteSegment(segment, copy);
+    if (result) {
+      copy.Route().SetOrThrow(target);
+      copy.WriteOrThrow();
+      if (copy.IsNull() || copy.GetOID() == 0) result = false;
+    }
+  }
+  if (!result) return false;  // the transaction rolls back
+  target.WriteOrThrow();
+  if (target.GetOID() == 0) {
+    UdsCheck(trans.End(true));
+    target = ovnCUdsRoute();
+    return true;
+  }
+  UdsCheck(trans.End(true));
+  return RegisterCopy(s, target);
+}
+
+bool ovnCUdsSynchCtxt::SynchRouteSegment(ovnCUdsRouteSegment source, ovnCUdsRouteSegment& target) {
+  if (source.IsNull()) return false;
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  if (target.IsNull()) UdsCheck(store->Create(target));
+  if (target.IsNull()) return false;
+  // The list edits write the segment's head and tail; it needs an id first.
+  if (target.GetOID() == 0) target.WriteOrThrow();
+  ovnCUdsListCursor from = source.GetListCursor();
+  ovnCUdsListCursor to = target.GetListCursor();
+  return SynchViaPoints(from, to);
+}
+
+bool ovnCUdsSynchCtxt::SynchViaPoints(ovnCUdsListCursor& source, ovnCUdsListCursor& target) {
+  target.Reset();
+  int32_t status;
+  while ((status = target.MoveNext()) == 0) target.RemoveCurrentOrThrow();
+  if (status < 0) throw ovnCUDSException(status);
+  bool result = true;
+  while (result && (status = source.MoveNext()) == 0) {
+    auto via = source.CurrentOrThrow<ovnCUdsViaPoint>();
+    if (via.IsNull()) continue;
+    ovnCUdsViaPoint copy;
+    result = SynchViaPoint(via, copy);
+    if (result) target.AppendOrThrow(copy);
+  }
+  if (status < 0) throw ovnCUDSException(status);
+  return result;
+}
+
+namespace {
+
+// The geo point a waypoint or geocache counterpart is placed at.
+ovnCUdsGeoPoint PositionOf(const ovnCUdsWayPoint& wp) {
+  return wp.IsNull() ? ovnCUdsGeoPoint() : wp.Position().Get();
+}
+ovnCUdsGeoPoint PositionOf(const ovnCUdsGeoCache& cache) {
+  return cache.IsNull() ? ovnCUdsGeoPoint() : PositionOf(cache.WayPoint().Get());
+}
+
+}  // namespace
+
+template <class T>
+bool ovnCUdsSynchCtxt::ViaPointStandsFor(T object, ovnCUdsViaPoint& target,
+                                         bool (ovnCUdsSynchCtxt::*step)(T, T&, bool)) {
+  if (object.IsNull()) return true;
+  T copy;
+  ovnCUDSRecordPtr found;
+  if (m_map.FindCounterpart(object, found)) copy = T(found.get());
+  const bool result = (this->*step)(object, copy, true);
+  if (result && !copy.IsNull() && copy.GetOID() != 0) {
+    target.Entry().SetEntryOrThrow(copy);
+    target.Position().SetOrThrow(PositionOf(copy));
+  } else if (!target.Entry().Get().IsNull()) {
+    target.Entry().UnbindOrThrow();
+  }
+  return result;
+}
+
+bool ovnCUdsSynchCtxt::SynchViaPoint(ovnCUdsViaPoint source, ovnCUdsViaPoint& target) {
+  if (source.IsNull() || EntryOf(source).IsNull()) return false;
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  if (target.IsNull()) UdsCheck(store->Create(target));
+  if (target.IsNull()) return false;
+  Copy(target.Kind(), source.Kind());
+  Copy(target.Flag(8), source.Flag(8));
+  Copy(target.Real(9), source.Real(9));
+  Copy(target.Time(10), source.Time(10));
+  bool result = true;
+  ovnCUdsGeoPoint point = source.Position().Get();
+  if (!point.IsNull()) {
+    ovnCUdsGeoPoint copy = target.Position().Get();
+    if (!SynchGeoPoint(point, copy) || copy.IsNull()) return false;
+    copy.WriteOrThrow();
+    target.Position().SetOrThrow(copy);
+  }
+  ovnCUdsRoot entry = source.Entry().Get();
+  if (!entry.IsNull()) {
+    switch (entry.GetObjectType()) {
+      case ovnCUdsWayPoint::kTable:
+        result =
+            ViaPointStandsFor(entry.GetWayPoint().Get(), target, &ovnCUdsSynchCtxt::SynchWayPoint);
+        break;
+      case ovnCUdsGeoCache::kTable:
+        result =
+            ViaPointStandsFor(entry.GetGeoCache().Get(), target, &ovnCUdsSynchCtxt::SynchGeoCache);
+        break;
+      default: break;
+    }
+  }
+  return result;
+}
+
+// --- media ---
+
+namespace {
+
+constexpr size_t kMaxPath = 259;
+
+std::u16string Lower(std::u16string text) {
+  for (char16_t& c : text) c = ce_towlower(c);
+  return text;
+}
+
+// The typed counterpart of an owner, empty when it has none.
+template <class T>
+T CounterpartOf(ovnCUdsSynchMap& map, const T& owner) {
+  ovnCUDSRecordPtr found;
+  if (owner.IsNull() || !map.FindCounterpart(owner, found)) return T();
+  return T(found.get());
+}
+
+}  // namespace
+
+bool ovnCUdsSynchCtxt::MediaFileExists(const std::u16string& path, bool onDevice) {
+  // Longer paths fit no buffer of the file calls; they are never looked up.
+  if (path.empty() || path.size() > kMaxPath) return false;
+  if (onDevice) {
+    if (!m_pRemoteApi) return false;
+    return UdsRemoteFileExists(m_pRemoteApi, path.c_str());
+  }
+  WIN32_FIND_DATAW data{};
+  HANDLE find = FindFirstFileW(path.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  return true;
+}
+
+bool ovnCUdsSynchCtxt::MapMediaPath(const std::u16string& path, std::u16string&, std::u16string&) {
+  // The media-folder table stays empty: no folder is known for any kind.
+  (void)path;
+  return false;
+}
+
+bool ovnCUdsSynchCtxt::SynchMultiMedias(ovnCUdsCollectionRW<ovnCUdsMultiMedia> collection,
+                                        bool keepPath) {
+  ovnCUdsStore* source = GetSourceStore();
+  if (!source) return false;
+  bool result = true;
+  while (result && collection.MoveNextOrThrow()) {
+    ovnCUdsMultiMedia media = collection.GetCurrentOrThrow();
+    if (media.IsNull()) continue;
+    const ovnstring_t path = media.Path().Get();
+    if (MediaFileExists(path.c_str() ? path.c_str() : u"", source->IsDevice()))
+      result = SynchMultiMedia(media, keepPath);
+  }
+  return result;
+}
+
+bool ovnCUdsSynchCtxt::SynchMultiMedia(ovnCUdsMultiMedia source, bool keepPath) {
+  if (source.IsNull()) return false;
+  auto text = [](ovnCUdsFieldRW<ovnstring_t> field) {
+    if (field.Load() < 0 || !field.Cached().c_str()) return std::u16string();
+    return Lower(field.Cached().c_str());
+  };
+  const std::u16string path = text(source.Path());
+  std::u16string name = text(source.MimeType());
+  std::u16string targetPath;
+  if (keepPath) {
+    targetPath = path;
+  } else {
+    if (!MapMediaPath(path, name, targetPath)) return false;
+    targetPath = Lower(targetPath);
+  }
+  ovnCUdsStore* store = GetTargetStore();
+  if (!store) return false;
+  if (!keepPath && !MediaFileExists(targetPath, store->IsDevice())) return false;
+  ovnCUDSRecordPtr found;
+  if (m_map.FindCounterpart(source, found)) return true;  // copied before
+  // The owner: the last one set in this order.
+  ovnCUdsWayPoint wayPoint = source.WayPoint().Get();
+  ovnCUdsGeoCache geoCache = source.GeoCache().Get();
+  ovnCUdsRoute route = source.Route().Get();
+  ovnCUdsTrack track = source.Track().Get();
+  ovnCUdsPOI poi = source.POI().Get();
+  ovnCUdsMultiMedia target;
+  auto create = [&]() {
+    UdsCheck(store->Create(target));
+    if (target.IsNull()) return false;
+    if (!target.Path().Set(targetPath.c_str()) || !target.MimeType().Set(name.c_str()))
+      throw ovnCUDSException(UDS_E_NOFIELDORDINAL);
+    return true;
+  };
+  if (!poi.IsNull()) {
+    auto copy = CounterpartOf(m_map, poi);
+    if (copy.IsNull() || !create()) return false;
+    target.POI().SetOrThrow(copy);
+  } else if (!track.IsNull()) {
+    auto copy = CounterpartOf(m_map, track);
+    if (copy.IsNull() || !create()) return false;
+    target.Track().SetOrThrow(copy);
+  } else if (!route.IsNull()) {
+    auto copy = CounterpartOf(m_map, route);
+    if (copy.IsNull() || !create()) return false;
+    target.Route().SetOrThrow(copy);
+  } else if (!geoCache.IsNull()) {
+    auto copy = CounterpartOf(m_map, geoCache);
+    if (copy.IsNull() || !create()) return false;
+    if (m_nDirection == 1 || keepPath) {
+      target.GeoCache().SetOrThrow(copy);
+    } else {
+      auto wp = copy.WayPoint().Get();
+      if (!wp.IsNull()) target.WayPoint().SetOrThrow(wp);
+    }
+  } else if (!wayPoint.IsNull()) {
+    auto copy = CounterpartOf(m_map, wayPoint);
+    if (copy.IsNull() || !create()) return false;
+    // Towards the device a photo of a cache's waypoint belongs to the cache.
+    ovnCUdsGeoCache user;
+    if (m_nDirection == 1) {
+      auto users = copy.GeoCaches();
+      if (users.MoveNextOrThrow()) user = users.GetCurrentOrThrow();
+    }
+    if (!user.IsNull())
+      target.GeoCache().SetOrThrow(user);
+    else
+      target.WayPoint().SetOrThrow(copy);
+  } else {
+    return false;
+  }
+  target.WriteOrThrow();
+  if (target.GetOID() == 0) return false;
+  const ovnCUdsRoot s = EntryOf(source);
+  const ovnCUdsRoot t = EntryOf(target);
+  if (!m_map.AddPendingLink(s, t, target.GetRecord())) return false;
+  m_map.Commit();
+  ++m_nProcessed;
+  if (!AllowPair(s, t, m_nDirection, m_nProcessed, m_nSecond)) throw ovnCUDSException(kCancelled);
+  return true;
+}
+
 // --- tracks ---
 
 bool ovnCUdsSynchCtxt::SynchTrack(ovnCUdsTrack source, ovnCUdsTrack& target) {
@@ -658,14 +998,8 @@ bool ovnCUdsSynchCtxt::SynchTrack(ovnCUdsTrack source, ovnCUdsTrack& target) {
   UdsCheck(trans.Start());
   bool result = true;
   if (!target.IsNull()) {
-    std::vector<ovnCUdsTrackSegment> old;
-    auto segments = target.Segments();
-    while (segments.MoveNextOrThrow()) old.push_back(segments.GetCurrentOrThrow());
-    for (auto& segment : old) {
-      std::vector<ovnBCObject> points;
-      auto all = segment.Points();
-      while (all.MoveNextOrThrow()) points.push_back(all.GetCurrentOrThrow());
-      for (auto& point : points) point.DeleteOrThrow();
+    for (auto& segment : BoundList(target.Segments())) {
+      for (auto& point : BoundList(segment.Points())) point.DeleteOrThrow();
       segment.DeleteOrThrow();
     }
   }
@@ -718,13 +1052,7 @@ bool ovnCUdsSynchCtxt::SynchTrack(ovnCUdsTrack source, ovnCUdsTrack& target) {
     return true;
   }
   UdsCheck(trans.End(true));
-  result = m_map.AddPendingLink(s, EntryOf(target), target.GetRecord());
-  if (result) {
-    ++m_nProcessed;
-    if (!AllowPair(s, EntryOf(target), m_nDirection, m_nProcessed, m_nSecond))
-      throw ovnCUDSException(kCancelled);
-  }
-  return result;
+  return RegisterCopy(s, target);
 }
 
 bool ovnCUdsSynchCtxt::SynchTrackSegment(ovnCUdsTrackSegment source, ovnCUdsTrackSegment& target) {
@@ -779,15 +1107,6 @@ bool ovnCUdsSynchCtxt::SynchTrackPoints(ovnCUdsTrackSegment source, ovnCUdsTrack
 }
 
 // --- geocaches ---
-
-namespace {
-
-template <class F>
-void Copy(F to, F from) {
-  to.CopyFrom(from);
-}
-
-}  // namespace
 
 bool ovnCUdsSynchCtxt::SynchGeoCache(ovnCUdsGeoCache source, ovnCUdsGeoCache& target,
                                      bool embedded) {

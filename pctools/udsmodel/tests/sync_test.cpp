@@ -7,6 +7,7 @@
 #include <ce/utf.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -291,7 +292,7 @@ TEST_F(SyncTest, PositionChangeTravelsWithoutAMaskAndACancelStopsAfterTheWrite) 
   // Steps this build does not have are refused, not skipped.
   ovnCUdsSynchCtxt ctx;
   ASSERT_TRUE(ctx.Attach(&a_, &b_));
-  EXPECT_FALSE(ctx.Run(2, 0x42E));
+  EXPECT_FALSE(ctx.Run(2, ovnCUdsSynchCtxt::kSynchContacts));
   EXPECT_FALSE(ctx.Run(4, ovnCUdsSynchCtxt::kSynchWayPoints));
   ctx.Finish(false);
 }
@@ -497,3 +498,192 @@ TEST_F(SyncTest, GeocachesArriveWithWaypointLogsAddressAndOneSharedOwner) {
 }
 
 }  // namespace
+
+namespace {
+
+// A route's segments, each as the names of what its via points stand for
+// ("?" for a via point standing for nothing), in list order.
+std::vector<std::vector<std::string>> RouteShape(ovnCUdsStore& store, const char* name) {
+  std::vector<std::vector<std::string>> out;
+  auto routes = store.GetRoutes();
+  while (routes.MoveNextOrThrow()) {
+    auto route = routes.GetCurrentOrThrow();
+    if (Narrow(route.Name().Get()) != name) continue;
+    auto segments = route.Segments();
+    while (segments.MoveNextOrThrow()) {
+      out.emplace_back();
+      auto cursor = segments.GetCurrentOrThrow().GetListCursor();
+      while (cursor.MoveNext() == 0) {
+        auto via = cursor.CurrentOrThrow<ovnCUdsViaPoint>();
+        auto entry = via.Entry().Get();
+        if (entry.IsNull()) {
+          out.back().push_back("?");
+          continue;
+        }
+        auto wp = entry.GetWayPoint().Get();
+        // The via point sits on its waypoint's own geo point.
+        EXPECT_EQ(wp.Position().Get().GetOID(), via.Position().Get().GetOID());
+        out.back().push_back(Narrow(wp.Name().Get()));
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(SyncTest, RoutesArriveInOrderWithViaPointsOnTheCounterpartsAndAreRebuiltWhenChanged) {
+  std::map<std::string, ovnCUdsWayPoint> wps;
+  for (const char16_t* n : {u"P1", u"P2", u"P3", u"P4", u"P5"})
+    wps[Narrow(n)] = NewWayPoint(b_, n, 1, 2);
+  auto route = b_.CreateOrThrow<ovnCUdsRoute>();
+  ASSERT_TRUE(route.Name().Set(u"Coast"));
+  auto tag = b_.CreateOrThrow<ovnCUdsTag>();
+  ASSERT_TRUE(tag.Name().Set(u"Sea"));
+  route.Tag().SetOrThrow(tag);
+  route.WriteOrThrow();
+  auto addSegment = [&](std::vector<const char*> names) {
+    auto segment = b_.CreateOrThrow<ovnCUdsRouteSegment>();
+    segment.Route().SetOrThrow(route);
+    segment.WriteOrThrow();
+    auto cursor = segment.GetListCursor();
+    for (const char* n : names) {
+      auto via = b_.CreateOrThrow<ovnCUdsViaPoint>();
+      via.Entry().SetEntryOrThrow(wps.at(n));
+      via.Position().SetOrThrow(wps.at(n).Position().Get());
+      ASSERT_TRUE(via.Kind().Set({3}));
+      via.WriteOrThrow();
+      cursor.AppendOrThrow(via);
+    }
+  };
+  addSegment({"P3", "P1", "P2"});
+  addSegment({"P5", "P4"});
+  addSegment({"P2"});
+  auto once = [&](ovnCUdsSynchCtxt& ctx, uint32_t flags) {
+    EXPECT_TRUE(ctx.Attach(&a_, &b_));
+    const bool ok = ctx.Run(2, flags);
+    ctx.Finish(ok);
+    return ok;
+  };
+  const uint32_t both = ovnCUdsSynchCtxt::kSynchWayPoints | ovnCUdsSynchCtxt::kSynchRoutes;
+  ovnCUdsSynchCtxt first;
+  ASSERT_TRUE(once(first, both));
+  const auto shape = RouteShape(b_, "Coast");
+  ASSERT_EQ(3u, shape.size());
+  EXPECT_EQ(shape, RouteShape(a_, "Coast"));
+  EXPECT_EQ(5, Count<ovnCUdsWayPoint>(a_));  // each waypoint once, via points included
+  EXPECT_EQ(6, Count<ovnCUdsViaPoint>(a_));
+  auto routes = a_.GetRoutes();
+  ASSERT_TRUE(routes.MoveNextOrThrow());
+  EXPECT_EQ("Sea", Narrow(routes.GetCurrentOrThrow().Tag().Get().Name().Get()));
+
+  ovnCUdsSynchCtxt second;
+  ASSERT_TRUE(once(second, both));
+  EXPECT_EQ(0, second.GetProcessedCount());
+  EXPECT_EQ(3, Count<ovnCUdsRouteSegment>(a_));
+
+  // Down to two segments, reordered, without its tag: the PC's copy is
+  // rebuilt with exactly those and loses its tag.
+  auto segments = route.Segments();
+  ASSERT_TRUE(segments.MoveNextOrThrow());
+  auto firstSegment = segments.GetCurrentOrThrow();
+  std::vector<ovnCUdsViaPoint> vias;
+  auto bound = firstSegment.ViaPoints();
+  while (bound.MoveNextOrThrow()) vias.push_back(bound.GetCurrentOrThrow());
+  for (auto& v : vias) v.DeleteOrThrow();
+  firstSegment.DeleteOrThrow();
+  ASSERT_TRUE(route.Name().Set(u"Coast 2"));
+  route.Tag().UnbindOrThrow();
+  route.WriteOrThrow();
+  ovnCUdsSynchCtxt third;
+  ASSERT_TRUE(once(third, both));
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"P5", "P4"}, {"P2"}}),
+            RouteShape(a_, "Coast 2"));
+  EXPECT_EQ(2, Count<ovnCUdsRouteSegment>(a_));
+  EXPECT_EQ(3, Count<ovnCUdsViaPoint>(a_));
+  routes = a_.GetRoutes();
+  ASSERT_TRUE(routes.MoveNextOrThrow());
+  EXPECT_TRUE(routes.GetCurrentOrThrow().Tag().Get().IsNull());
+}
+
+TEST_F(SyncTest, AViaPointWhoseWaypointIsNotOnTheTargetYetStandsForNothing) {
+  auto wp = NewWayPoint(b_, u"Lone", 5, 6);
+  auto route = b_.CreateOrThrow<ovnCUdsRoute>();
+  ASSERT_TRUE(route.Name().Set(u"Short"));
+  route.WriteOrThrow();
+  auto segment = b_.CreateOrThrow<ovnCUdsRouteSegment>();
+  segment.Route().SetOrThrow(route);
+  segment.WriteOrThrow();
+  auto via = b_.CreateOrThrow<ovnCUdsViaPoint>();
+  via.Entry().SetEntryOrThrow(wp);
+  via.Position().SetOrThrow(wp.Position().Get());
+  via.WriteOrThrow();
+  segment.GetListCursor().AppendOrThrow(via);
+  // Routes alone: the waypoint is copied embedded, never stored.
+  ovnCUdsSynchCtxt ctx;
+  ASSERT_TRUE(ctx.Attach(&a_, &b_));
+  ASSERT_TRUE(ctx.Run(2, ovnCUdsSynchCtxt::kSynchRoutes));
+  ctx.Finish(true);
+  EXPECT_EQ((std::vector<std::vector<std::string>>{{"?"}}), RouteShape(a_, "Short"));
+  EXPECT_EQ(0, Count<ovnCUdsWayPoint>(a_));
+}
+
+TEST_F(SyncTest, MediaFollowTheirOwnersCounterpartsOnceWithLowerCasedPaths) {
+  std::filesystem::create_directories(root_ / "B" / "Photos");
+  // A file that exists under a path of more than 259 characters.
+  const std::string deep(200, 'x'), longName = deep + "\\" + std::string(60, 'y');
+  std::filesystem::create_directories(root_ / "B" / "Photos" / deep);
+  for (const std::string& f : {std::string("Mill.JPG"), std::string("Trail.jpg"),
+                               deep + "/" + std::string(60, 'y') + ".jpg"}) {
+    std::ofstream out(root_ / "B" / "Photos" / f);
+    ASSERT_TRUE(out << "jpeg");
+  }
+  auto wp = NewWayPoint(b_, u"Mill", 1, 2);
+  auto track = NewTrack(b_, u"Ridge", {3});
+  auto media = [&](const std::string& path, bool onTrack) {
+    auto m = b_.CreateOrThrow<ovnCUdsMultiMedia>();
+    ASSERT_TRUE(m.Path().Set(ce::from_utf8(path).c_str()));
+    ASSERT_TRUE(m.MimeType().Set(u"Photo"));
+    m.WayPoint().SetOrThrow(wp);
+    if (onTrack) m.Track().SetOrThrow(track);  // the track wins
+    m.WriteOrThrow();
+  };
+  media("\\B\\Photos\\Mill.JPG", false);
+  media("\\B\\Photos\\Trail.jpg", true);
+  media("\\B\\Photos\\" + longName + ".jpg", false);  // too long: never looked up
+  media("\\B\\Photos\\Gone.jpg", false);              // no file: skipped
+  const uint32_t all = ovnCUdsSynchCtxt::kSynchWayPoints | ovnCUdsSynchCtxt::kSynchTracks |
+                       ovnCUdsSynchCtxt::kSynchMedia | ovnCUdsSynchCtxt::kSynchMediaKeepPath;
+  auto once = [&](ovnCUdsSynchCtxt& ctx, uint32_t flags) {
+    EXPECT_TRUE(ctx.Attach(&a_, &b_));
+    const bool ok = ctx.Run(2, flags);
+    ctx.Finish(ok);
+    return ok;
+  };
+  ovnCUdsSynchCtxt first;
+  ASSERT_TRUE(once(first, all));
+  std::map<std::string, std::string> owners;  // path -> owner's name
+  auto onPc = a_.GetMultiMedia();
+  while (onPc.MoveNextOrThrow()) {
+    auto m = onPc.GetCurrentOrThrow();
+    EXPECT_EQ("photo", Narrow(m.MimeType().Get()));
+    auto t = m.Track().Get();
+    owners[Narrow(m.Path().Get())] =
+        t.IsNull() ? Narrow(m.WayPoint().Get().Name().Get()) : Narrow(t.Name().Get());
+  }
+  EXPECT_EQ((std::map<std::string, std::string>{{"\\b\\photos\\mill.jpg", "Mill"},
+                                                {"\\b\\photos\\trail.jpg", "Ridge"}}),
+            owners);
+  ovnCUdsSynchCtxt second;
+  ASSERT_TRUE(once(second, all));
+  EXPECT_EQ(2, Count<ovnCUdsMultiMedia>(a_));
+  // Without the keep-path flag no folder is known: the first existing file
+  // ends the loop.
+  auto again = b_.CreateOrThrow<ovnCUdsMultiMedia>();
+  ASSERT_TRUE(again.Path().Set(u"\\B\\Photos\\Mill.JPG"));
+  again.WayPoint().SetOrThrow(wp);
+  again.WriteOrThrow();
+  ovnCUdsSynchCtxt third;
+  EXPECT_FALSE(once(third, ovnCUdsSynchCtxt::kSynchMedia));
+  EXPECT_EQ(2, Count<ovnCUdsMultiMedia>(a_));
+}

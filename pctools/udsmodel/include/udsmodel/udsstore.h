@@ -489,6 +489,8 @@ class ovnCUdsStore {
   void OpenDevice(ovnCRemoteAPI* api, int32_t first, int32_t second, const char16_t* extra);
   void Close();
   bool IsOpened() const { return m_pStore && m_pStore->IsOpened(); }
+  // Opened on the device over the link.
+  bool IsDevice() const { return m_bDevice; }
   int32_t Flush();
   int32_t FlushOrThrow() { return UdsCheck(Flush()); }
   ovnCUDSContext* GetContext() const { return m_pStore ? m_pStore->GetContext() : nullptr; }
@@ -573,4 +575,5 @@ class ovnCUdsStore {
  private:
   void Open(const ovnCUDSInit& init);
   ovnCUDSObjectPtr<ovnCUDSStore> m_pStore;
+  bool m_bDevice = false;
 };

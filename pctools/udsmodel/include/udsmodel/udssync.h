@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "udsmodel/udslistcursor.h"
 #include "udsmodel/udsstore.h"
 
 class ovnCUdsSynchCtxt;
@@ -80,7 +81,8 @@ class ovnCUdsSynchCtxt {
     kSynchMediaKeepPath = 0x400,
   };
   // The types this build copies; Run refuses any other flag.
-  static constexpr uint32_t kSupportedFlags = kSynchWayPoints | kSynchTracks | kSynchGeoCaches;
+  static constexpr uint32_t kSupportedFlags = kSynchWayPoints | kSynchRoutes | kSynchTracks |
+                                              kSynchGeoCaches | kSynchMedia | kSynchMediaKeepPath;
 
   ovnCUdsSynchCtxt() = default;
   virtual ~ovnCUdsSynchCtxt();
@@ -136,6 +138,19 @@ class ovnCUdsSynchCtxt {
   bool SynchGeoCacheOwner(ovnCUdsGeoCacheOwner source, ovnCUdsGeoCacheOwner& target);
   bool SynchAddress(ovnCUdsAddress source, ovnCUdsAddress& target);
 
+  bool SynchRoutes(ovnCUdsCollectionRW<ovnCUdsRoute> collection);
+  // The target's segments and their via points are deleted and rebuilt in
+  // one local transaction of the target store: a failure leaves the old
+  // route.
+  bool SynchRoute(ovnCUdsRoute source, ovnCUdsRoute& target);
+  bool SynchRouteSegment(ovnCUdsRouteSegment source, ovnCUdsRouteSegment& target);
+  // Empties the target list (the records stay), then appends a copy of
+  // each source via point in order.
+  bool SynchViaPoints(ovnCUdsListCursor& source, ovnCUdsListCursor& target);
+  // A via point standing for a waypoint or geocache points at the
+  // counterpart's entry and geo point once that counterpart is stored.
+  bool SynchViaPoint(ovnCUdsViaPoint source, ovnCUdsViaPoint& target);
+
   bool SynchTracks(ovnCUdsCollectionRW<ovnCUdsTrack> collection);
   // The target's segments are deleted and rebuilt in one local transaction
   // of the target store: a failure leaves the old track.
@@ -144,6 +159,17 @@ class ovnCUdsSynchCtxt {
   // Every point with all its fields, in the source's order, read and
   // written in batches of about 64 KB.
   bool SynchTrackPoints(ovnCUdsTrackSegment source, ovnCUdsTrackSegment target);
+
+  // Media records whose file exists where the source store keeps it, each
+  // attached to its owner's counterpart; a false step ends the loop.
+  bool SynchMultiMedias(ovnCUdsCollectionRW<ovnCUdsMultiMedia> collection, bool keepPath);
+  bool SynchMultiMedia(ovnCUdsMultiMedia source, bool keepPath);
+  // On the device through the link, else in the PC's file system. A path
+  // longer than 259 characters counts as missing.
+  bool MediaFileExists(const std::u16string& path, bool onDevice);
+  // The target path from the media-folder table; nothing fills that table,
+  // so only the keep-path mode copies media.
+  bool MapMediaPath(const std::u16string& path, std::u16string& name, std::u16string& out);
 
   // Leaves out waypoints that a geocache uses: they travel with it.
   class ovnCWayPointSynchFilter : public ovnCFilter<ovnCUdsWayPoint> {
@@ -162,6 +188,14 @@ class ovnCUdsSynchCtxt {
   bool GeoCacheStep(ovnCUdsGeoCache source, ovnCUdsGeoCache& target) {
     return SynchGeoCache(source, target, false);
   }
+  // A stored copy paired with its source (pending until the loop commits),
+  // counted and offered to AllowPair; a refusal throws -65573.
+  bool RegisterCopy(const ovnCUdsRoot& source, const ovnBCObject& target);
+  // The standing-for part of a via point: the object copied embedded,
+  // then its stored counterpart's entry and geo point referenced.
+  template <class T>
+  bool ViaPointStandsFor(T object, ovnCUdsViaPoint& target,
+                         bool (ovnCUdsSynchCtxt::*step)(T, T&, bool));
   bool WayPointStep(ovnCUdsWayPoint source, ovnCUdsWayPoint& target) {
     return SynchWayPoint(source, target, false);
   }
