@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "../uilayer/controls/tests/storedwaypoints.h"
-#include "benchstats.h"
+#include "kitfill.h"
 #include "peg/pegkit.h"
 #include "ui/virtuallist.h"
 
@@ -39,36 +39,20 @@ void BM_DescriptorListScrollAgainstPlainFill(benchmark::State& state) {
   kit.Presentation().Add(list);
   kit.Presentation().DrawPending();
 
-  PegBrush fill;
-  fill.filled = true;
-  fill.fill = PegRgb(30, 60, 90);
-  fill.width = 0;
   double ratio = 0;
   int first = 0;
   for (auto _ : state) {
-    std::vector<double> scroll, plain;
-    for (int r = 0; r < kRounds; ++r) {
-      scroll.push_back(Seconds([&] {
-        for (int i = 0; i < kSteps; ++i) {
-          first = (first + 1) % (kWaypoints - list->VisibleCount());
-          PegMessage m(kPegMsgVScroll, list, static_cast<SHORT>(first));
-          list->Message(m);
-          kit.Presentation().DrawPending();
-        }
-        kit.Screen().ClearJournal();
-      }));
-      plain.push_back(Seconds([&] {
-        for (int i = 0; i < kSteps; ++i) {
-          kit.Screen().BeginDraw(nullptr);
-          kit.Screen().Rectangle(list->Rect(), fill);
-          kit.Screen().EndDraw();
-        }
-      }));
-      benchmark::DoNotOptimize(kit.Screen().Pixels());
-    }
-    ratio = Median(scroll) / Median(plain);
-    state.counters["scroll_us"] = Median(scroll) / kSteps * 1e6;
-    state.counters["fill_us"] = Median(plain) / kSteps * 1e6;
+    const KitTimes t = TimeAgainstPlainFill(kit, list->Rect(), kSteps, kRounds, [&] {
+      for (int i = 0; i < kSteps; ++i) {
+        first = (first + 1) % (kWaypoints - list->VisibleCount());
+        PegMessage m(kPegMsgVScroll, list, static_cast<SHORT>(first));
+        list->Message(m);
+        kit.Presentation().DrawPending();
+      }
+    });
+    ratio = t.work / t.fill;
+    state.counters["scroll_us"] = t.work / kSteps * 1e6;
+    state.counters["fill_us"] = t.fill / kSteps * 1e6;
   }
   state.counters["items"] = static_cast<double>(names.size());
   state.counters["ratio"] = ratio;

@@ -287,4 +287,7 @@ const WCHAR* ConvertLayoutText(const uint8_t* text, size_t field, size_t extra) 
   return g_text;
 }
 
-uint16_t GetDefaultFont() { return 0; }
+uint16_t GetDefaultFont() {
+  const uint16_t* record = CGuiEngine::Instance()->FontRecord();
+  return record ? record[0] : 0;
+}

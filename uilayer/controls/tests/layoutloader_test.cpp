@@ -109,6 +109,23 @@ TEST_F(Loader, GroupsInTheMiddleAndAtTheEndBuildEveryRecordOnceInOrder) {
   EXPECT_TRUE(text->Style() & kPegTextLeft);
 }
 
+TEST_F(Loader, TextsWithoutAFontTakeTheEnginesDefaultFont) {
+  layout.IconText(0, 0, 99, 19, 1, "Plain");
+  ce::put_le32(layout.IconText(0, 40, 99, 59, 3, "Own") + 44, 7);
+  const uint32_t top = layout.List();
+  Ready();
+  EXPECT_EQ(GetDefaultFont(), 0);  // no record yet
+  const uint16_t record[4] = {32, 0, 0, 0};
+  CGuiEngine::Instance()->SetFontRecord(record);
+  EXPECT_EQ(GetDefaultFont(), 32);
+  ASSERT_TRUE(Load(top));
+  auto font = [&](WORD id) { return dynamic_cast<CIconText*>(screen->Find(id))->FontId(); };
+  EXPECT_EQ(font(1), 32);
+  EXPECT_EQ(font(3), 7);
+  CGuiEngine::Instance()->SetFontRecord(nullptr);
+  EXPECT_EQ(GetDefaultFont(), 0);
+}
+
 TEST_F(Loader, RunsStopOrGoOnAsTheirRecordsSay) {
   struct Case {
     const char* legend;

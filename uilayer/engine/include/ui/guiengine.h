@@ -55,6 +55,10 @@ class CGuiEngine {
   const std::string& GraphicsPath() const { return m_graphicsPath; }
   void SetBackgroundBitmap(uint16_t id) { m_background = id; }
   uint16_t GetBackgroundBitmap() const { return m_background; }
+  // The four-value font record text widgets take their font from (its
+  // first value is the default font id); borrowed, null for none.
+  void SetFontRecord(const uint16_t* record) { m_fontRecord = record; }
+  const uint16_t* FontRecord() const { return m_fontRecord; }
 
   // Makes the screen controller in SetUp (with the screen manager and the
   // flow map); without one no first screen is opened.
@@ -106,5 +110,6 @@ class CGuiEngine {
   std::vector<ControlFactoryBase*> m_factories;
   LayoutReader* m_layoutReader = nullptr;
   std::string m_graphicsPath;
+  const uint16_t* m_fontRecord = nullptr;
   uint16_t m_background = 0;
 };

@@ -1,0 +1,80 @@
+// The application's side of the shell's toolbar driver ("SHL0:"): the title
+// of the current screen, the GPS reception indicator and the clock. Every
+// request is a DeviceIoControl on the client's handle; without a handle
+// nothing is sent and the call reports failure, which callers ignore.
+//
+// Item request (code 0x1200000C, 628 bytes, little-endian):
+//   0  2  item id (1)            2  2  x (free area left)
+//   4  2  width                  6  1  kind bits (2: text runs follow)
+//   7  1  unused                 8  4  item option (1)
+//   12 96 text runs: count, then per run A, B, n, n UTF-16LE units, and a
+//         separator byte holding the run count
+//   108 512 image pixels (zero)  620 4 option 2 (0)   624 4 option 3 (0)
+//
+// SetTitle and Reset run on the UI thread; the indicator and clock calls run
+// in the position provider's thread. The handle is shared under a lock, so
+// closing it never races a request.
+#pragma once
+
+#include <ce/deviceio.h>
+#include <ce/time.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace toolbar_codes {
+constexpr DWORD kSetMode = 0x12000004;
+constexpr DWORD kAddItem = 0x1200000C;
+constexpr DWORD kRemoveAll = 0x12000010;
+constexpr DWORD kFreeArea = 0x1200001C;
+constexpr DWORD kShowWindow = 0x12000020;
+constexpr DWORD kGpsLevel = 0x1200004C;
+constexpr DWORD kSetClock = 0x12000050;
+}  // namespace toolbar_codes
+
+inline constexpr size_t kToolbarItemSize = 628;
+inline constexpr size_t kToolbarTextBlock = 96;
+inline constexpr size_t kToolbarTitleChars = 24;
+
+class CToolbarClient {
+ public:
+  static CToolbarClient& Instance();
+  CToolbarClient() = default;
+  ~CToolbarClient();
+  CToolbarClient(const CToolbarClient&) = delete;
+  CToolbarClient& operator=(const CToolbarClient&) = delete;
+
+  // Opens "SHL0:"; false when the device is not there.
+  bool Open();
+  // Removes all items, shows the toolbar window and closes the handle.
+  void Close();
+
+  bool SetTitle(const std::u16string& title);
+  bool Reset();
+  bool TitleActive() const { return m_titleActive; }
+
+  // A detailed fix: status "3D"/"2D" gives the level of the quality byte
+  // with flag 1, anything else level 0 with flag 0.
+  bool OnDetailedPvt(const char status[2], uint8_t quality);
+  // A fix: the clock is set from its time once after start and once each
+  // time the fix comes back after it was lost.
+  void OnPvt(bool fixValid, const SYSTEMTIME& gpsTime);
+
+  // The request bytes of one title item.
+  static void BuildTitleItem(const std::u16string& title, uint16_t left, uint16_t right,
+                             uint8_t out[kToolbarItemSize]);
+  static int32_t LevelOfQuality(uint8_t quality);
+
+ private:
+  bool Send(DWORD code, const void* in, DWORD inSize, void* out = nullptr, DWORD outSize = 0);
+  bool Refresh();
+
+  std::mutex m_lock;
+  HANDLE m_device = nullptr;
+  uint16_t m_left = 0;
+  uint16_t m_right = 0;
+  bool m_titleActive = false;
+  std::u16string m_title;
+  bool m_clockPending = true;
+};

@@ -1,0 +1,264 @@
+// The waypoint and geocache name caches.
+#include "items/namecache.h"
+
+#include <ce/wstr.h>
+
+namespace {
+
+// A context from the application for the call, given back at the end.
+class ScopedContext {
+ public:
+  ScopedContext() : m_pContext(ItemContextSource().GetUDSContext()) {}
+  ~ScopedContext() {
+    if (m_pContext != nullptr) ItemContextSource().ReleaseUDSContext(m_pContext);
+  }
+  ScopedContext(const ScopedContext&) = delete;
+  ScopedContext& operator=(const ScopedContext&) = delete;
+  const UdsContextPtr* get() const { return m_pContext; }
+
+ private:
+  UdsContextPtr* m_pContext;
+};
+
+bool StartsWithNoCase(const std::u16string& text, const std::u16string& prefix) {
+  return text.size() >= prefix.size() &&
+         _wcsnicmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
+}
+
+ovnCStdVariant TextVariant(const char16_t* text) {
+  ovnCStdVariant v;
+  v.VariantSetString(text != nullptr ? text : u"", true);
+  return v;
+}
+
+}  // namespace
+
+bool WStringLessNoCase::operator()(const std::u16string& a, const std::u16string& b) const {
+  return _wcsicmp(a.c_str(), b.c_str()) < 0;
+}
+
+// --- shared ---
+
+template <class Item, class Record>
+const UdsContextPtr* NameCache<Item, Record>::OwnContext() const {
+  if (m_pContext == nullptr) m_pContext = ItemContextSource().GetUDSContext();
+  return m_pContext;
+}
+
+template <class Item, class Record>
+void NameCache<Item, Record>::GiveContextBack() {
+  if (m_pContext != nullptr) ItemContextSource().ReleaseUDSContext(m_pContext);
+  m_pContext = nullptr;
+}
+
+template <class Item, class Record>
+void NameCache<Item, Record>::Clear() {
+  m_bLoaded = false;
+  GiveContextBack();
+  Map items;
+  items.swap(m_items);
+  for (auto& [name, item] : items) item->ReleaseFromCache();
+}
+
+template <class Item, class Record>
+Item* NameCache<Item, Record>::FindByName(const char16_t* name) const {
+  auto it = m_items.find(name != nullptr ? name : u"");
+  if (it == m_items.end()) return nullptr;
+  it->second->AddRef();
+  return it->second;
+}
+
+template <class Item, class Record>
+Record NameCache<Item, Record>::FindRecord(const char16_t* name,
+                                           const UdsContextPtr* context) const {
+  const UdsContextPtr* use = context != nullptr ? context : OwnContext();
+  if (use == nullptr) return Record();
+  try {
+    UdsQuery query = UdsIndexQuery(ovnSeekEqual, IndexName(), {TextVariant(name)});
+    UdsTypedRecordSet<Record> set;
+    set.SetTable(*use, &query);
+    if (set.Next()) return set.GetCurrent();
+  } catch (const ovnCUDSException&) {
+    // a store error reads as not found
+  }
+  return Record();
+}
+
+template <class Item, class Record>
+bool NameCache<Item, Record>::Add(const std::u16string& name, Item* item) {
+  return m_items.emplace(name, item).second;
+}
+
+template <class Item, class Record>
+Item* NameCache<Item, Record>::Rename(const char16_t* oldName, const char16_t* newName) {
+  if (oldName == nullptr || newName == nullptr) return nullptr;
+  auto it = m_items.find(oldName);
+  if (it == m_items.end() || m_items.count(newName) != 0) return nullptr;
+  Item* item = it->second;
+  m_items.erase(it);
+  m_items.emplace(newName, item);
+  return item;
+}
+
+template <class Item, class Record>
+void NameCache<Item, Record>::UnloadAllDetails() {
+  for (auto& [name, item] : m_items) {
+    if (item->State() != ItemKept) continue;
+    item->DropContent();
+    item->SetState(ItemStored);
+  }
+}
+
+template <class Item, class Record>
+std::vector<std::u16string> NameCache<Item, Record>::KeysWithPrefix(
+    const std::u16string& prefix) const {
+  std::vector<std::u16string> out;
+  for (auto it = m_items.lower_bound(prefix);
+       it != m_items.end() && StartsWithNoCase(it->first, prefix); ++it)
+    out.push_back(it->first);
+  return out;
+}
+
+template <class Item, class Record>
+template <class Visit>
+void NameCache<Item, Record>::WalkRecords(Visit visit) {
+  ScopedContext context;
+  if (context.get() == nullptr) return;
+  UdsTypedRecordSet<Record> set;
+  set.SetTable(*context.get(), nullptr);
+  while (set.Next()) {
+    Record record = set.GetCurrent();
+    if (!LeftOut(record)) visit(record);
+  }
+}
+
+template <class Item, class Record>
+void NameCache<Item, Record>::ReadAll() {
+  WalkRecords([this](const Record& record) {
+    Item* item = Item::FromRecord(record);
+    if (!Add(item->key, item)) delete item;
+  });
+}
+
+template <class Item, class Record>
+void NameCache<Item, Record>::LoadAllDetails() {
+  WalkRecords([this](const Record& record) {
+    auto it = m_items.find(KeyOf(record));
+    if (it == m_items.end()) return;
+    Item* item = it->second;
+    if (item->State() != ItemStored || item->HasContent()) return;
+    item->LoadContentFromRecord(record);
+    item->SetState(ItemKept);
+  });
+}
+
+template class NameCache<CItem, WaypointRecord>;
+template class NameCache<CGeocacheItem, GeocacheRecord>;
+
+// --- waypoints ---
+
+CWaypointNameCache& CWaypointNameCache::Instance() {
+  static CWaypointNameCache cache;
+  return cache;
+}
+
+CWaypointNameCache::~CWaypointNameCache() {
+  if (m_bLoaded) Clear();
+  GiveContextBack();
+}
+
+bool CWaypointNameCache::LeftOut(const WaypointRecord& record) const {
+  return record.GetGeocaches().Next();
+}
+
+std::u16string CWaypointNameCache::KeyOf(const WaypointRecord& record) const {
+  UdsStringField field = record.GetName();
+  const ovnstring_t& text = field.Get();
+  return text.c_str() != nullptr ? std::u16string(text.c_str()) : std::u16string();
+}
+
+void CWaypointNameCache::Load() {
+  if (m_bLoaded) return;
+  m_bLoaded = true;
+  if (!m_items.empty()) return;
+  ReadAll();
+}
+
+void CWaypointNameCache::DeleteItem(CItem* item, const std::u16string& name, bool checkRoutes) {
+  if (item == nullptr || item->State() == ItemDetached || item->State() == ItemNew) return;
+  UdsTransactionContext tx;
+  if (tx.Context() == nullptr) return;
+  UdsThrowIfFailed(tx.BeginTrans());
+  WaypointRecord record = FindRecord(name.c_str(), tx.Context());
+  if (record.IsNull()) return;  // the holder aborts
+  DeleteWaypointRecords(record, checkRoutes);
+  UdsThrowIfFailed(tx.Commit());
+  auto it = m_items.find(name);
+  if (it != m_items.end() && it->second == item) {
+    m_items.erase(it);
+    item->ReleaseFromCache();  // lives on while references hold it
+  } else {
+    item->SetState(ItemDetached);
+  }
+}
+
+std::vector<CItem*> CWaypointNameCache::FindByPrefix(const char16_t* prefix) const {
+  const std::u16string p = prefix != nullptr ? prefix : u"";
+  std::vector<CItem*> out;
+  for (auto it = m_items.lower_bound(p); it != m_items.end() && StartsWithNoCase(it->first, p);
+       ++it)
+    out.push_back(it->second);
+  return out;
+}
+
+// --- geocaches ---
+
+CGeocacheNameCache& CGeocacheNameCache::Instance() {
+  static CGeocacheNameCache cache;
+  return cache;
+}
+
+CGeocacheNameCache::~CGeocacheNameCache() {
+  if (m_bLoaded) Clear();
+  GiveContextBack();
+}
+
+std::u16string CGeocacheNameCache::KeyOf(const GeocacheRecord& record) const {
+  UdsStringField field = record.GetField1();
+  const ovnstring_t& text = field.Get();
+  return text.c_str() != nullptr ? std::u16string(text.c_str()) : std::u16string();
+}
+
+void CGeocacheNameCache::Load() {
+  if (m_bLoaded) return;
+  m_bLoaded = true;
+  // Entries added before the load are the callers' to keep; the store's
+  // own items replace them.
+  m_items.clear();
+  ReadAll();
+}
+
+void CGeocacheNameCache::DeleteItem(CGeocacheItem* item, const std::u16string& name,
+                                    bool checkRoutes) {
+  if (item == nullptr || item->State() == ItemDetached || item->State() == ItemNew) return;
+  GeocacheRecord record = FindRecord(name.c_str());
+  if (record.IsNull()) return;
+  WaypointRecord waypoint = record.GetRef101402().GetTarget();
+  record.DeleteOrThrow();
+  DeleteWaypointRecords(waypoint, checkRoutes);
+  auto it = m_items.find(name);
+  if (it != m_items.end() && it->second == item) {
+    m_items.erase(it);
+    item->ReleaseFromCache();  // lives on while references hold it
+  } else {
+    item->SetState(ItemDetached);
+  }
+}
+
+std::vector<CGeocacheItem*> CGeocacheNameCache::FindByPrefix(const char16_t* prefix) const {
+  const std::u16string p = prefix != nullptr ? prefix : u"";
+  std::vector<CGeocacheItem*> out;
+  for (const auto& [key, item] : m_items)
+    if (StartsWithNoCase(item->text, p)) out.push_back(item);
+  return out;
+}

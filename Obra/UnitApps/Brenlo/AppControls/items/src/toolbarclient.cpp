@@ -1,0 +1,140 @@
+// Toolbar client: title items, the GPS indicator and the clock.
+#include "items/toolbarclient.h"
+
+#include <ce/bytes.h>
+
+#include <algorithm>
+#include <cstring>
+
+using namespace toolbar_codes;
+
+namespace {
+
+void Put16(uint8_t* p, uint16_t v) { ce::put_le16(p, v); }
+void Put32(uint8_t* p, uint32_t v) { ce::put_le32(p, v); }
+
+}  // namespace
+
+CToolbarClient& CToolbarClient::Instance() {
+  static CToolbarClient client;
+  return client;
+}
+
+CToolbarClient::~CToolbarClient() { Close(); }
+
+bool CToolbarClient::Open() {
+  HANDLE h =
+      CreateFileW(u"SHL0:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (m_device != nullptr) CloseHandle(m_device);
+  m_device = h;
+  return true;
+}
+
+void CToolbarClient::Close() {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (m_device == nullptr) return;
+  DWORD done = 0;
+  DeviceIoControl(m_device, kRemoveAll, nullptr, 0, nullptr, 0, &done, nullptr);
+  uint8_t show = 1;
+  DeviceIoControl(m_device, kShowWindow, &show, 1, nullptr, 0, &done, nullptr);
+  CloseHandle(m_device);
+  m_device = nullptr;
+}
+
+bool CToolbarClient::Send(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (m_device == nullptr) return false;
+  DWORD done = 0;
+  return DeviceIoControl(m_device, code, const_cast<void*>(in), inSize, out, outSize, &done,
+                         nullptr) != FALSE;
+}
+
+void CToolbarClient::BuildTitleItem(const std::u16string& title, uint16_t left, uint16_t right,
+                                    uint8_t out[kToolbarItemSize]) {
+  std::memset(out, 0, kToolbarItemSize);
+  Put16(out + 0, 1);
+  Put16(out + 2, left);
+  Put16(out + 4, static_cast<uint16_t>(right - left));
+  out[6] = 2;
+  Put32(out + 8, 1);
+  uint8_t* runs = out + 12;
+  const size_t n = std::min(title.size(), kToolbarTitleChars);
+  runs[0] = 1;  // one run
+  runs[1] = 0;  // attribute A
+  runs[2] = 1;  // attribute B
+  runs[3] = static_cast<uint8_t>(n);
+  for (size_t i = 0; i < n; ++i) Put16(runs + 4 + 2 * i, title[i]);
+  runs[4 + 2 * n] = 1;  // separator: the run count
+}
+
+bool CToolbarClient::Refresh() {
+  Send(kRemoveAll, nullptr, 0);
+  uint8_t mode[4];
+  Put32(mode, 5);
+  Send(kSetMode, mode, 4);
+  uint8_t area[32] = {};
+  if (Send(kFreeArea, nullptr, 0, area, sizeof area)) {
+    const uint16_t left = ce::get_le16(area);
+    const uint16_t width = ce::get_le16(area + 2);
+    m_left = left;
+    m_right = static_cast<uint16_t>(left + width);
+  }
+  if (!m_titleActive) return true;
+  uint8_t item[kToolbarItemSize];
+  BuildTitleItem(m_title, m_left, m_right, item);
+  uint8_t reply[2] = {};
+  return Send(kAddItem, item, kToolbarItemSize, reply, sizeof reply);
+}
+
+bool CToolbarClient::SetTitle(const std::u16string& title) {
+  m_titleActive = true;
+  m_title = title;
+  return Refresh();
+}
+
+bool CToolbarClient::Reset() {
+  const bool sent = Send(kRemoveAll, nullptr, 0);
+  uint8_t mode[4];
+  Put32(mode, 7);
+  Send(kSetMode, mode, 4);
+  m_titleActive = false;
+  return sent;
+}
+
+int32_t CToolbarClient::LevelOfQuality(uint8_t q) {
+  if (q == 0 || q == 255) return 0;
+  if (q <= 50) return 1;
+  if (q <= 66) return 2;
+  if (q <= 82) return 3;
+  if (q >= 90 && q <= 101) return 5;
+  return 4;
+}
+
+bool CToolbarClient::OnDetailedPvt(const char status[2], uint8_t quality) {
+  const bool fix = (status[0] == '3' || status[0] == '2') && status[1] == 'D';
+  uint8_t in[8];
+  Put32(in, static_cast<uint32_t>(fix ? LevelOfQuality(quality) : 0));
+  Put32(in + 4, fix ? 1u : 0u);
+  uint8_t out[4] = {};
+  return Send(kGpsLevel, in, sizeof in, out, sizeof out);
+}
+
+void CToolbarClient::OnPvt(bool fixValid, const SYSTEMTIME& gpsTime) {
+  if (!fixValid) {
+    m_clockPending = true;
+    return;
+  }
+  if (!m_clockPending) return;
+  uint8_t in[16] = {};
+  Put16(in + 0, gpsTime.wYear);
+  Put16(in + 2, gpsTime.wMonth);
+  Put16(in + 4, 0);
+  Put16(in + 6, gpsTime.wDay);
+  Put16(in + 8, gpsTime.wHour);
+  Put16(in + 10, gpsTime.wMinute);
+  Put16(in + 12, gpsTime.wSecond);
+  Put16(in + 14, 0);
+  if (Send(kSetClock, in, sizeof in)) m_clockPending = false;
+}

@@ -1,0 +1,172 @@
+// The waypoint and geocache name caches over a real user store.
+#include <gtest/gtest.h>
+
+#include "itemstorefixture.h"
+
+namespace {
+
+class NameCaches : public ItemStoreTest {
+ protected:
+  // Stored straight through the user data layer, as another program would.
+  void Waypoint(const char16_t* name) {
+    WaypointRecord out;
+    StoreNewWaypoint(WaypointDetails(), ctx_, name, UdsMapPosition{100, 200}, u"Flag", out);
+  }
+  void Geocache(const char16_t* id, const char16_t* name) {
+    GeocacheDetails d;
+    d.cacheId = id;
+    d.name = name;
+    GeocacheRecord out;
+    StoreNewGeocache(d, ctx_, out);
+  }
+  static std::vector<std::u16string> Keys(const std::vector<CGeocacheItem*>& items) {
+    std::vector<std::u16string> out;
+    for (const CGeocacheItem* i : items) out.push_back(i->key);
+    return out;
+  }
+  static std::vector<std::u16string> Keys(const std::vector<CItem*>& items) {
+    std::vector<std::u16string> out;
+    for (const CItem* i : items) out.push_back(i->key);
+    return out;
+  }
+  CWaypointNameCache& W = CWaypointNameCache::Instance();
+  CGeocacheNameCache& G = CGeocacheNameCache::Instance();
+};
+
+}  // namespace
+
+TEST_F(NameCaches, CaseTwinsAndGeocacheLocations) {
+  Waypoint(u"Camp");
+  Waypoint(u"CAMP");
+  Waypoint(u"Bridge");
+  Geocache(u"GC77", u"Hollow oak");
+  G.Load();
+  W.Load();
+  EXPECT_EQ(2u, W.Count()) << "case twins are one key; the geocache's waypoint is left out";
+  ItemRef<CItem> lower = ItemRef<CItem>::Adopt(W.FindByName(u"camp"));
+  ItemRef<CItem> upper = ItemRef<CItem>::Adopt(W.FindByName(u"CAMP"));
+  ASSERT_TRUE(lower);
+  EXPECT_EQ(lower.get(), upper.get());
+  EXPECT_EQ(u"Camp", lower->key) << "the first the store yields";
+  EXPECT_EQ(2, lower->RefCount());
+  EXPECT_EQ(nullptr, W.FindByName(u"GC77"));
+  EXPECT_FALSE(W.FindRecord(u"GC77").IsNull()) << "the index still finds the location";
+  EXPECT_TRUE(W.FindRecord(u"Nowhere").IsNull());
+  ItemRef<CGeocacheItem> cache = ItemRef<CGeocacheItem>::Adopt(G.FindByName(u"gc77"));
+  ASSERT_TRUE(cache);
+  EXPECT_EQ(u"Hollow oak", cache->text);
+}
+
+TEST_F(NameCaches, PrefixSearches) {
+  Geocache(u"GC3", u"beta");
+  Geocache(u"GC1", u"Alpha");
+  Geocache(u"GC2", u"alpine");
+  Waypoint(u"Lake");
+  Waypoint(u"lane");
+  Waypoint(u"Lawn");
+  Waypoint(u"Lb");
+  G.Load();
+  W.Load();
+  struct Row {
+    const char16_t* prefix;
+    std::vector<std::u16string> keys;
+  } geocaches[] = {
+      {nullptr, {u"GC1", u"GC2", u"GC3"}},
+      {u"", {u"GC1", u"GC2", u"GC3"}},
+      {u"AL", {u"GC1", u"GC2"}},
+      {u"alpha", {u"GC1"}},
+      {u"alphabet", {}},
+      {u"gamma", {}},
+  };
+  for (const Row& r : geocaches) {
+    SCOPED_TRACE(
+        r.prefix ? std::string(r.prefix, r.prefix + std::char_traits<char16_t>::length(r.prefix))
+                 : "null");
+    EXPECT_EQ(r.keys, Keys(G.FindByPrefix(r.prefix)));
+  }
+  EXPECT_EQ((std::vector<std::u16string>{u"Lake", u"lane", u"Lawn"}), Keys(W.FindByPrefix(u"LA")));
+  EXPECT_EQ(4u, W.FindByPrefix(nullptr).size());
+}
+
+TEST_F(NameCaches, AddAndRenameRefuseClashes) {
+  Waypoint(u"abc");
+  Waypoint(u"xyz");
+  W.Load();
+  CItem* fresh = CItem::MakeNew();
+  EXPECT_FALSE(W.Add(u"ABC", fresh)) << "taken ignoring case";
+  fresh->AddRef();
+  fresh->Release();  // a new item goes with its last reference
+  EXPECT_EQ(nullptr, W.Rename(u"abc", u"ABC")) << "a case change is a clash";
+  ItemRef<CItem> still = ItemRef<CItem>::Adopt(W.FindByName(u"abc"));
+  EXPECT_EQ(u"abc", still->key);
+  EXPECT_EQ(nullptr, W.Rename(u"abc", u"XYZ"));
+  EXPECT_EQ(nullptr, W.Rename(u"missing", u"new"));
+  EXPECT_EQ(nullptr, W.Rename(nullptr, u"new"));
+  EXPECT_EQ(still.get(), W.Rename(u"abc", u"def"));
+  EXPECT_EQ(nullptr, W.FindByName(u"abc"));
+  ItemRef<CItem> moved = ItemRef<CItem>::Adopt(W.FindByName(u"DEF"));
+  EXPECT_EQ(still.get(), moved.get());
+}
+
+TEST_F(NameCaches, DeletedItemLivesUntilItsLastHolderLetsGo) {
+  Waypoint(u"Ford");
+  Geocache(u"GC5", u"Cave");
+  G.Load();
+  W.Load();
+  ItemRef<CItem> held = ItemRef<CItem>::Adopt(W.FindByName(u"Ford"));
+  W.DeleteItem(held.get(), u"Ford", false);
+  EXPECT_EQ(nullptr, W.FindByName(u"Ford"));
+  EXPECT_TRUE(W.FindRecord(u"Ford").IsNull());
+  EXPECT_EQ(ItemDetached, held->State());
+  EXPECT_EQ(u"Ford", held->key) << "still readable (ASan watches)";
+  W.DeleteItem(held.get(), u"Ford", false);  // detached: nothing
+  held.reset();
+
+  CItem* fresh = CItem::MakeNew();
+  W.DeleteItem(fresh, u"Ford", false);  // new: nothing
+  EXPECT_EQ(ItemNew, fresh->State());
+  fresh->AddRef();
+  fresh->Release();
+
+  ItemRef<CGeocacheItem> cave = ItemRef<CGeocacheItem>::Adopt(G.FindByName(u"GC5"));
+  G.DeleteItem(cave.get(), u"GC5", false);
+  EXPECT_TRUE(G.FindRecord(u"GC5").IsNull());
+  EXPECT_TRUE(W.FindRecord(u"GC5").IsNull()) << "its location waypoint went too";
+  WaypointRecordSet left;
+  OpenWaypointSet(ctx_, left);
+  EXPECT_FALSE(left.Next());
+}
+
+TEST_F(NameCaches, BulkDetailsAndReload) {
+  Waypoint(u"One");
+  Waypoint(u"Two");
+  W.Load();
+  W.Load();  // a second load reads nothing more
+  EXPECT_EQ(2u, W.Count());
+  W.LoadAllDetails();
+  ItemRef<CItem> one = ItemRef<CItem>::Adopt(W.FindByName(u"One"));
+  EXPECT_TRUE(one->HasContent());
+  EXPECT_EQ(ItemKept, one->State());
+  one.reset();
+  ItemRef<CItem> again = ItemRef<CItem>::Adopt(W.FindByName(u"One"));
+  EXPECT_TRUE(again->HasContent()) << "kept until the details scope ends";
+  again.reset();
+  W.UnloadAllDetails();
+  ItemRef<CItem> after = ItemRef<CItem>::Adopt(W.FindByName(u"One"));
+  EXPECT_FALSE(after->HasContent());
+  EXPECT_EQ(ItemStored, after->State());
+  after->GetDetails();
+  after.reset();
+  ItemRef<CItem> dropped = ItemRef<CItem>::Adopt(W.FindByName(u"One"));
+  EXPECT_FALSE(dropped->HasContent()) << "loaded content goes with the last reference";
+  dropped.reset();
+
+  ItemRef<CItem> survivor = ItemRef<CItem>::Adopt(W.FindByName(u"Two"));
+  W.Clear();
+  EXPECT_EQ(ItemDetached, survivor->State());
+  EXPECT_EQ(u"Two", survivor->key);
+  survivor.reset();
+  Waypoint(u"Three");
+  W.Load();
+  EXPECT_EQ(3u, W.Count()) << "after Clear the store is read again";
+}

@@ -1,0 +1,179 @@
+// The toolbar client against a logging "SHL0:" of the test's own: the
+// requests and bytes it sends for titles, resets, the GPS indicator and
+// the clock.
+#include <gtest/gtest.h>
+
+#include <ce/bytes.h>
+#include <ce/kernel.h>
+
+#include <cstring>
+#include <vector>
+
+#include "items/toolbarclient.h"
+
+namespace {
+
+using namespace toolbar_codes;
+
+struct Request {
+  DWORD code;
+  std::vector<uint8_t> in;
+};
+
+HANDLE g_handle = nullptr;
+std::vector<Request> g_log;
+bool g_refuseClock = false;
+uint16_t g_areaLeft = 40;
+uint16_t g_areaWidth = 150;
+
+void InstallDriver() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  ce::DeviceIoHooks io{};
+  io.close = [](HANDLE) {};
+  ce::add_device_driver(
+      u"SHL",
+      [](LPCWSTR, DWORD, DWORD, DWORD, DWORD) -> HANDLE {
+        return g_handle = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+      },
+      io,
+      [](HANDLE h, DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
+         DWORD* returned, bool& handled) -> BOOL {
+        if (h != g_handle) return handled = false;
+        const auto* bytes = static_cast<const uint8_t*>(in);
+        g_log.push_back({code, std::vector<uint8_t>(bytes, bytes + (in ? inSize : 0))});
+        if (code == kFreeArea && outSize >= 4) {
+          auto* o = static_cast<uint8_t*>(out);
+          ce::put_le16(o, g_areaLeft);
+          ce::put_le16(o + 2, g_areaWidth);
+          *returned = 4;
+        }
+        if (code == kSetClock && g_refuseClock) return FALSE;
+        return TRUE;
+      });
+}
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) { return ce::get_le32(b.data() + at); }
+
+std::vector<DWORD> Codes() {
+  std::vector<DWORD> out;
+  for (const Request& r : g_log) out.push_back(r.code);
+  return out;
+}
+
+class Toolbar : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstallDriver();
+    g_log.clear();
+    g_refuseClock = false;
+    ASSERT_TRUE(client.Open());
+  }
+  CToolbarClient client;
+};
+
+}  // namespace
+
+TEST_F(Toolbar, TitleItemAsTheDriverReadsIt) {
+  ASSERT_TRUE(client.SetTitle(u"A title of thirty characters!!"));
+  ASSERT_EQ((std::vector<DWORD>{kRemoveAll, kSetMode, kFreeArea, kAddItem}), Codes());
+  EXPECT_EQ(5u, U32(g_log[1].in, 0));
+  const std::vector<uint8_t>& item = g_log[3].in;
+  ASSERT_EQ(kToolbarItemSize, item.size());
+  EXPECT_EQ(1, ce::get_le16(&item[0]));
+  EXPECT_EQ(40, ce::get_le16(&item[2])) << "x: the free area's left";
+  EXPECT_EQ(150, ce::get_le16(&item[4])) << "width";
+  EXPECT_EQ(2, item[6]);
+  EXPECT_EQ(1u, U32(item, 8));
+  EXPECT_EQ(1, item[12]) << "one run";
+  EXPECT_EQ(0, item[13]);
+  EXPECT_EQ(1, item[14]);
+  EXPECT_EQ(24, item[15]) << "cut to 24 characters";
+  EXPECT_EQ('A', item[16]);
+  EXPECT_EQ('c', item[16 + 2 * 23]) << "the 24th character";
+  EXPECT_EQ(1, item[16 + 48]) << "separator";
+  for (size_t i = 108; i < kToolbarItemSize; ++i) ASSERT_EQ(0, item[i]) << i;
+
+  g_log.clear();
+  client.SetTitle(u"");
+  EXPECT_EQ(0, g_log.back().in[15]) << "an empty title is a run of no characters";
+}
+
+TEST_F(Toolbar, ResetThenAnotherScreenShowsOnlyItsTitle) {
+  client.SetTitle(u"List");
+  g_log.clear();
+  client.Reset();
+  EXPECT_FALSE(client.TitleActive());
+  ASSERT_EQ((std::vector<DWORD>{kRemoveAll, kSetMode}), Codes());
+  EXPECT_EQ(7u, U32(g_log[1].in, 0));
+  g_log.clear();
+  client.SetTitle(u"Map");
+  const std::vector<DWORD> codes = Codes();
+  EXPECT_EQ(1, std::count(codes.begin(), codes.end(), kAddItem));
+  EXPECT_EQ('M', g_log.back().in[16]);
+  g_log.clear();
+  client.Close();
+  ASSERT_EQ((std::vector<DWORD>{kRemoveAll, kShowWindow}), Codes());
+  EXPECT_EQ(std::vector<uint8_t>{1}, g_log[1].in);
+  EXPECT_FALSE(client.SetTitle(u"after close")) << "no handle: nothing sent";
+}
+
+TEST_F(Toolbar, IndicatorLevels) {
+  struct Row {
+    const char* status;
+    uint8_t quality;
+    uint32_t level;
+    uint32_t flag;
+  } rows[] = {
+      {"3D", 95, 5, 1},  {"3D", 100, 5, 1}, {"3D", 110, 4, 1}, {"2D", 50, 1, 1},
+      {"2D", 51, 2, 1},  {"3D", 82, 3, 1},  {"3D", 89, 4, 1},  {"3D", 0, 0, 1},
+      {"3D", 255, 0, 1}, {"NA", 95, 0, 0},  {"3X", 95, 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.status) + " " + std::to_string(r.quality));
+    g_log.clear();
+    client.OnDetailedPvt(r.status, r.quality);
+    ASSERT_EQ(1u, g_log.size());
+    EXPECT_EQ(kGpsLevel, g_log[0].code);
+    EXPECT_EQ(r.level, U32(g_log[0].in, 0));
+    EXPECT_EQ(r.flag, U32(g_log[0].in, 4));
+  }
+}
+
+TEST_F(Toolbar, ClockSetOncePerFixAcquisition) {
+  SYSTEMTIME t{};
+  t.wYear = 2026;
+  t.wMonth = 12;
+  t.wDayOfWeek = 5;
+  t.wDay = 18;
+  t.wHour = 15;
+  t.wMinute = 4;
+  t.wSecond = 33;
+  t.wMilliseconds = 250;
+  auto clocks = [] {
+    return std::count_if(g_log.begin(), g_log.end(),
+                         [](const Request& r) { return r.code == kSetClock; });
+  };
+  client.OnPvt(true, t);
+  client.OnPvt(true, t);
+  client.OnPvt(true, t);
+  EXPECT_EQ(1, clocks());
+  const std::vector<uint8_t>& sent = g_log[0].in;
+  ASSERT_EQ(16u, sent.size());
+  EXPECT_EQ(2026, ce::get_le16(&sent[0]));
+  EXPECT_EQ(0, ce::get_le16(&sent[4])) << "day of week 0";
+  EXPECT_EQ(33, sent[12]);
+  EXPECT_EQ(0, ce::get_le16(&sent[14])) << "milliseconds 0";
+  client.OnPvt(false, t);
+  client.OnPvt(true, t);
+  EXPECT_EQ(2, clocks()) << "the fix came back";
+  client.OnPvt(false, t);
+  g_refuseClock = true;
+  client.OnPvt(true, t);
+  g_refuseClock = false;
+  client.OnPvt(true, t);
+  EXPECT_EQ(4, clocks()) << "a refused clock is tried again";
+  client.OnPvt(true, t);
+  EXPECT_EQ(4, clocks());
+}

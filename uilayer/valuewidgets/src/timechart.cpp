@@ -1,0 +1,477 @@
+// Time chart.
+#include "ui/timechart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "ce/time.h"
+#include "peg/pegresource.h"
+#include "peg/pegscreen.h"
+#include "peg/pegstring.h"
+
+namespace {
+
+constexpr WORD kSliderId = 1000;
+// Seconds from 1601 to 1970, the start of the sample times.
+constexpr uint64_t kUnixEpochSeconds = 11644473600ull;
+
+std::u16string Widen(const char* s) {
+  std::u16string out;
+  for (; *s; ++s) out += static_cast<char16_t>(static_cast<unsigned char>(*s));
+  return out;
+}
+
+const WCHAR* Wide(const std::u16string& s) { return reinterpret_cast<const WCHAR*>(s.c_str()); }
+
+}  // namespace
+
+CTimeChart::CTimeChart(const PegRect& rect, WORD id) : PegWindow(rect, 0) {
+  SetId(id);
+  std::fill(std::begin(m_colours), std::end(m_colours), BYTE{15});
+}
+
+CTimeChart::~CTimeChart() = default;
+
+void CTimeChart::SetColour(int slot, BYTE index) {
+  if (slot < 0 || slot >= kColourSlots) return;
+  m_colours[slot] = index;
+  if (slot == 3) PegThing::SetColour(kPegColourNormal, index);
+}
+
+void CTimeChart::SetBitmap(int slot, WORD id) {
+  if (slot >= 0 && slot < kBitmapSlots) m_bitmaps[slot] = id;
+}
+
+void CTimeChart::SetCaptionTexts(WORD start, WORD end) {
+  m_startCaptionId = start;
+  m_endCaptionId = end;
+  DropCaptions();
+}
+
+void CTimeChart::SetFonts(WORD caption, WORD value) {
+  m_captionFont = caption;
+  m_valueFont = value;
+  DropCaptions();
+  Rebuild();
+}
+
+void CTimeChart::SetMargin(int pixels) {
+  m_margin = pixels;
+  Rebuild();
+}
+
+void CTimeChart::SetValues(const void* values, int kind, int type, bool copy, int count) {
+  if (!values) return;
+  count = std::max(count, 0);
+  m_copied.clear();
+  if (copy) {
+    const auto* b = static_cast<const uint8_t*>(values);
+    m_copied.assign(b, b + size_t(count) * 8);
+    m_values = m_copied.data();
+  } else {
+    m_values = static_cast<const uint8_t*>(values);
+  }
+  m_kind = kind;
+  m_type = type;
+  m_count = count;
+  m_start = 0;
+  m_end = count - 1;
+  m_cursor = count == 1 ? 1 : count / 2;
+  Rebuild();
+  ReportCursor();
+}
+
+void CTimeChart::SetTimes(const DWORD* times, bool copy, int count, bool hours24) {
+  if (!times) return;
+  m_copiedTimes.clear();
+  if (copy) {
+    m_copiedTimes.assign(times, times + std::max(count, 0));
+    m_times = m_copiedTimes.data();
+  } else {
+    m_times = times;
+  }
+  m_hours24 = hours24;
+}
+
+float CTimeChart::Value(int index) const {
+  if (!m_values || index < 0 || index >= m_count) return 0;
+  uint32_t word = 0;
+  std::memcpy(&word, m_values + size_t(index) * 8, 4);
+  if (m_type == kIntegerValues) return static_cast<float>(static_cast<int32_t>(word));
+  float f = 0;
+  std::memcpy(&f, &word, 4);
+  return f;
+}
+
+std::u16string CTimeChart::FormatTime(int index) const {
+  if (m_count <= 0 || !m_times) return {};
+  index = std::clamp(index, 0, m_count - 1);
+  const uint64_t ticks = (uint64_t{m_times[index]} + kUnixEpochSeconds) * 10000000ull;
+  const FILETIME ft = {static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+  SYSTEMTIME st = {};
+  if (!FileTimeToSystemTime(&ft, &st)) return {};
+  char text[48];
+  if (m_hours24) {
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d ", st.wMonth, st.wDay, st.wYear,
+                  st.wHour, st.wMinute);
+  } else {
+    int hour = st.wHour;
+    if (hour == 0)
+      hour = 12;
+    else if (hour > 12)
+      hour -= 12;
+    std::snprintf(text, sizeof text, "%02d/%02d/%04d %02d:%02d %s ", st.wMonth, st.wDay, st.wYear,
+                  hour, st.wMinute, st.wHour < 12 ? "am" : "pm");
+  }
+  return Widen(text);
+}
+
+void CTimeChart::ReportCursor() {
+  // Nothing to report over no samples.
+  if (Id() == 0 || !Parent() || m_count <= 0) return;
+  PegMessage m(PegSignalType(Id(), kPegSigForward), Parent(), static_cast<SHORT>(m_cursor));
+  m.source = this;
+  m.words[0] = static_cast<LONG>(Value(std::min(m_cursor, m_count - 1)));
+  Parent()->Message(m);
+}
+
+void CTimeChart::BuildAxis() {
+  if (m_count > 0) {
+    m_min = m_max = Value(0);
+    for (int i = 1; i < m_count; ++i) {
+      m_min = std::min(m_min, Value(i));
+      m_max = std::max(m_max, Value(i));
+    }
+  } else {
+    m_min = m_max = 0;  // no samples: an axis around zero
+  }
+  const float r = m_max - m_min;
+  m_axisStep = r < 100 ? 10 : r < 1000 ? 100 : 1000;
+  m_axisLow = static_cast<int>(m_min - r / 2);
+  m_axisLow -= m_axisLow % m_axisStep;
+  m_axisHigh = static_cast<int>(m_max + r / 2);
+  if (m_axisHigh % m_axisStep != 0)
+    m_axisHigh += (m_axisHigh > 0 ? m_axisStep : 0) - m_axisHigh % m_axisStep;
+  if (m_axisHigh <= m_axisLow) m_axisHigh = m_axisLow + m_axisStep;
+}
+
+void CTimeChart::FillColumns() {
+  // The top of the area in each plot column, between the curve's points.
+  m_columnTop.assign(size_t(std::max(0, m_plot.Width())), m_plot.bottom + 1);
+  if (m_curve.size() < 4) return;
+  const size_t points = m_count == 1 ? 1 : m_curve.size() - 4;
+  if (m_count == 1) {
+    std::fill(m_columnTop.begin(), m_columnTop.end(), m_curve.front().y);
+    return;
+  }
+  for (size_t i = 0; i + 1 < points; ++i) {
+    const PegPoint a = m_curve[i], b = m_curve[i + 1];
+    for (int x = std::max<int>(a.x, m_plot.left); x <= std::min<int>(b.x, m_plot.right); ++x) {
+      const int y = b.x == a.x ? b.y : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+      m_columnTop[size_t(x - m_plot.left)] = y;
+    }
+  }
+}
+
+int CTimeChart::SampleY(int index) const {
+  const float range = static_cast<float>(m_axisHigh - m_axisLow);
+  const float scale = range != 0 ? m_plot.Height() / range : 1;
+  return m_plot.bottom - static_cast<int>((Value(index) - m_axisLow) * scale);
+}
+
+void CTimeChart::BuildCurve() {
+  m_curve.clear();
+  if (m_count <= 0 || m_plot.IsEmpty()) return;
+  const PegRect& p = m_plot;
+  if (m_count == 1) {
+    const SHORT mid = static_cast<SHORT>((p.top + p.bottom) / 2);
+    m_curve = {{static_cast<SHORT>(p.right + 3), mid},
+               {static_cast<SHORT>(p.right + 3), static_cast<SHORT>(p.bottom + 1)},
+               {p.left, static_cast<SHORT>(p.bottom + 1)},
+               {p.left, mid}};
+    return;
+  }
+  if (m_end - m_start < 1) {
+    if (m_start < m_count - 1)
+      m_end = m_start + 1;
+    else
+      m_start = m_end - 1;
+  }
+  const int width = p.Width();
+  const float xScale = static_cast<float>(width) / (m_end - m_start);
+  auto column = [&](int j) { return static_cast<int>((j - m_start) * xScale + 0.5f); };
+  std::vector<int> slots(size_t(width) + 5, INT32_MIN);
+  if (m_end - m_start + 1 > width) {
+    // More samples than columns: each column the mean of its samples.
+    int last = -1;
+    int64_t sum = 0;
+    int n = 0;
+    for (int j = m_start; j <= m_end; ++j) {
+      sum += SampleY(j);
+      ++n;
+      const int c = column(j);
+      if (c != last) {
+        slots[size_t(c)] = static_cast<int>(sum / n);
+        sum = 0;
+        n = 0;
+        last = c;
+      }
+    }
+  } else {
+    for (int j = m_start; j <= m_end; ++j) slots[size_t(column(j))] = SampleY(j);
+  }
+  const int endColumn = column(m_end);
+  for (int c = 0; c < static_cast<int>(slots.size()); ++c) {
+    if (c == endColumn) {
+      m_curve.push_back({static_cast<SHORT>(p.right + 2), static_cast<SHORT>(SampleY(m_end))});
+      continue;
+    }
+    if (slots[size_t(c)] != INT32_MIN)
+      m_curve.push_back({static_cast<SHORT>(p.left + c), static_cast<SHORT>(slots[size_t(c)])});
+  }
+  const PegPoint first = m_curve.front();
+  m_curve.push_back({static_cast<SHORT>(p.right + 3), p.top});
+  m_curve.push_back({static_cast<SHORT>(p.right + 3), static_cast<SHORT>(p.bottom + 1)});
+  m_curve.push_back({p.left, static_cast<SHORT>(p.bottom + 1)});
+  m_curve.push_back(first);
+}
+
+PegPrompt* CTimeChart::Label(PegPrompt*& label, int top, int height, int width) {
+  const PegRect r = {static_cast<SHORT>(Rect().right - m_margin - width + 1),
+                     static_cast<SHORT>(top), static_cast<SHORT>(Rect().right - m_margin),
+                     static_cast<SHORT>(top + height)};
+  if (!label) {
+    label = new PegPrompt(r, reinterpret_cast<const WCHAR*>(u""), 0, 0x10000021, m_valueFont);
+    Add(label, false);
+  } else {
+    label->Resize(r);
+    label->SetFont(m_valueFont);
+  }
+  return label;
+}
+
+void CTimeChart::DropCaptions() {
+  for (PegPrompt** c : {&m_startCaption, &m_endCaption}) {
+    if (*c) delete Remove(*c, false);
+    *c = nullptr;
+  }
+}
+
+void CTimeChart::Caption(PegPrompt*& caption, const PegRect& r, WORD id, const char16_t* text) {
+  if (caption) {
+    caption->Resize(r);
+    return;
+  }
+  if (id)
+    caption = new PegPrompt(r, id, 0, 0x50000021, m_captionFont);
+  else
+    caption = new PegPrompt(r, reinterpret_cast<const WCHAR*>(text), 0, 0x50000021, m_captionFont);
+  Add(caption, false);
+}
+
+void CTimeChart::LayOutLabels() {
+  int width = Rect().Width() / 2, height = 0;
+  const PegBitmap* normal = PegGetBitmap(m_bitmaps[4]);
+  if (normal && PegGetBitmap(m_bitmaps[5])) {
+    width = normal->width + 10;
+    height = normal->height;
+  } else if (const PegFont* f = PegGetFont(m_valueFont)) {
+    height = f->height + 2;
+  }
+  int top = m_plot.top + m_margin;
+  for (int end = 0; end < 2; ++end) {
+    PegPrompt* label = Label(end ? m_endLabel : m_startLabel, top, height, width);
+    const PegRect cap = {static_cast<SHORT>(Rect().left + m_margin), static_cast<SHORT>(top),
+                         static_cast<SHORT>(label->Rect().left - m_margin),
+                         static_cast<SHORT>(top + height)};
+    if (end)
+      Caption(m_endCaption, cap, m_endCaptionId, u"END:");
+    else
+      Caption(m_startCaption, cap, m_startCaptionId, u"START:");
+    top += m_margin + height;
+  }
+  m_plot.top = static_cast<SHORT>(m_plot.top + 3 * m_margin + 2 * height);
+  ShowRange();
+}
+
+void CTimeChart::ShowRange() {
+  if (m_startLabel) m_startLabel->DataSet(Wide(FormatTime(m_start)));
+  if (m_endLabel) m_endLabel->DataSet(Wide(FormatTime(m_end)));
+}
+
+void CTimeChart::Rebuild() {
+  if (!IsVisible()) return;
+  m_plot = Rect();
+  // The range slider takes the top when it has thumbs; without them the
+  // range moves by keys only.
+  LayOutLabels();
+  BuildAxis();
+  BuildCurve();
+  FillColumns();
+  Invalidate();
+}
+
+int CTimeChart::CursorX() const {
+  if (m_count == 1 || m_end <= m_start) return (m_plot.left + m_plot.right) / 2;
+  const float xScale = static_cast<float>(m_plot.Width()) / (m_end - m_start);
+  return m_plot.left + static_cast<int>((m_cursor - m_start) * xScale + 0.5f);
+}
+
+void CTimeChart::KeepCursorInRange() {
+  if (m_count <= 0 || (m_cursor >= m_start && m_cursor <= m_end)) return;
+  m_cursor = (m_start + m_end) / 2;
+  ReportCursor();
+}
+
+void CTimeChart::Draw() {
+  PegScreen* s = Screen();
+  if (!s || !IsVisible()) return;
+  s->BeginDraw(this);
+  PegBrush fill;
+  fill.filled = true;
+  fill.width = 0;
+  // The window's own colour above the plot only; the plot paints the rest.
+  fill.fill = ColourValue(kPegColourNormal);
+  if (m_plot.top > ClientRect().top)
+    s->Rectangle({ClientRect().left, ClientRect().top, ClientRect().right,
+                  static_cast<SHORT>(m_plot.top - 1)},
+                 fill);
+  DrawChildren();
+  fill.fill = PegGetColour(m_colours[m_mode == kModeCursor ? 5 : 4]);
+  s->BeginDraw(this, m_plot);
+  // The area under the curve shows the bands; above it, the plot's colour.
+  if (m_count > 0) {
+    // Row by row: runs above the curve in the plot's colour, below it in
+    // the colour of the row's band.
+    const PegColour plot = fill.fill, base = PegGetColour(m_colours[6]),
+                    alternate = PegGetColour(m_colours[7]);
+    const int band = std::max(1, m_plot.Height() / std::max(1, m_bands));
+    const int width = static_cast<int>(m_columnTop.size());
+    for (int y = m_plot.top; y <= m_plot.bottom; ++y) {
+      const int row = y - m_plot.top;
+      const PegColour under =
+          (row / band) % 2 == 0 && (row / band + 1) * band <= m_plot.Height() ? alternate : base;
+      for (int x = 0; x < width;) {
+        const bool above = m_columnTop[size_t(x)] > y;
+        int e = x + 1;
+        while (e < width && (m_columnTop[size_t(e)] > y) == above) ++e;
+        fill.fill = above ? plot : under;
+        s->Rectangle({static_cast<SHORT>(m_plot.left + x), static_cast<SHORT>(y),
+                      static_cast<SHORT>(m_plot.left + e - 1), static_cast<SHORT>(y)},
+                     fill);
+        x = e;
+      }
+    }
+  } else {
+    s->Rectangle(m_plot, fill);
+  }
+  PegBrush grid;
+  grid.line = PegGetColour(m_colours[1]);
+  const int step = m_plot.Width() / std::max(1, m_division);
+  for (int x = m_plot.left + step; step > 0 && x < m_plot.right; x += step)
+    s->Line(x, m_plot.top, x, m_plot.bottom, grid);
+  if (m_curve.size() > 4) {
+    PegBrush line;
+    line.line = PegGetColour(m_colours[0]);
+    line.width = static_cast<WORD>(m_lineWidth);
+    s->PolyLine(m_curve.data(), static_cast<int>(m_curve.size()) - 3, line);
+  }
+  if (m_mode == kModeCursor && m_count > 0) {
+    KeepCursorInRange();
+    PegBrush cursor;
+    cursor.line = PegGetColour(2);
+    const int x = CursorX();
+    s->Line(x, m_plot.top, x, m_plot.bottom, cursor);
+    if (const PegBitmap* marker = PegGetBitmap(m_bitmaps[3])) {
+      const int y = m_count == 1 ? (m_plot.top + m_plot.bottom) / 2 : SampleY(m_cursor);
+      s->Bitmap(
+          {static_cast<SHORT>(x - marker->width / 2), static_cast<SHORT>(y - marker->height / 2)},
+          marker);
+    }
+  }
+  s->EndDraw();
+  s->EndDraw();
+  ClearInvalid();
+}
+
+void CTimeChart::SetMode(Mode mode) {
+  m_mode = mode;
+  auto light = [](PegPrompt* label, bool on) {
+    if (!label) return;
+    label->SetStyle(on ? label->Style() | kPegStyleHighlight
+                       : label->Style() & ~static_cast<DWORD>(kPegStyleHighlight));
+    label->Invalidate();
+  };
+  light(m_startLabel, mode == kModeStart);
+  light(m_endLabel, mode == kModeEnd);
+  Invalidate();
+}
+
+void CTimeChart::MoveRangeEnd(bool start, int by) {
+  if (start) {
+    const int to = m_start + by;
+    if (to >= 0 && to < m_end - 1 + (by < 0 ? 1 : 0)) m_start = to;
+  } else {
+    const int to = m_end + by;
+    if (to <= m_count - 1 && to > m_start + (by > 0 ? 0 : 1)) m_end = to;
+  }
+  ShowRange();
+  BuildCurve();
+  FillColumns();
+  Invalidate();
+}
+
+int CTimeChart::Message(const PegMessage& m) {
+  switch (m.type) {
+    case kPegMsgShow:
+      PegWindow::Message(m);
+      Rebuild();
+      ReportCursor();
+      return 0;
+    case kPegMsgCurrent:
+      PegWindow::Message(m);
+      SetMode(kModeCursor);
+      KeepCursorInRange();
+      return 0;
+    case kPegMsgKeyDown:
+      switch (m.param) {
+        case kPegKeyLeft:
+        case kPegKeyRight: {
+          const int by = m.param == kPegKeyRight ? 1 : -1;
+          if (m_mode == kModeCursor && m_count > 1) {
+            const int to = m_cursor + by;
+            if (to >= m_start && to <= m_end) {
+              m_cursor = to;
+              ReportCursor();
+            }
+            Invalidate();
+          } else if (m_mode == kModeStart || m_mode == kModeEnd) {
+            MoveRangeEnd(m_mode == kModeStart, by);
+          }
+          return 0;
+        }
+        case kPegKeyUp:
+        case kPegKeyDown: {
+          const bool up = m.param == kPegKeyUp;
+          switch (m_mode) {
+            case kModeCursor:
+              if (up) {
+                SetMode(kModeEnd);
+                return 0;
+              }
+              SetMode(kModeNone);
+              return PegWindow::Message(m);
+            case kModeStart:
+              if (!up) SetMode(kModeEnd);
+              return 0;
+            case kModeEnd: SetMode(up ? kModeStart : kModeCursor); return 0;
+            default: return 0;
+          }
+        }
+        default: return PegWindow::Message(m);
+      }
+    default: return PegWindow::Message(m);
+  }
+}

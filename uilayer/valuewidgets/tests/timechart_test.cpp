@@ -1,0 +1,184 @@
+// The time chart on a screen: its axis for a table of value ranges, dates
+// as the labels write them, one curve point per column however many
+// samples, a single sample and none, and the cursor moved by keys.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "controlsfixture.h"
+#include "ui/timechart.h"
+
+namespace {
+
+// Samples of 8 bytes, the value in the first word.
+std::vector<uint8_t> Samples(const std::vector<int32_t>& values) {
+  std::vector<uint8_t> out(values.size() * 8, 0xEE);
+  for (size_t i = 0; i < values.size(); ++i) std::memcpy(&out[i * 8], &values[i], 4);
+  return out;
+}
+
+std::vector<uint8_t> FloatSamples(const std::vector<float>& values) {
+  std::vector<uint8_t> out(values.size() * 8, 0);
+  for (size_t i = 0; i < values.size(); ++i) std::memcpy(&out[i * 8], &values[i], 4);
+  return out;
+}
+
+struct ChartTest : ctest::KitFixture {
+  CTimeChart* chart = nullptr;
+  // A chart with a 100-pixel-wide plot (no labels' font: they take no room).
+  void Make(const std::vector<uint8_t>& samples, int type = CTimeChart::kIntegerValues) {
+    chart = new CTimeChart({20, 20, 119, 219}, 60);
+    chart->SetFonts(0, 0);
+    chart->SetColour(4, 15);
+    chart->SetColour(5, 7);
+    chart->SetColour(6, 2);
+    chart->SetColour(7, 3);
+    chart->SetColour(0, 0);
+    chart->SetColour(1, 8);
+    screen->Add(chart);
+    chart->SetValues(samples.data(), 0, type, true, static_cast<int>(samples.size() / 8));
+    Run();
+  }
+  std::vector<int> Reported() const {
+    std::vector<int> out;
+    for (size_t i = 0; i < screen->signals.size(); ++i)
+      if (screen->signals[i] == PegSignalType(60, kPegSigForward)) out.push_back(screen->params[i]);
+    return out;
+  }
+};
+
+TEST_F(ChartTest, TheAxisSpansHalfTheRangeBeyondTheValuesInRoundSteps) {
+  struct Case {
+    std::vector<int32_t> values;
+    int step, low, high;
+  };
+  const Case cases[] = {
+      {{0, 25, 50}, 10, -20, 80},
+      {{950, 1000, 1050}, 100, 900, 1100},
+      {{0, 5000}, 1000, -2000, 8000},
+      {{-35, -5}, 10, -50, 10},
+      {{7, 7}, 10, 0, 10},  // flat: still a step high
+  };
+  for (const Case& c : cases) {
+    Make(Samples(c.values));
+    EXPECT_EQ(chart->AxisStep(), c.step) << c.values.front();
+    EXPECT_EQ(chart->AxisLow(), c.low) << c.values.front();
+    EXPECT_EQ(chart->AxisHigh(), c.high) << c.values.front();
+    delete screen->Remove(chart);
+  }
+}
+
+TEST_F(ChartTest, TimesReadAsMonthDayYearInTwentyFourOrTwelveHours) {
+  Make(Samples({1, 2, 3}));
+  struct Case {
+    DWORD seconds;
+    bool hours24;
+    std::u16string text;
+  };
+  const Case cases[] = {
+      {0, true, u"01/01/1970 00:00 "},         {13 * 3600 + 5 * 60, false, u"01/01/1970 01:05 pm "},
+      {0, false, u"01/01/1970 12:00 am "},     {12 * 3600, false, u"01/01/1970 12:00 pm "},
+      {951782400, true, u"02/29/2000 00:00 "},
+  };
+  for (const Case& c : cases) {
+    const DWORD times[3] = {c.seconds, c.seconds, c.seconds};
+    chart->SetTimes(times, true, 3, c.hours24);
+    EXPECT_EQ(chart->FormatTime(1), c.text);
+    EXPECT_EQ(chart->FormatTime(99), c.text);  // clamped to the last sample
+  }
+  // The labels write the range's ends under their captions, also after a
+  // rebuild.
+  chart->Rebuild();
+  const std::vector<std::u16string> drawn = Redrawn();
+  for (const std::u16string& t :
+       {std::u16string(u"START:"), std::u16string(u"END:"), std::u16string(u"02/29/2000 00:00 ")})
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), t), drawn.end())
+        << std::string(t.begin(), t.end());
+  CTimeChart none({0, 0, 9, 9}, 1);
+  EXPECT_EQ(none.FormatTime(0), u"");
+}
+
+TEST_F(ChartTest, ManySamplesAverageIntoOnePointPerColumn) {
+  std::vector<int32_t> few, many;
+  for (int i = 0; i < 10; ++i) few.push_back(i * 10);
+  for (int i = 0; i < 1000; ++i) many.push_back(i % 2 ? 100 : 0);
+  Make(Samples(few));
+  EXPECT_EQ(chart->Curve().size(), 10u + 4);
+  const PegRect plot = chart->PlotRect();
+  EXPECT_EQ(chart->Curve()[0].x, plot.left);
+  EXPECT_EQ(chart->Curve()[9].x, plot.right + 2);
+  EXPECT_GT(chart->Curve()[0].y, chart->Curve()[9].y);  // rising values climb
+  delete screen->Remove(chart);
+
+  Make(Samples(many));
+  const auto& curve = chart->Curve();
+  ASSERT_LE(curve.size(), size_t(plot.Width()) + 1 + 4);
+  // Alternating 0 and 100 average to 50 (the axis is 0..200).
+  EXPECT_EQ(chart->AxisHigh(), 200);
+  const int mid = plot.bottom - static_cast<int>(50.0f * plot.Height() / 200);
+  for (size_t i = 2; i + 5 < curve.size(); ++i) {  // past the short first column
+    EXPECT_EQ(curve[i].x, curve[i - 1].x + 1);
+    EXPECT_NEAR(curve[i].y, mid, 2) << i;
+  }
+  Snap("timechart_many");
+}
+
+TEST_F(ChartTest, OneSampleIsFlatAtMidHeightAndNoneKeepsAnAxisAndReportsNothing) {
+  Make(FloatSamples({12.5f}), 0);
+  const PegRect plot = chart->PlotRect();
+  const int mid = (plot.top + plot.bottom) / 2;
+  ASSERT_EQ(chart->Curve().size(), 4u);
+  EXPECT_EQ(chart->Curve().front().y, mid);
+  const PegColour under = At(60, mid + 2);  // the area, in either band colour
+  EXPECT_TRUE(under == PegGetColour(2) || under == PegGetColour(3)) << under;
+  EXPECT_EQ(At(60, mid - 2), PegGetColour(15));  // above: the plot
+  Key(kPegKeyRight);                             // nothing to move through
+  EXPECT_EQ(chart->Cursor(), 1);
+  delete screen->Remove(chart);
+
+  screen->signals.clear();
+  Make({});
+  EXPECT_TRUE(chart->Curve().empty());
+  EXPECT_LT(chart->AxisLow(), chart->AxisHigh());
+  kit.Presentation().SetCurrentThing(chart);
+  Key(kPegKeyLeft);
+  EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(ChartTest, KeysMoveTheReportedCursorAndStepBetweenTheRangeEnds) {
+  std::vector<int32_t> values;
+  for (int i = 0; i < 20; ++i) values.push_back(i);
+  Make(Samples(values));
+  EXPECT_EQ(Reported(), std::vector<int>{10});
+  kit.Presentation().SetCurrentThing(chart);
+  Run();
+  EXPECT_EQ(chart->CurrentMode(), CTimeChart::kModeCursor);
+  EXPECT_EQ(At(chart->PlotRect().left + 1, chart->PlotRect().top + 1), PegGetColour(7));
+  Key(kPegKeyRight);
+  Key(kPegKeyRight);
+  Key(kPegKeyLeft);
+  EXPECT_EQ(Reported(), (std::vector<int>{10, 11, 12, 11}));
+  EXPECT_EQ(screen->data.back(), 11);  // the value
+  Snap("timechart_cursor");
+
+  Key(kPegKeyUp);  // to the range's end
+  EXPECT_EQ(chart->CurrentMode(), CTimeChart::kModeEnd);
+  EXPECT_TRUE(chart->EndLabel()->Style() & kPegStyleHighlight);
+  for (int i = 0; i < 20; ++i) Key(kPegKeyLeft);
+  EXPECT_EQ(chart->RangeEnd(), 2);  // stops above start + 1
+  Key(kPegKeyUp);
+  EXPECT_EQ(chart->CurrentMode(), CTimeChart::kModeStart);
+  EXPECT_FALSE(chart->EndLabel()->Style() & kPegStyleHighlight);
+  Key(kPegKeyRight);
+  EXPECT_EQ(chart->RangeStart(), 0);  // must stay below end - 1
+  Key(kPegKeyDown);
+  Key(kPegKeyDown);
+  EXPECT_EQ(chart->CurrentMode(), CTimeChart::kModeCursor);
+  // The cursor left the range: drawn, it comes back to the middle.
+  Run();
+  EXPECT_EQ(chart->Cursor(), 1);
+  EXPECT_EQ(Reported().back(), 1);
+}
+
+}  // namespace
