@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -240,6 +241,55 @@ timespec from_filetime(const FILETIME& ft) {
   ts.tv_sec = static_cast<time_t>(t / 10000000ull);
   ts.tv_nsec = static_cast<decltype(ts.tv_nsec)>((t % 10000000ull) * 100);
   return ts;
+}
+
+// Creation times: one set through SetFileTime is kept with the file (an
+// extended attribute, or in the process where the file system has none);
+// else the file system's birth time, else the last write.
+constexpr const char* kCreatedAttr = "user.ce.created";
+std::mutex g_created_lock;
+std::map<std::pair<dev_t, ino_t>, FILETIME>& created_fallback() {
+  static auto* m = new std::map<std::pair<dev_t, ino_t>, FILETIME>;
+  return *m;
+}
+
+FILETIME filetime_of_bytes(const unsigned char b[8]) {
+  uint64_t t = 0;
+  for (int i = 7; i >= 0; --i) t = (t << 8) | b[i];
+  return FILETIME{static_cast<DWORD>(t), static_cast<DWORD>(t >> 32)};
+}
+
+// `fd` open on the file, or -1 with `host` naming it (links not followed).
+FILETIME creation_time(int fd, const std::string& host, const struct stat& st) {
+  unsigned char b[8];
+  ssize_t n = fd >= 0 ? ::fgetxattr(fd, kCreatedAttr, b, sizeof b)
+                      : ::lgetxattr(host.c_str(), kCreatedAttr, b, sizeof b);
+  if (n == static_cast<ssize_t>(sizeof b)) return filetime_of_bytes(b);
+  {
+    std::lock_guard lk(g_created_lock);
+    auto it = created_fallback().find({st.st_dev, st.st_ino});
+    if (it != created_fallback().end()) return it->second;
+  }
+  struct statx sx {};
+  const int rc = fd >= 0 ? ::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &sx)
+                         : ::statx(AT_FDCWD, host.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BTIME, &sx);
+  if (rc == 0 && (sx.stx_mask & STATX_BTIME))
+    return to_filetime(timespec{static_cast<time_t>(sx.stx_btime.tv_sec),
+                                static_cast<long>(sx.stx_btime.tv_nsec)});
+  return to_filetime(st.st_mtim);
+}
+
+bool set_creation_time(int fd, const FILETIME& ft) {
+  const uint64_t t = (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  unsigned char b[8];
+  for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(t >> (8 * i));
+  if (::fsetxattr(fd, kCreatedAttr, b, sizeof b, 0) == 0) return true;
+  if (errno != ENOTSUP && errno != EOPNOTSUPP) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  std::lock_guard lk(g_created_lock);
+  created_fallback()[{st.st_dev, st.st_ino}] = ft;
+  return true;
 }
 
 DWORD attributes_of(const struct stat& st) {
@@ -827,16 +877,20 @@ BOOL GetFileTime(HANDLE file, LPFILETIME creation, LPFILETIME lastAccess, LPFILE
   if (!f) return FALSE;
   struct stat st;
   ::fstat(f->fd, &st);
-  if (creation) *creation = to_filetime(st.st_mtim);
+  if (creation) *creation = creation_time(f->fd, std::string(), st);
   if (lastAccess) *lastAccess = to_filetime(st.st_atim);
   if (lastWrite) *lastWrite = to_filetime(st.st_mtim);
   return TRUE;
 }
 
-BOOL SetFileTime(HANDLE file, const FILETIME*, const FILETIME* lastAccess,
+BOOL SetFileTime(HANDLE file, const FILETIME* creation, const FILETIME* lastAccess,
                  const FILETIME* lastWrite) {
   auto f = file_of(file);
   if (!f) return FALSE;
+  if (creation && !set_creation_time(f->fd, *creation)) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
+  }
   timespec ts[2];
   ts[0].tv_nsec = UTIME_OMIT;
   ts[1].tv_nsec = UTIME_OMIT;
@@ -1091,7 +1145,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
   for (auto& [n, st] : found) {
     WIN32_FIND_DATAW w{};
     w.dwFileAttributes = attributes_of(st);
-    w.ftCreationTime = to_filetime(st.st_mtim);
+    w.ftCreationTime = creation_time(-1, host + "/" + ce::to_utf8(n), st);
     w.ftLastAccessTime = to_filetime(st.st_atim);
     w.ftLastWriteTime = to_filetime(st.st_mtim);
     uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 namespace ce {
@@ -114,14 +115,30 @@ bool PcScreen() {
   return v == 1;
 }
 
+// The device screen: TREK_SCREEN as "WIDTHxHEIGHT" (the toolbar's 320x240),
+// else the portrait 240 x 320.
+ScreenRect DeviceScreen() {
+  static const ScreenRect size = [] {
+    const char* v = std::getenv("TREK_SCREEN");
+    int a = 0, b = 0;
+    char x = 0;
+    if (v && std::sscanf(v, "%d%c%d", &a, &x, &b) == 3 && (x == 'x' || x == 'X') && a > 0 &&
+        b > 0 && a <= 4096 && b <= 4096)
+      return ScreenRect{0, 0, a, b};
+    return ScreenRect{0, 0, kScreenWidth, kScreenHeight};
+  }();
+  return size;
+}
+
 }  // namespace
 
 void use_pc_screen() {
   int unset = -1;
   g_pc.compare_exchange_strong(unset, 1);
 }
-int32_t screen_width() { return PcScreen() ? kPcScreenWidth : kScreenWidth; }
-int32_t screen_height() { return PcScreen() ? kPcScreenHeight : kScreenHeight; }
+bool pc_screen() { return PcScreen(); }
+int32_t screen_width() { return PcScreen() ? kPcScreenWidth : DeviceScreen().right; }
+int32_t screen_height() { return PcScreen() ? kPcScreenHeight : DeviceScreen().bottom; }
 
 FrameBuffer::FrameBuffer()
     : width_(screen_width()),
@@ -130,7 +147,7 @@ FrameBuffer::FrameBuffer()
       data_(pixels_.data()) {}
 
 FrameBuffer::FrameBuffer(uint16_t* external)
-    : width_(kScreenWidth), height_(kScreenHeight), data_(external) {}
+    : width_(screen_width()), height_(screen_height()), data_(external) {}
 
 void FrameBuffer::damage(const ScreenRect& r) {
   ScreenRect c = r.intersect({0, 0, width_, height_});

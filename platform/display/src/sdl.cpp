@@ -57,12 +57,12 @@ void run(DisplayInput* input) {
   SDL_Texture* texture = nullptr;
   // The device's small screen at twice its size, the PC's as it is.
   const int32_t w = screen_width(), h = screen_height();
-  const int32_t scale = w == kScreenWidth ? 2 : 1;
+  const int32_t scale = pc_screen() ? 1 : 2;
   bool ok = SDL_Init(SDL_INIT_VIDEO) == 0;
   if (ok) {
-    window = SDL_CreateWindow(w == kScreenWidth ? "Trekmoor device" : "Trekmoor PC",
-                              SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w * scale,
-                              h * scale, SDL_WINDOW_SHOWN);
+    window =
+        SDL_CreateWindow(pc_screen() ? "Trekmoor PC" : "Trekmoor device", SDL_WINDOWPOS_UNDEFINED,
+                         SDL_WINDOWPOS_UNDEFINED, w * scale, h * scale, SDL_WINDOW_SHOWN);
     renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
     texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB565,
                                            SDL_TEXTUREACCESS_STREAMING, w, h)

@@ -59,9 +59,7 @@ using xvfb_test::run;
 using xvfb_test::Xvfb;
 
 TEST(SdlBackend, ShowsTheFrameBufferTwiceAsLargeAndTurnsClicksAndKeysIntoInput) {
-  if (!ce::display_sdl_built()) GTEST_SKIP() << "this build has no SDL2 (libsdl2-dev)";
-  if (!on_path("Xvfb")) GTEST_SKIP() << "xvfb is not installed (Xvfb not on PATH)";
-  if (!on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+  if (auto why = xvfb_test::missing(ce::display_sdl_built()); !why.empty()) GTEST_SKIP() << why;
   Xvfb x;
   ASSERT_TRUE(x.start());
   setenv("DISPLAY", x.display().c_str(), 1);

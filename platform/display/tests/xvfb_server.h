@@ -33,6 +33,14 @@ std::string run(const std::string& cmd) {
   return out;
 }
 
+// Why an SDL2 test under Xvfb cannot run here, or empty.
+inline std::string missing(bool sdlBuilt) {
+  if (!sdlBuilt) return "this build has no SDL2 (libsdl2-dev)";
+  if (!on_path("Xvfb")) return "xvfb is not installed (Xvfb not on PATH)";
+  if (!on_path("xdotool")) return "xdotool is not installed";
+  return "";
+}
+
 // The X id of the first window with the name, waiting (bounded) for it;
 // empty when none came.
 inline std::string find_window(const std::string& name) {

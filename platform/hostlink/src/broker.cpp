@@ -36,7 +36,8 @@ namespace {
 
 using Answer = std::vector<std::string>;
 
-constexpr size_t kScreenBytes = size_t{ce::kScreenWidth} * ce::kScreenHeight * 2;
+// The shared screen follows the display setting (ce::screen_width()).
+size_t screen_bytes() { return size_t(ce::screen_width()) * size_t(ce::screen_height()) * 2; }
 constexpr DWORD kInvalidWindow = 1400;  // ERROR_INVALID_WINDOW_HANDLE
 
 Answer ok() { return {"ok"}; }
@@ -71,8 +72,8 @@ Broker::Broker(BrokerOptions options) : opt_(std::move(options)) {
   ce::dev::init_table(table_);
   table_->clock_virtual = opt_.virtual_clock ? 1 : 0;
   screen_fd_ = ::memfd_create("cehost-screen", MFD_CLOEXEC);
-  if (screen_fd_ >= 0 && ::ftruncate(screen_fd_, kScreenBytes) == 0) {
-    void* s = ::mmap(nullptr, kScreenBytes, PROT_READ | PROT_WRITE, MAP_SHARED, screen_fd_, 0);
+  if (screen_fd_ >= 0 && ::ftruncate(screen_fd_, off_t(screen_bytes())) == 0) {
+    void* s = ::mmap(nullptr, screen_bytes(), PROT_READ | PROT_WRITE, MAP_SHARED, screen_fd_, 0);
     if (s != MAP_FAILED) screen_ = static_cast<uint16_t*>(s);
   }
   // The receiver's port "COM1:" is a pty whose far end the GPS feed writes.
@@ -619,18 +620,19 @@ std::vector<std::string> Broker::gps_request(const std::vector<std::string>& r) 
 std::vector<std::string> Broker::screen_request(const std::vector<std::string>& r) {
   if (!screen_) return err(ERROR_NOT_SUPPORTED);
   if (r[0] == "snap" && r.size() == 2) {
-    std::vector<uint16_t> copy(screen_, screen_ + kScreenBytes / 2);
-    return ce::write_png_565(r[1], copy.data(), ce::kScreenWidth, ce::kScreenHeight)
+    std::vector<uint16_t> copy(screen_, screen_ + screen_bytes() / 2);
+    return ce::write_png_565(r[1], copy.data(), ce::screen_width(), ce::screen_height())
                ? ok()
                : err(ERROR_ACCESS_DENIED);
   }
   if (r[0] == "pixel" && r.size() == 3) {
     const int32_t x = static_cast<int32_t>(std::stol(r[1], nullptr, 0));
     const int32_t y = static_cast<int32_t>(std::stol(r[2], nullptr, 0));
-    if (x < 0 || y < 0 || x >= ce::kScreenWidth || y >= ce::kScreenHeight)
+    if (x < 0 || y < 0 || x >= ce::screen_width() || y >= ce::screen_height())
       return err(ERROR_INVALID_PARAMETER);
     char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%04X", screen_[size_t(y) * ce::kScreenWidth + x]);
+    std::snprintf(hex, sizeof hex, "0x%04X",
+                  screen_[size_t(y) * size_t(ce::screen_width()) + size_t(x)]);
     return {"ok", hex};
   }
   return err(ERROR_INVALID_FUNCTION);
@@ -797,7 +799,7 @@ std::vector<std::string> Broker::handle(int slot, const std::vector<std::string>
       notify_paints(slot);
       return a;
     }
-    if (c.starts_with("msg_") || c.starts_with("hotkey_") || c == "pen_capture")
+    if (c.starts_with("msg_") || c.starts_with("hotkey_") || c == "pen_capture" || c == "answer")
       return message_request(slot, r);
     if (c == "pen" || c == "tap" || c == "drag" || c == "key" || c == "wait-idle")
       return input_request(slot, r);

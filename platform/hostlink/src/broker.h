@@ -143,6 +143,10 @@ class Broker {
   std::vector<HotKey> hotkeys_;
   int pen_slot_ = -1;     // the program holding the pen from down to up
   uint32_t capture_ = 0;  // a window that took the pen with SetCapture
+  // The answer a script gave for the next message box, and the boxes open
+  // now (window -> program), woken when an answer comes.
+  uint32_t box_answer_ = 0;
+  std::map<uint32_t, int> boxes_;
   uint32_t pen_hwnd_ = 0;
   std::map<uint64_t, std::pair<size_t, bool>> idle_answers_;  // token -> answers, all idle
   uint64_t next_idle_ = 1;

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "broker.h"
 #include "ce/devicewide.h"
@@ -90,6 +91,7 @@ void Broker::release_windows(int slot) {
       ++it;
   }
   std::erase_if(hotkeys_, [&](const HotKey& k) { return k.slot == slot; });
+  std::erase_if(boxes_, [&](const auto& b) { return b.second == slot; });
   if (pen_slot_ == slot) pen_slot_ = -1;
   if (capture_ && ce::dev::window_slot(capture_) == slot) capture_ = 0;
   notify_paints(slot);
@@ -188,6 +190,27 @@ std::vector<std::string> Broker::message_request(int slot, const std::vector<std
     if (!(flags & 4) && (number(r[2]) == 0 || static_cast<int32_t>(number(r[2])) == -1))
       windows_.raise(hwnd, false);
     notify_paints(slot);
+    return ok();
+  }
+  if (c == "answer" && r.size() == 2) {
+    const uint64_t id = number(r[1]);
+    if (id == 0 || id > 0xFFFF) return err(ERROR_INVALID_PARAMETER);
+    box_answer_ = static_cast<uint32_t>(id);
+    // An open box waits in its own loop: wake it to take the answer.
+    for (const auto& [hwnd, s] : boxes_) push(s, {"post", text(hwnd), "0", "0", "0"});
+    return ok();
+  }
+  if (c == "msg_box_take") {
+    const uint32_t a = std::exchange(box_answer_, 0);
+    return {"ok", text(a)};
+  }
+  if ((c == "msg_box_open" || c == "msg_box_close") && r.size() == 2) {
+    if (slot < 0) return err(ERROR_INVALID_PARAMETER);
+    const uint32_t hwnd = static_cast<uint32_t>(number(r[1]));
+    if (c == "msg_box_open")
+      boxes_[hwnd] = slot;
+    else
+      boxes_.erase(hwnd);
     return ok();
   }
   if (c == "pen_capture" && r.size() == 2) {

@@ -5,6 +5,7 @@
 // each take a connection of their own, so a call that blocks (a suspend, a
 // queue read) holds up no other thread.
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -140,9 +141,14 @@ uint16_t* shared_screen() {
   int screenFd = -1;
   if (send_frame(fd, {"screen"}) && recv_frame(fd, a, &screenFd) && !a.empty() && a[0] == "ok" &&
       screenFd >= 0) {
-    const size_t bytes = size_t{ce::kScreenWidth} * ce::kScreenHeight * 2;
-    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, screenFd, 0);
-    if (p != MAP_FAILED) c.screen = static_cast<uint16_t*>(p);
+    // A program whose display setting differs from the daemon's draws alone
+    // rather than past the end of the shared pixels.
+    const size_t bytes = size_t(ce::screen_width()) * size_t(ce::screen_height()) * 2;
+    struct stat st {};
+    if (::fstat(screenFd, &st) == 0 && size_t(st.st_size) == bytes) {
+      void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, screenFd, 0);
+      if (p != MAP_FAILED) c.screen = static_cast<uint16_t*>(p);
+    }
   }
   if (screenFd >= 0) ::close(screenFd);
   ::close(fd);

@@ -53,16 +53,17 @@ class Input : public DisplayInput {
 
 void watch(SharedScreen* host) {
   FrameBuffer& fb = host->frame_buffer();
-  std::vector<uint16_t> shown(size_t{kScreenWidth} * kScreenHeight);
+  const int32_t w = fb.width(), h = fb.height();
+  std::vector<uint16_t> shown(size_t(w) * size_t(h));
   for (;;) {
     {
       std::lock_guard lk(fb.lock());
       const uint16_t* px = fb.pixels();
-      for (int32_t y = 0; y < kScreenHeight; ++y) {
-        const size_t row = size_t(y) * kScreenWidth;
-        if (std::memcmp(&shown[row], px + row, kScreenWidth * 2) == 0) continue;
-        std::memcpy(&shown[row], px + row, kScreenWidth * 2);
-        fb.damage({0, y, kScreenWidth, y + 1});
+      for (int32_t y = 0; y < h; ++y) {
+        const size_t row = size_t(y) * size_t(w);
+        if (std::memcmp(&shown[row], px + row, size_t(w) * 2) == 0) continue;
+        std::memcpy(&shown[row], px + row, size_t(w) * 2);
+        fb.damage({0, y, w, y + 1});
       }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(16));

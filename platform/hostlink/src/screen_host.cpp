@@ -137,7 +137,7 @@ class BrokerScreenHost : public ScreenHost {
       std::istringstream in(a[i]);
       ScreenRect b;
       if (in >> b.left >> b.top >> b.right >> b.bottom)
-        r.add(b.intersect({0, 0, kScreenWidth, kScreenHeight}));
+        r.add(b.intersect({0, 0, screen_width(), screen_height()}));
     }
     return r;
   }

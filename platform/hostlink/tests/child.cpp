@@ -220,6 +220,8 @@ int main(int argc, char** argv) {
   if (role == "release") return child_windows::release();
   if (role == "keywatch") return child_windows::keywatch();
   if (role == "echo") return child_windows::echo();
+  if (role == "asker") return child_windows::asker();
+  if (role == "wide") return child_windows::wide();
   if (role == "quit-pane") return PostMessageW(FindWindowW(u"Pane", u"B"), WM_QUIT, 0, 0) ? 0 : 1;
   if (role == "window") {
     // Window B of the screen tests, left open until the program is ended.

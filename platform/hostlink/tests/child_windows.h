@@ -1,7 +1,8 @@
 // Window programs of the broker tests: "screen" (A, full screen), "pane"
 // (B at (0, 23), 240 x 297, with a message loop that reports what reaches
 // it), "caller" (messages from a third program to B), "slow-sender" (a send
-// that B holds until released), "release" and "keywatch".
+// that B holds until released), "release", "keywatch", "asker" (message
+// boxes answered from outside) and "wide" (the whole screen, any size).
 #pragma once
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include "ce/module.h"
+#include "ce/sysinfo.h"
 #include "ce/wingdi.h"
 #include "ce/winuser.h"
 
@@ -116,6 +118,25 @@ inline int loop() {
   return 0;
 }
 
+constexpr UINT kAsk = WM_USER + 5;  // asks an OK/Cancel box, not drawn
+
+inline LRESULT asker_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == kAsk) report("asker box %u", unsigned(MessageBoxW(w, u"Go?", u"Q", MB_OKCANCEL)));
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+// A drawn Yes/No box waiting in its own loop, then a window that asks
+// undrawn boxes when told to.
+inline int asker() {
+  HWND w = make_window(u"Asker", asker_proc, u"Q", WS_VISIBLE, 0, 0, 240, 320);
+  if (!w) return 1;
+  ce::set_message_boxes_drawn(true);
+  report("asker open %u", unsigned(reinterpret_cast<uintptr_t>(w)));
+  report("asker box %u", unsigned(MessageBoxW(w, u"Save?", u"Q", MB_YESNO)));
+  ce::set_message_boxes_drawn(false);
+  return loop();
+}
+
 // B: registers hot key 240 (VK_OEM_ATTN, MOD_KEYUP) the way the shell does.
 inline int pane() {
   HWND w = make(u"B", 0, 23, 240, 297);
@@ -150,6 +171,15 @@ inline int screen() {
   HWND w = make_window(u"Shell", screen_proc, u"Hubdeck", WS_VISIBLE, 0, 0, 240, 320);
   if (!w) return 1;
   report("screen %u", unsigned(reinterpret_cast<uintptr_t>(w)));
+  return loop();
+}
+
+// A full-screen window of the size GetSystemMetrics gives.
+inline int wide() {
+  HWND w = make_window(u"Shell", screen_proc, u"Wide", WS_VISIBLE, 0, 0,
+                       GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  if (!w) return 1;
+  report("wide %u", unsigned(reinterpret_cast<uintptr_t>(w)));
   return loop();
 }
 

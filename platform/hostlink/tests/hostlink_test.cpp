@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -448,4 +449,53 @@ TEST(CehostdMessages, CectlScriptTapsChecksPixelsAndSnaps) {
   ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
   EXPECT_EQ(d.output().find("child: tap 1 7"), std::string::npos);
   ::unsetenv("TREK_SNAPSHOT_DIR");
+}
+
+// The display setting sizes the shared screen: a program filling the screen
+// GetSystemMetrics gives reaches its far corner, and snapshots are as wide.
+TEST(CehostdMessages, ScreenFollowsTheDisplaySetting) {
+  ::setenv("TREK_SCREEN", "320x240", 1);
+  Device d(false);
+  ::unsetenv("TREK_SCREEN");
+  ASSERT_FALSE(d.start("wide").empty());
+  ASSERT_FALSE(printed(d, "wide").empty()) << d.output();
+  ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok") << d.output();
+  EXPECT_EQ(d.ctl({"pixel", "319", "239"}), (std::vector<std::string>{"ok", "0x001F"}));
+  EXPECT_EQ(d.ctl({"pixel", "0", "0"}), (std::vector<std::string>{"ok", "0x001F"}));
+  EXPECT_EQ(d.ctl({"pixel", "100", "240"})[0], "err");
+  EXPECT_EQ(d.ctl({"pixel", "320", "0"})[0], "err");
+  const fs::path png = d.root().parent_path() / "wide.png";
+  ASSERT_EQ(d.ctl({"snap", png.string()})[0], "ok");
+  std::vector<uint16_t> px;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(ce::read_png_565(png.string(), &px, &w, &h));
+  EXPECT_EQ(w, 320);
+  EXPECT_EQ(h, 240);
+  EXPECT_EQ(std::count(px.begin(), px.end(), uint16_t{0x001F}), 320 * 240);
+}
+
+// A script's answer reaches the program whose box is open (woken in its own
+// loop), or the next box any program asks; one answer serves one box.
+TEST(CehostdMessages, CectlScriptAnswersAnotherProgramsMessageBox) {
+  Device d(false);
+  ASSERT_FALSE(d.start("asker").empty());
+  const std::string w = printed(d, "asker open");
+  ASSERT_FALSE(w.empty()) << d.output();
+  ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok") << d.output();
+  EXPECT_FALSE(d.said("child: asker box"));  // the drawn box waits
+  const fs::path script = d.root().parent_path() / "answer.txt";
+  std::ofstream(script) << "answer no\n";
+  EXPECT_EQ(d.cectl({"script", script.string()}), 0) << d.output();
+  EXPECT_TRUE(d.said("child: asker box 7")) << d.output();
+  // Given before the box (1029 asks one): the next one takes it, the one
+  // after gets its default.
+  std::ofstream(script) << "answer cancel; idle\n";
+  EXPECT_EQ(d.cectl({"script", script.string()}), 0) << d.output();
+  ASSERT_EQ(d.ctl({"msg_post", w, "1029", "0", "0"})[0], "ok");
+  EXPECT_TRUE(d.said("child: asker box 2")) << d.output();
+  ASSERT_EQ(d.ctl({"msg_post", w, "1029", "0", "0"})[0], "ok");
+  EXPECT_TRUE(d.said("child: asker box 1")) << d.output();
+  // An answer that names no button runs nothing.
+  std::ofstream(script) << "answer maybe\n";
+  EXPECT_EQ(d.cectl({"script", script.string()}), 2);
 }

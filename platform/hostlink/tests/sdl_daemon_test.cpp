@@ -5,6 +5,8 @@
 #include <ce/displaybackend.h>
 #include <ce/framebuffer.h>
 #include <gtest/gtest.h>
+
+#include <memory>
 // After gtest: Xlib's macros (None, Bool, Status) would break its headers.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -26,29 +28,44 @@ uint16_t shown(Display* d, Window w, int x, int y) {
   return ce::rgb_to_565((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 
-TEST(CehostdDisplay, SdlWindowShowsEveryProgramTwiceAsLargeAndTakesThePen) {
-  if (!ce::display_sdl_built()) GTEST_SKIP() << "this build has no SDL2 (libsdl2-dev)";
-  if (!on_path("Xvfb")) GTEST_SKIP() << "xvfb is not installed (Xvfb not on PATH)";
-  if (!on_path("xdotool")) GTEST_SKIP() << "xdotool is not installed";
-  Xvfb x;
-  ASSERT_TRUE(x.start());
+// A daemon showing its screen in an SDL2 window on the server, with the
+// display setting `screen` (nullptr: the device's own).
+std::unique_ptr<device_test::Device> sdl_device(Xvfb& x, const char* screen) {
   ::setenv("DISPLAY", x.display().c_str(), 1);
   ::setenv("TREK_DISPLAY", "sdl", 1);
-  device_test::Device d(false);
+  if (screen) ::setenv("TREK_SCREEN", screen, 1);
+  auto d = std::make_unique<device_test::Device>(false);
   ::unsetenv("TREK_DISPLAY");
+  ::unsetenv("TREK_SCREEN");
+  return d;
+}
+
+// The daemon's window (0 when none came) and its size.
+Window device_window(Display* dpy, XWindowAttributes* attrs) {
+  const std::string id = xvfb_test::find_window("Trekmoor device");
+  if (id.empty()) return 0;
+  const Window win = std::stoul(id);
+  XGetWindowAttributes(dpy, win, attrs);
+  return win;
+}
+
+TEST(CehostdDisplay, SdlWindowShowsEveryProgramTwiceAsLargeAndTakesThePen) {
+  if (auto why = xvfb_test::missing(ce::display_sdl_built()); !why.empty()) GTEST_SKIP() << why;
+  Xvfb x;
+  ASSERT_TRUE(x.start());
+  auto device = sdl_device(x, nullptr);
+  device_test::Device& d = *device;
   ASSERT_FALSE(d.start("screen").empty());
   ASSERT_TRUE(d.said("child: screen "));
   ASSERT_FALSE(d.start("pane").empty());
   ASSERT_TRUE(d.said("child: pane "));
   ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
 
-  const std::string id = xvfb_test::find_window("Trekmoor device");
-  ASSERT_FALSE(id.empty()) << d.output();
-  const Window win = std::stoul(id);
   Display* dpy = XOpenDisplay(x.display().c_str());
   ASSERT_NE(dpy, nullptr);
   XWindowAttributes attrs{};
-  XGetWindowAttributes(dpy, win, &attrs);
+  const Window win = device_window(dpy, &attrs);
+  ASSERT_NE(win, 0u) << d.output();
   EXPECT_EQ(attrs.width, 480);
   EXPECT_EQ(attrs.height, 640);
   // B (red) over A (blue), as the programs drew them.
@@ -61,10 +78,40 @@ TEST(CehostdDisplay, SdlWindowShowsEveryProgramTwiceAsLargeAndTakesThePen) {
   EXPECT_EQ(b, 0xF800);
   EXPECT_EQ(a, 0x001F);
 
-  run("xdotool mousemove --window " + id + " 240 300 click 1");
+  run("xdotool mousemove --window " + std::to_string(win) + " 240 300 click 1");
   EXPECT_TRUE(d.said("child: tap 120 127")) << d.output();
 
   // Closing the window ends the session.
+  xvfb_test::ask_to_close(dpy, win);
+  EXPECT_TRUE(d.daemon_ended(10000));
+  XCloseDisplay(dpy);
+}
+
+// The landscape setting: the window is 640 x 480 and shows the far corner
+// of a program's full-screen window.
+TEST(CehostdDisplay, SdlWindowFollowsTheDisplaySetting) {
+  if (auto why = xvfb_test::missing(ce::display_sdl_built()); !why.empty()) GTEST_SKIP() << why;
+  Xvfb x;
+  ASSERT_TRUE(x.start());
+  auto device = sdl_device(x, "320x240");
+  device_test::Device& d = *device;
+  ASSERT_FALSE(d.start("wide").empty());
+  ASSERT_TRUE(d.said("child: wide "));
+  ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
+
+  Display* dpy = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(dpy, nullptr);
+  XWindowAttributes attrs{};
+  const Window win = device_window(dpy, &attrs);
+  ASSERT_NE(win, 0u) << d.output();
+  EXPECT_EQ(attrs.width, 640);
+  EXPECT_EQ(attrs.height, 480);
+  uint16_t corner = 0;
+  for (int i = 0; i < 200 && corner != 0x001F; ++i) {
+    corner = shown(dpy, win, 318, 238);
+    if (corner != 0x001F) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(corner, 0x001F);
   xvfb_test::ask_to_close(dpy, win);
   EXPECT_TRUE(d.daemon_ended(10000));
   XCloseDisplay(dpy);

@@ -3,7 +3,7 @@
 // are printed one per line. Exit status 0 on "ok", 1 with the error code
 // on stderr otherwise, 2 on bad use. `script FILE` plays a file in the
 // input runner's language (pen, tap, drag, key, hold, wait, idle, snap,
-// expect-pixel) against the whole device.
+// expect-pixel, answer) against the whole device.
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -50,6 +50,17 @@ bool colour565(const std::string& text, unsigned long* out) {
   return !text.empty() && !*end && *out <= 0xFFFF;
 }
 
+// A message box answer: ok, cancel, yes, no or a button number.
+std::string box_answer(const std::string& word) {
+  static const std::pair<const char*, int> kNames[] = {
+      {"ok", 1}, {"cancel", 2}, {"yes", 6}, {"no", 7}};
+  for (const auto& [name, id] : kNames)
+    if (word == name) return std::to_string(id);
+  char* end = nullptr;
+  const unsigned long n = std::strtoul(word.c_str(), &end, 0);
+  return !word.empty() && !*end && n > 0 && n <= 0xFFFF ? word : "";
+}
+
 struct Step {
   int line;
   std::vector<std::string> request;
@@ -84,6 +95,8 @@ bool parse_script(const std::string& text, std::vector<Step>* steps, std::string
         st.request = {"key", w[1], "hold", w[2]};
       else if (c == "wait" && w.size() == 2)
         st.request = {"clock", "advance", w[1]};
+      else if (c == "answer" && w.size() == 2 && !box_answer(w[1]).empty())
+        st.request = {"answer", box_answer(w[1])};
       else if (c == "idle" && w.size() == 1)
         st.request = {"wait-idle"};
       else if (c == "snap" && w.size() == 2)
@@ -154,7 +167,7 @@ int main(int argc, char** argv) {
                  " | start PATH | pwr1 | win_list | win_find CLASS TITLE | win_at X Y | snap PNG | "
                  "pixel X Y | expect-pixel X Y RGB565 | tap X Y | drag X1 Y1 X2 Y2 [STEPS] | "
                  "pen down|move|up X Y | key VK [down|up|hold MS] | wait-idle [MS] | "
-                 "script FILE | ...\n");
+                 "answer ok|cancel|yes|no|N | script FILE | ...\n");
     return 2;
   }
   if (words[0] == "script") {
@@ -174,6 +187,10 @@ int main(int argc, char** argv) {
   if (words[0] == "snap" && words.size() == 2 && !words[1].starts_with("/")) {
     char here[4096];
     if (::getcwd(here, sizeof here)) words[1] = std::string(here) + "/" + words[1];
+  }
+  if (words[0] == "answer" && words.size() == 2) {
+    words[1] = box_answer(words[1]);
+    if (words[1].empty()) return 2;
   }
   // expect-pixel X Y RGB565: the pixel, compared here.
   std::string expected;

@@ -5,9 +5,11 @@
 #include <mutex>
 
 #include "ce/debug.h"
+#include "ce/devicewide.h"
 #include "ce/utf.h"
 #include "ce/windlg.h"
 #include "ce/winuser.h"
+#include "user_internal.h"
 
 #include <ce/framebuffer.h>
 #include <windows.h>
@@ -38,6 +40,21 @@ int first_button(UINT type) {
     case 5: return 4;  // retry, cancel
     default: return IDOK;
   }
+}
+
+// An answer a script gave through the broker (cectl script), 0 for none.
+int broker_answer() {
+  if (!ce::dev::table() || !ce::dev::broker()) return 0;
+  std::vector<std::string> a;
+  if (!ce::dev::call({"msg_box_take"}, a) || a.size() != 2 || a[0] != "ok") return 0;
+  return static_cast<int>(std::stol(a[1]));
+}
+
+// Tells the broker which box waits, so an answer from outside wakes it.
+void tell_broker(const char* what, HWND w) {
+  if (!ce::dev::table() || !ce::dev::broker()) return;
+  std::vector<std::string> a;
+  ce::dev::call({what, std::to_string(ce::user::handle_id(w))}, a);
 }
 
 struct Box {
@@ -101,6 +118,7 @@ int drawn_box(const std::u16string& text, const std::u16string& caption, UINT ty
     std::lock_guard lk(a.m);
     a.open.push_back(w);
   }
+  tell_broker("msg_box_open", w);
   MSG msg;
   while (!box.answer) {
     {
@@ -111,6 +129,7 @@ int drawn_box(const std::u16string& text, const std::u16string& caption, UINT ty
         break;
       }
     }
+    if ((box.answer = broker_answer())) break;
     if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {
       // WM_QUIT belongs to the caller's own loop.
       PostQuitMessage(int(msg.wParam));
@@ -124,6 +143,7 @@ int drawn_box(const std::u16string& text, const std::u16string& caption, UINT ty
     std::lock_guard lk(a.m);
     std::erase(a.open, w);
   }
+  tell_broker("msg_box_close", w);
   DestroyWindow(w);
   return box.answer;
 }
@@ -150,6 +170,7 @@ int MessageBoxW(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
     }
   }
   if (hook) return hook(t, c, type);
+  if (int answer = broker_answer()) return answer;
   bool drawn;
   {
     std::lock_guard lk(a.m);

@@ -1,5 +1,6 @@
 // The shell paths file, folder usage and touch calibration.
 #include "shell/shellpathsfile.h"
+#include "shell/storagevolume.h"
 
 #include <ce/bytes.h>
 #include <ce/codepage.h>
@@ -132,6 +133,12 @@ int32_t ShellPathUsageKB(const std::vector<ShellPathEntry>& list, const std::u16
     total += FolderUsageKB(folder, e.path.substr(slash), e.withSubFolders, 0);
   }
   return static_cast<int32_t>(total);
+}
+
+int32_t CardPathUsageKB(const std::vector<ShellPathEntry>& list,
+                        StorageVolumeServiceBase& storage) {
+  const std::u16string card = RemovableVolumeName(storage);
+  return card.empty() ? 0 : ShellPathUsageKB(list, card);
 }
 
 CTouchCalibrationGuard::CTouchCalibrationGuard() { g_current = this; }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "shell/memoryinfo.h"
+#include "shell/storagevolume.h"
 #include "shell/unitdocument.h"
 #include "shell/unitinfo.h"
 
@@ -30,6 +31,27 @@ bool ReadStrings(const std::u16string& path, const std::vector<const char16_t*>&
   return true;
 }
 
+// The installed programs' folder.
+std::u16string AppPath(const std::u16string& file) { return u"/HDD/APP/\\" + file; }
+
+// The file's creation time, as the file system keeps it.
+bool FileCreated(const std::u16string& path, SYSTEMTIME& made) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  FILETIME created{};
+  const bool ok =
+      GetFileTime(f, &created, nullptr, nullptr) && FileTimeToSystemTime(&created, &made);
+  CloseHandle(f);
+  return ok;
+}
+
+// The card's volume as the storage manager names it; empty without a card.
+std::u16string CardVolume() {
+  StorageVolumeService storage;
+  return RemovableVolumeName(storage);
+}
+
 }  // namespace
 
 // A HAL query's text answer in a zeroed buffer; the platform version counts
@@ -51,18 +73,21 @@ UnitPlatform DeviceUnitPlatform() {
   p.platformVersion = [](std::u16string& s) { return HalText(IOCTL_HAL_PLATFORM_VERSION, 16, s); };
   // The card's total from its volume; the RAM from the memory division.
   p.memory = [](uint64_t& card, uint64_t& ram) {
-    MemoryFigures figures(u"");
+    MemoryFigures figures(CardVolume());
     card = figures.GetCardTotalBytes();
     ram = figures.GetTotalMemoryBytes();
     return true;
   };
   p.productVersion = [](const std::u16string& file, std::u16string& version) {
     std::vector<std::u16string> texts;
-    if (!ReadStrings(u"/HDD/APP/\\" + file, {u"ProductVersion"}, texts)) return false;
+    if (!ReadStrings(AppPath(file), {u"ProductVersion"}, texts)) return false;
     // A block without the value still counts as version information; the
     // text then stays as it was.
     if (!texts[0].empty()) version = texts[0];
     return true;
+  };
+  p.created = [](const std::u16string& file, SYSTEMTIME& made) {
+    return FileCreated(AppPath(file), made);
   };
   return p;
 }
@@ -78,14 +103,14 @@ UnitVersionReader DeviceVersionReader() {
 }
 
 UnitLiveFacts DeviceLiveFacts(const std::u16string& serial) {
-  MemoryFigures figures(u"");
+  MemoryFigures figures(CardVolume());
   UnitLiveFacts facts;
   facts.serial = serial;
   facts.cardSizeMB = BytesToMegabytes(static_cast<uint32_t>(figures.GetCardTotalBytes()));
   facts.programRamMB = BytesToMegabytes(figures.GetTotalMemoryBytes());
-  // Until the storage manager's stores exist: the device root's volume.
-  ULARGE_INTEGER free{}, total{}, totalFree{};
-  GetDiskFreeSpaceExW(u"\\", &free, &total, &totalFree);
-  facts.diskSizeMB = BytesToMegabytes(static_cast<uint32_t>(total.QuadPart));
+  // The internal disk's stores, summed as the storage service does.
+  StorageVolumeService storage;
+  StorageServiceRef ref(&storage);
+  facts.diskSizeMB = BytesToMegabytes(ref.GetTotalSizeOfType(ref.GetInternalDiskTypes()));
   return facts;
 }

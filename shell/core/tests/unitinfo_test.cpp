@@ -144,7 +144,36 @@ class DeviceVersions : public shelltest::ShellRoot {
     std::filesystem::copy_file(
         std::filesystem::path(bin) / (std::string("libshell_probe_") + probe + ".so"), Host(as));
   }
+  // Gives an installed file a creation date, as the device's files carry.
+  static void SetCreated(const char16_t* path, WORD year, WORD month, WORD day) {
+    HANDLE f =
+        CreateFileW(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    const SYSTEMTIME t{year, month, 0, day, 10, 0, 0, 0};
+    FILETIME ft{};
+    ASSERT_TRUE(SystemTimeToFileTime(&t, &ft));
+    EXPECT_TRUE(SetFileTime(f, &ft, nullptr, nullptr));
+    CloseHandle(f);
+  }
 };
+
+TEST_F(DeviceVersions, DatesAreTheFilesCreationDates) {
+  Install("Relstamp", "HDD/APP/Relstamp.dll");
+  Install("Sonapix", "HDD/APP/Sonapix/Sonapix.exe");
+  SetCreated(u"\\HDD\\APP\\Relstamp.dll", 2008, 11, 26);
+  SetCreated(u"\\HDD\\APP\\Sonapix\\Sonapix.exe", 2009, 2, 3);
+  UnitInfo info(DeviceUnitPlatform());
+  EXPECT_EQ(*info.firmwareDate_, u"26/11/08") << "the release stamp's date, not today's";
+  EXPECT_EQ(*info.mediaDate_, u"2009/02/03");
+
+  std::filesystem::remove(Host("HDD/APP/Relstamp.dll"));
+  std::filesystem::remove(Host("HDD/APP/Sonapix/Sonapix.exe"));
+  UnitInfo bare(DeviceUnitPlatform());
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  EXPECT_EQ(*bare.firmwareDate_, FormatDayMonthYear(now)) << "no release stamp: today";
+  EXPECT_FALSE(bare.mediaDate_) << "no media program: no date";
+}
 
 TEST_F(DeviceVersions, ProgramsWithVersionResourcesGiveTheirTexts) {
   Install("Relstamp", "HDD/APP/Relstamp.dll");

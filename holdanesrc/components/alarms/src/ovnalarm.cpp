@@ -297,6 +297,27 @@ int32_t ovnCFixAlarm::CopyFrom(const ovnCAlarm& other) {
   return 0;
 }
 
+// ---- time of day ----------------------------------------------------------------------------
+
+ovnCTimeAlarm::ovnCTimeAlarm(uint8_t hour, uint8_t minute, int32_t mode)
+    : ovnCAlarm(OVN_ALARM_TIME, mode), m_nHour(hour), m_nMinute(minute) {}
+
+uint8_t ovnCTimeAlarm::OnPVT(const ovnPVTData_t& pvt) {
+  if (pvt.m_Time.m_nYear == 0 || BeginTest() == 0) return 0;
+  return Transition(pvt.m_Time.m_nHour == m_nHour && pvt.m_Time.m_nMinute == m_nMinute ? 1 : 0);
+}
+
+ovnCAlarm* ovnCTimeAlarm::Clone() const {
+  return new (std::nothrow) ovnCTimeAlarm(m_nHour, m_nMinute, m_nMode);
+}
+
+int32_t ovnCTimeAlarm::CopyFrom(const ovnCAlarm& other) {
+  if (other.GetType() != m_nType) return -1;
+  m_nHour = static_cast<const ovnCTimeAlarm&>(other).m_nHour;
+  m_nMinute = static_cast<const ovnCTimeAlarm&>(other).m_nMinute;
+  return 0;
+}
+
 // ---- rise and set ----------------------------------------------------------------------------
 
 ovnCRiseSetAlarm::ovnCRiseSetAlarm(int32_t variant, int32_t mode)

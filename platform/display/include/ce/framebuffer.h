@@ -59,10 +59,12 @@ constexpr int32_t kScreenHeight = 320;
 constexpr int32_t kPcScreenWidth = 640;
 constexpr int32_t kPcScreenHeight = 480;
 
-// The screen's size: the device's 240 x 320, or the PC's 640 x 480 for a PC
-// program that asks before its screen is first used (TREK_SCREEN=pc does
-// the same). Fixed from the first use on.
+// The screen's size: the device's 240 x 320 (or TREK_SCREEN's "WIDTHxHEIGHT",
+// e.g. "320x240"), or the PC's 640 x 480 for a PC program that asks before
+// its screen is first used (TREK_SCREEN=pc does the same). Fixed from the
+// first use on.
 void use_pc_screen();
+bool pc_screen();
 int32_t screen_width();
 int32_t screen_height();
 
@@ -72,7 +74,8 @@ int32_t screen_height();
 class FrameBuffer {
  public:
   FrameBuffer();
-  // Over pixels kept elsewhere (the device's shared screen, 240 x 320), not owned.
+  // Over pixels kept elsewhere (the device's shared screen, of the screen's
+  // size), not owned.
   explicit FrameBuffer(uint16_t* external);
   int32_t width() const { return width_; }
   int32_t height() const { return height_; }

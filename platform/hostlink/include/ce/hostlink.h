@@ -25,7 +25,10 @@
 //   msg_send ID HWND MSG WP LP [DWDATA DATA] | msg_reply ID RESULT [ERROR] |
 //   msg_register NAME | msg_setpos HWND AFTER X Y CX CY FLAGS |
 //   hotkey_add HWND ID MODS VK | hotkey_del HWND ID | hotkey_free MODS VK |
-//   pen_capture HWND (0: release)
+//   pen_capture HWND (0: release) | msg_box_open|msg_box_close HWND |
+//   msg_box_take (the pending answer, 0: none)
+// answer ID: the next message box of any program (or the one open now)
+//   returns ID.
 // Input, routed as the device does (pen to the window under it, keys to a
 // hot key's window or the foreground): pen down|move|up X Y | tap X Y |
 //   drag X1 Y1 X2 Y2 [STEPS] | key VK [down|up|hold MS] | wait-idle [MS]
@@ -42,7 +45,8 @@ namespace ce::hostlink {
 // One request to the broker this program uses (in process or the daemon).
 std::vector<std::string> control(const std::vector<std::string>& request);
 
-// The device screen's 240 x 320 RGB565 pixels shared by every program of
+// The device screen's RGB565 pixels (ce::screen_width() x ce::screen_height(),
+// 240 x 320 unless TREK_SCREEN says otherwise) shared by every program of
 // the daemon (mapped once); nullptr for a program alone.
 uint16_t* shared_screen();
 

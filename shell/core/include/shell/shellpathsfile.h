@@ -14,6 +14,7 @@
 #include <vector>
 
 class ShellDataFile;
+class StorageVolumeServiceBase;
 
 struct ShellPathEntry {
   std::u16string path;  // folder "/" pattern, braces removed
@@ -45,6 +46,9 @@ class CShellPaths {
 // Kilobytes the files of a list take, each file rounded down on its own.
 // `cardRoot` goes in front of the folders of a memory card list.
 int32_t ShellPathUsageKB(const std::vector<ShellPathEntry>& list, const std::u16string& cardRoot);
+// A memory card list under the card's folder as the storage service names
+// it; 0 without a card.
+int32_t CardPathUsageKB(const std::vector<ShellPathEntry>& list, StorageVolumeServiceBase& storage);
 
 // The calibration under way: at most one current marker in the process.
 class CTouchCalibrationGuard {

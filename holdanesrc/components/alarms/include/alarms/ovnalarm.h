@@ -31,6 +31,7 @@
 #define OVN_ALARM_POI 10u
 #define OVN_ALARM_POI_LAST 20u
 #define OVN_ALARM_RISESET 31u
+#define OVN_ALARM_TIME 32u
 
 // Event kinds.
 #define OVN_ALARM_EVENT_POSITION 1u
@@ -227,6 +228,21 @@ class ovnCRiseSetAlarm : public ovnCAlarm {
   int32_t m_nOffset = 0;
   int32_t m_nVariant;
   int32_t m_nWindow = 0;
+};
+
+// Type 32: the fix's time of day (UTC, as the fix carries it) is within the
+// set minute; fixes without a date test nothing. With mode 1 it rings
+// once when that minute comes.
+class ovnCTimeAlarm : public ovnCAlarm {
+ public:
+  ovnCTimeAlarm(uint8_t hour, uint8_t minute, int32_t mode);
+  uint8_t OnPVT(const ovnPVTData_t& pvt) override;
+  uint8_t OnDetailedPVT(const ovnDetailedPVTData_t& d) override { return OnPVT(d.m_PVT); }
+  ovnCAlarm* Clone() const override;
+  int32_t CopyFrom(const ovnCAlarm& other) override;
+
+  uint8_t m_nHour;
+  uint8_t m_nMinute;
 };
 
 // Types 1 to 4 with their defaults; null for other types.

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ce/types.h"
 
@@ -45,4 +47,25 @@ namespace ce::audio {
 // The speaker's volume value as last set (tests, the control tool).
 DWORD volume();
 void set_present(bool present);
+}  // namespace ce::audio
+
+// Plays a WAV file by device path. SND_SYNC returns when the sound has
+// lasted its length on the platform clock (data bytes over the byte rate
+// of its "fmt " chunk); SND_ASYNC returns at once. A missing or unreadable
+// file plays nothing and answers FALSE. Each play is recorded.
+#define SND_SYNC 0x0000u
+#define SND_ASYNC 0x0001u
+#define SND_NODEFAULT 0x0002u
+BOOL sndPlaySoundW(LPCWSTR soundName, UINT flags);
+
+namespace ce::audio {
+struct PlayedSound {
+  std::u16string name;  // as the caller passed it
+  UINT flags;
+  DWORD volume;  // the speaker's volume when it started
+  DWORD lengthMs;
+};
+// The plays since the last clear, oldest first.
+std::vector<PlayedSound> played_sounds();
+void clear_played_sounds();
 }  // namespace ce::audio

@@ -44,6 +44,15 @@ struct ProfileRecord {
   uint16_t DateFormat() const { return U16(70); }  // 0 month first, 1-10 day first
   void SetTimeFormat(int32_t v) { Put(60, static_cast<uint32_t>(v), 4); }
   void SetDateFormat(uint16_t v) { Put(70, v, 2); }
+  // Sound fields, in bytes the other pages leave unused: key click level
+  // (1 low, 2 medium, 3 full), key click off (1) and fix sound level
+  // (1 a third, 2 two thirds, 3 full).
+  int32_t KeySoundLevel() const { return I32(112); }
+  uint8_t KeySoundOff() const { return bytes[116]; }
+  int32_t FixSoundLevel() const { return I32(120); }
+  void SetKeySoundLevel(int32_t v) { Put(112, static_cast<uint32_t>(v), 4); }
+  void SetKeySoundOff(uint8_t v) { bytes[116] = v; }
+  void SetFixSoundLevel(int32_t v) { Put(120, static_cast<uint32_t>(v), 4); }
 
  private:
   int32_t I32(int at) const { return static_cast<int32_t>(ce::get_le32(bytes + at)); }

@@ -1,0 +1,106 @@
+// The application's one sender of alarm commands: arms named alarms of the
+// sorts the screens ask for (gated by the active profile's alarm
+// settings), finds, disarms and removes them by name. Each add, remove and
+// refresh waits for the alarms component to publish its registered list
+// again (the event "MyEvent"): at most 200 ms, then 100 ms more. Callers:
+// the UI thread; the registered-list delivery runs in the alarms
+// component's thread and the position delivery in the provider's.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "alarms/ovnalarmcomponent.h"
+#include "ovnbccomponent.h"
+
+// Categories the glue files each alarm under.
+enum : int32_t {
+  kAlarmCatGeocache = 1,
+  kAlarmCatAnchor = 2,
+  kAlarmCatArrival = 3,
+  kAlarmCatFix = 4,
+  kAlarmCatOffCourse = 5,
+  kAlarmCatEndOfRoute = 6,
+  kAlarmCatSunMoon = 7,
+  kAlarmCatWaypoint = 8,
+  kAlarmCatTime = 9,
+  kAlarmCatLocation = 10,
+};
+
+struct ovnAlarmEntry_t {
+  int32_t mode = 0;
+  WCHAR name[100] = {};
+  WCHAR text[200] = {};
+  int32_t category = 0;
+  int32_t id = 0;
+  int32_t value = 0;
+  int32_t threshold = 0;
+  ovnGPSTime_t time;  // category 9
+};
+
+class CBrenloAlarms : public ovnBCComponent {
+ public:
+  static CBrenloAlarms* Instance();
+  // Drops the process-wide glue (exit, tests that restart the engine).
+  static void Destroy();
+
+  int32_t AddWaypointProximityAlarm(const WCHAR* name, int32_t lon, int32_t lat, uint8_t armed);
+  int32_t AddGeocacheProximityAlarm(const WCHAR* name, int32_t lon, int32_t lat, uint8_t armed);
+  int32_t AddLocationProximityAlarm(const WCHAR* name, int32_t lon, int32_t lat, uint8_t armed);
+  int32_t AddArrivalAlarm(const WCHAR* name, int32_t lon, int32_t lat, uint8_t armed);
+  int32_t AddOffCourseAlarm(const WCHAR* name, uint8_t armed);
+  int32_t AddFixStateAlarm(int32_t threshold, const WCHAR* name, const WCHAR* text, int32_t mode,
+                           uint8_t armed);
+
+  // The alarm clock: "GpsTime", ringing once when the fix's time of day
+  // reaches the record's hour and minute. The id, or 0 when it was not
+  // armed (so a caller never reports an alarm set that cannot ring).
+  int32_t AddTimeAlarm(const ovnGPSTime_t& time, int32_t mode, uint8_t armed);
+
+  // First registered alarm (ascending id) whose name contains `pattern`.
+  bool FindAlarm(const WCHAR* pattern, ovnAlarmEntry_t& entry);
+  // 0, or -1 when no registered alarm has exactly that name. The id sent is
+  // the one the alarms component registered the alarm under.
+  int32_t DisableAlarm(const WCHAR* name);
+  int32_t RemoveAlarm(const WCHAR* name);
+  // The id under which an alarm of exactly that name was sent; 0 for none.
+  int32_t FindAlarmId(const WCHAR* name) const;
+  // The category an alarm id was sent under; 0 for an unknown id.
+  int32_t CategoryOf(uint32_t id) const;
+
+  ovnConsumerCallback_t GetConsumerCallback(ovnDataID_t id) override;
+
+ private:
+  CBrenloAlarms();
+  ~CBrenloAlarms() override;
+  int32_t AddProximity(int32_t setting, int32_t category, const WCHAR* name, int32_t lon,
+                       int32_t lat, uint8_t armed);
+  // Sends the alarm (taken); the id the alarms component registered it
+  // under, or 0 when the name is taken or the add was not confirmed.
+  int32_t AddAlarm(ovnCAlarm* alarm, int32_t category);
+  // Sends a command and waits for the next registered list; true when it came.
+  bool SendAndWait(ovnAlarmCommand_t& command);
+  bool ReadRegistered(ovnRegisteredAlarms_t& out);
+  static void OnRegistered(ovnBCComponent* consumer, ovnBCComponent* publisher, ovnDataID_t id,
+                           ovnCData<>* data);
+
+  mutable std::mutex m_lock;
+  std::map<uint32_t, std::u16string> m_names;
+  std::map<uint32_t, int32_t> m_categories;
+  ovnCData<>* m_pRegistered = nullptr;  // the component's, borrowed
+  uint64_t m_nDeliveries = 0;
+  HANDLE m_hEvent;
+  ovnBCComponent* m_pAlarms = nullptr;
+};
+
+// Profile fields of the alarm settings (bytes the other pages leave free).
+namespace alarmsettings {
+constexpr int kArrival = 105;            // byte
+constexpr int kWaypointProximity = 106;  // 16-bit radius, metres
+constexpr int kGeocacheProximity = 108;  // 16-bit
+constexpr int kLocationProximity = 124;  // 16-bit
+constexpr int kOffCourse = 126;          // 16-bit
+}  // namespace alarmsettings

@@ -1,0 +1,284 @@
+// Alarm glue over the alarms component. The glue keeps the name and
+// category of each alarm it sent, keyed by the id the component answers in
+// its registered list, so removing or disarming by name always addresses
+// the alarm the component holds under that name.
+#include "appcontrols/brenloalarms.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ce/kernel.h"
+#include "navcommon/navtexts.h"
+#include "navcommon/usersettings.h"
+#include "ovnerrorlog.h"
+#include "ovnmanager.h"
+#include "peg/pegstring.h"
+
+#define POST(message) ovnErrorLogPost("BrenloAlarms", __LINE__, (message))
+
+namespace {
+
+CBrenloAlarms* g_glue = nullptr;
+
+constexpr DWORD kConfirmWait = 200;
+constexpr DWORD kGraceWait = 100;
+
+int32_t ProfileU16(int at) {
+  const ProfileRecord* p = CProfileSettings::Instance()->Active();
+  return p != nullptr ? ce::get_le16(p->bytes + at) : 0;
+}
+int32_t ProfileByte(int at) {
+  const ProfileRecord* p = CProfileSettings::Instance()->Active();
+  return p != nullptr ? p->bytes[at] : 0;
+}
+
+void RegisterAlarmTexts() {
+  static const PegStringEntry kTexts[] = {
+      {447, u"ARRIVAL"}, {780, u"OFF COURSE"}, {658, u"GpsTime"}};
+  if (PegLookupString(447) == nullptr) PegAddStringTable(kTexts, 3);
+}
+
+void CopyText(WCHAR* to, size_t units, const std::u16string& from) {
+  const size_t n = std::min(units - 1, from.size());
+  std::copy_n(from.data(), n, to);
+  to[n] = 0;
+}
+
+}  // namespace
+
+CBrenloAlarms* CBrenloAlarms::Instance() {
+  if (g_glue == nullptr) g_glue = new CBrenloAlarms();
+  return g_glue;
+}
+
+void CBrenloAlarms::Destroy() {
+  delete g_glue;
+  g_glue = nullptr;
+}
+
+CBrenloAlarms::CBrenloAlarms() {
+  RegisterAlarmTexts();
+  m_hEvent = CreateEventW(nullptr, FALSE, FALSE, u"MyEvent");
+  m_pAlarms = ovnCManager::GetComponent(ALARM_REGISTERED_DATA_ID);
+  if (m_pAlarms == nullptr || SubscribeTo(m_pAlarms, ALARM_REGISTERED_DATA_ID, 251) != 0) {
+    POST("Cannot Subscribe Registered Alarm Data");
+    m_pAlarms = nullptr;
+  }
+}
+
+CBrenloAlarms::~CBrenloAlarms() {
+  if (m_pAlarms != nullptr && UnsubscribeFrom(m_pAlarms, ALARM_REGISTERED_DATA_ID) != 0) {
+    POST("Cannot Unsubscribe Registered Alarm Data");
+  }
+  CloseHandle(m_hEvent);
+}
+
+ovnConsumerCallback_t CBrenloAlarms::GetConsumerCallback(ovnDataID_t id) {
+  return id == ALARM_REGISTERED_DATA_ID ? &OnRegistered : nullptr;
+}
+
+void CBrenloAlarms::OnRegistered(ovnBCComponent* consumer, ovnBCComponent*, ovnDataID_t,
+                                 ovnCData<>* data) {
+  auto* glue = static_cast<CBrenloAlarms*>(consumer);
+  {
+    std::lock_guard<std::mutex> g(glue->m_lock);
+    glue->m_pRegistered = data;
+    ++glue->m_nDeliveries;
+  }
+  SetEvent(glue->m_hEvent);
+}
+
+bool CBrenloAlarms::SendAndWait(ovnAlarmCommand_t& command) {
+  ovnCData<ovnAlarmCommand_t> data(ALARM_DATA_ID);
+  data.Store(command);
+  ResetEvent(m_hEvent);
+  if (ovnCManager::DoAction(ALARM_DATA_ID, &data) != 0) return false;
+  if (WaitForSingleObject(m_hEvent, kConfirmWait) == WAIT_OBJECT_0) return true;
+  return WaitForSingleObject(m_hEvent, kGraceWait) == WAIT_OBJECT_0;
+}
+
+bool CBrenloAlarms::ReadRegistered(ovnRegisteredAlarms_t& out) {
+  ovnAlarmCommand_t refresh;
+  refresh.m_nAction = ALARM_ACTION_PUBLISH;
+  SendAndWait(refresh);
+  std::lock_guard<std::mutex> g(m_lock);
+  if (m_pRegistered == nullptr) return false;
+  static_cast<ovnCData<ovnRegisteredAlarms_t>*>(m_pRegistered)->GetRecord(out);
+  return true;
+}
+
+int32_t CBrenloAlarms::AddAlarm(ovnCAlarm* alarm, int32_t category) {
+  std::unique_ptr<ovnCAlarm> owned(alarm);
+  if (alarm == nullptr || FindAlarmId(alarm->GetName().c_str()) != 0) return 0;
+  ovnAlarmCommand_t command;
+  command.m_nAction = ALARM_ACTION_ADD;
+  command.SetAlarm(alarm);
+  if (!SendAndWait(command)) return 0;
+  // The component registered it under its next id: the highest id whose
+  // alarm carries the name and that the glue has not filed yet.
+  ovnRegisteredAlarms_t now;
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    if (m_pRegistered == nullptr) return 0;
+    static_cast<ovnCData<ovnRegisteredAlarms_t>*>(m_pRegistered)->GetRecord(now);
+  }
+  for (auto it = now.m_Alarms.rbegin(); it != now.m_Alarms.rend(); ++it) {
+    if (it->second->GetName() != alarm->GetName() || m_names.count(it->first) != 0) continue;
+    std::lock_guard<std::mutex> g(m_lock);
+    m_names[it->first] = alarm->GetName();
+    m_categories[it->first] = category;
+    return static_cast<int32_t>(it->first);
+  }
+  return 0;
+}
+
+int32_t CBrenloAlarms::AddArrivalAlarm(const WCHAR* name, int32_t lon, int32_t lat, uint8_t armed) {
+  if (name == nullptr || ProfileByte(alarmsettings::kArrival) == 0) return 0;
+  auto* alarm = new ovnCArrivalAlarm(kxPosition_t(lon, lat), 10, 1);
+  alarm->SetName(std::u16string(name) + u"_" + NavText(447));
+  alarm->SetEnabled(armed);
+  return AddAlarm(alarm, kAlarmCatArrival);
+}
+
+int32_t CBrenloAlarms::AddProximity(int32_t setting, int32_t category, const WCHAR* name,
+                                    int32_t lon, int32_t lat, uint8_t armed) {
+  if (name == nullptr) return 0;
+  AddArrivalAlarm(name, lon, lat, 1);
+  const int32_t radius = ProfileU16(setting);
+  if (radius == 0) return 0;
+  auto* alarm = new ovnCDistanceAlarm(kxPosition_t(lon, lat), radius, 1);
+  alarm->SetName(name);
+  alarm->SetEnabled(armed);
+  return AddAlarm(alarm, category);
+}
+
+int32_t CBrenloAlarms::AddWaypointProximityAlarm(const WCHAR* name, int32_t lon, int32_t lat,
+                                                 uint8_t armed) {
+  return AddProximity(alarmsettings::kWaypointProximity, kAlarmCatWaypoint, name, lon, lat, armed);
+}
+int32_t CBrenloAlarms::AddGeocacheProximityAlarm(const WCHAR* name, int32_t lon, int32_t lat,
+                                                 uint8_t armed) {
+  return AddProximity(alarmsettings::kGeocacheProximity, kAlarmCatGeocache, name, lon, lat, armed);
+}
+int32_t CBrenloAlarms::AddLocationProximityAlarm(const WCHAR* name, int32_t lon, int32_t lat,
+                                                 uint8_t armed) {
+  return AddProximity(alarmsettings::kLocationProximity, kAlarmCatLocation, name, lon, lat, armed);
+}
+
+int32_t CBrenloAlarms::AddOffCourseAlarm(const WCHAR* name, uint8_t armed) {
+  const int32_t distance = ProfileU16(alarmsettings::kOffCourse);
+  if (name == nullptr || distance == 0) return 0;
+  auto* alarm = new ovnCOffCourseAlarm(distance, 1);
+  alarm->SetName(name);
+  alarm->SetEnabled(armed);
+  return AddAlarm(alarm, kAlarmCatOffCourse);
+}
+
+int32_t CBrenloAlarms::AddFixStateAlarm(int32_t threshold, const WCHAR* name, const WCHAR* text,
+                                        int32_t mode, uint8_t armed) {
+  if (name == nullptr || ProfileByte(104) == 0) return 0;
+  auto* alarm = new ovnCFixAlarm(threshold, mode);
+  alarm->SetName(name);
+  if (text != nullptr) alarm->SetText(text);
+  alarm->SetEnabled(armed);
+  return AddAlarm(alarm, kAlarmCatFix);
+}
+
+int32_t CBrenloAlarms::AddTimeAlarm(const ovnGPSTime_t& time, int32_t mode, uint8_t armed) {
+  if (time.m_nHour > 23 || time.m_nMinute > 59) return 0;
+  auto* alarm = new ovnCTimeAlarm(time.m_nHour, time.m_nMinute, mode);
+  alarm->SetName(NavText(658));
+  alarm->SetEnabled(armed);
+  return AddAlarm(alarm, kAlarmCatTime);
+}
+
+bool CBrenloAlarms::FindAlarm(const WCHAR* pattern, ovnAlarmEntry_t& entry) {
+  if (pattern == nullptr) return false;
+  ovnRegisteredAlarms_t list;
+  if (!ReadRegistered(list)) return false;
+  for (const auto& [id, alarm] : list.m_Alarms) {
+    if (alarm->GetName().find(pattern) == std::u16string::npos) continue;
+    entry = ovnAlarmEntry_t();
+    entry.id = static_cast<int32_t>(id);
+    entry.category = CategoryOf(id);
+    entry.mode = alarm->GetMode();
+    CopyText(entry.name, 100, alarm->GetName());
+    CopyText(entry.text, 200, alarm->GetText());
+    switch (entry.category) {
+      case kAlarmCatGeocache:
+      case kAlarmCatAnchor:
+      case kAlarmCatArrival:
+      case kAlarmCatWaypoint:
+        if (auto* d = dynamic_cast<const ovnCDistanceAlarm*>(alarm)) entry.value = d->m_nThreshold;
+        break;
+      case kAlarmCatOffCourse:
+        if (auto* o = dynamic_cast<const ovnCOffCourseAlarm*>(alarm)) entry.value = o->m_nThreshold;
+        break;
+      case kAlarmCatFix:
+        if (auto* f = dynamic_cast<const ovnCFixAlarm*>(alarm)) entry.threshold = f->m_nThreshold;
+        break;
+      case kAlarmCatTime:
+        if (auto* t = dynamic_cast<const ovnCTimeAlarm*>(alarm)) {
+          entry.time.m_nHour = t->m_nHour;
+          entry.time.m_nMinute = t->m_nMinute;
+        }
+        break;
+      default: break;
+    }
+    return true;
+  }
+  return false;
+}
+
+int32_t CBrenloAlarms::DisableAlarm(const WCHAR* name) {
+  if (name == nullptr) return -1;
+  ovnRegisteredAlarms_t list;
+  if (!ReadRegistered(list)) return -1;
+  for (const auto& [id, alarm] : list.m_Alarms) {
+    if (alarm->GetName() != name) continue;
+    ovnAlarmCommand_t command;
+    command.m_nAction = ALARM_ACTION_ENABLE;
+    command.m_nEnable = 0;
+    command.m_nAlarmID = id;
+    ovnCData<ovnAlarmCommand_t> data(ALARM_DATA_ID);
+    data.Store(command);
+    ovnCManager::DoAction(ALARM_DATA_ID, &data);
+    return 0;
+  }
+  return -1;
+}
+
+int32_t CBrenloAlarms::RemoveAlarm(const WCHAR* name) {
+  if (name == nullptr) return -1;
+  ovnRegisteredAlarms_t list;
+  if (!ReadRegistered(list)) return -1;
+  for (const auto& [id, alarm] : list.m_Alarms) {
+    if (alarm->GetName() != name) continue;
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      m_names.erase(id);
+      m_categories.erase(id);
+    }
+    ovnAlarmCommand_t command;
+    command.m_nAction = ALARM_ACTION_REMOVE;
+    command.m_nAlarmID = id;
+    SendAndWait(command);
+    return 0;
+  }
+  return -1;
+}
+
+int32_t CBrenloAlarms::FindAlarmId(const WCHAR* name) const {
+  if (name == nullptr) return 0;
+  std::lock_guard<std::mutex> g(m_lock);
+  for (const auto& [id, n] : m_names) {
+    if (n == name) return static_cast<int32_t>(id);
+  }
+  return 0;
+}
+
+int32_t CBrenloAlarms::CategoryOf(uint32_t id) const {
+  std::lock_guard<std::mutex> g(m_lock);
+  const auto it = m_categories.find(id);
+  return it != m_categories.end() ? it->second : 0;
+}

@@ -1,0 +1,262 @@
+// The alarm glue against the engine's alarms component, in an engine
+// started with a test component table; profile settings set in memory.
+#include "appcontrols/brenloalarms.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <mutex>
+#include <vector>
+
+#include "ce/bytes.h"
+#include "cetest/deviceroot.h"
+#include "navcommon/usersettings.h"
+#include "ovnerrorlog.h"
+#include "ovnmanager.h"
+
+namespace {
+
+class TestManager : public ovnCManager {
+ public:
+  int32_t InitPlatform(const WCHAR*) override { return 0; }
+  int32_t OnSetSavedSettingsPath(int32_t) override { return 0; }
+  int32_t TerminatePlatform() override { return 0; }
+  int32_t Configuration() override { return 0; }
+};
+
+// Takes commands and never answers: an alarms component that is stuck.
+class SilentAlarms : public ovnBCComponent {
+ public:
+  void DoAction(ovnCData<>*) override { ++commands; }
+  int commands = 0;
+};
+
+// What the alarms component subscribes to: fixes and the off-road target.
+class FixSource : public ovnBCComponent {
+ public:
+  ovnCData<>* GetDataPtr(ovnDataID_t id) override {
+    if (id == LDP_PVT_DATA_ID) return &m_PVT;
+    if (id == LDP_DETAILED_PVT_DATA_ID) return &m_Detailed;
+    return nullptr;
+  }
+  void Fix(uint8_t hour, uint8_t minute, uint8_t second) {
+    ovnPVTData_t p;
+    p.m_Position.m_dLongitude = 7.0;
+    p.m_Position.m_dLatitude = 46.0;
+    p.m_Position.m_nFixState = 1;
+    p.m_Time.m_nYear = 2026;
+    p.m_Time.m_nMonth = 12;
+    p.m_Time.m_nDay = 18;
+    p.m_Time.m_nHour = hour;
+    p.m_Time.m_nMinute = minute;
+    p.m_Time.m_nSecond = second;
+    m_PVT.Store(p);
+    Publish(LDP_PVT_DATA_ID);
+  }
+
+ private:
+  ovnCData<ovnPVTData_t> m_PVT{LDP_PVT_DATA_ID};
+  ovnCData<ovnDetailedPVTData_t> m_Detailed{LDP_DETAILED_PVT_DATA_ID};
+};
+
+class GuidanceSource : public ovnBCComponent {
+ public:
+  ovnCData<>* GetDataPtr(ovnDataID_t id) override {
+    return id == GUIDANCE_OFFROAD_DATA_ID ? &m_Target : nullptr;
+  }
+
+ private:
+  ovnCData<ovnPVTData_t> m_Target{GUIDANCE_OFFROAD_DATA_ID};
+};
+
+std::mutex g_lock;
+std::vector<std::vector<uint32_t>> g_fired;
+
+void Collect(ovnBCComponent*, ovnBCComponent*, ovnDataID_t id, ovnCData<>* data) {
+  if (id != ALARM_TRIGGERED_DATA_ID) return;
+  ovnTriggeredAlarms_t t;
+  static_cast<ovnCData<ovnTriggeredAlarms_t>*>(data)->GetRecord(t);
+  std::vector<uint32_t> ids;
+  for (const auto& [key, a] : t.m_Alarms) ids.push_back(key);
+  std::lock_guard<std::mutex> g(g_lock);
+  if (!ids.empty()) g_fired.push_back(ids);
+}
+
+class Listener : public ovnBCComponent {
+ public:
+  ovnConsumerCallback_t GetConsumerCallback(ovnDataID_t) override { return &Collect; }
+};
+
+std::vector<std::vector<uint32_t>> Fired() {
+  std::lock_guard<std::mutex> g(g_lock);
+  return g_fired;
+}
+
+ProfileRecord& Profile() { return *CProfileSettings::Instance()->Active(); }
+
+void SetProfile(uint8_t arrival, uint16_t waypoint, uint16_t offCourse) {
+  Profile().bytes[alarmsettings::kArrival] = arrival;
+  ce::put_le16(Profile().bytes + alarmsettings::kWaypointProximity, waypoint);
+  ce::put_le16(Profile().bytes + alarmsettings::kOffCourse, offCourse);
+}
+
+class AlarmGlue : public ::testing::Test {
+ protected:
+  void SetUp() override { ovnErrorLogForgetForTests(); }
+  void TearDown() override {
+    CBrenloAlarms::Destroy();
+    ovnCManager::Terminate(&m_manager);
+    g_pComponentTable = nullptr;
+  }
+  void Start(ovnBCComponent* alarms) {
+    m_table[0] = {OVN_OWNER_LDP, new FixSource()};
+    m_table[1] = {OVN_OWNER_GUIDANCE, new GuidanceSource()};
+    m_table[2] = {OVN_OWNER_ALARMS, alarms};
+    m_table[3] = {0, nullptr};
+    g_pComponentTable = m_table;
+    ASSERT_EQ(ovnCManager::Initialize(&m_manager, nullptr), 0);
+    m_fixes = static_cast<FixSource*>(m_table[0].m_pComponent);
+  }
+  // A fix the alarm thread has tested: a refresh sent after it is answered
+  // only once the thread took the fix.
+  void FixAndSync(uint8_t hour, uint8_t minute, uint8_t second) {
+    m_fixes->Fix(hour, minute, second);
+    ovnAlarmEntry_t entry;
+    Glue().FindAlarm(u"~", entry);
+  }
+  FixSource* m_fixes = nullptr;
+  CBrenloAlarms& Glue() { return *CBrenloAlarms::Instance(); }
+
+  cetest::TempDeviceRoot m_root{"alarmglue"};
+  TestManager m_manager;
+  ovnComponentEntry_t m_table[4] = {};
+};
+
+TEST_F(AlarmGlue, WaypointProximityArmsArrivalThenProximityUnderTheComponentsIds) {
+  Start(new ovnCAlarmComponent());
+  SetProfile(1, 150, 0);
+  const int32_t id = Glue().AddWaypointProximityAlarm(u"P", 700000, 4600000, 1);
+  EXPECT_EQ(2, id);
+  EXPECT_EQ(1, Glue().FindAlarmId(u"P_ARRIVAL"));
+  EXPECT_EQ(kAlarmCatArrival, Glue().CategoryOf(1));
+  EXPECT_EQ(kAlarmCatWaypoint, Glue().CategoryOf(2));
+
+  ovnAlarmEntry_t entry;
+  ASSERT_TRUE(Glue().FindAlarm(u"P", entry));  // the arrival alarm has the lower id
+  EXPECT_EQ(std::u16string(u"P_ARRIVAL"), entry.name);
+  EXPECT_EQ(10, entry.value);
+  ASSERT_TRUE(Glue().FindAlarm(u"P_", entry));
+  EXPECT_EQ(1, entry.id);
+
+  // A taken name sends nothing; an off setting sends nothing.
+  EXPECT_EQ(0, Glue().AddWaypointProximityAlarm(u"P", 700000, 4600000, 1));
+  SetProfile(1, 0, 0);
+  EXPECT_EQ(0, Glue().AddWaypointProximityAlarm(u"Q", 700100, 4600000, 1));
+  EXPECT_EQ(3, Glue().FindAlarmId(u"Q_ARRIVAL"));
+  EXPECT_EQ(0, Glue().FindAlarmId(u"Q"));
+  EXPECT_EQ(0, Glue().AddOffCourseAlarm(u"OFF COURSE_R", 1));
+}
+
+TEST_F(AlarmGlue, RemoveAndDisableByExactName) {
+  Start(new ovnCAlarmComponent());
+  SetProfile(1, 150, 0);
+  ASSERT_EQ(2, Glue().AddWaypointProximityAlarm(u"P", 700000, 4600000, 1));
+  EXPECT_EQ(-1, Glue().RemoveAlarm(u"Nope"));
+  EXPECT_EQ(0, Glue().DisableAlarm(u"P_ARRIVAL"));
+  ovnAlarmEntry_t entry;
+  EXPECT_TRUE(Glue().FindAlarm(u"P_ARRIVAL", entry));  // disarmed, still registered
+  EXPECT_EQ(0, Glue().RemoveAlarm(u"P"));
+  EXPECT_EQ(0, Glue().FindAlarmId(u"P"));
+  ASSERT_TRUE(Glue().FindAlarm(u"P", entry));
+  EXPECT_EQ(std::u16string(u"P_ARRIVAL"), entry.name);
+  EXPECT_EQ(0, Glue().RemoveAlarm(u"P_ARRIVAL"));
+  EXPECT_FALSE(Glue().FindAlarm(u"P", entry));
+}
+
+// Found when the glue was first built: it numbered its alarms itself, so
+// once the component held an alarm the glue had not sent, remove and
+// disable addressed another alarm. The ids now come from the component.
+TEST_F(AlarmGlue, AlarmsTheComponentAlreadyHeldDoNotShiftTheIds) {
+  Start(new ovnCAlarmComponent());
+  SetProfile(0, 0, 0);
+  {
+    ovnCFixAlarm other(0, 1);
+    other.SetName(u"Other");
+    ovnAlarmCommand_t command;
+    command.m_nAction = ALARM_ACTION_ADD;
+    command.SetAlarm(&other);
+    ovnCData<ovnAlarmCommand_t> data(ALARM_DATA_ID);
+    data.Store(command);
+    ASSERT_EQ(0, ovnCManager::DoAction(ALARM_DATA_ID, &data));
+  }
+  Profile().bytes[104] = 1;
+  const int32_t id = Glue().AddFixStateAlarm(2, u"GpsFixLostFix", u"GPS signal Lost", 1, 1);
+  EXPECT_EQ(2, id);
+  ovnAlarmEntry_t entry;
+  ASSERT_TRUE(Glue().FindAlarm(u"GpsFixLostFix", entry));
+  EXPECT_EQ(2, entry.id);
+  EXPECT_EQ(kAlarmCatFix, entry.category);
+  EXPECT_EQ(2, entry.threshold);
+  EXPECT_EQ(0, Glue().RemoveAlarm(u"GpsFixLostFix"));
+  ASSERT_TRUE(Glue().FindAlarm(u"Other", entry));
+  EXPECT_EQ(1, entry.id);
+  EXPECT_FALSE(Glue().FindAlarm(u"GpsFix", entry));
+}
+
+// Found when the glue was first built: an add the component never confirmed
+// still answered an id, so a screen showed an alarm as set that could
+// never ring.
+TEST_F(AlarmGlue, UnconfirmedAddAnswersZeroAfterABoundedWait) {
+  auto* silent = new SilentAlarms();
+  Start(silent);
+  SetProfile(1, 150, 0);
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(0, Glue().AddArrivalAlarm(u"P", 700000, 4600000, 1));
+  const auto waited = std::chrono::steady_clock::now() - before;
+  EXPECT_GE(waited, std::chrono::milliseconds(250));
+  EXPECT_LT(waited, std::chrono::seconds(2));
+  EXPECT_EQ(1, silent->commands);
+  EXPECT_EQ(0, Glue().FindAlarmId(u"P_ARRIVAL"));
+  ovnAlarmEntry_t entry;
+  EXPECT_FALSE(Glue().FindAlarm(u"P", entry));
+  EXPECT_EQ(-1, Glue().RemoveAlarm(u"P_ARRIVAL"));
+}
+
+TEST_F(AlarmGlue, TimeAlarmRingsOnceAtItsMinute) {
+  Start(new ovnCAlarmComponent());
+  Listener listener;
+  ASSERT_EQ(0, listener.SubscribeTo(m_table[2].m_pComponent, ALARM_TRIGGERED_DATA_ID, 251));
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_fired.clear();
+  }
+  ovnGPSTime_t at;
+  at.m_nHour = 10;
+  at.m_nMinute = 31;
+  const int32_t id = Glue().AddTimeAlarm(at, 1, 1);
+  ASSERT_NE(0, id);
+  ovnAlarmEntry_t entry;
+  ASSERT_TRUE(Glue().FindAlarm(u"GpsTime", entry));
+  EXPECT_EQ(kAlarmCatTime, entry.category);
+  EXPECT_EQ(10, entry.time.m_nHour);
+  EXPECT_EQ(31, entry.time.m_nMinute);
+  FixAndSync(10, 30, 58);
+  FixAndSync(10, 30, 59);
+  EXPECT_TRUE(Fired().empty());
+  FixAndSync(10, 31, 0);
+  FixAndSync(10, 31, 1);
+  FixAndSync(10, 32, 0);
+  EXPECT_EQ((std::vector<std::vector<uint32_t>>{{static_cast<uint32_t>(id)}}), Fired());
+  listener.UnsubscribeFromAll();
+}
+
+TEST_F(AlarmGlue, TimeAlarmThatCannotBeArmedIsNotReportedSet) {
+  Start(new SilentAlarms());
+  ovnGPSTime_t at;
+  at.m_nHour = 7;
+  EXPECT_EQ(0, Glue().AddTimeAlarm(at, 1, 1));
+  at.m_nHour = 24;
+  EXPECT_EQ(0, Glue().AddTimeAlarm(at, 1, 1));
+}
+
+}  // namespace

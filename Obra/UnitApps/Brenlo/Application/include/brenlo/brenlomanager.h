@@ -1,0 +1,46 @@
+// The navigation application's engine manager: starts the engine from
+// "\HDD\App\Trekmoor\WinCE.ini" (map engine, object store, components),
+// reads the product variant and the object store's limits, and recovers
+// from an object store that does not open by putting the file aside and
+// starting a fresh one. Init and Terminate run on the main thread before
+// the user interface starts and after it ended.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "brenlo/appsingletons.h"
+#include "ovnholdanemanager.h"
+
+constexpr const char16_t* kBrenloIniPath = u"\\HDD\\App\\Trekmoor\\WinCE.ini";
+
+class BrenloManager : public ovnCHoldaneManager, public ovnCUdsOpenHandler {
+ public:
+  static BrenloManager& Instance();
+
+  // Starts the engine once; a second call returns the limits unchanged.
+  // Throws std::runtime_error ("Failed to initialize", "Failed to
+  // initialize Route Manager") on failure.
+  const UdsLimits& Init(const WCHAR* iniPath);
+  // Flushes the store (a failure is logged, the shut-down goes on), then
+  // stops the components and the platform.
+  int32_t Terminate();
+
+  int32_t InitSarvik() override;
+  // Empties `list` and fills it with the [SARVIK_IMAGES] values; the count.
+  int32_t LoadMapImageList(std::vector<std::string>& list);
+  void ReadProductVariant();
+
+  // Reason 1 (the store did not open): the store file is renamed to a
+  // backup, logged, and 2 (open again) answered; 0 otherwise.
+  int32_t OnOpenFailure(int32_t reason, int32_t status) override;
+
+  // The backup name a failed store is renamed to: the file name plus
+  // ".bak", or ".bak1" ... when that exists already.
+  static std::u16string BackupNameFor(const std::u16string& path);
+};
+
+// Flushes the engine's object store when one is open; throws
+// ovnCUDSException for a negative status.
+void FlushObjectStore();

@@ -1,0 +1,185 @@
+// The application manager started from WinCE.ini fixtures under a temporary
+// device root, over the test map engine and a real object store.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "brenlo/brenlomanager.h"
+#include "ce/files.h"
+#include "kxtest/testdbengine.h"
+#include "ovnerrorlog.h"
+#include "ovnsavedsettings.h"
+#include "uds/test/userlayout.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class AppManager : public ::testing::Test {
+ protected:
+  AppManager() {
+    static std::atomic<int> serial{0};
+    m_root = fs::temp_directory_path() /
+             ("bm_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
+    fs::create_directories(m_root / "LOG");
+    fs::create_directories(m_root / "HDD" / "USER");
+    fs::create_directories(m_root / "HDD" / "App" / "Trekmoor");
+    ce::set_device_root(m_root.string());
+    ovnErrorLogForgetForTests();
+    ovnErrorLogInit("\\LOG\\", 1000);
+    lw::WriteUserLayout(m_root / "HDD" / "USER", "Places.lay");
+  }
+  ~AppManager() override {
+    manager.Terminate();
+    g_pComponentTable = nullptr;
+    ovnErrorLogForgetForTests();
+    std::error_code ec;
+    fs::remove_all(m_root, ec);
+  }
+
+  void WriteIni(const std::string& extra) {
+    std::ofstream(m_root / "HDD" / "App" / "Trekmoor" / "WinCE.ini")
+        << "[SYSTEM_CONFIG]\nERROR_LOG=\\LOG\n[SAVEDSETTINGS]\nFile=\\HDD\\USER\\Settings.dat\n"
+           "[SARVIK]\nHeapSize=200000\nRoutingHeapSize=10000\n"
+           "[SARVIK_IMAGES]\nBaseMapName=\\SDMMC\\Maps\\Base.img\n"
+           "EmptyMapName=\\SDMMC\\Maps\\Empty.img\n"
+           "[PATH]\nGraphics=\\HDD\\App\\Trekmoor\\Graphics\\\nBrenloMediaRoot=\\SDMMC\\\n"
+           "BrenloAppRoot=\\HDD\\App\\Trekmoor\\\nMarineMaps=\\SDMMC\\Marine\\\n"
+           "IconsRoot=\\HDD\\App\\Trekmoor\\Icons\\\nMapData=\\SDMMC\\Maps\\\n"
+           "[UDS]\nDBCatalog=\\HDD\\USER\nDBName=Places.db\nDBSchema=Places.lay\nDBPoolSize=4\n"
+        << extra;
+  }
+  const UdsLimits& Start(const std::string& extra) {
+    WriteIni(extra);
+    table[0] = {0x0D000000u, new ovnCSavedSettings()};
+    table[1] = {0, nullptr};
+    g_pComponentTable = table;
+    return manager.Init(kBrenloIniPath);
+  }
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> out;
+    const int32_t n = ovnErrorLogQuery();
+    if (n <= 0) return out;
+    std::vector<char> b(static_cast<size_t>(n) * OVN_ERRORLOG_ENTRY_SIZE);
+    if (ovnErrorLogRead(0, n, b.data()) != 0) return out;
+    for (int32_t i = 0; i < n; ++i) {
+      const char* m = b.data() + static_cast<size_t>(i) * OVN_ERRORLOG_ENTRY_SIZE + 52;
+      out.emplace_back(m, strnlen(m, 74));
+    }
+    return out;
+  }
+  static std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  fs::path m_root;
+  kxtest::TestEngineScope engine;
+  BrenloManager manager;
+  ovnComponentEntry_t table[2] = {};
+};
+
+TEST_F(AppManager, StartsFromIniWithLimitsVariantAndPathsThenStops) {
+  struct Case {
+    const char* legend;
+    std::string extra;
+    UdsLimits limits;
+    int32_t variant;
+  };
+  const Case cases[] = {
+      {"limits and a known product",
+       "[UDS_LIMITATIONS]\nWP_GC=  +2000x\nTrails=20\nRoutes=50\nRoutePoints=-3\n"
+       "[VERSION]\nProductName=BRENLO1\n",
+       {2000, 20, 50, -3},
+       5},
+      {"no limits section, product in other case",
+       "[VERSION]\nProductName=wbq0\n",
+       {0, 0, 0, 0},
+       0},
+      {"first variant", "[VERSION]\nProductName=WBQ0\n", {0, 0, 0, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    SetProductVariant(-1);
+    *UdsLimits::Instance() = UdsLimits();
+    const UdsLimits& limits = Start(c.extra);
+    EXPECT_TRUE(ovnCManager::IsInitialized());
+    EXPECT_EQ(c.limits.WP_GC, limits.WP_GC);
+    EXPECT_EQ(c.limits.Trails, limits.Trails);
+    EXPECT_EQ(c.limits.Routes, limits.Routes);
+    EXPECT_EQ(c.limits.RoutePoints, limits.RoutePoints);
+    EXPECT_EQ(c.variant, GetProductVariant());
+    const AppPaths& p = *AppPaths::Instance();
+    EXPECT_EQ("\\SDMMC\\Marine\\marine.imi", p.marineIndex);
+    EXPECT_EQ("\\SDMMC\\SensUserCalib.ini", p.userCalib);
+    EXPECT_EQ(u"\\SDMMC\\Maps\\Empty.img", p.emptyMapName);
+    EXPECT_TRUE(AppPaths::Instance()->Load());
+    UdsContextPtr* store = ovnCHoldaneManager::GetUDSContext();
+    EXPECT_NE(nullptr, store);
+    if (store != nullptr) ovnCHoldaneManager::ReleaseUDSContext(store);
+    EXPECT_EQ(0, manager.Terminate());
+    EXPECT_FALSE(ovnCManager::IsInitialized());
+  }
+}
+
+TEST_F(AppManager, SecondInitChangesNothing) {
+  Start("[UDS_LIMITATIONS]\nWP_GC=10\n");
+  WriteIni("[UDS_LIMITATIONS]\nWP_GC=99\n");
+  EXPECT_EQ(10, manager.Init(kBrenloIniPath).WP_GC);
+}
+
+// Found when the start-up was first built: a store that did not open was
+// deleted, losing every waypoint, route and track of the user.
+TEST_F(AppManager, UnopenableStoreIsKeptAsBackupAndAFreshOneOpens) {
+  const std::string junk(4096, '\x5a');
+  std::ofstream(m_root / "HDD" / "USER" / "Places.db", std::ios::binary) << junk;
+  Start("");
+  ASSERT_TRUE(ovnCManager::IsInitialized());
+  EXPECT_EQ(junk, Read(m_root / "HDD" / "USER" / "Places.db.bak"));
+  UdsContextPtr* store = ovnCHoldaneManager::GetUDSContext();
+  ASSERT_NE(nullptr, store);
+  ovnCHoldaneManager::ReleaseUDSContext(store);
+  const auto m = Messages();
+  EXPECT_TRUE(std::any_of(m.begin(), m.end(), [](const std::string& s) {
+    return s.find("kept as \\HDD\\USER\\Places.db.bak") != std::string::npos;
+  }));
+  // A second failure keeps both earlier copies.
+  manager.Terminate();
+  std::ofstream(m_root / "HDD" / "USER" / "Places.db", std::ios::binary) << junk;
+  Start("");
+  EXPECT_EQ(junk, Read(m_root / "HDD" / "USER" / "Places.db.bak1"));
+  EXPECT_EQ(junk, Read(m_root / "HDD" / "USER" / "Places.db.bak"));
+}
+
+TEST_F(AppManager, StoreRecoveryAnswersOnlyForAnOpenFailureWithACatalog) {
+  Start("");
+  EXPECT_EQ(0, manager.OnOpenFailure(3, -1));
+  manager.Terminate();
+  // No store file to set aside: the start fails rather than losing anything.
+  WriteIni("");
+  EXPECT_EQ(0, manager.OnOpenFailure(1, -1));
+}
+
+TEST(AppHelpers, TrailingBackslashAndDecimals) {
+  for (auto [in, out] : {std::pair<std::u16string, std::u16string>{u"", u"\\"},
+                         {u"\\HDD", u"\\HDD\\"},
+                         {u"\\HDD\\", u"\\HDD\\"}}) {
+    EnsureTrailingBackslash(in);
+    EXPECT_EQ(out, in);
+  }
+  EXPECT_EQ(0, IniDecimal(""));
+  EXPECT_EQ(-12, IniDecimal(" -12ab"));
+  EXPECT_EQ(INT32_MAX, IniDecimal("99999999999"));
+  EXPECT_TRUE(UdsLimits::Allows(3, 2));
+  EXPECT_FALSE(UdsLimits::Allows(3, 3));
+  EXPECT_FALSE(UdsLimits::Allows(0, 0));
+}
+
+}  // namespace

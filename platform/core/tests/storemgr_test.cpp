@@ -1,0 +1,191 @@
+// The storage manager's stores and partitions over the disk and the card
+// folder, the format that empties a volume, and file creation times.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <ce/storemgr.h>
+
+#include <cetest/deviceroot.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<STOREINFO> AllStores() {
+  std::vector<STOREINFO> out;
+  STOREINFO si{};
+  si.cbSize = sizeof si;
+  HANDLE search = FindFirstStore(&si);
+  if (search == INVALID_HANDLE_VALUE) return out;
+  do {
+    out.push_back(si);
+    si = STOREINFO{};
+    si.cbSize = sizeof si;
+  } while (FindNextStore(search, &si));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
+  FindCloseStore(search);
+  return out;
+}
+
+PARTINFO FirstPartitionOf(const char16_t* device) {
+  PARTINFO pi{};
+  pi.cbSize = sizeof pi;
+  HANDLE store = OpenStore((std::u16string(u"\\StoreMgr\\") + device).c_str());
+  EXPECT_NE(store, INVALID_HANDLE_VALUE);
+  HANDLE search = FindFirstPartition(store, &pi);
+  EXPECT_NE(search, INVALID_HANDLE_VALUE);
+  PARTINFO next{};
+  next.cbSize = sizeof next;
+  EXPECT_FALSE(FindNextPartition(search, &next));
+  FindClosePartition(search);
+  CloseHandle(store);
+  return pi;
+}
+
+class StoreManager : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    ce::set_store_size(u"DSK1:", 0, 0, 0);
+    ce::set_store_size(u"DSK2:", 0, 0, 0);
+  }
+  cetest::TempDeviceRoot root_{"storemgr"};
+};
+
+TEST_F(StoreManager, TheCardStoreIsListedWhileItsFolderExists) {
+  auto stores = AllStores();
+  ASSERT_EQ(stores.size(), 1u);
+  EXPECT_EQ(std::u16string(stores[0].szDeviceName), u"DSK1:");
+  EXPECT_EQ(stores[0].dwDeviceType, 0x15u);
+  EXPECT_EQ(OpenStore(u"DSK2:"), INVALID_HANDLE_VALUE);
+
+  fs::create_directories(root_.path() / "SDMMC");
+  stores = AllStores();
+  ASSERT_EQ(stores.size(), 2u);
+  EXPECT_EQ(std::u16string(stores[1].szDeviceName), u"DSK2:");
+  EXPECT_EQ(stores[1].dwDeviceType, 0x40000000u);
+  EXPECT_EQ(std::u16string(FirstPartitionOf(u"DSK1:").szVolumeName), u"\\HDD");
+  EXPECT_EQ(std::u16string(FirstPartitionOf(u"DSK2:").szVolumeName), u"\\SDMMC");
+}
+
+TEST_F(StoreManager, RecordsOfTheWrongSizeAreRefused) {
+  STOREINFO si{};
+  si.cbSize = sizeof si - 4;
+  EXPECT_EQ(FindFirstStore(&si), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  HANDLE store = OpenStore(u"DSK1:");
+  PARTINFO pi{};
+  pi.cbSize = 0;
+  EXPECT_EQ(FindFirstPartition(store, &pi), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(OpenPartition(store, u"Part01"), INVALID_HANDLE_VALUE);
+  // A store handle is no partition handle.
+  EXPECT_FALSE(MountPartition(store));
+  CloseHandle(store);
+}
+
+TEST_F(StoreManager, SizesAboveFourGibibytesAreKeptWhole) {
+  fs::create_directories(root_.path() / "SDMMC");
+  const uint64_t sectors = (6ull << 30) / 512;  // 6 GiB
+  ce::set_store_size(u"DSK2:", sectors, 512, sectors / 3);
+  auto stores = AllStores();
+  ASSERT_EQ(stores.size(), 2u);
+  EXPECT_EQ(stores[1].snNumSectors, sectors);
+  EXPECT_EQ(stores[1].dwBytesPerSector, 512u);
+  EXPECT_EQ(stores[1].snFreeSectors, sectors / 3);
+  EXPECT_EQ(FirstPartitionOf(u"DSK2:").snNumSectors, sectors);
+  // Unset, the disk is measured from the host.
+  EXPECT_GT(stores[0].snNumSectors, 0u);
+  EXPECT_EQ(stores[0].dwBytesPerSector, 512u);
+}
+
+TEST_F(StoreManager, FormatEmptiesOnlyADismountedCard) {
+  fs::create_directories(root_.path() / "SDMMC" / "Maps" / "Deep");
+  std::ofstream(root_.path() / "SDMMC" / "Maps" / "Deep" / "a.dat") << "map";
+  std::ofstream(root_.path() / "SDMMC" / "top.txt") << "x";
+  fs::create_directories(root_.path() / "HDD");
+  std::ofstream(root_.path() / "HDD" / "keep.txt") << "disk";
+  fs::create_symlink(root_.path() / "HDD", root_.path() / "SDMMC" / "link");
+
+  HANDLE store = OpenStore(u"DSK2:");
+  HANDLE part = OpenPartition(store, u"Part00");
+  ASSERT_NE(part, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(FormatVolume(part, nullptr, nullptr, nullptr, nullptr),
+            static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_TRUE(fs::exists(root_.path() / "SDMMC" / "top.txt"));
+
+  ASSERT_TRUE(DismountPartition(part));
+  PARTINFO pi{};
+  pi.cbSize = sizeof pi;
+  ASSERT_TRUE(GetPartitionInfo(part, &pi));
+  EXPECT_EQ(pi.dwAttributes & PARTITION_ATTRIBUTE_MOUNTED, 0u);
+  EXPECT_EQ(FormatVolume(part, nullptr, nullptr, nullptr, nullptr), 0u);
+  EXPECT_TRUE(fs::is_directory(root_.path() / "SDMMC"));
+  EXPECT_TRUE(fs::is_empty(root_.path() / "SDMMC"));
+  // The link went, not the disk it pointed at.
+  EXPECT_TRUE(fs::exists(root_.path() / "HDD" / "keep.txt"));
+  ASSERT_TRUE(MountPartition(part));
+  ASSERT_TRUE(GetPartitionInfo(part, &pi));
+  EXPECT_EQ(pi.dwAttributes & PARTITION_ATTRIBUTE_MOUNTED, PARTITION_ATTRIBUTE_MOUNTED);
+  CloseHandle(part);
+  CloseHandle(store);
+}
+
+TEST_F(StoreManager, HandlesOfARemovedCardFail) {
+  fs::create_directories(root_.path() / "SDMMC");
+  HANDLE store = OpenStore(u"DSK2:");
+  HANDLE part = OpenPartition(store, u"Part00");
+  fs::remove_all(root_.path() / "SDMMC");
+  PARTINFO pi{};
+  pi.cbSize = sizeof pi;
+  EXPECT_FALSE(GetPartitionInfo(part, &pi));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED));
+  EXPECT_NE(FormatVolume(part, nullptr, nullptr, nullptr, nullptr), 0u);
+  EXPECT_FALSE(DismountStore(store));
+  CloseHandle(part);
+  CloseHandle(store);
+}
+
+class CreationTimes : public ::testing::Test {
+ protected:
+  cetest::TempDeviceRoot root_{"ctime"};
+};
+
+TEST_F(CreationTimes, ASetCreationTimeIsReadBackByHandleAndByFind) {
+  fs::create_directories(root_.path() / "HDD");
+  HANDLE f = CreateFileW(u"\\HDD\\made.bin", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                         CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(f, INVALID_HANDLE_VALUE);
+  FILETIME written{}, created{};
+  ASSERT_TRUE(GetFileTime(f, &created, nullptr, &written));
+  // Unset: the file system's birth time, never later than the last write.
+  EXPECT_LE((uint64_t(created.dwHighDateTime) << 32) | created.dwLowDateTime,
+            (uint64_t(written.dwHighDateTime) << 32) | written.dwLowDateTime);
+
+  SYSTEMTIME st{};
+  st.wYear = 2008;
+  st.wMonth = 11;
+  st.wDay = 26;
+  st.wHour = 9;
+  FILETIME set{};
+  ASSERT_TRUE(SystemTimeToFileTime(&st, &set));
+  ASSERT_TRUE(SetFileTime(f, &set, nullptr, nullptr));
+  ASSERT_TRUE(GetFileTime(f, &created, nullptr, &written));
+  EXPECT_EQ(created.dwLowDateTime, set.dwLowDateTime);
+  EXPECT_EQ(created.dwHighDateTime, set.dwHighDateTime);
+  // The last write stays what it was.
+  EXPECT_NE(written.dwHighDateTime, set.dwHighDateTime);
+  CloseHandle(f);
+
+  WIN32_FIND_DATAW fd{};
+  HANDLE find = FindFirstFileW(u"\\HDD\\*.bin", &fd);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(fd.ftCreationTime.dwLowDateTime, set.dwLowDateTime);
+  EXPECT_EQ(fd.ftCreationTime.dwHighDateTime, set.dwHighDateTime);
+  FindClose(find);
+}
+
+}  // namespace
