@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <string>
 
 #include "ce/debug.h"
 #include "ce/devicewide.h"
@@ -27,10 +29,20 @@ constexpr uint32_t kHandleBase = 0x5E000000u;
 constexpr uint32_t kHandleSlots = 0x100000u;
 constexpr size_t kMaxHiveBytes = 64u << 20;
 
+// The hive files of the tree: the device's, or a PC program's own, which no
+// other program shares (no device lock, no generation).
+struct Place {
+  std::u16string hive = kHivePath;
+  std::u16string seed = kSeedPath;
+  std::u16string folder = u"\\Windows";
+  std::string (*root)() = nullptr;  // null: the device root
+};
+
 struct State {
   std::mutex lock;
+  Place place;
   bool loaded = false;
-  std::string root;  // device root the tree belongs to
+  std::string root;  // root folder the tree belongs to
   bool damaged = false;
   bool writeFailed = false;
   Tree tree;
@@ -39,6 +51,9 @@ struct State {
   uint64_t generation = 0;  // the device table's hive generation loaded
 };
 
+// Set once a PC program moves to its own hive.
+std::atomic<bool> g_ownHive{false};
+
 // Under the broker daemon the programs of the device share the hive: each
 // call holds the device's registry lock, a program reloads its tree when
 // another has rewritten the hive since, and each rewrite moves the
@@ -46,7 +61,7 @@ struct State {
 // it usable (and the hive whole: it is replaced by rename).
 class DeviceLock {
  public:
-  DeviceLock() : t_(ce::dev::table()) {
+  DeviceLock() : t_(g_ownHive ? nullptr : ce::dev::table()) {
     if (t_ && pthread_mutex_lock(&t_->registry_lock) == EOWNERDEAD)
       pthread_mutex_consistent(&t_->registry_lock);
   }
@@ -61,7 +76,7 @@ class DeviceLock {
 };
 
 uint64_t device_generation() {
-  ce::dev::Table* t = ce::dev::table();
+  ce::dev::Table* t = g_ownHive ? nullptr : ce::dev::table();
   if (!t) return 0;
   ce::dev::Lock lk(t);
   return t->registry_gen;
@@ -140,14 +155,14 @@ void load(State& s, const std::string& root) {
   s.writeFailed = false;
   s.root = root;
   s.loaded = true;
-  const char16_t* path = kHivePath;
+  const char16_t* path = s.place.hive.c_str();
   // A writer killed inside a hive rewrite leaves its temporary file behind.
-  ce::remove_stale_temporaries(kHivePath);
+  ce::remove_stale_temporaries(path);
   std::string text;
-  FileRead r = read_device_file(kHivePath, text);
+  FileRead r = read_device_file(path, text);
   if (r == FileRead::Missing) {
-    path = kSeedPath;
-    r = read_device_file(kSeedPath, text);
+    path = s.place.seed.c_str();
+    r = read_device_file(path, text);
   }
   if (r == FileRead::Missing) return;
   std::string why = "cannot be read";
@@ -162,8 +177,10 @@ void load(State& s, const std::string& root) {
 }
 
 // Under the lock: the tree of the current device root.
+std::string root_of(const State& s) { return s.place.root ? s.place.root() : ce::device_root(); }
+
 LONG ready(State& s) {
-  std::string root = ce::device_root();
+  std::string root = root_of(s);
   if (!s.loaded || root != s.root || s.generation != device_generation()) load(s, root);
   return s.damaged ? static_cast<LONG>(ERROR_BADDB) : static_cast<LONG>(ERROR_SUCCESS);
 }
@@ -172,11 +189,11 @@ LONG ready(State& s) {
 // the old hive whole when the write fails.
 bool persist(State& s) {
   std::string text = write_hive(s.tree);
-  CreateDirectoryW(u"\\Windows", nullptr);
-  bool ok = ce::write_file_atomic(kHivePath, text.data(), text.size()) != FALSE;
+  CreateDirectoryW(s.place.folder.c_str(), nullptr);
+  bool ok = ce::write_file_atomic(s.place.hive.c_str(), text.data(), text.size()) != FALSE;
   s.writeFailed = !ok;
   if (ok) {
-    if (ce::dev::Table* t = ce::dev::table()) {
+    if (ce::dev::Table* t = g_ownHive ? nullptr : ce::dev::table()) {
       ce::dev::Lock lk(t);
       s.generation = ++t->registry_gen;
     }
@@ -558,6 +575,16 @@ LONG ce::registry_reload() {
   State& s = S();
   DeviceLock device;
   std::lock_guard g(s.lock);
-  load(s, ce::device_root());
+  load(s, root_of(s));
   return s.damaged ? static_cast<LONG>(ERROR_BADDB) : static_cast<LONG>(ERROR_SUCCESS);
+}
+
+void ce::registry_use_own_hive(const char16_t* folder, const char16_t* hive, const char16_t* seed,
+                               std::string (*root)()) {
+  State& s = S();
+  std::lock_guard g(s.lock);
+  s.place = Place{hive, seed, folder, root};
+  s.loaded = false;  // the next call loads the new place, with no handles carried over
+  s.handles.clear();
+  g_ownHive = true;
 }

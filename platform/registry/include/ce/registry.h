@@ -21,6 +21,8 @@
 // values below 2^32, closed with RegCloseKey. All calls are thread-safe.
 #pragma once
 
+#include <string>
+
 #include "ce/error.h"
 #include "ce/kernel.h"
 #include "ce/time.h"
@@ -134,5 +136,12 @@ namespace ce {
 // the hive, or the seed, of the current device root again. Returns
 // ERROR_SUCCESS, or ERROR_BADDB when the file is damaged.
 LONG registry_reload();
+
+// Gives the process a tree of its own instead of the device's: the hive and
+// seed at these paths (in `folder`, made when missing), under the folder
+// `root` names, shared with no device program. Keys opened before become
+// invalid. For a PC program, whose registry is not the device's.
+void registry_use_own_hive(const char16_t* folder, const char16_t* hive, const char16_t* seed,
+                           std::string (*root)());
 
 }  // namespace ce
