@@ -267,8 +267,9 @@ class ovnCRlxDeviceMgrImpl : public ovnCRlxDeviceMgr {
     ce::PostedMessage m{};
     DWORD wait = ms;
     while (m_hWindow && ce::take_posted_message(m_hWindow, &m, wait)) {
-      WindowProc(m.window, m.message, m.wParam, m.lParam);
-      ++handled;
+      // Count only interface arrivals and removals; other notices (such as
+      // the plain "devices changed" one) pass through unhandled.
+      if (WindowProc(m.window, m.message, m.wParam, m.lParam) != 0) ++handled;
       wait = 0;  // then whatever else is queued
     }
     return handled;
