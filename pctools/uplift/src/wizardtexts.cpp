@@ -268,13 +268,13 @@ std::u16string FillFormat(const std::u16string& format, const std::vector<Format
     }
     if (c.bad || next >= args.size()) break;
     const FormatArg& a = args[next++];
-    const std::u16string spec = format.substr(c.begin, c.end - c.begin);
+    const std::u16string conversion = format.substr(c.begin, c.end - c.begin);
     switch (c.kind) {
-      case FormatArg::kInt: out += ce::format(spec.c_str(), static_cast<int32_t>(a.i)); break;
-      case FormatArg::kInt64: out += ce::format(spec.c_str(), a.i); break;
-      case FormatArg::kDouble: out += ce::format(spec.c_str(), a.d); break;
-      case FormatArg::kWide: out += ce::format(spec.c_str(), a.wide.c_str()); break;
-      case FormatArg::kNarrow: out += ce::format(spec.c_str(), a.narrow.c_str()); break;
+      case FormatArg::kInt: out += ce::format(conversion.c_str(), static_cast<int32_t>(a.i)); break;
+      case FormatArg::kInt64: out += ce::format(conversion.c_str(), a.i); break;
+      case FormatArg::kDouble: out += ce::format(conversion.c_str(), a.d); break;
+      case FormatArg::kWide: out += ce::format(conversion.c_str(), a.wide.c_str()); break;
+      case FormatArg::kNarrow: out += ce::format(conversion.c_str(), a.narrow.c_str()); break;
     }
     if (out.size() > kTextMax) break;
   }

@@ -148,16 +148,16 @@ int main(int argc, char** argv) {
   std::string table = "const PegStrikeBlob kPegStrikes[] = {\n";
   for (int a = 2; a < argc; ++a) {
     unsigned id = 0, pixels = 0, bits = 0;
-    std::string spec = argv[a];
-    const size_t c1 = spec.find(':'), c3 = spec.rfind(':'), c2 = spec.rfind(':', c3 - 1);
+    std::string arg = argv[a];
+    const size_t c1 = arg.find(':'), c3 = arg.rfind(':'), c2 = arg.rfind(':', c3 - 1);
     if (c1 == std::string::npos || c2 <= c1 || c3 <= c2 ||
-        std::sscanf(spec.c_str(), "%u", &id) != 1 ||
-        std::sscanf(spec.c_str() + c2 + 1, "%u:%u", &pixels, &bits) != 2 ||
+        std::sscanf(arg.c_str(), "%u", &id) != 1 ||
+        std::sscanf(arg.c_str() + c2 + 1, "%u:%u", &pixels, &bits) != 2 ||
         (bits != 1 && bits != 4) || pixels == 0 || pixels > 100) {
-      std::fprintf(stderr, "peg_strike: bad font spec \"%s\"\n", spec.c_str());
+      std::fprintf(stderr, "peg_strike: bad font arg \"%s\"\n", arg.c_str());
       return 2;
     }
-    const std::string path = spec.substr(c1 + 1, c2 - c1 - 1);
+    const std::string path = arg.substr(c1 + 1, c2 - c1 - 1);
     FT_Face face;
     if (FT_New_Face(lib, path.c_str(), 0, &face) != 0 || FT_Set_Pixel_Sizes(face, 0, pixels) != 0) {
       std::fprintf(stderr, "peg_strike: cannot load face \"%s\" at %u px\n", path.c_str(), pixels);

@@ -121,25 +121,25 @@ const std::vector<Zone>& DeviceZones() {
   return zones;
 }
 
-bool ParsePosixTz(const std::string& spec, TIME_ZONE_INFORMATION& tz) {
+bool ParsePosixTz(const std::string& rule, TIME_ZONE_INFORMATION& tz) {
   tz = TIME_ZONE_INFORMATION{};
   size_t at = 0;
   std::string stdName, dstName;
   int32_t stdOffset = 0;
-  if (!Abbrev(spec, at, stdName) || !Offset(spec, at, stdOffset)) return false;
+  if (!Abbrev(rule, at, stdName) || !Offset(rule, at, stdOffset)) return false;
   tz.Bias = stdOffset / 60;
   PutName(tz.StandardName, stdName);
-  if (at == spec.size()) return true;
-  if (!Abbrev(spec, at, dstName)) return false;
+  if (at == rule.size()) return true;
+  if (!Abbrev(rule, at, dstName)) return false;
   int32_t dstOffset = stdOffset - 3600;
-  if (at < spec.size() && spec[at] != ',' && !Offset(spec, at, dstOffset)) return false;
+  if (at < rule.size() && rule[at] != ',' && !Offset(rule, at, dstOffset)) return false;
   PutName(tz.DaylightName, dstName);
-  if (at >= spec.size() || spec[at] != ',') return true;
+  if (at >= rule.size() || rule[at] != ',') return true;
   ++at;
   SYSTEMTIME start{}, end{};
-  if (!Rule(spec, at, start) || at >= spec.size() || spec[at] != ',') return true;
+  if (!Rule(rule, at, start) || at >= rule.size() || rule[at] != ',') return true;
   ++at;
-  if (!Rule(spec, at, end)) return true;
+  if (!Rule(rule, at, end)) return true;
   tz.DaylightDate = start;
   tz.StandardDate = end;
   tz.DaylightBias = (dstOffset - stdOffset) / 60;

@@ -24,7 +24,7 @@ const std::vector<Zone>& DeviceZones();
 
 // "PST8PDT,M3.2.0,M11.1.0" into a zone record; false for a text it cannot
 // read. Julian-day rules are taken as no daylight saving.
-bool ParsePosixTz(const std::string& spec, TIME_ZONE_INFORMATION& tz);
+bool ParsePosixTz(const std::string& rule, TIME_ZONE_INFORMATION& tz);
 
 // The footer of a TZif file; false when the file has none.
 bool ReadFooter(const std::string& path, std::string& footer);
