@@ -131,6 +131,14 @@ void PegTextBox::Draw() {
   if (!s || !IsVisible()) return;
   s->BeginDraw(this);
   StandardBorder(ColourValue(kPegColourNormal));
+  DrawLines();
+  s->EndDraw();
+  ClearInvalid();
+}
+
+void PegTextBox::DrawLines() {
+  PegScreen* s = Screen();
+  if (!s) return;
   const PegRect area = TextArea();
   const PegFont* f = Font();
   s->BeginDraw(this, area);
@@ -146,8 +154,6 @@ void PegTextBox::Draw() {
     y += LineHeight();
   }
   s->EndDraw();
-  s->EndDraw();
-  ClearInvalid();
 }
 
 // ---------------------------------------------------------------------------

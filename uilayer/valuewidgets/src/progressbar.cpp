@@ -37,11 +37,16 @@ void CProgressBar::MakeFill() {
     delete Remove(m_fill, false);
     m_fill = nullptr;
   }
-  if (Style() & kBarSegments) return;
+  if (m_noFill || (Style() & kBarSegments)) return;
   const DWORD style = (Style() & kBarSunkenFill) ? 0x20000 : 0x80000004;
   m_fill = new PegThing(m_fillRect, 0, style);
   m_fill->SetColour(kPegColourNormal, GetColour(kPegColourSelected));
   Add(m_fill, false);
+}
+
+void CProgressBar::DropFill() {
+  m_noFill = true;
+  MakeFill();
 }
 
 void CProgressBar::SetValue(LONG value) {

@@ -42,6 +42,8 @@ class PegTextBox : public PegThing {
  protected:
   const PegFont* Font() const;
   void Rewrap();
+  // Draws the visible lines (no frame, no background).
+  void DrawLines();
   // The text lines' area: the client area less one pixel each side.
   PegRect TextArea() const;
   std::u16string m_text;
@@ -177,6 +179,13 @@ class PegMarqueeButton : public PegTextButton {
   void Stop();
   int Offset() const { return m_offset; }
   int TextPixels() const { return m_textWidth; }
+
+ protected:
+  // The text rendered in the normal (0) or current (1) colours; null until
+  // rendered, or without a text.
+  const PegBitmap* Face(int i) const { return i == 0 || i == 1 ? m_faces[i] : nullptr; }
+  // Renders the text again (after a change of text, font or colours).
+  void RenderFaces() { Render(); }
 
  private:
   void Render();

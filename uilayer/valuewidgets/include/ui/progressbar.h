@@ -42,6 +42,10 @@ class CProgressBar : public PegPrompt {
   // The text written with kBarShowValue.
   std::u16string ValueText() const;
 
+ protected:
+  // Removes the fill object for good (the skinned bars draw their own).
+  void DropFill();
+
  private:
   void Recompute();
   void MakeFill();
@@ -51,4 +55,5 @@ class CProgressBar : public PegPrompt {
   LONG m_min, m_max, m_value;
   PegRect m_fillRect = kPegEmptyRect;
   PegThing* m_fill = nullptr;  // a child; none in segment style
+  bool m_noFill = false;
 };
