@@ -42,9 +42,11 @@ void CSkinProgressBar::Draw() {
   // Worked out afresh each time: the bar's own fill rectangle stays.
   const PegRect& f = FillRect();
   const PegBitmap* fill = PegGetBitmap(m_images[1]);
-  const PegRect over = Box(f.left + 10, r.top + 10, f.right + (fill ? fill->width : 0), f.bottom - 20);
+  const PegRect over =
+      Box(f.left + 10, r.top + 10, f.right + (fill ? fill->width : 0), f.bottom - 20);
   if (fill && !over.IsEmpty()) s->BitmapStretch(over, fill);
-  if (const PegBitmap* end = PegGetBitmap(m_images[2])) s->Bitmap(At(over.right + 1, r.top + 10), end);
+  if (const PegBitmap* end = PegGetBitmap(m_images[2]))
+    s->Bitmap(At(over.right + 1, r.top + 10), end);
   s->EndDraw();
   s->EndDraw();
   ClearInvalid();
@@ -67,7 +69,10 @@ void CStepBar::Draw() {
   PegScreen* s = Screen();
   if (!s || !IsVisible()) return;
   s->BeginDraw(this);
-  if (const PegBitmap* bar = PegGetBitmap(m_images[0])) s->Bitmap(At(Rect().left, Rect().top), bar);
+  if (const PegBitmap* bar = PegGetBitmap(m_images[0]))
+    s->Bitmap(At(Rect().left, Rect().top), bar);
+  else
+    StandardBorder(ColourValue(kPegColourNormal));  // steps taken back must go
   if (const PegBitmap* step = PegGetBitmap(m_images[1])) {
     const PegRect& c = ClientRect();
     const LONG shown = std::clamp(Value(), Minimum(), Maximum());

@@ -30,8 +30,8 @@ PegRect g_keyHome = kPegEmptyRect;  // one for all keys: only one is down at a t
 
 }  // namespace
 
-CMultiLineText::CMultiLineText(const PegRect& rect, WORD id, DWORD style, bool stretch,
-                               WORD textId, DWORD userValue)
+CMultiLineText::CMultiLineText(const PegRect& rect, WORD id, DWORD style, bool stretch, WORD textId,
+                               DWORD userValue)
     : PegButtonBase(rect, id, style | 0x400), m_stretch(stretch), m_user(userValue) {
   if (textId != 0) m_text = Copy(PegLookupString(textId));
   Split();
@@ -94,9 +94,9 @@ bool CMultiLineText::LoadSkin(const char* folder, const char* file0, const char*
       if (scaled) {
         s->OpenCanvas(scaled, {0, 0});
         s->BeginDraw(nullptr);
-        s->BitmapStretch({0, 0, static_cast<SHORT>(Rect().Width() - 1),
-                          static_cast<SHORT>(Rect().Height() - 1)},
-                         first);
+        s->BitmapStretch(
+            {0, 0, static_cast<SHORT>(Rect().Width() - 1), static_cast<SHORT>(Rect().Height() - 1)},
+            first);
         s->EndDraw();
         s->CloseCanvas();
         PegReleaseImage(first);
@@ -137,8 +137,7 @@ const PegBitmap* CMultiLineText::ShownFace() const {
 }
 
 void CMultiLineText::DrawLines() {
-  const PegColour colour =
-      IsEnabled() ? ColourValue(kPegColourText) : PegGetColour(17);  // greyed
+  const PegColour colour = IsEnabled() ? ColourValue(kPegColourText) : PegGetColour(17);  // greyed
   DrawTextLines(m_lines, Rect(), Style(), colour, Font());
 }
 
@@ -329,8 +328,9 @@ void CSkinButton::Draw() {
     s->Bitmap(m_leftIconAt, icon);
   }
   if (const PegBitmap* icon = PegGetBitmap(m_rightIcon))
-    s->Bitmap(At(r.right - kIconMargin - icon->width + 1, r.top + (r.Height() - icon->height + 1) / 2),
-              icon);
+    s->Bitmap(
+        At(r.right - kIconMargin - icon->width + 1, r.top + (r.Height() - icon->height + 1) / 2),
+        icon);
   if (m_secondText != 0) {
     const WCHAR* second = PegLookupString(m_secondText);
     if (const PegFont* f = PegGetFont(m_secondFont); f && second)

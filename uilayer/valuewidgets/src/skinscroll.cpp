@@ -16,11 +16,11 @@ constexpr WORD kDot = 0xA514;
 
 // Built-in parts: RGB565 with colour 1 transparent.
 constexpr WORD kVTopPixels[5 * 3] = {kClear, kEdge, kEdge, kEdge, kClear, kEdge, kInk, kInk,
-                                     kInk,   kEdge, kEdge, kInk,  kInk,  kInk,  kEdge};
+                                     kInk,   kEdge, kEdge, kInk,  kInk,   kInk,  kEdge};
 constexpr WORD kVMidPixels[5] = {kEdge, kInk, kInk, kInk, kEdge};
 constexpr WORD kVEndPixels[5] = {kClear, kEdge, kEdge, kEdge, kClear};
-constexpr WORD kHFirstPixels[3 * 5] = {kClear, kEdge, kEdge, kEdge, kInk,  kInk, kEdge, kInk,
-                                       kInk,   kEdge, kInk, kInk,  kClear, kEdge, kEdge};
+constexpr WORD kHFirstPixels[3 * 5] = {kClear, kEdge, kEdge, kEdge, kInk,   kInk,  kEdge, kInk,
+                                       kInk,   kEdge, kInk,  kInk,  kClear, kEdge, kEdge};
 constexpr WORD kHMidPixels[5] = {kEdge, kInk, kInk, kInk, kEdge};
 constexpr WORD kHEndPixels[5] = {kClear, kEdge, kEdge, kEdge, kClear};
 constexpr WORD kVDotPixels[3 * 2] = {kDot, kDot, kDot, kClear, kClear, kClear};
@@ -275,8 +275,8 @@ int CSkinScrollBar::Message(const PegMessage& m) {
   if (m.type == PegSignalType(kScrollArrowBack, kPegSigClicked) ||
       m.type == PegSignalType(kScrollArrowOn, kPegSigClicked)) {
     const LONG before = m_info.current;
-    const LONG step = m.type == PegSignalType(kScrollArrowBack, kPegSigClicked) ? -m_info.step
-                                                                                 : m_info.step;
+    const LONG step =
+        m.type == PegSignalType(kScrollArrowBack, kPegSigClicked) ? -m_info.step : m_info.step;
     m_info.current = Clamped(m_info.current + step);
     if (m_info.current != before) {
       Tell(before);

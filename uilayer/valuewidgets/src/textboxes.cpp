@@ -113,8 +113,8 @@ int CEditText::Message(const PegMessage& m) {
     copy.target = owner;
     return owner->Message(copy);
   }
-  const int length = static_cast<int>(std::char_traits<char16_t>::length(
-      reinterpret_cast<const char16_t*>(DataGet())));
+  const int length = static_cast<int>(
+      std::char_traits<char16_t>::length(reinterpret_cast<const char16_t*>(DataGet())));
   if (Style() & kEditCursorAtEnd) {
     if (!m_keep) {
       PegEditBox::SetCursor(length);

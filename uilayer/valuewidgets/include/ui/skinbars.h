@@ -78,8 +78,7 @@ class CRangeSlider : public PegThing {
  public:
   // `labels` are written under the scale; `lastStep` is M of 0 .. M.
   CRangeSlider(const PegRect& rect, const std::vector<std::u16string>& labels, int lastStep,
-               WORD background, WORD lowerThumb, WORD upperThumb, WORD track, WORD id,
-               DWORD style);
+               WORD background, WORD lowerThumb, WORD upperThumb, WORD track, WORD id, DWORD style);
   WORD Type() const override { return kPegTypeSlider; }
   void Draw() override;
   int Message(const PegMessage& m) override;
