@@ -1,6 +1,8 @@
 // Skinned progress and step bars, range slider.
 #include "ui/skinbars.h"
 
+#include "geometry.h"
+
 #include <algorithm>
 
 #include "peg/pegresource.h"
@@ -8,11 +10,9 @@
 
 namespace {
 
-PegPoint At(int x, int y) { return {static_cast<SHORT>(x), static_cast<SHORT>(y)}; }
-PegRect Box(int l, int t, int r, int b) {
-  return {static_cast<SHORT>(l), static_cast<SHORT>(t), static_cast<SHORT>(r),
-          static_cast<SHORT>(b)};
-}
+using vw::At;
+using vw::Box;
+
 int WidthOf(WORD id) {
   const PegBitmap* b = PegGetBitmap(id);
   return b ? b->width : 0;

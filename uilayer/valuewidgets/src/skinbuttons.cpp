@@ -1,6 +1,8 @@
 // Skinned buttons and the text spinner.
 #include "ui/skinbuttons.h"
 
+#include "geometry.h"
+
 #include <algorithm>
 #include <string>
 
@@ -13,7 +15,8 @@
 
 namespace {
 
-PegPoint At(int x, int y) { return {static_cast<SHORT>(x), static_cast<SHORT>(y)}; }
+using vw::At;
+
 const WCHAR* Wide(const std::u16string& s) { return reinterpret_cast<const WCHAR*>(s.c_str()); }
 std::u16string Copy(const WCHAR* t) {
   return t ? std::u16string(reinterpret_cast<const char16_t*>(t)) : std::u16string();

@@ -1,6 +1,8 @@
 // Skinned scroll bars.
 #include "ui/skinscroll.h"
 
+#include "geometry.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -8,6 +10,9 @@
 #include "peg/pegscreen.h"
 
 namespace {
+
+using vw::At;
+using vw::Box;
 
 constexpr WORD kClear = 1;  // the built-in bitmaps' transparent colour
 constexpr WORD kInk = 0x4208;
@@ -34,12 +39,6 @@ const PegBitmap kVTop = Part(kVTopPixels, 5, 3), kVMid = Part(kVMidPixels, 5, 1)
                 kHMid = Part(kHMidPixels, 1, 5), kHEnd = Part(kHEndPixels, 1, 5),
                 kVDot = Part(kVDotPixels, 3, 2), kHDot = Part(kHDotPixels, 2, 3);
 constexpr int kArrow = 5;
-
-PegPoint At(int x, int y) { return {static_cast<SHORT>(x), static_cast<SHORT>(y)}; }
-PegRect Box(int l, int t, int r, int b) {
-  return {static_cast<SHORT>(l), static_cast<SHORT>(t), static_cast<SHORT>(r),
-          static_cast<SHORT>(b)};
-}
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // Text boxes and the edit field.
 #include "ui/textboxes.h"
 
+#include "geometry.h"
+
 #include <string>
 
 #include "peg/pegresource.h"
@@ -9,11 +11,9 @@
 
 namespace {
 
-PegPoint At(int x, int y) { return {static_cast<SHORT>(x), static_cast<SHORT>(y)}; }
-PegRect Box(int l, int t, int r, int b) {
-  return {static_cast<SHORT>(l), static_cast<SHORT>(t), static_cast<SHORT>(r),
-          static_cast<SHORT>(b)};
-}
+using vw::At;
+using vw::Box;
+
 constexpr WORD kTextIdSignals = 0x12, kTextSignals = 0x10;
 
 }  // namespace
