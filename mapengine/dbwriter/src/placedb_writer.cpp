@@ -12,6 +12,26 @@
 
 namespace dbw {
 
+uint32_t RangeWord(uint32_t first, uint32_t last, uint32_t parity) {
+  const uint32_t falls = last < first ? 1u : 0u;
+  const uint32_t span = falls ? first - last : last - first;
+  return span | (falls << 12) | (first << 13) | (parity << 29);
+}
+
+uint32_t PackedStreamPosition(uint32_t position) {
+  return 0x80000000u | ((position >> 24) << 23) | (position & 0x7FFFFFu);
+}
+
+Bytes RangeAttributeList(const std::vector<uint32_t>& words) {
+  Bytes list;
+  for (uint32_t word : words) {
+    list.push_back(0);  // the range type
+    for (int k = 3; k >= 0; --k) list.push_back(static_cast<uint8_t>(word >> (8 * k)));
+  }
+  list.push_back(0xFF);
+  return list;
+}
+
 namespace {
 
 constexpr int16_t kHeader = 6;

@@ -380,6 +380,15 @@ bool kxCDbNetworkReader::NetworkPass() {
   return true;
 }
 
+void kxCDbNetworkReader::ResolveLineEnds(kxSegID_t* segment, uint16_t level) const {
+  for (kxPosition_t* end : {&segment->m_StartPoint, &segment->m_EndPoint}) {
+    if (kxEndTypeOf(*end) != 3) continue;
+    std::vector<const kxNetRecord*> at;
+    m_pData->RecordsAtNode(segment->MapNumber(), level, kxHalvePosition(*end), &at);
+    kxSetEndType(end, at.empty() ? 2u : 1u);
+  }
+}
+
 bool kxCDbNetworkReader::PackedPass() {
   const int32_t* w = m_params.w;
   if (KindOf(m_nMap) != 2) return true;
@@ -418,11 +427,7 @@ bool kxCDbNetworkReader::PackedPass() {
       // Its ends are nodes of the packed lines, not route start points: a
       // search from them runs the packed road pass, after the network record
       // pass where a network record of the level ends there too.
-      for (kxPosition_t* end : {&s.m_StartPoint, &s.m_EndPoint}) {
-        std::vector<const kxNetRecord*> at;
-        m_pData->RecordsAtNode(m_nMap, m_nLevel, kxHalvePosition(*end), &at);
-        kxSetEndType(end, at.empty() ? 2u : 1u);
-      }
+      ResolveLineEnds(&s, m_nLevel);
       out.segment = s;
       out.cost[0] = out.cost[1] = speed ? 100u * length / speed : 0u;
       out.linkEnd = out.otherEnd = -1;

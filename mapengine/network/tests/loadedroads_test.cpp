@@ -7,6 +7,8 @@
 
 #include "kx/maps/dbhandle.h"
 #include "kx/network/layerscanner.h"
+#include "kx/network/netreader.h"
+#include "kx/network/packedseg.h"
 #include "kx/network/roadservices.h"
 #include "kxtest/loadedroadmap.h"
 
@@ -117,6 +119,34 @@ TEST_F(LoadedRoads, EveryInterfaceObjectGetsTheSegmentServiceAndNamesOfTheLoaded
   ASSERT_EQ(next.size(), 4u);
   EXPECT_EQ(kxHalvePosition(next[0].segment.m_EndPoint).x, grid.Node(2, 1).x);
   EXPECT_EQ(kxHalvePosition(next[3].segment.m_EndPoint).y, grid.Node(1, 0).y);
+}
+
+// A segment found by a search ends at points of its line (end type 3) and
+// has no successors as it is; taken as network nodes, its ends give the
+// roads that meet there.
+TEST_F(LoadedRoads, ASearchedSegmentsEndsBecomeNodesOfTheNetwork) {
+  kxCDbInterface* itf = Interface();
+  ASSERT_NE(itf, nullptr);
+  kxCLoadedSegmentService* segments = kxLoadedSegments(itf->GetServices());
+  ASSERT_NE(segments, nullptr);
+  kxCFixedSegIDList found;
+  ASSERT_EQ(segments->FindSegmentsInRect(Around(grid.Node(1, 1), 10), 0xFFFF, 1, 3, &found), 0);
+  ASSERT_GT(found.GetCount(), 0);
+  kxSegID_t seg = *found.GetAt(0);
+  ASSERT_EQ(kxEndTypeOf(seg.m_EndPoint), 3u);
+  EXPECT_EQ(segments->GetSuccessors(seg, kxSuccessorParams_t{}, nullptr), 0) << "no successors";
+  segments->Reader()->ResolveLineEnds(&seg, seg.NetworkLevel());
+  EXPECT_EQ(kxEndTypeOf(seg.m_EndPoint), 1u) << "a network record ends at every grid node";
+  ASSERT_EQ(segments->GetSuccessors(seg, kxSuccessorParams_t{}, nullptr), 1);
+  uint32_t next = 0;
+  kxSuccessor_t s;
+  while (segments->NextSuccessor(&s, nullptr)) ++next;
+  EXPECT_GE(next, 2u) << "the grid's roads at the node";
+  // An end that is a network node already keeps its type.
+  kxSegID_t resolved = seg;
+  segments->Reader()->ResolveLineEnds(&resolved, resolved.NetworkLevel());
+  EXPECT_EQ(resolved.m_EndPoint.x, seg.m_EndPoint.x);
+  EXPECT_EQ(resolved.m_EndPoint.y, seg.m_EndPoint.y);
 }
 
 TEST_F(LoadedRoads, TheLayerScannerFindsTheLinesThroughAPoint) {

@@ -34,20 +34,8 @@ void PutBe(dbw::Bytes* out, uint32_t v, int bytes) {
   for (int i = bytes - 1; i >= 0; --i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
-// One packed range word: |last - first| in bits 0-11, bit 12 set when the
-// range falls, first number in bits 13-28, parity (0 even, 1 odd, 2 mixed)
-// in bits 29-30.
-uint32_t RangeWord(uint32_t first, uint32_t last, uint32_t parity) {
-  const uint32_t falls = last < first ? 1u : 0u;
-  const uint32_t span = falls ? first - last : last - first;
-  return span | (falls << 12) | (first << 13) | (parity << 29);
-}
-
-// The address column's form of a stream position: offset in bits 23-30,
-// record in bits 0-22, the sign bit set.
-uint32_t PackedPosition(uint32_t position) {
-  return 0x80000000u | ((position >> 24) << 23) | (position & 0x7FFFFFu);
-}
+using dbw::RangeWord;
+uint32_t PackedPosition(uint32_t position) { return dbw::PackedStreamPosition(position); }
 
 constexpr uint8_t kOneWord = 0, kTwoWords = 1, kZipKey = 2, kNote = 3;  // type indexes
 

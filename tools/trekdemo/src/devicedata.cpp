@@ -2,6 +2,7 @@
 #include "trekdemo/devicedata.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <bit>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "ce/bytes.h"
@@ -111,24 +113,92 @@ Bytes AreaRecord(const std::vector<GeoPoint>& ring, uint8_t classByte) {
   return dbw::AreaRecord(units, classByte);
 }
 
-// The road network records (type 17) of a street, one per stretch between
-// two of its given points: the line named by its object reference (record
-// `record` of the street layer's block), the ends by their point numbers in
-// the line; both ways, the street's road class, the length in units as cost.
-void AddStreetRecords(const Street& s, uint32_t record, std::vector<Bytes>* out) {
-  std::vector<uint16_t> corners;
-  const std::vector<kxtest::NetPoint> pts = LinePoints(s.points, &corners);
-  for (size_t i = 1; i < corners.size(); ++i) {
-    kxtest::NetworkRecordDesc d;
-    d.start = pts[corners[i - 1]];
-    d.end = pts[corners[i]];
-    d.from = corners[i - 1];
-    d.to = corners[i];
-    d.roadClass = static_cast<uint32_t>(s.roadClass);
-    d.lineId = kxLineIdOfObject(kStreetBlock, record);
-    d.cost = static_cast<uint32_t>(std::hypot(d.end.x - d.start.x, d.end.y - d.start.y));
-    out->push_back(kxtest::NetworkRecord17(d));
+// A block of a street: the stretch between two of its given points, one
+// line record (type 13) of the street layer named by its own text, with one
+// road network record (type 17) over it; both ways, the street's road
+// class, the length in units as cost.
+Bytes BlockLine(const Street& s, size_t block) {
+  return LineRecord({s.points[block], s.points[block + 1]}, static_cast<uint8_t>(s.roadClass),
+                    s.name);
+}
+kxtest::NetworkRecordDesc BlockRoad(const Street& s, size_t block, uint32_t lineRecord) {
+  const std::vector<kxtest::NetPoint> pts = LinePoints({s.points[block], s.points[block + 1]});
+  kxtest::NetworkRecordDesc d;
+  d.start = pts.front();
+  d.end = pts.back();
+  d.from = 0;
+  d.to = static_cast<uint16_t>(pts.size() - 1);
+  d.roadClass = static_cast<uint32_t>(s.roadClass);
+  d.lineId = kxLineIdOfObject(kStreetBlock, lineRecord);
+  d.cost = static_cast<uint32_t>(std::hypot(d.end.x - d.start.x, d.end.y - d.start.y));
+  return d;
+}
+
+// The records that meet at a node are numbered there from 0 (each end's
+// link end number), so that the successor search keeps each in a slot of
+// its own.
+std::vector<Bytes> NumberedRoads(std::vector<kxtest::NetworkRecordDesc> roads) {
+  std::map<std::pair<int32_t, int32_t>, uint8_t> next;
+  for (kxtest::NetworkRecordDesc& d : roads) {
+    d.linkEnd[0] = next[{d.start.x, d.start.y}]++;
+    d.linkEnd[1] = next[{d.end.x, d.end.y}]++;
   }
+  std::vector<Bytes> out;
+  for (const kxtest::NetworkRecordDesc& d : roads) out.push_back(kxtest::NetworkRecord17(d));
+  return out;
+}
+
+Bytes LeBytes(uint32_t v) {
+  Bytes b(4, 0);
+  ce::put_le32(b.data(), v);
+  return b;
+}
+
+// The street table of the place database: a row per block in name order
+// (the blocks of a street in turn), each naming its line and carrying the
+// town's zip/city row and its two house-number ranges (odd numbers left,
+// even right) as an address list of one-word range attributes.
+struct StreetTable {
+  dbw::PlaceZipGroup zip;
+  dbw::PlaceAttributeGroup attributes;
+  dbw::PlaceLayerGroup table;
+};
+StreetTable StreetRows(const Town& t, const std::vector<std::pair<size_t, size_t>>& blocks) {
+  StreetTable out;
+  // Its texts: the city, the postcode, the region (third), no state.
+  out.zip.rows.push_back({kTownPostcode, out.zip.texts.Add(t.name), out.zip.texts.Add(kTownRegion),
+                          out.zip.texts.Add("")});
+  out.attributes.types = {{out.attributes.texts.Add("Range"), 0xA400}};
+  const uint32_t noAttributes = out.attributes.values.AddBytes({0xFF});
+  out.table.columns = {{'l', 4, 4}, {'l', 4, 4}, {'l', 4, 4}};
+  std::vector<size_t> order(blocks.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto upper = [&](size_t i) {
+    std::string n = t.streets[blocks[i].first].name;
+    for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return n;
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return upper(a) < upper(b); });
+  std::string last;
+  uint32_t ref = 0;
+  for (size_t i : order) {
+    const Street& s = t.streets[blocks[i].first];
+    if (s.name != last) ref = out.table.texts.Add(s.name);
+    last = s.name;
+    const HouseRange r = BlockHouses(s, blocks[i].second);
+    const Bytes list = dbw::RangeAttributeList(
+        {dbw::RangeWord(static_cast<uint32_t>(r.leftFrom), static_cast<uint32_t>(r.leftTo), 1),
+         dbw::RangeWord(static_cast<uint32_t>(r.rightFrom), static_cast<uint32_t>(r.rightTo), 0)});
+    out.table.rows.push_back(dbw::PlaceIndexRow{
+        ref,
+        static_cast<int32_t>(kStreetBlock),
+        static_cast<int16_t>(i + 1),
+        0,
+        {LeBytes(1), LeBytes(noAttributes),
+         LeBytes(dbw::PackedStreamPosition(out.attributes.values.AddBytes(list)))}});
+  }
+  return out;
 }
 
 bool InsideRing(const std::vector<GeoPoint>& ring, double lon, double lat) {
@@ -196,17 +266,23 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
   // records. Then an area layer (lake and park) and the points of interest
   // (one layer), beside the place database that names them.
   const double bounds[4] = {t.west, t.east, t.south, t.north};
-  std::vector<Bytes> streets, roads, water;
+  std::vector<Bytes> streets, water;
+  std::vector<kxtest::NetworkRecordDesc> roads;
+  std::vector<std::pair<size_t, size_t>> blocks;  // street, block
   for (size_t i = 0; i < t.streets.size(); ++i) {
     const Street& s = t.streets[i];
-    streets.push_back(LineRecord(s.points, static_cast<uint8_t>(s.roadClass), s.name));
-    AddStreetRecords(s, static_cast<uint32_t>(i + 1), &roads);
+    for (size_t b = 0; b + 1 < s.points.size(); ++b) {
+      blocks.push_back({i, b});
+      streets.push_back(BlockLine(s, b));
+      roads.push_back(BlockRoad(s, b, static_cast<uint32_t>(streets.size())));
+    }
   }
   water.push_back(LineRecord(t.river, kRiverClass, "River"));
   std::vector<kxtest::ImageMember> members;
   const uint32_t cell = kxCellNumber(0, 0, 0, false);
   kxtest::AddPlainLayer(&members, "town0", 100, 13, streets, cell, bounds, kUnitDegrees);
-  kxtest::AddPlainLayer(&members, "town1", 101, 17, roads, cell, bounds, kUnitDegrees);
+  kxtest::AddPlainLayer(&members, "town1", 101, 17, NumberedRoads(roads), cell, bounds,
+                        kUnitDegrees);
   kxtest::AddPlainLayer(&members, "town2", 102, 13, water, cell, bounds, kUnitDegrees);
   kxtest::AddPlainLayer(&members, "town3", 103, 12,
                         {AreaRecord(t.lake, kLakeClass), AreaRecord(t.park, kParkClass)}, cell,
@@ -252,26 +328,36 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
                                     set.rows[rows[i] - 1].category, 1, kPlaceRowTag | (rows[i] - 1),
                                     t.pois[i].name));
   kxtest::AddPlainLayer(&members, "town4", kPoiLayerId, 16, points, cell, bounds, kUnitDegrees);
+  // The street table comes first (place table 0), its zip/city and
+  // attribute tables before it; the record set is place table 1.
+  const StreetTable streetRows = StreetRows(t, blocks);
   dbw::PlaceDbWriter places;
+  places.AddZip(streetRows.zip);
+  places.AddAttributes(streetRows.attributes);
+  places.AddPlaceLayer(streetRows.table);
   places.AddRecordSet(set);
   kxtest::AddMembers(&members, places.Files(kPlaceDbName));
 
-  // The configuration: the layers, the database with its record set as
-  // place table 0, which the point layer's rows live in.
+  // The configuration: the layers, the database with its street table as
+  // place table 0 (the street layer's rows; its zip/city link, attribute
+  // list and address list in columns 0 to 2) and its record set as place
+  // table 1, which the point layer's rows live in.
   kxtest::IniSection layers{"LAYERS", {}};
   for (int32_t n = 0; n < 5; ++n)
     layers.keys.push_back(
         {std::to_string(n), "n" + std::to_string(n) + " town" + std::to_string(n)});
   layers.keys.insert(layers.keys.begin(), {"NUMBER", "5"});
   layers.keys.push_back({"DB_NAME", kPlaceDbName});
-  layers.keys.push_back({"POI_INDEX", "0"});
-  layers.keys.push_back({"DB_REF", "-1 -1 -1 -1 0"});
+  layers.keys.push_back({"POI_INDEX", "1"});
+  layers.keys.push_back({"DB_REF", "0 -1 -1 -1 1"});
   char rect[128];
   std::snprintf(rect, sizeof rect, "%.6f %.6f %.6f %.6f", t.west, t.east, t.south, t.north);
-  const std::string mapIni =
-      kxtest::BuildIni({layers,
-                        {"LIMITRECTANGLE", {{"BOUNDRECT", rect}}},
-                        {"MAP_INFO", {{"BND_BOX", rect}, {"NAME", t.name}}}});
+  const std::string mapIni = kxtest::BuildIni(
+      {layers,
+       {"TABLES",
+        {{"ZIP_TABLE", "0 1 0 0"}, {"MARINE_TABLE", "1 1 0 1"}, {"EXTENDED_ADDR_INFO", "0 1 0 2"}}},
+       {"LIMITRECTANGLE", {{"BOUNDRECT", rect}}},
+       {"MAP_INFO", {{"BND_BOX", rect}, {"NAME", t.name}}}});
   members.push_back({"town.ini", Text(mapIni)});
   members.push_back({"add_maps.cfg", Text("1 town.ini")});
   if (!WriteDevice(kMapImage, kxtest::BuildMapImage(members), error)) return false;

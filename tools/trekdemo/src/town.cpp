@@ -23,6 +23,8 @@ void ToMetres(GeoPoint p, double* x, double* y) {
   *y = (p.lat - kLat0) * kMetresPerDegree;
 }
 
+constexpr double kHouseMetres = 20.0;  // one house a side every 20 m
+
 Street MakeStreet(const char* name, int32_t roadClass, std::vector<GeoPoint> points) {
   Street s;
   s.name = name;
@@ -31,7 +33,7 @@ Street MakeStreet(const char* name, int32_t roadClass, std::vector<GeoPoint> poi
   double length = 0;
   for (size_t i = 1; i < s.points.size(); ++i)
     length += DistanceMetres(s.points[i - 1], s.points[i]);
-  const int32_t houses = std::max(1, static_cast<int32_t>(length / 20.0));
+  const int32_t houses = std::max(1, static_cast<int32_t>(length / kHouseMetres));
   s.leftFrom = 1;
   s.leftTo = 2 * houses - 1;
   s.rightFrom = 2;
@@ -59,12 +61,18 @@ Town Build() {
   const char* rows[] = {"Station Road", "Market Street", "Church Lane", "Mill Road", "Orchard Way"};
   const char* columns[] = {"Bridge Street", "High Street", "School Lane", "Park Avenue",
                            "Harbour Road"};
-  for (int32_t j = 0; j < 5; ++j)
-    t.streets.push_back(
-        MakeStreet(rows[j], j == 1 ? 2 : 3, {At(0, 400.0 * j), At(2000, 400.0 * j)}));
-  for (int32_t i = 0; i < 5; ++i)
-    t.streets.push_back(
-        MakeStreet(columns[i], i == 1 ? 2 : 3, {At(500.0 * i, 0), At(500.0 * i, 1600)}));
+  // The grid's streets have a point at every crossing, where the road
+  // network gets its nodes.
+  for (int32_t j = 0; j < 5; ++j) {
+    std::vector<GeoPoint> points;
+    for (int32_t i = 0; i < 5; ++i) points.push_back(At(500.0 * i, 400.0 * j));
+    t.streets.push_back(MakeStreet(rows[j], j == 1 ? 2 : 3, std::move(points)));
+  }
+  for (int32_t i = 0; i < 5; ++i) {
+    std::vector<GeoPoint> points;
+    for (int32_t j = 0; j < 5; ++j) points.push_back(At(500.0 * i, 400.0 * j));
+    t.streets.push_back(MakeStreet(columns[i], i == 1 ? 2 : 3, std::move(points)));
+  }
   // A bypass along the north, bent, as the main road.
   t.streets.push_back(MakeStreet("Ring Road", 1,
                                  {At(-150, 900), At(-100, 1750), At(700, 1800), At(1600, 1780),
@@ -120,6 +128,28 @@ double BearingDegrees(GeoPoint a, GeoPoint b) {
   return d;
 }
 
+namespace {
+int32_t HouseCount(const Street& s) { return (s.leftTo + 1) / 2; }
+// The house a distance along the street stands at, from 0.
+int32_t HouseAt(const Street& s, double along) {
+  return std::clamp(static_cast<int32_t>(std::floor(along / kHouseMetres)), 0, HouseCount(s) - 1);
+}
+double AlongTo(const Street& s, size_t point) {
+  double along = 0;
+  for (size_t i = 1; i <= point && i < s.points.size(); ++i)
+    along += DistanceMetres(s.points[i - 1], s.points[i]);
+  return along;
+}
+}  // namespace
+
+HouseRange BlockHouses(const Street& s, size_t block) {
+  const int32_t first = HouseAt(s, AlongTo(s, block));
+  const int32_t last = block + 2 >= s.points.size()
+                           ? HouseCount(s) - 1
+                           : std::max(first, HouseAt(s, AlongTo(s, block + 1)) - 1);
+  return {2 * first + 1, 2 * last + 1, 2 * first + 2, 2 * last + 2};
+}
+
 StreetHit NearestStreet(const Town& town, GeoPoint p) {
   StreetHit best;
   best.metres = std::numeric_limits<double>::max();
@@ -127,9 +157,7 @@ StreetHit NearestStreet(const Town& town, GeoPoint p) {
   ToMetres(p, &px, &py);
   for (size_t s = 0; s < town.streets.size(); ++s) {
     const Street& st = town.streets[s];
-    double along = 0, total = 0;
-    for (size_t i = 1; i < st.points.size(); ++i)
-      total += DistanceMetres(st.points[i - 1], st.points[i]);
+    double along = 0;
     for (size_t i = 1; i < st.points.size(); ++i) {
       double ax, ay, bx, by;
       ToMetres(st.points[i - 1], &ax, &ay);
@@ -143,12 +171,13 @@ StreetHit NearestStreet(const Town& town, GeoPoint p) {
       if (d < best.metres) {
         best.street = static_cast<int32_t>(s);
         best.metres = d;
-        const double fraction = total > 0 ? (along + u * len) / total : 0;
+        best.block = i - 1;
         // Left of the direction of the points: odd numbers.
         const bool left = dx * (py - ay) - dy * (px - ax) > 0;
-        const int32_t from = left ? st.leftFrom : st.rightFrom, to = left ? st.leftTo : st.rightTo;
-        int32_t n = from + static_cast<int32_t>(std::lround(fraction * (to - from) / 2.0)) * 2;
-        best.houseNumber = std::clamp(n, std::min(from, to), std::max(from, to));
+        const HouseRange r = BlockHouses(st, i - 1);
+        const int32_t house =
+            std::clamp(HouseAt(st, along + u * len), (r.leftFrom - 1) / 2, (r.leftTo - 1) / 2);
+        best.houseNumber = left ? 2 * house + 1 : 2 * house + 2;
       }
       along += len;
     }

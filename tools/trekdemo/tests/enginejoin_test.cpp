@@ -1,8 +1,9 @@
 // The engine as the device program starts it - the default component
 // table, the demo town's WinCE.ini, the receiver on a pty - and nothing
 // installed by the test: the program's own map database handle answers the
-// nearest street, map matching puts the drive's fixes on the road and nav
-// info publishes their street and location, destination
+// nearest street with its house ranges, map matching puts the drive's fixes on the road and nav
+// info publishes their street and location with house ranges and cross
+// streets, destination
 // selection lists points of interest with their distances, and a
 // point-of-interest alarm fires on the drive.
 #include <gtest/gtest.h>
@@ -36,6 +37,7 @@
 #include "trekdemo/nmea.h"
 #include "trekdemo/town.h"
 #include "vlocate/ovnvehiclelocate.h"
+#include "vsi/segments.h"
 
 namespace fs = std::filesystem;
 using namespace trekdemo;
@@ -160,6 +162,37 @@ std::string ModelStreet(GeoPoint p) {
   return hit.street >= 0 ? DemoTown().streets[static_cast<size_t>(hit.street)].name : "";
 }
 
+// Metres from a point to the nearest crossing of the town's streets (a
+// point of a street, where its blocks meet).
+double MetresFromCrossing(GeoPoint p) {
+  double best = 1e9;
+  for (const Street& s : DemoTown().streets)
+    for (const GeoPoint& q : s.points) best = std::min(best, DistanceMetres(p, q));
+  return best;
+}
+
+// The streets through a town point other than `street`.
+std::set<std::string> StreetsThrough(GeoPoint p, const std::string& street) {
+  std::set<std::string> out;
+  for (const Street& s : DemoTown().streets)
+    for (const GeoPoint& q : s.points)
+      if (s.name != street && DistanceMetres(p, q) < 3.0) out.insert(s.name);
+  return out;
+}
+
+// The house numbers of a block, low and high per side, odd side first.
+using Ranges = std::pair<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>>;
+Ranges BlockRanges(const Street& s, size_t block) {
+  const HouseRange r = BlockHouses(s, block);
+  return {{r.leftFrom, r.leftTo}, {r.rightFrom, r.rightTo}};
+}
+Ranges Published(const ovnAddressRange_t& a, const ovnAddressRange_t& b) {
+  const bool aOdd = a.m_nLow % 2 != 0;
+  const ovnAddressRange_t& odd = aOdd ? a : b;
+  const ovnAddressRange_t& even = aOdd ? b : a;
+  return {{odd.m_nLow, odd.m_nHigh}, {even.m_nLow, even.m_nHigh}};
+}
+
 TEST_F(EngineJoin, TheDeviceProgramAnswersRoadsMatchesFixesListsPoisAndRaisesAlarms) {
   const Town& town = DemoTown();
   const std::vector<DriveFix> drive = DemoDrive(90);
@@ -167,10 +200,12 @@ TEST_F(EngineJoin, TheDeviceProgramAnswersRoadsMatchesFixesListsPoisAndRaisesAla
   ASSERT_EQ(0, ovnCHoldaneManager::GetDBHandle(&handle));
   ASSERT_NE(nullptr, handle);
 
-  // The nearest street through the program's handle, along the drive.
+  // The nearest street and its block's house ranges, postcode, area and
+  // region through the program's handle, along the drive.
   {
     kxCDbSession session(handle);
     ASSERT_TRUE(session.IsValid());
+    uint32_t ranged = 0;
     for (size_t i = 0; i < drive.size(); i += 9) {
       SCOPED_TRACE(i);
       kxSegID_t seg;
@@ -182,7 +217,26 @@ TEST_F(EngineJoin, TheDeviceProgramAnswersRoadsMatchesFixesListsPoisAndRaisesAla
       ASSERT_EQ(KX_DB_OK, kxDbGetSegmentNames(&session, &seg, &names));
       ASSERT_GT(names.m_nCount, 0);
       EXPECT_EQ(ModelStreet(drive[i].at), names.m_Names[0]);
+      if (MetresFromCrossing(drive[i].at) < 20.0) continue;  // either block's
+      const StreetHit hit = NearestStreet(town, drive[i].at);
+      const Street& street = town.streets[static_cast<size_t>(hit.street)];
+      ovnAddressRange_t left, right;
+      ASSERT_EQ(0, ovnDbGetAddressRangeInfo(seg, &left, &right, &session));
+      const Ranges got = Published(left, right);
+      EXPECT_EQ(BlockRanges(street, hit.block), got);
+      EXPECT_TRUE((got.first.first <= hit.houseNumber && hit.houseNumber <= got.first.second) ||
+                  (got.second.first <= hit.houseNumber && hit.houseNumber <= got.second.second))
+          << hit.houseNumber;
+      char text[64] = {};
+      EXPECT_EQ(0, ovnDbGetSegmentPostcode(seg, text, sizeof text, &session));
+      EXPECT_EQ(std::to_string(kTownPostcode), text);
+      EXPECT_EQ(0, ovnDbGetSegmentAreaName(seg, text, sizeof text, &session));
+      EXPECT_EQ(town.name, text);
+      EXPECT_EQ(0, ovnDbGetSegmentRegionName(seg, text, sizeof text, &session));
+      EXPECT_STREQ(kTownRegion, text);
+      ++ranged;
     }
+    EXPECT_GE(ranged, 5u);
   }
 
   // Destination selection: the points of interest near a position, each
@@ -251,15 +305,36 @@ TEST_F(EngineJoin, TheDeviceProgramAnswersRoadsMatchesFixesListsPoisAndRaisesAla
   EXPECT_GE(onRoad, drive.size() * 8 / 10) << "matched on the road";
   EXPECT_GE(named, drive.size() * 8 / 10) << "nav info's street is the drive's";
 
-  // Nav info's locations name the drive's streets.
-  std::set<std::string> streetNames;
-  for (const Street& s : town.streets) streetNames.insert(s.name);
-  uint32_t located = 0;
+  // Nav info's locations name the drive's streets, a block's house ranges
+  // of that street, and the cross streets ahead and behind: streets that
+  // meet the current one at the cross street's node, named as they are.
+  std::map<std::string, const Street*> streets;
+  for (const Street& s : town.streets) streets[s.name] = &s;
+  uint32_t located = 0, ranged = 0, ahead = 0, behind = 0;
   for (const ovnVehicleLocationData_t& l : inbox.located) {
-    const char* street = l.m_Location.Text(ovnVehicleLocation_t::kStreet);
-    if (street != nullptr && streetNames.count(street) != 0) ++located;
+    const char* text = l.m_Location.Text(ovnVehicleLocation_t::kStreet);
+    const auto street = streets.find(text != nullptr ? text : "");
+    if (street == streets.end()) continue;
+    ++located;
+    const Ranges got = Published(l.m_Location.m_Left, l.m_Location.m_Right);
+    for (size_t b = 0; b + 1 < street->second->points.size(); ++b)
+      if (BlockRanges(*street->second, b) == got) ++ranged;
+    for (const auto& [cross, count] :
+         {std::pair{&l.m_Next, &ahead}, std::pair{&l.m_Previous, &behind}}) {
+      if (!cross->m_bValid) continue;
+      SCOPED_TRACE(cross->Name());
+      const GeoPoint node{cross->m_CrossPosition.x * 1e-5, cross->m_CrossPosition.y * 1e-5};
+      const std::set<std::string> through = StreetsThrough(node, street->first);
+      EXPECT_EQ(1u, through.count(cross->Name())) << "at " << node.lon << " " << node.lat;
+      EXPECT_GE(cross->m_nDistance, 0);
+      EXPECT_LE(cross->m_nDistance, 800) << "within the town's longest block and a turn";
+      ++*count;
+    }
   }
   EXPECT_GE(located, drive.size() * 8 / 10);
+  EXPECT_GE(ranged, located * 8 / 10) << "house ranges of the street's blocks";
+  EXPECT_GE(ahead, located * 7 / 10) << "cross streets ahead";
+  EXPECT_GE(behind, located * 7 / 10) << "cross streets behind";
 
   ASSERT_GT(inbox.alarms, 0u) << "the alarm fired on the drive";
   EXPECT_EQ(u"Near to POI " + std::u16string(town.categories[0].begin(), town.categories[0].end()),

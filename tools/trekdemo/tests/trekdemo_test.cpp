@@ -530,9 +530,16 @@ TEST_F(TrekDemo, TheImagesPlaceDatabaseNamesItsPointsByCategory) {
   kxsearch::kxCMapSetSearchMaps maps(handle);
   ASSERT_EQ(1, maps.MapCount());
   kxsearch::kxISearchDatabase* db = maps.Map(0)->Database(0);
-  ASSERT_EQ(1, db->CategoryCount()) << "the point layer's group alone";
-  const kxsearch::kxSearchCategory_t* pois = db->Category(0);
+  // Two groups: the street layer's, a row per block of every street, and
+  // the point layer's.
+  ASSERT_EQ(2, db->CategoryCount());
+  const kxsearch::kxSearchCategory_t* streets = db->Category(0);
+  const kxsearch::kxSearchCategory_t* pois = db->Category(1);
+  ASSERT_NE(nullptr, streets->table);
   ASSERT_NE(nullptr, pois->table);
+  size_t blocks = 0;
+  for (const Street& s : town.streets) blocks += s.points.size() - 1;
+  EXPECT_EQ(static_cast<int32_t>(blocks), streets->table->RowCount());
   kxsearch::kxISearchTable* table = pois->table;
   ASSERT_TRUE(table->HasCategories());
   ASSERT_EQ(static_cast<int32_t>(town.categories.size()), table->CategoryCount());

@@ -35,6 +35,18 @@ class PlaceTextStore {
   Bytes bytes_;
 };
 
+// One packed house-number range word: |last - first| in bits 0-11, bit 12
+// set when the range falls, the first number in bits 13-28, the parity (0
+// even, 1 odd, 2 mixed) in bits 29-30.
+uint32_t RangeWord(uint32_t first, uint32_t last, uint32_t parity);
+// An address or attribute column's form of a stream position (as
+// PlaceTextStore::Add gives it): the offset in bits 23-30, the record in
+// bits 0-22, the sign bit set.
+uint32_t PackedStreamPosition(uint32_t position);
+// An attribute list of one-word range attributes of type index 0, one per
+// side, ended by 0xFF.
+Bytes RangeAttributeList(const std::vector<uint32_t>& words);
+
 struct PlaceColumn {
   char type = 'l';  // 'F', 'c', 'f', 'i', 'l', 's'
   int16_t length = 4;

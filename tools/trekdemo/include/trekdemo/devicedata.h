@@ -33,6 +33,9 @@ inline constexpr uint8_t kLakeClass = 1, kParkClass = 2;
 // The id of the points of interest's layer; a point's category code is its
 // category's place in the town's list plus 1.
 inline constexpr int16_t kPoiLayerId = 200;
+// The town's one zip/city row: its streets' postcode and region.
+inline constexpr uint32_t kTownPostcode = 4500;
+inline constexpr const char* kTownRegion = "Lakeshire";
 
 // Writes the demo device under `hostRoot` (created when missing); files
 // already there with the same content are kept. False with a message.

@@ -18,9 +18,17 @@ struct Street {
   std::string name;
   int32_t roadClass = 3;  // 1 main road ... 4 lane
   std::vector<GeoPoint> points;
-  // House numbers: left side (odd) and right side (even), along the points.
+  // House numbers: left side (odd) and right side (even), along the points,
+  // one house a side every 20 m from the first point.
   int32_t leftFrom = 1, leftTo = 1, rightFrom = 2, rightTo = 2;
 };
+
+// The house numbers of a block: the stretch of a street between its points
+// `block` and `block + 1` (the grid streets have a point at every crossing).
+struct HouseRange {
+  int32_t leftFrom = 0, leftTo = 0, rightFrom = 0, rightTo = 0;
+};
+HouseRange BlockHouses(const Street& street, size_t block);
 
 struct Poi {
   std::string name;
@@ -50,6 +58,7 @@ double BearingDegrees(GeoPoint a, GeoPoint b);
 // number there (interpolated on the side the point lies on).
 struct StreetHit {
   int32_t street = -1;
+  size_t block = 0;
   double metres = 0;
   int32_t houseNumber = 0;
 };

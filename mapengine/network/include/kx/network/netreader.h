@@ -53,6 +53,10 @@ class kxCDbNetworkReader : public kxIPackedBuilder {
   int32_t FindSuccessors(const kxSegID_t& segment, const kxSuccessorParams_t& params,
                          const int32_t* startPlaceLink);
   int32_t NextSuccessor(kxSuccessor_t* out, int32_t* placeLink);
+  // The ends of a segment made from a packed line (end type 3, which has
+  // no successors) as nodes of the level's network: end type 1 where a
+  // network record of `level` ends, else 2. Other ends stay.
+  void ResolveLineEnds(kxSegID_t* segment, uint16_t level) const;
   // Segments of the level's lines that have a point inside the rectangle,
   // in the direction mode (0 open ways, 1 flagged, 2 either, 3 both ways
   // of all); 1 on success, `full` set when the list refused one.

@@ -5,12 +5,18 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 
 #include "kx/core/mapcontext.h"
 #include "kx/core/mapcoords.h"
 #include "kx/core/metric.h"
 #include "kx/maps/dbhandle.h"
+#include "kx/maps/mapset.h"
+#include "kx/network/layerroads.h"
+#include "kx/network/netreader.h"
 #include "kx/network/packedseg.h"
+#include "kx/places/placehandle.h"
+#include "kx/places/placetable.h"
 #include "kx/network/roadservices.h"
 
 namespace {
@@ -27,6 +33,61 @@ bool IsRoadClass(uint16_t map) {
 
 kxCDbService* MakeRoadNetwork(kxCDbServices* services) {
   return new (std::nothrow) kxCEngineRoadNetwork(services);
+}
+
+using ReaderPtr = std::unique_ptr<kxCPlaceRecordReader, void (*)(kxCPlaceRecordReader*)>;
+
+// A place table's rows by the line each names (its first occurrence's
+// object and part as the line identifier), read once when opened; the
+// address of a row through the place record reader.
+class PlaceAddressTable final : public kxIFeatureTable {
+ public:
+  explicit PlaceAddressTable(ReaderPtr reader) : m_reader(std::move(reader)) {
+    MainLayRecord* table = m_reader->Table();
+    for (int32_t row = 1; row <= table->RowCount(); ++row) {
+      kxPlaceEntry_t entry;
+      std::vector<kxOccurrence_t> occurrences;
+      if (!table->ReadRowRecord(row, &entry) || !table->GetOccurrences(entry, &occurrences))
+        continue;
+      for (const kxOccurrence_t& o : occurrences)
+        m_rows.emplace(
+            static_cast<uint32_t>(kxLineIdOfObject(o.object, static_cast<uint16_t>(o.part))), row);
+    }
+    table->ReleasePosition();
+  }
+  bool Empty() const { return m_rows.empty(); }
+
+  int32_t Position(uint32_t featureRecord) override {
+    const auto it = m_rows.find(featureRecord);
+    return it != m_rows.end() ? it->second : -1;
+  }
+  int32_t ReadAddress(int32_t position, kxSegAddress_t* address) override {
+    kxAddressRangeRecord_t ranges;
+    if (address == nullptr || m_reader->GetAddressRanges(position, &ranges) != 0) return kFailed;
+    static_assert(sizeof ranges.texts == sizeof address->m_Texts);
+    address->m_nFlag = ranges.source;
+    std::memcpy(address->m_Texts, ranges.texts, sizeof address->m_Texts);
+    return KX_DB_OK;
+  }
+
+ private:
+  ReaderPtr m_reader;
+  std::unordered_map<uint32_t, int32_t> m_rows;
+};
+
+// The place layer whose group reads a layer of the map and whose table has
+// house numbers, -1 none.
+int32_t StreetPlaceLayer(kxCPlaceDatabase* places, uint16_t map) {
+  kxCMapSet* set = kxCMapSet::Current();
+  kxCMapCatalog* catalog = set != nullptr ? set->Catalog() : nullptr;
+  const kxLayerInfo_t* layers = catalog != nullptr ? catalog->Layers() : nullptr;
+  if (layers == nullptr) return -1;
+  for (int32_t n = 0; const kxCPlaceLayerGroup* group = places->Descriptor(n); ++n) {
+    if (!group->hasAddressRanges) continue;
+    for (uint16_t l : group->layers)
+      if (l < catalog->LayerCount() && layers[l].mapIndex == map) return n;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -162,7 +223,11 @@ int32_t kxCEngineRoadNetwork::GetSuccessors(const kxSegID_t& seg, int32_t direct
   params.w[4] = searchValue;
   params.w[5] = mode;
   params.w[6] = level;
-  if (!s->GetSuccessors(seg, params, nullptr)) return kFailed;
+  // A segment of the searches ends at points of its line (end type 3, no
+  // successors): its ends are taken as the network's nodes there first.
+  kxSegID_t from = seg;
+  if (s->Reader()) s->Reader()->ResolveLineEnds(&from, from.NetworkLevel());
+  if (!s->GetSuccessors(from, params, nullptr)) return kFailed;
   kxSuccessor_t next;
   while (s->NextSuccessor(&next, nullptr)) out->Add(next.segment);  // a refused add goes on
   return KX_DB_OK;
@@ -262,11 +327,26 @@ uint16_t kxCEngineRoadNetwork::GetMaxLevelCount() {
   return s && s->RoadData() ? s->RoadData()->LevelCount() : 1;
 }
 
+std::unique_ptr<kxIFeatureTable> kxCEngineRoadNetwork::OpenFeatureTable(uint16_t map) {
+  kxCPlaceHandlePart* part = m_pHandle != nullptr ? kxCPlaceHandlePart::Of(m_pHandle) : nullptr;
+  kxCPlaceDatabase* places = part != nullptr ? part->PlaceDatabase() : nullptr;
+  if (places == nullptr) return nullptr;
+  const int32_t layer = StreetPlaceLayer(places, map);
+  if (layer < 0) return nullptr;
+  ReaderPtr reader(kxCPlaceRecordReader::Create(places, layer), kxCPlaceRecordReader::Destroy);
+  if (!reader || !reader->IsValid() || reader->Table() == nullptr) return nullptr;
+  auto table = std::make_unique<PlaceAddressTable>(std::move(reader));
+  if (table->Empty()) return nullptr;
+  return table;
+}
+
 kxIRoadNetwork* kxGetRoadNetwork(kxCDbInterface* itf) {
   if (!itf) return nullptr;
   if (kxIRoadNetwork* own = itf->GetRoadNetwork()) return own;
   kxCDbServices* services = itf->GetServices();
   if (!services || !kxLoadedSegments(services)) return nullptr;
-  return dynamic_cast<kxCEngineRoadNetwork*>(
+  auto* net = dynamic_cast<kxCEngineRoadNetwork*>(
       services->Ensure(kxCDbServices::kServiceC, &MakeRoadNetwork));
+  if (net != nullptr && net->Handle() == nullptr) net->SetHandle(itf->GetHandle());
+  return net;
 }

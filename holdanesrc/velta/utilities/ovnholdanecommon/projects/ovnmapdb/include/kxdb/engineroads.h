@@ -12,6 +12,7 @@
 
 class kxCLoadedSegmentService;
 class kxCDbInterface;
+class kxCDbHandle;
 
 class kxCEngineRoadNetwork : public kxCDbService, public kxIRoadNetwork {
  public:
@@ -21,8 +22,7 @@ class kxCEngineRoadNetwork : public kxCDbService, public kxIRoadNetwork {
   int32_t GetLength(const kxSegID_t& seg, uint32_t* metres) override;
   int32_t GetShape(const kxSegID_t& seg, kxSegShape_t* shape) override;
   int32_t GetNames(const kxSegID_t& seg, kxSegNames_t* names) override;
-  // Through the feature's secondary table (kxGetLazyTable); the maps the
-  // engine reads carry none yet, so it fails.
+  // Through the feature's secondary table (kxGetLazyTable).
   int32_t GetAddress(const kxSegID_t& seg, kxSegAddress_t* address) override;
   int32_t GetAccessFlags(const kxSegID_t& seg, uint8_t* bytes) override;
   int32_t GetSuccessors(const kxSegID_t& seg, int32_t directionFlag, int32_t searchValue,
@@ -44,10 +44,21 @@ class kxCEngineRoadNetwork : public kxCDbService, public kxIRoadNetwork {
   int32_t TranslateToDetailed(const kxSegID_t& seg, kxISegIDList* out) override;
   int32_t GetFeatureText(const kxSegID_t& seg, char* text, int32_t size, int32_t* code) override;
   uint16_t GetMaxLevelCount() override;
+  // The address records of a map's street lines: the rows of the place
+  // table of the map's street layer through the handle's place databases,
+  // each row naming the line of one stretch and carrying its two house
+  // number ranges and its zip/city texts; null when the map has no such
+  // table or the network no handle.
+  std::unique_ptr<kxIFeatureTable> OpenFeatureTable(uint16_t map) override;
+
+  // The handle whose place databases the feature tables read.
+  void SetHandle(kxCDbHandle* handle) { m_pHandle = handle; }
+  kxCDbHandle* Handle() const { return m_pHandle; }
 
  private:
   kxCLoadedSegmentService* Segments();
   kxCDbServices* m_pServices;
+  kxCDbHandle* m_pHandle = nullptr;
 };
 
 // The interface object's own road network, else the engine's one (made in

@@ -159,20 +159,6 @@ Bytes ShapeRecord(const std::vector<std::pair<int32_t, int32_t>>& given, uint32_
   return r;
 }
 
-// A packed range word: |last - first| in bits 0-11, bit 12 set when the
-// range falls, the first number in bits 13-28, the parity in bits 29-30.
-uint32_t RangeWord(uint32_t first, uint32_t last, uint32_t parity) {
-  const uint32_t falls = last < first ? 1u : 0u;
-  const uint32_t span = falls ? first - last : last - first;
-  return span | (falls << 12) | (first << 13) | (parity << 29);
-}
-
-// An address or attribute column's form of a stream position: the offset
-// in bits 23-30, the record in bits 0-22, the sign bit set.
-uint32_t PackedPosition(uint32_t position) {
-  return 0x80000000u | ((position >> 24) << 23) | (position & 0x7FFFFFu);
-}
-
 std::string TempDir() {
   static int serial = 0;
   auto dir = std::filesystem::temp_directory_path() /
@@ -291,14 +277,11 @@ bool PlaceMap::load() {
     if (addresses) columns = {Le(s.zip), Le(s.low), Le(s.high)};
     if (sides) columns = {Le(s.zip), Le(noAttributes), Le(0xFFFFFFFFu)};
     if (sides && !s.sides.empty()) {
-      Bytes list;
-      for (const Side& side : s.sides) {
-        list.push_back(0);  // the range type
-        const uint32_t word = RangeWord(side.first, side.last, side.parity);
-        for (int k = 3; k >= 0; --k) list.push_back(static_cast<uint8_t>(word >> (8 * k)));
-      }
-      list.push_back(0xFF);
-      columns[2] = Le(PackedPosition(attributes.values.AddBytes(list)));
+      std::vector<uint32_t> words;
+      for (const Side& side : s.sides)
+        words.push_back(dbw::RangeWord(side.first, side.last, side.parity));
+      columns[2] =
+          Le(dbw::PackedStreamPosition(attributes.values.AddBytes(dbw::RangeAttributeList(words))));
     }
     table.rows.push_back(
         dbw::PlaceIndexRow{ref, static_cast<int32_t>(kCell), record++, 0, std::move(columns)});
