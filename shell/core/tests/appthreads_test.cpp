@@ -41,8 +41,11 @@ class AppThreads : public shelltest::ShellRoot {
     std::lock_guard g(lock_);
     return started_;
   }
+  // Signals "SHRestartApp" once the thread made it.
   void Restart() {
-    HANDLE e = OpenEventW(0, FALSE, u"SHRestartApp");
+    HANDLE e = nullptr;
+    for (int i = 0; i < 200 && !e; ++i)
+      if (!(e = OpenEventW(0, FALSE, u"SHRestartApp"))) Sleep(10);
     ASSERT_NE(e, nullptr);
     SetEvent(e);
     CloseHandle(e);
@@ -96,11 +99,13 @@ TEST_F(AppThreads, OnExternalPowerUsbModeZeroWaitsForARestart) {
     if (c.usbMode >= 0) store_.Set(kSetUsbMode, c.usbMode);
     started_.clear();
     ResetEvent(stop_);
+    ResetEvent(startedEvent_);
     Begin(true);
     if (c.startsAtOnce) {
       EXPECT_EQ(Await(2).size(), 2u);
     } else {
       EXPECT_EQ(WaitForSingleObject(startedEvent_, 200), static_cast<DWORD>(WAIT_TIMEOUT));
+      EXPECT_TRUE(Await(0).empty());
       Restart();
       EXPECT_EQ(Await(2).size(), 2u) << "the restart starts them";
     }
