@@ -268,6 +268,16 @@ TEST_F(Settings, ALanguageChangeOffTheGuiThreadPostsTheKitPart) {
   settings_->SetLanguage(3);  // from the GUI thread: runs in place, after...
   gui_.RunPosted();           // ...which the posted work runs in its order
   EXPECT_EQ(gui_.calls, (std::vector<std::string>{"ui 16501", "latin", "ui 16501", "greek"}));
+
+  // A colour change: the toolbar follows at once, the background waits.
+  gui_.calls.clear();
+  ce::toolbar::reset_shell_state();
+  std::thread colour([&] { settings_->SetColorPreference(2); });
+  colour.join();
+  EXPECT_TRUE(gui_.calls.empty());
+  EXPECT_EQ(ce::toolbar::shell_state().colorIndex, 2u);
+  gui_.RunPosted();
+  EXPECT_EQ(gui_.calls, std::vector<std::string>{"image 39"});
 }
 
 TEST_F(Settings, UsbModesColoursAndBaudRates) {
