@@ -91,6 +91,31 @@ TEST(TideRequests, ByNameByNumberAndRefusals) {
   EXPECT_EQ(PredictTideAt(&d.db, 1, 10117, 1500, &a), kTideOk);
 }
 
+TEST(TideRequests, SubordinateOffsetsNeverPushAMomentOutOfRange) {
+  // Time differences of tens of years move the reference's moment to the
+  // end of the engine's seconds: the requests answer a status.
+  tidetest::HarmonicStation h = tidetest::ReadBrandywine(TIDE_TESTDATA);
+  for (float minutes : {-3e7f, 3e7f}) {
+    SCOPED_TRACE(minutes);
+    Bytes sub;
+    tidetest::PutShort(sub, 0);
+    tidetest::PutShort(sub, 0);
+    for (float v : {minutes, 0.9f, 0.1f, minutes, 1.1f, -0.05f}) tidetest::PutFloat(sub, v);
+    tidetest::OpenedStationFile opened{
+        tidetest::BuildNavBlu({{"Brandywine Shoal Light", 38.9867, -75.1133, 17, 0, 0, 0, 1,
+                                tidetest::HarmonicTideData(h)},
+                               {"Far", 38.78, -75.12, 17, 1, 0, 0, 1, sub}},
+                              tidetest::RepeatedTable(h, 2016, 3))};
+    ASSERT_EQ(opened.opened, kTideOk);
+    opened.db.SetDisplayTimeOffset(-4370000);
+    PredictionSample a, five[5];
+    std::vector<PredictionSample> series(64);
+    EXPECT_NE(PredictTideAt(&opened.db, 2, 130716, 120000, &a), kTideOk);
+    EXPECT_NE(PredictTideSeries(&opened.db, 2, 130716, 0, 3, 5, series.data()), kTideOk);
+    PredictTideDay(&opened.db, 2, 130716, five);  // its events leave the day
+  }
+}
+
 TEST(CurrentRequests, OneAxisEventsMatchAnIndependentScan) {
   Db d;
   CurrentEvent eleven[11];
