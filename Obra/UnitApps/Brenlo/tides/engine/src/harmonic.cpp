@@ -2,6 +2,7 @@
 #include "tides/harmonic.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -425,6 +426,16 @@ uint32_t BlendedHarmonicDerivative(HarmonicWorkspace* w, int32_t t, int32_t n, i
   return kTideOk;
 }
 
+namespace {
+// The year of a moment under the workspace's time base; a moment that the
+// base moves out of the engine's seconds has none.
+uint32_t YearUnderBase(const HarmonicWorkspace* w, int32_t t, int32_t* year) {
+  int64_t local = int64_t{t} - w->timeBase;
+  if (local < INT32_MIN || local > INT32_MAX) return kTideDateTime;
+  return YearOfSeconds(static_cast<int32_t>(local), year);
+}
+}  // namespace
+
 uint32_t NormalizedDerivativeAt(HarmonicWorkspace* w, int32_t t, int32_t k, double* out) {
   const StationConstituents& c = w->db->Constituents();
   if (!w->cacheValid) {
@@ -432,7 +443,7 @@ uint32_t NormalizedDerivativeAt(HarmonicWorkspace* w, int32_t t, int32_t k, doub
     w->cacheValid = true;
   }
   int32_t y;
-  uint32_t s = YearOfSeconds(t - w->timeBase, &y);
+  uint32_t s = YearUnderBase(w, t, &y);
   if (s != kTideOk) return s;
   if (y != w->cacheYear) {
     int32_t next = -1;
@@ -492,7 +503,7 @@ uint32_t ValueAboveLevel(HarmonicWorkspace* w, int32_t t, int32_t k, double* out
 uint32_t LongPeriodLevel(HarmonicWorkspace* w, int32_t t, double* out) {
   const StationConstituents& c = w->db->Constituents();
   int32_t y;
-  uint32_t s = YearOfSeconds(t - w->timeBase, &y);
+  uint32_t s = YearUnderBase(w, t, &y);
   if (s != kTideOk) return s;
   if (y != w->constantsYear || !w->longPeriodReady) {
     if ((s = SetConstantsYear(w, y)) != kTideOk) return s;

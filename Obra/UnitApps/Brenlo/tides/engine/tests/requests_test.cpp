@@ -32,6 +32,7 @@ struct Db {
   Bytes Build() {
     const float offsets[6] = {
         tidetest::AbsentFloat(), -45, tidetest::AbsentFloat(), 90, 0.8f, 1.2f};
+    const float withSlacks[6] = {30, -45, -15, 90, 0.8f, 1.2f};
     Bytes sub;
     tidetest::PutShort(sub, 0);
     tidetest::PutShort(sub, 0);
@@ -47,6 +48,9 @@ struct Db {
          tidetest::SubordinateCurrentData(offsets, 310, 130)},
         {"Seasonal", 39, -75, 17, 0, 0, 0, 0x80, Type128()},
         {"Tabulated current", 39.1, -75, 25, 0, 0, 0, 0x80, Type128()},
+        // Slack before flood +30, before ebb -15 minutes.
+        {"Slack current", 38.85, -74.95, 25, 3, 0, 0, 0,
+         tidetest::SubordinateCurrentData(withSlacks, 310, 130)},
     };
     return tidetest::BuildNavBlu(s, tidetest::RepeatedTable(h, 2016, 3));
   }
@@ -85,6 +89,31 @@ TEST(TideRequests, ByNameByNumberAndRefusals) {
   // A request dated 1 January uses the previous year's constants and
   // blends into the new year: nothing fails at midnight.
   EXPECT_EQ(PredictTideAt(&d.db, 1, 10117, 1500, &a), kTideOk);
+}
+
+TEST(TideRequests, SubordinateOffsetsNeverPushAMomentOutOfRange) {
+  // Time differences of tens of years move the reference's moment to the
+  // end of the engine's seconds: the requests answer a status.
+  tidetest::HarmonicStation h = tidetest::ReadBrandywine(TIDE_TESTDATA);
+  for (float minutes : {-3e7f, 3e7f}) {
+    SCOPED_TRACE(minutes);
+    Bytes sub;
+    tidetest::PutShort(sub, 0);
+    tidetest::PutShort(sub, 0);
+    for (float v : {minutes, 0.9f, 0.1f, minutes, 1.1f, -0.05f}) tidetest::PutFloat(sub, v);
+    tidetest::OpenedStationFile opened{
+        tidetest::BuildNavBlu({{"Brandywine Shoal Light", 38.9867, -75.1133, 17, 0, 0, 0, 1,
+                                tidetest::HarmonicTideData(h)},
+                               {"Far", 38.78, -75.12, 17, 1, 0, 0, 1, sub}},
+                              tidetest::RepeatedTable(h, 2016, 3))};
+    ASSERT_EQ(opened.opened, kTideOk);
+    opened.db.SetDisplayTimeOffset(-4370000);
+    PredictionSample a, five[5];
+    std::vector<PredictionSample> series(64);
+    EXPECT_NE(PredictTideAt(&opened.db, 2, 130716, 120000, &a), kTideOk);
+    EXPECT_NE(PredictTideSeries(&opened.db, 2, 130716, 0, 3, 5, series.data()), kTideOk);
+    PredictTideDay(&opened.db, 2, 130716, five);  // its events leave the day
+  }
 }
 
 TEST(CurrentRequests, OneAxisEventsMatchAnIndependentScan) {
@@ -164,6 +193,57 @@ TEST(CurrentRequests, SeriesSubordinatesAndRefusals) {
   CurrentEvent byName[11];
   ASSERT_EQ(PredictCurrentDayByName(&d.db, "Cape", 130716, byName), kTideOk);
   for (int i = 0; i < 11; ++i) EXPECT_EQ(byName[i].moment, sub[i].moment);
+}
+
+TEST(CurrentRequests, SubordinateDaysTakeTheReferencesEventsOfTheDaysAround) {
+  // Each subordinate day is the reference's events of that day and of the
+  // days around it, moved by their offsets, that land on the day: the
+  // search starts 105 minutes early for offsets of -45 and +90 minutes, so
+  // an ebb maximum after 22:30 the evening before is not lost.
+  Db d;
+  struct Offsets {
+    uint16_t station;
+    int32_t minutes[4];  // by kind: maximum flood, maximum ebb, slacks
+  };
+  const Offsets subs[] = {{4, {-45, 90, 0, 0}}, {7, {-45, 90, 30, -15}}};
+  int carried = 0;
+  for (const Offsets& o : subs) {
+    SCOPED_TRACE(o.station);
+    for (uint32_t day = 2; day <= 20; ++day) {
+      SCOPED_TRACE(day);
+      CurrentEvent before[11], on[11], after[11], sub[11];
+      ASSERT_EQ(PredictCurrentDay(&d.db, 3, (day - 1) * 10000 + 716, before), kTideOk);
+      ASSERT_EQ(PredictCurrentDay(&d.db, 3, day * 10000 + 716, on), kTideOk);
+      ASSERT_EQ(PredictCurrentDay(&d.db, 3, (day + 1) * 10000 + 716, after), kTideOk);
+      ASSERT_EQ(PredictCurrentDay(&d.db, o.station, day * 10000 + 716, sub), kTideOk);
+      std::vector<std::pair<int32_t, uint8_t>> expected;
+      auto take = [&](const CurrentEvent* list, int32_t dayShift) {
+        for (int i = 0; i < 11; ++i) {
+          if (list[i].kind == 8) continue;
+          if (list[i].kind > 1 && o.station == 4) continue;  // slack offsets absent
+          int32_t m = Minutes(list[i].moment) + dayShift + o.minutes[list[i].kind];
+          if (m >= 0 && m < 1440) expected.push_back({m, list[i].kind});
+          if (dayShift < 0 && m >= 0) ++carried;
+        }
+      };
+      take(before, -1440);
+      take(on, 0);
+      take(after, 1440);
+      std::vector<const CurrentEvent*> got;
+      for (const CurrentEvent& s : sub)
+        if (s.kind != 8) got.push_back(&s);
+      ASSERT_EQ(got.size(), expected.size());
+      for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i]->kind, expected[i].second);
+        EXPECT_LE(std::abs(Minutes(got[i]->moment) - expected[i].first), 1);
+        // Slacks come out of the offsets without a direction.
+        EXPECT_EQ(got[i]->direction, got[i]->kind == 0   ? 310.0f
+                                     : got[i]->kind == 1 ? 130.0f
+                                                         : -1.0f);
+      }
+    }
+  }
+  EXPECT_GT(carried, 0);  // some evening events did move into the next day
 }
 
 namespace {

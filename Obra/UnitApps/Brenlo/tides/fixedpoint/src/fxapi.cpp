@@ -241,3 +241,39 @@ bool FxApiMoonAge(int64_t t, float* age) {
   *age = static_cast<float>(a) / 65536.0f;
   return true;
 }
+
+bool FxApiFourGroupSeries(const FxFourGroupStation& s, FxFourGroupWork* w, int64_t t0,
+                          uint32_t step, int32_t count, FxHeightRecord* out) {
+  if (count <= 0) return true;
+  uint32_t t;
+  if (!ToLibrary(t0, s.stationOffset, &t)) return false;
+  return HeightRecords(
+      s.stationOffset, t, step, count, out,
+      [&](uint32_t start, int32_t n, int32_t* values) {
+        return FxFourGroupSeries(s, w, start, step, n, values);
+      },
+      [&](bool* falls) {
+        // A single entry is judged against a value of 0 before it.
+        *falls = out[0].height <= 0;
+        return true;
+      });
+}
+
+bool FxApiFourGroupEvents(const FxFourGroupStation& s, FxFourGroupWork* w, int64_t t0,
+                          FxHeightRecord* out, int32_t count) {
+  uint32_t t;
+  if (count > 0 && !ToLibrary(t0, s.stationOffset, &t)) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    int32_t kind, height;
+    uint32_t moment;
+    if (!FxFourGroupNextExtreme(&kind, &moment, s, w, t) ||
+        !FxFourGroupHeightAt(s, w, moment, &height))
+      return false;
+    out[i].kind = kind;
+    out[i].time = ToUnix(moment, s.stationOffset);
+    out[i].height = static_cast<float>(height) * 0.001f;
+    if (uint64_t{moment} + 10800 > UINT32_MAX) return false;
+    t = moment + 10800;
+  }
+  return true;
+}

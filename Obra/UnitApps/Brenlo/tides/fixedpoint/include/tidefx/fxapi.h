@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "tidefx/fxfourgroup.h"
 #include "tidefx/fxpredict.h"
 #include "tidefx/fxsubordinate.h"
 
@@ -41,6 +42,10 @@ bool FxApiTwoAxisSeries(const FxTwoAxisStation& s, FxTwoAxisWork* w, int64_t t0,
                         int32_t count, FxCurrentRecord* out);
 bool FxApiTwoAxisEvents(const FxTwoAxisStation& s, FxTwoAxisWork* w, int64_t t,
                         FxCurrentRecord* out, int32_t count);
+bool FxApiFourGroupSeries(const FxFourGroupStation& s, FxFourGroupWork* w, int64_t t0,
+                          uint32_t step, int32_t count, FxHeightRecord* out);
+bool FxApiFourGroupEvents(const FxFourGroupStation& s, FxFourGroupWork* w, int64_t t,
+                          FxHeightRecord* out, int32_t count);
 bool FxApiNextMoonQuarter(int64_t t, int64_t* time, int32_t* kind);
 bool FxApiPreviousMoonQuarter(int64_t t, int64_t* time, int32_t* kind);
 // Lunations since the new moon of 2000-01-06 (16.16 as a float); false

@@ -15,8 +15,10 @@ struct FxConstituent {
   int32_t angleIndex;   // into the astronomical values 43-84
 };
 
-// M2, S2, K1, O1 and the solar annual term Sa.
-constexpr int32_t kFxConstituentCount = 5;
+// M2, S2, K1, O1, Sa, Ssa, Mm, Mf, MSf, M4, Q1, P1, N2, NU2, K2, L2, 2N2,
+// MU2, T2, M1, OO1, M3, J1, MS4, MN4, M6, S4, MK3, 2Q1, 2MK3, S1, M8, LAM2,
+// RHO1, S6, R2, 2SM2, MO3, SIGMA1, PSI1, PI1, THETA1, PHI1.
+constexpr int32_t kFxConstituentCount = 43;
 extern const FxConstituent kFxConstituents[kFxConstituentCount];
 
 // One axis of a station: constituents by table index with amplitude (16.16
@@ -57,6 +59,8 @@ struct FxTimeTables {
 constexpr int32_t kFxCoarseValues[13] = {1, 3, 4, 5, 6, 7, 8, 11, 12, 37, 38, 40, 42};
 constexpr int32_t kFxFineValues[4] = {9, 10, 39, 41};
 constexpr int32_t kFxCoarseEntries = 770, kFxFineEntries = 3074;
+// The tables from 2000 to 2051 (generated at build time).
+extern const FxTimeTables kFxAstroTables;
 
 // The 85 astronomical values at engine moment t; false (nothing written)
 // for a moment past the tables.

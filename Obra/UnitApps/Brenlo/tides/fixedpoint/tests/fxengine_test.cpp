@@ -1,0 +1,129 @@
+// The integer-only library with its generated constituent and time tables
+// against the public constituent table and against the floating-point
+// engine on Brandywine Shoal's public constants.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tidefx/fxpredict.h"
+#include "tides/requests.h"
+#include "tidetest/stationwriter.h"
+
+namespace {
+const std::map<std::string, int32_t> kIndex = {
+    {"J1", 22},   {"K1", 2},   {"K2", 14},  {"L2", 15},   {"M1", 19},  {"M2", 0},    {"M3", 21},
+    {"M4", 9},    {"M6", 25},  {"M8", 31},  {"N2", 12},   {"2N2", 16}, {"O1", 3},    {"P1", 11},
+    {"Q1", 10},   {"2Q1", 28}, {"R2", 35},  {"S1", 30},   {"S2", 1},   {"S4", 26},   {"T2", 18},
+    {"LDA2", 32}, {"MU2", 17}, {"NU2", 13}, {"RHO1", 33}, {"MK3", 27}, {"2MK3", 29}, {"MN4", 24},
+    {"MS4", 23},  {"MF", 7},   {"MSF", 8},  {"MM", 6},    {"SA", 4},   {"SSA", 5}};
+
+uint32_t YearStart(int32_t year) {  // library seconds
+  int32_t days = 0;
+  for (int32_t y = 2000; y < year; ++y) days += (y % 4 == 0) ? 366 : 365;
+  return uint32_t(days) * 86400u;
+}
+
+// A table constituent's equilibrium argument at t plus its nodal angle
+// (degrees) and its node factor at n, as the library's terms hold them.
+void Argument(int32_t k, uint32_t t, uint32_t n, double* degrees, double* factor) {
+  int32_t v[85];
+  ASSERT_TRUE(FxAstroArguments(kFxAstroTables, v, n));
+  const FxConstituent& c = kFxConstituents[k];
+  int32_t turns = FxTurnArgument(t, c.period, c.shift) + c.equilibrium + v[43 + c.angleIndex];
+  *degrees = double(turns & 0xFFFF) * 360 / 65536;
+  *factor = v[c.factorIndex] / 65536.0;
+}
+
+struct Brandywine {
+  tidetest::HarmonicStation h = tidetest::ReadBrandywine(TIDE_TESTDATA);
+  FxHarmonicStation s;
+  Brandywine() {
+    s.axis.meanLevel = int32_t(std::lround(h.datum * 1000));
+    for (size_t i = 0; i < h.constituents.size(); ++i) {
+      int32_t n = s.axis.count++;
+      s.axis.index[n] = kIndex.at(h.constituents[i]);
+      s.axis.amplitude[n] = int32_t(std::lround(h.amplitudes[i] * 1000 * 65536));
+      s.axis.phase[n] = int32_t(std::lround(h.phases[i] / 360 * 65536));
+    }
+  }
+};
+}  // namespace
+
+TEST(FxTables, ArgumentsAndFactorsFollowThePublicTable) {
+  // The 2016 table: equilibrium arguments at the start of the year, nodal
+  // angles and factors in its middle.
+  Brandywine b;
+  const uint32_t start = YearStart(2016), middle = start + 182 * 86400;
+  for (size_t i = 0; i < b.h.constituents.size(); ++i) {
+    SCOPED_TRACE(b.h.constituents[i]);
+    int32_t k = kIndex.at(b.h.constituents[i]);
+    EXPECT_NEAR(FxConstituentSpeed(k), b.h.speeds[i], 1e-6 + 1e-7 * b.h.speeds[i]);  // singles
+    double degrees, factor;
+    Argument(k, start, middle, &degrees, &factor);
+    // The public table's M1 follows another formulation of its perigee
+    // term (its amplitude is a hundredth of M2's where it occurs).
+    const bool m1 = b.h.constituents[i] == "M1";
+    EXPECT_NEAR(std::remainder(degrees - b.h.arguments[i], 360.0), 0, m1 ? 20 : 0.3);
+    EXPECT_NEAR(factor, b.h.factors[i], m1 ? 0.03 : 0.01);
+  }
+}
+
+TEST(FxTables, BrandywineAgreesWithTheFloatingPointEngine) {
+  // The engine reads one year's arguments and factors from the station
+  // file: 2016's public table, and 2030's written the same way from the
+  // library's own values. Early July, the middle of the year, keeps the
+  // engine's constant nodal terms within reach of the library's running
+  // ones.
+  Brandywine b;
+  for (int32_t year : {2016, 2030}) {
+    SCOPED_TRACE(year);
+    tidetest::ConstituentTableSpec table = tidetest::RepeatedTable(b.h, year, 2);
+    if (year != 2016) {
+      for (size_t i = 0; i < b.h.constituents.size(); ++i) {
+        double degrees, factor;
+        Argument(kIndex.at(b.h.constituents[i]), YearStart(year), YearStart(year) + 182 * 86400,
+                 &degrees, &factor);
+        table.arguments[i].assign(2, float(degrees));
+        table.factors[i].assign(2, float(factor));
+      }
+    }
+    tidetest::OpenedStationFile opened{
+        tidetest::BuildNavBlu({{"Brandywine Shoal Light", 38.9867, -75.1133, 17, 0, 0, 0, 1,
+                                tidetest::HarmonicTideData(b.h)}},
+                              table)};
+    ASSERT_EQ(opened.opened, kTideOk);
+    FxWork w;
+    w.tables = &kFxAstroTables;
+    int32_t compared = 0;
+    for (uint32_t day = 1; day <= 7; ++day) {
+      SCOPED_TRACE(day);
+      const uint32_t date = day * 10000 + 700 + uint32_t(year % 100);
+      const uint32_t midnight = YearStart(year) + (180 + (year % 4 == 0) + day) * 86400;
+      std::vector<PredictionSample> series(192);
+      ASSERT_EQ(PredictTideSeries(&opened.db, 1, date, 0, 48, 5, series.data()), kTideOk);
+      std::vector<int32_t> fx(192);
+      ASSERT_TRUE(FxHeightSeries(b.s, &w, midnight, 900, 192, fx.data()));
+      for (size_t i = 0; i < 192; ++i)
+        EXPECT_NEAR(fx[i] * 0.0003048, series[i].value, 0.01) << i;  // 1 cm
+      PredictionSample five[5];
+      ASSERT_EQ(PredictTideDay(&opened.db, 1, date, five), kTideOk);
+      for (const PredictionSample& e : five) {
+        if (e.kind > 1) continue;
+        int32_t minutes = e.moment / 10000 * 60 + e.moment / 100 % 100;
+        FxEvent next;
+        ASSERT_TRUE(FxNextHighLow(&next, b.s, &w, midnight + uint32_t(minutes) * 60 - 3600));
+        EXPECT_EQ(next.kind, e.kind);
+        // The engine rounds to the minute.
+        EXPECT_LE(std::abs(int64_t{next.moment} - midnight - minutes * 60), 90);
+        int32_t height;
+        ASSERT_TRUE(FxHeightAt(b.s, &w, next.moment, &height));
+        EXPECT_NEAR(height * 0.0003048, e.value, 0.01);
+        ++compared;
+      }
+    }
+    EXPECT_GE(compared, 20);
+  }
+}
