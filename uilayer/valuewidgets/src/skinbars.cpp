@@ -1,7 +1,7 @@
 // Skinned progress and step bars, range slider.
 #include "ui/skinbars.h"
 
-#include "geometry.h"
+#include "skingeometry.h"
 
 #include <algorithm>
 

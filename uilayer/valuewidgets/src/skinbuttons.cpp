@@ -1,7 +1,7 @@
 // Skinned buttons and the text spinner.
 #include "ui/skinbuttons.h"
 
-#include "geometry.h"
+#include "skingeometry.h"
 
 #include <algorithm>
 #include <string>

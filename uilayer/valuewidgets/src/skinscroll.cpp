@@ -1,7 +1,7 @@
 // Skinned scroll bars.
 #include "ui/skinscroll.h"
 
-#include "geometry.h"
+#include "skingeometry.h"
 
 #include <algorithm>
 #include <cstdint>

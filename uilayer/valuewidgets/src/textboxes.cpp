@@ -1,7 +1,7 @@
 // Text boxes and the edit field.
 #include "ui/textboxes.h"
 
-#include "geometry.h"
+#include "skingeometry.h"
 
 #include <string>
 
