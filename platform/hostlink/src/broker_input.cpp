@@ -32,6 +32,7 @@ constexpr uint32_t kModKeyUp = 0x1000;
 // First auto-repeat of a held key, then one every period.
 constexpr uint32_t kRepeatDelayMs = 500;
 constexpr uint32_t kRepeatPeriodMs = 100;
+constexpr uint32_t kHoldSettleMs = 250;
 
 Answer ok() { return {"ok"}; }
 Answer err(DWORD code) { return {"err", std::to_string(code)}; }
@@ -300,9 +301,12 @@ std::vector<std::string> Broker::key(uint32_t vk, bool down, bool repeat) {
 std::vector<std::string> Broker::wait_idle(uint32_t ms, int except) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   std::unique_lock lk(wm_);
+  // Posts that went straight into a program's ring count as queued too.
   auto empty = [&] {
-    return std::all_of(inbox_.begin(), inbox_.end(),
-                       [&](const auto& q) { return q.first == except || q.second.empty(); });
+    return std::all_of(inbox_.begin(), inbox_.end(), [&](const auto& q) {
+      return q.first == except ||
+             (q.second.empty() && ce::dev::ring_idle(table_, uint32_t(q.first)));
+    });
   };
   for (;;) {
     const bool quiet = sends_.empty() && empty();
@@ -381,9 +385,15 @@ std::vector<std::string> Broker::input_request(int slot, const std::vector<std::
       auto pass = [&](uint64_t to) {
         if (to <= at) return;
         if (table_ && table_->clock_virtual.load()) {
-          ce::dev::Lock tl(table_);
-          table_->clock_ms.fetch_add(to - at);
-          ce::dev::bump(table_);
+          {
+            ce::dev::Lock tl(table_);
+            table_->clock_ms.fetch_add(to - at);
+            ce::dev::bump(table_);
+          }
+          // The programs' timers that came due run before the next step, so
+          // one that polls the key sees it held (bounded: a busy program
+          // only slows the hold).
+          wait_idle(kHoldSettleMs, -1);
         } else {
           std::this_thread::sleep_for(std::chrono::milliseconds(to - at));
         }

@@ -218,7 +218,9 @@ int main(int argc, char** argv) {
   if (role == "caller") return child_windows::caller();
   if (role == "slow-sender") return child_windows::slow_sender();
   if (role == "release") return child_windows::release();
+  if (role == "flood") return child_windows::flood();
   if (role == "keywatch") return child_windows::keywatch();
+  if (role == "keypoll") return child_windows::keypoll();
   if (role == "echo") return child_windows::echo();
   if (role == "asker") return child_windows::asker();
   if (role == "wide") return child_windows::wide();

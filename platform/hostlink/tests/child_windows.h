@@ -1,7 +1,8 @@
 // Window programs of the broker tests: "screen" (A, full screen), "pane"
 // (B at (0, 23), 240 x 297, with a message loop that reports what reaches
-// it), "caller" (messages from a third program to B), "slow-sender" (a send
-// that B holds until released), "release", "keywatch", "asker" (message
+// it), "caller" (messages from a third program to B), "flood" (a burst of
+// posts to B), "slow-sender" (a send
+// that B holds until released), "release", "keywatch", "keypoll", "asker" (message
 // boxes answered from outside) and "wide" (the whole screen, any size).
 #pragma once
 
@@ -23,6 +24,8 @@ constexpr UINT kAnswer = WM_USER + 2;
 constexpr UINT kSlow = WM_USER + 3;      // held until "Release" is set
 constexpr UINT kSameAtom = WM_USER + 4;  // wParam: the caller's number for "Equal"
 constexpr UINT kShellNote = 0xFBB;
+constexpr UINT kFlood = WM_USER + 6;  // counted; the last of kFloods paints B green
+constexpr unsigned kFloods = 1000;
 
 inline void report(const char* format, unsigned a = 0, unsigned b = 0, unsigned c = 0) {
   std::printf("child: ");
@@ -32,6 +35,7 @@ inline void report(const char* format, unsigned a = 0, unsigned b = 0, unsigned 
 }
 
 inline int hotkey_presses = 0;
+inline unsigned floods = 0;
 
 inline LRESULT pane_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   static const UINT insert = RegisterWindowMessageW(u"WM_SHSDCardInsert");
@@ -67,6 +71,18 @@ inline LRESULT pane_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return 7;
     }
     case kShellNote: report("note %u", unsigned(lp)); return 0;
+    case kFlood:
+      if (++floods == kFloods) {
+        HDC dc = GetDC(w);
+        RECT r;
+        GetClientRect(w, &r);
+        HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+        FillRect(dc, &r, green);
+        DeleteObject(green);
+        ReleaseDC(w, dc);
+        report("flooded");
+      }
+      return 0;
     case WM_LBUTTONDOWN:
       std::printf("child: tap %d %d\n", GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       std::fflush(stdout);
@@ -249,6 +265,15 @@ inline int slow_sender() {
   return r == 7 ? 0 : GetLastError() == ERROR_INVALID_WINDOW_HANDLE ? 14 : 1;
 }
 
+// Posts kFloods to B at once, more than its ring holds.
+inline int flood() {
+  HWND b = FindWindowW(u"Pane", u"B");
+  if (!b) return 1;
+  for (unsigned i = 0; i < kFloods; ++i)
+    if (!PostMessageW(b, kFlood, i, 0)) return 2;
+  return 0;
+}
+
 inline int release() {
   HANDLE go = CreateEventW(nullptr, TRUE, FALSE, u"Release");
   SetEvent(go);
@@ -271,6 +296,28 @@ inline int keywatch() {
     if (down) ::usleep(500);
   }
   return down ? 2 : 0;
+}
+
+// Polls VK_OEM_ATTN on a 100 ms timer, as the shell polls its keys, and
+// says how many ticks saw it down once it is up again.
+inline unsigned polled_down = 0;
+
+inline LRESULT keypoll_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m != WM_TIMER) return DefWindowProcW(w, m, wp, lp);
+  if (GetAsyncKeyState(VK_OEM_ATTN) & 0x8000) {
+    ++polled_down;
+  } else if (polled_down) {
+    report("polled down %u", polled_down);
+    polled_down = 0;
+  }
+  return 0;
+}
+
+inline int keypoll() {
+  HWND w = make_window(u"Poll", keypoll_proc, u"", 0, 0, 0, 10, 10);
+  if (!w || !SetTimer(w, 1, 100, nullptr)) return 1;
+  report("polling");
+  return loop();
 }
 
 // The benchmark's partner: WM_USER (wParam a window) is answered by posting

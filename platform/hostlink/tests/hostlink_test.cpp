@@ -324,6 +324,19 @@ TEST(CehostdMessages, ProgramsPostSendAndBroadcastToEachOthersWindows) {
   EXPECT_EQ(d.ctl({"win_list"}), (std::vector<std::string>{"ok", A}));
 }
 
+// A burst of posts larger than B's ring all reach B (those past the ring's
+// room through the broker), the last one painting B green.
+TEST(CehostdMessages, BurstOfPostsReachesTheOtherProgramBeforeWaitIdle) {
+  Device d(false);
+  ASSERT_FALSE(d.start("pane").empty());
+  ASSERT_FALSE(printed(d, "pane").empty());
+  ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
+  EXPECT_EQ(d.exit_code(d.start("flood")), 0) << d.output();
+  ASSERT_EQ(d.ctl({"wait-idle", "10000"})[0], "ok") << d.output();
+  EXPECT_EQ(d.ctl({"pixel", "120", "150"}), (std::vector<std::string>{"ok", "0x07E0"}));
+  EXPECT_TRUE(d.said("child: flooded"));
+}
+
 // B over a full-screen A: the pen reaches B in its client coordinates,
 // keys the front window, the snapshot after wait-idle shows B over A, and
 // hiding B from outside has A repaint exactly B's rectangle.
@@ -378,9 +391,15 @@ TEST(CehostdMessages, HotKeyHoldRepeatsAndReleasesWhileKeyStateIsShared) {
   ASSERT_EQ(d.ctl({"key", "0xF0", "up"})[0], "ok");
   EXPECT_EQ(d.exit_code(watcher), 0);
   EXPECT_TRUE(d.said("child: hotkey 240 presses 1 released")) << d.output();
-  // 2000 ms on the device clock: the press, repeats from 500 ms every 100 ms.
+  // 2000 ms on the device clock: the press, repeats from 500 ms every 100 ms;
+  // a program polling the key every 100 ms meanwhile sees it down at each
+  // step (500 ms, then 15 of 100 ms) and up after the release.
+  ASSERT_FALSE(d.start("keypoll").empty());
+  ASSERT_TRUE(d.said("child: polling"));
   ASSERT_EQ(d.ctl({"key", "0xF0", "hold", "2000"})[0], "ok");
   EXPECT_TRUE(d.said("child: hotkey 240 presses 17 released")) << d.output();
+  ASSERT_EQ(d.ctl({"clock", "advance", "100"})[0], "ok");
+  EXPECT_TRUE(d.said("child: polled down 16")) << d.output();
   // The hot key never reached the window as a key.
   EXPECT_EQ(d.output().find("child: key 240"), std::string::npos);
   EXPECT_EQ(d.ctl({"key", "0x100"})[0], "err");

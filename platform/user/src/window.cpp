@@ -1238,7 +1238,14 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return done ? TRUE : FALSE;
     }
   }
-  // Another program's window, or every program's for a broadcast.
+  // Another program's window: straight into its ring when it reads one.
+  const uint32_t id = handle_id(window);
+  const int to = ce::dev::window_slot(id);
+  if (window != HWND_BROADCAST && to >= 0 && to != ce::dev::self_slot() &&
+      ce::dev::ring_post(ce::dev::table(), uint32_t(to),
+                         {id, message, uint64_t(wParam), uint64_t(lParam)}))
+    return TRUE;
+  // Else, or every program's for a broadcast, through the broker.
   auto a = ask({"msg_post", num(handle_id(window)), num(message), num(wParam),
                 num(static_cast<uint64_t>(lParam))});
   if (answered(a) || window == HWND_BROADCAST) return TRUE;
@@ -1811,12 +1818,29 @@ void pump() {
   }
 }
 
+void deliver_post(const ce::dev::Post& p) {
+  auto& s = state();
+  std::lock_guard lk(s.m);
+  post_local(s, to_hwnd(p.hwnd), p.message, WPARAM(p.wparam), LPARAM(p.lparam));
+}
+
+// Posts other programs put straight into this program's ring.
+void read_ring() {
+  ce::dev::Table* t = ce::dev::table();
+  const auto slot = uint32_t(ce::dev::self_slot());
+  ce::dev::ring_open(t, slot);
+  for (;;) ce::dev::ring_drain(t, slot, 1000, deliver_post);
+}
+
 void start_pump() {
   if (!under_broker() || ce::dev::self_slot() < 0 ||
       uint32_t(ce::dev::self_slot()) >= ce::dev::kProcSlots)
     return;
   static std::once_flag once;
-  std::call_once(once, [] { std::thread(pump).detach(); });
+  std::call_once(once, [] {
+    std::thread(pump).detach();
+    std::thread(read_ring).detach();
+  });
 }
 
 }  // namespace

@@ -78,6 +78,27 @@ struct Proc {
   char16_t path[kPathChars];  // device path of its program
 };
 
+// Posts from one program to a window of another go straight into the
+// receiver's ring, not through the broker: the writer holds the table's
+// lock, the receiver's one reader plays them into its window layer and
+// counts them taken afterwards, so written == taken means none is pending.
+constexpr uint32_t kPostRing = 256;  // divides 2^32: indexes survive the wrap
+
+struct Post {
+  uint32_t hwnd;
+  uint32_t message;
+  uint64_t wparam;
+  uint64_t lparam;
+};
+
+struct PostRing {
+  std::atomic<uint32_t> open;     // its program reads it
+  std::atomic<uint32_t> written;  // futex word of the reader
+  std::atomic<uint32_t> taken;
+  uint32_t pad;
+  Post items[kPostRing];
+};
+
 struct Table {
   uint32_t magic;
   uint32_t size;
@@ -102,6 +123,7 @@ struct Table {
   Obj objs[kObjSlots];
   // The device's keys (and the pen as VK_LBUTTON): 1 while held down.
   std::atomic<uint8_t> keys[256];
+  PostRing posts[kProcSlots];
 };
 
 // Sets up a zeroed table (the broker does this once).
@@ -126,6 +148,18 @@ void bump(Table* t);
 // handles, its mutexes (abandoned), its primary thread's suspension; its
 // process object becomes signalled with the exit code.
 void release_process(Table* t, uint32_t slot, uint32_t exitCode);
+
+// Puts a post into the ring of the program in `slot` and wakes its reader.
+// False when that program is not running, reads no ring or has it full:
+// the caller then goes through the broker.
+bool ring_post(Table* t, uint32_t slot, const Post& p);
+// This program reads its ring from now on (one reader per program).
+void ring_open(Table* t, uint32_t slot);
+// Waits up to `ms` for posts, then hands each pending one to `deliver` and
+// counts it taken once delivered; the number delivered.
+size_t ring_drain(Table* t, uint32_t slot, uint32_t ms, void (*deliver)(const Post&));
+// True when every post written to the slot's ring was delivered.
+bool ring_idle(const Table* t, uint32_t slot);
 
 // Under the lock: the slot of a process id, or -1.
 int find_process(const Table* t, uint32_t id);
