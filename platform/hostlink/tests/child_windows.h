@@ -233,6 +233,11 @@ inline int caller() {
     if (!own) Sleep(1);
   }
   if (!own) return 6;
+  // The shell's window and its program, as another program sees them.
+  HWND shell = FindWindowW(u"Shell", u"Hubdeck");
+  DWORD pid = 0;
+  if (!shell || !GetWindowThreadProcessId(shell, &pid)) return 11;
+  report("shell %u pid %u", unsigned(reinterpret_cast<uintptr_t>(shell)), unsigned(pid));
   // Enumeration sees B and this program's hidden window.
   std::string seen;
   EnumWindows(count_window, reinterpret_cast<LPARAM>(&seen));

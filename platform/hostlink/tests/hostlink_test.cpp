@@ -239,6 +239,28 @@ TEST(Cehostd, WindowOfAnotherProgramCoversAndLeavesWithItsProgram) {
   EXPECT_EQ(d.ctl({"win_list"}), (std::vector<std::string>{"ok", A}));
 }
 
+// Another program raises B: alone, or with the window B owns ("B | 1"),
+// over a window that covered both; B becomes the foreground window.
+TEST(Cehostd, RaisingAnotherProgramsWindowBringsItsOwnedWindowsWhenAsked) {
+  Device d(false);
+  const std::string A =
+      d.ctl({"win_create", "Shell", "Hubdeck", "0", "0", "240", "320", "1", "0", "7"})[1];
+  ASSERT_FALSE(d.start("window").empty());
+  ASSERT_TRUE(d.said("window "));
+  const std::string B = d.ctl({"win_find", "Pane", "B"})[1];
+  const std::string O = d.ctl({"win_create", "Dlg", "", "20", "100", "200", "100", "1", B, "7"})[1];
+  const std::string C =
+      d.ctl({"win_create", "Cover", "", "0", "0", "240", "320", "1", "0", "7"})[1];
+  using L = std::vector<std::string>;
+  ASSERT_EQ(d.ctl({"win_list"}), (L{"ok", C, O, B, A}));
+  EXPECT_EQ(d.exit_code(d.start("raise 0")), 0);
+  EXPECT_EQ(d.ctl({"win_list"}), (L{"ok", B, C, O, A}));
+  EXPECT_EQ(d.ctl({"win_foreground"}), (L{"ok", B}));
+  EXPECT_EQ(d.exit_code(d.start("raise 1")), 0);
+  EXPECT_EQ(d.ctl({"win_list"}), (L{"ok", O, B, C, A}));
+  EXPECT_EQ(d.ctl({"win_foreground"}), (L{"ok", B}));
+}
+
 // A program's GDI draws into the shared screen clipped by the broker's z-order:
 // the part of its window under another program's top-most window stays as it was.
 TEST(Cehostd, GdiOfOneProgramIsClippedByAnotherProgramsWindow) {
@@ -298,7 +320,7 @@ bool said_times(Device& d, const std::string& what, size_t n) {
 // repaints what B covered.
 TEST(CehostdMessages, ProgramsPostSendAndBroadcastToEachOthersWindows) {
   Device d(false);
-  ASSERT_FALSE(d.start("screen").empty());
+  const std::string a = d.start("screen");
   const std::string A = printed(d, "screen");
   const std::string b = d.start("pane");
   const std::string B = printed(d, "pane");
@@ -308,6 +330,7 @@ TEST(CehostdMessages, ProgramsPostSendAndBroadcastToEachOthersWindows) {
   EXPECT_EQ(std::stoul(B) % 2, 0u);
   EXPECT_EQ(d.ctl({"win_find", "Pane", "B"}), (std::vector<std::string>{"ok", B, b}));
   EXPECT_EQ(d.exit_code(d.start("caller")), 0) << d.output();
+  EXPECT_TRUE(d.said("child: shell " + A + " pid " + a)) << d.output();
   EXPECT_TRUE(d.said("child: note 11"));
   EXPECT_TRUE(d.said("child: screen note 11"));
   ASSERT_EQ(d.ctl({"wait-idle"}), (std::vector<std::string>{"ok"})) << d.output();
@@ -357,8 +380,10 @@ TEST(CehostdMessages, PenKeysSnapshotAndRepaintAcrossPrograms) {
   int32_t w = 0, h = 0;
   ASSERT_TRUE(ce::read_png_565(png, &px, &w, &h));
   ASSERT_EQ(w * h, 240 * 320);
-  EXPECT_EQ(px[150 * 240 + 120], 0xF800);
-  EXPECT_EQ(px[10 * 240 + 120], 0x001F);
+  // The whole picture: A's strip above, B below.
+  const auto strip = px.begin() + 23 * 240;
+  EXPECT_EQ(std::count(px.begin(), strip, uint16_t{0x001F}), 23 * 240);
+  EXPECT_EQ(std::count(strip, px.end(), uint16_t{0xF800}), 297 * 240);
   // B takes the pen with SetCapture: a tap over A reaches B until released.
   ASSERT_EQ(d.ctl({"key", "0x43"})[0], "ok");
   ASSERT_TRUE(d.said("child: key 67"));
