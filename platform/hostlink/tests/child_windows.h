@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "ce/debug.h"
 #include "ce/module.h"
 #include "ce/sysinfo.h"
 #include "ce/wingdi.h"
@@ -254,6 +255,14 @@ inline int caller() {
   SetLastError(0);
   if (SendMessageW(none, WM_USER, 0, 0) != 0 || GetLastError() != ERROR_INVALID_WINDOW_HANDLE)
     return 9;
+  // A pointer crosses as a number, said on the debug port; numbers are not.
+  {
+    ce::DebugCapture port;
+    if (!PostMessageW(b, WM_USER + 7, 0, -1) || !port.text().empty()) return 12;
+    if (!PostMessageW(b, WM_USER + 7, 0, reinterpret_cast<LPARAM>(bytes)) ||
+        port.text().find(u"carries a pointer") == std::u16string::npos)
+      return 13;
+  }
   // B placed from here: its own program moves it.
   if (!SetWindowPos(b, HWND_TOP, 0, 100, 240, 100, 0)) return 10;
   report("caller done");

@@ -526,7 +526,7 @@ TEST(CehostdMessages, CectlScriptAnswersAnotherProgramsMessageBox) {
   const std::string w = printed(d, "asker open");
   ASSERT_FALSE(w.empty()) << d.output();
   ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok") << d.output();
-  EXPECT_FALSE(d.said("child: asker box"));  // the drawn box waits
+  EXPECT_EQ(d.output().find("child: asker box"), std::string::npos);  // the drawn box waits
   const fs::path script = d.root().parent_path() / "answer.txt";
   std::ofstream(script) << "answer no\n";
   EXPECT_EQ(d.cectl({"script", script.string()}), 0) << d.output();

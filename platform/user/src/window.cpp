@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "ce/clock.h"
+#include "ce/debug.h"
 #include "ce/devicewide.h"
 #include "ce/error.h"
 #include "ce/kernel.h"
@@ -1149,6 +1150,16 @@ LRESULT await_reply(const std::shared_ptr<Sent>& sent, HWND local) {
   }
 }
 
+// A parameter that crosses to another program as a number but holds more
+// than a device word is most likely a pointer of this program: said on the
+// debug port, as the receiver cannot use it.
+void note_pointer(UINT message, WPARAM wParam, LPARAM lParam) {
+  auto wide = [](uint64_t v) { return v > 0xFFFFFFFFull && v < 0xFFFFFFFF80000000ull; };
+  if (message == WM_COPYDATA || (!wide(uint64_t(wParam)) && !wide(uint64_t(lParam)))) return;
+  NKDbgPrintfW(u"user: message 0x%X to another program carries a pointer (%p, %p)\r\n",
+               unsigned(message), reinterpret_cast<void*>(wParam), reinterpret_cast<void*>(lParam));
+}
+
 // A send to another program's window: only WM_COPYDATA's buffer is copied.
 LRESULT send_remote(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   start_pump();
@@ -1156,6 +1167,7 @@ LRESULT send_remote(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   DWORD self = GetCurrentThreadId();
   mark_thread();
   auto sent = std::make_shared<Sent>(Sent{window, message, wParam, lParam, self});
+  note_pointer(message, wParam, lParam);
   uint64_t id;
   {
     std::lock_guard lk(s.m);
@@ -1238,6 +1250,7 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return done ? TRUE : FALSE;
     }
   }
+  note_pointer(message, wParam, lParam);
   // Another program's window: straight into its ring when it reads one.
   const uint32_t id = handle_id(window);
   const int to = ce::dev::window_slot(id);
