@@ -109,6 +109,7 @@ void release_process(Table* t, uint32_t slot, uint32_t exitCode) {
     p.exit_code = exitCode;
   }
   p.suspend = 0;
+  for (auto& word : t->live_windows[slot]) word.store(0, std::memory_order_relaxed);
   // The ring starts empty and closed for the slot's next program.
   PostRing& r = t->posts[slot];
   r.open.store(0);
@@ -154,6 +155,26 @@ size_t ring_drain(Table* t, uint32_t slot, uint32_t ms, void (*deliver)(const Po
     r.taken.store(++k, std::memory_order_release);
   }
   return n;
+}
+
+void window_live(Table* t, uint32_t hwnd, bool live) {
+  const int slot = window_slot(hwnd);
+  if (!t || slot < 0) return;
+  const uint32_t bit = (hwnd - window_base(uint32_t(slot))) / 2;
+  const uint64_t mask = uint64_t{1} << (bit % 64);
+  auto& word = t->live_windows[slot][bit / 64];
+  if (live)
+    word.fetch_or(mask);
+  else
+    word.fetch_and(~mask);
+}
+
+bool window_known(const Table* t, uint32_t hwnd) {
+  const int slot = window_slot(hwnd);
+  if (!t || slot < 0) return true;
+  if (t->procs[slot].state != kProcRunning) return false;
+  const uint32_t bit = (hwnd - window_base(uint32_t(slot))) / 2;
+  return (t->live_windows[slot][bit / 64].load() >> (bit % 64)) & 1;
 }
 
 bool ring_idle(const Table* t, uint32_t slot) {

@@ -1,6 +1,7 @@
-// The rings that carry posts between programs, over a table made here (no
-// program attaches it): refusals the sender must fall back from, delivery
-// in order across the index wrap, and a waiting reader woken by a post.
+// The rings that carry posts between programs and the marks of live
+// windows, over a table made here (no program attaches it): refusals the
+// sender must fall back from, delivery in order across the index wrap, a
+// waiting reader woken by a post, dead handles told at once.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -86,6 +87,28 @@ TEST_F(Rings, WaitingReaderIsWokenByAPostAndOtherwiseWaitsItsBound) {
   EXPECT_EQ(got, 1u);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
   EXPECT_EQ(g_seen, std::vector<uint64_t>{7});
+}
+
+TEST_F(Rings, WindowsAreKnownWhileMarkedAndTheirProgramRuns) {
+  const uint32_t first = ce::dev::window_base(3), last = ce::dev::window_base(4) - 2;
+  ce::dev::window_live(t.get(), first, true);
+  ce::dev::window_live(t.get(), last, true);
+  EXPECT_TRUE(ce::dev::window_known(t.get(), first));
+  EXPECT_TRUE(ce::dev::window_known(t.get(), first | 1));  // "with owned windows"
+  EXPECT_TRUE(ce::dev::window_known(t.get(), last));
+  EXPECT_FALSE(ce::dev::window_known(t.get(), first + 2));
+  EXPECT_FALSE(ce::dev::window_known(t.get(), ce::dev::window_base(4)));  // slot 4 runs nothing
+  EXPECT_TRUE(ce::dev::window_known(t.get(), 0x10000));  // no program's range: the broker decides
+  ce::dev::window_live(t.get(), last, false);
+  EXPECT_FALSE(ce::dev::window_known(t.get(), last));
+  EXPECT_TRUE(ce::dev::window_known(t.get(), first));
+  {
+    ce::dev::Lock lk(t.get());
+    ce::dev::release_process(t.get(), 3, 0);
+  }
+  EXPECT_FALSE(ce::dev::window_known(t.get(), first));
+  t->procs[3].state = ce::dev::kProcRunning;  // the slot's next program has none yet
+  EXPECT_FALSE(ce::dev::window_known(t.get(), first));
 }
 
 }  // namespace

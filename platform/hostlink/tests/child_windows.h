@@ -245,8 +245,8 @@ inline int caller() {
   if (seen.find(std::to_string(reinterpret_cast<uintptr_t>(b)) + " ") == std::string::npos ||
       seen.find(std::to_string(reinterpret_cast<uintptr_t>(self)) + " ") == std::string::npos)
     return 7;
-  // A handle of no program fails at once; one of B's range that names no
-  // window is answered 1400 by B's program.
+  // A handle of no program fails at once, and so does one of B's range that
+  // names no window, posted or sent.
   SetLastError(0);
   if (PostMessageW(reinterpret_cast<HWND>(0x00FFFFF0), WM_USER, 0, 0) ||
       GetLastError() != ERROR_INVALID_WINDOW_HANDLE)
@@ -255,6 +255,8 @@ inline int caller() {
   SetLastError(0);
   if (SendMessageW(none, WM_USER, 0, 0) != 0 || GetLastError() != ERROR_INVALID_WINDOW_HANDLE)
     return 9;
+  SetLastError(0);
+  if (PostMessageW(none, WM_USER, 0, 0) || GetLastError() != ERROR_INVALID_WINDOW_HANDLE) return 14;
   // A pointer crosses as a number, said on the debug port; numbers are not.
   {
     ce::DebugCapture port;

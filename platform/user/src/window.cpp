@@ -569,6 +569,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD styl
       height = p ? p->rect.height() : ce::screen_height();
     }
     id = new_window_id(s);
+    ce::dev::window_live(ce::dev::table(), id, true);
     Window& w = s.windows[id];
     w.id = id;
     w.cls = cit->second;
@@ -646,6 +647,7 @@ BOOL DestroyWindow(HWND window) {
     }
     if (s.foreground == id) s.foreground = 0;
     s.windows.erase(it);
+    ce::dev::window_live(ce::dev::table(), id, false);
   }
   ++s.generation;
   return TRUE;
@@ -1166,6 +1168,10 @@ LRESULT send_remote(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   auto& s = state();
   DWORD self = GetCurrentThreadId();
   mark_thread();
+  if (!ce::dev::window_known(ce::dev::table(), handle_id(window))) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
   auto sent = std::make_shared<Sent>(Sent{window, message, wParam, lParam, self});
   note_pointer(message, wParam, lParam);
   uint64_t id;
@@ -1251,8 +1257,12 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     }
   }
   note_pointer(message, wParam, lParam);
-  // Another program's window: straight into its ring when it reads one.
   const uint32_t id = handle_id(window);
+  if (window != HWND_BROADCAST && !ce::dev::window_known(ce::dev::table(), id)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  // Another program's window: straight into its ring when it reads one.
   const int to = ce::dev::window_slot(id);
   if (window != HWND_BROADCAST && to >= 0 && to != ce::dev::self_slot() &&
       ce::dev::ring_post(ce::dev::table(), uint32_t(to),

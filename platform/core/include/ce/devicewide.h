@@ -47,6 +47,9 @@ inline int window_slot(uint32_t hwnd) {
   return static_cast<int>((hwnd - kWindowBase) / kWindowSpan);
 }
 
+// One bit per even handle of a slot's range: the windows its program has now.
+constexpr uint32_t kWindowWords = kWindowSpan / 2 / 64;
+
 enum ObjKind : uint32_t { kFree = 0, kEvent = 1, kMutex = 2, kSemaphore = 3 };
 enum ProcState : uint32_t { kProcFree = 0, kProcRunning = 1, kProcExited = 2 };
 
@@ -124,6 +127,7 @@ struct Table {
   // The device's keys (and the pen as VK_LBUTTON): 1 while held down.
   std::atomic<uint8_t> keys[256];
   PostRing posts[kProcSlots];
+  std::atomic<uint64_t> live_windows[kProcSlots][kWindowWords];
 };
 
 // Sets up a zeroed table (the broker does this once).
@@ -160,6 +164,12 @@ void ring_open(Table* t, uint32_t slot);
 size_t ring_drain(Table* t, uint32_t slot, uint32_t ms, void (*deliver)(const Post&));
 // True when every post written to the slot's ring was delivered.
 bool ring_idle(const Table* t, uint32_t slot);
+
+// A program marks each window of its range while it lives, so another can
+// tell a dead handle at once. Handles outside the programs' ranges are not
+// marked; `window_known` takes them as live.
+void window_live(Table* t, uint32_t hwnd, bool live);
+bool window_known(const Table* t, uint32_t hwnd);
 
 // Under the lock: the slot of a process id, or -1.
 int find_process(const Table* t, uint32_t id);
