@@ -265,6 +265,18 @@ inline int caller() {
         port.text().find(u"carries a pointer") == std::u16string::npos)
       return 13;
   }
+  // B's title set and read from here: the text is copied both ways, and a
+  // text pointer is never posted across.
+  char16_t title[16] = {};
+  if (!SetWindowTextW(b, u"Renamed") || FindWindowW(u"Pane", u"Renamed") != b ||
+      GetWindowTextW(b, title, 16) != 7 || std::u16string(title) != u"Renamed" ||
+      GetWindowTextW(b, title, 4) != 3 || std::u16string(title) != u"Ren" ||
+      !SetWindowTextW(b, u"B") || FindWindowW(u"Pane", u"B") != b)
+    return 15;
+  SetLastError(0);
+  if (PostMessageW(b, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"x")) ||
+      GetLastError() != ERROR_MESSAGE_SYNC_ONLY)
+    return 16;
   // B placed from here: its own program moves it.
   if (!SetWindowPos(b, HWND_TOP, 0, 100, 240, 100, 0)) return 10;
   report("caller done");

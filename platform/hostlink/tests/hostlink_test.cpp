@@ -338,6 +338,15 @@ TEST(CehostdMessages, ProgramsPostSendAndBroadcastToEachOthersWindows) {
   EXPECT_EQ(d.ctl({"pixel", "120", "150"})[1], "0xF800");
   EXPECT_EQ(d.ctl({"pixel", "120", "50"})[1], "0x001F");
 
+  // A text pointer that names nothing in B's program is never followed
+  // there, sent or posted: B lives on with its title.
+  ASSERT_EQ(d.ctl({"msg_send", "1", B, "12", "0", "0x12345678"})[0], "ok");
+  ASSERT_EQ(d.ctl({"msg_post", B, "12", "0", "0x12345678"})[0], "ok");
+  ASSERT_EQ(d.ctl({"msg_post", B, "13", "8", "0x12345678"})[0], "ok");  // WM_GETTEXT
+  ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
+  EXPECT_TRUE(d.running(b));
+  EXPECT_EQ(d.ctl({"win_find", "Pane", "B"}), (std::vector<std::string>{"ok", B, b}));
+
   EXPECT_EQ(d.exit_code(d.start("quit-pane")), 0);
   EXPECT_EQ(d.exit_code(b), 0) << d.output();
   EXPECT_TRUE(d.said("child: quit"));

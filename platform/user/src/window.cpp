@@ -5,12 +5,14 @@
 // back as WM_PAINT through the owner thread's loop.
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "ce/clock.h"
@@ -65,7 +67,14 @@ struct Sent {
   uint64_t remote = 0;  // from another program: the broker's number to answer
   std::string data{};   // WM_COPYDATA's copied buffer
   COPYDATASTRUCT copy{};
+  std::u16string text{};  // WM_SETTEXT's copied text
 };
+
+// Messages whose lParam points at the sender's memory: another program
+// gets them only as a send that copies what they point at.
+bool points_across(UINT message, LPARAM lParam) {
+  return lParam && (message == WM_SETTEXT || message == WM_GETTEXT || message == WM_COPYDATA);
+}
 
 struct Queue {
   DWORD thread = 0;
@@ -1162,7 +1171,20 @@ void note_pointer(UINT message, WPARAM wParam, LPARAM lParam) {
                unsigned(message), reinterpret_cast<void*>(wParam), reinterpret_cast<void*>(lParam));
 }
 
-// A send to another program's window: only WM_COPYDATA's buffer is copied.
+// WM_GETTEXT of another program's window: its title as the broker keeps it
+// (a child window of another program has none here).
+LRESULT remote_title(HWND window, WPARAM capacity, LPWSTR buffer) {
+  auto a = ask({"win_info", num(handle_id(window))});
+  if (!answered(a) || a.size() < 5 || !buffer || capacity == 0) return 0;
+  const std::u16string title = ce::from_utf8(a[4]);
+  const size_t n = std::min<size_t>(title.size(), capacity - 1);
+  std::copy_n(title.data(), n, buffer);
+  buffer[n] = 0;
+  return LRESULT(n);
+}
+
+// A send to another program's window: WM_COPYDATA's buffer and WM_SETTEXT's
+// text are copied, WM_GETTEXT is answered from the broker.
 LRESULT send_remote(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   start_pump();
   auto& s = state();
@@ -1172,6 +1194,7 @@ LRESULT send_remote(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return 0;
   }
+  if (message == WM_GETTEXT) return remote_title(window, wParam, reinterpret_cast<LPWSTR>(lParam));
   auto sent = std::make_shared<Sent>(Sent{window, message, wParam, lParam, self});
   note_pointer(message, wParam, lParam);
   uint64_t id;
@@ -1187,6 +1210,10 @@ LRESULT send_remote(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     r.push_back(num(cds->dwData));
     r.emplace_back(static_cast<const char*>(cds->lpData), cds->lpData ? cds->cbData : 0);
+  } else if (message == WM_SETTEXT && lParam) {
+    const std::u16string_view text(reinterpret_cast<LPCWSTR>(lParam));
+    r.push_back("0");
+    r.emplace_back(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
   }
   auto a = ask(r);
   if (!answered(a) || (a.size() == 3 && a[1] == "done")) {
@@ -1255,6 +1282,10 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       if (!done) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return done ? TRUE : FALSE;
     }
+  }
+  if (points_across(message, lParam)) {
+    SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+    return FALSE;
   }
   note_pointer(message, wParam, lParam);
   const uint32_t id = handle_id(window);
@@ -1764,13 +1795,21 @@ void take_remote_send(const std::vector<std::string>& a) {
                                        static_cast<UINT>(unum(a[4])), WPARAM(unum(a[5])),
                                        LPARAM(unum(a[6])), 0});
   m->remote = unum(a[2]);
-  if (a.size() == 9) {
-    // The receiver's own copy, valid while its procedure runs.
+  // The receiver's own copy, valid while its procedure runs.
+  if (a.size() == 9 && m->message == WM_COPYDATA) {
     m->data = a[8];
     m->copy.dwData = ULONG_PTR(unum(a[7]));
     m->copy.cbData = DWORD(m->data.size());
     m->copy.lpData = m->data.data();
     m->lParam = reinterpret_cast<LPARAM>(&m->copy);
+  } else if (a.size() == 9 && m->message == WM_SETTEXT) {
+    m->text.assign(a[8].size() / sizeof(char16_t), u'\0');
+    std::memcpy(m->text.data(), a[8].data(), m->text.size() * sizeof(char16_t));
+    m->lParam = reinterpret_cast<LPARAM>(m->text.c_str());
+  } else if (points_across(m->message, m->lParam)) {
+    // A pointer into another program: never followed.
+    reply_remote(*m, 0, ERROR_MESSAGE_SYNC_ONLY);
+    return;
   }
   auto& s = state();
   std::lock_guard lk(s.m);
@@ -1790,6 +1829,7 @@ void deliver(const std::vector<std::string>& a) {
   if ((kind == "post" && a.size() == 6) || (kind == "bcast" && a.size() == 5)) {
     const size_t at = kind == "post" ? 3 : 2;
     HWND target = kind == "post" ? to_hwnd(static_cast<uint32_t>(unum(a[2]))) : HWND_BROADCAST;
+    if (points_across(static_cast<UINT>(unum(a[at])), LPARAM(unum(a[at + 2])))) return;
     std::lock_guard lk(s.m);
     post_local(s, target, static_cast<UINT>(unum(a[at])), WPARAM(unum(a[at + 1])),
                LPARAM(unum(a[at + 2])));
@@ -1842,6 +1882,7 @@ void pump() {
 }
 
 void deliver_post(const ce::dev::Post& p) {
+  if (points_across(p.message, LPARAM(p.lparam))) return;
   auto& s = state();
   std::lock_guard lk(s.m);
   post_local(s, to_hwnd(p.hwnd), p.message, WPARAM(p.wparam), LPARAM(p.lparam));
