@@ -392,8 +392,8 @@ std::vector<std::string> Broker::input_request(int slot, const std::vector<std::
           }
           // The programs' timers that came due run before the next step, so
           // one that polls the key sees it held (bounded: a busy program
-          // only slows the hold).
-          wait_idle(kHoldSettleMs, -1);
+          // only slows the hold; the asking program waits for the answer).
+          wait_idle(kHoldSettleMs, slot);
         } else {
           std::this_thread::sleep_for(std::chrono::milliseconds(to - at));
         }
