@@ -115,22 +115,32 @@ void release_process(Table* t, uint32_t slot, uint32_t exitCode) {
   r.open.store(0);
   r.written.store(0);
   r.taken.store(0);
+  r.overflow.store(0);
   bump(t);
 }
 
-bool ring_post(Table* t, uint32_t slot, const Post& p) {
-  if (!t || slot >= kProcSlots) return false;
+RingPost ring_post(Table* t, uint32_t slot, const Post& p) {
+  if (!t || slot >= kProcSlots) return RingPost::kBroker;
   PostRing& r = t->posts[slot];
   {
     Lock lk(t);
-    if (t->procs[slot].state != kProcRunning || !r.open.load()) return false;
+    if (t->procs[slot].state != kProcRunning || !r.open.load()) return RingPost::kBroker;
     const uint32_t w = r.written.load(std::memory_order_relaxed);
-    if (w - r.taken.load(std::memory_order_acquire) >= kPostRing) return false;
+    if (r.overflow.load() || w - r.taken.load(std::memory_order_acquire) >= kPostRing) {
+      r.overflow.fetch_add(1);
+      return RingPost::kOverflow;
+    }
     r.items[w % kPostRing] = p;
     r.written.store(w + 1, std::memory_order_release);
   }
   futex_wake(&r.written);
-  return true;
+  return RingPost::kPosted;
+}
+
+void ring_overflow_done(Table* t, uint32_t slot) {
+  if (!t || slot >= kProcSlots) return;
+  Lock lk(t);
+  if (t->posts[slot].overflow.load()) t->posts[slot].overflow.fetch_sub(1);
 }
 
 void ring_open(Table* t, uint32_t slot) {
@@ -145,6 +155,7 @@ size_t ring_drain(Table* t, uint32_t slot, uint32_t ms, void (*deliver)(const Po
   uint32_t k = r.taken.load(std::memory_order_relaxed);
   uint32_t w = r.written.load(std::memory_order_acquire);
   if (w == k) {
+    if (ms == 0) return 0;
     futex_wait_for(&r.written, w, ms);
     w = r.written.load(std::memory_order_acquire);
   }
@@ -175,6 +186,13 @@ bool window_known(const Table* t, uint32_t hwnd) {
   if (t->procs[slot].state != kProcRunning) return false;
   const uint32_t bit = (hwnd - window_base(uint32_t(slot))) / 2;
   return (t->live_windows[slot][bit / 64].load() >> (bit % 64)) & 1;
+}
+
+void ring_wait(Table* t, uint32_t slot, uint32_t ms) {
+  if (!t || slot >= kProcSlots) return;
+  PostRing& r = t->posts[slot];
+  const uint32_t w = r.written.load(std::memory_order_acquire);
+  if (w == r.taken.load(std::memory_order_acquire)) futex_wait_for(&r.written, w, ms);
 }
 
 bool ring_idle(const Table* t, uint32_t slot) {

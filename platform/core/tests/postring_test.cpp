@@ -14,6 +14,7 @@
 namespace {
 
 using ce::dev::Post;
+using ce::dev::RingPost;
 using ce::dev::Table;
 
 std::vector<uint64_t> g_seen;
@@ -26,30 +27,41 @@ struct Rings : ::testing::Test {
     t->procs[3].state = ce::dev::kProcRunning;
     g_seen.clear();
   }
-  bool post(uint64_t n) { return ce::dev::ring_post(t.get(), 3, Post{0x01600002u, 0x400, n, 0}); }
+  RingPost post(uint64_t n) {
+    return ce::dev::ring_post(t.get(), 3, Post{0x01600002u, 0x400, n, 0});
+  }
 };
 
 TEST_F(Rings, RefusedWhileClosedEndedOrFullSoTheSenderUsesTheBroker) {
-  EXPECT_FALSE(post(0));  // nobody reads it yet
+  EXPECT_EQ(post(0), RingPost::kBroker);  // nobody reads it yet
   ce::dev::ring_open(t.get(), 3);
-  EXPECT_FALSE(ce::dev::ring_post(t.get(), 4, Post{}));  // no program there
-  EXPECT_FALSE(ce::dev::ring_post(t.get(), ce::dev::kProcSlots, Post{}));
-  for (uint32_t i = 0; i < ce::dev::kPostRing; ++i) ASSERT_TRUE(post(i)) << i;
-  EXPECT_FALSE(post(999));  // full: nothing overwritten
+  EXPECT_EQ(ce::dev::ring_post(t.get(), 4, Post{}), RingPost::kBroker);  // no program there
+  EXPECT_EQ(ce::dev::ring_post(t.get(), ce::dev::kProcSlots, Post{}), RingPost::kBroker);
+  for (uint32_t i = 0; i < ce::dev::kPostRing; ++i) ASSERT_EQ(post(i), RingPost::kPosted) << i;
+  // Full: nothing overwritten; the two that overflowed go round, and the
+  // ring takes no post until the receiver played both after what it holds.
+  EXPECT_EQ(post(990), RingPost::kOverflow);
+  EXPECT_EQ(post(991), RingPost::kOverflow);
   EXPECT_FALSE(ce::dev::ring_idle(t.get(), 3));
   EXPECT_EQ(ce::dev::ring_drain(t.get(), 3, 0, note), ce::dev::kPostRing);
   EXPECT_EQ(g_seen.size(), ce::dev::kPostRing);
   EXPECT_EQ(g_seen.back(), ce::dev::kPostRing - 1);
   EXPECT_TRUE(ce::dev::ring_idle(t.get(), 3));
-  EXPECT_TRUE(post(1));
+  EXPECT_EQ(post(992), RingPost::kOverflow);
+  for (int i = 0; i < 3; ++i) ce::dev::ring_overflow_done(t.get(), 3);
+  ce::dev::ring_overflow_done(t.get(), 3);  // one too many changes nothing
+  EXPECT_EQ(post(1), RingPost::kPosted);
   // Its program ended: what was pending goes, the next program starts closed.
+  EXPECT_EQ(post(2), RingPost::kPosted);
   {
     ce::dev::Lock lk(t.get());
     ce::dev::release_process(t.get(), 3, 0);
   }
   EXPECT_TRUE(ce::dev::ring_idle(t.get(), 3));
   t->procs[3].state = ce::dev::kProcRunning;
-  EXPECT_FALSE(post(2));
+  EXPECT_EQ(post(3), RingPost::kBroker);
+  ce::dev::ring_open(t.get(), 3);
+  EXPECT_EQ(post(4), RingPost::kPosted);
 }
 
 TEST_F(Rings, PostsArriveInOrderAcrossTheIndexWrap) {
@@ -58,10 +70,8 @@ TEST_F(Rings, PostsArriveInOrderAcrossTheIndexWrap) {
   t->posts[3].taken = 0xFFFFFF80u;
   std::vector<uint64_t> want;
   for (uint64_t n = 0; n < 600; ++n) {
-    if (!post(n)) {
-      ce::dev::ring_drain(t.get(), 3, 0, note);
-      ASSERT_TRUE(post(n));
-    }
+    if (n % 200 == 199) ce::dev::ring_drain(t.get(), 3, 0, note);
+    ASSERT_EQ(post(n), RingPost::kPosted) << n;
     want.push_back(n);
   }
   ce::dev::ring_drain(t.get(), 3, 0, note);

@@ -1,7 +1,7 @@
 // Messages between programs and the device's input. Each program that has
 // windows runs a pump that takes the items queued for it here ("msg_take")
 // and plays them into its window layer:
-//   post HWND MSG WP LP | bcast MSG WP LP | send ID HWND MSG WP LP [DW DATA]
+//   post HWND MSG WP LP [ring] | bcast MSG WP LP | send ID HWND MSG WP LP [DW DATA]
 //   reply ID RESULT [ERROR] | pen ACTION X Y | key VK DOWN REPEAT FOREGROUND
 //   paint HWND | show HWND 0|1 | setpos HWND AFTER X Y CX CY FLAGS | idle TOKEN
 // A send never blocks the broker: the sender waits in its own program
@@ -117,7 +117,7 @@ std::vector<std::string> Broker::message_request(int slot, const std::vector<std
     inbox_cv_.notify_all();  // wait-idle looks at empty inboxes
     return a;
   }
-  if (c == "msg_post" && r.size() == 5) {
+  if (c == "msg_post" && (r.size() == 5 || (r.size() == 6 && r[5] == "ring"))) {
     const uint32_t hwnd = static_cast<uint32_t>(number(r[1]));
     if (hwnd == kBroadcast) {
       std::set<int> slots;
@@ -130,7 +130,9 @@ std::vector<std::string> Broker::message_request(int slot, const std::vector<std
     }
     const int to = route(hwnd);
     if (to == -1) return err(kInvalidWindow);
-    push(to, {"post", r[1], r[2], r[3], r[4]});
+    Answer item{"post", r[1], r[2], r[3], r[4]};
+    if (r.size() == 6) item.push_back(r[5]);  // after what the receiver's ring holds
+    push(to, std::move(item));
     return ok();
   }
   if (c == "msg_send" && (r.size() == 6 || r.size() == 8)) {

@@ -37,6 +37,7 @@ inline void report(const char* format, unsigned a = 0, unsigned b = 0, unsigned 
 
 inline int hotkey_presses = 0;
 inline unsigned floods = 0;
+inline bool flood_order = true;
 
 inline LRESULT pane_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   static const UINT insert = RegisterWindowMessageW(u"WM_SHSDCardInsert");
@@ -73,6 +74,7 @@ inline LRESULT pane_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     }
     case kShellNote: report("note %u", unsigned(lp)); return 0;
     case kFlood:
+      if (wp != floods) flood_order = false;
       if (++floods == kFloods) {
         HDC dc = GetDC(w);
         RECT r;
@@ -81,7 +83,7 @@ inline LRESULT pane_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         FillRect(dc, &r, green);
         DeleteObject(green);
         ReleaseDC(w, dc);
-        report("flooded");
+        report(flood_order ? "flooded in order" : "flooded out of order");
       }
       return 0;
     case WM_LBUTTONDOWN:

@@ -356,8 +356,8 @@ TEST(CehostdMessages, ProgramsPostSendAndBroadcastToEachOthersWindows) {
   EXPECT_EQ(d.ctl({"win_list"}), (std::vector<std::string>{"ok", A}));
 }
 
-// A burst of posts larger than B's ring all reach B (those past the ring's
-// room through the broker), the last one painting B green.
+// A burst of posts larger than B's ring all reach B in order (those past
+// the ring's room through the broker), the last one painting B green.
 TEST(CehostdMessages, BurstOfPostsReachesTheOtherProgramBeforeWaitIdle) {
   Device d(false);
   ASSERT_FALSE(d.start("pane").empty());
@@ -366,7 +366,7 @@ TEST(CehostdMessages, BurstOfPostsReachesTheOtherProgramBeforeWaitIdle) {
   EXPECT_EQ(d.exit_code(d.start("flood")), 0) << d.output();
   ASSERT_EQ(d.ctl({"wait-idle", "10000"})[0], "ok") << d.output();
   EXPECT_EQ(d.ctl({"pixel", "120", "150"}), (std::vector<std::string>{"ok", "0x07E0"}));
-  EXPECT_TRUE(d.said("child: flooded"));
+  EXPECT_TRUE(d.said("child: flooded in order")) << d.output();
 }
 
 // B over a full-screen A: the pen reaches B in its client coordinates,

@@ -1295,14 +1295,19 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   // Another program's window: straight into its ring when it reads one.
   const int to = ce::dev::window_slot(id);
-  if (window != HWND_BROADCAST && to >= 0 && to != ce::dev::self_slot() &&
-      ce::dev::ring_post(ce::dev::table(), uint32_t(to),
-                         {id, message, uint64_t(wParam), uint64_t(lParam)}))
-    return TRUE;
+  auto way = ce::dev::RingPost::kBroker;
+  if (window != HWND_BROADCAST && to >= 0 && to != ce::dev::self_slot())
+    way = ce::dev::ring_post(ce::dev::table(), uint32_t(to),
+                             {id, message, uint64_t(wParam), uint64_t(lParam)});
+  if (way == ce::dev::RingPost::kPosted) return TRUE;
   // Else, or every program's for a broadcast, through the broker.
-  auto a = ask({"msg_post", num(handle_id(window)), num(message), num(wParam),
-                num(static_cast<uint64_t>(lParam))});
+  std::vector<std::string> r{"msg_post", num(id), num(message), num(wParam),
+                             num(static_cast<uint64_t>(lParam))};
+  if (way == ce::dev::RingPost::kOverflow) r.emplace_back("ring");
+  auto a = ask(r);
   if (answered(a) || window == HWND_BROADCAST) return TRUE;
+  if (way == ce::dev::RingPost::kOverflow)
+    ce::dev::ring_overflow_done(ce::dev::table(), uint32_t(to));
   SetLastError(failure(a));
   return FALSE;
 }
@@ -1773,6 +1778,18 @@ std::vector<HWND> top_level_windows() {
 namespace ce::user {
 namespace {
 
+std::mutex& ring_reader() {
+  static std::mutex m;
+  return m;
+}
+
+void deliver_post(const ce::dev::Post& p) {
+  if (points_across(p.message, LPARAM(p.lparam))) return;
+  auto& s = state();
+  std::lock_guard lk(s.m);
+  post_local(s, to_hwnd(p.hwnd), p.message, WPARAM(p.wparam), LPARAM(p.lparam));
+}
+
 void paint_uncovered(uint32_t id) {
   auto a = ask({"win_paints", num(id)});
   if (!answered(a)) return;
@@ -1826,13 +1843,22 @@ void take_remote_send(const std::vector<std::string>& a) {
 void deliver(const std::vector<std::string>& a) {
   auto& s = state();
   const std::string& kind = a[1];
-  if ((kind == "post" && a.size() == 6) || (kind == "bcast" && a.size() == 5)) {
+  if ((kind == "post" && (a.size() == 6 || a.size() == 7)) || (kind == "bcast" && a.size() == 5)) {
     const size_t at = kind == "post" ? 3 : 2;
     HWND target = kind == "post" ? to_hwnd(static_cast<uint32_t>(unum(a[2]))) : HWND_BROADCAST;
-    if (points_across(static_cast<UINT>(unum(a[at])), LPARAM(unum(a[at + 2])))) return;
-    std::lock_guard lk(s.m);
-    post_local(s, target, static_cast<UINT>(unum(a[at])), WPARAM(unum(a[at + 1])),
-               LPARAM(unum(a[at + 2])));
+    // One that overflowed the ring comes after what the ring holds.
+    const bool overflowed = a.size() == 7 && a[6] == "ring";
+    std::unique_lock reading(ring_reader(), std::defer_lock);
+    if (overflowed) {
+      reading.lock();
+      ce::dev::ring_drain(ce::dev::table(), uint32_t(ce::dev::self_slot()), 0, deliver_post);
+    }
+    if (!points_across(static_cast<UINT>(unum(a[at])), LPARAM(unum(a[at + 2])))) {
+      std::lock_guard lk(s.m);
+      post_local(s, target, static_cast<UINT>(unum(a[at])), WPARAM(unum(a[at + 1])),
+                 LPARAM(unum(a[at + 2])));
+    }
+    if (overflowed) ce::dev::ring_overflow_done(ce::dev::table(), uint32_t(ce::dev::self_slot()));
   } else if (kind == "send" && (a.size() == 7 || a.size() == 9)) {
     take_remote_send(a);
   } else if (kind == "reply" && a.size() >= 4) {
@@ -1881,19 +1907,18 @@ void pump() {
   }
 }
 
-void deliver_post(const ce::dev::Post& p) {
-  if (points_across(p.message, LPARAM(p.lparam))) return;
-  auto& s = state();
-  std::lock_guard lk(s.m);
-  post_local(s, to_hwnd(p.hwnd), p.message, WPARAM(p.wparam), LPARAM(p.lparam));
-}
-
-// Posts other programs put straight into this program's ring.
+// Posts other programs put straight into this program's ring: its thread
+// waits for them, and it or the pump (before a post that overflowed the
+// ring) plays them.
 void read_ring() {
   ce::dev::Table* t = ce::dev::table();
   const auto slot = uint32_t(ce::dev::self_slot());
   ce::dev::ring_open(t, slot);
-  for (;;) ce::dev::ring_drain(t, slot, 1000, deliver_post);
+  for (;;) {
+    ce::dev::ring_wait(t, slot, 1000);
+    std::lock_guard reading(ring_reader());
+    ce::dev::ring_drain(t, slot, 0, deliver_post);
+  }
 }
 
 void start_pump() {

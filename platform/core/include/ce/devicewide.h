@@ -98,7 +98,7 @@ struct PostRing {
   std::atomic<uint32_t> open;     // its program reads it
   std::atomic<uint32_t> written;  // futex word of the reader
   std::atomic<uint32_t> taken;
-  uint32_t pad;
+  std::atomic<uint32_t> overflow;  // posts sent through the broker since it was full
   Post items[kPostRing];
 };
 
@@ -154,14 +154,22 @@ void bump(Table* t);
 void release_process(Table* t, uint32_t slot, uint32_t exitCode);
 
 // Puts a post into the ring of the program in `slot` and wakes its reader.
-// False when that program is not running, reads no ring or has it full:
-// the caller then goes through the broker.
-bool ring_post(Table* t, uint32_t slot, const Post& p);
+// kBroker: that program is not running or reads no ring; kOverflow: the
+// ring is full, or posts that overflowed are still on their way: either
+// way the caller goes through the broker, for kOverflow with the mark that
+// has the receiver play its ring first and call `ring_overflow_done`, so
+// one sender's posts arrive in order.
+enum class RingPost { kPosted, kOverflow, kBroker };
+RingPost ring_post(Table* t, uint32_t slot, const Post& p);
+void ring_overflow_done(Table* t, uint32_t slot);
 // This program reads its ring from now on (one reader per program).
 void ring_open(Table* t, uint32_t slot);
-// Waits up to `ms` for posts, then hands each pending one to `deliver` and
-// counts it taken once delivered; the number delivered.
+// Waits up to `ms` (0: not at all) for posts, then hands each pending one
+// to `deliver` and counts it taken once delivered; the number delivered.
+// One thread at a time.
 size_t ring_drain(Table* t, uint32_t slot, uint32_t ms, void (*deliver)(const Post&));
+// Waits up to `ms` until the ring holds a post.
+void ring_wait(Table* t, uint32_t slot, uint32_t ms);
 // True when every post written to the slot's ring was delivered.
 bool ring_idle(const Table* t, uint32_t slot);
 
