@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <ctime>
 #include <thread>
 
 #include "devicewide_internal.h"
@@ -24,6 +25,10 @@ BrokerCall g_call = nullptr;
 void futex_wait(std::atomic<uint32_t>* word, uint32_t expected) {
   ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT, expected, nullptr, nullptr,
             0);
+}
+void futex_wait_for(std::atomic<uint32_t>* word, uint32_t expected, uint32_t ms) {
+  timespec span{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAIT, expected, &span, nullptr, 0);
 }
 void futex_wake(std::atomic<uint32_t>* word) {
   ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), FUTEX_WAKE, INT32_MAX, nullptr, nullptr,
@@ -104,7 +109,96 @@ void release_process(Table* t, uint32_t slot, uint32_t exitCode) {
     p.exit_code = exitCode;
   }
   p.suspend = 0;
+  for (auto& word : t->live_windows[slot]) word.store(0, std::memory_order_relaxed);
+  // The ring starts empty and closed for the slot's next program.
+  PostRing& r = t->posts[slot];
+  r.open.store(0);
+  r.written.store(0);
+  r.taken.store(0);
+  r.overflow.store(0);
   bump(t);
+}
+
+RingPost ring_post(Table* t, uint32_t slot, const Post& p) {
+  if (!t || slot >= kProcSlots) return RingPost::kBroker;
+  PostRing& r = t->posts[slot];
+  {
+    Lock lk(t);
+    if (t->procs[slot].state != kProcRunning || !r.open.load()) return RingPost::kBroker;
+    const uint32_t w = r.written.load(std::memory_order_relaxed);
+    if (r.overflow.load() || w - r.taken.load(std::memory_order_acquire) >= kPostRing) {
+      r.overflow.fetch_add(1);
+      return RingPost::kOverflow;
+    }
+    r.items[w % kPostRing] = p;
+    r.written.store(w + 1, std::memory_order_release);
+  }
+  futex_wake(&r.written);
+  return RingPost::kPosted;
+}
+
+void ring_overflow_done(Table* t, uint32_t slot) {
+  if (!t || slot >= kProcSlots) return;
+  Lock lk(t);
+  if (t->posts[slot].overflow.load()) t->posts[slot].overflow.fetch_sub(1);
+}
+
+void ring_open(Table* t, uint32_t slot) {
+  if (!t || slot >= kProcSlots) return;
+  Lock lk(t);
+  t->posts[slot].open.store(1);
+}
+
+size_t ring_drain(Table* t, uint32_t slot, uint32_t ms, void (*deliver)(const Post&)) {
+  if (!t || slot >= kProcSlots) return 0;
+  PostRing& r = t->posts[slot];
+  uint32_t k = r.taken.load(std::memory_order_relaxed);
+  uint32_t w = r.written.load(std::memory_order_acquire);
+  if (w == k) {
+    if (ms == 0) return 0;
+    futex_wait_for(&r.written, w, ms);
+    w = r.written.load(std::memory_order_acquire);
+  }
+  size_t n = 0;
+  for (; k != w; ++n) {
+    const Post p = r.items[k % kPostRing];
+    deliver(p);
+    r.taken.store(++k, std::memory_order_release);
+  }
+  return n;
+}
+
+void window_live(Table* t, uint32_t hwnd, bool live) {
+  const int slot = window_slot(hwnd);
+  if (!t || slot < 0) return;
+  const uint32_t bit = (hwnd - window_base(uint32_t(slot))) / 2;
+  const uint64_t mask = uint64_t{1} << (bit % 64);
+  auto& word = t->live_windows[slot][bit / 64];
+  if (live)
+    word.fetch_or(mask);
+  else
+    word.fetch_and(~mask);
+}
+
+bool window_known(const Table* t, uint32_t hwnd) {
+  const int slot = window_slot(hwnd);
+  if (!t || slot < 0) return true;
+  if (t->procs[slot].state != kProcRunning) return false;
+  const uint32_t bit = (hwnd - window_base(uint32_t(slot))) / 2;
+  return (t->live_windows[slot][bit / 64].load() >> (bit % 64)) & 1;
+}
+
+void ring_wait(Table* t, uint32_t slot, uint32_t ms) {
+  if (!t || slot >= kProcSlots) return;
+  PostRing& r = t->posts[slot];
+  const uint32_t w = r.written.load(std::memory_order_acquire);
+  if (w == r.taken.load(std::memory_order_acquire)) futex_wait_for(&r.written, w, ms);
+}
+
+bool ring_idle(const Table* t, uint32_t slot) {
+  if (!t || slot >= kProcSlots) return true;
+  const PostRing& r = t->posts[slot];
+  return r.written.load(std::memory_order_acquire) == r.taken.load(std::memory_order_acquire);
 }
 
 void attach(Table* table, uint32_t selfSlot, BrokerCall call) {

@@ -66,11 +66,32 @@ uint32_t display_vk_for_key_name(const std::string& name) {
   static const struct {
     const char* name;
     uint32_t vk;
-  } kKeys[] = {{"Left", 0x25},   {"Up", 0x26},        {"Right", 0x27},    {"Down", 0x28},
-               {"Return", 0x0D}, {"Escape", 0x1B},    {"Left Alt", 0x12}, {"Right Alt", 0x12},
-               {"F1", 0x70},     {"F2", 0x71},        {"F3", 0xE9},       {"F4", 0xEA},
-               {"F5", 0xEB},     {"F6", 0xEC},        {"F7", 0xED},       {"F8", 0xEE},
-               {"F9", 0xEF},     {"Backspace", 0x08}, {"Space", 0x20},    {"Tab", 0x09}};
+  } kKeys[] = {{"Left", 0x25},
+               {"Up", 0x26},
+               {"Right", 0x27},
+               {"Down", 0x28},
+               {"Return", 0x0D},
+               {"Escape", 0x1B},
+               {"Left Alt", 0x12},
+               {"Right Alt", 0x12},
+               {"F1", 0x70},
+               {"F2", 0x71},
+               {"F3", 0xE9},
+               {"F4", 0xEA},
+               {"F5", 0xEB},
+               {"F6", 0xEC},
+               {"F7", 0xED},
+               {"F8", 0xEE},
+               {"F9", 0xEF},
+               {"Backspace", 0x08},
+               {"Space", 0x20},
+               {"Tab", 0x09},
+               // The device's other buttons: VK_OEM_ATTN, 0xF1, VK_F18-VK_F20.
+               {"F10", 0xF0},
+               {"F11", 0xF1},
+               {"F12", 0x81},
+               {"PageUp", 0x82},
+               {"PageDown", 0x83}};
   for (const auto& k : kKeys)
     if (name == k.name) return k.vk;
   if (name.size() == 1) {

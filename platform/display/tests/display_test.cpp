@@ -1,5 +1,6 @@
 // The frame buffer's regions, the z-order clipping of the in-process screen
-// host, and PNG snapshots.
+// host, PNG snapshots and the host keys of the window back end.
+#include <ce/displaybackend.h>
 #include <ce/framebuffer.h>
 #include <ce/screenhost.h>
 #include <gtest/gtest.h>
@@ -64,6 +65,17 @@ TEST(Snapshot, PngRoundTripsAndLeavesNoTemporaryFile) {
   for (auto& e : std::filesystem::directory_iterator(dir)) left += e.is_regular_file();
   EXPECT_EQ(left, 0u);
   std::filesystem::remove_all(dir);
+}
+
+// Every device button can be pressed from the host keyboard.
+TEST(Backend, HostKeysGiveTheDevicesKeys) {
+  const struct {
+    const char* name;
+    uint32_t vk;
+  } cases[] = {{"Up", 0x26},  {"Return", 0x0D}, {"F3", 0xE9},     {"F9", 0xEF},       {"F10", 0xF0},
+               {"F11", 0xF1}, {"F12", 0x81},    {"PageUp", 0x82}, {"PageDown", 0x83}, {"q", 'Q'},
+               {"7", '7'},    {"F13", 0},       {"", 0},          {"Keypad +", 0}};
+  for (const auto& c : cases) EXPECT_EQ(ce::display_vk_for_key_name(c.name), c.vk) << c.name;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Messages between programs and the device's input. Each program that has
 // windows runs a pump that takes the items queued for it here ("msg_take")
 // and plays them into its window layer:
-//   post HWND MSG WP LP | bcast MSG WP LP | send ID HWND MSG WP LP [DW DATA]
+//   post HWND MSG WP LP [ring] | bcast MSG WP LP | send ID HWND MSG WP LP [DW DATA]
 //   reply ID RESULT [ERROR] | pen ACTION X Y | key VK DOWN REPEAT FOREGROUND
 //   paint HWND | show HWND 0|1 | setpos HWND AFTER X Y CX CY FLAGS | idle TOKEN
 // A send never blocks the broker: the sender waits in its own program
@@ -32,6 +32,7 @@ constexpr uint32_t kModKeyUp = 0x1000;
 // First auto-repeat of a held key, then one every period.
 constexpr uint32_t kRepeatDelayMs = 500;
 constexpr uint32_t kRepeatPeriodMs = 100;
+constexpr uint32_t kHoldSettleMs = 250;
 
 Answer ok() { return {"ok"}; }
 Answer err(DWORD code) { return {"err", std::to_string(code)}; }
@@ -116,7 +117,7 @@ std::vector<std::string> Broker::message_request(int slot, const std::vector<std
     inbox_cv_.notify_all();  // wait-idle looks at empty inboxes
     return a;
   }
-  if (c == "msg_post" && r.size() == 5) {
+  if (c == "msg_post" && (r.size() == 5 || (r.size() == 6 && r[5] == "ring"))) {
     const uint32_t hwnd = static_cast<uint32_t>(number(r[1]));
     if (hwnd == kBroadcast) {
       std::set<int> slots;
@@ -129,7 +130,9 @@ std::vector<std::string> Broker::message_request(int slot, const std::vector<std
     }
     const int to = route(hwnd);
     if (to == -1) return err(kInvalidWindow);
-    push(to, {"post", r[1], r[2], r[3], r[4]});
+    Answer item{"post", r[1], r[2], r[3], r[4]};
+    if (r.size() == 6) item.push_back(r[5]);  // after what the receiver's ring holds
+    push(to, std::move(item));
     return ok();
   }
   if (c == "msg_send" && (r.size() == 6 || r.size() == 8)) {
@@ -300,9 +303,12 @@ std::vector<std::string> Broker::key(uint32_t vk, bool down, bool repeat) {
 std::vector<std::string> Broker::wait_idle(uint32_t ms, int except) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   std::unique_lock lk(wm_);
+  // Posts that went straight into a program's ring count as queued too.
   auto empty = [&] {
-    return std::all_of(inbox_.begin(), inbox_.end(),
-                       [&](const auto& q) { return q.first == except || q.second.empty(); });
+    return std::all_of(inbox_.begin(), inbox_.end(), [&](const auto& q) {
+      return q.first == except ||
+             (q.second.empty() && ce::dev::ring_idle(table_, uint32_t(q.first)));
+    });
   };
   for (;;) {
     const bool quiet = sends_.empty() && empty();
@@ -381,9 +387,15 @@ std::vector<std::string> Broker::input_request(int slot, const std::vector<std::
       auto pass = [&](uint64_t to) {
         if (to <= at) return;
         if (table_ && table_->clock_virtual.load()) {
-          ce::dev::Lock tl(table_);
-          table_->clock_ms.fetch_add(to - at);
-          ce::dev::bump(table_);
+          {
+            ce::dev::Lock tl(table_);
+            table_->clock_ms.fetch_add(to - at);
+            ce::dev::bump(table_);
+          }
+          // The programs' timers that came due run before the next step, so
+          // one that polls the key sees it held (bounded: a busy program
+          // only slows the hold; the asking program waits for the answer).
+          wait_idle(kHoldSettleMs, slot);
         } else {
           std::this_thread::sleep_for(std::chrono::milliseconds(to - at));
         }

@@ -218,10 +218,20 @@ int main(int argc, char** argv) {
   if (role == "caller") return child_windows::caller();
   if (role == "slow-sender") return child_windows::slow_sender();
   if (role == "release") return child_windows::release();
+  if (role == "flood") return child_windows::flood();
   if (role == "keywatch") return child_windows::keywatch();
+  if (role == "keypoll") return child_windows::keypoll();
   if (role == "echo") return child_windows::echo();
   if (role == "asker") return child_windows::asker();
   if (role == "wide") return child_windows::wide();
+  if (role.starts_with("raise ")) {
+    // B raised from here, with its owned windows when asked ("raise 1").
+    HWND b = FindWindowW(u"Pane", u"B");
+    const uintptr_t owned = role == "raise 1" ? 1 : 0;
+    return b && SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(b) | owned))
+               ? 0
+               : 1;
+  }
   if (role == "quit-pane") return PostMessageW(FindWindowW(u"Pane", u"B"), WM_QUIT, 0, 0) ? 0 : 1;
   if (role == "window") {
     // Window B of the screen tests, left open until the program is ended.

@@ -1,7 +1,8 @@
 // Window programs of the broker tests: "screen" (A, full screen), "pane"
 // (B at (0, 23), 240 x 297, with a message loop that reports what reaches
-// it), "caller" (messages from a third program to B), "slow-sender" (a send
-// that B holds until released), "release", "keywatch", "asker" (message
+// it), "caller" (messages from a third program to B), "flood" (a burst of
+// posts to B), "slow-sender" (a send
+// that B holds until released), "release", "keywatch", "keypoll", "asker" (message
 // boxes answered from outside) and "wide" (the whole screen, any size).
 #pragma once
 
@@ -11,6 +12,7 @@
 
 #include <unistd.h>
 
+#include "ce/debug.h"
 #include "ce/module.h"
 #include "ce/sysinfo.h"
 #include "ce/wingdi.h"
@@ -23,6 +25,8 @@ constexpr UINT kAnswer = WM_USER + 2;
 constexpr UINT kSlow = WM_USER + 3;      // held until "Release" is set
 constexpr UINT kSameAtom = WM_USER + 4;  // wParam: the caller's number for "Equal"
 constexpr UINT kShellNote = 0xFBB;
+constexpr UINT kFlood = WM_USER + 6;  // counted; the last of kFloods paints B green
+constexpr unsigned kFloods = 1000;
 
 inline void report(const char* format, unsigned a = 0, unsigned b = 0, unsigned c = 0) {
   std::printf("child: ");
@@ -32,6 +36,8 @@ inline void report(const char* format, unsigned a = 0, unsigned b = 0, unsigned 
 }
 
 inline int hotkey_presses = 0;
+inline unsigned floods = 0;
+inline bool flood_order = true;
 
 inline LRESULT pane_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   static const UINT insert = RegisterWindowMessageW(u"WM_SHSDCardInsert");
@@ -67,6 +73,19 @@ inline LRESULT pane_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       return 7;
     }
     case kShellNote: report("note %u", unsigned(lp)); return 0;
+    case kFlood:
+      if (wp != floods) flood_order = false;
+      if (++floods == kFloods) {
+        HDC dc = GetDC(w);
+        RECT r;
+        GetClientRect(w, &r);
+        HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
+        FillRect(dc, &r, green);
+        DeleteObject(green);
+        ReleaseDC(w, dc);
+        report(flood_order ? "flooded in order" : "flooded out of order");
+      }
+      return 0;
     case WM_LBUTTONDOWN:
       std::printf("child: tap %d %d\n", GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       std::fflush(stdout);
@@ -217,14 +236,19 @@ inline int caller() {
     if (!own) Sleep(1);
   }
   if (!own) return 6;
+  // The shell's window and its program, as another program sees them.
+  HWND shell = FindWindowW(u"Shell", u"Hubdeck");
+  DWORD pid = 0;
+  if (!shell || !GetWindowThreadProcessId(shell, &pid)) return 11;
+  report("shell %u pid %u", unsigned(reinterpret_cast<uintptr_t>(shell)), unsigned(pid));
   // Enumeration sees B and this program's hidden window.
   std::string seen;
   EnumWindows(count_window, reinterpret_cast<LPARAM>(&seen));
   if (seen.find(std::to_string(reinterpret_cast<uintptr_t>(b)) + " ") == std::string::npos ||
       seen.find(std::to_string(reinterpret_cast<uintptr_t>(self)) + " ") == std::string::npos)
     return 7;
-  // A handle of no program fails at once; one of B's range that names no
-  // window is answered 1400 by B's program.
+  // A handle of no program fails at once, and so does one of B's range that
+  // names no window, posted or sent.
   SetLastError(0);
   if (PostMessageW(reinterpret_cast<HWND>(0x00FFFFF0), WM_USER, 0, 0) ||
       GetLastError() != ERROR_INVALID_WINDOW_HANDLE)
@@ -233,6 +257,28 @@ inline int caller() {
   SetLastError(0);
   if (SendMessageW(none, WM_USER, 0, 0) != 0 || GetLastError() != ERROR_INVALID_WINDOW_HANDLE)
     return 9;
+  SetLastError(0);
+  if (PostMessageW(none, WM_USER, 0, 0) || GetLastError() != ERROR_INVALID_WINDOW_HANDLE) return 14;
+  // A pointer crosses as a number, said on the debug port; numbers are not.
+  {
+    ce::DebugCapture port;
+    if (!PostMessageW(b, WM_USER + 7, 0, -1) || !port.text().empty()) return 12;
+    if (!PostMessageW(b, WM_USER + 7, 0, reinterpret_cast<LPARAM>(bytes)) ||
+        port.text().find(u"carries a pointer") == std::u16string::npos)
+      return 13;
+  }
+  // B's title set and read from here: the text is copied both ways, and a
+  // text pointer is never posted across.
+  char16_t title[16] = {};
+  if (!SetWindowTextW(b, u"Renamed") || FindWindowW(u"Pane", u"Renamed") != b ||
+      GetWindowTextW(b, title, 16) != 7 || std::u16string(title) != u"Renamed" ||
+      GetWindowTextW(b, title, 4) != 3 || std::u16string(title) != u"Ren" ||
+      !SetWindowTextW(b, u"B") || FindWindowW(u"Pane", u"B") != b)
+    return 15;
+  SetLastError(0);
+  if (PostMessageW(b, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"x")) ||
+      GetLastError() != ERROR_MESSAGE_SYNC_ONLY)
+    return 16;
   // B placed from here: its own program moves it.
   if (!SetWindowPos(b, HWND_TOP, 0, 100, 240, 100, 0)) return 10;
   report("caller done");
@@ -247,6 +293,15 @@ inline int slow_sender() {
   const LRESULT r = SendMessageW(b, kSlow, 0, 0);
   report("slow answer %u error %u", unsigned(r), unsigned(GetLastError()));
   return r == 7 ? 0 : GetLastError() == ERROR_INVALID_WINDOW_HANDLE ? 14 : 1;
+}
+
+// Posts kFloods to B at once, more than its ring holds.
+inline int flood() {
+  HWND b = FindWindowW(u"Pane", u"B");
+  if (!b) return 1;
+  for (unsigned i = 0; i < kFloods; ++i)
+    if (!PostMessageW(b, kFlood, i, 0)) return 2;
+  return 0;
 }
 
 inline int release() {
@@ -271,6 +326,28 @@ inline int keywatch() {
     if (down) ::usleep(500);
   }
   return down ? 2 : 0;
+}
+
+// Polls VK_OEM_ATTN on a 100 ms timer, as the shell polls its keys, and
+// says how many ticks saw it down once it is up again.
+inline unsigned polled_down = 0;
+
+inline LRESULT keypoll_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m != WM_TIMER) return DefWindowProcW(w, m, wp, lp);
+  if (GetAsyncKeyState(VK_OEM_ATTN) & 0x8000) {
+    ++polled_down;
+  } else if (polled_down) {
+    report("polled down %u", polled_down);
+    polled_down = 0;
+  }
+  return 0;
+}
+
+inline int keypoll() {
+  HWND w = make_window(u"Poll", keypoll_proc, u"", 0, 0, 0, 10, 10);
+  if (!w || !SetTimer(w, 1, 100, nullptr)) return 1;
+  report("polling");
+  return loop();
 }
 
 // The benchmark's partner: WM_USER (wParam a window) is answered by posting

@@ -239,6 +239,28 @@ TEST(Cehostd, WindowOfAnotherProgramCoversAndLeavesWithItsProgram) {
   EXPECT_EQ(d.ctl({"win_list"}), (std::vector<std::string>{"ok", A}));
 }
 
+// Another program raises B: alone, or with the window B owns ("B | 1"),
+// over a window that covered both; B becomes the foreground window.
+TEST(Cehostd, RaisingAnotherProgramsWindowBringsItsOwnedWindowsWhenAsked) {
+  Device d(false);
+  const std::string A =
+      d.ctl({"win_create", "Shell", "Hubdeck", "0", "0", "240", "320", "1", "0", "7"})[1];
+  ASSERT_FALSE(d.start("window").empty());
+  ASSERT_TRUE(d.said("window "));
+  const std::string B = d.ctl({"win_find", "Pane", "B"})[1];
+  const std::string O = d.ctl({"win_create", "Dlg", "", "20", "100", "200", "100", "1", B, "7"})[1];
+  const std::string C =
+      d.ctl({"win_create", "Cover", "", "0", "0", "240", "320", "1", "0", "7"})[1];
+  using L = std::vector<std::string>;
+  ASSERT_EQ(d.ctl({"win_list"}), (L{"ok", C, O, B, A}));
+  EXPECT_EQ(d.exit_code(d.start("raise 0")), 0);
+  EXPECT_EQ(d.ctl({"win_list"}), (L{"ok", B, C, O, A}));
+  EXPECT_EQ(d.ctl({"win_foreground"}), (L{"ok", B}));
+  EXPECT_EQ(d.exit_code(d.start("raise 1")), 0);
+  EXPECT_EQ(d.ctl({"win_list"}), (L{"ok", O, B, C, A}));
+  EXPECT_EQ(d.ctl({"win_foreground"}), (L{"ok", B}));
+}
+
 // A program's GDI draws into the shared screen clipped by the broker's z-order:
 // the part of its window under another program's top-most window stays as it was.
 TEST(Cehostd, GdiOfOneProgramIsClippedByAnotherProgramsWindow) {
@@ -298,7 +320,7 @@ bool said_times(Device& d, const std::string& what, size_t n) {
 // repaints what B covered.
 TEST(CehostdMessages, ProgramsPostSendAndBroadcastToEachOthersWindows) {
   Device d(false);
-  ASSERT_FALSE(d.start("screen").empty());
+  const std::string a = d.start("screen");
   const std::string A = printed(d, "screen");
   const std::string b = d.start("pane");
   const std::string B = printed(d, "pane");
@@ -308,12 +330,22 @@ TEST(CehostdMessages, ProgramsPostSendAndBroadcastToEachOthersWindows) {
   EXPECT_EQ(std::stoul(B) % 2, 0u);
   EXPECT_EQ(d.ctl({"win_find", "Pane", "B"}), (std::vector<std::string>{"ok", B, b}));
   EXPECT_EQ(d.exit_code(d.start("caller")), 0) << d.output();
+  EXPECT_TRUE(d.said("child: shell " + A + " pid " + a)) << d.output();
   EXPECT_TRUE(d.said("child: note 11"));
   EXPECT_TRUE(d.said("child: screen note 11"));
   ASSERT_EQ(d.ctl({"wait-idle"}), (std::vector<std::string>{"ok"})) << d.output();
   EXPECT_EQ(d.ctl({"win_info", B})[5], "0 100 240 200");
   EXPECT_EQ(d.ctl({"pixel", "120", "150"})[1], "0xF800");
   EXPECT_EQ(d.ctl({"pixel", "120", "50"})[1], "0x001F");
+
+  // A text pointer that names nothing in B's program is never followed
+  // there, sent or posted: B lives on with its title.
+  ASSERT_EQ(d.ctl({"msg_send", "1", B, "12", "0", "0x12345678"})[0], "ok");
+  ASSERT_EQ(d.ctl({"msg_post", B, "12", "0", "0x12345678"})[0], "ok");
+  ASSERT_EQ(d.ctl({"msg_post", B, "13", "8", "0x12345678"})[0], "ok");  // WM_GETTEXT
+  ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
+  EXPECT_TRUE(d.running(b));
+  EXPECT_EQ(d.ctl({"win_find", "Pane", "B"}), (std::vector<std::string>{"ok", B, b}));
 
   EXPECT_EQ(d.exit_code(d.start("quit-pane")), 0);
   EXPECT_EQ(d.exit_code(b), 0) << d.output();
@@ -322,6 +354,19 @@ TEST(CehostdMessages, ProgramsPostSendAndBroadcastToEachOthersWindows) {
   ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
   EXPECT_EQ(d.ctl({"pixel", "120", "150"})[1], "0x001F");
   EXPECT_EQ(d.ctl({"win_list"}), (std::vector<std::string>{"ok", A}));
+}
+
+// A burst of posts larger than B's ring all reach B in order (those past
+// the ring's room through the broker), the last one painting B green.
+TEST(CehostdMessages, BurstOfPostsReachesTheOtherProgramBeforeWaitIdle) {
+  Device d(false);
+  ASSERT_FALSE(d.start("pane").empty());
+  ASSERT_FALSE(printed(d, "pane").empty());
+  ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok");
+  EXPECT_EQ(d.exit_code(d.start("flood")), 0) << d.output();
+  ASSERT_EQ(d.ctl({"wait-idle", "10000"})[0], "ok") << d.output();
+  EXPECT_EQ(d.ctl({"pixel", "120", "150"}), (std::vector<std::string>{"ok", "0x07E0"}));
+  EXPECT_TRUE(d.said("child: flooded in order")) << d.output();
 }
 
 // B over a full-screen A: the pen reaches B in its client coordinates,
@@ -344,8 +389,10 @@ TEST(CehostdMessages, PenKeysSnapshotAndRepaintAcrossPrograms) {
   int32_t w = 0, h = 0;
   ASSERT_TRUE(ce::read_png_565(png, &px, &w, &h));
   ASSERT_EQ(w * h, 240 * 320);
-  EXPECT_EQ(px[150 * 240 + 120], 0xF800);
-  EXPECT_EQ(px[10 * 240 + 120], 0x001F);
+  // The whole picture: A's strip above, B below.
+  const auto strip = px.begin() + 23 * 240;
+  EXPECT_EQ(std::count(px.begin(), strip, uint16_t{0x001F}), 23 * 240);
+  EXPECT_EQ(std::count(strip, px.end(), uint16_t{0xF800}), 297 * 240);
   // B takes the pen with SetCapture: a tap over A reaches B until released.
   ASSERT_EQ(d.ctl({"key", "0x43"})[0], "ok");
   ASSERT_TRUE(d.said("child: key 67"));
@@ -378,9 +425,15 @@ TEST(CehostdMessages, HotKeyHoldRepeatsAndReleasesWhileKeyStateIsShared) {
   ASSERT_EQ(d.ctl({"key", "0xF0", "up"})[0], "ok");
   EXPECT_EQ(d.exit_code(watcher), 0);
   EXPECT_TRUE(d.said("child: hotkey 240 presses 1 released")) << d.output();
-  // 2000 ms on the device clock: the press, repeats from 500 ms every 100 ms.
+  // 2000 ms on the device clock: the press, repeats from 500 ms every 100 ms;
+  // a program polling the key every 100 ms meanwhile sees it down at each
+  // step (500 ms, then 15 of 100 ms) and up after the release.
+  ASSERT_FALSE(d.start("keypoll").empty());
+  ASSERT_TRUE(d.said("child: polling"));
   ASSERT_EQ(d.ctl({"key", "0xF0", "hold", "2000"})[0], "ok");
   EXPECT_TRUE(d.said("child: hotkey 240 presses 17 released")) << d.output();
+  ASSERT_EQ(d.ctl({"clock", "advance", "100"})[0], "ok");
+  EXPECT_TRUE(d.said("child: polled down 16")) << d.output();
   // The hot key never reached the window as a key.
   EXPECT_EQ(d.output().find("child: key 240"), std::string::npos);
   EXPECT_EQ(d.ctl({"key", "0x100"})[0], "err");
@@ -482,7 +535,7 @@ TEST(CehostdMessages, CectlScriptAnswersAnotherProgramsMessageBox) {
   const std::string w = printed(d, "asker open");
   ASSERT_FALSE(w.empty()) << d.output();
   ASSERT_EQ(d.ctl({"wait-idle"})[0], "ok") << d.output();
-  EXPECT_FALSE(d.said("child: asker box"));  // the drawn box waits
+  EXPECT_EQ(d.output().find("child: asker box"), std::string::npos);  // the drawn box waits
   const fs::path script = d.root().parent_path() / "answer.txt";
   std::ofstream(script) << "answer no\n";
   EXPECT_EQ(d.cectl({"script", script.string()}), 0) << d.output();

@@ -5,15 +5,18 @@
 // back as WM_PAINT through the owner thread's loop.
 #include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "ce/clock.h"
+#include "ce/debug.h"
 #include "ce/devicewide.h"
 #include "ce/error.h"
 #include "ce/kernel.h"
@@ -64,7 +67,14 @@ struct Sent {
   uint64_t remote = 0;  // from another program: the broker's number to answer
   std::string data{};   // WM_COPYDATA's copied buffer
   COPYDATASTRUCT copy{};
+  std::u16string text{};  // WM_SETTEXT's copied text
 };
+
+// Messages whose lParam points at the sender's memory: another program
+// gets them only as a send that copies what they point at.
+bool points_across(UINT message, LPARAM lParam) {
+  return lParam && (message == WM_SETTEXT || message == WM_GETTEXT || message == WM_COPYDATA);
+}
 
 struct Queue {
   DWORD thread = 0;
@@ -568,6 +578,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR title, DWORD styl
       height = p ? p->rect.height() : ce::screen_height();
     }
     id = new_window_id(s);
+    ce::dev::window_live(ce::dev::table(), id, true);
     Window& w = s.windows[id];
     w.id = id;
     w.cls = cit->second;
@@ -645,6 +656,7 @@ BOOL DestroyWindow(HWND window) {
     }
     if (s.foreground == id) s.foreground = 0;
     s.windows.erase(it);
+    ce::dev::window_live(ce::dev::table(), id, false);
   }
   ++s.generation;
   return TRUE;
@@ -1149,13 +1161,42 @@ LRESULT await_reply(const std::shared_ptr<Sent>& sent, HWND local) {
   }
 }
 
-// A send to another program's window: only WM_COPYDATA's buffer is copied.
+// A parameter that crosses to another program as a number but holds more
+// than a device word is most likely a pointer of this program: said on the
+// debug port, as the receiver cannot use it.
+void note_pointer(UINT message, WPARAM wParam, LPARAM lParam) {
+  auto wide = [](uint64_t v) { return v > 0xFFFFFFFFull && v < 0xFFFFFFFF80000000ull; };
+  if (message == WM_COPYDATA || (!wide(uint64_t(wParam)) && !wide(uint64_t(lParam)))) return;
+  NKDbgPrintfW(u"user: message 0x%X to another program carries a pointer (%p, %p)\r\n",
+               unsigned(message), reinterpret_cast<void*>(wParam), reinterpret_cast<void*>(lParam));
+}
+
+// WM_GETTEXT of another program's window: its title as the broker keeps it
+// (a child window of another program has none here).
+LRESULT remote_title(HWND window, WPARAM capacity, LPWSTR buffer) {
+  auto a = ask({"win_info", num(handle_id(window))});
+  if (!answered(a) || a.size() < 5 || !buffer || capacity == 0) return 0;
+  const std::u16string title = ce::from_utf8(a[4]);
+  const size_t n = std::min<size_t>(title.size(), capacity - 1);
+  std::copy_n(title.data(), n, buffer);
+  buffer[n] = 0;
+  return LRESULT(n);
+}
+
+// A send to another program's window: WM_COPYDATA's buffer and WM_SETTEXT's
+// text are copied, WM_GETTEXT is answered from the broker.
 LRESULT send_remote(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   start_pump();
   auto& s = state();
   DWORD self = GetCurrentThreadId();
   mark_thread();
+  if (!ce::dev::window_known(ce::dev::table(), handle_id(window))) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  if (message == WM_GETTEXT) return remote_title(window, wParam, reinterpret_cast<LPWSTR>(lParam));
   auto sent = std::make_shared<Sent>(Sent{window, message, wParam, lParam, self});
+  note_pointer(message, wParam, lParam);
   uint64_t id;
   {
     std::lock_guard lk(s.m);
@@ -1169,6 +1210,10 @@ LRESULT send_remote(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     r.push_back(num(cds->dwData));
     r.emplace_back(static_cast<const char*>(cds->lpData), cds->lpData ? cds->cbData : 0);
+  } else if (message == WM_SETTEXT && lParam) {
+    const std::u16string_view text(reinterpret_cast<LPCWSTR>(lParam));
+    r.push_back("0");
+    r.emplace_back(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(char16_t));
   }
   auto a = ask(r);
   if (!answered(a) || (a.size() == 3 && a[1] == "done")) {
@@ -1238,10 +1283,31 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       return done ? TRUE : FALSE;
     }
   }
-  // Another program's window, or every program's for a broadcast.
-  auto a = ask({"msg_post", num(handle_id(window)), num(message), num(wParam),
-                num(static_cast<uint64_t>(lParam))});
+  if (points_across(message, lParam)) {
+    SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+    return FALSE;
+  }
+  note_pointer(message, wParam, lParam);
+  const uint32_t id = handle_id(window);
+  if (window != HWND_BROADCAST && !ce::dev::window_known(ce::dev::table(), id)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  // Another program's window: straight into its ring when it reads one.
+  const int to = ce::dev::window_slot(id);
+  auto way = ce::dev::RingPost::kBroker;
+  if (window != HWND_BROADCAST && to >= 0 && to != ce::dev::self_slot())
+    way = ce::dev::ring_post(ce::dev::table(), uint32_t(to),
+                             {id, message, uint64_t(wParam), uint64_t(lParam)});
+  if (way == ce::dev::RingPost::kPosted) return TRUE;
+  // Else, or every program's for a broadcast, through the broker.
+  std::vector<std::string> r{"msg_post", num(id), num(message), num(wParam),
+                             num(static_cast<uint64_t>(lParam))};
+  if (way == ce::dev::RingPost::kOverflow) r.emplace_back("ring");
+  auto a = ask(r);
   if (answered(a) || window == HWND_BROADCAST) return TRUE;
+  if (way == ce::dev::RingPost::kOverflow)
+    ce::dev::ring_overflow_done(ce::dev::table(), uint32_t(to));
   SetLastError(failure(a));
   return FALSE;
 }
@@ -1712,6 +1778,18 @@ std::vector<HWND> top_level_windows() {
 namespace ce::user {
 namespace {
 
+std::mutex& ring_reader() {
+  static std::mutex m;
+  return m;
+}
+
+void deliver_post(const ce::dev::Post& p) {
+  if (points_across(p.message, LPARAM(p.lparam))) return;
+  auto& s = state();
+  std::lock_guard lk(s.m);
+  post_local(s, to_hwnd(p.hwnd), p.message, WPARAM(p.wparam), LPARAM(p.lparam));
+}
+
 void paint_uncovered(uint32_t id) {
   auto a = ask({"win_paints", num(id)});
   if (!answered(a)) return;
@@ -1734,13 +1812,21 @@ void take_remote_send(const std::vector<std::string>& a) {
                                        static_cast<UINT>(unum(a[4])), WPARAM(unum(a[5])),
                                        LPARAM(unum(a[6])), 0});
   m->remote = unum(a[2]);
-  if (a.size() == 9) {
-    // The receiver's own copy, valid while its procedure runs.
+  // The receiver's own copy, valid while its procedure runs.
+  if (a.size() == 9 && m->message == WM_COPYDATA) {
     m->data = a[8];
     m->copy.dwData = ULONG_PTR(unum(a[7]));
     m->copy.cbData = DWORD(m->data.size());
     m->copy.lpData = m->data.data();
     m->lParam = reinterpret_cast<LPARAM>(&m->copy);
+  } else if (a.size() == 9 && m->message == WM_SETTEXT) {
+    m->text.assign(a[8].size() / sizeof(char16_t), u'\0');
+    std::memcpy(m->text.data(), a[8].data(), m->text.size() * sizeof(char16_t));
+    m->lParam = reinterpret_cast<LPARAM>(m->text.c_str());
+  } else if (points_across(m->message, m->lParam)) {
+    // A pointer into another program: never followed.
+    reply_remote(*m, 0, ERROR_MESSAGE_SYNC_ONLY);
+    return;
   }
   auto& s = state();
   std::lock_guard lk(s.m);
@@ -1757,12 +1843,22 @@ void take_remote_send(const std::vector<std::string>& a) {
 void deliver(const std::vector<std::string>& a) {
   auto& s = state();
   const std::string& kind = a[1];
-  if ((kind == "post" && a.size() == 6) || (kind == "bcast" && a.size() == 5)) {
+  if ((kind == "post" && (a.size() == 6 || a.size() == 7)) || (kind == "bcast" && a.size() == 5)) {
     const size_t at = kind == "post" ? 3 : 2;
     HWND target = kind == "post" ? to_hwnd(static_cast<uint32_t>(unum(a[2]))) : HWND_BROADCAST;
-    std::lock_guard lk(s.m);
-    post_local(s, target, static_cast<UINT>(unum(a[at])), WPARAM(unum(a[at + 1])),
-               LPARAM(unum(a[at + 2])));
+    // One that overflowed the ring comes after what the ring holds.
+    const bool overflowed = a.size() == 7 && a[6] == "ring";
+    std::unique_lock reading(ring_reader(), std::defer_lock);
+    if (overflowed) {
+      reading.lock();
+      ce::dev::ring_drain(ce::dev::table(), uint32_t(ce::dev::self_slot()), 0, deliver_post);
+    }
+    if (!points_across(static_cast<UINT>(unum(a[at])), LPARAM(unum(a[at + 2])))) {
+      std::lock_guard lk(s.m);
+      post_local(s, target, static_cast<UINT>(unum(a[at])), WPARAM(unum(a[at + 1])),
+                 LPARAM(unum(a[at + 2])));
+    }
+    if (overflowed) ce::dev::ring_overflow_done(ce::dev::table(), uint32_t(ce::dev::self_slot()));
   } else if (kind == "send" && (a.size() == 7 || a.size() == 9)) {
     take_remote_send(a);
   } else if (kind == "reply" && a.size() >= 4) {
@@ -1811,12 +1907,29 @@ void pump() {
   }
 }
 
+// Posts other programs put straight into this program's ring: its thread
+// waits for them, and it or the pump (before a post that overflowed the
+// ring) plays them.
+void read_ring() {
+  ce::dev::Table* t = ce::dev::table();
+  const auto slot = uint32_t(ce::dev::self_slot());
+  ce::dev::ring_open(t, slot);
+  for (;;) {
+    ce::dev::ring_wait(t, slot, 1000);
+    std::lock_guard reading(ring_reader());
+    ce::dev::ring_drain(t, slot, 0, deliver_post);
+  }
+}
+
 void start_pump() {
   if (!under_broker() || ce::dev::self_slot() < 0 ||
       uint32_t(ce::dev::self_slot()) >= ce::dev::kProcSlots)
     return;
   static std::once_flag once;
-  std::call_once(once, [] { std::thread(pump).detach(); });
+  std::call_once(once, [] {
+    std::thread(pump).detach();
+    std::thread(read_ring).detach();
+  });
 }
 
 }  // namespace

@@ -47,6 +47,9 @@ inline int window_slot(uint32_t hwnd) {
   return static_cast<int>((hwnd - kWindowBase) / kWindowSpan);
 }
 
+// One bit per even handle of a slot's range: the windows its program has now.
+constexpr uint32_t kWindowWords = kWindowSpan / 2 / 64;
+
 enum ObjKind : uint32_t { kFree = 0, kEvent = 1, kMutex = 2, kSemaphore = 3 };
 enum ProcState : uint32_t { kProcFree = 0, kProcRunning = 1, kProcExited = 2 };
 
@@ -78,6 +81,27 @@ struct Proc {
   char16_t path[kPathChars];  // device path of its program
 };
 
+// Posts from one program to a window of another go straight into the
+// receiver's ring, not through the broker: the writer holds the table's
+// lock, the receiver's one reader plays them into its window layer and
+// counts them taken afterwards, so written == taken means none is pending.
+constexpr uint32_t kPostRing = 256;  // divides 2^32: indexes survive the wrap
+
+struct Post {
+  uint32_t hwnd;
+  uint32_t message;
+  uint64_t wparam;
+  uint64_t lparam;
+};
+
+struct PostRing {
+  std::atomic<uint32_t> open;     // its program reads it
+  std::atomic<uint32_t> written;  // futex word of the reader
+  std::atomic<uint32_t> taken;
+  std::atomic<uint32_t> overflow;  // posts sent through the broker since it was full
+  Post items[kPostRing];
+};
+
 struct Table {
   uint32_t magic;
   uint32_t size;
@@ -102,6 +126,8 @@ struct Table {
   Obj objs[kObjSlots];
   // The device's keys (and the pen as VK_LBUTTON): 1 while held down.
   std::atomic<uint8_t> keys[256];
+  PostRing posts[kProcSlots];
+  std::atomic<uint64_t> live_windows[kProcSlots][kWindowWords];
 };
 
 // Sets up a zeroed table (the broker does this once).
@@ -126,6 +152,32 @@ void bump(Table* t);
 // handles, its mutexes (abandoned), its primary thread's suspension; its
 // process object becomes signalled with the exit code.
 void release_process(Table* t, uint32_t slot, uint32_t exitCode);
+
+// Puts a post into the ring of the program in `slot` and wakes its reader.
+// kBroker: that program is not running or reads no ring; kOverflow: the
+// ring is full, or posts that overflowed are still on their way: either
+// way the caller goes through the broker, for kOverflow with the mark that
+// has the receiver play its ring first and call `ring_overflow_done`, so
+// one sender's posts arrive in order.
+enum class RingPost { kPosted, kOverflow, kBroker };
+RingPost ring_post(Table* t, uint32_t slot, const Post& p);
+void ring_overflow_done(Table* t, uint32_t slot);
+// This program reads its ring from now on (one reader per program).
+void ring_open(Table* t, uint32_t slot);
+// Waits up to `ms` (0: not at all) for posts, then hands each pending one
+// to `deliver` and counts it taken once delivered; the number delivered.
+// One thread at a time.
+size_t ring_drain(Table* t, uint32_t slot, uint32_t ms, void (*deliver)(const Post&));
+// Waits up to `ms` until the ring holds a post.
+void ring_wait(Table* t, uint32_t slot, uint32_t ms);
+// True when every post written to the slot's ring was delivered.
+bool ring_idle(const Table* t, uint32_t slot);
+
+// A program marks each window of its range while it lives, so another can
+// tell a dead handle at once. Handles outside the programs' ranges are not
+// marked; `window_known` takes them as live.
+void window_live(Table* t, uint32_t hwnd, bool live);
+bool window_known(const Table* t, uint32_t hwnd);
 
 // Under the lock: the slot of a process id, or -1.
 int find_process(const Table* t, uint32_t id);

@@ -34,7 +34,8 @@ bool display_sdl_built();
 void display_flush();
 
 // The device VK of a host key name of the SDL back end ("Up", "Return",
-// "Escape", "F1" ...); 0 when it has none. Exposed for tests.
+// "Escape", "F1" ...; F3-F11 give 0xE9-0xF1, F12, PageUp and PageDown
+// VK_F18-VK_F20); 0 when it has none. Exposed for tests.
 uint32_t display_vk_for_key_name(const std::string& name);
 
 }  // namespace ce

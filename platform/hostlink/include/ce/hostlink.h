@@ -21,7 +21,8 @@
 // A program's own windows carry handles from its process slot's range
 // (ce::dev::window_base), so one number names one window on the device.
 // Messages between programs (the window layer's pump takes them with
-// msg_take): msg_post HWND MSG WP LP (HWND 0xFFFF: every program) |
+// msg_take): msg_post HWND MSG WP LP [ring] (HWND 0xFFFF: every program;
+//   ring: it overflowed the receiver's ring, played after it) |
 //   msg_send ID HWND MSG WP LP [DWDATA DATA] | msg_reply ID RESULT [ERROR] |
 //   msg_register NAME | msg_setpos HWND AFTER X Y CX CY FLAGS |
 //   hotkey_add HWND ID MODS VK | hotkey_del HWND ID | hotkey_free MODS VK |

@@ -11,12 +11,14 @@ typedef struct HWND__* HWND;
 #endif
 
 #define ERROR_INVALID_WINDOW_HANDLE 1400u
+#define ERROR_MESSAGE_SYNC_ONLY 1159u
 
 // Numbers 0xC000-0xFFFF, one per name within the process, names compared
 // without regard to case; 0 for an empty or null name.
 UINT RegisterWindowMessageW(LPCWSTR name);
 // Queues the message for the window's thread; FALSE (last error 1400) when
-// the window is unknown.
+// the window is unknown, or 1159 for a text or WM_COPYDATA pointer posted
+// to another program's window (only a send carries them across).
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 namespace ce {
