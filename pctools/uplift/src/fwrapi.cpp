@@ -173,20 +173,20 @@ void ovnCFWRAPI::InvokeRemote(const std::u16string& function, DWORD inSize, cons
                      {Arg(function), Arg(static_cast<uint32_t>(m_pRemote->GetLastCallError()))});
 }
 
-uint64_t ovnCFWRAPI::GetHDDFreeSpace() {
+uint64_t ovnCFWRAPI::FreeSpace(const char16_t* path, WORD text, const char* failure) {
   uint64_t caller = 0, total = 0, free = 0;
-  if (m_pRemote->GetDiskFreeSpaceEx(u"\\HDD", &caller, &total, &free) != 1)
-    throw std::runtime_error("\nGetHDDFreeSpace failed");
-  LogText(kTextHddFree, {Arg(free)});
+  if (m_pRemote->GetDiskFreeSpaceEx(path, &caller, &total, &free) != 1)
+    throw std::runtime_error(failure);
+  LogText(text, {Arg(free)});
   return free;
 }
 
+uint64_t ovnCFWRAPI::GetHDDFreeSpace() {
+  return FreeSpace(u"\\HDD", kTextHddFree, "\nGetHDDFreeSpace failed");
+}
+
 uint64_t ovnCFWRAPI::GetObjectStoreFreeSpace() {
-  uint64_t caller = 0, total = 0, free = 0;
-  if (m_pRemote->GetDiskFreeSpaceEx(u"\\", &caller, &total, &free) != 1)
-    throw std::runtime_error("GetObjectStoreFreeSpace failed");
-  LogText(kTextStoreFree, {Arg(free)});
-  return free;
+  return FreeSpace(u"\\", kTextStoreFree, "GetObjectStoreFreeSpace failed");
 }
 
 uint64_t ovnCFWRAPI::GetDeviceFileSize(const std::u16string& path) {

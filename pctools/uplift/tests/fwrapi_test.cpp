@@ -257,6 +257,10 @@ TEST_P(UpliftDevice, FilesGoToTheDeviceAndBack) {
   EXPECT_EQ(Slurp(Device("HDD/A/B/small.txt")), "small file");
   EXPECT_EQ(rapi_->GetDeviceFileSize(u"\\HDD\\A\\B\\small.txt"), 10u);
   EXPECT_EQ(rapi_->GetDeviceFileSize(u"\\HDD\\A\\B\\none.txt"), 0u);
+  // Free space in full 64 bits, logged.
+  const uint64_t free = rapi_->GetHDDFreeSpace();
+  EXPECT_GT(free, 0u);
+  EXPECT_EQ(LogLines("Free space on \\HDD: " + std::to_string(free) + " bytes").size(), 1u);
   EXPECT_EQ(ThrownBy([&] { rapi_->CreateDeviceDirectory(u"\\file.txt"); }),
             "Couldn't create directory");
 

@@ -85,6 +85,7 @@ class ovnCFWRAPI : public ovnBCRefCount {
 
  private:
   bool DeviceFileOpens(const std::u16string& path);
+  uint64_t FreeSpace(const char16_t* path, WORD text, const char* failure);
   void WriteProgress(uint32_t percent);
 };
 
