@@ -8,19 +8,78 @@
 // or, for a USB queue, first starts the double of the USB function driver
 // on the message-form cable's device end and connects as "KSDQUE":
 //   farhand_host queue <device root> <cable's device end> <stop file>
+// With FARHAND_QUICKBAR set the host also plays the toolbar driver's part of
+// a software update: it makes "Software\Tolvanex\Quickbar" with "Mode" and
+// "Progress" 0 and appends each new "Progress" to quickbar.log in the device
+// root; "answer" writes 3 for a "Mode" of 1, "ready" starts at 3, "silent"
+// never answers.
 #include <ce/files.h>
 #include <ce/module.h>
+#include <ce/registry.h>
 #include <ce/uppfunction.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 
 #include "farhand/farhandce.h"
 
 namespace {
+
+class QuickbarDouble {
+ public:
+  QuickbarDouble(const char* root) {
+    const char* mode = std::getenv("FARHAND_QUICKBAR");
+    if (!mode) return;
+    const std::string kind = mode;
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Tolvanex\\Quickbar", 0, nullptr, 0, 0,
+                        nullptr, &key, nullptr) != 0)
+      return;
+    const DWORD start = kind == "ready" ? 3 : 0, zero = 0;
+    RegSetValueExW(key, u"Mode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&start), 4);
+    RegSetValueExW(key, u"Progress", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&zero), 4);
+    log_ = std::string(root) + "/quickbar.log";
+    thread_ = std::thread([this, key, answer = kind == "answer"] { Watch(key, answer); });
+  }
+  ~QuickbarDouble() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  static DWORD Read(HKEY key, const char16_t* name) {
+    DWORD value = 0, size = 4;
+    if (RegQueryValueExW(key, name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) != 0)
+      return 0xFFFFFFFFu;
+    return value;
+  }
+  void Watch(HKEY key, bool answer) {
+    DWORD shown = 0;
+    while (!stop_) {
+      if (answer && Read(key, u"Mode") == 1) {
+        const DWORD gone = 3;
+        RegSetValueExW(key, u"Mode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&gone), 4);
+      }
+      const DWORD progress = Read(key, u"Progress");
+      if (progress != shown && progress != 0xFFFFFFFFu) {
+        std::ofstream(log_, std::ios::app) << "Progress " << progress << "\n";
+        shown = progress;
+      }
+      ::usleep(5000);
+    }
+    RegCloseKey(key);
+  }
+
+  std::string log_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 int ServeCable(char** argv, const char* connection) {
   ce::set_device_root(argv[2]);
@@ -31,6 +90,7 @@ int ServeCable(char** argv, const char* connection) {
   if (!connect || !disconnect) return 3;
   LONG status = -1;
   if (!connect(connection, &status) || status != 0) return 4;
+  QuickbarDouble quickbar(argv[2]);
   for (int i = 0; i < 6000 && ::access(argv[4], F_OK) != 0; ++i) ::usleep(100000);
   disconnect();
   return 0;
@@ -61,6 +121,7 @@ int main(int argc, char** argv) {
   if (!connect || !disconnect) return 3;
   LONG status = -1;
   if (!connect("WCEUSBSH", &status) || status != 0) return 4;
+  QuickbarDouble quickbar(argv[2]);
   std::puts("ready");
   std::fflush(stdout);
   // The carrier's own copy of the descriptor hangs up with the PC end.

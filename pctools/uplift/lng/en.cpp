@@ -5,6 +5,15 @@
 
 namespace {
 const CeStringResource kTexts[] = {
+    {kTextConnecting, u"Connecting to the unit..."},
+    {kTextUnloadingShell, u"Preparing the unit for the update..."},
+    {kTextUnloadFailed, u"The unit could not be prepared for the update."},
+    {kTextNotConnected, u"The unit is not connected."},
+    {kTextConnectTry, u"Connection attempt %d failed"},
+    {kTextShellPoll, u"Waiting for the unit's shell to close (%d): mode %u"},
+    {kTextHddFree, u"Free space on \\HDD: %I64u bytes"},
+    {kTextStoreFree, u"Free space in the object store: %I64u bytes"},
+    {kTextCopyRate, u"Copied %u%% at %I64u KB/s"},
     {kTextCheckingModel, u"Checking the model of the connected unit..."},
     {kTextWrongPackage, u"This update is not meant for the connected unit."},
     {kTextTargetModel, u"This update is for the %s."},

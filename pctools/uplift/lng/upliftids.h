@@ -2,7 +2,16 @@
 #pragma once
 
 enum UpliftText : unsigned {
+  kTextConnecting = 10006,
+  kTextUnloadingShell = 10007,
+  kTextUnloadFailed = 10008,
+  kTextNotConnected = 10009,
   kTextCheckingModel = 10014,
+  kTextConnectTry = 10120,
+  kTextShellPoll = 10121,
+  kTextHddFree = 10122,
+  kTextStoreFree = 10123,
+  kTextCopyRate = 10124,
   kTextWrongPackage = 10237,
   kTextTargetModel = 10300,
   kTextAttachedModel = 10302,

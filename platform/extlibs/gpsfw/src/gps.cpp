@@ -1,15 +1,64 @@
 // "Gps.dll" stand-in: the WBQ variant's driver calls. Failures are reported
 // through the thread's last error, as the device's driver does.
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "ce/error.h"
+#include "ce/files.h"
+#include "ce/utf.h"
 #include "standin_state.h"
 
 #define GPS_API extern "C" __attribute__((visibility("default")))
 
+namespace {
+
+// A device process (no test beside it to reach the state block) takes its
+// answers from the device file "\GpsStandIn.ini", read at every call:
+// "version=TEXT", "failVersion=N", "failUpdate=N", "error=N". Each update
+// call then appends "update PATH" to "\GpsStandIn.log".
+bool ReadDeviceSetting() {
+  std::string host;
+  if (!ce::resolve_device_path("\\GpsStandIn.ini", host)) return false;
+  std::ifstream in(host);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    const uint32_t number = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 0));
+    if (key == "version") {
+      g_state.versionSize = static_cast<uint32_t>(std::min<size_t>(value.size(), 128));
+      std::memcpy(g_state.version, value.data(), g_state.versionSize);
+    } else if (key == "failVersion") {
+      g_state.failVersion = number;
+    } else if (key == "failUpdate") {
+      g_state.failUpdate = number;
+    } else if (key == "error") {
+      g_state.errorCode = number;
+    }
+  }
+  return true;
+}
+
+void LogDeviceUpdate(const WCHAR* source) {
+  std::string host;
+  if (!ce::resolve_device_path("\\GpsStandIn.log", host)) return;
+  size_t n = 0;
+  while (n < 260 && source[n]) ++n;
+  std::ofstream(host, std::ios::app)
+      << "update " << ce::to_utf8(std::u16string_view(source, n)) << "\n";
+}
+
+}  // namespace
+
 // buffer: *size bytes; on success *size becomes the byte count written.
 GPS_API BOOL GetGPSVersion(BYTE* buffer, DWORD* size) {
   ++g_state.versionCalls;
+  ReadDeviceSetting();
   g_state.sizeOnEntry = size ? *size : 0;
   if (!buffer || !size) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -33,6 +82,7 @@ GPS_API BOOL UpdateGPSFw(WCHAR* source) {
     return FALSE;
   }
   std::memcpy(g_state.lastUpdate, source, sizeof(g_state.lastUpdate));
+  if (ReadDeviceSetting()) LogDeviceUpdate(source);
   if (g_state.failUpdate) {
     SetLastError(g_state.errorCode);
     return FALSE;
