@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -289,10 +290,10 @@ TEST_F(SyncTest, PositionChangeTravelsWithoutAMaskAndACancelStopsAfterTheWrite) 
   policy.Finish(false);
   EXPECT_EQ(3u, WayPoints(a_).size());
 
-  // Steps this build does not have are refused, not skipped.
+  // Flags nobody knows are refused, not skipped.
   ovnCUdsSynchCtxt ctx;
   ASSERT_TRUE(ctx.Attach(&a_, &b_));
-  EXPECT_FALSE(ctx.Run(2, ovnCUdsSynchCtxt::kSynchContacts));
+  EXPECT_FALSE(ctx.Run(2, 0x080));
   EXPECT_FALSE(ctx.Run(4, ovnCUdsSynchCtxt::kSynchWayPoints));
   ctx.Finish(false);
 }
@@ -686,4 +687,161 @@ TEST_F(SyncTest, MediaFollowTheirOwnersCounterpartsOnceWithLowerCasedPaths) {
   ovnCUdsSynchCtxt third;
   EXPECT_FALSE(once(third, ovnCUdsSynchCtxt::kSynchMedia));
   EXPECT_EQ(2, Count<ovnCUdsMultiMedia>(a_));
+}
+
+namespace {
+
+// The change mask of any object's list entry, set as the device would.
+void SetMaskOf(ovnBCObject& object, int32_t low) {
+  auto entry = object.GetListEntryOrThrow();
+  ovnCStdVariant v;
+  v.VariantSetInt32(low);
+  ASSERT_TRUE(entry->SetFieldByName(u"MskL", v));
+  ASSERT_GE(entry->Write(), 0);
+}
+
+bool Once(ovnCUdsStore& a, ovnCUdsStore& b, int32_t mode, uint32_t flags,
+          ovnCUdsSynchCtxt* with = nullptr) {
+  ovnCUdsSynchCtxt local;
+  ovnCUdsSynchCtxt& ctx = with ? *with : local;
+  EXPECT_TRUE(ctx.Attach(&a, &b));
+  const bool ok = ctx.Run(mode, flags);
+  ctx.Finish(ok);
+  return ok;
+}
+
+// The ids a store's sync log pairs with another store's.
+std::set<int32_t> Paired(ovnCUdsStore& store) {
+  std::set<int32_t> out;
+  for (const auto& [local, remote] : store.ReadSyncLogOrThrow()) out.insert(local);
+  return out;
+}
+
+int32_t EntryId(const ovnBCObject& object) { return object.GetRecord()->GetGCEOID(); }
+
+}  // namespace
+
+TEST_F(SyncTest, ModesOneAndThreeCopyEachObjectOnceAndTheWizardsFlagsLeavePlacesBehind) {
+  // Mode 1 copies the PC's waypoints to the device; mode 3 then both ways.
+  NewWayPoint(a_, u"Oak", 1, 1);
+  ASSERT_TRUE(Once(a_, b_, 1, ovnCUdsSynchCtxt::kSynchWayPoints));
+  EXPECT_EQ(1, Count<ovnCUdsWayPoint>(b_));
+  NewWayPoint(b_, u"Elm", 2, 2);
+  NewWayPoint(a_, u"Ash", 3, 3);
+  ovnCUdsSynchCtxt both;
+  ASSERT_TRUE(Once(a_, b_, 3, ovnCUdsSynchCtxt::kSynchWayPoints, &both));
+  EXPECT_EQ(WayPoints(a_), WayPoints(b_));
+  EXPECT_EQ(3u, WayPoints(a_).size());
+  ovnCUdsSynchCtxt again;
+  ASSERT_TRUE(Once(a_, b_, 3, ovnCUdsSynchCtxt::kSynchWayPoints, &again));
+  EXPECT_EQ(0, again.GetProcessedCount());
+  EXPECT_EQ(3u, WayPoints(b_).size());
+
+  // The PC's import: waypoints, routes, tracks, geocaches and media, no
+  // places, categories or contacts.
+  auto category = b_.CreateOrThrow<ovnCUdsCategory>();
+  ASSERT_TRUE(category.Name().Set(u"Food"));
+  category.WriteOrThrow();
+  auto contact = b_.CreateOrThrow<ovnCUdsContact>();
+  ASSERT_TRUE(contact.Str(2).Set(u"Ada"));
+  contact.WriteOrThrow();
+  NewTrack(b_, u"Ridge", {4});
+  ASSERT_TRUE(Once(a_, b_, 2, ovnCUdsSynchCtxt::kWizardImportFlags));
+  EXPECT_EQ(1, Count<ovnCUdsTrack>(a_));
+  EXPECT_EQ(0, Count<ovnCUdsCategory>(a_));
+  EXPECT_EQ(0, Count<ovnCUdsContact>(a_));
+}
+
+TEST_F(SyncTest, DeletionsFollowUnlessTheCounterpartChangedOrIsUsed) {
+  enum Setup { kPlain, kCounterpartChanged, kUsedByTargetCache, kTargetGone, kModeTwo };
+  struct Case {
+    const char* what;
+    Setup setup;
+    bool counterpartStays;
+    bool targetPairStays;
+  } cases[] = {
+      {"unchanged counterpart", kPlain, false, false},
+      {"counterpart changed, default decision", kCounterpartChanged, true, false},
+      {"counterpart used by a target geocache", kUsedByTargetCache, true, true},
+      {"target entry gone", kTargetGone, false, false},
+      {"mode 2 propagates nothing", kModeTwo, true, true},
+  };
+  const uint32_t flags = ovnCUdsSynchCtxt::kSynchDeletions | ovnCUdsSynchCtxt::kSynchWayPoints;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    auto gone = NewWayPoint(a_, u"Gone", 1, 1);
+    NewWayPoint(a_, u"Kept", 2, 2);
+    ASSERT_TRUE(Once(a_, b_, 1, ovnCUdsSynchCtxt::kSynchWayPoints));
+    const int32_t source = EntryId(gone);
+    auto counterpart = Find(b_, "Gone");
+    ASSERT_FALSE(counterpart.IsNull());
+    const int32_t target = EntryId(counterpart);
+    ASSERT_TRUE(Paired(a_).count(source));
+    if (c.setup == kCounterpartChanged) SetMaskOf(counterpart, 1);
+    if (c.setup == kUsedByTargetCache) {
+      auto cache = b_.CreateOrThrow<ovnCUdsGeoCache>();
+      ASSERT_TRUE(cache.Name().Set(u"Box"));
+      cache.WayPoint().SetOrThrow(counterpart);
+      cache.WriteOrThrow();
+    }
+    if (c.setup == kTargetGone) counterpart.DeleteOrThrow();
+    gone.DeleteOrThrow();
+    // Mode 2 with deletions only: its waypoint pass would re-pair anyway.
+    if (c.setup == kModeTwo)
+      ASSERT_TRUE(Once(a_, b_, 2, ovnCUdsSynchCtxt::kSynchDeletions));
+    else
+      ASSERT_TRUE(Once(a_, b_, 1, flags));
+    auto after = Find(b_, "Gone");
+    EXPECT_EQ(c.counterpartStays, !after.IsNull());
+    if (c.setup == kCounterpartChanged) {
+      EXPECT_EQ(0u, ovnCUdsSynchCtxt::ChangeMask(after.GetListEntryOrThrow().get()));
+    }
+    EXPECT_EQ(c.targetPairStays, Paired(a_).count(source) != 0);
+    if (c.setup != kTargetGone) {
+      EXPECT_EQ(c.targetPairStays, Paired(b_).count(target) != 0);
+    }
+    EXPECT_FALSE(Find(b_, "Kept").IsNull());
+    EXPECT_EQ(c.counterpartStays ? 2 : 1, Count<ovnCUdsWayPoint>(b_));
+  }
+}
+
+TEST_F(SyncTest, ADeletedGeocacheTakesTheTargetsWaypointAndUnpairsItsLogs) {
+  auto wp = NewWayPoint(a_, u"GC9", 5, 5);
+  auto cache = a_.CreateOrThrow<ovnCUdsGeoCache>();
+  ASSERT_TRUE(cache.CacheID().Set(u"GC9"));
+  cache.WayPoint().SetOrThrow(wp);
+  cache.WriteOrThrow();
+  for (const char16_t* finder : {u"Bo", u"Cy"}) {
+    auto log = a_.CreateOrThrow<ovnCUdsGeoCacheLog>();
+    ASSERT_TRUE(log.Finder().Set(finder));
+    log.GeoCache().SetOrThrow(cache);
+    log.WriteOrThrow();
+  }
+  const uint32_t flags = ovnCUdsSynchCtxt::kSynchWayPoints | ovnCUdsSynchCtxt::kSynchGeoCaches;
+  ASSERT_TRUE(Once(a_, b_, 1, flags));
+  ASSERT_EQ(1, Count<ovnCUdsGeoCache>(b_));
+  std::set<int32_t> logPairs;
+  auto logs = b_.All<ovnCUdsGeoCacheLog>();
+  while (logs.MoveNextOrThrow()) logPairs.insert(EntryId(logs.GetCurrentOrThrow()));
+  ASSERT_EQ(2u, logPairs.size());
+  for (int32_t id : logPairs) ASSERT_TRUE(Paired(b_).count(id));
+
+  const int32_t targetWayPoint = EntryId(Find(b_, "GC9"));
+  std::vector<ovnCUdsGeoCacheLog> own;
+  auto mine = cache.Logs();
+  while (mine.MoveNextOrThrow()) own.push_back(mine.GetCurrentOrThrow());
+  for (auto& log : own) log.DeleteOrThrow();
+  cache.DeleteOrThrow();
+  ASSERT_TRUE(Once(a_, b_, 1, ovnCUdsSynchCtxt::kSynchDeletions));
+  // The target's waypoint went; the logs are paired with nothing.
+  EXPECT_TRUE(Find(b_, "GC9").IsNull());
+  ovnCUdsRoot entry;
+  EXPECT_LT(b_.GetListEntry(targetWayPoint, entry), 0);
+  // The test layout cascades neither to the geocache nor to its logs.
+  EXPECT_EQ(1, Count<ovnCUdsGeoCache>(b_));
+  EXPECT_EQ(2, Count<ovnCUdsGeoCacheLog>(b_));
+  for (int32_t id : logPairs) EXPECT_FALSE(Paired(b_).count(id));
+  EXPECT_FALSE(Find(a_, "GC9").IsNull());
 }
