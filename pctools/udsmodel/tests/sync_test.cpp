@@ -6,6 +6,7 @@
 #include <ce/files.h>
 #include <ce/utf.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -844,4 +845,110 @@ TEST_F(SyncTest, ADeletedGeocacheTakesTheTargetsWaypointAndUnpairsItsLogs) {
   EXPECT_EQ(2, Count<ovnCUdsGeoCacheLog>(b_));
   for (int32_t id : logPairs) EXPECT_FALSE(Paired(b_).count(id));
   EXPECT_FALSE(Find(a_, "GC9").IsNull());
+}
+
+namespace {
+
+ovnCUdsCategory NewCategory(ovnCUdsStore& store, const char16_t* name, const char16_t* text) {
+  auto c = store.CreateOrThrow<ovnCUdsCategory>();
+  if (name) {
+    EXPECT_TRUE(c.Name().Set(name));
+  }
+  EXPECT_TRUE(c.Description().Set(text));
+  c.WriteOrThrow();
+  return c;
+}
+
+// Every category as "name: description [icon] alerts ^parent".
+std::vector<std::string> Categories(ovnCUdsStore& store) {
+  std::vector<std::string> out;
+  auto all = store.GetCategories();
+  while (all.MoveNextOrThrow()) {
+    auto c = all.GetCurrentOrThrow();
+    std::string seen = (c.Name().IsNull() ? "-" : Narrow(c.Name().Get())) + ": " +
+                       (c.Description().IsNull() ? "" : Narrow(c.Description().Get()));
+    auto icons = c.Icons().Get();
+    if (!icons.IsNull()) seen += " [" + Narrow(icons.Name().Get()) + "]";
+    auto alerts = c.Alerts();
+    while (alerts.MoveNextOrThrow()) seen += " " + std::to_string(alerts.GetCurrentOrThrow().Long(1).Get());
+    auto parent = c.Parent().Get();
+    if (!parent.IsNull()) seen += " ^" + Narrow(parent.Name().Get());
+    out.push_back(seen);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(SyncTest, CategoriesMatchByNameAndBringIconsAlertsAndParents) {
+  // The PC has two "Food" categories: the first is taken as the counterpart.
+  NewCategory(a_, u"Food", u"pc first");
+  NewCategory(a_, u"Food", u"pc second");
+  auto places = NewCategory(b_, u"Places", u"top");
+  auto shops = NewCategory(b_, u"Shops", u"middle");
+  shops.Parent().SetOrThrow(places);
+  shops.WriteOrThrow();
+  auto food = NewCategory(b_, u"Food", u"device");
+  food.Parent().SetOrThrow(shops);
+  auto icon = b_.CreateOrThrow<ovnCUdsIcons>();
+  ASSERT_TRUE(icon.Name().Set(u"fork.png"));
+  icon.WriteOrThrow();
+  food.Icons().SetOrThrow(icon);
+  food.WriteOrThrow();
+  for (int32_t metres : {100, 500}) {
+    auto alert = b_.CreateOrThrow<ovnCUdsAlerts>();
+    ASSERT_TRUE(alert.Long(1).Set(metres));
+    alert.Category().SetOrThrow(food);
+    alert.WriteOrThrow();
+  }
+  const uint32_t flags = ovnCUdsSynchCtxt::kSynchCategoriesAndPOIs;
+  ovnCUdsSynchCtxt first;
+  ASSERT_TRUE(Once(a_, b_, 2, flags, &first));
+  const std::vector<std::string> expected = {"Food: device [fork.png] 100 500 ^Shops",
+                                             "Food: pc second", "Places: top",
+                                             "Shops: middle ^Places"};
+  auto sorted = [](std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  EXPECT_EQ(expected, sorted(Categories(a_)));
+  EXPECT_EQ(1, Count<ovnCUdsIcons>(a_));
+  ovnCUdsSynchCtxt second;
+  ASSERT_TRUE(Once(a_, b_, 2, flags, &second));
+  EXPECT_EQ(0, second.GetProcessedCount());
+  EXPECT_EQ(expected, sorted(Categories(a_)));
+  EXPECT_EQ(2, Count<ovnCUdsAlerts>(a_));
+
+  // A changed category finds its icons again through its binding.
+  ASSERT_TRUE(food.Description().Set(u"device 2"));
+  food.WriteOrThrow();
+  ASSERT_TRUE(Once(a_, b_, 2, flags));
+  EXPECT_EQ("Food: device 2 [fork.png] 100 500 ^Shops", sorted(Categories(a_)).front());
+  EXPECT_EQ(1, Count<ovnCUdsIcons>(a_));
+  EXPECT_EQ(2, Count<ovnCUdsAlerts>(a_));
+}
+
+TEST_F(SyncTest, ALoopingParentChainEndsFalseAndANullNameInTheScanThrows) {
+  auto x = NewCategory(b_, u"X", u"");
+  auto y = NewCategory(b_, u"Y", u"");
+  x.Parent().SetOrThrow(y);
+  x.WriteOrThrow();
+  y.Parent().SetOrThrow(x);
+  y.WriteOrThrow();
+  EXPECT_FALSE(Once(a_, b_, 2, ovnCUdsSynchCtxt::kSynchCategoriesAndPOIs));
+  EXPECT_EQ(0, Count<ovnCUdsCategory>(a_));
+
+  TearDown();
+  SetUp();
+  NewCategory(a_, nullptr, u"nameless");
+  NewCategory(b_, u"Food", u"");
+  ovnCUdsSynchCtxt ctx;
+  ASSERT_TRUE(ctx.Attach(&a_, &b_));
+  try {
+    ctx.Run(2, ovnCUdsSynchCtxt::kSynchCategoriesAndPOIs);
+    ADD_FAILURE() << "no throw";
+  } catch (const ovnCUDSException& e) {
+    EXPECT_EQ(-65563, e.GetStatus());
+  }
+  ctx.Finish(false);
 }
