@@ -870,7 +870,8 @@ std::vector<std::string> Categories(ovnCUdsStore& store) {
     auto icons = c.Icons().Get();
     if (!icons.IsNull()) seen += " [" + Narrow(icons.Name().Get()) + "]";
     auto alerts = c.Alerts();
-    while (alerts.MoveNextOrThrow()) seen += " " + std::to_string(alerts.GetCurrentOrThrow().Long(1).Get());
+    while (alerts.MoveNextOrThrow())
+      seen += " " + std::to_string(alerts.GetCurrentOrThrow().Long(1).Get());
     auto parent = c.Parent().Get();
     if (!parent.IsNull()) seen += " ^" + Narrow(parent.Name().Get());
     out.push_back(seen);
@@ -951,4 +952,132 @@ TEST_F(SyncTest, ALoopingParentChainEndsFalseAndANullNameInTheScanThrows) {
     EXPECT_EQ(-65563, e.GetStatus());
   }
   ctx.Finish(false);
+}
+
+namespace {
+
+ovnCUdsPOI NewPOI(ovnCUdsStore& store, const char16_t* name, bool withPosition) {
+  auto poi = store.CreateOrThrow<ovnCUdsPOI>();
+  EXPECT_TRUE(poi.Name().Set(name));
+  EXPECT_TRUE(poi.Str(6).Set(u"street"));
+  if (withPosition) {
+    auto point = store.CreateOrThrow<ovnCUdsGeoPoint>();
+    point.SetPositionOrThrow(48.5, 9.25);
+    point.WriteOrThrow();
+    poi.Position().SetOrThrow(point);
+  }
+  poi.WriteOrThrow();
+  return poi;
+}
+
+ovnCUdsPOI OnlyPOI(ovnCUdsStore& store) {
+  auto all = store.GetPOIs();
+  return all.MoveNextOrThrow() ? all.GetCurrentOrThrow() : ovnCUdsPOI();
+}
+
+std::string NameOf(ovnCUdsCategory c) { return c.IsNull() ? "-" : Narrow(c.Name().Get()); }
+
+}  // namespace
+
+TEST_F(SyncTest, PointsOfInterestNeedAPositionAndKeepWhatTheSourceLacks) {
+  const uint32_t flags = ovnCUdsSynchCtxt::kSynchCategoriesAndPOIs;
+  // Without a position nothing is written and the run fails.
+  NewPOI(b_, u"Nowhere", false);
+  EXPECT_FALSE(Once(a_, b_, 2, flags));
+  EXPECT_EQ(0, Count<ovnCUdsPOI>(a_));
+
+  TearDown();
+  SetUp();
+  auto poi = NewPOI(b_, u"Bakery", true);
+  auto tag = b_.CreateOrThrow<ovnCUdsTag>();
+  ASSERT_TRUE(tag.Name().Set(u"Mine"));
+  poi.Tag().SetOrThrow(tag);
+  poi.Category1().SetOrThrow(NewCategory(b_, u"Food", u""));
+  poi.Category2().SetOrThrow(NewCategory(b_, u"Shops", u""));
+  // An address whose position has no latitude fails to copy; the place is
+  // written all the same.
+  auto address = b_.CreateOrThrow<ovnCUdsAddress>();
+  ASSERT_TRUE(address.Str(2).Set(u"Mill Lane 1"));
+  auto broken = b_.CreateOrThrow<ovnCUdsGeoPoint>();
+  ASSERT_TRUE(broken.Longitude().Set(9.0));
+  broken.WriteOrThrow();
+  address.Position().SetOrThrow(broken);
+  address.WriteOrThrow();
+  poi.Address().SetOrThrow(address);
+  poi.WriteOrThrow();
+  ASSERT_TRUE(Once(a_, b_, 2, flags));
+  auto copy = OnlyPOI(a_);
+  ASSERT_FALSE(copy.IsNull());
+  EXPECT_EQ("Bakery", Narrow(copy.Name().Get()));
+  EXPECT_EQ("street", Narrow(copy.Str(6).Get()));
+  EXPECT_EQ(48.5, copy.Position().Get().Latitude().Get());
+  EXPECT_EQ("Mine", Narrow(copy.Tag().Get().Name().Get()));
+  EXPECT_EQ("Food", NameOf(copy.Category1().Get()));
+  EXPECT_EQ("Shops", NameOf(copy.Category2().Get()));
+  EXPECT_TRUE(copy.Address().Get().IsNull());
+
+  // The device's place loses its tag and its second category: the tag
+  // binding goes on the PC, the second category stays.
+  poi.Tag().UnbindOrThrow();
+  poi.Category2().UnbindOrThrow();
+  poi.Address().UnbindOrThrow();
+  ASSERT_TRUE(poi.Str(7).Set(u"changed"));
+  poi.WriteOrThrow();
+  ovnCUdsSynchCtxt again;
+  ASSERT_TRUE(Once(a_, b_, 2, flags, &again));
+  copy = OnlyPOI(a_);
+  EXPECT_EQ("changed", Narrow(copy.Str(7).Get()));
+  EXPECT_TRUE(copy.Tag().Get().IsNull());
+  EXPECT_EQ("Shops", NameOf(copy.Category2().Get()));
+  EXPECT_EQ(1, Count<ovnCUdsPOI>(a_));
+}
+
+TEST_F(SyncTest, ContactsCarryTheirFieldsAndAddressesButNotTwelveToFourteen) {
+  auto contact = b_.CreateOrThrow<ovnCUdsContact>();
+  CEGUID id{};
+  id.Data1 = 0x1234;
+  ASSERT_TRUE(contact.UID().Set(id));
+  for (uint16_t n : {2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17})
+    ASSERT_TRUE(contact.Str(n).Set(ce::from_utf8("f" + std::to_string(n)).c_str()));
+  FILETIME t{1234, 5};
+  for (uint16_t n : {10, 11}) ASSERT_TRUE(contact.Time(n).Set(t));
+  for (uint16_t n : {12, 13, 14}) ASSERT_TRUE(contact.Long(n).Set(n));
+  contact.WriteOrThrow();
+  const uint32_t flags = ovnCUdsSynchCtxt::kSynchContacts;
+  ASSERT_TRUE(Once(a_, b_, 2, flags));
+  auto all = a_.GetContacts();
+  ASSERT_TRUE(all.MoveNextOrThrow());
+  auto copy = all.GetCurrentOrThrow();
+  EXPECT_EQ(0x1234u, copy.UID().Get().Data1);
+  for (uint16_t n : {2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17})
+    EXPECT_EQ("f" + std::to_string(n), Narrow(copy.Str(n).Get())) << n;
+  for (uint16_t n : {10, 11}) EXPECT_EQ(1234u, copy.Time(n).Get().dwLowDateTime) << n;
+  for (uint16_t n : {12, 13, 14}) EXPECT_TRUE(copy.Long(n).IsNull()) << n;
+
+  // The PC's copy has two addresses; the device's contact gets only its
+  // third and loses its id.
+  for (int32_t n : {1, 2}) {
+    auto address = a_.CreateOrThrow<ovnCUdsAddress>();
+    ASSERT_TRUE(address.Str(2).Set(ce::from_utf8("pc " + std::to_string(n)).c_str()));
+    address.WriteOrThrow();
+    copy.Address(n).SetOrThrow(address);
+  }
+  copy.WriteOrThrow();
+  // Not a change of the PC's own: no conflict.
+  ASSERT_TRUE(ovnCUdsSynchCtxt::ClearChangeMasks(copy.GetListEntryOrThrow().get()));
+  auto third = b_.CreateOrThrow<ovnCUdsAddress>();
+  ASSERT_TRUE(third.Str(2).Set(u"device 3"));
+  third.WriteOrThrow();
+  contact.Address(3).SetOrThrow(third);
+  ASSERT_EQ(0, contact.Str(2).SetNull());
+  contact.WriteOrThrow();
+  ASSERT_TRUE(Once(a_, b_, 2, flags));
+  all = a_.GetContacts();
+  ASSERT_TRUE(all.MoveNextOrThrow());
+  copy = all.GetCurrentOrThrow();
+  EXPECT_EQ("pc 1", Narrow(copy.Address(1).Get().Str(2).Get()));
+  EXPECT_EQ("pc 2", Narrow(copy.Address(2).Get().Str(2).Get()));
+  EXPECT_EQ("device 3", Narrow(copy.Address(3).Get().Str(2).Get()));
+  EXPECT_TRUE(copy.Str(2).IsNull());
+  EXPECT_FALSE(all.MoveNextOrThrow());
 }
