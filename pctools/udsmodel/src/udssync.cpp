@@ -1538,13 +1538,16 @@ bool ovnCUdsSynchCtxt::SynchCategory(ovnCUdsCategory source, ovnCUdsCategory& ta
   ovnCUdsStore* store = GetTargetStore();
   bool isNew = false;
   if (target.IsNull()) {
-    const ovnstring_t name = source.Name().Get();
-    const std::u16string key = name.c_str() ? name.c_str() : u"";
+    // The device keeps nameless categories of its own (a waypoint's icon
+    // holder): they match nothing, and a nameless source is copied anew.
     auto all = store->GetCategories();
-    while (all.MoveNextOrThrow()) {
+    auto name = source.Name();
+    while (!name.IsNull() && all.MoveNextOrThrow()) {
       ovnCUdsCategory candidate = all.GetCurrentOrThrow();
+      if (candidate.Name().IsNull()) continue;
+      const ovnstring_t key = name.Get();
       const ovnstring_t text = candidate.Name().Get();
-      if (key == (text.c_str() ? text.c_str() : u"")) {
+      if (std::u16string(key.c_str() ? key.c_str() : u"") == (text.c_str() ? text.c_str() : u"")) {
         target = candidate;
         break;
       }

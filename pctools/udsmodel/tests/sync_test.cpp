@@ -929,7 +929,7 @@ TEST_F(SyncTest, CategoriesMatchByNameAndBringIconsAlertsAndParents) {
   EXPECT_EQ(2, Count<ovnCUdsAlerts>(a_));
 }
 
-TEST_F(SyncTest, ALoopingParentChainEndsFalseAndANullNameInTheScanThrows) {
+TEST_F(SyncTest, ALoopingParentChainEndsFalseAndNamelessCategoriesMatchNothing) {
   auto x = NewCategory(b_, u"X", u"");
   auto y = NewCategory(b_, u"Y", u"");
   x.Parent().SetOrThrow(y);
@@ -939,19 +939,17 @@ TEST_F(SyncTest, ALoopingParentChainEndsFalseAndANullNameInTheScanThrows) {
   EXPECT_FALSE(Once(a_, b_, 2, ovnCUdsSynchCtxt::kSynchCategoriesAndPOIs));
   EXPECT_EQ(0, Count<ovnCUdsCategory>(a_));
 
+  // Nameless categories (the device keeps one per waypoint for its icon)
+  // match nothing and are copied as they are.
   TearDown();
   SetUp();
-  NewCategory(a_, nullptr, u"nameless");
+  NewCategory(a_, nullptr, u"pc nameless");
   NewCategory(b_, u"Food", u"");
-  ovnCUdsSynchCtxt ctx;
-  ASSERT_TRUE(ctx.Attach(&a_, &b_));
-  try {
-    ctx.Run(2, ovnCUdsSynchCtxt::kSynchCategoriesAndPOIs);
-    ADD_FAILURE() << "no throw";
-  } catch (const ovnCUDSException& e) {
-    EXPECT_EQ(-65563, e.GetStatus());
-  }
-  ctx.Finish(false);
+  NewCategory(b_, nullptr, u"device nameless");
+  ASSERT_TRUE(Once(a_, b_, 2, ovnCUdsSynchCtxt::kSynchCategoriesAndPOIs));
+  auto sorted = Categories(a_);
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ((std::vector<std::string>{"-: device nameless", "-: pc nameless", "Food: "}), sorted);
 }
 
 namespace {
