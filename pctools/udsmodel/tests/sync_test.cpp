@@ -1079,3 +1079,49 @@ TEST_F(SyncTest, ContactsCarryTheirFieldsAndAddressesButNotTwelveToFourteen) {
   EXPECT_TRUE(copy.Str(2).IsNull());
   EXPECT_FALSE(all.MoveNextOrThrow());
 }
+
+TEST_F(SyncTest, AConflictTheTargetWinsCopiesTracksAndGeocachesBack) {
+  auto track = NewTrack(b_, u"Ridge", {3});
+  ASSERT_TRUE(track.Long(8).Set(80));
+  ASSERT_TRUE(track.Long(9).Set(90));
+  track.WriteOrThrow();
+  auto wp = NewWayPoint(b_, u"GC5", 5, 5);
+  auto cache = b_.CreateOrThrow<ovnCUdsGeoCache>();
+  ASSERT_TRUE(cache.Name().Set(u"device"));
+  cache.WayPoint().SetOrThrow(wp);
+  cache.WriteOrThrow();
+  const uint32_t flags = ovnCUdsSynchCtxt::kSynchTracks | ovnCUdsSynchCtxt::kSynchGeoCaches;
+  ASSERT_TRUE(Once(a_, b_, 2, flags));
+  auto pcTrack = a_.GetTracks();
+  ASSERT_TRUE(pcTrack.MoveNextOrThrow());
+  auto copy = pcTrack.GetCurrentOrThrow();
+  // The test layout's tracks have more than nine fields: 8 and 9 travel.
+  EXPECT_EQ(80, copy.Long(8).Get());
+  EXPECT_EQ(90, copy.Long(9).Get());
+  auto pcCaches = a_.GetGeoCaches();
+  ASSERT_TRUE(pcCaches.MoveNextOrThrow());
+  auto pcCache = pcCaches.GetCurrentOrThrow();
+
+  // Both sides change; the PC's values win and go back to the device.
+  ASSERT_TRUE(track.Str(3).Set(u"device"));
+  track.WriteOrThrow();
+  ASSERT_TRUE(copy.Str(3).Set(u"pc"));
+  copy.WriteOrThrow();
+  ASSERT_TRUE(cache.Name().Set(u"device 2"));
+  cache.WriteOrThrow();
+  ASSERT_TRUE(pcCache.Name().Set(u"pc"));
+  pcCache.WriteOrThrow();
+  Policy policy;
+  policy.decision = 1;
+  ASSERT_TRUE(Once(a_, b_, 2, flags, &policy));
+  EXPECT_EQ(2, policy.GetDirection());
+  auto deviceTracks = b_.GetTracks();
+  ASSERT_TRUE(deviceTracks.MoveNextOrThrow());
+  EXPECT_EQ("pc", Narrow(deviceTracks.GetCurrentOrThrow().Str(3).Get()));
+  EXPECT_EQ(3u, TrackShape(b_, "Ridge").front().size());
+  auto deviceCaches = b_.GetGeoCaches();
+  ASSERT_TRUE(deviceCaches.MoveNextOrThrow());
+  EXPECT_EQ("pc", Narrow(deviceCaches.GetCurrentOrThrow().Name().Get()));
+  EXPECT_EQ(1, Count<ovnCUdsGeoCache>(b_));
+  EXPECT_EQ(1, Count<ovnCUdsTrack>(b_));
+}
