@@ -1,11 +1,11 @@
 // bench-links: udsmodel objectstore_testsupport
 // Synchronisation between two local stores against the store writing the
 // same records directly: 1,000 waypoints with their positions, and one
-// track of 20,000 points, copied from a filled store into an empty one
-// (one import each) and written straight into another empty one. Each
-// repetition works on fresh target stores; the counters are the medians of
-// three repetitions' ratios, and the labels say whether they hold (the copy
-// within 3x of the direct writes for waypoints, 1.5x for track points).
+// track of 20,000 points (written in one transaction, as the copy does), copied from a filled store
+// into an empty one (one import each) and written straight into another empty one. Each repetition
+// works on fresh target stores; the counters are the medians of three repetitions' ratios, and the
+// labels say whether they hold (the copy within 3x of the direct writes for waypoints, 1.5x for
+// track points).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -41,7 +41,10 @@ void WriteWayPoints(ovnCUdsStore& store) {
   store.FlushOrThrow();
 }
 
+// In one transaction, as the copy writes a track.
 void WriteTrack(ovnCUdsStore& store) {
+  ovnCUDSLocalTrans trans(store.GetContext(), false);
+  UdsCheck(trans.Start());
   auto track = store.CreateOrThrow<ovnCUdsTrack>();
   track.Name().Set(u"Long Walk");
   track.WriteOrThrow();
@@ -57,6 +60,7 @@ void WriteTrack(ovnCUdsStore& store) {
     point.Ref<ovnCUdsTrackSegment>(101901).SetOrThrow(segment);
     point.WriteOrThrow();
   }
+  UdsCheck(trans.End(true));
   store.FlushOrThrow();
 }
 
@@ -65,6 +69,22 @@ void OpenFresh(ovnCUdsStore& store, const std::filesystem::path& root, const std
   lw::WriteUserLayout(root / name, "uds.bin");
   const std::u16string folder = u"\\" + ce::from_utf8(name);
   store.OpenLocal(folder.c_str(), u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
+}
+
+// Waypoints plus track points: what a store holds of the bench's records.
+int Records(ovnCUdsStore& store) {
+  int n = 0;
+  auto wps = store.GetWayPoints();
+  while (wps.MoveNextOrThrow()) ++n;
+  auto tracks = store.GetTracks();
+  while (tracks.MoveNextOrThrow()) {
+    auto segments = tracks.GetCurrentOrThrow().Segments();
+    while (segments.MoveNextOrThrow()) {
+      auto points = segments.GetCurrentOrThrow().Points();
+      while (points.MoveNextOrThrow()) ++n;
+    }
+  }
+  return n;
 }
 
 void Import(ovnCUdsStore& target, ovnCUdsStore& source, uint32_t flags) {
@@ -95,6 +115,14 @@ void Compare(benchmark::State& state, const char* what, void (*fill)(ovnCUdsStor
         OpenFresh(direct, dir, "DIRECT" + std::to_string(r));
         const double s = Seconds([&] { Import(copy, source, flags); });
         const double d = Seconds([&] { fill(direct); });
+        const int copied = Records(copy), written = Records(direct);
+        if (copied != written) {
+          state.SkipWithError(
+              ("copied " + std::to_string(copied) + " of " + std::to_string(written) + " records")
+                  .c_str());
+          ratio.clear();
+          break;
+        }
         ratio.push_back(s / d);
         syncMs.push_back(s * 1e3);
         directMs.push_back(d * 1e3);
