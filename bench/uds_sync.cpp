@@ -21,6 +21,7 @@
 
 #include "udsmodel/udssync.h"
 #include "benchstats.h"
+#include "uds_fill.h"
 
 namespace {
 
@@ -28,18 +29,7 @@ constexpr int kWayPoints = 1000;
 constexpr int kTrackPoints = 20000;
 constexpr int kRepetitions = 3;
 
-void WriteWayPoints(ovnCUdsStore& store) {
-  for (int i = 0; i < kWayPoints; ++i) {
-    auto point = store.CreateOrThrow<ovnCUdsGeoPoint>();
-    point.SetPositionOrThrow(45.0 + i * 1e-4, 7.0 + i * 2e-4);
-    auto wp = store.CreateOrThrow<ovnCUdsWayPoint>();
-    const std::u16string name = u"WP" + ce::from_utf8(std::to_string(i));
-    wp.Name().Set(name.c_str());
-    wp.Position().SetOrThrow(point);
-    wp.WriteOrThrow();
-  }
-  store.FlushOrThrow();
-}
+void WriteWayPoints(ovnCUdsStore& store) { FillWayPoints(store, kWayPoints); }
 
 // In one transaction, as the copy writes a track.
 void WriteTrack(ovnCUdsStore& store) {
@@ -74,16 +64,8 @@ void OpenFresh(ovnCUdsStore& store, const std::filesystem::path& root, const std
 // Waypoints plus track points: what a store holds of the bench's records.
 int Records(ovnCUdsStore& store) {
   int n = 0;
-  auto wps = store.GetWayPoints();
-  while (wps.MoveNextOrThrow()) ++n;
-  auto tracks = store.GetTracks();
-  while (tracks.MoveNextOrThrow()) {
-    auto segments = tracks.GetCurrentOrThrow().Segments();
-    while (segments.MoveNextOrThrow()) {
-      auto points = segments.GetCurrentOrThrow().Points();
-      while (points.MoveNextOrThrow()) ++n;
-    }
-  }
+  for (auto wps = store.GetWayPoints(); wps.MoveNextOrThrow();) ++n;
+  for (auto points = store.All<ovnCUdsTrackPoint>(); points.MoveNextOrThrow();) ++n;
   return n;
 }
 

@@ -21,24 +21,12 @@
 
 #include "udsmodel/udsstore.h"
 #include "benchstats.h"
+#include "uds_fill.h"
 
 namespace {
 
 constexpr int kCount = 1000;
 constexpr int kRepetitions = 5;
-
-void Fill(ovnCUdsStore& store) {
-  for (int i = 0; i < kCount; ++i) {
-    auto point = store.CreateOrThrow<ovnCUdsGeoPoint>();
-    point.SetPositionOrThrow(45.0 + i * 1e-4, 7.0 + i * 2e-4);
-    auto wp = store.CreateOrThrow<ovnCUdsWayPoint>();
-    const std::u16string name = u"WP" + ce::from_utf8(std::to_string(i));
-    wp.Name().Set(name.c_str());
-    wp.Position().SetOrThrow(point);
-    wp.WriteOrThrow();
-  }
-  store.FlushOrThrow();
-}
 
 double ListTyped(ovnCUdsStore& store) {
   double sum = 0;
@@ -84,7 +72,7 @@ void BM_UdsTypedWaypoints1k(benchmark::State& state) {
   try {
     ovnCUdsStore store;
     store.OpenLocal(u"\\USER", u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
-    Fill(store);
+    FillWayPoints(store, kCount);
     for (auto _ : state) {
       for (int r = 0; r < kRepetitions; ++r) {
         double typed = 0, bare = 0;

@@ -624,20 +624,7 @@ bool ovnCUdsSynchCtxt::SynchWayPoint(ovnCUdsWayPoint source, ovnCUdsWayPoint& ta
     target.Tag().SetOrThrow(tagCopy);
   }
   if (embedded) return true;
-  bool result = true;
-  target.WriteOrThrow();
-  if (target.GetOID() == 0) {
-    MarkHandled(ObjectId(source));
-    target = ovnCUdsWayPoint();
-    return true;
-  }
-  ovnCUdsRoot t = EntryOf(target);
-  result = isNew ? m_map.AddPendingLink(s, t, target.GetRecord()) : MarkSynchronised(s, t);
-  if (result) {
-    ++m_nProcessed;
-    if (!AllowPair(s, t, m_nDirection, m_nProcessed, m_nSecond)) throw ovnCUDSException(kCancelled);
-  }
-  return result;
+  return FinishStep(s, target, isNew, true);
 }
 
 bool ovnCUdsSynchCtxt::SynchGeoPoint(ovnCUdsGeoPoint source, ovnCUdsGeoPoint& target) {

@@ -21,6 +21,8 @@
 
 #include <uds/test/userlayout.h>
 
+#include "runtool.h"
+
 #include "../../../remoteserver/tests/apiholder.h"
 #include "../../../remoteserver/tests/devicelink.h"
 #include "trekdemo/town.h"
@@ -250,17 +252,6 @@ TEST_P(DeviceStore, DeviceWrittenDataReadsWholeAndPcWritesReadOnTheDevice) {
   EXPECT_EQ(
       std::make_pair(0, std::string("47.25000 8.50000\n47.12500 8.50000\n47.50000 8.50000\n")),
       DeviceLayer(root_, "route 'Ferry Run'"));
-}
-
-// A program's output, or empty when it could not run.
-std::string RunTool(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof(buffer), pipe)) out += buffer;
-  ::pclose(pipe);
-  return out;
 }
 
 template <class T>
