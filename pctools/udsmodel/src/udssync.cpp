@@ -715,6 +715,7 @@ bool ovnCUdsSynchCtxt::RegisterCopy(const ovnCUdsRoot& source, const ovnBCObject
 
 bool ovnCUdsSynchCtxt::SynchRoute(ovnCUdsRoute source, ovnCUdsRoute& target) {
   if (source.IsNull()) return false;
+  if (IsHandled(ObjectId(source))) return true;
   ovnCUdsRoot s = EntryOf(source);
   if (s.IsNull()) return false;
   if (!target.IsNull() && !ShouldCopy(s, EntryOf(target))) return true;
@@ -750,6 +751,13 @@ bool ovnCUdsSynchCtxt::SynchRoute(ovnCUdsRoute source, ovnCUdsRoute& target) {
   }
   // Written first so that its segments can be bound to a stored route.
   target.WriteOrThrow();
+  // Not kept by the store (a new one only): no segments, nothing paired,
+  // and the source is not tried again in this run.
+  if (target.GetOID() == 0) {
+    MarkHandled(ObjectId(source));
+    target = ovnCUdsRoute();
+    return true;
+  }
   bool result = true;
   auto segments = source.Segments();
   while (result && segments.MoveNextOrThrow()) {
@@ -1010,6 +1018,7 @@ bool ovnCUdsSynchCtxt::SynchMultiMedia(ovnCUdsMultiMedia source, bool keepPath) 
 
 bool ovnCUdsSynchCtxt::SynchTrack(ovnCUdsTrack source, ovnCUdsTrack& target) {
   if (source.IsNull()) return false;
+  if (IsHandled(ObjectId(source))) return true;
   ovnCUdsRoot s = EntryOf(source);
   if (s.IsNull()) return false;
   if (!target.IsNull() && !ShouldCopy(s, EntryOf(target))) return true;
@@ -1058,6 +1067,13 @@ bool ovnCUdsSynchCtxt::SynchTrack(ovnCUdsTrack source, ovnCUdsTrack& target) {
   }
   // Written first so that its segments can be bound to a stored track.
   target.WriteOrThrow();
+  // Not kept by the store (a new one only): no segments, nothing paired,
+  // and the source is not tried again in this run.
+  if (target.GetOID() == 0) {
+    MarkHandled(ObjectId(source));
+    target = ovnCUdsTrack();
+    return true;
+  }
   auto segments = source.Segments();
   while (result && segments.MoveNextOrThrow()) {
     ovnCUdsTrackSegment segment = segments.GetCurrentOrThrow();

@@ -1125,3 +1125,38 @@ TEST_F(SyncTest, AConflictTheTargetWinsCopiesTracksAndGeocachesBack) {
   EXPECT_EQ(1, Count<ovnCUdsGeoCache>(b_));
   EXPECT_EQ(1, Count<ovnCUdsTrack>(b_));
 }
+
+namespace {
+
+// Answers a duplicate key by skipping the write, as a store may.
+struct SkipDuplicates : ovnCUDSNotificationSink {
+  int32_t OnNotify(ovnCUDSEventArgs* args) override {
+    return args->GetCode() == ovnNotifyDuplicateKey ? UDS_S_SKIP : 0;
+  }
+};
+
+}  // namespace
+
+TEST_F(SyncTest, ARouteTheStoreDoesNotKeepIsNeitherBuiltNorPaired) {
+  // The PC has its own "Coast"; route names are unique and the PC's store
+  // skips a write that would repeat one.
+  auto own = a_.CreateOrThrow<ovnCUdsRoute>();
+  ASSERT_TRUE(own.Name().Set(u"Coast"));
+  own.WriteOrThrow();
+  auto route = b_.CreateOrThrow<ovnCUdsRoute>();
+  ASSERT_TRUE(route.Name().Set(u"Coast"));
+  route.WriteOrThrow();
+  auto segment = b_.CreateOrThrow<ovnCUdsRouteSegment>();
+  segment.Route().SetOrThrow(route);
+  segment.WriteOrThrow();
+  ovnCUDSObjectPtr<SkipDuplicates> sink(new SkipDuplicates);
+  ASSERT_TRUE(a_.GetContext()->RegisterNotificationSink(sink.get()));
+  ovnCUdsSynchCtxt ctx;
+  const bool ok = Once(a_, b_, 2, ovnCUdsSynchCtxt::kSynchRoutes, &ctx);
+  a_.GetContext()->UnregisterNotificationSink(sink.get());
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(0, ctx.GetProcessedCount());
+  EXPECT_EQ(1, Count<ovnCUdsRoute>(a_));
+  EXPECT_EQ(0, Count<ovnCUdsRouteSegment>(a_));
+  EXPECT_TRUE(a_.ReadSyncLogOrThrow().empty());
+}
