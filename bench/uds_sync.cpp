@@ -54,13 +54,6 @@ void WriteTrack(ovnCUdsStore& store) {
   store.FlushOrThrow();
 }
 
-// A fresh store in its own folder under the device root.
-void OpenFresh(ovnCUdsStore& store, const std::filesystem::path& root, const std::string& name) {
-  lw::WriteUserLayout(root / name, "uds.bin");
-  const std::u16string folder = u"\\" + ce::from_utf8(name);
-  store.OpenLocal(folder.c_str(), u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
-}
-
 // Waypoints plus track points: what a store holds of the bench's records.
 int Records(ovnCUdsStore& store) {
   int n = 0;
@@ -80,21 +73,17 @@ void Import(ovnCUdsStore& target, ovnCUdsStore& source, uint32_t flags) {
 
 void Compare(benchmark::State& state, const char* what, void (*fill)(ovnCUdsStore&), uint32_t flags,
              double limit) {
-  const std::string saved = ce::device_root();
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("bench_uds_sync_" + std::string(what) + "_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  ce::set_device_root(dir.string());
   std::vector<double> ratio, syncMs, directMs;
   try {
+    const ScratchRoot root("bench_uds_sync_" + std::string(what));
     ovnCUdsStore source;
-    OpenFresh(source, dir, "SRC");
+    root.OpenStore(source, "SRC");
     fill(source);
     for (auto _ : state) {
       for (int r = 0; r < kRepetitions; ++r) {
         ovnCUdsStore copy, direct;
-        OpenFresh(copy, dir, "COPY" + std::to_string(r));
-        OpenFresh(direct, dir, "DIRECT" + std::to_string(r));
+        root.OpenStore(copy, "COPY" + std::to_string(r));
+        root.OpenStore(direct, "DIRECT" + std::to_string(r));
         const double s = Seconds([&] { Import(copy, source, flags); });
         const double d = Seconds([&] { fill(direct); });
         const int copied = Records(copy), written = Records(direct);
@@ -116,8 +105,6 @@ void Compare(benchmark::State& state, const char* what, void (*fill)(ovnCUdsStor
   } catch (const ovnCUDSException& e) {
     state.SkipWithError(e.what());
   }
-  ce::set_device_root(saved);
-  std::filesystem::remove_all(dir);
   if (ratio.empty()) return;
   const double r = Median(ratio);
   state.counters["sync_vs_direct"] = r;

@@ -62,16 +62,11 @@ double ListBare(ovnCUdsStore& store) {
 }
 
 void BM_UdsTypedWaypoints1k(benchmark::State& state) {
-  const std::string saved = ce::device_root();
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("bench_uds_typed_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  lw::WriteUserLayout(dir / "USER", "uds.bin");
-  ce::set_device_root(dir.string());
   std::vector<double> ratio, typedMs, bareMs;
   try {
+    const ScratchRoot root("bench_uds_typed");
     ovnCUdsStore store;
-    store.OpenLocal(u"\\USER", u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
+    root.OpenStore(store, "USER");
     FillWayPoints(store, kCount);
     for (auto _ : state) {
       for (int r = 0; r < kRepetitions; ++r) {
@@ -89,8 +84,6 @@ void BM_UdsTypedWaypoints1k(benchmark::State& state) {
   } catch (const ovnCUDSException& e) {
     state.SkipWithError(e.what());
   }
-  ce::set_device_root(saved);
-  std::filesystem::remove_all(dir);
   if (ratio.empty()) return;
   const double r = Median(ratio);
   state.counters["typed_vs_rowset"] = r;
