@@ -21,24 +21,12 @@
 
 #include "udsmodel/udsstore.h"
 #include "benchstats.h"
+#include "uds_fill.h"
 
 namespace {
 
 constexpr int kCount = 1000;
 constexpr int kRepetitions = 5;
-
-void Fill(ovnCUdsStore& store) {
-  for (int i = 0; i < kCount; ++i) {
-    auto point = store.CreateOrThrow<ovnCUdsGeoPoint>();
-    point.SetPositionOrThrow(45.0 + i * 1e-4, 7.0 + i * 2e-4);
-    auto wp = store.CreateOrThrow<ovnCUdsWayPoint>();
-    const std::u16string name = u"WP" + ce::from_utf8(std::to_string(i));
-    wp.Name().Set(name.c_str());
-    wp.Position().SetOrThrow(point);
-    wp.WriteOrThrow();
-  }
-  store.FlushOrThrow();
-}
 
 double ListTyped(ovnCUdsStore& store) {
   double sum = 0;
@@ -74,17 +62,12 @@ double ListBare(ovnCUdsStore& store) {
 }
 
 void BM_UdsTypedWaypoints1k(benchmark::State& state) {
-  const std::string saved = ce::device_root();
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("bench_uds_typed_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  lw::WriteUserLayout(dir / "USER", "uds.bin");
-  ce::set_device_root(dir.string());
   std::vector<double> ratio, typedMs, bareMs;
   try {
+    const ScratchRoot root("bench_uds_typed");
     ovnCUdsStore store;
-    store.OpenLocal(u"\\USER", u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
-    Fill(store);
+    root.OpenStore(store, "USER");
+    FillWayPoints(store, kCount);
     for (auto _ : state) {
       for (int r = 0; r < kRepetitions; ++r) {
         double typed = 0, bare = 0;
@@ -101,8 +84,6 @@ void BM_UdsTypedWaypoints1k(benchmark::State& state) {
   } catch (const ovnCUDSException& e) {
     state.SkipWithError(e.what());
   }
-  ce::set_device_root(saved);
-  std::filesystem::remove_all(dir);
   if (ratio.empty()) return;
   const double r = Median(ratio);
   state.counters["typed_vs_rowset"] = r;

@@ -147,18 +147,25 @@ bool ovnCUdsSynchMap::FindCounterpart(const ovnBCObject& source, ovnCUDSRecordPt
 
 bool ovnCUdsSynchMap::Unlink(const ovnBCObject& object) {
   if (ObjectId(object) == 0 || !m_pOwner) return false;
+  ovnCUDSContext* context = object.GetRecord()->PeekContext();
+  if (!context) return false;
+  for (ovnCUdsStore* store : {m_pOwner->GetLocalStore(), m_pOwner->GetRemoteStore()})
+    if (store && context == store->GetContext()) return UnlinkOid(store, ObjectId(object));
+  return false;
+}
+
+bool ovnCUdsSynchMap::UnlinkOid(ovnCUdsStore* store, int32_t oid) {
+  if (oid == 0 || !m_pOwner || !store) return false;
   ovnCUdsStore* a = m_pOwner->GetLocalStore();
   ovnCUdsStore* b = m_pOwner->GetRemoteStore();
   if (!a || !b) return false;
-  ovnCUDSContext* context = object.GetRecord()->PeekContext();
-  if (!context) return false;
   int32_t remote = 0, local = 0;
-  if (context == b->GetContext()) {
-    remote = ObjectId(object);
+  if (store == b) {
+    remote = oid;
     auto it = m_remoteToLocal.find(remote);
     if (it != m_remoteToLocal.end()) local = it->second;
-  } else if (context == a->GetContext()) {
-    local = ObjectId(object);
+  } else if (store == a) {
+    local = oid;
     auto it = m_localToRemote.find(local);
     if (it != m_localToRemote.end()) remote = it->second;
   } else {
@@ -289,9 +296,13 @@ void ovnCUdsSynchCtxt::NewPartnership() {
 
 bool ovnCUdsSynchCtxt::Run(int32_t mode, uint32_t flags) {
   if (mode < 1 || mode > 3) return false;
-  // Copy steps this build lacks are refused rather than skipped.
+  // Unknown flags are refused rather than skipped.
   if (flags & ~kSupportedFlags) return false;
   try {
+    if ((flags & kSynchDeletions) && mode != 2) {
+      m_nDirection = 1;
+      if (!PropagateDeletions()) return false;
+    }
     if (mode == 1 || mode == 2) {
       m_nDirection = mode;
       return Pass(flags);
@@ -313,32 +324,35 @@ bool ovnCUdsSynchCtxt::Pass(uint32_t flags) {
   ovnCUdsStore* source = GetSourceStore();
   if (!source) return false;
   ovnCWayPointSynchFilter wayPointFilter;
+  ovnCUdsCollectionRW<ovnCUdsCategory> categories;
+  ovnCUdsCollectionRW<ovnCUdsContact> contacts;
   ovnCUdsCollectionRW<ovnCUdsWayPoint> wayPoints;
   ovnCUdsCollectionRW<ovnCUdsGeoCache> geoCaches;
+  ovnCUdsCollectionRW<ovnCUdsPOI> pois;
   ovnCUdsCollectionRW<ovnCUdsRoute> routes;
   ovnCUdsCollectionRW<ovnCUdsTrack> tracks;
+  ovnCUdsCollectionRW<ovnCUdsMultiMedia> media;
+  const bool places = (flags & kSynchCategoriesAndPOIs) != 0;
+  const bool withMedia = (flags & (kSynchMedia | kSynchMediaKeepPath)) != 0;
   // Every rowset is open before anything is written.
-  auto prepare = [](ovnBCUdsCollectionRW& c) {
+  auto prepare = [](bool selected, ovnBCUdsCollectionRW& c, ovnBCUdsCollectionRW made) {
+    if (!selected) return;
+    c = made;
     c.MoveNextOrThrow();
     c.Reset();
   };
-  if (flags & kSynchWayPoints) {
-    wayPoints = source->GetWayPoints(&wayPointFilter);
-    prepare(wayPoints);
-  }
-  if (flags & kSynchGeoCaches) {
-    geoCaches = source->GetGeoCaches();
-    prepare(geoCaches);
-  }
-  if (flags & kSynchRoutes) {
-    routes = source->GetRoutes();
-    prepare(routes);
-  }
-  if (flags & kSynchTracks) {
-    tracks = source->GetTracks();
-    prepare(tracks);
-  }
+  prepare(places, categories, source->GetCategories());
+  prepare(flags & kSynchContacts, contacts, source->GetContacts());
+  prepare(flags & kSynchWayPoints, wayPoints, source->GetWayPoints(&wayPointFilter));
+  prepare(flags & kSynchGeoCaches, geoCaches, source->GetGeoCaches());
+  prepare(places, pois, source->GetPOIs());
+  prepare(flags & kSynchRoutes, routes, source->GetRoutes());
+  prepare(flags & kSynchTracks, tracks, source->GetTracks());
+  prepare(withMedia, media, source->GetMultiMedia());
   bool result = true;
+  if (result && (flags & kSynchContacts)) result = SynchContacts(contacts);
+  if (result && places) result = SynchCategories(categories);
+  if (result && places) result = SynchPOIs(pois);
   if (result && (flags & kSynchWayPoints)) result = SynchWayPoints(wayPoints);
   if (result && (flags & kSynchGeoCaches)) result = SynchGeoCaches(geoCaches);
   // Routes after waypoints and geocaches: their via points reach the
@@ -346,8 +360,7 @@ bool ovnCUdsSynchCtxt::Pass(uint32_t flags) {
   if (result && (flags & kSynchRoutes)) result = SynchRoutes(routes);
   if (result && (flags & kSynchTracks)) result = SynchTracks(tracks);
   // Media last: their owners have counterparts by now.
-  if (result && (flags & kSynchMedia))
-    result = SynchMultiMedias(source->GetMultiMedia(), (flags & kSynchMediaKeepPath) != 0);
+  if (result && withMedia) result = SynchMultiMedias(media, (flags & kSynchMediaKeepPath) != 0);
   return result;
 }
 
@@ -423,20 +436,47 @@ bool ovnCUdsSynchCtxt::ShouldCopy(const ovnCUdsRoot& source, const ovnCUdsRoot& 
   ovnCUDSRecordPtr counterpart;
   if (!m_map.FindCounterpart(ovnBCObject(sourceRecord.get()), counterpart)) return true;
   const int32_t decision = DecideConflict(m_nDirection, sourceRecord.get(), counterpart.get());
-  if (decision == 0) return true;
+  // The entry of a geocache's waypoint.
+  auto wayPointEntry = [](ovnCUDSRecord* cache) {
+    return cache ? EntryOf(ovnCUdsGeoCache(cache).WayPoint().Get()) : ovnCUdsRoot();
+  };
+  if (decision == 0) {
+    if (target.GetObjectType() == ovnCUdsGeoCache::kTable)
+      ClearChangeMasks(wayPointEntry(ListedRecord(target).get()).GetRecord());
+    return true;
+  }
   if (decision == 1) {
     ClearChangeMasks(source.GetRecord());
     const int32_t saved = m_nDirection;
     if (saved != 1 && saved != 2) return false;
     m_nDirection = 3 - saved;
+    // The target's values go back onto the source object; its own entry is
+    // clear (above), so the copy back is decided by the counterpart's
+    // changes alone.
     try {
-      // The target's values go back onto the source object.
-      if (source.GetObjectType() == ovnCUdsWayPoint::kTable) {
-        // The waypoint's own entry is clear (above), so the copy back is
-        // decided by the counterpart's changes alone.
-        ovnCUdsWayPoint from(counterpart.get());
-        ovnCUdsWayPoint onto(sourceRecord.get());
-        SynchWayPoint(from, onto, false);
+      switch (source.GetObjectType()) {
+        case ovnCUdsWayPoint::kTable: {
+          ovnCUdsWayPoint onto(sourceRecord.get());
+          SynchWayPoint(ovnCUdsWayPoint(counterpart.get()), onto, false);
+          break;
+        }
+        case ovnCUdsGeoCache::kTable: {
+          ovnCUdsGeoCache onto(sourceRecord.get());
+          if (ClearChangeMasks(wayPointEntry(sourceRecord.get()).GetRecord()))
+            SynchGeoCache(ovnCUdsGeoCache(counterpart.get()), onto, false);
+          break;
+        }
+        case ovnCUdsRoute::kTable: {
+          ovnCUdsRoute onto(sourceRecord.get());
+          SynchRoute(ovnCUdsRoute(counterpart.get()), onto);
+          break;
+        }
+        case ovnCUdsTrack::kTable: {
+          ovnCUdsTrack onto(sourceRecord.get());
+          SynchTrack(ovnCUdsTrack(counterpart.get()), onto);
+          break;
+        }
+        default: break;
       }
     } catch (const ovnCUDSException&) {
     }
@@ -584,20 +624,7 @@ bool ovnCUdsSynchCtxt::SynchWayPoint(ovnCUdsWayPoint source, ovnCUdsWayPoint& ta
     target.Tag().SetOrThrow(tagCopy);
   }
   if (embedded) return true;
-  bool result = true;
-  target.WriteOrThrow();
-  if (target.GetOID() == 0) {
-    MarkHandled(ObjectId(source));
-    target = ovnCUdsWayPoint();
-    return true;
-  }
-  ovnCUdsRoot t = EntryOf(target);
-  result = isNew ? m_map.AddPendingLink(s, t, target.GetRecord()) : MarkSynchronised(s, t);
-  if (result) {
-    ++m_nProcessed;
-    if (!AllowPair(s, t, m_nDirection, m_nProcessed, m_nSecond)) throw ovnCUDSException(kCancelled);
-  }
-  return result;
+  return FinishStep(s, target, isNew, true);
 }
 
 bool ovnCUdsSynchCtxt::SynchGeoPoint(ovnCUdsGeoPoint source, ovnCUdsGeoPoint& target) {
@@ -688,6 +715,7 @@ bool ovnCUdsSynchCtxt::RegisterCopy(const ovnCUdsRoot& source, const ovnBCObject
 
 bool ovnCUdsSynchCtxt::SynchRoute(ovnCUdsRoute source, ovnCUdsRoute& target) {
   if (source.IsNull()) return false;
+  if (IsHandled(ObjectId(source))) return true;
   ovnCUdsRoot s = EntryOf(source);
   if (s.IsNull()) return false;
   if (!target.IsNull() && !ShouldCopy(s, EntryOf(target))) return true;
@@ -723,6 +751,13 @@ bool ovnCUdsSynchCtxt::SynchRoute(ovnCUdsRoute source, ovnCUdsRoute& target) {
   }
   // Written first so that its segments can be bound to a stored route.
   target.WriteOrThrow();
+  // Not kept by the store (a new one only): no segments, nothing paired,
+  // and the source is not tried again in this run.
+  if (target.GetOID() == 0) {
+    MarkHandled(ObjectId(source));
+    target = ovnCUdsRoute();
+    return true;
+  }
   bool result = true;
   auto segments = source.Segments();
   while (result && segments.MoveNextOrThrow()) {
@@ -983,6 +1018,7 @@ bool ovnCUdsSynchCtxt::SynchMultiMedia(ovnCUdsMultiMedia source, bool keepPath) 
 
 bool ovnCUdsSynchCtxt::SynchTrack(ovnCUdsTrack source, ovnCUdsTrack& target) {
   if (source.IsNull()) return false;
+  if (IsHandled(ObjectId(source))) return true;
   ovnCUdsRoot s = EntryOf(source);
   if (s.IsNull()) return false;
   if (!target.IsNull() && !ShouldCopy(s, EntryOf(target))) return true;
@@ -1031,6 +1067,13 @@ bool ovnCUdsSynchCtxt::SynchTrack(ovnCUdsTrack source, ovnCUdsTrack& target) {
   }
   // Written first so that its segments can be bound to a stored track.
   target.WriteOrThrow();
+  // Not kept by the store (a new one only): no segments, nothing paired,
+  // and the source is not tried again in this run.
+  if (target.GetOID() == 0) {
+    MarkHandled(ObjectId(source));
+    target = ovnCUdsTrack();
+    return true;
+  }
   auto segments = source.Segments();
   while (result && segments.MoveNextOrThrow()) {
     ovnCUdsTrackSegment segment = segments.GetCurrentOrThrow();
@@ -1265,4 +1308,404 @@ bool ovnCUdsSynchCtxt::SynchAddress(ovnCUdsAddress source, ovnCUdsAddress& targe
   copy.WriteOrThrow();
   target.Position().SetOrThrow(copy);
   return true;
+}
+
+// --- deletions ---
+
+ovnCUdsSynchCtxt::ovnCUdsDeletedRecordsFilter::ovnCUdsDeletedRecordsFilter(
+    ovnCUdsSynchCtxt* context)
+    : m_pContext(context),
+      m_pSource(context ? context->GetSourceStore() : nullptr),
+      m_pTarget(context ? context->GetTargetStore() : nullptr) {}
+
+int32_t ovnCUdsSynchCtxt::ovnCUdsDeletedRecordsFilter::FilterObject(ovnCUdsRoot& entry) {
+  if (entry.IsNull()) return UDS_E_NOTANOBJECT;
+  if (!m_pContext || !m_pContext->IsMapped(entry.GetOID())) return UDS_S_REJECT;
+  if (ListedRecord(entry)) return UDS_S_REJECT;
+  if (!m_pSource || !m_pTarget) return UDS_E_INTERNAL;
+  switch (entry.GetObjectType()) {
+    case 1005:
+    case 1014:
+    case 1015:
+    case 1017:
+    case 1025:
+    case 1006:
+    case 1008:
+    case 1016: return 0;
+    default: return UDS_S_REJECT;
+  }
+}
+
+bool ovnCUdsSynchCtxt::UnlinkTarget(int32_t targetOid) {
+  return m_map.UnlinkOid(GetTargetStore(), targetOid);
+}
+
+bool ovnCUdsSynchCtxt::PropagateDeletions() {
+  ovnCUdsStore* source = GetSourceStore();
+  ovnCUdsStore* target = GetTargetStore();
+  if (!source || !target) return false;
+  bool result = true;
+  std::set<int32_t> seen;
+  {
+    ovnCUdsDeletedRecordsFilter filter(this);
+    auto entries = source->All<ovnCUdsRoot>(&filter);
+    std::vector<int32_t> kept;
+    while (entries.MoveNextOrThrow()) {
+      ovnCUdsRoot entry = entries.GetCurrentOrThrow();
+      if (!entry.IsNull()) kept.push_back(entry.GetOID());
+    }
+    for (int32_t oid : kept) {
+      if (!result) break;
+      seen.insert(oid);
+      result = PropagateDeletion(oid);
+    }
+  }
+  // Paired ids whose entry went with its object.
+  for (const auto& [local, remote] : source->ReadSyncLogOrThrow()) {
+    if (!result) break;
+    (void)remote;
+    if (local == 0 || seen.count(local)) continue;
+    ovnCUdsRoot entry;
+    const int32_t status = source->GetListEntry(local, entry);
+    if (status >= 0 && !entry.IsNull()) continue;
+    if (status < 0 && status != UDS_E_NOTANOBJECT) throw ovnCUDSException(status);
+    result = PropagateDeletion(local);
+  }
+  return result;
+}
+
+bool ovnCUdsSynchCtxt::PropagateDeletion(int32_t sourceOid) {
+  ovnCUdsStore* source = GetSourceStore();
+  ovnCUdsStore* target = GetTargetStore();
+  int32_t p = 0;
+  if (!source->GetRemoteOIDOrThrow(sourceOid, &p) || p == 0) {
+    p = 0;
+    if (!target->GetLocalOIDOrThrow(sourceOid, &p)) p = 0;
+  }
+  ovnCUdsRoot t;
+  if (p == 0 || target->GetListEntry(p, t) < 0 || t.IsNull()) {
+    m_map.UnlinkOid(source, sourceOid);
+    return true;
+  }
+  ovnCUDSRecordPtr x = ListedRecord(t);
+  if (!x) {
+    m_map.UnlinkOid(source, sourceOid);
+    m_map.UnlinkOid(target, p);
+    return true;
+  }
+  // A waypoint a geocache uses goes only with the geocache.
+  if (t.GetObjectType() == ovnCUdsWayPoint::kTable &&
+      ovnCUdsWayPoint(x.get()).GeoCaches().MoveNextOrThrow())
+    return true;
+  if (ChangeMask(t.GetRecord()) != 0) return ResolveDeletionConflict(sourceOid, t, x.get());
+  return DeleteCounterpart(sourceOid, t, x.get());
+}
+
+bool ovnCUdsSynchCtxt::DeleteCounterpart(int32_t sourceOid, const ovnCUdsRoot& target,
+                                         ovnCUDSRecord* record) {
+  ovnCUdsStore* source = GetSourceStore();
+  ovnCUdsStore* to = GetTargetStore();
+  if (!source || !to) return false;
+  bool deleted = true;
+  if (record && record->GetOID() != 0) {
+    switch (record->GetObjectType()) {
+      case ovnCUdsGeoCache::kTable: {
+        ovnCUdsGeoCache cache(record);
+        for (auto& log : BoundList(cache.Logs())) UnlinkTarget(ObjectId(log));
+        ovnCUdsWayPoint wp = cache.WayPoint().Get();
+        if (!wp.IsNull()) {
+          UnlinkTarget(ObjectId(wp));
+          wp.DeleteOrThrow();
+        }
+        break;
+      }
+      case ovnCUdsRoute::kTable: {
+        ovnCUdsRoute route(record);
+        for (auto& segment : BoundList(route.Segments())) {
+          for (auto& via : BoundList(segment.ViaPoints())) UnlinkTarget(ObjectId(via));
+          UnlinkTarget(ObjectId(segment));
+        }
+        deleted = record->Delete() >= 0;
+        break;
+      }
+      case ovnCUdsTrack::kTable: {
+        ovnCUdsTrack track(record);
+        for (auto& segment : BoundList(track.Segments())) UnlinkTarget(ObjectId(segment));
+        deleted = record->Delete() >= 0;
+        break;
+      }
+      default: deleted = record->Delete() >= 0;
+    }
+  }
+  // A refused deletion keeps the pair so that the next run tries again.
+  if (!deleted) return true;
+  m_map.UnlinkOid(source, sourceOid);
+  m_map.Unlink(target);
+  return true;
+}
+
+bool ovnCUdsSynchCtxt::ResolveDeletionConflict(int32_t sourceOid, const ovnCUdsRoot& target,
+                                               ovnCUDSRecord* record) {
+  if (!GetSourceStore() || !GetTargetStore() || sourceOid == 0 || target.IsNull()) return false;
+  if (DecideConflict(m_nDirection, nullptr, record) == 0)
+    return DeleteCounterpart(sourceOid, target, record);
+  // The changed counterpart stays, paired with nothing.
+  m_map.UnlinkOid(GetSourceStore(), sourceOid);
+  m_map.Unlink(target);
+  ClearChangeMasks(target.GetRecord());
+  return true;
+}
+
+// --- categories, points of interest, contacts ---
+
+namespace {
+
+// Read from the source and written only when the source value is set.
+template <class F>
+void CopyIfSet(F to, F from) {
+  const int32_t status = from.Load();
+  if (status == UDS_E_NULLCOLUMN) return;
+  UdsCheck(status);
+  if (!to.Set(from.Cached())) throw ovnCUDSException(UDS_E_NOFIELDORDINAL);
+}
+
+constexpr size_t kMaxCategoryDepth = 64;
+
+}  // namespace
+
+template <class T>
+T ovnCUdsSynchCtxt::Counterpart(const T& source) {
+  return CounterpartOf(m_map, source);
+}
+
+int32_t ovnCUdsSynchCtxt::EnterStep(const ovnBCObject& source, const ovnBCObject& target,
+                                    ovnCUdsRoot& entry) {
+  if (source.IsNull()) return -1;
+  if (IsHandled(ObjectId(source))) return 0;
+  entry = EntryOf(source);
+  if (entry.IsNull()) return -1;
+  if (!target.IsNull() && !ShouldCopy(entry, EntryOf(target))) return 0;
+  if (!AllowObject(entry, m_nDirection)) {
+    ++m_nProcessed;
+    return 0;
+  }
+  return GetTargetStore() ? 1 : -1;
+}
+
+bool ovnCUdsSynchCtxt::FinishStep(const ovnCUdsRoot& source, ovnBCObject& target, bool isNew,
+                                  bool result) {
+  if (!result) return false;
+  UdsCheck(target.GetRecord()->Write());
+  if (target.GetOID() == 0) {
+    MarkHandled(source.GetOID());
+    target = ovnBCObject();
+    return true;
+  }
+  const ovnCUdsRoot t = EntryOf(target);
+  result =
+      isNew ? m_map.AddPendingLink(source, t, target.GetRecord()) : MarkSynchronised(source, t);
+  if (result) {
+    ++m_nProcessed;
+    if (!AllowPair(source, t, m_nDirection, m_nProcessed, m_nSecond))
+      throw ovnCUDSException(kCancelled);
+  }
+  return result;
+}
+
+bool ovnCUdsSynchCtxt::SynchCategories(ovnCUdsCollectionRW<ovnCUdsCategory> collection) {
+  return Loop(collection, &ovnCUdsSynchCtxt::SynchCategory);
+}
+bool ovnCUdsSynchCtxt::SynchPOIs(ovnCUdsCollectionRW<ovnCUdsPOI> collection) {
+  return Loop(collection, &ovnCUdsSynchCtxt::SynchPOI);
+}
+bool ovnCUdsSynchCtxt::SynchContacts(ovnCUdsCollectionRW<ovnCUdsContact> collection) {
+  return Loop(collection, &ovnCUdsSynchCtxt::SynchContact);
+}
+
+bool ovnCUdsSynchCtxt::SynchCategory(ovnCUdsCategory source, ovnCUdsCategory& target) {
+  ovnCUdsRoot s;
+  const int32_t enter = EnterStep(source, target, s);
+  if (enter <= 0) return enter == 0;
+  // A parent chain that comes back to a running step, or goes on without
+  // end, stops here.
+  const int32_t oid = ObjectId(source);
+  if (m_categoriesRunning.count(oid) || m_categoriesRunning.size() >= kMaxCategoryDepth)
+    return false;
+  m_categoriesRunning.insert(oid);
+  struct Leave {
+    std::set<int32_t>& running;
+    int32_t oid;
+    ~Leave() { running.erase(oid); }
+  } leave{m_categoriesRunning, oid};
+
+  ovnCUdsStore* store = GetTargetStore();
+  bool isNew = false;
+  if (target.IsNull()) {
+    // The device keeps nameless categories of its own (a waypoint's icon
+    // holder): they match nothing, and a nameless source is copied anew.
+    auto all = store->GetCategories();
+    auto name = source.Name();
+    while (!name.IsNull() && all.MoveNextOrThrow()) {
+      ovnCUdsCategory candidate = all.GetCurrentOrThrow();
+      if (candidate.Name().IsNull()) continue;
+      const ovnstring_t key = name.Get();
+      const ovnstring_t text = candidate.Name().Get();
+      if (std::u16string(key.c_str() ? key.c_str() : u"") == (text.c_str() ? text.c_str() : u"")) {
+        target = candidate;
+        break;
+      }
+    }
+    if (target.IsNull()) UdsCheck(store->Create(target));
+    if (target.IsNull()) return false;
+    isNew = true;
+  }
+  CopyIfSet(target.Name(), source.Name());
+  Copy(target.Description(), source.Description());
+  Copy(target.Visible(), source.Visible());
+  Copy(target.Kind(), source.Kind());
+
+  bool result = true;
+  ovnCUdsAddress address = source.Address().Get();
+  if (!address.IsNull()) {
+    ovnCUdsAddress copy = target.Address().Get();
+    result = SynchAddress(address, copy);
+    if (result && !copy.IsNull()) {
+      copy.WriteOrThrow();
+      target.Address().SetOrThrow(copy);
+    }
+  }
+  ovnCUdsIcons icons = source.Icons().Get();
+  if (!icons.IsNull()) {
+    ovnCUdsIcons copy = target.Icons().Get();
+    result = SynchIcons(icons, copy);
+    if (result && !copy.IsNull()) target.Icons().SetOrThrow(copy);
+  }
+  const auto alerts = BoundList(source.Alerts());
+  // Alerts are bound to a stored category.
+  if (!alerts.empty() && target.GetOID() == 0) target.WriteOrThrow();
+  for (auto alert : alerts) {
+    ovnCUdsAlerts copy = Counterpart(alert);
+    result = SynchAlerts(alert, copy);
+    if (result && !copy.IsNull()) {
+      copy.Category().SetOrThrow(target);
+      copy.WriteOrThrow();
+    }
+  }
+  ovnCUdsCategory parent = source.Parent().Get();
+  if (!parent.IsNull()) {
+    ovnCUdsCategory copy = Counterpart(parent);
+    result = SynchCategory(parent, copy);
+    if (result) target.Parent().SetOrThrow(copy);
+  }
+  return FinishStep(s, target, isNew, result);
+}
+
+bool ovnCUdsSynchCtxt::SynchIcons(ovnCUdsIcons source, ovnCUdsIcons& target) {
+  ovnCUdsStore* store = GetTargetStore();
+  if (source.IsNull() || EntryOf(source).IsNull() || !store) return false;
+  if (target.IsNull()) UdsCheck(store->Create(target));
+  if (target.IsNull()) return false;
+  CopyIfSet(target.Name(), source.Name());
+  Copy(target.Str(2), source.Str(2));
+  target.WriteOrThrow();
+  if (target.GetOID() == 0) {
+    MarkHandled(ObjectId(source));
+    target = ovnCUdsIcons();
+  }
+  return true;
+}
+
+bool ovnCUdsSynchCtxt::SynchAlerts(ovnCUdsAlerts source, ovnCUdsAlerts& target) {
+  ovnCUdsStore* store = GetTargetStore();
+  const ovnCUdsRoot s = EntryOf(source);
+  if (source.IsNull() || s.IsNull() || !store) return false;
+  const bool isNew = target.IsNull();
+  if (isNew) UdsCheck(store->Create(target));
+  if (target.IsNull()) return false;
+  Copy(target.Long(1), source.Long(1));
+  Copy(target.Real(2), source.Real(2));
+  target.WriteOrThrow();
+  if (target.GetOID() == 0) {
+    MarkHandled(ObjectId(source));
+    target = ovnCUdsAlerts();
+    return true;
+  }
+  const ovnCUdsRoot t = EntryOf(target);
+  return isNew ? m_map.AddPendingLink(s, t, target.GetRecord()) : MarkSynchronised(s, t);
+}
+
+bool ovnCUdsSynchCtxt::SynchPOI(ovnCUdsPOI source, ovnCUdsPOI& target) {
+  ovnCUdsRoot s;
+  const int32_t enter = EnterStep(source, target, s);
+  if (enter <= 0) return enter == 0;
+  ovnCUdsGeoPoint point = source.Position().Get();
+  // Nothing is written for a place without a position.
+  if (point.IsNull()) return false;
+  bool isNew = false;
+  if (target.IsNull()) {
+    UdsCheck(GetTargetStore()->Create(target));
+    if (target.IsNull()) return false;
+    isNew = true;
+  }
+  CopyIfSet(target.Str(5), source.Str(5));
+  for (uint16_t n = 6; n <= 10; ++n) Copy(target.Str(n), source.Str(n));
+  ovnCUdsGeoPoint pointCopy = target.Position().Get();
+  if (!SynchGeoPoint(point, pointCopy) || pointCopy.IsNull()) return false;
+  pointCopy.WriteOrThrow();
+  target.Position().SetOrThrow(pointCopy);
+  bool result = true;
+  ovnCUdsAddress address = source.Address().Get();
+  if (!address.IsNull()) {
+    ovnCUdsAddress copy = target.Address().Get();
+    result = SynchAddress(address, copy);
+    if (result && !copy.IsNull()) {
+      copy.WriteOrThrow();
+      target.Address().SetOrThrow(copy);
+    }
+  }
+  for (int32_t relation : {100604, 100605}) {
+    ovnCUdsCategory category = source.Ref<ovnCUdsCategory>(relation).Get();
+    if (category.IsNull()) continue;
+    ovnCUdsCategory copy = Counterpart(category);
+    result = SynchCategory(category, copy);
+    if (result) target.Ref<ovnCUdsCategory>(relation).SetOrThrow(copy);
+  }
+  ovnCUdsTag tag = source.Tag().Get();
+  if (tag.IsNull()) {
+    if (!target.Tag().Get().IsNull()) target.Tag().UnbindOrThrow();
+  } else {
+    ovnCUdsTag copy = target.Tag().Get();
+    if (!SynchTag(tag, copy) || copy.IsNull()) return false;
+    target.Tag().SetOrThrow(copy);
+    result = true;
+  }
+  return FinishStep(s, target, isNew, result);
+}
+
+bool ovnCUdsSynchCtxt::SynchContact(ovnCUdsContact source, ovnCUdsContact& target) {
+  ovnCUdsRoot s;
+  const int32_t enter = EnterStep(source, target, s);
+  if (enter <= 0) return enter == 0;
+  bool isNew = false;
+  if (target.IsNull()) {
+    UdsCheck(GetTargetStore()->Create(target));
+    if (target.IsNull()) return false;
+    isNew = true;
+  }
+  Copy(target.UID(), source.UID());
+  for (uint16_t n : {2, 3, 6, 4, 5, 7, 9}) Copy(target.Str(n), source.Str(n));
+  for (uint16_t n : {10, 11}) Copy(target.Time(n), source.Time(n));
+  for (uint16_t n : {8, 15, 16, 17}) Copy(target.Str(n), source.Str(n));
+  bool result = true;
+  for (int32_t n = 1; n <= 3; ++n) {
+    ovnCUdsAddress address = source.Address(n).Get();
+    if (address.IsNull()) continue;
+    ovnCUdsAddress copy = target.Address(n).Get();
+    result = SynchAddress(address, copy);
+    if (result && !copy.IsNull()) {
+      copy.WriteOrThrow();
+      target.Address(n).SetOrThrow(copy);
+    }
+  }
+  return FinishStep(s, target, isNew, result);
 }

@@ -21,11 +21,14 @@
 
 #include <uds/test/userlayout.h>
 
+#include "runtool.h"
+
 #include "../../../remoteserver/tests/apiholder.h"
 #include "../../../remoteserver/tests/devicelink.h"
 #include "trekdemo/town.h"
 #include "udsmodel/udslistcursor.h"
 #include "udsmodel/udsstore.h"
+#include "udsmodel/udssync.h"
 
 namespace fs = std::filesystem;
 
@@ -249,6 +252,107 @@ TEST_P(DeviceStore, DeviceWrittenDataReadsWholeAndPcWritesReadOnTheDevice) {
   EXPECT_EQ(
       std::make_pair(0, std::string("47.25000 8.50000\n47.12500 8.50000\n47.50000 8.50000\n")),
       DeviceLayer(root_, "route 'Ferry Run'"));
+}
+
+template <class T>
+std::multiset<std::string> Names(ovnCUdsStore& store, uint16_t field) {
+  std::multiset<std::string> out;
+  auto all = store.All<T>();
+  while (all.MoveNextOrThrow()) {
+    auto object = all.GetCurrentOrThrow();
+    out.insert(object.Str(field).IsNull() ? "-" : Narrow(object.Str(field).Get()));
+  }
+  return out;
+}
+
+int TrackPoints(ovnCUdsStore& store) {
+  int n = 0;
+  auto tracks = store.GetTracks();
+  while (tracks.MoveNextOrThrow()) {
+    auto segments = tracks.GetCurrentOrThrow().Segments();
+    while (segments.MoveNextOrThrow()) {
+      auto points = segments.GetCurrentOrThrow().Points();
+      while (points.MoveNextOrThrow()) ++n;
+    }
+  }
+  return n;
+}
+
+TEST_P(DeviceStore, DeviceDataArrivesWholeOnThePcAndPlacesAndContactsGoBothWays) {
+  if (!std::getenv("TREK_SYSTEM_DIR")) GTEST_SKIP() << "TREK_SYSTEM_DIR not set";
+  fs::create_directories(root_ / "HDD" / "Photos");
+  std::ofstream(root_ / "HDD" / "Photos" / "Harbour.jpg") << "jpeg";
+  ASSERT_EQ(0, DeviceLayer(root_, "write").first);
+  ASSERT_EQ(0, DeviceLayer(root_, "places").first);
+  // The PC's own store beside the device's folder.
+  const fs::path pcRoot = root_ / "pc";
+  ASSERT_TRUE(lw::WriteUserLayout(pcRoot / "USER", "uds.bin"));
+  const std::string saved = ce::device_root();
+  ce::set_device_root(pcRoot.string());
+  {
+    ovnCUdsStore device, pc;
+    device.OpenDevice(Api(), 0, 0, u"");
+    pc.OpenLocal(u"\\USER", u"user1.uds", u"uds.bin", 0, 0, u"", false, u"", u"");
+    {
+      ovnCUdsSynchCtxt ctx;
+      ASSERT_TRUE(ctx.Attach(&pc, &device));
+      const bool ok = ctx.Run(2, ovnCUdsSynchCtxt::kWizardImportFlags);
+      ctx.Finish(ok);
+      ASSERT_TRUE(ok);
+    }
+    EXPECT_EQ(Names<ovnCUdsWayPoint>(device, 4), Names<ovnCUdsWayPoint>(pc, 4));
+    EXPECT_EQ(Names<ovnCUdsGeoCache>(device, 2), Names<ovnCUdsGeoCache>(pc, 2));
+    EXPECT_EQ(Names<ovnCUdsGeoCacheLog>(device, 4), Names<ovnCUdsGeoCacheLog>(pc, 4));
+    EXPECT_EQ(Names<ovnCUdsRoute>(device, 2), Names<ovnCUdsRoute>(pc, 2));
+    EXPECT_EQ(Names<ovnCUdsTrack>(device, 2), Names<ovnCUdsTrack>(pc, 2));
+    EXPECT_EQ(5040, TrackPoints(pc));
+    EXPECT_EQ((std::multiset<std::string>{"\\hdd\\photos\\harbour.jpg"}),
+              Names<ovnCUdsMultiMedia>(pc, 3));
+    // The import leaves places and contacts to their own flags.
+    EXPECT_TRUE(Names<ovnCUdsPOI>(pc, 5).empty());
+
+    // Both ways: the device's places and contact onto the PC, the PC's
+    // own onto the device.
+    auto contact = pc.CreateOrThrow<ovnCUdsContact>();
+    ASSERT_TRUE(contact.Str(2).Set(u"Bo"));
+    contact.WriteOrThrow();
+    auto category = pc.CreateOrThrow<ovnCUdsCategory>();
+    ASSERT_TRUE(category.Name().Set(u"Parks"));
+    category.WriteOrThrow();
+    const uint32_t places = ovnCUdsSynchCtxt::kSynchDeletions |
+                            ovnCUdsSynchCtxt::kSynchCategoriesAndPOIs |
+                            ovnCUdsSynchCtxt::kSynchContacts;
+    for (int run = 0; run < 2; ++run) {
+      SCOPED_TRACE(run);
+      ovnCUdsSynchCtxt ctx;
+      ASSERT_TRUE(ctx.Attach(&pc, &device));
+      const bool ok = ctx.Run(3, places);
+      ctx.Finish(ok);
+      ASSERT_TRUE(ok);
+      if (run == 1) {
+        EXPECT_EQ(0, ctx.GetProcessedCount());
+      }
+      EXPECT_EQ(Names<ovnCUdsCategory>(device, 1), Names<ovnCUdsCategory>(pc, 1));
+      EXPECT_EQ(Names<ovnCUdsPOI>(device, 5), Names<ovnCUdsPOI>(pc, 5));
+      EXPECT_EQ((std::multiset<std::string>{"Ada", "Bo"}), Names<ovnCUdsContact>(device, 2));
+      EXPECT_EQ(Names<ovnCUdsContact>(device, 2), Names<ovnCUdsContact>(pc, 2));
+    }
+    EXPECT_EQ(1u, Names<ovnCUdsPOI>(pc, 5).count("Bakery"));
+    EXPECT_EQ(1u, Names<ovnCUdsCategory>(device, 1).count("Parks"));
+    pc.Close();
+    device.Close();
+  }
+  ce::set_device_root(saved);
+  if (RunTool("command -v sqlite3").empty()) GTEST_SKIP() << "sqlite3 not installed";
+  auto count = [](const fs::path& db, const char* table) {
+    return RunTool("sqlite3 '" + db.string() + "' 'SELECT COUNT(*) FROM " + table + ";'");
+  };
+  for (const char* table :
+       {"WayPoint", "GeoCache", "GeocacheLog", "Route", "Track", "Media", "POI", "Contact"}) {
+    SCOPED_TRACE(table);
+    EXPECT_EQ(count(root_ / "HDD" / "USER" / "user1.uds", table),
+              count(pcRoot / "USER" / "user1.uds", table));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, DeviceStore,

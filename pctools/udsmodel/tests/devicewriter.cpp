@@ -4,6 +4,10 @@
 //   udsmodel_devicewriter write                  town waypoints, a geocache
 //                                                with two logs, a 3-point
 //                                                route, a trail
+//   udsmodel_devicewriter places                 two categories, a place in
+//                                                both, a contact, a photo on
+//                                                the first town waypoint and
+//                                                a 5,000-point trail
 //   udsmodel_devicewriter route NAME             the route's points in list
 //                                                order, "lat lon" a line
 //   udsmodel_devicewriter waypoint NAME          "lat lon" of the waypoint
@@ -19,6 +23,7 @@
 #include "trekdemo/town.h"
 #include "userdata/udsgeocache.h"
 #include "userdata/udslist.h"
+#include "userdata/udsmedia.h"
 #include "userdata/udsroute.h"
 #include "userdata/udstrail.h"
 
@@ -77,6 +82,38 @@ void Write(UdsContextPtr& ctx) {
   ctx.FlushOrThrow();
 }
 
+void WritePlaces(UdsContextPtr& ctx) {
+  const trekdemo::Town& town = trekdemo::DemoTown();
+  ctx.BeginTransOrThrow();
+  std::vector<CategoryRecord> categories;
+  for (const char16_t* name : {u"Food", u"Shops"}) {
+    CategoryRecord category;
+    UdsThrowIfFailed(CreateTypedRecord(ctx, category));
+    Check(category.GetName().Set(name));
+    category.WriteOrThrow();
+    categories.push_back(category);
+  }
+  const char16_t* address[4] = {u"Mill Lane 1", nullptr, nullptr, nullptr};
+  POIRecord poi = FindOrCreatePOI(ctx, u"Bakery", MapPosition(town.pois[5].at), address);
+  Check(!poi.IsNull());
+  UdsRefField<CategoryRecord>(poi.GetRecord(), 100604).BindOrThrow(categories[0]);
+  UdsRefField<CategoryRecord>(poi.GetRecord(), 100605).BindOrThrow(categories[1]);
+  poi.WriteOrThrow();
+  ContactRecord contact;
+  UdsThrowIfFailed(CreateTypedRecord(ctx, contact));
+  Check(contact.GetField2().Set(u"Ada"));
+  contact.WriteOrThrow();
+  ctx.CommitOrThrow();
+
+  WriteWaypointMedia(FindWaypointByName(ctx, ce::from_utf8(town.pois[0].name).c_str()),
+                     {u"\\HDD\\Photos\\Harbour.jpg"});
+  std::vector<TrailPoint> trail;
+  for (uint32_t i = 0; i < 5000; ++i)
+    trail.push_back({46.0 + i * 1e-5, 7.0 + i * 1e-5, 500.0 + i % 100, 1700000000u + i});
+  Check(SaveActiveTrackAsTrail(ctx, u"Long Walk", trail));
+  ctx.FlushOrThrow();
+}
+
 void PrintPosition(LatLonRecord where) {
   Check(!where.IsNull());
   std::printf("%.5f %.5f\n", where.GetField1().Get(), where.GetField2().Get());
@@ -98,9 +135,10 @@ void PrintRoute(UdsContextPtr& ctx, const char16_t* name) {
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
-  if (!(command == "write" && argc == 2) &&
+  if (!((command == "write" || command == "places") && argc == 2) &&
       !((command == "route" || command == "waypoint") && argc == 3)) {
-    std::fprintf(stderr, "usage: udsmodel_devicewriter write | route NAME | waypoint NAME\n");
+    std::fprintf(stderr,
+                 "usage: udsmodel_devicewriter write | places | route NAME | waypoint NAME\n");
     return 2;
   }
   UdsContextPtr master;
@@ -111,6 +149,8 @@ int main(int argc, char** argv) {
     master.CloneOrThrow(ctx);
     if (command == "write") {
       Write(ctx);
+    } else if (command == "places") {
+      WritePlaces(ctx);
     } else {
       const std::u16string name = ce::from_utf8(argv[2]);
       if (command == "route")

@@ -15,6 +15,8 @@
 
 #include <uds/test/userlayout.h>
 
+#include "runtool.h"
+
 #include "udsmodel/udslistcursor.h"
 #include "udsmodel/udsstore.h"
 
@@ -388,17 +390,6 @@ TEST_F(LocalStoreTest, OrderedListsAppendRemoveAndStopOnLoops) {
 }  // namespace
 
 namespace {
-
-// A program's output, or empty when it could not run.
-std::string RunTool(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof(buffer), pipe)) out += buffer;
-  ::pclose(pipe);
-  return out;
-}
 
 TEST_F(LocalStoreTest, DemoToolAddsAndListsAWaypoint) {
   const char* bin = std::getenv("TREK_SYSTEM_DIR");

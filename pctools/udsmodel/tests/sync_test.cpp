@@ -6,9 +6,11 @@
 #include <ce/files.h>
 #include <ce/utf.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -289,10 +291,10 @@ TEST_F(SyncTest, PositionChangeTravelsWithoutAMaskAndACancelStopsAfterTheWrite) 
   policy.Finish(false);
   EXPECT_EQ(3u, WayPoints(a_).size());
 
-  // Steps this build does not have are refused, not skipped.
+  // Flags nobody knows are refused, not skipped.
   ovnCUdsSynchCtxt ctx;
   ASSERT_TRUE(ctx.Attach(&a_, &b_));
-  EXPECT_FALSE(ctx.Run(2, ovnCUdsSynchCtxt::kSynchContacts));
+  EXPECT_FALSE(ctx.Run(2, 0x080));
   EXPECT_FALSE(ctx.Run(4, ovnCUdsSynchCtxt::kSynchWayPoints));
   ctx.Finish(false);
 }
@@ -686,4 +688,475 @@ TEST_F(SyncTest, MediaFollowTheirOwnersCounterpartsOnceWithLowerCasedPaths) {
   ovnCUdsSynchCtxt third;
   EXPECT_FALSE(once(third, ovnCUdsSynchCtxt::kSynchMedia));
   EXPECT_EQ(2, Count<ovnCUdsMultiMedia>(a_));
+}
+
+namespace {
+
+// The change mask of any object's list entry, set as the device would.
+void SetMaskOf(ovnBCObject& object, int32_t low) {
+  auto entry = object.GetListEntryOrThrow();
+  ovnCStdVariant v;
+  v.VariantSetInt32(low);
+  ASSERT_TRUE(entry->SetFieldByName(u"MskL", v));
+  ASSERT_GE(entry->Write(), 0);
+}
+
+bool Once(ovnCUdsStore& a, ovnCUdsStore& b, int32_t mode, uint32_t flags,
+          ovnCUdsSynchCtxt* with = nullptr) {
+  ovnCUdsSynchCtxt local;
+  ovnCUdsSynchCtxt& ctx = with ? *with : local;
+  EXPECT_TRUE(ctx.Attach(&a, &b));
+  const bool ok = ctx.Run(mode, flags);
+  ctx.Finish(ok);
+  return ok;
+}
+
+// The ids a store's sync log pairs with another store's.
+std::set<int32_t> Paired(ovnCUdsStore& store) {
+  std::set<int32_t> out;
+  for (const auto& [local, remote] : store.ReadSyncLogOrThrow()) out.insert(local);
+  return out;
+}
+
+int32_t EntryId(const ovnBCObject& object) { return object.GetRecord()->GetGCEOID(); }
+
+}  // namespace
+
+TEST_F(SyncTest, ModesOneAndThreeCopyEachObjectOnceAndTheWizardsFlagsLeavePlacesBehind) {
+  // Mode 1 copies the PC's waypoints to the device; mode 3 then both ways.
+  NewWayPoint(a_, u"Oak", 1, 1);
+  ASSERT_TRUE(Once(a_, b_, 1, ovnCUdsSynchCtxt::kSynchWayPoints));
+  EXPECT_EQ(1, Count<ovnCUdsWayPoint>(b_));
+  NewWayPoint(b_, u"Elm", 2, 2);
+  NewWayPoint(a_, u"Ash", 3, 3);
+  ovnCUdsSynchCtxt both;
+  ASSERT_TRUE(Once(a_, b_, 3, ovnCUdsSynchCtxt::kSynchWayPoints, &both));
+  EXPECT_EQ(WayPoints(a_), WayPoints(b_));
+  EXPECT_EQ(3u, WayPoints(a_).size());
+  ovnCUdsSynchCtxt again;
+  ASSERT_TRUE(Once(a_, b_, 3, ovnCUdsSynchCtxt::kSynchWayPoints, &again));
+  EXPECT_EQ(0, again.GetProcessedCount());
+  EXPECT_EQ(3u, WayPoints(b_).size());
+
+  // The PC's import: waypoints, routes, tracks, geocaches and media, no
+  // places, categories or contacts.
+  auto category = b_.CreateOrThrow<ovnCUdsCategory>();
+  ASSERT_TRUE(category.Name().Set(u"Food"));
+  category.WriteOrThrow();
+  auto contact = b_.CreateOrThrow<ovnCUdsContact>();
+  ASSERT_TRUE(contact.Str(2).Set(u"Ada"));
+  contact.WriteOrThrow();
+  NewTrack(b_, u"Ridge", {4});
+  ASSERT_TRUE(Once(a_, b_, 2, ovnCUdsSynchCtxt::kWizardImportFlags));
+  EXPECT_EQ(1, Count<ovnCUdsTrack>(a_));
+  EXPECT_EQ(0, Count<ovnCUdsCategory>(a_));
+  EXPECT_EQ(0, Count<ovnCUdsContact>(a_));
+}
+
+TEST_F(SyncTest, DeletionsFollowUnlessTheCounterpartChangedOrIsUsed) {
+  enum Setup { kPlain, kCounterpartChanged, kUsedByTargetCache, kTargetGone, kModeTwo };
+  struct Case {
+    const char* what;
+    Setup setup;
+    bool counterpartStays;
+    bool targetPairStays;
+  } cases[] = {
+      {"unchanged counterpart", kPlain, false, false},
+      {"counterpart changed, default decision", kCounterpartChanged, true, false},
+      {"counterpart used by a target geocache", kUsedByTargetCache, true, true},
+      {"target entry gone", kTargetGone, false, false},
+      {"mode 2 propagates nothing", kModeTwo, true, true},
+  };
+  const uint32_t flags = ovnCUdsSynchCtxt::kSynchDeletions | ovnCUdsSynchCtxt::kSynchWayPoints;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    auto gone = NewWayPoint(a_, u"Gone", 1, 1);
+    NewWayPoint(a_, u"Kept", 2, 2);
+    ASSERT_TRUE(Once(a_, b_, 1, ovnCUdsSynchCtxt::kSynchWayPoints));
+    const int32_t source = EntryId(gone);
+    auto counterpart = Find(b_, "Gone");
+    ASSERT_FALSE(counterpart.IsNull());
+    const int32_t target = EntryId(counterpart);
+    ASSERT_TRUE(Paired(a_).count(source));
+    if (c.setup == kCounterpartChanged) SetMaskOf(counterpart, 1);
+    if (c.setup == kUsedByTargetCache) {
+      auto cache = b_.CreateOrThrow<ovnCUdsGeoCache>();
+      ASSERT_TRUE(cache.Name().Set(u"Box"));
+      cache.WayPoint().SetOrThrow(counterpart);
+      cache.WriteOrThrow();
+    }
+    if (c.setup == kTargetGone) counterpart.DeleteOrThrow();
+    gone.DeleteOrThrow();
+    // Mode 2 with deletions only: its waypoint pass would re-pair anyway.
+    if (c.setup == kModeTwo)
+      ASSERT_TRUE(Once(a_, b_, 2, ovnCUdsSynchCtxt::kSynchDeletions));
+    else
+      ASSERT_TRUE(Once(a_, b_, 1, flags));
+    auto after = Find(b_, "Gone");
+    EXPECT_EQ(c.counterpartStays, !after.IsNull());
+    if (c.setup == kCounterpartChanged) {
+      EXPECT_EQ(0u, ovnCUdsSynchCtxt::ChangeMask(after.GetListEntryOrThrow().get()));
+    }
+    EXPECT_EQ(c.targetPairStays, Paired(a_).count(source) != 0);
+    if (c.setup != kTargetGone) {
+      EXPECT_EQ(c.targetPairStays, Paired(b_).count(target) != 0);
+    }
+    EXPECT_FALSE(Find(b_, "Kept").IsNull());
+    EXPECT_EQ(c.counterpartStays ? 2 : 1, Count<ovnCUdsWayPoint>(b_));
+  }
+}
+
+TEST_F(SyncTest, ADeletedGeocacheTakesTheTargetsWaypointAndUnpairsItsLogs) {
+  auto wp = NewWayPoint(a_, u"GC9", 5, 5);
+  auto cache = a_.CreateOrThrow<ovnCUdsGeoCache>();
+  ASSERT_TRUE(cache.CacheID().Set(u"GC9"));
+  cache.WayPoint().SetOrThrow(wp);
+  cache.WriteOrThrow();
+  for (const char16_t* finder : {u"Bo", u"Cy"}) {
+    auto log = a_.CreateOrThrow<ovnCUdsGeoCacheLog>();
+    ASSERT_TRUE(log.Finder().Set(finder));
+    log.GeoCache().SetOrThrow(cache);
+    log.WriteOrThrow();
+  }
+  const uint32_t flags = ovnCUdsSynchCtxt::kSynchWayPoints | ovnCUdsSynchCtxt::kSynchGeoCaches;
+  ASSERT_TRUE(Once(a_, b_, 1, flags));
+  ASSERT_EQ(1, Count<ovnCUdsGeoCache>(b_));
+  std::set<int32_t> logPairs;
+  auto logs = b_.All<ovnCUdsGeoCacheLog>();
+  while (logs.MoveNextOrThrow()) logPairs.insert(EntryId(logs.GetCurrentOrThrow()));
+  ASSERT_EQ(2u, logPairs.size());
+  for (int32_t id : logPairs) ASSERT_TRUE(Paired(b_).count(id));
+
+  const int32_t targetWayPoint = EntryId(Find(b_, "GC9"));
+  std::vector<ovnCUdsGeoCacheLog> own;
+  auto mine = cache.Logs();
+  while (mine.MoveNextOrThrow()) own.push_back(mine.GetCurrentOrThrow());
+  for (auto& log : own) log.DeleteOrThrow();
+  cache.DeleteOrThrow();
+  ASSERT_TRUE(Once(a_, b_, 1, ovnCUdsSynchCtxt::kSynchDeletions));
+  // The target's waypoint went; the logs are paired with nothing.
+  EXPECT_TRUE(Find(b_, "GC9").IsNull());
+  ovnCUdsRoot entry;
+  EXPECT_LT(b_.GetListEntry(targetWayPoint, entry), 0);
+  // The test layout cascades neither to the geocache nor to its logs.
+  EXPECT_EQ(1, Count<ovnCUdsGeoCache>(b_));
+  EXPECT_EQ(2, Count<ovnCUdsGeoCacheLog>(b_));
+  for (int32_t id : logPairs) EXPECT_FALSE(Paired(b_).count(id));
+  EXPECT_FALSE(Find(a_, "GC9").IsNull());
+}
+
+namespace {
+
+ovnCUdsCategory NewCategory(ovnCUdsStore& store, const char16_t* name, const char16_t* text) {
+  auto c = store.CreateOrThrow<ovnCUdsCategory>();
+  if (name) {
+    EXPECT_TRUE(c.Name().Set(name));
+  }
+  EXPECT_TRUE(c.Description().Set(text));
+  c.WriteOrThrow();
+  return c;
+}
+
+// Every category as "name: description [icon] alerts ^parent".
+std::vector<std::string> Categories(ovnCUdsStore& store) {
+  std::vector<std::string> out;
+  auto all = store.GetCategories();
+  while (all.MoveNextOrThrow()) {
+    auto c = all.GetCurrentOrThrow();
+    std::string seen = (c.Name().IsNull() ? "-" : Narrow(c.Name().Get())) + ": " +
+                       (c.Description().IsNull() ? "" : Narrow(c.Description().Get()));
+    auto icons = c.Icons().Get();
+    if (!icons.IsNull()) seen += " [" + Narrow(icons.Name().Get()) + "]";
+    auto alerts = c.Alerts();
+    while (alerts.MoveNextOrThrow())
+      seen += " " + std::to_string(alerts.GetCurrentOrThrow().Long(1).Get());
+    auto parent = c.Parent().Get();
+    if (!parent.IsNull()) seen += " ^" + Narrow(parent.Name().Get());
+    out.push_back(seen);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST_F(SyncTest, CategoriesMatchByNameAndBringIconsAlertsAndParents) {
+  // The PC has two "Food" categories: the first is taken as the counterpart.
+  NewCategory(a_, u"Food", u"pc first");
+  NewCategory(a_, u"Food", u"pc second");
+  auto places = NewCategory(b_, u"Places", u"top");
+  auto shops = NewCategory(b_, u"Shops", u"middle");
+  shops.Parent().SetOrThrow(places);
+  shops.WriteOrThrow();
+  auto food = NewCategory(b_, u"Food", u"device");
+  food.Parent().SetOrThrow(shops);
+  auto icon = b_.CreateOrThrow<ovnCUdsIcons>();
+  ASSERT_TRUE(icon.Name().Set(u"fork.png"));
+  icon.WriteOrThrow();
+  food.Icons().SetOrThrow(icon);
+  food.WriteOrThrow();
+  for (int32_t metres : {100, 500}) {
+    auto alert = b_.CreateOrThrow<ovnCUdsAlerts>();
+    ASSERT_TRUE(alert.Long(1).Set(metres));
+    alert.Category().SetOrThrow(food);
+    alert.WriteOrThrow();
+  }
+  const uint32_t flags = ovnCUdsSynchCtxt::kSynchCategoriesAndPOIs;
+  ovnCUdsSynchCtxt first;
+  ASSERT_TRUE(Once(a_, b_, 2, flags, &first));
+  const std::vector<std::string> expected = {"Food: device [fork.png] 100 500 ^Shops",
+                                             "Food: pc second", "Places: top",
+                                             "Shops: middle ^Places"};
+  auto sorted = [](std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  EXPECT_EQ(expected, sorted(Categories(a_)));
+  EXPECT_EQ(1, Count<ovnCUdsIcons>(a_));
+  ovnCUdsSynchCtxt second;
+  ASSERT_TRUE(Once(a_, b_, 2, flags, &second));
+  EXPECT_EQ(0, second.GetProcessedCount());
+  EXPECT_EQ(expected, sorted(Categories(a_)));
+  EXPECT_EQ(2, Count<ovnCUdsAlerts>(a_));
+
+  // A changed category finds its icons again through its binding.
+  ASSERT_TRUE(food.Description().Set(u"device 2"));
+  food.WriteOrThrow();
+  ASSERT_TRUE(Once(a_, b_, 2, flags));
+  EXPECT_EQ("Food: device 2 [fork.png] 100 500 ^Shops", sorted(Categories(a_)).front());
+  EXPECT_EQ(1, Count<ovnCUdsIcons>(a_));
+  EXPECT_EQ(2, Count<ovnCUdsAlerts>(a_));
+}
+
+TEST_F(SyncTest, ALoopingParentChainEndsFalseAndNamelessCategoriesMatchNothing) {
+  auto x = NewCategory(b_, u"X", u"");
+  auto y = NewCategory(b_, u"Y", u"");
+  x.Parent().SetOrThrow(y);
+  x.WriteOrThrow();
+  y.Parent().SetOrThrow(x);
+  y.WriteOrThrow();
+  EXPECT_FALSE(Once(a_, b_, 2, ovnCUdsSynchCtxt::kSynchCategoriesAndPOIs));
+  EXPECT_EQ(0, Count<ovnCUdsCategory>(a_));
+
+  // Nameless categories (the device keeps one per waypoint for its icon)
+  // match nothing and are copied as they are.
+  TearDown();
+  SetUp();
+  NewCategory(a_, nullptr, u"pc nameless");
+  NewCategory(b_, u"Food", u"");
+  NewCategory(b_, nullptr, u"device nameless");
+  ASSERT_TRUE(Once(a_, b_, 2, ovnCUdsSynchCtxt::kSynchCategoriesAndPOIs));
+  auto sorted = Categories(a_);
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ((std::vector<std::string>{"-: device nameless", "-: pc nameless", "Food: "}), sorted);
+}
+
+namespace {
+
+ovnCUdsPOI NewPOI(ovnCUdsStore& store, const char16_t* name, bool withPosition) {
+  auto poi = store.CreateOrThrow<ovnCUdsPOI>();
+  EXPECT_TRUE(poi.Name().Set(name));
+  EXPECT_TRUE(poi.Str(6).Set(u"street"));
+  if (withPosition) {
+    auto point = store.CreateOrThrow<ovnCUdsGeoPoint>();
+    point.SetPositionOrThrow(48.5, 9.25);
+    point.WriteOrThrow();
+    poi.Position().SetOrThrow(point);
+  }
+  poi.WriteOrThrow();
+  return poi;
+}
+
+ovnCUdsPOI OnlyPOI(ovnCUdsStore& store) {
+  auto all = store.GetPOIs();
+  return all.MoveNextOrThrow() ? all.GetCurrentOrThrow() : ovnCUdsPOI();
+}
+
+std::string NameOf(ovnCUdsCategory c) { return c.IsNull() ? "-" : Narrow(c.Name().Get()); }
+
+}  // namespace
+
+TEST_F(SyncTest, PointsOfInterestNeedAPositionAndKeepWhatTheSourceLacks) {
+  const uint32_t flags = ovnCUdsSynchCtxt::kSynchCategoriesAndPOIs;
+  // Without a position nothing is written and the run fails.
+  NewPOI(b_, u"Nowhere", false);
+  EXPECT_FALSE(Once(a_, b_, 2, flags));
+  EXPECT_EQ(0, Count<ovnCUdsPOI>(a_));
+
+  TearDown();
+  SetUp();
+  auto poi = NewPOI(b_, u"Bakery", true);
+  auto tag = b_.CreateOrThrow<ovnCUdsTag>();
+  ASSERT_TRUE(tag.Name().Set(u"Mine"));
+  poi.Tag().SetOrThrow(tag);
+  poi.Category1().SetOrThrow(NewCategory(b_, u"Food", u""));
+  poi.Category2().SetOrThrow(NewCategory(b_, u"Shops", u""));
+  // An address whose position has no latitude fails to copy; the place is
+  // written all the same.
+  auto address = b_.CreateOrThrow<ovnCUdsAddress>();
+  ASSERT_TRUE(address.Str(2).Set(u"Mill Lane 1"));
+  auto broken = b_.CreateOrThrow<ovnCUdsGeoPoint>();
+  ASSERT_TRUE(broken.Longitude().Set(9.0));
+  broken.WriteOrThrow();
+  address.Position().SetOrThrow(broken);
+  address.WriteOrThrow();
+  poi.Address().SetOrThrow(address);
+  poi.WriteOrThrow();
+  ASSERT_TRUE(Once(a_, b_, 2, flags));
+  auto copy = OnlyPOI(a_);
+  ASSERT_FALSE(copy.IsNull());
+  EXPECT_EQ("Bakery", Narrow(copy.Name().Get()));
+  EXPECT_EQ("street", Narrow(copy.Str(6).Get()));
+  EXPECT_EQ(48.5, copy.Position().Get().Latitude().Get());
+  EXPECT_EQ("Mine", Narrow(copy.Tag().Get().Name().Get()));
+  EXPECT_EQ("Food", NameOf(copy.Category1().Get()));
+  EXPECT_EQ("Shops", NameOf(copy.Category2().Get()));
+  EXPECT_TRUE(copy.Address().Get().IsNull());
+
+  // The device's place loses its tag and its second category: the tag
+  // binding goes on the PC, the second category stays.
+  poi.Tag().UnbindOrThrow();
+  poi.Category2().UnbindOrThrow();
+  poi.Address().UnbindOrThrow();
+  ASSERT_TRUE(poi.Str(7).Set(u"changed"));
+  poi.WriteOrThrow();
+  ovnCUdsSynchCtxt again;
+  ASSERT_TRUE(Once(a_, b_, 2, flags, &again));
+  copy = OnlyPOI(a_);
+  EXPECT_EQ("changed", Narrow(copy.Str(7).Get()));
+  EXPECT_TRUE(copy.Tag().Get().IsNull());
+  EXPECT_EQ("Shops", NameOf(copy.Category2().Get()));
+  EXPECT_EQ(1, Count<ovnCUdsPOI>(a_));
+}
+
+TEST_F(SyncTest, ContactsCarryTheirFieldsAndAddressesButNotTwelveToFourteen) {
+  auto contact = b_.CreateOrThrow<ovnCUdsContact>();
+  CEGUID id{};
+  id.Data1 = 0x1234;
+  ASSERT_TRUE(contact.UID().Set(id));
+  for (uint16_t n : {2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17})
+    ASSERT_TRUE(contact.Str(n).Set(ce::from_utf8("f" + std::to_string(n)).c_str()));
+  FILETIME t{1234, 5};
+  for (uint16_t n : {10, 11}) ASSERT_TRUE(contact.Time(n).Set(t));
+  for (uint16_t n : {12, 13, 14}) ASSERT_TRUE(contact.Long(n).Set(n));
+  contact.WriteOrThrow();
+  const uint32_t flags = ovnCUdsSynchCtxt::kSynchContacts;
+  ASSERT_TRUE(Once(a_, b_, 2, flags));
+  auto all = a_.GetContacts();
+  ASSERT_TRUE(all.MoveNextOrThrow());
+  auto copy = all.GetCurrentOrThrow();
+  EXPECT_EQ(0x1234u, copy.UID().Get().Data1);
+  for (uint16_t n : {2, 3, 4, 5, 6, 7, 8, 9, 15, 16, 17})
+    EXPECT_EQ("f" + std::to_string(n), Narrow(copy.Str(n).Get())) << n;
+  for (uint16_t n : {10, 11}) EXPECT_EQ(1234u, copy.Time(n).Get().dwLowDateTime) << n;
+  for (uint16_t n : {12, 13, 14}) EXPECT_TRUE(copy.Long(n).IsNull()) << n;
+
+  // The PC's copy has two addresses; the device's contact gets only its
+  // third and loses its id.
+  for (int32_t n : {1, 2}) {
+    auto address = a_.CreateOrThrow<ovnCUdsAddress>();
+    ASSERT_TRUE(address.Str(2).Set(ce::from_utf8("pc " + std::to_string(n)).c_str()));
+    address.WriteOrThrow();
+    copy.Address(n).SetOrThrow(address);
+  }
+  copy.WriteOrThrow();
+  // Not a change of the PC's own: no conflict.
+  ASSERT_TRUE(ovnCUdsSynchCtxt::ClearChangeMasks(copy.GetListEntryOrThrow().get()));
+  auto third = b_.CreateOrThrow<ovnCUdsAddress>();
+  ASSERT_TRUE(third.Str(2).Set(u"device 3"));
+  third.WriteOrThrow();
+  contact.Address(3).SetOrThrow(third);
+  ASSERT_EQ(0, contact.Str(2).SetNull());
+  contact.WriteOrThrow();
+  ASSERT_TRUE(Once(a_, b_, 2, flags));
+  all = a_.GetContacts();
+  ASSERT_TRUE(all.MoveNextOrThrow());
+  copy = all.GetCurrentOrThrow();
+  EXPECT_EQ("pc 1", Narrow(copy.Address(1).Get().Str(2).Get()));
+  EXPECT_EQ("pc 2", Narrow(copy.Address(2).Get().Str(2).Get()));
+  EXPECT_EQ("device 3", Narrow(copy.Address(3).Get().Str(2).Get()));
+  EXPECT_TRUE(copy.Str(2).IsNull());
+  EXPECT_FALSE(all.MoveNextOrThrow());
+}
+
+TEST_F(SyncTest, AConflictTheTargetWinsCopiesTracksAndGeocachesBack) {
+  auto track = NewTrack(b_, u"Ridge", {3});
+  ASSERT_TRUE(track.Long(8).Set(80));
+  ASSERT_TRUE(track.Long(9).Set(90));
+  track.WriteOrThrow();
+  auto wp = NewWayPoint(b_, u"GC5", 5, 5);
+  auto cache = b_.CreateOrThrow<ovnCUdsGeoCache>();
+  ASSERT_TRUE(cache.Name().Set(u"device"));
+  cache.WayPoint().SetOrThrow(wp);
+  cache.WriteOrThrow();
+  const uint32_t flags = ovnCUdsSynchCtxt::kSynchTracks | ovnCUdsSynchCtxt::kSynchGeoCaches;
+  ASSERT_TRUE(Once(a_, b_, 2, flags));
+  auto pcTrack = a_.GetTracks();
+  ASSERT_TRUE(pcTrack.MoveNextOrThrow());
+  auto copy = pcTrack.GetCurrentOrThrow();
+  // The test layout's tracks have more than nine fields: 8 and 9 travel.
+  EXPECT_EQ(80, copy.Long(8).Get());
+  EXPECT_EQ(90, copy.Long(9).Get());
+  auto pcCaches = a_.GetGeoCaches();
+  ASSERT_TRUE(pcCaches.MoveNextOrThrow());
+  auto pcCache = pcCaches.GetCurrentOrThrow();
+
+  // Both sides change; the PC's values win and go back to the device.
+  ASSERT_TRUE(track.Str(3).Set(u"device"));
+  track.WriteOrThrow();
+  ASSERT_TRUE(copy.Str(3).Set(u"pc"));
+  copy.WriteOrThrow();
+  ASSERT_TRUE(cache.Name().Set(u"device 2"));
+  cache.WriteOrThrow();
+  ASSERT_TRUE(pcCache.Name().Set(u"pc"));
+  pcCache.WriteOrThrow();
+  Policy policy;
+  policy.decision = 1;
+  ASSERT_TRUE(Once(a_, b_, 2, flags, &policy));
+  EXPECT_EQ(2, policy.GetDirection());
+  auto deviceTracks = b_.GetTracks();
+  ASSERT_TRUE(deviceTracks.MoveNextOrThrow());
+  EXPECT_EQ("pc", Narrow(deviceTracks.GetCurrentOrThrow().Str(3).Get()));
+  EXPECT_EQ(3u, TrackShape(b_, "Ridge").front().size());
+  auto deviceCaches = b_.GetGeoCaches();
+  ASSERT_TRUE(deviceCaches.MoveNextOrThrow());
+  EXPECT_EQ("pc", Narrow(deviceCaches.GetCurrentOrThrow().Name().Get()));
+  EXPECT_EQ(1, Count<ovnCUdsGeoCache>(b_));
+  EXPECT_EQ(1, Count<ovnCUdsTrack>(b_));
+}
+
+namespace {
+
+// Answers a duplicate key by skipping the write, as a store may.
+struct SkipDuplicates : ovnCUDSNotificationSink {
+  int32_t OnNotify(ovnCUDSEventArgs* args) override {
+    return args->GetCode() == ovnNotifyDuplicateKey ? UDS_S_SKIP : 0;
+  }
+};
+
+}  // namespace
+
+TEST_F(SyncTest, ARouteTheStoreDoesNotKeepIsNeitherBuiltNorPaired) {
+  // The PC has its own "Coast"; route names are unique and the PC's store
+  // skips a write that would repeat one.
+  auto own = a_.CreateOrThrow<ovnCUdsRoute>();
+  ASSERT_TRUE(own.Name().Set(u"Coast"));
+  own.WriteOrThrow();
+  auto route = b_.CreateOrThrow<ovnCUdsRoute>();
+  ASSERT_TRUE(route.Name().Set(u"Coast"));
+  route.WriteOrThrow();
+  auto segment = b_.CreateOrThrow<ovnCUdsRouteSegment>();
+  segment.Route().SetOrThrow(route);
+  segment.WriteOrThrow();
+  ovnCUDSObjectPtr<SkipDuplicates> sink(new SkipDuplicates);
+  ASSERT_TRUE(a_.GetContext()->RegisterNotificationSink(sink.get()));
+  ovnCUdsSynchCtxt ctx;
+  const bool ok = Once(a_, b_, 2, ovnCUdsSynchCtxt::kSynchRoutes, &ctx);
+  a_.GetContext()->UnregisterNotificationSink(sink.get());
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(0, ctx.GetProcessedCount());
+  EXPECT_EQ(1, Count<ovnCUdsRoute>(a_));
+  EXPECT_EQ(0, Count<ovnCUdsRouteSegment>(a_));
+  EXPECT_TRUE(a_.ReadSyncLogOrThrow().empty());
 }

@@ -47,6 +47,8 @@ class ovnCUdsSynchMap {
   }
   ovnCUdsRoot FindCounterpartEntry(const ovnBCObject& source);
   bool Unlink(const ovnBCObject& object);
+  // The pair of an object id of store A or B, from maps and both logs.
+  bool UnlinkOid(ovnCUdsStore* store, int32_t oid);
   bool Link(const ovnCUdsRoot& source, const ovnCUdsRoot& target);
 
   size_t PendingCount() const { return m_pending.size(); }
@@ -80,9 +82,12 @@ class ovnCUdsSynchCtxt {
     kSynchContacts = 0x200,
     kSynchMediaKeepPath = 0x400,
   };
-  // The types this build copies; Run refuses any other flag.
-  static constexpr uint32_t kSupportedFlags = kSynchWayPoints | kSynchRoutes | kSynchTracks |
-                                              kSynchGeoCaches | kSynchMedia | kSynchMediaKeepPath;
+  // Every flag Run knows; it refuses any other.
+  static constexpr uint32_t kSupportedFlags =
+      kSynchDeletions | kSynchWayPoints | kSynchRoutes | kSynchTracks | kSynchGeoCaches |
+      kSynchMedia | kSynchCategoriesAndPOIs | kSynchContacts | kSynchMediaKeepPath;
+  // What the PC's import of the device's store copies (mode 2).
+  static constexpr uint32_t kWizardImportFlags = 0x42E;
 
   ovnCUdsSynchCtxt() = default;
   virtual ~ovnCUdsSynchCtxt();
@@ -171,6 +176,49 @@ class ovnCUdsSynchCtxt {
   // so only the keep-path mode copies media.
   bool MapMediaPath(const std::u16string& path, std::u16string& name, std::u16string& out);
 
+  // --- deletions (direction 1) ---
+  // Objects of the source deleted since the last run take their
+  // counterparts with them, unless a counterpart changed meanwhile (the
+  // conflict hook decides then). The store drops an object's list entry
+  // with it, so besides the entries the deleted-records filter keeps, the
+  // source's sync-log ids without an entry count as deleted.
+  bool PropagateDeletions();
+  // `sourceOid` is the deleted object's entry id (the entry may be gone).
+  // A counterpart the store refuses to delete keeps its pair: the next run
+  // tries again.
+  bool DeleteCounterpart(int32_t sourceOid, const ovnCUdsRoot& target, ovnCUDSRecord* record);
+  bool ResolveDeletionConflict(int32_t sourceOid, const ovnCUdsRoot& target, ovnCUDSRecord* record);
+  // Removes the pair of a target store's object id.
+  bool UnlinkTarget(int32_t targetOid);
+
+  // Keeps the entries of paired objects of the deletable types whose
+  // listed object is gone.
+  class ovnCUdsDeletedRecordsFilter : public ovnCFilter<ovnCUdsRoot> {
+   public:
+    explicit ovnCUdsDeletedRecordsFilter(ovnCUdsSynchCtxt* context);
+    int32_t FilterObject(ovnCUdsRoot& entry) override;
+
+   private:
+    ovnCUdsSynchCtxt* m_pContext;
+    ovnCUdsStore* m_pSource;
+    ovnCUdsStore* m_pTarget;
+  };
+
+  // --- categories, points of interest, contacts ---
+  bool SynchCategories(ovnCUdsCollectionRW<ovnCUdsCategory> collection);
+  // A category without counterpart takes the first target category of the
+  // same name. The parent chain is followed while it neither loops back to
+  // a category whose step is running nor runs deeper than 64: such a chain
+  // ends the step with false.
+  bool SynchCategory(ovnCUdsCategory source, ovnCUdsCategory& target);
+  bool SynchIcons(ovnCUdsIcons source, ovnCUdsIcons& target);
+  bool SynchAlerts(ovnCUdsAlerts source, ovnCUdsAlerts& target);
+  bool SynchPOIs(ovnCUdsCollectionRW<ovnCUdsPOI> collection);
+  // Without a position nothing is written and the step is false.
+  bool SynchPOI(ovnCUdsPOI source, ovnCUdsPOI& target);
+  bool SynchContacts(ovnCUdsCollectionRW<ovnCUdsContact> collection);
+  bool SynchContact(ovnCUdsContact source, ovnCUdsContact& target);
+
   // Leaves out waypoints that a geocache uses: they travel with it.
   class ovnCWayPointSynchFilter : public ovnCFilter<ovnCUdsWayPoint> {
    public:
@@ -199,6 +247,17 @@ class ovnCUdsSynchCtxt {
   bool WayPointStep(ovnCUdsWayPoint source, ovnCUdsWayPoint& target) {
     return SynchWayPoint(source, target, false);
   }
+  // One deleted source object (its entry id, the entry when it still
+  // exists).
+  bool PropagateDeletion(int32_t sourceOid);
+  // The common opening of the category, point-of-interest and contact
+  // steps: 1 go on, 0 done with true, -1 done with false.
+  int32_t EnterStep(const ovnBCObject& source, const ovnBCObject& target, ovnCUdsRoot& entry);
+  // The common end: write, register, count and ask AllowPair.
+  bool FinishStep(const ovnCUdsRoot& source, ovnBCObject& target, bool isNew, bool result);
+  // A counterpart from the id map, else an empty object.
+  template <class T>
+  T Counterpart(const T& source);
 
   ovnCUdsStore* m_pA = nullptr;
   ovnCUdsStore* m_pB = nullptr;
@@ -207,5 +266,7 @@ class ovnCUdsSynchCtxt {
   int32_t m_nSecond = 0;
   ovnCUdsSynchMap m_map;
   std::set<int32_t> m_handled;
+  // Categories whose step is running (the parent chain's guard).
+  std::set<int32_t> m_categoriesRunning;
   ovnCRemoteAPI* m_pRemoteApi = nullptr;
 };
