@@ -1,8 +1,6 @@
-// Layout of the navigation application's user store for tests: the user
-// tables 1001 to 1031 (and 1032-1033, a track segment's point count and length) with their fields,
-// the links of table S numbered S x 100 + n (each a foreign-key field of the holding table with its
-// own index), the named indexes the application seeks by, and the cascades a waypoint delete relies
-// on.
+// The product's user store layout (userdata/userlayout.h: tables 1001 to
+// 1033, links, named indexes, cascades) in the tests' layout model, written
+// by the tests' own format writer, with a test-only variant.
 #pragma once
 
 #include <cstdint>
