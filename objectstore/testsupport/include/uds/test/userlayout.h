@@ -9,21 +9,20 @@
 
 #include <uds/test/layoutwriter.h>
 
+#include "userdata/userlayout.h"
+
 namespace lw {
 
-// Field type codes of the layout file.
-enum : uint16_t {
-  kTypeInt = 3,
-  kTypeDouble = 5,
-  kTypeBool = 11,
-  kTypeText = 31,
-  kTypeFileTime = 64,
-  kTypeBlob = 100,
-  kTypeGuid = 101,
-};
-// Index flag of a unique index; link flags of a cascading delete (check the
-// holders, delete them).
-enum : int32_t { ovnIndexUniqueFlag = 16, ovnRefCascadeFlags = 2 | 4 };
+// The product's field type codes, unique index flag and cascade flags.
+using userlayout::kTypeBlob;
+using userlayout::kTypeBool;
+using userlayout::kTypeDouble;
+using userlayout::kTypeFileTime;
+using userlayout::kTypeGuid;
+using userlayout::kTypeInt;
+using userlayout::kTypeText;
+inline constexpr int32_t ovnIndexUniqueFlag = userlayout::kIndexUnique;
+inline constexpr int32_t ovnRefCascadeFlags = userlayout::kLinkCascade;
 
 // With `trackPointsInStowvol` the track point table (1019) is kept by the
 // volume plug-in "Stowvol.dll", keyed by its segment, and a segment's point
