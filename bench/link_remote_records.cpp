@@ -1,4 +1,4 @@
-// bench-links: LodeaccessPC32 FarhandWin32 platform_core
+// bench-links: LodeaccessPC32 FarhandWin32 linkwire_testcarrier_Win32 platform_core
 // Storage calls over the PC link against the same calls on a local volume,
 // 10,000 records of one 32-bit column. The device is farhand_host (loading
 // FarhandCE) on the far end of a packet socket pair, started by this
@@ -26,6 +26,7 @@
 
 #include "benchstats.h"
 #include "lodeaccess/uda.h"
+#include "link/test/testcarrier.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ struct World {
     ::CloseHandle(info.hThread);
     device = info.hProcess;
     ::close(fd[1]);
-    ::setenv("LINK_USB_TEST_FD", std::to_string(fd[0]).c_str(), 1);
+    linktest::UseTestCarrier(fd[0]);
     why = "no link to the device";
     if (!UdaConnect(nullptr, "USBKSD", &context)) return;
     why = "local volume not written";

@@ -57,6 +57,8 @@ my %EXCEPT = (
   kxSetLongHeaders => 'not joined yet: the load does not read whether a map has long headers',
   SetSegmentBuffer => 'not joined yet: no view turns the coded segment buffer on',
   SetTileCache => 'the process-wide tile cache is the default',
+  # Test seams.
+  SetUsbCarrierFactory => 'test seam: tests and the device test host carry the USB link on a socket pair; the program uses the USB transport',
 );
 
 my $SERVICE = qr/(?:Hook|Callback|Lookup|Handler|Builder|Maker|Service|Services|Provider|Context|

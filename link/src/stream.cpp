@@ -4,14 +4,22 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
 #include <new>
 
 #include "link/sbin.h"
 #include "link/deviceserver.h"
 #include "link/serialendpoint.h"
+#include "link/usbcarrier.h"
 #include "link/usbendpoint.h"
-#include "testcarrier.h"
+
+namespace {
+std::atomic<linkwire::UsbCarrierFactory*> g_UsbCarrier{nullptr};
+linkwire::UsbCarrierFactory* UsbCarrier() { return g_UsbCarrier.load(); }
+}  // namespace
+
+void linkwire::SetUsbCarrierFactory(UsbCarrierFactory* factory) { g_UsbCarrier.store(factory); }
 
 // ---- window list ------------------------------------------------------------
 
@@ -258,14 +266,12 @@ int ovnCStream::Open(const char* address) {
       break;
     }
     case kStreamUsbDevice: {
-      // The socket-pair carrier of tests when its setting names one.
-      int fd = linkwire::TestCarrierDescriptor();
-      if (fd >= 0) {
-        endpoint = linkwire::OpenTestCarrier(fd);
+      if (linkwire::UsbCarrierFactory* carrier = UsbCarrier()) {
+        endpoint = carrier->Open();
         if (!endpoint) return -1;
         endpoint->SetOwner(this);
         m_pEndpoint = endpoint;
-        linkwire::StartTestCarrier(endpoint);
+        carrier->Start(endpoint);
         rc = 0;
         break;
       }

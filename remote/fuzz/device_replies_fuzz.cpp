@@ -17,6 +17,7 @@
 #include "link/sbin.h"
 #include "remote/remoteapi.h"
 #include "trek_fuzz_seeds.h"
+#include "link/test/testcarrier.h"
 
 // The host's socket pair, declared here: its header clashes with the
 // platform's socket names, which the remote API's headers bring in.
@@ -59,7 +60,7 @@ Device& Dev() {
   static Device* d = [] {
     auto* dev = new Device;
     if (socketpair(kUnixDomain, kSeqPacket, 0, dev->fd) != 0) std::abort();
-    ::setenv("LINK_USB_TEST_FD", std::to_string(dev->fd[0]).c_str(), 1);
+    linktest::UseTestCarrier(dev->fd[0]);
     std::thread([dev] {
       Bytes req(linkwire::kFrameMax), frame(linkwire::kFrameMax);
       for (;;) {

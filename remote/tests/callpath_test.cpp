@@ -11,6 +11,7 @@
 
 #include "remoteimpl.h"
 #include "seqpair.h"
+#include "link/test/testcarrier.h"
 
 namespace {
 
@@ -18,14 +19,14 @@ class CallPathTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(remotetest::MakeSeqPacketPair(m_Fd));
-    ::setenv("LINK_USB_TEST_FD", std::to_string(m_Fd[0]).c_str(), 1);
+    linktest::UseTestCarrier(m_Fd[0]);
     m_Api = static_cast<ovnCRemoteApiImpl*>(ovnCRemoteAPIFx::Create());
     ASSERT_NE(nullptr, m_Api);
     m_Api->Upcount();
   }
   void TearDown() override {
     if (m_Api) m_Api->Downcount();
-    ::unsetenv("LINK_USB_TEST_FD");
+    linktest::UseTestCarrier(-1);
     remotetest::CloseFd(m_Fd[0]);
     remotetest::CloseFd(m_Fd[1]);
   }
@@ -71,10 +72,10 @@ TEST_F(CallPathTest, UnconnectedCallFailsWithoutSending) {
 }
 
 TEST_F(CallPathTest, ConnectNeedsTheChannel) {
-  ::unsetenv("LINK_USB_TEST_FD");
+  linktest::UseTestCarrier(-1);
   EXPECT_EQ(E_FAIL, m_Api->Connect());
   EXPECT_NE(0u, m_Api->GetLastCallError());
-  ::setenv("LINK_USB_TEST_FD", std::to_string(m_Fd[0]).c_str(), 1);
+  linktest::UseTestCarrier(m_Fd[0]);
   EXPECT_EQ(S_OK, m_Api->Connect());
   EXPECT_NE(0u, m_Api->GetHandle());
   EXPECT_EQ(S_OK, m_Api->Disconnect());

@@ -13,6 +13,7 @@
 
 #include "remoteimpl.h"
 #include "seqpair.h"
+#include "link/test/testcarrier.h"
 
 namespace remotetest {
 
@@ -28,7 +29,7 @@ class DeviceDoubleTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(remotetest::MakeSeqPacketPair(m_Fd));
-    ::setenv("LINK_USB_TEST_FD", std::to_string(m_Fd[0]).c_str(), 1);
+    linktest::UseTestCarrier(m_Fd[0]);
     m_Api = ovnCRemoteAPIFx::Create();
     ASSERT_NE(nullptr, m_Api);
     m_Api->Upcount();
@@ -37,7 +38,7 @@ class DeviceDoubleTest : public ::testing::Test {
   void TearDown() override {
     if (m_Device.joinable()) m_Device.join();
     m_Api->Downcount();
-    ::unsetenv("LINK_USB_TEST_FD");
+    linktest::UseTestCarrier(-1);
     remotetest::CloseFd(m_Fd[0]);
     remotetest::CloseFd(m_Fd[1]);
   }

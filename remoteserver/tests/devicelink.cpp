@@ -12,6 +12,7 @@
 
 #include "devicepair.h"
 #include "devicewait.h"
+#include "link/test/testcarrier.h"
 
 namespace farhandtest {
 
@@ -39,7 +40,7 @@ bool DeviceLink::Start(const std::string& root) {
     process_ = StartDeviceHost(fd_, root);
     return process_ != nullptr;
   }
-  ::unsetenv("LINK_USB_TEST_FD");
+  linktest::UseTestCarrier(-1);
   if (!bridge_.Start()) return false;
   ce::usb_plug(GUID_CLASS_KSD, 0x1234, 0x5678, bridge_.PcPath());
   plugged_ = true;
@@ -57,7 +58,7 @@ DWORD DeviceLink::Stop(DWORD waitMs) {
   if (carrier_ == Carrier::SocketPair) {
     CloseEnd(fd_[0]);
     CloseEnd(fd_[1]);
-    ::unsetenv("LINK_USB_TEST_FD");
+    linktest::UseTestCarrier(-1);
   } else if (process_) {
     std::ofstream(stop_) << "stop";
   }

@@ -11,10 +11,12 @@
 
 #include "devicepair.h"
 #include "remote/remoteapi.h"
+#include "link/test/testcarrier.h"
 
 namespace farhandtest {
 // Starts the device host serving `root` on the pair's device end, which this
-// process then closes; the PC end is named to the link by LINK_USB_TEST_FD.
+// process then closes; the PC end carries this process's USB
+// link (linktest::UseTestCarrier).
 // The process handle, or null when it could not start.
 inline HANDLE StartDeviceHost(int fd[2], const std::string& root) {
   const std::u16string line = ce::from_utf8("farhand_host " + std::to_string(fd[1]) + " " + root);
@@ -26,7 +28,7 @@ inline HANDLE StartDeviceHost(int fd[2], const std::string& root) {
     return nullptr;
   ::CloseHandle(info.hThread);
   CloseEnd(fd[1]);
-  ::setenv("LINK_USB_TEST_FD", std::to_string(fd[0]).c_str(), 1);
+  linktest::UseTestCarrier(fd[0]);
   return info.hProcess;
 }
 

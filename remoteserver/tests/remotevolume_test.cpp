@@ -21,6 +21,7 @@
 #include "devicepair.h"
 #include "devicewait.h"
 #include "lodeaccess/uda.h"
+#include "link/test/testcarrier.h"
 
 namespace fs = std::filesystem;
 
@@ -257,7 +258,7 @@ class PairVolume : public ::testing::Test {
     fs::create_directories(root_ / "HDD" / "USER");
     ASSERT_TRUE(farhandtest::MakeDevicePair(fd_));
     // The PC end, also for a child forked before the device starts.
-    ::setenv("LINK_USB_TEST_FD", std::to_string(fd_[0]).c_str(), 1);
+    linktest::UseTestCarrier(fd_[0]);
   }
   void StartDevice() {
     device_ = farhandtest::StartDeviceHost(fd_, root_.string());
@@ -267,7 +268,7 @@ class PairVolume : public ::testing::Test {
     if (ctx_) UdaDisconnect(ctx_);
     farhandtest::CloseEnd(fd_[0]);
     WaitDevice();
-    ::unsetenv("LINK_USB_TEST_FD");
+    linktest::UseTestCarrier(-1);
     fs::remove_all(root_);
   }
   void WaitDevice() {

@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "farhand/farhandce.h"
+#include "link/test/testcarrier.h"
 
 namespace {
 
@@ -111,9 +112,9 @@ int main(int argc, char** argv) {
   if (argc >= 5 && std::string(argv[1]) == "cable") return ServeCable(argv, argv[3]);
   if (argc >= 5 && std::string(argv[1]) == "queue") return ServeQueue(argv);
   if (argc < 3) return 1;
-  ::setenv("LINK_USB_TEST_FD", argv[1], 1);
   ce::set_device_root(argv[2]);
   const int fd = std::atoi(argv[1]);
+  linktest::UseTestCarrier(fd);
   HMODULE module = LoadLibraryW(u"FarhandCE.dll");
   if (!module) return 2;
   auto connect = reinterpret_cast<FarhandConnectFn>(GetProcAddress(module, "Connect"));

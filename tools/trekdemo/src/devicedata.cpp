@@ -24,6 +24,7 @@
 #include "kxtest/networkmap.h"
 #include "kx/network/layerroads.h"
 #include "trekdemo/town.h"
+#include "userdata/userlayoutfile.h"
 
 namespace trekdemo {
 namespace {
@@ -236,7 +237,8 @@ std::string Ini() {
   int32_t n = 0;
   for (const char* image : kMapImages) s << "Map" << ++n << "=" << image << "\n";
   s << "[LDP]\nCOM=COM3:\nGpsComReadTimeout=5\n"
-    << "[NAVINFO]\nTrackPath=" << kTrackPath << "\n";
+    << "[NAVINFO]\nTrackPath=" << kTrackPath << "\n"
+    << "[UDS]\nDBCatalog=\\HDD\\USER\nDBName=user1.uds\nDBSchema=uds.bin\n";
   return s.str();
 }
 
@@ -257,6 +259,12 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
   }
   const Town& t = DemoTown();
   if (!WriteDevice(kIniPath, Text(Ini()), error)) return false;
+  // The user store as on a new device: the application's layout, from which
+  // the engine's first open makes the empty store.
+  if (!WriteMissingUserLayout(u"\\HDD\\USER", u"uds.bin")) {
+    *error = "cannot write the user store's layout";
+    return false;
+  }
 
   // The map image: the town's map with a street layer (class byte: the
   // road class), the streets' road network records and a water layer (the

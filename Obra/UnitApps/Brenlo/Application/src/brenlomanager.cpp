@@ -13,6 +13,7 @@
 #include "standins/routemanager.h"
 #include "userdata/udscontext.h"
 #include "userdata/udsexception.h"
+#include "userdata/userlayoutfile.h"
 
 #define POST(message) ovnErrorLogPost("brenlomanager", __LINE__, (message))
 
@@ -107,6 +108,17 @@ int32_t BrenloManager::OnOpenFailure(int32_t reason, int32_t status) {
   if (reason != 1) return 0;
   const char* catalog = GetIniValue("UDS", "DBCatalog");
   if (catalog[0] == 0) return 0;
+  // A device without a user store: the application's layout goes where
+  // [UDS] names it, and the open makes the store.
+  bool written = false;
+  if (!WriteMissingUserLayout(Wide(catalog), Wide(GetIniValue("UDS", "DBSchema")), &written)) {
+    POST("The user store's layout could not be written");
+    return 0;
+  }
+  if (written) {
+    POST("User store layout written; the store starts empty");
+    return 2;
+  }
   std::u16string path = Wide(catalog);
   EnsureTrailingBackslash(path);
   path += Wide(GetIniValue("UDS", "DBName"));

@@ -17,6 +17,7 @@
 #include "ovnerrorlog.h"
 #include "ovnsavedsettings.h"
 #include "uds/test/userlayout.h"
+#include "userdata/udsfunctions.h"
 
 namespace {
 
@@ -156,6 +157,52 @@ TEST_F(AppManager, UnopenableStoreIsKeptAsBackupAndAFreshOneOpens) {
   Start("");
   EXPECT_EQ(junk, Read(m_root / "HDD" / "USER" / "Places.db.bak1"));
   EXPECT_EQ(junk, Read(m_root / "HDD" / "USER" / "Places.db.bak"));
+}
+
+// A fresh device has no user store: the first start writes the
+// application's layout where [UDS] names it and the open makes an empty
+// store, which keeps what is stored across a restart.
+TEST_F(AppManager, FirstStartOnAnEmptyDeviceMakesAStoreThatKeepsAWaypoint) {
+  fs::remove_all(m_root / "HDD" / "USER");
+  Start("");
+  ASSERT_TRUE(ovnCManager::IsInitialized());
+  EXPECT_TRUE(fs::exists(m_root / "HDD" / "USER" / "Places.lay"));
+  {
+    UdsContextPtr* store = ovnCHoldaneManager::GetUDSContext();
+    ASSERT_NE(nullptr, store);
+    EXPECT_TRUE(ListWaypoints(*store).empty());
+    {  // records go before their context
+      WaypointDetails details;
+      details.comment = u"trailhead";
+      WaypointRecord wp;
+      store->BeginTransOrThrow();
+      StoreNewWaypoint(details, *store, u"Lookout", {1234567, 4567890}, u"Flag, Blue", wp);
+      store->CommitOrThrow();
+    }
+    ovnCHoldaneManager::ReleaseUDSContext(store);
+  }
+  const auto m = Messages();
+  EXPECT_TRUE(std::any_of(m.begin(), m.end(), [](const std::string& s) {
+    return s.find("layout written") != std::string::npos;
+  }));
+  ASSERT_EQ(0, manager.Terminate());
+  const std::string layout = Read(m_root / "HDD" / "USER" / "Places.lay");
+
+  Start("");
+  ASSERT_TRUE(ovnCManager::IsInitialized());
+  EXPECT_EQ(layout, Read(m_root / "HDD" / "USER" / "Places.lay"));
+  UdsContextPtr* store = ovnCHoldaneManager::GetUDSContext();
+  ASSERT_NE(nullptr, store);
+  {
+    const auto waypoints = ListWaypoints(*store);
+    ASSERT_EQ(1u, waypoints.size());
+    EXPECT_EQ(u"Lookout", waypoints[0].first);
+    WaypointDetails read;
+    ReadWaypointDetails(waypoints[0].second, read);
+    EXPECT_EQ(u"trailhead", read.comment);
+    EXPECT_NEAR(45.6789, read.latitude, 1e-9);
+  }
+  ovnCHoldaneManager::ReleaseUDSContext(store);
 }
 
 TEST_F(AppManager, StoreRecoveryAnswersOnlyForAnOpenFailureWithACatalog) {

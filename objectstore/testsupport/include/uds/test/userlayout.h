@@ -1,8 +1,6 @@
-// Layout of the navigation application's user store for tests: the user
-// tables 1001 to 1031 (and 1032-1033, a track segment's point count and length) with their fields,
-// the links of table S numbered S x 100 + n (each a foreign-key field of the holding table with its
-// own index), the named indexes the application seeks by, and the cascades a waypoint delete relies
-// on.
+// The product's user store layout (userdata/userlayout.h: tables 1001 to
+// 1033, links, named indexes, cascades) in the tests' layout model, written
+// by the tests' own format writer, with a test-only variant.
 #pragma once
 
 #include <cstdint>
@@ -11,21 +9,20 @@
 
 #include <uds/test/layoutwriter.h>
 
+#include "userdata/userlayout.h"
+
 namespace lw {
 
-// Field type codes of the layout file.
-enum : uint16_t {
-  kTypeInt = 3,
-  kTypeDouble = 5,
-  kTypeBool = 11,
-  kTypeText = 31,
-  kTypeFileTime = 64,
-  kTypeBlob = 100,
-  kTypeGuid = 101,
-};
-// Index flag of a unique index; link flags of a cascading delete (check the
-// holders, delete them).
-enum : int32_t { ovnIndexUniqueFlag = 16, ovnRefCascadeFlags = 2 | 4 };
+// The product's field type codes, unique index flag and cascade flags.
+using userlayout::kTypeBlob;
+using userlayout::kTypeBool;
+using userlayout::kTypeDouble;
+using userlayout::kTypeFileTime;
+using userlayout::kTypeGuid;
+using userlayout::kTypeInt;
+using userlayout::kTypeText;
+inline constexpr int32_t ovnIndexUniqueFlag = userlayout::kIndexUnique;
+inline constexpr int32_t ovnRefCascadeFlags = userlayout::kLinkCascade;
 
 // With `trackPointsInStowvol` the track point table (1019) is kept by the
 // volume plug-in "Stowvol.dll", keyed by its segment, and a segment's point

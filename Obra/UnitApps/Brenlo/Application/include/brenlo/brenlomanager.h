@@ -1,8 +1,9 @@
 // The navigation application's engine manager: starts the engine from
 // "\HDD\App\Trekmoor\WinCE.ini" (map engine, object store, components),
 // reads the product variant and the object store's limits, and recovers
-// from an object store that does not open by putting the file aside and
-// starting a fresh one. Init and Terminate run on the main thread before
+// from an object store that does not open: a device without one gets the
+// application's layout and an empty store, an unreadable store is put aside
+// and a fresh one started. Init and Terminate run on the main thread before
 // the user interface starts and after it ended.
 #pragma once
 
@@ -32,8 +33,10 @@ class BrenloManager : public ovnCHoldaneManager, public ovnCUdsOpenHandler {
   int32_t LoadMapImageList(std::vector<std::string>& list);
   void ReadProductVariant();
 
-  // Reason 1 (the store did not open): the store file is renamed to a
-  // backup, logged, and 2 (open again) answered; 0 otherwise.
+  // Reason 1 (the store did not open): a missing layout file ([UDS]
+  // DBSchema) is written from the application's layout, else the store file
+  // is renamed to a backup; either is logged and 2 (open again) answered; 0
+  // otherwise.
   int32_t OnOpenFailure(int32_t reason, int32_t status) override;
 
   // The backup name a failed store is renamed to: the file name plus

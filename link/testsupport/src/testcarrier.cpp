@@ -1,17 +1,18 @@
-#include "testcarrier.h"
+// The tests' USB carrier; see link/test/testcarrier.h.
+#include "link/test/testcarrier.h"
 
 #include <ce/winsock.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
 
 #include "link/stream.h"
+#include "link/usbcarrier.h"
 #include "testcarrier_sys.h"
 
 namespace {
@@ -171,30 +172,29 @@ class TestCarrier : public ovnCStreamIO {
 
 }  // namespace
 
-namespace linkwire {
+namespace {
 
-int TestCarrierDescriptor() {
-  const char* v = std::getenv("LINK_USB_TEST_FD");
-  if (!v || !*v) return -1;
-  int fd = 0;
-  for (; *v; ++v) {
-    if (*v < '0' || *v > '9' || fd > 65535) return -1;
-    fd = fd * 10 + (*v - '0');
+class TestCarrierFactory : public linkwire::UsbCarrierFactory {
+ public:
+  std::atomic<int> fd{-1};
+  ovnCStreamIO* Open() override {
+    const int own = linkwire::carrier::DupSeqPacket(fd.load());
+    if (own < 0) return nullptr;
+    auto* c = new (std::nothrow) TestCarrier(own);
+    if (!c) linkwire::carrier::CloseDescriptor(own);
+    return c;
   }
-  return fd;
+  void Start(ovnCStreamIO* endpoint) override { static_cast<TestCarrier*>(endpoint)->Start(); }
+};
+
+TestCarrierFactory& Factory() {
+  static auto* factory = new TestCarrierFactory;  // lives as long as any stream
+  return *factory;
 }
 
-ovnCStreamIO* OpenTestCarrier(int fd) {
-  int own = carrier::DupSeqPacket(fd);
-  if (own < 0) return nullptr;
-  auto* c = new (std::nothrow) TestCarrier(own);
-  if (!c) {
-    carrier::CloseDescriptor(own);
-    return nullptr;
-  }
-  return c;
+}  // namespace
+
+void linktest::UseTestCarrier(int fd) {
+  Factory().fd.store(fd);
+  linkwire::SetUsbCarrierFactory(fd >= 0 ? &Factory() : nullptr);
 }
-
-void StartTestCarrier(ovnCStreamIO* e) { static_cast<TestCarrier*>(e)->Start(); }
-
-}  // namespace linkwire
