@@ -46,8 +46,14 @@ void MakeGuid(const Volume* v, CEGUID* g) {
 }
 
 DbDesc* FindDb(Volume* v, CEOID oid) {
-  for (auto& d : v->dbs)
-    if (d.oid == oid) return &d;
+  // Calls in a row mostly ask for the same database (a walk's seeks and
+  // reads): the last one found is tried first.
+  if (v->foundDb < v->dbs.size() && v->dbs[v->foundDb].oid == oid) return &v->dbs[v->foundDb];
+  for (size_t i = 0; i < v->dbs.size(); ++i)
+    if (v->dbs[i].oid == oid) {
+      v->foundDb = i;
+      return &v->dbs[i];
+    }
   return nullptr;
 }
 
