@@ -141,7 +141,6 @@ struct Volume {
   std::u16string path;
   std::string path8;
   std::vector<DbDesc> dbs;
-  size_t foundDb = 0;  // where FindDb found its last database
   int slot = -1;
   int refs = 0;
   bool copyMode = false;
@@ -396,6 +395,7 @@ struct Enumeration : EmHandle {
 struct DbHandle : EmHandle {
   std::shared_ptr<Session> session;
   CEOID dbOid = 0;
+  size_t dbHint = 0;  // where the volume's list held the database last
   int sortIdx = -1;
   bool autoinc = false, delivered = false, prefix = false, backward = false;
   bool sought = false;
@@ -418,6 +418,7 @@ struct DbHandle : EmHandle {
   struct Entry {
     int64_t row = 0;
     std::vector<Val> vals;
+    bool taken = false;  // a fetched row handed to a seek already
   };
   std::vector<Entry> ahead;
   size_t aheadPos = 0;
@@ -448,6 +449,10 @@ struct DbHandle : EmHandle {
     if (DbDesc* d = FindDb(vol, dbOid)) --d->openHandles;
   }
 };
+
+// The handle's database, found by its place in the volume's list when
+// that still holds it: a walk asks for it at every seek and read.
+DbDesc* HandleDb(DbHandle* h);
 
 struct Stream : EmHandle {
   sqlite3_blob* blob = nullptr;

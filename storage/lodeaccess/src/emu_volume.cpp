@@ -46,15 +46,17 @@ void MakeGuid(const Volume* v, CEGUID* g) {
 }
 
 DbDesc* FindDb(Volume* v, CEOID oid) {
-  // Calls in a row mostly ask for the same database (a walk's seeks and
-  // reads): the last one found is tried first.
-  if (v->foundDb < v->dbs.size() && v->dbs[v->foundDb].oid == oid) return &v->dbs[v->foundDb];
-  for (size_t i = 0; i < v->dbs.size(); ++i)
-    if (v->dbs[i].oid == oid) {
-      v->foundDb = i;
-      return &v->dbs[i];
-    }
+  for (auto& d : v->dbs)
+    if (d.oid == oid) return &d;
   return nullptr;
+}
+
+DbDesc* HandleDb(DbHandle* h) {
+  std::vector<DbDesc>& dbs = h->vol->dbs;
+  if (h->dbHint < dbs.size() && dbs[h->dbHint].oid == h->dbOid) return &dbs[h->dbHint];
+  DbDesc* d = FindDb(h->vol, h->dbOid);
+  if (d) h->dbHint = static_cast<size_t>(d - dbs.data());
+  return d;
 }
 
 int Exec(sqlite3* db, const std::string& sql) {
