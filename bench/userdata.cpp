@@ -54,6 +54,37 @@ struct LayerRun {
   double bareList = 0;
 };
 
+// Every waypoint with its position through the layer's record set (kept
+// out of line so that a profiler can single the listing out).
+[[gnu::noinline]] void ListLayer(UdsContextPtr& ctx) {
+  double sum = 0;
+  WaypointRecordSet all;
+  OpenWaypointSet(ctx, all);
+  while (all.Next()) {
+    WaypointRecord wp = all.GetCurrent();
+    benchmark::DoNotOptimize(wp.GetName().Get().c_str());
+    LatLonRecord pos = wp.GetRef100502().GetTarget();
+    sum += pos.GetField1().Get() + pos.GetField2().Get();
+  }
+  benchmark::DoNotOptimize(sum);
+}
+
+// The same through a bare rowset and the position link.
+[[gnu::noinline]] void ListBare(UdsContextPtr& ctx) {
+  double sum = 0;
+  ovnCUDSObjectPtr<ovnCUDSRowset> rows;
+  ctx.GetContext()->OpenRowset(WaypointRecord::kTableId, nullptr, rows.Receive());
+  for (int32_t st = rows ? rows->MoveFirst() : -1; st == 0; st = rows->MoveNext()) {
+    ovnCUDSRecordPtr wp;
+    if (rows->GetRecord(wp.Receive()) != 0) break;
+    benchmark::DoNotOptimize(wp->GetField(4)->GetText());
+    ovnCUDSRecordPtr pos;
+    if (wp->GetFirstBoundRecord(100502, pos.Receive(), 0) != 0 || !pos) continue;
+    sum += pos->GetField(1)->VariantGetAs<double>() + pos->GetField(2)->VariantGetAs<double>();
+  }
+  benchmark::DoNotOptimize(sum);
+}
+
 LayerRun RunLayer(const std::filesystem::path& root) {
   LayerRun out;
   lw::WriteUserLayout(root / "HDD" / "USER", "user.lay");
@@ -79,32 +110,12 @@ LayerRun RunLayer(const std::filesystem::path& root) {
   if (found != kCount) std::fprintf(stderr, "layer found %d of %d\n", found, kCount);
 
   start = Clock::now();
-  double sum = 0;
-  WaypointRecordSet all;
-  OpenWaypointSet(ctx, all);
-  while (all.Next()) {
-    WaypointRecord wp = all.GetCurrent();
-    benchmark::DoNotOptimize(wp.GetName().Get().c_str());
-    LatLonRecord pos = wp.GetRef100502().GetTarget();
-    sum += pos.GetField1().Get() + pos.GetField2().Get();
-  }
+  ListLayer(ctx);
   out.layer.list = Seconds(start);
-  benchmark::DoNotOptimize(sum);
 
   start = Clock::now();
-  sum = 0;
-  ovnCUDSObjectPtr<ovnCUDSRowset> rows;
-  ctx.GetContext()->OpenRowset(WaypointRecord::kTableId, nullptr, rows.Receive());
-  for (int32_t st = rows ? rows->MoveFirst() : -1; st == 0; st = rows->MoveNext()) {
-    ovnCUDSRecordPtr wp;
-    if (rows->GetRecord(wp.Receive()) != 0) break;
-    benchmark::DoNotOptimize(wp->GetField(4)->GetText());
-    ovnCUDSRecordPtr pos;
-    if (wp->GetFirstBoundRecord(100502, pos.Receive(), 0) != 0 || !pos) continue;
-    sum += pos->GetField(1)->VariantGetAs<double>() + pos->GetField(2)->VariantGetAs<double>();
-  }
+  ListBare(ctx);
   out.bareList = Seconds(start);
-  benchmark::DoNotOptimize(sum);
   ctx.Close();
   return out;
 }

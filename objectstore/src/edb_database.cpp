@@ -395,7 +395,7 @@ bool ovnCEdbDatabase::IsCursorCachingDenied() const {
 
 CEOID EdbReadRecord(ovnCEdbDatabase* database, HANDLE cursor, int32_t readFlags, uint16_t* count,
                     CEPROPID* ids, uint8_t** buffer, uint32_t* size, bool* owned,
-                    int32_t* providerId) {
+                    int32_t* providerId, int32_t* knownProvider) {
   if (providerId) *providerId = -1;
   uint8_t* rd = nullptr;
   uint32_t rdSize = 0;
@@ -419,7 +419,12 @@ CEOID EdbReadRecord(ovnCEdbDatabase* database, HANDLE cursor, int32_t readFlags,
   if (s == 0) return 0;
   if (b) {
     DWORD provider = 0;
-    if (!UdaGetProviderID(cursor, &provider)) return 0;
+    if (knownProvider && *knownProvider >= 0) {
+      provider = static_cast<DWORD>(*knownProvider);
+    } else {
+      if (!UdaGetProviderID(cursor, &provider)) return 0;
+      if (knownProvider) *knownProvider = static_cast<int32_t>(provider);
+    }
     if (count) *count = sizingCount;
     *owned = true;
     *buffer = b;

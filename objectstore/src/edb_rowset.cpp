@@ -468,7 +468,7 @@ int32_t ovnCEdbRecFetch::ReadRow(ovnCUDSRowValues* row) {
     uint32_t size = 0;
     read.count = count;
     read.oid = EdbReadRecord(db, m_pCursor->GetHandle(), caps, &read.count, ids, &read.buffer,
-                             &size, &read.owned, &read.provider);
+                             &size, &read.owned, &read.provider, &m_nProvider);
     if (read.oid == 0) return EdbStatusFromLastError();
     m_row = read;
     m_bRowRead = true;

@@ -103,8 +103,10 @@ void ovnCFieldArray::Destroy() {
   if (m_bOwnsArray) {
     ovnFreeFieldSlots(m_pValues, m_nCount);
   } else {
-    for (int32_t i = 0; i < m_nCount; ++i)
-      if (m_owned.Test(static_cast<uint16_t>(i + 1))) m_pValues[i].VariantClear();
+    // Values read from storage and never set own nothing of their own.
+    if (m_owned.Any())
+      for (int32_t i = 0; i < m_nCount; ++i)
+        if (m_owned.Test(static_cast<uint16_t>(i + 1))) m_pValues[i].VariantClear();
     if (m_nStorageTag != -1) {
       ovnUdaFreeRecordMemory(m_pDBID, m_nStorageTag, m_pValues);
     } else {

@@ -138,10 +138,12 @@ class ovnCEdbCursorCache : public ovnCUDSObject {
 // Reads the record under the cursor: the context's read buffer when one is
 // set (and bit 0x01 of the read flags is clear), else a buffer of the
 // storage layer or of the memory pool (`owned` true). Returns the record's
-// object id, 0 on failure (the last error tells why).
+// object id, 0 on failure (the last error tells why). `knownProvider`, when
+// given, keeps the cursor's provider id across reads (negative: not asked
+// yet); a cursor's provider never changes.
 CEOID EdbReadRecord(ovnCEdbDatabase* database, HANDLE cursor, int32_t readFlags, uint16_t* count,
                     CEPROPID* ids, uint8_t** buffer, uint32_t* size, bool* owned,
-                    int32_t* providerId);
+                    int32_t* providerId, int32_t* knownProvider = nullptr);
 
 class ovnCEdbDatabase : public ovnCUDSDatabase {
  public:
@@ -417,6 +419,7 @@ class ovnCEdbRecFetch : public ovnBCRecFetch {
   bool m_bRowRead = false;
   int32_t m_nOptions;
   uint16_t m_nProps = 0;
+  int32_t m_nProvider = -1;  // the cursor's provider id, once asked
   CEPROPID* m_pPropIds = nullptr;
   ovnCUDSObjectPtr<ovnCUDSRestriction> m_pRestriction;
   ovnCUDSObjectPtr<ovnCEdbTable> m_pTable;

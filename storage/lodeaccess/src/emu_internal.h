@@ -395,6 +395,7 @@ struct Enumeration : EmHandle {
 struct DbHandle : EmHandle {
   std::shared_ptr<Session> session;
   CEOID dbOid = 0;
+  size_t dbHint = 0;  // where the volume's list held the database last
   int sortIdx = -1;
   bool autoinc = false, delivered = false, prefix = false, backward = false;
   bool sought = false;
@@ -417,6 +418,7 @@ struct DbHandle : EmHandle {
   struct Entry {
     int64_t row = 0;
     std::vector<Val> vals;
+    bool taken = false;  // a fetched row handed to a seek already
   };
   std::vector<Entry> ahead;
   size_t aheadPos = 0;
@@ -447,6 +449,10 @@ struct DbHandle : EmHandle {
     if (DbDesc* d = FindDb(vol, dbOid)) --d->openHandles;
   }
 };
+
+// The handle's database, found by its place in the volume's list when
+// that still holds it: a walk asks for it at every seek and read.
+DbDesc* HandleDb(DbHandle* h);
 
 struct Stream : EmHandle {
   sqlite3_blob* blob = nullptr;
@@ -506,6 +512,16 @@ struct RecordArray {
   // that a row costs one allocation, not one per text.
   BYTE* spare = nullptr;
   size_t spareLeft = 0;
+  size_t size = 0;  // bytes of the block at vals
+  // A block kept from the last row, not lent out, and its size.
+  void* kept = nullptr;
+  size_t keptSize = 0;
+  static constexpr size_t kKeepBytes = 16384;
+  void Drop() {
+    if (kept) __ovnHeapFree(kept);
+    kept = nullptr;
+    keptSize = 0;
+  }
   // The room a copy of `size` bytes with `extraZero` more takes there.
   static size_t Room(size_t size, size_t extraZero) {
     return (size + extraZero + 2 + 7) & ~size_t{7};
@@ -513,8 +529,17 @@ struct RecordArray {
   bool Allocate(size_t n, size_t room = 0) {
     const size_t head = std::max<size_t>(n, 1) * sizeof(CEPROPVAL);
     if (room >= 0xFFFFFFF0u - head) room = 0;
-    vals = static_cast<CEPROPVAL*>(__ovnHeapAlloc(static_cast<uint32_t>(head + room)));
-    if (!vals) return false;
+    if (kept && keptSize >= head + room) {
+      // The block an earlier row of this array left, large enough.
+      vals = static_cast<CEPROPVAL*>(kept);
+      kept = nullptr;
+      room = keptSize - head;
+    } else {
+      Drop();
+      vals = static_cast<CEPROPVAL*>(__ovnHeapAlloc(static_cast<uint32_t>(head + room)));
+      if (!vals) return false;
+    }
+    size = head + room;
     std::memset(static_cast<void*>(vals), 0, head);
     count = n;
     spare = reinterpret_cast<BYTE*>(vals) + head;
@@ -539,10 +564,25 @@ struct RecordArray {
   }
   // Gives back every block, ready for another row.
   void Clear() {
+    Recycle();
+    Drop();
+  }
+  // The same, but a small value block stays with the array for its next
+  // row: a walk reads one row after another, each the same size or near.
+  void Recycle() {
     for (void* b : blocks) __ovnHeapFree(b);
     blocks.clear();
-    if (vals) __ovnHeapFree(vals);
+    if (vals) {
+      Drop();
+      if (size <= kKeepBytes) {
+        kept = vals;
+        keptSize = size;
+      } else {
+        __ovnHeapFree(vals);
+      }
+    }
     vals = nullptr;
+    size = 0;
     count = 0;
     spare = nullptr;
     spareLeft = 0;
@@ -553,7 +593,7 @@ struct RecordArray {
 
 // The record arrays lent out, found by the address handed out, in an
 // open-addressed table (a read adds no node of its own); arrays given back
-// are kept, without their blocks, for the next reads.
+// are kept, with at most their small value block, for the next reads.
 class LentBuffers {
  public:
   std::unique_ptr<RecordArray> Take() {
@@ -596,11 +636,12 @@ class LentBuffers {
       if (!slots_[j]) break;
     }
     --live_;
-    a->Clear();
-    if (idle_.size() < kMaxIdle)
+    if (idle_.size() < kMaxIdle) {
+      a->Recycle();
       idle_.emplace_back(a);
-    else
+    } else {
       delete a;
+    }
   }
 
  private:

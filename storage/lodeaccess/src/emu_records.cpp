@@ -193,80 +193,86 @@ LONG CurrentRow(DbHandle* h, DbDesc* d) {
   return 0;
 }
 
+// A whole number into a value of the column's number type; false for a
+// type that holds no number.
+bool WholeInto(CEPROPVAL& p, WORD type, int64_t whole) {
+  switch (type) {
+    case CEVT_I2:
+    case CEVT_UI2: p.val.uiVal = static_cast<USHORT>(whole & 0xFFFF); return true;
+    case CEVT_I4:
+    case CEVT_UI4: p.val.ulVal = static_cast<ULONG>(whole & 0xFFFFFFFF); return true;
+    case CEVT_BOOL: p.val.boolVal = whole != 0; return true;
+    case CEVT_R8: p.val.dblVal = static_cast<double>(whole); return true;
+    case CEVT_FILETIME:
+      p.val.filetime.dwLowDateTime = static_cast<DWORD>(whole & 0xFFFFFFFF);
+      p.val.filetime.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(whole) >> 32);
+      return true;
+    default: return false;
+  }
+}
+
 LONG ReadRow(DbHandle* h, DbDesc* d, RecordArray& out) {
   if (LONG err = CurrentRow(h, d)) return err;
-  LONG err = 0;
+  const size_t cols = d->cols.size();
   size_t room = 0;
-  for (size_t c = 0; c < d->cols.size(); ++c) {
+  for (size_t c = 0; c < cols; ++c) {
     const Val& v = h->rowVals[c];
     if (v.kind == Val::Text || v.kind == Val::Blob)
       room += RecordArray::Room(v.bytes.size(), d->cols[c].type == CEVT_LPWSTR ? 2 : 0);
   }
-  if (!out.Allocate(d->cols.size(), room)) return kEmuNoMemory;
-  for (size_t c = 0; c < d->cols.size() && !err; ++c) {
+  if (!out.Allocate(cols, room)) return kEmuNoMemory;
+  for (size_t c = 0; c < cols; ++c) {
     CEPROPVAL& p = out.vals[c];
-    WORD type = d->cols[c].type;
+    const WORD type = d->cols[c].type;
     p.propid = static_cast<CEPROPID>(c + 1) << 16 | type;
     const Val& v = h->rowVals[c];
-    auto copy = [&](const std::string& bytes, size_t extraZero) -> BYTE* {
-      BYTE* b = out.Copy(bytes, extraZero);
-      if (!b) err = kEmuNoMemory;
-      return b;
-    };
     // Each value is checked against the kind the catalogue gives its column
     // (a damaged or foreign volume can hold any kind anywhere): numbers
     // convert by value, texts may be read as bytes, anything else fails the
     // read; no value is ever handed out under another kind's member. Row
     // filters apply the same rule (RefusedFn), so that walks meet such rows.
     const bool blobColumn = type == CEVT_BLOB || type == CEVT_STREAM || type == CEVT_RECID;
-    const bool wrongKind =
-        (v.kind == Val::Blob && !blobColumn) ||
-        (v.kind == Val::Text && type != CEVT_LPWSTR && !blobColumn) ||
-        ((v.kind == Val::Int || v.kind == Val::Real) && (type == CEVT_LPWSTR || blobColumn)) ||
-        (v.kind == Val::Real && !std::isfinite(v.d) && type != CEVT_R8);
-    if (wrongKind) {
+    bool right = true;
+    switch (v.kind) {
+      case Val::Null: p.wFlags = CEDB_PROPNOTFOUND; break;
+      case Val::Int:
+        right = type != CEVT_LPWSTR && !blobColumn;
+        if (right && !WholeInto(p, type, v.i)) return static_cast<LONG>(ERROR_NOT_SUPPORTED);
+        break;
+      case Val::Real:
+        if (type == CEVT_R8) {
+          p.val.dblVal = v.d;
+          break;
+        }
+        right = type != CEVT_LPWSTR && !blobColumn && std::isfinite(v.d);
+        // The number as the column's kind holds it.
+        if (right && !WholeInto(p, type,
+                                v.d >= 9.2e18    ? INT64_MAX
+                                : v.d <= -9.2e18 ? INT64_MIN
+                                                 : static_cast<int64_t>(v.d)))
+          return static_cast<LONG>(ERROR_NOT_SUPPORTED);
+        break;
+      case Val::Text:
+      case Val::Blob:
+        if (type == CEVT_LPWSTR && v.kind == Val::Text) {
+          p.val.lpwstr = reinterpret_cast<LPWSTR>(out.Copy(v.bytes, 2));
+          if (!p.val.lpwstr) return kEmuNoMemory;
+        } else if (blobColumn) {
+          p.val.blob.dwCount = static_cast<DWORD>(v.bytes.size());
+          p.val.blob.lpb = out.Copy(v.bytes, 0);
+          if (!p.val.blob.lpb) return kEmuNoMemory;
+        } else {
+          right = false;
+        }
+        break;
+    }
+    if (!right) {
       NKDbgPrintfW(u"Uda: column %u of database '%s' holds a value of another kind\r\n",
                    static_cast<unsigned>(c + 1), d->name.c_str());
-      err = static_cast<LONG>(ERROR_INVALID_DATA);
-      break;
-    }
-    // The number as the column's kind holds it (texts and blobs stay in v).
-    Val::Kind kind = v.kind;
-    int64_t whole = v.i;
-    if (v.kind == Val::Real && type != CEVT_R8) {
-      kind = Val::Int;
-      whole = v.d >= 9.2e18 ? INT64_MAX : v.d <= -9.2e18 ? INT64_MIN : static_cast<int64_t>(v.d);
-    }
-    switch (kind) {
-      case Val::Null: p.wFlags = CEDB_PROPNOTFOUND; break;
-      case Val::Blob:
-      case Val::Text:
-        if (type == CEVT_LPWSTR) {
-          p.val.lpwstr = reinterpret_cast<LPWSTR>(copy(v.bytes, 2));
-        } else {
-          p.val.blob.dwCount = static_cast<DWORD>(v.bytes.size());
-          p.val.blob.lpb = copy(v.bytes, 0);
-        }
-        break;
-      case Val::Real: p.val.dblVal = v.d; break;
-      case Val::Int:
-        switch (type) {
-          case CEVT_I2:
-          case CEVT_UI2: p.val.uiVal = static_cast<USHORT>(whole & 0xFFFF); break;
-          case CEVT_I4:
-          case CEVT_UI4: p.val.ulVal = static_cast<ULONG>(whole & 0xFFFFFFFF); break;
-          case CEVT_BOOL: p.val.boolVal = whole != 0; break;
-          case CEVT_R8: p.val.dblVal = static_cast<double>(whole); break;
-          case CEVT_FILETIME:
-            p.val.filetime.dwLowDateTime = static_cast<DWORD>(whole & 0xFFFFFFFF);
-            p.val.filetime.dwHighDateTime = static_cast<DWORD>(static_cast<uint64_t>(whole) >> 32);
-            break;
-          default: err = static_cast<LONG>(ERROR_NOT_SUPPORTED);
-        }
-        break;
+      return static_cast<LONG>(ERROR_INVALID_DATA);
     }
   }
-  return err;
+  return 0;
 }
 
 size_t DataSize(const CEPROPVAL& p) {
@@ -283,7 +289,7 @@ size_t DataSize(const CEPROPVAL& p) {
 CEOID EmuRead(HANDLE raw, DWORD, WORD* count, CEPROPID* ids, LPBYTE* buffer, DWORD* size, HANDLE) {
   // Nothing closes a handle during the call.
   DbHandle* h = PeekHandle<DbHandle>(raw, kDatabase);
-  DbDesc* d = h ? FindDb(h->vol, h->dbOid) : nullptr;
+  DbDesc* d = h ? HandleDb(h) : nullptr;
   if (!d || !buffer || !size) return FailW(ERROR_INVALID_PARAMETER), 0;
   if (h->autoinc) {
     if (!h->delivered && !h->sought) {

@@ -46,20 +46,24 @@ int TakeAhead(DbHandle* h, const std::vector<WORD>& keyOrds, bool forward, int64
 constexpr size_t kMaxFetched = 1024;
 
 // The row's columns from the handle's rows fetched by id into the handle,
-// as a seek by id keeps them; false when they are not there.
-bool TakeFetched(DbHandle* h, int64_t row) {
-  if (h->fetched.empty()) return false;
+// as a seek by id keeps them: 1 served, 0 not there, -1 there but handed
+// to a seek already (a walk asks for each row once; a row asked for again
+// is read on its own, not by another batch).
+int TakeFetched(DbHandle* h, int64_t row) {
+  if (h->fetched.empty()) return 0;
   if (h->fetchedStamp != h->vol->changes) {
     h->fetched.clear();
-    return false;
+    return 0;
   }
   auto it = std::lower_bound(h->fetched.begin(), h->fetched.end(), row,
                              [](const DbHandle::Entry& e, int64_t r) { return e.row < r; });
-  if (it == h->fetched.end() || it->row != row) return false;
-  h->rowVals = it->vals;
+  if (it == h->fetched.end() || it->row != row) return 0;
+  if (it->taken) return -1;
+  h->rowVals.swap(it->vals);
+  it->taken = true;
   h->rowId = row;
   h->rowStamp = h->vol->changes;
-  return true;
+  return 1;
 }
 
 // The record ids of the handle's database that column `col` holds in the
@@ -137,6 +141,7 @@ bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
     if (n == h->fetched.size()) h->fetched.emplace_back();
     DbHandle::Entry& e = h->fetched[n++];
     e.row = at;
+    e.taken = false;
     e.vals.resize(d->cols.size());
     for (size_t c = 0; c < d->cols.size(); ++c)
       ColumnValInto(st.get(), static_cast<int>(c) + 1, e.vals[c]);
@@ -486,7 +491,7 @@ CEOID RecordId(const DbHandle* h, int64_t row) {
 CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*) {
   // Nothing closes a handle during the call.
   DbHandle* h = PeekHandle<DbHandle>(raw, kDatabase);
-  DbDesc* d = h ? FindDb(h->vol, h->dbOid) : nullptr;
+  DbDesc* d = h ? HandleDb(h) : nullptr;
   if (!d) return FailW(ERROR_INVALID_PARAMETER), 0;
   h->delivered = false;
   bool prefix = type & CEDB_SEEK_PREFIX;
@@ -525,8 +530,9 @@ CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*) {
   if (type == CEDB_SEEK_CEOID) {
     const CEOID target = static_cast<CEOID>(value);
     const int64_t want = target & kMaxRowId;
-    if ((target >> 22) == h->dbOid - 1u && want != 0 &&
-        (TakeFetched(h, want) || (FetchBound(h, d, want) && TakeFetched(h, want)))) {
+    int got = (target >> 22) == h->dbOid - 1u && want != 0 ? TakeFetched(h, want) : -1;
+    if (got == 0 && FetchBound(h, d, want)) got = TakeFetched(h, want);
+    if (got == 1) {
       h->curRow = want;
       h->curKey.clear();
       if (h->sortIdx >= 0)

@@ -63,26 +63,31 @@ void ColumnValInto(sqlite3_stmt* st, int col, Val& v) {
   v.i = 0;
   v.d = 0;
   v.bytes.clear();
-  switch (sqlite3_column_type(st, col)) {
+  // One look-up of the column's value, then reads of it: each column call
+  // would find the column again. The calls are serialised like every other
+  // use of the volume's connection.
+  sqlite3_value* value = sqlite3_column_value(st, col);
+  if (!value) return;
+  switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:
       v.kind = Val::Int;
-      v.i = sqlite3_column_int64(st, col);
+      v.i = sqlite3_value_int64(value);
       break;
     case SQLITE_FLOAT:
       v.kind = Val::Real;
-      v.d = sqlite3_column_double(st, col);
+      v.d = sqlite3_value_double(value);
       break;
     case SQLITE_TEXT: {
       v.kind = Val::Text;
-      const void* p = sqlite3_column_text16(st, col);
-      int n = sqlite3_column_bytes16(st, col);
+      const void* p = sqlite3_value_text16(value);
+      int n = sqlite3_value_bytes16(value);
       if (p && n > 0) v.bytes.assign(static_cast<const char*>(p), static_cast<size_t>(n));
       break;
     }
     case SQLITE_BLOB: {
       v.kind = Val::Blob;
-      const void* p = sqlite3_column_blob(st, col);
-      int n = sqlite3_column_bytes(st, col);
+      const void* p = sqlite3_value_blob(value);
+      int n = sqlite3_value_bytes(value);
       if (p && n > 0) v.bytes.assign(static_cast<const char*>(p), static_cast<size_t>(n));
       break;
     }

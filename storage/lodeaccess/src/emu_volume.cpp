@@ -51,6 +51,14 @@ DbDesc* FindDb(Volume* v, CEOID oid) {
   return nullptr;
 }
 
+DbDesc* HandleDb(DbHandle* h) {
+  std::vector<DbDesc>& dbs = h->vol->dbs;
+  if (h->dbHint < dbs.size() && dbs[h->dbHint].oid == h->dbOid) return &dbs[h->dbHint];
+  DbDesc* d = FindDb(h->vol, h->dbOid);
+  if (d) h->dbHint = static_cast<size_t>(d - dbs.data());
+  return d;
+}
+
 int Exec(sqlite3* db, const std::string& sql) {
   return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
 }

@@ -65,6 +65,10 @@ struct State {
   // names the same few handles on every call. Dropping a handle clears
   // its entry, so a later handle at the same address is looked up afresh.
   std::array<ovnCUdaHandle*, 8> seenHandles{};
+  // The volume found last, by its key: every record buffer given back
+  // names its volume. Cleared whenever the volume table changes.
+  GuidKey lastKey{};
+  ovnCUdaVolume* lastVolume = nullptr;
   std::vector<PluginEntry> plugins;
   std::vector<PendingActivation> pendingActivations;
   std::vector<PendingDependency> pendingDependencies;
@@ -91,8 +95,14 @@ Fn PEntry(const PluginEntry& p, int i) {
 
 ovnCUdaVolume* FindVolume(const CEGUID* guid) {
   if (!guid) return nullptr;
-  auto it = S().volumes.find(KeyOf(*guid));
-  return it == S().volumes.end() ? nullptr : it->second;
+  State& s = S();
+  const GuidKey key = KeyOf(*guid);
+  if (s.lastVolume && key == s.lastKey) return s.lastVolume;
+  auto it = s.volumes.find(key);
+  if (it == s.volumes.end()) return nullptr;
+  s.lastKey = key;
+  s.lastVolume = it->second;
+  return it->second;
 }
 
 ovnCUdaHandle*& SeenSlot(ovnCUdaHandle* p) {
@@ -217,12 +227,14 @@ bool RegisterVolume(ovnCUdaContext* ctx, const CEGUID& guid, bool* created) {
   auto* v = new ovnCUdaVolume(ctx, guid);
   v->AddRef();
   S().volumes[KeyOf(guid)] = v;
+  S().lastVolume = nullptr;
   if (created) *created = true;
   return true;
 }
 
 void ForgetVolume(ovnCUdaVolume* v) {
   S().volumes.erase(KeyOf(v->m_guid));
+  S().lastVolume = nullptr;
   v->Release();
 }
 

@@ -3,7 +3,8 @@
 // wherever the stop lies, whichever way the walk goes, with missing values,
 // values a read refuses, and rows written between two steps. A walk over a
 // long run of one key costs in proportion to its length; seeks by id of
-// the rows a walk names (read ahead of them) answer as they do alone.
+// the rows a walk names (read ahead of them) answer as they do alone, also
+// when one row is asked for twice.
 #include <sqlite3.h>
 
 #include <lodeaccess/emu_stats.h>
@@ -316,6 +317,14 @@ TEST_F(ReadAheadTest, SeeksByIdOfTheRowsAWalkNamesAnswerAsAlone) {
     const CEPROPVAL* x = point.Get(1);
     ASSERT_TRUE(x);
     EXPECT_EQ(x->val.dblVal, expected[static_cast<size_t>(i)]);
+    // A row asked for again reads as it did the first time.
+    if (met % 25 == 3) {
+      ASSERT_EQ(found, UdaSeekDatabase(points, CEDB_SEEK_CEOID, found, 0, nullptr));
+      Record again(g_, points);
+      ASSERT_EQ(again.oid, found);
+      ASSERT_TRUE(again.Get(1));
+      EXPECT_EQ(again.Get(1)->val.dblVal, expected[static_cast<size_t>(i)]);
+    }
   }
   EXPECT_EQ(met, named.size());
 }

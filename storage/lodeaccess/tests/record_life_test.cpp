@@ -77,4 +77,57 @@ TEST_F(RecordLifeTest, BuffersHeldTogetherAreFreedEachOnceInAnyOrder) {
   for (LPBYTE b : held) EXPECT_FALSE(UdaFreeRecordMemory(&g, 0, b));
 }
 
+// A walk frees each row's buffer before it reads the next, so buffers come
+// back and go out again: rows whose texts grow past the last row's room and
+// shrink again read right, and a buffer still held keeps its row while the
+// next ones are read and freed.
+TEST_F(RecordLifeTest, BuffersGivenBackAndReadAgainHoldEachRowWhateverItsSize) {
+  CEGUID g = Mount("v.vol");
+  const CEOID db = CreateDb(&g, u"F", {{u"Name", CEVT_LPWSTR}, {u"N", CEVT_I4}});
+  HANDLE s = Keep(UdaCreateSession(&g));
+  HANDLE h = Open(g, s, db);
+  const size_t lengths[] = {3, 0, 400, 2, 9000, 1, 30000, 5, 64, 65};
+  auto nameOf = [](size_t i, size_t length) {
+    return std::u16string(length, static_cast<char16_t>(u'a' + i));
+  };
+  ASSERT_TRUE(UdaBeginTransaction(s, 0));
+  for (size_t i = 0; i < std::size(lengths); ++i) {
+    const std::u16string name = nameOf(i, lengths[i]);
+    CEPROPVAL v[2] = {Str(1, name.c_str()), I4(2, static_cast<LONG>(i))};
+    ASSERT_NE(0u, UdaWriteRecordProps(h, 0, 2, v));
+  }
+  ASSERT_TRUE(UdaEndTransaction(s, TRUE));
+  for (int pass = 0; pass < 2; ++pass) {
+    LPBYTE held = nullptr;
+    size_t row = 0;
+    for (CEOID oid = UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 0, nullptr); oid;
+         oid = UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr), ++row) {
+      ASSERT_LT(row, std::size(lengths));
+      LPBYTE buf = nullptr;
+      DWORD size = 0;
+      WORD count = 0;
+      ASSERT_EQ(oid, UdaReadRecord(h, 0, &count, nullptr, &buf, &size, nullptr));
+      const auto* vals = reinterpret_cast<const CEPROPVAL*>(buf);
+      ASSERT_EQ(2, count);
+      EXPECT_EQ(static_cast<LONG>(row), vals[1].val.lVal);
+      EXPECT_EQ(nameOf(row, lengths[row]), std::u16string(vals[0].val.lpwstr)) << "row " << row;
+      // The second pass keeps row 2 while the rows after it come and go.
+      if (pass == 1 && row == 2) {
+        held = buf;
+        continue;
+      }
+      ASSERT_TRUE(UdaFreeRecordMemory(&g, 0, buf));
+      if (held) {
+        const auto* kept = reinterpret_cast<const CEPROPVAL*>(held);
+        EXPECT_EQ(2, kept[1].val.lVal);
+        EXPECT_EQ(nameOf(2, lengths[2]), std::u16string(kept[0].val.lpwstr));
+      }
+    }
+    EXPECT_EQ(std::size(lengths), row);
+    if (held) {
+      EXPECT_TRUE(UdaFreeRecordMemory(&g, 0, held));
+    }
+  }
+}
+
 }  // namespace

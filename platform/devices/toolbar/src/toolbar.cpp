@@ -4,6 +4,7 @@
 // the line's bytes into the receive buffer and drops the link when the
 // carrier goes. Control requests wait on the platform clock.
 #include "ce/toolbar.h"
+#include "ce/toolbar_handshake.h"
 
 #include <windows.h>
 
@@ -23,8 +24,6 @@
 namespace ce::toolbar_impl {
 
 constexpr DWORD kSliceMs = 20;
-constexpr DWORD kHandshakeReadMs = 500;
-constexpr int kEnqAttempts = 11;
 constexpr char kSyncWord[] = "TOLVANEX";
 constexpr char kSyncWordReversed[] = "XENAVLOT";
 constexpr uint8_t kEnq = 0x05, kAck = 0x06;
@@ -68,38 +67,25 @@ bool WriteAll(HANDLE port, const void* data, DWORD n) {
   return WriteFile(port, data, n, &done, nullptr) && done == n;
 }
 
-// The initiator side; true when the PC answered an ENQ. Changes is the
-// count of carrier changes the link began with.
-bool Handshake(HANDLE port, uint32_t& changes) {
-  if (!Carrier(port)) {
-    Sleep(kSliceMs);
-    return false;
+// The driver's serial port as the handshake's line.
+class PortLine : public ce::toolbar::HandshakeLine {
+ public:
+  explicit PortLine(HANDLE port) : m_port(port) {}
+  bool Carrier() override { return toolbar_impl::Carrier(m_port); }
+  uint32_t CarrierChanges() override { return ce::serial_carrier_changes(m_port); }
+  void Pause(uint32_t ms) override { Sleep(ms); }
+  void Purge() override { PurgeComm(m_port, PURGE_RXCLEAR | PURGE_TXCLEAR); }
+  bool Write(const void* data, uint32_t n) override { return WriteAll(m_port, data, n); }
+  void SetReadTimeout(uint32_t ms) override { SetLineTimeouts(m_port, ms); }
+  bool ReadByte(uint8_t& b) override {
+    DWORD n = 0;
+    return ReadFile(m_port, &b, 1, &n, nullptr) && n == 1;
   }
-  Sleep(100);  // the carrier must stay
-  // Counted once the carrier is up: a count taken while it was still down
-  // would take the PC's own arrival for a drop right after the handshake,
-  // and the PC, already past its answer, would never answer another.
-  changes = ce::serial_carrier_changes(port);
-  if (!Carrier(port)) return false;
-  // Stale bytes go before the sync word: a purge after it could discard
-  // the word itself while it still waits in the line.
-  PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR);
-  if (!WriteAll(port, kSyncWord, 8)) return false;
-  SetLineTimeouts(port, kHandshakeReadMs);
-  for (int attempt = 0; attempt < kEnqAttempts && !Stopping(); ++attempt) {
-    if (!WriteAll(port, &kEnq, 1)) return false;
-    for (;;) {
-      uint8_t b = 0;
-      DWORD n = 0;
-      if (!ReadFile(port, &b, 1, &n, nullptr) || n == 0) break;
-      // What follows the ACK is the PC's first frame: kept, not purged.
-      if (b == kAck) return true;
-    }
-    if (!Carrier(port)) return false;
-  }
-  WriteAll(port, kSyncWordReversed, 8);
-  return false;
-}
+  bool Stopping() override { return toolbar_impl::Stopping(); }
+
+ private:
+  HANDLE m_port;
+};
 
 void LineMain(HANDLE port) {
   auto& d = drv();
@@ -112,7 +98,8 @@ void LineMain(HANDLE port) {
       up = d.connected;
     }
     if (!up) {
-      if (Handshake(port, changes)) {
+      PortLine line(port);
+      if (ce::toolbar::RunHandshake(line, changes)) {
         std::lock_guard<std::mutex> g(d.m);
         d.connected = true;
         // Short line reads keep a close prompt; 0 would mean no limit.
@@ -308,3 +295,31 @@ const bool g_installed = [] {
 }();
 
 }  // namespace ce::toolbar_impl
+
+bool ce::toolbar::RunHandshake(HandshakeLine& line, uint32_t& changes) {
+  using namespace toolbar_impl;
+  if (!line.Carrier()) {
+    line.Pause(kSliceMs);
+    return false;
+  }
+  line.Pause(100);  // the carrier must stay
+  // Counted once the carrier is up: a count taken while it was still down
+  // would take the PC's own arrival for a drop right after the handshake,
+  // and the PC, already past its answer, would never answer another.
+  changes = line.CarrierChanges();
+  if (!line.Carrier()) return false;
+  // Stale bytes go before the sync word: a purge after it could discard
+  // the word itself while it still waits in the line.
+  line.Purge();
+  if (!line.Write(kSyncWord, 8)) return false;
+  line.SetReadTimeout(kHandshakeReadMs);
+  for (int attempt = 0; attempt < kHandshakeEnqAttempts && !line.Stopping(); ++attempt) {
+    if (!line.Write(&kEnq, 1)) return false;
+    // What follows the ACK is the PC's first frame: kept, not purged.
+    for (uint8_t b = 0; line.ReadByte(b);)
+      if (b == kAck) return true;
+    if (!line.Carrier()) return false;
+  }
+  line.Write(kSyncWordReversed, 8);
+  return false;
+}
