@@ -67,6 +67,8 @@ void init_table(Table* t) {
   t->ui_language = 0x0409;
   t->lcid = 0x0409;
   t->time_format = 0;
+  t->backlight_level = 100;
+  t->wave_volume = 0xFFFFFFFFu;
   t->size = sizeof(Table);
   t->magic = kMagic;
 }

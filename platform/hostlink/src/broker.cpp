@@ -793,6 +793,17 @@ std::vector<std::string> Broker::handle(int slot, const std::vector<std::string>
       }
       return a;
     }
+    // Levels of drivers that live in one program, as every program sees them.
+    if ((c == "backlight" || c == "volume") && r.size() == 1) {
+      if (!table_) return err(ERROR_NOT_SUPPORTED);
+      ce::dev::Lock lk(table_);
+      char text[16];
+      if (c == "backlight")
+        std::snprintf(text, sizeof text, "%u", table_->backlight_level);
+      else
+        std::snprintf(text, sizeof text, "0x%08X", table_->wave_volume);
+      return {"ok", text};
+    }
     if (c.starts_with("win_")) {
       auto a = window_request(slot, r);
       std::lock_guard lk(wm_);

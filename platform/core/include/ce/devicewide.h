@@ -121,6 +121,9 @@ struct Table {
   uint32_t lcid;
   uint32_t time_format;  // LOCALE_ITIME: 0 12-hour, 1 24-hour
   uint32_t daylight;     // SetDaylightTime's flag
+  // Drivers one program sets and every program and the control tool read.
+  uint32_t backlight_level;  // "BAK1:"
+  uint32_t wave_volume;      // wave-out device 0
   uint32_t next_proc;
   Proc procs[kProcSlots];
   Obj objs[kObjSlots];
