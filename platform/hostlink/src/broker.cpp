@@ -351,6 +351,7 @@ void Broker::reboot(const std::string& reason) {
     {
       ce::dev::Lock tl(table_);
       for (auto& o : table_->objs) std::memset(static_cast<void*>(&o), 0, sizeof o);
+      ce::dev::init_app_slots(&table_->app_slots);
       ce::dev::bump(table_);
     }
     notify_.clear();
