@@ -53,6 +53,17 @@ void watcher(Table* t) {
 
 }  // namespace
 
+void init_app_slots(AppSlots* s) {
+  std::memset(static_cast<void*>(s), 0, sizeof *s);
+  pthread_mutexattr_t a;
+  pthread_mutexattr_init(&a);
+  pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
+  pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
+  pthread_mutex_init(&s->lock, &a);
+  pthread_mutexattr_destroy(&a);
+  s->ready = 1;
+}
+
 void init_table(Table* t) {
   std::memset(static_cast<void*>(t), 0, sizeof(Table));
   pthread_mutexattr_t a;
@@ -67,6 +78,9 @@ void init_table(Table* t) {
   t->ui_language = 0x0409;
   t->lcid = 0x0409;
   t->time_format = 0;
+  t->backlight_level = 100;
+  t->wave_volume = 0xFFFFFFFFu;
+  init_app_slots(&t->app_slots);
   t->size = sizeof(Table);
   t->magic = kMagic;
 }

@@ -351,6 +351,7 @@ void Broker::reboot(const std::string& reason) {
     {
       ce::dev::Lock tl(table_);
       for (auto& o : table_->objs) std::memset(static_cast<void*>(&o), 0, sizeof o);
+      ce::dev::init_app_slots(&table_->app_slots);
       ce::dev::bump(table_);
     }
     notify_.clear();
@@ -792,6 +793,17 @@ std::vector<std::string> Broker::handle(int slot, const std::vector<std::string>
         a.push_back(head + ce::to_utf8(p.path));
       }
       return a;
+    }
+    // Levels of drivers that live in one program, as every program sees them.
+    if ((c == "backlight" || c == "volume") && r.size() == 1) {
+      if (!table_) return err(ERROR_NOT_SUPPORTED);
+      ce::dev::Lock lk(table_);
+      char text[16];
+      if (c == "backlight")
+        std::snprintf(text, sizeof text, "%u", table_->backlight_level);
+      else
+        std::snprintf(text, sizeof text, "0x%08X", table_->wave_volume);
+      return {"ok", text};
     }
     if (c.starts_with("win_")) {
       auto a = window_request(slot, r);

@@ -9,7 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "ce/backlight.h"
+#include "ce/deviceio.h"
 #include "ce/files.h"
+#include "ce/mmsystem.h"
 #include "ce/hostlink.h"
 #include "ce/wingdi.h"
 #include "ce/winuser.h"
@@ -334,6 +337,25 @@ int main(int argc, char** argv) {
     if (GetUserDefaultLCID() != 0x0407) return 2;
     if (itime[0] != u'1') return 3;
     return ce::daylight_time() == 1 ? 0 : 4;
+  }
+  if (role == "levels-set" || role == "levels-get") {
+    // The backlight through "BAK1:" and the speaker's volume, set by one
+    // program and read by the next.
+    HANDLE bak =
+        CreateFileW(u"BAK1:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (bak == INVALID_HANDLE_VALUE) return 1;
+    uint32_t level = 37;
+    DWORD n = 0;
+    const bool sets = role == "levels-set";
+    const BOOL ok =
+        sets ? DeviceIoControl(bak, ce::backlight::kSetLevel, &level, 4, nullptr, 0, &n, nullptr)
+             : DeviceIoControl(bak, ce::backlight::kGetLevel, nullptr, 0, &level, 4, &n, nullptr);
+    CloseHandle(bak);
+    if (!ok) return 2;
+    if (sets) return waveOutSetVolume(nullptr, 0x80004000u) == MMSYSERR_NOERROR ? 0 : 3;
+    DWORD volume = 0;
+    if (waveOutGetVolume(nullptr, &volume) != MMSYSERR_NOERROR) return 4;
+    return level == 37 && volume == 0x80004000u ? 0 : 5;
   }
   if (role == "timer") {
     // A periodic timer on the device clock: three ticks at 1 s each.

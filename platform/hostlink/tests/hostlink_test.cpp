@@ -126,6 +126,20 @@ TEST(Cehostd, LanguageLocaleTimeFormatAndDaylightAreTheDevices) {
   EXPECT_EQ(d.exit_code(d.start("locale-get")), 0);
 }
 
+// The backlight level and the speaker volume one program sets are what the
+// next program and cectl read; before, the defaults.
+TEST(Cehostd, BacklightAndVolumeAreTheDevicesAndCectlReadsThem) {
+  Device d(false);
+  EXPECT_EQ(d.ctl({"backlight"}), (std::vector<std::string>{"ok", "100"}));
+  EXPECT_EQ(d.ctl({"volume"}), (std::vector<std::string>{"ok", "0xFFFFFFFF"}));
+  EXPECT_EQ(d.exit_code(d.start("levels-get")), 5);
+  EXPECT_EQ(d.exit_code(d.start("levels-set")), 0) << d.output();
+  EXPECT_EQ(d.exit_code(d.start("levels-get")), 0) << d.output();
+  EXPECT_EQ(d.ctl({"backlight"}), (std::vector<std::string>{"ok", "37"}));
+  EXPECT_EQ(d.ctl({"volume"}), (std::vector<std::string>{"ok", "0x80004000"}));
+  EXPECT_EQ(d.cectl({"backlight"}), 0);
+}
+
 TEST(Cehostd, TimerTicksFollowTheDeviceClock) {
   Device d(true);
   std::string id = d.start("timer");

@@ -102,6 +102,29 @@ struct PostRing {
   Post items[kPostRing];
 };
 
+// The shell's application slots (the slot library's table): one robust
+// lock for all of them, the shell's process id while one runs, and per slot
+// the application and its pending request record.
+constexpr uint32_t kAppSlots = 8;
+constexpr uint32_t kAppRecord = 1056;
+struct AppSlot {
+  uint32_t exists;
+  uint32_t running;
+  uint32_t pending;
+  uint32_t process_id;
+  uint32_t result;
+  uint32_t pad;
+  uint8_t record[kAppRecord];
+};
+struct AppSlots {
+  pthread_mutex_t lock;  // robust, process-shared
+  uint32_t ready;        // the lock is set up
+  uint32_t shell;        // process id of the running shell, 0 none
+  AppSlot slots[kAppSlots];
+};
+// Sets up zeroed slots.
+void init_app_slots(AppSlots* s);
+
 struct Table {
   uint32_t magic;
   uint32_t size;
@@ -121,6 +144,10 @@ struct Table {
   uint32_t lcid;
   uint32_t time_format;  // LOCALE_ITIME: 0 12-hour, 1 24-hour
   uint32_t daylight;     // SetDaylightTime's flag
+  // Drivers one program sets and every program and the control tool read.
+  uint32_t backlight_level;  // "BAK1:"
+  uint32_t wave_volume;      // wave-out device 0
+  AppSlots app_slots;
   uint32_t next_proc;
   Proc procs[kProcSlots];
   Obj objs[kObjSlots];

@@ -1,8 +1,11 @@
-// Wave output device 0: its capabilities and the system-wide volume, kept in
-// process behind a lock.
+// Wave output device 0: its capabilities and the system-wide volume, the
+// device table's under the broker (every program and the control tool see
+// it), else this process's.
 #include <cstring>
+#include <memory>
 #include <mutex>
 
+#include "ce/devicewide.h"
 #include "ce/mmsystem.h"
 
 namespace {
@@ -16,6 +19,15 @@ struct Speaker {
 Speaker& speaker() {
   static auto* s = new Speaker;
   return *s;
+}
+
+// The volume; the caller holds the speaker's lock.
+DWORD& volume_locked(std::unique_ptr<ce::dev::Lock>& table) {
+  if (ce::dev::Table* t = ce::dev::table()) {
+    table = std::make_unique<ce::dev::Lock>(t);
+    return t->wave_volume;
+  }
+  return speaker().volume;
 }
 
 }  // namespace
@@ -43,7 +55,8 @@ MMRESULT waveOutSetVolume(HWAVEOUT wave, DWORD volume) {
   std::lock_guard<std::mutex> g(speaker().m);
   if (!speaker().present) return MMSYSERR_BADDEVICEID;
   if (wave) return MMSYSERR_INVALHANDLE;
-  speaker().volume = volume;
+  std::unique_ptr<ce::dev::Lock> table;
+  volume_locked(table) = volume;
   return MMSYSERR_NOERROR;
 }
 
@@ -52,13 +65,15 @@ MMRESULT waveOutGetVolume(HWAVEOUT wave, LPDWORD volume) {
   if (!speaker().present) return MMSYSERR_BADDEVICEID;
   if (wave) return MMSYSERR_INVALHANDLE;
   if (!volume) return MMSYSERR_INVALPARAM;
-  *volume = speaker().volume;
+  std::unique_ptr<ce::dev::Lock> table;
+  *volume = volume_locked(table);
   return MMSYSERR_NOERROR;
 }
 
 DWORD ce::audio::volume() {
   std::lock_guard<std::mutex> g(speaker().m);
-  return speaker().volume;
+  std::unique_ptr<ce::dev::Lock> table;
+  return volume_locked(table);
 }
 
 void ce::audio::set_present(bool present) {

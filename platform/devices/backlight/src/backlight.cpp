@@ -1,6 +1,8 @@
-// "BAK1:" as an in-process stream device: a level behind a lock.
+// "BAK1:" as a stream device: one level, the device table's under the
+// broker (every program and the control tool see it), else this process's.
 #include "ce/backlight.h"
 
+#include <ce/devicewide.h>
 #include <ce/deviceio.h>
 #include <ce/error.h>
 #include <ce/kernel.h>
@@ -22,6 +24,18 @@ struct Driver {
 Driver& drv() {
   static auto* d = new Driver;
   return *d;
+}
+
+// Reads or writes the level under the lock that guards it.
+template <class F>
+void with_level(F f) {
+  if (ce::dev::Table* t = ce::dev::table()) {
+    ce::dev::Lock lk(t);
+    f(t->backlight_level);
+    return;
+  }
+  std::lock_guard<std::mutex> g(drv().m);
+  f(drv().level);
 }
 
 bool Ours(HANDLE h) {
@@ -57,16 +71,14 @@ BOOL Control(HANDLE h, DWORD code, const void* in, DWORD inSize, void* out, DWOR
   handled = Ours(h);
   if (!handled) return FALSE;
   if (returned) *returned = 0;
-  auto& d = drv();
-  std::lock_guard<std::mutex> g(d.m);
   uint32_t value = 0;
   if (code == ce::backlight::kSetLevel) {
     if (!in || inSize < 4) return Fail(ERROR_INSUFFICIENT_BUFFER);
     std::memcpy(&value, in, 4);
-    d.level = value;
+    with_level([&](uint32_t& level) { level = value; });
   } else if (code == ce::backlight::kGetLevel) {
     if (!out || outSize < 4) return Fail(ERROR_INSUFFICIENT_BUFFER);
-    value = d.level;
+    with_level([&](uint32_t& level) { value = level; });
   } else {
     return Fail(ERROR_INVALID_PARAMETER);
   }
@@ -100,14 +112,14 @@ const bool g_installed = [] {
 
 uint32_t ce::backlight::level() {
   (void)g_installed;
-  std::lock_guard<std::mutex> g(drv().m);
-  return drv().level;
+  uint32_t value = 0;
+  with_level([&](uint32_t& level) { value = level; });
+  return value;
 }
 
 void ce::backlight::set_level(uint32_t level) {
   (void)g_installed;
-  std::lock_guard<std::mutex> g(drv().m);
-  drv().level = level;
+  with_level([&](uint32_t& l) { l = level; });
 }
 
 void ce::backlight::set_present(bool present) {

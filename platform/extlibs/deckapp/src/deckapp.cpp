@@ -1,9 +1,13 @@
-// Shell support calls over the platform's own devices.
+// Shell support calls: requests to the shell while one runs, else over the
+// platform's own devices.
 #include "deckapp/deckapp.h"
 
+#include <cstring>
 #include <mutex>
 
+#include "ce/bytes.h"
 #include "ce/mmsystem.h"
+#include "deckapp/slots.h"
 
 namespace BrenloShell {
 
@@ -13,7 +17,25 @@ bool g_haveVersion = false;
 SHVersion g_version{};
 }  // namespace
 
-int32_t ovnSHVolume(DWORD /*processId*/, int32_t mode, DWORD* value) {
+int32_t ovnSHVolume(DWORD processId, int32_t mode, DWORD* value) {
+  if (value == nullptr) return -1;
+  if (ovnSHShellRunning()) {
+    // Request 7: process id, level, mode; the shell answers in percent.
+    uint8_t r[kDeckappRecordSize] = {};
+    ce::put_le32(r, 7);
+    ce::put_le32(r + 4, processId);
+    ce::put_le32(r + 8, *value);
+    ce::put_le32(r + 12, static_cast<uint32_t>(mode));
+    const uint32_t result = ovnSHRequest(r);
+    if (result == kDeckappNoShell) return ovnSHVolumeAlone(mode, value);
+    if (result != 0) return -1;
+    if (mode == kVolumeGet) *value = ce::get_le32(r + 8);
+    return 0;
+  }
+  return ovnSHVolumeAlone(mode, value);
+}
+
+int32_t ovnSHVolumeAlone(int32_t mode, DWORD* value) {
   if (value == nullptr) return -1;
   if (mode == kVolumeGet) return waveOutGetVolume(nullptr, value) == MMSYSERR_NOERROR ? 0 : -1;
   if (mode == kVolumeSet) return waveOutSetVolume(nullptr, *value) == MMSYSERR_NOERROR ? 0 : -1;
@@ -21,6 +43,14 @@ int32_t ovnSHVolume(DWORD /*processId*/, int32_t mode, DWORD* value) {
 }
 
 int32_t ovnSHVersion(const SHVersion& version) {
+  if (ovnSHShellRunning()) {
+    // Request 18: the record follows the code.
+    uint8_t r[kDeckappRecordSize] = {};
+    ce::put_le32(r, 18);
+    std::memcpy(r + 4, version.bytes, sizeof version.bytes);
+    const uint32_t result = ovnSHRequest(r);
+    if (result != kDeckappNoShell) return result == 0 ? 0 : -1;
+  }
   std::lock_guard<std::mutex> g(g_lock);
   g_version = version;
   g_haveVersion = true;

@@ -1,6 +1,8 @@
 // The shell's application support library as the navigation application
-// calls it, without a running shell: the volume is the speaker's system
-// volume, and the version record is kept for whoever asks next.
+// calls it. While a shell runs, each call is a request to it through the
+// application's slot (deckapp/slots.h). Without one, the volume is the
+// speaker's system volume, and the version record is kept for whoever
+// asks next.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +16,10 @@ constexpr int32_t kVolumeGet = 2;
 
 // Mode 2 reads the volume into `value`, mode 0 sets it from `value`; 0 on
 // success, -1 for another mode, a null value or no speaker.
+// With a shell the level is the shell's volume percentage.
 int32_t ovnSHVolume(DWORD processId, int32_t mode, DWORD* value);
+// The same on the speaker, asking no shell.
+int32_t ovnSHVolumeAlone(int32_t mode, DWORD* value);
 
 // The version record an application reports: 200 bytes, its first 32-bit
 // word the reporting process id.

@@ -1,0 +1,92 @@
+// An application for the shell's device tests, installed as
+// "\Windows\Slotprobe\slotprobe.exe". Started by the shell, it posts its
+// requests through its slot, says its slot and run number, and ends with 0
+// when every answer held (else the failed check's number). With the
+// argument "restart" it only signals "SHRestartApp".
+#include <ce/bytes.h>
+#include <ce/files.h>
+#include <ce/kernel.h>
+#include <ce/utf.h>
+#include <deckapp/deckapp.h>
+#include <deckapp/slots.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using Record = uint8_t[kDeckappRecordSize];
+
+uint32_t Ask(Record& r, std::initializer_list<uint32_t> words) {
+  std::memset(r, 0, sizeof r);
+  size_t at = 0;
+  for (uint32_t w : words) ce::put_le32(r + 4 * at++, w);
+  return ovnSHRequest(r);
+}
+
+// Counts the runs in a file of the device, so a restart is told apart.
+int NextRun() {
+  const char16_t* path = u"\\hdd\\slotprobe-runs";
+  int runs = 0;
+  HANDLE f = CreateFileW(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (f != INVALID_HANDLE_VALUE) {
+    DWORD n = 0;
+    ReadFile(f, &runs, sizeof runs, &n, nullptr);
+    CloseHandle(f);
+  }
+  ++runs;
+  f = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (f != INVALID_HANDLE_VALUE) {
+    DWORD n = 0;
+    WriteFile(f, &runs, sizeof runs, &n, nullptr);
+    CloseHandle(f);
+  }
+  return runs;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "restart") {
+    HANDLE e = CreateEventW(nullptr, FALSE, FALSE, u"SHRestartApp");
+    return SetEvent(e) ? 0 : 1;
+  }
+  if (!ovnSHShellRunning()) return 1;
+  const DWORD self = ovnSHProcessId();
+  int slot = -1;
+  ovnCSHApplication::Lock();
+  for (uint32_t i = 0; i < kDeckappSlots; ++i)
+    if (Applications[i].IsExists() && Applications[i].ProcessId() == self) slot = int(i);
+  ovnCSHApplication::Unlock();
+  std::printf("slotprobe: slot %d run %d\n", slot, NextRun());
+  std::fflush(stdout);
+  if (slot < 0) return 2;
+  Record r;
+  // Measure units set, then read back at offset 8.
+  if (Ask(r, {14, 0, 1}) != 0) return 3;
+  if (Ask(r, {14, 2, 0}) != 0 || ce::get_le32(r + 8) != 1) return 4;
+  // Codes outside 1-18 and modes outside 0-2 are refused.
+  if (Ask(r, {19}) != 87 || Ask(r, {8, self, 3}) != 87) return 5;
+  // A screen nobody can show.
+  if (Ask(r, {9, self, 0}) != 50) return 6;
+  // The serial number as wide text at 12.
+  if (Ask(r, {10, self, 2}) != 0 || ce::get_le16(r + 12) == 0) return 7;
+  // Volume through the library: set, then the shell's percentage.
+  DWORD volume = 60;
+  if (BrenloShell::ovnSHVolume(self, BrenloShell::kVolumeSet, &volume) != 0) return 8;
+  volume = 0;
+  if (BrenloShell::ovnSHVolume(self, BrenloShell::kVolumeGet, &volume) != 0 || volume != 60)
+    return 9;
+  // Versions and the options snapshot.
+  BrenloShell::SHVersion v{};
+  ce::put_le32(v.bytes, self);
+  const std::u16string text = u"3.10";
+  std::memcpy(v.bytes + 8, text.data(), text.size() * 2);
+  if (BrenloShell::ovnSHVersion(v) != 0) return 10;
+  if (Ask(r, {8, self, 2}) != 0) return 11;
+  if (Ask(r, {11}) != 0) return 12;
+  std::printf("slotprobe: answered\n");
+  std::fflush(stdout);
+  return 0;
+}
