@@ -51,9 +51,29 @@ int32_t MaximumMean(const FxSubordinateCurrentOffsets& s) {
   return static_cast<int32_t>((int64_t{s.floodTime} + s.ebbTime) / 2);
 }
 
-class HeightSource : public FxEventSource {
+// The events of a one-axis reference with its value at each.
+class OneAxisSource : public FxEventSource {
+ protected:
+  typedef bool (*Search)(FxEvent*, const FxHarmonicStation&, FxWork*, uint32_t);
+  OneAxisSource(const FxHarmonicStation* reference, FxWork* w, bool current)
+      : reference_(*reference), w_(w), current_(current) {}
+  bool Take(int64_t m, FxRingEntry* e, Search search) {
+    FxEvent ev;
+    if (!InRange(m) || !search(&ev, reference_, w_, uint32_t(m))) return false;
+    e->kind = ev.kind;
+    e->reference = e->corrected = ev.moment;
+    return current_ ? FxCurrentAt(reference_, w_, ev.moment, &e->value)
+                    : FxHeightAt(reference_, w_, ev.moment, &e->value);
+  }
+  const FxHarmonicStation& reference_;
+  FxWork* w_;
+  bool current_;
+};
+
+class HeightSource : public OneAxisSource {
  public:
-  HeightSource(const FxSubordinateHeightStation& s, FxWork* w) : s_(s), w_(w) {}
+  HeightSource(const FxSubordinateHeightStation& s, FxWork* w)
+      : OneAxisSource(s.reference, w, false), s_(s) {}
   uint32_t Step() const override { return 10800; }
   bool Next(int64_t m, FxRingEntry* e) override { return Take(m, e, FxNextHighLow); }
   bool Previous(int64_t m, FxRingEntry* e) override { return Take(m, e, FxPreviousHighLow); }
@@ -64,21 +84,13 @@ class HeightSource : public FxEventSource {
   }
 
  private:
-  template <typename Search>
-  bool Take(int64_t m, FxRingEntry* e, Search search) {
-    FxEvent ev;
-    if (!InRange(m) || !search(&ev, *s_.reference, w_, uint32_t(m))) return false;
-    e->kind = ev.kind;
-    e->reference = e->corrected = ev.moment;
-    return FxHeightAt(*s_.reference, w_, ev.moment, &e->value);
-  }
   const FxSubordinateHeightStation& s_;
-  FxWork* w_;
 };
 
-class CurrentSource : public FxEventSource {
+class CurrentSource : public OneAxisSource {
  public:
-  CurrentSource(const FxSubordinateCurrentStation& s, FxWork* w) : s_(s), w_(w) {}
+  CurrentSource(const FxSubordinateCurrentStation& s, FxWork* w)
+      : OneAxisSource(s.reference, w, true), s_(s) {}
   uint32_t Step() const override { return 3600; }
   bool Next(int64_t m, FxRingEntry* e) override { return Take(m, e, FxNextCurrentEvent); }
   // Backwards the maxima only: turning points of the current.
@@ -102,8 +114,7 @@ class CurrentSource : public FxEventSource {
     const FxRingEntry &p = ring->entry[ring->previous], &c = ring->entry[ring->current];
     FxEvent slack;
     int64_t from = int64_t{p.reference} + 300;
-    if (!InRange(from) || !FxNextCurrentEvent(&slack, *s_.reference, w_, uint32_t(from)))
-      return false;
+    if (!InRange(from) || !FxNextCurrentEvent(&slack, reference_, w_, uint32_t(from))) return false;
     ring->anchored = true;
     if (slack.kind == 2 || slack.kind == 3) {
       ring->anchorReference = slack.moment;
@@ -117,16 +128,7 @@ class CurrentSource : public FxEventSource {
   }
 
  private:
-  template <typename Search>
-  bool Take(int64_t m, FxRingEntry* e, Search search) {
-    FxEvent ev;
-    if (!InRange(m) || !search(&ev, *s_.reference, w_, uint32_t(m))) return false;
-    e->kind = ev.kind;
-    e->reference = e->corrected = ev.moment;
-    return FxCurrentAt(*s_.reference, w_, ev.moment, &e->value);
-  }
   const FxSubordinateCurrentStation& s_;
-  FxWork* w_;
 };
 
 class TwoAxisSource : public FxEventSource {
