@@ -18,17 +18,57 @@ bool ToLibrary(int64_t unix, int32_t offset, uint32_t* t) {
 int64_t ToUnix(uint32_t t, int32_t offset) { return int64_t{t} + offset + kEpoch; }
 }  // namespace
 
-int32_t FxSampleKind(int32_t kind) {
-  if (kind == 0 || kind == 3) return 4;
-  if (kind == 1 || kind == 2) return 5;
-  return 8;
+void FxCurrentOutput(float flood, float ebb, int32_t value, FxCurrentRecord* out) {
+  out->speed = static_cast<float>(value) * 0.001f;
+  out->kind = value >= 0 ? 4 : 5;
+  out->direction = std::abs(value) < 100 ? 0.0f : value >= 0 ? flood : ebb;
 }
 
 void FxCurrentOutput(const FxHarmonicStation& s, int32_t value, FxCurrentRecord* out) {
-  out->speed = static_cast<float>(value) * 0.001f;
-  out->kind = value >= 0 ? 4 : 5;
-  out->direction = std::abs(value) < 100 ? 0.0f : value >= 0 ? s.floodDirection : s.ebbDirection;
+  FxCurrentOutput(s.floodDirection, s.ebbDirection, value, out);
 }
+
+namespace {
+// A two-axis vector as an output record: no direction below 100
+// thousandths.
+void VectorOutput(int32_t kind, int64_t time, int32_t direction, int32_t speed,
+                  FxCurrentRecord* out) {
+  out->kind = kind;
+  out->time = time;
+  out->direction = speed < 100 ? 0.0f : static_cast<float>(direction);
+  out->speed = static_cast<float>(speed) * 0.001f;
+}
+
+// Subordinate events in batches of at most 50, each batch continuing
+// `after` seconds past the last event of the one before.
+template <typename Event, typename Batch, typename Record>
+bool Batches(uint32_t t, int32_t count, uint32_t after, Batch batchAt, Record record) {
+  Event batch[50];
+  for (int32_t done = 0; done < count;) {
+    int32_t n = count - done < 50 ? count - done : 50;
+    if (!batchAt(t, n, batch)) return false;
+    for (int32_t i = 0; i < n; ++i) record(batch[i], done + i);
+    done += n;
+    if (uint64_t{batch[n - 1].moment} + after > UINT32_MAX) return false;
+    t = batch[n - 1].moment + after;
+  }
+  return true;
+}
+
+// Values of a series computed chunk by chunk into the caller's records.
+template <typename Chunk, typename Record>
+bool Chunks(uint32_t t, uint32_t step, int32_t count, Chunk chunkAt, Record record) {
+  for (int32_t done = 0; done < count;) {
+    int32_t n = count - done < kChunk ? count - done : kChunk;
+    uint64_t start = uint64_t{t} + uint64_t{step} * uint32_t(done);
+    if (start > UINT32_MAX || !chunkAt(uint32_t(start), n)) return false;
+    for (int32_t i = 0; i < n; ++i)
+      record(i, done + i, uint32_t(start + uint64_t{step} * uint32_t(i)));
+    done += n;
+  }
+  return true;
+}
+}  // namespace
 
 namespace {
 // Height records from values computed chunk by chunk; the first entry's
@@ -107,21 +147,16 @@ bool FxApiSubordinateHeightEvents(const FxSubordinateHeightStation& s, FxWork* w
   int32_t offset = s.reference->stationOffset;
   uint32_t t;
   if (!ToLibrary(t0, offset, &t)) return false;
-  // Batches of at most 50 events, each continuing three hours after the last.
-  FxValueEvent batch[50];
-  for (int32_t done = 0; done < count;) {
-    int32_t n = count - done < 50 ? count - done : 50;
-    if (!FxSubordinateHighLows(s, w, t, batch, n)) return false;
-    for (int32_t i = 0; i < n; ++i) {
-      out[done + i].kind = batch[i].kind;
-      out[done + i].time = ToUnix(batch[i].moment, offset);
-      out[done + i].height = static_cast<float>(batch[i].value) * 0.001f;
-    }
-    done += n;
-    if (uint64_t{batch[n - 1].moment} + 10800 > UINT32_MAX) return false;
-    t = batch[n - 1].moment + 10800;
-  }
-  return true;
+  return Batches<FxValueEvent>(
+      t, count, 10800,
+      [&](uint32_t at, int32_t n, FxValueEvent* batch) {
+        return FxSubordinateHighLows(s, w, at, batch, n);
+      },
+      [&](const FxValueEvent& e, int32_t i) {
+        out[i].kind = e.kind;
+        out[i].time = ToUnix(e.moment, offset);
+        out[i].height = static_cast<float>(e.value) * 0.001f;
+      });
 }
 
 bool FxApiHeightEvents(const FxHarmonicStation& s, FxWork* w, int64_t t0, FxHeightRecord* out,
@@ -146,17 +181,80 @@ bool FxApiCurrentSeries(const FxHarmonicStation& s, FxWork* w, int64_t t0, uint3
   uint32_t t;
   if (count > 0 && !ToLibrary(t0, s.stationOffset, &t)) return false;
   int32_t chunk[kChunk];
-  for (int32_t done = 0; done < count;) {
-    int32_t n = count - done < kChunk ? count - done : kChunk;
-    uint64_t start = uint64_t{t} + uint64_t{step} * uint32_t(done);
-    if (start > UINT32_MAX || !FxCurrentSeries(s, w, uint32_t(start), step, n, chunk)) return false;
-    for (int32_t i = 0; i < n; ++i) {
-      FxCurrentOutput(s, chunk[i], &out[done + i]);
-      out[done + i].time = ToUnix(uint32_t(start + uint64_t{step} * uint32_t(i)), s.stationOffset);
-    }
-    done += n;
-  }
-  return true;
+  return Chunks(
+      t, step, count,
+      [&](uint32_t start, int32_t n) { return FxCurrentSeries(s, w, start, step, n, chunk); },
+      [&](int32_t i, int32_t k, uint32_t at) {
+        FxCurrentOutput(s, chunk[i], &out[k]);
+        out[k].time = ToUnix(at, s.stationOffset);
+      });
+}
+
+bool FxApiSubordinateCurrentSeries(const FxSubordinateCurrentStation& s, FxWork* w, int64_t t0,
+                                   uint32_t step, int32_t count, FxCurrentRecord* out) {
+  if (count <= 0) return true;
+  uint32_t t;
+  if (!s.reference || !ToLibrary(t0, s.reference->stationOffset, &t)) return false;
+  int32_t chunk[kChunk];
+  return Chunks(
+      t, step, count,
+      [&](uint32_t start, int32_t n) {
+        return FxSubordinateCurrentSeries(s, w, start, step, n, chunk);
+      },
+      [&](int32_t i, int32_t k, uint32_t at) {
+        FxCurrentOutput(s.floodDirection, s.ebbDirection, chunk[i], &out[k]);
+        out[k].time = ToUnix(at, s.reference->stationOffset);
+      });
+}
+
+bool FxApiSubordinateCurrentEvents(const FxSubordinateCurrentStation& s, FxWork* w, int64_t t0,
+                                   FxCurrentRecord* out, int32_t count) {
+  if (count <= 0) return true;
+  uint32_t t;
+  if (!s.reference || !ToLibrary(t0, s.reference->stationOffset, &t)) return false;
+  return Batches<FxValueEvent>(
+      t, count, 1800,
+      [&](uint32_t at, int32_t n, FxValueEvent* batch) {
+        return FxSubordinateCurrentEvents(s, w, at, batch, n);
+      },
+      [&](const FxValueEvent& e, int32_t i) {
+        FxCurrentOutput(s.floodDirection, s.ebbDirection, e.value, &out[i]);
+        out[i].kind = e.kind;
+        out[i].time = ToUnix(e.moment, s.reference->stationOffset);
+      });
+}
+
+bool FxApiSubordinateTwoAxisSeries(const FxSubordinateTwoAxisStation& s, FxTwoAxisWork* w,
+                                   int64_t t0, uint32_t step, int32_t count, FxCurrentRecord* out) {
+  if (count <= 0) return true;
+  uint32_t t;
+  if (!s.reference || !ToLibrary(t0, s.reference->major.stationOffset, &t)) return false;
+  int32_t directions[kChunk], speeds[kChunk], kinds[kChunk];
+  return Chunks(
+      t, step, count,
+      [&](uint32_t start, int32_t n) {
+        return FxSubordinateTwoAxisSeries(s, w, start, step, n, directions, speeds, kinds);
+      },
+      [&](int32_t i, int32_t k, uint32_t at) {
+        VectorOutput(kinds[i], ToUnix(at, s.reference->major.stationOffset), directions[i],
+                     speeds[i], &out[k]);
+      });
+}
+
+bool FxApiSubordinateTwoAxisEvents(const FxSubordinateTwoAxisStation& s, FxTwoAxisWork* w,
+                                   int64_t t0, FxCurrentRecord* out, int32_t count) {
+  if (count <= 0) return true;
+  uint32_t t;
+  if (!s.reference || !ToLibrary(t0, s.reference->major.stationOffset, &t)) return false;
+  return Batches<FxVectorEvent>(
+      t, count, 3600,
+      [&](uint32_t at, int32_t n, FxVectorEvent* batch) {
+        return FxSubordinateTwoAxisEvents(s, w, at, batch, n);
+      },
+      [&](const FxVectorEvent& e, int32_t i) {
+        VectorOutput(e.kind, ToUnix(e.moment, s.reference->major.stationOffset), e.direction,
+                     e.speed, &out[i]);
+      });
 }
 
 bool FxApiCurrentEvents(const FxHarmonicStation& s, FxWork* w, int64_t t0, FxCurrentRecord* out,
@@ -194,10 +292,8 @@ bool FxApiTwoAxisSeries(const FxTwoAxisStation& s, FxTwoAxisWork* w, int64_t t0,
     }
     int32_t direction, speed;
     if (!FxTwoAxisVector(&direction, &speed, s, w, uint32_t(at))) return false;
-    out[i].kind = FxSampleKind(event.kind);
-    out[i].time = ToUnix(uint32_t(at), s.major.stationOffset);
-    out[i].direction = speed < 100 ? 0.0f : static_cast<float>(direction);
-    out[i].speed = static_cast<float>(speed) * 0.001f;
+    VectorOutput(FxSampleKind(event.kind), ToUnix(uint32_t(at), s.major.stationOffset), direction,
+                 speed, &out[i]);
   }
   return true;
 }
@@ -210,10 +306,7 @@ bool FxApiTwoAxisEvents(const FxTwoAxisStation& s, FxTwoAxisWork* w, int64_t t0,
     FxEvent e;
     int32_t direction, speed;
     if (!FxNextTwoAxisExtreme(&e, &direction, &speed, s, w, t)) return false;
-    out[i].kind = e.kind;
-    out[i].time = ToUnix(e.moment, s.major.stationOffset);
-    out[i].direction = speed < 100 ? 0.0f : static_cast<float>(direction);
-    out[i].speed = static_cast<float>(speed) * 0.001f;
+    VectorOutput(e.kind, ToUnix(e.moment, s.major.stationOffset), direction, speed, &out[i]);
     if (uint64_t{e.moment} + 3600 > UINT32_MAX) return false;
     t = e.moment + 3600;
   }

@@ -31,36 +31,9 @@ int32_t Evaluate(Curve curve, const FxHarmonicStation& s, const FxWork* w, int64
 
 bool Opposite(int32_t a, int32_t b) { return a != 0 && b != 0 && !FxSameSign(a, b); }
 
-// The zero of a curve between lo and hi (values of opposite signs);
-// ensure(t) prepares terms near t, evaluate(t) gives the curve.
-template <typename Ensure, typename Evaluate>
-bool BracketRootWith(int64_t lo, int64_t hi, int32_t vlo, int32_t vhi, Ensure ensure,
-                     Evaluate evaluate, int64_t* root) {
-  while (hi - lo > 60) {
-    uint32_t d = static_cast<uint32_t>(hi - lo);
-    int64_t trial = lo + (d / 2 + 2 * uint32_t(FxLinearOffset(vlo, vhi, d))) / 3;
-    if (trial <= lo || trial >= hi) trial = (lo + hi) / 2;
-    if (!ensure(trial)) return false;
-    int32_t v = evaluate(trial);
-    if (v == 0) {
-      *root = trial;
-      return true;
-    }
-    if (FxSameSign(v, vlo)) {
-      lo = trial;
-      vlo = v;
-    } else {
-      hi = trial;
-      vhi = v;
-    }
-  }
-  *root = lo + FxLinearOffset(vlo, vhi, static_cast<uint32_t>(hi - lo));
-  return true;
-}
-
 bool BracketRoot(Curve curve, const FxHarmonicStation& s, FxWork* w, int64_t lo, int64_t hi,
                  int32_t vlo, int32_t vhi, int64_t* root) {
-  return BracketRootWith(
+  return FxBracketRoot(
       lo, hi, vlo, vhi, [&](int64_t t) { return Ensure(s, w, t); },
       [&](int64_t t) { return Evaluate(curve, s, w, t); }, root);
 }
@@ -85,7 +58,8 @@ bool Series(const FxHarmonicStation& s, FxWork* w, uint32_t t0, uint32_t step, i
 }  // namespace
 
 bool FxPrepareTerms(const FxHarmonicStation& s, FxWork* w, uint32_t t) {
-  if (!w->tables) return false;
+  // More constituents than the prepared terms hold are refused.
+  if (!w->tables || s.axis.count < 0 || s.axis.count > FxAxis::kMax) return false;
   int32_t values[85] = {};
   int64_t at = int64_t{t} - s.timeOffset;
   if (at < 0 || at > UINT32_MAX) return false;
@@ -318,7 +292,7 @@ int32_t Rate(const FxTwoAxisStation& s, const FxTwoAxisWork* w, int64_t t) {
 
 bool TwoAxisRoot(const FxTwoAxisStation& s, FxTwoAxisWork* w, int64_t lo, int64_t hi, int32_t vlo,
                  int32_t vhi, int64_t* root) {
-  return BracketRootWith(
+  return FxBracketRoot(
       lo, hi, vlo, vhi, [&](int64_t t) { return EnsureBoth(s, w, t); },
       [&](int64_t t) { return Rate(s, w, t); }, root);
 }

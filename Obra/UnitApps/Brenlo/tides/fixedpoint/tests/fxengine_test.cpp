@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tidefx/fxpredict.h"
+#include "tidefx/fxsubordinate.h"
 #include "tides/requests.h"
 #include "tidetest/stationwriter.h"
 
@@ -36,6 +37,24 @@ void Argument(int32_t k, uint32_t t, uint32_t n, double* degrees, double* factor
   *degrees = double(turns & 0xFFFF) * 360 / 65536;
   *factor = v[c.factorIndex] / 65536.0;
 }
+
+// The engine reads one year's arguments and factors from the station
+// file: 2016's public table, and other years' written the same way from
+// the library's own values.
+tidetest::ConstituentTableSpec TableFor(const tidetest::HarmonicStation& h, int32_t year) {
+  tidetest::ConstituentTableSpec table = tidetest::RepeatedTable(h, year, 2);
+  if (year == 2016) return table;
+  for (size_t i = 0; i < h.constituents.size(); ++i) {
+    double degrees, factor;
+    Argument(kIndex.at(h.constituents[i]), YearStart(year), YearStart(year) + 182 * 86400, &degrees,
+             &factor);
+    table.arguments[i].assign(2, float(degrees));
+    table.factors[i].assign(2, float(factor));
+  }
+  return table;
+}
+
+int32_t Minutes(int32_t packed) { return packed / 10000 * 60 + packed / 100 % 100; }
 
 struct Brandywine {
   tidetest::HarmonicStation h = tidetest::ReadBrandywine(TIDE_TESTDATA);
@@ -80,20 +99,10 @@ TEST(FxTables, BrandywineAgreesWithTheFloatingPointEngine) {
   Brandywine b;
   for (int32_t year : {2016, 2030}) {
     SCOPED_TRACE(year);
-    tidetest::ConstituentTableSpec table = tidetest::RepeatedTable(b.h, year, 2);
-    if (year != 2016) {
-      for (size_t i = 0; i < b.h.constituents.size(); ++i) {
-        double degrees, factor;
-        Argument(kIndex.at(b.h.constituents[i]), YearStart(year), YearStart(year) + 182 * 86400,
-                 &degrees, &factor);
-        table.arguments[i].assign(2, float(degrees));
-        table.factors[i].assign(2, float(factor));
-      }
-    }
     tidetest::OpenedStationFile opened{
         tidetest::BuildNavBlu({{"Brandywine Shoal Light", 38.9867, -75.1133, 17, 0, 0, 0, 1,
                                 tidetest::HarmonicTideData(b.h)}},
-                              table)};
+                              TableFor(b.h, year))};
     ASSERT_EQ(opened.opened, kTideOk);
     FxWork w;
     w.tables = &kFxAstroTables;
@@ -125,5 +134,100 @@ TEST(FxTables, BrandywineAgreesWithTheFloatingPointEngine) {
       }
     }
     EXPECT_GE(compared, 20);
+  }
+}
+
+TEST(FxTables, SubordinateAndCurrentStationsAgreeWithTheFloatingPointEngine) {
+  // Brandywine's constituents about a mean of 0, so that its highs and
+  // lows are the top and bottom of the range both ways of correcting take
+  // them to be; a subordinate of it a little later at high water than at
+  // low, scaled and offset; and a one-axis current of the same
+  // constituents in knots. The engine moves every high by the high's
+  // offset and blends by height between events, the library by each
+  // event's strength in the range of the days around and in time between
+  // events: they agree as far as the high's and low's offsets differ
+  // little. Early July of both years, as above.
+  Brandywine b;
+  b.h.datum = 0;
+  b.s.axis.meanLevel = 0;
+  tidetest::Bytes sub;
+  tidetest::PutShort(sub, 0);
+  tidetest::PutShort(sub, 0);
+  for (float v : {21.0f, 0.97f, 0.1f, 18.0f, 1.03f, 0.05f}) tidetest::PutFloat(sub, v);
+  FxSubordinateHeightStation fxSub;
+  fxSub.reference = &b.s;
+  fxSub.highTime = 21 * 60, fxSub.highRatio = 63570, fxSub.highOffset = 100;
+  fxSub.lowTime = 18 * 60, fxSub.lowRatio = 67502, fxSub.lowOffset = 50;
+  FxHarmonicStation current = b.s;
+  const double kCentimetreASecond = 0.01 * 3600 / 1852;  // in knots
+  current.axis.meanLevel = 50;
+  for (int32_t year : {2016, 2030}) {
+    SCOPED_TRACE(year);
+    tidetest::OpenedStationFile opened{
+        tidetest::BuildNavBlu({{"Brandywine Shoal Light", 38.9867, -75.1133, 17, 0, 0, 0, 1,
+                                tidetest::HarmonicTideData(b.h)},
+                               {"Subordinate", 38.9, -75.1, 17, 1, 0, 0, 1, sub},
+                               {"Brandywine current", 38.95, -75.2, 25, 0, 0, 0, 0,
+                                tidetest::HarmonicCurrentData(b.h, 300, 120, 0.05f)}},
+                              TableFor(b.h, year))};
+    ASSERT_EQ(opened.opened, kTideOk);
+    FxWork w;
+    w.tables = &kFxAstroTables;
+    int32_t heightEvents = 0, currentEvents = 0;
+    for (uint32_t day = 1; day <= 7; ++day) {
+      SCOPED_TRACE(day);
+      const uint32_t date = day * 10000 + 700 + uint32_t(year % 100);
+      const uint32_t midnight = YearStart(year) + (180 + (year % 4 == 0) + day) * 86400;
+
+      std::vector<PredictionSample> series(192);
+      ASSERT_EQ(PredictTideSeries(&opened.db, 2, date, 0, 48, 5, series.data()), kTideOk);
+      std::vector<int32_t> fx(192);
+      ASSERT_TRUE(FxSubordinateHeightSeries(fxSub, &w, midnight, 900, 192, fx.data()));
+      // Between events the engine's curve follows its own blend about the
+      // long-period level: within 2 cm, where the events agree within 1.
+      for (size_t i = 0; i < 192; ++i) EXPECT_NEAR(fx[i] * 0.0003048, series[i].value, 0.02) << i;
+      PredictionSample five[5];
+      ASSERT_EQ(PredictTideDay(&opened.db, 2, date, five), kTideOk);
+      FxValueEvent events[8];
+      ASSERT_TRUE(FxSubordinateHighLows(fxSub, &w, midnight - 7200, events, 8));
+      for (const PredictionSample& e : five) {
+        if (e.kind > 1) continue;
+        int64_t at = int64_t{midnight} + Minutes(e.moment) * 60;
+        const FxValueEvent* near = nullptr;
+        for (const FxValueEvent& f : events)
+          if (std::llabs(int64_t{f.moment} - at) < 3600) near = &f;
+        ASSERT_NE(near, nullptr) << e.moment;
+        EXPECT_EQ(near->kind, e.kind);
+        EXPECT_LE(std::llabs(int64_t{near->moment} - at), 90);  // the engine's minute
+        EXPECT_NEAR(near->value * 0.0003048, e.value, 0.01);
+        ++heightEvents;
+      }
+
+      std::vector<CurrentEvent> speeds(192);
+      ASSERT_EQ(PredictCurrentSeries(&opened.db, 3, date, 0, 48, 5, speeds.data()), kTideOk);
+      ASSERT_TRUE(FxCurrentSeries(current, &w, midnight, 900, 192, fx.data()));
+      for (size_t i = 0; i < 192; ++i) {
+        EXPECT_NEAR(std::abs(fx[i]) * 0.001, speeds[i].speed, kCentimetreASecond) << i;
+        if (std::abs(fx[i]) > 20) {
+          EXPECT_EQ(speeds[i].kind, fx[i] >= 0 ? 4 : 5) << i;
+        }
+      }
+      CurrentEvent eleven[11];
+      ASSERT_EQ(PredictCurrentDay(&opened.db, 3, date, eleven), kTideOk);
+      for (const CurrentEvent& e : eleven) {
+        if (e.kind > 3) continue;
+        int64_t at = int64_t{midnight} + Minutes(e.moment) * 60;
+        FxEvent next;
+        ASSERT_TRUE(FxNextCurrentEvent(&next, current, &w, uint32_t(at - 1800)));
+        EXPECT_EQ(next.kind, e.kind);
+        EXPECT_LE(std::llabs(int64_t{next.moment} - at), 90);
+        int32_t value;
+        ASSERT_TRUE(FxCurrentAt(current, &w, next.moment, &value));
+        EXPECT_NEAR(std::abs(value) * 0.001, e.speed, kCentimetreASecond);
+        ++currentEvents;
+      }
+    }
+    EXPECT_GE(heightEvents, 20);
+    EXPECT_GE(currentEvents, 40);
   }
 }

@@ -453,3 +453,112 @@ TEST(FxApi, SubordinateHeightRecords) {
     EXPECT_NEAR(events[size_t(i)].height, reference[size_t(i)].height, 0.004);
   }
 }
+
+TEST(FxSubordinate, CurrentMaximaMovedWithSlacksBetween) {
+  PlainTables plain;
+  Station ref(0, {1500}, {0.1});  // floods and ebbs of 1500 thousandths
+  FxWork w;
+  w.tables = &plain.tables;
+  FxSubordinateCurrentStation sub;
+  sub.reference = &ref.s;
+  sub.floodTime = 3600, sub.ebbTime = -1800, sub.slack2Time = sub.slack3Time = 600;
+  sub.highRatio = 52429, sub.lowRatio = 78643;  // 0.8 at the flood, 1.2 at the ebb
+  sub.floodDirection = 310, sub.ebbDirection = 130;
+  FxValueEvent events[12];
+  ASSERT_TRUE(FxSubordinateCurrentEvents(sub, &w, kT0, events, 12));
+  int32_t maxima = 0;
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    const FxValueEvent& e = events[i];
+    if (i > 0) {
+      EXPECT_GT(e.moment, events[i - 1].moment);
+    }
+    if (e.kind == 0 || e.kind == 1) {
+      // The reference's maximum of the same kind, moved by its offset.
+      FxEvent r;
+      ASSERT_TRUE(FxNextHighLow(&r, ref.s, &w, e.moment - (e.kind == 0 ? 3600 : -1800) - 3600));
+      EXPECT_EQ(r.kind, e.kind);
+      EXPECT_NEAR(double(e.moment), r.moment + (e.kind == 0 ? 3600.0 : -1800.0), 5);
+      EXPECT_NEAR(e.value, e.kind == 0 ? 1200 : -1800, 5);
+      ++maxima;
+      continue;
+    }
+    // A slack between maxima of opposite signs, where the subordinate's
+    // own curve crosses zero.
+    ASSERT_TRUE(e.kind == 2 || e.kind == 3) << e.kind;
+    ASSERT_LT(i + 1, 12);
+    EXPECT_EQ(e.kind, events[i + 1].kind == 0 ? 2 : 3);
+    int32_t around[2];
+    ASSERT_TRUE(FxSubordinateCurrentSeries(sub, &w, e.moment - 120, 240, 2, around));
+    EXPECT_LT(int64_t{around[0]} * around[1], 0);
+  }
+  EXPECT_GE(maxima, 5);
+
+  // The entry operations carry the subordinate's directions.
+  const int64_t unix0 = int64_t{kT0} + 946684800;
+  std::vector<FxCurrentRecord> series(24), list(60);
+  ASSERT_TRUE(FxApiSubordinateCurrentSeries(sub, &w, unix0, 1800, 24, series.data()));
+  for (const FxCurrentRecord& r : series) {
+    EXPECT_EQ(r.kind, r.speed >= 0 ? 4 : 5);
+    if (std::abs(r.speed) >= 0.1f) {
+      EXPECT_EQ(r.direction, r.speed >= 0 ? 310.0f : 130.0f);
+    }
+  }
+  ASSERT_TRUE(FxApiSubordinateCurrentEvents(sub, &w, unix0, list.data(), 60));
+  for (int i = 1; i < 60; ++i) EXPECT_GT(list[size_t(i)].time, list[size_t(i - 1)].time) << i;
+}
+
+TEST(FxSubordinate, TwoAxisDirectionsAndRefusals) {
+  // Without two valid extremes around the moment the direction is half a
+  // turn; otherwise a reference direction at the previous extreme's maps
+  // to the flood or ebb direction.
+  FxEventRing ring;
+  ring.entry[ring.current].kind = 8;
+  EXPECT_EQ(FxSubordinateDirection(ring, 1000, 12000, 500), 10800);
+  ring.entry[ring.current] = FxRingEntry{0, 0, 0, 900, 5400};
+  ring.entry[ring.previous] = FxRingEntry{0, 0, 8, 0, 0};
+  EXPECT_EQ(FxSubordinateDirection(ring, 1000, 12000, 500), 10800);
+  EXPECT_EQ(FxTurnDirection(0, 1000, 12000), 22600 - 21600);
+  EXPECT_EQ(FxTurnDirection(65536, 1000, 12000), 12000);
+
+  PlainTables plain;
+  FxTwoAxisStation two;
+  Station major(0, {1500}, {0.1}), minor(0, {500}, {0.35});
+  two.major = major.s;
+  two.minor = minor.s;
+  two.bearing = 5400;
+  two.sectorFirst = 3000, two.sectorSecond = 18000;
+  FxTwoAxisWork tw;
+  tw.major.tables = tw.minor.tables = &plain.tables;
+  FxSubordinateTwoAxisStation sub;
+  sub.reference = &two;
+  sub.floodTime = sub.ebbTime = sub.slack2Time = sub.slack3Time = 1800;
+  sub.floodDirection = 6000, sub.ebbDirection = 17000;
+  FxVectorEvent events[6];
+  ASSERT_TRUE(FxSubordinateTwoAxisEvents(sub, &tw, kT0, events, 6));
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    int32_t d, s;
+    FxEvent r;
+    ASSERT_TRUE(FxNextTwoAxisExtreme(&r, &d, &s, two, &tw, events[i].moment - 1800 - 600));
+    EXPECT_NEAR(double(events[i].moment), r.moment + 1800.0, 5);
+    EXPECT_NEAR(events[i].speed, s, 3);
+    EXPECT_GE(events[i].direction, 0);
+    EXPECT_LE(events[i].direction, 21600);
+  }
+  const int64_t unix0 = int64_t{kT0} + 946684800;
+  std::vector<FxCurrentRecord> series(24);
+  ASSERT_TRUE(FxApiSubordinateTwoAxisSeries(sub, &tw, unix0, 1800, 24, series.data()));
+  for (const FxCurrentRecord& r : series) {
+    EXPECT_TRUE(r.kind == 4 || r.kind == 5 || r.kind == 8);
+    EXPECT_GE(r.speed, 0);
+  }
+
+  // More constituents than the prepared terms hold are refused.
+  FxHarmonicStation big = major.s;
+  big.axis.count = FxAxis::kMax + 1;
+  FxWork w;
+  w.tables = &plain.tables;
+  int32_t v;
+  EXPECT_FALSE(FxHeightAt(big, &w, kT0, &v));
+}

@@ -21,9 +21,6 @@ struct FxCurrentRecord {
   float speed = 0;
 };
 
-// 4 for kinds 0 and 3, 5 for kinds 1 and 2, 8 otherwise.
-int32_t FxSampleKind(int32_t kind);
-
 // Each returns false when a moment lies outside the library's tables.
 bool FxApiHeightSeries(const FxHarmonicStation& s, FxWork* w, int64_t t0, uint32_t step,
                        int32_t count, FxHeightRecord* out);
@@ -38,6 +35,16 @@ bool FxApiCurrentSeries(const FxHarmonicStation& s, FxWork* w, int64_t t0, uint3
                         int32_t count, FxCurrentRecord* out);
 bool FxApiCurrentEvents(const FxHarmonicStation& s, FxWork* w, int64_t t, FxCurrentRecord* out,
                         int32_t count);
+// Subordinate currents, converted with their reference's offset; the
+// outputs carry the subordinate's own flood and ebb directions.
+bool FxApiSubordinateCurrentSeries(const FxSubordinateCurrentStation& s, FxWork* w, int64_t t0,
+                                   uint32_t step, int32_t count, FxCurrentRecord* out);
+bool FxApiSubordinateCurrentEvents(const FxSubordinateCurrentStation& s, FxWork* w, int64_t t,
+                                   FxCurrentRecord* out, int32_t count);
+bool FxApiSubordinateTwoAxisSeries(const FxSubordinateTwoAxisStation& s, FxTwoAxisWork* w,
+                                   int64_t t0, uint32_t step, int32_t count, FxCurrentRecord* out);
+bool FxApiSubordinateTwoAxisEvents(const FxSubordinateTwoAxisStation& s, FxTwoAxisWork* w,
+                                   int64_t t, FxCurrentRecord* out, int32_t count);
 bool FxApiTwoAxisSeries(const FxTwoAxisStation& s, FxTwoAxisWork* w, int64_t t0, uint32_t step,
                         int32_t count, FxCurrentRecord* out);
 bool FxApiTwoAxisEvents(const FxTwoAxisStation& s, FxTwoAxisWork* w, int64_t t,
@@ -55,3 +62,4 @@ bool FxApiMoonAge(int64_t t, float* age);
 // A one-axis current value (thousandths) as an output record's kind,
 // direction and speed.
 void FxCurrentOutput(const FxHarmonicStation& s, int32_t value, FxCurrentRecord* out);
+void FxCurrentOutput(float flood, float ebb, int32_t value, FxCurrentRecord* out);

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "tidefx/fxconstituents.h"
+#include "tidefx/fxkernel.h"
 
 struct FxHarmonicStation {
   FxAxis axis;             // amplitudes 16.16 thousandths, phases turns
@@ -52,6 +53,34 @@ bool FxPreviousHighLow(FxEvent* out, const FxHarmonicStation& s, FxWork* w, uint
 bool FxNextCurrentEvent(FxEvent* out, const FxHarmonicStation& s, FxWork* w, uint32_t t);
 // rounded(b / (b - c) x d).
 int32_t FxLinearOffset(int32_t b, int32_t c, uint32_t d);
+
+// The zero of a curve between lo and hi (values of opposite signs), to
+// within a minute: ensure(t) prepares terms near t, evaluate(t) gives the
+// curve. false when a preparation fails.
+template <typename Ensure, typename Evaluate>
+bool FxBracketRoot(int64_t lo, int64_t hi, int32_t vlo, int32_t vhi, Ensure ensure,
+                   Evaluate evaluate, int64_t* root) {
+  while (hi - lo > 60) {
+    uint32_t d = static_cast<uint32_t>(hi - lo);
+    int64_t trial = lo + (d / 2 + 2 * uint32_t(FxLinearOffset(vlo, vhi, d))) / 3;
+    if (trial <= lo || trial >= hi) trial = (lo + hi) / 2;
+    if (!ensure(trial)) return false;
+    int32_t v = evaluate(trial);
+    if (v == 0) {
+      *root = trial;
+      return true;
+    }
+    if (FxSameSign(v, vlo)) {
+      lo = trial;
+      vlo = v;
+    } else {
+      hi = trial;
+      vhi = v;
+    }
+  }
+  *root = lo + FxLinearOffset(vlo, vhi, static_cast<uint32_t>(hi - lo));
+  return true;
+}
 // Speed (rounded magnitude) and direction (bearing plus the angle, in
 // minutes of angle; 0 for no speed) of a current from its two axes.
 void FxVectorFromAxes(int32_t* direction, int32_t* speed, int32_t major, int32_t minor,
