@@ -294,7 +294,7 @@ TEST_P(UpliftUpdate, ImageInstallSendsTypeCrcAndPath) {
     EXPECT_EQ(ce::get_le64(req.data() + 4), BitwiseCrc64(image));
     std::u16string path;
     for (size_t at = 12; at + 1 < req.size() && (req[at] | req[at + 1]); at += 2)
-      path += static_cast<char16_t>(req[at] | (req[at + 1] << 8));
+      path += static_cast<char16_t>(ce::get_le16(req.data() + at));
     EXPECT_TRUE(path.starts_with(u"\\FW")) << ce::to_utf8(path);
     // The uploaded image was deleted after the install.
     EXPECT_EQ(rapi_->GetDeviceFileSize(path), 0u);
