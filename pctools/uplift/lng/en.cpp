@@ -5,6 +5,18 @@
 
 namespace {
 const CeStringResource kTexts[] = {
+    {kTextReady, u"Ready."},
+    {kTextCopying, u"Copying files to the unit..."},
+    {kTextInstallingImage, u"Installing the system image..."},
+    {kTextDeleting, u"Deleting files on the unit..."},
+    {kTextCommitting, u"Completing the changes..."},
+    {kTextItemFailed, u"An update step failed (error %u)"},
+    {kTextExecuteDone, u"All update steps done"},
+    {kTextCommitStart, u"Committing the update..."},
+    {kTextCommitDone, u"Update committed"},
+    {kTextRollbackStart, u"Rolling back the update..."},
+    {kTextRollbackDone, u"Update rolled back"},
+    {kTextSpaceCheck, u"Space for %s: %u bytes, %I64u bytes there now, %u bytes free"},
     {kTextConnecting, u"Connecting to the unit..."},
     {kTextUnloadingShell, u"Preparing the unit for the update..."},
     {kTextUnloadFailed, u"The unit could not be prepared for the update."},
@@ -16,6 +28,7 @@ const CeStringResource kTexts[] = {
     {kTextCopyRate, u"Copied %u%% at %I64u KB/s"},
     {kTextCheckingModel, u"Checking the model of the connected unit..."},
     {kTextWrongPackage, u"This update is not meant for the connected unit."},
+    {kTextGpsUpdate, u"Updating the GPS receiver's firmware..."},
     {kTextTargetModel, u"This update is for the %s."},
     {kTextAttachedModel, u"Connected unit: %s"},
     {kTextPlugIn, u"Please connect your %s with the USB cable."},

@@ -1,0 +1,373 @@
+// Update packages written by the tests, parsed against the device process
+// and run item by item; the handler library is the test double.
+#include "uplift/update.h"
+
+#include <ce/bytes.h>
+#include <gtest/gtest.h>
+
+#include <typeinfo>
+
+#include "devicefixture.h"
+#include "uplift/handler.h"
+
+using namespace uplift_test;
+using uplift::FreeSpace;
+using uplift::Ref;
+
+namespace {
+
+constexpr const char* kUnit = "<Unit><SerialNumber>01401234</SerialNumber></Unit>";
+
+// A bitwise CRC-64/WE, apart from the wizard's table.
+uint64_t BitwiseCrc64(const std::string& bytes) {
+  uint64_t crc = ~uint64_t{0};
+  for (unsigned char b : bytes) {
+    crc ^= uint64_t{b} << 56;
+    for (int i = 0; i < 8; ++i) crc = (crc >> 63) ? (crc << 1) ^ 0x42F0E1EBA9EA3693ull : crc << 1;
+  }
+  return ~crc;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+class UpliftUpdate : public UpliftDevice {
+ protected:
+  void SetUp() override {
+    UpliftDevice::SetUp();
+    StartDevice("ready");
+    Connect();
+    farhandtest::WriteFile(Device("HDD/APP/Unit.xml"), kUnit);
+    fs::copy_file(UPLIFT_FWHANDLER, pkg.host("Pkg/handler.dll"));
+  }
+  void Put(const std::string& rel, const std::string& text) {
+    fs::create_directories(fs::path(pkg.host("Pkg/" + rel)).parent_path());
+    std::ofstream(pkg.host("Pkg/" + rel), std::ios::binary) << text;
+  }
+  // Writes the package with these items under the root and parses it.
+  Ref<uplift::ovnCFWUpdate> Parse(const std::string& items, const std::string& model = "0140") {
+    Put("ovnFWUpd.xml", "<ovnFWUpdate target-model=\"" + model +
+                            "\" device-handler=\"handler.dll\">" + items + "</ovnFWUpdate>");
+    Ref<uplift::ovnCFWUpdate> update(new uplift::ovnCFWUpdate(rapi_));
+    update->ParsePackage();
+    return update;
+  }
+  // Validates against the device's free space and executes.
+  void Run(uplift::ovnCFWUpdate* update) {
+    FreeSpace space{uplift::Saturated(rapi_->GetObjectStoreFreeSpace()),
+                    uplift::Saturated(rapi_->GetHDDFreeSpace()), 0};
+    update->Validate(space);
+    int flag = 0;
+    update->Execute(&flag);
+  }
+  std::string HandlerLog() { return Slurp(Device("FwHandler.log")); }
+};
+
+template <class T>
+bool Is(const Ref<uplift::ovnCFWUpdateItem>& item) {
+  return typeid(*item.get()) == typeid(T);
+}
+
+}  // namespace
+
+TEST_P(UpliftUpdate, ItemsQueueKindByKindWhateverTheDocumentOrder) {
+  Put("a.txt", "a");
+  Put("b.txt", "b");
+  Put("os.bin", "os");
+  Put("Dir/f.txt", "f");
+  auto update = Parse(
+      "<ovnFWOSUpdate file='os.bin' source-path=''/>"
+      "<ovnFWUpdateFile file='b.txt' target-path='\\HDD' source-path=''/>"
+      "<ovnFWINIUpdate file='x.ini' source-path='\\HDD'>"
+      "  <ovnFWINIAdd section='s' key='k' value='v'/><ovnFWINIDelete section='s'/></ovnFWINIUpdate>"
+      "<ovnFWUpdateDirectory target-path='\\HDD\\Dir' source-path='Dir\\'/>"
+      "<ovnFWUpdateTransaction>"
+      "  <ovnFWUpdateDirectory target-path='\\HDD\\D2' source-path='Dir\\'/>"
+      "  <ovnFWUpdateFile file='a.txt' target-path='\\HDD' source-path=''/>"
+      "  <ovnFWOSUpdate file='os.bin' source-path=''/>"
+      "  <ovnFWRemoveFile file='old.txt' source-path='\\HDD'/>"
+      "</ovnFWUpdateTransaction>"
+      "<ovnFWUpdateFile file='a.txt' target-path='\\HDD' source-path=''/>"
+      "<ovnFWRemoveFile file='old.txt' source-path='\\HDD'/>"
+      "<other file='x'/>");
+  auto& q = update->Items();
+  ASSERT_EQ(q.size(), 7u);
+  EXPECT_TRUE(Is<uplift::ovnCFWDeleteFile>(q[0]));
+  EXPECT_TRUE(Is<uplift::ovnCFWUpdateTransaction>(q[1]));
+  EXPECT_TRUE(Is<uplift::ovnCFWCopyFile>(q[2]));
+  EXPECT_TRUE(Is<uplift::ovnCFWCopyFile>(q[3]));
+  // Within one kind, document order.
+  EXPECT_EQ(static_cast<uplift::ovnCFWCopyFile*>(q[2].get())->Path(), u"C:\\Pkg\\b.txt");
+  EXPECT_EQ(static_cast<uplift::ovnCFWCopyFile*>(q[3].get())->Path(), u"C:\\Pkg\\a.txt");
+  EXPECT_TRUE(Is<uplift::ovnCFWUpdateDirectory>(q[4]));
+  EXPECT_TRUE(Is<uplift::ovnCFWIniFile>(q[5]));
+  EXPECT_TRUE(Is<uplift::ovnCFWOSUpdate>(q[6]));
+  // The transaction's own kinds, its image ignored.
+  auto& t = static_cast<uplift::ovnCFWUpdateTransaction*>(q[1].get())->Items();
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_TRUE(Is<uplift::ovnCFWRemoveFileToRB>(t[0]));
+  EXPECT_TRUE(Is<uplift::ovnCFWUpdateFile>(t[1]));
+  EXPECT_TRUE(Is<uplift::ovnCFWUpdateDirectory>(t[2]));
+  // The handler library went to the object store and names the remote calls.
+  EXPECT_TRUE(rapi_->m_bstrHandler.starts_with(u"\\FW"));
+}
+
+TEST_P(UpliftUpdate, ModelCheckAndAttributesFailBeforeAnyDeviceChange) {
+  Put("a.txt", "a");
+  const std::string item = "<ovnFWUpdateFile file='a.txt' target-path='\\HDD' source-path=''/>";
+  struct Case {
+    const char* model;  // null: no attribute
+    bool unit;
+    std::string items;
+    const char* thrown;
+  } cases[] = {
+      {"0000", true, item, ""},
+      {"0140XYZ", true, item, ""},
+      {"0150", true, item, "This package is not specified for connected device"},
+      {"0140", false, item, "Couldn't check model."},
+      {nullptr, true, item, "Package for unknown model..."},
+      {"0140", true, "<ovnFWUpdateFile target-path='\\HDD' source-path=''/>",
+       "file attribute not specified."},
+      {"0140", true, "<ovnFWUpdateFile file='a.txt' source-path=''/>",
+       "target-path attribute not specified."},
+      {"0140", true, "<ovnFWUpdateFile file='none.txt' target-path='\\HDD' source-path=''/>",
+       "file doesn't exist. (C:\\Pkg\\none.txt)"},
+      {"0140", true, "<ovnFWUpdateDirectory target-path='\\HDD\\D' source-path='NoDir\\'/>",
+       "Source directory not found! (NoDir\\)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.thrown);
+    fs::remove(Device("HDD/APP/Unit.xml"));
+    if (c.unit) farhandtest::WriteFile(Device("HDD/APP/Unit.xml"), kUnit);
+    Put("ovnFWUpd.xml", std::string("<ovnFWUpdate ") +
+                            (c.model ? std::string("target-model='") + c.model + "' " : "") +
+                            "device-handler='handler.dll'>" + c.items + "</ovnFWUpdate>");
+    Ref<uplift::ovnCFWUpdate> update(new uplift::ovnCFWUpdate(rapi_));
+    EXPECT_EQ(ThrownBy([&] { update->ParsePackage(); }), c.thrown);
+    if (*c.thrown) {
+      EXPECT_FALSE(fs::exists(Device("HDD/a.txt")));
+    }
+  }
+  // A missing "Unit.xml" came down empty and stays so on the device.
+  EXPECT_EQ(fs::file_size(Device("HDD/APP/Unit.xml")), std::string(kUnit).size());
+}
+
+TEST_P(UpliftUpdate, FreeSpaceIsCheckedWithoutWrapping) {
+  farhandtest::WriteFile(Device("HDD/big.bin"), std::string(3 << 20, 'o'));
+  Put("big.bin", std::string(4 << 20, 'n'));
+  auto update = Parse("<ovnFWUpdateFile file='big.bin' target-path='\\HDD' source-path=''/>");
+  struct Case {
+    uint32_t hdd;
+    const char* thrown;
+    uint32_t left;
+  } cases[] = {
+      {1u << 20, "", 0},
+      {(1u << 20) - 1, "Not enough free space for this file!", 0},
+      // hddFree + existing past 32 bits does not wrap into a shortage.
+      {0xFFFFFF00u, "", 0xFFFFFF00u - (1u << 20)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hdd);
+    FreeSpace space{1000, c.hdd, 0};
+    EXPECT_EQ(ThrownBy([&] { update->Validate(space); }), c.thrown);
+    if (!*c.thrown) {
+      EXPECT_EQ(space.hdd, c.left);
+      EXPECT_EQ(space.totalBytes, 4u << 20);
+    }
+  }
+  // A deletion's bytes saturate the counter instead of wrapping it.
+  auto removal = Parse("<ovnFWRemoveFile file='big.bin' source-path='\\HDD'/>");
+  FreeSpace full{1000, 0xFFFFFF00u, 0};
+  removal->Validate(full);
+  EXPECT_EQ(full.hdd, 0xFFFFFFFFu);
+  // A short device fails in Validate: nothing was copied.
+  FreeSpace tiny{1000, 10, 0};
+  EXPECT_THROW(update->Validate(tiny), std::overflow_error);
+  EXPECT_EQ(fs::file_size(Device("HDD/big.bin")), 3u << 20);
+}
+
+TEST_P(UpliftUpdate, FailedTransactionRollsBackAndTheNextCommits) {
+  Put("new.txt", "new");
+  Put("r.txt", "replaced");
+  Put("Dir/f.txt", "folder file");
+  Put("Gone/g.txt", "g");
+  Put("second.txt", "second");
+  farhandtest::WriteFile(Device("HDD/old.txt"), "old");
+  farhandtest::WriteFile(Device("HDD/r.txt"), "r before");
+  farhandtest::WriteFile(Device("HDD/c.ini"), "[a]\r\nk=1\r\n");
+  auto update = Parse(
+      "<ovnFWUpdateTransaction>"
+      "  <ovnFWUpdateFile file='new.txt' target-path='\\HDD' source-path=''/>"
+      "  <ovnFWRemoveFile file='old.txt' source-path='\\HDD'/>"
+      "  <ovnFWReplaceFile file='r.txt' target-path='\\HDD' source-path=''/>"
+      "  <ovnFWINIUpdate file='c.ini' source-path='\\HDD'>"
+      "    <ovnFWINIAdd section='a' key='k' value='2'/></ovnFWINIUpdate>"
+      "  <ovnFWUpdateDirectory target-path='\\HDD\\Dir' source-path='Dir\\'/>"
+      "  <ovnFWUpdateDirectory target-path='\\HDD\\Gone' source-path='Gone\\'/>"
+      "</ovnFWUpdateTransaction>"
+      "<ovnFWUpdateTransaction>"
+      "  <ovnFWUpdateFile file='second.txt' target-path='\\HDD' source-path=''/>"
+      "</ovnFWUpdateTransaction>");
+  // The last folder of the first transaction is gone when it runs.
+  fs::remove_all(pkg.host("Pkg/Gone"));
+  ASSERT_NO_THROW(Run(update.get()));
+  EXPECT_TRUE(update->Items().empty());
+  // Rolled back: update, remove and ini items.
+  EXPECT_FALSE(fs::exists(Device("HDD/new.txt")));
+  EXPECT_EQ(Slurp(Device("HDD/old.txt")), "old");
+  EXPECT_EQ(Slurp(Device("HDD/c.ini")), "[a]\r\nk=1\r\n");
+  // Replace and folder items changed the device already and stay.
+  EXPECT_EQ(Slurp(Device("HDD/r.txt")), "replaced");
+  EXPECT_EQ(Slurp(Device("HDD/Dir/f.txt")), "folder file");
+  // The next transaction committed.
+  EXPECT_EQ(Slurp(Device("HDD/second.txt")), "second");
+  // In the object store: the handler library and the rolled-back ini copy,
+  // which a rollback leaves; the update's copy and the recycled file are gone.
+  int temps = 0;
+  for (const auto& entry : fs::directory_iterator(root_))
+    if (entry.path().filename().string().starts_with("FW") && entry.path().extension() == ".tmp")
+      ++temps;
+  EXPECT_EQ(temps, 2);
+}
+
+TEST_P(UpliftUpdate, FailingItemOutsideATransactionEndsTheRun) {
+  Put("a.txt", "a");
+  Put("b.txt", "b");
+  // The file copy runs first (kind order), the ini item fails after it.
+  auto update = Parse(
+      "<ovnFWUpdateFile file='b.txt' target-path='\\HDD' source-path=''/>"
+      "<ovnFWINIUpdate file='c.ini' source-path='\\HDD'><ovnFWINIAdd section='s' value='v'/>"
+      "</ovnFWINIUpdate>"
+      "<ovnFWOSUpdate file='b.txt' source-path=''/>");
+  EXPECT_EQ(ThrownBy([&] { Run(update.get()); }), "key not specified.");
+  EXPECT_EQ(Slurp(Device("HDD/b.txt")), "b");
+  EXPECT_TRUE(update->Items().empty());
+  EXPECT_EQ(HandlerLog(), "");  // the image was rolled back, never installed
+}
+
+TEST_P(UpliftUpdate, IniDeletionsRunBeforeAdditions) {
+  farhandtest::WriteFile(
+      Device("HDD/s.ini"),
+      "; settings\r\n[Keep]\r\nx=1\r\n[Drop]\r\ny=2\r\n[Main]\r\nk=old\r\nz=3\r\n");
+  auto update = Parse(
+      "<ovnFWINIUpdate file='s.ini' source-path='\\HDD'>"
+      "  <ovnFWINIAdd section='Main' key='k' value='new'/>"
+      "  <ovnFWINIDelete section='main' key='K'/>"
+      "  <ovnFWINIDelete section='DROP'/>"
+      "  <ovnFWINIAdd section='Fresh' key='' value='e'/>"
+      "</ovnFWINIUpdate>"
+      "<ovnFWINIUpdate file='missing.ini' source-path='\\HDD'>"
+      "  <ovnFWINIDelete section='Any'/><ovnFWINIAdd section='S' key='a' value='b'/>"
+      "</ovnFWINIUpdate>");
+  Run(update.get());
+  EXPECT_EQ(Slurp(Device("HDD/s.ini")),
+            "; settings\r\n[Keep]\r\nx=1\r\n[Main]\r\nz=3\r\nk=new\r\n[Fresh]\r\n=e\r\n");
+  EXPECT_EQ(Slurp(Device("HDD/missing.ini")), "[S]\r\na=b\r\n");
+  // The PC working copies are gone.
+  EXPECT_TRUE(fs::is_empty(pkg.host("Temp")));
+}
+
+TEST_P(UpliftUpdate, ImageInstallSendsTypeCrcAndPath) {
+  const std::string image = "system image bytes \x01\x02\x03";
+  Put("Img/nk.bin", image);
+  auto update = Parse(
+      "<ovnFWOSUpdate file='nk.bin' source-path='C:\\Pkg\\Img'/>"
+      "<ovnFWBLUpdate file='nk.bin' source-path='Img'/>");
+  Run(update.get());
+  const auto lines = Lines(HandlerLog());
+  ASSERT_EQ(lines.size(), 2u);
+  // Image kinds run in their kind order: boot loader before system.
+  const uint32_t types[] = {1, 2};
+  for (size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const std::string prefix = "ovnFWSysUpdate 524 ";
+    ASSERT_TRUE(lines[i].starts_with(prefix));
+    std::vector<BYTE> req;
+    for (size_t at = prefix.size(); at + 1 < lines[i].size(); at += 2)
+      req.push_back(static_cast<BYTE>(std::stoul(lines[i].substr(at, 2), nullptr, 16)));
+    ASSERT_EQ(req.size(), 524u);
+    EXPECT_EQ(ce::get_le32(req.data()), types[i]);
+    EXPECT_EQ(ce::get_le64(req.data() + 4), BitwiseCrc64(image));
+    std::u16string path;
+    for (size_t at = 12; at + 1 < req.size() && (req[at] | req[at + 1]); at += 2)
+      path += static_cast<char16_t>(ce::get_le16(req.data() + at));
+    EXPECT_TRUE(path.starts_with(u"\\FW")) << ce::to_utf8(path);
+    // The uploaded image was deleted after the install.
+    EXPECT_EQ(rapi_->GetDeviceFileSize(path), 0u);
+    EXPECT_FALSE(fs::exists(Device(ce::to_utf8(path.substr(1)))));
+  }
+}
+
+TEST_P(UpliftUpdate, GpsFirmwareFlashedOnlyOverAnOlderVersion) {
+  fs::copy_file(UPLIFT_FIXFLASH, pkg.host("Pkg/Fixflash.dll"));
+  Put("gps.fw", "firmware");
+  struct Case {
+    const char* chip;
+    const char* attrs;
+    bool flashed;
+  } cases[] = {
+      {"GSW3.2.4", "version='GSW3.2.5' file='gps.fw' device-handler='Fixflash.dll'", true},
+      {"GSW3.2.5", "version='GSW3.2.5' file='gps.fw' device-handler='Fixflash.dll'", false},
+      {"3.2.4", "version='GSW3.2.5' file='gps.fw' device-handler='Fixflash.dll'", false},
+      {"GSW3.2.4", "version='' file='gps.fw' device-handler='Fixflash.dll'", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chip);
+    fs::remove(Device("GpsStandIn.log"));
+    std::ofstream(Device("GpsStandIn.ini")) << "version=" << c.chip << "\n";
+    ce::XmlDocument doc;
+    ASSERT_TRUE(doc.LoadXml(std::string("<ovnFWUpdate><ovnFWGpsChipUpdate ") + c.attrs +
+                            "/></ovnFWUpdate>"));
+    EXPECT_EQ(uplift::UpdateGpsChip(rapi_, doc.Document()), c.flashed);
+    EXPECT_EQ(Slurp(Device("GpsStandIn.log")).starts_with("update \\FW"), c.flashed);
+  }
+  EXPECT_EQ(LogLines("ERROR: GPS chip firmware update failed!").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Carriers, UpliftUpdate,
+                         ::testing::Values(Carrier::SocketPair, Carrier::Frames),
+                         ::testing::PrintToStringParamName());
+
+TEST(UpliftHandler, Crc64MatchesTheCataloguedCheckValue) {
+  const std::string check = "123456789";
+  EXPECT_EQ(~uplift::Crc64(uplift::kCrc64Init, reinterpret_cast<const BYTE*>(check.data()), 9),
+            0x62EC59E3F1A4F00Aull);
+  EXPECT_EQ(BitwiseCrc64(check), 0x62EC59E3F1A4F00Aull);
+}
+
+TEST(UpliftHandler, RequestsAndAnswersKeepTheirLayout) {
+  const auto req = uplift::BuildSysUpdateRequest(3, 0x0102030405060708ull, u"\\FW1.tmp");
+  ASSERT_EQ(req.size(), 524u);
+  EXPECT_EQ(ce::get_le32(req.data()), 3u);
+  EXPECT_EQ(ce::get_le64(req.data() + 4), 0x0102030405060708ull);
+  EXPECT_EQ(req[12], '\\');
+  EXPECT_EQ(req[12 + 16], 0);
+  EXPECT_NO_THROW(uplift::BuildSysUpdateRequest(1, 0, std::u16string(255, u'a')));
+  EXPECT_THROW(uplift::BuildSysUpdateRequest(1, 0, std::u16string(256, u'a')), std::length_error);
+
+  struct Case {
+    std::vector<BYTE> answer;
+    bool ok;
+  } geometry[] = {
+      {{8, 0, 0, 0, 0, 2, 0, 0}, true},  {{8, 0, 0, 0, 0, 2, 0}, false},  // short
+      {{0, 0, 0, 0, 0, 2, 0, 0}, false}, {{8, 0, 0, 0, 0, 0, 0, 0}, false}, {{}, false},
+  };
+  for (const Case& c : geometry) {
+    if (c.ok) {
+      const auto g = uplift::ReadNandGeometry(c.answer.data(), static_cast<DWORD>(c.answer.size()));
+      EXPECT_EQ(g.blocks, 8u);
+      EXPECT_EQ(g.blockSize, 512u);
+    } else {
+      EXPECT_THROW(uplift::ReadNandGeometry(c.answer.data(), static_cast<DWORD>(c.answer.size())),
+                   std::runtime_error);
+    }
+  }
+  const BYTE progress[12] = {2, 0, 0, 0, 50, 0, 0, 0, 0xe5, 3, 0, 0};
+  EXPECT_EQ(uplift::ReadNandProgress(progress, 12).state, uplift::kHandlerBusy);
+  EXPECT_EQ(uplift::ReadNandProgress(progress, 12).second, 50u);
+  EXPECT_THROW(uplift::ReadNandProgress(progress, 11), std::runtime_error);
+}
