@@ -38,6 +38,9 @@ class DeviceLink {
   HANDLE Process() const { return process_; }
   Carrier Kind() const { return carrier_; }
   ce::UsbBridge* Bridge() { return carrier_ == Carrier::Frames ? &bridge_ : nullptr; }
+  // The PC end of the socket pair that this process's USB addresses use
+  // (linktest::UseTestCarrier), -1 on the cable.
+  int CarrierFd() const { return carrier_ == Carrier::SocketPair ? fd_[0] : -1; }
 
  private:
   Carrier carrier_;

@@ -88,16 +88,16 @@ TEST(UpliftConnect, TriesUntilTheLinkOpens) {
       probe.Remote()->RegCloseKey(key);
       probe.Disconnect();
     }
-    // Without the carrier's descriptor no link stream can be made.
-    static std::string fd;
+    // Without the tests' carrier no link stream can be made.
+    static int fd = -1;
     static int failing = 0;
     static int waits = 0;
-    fd = std::getenv("LINK_USB_TEST_FD");
+    fd = link.CarrierFd();
     failing = c.failing;
     waits = 0;
-    ::unsetenv("LINK_USB_TEST_FD");
+    linktest::UseTestCarrier(-1);
     uplift::SetDeviceWait([](DWORD ms) {
-      if (ms == 1000 && ++waits == failing) ::setenv("LINK_USB_TEST_FD", fd.c_str(), 1);
+      if (ms == 1000 && ++waits == failing) linktest::UseTestCarrier(fd);
       ce::virtual_clock_advance(ms);
     });
     auto* rapi = new uplift::ovnCFWRAPI;
@@ -121,7 +121,7 @@ TEST(UpliftConnect, TriesUntilTheLinkOpens) {
     }
     rapi->Disconnect();
     rapi->Release();
-    ::setenv("LINK_USB_TEST_FD", fd.c_str(), 1);
+    linktest::UseTestCarrier(fd);
     link.Stop();
     ::unsetenv("FARHAND_QUICKBAR");
     fs::remove_all(root);
