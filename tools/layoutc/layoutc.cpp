@@ -15,6 +15,7 @@ struct Record {
   uint32_t tag = 0;
   size_t bodyAt = 0;  // into the byte pool
   size_t length = 0;
+  bool data = false;  // a data block rather than a record body
 };
 
 struct List {
@@ -44,7 +45,7 @@ class Compiler {
 
  private:
   // Open blocks, innermost last.
-  enum class Block { kScreen, kList, kRecord };
+  enum class Block { kScreen, kList, kRecord, kData };
   struct Open {
     Block kind;
     size_t index;  // screen, list or record index
@@ -61,6 +62,7 @@ class Compiler {
 
   std::vector<uint8_t> m_bytes;
   std::vector<Record> m_records;
+  std::vector<Record> m_data;  // blocks of bytes bodies refer to
   std::vector<List> m_lists;
   std::vector<Screen> m_screens;
   std::map<uint32_t, uint32_t> m_tags;
@@ -140,9 +142,10 @@ bool Compiler::Field(const std::vector<std::string>& w, Record& r) {
     return w.size() < 2 ? Fail(kind + " needs an offset") : false;
   auto room = [&](size_t bytes) {
     if (static_cast<size_t>(at) + bytes > r.length)
-      return Fail(kind + " at " + std::to_string(at) + " (" + std::to_string(bytes) +
-                  " bytes) is past the body of tag " + std::to_string(r.tag) + " (" +
-                  std::to_string(r.length) + " bytes)");
+      return Fail(
+          kind + " at " + std::to_string(at) + " (" + std::to_string(bytes) + " bytes) is past " +
+          (r.data ? std::string("the data block") : "the body of tag " + std::to_string(r.tag)) +
+          " (" + std::to_string(r.length) + " bytes)");
     return true;
   };
   auto put = [&](size_t off, uint64_t v, size_t width) {
@@ -189,6 +192,32 @@ bool Compiler::Field(const std::vector<std::string>& w, Record& r) {
     // Handle: the list's index + 1 (an empty list's handle names no node).
     put(static_cast<size_t>(at), m_lists.size(), 4);
     m_open.push_back({Block::kList, m_lists.size() - 1});
+    return true;
+  }
+  if (kind == "rect") {
+    if (w.size() != 6) return Fail("rect needs an offset and L T R B");
+    if (!room(8)) return false;
+    for (size_t k = 0; k < 4; ++k) {
+      int64_t v = 0;
+      if (!Number(w[2 + k], INT16_MIN, INT16_MAX, &v)) return false;
+      put(static_cast<size_t>(at) + 2 * k, static_cast<uint64_t>(v), 2);
+    }
+    return true;
+  }
+  if (kind == "data") {
+    int64_t size = 0;
+    if (w.size() != 3 || !Number(w[2], 1, 0xFFFF, &size))
+      return w.size() != 3 ? Fail("data needs an offset and a size") : false;
+    if (!room(4)) return false;
+    Record d;
+    d.data = true;
+    d.bodyAt = m_bytes.size();
+    d.length = static_cast<size_t>(size);
+    m_data.push_back(d);
+    // Handle: the block's index + 1; its bytes follow in the pool.
+    put(static_cast<size_t>(at), m_data.size(), 4);
+    m_bytes.resize(m_bytes.size() + d.length, 0);
+    m_open.push_back({Block::kData, m_data.size() - 1});
     return true;
   }
   if (kind == "layout") {
@@ -245,6 +274,7 @@ bool Compiler::Line(const std::vector<std::string>& w) {
   }
   if (m_open.empty()) return Fail("'" + d + "' outside a screen");
   if (inner == Block::kRecord) return Field(w, m_records[m_open.back().index]);
+  if (inner == Block::kData) return Field(w, m_data[m_open.back().index]);
   // In a list: the screen's own list also takes the screen's lines.
   const bool screenList = m_open.size() >= 2 && m_open[m_open.size() - 2].kind == Block::kScreen;
   if (d == "record") {
@@ -403,6 +433,8 @@ std::string Compiler::Emit(const std::string& function) const {
   for (size_t i = 0; i < m_screens.size(); ++i) o << "&kScreens[" << i << "], ";
   o << "};\n  tables->lists = {";
   for (size_t l = 0; l < m_lists.size(); ++l) o << list(l) << ", ";
+  o << "};\n  tables->data = {";
+  for (const Record& d : m_data) o << "{kBytes + " << d.bodyAt << ", " << d.length << "u}, ";
   o << "};\n}\n";
   return o.str();
 }

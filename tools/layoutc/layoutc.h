@@ -16,6 +16,11 @@
 //       list AT                          handle of a nested list whose
 //                                        records follow, up to its `end`
 //       layout AT ID                     handle of screen ID's descriptor
+//       rect AT L T R B                  a rectangle: four i16 from AT
+//       data AT SIZE                     handle of a block of SIZE zero
+//                                        bytes (an array, a chain of
+//                                        records) whose fields follow, up
+//                                        to its `end`; blocks may nest
 //     end
 //   end
 #pragma once

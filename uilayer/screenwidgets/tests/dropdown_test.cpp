@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/dropdown.h"
+#include "ui/scrollpanel.h"
 #include "widgetfixture.h"
 
 namespace {
@@ -155,4 +156,25 @@ TEST_F(DropDownTest, ADropDownDestroyedWhileOpenTakesItsPopupAlong) {
   delete holder;  // deletes the pop-up and the drop-down in either order
 }
 
+}  // namespace
+namespace {
+TEST_F(DropDownTest, InsideAScrollPanelAChosenItemIsShown) {
+  auto* group = new CScrollPanel({0, 0, 239, 296});
+  screen->Add(group);
+  auto* d = new CDropDownList({10, 40, 129, 59}, 40, 0x80000000 | kPegTextLeft);
+  for (int i = 0; i < 3; ++i) {
+    auto* item = new CIconText(W(i ? u"Other" : u"First"), {10, 40, 129, 59},
+                               static_cast<WORD>(i + 1), 0x80000000 | kPegTextLeft);
+    item->SetSignals(1u << kPegSigClicked);
+    d->AddToEnd(item, false);
+  }
+  group->Add(d);
+  Run();
+  Tap(50, 50);
+  fprintf(stderr, "open %d parent %p group %p\n", d->IsOpen(), (void*)d->Popup()->Parent(),
+          (void*)group);
+  Tap(50, 70);
+  fprintf(stderr, "open %d shown %d\n", d->IsOpen(), (int)d->GetSelectedIndex());
+  EXPECT_EQ(Shown(d), u"Other");
+}
 }  // namespace
