@@ -247,21 +247,57 @@ TEST_F(BuilderTest, SlidingPanelsAreAddedOnlyWhenTheirChildrenBuild) {
 }
 
 TEST_F(BuilderTest, UnlistedTagsBuildFromARecordBuffer) {
-  LayoutRecordBuffer r{};
-  ce::put_le32(r.data(), 10);
-  uint8_t* b = r.data() + 4;
-  LayoutWriter::Rect(b, 10, 10, 129, 39);
+  // Each record: its tag, its fields, and the widget it must make.
+  auto record = [](uint32_t tag) {
+    LayoutRecordBuffer r{};
+    ce::put_le32(r.data(), tag);
+    LayoutWriter::Rect(r.data() + 4, 10, 10, 129, 39);
+    return r;
+  };
+  LayoutRecordBuffer multi = record(6);
+  ce::put_le16(multi.data() + 4 + 8, 96);
+  ce::put_le32(multi.data() + 4 + 12, 344);  // "Auto|zoom"
+  ce::put_le32(multi.data() + 4 + 16, kPegStyleEnabled);
+  multi[4 + 26] = '|';
+  LayoutRecordBuffer radio = record(8);
+  ce::put_le32(radio.data() + 4 + 8, 345);
+  ce::put_le16(radio.data() + 4 + 12, 97);
+  ce::put_le32(radio.data() + 4 + 16, kPegStyleEnabled);
+  LayoutRecordBuffer label = record(9);
+  ce::put_le16(label.data() + 4 + 8, 98);
+  ce::put_le32(label.data() + 4 + 12, 342);
+  ce::put_le32(label.data() + 4 + 16, 343);
+  ce::put_le16(label.data() + 4 + 28, 80);
+  LayoutRecordBuffer cycle = record(10);
+  uint8_t* b = cycle.data() + 4;
   ce::put_le16(b + 8, 95);
   std::strcpy(reinterpret_cast<char*>(b + 10), "Off");
   std::strcpy(reinterpret_cast<char*>(b + 40), "On");
   ce::put_le16(b + 310, 2);
   ce::put_le32(b + 320, kPegStyleEnabled);
-  ASSERT_TRUE(BuildUnlistedWidget(screen, r));
-  auto* cycle = dynamic_cast<CCycleButton*>(screen->Find(95, false));
-  ASSERT_NE(cycle, nullptr);
-  EXPECT_EQ(cycle->ShownText(), u"Off");
-  ce::put_le32(r.data(), 11);
-  EXPECT_FALSE(BuildUnlistedWidget(screen, r));
+  ASSERT_TRUE(BuildUnlistedWidget(screen, multi));
+  ASSERT_TRUE(BuildUnlistedWidget(screen, radio));
+  ASSERT_TRUE(BuildUnlistedWidget(screen, label));
+  ASSERT_TRUE(BuildUnlistedWidget(screen, cycle));
+  auto* m = dynamic_cast<CMultiLineButton*>(screen->Find(96, false));
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->Lines().Count(), 2);
+  auto* r = dynamic_cast<CRadioButton*>(screen->Find(97, false));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->Text(), u"Metric");
+  EXPECT_TRUE(r->Style() & 0x200000);
+  auto* l = dynamic_cast<CTwoTextLabel*>(screen->Find(98, false));
+  ASSERT_NE(l, nullptr);
+  auto* c = dynamic_cast<CCycleButton*>(screen->Find(95, false));
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->ShownText(), u"Off");
+  // Texts of the cycle button are its own: the shared buffer moves on.
+  ConvertLayoutText(reinterpret_cast<const uint8_t*>("other"), 5);
+  kit.Presentation().SetCurrentThing(c);
+  Key(kPegKeyRight);
+  EXPECT_EQ(c->ShownText(), u"On");
+  EXPECT_FALSE(BuildUnlistedWidget(screen, record(11)));
+  EXPECT_FALSE(BuildUnlistedWidget(nullptr, cycle));
 }
 
 }  // namespace

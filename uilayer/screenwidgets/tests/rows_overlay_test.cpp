@@ -7,6 +7,7 @@
 #include "ui/expandingrow.h"
 #include "ui/icontext.h"
 #include "ui/scrolllist.h"
+#include "ui/virtuallist.h"
 #include "widgetfixture.h"
 
 namespace {
@@ -191,6 +192,42 @@ TEST_F(OverlayTest, WithoutASelectionOnlyTheBackgroundShowsAndCancelCloses) {
   o->Message(PegMessage(kPegMsgKeyDown, o, kPegKeyCancel));
   Run();
   for (PegThing* t = owner->First(); t; t = t->Next()) EXPECT_NE(t, o);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OverlayTest, TheTwinOverADescriptorListFollowsItsCurrentRow) {
+  auto* dlist = new CDescriptorList({20, 40, 239, 239}, 35, 0x40002040);
+  dlist->SetRowHeight(25);
+  for (int i = 0; i < 5; ++i) {
+    auto* d = new ItemDescriptor;
+    d->controlId = static_cast<uint16_t>(100 + i);
+    d->text[0] = static_cast<char>('a' + i);
+    d->style = kPegStyleEnabled | kPegTextLeft;
+    dlist->AddItem(d);
+  }
+  dlist->Refresh();
+  owner->Add(dlist);
+  Run();
+  dlist->SetCurrent(1);
+  Run();
+  auto* o =
+      new CItemActionOverlayD({0, 40, 239, 239}, 0x20, 449, 450, 451, 452, 291, 291, 448, dlist);
+  owner->Add(o);
+  Run();
+  ASSERT_NE(o->ItemImage(), nullptr);
+  const int top = o->ItemImage()->Rect().top;
+  EXPECT_EQ(top, dlist->GetCurrentRow()->Rect().top);
+  o->Message(PegMessage(kPegMsgKeyDown, o, kPegKeyDown));
+  Run();
+  EXPECT_EQ(dlist->GetCurrentIndex(), 2);
+  EXPECT_EQ(o->ItemImage()->Rect().top, dlist->GetCurrentRow()->Rect().top);
+  const PegRect r = o->FirstArrow()->Rect();
+  Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  ASSERT_EQ(owner->actions.size(), 1u);
+  EXPECT_EQ(owner->actions[0].first, CItemActionOverlay::kMsgFirstAction);
 }
 
 }  // namespace
