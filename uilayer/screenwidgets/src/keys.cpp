@@ -71,7 +71,8 @@ void CKeyButton::LoadBmp(const char* path) {
   PegFile file;
   if (!file.Open(path)) return;
   uint8_t head[54];
-  if (file.Read(head, sizeof head) != static_cast<long>(sizeof head)) return;
+  const auto got = file.Read(head, sizeof head);
+  if (got < 0 || static_cast<size_t>(got) != sizeof head) return;
   if (head[0] != 'B' || head[1] != 'M') return;
   const int bpp = ce::get_le16(head + 14 + 14);
   if (bpp != 8 && bpp != 16 && bpp != 24) return;
