@@ -137,6 +137,12 @@ const WCHAR* CKeyButton::GetText() const {
   return DataGet();
 }
 
+void CKeyButton::SetTexts(const WCHAR* primary, const WCHAR* alternate) {
+  DataSet(primary);
+  m_alternate = alternate;
+  Invalidate();
+}
+
 void CKeyButton::ToggleText() {
   m_primaryShown = !m_primaryShown;
   Invalidate();

@@ -39,6 +39,10 @@ class CKeyButton : public PegTextButton {
   virtual void Place(const PegRect& rect);
   virtual const WCHAR* GetText() const;
   void ToggleText();
+  // The primary text (copied) and the alternate one (kept by the caller;
+  // null: the primary shows in both states).
+  void SetTexts(const WCHAR* primary, const WCHAR* alternate);
+  bool PrimaryShown() const { return m_primaryShown; }
 
   void SetKeyColour(int slot, PegColour value);
   PegColour KeyColour(int slot) const { return slot >= 0 && slot < 4 ? m_colours[slot] : 0; }
