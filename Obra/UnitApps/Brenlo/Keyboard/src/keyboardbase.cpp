@@ -139,6 +139,13 @@ void CKeyboardBase::BuildGridNavigation(bool wrap) {
   }
 }
 
+void CKeyboardBase::SetNavigation(const int8_t (*slots)[4], int count) {
+  m_nav.clear();
+  for (int i = 0; i < count && i < KeyCount(); ++i)
+    m_nav.push_back(
+        {Key(i)->Id(), Key(slots[i][0]), Key(slots[i][1]), Key(slots[i][2]), Key(slots[i][3])});
+}
+
 void CKeyboardBase::SetKeyFont(WORD) {
   for (CKeyButton* k : m_keys) k->SetFont(0);
 }
@@ -446,8 +453,9 @@ CKeyboardBase* CreateKeyboard(DWORD word1, DWORD word2, WORD controlId, int kind
     case kKeyboardText:
       if (textSlots) k = new CTextKeyboard(r, controlId, static_cast<DWORD>(kind), flag == 1, true);
       break;
-    // The numeric, alphanumeric, digits and coordinate pages are not
-    // built yet: no keyboard.
+    case kKeyboardNumeric: k = new CNumericKeyboard(r, controlId, static_cast<DWORD>(kind)); break;
+    // The alphanumeric, digits and coordinate pages are not built yet: no
+    // keyboard.
     default: break;
   }
   if (!k) return nullptr;

@@ -109,3 +109,38 @@ int CLettersKeyboard::Message(const PegMessage& m) {
   }
   return CKeyboardBase::Message(m);
 }
+
+// Numeric page, 5 x 4: "1"-"5"; "6"-"0"; "." "," "/" "-" "'"; space,
+// backspace (2), "ABC" (2). Its table by slots: up, down, left, right.
+namespace {
+
+const int8_t kNumericNavigation[18][4] = {
+    {15, 5, 17, 1},  {16, 6, 0, 2},   {16, 7, 1, 3},   {17, 8, 2, 4},   {17, 9, 3, 5},
+    {0, 10, 4, 6},   {1, 11, 5, 7},   {2, 12, 6, 8},   {3, 13, 7, 9},   {4, 14, 8, 10},
+    {5, 15, 9, 11},  {6, 16, 10, 12}, {7, 16, 11, 13}, {8, 17, 12, 14}, {9, 17, 13, 15},
+    {10, 0, 14, 16}, {11, 1, 15, 17}, {13, 3, 16, 0},
+};
+constexpr WORD kNumericLabels[15] = {152, 153, 154, 155, 156, 157, 158, 159,
+                                     160, 161, 166, 165, 167, 168, 164};
+constexpr WORD kLabelAbc = 169;
+constexpr int kNumericDefault = 7;  // "8"
+
+}  // namespace
+
+CNumericKeyboard::CNumericKeyboard(const PegRect& rect, WORD controlId, DWORD kitStyle)
+    : CKeyboardBase(rect, 5, 4, kKeyboardNumeric, controlId, kitStyle, false, true) {
+  for (WORD i = 0; i < 15; ++i)
+    AddKey(
+        new CKeyButton(KeyLabel(kNumericLabels[i]), KeyLabel(kNumericLabels[i]),
+                       CKeyButton::kCharacterKey, static_cast<WORD>(i + 1), kTextKeyStyle, nullptr),
+        1);
+  AddKey(new CSpaceKey(CKeyButton::kGlyphKey, kKeySpace, kGlyphStyle), 1);
+  AddKey(new CBackKey(CKeyButton::kGlyphKey, kKeyBackspace, kGlyphStyle), 2);
+  auto* letters = new CKeyButton(KeyLabel(kLabelAbc), KeyLabel(kLabelAbc),
+                                 CKeyButton::kCharacterKey, kKeyLetters, kTextKeyStyle, nullptr);
+  letters->SetKeyColour(0, 0x8410);
+  AddKey(letters, 2);
+  LayoutKeys(rect);
+  SetNavigation(kNumericNavigation, 18);
+  SetDefaultKey(kNumericDefault);
+}

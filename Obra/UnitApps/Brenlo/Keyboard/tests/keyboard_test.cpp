@@ -135,6 +135,18 @@ TEST_F(KeyboardTest, LabelSetsToggleBackExactlyAndFollowTheLanguageColumn) {
   PegSetLanguage(0);
 }
 
+TEST_F(KeyboardTest, NumericKeysGoToTheHostWhichEditsTheText) {
+  CKeyboardBase* k = Make(kKeyboardNumeric);
+  ASSERT_NE(k, nullptr);
+  TapKey(k, 7);
+  TapKey(k, kKeyLetters);
+  EXPECT_EQ(screen->signals.size(), 0u);
+  EXPECT_EQ(host->signals, (std::vector<WORD>{PegSignalType(7, kPegSigClicked),
+                                              PegSignalType(kKeyLetters, kPegSigClicked)}));
+  EXPECT_TRUE(k->GetText()[0] == 0);
+  Snap("keyboard_numeric_page");
+}
+
 TEST_F(KeyboardTest, TheSpaceKeyStillTypesASpaceAfterTheLettersSet) {
   // Found when the letters set, which gives the space key no label, left a
   // key that typed nothing.
@@ -177,6 +189,27 @@ TEST_F(KeyboardTest, ArrowKeysWalkTheTextAndLettersPagesByTheirTables) {
       {"letters: left on A finds no key on its row", true, 1, kPegKeyLeft, {}, 1},
       {"letters: right on 123 stays", true, kKeyNumbers, kPegKeyRight, {}, kKeyNumbers},
   };
+  std::vector<Move> numeric = {
+      {"numeric: up from 3 is backspace", false, 3, kPegKeyUp, {}, kKeyBackspace},
+      {"numeric: up from 4 is ABC", false, 4, kPegKeyUp, {}, kKeyLetters},
+      {"numeric: up from 5 is ABC", false, 5, kPegKeyUp, {}, kKeyLetters},
+      {"numeric: down from . is space", false, 11, kPegKeyDown, {}, kKeySpace},
+      {"numeric: down from / is backspace", false, 13, kPegKeyDown, {}, kKeyBackspace},
+      {"numeric: down from ' is ABC", false, 15, kPegKeyDown, {}, kKeyLetters},
+      {"numeric: right from ABC wraps to 1", false, kKeyLetters, kPegKeyRight, {}, 1},
+      {"numeric: left from 1 wraps to ABC", false, 1, kPegKeyLeft, {}, kKeyLetters},
+  };
+  for (const Move& m : numeric) {
+    SCOPED_TRACE(m.legend);
+    CKeyboardBase* k = Make(kKeyboardNumeric);
+    ASSERT_NE(dynamic_cast<CNumericKeyboard*>(k), nullptr);
+    TapKey(k, m.from);
+    ASSERT_EQ(k->CurrentKey(), k->KeyById(m.from));
+    k->Message(PegMessage(kPegMsgKeyDown, k, m.key));
+    EXPECT_EQ(k->CurrentKey()->Id(), m.to);
+    host->Remove(k);
+    delete k;
+  }
   for (const Move& m : moves) {
     SCOPED_TRACE(m.legend);
     CKeyboardBase* k = Make(m.letters ? kKeyboardLetters : kKeyboardText);
@@ -303,6 +336,13 @@ TEST_F(KeyboardTest, TheFactoryPicksThePageForKindAndLayout) {
   }
   SetKeyboardLanguage(0);
   EXPECT_EQ(CreateKeyboard(0, 239 | (199u << 16), 5, 6, 1), nullptr);
+  CKeyboardBase* numbers = CreateKeyboard(0, 239 | (199u << 16), 5, kKeyboardNumeric, 1);
+  ASSERT_NE(numbers, nullptr);
+  EXPECT_EQ(numbers->KeyCount(), 18);
+  EXPECT_EQ(numbers->DefaultKey()->Id(), 8);
+  EXPECT_EQ(Text(numbers->KeyById(10)->GetText()), u"0");
+  EXPECT_EQ(numbers->LabelKind(), kKeyboardNumeric);
+  delete numbers;
   CKeyboardBase* quiet = CreateKeyboard(0, 239 | (199u << 16), 5, kKeyboardText, 0);
   ASSERT_NE(quiet, nullptr);
   EXPECT_FALSE(quiet->NotifiesParent());

@@ -115,6 +115,8 @@ class CKeyboardBase : public PegWindow {
   // cell (rows wrap), left and right the neighbours in key order, wrapping
   // at both ends when `wrap`.
   void BuildGridNavigation(bool wrap);
+  // The table given by key slots: up, down, left, right (-1 none).
+  void SetNavigation(const int8_t (*slots)[4], int count);
   void SetDefaultKey(int index) { m_default = Key(index); }
   // Sends a report to the parent's handler.
   void Report(SHORT id);
