@@ -5,12 +5,8 @@
 // buffer (snapshots uilayer_screenwidgets_gallery_*.png) and in the texts
 // the kit drew.
 #include <algorithm>
-#include <future>
-#include <mutex>
-#include <thread>
 
-#include "ce/framebuffer.h"
-#include "ce/screenhost.h"
+#include "ce/uiscript.h"
 #include "ui/animation.h"
 #include "ui/calendar.h"
 #include "ui/dropdown.h"
@@ -19,35 +15,12 @@
 #include "ui/slidingpanel.h"
 #include "ui/timechart.h"
 #include "ui/widgetbuilders.h"
+#include "enginehost.h"
 #include "widgetfixture.h"
 
 void FillGalleryLayouts(LayoutTables* tables);
 
 namespace {
-
-LRESULT MainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  CScreenManager* sm = CGuiEngine::Instance()->GetScreenManager();
-  if (sm && sm->Kit()) {
-    const auto code = static_cast<uint32_t>(wp);
-    const auto data = static_cast<uint32_t>(lp);
-    switch (m) {
-      case WM_LBUTTONDOWN: sm->HandleInput(kUiLeftDown, code, data); return 0;
-      case WM_LBUTTONUP: sm->HandleInput(kUiLeftUp, code, data); return 0;
-      case WM_MOUSEMOVE: sm->HandleInput(kUiPointerMove, code, data); return 0;
-      case WM_KEYDOWN:
-      case WM_KEYUP: {
-        // The window procedure's key codes: right 20.
-        const uint32_t key = wp == VK_RIGHT ? 20 : 99;
-        sm->HandleInput(m == WM_KEYDOWN ? kUiKeyDown : kUiKeyUp, key, data);
-        return 0;
-      }
-      case WM_TIMER: sm->HandleInput(kUiTick, 0, 0); return 0;
-      case WM_CLOSE: sm->HandleInput(kUiClose, 0, 0); break;
-      default: break;
-    }
-  }
-  return DefWindowProcW(w, m, wp, lp);
-}
 
 class GalleryScreen : public CBaseControl {
  public:
@@ -119,53 +92,40 @@ TEST(Gallery, EveryWidgetBuildsAndAnswersScriptedPenAndKeys) {
   static const WORD kIds[] = {30, 31, 40, 50, 60, 61, 62, 63, 64,
                               65, 66, 67, 68, 69, 70, 71, 72, 1003};
   std::vector<WORD> found;
-  std::promise<HWND> ready;
-  std::thread ui([&] {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = MainProc;
-    wc.lpszClassName = u"GalleryMain";
-    RegisterClassW(&wc);
-    HWND w = CreateWindowExW(0, u"GalleryMain", u"", 0, 0, 23, 240, 297, nullptr, nullptr, nullptr,
-                             nullptr);
-    SetTimer(w, 1, 100, nullptr);  // the kit's tick
-    CGuiEngine* e = CGuiEngine::Instance();
-    e->Init(w, 1, 0, 240, 297, 3, 300000);
-    e->SetLayoutReader(&reader);
-    e->SetUp(false);
-    PegKit* kit = e->GetScreenManager()->Kit();
-    auto* screen = new GalleryScreen(GalleryNode(tables));
-    kit->Presentation().Add(screen);
-    const bool built = screen->Initialize();
-    // The notebook holds only its shown page: the calendar's now, the
-    // other widgets' after the script.
-    for (WORD id : kIds)
-      if (screen->Find(id, true)) found.push_back(id);
-    kit->Presentation().SetCurrentThing(screen->Find(40, true));
-    ready.set_value(built ? w : nullptr);
-    e->SetUp(true);  // the loop, until the close
-    seen.built = built;
-    for (WORD id : kIds)
-      if (screen->Find(id, true)) found.push_back(id);
-    for (WORD id : kIds)
-      if (std::find(found.begin(), found.end(), id) == found.end()) seen.missing.push_back(id);
-    if (auto* d = dynamic_cast<CDropDownList*>(screen->Find(60, true)))
-      seen.dropdown = reinterpret_cast<const char16_t*>(d->DataGet());
-    for (PegThing* c = screen->First(); c; c = c->Next())
-      if (auto* p = dynamic_cast<CSlidingPanel*>(c)) {
-        seen.drawerPosition = p->Position();
-        seen.drawerTop = p->Rect().top;
-      }
-    if (auto* a = dynamic_cast<CFrameAnimation*>(screen->Find(68, true)))
-      seen.animationRunning = a->IsRunning();
-    if (auto* c = dynamic_cast<CTimeChart*>(screen->Find(70, true))) seen.chartCount = c->Count();
-    for (const PegTextRecord& r : kit->Screen().TextJournal()) seen.texts.push_back(r.text);
-    e->SetLayoutReader(nullptr);
-    e->Shutdown();
-    CGuiEngine::Destroy();
-    DestroyWindow(w);
-  });
-  HWND w = ready.get_future().get();
-  ASSERT_NE(w, nullptr);
+  wtest::EngineHost host;
+  GalleryScreen* screen = nullptr;
+  const bool started = host.Start(
+      [&](PegKit& kit) {
+        screen = new GalleryScreen(GalleryNode(tables));
+        kit.Presentation().Add(screen);
+        seen.built = screen->Initialize();
+        // The notebook holds only its shown page: the calendar's now, the
+        // other widgets' after the script.
+        for (WORD id : kIds)
+          if (screen->Find(id, true)) found.push_back(id);
+        kit.Presentation().SetCurrentThing(screen->Find(40, true));
+        return seen.built;
+      },
+      [&](PegKit& kit) {
+        for (WORD id : kIds)
+          if (screen->Find(id, true)) found.push_back(id);
+        for (WORD id : kIds)
+          if (std::find(found.begin(), found.end(), id) == found.end()) seen.missing.push_back(id);
+        if (auto* d = dynamic_cast<CDropDownList*>(screen->Find(60, true)))
+          seen.dropdown = reinterpret_cast<const char16_t*>(d->DataGet());
+        for (PegThing* c = screen->First(); c; c = c->Next())
+          if (auto* p = dynamic_cast<CSlidingPanel*>(c)) {
+            seen.drawerPosition = p->Position();
+            seen.drawerTop = p->Rect().top;
+          }
+        if (auto* a = dynamic_cast<CFrameAnimation*>(screen->Find(68, true)))
+          seen.animationRunning = a->IsRunning();
+        if (auto* c = dynamic_cast<CTimeChart*>(screen->Find(70, true)))
+          seen.chartCount = c->Count();
+        for (const PegTextRecord& r : kit.Screen().TextJournal()) seen.texts.push_back(r.text);
+      },
+      &reader);
+  ASSERT_TRUE(started);
   std::string error;
   // Kit y + 23 is the frame buffer's y; the notebook's tabs move its pages
   // 19 pixels down. The calendar page first (the title band's bitmap at
@@ -179,8 +139,7 @@ TEST(Gallery, EveryWidgetBuildsAndAnswersScriptedPenAndKeys) {
       "tap 2 310; wait 1000; idle; snap uilayer_screenwidgets_gallery_drawer;"
       "expect-pixel 120 223 0x39EA";
   const bool ok = ce::run_ui_script(script, &error);
-  PostMessageW(w, WM_CLOSE, 0, 0);
-  ui.join();
+  host.Stop();
   ASSERT_TRUE(ok) << error;
   EXPECT_TRUE(seen.built);
   EXPECT_TRUE(seen.missing.empty()) << "first missing id " << seen.missing.front();

@@ -9,6 +9,8 @@
 #include "keyboard/keylabels.h"
 #include "keyboard/textpages.h"
 #include "ui/keys.h"
+#include "ce/uiscript.h"
+#include "enginehost.h"
 #include "widgetfixture.h"
 
 namespace {
@@ -348,6 +350,53 @@ TEST_F(KeyboardTest, TheFactoryPicksThePageForKindAndLayout) {
   EXPECT_FALSE(quiet->NotifiesParent());
   EXPECT_EQ(quiet->Rect(), (PegRect{0, 0, 239, 199}));
   delete quiet;
+}
+
+// The text page in an entry page (id 84) under the GUI engine, typed on
+// through the window layer by the input runner.
+TEST(KeyboardScript, TapsArrowsAndEnterTypeANameThatOkHandsToTheEntryPage) {
+  PegResetResources();
+  PegSetLanguage(0);
+  SetKeyboardLanguage(0);
+  wtest::EngineHost engine;
+  Host* host = nullptr;
+  std::vector<int> reports;
+  std::u16string last, shown;
+  bool numbersSeen = false;
+  ASSERT_TRUE(engine.Start(
+      [&](PegKit& kit) {
+        host = new Host({0, 0, 239, 296}, 84);
+        kit.Presentation().Add(host);
+        CKeyboardBase* k = CreateKeyboard(0 | (96u << 16), 239 | (296u << 16), 70, 1, 1);
+        if (!k) return false;
+        host->Add(k);
+        kit.Presentation().SetCurrentThing(k);
+        return true;
+      },
+      [&](PegKit& kit) {
+        reports = host->reports;
+        last = host->last;
+        for (const PegTextRecord& r : kit.Screen().TextJournal()) {
+          if (r.text == u"ABC") numbersSeen = true;
+          if (r.text == u"AB1 C") shown = r.text;
+        }
+      }));
+  // Cells of 28 x 39 pixels from (1, 136); frame buffer y = kit y + 23.
+  const std::string script =
+      "idle; snap keyboard_script_letters;"
+      "tap 14 178; tap 43 178;"  // A B
+      "tap 101 298; idle; snap keyboard_script_numbers;"
+      "tap 14 178; tap 101 298;"         // 1, back to letters
+      "key 0x25; key 0x0D; tap 72 178;"  // left to space, Enter types it; C
+      "tap 203 298; idle";               // OK
+  std::string error;
+  const bool ok = ce::run_ui_script(script, &error);
+  engine.Stop();
+  ASSERT_TRUE(ok) << error;
+  EXPECT_EQ(reports, (std::vector<int>{102, 102, 62, 102, 62, 102, 102, 101}));
+  EXPECT_EQ(last, u"AB1 C");
+  EXPECT_EQ(shown, u"AB1 C");
+  EXPECT_TRUE(numbersSeen);
 }
 
 }  // namespace
