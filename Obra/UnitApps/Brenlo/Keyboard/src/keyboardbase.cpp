@@ -228,10 +228,22 @@ void CKeyboardBase::ApplyAllowedKeys() {
   }
 }
 
+void CKeyboardBase::ShowText() {
+  if (!m_display) return;
+  // Drawn at once, alone: queued, its repaint would join the pressed key's
+  // into one rectangle over most of the page.
+  const bool shown = m_display->IsVisible();
+  m_display->RemoveStatus(kPegStatVisible);
+  m_display->DataSet(Wide(m_text));
+  if (!shown) return;
+  m_display->AddStatus(kPegStatVisible);
+  m_display->Draw();
+}
+
 bool CKeyboardBase::Backspace() {
   if (m_text.empty()) return false;
   m_text.pop_back();
-  if (m_display) m_display->DataSet(Wide(m_text));
+  ShowText();
   return true;
 }
 
@@ -248,7 +260,7 @@ bool CKeyboardBase::HandleTextKey(const PegMessage& m) {
     else if (id == kKeySpace)
       m_text += u' ';  // a space key relabelled without a text still types one
   }
-  if (m_display) m_display->DataSet(Wide(m_text));
+  ShowText();
   return true;
 }
 
@@ -454,8 +466,15 @@ CKeyboardBase* CreateKeyboard(DWORD word1, DWORD word2, WORD controlId, int kind
       if (textSlots) k = new CTextKeyboard(r, controlId, static_cast<DWORD>(kind), flag == 1, true);
       break;
     case kKeyboardNumeric: k = new CNumericKeyboard(r, controlId, static_cast<DWORD>(kind)); break;
-    // The alphanumeric, digits and coordinate pages are not built yet: no
-    // keyboard.
+    case kKeyboardAlphanumeric:
+      if ((slot >= 0 && slot <= 5) || (slot >= 7 && slot <= 10))
+        k = new CAlphaNumKeyboard(r, controlId, static_cast<DWORD>(kind));
+      break;
+    case kKeyboardDigits:
+      if ((slot >= 1 && slot <= 4) || (slot >= 7 && slot <= 10))
+        k = new CAlphaNumKeyboard(r, controlId, static_cast<DWORD>(kind));
+      break;
+    // The coordinate keyboard is not built yet: no keyboard.
     default: break;
   }
   if (!k) return nullptr;

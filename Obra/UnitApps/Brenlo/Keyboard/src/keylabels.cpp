@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "keyboard/textpages.h"
 #include "peg/pegstring.h"
 
 namespace {
@@ -35,6 +36,18 @@ std::vector<KeyLabelEntry> Numbers() {
   s.push_back({kAbc, kAbc, 1});
   s.push_back({0, 0, 1});
   s.push_back({kOk, kOk, 1});
+  // Then the alphanumeric page's own entries 30-51.
+  const KeyLabelEntry* page = AlphaNumLabels();
+  for (int i = 30; i < CAlphaNumKeyboard::kKeys; ++i) s.push_back(page[i]);
+  return s;
+}
+
+std::vector<KeyLabelEntry> AlphaNum(bool digitsOnly) {
+  const KeyLabelEntry* page = AlphaNumLabels();
+  std::vector<KeyLabelEntry> s(page, page + CAlphaNumKeyboard::kKeys);
+  if (digitsOnly)
+    for (KeyLabelEntry& e : s)
+      if (e.label >= kCapitalA && e.label < kCapitalA + 26) e = {0, 0, 1};
   return s;
 }
 
@@ -49,6 +62,8 @@ struct Sets {
   std::vector<KeyLabelEntry> englishNumbers = Numbers();
   std::vector<KeyLabelEntry> otherLetters = Letters(0, 0, 0, k123);
   std::vector<KeyLabelEntry> otherText = Text();
+  std::vector<KeyLabelEntry> alphaNum = AlphaNum(false);
+  std::vector<KeyLabelEntry> digits = AlphaNum(true);
 };
 
 const Sets& AllSets() {
@@ -77,9 +92,10 @@ KeyLabelSet GetLabelSet(int kind, int slot) {
       if (slot == 0) return Of(s.englishLetters);
       return slot <= 10 ? Of(s.otherLetters) : KeyLabelSet{nullptr, 0};
     case 1: return slot >= 1 && slot <= 10 ? Of(s.otherText) : KeyLabelSet{nullptr, 0};
-    // The alphanumeric page's own labels (slots 1-10) and the digits sets
-    // come with that page.
-    case 3: return slot == 0 ? Of(s.englishNumbers) : KeyLabelSet{nullptr, 0};
+    case 3:
+      if (slot == 0) return Of(s.englishNumbers);
+      return slot <= 10 ? Of(s.alphaNum) : KeyLabelSet{nullptr, 0};
+    case 4: return slot >= 1 && slot <= 10 ? Of(s.digits) : KeyLabelSet{nullptr, 0};
     default: return {nullptr, 0};
   }
 }

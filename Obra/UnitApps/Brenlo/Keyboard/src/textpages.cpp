@@ -6,6 +6,8 @@
 //   letters   25 "Y", 26 "Z", 58 space (2), 57 backspace (2), 62 "123" (2)
 #include "keyboard/textpages.h"
 
+#include <array>
+
 #include "ui/keys.h"
 
 namespace {
@@ -59,9 +61,10 @@ CTextKeyboard::CTextKeyboard(const PegRect& rect, WORD controlId, DWORD kitStyle
 int CTextKeyboard::Message(const PegMessage& m) {
   const int id = ClickedId(m);
   if (Types(id, 27)) {
+    // The display shows the new text; the key repaints itself as it is
+    // released, so the rest of the page stays as drawn.
     HandleTextKey(m);
     if (NotifiesParent()) Report(kReportChanged);
-    Invalidate();
     return 0;
   }
   if (id == kKeyNumbers) {
@@ -143,4 +146,98 @@ CNumericKeyboard::CNumericKeyboard(const PegRect& rect, WORD controlId, DWORD ki
   LayoutKeys(rect);
   SetNavigation(kNumericNavigation, 18);
   SetDefaultKey(kNumericDefault);
+}
+
+// Alphanumeric page, 12 x 5: letters at the left, a digit pad at the
+// right, mode keys between. By key index: id, label, alternate label,
+// width, blend colour (0: the key's own), up, down; left and right are
+// the neighbours in key order, wrapping.
+namespace {
+
+enum Drawn : WORD { kText = 0, kBack, kEnter, kShift, kSpace };
+struct AlphaKey {
+  WORD id, label, alternate;
+  int width;
+  PegColour fill;
+  int8_t up, down;
+  Drawn drawn;
+};
+const AlphaKey kAlphaKeys[CAlphaNumKeyboard::kKeys] = {
+    {1, 100, 126, 1, 0, 44, 11, kText},  {2, 101, 127, 1, 0, 45, 12, kText},
+    {3, 102, 128, 1, 0, 46, 13, kText},  {4, 103, 129, 1, 0, 46, 14, kText},
+    {5, 104, 130, 1, 0, 46, 15, kText},  {6, 105, 131, 1, 0, 46, 16, kText},
+    {57, 0, 0, 2, 1, 47, 17, kBack},     {7, 152, 152, 1, 0, 48, 18, kText},
+    {8, 153, 153, 1, 0, 49, 19, kText},  {9, 154, 154, 1, 0, 50, 20, kText},
+    {10, 0, 0, 1, 8, 51, 21, kText},     {11, 106, 132, 1, 0, 0, 22, kText},
+    {12, 107, 133, 1, 0, 1, 23, kText},  {13, 108, 134, 1, 0, 2, 24, kText},
+    {14, 109, 135, 1, 0, 3, 25, kText},  {15, 110, 136, 1, 0, 4, 26, kText},
+    {16, 111, 137, 1, 0, 5, 27, kText},  {59, 0, 0, 2, 8, 6, 28, kEnter},
+    {17, 155, 155, 1, 0, 7, 29, kText},  {18, 156, 156, 1, 0, 8, 30, kText},
+    {19, 157, 157, 1, 0, 9, 31, kText},  {20, 0, 0, 1, 8, 10, 32, kText},
+    {21, 112, 138, 1, 0, 11, 33, kText}, {22, 113, 139, 1, 0, 12, 34, kText},
+    {23, 114, 140, 1, 0, 13, 35, kText}, {24, 115, 141, 1, 0, 14, 36, kText},
+    {25, 116, 142, 1, 0, 15, 37, kText}, {26, 117, 143, 1, 0, 16, 38, kText},
+    {60, 0, 0, 2, 8, 17, 39, kShift},    {27, 158, 158, 1, 0, 18, 40, kText},
+    {28, 159, 159, 1, 0, 19, 41, kText}, {29, 160, 160, 1, 0, 20, 42, kText},
+    {30, 0, 0, 1, 8, 21, 43, kText},     {31, 118, 144, 1, 0, 22, 44, kText},
+    {32, 119, 145, 1, 0, 23, 45, kText}, {33, 120, 146, 1, 0, 24, 46, kText},
+    {34, 121, 147, 1, 0, 25, 46, kText}, {35, 122, 148, 1, 0, 26, 46, kText},
+    {36, 123, 149, 1, 0, 27, 46, kText}, {61, 169, 169, 2, 8, 28, 47, kText},
+    {37, 162, 162, 1, 0, 29, 48, kText}, {38, 161, 161, 1, 0, 30, 49, kText},
+    {39, 163, 163, 1, 0, 31, 50, kText}, {64, 172, 172, 1, 8, 32, 51, kText},
+    {40, 124, 150, 1, 0, 33, 0, kText},  {41, 125, 151, 1, 0, 34, 1, kText},
+    {58, 0, 0, 4, 0, 35, 3, kSpace},     {63, 171, 171, 2, 2, 39, 6, kText},
+    {42, 164, 164, 1, 0, 40, 7, kText},  {43, 165, 165, 1, 0, 41, 8, kText},
+    {44, 166, 166, 1, 0, 42, 9, kText},  {65, 173, 173, 1, 8, 43, 10, kText},
+};
+constexpr int kAlphaDefault = 25;  // "P"
+
+}  // namespace
+
+const KeyLabelEntry* AlphaNumLabels() {
+  static const auto labels = [] {
+    std::array<KeyLabelEntry, CAlphaNumKeyboard::kKeys> out{};
+    for (int i = 0; i < CAlphaNumKeyboard::kKeys; ++i)
+      out[static_cast<size_t>(i)] = {kAlphaKeys[i].label, kAlphaKeys[i].alternate, 1};
+    return out;
+  }();
+  return labels.data();
+}
+
+CAlphaNumKeyboard::CAlphaNumKeyboard(const PegRect& rect, WORD controlId, DWORD kind)
+    : CKeyboardBase(rect, 12, 5, kKeyboardAlphanumeric, controlId, kind, false, true) {
+  int8_t nav[kKeys][4];
+  for (int i = 0; i < kKeys; ++i) {
+    const AlphaKey& a = kAlphaKeys[i];
+    CKeyButton* key = nullptr;
+    switch (a.drawn) {
+      case kBack: key = new CBackKey(CKeyButton::kGlyphKey, a.id, kGlyphStyle); break;
+      case kEnter: key = new CEnterKey(CKeyButton::kGlyphKey, a.id, kGlyphStyle); break;
+      case kShift: key = new CShiftKey(CKeyButton::kGlyphKey, a.id, kGlyphStyle); break;
+      case kSpace: key = new CSpaceKey(CKeyButton::kGlyphKey, a.id, kGlyphStyle); break;
+      default:
+        key = new CKeyButton(KeyLabel(a.label), KeyLabel(a.alternate), CKeyButton::kCharacterKey,
+                             a.id, kTextKeyStyle, nullptr);
+        break;
+    }
+    if (a.fill) key->SetKeyColour(0, a.fill);
+    AddKey(key, a.width);
+    nav[i][0] = a.up;
+    nav[i][1] = a.down;
+    nav[i][2] = static_cast<int8_t>((i + kKeys - 1) % kKeys);
+    nav[i][3] = static_cast<int8_t>((i + 1) % kKeys);
+  }
+  LayoutKeys(rect);
+  SetNavigation(nav, kKeys);
+  SetDefaultKey(kAlphaDefault);
+}
+
+int CAlphaNumKeyboard::Message(const PegMessage& m) {
+  if (ClickedId(m) == kKeyLetters) {
+    ApplyLabelSet(LabelKind() == kKeyboardAlphanumeric ? kKeyboardDigits : kKeyboardAlphanumeric);
+    Invalidate();
+    Report(kReportLetters);
+    return 0;
+  }
+  return CKeyboardBase::Message(m);
 }

@@ -149,6 +149,55 @@ TEST_F(KeyboardTest, NumericKeysGoToTheHostWhichEditsTheText) {
   Snap("keyboard_numeric_page");
 }
 
+TEST_F(KeyboardTest, AlphanumericPageFillsItsRowsAndAbcSwitchesToDigits) {
+  SetKeyboardLanguage(1);  // slot 1 has both sets
+  CKeyboardBase* k = Make(kKeyboardAlphanumeric);
+  ASSERT_NE(dynamic_cast<CAlphaNumKeyboard*>(k), nullptr);
+  EXPECT_EQ(k->KeyCount(), 52);
+  EXPECT_EQ(k->DefaultKey()->Id(), 24);  // "P"
+  const int cellW = (239 - 12) / 12;
+  const PegRect space = k->KeyById(kKeySpace)->Rect();
+  EXPECT_EQ(space.left, 1 + 2 * (cellW + 1));
+  EXPECT_EQ(space.right, 1 + 6 * (cellW + 1) - 2);
+  EXPECT_EQ(space.top, k->KeyById(40)->Rect().top);  // the last row: no early wrap
+  EXPECT_EQ(Text(k->KeyById(1)->GetText()), u"A");
+  TapKey(k, kKeyLetters);
+  EXPECT_EQ(k->LabelKind(), kKeyboardDigits);
+  EXPECT_EQ(Text(k->KeyById(1)->GetText()), u"");
+  EXPECT_EQ(Text(k->KeyById(7)->GetText()), u"1");
+  TapKey(k, kKeyLetters);
+  EXPECT_EQ(k->LabelKind(), kKeyboardAlphanumeric);
+  EXPECT_EQ(Text(k->KeyById(1)->GetText()), u"A");
+  EXPECT_EQ(host->reports, (std::vector<int>{61, 61}));
+  // Its other keys go to the host.
+  TapKey(k, 38);
+  EXPECT_EQ(host->signals.back(), PegSignalType(38, kPegSigClicked));
+  struct Move {
+    WORD from;
+    SHORT key;
+    WORD to;
+  } moves[] = {{kKeyOk, kPegKeyDown, kKeyBackspace},
+               {kKeyBackspace, kPegKeyUp, kKeyOk},
+               {65, kPegKeyRight, 1},
+               {4, kPegKeyUp, kKeySpace},
+               {kKeySpace, kPegKeyUp, 33},
+               {kKeySpace, kPegKeyDown, 4}};
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.from);
+    TapKey(k, m.from);
+    k->Message(PegMessage(kPegMsgKeyDown, k, m.key));
+    EXPECT_EQ(k->CurrentKey()->Id(), m.to);
+  }
+  // Without a parent the page still relabels and reports nothing.
+  host->Remove(k);
+  host->reports.clear();
+  k->Message(PegMessage(PegSignalType(kKeyLetters, kPegSigClicked), k));
+  EXPECT_EQ(k->LabelKind(), kKeyboardDigits);
+  EXPECT_TRUE(host->reports.empty());
+  delete k;
+  SetKeyboardLanguage(0);
+}
+
 TEST_F(KeyboardTest, TheSpaceKeyStillTypesASpaceAfterTheLettersSet) {
   // Found when the letters set, which gives the space key no label, left a
   // key that typed nothing.
@@ -336,7 +385,23 @@ TEST_F(KeyboardTest, TheFactoryPicksThePageForKindAndLayout) {
     EXPECT_FALSE(letters->NotifiesParent());
     delete letters;
   }
+  // Alphanumeric on slots 0-5 and 7-10, digits on 1-4 and 7-10.
+  for (int language : {0, 1, 5}) {
+    SetKeyboardLanguage(language);
+    const int slot = GetKeyboardLayoutIndex();
+    for (int kind : {kKeyboardAlphanumeric, kKeyboardDigits}) {
+      SCOPED_TRACE(kind * 100 + slot);
+      CKeyboardBase* a = CreateKeyboard(0, 239 | (199u << 16), 5, kind, 1);
+      const bool want = kind == kKeyboardAlphanumeric || (slot >= 1 && slot <= 4);
+      EXPECT_EQ(a != nullptr, want);
+      if (a) {
+        EXPECT_EQ(a->LabelKind(), kind);
+      }
+      delete a;
+    }
+  }
   SetKeyboardLanguage(0);
+  EXPECT_EQ(CreateKeyboard(0, 239 | (199u << 16), 5, kKeyboardCoordinate, 1), nullptr);
   EXPECT_EQ(CreateKeyboard(0, 239 | (199u << 16), 5, 6, 1), nullptr);
   CKeyboardBase* numbers = CreateKeyboard(0, 239 | (199u << 16), 5, kKeyboardNumeric, 1);
   ASSERT_NE(numbers, nullptr);

@@ -120,6 +120,8 @@ class CKeyboardBase : public PegWindow {
   void SetDefaultKey(int index) { m_default = Key(index); }
   // Sends a report to the parent's handler.
   void Report(SHORT id);
+  // Shows the entered text in the display.
+  void ShowText();
 
  private:
   bool Candidate(const CKeyButton* k) const;
