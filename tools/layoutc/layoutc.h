@@ -21,6 +21,9 @@
 //                                        bytes (an array, a chain of
 //                                        records) whose fields follow, up
 //                                        to its `end`; blocks may nest
+//       NAME VALUES                      a named field of the built-in
+//                                        records (`id 62`, `rect L T R B`,
+//                                        `text "A"`, `children`, `data 8`)
 //     end
 //   end
 #pragma once

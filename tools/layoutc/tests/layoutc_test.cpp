@@ -37,6 +37,8 @@ TEST(LayoutCompiler, FaultsAreNamedWithFileAndLine) {
        "s.layout:3: data at 18 (4 bytes) is past the body of tag 16 (20 bytes)"},
       {"rect short of values", "screen 1\nrecord 16\nrect 0 1 2 3\nend\nend\n",
        "s.layout:3: rect needs an offset and L T R B"},
+      {"a name the tag does not have", "screen 1\nrecord 16\nid 3\nend\nend\n",
+       "s.layout:3: unknown field 'id'"},
       {"same screen twice", "screen 1\nend\nscreen 1\nend\n",
        "s.layout:3: screen 1 is described already at s.layout:1"},
       {"sub-layout nobody describes", "screen 1\nrecord 2\nlayout 16 60\nend\nend\n",

@@ -46,7 +46,7 @@ TEST_F(ButtonTest, MultiLineButtonCentresALetterAndAnEmptyLineAsTwo) {
   Run();
   ASSERT_EQ(b->Lines().Count(), 2);
   EXPECT_EQ(b->Lines().widths[1], 0);
-  PegRect at;
+  PegRect at{};
   ASSERT_TRUE(wtest::Journalled(kit, u"A", &at));
   const int h = PegDefaultFont()->height;
   const PegRect c = b->ClientRect();
@@ -108,7 +108,7 @@ TEST_F(ButtonTest, ImageTextButtonPutsItsTextFiftyPixelsIn) {
   wtest::InstallBitmaps({{16, 10, 10, PegRgb(0, 0, 200)}});
   screen->Add(b);
   Run();
-  PegRect at;
+  PegRect at{};
   ASSERT_TRUE(wtest::Journalled(kit, u"Lights", &at));
   EXPECT_EQ(at.left, 60);
   EXPECT_EQ(At(13, 20), PegRgb(0, 0, 200));
@@ -159,7 +159,7 @@ TEST_F(ButtonTest, CaptionBarWithoutIconIsABandAndALabelWithoutBitmapIsInvisible
   wtest::InstallBitmaps({{31, 200, 30, PegRgb(0, 0, 120)}});
   label->SetBackground(31);
   Run();
-  PegRect a, b;
+  PegRect a{}, b{};
   ASSERT_TRUE(wtest::Journalled(kit, u"Depth", &a));
   ASSERT_TRUE(wtest::Journalled(kit, u"12 m", &b));
   EXPECT_EQ(b.left - a.left, 100);

@@ -41,14 +41,14 @@ TEST_F(KeyTest, APressedKeyShowsTheDarkFaceAndMovesItsTextOnePixel) {
   screen->Add(key);
   Run();
   const PegColour normalTop = At(21, 21);
-  PegRect up;
+  PegRect up{};
   ASSERT_TRUE(wtest::Journalled(kit, u"Q", &up));
   Drawn();
   Pen(kPegMsgPointerDown, 40, 40);
   EXPECT_TRUE(key->IsDown());
   EXPECT_EQ(At(21, 21), 0xAD55);  // the pressed gradient starts dark
   EXPECT_NE(normalTop, 0xAD55);
-  PegRect down;
+  PegRect down{};
   ASSERT_TRUE(wtest::Journalled(kit, u"Q", &down));
   EXPECT_EQ(down.left, up.left + 1);
   EXPECT_EQ(down.top, up.top + 1);
