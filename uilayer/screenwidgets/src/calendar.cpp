@@ -7,6 +7,7 @@
 #include "peg/pegresource.h"
 #include "peg/pegstring.h"
 
+#ifdef TREK_SCREENWIDGETS_OWN_SPINNER
 // ---------------------------------------------------------------------------
 // Text spinner
 
@@ -52,6 +53,7 @@ int CTextSpinner::Message(const PegMessage& m) {
   }
   return PegMarqueeButton::Message(m);
 }
+#endif
 
 // ---------------------------------------------------------------------------
 // Calendar
@@ -159,8 +161,8 @@ CCalendar::CCalendar(const PegRect& rect, const CalendarRecord& record)
 
   m_month->Select(std::clamp(r.monthIndex, 0, 11));
   m_year->Select(std::clamp(r.year, kFirstYear, kLastYear) - kFirstYear);
-  m_seenMonth = m_month->Index();
-  m_selected = {r.day, m_month->Index() + 1, std::max(r.year, kFirstYear)};
+  m_seenMonth = m_month->Shown();
+  m_selected = {r.day, m_month->Shown() + 1, std::max(r.year, kFirstYear)};
   SetDate(m_selected.day, m_selected.month, m_selected.year);
   SetNavigation(this);
 }
@@ -194,7 +196,7 @@ void CCalendar::SetDate(int day, int month, int year) {
   m_firstWeekday = CalendarWeekday(1, month, year);
   m_days = CalendarMonthDays(month, year);
   m_daysBefore = month == 1 ? CalendarMonthDays(12, year - 1) : CalendarMonthDays(month - 1, year);
-  const bool spinnersShowIt = m_month->Index() == month - 1 && SpinnerYear() == year;
+  const bool spinnersShowIt = m_month->Shown() == month - 1 && SpinnerYear() == year;
   auto fill = [&](CIconText* cell, int number, bool current) {
     cell->DataSet(W(kDayNumbers[std::clamp(number, 1, 31) - 1]));
     const BYTE colour = current ? m_record.currentDayColour : m_record.otherDayColour;
@@ -218,7 +220,7 @@ void CCalendar::SetDate(int day, int month, int year) {
 }
 
 CCalendar::Date CCalendar::GetDate() {
-  m_selected = {m_selected.day, m_month->Index() + 1, SpinnerYear()};
+  m_selected = {m_selected.day, m_month->Shown() + 1, SpinnerYear()};
   return m_selected;
 }
 
@@ -233,7 +235,7 @@ void CCalendar::SetSelectedDate(int day, int month, int year) {
 }
 
 void CCalendar::FollowMonthSpinner(bool forward) {
-  const int now = m_month->Index();
+  const int now = m_month->Shown();
   int year = SpinnerYear();
   // Only a step across the year's end changes the year; a month chosen by
   // code (SetSelectedDate) was seen already and keeps it.
@@ -250,12 +252,12 @@ int CCalendar::Message(const PegMessage& m) {
   const int id = (m.type - kPegMsgFirstSignal) / 16;
   const int signal = (m.type - kPegMsgFirstSignal) % 16;
   if (id == kIdPrevious && signal == kPegSigClicked) {
-    if (m_shownYear > kFirstYear || (m_shownYear == kFirstYear && m_month->Index() > 0))
+    if (m_shownYear > kFirstYear || (m_shownYear == kFirstYear && m_month->Shown() > 0))
       m_month->Message(PegMessage(kPegMsgKeyDown, m_month, kPegKeyDown));
     return 0;
   }
   if (id == kIdNext && signal == kPegSigClicked) {
-    if (m_shownYear < kLastYear || (m_shownYear == kLastYear && m_month->Index() < 11))
+    if (m_shownYear < kLastYear || (m_shownYear == kLastYear && m_month->Shown() < 11))
       m_month->Message(PegMessage(kPegMsgKeyDown, m_month, kPegKeyUp));
     return 0;
   }

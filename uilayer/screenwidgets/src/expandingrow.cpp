@@ -6,6 +6,10 @@
 #include "peg/pegresource.h"
 #include "peg/pegscreen.h"
 #include "ui/gradientcache.h"
+#if __has_include("ui/itemlist.h")
+#include "ui/itemlist.h"
+#define TREK_SCREENWIDGETS_ITEM_LIST 1
+#endif
 
 namespace {
 
@@ -153,6 +157,12 @@ void CExpandingRow::Grow(bool expand) {
       static_cast<SHORT>(r.top + (expand ? m_expandedLines : m_collapsedLines) * kLineHeight - 1);
   Resize(r);
   DataSet(Wide(expand ? m_expanded : m_collapsed));
+#ifdef TREK_SCREENWIDGETS_ITEM_LIST
+  if (auto* items = dynamic_cast<CItemList*>(Parent())) {
+    items->Restack();
+    return;
+  }
+#endif
   if (PegThing* list = Parent()) RestackRows(list);
 }
 

@@ -184,19 +184,19 @@ TEST_F(CalendarTest, ThirtyFirstOfJanuaryToFebruaryKeepsTheDayAndLightsNoCell) {
 TEST_F(CalendarTest, ButtonsStopAtTheEndsOfTheCenturyAndWrapTheYear) {
   CCalendar* c = Make(15, 0, 2000);
   Tap(20, 40);  // previous in January 2000
-  EXPECT_EQ(c->MonthSpinner()->Index(), 0);
+  EXPECT_EQ(c->MonthSpinner()->Shown(), 0);
   EXPECT_EQ(c->Shown().year, 2000);
   c->SetSelectedDate(15, 12, 2099);
   Run();
   Tap(220, 40);  // next in December 2099
-  EXPECT_EQ(c->MonthSpinner()->Index(), 11);
+  EXPECT_EQ(c->MonthSpinner()->Shown(), 11);
   EXPECT_EQ(c->Shown().year, 2099);
   c->SetSelectedDate(15, 12, 2005);
   Run();
   Tap(220, 40);  // December to January advances the year
   EXPECT_EQ(c->Shown().month, 1);
   EXPECT_EQ(c->Shown().year, 2006);
-  EXPECT_EQ(c->YearSpinner()->Index(), 6);
+  EXPECT_EQ(c->YearSpinner()->Shown(), 6);
   Tap(20, 40);  // and back again
   EXPECT_EQ(c->Shown().month, 12);
   EXPECT_EQ(c->Shown().year, 2005);
@@ -209,7 +209,7 @@ TEST_F(CalendarTest, SetSelectedDateOntoJanuaryKeepsTheYear) {
   c->SetSelectedDate(3, 1, 2010);
   Run();
   EXPECT_EQ(c->Shown().year, 2010);
-  EXPECT_EQ(c->YearSpinner()->Index(), 10);
+  EXPECT_EQ(c->YearSpinner()->Shown(), 10);
   EXPECT_EQ(c->GetDate().year, 2010);
   EXPECT_EQ(Lit(c), 5 + 2);  // 1 January 2010 was a Friday
 }

@@ -69,7 +69,7 @@ class CCalendar : public PegWindow {
   PegBitmapButton* NextButton() const { return m_nextButton; }
 
  private:
-  int SpinnerYear() const { return kFirstYear + m_year->Index(); }
+  int SpinnerYear() const { return kFirstYear + m_year->Shown(); }
   void FollowMonthSpinner(bool forward);
 
   CalendarRecord m_record;

@@ -4,6 +4,12 @@
 // back. The calendar's month and year fields are spinners. UI thread only.
 #pragma once
 
+// The value widgets carry the spinner once they have it; until then this
+// layer keeps its own, of the same interface.
+#if __has_include("ui/skinbuttons.h")
+#include "ui/skinbuttons.h"
+#else
+#define TREK_SCREENWIDGETS_OWN_SPINNER 1
 #include "peg/pegwidgets.h"
 
 class CTextSpinner : public PegMarqueeButton {
@@ -15,8 +21,7 @@ class CTextSpinner : public PegMarqueeButton {
   void Select(int index);
   // Shows the first entry equal to `text` (when found and not shown), 8.
   void SelectText(const WCHAR* text);
-  int Index() const { return m_index; }
-  int Count() const { return m_count; }
+  int Shown() const { return m_index; }
 
  private:
   void Show(int index, BYTE signal);
@@ -24,3 +29,4 @@ class CTextSpinner : public PegMarqueeButton {
   int m_count;
   int m_index = 0;
 };
+#endif
