@@ -266,15 +266,21 @@ int CCalendar::Message(const PegMessage& m) {
     return 0;
   }
   if (id == kIdDay && signal == kPegSigClicked) {
-    // Days of the neighbouring months are shown only; they choose nothing.
+    // Days of the neighbouring months are shown only; they choose nothing
+    // (and the tap's highlight goes again).
     const PegThing* cell = m.source;
-    if (!cell || !(cell->Status() & kPegStatSelectable)) return 0;
+    if (!cell || !(cell->Status() & kPegStatSelectable)) {
+      SetDate(m_shownDay, m_shownMonth, m_shownYear);
+      return 0;
+    }
     if (const auto* c = dynamic_cast<const CIconText*>(cell))
       if (const WCHAR* t = c->DataGet()) {
         int n = 0;
         for (; *t >= u'0' && *t <= u'9'; ++t) n = n * 10 + (*t - u'0');
         m_selected.day = n;
       }
+    // The chosen day is the one lit.
+    SetDate(m_selected.day, m_shownMonth, m_shownYear);
     if (PegMessageQueue* q = MessageQueue()) {
       PegMessage out(kMsgDayChosen, Parent());
       out.source = this;

@@ -245,6 +245,12 @@ TEST_F(CalendarTest, TappingADayChoosesItAndTellsTheOwnerWhileOtherMonthsDaysDoN
   Tap(8 + 4 * 32 + 10, 91 + 2 * 25 + 10);  // row 2, column 4: 17 February
   EXPECT_EQ(owner->chosen, 1);
   EXPECT_EQ(c->GetDate().day, 17);
+  // Only the chosen day is lit, not the January day tapped before.
+  int lit = 0;
+  for (int i = 0; i < CCalendar::kCells; ++i)
+    lit += (c->Cell(i)->Style() & kPegStyleHighlight) != 0;
+  EXPECT_EQ(lit, 1);
+  EXPECT_TRUE(c->Cell(18)->Style() & kPegStyleHighlight);
   EXPECT_TRUE(wtest::Journalled(kit, u"Feb"));
   EXPECT_TRUE(wtest::Journalled(kit, u"2005"));
   EXPECT_TRUE(wtest::Journalled(kit, u"We"));
