@@ -434,6 +434,7 @@ void RegisterWidgetBuilders() {
       {40, BuildTitleBand},       {41, BuildTimeChart},
   };
   for (const auto& b : kBuilders) LayoutLoader::SetBuilder(b.tag, b.builder);
+  RegisterValueWidgetBuilders();
 }
 
 // Unlisted tags (bodies after the tag word):
@@ -477,6 +478,7 @@ bool BuildUnlistedWidget(PegThing* owner, const LayoutRecordBuffer& record) {
                               list.data(), count, U16(b + 8), U32(b + 320));
       break;
     }
+    case 30: return BuildStepBar(owner, record);
     default: return false;
   }
   LayoutAddChild(owner, made);

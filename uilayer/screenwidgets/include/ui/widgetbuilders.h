@@ -14,6 +14,13 @@
 // the first screen loads. Safe to call again.
 void RegisterWidgetBuilders();
 
-// Builds the widget of a record of tag 6, 8, 9 or 10 (tag word first) and
-// adds it to `owner`; false for another tag or when it cannot be made.
+// Builds the widget of a record of tag 6, 8, 9, 10 or 30 (tag word first)
+// and adds it to `owner`; false for another tag or when it cannot be made.
 bool BuildUnlistedWidget(PegThing* owner, const LayoutRecordBuffer& record);
+
+// The builders of tags 4, 11, 15, 25, 27 and 38 and of the step bar (30),
+// whose widgets are the value widgets'; they are there (and put on the
+// table by RegisterWidgetBuilders) only once those widgets are.
+void RegisterValueWidgetBuilders();
+bool BuildStepBar(PegThing* owner, const LayoutRecordBuffer& record);
+bool ValueWidgetBuildersPresent();
