@@ -15,6 +15,7 @@ struct Record {
   uint32_t tag = 0;
   size_t bodyAt = 0;  // into the byte pool
   size_t length = 0;
+  bool data = false;  // a data block rather than a record body
 };
 
 struct List {
@@ -37,6 +38,133 @@ struct Pending {
   std::string where;
 };
 
+// Named fields of the built-in records' bodies: `NAME VALUES` in a record
+// of that tag stands for the raw field at the name's offset. Kinds: the
+// value widths, `rect`, `text` (with its size), `list`, `data` (SIZE).
+struct NamedField {
+  uint32_t tag;
+  const char* name;
+  const char* kind;
+  int at;
+  int size;  // text and data blocks
+};
+const NamedField kNamedFields[] = {
+    {0, "rect", "rect", 0, 0},
+    {0, "id", "i16", 8, 0},
+    {0, "count", "u32", 12, 0},
+    {0, "frames", "data", 16, 0},
+    {5, "rect", "rect", 0, 0},
+    {5, "id", "u16", 8, 0},
+    {5, "items", "text", 16, 512},
+    {5, "itemids", "u32", 528, 0},
+    {5, "count", "u16", 1008, 0},
+    {5, "style", "u32", 1012, 0},
+    {5, "itemstyle", "u32", 1016, 0},
+    {5, "backgrounds", "u16", 1020, 0},
+    {5, "itembitmaps", "u16", 1024, 0},
+    {5, "backdrop", "i16", 1028, 0},
+    {5, "font", "i16", 1030, 0},
+    {5, "colours", "u32", 1056, 0},
+    {5, "itemcolour", "u32", 1064, 0},
+    {5, "itemfont", "u16", 1068, 0},
+    {7, "rect", "rect", 0, 0},
+    {7, "id", "u16", 8, 0},
+    {7, "textid", "u32", 48, 0},
+    {7, "bitmaps", "u16", 52, 0},
+    {7, "colours", "u32", 60, 0},
+    {7, "text", "text", 68, 32},
+    {7, "style", "u32", 100, 0},
+    {12, "rect", "rect", 0, 0},
+    {12, "text", "text", 8, 30},
+    {12, "id", "i16", 38, 0},
+    {12, "textid", "u32", 40, 0},
+    {12, "enabled", "u8", 44, 0},
+    {12, "extra", "u16", 46, 0},
+    {12, "image", "text", 48, 260},
+    {13, "rect", "rect", 0, 0},
+    {13, "months", "u32", 8, 0},
+    {13, "weekdays", "u32", 56, 0},
+    {13, "title", "u32", 84, 0},
+    {13, "parts", "u16", 88, 0},
+    {13, "id", "u16", 102, 0},
+    {13, "fonts", "u16", 104, 0},
+    {14, "rect", "rect", 0, 0},
+    {14, "id", "i16", 44, 0},
+    {18, "rect", "rect", 0, 0},
+    {18, "id", "i16", 8, 0},
+    {18, "style", "u32", 12, 0},
+    {18, "bitmaps", "u16", 16, 0},
+    {18, "third", "u16", 20, 0},
+    {18, "children", "list", 24, 0},
+    {26, "rect", "rect", 0, 0},
+    {26, "text", "text", 8, 36},
+    {26, "id", "i16", 44, 0},
+    {28, "rect", "rect", 0, 0},
+    {28, "colour", "u32", 8, 0},
+    {28, "bitmap", "u16", 12, 0},
+    {28, "bar", "rect", 14, 0},
+    {28, "children", "list", 24, 0},
+    {29, "rect", "rect", 0, 0},
+    {29, "steps", "i16", 8, 0},
+    {29, "period", "i16", 10, 0},
+    {29, "strip", "i16", 12, 0},
+    {29, "handle", "rect", 14, 0},
+    {29, "positions", "u16", 22, 0},
+    {29, "bitmaps", "data", 24, 0},
+    {29, "children", "list", 28, 0},
+    {31, "rect", "rect", 0, 0},
+    {31, "text", "text", 8, 30},
+    {31, "id", "i16", 38, 0},
+    {31, "style", "u32", 40, 0},
+    {31, "textid", "u32", 44, 0},
+    {31, "colours", "u32", 48, 0},
+    {31, "font", "i16", 64, 0},
+    {32, "rect", "rect", 0, 0},
+    {32, "id", "i16", 8, 0},
+    {32, "fields", "data", 12, 0},
+    {37, "at", "i16", 0, 0},
+    {37, "columns", "u16", 4, 0},
+    {37, "rows", "i16", 6, 0},
+    {37, "widths", "u16", 8, 0},
+    {37, "id", "u16", 52, 0},
+    {37, "flags", "u16", 56, 0},
+    {39, "text", "text", 0, 30},
+    {39, "close", "u8", 30, 0},
+    {40, "id", "u16", 0, 0},
+    {40, "children", "list", 4, 0},
+    {40, "bitmap", "i16", 8, 0},
+    {41, "rect", "rect", 0, 0},
+    {41, "id", "u16", 8, 0},
+    {41, "values", "data", 12, 0},
+    {41, "count", "u32", 16, 0},
+    {41, "copy", "u8", 20, 0},
+    {41, "kind", "u32", 24, 0},
+    {41, "type", "u32", 28, 0},
+    {41, "margin", "u32", 32, 0},
+    {41, "colours", "u16", 60, 0},
+};
+
+// The raw form of a named field line, or an empty vector when `w` names
+// no field of `tag` (the raw form is then taken as it stands).
+std::vector<std::string> Named(uint32_t tag, const std::vector<std::string>& w) {
+  for (const NamedField& f : kNamedFields) {
+    if (f.tag != tag || w[0] != f.name) continue;
+    const std::string kind = f.kind;
+    // The raw forms of these kinds start with an offset; a name carries its own.
+    const size_t raw = kind == "rect"   ? 6
+                       : kind == "text" ? 4
+                       : kind == "list" ? 2
+                       : kind == "data" ? 3
+                                        : 0;
+    if (raw && w[0] == kind && w.size() == raw) return {};
+    std::vector<std::string> out = {kind, std::to_string(f.at)};
+    if (kind == "text") out.push_back(std::to_string(f.size));
+    out.insert(out.end(), w.begin() + 1, w.end());
+    return out;
+  }
+  return {};
+}
+
 class Compiler {
  public:
   bool Run(const std::vector<LayoutText>& files, std::string* error);
@@ -44,7 +172,7 @@ class Compiler {
 
  private:
   // Open blocks, innermost last.
-  enum class Block { kScreen, kList, kRecord };
+  enum class Block { kScreen, kList, kRecord, kData };
   struct Open {
     Block kind;
     size_t index;  // screen, list or record index
@@ -61,6 +189,7 @@ class Compiler {
 
   std::vector<uint8_t> m_bytes;
   std::vector<Record> m_records;
+  std::vector<Record> m_data;  // blocks of bytes bodies refer to
   std::vector<List> m_lists;
   std::vector<Screen> m_screens;
   std::map<uint32_t, uint32_t> m_tags;
@@ -133,16 +262,19 @@ bool Compiler::Number(const std::string& word, int64_t lo, int64_t hi, int64_t* 
   return true;
 }
 
-bool Compiler::Field(const std::vector<std::string>& w, Record& r) {
+bool Compiler::Field(const std::vector<std::string>& given, Record& r) {
+  const std::vector<std::string> named = r.data ? std::vector<std::string>{} : Named(r.tag, given);
+  const std::vector<std::string>& w = named.empty() ? given : named;
   const std::string& kind = w[0];
   int64_t at = 0;
   if (w.size() < 2 || !Number(w[1], 0, 0xFFFFFF, &at))
     return w.size() < 2 ? Fail(kind + " needs an offset") : false;
   auto room = [&](size_t bytes) {
     if (static_cast<size_t>(at) + bytes > r.length)
-      return Fail(kind + " at " + std::to_string(at) + " (" + std::to_string(bytes) +
-                  " bytes) is past the body of tag " + std::to_string(r.tag) + " (" +
-                  std::to_string(r.length) + " bytes)");
+      return Fail(
+          kind + " at " + std::to_string(at) + " (" + std::to_string(bytes) + " bytes) is past " +
+          (r.data ? std::string("the data block") : "the body of tag " + std::to_string(r.tag)) +
+          " (" + std::to_string(r.length) + " bytes)");
     return true;
   };
   auto put = [&](size_t off, uint64_t v, size_t width) {
@@ -189,6 +321,32 @@ bool Compiler::Field(const std::vector<std::string>& w, Record& r) {
     // Handle: the list's index + 1 (an empty list's handle names no node).
     put(static_cast<size_t>(at), m_lists.size(), 4);
     m_open.push_back({Block::kList, m_lists.size() - 1});
+    return true;
+  }
+  if (kind == "rect") {
+    if (w.size() != 6) return Fail("rect needs an offset and L T R B");
+    if (!room(8)) return false;
+    for (size_t k = 0; k < 4; ++k) {
+      int64_t v = 0;
+      if (!Number(w[2 + k], INT16_MIN, INT16_MAX, &v)) return false;
+      put(static_cast<size_t>(at) + 2 * k, static_cast<uint64_t>(v), 2);
+    }
+    return true;
+  }
+  if (kind == "data") {
+    int64_t size = 0;
+    if (w.size() != 3 || !Number(w[2], 1, 0xFFFF, &size))
+      return w.size() != 3 ? Fail("data needs an offset and a size") : false;
+    if (!room(4)) return false;
+    Record d;
+    d.data = true;
+    d.bodyAt = m_bytes.size();
+    d.length = static_cast<size_t>(size);
+    m_data.push_back(d);
+    // Handle: the block's index + 1; its bytes follow in the pool.
+    put(static_cast<size_t>(at), m_data.size(), 4);
+    m_bytes.resize(m_bytes.size() + d.length, 0);
+    m_open.push_back({Block::kData, m_data.size() - 1});
     return true;
   }
   if (kind == "layout") {
@@ -245,6 +403,7 @@ bool Compiler::Line(const std::vector<std::string>& w) {
   }
   if (m_open.empty()) return Fail("'" + d + "' outside a screen");
   if (inner == Block::kRecord) return Field(w, m_records[m_open.back().index]);
+  if (inner == Block::kData) return Field(w, m_data[m_open.back().index]);
   // In a list: the screen's own list also takes the screen's lines.
   const bool screenList = m_open.size() >= 2 && m_open[m_open.size() - 2].kind == Block::kScreen;
   if (d == "record") {
@@ -403,6 +562,8 @@ std::string Compiler::Emit(const std::string& function) const {
   for (size_t i = 0; i < m_screens.size(); ++i) o << "&kScreens[" << i << "], ";
   o << "};\n  tables->lists = {";
   for (size_t l = 0; l < m_lists.size(); ++l) o << list(l) << ", ";
+  o << "};\n  tables->data = {";
+  for (const Record& d : m_data) o << "{kBytes + " << d.bodyAt << ", " << d.length << "u}, ";
   o << "};\n}\n";
   return o.str();
 }

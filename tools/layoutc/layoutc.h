@@ -16,6 +16,14 @@
 //       list AT                          handle of a nested list whose
 //                                        records follow, up to its `end`
 //       layout AT ID                     handle of screen ID's descriptor
+//       rect AT L T R B                  a rectangle: four i16 from AT
+//       data AT SIZE                     handle of a block of SIZE zero
+//                                        bytes (an array, a chain of
+//                                        records) whose fields follow, up
+//                                        to its `end`; blocks may nest
+//       NAME VALUES                      a named field of the built-in
+//                                        records (`id 62`, `rect L T R B`,
+//                                        `text "A"`, `children`, `data 8`)
 //     end
 //   end
 #pragma once

@@ -11,6 +11,7 @@
 #include "ui/guiengine.h"
 #include "ui/icontext.h"
 #include "ui/notebook.h"
+#include "ui/scrolllist.h"
 #include "ui/scrollpanel.h"
 #include "ui/seqnotebook.h"
 
@@ -236,6 +237,21 @@ bool LayoutLoader::Notebook(LayoutReader& reader) {
   }
   nb->SetCurrentTab(0);
   LayoutAddChild(m_owner, nb.release());
+  return true;
+}
+
+bool LayoutLoader::AddScrollList(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                 WORD id) {
+  const PegRect r = {static_cast<SHORT>(left), static_cast<SHORT>(top), static_cast<SHORT>(right),
+                     static_cast<SHORT>(bottom)};
+  auto* list = new CScrollList(r, id, kPegStyleProgram);
+  list->SetScrollMode(130);
+  if (m_owner) {
+    m_owner->Add(list);
+    m_owner->RemoveStatus(0x8000);
+  }
+  list->SetStyle(list->Style() | 0x2000);
+  if (!m_owner) delete list;
   return true;
 }
 

@@ -41,6 +41,11 @@ const LayoutNode* LayoutReader::List(uint32_t handle) const {
                                                                 : nullptr;
 }
 
+const LayoutData* LayoutReader::Data(uint32_t handle) const {
+  return m_tables && handle && handle <= m_tables->data.size() ? &m_tables->data[handle - 1]
+                                                               : nullptr;
+}
+
 bool LayoutReader::SelectScreen(int16_t id) {
   if (!m_pushed) m_current = m_root;
   if (!m_current) return false;

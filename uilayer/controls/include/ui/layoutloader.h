@@ -66,6 +66,12 @@ class LayoutLoader {
   virtual bool Load(const LayoutNode* list, ovnCNamedObjectMap* context);
 
   PegThing* Owner() const { return m_owner; }
+
+  // Builds an inner list for the owner without a layout record: a scroll
+  // list over the rectangle (values cut to 16 bits) with the control id,
+  // style 0x40000000 and scroll mode 130; the owner loses status bit
+  // 0x8000 and the list gains style bit 0x2000. Always true.
+  bool AddScrollList(int32_t left, int32_t top, int32_t right, int32_t bottom, WORD id);
   ovnCNamedObjectMap* Context() const { return m_context; }
 
   // The tag table: body lengths for the reader, builders for the loader.

@@ -50,11 +50,19 @@ struct LayoutTagEntry {
   uint32_t bodyLength;
 };
 
+// Bytes a body refers to by handle: an array of bitmap ids, a chain of
+// status fields, samples. Readers check their counts against `size`.
+struct LayoutData {
+  const uint8_t* bytes;
+  size_t size;
+};
+
 struct LayoutTables {
   std::vector<LayoutScreenEntry> screens;            // sorted by the reader
   std::vector<LayoutTagEntry> tags;                  // sorted by the reader
   std::vector<const ScreenDescriptor*> descriptors;  // handle h -> [h - 1]
   std::vector<const LayoutNode*> lists;              // handle h -> [h - 1]
+  std::vector<LayoutData> data;                      // handle h -> [h - 1]
 };
 
 // The factory tags whose body's fifth word may name a sub-layout.
@@ -86,6 +94,7 @@ class LayoutReader {
   // Handles of bodies; null for 0 or a handle past the table.
   const ScreenDescriptor* Descriptor(uint32_t handle) const;
   const LayoutNode* List(uint32_t handle) const;
+  const LayoutData* Data(uint32_t handle) const;
   const ScreenDescriptor* Current() const { return m_current; }
 
  private:

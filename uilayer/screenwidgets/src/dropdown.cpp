@@ -1,0 +1,270 @@
+// Drop-down list and its pop-up.
+#include "ui/dropdown.h"
+
+#include <algorithm>
+
+#include "peg/pegresource.h"
+#include "peg/pegscreen.h"
+
+namespace {
+
+bool IsSignal(const PegMessage& m, int signal) {
+  return m.type >= kPegMsgFirstSignal && (m.type - kPegMsgFirstSignal) % 16 == signal;
+}
+
+const WCHAR* TextOf(const PegThing* item) {
+  if (const auto* p = dynamic_cast<const PegPrompt*>(item)) return p->DataGet();
+  if (const auto* b = dynamic_cast<const PegTextButton*>(item)) return b->DataGet();
+  return nullptr;
+}
+
+bool IsCancelKey(SHORT key) {
+  return key == kPegKeyCancel || key == kPegKeyBack || key == kPegKeyEscape;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Pop-up
+
+CDropDownPopup::CDropDownPopup(const PegRect& rect, DWORD style, CDropDownList* owner)
+    : CScrollList(rect, kId, style & ~static_cast<DWORD>(kPegStyleProgram)), m_owner(owner) {
+  AddStatus(0x4000);
+  RemoveStatus(kPegStatFocus | kPegStatTabStop);
+  SetSignals(22);
+}
+
+CDropDownPopup::~CDropDownPopup() {
+  if (m_owner) m_owner->PopupGone();
+}
+
+void CDropDownPopup::Resize(const PegRect& rect) {
+  const int width = ScrollBarRect().Width();
+  CScrollList::Resize(rect);
+  PegRect bar = ScrollBarRect();
+  bar.right = rect.right;
+  bar.left = static_cast<SHORT>(rect.right - width + 1);
+  SetScrollBarRect(bar);
+}
+
+int CDropDownPopup::Message(const PegMessage& m) {
+  if (IsSignal(m, kPegSigClicked) && m.source && m.source != this) {
+    // An item was chosen: it becomes the selection the drop-down shows.
+    if (IndexOf(m.source) >= 0) Select(m.source);
+    PegThing* parent = Parent();
+    if (m_owner) m_owner->Close();
+    return parent ? parent->Message(m) : 0;
+  }
+  switch (m.type) {
+    case kPegMsgShow: {
+      if (m_limit == -1) m_limit = Rect().Height();
+      if (m_limit < Rect().Height()) {
+        PegRect r = Rect();
+        r.bottom = static_cast<SHORT>(r.top + m_limit - 1);
+        Resize(r);
+      }
+      CScrollList::Message(m);
+      if (PegThing* item = GetSelected()) {
+        item->SetStyle(item->Style() | kPegStyleHighlight);
+        item->Invalidate();
+      }
+      return 0;
+    }
+    case kPegMsgPointerDown: {
+      if (!Rect().Contains(m.point)) return 0;
+      PegThing* under = InnerList()->Rect().Contains(m.point) ? InnerList()->First() : nullptr;
+      for (; under; under = under->Next())
+        if (under->IsVisible() && under->Rect().Contains(m.point)) return under->Message(m);
+      return CScrollList::Message(m);
+    }
+    case kPegMsgKeyDown:
+      if (IsCancelKey(m.param)) {
+        if (m_owner) {
+          CDropDownList* owner = m_owner;
+          if (owner->ShownItem()) Select(owner->ShownItem());
+          owner->Close();
+        }
+        return 0;
+      }
+      return CScrollList::Message(m);
+    default: return CScrollList::Message(m);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Drop-down
+
+CDropDownList::CDropDownList(const PegRect& rect, WORD id, DWORD style)
+    : CIconText(rect, 0, id, style) {
+  m_popup = new CDropDownPopup(rect, style, this);
+  SetColour(kPegColourNormal, 25);
+  SetColour(kPegColourSelected, 25);
+  AddStatus(0x440);
+  SetSignals(0x1002);
+}
+
+CDropDownList::~CDropDownList() {
+  if (!m_popup) return;
+  // The pop-up may be showing in the parent: take it out before it goes.
+  CDropDownPopup* popup = m_popup;
+  popup->ForgetOwner();
+  if (m_open) {
+    if (PegPresentationManager* pm = Presentation()) pm->ReleasePointer(popup);
+    if (PegThing* p = popup->Parent()) p->Remove(popup, false);
+  }
+  m_popup = nullptr;
+  m_open = false;
+  delete popup;
+}
+
+void CDropDownList::Add(PegThing* what, bool draw) {
+  if (m_popup) m_popup->Add(what, draw);
+}
+void CDropDownList::AddToEnd(PegThing* what, bool draw) {
+  if (m_popup) m_popup->AddToEnd(what, draw);
+}
+PegThing* CDropDownList::Remove(PegThing* what, bool draw) {
+  return m_popup ? m_popup->Remove(what, draw) : nullptr;
+}
+PegThing* CDropDownList::FindItem(WORD id) const {
+  return m_popup ? m_popup->Find(id, true) : nullptr;
+}
+int CDropDownList::RemoveAll() {
+  m_shown = nullptr;
+  return m_popup ? m_popup->RemoveAll() : 0;
+}
+int CDropDownList::IndexOf(const PegThing* item) const {
+  return m_popup ? m_popup->IndexOf(item) : -1;
+}
+PegThing* CDropDownList::GetSelected() const { return m_popup ? m_popup->GetSelected() : nullptr; }
+int CDropDownList::GetSelectedIndex() const { return m_popup ? m_popup->GetSelectedIndex() : -1; }
+PegThing* CDropDownList::GetItem(int index) const {
+  return m_popup ? m_popup->GetItem(index) : nullptr;
+}
+void CDropDownList::Insert(PegThing* item, int position, bool select) {
+  if (!m_popup) return;
+  m_popup->Insert(item, position, false);
+  if (select && IsVisible()) Select(item);
+}
+void CDropDownList::SelectIndex(int index) {
+  if (!m_popup) return;
+  m_popup->SelectIndex(index);
+  UpdateShownText();
+}
+void CDropDownList::Select(PegThing* item) {
+  if (!m_popup) return;
+  m_popup->Select(item);
+  UpdateShownText();
+}
+
+void CDropDownList::UpdateShownText() {
+  PegThing* item = GetSelected();
+  m_shown = item;
+  if (item) DataSet(TextOf(item));
+  Invalidate();
+}
+
+void CDropDownList::Open() {
+  PegThing* parent = Parent();
+  if (m_open || !m_popup || !parent || !(Style() & kPegStyleEnabled) || !GetSelected()) return;
+  m_open = true;
+  const PegRect& p = parent->Rect();
+  if (m_backdrop) {
+    if (PegScreen* s = Screen(); s && PegGetBitmap(m_backdrop)) {
+      s->BeginDraw(parent);
+      s->BitmapTile(p, PegGetBitmap(m_backdrop));
+      s->EndDraw();
+    }
+    PegMessage note(kMsgBackdrop, parent);
+    note.source = this;
+    parent->Message(note);
+  }
+  const int h = m_popup->InnerList()->Rect().Height();
+  int top = Rect().top;
+  if (h > p.Height())
+    top = p.top;
+  else if (top + h - 1 > p.bottom)
+    top = p.bottom - h + 1;
+  const int bottom = std::min<int>(top + h - 1, p.bottom);
+  m_popup->Resize({Rect().left, static_cast<SHORT>(top), Rect().right, static_cast<SHORT>(bottom)});
+  m_popup->SetHeightLimit(m_limit);
+  m_popup->SetEdgeFlags(true, false);
+  parent->Add(m_popup);
+  if (PegPresentationManager* pm = Presentation()) pm->CapturePointer(m_popup);
+  if (PegThing* item = GetSelected()) m_popup->ScrollIntoView(item->Rect());
+}
+
+void CDropDownList::Close() {
+  if (!m_open) return;
+  m_open = false;
+  if (PegPresentationManager* pm = Presentation()) pm->ReleasePointer(m_popup);
+  PegThing* parent = m_popup->Parent();
+  if (parent) parent->Remove(m_popup);
+  const bool shownBefore = m_shown != nullptr;
+  PegThing* chosen = GetSelected();
+  if (chosen && shownBefore && Parent() && Id() && (SignalMask() & (1u << kPegSigListSelect)))
+    if (PegMessageQueue* q = MessageQueue()) {
+      PegMessage out(PegSignalType(Id(), kPegSigListSelect), Parent(),
+                     static_cast<SHORT>(chosen->Id()));
+      out.source = this;
+      q->Post(out);
+    }
+  UpdateShownText();
+  if (m_backdrop && Parent()) Parent()->Invalidate();
+}
+
+int CDropDownList::Message(const PegMessage& m) {
+  switch (m.type) {
+    case kPegMsgShow:
+      if (!m_open) {
+        if (GetSelected())
+          UpdateShownText();
+        else if (GetItem(0))
+          SelectIndex(0);
+      }
+      return CIconText::Message(m);
+    case kPegMsgPointerDown:
+      if (!m_open) Open();
+      return 0;
+    case kPegMsgPointerUp:
+    case kPegMsgPointerMove: return 0;
+    case kPegMsgCurrent:
+      CIconText::Message(m);
+      UpdateShownText();
+      return 0;
+    case kPegMsgNotCurrent:
+      CIconText::Message(m);
+      Close();
+      UpdateShownText();
+      return 0;
+    case kPegMsgHide:
+      PegThing::Message(m);
+      Close();
+      return 0;
+    case 19: return m_popup ? m_popup->Message(m) : 0;
+    case kPegMsgKeyDown: {
+      const bool popupShown = m_open && m_popup && m_popup->IsVisible();
+      if (m.param == kPegKeyEnter || m.param == kPegKeySpace) {
+        if (popupShown) return m_popup->Message(m);
+        Open();
+        return 0;
+      }
+      if (m.param == kPegKeyUp || m.param == kPegKeyDown) {
+        if (popupShown) return m_popup->Message(m);
+        return CIconText::Message(m);
+      }
+      if (IsCancelKey(m.param)) {
+        PegThing::Message(m);
+        Close();
+        return 0;
+      }
+      return CIconText::Message(m);
+    }
+    default:
+      if (m.type == PegSignalType(CDropDownPopup::kId, kPegSigFocusOut)) {
+        Close();
+        return CIconText::Message(m);
+      }
+      return CIconText::Message(m);
+  }
+}
