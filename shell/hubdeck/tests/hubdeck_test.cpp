@@ -21,22 +21,29 @@ void Write(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 
+// The shell and the probe ("\Windows\Slotprobe", application 140) on the
+// device, with the unit's further applications and the start-up list.
+void Install(Device& d, const std::string& moreApplications, const std::string& startup) {
+  const fs::path win = d.root() / "Windows";
+  fs::copy_file(device_test::bin_dir() + "/HubdeckV", win / "HubdeckV.exe");
+  fs::create_directories(win / "Slotprobe");
+  fs::create_directories(d.root() / "hdd");
+  fs::copy_file(device_test::bin_dir() + "/shell_slotprobe", win / "Slotprobe" / "slotprobe.exe");
+  Write(win / "Unit.xml",
+        "<?xml version=\"1.0\"?><TolvanexGPS><ModelName>Ranger</ModelName>"
+        "<Application ID=\"140\"><FileName>slotprobe.exe</FileName>"
+        "<Path>\\Windows\\Slotprobe</Path></Application>" +
+            moreApplications + "</TolvanexGPS>");
+  Write(win / "Hubdeck" / "Startup.xml", "<Shell>" + startup + "</Shell>");
+}
+
 class ShellDevice : public ::testing::Test {
  protected:
   ShellDevice() {
-    const fs::path win = d_.root() / "Windows";
-    fs::copy_file(device_test::bin_dir() + "/HubdeckV", win / "HubdeckV.exe");
-    fs::create_directories(win / "Slotprobe");
-    fs::create_directories(d_.root() / "hdd");
-    fs::copy_file(device_test::bin_dir() + "/shell_slotprobe", win / "Slotprobe" / "slotprobe.exe");
-    Write(win / "Unit.xml",
-          "<?xml version=\"1.0\"?><TolvanexGPS><ModelName>Ranger</ModelName>"
-          "<Application ID=\"140\"><FileName>slotprobe.exe</FileName>"
-          "<Path>\\Windows\\Slotprobe</Path></Application>"
-          "<Application ID=\"141\"><FileName>gone.exe</FileName><Path>\\..\\x</Path>"
-          "</Application></TolvanexGPS>");
-    Write(win / "Hubdeck" / "Startup.xml",
-          "<Shell><Application ID=\"141\"/><Application ID=\"140\"/></Shell>");
+    Install(d_,
+            "<Application ID=\"141\"><FileName>gone.exe</FileName><Path>\\..\\x</Path>"
+            "</Application>",
+            "<Application ID=\"141\"/><Application ID=\"140\"/>");
   }
 
   // Lines of `ps` naming the program.
@@ -77,17 +84,7 @@ TEST_F(ShellDevice, StartsTheListInSlotsAnswersRequestsAndRestartsTheApplication
 class ShellPower : public ::testing::Test {
  protected:
   void Start(const std::string& mode) {
-    const fs::path win = d_.root() / "Windows";
-    fs::copy_file(device_test::bin_dir() + "/HubdeckV", win / "HubdeckV.exe");
-    fs::create_directories(win / "Slotprobe");
-    fs::create_directories(d_.root() / "hdd");
-    fs::copy_file(device_test::bin_dir() + "/shell_slotprobe", win / "Slotprobe" / "slotprobe.exe");
-    Write(win / "Unit.xml",
-          "<?xml version=\"1.0\"?><TolvanexGPS><Application ID=\"140\">"
-          "<FileName>slotprobe.exe</FileName><Path>\\Windows\\Slotprobe</Path>"
-          "</Application></TolvanexGPS>");
-    Write(win / "Hubdeck" / "Startup.xml",
-          "<Shell><Application ID=\"140\" Parameters=\"" + mode + "\"/></Shell>");
+    Install(d_, "", "<Application ID=\"140\" Parameters=\"" + mode + "\"/>");
     ASSERT_EQ(d_.ctl({"ac", "off"})[0], "ok");
     ASSERT_EQ(d_.ctl({"start", "\\Windows\\HubdeckV.exe"})[0], "ok");
     ASSERT_TRUE(d_.said("HubdeckV: running")) << d_.output();

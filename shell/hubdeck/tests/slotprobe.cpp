@@ -52,7 +52,7 @@ bool g_hang = false;
 
 LRESULT ProbeWindow(HWND w, UINT message, WPARAM wp, LPARAM lp) {
   if (message == 0xFBB) {
-    std::printf("slotprobe: notice %ld\n", static_cast<long>(lp));
+    std::printf("slotprobe: notice %d\n", static_cast<int>(lp));
     std::fflush(stdout);
     if (g_hang && lp == 10) {
       HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
