@@ -1,7 +1,9 @@
 // HubdeckV, the device's shell: its main window ("Shell", "Hubdeck") with
 // the 100 ms timer, the application slots served by the command dispatcher
 // and freed by the application monitor, and the start-up list started
-// 600 ms after the loop began. The program ends when its loop ends.
+// 600 ms after the loop began; the power controller's timers advanced by
+// that timer, its suspend asked for by the registered message
+// "BRENLO_SUSPEND". The program ends when its loop ends.
 #include <ce/kernel.h>
 #include <ce/process.h>
 #include <ce/winuser.h>
@@ -16,6 +18,7 @@
 #include "shell/appxml.h"
 #include "shell/backlightvolume.h"
 #include "shell/commanddispatcher.h"
+#include "shell/powercontroller.h"
 #include "shell/powermonitor.h"
 #include "shell/shelldatafile.h"
 #include "shell/shellpaths.h"
@@ -29,19 +32,24 @@ namespace {
 constexpr UINT_PTR kTickTimer = 1;
 constexpr UINT_PTR kStartupTimer = 2;
 constexpr UINT kStartupDelayMs = 600;
+// The power driver's key event: the keys are to be unlocked.
+constexpr UINT kPowerKeyEvent = 0x530;
 
 class Shell {
  public:
   Shell()
       : levels_(store_),
         zones_(store_, texts_),
-        settings_(ShellSettingsContext{store_, levels_, zones_, texts_}),
+        controller_(ControllerPorts()),
+        settings_(ShellSettingsContext{store_, levels_, zones_, texts_, INVALID_HANDLE_VALUE,
+                                       &controller_}),
         processes_(&store_),
         unit_(DeviceUnitPlatform()),
         dispatcher_(ShellCommandContext{slots_, processes_, settings_, store_, levels_, zones_,
                                         unit_, nullptr}),
         power_(PowerMonitorPorts{}) {
     stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    suspendMessage_ = RegisterWindowMessageW(u"BRENLO_SUSPEND");
   }
 
   int Run() {
@@ -79,7 +87,25 @@ class Shell {
     Shell* s = instance;
     if (message == WM_TIMER && wp == kTickTimer) {
       s->power_.Poll();
+      s->controller_.AdvanceTimers(100);
       return 0;
+    }
+    if (message == s->suspendMessage_ && message != 0) {
+      s->Say("suspend");
+      s->controller_.Suspend(false);
+      s->Say("resumed");
+      return 0;
+    }
+    if (message == kPowerKeyEvent) {
+      s->controller_.UnlockKeys();
+      s->controller_.RestartBacklightTimer();
+      s->controller_.SignalActivity();
+      return 0;
+    }
+    if (message == WM_KEYDOWN) {
+      s->controller_.RestartBacklightTimer();
+      s->controller_.RestartKeyLockTimer();
+      s->controller_.SignalActivity();
     }
     if (message == WM_TIMER && wp == kStartupTimer) {
       KillTimer(w, kStartupTimer);
@@ -91,6 +117,26 @@ class Shell {
       return 0;
     }
     return DefWindowProcW(w, message, wp, lp);
+  }
+
+  static void Say(const char* what) {
+    std::printf("HubdeckV: %s\n", what);
+    std::fflush(stdout);
+  }
+
+  PowerControllerPorts ControllerPorts() {
+    PowerControllerPorts p;
+    p.store = &store_;
+    p.applyBrightness = [this] { settings_.ApplyBrightness(); };
+    p.setBacklightNoDimming = [this](uint32_t percent) {
+      levels_.SetBrightnessPercent(percent, 0);
+    };
+    p.powerSource = [this] { return power_.PowerSource(); };
+    p.notifySuspend = [this] { processes_.NotifySuspend(); };
+    p.noteTransitionTime = [this] { transitionTime_ = GetTickCount(); };
+    p.mainWindow = [this] { return window_; };
+    p.showWindowFront = [](HWND w) { SetForegroundWindow(w); };
+    return p;
   }
 
   HWND CreateMainWindow() {
@@ -125,6 +171,7 @@ class Shell {
   CBacklightVolume levels_;
   ShellTextLoader texts_;
   TimeZoneList zones_;
+  CPowerController controller_;
   CSystemSettings settings_;
   CAppProcessManager processes_;
   UnitInfo unit_;
@@ -133,6 +180,8 @@ class Shell {
   CPowerMonitor power_;
   HANDLE stop_ = nullptr;
   HWND window_ = nullptr;
+  UINT suspendMessage_ = 0;
+  std::atomic<DWORD> transitionTime_{0};
   std::thread monitor_, dispatcherThread_, startup_;
 };
 

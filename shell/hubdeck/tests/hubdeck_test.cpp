@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "device.h"
 
@@ -20,22 +21,29 @@ void Write(const fs::path& p, const std::string& text) {
   std::ofstream(p, std::ios::binary) << text;
 }
 
+// The shell and the probe ("\Windows\Slotprobe", application 140) on the
+// device, with the unit's further applications and the start-up list.
+void Install(Device& d, const std::string& moreApplications, const std::string& startup) {
+  const fs::path win = d.root() / "Windows";
+  fs::copy_file(device_test::bin_dir() + "/HubdeckV", win / "HubdeckV.exe");
+  fs::create_directories(win / "Slotprobe");
+  fs::create_directories(d.root() / "hdd");
+  fs::copy_file(device_test::bin_dir() + "/shell_slotprobe", win / "Slotprobe" / "slotprobe.exe");
+  Write(win / "Unit.xml",
+        "<?xml version=\"1.0\"?><TolvanexGPS><ModelName>Ranger</ModelName>"
+        "<Application ID=\"140\"><FileName>slotprobe.exe</FileName>"
+        "<Path>\\Windows\\Slotprobe</Path></Application>" +
+            moreApplications + "</TolvanexGPS>");
+  Write(win / "Hubdeck" / "Startup.xml", "<Shell>" + startup + "</Shell>");
+}
+
 class ShellDevice : public ::testing::Test {
  protected:
   ShellDevice() {
-    const fs::path win = d_.root() / "Windows";
-    fs::copy_file(device_test::bin_dir() + "/HubdeckV", win / "HubdeckV.exe");
-    fs::create_directories(win / "Slotprobe");
-    fs::create_directories(d_.root() / "hdd");
-    fs::copy_file(device_test::bin_dir() + "/shell_slotprobe", win / "Slotprobe" / "slotprobe.exe");
-    Write(win / "Unit.xml",
-          "<?xml version=\"1.0\"?><TolvanexGPS><ModelName>Ranger</ModelName>"
-          "<Application ID=\"140\"><FileName>slotprobe.exe</FileName>"
-          "<Path>\\Windows\\Slotprobe</Path></Application>"
-          "<Application ID=\"141\"><FileName>gone.exe</FileName><Path>\\..\\x</Path>"
-          "</Application></TolvanexGPS>");
-    Write(win / "Hubdeck" / "Startup.xml",
-          "<Shell><Application ID=\"141\"/><Application ID=\"140\"/></Shell>");
+    Install(d_,
+            "<Application ID=\"141\"><FileName>gone.exe</FileName><Path>\\..\\x</Path>"
+            "</Application>",
+            "<Application ID=\"141\"/><Application ID=\"140\"/>");
   }
 
   // Lines of `ps` naming the program.
@@ -69,6 +77,87 @@ TEST_F(ShellDevice, StartsTheListInSlotsAnswersRequestsAndRestartsTheApplication
   EXPECT_EQ(d_.ctl({"win_find", "Shell", "Hubdeck"})[0], "ok");
   EXPECT_EQ(Processes("HubdeckV.exe").size(), 1u);
   EXPECT_NE(Processes("HubdeckV.exe")[0].find(" running "), std::string::npos);
+}
+
+// The shell under the virtual clock with the probe showing a window
+// ("window", or "hang": it stops answering at the suspend notice).
+class ShellPower : public ::testing::Test {
+ protected:
+  void Start(const std::string& mode) {
+    Install(d_, "", "<Application ID=\"140\" Parameters=\"" + mode + "\"/>");
+    ASSERT_EQ(d_.ctl({"ac", "off"})[0], "ok");
+    ASSERT_EQ(d_.ctl({"start", "\\Windows\\HubdeckV.exe"})[0], "ok");
+    ASSERT_TRUE(d_.said("HubdeckV: running")) << d_.output();
+    // The start-up list comes 600 ms after the loop.
+    ASSERT_TRUE(SaidWhileTicking("slotprobe: window")) << d_.output();
+  }
+  // Moves the device's clock 100 ms at a time (its threads' timed waits
+  // run on) until the text was said; bounded.
+  bool SaidWhileTicking(const std::string& text) {
+    for (int i = 0; i < 400; ++i) {
+      if (d_.output().find(text) != std::string::npos) return true;
+      d_.ctl({"clock", "advance", "100"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  // Posts the registered suspend request to the shell's window.
+  void AskSuspend() {
+    const auto id = d_.ctl({"msg_register", "BRENLO_SUSPEND"});
+    const auto shell = d_.ctl({"win_find", "Shell", "Hubdeck"});
+    ASSERT_GE(id.size(), 2u);
+    ASSERT_GE(shell.size(), 2u);
+    ASSERT_EQ(d_.ctl({"msg_post", shell[1], id[1], "0", "0"})[0], "ok");
+  }
+  std::string Checkpoint() {
+    std::ifstream in(d_.root() / "hdd" / "ovnCheckPoint.txt", std::ios::binary);
+    if (!in) return "<none>";
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+  // Whether the checkpoint appears within `ms` of host time.
+  bool CheckpointWritten(int ms = 10000) {
+    for (int i = 0; i < ms / 5; ++i) {
+      if (Checkpoint() != "<none>") return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+  std::string Reboots() { return d_.ctl({"reboots"})[1]; }
+
+  Device d_{true};
+};
+
+TEST_F(ShellPower, SuspendTellsTheApplicationWritesTheCheckpointAndSleepsUntilResume) {
+  Start("window");
+  AskSuspend();
+  ASSERT_TRUE(d_.said("slotprobe: notice 10")) << d_.output();
+  ASSERT_TRUE(CheckpointWritten()) << d_.output();
+  EXPECT_EQ(Checkpoint(), "Suspend checkpoint written.");
+  // On battery the device sleeps: no reboot, the shell blocked until resume.
+  EXPECT_EQ(Reboots(), "0");
+  EXPECT_EQ(d_.output().find("HubdeckV: resumed"), std::string::npos);
+  ASSERT_EQ(d_.ctl({"resume"})[0], "ok");
+  ASSERT_TRUE(d_.said("HubdeckV: resumed")) << d_.output();
+  // The next poll passes the resume on to every window.
+  EXPECT_TRUE(SaidWhileTicking("slotprobe: notice 11")) << d_.output();
+}
+
+TEST_F(ShellPower, HungApplicationIsCutAfterEightSecondsAndExternalPowerReboots) {
+  Start("hang");
+  // Plugged in while connected to the PC (USB mode 0): a suspend reboots.
+  ASSERT_EQ(d_.ctl({"ac", "on"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"clock", "advance", "200"})[0], "ok");
+  AskSuspend();
+  ASSERT_TRUE(d_.said("slotprobe: notice 10")) << d_.output();
+  ASSERT_EQ(d_.ctl({"clock", "advance", "7900"})[0], "ok");
+  EXPECT_FALSE(CheckpointWritten(200));
+  ASSERT_EQ(d_.ctl({"clock", "advance", "200"})[0], "ok");
+  ASSERT_TRUE(CheckpointWritten()) << d_.output();
+  for (int i = 0; i < 2000 && Reboots() == "0"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(Reboots(), "1");
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // "\Windows\Slotprobe\slotprobe.exe". Started by the shell, it posts its
 // requests through its slot, says its slot and run number, and ends with 0
 // when every answer held (else the failed check's number). With the
-// argument "restart" it only signals "SHRestartApp".
+// argument "restart" it only signals "SHRestartApp"; with "window" it shows
+// a window and says each shell notice (0xFBB) it gets, with "hang" it stops
+// answering at the suspend notice.
 #include <ce/bytes.h>
 #include <ce/files.h>
 #include <ce/kernel.h>
 #include <ce/utf.h>
+#include <ce/winuser.h>
 #include <deckapp/deckapp.h>
 #include <deckapp/slots.h>
 
@@ -45,12 +48,50 @@ int NextRun() {
   return runs;
 }
 
+bool g_hang = false;
+
+LRESULT ProbeWindow(HWND w, UINT message, WPARAM wp, LPARAM lp) {
+  if (message == 0xFBB) {
+    std::printf("slotprobe: notice %d\n", static_cast<int>(lp));
+    std::fflush(stdout);
+    if (g_hang && lp == 10) {
+      HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+      WaitForSingleObject(never, INFINITE);
+    }
+    return 0;
+  }
+  if (message == WM_DESTROY) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(w, message, wp, lp);
+}
+
+int RunWindow() {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = ProbeWindow;
+  wc.lpszClassName = u"Slotprobe";
+  if (!RegisterClassW(&wc)) return 20;
+  HWND w = CreateWindowExW(0, u"Slotprobe", u"Slotprobe", WS_VISIBLE, 0, 0, 240, 320, nullptr,
+                           nullptr, nullptr, nullptr);
+  if (!IsWindow(w)) return 21;
+  std::printf("slotprobe: window\n");
+  std::fflush(stdout);
+  MSG m;
+  while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "restart") {
     HANDLE e = CreateEventW(nullptr, FALSE, FALSE, u"SHRestartApp");
     return SetEvent(e) ? 0 : 1;
+  }
+  if (argc > 1 && (std::string(argv[1]) == "window" || std::string(argv[1]) == "hang")) {
+    g_hang = std::string(argv[1]) == "hang";
+    return RunWindow();
   }
   if (!ovnSHShellRunning()) return 1;
   const DWORD self = ovnSHProcessId();
