@@ -16,6 +16,7 @@
 #include "ovnmanager.h"
 #include "peg/pegstring.h"
 #include "peg/pegthing.h"
+#include "ui/guiengine.h"
 
 #define POST(message) ovnErrorLogPost("AlarmNotice", __LINE__, (message))
 
@@ -70,6 +71,18 @@ const WCHAR* ClockName() {
   static std::u16string name;
   if (name.empty()) name = NavText(kTextClockName);
   return name.c_str();
+}
+
+// A kit post from another thread waits for the UI thread's next look at
+// its queue: the main-thread loop looks after a window message, the UI
+// thread of event mode after its wake event.
+void WakeUi() {
+  CKitPort* port = CGuiEngine::Instance()->GetKitPort();
+  if (!port) return;
+  if (port->Mode() == 0)
+    port->Wake();
+  else if (port->Window())
+    PostMessageW(port->Window(), WM_NULL, 0, 0);
 }
 
 }  // namespace
@@ -145,7 +158,7 @@ void CAlarmNoticeListener::OnFired(ovnBCComponent* consumer, ovnBCComponent*, ov
   }
   PegMessage m(kMsgAlarmNotice, self->m_port.get());
   m.words[0] = static_cast<LONG>(ALARM_TRIGGERED_DATA_ID);
-  if (PegMessageQueue* q = PegThing::MessageQueue()) q->Post(m);
+  if (PegMessageQueue* q = PegThing::MessageQueue(); q && q->Post(m)) WakeUi();
 }
 
 int CAlarmNoticeListener::HandleNotice(CUiMessage& m) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "brenlo/alarmnotice.h"
 #include "brenlo/appflowmap.h"
 #include "brenlo/screencontroller.h"
 #include "ce/bytes.h"
@@ -231,6 +232,8 @@ class Host {
     PostMessageW(m_window, WM_CLOSE, 0, 0);
     m_ui.join();
     PegResetResources();
+    // Every screen window let go of the notices when the UI came down.
+    EXPECT_EQ(CAlarmNoticeListener::Current(), nullptr);
   }
   static void Script(const std::string& text) {
     std::string error;
@@ -266,6 +269,12 @@ class Host {
     for (const auto& x : texts)
       if (x.find(t) != std::u16string::npos) return true;
     return false;
+  }
+  // The texts drawn as one, a space between lines.
+  static std::u16string Joined(const std::vector<std::u16string>& texts) {
+    std::u16string out;
+    for (const auto& t : texts) out += (out.empty() ? u"" : u" ") + t;
+    return out;
   }
   static std::vector<int> Answers() {
     std::lock_guard<std::mutex> guard(State().lock);
