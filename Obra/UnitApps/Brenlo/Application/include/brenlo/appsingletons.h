@@ -18,6 +18,9 @@ struct UdsLimits {
   static UdsLimits* Instance();
   // True when one more item fits beside `count` under `limit` (0: none fit).
   static bool Allows(int32_t limit, int32_t count) { return count < limit; }
+  // True when the cached waypoints and geocaches reach the limit (with a
+  // limit of 0 at once). Defined with the name caches (items).
+  static bool PointsFull();
 };
 
 // 1 "WBQ0", 2 "WBQ1", 3 "WBQ2", 4 "BRENLO0", 5 "BRENLO1"; 0 for any other.
