@@ -16,7 +16,7 @@
 #include "cetest/deviceroot.h"
 #include "navcommon/usersettings.h"
 #include "ovnmanager.h"
-#include "screenhost.h"
+#include "screenstage.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "brenlo/appflowmap.h"
 #include "cetest/deviceroot.h"
-#include "screenhost.h"
+#include "screenstage.h"
 
 namespace {
 
