@@ -136,6 +136,11 @@ const std::u16string kGetFix = u"\\HDD\\APP\\Trekmoor\\AUDIO\\Get_FIX.wav";
 TEST_F(AlarmNotices, WaypointProximityShowsItsNoticeWithTheFixSound) {
   CAppScreenFlowMap map(1);
   Host host(&map, &OnePage());
+  // The screen that made the listener closes under another one: the
+  // notice still reaches the UI.
+  Host::Script("key 0x70; idle");
+  host.Post(screentest::kClose, 23, 0);
+  ASSERT_EQ(host.Stack(), std::vector<int>{40});
   CBrenloAlarms& glue = *CBrenloAlarms::Instance();
   // Arrival (10 m) first, then the proximity alarm itself (150 m).
   ASSERT_EQ(glue.AddWaypointProximityAlarm(u"P", 700000, 4600000, 1), 2);
@@ -151,7 +156,7 @@ TEST_F(AlarmNotices, WaypointProximityShowsItsNoticeWithTheFixSound) {
                         u"Coming to Waypoint P with Location (7.00000 ; 46.00000)"));
   EXPECT_EQ(host.Stack().front(), kAlarmDialog);
   Host::Script("key 0x1B; idle");
-  EXPECT_EQ(host.Stack(), std::vector<int>{23});
+  EXPECT_EQ(host.Stack(), std::vector<int>{40});
   // On to the waypoint itself: the arrival alarm, the smaller id (a fired
   // list starts the conditions afresh: one fix primes them again).
   FixAndShow(7.0, 46.001);

@@ -227,6 +227,19 @@ TEST_F(Screens, SingleInstanceScreenComesForward) {
   // A screen the tables lack opens over the whole screen.
   host.Post(screentest::kOpen, 77, 0);
   EXPECT_EQ(host.Stack().front(), 77);
+  EXPECT_EQ(host.TopRect(), (PegRect{0, 0, 239, 296}));
+}
+
+TEST_F(Screens, EachOpenRequestKeepsItsOwnRecord) {
+  CAppScreenFlowMap map(1);
+  Host host(&map, &MainPages());
+  // Asked for in one turn: the second request must not take the first
+  // one's rectangle.
+  host.Post(screentest::kOpenTwo, 106, 40);
+  EXPECT_EQ(host.Stack(), (std::vector<int>{40, 106, 23}));
+  EXPECT_EQ(host.TopRect(), (PegRect{0, 0, 239, 296}));
+  Host::Script("key 0x1B; idle");
+  EXPECT_EQ(host.TopRect(), (PegRect{20, 60, 219, 200}));
 }
 
 TEST_F(Screens, DialogsEndWithTheTappedControlOrThreeForCancel) {
@@ -245,11 +258,16 @@ TEST_F(Screens, DialogsEndWithTheTappedControlOrThreeForCancel) {
   host.Post(screentest::kDialog, 90, 302);
   Host::Script("tap 50 " + std::to_string(screentest::kTop + 185) + "; idle");
   EXPECT_EQ(Host::Answers(), (std::vector<int>{3, 500}));
-  // A dialog screen without a record takes the whole screen; the message
-  // box layouts answer as boxes (ESC: 305).
+  // A dialog screen without a record takes the whole screen.
+  host.Post(screentest::kDialog, 95, 302);
+  EXPECT_EQ(host.Stack().front(), 95);
+  EXPECT_EQ(host.TopRect(), (PegRect{0, 0, 239, 296}));
+  Host::Script("key 0x1B; idle");
+  EXPECT_EQ(Host::Answers(), (std::vector<int>{3, 500, 3}));
+  // The message-box layouts answer as boxes (ESC: 305).
   host.Post(screentest::kDialog, 60, 302);
   Host::Script("key 0x1B; idle");
-  EXPECT_EQ(Host::Answers(), (std::vector<int>{3, 500, 305}));
+  EXPECT_EQ(Host::Answers(), (std::vector<int>{3, 500, 3, 305}));
 }
 
 }  // namespace

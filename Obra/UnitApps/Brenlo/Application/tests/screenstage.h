@@ -62,9 +62,11 @@ inline std::vector<std::string> LoggedMessages() {
 }
 
 // Window messages the test thread posts to the UI thread.
-constexpr UINT kOpen = WM_APP + 1;    // wParam screen id, lParam the single flag
-constexpr UINT kDialog = WM_APP + 2;  // wParam screen id, lParam the text control
-constexpr UINT kKey = WM_APP + 3;     // wParam an application key for HandleKey
+constexpr UINT kOpen = WM_APP + 1;     // wParam screen id, lParam the single flag
+constexpr UINT kDialog = WM_APP + 2;   // wParam screen id, lParam the text control
+constexpr UINT kKey = WM_APP + 3;      // wParam an application key for HandleKey
+constexpr UINT kOpenTwo = WM_APP + 4;  // two screens asked for in one turn
+constexpr UINT kClose = WM_APP + 5;    // closes the bottom screen with id wParam
 
 struct Shared {
   std::mutex lock;
@@ -102,6 +104,17 @@ inline LRESULT MainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         GetScreenController()->OpenScreen(static_cast<int>(wp), static_cast<int>(lp), nullptr);
         return 0;
       case kKey: GetScreenController()->HandleKey(static_cast<int32_t>(wp)); return 0;
+      case kOpenTwo:
+        GetScreenController()->OpenScreen(static_cast<int>(wp), 0, nullptr);
+        GetScreenController()->OpenScreen(static_cast<int>(lp), 0, nullptr);
+        return 0;
+      case kClose: {
+        CScreenWindow* bottom = nullptr;
+        for (CScreenWindow* s : GetScreenController()->Windows())
+          if (s->GetId() == wp) bottom = s;
+        if (bottom) bottom->Close();
+        return 0;
+      }
       case kDialog: {
         const int answer = GetScreenController()->ShowDialog(
             static_cast<uint16_t>(wp), static_cast<uint16_t>(lp), State().dialogText.c_str(), 1, 1);
@@ -190,6 +203,11 @@ class Host {
     std::vector<int> out;
     for (PegThing* s = m_kit->Presentation().First(); s; s = s->Next()) out.push_back(s->Id());
     return out;
+  }
+  // The rectangle of the top screen.
+  PegRect TopRect() const {
+    const PegThing* top = m_kit->Presentation().First();
+    return top ? top->Rect() : PegRect{0, 0, 0, 0};
   }
   // The ids of the screens open as children of the top-level one with `id`.
   std::vector<int> Children(int id) const {
