@@ -1,6 +1,8 @@
 // The application manager started from WinCE.ini fixtures under a temporary
 // device root, over the test map engine and a real object store.
 #include <gtest/gtest.h>
+
+#include "cetest/deviceroot.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -180,6 +182,30 @@ TEST(AppHelpers, TrailingBackslashAndDecimals) {
   EXPECT_TRUE(UdsLimits::Allows(3, 2));
   EXPECT_FALSE(UdsLimits::Allows(3, 3));
   EXPECT_FALSE(UdsLimits::Allows(0, 0));
+}
+
+TEST(AppHelpers, MediaRoot) {
+  cetest::TempDeviceRoot root("mediaroot");
+  const std::string saved = AppPaths::Instance()->mediaRoot;
+  AppPaths::Instance()->mediaRoot = "";
+  EXPECT_FALSE(IsMediaRootPresent());
+  EXPECT_FALSE(IsOnMediaRoot(u"\\SDMMC\\Media\\a.jpg"));
+  AppPaths::Instance()->mediaRoot = "\\SDMMC\\Media\\";
+  EXPECT_FALSE(IsMediaRootPresent());
+  CreateDirectoryW(u"\\SDMMC", nullptr);
+  CreateDirectoryW(u"\\SDMMC\\Media", nullptr);
+  EXPECT_TRUE(IsMediaRootPresent());
+  struct Case {
+    const char16_t* path;
+    bool on;
+  };
+  for (const Case c : {Case{u"\\SDMMC\\Media\\a.jpg", true}, Case{u"\\sdmmc\\MEDIA\\b", true},
+                       Case{u"\\SDMMC\\Media\\", true}, Case{u"\\SDMMC\\Media", false},
+                       Case{u"\\SDMMC\\Medib\\a", false}, Case{u"", false}, Case{nullptr, false}})
+    EXPECT_EQ(IsOnMediaRoot(c.path), c.on)
+        << (c.path ? std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path))
+                   : "null");
+  AppPaths::Instance()->mediaRoot = saved;
 }
 
 }  // namespace

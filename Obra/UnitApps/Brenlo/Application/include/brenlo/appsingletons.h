@@ -49,6 +49,12 @@ class AppPaths {
   std::u16string emptyMapName;
 };
 
+// Whether the folder [PATH] BrenloMediaRoot names exists.
+bool IsMediaRootPresent();
+// Whether `path` begins with the media root, letter case aside; never for
+// a path shorter than the root or without a root.
+bool IsOnMediaRoot(const WCHAR* path);
+
 bool GetCustomPositionEnabled();
 void SetCustomPositionEnabled(bool on);
 
