@@ -1,8 +1,6 @@
 // The application manager started from WinCE.ini fixtures under a temporary
 // device root, over the test map engine and a real object store.
 #include <gtest/gtest.h>
-
-#include "cetest/deviceroot.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +12,9 @@
 #include <vector>
 
 #include "brenlo/brenlomanager.h"
+#include "brenlo/framedata.h"
+#include "ce/bytes.h"
+#include "cetest/deviceroot.h"
 #include "ce/files.h"
 #include "kxtest/testdbengine.h"
 #include "ovnerrorlog.h"
@@ -206,6 +207,58 @@ TEST(AppHelpers, MediaRoot) {
         << (c.path ? std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path))
                    : "null");
   AppPaths::Instance()->mediaRoot = saved;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrameData, ProviderRequestSerialForm) {
+  ovnCLdpRequestData data(kLdpRequestDataId);
+  uint8_t* bytes = nullptr;
+  uint32_t length = 0;
+  uint16_t tag = 0;
+  ASSERT_EQ(data.GetSerialData(&bytes, &length, &tag), 0);
+  EXPECT_EQ(length, 555u);
+  EXPECT_TRUE(std::all_of(bytes, bytes + length, [](uint8_t b) { return b == 0; }));
+  delete[] bytes;
+
+  ovnLdpRequest_t r;
+  r.path[0] = u'\\';
+  r.path[259] = u'z';
+  r.mode = 3;
+  r.first = -700000;
+  r.second = 4600000;
+  r.count = 2;
+  r.option = 0x01020304;
+  r.flag = 1;
+  data.SetRecord(r);
+  ASSERT_EQ(data.GetSerialData(&bytes, &length, &tag), 0);
+  ASSERT_EQ(length, 555u);
+  EXPECT_EQ(ce::get_le16(bytes + 518), u'z');
+  EXPECT_EQ(ce::get_le32(bytes + 520), 3u);
+  EXPECT_EQ(ce::get_le16(bytes + 548), 2u);
+  EXPECT_EQ(ce::get_le32(bytes + 550), 0x01020304u);
+  EXPECT_EQ(bytes[554], 1);
+  ovnCLdpRequestData back(kLdpRequestDataId);
+  ASSERT_EQ(back.SetSerialData(kLdpRequestDataId, bytes, length, tag), 0);
+  ovnLdpRequest_t got;
+  back.GetRecord(got);
+  EXPECT_EQ(got.path[259], u'z');
+  EXPECT_EQ(got.first, -700000);
+  EXPECT_EQ(got.second, 4600000);
+  EXPECT_EQ(got.count, 2);
+  // A form one byte short is refused and the record kept.
+  EXPECT_NE(back.SetSerialData(kLdpRequestDataId, bytes, length - 1, tag), 0);
+  back.GetRecord(got);
+  EXPECT_EQ(got.flag, 1);
+  delete[] bytes;
+
+  ovnCByteData stop(kNavInfoTrackStopId);
+  ASSERT_EQ(stop.GetSerialData(&bytes, &length, &tag), 0);
+  EXPECT_EQ(length, 1u);
+  EXPECT_EQ(bytes[0], 0);
+  delete[] bytes;
 }
 
 }  // namespace
