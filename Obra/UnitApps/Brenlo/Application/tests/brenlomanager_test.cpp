@@ -13,6 +13,7 @@
 
 #include "brenlo/brenlomanager.h"
 #include "brenlo/framedata.h"
+#include "brenlo/testlog.h"
 #include "ce/bytes.h"
 #include "cetest/deviceroot.h"
 #include "ce/files.h"
@@ -65,18 +66,6 @@ class AppManager : public ::testing::Test {
     table[1] = {0, nullptr};
     g_pComponentTable = table;
     return manager.Init(kBrenloIniPath);
-  }
-  std::vector<std::string> Messages() const {
-    std::vector<std::string> out;
-    const int32_t n = ovnErrorLogQuery();
-    if (n <= 0) return out;
-    std::vector<char> b(static_cast<size_t>(n) * OVN_ERRORLOG_ENTRY_SIZE);
-    if (ovnErrorLogRead(0, n, b.data()) != 0) return out;
-    for (int32_t i = 0; i < n; ++i) {
-      const char* m = b.data() + static_cast<size_t>(i) * OVN_ERRORLOG_ENTRY_SIZE + 52;
-      out.emplace_back(m, strnlen(m, 74));
-    }
-    return out;
   }
   static std::string Read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -149,7 +138,7 @@ TEST_F(AppManager, UnopenableStoreIsKeptAsBackupAndAFreshOneOpens) {
   UdsContextPtr* store = ovnCHoldaneManager::GetUDSContext();
   ASSERT_NE(nullptr, store);
   ovnCHoldaneManager::ReleaseUDSContext(store);
-  const auto m = Messages();
+  const auto m = brenlotest::LoggedMessages();
   EXPECT_TRUE(std::any_of(m.begin(), m.end(), [](const std::string& s) {
     return s.find("kept as \\HDD\\USER\\Places.db.bak") != std::string::npos;
   }));

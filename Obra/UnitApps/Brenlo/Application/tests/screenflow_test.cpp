@@ -198,7 +198,7 @@ TEST_F(Screens, TransitionsByTappedControls) {
   EXPECT_EQ(host.Stack().front(), 87);
   Host::Script(restart);
   EXPECT_EQ(host.Stack().front(), 87);
-  const auto logged = screentest::LoggedMessages();
+  const auto logged = brenlotest::LoggedMessages();
   ASSERT_FALSE(logged.empty());
   EXPECT_NE(logged.back().find("3223"), std::string::npos) << logged.back();
 

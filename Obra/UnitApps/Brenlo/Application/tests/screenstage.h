@@ -21,6 +21,7 @@
 #include "brenlo/appflowmap.h"
 #include "brenlo/screencontroller.h"
 #include "brenlo/testlayouts.h"
+#include "brenlo/testlog.h"
 #include "ce/bytes.h"
 #include "ce/clock.h"
 #include "ce/files.h"
@@ -47,20 +48,6 @@ inline void StartLog() {
   CreateDirectoryW(u"\\HDD\\USER", nullptr);
   ovnErrorLogInit("\\HDD\\USER\\", 0);
 }
-// The messages of the error log, oldest first.
-inline std::vector<std::string> LoggedMessages() {
-  std::vector<std::string> out;
-  const int32_t n = ovnErrorLogQuery();
-  if (n <= 0) return out;
-  std::vector<char> b(static_cast<size_t>(n) * OVN_ERRORLOG_ENTRY_SIZE);
-  if (ovnErrorLogRead(0, n, b.data()) != 0) return out;
-  for (int32_t i = 0; i < n; ++i) {
-    const char* m = b.data() + static_cast<size_t>(i) * OVN_ERRORLOG_ENTRY_SIZE + 52;
-    out.emplace_back(m, strnlen(m, 74));
-  }
-  return out;
-}
-
 // Window messages the test thread posts to the UI thread.
 constexpr UINT kOpen = WM_APP + 1;     // wParam screen id, lParam the single flag
 constexpr UINT kDialog = WM_APP + 2;   // wParam screen id, lParam the text control
