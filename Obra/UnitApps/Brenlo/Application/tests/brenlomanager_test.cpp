@@ -13,7 +13,7 @@
 
 #include "brenlo/brenlomanager.h"
 #include "brenlo/framedata.h"
-#include "brenlo/testlog.h"
+#include "brenlo/errorlogreader.h"
 #include "ce/bytes.h"
 #include "cetest/deviceroot.h"
 #include "ce/files.h"

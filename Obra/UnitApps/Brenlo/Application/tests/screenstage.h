@@ -21,7 +21,7 @@
 #include "brenlo/appflowmap.h"
 #include "brenlo/screencontroller.h"
 #include "brenlo/testlayouts.h"
-#include "brenlo/testlog.h"
+#include "brenlo/errorlogreader.h"
 #include "ce/bytes.h"
 #include "ce/clock.h"
 #include "ce/files.h"
