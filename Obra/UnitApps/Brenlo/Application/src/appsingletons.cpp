@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "ce/codepage.h"
+#include "ce/files.h"
+#include "ce/wstr.h"
 #include "ovnmanager.h"
 
 namespace {
@@ -78,4 +80,18 @@ int32_t IniDecimal(const char* text) {
   }
   if (value > INT32_MAX) value = INT32_MAX;  // out of range: the largest count
   return static_cast<int32_t>(negative ? -value : value);
+}
+
+bool IsMediaRootPresent() {
+  const std::string& root = AppPaths::Instance()->mediaRoot;
+  if (root.empty()) return false;
+  const DWORD a = GetFileAttributesW(Wide(root.c_str()).c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool IsOnMediaRoot(const WCHAR* path) {
+  const std::u16string root = Wide(AppPaths::Instance()->mediaRoot.c_str());
+  if (path == nullptr || root.empty()) return false;
+  const std::u16string p(path);
+  return p.size() >= root.size() && _wcsnicmp(p.c_str(), root.c_str(), root.size()) == 0;
 }

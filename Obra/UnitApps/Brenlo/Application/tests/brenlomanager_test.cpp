@@ -12,6 +12,10 @@
 #include <vector>
 
 #include "brenlo/brenlomanager.h"
+#include "brenlo/framedata.h"
+#include "brenlo/errorlogreader.h"
+#include "ce/bytes.h"
+#include "cetest/deviceroot.h"
 #include "ce/files.h"
 #include "kxtest/testdbengine.h"
 #include "ovnerrorlog.h"
@@ -63,18 +67,6 @@ class AppManager : public ::testing::Test {
     table[1] = {0, nullptr};
     g_pComponentTable = table;
     return manager.Init(kBrenloIniPath);
-  }
-  std::vector<std::string> Messages() const {
-    std::vector<std::string> out;
-    const int32_t n = ovnErrorLogQuery();
-    if (n <= 0) return out;
-    std::vector<char> b(static_cast<size_t>(n) * OVN_ERRORLOG_ENTRY_SIZE);
-    if (ovnErrorLogRead(0, n, b.data()) != 0) return out;
-    for (int32_t i = 0; i < n; ++i) {
-      const char* m = b.data() + static_cast<size_t>(i) * OVN_ERRORLOG_ENTRY_SIZE + 52;
-      out.emplace_back(m, strnlen(m, 74));
-    }
-    return out;
   }
   static std::string Read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -147,7 +139,7 @@ TEST_F(AppManager, UnopenableStoreIsKeptAsBackupAndAFreshOneOpens) {
   UdsContextPtr* store = ovnCHoldaneManager::GetUDSContext();
   ASSERT_NE(nullptr, store);
   ovnCHoldaneManager::ReleaseUDSContext(store);
-  const auto m = Messages();
+  const auto m = brenlotest::LoggedMessages();
   EXPECT_TRUE(std::any_of(m.begin(), m.end(), [](const std::string& s) {
     return s.find("kept as \\HDD\\USER\\Places.db.bak") != std::string::npos;
   }));
@@ -227,6 +219,82 @@ TEST(AppHelpers, TrailingBackslashAndDecimals) {
   EXPECT_TRUE(UdsLimits::Allows(3, 2));
   EXPECT_FALSE(UdsLimits::Allows(3, 3));
   EXPECT_FALSE(UdsLimits::Allows(0, 0));
+}
+
+TEST(AppHelpers, MediaRoot) {
+  cetest::TempDeviceRoot root("mediaroot");
+  const std::string saved = AppPaths::Instance()->mediaRoot;
+  AppPaths::Instance()->mediaRoot = "";
+  EXPECT_FALSE(IsMediaRootPresent());
+  EXPECT_FALSE(IsOnMediaRoot(u"\\SDMMC\\Media\\a.jpg"));
+  AppPaths::Instance()->mediaRoot = "\\SDMMC\\Media\\";
+  EXPECT_FALSE(IsMediaRootPresent());
+  CreateDirectoryW(u"\\SDMMC", nullptr);
+  CreateDirectoryW(u"\\SDMMC\\Media", nullptr);
+  EXPECT_TRUE(IsMediaRootPresent());
+  struct Case {
+    const char16_t* path;
+    bool on;
+  };
+  for (const Case c : {Case{u"\\SDMMC\\Media\\a.jpg", true}, Case{u"\\sdmmc\\MEDIA\\b", true},
+                       Case{u"\\SDMMC\\Media\\", true}, Case{u"\\SDMMC\\Media", false},
+                       Case{u"\\SDMMC\\Medib\\a", false}, Case{u"", false}, Case{nullptr, false}})
+    EXPECT_EQ(IsOnMediaRoot(c.path), c.on)
+        << (c.path ? std::string(c.path, c.path + std::char_traits<char16_t>::length(c.path))
+                   : "null");
+  AppPaths::Instance()->mediaRoot = saved;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FrameData, ProviderRequestSerialForm) {
+  ovnCLdpRequestData data(kLdpRequestDataId);
+  uint8_t* bytes = nullptr;
+  uint32_t length = 0;
+  uint16_t tag = 0;
+  ASSERT_EQ(data.GetSerialData(&bytes, &length, &tag), 0);
+  EXPECT_EQ(length, 555u);
+  EXPECT_TRUE(std::all_of(bytes, bytes + length, [](uint8_t b) { return b == 0; }));
+  delete[] bytes;
+
+  ovnLdpRequest_t r;
+  r.path[0] = u'\\';
+  r.path[259] = u'z';
+  r.mode = 3;
+  r.first = -700000;
+  r.second = 4600000;
+  r.count = 2;
+  r.option = 0x01020304;
+  r.flag = 1;
+  data.SetRecord(r);
+  ASSERT_EQ(data.GetSerialData(&bytes, &length, &tag), 0);
+  ASSERT_EQ(length, 555u);
+  EXPECT_EQ(ce::get_le16(bytes + 518), u'z');
+  EXPECT_EQ(ce::get_le32(bytes + 520), 3u);
+  EXPECT_EQ(ce::get_le16(bytes + 548), 2u);
+  EXPECT_EQ(ce::get_le32(bytes + 550), 0x01020304u);
+  EXPECT_EQ(bytes[554], 1);
+  ovnCLdpRequestData back(kLdpRequestDataId);
+  ASSERT_EQ(back.SetSerialData(kLdpRequestDataId, bytes, length, tag), 0);
+  ovnLdpRequest_t got;
+  back.GetRecord(got);
+  EXPECT_EQ(got.path[259], u'z');
+  EXPECT_EQ(got.first, -700000);
+  EXPECT_EQ(got.second, 4600000);
+  EXPECT_EQ(got.count, 2);
+  // A form one byte short is refused and the record kept.
+  EXPECT_NE(back.SetSerialData(kLdpRequestDataId, bytes, length - 1, tag), 0);
+  back.GetRecord(got);
+  EXPECT_EQ(got.flag, 1);
+  delete[] bytes;
+
+  ovnCByteData stop(kNavInfoTrackStopId);
+  ASSERT_EQ(stop.GetSerialData(&bytes, &length, &tag), 0);
+  EXPECT_EQ(length, 1u);
+  EXPECT_EQ(bytes[0], 0);
+  delete[] bytes;
 }
 
 }  // namespace

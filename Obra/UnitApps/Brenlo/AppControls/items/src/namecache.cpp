@@ -1,6 +1,8 @@
 // The waypoint and geocache name caches.
 #include "items/namecache.h"
 
+#include "brenlo/appsingletons.h"
+
 #include <ce/wstr.h>
 
 namespace {
@@ -261,4 +263,10 @@ std::vector<CGeocacheItem*> CGeocacheNameCache::FindByPrefix(const char16_t* pre
   for (const auto& [key, item] : m_items)
     if (StartsWithNoCase(item->text, p)) out.push_back(item);
   return out;
+}
+
+bool UdsLimits::PointsFull() {
+  const size_t held =
+      CWaypointNameCache::Instance().Count() + CGeocacheNameCache::Instance().Count();
+  return !Allows(Instance()->WP_GC, static_cast<int32_t>(held));
 }

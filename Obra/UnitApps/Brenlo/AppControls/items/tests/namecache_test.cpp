@@ -1,6 +1,7 @@
 // The waypoint and geocache name caches over a real user store.
 #include <gtest/gtest.h>
 
+#include "brenlo/appsingletons.h"
 #include "itemstorefixture.h"
 
 namespace {
@@ -169,4 +170,23 @@ TEST_F(NameCaches, BulkDetailsAndReload) {
   Waypoint(u"Three");
   W.Load();
   EXPECT_EQ(3u, W.Count()) << "after Clear the store is read again";
+}
+
+TEST_F(NameCaches, PointLimitCountsCachedWaypointsAndGeocaches) {
+  const UdsLimits saved = *UdsLimits::Instance();
+  Waypoint(u"Camp");
+  Waypoint(u"Bridge");
+  Geocache(u"GC77", u"Hollow oak");
+  G.Load();
+  W.Load();
+  struct Case {
+    int32_t limit;
+    bool full;
+  };
+  // No [UDS_LIMITATIONS]: limit 0, full at once; three items held.
+  for (const Case c : {Case{0, true}, Case{2, true}, Case{3, true}, Case{4, false}}) {
+    UdsLimits::Instance()->WP_GC = c.limit;
+    EXPECT_EQ(UdsLimits::PointsFull(), c.full) << "limit " << c.limit;
+  }
+  *UdsLimits::Instance() = saved;
 }

@@ -18,6 +18,9 @@ struct UdsLimits {
   static UdsLimits* Instance();
   // True when one more item fits beside `count` under `limit` (0: none fit).
   static bool Allows(int32_t limit, int32_t count) { return count < limit; }
+  // True when the cached waypoints and geocaches reach the limit (with a
+  // limit of 0 at once). Defined with the name caches (items).
+  static bool PointsFull();
 };
 
 // 1 "WBQ0", 2 "WBQ1", 3 "WBQ2", 4 "BRENLO0", 5 "BRENLO1"; 0 for any other.
@@ -45,6 +48,12 @@ class AppPaths {
   std::u16string baseMapName;
   std::u16string emptyMapName;
 };
+
+// Whether the folder [PATH] BrenloMediaRoot names exists.
+bool IsMediaRootPresent();
+// Whether `path` begins with the media root, letter case aside; never for
+// a path shorter than the root or without a root.
+bool IsOnMediaRoot(const WCHAR* path);
 
 bool GetCustomPositionEnabled();
 void SetCustomPositionEnabled(bool on);

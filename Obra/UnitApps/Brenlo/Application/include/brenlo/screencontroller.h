@@ -1,0 +1,128 @@
+// The screen controller: opens the application's screens by id with the
+// rectangle and flags of their layout records, loads each screen's
+// controls from its layout, moves between screens through the flow map
+// when a screen reports an event, and shows dialogs modally. The kit's
+// presentation manager is not subclassed here, so the root window's part
+// (hot keys, the deferred open request) is played by the controller: a
+// screen hands keys it does not use to HandleKey first, and open requests
+// are posted to the controller's own kit port. UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "ui/layoutloader.h"
+#include "ui/screenmanager.h"
+
+class CAlarmNoticeListener;
+class CScreenWindow;
+class ovnCNamedObjectMap;
+
+// User messages of the screens.
+enum : uint16_t {
+  kMsgOpenScreenWindow = 0x400D,
+  kMsgReturnedTo = 0x4007,
+  kMsgCloseInScreen = 0x400A,
+  kMsgOpenByKey = 0x400C,
+};
+
+// The dialog result of the cancel key.
+constexpr int kDialogCancelled = 3;
+
+class CScreenController : public UiScreenController {
+ public:
+  CScreenController(CScreenManager* screens, CScreenFlowMap* flowMap);
+  ~CScreenController() override;
+  CScreenController(const CScreenController&) = delete;
+  CScreenController& operator=(const CScreenController&) = delete;
+
+  int Attach(CUiRootWindow* root) override;
+  CScreenFlowMap* GetScreenFlowMap() const override { return m_flowMap; }
+  // Brings an open single-instance screen forward when `single` is set;
+  // otherwise posts the request that opens it (as a child of `payload`, a
+  // CUiWindow, when given) once the current message is handled.
+  bool OpenScreen(int id, int single, void* payload) override;
+  // The open screen below the one with `id` (or its parent) whose id is
+  // below 3000; null for none.
+  CUiObject* FindReturnWindow(uint16_t id) const;
+  ovnCNamedObjectMap* GetObjectMap() const { return m_objects.get(); }
+  bool EnsureObjectMap();
+  // The message-box layouts run as message boxes (their answer 304, 305 or
+  // 306); other screens as a dialog whose buttons end it with their id, 3
+  // for cancel. 0 when not run modally or when a single-instance dialog is
+  // open already (it comes forward).
+  int ShowDialog(uint16_t id, uint16_t textControl, const WCHAR* text, int centre, int show);
+  // False without a rectangle.
+  bool CreateScreenWindow(uint16_t id, const PegRect* rect, CUiWindow* parent);
+  int ShowScreenModal(uint16_t id);
+  bool GetScreenRecord(uint16_t id, LayoutFrame* out) const;
+
+  // The root's key handling: a hot key that opens a screen is consumed.
+  bool HandleKey(int32_t key);
+  // The transition of screen window `from` on a clicked control or a
+  // navigation message; false when it led nowhere.
+  bool FlowTransition(CScreenWindow* from, CUiMessage& m);
+  CUiPresentation* Presentation() const;
+
+  // Screen windows register themselves while they live.
+  void Enlist(CScreenWindow* w) { m_windows.push_back(w); }
+  void Discharge(CScreenWindow* w);
+  const std::vector<CScreenWindow*>& Windows() const { return m_windows; }
+
+ private:
+  class Port;
+  struct Pending {
+    uint16_t id;
+    LayoutFrame frame;
+  };
+  LayoutFrame DefaultFrame() const;
+  void OnOpenRequest(const PegMessage& m);
+  bool Opened(uint16_t id) const;
+
+  CScreenManager* m_screens;
+  CScreenFlowMap* m_flowMap;
+  std::unique_ptr<ovnCNamedObjectMap> m_objects;
+  std::unique_ptr<Port> m_port;
+  // Each open request keeps its own record until it is handled.
+  std::map<int32_t, Pending> m_pending;
+  int32_t m_serial = 0;
+  std::vector<CScreenWindow*> m_windows;
+};
+
+// The window of one screen: its layout loaded at construction, events
+// through the flow map, closed by the cancel key; other messages go to the
+// alarm notices.
+class CScreenWindow : public CUiWindow {
+ public:
+  CScreenWindow(CScreenController* controller, const PegRect& rect, uint16_t id);
+  ~CScreenWindow() override;
+  int Message(CUiMessage& m) override;
+  // Closes the screens opened as its children, then this one (deleted).
+  void Close();
+  CScreenController* Controller() const { return m_controller; }
+  void Forget() { m_controller = nullptr; }
+
+ protected:
+  int PassOn(CUiMessage& m);
+  CScreenController* m_controller;
+
+ private:
+  std::unique_ptr<LayoutLoader> m_loader;
+  CAlarmNoticeListener* m_notices = nullptr;
+};
+
+// A modal dialog: a tapped control or the cancel key ends it with the
+// control's id (3 for cancel).
+class CDialogWindow : public CScreenWindow {
+ public:
+  CDialogWindow(CScreenController* controller, const PegRect& rect, uint16_t id)
+      : CScreenWindow(controller, rect, id) {}
+  int Message(CUiMessage& m) override;
+};
+
+// The controller the program entry makes for the GUI engine.
+std::unique_ptr<UiScreenController> MakeScreenController(CScreenManager* screens,
+                                                         CScreenFlowMap* flowMap);
+CScreenController* GetScreenController();
