@@ -41,10 +41,7 @@ my %EXCEPT = (
   InstallNavScreenHook => 'the navigation program\'s start joins the message boxes to the user data layer; that program comes later',
   SetErrorHandler => 'a member setter of the XML parser: a reader without a handler ignores the reports',
   SetStepIcon => 'the wizard\'s update run sets the step icons; that run comes later',
-  kxSetClassIcon => 'the screens\' map control registers its icon bitmaps; no map screen yet',
-  kxSetPointSymbol => 'the screens\' map control registers its symbol bitmaps; no map screen yet',
   # Not joined yet: nothing in the tree implements what they install.
-  SetSymbolLayer => 'not joined yet: no symbol layer implementation',
   kxInstallPlaceRefFacetMaker => 'not joined yet: no place entry registry over place databases',
   kxSetPlaceRefRecordReader => 'not joined yet: the decoders have no type-15 reader',
   kxSetExtendedRecordReader => 'not joined yet: the decoders have no extended record reader',

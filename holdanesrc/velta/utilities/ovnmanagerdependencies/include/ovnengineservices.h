@@ -5,7 +5,8 @@
 //   - errors: the engine's error callback and the configuration message
 //     hook post into the error log;
 //   - road services: segment and street-name makers, routing hooks;
-//   - map view: the built-in label fonts and shield icons;
+//   - map view: the built-in label fonts, shield icons, point symbols and
+//     class icons;
 //   - after the load: the map context (the route planner's when it routes
 //     the loaded maps, else one that describes the loaded road maps), the
 //     multimedia language from the agreed map language, the raster tile

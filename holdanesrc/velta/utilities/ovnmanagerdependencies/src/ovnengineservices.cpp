@@ -84,6 +84,7 @@ void ovnJoinEngineServices() {
   kxSetMessageHook(&PostConfigMessage, nullptr);
   kxInstallRoadServices();
   kxInstallBuiltinFonts();
+  kxInstallBuiltinIcons();
 }
 
 void ovnJoinLoadedMaps(kxCDbEngine* engine, const char* const* images, uint32_t count) {

@@ -276,7 +276,9 @@ class kxCMapRenderer {
   kxCMapRenderer(const kxCMapRenderer&) = delete;
   kxCMapRenderer& operator=(const kxCMapRenderer&) = delete;
 
-  // Keeps the saved background when the canvas size is unchanged.
+  // Keeps the saved background when the canvas size is unchanged. Makes the
+  // renderer's own symbol layer and label placer new; they serve until
+  // SetSymbolLayer or SetLabelSink put others in (null: none).
   void Bind(kxCCanvas* canvas, kxIRenderEngine* engine, kxCStyleTable* styles);
   void SetRaster(kxIRasterPlacement* raster) { m_pRaster = raster; }
   void SetSymbolLayer(kxISymbolLayer* symbols) { m_pSymbols = symbols; }
@@ -410,6 +412,9 @@ class kxCMapRenderer {
   kxCFeatureSet m_LayerFeatures;
   int32_t m_nSymbolOption = 0;
   std::vector<std::unique_ptr<kxCFeatureSet>> m_overlayFeatures;
+  std::unique_ptr<kxISymbolLayer> m_pOwnSymbols;
+  std::unique_ptr<kxCLabelPlacer> m_pOwnPlacer;
+  std::unique_ptr<kxCPlacerLabels> m_pOwnLabels;
 };
 
 // The bitmap of a pattern symbol (display type 35) from the process-wide
@@ -419,6 +424,11 @@ const kxBitmap_t* kxGetPatternSymbol(kxCCanvas* canvas, const kxRenderObject_t& 
 // Empties the pattern cache (done at exit too).
 void kxClearPatternCache();
 size_t kxPatternCacheSize();
+
+// The label manager's text style of a name: name kinds 0..4 give 5 + kind;
+// other kinds go by the object's class and display type (class 11 marks,
+// 12 areas, 13 lines, 15 place references; 19 for any other class).
+int32_t kxLabelTextStyle(int32_t objectClass, int32_t displayType, int32_t nameKind);
 
 // The class handlers: 11 point, 12 area, 13 line, 15 place reference,
 // 16 point of interest; the other classes draw nothing. True on success.
