@@ -26,7 +26,6 @@ my %EXCEPT = (
   kxSetTextService => 'no platform text service exists: names compare as they are',
   kxInstallTrafficLocationData => 'no traffic receiver in this system',
   kxSetTrafficService => 'no traffic receiver in this system',
-  kxSetNameTextAllocator => 'inline names may outlive the engine heap: they stay on the C heap',
   kxInstallBlockDecoderCallbacks => 'every block source names its decoders itself',
   # Screens that do not exist yet answer these.
   SetUdsOpenHandler => 'the screens ask the user when the user store fails to open',
