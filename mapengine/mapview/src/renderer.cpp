@@ -418,7 +418,8 @@ void DrawChartPoint(kxCMapRenderer& r, const kxRenderChart_t& c, kxPoint_t p) {
 // The object's own text style (a road shield's), else the label manager's
 // choice for its class and display type.
 int32_t LabelStyle(const kxRenderObject_t& o) {
-  return o.textStyle >= 0 ? o.textStyle : kxLabelTextStyle(o.objectClass, o.displayType, 5);
+  return o.textStyle >= 0 ? o.textStyle
+                          : kxCLabelPlacer::GetLabelStyle(o.objectClass, o.displayType, 5);
 }
 
 // The label of a line part goes on the part's middle (the label sink takes
@@ -480,39 +481,6 @@ bool DrawLineObject(kxCMapRenderer& r, const kxRenderObject_t& o, uint32_t colou
 }
 
 }  // namespace
-
-int32_t kxLabelTextStyle(int32_t objectClass, int32_t displayType, int32_t nameKind) {
-  if (nameKind >= 0 && nameKind < 5) return 5 + nameKind;
-  switch (objectClass) {
-    case 11:
-      switch (displayType) {
-        case 12: return 1;
-        case 13: return 2;
-        case 14: return 3;
-        case 15: return 4;
-        case 28:
-        case 31: return 0;
-        default: return 19;
-      }
-    case 12: return displayType == 23 ? 16 : displayType == 24 ? 15 : 20;
-    case 13:
-      switch (displayType) {
-        case 2: return 10;
-        case 4: return 11;
-        case 5: return 12;
-        case 6:
-        case 8:
-        case 9: return 13;
-        case 16:
-        case 17:
-        case 18:
-        case 20: return 14;
-        default: return 18;
-      }
-    case 15: return displayType == 1 ? 21 : displayType == 2 ? 22 : 23;
-    default: return 19;
-  }
-}
 
 bool kxDrawMapObject(kxCMapRenderer& r, const kxRenderObject_t& o) {
   kxCStyleTable* styles = r.Styles();

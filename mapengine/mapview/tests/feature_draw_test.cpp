@@ -113,7 +113,9 @@ TEST(FeatureDraw, LinePartsDrawAndLabelOnlyPartsOfTwoPointsOrMore) {
 }
 
 // Labels take the object's own text style (a road shield's) where it has
-// one: a road's, a point's and a place reference's; style 0 otherwise.
+// one: a road's, a point's and a place reference's; otherwise the label
+// manager's by class and display type (a lane's 12, a point of interest's
+// 19).
 TEST(FeatureDraw, LabelsTakeTheObjectsShieldTextStyle) {
   RecordingCanvas canvas;
   Rig rig(&canvas);
@@ -132,42 +134,18 @@ TEST(FeatureDraw, LabelsTakeTheObjectsShieldTextStyle) {
   point.points = {{120, 80}};
   point.name = "7";
   point.textStyle = 9;
-  for (const kxRenderObject_t& o : {shielded, plain, place, point})
-    EXPECT_TRUE(kxDrawMapObject(rig.renderer, o));
-  std::vector<std::pair<std::string, int32_t>> got;
-  for (const Labels::Entry& e : rig.labels.added) got.push_back({e.text, e.style});
-  EXPECT_EQ(
-      (std::vector<std::pair<std::string, int32_t>>{
-          {"95", 6}, {"Mill Lane", kxLabelTextStyle(13, kRoadStyle, 5)}, {"401", 8}, {"7", 9}}),
-      got);
-}
-
-// Names without a text style of their own take the label manager's choice
-// by name kind, class and display type.
-TEST(FeatureDraw, LabelTextStylesGoByNameKindClassAndDisplayType) {
-  struct Case {
-    int32_t objectClass, displayType, nameKind, style;
-  } cases[] = {
-      {13, 2, 0, 5},   {13, 2, 4, 9},  {11, 12, 5, 1},  {11, 15, 5, 4},  {11, 28, 5, 0},
-      {11, 31, 6, 0},  {11, 7, 5, 19}, {12, 23, 5, 16}, {12, 24, 5, 15}, {12, 3, 5, 20},
-      {13, 2, 5, 10},  {13, 4, 5, 11}, {13, 5, 5, 12},  {13, 8, 5, 13},  {13, 18, 5, 14},
-      {13, 19, 5, 18}, {15, 1, 5, 21}, {15, 2, 5, 22},  {15, 9, 5, 23},  {16, 1, 5, 19},
-      {13, 2, -1, 10},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(c.style, kxLabelTextStyle(c.objectClass, c.displayType, c.nameKind))
-        << c.objectClass << "/" << c.displayType << "/" << c.nameKind;
-  // A point of interest's name is labelled in the points' style.
-  RecordingCanvas canvas;
-  Rig rig(&canvas);
   kxRenderObject_t poi{};
   poi.objectClass = 16;
   poi.displayType = 1;
   poi.points = {{40, 40}};
   poi.name = "Cafe";
-  EXPECT_TRUE(kxDrawMapObject(rig.renderer, poi));
-  ASSERT_EQ(1u, rig.labels.added.size());
-  EXPECT_EQ(19, rig.labels.added[0].style);
+  for (const kxRenderObject_t& o : {shielded, plain, place, point, poi})
+    EXPECT_TRUE(kxDrawMapObject(rig.renderer, o));
+  std::vector<std::pair<std::string, int32_t>> got;
+  for (const Labels::Entry& e : rig.labels.added) got.push_back({e.text, e.style});
+  EXPECT_EQ((std::vector<std::pair<std::string, int32_t>>{
+                {"95", 6}, {"Mill Lane", 12}, {"401", 8}, {"7", 9}, {"Cafe", 19}}),
+            got);
 }
 
 TEST(FeatureDraw, CodedSegmentsGoThroughTheSegmentBufferInTheirCodeColour) {

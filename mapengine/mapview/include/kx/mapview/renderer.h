@@ -425,11 +425,6 @@ const kxBitmap_t* kxGetPatternSymbol(kxCCanvas* canvas, const kxRenderObject_t& 
 void kxClearPatternCache();
 size_t kxPatternCacheSize();
 
-// The label manager's text style of a name: name kinds 0..4 give 5 + kind;
-// other kinds go by the object's class and display type (class 11 marks,
-// 12 areas, 13 lines, 15 place references; 19 for any other class).
-int32_t kxLabelTextStyle(int32_t objectClass, int32_t displayType, int32_t nameKind);
-
 // The class handlers: 11 point, 12 area, 13 line, 15 place reference,
 // 16 point of interest; the other classes draw nothing. True on success.
 bool kxDrawMapObject(kxCMapRenderer& renderer, const kxRenderObject_t& object);
