@@ -277,8 +277,9 @@ class kxCMapRenderer {
   kxCMapRenderer& operator=(const kxCMapRenderer&) = delete;
 
   // Keeps the saved background when the canvas size is unchanged. Makes the
-  // renderer's own symbol layer and label placer new; they serve until
-  // SetSymbolLayer or SetLabelSink put others in (null: none).
+  // renderer's own symbol layer and label placer new; they serve unless
+  // SetSymbolLayer or SetLabelSink put others in, which later binds keep
+  // (null switches one off until the next bind brings the own one back).
   void Bind(kxCCanvas* canvas, kxIRenderEngine* engine, kxCStyleTable* styles);
   void SetRaster(kxIRasterPlacement* raster) { m_pRaster = raster; }
   void SetSymbolLayer(kxISymbolLayer* symbols) { m_pSymbols = symbols; }
