@@ -6,6 +6,7 @@
 
 #include "ce/bytes.h"
 #include "kx/catalog/catalog.h"
+#include "kx/decoders/linedecoders.h"
 #include "kx/decoders/namedecoders.h"
 #include "kx/layers/decoder.h"
 #include "kx/layers/layertable.h"
@@ -40,9 +41,25 @@ bool readNamedPoint(const kxCRecordDecoder* d, kxDecodedValues_t* out) {
   return true;
 }
 
+// Type 12: the closed path of its rings (each ring's first point repeated
+// at its end) with the rings' starts as the part list, and its class byte.
+// Another decoder of the type gives nothing here.
+bool readArea(const kxCRecordDecoder* d, kxDecodedValues_t* out) {
+  if (!kxCAreaDecoder::Is(d)) return false;
+  const auto* a = static_cast<const kxCAreaDecoder*>(d);
+  if (a->points == nullptr) return false;
+  out->points = a->points;
+  out->pointCount = static_cast<uint16_t>(a->pathCount + 1);
+  out->parts = a->ringStarts;
+  out->partCount = a->ringCount;
+  out->classCode = a->classByte;
+  return true;
+}
+
 kxDecodedReader readerOf(uint8_t type) {
   if (g_readers[type]) return g_readers[type];
   if (type == 11 || type == 16) return &readNamedPoint;
+  if (type == 12) return &readArea;
   return type == 13 ? &readLine : nullptr;
 }
 

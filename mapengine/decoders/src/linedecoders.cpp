@@ -484,6 +484,12 @@ kxCRecordDecoder* kxCLineDecoder::Create() {
   return d;
 }
 
+bool kxCAreaDecoder::Is(const kxCRecordDecoder* d) {
+  if (d == nullptr || d->recordType != 12) return false;
+  const kxDecoderChain& c = d->chains[kxChainDecode];
+  return c.entries != nullptr && c.count > 0 && c.entries[c.count - 1] == Fn(&AreaDecode);
+}
+
 kxCRecordDecoder* kxCAreaDecoder::Create() {
   auto* d = Make<kxCAreaDecoder>();
   if (!d) return nullptr;

@@ -68,6 +68,8 @@ void PoiStep(kxCRecordDecoder* base) {
 
 }  // namespace
 
+const kxNameTextAllocator& kxEngineNameText() { return kEngineText; }
+
 kxExtendedItemFn kxInstallExtendedItemReader(kxExtendedItemFn read) {
   return g_extended.exchange(read);
 }

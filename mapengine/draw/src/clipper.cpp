@@ -252,14 +252,19 @@ void kxCClipper::SetView(kxCViewTransform* v, const kxIntRect_t& screen) {
 
 void kxCClipper::Prepare(const kxIntRect_t& screen, const kxUnitTransform_t& u,
                          kxCViewTransform* v) {
+  // The same view object may have moved since: its box decides too.
+  const kxMapBox b = v != nullptr
+                         ? v->ScreenRectToMapBox(screen.xmin, screen.ymin, screen.xmax, screen.ymax)
+                         : kxMapBox{};
   if (prepared && view == v && std::memcmp(&units, &u, sizeof u) == 0 &&
-      std::memcmp(&screenRect, &screen, sizeof screen) == 0)
+      std::memcmp(&screenRect, &screen, sizeof screen) == 0 &&
+      std::memcmp(&preparedBox, &b, sizeof b) == 0)
     return;
   view = v;
   units = u;
   screenRect = screen;
+  preparedBox = b;
   if (view) {
-    const kxMapBox b = view->ScreenRectToMapBox(screen.xmin, screen.ymin, screen.xmax, screen.ymax);
     const kxDblBox_t d = kxLatitudeBoxFromViewBox(b.x1, b.x2, b.y1, b.y2);
     // Units grow with degrees only for positive scales; order the bounds after.
     double x1 = (d.xmin - u.xOrigin) / u.xScale, x2 = (d.xmax - u.xOrigin) / u.xScale;

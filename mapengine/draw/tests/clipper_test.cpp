@@ -170,3 +170,27 @@ TEST(kxShapeBounds, EmptyShapesHaveNoBox) {
 }
 
 }  // namespace
+
+// The same view object moved since the last preparation (the next frame of
+// a following view): the map rectangle follows it, so areas and lines are
+// clipped to what the view shows now, not to the first frame's ground.
+TEST_F(ClipperTest, PreparingAMovedViewAgainClipsToItsNewGround) {
+  clipper.mode = kxCClipper::kMapUnits;
+  // An area 300 pixels east of the view's centre: outside the first frame.
+  UnitShape east({{500, 100}, {560, 100}, {560, 160}, {500, 160}, {500, 100}}, true);
+  EXPECT_FALSE(clipper.ClipPolygon(east.shape));
+  // The view moves 2 degrees (200 pixels) east: the area lies inside now,
+  // 300 pixels right of the old left edge, 100 pixels right of the new one.
+  view.SetMatrix({100, 0, 240 - 12.0 * 100, 0, 100, 136 - kxViewYFromLatitude(50) * 100}, 0);
+  view.SetVisibleArea(0, 0, 479, 271);
+  clipper.Prepare(kScreen, kUnits, &view);
+  clipper.mode = kxCClipper::kMapUnits;
+  ASSERT_TRUE(clipper.ClipPolygon(east.shape));
+  ASSERT_GE(clipper.polygonOut.count, 4u);
+  ExpectNear(clipper.polygonOut.points[0], 300, 100);
+  // Preparing the unmoved view again keeps its rectangle.
+  const kxIntRect_t before = clipper.mapRect;
+  clipper.Prepare(kScreen, kUnits, &view);
+  EXPECT_EQ(before.xmin, clipper.mapRect.xmin);
+  EXPECT_EQ(before.xmax, clipper.mapRect.xmax);
+}

@@ -1,7 +1,9 @@
 // Built-in label fonts from one 5 x 7 glyph table, and shield icons.
 #include "kx/mapview/builtin_fonts.h"
 
+#include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <vector>
 
 #include "kx/mapview/palette.h"
@@ -185,7 +187,59 @@ uint16_t Rgb565(int32_t r, int32_t g, int32_t b) {
   return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
 }
 
+// A point-of-interest symbol: a keyed-out disc of the fill colour with a
+// dark rim and a white dot in its middle, so it reads on any ground.
+Shield MakeSymbol(uint16_t fill, int32_t size) {
+  Shield s;
+  s.pixels.assign(static_cast<size_t>(size) * static_cast<size_t>(size), kKey);
+  const double c = (size - 1) / 2.0, outer = size / 2.0;
+  for (int32_t y = 0; y < size; ++y)
+    for (int32_t x = 0; x < size; ++x) {
+      const double d = std::hypot(x - c, y - c);
+      uint16_t& p =
+          s.pixels[static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)];
+      if (d > outer) continue;
+      p = d > outer - 1.5 ? Rgb565(40, 40, 40) : d < 1.5 ? 0xFFFF : fill;
+    }
+  s.bitmap = {kBitmapColourKey, 16, static_cast<uint16_t>(size), static_cast<uint16_t>(size), kKey,
+              s.pixels.data()};
+  return s;
+}
+
+// A map point's class icon: a small dark-rimmed diamond.
+Shield MakeClassIcon(uint16_t fill) {
+  constexpr int32_t size = 9;
+  Shield s;
+  s.pixels.assign(size * size, kKey);
+  for (int32_t y = 0; y < size; ++y)
+    for (int32_t x = 0; x < size; ++x) {
+      const int32_t d = std::abs(x - size / 2) + std::abs(y - size / 2);
+      if (d <= size / 2) s.pixels[static_cast<size_t>(y * size + x)] = d == size / 2 ? 0 : fill;
+    }
+  s.bitmap = {kBitmapColourKey, 16, size, size, kKey, s.pixels.data()};
+  return s;
+}
+
+constexpr int32_t kSymbolRgb[kBuiltinSymbolCount][3] = {
+    {200, 30, 30},  {230, 120, 0}, {120, 60, 160}, {30, 110, 200}, {0, 150, 90},  {200, 60, 150},
+    {150, 100, 40}, {0, 140, 160}, {90, 90, 90},   {180, 160, 0},  {230, 70, 70}, {60, 60, 170},
+    {20, 120, 40},  {170, 80, 0},  {120, 0, 60},   {0, 90, 120}};
+
 struct Set {
+  Set() {
+    for (int32_t i = 0; i < kBuiltinSymbolCount; ++i) {
+      const uint16_t fill = Rgb565(kSymbolRgb[i][0], kSymbolRgb[i][1], kSymbolRgb[i][2]);
+      symbols[i] = MakeSymbol(fill, 13);
+    }
+    for (int32_t i = 0; i < kBuiltinClassIconCount; ++i)
+      classIcons[i] = MakeClassIcon(Rgb565(kSymbolRgb[i % kBuiltinSymbolCount][0],
+                                           kSymbolRgb[i % kBuiltinSymbolCount][1],
+                                           kSymbolRgb[i % kBuiltinSymbolCount][2]));
+  }
+  Set(const Set&) = delete;
+  Set& operator=(const Set&) = delete;
+  Shield symbols[kBuiltinSymbolCount];
+  Shield classIcons[kBuiltinClassIconCount];
   Font fonts[kBuiltinFontCount] = {MakeFont(1, false), MakeFont(1, true), MakeFont(2, false)};
   // Number shields: blue, red, green; text shields: brown, dark grey.
   Shield shields[kBuiltinShieldCount] = {
@@ -209,6 +263,24 @@ const kxFont_t* kxBuiltinFont(int32_t index) {
 const kxBitmap_t* kxBuiltinShield(int32_t index) {
   if (index < 0 || index >= kBuiltinShieldCount) return nullptr;
   return &Builtins().shields[index].bitmap;
+}
+
+const kxBitmap_t* kxBuiltinPointSymbol(int32_t index) {
+  if (index < 0 || index >= kBuiltinSymbolCount) return nullptr;
+  return &Builtins().symbols[index].bitmap;
+}
+
+const kxBitmap_t* kxBuiltinClassIcon(int32_t index) {
+  if (index < 0 || index >= kBuiltinClassIconCount) return nullptr;
+  return &Builtins().classIcons[index].bitmap;
+}
+
+void kxInstallBuiltinIcons() {
+  // Symbols past the built-in ones fall back to entry 1 in the registry.
+  for (int32_t i = 0; i < kBuiltinSymbolCount; ++i)
+    if (!kxHasPointSymbol(i)) kxSetPointSymbol(i, kxBuiltinPointSymbol(i), 0);
+  for (int32_t i = 0; i < kBuiltinClassIconCount; ++i)
+    if (kxGetClassIcon(i) == nullptr) kxSetClassIcon(i, kxBuiltinClassIcon(i));
 }
 
 void kxInstallBuiltinFonts() {

@@ -152,6 +152,7 @@ void kxCMapViewImpl::MakeEngine(float tilt) {
   m_pEngine->SetView(m_appliedCentre.longitude, -m_appliedCentre.latitude,
                      kLevelMetres[m_nZoomLevel], -m_appliedCentre.rotation);
   m_pRenderer->Bind(m_pCanvas.get(), m_pEngine.get(), m_pStyles.get());
+  m_pRenderer->SetRaster(m_pEngine->Raster());
 }
 
 void kxCMapViewImpl::ResetOffset() {

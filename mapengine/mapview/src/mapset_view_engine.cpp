@@ -93,3 +93,13 @@ std::unique_ptr<kxIMapViewEngine> kxCMapSetViewSource::CreateEngine(const std::s
   m_pLast = engine.get();
   return engine;
 }
+
+int32_t kxCMapSetImages::LayerCount() {
+  kxCMapCatalog* catalog = m_pSet != nullptr && m_pSet->IsLoaded() ? m_pSet->Catalog() : nullptr;
+  return catalog != nullptr ? catalog->LayerCount() : 0;
+}
+
+int32_t kxCMapSetImages::MapCount() {
+  kxCMapCatalog* catalog = m_pSet != nullptr && m_pSet->IsLoaded() ? m_pSet->Catalog() : nullptr;
+  return catalog != nullptr ? catalog->MapCount() : 0;
+}

@@ -102,6 +102,10 @@ const kxBitmap_t* kxGetPointSymbol(int32_t index) {
   return g_symbols[1].bitmap;
 }
 
+bool kxHasPointSymbol(int32_t index) {
+  return index >= 0 && index < kPointSymbolCount && g_symbols[index].bitmap != nullptr;
+}
+
 int32_t kxGetPointSymbolValue(int32_t index) {
   if (index < 0 || index >= kPointSymbolCount) return 0;
   return g_symbols[index].value;

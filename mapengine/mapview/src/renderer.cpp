@@ -6,6 +6,7 @@
 #include "kx/mapview/chart_draw.h"
 #include "kx/mapview/map_view.h"
 #include "kx/mapview/palette.h"
+#include "kx/mapview/symbol_layer.h"
 
 namespace {
 
@@ -40,6 +41,14 @@ void kxCMapRenderer::Bind(kxCCanvas* canvas, kxIRenderEngine* engine, kxCStyleTa
   m_pStyles->Apply(3, 0);
   m_fTilt = 0.0f;
   m_Perspective.Setup(0, 0, w, h, 0.0f, 0);
+  // A sink put in from outside stays; the own ones are made for this canvas.
+  const bool ownSymbols = m_pSymbols == nullptr || m_pSymbols == m_pOwnSymbols.get();
+  const bool ownLabels = m_pLabels == nullptr || m_pLabels == m_pOwnLabels.get();
+  m_pOwnSymbols = std::make_unique<kxCSymbolLayer>();
+  m_pOwnPlacer = std::make_unique<kxCLabelPlacer>(&styles->Styles(), canvas, &m_Perspective);
+  m_pOwnLabels = std::make_unique<kxCPlacerLabels>(m_pOwnPlacer.get());
+  if (ownSymbols) SetSymbolLayer(m_pOwnSymbols.get());
+  if (ownLabels) SetLabelSink(m_pOwnLabels.get());
   if (m_pSymbols != nullptr) m_pSymbols->Reset();
 }
 
@@ -406,8 +415,12 @@ void DrawChartPoint(kxCMapRenderer& r, const kxRenderChart_t& c, kxPoint_t p) {
   }
 }
 
-// The object's own text style (a road shield's), else style 0.
-int32_t LabelStyle(const kxRenderObject_t& o) { return o.textStyle >= 0 ? o.textStyle : 0; }
+// The object's own text style (a road shield's), else the label manager's
+// choice for its class and display type.
+int32_t LabelStyle(const kxRenderObject_t& o) {
+  return o.textStyle >= 0 ? o.textStyle
+                          : kxCLabelPlacer::GetLabelStyle(o.objectClass, o.displayType, 5);
+}
 
 // The label of a line part goes on the part's middle (the label sink takes
 // one point).

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "kx/mapview/builtin_fonts.h"
@@ -87,6 +88,62 @@ TEST(BuiltinFonts, InstallFillsOnlyEmptyEntriesAndTextStylesMeasureWithThem) {
   }
   for (int32_t i = 0; i < 3; ++i) kxSetFontData(i, savedFonts[i]);
   for (int32_t i = 0; i < 5; ++i) kxSetTextStyleData(i, savedShields[i]);
+}
+
+}  // namespace
+
+namespace {
+
+// Puts the symbol and class icon registries back as they were: the
+// built-in install is process-wide and other tests expect empty entries.
+struct RestoreIcons {
+  RestoreIcons() {
+    for (int32_t i = 0; i < kBuiltinSymbolCount; ++i)
+      symbols[i] = {kxHasPointSymbol(i) ? kxGetPointSymbol(i) : nullptr, kxGetPointSymbolValue(i)};
+    for (int32_t i = 0; i < kBuiltinClassIconCount; ++i) icons[i] = kxGetClassIcon(i);
+  }
+  ~RestoreIcons() {
+    for (int32_t i = 0; i < kBuiltinSymbolCount; ++i)
+      kxSetPointSymbol(i, symbols[i].first, symbols[i].second);
+    for (int32_t i = 0; i < kBuiltinClassIconCount; ++i) kxSetClassIcon(i, icons[i]);
+  }
+  std::pair<const kxBitmap_t*, int32_t> symbols[kBuiltinSymbolCount];
+  const kxBitmap_t* icons[kBuiltinClassIconCount];
+};
+
+// The point symbols and class icons: keyed-out discs and diamonds, one per
+// entry; the install fills only the entries no map control registered.
+TEST(BuiltinFonts, PointSymbolsAndClassIconsFillOnlyEmptyEntries) {
+  const RestoreIcons restore;
+  for (int32_t i = 0; i < kBuiltinSymbolCount; ++i) {
+    const kxBitmap_t* b = kxBuiltinPointSymbol(i);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ(16, b->bitsPerPixel);
+    const auto* px = static_cast<const uint16_t*>(b->pixels);
+    EXPECT_EQ(b->colourKey & 0xFFFF, px[0]) << "a keyed-out corner";
+    EXPECT_EQ(0xFFFF, px[(b->height / 2) * b->width + b->width / 2]) << "the white middle";
+    if (i > 0) {
+      const auto* prev = static_cast<const uint16_t*>(kxBuiltinPointSymbol(i - 1)->pixels);
+      EXPECT_NE(prev[3 * b->width + b->width / 2], px[3 * b->width + b->width / 2])
+          << "symbols tell apart by colour";
+    }
+  }
+  EXPECT_EQ(nullptr, kxBuiltinPointSymbol(kBuiltinSymbolCount));
+  EXPECT_EQ(nullptr, kxBuiltinClassIcon(kBuiltinClassIconCount));
+  EXPECT_NE(nullptr, kxBuiltinClassIcon(kBuiltinClassIconCount - 1));
+
+  std::vector<uint16_t> own(4, 0x07E0);
+  kxBitmap_t mine{0, 16, 2, 2, 0xFFFFFFFFu, own.data()};
+  ASSERT_TRUE(kxSetPointSymbol(4, &mine, 9));
+  ASSERT_TRUE(kxSetClassIcon(2, &mine));
+  kxInstallBuiltinIcons();
+  EXPECT_EQ(&mine, kxGetPointSymbol(4));
+  EXPECT_EQ(9, kxGetPointSymbolValue(4));
+  EXPECT_EQ(&mine, kxGetClassIcon(2));
+  EXPECT_EQ(kxBuiltinPointSymbol(5), kxGetPointSymbol(5));
+  EXPECT_EQ(kxBuiltinClassIcon(3), kxGetClassIcon(3));
+  // Past the built-in symbols, entry 1's.
+  EXPECT_EQ(kxBuiltinPointSymbol(1), kxGetPointSymbol(kBuiltinSymbolCount + 40));
 }
 
 }  // namespace

@@ -113,7 +113,9 @@ TEST(FeatureDraw, LinePartsDrawAndLabelOnlyPartsOfTwoPointsOrMore) {
 }
 
 // Labels take the object's own text style (a road shield's) where it has
-// one: a road's, a point's and a place reference's; style 0 otherwise.
+// one: a road's, a point's and a place reference's; otherwise the label
+// manager's by class and display type (a lane's 12, a point of interest's
+// 19).
 TEST(FeatureDraw, LabelsTakeTheObjectsShieldTextStyle) {
   RecordingCanvas canvas;
   Rig rig(&canvas);
@@ -132,12 +134,17 @@ TEST(FeatureDraw, LabelsTakeTheObjectsShieldTextStyle) {
   point.points = {{120, 80}};
   point.name = "7";
   point.textStyle = 9;
-  for (const kxRenderObject_t& o : {shielded, plain, place, point})
+  kxRenderObject_t poi{};
+  poi.objectClass = 16;
+  poi.displayType = 1;
+  poi.points = {{40, 40}};
+  poi.name = "Cafe";
+  for (const kxRenderObject_t& o : {shielded, plain, place, point, poi})
     EXPECT_TRUE(kxDrawMapObject(rig.renderer, o));
   std::vector<std::pair<std::string, int32_t>> got;
   for (const Labels::Entry& e : rig.labels.added) got.push_back({e.text, e.style});
   EXPECT_EQ((std::vector<std::pair<std::string, int32_t>>{
-                {"95", 6}, {"Mill Lane", 0}, {"401", 8}, {"7", 9}}),
+                {"95", 6}, {"Mill Lane", 12}, {"401", 8}, {"7", 9}, {"Cafe", 19}}),
             got);
 }
 

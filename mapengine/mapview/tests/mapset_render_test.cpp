@@ -735,7 +735,9 @@ TEST_F(MapSetRender, NameRecordsGiveMarksTheirIconsAndHighwaysTheirShields) {
   std::vector<uint16_t> greenPx(6 * 6, 0x07E0), bluePx(6 * 6, 0x001F);
   kxBitmap_t green{0, 16, 6, 6, 0xFFFFFFFFu, greenPx.data()};
   kxBitmap_t blue{0, 16, 6, 6, 0xFFFFFFFFu, bluePx.data()};
-  ASSERT_TRUE(kxSetClassIcon(3, &green));
+  // The point of interest's symbol (the renderer's symbol layer draws it)
+  // and the mark's class icon.
+  ASSERT_TRUE(kxSetPointSymbol(3, &green, 0));
   ASSERT_TRUE(kxSetClassIcon(0, &blue));
   kxCStyleTable styles(canvas.get(), 4);
   DefineStyles(styles);
@@ -790,7 +792,7 @@ TEST_F(MapSetRender, NameRecordsGiveMarksTheirIconsAndHighwaysTheirShields) {
   renderer.DrawPass(true, true, 1, 0, 0);
   EXPECT_EQ(1, only(4).displayType);
   engine.SetPreparation(nullptr);
-  kxSetClassIcon(3, nullptr);
+  kxSetPointSymbol(3, nullptr, 0);
   kxSetClassIcon(0, nullptr);
   info->styleTable = mapStyles;
   info->symbolTable = mapSymbols;

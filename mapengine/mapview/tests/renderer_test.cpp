@@ -7,10 +7,13 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fake_render_engine.h"
+#include "kx/mapview/builtin_fonts.h"
 #include "kx/mapview/palette.h"
+#include "kx/mapview/symbol_layer.h"
 #include "kx/mapview/renderer.h"
 #include "kx/raster/canvas.h"
 #include "kx/raster_tools/scene.h"
@@ -259,6 +262,100 @@ TEST(MapRendererPixels, RoadPixelsHugTheSegmentAndAnOverlayIconLiesOnTop) {
   const std::string path = ::testing::TempDir() + "mapview_frame.png";
   ASSERT_TRUE(kxWriteScenePng(path, p.px, kW, kH, false));
   std::remove(path.c_str());
+}
+
+// Bound without sinks of its own, the renderer draws points of interest
+// through its own symbol layer (each point symbol centred on its point;
+// two that would overlap share a cluster, drawn side by side) and names
+// through its own label placer in the built-in fonts; only in passes with
+// labels and symbols.
+// Puts the symbol, class icon, font and shield registries back as they
+// were: the built-in installs are process-wide and other tests expect
+// empty entries.
+struct RestoreIcons {
+  RestoreIcons() {
+    for (int32_t i = 0; i < kBuiltinSymbolCount; ++i)
+      symbols[i] = {kxHasPointSymbol(i) ? kxGetPointSymbol(i) : nullptr, kxGetPointSymbolValue(i)};
+    for (int32_t i = 0; i < kBuiltinClassIconCount; ++i) icons[i] = kxGetClassIcon(i);
+    for (int32_t i = 0; i < kFontDataCount; ++i) fonts[i] = kxGetFontData(i);
+    for (int32_t i = 0; i < kTextStyleDataCount; ++i) shields[i] = kxGetTextStyleData(i);
+  }
+  ~RestoreIcons() {
+    for (int32_t i = 0; i < kBuiltinSymbolCount; ++i)
+      kxSetPointSymbol(i, symbols[i].first, symbols[i].second);
+    for (int32_t i = 0; i < kBuiltinClassIconCount; ++i) kxSetClassIcon(i, icons[i]);
+    for (int32_t i = 0; i < kFontDataCount; ++i) kxSetFontData(i, fonts[i]);
+    for (int32_t i = 0; i < kTextStyleDataCount; ++i) kxSetTextStyleData(i, shields[i]);
+  }
+  std::pair<const kxBitmap_t*, int32_t> symbols[kBuiltinSymbolCount];
+  const kxBitmap_t* icons[kBuiltinClassIconCount];
+  const void* fonts[kFontDataCount];
+  const void* shields[kTextStyleDataCount];
+};
+
+TEST(MapRendererPixels, OwnSymbolLayerAndLabelPlacerDrawPointsAndNames) {
+  const RestoreIcons restore;
+  kxInstallBuiltinFonts();
+  kxInstallBuiltinIcons();
+  PixelRig p;
+  ASSERT_NE(nullptr, p.rig.renderer.Symbols());
+  ASSERT_NE(nullptr, p.rig.renderer.Labels());
+  auto poi = [](int32_t symbol, kxPoint_t at, const char* name) {
+    kxRenderObject_t o{};
+    o.objectClass = 16;
+    o.displayType = symbol;
+    o.points = {at};
+    o.name = name;
+    return o;
+  };
+  auto& layer = p.rig.engine.AddLayer(0, kLayerPoi).world;
+  layer = {poi(3, {60, 100}, "Cafe"), poi(5, {180, 60}, ""), poi(7, {186, 62}, "")};
+  const kxBitmap_t* three = kxBuiltinPointSymbol(3);
+  auto shows = [&](int32_t symbol, int32_t cx, int32_t cy) {
+    const kxBitmap_t* b = kxBuiltinPointSymbol(symbol);
+    const auto* bits = static_cast<const uint16_t*>(b->pixels);
+    for (int32_t v = b->height / 2; v < b->height; ++v)
+      for (int32_t u = 0; u < b->width; ++u) {
+        const uint16_t want = bits[v * b->width + u];
+        if (want != (b->colourKey & 0xFFFF) &&
+            p.At(cx - b->width / 2 + u, cy - b->height / 2 + v) != want)
+          return false;
+      }
+    return true;
+  };
+  p.rig.renderer.DrawPass(true, false, 1, 0, 0);
+  EXPECT_FALSE(shows(3, 60, 100)) << "no symbols without labels and symbols";
+  p.rig.renderer.DrawPass(true, true, 1, 0, 0);
+  EXPECT_TRUE(shows(3, 60, 100));
+  // The cluster of the two close points: both symbols in a row around the
+  // first one's point.
+  const int32_t w = three->width;
+  EXPECT_TRUE(shows(5, 180 - (2 * w + 1) / 2 + w / 2, 60));
+  EXPECT_TRUE(shows(7, 180 - (2 * w + 1) / 2 + w + 1 + w / 2, 60));
+  // The name in the points' text style, over the symbol's upper half.
+  const auto* placer = p.rig.renderer.Labels()->Placer();
+  ASSERT_NE(nullptr, placer);
+  ASSERT_EQ(1u, placer->GetCount());
+  EXPECT_STREQ("Cafe", placer->GetLabel(0).text);
+  EXPECT_EQ(19, placer->GetLabel(0).style);
+  const uint16_t background = static_cast<uint16_t>(kxMapPaletteGet(262));
+  int32_t ink = 0;
+  for (int32_t y = 80; y < 100; ++y)
+    for (int32_t x = 40; x < 110; ++x) ink += p.At(x, y) != background;
+  EXPECT_GT(ink, 20) << "the label's pixels";
+
+  // A sink put in from outside replaces the own one until the next bind.
+  struct Count final : kxISymbolLayer {
+    int added = 0;
+    void Reset() override {}
+    void Add(int32_t, int32_t, int32_t) override { ++added; }
+    void Draw(kxCCanvas*) override {}
+  } count;
+  p.rig.renderer.SetSymbolLayer(&count);
+  p.rig.renderer.DrawPass(true, true, 1, 0, 0);
+  EXPECT_EQ(3, count.added);
+  p.rig.renderer.Bind(p.canvas.get(), &p.rig.engine, &p.rig.styles);
+  EXPECT_EQ(&count, p.rig.renderer.Symbols());
 }
 
 TEST(MapRendererPixels, ScrollAndPatchEqualsAFullRedrawOfTheMovedView) {

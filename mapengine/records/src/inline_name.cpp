@@ -9,11 +9,14 @@
 #include "ce/bytes.h"
 
 namespace {
-kxNameTextAllocator g_alloc{[](uint32_t n) { return std::malloc(n); },
-                            [](void* p) { std::free(p); }};
-}
+const kxNameTextAllocator kCHeap{[](uint32_t n) { return std::malloc(n); },
+                                 [](void* p) { std::free(p); }};
+kxNameTextAllocator g_alloc = kCHeap;
+}  // namespace
 
-void kxSetNameTextAllocator(const kxNameTextAllocator& a) { g_alloc = a; }
+void kxSetNameTextAllocator(const kxNameTextAllocator& a) {
+  g_alloc = a.alloc != nullptr && a.free != nullptr ? a : kCHeap;
+}
 
 void kxInlineNameStep(kxInlineName_t* f, const kxNameTextAllocator& alloc, const uint8_t* rec,
                       uint32_t size, uint32_t& pos) {
@@ -56,12 +59,14 @@ void kxInlineNameStep(kxInlineName_t* f, const kxNameTextAllocator& alloc, const
 }
 
 void kxCInlineNameDecoder::FreeName() {
-  if (f_.text) g_alloc.free(f_.text);
+  if (f_.text) m_textAlloc.free(f_.text);
   f_.text = nullptr;
 }
 
 void kxCInlineNameDecoder::Step(const uint8_t* rec, uint32_t size, uint32_t& pos) {
-  kxInlineNameStep(&f_, g_alloc, rec, size, pos);
+  FreeName();
+  m_textAlloc = g_alloc;
+  kxInlineNameStep(&f_, m_textAlloc, rec, size, pos);
 }
 
 kxCInlineNameDecoder* kxCreateInlineNameDecoder() {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,66 @@ TEST(kxCInlineNameDecoder, FailedAllocationLeavesNoNameButConsumesRecord) {
   EXPECT_EQ(d.NameId(), 0x06050403);
   kxSetNameTextAllocator(
       {[](uint32_t n) { return std::malloc(n); }, [](void* p) { std::free(p); }});
+}
+
+// Switching the allocator while a decoder holds a text: the text goes back
+// to the heap that made it, the next one comes from the new allocator.
+TEST(kxCInlineNameDecoder, ATextIsFreedByTheAllocatorThatMadeIt) {
+  static int cAllocs, cFrees, engineAllocs, engineFrees;
+  cAllocs = cFrees = engineAllocs = engineFrees = 0;
+  const kxNameTextAllocator counted{[](uint32_t n) {
+                                      ++cAllocs;
+                                      return std::malloc(n);
+                                    },
+                                    [](void* p) {
+                                      ++cFrees;
+                                      std::free(p);
+                                    }};
+  const kxNameTextAllocator engine{[](uint32_t n) {
+                                     ++engineAllocs;
+                                     return std::malloc(n);
+                                   },
+                                   [](void* p) {
+                                     ++engineFrees;
+                                     std::free(p);
+                                   }};
+  kxSetNameTextAllocator(counted);
+  {
+    kxCInlineNameDecoder d;
+    const uint8_t rec[] = {1, 2, 3, 4, 5, 6, 'a', 'b'};
+    uint32_t pos = 0;
+    d.Step(rec, sizeof rec, pos);
+    ASSERT_STREQ("ab", d.InlineName());
+    kxSetNameTextAllocator(engine);
+    pos = 0;
+    d.Step(rec, sizeof rec, pos);
+    EXPECT_STREQ("ab", d.InlineName());
+    EXPECT_EQ(1, cAllocs);
+    EXPECT_EQ(1, cFrees);
+    EXPECT_EQ(1, engineAllocs);
+    EXPECT_EQ(0, engineFrees);
+    // A record without a text frees the held one through its own heap.
+    const uint8_t bare[] = {1, 2, 3, 4, 5, 6};
+    pos = 0;
+    d.Step(bare, sizeof bare, pos);
+    EXPECT_EQ(nullptr, d.InlineName());
+    EXPECT_EQ(1, engineFrees);
+    pos = 0;
+    d.Step(rec, sizeof rec, pos);
+    kxSetNameTextAllocator(counted);
+  }
+  EXPECT_EQ(2, engineAllocs);
+  EXPECT_EQ(2, engineFrees) << "the destructor frees through the engine's";
+  EXPECT_EQ(1, cFrees);
+  // No functions: the C heap again, the counted ones are not called.
+  kxSetNameTextAllocator({nullptr, nullptr});
+  kxCInlineNameDecoder d;
+  const uint8_t rec[] = {1, 2, 3, 4, 5, 6, 'c'};
+  uint32_t pos = 0;
+  d.Step(rec, sizeof rec, pos);
+  EXPECT_STREQ("c", d.InlineName());
+  EXPECT_EQ(2, engineAllocs);
+  EXPECT_EQ(1, cAllocs);
 }
 
 std::vector<kxIntPoint_t> Seq(std::initializer_list<int> v) {

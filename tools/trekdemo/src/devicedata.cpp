@@ -114,13 +114,21 @@ Bytes AreaRecord(const std::vector<GeoPoint>& ring, uint8_t classByte) {
   return dbw::AreaRecord(units, classByte);
 }
 
+}  // namespace
+
+uint8_t StreetClassByte(int32_t roadClass) {
+  // Cased red, cased orange, white with an olive edge, plain white.
+  return roadClass == 1 ? 2 : roadClass == 2 ? 4 : roadClass == 3 ? 5 : 6;
+}
+
+namespace {
+
 // A block of a street: the stretch between two of its given points, one
 // line record (type 13) of the street layer named by its own text, with one
 // road network record (type 17) over it; both ways, the street's road
 // class, the length in units as cost.
 Bytes BlockLine(const Street& s, size_t block) {
-  return LineRecord({s.points[block], s.points[block + 1]}, static_cast<uint8_t>(s.roadClass),
-                    s.name);
+  return LineRecord({s.points[block], s.points[block + 1]}, StreetClassByte(s.roadClass), s.name);
 }
 kxtest::NetworkRecordDesc BlockRoad(const Street& s, size_t block, uint32_t lineRecord) {
   const std::vector<kxtest::NetPoint> pts = LinePoints({s.points[block], s.points[block + 1]});

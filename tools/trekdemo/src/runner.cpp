@@ -32,7 +32,6 @@
 #include "ovnsavedsettings.h"
 #include "ovntripdatarecord.h"
 #include "trekdemo/devicedata.h"
-#include "trekdemo/labelfont.h"
 #include "trekdemo/nmea.h"
 
 namespace trekdemo {
@@ -386,18 +385,12 @@ int32_t Run(const Options& o, std::ostream& out, std::ostream& err, RunReport* r
       // its road network; the model's when it has none.
       kxCDbEngine* db = kxCDbEngine::Instance();
       std::unique_ptr<IStreetNamer> streets;
-      if (db != nullptr && db->MapSet() != nullptr && db->MapSet()->IsLoaded()) {
-        drawer = MakeMapSetDrawer([db] { return db->MapSet(); });
+      drawer = MakeMapSetDrawer([db] { return db != nullptr ? db->MapSet() : nullptr; });
+      if (db != nullptr && db->MapSet() != nullptr && db->MapSet()->IsLoaded())
         streets = MakeMapStreetNamer(db);
-      } else {
-        drawer = MakeTownDrawer(town);
-      }
       if (!streets) streets = MakeTownStreetNamer(town);
       out << "device " << root << ", receiver on " << pty.path << ", map drawn by "
-          << drawer->Name() << ", streets from " << streets->Name() << ", street names "
-          << (drawer->Labelled() ? std::string("on")
-                                 : std::string("off (no label font at ") + kLabelFontPath + ")")
-          << "\n";
+          << drawer->Name() << ", streets from " << streets->Name() << "\n";
       const bool progress = o.progress < 0 ? ::isatty(2) != 0 : o.progress != 0;
       std::vector<double> draws, latencies, engineTimes;
       std::vector<std::vector<uint16_t>> sheet;

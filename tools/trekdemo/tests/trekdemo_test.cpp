@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "kx/imagepath.h"
 #include "kx/maps/dbhandle.h"
 #include "kx/maps/mapset.h"
+#include "kx/mapview/builtin_fonts.h"
+#include "kx/mapview/palette.h"
 #include "kx/places/placeengine.h"
 #include "kx/platformsvc.h"
 #include "kx/raster/view_services.h"
@@ -29,7 +32,6 @@
 #include "track/ovnactivetrack.h"
 #include "track/ovntrackmath.h"
 #include "trekdemo/devicedata.h"
-#include "trekdemo/labelfont.h"
 #include "trekdemo/nmea.h"
 #include "trekdemo/runner.h"
 
@@ -38,6 +40,81 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace trekdemo;
+
+uint16_t Rgb565(int32_t r, int32_t g, int32_t b) {
+  return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
+struct Frame {
+  std::vector<uint16_t> px;
+  int32_t w = 0, h = 0;
+  uint16_t At(int32_t x, int32_t y) const {
+    return x < 0 || y < 0 || x >= w || y >= h ? 0 : px[static_cast<size_t>(y) * w + x];
+  }
+};
+Frame ReadFrame(const std::string& path) {
+  Frame f;
+  EXPECT_TRUE(kxReadScenePng(path, false, &f.px, &f.w, &f.h)) << path;
+  return f;
+}
+
+// Where the frame shows the text in one of the map view's built-in label
+// fonts: the ink pixels of the text as that font draws it have one colour
+// in the frame and the other pixels of its box mostly another (the label's
+// halo or the map). The box's top-left corner, or none.
+std::optional<kxPoint_t> FindText(const Frame& frame, const std::string& text) {
+  for (int32_t f = 0; f < kBuiltinFontCount; ++f) {
+    const kxFont_t* font = kxBuiltinFont(f);
+    const int32_t tw = kxTextWidth(text.c_str(), font), th = font->height;
+    std::vector<uint16_t> cell(static_cast<size_t>(tw) * th, 0);
+    std::unique_ptr<kxCCanvas565Q> canvas(kxCCanvas565Q::Create(cell.data(), tw, th));
+    canvas->DrawText(text.c_str(), font, 0, 0, 0xFFFF, 0xFFFF);
+    std::vector<kxPoint_t> ink, clear;
+    for (int32_t y = 0; y < th; ++y)
+      for (int32_t x = 0; x < tw; ++x)
+        (cell[static_cast<size_t>(y) * tw + x] != 0 ? ink : clear).push_back({x, y});
+    if (ink.size() < text.size()) continue;
+    // Up to a tenth of the ink may be covered (the position marker or a
+    // symbol drawn over the label).
+    const size_t misses = ink.size() / 10;
+    for (int32_t y = 0; y + th <= frame.h; ++y)
+      for (int32_t x = 0; x + tw <= frame.w; ++x) {
+        const uint16_t colour = frame.At(x + ink[ink.size() / 2].x, y + ink[ink.size() / 2].y);
+        size_t missed = 0;
+        for (size_t k = 0; k < ink.size() && missed <= misses; ++k)
+          missed += frame.At(x + ink[k].x, y + ink[k].y) != colour;
+        if (missed > misses) continue;
+        // Glyph gaps are not ink: most cell pixels without ink differ.
+        size_t other = 0;
+        for (const kxPoint_t& p : clear) other += frame.At(x + p.x, y + p.y) != colour;
+        if (other * 10 >= clear.size() * 8) return kxPoint_t{x, y};
+      }
+  }
+  return std::nullopt;
+}
+
+// Whether the built-in point symbol of the index is drawn centred within a
+// pixel of (x, y): nearly all the pixels of its lower half that are not
+// keyed out (the point's own label sits over its upper half).
+bool ShowsSymbol(const Frame& frame, int32_t symbol, double x, double y) {
+  const kxBitmap_t* b = kxBuiltinPointSymbol(symbol);
+  const auto* bits = static_cast<const uint16_t*>(b->pixels);
+  for (int32_t dy = -1; dy <= 1; ++dy)
+    for (int32_t dx = -1; dx <= 1; ++dx) {
+      const int32_t left = static_cast<int32_t>(std::lround(x)) + dx - b->width / 2;
+      const int32_t top = static_cast<int32_t>(std::lround(y)) + dy - b->height / 2;
+      int32_t shown = 0, all = 0;
+      for (int32_t v = b->height / 2; v < b->height; ++v)
+        for (int32_t u = 0; u < b->width; ++u) {
+          const uint16_t want = bits[v * b->width + u];
+          if (want == (b->colourKey & 0xFFFF)) continue;
+          ++all;
+          shown += frame.At(left + u, top + v) == want;
+        }
+      if (shown * 10 >= all * 9) return true;
+    }
+  return false;
+}
 
 std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -96,55 +173,46 @@ TEST_F(TrekDemo, TwentyFixesGiveFramesStreetsOdometerSettingsAndTrack) {
 
     // The marker sits where the view transform puts the fix, and the
     // street runs on ahead of it (heading up).
-    std::vector<uint16_t> px;
-    int32_t w = 0, h = 0;
-    ASSERT_TRUE(kxReadScenePng(f.frame, false, &px, &w, &h));
-    ASSERT_EQ(kViewWidth, w);
-    ASSERT_EQ(kViewHeight, h);
+    const Frame px = ReadFrame(f.frame);
+    ASSERT_EQ(kViewWidth, px.w);
+    ASSERT_EQ(kViewHeight, px.h);
     const ViewTransform view(f.at, f.heading, o.zoom);
     double x, y;
     view.ToScreen(f.at, &x, &y);
     const int32_t mx = static_cast<int32_t>(std::lround(x)),
                   my = static_cast<int32_t>(std::lround(y));
-    EXPECT_EQ(kMarkerFill, px[static_cast<size_t>(my) * w + mx]);
-    EXPECT_EQ(kMarkerOutline, px[static_cast<size_t>(my - 13) * w + mx]);  // the tip
+    EXPECT_EQ(kMarkerFill, px.At(mx, my));
+    EXPECT_EQ(kMarkerOutline, px.At(mx, my - 12));  // the tip
     // The raster map's ground lies under the streets: hardly a pixel of
-    // the plain background (236, 232, 220) is left inside the town.
-    const uint16_t plain = static_cast<uint16_t>((236 >> 3) << 11 | (232 >> 2) << 5 | 220 >> 3);
-    EXPECT_LT(std::count(px.begin(), px.end(), plain), static_cast<std::ptrdiff_t>(px.size() / 50));
+    // the map view's plain background is left inside the town.
+    const uint16_t plain = Rgb565(197, 206, 156);
+    EXPECT_LT(std::count(px.px.begin(), px.px.end(), plain),
+              static_cast<std::ptrdiff_t>(px.px.size() / 50));
     // From the second fix on, the driven track shows behind the marker.
     if (i >= 2) {
-      EXPECT_NE(px.end(), std::find(px.begin(), px.end(), kTrackColour));
+      EXPECT_NE(px.px.end(), std::find(px.px.begin(), px.px.end(), kTrackColour));
     }
-    // 40 m ahead lies road, not background; 100 m aside from a street
-    // running north-south or east-west lies none.
+    // 40 m ahead lies road in the map view's street colours (within a
+    // pixel: the streets are thin at this level).
     const GeoPoint ahead = view.ToMap(kMarkerX, kMarkerY - 40.0 / MetresPerPixel(o.zoom));
     // (Only on a straight: at a corner the course is the chord's.)
     const DriveFix& next = drive[std::min<size_t>(i + 1, drive.size() - 1)];
     if (drive[i].street == next.street && std::fabs(drive[i].course - next.course) < 1.0) {
       view.ToScreen(ahead, &x, &y);
-      const uint16_t road = px[static_cast<size_t>(std::lround(y)) * w + std::lround(x)];
-      EXPECT_TRUE(road == 0xFFFF || road == 0xFF2F) << std::hex << road;  // lane or street
+      bool road = false;
+      for (int32_t d = -1; d <= 1; ++d)
+        for (int32_t e = -1; e <= 1; ++e) {
+          const uint16_t p = px.At(static_cast<int32_t>(std::lround(x)) + d,
+                                   static_cast<int32_t>(std::lround(y)) + e);
+          for (int32_t entry = 268; entry <= 275; ++entry)
+            road |= p == static_cast<uint16_t>(kxMapPaletteGet(entry));
+        }
+      EXPECT_TRUE(road) << "a street's colour 40 m ahead";
     }
-  }
-
-  // The street names are written in the label colour (blended at the
-  // glyphs' edges) when the system has the label font.
-  if (fs::exists(kLabelFontPath)) {
-    EXPECT_NE(std::string::npos, out.str().find("street names on"));
-    for (size_t i = 0; i < report.fixes.size(); ++i) {
-      SCOPED_TRACE(i);
-      std::vector<uint16_t> px;
-      int32_t w = 0, h = 0;
-      ASSERT_TRUE(kxReadScenePng(report.fixes[i].frame, false, &px, &w, &h));
-      const auto ink = std::count_if(px.begin(), px.end(), [](uint16_t p) {
-        const int32_t r = (p >> 11) << 3, g = ((p >> 5) & 63) << 2, b = (p & 31) << 3;
-        return r >= 72 && r <= 112 && g >= 28 && g <= 68 && b <= 40;
-      });
-      EXPECT_GT(ink, 60) << "a street name's worth of label pixels";
+    // The street driven on is named in the frame.
+    if (i % 5 == 0) {
+      EXPECT_TRUE(FindText(px, town.streets[drive[i].street].name).has_value());
     }
-  } else {
-    EXPECT_NE(std::string::npos, out.str().find("street names off"));
   }
 
   // The odometer against the drive's own length.
@@ -153,7 +221,7 @@ TEST_F(TrekDemo, TwentyFixesGiveFramesStreetsOdometerSettingsAndTrack) {
   EXPECT_GT(length, 200.0);
 
   // The printed lines carry the same.
-  EXPECT_NE(std::string::npos, out.str().find("map drawn by the loaded map set"));
+  EXPECT_NE(std::string::npos, out.str().find("map drawn by the map view over the loaded map set"));
   EXPECT_NE(std::string::npos, out.str().find("streets from the map's road network"));
   EXPECT_NE(std::string::npos, out.str().find("Market Street"));
   EXPECT_NE(std::string::npos, out.str().find("School Lane"));
@@ -218,15 +286,15 @@ TEST_F(TrekDemo, StreetsAreasAndPointsComeFromTheMapImage) {
         park.lat += town.park[i].lat / (town.park.size() - 1);
   points.push_back(lake);
   points.push_back(park);
-  // 40 m south and 40 m west of each point of interest (heading north: it
-  // shows 20 pixels above the marker, then 20 pixels right of it, the same
-  // ground scale both ways).
+  // 60 m south and 60 m west of each point of interest (heading north: it
+  // shows 24 pixels above the marker, then 24 pixels right of it, the same
+  // ground scale both ways, clear of the marker).
   const size_t firstPoi = points.size();
-  for (const Poi& p : town.pois) points.push_back({p.at.lon, p.at.lat - 40 / metresPerDegree});
+  for (const Poi& p : town.pois) points.push_back({p.at.lon, p.at.lat - 60 / metresPerDegree});
   for (const Poi& p : town.pois) {
     const double lonPerMetre =
         1.0 / (metresPerDegree * std::cos(p.at.lat * 3.14159265358979 / 180));
-    points.push_back({p.at.lon - 40 * lonPerMetre, p.at.lat});
+    points.push_back({p.at.lon - 60 * lonPerMetre, p.at.lat});
   }
   // 150 m south: the point's name shows under it, clear of the marker.
   const size_t labelFixes = points.size();
@@ -294,97 +362,41 @@ TEST_F(TrekDemo, StreetsAreasAndPointsComeFromTheMapImage) {
       hits += pixelAt(fix, p) == colour;
     return hits;
   };
-  EXPECT_GE(areaSamples(firstPoi - 2, lake, 0x95FD), 2) << "the lake's water";
-  EXPECT_GE(areaSamples(firstPoi - 1, park, 0xAEB2), 2) << "the park";
-  const uint16_t categoryColours[] = {0xC8E3, 0xE3C0, 0x79F4, 0x1B79, 0x04AB, 0xC9F2};
+  // The map view's standard water and park colours.
+  EXPECT_GE(areaSamples(firstPoi - 2, lake, static_cast<uint16_t>(kxMapPaletteGet(291))), 2)
+      << "the lake's water";
+  EXPECT_GE(areaSamples(firstPoi - 1, park, static_cast<uint16_t>(kxMapPaletteGet(293))), 2)
+      << "the park";
+  // The points of interest show their point symbol (the map has no
+  // category icons: the first symbol) where the view puts them, or, where
+  // points lie close together, their cluster's symbol nearby; and their
+  // names. Labels are drawn over symbols, and the label placer drops names
+  // that collide with the larger street names: most points show their
+  // symbol in their frames, some their names as well.
+  size_t symbols = 0, onTheirPoint = 0, names = 0;
   for (size_t i = 0; i < town.pois.size(); ++i) {
     SCOPED_TRACE(town.pois[i].name);
-    const size_t c = static_cast<size_t>(
-        std::find(town.categories.begin(), town.categories.end(), town.pois[i].category) -
-        town.categories.begin());
-    EXPECT_EQ(categoryColours[c], pixelAt(firstPoi + i, town.pois[i].at)) << "north";
-    EXPECT_EQ(categoryColours[c], pixelAt(firstPoi + town.pois.size() + i, town.pois[i].at))
-        << "east";
+    bool named = false, shown = false;
+    for (size_t fix : {firstPoi + i, firstPoi + town.pois.size() + i, labelFixes + i}) {
+      const FixRecord& f = report.fixes[fix];
+      const Frame frame = ReadFrame(f.frame);
+      named = named || FindText(frame, town.pois[i].name).has_value();
+      if (fix == labelFixes + i) continue;
+      double x, y;
+      ViewTransform(f.at, f.heading, o.zoom).ToScreen(town.pois[i].at, &x, &y);
+      bool near = ShowsSymbol(frame, 1, x, y);
+      onTheirPoint += near;
+      for (int32_t dy = -27; dy <= 27 && !near; ++dy)
+        for (int32_t dx = -27; dx <= 27 && !near; ++dx)
+          near = ShowsSymbol(frame, 1, x + dx, y + dy);
+      shown = shown || near;
+    }
+    symbols += shown;
+    names += named;
   }
-
-  // Each point's name, as its record carries it, is written under its mark
-  // when the system has the label font: label ink fills a good part of the
-  // text's box there.
-  if (!fs::exists(kLabelFontPath)) return;
-  LabelFont font;
-  std::string error;
-  ASSERT_TRUE(font.Load(kLabelFontPath, 11, &error)) << error;
-  for (size_t i = 0; i < town.pois.size(); ++i) {
-    SCOPED_TRACE(town.pois[i].name);
-    const FixRecord& f = report.fixes[labelFixes + i];
-    std::vector<uint16_t> px;
-    int32_t w = 0, h = 0;
-    ASSERT_TRUE(kxReadScenePng(f.frame, false, &px, &w, &h));
-    double x, y;
-    ViewTransform(f.at, f.heading, o.zoom).ToScreen(town.pois[i].at, &x, &y);
-    const int32_t half = kxTextWidth(town.pois[i].name.c_str(), font.Font()) / 2;
-    const int32_t cx = static_cast<int32_t>(std::lround(x)), cy = static_cast<int32_t>(y) + 12;
-    int32_t ink = 0;
-    for (int32_t v = cy - 8; v <= cy + 8; ++v)
-      for (int32_t u = cx - half; u <= cx + half; ++u) {
-        if (u < 0 || v < 0 || u >= w || v >= h) continue;
-        const uint16_t p = px[static_cast<size_t>(v) * w + u];
-        const int32_t r = (p >> 11) << 3, g = ((p >> 5) & 63) << 2, b = (p & 31) << 3;
-        ink += r >= 72 && r <= 112 && g >= 28 && g <= 68 && b <= 40;
-      }
-    EXPECT_GT(ink, static_cast<int32_t>(town.pois[i].name.size()) * 3)
-        << "label pixels under the point";
-  }
-}
-
-// The label font from the system's DejaVu fonts: printable ASCII, glyphs
-// as wide as their advance, coverage only where letters have ink.
-TEST(LabelFont, RendersThePrintableCharactersOfAPublicFont) {
-  if (!fs::exists(kLabelFontPath))
-    GTEST_SKIP() << "no " << kLabelFontPath << " (Debian package fonts-dejavu-core)";
-  LabelFont font;
-  std::string error;
-  ASSERT_TRUE(font.Load(kLabelFontPath, 11, &error)) << error;
-  const kxFont_t* f = font.Font();
-  ASSERT_NE(nullptr, f);
-  EXPECT_EQ(32, f->firstCode);
-  EXPECT_EQ(126, f->lastCode);
-  EXPECT_GE(f->height, 11);
-  EXPECT_LE(f->height, 16);
-  auto width = [&](char c) { return f->glyphOffsets[c - 31] - f->glyphOffsets[c - 32]; };
-  auto ink = [&](char c) {
-    int32_t sum = 0;
-    for (int32_t u = f->glyphOffsets[c - 32]; u < f->glyphOffsets[c - 31]; ++u)
-      for (int32_t r = 0; r < f->height; ++r) {
-        const uint8_t byte = f->strip[static_cast<size_t>(r) * f->bytesPerRow + u / 2];
-        sum += u % 2 == 0 ? byte >> 4 : byte & 15;
-      }
-    return sum;
-  };
-  EXPECT_GT(width('W'), width('i'));
-  EXPECT_GT(width(' '), 0);
-  EXPECT_EQ(0, ink(' '));
-  EXPECT_GT(ink('M'), ink('.'));
-  EXPECT_GT(ink('.'), 0);
-  // 'g' reaches below the baseline, 'T' does not.
-  auto lowestRow = [&](char c) {
-    int32_t lowest = -1;
-    for (int32_t u = f->glyphOffsets[c - 32]; u < f->glyphOffsets[c - 31]; ++u)
-      for (int32_t r = 0; r < f->height; ++r)
-        if (f->strip[static_cast<size_t>(r) * f->bytesPerRow + u / 2] >> (u % 2 == 0 ? 4 : 0) & 15)
-          lowest = std::max(lowest, r);
-    return lowest;
-  };
-  EXPECT_GT(lowestRow('g'), lowestRow('T'));
-
-  const fs::path notFont = fs::path(::testing::TempDir()) / "labelfont_not_a_font.ttf";
-  std::ofstream(notFont) << "not a font";
-  for (const std::string& bad : {std::string("/no/such/font.ttf"), notFont.string()}) {
-    LabelFont none;
-    EXPECT_FALSE(none.Load(bad, 11, &error));
-    EXPECT_NE(std::string::npos, error.find(bad));
-    EXPECT_EQ(nullptr, none.Font());
-  }
+  EXPECT_GE(symbols * 4, town.pois.size() * 3);
+  EXPECT_GE(onTheirPoint, town.pois.size());
+  EXPECT_GE(names, 3u);
 }
 
 TEST_F(TrekDemo, BadOptionsAndCapturesAreRefusedWithAMessage) {

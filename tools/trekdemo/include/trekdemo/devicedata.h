@@ -26,10 +26,11 @@ inline constexpr const char* kRasterMap = "\\SDMMC Card\\Maps\\Town.rmp";
 inline constexpr const char* kMapImages[] = {kMapImage, kRasterMap};
 // The serial port the engine reads its receiver from.
 inline constexpr const char16_t* kReceiverPort = u"COM3:";
-// The class byte of the river in the water layer (streets: their road class).
-inline constexpr uint8_t kRiverClass = 5;
-// Class bytes of the area layer's lake and park.
-inline constexpr uint8_t kLakeClass = 1, kParkClass = 2;
+// Class bytes of the map's lines and areas: the map view's standard style
+// of each (a street's by its road class: main road, street, lane).
+inline constexpr uint8_t kRiverClass = 16;  // a water line
+inline constexpr uint8_t kLakeClass = 24, kParkClass = 23;
+uint8_t StreetClassByte(int32_t roadClass);
 // The id of the points of interest's layer; a point's category code is its
 // category's place in the town's list plus 1.
 inline constexpr int16_t kPoiLayerId = 200;

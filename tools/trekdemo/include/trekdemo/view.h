@@ -1,6 +1,7 @@
 // The tool's map view: 480 x 272 pixels, heading-up around the position,
 // at one of the zoom levels; the view transform that places map points on
-// the screen, and the seam of the drawer that fills a frame.
+// the screen as the map view does, and the seam of the drawer that fills a
+// frame.
 #pragma once
 
 #include <cstdint>
@@ -11,19 +12,19 @@
 
 #include "trekdemo/town.h"
 
-class kxCCanvas;
 class kxCMapSet;
 
 namespace trekdemo {
 
 inline constexpr int32_t kViewWidth = 480, kViewHeight = 272;
-// The position sits centred, a little below the middle (more map ahead).
-inline constexpr int32_t kMarkerX = 240, kMarkerY = 180;
+// The map view follows the position in the middle of its frame.
+inline constexpr int32_t kMarkerX = kViewWidth / 2, kMarkerY = kViewHeight / 2;
 inline constexpr int32_t kZoomLevels = 10;
-// Metres per pixel of zoom level 1..10.
+// Metres per pixel of zoom step 1..10: map view levels 5..14.
 double MetresPerPixel(int32_t zoom);
 
-// Heading-up view: the position at (kMarkerX, kMarkerY), the heading up.
+// Heading-up view: the position at (kMarkerX, kMarkerY), the heading
+// (turned by whole degrees, as the map view turns) up.
 class ViewTransform {
  public:
   ViewTransform(GeoPoint centre, double heading, int32_t zoom);
@@ -41,15 +42,11 @@ class ViewTransform {
   double m_mpp, m_sin, m_cos, m_lonMetres, m_latMetres;
 };
 
-// Native RGB565 colours of the demo view.
+// Native RGB565 colours of the position marker and of the driven track
+// (the map palette's default magenta).
 inline constexpr uint16_t kMarkerFill = 0xF800;     // red
 inline constexpr uint16_t kMarkerOutline = 0x0000;  // black
-inline constexpr uint16_t kTrackColour = 0xC954;    // purple: the driven track
-inline constexpr uint16_t kLabelColour = 0x5940;    // dark brown: street names
-
-// Draws the position marker (an arrow pointing up, the heading) centred at
-// (x, y) on the canvas.
-void DrawPositionMarker(kxCCanvas* canvas, int32_t x, int32_t y);
+inline constexpr uint16_t kTrackColour = 0xF017;    // 240, 0, 184
 
 // The seam of the map drawing: fills a frame of kViewWidth x kViewHeight
 // RGB565 pixels for the view and draws the position marker at the centre.
@@ -57,20 +54,14 @@ class IViewDrawer {
  public:
   virtual ~IViewDrawer() = default;
   virtual const char* Name() const = 0;
-  // Whether the frames carry street names.
-  virtual bool Labelled() const { return false; }
   // A full redraw of the view; false when nothing could be drawn.
   virtual bool Draw(const ViewTransform& view, std::vector<uint16_t>* pixels) = 0;
 };
 
-// The plain drawer: the map renderer over the demo town's own features
-// (lake, park, river, streets by class, points of interest).
-std::unique_ptr<IViewDrawer> MakeTownDrawer(const Town& town);
-
 // The loaded map's drawer: the map set that `mapSet` gives (asked at the
-// first frame; false frames while it has none) drawn through the map set's
-// engine view - its areas, water, streets and points of interest - with the
-// driven track and the position marker as overlays.
+// first frame; false frames while it has none) drawn by the map view of a
+// map control over it - its style table, labels, point symbols and raster
+// maps - with the driven track and the position marker as its overlays.
 std::unique_ptr<IViewDrawer> MakeMapSetDrawer(std::function<kxCMapSet*()> mapSet);
 
 // Writes RGB565 pixels as a PNG; a contact sheet of frames (each halved)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kx/core/mapcontext.h"
+#include "kx/decoders/namedecoders.h"
 #include "kx/enginelock.h"
 #include "kx/layers/layercursor.h"
 #include "kx/layers/layertable.h"
@@ -84,6 +85,8 @@ void ovnJoinEngineServices() {
   kxSetMessageHook(&PostConfigMessage, nullptr);
   kxInstallRoadServices();
   kxInstallBuiltinFonts();
+  kxInstallBuiltinIcons();
+  kxSetNameTextAllocator(kxEngineNameText());
 }
 
 void ovnJoinLoadedMaps(kxCDbEngine* engine, const char* const* images, uint32_t count) {
@@ -100,6 +103,8 @@ void ovnJoinLoadedMaps(kxCDbEngine* engine, const char* const* images, uint32_t 
 }
 
 void ovnLeaveEngineServices() {
+  // Texts made from here on outlive the engine heap.
+  kxSetNameTextAllocator({nullptr, nullptr});
   MapRegistry::RemoveAll();
   kxSetTileCacheBuffer(nullptr, 0);
   g_tileCache.reset();

@@ -49,7 +49,9 @@ struct kxDecodedValues_t {
 // Fills the values of a decoded record of its type; false leaves them
 // unset. Type 13 has a built-in reader over the line decoders' common data,
 // types 11 and 16 one over their own decoders (the name identifier is the
-// external reference).
+// external reference), type 12 one over its own decoder (the rings' path,
+// the ring starts as parts, the class byte); types 15 and 17-21 carry no
+// decoded values. A registered reader replaces the built-in one.
 typedef bool (*kxDecodedReader)(const kxCRecordDecoder* decoder, kxDecodedValues_t* out);
 void kxRegisterDecodedReader(int32_t recordType, kxDecodedReader reader);
 

@@ -66,4 +66,6 @@ struct kxCAreaDecoder : kxCRecordDecoder {
   kxLabelTail tail;
 
   static kxCRecordDecoder* Create();
+  // A type-12 decoder made here (not a host's own).
+  static bool Is(const kxCRecordDecoder* d);
 };

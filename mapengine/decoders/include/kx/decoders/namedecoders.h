@@ -18,6 +18,10 @@
 #include "kx/decoders/pointdecoders.h"
 #include "kx/records/inline_name.h"
 
+// The engine heap as the allocator of inline name texts (what the type-16
+// decoder uses; the engine's start installs it for kxCInlineNameDecoder).
+const kxNameTextAllocator& kxEngineNameText();
+
 // ---- the items of type 11 ----
 
 // Decodes the extended item at `data` (`size` bytes left after the prefix

@@ -89,6 +89,8 @@ class kxCClipper {
   kxIntRect_t screenRect{};
   int32_t centreX = 0, centreY = 0;
   kxIntRect_t mapRect{};
+  // The view's map box the map rectangle was made from.
+  kxMapBox preparedBox{};
   kxIntRect_t centredRect{};
   kxUnitTransform_t units{};
   kxCShape polylineOut;

@@ -51,6 +51,9 @@ class kxIMapViewEngine : public kxIRenderEngine {
   // The view context of this engine view (its object picker and map units);
   // null when the engine has none.
   virtual kxmapview::kxCMapViewContext* ViewContext() { return nullptr; }
+  // The raster maps drawn under this engine view's layers (the renderer's
+  // raster placement); null when it has none.
+  virtual kxIRasterPlacement* Raster() { return nullptr; }
 };
 
 // The map database side the view makes its engine views from.

@@ -43,6 +43,8 @@ class kxCMapSetViewEngine final : public kxIMapViewEngine {
   }
   // Null without loaded maps (until the next view change after they load).
   kxmapview::kxCMapViewContext* ViewContext() override;
+  // The registered raster maps, placed by this engine view's transform.
+  kxIRasterPlacement* Raster() override { return &m_Raster; }
 
   // kxIRenderEngine, through the render engine.
   void SetDrawExtent(const kxIntRect_t& rect) override { m_Engine.SetDrawExtent(rect); }
@@ -86,6 +88,7 @@ class kxCMapSetViewEngine final : public kxIMapViewEngine {
   std::string m_Name;
   const ::kxICategorySource* m_pCategories;
   kxCMapSetRenderEngine m_Engine;
+  kxCMapSetRasterPlacement m_Raster{&m_Engine};
   std::unique_ptr<kxmapview::kxCMapViewContext> m_pContext;
   int32_t m_nWidth = 1, m_nHeight = 1;
   double m_centre[2] = {};  // longitude, latitude
@@ -110,4 +113,17 @@ class kxCMapSetViewSource final : public kxIMapViewSource {
   kxCMapSet* m_pSet;
   const ::kxICategorySource* m_pCategories;
   kxCMapSetViewEngine* m_pLast = nullptr;
+};
+
+// The map set's loaded images as the map view counts them: the layers of
+// its catalogue (the style table's per-layer entries) and its maps; none
+// while nothing is loaded.
+class kxCMapSetImages final : public kxIMapImages {
+ public:
+  explicit kxCMapSetImages(kxCMapSet* set) : m_pSet(set) {}
+  int32_t LayerCount() override;
+  int32_t MapCount() override;
+
+ private:
+  kxCMapSet* m_pSet;
 };

@@ -27,6 +27,8 @@ bool kxSetPointSymbol(int32_t index, const kxBitmap_t* bitmap, int32_t value);
 // Unregistered or out-of-range indexes give entry 1's bitmap.
 const kxBitmap_t* kxGetPointSymbol(int32_t index);
 int32_t kxGetPointSymbolValue(int32_t index);
+// Whether the entry itself holds a bitmap (no fallback to entry 1).
+bool kxHasPointSymbol(int32_t index);
 bool kxSetClassIcon(int32_t index, const kxBitmap_t* bitmap);
 const kxBitmap_t* kxGetClassIcon(int32_t index);
 bool kxSetTextStyleData(int32_t index, const void* data);

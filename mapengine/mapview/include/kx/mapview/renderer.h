@@ -276,7 +276,10 @@ class kxCMapRenderer {
   kxCMapRenderer(const kxCMapRenderer&) = delete;
   kxCMapRenderer& operator=(const kxCMapRenderer&) = delete;
 
-  // Keeps the saved background when the canvas size is unchanged.
+  // Keeps the saved background when the canvas size is unchanged. Makes the
+  // renderer's own symbol layer and label placer new; they serve unless
+  // SetSymbolLayer or SetLabelSink put others in, which later binds keep
+  // (null switches one off until the next bind brings the own one back).
   void Bind(kxCCanvas* canvas, kxIRenderEngine* engine, kxCStyleTable* styles);
   void SetRaster(kxIRasterPlacement* raster) { m_pRaster = raster; }
   void SetSymbolLayer(kxISymbolLayer* symbols) { m_pSymbols = symbols; }
@@ -410,6 +413,9 @@ class kxCMapRenderer {
   kxCFeatureSet m_LayerFeatures;
   int32_t m_nSymbolOption = 0;
   std::vector<std::unique_ptr<kxCFeatureSet>> m_overlayFeatures;
+  std::unique_ptr<kxISymbolLayer> m_pOwnSymbols;
+  std::unique_ptr<kxCLabelPlacer> m_pOwnPlacer;
+  std::unique_ptr<kxCPlacerLabels> m_pOwnLabels;
 };
 
 // The bitmap of a pattern symbol (display type 35) from the process-wide

@@ -9,11 +9,14 @@
 #include "kx/geometry/geometry.h"
 
 // Allocator of the decoder's inline name text. Defaults to the C heap; the
-// engine installs its own heap here once it exists.
+// engine's start installs the engine heap here. A decoder frees its text
+// through the allocator that made it, so a text made before a switch is
+// never handed to the other heap.
 struct kxNameTextAllocator {
   void* (*alloc)(uint32_t bytes);
   void (*free)(void* p);
 };
+// An allocator without both functions puts the C heap back.
 void kxSetNameTextAllocator(const kxNameTextAllocator& a);
 
 // The values of a type-16 record, as plain data so that a decoder living in
@@ -54,6 +57,7 @@ class kxCInlineNameDecoder {
  private:
   void FreeName();
   kxInlineName_t f_{255, 255, -1, nullptr};
+  kxNameTextAllocator m_textAlloc{};  // the one that made f_.text
 };
 
 kxCInlineNameDecoder* kxCreateInlineNameDecoder();
