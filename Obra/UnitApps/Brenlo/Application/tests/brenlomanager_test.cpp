@@ -173,7 +173,7 @@ TEST_F(AppManager, FirstStartOnAnEmptyDeviceMakesAStoreThatKeepsAWaypoint) {
     }
     ovnCHoldaneManager::ReleaseUDSContext(store);
   }
-  const auto m = Messages();
+  const auto m = brenlotest::LoggedMessages();
   EXPECT_TRUE(std::any_of(m.begin(), m.end(), [](const std::string& s) {
     return s.find("layout written") != std::string::npos;
   }));
