@@ -1,0 +1,67 @@
+// Map image files for the map screens' tests, written with the map
+// engine's test writers under a fresh device root whose card is "\SDMMC\".
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "brenlo/appsingletons.h"
+#include "ce/codepage.h"
+#include "ce/files.h"
+#include "cetest/deviceroot.h"
+#include "kxtest/mapfiles.h"
+
+namespace maptest {
+
+inline kxtest::Bytes Text(const std::string& s) { return kxtest::Bytes(s.begin(), s.end()); }
+
+// A description member ("cvg_map.vsf") of KEY=value lines.
+inline kxtest::ImageMember Description(const std::string& lines) {
+  return {"cvg_map.vsf", Text(lines)};
+}
+
+class MapFiles : public ::testing::Test {
+ protected:
+  MapFiles() {
+    m_savedRoot = AppPaths::Instance()->mediaRoot;
+    AppPaths::Instance()->mediaRoot = "\\SDMMC\\";
+  }
+  ~MapFiles() override { AppPaths::Instance()->mediaRoot = m_savedRoot; }
+
+  // Writes the image at a device path and gives the path back, wide.
+  std::u16string Write(const std::string& devicePath,
+                       const std::vector<kxtest::ImageMember>& members) {
+    kxtest::Bytes bytes = kxtest::BuildMapImage(members);
+    // The map lists want the table's two counts equal.
+    kxtest::SetLE32(bytes, 4, static_cast<uint32_t>(members.size()));
+    return WriteBytes(devicePath, bytes);
+  }
+  std::u16string WriteBytes(const std::string& devicePath, const kxtest::Bytes& bytes) {
+    std::string host;
+    EXPECT_TRUE(ce::resolve_device_path(devicePath.c_str(), host));
+    std::filesystem::create_directories(std::filesystem::path(host).parent_path());
+    std::ofstream(host, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return ce::from_ansi(devicePath.c_str());
+  }
+  // An image map tile of a provider and product.
+  std::u16string Raster(const std::string& devicePath, const std::string& provider,
+                        const std::string& product) {
+    return Write(devicePath, {Description("MAP_COUNT=1\nPRODUCT=" + product +
+                                          "\nPROVIDER=" + provider + "\n")});
+  }
+  // A detail map described only by its ini text.
+  std::u16string Detail(const std::string& devicePath, const std::string& name) {
+    return Write(devicePath, {{"lay_info.ini", Text("MAP_NAME=" + name + "\r\n")}});
+  }
+
+  cetest::TempDeviceRoot m_root{"mapscreens"};
+  std::string m_savedRoot;
+};
+
+}  // namespace maptest
