@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <ce/bytes.h>
 #include <ce/deviceio.h>
 #include <ce/serial.h>
 #include <ce/usbbridge.h>
@@ -94,8 +95,8 @@ TEST_F(Toolbar, TheItemCodesAreKeptAndAnswered) {
   uint8_t area[32] = {0xFF};
   EXPECT_FALSE(Control(ce::toolbar::kFreeArea, nullptr, 0, area, 2, &got)) << "too small";
   ASSERT_TRUE(Control(ce::toolbar::kFreeArea, nullptr, 0, area, sizeof area, &got));
-  EXPECT_EQ(area[0] | area[1] << 8, 40);
-  EXPECT_EQ(area[2] | area[3] << 8, 150);
+  EXPECT_EQ(ce::get_le16(area), 40);
+  EXPECT_EQ(ce::get_le16(area + 2), 150);
   EXPECT_TRUE(Control(ce::toolbar::kSetToolbarMode, &mode, 4, nullptr, 0, &got));
   std::vector<uint8_t> item(628, 0);
   uint16_t handle = 0;
