@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <ce/bytes.h>
 #include <ce/deviceio.h>
 #include <ce/serial.h>
 #include <ce/usbbridge.h>
 
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -84,6 +86,62 @@ TEST_F(Toolbar, TheShellsCodesAreKeptAndUnknownCodesLogged) {
   EXPECT_EQ(s.texts.at(159), u"Hi");
   EXPECT_EQ(s.serialSettings.size(), 28u);
   EXPECT_EQ(s.unknownCodes, std::vector<uint32_t>{0x12000099});
+}
+
+TEST_F(Toolbar, TheItemCodesAreKeptAndAnswered) {
+  ce::toolbar::reset_shell_state();
+  ce::toolbar::set_free_area(40, 150);
+  DWORD got = 0, mode = 5;
+  uint8_t area[32] = {0xFF};
+  EXPECT_FALSE(Control(ce::toolbar::kFreeArea, nullptr, 0, area, 2, &got)) << "too small";
+  ASSERT_TRUE(Control(ce::toolbar::kFreeArea, nullptr, 0, area, sizeof area, &got));
+  EXPECT_EQ(ce::get_le16(area), 40);
+  EXPECT_EQ(ce::get_le16(area + 2), 150);
+  EXPECT_TRUE(Control(ce::toolbar::kSetToolbarMode, &mode, 4, nullptr, 0, &got));
+  std::vector<uint8_t> item(628, 0);
+  uint16_t handle = 0;
+  EXPECT_FALSE(Control(ce::toolbar::kAddItem, item.data(), 627, &handle, 2, &got));
+  ASSERT_TRUE(Control(ce::toolbar::kAddItem, item.data(), 628, &handle, 2, &got));
+  EXPECT_EQ(handle, 1);
+  ASSERT_TRUE(Control(ce::toolbar::kAddItem, item.data(), 628, &handle, 2, &got));
+  EXPECT_EQ(handle, 2);
+  const uint32_t gps[2] = {4, 1};
+  EXPECT_TRUE(Control(ce::toolbar::kGpsLevel, gps, 8, nullptr, 0, &got));
+  EXPECT_FALSE(Control(ce::toolbar::kGpsLevel, gps, 4, nullptr, 0, &got));
+  const uint8_t hide = 0;
+  EXPECT_TRUE(Control(ce::toolbar::kShowWindow, &hide, 1, nullptr, 0, &got));
+  auto s = ce::toolbar::shell_state();
+  EXPECT_EQ(s.items, 2u);
+  EXPECT_EQ(s.mode, 5u);
+  EXPECT_EQ(s.gpsLevel, 4u);
+  EXPECT_EQ(s.gpsFlag, 1u);
+  EXPECT_FALSE(s.windowShown);
+  EXPECT_TRUE(Control(ce::toolbar::kRemoveAllItems, nullptr, 0, nullptr, 0, &got));
+  s = ce::toolbar::shell_state();
+  EXPECT_EQ(s.items, 0u);
+  ASSERT_EQ(s.itemRequests.size(), 10u);
+  EXPECT_EQ(s.itemRequests[4].in, item);
+  EXPECT_TRUE(s.unknownCodes.empty());
+}
+
+TEST_F(Toolbar, TheClockCodeSetsTheDeviceTimeUnlessItIsRefused) {
+  ce::toolbar::reset_shell_state();
+  SYSTEMTIME saved;
+  GetSystemTime(&saved);
+  DWORD got = 0;
+  SYSTEMTIME bad{2024, 13, 0, 40, 25, 0, 0, 0};
+  EXPECT_FALSE(Control(ce::toolbar::kSetClock, &bad, sizeof bad, nullptr, 0, &got));
+  EXPECT_FALSE(Control(ce::toolbar::kSetClock, &bad, 8, nullptr, 0, &got)) << "short";
+  SYSTEMTIME fix{2031, 7, 0, 14, 9, 30, 5, 0};
+  ASSERT_TRUE(Control(ce::toolbar::kSetClock, &fix, sizeof fix, nullptr, 0, &got));
+  SYSTEMTIME now;
+  GetSystemTime(&now);
+  EXPECT_EQ(now.wYear, 2031);
+  EXPECT_EQ(now.wMonth, 7);
+  EXPECT_EQ(now.wDay, 14);
+  EXPECT_EQ(now.wHour, 9);
+  EXPECT_EQ(ce::toolbar::shell_state().clockSets, 1u);
+  SetSystemTime(&saved);
 }
 
 TEST_F(Toolbar, RequestsWhileTheLinkIsDown) {

@@ -170,6 +170,7 @@ CWaypointNameCache::~CWaypointNameCache() {
 }
 
 bool CWaypointNameCache::LeftOut(const WaypointRecord& record) const {
+  if (m_pLocated != nullptr) return m_pLocated->count(record.GetOID()) != 0;
   return record.GetGeocaches().Next();
 }
 
@@ -183,7 +184,27 @@ void CWaypointNameCache::Load() {
   if (m_bLoaded) return;
   m_bLoaded = true;
   if (!m_items.empty()) return;
-  ReadAll();
+  std::unordered_set<int32_t> located;
+  {
+    ScopedContext context;
+    if (context.get() == nullptr) return;
+    UdsTypedRecordSet<GeocacheRecord> set;
+    set.SetTable(*context.get(), nullptr);
+    while (set.Next()) {
+      GeocacheRecord geocache = set.GetCurrent();
+      WaypointRecord where;
+      if (geocache.GetRef101402().GetTarget(where) >= 0 && !where.IsNull())
+        located.insert(where.GetOID());
+    }
+  }
+  m_pLocated = &located;
+  try {
+    ReadAll();
+  } catch (...) {
+    m_pLocated = nullptr;
+    throw;
+  }
+  m_pLocated = nullptr;
 }
 
 void CWaypointNameCache::DeleteItem(CItem* item, const std::u16string& name, bool checkRoutes) {

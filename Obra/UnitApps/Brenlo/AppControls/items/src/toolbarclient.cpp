@@ -3,6 +3,11 @@
 
 #include <ce/bytes.h>
 
+#include "ovndata.h"
+#include "ovndataids.h"
+#include "ovnldprecords.h"
+#include "ovnmanager.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -137,4 +142,64 @@ void CToolbarClient::OnPvt(bool fixValid, const SYSTEMTIME& gpsTime) {
   Put16(in + 12, gpsTime.wSecond);
   Put16(in + 14, 0);
   if (Send(kSetClock, in, sizeof in)) m_clockPending = false;
+}
+
+namespace {
+
+// The delivered record, copied under the data object's lock; the default
+// record when the lock cannot be had.
+template <class T>
+T CopyOut(ovnCData<>* data) {
+  T record;
+  auto* typed = static_cast<ovnCData<T>*>(data);
+  if (typed != nullptr && typed->Lock() == 0) {
+    typed->GetRecord(record);
+    typed->Unlock();
+  }
+  return record;
+}
+
+}  // namespace
+
+bool CToolbarPositionConsumer::Start() {
+  if (m_pPublisher != nullptr) return true;
+  ovnBCComponent* publisher = ovnCManager::GetComponent(LDP_DETAILED_PVT_DATA_ID);
+  if (publisher == nullptr || SubscribeTo(publisher, LDP_DETAILED_PVT_DATA_ID, 251) != 0)
+    return false;
+  if (SubscribeTo(publisher, LDP_PVT_DATA_ID, 251) != 0) {
+    UnsubscribeFrom(publisher, LDP_DETAILED_PVT_DATA_ID);
+    return false;
+  }
+  m_pPublisher = publisher;
+  return true;
+}
+
+void CToolbarPositionConsumer::Stop() {
+  if (m_pPublisher == nullptr) return;
+  UnsubscribeFrom(m_pPublisher, LDP_DETAILED_PVT_DATA_ID);
+  UnsubscribeFrom(m_pPublisher, LDP_PVT_DATA_ID);
+  m_pPublisher = nullptr;
+}
+
+ovnConsumerCallback_t CToolbarPositionConsumer::GetConsumerCallback(ovnDataID_t id) {
+  return id == LDP_DETAILED_PVT_DATA_ID || id == LDP_PVT_DATA_ID ? &OnRecord : nullptr;
+}
+
+void CToolbarPositionConsumer::OnRecord(ovnBCComponent* consumer, ovnBCComponent*, ovnDataID_t id,
+                                        ovnCData<>* data) {
+  auto* self = static_cast<CToolbarPositionConsumer*>(consumer);
+  if (id == LDP_DETAILED_PVT_DATA_ID) {
+    const auto fix = CopyOut<ovnDetailedPVTData_t>(data);
+    self->m_client.OnDetailedPvt(fix.m_szStatus, fix.m_nQuality);
+    return;
+  }
+  const auto pvt = CopyOut<ovnPVTData_t>(data);
+  SYSTEMTIME t{};
+  t.wYear = pvt.m_Time.m_nYear;
+  t.wMonth = pvt.m_Time.m_nMonth;
+  t.wDay = pvt.m_Time.m_nDay;
+  t.wHour = pvt.m_Time.m_nHour;
+  t.wMinute = pvt.m_Time.m_nMinute;
+  t.wSecond = pvt.m_Time.m_nSecond;
+  self->m_client.OnPvt(pvt.m_Position.m_nFixState == OVN_FIX_STATE_VALID, t);
 }

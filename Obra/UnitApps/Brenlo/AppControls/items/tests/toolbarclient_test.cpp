@@ -6,10 +6,16 @@
 #include <ce/bytes.h>
 #include <ce/kernel.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "items/toolbarclient.h"
+#include "ovncomponenttable.h"
+#include "ovndata.h"
+#include "ovndataids.h"
+#include "ovnldprecords.h"
+#include "ovnmanager.h"
 
 namespace {
 
@@ -176,4 +182,87 @@ TEST_F(Toolbar, ClockSetOncePerFixAcquisition) {
   EXPECT_EQ(4, clocks()) << "a refused clock is tried again";
   client.OnPvt(true, t);
   EXPECT_EQ(4, clocks());
+}
+
+namespace {
+
+class EngineManager : public ovnCManager {
+ public:
+  int32_t InitPlatform(const WCHAR*) override { return 0; }
+  int32_t OnSetSavedSettingsPath(int32_t) override { return 0; }
+  int32_t TerminatePlatform() override { return 0; }
+  int32_t Configuration() override { return 0; }
+};
+
+// The position provider's two records, published as the provider does.
+class Fixes : public ovnBCComponent {
+ public:
+  ovnCData<>* GetDataPtr(ovnDataID_t id) override {
+    if (id == LDP_PVT_DATA_ID) return &m_pvt;
+    if (id == LDP_DETAILED_PVT_DATA_ID) return &m_detailed;
+    return nullptr;
+  }
+  void Detailed(const char* status, uint8_t quality) {
+    ovnDetailedPVTData_t d;
+    std::memcpy(d.m_szStatus, status, 3);
+    d.m_nQuality = quality;
+    m_detailed.Store(d);
+    Publish(LDP_DETAILED_PVT_DATA_ID);
+  }
+  void Fix(int32_t state, uint8_t minute) {
+    ovnPVTData_t p;
+    p.m_Position.m_nFixState = state;
+    p.m_Time.m_nYear = 2026;
+    p.m_Time.m_nMonth = 12;
+    p.m_Time.m_nDay = 18;
+    p.m_Time.m_nHour = 15;
+    p.m_Time.m_nMinute = minute;
+    m_pvt.Store(p);
+    Publish(LDP_PVT_DATA_ID);
+  }
+
+ private:
+  ovnCData<ovnPVTData_t> m_pvt{LDP_PVT_DATA_ID};
+  ovnCData<ovnDetailedPVTData_t> m_detailed{LDP_DETAILED_PVT_DATA_ID};
+};
+
+}  // namespace
+
+TEST_F(Toolbar, ThePositionProvidersRecordsDriveTheIndicatorAndTheClock) {
+  CToolbarPositionConsumer absent(client);
+  EXPECT_FALSE(absent.Start()) << "no engine: no provider to follow";
+
+  EngineManager manager;
+  ovnComponentEntry_t table[2] = {{OVN_OWNER_LDP, new Fixes()}, {0, nullptr}};
+  g_pComponentTable = table;
+  ASSERT_EQ(ovnCManager::Initialize(&manager, nullptr), 0);
+  auto* fixes = static_cast<Fixes*>(table[0].m_pComponent);
+  {
+    CToolbarPositionConsumer consumer(client);
+    ASSERT_TRUE(consumer.Start());
+    g_log.clear();
+    fixes->Detailed("3D", 95);
+    fixes->Detailed("NA", 95);
+    ASSERT_EQ((std::vector<DWORD>{kGpsLevel, kGpsLevel}), Codes());
+    EXPECT_EQ(5u, U32(g_log[0].in, 0));
+    EXPECT_EQ(1u, U32(g_log[0].in, 4));
+    EXPECT_EQ(0u, U32(g_log[1].in, 0));
+    EXPECT_EQ(0u, U32(g_log[1].in, 4));
+    g_log.clear();
+    // Acquired, held, lost, acquired again: the clock is set twice, each
+    // time from the record that brought the fix.
+    fixes->Fix(OVN_FIX_STATE_VALID, 4);
+    fixes->Fix(OVN_FIX_STATE_VALID, 5);
+    fixes->Fix(OVN_FIX_STATE_LOST, 6);
+    fixes->Fix(OVN_FIX_STATE_VALID, 7);
+    ASSERT_EQ((std::vector<DWORD>{kSetClock, kSetClock}), Codes());
+    EXPECT_EQ(4, ce::get_le16(&g_log[0].in[10]));
+    EXPECT_EQ(7, ce::get_le16(&g_log[1].in[10]));
+    consumer.Stop();
+    g_log.clear();
+    fixes->Detailed("3D", 95);
+    EXPECT_TRUE(g_log.empty()) << "stopped: no longer subscribed";
+  }
+  ovnCManager::Terminate(&manager);
+  g_pComponentTable = nullptr;
 }

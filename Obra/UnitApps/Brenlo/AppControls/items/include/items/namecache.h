@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "items/item.h"
@@ -97,6 +98,11 @@ class CWaypointNameCache : public NameCache<CItem, WaypointRecord> {
   bool LeftOut(const WaypointRecord& record) const override;
   std::u16string KeyOf(const WaypointRecord& record) const override;
   const char16_t* IndexName() const override { return u"IX_WayPointName"; }
+
+ private:
+  // During Load: the ids of the geocaches' location waypoints, read in one
+  // pass so that no waypoint asks the store for its geocache.
+  const std::unordered_set<int32_t>* m_pLocated = nullptr;
 };
 
 class CGeocacheNameCache : public NameCache<CGeocacheItem, GeocacheRecord> {

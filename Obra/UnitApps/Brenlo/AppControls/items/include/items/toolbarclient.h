@@ -17,6 +17,8 @@
 #pragma once
 
 #include <ce/deviceio.h>
+
+#include "ovnbccomponent.h"
 #include <ce/time.h>
 
 #include <cstdint>
@@ -77,4 +79,29 @@ class CToolbarClient {
   bool m_titleActive = false;
   std::u16string m_title;
   bool m_clockPending = true;
+};
+
+// Keeps the toolbar's GPS indicator and clock current: subscribed to the
+// position provider's detailed fix and fix records (priority 251, both
+// from the component that owns the detailed fix). Deliveries run in the
+// provider's thread.
+class CToolbarPositionConsumer : public ovnBCComponent {
+ public:
+  explicit CToolbarPositionConsumer(CToolbarClient& client = CToolbarClient::Instance())
+      : m_client(client) {}
+  ~CToolbarPositionConsumer() override { Stop(); }
+
+  // False when no component provides the detailed fix or it refuses.
+  bool Start();
+  void Stop();
+  bool Started() const { return m_pPublisher != nullptr; }
+
+  ovnConsumerCallback_t GetConsumerCallback(ovnDataID_t id) override;
+
+ private:
+  static void OnRecord(ovnBCComponent* consumer, ovnBCComponent* publisher, ovnDataID_t id,
+                       ovnCData<>* data);
+
+  CToolbarClient& m_client;
+  ovnBCComponent* m_pPublisher = nullptr;
 };
