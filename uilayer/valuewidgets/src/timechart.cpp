@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 
 #include "ce/time.h"
 #include "peg/pegresource.h"
@@ -24,6 +25,16 @@ std::u16string Widen(const char* s) {
 }
 
 const WCHAR* Wide(const std::u16string& s) { return reinterpret_cast<const WCHAR*>(s.c_str()); }
+
+// The first word of an 8-byte sample, an integer or a float.
+inline float SampleValue(const uint8_t* sample, bool integer) {
+  uint32_t word = 0;
+  std::memcpy(&word, sample, 4);
+  if (integer) return static_cast<float>(static_cast<int32_t>(word));
+  float f = 0;
+  std::memcpy(&f, &word, 4);
+  return f;
+}
 
 }  // namespace
 
@@ -97,12 +108,7 @@ void CTimeChart::SetTimes(const DWORD* times, bool copy, int count, bool hours24
 
 float CTimeChart::Value(int index) const {
   if (!m_values || index < 0 || index >= m_count) return 0;
-  uint32_t word = 0;
-  std::memcpy(&word, m_values + size_t(index) * 8, 4);
-  if (m_type == kIntegerValues) return static_cast<float>(static_cast<int32_t>(word));
-  float f = 0;
-  std::memcpy(&f, &word, 4);
-  return f;
+  return SampleValue(m_values + size_t(index) * 8, m_type == kIntegerValues);
 }
 
 std::u16string CTimeChart::FormatTime(int index) const {
@@ -138,11 +144,13 @@ void CTimeChart::ReportCursor() {
 }
 
 void CTimeChart::BuildAxis() {
-  if (m_count > 0) {
-    m_min = m_max = Value(0);
+  if (m_count > 0 && m_values) {
+    const bool integer = m_type == kIntegerValues;
+    m_min = m_max = SampleValue(m_values, integer);
     for (int i = 1; i < m_count; ++i) {
-      m_min = std::min(m_min, Value(i));
-      m_max = std::max(m_max, Value(i));
+      const float v = SampleValue(m_values + size_t(i) * 8, integer);
+      m_min = std::min(m_min, v);
+      m_max = std::max(m_max, v);
     }
   } else {
     m_min = m_max = 0;  // no samples: an axis around zero
@@ -175,10 +183,13 @@ void CTimeChart::FillColumns() {
   }
 }
 
-int CTimeChart::SampleY(int index) const {
+float CTimeChart::YScale() const {
   const float range = static_cast<float>(m_axisHigh - m_axisLow);
-  const float scale = range != 0 ? m_plot.Height() / range : 1;
-  return m_plot.bottom - static_cast<int>((Value(index) - m_axisLow) * scale);
+  return range != 0 ? m_plot.Height() / range : 1;
+}
+
+int CTimeChart::SampleY(int index) const {
+  return m_plot.bottom - static_cast<int>((Value(index) - m_axisLow) * YScale());
 }
 
 void CTimeChart::BuildCurve() {
@@ -202,14 +213,21 @@ void CTimeChart::BuildCurve() {
   const int width = p.Width();
   const float xScale = static_cast<float>(width) / (m_end - m_start);
   auto column = [&](int j) { return static_cast<int>((j - m_start) * xScale + 0.5f); };
-  std::vector<int> slots(size_t(width) + 5, INT32_MIN);
+  std::vector<int>& slots = m_slots;
+  slots.assign(size_t(width) + 5, INT32_MIN);
+  const bool integer = m_type == kIntegerValues;
+  const float yScale = YScale();
+  auto sampleY = [&](int j) {
+    const float v = SampleValue(m_values + size_t(j) * 8, integer);
+    return p.bottom - static_cast<int>((v - m_axisLow) * yScale);
+  };
   if (m_end - m_start + 1 > width) {
     // More samples than columns: each column the mean of its samples.
     int last = -1;
     int64_t sum = 0;
     int n = 0;
     for (int j = m_start; j <= m_end; ++j) {
-      sum += SampleY(j);
+      sum += sampleY(j);
       ++n;
       const int c = column(j);
       if (c != last) {
@@ -220,7 +238,7 @@ void CTimeChart::BuildCurve() {
       }
     }
   } else {
-    for (int j = m_start; j <= m_end; ++j) slots[size_t(column(j))] = SampleY(j);
+    for (int j = m_start; j <= m_end; ++j) slots[size_t(column(j))] = sampleY(j);
   }
   const int endColumn = column(m_end);
   for (int c = 0; c < static_cast<int>(slots.size()); ++c) {
@@ -325,6 +343,103 @@ void CTimeChart::KeepCursorInRange() {
   ReportCursor();
 }
 
+void CTimeChart::PaintPlot(PegColour plotColour) {
+  // Painted in memory and copied across in one go: row runs and a line's
+  // pixels one call each cost many times their pixels. Clipped to the plot
+  // here, to the screen's clip by the copy, as the screen's own area rows,
+  // grid lines and polyline would be.
+  if (m_plot.IsEmpty()) return;
+  const int w = m_plot.Width(), h = m_plot.Height();
+  m_plotPixels.resize(size_t(w) * size_t(h));
+  WORD* const pixels = m_plotPixels.data();
+  m_plotBitmap = {0,
+                  16,
+                  static_cast<WORD>(w),
+                  static_cast<WORD>(h),
+                  0,
+                  0,
+                  reinterpret_cast<const BYTE*>(pixels)};
+  const int columns = std::min(w, static_cast<int>(m_columnTop.size()));
+  if (m_count > 0) {
+    // Below the curve the row's band colour, above it the plot's.
+    const PegColour base = PegGetColour(m_colours[6]), alternate = PegGetColour(m_colours[7]);
+    const int band = std::max(1, h / std::max(1, m_bands));
+    int highest = INT32_MAX, lowest = INT32_MIN;
+    for (int x = 0; x < columns; ++x) {
+      highest = std::min(highest, m_columnTop[size_t(x)]);
+      lowest = std::max(lowest, m_columnTop[size_t(x)]);
+    }
+    if (columns < w) highest = INT32_MIN;  // columns without a top stay the plot's
+    const int* const tops = m_columnTop.data();
+    for (int row = 0; row < h; ++row) {
+      const int y = m_plot.top + row;
+      const PegColour under =
+          (row / band) % 2 == 0 && (row / band + 1) * band <= h ? alternate : base;
+      WORD* const line = pixels + size_t(row) * size_t(w);
+      if (y < highest) {
+        std::fill_n(line, w, plotColour);
+      } else if (y >= lowest && columns == w) {
+        std::fill_n(line, w, under);
+      } else {
+        for (int x = 0; x < columns; ++x) line[x] = tops[x] > y ? plotColour : under;
+        std::fill(line + columns, line + w, plotColour);
+      }
+    }
+  } else {
+    std::fill_n(pixels, size_t(w) * size_t(h), plotColour);
+  }
+  auto plot = [&](int x, int y, PegColour c) {
+    x -= m_plot.left;
+    y -= m_plot.top;
+    if (x >= 0 && y >= 0 && x < w && y < h) pixels[size_t(y) * size_t(w) + size_t(x)] = c;
+  };
+  auto span = [&](int x0, int x1, int y, PegColour c) {
+    for (int x = std::max<int>(x0, m_plot.left); x <= std::min<int>(x1, m_plot.right); ++x)
+      plot(x, y, c);
+  };
+  const PegColour gridColour = PegGetColour(m_colours[1]);
+  const int step = w / std::max(1, m_division);
+  for (int x = m_plot.left + step; step > 0 && x < m_plot.right; x += step)
+    for (int y = m_plot.top; y <= m_plot.bottom; ++y) plot(x, y, gridColour);
+  if (m_curve.size() <= 4) return;
+  // The curve's segments, pixel for pixel as the screen draws a solid line
+  // of the same width.
+  const PegColour lineColour = PegGetColour(m_colours[0]);
+  const int width = std::max(m_lineWidth, 1);
+  const int lo = -(width - 1) / 2, hi = width / 2;
+  for (size_t i = 0; i + 4 < m_curve.size(); ++i) {
+    int x0 = m_curve[i].x, y0 = m_curve[i].y;
+    const int x1 = m_curve[i + 1].x, y1 = m_curve[i + 1].y;
+    if (width == 1 && y0 == y1) {
+      span(std::min(x0, x1), std::max(x0, x1), y0, lineColour);
+      continue;
+    }
+    if (width == 1 && x0 == x1) {
+      for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y) plot(x0, y, lineColour);
+      continue;
+    }
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+      if (width == 1)
+        plot(x0, y0, lineColour);
+      else
+        for (int d = lo; d <= hi; ++d) span(x0 + lo, x0 + hi, y0 + d, lineColour);
+      if (x0 == x1 && y0 == y1) break;
+      const int e2 = 2 * err;
+      if (e2 >= dy) {
+        err += dy;
+        x0 += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y0 += sy;
+      }
+    }
+  }
+}
+
 void CTimeChart::Draw() {
   PegScreen* s = Screen();
   if (!s || !IsVisible()) return;
@@ -339,45 +454,9 @@ void CTimeChart::Draw() {
                   static_cast<SHORT>(m_plot.top - 1)},
                  fill);
   DrawChildren();
-  fill.fill = PegGetColour(m_colours[m_mode == kModeCursor ? 5 : 4]);
   s->BeginDraw(this, m_plot);
-  // The area under the curve shows the bands; above it, the plot's colour.
-  if (m_count > 0) {
-    // Row by row: runs above the curve in the plot's colour, below it in
-    // the colour of the row's band.
-    const PegColour plot = fill.fill, base = PegGetColour(m_colours[6]),
-                    alternate = PegGetColour(m_colours[7]);
-    const int band = std::max(1, m_plot.Height() / std::max(1, m_bands));
-    const int width = static_cast<int>(m_columnTop.size());
-    for (int y = m_plot.top; y <= m_plot.bottom; ++y) {
-      const int row = y - m_plot.top;
-      const PegColour under =
-          (row / band) % 2 == 0 && (row / band + 1) * band <= m_plot.Height() ? alternate : base;
-      for (int x = 0; x < width;) {
-        const bool above = m_columnTop[size_t(x)] > y;
-        int e = x + 1;
-        while (e < width && (m_columnTop[size_t(e)] > y) == above) ++e;
-        fill.fill = above ? plot : under;
-        s->Rectangle({static_cast<SHORT>(m_plot.left + x), static_cast<SHORT>(y),
-                      static_cast<SHORT>(m_plot.left + e - 1), static_cast<SHORT>(y)},
-                     fill);
-        x = e;
-      }
-    }
-  } else {
-    s->Rectangle(m_plot, fill);
-  }
-  PegBrush grid;
-  grid.line = PegGetColour(m_colours[1]);
-  const int step = m_plot.Width() / std::max(1, m_division);
-  for (int x = m_plot.left + step; step > 0 && x < m_plot.right; x += step)
-    s->Line(x, m_plot.top, x, m_plot.bottom, grid);
-  if (m_curve.size() > 4) {
-    PegBrush line;
-    line.line = PegGetColour(m_colours[0]);
-    line.width = static_cast<WORD>(m_lineWidth);
-    s->PolyLine(m_curve.data(), static_cast<int>(m_curve.size()) - 3, line);
-  }
+  PaintPlot(PegGetColour(m_colours[m_mode == kModeCursor ? 5 : 4]));
+  if (!m_plot.IsEmpty()) s->Bitmap({m_plot.left, m_plot.top}, &m_plotBitmap);
   if (m_mode == kModeCursor && m_count > 0) {
     KeepCursorInRange();
     PegBrush cursor;
