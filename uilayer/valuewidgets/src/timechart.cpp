@@ -177,7 +177,8 @@ void CTimeChart::FillColumns() {
   for (size_t i = 0; i + 1 < points; ++i) {
     const PegPoint a = m_curve[i], b = m_curve[i + 1];
     for (int x = std::max<int>(a.x, m_plot.left); x <= std::min<int>(b.x, m_plot.right); ++x) {
-      const int y = b.x == a.x ? b.y : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+      // The ends need no division; neighbouring columns have nothing between.
+      const int y = x == b.x ? b.y : x == a.x ? a.y : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
       m_columnTop[size_t(x - m_plot.left)] = y;
     }
   }
@@ -231,7 +232,9 @@ void CTimeChart::BuildCurve() {
       ++n;
       const int c = column(j);
       if (c != last) {
-        slots[size_t(c)] = static_cast<int>(sum / n);
+        // Most columns' sums fit a plain int, whose division is far cheaper.
+        slots[size_t(c)] = sum >= INT32_MIN && sum <= INT32_MAX ? static_cast<int>(sum) / n
+                                                                : static_cast<int>(sum / n);
         sum = 0;
         n = 0;
         last = c;
@@ -360,33 +363,46 @@ void CTimeChart::PaintPlot(PegColour plotColour) {
                   0,
                   reinterpret_cast<const BYTE*>(pixels)};
   const int columns = std::min(w, static_cast<int>(m_columnTop.size()));
+  // The grid's lines, painted with each row: the columns `step` apart
+  // from the left, short of the right edge.
+  const PegColour gridColour = PegGetColour(m_colours[1]);
+  const int step = w / std::max(1, m_division);
   if (m_count > 0) {
     // Below the curve the row's band colour, above it the plot's.
     const PegColour base = PegGetColour(m_colours[6]), alternate = PegGetColour(m_colours[7]);
     const int band = std::max(1, h / std::max(1, m_bands));
-    int highest = INT32_MAX, lowest = INT32_MIN;
-    for (int x = 0; x < columns; ++x) {
-      highest = std::min(highest, m_columnTop[size_t(x)]);
-      lowest = std::max(lowest, m_columnTop[size_t(x)]);
+    // Each column's top as a row of the plot, within -1 .. h; a column
+    // without a top stays the plot's colour. Narrow for the row compare.
+    m_columnRows.resize(size_t(w));
+    int16_t highest = INT16_MAX, lowest = INT16_MIN;
+    for (int x = 0; x < w; ++x) {
+      const int top = x < columns ? m_columnTop[size_t(x)] - m_plot.top : h;
+      const auto r = static_cast<int16_t>(std::clamp(top, -1, h));
+      m_columnRows[size_t(x)] = r;
+      highest = std::min(highest, r);
+      lowest = std::max(lowest, r);
     }
-    if (columns < w) highest = INT32_MIN;  // columns without a top stay the plot's
-    const int* const tops = m_columnTop.data();
+    const int16_t* const rows = m_columnRows.data();
     for (int row = 0; row < h; ++row) {
-      const int y = m_plot.top + row;
       const PegColour under =
           (row / band) % 2 == 0 && (row / band + 1) * band <= h ? alternate : base;
       WORD* const line = pixels + size_t(row) * size_t(w);
-      if (y < highest) {
+      if (row < highest) {
         std::fill_n(line, w, plotColour);
-      } else if (y >= lowest && columns == w) {
+      } else if (row >= lowest) {
         std::fill_n(line, w, under);
       } else {
-        for (int x = 0; x < columns; ++x) line[x] = tops[x] > y ? plotColour : under;
-        std::fill(line + columns, line + w, plotColour);
+        const auto r = static_cast<int16_t>(row);
+        for (int x = 0; x < w; ++x) line[x] = rows[x] > r ? plotColour : under;
       }
+      for (int g = step; step > 0 && g < w - 1; g += step) line[g] = gridColour;
     }
   } else {
-    std::fill_n(pixels, size_t(w) * size_t(h), plotColour);
+    for (int row = 0; row < h; ++row) {
+      WORD* const line = pixels + size_t(row) * size_t(w);
+      std::fill_n(line, w, plotColour);
+      for (int g = step; step > 0 && g < w - 1; g += step) line[g] = gridColour;
+    }
   }
   auto plot = [&](int x, int y, PegColour c) {
     x -= m_plot.left;
@@ -397,10 +413,6 @@ void CTimeChart::PaintPlot(PegColour plotColour) {
     for (int x = std::max<int>(x0, m_plot.left); x <= std::min<int>(x1, m_plot.right); ++x)
       plot(x, y, c);
   };
-  const PegColour gridColour = PegGetColour(m_colours[1]);
-  const int step = w / std::max(1, m_division);
-  for (int x = m_plot.left + step; step > 0 && x < m_plot.right; x += step)
-    for (int y = m_plot.top; y <= m_plot.bottom; ++y) plot(x, y, gridColour);
   if (m_curve.size() <= 4) return;
   // The curve's segments, pixel for pixel as the screen draws a solid line
   // of the same width.
@@ -427,15 +439,12 @@ void CTimeChart::PaintPlot(PegColour plotColour) {
       else
         for (int d = lo; d <= hi; ++d) span(x0 + lo, x0 + hi, y0 + d, lineColour);
       if (x0 == x1 && y0 == y1) break;
+      // Both steps by arithmetic: the curve's turns defeat branch guesses.
       const int e2 = 2 * err;
-      if (e2 >= dy) {
-        err += dy;
-        x0 += sx;
-      }
-      if (e2 <= dx) {
-        err += dx;
-        y0 += sy;
-      }
+      const int stepX = e2 >= dy, stepY = e2 <= dx;
+      err += stepX * dy + stepY * dx;
+      x0 += stepX * sx;
+      y0 += stepY * sy;
     }
   }
 }

@@ -103,6 +103,7 @@ class CTimeChart : public PegWindow {
   std::vector<int> m_slots;  // BuildCurve's per column, kept for its storage
   std::vector<PegPoint> m_curve;
   std::vector<WORD> m_plotPixels;
+  std::vector<int16_t> m_columnRows;  // PaintPlot's column tops as plot rows
   PegBitmap m_plotBitmap = {};
   PegPrompt* m_startLabel = nullptr;
   PegPrompt* m_endLabel = nullptr;
