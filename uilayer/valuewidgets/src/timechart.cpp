@@ -145,12 +145,28 @@ void CTimeChart::ReportCursor() {
 
 void CTimeChart::BuildAxis() {
   if (m_count > 0 && m_values) {
-    const bool integer = m_type == kIntegerValues;
-    m_min = m_max = SampleValue(m_values, integer);
-    for (int i = 1; i < m_count; ++i) {
-      const float v = SampleValue(m_values + size_t(i) * 8, integer);
-      m_min = std::min(m_min, v);
-      m_max = std::max(m_max, v);
+    if (m_type == kIntegerValues) {
+      // Over the integers themselves: exact, and without a float's latency
+      // in the chain.
+      auto word = [&](int i) {
+        int32_t v = 0;
+        std::memcpy(&v, m_values + size_t(i) * 8, 4);
+        return v;
+      };
+      int32_t low = word(0), high = low;
+      for (int i = 1; i < m_count; ++i) {
+        low = std::min(low, word(i));
+        high = std::max(high, word(i));
+      }
+      m_min = static_cast<float>(low);
+      m_max = static_cast<float>(high);
+    } else {
+      m_min = m_max = SampleValue(m_values, false);
+      for (int i = 1; i < m_count; ++i) {
+        const float v = SampleValue(m_values + size_t(i) * 8, false);
+        m_min = std::min(m_min, v);
+        m_max = std::max(m_max, v);
+      }
     }
   } else {
     m_min = m_max = 0;  // no samples: an axis around zero
@@ -346,88 +362,124 @@ void CTimeChart::KeepCursorInRange() {
   ReportCursor();
 }
 
-void CTimeChart::PaintPlot(PegColour plotColour) {
-  // Painted in memory and copied across in one go: row runs and a line's
-  // pixels one call each cost many times their pixels. Clipped to the plot
-  // here, to the screen's clip by the copy, as the screen's own area rows,
-  // grid lines and polyline would be.
+void CTimeChart::DrawPlot(PegScreen* s, PegColour plotColour) {
+  // The screen's row runs and line pixels cost a call each, many times the
+  // pixels' own cost. So the rows the curve crosses are painted here and
+  // copied across in one go, and the rows wholly above or below it, alike
+  // but for their colour, are tiled from one row each. Clipped to the plot
+  // here and to the screen's clip by the copies, the pixels are the ones
+  // the screen's area rows, grid lines and polyline would draw.
   if (m_plot.IsEmpty()) return;
   const int w = m_plot.Width(), h = m_plot.Height();
-  m_plotPixels.resize(size_t(w) * size_t(h));
-  WORD* const pixels = m_plotPixels.data();
-  m_plotBitmap = {0,
-                  16,
-                  static_cast<WORD>(w),
-                  static_cast<WORD>(h),
-                  0,
-                  0,
-                  reinterpret_cast<const BYTE*>(pixels)};
   const int columns = std::min(w, static_cast<int>(m_columnTop.size()));
-  // The grid's lines, painted with each row: the columns `step` apart
-  // from the left, short of the right edge.
+  const PegColour base = PegGetColour(m_colours[6]), alternate = PegGetColour(m_colours[7]);
   const PegColour gridColour = PegGetColour(m_colours[1]);
+  // The grid's lines: the columns `step` apart from the left, short of the
+  // right edge.
   const int step = w / std::max(1, m_division);
+  auto grid = [&](WORD* line) {
+    for (int g = step; step > 0 && g < w - 1; g += step) line[g] = gridColour;
+  };
+  // Each column's top as a row of the plot, within -1 .. h (narrow for the
+  // row compares); a column without a top, or no samples, keeps the plot's
+  // colour.
+  m_columnRows.resize(size_t(w));
+  int highest = h, lowest = 0;
   if (m_count > 0) {
-    // Below the curve the row's band colour, above it the plot's.
-    const PegColour base = PegGetColour(m_colours[6]), alternate = PegGetColour(m_colours[7]);
-    const int band = std::max(1, h / std::max(1, m_bands));
-    // Each column's top as a row of the plot, within -1 .. h; a column
-    // without a top stays the plot's colour. Narrow for the row compare.
-    m_columnRows.resize(size_t(w));
-    int16_t highest = INT16_MAX, lowest = INT16_MIN;
+    int16_t high = INT16_MAX, low = INT16_MIN;
     for (int x = 0; x < w; ++x) {
       const int top = x < columns ? m_columnTop[size_t(x)] - m_plot.top : h;
       const auto r = static_cast<int16_t>(std::clamp(top, -1, h));
       m_columnRows[size_t(x)] = r;
-      highest = std::min(highest, r);
-      lowest = std::max(lowest, r);
+      high = std::min(high, r);
+      low = std::max(low, r);
     }
-    const int16_t* const rows = m_columnRows.data();
-    for (int row = 0; row < h; ++row) {
-      const PegColour under =
-          (row / band) % 2 == 0 && (row / band + 1) * band <= h ? alternate : base;
-      WORD* const line = pixels + size_t(row) * size_t(w);
-      if (row < highest) {
-        std::fill_n(line, w, plotColour);
-      } else if (row >= lowest) {
-        std::fill_n(line, w, under);
-      } else {
-        const auto r = static_cast<int16_t>(row);
-        for (int x = 0; x < w; ++x) line[x] = rows[x] > r ? plotColour : under;
-      }
-      for (int g = step; step > 0 && g < w - 1; g += step) line[g] = gridColour;
-    }
-  } else {
-    for (int row = 0; row < h; ++row) {
-      WORD* const line = pixels + size_t(row) * size_t(w);
-      std::fill_n(line, w, plotColour);
-      for (int g = step; step > 0 && g < w - 1; g += step) line[g] = gridColour;
-    }
+    highest = high;
+    lowest = low;
   }
-  auto plot = [&](int x, int y, PegColour c) {
-    x -= m_plot.left;
-    y -= m_plot.top;
-    if (x >= 0 && y >= 0 && x < w && y < h) pixels[size_t(y) * size_t(w) + size_t(x)] = c;
+  // Rows the curve may touch: its segments' spans that meet the plot's
+  // columns, widened by the line.
+  const int width = std::max(m_lineWidth, 1);
+  const int lo = -(width - 1) / 2, hi = width / 2;
+  const size_t segments = m_curve.size() > 4 ? m_curve.size() - 4 : 0;
+  int curveFrom = h, curveTo = -1;
+  for (size_t i = 0; i < segments; ++i) {
+    const PegPoint a = m_curve[i], b = m_curve[i + 1];
+    if (std::min(a.x, b.x) + lo > m_plot.right || std::max(a.x, b.x) + hi < m_plot.left) continue;
+    curveFrom = std::min(curveFrom, std::min<int>(a.y, b.y) + lo - m_plot.top);
+    curveTo = std::max(curveTo, std::max<int>(a.y, b.y) + hi - m_plot.top);
+  }
+  // Rows above `from` are all above the curve, rows past `to` all below.
+  const int from = std::max(0, std::min(highest, curveFrom));
+  const int to = std::min(h - 1, std::max(lowest - 1, curveTo));
+  // Under the curve, bands of `band` rows; a last band cut short takes the
+  // base colour.
+  const int band = std::max(1, h / std::max(1, m_bands));
+  auto bandColour = [&](int k) { return k % 2 == 0 && (k + 1) * band <= h ? alternate : base; };
+  auto tile = [&](int first, int last, PegColour colour) {
+    if (first > last) return;
+    m_rowPattern.assign(size_t(w), colour);
+    grid(m_rowPattern.data());
+    const PegBitmap row = {
+        0, 16, static_cast<WORD>(w), 1, 0, 0, reinterpret_cast<const BYTE*>(m_rowPattern.data())};
+    s->BitmapTile({m_plot.left, static_cast<SHORT>(m_plot.top + first), m_plot.right,
+                   static_cast<SHORT>(m_plot.top + last)},
+                  &row);
   };
-  auto span = [&](int x0, int x1, int y, PegColour c) {
-    for (int x = std::max<int>(x0, m_plot.left); x <= std::min<int>(x1, m_plot.right); ++x)
-      plot(x, y, c);
-  };
-  if (m_curve.size() <= 4) return;
+  tile(0, std::min(from, h) - 1, plotColour);
+  for (int first = std::max(from, to + 1); first < h;) {
+    const int k = first / band, last = std::min(h - 1, (k + 1) * band - 1);
+    tile(first, last, bandColour(k));
+    first = last + 1;
+  }
+  if (from > to) return;
+
+  const int rows = to - from + 1;
+  m_plotPixels.resize(size_t(w) * size_t(rows));
+  WORD* const pixels = m_plotPixels.data();
+  const int16_t* const tops = m_columnRows.data();
+  // Bands counted down the rows: a division a row costs more than the
+  // row's compares.
+  int k = from / band, nextBand = (k + 1) * band;
+  for (int row = from; row <= to; ++row) {
+    if (row == nextBand) {
+      ++k;
+      nextBand += band;
+    }
+    const PegColour under = bandColour(k);
+    WORD* const line = pixels + size_t(row - from) * size_t(w);
+    if (row < highest) {
+      std::fill_n(line, w, plotColour);
+    } else if (row >= lowest) {
+      std::fill_n(line, w, under);
+    } else {
+      const auto r = static_cast<int16_t>(row);
+      for (int x = 0; x < w; ++x) line[x] = tops[x] > r ? plotColour : under;
+    }
+    grid(line);
+  }
   // The curve's segments, pixel for pixel as the screen draws a solid line
   // of the same width.
   const PegColour lineColour = PegGetColour(m_colours[0]);
-  const int width = std::max(m_lineWidth, 1);
-  const int lo = -(width - 1) / 2, hi = width / 2;
-  for (size_t i = 0; i + 4 < m_curve.size(); ++i) {
+  auto plot = [&](int x, int y) {
+    x -= m_plot.left;
+    y -= m_plot.top + from;
+    if (x >= 0 && y >= 0 && x < w && y < rows)
+      pixels[size_t(y) * size_t(w) + size_t(x)] = lineColour;
+  };
+  auto span = [&](int x0, int x1, int y) {
+    for (int x = std::max<int>(x0, m_plot.left); x <= std::min<int>(x1, m_plot.right); ++x)
+      plot(x, y);
+  };
+  for (size_t i = 0; i < segments; ++i) {
     int x0 = m_curve[i].x, y0 = m_curve[i].y;
     const int x1 = m_curve[i + 1].x, y1 = m_curve[i + 1].y;
     if (width == 1 && y0 == y1) {
-      span(std::min(x0, x1), std::max(x0, x1), y0, lineColour);
+      span(std::min(x0, x1), std::max(x0, x1), y0);
       continue;
     }
     if (width == 1 && x0 == x1) {
-      for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y) plot(x0, y, lineColour);
+      for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y) plot(x0, y);
       continue;
     }
     const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
@@ -435,9 +487,9 @@ void CTimeChart::PaintPlot(PegColour plotColour) {
     int err = dx + dy;
     for (;;) {
       if (width == 1)
-        plot(x0, y0, lineColour);
+        plot(x0, y0);
       else
-        for (int d = lo; d <= hi; ++d) span(x0 + lo, x0 + hi, y0 + d, lineColour);
+        for (int d = lo; d <= hi; ++d) span(x0 + lo, x0 + hi, y0 + d);
       if (x0 == x1 && y0 == y1) break;
       // Both steps by arithmetic: the curve's turns defeat branch guesses.
       const int e2 = 2 * err;
@@ -447,6 +499,14 @@ void CTimeChart::PaintPlot(PegColour plotColour) {
       y0 += stepY * sy;
     }
   }
+  const PegBitmap crossed = {0,
+                             16,
+                             static_cast<WORD>(w),
+                             static_cast<WORD>(rows),
+                             0,
+                             0,
+                             reinterpret_cast<const BYTE*>(pixels)};
+  s->Bitmap({m_plot.left, static_cast<SHORT>(m_plot.top + from)}, &crossed);
 }
 
 void CTimeChart::Draw() {
@@ -464,8 +524,7 @@ void CTimeChart::Draw() {
                  fill);
   DrawChildren();
   s->BeginDraw(this, m_plot);
-  PaintPlot(PegGetColour(m_colours[m_mode == kModeCursor ? 5 : 4]));
-  if (!m_plot.IsEmpty()) s->Bitmap({m_plot.left, m_plot.top}, &m_plotBitmap);
+  DrawPlot(s, PegGetColour(m_colours[m_mode == kModeCursor ? 5 : 4]));
   if (m_mode == kModeCursor && m_count > 0) {
     KeepCursorInRange();
     PegBrush cursor;

@@ -241,6 +241,7 @@ TEST_F(ChartTest, ThePlotIsPaintedAsTheScreensPrimitivesPaintIt) {
       {"steep", steep, {0, 30, 239, 130}},
       {"steps", steps, {20, 20, 119, 219}},
       {"past the screen's edge", profile, {150, 200, 349, 399}},
+      {"one", {5}, {20, 20, 119, 219}},
       {"none", {}, {20, 20, 119, 219}},
   };
   for (const Case& c : cases) {

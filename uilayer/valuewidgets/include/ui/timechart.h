@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "peg/pegrecords.h"
 #include "peg/pegthing.h"
 
 class CTimeChart : public PegWindow {
@@ -67,8 +66,8 @@ class CTimeChart : public PegWindow {
   float YScale() const;
   int SampleY(int index) const;
   int CursorX() const;
-  // The plot's area, grid and curve into m_plotBitmap.
-  void PaintPlot(PegColour plotColour);
+  // The plot's area, grid and curve.
+  void DrawPlot(PegScreen* s, PegColour plotColour);
   void LayOutLabels();
   PegPrompt* Label(PegPrompt*& label, int top, int height, int width);
   // Made once, moved on later rebuilds; new texts or fonts make new ones.
@@ -102,9 +101,11 @@ class CTimeChart : public PegWindow {
   std::vector<int> m_columnTop;
   std::vector<int> m_slots;  // BuildCurve's per column, kept for its storage
   std::vector<PegPoint> m_curve;
+  // DrawPlot's: the rows the curve crosses, the column tops as plot rows,
+  // one row to tile.
   std::vector<WORD> m_plotPixels;
-  std::vector<int16_t> m_columnRows;  // PaintPlot's column tops as plot rows
-  PegBitmap m_plotBitmap = {};
+  std::vector<int16_t> m_columnRows;
+  std::vector<WORD> m_rowPattern;
   PegPrompt* m_startLabel = nullptr;
   PegPrompt* m_endLabel = nullptr;
   PegPrompt* m_startCaption = nullptr;
