@@ -397,17 +397,26 @@ void CTimeChart::DrawPlot(PegScreen* s, PegColour plotColour) {
     highest = high;
     lowest = low;
   }
-  // Rows the curve may touch: its segments' spans that meet the plot's
-  // columns, widened by the line.
+  // Rows the curve may touch: between its points' heights, widened by the
+  // line; the closing segment counts only where it meets the plot's
+  // columns.
   const int width = std::max(m_lineWidth, 1);
   const int lo = -(width - 1) / 2, hi = width / 2;
   const size_t segments = m_curve.size() > 4 ? m_curve.size() - 4 : 0;
   int curveFrom = h, curveTo = -1;
-  for (size_t i = 0; i < segments; ++i) {
-    const PegPoint a = m_curve[i], b = m_curve[i + 1];
-    if (std::min(a.x, b.x) + lo > m_plot.right || std::max(a.x, b.x) + hi < m_plot.left) continue;
-    curveFrom = std::min(curveFrom, std::min<int>(a.y, b.y) + lo - m_plot.top);
-    curveTo = std::max(curveTo, std::max<int>(a.y, b.y) + hi - m_plot.top);
+  if (segments > 0) {
+    int top = m_curve[0].y, bottom = top;
+    for (size_t i = 1; i < segments; ++i) {
+      top = std::min<int>(top, m_curve[i].y);
+      bottom = std::max<int>(bottom, m_curve[i].y);
+    }
+    const PegPoint a = m_curve[segments - 1], b = m_curve[segments];
+    if (std::min(a.x, b.x) + lo <= m_plot.right && std::max(a.x, b.x) + hi >= m_plot.left) {
+      top = std::min<int>(top, b.y);
+      bottom = std::max<int>(bottom, b.y);
+    }
+    curveFrom = top + lo - m_plot.top;
+    curveTo = bottom + hi - m_plot.top;
   }
   // Rows above `from` are all above the curve, rows past `to` all below.
   const int from = std::max(0, std::min(highest, curveFrom));
@@ -467,6 +476,14 @@ void CTimeChart::DrawPlot(PegScreen* s, PegColour plotColour) {
     if (x >= 0 && y >= 0 && x < w && y < rows)
       pixels[size_t(y) * size_t(w) + size_t(x)] = lineColour;
   };
+  // A column's pixels from row y0 to y1 (either way round).
+  auto column = [&](int x, int y0, int y1) {
+    x -= m_plot.left;
+    if (x < 0 || x >= w) return;
+    const int first = std::max(std::min(y0, y1) - m_plot.top - from, 0);
+    const int last = std::min(std::max(y0, y1) - m_plot.top - from, rows - 1);
+    for (int y = first; y <= last; ++y) pixels[size_t(y) * size_t(w) + size_t(x)] = lineColour;
+  };
   auto span = [&](int x0, int x1, int y) {
     for (int x = std::max<int>(x0, m_plot.left); x <= std::min<int>(x1, m_plot.right); ++x)
       plot(x, y);
@@ -479,11 +496,19 @@ void CTimeChart::DrawPlot(PegScreen* s, PegColour plotColour) {
       continue;
     }
     if (width == 1 && x0 == x1) {
-      for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y) plot(x0, y);
+      column(x0, y0, y1);
       continue;
     }
     const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
     const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    if (width == 1 && dx == 1) {
+      // Neighbouring columns, the common case: the line's first half of
+      // rows (rounded up) in the first column, the rest in the second.
+      const int half = (1 - dy) / 2;
+      column(x0, y0, y0 + sy * (half - 1));
+      column(x1, y0 + sy * half, y1);
+      continue;
+    }
     int err = dx + dy;
     for (;;) {
       if (width == 1)
