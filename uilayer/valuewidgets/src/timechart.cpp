@@ -192,6 +192,12 @@ void CTimeChart::FillColumns() {
   }
   for (size_t i = 0; i + 1 < points; ++i) {
     const PegPoint a = m_curve[i], b = m_curve[i + 1];
+    if (b.x == a.x + 1 && a.x >= m_plot.left && b.x <= m_plot.right) {
+      // Neighbouring columns, the common case: each takes its own point.
+      m_columnTop[size_t(a.x - m_plot.left)] = a.y;
+      m_columnTop[size_t(b.x - m_plot.left)] = b.y;
+      continue;
+    }
     for (int x = std::max<int>(a.x, m_plot.left); x <= std::min<int>(b.x, m_plot.right); ++x) {
       // The ends need no division; neighbouring columns have nothing between.
       const int y = x == b.x ? b.y : x == a.x ? a.y : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
