@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 
 #include "ce/time.h"
 #include "peg/pegresource.h"
@@ -24,6 +25,16 @@ std::u16string Widen(const char* s) {
 }
 
 const WCHAR* Wide(const std::u16string& s) { return reinterpret_cast<const WCHAR*>(s.c_str()); }
+
+// The first word of an 8-byte sample, an integer or a float.
+inline float SampleValue(const uint8_t* sample, bool integer) {
+  uint32_t word = 0;
+  std::memcpy(&word, sample, 4);
+  if (integer) return static_cast<float>(static_cast<int32_t>(word));
+  float f = 0;
+  std::memcpy(&f, &word, 4);
+  return f;
+}
 
 }  // namespace
 
@@ -97,12 +108,7 @@ void CTimeChart::SetTimes(const DWORD* times, bool copy, int count, bool hours24
 
 float CTimeChart::Value(int index) const {
   if (!m_values || index < 0 || index >= m_count) return 0;
-  uint32_t word = 0;
-  std::memcpy(&word, m_values + size_t(index) * 8, 4);
-  if (m_type == kIntegerValues) return static_cast<float>(static_cast<int32_t>(word));
-  float f = 0;
-  std::memcpy(&f, &word, 4);
-  return f;
+  return SampleValue(m_values + size_t(index) * 8, m_type == kIntegerValues);
 }
 
 std::u16string CTimeChart::FormatTime(int index) const {
@@ -138,11 +144,29 @@ void CTimeChart::ReportCursor() {
 }
 
 void CTimeChart::BuildAxis() {
-  if (m_count > 0) {
-    m_min = m_max = Value(0);
-    for (int i = 1; i < m_count; ++i) {
-      m_min = std::min(m_min, Value(i));
-      m_max = std::max(m_max, Value(i));
+  if (m_count > 0 && m_values) {
+    if (m_type == kIntegerValues) {
+      // Over the integers themselves: exact, and without a float's latency
+      // in the chain.
+      auto word = [&](int i) {
+        int32_t v = 0;
+        std::memcpy(&v, m_values + size_t(i) * 8, 4);
+        return v;
+      };
+      int32_t low = word(0), high = low;
+      for (int i = 1; i < m_count; ++i) {
+        low = std::min(low, word(i));
+        high = std::max(high, word(i));
+      }
+      m_min = static_cast<float>(low);
+      m_max = static_cast<float>(high);
+    } else {
+      m_min = m_max = SampleValue(m_values, false);
+      for (int i = 1; i < m_count; ++i) {
+        const float v = SampleValue(m_values + size_t(i) * 8, false);
+        m_min = std::min(m_min, v);
+        m_max = std::max(m_max, v);
+      }
     }
   } else {
     m_min = m_max = 0;  // no samples: an axis around zero
@@ -168,17 +192,27 @@ void CTimeChart::FillColumns() {
   }
   for (size_t i = 0; i + 1 < points; ++i) {
     const PegPoint a = m_curve[i], b = m_curve[i + 1];
+    if (b.x == a.x + 1 && a.x >= m_plot.left && b.x <= m_plot.right) {
+      // Neighbouring columns, the common case: each takes its own point.
+      m_columnTop[size_t(a.x - m_plot.left)] = a.y;
+      m_columnTop[size_t(b.x - m_plot.left)] = b.y;
+      continue;
+    }
     for (int x = std::max<int>(a.x, m_plot.left); x <= std::min<int>(b.x, m_plot.right); ++x) {
-      const int y = b.x == a.x ? b.y : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+      // The ends need no division; neighbouring columns have nothing between.
+      const int y = x == b.x ? b.y : x == a.x ? a.y : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
       m_columnTop[size_t(x - m_plot.left)] = y;
     }
   }
 }
 
-int CTimeChart::SampleY(int index) const {
+float CTimeChart::YScale() const {
   const float range = static_cast<float>(m_axisHigh - m_axisLow);
-  const float scale = range != 0 ? m_plot.Height() / range : 1;
-  return m_plot.bottom - static_cast<int>((Value(index) - m_axisLow) * scale);
+  return range != 0 ? m_plot.Height() / range : 1;
+}
+
+int CTimeChart::SampleY(int index) const {
+  return m_plot.bottom - static_cast<int>((Value(index) - m_axisLow) * YScale());
 }
 
 void CTimeChart::BuildCurve() {
@@ -202,25 +236,34 @@ void CTimeChart::BuildCurve() {
   const int width = p.Width();
   const float xScale = static_cast<float>(width) / (m_end - m_start);
   auto column = [&](int j) { return static_cast<int>((j - m_start) * xScale + 0.5f); };
-  std::vector<int> slots(size_t(width) + 5, INT32_MIN);
+  std::vector<int>& slots = m_slots;
+  slots.assign(size_t(width) + 5, INT32_MIN);
+  const bool integer = m_type == kIntegerValues;
+  const float yScale = YScale();
+  auto sampleY = [&](int j) {
+    const float v = SampleValue(m_values + size_t(j) * 8, integer);
+    return p.bottom - static_cast<int>((v - m_axisLow) * yScale);
+  };
   if (m_end - m_start + 1 > width) {
     // More samples than columns: each column the mean of its samples.
     int last = -1;
     int64_t sum = 0;
     int n = 0;
     for (int j = m_start; j <= m_end; ++j) {
-      sum += SampleY(j);
+      sum += sampleY(j);
       ++n;
       const int c = column(j);
       if (c != last) {
-        slots[size_t(c)] = static_cast<int>(sum / n);
+        // Most columns' sums fit a plain int, whose division is far cheaper.
+        slots[size_t(c)] = sum >= INT32_MIN && sum <= INT32_MAX ? static_cast<int>(sum) / n
+                                                                : static_cast<int>(sum / n);
         sum = 0;
         n = 0;
         last = c;
       }
     }
   } else {
-    for (int j = m_start; j <= m_end; ++j) slots[size_t(column(j))] = SampleY(j);
+    for (int j = m_start; j <= m_end; ++j) slots[size_t(column(j))] = sampleY(j);
   }
   const int endColumn = column(m_end);
   for (int c = 0; c < static_cast<int>(slots.size()); ++c) {
@@ -325,6 +368,178 @@ void CTimeChart::KeepCursorInRange() {
   ReportCursor();
 }
 
+void CTimeChart::DrawPlot(PegScreen* s, PegColour plotColour) {
+  // The screen's row runs and line pixels cost a call each, many times the
+  // pixels' own cost. So the rows the curve crosses are painted here and
+  // copied across in one go, and the rows wholly above or below it, alike
+  // but for their colour, are tiled from one row each. Clipped to the plot
+  // here and to the screen's clip by the copies, the pixels are the ones
+  // the screen's area rows, grid lines and polyline would draw.
+  if (m_plot.IsEmpty()) return;
+  const int w = m_plot.Width(), h = m_plot.Height();
+  const int columns = std::min(w, static_cast<int>(m_columnTop.size()));
+  const PegColour base = PegGetColour(m_colours[6]), alternate = PegGetColour(m_colours[7]);
+  const PegColour gridColour = PegGetColour(m_colours[1]);
+  // The grid's lines: the columns `step` apart from the left, short of the
+  // right edge.
+  const int step = w / std::max(1, m_division);
+  auto grid = [&](WORD* line) {
+    for (int g = step; step > 0 && g < w - 1; g += step) line[g] = gridColour;
+  };
+  // Each column's top as a row of the plot, within -1 .. h (narrow for the
+  // row compares); a column without a top, or no samples, keeps the plot's
+  // colour.
+  m_columnRows.resize(size_t(w));
+  int highest = h, lowest = 0;
+  if (m_count > 0) {
+    int16_t high = INT16_MAX, low = INT16_MIN;
+    for (int x = 0; x < w; ++x) {
+      const int top = x < columns ? m_columnTop[size_t(x)] - m_plot.top : h;
+      const auto r = static_cast<int16_t>(std::clamp(top, -1, h));
+      m_columnRows[size_t(x)] = r;
+      high = std::min(high, r);
+      low = std::max(low, r);
+    }
+    highest = high;
+    lowest = low;
+  }
+  // Rows the curve may touch: between its points' heights, widened by the
+  // line; the closing segment counts only where it meets the plot's
+  // columns.
+  const int width = std::max(m_lineWidth, 1);
+  const int lo = -(width - 1) / 2, hi = width / 2;
+  const size_t segments = m_curve.size() > 4 ? m_curve.size() - 4 : 0;
+  int curveFrom = h, curveTo = -1;
+  if (segments > 0) {
+    int top = m_curve[0].y, bottom = top;
+    for (size_t i = 1; i < segments; ++i) {
+      top = std::min<int>(top, m_curve[i].y);
+      bottom = std::max<int>(bottom, m_curve[i].y);
+    }
+    const PegPoint a = m_curve[segments - 1], b = m_curve[segments];
+    if (std::min(a.x, b.x) + lo <= m_plot.right && std::max(a.x, b.x) + hi >= m_plot.left) {
+      top = std::min<int>(top, b.y);
+      bottom = std::max<int>(bottom, b.y);
+    }
+    curveFrom = top + lo - m_plot.top;
+    curveTo = bottom + hi - m_plot.top;
+  }
+  // Rows above `from` are all above the curve, rows past `to` all below.
+  const int from = std::max(0, std::min(highest, curveFrom));
+  const int to = std::min(h - 1, std::max(lowest - 1, curveTo));
+  // Under the curve, bands of `band` rows; a last band cut short takes the
+  // base colour.
+  const int band = std::max(1, h / std::max(1, m_bands));
+  auto bandColour = [&](int k) { return k % 2 == 0 && (k + 1) * band <= h ? alternate : base; };
+  auto tile = [&](int first, int last, PegColour colour) {
+    if (first > last) return;
+    m_rowPattern.assign(size_t(w), colour);
+    grid(m_rowPattern.data());
+    const PegBitmap row = {
+        0, 16, static_cast<WORD>(w), 1, 0, 0, reinterpret_cast<const BYTE*>(m_rowPattern.data())};
+    s->BitmapTile({m_plot.left, static_cast<SHORT>(m_plot.top + first), m_plot.right,
+                   static_cast<SHORT>(m_plot.top + last)},
+                  &row);
+  };
+  tile(0, std::min(from, h) - 1, plotColour);
+  for (int first = std::max(from, to + 1); first < h;) {
+    const int k = first / band, last = std::min(h - 1, (k + 1) * band - 1);
+    tile(first, last, bandColour(k));
+    first = last + 1;
+  }
+  if (from > to) return;
+
+  const int rows = to - from + 1;
+  m_plotPixels.resize(size_t(w) * size_t(rows));
+  WORD* const pixels = m_plotPixels.data();
+  const int16_t* const tops = m_columnRows.data();
+  // Bands counted down the rows: a division a row costs more than the
+  // row's compares.
+  int k = from / band, nextBand = (k + 1) * band;
+  for (int row = from; row <= to; ++row) {
+    if (row == nextBand) {
+      ++k;
+      nextBand += band;
+    }
+    const PegColour under = bandColour(k);
+    WORD* const line = pixels + size_t(row - from) * size_t(w);
+    if (row < highest) {
+      std::fill_n(line, w, plotColour);
+    } else if (row >= lowest) {
+      std::fill_n(line, w, under);
+    } else {
+      const auto r = static_cast<int16_t>(row);
+      for (int x = 0; x < w; ++x) line[x] = tops[x] > r ? plotColour : under;
+    }
+    grid(line);
+  }
+  // The curve's segments, pixel for pixel as the screen draws a solid line
+  // of the same width.
+  const PegColour lineColour = PegGetColour(m_colours[0]);
+  auto plot = [&](int x, int y) {
+    x -= m_plot.left;
+    y -= m_plot.top + from;
+    if (x >= 0 && y >= 0 && x < w && y < rows)
+      pixels[size_t(y) * size_t(w) + size_t(x)] = lineColour;
+  };
+  // A column's pixels from row y0 to y1 (either way round).
+  auto column = [&](int x, int y0, int y1) {
+    x -= m_plot.left;
+    if (x < 0 || x >= w) return;
+    const int first = std::max(std::min(y0, y1) - m_plot.top - from, 0);
+    const int last = std::min(std::max(y0, y1) - m_plot.top - from, rows - 1);
+    for (int y = first; y <= last; ++y) pixels[size_t(y) * size_t(w) + size_t(x)] = lineColour;
+  };
+  auto span = [&](int x0, int x1, int y) {
+    for (int x = std::max<int>(x0, m_plot.left); x <= std::min<int>(x1, m_plot.right); ++x)
+      plot(x, y);
+  };
+  for (size_t i = 0; i < segments; ++i) {
+    int x0 = m_curve[i].x, y0 = m_curve[i].y;
+    const int x1 = m_curve[i + 1].x, y1 = m_curve[i + 1].y;
+    if (width == 1 && y0 == y1) {
+      span(std::min(x0, x1), std::max(x0, x1), y0);
+      continue;
+    }
+    if (width == 1 && x0 == x1) {
+      column(x0, y0, y1);
+      continue;
+    }
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    if (width == 1 && dx == 1) {
+      // Neighbouring columns, the common case: the line's first half of
+      // rows (rounded up) in the first column, the rest in the second.
+      const int half = (1 - dy) / 2;
+      column(x0, y0, y0 + sy * (half - 1));
+      column(x1, y0 + sy * half, y1);
+      continue;
+    }
+    int err = dx + dy;
+    for (;;) {
+      if (width == 1)
+        plot(x0, y0);
+      else
+        for (int d = lo; d <= hi; ++d) span(x0 + lo, x0 + hi, y0 + d);
+      if (x0 == x1 && y0 == y1) break;
+      // Both steps by arithmetic: the curve's turns defeat branch guesses.
+      const int e2 = 2 * err;
+      const int stepX = e2 >= dy, stepY = e2 <= dx;
+      err += stepX * dy + stepY * dx;
+      x0 += stepX * sx;
+      y0 += stepY * sy;
+    }
+  }
+  const PegBitmap crossed = {0,
+                             16,
+                             static_cast<WORD>(w),
+                             static_cast<WORD>(rows),
+                             0,
+                             0,
+                             reinterpret_cast<const BYTE*>(pixels)};
+  s->Bitmap({m_plot.left, static_cast<SHORT>(m_plot.top + from)}, &crossed);
+}
+
 void CTimeChart::Draw() {
   PegScreen* s = Screen();
   if (!s || !IsVisible()) return;
@@ -339,45 +554,8 @@ void CTimeChart::Draw() {
                   static_cast<SHORT>(m_plot.top - 1)},
                  fill);
   DrawChildren();
-  fill.fill = PegGetColour(m_colours[m_mode == kModeCursor ? 5 : 4]);
   s->BeginDraw(this, m_plot);
-  // The area under the curve shows the bands; above it, the plot's colour.
-  if (m_count > 0) {
-    // Row by row: runs above the curve in the plot's colour, below it in
-    // the colour of the row's band.
-    const PegColour plot = fill.fill, base = PegGetColour(m_colours[6]),
-                    alternate = PegGetColour(m_colours[7]);
-    const int band = std::max(1, m_plot.Height() / std::max(1, m_bands));
-    const int width = static_cast<int>(m_columnTop.size());
-    for (int y = m_plot.top; y <= m_plot.bottom; ++y) {
-      const int row = y - m_plot.top;
-      const PegColour under =
-          (row / band) % 2 == 0 && (row / band + 1) * band <= m_plot.Height() ? alternate : base;
-      for (int x = 0; x < width;) {
-        const bool above = m_columnTop[size_t(x)] > y;
-        int e = x + 1;
-        while (e < width && (m_columnTop[size_t(e)] > y) == above) ++e;
-        fill.fill = above ? plot : under;
-        s->Rectangle({static_cast<SHORT>(m_plot.left + x), static_cast<SHORT>(y),
-                      static_cast<SHORT>(m_plot.left + e - 1), static_cast<SHORT>(y)},
-                     fill);
-        x = e;
-      }
-    }
-  } else {
-    s->Rectangle(m_plot, fill);
-  }
-  PegBrush grid;
-  grid.line = PegGetColour(m_colours[1]);
-  const int step = m_plot.Width() / std::max(1, m_division);
-  for (int x = m_plot.left + step; step > 0 && x < m_plot.right; x += step)
-    s->Line(x, m_plot.top, x, m_plot.bottom, grid);
-  if (m_curve.size() > 4) {
-    PegBrush line;
-    line.line = PegGetColour(m_colours[0]);
-    line.width = static_cast<WORD>(m_lineWidth);
-    s->PolyLine(m_curve.data(), static_cast<int>(m_curve.size()) - 3, line);
-  }
+  DrawPlot(s, PegGetColour(m_colours[m_mode == kModeCursor ? 5 : 4]));
   if (m_mode == kModeCursor && m_count > 0) {
     KeepCursorInRange();
     PegBrush cursor;

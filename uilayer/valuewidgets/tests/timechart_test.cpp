@@ -2,6 +2,7 @@
 // as the labels write them, one curve point per column however many
 // samples, a single sample and none, and the cursor moved by keys.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,8 +28,9 @@ std::vector<uint8_t> FloatSamples(const std::vector<float>& values) {
 struct ChartTest : ctest::KitFixture {
   CTimeChart* chart = nullptr;
   // A chart with a 100-pixel-wide plot (no labels' font: they take no room).
-  void Make(const std::vector<uint8_t>& samples, int type = CTimeChart::kIntegerValues) {
-    chart = new CTimeChart({20, 20, 119, 219}, 60);
+  void Make(const std::vector<uint8_t>& samples, int type = CTimeChart::kIntegerValues,
+            const PegRect& rect = {20, 20, 119, 219}) {
+    chart = new CTimeChart(rect, 60);
     chart->SetFonts(0, 0);
     chart->SetColour(4, 15);
     chart->SetColour(5, 7);
@@ -179,6 +181,91 @@ TEST_F(ChartTest, KeysMoveTheReportedCursorAndStepBetweenTheRangeEnds) {
   Run();
   EXPECT_EQ(chart->Cursor(), 1);
   EXPECT_EQ(Reported().back(), 1);
+}
+
+// The plot as the screen's own primitives paint it: each row's runs above
+// the curve in the plot colour and below it in the row's band colour, the
+// grid lines, then the curve.
+void PaintPlotByPrimitives(PegScreen& s, const CTimeChart& chart) {
+  const PegRect p = chart.PlotRect();
+  const auto& curve = chart.Curve();
+  std::vector<int> top(size_t(p.Width()), p.bottom + 1);
+  if (curve.size() == 4) {
+    std::fill(top.begin(), top.end(), curve.front().y);
+  } else {
+    for (size_t i = 0; curve.size() > 4 && i + 1 < curve.size() - 4; ++i) {
+      const PegPoint a = curve[i], b = curve[i + 1];
+      for (int x = std::max<int>(a.x, p.left); x <= std::min<int>(b.x, p.right); ++x)
+        top[size_t(x - p.left)] = b.x == a.x ? b.y : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+    }
+  }
+  PegBrush fill;
+  fill.filled = true;
+  fill.width = 0;
+  const int band = std::max(1, p.Height() / 6);
+  for (int y = p.top; y <= p.bottom; ++y) {
+    const int row = y - p.top;
+    const bool alternate = (row / band) % 2 == 0 && (row / band + 1) * band <= p.Height();
+    for (int x = 0; x < p.Width(); ++x) {
+      fill.fill = chart.Count() == 0 || top[size_t(x)] > y ? PegGetColour(15)
+                  : alternate                              ? PegGetColour(3)
+                                                           : PegGetColour(2);
+      s.Rectangle({static_cast<SHORT>(p.left + x), static_cast<SHORT>(y),
+                   static_cast<SHORT>(p.left + x), static_cast<SHORT>(y)},
+                  fill);
+    }
+  }
+  PegBrush grid;
+  grid.line = PegGetColour(8);
+  const int step = p.Width() / 8;
+  for (int x = p.left + step; step > 0 && x < p.right; x += step)
+    s.Line(x, p.top, x, p.bottom, grid);
+  PegBrush line;
+  line.line = PegGetColour(0);
+  if (curve.size() > 4) s.PolyLine(curve.data(), static_cast<int>(curve.size()) - 3, line);
+}
+
+TEST_F(ChartTest, ThePlotIsPaintedAsTheScreensPrimitivesPaintIt) {
+  std::vector<int32_t> profile, steep, steps;
+  for (int i = 0; i < 1000; ++i)
+    profile.push_back(static_cast<int32_t>(400 * std::sin(i / 300.0) + 20 * std::sin(i / 7.0)));
+  for (int i = 0; i < 12; ++i) steep.push_back(i % 3 == 0 ? 0 : i * 40);
+  for (int i = 0; i < 40; ++i) steps.push_back(i / 10 * 100);
+  struct Case {
+    const char* name;
+    std::vector<int32_t> values;
+    PegRect rect;
+  };
+  const Case cases[] = {
+      {"profile", profile, {20, 20, 119, 219}},
+      {"steep", steep, {0, 30, 239, 130}},
+      {"steps", steps, {20, 20, 119, 219}},
+      {"past the screen's edge", profile, {150, 200, 349, 399}},
+      {"one", {5}, {20, 20, 119, 219}},
+      {"none", {}, {20, 20, 119, 219}},
+  };
+  for (const Case& c : cases) {
+    Make(Samples(c.values), CTimeChart::kIntegerValues, c.rect);
+    const PegRect p = chart->PlotRect();
+    auto pixels = [&] {
+      std::vector<PegColour> out;
+      for (int y = p.top; y <= p.bottom; ++y)
+        for (int x = p.left; x <= p.right; ++x) out.push_back(At(x, y));
+      return out;
+    };
+    const std::vector<PegColour> drawn = pixels();
+    PegScreen& s = kit.Screen();
+    s.BeginDraw(chart);
+    s.BeginDraw(chart, p);
+    PaintPlotByPrimitives(s, *chart);
+    s.EndDraw();
+    s.EndDraw();
+    const std::vector<PegColour> expected = pixels();
+    size_t wrong = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) wrong += drawn[i] != expected[i];
+    EXPECT_EQ(wrong, 0u) << c.name;
+    delete screen->Remove(chart);
+  }
 }
 
 }  // namespace

@@ -63,8 +63,11 @@ class CTimeChart : public PegWindow {
   void BuildAxis();
   void FillColumns();
   void BuildCurve();
+  float YScale() const;
   int SampleY(int index) const;
   int CursorX() const;
+  // The plot's area, grid and curve.
+  void DrawPlot(PegScreen* s, PegColour plotColour);
   void LayOutLabels();
   PegPrompt* Label(PegPrompt*& label, int top, int height, int width);
   // Made once, moved on later rebuilds; new texts or fonts make new ones.
@@ -96,7 +99,13 @@ class CTimeChart : public PegWindow {
   float m_min = 0, m_max = 0;
   int m_axisLow = 0, m_axisHigh = 0, m_axisStep = 10;
   std::vector<int> m_columnTop;
+  std::vector<int> m_slots;  // BuildCurve's per column, kept for its storage
   std::vector<PegPoint> m_curve;
+  // DrawPlot's: the rows the curve crosses, the column tops as plot rows,
+  // one row to tile.
+  std::vector<WORD> m_plotPixels;
+  std::vector<int16_t> m_columnRows;
+  std::vector<WORD> m_rowPattern;
   PegPrompt* m_startLabel = nullptr;
   PegPrompt* m_endLabel = nullptr;
   PegPrompt* m_startCaption = nullptr;
