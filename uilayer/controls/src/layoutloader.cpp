@@ -240,11 +240,34 @@ bool LayoutLoader::Notebook(LayoutReader& reader) {
   return true;
 }
 
+namespace {
+
+LayoutLoader::ItemListMaker g_itemListMaker = nullptr;
+
+PegRect CutRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  return {static_cast<SHORT>(left), static_cast<SHORT>(top), static_cast<SHORT>(right),
+          static_cast<SHORT>(bottom)};
+}
+
+}  // namespace
+
+void LayoutLoader::SetItemListMaker(ItemListMaker maker) { g_itemListMaker = maker; }
+
+bool LayoutLoader::AddItemList(int32_t left, int32_t top, int32_t right, int32_t bottom, WORD id) {
+  if (!g_itemListMaker) return false;
+  PegWindow* list = g_itemListMaker(CutRect(left, top, right, bottom), id, 0x2000);
+  if (!list) return false;
+  list->SetScrollMode(130);
+  if (m_owner)
+    m_owner->Add(list);
+  else
+    delete list;
+  return true;
+}
+
 bool LayoutLoader::AddScrollList(int32_t left, int32_t top, int32_t right, int32_t bottom,
                                  WORD id) {
-  const PegRect r = {static_cast<SHORT>(left), static_cast<SHORT>(top), static_cast<SHORT>(right),
-                     static_cast<SHORT>(bottom)};
-  auto* list = new CScrollList(r, id, kPegStyleProgram);
+  auto* list = new CScrollList(CutRect(left, top, right, bottom), id, kPegStyleProgram);
   list->SetScrollMode(130);
   if (m_owner) {
     m_owner->Add(list);

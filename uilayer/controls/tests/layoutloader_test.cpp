@@ -7,6 +7,7 @@
 #include "ui/colorscheme.h"
 #include "ui/icontext.h"
 #include "ui/notebook.h"
+#include "ui/scrolllist.h"
 #include "ui/scrollpanel.h"
 
 namespace {
@@ -226,6 +227,36 @@ TEST_F(Loader, WithoutAListTheOwnersScreenIsLoadedAndAnEmptyListIsRefused) {
   EXPECT_FALSE(none.Load(nullptr, nullptr));
   CGuiEngine::Instance()->SetLayoutReader(nullptr);
   EXPECT_FALSE(Load(own));  // no reader
+}
+
+// Inner lists without a record: the scroll list from this layer, the item
+// list from the maker the layer above hands in (none: refused).
+TEST_F(Loader, InnerListsTakeTheirCutRectanglesStylesAndScrollMode) {
+  screen->AddStatus(0x8000);
+  LayoutLoader loader(screen);
+  ASSERT_TRUE(loader.AddScrollList(0x10000 + 5, 10, 200, 150, 81));
+  auto* scroll = dynamic_cast<CScrollList*>(screen->Find(81, false));
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(scroll->Rect(), (PegRect{5, 10, 200, 150}));
+  EXPECT_EQ(scroll->Style() & 0x40002000u, 0x40002000u);
+  EXPECT_EQ(scroll->ScrollMode(), 130);
+  EXPECT_FALSE(screen->Status() & 0x8000);
+
+  LayoutLoader::SetItemListMaker(nullptr);
+  EXPECT_FALSE(loader.AddItemList(0, 0, 99, 99, 82));
+  EXPECT_EQ(screen->Find(82, false), nullptr);
+  static DWORD madeStyle;
+  LayoutLoader::SetItemListMaker([](const PegRect& r, WORD id, DWORD style) -> PegWindow* {
+    madeStyle = style;
+    return new PegVerticalList(r, id, style);
+  });
+  ASSERT_TRUE(loader.AddItemList(0, 160, 239, 0x10000 + 290, 82));
+  LayoutLoader::SetItemListMaker(nullptr);
+  auto* items = dynamic_cast<PegWindow*>(screen->Find(82, false));
+  ASSERT_NE(items, nullptr);
+  EXPECT_EQ(items->Rect(), (PegRect{0, 160, 239, 290}));
+  EXPECT_EQ(madeStyle, 0x2000u);
+  EXPECT_EQ(items->ScrollMode(), 130);
 }
 
 TEST(LayoutStyle, MapsTheLayoutsBitsToTheKits) {

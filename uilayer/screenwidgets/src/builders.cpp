@@ -416,6 +416,8 @@ bool BuildTimeChart(LayoutLoader& loader, LayoutReader& reader) {
     chart->SetColour(kColourSlots[i], static_cast<BYTE>(U16(b + 60 + 2 * i)));
   chart->SetCaptionTexts(U16(b + 82), U16(b + 84));
   chart->SetMargin(static_cast<int>(U32(b + 32)));
+  chart->SetLineWidth(static_cast<int>(U32(b + 36)));
+  chart->SetBandCount(static_cast<int>(U32(b + 40)));
   LayoutAddChild(loader.Owner(), chart.release());
   return true;
 }

@@ -1,4 +1,4 @@
-// Calendar and text spinner.
+// Calendar.
 #include "ui/calendar.h"
 
 #include <algorithm>
@@ -6,57 +6,6 @@
 #include "ce/time.h"
 #include "peg/pegresource.h"
 #include "peg/pegstring.h"
-
-#ifdef TREK_SCREENWIDGETS_OWN_SPINNER
-// ---------------------------------------------------------------------------
-// Text spinner
-
-CTextSpinner::CTextSpinner(const PegRect& rect, const WCHAR* const* texts, int count, WORD id,
-                           DWORD style)
-    : PegMarqueeButton(rect, count > 0 && texts ? texts[0] : nullptr, id, style, 7),
-      m_texts(texts),
-      m_count(texts ? std::max(0, count) : 0) {
-  SetSignals(0x300);
-}
-
-void CTextSpinner::Show(int index, BYTE signal) {
-  m_index = index;
-  DataSet(m_texts[index]);
-  CheckSendSignal(signal);
-}
-
-void CTextSpinner::Select(int index) {
-  if (index < 0 || index >= m_count || index == m_index) return;
-  Show(index, kPegSigForward);
-}
-
-void CTextSpinner::SelectText(const WCHAR* text) {
-  if (!text) return;
-  const std::u16string want(reinterpret_cast<const char16_t*>(text));
-  for (int i = 0; i < m_count; ++i)
-    if (m_texts[i] && want == reinterpret_cast<const char16_t*>(m_texts[i])) {
-      if (i != m_index) Show(i, kPegSigForward);
-      return;
-    }
-}
-
-int CTextSpinner::Message(const PegMessage& m) {
-  if (m.type == kPegMsgKeyDown && m_count > 0) {
-    if (m.param == kPegKeyUp) {
-      Show((m_index + 1) % m_count, kPegSigForward);
-      return 0;
-    }
-    if (m.param == kPegKeyDown) {
-      Show((m_index + m_count - 1) % m_count, kPegSigBack);
-      return 0;
-    }
-  }
-  return PegMarqueeButton::Message(m);
-}
-#endif
-
-// ---------------------------------------------------------------------------
-// Calendar
 
 namespace {
 

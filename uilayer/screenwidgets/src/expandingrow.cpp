@@ -6,10 +6,7 @@
 #include "peg/pegresource.h"
 #include "peg/pegscreen.h"
 #include "ui/gradientcache.h"
-#if __has_include("ui/itemlist.h")
 #include "ui/itemlist.h"
-#define TREK_SCREENWIDGETS_ITEM_LIST 1
-#endif
 
 namespace {
 
@@ -25,22 +22,6 @@ constexpr PegColour kGradients[4][2] = {
     {0xCF1F, 0x9DFD}, {0xFFDD, 0xFF96}, {0x9DFD, 0xCF1F}, {0xFF96, 0xFFDD}};
 
 }  // namespace
-
-void RestackRows(PegThing* list) {
-  PegThing* first = list->First();
-  while (first && (first->Status() & kPegStatNonClient)) first = first->Next();
-  if (!first) return;
-  const PegRect tmpl = first->Rect();
-  int top = tmpl.top;
-  for (PegThing* c = first; c; c = c->Next()) {
-    if (c->Status() & kPegStatNonClient) continue;
-    const PegRect r = {tmpl.left, static_cast<SHORT>(top), tmpl.right,
-                       static_cast<SHORT>(top + c->Rect().Height() - 1)};
-    if (!(r == c->Rect())) c->Resize(r);
-    top = r.bottom + 1;
-  }
-  list->Invalidate();
-}
 
 CExpandingRow::CExpandingRow(int collapsedLines, int expandedLines, const WCHAR* collapsed,
                              const WCHAR* expanded, WORD id, DWORD style, DWORD valueA,
@@ -157,13 +138,7 @@ void CExpandingRow::Grow(bool expand) {
       static_cast<SHORT>(r.top + (expand ? m_expandedLines : m_collapsedLines) * kLineHeight - 1);
   Resize(r);
   DataSet(Wide(expand ? m_expanded : m_collapsed));
-#ifdef TREK_SCREENWIDGETS_ITEM_LIST
-  if (auto* items = dynamic_cast<CItemList*>(Parent())) {
-    items->Restack();
-    return;
-  }
-#endif
-  if (PegThing* list = Parent()) RestackRows(list);
+  if (auto* items = dynamic_cast<CItemList*>(Parent())) items->Restack();
 }
 
 int CExpandingRow::Message(const PegMessage& m) {

@@ -1,12 +1,8 @@
 // Layout builders of the tags whose widgets are the value widgets' (text
-// boxes, skinned bars, scroll bars, the multi-line text), put on the tag
-// table by RegisterWidgetBuilders once those widgets are in the tree.
+// boxes, skinned bars, scroll bars, the multi-line text), and the maker of
+// the loader's inner item lists, put in by RegisterWidgetBuilders.
 #include "ui/widgetbuilders.h"
 
-#if __has_include("ui/textboxes.h") && __has_include(                          \
-                                           "ui/skinbars.h") &&                 \
-                                           __has_include("ui/skinscroll.h") && \
-                                                         __has_include("ui/skinbuttons.h")
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +10,7 @@
 #include "ce/bytes.h"
 #include "ui/guiengine.h"
 #include "ui/icontext.h"
+#include "ui/itemlist.h"
 #include "ui/skinbars.h"
 #include "ui/skinbuttons.h"
 #include "ui/skinscroll.h"
@@ -155,6 +152,9 @@ void RegisterValueWidgetBuilders() {
   LayoutLoader::SetBuilder(25, BuildProgressBar);
   LayoutLoader::SetBuilder(27, BuildScrollBar);
   LayoutLoader::SetBuilder(38, BuildTextBox);
+  LayoutLoader::SetItemListMaker([](const PegRect& rect, WORD id, DWORD style) -> PegWindow* {
+    return new CItemList(rect, id, style);
+  });
 }
 
 bool BuildStepBar(PegThing* owner, const LayoutRecordBuffer& record) {
@@ -171,13 +171,3 @@ bool BuildStepBar(PegThing* owner, const LayoutRecordBuffer& record) {
   LayoutAddChild(owner, bar);
   return true;
 }
-
-bool ValueWidgetBuildersPresent() { return true; }
-
-#else
-
-void RegisterValueWidgetBuilders() {}
-bool BuildStepBar(PegThing*, const LayoutRecordBuffer&) { return false; }
-bool ValueWidgetBuildersPresent() { return false; }
-
-#endif

@@ -12,6 +12,10 @@
 #include "ui/dropdown.h"
 #include "ui/keys.h"
 #include "ui/labels.h"
+#include "ui/notebook.h"
+#include "ui/skinbars.h"
+#include "ui/skinscroll.h"
+#include "ui/textboxes.h"
 #include "ui/slidingpanel.h"
 #include "ui/timechart.h"
 #include "ui/widgetbuilders.h"
@@ -88,6 +92,9 @@ TEST(Gallery, EveryWidgetBuildsAndAnswersScriptedPenAndKeys) {
     bool animationRunning = false;
     int chartCount = 0;
     std::vector<std::u16string> texts;
+    // The value widgets' page, built though not shown.
+    bool multiLine = false, framed = false, combo = false, progress = false, hiddenBar = false,
+         textBox = false, editBox = false;
   } seen;
   static const WORD kIds[] = {30, 31, 40, 50, 60, 61, 62, 63, 64,
                               65, 66, 67, 68, 69, 70, 71, 72, 1003};
@@ -123,6 +130,19 @@ TEST(Gallery, EveryWidgetBuildsAndAnswersScriptedPenAndKeys) {
         if (auto* c = dynamic_cast<CTimeChart*>(screen->Find(70, true)))
           seen.chartCount = c->Count();
         for (const PegTextRecord& r : kit.Screen().TextJournal()) seen.texts.push_back(r.text);
+        auto* nb = dynamic_cast<CNotebook*>(screen->Find(40, true));
+        if (PegThing* page = nb ? nb->GetPage(2) : nullptr) {
+          seen.multiLine = dynamic_cast<CMultiLineText*>(page->Find(73, true)) != nullptr;
+          seen.framed = dynamic_cast<CFramedTextBox*>(page->Find(74, true)) != nullptr;
+          auto* combo = dynamic_cast<CPlainComboBox*>(page->Find(75, true));
+          seen.combo = combo && combo->Count() == 2;
+          seen.textBox = dynamic_cast<CFramedTextBox*>(page->Find(76, true)) != nullptr;
+          seen.editBox = dynamic_cast<CEditText*>(page->Find(77, true)) != nullptr;
+          for (PegThing* c = page->First(); c; c = c->Next()) {
+            seen.progress = seen.progress || dynamic_cast<CSkinProgressBar*>(c);
+            seen.hiddenBar = seen.hiddenBar || dynamic_cast<CHiddenHScrollBar*>(c);
+          }
+        }
       },
       &reader);
   ASSERT_TRUE(started);
@@ -148,6 +168,8 @@ TEST(Gallery, EveryWidgetBuildsAndAnswersScriptedPenAndKeys) {
   EXPECT_EQ(seen.drawerTop, 150);
   EXPECT_TRUE(seen.animationRunning);
   EXPECT_EQ(seen.chartCount, 10);
+  EXPECT_TRUE(seen.multiLine && seen.framed && seen.combo && seen.progress && seen.hiddenBar &&
+              seen.textBox && seen.editBox);
   for (const char16_t* t : {u"Gallery", u"Calendar", u"Su", u"Sa", u"Backlight", u"Depth 12 m",
                             u"GPS", u"12:30", u"Go", u"Feet", u"A", u"X", u"Track log"}) {
     SCOPED_TRACE(std::string(t, t + std::char_traits<char16_t>::length(t)));

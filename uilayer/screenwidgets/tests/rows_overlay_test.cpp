@@ -1,13 +1,15 @@
-// Expanding rows growing with the focus and telling their list of
-// presses, and the item action overlay over a scroll list: following the
+// Expanding rows in the loader's item list growing with the focus and
+// telling their list of presses, and the item action overlay over a scroll list: following the
 // selection and sending one action message per arrow.
 #include <vector>
 
 #include "ui/actionoverlay.h"
 #include "ui/expandingrow.h"
 #include "ui/icontext.h"
+#include "ui/itemlist.h"
 #include "ui/scrolllist.h"
 #include "ui/virtuallist.h"
+#include "ui/widgetbuilders.h"
 #include "widgetfixture.h"
 
 namespace {
@@ -31,25 +33,55 @@ struct RowList : PegWindow {
 
 struct RowTest : ctest::KitFixture {};
 
-TEST_F(RowTest, ACurrentRowGrowsToItsLinesAndPushesTheNextDown) {
-  auto* list = new RowList({0, 0, 199, 199});
+// A list control as the list screens make one: its title from its layout,
+// its inner item list from the loader.
+class RowsControl : public CBaseControl {
+ public:
+  explicit RowsControl(const LayoutNode* node)
+      : CBaseControl(130, {0, 0, 199, 219}, 0, nullptr, node) {}
+  bool Initialize() override { return CreateChildren(); }
+  bool CreateChildren() override {
+    LayoutLoader loader(this);
+    return loader.Load(Node(), nullptr) && loader.AddItemList(0, 20, 199, 219, 80);
+  }
+};
+
+TEST_F(RowTest, RowsInTheLoadersItemListGrowWhenCurrentAndPushTheNextDown) {
+  RegisterWidgetBuilders();
+  ctest::LayoutWriter w;
+  w.IconText(0, 0, 199, 19, 81, "Waypoints");
+  const uint32_t top = w.List();
+  LayoutReader reader(&w.tables, nullptr);
+  CGuiEngine::Instance()->SetLayoutReader(&reader);
+  // Shown first and then built, as the factories do; the rows come into
+  // the shown list.
+  auto* control = new RowsControl(w.Node(top));
+  const bool built = AddAndInitialize(screen, control);
+  CGuiEngine::Instance()->SetLayoutReader(nullptr);
+  ASSERT_TRUE(built);
+  ASSERT_NE(control->Find(81, false), nullptr);
+  auto* list = dynamic_cast<CItemList*>(control->Find(80, false));
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->Rect(), (PegRect{0, 20, 199, 219}));
+  EXPECT_EQ(list->ScrollMode(), 130);
+  list->SetSignals(1u << kPegSigListSelect);
   CExpandingRow* rows[3];
   for (int i = 0; i < 3; ++i) {
     rows[i] = new CExpandingRow(1, 3, W(u"Summit"), W(u"Summit\n2,350 m\nN 47.1 E 11.2\nextra"),
                                 static_cast<WORD>(100 + i), 0xD0000041, 0, 0, kPegFontSans10);
-    rows[i]->Resize({0, static_cast<SHORT>(20 * i), 199, static_cast<SHORT>(20 * i + 19)});
     rows[i]->AddStatus(kPegStatFocusBits);
-    list->AddToEnd(rows[i], false);
+    list->Add(rows[i]);
   }
-  screen->Add(list);
   Run();
+  EXPECT_EQ(rows[0]->Rect(), (PegRect{0, 20, 199, 39}));
   EXPECT_EQ(rows[0]->Rect().Height(), 20);
+  EXPECT_EQ(rows[1]->Rect().top, 40);
   kit.Presentation().SetCurrentThing(rows[0]);
   Run();
   EXPECT_TRUE(rows[0]->IsExpanded());
   EXPECT_EQ(rows[0]->Rect().Height(), 60);
-  EXPECT_EQ(rows[1]->Rect().top, 60);
-  EXPECT_EQ(rows[2]->Rect().top, 80);
+  EXPECT_EQ(rows[1]->Rect().top, 80);
+  EXPECT_EQ(rows[2]->Rect().top, 100);
   rows[0]->RenderImages();
   // Three lines of the expanded text are drawn, the fourth is not.
   EXPECT_TRUE(wtest::Journalled(kit, u"N 47.1 E 11.2"));
@@ -61,8 +93,12 @@ TEST_F(RowTest, ACurrentRowGrowsToItsLinesAndPushesTheNextDown) {
   kit.Presentation().SetCurrentThing(rows[1]);
   Run();
   EXPECT_EQ(rows[0]->Rect().Height(), 20);
-  EXPECT_EQ(rows[1]->Rect().top, 20);
+  EXPECT_EQ(rows[1]->Rect().top, 40);
   EXPECT_EQ(rows[1]->Rect().Height(), 60);
+  EXPECT_EQ(rows[2]->Rect().top, 100);
+  // A tap on the last row selects it.
+  Tap(100, 110);
+  EXPECT_EQ(list->SelectedRow(), rows[2]);
 }
 
 TEST_F(RowTest, PressingASecondRowReleasesTheFirstWithoutItsRelease) {

@@ -1,12 +1,8 @@
-// The builders of the value widgets' tags, once those widgets are in the
-// tree: the framed text box's frame slots, the combo box's colours and
+// The builders of the value widgets' tags: on the table with the others,
+// the framed text box's frame slots, the combo box's colours and
 // items, the bars and the text or edit box a record asks for.
 #include <gtest/gtest.h>
 
-#if __has_include("ui/textboxes.h") && __has_include(                          \
-                                           "ui/skinbars.h") &&                 \
-                                           __has_include("ui/skinscroll.h") && \
-                                                         __has_include("ui/skinbuttons.h")
 #include <cstring>
 
 #include "ui/skinbars.h"
@@ -33,6 +29,16 @@ struct ValueBuilderTest : ctest::KitFixture {
     return ok;
   }
 };
+
+// Every tag of the table but the factories' (2, 17) and the containers
+// (28, 36) has its builder once the widget builders are in.
+TEST_F(ValueBuilderTest, EveryTableTagButFactoriesAndContainersHasABuilder) {
+  for (const LayoutTagInfo& t : LayoutLoader::TagTable()) {
+    const bool none =
+        t.tag == 2 || t.tag == 17 || t.tag == kLayoutTagGroup || t.tag == kLayoutTagNotebook;
+    EXPECT_EQ(t.builder == nullptr, none) << "tag " << t.tag;
+  }
+}
 
 TEST_F(ValueBuilderTest, FramedTextBoxFrameIdsLandInTheirSlots) {
   // Record order 0, 3, 1, 4, 2, 5, 6, 8, 7: the corners by their pixels.
@@ -126,4 +132,3 @@ TEST_F(ValueBuilderTest, BarsAndBoxesFollowTheirRecordsFlags) {
 }
 
 }  // namespace
-#endif

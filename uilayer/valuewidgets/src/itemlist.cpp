@@ -6,6 +6,19 @@
 CItemList::CItemList(const PegRect& rect, WORD id, DWORD style)
     : PegVerticalList(rect, id, style) {}
 
+void CItemList::AddToEnd(PegThing* what, bool draw) {
+  if (!what) return;
+  bool empty = true;
+  for (PegThing* c = First(); c && empty; c = c->Next())
+    empty = (c->Status() & kPegStatNonClient) != 0;
+  if (empty && !(what->Status() & kPegStatNonClient)) {
+    const PegRect& area = ClientRect();
+    what->Resize({area.left, area.top, area.right,
+                  static_cast<SHORT>(area.top + what->Rect().Height() - 1)});
+  }
+  PegVerticalList::AddToEnd(what, draw);
+}
+
 CSkinVScrollBar* CItemList::CreateScrollBar() const { return new CSkinVScrollBar(); }
 
 void CItemList::Restack() {

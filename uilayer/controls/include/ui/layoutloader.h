@@ -72,6 +72,12 @@ class LayoutLoader {
   // style 0x40000000 and scroll mode 130; the owner loses status bit
   // 0x8000 and the list gains style bit 0x2000. Always true.
   bool AddScrollList(int32_t left, int32_t top, int32_t right, int32_t bottom, WORD id);
+  // The same for an item list: style 0x2000, scroll mode 130. The item
+  // list lives in a layer above the loader's, which hands the loader its
+  // maker (SetItemListMaker); false while none is set.
+  bool AddItemList(int32_t left, int32_t top, int32_t right, int32_t bottom, WORD id);
+  using ItemListMaker = PegWindow* (*)(const PegRect& rect, WORD id, DWORD style);
+  static void SetItemListMaker(ItemListMaker maker);
   ovnCNamedObjectMap* Context() const { return m_context; }
 
   // The tag table: body lengths for the reader, builders for the loader.

@@ -12,7 +12,7 @@
 
 #include "peg/pegwidgets.h"
 #include "ui/icontext.h"
-#include "ui/textspinner.h"
+#include "ui/skinbuttons.h"
 
 // What the layout builder hands the calendar (copied).
 struct CalendarRecord {

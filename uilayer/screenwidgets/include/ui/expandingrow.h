@@ -1,7 +1,8 @@
 // A list row with a short text while collapsed and a longer one of
 // several 20-pixel lines while current, when it grows. Its four looks
 // (collapsed or expanded, normal or pressed) are painted once into
-// bitmaps with colour gradients and only copied afterwards. Pressing the
+// bitmaps with colour gradients and only copied afterwards. It lives in an
+// item list, which restacks its rows when it grows. Pressing the
 // row sends user message 0x400E to its list, releasing it 0x400F; pressing
 // one row releases the other pressed rows of the list. UI thread only.
 #pragma once
@@ -10,11 +11,6 @@
 
 #include "peg/pegrecords.h"
 #include "peg/pegthing.h"
-
-// Stacks the rows of `list` (its children outside the non-client area)
-// one under the other from the first row's top, across its width, after
-// one of them changed its height.
-void RestackRows(PegThing* list);
 
 class CExpandingRow : public PegPrompt {
  public:

@@ -3,8 +3,9 @@
 // drop-down 5, key 12, calendar 13, check box 14, bitmap button with
 // children 18, image text button 26, sliding panel 29, text prompt 31,
 // status bar 32, data table 37, caption bar 39, title band 40, time chart
-// 41), put on the table by RegisterWidgetBuilders. The builders of tags
-// the table does not list (6, 8, 9, 10) take a record buffer instead.
+// 41, with the value widgets' 4, 11, 15, 25, 27 and 38), put on the table
+// by RegisterWidgetBuilders. The builders of tags
+// the table does not list (6, 8, 9, 10, 30) take a record buffer instead.
 // Record layouts are given beside each builder. UI thread only.
 #pragma once
 
@@ -19,8 +20,7 @@ void RegisterWidgetBuilders();
 bool BuildUnlistedWidget(PegThing* owner, const LayoutRecordBuffer& record);
 
 // The builders of tags 4, 11, 15, 25, 27 and 38 and of the step bar (30),
-// whose widgets are the value widgets'; they are there (and put on the
-// table by RegisterWidgetBuilders) only once those widgets are.
+// whose widgets are the value widgets', and the loader's item list maker
+// (LayoutLoader::AddItemList); RegisterWidgetBuilders calls the first.
 void RegisterValueWidgetBuilders();
 bool BuildStepBar(PegThing* owner, const LayoutRecordBuffer& record);
-bool ValueWidgetBuildersPresent();

@@ -19,6 +19,9 @@ class CItemList : public PegVerticalList {
  public:
   CItemList(const PegRect& rect, WORD id, DWORD style);
   int Message(const PegMessage& m) override;
+  // The first row of an empty list starts at the client top, across the
+  // client width; later rows stack under it (a shown list too).
+  void AddToEnd(PegThing* what, bool draw = true) override;
 
   // Selects `row` (null, or not a row of the list: none) and scrolls it
   // into view.

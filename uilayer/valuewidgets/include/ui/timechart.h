@@ -39,6 +39,9 @@ class CTimeChart : public PegWindow {
   void SetBitmap(int slot, WORD id);
   void SetFonts(WORD caption, WORD value);
   void SetMargin(int pixels);
+  // Below 1 keeps the width or count the chart has; both show at the next draw.
+  void SetLineWidth(int pixels) { m_lineWidth = pixels > 0 ? pixels : m_lineWidth; }
+  void SetBandCount(int count) { m_bands = count > 0 ? count : m_bands; }
   // Samples of 8 bytes whose first 32-bit word is read: an integer for
   // type 5, else a float. Copied when asked, else borrowed.
   void SetValues(const void* values, int kind, int type, bool copy, int count);
