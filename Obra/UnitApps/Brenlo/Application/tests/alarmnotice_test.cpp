@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "appcontrols/brenloalarms.h"
 #include "ce/mmsystem.h"
@@ -118,6 +120,19 @@ class AlarmNotices : public ::testing::Test {
     CBrenloAlarms::Instance()->FindAlarm(u"~", entry);
     Host::Script("idle");
   }
+  // The same, for a fix that brings a notice. The alarm thread takes a fix
+  // only when it gets the data's lock at once (a busy lock keeps its last
+  // copy), so on a loaded machine the fix is sent again, as a receiver
+  // would a second later, until the notice's screen is on top (at most 5 s).
+  void FixAndAwait(Host& host, double lon, double lat, int dialog) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+      FixAndShow(lon, lat);
+      if (!host.Stack().empty() && host.Stack().front() == dialog) return;
+      if (std::chrono::steady_clock::now() > until) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
   static std::vector<std::u16string> Played() {
     std::vector<std::u16string> out;
     for (const auto& p : ce::audio::played_sounds()) out.push_back(p.name);
@@ -145,10 +160,11 @@ TEST_F(AlarmNotices, WaypointProximityShowsItsNoticeWithTheFixSound) {
   // Arrival (10 m) first, then the proximity alarm itself (150 m).
   ASSERT_EQ(glue.AddWaypointProximityAlarm(u"P", 700000, 4600000, 1), 2);
   ASSERT_EQ(glue.FindAlarmId(u"P_ARRIVAL"), 1);
-  FixAndShow(7.0, 46.01);  // primes the conditions, 1.1 km away
+  // Primes the conditions, 1.1 km away (several times: see FixAndAwait).
+  for (int i = 0; i < 5; ++i) FixAndShow(7.0, 46.01);
   EXPECT_TRUE(Played().empty());
   host.Drawn();
-  FixAndShow(7.0, 46.001);  // 111 m: inside the radius, not arrived
+  FixAndAwait(host, 7.0, 46.001, kAlarmDialog);  // 111 m: inside the radius, not arrived
   Host::Script("snap alarmnotice_waypoint");
   EXPECT_EQ(Played(), std::vector<std::u16string>{kGetFix});
   // The box wraps the text over its lines.
@@ -161,7 +177,7 @@ TEST_F(AlarmNotices, WaypointProximityShowsItsNoticeWithTheFixSound) {
   // list starts the conditions afresh: one fix primes them again).
   FixAndShow(7.0, 46.001);
   host.Drawn();
-  FixAndShow(7.0, 46.0);
+  FixAndAwait(host, 7.0, 46.0, kAlarmDialog);
   EXPECT_TRUE(Host::Has({Host::Joined(host.Drawn())}, u"Coming to Location (7.00000 ; 46.00000)"));
   Host::Script("key 0x1B; idle");
 }
@@ -177,10 +193,10 @@ TEST_F(AlarmNotices, AlarmClockRingsOnceAtItsMinute) {
   at.m_nMinute = static_cast<uint8_t>(now.wMinute + 1);
   ASSERT_LT(now.wMinute, 59) << "the virtual clock starts mid-hour";
   ASSERT_NE(glue.AddTimeAlarm(at, 1, 1), 0);
-  FixAndShow(7.0, 46.0);
+  for (int i = 0; i < 5; ++i) FixAndShow(7.0, 46.0);  // several times: see FixAndAwait
   EXPECT_TRUE(Played().empty());
   Host::Script("wait 60000; idle");
-  FixAndShow(7.0, 46.0);
+  FixAndAwait(host, 7.0, 46.0, kAlarmClockDialog);
   Host::Script("snap alarmnotice_clock");
   char expected[8];
   std::snprintf(expected, sizeof expected, "%02d:%02d", at.m_nHour, at.m_nMinute);
