@@ -6,7 +6,7 @@
 #include <ce/setupapi.h>
 #include <ce/winuser.h>
 
-#include "fixture.h"
+#include "drivset_fixture.h"
 
 using drivset_test::kHardware;
 

@@ -3,7 +3,7 @@
 #include <ce/pcsystem.h>
 #include <ce/setupapi.h>
 
-#include "fixture.h"
+#include "drivset_fixture.h"
 #include "link/usbendpoint.h"
 #include "uplift/usbnotify.h"
 

@@ -1,5 +1,6 @@
 // The INF reader: the file is read whole into sections of lines of fields;
 // %name% is replaced from [Strings] when a field is read.
+#include <ce/bytes.h>
 #include <ce/files.h>
 #include <ce/utf.h>
 #include <ce/wstr.h>
@@ -81,8 +82,7 @@ Line Split(const std::u16string& text) {
 std::u16string Decode(const std::vector<uint8_t>& bytes) {
   if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
     std::u16string s;
-    for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-      s += static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+    for (size_t i = 2; i + 1 < bytes.size(); i += 2) s += ce::get_le16(bytes.data() + i);
     return s;
   }
   size_t start = 0;
