@@ -132,3 +132,39 @@ TEST_F(Pnp, UpdateDriverRefusesWhatItCannotInstall) {
                                                   INSTALLFLAG_FORCE, nullptr));
   EXPECT_EQ(ce::pnp_node_text(u"USB\\VID_9999&PID_0001", u"7", u"LastInstall"), u"");
 }
+
+TEST_F(Pnp, UpdateDriverInstallsOnEveryDeviceAndForceReinstalls) {
+  fs::create_directories(base_ / "Drv" / "bin");
+  std::ofstream(base_ / "Drv" / "bin" / "k.sys") << "driver bytes";
+  std::ofstream(base_ / "Drv" / "k.inf")
+      << "[Version]\nDriverVer=01/01/2026,2.1.0.0\n[Manufacturer]\nM=Models,NTamd64\n"
+         "[Models.NTamd64]\nD=Inst, "
+         "USB\\VID_1234&PID_5678\n[Inst.NTamd64]\n[Inst.NTamd64.Services]\n"
+         "AddService=ksdusb,2,Svc\n[Svc]\nServiceBinary=%12%\\k.sys\n"
+         "[SourceDisksNames]\n1=Disk,,,bin\n[SourceDisksFiles]\nk.sys=1\n";
+  ASSERT_TRUE(ce::pnp_add_device(kHardware, u"1"));
+  ASSERT_TRUE(ce::pnp_add_device(kHardware, u"2"));
+  const fs::path copied = base_ / "Windows" / "System32" / "drivers" / "k.sys";
+  ASSERT_TRUE(
+      UpdateDriverForPlugAndPlayDevicesW(nullptr, kHardware, u"C:\\Drv\\k.inf", 0, nullptr));
+  for (const char16_t* node : {u"1", u"2"}) {
+    EXPECT_EQ(ce::pnp_node_text(kHardware, node, u"LastInstall"), u"update-driver");
+    EXPECT_EQ(ce::pnp_node_text(kHardware, node, u"Service"), u"ksdusb");
+  }
+  EXPECT_TRUE(fs::exists(copied));
+  EXPECT_TRUE(fs::exists(base_ / "Windows" / "INF" / "oem0.inf"));
+  // As new as installed: left without the force flag, installed with it;
+  // the INF is kept once.
+  fs::remove(copied);
+  ASSERT_TRUE(
+      UpdateDriverForPlugAndPlayDevicesW(nullptr, kHardware, u"C:\\Drv\\k.inf", 0, nullptr));
+  EXPECT_FALSE(fs::exists(copied));
+  ASSERT_TRUE(UpdateDriverForPlugAndPlayDevicesW(nullptr, kHardware, u"C:\\Drv\\k.inf",
+                                                 INSTALLFLAG_FORCE, nullptr));
+  EXPECT_TRUE(fs::exists(copied));
+  EXPECT_FALSE(fs::exists(base_ / "Windows" / "INF" / "oem1.inf"));
+  // A missing binary fails the install.
+  fs::remove(base_ / "Drv" / "bin" / "k.sys");
+  EXPECT_FALSE(UpdateDriverForPlugAndPlayDevicesW(nullptr, kHardware, u"C:\\Drv\\k.inf",
+                                                  INSTALLFLAG_FORCE, nullptr));
+}
