@@ -3,6 +3,7 @@
 #include "ce/version.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -64,6 +65,74 @@ uint32_t ParseVersionWord(const std::u16string& text, int index) {
 
 char16_t Fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
 
+// The version resource of a PE file (Windows programs and drivers): the
+// resource directory of the optional header's third data directory, type
+// 16 (version), its first name and first language, the data entry's RVA
+// mapped to the file through the section table. Every offset is checked.
+bool ReadPeVersion(const std::vector<uint8_t>& b, std::vector<uint8_t>& out) {
+  if (b.size() < 0x40 || b[0] != 'M' || b[1] != 'Z') return false;
+  const uint32_t pe = ce::get_le32(b.data() + 0x3C);
+  if (pe > b.size() || b.size() - pe < 24 || std::memcmp(b.data() + pe, "PE\0\0", 4) != 0)
+    return false;
+  const uint16_t sections = ce::get_le16(b.data() + pe + 6);
+  const uint16_t optSize = ce::get_le16(b.data() + pe + 20);
+  const size_t opt = pe + 24;
+  if (optSize < 2 || b.size() - opt < optSize) return false;
+  const uint16_t magic = ce::get_le16(b.data() + opt);
+  const size_t dirs = magic == 0x20B ? opt + 112 : magic == 0x10B ? opt + 96 : 0;
+  if (!dirs || dirs + 3 * 8 > opt + optSize) return false;
+  const uint32_t rsrcRva = ce::get_le32(b.data() + dirs + 16);
+  const uint32_t rsrcSize = ce::get_le32(b.data() + dirs + 20);
+  const size_t table = opt + optSize;
+  if (rsrcRva == 0 || table > b.size() || (b.size() - table) / 40 < sections) return false;
+  // File offset of an RVA range inside one section's raw data.
+  auto offsetOf = [&](uint32_t rva, uint32_t size, size_t& at) {
+    for (uint16_t i = 0; i < sections; ++i) {
+      const uint8_t* s = b.data() + table + 40u * i;
+      const uint32_t va = ce::get_le32(s + 12), raw = ce::get_le32(s + 16),
+                     ptr = ce::get_le32(s + 20);
+      if (rva < va || rva - va >= raw || raw - (rva - va) < size) continue;
+      const uint64_t file = static_cast<uint64_t>(ptr) + (rva - va);
+      if (file > b.size() || b.size() - file < size) return false;
+      at = static_cast<size_t>(file);
+      return true;
+    }
+    return false;
+  };
+  size_t root = 0;
+  if (!offsetOf(rsrcRva, 16, root) || rsrcSize < 16) return false;
+  const size_t limit = std::min<size_t>(b.size(), root + rsrcSize);
+  // The entry of a directory with that id (or the first, for id 0xFFFFFFFF);
+  // its offset field, relative to the resource root.
+  auto entry = [&](size_t dir, uint32_t id, uint32_t& target) {
+    if (dir + 16 > limit) return false;
+    const uint32_t named = ce::get_le16(b.data() + dir + 12),
+                   ids = ce::get_le16(b.data() + dir + 14);
+    for (uint32_t i = 0; i < named + ids; ++i) {
+      const size_t e = dir + 16 + 8u * i;
+      if (e + 8 > limit) return false;
+      const uint32_t name = ce::get_le32(b.data() + e);
+      if (id != 0xFFFFFFFFu && (i < named || name != id)) continue;
+      target = ce::get_le32(b.data() + e + 4);
+      return true;
+    }
+    return false;
+  };
+  uint32_t t = 0;
+  if (!entry(root, 16, t) || !(t & 0x80000000u)) return false;
+  if (!entry(root + (t & 0x7FFFFFFFu), 0xFFFFFFFFu, t) || !(t & 0x80000000u)) return false;
+  if (!entry(root + (t & 0x7FFFFFFFu), 0xFFFFFFFFu, t) || (t & 0x80000000u)) return false;
+  const size_t data = root + t;
+  if (data + 16 > limit) return false;
+  const uint32_t rva = ce::get_le32(b.data() + data), size = ce::get_le32(b.data() + data + 4);
+  size_t at = 0;
+  if (size < 6 || size > kMaxBlock || !offsetOf(rva, size, at)) return false;
+  const uint16_t length = ce::get_le16(b.data() + at);
+  if (length < 6 || length > size) return false;
+  out.assign(b.begin() + static_cast<int64_t>(at), b.begin() + static_cast<int64_t>(at + length));
+  return true;
+}
+
 // The ".ce_rsrc" section of an ELF64 little-endian file, bounds-checked.
 bool ReadSection(LPCWSTR file, std::vector<uint8_t>& out) {
   FILE* f = _wfopen(file, u"rb");
@@ -75,6 +144,7 @@ bool ReadSection(LPCWSTR file, std::vector<uint8_t>& out) {
     if (bytes.size() > (64u << 20)) break;
   }
   std::fclose(f);
+  if (ReadPeVersion(bytes, out)) return true;
   if (bytes.size() < 64 ||
       std::memcmp(bytes.data(),
                   "\x7F"

@@ -54,8 +54,15 @@ void set_pc_root(const std::string& hostFolder) {
 
 void enable_pc_drive() { set_drive_root_source('C', &pc_root); }
 
+namespace {
+std::atomic<bool> g_pcRegistry{false};
+}  // namespace
+
+bool pnp_store_on() { return g_pcRegistry; }
+
 void enable_pc_registry() {
   enable_pc_drive();
+  g_pcRegistry = true;
   registry_use_own_hive(u"C:\\Windows", u"C:\\Windows\\Registry.hiv", u"C:\\Windows\\Registry.seed",
                         &pc_root);
 }
@@ -88,6 +95,15 @@ UINT Give(const std::u16string& text, LPWSTR out, UINT result) {
 }
 
 }  // namespace
+
+UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size) {
+  static constexpr std::u16string_view kWindows = u"C:\\Windows";
+  const UINT length = static_cast<UINT>(kWindows.size());
+  if (!buffer || size <= length) return length + 1;
+  std::copy(kWindows.begin(), kWindows.end(), buffer);
+  buffer[length] = 0;
+  return length;
+}
 
 UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR name) {
   if (!folder || !name) return SetLastError(ERROR_INVALID_PARAMETER), 0;

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "ce/pnpstore.h"
+#include "setupapi_internal.h"
+
 namespace {
 
 struct Cable {
@@ -20,6 +23,7 @@ struct Cable {
   std::u16string port;  // the serial port name it maps to
   std::string host;
   std::u16string hardware;  // "USB\VID_XXXX&PID_YYYY"
+  std::u16string instance;  // the node's own part of the instance id
 };
 
 // One window's registration and the notices posted to it (kept until the
@@ -60,9 +64,7 @@ void Notify(const GUID& klass, const std::u16string& path, UINT event) {
   }
 }
 
-struct Set {
-  std::vector<std::u16string> paths;
-};
+using pcsetup::Set;
 
 // Every window registered for any class hears that the device tree changed.
 // Under the table's lock.
@@ -88,12 +90,20 @@ std::u16string Lower(std::u16string s) {
 HDEVINFO SetupDiGetClassDevsW(const GUID* classGuid, const WCHAR* enumerator, HWND, DWORD flags) {
   if (!classGuid && (flags & DIGCF_ALLCLASSES) && enumerator) {
     // Devices of every class by hardware identifier.
-    auto* set = new Set;
+    auto set = std::make_unique<Set>();
+    set->devicesSet = true;
+    if (ce::pnp_store_on()) {
+      if (!pcsetup::StoreDevices(enumerator, set->devices)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_HANDLE_VALUE;
+      }
+      return set.release();
+    }
     const std::u16string want = Lower(enumerator);
     std::lock_guard<std::mutex> g(table().m);
     for (const Cable& c : table().cables)
-      if (Lower(c.hardware) == want) set->paths.push_back(c.path);
-    return set;
+      if (Lower(c.hardware) == want) set->devices.push_back({c.hardware, c.instance, {}, -1});
+    return set.release();
   }
   if (!classGuid) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -129,11 +139,13 @@ BOOL SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, PSP_DEVINFO_DATA data) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (index >= s->paths.size()) {
+  if (index >= (s->devicesSet ? s->devices.size() : s->paths.size())) {
     SetLastError(ERROR_NO_MORE_ITEMS);
     return FALSE;
   }
-  data->DevInst = index + 1;
+  data->DevInst = s->devicesSet
+                      ? pcsetup::NodeOf(s->devices[index].hardware, s->devices[index].instance)
+                      : index + 1;
   data->Reserved = index;
   return TRUE;
 }
@@ -224,7 +236,9 @@ std::u16string usb_plug(const GUID& klass, WORD vendor, WORD product, const std:
   c.host = hostPath;
   std::snprintf(text, sizeof text, "USB\\VID_%04X&PID_%04X", vendor, product);
   c.hardware = ce::from_utf8(text);
+  c.instance = ce::from_utf8(field);
   ce::serial_map_port(c.port, hostPath);
+  if (ce::pnp_store_on()) ce::pnp_add_device(c.hardware, c.instance);
   table().cables.push_back(c);
   NotifyTreeChanged();
   Notify(klass, c.path, DBT_DEVICEARRIVAL);
@@ -237,6 +251,7 @@ void usb_unplug(const std::string& hostPath) {
   for (auto it = v.begin(); it != v.end();) {
     if (it->host == hostPath) {
       ce::serial_map_port(it->port, "");
+      if (ce::pnp_store_on()) ce::pnp_set_present(it->hardware, it->instance, false);
       const GUID klass = it->klass;
       const std::u16string path = it->path;
       it = v.erase(it);

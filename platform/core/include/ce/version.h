@@ -1,7 +1,8 @@
 // Version resources of programs and libraries: a VS_VERSIONINFO block
 // (the platform's binary layout) that the build puts in a program's or
 // library's ".ce_rsrc" section (trek_version_resource in CMake), read from
-// the file without loading it. Only ELF files of this machine carry one.
+// the file without loading it. ELF files of this machine carry it there;
+// PE files (Windows programs and drivers) in their resource directory.
 //
 // Block layout (each block 32-bit aligned): WORD length, WORD value length
 // (characters for text values, bytes for binary ones), WORD type (1 text,

@@ -29,6 +29,10 @@ void enable_pc_registry();
 
 }  // namespace ce
 
+// "C:\Windows" into the buffer (size in characters with the NUL); the
+// length, or the size needed (with the NUL) when it does not fit.
+UINT GetWindowsDirectoryW(LPWSTR buffer, UINT size);
+
 // "<folder>\<first 3 of prefix><unique in hex>.tmp" into `name` (MAX_PATH
 // characters). Unique 0: a free number is chosen and the file is made,
 // empty; the number is returned. Otherwise the name is only formed and

@@ -53,6 +53,102 @@ BOOL SetupDiDestroyDeviceInfoList(HDEVINFO set);
 // ERROR_NO_MORE_ITEMS past the last device.
 BOOL SetupDiEnumDeviceInfo(HDEVINFO set, DWORD index, PSP_DEVINFO_DATA data);
 
+// ---- Device installation over the Plug and Play store (ce/pnpstore.h) ----
+
+#define SPDRP_HARDWAREID 0x00000001u
+#define SPDRP_SERVICE 0x00000004u
+#define SPDIT_CLASSDRIVER 0x00000001u
+#define SPDIT_COMPATDRIVER 0x00000002u
+#define DIF_INSTALLDEVICE 0x00000002u
+#define LINE_LEN 256
+#define MAX_INF_STRING_LENGTH 4096
+#ifndef ERROR_NO_DRIVER_SELECTED
+#define ERROR_NO_DRIVER_SELECTED 0xE0000203u
+#endif
+#ifndef ERROR_NO_COMPAT_DRIVERS
+#define ERROR_NO_COMPAT_DRIVERS 0xE0000228u
+#endif
+#ifndef ERROR_NO_SUCH_DEVINST
+#define ERROR_NO_SUCH_DEVINST 0xE000020Bu
+#endif
+#ifndef ERROR_INVALID_DATA
+#define ERROR_INVALID_DATA 13u
+#endif
+
+typedef struct _SP_DRVINFO_DATA_W {
+  DWORD cbSize;
+  DWORD DriverType;
+  ULONG_PTR Reserved;
+  WCHAR Description[LINE_LEN];
+  WCHAR MfgName[LINE_LEN];
+  WCHAR ProviderName[LINE_LEN];
+  FILETIME DriverDate;
+  uint64_t DriverVersion;  // from DriverVer: a.b.c.d as four 16-bit words
+} SP_DRVINFO_DATA_W, *PSP_DRVINFO_DATA_W;
+
+// SPDRP_SERVICE (REG_SZ) or SPDRP_HARDWAREID (REG_MULTI_SZ) of the device;
+// ERROR_INVALID_DATA when the device has no such property,
+// ERROR_INSUFFICIENT_BUFFER (and *required) when it does not fit.
+BOOL SetupDiGetDeviceRegistryPropertyW(HDEVINFO set, PSP_DEVINFO_DATA device, DWORD property,
+                                       DWORD* dataType, BYTE* buffer, DWORD bufferBytes,
+                                       DWORD* required);
+// "USB\VID_1234&PID_5678\<instance>"; the capacity is in characters.
+BOOL SetupDiGetDeviceInstanceIdW(HDEVINFO set, PSP_DEVINFO_DATA device, WCHAR* buffer,
+                                 DWORD bufferChars, DWORD* requiredChars);
+// The compatible drivers of the device: every model line of the INFs
+// installed in "C:\Windows\INF" that names its hardware identifier.
+BOOL SetupDiBuildDriverInfoList(HDEVINFO set, PSP_DEVINFO_DATA device, DWORD driverType);
+// Selects the newest of the built list; ERROR_NO_COMPAT_DRIVERS when empty.
+BOOL SetupDiSelectBestCompatDrv(HDEVINFO set, PSP_DEVINFO_DATA device);
+// ERROR_NO_DRIVER_SELECTED when none is.
+BOOL SetupDiGetSelectedDriverW(HDEVINFO set, PSP_DEVINFO_DATA device, PSP_DRVINFO_DATA_W driver);
+// DIF_INSTALLDEVICE installs the selected driver: its service's binary is
+// copied to "C:\Windows\System32\drivers", the service entered and the
+// device's node given the service (driver loaded).
+BOOL SetupDiCallClassInstaller(DWORD function, HDEVINFO set, PSP_DEVINFO_DATA device);
+
+// ---- INF files ----
+
+typedef void* HINF;
+#define INF_STYLE_OLDNT 0x00000001u
+#define INF_STYLE_WIN4 0x00000002u
+#ifndef ERROR_LINE_NOT_FOUND
+#define ERROR_LINE_NOT_FOUND 0xE0000102u
+#endif
+#ifndef ERROR_SECTION_NOT_FOUND
+#define ERROR_SECTION_NOT_FOUND 0xE0000101u
+#endif
+
+typedef struct _INFCONTEXT {
+  void* Inf;
+  void* CurrentInf;
+  UINT Section;
+  UINT Line;
+} INFCONTEXT, *PINFCONTEXT;
+
+// Reads the whole file (UTF-8/ANSI or UTF-16 LE with its mark): sections,
+// "key = a, b" lines, quoted fields, ';' comments, '\' continued lines and
+// %name% from [Strings]. INVALID_HANDLE_VALUE on failure.
+HINF SetupOpenInfFileW(LPCWSTR file, LPCWSTR infClass, DWORD style, UINT* errorLine);
+void SetupCloseInfFile(HINF inf);
+// The section as decorated for this platform (".NTamd64", ".NT", or bare),
+// whichever the INF has.
+BOOL SetupDiGetActualSectionToInstallW(HINF inf, LPCWSTR section, WCHAR* buffer, DWORD chars,
+                                       DWORD* requiredChars, WCHAR** extension);
+// The section's first line (with that key, when one is given).
+BOOL SetupFindFirstLineW(HINF inf, LPCWSTR section, LPCWSTR key, PINFCONTEXT context);
+BOOL SetupFindNextLine(PINFCONTEXT in, PINFCONTEXT out);
+// Field 0 is the line's key (its first value when it has none).
+// ERROR_INSUFFICIENT_BUFFER (and *requiredChars) when it does not fit;
+// ERROR_INVALID_PARAMETER past the last field.
+BOOL SetupGetStringFieldW(PINFCONTEXT context, DWORD field, WCHAR* buffer, DWORD chars,
+                          DWORD* requiredChars);
+// The source subdirectory of a file of [SourceDisksFiles] (the disk's path
+// of [SourceDisksNames] joined with the file's own), "" when none; the
+// file is the context's field 0 when `file` is null.
+BOOL SetupGetSourceFileLocationW(HINF inf, PINFCONTEXT context, LPCWSTR file, UINT* sourceId,
+                                 WCHAR* buffer, DWORD chars, DWORD* requiredChars);
+
 // Device-interface notifications: a registered window is posted
 // WM_DEVICECHANGE with DBT_DEVICEARRIVAL or DBT_DEVICEREMOVECOMPLETE and a
 // DEV_BROADCAST_DEVICEINTERFACE_W that stays valid until the registration
