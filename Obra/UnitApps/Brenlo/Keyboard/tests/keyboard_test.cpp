@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "keyboard/coordkeyboard.h"
 #include "keyboard/keyboardbase.h"
 #include "keyboard/keylabels.h"
 #include "keyboard/textpages.h"
@@ -401,7 +402,11 @@ TEST_F(KeyboardTest, TheFactoryPicksThePageForKindAndLayout) {
     }
   }
   SetKeyboardLanguage(0);
-  EXPECT_EQ(CreateKeyboard(0, 239 | (199u << 16), 5, kKeyboardCoordinate, 1), nullptr);
+  {
+    CKeyboardBase* coordinate = CreateKeyboard(0, 239 | (199u << 16), 5, kKeyboardCoordinate, 1);
+    EXPECT_NE(dynamic_cast<CCoordinateKeyboard*>(coordinate), nullptr);
+    delete coordinate;
+  }
   EXPECT_EQ(CreateKeyboard(0, 239 | (199u << 16), 5, 6, 1), nullptr);
   CKeyboardBase* numbers = CreateKeyboard(0, 239 | (199u << 16), 5, kKeyboardNumeric, 1);
   ASSERT_NE(numbers, nullptr);

@@ -1,0 +1,355 @@
+// The coordinate keyboard as a person entering a position meets it: the
+// skinned pages drawn from our own skin files, taps and keys through the
+// kit, the template enabling keys and filling separators, and OK checked
+// by the validator before the host hears of it.
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ce/framebuffer.h"
+#include "ce/files.h"
+#include "enginehost.h"
+#include "imagewriters.h"
+#include "keyboard/coordkeyboard.h"
+#include "keyboard/keylabels.h"
+#include "ui/guiengine.h"
+#include "ui/skinbuttons.h"
+#include "ui/textboxes.h"
+#include "widgetfixture.h"
+
+namespace {
+
+using ctest::W;
+
+struct Host : ctest::RecordingScreen {
+  using RecordingScreen::RecordingScreen;
+  int Message(const PegMessage& m) override {
+    if (m.type == kMsgKeyboard) {
+      reports.push_back(m.param);
+      const WCHAR* t = KeyboardReportText(m);
+      last = t ? reinterpret_cast<const char16_t*>(t) : u"";
+    }
+    if (m.type == kPegMsgKeyDown && m.param == 3) ++cancels;
+    return RecordingScreen::Message(m);
+  }
+  std::vector<int> reports;
+  std::u16string last;
+  int cancels = 0;
+};
+
+std::vector<std::u16string> g_boxes;
+void RecordBox(int16_t a, int16_t b, const WCHAR* text) {
+  g_boxes.push_back(std::u16string(reinterpret_cast<const char16_t*>(text)) + u"|" +
+                    std::u16string(1, char16_t(a)) + std::u16string(1, char16_t(b)));
+}
+
+struct CoordKeyboardTest : ctest::KitFixture {
+  Host* host = nullptr;
+  std::string root, saved;
+  int faceHeight = 0;
+
+  void SetUp() override {
+    KitFixture::SetUp();
+    PegSetLanguage(0);
+    SetKeyboardLanguage(0);
+    char tmpl[] = "/tmp/coordkbXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root = tmpl;
+    saved = ce::device_root();
+    ce::set_device_root(root);
+    CGuiEngine::Instance()->SetGraphicsPath("\\gui\\");
+    WriteSkins("");
+    host = new Host({0, 0, 239, 296}, 84);
+    screen->Add(host);
+    g_boxes.clear();
+    SetKeyboardErrorBox(RecordBox);
+  }
+  void TearDown() override {
+    SetKeyboardErrorBox(nullptr);
+    ce::set_device_root(saved);
+    std::filesystem::remove_all(root);
+    ::testing::Test::TearDown();
+  }
+  // Faces one cell wide per width unit for a keyboard over the screen.
+  void WriteSkins(const std::string& leaveOut) {
+    const std::string dir = root + "/gui/Buttons/Keyboard/";
+    std::filesystem::remove_all(root + "/gui");
+    std::filesystem::create_directories(dir);
+    const int line = PegDefaultFont()->height + 3;
+    const int top = 3 * line + 4, height = 296 - top;
+    const int six = (height - 6) / 6;
+    faceHeight = (height - (six / 2 + six) - 5) / 5;
+    auto png = [&](const std::string& name, int w, uint16_t colour) {
+      if (name == leaveOut) return;
+      std::vector<uint16_t> px(size_t(w * faceHeight), colour);
+      ce::write_png_565(dir + name, px.data(), w, faceHeight);
+    };
+    const auto bmp = imgw::Bmp(32, faceHeight, 24, false, {}, {},
+                               std::vector<imgw::Rgb8>(size_t(32 * faceHeight), {200, 200, 210}));
+    if (leaveOut != "b_KeyboardAlpha.bmp")
+      std::ofstream(dir + "b_KeyboardAlpha.bmp", std::ios::binary)
+          .write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
+    for (const char* n :
+         {"b_KeyboardAlpha_h.png", "b_KeyboardAlpha_hleft.png", "b_KeyboardAlpha_hright.png",
+          "bknd_DataWindow3.png", "bknd_DataWindow3_h.png"})
+      png(n, 32, 0xFFE0);
+    png("b_KeyboardNum.png", 56, 0xC618);
+    png("b_KeyboardNum_h.png", 56, 0xFFE0);
+    png("b_Space.png", 100, 0x8410);
+    png("b_Space_h.png", 100, 0xFFE0);
+    for (const char* n : {"b_MoveLeft", "b_MoveRight", "b_Latin", "b_ABC", "b_Clear", "b_ShiftUp",
+                          "b_Return", "b_123", "b_OK3", "b_Cancel3", "b_Symbols"}) {
+      png(std::string(n) + ".png", 28, 0x041F);
+      png(std::string(n) + "_h.png", 28, 0xFFE0);
+    }
+    png("b_123_hright.png", 28, 0xFFE0);
+    png("b_MoreSymbols.png", 28, 0x07E0);
+    png("b_MoreSymbols_hleft.png", 28, 0xFFE0);
+    png("b_MoreSymbols_hright.png", 28, 0xFFE0);
+  }
+  CCoordinateKeyboard* Make(bool notify = true) {
+    auto* k = dynamic_cast<CCoordinateKeyboard*>(
+        CreateKeyboard(0, 239 | (296u << 16), 70, kKeyboardCoordinate, notify ? 1 : 0));
+    if (k) {
+      k->SetErrorBoxArgs(66, 302);
+      host->Add(k);
+    }
+    Run();
+    return k;
+  }
+  // The host's set-up of a field: its text, template and validator.
+  void Field(CCoordinateKeyboard* k, const char16_t* text, const char16_t* tmpl, int kind,
+             int code) {
+    k->SetText(W(text), false);
+    k->SetValue(1, W(tmpl), CreateEntryValidator(tmpl, kind, 1, code).release());
+    Run();
+  }
+  void TapKey(CCoordinateKeyboard* k, WORD id) {
+    CMultiLineKey* key = k->SkinKeyById(id);
+    ASSERT_NE(key, nullptr) << id;
+    const PegRect r = key->Rect();
+    Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  void Click(CCoordinateKeyboard* k, WORD id) {
+    k->Message(PegMessage(PegSignalType(id, kPegSigClicked), k));
+    Run();
+  }
+  std::vector<WORD> EnabledOf(CCoordinateKeyboard* k, std::vector<WORD> ids) {
+    std::vector<WORD> on;
+    for (WORD id : ids)
+      if (k->IsKeyEnabled(id)) on.push_back(id);
+    return on;
+  }
+};
+
+const std::vector<WORD> kNumberIds = {2, 3, 4, 7, 8, 9, 12, 13, 14, 16, 17, 18};
+const std::vector<WORD> kDigitIds = {2, 3, 4, 7, 8, 9, 12, 13, 14, 17};
+
+TEST_F(CoordKeyboardTest, PagesHaveTheirKeysPlacedInRowsAndCycleThroughTheSymbols) {
+  CCoordinateKeyboard* k = Make();
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->PageType(), kPageLetters);
+  EXPECT_EQ(k->SkinKeyCount(), 37);
+  EXPECT_EQ(k->NavRecords().size(), 37u);
+  EXPECT_EQ(k->DefaultSkinKey(), k->SkinKey(0));  // no template: slot 0
+  // The bottom row starts a new line below the five upper rows.
+  const PegRect ok = k->SkinKeyById(kKeyOk)->Rect(), n123 = k->SkinKeyById(kKeyNumbers)->Rect();
+  EXPECT_GT(n123.top, k->SkinKeyById(kKeySpace)->Rect().bottom);
+  EXPECT_EQ(n123.left, k->KeyArea().left + 2);
+  const int p3 = 3 * (k->CellWidth() / 2) + 1, p4 = 4 * (k->CellWidth() / 2) + 1;
+  EXPECT_EQ(n123.right - n123.left + 1, p3);
+  EXPECT_EQ(ok.left, n123.left + p3 + 3);
+  EXPECT_EQ(ok.right - ok.left + 1, p4);
+  EXPECT_EQ(ok.bottom - ok.top, n123.bottom - n123.top - 2);
+  Snap("coordkeyboard_letters");
+
+  struct Step {
+    WORD key;
+    int page, count, defaultSlot, symbolPage;
+    const char* snap;
+  } steps[] = {
+      {kKeyNumbers, kPageNumbers, 29, 1, 0, "coordkeyboard_numbers"},
+      {kKeySymbols, kPageSymbols1, 31, 21, 1, "coordkeyboard_symbols1"},
+      {kKeyNextSymbols, kPageSymbols2, 31, 21, 2, "coordkeyboard_symbols2"},
+      {kKeyNextSymbols, kPageSymbols3, 31, 21, 3, "coordkeyboard_symbols3"},
+      {kKeyNextSymbols, kPageSymbols1, 31, 21, 1, nullptr},
+      {kKeyPrevSymbols, kPageSymbols3, 31, 21, 3, nullptr},
+      {kKeyNumbers, kPageNumbers, 29, 1, 3, nullptr},
+      {kKeyLetters, kPageLetters, 37, 21, 3, nullptr},
+      {kKeyAccented, kPageAccented, 37, 29, 3, "coordkeyboard_accented"},
+  };
+  for (const Step& s : steps) {
+    TapKey(k, s.key);
+    EXPECT_EQ(k->PageType(), s.page) << s.key;
+    EXPECT_EQ(k->SkinKeyCount(), s.count) << s.key;
+    EXPECT_EQ(k->DefaultSkinKey(), k->SkinKey(s.defaultSlot)) << s.key;
+    if (s.symbolPage) {
+      EXPECT_EQ(k->SymbolPage(), s.symbolPage);
+    }
+    if (s.page == kPageNumbers || s.page >= kPageSymbols1) {
+      EXPECT_EQ(k->NavRecords().size(), 29u);
+      EXPECT_EQ(k->NavRecords()[23].id, 0);
+      EXPECT_EQ(k->SkinKey(0)->Parent(), nullptr);  // spacers leave the window
+      EXPECT_FALSE(k->IsKeyEnabled(kKeyShift));
+    } else {
+      EXPECT_TRUE(k->IsKeyEnabled(kKeyShift));
+    }
+    if (s.snap) Snap(s.snap);
+  }
+  EXPECT_EQ(host->reports, (std::vector<int>{62, 62, 61}));
+  // Accented letters toggle to their lower-case partners and back.
+  Click(k, kKeyShift);
+  EXPECT_EQ(k->SkinKeyById(17)->Lines().Count(), 1);
+  Click(k, 17);  // "Ñ" shifted
+  Click(k, 23);  // "Ù" shifted (letter 22 in slot 23)
+  EXPECT_EQ(k->Entry(), u"\u00F1\u00F9");
+}
+
+TEST_F(CoordKeyboardTest, ASkinLackingAFaceLeavesThePageUnplacedWithoutTables) {
+  WriteSkins("b_Return.png");
+  CCoordinateKeyboard* k = Make();
+  ASSERT_NE(k, nullptr);
+  EXPECT_EQ(k->SkinKeyCount(), 37);
+  EXPECT_EQ(k->SkinKey(32), nullptr);
+  EXPECT_TRUE(k->NavRecords().empty());
+  EXPECT_EQ(k->SkinKey(0)->Rect().left, 0);  // left as created
+  EXPECT_EQ(k->SkinKey(36)->Rect().top, 0);
+  Click(k, 5);  // still types, no crash
+  k->Message(PegMessage(kPegMsgKeyDown, k, kPegKeyRight));
+}
+
+TEST_F(CoordKeyboardTest, TemplateFillsSeparatorsAndStopsAtItsEnd) {
+  CCoordinateKeyboard* k = Make();
+  Field(k, u"", u"nnsnn", 4, 128);
+  TapKey(k, 2);  // 1
+  TapKey(k, 3);  // 2
+  EXPECT_EQ(k->Entry(), u"12 ");
+  EXPECT_EQ(k->Cursor(), 3);
+  TapKey(k, 4);
+  TapKey(k, 7);
+  EXPECT_EQ(k->Entry(), u"12 34");
+  Click(k, 8);
+  EXPECT_EQ(k->Entry(), u"12 34");
+  EXPECT_EQ(host->last, u"12 34");
+  // Clear right after a separator takes the digit before it too.
+  Field(k, u"", u"nnsnn", 4, 128);
+  Click(k, 2);
+  Click(k, 3);
+  Click(k, kKeyBackspace);
+  EXPECT_EQ(k->Entry(), u"1");
+  EXPECT_EQ(k->Cursor(), 1);
+}
+
+TEST_F(CoordKeyboardTest, CursorStepsOverSeparatorsAndADigitOverwritesWithTheGivenSeparator) {
+  CCoordinateKeyboard* k = Make();
+  Field(k, u"12\u00B034", u"nnsnn", 3, 0);
+  EXPECT_EQ(k->Cursor(), 5);
+  for (int i = 0; i < 3; ++i) TapKey(k, kKeyCursorLeft);
+  EXPECT_EQ(k->Cursor(), 1);
+  TapKey(k, 12);  // 7
+  EXPECT_EQ(k->Entry(), u"17\u00B034");
+  EXPECT_EQ(k->Cursor(), 3);
+  EXPECT_EQ(k->TextBox()->Cursor(), 3);
+  TapKey(k, kKeyCursorLeft);
+  EXPECT_EQ(k->Cursor(), 1);
+  // A separator past the end of the given text takes a space.
+  Field(k, u"1", u"nnsnn", 3, 0);
+  Click(k, 3);
+  EXPECT_EQ(k->Entry(), u"12 ");
+}
+
+TEST_F(CoordKeyboardTest, WithoutTemplateKeysInsertAndReturnTypesACarriageReturn) {
+  CCoordinateKeyboard* k = Make();
+  Click(k, 1);
+  Click(k, kKeyBackspace);
+  EXPECT_EQ(k->Entry(), u"");
+  Click(k, 1);
+  Click(k, 2);
+  Click(k, kKeyCursorLeft);
+  Click(k, 3);
+  EXPECT_EQ(k->Entry(), u"ACB");
+  Click(k, kKeyReturn);
+  EXPECT_EQ(k->Entry(), u"AC\rB");
+  EXPECT_EQ(k->Cursor(), 3);
+  Click(k, kKeyCancel);
+  EXPECT_EQ(host->cancels, 1);
+}
+
+TEST_F(CoordKeyboardTest, TemplatePositionsEnableOnlyTheirKeysAndTheHemisphereLetters) {
+  CCoordinateKeyboard* k = Make();
+  Field(k, u"", u"nnsnnsnnnst", 3, 1);
+  EXPECT_EQ(k->DefaultSkinKey(), k->SkinKey(21));
+  EXPECT_EQ(EnabledOf(k, kNumberIds), kDigitIds);
+  EXPECT_FALSE(k->IsKeyEnabled(kKeySpace));
+  EXPECT_FALSE(k->IsKeyEnabled(kKeyAccented));
+  EXPECT_TRUE(k->IsKeyEnabled(kKeyOk));
+  for (WORD d : {2, 3, 4, 7, 8, 9, 12}) Click(k, d);  // 1234567 -> 12 34 567 _
+  EXPECT_EQ(k->Entry(), u"12 34 567 ");
+  EXPECT_EQ(k->Cursor(), 10);
+  EXPECT_TRUE(EnabledOf(k, kNumberIds).empty());
+  TapKey(k, kKeyLetters);
+  std::vector<WORD> letters;
+  for (WORD id = 1; id <= 26; ++id) letters.push_back(id);
+  EXPECT_EQ(EnabledOf(k, letters), (std::vector<WORD>{14, 19}));  // N and S
+  Snap("coordkeyboard_hemisphere");
+  // Longitude on the same position: W and E; altitude kind: all four.
+  Field(k, u"", u"t", 4, 1);
+  TapKey(k, kKeyLetters);
+  EXPECT_EQ(EnabledOf(k, letters), (std::vector<WORD>{5, 23}));
+  Field(k, u"", u"t", 5, 0);
+  TapKey(k, kKeyLetters);
+  EXPECT_EQ(EnabledOf(k, letters), (std::vector<WORD>{5, 14, 19, 23}));
+  // The symbol pages' "t": "-" and "+" on page 2 only.
+  Field(k, u"", u"t", 3, 1);
+  TapKey(k, kKeySymbols);
+  TapKey(k, kKeyNextSymbols);
+  std::vector<WORD> symbols;
+  for (WORD id = 33; id <= 44; ++id) symbols.push_back(id);
+  EXPECT_EQ(EnabledOf(k, symbols), (std::vector<WORD>{41, 42}));
+}
+
+TEST_F(CoordKeyboardTest, OkReportsTheValidatedTextAndARefusedOneShowsTheBoxAndStays) {
+  CCoordinateKeyboard* k = Make();
+  Field(k, u"", u"nnnsnnnnn", 3, 0);
+  TapKey(k, 7);  // 4
+  TapKey(k, 8);  // 5
+  TapKey(k, kKeyOk);
+  ASSERT_FALSE(host->reports.empty());
+  EXPECT_EQ(host->reports.back(), kReportConfirmed);
+  EXPECT_EQ(host->last, u"+045.00000");
+  EXPECT_EQ(k->Entry(), u"+045.00000");
+  EXPECT_TRUE(g_boxes.empty());
+  Field(k, u"", u"nnnsnnnnn", 3, 0);
+  Click(k, 14);
+  Click(k, 3);  // 92
+  host->reports.clear();
+  TapKey(k, kKeyOk);
+  EXPECT_TRUE(host->reports.empty() || host->reports.back() != kReportConfirmed);
+  ASSERT_EQ(g_boxes.size(), 1u);
+  EXPECT_EQ(g_boxes[0], u"Invalid Coordinates Entered. Please Retry. |" +
+                            std::u16string(1, char16_t(66)) + char16_t(302));
+  EXPECT_EQ(k->Entry(), u"92");
+  // Without the box arguments a refusal shows nothing.
+  k->SetErrorBoxArgs(-1, 0);
+  TapKey(k, kKeyOk);
+  EXPECT_EQ(g_boxes.size(), 1u);
+}
+
+TEST_F(CoordKeyboardTest, WithoutNotifyOkKeepsTheTypedText) {
+  CCoordinateKeyboard* k = Make(false);
+  Field(k, u"", u"nnnsnnnnn", 3, 0);
+  Click(k, 7);
+  Click(k, 8);
+  Click(k, kKeyOk);
+  EXPECT_EQ(k->Entry(), u"45");
+  EXPECT_TRUE(host->reports.empty());
+  EXPECT_EQ(k->Entry(), u"45");
+}
+
+TEST(CoordKeyboardText, TrimSpacesKeepsInnerSpaces) {
+  EXPECT_EQ(CCoordinateKeyboard::TrimSpaces(u"   ", u" "), u"");
+  EXPECT_EQ(CCoordinateKeyboard::TrimSpaces(u"  a b ", u" "), u"a b");
+}
+
+}  // namespace
