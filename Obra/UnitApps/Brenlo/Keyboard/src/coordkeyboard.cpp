@@ -215,7 +215,7 @@ bool CCoordinateKeyboard::BuildKeys(const std::vector<KeySpec>& specs) {
   return all;
 }
 
-void CCoordinateKeyboard::BuildPage(int page) {
+std::vector<CCoordinateKeyboard::KeySpec> CCoordinateKeyboard::PageSpecs(int page) {
   std::vector<KeySpec> specs;
   const bool letters = page == kPageLetters || page == kPageAccented;
   if (letters) {
@@ -253,7 +253,6 @@ void CCoordinateKeyboard::BuildPage(int page) {
     specs.push_back({kKeySymbols, 3, true, 0, "b_Symbols.png", "b_Symbols_h.png"});
   } else {
     const int table = page == kPageNumbers ? 0 : page - kPageSymbols1 + 1;
-    if (table > 0) m_symbolPage = table;
     specs.resize(table == 0 ? 29 : 31);
     for (int i = 0; i < 6; ++i) {
       const WORD id = table == 0 ? static_cast<WORD>(kSpacerSlots[i] + 1) : 31;
@@ -288,6 +287,13 @@ void CCoordinateKeyboard::BuildPage(int page) {
       specs[30] = {kKeyNextSymbols, 1, true, 0, "b_MoreSymbols.png", "b_MoreSymbols_hright.png"};
     }
   }
+  return specs;
+}
+
+void CCoordinateKeyboard::BuildPage(int page) {
+  const bool letters = page == kPageLetters || page == kPageAccented;
+  if (page >= kPageSymbols1) m_symbolPage = page - kPageSymbols1 + 1;
+  const std::vector<KeySpec> specs = PageSpecs(page);
   // A page with a key that could not be made stays unplaced and without
   // its tables.
   if (!BuildKeys(specs)) return;

@@ -99,9 +99,8 @@ class CCoordinateKeyboard : public CKeyboardBase {
   const std::vector<Nav>& NavRecords() const { return m_nav; }
   bool IsKeyEnabled(WORD id) const;
 
-  static std::u16string TrimSpaces(const std::u16string& text, const std::u16string& set);
-
- private:
+  // One key of a page table: id, width units, enabled, label id, and its
+  // face files (third and alternate faces: the face when null).
   struct KeySpec {
     WORD id;
     int units;
@@ -112,6 +111,12 @@ class CCoordinateKeyboard : public CKeyboardBase {
     const char* third = nullptr;
     const char* alt = nullptr;
   };
+  // The keys of a page in slot order.
+  static std::vector<KeySpec> PageSpecs(int page);
+
+  static std::u16string TrimSpaces(const std::u16string& text, const std::u16string& set);
+
+ private:
   void DeleteKeys();
   void GridSteps();
   void ComputeCellSize(const PegRect& r);
