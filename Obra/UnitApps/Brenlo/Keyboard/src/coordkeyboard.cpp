@@ -664,19 +664,19 @@ void CCoordinateKeyboard::MoveFocusTo(SHORT code) {
   if (!target) {
     // The nearest enabled key in that direction.
     const PegRect c = m_currentKey->Rect();
-    long best = 0;
+    int64_t best = 0;
     for (size_t i = 0; i < m_keys.size(); ++i) {
       CMultiLineKey* k = usable(static_cast<int>(i));
       if (!k) continue;
       const PegRect r = k->Rect();
-      const long dx = (r.left + r.right) / 2 - (c.left + c.right) / 2;
-      const long dy = (r.top + r.bottom) / 2 - (c.top + c.bottom) / 2;
+      const int64_t dx = (r.left + r.right) / 2 - (c.left + c.right) / 2;
+      const int64_t dy = (r.top + r.bottom) / 2 - (c.top + c.bottom) / 2;
       const bool in = code == kPegKeyUp     ? dy < 0
                       : code == kPegKeyDown ? dy > 0
                       : code == kPegKeyLeft ? (dx < 0 && r.top == c.top)
                                             : (dx > 0 && r.top == c.top);
       if (!in) continue;
-      const long d = dx * dx + dy * dy;
+      const int64_t d = dx * dx + dy * dy;
       if (!target || d < best) {
         target = k;
         best = d;

@@ -1,24 +1,27 @@
 // Coordinate and altitude entry validators.
 #include "keyboard/entryvalidator.h"
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
 namespace {
 
+int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
+
 constexpr char16_t kDegree = u'\u00B0';
 
 // atoi over the first 15 characters: sign, digits, anything else ends it.
-long FieldValue(const std::u16string& f) {
+int64_t FieldValue(const std::u16string& f) {
   size_t i = 0;
   const size_t n = f.size() < 15 ? f.size() : 15;
   while (i < n && (f[i] == u' ' || f[i] == u'\t')) ++i;
   bool negative = false;
   if (i < n && (f[i] == u'+' || f[i] == u'-')) negative = f[i++] == u'-';
-  long v = 0;
+  int64_t v = 0;
   for (; i < n && f[i] >= u'0' && f[i] <= u'9'; ++i)
-    if (v < 100000000000L) v = v * 10 + (f[i] - u'0');
+    if (v < 100000000000) v = v * 10 + (f[i] - u'0');
   return negative ? -v : v;
 }
 
@@ -37,7 +40,7 @@ std::u16string Wide(const char* s) {
   return std::u16string(s, s + std::char_traits<char>::length(s));
 }
 
-std::u16string Printf(const char* format, long a) {
+std::u16string Printf(const char* format, int64_t a) {
   char buf[48];
   std::snprintf(buf, sizeof buf, format, a);
   return Wide(buf);
@@ -61,29 +64,30 @@ bool CCoordinateValidator::Validate(std::u16string& text) {
       split ? Split(text, m_template) : std::vector<std::u16string>{text};
   const std::vector<std::u16string> m = Split(m_template, m_template);
   auto field = [&](size_t i) -> const std::u16string* { return i < t.size() ? &t[i] : nullptr; };
-  const long d = FieldValue(t[0]);
+  const int64_t d = FieldValue(t[0]);
   switch (m_coordFormat) {
     case 0:
-      if (std::labs(d) > m_limit) return false;
-      if (!split) text = Printf("%+04ld.00000", d);
+      if (Abs(d) > m_limit) return false;
+      if (!split) text = Printf("%+04" PRId64 ".00000", d);
       return true;
     case 1: {
-      if (std::labs(d) > m_limit) return false;
+      if (Abs(d) > m_limit) return false;
       if (!split) {
-        text = Printf("%+04ld", d) + kDegree + u"00.000'";
+        text = Printf("%+04" PRId64, d) + kDegree + u"00.000'";
         return true;
       }
       const std::u16string* t1 = field(1);
       if (!t1) return false;
-      const long minutes = FieldValue(*t1);
+      const int64_t minutes = FieldValue(*t1);
       if (minutes > 60) return false;
-      if (t.size() < 3) text = Printf("%+04ld", d) + kDegree + Printf("%02ld.000'", minutes);
+      if (t.size() < 3)
+        text = Printf("%+04" PRId64, d) + kDegree + Printf("%02" PRId64 ".000'", minutes);
       return true;
     }
     case 2: {
-      if (std::labs(d) > m_limit) return false;
+      if (Abs(d) > m_limit) return false;
       if (!split) {
-        text = Printf("%+04ld", d) + kDegree + u"00'00\"";
+        text = Printf("%+04" PRId64, d) + kDegree + u"00'00\"";
         return true;
       }
       const std::u16string* t1 = field(1);
@@ -93,18 +97,19 @@ bool CCoordinateValidator::Validate(std::u16string& text) {
     }
     case 3:
       if (m_fieldKind == kFieldNorthing) {
-        const long n = FieldValue(t[0]);
+        const int64_t n = FieldValue(t[0]);
         if (n > m_limit) return false;
         const size_t width = m[0].size();
         if (t[0].size() < width) {
           char buf[48];
-          std::snprintf(buf, sizeof buf, "%0*ld", static_cast<int>(width < 40 ? width : 40), n);
+          std::snprintf(buf, sizeof buf, "%0*" PRId64, static_cast<int>(width < 40 ? width : 40),
+                        n);
           text = Wide(buf);
         }
         return true;
       }
       if (m_fieldKind == kFieldEasting) {
-        const long zone = FieldValue(t[0]);
+        const int64_t zone = FieldValue(t[0]);
         const std::u16string* t1 = field(1);
         if (zone < 1 || zone > 60 || !t1) return false;
         return FieldValue(*t1) <= m_limit;
@@ -130,7 +135,7 @@ CAltitudeValidator::CAltitudeValidator(const std::u16string& inputTemplate, int 
 
 bool CAltitudeValidator::Validate(std::u16string& text) {
   if (text.empty()) return false;
-  const long v = FieldValue(text);
+  const int64_t v = FieldValue(text);
   return m_min < v && v < m_max;
 }
 

@@ -249,6 +249,40 @@ TEST_F(CoordKeyboardTest, ALanguageColumnWithOtherHemisphereTextsMovesTheEnabled
   EXPECT_EQ(westEast, (std::vector<WORD>{4, 6}));
 }
 
+TEST_F(CoordKeyboardTest, TheCaretBlinksFromShowUntilAKeyAndSetUpKeepsOneTextBox) {
+  CCoordinateKeyboard* k = Make();
+  Field(k, u"12", u"nnsnn", 3, 0);
+  CEditText* box = k->TextBox();
+  ASSERT_NE(box, nullptr);
+  k->Message(PegMessage(kPegMsgShow, k));
+  EXPECT_TRUE(k->CaretShown());
+  // 500 ms to the first blink, then every second.
+  for (int i = 0; i < 4; ++i) kit.Timers().Tick();
+  Run();
+  EXPECT_TRUE(k->CaretShown());
+  kit.Timers().Tick();
+  Run();
+  EXPECT_FALSE(k->CaretShown());
+  for (int i = 0; i < 10; ++i) kit.Timers().Tick();
+  Run();
+  EXPECT_TRUE(k->CaretShown());
+  TapKey(k, kKeyBackspace);  // a key stops the blinking
+  EXPECT_TRUE(k->CaretShown()) << "after tap";
+  for (int i = 0; i < 30; ++i) kit.Timers().Tick();
+  Run();
+  EXPECT_TRUE(k->CaretShown());
+  // A second set-up keeps the one text box and frees the validator it
+  // replaces (the sanitizer sees a leak otherwise).
+  const ICoordinateValidator* first = k->Validator();
+  Field(k, u"1", u"nnsnn", 4, 0);
+  EXPECT_EQ(k->TextBox(), box);
+  EXPECT_NE(k->Validator(), first);
+  EXPECT_EQ(k->Validator()->GetFieldKind(), 4);
+  int boxes = 0;
+  for (PegThing* c = k->First(); c; c = c->Next()) boxes += dynamic_cast<CEditText*>(c) != nullptr;
+  EXPECT_EQ(boxes, 1);
+}
+
 TEST(CoordKeyboardText, TrimSpacesKeepsInnerSpaces) {
   EXPECT_EQ(CCoordinateKeyboard::TrimSpaces(u"   ", u" "), u"");
   EXPECT_EQ(CCoordinateKeyboard::TrimSpaces(u"  a b ", u" "), u"a b");

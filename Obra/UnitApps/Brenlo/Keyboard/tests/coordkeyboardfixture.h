@@ -12,6 +12,7 @@
 #include "ce/framebuffer.h"
 #include "enginehost.h"
 #include "imagewriters.h"
+#include "keyboardhost.h"
 #include "keyboard/coordkeyboard.h"
 #include "keyboard/keylabels.h"
 #include "ui/guiengine.h"
@@ -25,21 +26,7 @@ using ctest::W;
 
 using ctest::W;
 
-struct Host : ctest::RecordingScreen {
-  using RecordingScreen::RecordingScreen;
-  int Message(const PegMessage& m) override {
-    if (m.type == kMsgKeyboard) {
-      reports.push_back(m.param);
-      const WCHAR* t = KeyboardReportText(m);
-      last = t ? reinterpret_cast<const char16_t*>(t) : u"";
-    }
-    if (m.type == kPegMsgKeyDown && m.param == 3) ++cancels;
-    return RecordingScreen::Message(m);
-  }
-  std::vector<int> reports;
-  std::u16string last;
-  int cancels = 0;
-};
+using ktest::Host;
 
 inline std::vector<std::u16string> g_boxes;
 inline void RecordBox(int16_t a, int16_t b, const WCHAR* text) {

@@ -12,26 +12,14 @@
 #include "ui/keys.h"
 #include "ce/uiscript.h"
 #include "enginehost.h"
+#include "keyboardhost.h"
 #include "widgetfixture.h"
 
 namespace {
 
 using ctest::W;
 
-// A host that keeps the keyboard's reports.
-struct Host : ctest::RecordingScreen {
-  using RecordingScreen::RecordingScreen;
-  int Message(const PegMessage& m) override {
-    if (m.type == kMsgKeyboard) {
-      reports.push_back(m.param);
-      const WCHAR* t = KeyboardReportText(m);
-      last = t ? reinterpret_cast<const char16_t*>(t) : u"";
-    }
-    return RecordingScreen::Message(m);
-  }
-  std::vector<int> reports;
-  std::u16string last;
-};
+using ktest::Host;
 
 std::u16string Text(const WCHAR* t) { return t ? reinterpret_cast<const char16_t*>(t) : u""; }
 
