@@ -691,7 +691,11 @@ void CCoordinateKeyboard::MoveFocusTo(SHORT code) {
 }
 
 int CCoordinateKeyboard::Message(const PegMessage& m) {
-  if (m_textBox) m_textBox->SetText(Wide(m_entry));
+  // The box follows the entry; its caret stays where the keyboard put it.
+  if (m_textBox && Text(m_textBox->DataGet()) != m_entry) {
+    m_textBox->SetText(Wide(m_entry));
+    m_textBox->SetCursor(m_cursor);
+  }
   switch (m.type) {
     case kPegMsgHide: StopCaret(); return PegWindow::Message(m);
     case kPegMsgShow:

@@ -283,6 +283,41 @@ TEST_F(CoordKeyboardTest, TheCaretBlinksFromShowUntilAKeyAndSetUpKeepsOneTextBox
   EXPECT_EQ(boxes, 1);
 }
 
+TEST_F(CoordKeyboardTest, ArrowKeysFollowThePageTableAndSkipDisabledKeys) {
+  CCoordinateKeyboard* k = Make();
+  Field(k, u"", u"nnnnn", 5, 0);
+  EXPECT_EQ(k->CurrentSkinKey(), k->SkinKey(21));  // set-up with a template
+  TapKey(k, kKeyLetters);
+  TapKey(k, kKeyNumbers);  // the number page again: focus on "1"
+  ASSERT_EQ(k->CurrentSkinKey(), k->SkinKey(1));
+  struct Step {
+    SHORT code;
+    int slot;
+  } steps[] = {
+      {kPegKeyRight, 2}, {kPegKeyDown, 7},  {kPegKeyDown, 12}, {kPegKeyLeft, 11},
+      {kPegKeyUp, 6},    {kPegKeyRight, 7}, {kPegKeyDown, 12}, {kPegKeyDown, 17},
+  };
+  for (const Step& s : steps) {
+    k->Message(PegMessage(kPegMsgKeyDown, k, s.code));
+    EXPECT_EQ(k->CurrentSkinKey(), k->SkinKey(s.slot)) << s.code << " to " << s.slot;
+  }
+  // "." (slot 16) is disabled by the template: left from "0" finds the
+  // nearest enabled key on the row instead, the cursor-left key.
+  k->Message(PegMessage(kPegMsgKeyDown, k, kPegKeyLeft));
+  EXPECT_EQ(k->CurrentSkinKey(), k->SkinKey(15));
+  // The letter page wraps: up from slot 2 is slot 35 (four slots back).
+  TapKey(k, kKeyLetters);
+  k->Message(PegMessage(kPegMsgKeyDown, k, kPegKeyRight));
+  k->Message(PegMessage(kPegMsgKeyDown, k, kPegKeyRight));
+  EXPECT_EQ(k->NavRecords()[2].up, 35);
+  EXPECT_EQ(k->NavRecords()[2].down, 9);
+  // The caret stays where the cursor keys put it across messages.
+  Field(k, u"123", u"", 5, 0);
+  Click(k, kKeyCursorLeft);
+  k->Message(PegMessage(kPegMsgKeyDown, k, kPegKeyUp));
+  EXPECT_EQ(k->TextBox()->Cursor(), 2);
+}
+
 TEST(CoordKeyboardText, TrimSpacesKeepsInnerSpaces) {
   EXPECT_EQ(CCoordinateKeyboard::TrimSpaces(u"   ", u" "), u"");
   EXPECT_EQ(CCoordinateKeyboard::TrimSpaces(u"  a b ", u" "), u"a b");
