@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "keyboard/coordkeyboard.h"
 #include "keyboard/keylabels.h"
 #include "keyboard/textpages.h"
 #include "peg/pegresource.h"
@@ -474,7 +475,11 @@ CKeyboardBase* CreateKeyboard(DWORD word1, DWORD word2, WORD controlId, int kind
       if ((slot >= 1 && slot <= 4) || (slot >= 7 && slot <= 10))
         k = new CAlphaNumKeyboard(r, controlId, static_cast<DWORD>(kind));
       break;
-    // The coordinate keyboard is not built yet: no keyboard.
+    case kKeyboardCoordinate:
+      // Skinned: no label set or key font of the other pages.
+      k = new CCoordinateKeyboard(r, controlId, static_cast<DWORD>(kind), flag == 1, true);
+      k->AddStatus(kPegStatVisible | kPegStatFocus);
+      return k;
     default: break;
   }
   if (!k) return nullptr;

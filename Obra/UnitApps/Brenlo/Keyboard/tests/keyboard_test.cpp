@@ -5,32 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "keyboard/coordkeyboard.h"
 #include "keyboard/keyboardbase.h"
 #include "keyboard/keylabels.h"
 #include "keyboard/textpages.h"
 #include "ui/keys.h"
 #include "ce/uiscript.h"
 #include "enginehost.h"
+#include "keyboardhost.h"
 #include "widgetfixture.h"
 
 namespace {
 
 using ctest::W;
 
-// A host that keeps the keyboard's reports.
-struct Host : ctest::RecordingScreen {
-  using RecordingScreen::RecordingScreen;
-  int Message(const PegMessage& m) override {
-    if (m.type == kMsgKeyboard) {
-      reports.push_back(m.param);
-      const WCHAR* t = KeyboardReportText(m);
-      last = t ? reinterpret_cast<const char16_t*>(t) : u"";
-    }
-    return RecordingScreen::Message(m);
-  }
-  std::vector<int> reports;
-  std::u16string last;
-};
+using ktest::Host;
 
 std::u16string Text(const WCHAR* t) { return t ? reinterpret_cast<const char16_t*>(t) : u""; }
 
@@ -401,7 +390,11 @@ TEST_F(KeyboardTest, TheFactoryPicksThePageForKindAndLayout) {
     }
   }
   SetKeyboardLanguage(0);
-  EXPECT_EQ(CreateKeyboard(0, 239 | (199u << 16), 5, kKeyboardCoordinate, 1), nullptr);
+  {
+    CKeyboardBase* coordinate = CreateKeyboard(0, 239 | (199u << 16), 5, kKeyboardCoordinate, 1);
+    EXPECT_NE(dynamic_cast<CCoordinateKeyboard*>(coordinate), nullptr);
+    delete coordinate;
+  }
   EXPECT_EQ(CreateKeyboard(0, 239 | (199u << 16), 5, 6, 1), nullptr);
   CKeyboardBase* numbers = CreateKeyboard(0, 239 | (199u << 16), 5, kKeyboardNumeric, 1);
   ASSERT_NE(numbers, nullptr);

@@ -107,6 +107,8 @@ class CKeyboardBase : public PegWindow {
     m_errorBoxArg1 = a;
     m_errorBoxArg2 = b;
   }
+  int16_t ErrorBoxArg1() const { return m_errorBoxArg1; }
+  int16_t ErrorBoxArg2() const { return m_errorBoxArg2; }
 
  protected:
   // Creates a key `cells` wide, adds it as a shown child and to the keys.
