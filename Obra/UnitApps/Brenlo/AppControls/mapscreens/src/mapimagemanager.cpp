@@ -335,14 +335,16 @@ bool ReloadMapImagesWithMode(int32_t mode) {
   return m.LoadIntoEngine(mode) == 0;
 }
 
-CMapImageManager::EngineLoader MapDatabaseLoader(ovnCDBManager* manager, uint32_t heapSize,
-                                                 uint32_t routingHeapSize) {
+CMapImageManager::EngineLoader MapDatabaseLoader(std::unique_ptr<ovnCDBManager>* slot,
+                                                 uint32_t heapSize, uint32_t routingHeapSize) {
   return [=](const std::vector<std::string>& paths) {
+    if (slot == nullptr) throw CBrenloException("Failed to load map images");
     std::vector<const char*> list;
     for (const auto& p : paths) list.push_back(p.c_str());
-    if (manager == nullptr) throw CBrenloException("Failed to load map images");
-    manager->Terminate();
-    if (manager->Initialize(heapSize, routingHeapSize, 0, list.data(),
+    // A fresh manager each time: one manager is started once.
+    if (*slot != nullptr) (*slot)->Terminate();
+    *slot = std::make_unique<ovnCDBManager>();
+    if ((*slot)->Initialize(heapSize, routingHeapSize, 0, list.data(),
                             static_cast<uint32_t>(list.size())) != 0)
       throw CBrenloException("Failed to load map images");
   };

@@ -14,6 +14,8 @@
 #include "mapscreens/mapimagemanager.h"
 #include "mapscreens/mapselection.h"
 #include "navcommon/savedsetting.h"
+#include "ovndbmanager.h"
+#include "trekdemo/devicedata.h"
 
 namespace {
 
@@ -278,6 +280,58 @@ TEST_F(MapManager, WaitingForAFolderThatIsSimplyAbsentEndsAtOnce) {
   WaitForFolder(u"\\NoSuchCard\\");
   EXPECT_EQ(ce::clock_now_ms(), 0u);
   EXPECT_NE(Manager().RasterCache(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The demo device's town on the card, chosen and saved: the real map
+// database manager is started again with it behind the empty map.
+TEST_F(MapManager, ApplyingAChoiceRestartsTheMapDatabaseWithIt) {
+  std::string error;
+  ASSERT_TRUE(trekdemo::WriteDemoDevice(m_root.path().string(), &error)) << error;
+  // The map lists want the table's two counts equal (the engine does not
+  // look at the second).
+  {
+    std::fstream town(m_root.path() / "SDMMC" / "Maps" / "Town.imi",
+                      std::ios::in | std::ios::out | std::ios::binary);
+    char count[4];
+    town.read(count, 4);
+    town.seekp(4);
+    town.write(count, 4);
+  }
+  // The engine wants a map it can read as the empty map: the town's file
+  // stands in for it.
+  std::filesystem::copy_file(m_root.path() / "SDMMC" / "Maps" / "Town.imi",
+                             m_root.path() / "HDD" / "maps" / "empty.mgi",
+                             std::filesystem::copy_options::overwrite_existing);
+  std::unique_ptr<ovnCDBManager> database;
+  struct Stop {
+    std::unique_ptr<ovnCDBManager>& d;
+    ~Stop() {
+      if (d) d->Terminate();
+    }
+  } stop{database};
+  // The demo device's sizes.
+  Manager().SetEngineLoader(MapDatabaseLoader(&database, 0x800000, 0x10000));
+  ASSERT_EQ(Manager().LoadIntoEngine(kLoadEmptyMap), 0);
+
+  MapPresentationList all = Manager().ScanAvailable();
+  const MapPresentationPtr town = all.FindByPath(u"\\SDMMC\\Maps\\Town.imi");
+  ASSERT_NE(town, nullptr);
+  for (auto& e : all.Entries()) e.selected = e.presentation == town;
+  Manager().ApplySelection(GroupMapsByCategory(all));
+  ASSERT_TRUE(ReloadMapImages());
+  EXPECT_TRUE(Manager().SaveSelection());
+
+  std::vector<std::string> mounted;
+  char path[260];
+  ASSERT_NE(database, nullptr);
+  for (int32_t more = database->GetFirstMapFile(path, sizeof path, 1); more == 1;
+       more = database->GetNextMapFile(path, sizeof path, 1))
+    mounted.push_back(path);
+  EXPECT_EQ(mounted, (Paths{"\\HDD\\maps\\empty.mgi", "\\SDMMC\\Maps\\Town.imi"}));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -118,8 +119,9 @@ std::vector<MapImagePtr> ScanMapFolder(const std::u16string& folder, bool skipEm
 // medium is not available yet, at most 10 seconds.
 void WaitForFolder(const std::u16string& folder);
 
-// An engine loader over the map-database manager: stops it and starts it
-// again with the list and the heap size; throws CBrenloException "Failed to
-// load map images" when it does not start.
-CMapImageManager::EngineLoader MapDatabaseLoader(ovnCDBManager* manager, uint32_t heapSize,
-                                                 uint32_t routingHeapSize);
+// An engine loader over the map-database manager: the one in `slot` is
+// stopped and replaced by a new one started with the list and the heap
+// sizes; throws CBrenloException "Failed to load map images" when it does
+// not start.
+CMapImageManager::EngineLoader MapDatabaseLoader(std::unique_ptr<ovnCDBManager>* slot,
+                                                 uint32_t heapSize, uint32_t routingHeapSize);
