@@ -238,8 +238,12 @@ TEST_F(MapManager, CardMapsAreParkedWhileTheCardIsOutAlsoWhileAsleep) {
       EXPECT_EQ(LastLoad(), (Paths{"\\HDD\\maps\\empty.mgi", "\\HDD\\maps\\town.imi"}));
     }
     ASSERT_EQ(ce::hostlink::control({"card", "in"})[0], "ok");
-    // A tile of the same map copied onto the card meanwhile joins it.
-    if (!asleep) Raster("\\SDMMC\\tiles\\t2.rmp", "Prov", "Hills");
+    // Tiles of the same map copied onto the card meanwhile join it, also
+    // one listed after the card's subfolder.
+    if (!asleep) {
+      Raster("\\SDMMC\\tiles\\t2.rmp", "Prov", "Hills");
+      Raster("\\SDMMC\\u3.rmp", "Prov", "Hills");
+    }
     OnCardInsertedMessage();
     if (asleep) {
       EXPECT_TRUE(m_loads.empty());
@@ -248,7 +252,7 @@ TEST_F(MapManager, CardMapsAreParkedWhileTheCardIsOutAlsoWhileAsleep) {
     EXPECT_EQ(Manager().ParkedCount(), 0u);
     EXPECT_EQ(Manager().GetEnabled().Count(), 3u);
     EXPECT_TRUE(Manager().IsEnabled(hills));
-    EXPECT_EQ(hills->GetImageCount(), 2);
+    EXPECT_EQ(hills->GetImageCount(), 3);
     ASSERT_FALSE(m_loads.empty());
     const Paths& last = m_loads.back();
     EXPECT_NE(std::find(last.begin(), last.end(), "\\SDMMC\\trail.imi"), last.end());
