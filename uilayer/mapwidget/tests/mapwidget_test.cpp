@@ -1,0 +1,360 @@
+// The map widget on the kit's screen over the demo town as the engine loads
+// it from the demo device: the pen drags the map, a held direction key
+// moves the cursor with acceleration and scrolls the map past the inner
+// rectangle, the zoom stops at its ends, the canvas is at least 32 pixels
+// larger than the widget, and a widget without a map view draws its
+// background and ignores map operations.
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "ce/serial.h"
+#include "controlsfixture.h"
+#include "kx/maps/dbengine.h"
+#include "kx/catalog/catalog.h"
+#include "kx/maps/mapset.h"
+#include "kx/mapview/mapset_view_engine.h"
+#include "ovndefaulttable.h"
+#include "ovnholdanemanager.h"
+#include "ovnsavedsettings.h"
+#include "peg/pegtimer.h"
+#include "trekdemo/devicedata.h"
+#include "trekdemo/town.h"
+#include "ui/mapwidget.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The engine's loaded map set as the widget's database; the town's bounds
+// stand for the second image's.
+class TownDatabase final : public IMapWidgetDatabase, public kxIMapImages {
+ public:
+  explicit TownDatabase(kxCMapSet* set) : m_set(set), m_source(set) {}
+  kxIMapViewSource* Source() override { return m_set != nullptr ? &m_source : nullptr; }
+  kxIMapImages* Images() override { return this; }
+  bool SecondImageBounds(double* x1, double* y1, double* x2, double* y2) override {
+    const trekdemo::Town& t = trekdemo::DemoTown();
+    *x1 = t.west, *x2 = t.east, *y1 = -t.north, *y2 = -t.south;
+    return true;
+  }
+  int32_t LayerCount() override {
+    kxCMapCatalog* c = m_set != nullptr && m_set->IsLoaded() ? m_set->Catalog() : nullptr;
+    return c != nullptr ? c->LayerCount() : 0;
+  }
+
+ private:
+  kxCMapSet* m_set;
+  kxCMapSetViewSource m_source;
+};
+
+class NoDatabase final : public IMapWidgetDatabase {
+ public:
+  kxIMapViewSource* Source() override { return nullptr; }
+  kxIMapImages* Images() override { return nullptr; }
+  bool SecondImageBounds(double*, double*, double*, double*) override { return false; }
+};
+
+constexpr PegRect kRect{20, 20, 219, 279};  // 200 x 260
+
+struct MapWidgetTest : ctest::KitFixture {
+  fs::path dir;
+  int master = -1, slave = -1;
+  ovnComponentEntry_t table[OVN_DEFAULT_TABLE_SIZE] = {};
+  ovnCHoldaneManager manager;
+  bool started = false;
+  std::unique_ptr<TownDatabase> database;
+
+  void SetUp() override {
+    ctest::KitFixture::SetUp();
+    dir = fs::path(::testing::TempDir()) / ("mapwidget_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    std::string error;
+    ASSERT_TRUE(trekdemo::WriteDemoDevice((dir / "device").string(), &error)) << error;
+    termios raw{};
+    cfmakeraw(&raw);
+    char name[128] = {};
+    ASSERT_EQ(0, openpty(&master, &slave, name, &raw, nullptr));
+    ce::serial_map_port(trekdemo::kReceiverPort, name);
+    ASSERT_EQ(0, ovnFillDefaultComponentTable(table, new ovnCSavedSettings()));
+    g_pComponentTable = table;
+    WCHAR ini[128] = {};
+    for (size_t i = 0; trekdemo::kIniPath[i] != 0; ++i)
+      ini[i] = static_cast<WCHAR>(trekdemo::kIniPath[i]);
+    ASSERT_EQ(0, ovnCManager::Initialize(&manager, ini));
+    started = true;
+    kxCDbEngine* db = kxCDbEngine::Instance();
+    ASSERT_TRUE(db != nullptr && db->MapSet() != nullptr && db->MapSet()->IsLoaded());
+    database = std::make_unique<TownDatabase>(db->MapSet());
+  }
+  void TearDown() override {
+    delete screen->Remove(screen->First(), false);
+    database.reset();
+    if (started) ovnCManager::Terminate(&manager);
+    g_pComponentTable = nullptr;
+    ce::serial_map_port(trekdemo::kReceiverPort, "");
+    if (master >= 0) ::close(master);
+    if (slave >= 0) ::close(slave);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  CMapWidget* Show(IMapWidgetDatabase* db, const PegRect& r = kRect, int32_t w = 100,
+                   int32_t h = 100) {
+    auto* widget = new CMapWidget(70, r, db, w, h);
+    screen->Add(widget);
+    kit.Presentation().SetCurrentThing(widget);
+    Run();
+    return widget;
+  }
+  void Ticks(int n) {
+    for (int i = 0; i < n; ++i) kit.Timers().Tick();
+    Run();
+  }
+  void KeyUp(SHORT key) {
+    kit.Queue().Post(PegMessage(kPegMsgKeyUp, nullptr, key));
+    Run();
+  }
+  // The widget's pixels, row by row.
+  std::vector<PegColour> Pixels(const PegRect& r = kRect) {
+    std::vector<PegColour> out;
+    for (int y = r.top; y <= r.bottom; ++y)
+      for (int x = r.left; x <= r.right; ++x) out.push_back(At(x, y));
+    return out;
+  }
+  // Share of the pixels of `after` at (x + dx, y + dy) that `before` had at
+  // (x, y), over the part of the widget that stays inside it.
+  static double Shifted(const std::vector<PegColour>& before, const std::vector<PegColour>& after,
+                        int dx, int dy) {
+    const int w = kRect.Width(), h = kRect.Height();
+    int same = 0, all = 0;
+    for (int y = 30; y < h - 30; ++y)
+      for (int x = 30; x < w - 30; ++x) {
+        ++all;
+        same += before[y * w + x] == after[(y + dy) * w + x + dx];
+      }
+    return static_cast<double>(same) / all;
+  }
+  static size_t Colours(const std::vector<PegColour>& px) {
+    std::vector<PegColour> c = px;
+    std::sort(c.begin(), c.end());
+    return static_cast<size_t>(std::unique(c.begin(), c.end()) - c.begin());
+  }
+};
+
+TEST_F(MapWidgetTest, TheDemoTownIsShownAndAPenDragPansIt) {
+  CMapWidget* widget = Show(database.get());
+  ASSERT_TRUE(widget->HasView());
+  widget->SetZoomLevel(5);
+  Run();
+  const std::vector<PegColour> before = Pixels();
+  EXPECT_GT(Colours(before), 4u) << "the town's streets over its ground";
+  Snap("mapwidget_town");
+
+  // The pen is ignored for the first five ticks after the widget is shown.
+  Pen(kPegMsgPointerDown, 100, 150);
+  Pen(kPegMsgPointerMove, 120, 150, true);
+  Pen(kPegMsgPointerUp, 120, 150);
+  EXPECT_EQ(Pixels(), before);
+  Ticks(5);
+  EXPECT_TRUE(widget->PenReady());
+
+  struct Drag {
+    int dx, dy;
+    double share;  // within the canvas margin the shown part just moves
+  } drags[] = {{12, 0, 1.0}, {0, -10, 1.0}, {-40, 30, 0.9}};
+  for (const Drag& d : drags) {
+    const std::vector<PegColour> from = Pixels();
+    double lon0 = 0, lat0 = 0, lon1 = 0, lat1 = 0;
+    ASSERT_TRUE(widget->PointToPosition(100, 130, &lon0, &lat0));
+    Pen(kPegMsgPointerDown, 100, 150);
+    Pen(kPegMsgPointerMove, 100 + d.dx / 2, 150 + d.dy / 2, true);
+    Pen(kPegMsgPointerMove, 100 + d.dx, 150 + d.dy, true);
+    Pen(kPegMsgPointerUp, 100 + d.dx, 150 + d.dy);
+    EXPECT_TRUE(widget->HasCursor()) << "a drag leaves the position";
+    EXPECT_GE(Shifted(from, Pixels(), d.dx, d.dy), d.share) << d.dx << "," << d.dy;
+    // The point that lay under the pen's start lies under its end.
+    ASSERT_TRUE(widget->PointToPosition(100 + d.dx, 130 + d.dy, &lon1, &lat1));
+    EXPECT_NEAR(lon1, lon0, 2e-5) << d.dx;
+    EXPECT_NEAR(lat1, lat0, 2e-5) << d.dy;
+  }
+  Snap("mapwidget_dragged");
+  EXPECT_TRUE(widget->ReturnToPosition());
+  EXPECT_FALSE(widget->HasCursor());
+  EXPECT_FALSE(widget->ReturnToPosition());
+}
+
+TEST_F(MapWidgetTest, AHeldDirectionKeyAcceleratesAndScrollsTheMapPastTheInnerRectangle) {
+  CMapWidget* widget = Show(database.get());
+  const PegPoint start = widget->GetCursorPoint();
+  EXPECT_EQ(start.x, 100);
+  EXPECT_EQ(start.y, 130);
+  const int steps[] = {3, 3, 3, 6, 6, 9, 9, 12, 15, 18, 24};
+  int y = start.y;
+  for (int s : steps) {
+    Key(kPegKeyDown);
+    y += s;
+    EXPECT_EQ(widget->GetCursorPoint().y, y) << "step " << s;
+    EXPECT_EQ(widget->GetCursorPoint().x, start.x);
+  }
+  ASSERT_TRUE(widget->HasCursor());
+  EXPECT_EQ(y, 238);
+
+  // The next 24 pixels pass the inner rectangle's bottom by 22: the map
+  // scrolls up by that much and the cursor stays 20 pixels inside.
+  const std::vector<PegColour> before = Pixels();
+  double lon0 = 0, lat0 = 0, lon1 = 0, lat1 = 0;
+  widget->PointToPosition(100, 150, &lon0, &lat0);
+  Key(kPegKeyDown);
+  EXPECT_EQ(widget->GetCursorPoint().y, kRect.Height() - CMapWidget::kInset);
+  EXPECT_GE(Shifted(before, Pixels(), 0, -22), 0.9);
+  widget->PointToPosition(100, 150 - 22, &lon1, &lat1);
+  EXPECT_NEAR(lat1, lat0, 2e-5);
+
+  // Letting go starts the steps again; left the same way to the left edge.
+  KeyUp(kPegKeyDown);
+  Key(kPegKeyUp);
+  EXPECT_EQ(widget->GetCursorPoint().y, kRect.Height() - CMapWidget::kInset - 3);
+  KeyUp(kPegKeyUp);
+  for (int i = 0; i < 14; ++i) Key(kPegKeyLeft);
+  EXPECT_EQ(widget->GetCursorPoint().x, CMapWidget::kInset);
+  // A free cursor is not held.
+  widget->SetCursorFree(true);
+  widget->MoveCursor(7, false);
+  EXPECT_EQ(widget->GetCursorPoint().x, CMapWidget::kInset - 24);
+  Snap("mapwidget_cursor");
+}
+
+TEST_F(MapWidgetTest, ZoomStopsAtItsEndsAndTheButtonsZoom) {
+  CMapWidget* widget = Show(database.get());
+  EXPECT_EQ(widget->GetZoomLevel(), 3);
+  struct Row {
+    int32_t from;
+    WORD button;  // 1 in, 2 out
+    int32_t want;
+  } rows[] = {{3, 1, 2}, {3, 2, 4}, {1, 1, 1}, {24, 2, 24}, {2, 1, 1}, {23, 2, 24}};
+  for (const Row& r : rows) {
+    widget->SetZoomLevel(r.from);
+    Run();
+    kit.Queue().Post(PegMessage(static_cast<WORD>(kPegMsgFirstSignal + 16 * r.button + 4), widget,
+                                static_cast<SHORT>(r.button)));
+    Run();
+    EXPECT_EQ(widget->GetZoomLevel(), r.want) << r.from << " button " << r.button;
+  }
+  // In cursor mode the zoom centres the cursor's point.
+  widget->SetZoomLevel(5);
+  widget->EnterCursorMode();
+  widget->SetCursorPosition(trekdemo::DemoTown().north - 0.002, trekdemo::DemoTown().west + 0.003);
+  double lon = 0, lat = 0;
+  ASSERT_TRUE(widget->GetCursorPosition(&lon, &lat));
+  widget->ZoomIn();
+  EXPECT_EQ(widget->GetZoomLevel(), 4);
+  EXPECT_EQ(widget->GetCursorPoint().x, 100);
+  EXPECT_EQ(widget->GetCursorPoint().y, 130);
+  double lon2 = 0, lat2 = 0;
+  widget->GetCursorPosition(&lon2, &lat2);
+  EXPECT_NEAR(lon2, lon, 1e-4);
+  EXPECT_NEAR(lat2, lat, 1e-4);
+
+  // Fitting: one position changes nothing; the town's corners fit at a
+  // level that keeps them inside; a world-wide pair stops at 24.
+  const double one[2] = {10, 10};
+  widget->FitPositions(one, 1);
+  EXPECT_EQ(widget->GetZoomLevel(), 4);
+  const trekdemo::Town& t = trekdemo::DemoTown();
+  const double corners[4] = {t.west, t.south, t.east, t.north};
+  widget->FitPositions(corners, 2);
+  const int32_t fitted = widget->GetZoomLevel();
+  EXPECT_GT(fitted, 4);
+  EXPECT_LT(fitted, 24);
+  PegPoint p{0, 0};
+  ASSERT_TRUE(widget->PositionToPoint(t.west, t.north, &p));
+  EXPECT_TRUE(widget->InnerRect().Contains(p));
+  const double far[4] = {-170, -80, 170, 80};
+  widget->FitPositions(far, 2);
+  EXPECT_EQ(widget->GetZoomLevel(), 24);
+}
+
+TEST_F(MapWidgetTest, TheCanvasIsAtLeast32PixelsLargerThanTheWidget) {
+  struct Row {
+    int32_t askW, askH, wantW, wantH;
+  } rows[] = {{100, 100, 232, 292}, {400, 300, 400, 300}, {232, 291, 232, 292}};
+  for (const Row& r : rows) {
+    auto widget = std::make_unique<CMapWidget>(71, kRect, database.get(), r.askW, r.askH);
+    EXPECT_EQ(widget->CanvasWidth(), r.wantW);
+    EXPECT_EQ(widget->CanvasHeight(), r.wantH);
+    ASSERT_TRUE(widget->HasView());
+    EXPECT_EQ(widget->View()->Image().width, r.wantW);
+    EXPECT_EQ(widget->View()->Image().height, r.wantH);
+  }
+}
+
+TEST_F(MapWidgetTest, WithoutAMapViewTheBackgroundIsDrawnAndMapOperationsDoNothing) {
+  NoDatabase none;
+  for (IMapWidgetDatabase* db :
+       {static_cast<IMapWidgetDatabase*>(&none), static_cast<IMapWidgetDatabase*>(nullptr)}) {
+    CMapWidget* widget = Show(db);
+    Ticks(5);
+    EXPECT_FALSE(widget->HasView());
+    const std::vector<PegColour> shown = Pixels();
+    EXPECT_EQ(Colours(shown), 1u) << "its background only";
+    Pen(kPegMsgPointerDown, 100, 150);
+    Pen(kPegMsgPointerMove, 130, 170, true);
+    Pen(kPegMsgPointerUp, 130, 170);
+    Key(kPegKeyDown);
+    widget->ZoomIn();
+    widget->ZoomOut();
+    widget->SetZoomLevel(9);
+    widget->MoveCursor(6, false);
+    widget->EnterCursorMode();
+    widget->SetCursorPosition(1, 2);
+    widget->FitBox(0, 0, 1, 1);
+    widget->SetPosition(1, 2, 90);
+    widget->CentreOnPoint(5, 5);
+    widget->SetProjectionMode(true);
+    EXPECT_FALSE(widget->HasCursor());
+    EXPECT_FALSE(widget->IsProjectionMode());
+    EXPECT_FALSE(widget->ReturnToPosition());
+    EXPECT_EQ(widget->GetZoomLevel(), 3);
+    double lon = 0, lat = 0;
+    EXPECT_FALSE(widget->GetCursorPosition(&lon, &lat));
+    PegPoint p{0, 0};
+    EXPECT_FALSE(widget->PositionToPoint(0, 0, &p));
+    EXPECT_EQ(widget->SelectAt(10, 10, false), nullptr);
+    EXPECT_FALSE(widget->RebuildView());
+    widget->Invalidate();
+    Run();
+    EXPECT_EQ(Pixels(), shown);
+    delete screen->Remove(widget, false);
+  }
+  // The default centre stands without a second image.
+  CMapWidget widget(72, kRect, &none, 0, 0);
+  EXPECT_DOUBLE_EQ(widget.Position().longitude, CMapWidget::kDefaultLongitude);
+  EXPECT_DOUBLE_EQ(widget.Position().latitude, CMapWidget::kDefaultLatitude);
+}
+
+TEST_F(MapWidgetTest, ReleasedAndRebuiltViewsKeepThePlaceAndZoom) {
+  CMapWidget* widget = Show(database.get());
+  const trekdemo::Town& t = trekdemo::DemoTown();
+  widget->SetZoomLevel(6);
+  widget->SetPosition(t.south + 0.004, t.west + 0.005, 0);
+  widget->ReleaseView();
+  EXPECT_FALSE(widget->HasView());
+  Run();
+  ASSERT_TRUE(widget->RebuildView());
+  EXPECT_EQ(widget->GetZoomLevel(), 6);
+  double lon = 0, lat = 0;
+  ASSERT_TRUE(widget->GetCursorPosition(&lon, &lat));
+  EXPECT_NEAR(lon, t.west + 0.005, 1e-4);
+  EXPECT_NEAR(lat, t.south + 0.004, 1e-4);
+  // Sectors of 22.5 degrees, north in sector 4.
+  struct Row {
+    double degrees;
+    int32_t sector;
+  } rows[] = {{0, 4}, {11, 4}, {12, 5}, {-12, 3}, {180, 12}, {349, 4}, {360, 4}};
+  for (const Row& r : rows) EXPECT_EQ(CMapWidget::Sector(r.degrees), r.sector) << r.degrees;
+}
+
+}  // namespace
