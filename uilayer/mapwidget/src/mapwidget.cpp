@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "peg/pegscreen.h"
+#include "ui/mappositionfollower.h"
 
 namespace {
 
@@ -65,9 +66,11 @@ CMapWidget::CMapWidget(uint16_t id, const PegRect& rect, IMapWidgetDatabase* dat
   MakeView({m_position.latitude, m_position.longitude, 0}, m_zoom);
   m_north = {static_cast<SHORT>(rect.Width() - 30), 15};
   m_cursor = GetCursorPoint();
+  m_feeder = std::make_unique<CMapPositionFollower>(this);
 }
 
 CMapWidget::~CMapWidget() {
+  m_feeder.reset();
   KillTimer(kPenTimer);
   KillTimer(kOverlayTimer);
 }
@@ -114,7 +117,9 @@ int CMapWidget::Message(const PegMessage& m) {
       m_overlays = true;
       SetTimer(kPenTimer, 5, 5);
       SetTimer(kOverlayTimer, 10, 10);
-      return CBaseControl::Message(m);
+      return Pass(m);
+    case kPegMsgHide:
+    case kPegMsgNotCurrent: return Pass(m);
     case kPegMsgPointerMove:
       if (m_dragging) OnPen(2, at);
       return 0;
@@ -147,7 +152,7 @@ int CMapWidget::Message(const PegMessage& m) {
         Invalidate();
         return 0;
       }
-      return CBaseControl::Message(m);
+      return Feed(m);
     case kPegMsgKeyDown:
     case kPegMsgKeyUp:
       if (const int32_t d = KeyDirection(m.param)) {
@@ -169,7 +174,18 @@ int CMapWidget::Message(const PegMessage& m) {
     Invalidate();
     return 0;
   }
-  return CBaseControl::Message(m);
+  return Pass(m);
+}
+
+int CMapWidget::Feed(const PegMessage& m) {
+  if (m_feeder && m_feeder->Handle(m) == 1) Invalidate();
+  return 0;
+}
+
+int CMapWidget::Pass(const PegMessage& m) {
+  const int result = CBaseControl::Message(m);
+  Feed(m);
+  return result;
 }
 
 void CMapWidget::OnPen(int32_t kind, PegPoint at) {

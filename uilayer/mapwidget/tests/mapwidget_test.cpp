@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "ce/serial.h"
 #include "controlsfixture.h"
@@ -22,6 +23,7 @@
 #include "peg/pegtimer.h"
 #include "trekdemo/devicedata.h"
 #include "trekdemo/town.h"
+#include "ui/mappositionfollower.h"
 #include "ui/mapwidget.h"
 
 namespace fs = std::filesystem;
@@ -333,6 +335,45 @@ TEST_F(MapWidgetTest, WithoutAMapViewTheBackgroundIsDrawnAndMapOperationsDoNothi
   CMapWidget widget(72, kRect, &none, 0, 0);
   EXPECT_DOUBLE_EQ(widget.Position().longitude, CMapWidget::kDefaultLongitude);
   EXPECT_DOUBLE_EQ(widget.Position().latitude, CMapWidget::kDefaultLatitude);
+}
+
+TEST_F(MapWidgetTest, TheFeederMovesThePositionMarkerWithTheReceiversRecords) {
+  CMapWidget* widget = Show(database.get());
+  ASSERT_NE(widget->Feeder(), nullptr);
+  EXPECT_TRUE(widget->Feeder()->Subscribed()) << "the engine's location provider";
+  static std::vector<WORD> px(9 * 9, 0xF800);
+  static const PegBitmap marker{0, 16, 9, 9, 0, 0, reinterpret_cast<const BYTE*>(px.data())};
+  for (int i = 0; i < 16; ++i) widget->SetMarkerBitmap(CMapWidget::kPositionMarkers, i, &marker);
+  widget->ShowPositionMarker(true);
+  widget->SetZoomLevel(5);
+  const trekdemo::Town& t = trekdemo::DemoTown();
+  struct Row {
+    double lon, lat;
+    int32_t fixMode;
+    bool moves;
+  } rows[] = {{t.west + 0.004, t.south + 0.006, OVN_FIX_MODE_GPS, true},
+              {t.west + 0.001, t.south + 0.001, OVN_FIX_MODE_NONE, false},
+              {t.west + 0.005, t.south + 0.007, OVN_FIX_MODE_DIFFERENTIAL, true}};
+  MapPosition last = widget->Position();
+  for (const Row& r : rows) {
+    ovnPVTData_t record;
+    record.m_Position.m_dLongitude = r.lon;
+    record.m_Position.m_dLatitude = r.lat;
+    record.m_nFixMode = r.fixMode;
+    record.m_fCourse = 90;
+    std::thread([&] { widget->Feeder()->Feed(record); }).join();
+    EXPECT_DOUBLE_EQ(widget->Position().longitude, last.longitude) << "not before the timer";
+    Ticks(1);
+    if (r.moves) last = {r.lon, r.lat, 90};
+    EXPECT_DOUBLE_EQ(widget->Position().longitude, last.longitude) << r.lon;
+    EXPECT_DOUBLE_EQ(widget->Position().latitude, last.latitude) << r.lat;
+  }
+  // The view follows: the marker is drawn where the last position lies.
+  PegPoint p{0, 0};
+  ASSERT_TRUE(widget->PositionToPoint(last.longitude, last.latitude, &p));
+  EXPECT_EQ(At(kRect.left + p.x, kRect.top + p.y), 0xF800);
+  EXPECT_EQ(At(kRect.left + p.x + 3, kRect.top + p.y - 3), 0xF800);
+  Snap("mapwidget_position");
 }
 
 TEST_F(MapWidgetTest, ReleasedAndRebuiltViewsKeepThePlaceAndZoom) {

@@ -21,6 +21,8 @@
 #include "peg/pegrecords.h"
 #include "ui/basecontrol.h"
 
+class CMapPositionFollower;
+
 // The map database the widget makes its views from. Each call may give a
 // fresh handle (a rebuilt view asks again).
 class IMapWidgetDatabase {
@@ -122,6 +124,7 @@ class CMapWidget : public CBaseControl {
   bool ViewChanged() const { return m_viewChanged; }
   bool CursorShown() const { return m_cursorShown; }
   int32_t StepIndex() const { return m_stepIndex; }
+  CMapPositionFollower* Feeder() const { return m_feeder.get(); }
   // The sector (0..15) of an angle, as the markers are chosen.
   static int32_t Sector(double degrees);
 
@@ -137,7 +140,12 @@ class CMapWidget : public CBaseControl {
   void DrawCentred(const PegBitmap* b, int32_t x, int32_t y);
   void DrawLabel();
 
+  // The feeder's handling (a repaint when it asks); Pass: the kit's first.
+  int Feed(const PegMessage& m);
+  int Pass(const PegMessage& m);
+
   IMapWidgetDatabase* m_database;
+  std::unique_ptr<CMapPositionFollower> m_feeder;
   std::unique_ptr<kxCMapView> m_view;
   int32_t m_canvasW, m_canvasH;
   int32_t m_zoom = 3;
