@@ -4,53 +4,15 @@
 // rectangle, the zoom stops at its ends, the canvas is at least 32 pixels
 // larger than the widget, and a widget without a map view draws its
 // background and ignores map operations.
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <filesystem>
+#include <algorithm>
 #include <thread>
 
-#include "ce/serial.h"
 #include "controlsfixture.h"
-#include "kx/maps/dbengine.h"
-#include "kx/catalog/catalog.h"
-#include "kx/maps/mapset.h"
-#include "kx/mapview/mapset_view_engine.h"
-#include "ovndefaulttable.h"
-#include "ovnholdanemanager.h"
-#include "ovnsavedsettings.h"
 #include "peg/pegtimer.h"
-#include "trekdemo/devicedata.h"
-#include "trekdemo/town.h"
+#include "townengine.h"
 #include "ui/mappositionfollower.h"
-#include "ui/mapwidget.h"
-
-namespace fs = std::filesystem;
 
 namespace {
-
-// The engine's loaded map set as the widget's database; the town's bounds
-// stand for the second image's.
-class TownDatabase final : public IMapWidgetDatabase, public kxIMapImages {
- public:
-  explicit TownDatabase(kxCMapSet* set) : m_set(set), m_source(set) {}
-  kxIMapViewSource* Source() override { return m_set != nullptr ? &m_source : nullptr; }
-  kxIMapImages* Images() override { return this; }
-  bool SecondImageBounds(double* x1, double* y1, double* x2, double* y2) override {
-    const trekdemo::Town& t = trekdemo::DemoTown();
-    *x1 = t.west, *x2 = t.east, *y1 = -t.north, *y2 = -t.south;
-    return true;
-  }
-  int32_t LayerCount() override {
-    kxCMapCatalog* c = m_set != nullptr && m_set->IsLoaded() ? m_set->Catalog() : nullptr;
-    return c != nullptr ? c->LayerCount() : 0;
-  }
-
- private:
-  kxCMapSet* m_set;
-  kxCMapSetViewSource m_source;
-};
 
 class NoDatabase final : public IMapWidgetDatabase {
  public:
@@ -62,45 +24,18 @@ class NoDatabase final : public IMapWidgetDatabase {
 constexpr PegRect kRect{20, 20, 219, 279};  // 200 x 260
 
 struct MapWidgetTest : ctest::KitFixture {
-  fs::path dir;
-  int master = -1, slave = -1;
-  ovnComponentEntry_t table[OVN_DEFAULT_TABLE_SIZE] = {};
-  ovnCHoldaneManager manager;
-  bool started = false;
-  std::unique_ptr<TownDatabase> database;
+  mwtest::TownEngine engine;
+  mwtest::TownDatabase* database = nullptr;
 
   void SetUp() override {
     ctest::KitFixture::SetUp();
-    dir = fs::path(::testing::TempDir()) / ("mapwidget_" + std::to_string(::getpid()));
-    fs::remove_all(dir);
     std::string error;
-    ASSERT_TRUE(trekdemo::WriteDemoDevice((dir / "device").string(), &error)) << error;
-    termios raw{};
-    cfmakeraw(&raw);
-    char name[128] = {};
-    ASSERT_EQ(0, openpty(&master, &slave, name, &raw, nullptr));
-    ce::serial_map_port(trekdemo::kReceiverPort, name);
-    ASSERT_EQ(0, ovnFillDefaultComponentTable(table, new ovnCSavedSettings()));
-    g_pComponentTable = table;
-    WCHAR ini[128] = {};
-    for (size_t i = 0; trekdemo::kIniPath[i] != 0; ++i)
-      ini[i] = static_cast<WCHAR>(trekdemo::kIniPath[i]);
-    ASSERT_EQ(0, ovnCManager::Initialize(&manager, ini));
-    started = true;
-    kxCDbEngine* db = kxCDbEngine::Instance();
-    ASSERT_TRUE(db != nullptr && db->MapSet() != nullptr && db->MapSet()->IsLoaded());
-    database = std::make_unique<TownDatabase>(db->MapSet());
+    ASSERT_TRUE(engine.Start("mapwidget", &error)) << error;
+    database = engine.Database();
   }
   void TearDown() override {
     delete screen->Remove(screen->First(), false);
-    database.reset();
-    if (started) ovnCManager::Terminate(&manager);
-    g_pComponentTable = nullptr;
-    ce::serial_map_port(trekdemo::kReceiverPort, "");
-    if (master >= 0) ::close(master);
-    if (slave >= 0) ::close(slave);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
+    engine.Stop();
   }
 
   CMapWidget* Show(IMapWidgetDatabase* db, const PegRect& r = kRect, int32_t w = 100,
@@ -147,7 +82,7 @@ struct MapWidgetTest : ctest::KitFixture {
 };
 
 TEST_F(MapWidgetTest, TheDemoTownIsShownAndAPenDragPansIt) {
-  CMapWidget* widget = Show(database.get());
+  CMapWidget* widget = Show(database);
   ASSERT_TRUE(widget->HasView());
   widget->SetZoomLevel(5);
   Run();
@@ -189,7 +124,7 @@ TEST_F(MapWidgetTest, TheDemoTownIsShownAndAPenDragPansIt) {
 }
 
 TEST_F(MapWidgetTest, AHeldDirectionKeyAcceleratesAndScrollsTheMapPastTheInnerRectangle) {
-  CMapWidget* widget = Show(database.get());
+  CMapWidget* widget = Show(database);
   const PegPoint start = widget->GetCursorPoint();
   EXPECT_EQ(start.x, 100);
   EXPECT_EQ(start.y, 130);
@@ -230,7 +165,7 @@ TEST_F(MapWidgetTest, AHeldDirectionKeyAcceleratesAndScrollsTheMapPastTheInnerRe
 }
 
 TEST_F(MapWidgetTest, ZoomStopsAtItsEndsAndTheButtonsZoom) {
-  CMapWidget* widget = Show(database.get());
+  CMapWidget* widget = Show(database);
   EXPECT_EQ(widget->GetZoomLevel(), 3);
   struct Row {
     int32_t from;
@@ -284,7 +219,7 @@ TEST_F(MapWidgetTest, TheCanvasIsAtLeast32PixelsLargerThanTheWidget) {
     int32_t askW, askH, wantW, wantH;
   } rows[] = {{100, 100, 232, 292}, {400, 300, 400, 300}, {232, 291, 232, 292}};
   for (const Row& r : rows) {
-    auto widget = std::make_unique<CMapWidget>(71, kRect, database.get(), r.askW, r.askH);
+    auto widget = std::make_unique<CMapWidget>(71, kRect, database, r.askW, r.askH);
     EXPECT_EQ(widget->CanvasWidth(), r.wantW);
     EXPECT_EQ(widget->CanvasHeight(), r.wantH);
     ASSERT_TRUE(widget->HasView());
@@ -338,7 +273,7 @@ TEST_F(MapWidgetTest, WithoutAMapViewTheBackgroundIsDrawnAndMapOperationsDoNothi
 }
 
 TEST_F(MapWidgetTest, TheFeederMovesThePositionMarkerWithTheReceiversRecords) {
-  CMapWidget* widget = Show(database.get());
+  CMapWidget* widget = Show(database);
   ASSERT_NE(widget->Feeder(), nullptr);
   EXPECT_TRUE(widget->Feeder()->Subscribed()) << "the engine's location provider";
   static std::vector<WORD> px(9 * 9, 0xF800);
@@ -377,7 +312,7 @@ TEST_F(MapWidgetTest, TheFeederMovesThePositionMarkerWithTheReceiversRecords) {
 }
 
 TEST_F(MapWidgetTest, ReleasedAndRebuiltViewsKeepThePlaceAndZoom) {
-  CMapWidget* widget = Show(database.get());
+  CMapWidget* widget = Show(database);
   const trekdemo::Town& t = trekdemo::DemoTown();
   widget->SetZoomLevel(6);
   widget->SetPosition(t.south + 0.004, t.west + 0.005, 0);
