@@ -157,6 +157,31 @@ TEST_F(MapWidgetTest, AHeldDirectionKeyAcceleratesAndScrollsTheMapPastTheInnerRe
   KeyUp(kPegKeyUp);
   for (int i = 0; i < 14; ++i) Key(kPegKeyLeft);
   EXPECT_EQ(widget->GetCursorPoint().x, CMapWidget::kInset);
+  // The cursor's arrow points from the position to the cursor (west here)
+  // and its label is centred above it, kept inside the widget.
+  static std::vector<std::vector<WORD>> px;
+  static std::vector<PegBitmap> arrows;
+  px.assign(9, std::vector<WORD>(7 * 7));
+  arrows.clear();
+  for (WORD i = 0; i < 9; ++i) {
+    px[i].assign(7 * 7, static_cast<WORD>(0x0841 * (i + 1)));
+    arrows.push_back({0, 16, 7, 7, 0, 0, reinterpret_cast<const BYTE*>(px[i].data())});
+  }
+  for (int i = 0; i < 9; ++i) widget->SetMarkerBitmap(CMapWidget::kCursorArrows, i, &arrows[i]);
+  widget->SetLabelFont(PegDefaultFont());
+  widget->SetCursorLabelFromBytes("Old mill");
+  Drawn();
+  widget->Invalidate();
+  Run();
+  const PegPoint c = widget->GetCursorPoint();
+  PegPoint pos{0, 0};
+  ASSERT_TRUE(
+      widget->PositionToPoint(widget->Position().longitude, widget->Position().latitude, &pos));
+  ASSERT_LT(c.x, pos.x);
+  const int want = c.y < pos.y - 40 ? 8 : (c.y > pos.y + 40 ? 6 : 7);  // west, by the slope
+  EXPECT_EQ(At(kRect.left + c.x, kRect.top + c.y), 0x0841 * (want + 1));
+  const std::vector<std::u16string> texts = Drawn();
+  EXPECT_NE(std::find(texts.begin(), texts.end(), u"Old mill"), texts.end());
   // A free cursor is not held.
   widget->SetCursorFree(true);
   widget->MoveCursor(7, false);
