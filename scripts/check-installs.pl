@@ -29,6 +29,7 @@ my %EXCEPT = (
   kxInstallBlockDecoderCallbacks => 'every block source names its decoders itself',
   # Screens that do not exist yet answer these.
   SetUdsOpenHandler => 'the screens ask the user when the user store fails to open',
+  SetDeclinationCallback => 'the map control of the map screens installs it after building its widget',
   UdsSetScreenHook => 'the screens answer the user data layer\'s questions',
   # Platform calls the application's screens make; no screen program yet.
   PegInstallResources => 'platform call of the screen programs, which come later',
@@ -56,6 +57,8 @@ my %EXCEPT = (
   SetTileCache => 'the process-wide tile cache is the default',
   # Test seams.
   SetUsbCarrierFactory => 'test seam: tests and the device test host carry the USB link on a socket pair; the program uses the USB transport',
+  SetClassMaker => 'the keyboard subsystem registers its class-11, 13 and 40 controls when they are built; until then those classes build nothing',
+  SetKeyboardMaker => 'the keyboard subsystem registers its keyboard factory for classes 12 and 48 when the program start joins it; until then those classes build nothing',
 );
 
 my $SERVICE = qr/(?:Hook|Callback|Lookup|Handler|Builder|Maker|Service|Services|Provider|Context|
