@@ -131,6 +131,12 @@ class ShellPower : public ::testing::Test {
 
 TEST_F(ShellPower, SuspendTellsTheApplicationWritesTheCheckpointAndSleepsUntilResume) {
   Start("window");
+  // The power controller's start switched the power-off countdown on and
+  // restarted it.
+  auto upd = d_.ctl({"upd0"});
+  ASSERT_EQ(upd.size(), 5u);
+  EXPECT_EQ(upd[1], "1");
+  EXPECT_EQ(upd[3], "1");
   AskSuspend();
   ASSERT_TRUE(d_.said("slotprobe: notice 10")) << d_.output();
   ASSERT_TRUE(CheckpointWritten()) << d_.output();
@@ -138,8 +144,12 @@ TEST_F(ShellPower, SuspendTellsTheApplicationWritesTheCheckpointAndSleepsUntilRe
   // On battery the device sleeps: no reboot, the shell blocked until resume.
   EXPECT_EQ(Reboots(), "0");
   EXPECT_EQ(d_.output().find("HubdeckV: resumed"), std::string::npos);
+  // Asleep, the countdown is off and was restarted once more.
+  EXPECT_EQ(d_.ctl({"upd0"})[1], "0");
+  EXPECT_EQ(d_.ctl({"upd0"})[3], "2");
   ASSERT_EQ(d_.ctl({"resume"})[0], "ok");
   ASSERT_TRUE(d_.said("HubdeckV: resumed")) << d_.output();
+  EXPECT_EQ(d_.ctl({"upd0"})[1], "1");
   // The next poll passes the resume on to every window.
   EXPECT_TRUE(SaidWhileTicking("slotprobe: notice 11")) << d_.output();
 }
