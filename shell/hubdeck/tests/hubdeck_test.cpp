@@ -170,4 +170,69 @@ TEST_F(ShellPower, HungApplicationIsCutAfterEightSecondsAndExternalPowerReboots)
   EXPECT_EQ(Reboots(), "1");
 }
 
+// The process manager closing every application, across processes on the
+// virtual clock: the probe as application 140 and as the media application
+// 134, which in "stay" mode never ends.
+struct Closing {
+  const char* name;
+  const char* mediaMode;
+  bool allEnd;
+};
+void PrintTo(const Closing& c, std::ostream* os) { *os << c.name; }
+
+class ShellClosing : public ::testing::TestWithParam<Closing> {
+ protected:
+  // The ticks said after `prefix` + what, in the order said.
+  std::vector<unsigned long> Ticks(const std::string& prefix, const std::string& what) {
+    std::vector<unsigned long> ticks;
+    std::istringstream lines(d_.output());
+    const std::string head = prefix + ": " + what + " at ";
+    for (std::string line; std::getline(lines, line);)
+      if (line.starts_with(head)) ticks.push_back(std::stoul(line.substr(head.size())));
+    return ticks;
+  }
+  Device d_{true};
+};
+
+TEST_P(ShellClosing, EachWindowGetsTheClosingMessagesAndTheWaitEndsWithinTenSeconds) {
+  const Closing& c = GetParam();
+  Install(d_, "", "");
+  fs::copy_file(device_test::bin_dir() + "/shell_closer", d_.root() / "Windows" / "closer.exe");
+  ASSERT_EQ(d_.ctl({"start", "\\Windows\\closer.exe", c.mediaMode})[0], "ok");
+  ASSERT_TRUE(d_.said("closer: closing at")) << d_.output();
+  // The clock moves 100 ms at a time until the wait ended; bounded.
+  for (int i = 0; i < 400 && d_.output().find("closer: ended") == std::string::npos; ++i) {
+    d_.ctl({"clock", "advance", "100"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto closing = Ticks("closer", "closing");
+  std::vector<unsigned long> ended =
+      Ticks("closer", std::string("ended ") + (c.allEnd ? "1" : "0"));
+  ASSERT_EQ(closing.size(), 1u) << d_.output();
+  ASSERT_EQ(ended.size(), 1u) << d_.output();
+  if (c.allEnd) {
+    EXPECT_LT(ended[0] - closing[0], 1000u);
+    // Both windows had the notice, WM_CLOSE and WM_QUIT, and ended.
+    for (const char* what : {"close notice", "close", "quit"})
+      EXPECT_EQ(Ticks("slotprobe", what).size(), 2u) << what << "\n" << d_.output();
+    return;
+  }
+  // The media application's 500 ms pause, then ten seconds of waiting.
+  EXPECT_GE(ended[0] - closing[0], 10500u);
+  EXPECT_EQ(Ticks("slotprobe stay", "close notice").size(), 1u) << d_.output();
+  EXPECT_EQ(Ticks("slotprobe stay", "close").size(), 1u) << d_.output();
+  const auto quits = Ticks("slotprobe stay", "quit");
+  ASSERT_EQ(quits.size(), 2u) << d_.output();
+  // A second WM_QUIT 500 ms later (each said when the probe got to it).
+  EXPECT_GE(quits[1] - quits[0], 400u);
+  EXPECT_LE(quits[1] - quits[0], 600u);
+  // The other one ended at its close.
+  EXPECT_EQ(Ticks("slotprobe", "quit").size(), 1u) << d_.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Closings, ShellClosing,
+                         ::testing::Values(Closing{"AllEnd", "window", true},
+                                           Closing{"OneNeverEnds", "stay", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
