@@ -40,6 +40,10 @@ void Install(Device& d, const std::string& moreApplications, const std::string& 
 class ShellDevice : public ::testing::Test {
  protected:
   ShellDevice() {
+    // The USB function controller offers a serial and a network client.
+    Write(d_.root() / "Windows" / "Registry.seed",
+          "TrekRegistry 1\n[HKEY_LOCAL_MACHINE\\Drivers\\USB\\FunctionDrivers\\Serial_Class]\n"
+          "[HKEY_LOCAL_MACHINE\\Drivers\\USB\\FunctionDrivers\\RNDIS]\n[End]\n");
     Install(d_,
             "<Application ID=\"141\"><FileName>gone.exe</FileName><Path>\\..\\x</Path>"
             "</Application>",
@@ -62,6 +66,7 @@ TEST_F(ShellDevice, StartsTheListInSlotsAnswersRequestsAndRestartsTheApplication
   ASSERT_EQ(d_.ctl({"ac", "off"})[0], "ok");
   ASSERT_EQ(d_.ctl({"start", "\\Windows\\HubdeckV.exe"})[0], "ok");
   ASSERT_TRUE(d_.said("HubdeckV: running")) << d_.output();
+  EXPECT_TRUE(d_.said("HubdeckV: USB clients 1")) << d_.output();
   // The probe starts in the first slot (the application outside the root
   // is refused and takes none) and all its requests are answered.
   ASSERT_TRUE(d_.said("slotprobe: slot 0 run 1")) << d_.output();
