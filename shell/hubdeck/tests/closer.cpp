@@ -41,12 +41,11 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (!CAppProcessManager::WindowOf(first) || !CAppProcessManager::WindowOf(media)) return 4;
-  std::printf("closer: closing at %lu\n", static_cast<unsigned long>(GetTickCount()));
+  std::printf("closer: closing at %u\n", static_cast<unsigned>(GetTickCount()));
   std::fflush(stdout);
   processes.CloseAll();
   const bool ended = processes.WaitAllEnded(10000);
-  std::printf("closer: ended %d at %lu\n", ended ? 1 : 0,
-              static_cast<unsigned long>(GetTickCount()));
+  std::printf("closer: ended %d at %u\n", ended ? 1 : 0, static_cast<unsigned>(GetTickCount()));
   std::fflush(stdout);
   for (const auto& p : processes.Processes()) processes.TerminateApplication(p.processId);
   return 0;

@@ -188,12 +188,13 @@ void PrintTo(const Closing& c, std::ostream* os) { *os << c.name; }
 class ShellClosing : public ::testing::TestWithParam<Closing> {
  protected:
   // The ticks said after `prefix` + what, in the order said.
-  std::vector<unsigned long> Ticks(const std::string& prefix, const std::string& what) {
-    std::vector<unsigned long> ticks;
+  std::vector<uint32_t> Ticks(const std::string& prefix, const std::string& what) {
+    std::vector<uint32_t> ticks;
     std::istringstream lines(d_.output());
     const std::string head = prefix + ": " + what + " at ";
     for (std::string line; std::getline(lines, line);)
-      if (line.starts_with(head)) ticks.push_back(std::stoul(line.substr(head.size())));
+      if (line.starts_with(head))
+        ticks.push_back(static_cast<uint32_t>(std::stoul(line.substr(head.size()))));
     return ticks;
   }
   Device d_{true};
@@ -211,8 +212,7 @@ TEST_P(ShellClosing, EachWindowGetsTheClosingMessagesAndTheWaitEndsWithinTenSeco
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   const auto closing = Ticks("closer", "closing");
-  std::vector<unsigned long> ended =
-      Ticks("closer", std::string("ended ") + (c.allEnd ? "1" : "0"));
+  std::vector<uint32_t> ended = Ticks("closer", std::string("ended ") + (c.allEnd ? "1" : "0"));
   ASSERT_EQ(closing.size(), 1u) << d_.output();
   ASSERT_EQ(ended.size(), 1u) << d_.output();
   if (c.allEnd) {

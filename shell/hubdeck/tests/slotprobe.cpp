@@ -55,8 +55,8 @@ bool g_hang = false;
 bool g_stay = false;
 
 void SayAt(const char* what) {
-  std::printf("slotprobe%s: %s at %lu\n", g_stay ? " stay" : "", what,
-              static_cast<unsigned long>(GetTickCount()));
+  std::printf("slotprobe%s: %s at %u\n", g_stay ? " stay" : "", what,
+              static_cast<unsigned>(GetTickCount()));
   std::fflush(stdout);
 }
 
