@@ -166,6 +166,10 @@ TEST_F(ShellPower, HungApplicationIsCutAfterEightSecondsAndExternalPowerReboots)
   ASSERT_EQ(d_.ctl({"clock", "advance", "200"})[0], "ok");
   AskSuspend();
   ASSERT_TRUE(d_.said("slotprobe: notice 10")) << d_.output();
+  // The shell's bounded wait for the notice begins just after the probe
+  // got it: a moment for it to start before the clock moves (a late start
+  // would only move the cut later).
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_EQ(d_.ctl({"clock", "advance", "7900"})[0], "ok");
   EXPECT_FALSE(CheckpointWritten(200));
   ASSERT_EQ(d_.ctl({"clock", "advance", "200"})[0], "ok");
