@@ -190,8 +190,27 @@ DWORD SetSystemPowerState(LPCWSTR, DWORD stateFlags, DWORD) {
   return a[0] == "ok" ? ERROR_SUCCESS : ERROR_GEN_FAILURE;
 }
 
-BOOL KernelIoControl(DWORD code, LPVOID, DWORD, LPVOID out, DWORD outSize, LPDWORD returned) {
+BOOL KernelIoControl(DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
+                     LPDWORD returned) {
   if (returned) *returned = 0;
+  if (code == IOCTL_HAL_KEY_LOCK) {
+    uint32_t value = 0;
+    if (!in || inSize < 4) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return FALSE;
+    }
+    std::memcpy(&value, in, 4);
+    std::vector<std::string> a;
+    if (!ce::dev::call({"keylock", std::to_string(value)}, a) || a[0] != "ok") {
+      SetLastError(ERROR_NOT_SUPPORTED);
+      return FALSE;
+    }
+    if (out && outSize >= 4) {
+      std::memcpy(out, &value, 4);
+      if (returned) *returned = 4;
+    }
+    return TRUE;
+  }
   if (code == IOCTL_HAL_SERIAL_NUMBER || code == IOCTL_HAL_PLATFORM_VERSION) {
     const char* serial = std::getenv("TREK_DEVICE_SERIAL");
     const std::string text = code == IOCTL_HAL_PLATFORM_VERSION

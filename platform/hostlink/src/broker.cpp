@@ -473,6 +473,40 @@ std::vector<std::string> Broker::power_request(int slot, const std::vector<std::
     return {"ok", std::to_string(pwr_switch_), std::to_string(pwr_locked_),
             std::to_string(pwr_offs_)};
   }
+  if (c == "upd0") {
+    std::lock_guard lk(m_);
+    const uint64_t now = ce::clock_now_ms();
+    // What is left of the countdown now: it runs only while on.
+    const uint64_t ran = upd_on_ ? now - upd_mark_ms_ : 0;
+    const uint64_t left = upd_left_ms_ > ran ? upd_left_ms_ - ran : 0;
+    if (r.size() == 3) {
+      const uint32_t code = static_cast<uint32_t>(number(r[1]));
+      if (code == 0xF23A38CCu) {
+        upd_period_ = static_cast<uint32_t>(number(r[2]));
+        upd_left_ms_ = uint64_t{upd_period_} * 1000;
+      } else if (code == 0xF23A38DCu) {
+        upd_left_ms_ = uint64_t{upd_period_} * 1000;
+        ++upd_restarts_;
+      } else if (code == 0xF23A38C4u || code == 0xF23A38C8u) {
+        upd_left_ms_ = left;
+        upd_on_ = code == 0xF23A38C4u;
+      } else {
+        return err(ERROR_INVALID_PARAMETER);
+      }
+      upd_mark_ms_ = now;
+      return ok();
+    }
+    return {"ok", upd_on_ ? "1" : "0", std::to_string(upd_period_), std::to_string(upd_restarts_),
+            std::to_string(left)};
+  }
+  if (c == "keylock") {
+    std::lock_guard lk(m_);
+    if (r.size() == 2) {
+      platform_locked_ = number(r[1]) == 0 ? 1 : 0;
+      return ok();
+    }
+    return {"ok", std::to_string(platform_locked_)};
+  }
   return err(ERROR_INVALID_FUNCTION);
 }
 

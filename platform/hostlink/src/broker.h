@@ -102,6 +102,13 @@ class Broker {
   uint32_t next_notify_ = 0x7E000001u;
   // "PWR1:" state.
   uint32_t pwr_switch_ = 0, pwr_locked_ = 0, pwr_offs_ = 0;
+  // The platform's key lock (its control code beside "PWR1:"'s).
+  uint32_t platform_locked_ = 0;
+  // "UPD0:"'s power-off countdown: on, period (s), restarts, and what was
+  // left of it at the last change (host or virtual clock).
+  bool upd_on_ = false;
+  uint32_t upd_period_ = 0, upd_restarts_ = 0;
+  uint64_t upd_left_ms_ = 0, upd_mark_ms_ = 0;
   // Reboots of the session.
   int reboots_ = 0;
   std::string reboot_reason_;

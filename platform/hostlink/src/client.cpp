@@ -21,6 +21,7 @@
 #include "ce/framebuffer.h"
 #include "ce/hostlink.h"
 #include "ce/powerdriver.h"
+#include "ce/updatedriver.h"
 #include "broker_wire.h"
 #include "screen_host.h"
 
@@ -108,6 +109,7 @@ bool join(const std::string& socket, const std::string& id, const std::string& p
 
 __attribute__((constructor)) void connect_at_load() {
   ce::install_power_driver();
+  ce::install_update_driver();
   const char* s = std::getenv("CEHOST");
   const char* id = std::getenv("CE_PROCESS_ID");
   if (s && *s) {

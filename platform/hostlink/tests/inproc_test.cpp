@@ -1,6 +1,7 @@
 // The broker hosted in process (no CEHOST): the power model and its
-// notification queues, suspend and resume, reboot requests, "PWR1:", the
-// card switch, and the calls that answer for a program alone.
+// notification queues, suspend and resume, reboot requests, "PWR1:",
+// "UPD0:" and the platform's key lock, the card switch, and the calls that answer for a program
+// alone.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "ce/clock.h"
 #include "ce/deviceio.h"
 #include "ce/files.h"
 #include "ce/hostlink.h"
@@ -116,8 +118,71 @@ TEST(BrokerInProcess, RebootRequestsAreCountedWithTheirReason) {
   auto after = control({"reboots"});
   EXPECT_EQ(std::stoi(after[1]), std::stoi(before[1]) + 1);
   EXPECT_NE(after[2].find("KernelIoControl"), std::string::npos);
-  EXPECT_FALSE(KernelIoControl(0x01013A1Cu, nullptr, 0, nullptr, 0, nullptr));
+  EXPECT_FALSE(KernelIoControl(0x01010000u, nullptr, 0, nullptr, 0, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+}
+
+TEST(BrokerInProcess, PlatformKeyLockIsTheDevices) {
+  uint32_t value = 0, out = 7;
+  DWORD got = 0;
+  ASSERT_TRUE(KernelIoControl(IOCTL_HAL_KEY_LOCK, &value, 4, &out, 4, &got));
+  EXPECT_EQ(out, 0u);
+  EXPECT_EQ(got, 4u);
+  EXPECT_EQ(control({"keylock"}), (std::vector<std::string>{"ok", "1"}));
+  value = 1;
+  ASSERT_TRUE(KernelIoControl(IOCTL_HAL_KEY_LOCK, &value, 4, nullptr, 0, nullptr));
+  EXPECT_EQ(control({"keylock"})[1], "0");
+  // Without its value the request changes nothing.
+  EXPECT_FALSE(KernelIoControl(IOCTL_HAL_KEY_LOCK, nullptr, 0, nullptr, 0, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(control({"keylock"})[1], "0");
+}
+
+TEST(BrokerInProcess, UpdateDriverCountdownRunsOnlyWhileOn) {
+  ce::virtual_clock_enable(1000);
+  HANDLE u =
+      CreateFileW(u"UPD0:", GENERIC_READ | GENERIC_WRITE, 3, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(u, INVALID_HANDLE_VALUE);
+  auto call = [&](DWORD code, uint32_t seconds = 0) {
+    return DeviceIoControl(u, code, code == 0xF23A38CCu ? &seconds : nullptr,
+                           code == 0xF23A38CCu ? 4 : 0, nullptr, 0, nullptr, nullptr) != FALSE;
+  };
+  // Each step: a request (0 for none), the clock moved after it, then the
+  // driver's state: on, period, restarts, milliseconds left.
+  struct Step {
+    const char* legend;
+    DWORD code;
+    uint32_t seconds;
+    uint64_t advance;
+    std::vector<std::string> state;
+  } steps[] = {
+      {"off at first", 0, 0, 0, {"ok", "0", "0", "0", "0"}},
+      {"period set", 0xF23A38CCu, 30, 5000, {"ok", "0", "30", "0", "30000"}},
+      {"on: it runs", 0xF23A38C4u, 0, 5000, {"ok", "1", "30", "0", "25000"}},
+      {"off: it stands", 0xF23A38C8u, 0, 9000, {"ok", "0", "30", "0", "25000"}},
+      {"on again", 0xF23A38C4u, 0, 4000, {"ok", "1", "30", "0", "21000"}},
+      {"restarted", 0xF23A38DCu, 0, 1000, {"ok", "1", "30", "1", "29000"}},
+      {"runs out", 0, 0, 40000, {"ok", "1", "30", "1", "0"}},
+      {"a shorter period", 0xF23A38CCu, 1, 0, {"ok", "1", "1", "1", "1000"}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.legend);
+    if (s.code) {
+      ASSERT_TRUE(call(s.code, s.seconds));
+    }
+    ce::virtual_clock_advance(s.advance);
+    EXPECT_EQ(control({"upd0"}), s.state);
+  }
+  DWORD got = 0;
+  EXPECT_FALSE(DeviceIoControl(u, 0xF23A38CCu, nullptr, 0, nullptr, 0, &got, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_FALSE(DeviceIoControl(u, 0xF23A38D0u, nullptr, 0, nullptr, 0, &got, nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(ReadFile(u, &got, 4, &got, nullptr));
+  CloseHandle(u);
+  EXPECT_EQ(CreateFileW(u"UPD1:", GENERIC_READ, 3, nullptr, OPEN_EXISTING, 0, nullptr),
+            INVALID_HANDLE_VALUE);
+  ce::virtual_clock_disable();
 }
 
 TEST(BrokerInProcess, PowerDriverIsOneForTheDevice) {

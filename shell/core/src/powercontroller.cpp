@@ -19,7 +19,6 @@ constexpr DWORD kUpdPowerOffPeriod = 0xF23A38CCu;
 constexpr DWORD kUpdRestartCountdown = 0xF23A38DCu;
 constexpr DWORD kPwrKeyLock = 0x42FE0u;
 constexpr DWORD kPwrPowerOff = 0x42FE4u;
-constexpr DWORD kKernelKeyLock = 0x01013A1Cu;
 constexpr UINT kAppShellNotice = 0xFBB;
 constexpr uint32_t kKeyLockFloorMs = 60000;
 
@@ -64,7 +63,7 @@ bool PowerDevices::SetKeyLock(uint32_t value) {
   DeviceIoControl(h, kPwrKeyLock, &value, sizeof value, nullptr, 0, nullptr, nullptr);
   uint32_t out = 0;
   DWORD returned = 0;
-  KernelIoControl(kKernelKeyLock, &value, sizeof value, &out, sizeof out, &returned);
+  KernelIoControl(IOCTL_HAL_KEY_LOCK, &value, sizeof value, &out, sizeof out, &returned);
   CloseHandle(h);
   return true;
 }

@@ -26,6 +26,7 @@
 #include "shell/systemsettings.h"
 #include "shell/timezonelist.h"
 #include "shell/unitinfo.h"
+#include "shell/usbclients.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ class Shell {
         unit_(DeviceUnitPlatform()),
         dispatcher_(ShellCommandContext{slots_, processes_, settings_, store_, levels_, zones_,
                                         unit_, nullptr}),
-        power_(PowerMonitorPorts{}) {
+        power_(PowerMonitorPorts{}),
+        usbClients_(UsbFnGetAvailableClients()) {
     stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     suspendMessage_ = RegisterWindowMessageW(u"BRENLO_SUSPEND");
   }
@@ -66,6 +68,7 @@ class Shell {
     });
     dispatcherThread_ = std::thread([this] { dispatcher_.Run(stop_); });
     if (window_) SetTimer(window_, kStartupTimer, kStartupDelayMs, nullptr);
+    std::printf("HubdeckV: USB clients %u\n", usbClients_);
     std::printf("HubdeckV: running\n");
     std::fflush(stdout);
     MSG m;
@@ -178,6 +181,7 @@ class Shell {
   DeckappSlots slots_;
   CCommandDispatcherThread dispatcher_;
   CPowerMonitor power_;
+  const uint32_t usbClients_;  // kUsbClientSerial, kUsbClientMassStorage
   HANDLE stop_ = nullptr;
   HWND window_ = nullptr;
   UINT suspendMessage_ = 0;

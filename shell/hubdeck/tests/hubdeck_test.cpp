@@ -40,6 +40,10 @@ void Install(Device& d, const std::string& moreApplications, const std::string& 
 class ShellDevice : public ::testing::Test {
  protected:
   ShellDevice() {
+    // The USB function controller offers a serial and a network client.
+    Write(d_.root() / "Windows" / "Registry.seed",
+          "TrekRegistry 1\n[HKEY_LOCAL_MACHINE\\Drivers\\USB\\FunctionDrivers\\Serial_Class]\n"
+          "[HKEY_LOCAL_MACHINE\\Drivers\\USB\\FunctionDrivers\\RNDIS]\n[End]\n");
     Install(d_,
             "<Application ID=\"141\"><FileName>gone.exe</FileName><Path>\\..\\x</Path>"
             "</Application>",
@@ -62,6 +66,7 @@ TEST_F(ShellDevice, StartsTheListInSlotsAnswersRequestsAndRestartsTheApplication
   ASSERT_EQ(d_.ctl({"ac", "off"})[0], "ok");
   ASSERT_EQ(d_.ctl({"start", "\\Windows\\HubdeckV.exe"})[0], "ok");
   ASSERT_TRUE(d_.said("HubdeckV: running")) << d_.output();
+  EXPECT_TRUE(d_.said("HubdeckV: USB clients 1")) << d_.output();
   // The probe starts in the first slot (the application outside the root
   // is refused and takes none) and all its requests are answered.
   ASSERT_TRUE(d_.said("slotprobe: slot 0 run 1")) << d_.output();
@@ -131,6 +136,12 @@ class ShellPower : public ::testing::Test {
 
 TEST_F(ShellPower, SuspendTellsTheApplicationWritesTheCheckpointAndSleepsUntilResume) {
   Start("window");
+  // The power controller's start switched the power-off countdown on and
+  // restarted it.
+  auto upd = d_.ctl({"upd0"});
+  ASSERT_EQ(upd.size(), 5u);
+  EXPECT_EQ(upd[1], "1");
+  EXPECT_EQ(upd[3], "1");
   AskSuspend();
   ASSERT_TRUE(d_.said("slotprobe: notice 10")) << d_.output();
   ASSERT_TRUE(CheckpointWritten()) << d_.output();
@@ -138,8 +149,12 @@ TEST_F(ShellPower, SuspendTellsTheApplicationWritesTheCheckpointAndSleepsUntilRe
   // On battery the device sleeps: no reboot, the shell blocked until resume.
   EXPECT_EQ(Reboots(), "0");
   EXPECT_EQ(d_.output().find("HubdeckV: resumed"), std::string::npos);
+  // Asleep, the countdown is off and was restarted once more.
+  EXPECT_EQ(d_.ctl({"upd0"})[1], "0");
+  EXPECT_EQ(d_.ctl({"upd0"})[3], "2");
   ASSERT_EQ(d_.ctl({"resume"})[0], "ok");
   ASSERT_TRUE(d_.said("HubdeckV: resumed")) << d_.output();
+  EXPECT_EQ(d_.ctl({"upd0"})[1], "1");
   // The next poll passes the resume on to every window.
   EXPECT_TRUE(SaidWhileTicking("slotprobe: notice 11")) << d_.output();
 }
@@ -151,6 +166,10 @@ TEST_F(ShellPower, HungApplicationIsCutAfterEightSecondsAndExternalPowerReboots)
   ASSERT_EQ(d_.ctl({"clock", "advance", "200"})[0], "ok");
   AskSuspend();
   ASSERT_TRUE(d_.said("slotprobe: notice 10")) << d_.output();
+  // The shell's bounded wait for the notice begins just after the probe
+  // got it: a moment for it to start before the clock moves (a late start
+  // would only move the cut later).
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_EQ(d_.ctl({"clock", "advance", "7900"})[0], "ok");
   EXPECT_FALSE(CheckpointWritten(200));
   ASSERT_EQ(d_.ctl({"clock", "advance", "200"})[0], "ok");
@@ -159,5 +178,70 @@ TEST_F(ShellPower, HungApplicationIsCutAfterEightSecondsAndExternalPowerReboots)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(Reboots(), "1");
 }
+
+// The process manager closing every application, across processes on the
+// virtual clock: the probe as application 140 and as the media application
+// 134, which in "stay" mode never ends.
+struct Closing {
+  const char* name;
+  const char* mediaMode;
+  bool allEnd;
+};
+void PrintTo(const Closing& c, std::ostream* os) { *os << c.name; }
+
+class ShellClosing : public ::testing::TestWithParam<Closing> {
+ protected:
+  // The ticks said after `prefix` + what, in the order said.
+  std::vector<uint32_t> Ticks(const std::string& prefix, const std::string& what) {
+    std::vector<uint32_t> ticks;
+    std::istringstream lines(d_.output());
+    const std::string head = prefix + ": " + what + " at ";
+    for (std::string line; std::getline(lines, line);)
+      if (line.starts_with(head))
+        ticks.push_back(static_cast<uint32_t>(std::stoul(line.substr(head.size()))));
+    return ticks;
+  }
+  Device d_{true};
+};
+
+TEST_P(ShellClosing, EachWindowGetsTheClosingMessagesAndTheWaitEndsWithinTenSeconds) {
+  const Closing& c = GetParam();
+  Install(d_, "", "");
+  fs::copy_file(device_test::bin_dir() + "/shell_closer", d_.root() / "Windows" / "closer.exe");
+  ASSERT_EQ(d_.ctl({"start", "\\Windows\\closer.exe", c.mediaMode})[0], "ok");
+  ASSERT_TRUE(d_.said("closer: closing at")) << d_.output();
+  // The clock moves 100 ms at a time until the wait ended; bounded.
+  for (int i = 0; i < 400 && d_.output().find("closer: ended") == std::string::npos; ++i) {
+    d_.ctl({"clock", "advance", "100"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto closing = Ticks("closer", "closing");
+  std::vector<uint32_t> ended = Ticks("closer", std::string("ended ") + (c.allEnd ? "1" : "0"));
+  ASSERT_EQ(closing.size(), 1u) << d_.output();
+  ASSERT_EQ(ended.size(), 1u) << d_.output();
+  if (c.allEnd) {
+    EXPECT_LT(ended[0] - closing[0], 1000u);
+    // Both windows had the notice, WM_CLOSE and WM_QUIT, and ended.
+    for (const char* what : {"close notice", "close", "quit"})
+      EXPECT_EQ(Ticks("slotprobe", what).size(), 2u) << what << "\n" << d_.output();
+    return;
+  }
+  // The media application's 500 ms pause, then ten seconds of waiting.
+  EXPECT_GE(ended[0] - closing[0], 10500u);
+  EXPECT_EQ(Ticks("slotprobe stay", "close notice").size(), 1u) << d_.output();
+  EXPECT_EQ(Ticks("slotprobe stay", "close").size(), 1u) << d_.output();
+  const auto quits = Ticks("slotprobe stay", "quit");
+  ASSERT_EQ(quits.size(), 2u) << d_.output();
+  // A second WM_QUIT 500 ms later (each said when the probe got to it).
+  EXPECT_GE(quits[1] - quits[0], 400u);
+  EXPECT_LE(quits[1] - quits[0], 600u);
+  // The other one ended at its close.
+  EXPECT_EQ(Ticks("slotprobe", "quit").size(), 1u) << d_.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Closings, ShellClosing,
+                         ::testing::Values(Closing{"AllEnd", "window", true},
+                                           Closing{"OneNeverEnds", "stay", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

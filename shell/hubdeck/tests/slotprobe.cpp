@@ -4,10 +4,13 @@
 // when every answer held (else the failed check's number). With the
 // argument "restart" it only signals "SHRestartApp"; with "window" it shows
 // a window and says each shell notice (0xFBB) it gets, with "hang" it stops
-// answering at the suspend notice.
+// answering at the suspend notice. Both say the closing messages (0x800F,
+// WM_CLOSE, WM_QUIT) with the tick they came at; with "stay" it says them
+// too but never ends.
 #include <ce/bytes.h>
 #include <ce/files.h>
 #include <ce/kernel.h>
+#include <ce/time.h>
 #include <ce/utf.h>
 #include <ce/winuser.h>
 #include <deckapp/deckapp.h>
@@ -49,6 +52,13 @@ int NextRun() {
 }
 
 bool g_hang = false;
+bool g_stay = false;
+
+void SayAt(const char* what) {
+  std::printf("slotprobe%s: %s at %u\n", g_stay ? " stay" : "", what,
+              static_cast<unsigned>(GetTickCount()));
+  std::fflush(stdout);
+}
 
 LRESULT ProbeWindow(HWND w, UINT message, WPARAM wp, LPARAM lp) {
   if (message == 0xFBB) {
@@ -59,6 +69,14 @@ LRESULT ProbeWindow(HWND w, UINT message, WPARAM wp, LPARAM lp) {
       WaitForSingleObject(never, INFINITE);
     }
     return 0;
+  }
+  if (message == 0x800F) {
+    SayAt("close notice");
+    return 0;
+  }
+  if (message == WM_CLOSE) {
+    SayAt("close");
+    if (g_stay) return 0;
   }
   if (message == WM_DESTROY) {
     PostQuitMessage(0);
@@ -78,8 +96,11 @@ int RunWindow() {
   std::printf("slotprobe: window\n");
   std::fflush(stdout);
   MSG m;
-  while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
-  return 0;
+  for (;;) {
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+    SayAt("quit");
+    if (!g_stay) return 0;
+  }
 }
 
 }  // namespace
@@ -89,8 +110,10 @@ int main(int argc, char** argv) {
     HANDLE e = CreateEventW(nullptr, FALSE, FALSE, u"SHRestartApp");
     return SetEvent(e) ? 0 : 1;
   }
-  if (argc > 1 && (std::string(argv[1]) == "window" || std::string(argv[1]) == "hang")) {
-    g_hang = std::string(argv[1]) == "hang";
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "window" || mode == "hang" || mode == "stay") {
+    g_hang = mode == "hang";
+    g_stay = mode == "stay";
     return RunWindow();
   }
   if (!ovnSHShellRunning()) return 1;

@@ -167,11 +167,15 @@ DWORD SetSystemPowerState(LPCWSTR state, DWORD stateFlags, DWORD options);
 #define IOCTL_HAL_REBOOT 0x0101003Cu
 #define IOCTL_HAL_SERIAL_NUMBER 0x010136C4u
 #define IOCTL_HAL_PLATFORM_VERSION 0x01013874u
+#define IOCTL_HAL_KEY_LOCK 0x01013A1Cu
 // IOCTL_HAL_REBOOT restarts the device's session (programs restarted from
 // the boot list; the device root and registry kept); the caller does not
 // come back under the broker. IOCTL_HAL_SERIAL_NUMBER answers the serial
 // number (the setting TREK_DEVICE_SERIAL, else "000123456789") and
 // IOCTL_HAL_PLATFORM_VERSION the platform version "5.00", each as UTF-16
-// with its zero; a short output fails with 122. Other codes fail with 50.
+// with its zero; a short output fails with 122. IOCTL_HAL_KEY_LOCK takes a
+// 4-byte value (0 locks the keys, else unlocks; echoed in a 4-byte output)
+// for the device (`cectl keylock`), without the broker it fails with 50; a
+// missing value fails with 87. Other codes fail with 50.
 BOOL KernelIoControl(DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
                      LPDWORD returned);

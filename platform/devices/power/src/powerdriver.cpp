@@ -2,86 +2,31 @@
 #include "ce/powerdriver.h"
 
 #include <cstring>
-#include <mutex>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "brokerdevice.h"
 #include "ce/devicewide.h"
-#include "ce/deviceio.h"
 #include "ce/error.h"
-#include "ce/kernel.h"
 
 namespace {
 
-std::mutex g_lock;
-std::set<HANDLE>& opened() {
-  static auto* s = new std::set<HANDLE>;
-  return *s;
-}
+using ce::power_devices::Fail;
 
-bool ours(HANDLE h) {
-  std::lock_guard lk(g_lock);
-  return opened().count(h) != 0;
-}
-
-HANDLE Open(LPCWSTR name, DWORD, DWORD, DWORD, DWORD) {
-  if (std::u16string(name) != u"PWR1:") {
-    SetLastError(ERROR_FILE_NOT_FOUND);
-    return INVALID_HANDLE_VALUE;
-  }
-  HANDLE h = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!h) return INVALID_HANDLE_VALUE;
-  std::lock_guard lk(g_lock);
-  opened().insert(h);
-  return h;
-}
-
-BOOL Control(HANDLE h, DWORD code, const void* in, DWORD inSize, void*, DWORD, DWORD* returned,
-             bool& handled) {
-  handled = ours(h);
-  if (!handled) return FALSE;
-  if (returned) *returned = 0;
+BOOL Request(DWORD code, const void* in, DWORD inSize) {
   uint32_t value = 0;
   if (code == 0x42FD4u || code == 0x42FE0u) {
-    if (!in || inSize < 1) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return FALSE;
-    }
+    if (!in || inSize < 1) return Fail(ERROR_INVALID_PARAMETER);
     std::memcpy(&value, in, inSize < 4 ? inSize : 4);
   } else if (code != 0x42FE4u) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return Fail(ERROR_INVALID_PARAMETER);
   }
   std::vector<std::string> a;
-  if (!ce::dev::call({"pwr1", std::to_string(code), std::to_string(value)}, a) || a[0] != "ok") {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return FALSE;
-  }
+  if (!ce::dev::call({"pwr1", std::to_string(code), std::to_string(value)}, a) || a[0] != "ok")
+    return Fail(ERROR_NOT_SUPPORTED);
   return TRUE;
-}
-
-BOOL NoBytes(HANDLE h, bool& handled) {
-  handled = ours(h);
-  SetLastError(ERROR_INVALID_FUNCTION);
-  return FALSE;
 }
 
 }  // namespace
 
-void ce::install_power_driver() {
-  static const bool installed = [] {
-    ce::DeviceIoHooks io{};
-    io.read = [](HANDLE h, void*, DWORD, DWORD*, bool& handled) { return NoBytes(h, handled); };
-    io.write = [](HANDLE h, const void*, DWORD, DWORD*, bool& handled) {
-      return NoBytes(h, handled);
-    };
-    io.close = [](HANDLE h) {
-      std::lock_guard lk(g_lock);
-      opened().erase(h);
-    };
-    ce::add_device_driver(u"PWR", Open, io, Control);
-    return true;
-  }();
-  (void)installed;
-}
+void ce::install_power_driver() { ce::power_devices::install(u"PWR", u"PWR1:", Request); }

@@ -1,0 +1,55 @@
+// The slot library between programs under the broker daemon: a request
+// waiting in an application's slot ends with 109 when the program playing
+// the shell ends before it answers, however it ends, and the next request
+// finds no shell. Every wait is bounded.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "device.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using device_test::Device;
+
+struct Ending {
+  const char* name;
+  std::vector<std::string> shellArgs;
+  bool terminate;  // ended from outside rather than by itself
+};
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
+class SlotsDevice : public ::testing::TestWithParam<Ending> {};
+
+TEST_P(SlotsDevice, WaitEndsWith109WhenTheShellEnds) {
+  const Ending& e = GetParam();
+  Device d(false);
+  fs::copy_file(device_test::bin_dir() + "/deckapp_slotpeer", d.root() / "Windows" / "peer.exe");
+  std::vector<std::string> start = {"start", "\\Windows\\peer.exe", "shell"};
+  start.insert(start.end(), e.shellArgs.begin(), e.shellArgs.end());
+  const auto shell = d.ctl(start);
+  ASSERT_EQ(shell.size(), 2u);
+  ASSERT_EQ(shell[0], "ok");
+  ASSERT_TRUE(d.said("slotpeer: shell ready")) << d.output();
+  const auto app = d.ctl({"start", "\\Windows\\peer.exe", "app"});
+  ASSERT_EQ(app.size(), 2u);
+  // The request reached the shell, which never answers it.
+  ASSERT_TRUE(d.said("slotpeer: request in slot 0")) << d.output();
+  EXPECT_EQ(d.output().find("slotpeer: result"), std::string::npos);
+  if (e.terminate) {
+    ASSERT_EQ(d.ctl({"terminate", shell[1], "9"})[0], "ok");
+  }
+  EXPECT_EQ(d.exit_code(shell[1]), e.terminate ? 9 : 7) << d.output();
+  ASSERT_TRUE(d.said("slotpeer: result 109")) << d.output();
+  // With no shell left nothing is posted.
+  ASSERT_TRUE(d.said("slotpeer: then 50")) << d.output();
+  EXPECT_EQ(d.exit_code(app[1]), 0) << d.output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, SlotsDevice,
+                         ::testing::Values(Ending{"Exits", {"exit"}, false},
+                                           Ending{"IsTerminated", {"hold"}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
