@@ -18,7 +18,7 @@
 #include "cetest/deviceroot.h"
 #include "navcommon/usersettings.h"
 #include "ovnmanager.h"
-#include "screenstage.h"
+#include "brenlo/screenstage.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "brenlo/appflowmap.h"
 #include "cetest/deviceroot.h"
-#include "screenstage.h"
+#include "brenlo/screenstage.h"
 
 namespace {
 

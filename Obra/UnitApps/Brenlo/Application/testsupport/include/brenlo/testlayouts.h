@@ -23,7 +23,14 @@ class Layouts {
     const char* text;
     int l, t, r, b;
   };
-  void Screen(int16_t id, LayoutFrame frame, std::vector<Text> texts) {
+  // An application control of the control factory's table (tag 2).
+  struct Control {
+    uint16_t classId;
+    uint16_t id;
+    int l, t, r, b;
+  };
+  void Screen(int16_t id, LayoutFrame frame, std::vector<Text> texts,
+              std::vector<Control> controls = {}) {
     std::vector<LayoutRecord*> records;
     for (const Text& x : texts) {
       std::vector<uint8_t>& body = m_bodies.emplace_back(BodyLength(kLayoutTagIconText), 0);
@@ -35,6 +42,15 @@ class Layouts {
       std::strncpy(reinterpret_cast<char*>(&body[68]), x.text, 31);
       ce::put_le32(&body[100], 0x20 | 0x200);  // left-aligned, enabled
       records.push_back(&m_records.emplace_back(LayoutRecord{kLayoutTagIconText, body.data()}));
+    }
+    for (const Control& c : controls) {
+      std::vector<uint8_t>& body = m_bodies.emplace_back(BodyLength(kControlTag), 0);
+      ce::put_le16(&body[0], static_cast<uint16_t>(c.l));
+      ce::put_le16(&body[2], static_cast<uint16_t>(c.t));
+      ce::put_le16(&body[4], static_cast<uint16_t>(c.r));
+      ce::put_le16(&body[6], static_cast<uint16_t>(c.b));
+      ce::put_le32(&body[8], (static_cast<uint32_t>(c.id) << 16) | c.classId);
+      records.push_back(&m_records.emplace_back(LayoutRecord{kControlTag, body.data()}));
     }
     std::vector<LayoutNode>& nodes = m_lists.emplace_back(records.size());
     for (size_t i = 0; i < records.size(); ++i)
@@ -61,6 +77,7 @@ class Layouts {
   LayoutTables tables;
 
  private:
+  static constexpr uint32_t kControlTag = 2;
   size_t BodyLength(uint32_t tag) const {
     for (const LayoutTagEntry& t : tables.tags)
       if (t.tag == tag) return t.bodyLength;
