@@ -113,21 +113,28 @@ int32_t CBrenloAlarms::AddAlarm(ovnCAlarm* alarm, int32_t category) {
   ovnAlarmCommand_t command;
   command.m_nAction = ALARM_ACTION_ADD;
   command.SetAlarm(alarm);
-  if (!SendAndWait(command)) return 0;
+  const bool confirmed = SendAndWait(command);
   // The component registered it under its next id: the highest id whose
-  // alarm carries the name and that the glue has not filed yet.
-  ovnRegisteredAlarms_t now;
-  {
-    std::lock_guard<std::mutex> g(m_lock);
-    if (m_pRegistered == nullptr) return 0;
-    static_cast<ovnCData<ovnRegisteredAlarms_t>*>(m_pRegistered)->GetRecord(now);
-  }
-  for (auto it = now.m_Alarms.rbegin(); it != now.m_Alarms.rend(); ++it) {
-    if (it->second->GetName() != alarm->GetName() || m_names.count(it->first) != 0) continue;
-    std::lock_guard<std::mutex> g(m_lock);
-    m_names[it->first] = alarm->GetName();
-    m_categories[it->first] = category;
-    return static_cast<int32_t>(it->first);
+  // alarm carries the name and that the glue has not filed yet. The
+  // confirmation is any publication of the registered list, which another
+  // sender's add can bring before this one is applied: until the name shows,
+  // the next publication is waited for (a few, each bounded).
+  for (int round = 0; round < 10; ++round) {
+    ovnRegisteredAlarms_t now;
+    {
+      std::lock_guard<std::mutex> g(m_lock);
+      if (m_pRegistered == nullptr) return 0;
+      static_cast<ovnCData<ovnRegisteredAlarms_t>*>(m_pRegistered)->GetRecord(now);
+    }
+    for (auto it = now.m_Alarms.rbegin(); it != now.m_Alarms.rend(); ++it) {
+      if (it->second->GetName() != alarm->GetName() || m_names.count(it->first) != 0) continue;
+      std::lock_guard<std::mutex> g(m_lock);
+      m_names[it->first] = alarm->GetName();
+      m_categories[it->first] = category;
+      return static_cast<int32_t>(it->first);
+    }
+    if (!confirmed && round > 0) break;
+    if (WaitForSingleObject(m_hEvent, kConfirmWait) != WAIT_OBJECT_0) break;
   }
   return 0;
 }
