@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <ce/memdivision.h>
 
 #include "shell/unitdocument.h"
@@ -46,7 +48,14 @@ TEST_F(CardFigures, TheCardsVolumeByItsNameOrSdmmcCard) {
   auto m = byDefault.NewMemoryFigures();
   EXPECT_GT(m->GetCardTotalBytes(), 0u);
   EXPECT_GE(m->GetCardTotalBytes(), m->GetCardFreeBytes());
-  EXPECT_EQ(m->GetCardUsedBytes(), m->GetCardTotalBytes() - m->GetCardFreeBytes());
+  // Each figure is read live from a disk other programs write meanwhile: the
+  // used bytes lie between what the free bytes read just before and after
+  // give.
+  const uint64_t freeBefore = m->GetCardFreeBytes();
+  const uint64_t used = m->GetCardUsedBytes();
+  const uint64_t freeAfter = m->GetCardFreeBytes();
+  EXPECT_GE(used, m->GetCardTotalBytes() - std::max(freeBefore, freeAfter));
+  EXPECT_LE(used, m->GetCardTotalBytes() - std::min(freeBefore, freeAfter));
   MemoryInfoService named([] { return std::u16string(u"\\Storage Card"); });
   EXPECT_EQ(named.NewMemoryFigures()->GetCardTotalBytes(), m->GetCardTotalBytes());
   const UnitLiveFacts facts = DeviceLiveFacts(u"400638133393");
