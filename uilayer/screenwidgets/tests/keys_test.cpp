@@ -2,8 +2,10 @@
 // moving one pixel, images from BMP files placed in the key, and the glyph
 // keys' symbols computed from their size.
 #include <filesystem>
+#include <optional>
 #include <fstream>
 
+#include "cetest/deviceroot.h"
 #include "ce/files.h"
 #include "imagewriters.h"
 #include "ui/keys.h"
@@ -17,22 +19,17 @@ using imgw::Rgb8;
 struct KeyTest : ctest::KitFixture {
   void SetUp() override {
     KitFixture::SetUp();
-    char tmpl[] = "/tmp/uikeysXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    saved = ce::device_root();
-    ce::set_device_root(root);
+    device.emplace("uikeys");
+    root = device->path().string();
   }
-  void TearDown() override {
-    ce::set_device_root(saved);
-    std::filesystem::remove_all(root);
-  }
+  void TearDown() override { device.reset(); }
   void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream(root + "/" + name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
   }
-  std::string root, saved;
+  std::optional<cetest::TempDeviceRoot> device;
+  std::string root;
 };
 
 TEST_F(KeyTest, APressedKeyShowsTheDarkFaceAndMovesItsTextOnePixel) {

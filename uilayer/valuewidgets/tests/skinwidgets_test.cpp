@@ -2,10 +2,12 @@
 // the kit: scroll bars, step bars and the range slider, the item list,
 // text boxes, skinned buttons, spinners and keyboard keys.
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "cetest/deviceroot.h"
 #include "ce/files.h"
 #include "controlsfixture.h"
 #include "imagewriters.h"
@@ -397,19 +399,13 @@ TEST_F(SkinTest, ACaptionPutsTheLeftIconOnePixelAfterItAndTheTextCentresInTheCli
 struct KeyTest : SkinTest {
   void SetUp() override {
     SkinTest::SetUp();
-    char tmpl[] = "/tmp/uiskinsXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    saved = ce::device_root();
-    ce::set_device_root(root);
+    device.emplace("uiskins");
+    root = device->path().string();
     std::filesystem::create_directories(root + "/skins");
     Put("n.bmp", 20, 20, {200, 0, 0});
     Put("p.bmp", 30, 40, {0, 200, 0});
   }
-  void TearDown() override {
-    ce::set_device_root(saved);
-    std::filesystem::remove_all(root);
-  }
+  void TearDown() override { device.reset(); }
   void Put(const std::string& name, int w, int h, imgw::Rgb8 c) {
     const auto bytes =
         imgw::Bmp(w, h, 24, false, {}, {}, std::vector<imgw::Rgb8>(size_t(w * h), c));
@@ -417,7 +413,8 @@ struct KeyTest : SkinTest {
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
   }
-  std::string root, saved;
+  std::optional<cetest::TempDeviceRoot> device;
+  std::string root;
 };
 
 TEST_F(KeyTest, KeysGrowToTheirPressedFaceInsideTheKeyboardArea) {

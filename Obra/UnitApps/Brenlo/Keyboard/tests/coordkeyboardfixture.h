@@ -4,10 +4,12 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "cetest/deviceroot.h"
 #include "ce/files.h"
 #include "ce/framebuffer.h"
 #include "enginehost.h"
@@ -36,18 +38,16 @@ inline void RecordBox(int16_t a, int16_t b, const WCHAR* text) {
 
 struct CoordKeyboardTest : ctest::KitFixture {
   Host* host = nullptr;
-  std::string root, saved;
+  std::optional<cetest::TempDeviceRoot> device;
+  std::string root;
   int faceHeight = 0;
 
   void SetUp() override {
     KitFixture::SetUp();
     PegSetLanguage(0);
     SetKeyboardLanguage(0);
-    char tmpl[] = "/tmp/coordkbXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    saved = ce::device_root();
-    ce::set_device_root(root);
+    device.emplace("coordkb");
+    root = device->path().string();
     CGuiEngine::Instance()->SetGraphicsPath("\\gui\\");
     WriteSkins("");
     host = new Host({0, 0, 239, 296}, 84);
@@ -57,8 +57,7 @@ struct CoordKeyboardTest : ctest::KitFixture {
   }
   void TearDown() override {
     SetKeyboardErrorBox(nullptr);
-    ce::set_device_root(saved);
-    std::filesystem::remove_all(root);
+    device.reset();
     ::testing::Test::TearDown();
   }
   // Faces one cell wide per width unit for a keyboard over the screen.
