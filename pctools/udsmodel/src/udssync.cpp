@@ -221,9 +221,24 @@ bool ovnCUdsSynchMap::Commit() {
   pending.swap(m_pending);
   std::deque<ovnCUdsRoot> queue;
   queue.swap(m_maskQueue);
-  for (auto& [oid, p] : pending)
-    if (!p.source.IsNull() && !p.target.IsNull()) Link(p.source, p.target);
-  for (ovnCUdsRoot& entry : queue) ovnCUdsSynchCtxt::ClearChangeMasks(entry.GetRecord());
+  // Each store's sync-log entries and cleared masks go in as one
+  // transaction: outside one every write is flushed on its own. A failure
+  // on the way keeps the pairs linked before it, as single writes would.
+  ovnCUDSLocalTrans inA(m_pOwner->GetLocalStore()->GetContext(), false);
+  ovnCUDSLocalTrans inB(m_pOwner->GetRemoteStore()->GetContext(), false);
+  // Without a transaction the writes go one by one.
+  if (inA.Start() == 0) inB.Start();
+  try {
+    for (auto& [oid, p] : pending)
+      if (!p.source.IsNull() && !p.target.IsNull()) Link(p.source, p.target);
+    for (ovnCUdsRoot& entry : queue) ovnCUdsSynchCtxt::ClearChangeMasks(entry.GetRecord());
+  } catch (...) {
+    inB.End(true);
+    inA.End(true);
+    throw;
+  }
+  UdsCheck(inB.End(true));
+  UdsCheck(inA.End(true));
   return true;
 }
 

@@ -1160,3 +1160,74 @@ TEST_F(SyncTest, ARouteTheStoreDoesNotKeepIsNeitherBuiltNorPaired) {
   EXPECT_EQ(0, Count<ovnCUdsRouteSegment>(a_));
   EXPECT_TRUE(a_.ReadSyncLogOrThrow().empty());
 }
+
+namespace {
+
+// Skips the first write of every new record of one table.
+struct SkipNew : ovnCUDSNotificationSink {
+  explicit SkipNew(int32_t table) : table(table) {}
+  int32_t OnNotify(ovnCUDSEventArgs* args) override {
+    ovnCUDSRecord* r = args->GetRecord();
+    return args->GetCode() == ovnNotifyBeforeWrite && r && r->GetObjectType() == table &&
+                   r->GetOID() == 0
+               ? UDS_S_SKIP
+               : 0;
+  }
+  int32_t table;
+};
+
+}  // namespace
+
+TEST_F(SyncTest, AnObjectTheTargetStoreDoesNotKeepIsNeitherPairedNorTriedAgain) {
+  struct Case {
+    const char* what;
+    uint32_t flags;
+    int32_t table;
+    int32_t (*fill)(ovnCUdsStore&);  // the object's entry id
+    int (*count)(ovnCUdsStore&);
+  };
+  const Case cases[] = {
+      {"waypoint", ovnCUdsSynchCtxt::kSynchWayPoints, 1005,
+       [](ovnCUdsStore& b) { return EntryId(NewWayPoint(b, u"Hut", 46, 7)); },
+       Count<ovnCUdsWayPoint>},
+      {"track", ovnCUdsSynchCtxt::kSynchTracks, 1017,
+       [](ovnCUdsStore& b) {
+         return EntryId(NewTrack(b, u"Ridge", {3, 2}));
+       },
+       [](ovnCUdsStore& a) {
+         return Count<ovnCUdsTrack>(a) + Count<ovnCUdsTrackSegment>(a) + CountRows(a);
+       }},
+      {"geocache", ovnCUdsSynchCtxt::kSynchGeoCaches, 1014,
+       [](ovnCUdsStore& b) {
+         auto cache = b.CreateOrThrow<ovnCUdsGeoCache>();
+         EXPECT_TRUE(cache.CacheID().Set(u"GC9"));
+         cache.WayPoint().SetOrThrow(NewWayPoint(b, u"GC9", 50, 8));
+         cache.WriteOrThrow();
+         return EntryId(cache);
+       },
+       Count<ovnCUdsGeoCache>},
+      {"category", ovnCUdsSynchCtxt::kSynchCategoriesAndPOIs, 1008,
+       [](ovnCUdsStore& b) { return EntryId(NewCategory(b, u"Huts", u"device")); },
+       Count<ovnCUdsCategory>},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    const int32_t source = c.fill(b_);
+    ovnCUDSObjectPtr<SkipNew> sink(new SkipNew(c.table));
+    ASSERT_TRUE(a_.GetContext()->RegisterNotificationSink(sink.get()));
+    ovnCUdsSynchCtxt ctx;
+    EXPECT_TRUE(Once(a_, b_, 2, c.flags, &ctx));
+    EXPECT_EQ(0, ctx.GetProcessedCount());
+    EXPECT_EQ(0, c.count(a_));
+    // What it uses (a tag, a waypoint) may be paired; the object is not.
+    EXPECT_EQ(0u, Paired(b_).count(source));
+    // Kept the next time, and then paired.
+    a_.GetContext()->UnregisterNotificationSink(sink.get());
+    EXPECT_TRUE(Once(a_, b_, 2, c.flags, &ctx));
+    EXPECT_EQ(1, ctx.GetProcessedCount());
+    EXPECT_GT(c.count(a_), 0);
+    EXPECT_EQ(1u, Paired(b_).count(source));
+  }
+}
