@@ -1128,33 +1128,42 @@ bool ovnCUdsSynchCtxt::SynchTrackPoints(ovnCUdsTrackSegment source, ovnCUdsTrack
   ovnCUdsStore* store = GetTargetStore();
   if (!store) return false;
   constexpr size_t kBatchBytes = 65536;
-  // A point's values (its data fields, the last field being its object id)
-  // and their size as the batch counts it.
-  auto valuesOf = [](ovnCUDSRecord* record, std::vector<ovnCStdVariant>& out) {
-    size_t bytes = 0;
-    const int32_t count = record->GetFieldCount() - 1;
-    for (int32_t n = 1; n <= count; ++n) {
-      const ovnCStdVariant* v = record->GetField(static_cast<uint16_t>(n));
-      out.push_back(v ? *v : ovnCStdVariant());
-      bytes += 16;
-    }
-    return bytes;
-  };
-  auto points = source.Points();
-  bool more = true;
-  while (more) {
+  // A point's values are its data fields, the last field being its object
+  // id; the batch counts 16 bytes a value. The points come straight from
+  // the segment's rowset, each record read in place, and a batch's values
+  // lie in one array, a point after another.
+  ovnCUDSObjectPtr<ovnCUDSRowset> points;
+  UdsCheck(source.GetRecord()->EnumBoundRecords(101901, nullptr, points.Receive(), ovnbrfChildren));
+  if (!points) throw ovnCUDSException(UDS_E_INTERNAL);
+  std::vector<ovnCStdVariant> batch;
+  size_t fields = 0;
+  int32_t moved = UdsCheck(points->MoveFirst());
+  while (moved != UDS_S_NOMOREROWS) {
     // Read a batch, then write it.
-    std::vector<std::vector<ovnCStdVariant>> batch;
-    size_t bytes = 0;
-    while (bytes < kBatchBytes && (more = points.MoveNextOrThrow())) {
-      batch.emplace_back();
-      bytes += valuesOf(points.GetCurrentOrThrow().GetRecord(), batch.back());
+    batch.clear();
+    while (moved != UDS_S_NOMOREROWS && batch.size() * 16 < kBatchBytes) {
+      ovnCUDSRecordPtr record;
+      UdsCheck(points->GetRecord(record.Receive()));
+      if (!record) throw ovnCUDSException(UDS_E_INTERNAL);
+      const int32_t count = record->GetFieldCount() - 1;
+      if (fields == 0) {
+        fields = count > 0 ? static_cast<size_t>(count) : 0;
+        if (fields == 0) return true;
+        batch.reserve((kBatchBytes / 16 / fields + 1) * fields);
+      }
+      for (size_t n = 1; n <= fields; ++n) {
+        const ovnCStdVariant* v =
+            static_cast<int32_t>(n) <= count ? record->GetField(static_cast<uint16_t>(n)) : nullptr;
+        batch.push_back(v ? *v : ovnCStdVariant());
+      }
+      record.Release();
+      moved = UdsCheck(points->MoveNext());
     }
-    for (const auto& values : batch) {
+    for (size_t at = 0; at < batch.size(); at += fields) {
       auto point = store->CreateOrThrow<ovnCUdsTrackPoint>();
-      for (size_t n = 0; n < values.size(); ++n) {
-        if (values[n].IsNull()) continue;
-        if (!point.GetRecord()->SetField(static_cast<uint16_t>(n + 1), values[n]))
+      for (size_t n = 0; n < fields; ++n) {
+        if (batch[at + n].IsNull()) continue;
+        if (!point.GetRecord()->SetField(static_cast<uint16_t>(n + 1), batch[at + n]))
           throw ovnCUDSException(UDS_E_NOFIELDORDINAL);
       }
       point.Ref<ovnCUdsTrackSegment>(101901).SetOrThrow(target);
