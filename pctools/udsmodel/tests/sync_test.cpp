@@ -1053,7 +1053,9 @@ TEST_F(SyncTest, ContactsCarryTheirFieldsAndAddressesButNotTwelveToFourteen) {
   for (uint16_t n : {12, 13, 14}) EXPECT_TRUE(copy.Long(n).IsNull()) << n;
 
   // The PC's copy has two addresses; the device's contact gets only its
-  // third and loses its id.
+  // third and loses field 2. Its GUID cannot go: the store never rewrites
+  // a record-id field of a stored record, so the nulled GUID stays in the
+  // device's store, and the PC's copy keeps it too.
   for (int32_t n : {1, 2}) {
     auto address = a_.CreateOrThrow<ovnCUdsAddress>();
     ASSERT_TRUE(address.Str(2).Set(ce::from_utf8("pc " + std::to_string(n)).c_str()));
@@ -1068,6 +1070,7 @@ TEST_F(SyncTest, ContactsCarryTheirFieldsAndAddressesButNotTwelveToFourteen) {
   third.WriteOrThrow();
   contact.Address(3).SetOrThrow(third);
   ASSERT_EQ(0, contact.Str(2).SetNull());
+  ASSERT_EQ(0, contact.UID().SetNull());
   contact.WriteOrThrow();
   ASSERT_TRUE(Once(a_, b_, 2, flags));
   all = a_.GetContacts();
@@ -1077,6 +1080,10 @@ TEST_F(SyncTest, ContactsCarryTheirFieldsAndAddressesButNotTwelveToFourteen) {
   EXPECT_EQ("pc 2", Narrow(copy.Address(2).Get().Str(2).Get()));
   EXPECT_EQ("device 3", Narrow(copy.Address(3).Get().Str(2).Get()));
   EXPECT_TRUE(copy.Str(2).IsNull());
+  EXPECT_EQ(0x1234u, copy.UID().Get().Data1);
+  auto again = b_.GetContacts();
+  ASSERT_TRUE(again.MoveNextOrThrow());
+  EXPECT_EQ(0x1234u, again.GetCurrentOrThrow().UID().Get().Data1);
   EXPECT_FALSE(all.MoveNextOrThrow());
 }
 
