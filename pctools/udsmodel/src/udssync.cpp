@@ -293,6 +293,11 @@ bool ovnCUdsSynchCtxt::Attach(ovnCUdsStore* local, ovnCUdsStore* remote) {
 }
 
 void ovnCUdsSynchCtxt::NewPartnership() {
+  // Each store's cleared log and new id go in as one change.
+  ovnCUDSLocalTrans inA(m_pA->GetContext(), false);
+  ovnCUDSLocalTrans inB(m_pB->GetContext(), false);
+  UdsCheck(inA.Start());
+  UdsCheck(inB.Start());
   UdsCheck(m_pA->GetStore()->ClearSyncLog());
   UdsCheck(m_pB->GetStore()->ClearSyncLog());
   GUID id{};
@@ -307,6 +312,8 @@ void ovnCUdsSynchCtxt::NewPartnership() {
     throw;
   }
   CoTaskMemFree(text);
+  UdsCheck(inB.End(true));
+  UdsCheck(inA.End(true));
 }
 
 bool ovnCUdsSynchCtxt::Run(int32_t mode, uint32_t flags) {
