@@ -3,7 +3,7 @@
 // same records directly: 1,000 waypoints with their positions, and one
 // track of 20,000 points (written in one transaction, as the copy does), copied from a filled store
 // into an empty one (one import each) and written straight into another empty one. Each repetition
-// works on fresh target stores; the counters are the medians of three repetitions' ratios, and the
+// works on fresh target stores; the counters are the medians of five repetitions' ratios, and the
 // labels say whether they hold (the copy within 3x of the direct writes for waypoints, 1.5x for
 // track points).
 #include <benchmark/benchmark.h>
@@ -27,7 +27,7 @@ namespace {
 
 constexpr int kWayPoints = 1000;
 constexpr int kTrackPoints = 20000;
-constexpr int kRepetitions = 3;
+constexpr int kRepetitions = 5;
 
 void WriteWayPoints(ovnCUdsStore& store) { FillWayPoints(store, kWayPoints); }
 
