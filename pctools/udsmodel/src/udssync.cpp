@@ -6,6 +6,7 @@
 #include <ce/files.h>
 #include <ce/wstr.h>
 
+#include <algorithm>
 #include <vector>
 
 ovnCRemoteAPI* UdsTakeRemoteApi();
@@ -1143,30 +1144,34 @@ bool ovnCUdsSynchCtxt::SynchTrackPoints(ovnCUdsTrackSegment source, ovnCUdsTrack
   UdsCheck(source.GetRecord()->EnumBoundRecords(101901, nullptr, points.Receive(), ovnbrfChildren));
   if (!points) throw ovnCUDSException(UDS_E_INTERNAL);
   std::vector<ovnCStdVariant> batch;
-  size_t fields = 0;
+  size_t fields = 0, rows = 0;
+  bool first = true;
   int32_t moved = UdsCheck(points->MoveFirst());
   while (moved != UDS_S_NOMOREROWS) {
     // Read a batch, then write it.
     batch.clear();
-    while (moved != UDS_S_NOMOREROWS && batch.size() * 16 < kBatchBytes) {
+    rows = 0;
+    while (moved != UDS_S_NOMOREROWS && rows * fields * 16 < kBatchBytes) {
       ovnCUDSRecordPtr record;
       UdsCheck(points->GetRecord(record.Receive()));
       if (!record) throw ovnCUDSException(UDS_E_INTERNAL);
       const int32_t count = record->GetFieldCount() - 1;
-      if (fields == 0) {
+      if (first) {
+        first = false;
         fields = count > 0 ? static_cast<size_t>(count) : 0;
-        if (fields == 0) return true;
-        batch.reserve((kBatchBytes / 16 / fields + 1) * fields);
+        batch.reserve((kBatchBytes / 16 / std::max<size_t>(fields, 1) + 1) * fields);
       }
       for (size_t n = 1; n <= fields; ++n) {
         const ovnCStdVariant* v =
             static_cast<int32_t>(n) <= count ? record->GetField(static_cast<uint16_t>(n)) : nullptr;
         batch.push_back(v ? *v : ovnCStdVariant());
       }
+      ++rows;
       record.Release();
       moved = UdsCheck(points->MoveNext());
     }
-    for (size_t at = 0; at < batch.size(); at += fields) {
+    for (size_t row = 0; row < rows; ++row) {
+      const size_t at = row * fields;
       auto point = store->CreateOrThrow<ovnCUdsTrackPoint>();
       for (size_t n = 0; n < fields; ++n) {
         if (batch[at + n].IsNull()) continue;
