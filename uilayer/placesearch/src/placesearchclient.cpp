@@ -51,8 +51,7 @@ CPlaceSearchClient::~CPlaceSearchClient() {
   m_selection.reset();
 }
 
-void CPlaceSearchClient::SetRequestContext(kxCDbMapImage* image, int32_t kind,
-                                           ovnBCPlace* parent) {
+void CPlaceSearchClient::SetRequestContext(kxCDbMapImage* image, int32_t kind, ovnBCPlace* parent) {
   m_image = image;
   m_contextKind = kind;
   m_contextParent = parent;
@@ -250,9 +249,10 @@ bool CPlaceSearchClient::RefreshGroupEntries(int32_t count, bool refresh) {
   m_lists[kGroupEntries].Clear();
   auto* group = dynamic_cast<ovnCGroupPlace*>(m_group);
   if (group == nullptr || !EnsureSelection(false)) return false;
+  // The group's index is that of the database the groups came from.
   ovnCGroupRequest request(m_requestWord, 0, OVN_REQUEST_GROUP_MEMBERS, count,
                            m_filter ? m_filter->c_str() : "", group,
-                           Area(m_contextParent == nullptr, group->GetGroupIndex()));
+                           Area(false, group->GetGroupIndex()));
   return Run(&request, kGroupEntries);
 }
 
@@ -264,8 +264,7 @@ bool CPlaceSearchClient::SelectGroupEntry(ovnBCPlace* entry) {
   if (member == nullptr || !EnsureSelection(false)) return false;
   ovnPOIDetailRequestOptions_t area;
   GetSearchCentre(&area.lon, &area.lat);
-  ovnCGroupDetailRequest request(0, 0, OVN_REQUEST_GROUP_DETAIL, 1, member->GetName(), entry,
-                                 area);
+  ovnCGroupDetailRequest request(0, 0, OVN_REQUEST_GROUP_DETAIL, 1, member->GetName(), entry, area);
   if (!Run(&request, kGroupEntryDetail)) return false;
   if (m_lists[kGroupEntryDetail].GetCount() > 0)
     m_groupEntryDetail = m_lists[kGroupEntryDetail].GetAt(0);

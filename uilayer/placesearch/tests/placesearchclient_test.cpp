@@ -84,7 +84,8 @@ TEST_F(PlaceSearchTown, CategoriesThenPointsNearTheCentreThenTheDetail) {
   ASSERT_TRUE(client.RefreshCategories(true));
   EXPECT_TRUE(client.HasSelection());  // the type-3 image was taken by itself
   EXPECT_EQ(client.GetRequestKind(), 2);
-  const std::vector<std::string> categories = Names(client.Results(CPlaceSearchClient::kCategories));
+  const std::vector<std::string> categories =
+      Names(client.Results(CPlaceSearchClient::kCategories));
   for (const std::string& c : trekdemo::DemoTown().categories)
     EXPECT_NE(std::find(categories.begin(), categories.end(), c), categories.end()) << c;
 
@@ -117,6 +118,16 @@ TEST_F(PlaceSearchTown, CategoriesThenPointsNearTheCentreThenTheDetail) {
   EXPECT_TRUE(client.GetPlaceName(narrow, 12));
   EXPECT_STREQ(narrow, "Market Cafe");
   EXPECT_FALSE(client.GetPlaceName(narrow, 11));
+  // The point's address is one of its detail texts.
+  const trekdemo::StreetHit hit = trekdemo::NearestStreet(trekdemo::DemoTown(), cafe.at);
+  ASSERT_GE(hit.street, 0);
+  const std::string address =
+      std::to_string(hit.houseNumber) + " " + trekdemo::DemoTown().streets[hit.street].name;
+  char t1[256] = {}, t2[256] = {}, t3[256] = {};
+  ASSERT_TRUE(client.GetPlaceText1(t1, sizeof t1));
+  ASSERT_TRUE(client.GetPlaceText2(t2, sizeof t2));
+  ASSERT_TRUE(client.GetPlaceText3(t3, sizeof t3));
+  EXPECT_TRUE(address == t1 || address == t2 || address == t3) << t1 << "|" << t2 << "|" << t3;
 
   // A text searches the points by name near the centre.
   client.SetCategory(nullptr);
@@ -178,6 +189,37 @@ TEST_F(PlaceSearchTown, ANewRequestContextBuildsANewSelection) {
   ASSERT_TRUE(client.RefreshCategories(true));
   EXPECT_TRUE(client.HasSelection());
   EXPECT_GT(client.Results(CPlaceSearchClient::kCategories).GetCount(), 0);
+}
+
+TEST_F(PlaceSearchTown, ClearingTheCategoryListsForgetsTheirChosenRecords) {
+  CPlaceSearchClient client;
+  ASSERT_TRUE(client.RefreshCategories(true));
+  client.SetCategory(Category(client, "Fuel"));
+  ASSERT_NE(client.GetCategory(), nullptr);
+  // The chosen category lived in list 0: nothing may point at it after.
+  client.SetStateWord(0);
+  EXPECT_EQ(client.GetCategory(), nullptr);
+  EXPECT_FALSE(client.RefreshSubcategories(true));
+  EXPECT_EQ(client.Results(CPlaceSearchClient::kSubcategories).GetCount(), 0);
+}
+
+TEST_F(PlaceSearchTown, GroupsOfTheTownsPlaceDatabase) {
+  CPlaceSearchClient client;
+  ASSERT_TRUE(client.RefreshCategories(true));  // the request context
+  ASSERT_TRUE(client.RefreshGroups(20, true));
+  PlaceOutput& groups = client.Results(CPlaceSearchClient::kGroups);
+  ASSERT_GT(groups.GetCount(), 0);
+  auto* group = dynamic_cast<ovnCGroupPlace*>(groups.GetAt(0));
+  ASSERT_NE(group, nullptr);
+  EXPECT_STREQ(group->GetName(), "n0");  // the streets, then the points
+  EXPECT_EQ(group->GetMemberCount(), 45);
+  client.SetGroup(group);
+  EXPECT_TRUE(client.RefreshGroupEntries(20, true));
+  // Without a group there are no entries.
+  client.ClearGroupLists();
+  EXPECT_EQ(client.GetGroup(), nullptr);
+  EXPECT_FALSE(client.HasSelection());
+  EXPECT_FALSE(client.RefreshGroupEntries(20, true));
 }
 
 TEST_F(PlaceSearchTown, TheSharedClientIsMadeOnceInTheMap) {

@@ -60,8 +60,8 @@ bool AddTextItem(PegThing* row, const WCHAR* text, uint16_t id, uint16_t bitmapI
   return true;
 }
 
-bool AddTextItemById(PegThing* row, uint16_t textId, uint16_t id, uint16_t bitmapId,
-                     uint8_t colour, uint32_t userValue, uint32_t style) {
+bool AddTextItemById(PegThing* row, uint16_t textId, uint16_t id, uint16_t bitmapId, uint8_t colour,
+                     uint32_t userValue, uint32_t style) {
   const WCHAR* text = PegLookupString(textId);
   return AddTextItem(row, text != nullptr ? text : u"", id, bitmapId, colour, userValue, style);
 }
@@ -69,8 +69,8 @@ bool AddTextItemById(PegThing* row, uint16_t textId, uint16_t id, uint16_t bitma
 bool AddTextItems(PegThing* row, const WCHAR* const* texts, size_t count, uint16_t firstId,
                   uint16_t bitmapId, uint8_t colour, uint32_t userValue, uint32_t style) {
   for (size_t i = 0; i < count; ++i)
-    if (!AddTextItem(row, texts[i], static_cast<uint16_t>(firstId + i), bitmapId, colour,
-                     userValue, style))
+    if (!AddTextItem(row, texts[i], static_cast<uint16_t>(firstId + i), bitmapId, colour, userValue,
+                     style))
       return false;
   return true;
 }

@@ -38,7 +38,9 @@ void MapPosition(double* longitude, double* latitude) {
   *latitude = here.latitude;
 }
 
-bool Confirmed(WORD question) { return NavDialog(kDialogQuestion, NavText(question)) == kDialogYes; }
+bool Confirmed(WORD question) {
+  return NavDialog(kDialogQuestion, NavText(question)) == kDialogYes;
+}
 
 }  // namespace
 
@@ -62,7 +64,8 @@ void RegisterNavMenuTexts() {
 }
 
 int NavDialog(uint16_t screen, const WCHAR* text) {
-  if (CScreenController* c = GetScreenController()) return c->ShowDialog(screen, kDialogText, text, 1, 1);
+  if (CScreenController* c = GetScreenController())
+    return c->ShowDialog(screen, kDialogText, text, 1, 1);
   return ShowMessageBox(screen, kDialogText, text);
 }
 

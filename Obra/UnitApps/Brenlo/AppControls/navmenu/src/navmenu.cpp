@@ -15,10 +15,12 @@ int32_t BuildNavigationMenu(PegThing* menuScreen, bool countOnly, NavMenu* out) 
   int32_t count = 0;
   const auto add = [&](WORD text, int32_t id, auto make) {
     ++count;
-    if (!countOnly) list.push_back(std::make_unique<NavMenuEntry>(NavMenuEntry{NavText(text), id, make()}));
+    if (!countOnly)
+      list.push_back(std::make_unique<NavMenuEntry>(NavMenuEntry{NavText(text), id, make()}));
   };
   add(522, 1, [] {
-    return std::make_unique<CCreateWaypointCommand>(CurrentMapControl(), kCreateWaypointCode, false);
+    return std::make_unique<CCreateWaypointCommand>(CurrentMapControl(), kCreateWaypointCode,
+                                                    false);
   });
   add(459, 2, [] { return std::make_unique<CBacktrackCommand>(); });
   if (CRouteManager::Instance()->HasActiveRoute())

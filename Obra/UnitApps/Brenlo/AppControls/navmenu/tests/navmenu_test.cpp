@@ -194,8 +194,8 @@ TEST_F(NavCommands, CreateWaypointFillsTheSlotAndOpensTheEditor) {
   GetEditedItemSlot().Reset();
   host.Drawn();
   RunOnUi([&] { CreateWaypointCommand(CCreateWaypointCommand(&map, 12, false)); });
-  EXPECT_TRUE(Host::Has({Host::Joined(host.Drawn())},
-                        u"The point limit for this unit has been reached."));
+  EXPECT_TRUE(
+      Host::Has({Host::Joined(host.Drawn())}, u"The point limit for this unit has been reached."));
   Host::Script(Tap(126, 220));
   EXPECT_FALSE(GetEditedItemSlot().marked);
 }

@@ -60,7 +60,8 @@ std::vector<std::u16string> CMapControl::NamedPlacesAt(double longitude, double 
     const char* name = item != nullptr ? item->GetName() : nullptr;
     if (name == nullptr || name[0] == 0) continue;
     std::u16string wide;
-    for (const char* c = name; *c != 0; ++c) wide += static_cast<char16_t>(static_cast<uint8_t>(*c));
+    for (const char* c = name; *c != 0; ++c)
+      wide += static_cast<char16_t>(static_cast<uint8_t>(*c));
     out.push_back(std::move(wide));
   }
   return out;
