@@ -209,12 +209,27 @@ TEST_F(PlaceSearchTown, GroupsOfTheTownsPlaceDatabase) {
   ASSERT_TRUE(client.RefreshGroups(20, true));
   PlaceOutput& groups = client.Results(CPlaceSearchClient::kGroups);
   ASSERT_GT(groups.GetCount(), 0);
-  auto* group = dynamic_cast<ovnCGroupPlace*>(groups.GetAt(0));
-  ASSERT_NE(group, nullptr);
-  EXPECT_STREQ(group->GetName(), "n0");  // the streets, then the points
-  EXPECT_EQ(group->GetMemberCount(), 45);
-  client.SetGroup(group);
-  EXPECT_TRUE(client.RefreshGroupEntries(20, true));
+  ASSERT_EQ(groups.GetCount(), 2);
+  // The streets, then the points of interest.
+  auto* streets = dynamic_cast<ovnCGroupPlace*>(groups.GetAt(0));
+  auto* points = dynamic_cast<ovnCGroupPlace*>(groups.GetAt(1));
+  ASSERT_TRUE(streets != nullptr && points != nullptr);
+  EXPECT_EQ(points->GetMemberCount(), static_cast<int32_t>(trekdemo::DemoTown().pois.size()));
+  // The points near the centre, nearest first; an entry's detail.
+  const trekdemo::Poi& cafe = PoiNamed("Market Cafe");
+  CPlaceSearchClient::SetSearchCentre(cafe.at.lon, cafe.at.lat);
+  client.SetGroup(points);
+  ASSERT_TRUE(client.RefreshGroupEntries(20, true));
+  PlaceOutput& entries = client.Results(CPlaceSearchClient::kGroupEntries);
+  ASSERT_EQ(entries.GetCount(), static_cast<int32_t>(trekdemo::DemoTown().pois.size()));
+  auto* first = dynamic_cast<ovnCGroupMemberPlace*>(entries.GetAt(0));
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(first->GetName(), "Market Cafe");
+  ASSERT_TRUE(client.SelectGroupEntry(first));
+  EXPECT_EQ(client.GetGroupEntry(), first);
+  auto* detail = dynamic_cast<ovnCGroupDetailPlace*>(client.GetGroupEntryDetail());
+  ASSERT_NE(detail, nullptr);
+  EXPECT_NEAR(detail->GetPosition().lat, cafe.at.lat, 1e-4);
   // Without a group there are no entries.
   client.ClearGroupLists();
   EXPECT_EQ(client.GetGroup(), nullptr);
