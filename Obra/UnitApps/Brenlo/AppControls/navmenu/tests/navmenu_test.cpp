@@ -175,6 +175,7 @@ TEST_F(NavCommands, CreateWaypointFillsTheSlotAndOpensTheEditor) {
   ASSERT_NE(slot.holder.GetItem(), nullptr);
   EXPECT_EQ(slot.holder.GetItem()->State(), ItemNew);
   // Flow event 12 from the map page opens the editor.
+  Host::Script("snap navmenu_create_waypoint");
   EXPECT_EQ(host.Stack().front(), 106);
   EXPECT_TRUE(Host::Has(host.Drawn(), u"Waypoint editor 106"));
 
@@ -206,12 +207,14 @@ TEST_F(NavCommands, BacktrackAsksThenReportsAnEmptyTrack) {
   FakeMap map;
   // No route: "Start Backtrack?"; no keeps everything.
   RunOnUi([] { BacktrackCommand(); });
+  Host::Script("snap navmenu_backtrack_question");
   EXPECT_TRUE(Host::Has({Host::Joined(host.Drawn())}, u"Start Backtrack?"));
   Host::Script(kNo);
   EXPECT_EQ(host.Stack().front(), 23);
   // Yes with no track points: the notice.
   RunOnUi([] { BacktrackCommand(); });
   Host::Script(kYes);
+  Host::Script("snap navmenu_backtrack_empty");
   EXPECT_TRUE(Host::Has({Host::Joined(host.Drawn())}, u"Insufficient Track Points for Backtrack"));
   Host::Script("wait 1000; key 0x0D; idle");
   EXPECT_FALSE(CRouteManager::Instance()->HasActiveRoute());
