@@ -29,7 +29,6 @@ my %EXCEPT = (
   kxInstallBlockDecoderCallbacks => 'every block source names its decoders itself',
   # Screens that do not exist yet answer these.
   SetUdsOpenHandler => 'the screens ask the user when the user store fails to open',
-  SetDeclinationCallback => 'the map control of the map screens installs it after building its widget',
   UdsSetScreenHook => 'the screens answer the user data layer\'s questions',
   # Platform calls the application's screens make; no screen program yet.
   PegInstallResources => 'platform call of the screen programs, which come later',

@@ -65,7 +65,15 @@ class kxCDbEngine::Images : public kxCDbMapSet {
   struct Image : kxCDbMapImage {
     explicit Image(std::string p) : path(std::move(p)) {}
     const char* GetPath() const override { return path.c_str(); }
+    int32_t GetType() const override { return type; }
+    bool GetBounds(double out[4]) const override {
+      if (type == 0) return false;
+      std::copy(bounds, bounds + 4, out);
+      return true;
+    }
     std::string path;
+    int32_t type = 0;
+    double bounds[4] = {};
   };
   kxCDbMapImage* GetFirstImage() override {
     m_next = 0;
@@ -228,8 +236,33 @@ int32_t kxCDbEngine::Initialise(const char* const* paths, uint16_t count, uint32
     kxCMapCatalog* catalog = m_pMapSet->Catalog();
     m_option = catalog && catalog->MapCount() > 0 && catalog->GetMapInfo(0)->routingMark != 0;
     buildCollection();
+    describeImages();
   }
   return m_bInitialised ? 0 : kFailed;
+}
+
+void kxCDbEngine::describeImages() {
+  kxCMapCatalog* catalog = m_pMapSet->Catalog();
+  for (Images::Image& image : static_cast<Images*>(m_pImages.get())->m_images) {
+    bool base = false, places = false;
+    for (uint16_t i = 0; catalog && i < catalog->MapCount(); ++i) {
+      const kxMapInfo_t* m = catalog->GetMapInfo(i);
+      if (!m->loaded || kxStrICmp(m->imageId.c_str(), image.path.c_str()) != 0) continue;
+      // The box as the map views take it: latitudes negated, each pair ordered.
+      const double box[4] = {m->bounds[0], m->bounds[1], -m->bounds[3], -m->bounds[2]};
+      if (image.type == 0) {
+        std::copy(box, box + 4, image.bounds);
+      } else {
+        image.bounds[0] = std::min(image.bounds[0], box[0]);
+        image.bounds[1] = std::max(image.bounds[1], box[1]);
+        image.bounds[2] = std::min(image.bounds[2], box[2]);
+        image.bounds[3] = std::max(image.bounds[3], box[3]);
+      }
+      base |= m->imageType == 1;
+      places |= m->searchGroups != nullptr && !m->searchGroups->groups.empty();
+      image.type = places ? 3 : base ? 1 : 2;
+    }
+  }
 }
 
 void kxCDbEngine::buildCollection() {

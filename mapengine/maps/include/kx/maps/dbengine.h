@@ -36,6 +36,15 @@ class kxCDbMapImage {
   virtual ~kxCDbMapImage() = default;
   // 8-bit path: folder, backslash, file name.
   virtual const char* GetPath() const = 0;
+  // What the loaded image holds: 3 a place database (search groups), else
+  // 1 the base map, else 2 added maps; 0 nothing loaded from it.
+  virtual int32_t GetType() const { return 0; }
+  // The box of its loaded maps: x from, x to, then y from, y to in the
+  // engine's units (y the negated latitude); false when none was loaded.
+  virtual bool GetBounds(double bounds[4]) const {
+    (void)bounds;
+    return false;
+  }
 };
 
 // The engine's loaded map images; one iteration shared by all callers.
@@ -122,6 +131,7 @@ class kxCDbEngine {
   class Images;
   bool hasMapOfKind(int32_t kind);
   void buildCollection();
+  void describeImages();
 
   bool m_bInitialised = false;
   kxCMapCollection* m_pCollection = nullptr;

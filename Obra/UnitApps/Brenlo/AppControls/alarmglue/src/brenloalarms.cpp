@@ -4,6 +4,8 @@
 // the alarm the component holds under that name.
 #include "appcontrols/brenloalarms.h"
 
+#include "standins/route.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -253,6 +255,31 @@ int32_t CBrenloAlarms::DisableAlarm(const WCHAR* name) {
     return 0;
   }
   return -1;
+}
+
+bool CBrenloAlarms::SetRouteAlarms(const CRoute* route, bool set) {
+  if (route == nullptr) return false;
+  for (const CRoutePoint& p : route->points) {
+    if (p.alarm == 0) continue;
+    const WCHAR* name = p.name.c_str();
+    if (!set) {
+      RemoveAlarm(name);
+      RemoveAlarm((p.name + u"_" + NavText(447)).c_str());
+      continue;
+    }
+    switch (p.kind) {
+      case kRoutePointWaypoint: AddWaypointProximityAlarm(name, p.longitude, p.latitude, 1); break;
+      case kRoutePointGeocache: AddGeocacheProximityAlarm(name, p.longitude, p.latitude, 1); break;
+      case kRoutePointLocation: AddLocationProximityAlarm(name, p.longitude, p.latitude, 1); break;
+      default: return false;
+    }
+  }
+  const std::u16string offCourse = std::u16string(NavText(780)) + u"_" + route->name;
+  if (set)
+    AddOffCourseAlarm(offCourse.c_str(), 1);
+  else
+    RemoveAlarm(offCourse.c_str());
+  return true;
 }
 
 int32_t CBrenloAlarms::RemoveAlarm(const WCHAR* name) {

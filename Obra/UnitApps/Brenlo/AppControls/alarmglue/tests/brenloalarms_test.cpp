@@ -13,6 +13,7 @@
 #include "navcommon/usersettings.h"
 #include "ovnerrorlog.h"
 #include "ovnmanager.h"
+#include "standins/route.h"
 
 namespace {
 
@@ -176,6 +177,36 @@ TEST_F(AlarmGlue, RemoveAndDisableByExactName) {
 // Found when the glue was first built: it numbered its alarms itself, so
 // once the component held an alarm the glue had not sent, remove and
 // disable addressed another alarm. The ids now come from the component.
+TEST_F(AlarmGlue, RouteAlarmsArmTheFlaggedPointsAndTheOffCourseAlarm) {
+  Start(new ovnCAlarmComponent());
+  SetProfile(0, 150, 50);
+  CRoute route;
+  route.name = u"Loop";
+  route.Append({kRoutePointWaypoint, u"P", 700000, 4600000, 1});
+  route.Append({kRoutePointWaypoint, u"Q", 700100, 4600000, 0});  // no alarm asked
+  ASSERT_TRUE(Glue().SetRouteAlarms(&route, true));
+  EXPECT_NE(0, Glue().FindAlarmId(u"P"));
+  EXPECT_EQ(0, Glue().FindAlarmId(u"Q"));
+  EXPECT_NE(0, Glue().FindAlarmId(u"OFF COURSE_Loop"));
+  ASSERT_TRUE(Glue().SetRouteAlarms(&route, false));
+  ovnAlarmEntry_t entry;
+  EXPECT_FALSE(Glue().FindAlarm(u"P", entry));
+  EXPECT_FALSE(Glue().FindAlarm(u"OFF COURSE", entry));
+
+  // A flagged point of another kind stops at once: the points before it
+  // are armed, the off-course alarm is not.
+  CRoute odd;
+  odd.name = u"Odd";
+  odd.Append({kRoutePointWaypoint, u"A", 700000, 4600100, 1});
+  odd.Append({3, u"B", 700000, 4600200, 1});
+  odd.Append({kRoutePointWaypoint, u"C", 700000, 4600300, 1});
+  EXPECT_FALSE(Glue().SetRouteAlarms(&odd, true));
+  EXPECT_NE(0, Glue().FindAlarmId(u"A"));
+  EXPECT_EQ(0, Glue().FindAlarmId(u"C"));
+  EXPECT_EQ(0, Glue().FindAlarmId(u"OFF COURSE_Odd"));
+  EXPECT_FALSE(Glue().SetRouteAlarms(nullptr, true));
+}
+
 TEST_F(AlarmGlue, AlarmsTheComponentAlreadyHeldDoNotShiftTheIds) {
   Start(new ovnCAlarmComponent());
   SetProfile(0, 0, 0);

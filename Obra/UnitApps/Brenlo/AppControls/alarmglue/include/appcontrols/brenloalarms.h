@@ -16,6 +16,8 @@
 #include "alarms/ovnalarmcomponent.h"
 #include "ovnbccomponent.h"
 
+class CRoute;
+
 // Categories the glue files each alarm under.
 enum : int32_t {
   kAlarmCatGeocache = 1,
@@ -59,6 +61,12 @@ class CBrenloAlarms : public ovnBCComponent {
   // reaches the record's hour and minute. The id, or 0 when it was not
   // armed (so a caller never reports an alarm set that cannot ring).
   int32_t AddTimeAlarm(const ovnGPSTime_t& time, int32_t mode, uint8_t armed);
+
+  // Arms (set) or removes the proximity alarms of the route's points whose
+  // alarm flag is set, then the route's off-course alarm. False for a null
+  // route, or at once for a flagged point not a waypoint, geocache or
+  // location (the rest is left as it is).
+  bool SetRouteAlarms(const CRoute* route, bool set);
 
   // First registered alarm (ascending id) whose name contains `pattern`.
   bool FindAlarm(const WCHAR* pattern, ovnAlarmEntry_t& entry);

@@ -15,6 +15,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ui/basecontrol.h"
 #include "ui/layoutloader.h"
@@ -62,10 +64,27 @@ class ControlFactory : public ControlFactoryBase {
 // The map control base: the factory makes the last map control built the
 // current one, and a map control that goes away clears it, so nothing is
 // left pointing at a destroyed control.
+// What the menus and commands ask of the current map: whether its panning
+// cursor is shown, the cursor's position (else the view's centre) as
+// longitude and latitude, the terrain height at a position (false without
+// data) and the names of the map features at a position.
 class CMapControlBase : public CBaseControl {
  public:
   using CBaseControl::CBaseControl;
   ~CMapControlBase() override;
+  virtual bool IsMapCursorShown() const { return false; }
+  virtual bool GetMapCenter(double* longitude, double* latitude) const {
+    (void)longitude, (void)latitude;
+    return false;
+  }
+  virtual bool GetMapElevationAt(double longitude, double latitude, double* metres) const {
+    (void)longitude, (void)latitude, (void)metres;
+    return false;
+  }
+  virtual std::vector<std::u16string> NamedPlacesAt(double longitude, double latitude) const {
+    (void)longitude, (void)latitude;
+    return {};
+  }
 };
 constexpr uint16_t kMapControlClass = 3124;
 CMapControlBase* CurrentMapControl();
