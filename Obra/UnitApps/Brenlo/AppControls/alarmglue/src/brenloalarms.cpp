@@ -91,6 +91,7 @@ void CBrenloAlarms::OnRegistered(ovnBCComponent* consumer, ovnBCComponent*, ovnD
 }
 
 bool CBrenloAlarms::SendAndWait(ovnAlarmCommand_t& command) {
+  std::lock_guard<std::recursive_mutex> sending(m_sendLock);
   ovnCData<ovnAlarmCommand_t> data(ALARM_DATA_ID);
   data.Store(command);
   ResetEvent(m_hEvent);
@@ -105,12 +106,15 @@ bool CBrenloAlarms::ReadRegistered(ovnRegisteredAlarms_t& out) {
   SendAndWait(refresh);
   std::lock_guard<std::mutex> g(m_lock);
   if (m_pRegistered == nullptr) return false;
-  static_cast<ovnCData<ovnRegisteredAlarms_t>*>(m_pRegistered)->GetRecord(out);
+  // The alarm thread stores a new list under the data's lock.
+  static_cast<ovnCData<ovnRegisteredAlarms_t>*>(m_pRegistered)->Load(out);
   return true;
 }
 
 int32_t CBrenloAlarms::AddAlarm(ovnCAlarm* alarm, int32_t category) {
   std::unique_ptr<ovnCAlarm> owned(alarm);
+  // The lookup, the add and the waits for its publication are one exchange.
+  std::lock_guard<std::recursive_mutex> sending(m_sendLock);
   if (alarm == nullptr || FindAlarmId(alarm->GetName().c_str()) != 0) return 0;
   ovnAlarmCommand_t command;
   command.m_nAction = ALARM_ACTION_ADD;
@@ -126,7 +130,7 @@ int32_t CBrenloAlarms::AddAlarm(ovnCAlarm* alarm, int32_t category) {
     {
       std::lock_guard<std::mutex> g(m_lock);
       if (m_pRegistered == nullptr) return 0;
-      static_cast<ovnCData<ovnRegisteredAlarms_t>*>(m_pRegistered)->GetRecord(now);
+      static_cast<ovnCData<ovnRegisteredAlarms_t>*>(m_pRegistered)->Load(now);
     }
     for (auto it = now.m_Alarms.rbegin(); it != now.m_Alarms.rend(); ++it) {
       if (it->second->GetName() != alarm->GetName() || m_names.count(it->first) != 0) continue;

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "ce/bytes.h"
+#include "ce/clock.h"
 #include "cetest/deviceroot.h"
 #include "navcommon/usersettings.h"
 #include "ovnerrorlog.h"
@@ -156,6 +159,43 @@ TEST_F(AlarmGlue, WaypointProximityArmsArrivalThenProximityUnderTheComponentsIds
   EXPECT_EQ(3, Glue().FindAlarmId(u"Q_ARRIVAL"));
   EXPECT_EQ(0, Glue().FindAlarmId(u"Q"));
   EXPECT_EQ(0, Glue().AddOffCourseAlarm(u"OFF COURSE_R", 1));
+}
+
+// Found under load: two threads sending at once shared the confirmation
+// event, so one's reset could swallow the other's confirmation (on the
+// virtual clock, which nobody moved, that sender then waited forever), and
+// the glue copied the registered list while the alarm thread replaced it.
+TEST_F(AlarmGlue, SendersOnTwoThreadsEachGetTheirConfirmation) {
+  Start(new ovnCAlarmComponent());
+  SetProfile(1, 150, 0);
+  ce::VirtualClockScope clock(5000);
+  Glue();  // made once, before the senders
+  auto sender = [this](char16_t tag) {
+    for (int i = 0; i < 40; ++i) {
+      std::u16string name = std::u16string(1, tag) + static_cast<char16_t>(u'A' + i % 26) +
+                            static_cast<char16_t>(u'0' + i / 26);
+      if (Glue().AddWaypointProximityAlarm(name.c_str(), 700000 + i, 4600000, 1) == 0) return false;
+      if (Glue().FindAlarmId(name.c_str()) == 0) return false;
+    }
+    return true;
+  };
+  auto a = std::async(std::launch::async, sender, u'x');
+  auto b = std::async(std::launch::async, sender, u'y');
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  bool done = false;
+  while (!done && std::chrono::steady_clock::now() < until) {
+    done = a.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready &&
+           b.wait_for(std::chrono::milliseconds(10)) == std::future_status::ready;
+  }
+  if (!done) {
+    // Frees a stuck sender before the test fails.
+    while (a.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready ||
+           b.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+      ce::virtual_clock_advance(100);
+  }
+  ASSERT_TRUE(done) << "a sender waited for a confirmation that never came";
+  EXPECT_TRUE(a.get());
+  EXPECT_TRUE(b.get());
 }
 
 TEST_F(AlarmGlue, RemoveAndDisableByExactName) {

@@ -96,6 +96,9 @@ class CBrenloAlarms : public ovnBCComponent {
                            ovnCData<>* data);
 
   mutable std::mutex m_lock;
+  // One command at a time: senders share the confirmation event, so a second
+  // sender's reset could swallow the first one's confirmation.
+  std::recursive_mutex m_sendLock;
   std::map<uint32_t, std::u16string> m_names;
   std::map<uint32_t, int32_t> m_categories;
   ovnCData<>* m_pRegistered = nullptr;  // the component's, borrowed
