@@ -86,7 +86,10 @@ class ovnCFWRAPI : public ovnBCRefCount {
  private:
   bool DeviceFileOpens(const std::u16string& path);
   uint64_t FreeSpace(const char16_t* path, WORD text, const char* failure);
+  // The device's "Progress"; a value equal to the last one written is not
+  // sent again (a round trip per transfer block otherwise).
   void WriteProgress(uint32_t percent);
+  uint32_t m_lastProgress = 0xFFFFFFFFu;
 };
 
 // The waits between tries and polls: Sleep unless a test puts its clock
