@@ -87,6 +87,7 @@ ovnCFWRAPI* g_instance = nullptr;
 }  // namespace
 
 void SetDeviceWait(DeviceWait wait) { g_wait = wait; }
+void WaitOnDevice(DWORD ms) { Wait(ms); }
 
 void ThrowDeviceError(const char* format, const std::vector<FormatArg>& args) {
   const std::u16string wide = ce::from_ansi(format);
