@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <sys/wait.h>
 
 #include "devicefixture.h"
+#include "storesnapshot.h"
 #include "uplift/handler.h"
 #include "uplift/update.h"
 #include "uplift/wizard.h"
@@ -54,6 +56,17 @@ std::vector<std::pair<uint32_t, uint32_t>> Requests(const std::string& log, cons
     out.emplace_back(word(0), word(8));
   }
   return out;
+}
+
+// The device's own user-data layer writes its store under the device root;
+// false when it could not run.
+bool DeviceLayerWrites(const fs::path& root) {
+  const char* bin = std::getenv("TREK_SYSTEM_DIR");
+  if (!bin || !fs::exists(std::string(bin) + "/udsmodel_devicewriter")) return false;
+  const std::string command = "DEVICE_ROOT='" + root.string() + "' timeout 60 " + bin +
+                              "/udsmodel_devicewriter write >/dev/null";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class UpliftRun : public UpliftDevice {
@@ -258,6 +271,24 @@ TEST_P(UpliftRun, ShortFreeSpaceWarnsBeforeAnyItem) {
   EXPECT_EQ(boxes[1], uplift::kLowMemoryWarning);
   EXPECT_FALSE(fs::exists(Device("HDD/small.txt")));
   EXPECT_EQ(HandlerLog().find("ovnFWSysNand"), std::string::npos);
+}
+
+// The device's store, written by the device's own layer, copied into the
+// package's "HDD\USER\": the same waypoints, geocache and logs, route in
+// order and track points.
+TEST_P(UpliftRun, DeviceStoreConvertedIntoThePackagesFolder) {
+  ASSERT_TRUE(WriteUserLayout(Device("HDD/USER").string(), "uds.bin"));
+  if (!DeviceLayerWrites(root_)) GTEST_SKIP() << "the device's user-data layer is not built";
+  ASSERT_TRUE(WriteUserLayout(pkg.host("Pkg/HDD/USER"), "uds.bin"));
+  Connect();
+  const std::string device = DeviceStoreText(rapi_->Remote());
+  ASSERT_NE(device.find("route Town Tour: ("), std::string::npos) << device;
+  ASSERT_NE(device.find("geocache Mill Wheel of GC7MILL, logs Bo Cy"), std::string::npos) << device;
+  ASSERT_NE(device.find("track Morning Walk of 40 points"), std::string::npos) << device;
+  rapi_->AddRef();
+  EXPECT_EQ(uplift::ImportUserDatabase(rapi_), 1);
+  EXPECT_EQ(LocalStoreText(u"C:\\Pkg\\HDD\\USER\\"), device);
+  EXPECT_EQ(LogLines("Done.").size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Carriers, UpliftRun, ::testing::Values(Carrier::SocketPair),
