@@ -234,27 +234,36 @@ TEST_P(UpliftRun, AbortStopsBeforeAnyDeviceChange) {
   EXPECT_FALSE(fs::exists(Device("FwHandler.log"))) << "nothing called on the device";
 }
 
-// Retry asks again; right Ctrl leaves the NAND alone.
-TEST_P(UpliftRun, RetryAsksAgainAndRightCtrlSkipsTheRepair) {
+// Retry asks again; right Ctrl, or a model outside the family that needs
+// it, leaves the NAND alone.
+TEST_P(UpliftRun, RetryAsksAgainAndRightCtrlOrAnotherFamilySkipsTheRepair) {
   WriteNand(64);
   Put("ovnFWUpd.xml", Package(""));
-  int asked = 0;
-  ce::set_message_box_hook([&](const std::u16string&, const std::u16string&, UINT) {
-    return ++asked < 3 ? 4 : 5;  // Retry twice, then Ignore
-  });
-  uplift::ovnCFWSheet sheet;
-  sheet.m_strTargetModel = u"0140";
-  sheet.m_progress.m_bRightCtrl = true;
-  auto package = std::make_unique<ce::XmlDocument>();
-  ASSERT_TRUE(package->Load(u"C:\\Pkg\\ovnFWUpd.xml"));
-  {
-    ce::VirtualClockScope clock;
-    ClockPump pump;
-    EXPECT_TRUE(uplift::RunUpdate(std::move(package), rapi_, &sheet));
+  struct Case {
+    const char16_t* model;
+    bool rightCtrl;
+  } cases[] = {{u"0140", true}, {u"0138", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ce::to_utf8(c.model));
+    int asked = 0;
+    ce::set_message_box_hook([&](const std::u16string&, const std::u16string&, UINT) {
+      return ++asked < 3 ? 4 : 5;  // Retry twice, then Ignore
+    });
+    uplift::ovnCFWSheet sheet;
+    sheet.m_strTargetModel = c.model;
+    sheet.m_progress.m_bRightCtrl = c.rightCtrl;
+    auto package = std::make_unique<ce::XmlDocument>();
+    ASSERT_TRUE(package->Load(u"C:\\Pkg\\ovnFWUpd.xml"));
+    {
+      ce::VirtualClockScope clock;
+      ClockPump pump;
+      EXPECT_TRUE(uplift::RunUpdate(std::move(package), rapi_, &sheet));
+    }
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(HandlerLog().find("ovnFWSysNandUmount"), std::string::npos);
+    EXPECT_EQ(bars.icons[uplift::kStepIconControls[1]], uplift::kStepStateIcons[2]);
+    rapi_->Disconnect();  // a successful run leaves the link open
   }
-  EXPECT_EQ(asked, 3);
-  EXPECT_EQ(HandlerLog().find("ovnFWSysNandUmount"), std::string::npos);
-  EXPECT_EQ(bars.icons[uplift::kStepIconControls[1]], uplift::kStepStateIcons[2]);
 }
 
 // A package larger than the unit's free space: the warning box, then the

@@ -1,6 +1,6 @@
-// A person updates a plugged-in unit with the wizard, end to end: the
-// sheet on the PC screen, the device process with the toolbar driver's
-// double, the handler double over a NAND image, the Gps stand-in, and a
+// A person updates a plugged-in unit with the wizard, end to end over the
+// USB cable bridge: the sheet on the PC screen, the device process with the
+// toolbar driver's double, the handler double over a NAND image, the Gps stand-in, and a
 // user store written by the device's own layer.
 #include <ce/screenhost.h>
 #include <ce/setupapi.h>
@@ -40,7 +40,6 @@ class UpliftEndToEnd : public UpliftDevice {
       ce::input_close();
       ui.join();
     }
-    if (!cable.empty()) ce::usb_unplug(cable);
     ce::set_message_boxes_drawn(false);
     UpliftDevice::TearDown();
   }
@@ -110,7 +109,9 @@ TEST_P(UpliftEndToEnd, NextTickNextAndTheUnitIsUpdatedWithItsDataKept) {
   for (int i = 0; i < 500 && !(app.m_sheet.load() && IsWindowVisible(sheet().m_hWnd)); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_NE(app.m_sheet.load(), nullptr);
-  cable = "/tmp/uplift_e2e_cable_" + std::to_string(::getpid());
+  // The bridge's cable as the wizard sees it: a unit of model 0140.
+  cable = link_.Bridge()->PcPath();
+  ce::usb_unplug(cable);
   ce::usb_plug(GUID_CLASS_KSD, uplift::kVendorId, uplift::kProductId, cable, u"KSD", u"01400001");
   Play("idle");
   for (int i = 0; i < 500 && sheet().WizardButtons() != PSWIZB_NEXT; ++i) {
@@ -156,5 +157,5 @@ TEST_P(UpliftEndToEnd, NextTickNextAndTheUnitIsUpdatedWithItsDataKept) {
   EXPECT_EQ(local, std::vector<std::string>{"uds.bin"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Carriers, UpliftEndToEnd, ::testing::Values(Carrier::SocketPair),
+INSTANTIATE_TEST_SUITE_P(Carriers, UpliftEndToEnd, ::testing::Values(Carrier::Frames),
                          ::testing::PrintToStringParamName());
