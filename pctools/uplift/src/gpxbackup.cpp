@@ -1,5 +1,6 @@
 #include "uplift/gpxbackup.h"
 
+#include <ce/bytes.h>
 #include <ce/files.h>
 #include <ce/registry.h>
 #include <ce/utf.h>
@@ -79,7 +80,7 @@ std::u16string GetMapManagerFolder() {
   if (r != ERROR_SUCCESS || type != REG_SZ) return u"";
   std::u16string folder;
   for (DWORD i = 0; i + 1 < size; i += 2) {
-    const char16_t c = static_cast<char16_t>(buffer[i] | buffer[i + 1] << 8);
+    const char16_t c = static_cast<char16_t>(ce::get_le16(buffer + i));
     if (!c) break;
     folder += c;
   }

@@ -2,7 +2,11 @@
 
 #include <ce/utf.h>
 
+#include <sys/wait.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -100,6 +104,15 @@ std::string LocalStoreText(const std::u16string& folder) {
   } catch (const std::exception& e) {
     return std::string("failed: ") + e.what();
   }
+}
+
+bool DeviceLayerWrites(const std::string& root) {
+  const char* bin = std::getenv("TREK_SYSTEM_DIR");
+  if (!bin || !std::filesystem::exists(std::string(bin) + "/udsmodel_devicewriter")) return false;
+  const std::string command =
+      "DEVICE_ROOT='" + root + "' timeout 60 " + bin + "/udsmodel_devicewriter write >/dev/null";
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool WriteUserLayout(const std::string& hostFolder, const std::string& file) {

@@ -14,6 +14,9 @@ namespace uplift_test {
 std::string DeviceStoreText(ovnCRemoteAPI* api);
 // The local store "user1.uds" with its layout "uds.bin" in a PC folder.
 std::string LocalStoreText(const std::u16string& folder);
+// The device's own user-data layer writes its store under a device root;
+// false when it is not built or fails.
+bool DeviceLayerWrites(const std::string& root);
 // The user tables' layout written into a host folder.
 bool WriteUserLayout(const std::string& hostFolder, const std::string& file);
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <map>
 #include <random>
-#include <sys/wait.h>
 
 #include "devicefixture.h"
 #include "storesnapshot.h"
@@ -56,17 +55,6 @@ std::vector<std::pair<uint32_t, uint32_t>> Requests(const std::string& log, cons
     out.emplace_back(word(0), word(8));
   }
   return out;
-}
-
-// The device's own user-data layer writes its store under the device root;
-// false when it could not run.
-bool DeviceLayerWrites(const fs::path& root) {
-  const char* bin = std::getenv("TREK_SYSTEM_DIR");
-  if (!bin || !fs::exists(std::string(bin) + "/udsmodel_devicewriter")) return false;
-  const std::string command = "DEVICE_ROOT='" + root.string() + "' timeout 60 " + bin +
-                              "/udsmodel_devicewriter write >/dev/null";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class UpliftRun : public UpliftDevice {
@@ -287,7 +275,8 @@ TEST_P(UpliftRun, ShortFreeSpaceWarnsBeforeAnyItem) {
 // order and track points.
 TEST_P(UpliftRun, DeviceStoreConvertedIntoThePackagesFolder) {
   ASSERT_TRUE(WriteUserLayout(Device("HDD/USER").string(), "uds.bin"));
-  if (!DeviceLayerWrites(root_)) GTEST_SKIP() << "the device's user-data layer is not built";
+  if (!DeviceLayerWrites(root_.string()))
+    GTEST_SKIP() << "the device's user-data layer is not built";
   ASSERT_TRUE(WriteUserLayout(pkg.host("Pkg/HDD/USER"), "uds.bin"));
   Connect();
   const std::string device = DeviceStoreText(rapi_->Remote());

@@ -15,6 +15,7 @@
 #include "devicefixture.h"
 #include "link/usbendpoint.h"
 #include "storesnapshot.h"
+#include "uiscript.h"
 #include "uplift/usbnotify.h"
 #include "uplift/wizard.h"
 
@@ -23,15 +24,6 @@ using namespace uplift_test;
 namespace {
 
 constexpr const char* kUnit = "<Unit><SerialNumber>01401234</SerialNumber></Unit>";
-
-bool DeviceLayerWrites(const fs::path& root) {
-  const char* bin = std::getenv("TREK_SYSTEM_DIR");
-  if (!bin || !fs::exists(std::string(bin) + "/udsmodel_devicewriter")) return false;
-  const std::string command = "DEVICE_ROOT='" + root.string() + "' timeout 60 " + bin +
-                              "/udsmodel_devicewriter write >/dev/null";
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 class UpliftEndToEnd : public UpliftDevice {
  protected:
@@ -42,21 +34,6 @@ class UpliftEndToEnd : public UpliftDevice {
     }
     ce::set_message_boxes_drawn(false);
     UpliftDevice::TearDown();
-  }
-  void Play(const std::string& script) {
-    std::string error;
-    ASSERT_TRUE(ce::run_ui_script(script, &error)) << error;
-  }
-  void Tap(HWND dialog, int id) {
-    RECT r{};
-    ASSERT_TRUE(GetWindowRect(GetDlgItem(dialog, id), &r)) << id;
-    Play("tap " + std::to_string((r.left + r.right) / 2) + " " +
-         std::to_string((r.top + r.bottom) / 2) + "; idle");
-  }
-  std::u16string Text(HWND dialog, int id) {
-    WCHAR buffer[1024] = {};
-    GetDlgItemTextW(dialog, id, buffer, 1024);
-    return buffer;
   }
   void Put(const std::string& rel, const std::string& text) {
     fs::create_directories(fs::path(pkg.host("Pkg/" + rel)).parent_path());
@@ -74,7 +51,8 @@ class UpliftEndToEnd : public UpliftDevice {
 TEST_P(UpliftEndToEnd, NextTickNextAndTheUnitIsUpdatedWithItsDataKept) {
   StartDevice("answer");
   ASSERT_TRUE(WriteUserLayout(Device("HDD/USER").string(), "uds.bin"));
-  if (!DeviceLayerWrites(root_)) GTEST_SKIP() << "the device's user-data layer is not built";
+  if (!DeviceLayerWrites(root_.string()))
+    GTEST_SKIP() << "the device's user-data layer is not built";
   farhandtest::WriteFile(Device("HDD/APP/Unit.xml"), kUnit);
   std::string nand(300 * 512, '\0');
   std::mt19937 random(5);
