@@ -4,12 +4,21 @@
 # demo town (device files under $DEVICE_ROOT, default ./device) with a
 # replayed receiver and writes the map view's frames to build/demo/.
 # Arguments go to the tool (scripts/run.sh --help lists them).
+# scripts/run.sh --uplift instead shows the upgrade wizard updating a demo
+# unit (under $DEVICE_ROOT, default ./uplift_device; its package in
+# $PC_ROOT, default ./pc) in an SDL2 window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 trek_install_deps
 BUILD=${TREK_BUILD_DIR:-build/release}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release
+if [ "${1:-}" = "--uplift" ]; then
+  cmake --build "$BUILD" -j "$(nproc)" --target uplift_demo
+  echo
+  TREK_DISPLAY=${TREK_DISPLAY:-sdl} "$BUILD/bin/uplift_demo"
+  exit
+fi
 # Only the demo tool and the libraries it links: no tests.
 cmake --build "$BUILD" -j "$(nproc)" --target trekdemo
 echo

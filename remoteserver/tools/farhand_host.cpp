@@ -11,8 +11,8 @@
 // With FARHAND_QUICKBAR set the host also plays the toolbar driver's part of
 // a software update: it makes "Software\Tolvanex\Quickbar" with "Mode" and
 // "Progress" 0 and appends each new "Progress" to quickbar.log in the device
-// root; "answer" writes 3 for a "Mode" of 1, "ready" starts at 3, "silent"
-// never answers.
+// root; "answer" writes 3 for a "Mode" of 1 (logging "Mode 3"), "ready"
+// starts at 3, "silent" never answers.
 #include <ce/files.h>
 #include <ce/module.h>
 #include <ce/registry.h>
@@ -66,6 +66,7 @@ class QuickbarDouble {
       if (answer && Read(key, u"Mode") == 1) {
         const DWORD gone = 3;
         RegSetValueExW(key, u"Mode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&gone), 4);
+        std::ofstream(log_, std::ios::app) << "Mode 3\n";
       }
       const DWORD progress = Read(key, u"Progress");
       if (progress != shown && progress != 0xFFFFFFFFu) {

@@ -87,6 +87,7 @@ ovnCFWRAPI* g_instance = nullptr;
 }  // namespace
 
 void SetDeviceWait(DeviceWait wait) { g_wait = wait; }
+void WaitOnDevice(DWORD ms) { Wait(ms); }
 
 void ThrowDeviceError(const char* format, const std::vector<FormatArg>& args) {
   const std::u16string wide = ce::from_ansi(format);
@@ -113,6 +114,7 @@ ovnCFWRAPI* GetFWRAPI() {
 
 void ovnCFWRAPI::ConnectAndUnloadShell() {
   m_hDeviceKey = 0;
+  m_lastProgress = 0xFFFFFFFFu;
   ShowStatus(kTextConnecting);
   LONG status = -1;
   for (int attempt = 1; attempt <= 5; ++attempt) {
@@ -208,9 +210,10 @@ bool ovnCFWRAPI::DeviceFileOpens(const std::u16string& path) {
 }
 
 void ovnCFWRAPI::WriteProgress(uint32_t percent) {
-  if (!m_hDeviceKey) return;
-  m_pRemote->RegSetValueEx(m_hDeviceKey, u"Progress", REG_DWORD,
-                           reinterpret_cast<const BYTE*>(&percent), 4);
+  if (!m_hDeviceKey || percent == m_lastProgress) return;
+  if (m_pRemote->RegSetValueEx(m_hDeviceKey, u"Progress", REG_DWORD,
+                               reinterpret_cast<const BYTE*>(&percent), 4) == 0)
+    m_lastProgress = percent;
 }
 
 // ---- files -----------------------------------------------------------------

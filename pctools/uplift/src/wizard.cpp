@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "upliftids.h"
+#include "uplift/updaterun.h"
 #include "uplift/wizardtexts.h"
 
 namespace uplift {
@@ -42,11 +43,7 @@ DWORD RunThread(LPVOID param) {
     run = g_run;
   }
   bool ok = false;
-  if (run) {
-    ok = run(sheet);
-  } else {
-    LogWide(u"No update run is available in this build.");
-  }
+  ok = run ? run(sheet) : UpdateRunThread(sheet);
   // Posted: the page waits for this thread as it handles the notice.
   PostMessageW(g_progressPage.load(), kRunEnded, ok ? 1 : 0, 0);
   return ok ? 0 : 1;

@@ -1,9 +1,9 @@
 // The device handler library of the test packages, loaded by name on the
 // device like the real one. It serves the NAND calls over the image file
 // "\Nand.img" (blocks of "blockSize" bytes from "\FwHandler.ini", default
-// 512), answers scan and format as finished at once, and appends each
-// request to "\FwHandler.log": the function, its input size and its input
-// in hex.
+// 512), answers scan and format as running for "busyPolls" polls
+// (default 0: finished at once), and appends each request to
+// "\FwHandler.log": the function, its input size and its input in hex.
 #include <ce/bytes.h>
 #include <ce/files.h>
 #include <ce/kernel.h>
@@ -112,17 +112,36 @@ DOUBLE_API uint32_t ovnFWSysNandRead(uint32_t size, uint8_t* in, uint32_t* outSi
   return Give(bytes, outSize, out);
 }
 
+// Polls left of a running scan or format, and their number.
+uint32_t g_left = 0, g_polls = 0;
+
+// Starts (input 0) or polls the running operation; the share done so far.
+uint32_t Step(uint32_t size, const uint8_t* in) {
+  if (size >= 4 && in && ce::get_le32(in) == 0) {
+    g_polls = g_left = Setting("busyPolls", 0);
+  } else if (g_left) {
+    --g_left;
+  }
+  return g_polls ? (g_polls - g_left) * 100 / g_polls : 100;
+}
+
 DOUBLE_API uint32_t ovnFWSysNandScan(uint32_t size, uint8_t* in, uint32_t* outSize, uint8_t** out,
                                      void*) {
   Record("ovnFWSysNandScan", size, in);
   const uint32_t block = Setting("blockSize", 512);
-  return Give(Words({0, block ? static_cast<uint32_t>(ImageSize() / block) : 0, 0}), outSize, out);
+  const uint32_t blocks = block ? static_cast<uint32_t>(ImageSize() / block) : 0;
+  const uint32_t done = Step(size, in);
+  return Give(Words({0, blocks * done / 100, g_left ? 997u : 0u}), outSize, out);
 }
 
+// Phase 1 (erasing) at the start, then phase 2 with its percent.
 DOUBLE_API uint32_t ovnFWSysNandFormat(uint32_t size, uint8_t* in, uint32_t* outSize, uint8_t** out,
                                        void*) {
   Record("ovnFWSysNandFormat", size, in);
-  return Give(Words({2, 100, 0}), outSize, out);
+  const bool start = size >= 4 && in && ce::get_le32(in) == 0;
+  const uint32_t done = Step(size, in);
+  if (start && g_left) return Give(Words({1, 0, 997}), outSize, out);
+  return Give(Words({2, done, g_left ? 997u : 0u}), outSize, out);
 }
 
 DOUBLE_API uint32_t ovnFWSysNandWrite(uint32_t size, uint8_t* in, uint32_t* outSize, uint8_t** out,

@@ -3,6 +3,7 @@
 // the USB cable bridge. The wizard's waits run on the virtual clock.
 #include "uplift/fwrapi.h"
 
+#include <ce/bytes.h>
 #include <ce/clock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,7 @@
 #include <thread>
 
 #include "devicefixture.h"
+#include "link/framing.h"
 #include "remote/remoteapi.h"
 #include "uplift/progress.h"
 
@@ -46,6 +50,29 @@ TEST_P(UpliftDevice, SilentDriverEndsAfterThreeHundredPollsAndTheRunGoesOn) {
   EXPECT_EQ(polls.back(), "Waiting for the unit's shell to close (299): mode 1");
   // One 500 ms wait after the link opened, then a second per poll.
   EXPECT_GE(ce::clock_now_ms() - start, 500u + 300u * 1000u);
+}
+
+// The bridge holds the first read of "Mode" after the wizard's write until
+// the driver has answered, so that the first read already sees 3.
+TEST_P(UpliftDevice, ModeAlreadyThreeOnTheFirstReadLogsNoPoll) {
+  if (GetParam() != Carrier::Frames) GTEST_SKIP() << "only the bridge can hold a request";
+  StartDevice("answer");
+  const std::string mode("M\0o\0d\0e\0", 8);
+  std::atomic<int> seen{0};
+  link_.Bridge()->SetFilter([&](ce::UsbBridge::Direction d, std::string& bytes) {
+    if (d != ce::UsbBridge::Direction::ToDevice || bytes.find(mode) == std::string::npos)
+      return true;
+    if (seen++ == 1)
+      for (int i = 0; i < 2000 && Slurp(Device("quickbar.log")).find("Mode 3") == std::string::npos;
+           ++i)
+        ::usleep(5000);
+    return true;
+  });
+  Connect();
+  link_.Bridge()->SetFilter(nullptr);
+  EXPECT_GE(seen.load(), 2);
+  EXPECT_EQ(DeviceMode(), 3u);
+  EXPECT_TRUE(LogLines("Waiting for the unit's shell").empty());
 }
 
 TEST_P(UpliftDevice, NoToolbarKeyFailsToUnloadTheShell) {
@@ -207,15 +234,66 @@ TEST_P(UpliftDevice, PcWriteThatFailsFailsTheDownload) {
   EXPECT_FALSE(fs::exists(pkg.host("Pkg/full.bin")));
 }
 
+// The lengths of the messages the PC sends, read from the link's frames on
+// the cable: the first frame of a message carries its whole length.
+class SentMessages {
+ public:
+  void Feed(const std::string& bytes) {
+    for (const char c : bytes) {
+      const auto b = static_cast<uint8_t>(c);
+      if (b == linkwire::kFrameStart) {
+        inFrame_ = true;
+        escaped_ = false;
+        got_ = 0;
+        continue;
+      }
+      if (!inFrame_) continue;
+      if (!escaped_ && b == linkwire::kEscape) {
+        escaped_ = true;
+        continue;
+      }
+      if (!escaped_ && (b == linkwire::kFrameMore || b == linkwire::kFrameLast)) {
+        inFrame_ = false;
+        continue;
+      }
+      head_[got_++] = escaped_ ? static_cast<uint8_t>(b ^ linkwire::kEscape) : b;
+      escaped_ = false;
+      if (got_ < sizeof head_) continue;
+      inFrame_ = false;
+      if (head_[0] == 0) largest_ = std::max(largest_, ce::get_be32(head_ + 2));
+    }
+  }
+  uint32_t Largest() const { return largest_; }
+
+ private:
+  bool inFrame_ = false, escaped_ = false;
+  size_t got_ = 0;
+  uint8_t head_[6] = {};  // sequence, flags, length
+  uint32_t largest_ = 0;
+};
+
 TEST_P(UpliftDevice, LargeCopyReportsPercentUpTo100OnPageAndDevice) {
   StartDevice("ready");
   Connect();
+  SentMessages sent;
+  if (ce::UsbBridge* bridge = link_.Bridge())
+    bridge->SetFilter([&](ce::UsbBridge::Direction d, std::string& bytes) {
+      if (d == ce::UsbBridge::Direction::ToDevice) sent.Feed(bytes);
+      return true;
+    });
   std::string bytes(20u << 20, '\0');
   std::mt19937 random(7);
   for (char& b : bytes) b = static_cast<char>(random());
   std::ofstream(pkg.host("Pkg/big.bin"), std::ios::binary) << bytes;
   uplift::ResetProgress(bytes.size());
   rapi_->CopyFileToDevice(u"C:\\Pkg\\big.bin", u"\\HDD\\big.bin");
+  if (ce::UsbBridge* bridge = link_.Bridge()) {
+    bridge->SetFilter(nullptr);
+    // Each 98 304-byte write went as requests of at most 61 440 bytes and
+    // their short head.
+    EXPECT_GT(sent.Largest(), 61440u);
+    EXPECT_LE(sent.Largest(), 61440u + 64u);
+  }
   EXPECT_TRUE(Slurp(Device("HDD/big.bin")) == bytes);
   const auto lines = LogLines("Copied ");
   ASSERT_FALSE(lines.empty());

@@ -24,6 +24,7 @@
 
 #include "link/usbendpoint.h"
 #include "package.h"
+#include "uiscript.h"
 
 using uplift_test::Lang;
 using uplift_test::Package;
@@ -67,22 +68,9 @@ class UpliftWizard : public ::testing::Test {
   }
   uplift::ovnCFWSheet& sheet() { return *app.m_sheet.load(); }
 
-  void Play(const std::string& script) {
-    std::string error;
-    ASSERT_TRUE(ce::run_ui_script(script, &error)) << error;
-  }
-  // Taps the middle of a control of the sheet (page 0 for the sheet itself).
-  void Tap(HWND dialog, int id) {
-    RECT r{};
-    ASSERT_TRUE(GetWindowRect(GetDlgItem(dialog, id), &r)) << id;
-    Play("tap " + std::to_string((r.left + r.right) / 2) + " " +
-         std::to_string((r.top + r.bottom) / 2) + "; idle");
-  }
-  std::u16string Text(HWND dialog, int id) {
-    WCHAR buffer[4096] = {};
-    GetDlgItemTextW(dialog, id, buffer, 4096);
-    return buffer;
-  }
+  void Play(const std::string& script) { uplift_test::Play(script); }
+  void Tap(HWND dialog, int id) { uplift_test::Tap(dialog, id); }
+  std::u16string Text(HWND dialog, int id) { return uplift_test::Text(dialog, id); }
   void Plug(const char16_t* instance) {
     cables.push_back("/tmp/uplift_wizard_cable_" + std::to_string(cables.size()));
     ce::usb_plug(GUID_CLASS_KSD, uplift::kVendorId, uplift::kProductId, cables.back(), u"KSD",

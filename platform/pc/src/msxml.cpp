@@ -108,19 +108,35 @@ struct XmlParser {
     t->m_pParent = &parent;
     parent.m_Children.push_back(std::move(t));
   }
+  // Keeps what stands from `start` to the parser's place as written.
+  void AddRaw(XmlNode& parent, size_t start) {
+    auto t = std::make_unique<XmlNode>();
+    t->m_bIsRaw = true;
+    t->m_Text = ce::from_utf8(s.substr(start, at - start));
+    t->m_pParent = &parent;
+    parent.m_Children.push_back(std::move(t));
+  }
   // Content up to the parent's end tag (or the end of the document).
   bool Content(XmlNode& parent, const std::string* endName, int depth) {
     while (!End()) {
+      const size_t start = at;
       if (Starts("<!--")) {
         if (!SkipPast("-->")) return false;
+        AddRaw(parent, start);
       } else if (Starts("<![CDATA[")) {
         at += 9;
         const size_t p = s.find("]]>", at);
         if (p == std::string::npos || !endName) return false;
         AddText(parent, ce::from_utf8(s.substr(at, p - at)));
         at = p + 3;
-      } else if (Starts("<?") || Starts("<!")) {
+      } else if (Starts("<?")) {
+        if (!SkipPast("?>")) return false;
+        // The declaration is written anew on a save.
+        const bool declaration = s.compare(start, 6, "<?xml ") == 0 && start == 0;
+        if (!declaration) AddRaw(parent, start);
+      } else if (Starts("<!")) {
         if (!SkipPast(">")) return false;
+        AddRaw(parent, start);
       } else if (Starts("</")) {
         at += 2;
         std::string name;
@@ -196,7 +212,32 @@ const std::u16string* XmlNode::Attribute(const std::u16string& name) const {
   return nullptr;
 }
 
+void XmlNode::SetAttribute(const std::u16string& name, const std::u16string& value) {
+  for (auto& [k, v] : m_Attributes)
+    if (k == name) {
+      v = value;
+      return;
+    }
+  m_Attributes.emplace_back(name, value);
+}
+
+std::u16string XmlNode::LocalName() const {
+  const size_t colon = m_Name.find(u':');
+  return colon == std::u16string::npos ? m_Name : m_Name.substr(colon + 1);
+}
+
+std::u16string XmlNode::NamespaceURI() const {
+  const size_t colon = m_Name.find(u':');
+  const std::u16string prefix = colon == std::u16string::npos ? u"" : m_Name.substr(0, colon);
+  if (prefix == u"xml") return u"http://www.w3.org/XML/1998/namespace";
+  const std::u16string declaration = prefix.empty() ? u"xmlns" : u"xmlns:" + prefix;
+  for (const XmlNode* n = this; n; n = n->m_pParent)
+    if (const std::u16string* uri = n->Attribute(declaration)) return *uri;
+  return u"";
+}
+
 std::u16string XmlNode::Text() const {
+  if (m_bIsRaw) return u"";
   if (m_bIsText) return m_Text;
   std::u16string out;
   for (const auto& c : m_Children) out += c->Text();
@@ -211,12 +252,51 @@ bool XmlNode::HasText() const {
 
 namespace {
 
+struct Term {
+  std::u16string attr;
+  bool compares = false;  // @attr='value', else @attr
+  std::u16string value;
+};
+
 struct Step {
   std::u16string name;  // "*", ".", ".." or an element name
   bool anyDepth = false;
-  bool hasPredicate = false;
-  std::u16string attr, value;
+  std::vector<Term> terms;
 };
+
+bool IsSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+// "@a and @b='x' and ..." between the brackets.
+bool ParsePredicate(const std::u16string& text, std::vector<Term>& terms) {
+  size_t i = 0;
+  for (;;) {
+    while (i < text.size() && IsSpace(text[i])) ++i;
+    if (i >= text.size() || text[i] != u'@') return false;
+    const size_t start = ++i;
+    while (i < text.size() && !IsSpace(text[i]) && text[i] != u'=') ++i;
+    Term term;
+    term.attr = text.substr(start, i - start);
+    if (term.attr.empty()) return false;
+    while (i < text.size() && IsSpace(text[i])) ++i;
+    if (i < text.size() && text[i] == u'=') {
+      ++i;
+      while (i < text.size() && IsSpace(text[i])) ++i;
+      if (i >= text.size() || (text[i] != u'\'' && text[i] != u'"')) return false;
+      const char16_t q = text[i++];
+      const size_t close = text.find(q, i);
+      if (close == std::u16string::npos) return false;
+      term.compares = true;
+      term.value = text.substr(i, close - i);
+      i = close + 1;
+      while (i < text.size() && IsSpace(text[i])) ++i;
+    }
+    terms.push_back(std::move(term));
+    if (i == text.size()) return true;
+    if (text.compare(i, 3, u"and") != 0 || i + 3 >= text.size() || !IsSpace(text[i + 3]))
+      return false;
+    i += 3;
+  }
+}
 
 bool ParsePath(const std::u16string& path, std::vector<Step>& steps) {
   size_t i = 0;
@@ -234,22 +314,22 @@ bool ParsePath(const std::u16string& path, std::vector<Step>& steps) {
     st.name = path.substr(start, i - start);
     if (st.name.empty()) return false;
     if (i < path.size() && path[i] == u'[') {
-      // [@name='text'] or [@name="text"]
-      if (path.compare(i, 2, u"[@") != 0) return false;
-      i += 2;
-      const size_t eq = path.find(u'=', i);
-      if (eq == std::u16string::npos) return false;
-      st.attr = path.substr(i, eq - i);
-      i = eq + 1;
-      if (i >= path.size() || (path[i] != u'\'' && path[i] != u'"')) return false;
-      const char16_t q = path[i++];
-      const size_t close = path.find(q, i);
-      if (close == std::u16string::npos || close + 1 >= path.size() || path[close + 1] != u']')
-        return false;
-      st.value = path.substr(i, close - i);
-      st.hasPredicate = !st.attr.empty();
-      if (!st.hasPredicate) return false;
-      i = close + 2;
+      // The closing bracket outside quoted text.
+      size_t close = i + 1;
+      char16_t quote = 0;
+      for (; close < path.size(); ++close) {
+        const char16_t c = path[close];
+        if (quote) {
+          if (c == quote) quote = 0;
+        } else if (c == u'\'' || c == u'"') {
+          quote = c;
+        } else if (c == u']') {
+          break;
+        }
+      }
+      if (close >= path.size()) return false;
+      if (!ParsePredicate(path.substr(i + 1, close - i - 1), st.terms)) return false;
+      i = close + 1;
     }
     steps.push_back(std::move(st));
     if (i == path.size()) break;
@@ -264,18 +344,33 @@ bool ParsePath(const std::u16string& path, std::vector<Step>& steps) {
   return !steps.empty();
 }
 
-bool Matches(const XmlNode& n, const Step& st) {
-  if (n.Name().empty()) return false;  // text pieces
-  if (st.name != u"*" && st.name != n.Name()) return false;
-  if (!st.hasPredicate) return true;
-  const std::u16string* v = n.Attribute(st.attr);
-  return v && *v == st.value;
+using Namespaces = std::vector<std::pair<std::u16string, std::u16string>>;
+
+bool NameMatches(const XmlNode& n, const std::u16string& name, const Namespaces& ns) {
+  if (name == u"*") return true;
+  const size_t colon = name.find(u':');
+  if (colon != std::u16string::npos) {
+    const std::u16string prefix = name.substr(0, colon);
+    for (const auto& [p, uri] : ns)
+      if (p == prefix) return n.LocalName() == name.substr(colon + 1) && n.NamespaceURI() == uri;
+  }
+  return name == n.Name();
 }
 
-void Descendants(XmlNode* n, const Step& st, std::vector<XmlNode*>& out) {
+bool Matches(const XmlNode& n, const Step& st, const Namespaces& ns) {
+  if (n.Name().empty()) return false;  // text pieces
+  if (!NameMatches(n, st.name, ns)) return false;
+  for (const Term& term : st.terms) {
+    const std::u16string* v = n.Attribute(term.attr);
+    if (!v || (term.compares && *v != term.value)) return false;
+  }
+  return true;
+}
+
+void Descendants(XmlNode* n, const Step& st, const Namespaces& ns, std::vector<XmlNode*>& out) {
   for (const auto& c : n->Children()) {
-    if (Matches(*c, st)) out.push_back(c.get());
-    Descendants(c.get(), st, out);
+    if (Matches(*c, st, ns)) out.push_back(c.get());
+    Descendants(c.get(), st, ns, out);
   }
 }
 
@@ -283,9 +378,10 @@ std::vector<XmlNode*> Evaluate(const XmlNode* context, const std::u16string& pat
   std::vector<Step> steps;
   if (!ParsePath(path, steps)) return {};
   std::vector<XmlNode*> current{const_cast<XmlNode*>(context)};
-  if (steps.front().anyDepth) {
-    while (current[0]->Parent()) current[0] = current[0]->Parent();  // from the document
-  }
+  const XmlNode* document = context;
+  while (document->Parent()) document = document->Parent();
+  const Namespaces& ns = document->SelectionNamespaces();
+  if (steps.front().anyDepth) current[0] = const_cast<XmlNode*>(document);
   for (const Step& st : steps) {
     std::vector<XmlNode*> next;
     for (XmlNode* n : current) {
@@ -294,10 +390,10 @@ std::vector<XmlNode*> Evaluate(const XmlNode* context, const std::u16string& pat
       } else if (st.name == u"..") {
         if (n->Parent()) next.push_back(n->Parent());
       } else if (st.anyDepth) {
-        Descendants(n, st, next);
+        Descendants(n, st, ns, next);
       } else {
         for (const auto& c : n->Children())
-          if (Matches(*c, st)) next.push_back(c.get());
+          if (Matches(*c, st, ns)) next.push_back(c.get());
       }
     }
     // Keep each node once, in the order first reached.
@@ -364,6 +460,107 @@ bool XmlDocument::Load(const WCHAR* path) {
     bytes = ce::to_utf8(wide);
   }
   return LoadXml(bytes);
+}
+
+XmlNode* XmlDocument::Root() {
+  if (!m_pDocument) return nullptr;
+  for (const auto& c : m_pDocument->Children())
+    if (!c->Name().empty()) return c.get();
+  return nullptr;
+}
+
+bool XmlDocument::SetSelectionNamespaces(const std::u16string& declarations) {
+  if (!m_pDocument) return false;
+  std::vector<std::pair<std::u16string, std::u16string>> ns;
+  size_t i = 0;
+  for (;;) {
+    while (i < declarations.size() && IsSpace(declarations[i])) ++i;
+    if (i == declarations.size()) break;
+    if (declarations.compare(i, 6, u"xmlns:") != 0) return false;
+    i += 6;
+    const size_t eq = declarations.find(u'=', i);
+    if (eq == std::u16string::npos || eq == i) return false;
+    const std::u16string prefix = declarations.substr(i, eq - i);
+    i = eq + 1;
+    if (i >= declarations.size() || (declarations[i] != u'\'' && declarations[i] != u'"'))
+      return false;
+    const char16_t q = declarations[i++];
+    const size_t close = declarations.find(q, i);
+    if (close == std::u16string::npos) return false;
+    ns.emplace_back(prefix, declarations.substr(i, close - i));
+    i = close + 1;
+  }
+  m_pDocument->m_SelectionNamespaces = std::move(ns);
+  return true;
+}
+
+struct XmlWriter {
+  std::string out;
+
+  void Escaped(const std::u16string& text, bool attribute) {
+    for (const char c : ce::to_utf8(text)) {
+      switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += attribute ? "&quot;" : "\""; break;
+        case '\t': out += attribute ? "&#9;" : "\t"; break;
+        case '\n': out += attribute ? "&#10;" : "\n"; break;
+        case '\r': out += "&#13;"; break;
+        default: out += c;
+      }
+    }
+  }
+  void Node(const XmlNode& n) {
+    if (n.m_bIsRaw) {
+      out += ce::to_utf8(n.m_Text);
+      return;
+    }
+    if (n.m_bIsText) {
+      Escaped(n.m_Text, false);
+      return;
+    }
+    out += '<';
+    out += ce::to_utf8(n.m_Name);
+    for (const auto& [k, v] : n.m_Attributes) {
+      out += ' ';
+      out += ce::to_utf8(k);
+      out += "=\"";
+      Escaped(v, true);
+      out += '"';
+    }
+    if (n.m_Children.empty()) {
+      out += "/>";
+      return;
+    }
+    out += '>';
+    for (const auto& c : n.m_Children) Node(*c);
+    out += "</";
+    out += ce::to_utf8(n.m_Name);
+    out += '>';
+  }
+};
+
+std::string XmlDocument::Xml() const {
+  XmlWriter w;
+  w.out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n";
+  if (m_pDocument)
+    for (const auto& c : m_pDocument->m_Children) {
+      w.Node(*c);
+      w.out += "\r\n";
+    }
+  return w.out;
+}
+
+bool XmlDocument::Save(const WCHAR* path) const {
+  if (!m_pDocument) return false;
+  const std::string text = Xml();
+  HANDLE f = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  DWORD put = 0;
+  const bool ok = WriteFile(f, text.data(), static_cast<DWORD>(text.size()), &put, nullptr) &&
+                  put == text.size();
+  return CloseHandle(f) && ok;
 }
 
 }  // namespace ce

@@ -84,3 +84,41 @@ TEST(XmlDocument, RefusesWhatIsNotWellFormed) {
   EXPECT_TRUE(doc.LoadXml("<a>&#x41;&#66;&lt;&apos;&quot;&gt;</a>"));
   EXPECT_EQ(u"AB<'\">", doc.Document()->SelectSingleNode(u"a")->Text());
 }
+
+TEST(XmlDocument, NamespacePrefixesPresenceTermsWritesAndSave) {
+  const char gpx[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!-- kept -->
+<gpx xmlns="urn:one" xmlns:x="urn:two" version="1.1">
+  <rte><rtept lat="1" lon="2"/><rtept lat="3"/><x:rtept lat="5" lon="6"/></rte>
+  <x:rte><rtept lat="7" lon="8"/></x:rte>
+</gpx>)";
+  ce::XmlDocument doc;
+  ASSERT_TRUE(doc.LoadXml(gpx));
+  ce::XmlNode* root = doc.Root();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->NamespaceURI(), u"urn:one");
+  // Before any selection namespaces a prefix is part of the name.
+  EXPECT_EQ(root->SelectNodes(u"x:rte").size(), 1u);
+  ASSERT_TRUE(doc.SetSelectionNamespaces(u"xmlns:g='urn:one' xmlns:y=\"urn:two\""));
+  auto points = root->SelectNodes(u"g:rte/g:rtept[@lat and @lon]");
+  ASSERT_EQ(points.size(), 1u);
+  EXPECT_EQ(*points[0]->Attribute(u"lat"), u"1");
+  EXPECT_EQ(root->SelectNodes(u"g:rte/*[@lat]").size(), 3u);
+  EXPECT_EQ(root->SelectNodes(u"g:rte/y:rtept[@lat='5' and @lon]").size(), 1u);
+  EXPECT_EQ(root->SelectNodes(u"y:rte/g:rtept").size(), 1u);
+  EXPECT_EQ(root->SelectNodes(u"g:rte/g:rtept[@lat or @lon]").size(), 0u) << "only and";
+  EXPECT_FALSE(doc.SetSelectionNamespaces(u"g='urn:one'"));
+
+  points[0]->SetAttribute(u"lat", u"a<b&\"c\"");
+  points[0]->SetAttribute(u"ele", u"9");
+  const std::string saved = doc.Xml();
+  EXPECT_TRUE(saved.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- kept -->"))
+      << saved;
+  ce::XmlDocument again;
+  ASSERT_TRUE(again.LoadXml(saved));
+  ce::XmlNode* first = again.Root()->SelectSingleNode(u"rte/rtept");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(*first->Attribute(u"lat"), u"a<b&\"c\"");
+  EXPECT_EQ(*first->Attribute(u"ele"), u"9");
+  EXPECT_EQ(again.Xml(), saved) << "a saved document reads back to the same text";
+}

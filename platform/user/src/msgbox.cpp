@@ -90,6 +90,7 @@ int drawn_box(const std::u16string& text, const std::u16string& caption, UINT ty
   std::vector<Button> buttons;
   switch (type & 0x0F) {
     case MB_OKCANCEL: buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}; break;
+    case 2: buttons = {{3, "Abort"}, {4, "Retry"}, {5, "Ignore"}}; break;
     case MB_YESNOCANCEL: buttons = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}}; break;
     case MB_YESNO: buttons = {{IDYES, "Yes"}, {IDNO, "No"}}; break;
     default: buttons = {{IDOK, "OK"}}; break;

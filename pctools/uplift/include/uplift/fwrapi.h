@@ -78,6 +78,9 @@ class ovnCFWRAPI : public ovnBCRefCount {
   void MoveFileToObjectStore(const std::u16string& src, std::u16string* dst);
 
   ovnCRemoteAPI* Remote() const { return m_pRemote; }
+  // The device's "Progress"; a value equal to the last one written is not
+  // sent again (a round trip per transfer block otherwise).
+  void WriteProgress(uint32_t percent);
 
   DWORD m_hDeviceKey = 0;
   ovnCRemoteAPI* m_pRemote = nullptr;
@@ -86,13 +89,14 @@ class ovnCFWRAPI : public ovnBCRefCount {
  private:
   bool DeviceFileOpens(const std::u16string& path);
   uint64_t FreeSpace(const char16_t* path, WORD text, const char* failure);
-  void WriteProgress(uint32_t percent);
+  uint32_t m_lastProgress = 0xFFFFFFFFu;
 };
 
 // The waits between tries and polls: Sleep unless a test puts its clock
 // in (null restores Sleep).
 using DeviceWait = void (*)(DWORD ms);
 void SetDeviceWait(DeviceWait wait);
+void WaitOnDevice(DWORD ms);
 
 // The process's instance, created on first use, with a reference for the
 // caller (given back with Release).

@@ -246,6 +246,8 @@ class ovnCFWUpdate : public ovnCFWUpdateItem {
   void Rollback() override;
   ItemQueue& Items() { return m_items; }
   ovnCFWRAPI* Device() const { return m_rapi; }
+  // The package's document node once parsed, else null.
+  ce::XmlNode* DocumentNode() const { return m_document ? m_document->Document() : nullptr; }
 
   static constexpr const char16_t* kUnitDescription = u"\\HDD\\APP\\Unit.xml";
 

@@ -23,8 +23,8 @@ class ovnCFWSheet;
 // (wParam 1 success, 0 failure).
 inline constexpr UINT kRunEnded = 0x464;
 
-// The update run on the worker thread: true on success. Until the update
-// run is joined to the wizard a run that fails at once stands in.
+// The update run on the worker thread: true on success. The wizard's own
+// (UpdateRunThread) unless a test puts another in.
 using UpdateRun = std::function<bool(ovnCFWSheet* sheet)>;
 void SetUpdateRun(UpdateRun run);
 

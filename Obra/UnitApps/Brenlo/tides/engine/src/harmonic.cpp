@@ -643,7 +643,9 @@ uint32_t SubordinateValueAt(HarmonicWorkspace* w, int32_t t, double* out) {
   }
   if (t <= 162000) return 0x1001001E;
   double L = w->slowLevel;
-  int32_t c = WholeUnits(static_cast<float>(t) - (w->t4 + w->t3) * 0.5f);
+  // In double: a single holds engine seconds of these years only to 128 s,
+  // which would set the whole curve up to a minute off its reference.
+  int32_t c = WholeUnits(double(t) - (w->t4 + w->t3) * 0.5f);
   double n;
   if ((s = NormalizedHeightAt(w, c, &n)) != kTideOk) return s;
   double d = n - L;

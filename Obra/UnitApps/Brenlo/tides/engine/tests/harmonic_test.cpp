@@ -194,6 +194,25 @@ TEST(HarmonicTide, SubordinateEventsAreTheReferencesShiftedAndScaled) {
   EXPECT_EQ(TideHeightAtTime(&noHigh, 0, 130716, 120000, &one), kTideBadTabulatedEntry);
 }
 
+TEST(HarmonicTide, SubordinateCurveFollowsItsReferenceToTheSecond) {
+  // Equal high and low water offsets of 30 minutes, unit ratios and no
+  // additions: the subordinate is its reference half an hour late, at any
+  // second (engine seconds of these years need more than a single's 24
+  // bits, so a moment taken through one would move by up to a minute).
+  Fixture f(SubordinateData(30, 1, 0, 30, 1, 0));
+  HarmonicWorkspace ref, sub;
+  ASSERT_EQ(f.Load(&ref, 1, 2016), kTideOk);
+  ASSERT_EQ(f.Load(&sub, 2, 2016), kTideOk);
+  int32_t start;
+  ASSERT_EQ(PackedToEngineSeconds(0, 130716, 0, &start), 0);
+  for (int32_t t = start; t < start + 86400; t += 37) {
+    double expected, got;
+    ASSERT_EQ(HarmonicHeightAt(&ref, t - 1800, &expected), kTideOk);
+    ASSERT_EQ(SubordinateValueAt(&sub, t, &got), kTideOk);
+    ASSERT_NEAR(got, expected, 1e-4) << t - start;
+  }
+}
+
 TEST(HarmonicTide, SeriesEqualsAnIndependentHarmonicSum) {
   Fixture f(SubordinateData(0, 1, 0, 0, 1, 0));
   HarmonicWorkspace w;

@@ -3,6 +3,8 @@
 // engine on Brandywine Shoal's public constants.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <map>
 #include <string>
@@ -82,12 +84,31 @@ TEST(FxTables, ArgumentsAndFactorsFollowThePublicTable) {
     EXPECT_NEAR(FxConstituentSpeed(k), b.h.speeds[i], 1e-6 + 1e-7 * b.h.speeds[i]);  // singles
     double degrees, factor;
     Argument(k, start, middle, &degrees, &factor);
-    // The public table's M1 follows another formulation of its perigee
-    // term (its amplitude is a hundredth of M2's where it occurs).
-    const bool m1 = b.h.constituents[i] == "M1";
-    EXPECT_NEAR(std::remainder(degrees - b.h.arguments[i], 360.0), 0, m1 ? 20 : 0.3);
-    EXPECT_NEAR(factor, b.h.factors[i], m1 ? 0.03 : 0.01);
+    // The public table adds M1's angle of the middle of the year to its
+    // argument of the start (whose speed holds the perigee's turn): ahead
+    // of the running argument by the perigee's motion over half a year.
+    if (b.h.constituents[i] == "M1") degrees += 4069.0137287 / 36525 * 182;
+    EXPECT_NEAR(std::remainder(degrees - b.h.arguments[i], 360.0), 0, 0.3);
+    EXPECT_NEAR(factor, b.h.factors[i], 0.01);
   }
+}
+
+TEST(FxTables, M1FollowsThePerigeeWithoutDrifting) {
+  // M1's speed already holds the perigee's turn: its nodal angle stays
+  // within the node's and Q - P's swing over the whole span, and its
+  // factor within the range 1/Qa gives O1's.
+  int32_t v[85];
+  int32_t lowest = INT32_MAX, highest = INT32_MIN;
+  for (uint32_t t = 0; t < YearStart(2051); t += 86400 * 5) {
+    ASSERT_TRUE(FxAstroArguments(kFxAstroTables, v, t));
+    const int32_t angle = v[43 + kFxConstituents[19].angleIndex];
+    lowest = std::min(lowest, angle);
+    highest = std::max(highest, angle);
+    const double factor = v[kFxConstituents[19].factorIndex] / 65536.0;
+    EXPECT_GT(factor, 0.7);
+    EXPECT_LT(factor, 2.4);
+  }
+  EXPECT_LT(std::max(-lowest, highest), 65536 * 40 / 360);  // 40 degrees
 }
 
 TEST(FxTables, BrandywineAgreesWithTheFloatingPointEngine) {
@@ -183,9 +204,7 @@ TEST(FxTables, SubordinateAndCurrentStationsAgreeWithTheFloatingPointEngine) {
       ASSERT_EQ(PredictTideSeries(&opened.db, 2, date, 0, 48, 5, series.data()), kTideOk);
       std::vector<int32_t> fx(192);
       ASSERT_TRUE(FxSubordinateHeightSeries(fxSub, &w, midnight, 900, 192, fx.data()));
-      // Between events the engine's curve follows its own blend about the
-      // long-period level: within 2 cm, where the events agree within 1.
-      for (size_t i = 0; i < 192; ++i) EXPECT_NEAR(fx[i] * 0.0003048, series[i].value, 0.02) << i;
+      for (size_t i = 0; i < 192; ++i) EXPECT_NEAR(fx[i] * 0.0003048, series[i].value, 0.01) << i;
       PredictionSample five[5];
       ASSERT_EQ(PredictTideDay(&opened.db, 2, date, five), kTideOk);
       FxValueEvent events[8];

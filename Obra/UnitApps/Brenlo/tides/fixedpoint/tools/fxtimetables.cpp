@@ -5,7 +5,7 @@
 //
 // Values held: 1 Mm, 3 O1, 4 J1, 5 OO1, 6 M2, 7 Mf, 8 M3, 11 K1 and 12 K2
 // factors; 9 L2 and 10 M1 factors (fine, as they follow the perigee);
-// angles 37 xi, 38 nu, 40 -nu', 42 2nu'' and, fine, 39 M1's whole angle
+// angles 37 xi, 38 nu, 40 -nu', 42 2nu'' and, fine, 39 M1's angle
 // and 41 L2's -R. Angles are unwrapped, so neighbours never differ by a
 // turn.
 #include <cmath>
@@ -50,11 +50,12 @@ void L2Terms(const Node& n, double* inverse, double* r) {
   *r = std::atan2(std::sin(2 * n.P), 1 / (6 * t2) - std::cos(2 * n.P));
 }
 
-// M1's 1/Qa and Q.
-void M1Terms(const Node& n, double* inverse, double* q) {
-  double c = std::cos(n.I), h = std::pow(std::cos(n.I / 2), 2);
-  *inverse = std::sqrt(0.25 + 1.5 * c / h * std::cos(2 * n.P) + 2.25 * c * c / (h * h));
-  *q = std::atan2((5 * c - 1) * std::sin(n.P), (7 * c + 1) * std::cos(n.P));
+// M1's 1/Qa and Q - P, in the short forms of the public tables
+// (1/Qa = sqrt(2.310 + 1.435 cos 2P), tan Q = 0.483 tan P). Q keeps P's
+// quadrant, so Q - P stays within a few degrees.
+void M1Terms(const Node& n, double* inverse, double* qLessP) {
+  *inverse = std::sqrt(2.310 + 1.435 * std::cos(2 * n.P));
+  *qLessP = std::remainder(std::atan2(0.483 * std::sin(n.P), std::cos(n.P)) - n.P, 2 * M_PI);
 }
 
 // Factors as 16.16, angles in turns x 65536 (not yet unwrapped).
@@ -80,7 +81,9 @@ double Value(int32_t v, double seconds) {
              65536;
     case 37: return n.xi / (2 * M_PI) * 65536;
     case 38: return n.nu / (2 * M_PI) * 65536;
-    case 39: M1Terms(n, &inverse, &angle); return (n.xi - n.nu + angle) / (2 * M_PI) * 65536;
+    // M1 turns at T - s + h + p, its argument being T - s + h - 90 deg +
+    // xi - nu + Q: the angle takes the perigee (p = P + xi) back out.
+    case 39: M1Terms(n, &inverse, &angle); return (angle - n.nu) / (2 * M_PI) * 65536;
     case 40: return -n.nuPrime / (2 * M_PI) * 65536;
     case 41: L2Terms(n, &inverse, &angle); return -angle / (2 * M_PI) * 65536;
     case 42: return n.nu2 / (2 * M_PI) * 65536;
