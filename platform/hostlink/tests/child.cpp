@@ -194,6 +194,14 @@ int card() {
   return mask;
 }
 
+// 0 when the card's folder is there, 1 while it answers "device not
+// available", 2 "media not available", 3 anything else.
+int cardmount() {
+  if (GetFileAttributesW(u"\\Storage Card") != INVALID_FILE_ATTRIBUTES) return 0;
+  const DWORD e = GetLastError();
+  return e == ERROR_DEVICE_NOT_AVAILABLE ? 1 : e == ERROR_MEDIA_NOT_AVAILABLE ? 2 : 3;
+}
+
 int com1() {
   HANDLE port = CreateFileW(u"COM1:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (port == INVALID_HANDLE_VALUE) return 1;
@@ -425,6 +433,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (role == "card") return card();
+  if (role == "cardmount") return cardmount();
   if (role == "com1") return com1();
   return 99;
 }
