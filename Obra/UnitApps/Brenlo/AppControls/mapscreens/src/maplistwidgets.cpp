@@ -55,6 +55,26 @@ int BitmapHeight(WORD id) {
 
 // ---------------------------------------------------------------------------
 
+void MapLabel::Draw() {
+  PegScreen* s = Screen();
+  if (s == nullptr || !IsVisible()) return;
+  s->BeginDraw(this);
+  const BYTE slot = (Style() & kSelectedStyle) ? kPegColourSelectedText : kPegColourText;
+  DrawAligned(s, *this, ClientRect(), DataGet(), Font(), ColourValue(slot));
+  s->EndDraw();
+  ClearInvalid();
+}
+
+int MapLabel::Message(const PegMessage& m) {
+  if ((m.type == kPegMsgPointerDown || m.type == kPegMsgPointerUp ||
+       m.type == kPegMsgPointerMove) &&
+      Parent() != nullptr)
+    return Parent()->Message(m);
+  return PegPrompt::Message(m);
+}
+
+// ---------------------------------------------------------------------------
+
 MapListBox::MapListBox(const PegRect& rect, WORD id) : PegListWindow(rect, id, kPegFrameThin) {
   SetStyle(Style() | kPegStyleProgram);
   RemoveStatus(0x8000);
@@ -279,7 +299,7 @@ MapOptionsMenu::MapOptionsMenu(WORD id) : PegWindow({0, 0, 20, 20}, kPegFrameNon
 
 void MapOptionsMenu::AddItem(const PegRect& rect, WORD id, WORD textId) {
   auto* button = new CIconButton(rect, 113, 114, 114, id, 0xC0000001);
-  auto* label = new PegPrompt(rect, textId, 0, 0x40000081, 33);
+  auto* label = new MapLabel(rect, textId, 0, 0x40000081, 33);
   label->SetColour(2, 0);
   label->SetColour(3, 0);
   label->SetColour(0, 25);
@@ -358,12 +378,18 @@ int MapOptionsMenu::Message(const PegMessage& m) {
   if (m.type == kPegMsgNotCurrent || m.type == 0x80B4 || m.type == 0x80C4) {
     if (PegMessageQueue* q = MessageQueue())
       q->Post(PegMessage(kPegMsgKeyDown, this, kPegKeyCancel));
-    return PegWindow::Message(m);
   }
+  // The items' signals go on to the screen.
+  if (m.type >= kPegMsgFirstSignal && m.source != nullptr && m.source->Parent() == this &&
+      Parent() != nullptr)
+    return Parent()->Message(m);
+  if (m.type == kPegMsgNotCurrent) return PegWindow::Message(m);
   if (m.type == kPegMsgKeyDown) {
     if (m.param == kPegKeyCancel) {
       if (Parent() != nullptr) Parent()->Invalidate();
+      std::function<void()> onClose = std::move(m_onClose);
       Destroy(this);
+      if (onClose) onClose();
       return 0;
     }
     if (m.param == kPegKeyUp || m.param == kPegKeyDown) {

@@ -72,7 +72,7 @@ bool CMapsScreen::CreateChildren() {
   title->SetFace(PegBitmapButton::kPressed, 914);
   title->SetFace(PegBitmapButton::kFocused, 914);
   title->RemoveStatus(0x44);
-  auto* titleText = new PegPrompt(titleRect, 718, 1, 0x40000081, 34);
+  auto* titleText = new MapLabel(titleRect, 718, 1, 0x40000081, 34);
   titleText->SetColour(kPegColourText, 15);
   titleText->SetColour(kPegColourSelectedText, 15);
   titleText->SetColour(kPegColourNormal, 25);
@@ -302,6 +302,12 @@ void CMapsScreen::OpenOptions() {
   const int left = c.left + (c.Width() - mr.Width()) / 2;
   const int top = c.top + (c.Height() - mr.Height()) / 2;
   menu->Resize({S(left), S(top), S(left + mr.Width() - 1), S(top + mr.Height() - 1)});
+  // Back to the list, unless another screen took the focus meanwhile.
+  menu->SetOnClose([this] {
+    PegPresentationManager* pm = Presentation();
+    if (pm != nullptr && m_list != nullptr && pm->CurrentThing() == this)
+      if (PegThing* row = m_list->Item(m_list->Selected())) pm->SetCurrentThing(row);
+  });
   Add(menu);
   if (PegPresentationManager* pm = Presentation())
     if (PegThing* first = menu->Find(kMapItemDetails)) pm->SetCurrentThing(first);

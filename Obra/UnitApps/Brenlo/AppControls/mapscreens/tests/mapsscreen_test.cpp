@@ -286,3 +286,170 @@ TEST_F(MapsScreen, EnterSwitchesMapsUnderTheExclusionRules) {
 }
 
 }  // namespace
+
+namespace {
+
+// A map whose file cannot be used (status 3), as a detail map.
+class UnusableMap : public CMapPresentation {
+ public:
+  std::u16string GetDisplayName() const override { return u"Gone"; }
+  int32_t GetStatus() const override { return 3; }
+  int32_t GetType() const override { return kMapTypeDetail; }
+};
+
+// Screen rows: the list's client top and the heights of headings and rows.
+constexpr int kListTop = kTop + 36;
+int RowY(int headingsAbove, int rowsAbove) {
+  return kListTop + 21 * headingsAbove + 26 * rowsAbove + 10;
+}
+// The options pop-up, centred: items 10, 11 (and 12) below its 20-pixel
+// header, a 10-pixel bottom.
+int ItemY(int item, int items = 2) {
+  const int height = 20 + 30 * items + 10;
+  return kTop + (297 - height) / 2 + 20 + 30 * (item - 10) + 15;
+}
+std::string Tap(int x, int y) {
+  return "tap " + std::to_string(x) + " " + std::to_string(y) + "; idle; ";
+}
+
+TEST_F(MapsScreen, TheOptionsMenuOffersWhatTheSelectedMapAllows) {
+  WriteMaps();
+  Open();
+  Drawn();
+  Keys({VK_MENU});  // on Europe, not enabled
+  Script("snap mapscreens_maps_menu");
+  auto texts = Drawn();
+  EXPECT_TRUE(Has(texts, u"Map Details"));
+  EXPECT_TRUE(Has(texts, u"Enable Map"));
+  EXPECT_FALSE(Has(texts, u"Disable Detail Maps"));  // no other map is enabled
+  Script(Tap(120, ItemY(11)));  // item 11 switches Europe on and closes the menu
+  EXPECT_EQ(Rows()[1], "Europe:2*");
+  EXPECT_EQ(g_screen->Find(kMapItemDetails), nullptr);
+
+  Keys({VK_DOWN, VK_DOWN, VK_RETURN, VK_MENU});  // Town on, then the menu on it
+  texts = Drawn();
+  EXPECT_TRUE(Has(texts, u"Disable Map"));
+  EXPECT_TRUE(Has(texts, u"Disable Detail Maps"));
+  Script("snap mapscreens_maps_options");
+  Keys({VK_UP});  // from the first item round to the last
+  Script("key 13; idle");
+  EXPECT_EQ(Rows()[1], "Europe:2");  // background maps stay
+  EXPECT_EQ(Rows()[4], "Town:0*");
+  EXPECT_EQ(g_screen->Find(kMapItemDisableDetail), nullptr);
+
+  // "Map Details" hands the map over and asks for the details screen.
+  Keys({VK_MENU});
+  Script(Tap(120, ItemY(10)));
+  EXPECT_EQ(g_results, std::vector<SHORT>{kMapsResultDetails});
+  const MapPresentationPtr handed = AnyCastMapPresentation(SelectionSlot::Instance().Copy());
+  ASSERT_NE(handed, nullptr);
+  EXPECT_EQ(handed->GetDisplayName(), u"Town");
+  SelectionSlot::Instance().Clear();
+}
+
+TEST_F(MapsScreen, AnUnusableMapKeepsItsMarkAndCannotBeSwitched) {
+  Detail("\\HDD\\maps\\town.imi", "Town");
+  Maps().Enable(std::make_shared<UnusableMap>());
+  Open();
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"[DETAIL MAPS]", "Gone:3*", "Town:0"}));
+  Keys({VK_RETURN});
+  EXPECT_EQ(Rows()[1], "Gone:3*");
+  Drawn();
+  Keys({VK_MENU});
+  EXPECT_TRUE(Has(Drawn(), u"Disable Map"));  // the entry is selected: it is enabled
+  Script(Tap(120, ItemY(11)));                // disabled: no signal
+  EXPECT_EQ(Rows()[1], "Gone:3*");
+  Keys({VK_ESCAPE});
+}
+
+TEST_F(MapsScreen, TapsSwitchTheSelectedRowOnlyAndHeadingsDoNothing) {
+  WriteMaps();
+  Open();
+  Script(Tap(120, RowY(0, 0)));  // the heading: nothing switched
+  EXPECT_EQ(Rows()[1].substr(0, 8), "Europe:0");
+  Script(Tap(120, RowY(1, 1)));  // World: only selected
+  EXPECT_EQ(Rows()[2], "World:0*");
+  Script(Tap(120, RowY(1, 1)));  // the selected row: switched
+  EXPECT_EQ(Rows()[2], "World:2*");
+}
+
+TEST_F(MapsScreen, SaveAppliesTheChoiceReloadsAndKeepsIt) {
+  WriteMaps();
+  Open();
+  Keys({VK_DOWN, VK_RETURN, VK_DOWN, VK_RETURN});  // World and Town
+  Script(Tap(170, kTop + 276));
+  const auto loads = Loads();
+  ASSERT_EQ(loads.size(), 1u);
+  EXPECT_EQ(loads[0], (Paths{"\\HDD\\maps\\world.mgi", "\\HDD\\maps\\town.imi"}));
+  EXPECT_EQ(Maps().GetEnabled().Count(), 2u);
+  // The choice is in the saved settings (the store reaches them on the
+  // component's thread).
+  ASSERT_TRUE(navtest::WaitFor([] {
+    uint8_t* bytes = nullptr;
+    uint32_t n = 0;
+    const bool ok = ReadSavedSettingBytes(SS_MAP_SELECTION_ID, &bytes, &n, 0);
+    delete[] bytes;
+    return ok;
+  }));
+}
+
+TEST_F(MapsScreen, WithoutMapsTheScreenSaysSoAndSaveChangesNothing) {
+  Open();
+  EXPECT_EQ(g_screen->List(), nullptr);
+  ASSERT_NE(g_screen->NoMapsText(), nullptr);
+  EXPECT_TRUE(Has(Drawn(), u"No Maps Available"));
+  EXPECT_EQ(m_kit->Presentation().CurrentThing(), g_screen->Find(kMapsSave));
+  Script("snap mapscreens_maps_none");
+  Script(Tap(170, kTop + 276));
+  EXPECT_TRUE(Loads().empty());
+}
+
+TEST_F(MapsScreen, TheListFollowsTheCardOutAndIn) {
+  Detail("\\HDD\\maps\\town.imi", "Town");
+  Raster("\\SDMMC\\sat.rmp", "Acme", "Sat");
+  Open();
+  EXPECT_EQ(Rows().size(), 4u);
+  const auto card = m_root.path() / "SDMMC";
+  const auto away = m_root.path() / "card-out";
+  std::filesystem::rename(card, away);
+  PostMessageW(m_window, CardRemovedMessage(), 0, 0);
+  Script("idle");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"[DETAIL MAPS]", "Town:0*"}));
+  std::filesystem::rename(away, card);
+  PostMessageW(m_window, CardInsertedMessage(), 0, 0);
+  Script("idle");
+  EXPECT_EQ(Rows().size(), 4u);
+
+  // With the internal maps gone too, the card's removal leaves no map.
+  std::filesystem::remove(m_root.path() / "HDD" / "maps" / "town.imi");
+  std::filesystem::rename(card, away);
+  PostMessageW(m_window, CardRemovedMessage(), 0, 0);
+  Script("idle");
+  EXPECT_EQ(g_screen->List(), nullptr);
+  EXPECT_NE(g_screen->NoMapsText(), nullptr);
+  std::filesystem::rename(away, card);
+  PostMessageW(m_window, CardInsertedMessage(), 0, 0);
+  Script("idle");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"[Acme]", "Sat:0*"}));
+}
+
+TEST_F(MapsScreen, ADeletedMapLeavesTheListAndEscapeThenReloads) {
+  Detail("\\HDD\\maps\\town.imi", "Town");
+  Raster("\\SDMMC\\sat.rmp", "Acme", "Sat");
+  Open();
+  Keys({VK_ESCAPE});
+  EXPECT_TRUE(Loads().empty());  // nothing deleted: no reload
+  // The details screen deleted Town (the only detail map) and hands it back.
+  const MapPresentationPtr town = g_screen->Groups().GroupAt(0).entries.PresentationAt(0);
+  ASSERT_NE(town, nullptr);
+  SelectionSlot::Instance().Set(MakeMapPresentationAny(town));
+  g_mapDeleted = true;
+  PostMessageW(m_window, kReturn, 0, 0);
+  Script("idle");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"[Acme]", "Sat:0*"}));
+  EXPECT_FALSE(SelectionSlot::Instance().Copy().has_value());
+  Keys({VK_ESCAPE});
+  EXPECT_EQ(Loads().size(), 1u);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -24,6 +25,16 @@ constexpr int32_t kMapRowUnusable = 3;
 constexpr WORD kMapItemDetails = 10;
 constexpr WORD kMapItemToggle = 11;
 constexpr WORD kMapItemDisableDetail = 12;
+
+// A text prompt over a bitmap: background colour 25 is the pack's "none",
+// so only the text is drawn, in slot 2 (slot 3 while highlighted).
+class MapLabel : public PegPrompt {
+ public:
+  using PegPrompt::PegPrompt;
+  void Draw() override;
+  // The pen is its button's.
+  int Message(const PegMessage& m) override;
+};
 
 class MapListBox : public PegListWindow {
  public:
@@ -83,6 +94,8 @@ class MapOptionsMenu : public PegWindow {
   // A disabled item 11 sends no signal and is drawn in colour 8.
   void SetToggleEnabled(bool enabled);
   void AddDisableDetailItem();
+  // Called once the pop-up has gone (its owner takes the focus back).
+  void SetOnClose(std::function<void()> onClose) { m_onClose = std::move(onClose); }
 
  private:
   struct Targets {
@@ -93,6 +106,7 @@ class MapOptionsMenu : public PegWindow {
   void LinkWrapAround();
   void MoveFocus(SHORT key);
   std::map<WORD, Targets> m_wrap;
+  std::function<void()> m_onClose;
 };
 
 // Width and height of an image of the UI layer's table; 0 when absent.
