@@ -63,6 +63,8 @@ bool CMapsScreen::Initialize() {
   return OnCardEvent(CardEvent{});
 }
 
+// Each child goes on top of those before it (the kit's first child is the
+// topmost).
 bool CMapsScreen::CreateChildren() {
   const PegRect& r = Rect();
   const int tw = BitmapWidth(914), th = BitmapHeight(914);
@@ -77,31 +79,31 @@ bool CMapsScreen::CreateChildren() {
   titleText->SetColour(kPegColourSelectedText, 15);
   titleText->SetColour(kPegColourNormal, 25);
   titleText->SetColour(kPegColourSelected, 25);
-  AddToEnd(title, false);
-  // Over the band (the bitmap button draws no children of its own).
-  AddToEnd(titleText, false);
+  Add(title, false);
+  // Over the band: a later child is on top.
+  Add(titleText, false);
 
   const int fw = BitmapWidth(913), fh = BitmapHeight(913);
   const int fx = r.left + (240 - fw) / 2;
   auto* footer = new PegBitmapButton(
       {S(fx), S(r.top + 245), S(fx + fw - 1), S(r.top + 245 + fh - 1)}, 913, 0, 1);
   footer->RemoveStatus(0x44);
-  AddToEnd(footer, false);
+  Add(footer, false);
 
   auto* back = new CIconButton({S(r.left + 23), S(r.top + 262), S(r.left + 115), S(r.top + 291)},
                                928, 929, 929, kMapsBack, 0x80000001);
-  AddToEnd(back, false);
+  Add(back, false);
   auto* save = new CIconButton({S(r.left + 125), S(r.top + 262), S(r.left + 217), S(r.top + 291)},
                                150, 151, 151, kMapsSave, 0x80000001);
   save->SetSignals(static_cast<WORD>(SignalMask() | 0x16));
   back->SetSignals(static_cast<WORD>(back->SignalMask() | 0x16));
-  AddToEnd(save, false);
+  Add(save, false);
 
   auto* background = new PegBitmapButton({titleRect.left, S(titleRect.bottom + 1), titleRect.right,
                                           S(titleRect.bottom + BitmapHeight(932))},
                                          932, 0, 1);
   background->RemoveStatus(0x444);
-  AddToEnd(background, false);
+  Add(background, false);
   return true;
 }
 

@@ -5,6 +5,7 @@
 // the texts drawn, the engine's list and the saved selection are checked,
 // and PNG snapshots are written.
 #include "mapscreens/mapsscreen.h"
+#include "mapscreens/mapdetailsscreen.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@
 #include "mapscreens/cardevents.h"
 #include "mapscreens/mapimagemanager.h"
 #include "mapscreens/mapselection.h"
+#include "navcommon/navtexts.h"
 #include "navcommon/savedsetting.h"
 #include "peg/pegkit.h"
 #include "peg/pegresource.h"
@@ -37,6 +39,7 @@ namespace {
 using Paths = std::vector<std::string>;
 constexpr UINT kOpenMaps = WM_APP + 1;
 constexpr UINT kReturn = WM_APP + 2;  // the screen becomes current again
+constexpr UINT kOpenDetails = WM_APP + 3;
 constexpr int kTop = 23;
 
 bool PlaceAppPack(std::string* why) {
@@ -57,6 +60,7 @@ bool PlaceAppPack(std::string* why) {
 }
 
 CMapsScreen* g_screen = nullptr;
+CMapDetailsScreen* g_details = nullptr;
 std::vector<SHORT> g_results;  // navigation results the screen reported
 
 // The screen's parent: keeps the results the screen reports.
@@ -106,6 +110,14 @@ LRESULT MainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
           pm.SetCurrentThing(g_screen->List()->Item(1));
         return 0;
       }
+      case kOpenDetails: {
+        g_host = new Host();
+        sm->Kit()->Presentation().Add(g_host);
+        g_details = new CMapDetailsScreen(kMapDetailsClass, {0, 0, 239, 296}, nullptr, nullptr);
+        g_host->Add(g_details);
+        g_details->Initialize();
+        return 0;
+      }
       case kReturn: {
         PegMessage back(kPegMsgCurrent, g_screen);
         g_screen->Message(back);
@@ -122,6 +134,8 @@ class MapsScreen : public maptest::MapFiles {
  protected:
   void SetUp() override {
     RegisterMapsScreenTexts();
+    RegisterMapDetailsTexts();
+    RegisterNavCommonTexts();
     AppPaths& p = *AppPaths::Instance();
     m_saved = p;
     p.mapData = "\\HDD\\maps\\";
@@ -156,6 +170,7 @@ class MapsScreen : public maptest::MapFiles {
       ready.set_value(w);
       e->SetUp(true);
       g_screen = nullptr;
+      g_details = nullptr;
       g_host = nullptr;
       e->Shutdown();
       CGuiEngine::Destroy();
@@ -450,6 +465,89 @@ TEST_F(MapsScreen, ADeletedMapLeavesTheListAndEscapeThenReloads) {
   EXPECT_FALSE(SelectionSlot::Instance().Copy().has_value());
   Keys({VK_ESCAPE});
   EXPECT_EQ(Loads().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MapDetails, TheFileValueSaysWhereTheFileLies) {
+  RegisterMapDetailsTexts();
+  struct Case {
+    const char16_t* path;
+    const char16_t* shown;
+  } cases[] = {{u"\\HDD\\maps\\a.mgi", u"(Internal) a.mgi"},
+               {u"\\SDMMC\\b.imi", u"(SD Card) b.imi"},
+               {u"\\hdd\\c.imi", u"() c.imi"},  // the prefix is matched in its case
+               {u"plain.img", u"() plain.img"}};
+  for (const Case& c : cases)
+    EXPECT_EQ(CMapDetailsScreen::FormatLocation(c.path), c.shown) << ce::to_utf8(c.path);
+}
+
+// Three tiles of one image map: the arrows step round, and deleting the
+// last one shows the one before; the question's No changes nothing.
+TEST_F(MapsScreen, DetailsStepThroughTheImagesAndDeleteTheShownOne) {
+  for (const char* p : {"\\SDMMC\\a1.rmp", "\\SDMMC\\a2.rmp", "\\SDMMC\\a3.rmp"})
+    Raster(p, "Acme", "Sat");
+  const MapPresentationList all = Maps().ScanAvailable();
+  ASSERT_EQ(all.Count(), 1u);
+  ASSERT_EQ(all.PresentationAt(0)->GetImageCount(), 3);
+  SelectionSlot::Instance().Set(MakeMapPresentationAny(all.PresentationAt(0)));
+  PostMessageW(m_window, kOpenDetails, 0, 0);
+  Script("idle");
+  ASSERT_NE(g_details, nullptr);
+  EXPECT_FALSE(SelectionSlot::Instance().Copy().has_value());  // taken
+  EXPECT_TRUE(Has(Drawn(), u"(SD Card) a1.rmp"));
+  Script("snap mapscreens_details");
+  const std::string next = Tap(220, kTop + 24), previous = Tap(22, kTop + 24);
+  Script(next);
+  EXPECT_EQ(g_details->Index(), 1u);
+  Script(next + next);
+  EXPECT_EQ(g_details->Index(), 0u);  // round from the last
+  Script(previous);
+  EXPECT_EQ(g_details->Index(), 2u);
+  const std::string remove = Tap(60, kTop + 276);
+  Script(remove + "key 0x1B; idle");  // No
+  EXPECT_EQ(g_details->Presentation()->GetImageCount(), 3);
+  Drawn();
+  Script(remove);
+  const std::u16string name = g_details->Presentation()->GetImage(2)->GetImageName();
+  EXPECT_TRUE(Has(Drawn(), u"Delete " + name + u" map?"));
+  Script(Tap(160, kTop + 220));  // Yes
+  EXPECT_EQ(g_details->Presentation()->GetImageCount(), 2);
+  EXPECT_EQ(g_details->Index(), 1u);
+  EXPECT_EQ(GetFileAttributesW(u"\\SDMMC\\a3.rmp"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(Loads().empty());  // not enabled: no reload
+  EXPECT_TRUE(g_results.empty());
+}
+
+// The only image of an enabled map, read-only: the engine lets go of every
+// map first (once), the file goes, the emptied map goes back through the
+// slot and the screen ends with result 4.
+TEST_F(MapsScreen, DeletingTheLastImageOfAnEnabledMapEndsTheDetails) {
+  Detail("\\HDD\\maps\\town.imi", "Town");
+  Write("\\HDD\\maps\\empty.mgi", {{"lay_info.ini", maptest::Text("MAP_NAME=Empty\r\n")}});
+  ASSERT_TRUE(SetFileAttributesW(u"\\HDD\\maps\\town.imi", FILE_ATTRIBUTE_READONLY));
+  const MapPresentationPtr town = Maps().ScanAvailable().PresentationAt(0);
+  ASSERT_NE(town, nullptr);
+  Maps().Enable(town);
+  g_mapDeleted = false;
+  SelectionSlot::Instance().Set(MakeMapPresentationAny(town));
+  PostMessageW(m_window, kOpenDetails, 0, 0);
+  Script("idle");
+  ASSERT_NE(g_details, nullptr);
+  EXPECT_EQ(g_details->Find(kDetailsNext), nullptr);  // one image: no arrows
+  EXPECT_EQ(g_details->Find(kDetailsPrevious), nullptr);
+  EXPECT_TRUE(Has(Drawn(), u"(Internal) town.imi"));
+  Script(Tap(60, kTop + 276) + Tap(160, kTop + 220));
+  EXPECT_EQ(GetFileAttributesW(u"\\HDD\\maps\\town.imi"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(Loads(), (std::vector<Paths>{{"\\HDD\\maps\\empty.mgi"}}));
+  EXPECT_TRUE(g_mapDeleted);
+  EXPECT_FALSE(Maps().IsEnabled(town));
+  EXPECT_EQ(AnyCastMapPresentation(SelectionSlot::Instance().Copy()), town);
+  EXPECT_EQ(g_results, std::vector<SHORT>{kDetailsResultEmpty});
+  SelectionSlot::Instance().Clear();
+  g_mapDeleted = false;
 }
 
 }  // namespace
