@@ -3,7 +3,9 @@
 
 #include <exception>
 
+#include "appcontrols/controlfactory.h"
 #include "brenlo/brenloexception.h"
+#include "mapscreens/mapdetailsscreen.h"
 #include "mapscreens/mapimagemanager.h"
 #include "navcommon/messagebox.h"
 #include "peg/pegmessage.h"
@@ -27,6 +29,16 @@ WORD Signal(WORD id, BYTE n) { return PegSignalType(id, n); }
 SHORT S(int v) { return static_cast<SHORT>(v); }
 
 }  // namespace
+
+bool JoinMapScreenClasses() {
+  const bool maps = ControlFactory::JoinClass(kMapsScreenClass, [](const ControlArgs& a) {
+    return MadeControl{new CMapsScreen(a.id, a.rect, a.map, a.node), &InitializeBaseControl};
+  });
+  const bool details = ControlFactory::JoinClass(kMapDetailsClass, [](const ControlArgs& a) {
+    return MadeControl{new CMapDetailsScreen(a.id, a.rect, a.map, a.node), &InitializeBaseControl};
+  });
+  return maps && details;
+}
 
 void RegisterMapsScreenTexts() {
   static const PegStringEntry kTexts[] = {

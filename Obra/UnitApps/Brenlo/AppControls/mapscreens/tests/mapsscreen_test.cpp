@@ -471,6 +471,8 @@ TEST_F(MapsScreen, ADeletedMapLeavesTheListAndEscapeThenReloads) {
 
 namespace {
 
+TEST(MapDetails, BothScreensJoinTheControlFactory) { EXPECT_TRUE(JoinMapScreenClasses()); }
+
 TEST(MapDetails, TheFileValueSaysWhereTheFileLies) {
   RegisterMapDetailsTexts();
   struct Case {

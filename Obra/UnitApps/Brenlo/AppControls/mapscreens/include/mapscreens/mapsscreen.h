@@ -26,6 +26,10 @@ constexpr WORD kMapsSave = 4;
 constexpr WORD kMapsBack = 7;
 constexpr WORD kMapsList = 8;
 
+// Puts the Maps screen (3127) and the map details screen (3130) on the
+// application's control factory; false when the factory refused one.
+bool JoinMapScreenClasses();
+
 // The screen's English texts into the kit's string tables.
 void RegisterMapsScreenTexts();
 
