@@ -5,6 +5,7 @@
 #include "mapscreens/maplistwidgets.h"
 #include "mapscreens/mapsscreen.h"
 #include "navcommon/messagebox.h"
+#include "peg/pegimage.h"
 #include "peg/pegresource.h"
 #include "peg/pegscreen.h"
 #include "peg/pegstring.h"
@@ -56,7 +57,31 @@ CMapDetailsScreen::CMapDetailsScreen(uint16_t id, const PegRect& rect, ovnCNamed
                                      const LayoutNode* node)
     : CBaseControl(id, rect, 0, owner, node) {}
 
-CMapDetailsScreen::~CMapDetailsScreen() = default;
+CMapDetailsScreen::~CMapDetailsScreen() {
+  if (m_logo != nullptr) PegReleaseImage(m_logo);
+}
+
+void CMapDetailsScreen::LoadLogo(const MapImagePtr& image) {
+  if (m_logo != nullptr) PegReleaseImage(m_logo);
+  m_logo = nullptr;
+  const std::vector<uint8_t> bytes = image ? image->GetLogo() : std::vector<uint8_t>();
+  if (bytes.empty()) return;
+  auto converter = PegMakeImageConverter(PegDetectImageFormat(bytes.data(), bytes.size()));
+  if (converter == nullptr || !converter->Convert(bytes.data(), bytes.size()) ||
+      !converter->SetOutputDepth(16) || !converter->Render(false))
+    return;
+  m_logo = converter->TakeFrame();
+}
+
+void CMapDetailsScreen::Draw() {
+  PegScreen* s = Screen();
+  if (s == nullptr || !IsVisible()) return;
+  s->BeginDraw(this);
+  CBaseControl::Draw();
+  if (m_logo != nullptr && m_logo->data != nullptr)
+    s->Bitmap({S(Rect().left + 5), S(Rect().top + 45)}, m_logo);
+  s->EndDraw();
+}
 
 bool CMapDetailsScreen::Initialize() {
   SelectionSlot& slot = SelectionSlot::Instance();
@@ -133,6 +158,7 @@ void CMapDetailsScreen::ShowCurrentImage() {
       }
     }
   }
+  LoadLogo(image);
   const std::u16string name = image ? image->GetImageName() : u"";
   m_title->Resize({37, 0, 207, 41});
   m_title->DataSet(reinterpret_cast<const WCHAR*>(name.c_str()));

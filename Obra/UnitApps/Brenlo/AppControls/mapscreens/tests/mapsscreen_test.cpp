@@ -489,8 +489,18 @@ TEST(MapDetails, TheFileValueSaysWhereTheFileLies) {
 // Three tiles of one image map: the arrows step round, and deleting the
 // last one shows the one before; the question's No changes nothing.
 TEST_F(MapsScreen, DetailsStepThroughTheImagesAndDeleteTheShownOne) {
-  for (const char* p : {"\\SDMMC\\a1.rmp", "\\SDMMC\\a2.rmp", "\\SDMMC\\a3.rmp"})
-    Raster(p, "Acme", "Sat");
+  // The first tile has a logo: a red 8 x 8 PNG.
+  static const uint8_t kLogo[] = {
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44,
+      0x52, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x08, 0x08, 0x02, 0x00, 0x00, 0x00, 0x4B,
+      0x6D, 0x29, 0xDC, 0x00, 0x00, 0x00, 0x12, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8,
+      0xCF, 0xC0, 0x80, 0x15, 0x61, 0x17, 0x1D, 0xB4, 0x12, 0x00, 0x28, 0xFF, 0x3F, 0xC1, 0x6E,
+      0xEC, 0xDF, 0x61, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+  Write("\\SDMMC\\a1.rmp",
+        {maptest::Description("MAP_COUNT=1\nPRODUCT=Sat\nPROVIDER=Acme\nIMG_NAME=Lakeside\n"
+                              "BRAND_LOGO_LOCATION=brand.png\n"),
+         {"brand.png", kxtest::Bytes(std::begin(kLogo), std::end(kLogo))}});
+  for (const char* p : {"\\SDMMC\\a2.rmp", "\\SDMMC\\a3.rmp"}) Raster(p, "Acme", "Sat");
   const MapPresentationList all = Maps().ScanAvailable();
   ASSERT_EQ(all.Count(), 1u);
   ASSERT_EQ(all.PresentationAt(0)->GetImageCount(), 3);
@@ -499,7 +509,11 @@ TEST_F(MapsScreen, DetailsStepThroughTheImagesAndDeleteTheShownOne) {
   Script("idle");
   ASSERT_NE(g_details, nullptr);
   EXPECT_FALSE(SelectionSlot::Instance().Copy().has_value());  // taken
-  EXPECT_TRUE(Has(Drawn(), u"(SD Card) a1.rmp"));
+  const auto first = Drawn();
+  EXPECT_TRUE(Has(first, u"(SD Card) a1.rmp"));
+  EXPECT_TRUE(Has(first, u"Acme"));
+  EXPECT_TRUE(Has(first, u"Lakeside"));                                                 // the title
+  EXPECT_EQ(ce::screen_host().frame_buffer().pixel(8, kTop + 48), PegRgb(0xFF, 0, 0));  // the logo
   Script("snap mapscreens_details");
   const std::string next = Tap(220, kTop + 24), previous = Tap(22, kTop + 24);
   Script(next);

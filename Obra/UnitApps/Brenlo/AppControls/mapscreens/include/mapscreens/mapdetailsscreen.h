@@ -30,6 +30,8 @@ class CMapDetailsScreen : public CBaseControl {
   bool Initialize() override;
   bool CreateChildren() override;
   int Message(const PegMessage& m) override;
+  // The screen, then the shown image's logo at (5, 45).
+  void Draw() override;
 
   uint32_t Index() const { return m_index; }
   const MapPresentationPtr& Presentation() const { return m_presentation; }
@@ -42,6 +44,9 @@ class CMapDetailsScreen : public CBaseControl {
   // false when the deletion ended the screen (its result is `*result`).
   bool DeleteShown(int* result);
   int ReportResult(SHORT code);
+  // The shown image's logo decoded (none when it has none or it does not
+  // decode).
+  void LoadLogo(const MapImagePtr& image);
 
   PegThing* m_left = nullptr;
   PegThing* m_right = nullptr;
@@ -53,6 +58,7 @@ class CMapDetailsScreen : public CBaseControl {
   PegTextBox* m_title = nullptr;
   MapPresentationPtr m_presentation;
   uint32_t m_index = 0;
+  PegBitmap* m_logo = nullptr;
 };
 
 // The screens' English texts into the kit's string tables.
