@@ -20,6 +20,7 @@
 
 #include "../../navcommon/tests/navengine.h"
 #include "brenlo/brenloexception.h"
+#include "brenlo/screenstage.h"
 #include "ce/clock.h"
 #include "ce/framebuffer.h"
 #include "ce/screenhost.h"
@@ -41,23 +42,6 @@ constexpr UINT kOpenMaps = WM_APP + 1;
 constexpr UINT kReturn = WM_APP + 2;  // the screen becomes current again
 constexpr UINT kOpenDetails = WM_APP + 3;
 constexpr int kTop = 23;
-
-bool PlaceAppPack(std::string* why) {
-  const char* system = std::getenv("TREK_SYSTEM_DIR");
-  std::ifstream in(std::string(system ? system : ".") + "/images.bin", std::ios::binary);
-  if (!in) {
-    *why = "images.bin was not written by the build";
-    return false;
-  }
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-  CreateDirectoryW(u"\\hdd", nullptr);
-  CreateDirectoryW(u"\\hdd\\app", nullptr);
-  std::string host;
-  if (!ce::resolve_device_path("\\hdd\\app\\images.bin", host)) return false;
-  std::ofstream out(host, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
 
 CMapsScreen* g_screen = nullptr;
 CMapDetailsScreen* g_details = nullptr;
@@ -151,8 +135,7 @@ class MapsScreen : public maptest::MapFiles {
       m_loads.push_back(paths);
     });
     g_results.clear();
-    std::string why;
-    ASSERT_TRUE(PlaceAppPack(&why)) << why;
+    screentest::PlaceAppPack();
     std::promise<HWND> ready;
     m_ui = std::thread([this, &ready] {
       WNDCLASSW wc{};
@@ -228,9 +211,7 @@ class MapsScreen : public maptest::MapFiles {
     return out;
   }
   static bool Has(const std::vector<std::u16string>& texts, const std::u16string& t) {
-    for (const auto& x : texts)
-      if (x.find(t) != std::u16string::npos) return true;
-    return false;
+    return screentest::Host::Has(texts, t);
   }
   std::vector<Paths> Loads() {
     std::lock_guard<std::mutex> guard(m_lock);
