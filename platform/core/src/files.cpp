@@ -22,6 +22,7 @@
 #include <mutex>
 #include <vector>
 
+#include "ce/cardmount.h"
 #include "ce/clock.h"
 #include "ce/codepage.h"
 #include "ce/devicewide.h"

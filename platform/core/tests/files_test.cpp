@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <windows.h>
 
+#include <ce/cardmount.h>
 #include <ce/deviceio.h>
 
 #include <cstring>

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "ce/cardmount.h"
 #include "ce/bytes.h"
 #include "ce/clock.h"
 #include "ce/error.h"

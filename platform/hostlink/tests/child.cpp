@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "ce/cardmount.h"
 #include "ce/backlight.h"
 #include "ce/deviceio.h"
 #include "ce/files.h"

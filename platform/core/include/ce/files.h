@@ -177,15 +177,6 @@ FILE* open_host_stream(const std::string& hostPath, const char* mode);
 // ERROR_READ_FAULT).
 int64_t read_at(HANDLE file, uint64_t offset, void* buffer, DWORD length);
 
-// The memory card's mounting state: for `ms` milliseconds of the device
-// clock from now every path on the card ("\SDMMC" and its aliases) fails
-// with `error` (ERROR_MEDIA_NOT_AVAILABLE or ERROR_DEVICE_NOT_AVAILABLE),
-// as while a card just put in is being mounted; 0 ends it. Device-wide when
-// the broker runs, else for this process.
-void set_card_mounting(uint32_t ms, DWORD error = ERROR_DEVICE_NOT_AVAILABLE);
-// The error paths on the card fail with now; 0 when the card is mounted.
-DWORD card_mounting_error();
-
 // Stream devices ("XXXn:") are opened through this hook when it is set;
 // without it CreateFileW fails with ERROR_DEV_NOT_EXIST.
 typedef HANDLE (*DeviceOpenHook)(LPCWSTR name, DWORD access, DWORD shareMode, DWORD disposition,

@@ -10,6 +10,7 @@
 
 #include "../../navcommon/tests/navengine.h"
 #include "brenlo/brenloexception.h"
+#include "ce/cardmount.h"
 #include "ce/clock.h"
 #include "ce/hostlink.h"
 #include "mapfixture.h"
