@@ -548,3 +548,20 @@ TEST_F(MapsScreen, DeletingTheLastImageOfAnEnabledMapEndsTheDetails) {
 }
 
 }  // namespace
+
+namespace {
+
+// Found when the screen was built: a presentation without an image in the
+// slot (its files went meanwhile) read image 0 of nothing; the screen now
+// hands it back and ends with result 4 at once.
+TEST_F(MapsScreen, DetailsOfAMapWithoutImagesEndAtOnce) {
+  const auto empty = std::make_shared<CMapPresentation>();
+  SelectionSlot::Instance().Set(MakeMapPresentationAny(empty));
+  PostMessageW(m_window, kOpenDetails, 0, 0);
+  Script("idle");
+  EXPECT_EQ(g_results, std::vector<SHORT>{kDetailsResultEmpty});
+  EXPECT_EQ(AnyCastMapPresentation(SelectionSlot::Instance().Copy()), empty);
+  SelectionSlot::Instance().Clear();
+}
+
+}  // namespace
