@@ -8,6 +8,7 @@
 #include "mapscreens/mapdetailsscreen.h"
 #include "mapscreens/mapimagemanager.h"
 #include "navcommon/messagebox.h"
+#include "navcommon/position.h"
 #include "peg/pegmessage.h"
 #include "peg/pegresource.h"
 #include "peg/pegstring.h"
@@ -40,10 +41,24 @@ bool JoinMapScreenClasses() {
   return maps && details;
 }
 
+int32_t RequireFixOrAskDate() {
+  ovnPositionData_t cached;
+  if (GetCachedPosition(&cached) == 0 && cached.m_nFixState != 0) return 0;
+  CScreenManager* sm = CGuiEngine::Instance()->GetScreenManager();
+  if (sm != nullptr && sm->Kit() != nullptr)
+    RunMessageBox(60, kBoxText, PegLookupString(762), 1, 1);
+  return 1;
+}
+
 void RegisterMapsScreenTexts() {
   static const PegStringEntry kTexts[] = {
-      {718, u"Maps"},       {765, u"No Maps Available"}, {722, u"Map Details"},
-      {600, u"Enable Map"}, {572, u"Disable Map"},       {571, u"Disable Detail Maps"},
+      {762, u"No GPS Fix Available. Please Select Today's Date."},
+      {718, u"Maps"},
+      {765, u"No Maps Available"},
+      {722, u"Map Details"},
+      {600, u"Enable Map"},
+      {572, u"Disable Map"},
+      {571, u"Disable Detail Maps"},
   };
   PegAddStringTable(kTexts, sizeof kTexts / sizeof kTexts[0]);
 }

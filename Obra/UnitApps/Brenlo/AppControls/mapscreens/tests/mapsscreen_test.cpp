@@ -30,6 +30,7 @@
 #include "mapscreens/mapimagemanager.h"
 #include "mapscreens/mapselection.h"
 #include "navcommon/navtexts.h"
+#include "navcommon/position.h"
 #include "navcommon/savedsetting.h"
 #include "peg/pegkit.h"
 #include "peg/pegresource.h"
@@ -41,6 +42,8 @@ using Paths = std::vector<std::string>;
 constexpr UINT kOpenMaps = WM_APP + 1;
 constexpr UINT kReturn = WM_APP + 2;  // the screen becomes current again
 constexpr UINT kOpenDetails = WM_APP + 3;
+constexpr UINT kAskFix = WM_APP + 4;
+int32_t g_fixAnswer = -1;
 constexpr int kTop = 23;
 
 CMapsScreen* g_screen = nullptr;
@@ -102,6 +105,7 @@ LRESULT MainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         g_details->Initialize();
         return 0;
       }
+      case kAskFix: g_fixAnswer = RequireFixOrAskDate(); return 0;
       case kReturn: {
         PegMessage back(kPegMsgCurrent, g_screen);
         g_screen->Message(back);
@@ -562,6 +566,36 @@ TEST_F(MapsScreen, DetailsOfAMapWithoutImagesEndAtOnce) {
   EXPECT_EQ(g_results, std::vector<SHORT>{kDetailsResultEmpty});
   EXPECT_EQ(AnyCastMapPresentation(SelectionSlot::Instance().Copy()), empty);
   SelectionSlot::Instance().Clear();
+}
+
+}  // namespace
+
+namespace {
+
+// Without a fix the user is told to pick today's date (and the caller asks
+// for it); with one nothing is shown.
+TEST_F(MapsScreen, WithoutAFixTheUserIsAskedForTheDate) {
+  Open();  // a screen under the notice
+  PositionCache().Store(ovnPositionData_t{});
+  Drawn();
+  PostMessageW(m_window, kAskFix, 0, 0);
+  Script("idle");
+  EXPECT_TRUE(Has(Drawn(), u"No GPS Fix Available."));
+  Script(Tap(126, kTop + 220));  // its one button
+  EXPECT_EQ(g_fixAnswer, 1);
+  ovnPositionData_t fixed;
+  fixed.m_nFixState = OVN_FIX_STATE_VALID;
+  PositionCache().Store(fixed);
+  ovnPositionData_t seen;
+  ASSERT_EQ(GetCachedPosition(&seen), 0);
+  ASSERT_EQ(seen.m_nFixState, OVN_FIX_STATE_VALID);
+  g_fixAnswer = -1;
+  Drawn();
+  PostMessageW(m_window, kAskFix, 0, 0);
+  Script("idle");
+  EXPECT_EQ(g_fixAnswer, 0);
+  EXPECT_FALSE(Has(Drawn(), u"No GPS Fix"));
+  PositionCache().Store(ovnPositionData_t{});
 }
 
 }  // namespace

@@ -91,3 +91,8 @@ class CMapsScreen : public CBaseControl, public CardListener {
   MapGroupList m_groups;
   bool m_focusFromButton = false;
 };
+
+// 0 while the cached position has a fix; else 1, after telling the user
+// "No GPS Fix Available. Please Select Today's Date." (when a screen can
+// show it), so a screen that needs today's date asks for it.
+int32_t RequireFixOrAskDate();
