@@ -144,6 +144,19 @@ void LoadScaleTexts(MapSetupTarget& target) {
     }
 }
 
+void InstallSavedTrackLineStyle(MapSetupTarget& target) {
+  uint32_t words[kMapLineStyleWords] = {};
+  words[2] = words[3] = 6;
+  words[4] = words[5] = 5;
+  words[6] = words[7] = words[8] = 4;
+  words[9] = words[10] = words[11] = 3;
+  for (int i = 12; i <= 25; ++i) words[i] = 2;
+  words[50] = 0x071C71C7;
+  for (int i = 51; i <= 74; ++i) words[i] = 14;
+  words[75] = 23;
+  target.SetLineStyle(62, words);
+}
+
 uint16_t MapColorByName(const char* name) {
   if (name == nullptr) return 0;
   for (const NamedColour& c : kColours)

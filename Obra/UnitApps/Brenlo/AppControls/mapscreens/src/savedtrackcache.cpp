@@ -70,10 +70,8 @@ void CSavedTrackCache::Clear() {
 
 int32_t CSavedTrackCache::Load() {
   EngineContext context;
-  if (context.get() == nullptr) {
-    Compact();
-    return m_count;
-  }
+  // No store open: nothing was read, so nothing counts as deleted.
+  if (context.get() == nullptr) return m_count;
   return Load(*context.get());
 }
 

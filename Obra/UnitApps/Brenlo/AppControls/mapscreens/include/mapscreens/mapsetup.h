@@ -57,6 +57,8 @@ void LoadBitmapTables(MapSetupTarget& target);
 void LoadNorthArrowSet(MapSetupTarget& target, int32_t set);
 // In the language current now.
 void LoadScaleTexts(MapSetupTarget& target);
+// Line style 62 of the saved tracks: widths by zoom class, the pattern word.
+void InstallSavedTrackLineStyle(MapSetupTarget& target);
 
 // A colour name of the map ini texts, whole and without regard to case;
 // 0x0000 for any other name.
