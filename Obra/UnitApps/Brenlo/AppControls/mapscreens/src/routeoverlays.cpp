@@ -1,11 +1,13 @@
 // The route and track overlays; see routeoverlays.h.
 #include "mapscreens/routeoverlays.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "kx/raster/view_services.h"
 #include "mapscreens/savedtrackcache.h"
 #include "navcommon/position.h"
+#include "track/ovntrackline.h"
 
 namespace {
 
@@ -145,6 +147,54 @@ bool TargetLineOverlay::NextItem(kxOverlayItem_t* item) {
   item->points.assign(std::begin(m_ends), std::end(m_ends));
   item->style = m_style;
   item->colour = m_colour;
+  return true;
+}
+
+void ActiveTrackOverlay::Refresh() {
+  if (m_track == nullptr) return;
+  m_track->Lock();
+  const int32_t capacity = m_track->GetCapacity();
+  if (capacity != m_capacity) {
+    m_capacity = capacity;
+    m_buffer.assign(static_cast<size_t>(2 * capacity), kxOverlayPoint_t{0, 0});
+    m_base = m_copied = 0;
+  }
+  const int32_t n = m_track->GetPointCount();
+  const int32_t b = m_track->GetWindowStart();
+  int32_t d = 0;
+  if (n < m_copied || b < m_base)
+    m_base = m_copied = 0;  // the track started again
+  else
+    d = b - m_base;
+  m_base = b;
+  m_copied -= d;
+  if (m_copied > 0) --m_copied;  // the last point may have moved
+  if (m_copied < 0) m_copied = 0;
+  for (int32_t i = m_copied; i < n; ++i) {
+    const size_t slot = static_cast<size_t>(m_base + m_copied);
+    if (slot >= m_buffer.size()) continue;  // past the buffer: not drawn
+    const ovnTrackPoint_t* p = m_track->GetPoint(static_cast<uint16_t>(i));
+    m_buffer[slot] = {static_cast<double>(p->m_fLongitude), static_cast<double>(p->m_fLatitude)};
+    ++m_copied;
+  }
+  m_track->Unlock();
+}
+
+bool ActiveTrackOverlay::Query(const double*, int32_t, const double*) {
+  Refresh();
+  m_pending = m_copied > 0;
+  return m_pending;
+}
+
+bool ActiveTrackOverlay::NextItem(kxOverlayItem_t* item) {
+  if (!m_pending) return false;
+  m_pending = false;
+  const size_t from = static_cast<size_t>(m_base);
+  const size_t to = std::min(m_buffer.size(), from + static_cast<size_t>(m_copied));
+  item->points.assign(m_buffer.begin() + static_cast<std::ptrdiff_t>(from),
+                      m_buffer.begin() + static_cast<std::ptrdiff_t>(to));
+  item->style = 60;
+  item->colour = 13;
   return true;
 }
 

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "../../../UserData/tests/userstorefixture.h"
+#include "cetest/deviceroot.h"
 #include "mapscreens/mapsetup.h"
 #include "mapscreens/savedtrackcache.h"
 #include "navcommon/position.h"
+#include "track/ovntrackline.h"
 
 namespace {
 
@@ -103,6 +105,42 @@ TEST(RouteOverlays, TheTargetLineIsClippedToTheView) {
   TargetLineOverlay outside(2000000, 4500000);
   EXPECT_TRUE(Items(outside).empty());
   PositionCache().Store(ovnPositionData_t{});
+}
+
+// The active track: new points since the last query are copied (the last
+// one again); a restarted track fills the buffer from slot 0.
+TEST(RouteOverlays, TheActiveTrackCopiesOnlyWhatCame) {
+  cetest::TempDeviceRoot root("activetrack");
+  ovnCTrackLine track(8, "\\ACT.TRK");
+  ActiveTrackOverlay overlay;
+  EXPECT_TRUE(Items(overlay).empty());  // no track
+  overlay.SetTrack(&track);
+  EXPECT_TRUE(Items(overlay).empty());  // no points
+  auto add = [&](float lat, float lon) {
+    ovnTrackPoint_t p{lat, lon, 0, 0};
+    track.AddPoint(p, true);
+  };
+  add(45.0f, 5.0f);
+  add(45.5f, 5.5f);
+  auto items = Items(overlay);
+  ASSERT_EQ(items.size(), 1u);
+  ASSERT_EQ(items[0].points.size(), 2u);
+  EXPECT_DOUBLE_EQ(items[0].points[1].lon, 5.5);
+  EXPECT_DOUBLE_EQ(items[0].points[1].lat, 45.5);
+  EXPECT_EQ(items[0].style, 60);
+  EXPECT_EQ(items[0].colour, 13);
+  add(46.0f, 6.0f);
+  items = Items(overlay);
+  ASSERT_EQ(items[0].points.size(), 3u);
+  EXPECT_DOUBLE_EQ(items[0].points[2].lon, 6.0);
+  while (!track.Clear()) {
+  }
+  add(10.0f, 1.0f);
+  items = Items(overlay);
+  ASSERT_EQ(items.size(), 1u);
+  ASSERT_EQ(items[0].points.size(), 1u);  // from slot 0 again
+  EXPECT_DOUBLE_EQ(items[0].points[0].lon, 1.0);
+  EXPECT_EQ(overlay.Base(), 0);
 }
 
 class SavedTrackOverlay : public UserStoreTest {};

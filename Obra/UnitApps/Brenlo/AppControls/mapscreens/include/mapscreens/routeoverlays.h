@@ -96,6 +96,33 @@ class TargetLineOverlay final : public kxIOverlaySource {
   int32_t m_style, m_colour;
 };
 
+class ovnCTrackLine;
+
+// The active track's points copied into a buffer of twice the track's
+// capacity: each refresh copies only what came since the last one (the
+// last copied point again), and starts over when the track restarted.
+class ActiveTrackOverlay final : public kxIOverlaySource {
+ public:
+  ActiveTrackOverlay() : kxIOverlaySource(kOverlayPolylines) {}
+  // The track delivered by the nav info (null: none); the caller keeps it
+  // alive while it is set.
+  void SetTrack(ovnCTrackLine* track) { m_track = track; }
+  bool Query(const double bounds[4], int32_t zoomClass, const double home[2]) override;
+  bool NextItem(kxOverlayItem_t* item) override;
+  void End() override {}
+  // The buffer refresh on its own (tests; the query runs it).
+  void Refresh();
+  int32_t Base() const { return m_base; }
+  int32_t Copied() const { return m_copied; }
+
+ private:
+  ovnCTrackLine* m_track = nullptr;
+  std::vector<kxOverlayPoint_t> m_buffer;
+  int32_t m_capacity = -1;
+  int32_t m_base = 0, m_copied = 0;
+  bool m_pending = false;
+};
+
 // The route point the target line leads to: point k for 2 <= k < count,
 // else point 1 (with `*k` reset to 0 once it reached the count); -1 when
 // the route has fewer than two points.
