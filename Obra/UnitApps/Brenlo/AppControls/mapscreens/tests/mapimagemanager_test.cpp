@@ -28,12 +28,7 @@ using Paths = std::vector<std::string>;
 class MapManager : public maptest::MapFiles {
  protected:
   MapManager() {
-    AppPaths& p = *AppPaths::Instance();
-    m_saved = p;
-    p.mapData = "\\HDD\\maps\\";
-    p.baseMapName = u"\\HDD\\maps\\base.mgi";
-    p.emptyMapName = u"\\HDD\\maps\\empty.mgi";
-    std::filesystem::create_directories(m_root.path() / "SDMMC");
+    UseMapFolder(u"\\HDD\\maps\\base.mgi", &m_saved);
     Write("\\HDD\\maps\\empty.mgi", {{"lay_info.ini", maptest::Text("MAP_NAME=Empty\r\n")}});
     m_engine.Start(false);
     Manager().Reset();

@@ -124,13 +124,7 @@ class MapsScreen : public maptest::MapFiles {
     RegisterMapsScreenTexts();
     RegisterMapDetailsTexts();
     RegisterNavCommonTexts();
-    AppPaths& p = *AppPaths::Instance();
-    m_saved = p;
-    p.mapData = "\\HDD\\maps\\";
-    p.baseMapName = u"\\HDD\\maps\\world.mgi";
-    p.emptyMapName = u"\\HDD\\maps\\empty.mgi";
-    std::filesystem::create_directories(m_root.path() / "SDMMC");
-    std::filesystem::create_directories(m_root.path() / "HDD" / "maps");
+    UseMapFolder(u"\\HDD\\maps\\world.mgi", &m_saved);
     m_engine.Start(false);
     Maps().Reset();
     Maps().Init();
