@@ -16,8 +16,6 @@ OverlayBitmapLookup& Lookup() {
   return lookup;
 }
 
-const kxBitmap_t* Image(int32_t image) { return Lookup() ? Lookup()(image) : nullptr; }
-
 kxOverlayPoint_t PointOf(const std::pair<int32_t, int32_t>& p) {
   return {OverlayDegrees(p.first), OverlayDegrees(p.second)};
 }
@@ -29,6 +27,8 @@ double OverlayDegrees(int32_t units) {
 }
 
 void SetOverlayBitmapLookup(OverlayBitmapLookup lookup) { Lookup() = std::move(lookup); }
+
+const kxBitmap_t* OverlayBitmap(int32_t image) { return Lookup() ? Lookup()(image) : nullptr; }
 
 SavedTracksOverlay::SavedTracksOverlay() : kxIOverlaySource(kOverlayPolylines) {
   CSavedTrackCache::Instance().Load();
@@ -85,7 +85,7 @@ bool RouteMarkersOverlay::NextItem(kxOverlayItem_t* item) {
   if (m_line == nullptr || m_next >= m_line->Points().size()) return false;
   item->position = m_line->Points()[m_next];
   item->name = m_line->Labels()[m_next];
-  item->icons[0] = kxOverlayIcon_t{0, Image(579)};
+  item->icons[0] = kxOverlayIcon_t{0, OverlayBitmap(579)};
   ++m_next;
   return true;
 }
@@ -109,7 +109,7 @@ bool RouteEndsOverlay::NextItem(kxOverlayItem_t* item) {
   ++m_next;
   if (m_next >= static_cast<int32_t>(m_ends.size())) return false;
   item->position = m_ends[static_cast<size_t>(m_next)];
-  item->icons[0] = kxOverlayIcon_t{0, Image(m_next == 0 ? 447 : 446)};
+  item->icons[0] = kxOverlayIcon_t{0, OverlayBitmap(m_next == 0 ? 447 : 446)};
   return true;
 }
 

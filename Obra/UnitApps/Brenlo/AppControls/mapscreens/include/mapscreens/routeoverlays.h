@@ -29,6 +29,7 @@ double OverlayDegrees(int32_t units);
 // null until the map control installs its converter.
 using OverlayBitmapLookup = std::function<const kxBitmap_t*(int32_t image)>;
 void SetOverlayBitmapLookup(OverlayBitmapLookup lookup);
+const kxBitmap_t* OverlayBitmap(int32_t image);
 
 class SavedTracksOverlay final : public kxIOverlaySource {
  public:
