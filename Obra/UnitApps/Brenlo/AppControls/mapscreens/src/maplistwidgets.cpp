@@ -120,6 +120,8 @@ int MapListBox::Message(const PegMessage& m) {
       return Parent()->Message(toggle);
     }
   }
+  // Gaining the focus is told to the screen (signal 1).
+  if (m.type == kPegMsgCurrent && m.target == this) CheckSendSignal(kPegSigFocusIn);
   if (m.type == kPegMsgPointerEnter) {  // the list gains the focus
     if (Selected() == 0)
       Select(1);

@@ -411,6 +411,16 @@ int CMapsScreen::Message(const PegMessage& m) {
               if (PegPresentationManager* pm = Presentation()) pm->SetCurrentThing(save);
             return 0;
           }
+          // From a button back into the list (whose focus signal picks
+          // the row).
+          if (PegPresentationManager* pm = Presentation(); pm && m_list != nullptr) {
+            PegThing* current = pm->CurrentThing();
+            if (current != nullptr && (current->Id() == kMapsSave || current->Id() == kMapsBack) &&
+                current->Parent() == this) {
+              pm->SetCurrentThing(m_list);
+              return 0;
+            }
+          }
           break;
         default: break;
       }

@@ -593,3 +593,20 @@ TEST_F(MapsScreen, WithoutAFixTheUserIsAskedForTheDate) {
 }
 
 }  // namespace
+
+namespace {
+
+// Up from the first map goes over the heading to the Save button; coming
+// back into the list from a button selects its last row.
+TEST_F(MapsScreen, FocusLeavesUpwardsToSaveAndComesBackAtTheLastRow) {
+  WriteMaps();
+  Open();
+  Keys({VK_UP});
+  EXPECT_EQ(m_kit->Presentation().CurrentThing(), g_screen->Find(kMapsSave));
+  Keys({VK_UP});
+  const auto rows = Rows();
+  ASSERT_EQ(rows.size(), 11u);
+  EXPECT_EQ(rows.back(), "Free:0*");
+}
+
+}  // namespace
