@@ -39,6 +39,9 @@ my %EXCEPT = (
   SetLayoutReader => 'the navigation program\'s start installs its layout tables; that program comes later',
   SetKeyboardLanguage => 'the shell\'s keyboard factory sets it; the navigation program never does, so its keyboards keep slot 0',
   InstallNavScreenHook => 'the navigation program\'s start joins the message boxes to the user data layer; that program comes later',
+  InstallSavedTrackLineStyle => 'the map control installs the saved tracks\' line style when it builds its widget; the map control comes later',
+  SetOverlayBitmapLookup => 'the map control installs its converter of the image table\'s bitmaps; the map control comes later',
+  InstallMapImageStartup => 'the navigation program\'s start hands the map image manager\'s steps to the application manager; that program comes later',
   SetErrorHandler => 'a member setter of the XML parser: a reader without a handler ignores the reports',
   SetStepIcon => 'the wizard\'s update run sets the step icons; that run comes later',
   # Not joined yet: nothing in the tree implements what they install.

@@ -6,6 +6,7 @@
 // files join a share-mode table so a conflicting open, delete or rename
 // fails with a sharing violation as on the device.
 #include <dirent.h>
+#include <time.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -21,7 +22,10 @@
 #include <mutex>
 #include <vector>
 
+#include "ce/cardmount.h"
+#include "ce/clock.h"
 #include "ce/codepage.h"
+#include "ce/devicewide.h"
 #include "ce/deviceio.h"
 #include "ce/files.h"
 #include "ce/utf.h"
@@ -396,9 +400,23 @@ std::string (*drive_root_source(int drive))() {
   return g_drive_roots[drive];
 }
 
+// The card's mounting deadline lives in the device table when the broker
+// runs (its clock then is the device clock, or the host's monotonic clock,
+// which every process reads alike), else in this process.
+std::atomic<uint64_t> g_card_ready_ms{0};
+std::atomic<uint32_t> g_card_error{0};
+
+uint64_t card_clock_ms() {
+  dev::Table* t = dev::table();
+  if (t == nullptr || t->clock_virtual.load()) return ce::clock_now_ms();
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
+}
+
 // Resolves the components of `path` under the host folder `root`: names
 // matched without regard to case, ".." clamped at the root, nothing
-// through a symbolic link.
+// through a symbolic link; the card fails while it is mounting.
 bool resolve_under(std::string cur, std::u16string_view path, bool cardAliases,
                    std::string& hostPath) {
   std::vector<std::u16string> parts;
@@ -421,6 +439,12 @@ bool resolve_under(std::string cur, std::u16string_view path, bool cardAliases,
       (_wcsicmp(parts[0].c_str(), u"SDMMC Card") == 0 ||
        _wcsicmp(parts[0].c_str(), u"Storage Card") == 0))
     parts[0] = u"SDMMC";
+  if (cardAliases && !parts.empty() && _wcsicmp(parts[0].c_str(), u"SDMMC") == 0) {
+    if (const DWORD mounting = ce::card_mounting_error()) {
+      SetLastError(mounting);
+      return false;
+    }
+  }
   bool matching = true;
   for (size_t i = 0; i < parts.size(); ++i) {
     const auto& c = parts[i];
@@ -454,6 +478,24 @@ void set_drive_root_source(char letter, std::string (*root)()) {
   if (drive < 0 || drive >= 26) return;
   std::lock_guard lk(drive_lock());
   g_drive_roots[drive] = root;
+}
+
+void set_card_mounting(uint32_t ms, DWORD error) {
+  const uint64_t until = ms == 0 ? 0 : card_clock_ms() + ms;
+  if (dev::Table* t = dev::table()) {
+    t->card_error.store(error);
+    t->card_ready_ms.store(until);
+  } else {
+    g_card_error.store(error);
+    g_card_ready_ms.store(until);
+  }
+}
+
+DWORD card_mounting_error() {
+  dev::Table* t = dev::table();
+  const uint64_t until = t ? t->card_ready_ms.load() : g_card_ready_ms.load();
+  if (until == 0 || card_clock_ms() >= until) return 0;
+  return t ? t->card_error.load() : g_card_error.load();
 }
 
 bool resolve_device_path(const WCHAR* devicePath, std::string& hostPath) {

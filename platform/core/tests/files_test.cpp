@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <windows.h>
 
+#include <ce/cardmount.h>
 #include <ce/deviceio.h>
 
 #include <cstring>
@@ -74,6 +75,39 @@ TEST_F(DeviceFiles, PathsResolveUnderTheRootWithoutRegardToCase) {
   std::u16string longest(MAX_PATH, u'a');
   EXPECT_EQ(resolved(longest.c_str()), "<fail>");
   EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+}
+
+// A card being mounted answers for every name of it, and only for it,
+// with the error given until its time on the device clock has passed.
+TEST_F(DeviceFiles, AMountingCardFailsItsPathsUntilItsTimeHasPassed) {
+  ce::VirtualClockScope clock(5000);
+  fs::create_directories(root_ / "SDMMC");
+  host_write(root_ / "SDMMC" / "map.img", "m");
+  ce::set_card_mounting(3000, ERROR_MEDIA_NOT_AVAILABLE);
+  WIN32_FIND_DATAW data;
+  for (const char16_t* p : {u"\\SDMMC\\*.*", u"\\sdmmc card\\*.*", u"/Storage Card/map.img"}) {
+    SCOPED_TRACE(ce::to_utf8(p));
+    SetLastError(0);
+    EXPECT_EQ(FindFirstFileW(p, &data), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), ERROR_MEDIA_NOT_AVAILABLE);
+  }
+  EXPECT_EQ(GetFileAttributesW(u"\\SDMMC\\map.img"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), ERROR_MEDIA_NOT_AVAILABLE);
+  EXPECT_EQ(ce_fopen("\\SDMMC\\map.img", "rb"), nullptr);
+  EXPECT_NE(GetFileAttributesW(u"\\HDD"), INVALID_FILE_ATTRIBUTES);  // the rest is there
+  EXPECT_EQ(resolved(u"\\HDD\\SDMMC\\x"), "HDD/SDMMC/x");
+  ce::virtual_clock_advance(2999);
+  EXPECT_EQ(ce::card_mounting_error(), ERROR_MEDIA_NOT_AVAILABLE);
+  ce::virtual_clock_advance(1);
+  EXPECT_EQ(ce::card_mounting_error(), 0u);
+  HANDLE find = FindFirstFileW(u"\\SDMMC\\*.*", &data);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  FindClose(find);
+  ce::set_card_mounting(100);  // the default error; 0 ends it at once
+  EXPECT_EQ(GetFileAttributesW(u"\\SDMMC"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetLastError(), ERROR_DEVICE_NOT_AVAILABLE);
+  ce::set_card_mounting(0);
+  EXPECT_NE(GetFileAttributesW(u"\\SDMMC"), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(DeviceFiles, SymbolicLinksAreNeverFollowed) {

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "ce/cardmount.h"
 #include "ce/bytes.h"
 #include "ce/clock.h"
 #include "ce/error.h"
@@ -587,15 +588,24 @@ std::vector<std::string> Broker::card_request(const std::vector<std::string>& r)
   if (r.size() == 2 && r[1] == "state") return {"ok", present ? "in" : "out"};
   // A change is told to every top-level window.
   if (r.size() == 2 && r[1] == "out") {
+    ce::set_card_mounting(0);
     if (!present) return ok();
     if (::rename(in.c_str(), out.c_str()) != 0) return err(ERROR_ACCESS_DENIED);
     post_card(false);
     return ok();
   }
-  if (r.size() == 2 && r[1] == "in") {
+  // "in MS [ERROR]": the card mounts for MS ms first, its paths failing
+  // meanwhile with ERROR (4319 device not available, or 4318).
+  if ((r.size() >= 2 && r.size() <= 4) && r[1] == "in") {
+    const uint32_t mount = r.size() >= 3 ? static_cast<uint32_t>(number(r[2])) : 0;
+    const DWORD error =
+        r.size() == 4 ? static_cast<DWORD>(number(r[3])) : ERROR_DEVICE_NOT_AVAILABLE;
+    if (error != ERROR_DEVICE_NOT_AVAILABLE && error != ERROR_MEDIA_NOT_AVAILABLE)
+      return err(ERROR_INVALID_PARAMETER);
     if (present) return ok();
     if (::rename(out.c_str(), in.c_str()) != 0 && ::mkdir(in.c_str(), 0755) != 0)
       return err(ERROR_ACCESS_DENIED);
+    ce::set_card_mounting(mount, error);
     post_card(true);
     return ok();
   }

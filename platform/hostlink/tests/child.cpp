@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "ce/cardmount.h"
 #include "ce/backlight.h"
 #include "ce/deviceio.h"
 #include "ce/files.h"
@@ -192,6 +193,14 @@ int card() {
   for (int i = 0; i < 3; ++i)
     if (GetFileAttributesW(names[i]) != INVALID_FILE_ATTRIBUTES) mask |= 1 << i;
   return mask;
+}
+
+// 0 when the card's folder is there, 1 while it answers "device not
+// available", 2 "media not available", 3 anything else.
+int cardmount() {
+  if (GetFileAttributesW(u"\\Storage Card") != INVALID_FILE_ATTRIBUTES) return 0;
+  const DWORD e = GetLastError();
+  return e == ERROR_DEVICE_NOT_AVAILABLE ? 1 : e == ERROR_MEDIA_NOT_AVAILABLE ? 2 : 3;
 }
 
 int com1() {
@@ -425,6 +434,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (role == "card") return card();
+  if (role == "cardmount") return cardmount();
   if (role == "com1") return com1();
   return 99;
 }

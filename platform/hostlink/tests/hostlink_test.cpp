@@ -194,6 +194,26 @@ TEST(Cehostd, CardOutAndInTogglesAllThreeAliases) {
   EXPECT_EQ(d.exit_code(d.start("card")), 7);
 }
 
+// A card put in with a mounting time fails every program's card paths
+// with the given error until the device clock has passed it.
+TEST(Cehostd, ACardMountsForTheTimeGivenFailingItsPaths) {
+  Device d(true);
+  ASSERT_EQ(d.ctl({"card", "out"})[0], "ok");
+  EXPECT_EQ(d.ctl({"card", "in", "3000", "1"})[0], "err");  // not a mounting error
+  ASSERT_EQ(d.ctl({"card", "in", "3000", "4318"})[0], "ok");
+  EXPECT_EQ(d.exit_code(d.start("cardmount")), 2);
+  ASSERT_EQ(d.ctl({"clock", "advance", "2999"})[0], "ok");
+  EXPECT_EQ(d.exit_code(d.start("cardmount")), 2);
+  ASSERT_EQ(d.ctl({"clock", "advance", "1"})[0], "ok");
+  EXPECT_EQ(d.exit_code(d.start("cardmount")), 0);
+  ASSERT_EQ(d.ctl({"card", "out"})[0], "ok");
+  ASSERT_EQ(d.ctl({"card", "in", "500"})[0], "ok");
+  EXPECT_EQ(d.exit_code(d.start("cardmount")), 1);
+  ASSERT_EQ(d.ctl({"card", "out"})[0], "ok");  // taking it out ends the mounting
+  ASSERT_EQ(d.ctl({"card", "in"})[0], "ok");
+  EXPECT_EQ(d.exit_code(d.start("cardmount")), 0);
+}
+
 TEST(Cehostd, GpsCaptureReachesAProgramReadingCom1) {
   const char* src = std::getenv("TREK_SOURCE_DIR");
   fs::path capture = fs::path(src ? src : "../..") / "../../shared/data/nmea/tn200.log";

@@ -48,6 +48,11 @@ class ovnCHoldaneManager : public ovnCManager {
   // The values of [SARVIK_IMAGES], in file order.
   virtual void GetMapImageFiles(ovnMapImageList_t& list);
   virtual int32_t InitSarvik();
+  // Stops the running map database (a failure is posted and the switch
+  // goes on) and starts a new one on `paths` with the [SARVIK] heap sizes;
+  // 0, else the start's failure. With `needHandle`, a start that gives the
+  // calling thread no handle fails too.
+  static int32_t StartMapDatabase(const char* const* paths, uint32_t count, bool needHandle);
 
   static int32_t GetDBHandle(kxCDbHandle** handle);
   static int32_t ReleaseDBHandle(kxCDbHandle* handle);

@@ -152,15 +152,6 @@ int32_t ovnCHoldaneManager::InitPlatform(const WCHAR* /*iniPath*/) {
 }
 
 int32_t ovnCHoldaneManager::InitSarvik() {
-  if (g_pDBManager != nullptr) {  // left by a failed start: stop it first
-    g_pDBManager->Terminate();
-    delete g_pDBManager;
-  }
-  g_pDBManager = new (std::nothrow) ovnCDBManager();
-  if (g_pDBManager == nullptr) {
-    POST("Failed to create DB Manager instance");
-    return OVN_MANAGER_RC_INI;
-  }
   ovnMapImageList_t list;
   bool fromSettings = false;
   {
@@ -172,12 +163,30 @@ int32_t ovnCHoldaneManager::InitSarvik() {
     }
   }
   if (!fromSettings) GetMapImageFiles(list);
+  std::vector<const char*> paths(list.GetCount());
+  for (uint32_t i = 0; i < list.GetCount(); ++i) paths[i] = list.GetEntry(i);
+  return StartMapDatabase(paths.data(), list.GetCount(), false);
+}
+
+int32_t ovnCHoldaneManager::StartMapDatabase(const char* const* paths, uint32_t count,
+                                             bool needHandle) {
+  if (g_pDBManager != nullptr) {  // the one running, or one left by a failed start
+    if (g_pDBManager->Terminate() != 0) POST("ChangeSarvikDB:Terminate Sarvik Failure");
+    delete g_pDBManager;
+    g_pDBManager = nullptr;
+  }
+  g_pDBManager = new (std::nothrow) ovnCDBManager();
+  if (g_pDBManager == nullptr) {
+    POST("Failed to create DB Manager instance");
+    return OVN_MANAGER_RC_INI;
+  }
   const uint32_t heap = ovnIniNumber(GetIniValue("SARVIK", "HeapSize"), 16);
   const uint32_t traffic = ovnIniNumber(GetIniValue("SARVIK", "TrafficHeapSize"), 16);
   const uint32_t routing = ovnIniNumber(GetIniValue("SARVIK", "RoutingHeapSize"), 16);
-  std::vector<const char*> paths(list.GetCount());
-  for (uint32_t i = 0; i < list.GetCount(); ++i) paths[i] = list.GetEntry(i);
-  return g_pDBManager->Initialize(heap, routing, traffic, paths.data(), list.GetCount());
+  const int32_t started = g_pDBManager->Initialize(heap, routing, traffic, paths, count);
+  if (started != 0 || !needHandle) return started;
+  kxCDbHandle* handle = nullptr;
+  return g_pDBManager->GetDBHandle(&handle) == 0 && handle != nullptr ? 0 : -1;
 }
 
 void ovnCHoldaneManager::GetMapImageFiles(ovnMapImageList_t& list) {

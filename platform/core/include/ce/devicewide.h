@@ -155,6 +155,10 @@ struct Table {
   std::atomic<uint8_t> keys[256];
   PostRing posts[kProcSlots];
   std::atomic<uint64_t> live_windows[kProcSlots][kWindowWords];
+  // The memory card mounts until this time (card_clock_ms), failing with
+  // card_error meanwhile; 0 when it is mounted.
+  std::atomic<uint64_t> card_ready_ms;
+  std::atomic<uint32_t> card_error;
 };
 
 // Sets up a zeroed table (the broker does this once).

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "brenlo/brenloexception.h"
 #include "ce/codepage.h"
 #include "ce/files.h"
 #include "ovnerrorlog.h"
@@ -50,6 +51,7 @@ const UdsLimits& BrenloManager::Init(const WCHAR* iniPath) {
   const int32_t started = ovnCManager::Initialize(this, iniPath);
   SetUdsOpenHandler(nullptr);
   if (started == -1) throw std::runtime_error("Failed to initialize");
+  if (m_mapStartup.afterStart) m_mapStartup.afterStart();
 
   if (CRouteManager::Instance()->Start() != 0) {
     POST("Failed to initialize Route Manager");
@@ -81,7 +83,23 @@ int32_t BrenloManager::InitSarvik() {
   AppPaths::Instance()->Load();
   // Without a map database the engine still starts: the screens show the
   // empty map.
-  if (ovnCHoldaneManager::InitSarvik() != 0) POST("Failed to load map images");
+  if (m_mapStartup.atInitSarvik)
+    m_mapStartup.atInitSarvik();
+  else if (ovnCHoldaneManager::InitSarvik() != 0)
+    POST("Failed to load map images");
+  return 0;
+}
+
+int32_t BrenloManager::ChangeSarvikDB(const std::vector<std::string>& list) {
+  std::vector<const char*> paths;
+  for (const std::string& p : list) paths.push_back(p.c_str());
+  const int32_t started = StartMapDatabase(paths.data(), static_cast<uint32_t>(paths.size()), true);
+  if (started == OVN_MANAGER_RC_INI)
+    throw std::runtime_error("Failed to create DB Manager instance");
+  if (started != 0) {
+    POST("ChangeSarvikDB:Failed to InitSarvik");
+    throw CBrenloException("Failed to load map images");
+  }
   return 0;
 }
 

@@ -38,6 +38,8 @@ class ovnCDBManager {
   ovnCDBManager& operator=(const ovnCDBManager&) = delete;
 
   // Routing heap size is handed on but not used; traffic heap size 0: none.
+  // A manager started before (also by a start that failed) is stopped
+  // first, its handles ending with it; -1 when that stop fails.
   int32_t Initialize(uint32_t heapSize, uint32_t routingHeapSize, uint32_t trafficHeapSize,
                      const char* const* paths, uint32_t count);
   int32_t Terminate();

@@ -49,6 +49,15 @@ int32_t ovnCDBManager::Unlock() {
 int32_t ovnCDBManager::Initialize(uint32_t heapSize, uint32_t /*routingHeapSize*/,
                                   uint32_t trafficHeapSize, const char* const* paths,
                                   uint32_t count) {
+  // A second start (a retry after a failed one, or a new list) first ends
+  // what the earlier one left: its lock, blocks and engine were otherwise
+  // lost, and the engine refuses a second instance.
+  if ((m_pLock != nullptr || m_pEngine != nullptr || m_pHeapBlock != nullptr ||
+       m_pTrafficBlock != nullptr || m_pHandles != nullptr) &&
+      Terminate() != 0) {
+    POST("Failed to stop the earlier sarvik start");
+    return -1;
+  }
   // Without memory for the lock the manager runs unlocked, as before.
   m_pLock = new (std::nothrow) CRITICAL_SECTION;
   if (m_pLock != nullptr && ovnInitCS(m_pLock) != 0) {

@@ -129,6 +129,37 @@ TEST_F(DbManager, StartFailuresArePostedAndReported) {
   }
 }
 
+// Fault found in review: a second Initialize of one manager (a retry after
+// a failed start, or a start with a new list) put a new lock, new blocks and
+// a new engine over the old ones, losing them (the leak check fails) and
+// leaving the old engine standing.
+TEST_F(DbManager, SecondStartEndsTheFirstAndTakesTheNewList) {
+  const char* const retry[] = {"World.img"};
+  struct Case {
+    const char* legend;
+    bool firstFails;
+  } cases[] = {{"after a start that failed", true}, {"after a start that worked", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    kxtest::TestDbEngine::s_nInitialiseResult = c.firstFails ? 0x80040003 : 0;
+    ASSERT_EQ(c.firstFails ? -1 : 0, Start(0x8000));
+    kxCDbHandle* first = nullptr;
+    if (!c.firstFails) {
+      ASSERT_EQ(0, mgr.GetDBHandle(&first));
+    }
+    kxtest::TestDbEngine::s_nInitialiseResult = 0;
+    ASSERT_EQ(0, mgr.Initialize(0x10000, 0, 0, retry, 1));
+    ASSERT_NE(nullptr, Engine());
+    EXPECT_EQ(std::vector<std::string>{"World.img"}, Engine()->m_Paths);
+    EXPECT_FALSE(Engine()->m_bHasTraffic);
+    EXPECT_EQ(0, mgr.GetHandleEntryCount());  // the first start's handles ended
+    kxCDbHandle* h = nullptr;
+    EXPECT_EQ(0, mgr.GetDBHandle(&h));
+    EXPECT_NE(nullptr, h);
+    EXPECT_EQ(0, mgr.Terminate());
+  }
+}
+
 // Fault found in review: the refusal for an engine that is not initialised
 // returned with the lock held, so any other thread then blocked for ever.
 TEST_F(DbManager, RefusalWithoutAnInitialisedEngineReleasesTheLock) {

@@ -4,6 +4,7 @@
 
 #include "brenlo/appsingletons.h"
 #include "brenlo/brenloexception.h"
+#include "ce/cardmount.h"
 #include "ce/clock.h"
 #include "ce/codepage.h"
 #include "ce/files.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr DWORD kMediaNotAvailable = 4318;
-constexpr DWORD kDeviceNotAvailable = 4319;
 constexpr DWORD kFolderWaitMs = 10000;
 
 bool HasMapExtension(const std::u16string& name) {
@@ -85,7 +84,7 @@ void WaitForFolder(const std::u16string& folder) {
       return;
     }
     const DWORD error = GetLastError();
-    if (error != kMediaNotAvailable && error != kDeviceNotAvailable) return;
+    if (error != ERROR_MEDIA_NOT_AVAILABLE && error != ERROR_DEVICE_NOT_AVAILABLE) return;
     if (ce::clock_now_ms() - start > kFolderWaitMs) return;
     Sleep(100);
   }

@@ -32,6 +32,18 @@ class MapFiles : public ::testing::Test {
   }
   ~MapFiles() override { AppPaths::Instance()->mediaRoot = m_savedRoot; }
 
+  // The internal map folder "\HDD\maps\" with its base map `base` and
+  // "empty.mgi", and the card's folder; the paths before are kept in
+  // `saved` for the test's end.
+  void UseMapFolder(const char16_t* base, AppPaths* saved) {
+    AppPaths& p = *AppPaths::Instance();
+    *saved = p;
+    p.mapData = "\\HDD\\maps\\";
+    p.baseMapName = base;
+    p.emptyMapName = u"\\HDD\\maps\\empty.mgi";
+    std::filesystem::create_directories(m_root.path() / "SDMMC");
+    std::filesystem::create_directories(m_root.path() / "HDD" / "maps");
+  }
   // Writes the image at a device path and gives the path back, wide.
   std::u16string Write(const std::string& devicePath,
                        const std::vector<kxtest::ImageMember>& members) {

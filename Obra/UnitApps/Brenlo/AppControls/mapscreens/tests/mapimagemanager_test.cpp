@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <atomic>
 #include <stdexcept>
+#include <thread>
 
 #include "../../navcommon/tests/navengine.h"
 #include "brenlo/brenloexception.h"
+#include "ce/cardmount.h"
+#include "ce/clock.h"
 #include "ce/hostlink.h"
 #include "mapfixture.h"
 #include "mapscreens/cardevents.h"
@@ -24,12 +28,7 @@ using Paths = std::vector<std::string>;
 class MapManager : public maptest::MapFiles {
  protected:
   MapManager() {
-    AppPaths& p = *AppPaths::Instance();
-    m_saved = p;
-    p.mapData = "\\HDD\\maps\\";
-    p.baseMapName = u"\\HDD\\maps\\base.mgi";
-    p.emptyMapName = u"\\HDD\\maps\\empty.mgi";
-    std::filesystem::create_directories(m_root.path() / "SDMMC");
+    UseMapFolder(u"\\HDD\\maps\\base.mgi", &m_saved);
     Write("\\HDD\\maps\\empty.mgi", {{"lay_info.ini", maptest::Text("MAP_NAME=Empty\r\n")}});
     m_engine.Start(false);
     Manager().Reset();
@@ -284,6 +283,42 @@ TEST_F(MapManager, WaitingForAFolderThatIsSimplyAbsentEndsAtOnce) {
   WaitForFolder(u"\\NoSuchCard\\");
   EXPECT_EQ(ce::clock_now_ms(), 0u);
   EXPECT_NE(Manager().RasterCache(), nullptr);
+}
+
+// A card that is still being mounted answers 4318 or 4319: the wait goes on
+// until it is mounted (3 s here), or gives up after 10 s.
+TEST_F(MapManager, WaitingForAMountingCardEndsWhenItIsMountedOrAfterTenSeconds) {
+  struct Case {
+    const char* legend;
+    uint32_t mountMs;
+    DWORD error;
+    uint64_t atLeast, below;
+  } cases[] = {
+      {"mounted after 3 s, media not available", 3000, ERROR_MEDIA_NOT_AVAILABLE, 3000, 3400},
+      {"mounted after 3 s, device not available", 3000, ERROR_DEVICE_NOT_AVAILABLE, 3000, 3400},
+      {"never mounted in time", 60000, ERROR_DEVICE_NOT_AVAILABLE, 10000, 10400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    ce::VirtualClockScope clock(1000);
+    ce::set_card_mounting(c.mountMs, c.error);
+    const uint32_t others = ce::timed_waiters();
+    std::atomic<bool> done{false};
+    std::atomic<uint64_t> finished{0};
+    std::thread ui([&] {
+      WaitForFolder(u"\\SDMMC\\");
+      finished = ce::clock_now_ms();
+      done = true;
+    });
+    for (int step = 0; step < 200 && !done; ++step) {
+      if (!ce::await_timed_waiters(others + 1)) break;
+      ce::virtual_clock_advance(100);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ui.join();
+    ce::set_card_mounting(0);
+    EXPECT_GE(finished.load(), 1000 + c.atLeast);
+    EXPECT_LT(finished.load(), 1000 + c.below);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,29 @@
 
 constexpr const char16_t* kBrenloIniPath = u"\\HDD\\App\\Trekmoor\\WinCE.ini";
 
+// The map image manager's steps of the start-up; it lives above this
+// library, so the program installs them before Init. Either may be empty.
+struct MapImageStartup {
+  // At InitSarvik, after the application paths are loaded: the engine gets
+  // its first list (the empty map alone).
+  std::function<void()> atInitSarvik;
+  // After the engine manager started: the user's selection is loaded into
+  // the engine. May throw CBrenloException, which ends Init.
+  std::function<void()> afterStart;
+};
+
 class BrenloManager : public ovnCHoldaneManager, public ovnCUdsOpenHandler {
  public:
   static BrenloManager& Instance();
+
+  // Without them, InitSarvik starts the map database on [SARVIK_IMAGES].
+  void SetMapImageStartup(MapImageStartup steps) { m_mapStartup = std::move(steps); }
+  // Switches the map database to `list` (narrow paths, in order): the
+  // running one is stopped, a new one started with the [SARVIK] heap sizes.
+  // Throws CBrenloException "Failed to load map images" when the engine
+  // refuses the list or gives no handle.
+  using ovnCHoldaneManager::ChangeSarvikDB;
+  int32_t ChangeSarvikDB(const std::vector<std::string>& list);
 
   // Starts the engine once; a second call returns the limits unchanged.
   // Throws std::runtime_error ("Failed to initialize", "Failed to
@@ -42,6 +63,9 @@ class BrenloManager : public ovnCHoldaneManager, public ovnCUdsOpenHandler {
   // The backup name a failed store is renamed to: the file name plus
   // ".bak", or ".bak1" ... when that exists already.
   static std::u16string BackupNameFor(const std::u16string& path);
+
+ private:
+  MapImageStartup m_mapStartup;
 };
 
 // Flushes the engine's object store when one is open; throws

@@ -30,6 +30,7 @@ class MapGroupList {
   }
   void Append(const MapGroup& group) { m_groups->push_back(group); }
   const std::vector<MapGroup>& Groups() const { return *m_groups; }
+  std::vector<MapGroup>& Groups() { return *m_groups; }
 
  private:
   std::shared_ptr<std::vector<MapGroup>> m_groups;

@@ -1,0 +1,76 @@
+// The waypoint and geocache overlays; see itemoverlays.h.
+#include "mapscreens/itemoverlays.h"
+
+#include "ce/codepage.h"
+#include "items/namecache.h"
+#include "mapscreens/routeoverlays.h"
+
+namespace {
+
+// Widened by half a degree each side so symbols at the edge still show.
+constexpr double kMargin = 0.5;
+
+MapItemEntry EntryOf(const CItemBase& item, int32_t image) {
+  MapItemEntry e;
+  e.bitmap = OverlayBitmap(image);
+  e.position = {OverlayDegrees(item.longitude), OverlayDegrees(item.latitude)};
+  return e;
+}
+
+}  // namespace
+
+bool ItemsOverlay::Query(const double bounds[4], int32_t, const double*) {
+  for (int i = 0; i < 4; ++i) m_view[i] = bounds[i];
+  if (!m_built) {
+    m_built = true;
+    m_entries.clear();
+    Build(m_entries);
+  }
+  m_next = -1;
+  return !m_entries.empty();
+}
+
+bool ItemsOverlay::NextItem(kxOverlayItem_t* item) {
+  const double north = m_view[0], west = m_view[1], south = m_view[2], east = m_view[3];
+  while (++m_next < static_cast<int32_t>(m_entries.size())) {
+    const MapItemEntry& e = m_entries[static_cast<size_t>(m_next)];
+    if (e.position.lon < west - kMargin || e.position.lon >= east + kMargin ||
+        e.position.lat < south - kMargin || e.position.lat >= north + kMargin)
+      continue;
+    item->position = e.position;
+    item->icons[0] = kxOverlayIcon_t{0, e.bitmap};
+    item->name = Labelled() ? e.label : std::string();
+    item->extra = m_next;
+    return true;
+  }
+  return false;
+}
+
+void WaypointsOverlay::Build(std::vector<MapItemEntry>& out) {
+  for (CItem* item : CWaypointNameCache::Instance().FindByPrefix(nullptr)) {
+    MapItemEntry e = EntryOf(*item, 472 + item->symbol);
+    e.name = item->key;
+    e.label = ce::to_ansi(item->key.c_str());
+    out.push_back(std::move(e));
+  }
+}
+
+void GeocachesOverlay::Build(std::vector<MapItemEntry>& out) {
+  for (CGeocacheItem* item : CGeocacheNameCache::Instance().FindByPrefix(nullptr)) {
+    MapItemEntry e = EntryOf(*item, 808 + item->symbol);
+    e.name = item->key;
+    out.push_back(std::move(e));
+  }
+}
+
+std::vector<MapItem> CollectMapItems(const std::vector<MapItem>& geocaches,
+                                     const std::vector<MapItem>& waypoints,
+                                     const std::vector<MapItem>& objects) {
+  std::vector<MapItem> out;
+  for (const auto* group : {&geocaches, &waypoints, &objects})
+    for (const MapItem& m : *group) {
+      if (out.size() == kMapItemsAtMost) return out;
+      out.push_back(m);
+    }
+  return out;
+}
