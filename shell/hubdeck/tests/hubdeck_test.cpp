@@ -139,7 +139,7 @@ TEST_F(ShellPower, SuspendTellsTheApplicationWritesTheCheckpointAndSleepsUntilRe
   // The power controller's start switched the power-off countdown on and
   // restarted it.
   auto upd = d_.ctl({"upd0"});
-  ASSERT_EQ(upd.size(), 5u);
+  ASSERT_EQ(upd.size(), 6u);
   EXPECT_EQ(upd[1], "1");
   EXPECT_EQ(upd[3], "1");
   AskSuspend();
