@@ -1,0 +1,159 @@
+// The main screen as the GUI engine opens it over the shell's screen
+// tables: start-up finished at construction and set-up, the first tick
+// (six kit ticks later) starting the applications once, the pending reset
+// written back before it runs, and the UI messages it routes.
+#include "shell/mainscreen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cetest/deviceroot.h"
+#include "peg/pegkit.h"
+#include "peg/pegmessage.h"
+#include "peg/pegtimer.h"
+#include "shell/layoutprovider.h"
+#include "shell/shellcontrolfactory.h"
+#include "shell/shelldatafile.h"
+#include "shell/shellguiengine.h"
+#include "shell/shellkeymapper.h"
+#include "shell/shelluimessages.h"
+#include "shell/systemsettings.h"
+#include "ui/guiengine.h"
+#include "ui/widgetbuilders.h"
+
+namespace {
+
+LRESULT PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
+
+class MainScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.lpszClassName = u"Shell";
+    RegisterClassW(&wc);
+    window_ = CreateWindowExW(0, u"Shell", u"Hubdeck", 0, 0, 0, 240, 320, nullptr, nullptr, nullptr,
+                              nullptr);
+    RegisterWidgetBuilders();
+    CShellMainScreen::Register();
+  }
+  void TearDown() override {
+    CShellGuiEngine::Instance()->Shutdown();
+    DestroyWindow(window_);
+  }
+
+  ShellMainScreenPorts Ports() {
+    ShellMainScreenPorts p;
+    p.store = &store_;
+    p.applyStartupSettings = [this] { log_ += "settings "; };
+    p.checkFirmwareUpdate = [this] { log_ += "firmware "; };
+    p.readFactoryDefaults = [this] { log_ += "factory "; };
+    p.hideMainWindow = [this] { log_ += "hide "; };
+    p.openPowerQueue = [this] { log_ += "queue "; };
+    p.onExternalPower = [this] { return external_; };
+    p.startStartupThread = [this] { log_ += "start "; };
+    p.pendingReset = [this](uint32_t a) {
+      uint32_t v = 9;
+      store_.Get(kSetPendingAction, v);
+      log_ += "reset" + std::to_string(a) + "(" + std::to_string(v) + ") ";
+    };
+    p.flags = [this] { return flags_; };
+    p.setFlags = [this](uint32_t bits, bool set) { flags_ = set ? flags_ | bits : flags_ & ~bits; };
+    p.heldKey = [] { return 2u; };
+    p.postToApplication = [this](uint32_t app, UINT msg, WPARAM w, LPARAM l) {
+      log_ += "post" + std::to_string(app) + ":" + std::to_string(msg) + "/" + std::to_string(w) +
+              "/" + std::to_string(l) + " ";
+    };
+    p.runScreen = [this](int16_t id) {
+      log_ += "run" + std::to_string(id) + " ";
+      return false;
+    };
+    p.uiMessage = [this](const PegMessage& m) { log_ += "ui" + std::to_string(m.type) + " "; };
+    return p;
+  }
+
+  void Start() {
+    CShellMainScreen::SetPorts(Ports());
+    CShellGuiEngine* e = CShellGuiEngine::Instance();
+    ASSERT_TRUE(e->Setup(window_, 1, 1, 240, 320, 3, 300000));
+    e->SetLayoutProvider(CShellLayoutProvider::Shell());
+    e->SetKeyMapper(&keys_);
+    e->SetControlFactory(ShellControlFactory::Instance());
+    ASSERT_TRUE(e->Start(0));
+    ASSERT_NE(CShellMainScreen::Current(), nullptr);
+  }
+  // Kit ticks of 100 ms, each followed by the messages they queued.
+  void Ticks(int n) {
+    for (int i = 0; i < n; ++i) {
+      PegThing::TimerManager()->Tick();
+      Drain();
+    }
+  }
+  void Drain() {
+    PegMessage m;
+    while (PegThing::MessageQueue()->TryTake(&m)) PegThing::Presentation()->Dispatch(m);
+  }
+  void Post(uint16_t type) {
+    PegMessage m(type, CShellMainScreen::Current());
+    PegThing::MessageQueue()->Post(m);
+    Drain();
+  }
+
+  cetest::TempDeviceRoot root_{"shell_mainscreen"};
+  HWND window_ = nullptr;
+  ShellKeyMapper keys_;
+  ShellDataFile store_;
+  std::string log_;
+  bool external_ = false;
+  uint32_t flags_ = 0;
+};
+
+TEST_F(MainScreen, FirstStartReadsTheFactoryDefaultsAndTheFirstTickStartsTheApplications) {
+  Start();
+  EXPECT_EQ(log_, "settings firmware factory hide queue ");
+  EXPECT_EQ(flags_, kShellFlagFactoryStart);
+  uint32_t marker = 9;
+  EXPECT_NE(store_.Get(kSetFactoryMarker, marker), 0);
+  EXPECT_EQ(marker, 0u);
+  log_.clear();
+  Ticks(5);
+  EXPECT_EQ(log_, "");
+  EXPECT_FALSE(CShellMainScreen::StartupDone());
+  Ticks(1);  // 600 ms
+  EXPECT_EQ(log_, "hide start ");
+  EXPECT_TRUE(CShellMainScreen::StartupDone());
+  Ticks(12);  // once only
+  EXPECT_EQ(log_, "hide start ");
+}
+
+TEST_F(MainScreen, PendingResetIsWrittenBackBeforeItRunsAndExternalPowerAsksFirst) {
+  store_.Set<uint32_t>(kSetFactoryMarker, 1);
+  store_.Set<uint32_t>(kSetPendingAction, 2);
+  external_ = true;
+  Start();
+  EXPECT_EQ(log_, "settings firmware hide queue ");
+  log_.clear();
+  Ticks(6);
+  EXPECT_EQ(log_, "reset2(0) run74 hide start ");
+}
+
+TEST_F(MainScreen, CloseScreensSendsTheHeldKeyOnceThenRunsThePcConnection) {
+  store_.Set<uint32_t>(kSetFactoryMarker, 1);
+  Start();
+  log_.clear();
+  flags_ = kShellFlagHeldKey;
+  Post(SHUI_CLOSE_SCREENS);
+  EXPECT_EQ(log_, "post133:4027/2/13 ");
+  EXPECT_EQ(flags_, 0u);
+  log_.clear();
+  Post(SHUI_CLOSE_SCREENS);
+  EXPECT_EQ(log_, "run43 ");
+  log_.clear();
+  // The other UI messages go on to the shell; card messages stop here.
+  for (uint16_t code : {SHUI_BATTERY, SHUI_POWER_EVENT, SHUI_CARD_INSERTED, SHUI_USB_CABLE})
+    Post(code);
+  EXPECT_EQ(log_, "ui16493 ui16510 ui16494 ");
+}
+
+}  // namespace
