@@ -1,10 +1,14 @@
 // HubdeckV, the device's shell: its main window ("Shell", "Hubdeck") with
 // the 100 ms timer, the application slots served by the command dispatcher
-// and freed by the application monitor, and the start-up list started
-// 600 ms after the loop began; the power controller's timers advanced by
-// that timer, its suspend asked for by the registered message
-// "BRENLO_SUSPEND". The program ends when its loop ends.
+// and freed by the application monitor, and the GUI kit on the main window
+// through the shell's GUI engine, whose start screen, the main screen,
+// finishes start-up and starts the applications at its first tick (600 ms
+// after the kit began); the power controller's timers advanced by the
+// timer, its suspend asked for by the registered message "BRENLO_SUSPEND".
+// The program ends when the kit's loop ends.
 #include <ce/kernel.h>
+#include <ce/sysinfo.h>
+#include <ce/utf.h>
 #include <ce/process.h>
 #include <ce/winuser.h>
 
@@ -13,11 +17,20 @@
 #include <thread>
 
 #include "deckappslots.h"
+#include "peg/pegmessage.h"
+#include "peg/pegthing.h"
 #include "shell/appprocess.h"
 #include "shell/appthreads.h"
 #include "shell/appxml.h"
 #include "shell/backlightvolume.h"
 #include "shell/commanddispatcher.h"
+#include "shell/firmwareupdate.h"
+#include "shell/layoutprovider.h"
+#include "shell/mainscreen.h"
+#include "shell/shellcontrolfactory.h"
+#include "shell/shellguiengine.h"
+#include "shell/shellkeymapper.h"
+#include "shell/shelluimessages.h"
 #include "shell/powercontroller.h"
 #include "shell/powermonitor.h"
 #include "shell/shelldatafile.h"
@@ -27,12 +40,12 @@
 #include "shell/timezonelist.h"
 #include "shell/unitinfo.h"
 #include "shell/usbclients.h"
+#include "ui/widgetbuilders.h"
 
 namespace {
 
 constexpr UINT_PTR kTickTimer = 1;
-constexpr UINT_PTR kStartupTimer = 2;
-constexpr UINT kStartupDelayMs = 600;
+constexpr int32_t kDefaultControlBackground = 36;
 // The power driver's key event: the keys are to be unlocked.
 constexpr UINT kPowerKeyEvent = 0x530;
 
@@ -48,7 +61,7 @@ class Shell {
         unit_(DeviceUnitPlatform()),
         dispatcher_(ShellCommandContext{slots_, processes_, settings_, store_, levels_, zones_,
                                         unit_, nullptr}),
-        power_(PowerMonitorPorts{}),
+        power_(MonitorPorts()),
         usbClients_(UsbFnGetAvailableClients()) {
     stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     suspendMessage_ = RegisterWindowMessageW(u"BRENLO_SUSPEND");
@@ -59,7 +72,6 @@ class Shell {
     ReadShellDocument(ShellFilePath(u"\\Unit.xml"), unit);
     for (uint32_t i = 0; i < kSlotCount; ++i) Applications[i].Init(i);
     ovnSHRegisterShell(ovnSHProcessId());
-    power_.Open();
     window_ = CreateMainWindow();
     if (window_) SetTimer(window_, kTickTimer, 100, nullptr);
     monitor_ = std::thread([this] {
@@ -67,15 +79,10 @@ class Shell {
         MonitorApplicationsOnce(slots_, processes_, 100);
     });
     dispatcherThread_ = std::thread([this] { dispatcher_.Run(stop_); });
-    if (window_) SetTimer(window_, kStartupTimer, kStartupDelayMs, nullptr);
     std::printf("HubdeckV: USB clients %u\n", usbClients_);
     std::printf("HubdeckV: running\n");
     std::fflush(stdout);
-    MSG m;
-    while (GetMessageW(&m, nullptr, 0, 0) > 0) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
+    RunKit();
     SetEvent(stop_);
     ovnSHRegisterShell(0);
     for (std::thread* t : {&monitor_, &dispatcherThread_, &startup_})
@@ -91,6 +98,9 @@ class Shell {
     if (message == WM_TIMER && wp == kTickTimer) {
       s->power_.Poll();
       s->controller_.AdvanceTimers(100);
+      // The kit's timers run on this tick.
+      if (CScreenManager* screens = CShellGuiEngine::Instance()->GetScreenManager())
+        screens->HandleInput(kUiTick, 0, 0);
       return 0;
     }
     if (message == s->suspendMessage_ && message != 0) {
@@ -100,9 +110,7 @@ class Shell {
       return 0;
     }
     if (message == kPowerKeyEvent) {
-      s->controller_.UnlockKeys();
-      s->controller_.RestartBacklightTimer();
-      s->controller_.SignalActivity();
+      s->PostToMainScreen(SHUI_POWER_EVENT, 0, 0);
       return 0;
     }
     if (message == WM_KEYDOWN) {
@@ -110,16 +118,117 @@ class Shell {
       s->controller_.RestartKeyLockTimer();
       s->controller_.SignalActivity();
     }
-    if (message == WM_TIMER && wp == kStartupTimer) {
-      KillTimer(w, kStartupTimer);
-      s->StartStartupThread();
-      return 0;
-    }
     if (message == WM_DESTROY) {
       PostQuitMessage(0);
       return 0;
     }
     return DefWindowProcW(w, message, wp, lp);
+  }
+
+  PowerMonitorPorts MonitorPorts() {
+    PowerMonitorPorts p;
+    p.postToScreen = [this](uint32_t message, int32_t level, int32_t source) {
+      PostToMainScreen(static_cast<uint16_t>(message), level, source);
+    };
+    p.reapplyBrightness = [this] { settings_.ApplyBrightness(); };
+    p.shellScreenShowing = [this] { return (flags_.load() & kShellFlagScreenForApp) != 0; };
+    return p;
+  }
+
+  // A shell UI message for the main screen (plain push), from any thread;
+  // the window's next message wakes the kit's loop.
+  void PostToMainScreen(uint16_t code, int32_t first, int32_t second) {
+    CShellMainScreen* main = CShellMainScreen::Current();
+    PegMessageQueue* queue = PegThing::MessageQueue();
+    if (!main || !queue) return;
+    PegMessage m(code, main);
+    m.words[0] = first;
+    m.words[1] = second;
+    queue->Post(m);
+    if (window_) PostMessageW(window_, WM_NULL, 0, 0);
+  }
+
+  // The GUI kit on the main window through the shell's GUI engine; returns
+  // when the kit's loop has ended.
+  void RunKit() {
+    CShellMainScreen::SetPorts(MainScreenPorts());
+    CShellMainScreen::Register();
+    RegisterWidgetBuilders();
+    CShellGuiEngine* engine = CShellGuiEngine::Instance();
+    engine->Setup(window_, 1, 1, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 3,
+                  300000);
+    engine->SetLayoutProvider(CShellLayoutProvider::Shell());
+    engine->SetKeyMapper(&keys_);
+    engine->SetControlFactory(ShellControlFactory::Instance());
+    const std::string folder = ce::to_utf8(ShellFilePath(u"/"));
+    engine->SetDataPath(folder.c_str());
+    engine->SetDefaultBackground(kDefaultControlBackground);
+    engine->Start(1);
+    engine->Shutdown();
+  }
+
+  ShellMainScreenPorts MainScreenPorts() {
+    ShellMainScreenPorts p;
+    p.store = &store_;
+    p.applyStartupSettings = [this] { ApplyStartupSettings(); };
+    p.checkFirmwareUpdate = [] {
+      CheckFirmwareUpdate(
+          [] { KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr); });
+    };
+    p.readFactoryDefaults = [this] {
+      if (ReadFactorySettings(ShellFilePath(u"/Factory.xml").c_str(), store_, settings_))
+        store_.Save();
+    };
+    p.hideMainWindow = [this] {
+      if (window_) ShowWindow(window_, SW_HIDE);
+    };
+    p.openPowerQueue = [this] { power_.Open(); };
+    p.onExternalPower = [this] { return power_.OnExternalPower(); };
+    p.startStartupThread = [this] { StartStartupThread(); };
+    p.flags = [this] { return flags_.load(); };
+    p.setFlags = [this](uint32_t bits, bool set) {
+      if (set)
+        flags_.fetch_or(bits);
+      else
+        flags_.fetch_and(~bits);
+    };
+    p.postToApplication = [this](uint32_t app, UINT m, WPARAM w, LPARAM l) {
+      processes_.PostToApplication(app, m, w, l);
+    };
+    p.uiMessage = [this](const PegMessage& m) { OnUiMessage(m); };
+    return p;
+  }
+
+  // The GUI-thread start-up: the shell texts, then the stored settings.
+  void ApplyStartupSettings() {
+    texts_.RegisterWithKit();
+    settings_.ApplyBrightness();
+    settings_.ApplyVolume();
+    settings_.ApplyLanguage();
+    settings_.ApplyDaylightSaving();
+    settings_.ApplyTimeFormat();
+    settings_.ApplyTimeZone();
+    settings_.ApplyBaudRate();
+  }
+
+  void OnUiMessage(const PegMessage& m) {
+    switch (m.type) {
+      case SHUI_POWER_EVENT:
+        controller_.UnlockKeys();
+        controller_.RestartBacklightTimer();
+        controller_.SignalActivity();
+        break;
+      case SHUI_SUSPEND_NOW:
+        Sleep(300);
+        controller_.Suspend(true);
+        break;
+      case SHUI_SUSPEND_SOON:
+        Sleep(500);
+        controller_.Suspend(false);
+        break;
+      case SHUI_REBOOT: KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr); break;
+      default: break;
+    }
   }
 
   static void Say(const char* what) {
@@ -182,6 +291,8 @@ class Shell {
   CCommandDispatcherThread dispatcher_;
   CPowerMonitor power_;
   const uint32_t usbClients_;  // kUsbClientSerial, kUsbClientMassStorage
+  ShellKeyMapper keys_;
+  std::atomic<uint32_t> flags_{0};
   HANDLE stop_ = nullptr;
   HWND window_ = nullptr;
   UINT suspendMessage_ = 0;

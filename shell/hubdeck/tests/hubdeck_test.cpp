@@ -1,7 +1,8 @@
 // The shell as the device's program under the broker daemon: HubdeckV over
-// a device root with "Unit.xml" and "Startup.xml" starts the probe
-// application in a slot, answers its requests, frees the slot when it ends
-// and starts it again at "SHRestartApp". Every wait is bounded.
+// a device root with "Unit.xml" and "Startup.xml" brings its GUI kit up,
+// whose main screen starts the probe application in a slot at its first
+// tick; the shell answers its requests, frees the slot when it ends and
+// starts it again at "SHRestartApp". Every wait is bounded.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -136,6 +137,13 @@ class ShellPower : public ::testing::Test {
 
 TEST_F(ShellPower, SuspendTellsTheApplicationWritesTheCheckpointAndSleepsUntilResume) {
   Start("window");
+  // The main screen's first tick started the applications and hid the
+  // shell's window.
+  const auto shell = d_.ctl({"win_find", "Shell", "Hubdeck"});
+  ASSERT_GE(shell.size(), 2u);
+  const auto info = d_.ctl({"win_info", shell[1]});
+  ASSERT_GE(info.size(), 7u);
+  EXPECT_EQ(info[6], "0");
   // The power controller's start switched the power-off countdown on and
   // restarted it.
   auto upd = d_.ctl({"upd0"});
