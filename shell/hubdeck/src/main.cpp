@@ -6,7 +6,11 @@
 // after the kit began); the power controller's timers advanced by the
 // timer, its suspend asked for by the registered message "BRENLO_SUSPEND".
 // The program ends when the kit's loop ends.
+#include <ce/backlight.h>
+#include <ce/deviceio.h>
+#include <ce/files.h>
 #include <ce/kernel.h>
+#include <ce/module.h>
 #include <ce/sysinfo.h>
 #include <ce/utf.h>
 #include <ce/process.h>
@@ -27,6 +31,7 @@
 #include "shell/firmwareupdate.h"
 #include "shell/layoutprovider.h"
 #include "shell/mainscreen.h"
+#include "shell/mainwindow.h"
 #include "shell/shellcontrolfactory.h"
 #include "shell/shellguiengine.h"
 #include "shell/shellkeymapper.h"
@@ -46,8 +51,6 @@ namespace {
 
 constexpr UINT_PTR kTickTimer = 1;
 constexpr int32_t kDefaultControlBackground = 36;
-// The power driver's key event: the keys are to be unlocked.
-constexpr UINT kPowerKeyEvent = 0x530;
 
 class Shell {
  public:
@@ -64,7 +67,6 @@ class Shell {
         power_(MonitorPorts()),
         usbClients_(UsbFnGetAvailableClients()) {
     stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    suspendMessage_ = RegisterWindowMessageW(u"BRENLO_SUSPEND");
   }
 
   int Run() {
@@ -95,34 +97,74 @@ class Shell {
  private:
   static LRESULT Procedure(HWND w, UINT message, WPARAM wp, LPARAM lp) {
     Shell* s = instance;
-    if (message == WM_TIMER && wp == kTickTimer) {
-      s->power_.Poll();
-      s->controller_.AdvanceTimers(100);
-      // The kit's timers run on this tick.
-      if (CScreenManager* screens = CShellGuiEngine::Instance()->GetScreenManager())
-        screens->HandleInput(kUiTick, 0, 0);
-      return 0;
+    if (message == WM_TIMER && wp == kTickTimer) s->power_.Poll();
+    return s->procedure_.Handle(w, message, wp, lp);
+  }
+
+  ShellWindowPorts WindowPorts() {
+    ShellWindowPorts p;
+    auto screens = [] { return CShellGuiEngine::Instance()->GetScreenManager(); };
+    p.kitEvent = [screens](int kind, uint32_t code, uint32_t data) {
+      CScreenManager* sm = screens();
+      return sm && sm->HandleInput(kind, code, data);
+    };
+    p.engineExists = [screens] { return screens() != nullptr; };
+    p.engineRunning = [screens] { return screens() != nullptr && CShellMainScreen::Current(); };
+    p.postToMainScreen = [this](uint16_t code, bool fold) { PostToMainScreen(code, 0, 0, fold); };
+    p.signalActivity = [this] { controller_.SignalActivity(); };
+    p.restartBacklightTimer = [this] { controller_.RestartBacklightTimer(); };
+    p.restartKeyLockTimer = [this] { controller_.RestartKeyLockTimer(); };
+    p.advanceTimers = [this](uint32_t ms) { controller_.AdvanceTimers(ms); };
+    p.suspend = [this] {
+      Say("suspend");
+      controller_.Suspend(false);
+      Say("resumed");
+    };
+    p.backlightFull = [this] { levels_.SetBrightnessPercent(100, 0); };
+    p.backlightStep = [this] { levels_.NextLevel(true, true); };
+    p.powerSwitch = [](uint8_t value) {
+      HANDLE h =
+          CreateFileW(u"PWR1:", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+      if (h == INVALID_HANDLE_VALUE) return;
+      uint32_t v = value;
+      DeviceIoControl(h, 0x42FD4u, &v, sizeof v, nullptr, 0, nullptr, nullptr);
+      CloseHandle(h);
+    };
+    p.usbMode = [this](uint32_t& mode) { return store_.Get(kSetUsbMode, mode) != 0; };
+    p.flags = [this] { return flags_.load(); };
+    p.setFlags = [this](uint32_t bits, bool set) {
+      if (set)
+        flags_.fetch_or(bits);
+      else
+        flags_.fetch_and(~bits);
+    };
+    p.setHeldKey = [this](int32_t key) { heldKey_ = key; };
+    p.bringShellToFront = [this] {
+      if (!window_) return;
+      SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(window_) | 1));
+      ShowWindow(window_, SW_SHOW);
+    };
+    p.closeAllApplications = [this] { processes_.CloseAll(); };
+    p.reboot = [] { KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr); };
+    p.keyState = [](int vk) { return GetAsyncKeyState(vk); };
+    return p;
+  }
+
+  // Hot keys 131 and 240 released first, 130 not; 240 reports its release.
+  void RegisterHotKeys() {
+    HMODULE core = LoadLibraryW(u"coredll.dll");
+    auto unregister =
+        core ? reinterpret_cast<BOOL (*)(UINT, UINT)>(GetProcAddress(core, "UnregisterFunc1"))
+             : nullptr;
+    if (unregister && window_) {
+      unregister(0, VK_F20);
+      RegisterHotKey(window_, VK_F20, 0, VK_F20);
+      RegisterHotKey(window_, VK_F19, 0, VK_F19);
+      unregister(0, VK_OEM_ATTN);
+      RegisterHotKey(window_, VK_OEM_ATTN, MOD_KEYUP, VK_OEM_ATTN);
     }
-    if (message == s->suspendMessage_ && message != 0) {
-      s->Say("suspend");
-      s->controller_.Suspend(false);
-      s->Say("resumed");
-      return 0;
-    }
-    if (message == kPowerKeyEvent) {
-      s->PostToMainScreen(SHUI_POWER_EVENT, 0, 0);
-      return 0;
-    }
-    if (message == WM_KEYDOWN) {
-      s->controller_.RestartBacklightTimer();
-      s->controller_.RestartKeyLockTimer();
-      s->controller_.SignalActivity();
-    }
-    if (message == WM_DESTROY) {
-      PostQuitMessage(0);
-      return 0;
-    }
-    return DefWindowProcW(w, message, wp, lp);
+    if (core) FreeLibrary(core);
   }
 
   PowerMonitorPorts MonitorPorts() {
@@ -137,14 +179,17 @@ class Shell {
 
   // A shell UI message for the main screen (plain push), from any thread;
   // the window's next message wakes the kit's loop.
-  void PostToMainScreen(uint16_t code, int32_t first, int32_t second) {
+  void PostToMainScreen(uint16_t code, int32_t first, int32_t second, bool fold = false) {
     CShellMainScreen* main = CShellMainScreen::Current();
     PegMessageQueue* queue = PegThing::MessageQueue();
     if (!main || !queue) return;
     PegMessage m(code, main);
     m.words[0] = first;
     m.words[1] = second;
-    queue->Post(m);
+    if (fold)
+      queue->MergePost(m);
+    else
+      queue->Post(m);
     if (window_) PostMessageW(window_, WM_NULL, 0, 0);
   }
 
@@ -162,6 +207,7 @@ class Shell {
     engine->SetControlFactory(ShellControlFactory::Instance());
     const std::string folder = ce::to_utf8(ShellFilePath(u"/"));
     engine->SetDataPath(folder.c_str());
+    RegisterHotKeys();
     engine->SetDefaultBackground(kDefaultControlBackground);
     engine->Start(1);
     engine->Shutdown();
@@ -192,6 +238,7 @@ class Shell {
       else
         flags_.fetch_and(~bits);
     };
+    p.heldKey = [this] { return static_cast<uint32_t>(heldKey_.load()); };
     p.postToApplication = [this](uint32_t app, UINT m, WPARAM w, LPARAM l) {
       processes_.PostToApplication(app, m, w, l);
     };
@@ -293,9 +340,10 @@ class Shell {
   const uint32_t usbClients_;  // kUsbClientSerial, kUsbClientMassStorage
   ShellKeyMapper keys_;
   std::atomic<uint32_t> flags_{0};
+  std::atomic<int32_t> heldKey_{0};
+  ShellWindowProcedure procedure_{WindowPorts()};
   HANDLE stop_ = nullptr;
   HWND window_ = nullptr;
-  UINT suspendMessage_ = 0;
   std::atomic<DWORD> transitionTime_{0};
   std::thread monitor_, dispatcherThread_, startup_;
 };
@@ -305,6 +353,9 @@ Shell* Shell::instance = nullptr;
 }  // namespace
 
 int main() {
+  // "BAK1:" registers itself once its driver is linked in: this call links
+  // it.
+  static_cast<void>(ce::backlight::level());
   // One shell per process, never destroyed while the program runs.
   static Shell* shell = new Shell;
   Shell::instance = shell;

@@ -187,6 +187,73 @@ TEST_F(ShellPower, HungApplicationIsCutAfterEightSecondsAndExternalPowerReboots)
   EXPECT_EQ(Reboots(), "1");
 }
 
+// The probe as the navigation application (133) in front of the shell,
+// whose window is hidden after the main screen's first tick.
+class ShellKeys : public ShellPower {
+ protected:
+  void StartAsNavigation() {
+    const fs::path win = d_.root() / "Windows";
+    Install(d_, "", "<Application ID=\"133\" Parameters=\"window\"/>");
+    Write(win / "Unit.xml",
+          "<?xml version=\"1.0\"?><TolvanexGPS><ModelName>Ranger</ModelName>"
+          "<Application ID=\"133\"><FileName>slotprobe.exe</FileName>"
+          "<Path>\\Windows\\Slotprobe</Path></Application></TolvanexGPS>");
+    // Four backlight levels to step through.
+    Write(win / "Hubdeck" / "brightness.dat", "Dimming=10,40\r\nNoDimming=25,50,75,100\r\n");
+    ASSERT_EQ(d_.ctl({"ac", "off"})[0], "ok");
+    ASSERT_EQ(d_.ctl({"start", "\\Windows\\HubdeckV.exe"})[0], "ok");
+    ASSERT_TRUE(d_.said("HubdeckV: running")) << d_.output();
+    ASSERT_TRUE(SaidWhileTicking("slotprobe: window")) << d_.output();
+    const auto shell = d_.ctl({"win_find", "Shell", "Hubdeck"});
+    ASSERT_GE(shell.size(), 2u);
+    shell_ = shell[1];
+  }
+  size_t Count(const std::string& text) {
+    size_t n = 0;
+    const std::string all = d_.output();
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+    return n;
+  }
+  std::string shell_;
+};
+
+TEST_F(ShellKeys, HeldEnterInTheShellSendsTheNavigationApplicationOneHeldKeyNotice) {
+  StartAsNavigation();
+  // The shell in front, as while one of its screens shows.
+  ASSERT_EQ(d_.ctl({"win_show", shell_, "1"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"win_raise", shell_})[0], "ok");
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(d_.ctl({"key", "13", "down"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"key", "13", "up"})[0], "ok");
+  ASSERT_TRUE(SaidWhileTicking("slotprobe: notice 13")) << d_.output();
+  for (int i = 0; i < 5; ++i) d_.ctl({"clock", "advance", "100"});
+  EXPECT_EQ(Count("slotprobe: notice 13"), 1u) << d_.output();
+}
+
+TEST_F(ShellKeys, PowerHotKeyReleaseStepsTheBacklightAndALongHoldTogglesThePowerSwitch) {
+  StartAsNavigation();
+  const std::string before = d_.ctl({"backlight"})[1];
+  // Hot key 240 reaches the shell whichever window is in front.
+  ASSERT_EQ(d_.ctl({"key", "240", "down"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"key", "240", "up"})[0], "ok");
+  std::string after = before;
+  for (int i = 0; i < 200 && after == before; ++i) {
+    d_.ctl({"clock", "advance", "100"});
+    after = d_.ctl({"backlight"})[1];
+  }
+  EXPECT_NE(after, before) << d_.output();
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(d_.ctl({"key", "240", "down"})[0], "ok");
+  std::string power = d_.ctl({"pwr1"})[1];
+  for (int i = 0; i < 200 && power == "0"; ++i) {
+    d_.ctl({"clock", "advance", "100"});
+    power = d_.ctl({"pwr1"})[1];
+  }
+  EXPECT_EQ(power, "1");
+  // Its release after the toggle does not step the backlight.
+  ASSERT_EQ(d_.ctl({"key", "240", "up"})[0], "ok");
+  for (int i = 0; i < 5; ++i) d_.ctl({"clock", "advance", "100"});
+  EXPECT_EQ(d_.ctl({"backlight"})[1], after);
+}
+
 // The process manager closing every application, across processes on the
 // virtual clock: the probe as application 140 and as the media application
 // 134, which in "stay" mode never ends.
