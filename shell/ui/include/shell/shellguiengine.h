@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ce/winuser.h"
@@ -68,8 +69,10 @@ class CShellGuiEngine {
 // records into it; the application control they name is the screen.
 class ShellScreenNavigator : public UiScreenController {
  public:
-  ShellScreenNavigator(CScreenManager* screens, CScreenFlowMap* keys)
-      : screens_(screens), keys_(keys) {}
+  ShellScreenNavigator(CScreenManager* screens, CScreenFlowMap* keys);
+  ~ShellScreenNavigator() override;
+  // The navigator of the running GUI engine, or null.
+  static ShellScreenNavigator* Current();
   int Attach(CUiRootWindow* root) override {
     root_ = root;
     return 0;
@@ -77,9 +80,17 @@ class ShellScreenNavigator : public UiScreenController {
   CScreenFlowMap* GetScreenFlowMap() const override { return keys_; }
   // False when the screen's records do not all build.
   bool OpenScreen(int id, int mode, void* payload) override;
+  // Builds the screen in a frame and runs it modally; returns when it has
+  // closed (the frame's result), -1 when it could not be built.
+  int RunScreen(int id);
+  // Ends the modal run of the frame that holds `screen`.
+  static void EndScreen(PegThing* screen, int result);
+  // Called with the screen's id once a run screen is built (tests).
+  void SetOpenedHook(std::function<void(int id)> hook) { opened_ = std::move(hook); }
 
  private:
   CScreenManager* screens_;
   CScreenFlowMap* keys_;
   CUiRootWindow* root_ = nullptr;
+  std::function<void(int)> opened_;
 };
