@@ -32,6 +32,8 @@
 #include "shell/layoutprovider.h"
 #include "shell/mainscreen.h"
 #include "shell/mainwindow.h"
+#include "shell/messagebox.h"
+#include "shell/prompts.h"
 #include "shell/shellcontrolfactory.h"
 #include "shell/shellguiengine.h"
 #include "shell/shellkeymapper.h"
@@ -51,6 +53,7 @@ namespace {
 
 constexpr UINT_PTR kTickTimer = 1;
 constexpr int32_t kDefaultControlBackground = 36;
+constexpr uint32_t kNavigationApplication = 133;
 
 class Shell {
  public:
@@ -198,6 +201,9 @@ class Shell {
   void RunKit() {
     CShellMainScreen::SetPorts(MainScreenPorts());
     CShellMainScreen::Register();
+    CMessageScreen::SetPorts(MessageBoxPortsOf());
+    CMessageScreen::Register();
+    SetShellPromptPorts(PromptPorts());
     RegisterWidgetBuilders();
     CShellGuiEngine* engine = CShellGuiEngine::Instance();
     engine->Setup(window_, 1, 1, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 3,
@@ -246,6 +252,36 @@ class Shell {
     return p;
   }
 
+  MessageBoxPorts MessageBoxPortsOf() {
+    MessageBoxPorts p;
+    p.store = &store_;
+    p.onExternalPower = [this] { return power_.OnExternalPower(); };
+    p.batteryLevel = [] {
+      auto snapshot = CPowerMonitor::TakeSnapshot();
+      return snapshot ? snapshot->BatteryLevel() : -1;
+    };
+    p.postToMainScreen = [this](uint16_t code) { PostToMainScreen(code, 0, 0, true); };
+    return p;
+  }
+
+  ShellPromptPorts PromptPorts() {
+    ShellPromptPorts p;
+    p.store = &store_;
+    p.text = [this](uint32_t id) { return texts_.Text(id); };
+    p.playWarningSound = [] { Say("warning sound"); };
+    p.bringShellToFront = [this] { procedure_.Handle(window_, 0x5701, 0, 0); };
+    p.backToNavigation = [this] {
+      processes_.ActivateApplication(kNavigationApplication);
+      if (window_) ShowWindow(window_, SW_HIDE);
+    };
+    p.suspend = [this] {
+      Say("suspend");
+      controller_.Suspend(true);
+      Say("resumed");
+    };
+    return p;
+  }
+
   // The GUI-thread start-up: the shell texts, then the stored settings.
   void ApplyStartupSettings() {
     texts_.RegisterWithKit();
@@ -273,6 +309,7 @@ class Shell {
         Sleep(500);
         controller_.Suspend(false);
         break;
+      case SHUI_BATTERY: WarnLowBattery(m.words[0], m.words[1]); break;
       case SHUI_REBOOT: KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr); break;
       default: break;
     }
@@ -295,6 +332,8 @@ class Shell {
     p.noteTransitionTime = [this] { transitionTime_ = GetTickCount(); };
     p.mainWindow = [this] { return window_; };
     p.showWindowFront = [](HWND w) { SetForegroundWindow(w); };
+    p.showLockedMessage = [] { ShowKeysLocked(); };
+    p.closeLockedMessage = [] { CloseKeysLocked(); };
     return p;
   }
 

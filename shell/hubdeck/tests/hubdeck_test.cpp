@@ -254,6 +254,33 @@ TEST_F(ShellKeys, PowerHotKeyReleaseStepsTheBacklightAndALongHoldTogglesThePower
   EXPECT_EQ(d_.ctl({"backlight"})[1], after);
 }
 
+TEST_F(ShellKeys, LowBatteryWarnsOverTheNavigationApplicationAndEscapeSuspends) {
+  StartAsNavigation();
+  ASSERT_EQ(d_.ctl({"battery", "5"})[0], "ok");
+  ASSERT_TRUE(SaidWhileTicking("HubdeckV: warning sound")) << d_.output();
+  // The warning is in front of the navigation application.
+  for (int i = 0; i < 5; ++i) d_.ctl({"clock", "advance", "100"});
+  EXPECT_EQ(d_.ctl({"win_foreground"})[1], shell_);
+  const std::string snaps = device_test::bin_dir() + "/../shell";
+  fs::create_directories(snaps);
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/low_battery.png"})[0], "ok");
+  // A second message while it shows does nothing.
+  ASSERT_EQ(d_.ctl({"battery", "4"})[0], "ok");
+  for (int i = 0; i < 3; ++i) d_.ctl({"clock", "advance", "100"});
+  // Escape answers 0: the device suspends.
+  ASSERT_EQ(d_.ctl({"key", "27"})[0], "ok");
+  ASSERT_TRUE(SaidWhileTicking("slotprobe: notice 10")) << d_.output();
+  ASSERT_TRUE(CheckpointWritten()) << d_.output();
+  // Asleep until resumed (the shell is in its suspend call by then).
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    d_.ctl({"clock", "advance", "10"});
+  }
+  ASSERT_EQ(d_.ctl({"resume"})[0], "ok");
+  ASSERT_TRUE(d_.said("HubdeckV: resumed")) << d_.output();
+  EXPECT_EQ(Count("HubdeckV: warning sound"), 1u) << d_.output();
+}
+
 // The process manager closing every application, across processes on the
 // virtual clock: the probe as application 140 and as the media application
 // 134, which in "stay" mode never ends.

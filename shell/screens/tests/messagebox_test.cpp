@@ -3,6 +3,7 @@
 // buttons and keys, the five-second countdown of the option and its early
 // answers on external power or a good battery, and the close request.
 #include "shell/messagebox.h"
+#include "shell/prompts.h"
 
 #include <gtest/gtest.h>
 
@@ -187,6 +188,70 @@ TEST_F(MessageBox, CloseRequestAnswersCancelAndAsksTheMainScreenForTheNext) {
                 },
                 nullptr),
             1);
+}
+
+TEST_F(MessageBox, LowBatteryWarnsOnceOverTheApplicationsAndEscapeSuspends) {
+  std::string log;
+  bool shutdownOpen = false;
+  ShellPromptPorts p;
+  p.store = &store_;
+  p.text = [](uint32_t id) { return id == 1080 ? u"Warning" : u"Battery Level - Low."; };
+  p.playWarningSound = [&] { log += "sound "; };
+  p.bringShellToFront = [&] { log += "front "; };
+  p.shutdownCountdownOpen = [&] { return shutdownOpen; };
+  p.backToNavigation = [&] { log += "back "; };
+  p.suspend = [&] { log += "suspend "; };
+  SetShellPromptPorts(p);
+  int opened = 0;
+  auto answerWith = [&](std::function<void(CMessageScreen*)> act) {
+    ShellScreenNavigator::Current()->SetOpenedHook([&, act](int) {
+      ++opened;
+      CMessageScreen* box = CMessageScreen::Current();
+      ASSERT_NE(box, nullptr);
+      // The texts of the warning; a second warning while it shows: nothing.
+      EXPECT_EQ(CMessageScreen::Args().title, u"Warning");
+      WarnLowBattery(3, 1);
+      act(box);
+    });
+  };
+  // Above the threshold, or on external power: nothing.
+  WarnLowBattery(11, 1);
+  WarnLowBattery(3, 0);
+  EXPECT_EQ(log, "");
+  answerWith([](CMessageScreen* box) { Key(box, kPegKeyCancel); });
+  WarnLowBattery(10, 1);
+  EXPECT_EQ(log, "sound front back suspend back ");
+  EXPECT_EQ(opened, 1);
+  log.clear();
+  answerWith([](CMessageScreen* box) { Post(box, ShellClickSignal(642)); });
+  store_.Set<uint32_t>(kSetCriticalBattery, 20);
+  WarnLowBattery(15, 1);
+  EXPECT_EQ(log, "sound front back ");
+  EXPECT_EQ(opened, 2);
+  // Under the shutdown countdown: the sound and the shell in front only.
+  log.clear();
+  shutdownOpen = true;
+  WarnLowBattery(3, 1);
+  EXPECT_EQ(log, "sound front ");
+  EXPECT_EQ(opened, 2);
+}
+
+TEST_F(MessageBox, KeysLockedNoticeHasNoButtonsAndClosesOnUnlock) {
+  ShellPromptPorts p;
+  p.text = [](uint32_t id) { return id == 1029 ? u"Keys locked." : u"Warning"; };
+  SetShellPromptPorts(p);
+  bool sawNotice = false;
+  ShellScreenNavigator::Current()->SetOpenedHook([&](int) {
+    CMessageScreen* box = CMessageScreen::Current();
+    ASSERT_NE(box, nullptr);
+    sawNotice = box->Find(795, true) != nullptr && box->Find(640, true) == nullptr &&
+                box->Find(642, true) == nullptr;
+    CloseKeysLocked();
+  });
+  ShowKeysLocked();
+  EXPECT_TRUE(sawNotice);
+  EXPECT_EQ(CMessageScreen::Args().result, 1);
+  EXPECT_EQ(CMessageScreen::Current(), nullptr);
 }
 
 }  // namespace
