@@ -249,6 +249,15 @@ class Shell {
       processes_.PostToApplication(app, m, w, l);
     };
     p.uiMessage = [this](const PegMessage& m) { OnUiMessage(m); };
+    p.transitionTime = [this] { return transitionTime_.load(); };
+    p.mainWindowVisible = [this] { return window_ && IsWindowVisible(window_); };
+    p.bringShellToFront = [this] { procedure_.Handle(window_, 0x5701, 0, 0); };
+    p.giveForegroundBack = [this] {
+      processes_.ActivateApplication(kNavigationApplication);
+      if (window_) ShowWindow(window_, SW_HIDE);
+    };
+    p.setKeyLockTimer = [this](uint32_t ms) { settings_.SetKeyLockTimer(ms); };
+    p.setPowerOffTimer = [this](uint32_t ms) { settings_.SetPowerOffTimer(ms); };
     return p;
   }
 

@@ -281,6 +281,18 @@ TEST_F(ShellKeys, LowBatteryWarnsOverTheNavigationApplicationAndEscapeSuspends) 
   EXPECT_EQ(Count("HubdeckV: warning sound"), 1u) << d_.output();
 }
 
+TEST_F(ShellKeys, HeldEnterClosesTheWarningThenForwardsTheKeyWithoutSuspending) {
+  StartAsNavigation();
+  ASSERT_EQ(d_.ctl({"battery", "5"})[0], "ok");
+  ASSERT_TRUE(SaidWhileTicking("HubdeckV: warning sound")) << d_.output();
+  for (int i = 0; i < 3; ++i) d_.ctl({"clock", "advance", "100"});
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(d_.ctl({"key", "13", "down"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"key", "13", "up"})[0], "ok");
+  ASSERT_TRUE(SaidWhileTicking("slotprobe: notice 13")) << d_.output();
+  EXPECT_EQ(Count("slotprobe: notice 13"), 1u) << d_.output();
+  EXPECT_EQ(d_.output().find("HubdeckV: suspend"), std::string::npos) << d_.output();
+}
+
 // The process manager closing every application, across processes on the
 // virtual clock: the probe as application 140 and as the media application
 // 134, which in "stay" mode never ends.

@@ -1,9 +1,11 @@
 #include "shell/mainscreen.h"
 
 #include <ce/kernel.h>
+#include <ce/time.h>
 
 #include "peg/pegmessage.h"
 #include "shell/shelldatafile.h"
+#include "shell/messagebox.h"
 #include "shell/shellcontrolfactory.h"
 #include "shell/shelluimessages.h"
 #include "shell/systemsettings.h"
@@ -13,6 +15,8 @@ namespace {
 constexpr uint32_t kNavigationApplication = 133;
 constexpr UINT kAppShellNotice = 0xFBB;
 constexpr LPARAM kNoticeHeldKey = 13;
+constexpr DWORD kPowerKeyQuietMs = 3001;
+constexpr int16_t kScreenShutdown = 66;
 
 CShellMainScreen* g_current = nullptr;
 bool g_startupDone = false;
@@ -86,9 +90,13 @@ void CShellMainScreen::FirstTick() {
 }
 
 void CShellMainScreen::CloseScreens() {
-  // The open screens' own close posts this again: one closes at a time.
-  // None is open that could take it yet, so only the held key's notice
-  // or the PC connection screen remain.
+  // The first open screen of the closing order (the message box first)
+  // closes and posts this again: the screens close one at a time.
+  if (CMessageScreen* box = CMessageScreen::Current()) {
+    PegMessage close(SHUI_CLOSE, box);
+    if (PegMessageQueue* q = MessageQueue()) q->Post(close);
+    return;
+  }
   const uint32_t flags = Ports().flags ? Ports().flags() : 0;
   if (flags & kShellFlagHeldKey) {
     const uint32_t key = Ports().heldKey ? Ports().heldKey() : 0;
@@ -98,6 +106,26 @@ void CShellMainScreen::CloseScreens() {
     return;
   }
   Call(Ports().runScreen, static_cast<int16_t>(kScreenPcConnect));
+}
+
+void CShellMainScreen::PowerKey() {
+  // A power key just after a suspend or resume is the same press.
+  const DWORD since = GetTickCount() - (Ports().transitionTime ? Ports().transitionTime() : 0);
+  if (since < kPowerKeyQuietMs) return;
+  const bool visible = Ports().mainWindowVisible && Ports().mainWindowVisible();
+  Call(Ports().bringShellToFront);
+  uint32_t keyLock = 0, powerOff = 0;
+  ShellDataFile* store = Ports().store;
+  if (store) {
+    store->Get(kSetKeyLockTimer, keyLock);
+    store->Get(kSetPowerOffTimer, powerOff);
+  }
+  Call(Ports().setKeyLockTimer, 0u);
+  Call(Ports().setPowerOffTimer, 0u);
+  Call(Ports().runScreen, static_cast<int16_t>(kScreenShutdown));
+  Call(Ports().setKeyLockTimer, keyLock);
+  Call(Ports().setPowerOffTimer, powerOff);
+  if (!visible) Call(Ports().giveForegroundBack);
 }
 
 int CShellMainScreen::Message(const PegMessage& m) {
@@ -118,6 +146,7 @@ int CShellMainScreen::Message(const PegMessage& m) {
     case SHUI_CARD_INSERTED:
     case SHUI_CARD_REMOVED: return 0;
     case SHUI_CLOSE_SCREENS: CloseScreens(); return 0;
+    case SHUI_POWER_KEY: PowerKey(); return 0;
     case SHUI_SHOW_PC_CONNECT:
       Call(Ports().runScreen, static_cast<int16_t>(kScreenPcConnect));
       return 0;

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "ce/clock.h"
+#include "ce/time.h"
 #include "cetest/deviceroot.h"
 #include "peg/pegkit.h"
 #include "peg/pegmessage.h"
@@ -70,6 +72,12 @@ class MainScreen : public ::testing::Test {
       return false;
     };
     p.uiMessage = [this](const PegMessage& m) { log_ += "ui" + std::to_string(m.type) + " "; };
+    p.transitionTime = [this] { return transition_; };
+    p.mainWindowVisible = [] { return false; };
+    p.bringShellToFront = [this] { log_ += "front "; };
+    p.giveForegroundBack = [this] { log_ += "back "; };
+    p.setKeyLockTimer = [this](uint32_t v) { log_ += "lock" + std::to_string(v) + " "; };
+    p.setPowerOffTimer = [this](uint32_t v) { log_ += "off" + std::to_string(v) + " "; };
     return p;
   }
 
@@ -107,6 +115,7 @@ class MainScreen : public ::testing::Test {
   std::string log_;
   bool external_ = false;
   uint32_t flags_ = 0;
+  DWORD transition_ = 0;
 };
 
 TEST_F(MainScreen, FirstStartReadsTheFactoryDefaultsAndTheFirstTickStartsTheApplications) {
@@ -154,6 +163,24 @@ TEST_F(MainScreen, CloseScreensSendsTheHeldKeyOnceThenRunsThePcConnection) {
   for (uint16_t code : {SHUI_BATTERY, SHUI_POWER_EVENT, SHUI_CARD_INSERTED, SHUI_USB_CABLE})
     Post(code);
   EXPECT_EQ(log_, "ui16493 ui16510 ui16494 ");
+}
+
+TEST_F(MainScreen, PowerKeyIsQuietFor3000MsAfterAPowerTransition) {
+  store_.Set<uint32_t>(kSetFactoryMarker, 1);
+  store_.Set<uint32_t>(kSetKeyLockTimer, 60000);
+  store_.Set<uint32_t>(kSetPowerOffTimer, 30000);
+  ce::virtual_clock_enable(100000);
+  Start();
+  transition_ = GetTickCount();
+  log_.clear();
+  ce::virtual_clock_advance(3000);
+  Post(SHUI_POWER_KEY);
+  EXPECT_EQ(log_, "");
+  ce::virtual_clock_advance(1);
+  Post(SHUI_POWER_KEY);
+  // The countdown runs with both timers held at 0, then they come back.
+  EXPECT_EQ(log_, "front lock0 off0 run66 lock60000 off30000 back ");
+  ce::virtual_clock_disable();
 }
 
 }  // namespace

@@ -33,6 +33,15 @@ struct ShellMainScreenPorts {
   std::function<void(uint32_t application, UINT message, WPARAM w, LPARAM l)> postToApplication;
   // Runs a shell screen modally (false when it cannot be made).
   std::function<bool(int16_t screen)> runScreen;
+  // The power key: the last power transition's tick, whether the main
+  // window shows, the shell to the front and back, the timers the shutdown
+  // countdown holds at 0 (set without saving).
+  std::function<DWORD()> transitionTime;
+  std::function<bool()> mainWindowVisible;
+  std::function<void()> bringShellToFront;
+  std::function<void()> giveForegroundBack;
+  std::function<void(uint32_t ms)> setKeyLockTimer;
+  std::function<void(uint32_t ms)> setPowerOffTimer;
   // The UI messages the main screen hands on (power, dialogs, warnings).
   std::function<void(const PegMessage& m)> uiMessage;
 };
@@ -58,4 +67,5 @@ class CShellMainScreen : public CBaseControl {
  private:
   void FirstTick();
   void CloseScreens();
+  void PowerKey();
 };
