@@ -48,6 +48,7 @@
 #include "shell/unitinfo.h"
 #include "shell/usbclients.h"
 #include "ui/widgetbuilders.h"
+#include "ui/widgetfactory.h"
 
 namespace {
 
@@ -210,6 +211,7 @@ class Shell {
                   300000);
     engine->SetLayoutProvider(CShellLayoutProvider::Shell());
     engine->SetKeyMapper(&keys_);
+    engine->SetWidgetFactory(&WidgetFactory::Instance());
     engine->SetControlFactory(ShellControlFactory::Instance());
     const std::string folder = ce::to_utf8(ShellFilePath(u"/"));
     engine->SetDataPath(folder.c_str());

@@ -32,7 +32,6 @@ struct Made {
   PegRect rect{};
   bool initialise = true;
 } g_made;
-int g_hooks = 0;
 
 class TestScreen : public CBaseControl {
  public:
@@ -88,7 +87,6 @@ TEST(ShellGuiEngine, StartOpensTheMainScreenFromItsLayout) {
   ShellKeyMapper keys;
   g_made = {};
   ASSERT_TRUE(ShellControlFactory::JoinClass(kShellMainScreenClass, MakeTestScreen));
-  ShellControlFactory::SetMainScreenHook([] { ++g_hooks; });
   e->SetLayoutProvider(CShellLayoutProvider::Shell());
   e->SetKeyMapper(&keys);
   e->SetControlFactory(ShellControlFactory::Instance());
@@ -96,7 +94,6 @@ TEST(ShellGuiEngine, StartOpensTheMainScreenFromItsLayout) {
   e->SetDefaultBackground(36);
   ASSERT_TRUE(e->Start(0));
   EXPECT_EQ(g_made.count, 1);
-  EXPECT_EQ(g_hooks, 1);
   EXPECT_EQ(g_made.id, 225);
   EXPECT_EQ(g_made.rect.top, 25);
   EXPECT_EQ(g_made.rect.bottom, 319);

@@ -22,8 +22,6 @@ std::map<uint16_t, ShellControlMaker>& Joined() {
   return *joined;
 }
 
-void (*g_mainScreenHook)() = nullptr;
-
 }  // namespace
 
 ShellControlFactory* ShellControlFactory::Instance() {
@@ -43,8 +41,6 @@ bool ShellControlFactory::JoinClass(uint16_t classId, ShellControlMaker maker) {
   return true;
 }
 
-void ShellControlFactory::SetMainScreenHook(void (*hook)()) { g_mainScreenHook = hook; }
-
 bool ShellControlFactory::Create(PegThing* parent, const LayoutRecordBuffer& record,
                                  ovnCNamedObjectMap* context) {
   if (!parent) return true;
@@ -62,7 +58,6 @@ bool ShellControlFactory::Create(PegThing* parent, const LayoutRecordBuffer& rec
   a.context = context;
   auto it = Joined().find(a.classId);
   if (it == Joined().end() || !it->second) return false;
-  if (a.classId == kShellMainScreenClass && g_mainScreenHook) g_mainScreenHook();
   CBaseControl* control = it->second(a);
   if (!control) return false;
   LayoutAddChild(parent, control);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "brokerdevice.h"
+#include "ce/bytes.h"
 #include "ce/devicewide.h"
 #include "ce/error.h"
 #include "ce/files.h"
@@ -20,7 +21,7 @@ using ce::power_devices::Fail;
 bool ImagePath(const uint8_t* field, std::u16string& path) {
   path.clear();
   for (size_t i = 0; i + 1 < ce::kUpdImagePathBytes; i += 2) {
-    const char16_t c = static_cast<char16_t>(field[i] | field[i + 1] << 8);
+    const char16_t c = static_cast<char16_t>(ce::get_le16(field + i));
     if (c == 0) return !path.empty() && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     path.push_back(c);
   }

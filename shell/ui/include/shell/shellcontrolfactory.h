@@ -25,8 +25,6 @@ struct ShellControlArgs {
 };
 using ShellControlMaker = CBaseControl* (*)(const ShellControlArgs& args);
 
-// The kit font id the factory registers before it makes the main screen.
-constexpr uint16_t kShellMainScreenFont = 33;
 constexpr uint16_t kShellMainScreenClass = 5;
 
 class ShellControlFactory : public ControlFactoryBase {
@@ -43,6 +41,4 @@ class ShellControlFactory : public ControlFactoryBase {
   // False for a class id the shell's table does not list.
   static bool JoinClass(uint16_t classId, ShellControlMaker maker);
   static bool IsListedClass(uint16_t classId);
-  // Called before the main screen is made (the kit font's registration).
-  static void SetMainScreenHook(void (*hook)());
 };
