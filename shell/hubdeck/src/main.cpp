@@ -137,12 +137,7 @@ class Shell {
     };
     p.usbMode = [this](uint32_t& mode) { return store_.Get(kSetUsbMode, mode) != 0; };
     p.flags = [this] { return flags_.load(); };
-    p.setFlags = [this](uint32_t bits, bool set) {
-      if (set)
-        flags_.fetch_or(bits);
-      else
-        flags_.fetch_and(~bits);
-    };
+    p.setFlags = [this](uint32_t bits, bool set) { SetFlags(bits, set); };
     p.setHeldKey = [this](int32_t key) { heldKey_ = key; };
     p.bringShellToFront = [this] {
       if (!window_) return;
@@ -240,12 +235,7 @@ class Shell {
     p.onExternalPower = [this] { return power_.OnExternalPower(); };
     p.startStartupThread = [this] { StartStartupThread(); };
     p.flags = [this] { return flags_.load(); };
-    p.setFlags = [this](uint32_t bits, bool set) {
-      if (set)
-        flags_.fetch_or(bits);
-      else
-        flags_.fetch_and(~bits);
-    };
+    p.setFlags = [this](uint32_t bits, bool set) { SetFlags(bits, set); };
     p.heldKey = [this] { return static_cast<uint32_t>(heldKey_.load()); };
     p.postToApplication = [this](uint32_t app, UINT m, WPARAM w, LPARAM l) {
       processes_.PostToApplication(app, m, w, l);
@@ -254,10 +244,7 @@ class Shell {
     p.transitionTime = [this] { return transitionTime_.load(); };
     p.mainWindowVisible = [this] { return window_ && IsWindowVisible(window_); };
     p.bringShellToFront = [this] { procedure_.Handle(window_, 0x5701, 0, 0); };
-    p.giveForegroundBack = [this] {
-      processes_.ActivateApplication(kNavigationApplication);
-      if (window_) ShowWindow(window_, SW_HIDE);
-    };
+    p.giveForegroundBack = [this] { BackToNavigation(); };
     p.setKeyLockTimer = [this](uint32_t ms) { settings_.SetKeyLockTimer(ms); };
     p.setPowerOffTimer = [this](uint32_t ms) { settings_.SetPowerOffTimer(ms); };
     return p;
@@ -281,16 +268,27 @@ class Shell {
     p.text = [this](uint32_t id) { return texts_.Text(id); };
     p.playWarningSound = [] { Say("warning sound"); };
     p.bringShellToFront = [this] { procedure_.Handle(window_, 0x5701, 0, 0); };
-    p.backToNavigation = [this] {
-      processes_.ActivateApplication(kNavigationApplication);
-      if (window_) ShowWindow(window_, SW_HIDE);
-    };
+    p.backToNavigation = [this] { BackToNavigation(); };
     p.suspend = [this] {
       Say("suspend");
       controller_.Suspend(true);
       Say("resumed");
     };
     return p;
+  }
+
+  // Each change of the shared flag word is one atomic step.
+  void SetFlags(uint32_t bits, bool set) {
+    if (set)
+      flags_.fetch_or(bits);
+    else
+      flags_.fetch_and(~bits);
+  }
+
+  // The foreground to the navigation application, the shell hidden.
+  void BackToNavigation() {
+    processes_.ActivateApplication(kNavigationApplication);
+    if (window_) ShowWindow(window_, SW_HIDE);
   }
 
   // The GUI-thread start-up: the shell texts, then the stored settings.

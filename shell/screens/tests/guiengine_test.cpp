@@ -11,20 +11,10 @@
 #include "shell/shellguiengine.h"
 #include "shell/shellkeymapper.h"
 #include "ui/guiengine.h"
+#include "screenfixture.h"
 #include "ui/widgetbuilders.h"
 
 namespace {
-
-LRESULT PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
-
-HWND MainWindow() {
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = PlainProc;
-  wc.lpszClassName = u"Shell";
-  RegisterClassW(&wc);
-  return CreateWindowExW(0, u"Shell", u"Hubdeck", 0, 0, 0, 240, 320, nullptr, nullptr, nullptr,
-                         nullptr);
-}
 
 struct Made {
   int count = 0;
@@ -81,7 +71,7 @@ TEST(ShellGuiEngine, StartOpensTheMainScreenFromItsLayout) {
   EXPECT_EQ(e->GetLayoutProvider(), nullptr);
   EXPECT_EQ(e->GetKeyMapper(), nullptr);
   EXPECT_FALSE(e->Start(0));  // before Setup
-  HWND w = MainWindow();
+  HWND w = screentest::MainWindow();
   ASSERT_TRUE(e->Setup(w, 1, 1, 240, 320, 3, 300000));
   RegisterWidgetBuilders();
   ShellKeyMapper keys;

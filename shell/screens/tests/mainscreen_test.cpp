@@ -22,22 +22,14 @@
 #include "shell/shelluimessages.h"
 #include "shell/systemsettings.h"
 #include "ui/guiengine.h"
-#include "ui/widgetbuilders.h"
+#include "screenfixture.h"
 
 namespace {
-
-LRESULT PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
 
 class MainScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = PlainProc;
-    wc.lpszClassName = u"Shell";
-    RegisterClassW(&wc);
-    window_ = CreateWindowExW(0, u"Shell", u"Hubdeck", 0, 0, 0, 240, 320, nullptr, nullptr, nullptr,
-                              nullptr);
-    RegisterWidgetBuilders();
+    window_ = screentest::MainWindow();
     CShellMainScreen::Register();
   }
   void TearDown() override {
@@ -83,12 +75,7 @@ class MainScreen : public ::testing::Test {
 
   void Start() {
     CShellMainScreen::SetPorts(Ports());
-    CShellGuiEngine* e = CShellGuiEngine::Instance();
-    ASSERT_TRUE(e->Setup(window_, 1, 1, 240, 320, 3, 300000));
-    e->SetLayoutProvider(CShellLayoutProvider::Shell());
-    e->SetKeyMapper(&keys_);
-    e->SetControlFactory(ShellControlFactory::Instance());
-    ASSERT_TRUE(e->Start(0));
+    screentest::StartEngine(window_, &keys_);
     ASSERT_NE(CShellMainScreen::Current(), nullptr);
   }
   // Kit ticks of 100 ms, each followed by the messages they queued.

@@ -20,11 +20,9 @@
 #include "shell/shelluimessages.h"
 #include "shell/systemsettings.h"
 #include "ui/guiengine.h"
-#include "ui/widgetbuilders.h"
+#include "screenfixture.h"
 
 namespace {
-
-LRESULT PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
 
 // The start screen is the message box's own class here: no main screen.
 const FlowHotKey kNoStart[] = {{13, 0}};
@@ -32,13 +30,7 @@ const FlowHotKey kNoStart[] = {{13, 0}};
 class MessageBox : public ::testing::Test {
  protected:
   void SetUp() override {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = PlainProc;
-    wc.lpszClassName = u"Shell";
-    RegisterClassW(&wc);
-    window_ = CreateWindowExW(0, u"Shell", u"Hubdeck", 0, 0, 0, 240, 320, nullptr, nullptr, nullptr,
-                              nullptr);
-    RegisterWidgetBuilders();
+    window_ = screentest::MainWindow();
     CMessageScreen::Register();
     MessageBoxPorts p;
     p.store = &store_;
@@ -46,12 +38,7 @@ class MessageBox : public ::testing::Test {
     p.batteryLevel = [this] { return battery_; };
     p.postToMainScreen = [this](uint16_t code) { posted_ += std::to_string(code) + " "; };
     CMessageScreen::SetPorts(p);
-    CShellGuiEngine* e = CShellGuiEngine::Instance();
-    ASSERT_TRUE(e->Setup(window_, 1, 1, 240, 320, 3, 300000));
-    e->SetLayoutProvider(CShellLayoutProvider::Shell());
-    e->SetKeyMapper(&keys_);
-    e->SetControlFactory(ShellControlFactory::Instance());
-    ASSERT_TRUE(e->Start(0));
+    screentest::StartEngine(window_, &keys_);
     ASSERT_NE(ShellScreenNavigator::Current(), nullptr);
   }
   void TearDown() override {

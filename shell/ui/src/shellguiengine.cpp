@@ -59,6 +59,17 @@ namespace {
 
 ShellScreenNavigator* g_navigator = nullptr;
 
+// A screen's rectangle from its layout; the whole screen without one.
+LayoutFrame FrameOf(int id) {
+  LayoutReader* reader = CGuiEngine::Instance()->GetLayoutReader();
+  LayoutFrame frame{0, 0, 239, 319, 0, {}, 0, 0, 0};
+  if (!reader || !reader->GetScreenFrame(static_cast<int16_t>(id), &frame)) {
+    frame.right = static_cast<int16_t>(CGuiEngine::Instance()->RootWidth() - 1);
+    frame.bottom = static_cast<int16_t>(CGuiEngine::Instance()->RootHeight() - 1);
+  }
+  return frame;
+}
+
 // The frame a screen runs modally in: Return or Escape sends the frame's
 // click signal to its target and ends the run with 1; every other message
 // the frame does not take goes to its content, the screen.
@@ -94,12 +105,7 @@ ShellScreenNavigator::~ShellScreenNavigator() {
 ShellScreenNavigator* ShellScreenNavigator::Current() { return g_navigator; }
 
 int ShellScreenNavigator::RunScreen(int id) {
-  LayoutReader* reader = CGuiEngine::Instance()->GetLayoutReader();
-  LayoutFrame frame{0, 0, 239, 319, 0, {}, 0, 0, 0};
-  if (!reader || !reader->GetScreenFrame(static_cast<int16_t>(id), &frame)) {
-    frame.right = static_cast<int16_t>(CGuiEngine::Instance()->RootWidth() - 1);
-    frame.bottom = static_cast<int16_t>(CGuiEngine::Instance()->RootHeight() - 1);
-  }
+  const LayoutFrame frame = FrameOf(id);
   auto* host = new ShellScreenFrame(PegRect{frame.left, frame.top, frame.right, frame.bottom},
                                     static_cast<WORD>(id));
   LayoutLoader loader(host);
@@ -123,12 +129,7 @@ void ShellScreenNavigator::EndScreen(PegThing* screen, int result) {
 
 bool ShellScreenNavigator::OpenScreen(int id, int, void*) {
   if (!screens_) return false;
-  LayoutReader* reader = CGuiEngine::Instance()->GetLayoutReader();
-  LayoutFrame frame{0, 0, 239, 319, 0, {}, 0, 0, 0};
-  if (!reader || !reader->GetScreenFrame(static_cast<int16_t>(id), &frame)) {
-    frame.right = static_cast<int16_t>(CGuiEngine::Instance()->RootWidth() - 1);
-    frame.bottom = static_cast<int16_t>(CGuiEngine::Instance()->RootHeight() - 1);
-  }
+  const LayoutFrame frame = FrameOf(id);
   auto* host = new CUiWindow(PegRect{frame.left, frame.top, frame.right, frame.bottom},
                              static_cast<uint16_t>(id));
   screens_->AddScreen(host, false);
