@@ -274,6 +274,22 @@ class Shell {
       controller_.Suspend(true);
       Say("resumed");
     };
+    p.slotProcess = [](int32_t slot) -> uint32_t {
+      return slot >= 0 && slot < static_cast<int32_t>(kSlotCount) ? Applications[slot].ProcessId()
+                                                                  : 0;
+    };
+    p.processName = [this](uint32_t process, std::u16string& name) {
+      const auto view = processes_.FindProcess(process);
+      const ApplicationRecord* app = view ? processes_.FindById(view->applicationId) : nullptr;
+      if (!app) return false;
+      name = app->fileName;
+      return true;
+    };
+    p.terminate = [](uint32_t process) { ovnSHAppTerminate(process); };
+    p.restartWatchdog = [this](int32_t slot) {
+      if (slot >= 0 && slot < static_cast<int32_t>(kSlotCount))
+        controller_.StartWatchdog(Applications[slot].WatchDogHandle(), 0);
+    };
     return p;
   }
 
@@ -318,6 +334,7 @@ class Shell {
         Sleep(500);
         controller_.Suspend(false);
         break;
+      case SHUI_HUNG_APP: AskTerminateHungApp(m.param); break;
       case SHUI_BATTERY: WarnLowBattery(m.words[0], m.words[1]); break;
       case SHUI_REBOOT: KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr); break;
       default: break;

@@ -3,6 +3,7 @@
 #include "peg/pegmessage.h"
 #include "peg/pegthing.h"
 #include "shell/messagebox.h"
+#include "shell/shellmessagebox.h"
 #include "shell/shelldatafile.h"
 #include "shell/shelluimessages.h"
 #include "shell/systemsettings.h"
@@ -59,5 +60,19 @@ void CloseKeysLocked() {
   if (CMessageScreen* box = CMessageScreen::Current()) {
     PegMessage key(kKitKey, box, kPegKeyCancel);
     if (PegMessageQueue* q = PegThing::MessageQueue()) q->Post(key);
+  }
+}
+
+void AskTerminateHungApp(int32_t slot) {
+  const uint32_t process = Ports().slotProcess ? Ports().slotProcess(slot) : 0;
+  std::u16string name;
+  if (!Ports().processName || !Ports().processName(process, name)) name = u"?";
+  const std::u16string text = u"Task " + name + u" don't responding.  Terminate it?";
+  const int32_t answer =
+      ShowShellQuestion(text.c_str(), kShellBoxTwoButtons, 0, u"Yes", u"No", nullptr, nullptr);
+  if (answer == 11) {
+    if (Ports().terminate) Ports().terminate(process);
+  } else if (Ports().restartWatchdog) {
+    Ports().restartWatchdog(slot);
   }
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class ShellDataFile;
 
@@ -18,6 +19,13 @@ struct ShellPromptPorts {
   // The foreground to the navigation application (133), the shell hidden.
   std::function<void()> backToNavigation;
   std::function<void()> suspend;
+  // The hung-application prompt: a slot's process, its application's name
+  // (none without a record), the slot library's terminate, the slot's
+  // watchdog started again.
+  std::function<uint32_t(int32_t slot)> slotProcess;
+  std::function<bool(uint32_t process, std::u16string& name)> processName;
+  std::function<void(uint32_t process)> terminate;
+  std::function<void(int32_t slot)> restartWatchdog;
 };
 
 void SetShellPromptPorts(ShellPromptPorts ports);
@@ -28,3 +36,7 @@ void WarnLowBattery(int32_t level, int32_t flag);
 void ShowKeysLocked();
 // Closes the open notice (key 3, answered 1).
 void CloseKeysLocked();
+// "Task NAME don't responding.  Terminate it?" with Yes and No: Yes ends
+// the slot's application, No starts its watchdog again. A process without
+// a record is named "?".
+void AskTerminateHungApp(int32_t slot);
