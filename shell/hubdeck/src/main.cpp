@@ -28,6 +28,7 @@
 #include "shell/appxml.h"
 #include "shell/backlightvolume.h"
 #include "shell/commanddispatcher.h"
+#include "shell/dialogs.h"
 #include "shell/firmwareupdate.h"
 #include "shell/layoutprovider.h"
 #include "shell/mainscreen.h"
@@ -67,7 +68,10 @@ class Shell {
         processes_(&store_),
         unit_(DeviceUnitPlatform()),
         dispatcher_(ShellCommandContext{slots_, processes_, settings_, store_, levels_, zones_,
-                                        unit_, nullptr}),
+                                        unit_,
+                                        [this](uint32_t message, DWORD process, uint32_t slot) {
+                                          return PostRequest(message, process, slot);
+                                        }}),
         power_(MonitorPorts()),
         usbClients_(UsbFnGetAvailableClients()) {
     stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -176,6 +180,45 @@ class Shell {
     return p;
   }
 
+  // An application's screen request for the main screen; false while
+  // there is none to take it.
+  bool PostRequest(uint32_t message, DWORD process, uint32_t slot) {
+    if (!CShellMainScreen::Current()) return false;
+    PostToMainScreen(static_cast<uint16_t>(message), static_cast<int32_t>(process),
+                     static_cast<int32_t>(slot));
+    return true;
+  }
+
+  ShellDialogPorts DialogPorts() {
+    ShellDialogPorts p;
+    p.setFlags = [this](uint32_t bits, bool set) { SetFlags(bits, set); };
+    p.postShellFront = [this] {
+      if (window_) PostMessageW(window_, 0x5701, 0, 0);
+    };
+    p.runScreen = [](int16_t screen) {
+      ShellScreenNavigator* n = ShellScreenNavigator::Current();
+      return n ? n->RunScreen(screen) : -1;
+    };
+    p.hideMainWindow = [this] {
+      if (window_) ShowWindow(window_, SW_HIDE);
+    };
+    p.foregroundTo = [](DWORD process) {
+      if (HWND w = CAppProcessManager::WindowOf(process)) SetForegroundWindow(w);
+    };
+    p.complete = [](uint32_t slot, bool ui, uint32_t result) {
+      if (slot >= kSlotCount) return;
+      // The UI call's completion takes the slot lock itself.
+      if (ui) {
+        Applications[slot].CommandUICallComplete(result);
+        return;
+      }
+      ovnCSHApplication::Lock();
+      Applications[slot].CommandComplete(result);
+      ovnCSHApplication::Unlock();
+    };
+    return p;
+  }
+
   // A shell UI message for the main screen (plain push), from any thread;
   // the window's next message wakes the kit's loop.
   void PostToMainScreen(uint16_t code, int32_t first, int32_t second, bool fold = false) {
@@ -200,6 +243,7 @@ class Shell {
     CMessageScreen::SetPorts(MessageBoxPortsOf());
     CMessageScreen::Register();
     SetShellPromptPorts(PromptPorts());
+    SetShellDialogPorts(DialogPorts());
     RegisterWidgetBuilders();
     CShellGuiEngine* engine = CShellGuiEngine::Instance();
     engine->Setup(window_, 1, 1, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 3,
@@ -320,6 +364,9 @@ class Shell {
   }
 
   void OnUiMessage(const PegMessage& m) {
+    if (ShowRequestedScreen(m.type, static_cast<DWORD>(m.words[0]),
+                            static_cast<uint32_t>(m.words[1])))
+      return;
     switch (m.type) {
       case SHUI_POWER_EVENT:
         controller_.UnlockKeys();
