@@ -252,7 +252,7 @@ class Shell {
     engine->SetKeyMapper(&keys_);
     engine->SetWidgetFactory(&WidgetFactory::Instance());
     engine->SetControlFactory(ShellControlFactory::Instance());
-    const std::string folder = ce::to_utf8(ShellFilePath(u"/"));
+    const std::string folder = ce::to_utf8(ShellFilePath(u"/Hubdeck/"));
     engine->SetDataPath(folder.c_str());
     RegisterHotKeys();
     engine->SetDefaultBackground(kDefaultControlBackground);
@@ -269,7 +269,7 @@ class Shell {
           [] { KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr); });
     };
     p.readFactoryDefaults = [this] {
-      if (ReadFactorySettings(ShellFilePath(u"/Factory.xml").c_str(), store_, settings_))
+      if (ReadFactorySettings(ShellFilePath(u"/Hubdeck/Factory.xml").c_str(), store_, settings_))
         store_.Save();
     };
     p.hideMainWindow = [this] {
@@ -405,7 +405,11 @@ class Shell {
     p.noteTransitionTime = [this] { transitionTime_ = GetTickCount(); };
     p.mainWindow = [this] { return window_; };
     p.showWindowFront = [](HWND w) { SetForegroundWindow(w); };
-    p.showLockedMessage = [] { ShowKeysLocked(); };
+    p.showLockedMessage = [] {
+      Say("keys locked");
+      ShowKeysLocked();
+      Say("keys unlocked");
+    };
     p.closeLockedMessage = [] { CloseKeysLocked(); };
     return p;
   }

@@ -293,6 +293,46 @@ TEST_F(ShellKeys, HeldEnterClosesTheWarningThenForwardsTheKeyWithoutSuspending) 
   EXPECT_EQ(d_.output().find("HubdeckV: suspend"), std::string::npos) << d_.output();
 }
 
+TEST_F(ShellKeys, KeyLockTimerShowsTheNoticeAndThePowerEventUnlocks) {
+  // A key-lock time of one second from the factory settings of the first
+  // start.
+  Write(d_.root() / "Windows" / "Hubdeck" / "Factory.xml",
+        "<?xml version=\"1.0\"?><Settings><TouchScreenLock>1000</TouchScreenLock></Settings>");
+  StartAsNavigation();
+  // A key anywhere is activity: the timer starts from the setting.
+  ASSERT_EQ(d_.ctl({"key", "38", "down"})[0], "ok");
+  for (int i = 0; i < 3; ++i) {
+    d_.ctl({"clock", "advance", "100"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(d_.ctl({"key", "38", "up"})[0], "ok");
+  std::string locked = "0";
+  for (int i = 0; i < 100 && locked == "0"; ++i) {
+    d_.ctl({"clock", "advance", "100"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    locked = d_.ctl({"pwr1"})[2];
+  }
+  ASSERT_EQ(locked, "1") << d_.output();
+  EXPECT_EQ(d_.ctl({"keylock"})[1], "1");
+  // The notice shows over the navigation application.
+  ASSERT_TRUE(SaidWhileTicking("HubdeckV: keys locked")) << d_.output();
+  for (int i = 0; i < 5; ++i) d_.ctl({"clock", "advance", "100"});
+  EXPECT_EQ(d_.ctl({"win_foreground"})[1], shell_);
+  const std::string snaps = device_test::bin_dir() + "/../shell";
+  fs::create_directories(snaps);
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/keys_locked.png"})[0], "ok");
+  // The power driver's event unlocks and closes it.
+  ASSERT_EQ(d_.ctl({"msg_post", shell_, std::to_string(0x530), "0", "0"})[0], "ok");
+  for (int i = 0; i < 100 && locked == "1"; ++i) {
+    d_.ctl({"clock", "advance", "100"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    locked = d_.ctl({"pwr1"})[2];
+  }
+  EXPECT_EQ(locked, "0") << d_.output();
+  EXPECT_EQ(d_.ctl({"keylock"})[1], "0");
+  EXPECT_TRUE(SaidWhileTicking("HubdeckV: keys unlocked")) << d_.output();
+}
+
 // The process manager closing every application, across processes on the
 // virtual clock: the probe as application 140 and as the media application
 // 134, which in "stay" mode never ends.
