@@ -291,6 +291,10 @@ class Shell {
     p.giveForegroundBack = [this] { BackToNavigation(); };
     p.setKeyLockTimer = [this](uint32_t ms) { settings_.SetKeyLockTimer(ms); };
     p.setPowerOffTimer = [this](uint32_t ms) { settings_.SetPowerOffTimer(ms); };
+    p.rebootInPcMode = [](int32_t flag) { RebootInPcMode(flag); };
+    p.postShellFront = [this] {
+      if (window_) PostMessageW(window_, 0x5701, 0, 0);
+    };
     return p;
   }
 
@@ -330,6 +334,7 @@ class Shell {
       return true;
     };
     p.terminate = [](uint32_t process) { ovnSHAppTerminate(process); };
+    p.reboot = [] { KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr); };
     p.restartWatchdog = [this](int32_t slot) {
       if (slot >= 0 && slot < static_cast<int32_t>(kSlotCount))
         controller_.StartWatchdog(Applications[slot].WatchDogHandle(), 0);

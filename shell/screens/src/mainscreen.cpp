@@ -128,6 +128,19 @@ void CShellMainScreen::PowerKey() {
   if (!visible) Call(Ports().giveForegroundBack);
 }
 
+void CShellMainScreen::UsbCable(int32_t flag) {
+  Call(Ports().rebootInPcMode, flag);
+  if (flag) {
+    Call(Ports().toolbarLinkModeOff);
+    return;
+  }
+  if (Ports().connectionDetectedOpen && Ports().connectionDetectedOpen()) return;
+  auto forApp = [] { return Ports().flags && (Ports().flags() & kShellFlagScreenForApp); };
+  if (!forApp()) Call(Ports().postShellFront);
+  Call(Ports().runScreen, static_cast<int16_t>(kScreenConnectionDetected));
+  if (!forApp()) Call(Ports().giveForegroundBack);
+}
+
 int CShellMainScreen::Message(const PegMessage& m) {
   switch (m.type) {
     case kKitTimer:

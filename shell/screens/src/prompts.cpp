@@ -76,3 +76,9 @@ void AskTerminateHungApp(int32_t slot) {
     Ports().restartWatchdog(slot);
   }
 }
+
+void RebootInPcMode(int32_t flag) {
+  uint32_t mode = 1;
+  const bool pcMode = Ports().store && Ports().store->Get(kSetUsbMode, mode) != 0 && mode == 0;
+  if (flag && pcMode && Ports().pcConnectOpen && Ports().pcConnectOpen()) Call(Ports().reboot);
+}

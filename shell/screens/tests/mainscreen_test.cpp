@@ -70,6 +70,10 @@ class MainScreen : public ::testing::Test {
     p.giveForegroundBack = [this] { log_ += "back "; };
     p.setKeyLockTimer = [this](uint32_t v) { log_ += "lock" + std::to_string(v) + " "; };
     p.setPowerOffTimer = [this](uint32_t v) { log_ += "off" + std::to_string(v) + " "; };
+    p.rebootInPcMode = [this](int32_t f) { log_ += "pcreboot" + std::to_string(f) + " "; };
+    p.toolbarLinkModeOff = [this] { log_ += "linkoff "; };
+    p.connectionDetectedOpen = [this] { return questionOpen_; };
+    p.postShellFront = [this] { log_ += "0x5701 "; };
     return p;
   }
 
@@ -103,6 +107,7 @@ class MainScreen : public ::testing::Test {
   bool external_ = false;
   uint32_t flags_ = 0;
   DWORD transition_ = 0;
+  bool questionOpen_ = false;
 };
 
 TEST_F(MainScreen, FirstStartReadsTheFactoryDefaultsAndTheFirstTickStartsTheApplications) {
@@ -147,9 +152,37 @@ TEST_F(MainScreen, CloseScreensSendsTheHeldKeyOnceThenRunsThePcConnection) {
   EXPECT_EQ(log_, "run43 ");
   log_.clear();
   // The other UI messages go on to the shell; card messages stop here.
-  for (uint16_t code : {SHUI_BATTERY, SHUI_POWER_EVENT, SHUI_CARD_INSERTED, SHUI_USB_CABLE})
-    Post(code);
-  EXPECT_EQ(log_, "ui16493 ui16510 ui16494 ");
+  for (uint16_t code : {SHUI_BATTERY, SHUI_POWER_EVENT, SHUI_CARD_INSERTED}) Post(code);
+  EXPECT_EQ(log_, "ui16493 ui16510 ");
+}
+
+TEST_F(MainScreen, CableAttachedAsksTheConnectionQuestionOnceAndRemovedTurnsTheLinkOff) {
+  store_.Set<uint32_t>(kSetFactoryMarker, 1);
+  Start();
+  auto cable = [&](int32_t flag) {
+    PegMessage m(SHUI_USB_CABLE, CShellMainScreen::Current());
+    m.words[0] = 80;
+    m.words[1] = flag;
+    PegThing::MessageQueue()->Post(m);
+    Drain();
+  };
+  log_.clear();
+  cable(0);
+  EXPECT_EQ(log_, "pcreboot0 0x5701 run74 back ");
+  log_.clear();
+  cable(1);
+  EXPECT_EQ(log_, "pcreboot1 linkoff ");
+  // Not a second question while one is open; a screen for an application
+  // keeps the shell in front.
+  log_.clear();
+  questionOpen_ = true;
+  cable(0);
+  EXPECT_EQ(log_, "pcreboot0 ");
+  log_.clear();
+  questionOpen_ = false;
+  flags_ = kShellFlagScreenForApp;
+  cable(0);
+  EXPECT_EQ(log_, "pcreboot0 run74 ");
 }
 
 TEST_F(MainScreen, PowerKeyIsQuietFor3000MsAfterAPowerTransition) {

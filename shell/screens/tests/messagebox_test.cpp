@@ -241,4 +241,23 @@ TEST_F(MessageBox, KeysLockedNoticeHasNoButtonsAndClosesOnUnlock) {
   EXPECT_EQ(CMessageScreen::Current(), nullptr);
 }
 
+TEST_F(MessageBox, PcModeRebootOnlyWithTheFlagInModeZeroUnderThePcScreen) {
+  int reboots = 0;
+  bool pcScreen = true;
+  ShellPromptPorts p;
+  p.store = &store_;
+  p.pcConnectOpen = [&] { return pcScreen; };
+  p.reboot = [&] { ++reboots; };
+  SetShellPromptPorts(p);
+  RebootInPcMode(1);  // no USB mode stored: not mode 0
+  store_.Set<uint32_t>(kSetUsbMode, 0);
+  RebootInPcMode(0);
+  pcScreen = false;
+  RebootInPcMode(1);
+  EXPECT_EQ(reboots, 0);
+  pcScreen = true;
+  RebootInPcMode(1);
+  EXPECT_EQ(reboots, 1);
+}
+
 }  // namespace

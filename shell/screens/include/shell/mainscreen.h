@@ -42,6 +42,13 @@ struct ShellMainScreenPorts {
   std::function<void()> giveForegroundBack;
   std::function<void(uint32_t ms)> setKeyLockTimer;
   std::function<void(uint32_t ms)> setPowerOffTimer;
+  // The cable: the PC-mode reboot check with the flag (1: removed), the
+  // toolbar's link mode set to 0, whether the connection question is
+  // open, window message 0x5701 to the shell's own window.
+  std::function<void(int32_t flag)> rebootInPcMode;
+  std::function<void()> toolbarLinkModeOff;
+  std::function<bool()> connectionDetectedOpen;
+  std::function<void()> postShellFront;
   // The UI messages the main screen hands on (power, dialogs, warnings).
   std::function<void(const PegMessage& m)> uiMessage;
 };
@@ -68,4 +75,5 @@ class CShellMainScreen : public CBaseControl {
   void FirstTick();
   void CloseScreens();
   void PowerKey();
+  void UsbCable(int32_t flag);
 };

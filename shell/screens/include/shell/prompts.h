@@ -26,6 +26,9 @@ struct ShellPromptPorts {
   std::function<bool(uint32_t process, std::u16string& name)> processName;
   std::function<void(uint32_t process)> terminate;
   std::function<void(int32_t slot)> restartWatchdog;
+  // The PC-mode reboot check: whether the PC connection screen is open.
+  std::function<bool()> pcConnectOpen;
+  std::function<void()> reboot;
 };
 
 void SetShellPromptPorts(ShellPromptPorts ports);
@@ -40,3 +43,6 @@ void CloseKeysLocked();
 // the slot's application, No starts its watchdog again. A process without
 // a record is named "?".
 void AskTerminateHungApp(int32_t slot);
+// With the cable's flag set, in USB mode 0 ("Connect to PC") and the PC
+// connection screen open, the device restarts.
+void RebootInPcMode(int32_t flag);
