@@ -160,6 +160,7 @@ int CShellMainScreen::Message(const PegMessage& m) {
     case SHUI_CARD_REMOVED: return 0;
     case SHUI_CLOSE_SCREENS: CloseScreens(); return 0;
     case SHUI_POWER_KEY: PowerKey(); return 0;
+    case SHUI_USB_CABLE: UsbCable(m.words[1]); return 0;
     case SHUI_SHOW_PC_CONNECT:
       Call(Ports().runScreen, static_cast<int16_t>(kScreenPcConnect));
       return 0;
