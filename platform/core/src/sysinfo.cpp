@@ -1,5 +1,6 @@
 #include "ce/sysinfo.h"
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -8,10 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ce/error.h"
 #include "ce/devicewide.h"
 #include "ce/files.h"
+#include "ce/kernel.h"
 #include "ce/msgqueue.h"
 #include "ce/process.h"
 #include "ce/utf.h"
@@ -237,4 +240,34 @@ BOOL KernelIoControl(DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outS
     return FALSE;
   }
   return TRUE;
+}
+
+BOOL KernelLibIoControl(HANDLE lib, DWORD code, LPVOID in, DWORD inSize, LPVOID, DWORD outSize,
+                        LPDWORD returned) {
+  if (returned) *returned = 0;
+  if (ce::h32(lib) != KLIB_KERNEL_CORE || code != IOCTL_KLIB_WATCHDOG ||
+      outSize != WDOG_REQUEST_START)
+    return SetLastError(ERROR_NOT_SUPPORTED), FALSE;
+  if (!in || inSize < 24) return SetLastError(ERROR_INVALID_PARAMETER), FALSE;
+  uint32_t words[6];
+  std::memcpy(words, in, sizeof words);
+  if (words[0] == 0) return SetLastError(ERROR_INVALID_HANDLE), FALSE;
+  std::vector<std::string> a;
+  if (!ce::dev::call({"watchdog", std::to_string(words[0]), std::to_string(words[5])}, a) ||
+      a[0] != "ok")
+    return SetLastError(ERROR_NOT_SUPPORTED), FALSE;
+  return TRUE;
+}
+
+void FileSystemPowerFunction(DWORD flags) {
+  if (flags == FSNOTIFY_POWER_OFF) {
+    // Only the file system that holds the device root.
+    const int fd = ::open(ce::device_root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+      ::syncfs(fd);
+      ::close(fd);
+    }
+  }
+  std::vector<std::string> a;
+  ce::dev::call({"fs_power", std::to_string(flags)}, a);
 }

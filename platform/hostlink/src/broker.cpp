@@ -330,6 +330,18 @@ void Broker::reap(int slot, pid_t pid) {
   cv_.notify_all();
 }
 
+// A countdown that ran out while on has powered the device off: counted
+// with "PWR1:"'s power-offs; the driver comes back off, its period whole.
+void Broker::settle_countdown(uint64_t now) {
+  if (!upd_on_ || upd_period_ == 0) return;
+  if (now - upd_mark_ms_ < upd_left_ms_) return;
+  upd_on_ = false;
+  upd_left_ms_ = uint64_t{upd_period_} * 1000;
+  upd_mark_ms_ = now;
+  ++pwr_offs_;
+  ++upd_power_offs_;
+}
+
 void Broker::reboot(const std::string& reason) {
   {
     std::lock_guard lk(m_);
@@ -458,6 +470,7 @@ std::vector<std::string> Broker::power_request(int slot, const std::vector<std::
   }
   if (c == "pwr1") {
     std::lock_guard lk(m_);
+    settle_countdown(ce::clock_now_ms());
     if (r.size() == 3) {
       uint32_t code = static_cast<uint32_t>(number(r[1]));
       uint32_t v = static_cast<uint32_t>(number(r[2]));
@@ -477,6 +490,7 @@ std::vector<std::string> Broker::power_request(int slot, const std::vector<std::
   if (c == "upd0") {
     std::lock_guard lk(m_);
     const uint64_t now = ce::clock_now_ms();
+    settle_countdown(now);
     // What is left of the countdown now: it runs only while on.
     const uint64_t ran = upd_on_ ? now - upd_mark_ms_ : 0;
     const uint64_t left = upd_left_ms_ > ran ? upd_left_ms_ - ran : 0;
@@ -497,8 +511,40 @@ std::vector<std::string> Broker::power_request(int slot, const std::vector<std::
       upd_mark_ms_ = now;
       return ok();
     }
-    return {"ok", upd_on_ ? "1" : "0", std::to_string(upd_period_), std::to_string(upd_restarts_),
-            std::to_string(left)};
+    return {"ok",
+            upd_on_ ? "1" : "0",
+            std::to_string(upd_period_),
+            std::to_string(upd_restarts_),
+            std::to_string(left),
+            std::to_string(upd_power_offs_)};
+  }
+  // A firmware update request the driver took: written at the next restart.
+  if (c == "upd0_image") {
+    std::lock_guard lk(m_);
+    if (r.size() == 4) {
+      upd_image_ = {r[1], r[2], r[3]};
+      return ok();
+    }
+    if (upd_image_.empty()) return {"ok", "0", "", ""};
+    return {"ok", upd_image_[0], upd_image_[1], upd_image_[2]};
+  }
+  if (c == "watchdog") {
+    std::lock_guard lk(m_);
+    if (r.size() == 3) {
+      ++watchdog_starts_;
+      watchdog_last_ = {r[1], r[2]};
+      return ok();
+    }
+    return {"ok", std::to_string(watchdog_starts_), watchdog_last_.first, watchdog_last_.second};
+  }
+  if (c == "fs_power") {
+    std::lock_guard lk(m_);
+    if (r.size() == 2) {
+      ++fs_power_count_;
+      fs_power_last_ = r[1];
+      return ok();
+    }
+    return {"ok", std::to_string(fs_power_count_), fs_power_last_};
   }
   if (c == "keylock") {
     std::lock_guard lk(m_);

@@ -86,6 +86,7 @@ class Broker {
   void release_windows(int slot);
   void notify_power(DWORD type);
   void reboot(const std::string& reason);
+  void settle_countdown(uint64_t now);
   void log(int slot, const std::vector<std::string>& r);
   std::string caller_path(int slot);
 
@@ -109,6 +110,14 @@ class Broker {
   bool upd_on_ = false;
   uint32_t upd_period_ = 0, upd_restarts_ = 0;
   uint64_t upd_left_ms_ = 0, upd_mark_ms_ = 0;
+  uint32_t upd_power_offs_ = 0;
+  // The last firmware update request: code, first and second image path.
+  std::vector<std::string> upd_image_;
+  // Watchdog starts (count, last handle and flags) and file system power
+  // notices (count, last flags).
+  uint32_t watchdog_starts_ = 0, fs_power_count_ = 0;
+  std::pair<std::string, std::string> watchdog_last_{"0", "0"};
+  std::string fs_power_last_ = "0";
   // Reboots of the session.
   int reboots_ = 0;
   std::string reboot_reason_;

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
+#include "ce/bytes.h"
 #include "ce/clock.h"
 #include "ce/deviceio.h"
 #include "ce/files.h"
@@ -148,7 +150,7 @@ TEST(BrokerInProcess, UpdateDriverCountdownRunsOnlyWhileOn) {
                            code == 0xF23A38CCu ? 4 : 0, nullptr, 0, nullptr, nullptr) != FALSE;
   };
   // Each step: a request (0 for none), the clock moved after it, then the
-  // driver's state: on, period, restarts, milliseconds left.
+  // driver's state: on, period, restarts, milliseconds left, power-offs.
   struct Step {
     const char* legend;
     DWORD code;
@@ -156,15 +158,23 @@ TEST(BrokerInProcess, UpdateDriverCountdownRunsOnlyWhileOn) {
     uint64_t advance;
     std::vector<std::string> state;
   } steps[] = {
-      {"off at first", 0, 0, 0, {"ok", "0", "0", "0", "0"}},
-      {"period set", 0xF23A38CCu, 30, 5000, {"ok", "0", "30", "0", "30000"}},
-      {"on: it runs", 0xF23A38C4u, 0, 5000, {"ok", "1", "30", "0", "25000"}},
-      {"off: it stands", 0xF23A38C8u, 0, 9000, {"ok", "0", "30", "0", "25000"}},
-      {"on again", 0xF23A38C4u, 0, 4000, {"ok", "1", "30", "0", "21000"}},
-      {"restarted", 0xF23A38DCu, 0, 1000, {"ok", "1", "30", "1", "29000"}},
-      {"runs out", 0, 0, 40000, {"ok", "1", "30", "1", "0"}},
-      {"a shorter period", 0xF23A38CCu, 1, 0, {"ok", "1", "1", "1", "1000"}},
+      {"off at first", 0, 0, 0, {"ok", "0", "0", "0", "0", "0"}},
+      {"period set", 0xF23A38CCu, 30, 5000, {"ok", "0", "30", "0", "30000", "0"}},
+      {"on: it runs", 0xF23A38C4u, 0, 5000, {"ok", "1", "30", "0", "25000", "0"}},
+      {"off: it stands", 0xF23A38C8u, 0, 9000, {"ok", "0", "30", "0", "25000", "0"}},
+      {"on again", 0xF23A38C4u, 0, 4000, {"ok", "1", "30", "0", "21000", "0"}},
+      {"restarted", 0xF23A38DCu, 0, 1000, {"ok", "1", "30", "1", "29000", "0"}},
+      {"just short", 0, 0, 28999, {"ok", "1", "30", "1", "1", "0"}},
+      // Run out: the device powered off; the driver comes back off.
+      {"runs out", 0, 0, 40000, {"ok", "0", "30", "1", "30000", "1"}},
+      {"on again after power-on", 0xF23A38C4u, 0, 0, {"ok", "1", "30", "1", "30000", "1"}},
+      {"a shorter period", 0xF23A38CCu, 1, 0, {"ok", "1", "1", "1", "1000", "1"}},
+      {"runs out again", 0, 0, 1000, {"ok", "0", "1", "1", "1000", "2"}},
+      // A period of 0 never powers off.
+      {"no period", 0xF23A38CCu, 0, 0, {"ok", "0", "0", "1", "0", "2"}},
+      {"on without a period", 0xF23A38C4u, 0, 90000, {"ok", "1", "0", "1", "0", "2"}},
   };
+  const std::string offsBefore = control({"pwr1"})[3];
   for (const auto& s : steps) {
     SCOPED_TRACE(s.legend);
     if (s.code) {
@@ -173,6 +183,8 @@ TEST(BrokerInProcess, UpdateDriverCountdownRunsOnlyWhileOn) {
     ce::virtual_clock_advance(s.advance);
     EXPECT_EQ(control({"upd0"}), s.state);
   }
+  // The countdown's power-offs are the power driver's too.
+  EXPECT_EQ(std::stoi(control({"pwr1"})[3]), std::stoi(offsBefore) + 2);
   DWORD got = 0;
   EXPECT_FALSE(DeviceIoControl(u, 0xF23A38CCu, nullptr, 0, nullptr, 0, &got, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
@@ -183,6 +195,109 @@ TEST(BrokerInProcess, UpdateDriverCountdownRunsOnlyWhileOn) {
   EXPECT_EQ(CreateFileW(u"UPD1:", GENERIC_READ, 3, nullptr, OPEN_EXISTING, 0, nullptr),
             INVALID_HANDLE_VALUE);
   ce::virtual_clock_disable();
+}
+
+// A 1,020-byte firmware request: two 504-byte path fields, 12 zero bytes.
+std::vector<uint8_t> image_request(const std::u16string& first, const std::u16string& second) {
+  std::vector<uint8_t> b(1020, 0);
+  for (size_t i = 0; i < first.size(); ++i) ce::put_le16(b.data() + 2 * i, first[i]);
+  for (size_t i = 0; i < second.size(); ++i) ce::put_le16(b.data() + 504 + 2 * i, second[i]);
+  return b;
+}
+
+TEST(BrokerInProcess, UpdateDriverKeepsFirmwareRequestsForImagesThatAreThere) {
+  cetest::TempDeviceRoot root("hostlink_upd0_images");
+  std::filesystem::create_directories(root.path() / "HDD");
+  std::filesystem::create_directories(root.path() / "SDMMC");
+  std::ofstream(root.path() / "HDD" / "RV340_OS.BIN") << "os";
+  std::ofstream(root.path() / "SDMMC" / "RV340_BL.NB0") << "bl";
+  HANDLE u =
+      CreateFileW(u"UPD0:", GENERIC_READ | GENERIC_WRITE, 3, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(u, INVALID_HANDLE_VALUE);
+  const std::u16string os = u"\\HDD\\RV340_OS.BIN", bl = u"\\SDMMC Card\\RV340_BL.NB0";
+  struct Case {
+    const char* legend;
+    DWORD code;
+    std::u16string first, second;
+    DWORD size;
+    DWORD error;  // 0: taken
+    std::vector<std::string> kept;
+  } cases[] = {
+      {"both",
+       0xF23A2008u,
+       os,
+       bl,
+       1020,
+       0,
+       {"ok", "4063895560", "\\HDD\\RV340_OS.BIN", "\\SDMMC Card\\RV340_BL.NB0"}},
+      {"loader only",
+       0xF23A2004u,
+       bl,
+       bl,
+       1020,
+       0,
+       {"ok", "4063895556", "\\SDMMC Card\\RV340_BL.NB0", ""}},
+      {"no such image", 0xF23A2000u, u"\\HDD\\RV340_BL.NB0", u"", 1020, ERROR_FILE_NOT_FOUND, {}},
+      {"second missing", 0xF23A2008u, os, u"", 1020, ERROR_FILE_NOT_FOUND, {}},
+      {"short request", 0xF23A2000u, os, u"", 1019, ERROR_INSUFFICIENT_BUFFER, {}},
+      {"system only",
+       0xF23A2000u,
+       os,
+       u"",
+       1020,
+       0,
+       {"ok", "4063895552", "\\HDD\\RV340_OS.BIN", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.legend);
+    const auto before = control({"upd0_image"});
+    auto b = image_request(c.first, c.second);
+    DWORD got = 0;
+    const BOOL taken = DeviceIoControl(u, c.code, b.data(), c.size, nullptr, 0, &got, nullptr);
+    EXPECT_EQ(taken != FALSE, c.error == 0);
+    if (c.error) {
+      EXPECT_EQ(GetLastError(), c.error);
+      EXPECT_EQ(control({"upd0_image"}), before);  // a refused request is not kept
+      continue;
+    }
+    EXPECT_EQ(control({"upd0_image"}), c.kept);
+  }
+  // A path that fills its field without its zero is refused.
+  auto b = image_request(std::u16string(252, u'x'), u"");
+  EXPECT_FALSE(DeviceIoControl(u, 0xF23A2000u, b.data(), 1020, nullptr, 0, nullptr, nullptr));
+  CloseHandle(u);
+}
+
+TEST(BrokerInProcess, WatchdogStartsAndFileSystemNoticesAreCounted) {
+  const int starts = std::stoi(control({"watchdog"})[1]);
+  uint32_t in[6] = {0x1234, 0, 0, 0, 0, 0};
+  HANDLE core = ce::from_h32(KLIB_KERNEL_CORE);
+  EXPECT_TRUE(KernelLibIoControl(core, IOCTL_KLIB_WATCHDOG, in, 24, nullptr, 2, nullptr));
+  EXPECT_EQ(control({"watchdog"}),
+            (std::vector<std::string>{"ok", std::to_string(starts + 1), "4660", "0"}));
+  struct Refused {
+    const char* legend;
+    HANDLE lib;
+    DWORD code, inSize, request, watchdog, error;
+  } refused[] = {
+      {"no watchdog", core, 19, 24, 2, 0, ERROR_INVALID_HANDLE},
+      {"short input", core, 19, 20, 2, 0x1234, ERROR_INVALID_PARAMETER},
+      {"another request", core, 19, 24, 3, 0x1234, ERROR_NOT_SUPPORTED},
+      {"another code", core, 18, 24, 2, 0x1234, ERROR_NOT_SUPPORTED},
+      {"another module", ce::from_h32(2), 19, 24, 2, 0x1234, ERROR_NOT_SUPPORTED},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.legend);
+    in[0] = r.watchdog;
+    EXPECT_FALSE(KernelLibIoControl(r.lib, r.code, in, r.inSize, nullptr, r.request, nullptr));
+    EXPECT_EQ(GetLastError(), r.error);
+  }
+  EXPECT_EQ(control({"watchdog"})[1], std::to_string(starts + 1));
+
+  const int notices = std::stoi(control({"fs_power"})[1]);
+  FileSystemPowerFunction(FSNOTIFY_POWER_OFF);
+  EXPECT_EQ(control({"fs_power"}),
+            (std::vector<std::string>{"ok", std::to_string(notices + 1), "2"}));
 }
 
 TEST(BrokerInProcess, PowerDriverIsOneForTheDevice) {

@@ -67,7 +67,11 @@ void CCommandDispatcherThread::Screen(uint32_t slot, uint32_t message, DWORD pro
     c_.slots.CommandComplete(slot, kNotSupported);
     return;
   }
-  if (completeAtOnce) c_.slots.CommandComplete(slot, 0);
+  if (completeAtOnce) {
+    c_.slots.CommandComplete(slot, 0);
+    return;
+  }
+  c_.slots.CommandTaken(slot);
 }
 
 void CCommandDispatcherThread::Options(uint32_t slot, uint8_t* r) {
@@ -285,8 +289,12 @@ bool CCommandDispatcherThread::RunOnce(DWORD timeoutMs) {
   if (got == WAIT_OBJECT_0) return true;
   if (got >= WAIT_OBJECT_0 + handles.size()) return false;
   for (uint32_t s = 0; s < kSlotCount; ++s) {
+    // Only a slot whose handle is set has a command to run: one handed on
+    // to a screen waits there, its handle reset.
     c_.slots.Lock();
-    if (c_.slots.HaveCommand(s)) Execute(s);
+    if (c_.slots.HaveCommand(s) &&
+        WaitForSingleObject(c_.slots.CommandHandle(s), 0) == WAIT_OBJECT_0)
+      Execute(s);
     c_.slots.Unlock();
   }
   return true;

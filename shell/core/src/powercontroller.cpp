@@ -69,11 +69,19 @@ bool PowerDevices::SetKeyLock(uint32_t value) {
 }
 
 bool PowerDevices::PowerOff() {
+  FileSystemPowerFunction(FSNOTIFY_POWER_OFF);
   HANDLE h = OpenDriver(u"PWR1:");
   if (h == INVALID_HANDLE_VALUE) return false;
   const BOOL done = DeviceIoControl(h, kPwrPowerOff, nullptr, 0, nullptr, 0, nullptr, nullptr);
   CloseHandle(h);
   return done != FALSE;
+}
+
+BOOL PowerDevices::StartWatchdog(HANDLE watchdog, DWORD flags) {
+  // The watchdog, four zero words, the flags.
+  uint32_t in[6] = {ce::h32(watchdog), 0, 0, 0, 0, flags};
+  return KernelLibIoControl(ce::from_h32(KLIB_KERNEL_CORE), IOCTL_KLIB_WATCHDOG, in, sizeof in,
+                            nullptr, WDOG_REQUEST_START, nullptr);
 }
 
 void PowerDevices::Reboot() { KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr); }
@@ -184,6 +192,10 @@ void CPowerController::UnlockKeys() {
 
 void CPowerController::PowerOff() {
   if (!Devices().PowerOff()) Suspend(false);
+}
+
+BOOL CPowerController::StartWatchdog(HANDLE watchdog, DWORD flags) {
+  return Devices().StartWatchdog(watchdog, flags);
 }
 
 void CPowerController::TellApplications() {

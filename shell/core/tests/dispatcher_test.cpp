@@ -108,6 +108,13 @@ TEST_F(Dispatcher, ScreenRequestsReachTheMainScreenWithTheirRequester) {
     EXPECT_EQ(Run(c.words), c.result);
     EXPECT_EQ(posts_, (std::vector<ScreenPost>{{c.message, 77, 5}}));
   }
+  // A request waiting for its screen is not run again by the next pass.
+  posts_.clear();
+  slots_.Post(5, {9, 77, 0});
+  ASSERT_TRUE(dispatcher_->RunOnce(1000));
+  EXPECT_FALSE(dispatcher_->RunOnce(0));
+  EXPECT_EQ(posts_.size(), 1u);
+  slots_.CommandComplete(5, 0);
   posts_.clear();
   EXPECT_EQ(Run({12}), 0u) << "the hidden menu completes at once";
   EXPECT_EQ(posts_, (std::vector<ScreenPost>{{kUiHiddenMenu, 0, 5}}));

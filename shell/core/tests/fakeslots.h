@@ -58,6 +58,7 @@ struct Slots : ShellSlots {
   void SetApplicationHandle(uint32_t i, DWORD pid) override { slot[i].app = pid; }
   DWORD ProcessId(uint32_t i) override { return slot[i].app; }
   void Free(uint32_t i) override { slot[i].exists = slot[i].running = false; }
+  void CommandTaken(uint32_t i) override { ResetEvent(slot[i].event); }
 };
 
 }  // namespace

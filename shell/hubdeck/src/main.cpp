@@ -1,10 +1,18 @@
 // HubdeckV, the device's shell: its main window ("Shell", "Hubdeck") with
 // the 100 ms timer, the application slots served by the command dispatcher
-// and freed by the application monitor, and the start-up list started
-// 600 ms after the loop began; the power controller's timers advanced by
-// that timer, its suspend asked for by the registered message
-// "BRENLO_SUSPEND". The program ends when its loop ends.
+// and freed by the application monitor, and the GUI kit on the main window
+// through the shell's GUI engine, whose start screen, the main screen,
+// finishes start-up and starts the applications at its first tick (600 ms
+// after the kit began); the power controller's timers advanced by the
+// timer, its suspend asked for by the registered message "BRENLO_SUSPEND".
+// The program ends when the kit's loop ends.
+#include <ce/backlight.h>
+#include <ce/deviceio.h>
+#include <ce/files.h>
 #include <ce/kernel.h>
+#include <ce/module.h>
+#include <ce/sysinfo.h>
+#include <ce/utf.h>
 #include <ce/process.h>
 #include <ce/winuser.h>
 
@@ -13,11 +21,24 @@
 #include <thread>
 
 #include "deckappslots.h"
+#include "peg/pegmessage.h"
+#include "peg/pegthing.h"
 #include "shell/appprocess.h"
 #include "shell/appthreads.h"
 #include "shell/appxml.h"
 #include "shell/backlightvolume.h"
 #include "shell/commanddispatcher.h"
+#include "shell/dialogs.h"
+#include "shell/firmwareupdate.h"
+#include "shell/layoutprovider.h"
+#include "shell/mainscreen.h"
+#include "shell/mainwindow.h"
+#include "shell/messagebox.h"
+#include "shell/prompts.h"
+#include "shell/shellcontrolfactory.h"
+#include "shell/shellguiengine.h"
+#include "shell/shellkeymapper.h"
+#include "shell/shelluimessages.h"
 #include "shell/powercontroller.h"
 #include "shell/powermonitor.h"
 #include "shell/shelldatafile.h"
@@ -27,14 +48,14 @@
 #include "shell/timezonelist.h"
 #include "shell/unitinfo.h"
 #include "shell/usbclients.h"
+#include "ui/widgetbuilders.h"
+#include "ui/widgetfactory.h"
 
 namespace {
 
 constexpr UINT_PTR kTickTimer = 1;
-constexpr UINT_PTR kStartupTimer = 2;
-constexpr UINT kStartupDelayMs = 600;
-// The power driver's key event: the keys are to be unlocked.
-constexpr UINT kPowerKeyEvent = 0x530;
+constexpr int32_t kDefaultControlBackground = 36;
+constexpr uint32_t kNavigationApplication = 133;
 
 class Shell {
  public:
@@ -47,11 +68,13 @@ class Shell {
         processes_(&store_),
         unit_(DeviceUnitPlatform()),
         dispatcher_(ShellCommandContext{slots_, processes_, settings_, store_, levels_, zones_,
-                                        unit_, nullptr}),
-        power_(PowerMonitorPorts{}),
+                                        unit_,
+                                        [this](uint32_t message, DWORD process, uint32_t slot) {
+                                          return PostRequest(message, process, slot);
+                                        }}),
+        power_(MonitorPorts()),
         usbClients_(UsbFnGetAvailableClients()) {
     stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    suspendMessage_ = RegisterWindowMessageW(u"BRENLO_SUSPEND");
   }
 
   int Run() {
@@ -59,7 +82,6 @@ class Shell {
     ReadShellDocument(ShellFilePath(u"\\Unit.xml"), unit);
     for (uint32_t i = 0; i < kSlotCount; ++i) Applications[i].Init(i);
     ovnSHRegisterShell(ovnSHProcessId());
-    power_.Open();
     window_ = CreateMainWindow();
     if (window_) SetTimer(window_, kTickTimer, 100, nullptr);
     monitor_ = std::thread([this] {
@@ -67,15 +89,10 @@ class Shell {
         MonitorApplicationsOnce(slots_, processes_, 100);
     });
     dispatcherThread_ = std::thread([this] { dispatcher_.Run(stop_); });
-    if (window_) SetTimer(window_, kStartupTimer, kStartupDelayMs, nullptr);
     std::printf("HubdeckV: USB clients %u\n", usbClients_);
     std::printf("HubdeckV: running\n");
     std::fflush(stdout);
-    MSG m;
-    while (GetMessageW(&m, nullptr, 0, 0) > 0) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
+    RunKit();
     SetEvent(stop_);
     ovnSHRegisterShell(0);
     for (std::thread* t : {&monitor_, &dispatcherThread_, &startup_})
@@ -88,38 +105,292 @@ class Shell {
  private:
   static LRESULT Procedure(HWND w, UINT message, WPARAM wp, LPARAM lp) {
     Shell* s = instance;
-    if (message == WM_TIMER && wp == kTickTimer) {
-      s->power_.Poll();
-      s->controller_.AdvanceTimers(100);
-      return 0;
+    if (message == WM_TIMER && wp == kTickTimer) s->power_.Poll();
+    return s->procedure_.Handle(w, message, wp, lp);
+  }
+
+  ShellWindowPorts WindowPorts() {
+    ShellWindowPorts p;
+    auto screens = [] { return CShellGuiEngine::Instance()->GetScreenManager(); };
+    p.kitEvent = [screens](int kind, uint32_t code, uint32_t data) {
+      CScreenManager* sm = screens();
+      return sm && sm->HandleInput(kind, code, data);
+    };
+    p.engineExists = [screens] { return screens() != nullptr; };
+    p.engineRunning = [screens] { return screens() != nullptr && CShellMainScreen::Current(); };
+    p.postToMainScreen = [this](uint16_t code, bool fold) { PostToMainScreen(code, 0, 0, fold); };
+    p.signalActivity = [this] { controller_.SignalActivity(); };
+    p.restartBacklightTimer = [this] { controller_.RestartBacklightTimer(); };
+    p.restartKeyLockTimer = [this] { controller_.RestartKeyLockTimer(); };
+    p.advanceTimers = [this](uint32_t ms) { controller_.AdvanceTimers(ms); };
+    p.suspend = [this] {
+      Say("suspend");
+      controller_.Suspend(false);
+      Say("resumed");
+    };
+    p.backlightFull = [this] { levels_.SetBrightnessPercent(100, 0); };
+    p.backlightStep = [this] { levels_.NextLevel(true, true); };
+    p.powerSwitch = [](uint8_t value) {
+      HANDLE h =
+          CreateFileW(u"PWR1:", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                      nullptr, OPEN_EXISTING, 0, nullptr);
+      if (h == INVALID_HANDLE_VALUE) return;
+      uint32_t v = value;
+      DeviceIoControl(h, 0x42FD4u, &v, sizeof v, nullptr, 0, nullptr, nullptr);
+      CloseHandle(h);
+    };
+    p.usbMode = [this](uint32_t& mode) { return store_.Get(kSetUsbMode, mode) != 0; };
+    p.flags = [this] { return flags_.load(); };
+    p.setFlags = [this](uint32_t bits, bool set) { SetFlags(bits, set); };
+    p.setHeldKey = [this](int32_t key) { heldKey_ = key; };
+    p.bringShellToFront = [this] {
+      if (!window_) return;
+      SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(window_) | 1));
+      ShowWindow(window_, SW_SHOW);
+    };
+    p.closeAllApplications = [this] { processes_.CloseAll(); };
+    p.reboot = [] { KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr); };
+    p.keyState = [](int vk) { return GetAsyncKeyState(vk); };
+    return p;
+  }
+
+  // Hot keys 131 and 240 released first, 130 not; 240 reports its release.
+  void RegisterHotKeys() {
+    HMODULE core = LoadLibraryW(u"coredll.dll");
+    auto unregister =
+        core ? reinterpret_cast<BOOL (*)(UINT, UINT)>(GetProcAddress(core, "UnregisterFunc1"))
+             : nullptr;
+    if (unregister && window_) {
+      unregister(0, VK_F20);
+      RegisterHotKey(window_, VK_F20, 0, VK_F20);
+      RegisterHotKey(window_, VK_F19, 0, VK_F19);
+      unregister(0, VK_OEM_ATTN);
+      RegisterHotKey(window_, VK_OEM_ATTN, MOD_KEYUP, VK_OEM_ATTN);
     }
-    if (message == s->suspendMessage_ && message != 0) {
-      s->Say("suspend");
-      s->controller_.Suspend(false);
-      s->Say("resumed");
-      return 0;
+    if (core) FreeLibrary(core);
+  }
+
+  PowerMonitorPorts MonitorPorts() {
+    PowerMonitorPorts p;
+    p.postToScreen = [this](uint32_t message, int32_t level, int32_t source) {
+      PostToMainScreen(static_cast<uint16_t>(message), level, source);
+    };
+    p.reapplyBrightness = [this] { settings_.ApplyBrightness(); };
+    p.shellScreenShowing = [this] { return (flags_.load() & kShellFlagScreenForApp) != 0; };
+    return p;
+  }
+
+  // An application's screen request for the main screen; false while
+  // there is none to take it.
+  bool PostRequest(uint32_t message, DWORD process, uint32_t slot) {
+    if (!CShellMainScreen::Current()) return false;
+    PostToMainScreen(static_cast<uint16_t>(message), static_cast<int32_t>(process),
+                     static_cast<int32_t>(slot));
+    return true;
+  }
+
+  ShellDialogPorts DialogPorts() {
+    ShellDialogPorts p;
+    p.setFlags = [this](uint32_t bits, bool set) { SetFlags(bits, set); };
+    p.postShellFront = [this] {
+      if (window_) PostMessageW(window_, 0x5701, 0, 0);
+    };
+    p.runScreen = [](int16_t screen) {
+      ShellScreenNavigator* n = ShellScreenNavigator::Current();
+      return n ? n->RunScreen(screen) : -1;
+    };
+    p.hideMainWindow = [this] {
+      if (window_) ShowWindow(window_, SW_HIDE);
+    };
+    p.foregroundTo = [](DWORD process) {
+      if (HWND w = CAppProcessManager::WindowOf(process)) SetForegroundWindow(w);
+    };
+    p.complete = [](uint32_t slot, bool ui, uint32_t result) {
+      if (slot >= kSlotCount) return;
+      // The UI call's completion takes the slot lock itself.
+      if (ui) {
+        Applications[slot].CommandUICallComplete(result);
+        return;
+      }
+      ovnCSHApplication::Lock();
+      Applications[slot].CommandComplete(result);
+      ovnCSHApplication::Unlock();
+    };
+    return p;
+  }
+
+  // A shell UI message for the main screen (plain push), from any thread;
+  // the window's next message wakes the kit's loop.
+  void PostToMainScreen(uint16_t code, int32_t first, int32_t second, bool fold = false) {
+    CShellMainScreen* main = CShellMainScreen::Current();
+    PegMessageQueue* queue = PegThing::MessageQueue();
+    if (!main || !queue) return;
+    PegMessage m(code, main);
+    m.words[0] = first;
+    m.words[1] = second;
+    if (fold)
+      queue->MergePost(m);
+    else
+      queue->Post(m);
+    if (window_) PostMessageW(window_, WM_NULL, 0, 0);
+  }
+
+  // The GUI kit on the main window through the shell's GUI engine; returns
+  // when the kit's loop has ended.
+  void RunKit() {
+    CShellMainScreen::SetPorts(MainScreenPorts());
+    CShellMainScreen::Register();
+    CMessageScreen::SetPorts(MessageBoxPortsOf());
+    CMessageScreen::Register();
+    SetShellPromptPorts(PromptPorts());
+    SetShellDialogPorts(DialogPorts());
+    RegisterWidgetBuilders();
+    CShellGuiEngine* engine = CShellGuiEngine::Instance();
+    engine->Setup(window_, 1, 1, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 3,
+                  300000);
+    engine->SetLayoutProvider(CShellLayoutProvider::Shell());
+    engine->SetKeyMapper(&keys_);
+    engine->SetWidgetFactory(&WidgetFactory::Instance());
+    engine->SetControlFactory(ShellControlFactory::Instance());
+    const std::string folder = ce::to_utf8(ShellFilePath(u"/Hubdeck/"));
+    engine->SetDataPath(folder.c_str());
+    RegisterHotKeys();
+    engine->SetDefaultBackground(kDefaultControlBackground);
+    engine->Start(1);
+    engine->Shutdown();
+  }
+
+  ShellMainScreenPorts MainScreenPorts() {
+    ShellMainScreenPorts p;
+    p.store = &store_;
+    p.applyStartupSettings = [this] { ApplyStartupSettings(); };
+    p.checkFirmwareUpdate = [] {
+      CheckFirmwareUpdate(
+          [] { KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr); });
+    };
+    p.readFactoryDefaults = [this] {
+      if (ReadFactorySettings(ShellFilePath(u"/Hubdeck/Factory.xml").c_str(), store_, settings_))
+        store_.Save();
+    };
+    p.hideMainWindow = [this] {
+      if (window_) ShowWindow(window_, SW_HIDE);
+    };
+    p.openPowerQueue = [this] { power_.Open(); };
+    p.onExternalPower = [this] { return power_.OnExternalPower(); };
+    p.startStartupThread = [this] { StartStartupThread(); };
+    p.flags = [this] { return flags_.load(); };
+    p.setFlags = [this](uint32_t bits, bool set) { SetFlags(bits, set); };
+    p.heldKey = [this] { return static_cast<uint32_t>(heldKey_.load()); };
+    p.postToApplication = [this](uint32_t app, UINT m, WPARAM w, LPARAM l) {
+      processes_.PostToApplication(app, m, w, l);
+    };
+    p.uiMessage = [this](const PegMessage& m) { OnUiMessage(m); };
+    p.transitionTime = [this] { return transitionTime_.load(); };
+    p.mainWindowVisible = [this] { return window_ && IsWindowVisible(window_); };
+    p.bringShellToFront = [this] { procedure_.Handle(window_, 0x5701, 0, 0); };
+    p.giveForegroundBack = [this] { BackToNavigation(); };
+    p.setKeyLockTimer = [this](uint32_t ms) { settings_.SetKeyLockTimer(ms); };
+    p.setPowerOffTimer = [this](uint32_t ms) { settings_.SetPowerOffTimer(ms); };
+    p.rebootInPcMode = [](int32_t flag) { RebootInPcMode(flag); };
+    p.postShellFront = [this] {
+      if (window_) PostMessageW(window_, 0x5701, 0, 0);
+    };
+    return p;
+  }
+
+  MessageBoxPorts MessageBoxPortsOf() {
+    MessageBoxPorts p;
+    p.store = &store_;
+    p.onExternalPower = [this] { return power_.OnExternalPower(); };
+    p.batteryLevel = [] {
+      auto snapshot = CPowerMonitor::TakeSnapshot();
+      return snapshot ? snapshot->BatteryLevel() : -1;
+    };
+    p.postToMainScreen = [this](uint16_t code) { PostToMainScreen(code, 0, 0, true); };
+    return p;
+  }
+
+  ShellPromptPorts PromptPorts() {
+    ShellPromptPorts p;
+    p.store = &store_;
+    p.text = [this](uint32_t id) { return texts_.Text(id); };
+    p.playWarningSound = [] { Say("warning sound"); };
+    p.bringShellToFront = [this] { procedure_.Handle(window_, 0x5701, 0, 0); };
+    p.backToNavigation = [this] { BackToNavigation(); };
+    p.suspend = [this] {
+      Say("suspend");
+      controller_.Suspend(true);
+      Say("resumed");
+    };
+    p.slotProcess = [](int32_t slot) -> uint32_t {
+      return slot >= 0 && slot < static_cast<int32_t>(kSlotCount) ? Applications[slot].ProcessId()
+                                                                  : 0;
+    };
+    p.processName = [this](uint32_t process, std::u16string& name) {
+      const auto view = processes_.FindProcess(process);
+      const ApplicationRecord* app = view ? processes_.FindById(view->applicationId) : nullptr;
+      if (!app) return false;
+      name = app->fileName;
+      return true;
+    };
+    p.terminate = [](uint32_t process) { ovnSHAppTerminate(process); };
+    p.reboot = [] { KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr); };
+    p.restartWatchdog = [this](int32_t slot) {
+      if (slot >= 0 && slot < static_cast<int32_t>(kSlotCount))
+        controller_.StartWatchdog(Applications[slot].WatchDogHandle(), 0);
+    };
+    return p;
+  }
+
+  // Each change of the shared flag word is one atomic step.
+  void SetFlags(uint32_t bits, bool set) {
+    if (set)
+      flags_.fetch_or(bits);
+    else
+      flags_.fetch_and(~bits);
+  }
+
+  // The foreground to the navigation application, the shell hidden.
+  void BackToNavigation() {
+    processes_.ActivateApplication(kNavigationApplication);
+    if (window_) ShowWindow(window_, SW_HIDE);
+  }
+
+  // The GUI-thread start-up: the shell texts, then the stored settings.
+  void ApplyStartupSettings() {
+    texts_.RegisterWithKit();
+    settings_.ApplyBrightness();
+    settings_.ApplyVolume();
+    settings_.ApplyLanguage();
+    settings_.ApplyDaylightSaving();
+    settings_.ApplyTimeFormat();
+    settings_.ApplyTimeZone();
+    settings_.ApplyBaudRate();
+  }
+
+  void OnUiMessage(const PegMessage& m) {
+    if (ShowRequestedScreen(m.type, static_cast<DWORD>(m.words[0]),
+                            static_cast<uint32_t>(m.words[1])))
+      return;
+    switch (m.type) {
+      case SHUI_POWER_EVENT:
+        controller_.UnlockKeys();
+        controller_.RestartBacklightTimer();
+        controller_.SignalActivity();
+        break;
+      case SHUI_SUSPEND_NOW:
+        Sleep(300);
+        controller_.Suspend(true);
+        break;
+      case SHUI_SUSPEND_SOON:
+        Sleep(500);
+        controller_.Suspend(false);
+        break;
+      case SHUI_HUNG_APP: AskTerminateHungApp(m.param); break;
+      case SHUI_BATTERY: WarnLowBattery(m.words[0], m.words[1]); break;
+      case SHUI_REBOOT: KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr); break;
+      default: break;
     }
-    if (message == kPowerKeyEvent) {
-      s->controller_.UnlockKeys();
-      s->controller_.RestartBacklightTimer();
-      s->controller_.SignalActivity();
-      return 0;
-    }
-    if (message == WM_KEYDOWN) {
-      s->controller_.RestartBacklightTimer();
-      s->controller_.RestartKeyLockTimer();
-      s->controller_.SignalActivity();
-    }
-    if (message == WM_TIMER && wp == kStartupTimer) {
-      KillTimer(w, kStartupTimer);
-      s->StartStartupThread();
-      return 0;
-    }
-    if (message == WM_DESTROY) {
-      PostQuitMessage(0);
-      return 0;
-    }
-    return DefWindowProcW(w, message, wp, lp);
   }
 
   static void Say(const char* what) {
@@ -139,6 +410,12 @@ class Shell {
     p.noteTransitionTime = [this] { transitionTime_ = GetTickCount(); };
     p.mainWindow = [this] { return window_; };
     p.showWindowFront = [](HWND w) { SetForegroundWindow(w); };
+    p.showLockedMessage = [] {
+      Say("keys locked");
+      ShowKeysLocked();
+      Say("keys unlocked");
+    };
+    p.closeLockedMessage = [] { CloseKeysLocked(); };
     return p;
   }
 
@@ -182,9 +459,12 @@ class Shell {
   CCommandDispatcherThread dispatcher_;
   CPowerMonitor power_;
   const uint32_t usbClients_;  // kUsbClientSerial, kUsbClientMassStorage
+  ShellKeyMapper keys_;
+  std::atomic<uint32_t> flags_{0};
+  std::atomic<int32_t> heldKey_{0};
+  ShellWindowProcedure procedure_{WindowPorts()};
   HANDLE stop_ = nullptr;
   HWND window_ = nullptr;
-  UINT suspendMessage_ = 0;
   std::atomic<DWORD> transitionTime_{0};
   std::thread monitor_, dispatcherThread_, startup_;
 };
@@ -194,6 +474,9 @@ Shell* Shell::instance = nullptr;
 }  // namespace
 
 int main() {
+  // "BAK1:" registers itself once its driver is linked in: this call links
+  // it.
+  static_cast<void>(ce::backlight::level());
   // One shell per process, never destroyed while the program runs.
   static Shell* shell = new Shell;
   Shell::instance = shell;

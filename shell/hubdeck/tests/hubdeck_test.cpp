@@ -1,7 +1,8 @@
 // The shell as the device's program under the broker daemon: HubdeckV over
-// a device root with "Unit.xml" and "Startup.xml" starts the probe
-// application in a slot, answers its requests, frees the slot when it ends
-// and starts it again at "SHRestartApp". Every wait is bounded.
+// a device root with "Unit.xml" and "Startup.xml" brings its GUI kit up,
+// whose main screen starts the probe application in a slot at its first
+// tick; the shell answers its requests, frees the slot when it ends and
+// starts it again at "SHRestartApp". Every wait is bounded.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -136,10 +137,17 @@ class ShellPower : public ::testing::Test {
 
 TEST_F(ShellPower, SuspendTellsTheApplicationWritesTheCheckpointAndSleepsUntilResume) {
   Start("window");
+  // The main screen's first tick started the applications and hid the
+  // shell's window.
+  const auto shell = d_.ctl({"win_find", "Shell", "Hubdeck"});
+  ASSERT_GE(shell.size(), 2u);
+  const auto info = d_.ctl({"win_info", shell[1]});
+  ASSERT_GE(info.size(), 7u);
+  EXPECT_EQ(info[6], "0");
   // The power controller's start switched the power-off countdown on and
   // restarted it.
   auto upd = d_.ctl({"upd0"});
-  ASSERT_EQ(upd.size(), 5u);
+  ASSERT_EQ(upd.size(), 6u);
   EXPECT_EQ(upd[1], "1");
   EXPECT_EQ(upd[3], "1");
   AskSuspend();
@@ -177,6 +185,152 @@ TEST_F(ShellPower, HungApplicationIsCutAfterEightSecondsAndExternalPowerReboots)
   for (int i = 0; i < 2000 && Reboots() == "0"; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(Reboots(), "1");
+}
+
+// The probe as the navigation application (133) in front of the shell,
+// whose window is hidden after the main screen's first tick.
+class ShellKeys : public ShellPower {
+ protected:
+  void StartAsNavigation() {
+    const fs::path win = d_.root() / "Windows";
+    Install(d_, "", "<Application ID=\"133\" Parameters=\"window\"/>");
+    Write(win / "Unit.xml",
+          "<?xml version=\"1.0\"?><TolvanexGPS><ModelName>Ranger</ModelName>"
+          "<Application ID=\"133\"><FileName>slotprobe.exe</FileName>"
+          "<Path>\\Windows\\Slotprobe</Path></Application></TolvanexGPS>");
+    // Four backlight levels to step through.
+    Write(win / "Hubdeck" / "brightness.dat", "Dimming=10,40\r\nNoDimming=25,50,75,100\r\n");
+    ASSERT_EQ(d_.ctl({"ac", "off"})[0], "ok");
+    ASSERT_EQ(d_.ctl({"start", "\\Windows\\HubdeckV.exe"})[0], "ok");
+    ASSERT_TRUE(d_.said("HubdeckV: running")) << d_.output();
+    ASSERT_TRUE(SaidWhileTicking("slotprobe: window")) << d_.output();
+    const auto shell = d_.ctl({"win_find", "Shell", "Hubdeck"});
+    ASSERT_GE(shell.size(), 2u);
+    shell_ = shell[1];
+  }
+  size_t Count(const std::string& text) {
+    size_t n = 0;
+    const std::string all = d_.output();
+    for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) ++n;
+    return n;
+  }
+  std::string shell_;
+};
+
+TEST_F(ShellKeys, HeldEnterInTheShellSendsTheNavigationApplicationOneHeldKeyNotice) {
+  StartAsNavigation();
+  // The shell in front, as while one of its screens shows.
+  ASSERT_EQ(d_.ctl({"win_show", shell_, "1"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"win_raise", shell_})[0], "ok");
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(d_.ctl({"key", "13", "down"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"key", "13", "up"})[0], "ok");
+  ASSERT_TRUE(SaidWhileTicking("slotprobe: notice 13")) << d_.output();
+  for (int i = 0; i < 5; ++i) d_.ctl({"clock", "advance", "100"});
+  EXPECT_EQ(Count("slotprobe: notice 13"), 1u) << d_.output();
+}
+
+TEST_F(ShellKeys, PowerHotKeyReleaseStepsTheBacklightAndALongHoldTogglesThePowerSwitch) {
+  StartAsNavigation();
+  const std::string before = d_.ctl({"backlight"})[1];
+  // Hot key 240 reaches the shell whichever window is in front.
+  ASSERT_EQ(d_.ctl({"key", "240", "down"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"key", "240", "up"})[0], "ok");
+  std::string after = before;
+  for (int i = 0; i < 200 && after == before; ++i) {
+    d_.ctl({"clock", "advance", "100"});
+    after = d_.ctl({"backlight"})[1];
+  }
+  EXPECT_NE(after, before) << d_.output();
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(d_.ctl({"key", "240", "down"})[0], "ok");
+  std::string power = d_.ctl({"pwr1"})[1];
+  for (int i = 0; i < 200 && power == "0"; ++i) {
+    d_.ctl({"clock", "advance", "100"});
+    power = d_.ctl({"pwr1"})[1];
+  }
+  EXPECT_EQ(power, "1");
+  // Its release after the toggle does not step the backlight.
+  ASSERT_EQ(d_.ctl({"key", "240", "up"})[0], "ok");
+  for (int i = 0; i < 5; ++i) d_.ctl({"clock", "advance", "100"});
+  EXPECT_EQ(d_.ctl({"backlight"})[1], after);
+}
+
+TEST_F(ShellKeys, LowBatteryWarnsOverTheNavigationApplicationAndEscapeSuspends) {
+  StartAsNavigation();
+  ASSERT_EQ(d_.ctl({"battery", "5"})[0], "ok");
+  ASSERT_TRUE(SaidWhileTicking("HubdeckV: warning sound")) << d_.output();
+  // The warning is in front of the navigation application.
+  for (int i = 0; i < 5; ++i) d_.ctl({"clock", "advance", "100"});
+  EXPECT_EQ(d_.ctl({"win_foreground"})[1], shell_);
+  const std::string snaps = device_test::bin_dir() + "/../shell";
+  fs::create_directories(snaps);
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/low_battery.png"})[0], "ok");
+  // A second message while it shows does nothing.
+  ASSERT_EQ(d_.ctl({"battery", "4"})[0], "ok");
+  for (int i = 0; i < 3; ++i) d_.ctl({"clock", "advance", "100"});
+  // Escape answers 0: the device suspends.
+  ASSERT_EQ(d_.ctl({"key", "27"})[0], "ok");
+  ASSERT_TRUE(SaidWhileTicking("slotprobe: notice 10")) << d_.output();
+  ASSERT_TRUE(CheckpointWritten()) << d_.output();
+  // Asleep until resumed (the shell is in its suspend call by then).
+  for (int i = 0; i < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    d_.ctl({"clock", "advance", "10"});
+  }
+  ASSERT_EQ(d_.ctl({"resume"})[0], "ok");
+  ASSERT_TRUE(d_.said("HubdeckV: resumed")) << d_.output();
+  EXPECT_EQ(Count("HubdeckV: warning sound"), 1u) << d_.output();
+}
+
+TEST_F(ShellKeys, HeldEnterClosesTheWarningThenForwardsTheKeyWithoutSuspending) {
+  StartAsNavigation();
+  ASSERT_EQ(d_.ctl({"battery", "5"})[0], "ok");
+  ASSERT_TRUE(SaidWhileTicking("HubdeckV: warning sound")) << d_.output();
+  for (int i = 0; i < 3; ++i) d_.ctl({"clock", "advance", "100"});
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(d_.ctl({"key", "13", "down"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"key", "13", "up"})[0], "ok");
+  ASSERT_TRUE(SaidWhileTicking("slotprobe: notice 13")) << d_.output();
+  EXPECT_EQ(Count("slotprobe: notice 13"), 1u) << d_.output();
+  EXPECT_EQ(d_.output().find("HubdeckV: suspend"), std::string::npos) << d_.output();
+}
+
+TEST_F(ShellKeys, KeyLockTimerShowsTheNoticeAndThePowerEventUnlocks) {
+  // A key-lock time of one second from the factory settings of the first
+  // start.
+  Write(d_.root() / "Windows" / "Hubdeck" / "Factory.xml",
+        "<?xml version=\"1.0\"?><Settings><TouchScreenLock>1000</TouchScreenLock></Settings>");
+  StartAsNavigation();
+  // A key anywhere is activity: the timer starts from the setting.
+  ASSERT_EQ(d_.ctl({"key", "38", "down"})[0], "ok");
+  for (int i = 0; i < 3; ++i) {
+    d_.ctl({"clock", "advance", "100"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(d_.ctl({"key", "38", "up"})[0], "ok");
+  std::string locked = "0";
+  for (int i = 0; i < 100 && locked == "0"; ++i) {
+    d_.ctl({"clock", "advance", "100"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    locked = d_.ctl({"pwr1"})[2];
+  }
+  ASSERT_EQ(locked, "1") << d_.output();
+  EXPECT_EQ(d_.ctl({"keylock"})[1], "1");
+  // The notice shows over the navigation application.
+  ASSERT_TRUE(SaidWhileTicking("HubdeckV: keys locked")) << d_.output();
+  for (int i = 0; i < 5; ++i) d_.ctl({"clock", "advance", "100"});
+  EXPECT_EQ(d_.ctl({"win_foreground"})[1], shell_);
+  const std::string snaps = device_test::bin_dir() + "/../shell";
+  fs::create_directories(snaps);
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/keys_locked.png"})[0], "ok");
+  // The power driver's event unlocks and closes it.
+  ASSERT_EQ(d_.ctl({"msg_post", shell_, std::to_string(0x530), "0", "0"})[0], "ok");
+  for (int i = 0; i < 100 && locked == "1"; ++i) {
+    d_.ctl({"clock", "advance", "100"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    locked = d_.ctl({"pwr1"})[2];
+  }
+  EXPECT_EQ(locked, "0") << d_.output();
+  EXPECT_EQ(d_.ctl({"keylock"})[1], "0");
+  EXPECT_TRUE(SaidWhileTicking("HubdeckV: keys unlocked")) << d_.output();
 }
 
 // The process manager closing every application, across processes on the

@@ -132,8 +132,9 @@ int main(int argc, char** argv) {
   if (Ask(r, {14, 2, 0}) != 0 || ce::get_le32(r + 8) != 1) return 4;
   // Codes outside 1-18 and modes outside 0-2 are refused.
   if (Ask(r, {19}) != 87 || Ask(r, {8, self, 3}) != 87) return 5;
-  // A screen nobody can show.
-  if (Ask(r, {9, self, 0}) != 50) return 6;
+  // The memory screen: the shell runs it for the probe and completes the
+  // request with 0 once it closed.
+  if (Ask(r, {9, self, 0}) != 0) return 6;
   // The serial number as wide text at 12.
   if (Ask(r, {10, self, 2}) != 0 || ce::get_le16(r + 12) == 0) return 7;
   // Volume through the library: set, then the shell's percentage.

@@ -179,3 +179,23 @@ DWORD SetSystemPowerState(LPCWSTR state, DWORD stateFlags, DWORD options);
 // missing value fails with 87. Other codes fail with 50.
 BOOL KernelIoControl(DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
                      LPDWORD returned);
+
+// The kernel library requests of the kernel core module (`hLib` 1). Code
+// 19 is the watchdog interface, its request in `outSize`: 2 starts the
+// watchdog whose handle is the first of six 32-bit input words (the sixth
+// the flags), counted by the device (`cectl watchdog`: starts, the last
+// handle and flags). A null watchdog fails with 6, a short input with 87,
+// other modules, codes and requests with 50.
+#define KLIB_KERNEL_CORE 1u
+#define IOCTL_KLIB_WATCHDOG 19u
+#define WDOG_REQUEST_START 2u
+BOOL KernelLibIoControl(HANDLE hLib, DWORD code, LPVOID in, DWORD inSize, LPVOID out, DWORD outSize,
+                        LPDWORD returned);
+
+// Told before the device powers off (FSNOTIFY_POWER_OFF) and after it is on
+// again (FSNOTIFY_POWER_ON): power-off writes what the file systems hold
+// for the device's storage through to the host's disk; each notice is
+// counted by the device (`cectl fs_power`: count and last notice).
+#define FSNOTIFY_POWER_ON 1u
+#define FSNOTIFY_POWER_OFF 2u
+void FileSystemPowerFunction(DWORD flags);

@@ -45,6 +45,9 @@ class ShellSlots {
   virtual void SetApplicationHandle(uint32_t slot, DWORD processId) = 0;
   virtual DWORD ProcessId(uint32_t slot) = 0;
   virtual void Free(uint32_t slot) = 0;
+  // The command was handed on to a screen: its handle is reset, so that
+  // the dispatcher does not run it again while it waits for its screen.
+  virtual void CommandTaken(uint32_t) {}
 };
 
 // Messages of the main screen for requests it answers.

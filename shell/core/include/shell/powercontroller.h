@@ -32,6 +32,8 @@ class PowerDevices {
   // driver does not open or refuses.
   virtual bool PowerOff();
   virtual void Reboot();
+  // The kernel's watchdog start request for `watchdog`.
+  virtual BOOL StartWatchdog(HANDLE watchdog, DWORD flags);
   // Returns once the device resumed.
   virtual void SuspendSystem();
 };
@@ -110,6 +112,8 @@ class CPowerController : public ShellPowerPort {
   void PowerOff();
   // conditional: on external power nothing is suspended.
   void Suspend(bool conditional);
+  // Starts the watchdog timer of a hung application's slot again.
+  BOOL StartWatchdog(HANDLE watchdog, DWORD flags);
 
   uint32_t BacklightOn() const { return backlightOn_; }
   const CBacklightTimer& BacklightTimer() const { return backlight_; }

@@ -1,0 +1,174 @@
+#include "shell/mainscreen.h"
+
+#include <ce/kernel.h>
+#include <ce/time.h>
+
+#include "peg/pegmessage.h"
+#include "shell/shelldatafile.h"
+#include "shell/messagebox.h"
+#include "shell/shellcontrolfactory.h"
+#include "shell/shelluimessages.h"
+#include "shell/systemsettings.h"
+
+namespace {
+
+constexpr uint32_t kNavigationApplication = 133;
+constexpr UINT kAppShellNotice = 0xFBB;
+constexpr LPARAM kNoticeHeldKey = 13;
+constexpr DWORD kPowerKeyQuietMs = 3001;
+constexpr int16_t kScreenShutdown = 66;
+
+CShellMainScreen* g_current = nullptr;
+bool g_startupDone = false;
+
+ShellMainScreenPorts& Ports() {
+  static auto* ports = new ShellMainScreenPorts;
+  return *ports;
+}
+
+template <class F, class... A>
+void Call(const F& f, A&&... a) {
+  if (f) f(std::forward<A>(a)...);
+}
+
+CBaseControl* Make(const ShellControlArgs& a) {
+  return new CShellMainScreen(a.id, a.rect, a.context, a.children);
+}
+
+}  // namespace
+
+CShellMainScreen* CShellMainScreen::Current() { return g_current; }
+bool CShellMainScreen::StartupDone() { return g_startupDone; }
+void CShellMainScreen::SetPorts(ShellMainScreenPorts ports) { Ports() = std::move(ports); }
+void CShellMainScreen::Register() { ShellControlFactory::JoinClass(kShellMainScreenClass, Make); }
+
+CShellMainScreen::CShellMainScreen(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* context,
+                                   const LayoutNode* node)
+    : CBaseControl(id, rect, 0, context, node) {
+  Call(Ports().applyStartupSettings);
+  g_current = this;
+  if (node) LoadChildren();
+}
+
+CShellMainScreen::~CShellMainScreen() {
+  KillTimer(kStartTimer);
+  if (g_current == this) g_current = nullptr;
+}
+
+bool CShellMainScreen::Initialize() {
+  Call(Ports().checkFirmwareUpdate);
+  ShellDataFile* store = Ports().store;
+  uint32_t marker = 0;
+  if (!store || store->Get(kSetFactoryMarker, marker) == 0) {
+    marker = 0;
+    Call(Ports().setFlags, kShellFlagFactoryStart, true);
+    Call(Ports().readFactoryDefaults);
+  }
+  Call(Ports().hideMainWindow);
+  if (store) {
+    store->Set<uint32_t>(kSetFactoryMarker, marker);
+    store->Save();
+  }
+  SetTimer(kStartTimer, 6, 6);
+  Call(Ports().openPowerQueue);
+  return true;
+}
+
+void CShellMainScreen::FirstTick() {
+  g_startupDone = true;
+  ShellDataFile* store = Ports().store;
+  uint32_t pending = 0;
+  if (store && store->Get(kSetPendingAction, pending) != 0 && pending != 0) {
+    // Written back first: a reset that restarts the device is not repeated.
+    store->Set<uint32_t>(kSetPendingAction, 0);
+    if (pending == 1 || pending == 2) Call(Ports().pendingReset, pending);
+  }
+  if (Ports().onExternalPower && Ports().onExternalPower())
+    Call(Ports().runScreen, static_cast<int16_t>(kScreenConnectionDetected));
+  Call(Ports().hideMainWindow);
+  Call(Ports().startStartupThread);
+}
+
+void CShellMainScreen::CloseScreens() {
+  // The first open screen of the closing order (the message box first)
+  // closes and posts this again: the screens close one at a time.
+  if (CMessageScreen* box = CMessageScreen::Current()) {
+    PegMessage close(SHUI_CLOSE, box);
+    if (PegMessageQueue* q = MessageQueue()) q->Post(close);
+    return;
+  }
+  const uint32_t flags = Ports().flags ? Ports().flags() : 0;
+  if (flags & kShellFlagHeldKey) {
+    const uint32_t key = Ports().heldKey ? Ports().heldKey() : 0;
+    Call(Ports().postToApplication, kNavigationApplication, kAppShellNotice,
+         static_cast<WPARAM>(key), kNoticeHeldKey);
+    Call(Ports().setFlags, kShellFlagHeldKey, false);
+    return;
+  }
+  Call(Ports().runScreen, static_cast<int16_t>(kScreenPcConnect));
+}
+
+void CShellMainScreen::PowerKey() {
+  // A power key just after a suspend or resume is the same press.
+  const DWORD since = GetTickCount() - (Ports().transitionTime ? Ports().transitionTime() : 0);
+  if (since < kPowerKeyQuietMs) return;
+  const bool visible = Ports().mainWindowVisible && Ports().mainWindowVisible();
+  Call(Ports().bringShellToFront);
+  uint32_t keyLock = 0, powerOff = 0;
+  ShellDataFile* store = Ports().store;
+  if (store) {
+    store->Get(kSetKeyLockTimer, keyLock);
+    store->Get(kSetPowerOffTimer, powerOff);
+  }
+  Call(Ports().setKeyLockTimer, 0u);
+  Call(Ports().setPowerOffTimer, 0u);
+  Call(Ports().runScreen, static_cast<int16_t>(kScreenShutdown));
+  Call(Ports().setKeyLockTimer, keyLock);
+  Call(Ports().setPowerOffTimer, powerOff);
+  if (!visible) Call(Ports().giveForegroundBack);
+}
+
+void CShellMainScreen::UsbCable(int32_t flag) {
+  Call(Ports().rebootInPcMode, flag);
+  if (flag) {
+    Call(Ports().toolbarLinkModeOff);
+    return;
+  }
+  if (Ports().connectionDetectedOpen && Ports().connectionDetectedOpen()) return;
+  auto forApp = [] { return Ports().flags && (Ports().flags() & kShellFlagScreenForApp); };
+  if (!forApp()) Call(Ports().postShellFront);
+  Call(Ports().runScreen, static_cast<int16_t>(kScreenConnectionDetected));
+  if (!forApp()) Call(Ports().giveForegroundBack);
+}
+
+int CShellMainScreen::Message(const PegMessage& m) {
+  switch (m.type) {
+    case kKitTimer:
+      if (!g_startupDone && static_cast<uint16_t>(m.param) == kStartTimer) {
+        KillTimer(kStartTimer);
+        FirstTick();
+      }
+      return CBaseControl::Message(m);
+    case 26:
+    case 27: {
+      const int r = CBaseControl::Message(m);
+      Invalidate();
+      return r;
+    }
+    case SHUI_NOP:
+    case SHUI_CARD_INSERTED:
+    case SHUI_CARD_REMOVED: return 0;
+    case SHUI_CLOSE_SCREENS: CloseScreens(); return 0;
+    case SHUI_POWER_KEY: PowerKey(); return 0;
+    case SHUI_USB_CABLE: UsbCable(m.words[1]); return 0;
+    case SHUI_SHOW_PC_CONNECT:
+      Call(Ports().runScreen, static_cast<int16_t>(kScreenPcConnect));
+      return 0;
+    default:
+      if (m.type >= SHUI_NOP && m.type <= SHUI_RESTORE_FACTORY) {
+        Call(Ports().uiMessage, m);
+        return 0;
+      }
+      return CBaseControl::Message(m);
+  }
+}

@@ -1,0 +1,206 @@
+// The main screen as the GUI engine opens it over the shell's screen
+// tables: start-up finished at construction and set-up, the first tick
+// (six kit ticks later) starting the applications once, the pending reset
+// written back before it runs, and the UI messages it routes.
+#include "shell/mainscreen.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ce/clock.h"
+#include "ce/time.h"
+#include "cetest/deviceroot.h"
+#include "peg/pegkit.h"
+#include "peg/pegmessage.h"
+#include "peg/pegtimer.h"
+#include "shell/layoutprovider.h"
+#include "shell/shellcontrolfactory.h"
+#include "shell/shelldatafile.h"
+#include "shell/shellguiengine.h"
+#include "shell/shellkeymapper.h"
+#include "shell/shelluimessages.h"
+#include "shell/systemsettings.h"
+#include "ui/guiengine.h"
+#include "screenfixture.h"
+
+namespace {
+
+class MainScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window_ = screentest::MainWindow();
+    CShellMainScreen::Register();
+  }
+  void TearDown() override {
+    CShellGuiEngine::Instance()->Shutdown();
+    DestroyWindow(window_);
+  }
+
+  ShellMainScreenPorts Ports() {
+    ShellMainScreenPorts p;
+    p.store = &store_;
+    p.applyStartupSettings = [this] { log_ += "settings "; };
+    p.checkFirmwareUpdate = [this] { log_ += "firmware "; };
+    p.readFactoryDefaults = [this] { log_ += "factory "; };
+    p.hideMainWindow = [this] { log_ += "hide "; };
+    p.openPowerQueue = [this] { log_ += "queue "; };
+    p.onExternalPower = [this] { return external_; };
+    p.startStartupThread = [this] { log_ += "start "; };
+    p.pendingReset = [this](uint32_t a) {
+      uint32_t v = 9;
+      store_.Get(kSetPendingAction, v);
+      log_ += "reset" + std::to_string(a) + "(" + std::to_string(v) + ") ";
+    };
+    p.flags = [this] { return flags_; };
+    p.setFlags = [this](uint32_t bits, bool set) { flags_ = set ? flags_ | bits : flags_ & ~bits; };
+    p.heldKey = [] { return 2u; };
+    p.postToApplication = [this](uint32_t app, UINT msg, WPARAM w, LPARAM l) {
+      log_ += "post" + std::to_string(app) + ":" + std::to_string(msg) + "/" + std::to_string(w) +
+              "/" + std::to_string(l) + " ";
+    };
+    p.runScreen = [this](int16_t id) {
+      log_ += "run" + std::to_string(id) + " ";
+      return false;
+    };
+    p.uiMessage = [this](const PegMessage& m) { log_ += "ui" + std::to_string(m.type) + " "; };
+    p.transitionTime = [this] { return transition_; };
+    p.mainWindowVisible = [] { return false; };
+    p.bringShellToFront = [this] { log_ += "front "; };
+    p.giveForegroundBack = [this] { log_ += "back "; };
+    p.setKeyLockTimer = [this](uint32_t v) { log_ += "lock" + std::to_string(v) + " "; };
+    p.setPowerOffTimer = [this](uint32_t v) { log_ += "off" + std::to_string(v) + " "; };
+    p.rebootInPcMode = [this](int32_t f) { log_ += "pcreboot" + std::to_string(f) + " "; };
+    p.toolbarLinkModeOff = [this] { log_ += "linkoff "; };
+    p.connectionDetectedOpen = [this] { return questionOpen_; };
+    p.postShellFront = [this] { log_ += "0x5701 "; };
+    return p;
+  }
+
+  void Start() {
+    CShellMainScreen::SetPorts(Ports());
+    screentest::StartEngine(window_, &keys_);
+    ASSERT_NE(CShellMainScreen::Current(), nullptr);
+  }
+  // Kit ticks of 100 ms, each followed by the messages they queued.
+  void Ticks(int n) {
+    for (int i = 0; i < n; ++i) {
+      PegThing::TimerManager()->Tick();
+      Drain();
+    }
+  }
+  void Drain() {
+    PegMessage m;
+    while (PegThing::MessageQueue()->TryTake(&m)) PegThing::Presentation()->Dispatch(m);
+  }
+  void Post(uint16_t type) {
+    PegMessage m(type, CShellMainScreen::Current());
+    PegThing::MessageQueue()->Post(m);
+    Drain();
+  }
+
+  cetest::TempDeviceRoot root_{"shell_mainscreen"};
+  HWND window_ = nullptr;
+  ShellKeyMapper keys_;
+  ShellDataFile store_;
+  std::string log_;
+  bool external_ = false;
+  uint32_t flags_ = 0;
+  DWORD transition_ = 0;
+  bool questionOpen_ = false;
+};
+
+TEST_F(MainScreen, FirstStartReadsTheFactoryDefaultsAndTheFirstTickStartsTheApplications) {
+  Start();
+  EXPECT_EQ(log_, "settings firmware factory hide queue ");
+  EXPECT_EQ(flags_, kShellFlagFactoryStart);
+  uint32_t marker = 9;
+  EXPECT_NE(store_.Get(kSetFactoryMarker, marker), 0);
+  EXPECT_EQ(marker, 0u);
+  log_.clear();
+  Ticks(5);
+  EXPECT_EQ(log_, "");
+  EXPECT_FALSE(CShellMainScreen::StartupDone());
+  Ticks(1);  // 600 ms
+  EXPECT_EQ(log_, "hide start ");
+  EXPECT_TRUE(CShellMainScreen::StartupDone());
+  Ticks(12);  // once only
+  EXPECT_EQ(log_, "hide start ");
+}
+
+TEST_F(MainScreen, PendingResetIsWrittenBackBeforeItRunsAndExternalPowerAsksFirst) {
+  store_.Set<uint32_t>(kSetFactoryMarker, 1);
+  store_.Set<uint32_t>(kSetPendingAction, 2);
+  external_ = true;
+  Start();
+  EXPECT_EQ(log_, "settings firmware hide queue ");
+  log_.clear();
+  Ticks(6);
+  EXPECT_EQ(log_, "reset2(0) run74 hide start ");
+}
+
+TEST_F(MainScreen, CloseScreensSendsTheHeldKeyOnceThenRunsThePcConnection) {
+  store_.Set<uint32_t>(kSetFactoryMarker, 1);
+  Start();
+  log_.clear();
+  flags_ = kShellFlagHeldKey;
+  Post(SHUI_CLOSE_SCREENS);
+  EXPECT_EQ(log_, "post133:4027/2/13 ");
+  EXPECT_EQ(flags_, 0u);
+  log_.clear();
+  Post(SHUI_CLOSE_SCREENS);
+  EXPECT_EQ(log_, "run43 ");
+  log_.clear();
+  // The other UI messages go on to the shell; card messages stop here.
+  for (uint16_t code : {SHUI_BATTERY, SHUI_POWER_EVENT, SHUI_CARD_INSERTED}) Post(code);
+  EXPECT_EQ(log_, "ui16493 ui16510 ");
+}
+
+TEST_F(MainScreen, CableAttachedAsksTheConnectionQuestionOnceAndRemovedTurnsTheLinkOff) {
+  store_.Set<uint32_t>(kSetFactoryMarker, 1);
+  Start();
+  auto cable = [&](int32_t flag) {
+    PegMessage m(SHUI_USB_CABLE, CShellMainScreen::Current());
+    m.words[0] = 80;
+    m.words[1] = flag;
+    PegThing::MessageQueue()->Post(m);
+    Drain();
+  };
+  log_.clear();
+  cable(0);
+  EXPECT_EQ(log_, "pcreboot0 0x5701 run74 back ");
+  log_.clear();
+  cable(1);
+  EXPECT_EQ(log_, "pcreboot1 linkoff ");
+  // Not a second question while one is open; a screen for an application
+  // keeps the shell in front.
+  log_.clear();
+  questionOpen_ = true;
+  cable(0);
+  EXPECT_EQ(log_, "pcreboot0 ");
+  log_.clear();
+  questionOpen_ = false;
+  flags_ = kShellFlagScreenForApp;
+  cable(0);
+  EXPECT_EQ(log_, "pcreboot0 run74 ");
+}
+
+TEST_F(MainScreen, PowerKeyIsQuietFor3000MsAfterAPowerTransition) {
+  store_.Set<uint32_t>(kSetFactoryMarker, 1);
+  store_.Set<uint32_t>(kSetKeyLockTimer, 60000);
+  store_.Set<uint32_t>(kSetPowerOffTimer, 30000);
+  ce::virtual_clock_enable(100000);
+  Start();
+  transition_ = GetTickCount();
+  log_.clear();
+  ce::virtual_clock_advance(3000);
+  Post(SHUI_POWER_KEY);
+  EXPECT_EQ(log_, "");
+  ce::virtual_clock_advance(1);
+  Post(SHUI_POWER_KEY);
+  // The countdown runs with both timers held at 0, then they come back.
+  EXPECT_EQ(log_, "front lock0 off0 run66 lock60000 off30000 back ");
+  ce::virtual_clock_disable();
+}
+
+}  // namespace
