@@ -198,7 +198,9 @@ std::vector<uint8_t> EncodeBusyAnimation(int width, int height,
 }
 
 const std::vector<uint8_t>& BusySpinnerData() {
-  static const std::vector<uint8_t> data = [] {
+  // Never freed: the indicator's thread may still draw while the process
+  // exits (a failed start leaves it running).
+  static const std::vector<uint8_t>& data = *new std::vector<uint8_t>([] {
     constexpr int kW = 99, kH = 98, kFrames = 16, kDots = 16;
     const double cx = (kW - 1) / 2.0, cy = (kH - 1) / 2.0;
     std::vector<std::vector<uint32_t>> frames(kFrames, std::vector<uint32_t>(kW * kH, 0));
@@ -220,6 +222,6 @@ const std::vector<uint8_t>& BusySpinnerData() {
       }
     }
     return EncodeBusyAnimation(kW, kH, frames);
-  }();
+  }());
   return data;
 }
