@@ -244,9 +244,9 @@ kxtest::Rgb8 GroundColour(const Town& t, double lon, double lat) {
 // A 16-bit mono 8 kHz WAV of `ms` milliseconds of silence.
 Bytes SilentWav(uint32_t ms) {
   const uint32_t data = 16u * ms;
-  Bytes h = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-             16,  0,   0,   0,   1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0,
-             2,   0,   16,  0,   'd', 'a', 't', 'a', 0, 0, 0, 0};
+  Bytes h = {'R', 'I', 'F', 'F', 0,  0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
+             ' ', 16,  0,   0,   0,  1, 0,   1,   0,   0x40, 0x1F, 0,   0,   0x80, 0x3E,
+             0,   0,   2,   0,   16, 0, 'd', 'a', 't', 'a',  0,    0,   0,   0};
   ce::put_le32(&h[4], 36 + data);
   ce::put_le32(&h[40], data);
   h.resize(h.size() + data, 0);

@@ -28,9 +28,9 @@ struct Options {
   int32_t fixes = -1;     // -1: 120 of the drive, or every epoch of a capture
   int32_t progress = -1;  // -1: when stderr is a terminal
   bool help = false;
-  std::string app;       // a device program to run on the device instead of the engine
-  bool window = false;   // the program in the SDL2 window (else headless)
-  std::string script;    // the program's input script (headless default: the tour)
+  std::string app;      // a device program to run on the device instead of the engine
+  bool window = false;  // the program in the SDL2 window (else headless)
+  std::string script;   // the program's input script (headless default: the tour)
 };
 
 // Writes the demo device and runs the program `o.app` on it as a child

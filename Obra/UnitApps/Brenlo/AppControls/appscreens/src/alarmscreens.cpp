@@ -61,7 +61,9 @@ PegRect ColumnRect(int field) {
 
 CAlarmClockControl::CAlarmClockControl(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* map,
                                        const LayoutNode* node)
-    : CBaseControl(id, rect, 0, nullptr, nullptr), m_layout(node), m_record(GetAlarmClockRecord(map)) {
+    : CBaseControl(id, rect, 0, nullptr, nullptr),
+      m_layout(node),
+      m_record(GetAlarmClockRecord(map)) {
   RegisterScreenTexts();
   if (m_record != nullptr) m_record->status = 2;
 }
@@ -288,7 +290,8 @@ int CSunAlarmControl::Message(const PegMessage& m) {
   if (IsSignal(m, 3, kPegSigClicked)) {
     auto* offsets = dynamic_cast<PegComboBox*>(Find(1, false));
     auto* side = dynamic_cast<PegComboBox*>(Find(2, false));
-    const int32_t offset = OffsetFor(offsets ? offsets->Selected() : 3, side ? side->Selected() : 1);
+    const int32_t offset =
+        OffsetFor(offsets ? offsets->Selected() : 3, side ? side->Selected() : 1);
     // The glue names an unnamed sunrise or sunset alarm with this text, in
     // the current language: the same text finds the previous one.
     const WCHAR* name = m_event == 1 ? Text(911, u"SunSet") : Text(910, u"SunRise");
@@ -376,7 +379,8 @@ bool CColourChooserControl::CreateChildren() {
 
 int CColourChooserControl::Message(const PegMessage& m) {
   if (m.type == kPegMsgCurrent) {
-    if (PegMessageQueue* q = MessageQueue()) q->Post(PegMessage(PegSignalType(1, kPegSigClicked), this, 1));
+    if (PegMessageQueue* q = MessageQueue())
+      q->Post(PegMessage(PegSignalType(1, kPegSigClicked), this, 1));
   } else if (IsSignal(m, 1, kPegSigClicked)) {
     if (m_current != nullptr)
       if (PegPresentationManager* pm = Presentation()) pm->SetCurrentThing(m_current);
@@ -387,7 +391,8 @@ int CColourChooserControl::Message(const PegMessage& m) {
     PegThing* current = pm != nullptr ? pm->CurrentThing() : nullptr;
     if (CColourChoice* choice = GetColourChoice(ObjectMap()); choice && current)
       choice->position = current->Id() - 3;
-    if (PegMessageQueue* q = MessageQueue()) q->Post(PegMessage(kPegMsgKeyDown, nullptr, kPegKeyCancel));
+    if (PegMessageQueue* q = MessageQueue())
+      q->Post(PegMessage(kPegMsgKeyDown, nullptr, kPegKeyCancel));
     return 0;
   }
   return CBaseControl::Message(m);

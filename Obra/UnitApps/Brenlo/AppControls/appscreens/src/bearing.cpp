@@ -38,7 +38,8 @@ int BearingIndex(int bearing) { return (bearing % 360 + 360) % 360; }
 
 PegPoint PolarPoint(PegPoint centre, uint16_t radius, int16_t bearing) {
   const int i = BearingIndex(bearing);
-  const int64_t x = (static_cast<int64_t>(centre.x) * 65536 + int64_t{radius} * BearingSine(i)) >> 16;
+  const int64_t x =
+      (static_cast<int64_t>(centre.x) * 65536 + int64_t{radius} * BearingSine(i)) >> 16;
   const int64_t y =
       (static_cast<int64_t>(centre.y) * 65536 - int64_t{radius} * BearingCosine(i)) >> 16;
   return {static_cast<SHORT>(x), static_cast<SHORT>(y)};
@@ -49,9 +50,9 @@ void DrawBitmapAtBearing(PegPoint centre, uint16_t radius, int16_t bearing,
   PegScreen* screen = PegThing::Screen();
   if (bitmap == nullptr || screen == nullptr) return;
   const PegPoint p = PolarPoint(centre, radius, bearing);
-  screen->Bitmap({static_cast<SHORT>(p.x - bitmap->width / 2),
-                  static_cast<SHORT>(p.y - bitmap->height / 2)},
-                 bitmap);
+  screen->Bitmap(
+      {static_cast<SHORT>(p.x - bitmap->width / 2), static_cast<SHORT>(p.y - bitmap->height / 2)},
+      bitmap);
 }
 
 void DrawTextAtBearing(PegPoint centre, uint16_t radius, int16_t bearing, const WCHAR* text,

@@ -33,8 +33,8 @@ constexpr WORD kFocusHolder = 3;
 const PegBitmap* Image(WORD id) { return PegGetBitmap(id); }
 
 void RegisterRoseTexts() {
-  static const PegStringEntry kTexts[] = {
-      {748, u"N"}, {589, u"E"}, {855, u"S"}, {971, u"W"}, {464, u"BEARING"}, {661, u"HEADING"}};
+  static const PegStringEntry kTexts[] = {{748, u"N"}, {589, u"E"},       {855, u"S"},
+                                          {971, u"W"}, {464, u"BEARING"}, {661, u"HEADING"}};
   if (PegLookupString(748) == nullptr) PegAddStringTable(kTexts, 6);
 }
 
@@ -100,7 +100,8 @@ bool CCompassControl::Initialize() {
   const int a = m_rose ? (m_rose->width / 4) * 2 : 0;
   m_iconRadius = static_cast<uint16_t>(a + (m_sun ? m_sun->height / 2 : 0));
   const PegRect r = Rect();
-  m_centre = {static_cast<SHORT>((r.left + r.right) / 2), static_cast<SHORT>((r.top + r.bottom) / 2 - 15)};
+  m_centre = {static_cast<SHORT>((r.left + r.right) / 2),
+              static_cast<SHORT>((r.top + r.bottom) / 2 - 15)};
   m_fixedX = m_centre.x * 65536 + 32768;
   m_fixedY = m_centre.y * 65536 + 32768;
   // The route manager's stand-in holds no route yet: no bearing pointer,
@@ -114,6 +115,9 @@ bool CCompassControl::Initialize() {
   }
   SubscribeCompassData();
   ShowFields();
+  // Shown as it is made: the screen it belongs to opens with it.
+  SetTimer(kCompassTimer, 2, 2);
+  m_timerRunning = true;
   return true;
 }
 
@@ -311,8 +315,9 @@ void CCompassControl::DrawPointers() {
     if (b == nullptr) return;
     PegPoint pivot{static_cast<SHORT>(b->width / 2), static_cast<SHORT>(b->height / 2 + lift)};
     const PegBitmap* turned = RotateBitmap(b, angle, &pivot);
-    screen->Bitmap({static_cast<SHORT>(m_centre.x - pivot.x), static_cast<SHORT>(m_centre.y - pivot.y)},
-                   turned);
+    screen->Bitmap(
+        {static_cast<SHORT>(m_centre.x - pivot.x), static_cast<SHORT>(m_centre.y - pivot.y)},
+        turned);
     FreeRotatedBitmap(turned, b);
   };
   if (m_moving) pointer(248, 0, 10);
@@ -329,8 +334,8 @@ PegPoint CCompassControl::SkyMarkPoint(int32_t fixedX, int32_t fixedY, uint16_t 
 
 void CCompassControl::DrawSkyMark(int angle, const PegBitmap* bitmap) {
   if (bitmap == nullptr) return;
-  Screen()->Bitmap(SkyMarkPoint(m_fixedX, m_fixedY, m_iconRadius, angle, bitmap->width, bitmap->height),
-                   bitmap);
+  Screen()->Bitmap(
+      SkyMarkPoint(m_fixedX, m_fixedY, m_iconRadius, angle, bitmap->width, bitmap->height), bitmap);
 }
 
 void DrawCompassRose(PegPoint c, int angle, bool band, int bandOffset) {
@@ -345,8 +350,9 @@ void DrawCompassRose(PegPoint c, int angle, bool band, int bandOffset) {
                       Solid(0xB7CE, true));
   const PegBitmap* rose = PegGetBitmap(239);
   if (rose == nullptr) return;
-  screen->Bitmap({static_cast<SHORT>(c.x - rose->width / 2), static_cast<SHORT>(c.y - rose->height / 2)},
-                 rose);
+  screen->Bitmap(
+      {static_cast<SHORT>(c.x - rose->width / 2), static_cast<SHORT>(c.y - rose->height / 2)},
+      rose);
   const int R = rose->width / 2 - 1;
   for (int b : {10, 20, 40, 50, 70, 80}) {
     const int k = BearingIndex(angle + b) % 90 + 90;
@@ -363,7 +369,8 @@ void DrawCompassRose(PegPoint c, int angle, bool band, int bandOffset) {
   const uint16_t R2 = static_cast<uint16_t>(rose->width / 2 - 5);
   const auto A = static_cast<int16_t>(angle);
   DrawBitmapAtBearing(c, R2, A, PegGetBitmap(927));
-  for (int q = 1; q < 4; ++q) DrawBitmapAtBearing(c, R2, static_cast<int16_t>(A + 90 * q), PegGetBitmap(926));
+  for (int q = 1; q < 4; ++q)
+    DrawBitmapAtBearing(c, R2, static_cast<int16_t>(A + 90 * q), PegGetBitmap(926));
   const PegBitmap* ref = PegGetBitmap(926);
   static constexpr WORD kLetters[4] = {748, 589, 855, 971};
   for (int q = 0; q < 4; ++q)
@@ -372,7 +379,8 @@ void DrawCompassRose(PegPoint c, int angle, bool band, int bandOffset) {
   static constexpr struct {
     WORD image;
     int at;
-  } kMarks[] = {{244, 30}, {247, 60}, {240, 120}, {241, 150}, {242, 210}, {243, 240}, {245, 300}, {246, 330}};
+  } kMarks[] = {{244, 30},  {247, 60},  {240, 120}, {241, 150},
+                {242, 210}, {243, 240}, {245, 300}, {246, 330}};
   for (const auto& mark : kMarks)
     DrawBitmapAtBearing(c, static_cast<uint16_t>(R2 - 8), static_cast<int16_t>(A + mark.at),
                         PegGetBitmap(mark.image));
@@ -402,7 +410,8 @@ const PegBitmap* RotateBitmap(const PegBitmap* source, int angle, PegPoint* pivo
     minY = std::min(minY, ys[i]);
     maxY = std::max(maxY, ys[i]);
   }
-  const int ow = static_cast<int>((maxX - minX + 65535) >> 16), oh = static_cast<int>((maxY - minY + 65535) >> 16);
+  const int ow = static_cast<int>((maxX - minX + 65535) >> 16),
+            oh = static_cast<int>((maxY - minY + 65535) >> 16);
   auto* out = new Rotated;
   out->pixels.assign(static_cast<size_t>(ow) * oh, 0);
   const auto* src = reinterpret_cast<const uint16_t*>(source->data);
@@ -421,7 +430,12 @@ const PegBitmap* RotateBitmap(const PegBitmap* source, int angle, PegPoint* pivo
       out->pixels[static_cast<size_t>(y) * ow + x] = 0xFF000000u | (r << 16) | (g << 8) | b;
     }
   }
-  out->bitmap = PegBitmap{kPegBitmapAlpha, 32, static_cast<WORD>(ow), static_cast<WORD>(oh), 0, 0,
+  out->bitmap = PegBitmap{kPegBitmapAlpha,
+                          32,
+                          static_cast<WORD>(ow),
+                          static_cast<WORD>(oh),
+                          0,
+                          0,
                           reinterpret_cast<const BYTE*>(out->pixels.data())};
   if (pivot != nullptr) {
     pivot->x = static_cast<SHORT>((fx(pivot->x, pivot->y) - minX + 65535) >> 16);

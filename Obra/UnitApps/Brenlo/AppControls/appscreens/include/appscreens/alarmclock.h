@@ -26,7 +26,9 @@ class CAlarmClockControl : public CBaseControl {
   // The stored hour of a 12-hour field: 12 "am" is 0, 12 "pm" is 12.
   static int StoredHour(int shown, bool pm) { return shown % 12 + (pm ? 12 : 0); }
 
-  PegThing* Highlight() const { return m_highlight && m_highlight->Parent() ? m_highlight : nullptr; }
+  PegThing* Highlight() const {
+    return m_highlight && m_highlight->Parent() ? m_highlight : nullptr;
+  }
 
  private:
   enum Field { kHour, kMinute, kAmPm };

@@ -27,7 +27,8 @@ bool CompassShown();
 class CCompassControl : public CBaseControl, public ovnBCComponent {
  public:
   static constexpr uint16_t kClassId = 3108;
-  CCompassControl(uint16_t id, const PegRect& rect, const LayoutNode* node, ovnCNamedObjectMap* map);
+  CCompassControl(uint16_t id, const PegRect& rect, const LayoutNode* node,
+                  ovnCNamedObjectMap* map);
   ~CCompassControl() override;
 
   bool Initialize() override;
