@@ -1,0 +1,122 @@
+// The program as a person runs it: Trekmoor started as its own process on
+// the demo device, the drive replayed on its receiver port, a script of
+// keys with snapshots, then closed. What it printed, its exit code, its
+// snapshots and the files it left are checked.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ce/framebuffer.h"
+#include "ce/module.h"
+#include "trekdemo/devicedata.h"
+#include "trekdemo/nmea.h"
+#include "trekdemo/town.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+  int exitCode = 0;
+  std::string output;
+};
+
+class TrekmoorProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_dir =
+        fs::temp_directory_path() / ("trekmoor_" + std::to_string(::getpid()) + "_" + test->name());
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir / "device");
+    fs::create_directories(m_dir / "shots");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!HasFailure()) fs::remove_all(m_dir, ignored);
+  }
+  // The demo device with the drive as a replay file on "COM1:".
+  void WriteDevice() {
+    std::string error;
+    ASSERT_TRUE(trekdemo::WriteDemoDevice((m_dir / "device").string(), &error)) << error;
+    std::ofstream nmea(m_dir / "drive.nmea");
+    for (const trekdemo::DriveFix& f : trekdemo::DemoDrive(120)) nmea << trekdemo::NmeaEpoch(f);
+  }
+  ProgramRun Start(const std::string& script, const std::string& args = "") {
+    std::ofstream(m_dir / "tour.uiscript") << script;
+    const std::string program = ce::system_dir() + "/Trekmoor";
+    const std::string command =
+        "cd '" + m_dir.string() + "' && DEVICE_ROOT='" + (m_dir / "device").string() +
+        "' TREK_COM1='" + (m_dir / "drive.nmea").string() + "' TREK_SNAPSHOT_DIR='" +
+        (m_dir / "shots").string() +
+        (script.empty() ? std::string("'")
+                        : "' TREK_UI_SCRIPT='" + (m_dir / "tour.uiscript").string() + "'") +
+        " TREK_DEBUG_PORT=1 TREK_DISPLAY=headless timeout 120 '" + program + "' " + args + " > '" +
+        (m_dir / "out.txt").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ProgramRun r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+    std::ifstream in(m_dir / "out.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    r.output = text.str();
+    return r;
+  }
+  std::vector<uint16_t> Shot(const std::string& name) {
+    std::vector<uint16_t> pixels;
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(ce::read_png_565((m_dir / "shots" / (name + ".png")).string(), &pixels, &w, &h))
+        << name;
+    return pixels;
+  }
+  fs::path m_dir;
+};
+
+TEST_F(TrekmoorProgram, StartsInOrderShowsTheFirstScreenStepsToTheCompassAndShutsDown) {
+  WriteDevice();
+  const ProgramRun r = Start(
+      "wait 2000; idle; snap first_screen\n"
+      "key 0xEB; idle; key 0xEB; idle; key 0xEB; idle; key 0xEB; idle\n"
+      "wait 200; idle; wait 200; idle; wait 200; idle; wait 200; idle; snap compass\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  // The start and the shut-down in their order.
+  size_t at = 0;
+  for (const char* step :
+       {"error log", "main window", "busy indicator", "engine", "toolbar", "settings and caches",
+        "start-up requests", "layouts and factories", "gui", "first screen", "shut-down",
+        "busy stop", "gui shutdown", "engine stop", "done"}) {
+    const size_t found = r.output.find(std::string("Trekmoor: ") + step + "\n", at);
+    ASSERT_NE(found, std::string::npos) << step << "\n" << r.output;
+    at = found;
+  }
+  // The first screen: the application background under the toolbar band.
+  const std::vector<uint16_t> first = Shot("first_screen");
+  ASSERT_EQ(first.size(), 240u * 320u);
+  EXPECT_EQ(first[150 * 240 + 120], ce::rgb_to_565(0x1C, 0x30, 0x48));
+  // Four presses of the page key lead through the main pages to the
+  // compass: its rose (the pack's placeholder, light grey) at the centre.
+  const std::vector<uint16_t> compass = Shot("compass");
+  ASSERT_EQ(compass.size(), 240u * 320u);
+  EXPECT_EQ(compass[(133 + 23 - 90) * 240 + 120 - 90], ce::rgb_to_565(0xD8, 0xD8, 0xC8));
+  // Closing saved the settings and the active track.
+  EXPECT_TRUE(fs::exists(m_dir / "device" / "HDD" / "USER" / "Settings.dat"));
+  EXPECT_TRUE(fs::exists(m_dir / "device" / "HDD" / "USER" / "ACTIVTRK.TRK"));
+}
+
+TEST_F(TrekmoorProgram, WithoutItsIniFileSaysSoAndEndsWithMinusOne) {
+  // No script: the message box takes its first button at once.
+  const ProgramRun r = Start("");
+  EXPECT_EQ(r.exitCode, 255) << r.output;  // -1 as the process's status
+  EXPECT_NE(r.output.find("Failed to initialize"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Trekmoor: gui"), std::string::npos);
+}
+
+}  // namespace
