@@ -36,10 +36,7 @@ my %EXCEPT = (
   PegSetLanguage => 'platform call of the screen programs, which come later',
   SetIdleHook => 'platform call of the screen programs, which come later',
   SetUserDefaultUILanguage => 'platform call of the shell\'s settings, which come later',
-  SetControllerMaker => 'the navigation program\'s start installs its screen controller; that program comes later',
-  SetLayoutReader => 'the navigation program\'s start installs its layout tables; that program comes later',
   SetKeyboardLanguage => 'the shell\'s keyboard factory sets it; the navigation program never does, so its keyboards keep slot 0',
-  InstallNavScreenHook => 'the navigation program\'s start joins the message boxes to the user data layer; that program comes later',
   SetErrorHandler => 'a member setter of the XML parser: a reader without a handler ignores the reports',
   SetStepIcon => 'the wizard\'s update run sets the step icons; that run comes later',
   # Not joined yet: nothing in the tree implements what they install.

@@ -21,6 +21,7 @@
 #include "items/itemstore.h"
 #include "items/namecache.h"
 #include "items/toolbarclient.h"
+#include "navcommon/navscreenhook.h"
 #include "navcommon/savedsetting.h"
 #include "navcommon/usersettings.h"
 #include "ovndefaulttable.h"
@@ -122,6 +123,9 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   }
   RepairPoiPositions();
   ReportShellVersion();
+  // The user data layer's questions and messages go through the screens'
+  // message boxes.
+  InstallNavScreenHook();
 
   // The shell toolbar's GPS indicator and clock follow the receiver.
   Step("toolbar");

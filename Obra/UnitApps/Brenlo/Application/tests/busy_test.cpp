@@ -129,7 +129,7 @@ TEST(BusyAnimation, CutStreamsAndLyingOffsetsStayInsideTheBlockAndTheFrame) {
   const auto frames = RandomFrames(40, 30, 5, 7);
   const std::vector<uint8_t> block = EncodeBusyAnimation(40, 30, frames);
   for (size_t cut = 20; cut < block.size(); cut += 37) {
-    std::vector<uint8_t> part(block.begin(), block.begin() + static_cast<long>(cut));
+    std::vector<uint8_t> part(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(cut));
     BusyAnimation a;
     ASSERT_TRUE(a.Open(part.data(), part.size()));
     for (int f = 0; f < 7; ++f) ASSERT_NE(a.NextFrame(), nullptr);
