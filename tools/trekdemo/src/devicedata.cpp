@@ -259,9 +259,10 @@ std::string Ini() {
     << "[SAVEDSETTINGS]\nFile=" << kSettingsPath << "\n"
     << "[SARVIK]\nHeapSize=800000\nTrafficHeapSize=\nRoutingHeapSize=10000\n"
     << "[SARVIK_IMAGES]\n";
-  int32_t n = 0;
-  for (const char* image : kMapImages) s << "Map" << ++n << "=" << image << "\n";
-  s << "BaseMapName=" << kMapImage << "\nEmptyMapName=" << kMapImage << "\n"
+  // Every value of the section is an image the engine loads, in order: the
+  // town's map is the base map, and its raster package stands where a
+  // device keeps the empty map.
+  s << "BaseMapName=" << kMapImages[0] << "\nEmptyMapName=" << kMapImages[1] << "\n"
     << "[LDP]\nCOM=COM1:\nGpsComReadTimeout=5\n"
     << "[NAVINFO]\nTrackPath=" << kTrackPath << "\n"
     << "[UDS]\nDBCatalog=\\HDD\\USER\nDBName=user1.uds\nDBSchema=uds.bin\n"

@@ -13,6 +13,7 @@
 #include "appscreens/compass.h"
 #include "brenlo/applayouts.h"
 #include "brenlo/screenstage.h"
+#include "brenlo/testmanager.h"
 #include "ce/clock.h"
 #include "ce/framebuffer.h"
 #include "ce/uiscript.h"
@@ -101,13 +102,7 @@ TEST(AlarmClock, TwelveHourFieldsKeepMidnightAndNoonApart) {
   EXPECT_EQ(CSunAlarmControl::OffsetFor(7, 1), 3600);
 }
 
-class TestManager : public ovnCManager {
- public:
-  int32_t InitPlatform(const WCHAR*) override { return 0; }
-  int32_t OnSetSavedSettingsPath(int32_t) override { return 0; }
-  int32_t TerminatePlatform() override { return 0; }
-  int32_t Configuration() override { return 0; }
-};
+using brenlotest::TestManager;
 
 // The receiver: fixes and detailed fixes the alarms component, the glue
 // and the compass take.
