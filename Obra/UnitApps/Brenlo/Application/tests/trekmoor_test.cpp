@@ -6,12 +6,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ce/framebuffer.h"
@@ -50,7 +54,8 @@ class TrekmoorProgram : public ::testing::Test {
     std::ofstream nmea(m_dir / "drive.nmea");
     for (const trekdemo::DriveFix& f : trekdemo::DemoDrive(120)) nmea << trekdemo::NmeaEpoch(f);
   }
-  ProgramRun Start(const std::string& script, const std::string& args = "") {
+  ProgramRun Start(const std::string& script, const std::string& args = "",
+                   const std::string& display = "") {
     std::ofstream(m_dir / "tour.uiscript") << script;
     const std::string program = ce::system_dir() + "/Trekmoor";
     const std::string command =
@@ -59,8 +64,10 @@ class TrekmoorProgram : public ::testing::Test {
         (m_dir / "shots").string() +
         (script.empty() ? std::string("'")
                         : "' TREK_UI_SCRIPT='" + (m_dir / "tour.uiscript").string() + "'") +
-        " TREK_DEBUG_PORT=1 TREK_DISPLAY=headless timeout 120 '" + program + "' " + args + " > '" +
-        (m_dir / "out.txt").string() + "' 2>&1";
+        " TREK_DEBUG_PORT=1 " +
+        (display.empty() ? std::string("TREK_DISPLAY=headless")
+                         : "TREK_DISPLAY=sdl DISPLAY=" + display) +
+        " timeout 120 '" + program + "' " + args + " > '" + (m_dir / "out.txt").string() + "' 2>&1";
     const int status = std::system(command.c_str());
     ProgramRun r;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
@@ -117,6 +124,61 @@ TEST_F(TrekmoorProgram, WithoutItsIniFileSaysSoAndEndsWithMinusOne) {
   EXPECT_EQ(r.exitCode, 255) << r.output;  // -1 as the process's status
   EXPECT_NE(r.output.find("Failed to initialize"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("Trekmoor: gui"), std::string::npos);
+}
+
+bool OnPath(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST_F(TrekmoorProgram, InTheSdlWindowUnderXvfbShowsItsFirstScreenAtTwiceTheSize) {
+  if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "xvfb or xdotool is not installed";
+  WriteDevice();
+  // A private X server on a free display.
+  std::string display;
+  pid_t server = -1;
+  for (int n = 150 + ::getpid() % 40; n < 250 && server < 0; ++n) {
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (fs::exists(socket)) continue;
+    display = ":" + std::to_string(n);
+    server = ::fork();
+    if (server == 0) {
+      ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x800x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (int i = 0; i < 500 && !fs::exists(socket); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GT(server, 0);
+  // The window's size is read while the program runs its start.
+  std::string geometry;
+  std::thread watcher([&] {
+    for (int i = 0; i < 600 && geometry.find("Geometry") == std::string::npos; ++i) {
+      FILE* p = ::popen(("DISPLAY=" + display +
+                         " xdotool search --name 'Trekmoor device' getwindowgeometry 2>/dev/null")
+                            .c_str(),
+                        "r");
+      if (p != nullptr) {
+        char line[256];
+        std::string text;
+        while (std::fgets(line, sizeof line, p)) text += line;
+        ::pclose(p);
+        if (text.find("Geometry") != std::string::npos) geometry = text;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const ProgramRun r = Start("wait 2000; idle; snap window_first_screen\n", "", display);
+  watcher.join();
+  ::kill(server, SIGTERM);
+  ::waitpid(server, nullptr, 0);
+  if (r.output.find("this build has no SDL2") != std::string::npos)
+    GTEST_SKIP() << "this build has no SDL2";
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(geometry.find("480x640"), std::string::npos) << geometry;
+  const std::vector<uint16_t> first = Shot("window_first_screen");
+  ASSERT_EQ(first.size(), 240u * 320u);
+  EXPECT_EQ(first[150 * 240 + 120], ce::rgb_to_565(0x1C, 0x30, 0x48));
 }
 
 }  // namespace
