@@ -20,6 +20,7 @@
 
 #include "benchstats.h"
 #include "ce/files.h"
+#include "ce/framebuffer.h"
 #include "ce/module.h"
 #include "ce/serial.h"
 #include "ovndefaulttable.h"
@@ -32,6 +33,14 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The programs' folder: TREK_SYSTEM_DIR, else the build's bin beside bench/.
+std::string BinDir() {
+  const char* env = std::getenv("TREK_SYSTEM_DIR");
+  if (env != nullptr && *env != 0) return env;
+  std::error_code ec;
+  return (fs::canonical("/proc/self/exe", ec).parent_path().parent_path() / "bin").string();
+}
 
 double EngineStartMs(const fs::path& device, const fs::path& nmea) {
   ce::set_device_root(device.string());
@@ -55,7 +64,7 @@ double ProgramStartMs(const fs::path& dir, const fs::path& device, const fs::pat
   const fs::path shot = dir / "shots" / "first.png";
   fs::remove(shot);
   std::ofstream(dir / "first.uiscript") << "idle\nsnap first\n";
-  const std::string program = ce::system_dir() + "/Trekmoor";
+  const std::string program = BinDir() + "/Trekmoor";
   const auto t0 = std::chrono::steady_clock::now();
   const pid_t child = ::fork();
   if (child == 0) {
@@ -80,6 +89,13 @@ double ProgramStartMs(const fs::path& dir, const fs::path& device, const fs::pat
   }
   int status = 0;
   ::waitpid(child, &status, 0);
+  // The snapshot shows the first screen (the application background), not
+  // a window still empty.
+  std::vector<uint16_t> pixels;
+  int32_t w = 0, h = 0;
+  if (!ce::read_png_565(shot.string(), &pixels, &w, &h) || w != 240 ||
+      pixels[150 * 240 + 120] != ce::rgb_to_565(0x1C, 0x30, 0x48))
+    return -1;
   return ms;
 }
 
@@ -88,6 +104,7 @@ void BM_TrekmoorStartAgainstEngineStart(benchmark::State& state) {
   const fs::path device = dir / "device", nmea = dir / "drive.nmea";
   fs::create_directories(dir / "shots");
   std::string error;
+  ce::set_system_dir(BinDir());  // the image pack the device gets
   if (!trekdemo::WriteDemoDevice(device.string(), &error)) {
     state.SkipWithError(error.c_str());
     return;
@@ -105,7 +122,9 @@ void BM_TrekmoorStartAgainstEngineStart(benchmark::State& state) {
     program = Median(launches);
     engine = EngineStartMs(device, nmea);
     if (program < 0 || engine <= 0) {
-      state.SkipWithError("the program or the engine did not start");
+      state.SkipWithError(("the program (" + std::to_string(program) + " ms) or the engine (" +
+                           std::to_string(engine) + " ms) did not start")
+                              .c_str());
       break;
     }
   }
