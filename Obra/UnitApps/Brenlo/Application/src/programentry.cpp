@@ -14,6 +14,7 @@
 #include "brenlo/frameactions.h"
 #include "brenlo/mainwindow.h"
 #include "brenlo/screencontroller.h"
+#include "ce/bytes.h"
 #include "ce/debug.h"
 #include "ce/kernel.h"
 #include "ce/utf.h"
@@ -94,10 +95,9 @@ int ApplyClearMemoryOption(const WCHAR* commandLine) {
 
 void ReportShellVersion() {
   BrenloShell::SHVersion version{};
-  const DWORD pid = GetCurrentProcessId();
-  std::memcpy(version.bytes, &pid, 4);
-  const char16_t text[] = u"version 1.00";
-  std::memcpy(version.bytes + 4, text, sizeof text);
+  ce::put_le32(version.bytes, GetCurrentProcessId());
+  const std::u16string text = u"version 1.00";
+  for (size_t i = 0; i < text.size(); ++i) ce::put_le16(version.bytes + 4 + 2 * i, text[i]);
   BrenloShell::ovnSHVersion(version);
 }
 
