@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -92,7 +93,8 @@ TEST_F(TrekmoorProgram, StartsInOrderShowsTheFirstScreenStepsToTheCompassAndShut
   const ProgramRun r = Start(
       "wait 2000; idle; snap first_screen\n"
       "key 0xEB; idle; key 0xEB; idle; key 0xEB; idle; key 0xEB; idle\n"
-      "wait 200; idle; wait 200; idle; wait 200; idle; wait 200; idle; snap compass\n");
+      "wait 200; idle; wait 200; idle; wait 200; idle; wait 200; idle; snap compass\n"
+      "key 0x1B; idle\n");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   // The start and the shut-down in their order.
   size_t at = 0;
@@ -113,8 +115,11 @@ TEST_F(TrekmoorProgram, StartsInOrderShowsTheFirstScreenStepsToTheCompassAndShut
   const std::vector<uint16_t> compass = Shot("compass");
   ASSERT_EQ(compass.size(), 240u * 320u);
   EXPECT_EQ(compass[(133 + 23 - 90) * 240 + 120 - 90], ce::rgb_to_565(0xD8, 0xD8, 0xC8));
-  // Closing saved the settings and the active track.
-  EXPECT_TRUE(fs::exists(m_dir / "device" / "HDD" / "USER" / "Settings.dat"));
+  // Closing saved the settings (the compass's field kinds, stored when the
+  // cancel key left it, among them) and the active track.
+  std::ifstream settings(m_dir / "device" / "HDD" / "USER" / "Settings.dat", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(settings)), {});
+  EXPECT_NE(bytes.find(std::string("\x74\x10\x01\x0D", 4)), std::string::npos);
   EXPECT_TRUE(fs::exists(m_dir / "device" / "HDD" / "USER" / "ACTIVTRK.TRK"));
 }
 

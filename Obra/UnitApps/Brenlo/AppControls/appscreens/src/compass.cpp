@@ -68,6 +68,9 @@ CCompassControl::CCompassControl(uint16_t id, const PegRect& rect, const LayoutN
 }
 
 CCompassControl::~CCompassControl() {
+  // A screen closed under it never tells the compass it is hidden: the
+  // kinds are kept here too.
+  SaveFieldKinds();
   KillTimer(kCompassTimer);
   UnsubscribeCompassData();
   g_compassShown = false;
