@@ -88,8 +88,16 @@ bool CCompassControl::CreateChildren() {
   m_rose = Image(239);
   m_sun = Image(255);
   m_moon = Image(254);
-  for (PegThing* f : {m_field1, m_field2})
-    if (f) f->RemoveStatus(0x40);
+  for (PegThing* f : {m_field1, m_field2}) {
+    if (f == nullptr) continue;
+    f->RemoveStatus(0x40);
+    // The kind's name takes the small label's place (font 37, white,
+    // at 5, 2) and the value the field's own text.
+    if (auto* t = dynamic_cast<CIconText*>(f)) {
+      t->SetSecondText(0, 0, 0, 0, 0);
+      t->SetCaptionLook(37, 5, 2, 15);
+    }
+  }
   return true;
 }
 
