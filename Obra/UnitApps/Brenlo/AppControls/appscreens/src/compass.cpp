@@ -216,7 +216,9 @@ void CCompassControl::UpdateBearing() {
 }
 
 void CCompassControl::ShowFields() {
-  const ovnPVTData_t pvt = LastPvtRecord();
+  // The compass's own copy of the receiver's fix.
+  ovnPVTData_t pvt;
+  CompassPvtData().Load(pvt);
   int field = 1;
   for (PegThing* t : {m_field1, m_field2}) {
     const int32_t kind = FieldKind(field++);
