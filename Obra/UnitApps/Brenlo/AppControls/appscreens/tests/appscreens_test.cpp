@@ -114,7 +114,8 @@ class FixSource : public ovnBCComponent {
     if (id == GUIDANCE_OFFROAD_DATA_ID) return &m_Target;
     return nullptr;
   }
-  void Fix(double lon, double lat, float course, float speed) {
+  void Fix(double lon, double lat, float course, float speed, uint8_t hour = 12,
+           uint8_t minute = 0) {
     ovnPVTData_t p;
     p.m_Position.m_dLongitude = lon;
     p.m_Position.m_dLatitude = lat;
@@ -124,7 +125,8 @@ class FixSource : public ovnBCComponent {
     p.m_Time.m_nYear = 2009;
     p.m_Time.m_nMonth = 6;
     p.m_Time.m_nDay = 21;
-    p.m_Time.m_nHour = 12;
+    p.m_Time.m_nHour = hour;
+    p.m_Time.m_nMinute = minute;
     m_PVT.Store(p);
     ovnDetailedPVTData_t d;
     d.m_PVT = p;
@@ -272,8 +274,26 @@ TEST_F(AppScreens, AlarmClockInTwelveHourFormatStoresElevenPmAsTwentyThree) {
   Host::Script("tap 125 " + std::to_string(197 + kTop) + "; idle");
   CAlarmClockRecord* record = GetAlarmClockRecord(GetScreenController()->GetObjectMap());
   EXPECT_EQ(record->time.m_nHour, 23);
-  // The alarm clock armed with that time, as the alarm settings arm it.
-  EXPECT_NE(CBrenloAlarms::Instance()->AddTimeAlarm(record->time, 1, 1), 0);
+  // The alarm clock armed with that time, as the alarm settings arm it,
+  // rings when a fix brings 23:00.
+  // The alarm thread's and the glue's timed waits run on the host clock
+  // from here: nothing moves the virtual one while the fixes go in.
+  m_clock.reset();
+  const int32_t id = CBrenloAlarms::Instance()->AddTimeAlarm(record->time, 1, 1);
+  ASSERT_NE(id, 0);
+  auto* triggered =
+      static_cast<ovnCData<ovnTriggeredAlarms_t>*>(m_alarms->GetDataPtr(ALARM_TRIGGERED_DATA_ID));
+  bool rang = false;
+  for (int i = 0; i < 50 && !rang; ++i) {
+    m_fixes->Fix(7.0, 46.0, 0, 0, 22, 59);
+    m_fixes->Fix(7.0, 46.0, 0, 0, 23, 0);
+    ovnAlarmEntry_t entry;
+    CBrenloAlarms::Instance()->FindAlarm(u"~", entry);  // the thread has taken the fixes
+    ovnTriggeredAlarms_t fired;
+    triggered->Load(fired);
+    rang = fired.Find(static_cast<uint32_t>(id)) != nullptr;
+  }
+  EXPECT_TRUE(rang);
 }
 
 TEST_F(AppScreens, SunsetOneHourBeforeArmsOneAlarmEvenWhenSetTwice) {
