@@ -7,6 +7,10 @@
 # scripts/run.sh --uplift instead shows the upgrade wizard updating a demo
 # unit (under $DEVICE_ROOT, default ./uplift_device; its package in
 # $PC_ROOT, default ./pc) in an SDL2 window.
+# scripts/run.sh --app [--window] runs the navigation application Trekmoor
+# on the demo device instead, the drive replayed on its receiver port
+# "COM1:": headless it plays a tour of its first screens with snapshots in
+# build/trekmoor/; with --window it shows in the SDL2 window until closed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -18,6 +22,17 @@ if [ "${1:-}" = "--uplift" ]; then
   echo
   TREK_DISPLAY=${TREK_DISPLAY:-sdl} "$BUILD/bin/uplift_demo"
   exit
+fi
+APP=0
+ARGS=()
+for a in "$@"; do
+  if [ "$a" = "--app" ]; then APP=1; else ARGS+=("$a"); fi
+done
+if [ "$APP" = 1 ]; then
+  # The demo tool, the program and its image pack.
+  cmake --build "$BUILD" -j "$(nproc)" --target trekdemo Trekmoor app_images
+  echo
+  exec "$BUILD/bin/trekdemo" --app "$BUILD/bin/Trekmoor" "${ARGS[@]}"
 fi
 # Only the demo tool and the libraries it links: no tests.
 cmake --build "$BUILD" -j "$(nproc)" --target trekdemo

@@ -61,6 +61,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "TREK_UI_SCRIPT: %s\n", why.c_str());
         script_failed = true;
       }
+      // The program shuts down on the host's clock: its threads' timed
+      // waits end although no script moves the clock any more.
+      ce::virtual_clock_disable();
       ce::input_close();
     });
   }

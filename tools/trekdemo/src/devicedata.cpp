@@ -1,6 +1,9 @@
 // The demo device's files; see devicedata.h.
 #include "trekdemo/devicedata.h"
 
+#include "ce/bytes.h"
+#include "ce/module.h"
+
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -10,11 +13,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
 #include "ce/bytes.h"
 #include "ce/files.h"
+#include "ce/module.h"
 #include "dbwriter/mapimage_records.h"
 #include "dbwriter/placedb_writer.h"
 #include "kx/records/cell_index.h"
@@ -236,17 +241,36 @@ kxtest::Rgb8 GroundColour(const Town& t, double lon, double lat) {
           static_cast<uint8_t>(222 + 8 * std::sin(lat * 1300)), 196};
 }
 
+// A 16-bit mono 8 kHz WAV of `ms` milliseconds of silence.
+Bytes SilentWav(uint32_t ms) {
+  const uint32_t data = 16u * ms;
+  Bytes h = {'R', 'I', 'F', 'F', 0,  0, 0,   0,   'W', 'A',  'V',  'E', 'f', 'm',  't',
+             ' ', 16,  0,   0,   0,  1, 0,   1,   0,   0x40, 0x1F, 0,   0,   0x80, 0x3E,
+             0,   0,   2,   0,   16, 0, 'd', 'a', 't', 'a',  0,    0,   0,   0};
+  ce::put_le32(&h[4], 36 + data);
+  ce::put_le32(&h[40], data);
+  h.resize(h.size() + data, 0);
+  return h;
+}
+
 std::string Ini() {
   std::ostringstream s;
   s << "[SYSTEM_CONFIG]\nERROR_LOG=\\HDD\\USER\\\n"
     << "[SAVEDSETTINGS]\nFile=" << kSettingsPath << "\n"
     << "[SARVIK]\nHeapSize=800000\nTrafficHeapSize=\nRoutingHeapSize=10000\n"
     << "[SARVIK_IMAGES]\n";
-  int32_t n = 0;
-  for (const char* image : kMapImages) s << "Map" << ++n << "=" << image << "\n";
-  s << "[LDP]\nCOM=COM3:\nGpsComReadTimeout=5\n"
+  // Every value of the section is an image the engine loads, in order: the
+  // town's map is the base map, and its raster package stands where a
+  // device keeps the empty map.
+  s << "BaseMapName=" << kMapImages[0] << "\nEmptyMapName=" << kMapImages[1] << "\n"
+    << "[LDP]\nCOM=COM1:\nGpsComReadTimeout=5\n"
     << "[NAVINFO]\nTrackPath=" << kTrackPath << "\n"
-    << "[UDS]\nDBCatalog=\\HDD\\USER\nDBName=user1.uds\nDBSchema=uds.bin\n";
+    << "[UDS]\nDBCatalog=\\HDD\\USER\nDBName=user1.uds\nDBSchema=uds.bin\n"
+    << "[UDS_LIMITATIONS]\nWP_GC=2000\nTrails=20\nRoutes=50\nRoutePoints=250\n"
+    << "[VERSION]\nProductName=BRENLO0\n"
+    << "[PATH]\nGraphics=\\HDD\\App\\Trekmoor\\Graphics\\\nBrenloMediaRoot=\\HDD\\USER\\\n"
+    << "BrenloAppRoot=\\HDD\\App\\Trekmoor\\\nMarineMaps=\\SDMMC Card\\Maps\\\n"
+    << "MapData=\\SDMMC Card\\Maps\\\nIconsRoot=\\HDD\\App\\Trekmoor\\Icons\\\n";
   return s.str();
 }
 
@@ -390,6 +414,16 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
                                                {kxtest::VolumeName("town", 0), tiles.volume}});
   if (!WriteDevice(kRasterMap, package, error)) return false;
 
+  // The application's image pack, as the build wrote it beside the
+  // programs, and its sounds: a tenth of a second of silence each.
+  std::ifstream pack(ce::system_dir() + "/images.bin", std::ios::binary);
+  if (pack) {
+    const Bytes bytes((std::istreambuf_iterator<char>(pack)), std::istreambuf_iterator<char>());
+    if (!WriteDevice(kImagePack, bytes, error)) return false;
+  }
+  for (const char* sound : kSounds)
+    if (!WriteDevice((std::string(kAudioFolder) + sound).c_str(), SilentWav(100), error))
+      return false;
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <termios.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <sstream>
@@ -249,6 +251,10 @@ std::string Usage() {
          "  --device DIR   device root (default $DEVICE_ROOT, else ./device)\n"
          "  --search TEXT  search places near the last position\n"
          "  --progress / --no-progress   progress line (default: on a terminal)\n"
+         "  --app PROGRAM  run the device program on the demo device, the drive on its\n"
+         "                 receiver port (snapshots in --out, default build/trekmoor)\n"
+         "  --window       with --app: in the SDL2 window, until it is closed\n"
+         "  --script FILE  with --app: the input script (headless default: the tour)\n"
          "  --help         this text\n";
 }
 
@@ -294,6 +300,12 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
       }
     } else if (a == "--nmea") {
       if (!value(&o->nmea)) return false;
+    } else if (a == "--app") {
+      if (!value(&o->app)) return false;
+    } else if (a == "--script") {
+      if (!value(&o->script)) return false;
+    } else if (a == "--window") {
+      o->window = true;
     } else if (a == "--out") {
       if (!value(&o->out)) return false;
     } else if (a == "--device") {
@@ -551,8 +563,74 @@ int32_t Main(const std::vector<std::string>& args, std::ostream& out, std::ostre
     out << Usage();
     return 0;
   }
+  if (!o.app.empty()) return RunApp(o, out, err);
   RunReport report;
   return Run(o, out, err, &report);
+}
+
+int32_t RunApp(const Options& o, std::ostream& out, std::ostream& err) {
+  std::string root = o.device;
+  if (root.empty()) {
+    const char* env = std::getenv("DEVICE_ROOT");
+    root = env != nullptr && *env != 0 ? env : "device";
+  }
+  std::error_code ec;
+  root = fs::absolute(root, ec).string();
+  std::string error;
+  if (!WriteDemoDevice(root, &error)) {
+    err << "trekdemo: " << error << "\n";
+    return 1;
+  }
+  const std::string shots = o.out == "build/demo" ? "build/trekmoor" : o.out;
+  fs::create_directories(shots, ec);
+  Pty pty;
+  if (!pty.Open()) {
+    err << "trekdemo: cannot open a pseudo-terminal for the receiver\n";
+    return 1;
+  }
+  std::vector<std::string> epochs;
+  for (const DriveFix& f : DemoDrive(o.fixes > 0 ? static_cast<uint32_t>(o.fixes) : 120u))
+    epochs.push_back(NmeaEpoch(f));
+  std::string script = o.script;
+  if (script.empty() && !o.window) {
+    script = shots + "/tour.uiscript";
+    std::ofstream(script) << DefaultTour();
+  }
+  out << "device " << root << ", receiver on " << pty.path << ", running " << o.app
+      << (o.window ? " in a window" : ", snapshots in " + shots) << "\n";
+  const pid_t child = ::fork();
+  if (child < 0) {
+    err << "trekdemo: cannot start " << o.app << "\n";
+    return 1;
+  }
+  if (child == 0) {
+    ::setenv("DEVICE_ROOT", root.c_str(), 1);
+    ::setenv("TREK_COM1", pty.path.c_str(), 1);
+    ::setenv("TREK_SNAPSHOT_DIR", shots.c_str(), 1);
+    if (o.window) ::setenv("TREK_DISPLAY", "sdl", 1);
+    if (!script.empty()) ::setenv("TREK_UI_SCRIPT", script.c_str(), 1);
+    ::execl(o.app.c_str(), o.app.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // The drive, over and over, until the program ends.
+  const double speed = o.speed > 0 ? o.speed : 10;
+  int status = 0;
+  for (size_t i = 0;; ++i) {
+    if (::waitpid(child, &status, WNOHANG) == child) break;
+    pty.Write(epochs[i % epochs.size()]);
+    std::this_thread::sleep_for(std::chrono::duration<double>(1.0 / speed));
+  }
+  const int rc = WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+  out << o.app << " ended with " << (rc == 255 ? -1 : rc) << "\n";
+  return rc;
+}
+
+std::string DefaultTour() {
+  // The first screen, the page key (0xEB) through the main pages to the
+  // compass, the rose turning with the drive, then the window closes.
+  return "wait 3000\nidle\nsnap first_screen\n"
+         "key 0xEB\nidle\nkey 0xEB\nidle\nkey 0xEB\nidle\nkey 0xEB\nidle\n"
+         "wait 1000\nidle\nsnap compass_1\nwait 4000\nidle\nsnap compass_2\n";
 }
 
 }  // namespace trekdemo

@@ -22,10 +22,16 @@ inline constexpr const char* kTrackPath = "\\HDD\\USER\\ACTIVTRK.TRK";
 inline constexpr const char* kPlaceDbName = "town";
 // The raster map: a package whose "rmp.ini" lists its one tile layer.
 inline constexpr const char* kRasterMap = "\\SDMMC Card\\Maps\\Town.rmp";
+// The application's image pack and sound files.
+inline constexpr const char* kImagePack = "\\hdd\\app\\images.bin";
+inline constexpr const char* kAudioFolder = "\\HDD\\APP\\Trekmoor\\AUDIO\\";
+inline constexpr const char* kSounds[] = {"Get_FIX.wav", "Lost_FIX.wav", "Keys_low.wav",
+                                          "Keys_medium.wav", "Keys.wav"};
 // The map images the engine is started with ([SARVIK_IMAGES], in order).
 inline constexpr const char* kMapImages[] = {kMapImage, kRasterMap};
-// The serial port the engine reads its receiver from.
-inline constexpr const char16_t* kReceiverPort = u"COM3:";
+// The serial port the engine reads its receiver from ("COM3:" is the
+// toolbar driver's line to the PC).
+inline constexpr const char16_t* kReceiverPort = u"COM1:";
 // Class bytes of the map's lines and areas: the map view's standard style
 // of each (a street's by its road class: main road, street, lane).
 inline constexpr uint8_t kRiverClass = 16;  // a water line

@@ -28,7 +28,17 @@ struct Options {
   int32_t fixes = -1;     // -1: 120 of the drive, or every epoch of a capture
   int32_t progress = -1;  // -1: when stderr is a terminal
   bool help = false;
+  std::string app;      // a device program to run on the device instead of the engine
+  bool window = false;  // the program in the SDL2 window (else headless)
+  std::string script;   // the program's input script (headless default: the tour)
 };
+
+// Writes the demo device and runs the program `o.app` on it as a child
+// process, the receiver on the child's "COM1:" fed the drive (again from
+// its start until the program ends); the program's exit code.
+int32_t RunApp(const Options& o, std::ostream& out, std::ostream& err);
+// The headless tour: first screen, the page key to the compass, snapshots.
+std::string DefaultTour();
 
 // False with a message for an unknown option, a missing or bad value.
 bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);

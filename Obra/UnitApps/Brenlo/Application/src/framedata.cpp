@@ -1,5 +1,7 @@
 // Serial form of the provider's request record.
 #include "brenlo/framedata.h"
+#include "brenlo/frameactions.h"
+#include "ovnmanager.h"
 
 #include <algorithm>
 #include <iterator>
@@ -29,4 +31,17 @@ int32_t ovnLdpRequest_t::Deserialize(ovnCSerialStream& s) {
   option = r.option;
   flag = r.flag;
   return 0;
+}
+
+int32_t SendByteAction(uint32_t id, uint8_t value) {
+  ovnCByteData data(id);
+  ovnByteRecord_t record;
+  record.value = value;
+  data.Store(record);
+  return ovnCManager::DoAction(id, &data);
+}
+
+int32_t SendLdpStartRequest() {
+  ovnCLdpRequestData request(kLdpRequestDataId);
+  return ovnCManager::DoAction(kLdpRequestDataId, &request);
 }

@@ -19,19 +19,14 @@
 #include "navcommon/usersettings.h"
 #include "ovnmanager.h"
 #include "brenlo/screenstage.h"
+#include "brenlo/testmanager.h"
 
 namespace {
 
 using screentest::Host;
 using screentest::Layouts;
 
-class TestManager : public ovnCManager {
- public:
-  int32_t InitPlatform(const WCHAR*) override { return 0; }
-  int32_t OnSetSavedSettingsPath(int32_t) override { return 0; }
-  int32_t TerminatePlatform() override { return 0; }
-  int32_t Configuration() override { return 0; }
-};
+using brenlotest::TestManager;
 
 // What the alarms component subscribes to: fixes and the off-road target.
 class FixSource : public ovnBCComponent {

@@ -36,8 +36,10 @@ int32_t ProfileByte(int at) {
 
 void RegisterAlarmTexts() {
   static const PegStringEntry kTexts[] = {
-      {447, u"ARRIVAL"}, {780, u"OFF COURSE"}, {658, u"GpsTime"}};
+      {447, u"ARRIVAL"}, {780, u"OFF COURSE"}, {658, u"GpsTime"}, {910, u"SunRise"},
+      {911, u"SunSet"},  {744, u"MoonRise"},   {745, u"MoonSet"}};
   if (PegLookupString(447) == nullptr) PegAddStringTable(kTexts, 3);
+  if (PegLookupString(910) == nullptr) PegAddStringTable(kTexts + 3, 4);
 }
 
 void CopyText(WCHAR* to, size_t units, const std::u16string& from) {
@@ -66,17 +68,33 @@ CBrenloAlarms::CBrenloAlarms() {
     POST("Cannot Subscribe Registered Alarm Data");
     m_pAlarms = nullptr;
   }
+  m_pProvider = ovnCManager::GetComponent(LDP_DETAILED_PVT_DATA_ID);
+  if (m_pProvider != nullptr && SubscribeTo(m_pProvider, LDP_DETAILED_PVT_DATA_ID, 251) != 0)
+    m_pProvider = nullptr;
 }
 
 CBrenloAlarms::~CBrenloAlarms() {
   if (m_pAlarms != nullptr && UnsubscribeFrom(m_pAlarms, ALARM_REGISTERED_DATA_ID) != 0) {
     POST("Cannot Unsubscribe Registered Alarm Data");
   }
+  if (m_pProvider != nullptr) UnsubscribeFrom(m_pProvider, LDP_DETAILED_PVT_DATA_ID);
   CloseHandle(m_hEvent);
 }
 
 ovnConsumerCallback_t CBrenloAlarms::GetConsumerCallback(ovnDataID_t id) {
+  if (id == LDP_DETAILED_PVT_DATA_ID) return &OnDetailedPvt;
   return id == ALARM_REGISTERED_DATA_ID ? &OnRegistered : nullptr;
+}
+
+void CBrenloAlarms::OnDetailedPvt(ovnBCComponent* consumer, ovnBCComponent*, ovnDataID_t,
+                                  ovnCData<>* data) {
+  auto* glue = static_cast<CBrenloAlarms*>(consumer);
+  ovnDetailedPVTData_t d;
+  static_cast<ovnCData<ovnDetailedPVTData_t>*>(data)->GetRecord(d);
+  if (d.m_PVT.m_Position.m_nFixState == OVN_FIX_STATE_NONE) return;
+  std::lock_guard<std::mutex> g(glue->m_lock);
+  glue->m_dLongitude = d.m_PVT.m_Position.m_dLongitude;
+  glue->m_dLatitude = d.m_PVT.m_Position.m_dLatitude;
 }
 
 void CBrenloAlarms::OnRegistered(ovnBCComponent* consumer, ovnBCComponent*, ovnDataID_t,
@@ -203,6 +221,31 @@ int32_t CBrenloAlarms::AddTimeAlarm(const ovnGPSTime_t& time, int32_t mode, uint
   alarm->SetName(NavText(658));
   alarm->SetEnabled(armed);
   return AddAlarm(alarm, kAlarmCatTime);
+}
+
+int32_t CBrenloAlarms::AddSunMoonAlarm(int32_t offset, const WCHAR* name, int32_t event,
+                                       double longitude, double latitude, uint8_t armed) {
+  if (longitude == 0.0 && latitude == 0.0) {
+    std::lock_guard<std::mutex> g(m_lock);
+    longitude = m_dLongitude;
+    latitude = m_dLatitude;
+  }
+  if (longitude == 0.0 && latitude == 0.0) return 0;
+  if (event < 0 || event > 3) event = 0;
+  if ((event == 0 && !ProfileByte(alarmsettings::kSunrise)) ||
+      (event == 1 && !ProfileByte(alarmsettings::kSunset)))
+    return 0;
+  auto* alarm = new ovnCRiseSetAlarm(event, offset < 0 ? 1 : 2);
+  alarm->m_nOffset = offset < 0 ? -offset : offset;
+  alarm->m_dLongitude = longitude;
+  alarm->m_dLatitude = latitude;
+  static constexpr WORD kNames[4] = {910, 911, 744, 745};
+  const WCHAR* text = NavText(kNames[event]);
+  const std::u16string fallback = text != nullptr ? text : u"";
+  alarm->SetText(event == 2 ? std::u16string() : fallback);
+  alarm->SetName(name != nullptr && name[0] != 0 ? std::u16string(name) : fallback);
+  alarm->SetEnabled(armed);
+  return AddAlarm(alarm, kAlarmCatSunMoon) != 0 ? 1 : 0;
 }
 
 bool CBrenloAlarms::FindAlarm(const WCHAR* pattern, ovnAlarmEntry_t& entry) {

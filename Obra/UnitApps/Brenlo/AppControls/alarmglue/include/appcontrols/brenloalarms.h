@@ -61,6 +61,13 @@ class CBrenloAlarms : public ovnBCComponent {
   // reaches the record's hour and minute. The id, or 0 when it was not
   // armed (so a caller never reports an alarm set that cannot ring).
   int32_t AddTimeAlarm(const ovnGPSTime_t& time, int32_t mode, uint8_t armed);
+  // A sunrise (0), sunset (1), moonrise (2) or moonset (3) alarm ringing
+  // |offset| seconds before (negative) or after the event at the place
+  // (degrees; both 0: where the last fix was). Sunrise and sunset are gated
+  // by the profile; the name defaults to the event's text ("SunRise" ...).
+  // Non-zero when sent; 0 without a position or with the gate off.
+  int32_t AddSunMoonAlarm(int32_t offset, const WCHAR* name, int32_t event, double longitude,
+                          double latitude, uint8_t armed);
 
   // Arms (set) or removes the proximity alarms of the route's points whose
   // alarm flag is set, then the route's off-course alarm. False for a null
@@ -94,6 +101,8 @@ class CBrenloAlarms : public ovnBCComponent {
   bool ReadRegistered(ovnRegisteredAlarms_t& out);
   static void OnRegistered(ovnBCComponent* consumer, ovnBCComponent* publisher, ovnDataID_t id,
                            ovnCData<>* data);
+  static void OnDetailedPvt(ovnBCComponent* consumer, ovnBCComponent* publisher, ovnDataID_t id,
+                            ovnCData<>* data);
 
   mutable std::mutex m_lock;
   // One command at a time: senders share the confirmation event, so a second
@@ -105,6 +114,9 @@ class CBrenloAlarms : public ovnBCComponent {
   uint64_t m_nDeliveries = 0;
   HANDLE m_hEvent;
   ovnBCComponent* m_pAlarms = nullptr;
+  ovnBCComponent* m_pProvider = nullptr;
+  double m_dLongitude = 0.0;  // the last fix, 0 before one
+  double m_dLatitude = 0.0;
 };
 
 // Profile fields of the alarm settings (bytes the other pages leave free).
@@ -114,4 +126,6 @@ constexpr int kWaypointProximity = 106;  // 16-bit radius, metres
 constexpr int kGeocacheProximity = 108;  // 16-bit
 constexpr int kLocationProximity = 124;  // 16-bit
 constexpr int kOffCourse = 126;          // 16-bit
+constexpr int kSunrise = 128;            // byte
+constexpr int kSunset = 129;             // byte
 }  // namespace alarmsettings

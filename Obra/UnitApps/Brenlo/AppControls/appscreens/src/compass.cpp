@@ -1,0 +1,463 @@
+// The compass screen.
+#include "appscreens/compass.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "appscreens/bearing.h"
+#include "ce/bytes.h"
+#include "ce/clock.h"
+#include "coords/sunmoon.h"
+#include "navcommon/savedsetting.h"
+#include "navcommon/usersettings.h"
+#include "ovnmanager.h"
+#include "peg/pegresource.h"
+#include "peg/pegscreen.h"
+#include "peg/pegstring.h"
+#include "sensors/magneticdeclination.h"
+#include "ui/datafields.h"
+#include "ui/icontext.h"
+#include "ui/layoutloader.h"
+
+namespace {
+
+bool g_compassShown = false;
+// Progress through the two hidden key sequences.
+int g_sequence[2] = {0, 0};
+constexpr SHORT kSequences[2][6] = {{606, 607, 606, 607, 608, 609}, {608, 609, 608, 609, 606, 607}};
+
+constexpr WORD kFocusHolder = 3;
+
+const PegBitmap* Image(WORD id) { return PegGetBitmap(id); }
+
+void RegisterRoseTexts() {
+  static const PegStringEntry kTexts[] = {{748, u"N"}, {589, u"E"},       {855, u"S"},
+                                          {971, u"W"}, {464, u"BEARING"}, {661, u"HEADING"}};
+  if (PegLookupString(748) == nullptr) PegAddStringTable(kTexts, 6);
+}
+
+PegBrush Solid(PegColour c, bool filled) {
+  PegBrush b;
+  b.line = b.fill = c;
+  b.filled = filled;
+  b.width = 1;
+  return b;
+}
+
+}  // namespace
+
+bool CompassShown() { return g_compassShown; }
+
+ovnCData<ovnPVTData_t>& CompassPvtData() {
+  static auto* data = new ovnCData<ovnPVTData_t>(LDP_PVT_DATA_ID);
+  return *data;
+}
+ovnCData<ovnOffRoadTarget_t>& CompassTargetData() {
+  static auto* data = new ovnCData<ovnOffRoadTarget_t>(GUIDANCE_OFFROAD_DATA_ID);
+  return *data;
+}
+
+CCompassControl::CCompassControl(uint16_t id, const PegRect& rect, const LayoutNode* node,
+                                 ovnCNamedObjectMap* map)
+    : CBaseControl(id, rect, 0, map, node), m_layout(node) {
+  RegisterRoseTexts();
+  g_compassShown = true;
+  g_sequence[0] = g_sequence[1] = 0;
+}
+
+CCompassControl::~CCompassControl() {
+  // A screen closed under it never tells the compass it is hidden: the
+  // kinds are kept here too.
+  SaveFieldKinds();
+  KillTimer(kCompassTimer);
+  UnsubscribeCompassData();
+  g_compassShown = false;
+}
+
+bool CCompassControl::CreateChildren() {
+  if (m_layout == nullptr) return false;
+  LayoutLoader loader(this);
+  if (!loader.Load(m_layout, nullptr)) return false;
+  m_targetName = Find(4, false);
+  m_field1 = Find(1, false);
+  m_field2 = Find(2, false);
+  m_band = Find(6, false);
+  m_symbol = Find(7, false);
+  m_rose = Image(239);
+  m_sun = Image(255);
+  m_moon = Image(254);
+  for (PegThing* f : {m_field1, m_field2}) {
+    if (f == nullptr) continue;
+    f->RemoveStatus(0x40);
+    // The kind's name takes the small label's place (font 37, white,
+    // at 5, 2) and the value the field's own text.
+    if (auto* t = dynamic_cast<CIconText*>(f)) {
+      t->SetSecondText(0, 0, 0, 0, 0);
+      t->SetCaptionLook(37, 5, 2, 15);
+    }
+  }
+  return true;
+}
+
+bool CCompassControl::Initialize() {
+  if (!CreateChildren()) return false;
+  uint8_t kinds[8];
+  if (ReadSavedSettingExact(SS_COMPASS_FIELDS_ID, kinds, sizeof kinds, 0)) {
+    m_kind1 = static_cast<int32_t>(ce::get_le32(kinds));
+    m_kind2 = static_cast<int32_t>(ce::get_le32(kinds + 4));
+  }
+  const int a = m_rose ? (m_rose->width / 4) * 2 : 0;
+  m_iconRadius = static_cast<uint16_t>(a + (m_sun ? m_sun->height / 2 : 0));
+  const PegRect r = Rect();
+  m_centre = {static_cast<SHORT>((r.left + r.right) / 2),
+              static_cast<SHORT>((r.top + r.bottom) / 2 - 15)};
+  m_fixedX = m_centre.x * 65536 + 32768;
+  m_fixedY = m_centre.y * 65536 + 32768;
+  // The route manager's stand-in holds no route yet: no bearing pointer,
+  // target name or route band.
+  m_routeActive = false;
+  if (!m_routeActive) {
+    for (PegThing** t : {&m_targetName, &m_band, &m_symbol}) {
+      if (*t != nullptr) Destroy(*t);
+      *t = nullptr;
+    }
+  }
+  SubscribeCompassData();
+  ShowFields();
+  // Shown as it is made: the screen it belongs to opens with it.
+  SetTimer(kCompassTimer, 2, 2);
+  m_timerRunning = true;
+  return true;
+}
+
+void CCompassControl::SubscribeCompassData() {
+  if (m_pvtPublisher == nullptr) {
+    ovnBCComponent* p = ovnCManager::GetComponent(LDP_PVT_DATA_ID);
+    if (p != nullptr && SubscribeTo(p, LDP_PVT_DATA_ID, 251) == 0) m_pvtPublisher = p;
+  }
+  if (m_targetPublisher == nullptr) {
+    ovnBCComponent* p = ovnCManager::GetComponent(GUIDANCE_OFFROAD_DATA_ID);
+    if (p != nullptr && SubscribeTo(p, GUIDANCE_OFFROAD_DATA_ID, 251) == 0) m_targetPublisher = p;
+  }
+}
+
+void CCompassControl::UnsubscribeCompassData() {
+  if (m_pvtPublisher != nullptr) UnsubscribeFrom(m_pvtPublisher, LDP_PVT_DATA_ID);
+  if (m_targetPublisher != nullptr) UnsubscribeFrom(m_targetPublisher, GUIDANCE_OFFROAD_DATA_ID);
+  m_pvtPublisher = m_targetPublisher = nullptr;
+}
+
+ovnConsumerCallback_t CCompassControl::GetConsumerCallback(ovnDataID_t id) {
+  return id == LDP_PVT_DATA_ID || id == GUIDANCE_OFFROAD_DATA_ID ? &OnCompassData : nullptr;
+}
+
+void CCompassControl::OnCompassData(ovnBCComponent*, ovnBCComponent*, ovnDataID_t id,
+                                    ovnCData<>* data) {
+  if (data == nullptr) return;
+  if (id == LDP_PVT_DATA_ID) CompassPvtData().SetData(data);
+  if (id == GUIDANCE_OFFROAD_DATA_ID) CompassTargetData().SetData(data);
+}
+
+double CCompassControl::Declination(const ovnPVTData_t& pvt) {
+  if (CUnitSettings::Instance()->trueNorth != 0) return 0.0;
+  return CalcMagneticDeclination(static_cast<float>(pvt.m_Position.m_dLatitude),
+                                 static_cast<float>(pvt.m_Position.m_dLongitude), 2009.0f);
+}
+
+int16_t CCompassControl::Corrected(double degrees, double declination) {
+  int v = static_cast<int>(std::floor(degrees - declination + 0.5));
+  v %= 360;
+  if (v < 0) v += 360;
+  return static_cast<int16_t>(v);
+}
+
+void CCompassControl::UpdateHeading() {
+  ovnPVTData_t pvt;
+  CompassPvtData().Load(pvt);
+  m_moving = pvt.m_Position.m_nFixState != OVN_FIX_STATE_NONE && pvt.m_fSpeed > 0.4f;
+  const double declination = Declination(pvt);
+  double h = pvt.m_fCourse - declination + 0.5;
+  if (h < 0) h += 360;
+  if (h > 360) h -= 360;
+  m_heading = static_cast<int16_t>(static_cast<int>(h) % 360);
+  UpdateSkyAzimuths(pvt, declination);
+}
+
+void CCompassControl::UpdateSkyAzimuths(const ovnPVTData_t& pvt, double declination) {
+  m_sunAzimuth = m_moonAzimuth = kBelowHorizon;
+  if (pvt.m_Time.m_nYear == 0) return;
+  ovnSunMoonAzEl sky{};
+  constexpr double kRad = M_PI / 180.0;
+  const ovnGPSTime_t& t = pvt.m_Time;
+  const ovnCalendarDate_t date{static_cast<int16_t>(t.m_nYear), t.m_nMonth, t.m_nDay};
+  const ovnTimeOfDay_t time{t.m_nHour, t.m_nMinute, t.m_nSecond};
+  ovnSunMoonPosition(&sky, pvt.m_Position.m_dLongitude * kRad, pvt.m_Position.m_dLatitude * kRad,
+                     date, time);
+  if (sky.moonElevation >= 0) m_moonAzimuth = Corrected(sky.moonAzimuth, declination);
+  if (sky.sunElevation >= 0) m_sunAzimuth = Corrected(sky.sunAzimuth, declination);
+}
+
+void CCompassControl::UpdateBearing() {
+  ovnOffRoadTarget_t target;
+  CompassTargetData().Load(target);
+  ovnPVTData_t pvt;
+  CompassPvtData().Load(pvt);
+  m_bearing = Corrected(target.m_Data.m_nBearingToTarget, Declination(pvt));
+  if (m_routeActive && m_targetName != nullptr) {
+    if (auto* p = dynamic_cast<PegPrompt*>(m_targetName)) {
+      std::u16string name;
+      for (const char* c = target.m_pszTargetName; c && *c; ++c)
+        name.push_back(static_cast<char16_t>(static_cast<uint8_t>(*c)));
+      p->DataSet(name.c_str());
+    }
+  }
+}
+
+void CCompassControl::ShowFields() {
+  // The compass's own copy of the receiver's fix.
+  ovnPVTData_t pvt;
+  CompassPvtData().Load(pvt);
+  int field = 1;
+  for (PegThing* t : {m_field1, m_field2}) {
+    const int32_t kind = FieldKind(field++);
+    auto* f = dynamic_cast<CIconText*>(t);
+    if (f == nullptr || kind < 0 || kind >= kDataFieldCount) continue;
+    f->SetCaption(DataFieldList[kind].name);
+    std::u16string value = FormatDataField(kind, pvt);
+    if (value.empty() && DataFieldNoDataText[kind]) value = DataFieldNoDataText[kind];
+    f->DataSet(value.c_str());
+    f->Invalidate();
+  }
+}
+
+void CCompassControl::SaveFieldKinds() {
+  uint8_t kinds[8];
+  ce::put_le32(kinds, static_cast<uint32_t>(m_kind1));
+  ce::put_le32(kinds + 4, static_cast<uint32_t>(m_kind2));
+  StoreSavedSettingBytes(SS_COMPASS_FIELDS_ID, kinds, sizeof kinds, 1, 0);
+}
+
+bool CCompassControl::WatchSequence(SHORT key) {
+  for (int s = 0; s < 2; ++s) {
+    int& at = g_sequence[s];
+    if (at > 5) at = 0;
+    at = key == kSequences[s][at] ? at + 1 : 0;
+    if (at == 6) {
+      at = 0;
+      if (PegMessageQueue* q = MessageQueue())
+        q->Post(PegMessage(0x400C, Parent(), static_cast<SHORT>(s == 0 ? 20 : 26)));
+      return true;
+    }
+  }
+  return true;
+}
+
+int CCompassControl::Message(const PegMessage& m) {
+  switch (m.type) {
+    case kPegMsgCurrent:
+      g_compassShown = true;
+      if (!m_timerRunning) SetTimer(kCompassTimer, 2, 2);
+      m_timerRunning = true;
+      SubscribeCompassData();
+      break;
+    case kPegMsgNotCurrent:
+      g_compassShown = false;
+      KillTimer(kCompassTimer);
+      m_timerRunning = false;
+      SaveFieldKinds();
+      UnsubscribeCompassData();
+      break;
+    case kPegMsgTimer:
+      if (m.param == kCompassTimer) {
+        if (!IsVisible() || m_drawing) return 0;
+        UpdateHeading();
+        UpdateBearing();
+        ShowFields();
+        Invalidate();
+        return 0;
+      }
+      break;
+    case kPegMsgKeyDown:
+      if (m.param == kPegKeyCancel) {
+        SaveFieldKinds();
+        UnsubscribeCompassData();
+        KillTimer(kCompassTimer);
+        m_timerRunning = false;
+        break;
+      }
+      if (m.param == 19 || m.param == 20 || m.param == 21 || m.param == 22 || m.param >= 600)
+        return WatchSequence(m.param) ? 0 : 0;
+      break;
+    default: break;
+  }
+  return CBaseControl::Message(m);
+}
+
+void CCompassControl::Draw() {
+  const uint64_t now = ce::clock_now_ms();
+  if (m_drawing) return;
+  if (m_everDrawn && now - m_lastDrawing < 500) {
+    // Held back, not dropped: the next tick draws it.
+    m_drawPending = true;
+    return;
+  }
+  m_drawPending = false;
+  m_everDrawn = true;
+  m_lastDrawing = now;
+  m_drawing = true;
+  CBaseControl::Draw();
+  PegScreen* screen = Screen();
+  if (screen != nullptr) {
+    screen->BeginDraw(this);
+    DrawPointers();
+    if (m_moonAzimuth != kBelowHorizon) DrawSkyMark(m_heading - m_moonAzimuth + 90, m_moon);
+    if (m_sunAzimuth != kBelowHorizon) DrawSkyMark(m_heading - m_sunAzimuth + 90, m_sun);
+    screen->EndDraw();
+  }
+  ++m_drawings;
+  m_drawing = false;
+}
+
+void CCompassControl::DrawPointers() {
+  DrawCompassRose(m_centre, -m_heading, false, 0);
+  PegScreen* screen = Screen();
+  auto pointer = [&](WORD id, int angle, int lift) {
+    const PegBitmap* b = Image(id);
+    if (b == nullptr) return;
+    PegPoint pivot{static_cast<SHORT>(b->width / 2), static_cast<SHORT>(b->height / 2 + lift)};
+    const PegBitmap* turned = RotateBitmap(b, angle, &pivot);
+    screen->Bitmap(
+        {static_cast<SHORT>(m_centre.x - pivot.x), static_cast<SHORT>(m_centre.y - pivot.y)},
+        turned);
+    FreeRotatedBitmap(turned, b);
+  };
+  if (m_moving) pointer(248, 0, 10);
+  if (m_routeActive) pointer(253, m_heading - m_bearing, 60);
+}
+
+PegPoint CCompassControl::SkyMarkPoint(int32_t fixedX, int32_t fixedY, uint16_t radius, int angle,
+                                       int width, int height) {
+  const int t = BearingIndex(angle);
+  const int64_t x = (int64_t{fixedX} + int64_t{radius} * BearingCosine(t)) >> 16;
+  const int64_t y = (int64_t{fixedY} - int64_t{radius} * BearingSine(t)) >> 16;
+  return {static_cast<SHORT>(x - (width + 1) / 2), static_cast<SHORT>(y - (height + 1) / 2)};
+}
+
+void CCompassControl::DrawSkyMark(int angle, const PegBitmap* bitmap) {
+  if (bitmap == nullptr) return;
+  Screen()->Bitmap(
+      SkyMarkPoint(m_fixedX, m_fixedY, m_iconRadius, angle, bitmap->width, bitmap->height), bitmap);
+}
+
+void DrawCompassRose(PegPoint c, int angle, bool band, int bandOffset) {
+  PegScreen* screen = PegThing::Screen();
+  if (screen == nullptr) return;
+  screen->Rectangle({static_cast<SHORT>(c.x - 70), static_cast<SHORT>(c.y - 70),
+                     static_cast<SHORT>(c.x + 70), static_cast<SHORT>(c.y + 70)},
+                    Solid(0xFFFF, true));
+  if (band)
+    screen->Rectangle({static_cast<SHORT>(c.x + bandOffset - 34), static_cast<SHORT>(c.y - 70),
+                       static_cast<SHORT>(c.x + bandOffset + 33), static_cast<SHORT>(c.y + 70)},
+                      Solid(0xB7CE, true));
+  const PegBitmap* rose = PegGetBitmap(239);
+  if (rose == nullptr) return;
+  screen->Bitmap(
+      {static_cast<SHORT>(c.x - rose->width / 2), static_cast<SHORT>(c.y - rose->height / 2)},
+      rose);
+  const int R = rose->width / 2 - 1;
+  for (int b : {10, 20, 40, 50, 70, 80}) {
+    const int k = BearingIndex(angle + b) % 90 + 90;
+    for (int q = 0; q < 4; ++q) {
+      const int i = BearingIndex(k + 90 * q);
+      auto at = [&](int r) {
+        return PegPoint{static_cast<SHORT>(c.x + ((int64_t{r} * BearingSine(i)) >> 16)),
+                        static_cast<SHORT>(c.y - ((int64_t{r} * BearingCosine(i)) >> 16))};
+      };
+      const PegPoint a = at(R - 10), e = at(R);
+      screen->Line(a.x, a.y, e.x, e.y, Solid(0xFFFF, false));
+    }
+  }
+  const uint16_t R2 = static_cast<uint16_t>(rose->width / 2 - 5);
+  const auto A = static_cast<int16_t>(angle);
+  DrawBitmapAtBearing(c, R2, A, PegGetBitmap(927));
+  for (int q = 1; q < 4; ++q)
+    DrawBitmapAtBearing(c, R2, static_cast<int16_t>(A + 90 * q), PegGetBitmap(926));
+  const PegBitmap* ref = PegGetBitmap(926);
+  static constexpr WORD kLetters[4] = {748, 589, 855, 971};
+  for (int q = 0; q < 4; ++q)
+    DrawTextAtBearing(c, R2, static_cast<int16_t>(A + 90 * q), PegLookupString(kLetters[q]),
+                      q == 0 ? 0 : 0xFFFF, ref);
+  static constexpr struct {
+    WORD image;
+    int at;
+  } kMarks[] = {{244, 30},  {247, 60},  {240, 120}, {241, 150},
+                {242, 210}, {243, 240}, {245, 300}, {246, 330}};
+  for (const auto& mark : kMarks)
+    DrawBitmapAtBearing(c, static_cast<uint16_t>(R2 - 8), static_cast<int16_t>(A + mark.at),
+                        PegGetBitmap(mark.image));
+}
+
+namespace {
+struct Rotated {
+  PegBitmap bitmap;
+  std::vector<uint32_t> pixels;
+};
+}  // namespace
+
+const PegBitmap* RotateBitmap(const PegBitmap* source, int angle, PegPoint* pivot) {
+  const int t = BearingIndex(angle);
+  if (source == nullptr || t == 0 || source->bpp != 16 || source->data == nullptr) return source;
+  const int64_t s = BearingSine(t), c = BearingCosine(t);
+  const int w = source->width, h = source->height;
+  // Forward map (x, y) -> (x c + y s, -x s + y c); bounds of the corners.
+  auto fx = [&](int64_t x, int64_t y) { return x * c + y * s; };
+  auto fy = [&](int64_t x, int64_t y) { return -x * s + y * c; };
+  const int64_t xs[4] = {fx(0, 0), fx(w, 0), fx(0, h), fx(w, h)};
+  const int64_t ys[4] = {fy(0, 0), fy(w, 0), fy(0, h), fy(w, h)};
+  int64_t minX = xs[0], maxX = xs[0], minY = ys[0], maxY = ys[0];
+  for (int i = 1; i < 4; ++i) {
+    minX = std::min(minX, xs[i]);
+    maxX = std::max(maxX, xs[i]);
+    minY = std::min(minY, ys[i]);
+    maxY = std::max(maxY, ys[i]);
+  }
+  const int ow = static_cast<int>((maxX - minX + 65535) >> 16),
+            oh = static_cast<int>((maxY - minY + 65535) >> 16);
+  auto* out = new Rotated;
+  out->pixels.assign(static_cast<size_t>(ow) * oh, 0);
+  const auto* src = reinterpret_cast<const uint16_t*>(source->data);
+  const bool keyed = (source->flags & kPegBitmapColourKey) != 0;
+  for (int y = 0; y < oh; ++y) {
+    for (int x = 0; x < ow; ++x) {
+      // Inverse: source = (X c - Y s, X s + Y c) for X, Y relative to the
+      // rotated origin, sampled at the pixel's centre.
+      const int64_t X = (int64_t{x} << 16) + minX + 32768, Y = (int64_t{y} << 16) + minY + 32768;
+      const int64_t sx = (X * c - Y * s) >> 32, sy = (X * s + Y * c) >> 32;
+      if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
+      const uint16_t p = src[sy * w + sx];
+      if (keyed && p == source->transparent) continue;
+      const uint32_t r = ((p >> 11) & 0x1F) * 255 / 31, g = ((p >> 5) & 0x3F) * 255 / 63,
+                     b = (p & 0x1F) * 255 / 31;
+      out->pixels[static_cast<size_t>(y) * ow + x] = 0xFF000000u | (r << 16) | (g << 8) | b;
+    }
+  }
+  out->bitmap = PegBitmap{kPegBitmapAlpha,
+                          32,
+                          static_cast<WORD>(ow),
+                          static_cast<WORD>(oh),
+                          0,
+                          0,
+                          reinterpret_cast<const BYTE*>(out->pixels.data())};
+  if (pivot != nullptr) {
+    pivot->x = static_cast<SHORT>((fx(pivot->x, pivot->y) - minX + 65535) >> 16);
+    pivot->y = static_cast<SHORT>((fy(pivot->x, pivot->y) - minY + 65535) >> 16);
+  }
+  return &out->bitmap;
+}
+
+void FreeRotatedBitmap(const PegBitmap* rotated, const PegBitmap* source) {
+  if (rotated == nullptr || rotated == source) return;
+  delete reinterpret_cast<const Rotated*>(rotated);
+}

@@ -1,0 +1,408 @@
+// The compass, alarm clock, sunrise and sunset, and colour chooser screens
+// as a user meets them: the program's own layouts on the GUI engine,
+// scripted taps and keys, the kit's journal and the frame buffer read back,
+// over the engine's alarms component.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "appcontrols/brenloalarms.h"
+#include "appcontrols/controlfactory.h"
+#include "appscreens/alarmclock.h"
+#include "appscreens/bearing.h"
+#include "appscreens/compass.h"
+#include "brenlo/applayouts.h"
+#include "brenlo/screenstage.h"
+#include "brenlo/testmanager.h"
+#include "ce/clock.h"
+#include "ce/framebuffer.h"
+#include "ce/uiscript.h"
+#include "cetest/deviceroot.h"
+#include "kx/mapview/palette.h"
+#include "navcommon/usersettings.h"
+#include "ovnmanager.h"
+#include "peg/pegcontrols.h"
+#include "ui/widgetbuilders.h"
+
+namespace {
+
+using screentest::Host;
+
+TEST(Bearing, TheTablesTellingRowsAndWrappedBearings) {
+  struct Row {
+    int degrees;
+    int32_t sine, cosine;
+  };
+  for (const Row& r : {Row{0, 0, 65536},
+                       {1, 1144, 65526},
+                       {30, 32779, 56748},
+                       {45, 46355, 46326},
+                       {90, 65535, -41},
+                       {180, -82, -65535},
+                       {270, -65535, 124},
+                       {359, -978, 65528}}) {
+    EXPECT_EQ(BearingSine(r.degrees), r.sine) << r.degrees;
+    EXPECT_EQ(BearingCosine(r.degrees), r.cosine) << r.degrees;
+  }
+  EXPECT_EQ(BearingIndex(-30), 330);
+  EXPECT_EQ(BearingIndex(-390), 330);
+  EXPECT_EQ(BearingIndex(725), 5);
+  // 100 pixels up from (120, 133) at 0, right at 90, and -30 as 330.
+  EXPECT_EQ(PolarPoint({120, 133}, 100, 0).y, 33);
+  EXPECT_EQ(PolarPoint({120, 133}, 100, 90).x, 219);
+  EXPECT_EQ(PolarPoint({120, 133}, 100, -30).x, PolarPoint({120, 133}, 100, 330).x);
+  EXPECT_EQ(PolarPoint({120, 133}, 100, -30).y, PolarPoint({120, 133}, 100, 330).y);
+}
+
+TEST(Compass, BearingsLoseTheDeclinationAndSkyMarksWrap) {
+  EXPECT_EQ(CCompassControl::Corrected(350, 12), 338);
+  EXPECT_EQ(CCompassControl::Corrected(5, 12), 353);
+  EXPECT_EQ(CCompassControl::Corrected(359.6, 0), 0);
+  const int32_t fx = 120 * 65536 + 32768, fy = 133 * 65536 + 32768;
+  const PegPoint a = CCompassControl::SkyMarkPoint(fx, fy, 100, -210, 16, 16);
+  const PegPoint b = CCompassControl::SkyMarkPoint(fx, fy, 100, 150, 16, 16);
+  EXPECT_EQ(a.x, b.x);
+  EXPECT_EQ(a.y, b.y);
+  // 150 degrees counter-clockwise from the right: left of and above the centre.
+  EXPECT_LT(a.x, 120 - 8);
+  EXPECT_LT(a.y, 133 - 8);
+}
+
+TEST(ColourChooser, SwatchPlacesAndTheNearestPaletteColour) {
+  EXPECT_EQ(CColourChooserControl::SwatchRect(0).left, 8);
+  EXPECT_EQ(CColourChooserControl::SwatchRect(0).top, 33);
+  EXPECT_EQ(CColourChooserControl::SwatchRect(5).left, 8 + 38 * 5);
+  EXPECT_EQ(CColourChooserControl::SwatchRect(7).left, 46);
+  EXPECT_EQ(CColourChooserControl::SwatchRect(7).top, 71);
+  EXPECT_EQ(CColourChooserControl::SwatchRect(7).right, 80);
+  kxMapPaletteReset(nullptr, nullptr);
+  for (int32_t index : kSwatchPalette) {
+    const PegColour c = SwatchColour(index);
+    const int32_t found = FindNearestPaletteColour(static_cast<uint8_t>(((c >> 11) & 0x1F) * 8),
+                                                   static_cast<uint8_t>(((c >> 5) & 0x3F) * 4),
+                                                   static_cast<uint8_t>((c & 0x1F) * 8));
+    // The first index of that colour in swatch order.
+    int32_t first = -1;
+    for (int32_t j : kSwatchPalette)
+      if (first < 0 && SwatchColour(j) == c) first = j;
+    EXPECT_EQ(found, first) << index;
+  }
+}
+
+TEST(AlarmClock, TwelveHourFieldsKeepMidnightAndNoonApart) {
+  EXPECT_EQ(CAlarmClockControl::TwelveHour(0), 12);
+  EXPECT_EQ(CAlarmClockControl::TwelveHour(12), 12);
+  EXPECT_EQ(CAlarmClockControl::TwelveHour(23), 11);
+  EXPECT_EQ(CAlarmClockControl::StoredHour(12, false), 0);
+  EXPECT_EQ(CAlarmClockControl::StoredHour(12, true), 12);
+  EXPECT_EQ(CAlarmClockControl::StoredHour(11, true), 23);
+  EXPECT_EQ(CAlarmClockControl::StoredHour(3, false), 3);
+  EXPECT_EQ(CSunAlarmControl::OffsetFor(3, 0), -3600);
+  EXPECT_EQ(CSunAlarmControl::OffsetFor(0, 1), 900);
+  EXPECT_EQ(CSunAlarmControl::OffsetFor(7, 1), 3600);
+}
+
+using brenlotest::TestManager;
+
+// The receiver: fixes and detailed fixes the alarms component, the glue
+// and the compass take.
+class FixSource : public ovnBCComponent {
+ public:
+  ovnCData<>* GetDataPtr(ovnDataID_t id) override {
+    if (id == LDP_PVT_DATA_ID) return &m_PVT;
+    if (id == LDP_DETAILED_PVT_DATA_ID) return &m_Detailed;
+    if (id == GUIDANCE_OFFROAD_DATA_ID) return &m_Target;
+    return nullptr;
+  }
+  void Fix(double lon, double lat, float course, float speed, uint8_t hour = 12,
+           uint8_t minute = 0) {
+    ovnPVTData_t p;
+    p.m_Position.m_dLongitude = lon;
+    p.m_Position.m_dLatitude = lat;
+    p.m_Position.m_nFixState = 1;
+    p.m_fCourse = course;
+    p.m_fSpeed = speed;
+    p.m_Time.m_nYear = 2009;
+    p.m_Time.m_nMonth = 6;
+    p.m_Time.m_nDay = 21;
+    p.m_Time.m_nHour = hour;
+    p.m_Time.m_nMinute = minute;
+    m_PVT.Store(p);
+    ovnDetailedPVTData_t d;
+    d.m_PVT = p;
+    m_Detailed.Store(d);
+    Publish(LDP_PVT_DATA_ID);
+    Publish(LDP_DETAILED_PVT_DATA_ID);
+  }
+
+ private:
+  ovnCData<ovnPVTData_t> m_PVT{LDP_PVT_DATA_ID};
+  ovnCData<ovnDetailedPVTData_t> m_Detailed{LDP_DETAILED_PVT_DATA_ID};
+  ovnCData<ovnOffRoadTarget_t> m_Target{GUIDANCE_OFFROAD_DATA_ID};
+};
+
+// The program's layouts as the screen stage takes them: its own root
+// descriptor first, the compiled tables over it.
+screentest::Layouts& AppLayouts() {
+  static auto* l = [] {
+    auto* x = new screentest::Layouts;
+    x->Screen(23, screentest::Layouts::Full(), {});
+    x->tables = LayoutTables{};
+    FillAppLayouts(&x->tables);
+    return x;
+  }();
+  return *l;
+}
+
+ProfileRecord& Profile() { return *CProfileSettings::Instance()->Active(); }
+
+class AppScreens : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    screentest::StartLog();
+    RegisterWidgetBuilders();
+    JoinAppScreens();
+    kxMapPaletteReset(nullptr, nullptr);
+    CUnitSettings::Instance()->SetDefaults();
+    Profile().SetTimeFormat(1);
+    Profile().bytes[alarmsettings::kSunrise] = 1;
+    Profile().bytes[alarmsettings::kSunset] = 1;
+    m_fixes = new FixSource();
+    m_alarms = new ovnCAlarmComponent();
+    m_table[0] = {OVN_OWNER_LDP, m_fixes};
+    m_table[1] = {OVN_OWNER_ALARMS, m_alarms};
+    m_table[2] = {0, nullptr};
+    g_pComponentTable = m_table;
+    ASSERT_EQ(ovnCManager::Initialize(&m_manager, nullptr), 0);
+  }
+  void TearDown() override {
+    m_clock.reset();
+    CBrenloAlarms::Destroy();
+    ovnCManager::Terminate(&m_manager);
+    g_pComponentTable = nullptr;
+    ovnErrorLogForgetForTests();
+  }
+  template <typename T>
+  T* Find(Host& host, WORD screen, WORD id) {
+    (void)host;
+    for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
+      if (s->Id() == screen) return dynamic_cast<T*>(s->Find(id, true));
+    return nullptr;
+  }
+  int SunsetAlarms() {
+    ovnRegisteredAlarms_t list;
+    static_cast<ovnCData<ovnRegisteredAlarms_t>*>(m_alarms->GetDataPtr(ALARM_REGISTERED_DATA_ID))
+        ->Load(list);
+    int n = 0;
+    for (const auto& [id, alarm] : list.m_Alarms) {
+      auto* a = dynamic_cast<const ovnCRiseSetAlarm*>(alarm);
+      if (a == nullptr || a->m_nVariant != 1) continue;
+      ++n;
+      m_lastMode = a->GetMode();
+      m_lastOffset = a->m_nOffset;
+    }
+    return n;
+  }
+
+  std::optional<ce::VirtualClockScope> m_clock{std::in_place, 5000};
+  cetest::TempDeviceRoot m_root{"appscreens"};
+  TestManager m_manager;
+  ovnComponentEntry_t m_table[3] = {};
+  FixSource* m_fixes = nullptr;
+  ovnCAlarmComponent* m_alarms = nullptr;
+  int32_t m_lastMode = 0, m_lastOffset = 0;
+};
+
+constexpr int kTop = screentest::kTop;
+
+TEST_F(AppScreens, AlarmClockStepsTheHourAndSetStoresIt) {
+  CAppScreenFlowMap map(1);
+  CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+  Host host(&map, &AppLayouts());
+  host.Post(screentest::kOpen, 111, 0);
+  ASSERT_EQ(host.Stack().front(), 111);
+  auto* hour = Find<PegPrompt>(host, 111, 2);
+  if (!hour) {
+    std::function<void(PegThing*, int)> dump = [&](PegThing* t, int d) {
+      std::fprintf(stderr, "%*s%d %s\n", d * 2, "", t->Id(), typeid(*t).name());
+      for (PegThing* c = t->First(); c; c = c->Next()) dump(c, d + 1);
+    };
+    dump(PegKit::Current()->Presentation().First(), 0);
+  }
+  ASSERT_NE(hour, nullptr);
+  EXPECT_EQ(std::u16string(hour->DataGet()), u"00");
+  EXPECT_EQ(Find<PegThing>(host, 111, 4), nullptr);  // no am/pm in the 24-hour format
+  // The hour field gets the highlight; its lower half steps down, its
+  // upper half up: 00 -> 23 -> 00.
+  Host::Script("tap 105 " + std::to_string(105 + kTop) + "; idle");
+  ASSERT_NE(Find<PegThing>(host, 111, 6), nullptr);
+  Host::Script("tap 105 " + std::to_string(120 + kTop) + "; idle");
+  EXPECT_EQ(std::u16string(hour->DataGet()), u"23");
+  Host::Script("snap alarmclock_23");
+  Host::Script("tap 105 " + std::to_string(85 + kTop) + "; idle");
+  EXPECT_EQ(std::u16string(hour->DataGet()), u"00");
+  // A tap outside the highlight takes it away.
+  Host::Script("tap 20 " + std::to_string(250 + kTop) + "; idle");
+  EXPECT_EQ(Find<PegThing>(host, 111, 6), nullptr);
+  // "Set" stores hour 0 in the shared record.
+  Host::Script("tap 125 " + std::to_string(197 + kTop) + "; idle");
+  CAlarmClockRecord* record = GetAlarmClockRecord(GetScreenController()->GetObjectMap());
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->status, 0);
+  EXPECT_EQ(record->time.m_nHour, 0);
+  EXPECT_EQ(record->time.m_nMinute, 0);
+}
+
+TEST_F(AppScreens, AlarmClockInTwelveHourFormatStoresElevenPmAsTwentyThree) {
+  Profile().SetTimeFormat(0);
+  CAppScreenFlowMap map(1);
+  CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+  Host host(&map, &AppLayouts());
+  host.Post(screentest::kOpen, 111, 0);
+  auto* hour = Find<PegPrompt>(host, 111, 2);
+  auto* ampm = Find<PegPrompt>(host, 111, 4);
+  ASSERT_NE(hour, nullptr);
+  ASSERT_NE(ampm, nullptr);
+  // Stored hour 0 shows as 12 "am"; one step down passes midnight to 11 "pm".
+  EXPECT_EQ(std::u16string(hour->DataGet()), u"12");
+  EXPECT_EQ(std::u16string(ampm->DataGet()), u"am");
+  Host::Script("tap 105 " + std::to_string(105 + kTop) + "; idle");
+  Host::Script("tap 105 " + std::to_string(120 + kTop) + "; idle");
+  EXPECT_EQ(std::u16string(hour->DataGet()), u"11");
+  EXPECT_EQ(std::u16string(ampm->DataGet()), u"pm");
+  Host::Script("snap alarmclock_11pm");
+  Host::Script("tap 125 " + std::to_string(197 + kTop) + "; idle");
+  CAlarmClockRecord* record = GetAlarmClockRecord(GetScreenController()->GetObjectMap());
+  EXPECT_EQ(record->time.m_nHour, 23);
+  // The alarm clock armed with that time, as the alarm settings arm it,
+  // rings when a fix brings 23:00.
+  // The alarm thread's and the glue's timed waits run on the host clock
+  // from here: nothing moves the virtual one while the fixes go in.
+  m_clock.reset();
+  const int32_t id = CBrenloAlarms::Instance()->AddTimeAlarm(record->time, 1, 1);
+  ASSERT_NE(id, 0);
+  auto* triggered =
+      static_cast<ovnCData<ovnTriggeredAlarms_t>*>(m_alarms->GetDataPtr(ALARM_TRIGGERED_DATA_ID));
+  bool rang = false;
+  for (int i = 0; i < 50 && !rang; ++i) {
+    m_fixes->Fix(7.0, 46.0, 0, 0, 22, 59);
+    m_fixes->Fix(7.0, 46.0, 0, 0, 23, 0);
+    ovnAlarmEntry_t entry;
+    CBrenloAlarms::Instance()->FindAlarm(u"~", entry);  // the thread has taken the fixes
+    ovnTriggeredAlarms_t fired;
+    triggered->Load(fired);
+    rang = fired.Find(static_cast<uint32_t>(id)) != nullptr;
+  }
+  EXPECT_TRUE(rang);
+}
+
+TEST_F(AppScreens, SunsetOneHourBeforeArmsOneAlarmEvenWhenSetTwice) {
+  m_fixes->Fix(7.0, 46.0, 0, 0);
+  ovnAlarmEntry_t entry;
+  CBrenloAlarms::Instance()->FindAlarm(u"~", entry);  // the glue has seen the fix
+  CAppScreenFlowMap map(1);
+  CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+  Host host(&map, &AppLayouts());
+  host.Post(screentest::kOpen, 113, 0);
+  ASSERT_EQ(host.Stack().front(), 113);
+  auto* offsets = Find<PegComboBox>(host, 113, 1);
+  auto* side = Find<PegComboBox>(host, 113, 2);
+  ASSERT_NE(offsets, nullptr);
+  ASSERT_NE(side, nullptr);
+  offsets->SetSelected(3);  // "1 hr"
+  side->SetSelected(0);     // "Befor"
+  Host::Script("snap sunset_screen");
+  for (int i = 0; i < 2; ++i) {
+    Host::Script("tap 120 " + std::to_string(120 + kTop) + "; idle");
+    EXPECT_EQ(SunsetAlarms(), 1) << "after set " << i + 1;
+    EXPECT_EQ(m_lastMode, 1);
+    EXPECT_EQ(m_lastOffset, 3600);
+  }
+  // With the profile's sunset alarm off the old one goes and none comes.
+  Profile().bytes[alarmsettings::kSunset] = 0;
+  Host::Script("tap 120 " + std::to_string(120 + kTop) + "; idle");
+  EXPECT_EQ(SunsetAlarms(), 0);
+}
+
+TEST_F(AppScreens, ColourChooserOpensOnTheRecordedSwatchAndRecordsTheChosenOne) {
+  CAppScreenFlowMap map(1);
+  CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+  Host host(&map, &AppLayouts());
+  host.Post(screentest::kOpen, 23, 0);
+  ASSERT_TRUE(GetScreenController()->EnsureObjectMap());
+  GetColourChoice(GetScreenController()->GetObjectMap())->position = 7;
+  host.Post(screentest::kOpen, 114, 0);
+  ASSERT_EQ(host.Stack().front(), 114);
+  auto* chooser = Find<CColourChooserControl>(host, 114, 0);
+  for (PegThing* s = PegKit::Current()->Presentation().First()->First(); s && !chooser;
+       s = s->Next())
+    chooser = dynamic_cast<CColourChooserControl*>(s);
+  ASSERT_NE(chooser, nullptr);
+  ASSERT_NE(chooser->CurrentSwatch(), nullptr);
+  EXPECT_EQ(chooser->CurrentSwatch()->Id(), 10);  // second row, second swatch
+  EXPECT_EQ(chooser->CurrentSwatch()->Rect().left, 46);
+  // Each swatch shows its palette colour inside its frame.
+  const PegRect r = CColourChooserControl::SwatchRect(2);
+  Host::Script("expect-pixel " + std::to_string(r.left + 17) + " " +
+               std::to_string(r.top + 17 + kTop) + " 0x" + [] {
+                 char b[8];
+                 std::snprintf(b, sizeof b, "%04X", SwatchColour(kSwatchPalette[2]));
+                 return std::string(b);
+               }());
+  Host::Script("snap colour_chooser");
+  // Choosing the swatch with id 10 records position 7 and closes the chooser.
+  GetColourChoice(GetScreenController()->GetObjectMap())->position = 0;
+  const PegRect s = CColourChooserControl::SwatchRect(7);
+  Host::Script("tap " + std::to_string(s.left + 17) + " " + std::to_string(s.top + 17 + kTop) +
+               "; idle");
+  EXPECT_EQ(GetColourChoice(GetScreenController()->GetObjectMap())->position, 7);
+  EXPECT_NE(host.Stack().front(), 114);
+}
+
+TEST_F(AppScreens, CompassRoseTurnsWithTheCourseAndShowsTheSunAboveTheHorizon) {
+  CUnitSettings::Instance()->trueNorth = 1;
+  CAppScreenFlowMap map(1);
+  CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+  Host host(&map, &AppLayouts());
+  host.Post(screentest::kOpen, 6, 0);
+  ASSERT_EQ(host.Stack().front(), 6);
+  m_fixes->Fix(7.0, 46.0, 0, 5);
+  auto* compass = Find<CCompassControl>(host, 6, 3108);
+  ASSERT_NE(compass, nullptr);
+  EXPECT_EQ(compass->Centre().x, 120);
+  EXPECT_EQ(compass->Centre().y, 133);
+  const std::string ticks =
+      "wait 200; idle; wait 200; idle; wait 200; idle; wait 200; idle; wait 200; idle; wait 200; "
+      "idle";
+  Host::Script(ticks);
+  EXPECT_TRUE(compass->Moving());
+  EXPECT_EQ(compass->Heading(), 0);
+  // At noon in June the sun is up (south), the moon marked only when up.
+  EXPECT_NE(compass->SunAzimuth(), kBelowHorizon);
+  EXPECT_GT(compass->SunAzimuth(), 90);
+  EXPECT_LT(compass->SunAzimuth(), 270);
+  Host::Script("snap compass_heading_0");
+  m_fixes->Fix(7.0, 46.0, 90, 5);
+  const uint32_t before = compass->Drawings();
+  Host::Script(ticks);
+  EXPECT_GE(compass->Drawings(), before + 1);
+  EXPECT_EQ(compass->Heading(), 90);
+  Host::Script("snap compass_heading_90");
+  // The rose turned: the two snapshots differ over it (its cardinal marks;
+  // the ticks and the 30-degree marks look alike a quarter turn on).
+  std::vector<uint16_t> north, east;
+  int32_t w = 0, h = 0;
+  ASSERT_TRUE(ce::read_png_565(ce::snapshot_dir() + "/compass_heading_0.png", &north, &w, &h));
+  ASSERT_TRUE(ce::read_png_565(ce::snapshot_dir() + "/compass_heading_90.png", &east, &w, &h));
+  size_t differ = 0;
+  for (int y = 33 + kTop; y <= 233 + kTop; ++y)
+    for (int x = 20; x <= 220; ++x) differ += north[y * w + x] != east[y * w + x];
+  EXPECT_GT(differ, 100u);
+  // Drawings are held to one per 500 ms and none is lost: after a quiet
+  // second the last one has been made.
+  EXPECT_FALSE(compass->DrawPending());
+  // At midnight both marks may set: the sun is below the horizon.
+  Host::Script("key 0x1B; idle");
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+// The navigation application's entry: brings the program up in its fixed
+// order (error log, main window, busy indicator, engine, singletons and
+// caches, start-up requests, layout reader, flow map and factories, GUI
+// engine), runs the user interface on the calling thread until it ends and
+// takes everything down in order. Each step is written to the debug port
+// as "Trekmoor: <step>".
+#pragma once
+
+#include "ce/winuser.h"
+
+// 0 after a normal run (and when the GUI cannot start), -1 when the
+// engine did not start (its message shown in a box).
+int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine);
+
+// "/ClearMemory" anywhere in the line clears the active track; 0 when the
+// option is absent.
+int ApplyClearMemoryOption(const WCHAR* commandLine);
+// The shell learns the program's version, "version 1.00".
+void ReportShellVersion();

@@ -1,0 +1,162 @@
+#include "brenlo/mainwindow.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "brenlo/brenlomanager.h"
+#include "brenlo/busyindicator.h"
+#include "ce/time.h"
+#include "mapscreens/cardevents.h"
+#include "ovnerrorlog.h"
+#include "ce/winmsg.h"
+#include "userdata/udsexception.h"
+#include "ui/guiengine.h"
+
+namespace {
+
+HWND g_window = nullptr;
+const UINT g_cardInsert = RegisterCardInsertMessage();
+const UINT g_cardRemove = RegisterCardRemoveMessage();
+
+// Sorted by Windows code on first use.
+std::array<std::pair<uint32_t, uint32_t>, 15> g_keys = {{{0x26, 19},
+                                                         {0x28, 21},
+                                                         {0x25, 22},
+                                                         {0x27, 20},
+                                                         {0x0D, 2},
+                                                         {0x1B, 3},
+                                                         {0x07, 7},
+                                                         {0x12, 30},
+                                                         {0xEC, 39},
+                                                         {0xED, 36},
+                                                         {0xEE, 37},
+                                                         {0xEF, 38},
+                                                         {0xE9, 5},
+                                                         {0xEA, 6},
+                                                         {0xEB, 31}}};
+bool g_sorted = false;
+
+// The long-press watcher as far as it goes here: it sets the event kinds
+// of keys and of the kit's tick, and holds no key.
+int WatchKinds(UINT message, int kind) {
+  switch (message) {
+    case WM_KEYDOWN: return kUiKeyDown;
+    case WM_KEYUP: return kUiKeyUp;
+    case WM_TIMER: return kUiTick;
+    default: return kind;
+  }
+}
+
+void Flush() {
+  try {
+    FlushObjectStore();
+  } catch (const ovnCUDSException& e) {
+    // The close or the suspend goes on whatever the store says.
+    ovnErrorLogPost("Brenlo", __LINE__, (std::string("Flush failed: ") + e.what()).c_str());
+  }
+}
+
+}  // namespace
+
+uint32_t TranslateKeyCode(uint32_t code) {
+  if (!g_sorted) {
+    std::sort(g_keys.begin(), g_keys.end());
+    g_sorted = true;
+  }
+  const auto it = std::lower_bound(g_keys.begin(), g_keys.end(), std::make_pair(code, 0u));
+  return it != g_keys.end() && it->first == code ? it->second : code;
+}
+
+UINT RegisterCardInsertMessage() { return RegisterWindowMessageW(u"BRENLO_SD_INSERT"); }
+UINT RegisterCardRemoveMessage() { return RegisterWindowMessageW(u"BRENLO_SD_REMOVE"); }
+
+bool RegisterMainWindowClass(HINSTANCE instance, const char16_t* name, WNDPROC proc) {
+  WNDCLASSW wc{};
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = instance;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
+  wc.lpszClassName = name;
+  return RegisterClassW(&wc) != 0;
+}
+
+HWND CreateMainWindow(HINSTANCE instance, const char16_t* name) {
+  g_window = CreateWindowExW(0, name, u"Brenlo", WS_VISIBLE, 0, 23, 240, 297, nullptr, nullptr,
+                             instance, nullptr);
+  return g_window;
+}
+
+HWND MainWindow() { return g_window; }
+
+bool HandleCardMessage(HWND, UINT message) {
+  return (message == g_cardInsert || message == g_cardRemove) && DispatchCardMessage(message);
+}
+
+void HandleShellNotification(WPARAM, LPARAM second) {
+  switch (second) {
+    case 10:
+      SuspendCardEvents();
+      Flush();
+      break;
+    case 11: ReplayCardEvents(); break;
+    default: break;  // 12: no NMEA output on this device; 13 is the watcher's
+  }
+}
+
+LRESULT MainWindowProc(HWND window, UINT message, WPARAM first, LPARAM second) {
+  int kind = -1;
+  NoteMessageTick(GetTickCount());
+  kind = WatchKinds(message, kind);
+  if (HandleCardMessage(window, message)) return DefWindowProcW(window, message, first, second);
+  switch (message) {
+    case WM_DESTROY: PostQuitMessage(static_cast<int>(first)); break;
+    case WM_SIZE: kind = 17; break;
+    case WM_SETFOCUS: kind = 27; break;
+    case WM_KILLFOCUS: kind = 26; break;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(window, &ps);
+      EndPaint(window, &ps);
+      kind = kUiPaint;
+      break;
+    }
+    case WM_CLOSE:
+      Flush();
+      kind = kUiClose;
+      break;
+    case WM_SETCURSOR: kind = kUiCursor; break;
+    case WM_CHAR: kind = kUiChar; break;
+    case WM_MOUSEMOVE: kind = kUiPointerMove; break;
+    case WM_LBUTTONDOWN: kind = kUiLeftDown; break;
+    case WM_LBUTTONUP: kind = kUiLeftUp; break;
+    case WM_RBUTTONDOWN: kind = kUiRightDown; break;
+    case WM_RBUTTONUP: kind = kUiRightUp; break;
+    case WM_LBUTTONDBLCLK: kind = -1; break;
+    case kLongPressMessage:
+      if (first == 0x1B)
+        if (CScreenManager* sm = CGuiEngine::Instance()->GetScreenManager())
+          CScreenManager::CloseScreensUntil(sm->GetPresentationManager(), 23);
+      kind = -1;
+      break;
+    case kShellNotification:
+      HandleShellNotification(first, second);
+      kind = -1;
+      break;
+    default: break;
+  }
+  CScreenManager* sm = CGuiEngine::Instance()->GetScreenManager();
+  if (kind >= 0 && sm != nullptr && sm->Kit() != nullptr) {
+    uint32_t data = static_cast<uint32_t>(second);
+    if ((kind == kUiKeyDown || kind == kUiKeyUp) && (data & 0xFFFF) == 0) data |= 1;
+    if (kind == kUiPointerMove) {
+      const uint32_t code = (first & MK_LBUTTON) ? 1u : 0u;
+      if (sm->HandleInput(kind, code, data)) return 0;
+    } else if (sm->HandleInput(kind, TranslateKeyCode(static_cast<uint32_t>(first)), data) &&
+               kind != kUiClose) {
+      return 0;
+    }
+  }
+  return DefWindowProcW(window, message, first, second);
+}

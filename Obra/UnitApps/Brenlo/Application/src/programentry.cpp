@@ -1,0 +1,209 @@
+#include "brenlo/programentry.h"
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "appcontrols/brenloalarms.h"
+#include "appcontrols/controlfactory.h"
+#include "appscreens/alarmclock.h"
+#include "brenlo/applayouts.h"
+#include "brenlo/appflowmap.h"
+#include "brenlo/brenlomanager.h"
+#include "brenlo/busyindicator.h"
+#include "brenlo/frameactions.h"
+#include "brenlo/mainwindow.h"
+#include "brenlo/screencontroller.h"
+#include "ce/bytes.h"
+#include "ce/debug.h"
+#include "ce/kernel.h"
+#include "ce/utf.h"
+#include "deckapp/deckapp.h"
+#include "items/itemstore.h"
+#include "items/namecache.h"
+#include "items/toolbarclient.h"
+#include "navcommon/navscreenhook.h"
+#include "navcommon/savedsetting.h"
+#include "navcommon/usersettings.h"
+#include "ovndefaulttable.h"
+#include "ovnsavedsettings.h"
+#include "ovnerrorlog.h"
+#include "ovnmanager.h"
+#include "peg/pegresource.h"
+#include "ui/guiengine.h"
+#include "ui/layoutreader.h"
+#include "ui/widgetbuilders.h"
+#include "ui/widgetfactory.h"
+
+namespace {
+
+constexpr ovnDataID_t kTrackAutoStartSetting = 0x0D011077;
+
+// The engine's component table, built before WinMain runs.
+ovnComponentEntry_t g_components[OVN_DEFAULT_TABLE_SIZE] = {};
+const bool g_tableBuilt = [] {
+  if (ovnFillDefaultComponentTable(g_components, new ovnCSavedSettings()) != 0) return false;
+  g_pComponentTable = g_components;
+  return true;
+}();
+
+// Owners of the objects handed to the GUI engine; each deletes its object
+// at exit while it still owns it.
+template <typename T>
+struct Holder {
+  bool owns = false;
+  T* object = nullptr;
+  void Take(T* o, bool own) {
+    object = o;
+    owns = own;
+  }
+  T* Release() {
+    owns = false;
+    return object;
+  }
+  ~Holder() {
+    if (owns) delete object;
+  }
+};
+Holder<LayoutReader> g_reader;
+Holder<CAppScreenFlowMap> g_flowMap;
+
+const uint32_t kAppearance[9] = {454, 0, 0, 455, 0, 0, 0xE000, 0x00010001, 0x00040006};
+const uint16_t kFontRecord[4] = {32, 0, 0, 0};
+
+void Step(const char* what) {
+  OutputDebugStringW(ce::from_utf8(std::string("Trekmoor: ") + what + "\n").c_str());
+}
+
+constexpr uint32_t kNavInfoTrackStopId = 0x04002000;
+constexpr uint32_t kNavInfoTrackStartId = 0x04002001;
+constexpr uint32_t kNavInfoTrackClearId = 0x04002002;
+void Act(uint32_t id) { SendByteAction(id); }
+
+void ShowStartFailure(const std::u16string& text) {
+  MessageBoxW(nullptr, text.c_str(), nullptr, MB_ICONERROR);
+}
+
+}  // namespace
+
+int ApplyClearMemoryOption(const WCHAR* commandLine) {
+  if (commandLine == nullptr) return 0;
+  if (std::u16string(commandLine).find(u"/ClearMemory") == std::u16string::npos) return 0;
+  Act(kNavInfoTrackClearId);
+  return 1;
+}
+
+void ReportShellVersion() {
+  BrenloShell::SHVersion version{};
+  ce::put_le32(version.bytes, GetCurrentProcessId());
+  const std::u16string text = u"version 1.00";
+  for (size_t i = 0; i < text.size(); ++i) ce::put_le16(version.bytes + 4 + 2 * i, text[i]);
+  BrenloShell::ovnSHVersion(version);
+}
+
+int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
+  Step("error log");
+  ovnErrorLogInit("\\HDD\\USER\\", 1000);
+  Step("main window");
+  RegisterMainWindowClass(instance, kMainWindowClass, MainWindowProc);
+  HWND window = CreateMainWindow(instance, kMainWindowClass);
+  Step("busy indicator");
+  StartBusyIndicator(window);
+
+  Step("engine");
+  try {
+    if (!g_tableBuilt) throw std::runtime_error("Failed to initialize");
+    BrenloManager::Instance().Init(kBrenloIniPath);
+  } catch (const std::exception& e) {
+    ShowStartFailure(ce::from_utf8(e.what()));
+    return -1;
+  } catch (...) {
+    ShowStartFailure(u"Internal error while initialize BrenloManager.");
+    return -1;
+  }
+  RepairPoiPositions();
+  ReportShellVersion();
+  // The user data layer's questions and messages go through the screens'
+  // message boxes.
+  InstallNavScreenHook();
+
+  // The shell toolbar's GPS indicator and clock follow the receiver.
+  Step("toolbar");
+  if (!CToolbarClient::Instance().Open()) CToolbarClient::Instance().Open();
+  auto toolbarConsumer = std::make_unique<CToolbarPositionConsumer>();
+  toolbarConsumer->Start();
+
+  Step("settings and caches");
+  CUnitSettings::Instance()->Load();
+  CGeocacheNameCache::Instance().Load();
+  CWaypointNameCache::Instance().Load();
+  AppPaths::Instance()->Load();
+  // Installed maps join the start here (selection loaded before the first
+  // screen, saved at shut-down).
+  ApplyClearMemoryOption(commandLine);
+
+  Step("start-up requests");
+  {
+    SendLdpStartRequest();
+    uint8_t track[6] = {1, 0, 2, 0, 0, 0};
+    ReadSavedSettingExact(kTrackAutoStartSetting, track, sizeof track, 0);
+    if (ce::get_le16(track + 2) != 0) Act(kNavInfoTrackStartId);
+  }
+
+  Step("layouts and factories");
+  static LayoutTables tables;
+  FillAppLayouts(&tables);
+  const ScreenDescriptor* root = nullptr;
+  for (const LayoutScreenEntry& s : tables.screens)
+    if (s.id == 23) root = s.descriptor;
+  g_reader.Take(new LayoutReader(&tables, root), true);
+  g_flowMap.Take(new CAppScreenFlowMap(), true);
+  RegisterWidgetBuilders();
+  JoinAppScreens();
+
+  Step("gui");
+  CGuiEngine* gui = CGuiEngine::Instance();
+  int exitCode = 0;
+  if (gui->Init(window, 1, 0, 240, 297, 3, 300000)) {
+    gui->SetLayoutReader(g_reader.object);
+    gui->SetScreenFlowMap(g_flowMap.object);
+    gui->SetControllerMaker(MakeScreenController);
+    gui->AddFactory(&WidgetFactory::Instance());
+    gui->AddFactory(ControlFactory::Instance());
+    gui->SetGraphicsPath(AppPaths::Instance()->graphics.c_str());
+    static PegResourceRecord appResources;
+    gui->AddResources(&appResources);
+    gui->LoadImagePack(u"images.bin", u"");
+    gui->SetBackgroundBitmap(435);
+    gui->SetFontRecord(kFontRecord);
+    gui->SetAppearance(kAppearance);
+    HANDLE started = CreateSemaphoreW(nullptr, 0, 1, nullptr);
+    WaitForSingleObject(started, 0);
+    SetTimer(window, 1, 100, nullptr);
+    Step("first screen");
+    gui->SetUp(true);
+    KillTimer(window, 1);
+    CloseHandle(started);
+  } else {
+    exitCode = 0;
+  }
+
+  Step("shut-down");
+  CWaypointNameCache::Instance().Clear();
+  CGeocacheNameCache::Instance().Clear();
+  Act(kNavInfoTrackStopId);
+  Step("busy stop");
+  StopBusyIndicator();
+  Step("gui shutdown");
+  gui->Shutdown();
+  CGuiEngine::Destroy();
+  Step("toolbar stop");
+  toolbarConsumer->Stop();
+  CToolbarClient::Instance().Close();
+  CBrenloAlarms::Destroy();
+  Step("engine stop");
+  BrenloManager::Instance().Terminate();
+  if (IsWindow(window)) DestroyWindow(window);
+  Step("done");
+  return exitCode;
+}

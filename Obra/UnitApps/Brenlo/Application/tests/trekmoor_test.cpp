@@ -1,0 +1,189 @@
+// The program as a person runs it: Trekmoor started as its own process on
+// the demo device, the drive replayed on its receiver port, a script of
+// keys with snapshots, then closed. What it printed, its exit code, its
+// snapshots and the files it left are checked.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ce/framebuffer.h"
+#include "ce/module.h"
+#include "trekdemo/devicedata.h"
+#include "trekdemo/nmea.h"
+#include "trekdemo/town.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ProgramRun {
+  int exitCode = 0;
+  std::string output;
+};
+
+class TrekmoorProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_dir =
+        fs::temp_directory_path() / ("trekmoor_" + std::to_string(::getpid()) + "_" + test->name());
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir / "device");
+    fs::create_directories(m_dir / "shots");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!HasFailure()) fs::remove_all(m_dir, ignored);
+  }
+  // The demo device with the drive as a replay file on "COM1:".
+  void WriteDevice() {
+    std::string error;
+    ASSERT_TRUE(trekdemo::WriteDemoDevice((m_dir / "device").string(), &error)) << error;
+    std::ofstream nmea(m_dir / "drive.nmea");
+    for (const trekdemo::DriveFix& f : trekdemo::DemoDrive(120)) nmea << trekdemo::NmeaEpoch(f);
+  }
+  ProgramRun Start(const std::string& script, const std::string& args = "",
+                   const std::string& display = "") {
+    std::ofstream(m_dir / "tour.uiscript") << script;
+    const std::string program = ce::system_dir() + "/Trekmoor";
+    const std::string command =
+        "cd '" + m_dir.string() + "' && DEVICE_ROOT='" + (m_dir / "device").string() +
+        "' TREK_COM1='" + (m_dir / "drive.nmea").string() + "' TREK_SNAPSHOT_DIR='" +
+        (m_dir / "shots").string() +
+        (script.empty() ? std::string("'")
+                        : "' TREK_UI_SCRIPT='" + (m_dir / "tour.uiscript").string() + "'") +
+        " TREK_DEBUG_PORT=1 " +
+        (display.empty() ? std::string("TREK_DISPLAY=headless")
+                         : "TREK_DISPLAY=sdl DISPLAY=" + display) +
+        " timeout 120 '" + program + "' " + args + " > '" + (m_dir / "out.txt").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ProgramRun r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+    std::ifstream in(m_dir / "out.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    r.output = text.str();
+    return r;
+  }
+  std::vector<uint16_t> Shot(const std::string& name) {
+    std::vector<uint16_t> pixels;
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(ce::read_png_565((m_dir / "shots" / (name + ".png")).string(), &pixels, &w, &h))
+        << name;
+    return pixels;
+  }
+  fs::path m_dir;
+};
+
+TEST_F(TrekmoorProgram, StartsInOrderShowsTheFirstScreenStepsToTheCompassAndShutsDown) {
+  WriteDevice();
+  const ProgramRun r = Start(
+      "wait 2000; idle; snap first_screen\n"
+      "key 0xEB; idle; key 0xEB; idle; key 0xEB; idle; key 0xEB; idle\n"
+      "wait 200; idle; wait 200; idle; wait 200; idle; wait 200; idle; snap compass\n"
+      "key 0x1B; idle\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  // The start and the shut-down in their order.
+  size_t at = 0;
+  for (const char* step :
+       {"error log", "main window", "busy indicator", "engine", "toolbar", "settings and caches",
+        "start-up requests", "layouts and factories", "gui", "first screen", "shut-down",
+        "busy stop", "gui shutdown", "engine stop", "done"}) {
+    const size_t found = r.output.find(std::string("Trekmoor: ") + step + "\n", at);
+    ASSERT_NE(found, std::string::npos) << step << "\n" << r.output;
+    at = found;
+  }
+  // The first screen: the application background under the toolbar band.
+  const std::vector<uint16_t> first = Shot("first_screen");
+  ASSERT_EQ(first.size(), 240u * 320u);
+  EXPECT_EQ(first[150 * 240 + 120], ce::rgb_to_565(0x1C, 0x30, 0x48));
+  // Four presses of the page key lead through the main pages to the
+  // compass: its rose (the pack's placeholder, light grey) at the centre.
+  const std::vector<uint16_t> compass = Shot("compass");
+  ASSERT_EQ(compass.size(), 240u * 320u);
+  EXPECT_EQ(compass[(133 + 23 - 90) * 240 + 120 - 90], ce::rgb_to_565(0xD8, 0xD8, 0xC8));
+  // Closing saved the settings (the compass's field kinds, stored when the
+  // cancel key left it, among them) and the active track.
+  std::ifstream settings(m_dir / "device" / "HDD" / "USER" / "Settings.dat", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(settings)), {});
+  EXPECT_NE(bytes.find(std::string("\x74\x10\x01\x0D", 4)), std::string::npos);
+  EXPECT_TRUE(fs::exists(m_dir / "device" / "HDD" / "USER" / "ACTIVTRK.TRK"));
+}
+
+TEST_F(TrekmoorProgram, WithoutItsIniFileSaysSoAndEndsWithMinusOne) {
+  // No script: the message box takes its first button at once.
+  const ProgramRun r = Start("");
+  EXPECT_EQ(r.exitCode, 255) << r.output;  // -1 as the process's status
+  EXPECT_NE(r.output.find("Failed to initialize"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Trekmoor: gui"), std::string::npos);
+}
+
+bool OnPath(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+TEST_F(TrekmoorProgram, InTheSdlWindowUnderXvfbShowsItsFirstScreenAtTwiceTheSize) {
+  if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "xvfb or xdotool is not installed";
+  WriteDevice();
+  // A private X server on a free display.
+  std::string display;
+  pid_t server = -1;
+  for (int n = 150 + ::getpid() % 40; n < 250 && server < 0; ++n) {
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+    if (fs::exists(socket)) continue;
+    display = ":" + std::to_string(n);
+    server = ::fork();
+    if (server == 0) {
+      ::execlp("Xvfb", "Xvfb", display.c_str(), "-screen", "0", "800x800x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (int i = 0; i < 500 && !fs::exists(socket); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GT(server, 0);
+  // The window's size is read while the program runs its start.
+  std::string geometry;
+  std::thread watcher([&] {
+    for (int i = 0; i < 600 && geometry.find("Geometry") == std::string::npos; ++i) {
+      FILE* p = ::popen(("DISPLAY=" + display +
+                         " xdotool search --name 'Trekmoor device' getwindowgeometry 2>/dev/null")
+                            .c_str(),
+                        "r");
+      if (p != nullptr) {
+        char line[256];
+        std::string text;
+        while (std::fgets(line, sizeof line, p)) text += line;
+        ::pclose(p);
+        if (text.find("Geometry") != std::string::npos) geometry = text;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  const ProgramRun r = Start("wait 2000; idle; snap window_first_screen\n", "", display);
+  watcher.join();
+  ::kill(server, SIGTERM);
+  ::waitpid(server, nullptr, 0);
+  if (r.output.find("this build has no SDL2") != std::string::npos)
+    GTEST_SKIP() << "this build has no SDL2";
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_NE(geometry.find("480x640"), std::string::npos) << geometry;
+  const std::vector<uint16_t> first = Shot("window_first_screen");
+  ASSERT_EQ(first.size(), 240u * 320u);
+  EXPECT_EQ(first[150 * 240 + 120], ce::rgb_to_565(0x1C, 0x30, 0x48));
+}
+
+}  // namespace
