@@ -22,6 +22,9 @@
 #include "items/itemstore.h"
 #include "items/namecache.h"
 #include "items/toolbarclient.h"
+#include "mapscreens/mapsscreen.h"
+#include "mapscreens/mapstartup.h"
+#include "navmenu/navcommands.h"
 #include "navcommon/navscreenhook.h"
 #include "navcommon/savedsetting.h"
 #include "navcommon/usersettings.h"
@@ -29,6 +32,7 @@
 #include "ovnsavedsettings.h"
 #include "ovnerrorlog.h"
 #include "ovnmanager.h"
+#include "standins/mapcontrol.h"
 #include "peg/pegresource.h"
 #include "ui/guiengine.h"
 #include "ui/layoutreader.h"
@@ -113,6 +117,8 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   Step("engine");
   try {
     if (!g_tableBuilt) throw std::runtime_error("Failed to initialize");
+    // The installed maps reach the engine during its start.
+    InstallMapImageStartup(BrenloManager::Instance());
     BrenloManager::Instance().Init(kBrenloIniPath);
   } catch (const std::exception& e) {
     ShowStartFailure(ce::from_utf8(e.what()));
@@ -138,8 +144,6 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   CGeocacheNameCache::Instance().Load();
   CWaypointNameCache::Instance().Load();
   AppPaths::Instance()->Load();
-  // Installed maps join the start here (selection loaded before the first
-  // screen, saved at shut-down).
   ApplyClearMemoryOption(commandLine);
 
   Step("start-up requests");
@@ -159,7 +163,10 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   g_reader.Take(new LayoutReader(&tables, root), true);
   g_flowMap.Take(new CAppScreenFlowMap(), true);
   RegisterWidgetBuilders();
+  RegisterNavMenuTexts();
   JoinAppScreens();
+  JoinMapControlClass();
+  JoinMapScreenClasses();
 
   Step("gui");
   CGuiEngine* gui = CGuiEngine::Instance();
@@ -189,6 +196,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   }
 
   Step("shut-down");
+  SaveMapSelection();
   CWaypointNameCache::Instance().Clear();
   CGeocacheNameCache::Instance().Clear();
   Act(kNavInfoTrackStopId);
