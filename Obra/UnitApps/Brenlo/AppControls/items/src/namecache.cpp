@@ -5,6 +5,8 @@
 
 #include <ce/wstr.h>
 
+#include <algorithm>
+
 namespace {
 
 // A context from the application for the call, given back at the end.
@@ -290,4 +292,31 @@ bool UdsLimits::PointsFull() {
   const size_t held =
       CWaypointNameCache::Instance().Count() + CGeocacheNameCache::Instance().Count();
   return !Allows(Instance()->WP_GC, static_cast<int32_t>(held));
+}
+
+namespace {
+
+// The records of the table, counted up to `most` (no more are read).
+template <class Record>
+int32_t CountStored(int32_t most) {
+  ScopedContext context;
+  if (context.get() == nullptr) return 0;
+  UdsTypedRecordSet<Record> set;
+  set.SetTable(*context.get(), nullptr);
+  int32_t n = 0;
+  while (n < most && set.Next()) ++n;
+  return n;
+}
+
+}  // namespace
+
+// The route list holds the stored routes.
+bool UdsLimits::RoutesFull() {
+  const int32_t limit = Instance()->Routes;
+  return limit <= 0 || !Allows(limit, CountStored<RouteRecord>(limit));
+}
+
+bool UdsLimits::TrailsFull() {
+  const int32_t limit = std::max(Instance()->Trails, 1);
+  return !Allows(limit, CountStored<TrackRecord>(limit));
 }
