@@ -213,6 +213,52 @@ TEST_F(Screens, TransitionsByTappedControls) {
   EXPECT_EQ(host.Stack().front(), 97);
 }
 
+namespace {
+
+// Entries without a target: 106's Back steps back one screen, 2's
+// control 7 closes down to the bottom screen.
+const FlowKeyEntry kFrom23[] = {{0, 2, 2, 97}, {-1, 0, 0, 0}};
+const FlowKeyEntry kFrom97[] = {{0, 10, 2, 106}, {-1, 0, 0, 0}};
+const FlowKeyEntry kFrom106[] = {{0, 103, 1, -1}, {-1, 0, 0, 0}};
+const FlowKeyEntry kFrom2[] = {{0, 7, 6, -1}, {-1, 0, 0, 0}};
+const FlowScreenEntry kBackScreens[] = {
+    {0, 23, kFrom23}, {0, 97, kFrom97}, {0, 106, kFrom106}, {0, 2, kFrom2}, {-1, 0, nullptr}};
+const FlowHotKey kBackHotKeys[] = {{0, 23}, {13, 0}};
+
+class BackFlowMap : public CScreenFlowMap {
+ public:
+  BackFlowMap() {
+    m_tableA = kBackScreens;
+    m_hotKeys = kBackHotKeys;
+  }
+};
+
+}  // namespace
+
+TEST_F(Screens, EntriesWithoutATargetAndTheBackMessageStepBack) {
+  BackFlowMap map;
+  Host host(&map, &MainPages());
+  const std::string tapButton = "tap 20 " + std::to_string(screentest::kTop + 115) + "; idle";
+  Host::Script(tapButton + "; " + tapButton);
+  ASSERT_EQ(host.Stack(), (std::vector<int>{106, 97, 23}));
+  Host::Script("tap 40 " + std::to_string(screentest::kTop + 165) + "; idle");
+  EXPECT_EQ(host.Stack(), (std::vector<int>{97, 23})) << "back one screen";
+
+  host.Post(screentest::kOpen, 2, 0);
+  ASSERT_EQ(host.Stack(), (std::vector<int>{2, 97, 23}));
+  Host::Script(tapButton);
+  EXPECT_EQ(host.Stack(), std::vector<int>{23}) << "closed down to the bottom screen";
+
+  // The back message, which no table entry names: back one screen; on the
+  // bottom screen nothing happens.
+  host.Post(screentest::kOpen, 97, 0);
+  host.Post(screentest::kSend, kMsgBack, 0);
+  EXPECT_EQ(host.Stack(), std::vector<int>{23});
+  host.Post(screentest::kSend, kMsgBack, 0);
+  EXPECT_EQ(host.Stack(), std::vector<int>{23});
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Main page 23"));
+}
+
 TEST_F(Screens, SingleInstanceScreenComesForward) {
   CAppScreenFlowMap map(1);
   Host host(&map, &MainPages());
