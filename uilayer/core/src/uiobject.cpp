@@ -298,6 +298,12 @@ void CUiWindow::SetBackground(uint16_t bitmap, bool tiled) {
   if (Window()) Window()->SetBackgroundBitmap(bitmap, tiled);
 }
 
+void CUiWindow::SetFillColour(uint16_t colour) {
+  if (!Window()) return;
+  Window()->SetFillColour(colour);
+  Window()->Invalidate();
+}
+
 CUiObject* CUiWindow::Parent() const {
   return Window() ? FindWrapper(Window()->Parent()) : nullptr;
 }

@@ -136,6 +136,8 @@ class CUiWindow : public CUiObject {
   bool PostMessage(CUiMessage& m);
   void SetColor(uint8_t index, uint8_t value);
   void SetBackground(uint16_t bitmap, bool tiled);
+  // The background filled with a 16-bit colour rather than a palette index.
+  void SetFillColour(uint16_t colour);
   CUiObject* Parent() const;
   CUiObject* FirstChild() const;
 

@@ -20,7 +20,8 @@ namespace {
 CScreenController* g_controller = nullptr;
 
 constexpr uint32_t kFixedStyleBit = 0x40000000;
-constexpr uint16_t kScreenColourDefault = 4;
+constexpr uint16_t kScreenColourDefault = 4;  // kit colour without a colour scheme
+constexpr int kSchemeWindowEntry = 8;
 
 LayoutReader* Reader() {
   CGuiEngine* e = CGuiEngine::Instance();
@@ -307,10 +308,14 @@ CScreenWindow::CScreenWindow(CScreenController* controller, const PegRect& rect,
   if (m_controller) m_controller->Enlist(this);
   CGuiEngine* e = CGuiEngine::Instance();
   if (!e) return;
-  if (uint16_t wallpaper = e->GetBackgroundBitmap())
+  CColorScheme* scheme = CColorScheme::Instance();
+  const UiBrush* window = scheme ? scheme->GetEntry(kSchemeWindowEntry) : nullptr;
+  if (!window)
+    SetColor(0, kScreenColourDefault);
+  else if (uint16_t wallpaper = e->GetBackgroundBitmap())
     SetBackground(wallpaper, false);
   else
-    SetColor(0, kScreenColourDefault);
+    SetFillColour(window->fill);
   m_loader = std::make_unique<LayoutLoader>(GetKitObject());
   m_loader->Load(nullptr, m_controller ? m_controller->GetObjectMap() : nullptr);
 }

@@ -6,6 +6,7 @@
 
 #include "brenlo/appflowmap.h"
 #include "cetest/deviceroot.h"
+#include "ui/colorscheme.h"
 #include "brenlo/screenstage.h"
 
 namespace {
@@ -147,9 +148,10 @@ TEST_F(Screens, PageKeyStepsThroughTheMainPagesOnTopOfEachOther) {
   EXPECT_TRUE(Host::Has(host.Drawn(), u"Screen 40"));
   for (int i = 0; i < 4; ++i) Host::Script("key 0x70; idle");
   EXPECT_EQ(host.Stack(), (std::vector<int>{43, 6, 41, 79, 40, 23}));
-  // The screen's background: kit colour 4 without a wallpaper.
+  // The screen's background without a wallpaper: the default colour
+  // scheme's window colour (entry 8).
   Host::Script("snap brenloscreens_page43; expect-pixel 5 " + std::to_string(screentest::kTop + 5) +
-               " 0x0017");
+               " 0x10F6");
   host.Drawn();
   // No override and no hot key for 31 on 43: the key is taken, nothing opens.
   Host::Script("key 0x70; idle");
@@ -160,6 +162,21 @@ TEST_F(Screens, PageKeyStepsThroughTheMainPagesOnTopOfEachOther) {
   // The cancel key closes the top screen.
   Host::Script("key 0x1B; idle");
   EXPECT_EQ(host.Stack().front(), 43);
+}
+
+TEST_F(Screens, AScreensBackgroundIsTheActiveColourSchemesWindowColour) {
+  struct Row {
+    uint32_t scheme;
+    const char* colour;
+  } rows[] = {{1, "0x28F2"}, {2, "0x21A2"}, {3, "0x3984"}, {0, "0x10F6"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.scheme);
+    CColorScheme::SetActiveScheme(r.scheme);
+    CAppScreenFlowMap map(1);
+    Host host(&map, &MainPages());
+    Host::Script("key 0x70; idle; expect-pixel 5 " + std::to_string(screentest::kTop + 5) + " " +
+                 r.colour);
+  }
 }
 
 TEST_F(Screens, VariantsThreeAndFiveAddScreenTenAndKeyThirty) {

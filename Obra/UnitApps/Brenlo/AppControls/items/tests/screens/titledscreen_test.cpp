@@ -142,7 +142,7 @@ TEST_F(TitledScreens, TheCurrentScreensTitleIsOnTheToolbarUntilTheScreenCloses) 
   EXPECT_EQ(s.items, 1u);
   EXPECT_EQ(s.mode, 5u);
   // The screen is drawn as before; the title is the toolbar's, not the screen's.
-  Host::Script("expect-pixel 5 " + std::to_string(screentest::kTop + 5) + " 0x0017");
+  Host::Script("expect-pixel 5 " + std::to_string(screentest::kTop + 5) + " 0x10F6");
 
   // Already current: a second tap sends nothing.
   const size_t seen = s.itemRequests.size();
