@@ -75,7 +75,7 @@ void PegWindow::Draw() {
     } else {
       PegBrush fill;
       fill.filled = true;
-      fill.fill = m_directFill ? m_fill : ColourValue(kPegColourNormal);
+      fill.fill = ColourValue(kPegColourNormal);
       fill.width = 0;
       s->Rectangle(ClientRect(), fill);
       if (bg) s->Bitmap({ClientRect().left, ClientRect().top}, bg);

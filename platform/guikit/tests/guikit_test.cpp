@@ -123,20 +123,4 @@ TEST(PegWindow, BackgroundBitmapTilesOverTheClientAreaOrSitsAtItsCorner) {
   PegResetResources();
 }
 
-TEST(PegWindow, ADirectFillColourTakesSlotZerosPlaceUntilCleared) {
-  PegKit kit(40, 30);
-  auto* w = new PegWindow({0, 0, 39, 29}, kPegFrameThin);
-  w->SetColour(kPegColourNormal, kPegGreen);
-  w->SetFillColour(0x10F6);  // no palette entry has it
-  kit.Presentation().Add(w);
-  kit.Presentation().DrawPending();
-  const PegScreen& s = kit.Screen();
-  EXPECT_EQ(s.GetPixel(3, 3), 0x10F6);
-  EXPECT_EQ(w->GetColour(kPegColourNormal), kPegGreen) << "the slot itself is kept";
-  w->ClearFillColour();
-  w->Invalidate();
-  kit.Presentation().DrawPending();
-  EXPECT_EQ(s.GetPixel(3, 3), PegGetColour(kPegGreen));
-}
-
 }  // namespace

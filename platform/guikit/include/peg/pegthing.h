@@ -157,15 +157,6 @@ class PegWindow : public PegThing {
   }
   WORD BackgroundBitmap() const { return m_background; }
   bool BackgroundTiled() const { return m_tiled; }
-  // A 16-bit colour for the background fill in place of colour slot 0's
-  // palette entry (the slots hold palette indices only); cleared, the slot
-  // fills again.
-  void SetFillColour(PegColour c) {
-    m_fill = c;
-    m_directFill = true;
-  }
-  void ClearFillColour() { m_directFill = false; }
-  bool HasFillColour() const { return m_directFill; }
   void SetScrollMode(BYTE mode) { m_scrollMode = mode; }
   BYTE ScrollMode() const { return m_scrollMode; }
 
@@ -195,8 +186,6 @@ class PegWindow : public PegThing {
 
   WORD m_background = 0;
   bool m_tiled = false;
-  PegColour m_fill = 0;
-  bool m_directFill = false;
   BYTE m_scrollMode = 0;
   bool m_anyVertical = false;
   bool m_anyHorizontal = false;
