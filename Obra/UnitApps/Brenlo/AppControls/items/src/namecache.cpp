@@ -24,9 +24,26 @@ class ScopedContext {
   UdsContextPtr* m_pContext;
 };
 
+// The platform's letter-case folding, with ASCII inline: every key
+// comparison of a search runs through it.
+inline char16_t Fold(char16_t c) {
+  if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+  return ce_towlower(c);
+}
+
+// As _wcsnicmp over the first n units (names hold no NUL).
+int CompareNoCase(const char16_t* a, const char16_t* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t x = Fold(a[i]), y = Fold(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
+  }
+  return 0;
+}
+
 bool StartsWithNoCase(const std::u16string& text, const std::u16string& prefix) {
   return text.size() >= prefix.size() &&
-         _wcsnicmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
+         CompareNoCase(text.c_str(), prefix.c_str(), prefix.size()) == 0;
 }
 
 ovnCStdVariant TextVariant(const char16_t* text) {
@@ -38,7 +55,8 @@ ovnCStdVariant TextVariant(const char16_t* text) {
 }  // namespace
 
 bool WStringLessNoCase::operator()(const std::u16string& a, const std::u16string& b) const {
-  return _wcsicmp(a.c_str(), b.c_str()) < 0;
+  // The shorter one's end takes part, as _wcsicmp's terminator does.
+  return CompareNoCase(a.c_str(), b.c_str(), std::min(a.size(), b.size()) + 1) < 0;
 }
 
 // --- shared ---
