@@ -4,6 +4,8 @@
 // the alarm the component holds under that name.
 #include "appcontrols/brenloalarms.h"
 
+#include <vector>
+
 #include <algorithm>
 #include <cstring>
 
@@ -273,6 +275,18 @@ int32_t CBrenloAlarms::RemoveAlarm(const WCHAR* name) {
     return 0;
   }
   return -1;
+}
+
+void CBrenloAlarms::DisableAlarmsOfCategory(int32_t category) {
+  std::vector<std::u16string> names;
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    for (const auto& [id, c] : m_categories) {
+      const auto name = m_names.find(id);
+      if (c == category && name != m_names.end()) names.push_back(name->second);
+    }
+  }
+  for (const std::u16string& name : names) DisableAlarm(name.c_str());
 }
 
 int32_t CBrenloAlarms::FindAlarmId(const WCHAR* name) const {

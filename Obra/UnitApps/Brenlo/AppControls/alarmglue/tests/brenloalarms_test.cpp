@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -171,6 +172,26 @@ TEST_F(AlarmGlue, RemoveAndDisableByExactName) {
   EXPECT_EQ(std::u16string(u"P_ARRIVAL"), entry.name);
   EXPECT_EQ(0, Glue().RemoveAlarm(u"P_ARRIVAL"));
   EXPECT_FALSE(Glue().FindAlarm(u"P", entry));
+}
+
+TEST_F(AlarmGlue, DisablingACategoryDisarmsItsAlarmsOnly) {
+  auto* alarms = new ovnCAlarmComponent();
+  Start(alarms);
+  SetProfile(1, 150, 0);
+  ASSERT_EQ(2, Glue().AddWaypointProximityAlarm(u"P", 700000, 4600000, 1));
+  ASSERT_EQ(4, Glue().AddWaypointProximityAlarm(u"Q", 700100, 4600000, 1));
+  Glue().DisableAlarmsOfCategory(kAlarmCatArrival);
+  ovnAlarmEntry_t entry;
+  Glue().FindAlarm(u"~", entry);  // a refresh: the disarming is through
+  ovnRegisteredAlarms_t list;
+  auto* data =
+      static_cast<ovnCData<ovnRegisteredAlarms_t>*>(alarms->GetDataPtr(ALARM_REGISTERED_DATA_ID));
+  ASSERT_NE(data, nullptr);
+  data->Load(list);
+  std::map<std::u16string, bool> armed;
+  for (const auto& [id, alarm] : list.m_Alarms) armed[alarm->GetName()] = alarm->IsEnabled() != 0;
+  EXPECT_EQ(armed, (std::map<std::u16string, bool>{
+                       {u"P_ARRIVAL", false}, {u"P", true}, {u"Q_ARRIVAL", false}, {u"Q", true}}));
 }
 
 // Found when the glue was first built: it numbered its alarms itself, so

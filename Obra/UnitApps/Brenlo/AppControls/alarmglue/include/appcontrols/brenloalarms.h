@@ -66,6 +66,8 @@ class CBrenloAlarms : public ovnBCComponent {
   // the one the alarms component registered the alarm under.
   int32_t DisableAlarm(const WCHAR* name);
   int32_t RemoveAlarm(const WCHAR* name);
+  // Disarms every alarm sent under the category, by its name, in id order.
+  void DisableAlarmsOfCategory(int32_t category);
   // The id under which an alarm of exactly that name was sent; 0 for none.
   int32_t FindAlarmId(const WCHAR* name) const;
   // The category an alarm id was sent under; 0 for an unknown id.
