@@ -38,6 +38,11 @@ void RegisterAlarmTexts() {
   static const PegStringEntry kTexts[] = {
       {447, u"ARRIVAL"}, {780, u"OFF COURSE"}, {658, u"GpsTime"}};
   if (PegLookupString(447) == nullptr) PegAddStringTable(kTexts, 3);
+  static const PegStringEntry kFixTexts[] = {{915, u"GPS Fix available"},
+                                             {916, u"GPS Fix available"},
+                                             {660, u"GPS signal Lost"},
+                                             {700, u"GPS signal lost"}};
+  if (PegLookupString(915) == nullptr) PegAddStringTable(kFixTexts, 4);
 }
 
 void CopyText(WCHAR* to, size_t units, const std::u16string& from) {
@@ -191,6 +196,15 @@ int32_t CBrenloAlarms::AddFixStateAlarm(int32_t threshold, const WCHAR* name, co
   if (text != nullptr) alarm->SetText(text);
   alarm->SetEnabled(armed);
   return AddAlarm(alarm, kAlarmCatFix);
+}
+
+int32_t CBrenloAlarms::AddGpsFixAlarm(int32_t state, uint8_t armed) {
+  static const char16_t* const kNames[] = {u"GpsFixFirstFix", u"GpsFixHaveFix", u"GpsFixLostFix",
+                                           u"GpsFixLoosingFix"};
+  static const WORD kTextIds[] = {915, 916, 660, 700};
+  const bool known = state >= 0 && state <= 3;
+  return AddFixStateAlarm(state, known ? kNames[state] : u"",
+                          known ? NavText(kTextIds[state]) : u"", 3, armed);
 }
 
 int32_t CBrenloAlarms::AddTimeAlarm(const ovnGPSTime_t& time, int32_t mode, uint8_t armed) {

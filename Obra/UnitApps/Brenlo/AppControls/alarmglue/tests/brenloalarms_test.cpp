@@ -174,6 +174,34 @@ TEST_F(AlarmGlue, RemoveAndDisableByExactName) {
   EXPECT_FALSE(Glue().FindAlarm(u"P", entry));
 }
 
+TEST_F(AlarmGlue, GpsFixAlarmsByStateRingOnEitherChange) {
+  Start(new ovnCAlarmComponent());
+  Profile().bytes[104] = 0;
+  EXPECT_EQ(0, Glue().AddGpsFixAlarm(2, 1)) << "the fix alarm setting is off";
+  Profile().bytes[104] = 1;
+  struct Row {
+    int32_t state;
+    const char16_t* name;
+    const char16_t* text;
+  } rows[] = {{0, u"GpsFixFirstFix", u"GPS Fix available"},
+              {1, u"GpsFixHaveFix", u"GPS Fix available"},
+              {2, u"GpsFixLostFix", u"GPS signal Lost"},
+              {3, u"GpsFixLoosingFix", u"GPS signal lost"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.state);
+    const int32_t id = Glue().AddGpsFixAlarm(r.state, 1);
+    ASSERT_NE(0, id);
+    ovnAlarmEntry_t entry;
+    ASSERT_TRUE(Glue().FindAlarm(r.name, entry));
+    EXPECT_EQ(id, entry.id);
+    EXPECT_EQ(std::u16string(r.text), entry.text);
+    EXPECT_EQ(3, entry.mode);
+    EXPECT_EQ(r.state, entry.threshold);
+    EXPECT_EQ(kAlarmCatFix, entry.category);
+  }
+  EXPECT_EQ(0, Glue().AddGpsFixAlarm(1, 1)) << "the name is taken";
+}
+
 TEST_F(AlarmGlue, DisablingACategoryDisarmsItsAlarmsOnly) {
   auto* alarms = new ovnCAlarmComponent();
   Start(alarms);
