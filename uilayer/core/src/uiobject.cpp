@@ -1,6 +1,8 @@
 // Wrappers of kit objects and the object registry.
 #include "ui/uiobject.h"
 
+#include "peg/pegscreen.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -124,7 +126,16 @@ void UiKitWindow::Add(PegThing* what, bool draw) {
 
 void UiKitWindow::Draw() {
   if (m_back) m_back->OnDraw();
-  PegWindow::Draw();
+  PegScreen* s = Screen();
+  if (!m_hasFill || BackgroundBitmap() || !s || !IsVisible()) {
+    PegWindow::Draw();
+    return;
+  }
+  s->BeginDraw(this);
+  StandardBorder(m_fill, !ChildHides(s->Clip() & ClientRect()));
+  DrawChildren();
+  s->EndDraw();
+  ClearInvalid();
 }
 
 // ---- CUiWindow
@@ -296,6 +307,13 @@ void CUiWindow::SetColor(uint8_t index, uint8_t value) {
 
 void CUiWindow::SetBackground(uint16_t bitmap, bool tiled) {
   if (Window()) Window()->SetBackgroundBitmap(bitmap, tiled);
+}
+
+void CUiWindow::SetFillColour(uint16_t colour) {
+  auto* w = dynamic_cast<UiKitWindow*>(Window());
+  if (!w) return;  // a borrowed kit window keeps its own background
+  w->SetFillColour(colour);
+  w->Invalidate();
 }
 
 CUiObject* CUiWindow::Parent() const {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "peg/pegkit.h"
+#include "peg/pegresource.h"
+#include "peg/pegscreen.h"
 
 namespace {
 
@@ -107,6 +109,29 @@ TEST(UiWindow, HooksRouteMessagesAndCloseSignals) {
   EXPECT_EQ(kitWin->Parent(), nullptr);
   PegMessage m;
   while (kit.Queue().TryTake(&m)) kit.Presentation().Dispatch(m);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(UiWindow, ADirectFillColourTakesThePaletteSlotsPlace) {
+  PegKit kit(40, 30);
+  auto* w = new CUiWindow(PegRect{0, 0, 39, 29}, 10);
+  auto* inner = new CUiWindow(PegRect{20, 10, 29, 19}, 11);
+  w->AddChild(inner);
+  w->SetColor(0, kPegGreen);
+  inner->SetColor(0, kPegGreen);
+  w->SetFillColour(0x10F6);  // no palette entry has it
+  kit.Presentation().Add(w->GetKitObject());
+  kit.Presentation().DrawPending();
+  const PegScreen& s = kit.Screen();
+  EXPECT_EQ(s.GetPixel(3, 3), 0x10F6);
+  EXPECT_EQ(s.GetPixel(24, 14), PegGetColour(kPegGreen)) << "children draw over the fill";
+  kit.Presentation().Remove(w->GetKitObject());
+  w->Detach(inner);
+  delete inner;
+  delete w;
 }
 
 }  // namespace

@@ -90,9 +90,19 @@ class UiKitWindow : public PegWindow {
   void ClearBackPointer() { m_back = nullptr; }
   // Adds without the hook (the wrapper's own AddChild).
   void AddDirect(PegThing* what, bool draw) { PegWindow::Add(what, draw); }
+  // A 16-bit colour for the background fill in place of colour slot 0's
+  // palette entry (the kit's slots hold palette indices only); a
+  // background bitmap still goes first.
+  void SetFillColour(PegColour c) {
+    m_fill = c;
+    m_hasFill = true;
+  }
+  bool HasFillColour() const { return m_hasFill; }
 
  private:
   CUiWindow* m_back;
+  PegColour m_fill = 0;
+  bool m_hasFill = false;
 };
 
 class CUiWindow : public CUiObject {
@@ -136,6 +146,8 @@ class CUiWindow : public CUiObject {
   bool PostMessage(CUiMessage& m);
   void SetColor(uint8_t index, uint8_t value);
   void SetBackground(uint16_t bitmap, bool tiled);
+  // The background filled with a 16-bit colour rather than a palette index.
+  void SetFillColour(uint16_t colour);
   CUiObject* Parent() const;
   CUiObject* FirstChild() const;
 

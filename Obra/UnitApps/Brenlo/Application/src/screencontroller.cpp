@@ -20,7 +20,8 @@ namespace {
 CScreenController* g_controller = nullptr;
 
 constexpr uint32_t kFixedStyleBit = 0x40000000;
-constexpr uint16_t kScreenColourDefault = 4;
+constexpr uint16_t kScreenColourDefault = 4;  // kit colour without a colour scheme
+constexpr int kSchemeWindowEntry = 8;
 
 LayoutReader* Reader() {
   CGuiEngine* e = CGuiEngine::Instance();
@@ -238,11 +239,19 @@ bool CScreenController::FlowTransition(CScreenWindow* from, CUiMessage& m) {
   if (!m_flowMap || !from) return false;
   const uint16_t screen = from->GetId();
   FlowRequest request;
+  request.transition = -1;  // left so when no entry matched
   int32_t key = m.GetParam();
   // A lookup always starts from the screen's own row: several screens may
   // be open, so the key table of the last lookup need not be its own.
   const int target = m_flowMap->NextScreen(screen, key, &request, true);
-  if (target < 0) return false;
+  if (target < 0) {
+    // An entry without a target steps back, as the back message does when
+    // the table has no entry for it. Code 2 is also that of a screen the
+    // tables lack: no back step for it.
+    const bool backEntry = request.transition >= 0 && request.transition != 2;
+    if (!backEntry && m.GetType() != kMsgBack) return false;
+    return StepBack(from, key, backEntry && request.transition == 3);
+  }
   // A target the layout tables lack opens nothing.
   if (LayoutFrame frame{}; !GetScreenRecord(static_cast<uint16_t>(target), &frame)) {
     char why[80];
@@ -250,29 +259,44 @@ bool CScreenController::FlowTransition(CScreenWindow* from, CUiMessage& m) {
     POST(why);
     return false;
   }
-  CUiPresentation* p = Presentation();
   switch (request.transition) {
-    case 0: {
-      CUiObject* back = FindReturnWindow(screen);
-      if (!back) return true;
-      from->Close();
-      CUiMessage returned(kMsgReturnedTo);
-      returned.SetParam(static_cast<int16_t>(key));
-      if (auto* w = dynamic_cast<CUiWindow*>(back)) w->Broadcast(returned);
-      return true;
-    }
+    case 0: StepBack(from, key, false); return true;  // nowhere to go back: nothing happens
     case 1: return OpenScreen(target, 0, from);
     case 3: {
-      // Every screen but the bottom one goes, from the top.
-      std::vector<CScreenWindow*> top;
-      if (p)
-        for (PegThing* s = p->GetKitObject()->First(); s && s->Next(); s = s->Next())
-          if (auto* w = dynamic_cast<CScreenWindow*>(p->FindWrapper(s))) top.push_back(w);
-      for (CScreenWindow* w : top) w->Close();
+      CUiObject* bottom = nullptr;
+      for (CScreenWindow* w : ScreensAboveBottom(&bottom)) w->Close();
       return OpenScreen(target, 0, nullptr);
     }
     default: return OpenScreen(target, 0, nullptr);
   }
+}
+
+std::vector<CScreenWindow*> CScreenController::ScreensAboveBottom(CUiObject** bottom) const {
+  std::vector<CScreenWindow*> above;
+  *bottom = nullptr;
+  CUiPresentation* p = Presentation();
+  PegThing* s = p ? p->GetKitObject()->First() : nullptr;
+  for (; s && s->Next(); s = s->Next())
+    if (auto* w = dynamic_cast<CScreenWindow*>(p->FindWrapper(s))) above.push_back(w);
+  if (s) *bottom = p->FindWrapper(s);
+  return above;
+}
+
+bool CScreenController::StepBack(CScreenWindow* from, int32_t key, bool unwind) {
+  CUiObject* back = nullptr;
+  std::vector<CScreenWindow*> above;
+  if (unwind) {
+    above = ScreensAboveBottom(&back);
+  } else {
+    back = FindReturnWindow(from->GetId());
+    above.push_back(from);
+  }
+  if (!back || above.empty()) return false;
+  for (CScreenWindow* w : above) w->Close();
+  CUiMessage returned(kMsgReturnedTo);
+  returned.SetParam(static_cast<int16_t>(key));
+  if (auto* w = dynamic_cast<CUiWindow*>(back)) w->Broadcast(returned);
+  return true;
 }
 
 // ---- CScreenWindow
@@ -284,10 +308,14 @@ CScreenWindow::CScreenWindow(CScreenController* controller, const PegRect& rect,
   if (m_controller) m_controller->Enlist(this);
   CGuiEngine* e = CGuiEngine::Instance();
   if (!e) return;
-  if (uint16_t wallpaper = e->GetBackgroundBitmap())
+  CColorScheme* scheme = CColorScheme::Instance();
+  const UiBrush* window = scheme ? scheme->GetEntry(kSchemeWindowEntry) : nullptr;
+  if (!window)
+    SetColor(0, kScreenColourDefault);
+  else if (uint16_t wallpaper = e->GetBackgroundBitmap())
     SetBackground(wallpaper, false);
   else
-    SetColor(0, kScreenColourDefault);
+    SetFillColour(window->fill);
   m_loader = std::make_unique<LayoutLoader>(GetKitObject());
   m_loader->Load(nullptr, m_controller ? m_controller->GetObjectMap() : nullptr);
 }

@@ -181,12 +181,21 @@ TEST_F(AlarmNotices, AlarmClockRingsOnceAtItsMinute) {
   CAppScreenFlowMap map(1);
   Host host(&map, &OnePage());
   CBrenloAlarms& glue = *CBrenloAlarms::Instance();
-  SYSTEMTIME now{};
-  GetSystemTime(&now);
+  // Mid-hour, whatever the clock said: the alarm's minute is the next one
+  // of the same hour.
+  SYSTEMTIME saved{};
+  GetSystemTime(&saved);
+  SYSTEMTIME now = saved;
+  now.wMinute = 30;
+  now.wSecond = 0;
+  ASSERT_TRUE(SetSystemTime(&now));
+  struct Restore {
+    SYSTEMTIME time;
+    ~Restore() { SetSystemTime(&time); }
+  } restore{saved};
   ovnGPSTime_t at;
   at.m_nHour = static_cast<uint8_t>(now.wHour);
   at.m_nMinute = static_cast<uint8_t>(now.wMinute + 1);
-  ASSERT_LT(now.wMinute, 59) << "the virtual clock starts mid-hour";
   ASSERT_NE(glue.AddTimeAlarm(at, 1, 1), 0);
   for (int i = 0; i < 5; ++i) FixAndShow(7.0, 46.0);  // several times: see FixAndAwait
   EXPECT_TRUE(Played().empty());

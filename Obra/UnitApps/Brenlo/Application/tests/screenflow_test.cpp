@@ -6,6 +6,7 @@
 
 #include "brenlo/appflowmap.h"
 #include "cetest/deviceroot.h"
+#include "ui/colorscheme.h"
 #include "brenlo/screenstage.h"
 
 namespace {
@@ -147,9 +148,10 @@ TEST_F(Screens, PageKeyStepsThroughTheMainPagesOnTopOfEachOther) {
   EXPECT_TRUE(Host::Has(host.Drawn(), u"Screen 40"));
   for (int i = 0; i < 4; ++i) Host::Script("key 0x70; idle");
   EXPECT_EQ(host.Stack(), (std::vector<int>{43, 6, 41, 79, 40, 23}));
-  // The screen's background: kit colour 4 without a wallpaper.
+  // The screen's background without a wallpaper: the default colour
+  // scheme's window colour (entry 8).
   Host::Script("snap brenloscreens_page43; expect-pixel 5 " + std::to_string(screentest::kTop + 5) +
-               " 0x0017");
+               " 0x10F6");
   host.Drawn();
   // No override and no hot key for 31 on 43: the key is taken, nothing opens.
   Host::Script("key 0x70; idle");
@@ -160,6 +162,21 @@ TEST_F(Screens, PageKeyStepsThroughTheMainPagesOnTopOfEachOther) {
   // The cancel key closes the top screen.
   Host::Script("key 0x1B; idle");
   EXPECT_EQ(host.Stack().front(), 43);
+}
+
+TEST_F(Screens, AScreensBackgroundIsTheActiveColourSchemesWindowColour) {
+  struct Row {
+    uint32_t scheme;
+    const char* colour;
+  } rows[] = {{1, "0x28F2"}, {2, "0x21A2"}, {3, "0x3984"}, {0, "0x10F6"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.scheme);
+    CColorScheme::SetActiveScheme(r.scheme);
+    CAppScreenFlowMap map(1);
+    Host host(&map, &MainPages());
+    Host::Script("key 0x70; idle; expect-pixel 5 " + std::to_string(screentest::kTop + 5) + " " +
+                 r.colour);
+  }
 }
 
 TEST_F(Screens, VariantsThreeAndFiveAddScreenTenAndKeyThirty) {
@@ -211,6 +228,52 @@ TEST_F(Screens, TransitionsByTappedControls) {
   Host::Script("tap 40 " + std::to_string(screentest::kTop + 165) + "; idle");
   EXPECT_TRUE(host.Children(97).empty());
   EXPECT_EQ(host.Stack().front(), 97);
+}
+
+namespace {
+
+// Entries without a target: 106's Back steps back one screen, 2's
+// control 7 closes down to the bottom screen.
+const FlowKeyEntry kFrom23[] = {{0, 2, 2, 97}, {-1, 0, 0, 0}};
+const FlowKeyEntry kFrom97[] = {{0, 10, 2, 106}, {-1, 0, 0, 0}};
+const FlowKeyEntry kFrom106[] = {{0, 103, 1, -1}, {-1, 0, 0, 0}};
+const FlowKeyEntry kFrom2[] = {{0, 7, 6, -1}, {-1, 0, 0, 0}};
+const FlowScreenEntry kBackScreens[] = {
+    {0, 23, kFrom23}, {0, 97, kFrom97}, {0, 106, kFrom106}, {0, 2, kFrom2}, {-1, 0, nullptr}};
+const FlowHotKey kBackHotKeys[] = {{0, 23}, {13, 0}};
+
+class BackFlowMap : public CScreenFlowMap {
+ public:
+  BackFlowMap() {
+    m_tableA = kBackScreens;
+    m_hotKeys = kBackHotKeys;
+  }
+};
+
+}  // namespace
+
+TEST_F(Screens, EntriesWithoutATargetAndTheBackMessageStepBack) {
+  BackFlowMap map;
+  Host host(&map, &MainPages());
+  const std::string tapButton = "tap 20 " + std::to_string(screentest::kTop + 115) + "; idle";
+  Host::Script(tapButton + "; " + tapButton);
+  ASSERT_EQ(host.Stack(), (std::vector<int>{106, 97, 23}));
+  Host::Script("tap 40 " + std::to_string(screentest::kTop + 165) + "; idle");
+  EXPECT_EQ(host.Stack(), (std::vector<int>{97, 23})) << "back one screen";
+
+  host.Post(screentest::kOpen, 2, 0);
+  ASSERT_EQ(host.Stack(), (std::vector<int>{2, 97, 23}));
+  Host::Script(tapButton);
+  EXPECT_EQ(host.Stack(), std::vector<int>{23}) << "closed down to the bottom screen";
+
+  // The back message, which no table entry names: back one screen; on the
+  // bottom screen nothing happens.
+  host.Post(screentest::kOpen, 97, 0);
+  host.Post(screentest::kSend, kMsgBack, 0);
+  EXPECT_EQ(host.Stack(), std::vector<int>{23});
+  host.Post(screentest::kSend, kMsgBack, 0);
+  EXPECT_EQ(host.Stack(), std::vector<int>{23});
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Main page 23"));
 }
 
 TEST_F(Screens, SingleInstanceScreenComesForward) {

@@ -4,10 +4,9 @@
 // the alarm the component holds under that name.
 #include "appcontrols/brenloalarms.h"
 
-#include "standins/route.h"
-
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "ce/kernel.h"
 #include "navcommon/navtexts.h"
@@ -15,6 +14,7 @@
 #include "ovnerrorlog.h"
 #include "ovnmanager.h"
 #include "peg/pegstring.h"
+#include "standins/route.h"
 
 #define POST(message) ovnErrorLogPost("BrenloAlarms", __LINE__, (message))
 
@@ -40,6 +40,11 @@ void RegisterAlarmTexts() {
       {911, u"SunSet"},  {744, u"MoonRise"},   {745, u"MoonSet"}};
   if (PegLookupString(447) == nullptr) PegAddStringTable(kTexts, 3);
   if (PegLookupString(910) == nullptr) PegAddStringTable(kTexts + 3, 4);
+  static const PegStringEntry kFixTexts[] = {{915, u"GPS Fix available"},
+                                             {916, u"GPS Fix available"},
+                                             {660, u"GPS signal Lost"},
+                                             {700, u"GPS signal lost"}};
+  if (PegLookupString(915) == nullptr) PegAddStringTable(kFixTexts, 4);
 }
 
 void CopyText(WCHAR* to, size_t units, const std::u16string& from) {
@@ -215,6 +220,15 @@ int32_t CBrenloAlarms::AddFixStateAlarm(int32_t threshold, const WCHAR* name, co
   return AddAlarm(alarm, kAlarmCatFix);
 }
 
+int32_t CBrenloAlarms::AddGpsFixAlarm(int32_t state, uint8_t armed) {
+  static const char16_t* const kNames[] = {u"GpsFixFirstFix", u"GpsFixHaveFix", u"GpsFixLostFix",
+                                           u"GpsFixLoosingFix"};
+  static const WORD kTextIds[] = {915, 916, 660, 700};
+  const bool known = state >= 0 && state <= 3;
+  return AddFixStateAlarm(state, known ? kNames[state] : u"",
+                          known ? NavText(kTextIds[state]) : u"", 3, armed);
+}
+
 int32_t CBrenloAlarms::AddTimeAlarm(const ovnGPSTime_t& time, int32_t mode, uint8_t armed) {
   if (time.m_nHour > 23 || time.m_nMinute > 59) return 0;
   auto* alarm = new ovnCTimeAlarm(time.m_nHour, time.m_nMinute, mode);
@@ -347,6 +361,18 @@ int32_t CBrenloAlarms::RemoveAlarm(const WCHAR* name) {
     return 0;
   }
   return -1;
+}
+
+void CBrenloAlarms::DisableAlarmsOfCategory(int32_t category) {
+  std::vector<std::u16string> names;
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    for (const auto& [id, c] : m_categories) {
+      const auto name = m_names.find(id);
+      if (c == category && name != m_names.end()) names.push_back(name->second);
+    }
+  }
+  for (const std::u16string& name : names) DisableAlarm(name.c_str());
 }
 
 int32_t CBrenloAlarms::FindAlarmId(const WCHAR* name) const {

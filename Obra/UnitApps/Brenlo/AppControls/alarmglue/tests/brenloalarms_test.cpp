@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -212,6 +213,54 @@ TEST_F(AlarmGlue, RemoveAndDisableByExactName) {
   EXPECT_EQ(std::u16string(u"P_ARRIVAL"), entry.name);
   EXPECT_EQ(0, Glue().RemoveAlarm(u"P_ARRIVAL"));
   EXPECT_FALSE(Glue().FindAlarm(u"P", entry));
+}
+
+TEST_F(AlarmGlue, GpsFixAlarmsByStateRingOnEitherChange) {
+  Start(new ovnCAlarmComponent());
+  Profile().bytes[104] = 0;
+  EXPECT_EQ(0, Glue().AddGpsFixAlarm(2, 1)) << "the fix alarm setting is off";
+  Profile().bytes[104] = 1;
+  struct Row {
+    int32_t state;
+    const char16_t* name;
+    const char16_t* text;
+  } rows[] = {{0, u"GpsFixFirstFix", u"GPS Fix available"},
+              {1, u"GpsFixHaveFix", u"GPS Fix available"},
+              {2, u"GpsFixLostFix", u"GPS signal Lost"},
+              {3, u"GpsFixLoosingFix", u"GPS signal lost"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.state);
+    const int32_t id = Glue().AddGpsFixAlarm(r.state, 1);
+    ASSERT_NE(0, id);
+    ovnAlarmEntry_t entry;
+    ASSERT_TRUE(Glue().FindAlarm(r.name, entry));
+    EXPECT_EQ(id, entry.id);
+    EXPECT_EQ(std::u16string(r.text), entry.text);
+    EXPECT_EQ(3, entry.mode);
+    EXPECT_EQ(r.state, entry.threshold);
+    EXPECT_EQ(kAlarmCatFix, entry.category);
+  }
+  EXPECT_EQ(0, Glue().AddGpsFixAlarm(1, 1)) << "the name is taken";
+}
+
+TEST_F(AlarmGlue, DisablingACategoryDisarmsItsAlarmsOnly) {
+  auto* alarms = new ovnCAlarmComponent();
+  Start(alarms);
+  SetProfile(1, 150, 0);
+  ASSERT_EQ(2, Glue().AddWaypointProximityAlarm(u"P", 700000, 4600000, 1));
+  ASSERT_EQ(4, Glue().AddWaypointProximityAlarm(u"Q", 700100, 4600000, 1));
+  Glue().DisableAlarmsOfCategory(kAlarmCatArrival);
+  ovnAlarmEntry_t entry;
+  Glue().FindAlarm(u"~", entry);  // a refresh: the disarming is through
+  ovnRegisteredAlarms_t list;
+  auto* data =
+      static_cast<ovnCData<ovnRegisteredAlarms_t>*>(alarms->GetDataPtr(ALARM_REGISTERED_DATA_ID));
+  ASSERT_NE(data, nullptr);
+  data->Load(list);
+  std::map<std::u16string, bool> armed;
+  for (const auto& [id, alarm] : list.m_Alarms) armed[alarm->GetName()] = alarm->IsEnabled() != 0;
+  EXPECT_EQ(armed, (std::map<std::u16string, bool>{
+                       {u"P_ARRIVAL", false}, {u"P", true}, {u"Q_ARRIVAL", false}, {u"Q", true}}));
 }
 
 // Found when the glue was first built: it numbered its alarms itself, so

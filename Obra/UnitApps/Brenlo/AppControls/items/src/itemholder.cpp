@@ -3,6 +3,10 @@
 
 #include <ce/time.h>
 
+#include <memory>
+
+#include "brenlo/screencontroller.h"
+
 namespace {
 
 FILETIME LocalNow() {
@@ -215,12 +219,33 @@ void CGeocacheItemHolder::Delete(bool checkRoutes) {
 
 // --- slots ---
 
+namespace {
+
+ovnCNamedObjectMap& SlotRegistry() {
+  if (CScreenController* c = GetScreenController(); c && c->EnsureObjectMap())
+    return *c->GetObjectMap();
+  static auto* own = new ovnCNamedObjectMap;
+  return *own;
+}
+
+template <class Holder>
+EditedItemState<Holder>& SlotOf(int32_t id) {
+  ovnCNamedObjectMap& registry = SlotRegistry();
+  using Slot = CEditedItemSlot<Holder>;
+  if (auto* found = dynamic_cast<Slot*>(registry.Find(id, nullptr))) return found->state;
+  auto made = std::make_unique<Slot>(id);
+  if (registry.Insert(made.get()) == 1) return made.release()->state;
+  // Another kind of object holds the key: the slot still works, apart.
+  static auto* apart = new Slot(id);
+  return apart->state;
+}
+
+}  // namespace
+
 EditedItemState<CItemHolder>& GetEditedItemSlot() {
-  static auto* slot = new EditedItemState<CItemHolder>();
-  return *slot;
+  return SlotOf<CItemHolder>(kEditedItemSlotKey);
 }
 
 EditedItemState<CGeocacheItemHolder>& GetEditedGeocacheSlot() {
-  static auto* slot = new EditedItemState<CGeocacheItemHolder>();
-  return *slot;
+  return SlotOf<CGeocacheItemHolder>(kEditedGeocacheSlotKey);
 }

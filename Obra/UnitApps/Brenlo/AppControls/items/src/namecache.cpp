@@ -5,6 +5,8 @@
 
 #include <ce/wstr.h>
 
+#include <algorithm>
+
 namespace {
 
 // A context from the application for the call, given back at the end.
@@ -22,9 +24,26 @@ class ScopedContext {
   UdsContextPtr* m_pContext;
 };
 
+// The platform's letter-case folding, with ASCII inline: every key
+// comparison of a search runs through it.
+inline char16_t Fold(char16_t c) {
+  if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+  return ce_towlower(c);
+}
+
+// As _wcsnicmp over the first n units (names hold no NUL).
+int CompareNoCase(const char16_t* a, const char16_t* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t x = Fold(a[i]), y = Fold(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) return 0;
+  }
+  return 0;
+}
+
 bool StartsWithNoCase(const std::u16string& text, const std::u16string& prefix) {
   return text.size() >= prefix.size() &&
-         _wcsnicmp(text.c_str(), prefix.c_str(), prefix.size()) == 0;
+         CompareNoCase(text.c_str(), prefix.c_str(), prefix.size()) == 0;
 }
 
 ovnCStdVariant TextVariant(const char16_t* text) {
@@ -36,7 +55,8 @@ ovnCStdVariant TextVariant(const char16_t* text) {
 }  // namespace
 
 bool WStringLessNoCase::operator()(const std::u16string& a, const std::u16string& b) const {
-  return _wcsicmp(a.c_str(), b.c_str()) < 0;
+  // The shorter one's end takes part, as _wcsicmp's terminator does.
+  return CompareNoCase(a.c_str(), b.c_str(), std::min(a.size(), b.size()) + 1) < 0;
 }
 
 // --- shared ---
@@ -290,4 +310,31 @@ bool UdsLimits::PointsFull() {
   const size_t held =
       CWaypointNameCache::Instance().Count() + CGeocacheNameCache::Instance().Count();
   return !Allows(Instance()->WP_GC, static_cast<int32_t>(held));
+}
+
+namespace {
+
+// The records of the table, counted up to `most` (no more are read).
+template <class Record>
+int32_t CountStored(int32_t most) {
+  ScopedContext context;
+  if (context.get() == nullptr) return 0;
+  UdsTypedRecordSet<Record> set;
+  set.SetTable(*context.get(), nullptr);
+  int32_t n = 0;
+  while (n < most && set.Next()) ++n;
+  return n;
+}
+
+}  // namespace
+
+// The route list holds the stored routes.
+bool UdsLimits::RoutesFull() {
+  const int32_t limit = Instance()->Routes;
+  return limit <= 0 || !Allows(limit, CountStored<RouteRecord>(limit));
+}
+
+bool UdsLimits::TrailsFull() {
+  const int32_t limit = std::max(Instance()->Trails, 1);
+  return !Allows(limit, CountStored<TrackRecord>(limit));
 }

@@ -3,6 +3,8 @@
 
 #include "brenlo/appsingletons.h"
 #include "itemstorefixture.h"
+#include "userdata/udsroute.h"
+#include "userdata/udstrail.h"
 
 namespace {
 
@@ -188,5 +190,41 @@ TEST_F(NameCaches, PointLimitCountsCachedWaypointsAndGeocaches) {
     UdsLimits::Instance()->WP_GC = c.limit;
     EXPECT_EQ(UdsLimits::PointsFull(), c.full) << "limit " << c.limit;
   }
+  *UdsLimits::Instance() = saved;
+}
+
+TEST_F(NameCaches, RouteAndTrailLimitsCountTheStoredOnes) {
+  const UdsLimits saved = *UdsLimits::Instance();
+  struct Case {
+    int32_t limit;
+    bool routesFull, trailsFull;
+  };
+  auto check = [](const char* when, std::initializer_list<Case> cases) {
+    for (const Case c : cases) {
+      SCOPED_TRACE(std::string(when) + ", limit " + std::to_string(c.limit));
+      UdsLimits::Instance()->Routes = c.limit;
+      UdsLimits::Instance()->Trails = c.limit;
+      EXPECT_EQ(UdsLimits::RoutesFull(), c.routesFull);
+      EXPECT_EQ(UdsLimits::TrailsFull(), c.trailsFull);
+    }
+  };
+  // An empty store: a limit of 0 leaves no room for a route, but for a
+  // first trail.
+  check("none stored", {{0, true, false}, {1, false, false}});
+
+  for (const char16_t* name : {u"To the lake", u"Ridge loop"}) {
+    RouteEditor route;
+    route.name = name;
+    for (int32_t i = 0; i < 2; ++i) {
+      RouteEditorPoint p;
+      p.position = UdsMapPosition{100 + i, 200};
+      route.points.push_back(p);
+    }
+    SaveRoute(ctx_, route);
+  }
+  const std::vector<TrailPoint> track = {{50.1, 8.1, 0, 1000}, {50.2, 8.2, 0, 1060}};
+  ASSERT_TRUE(SaveActiveTrackAsTrail(ctx_, u"Morning", track));
+  ASSERT_TRUE(SaveActiveTrackAsTrail(ctx_, u"Evening", track));
+  check("two of each", {{0, true, true}, {1, true, true}, {2, true, true}, {3, false, false}});
   *UdsLimits::Instance() = saved;
 }

@@ -21,6 +21,12 @@ struct UdsLimits {
   // True when the cached waypoints and geocaches reach the limit (with a
   // limit of 0 at once). Defined with the name caches (items).
   static bool PointsFull();
+  // True when the stored routes reach the limit (with a limit of 0 at
+  // once). Defined with the name caches.
+  static bool RoutesFull();
+  // True when the stored trails reach the limit; with a limit of 0 as
+  // soon as one trail is stored. Defined with the name caches.
+  static bool TrailsFull();
 };
 
 // 1 "WBQ0", 2 "WBQ1", 3 "WBQ2", 4 "BRENLO0", 5 "BRENLO1"; 0 for any other.

@@ -23,6 +23,7 @@ class ovnCNamedObjectMap;
 // User messages of the screens.
 enum : uint16_t {
   kMsgOpenScreenWindow = 0x400D,
+  kMsgBack = 0x4006,
   kMsgReturnedTo = 0x4007,
   kMsgCloseInScreen = 0x400A,
   kMsgOpenByKey = 0x400C,
@@ -62,8 +63,14 @@ class CScreenController : public UiScreenController {
   // The root's key handling: a hot key that opens a screen is consumed.
   bool HandleKey(int32_t key);
   // The transition of screen window `from` on a clicked control or a
-  // navigation message; false when it led nowhere.
+  // navigation message; false when it led nowhere. An entry whose target is
+  // -1 steps back (with the closing-down transition, to the bottom screen),
+  // and so does the back message 0x4006 that the table has no entry for.
   bool FlowTransition(CScreenWindow* from, CUiMessage& m);
+  // Closes `from` (or, unwinding, every screen but the bottom one) and
+  // hands the screen now on top 0x4007 with `key`; false, nothing closed,
+  // when there is no screen to go back to.
+  bool StepBack(CScreenWindow* from, int32_t key, bool unwind);
   CUiPresentation* Presentation() const;
 
   // Screen windows register themselves while they live.
@@ -78,6 +85,9 @@ class CScreenController : public UiScreenController {
     LayoutFrame frame;
   };
   LayoutFrame DefaultFrame() const;
+  // The open screen windows above the bottom screen, from the top; the
+  // bottom screen's wrapper in `bottom` (null without screens).
+  std::vector<CScreenWindow*> ScreensAboveBottom(CUiObject** bottom) const;
   void OnOpenRequest(const PegMessage& m);
   bool Opened(uint16_t id) const;
 

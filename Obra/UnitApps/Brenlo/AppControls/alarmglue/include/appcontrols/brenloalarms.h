@@ -57,6 +57,10 @@ class CBrenloAlarms : public ovnBCComponent {
   int32_t AddFixStateAlarm(int32_t threshold, const WCHAR* name, const WCHAR* text, int32_t mode,
                            uint8_t armed);
 
+  // The fix-state alarm of state 0-3 ("GpsFixFirstFix", "GpsFixHaveFix",
+  // "GpsFixLostFix", "GpsFixLoosingFix" with their texts; another state
+  // gets neither), ringing on either change.
+  int32_t AddGpsFixAlarm(int32_t state, uint8_t armed);
   // The alarm clock: "GpsTime", ringing once when the fix's time of day
   // reaches the record's hour and minute. The id, or 0 when it was not
   // armed (so a caller never reports an alarm set that cannot ring).
@@ -81,6 +85,8 @@ class CBrenloAlarms : public ovnBCComponent {
   // the one the alarms component registered the alarm under.
   int32_t DisableAlarm(const WCHAR* name);
   int32_t RemoveAlarm(const WCHAR* name);
+  // Disarms every alarm sent under the category, by its name, in id order.
+  void DisableAlarmsOfCategory(int32_t category);
   // The id under which an alarm of exactly that name was sent; 0 for none.
   int32_t FindAlarmId(const WCHAR* name) const;
   // The category an alarm id was sent under; 0 for an unknown id.

@@ -13,6 +13,7 @@
 
 #include "items/item.h"
 #include "items/namecache.h"
+#include "ovncontainers.h"
 
 struct CItemEditData {
   std::u16string text;
@@ -110,7 +111,20 @@ struct EditedItemState {
   void Reset() { *this = EditedItemState(); }
 };
 
-// The application's two slots, made on first use (the waypoint slot is the
-// registry's 1004, the geocache slot 1005).
+constexpr int32_t kEditedItemSlotKey = 1004;
+constexpr int32_t kEditedGeocacheSlotKey = 1005;
+
+// A slot as the named-object registry keeps it (the registry owns it).
+template <class Holder>
+class CEditedItemSlot : public ovnCNamedObjectKey {
+ public:
+  explicit CEditedItemSlot(int32_t id) : ovnCNamedObjectKey(id, nullptr) {}
+  EditedItemState<Holder> state;
+};
+
+// The application's two slots, made on first use in the screen
+// controller's named-object registry (the waypoint slot under 1004, the
+// geocache slot under 1005); without a running screen controller, in a
+// registry of the process's own.
 EditedItemState<CItemHolder>& GetEditedItemSlot();
 EditedItemState<CGeocacheItemHolder>& GetEditedGeocacheSlot();

@@ -12,6 +12,7 @@
 #include "ce/serial.h"
 #include "ce/toolbar_shell.h"
 #include "cetest/deviceroot.h"
+#include "items/itemholder.h"
 #include "items/titledscreen.h"
 #include "items/toolbarclient.h"
 #include "peg/pegnotebook.h"
@@ -27,10 +28,14 @@ constexpr uint16_t kTitledClass = 3100;
 // toolbar alone.
 constexpr uint16_t kNamed = 50, kUntitled = 51, kKeepsToolbar = 52;
 
+// The registry the last titled page was built with.
+ovnCNamedObjectMap* g_pageRegistry = nullptr;
+
 class TitledPage : public CTitledScreen {
  public:
   explicit TitledPage(const ControlArgs& a) : CTitledScreen(a.id, a.rect, a.map, a.node) {
     if (a.id == kKeepsToolbar) m_toolbarTitle = 0;
+    g_pageRegistry = a.map;
   }
   bool Initialize() override {
     CreateChildren();
@@ -137,7 +142,7 @@ TEST_F(TitledScreens, TheCurrentScreensTitleIsOnTheToolbarUntilTheScreenCloses) 
   EXPECT_EQ(s.items, 1u);
   EXPECT_EQ(s.mode, 5u);
   // The screen is drawn as before; the title is the toolbar's, not the screen's.
-  Host::Script("expect-pixel 5 " + std::to_string(screentest::kTop + 5) + " 0x0017");
+  Host::Script("expect-pixel 5 " + std::to_string(screentest::kTop + 5) + " 0x10F6");
 
   // Already current: a second tap sends nothing.
   const size_t seen = s.itemRequests.size();
@@ -185,6 +190,32 @@ TEST_F(TitledScreens, AnEmptyTitleAndAScreenThatLeavesTheToolbarAlone) {
   Host::Script("key 0x1B; idle");
   EXPECT_EQ(shell_state().itemRequests.size(), seen);
   EXPECT_EQ(shell_state().items, 1u);
+}
+
+TEST_F(TitledScreens, TheEditedItemSlotsAreTheScreenRegistrysAndOutliveTheScreens) {
+  auto host = Start();
+  Open(*host, 610);
+  ovnCNamedObjectMap* registry = g_pageRegistry;
+  ASSERT_NE(registry, nullptr);
+  auto& waypoint = GetEditedItemSlot();
+  auto& geocache = GetEditedGeocacheSlot();
+  auto* a = dynamic_cast<CEditedItemSlot<CItemHolder>*>(registry->Find(1004, nullptr));
+  auto* b = dynamic_cast<CEditedItemSlot<CGeocacheItemHolder>*>(registry->Find(1005, nullptr));
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(&a->state, &waypoint);
+  EXPECT_EQ(&b->state, &geocache);
+  EXPECT_EQ(&GetEditedItemSlot(), &waypoint) << "made once";
+
+  // What the starting screen put in reaches the editor it opens.
+  waypoint.editMode = 6;
+  waypoint.holder.GetData().name = u"Summit";
+  Host::Script("key 0x1B; idle");
+  Open(*host, 611);
+  EXPECT_EQ(g_pageRegistry, registry);
+  EXPECT_EQ(GetEditedItemSlot().editMode, 6);
+  EXPECT_EQ(GetEditedItemSlot().holder.GetData().name, u"Summit");
+  GetEditedItemSlot().Reset();
 }
 
 namespace {

@@ -107,6 +107,7 @@ class ToolbarReplay : public ::testing::Test {
     ASSERT_TRUE(ce::resolve_device_path("\\HDD\\ldp.ini", host));
     std::ofstream(host) << "[LDP]\nCOM=COM5:\nGpsComReadTimeout=5\n";
     m_ldp = std::make_unique<RecordingLdp>(u"\\HDD\\ldp.ini", 2);
+    m_written = 0;  // the new provider counts its sentences from 0
     m_table[0] = {OVN_OWNER_LDP, m_ldp.get()};
     m_table[1] = {0, nullptr};
     g_pComponentTable = m_table;
@@ -161,6 +162,10 @@ class ToolbarReplay : public ::testing::Test {
     ++m_written;
     for (int i = 0; i < 2000 && m_written > m_ldp->GetSentencesPumped() + 8; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (m_written > m_ldp->GetSentencesPumped() + 8 && !m_behind) {
+      m_behind = true;  // once: every later line would wait out its bound too
+      ADD_FAILURE() << "the provider's pump fell behind at line " << m_written;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
 
@@ -169,6 +174,7 @@ class ToolbarReplay : public ::testing::Test {
   int m_master = -1, m_slave = -1;
   int m_lineMaster = -1, m_lineSlave = -1;
   uint32_t m_written = 0;
+  bool m_behind = false;
   std::unique_ptr<RecordingLdp> m_ldp;
   std::unique_ptr<CToolbarPositionConsumer> m_consumer;
   Watcher m_watcher;
@@ -185,10 +191,7 @@ struct Indicator {
 // and keeps it (HDOP 17 down to 1.1); bu353s4 has one throughout (HDOP
 // 1.1). Levels by HDOP: 1.1-1.8 give 5, 2.3 gives 4, 4.1-10.4 give 3,
 // 17-21.1 give 2.
-// Off for now: with "SHL0:" open the provider's pump stalls about 2 s per
-// sentence (without it the same replay runs in under a second), so the
-// capture never finishes within the test's bounds.
-TEST_F(ToolbarReplay, DISABLED_CapturesGiveTheIndicatorLevelsAndOneClockSetPerFixAcquisition) {
+TEST_F(ToolbarReplay, CapturesGiveTheIndicatorLevelsAndOneClockSetPerFixAcquisition) {
   const fs::path data = TREK_NMEA_CAPTURES;
   if (!fs::exists(data / "tn200.log"))
     GTEST_SKIP() << "the receiver captures are not at " << data << " (TREK_NMEA_CAPTURES)";

@@ -54,6 +54,7 @@ constexpr UINT kDialog = WM_APP + 2;   // wParam screen id, lParam the text cont
 constexpr UINT kKey = WM_APP + 3;      // wParam an application key for HandleKey
 constexpr UINT kOpenTwo = WM_APP + 4;  // two screens asked for in one turn
 constexpr UINT kClose = WM_APP + 5;    // closes the bottom screen with id wParam
+constexpr UINT kSend = WM_APP + 6;  // the top screen handles user message wParam, parameter lParam
 
 struct Shared {
   std::mutex lock;
@@ -91,6 +92,16 @@ inline LRESULT MainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
         GetScreenController()->OpenScreen(static_cast<int>(wp), static_cast<int>(lp), nullptr);
         return 0;
       case kKey: GetScreenController()->HandleKey(static_cast<int32_t>(wp)); return 0;
+      case kSend: {
+        CUiPresentation* p = GetScreenController()->Presentation();
+        PegThing* top = p ? p->GetKitObject()->First() : nullptr;
+        if (auto* w = top ? dynamic_cast<CScreenWindow*>(p->FindWrapper(top)) : nullptr) {
+          CUiMessage message(static_cast<uint32_t>(wp));
+          message.SetParam(static_cast<int16_t>(lp));
+          w->Message(message);
+        }
+        return 0;
+      }
       case kOpenTwo:
         GetScreenController()->OpenScreen(static_cast<int>(wp), 0, nullptr);
         GetScreenController()->OpenScreen(static_cast<int>(lp), 0, nullptr);
