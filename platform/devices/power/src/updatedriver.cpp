@@ -13,7 +13,7 @@ namespace {
 
 using ce::power_devices::Fail;
 
-BOOL Request(DWORD code, const void* in, DWORD inSize) {
+BOOL Request(DWORD code, const void* in, DWORD inSize, void*, DWORD, DWORD*) {
   uint32_t seconds = 0;
   if (code == ce::kUpdPowerOffPeriod) {
     if (!in || inSize < 4) return Fail(ERROR_INSUFFICIENT_BUFFER);

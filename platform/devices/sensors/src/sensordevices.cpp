@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <condition_variable>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -42,6 +43,8 @@ struct Driver {
   std::vector<ScriptRow> script;
   uint64_t scriptStart = 0;
   std::map<HANDLE, int> open;  // handle -> device
+  bool stall = false;
+  std::condition_variable unstalled;
 };
 
 Driver& drv() {
@@ -62,6 +65,7 @@ void Defaults(Driver& d) {
   d.baroMode = 2;
   d.noiseState = 12345;
   d.script.clear();
+  d.stall = false;
 }
 
 // The unit as the script has it now (the caller holds the lock).
@@ -139,7 +143,7 @@ void Read(Driver& d, int device, int32_t out[3]) {
   const Chip& c = d.chips[device];
   for (int i = 0; i < 3; ++i)
     out[i] = c.offset[i] + static_cast<int32_t>(std::lround(c.gain[i] * sign[i] * comp[i])) +
-             Noise(d, c.noise);
+             Noise(d, c.noise) + (device == ce::sensors::kMagnetometer && d.strap > 0 ? c.pulseBias[i] : 0);
   if (device == ce::sensors::kMagnetometer && d.zeroAxis >= 0 && d.zeroAxis < 3)
     out[d.zeroAxis] = 0;
 }
@@ -189,7 +193,8 @@ BOOL Control(HANDLE h, DWORD code, const void* in, DWORD inSize, void* out, DWOR
   if (!handled) return FALSE;
   if (returned) *returned = 0;
   auto& d = drv();
-  std::lock_guard<std::mutex> g(d.m);
+  std::unique_lock<std::mutex> g(d.m);
+  if (device == ce::sensors::kMagnetometer) d.unstalled.wait(g, [&] { return !d.stall; });
   ++d.counts[code];
   if (d.failing.count(code) && d.failing[code]) return Fail(ERROR_GEN_FAILURE);
   auto give = [&](const int32_t* words, int n) {
@@ -322,6 +327,10 @@ void set_present(Device dev, bool present) {
 }
 void fail_request(uint32_t code, bool fail) {
   Locked([&](Driver& d) { d.failing[code] = fail; });
+}
+void set_stall(bool stall) {
+  Locked([&](Driver& d) { d.stall = stall; });
+  drv().unstalled.notify_all();
 }
 void set_zero_axis(int32_t axis) {
   Locked([&](Driver& d) { d.zeroAxis = axis; });

@@ -52,6 +52,8 @@ struct Chip {
   int32_t offset[3] = {0, 0, 0};
   double gain[3] = {1, 1, 1};
   int32_t noise = 0;
+  // Counts added after a positive set/reset pulse (the straps' asymmetry).
+  int32_t pulseBias[3] = {0, 0, 0};
 };
 
 struct Unit {
@@ -81,6 +83,10 @@ void set_present(Device d, bool present);
 void fail_request(uint32_t code, bool fail);
 // The magnetometer's axis (0-2) reads exactly 0; -1 for none.
 void set_zero_axis(int32_t axis);
+
+// While set, every request to "ECM1:" waits (on the host) until it is
+// cleared: a driver that hangs.
+void set_stall(bool stall);
 
 // Loads a script and starts it at the current clock; false (the unit kept)
 // when the file does not open or holds no row.
