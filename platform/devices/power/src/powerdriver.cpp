@@ -13,8 +13,7 @@ namespace {
 
 using ce::power_devices::Fail;
 
-BOOL Request(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
-             DWORD* returned) {
+BOOL Request(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned) {
   uint32_t value = 0;
   if (code == 0x42FD8u) {
     // The power state word: the device-wide on/off control as last set.

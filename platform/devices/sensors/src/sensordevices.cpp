@@ -103,12 +103,12 @@ void Axes(const Unit& u, Vec& r, Vec& f, Vec& up) {
   const Vec f0{std::sin(psi), std::cos(psi), 0}, r0{std::cos(psi), -std::sin(psi), 0};
   const Vec u0{0, 0, 1};
   // Roll about the forward axis.
-  const Vec r1{std::cos(phi) * r0.x - std::sin(phi) * u0.x, std::cos(phi) * r0.y - std::sin(phi) * u0.y,
-               -std::sin(phi)};
+  const Vec r1{std::cos(phi) * r0.x - std::sin(phi) * u0.x,
+               std::cos(phi) * r0.y - std::sin(phi) * u0.y, -std::sin(phi)};
   const Vec u1{std::sin(phi) * r0.x, std::sin(phi) * r0.y, std::cos(phi)};
   // Pitch about the new right axis.
-  f = {std::cos(theta) * f0.x + std::sin(theta) * u1.x, std::cos(theta) * f0.y + std::sin(theta) * u1.y,
-       std::sin(theta) * u1.z};
+  f = {std::cos(theta) * f0.x + std::sin(theta) * u1.x,
+       std::cos(theta) * f0.y + std::sin(theta) * u1.y, std::sin(theta) * u1.z};
   up = {-std::sin(theta) * f0.x + std::cos(theta) * u1.x,
         -std::sin(theta) * f0.y + std::cos(theta) * u1.y, std::cos(theta) * u1.z};
   r = r1;
@@ -143,7 +143,8 @@ void Read(Driver& d, int device, int32_t out[3]) {
   const Chip& c = d.chips[device];
   for (int i = 0; i < 3; ++i)
     out[i] = c.offset[i] + static_cast<int32_t>(std::lround(c.gain[i] * sign[i] * comp[i])) +
-             Noise(d, c.noise) + (device == ce::sensors::kMagnetometer && d.strap > 0 ? c.pulseBias[i] : 0);
+             Noise(d, c.noise) +
+             (device == ce::sensors::kMagnetometer && d.strap > 0 ? c.pulseBias[i] : 0);
   if (device == ce::sensors::kMagnetometer && d.zeroAxis >= 0 && d.zeroAxis < 3)
     out[d.zeroAxis] = 0;
 }
@@ -218,14 +219,9 @@ BOOL Control(HANDLE h, DWORD code, const void* in, DWORD inSize, void* out, DWOR
         if (!in || inSize < 1) return Fail(ERROR_INSUFFICIENT_BUFFER);
         d.compassOn = *static_cast<const uint8_t*>(in) != 0;
         return TRUE;
-      case ce::sensors::kCompassPulseNegative:
-        d.strap = -1;
-        return TRUE;
-      case ce::sensors::kCompassPulsePositive:
-        d.strap = 1;
-        return TRUE;
-      case ce::sensors::kCompassAlive:
-        return TRUE;
+      case ce::sensors::kCompassPulseNegative: d.strap = -1; return TRUE;
+      case ce::sensors::kCompassPulsePositive: d.strap = 1; return TRUE;
+      case ce::sensors::kCompassAlive: return TRUE;
     }
   }
   if (device == ce::sensors::kBarometer) {
@@ -275,7 +271,8 @@ void Install() {
     std::lock_guard<std::mutex> g(drv().m);
     drv().open.erase(h);
   };
-  for (const char16_t* prefix : {u"GSR", u"ECM", u"BAR"}) ce::add_device_driver(prefix, Open, io, Control);
+  for (const char16_t* prefix : {u"GSR", u"ECM", u"BAR"})
+    ce::add_device_driver(prefix, Open, io, Control);
   Defaults(drv());
   if (const char* script = std::getenv("TREK_SENSOR_SCRIPT")) ce::sensors::load_script(script);
 }

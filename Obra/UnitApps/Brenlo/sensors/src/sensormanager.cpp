@@ -78,9 +78,7 @@ DWORD ReaderThreadProc(LPVOID arg) {
   return 0;
 }
 
-bool Selected(int32_t sensor, int32_t index) {
-  return sensor < 0 || sensor > 3 || sensor == index;
-}
+bool Selected(int32_t sensor, int32_t index) { return sensor < 0 || sensor > 3 || sensor == index; }
 
 }  // namespace
 
@@ -124,8 +122,8 @@ bool CSensorBase::BeginCollection(int32_t samples, int32_t parameter) {
 bool CSensorBase::ReadCalibration(const char* name) {
   const std::u16string path = CalibPath(name);
   if (path.empty()) return false;
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE f =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return false;
   // Each chunk lands in the model as it arrives, whole or not; the file is
   // good only when every matrix element came whole.
@@ -401,7 +399,8 @@ bool CSensorManager::MeasureCompassOffset(int32_t force) {
     }
   }
   if (!result)
-    for (int k = 0; k < 3; ++k) c->m_measuredOffset[k] = static_cast<int32_t>(c->m_referenceOffset[k]);
+    for (int k = 0; k < 3; ++k)
+      c->m_measuredOffset[k] = static_cast<int32_t>(c->m_referenceOffset[k]);
   for (int i = 0; i < kSensorCount; ++i) m_models[i]->m_enabled = enabled[i];
   m_measuring = 0;
   SensorsResume();
@@ -424,7 +423,9 @@ bool CSensorManager::ResetToNominal() {
   return true;
 }
 
-bool CSensorManager::ReadCalibration(const char* name) { return CSensorBase::ReadCalibration(name); }
+bool CSensorManager::ReadCalibration(const char* name) {
+  return CSensorBase::ReadCalibration(name);
+}
 bool CSensorManager::WriteCalibration(const char* name) {
   return CSensorBase::WriteCalibration(name);
 }
@@ -444,7 +445,8 @@ bool SensorsOpen(bool loadCalibration) {
     created = true;
   }
   bool devices = true;
-  for (CSensorModel* m : g_manager->m_models) devices = devices && m->m_device != INVALID_HANDLE_VALUE;
+  for (CSensorModel* m : g_manager->m_models)
+    devices = devices && m->m_device != INVALID_HANDLE_VALUE;
   if (!devices || !g_manager->Enable(1)) {
     for (int i = 0; i < 3; ++i)
       if (g_manager->m_models[i]->m_device != INVALID_HANDLE_VALUE)

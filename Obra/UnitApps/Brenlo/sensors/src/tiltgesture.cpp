@@ -107,21 +107,14 @@ int32_t PollTiltGesture(int32_t command, double alpha, double hold, double windo
   } clear;
   if (g_state.disabled) return kTiltDisabled;
   switch (command) {
-    case 24:
-      g_state.disabled = true;
-      return kTiltDisabled;
-    case 26:
-      SensorsResume();
-      [[fallthrough]];
+    case 24: g_state.disabled = true; return kTiltDisabled;
+    case 26: SensorsResume(); [[fallthrough]];
     case 25:
       for (Axis& a : g_state.axes) a = Axis{};
       g_state.windowStart = g_state.gestureStart = GetTickCount();
       break;
-    case 27:
-      SensorsSuspend();
-      break;
-    default:
-      break;
+    case 27: SensorsSuspend(); break;
+    default: break;
   }
   return Poll(alpha, hold, window);
 }

@@ -52,8 +52,11 @@ TEST_F(HeadingVectorTest, FullTurnLevelAndTiltedWithinTwoDegrees) {
   struct Tilt {
     const char* legend;
     double pitch, roll;
-  } tilts[] = {{"level", 0, 0},      {"nose up 20", 20, 0},     {"nose down 20", -20, 0},
-               {"right down 20", 0, 20}, {"left down 20", 0, -20}};
+  } tilts[] = {{"level", 0, 0},
+               {"nose up 20", 20, 0},
+               {"nose down 20", -20, 0},
+               {"right down 20", 0, 20},
+               {"left down 20", 0, -20}};
   for (const Tilt& t : tilts) {
     SCOPED_TRACE(t.legend);
     ce::sensors::set_tilt(t.pitch, t.roll);

@@ -24,12 +24,13 @@ namespace sensortest {
 // the manager's bounded waits and spins run out.
 class Ticker {
  public:
-  Ticker() : thread_([this] {
-      while (!stop_) {
-        ce::virtual_clock_advance(1);
-        std::this_thread::sleep_for(std::chrono::microseconds(20));
-      }
-    }) {}
+  Ticker()
+      : thread_([this] {
+          while (!stop_) {
+            ce::virtual_clock_advance(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+          }
+        }) {}
   ~Ticker() {
     stop_ = true;
     thread_.join();
@@ -75,7 +76,8 @@ struct SensorFixture : ::testing::Test {
   }
   void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
     std::ofstream(Hdd(name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   std::optional<cetest::TempDeviceRoot> device;
 };

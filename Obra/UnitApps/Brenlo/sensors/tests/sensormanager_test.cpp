@@ -115,8 +115,10 @@ TEST_F(SensorManagerTest, WriteReplacesTheFileAndDumpsTheRecords) {
   EXPECT_FALSE(std::filesystem::exists(Hdd("SensorUserCalib.bin.new")));
   const std::string dump = bytes.substr(864);
   EXPECT_EQ(dump.rfind("Accelerometer\r\nX  Range = ", 0), 0u) << dump;
-  EXPECT_NE(dump.find("Compass\r\nX  Range =          1  Zero Off =        120  Refr Off =        120\r\n"),
-            std::string::npos);
+  EXPECT_NE(
+      dump.find(
+          "Compass\r\nX  Range =          1  Zero Off =        120  Refr Off =        120\r\n"),
+      std::string::npos);
   // Drift and matrix for the vector sensors only.
   size_t drifts = 0;
   for (size_t at = 0; (at = dump.find("Rot Matrix:\r\n", at)) != std::string::npos; ++at) ++drifts;

@@ -40,7 +40,9 @@ bool VariantHasSensors() {
   return v == 3 || v == 5;
 }
 
-bool ActiveBarometerOption() { return ProfileBarometerOption(CProfileSettings::Instance()->Active()); }
+bool ActiveBarometerOption() {
+  return ProfileBarometerOption(CProfileSettings::Instance()->Active());
+}
 
 }  // namespace
 
@@ -170,8 +172,7 @@ int CBarometerScreen::Message(const PegMessage& msg) {
         m_timerRunning = false;
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return CBaseControl::Message(msg);
 }

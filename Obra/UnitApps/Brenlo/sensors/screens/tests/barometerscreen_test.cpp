@@ -98,10 +98,10 @@ struct SensorScreens : ::testing::Test {
 };
 
 TEST_F(SensorScreens, BarometerShowsAltitudeAndPressureWhileCurrent) {
-  auto* screen = new CBarometerScreen(CBarometerScreen::kClassId, {0, 0, 239, 296}, nullptr, nullptr);
+  auto* screen =
+      new CBarometerScreen(CBarometerScreen::kClassId, {0, 0, 239, 296}, nullptr, nullptr);
   EXPECT_FALSE(screen->Initialize()) << "no layout";
-  for (WORD id : {2004, 2005, 2008, 2009})
-    screen->Add(new PegPrompt({6, 96, 237, 135}, u"", id));
+  for (WORD id : {2004, 2005, 2008, 2009}) screen->Add(new PegPrompt({6, 96, 237, 135}, u"", id));
   kit.Presentation().Add(screen);
   ASSERT_NE(SensorManager(), nullptr) << "the screen resumes the sensors";
   EXPECT_TRUE(ReaderThreadExists());
@@ -142,7 +142,8 @@ TEST_F(SensorScreens, BarometerShowsAltitudeAndPressureWhileCurrent) {
 
 TEST_F(SensorScreens, BarometerOptionOffShowsNoPressure) {
   CProfileSettings::Instance()->Active()->bytes[101] = 0;
-  auto* screen = new CBarometerScreen(CBarometerScreen::kClassId, {0, 0, 239, 296}, nullptr, nullptr);
+  auto* screen =
+      new CBarometerScreen(CBarometerScreen::kClassId, {0, 0, 239, 296}, nullptr, nullptr);
   for (WORD id : {2004, 2005, 2008, 2009}) screen->Add(new PegPrompt({6, 96, 237, 135}, u"", id));
   kit.Presentation().Add(screen);
   EXPECT_EQ(SensorManager(), nullptr) << "the sensors stay off";
