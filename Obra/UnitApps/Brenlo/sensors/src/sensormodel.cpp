@@ -24,8 +24,6 @@ void GetDoubles(const uint8_t* in, double* v, int n) {
   }
 }
 
-bool Has(int32_t v) { return v != kNoReading; }
-
 }  // namespace
 
 CSensorModel::CSensorModel(int32_t kind) : m_kind(kind) {
@@ -65,58 +63,52 @@ bool CSensorModel::CreateFitter(int32_t kind) {
   return true;
 }
 
-int32_t CSensorModel::AccumulateMean(int32_t x, int32_t y, int32_t z) {
-  const int32_t v[3] = {x, y, z};
+namespace {
+
+bool Holds(int32_t v) { return v != kNoReading; }
+bool Holds(double v) { return v != DBL_MAX; }
+
+// Runs `step` on each axis value that holds a reading; the count of them.
+template <class T, class Step>
+int32_t EachHeld(T x, T y, T z, Step step) {
+  const T v[3] = {x, y, z};
   int32_t n = 0;
   for (int a = 0; a < 3; ++a) {
-    if (!Has(v[a])) continue;
-    m_count[a] += 1;
-    m_mean[a] = (1 - 1 / m_count[a]) * m_mean[a] + v[a] / m_count[a];
+    if (!Holds(v[a])) continue;
+    step(a, static_cast<double>(v[a]));
     ++n;
   }
   return n;
+}
+
+}  // namespace
+
+int32_t CSensorModel::AccumulateMean(int32_t x, int32_t y, int32_t z) {
+  return AccumulateMean(Holds(x) ? x : DBL_MAX, Holds(y) ? y : DBL_MAX, Holds(z) ? z : DBL_MAX);
 }
 
 int32_t CSensorModel::AccumulateMean(double x, double y, double z) {
-  const double v[3] = {x, y, z};
-  int32_t n = 0;
-  for (int a = 0; a < 3; ++a) {
-    if (v[a] == DBL_MAX) continue;
+  return EachHeld(x, y, z, [this](int a, double v) {
     m_count[a] += 1;
-    m_mean[a] = (1 - 1 / m_count[a]) * m_mean[a] + v[a] / m_count[a];
-    ++n;
-  }
-  return n;
+    m_mean[a] = (1 - 1 / m_count[a]) * m_mean[a] + v / m_count[a];
+  });
 }
 
 int32_t CSensorModel::UpdateExtremes(int32_t x, int32_t y, int32_t z) {
-  const int32_t v[3] = {x, y, z};
-  int32_t n = 0;
-  for (int a = 0; a < 3; ++a) {
-    if (!Has(v[a])) continue;
-    m_maximum[a] = std::fmax(m_maximum[a], v[a]);
-    m_minimum[a] = std::fmin(m_minimum[a], v[a]);
-    ++n;
-  }
-  return n;
+  return UpdateExtremes(Holds(x) ? x : DBL_MAX, Holds(y) ? y : DBL_MAX, Holds(z) ? z : DBL_MAX);
 }
 
 int32_t CSensorModel::UpdateExtremes(double x, double y, double z) {
-  const double v[3] = {x, y, z};
-  int32_t n = 0;
-  for (int a = 0; a < 3; ++a) {
-    if (v[a] == DBL_MAX) continue;
-    m_maximum[a] = std::fmax(m_maximum[a], v[a]);
-    m_minimum[a] = std::fmin(m_minimum[a], v[a]);
-    ++n;
-  }
-  return n;
+  return EachHeld(x, y, z, [this](int a, double v) {
+    m_maximum[a] = std::fmax(m_maximum[a], v);
+    m_minimum[a] = std::fmin(m_minimum[a], v);
+  });
 }
 
 double CSensorModel::RawNorm() const {
   double s = 0;
   for (int32_t v : m_raw)
-    if (Has(v)) s += static_cast<double>(v) * v;
+    if (Holds(v)) s += static_cast<double>(v) * v;
   return std::sqrt(s);
 }
 
@@ -201,13 +193,13 @@ double CVectorSensorModel::GetDrift(int32_t index) const {
 
 bool CVectorSensorModel::HasAllAxes(int32_t n) const {
   for (int32_t a = 0; a < n && a < 3; ++a)
-    if (!Has(m_raw[a])) return false;
+    if (!Holds(m_raw[a])) return false;
   return true;
 }
 
 int32_t CVectorSensorModel::CountFilledBins() const {
   int32_t n = 0;
   for (int32_t i = 0; i < m_bins.Count(); ++i)
-    if (Has(m_bins[i].x)) ++n;
+    if (Holds(m_bins[i].x)) ++n;
   return n;
 }
