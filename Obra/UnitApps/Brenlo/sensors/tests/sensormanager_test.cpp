@@ -12,6 +12,7 @@
 
 #include "ce/deviceio.h"
 #include "ce/files.h"
+#include "deckapp/deckapp.h"
 #include "sensorfixture.h"
 
 namespace {
@@ -315,6 +316,27 @@ TEST_F(SensorManagerTest, ResetToNominalTakesTheCurrentReading) {
   EXPECT_EQ(m->Model(0)->m_zeroOffset[2], (12.0 - 15.0) * 0.5);
   EXPECT_EQ(m->Accelerometer()->m_bins.Count(), 20);
   EXPECT_EQ(m->Accelerometer()->CountFilledBins(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SensorShellCalls, BacklightLevelFromTheStoredBrightness) {
+  const struct {
+    DWORD percent;
+    int32_t level;
+  } cases[] = {{0, 0}, {33, 1}, {66, 2}, {100, 3}, {50, 3}};
+  for (const auto& c : cases) {
+    DWORD v = c.percent;
+    ASSERT_EQ(BrenloShell::ovnSHBrightness(GetCurrentProcessId(), 0, &v), 0);
+    EXPECT_EQ(BacklightLevel(), c.level) << c.percent;
+  }
+  DWORD v = 100;
+  BrenloShell::ovnSHBrightness(GetCurrentProcessId(), 0, &v);
+  EXPECT_EQ(BrenloShell::ovnSHBrightness(GetCurrentProcessId(), 1, &v), -1);
+  // No power driver in this process: the state is 0.
+  EXPECT_EQ(CompassPowerState(), 0);
 }
 
 }  // namespace
