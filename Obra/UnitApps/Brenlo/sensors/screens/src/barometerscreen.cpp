@@ -107,7 +107,13 @@ CBarometerScreen::~CBarometerScreen() {
   }
 }
 
-bool CBarometerScreen::Initialize() { return Node() != nullptr && LoadChildren(); }
+bool CBarometerScreen::Initialize() {
+  if (Node() == nullptr || !LoadChildren()) return false;
+  // Focusable, so that a tap makes the screen current (its refresh and
+  // the barometer follow messages 15 and 16).
+  EnableControl(this);
+  return true;
+}
 
 void CBarometerScreen::SetBarometer(bool on) {
   if (CSensorManager* m = SensorManager()) {

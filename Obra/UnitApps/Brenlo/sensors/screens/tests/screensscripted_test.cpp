@@ -119,6 +119,31 @@ TEST_F(ScriptedSensorScreens, CalibrationMenuStaysOpenWithACalibration) {
   EXPECT_TRUE(Host::Has(host->Drawn(), u"Calibration menu"));
 }
 
+TEST_F(ScriptedSensorScreens, BarometerScreenShowsTheFixAndThePressureWhileCurrent) {
+  std::filesystem::create_directories(m_root.path() / "HDD");
+  std::ofstream(m_root.path() / "HDD" / "SensorFactCalib.bin", std::ios::binary)
+      << std::string(864, '\0');
+  ce::sensors::Unit u = ce::sensors::unit();
+  u.pressure = 101325;
+  ce::sensors::set_unit(u);
+  ovnPositionData_t fix;
+  fix.m_dAltitude = 100;
+  fix.m_nFixState = OVN_FIX_STATE_VALID;
+  PositionCache().Store(fix);
+  auto host = Start();
+  host->Post(screentest::kOpen, 10, 0);
+  ASSERT_EQ(host->Stack().front(), 10);
+  ASSERT_NE(SensorManager(), nullptr);
+  host->Drawn();
+  Host::Script("tap 120 " + std::to_string(screentest::kTop + 280) +
+               "; wait 2500; idle; snap sensors_barometer10");
+  const auto drawn = host->Drawn();
+  EXPECT_TRUE(Host::Has(drawn, u"100")) << "the value text, its trailing blank not drawn";
+  EXPECT_TRUE(Host::Has(drawn, u"Meters"));
+  EXPECT_TRUE(Host::Has(drawn, u"759"));
+  EXPECT_TRUE(Host::Has(drawn, u"mm Hg"));
+}
+
 TEST_F(ScriptedSensorScreens, CalibrationMenuClosesAtOnceWithoutCalibration) {
   auto host = Start();
   host->Post(screentest::kOpen, 18, 0);
