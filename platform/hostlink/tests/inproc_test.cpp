@@ -313,6 +313,12 @@ TEST(BrokerInProcess, PowerDriverIsOneForTheDevice) {
   EXPECT_TRUE(DeviceIoControl(b, 0x42FE4u, nullptr, 0, nullptr, 0, &got, nullptr));
   auto state = control({"pwr1"});
   EXPECT_EQ(state, (std::vector<std::string>{"ok", "1", "1", "1"}));
+  // The power state word reads the on/off control back through any handle.
+  DWORD word = 7;
+  EXPECT_TRUE(DeviceIoControl(a, 0x42FD8u, nullptr, 0, &word, 4, &got, nullptr));
+  EXPECT_EQ(word, 1u);
+  EXPECT_EQ(got, 4u);
+  EXPECT_FALSE(DeviceIoControl(a, 0x42FD8u, nullptr, 0, &word, 2, &got, nullptr));
   EXPECT_FALSE(DeviceIoControl(a, 0x42FE0u, nullptr, 0, nullptr, 0, &got, nullptr));
   EXPECT_FALSE(DeviceIoControl(a, 0x12345u, nullptr, 0, nullptr, 0, &got, nullptr));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);

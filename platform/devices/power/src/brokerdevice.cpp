@@ -45,13 +45,13 @@ HANDLE Open(LPCWSTR name, DWORD, DWORD, DWORD, DWORD) {
   return h;
 }
 
-BOOL Control(HANDLE h, DWORD code, const void* in, DWORD inSize, void*, DWORD, DWORD* returned,
-             bool& handled) {
+BOOL Control(HANDLE h, DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
+             DWORD* returned, bool& handled) {
   const Request request = find(h);
   handled = request != nullptr;
   if (!handled) return FALSE;
   if (returned) *returned = 0;
-  return request(code, in, inSize);
+  return request(code, in, inSize, out, outSize, returned);
 }
 
 BOOL NoBytes(HANDLE h, bool& handled) {

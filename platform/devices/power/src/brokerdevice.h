@@ -6,8 +6,10 @@
 
 namespace ce::power_devices {
 
-// Answers one control request; the value the caller gets back.
-using Request = BOOL (*)(DWORD code, const void* in, DWORD inSize);
+// Answers one control request (an output, when the code gives one, goes to
+// out and its size to *returned); the value the caller gets back.
+using Request = BOOL (*)(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
+                         DWORD* returned);
 
 // Registers the device `name` ("PWR1:") under its family `prefix` ("PWR").
 void install(const char16_t* prefix, const char16_t* name, Request request);

@@ -13,8 +13,19 @@ namespace {
 
 using ce::power_devices::Fail;
 
-BOOL Request(DWORD code, const void* in, DWORD inSize) {
+BOOL Request(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize, DWORD* returned) {
   uint32_t value = 0;
+  if (code == 0x42FD8u) {
+    // The power state word: the device-wide on/off control as last set.
+    if (!out || outSize < 4) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    std::vector<std::string> a;
+    if (!ce::dev::call({"pwr1"}, a) || a.size() < 2 || a[0] != "ok")
+      return Fail(ERROR_NOT_SUPPORTED);
+    value = static_cast<uint32_t>(std::stoul(a[1]));
+    std::memcpy(out, &value, 4);
+    if (returned) *returned = 4;
+    return TRUE;
+  }
   if (code == 0x42FD4u || code == 0x42FE0u) {
     if (!in || inSize < 1) return Fail(ERROR_INVALID_PARAMETER);
     std::memcpy(&value, in, inSize < 4 ? inSize : 4);

@@ -44,7 +44,7 @@ BOOL ImageRequest(DWORD code, const void* in, DWORD inSize) {
   return TRUE;
 }
 
-BOOL Request(DWORD code, const void* in, DWORD inSize) {
+BOOL Request(DWORD code, const void* in, DWORD inSize, void*, DWORD, DWORD*) {
   if (code == ce::kUpdImageSystem || code == ce::kUpdImageLoader || code == ce::kUpdImageBoth)
     return ImageRequest(code, in, inSize);
   uint32_t seconds = 0;

@@ -15,7 +15,18 @@ namespace {
 std::mutex g_lock;
 bool g_haveVersion = false;
 SHVersion g_version{};
+DWORD g_brightness = 100;
 }  // namespace
+
+int32_t ovnSHBrightness(DWORD, int32_t mode, DWORD* value) {
+  if (value == nullptr || (mode != kVolumeGet && mode != kVolumeSet)) return -1;
+  std::lock_guard lk(g_lock);
+  if (mode == kVolumeGet)
+    *value = g_brightness;
+  else
+    g_brightness = *value > 100 ? 100 : *value;
+  return 0;
+}
 
 int32_t ovnSHVolume(DWORD processId, int32_t mode, DWORD* value) {
   if (value == nullptr) return -1;

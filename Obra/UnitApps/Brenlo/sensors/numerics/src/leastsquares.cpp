@@ -475,6 +475,20 @@ void CNonlinearModel::PrintResiduals() {
 
 CEllipseModel::CEllipseModel() = default;
 
+int32_t CEllipseModel::AddSensorObservation(const int32_t raw[3]) {
+  const int32_t included[3] = {m_includeX, m_includeY, m_includeZ};
+  int32_t k = 0;
+  for (int a = 0; a < 3; ++a)
+    if (included[a] && k < m_template.m_coordinates.Count())
+      m_template.m_coordinates[k++] = static_cast<double>(raw[a]);
+  if (m_template.m_values.Count() > 0) {
+    m_template.m_values[0].x = 1.0;
+    m_template.m_values[0].y = m_weight;
+  }
+  m_observations.Append(&m_template);
+  return m_observations.Count();
+}
+
 int CEllipseModel::Evaluate(CDoubleArray& values, CFitParameterArray& p, CObservation& obs) {
   if (p.Count() < 8 || obs.m_coordinates.Count() < 2 || values.Count() < 1) return 0;
   double v = (obs.m_coordinates[0] - p[3].value) * p[0].value;

@@ -163,6 +163,10 @@ class CEllipseModel : public CNonlinearModel {
   CEllipseModel();
   int Evaluate(CDoubleArray& values, CFitParameterArray& parameters,
                CObservation& observation) override;
+  // Appends one reading of a sensor as an observation: the included axes
+  // in order as coordinates (the others keep what they held), value 1.0
+  // with the observation weight as its sigma. The observation count.
+  int32_t AddSensorObservation(const int32_t raw[3]);
 
   double m_weight = 0.05;
   int32_t m_includeX = 1, m_includeY = 1, m_includeZ = 0;
