@@ -15,7 +15,7 @@
 #include "devicefixture.h"
 #include "link/usbendpoint.h"
 #include "storesnapshot.h"
-#include "uiscript.h"
+#include "wizardplay.h"
 #include "uplift/usbnotify.h"
 #include "uplift/wizard.h"
 

@@ -24,7 +24,7 @@
 
 #include "link/usbendpoint.h"
 #include "package.h"
-#include "uiscript.h"
+#include "wizardplay.h"
 
 using uplift_test::Lang;
 using uplift_test::Package;
