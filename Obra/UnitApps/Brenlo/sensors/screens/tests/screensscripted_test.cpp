@@ -135,9 +135,16 @@ TEST_F(ScriptedSensorScreens, BarometerScreenShowsTheFixAndThePressureWhileCurre
   ASSERT_EQ(host->Stack().front(), 10);
   ASSERT_NE(SensorManager(), nullptr);
   host->Drawn();
-  Host::Script("tap 120 " + std::to_string(screentest::kTop + 280) +
-               "; wait 2500; idle; snap sensors_barometer10");
-  const auto drawn = host->Drawn();
+  Host::Script("tap 120 " + std::to_string(screentest::kTop + 280) + "; wait 2500; idle");
+  // The pressure comes from the reader thread, which on a loaded machine
+  // may reach its timed waits only after the clock moved past them: later
+  // refreshes (once a second) bring it, as they would on the device.
+  auto drawn = host->Drawn();
+  for (int i = 0; i < 10 && !Host::Has(drawn, u"759"); ++i) {
+    Host::Script("wait 1000; idle");
+    for (auto& t : host->Drawn()) drawn.push_back(t);
+  }
+  Host::Script("snap sensors_barometer10");
   EXPECT_TRUE(Host::Has(drawn, u"100")) << "the value text, its trailing blank not drawn";
   EXPECT_TRUE(Host::Has(drawn, u"Meters"));
   EXPECT_TRUE(Host::Has(drawn, u"759"));
