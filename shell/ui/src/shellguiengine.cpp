@@ -2,6 +2,7 @@
 
 #include "shell/shellkeymapper.h"
 #include "ui/guiengine.h"
+#include "ui/layoutcontainers.h"
 #include "ui/layoutloader.h"
 #include "ui/uiobject.h"
 #include "peg/pegthing.h"
@@ -38,6 +39,8 @@ bool CShellGuiEngine::Start(uint8_t runNow) {
   CGuiEngine* ui = CGuiEngine::Instance();
   if (!setUp_ || !ui->GetScreenManager()) return false;
   ui->SetLayoutReader(layout_);
+  // The shell's tables number the paged container 35 and the group 27.
+  SetLayoutContainerTags(kShellGroupTag, kShellPagedTag);
   ui->SetScreenFlowMap(keys_);
   // The loader asks the widget factory first, the control factory second.
   ui->AddFactory(widgets_);
@@ -51,6 +54,7 @@ bool CShellGuiEngine::Start(uint8_t runNow) {
 
 bool CShellGuiEngine::Shutdown() {
   CGuiEngine::Instance()->Shutdown();
+  SetLayoutContainerTags(kLayoutTagGroup, kLayoutTagNotebook);
   setUp_ = false;
   return true;
 }
