@@ -14,7 +14,7 @@ constexpr int kWrapMargin = 25;
 }  // namespace
 
 int ShellSplitLines(const WCHAR* text, int buttonWidth, const ShellTextMeasure& measure,
-                    ShellTextLines* out) {
+                    TextLines* out) {
   out->lines.clear();
   out->widths.clear();
   if (!text || !*text) return 0;
@@ -49,7 +49,7 @@ int ShellSplitLines(const WCHAR* text, int buttonWidth, const ShellTextMeasure& 
   return widest;
 }
 
-int ShellSplitLines(const WCHAR* text, int buttonWidth, const PegFont* font, ShellTextLines* out) {
+int ShellSplitLines(const WCHAR* text, int buttonWidth, const PegFont* font, TextLines* out) {
   PegScreen* screen = PegThing::Screen();
   return ShellSplitLines(
       text, buttonWidth,

@@ -14,8 +14,8 @@ std::u16string Wide(const char* s) {
   return std::u16string(s, s + std::char_traits<char>::length(s));
 }
 
-ShellTextLines Split(const std::u16string& text, int width, int* widest = nullptr) {
-  ShellTextLines out;
+TextLines Split(const std::u16string& text, int width, int* widest = nullptr) {
+  TextLines out;
   const int w = ShellSplitLines(reinterpret_cast<const WCHAR*>(text.c_str()), width, Fixed, &out);
   if (widest) *widest = w;
   EXPECT_EQ(out.lines.size(), out.widths.size());
@@ -42,7 +42,7 @@ TEST(ShellTextLines, SplitsAtLineFeedsAndWrapsAtTheLastBlank) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     int widest = -1;
-    const ShellTextLines out = Split(Wide(c.text), c.width, &widest);
+    const TextLines out = Split(Wide(c.text), c.width, &widest);
     ASSERT_EQ(out.Count(), static_cast<int>(c.lines.size()));
     for (size_t i = 0; i < c.lines.size(); ++i) {
       EXPECT_EQ(out.lines[i], Wide(c.lines[i]));
@@ -53,7 +53,7 @@ TEST(ShellTextLines, SplitsAtLineFeedsAndWrapsAtTheLastBlank) {
 }
 
 TEST(ShellTextLines, NoTextGivesNoLines) {
-  ShellTextLines out;
+  TextLines out;
   out.lines.push_back(u"old");
   out.widths.push_back(18);
   EXPECT_EQ(ShellSplitLines(nullptr, 100, Fixed, &out), 0);
@@ -67,13 +67,13 @@ TEST(ShellTextLines, NoTextGivesNoLines) {
 TEST(ShellTextLines, CutsLongTextsAtTheLimit) {
   std::u16string text(3000, u'x');
   text[kShellTextLimit + 2] = u'\n';  // past the cut: no second line
-  const ShellTextLines out = Split(text, 100000);
+  const TextLines out = Split(text, 100000);
   ASSERT_EQ(out.Count(), 1);
   EXPECT_EQ(out.lines[0].size(), kShellTextLimit);
 
   // A line feed just inside the limit still breaks.
   text[kShellTextLimit - 2] = u'\n';
-  const ShellTextLines two = Split(text, 100000);
+  const TextLines two = Split(text, 100000);
   ASSERT_EQ(two.Count(), 2);
   EXPECT_EQ(two.lines[1], u"x");
 }
