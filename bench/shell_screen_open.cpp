@@ -2,8 +2,8 @@
 // Opening the shell's message box screen against a plain full-frame fill,
 // measured in the same run (median of several rounds, alternating): the
 // screen's frame and records from the shell's layout tables, its children
-// built, its set-up from the message box arguments, the look-up of its
-// button images in the shell's image pack, and its first paint, then the
+// built, its set-up from the message box arguments with its buttons' faces
+// from the shell's image pack, and its first paint with them, then the
 // screen taken down again; against the kit's screen filling the whole
 // 240 x 320 frame with one colour. Held to 15x.
 #include <benchmark/benchmark.h>
@@ -48,6 +48,7 @@ void BM_MessageBoxOpenAgainstPlainFill(benchmark::State& state) {
   const auto packBytes = PgfArtPack().Bytes();
   ShellImagePack pack;
   pack.OpenMemory(packBytes.data(), packBytes.size());
+  ShellImagePack::UseInstance(&pack);  // the buttons take their faces from it
   ShellMessageBoxArgs& args = CMessageScreen::Args();
   args = ShellMessageBoxArgs{};
   args.title = u"Warning";
@@ -64,8 +65,6 @@ void BM_MessageBoxOpenAgainstPlainFill(benchmark::State& state) {
   fill.fill = PegRgb(30, 60, 90);
   fill.width = 0;
   const PegRect whole{0, 0, 239, 319};
-  const char* images[] = {"b_PopUpOK.bmp", "b_PopUpOK_h.bmp", "b_PopUpCancel.bmp",
-                          "b_PopUpCancel_h.bmp"};
   double ratio = 0;
   bool opened = true;
   for (auto _ : state) {
@@ -74,7 +73,6 @@ void BM_MessageBoxOpenAgainstPlainFill(benchmark::State& state) {
       open.push_back(Seconds([&] {
         for (int i = 0; i < kOpens; ++i) {
           opened = navigator->OpenScreen(kScreenMessageBox, 0, nullptr) && opened;
-          for (const char* name : images) benchmark::DoNotOptimize(pack.Find(name));
           kit->Presentation().DrawPending();
           root->RemoveScreen(root->TopScreen());
         }
@@ -96,6 +94,7 @@ void BM_MessageBoxOpenAgainstPlainFill(benchmark::State& state) {
   state.counters["opened"] = opened ? 1 : 0;
   state.counters["ratio"] = ratio;
   state.counters["limit"] = 15;
+  ShellImagePack::UseInstance(nullptr);
   e->Shutdown();
   DestroyWindow(window);
 }

@@ -7,6 +7,7 @@
 #include "shell/shellguiengine.h"
 #include "shell/shelluimessages.h"
 #include "shell/systemsettings.h"
+#include "ui/skinbuttons.h"
 #include "ui/textboxes.h"
 
 namespace {
@@ -43,6 +44,12 @@ void SetBoxText(PegThing* box, const std::u16string& text) {
   t->RemoveStatus(kStyleWrap);
 }
 
+// The normal face, and the one shown pressed or focused.
+void SetFaces(PegThing* screen, uint16_t id, const char* normal, const char* lit) {
+  if (auto* b = dynamic_cast<CMultiLineText*>(screen->Find(id, true)))
+    b->LoadSkin(nullptr, normal, lit, nullptr, nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 CMessageScreen* CMessageScreen::Current() { return g_current; }
@@ -74,11 +81,14 @@ bool CMessageScreen::Initialize() {
   if (auto* title = dynamic_cast<PegPrompt*>(Find(kTitle, true)))
     title->DataSet(reinterpret_cast<const WCHAR*>(a.hasTitle ? a.title.c_str() : u""));
   if (a.kind == 2) {
+    SetFaces(this, kOkAlone, "b_Ok2.bmp", "b_Ok2_h.bmp");
     for (uint16_t id : {kOkOfTwo, kCancel, kLowerText}) RemoveChild(this, id);
   } else if (a.kind == 4) {
     for (uint16_t id : {kOkOfTwo, kCancel, kOkAlone, kUpperText}) RemoveChild(this, id);
     SetBoxText(Find(kLowerText, true), a.hasText ? a.text : u"");
   } else {
+    SetFaces(this, kOkOfTwo, "b_PopUpOK.bmp", "b_PopUpOK_h.bmp");
+    SetFaces(this, kCancel, "b_PopUpCancel.bmp", "b_PopUpCancel_h.bmp");
     for (uint16_t id : {kOkAlone, kLowerText}) RemoveChild(this, id);
   }
   if (a.option) {

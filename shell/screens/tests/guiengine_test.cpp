@@ -11,6 +11,8 @@
 #include "shell/shellguiengine.h"
 #include "shell/shellkeymapper.h"
 #include "ui/guiengine.h"
+#include "ui/layoutcontainers.h"
+#include "ui/layoutloader.h"
 #include "screenfixture.h"
 #include "ui/widgetbuilders.h"
 
@@ -94,7 +96,10 @@ TEST(ShellGuiEngine, StartOpensTheMainScreenFromItsLayout) {
   ASSERT_NE(root, nullptr);
   ASSERT_NE(root->TopScreen(), nullptr);
   EXPECT_EQ(root->TopScreen()->GetKitObject()->Id(), 16);
+  EXPECT_EQ(GetLayoutContainerTags().group, kShellGroupTag);
+  EXPECT_EQ(GetLayoutContainerTags().notebook, kShellPagedTag);
   e->Shutdown();
+  EXPECT_EQ(GetLayoutContainerTags().notebook, kLayoutTagNotebook);
   DestroyWindow(w);
 }
 

@@ -23,6 +23,7 @@
 #include "shell/systemsettings.h"
 #include "ui/guiengine.h"
 #include "screenfixture.h"
+#include "ui/skinbuttons.h"
 
 namespace {
 
@@ -126,6 +127,24 @@ TEST_F(MainScreen, FirstStartReadsTheFactoryDefaultsAndTheFirstTickStartsTheAppl
   EXPECT_TRUE(CShellMainScreen::StartupDone());
   Ticks(12);  // once only
   EXPECT_EQ(log_, "hide start ");
+}
+
+TEST_F(MainScreen, LayoutGivesTheFourOptionButtons) {
+  Start();
+  const struct {
+    uint16_t id;
+    SHORT top, bottom;
+  } buttons[] = {{538, 67, 107}, {539, 107, 147}, {540, 147, 187}, {542, 187, 227}};
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.id);
+    auto* button = dynamic_cast<CMultiLineText*>(CShellMainScreen::Current()->Find(b.id, true));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->Rect().left, 0);
+    EXPECT_EQ(button->Rect().right, 239);
+    EXPECT_EQ(button->Rect().top, b.top);
+    EXPECT_EQ(button->Rect().bottom, b.bottom);
+    EXPECT_EQ(button->Face(0), nullptr);  // the options menu gives the faces
+  }
 }
 
 TEST_F(MainScreen, PendingResetIsWrittenBackBeforeItRunsAndExternalPowerAsksFirst) {

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "ce/bytes.h"
 #include "cetest/deviceroot.h"
 #include "peg/pegmessage.h"
 #include "peg/pegtimer.h"
@@ -16,10 +17,12 @@
 #include "shell/shellcontrolfactory.h"
 #include "shell/shelldatafile.h"
 #include "shell/shellguiengine.h"
+#include "shell/shellimagepack.h"
 #include "shell/shellkeymapper.h"
 #include "shell/shelluimessages.h"
 #include "shell/systemsettings.h"
 #include "ui/guiengine.h"
+#include "ui/skinbuttons.h"
 #include "screenfixture.h"
 
 namespace {
@@ -111,6 +114,63 @@ TEST_F(MessageBox, KindsShowTheirButtonsAndAnswerTheirClicksAndKeys) {
     });
     EXPECT_EQ(r, c.answer);
   }
+}
+
+// The buttons' faces come from the image pack and are drawn; the pack
+// keeps them after the box has gone.
+TEST_F(MessageBox, ButtonsDrawTheirFacesFromTheImagePack) {
+  ShellImagePackWriter w;
+  auto solid = [](int count, uint16_t c) {
+    std::vector<uint8_t> p(2 * size_t(count));
+    for (int i = 0; i < count; ++i) ce::put_le16(p.data() + 2 * i, c);
+    return p;
+  };
+  w.Add("b_Ok2.bmp", 16, 96, 35, solid(96 * 35, 0x07E0));
+  w.Add("b_Ok2_h.bmp", 16, 96, 35, solid(96 * 35, 0x001F));
+  w.Add("b_PopUpOK.bmp", 16, 68, 33, solid(68 * 33, 0xF800));
+  w.Add("b_PopUpCancel.bmp", 16, 68, 33, solid(68 * 33, 0x07FF));
+  const auto bytes = w.Bytes();
+  ShellImagePack pack;
+  ASSERT_TRUE(pack.OpenMemory(bytes.data(), bytes.size()));
+  ShellImagePack::UseInstance(&pack);
+  struct Case {
+    int32_t kind;
+    uint16_t button;
+    const char* normal;
+    const char* lit;
+    uint16_t colour;
+  } cases[] = {{2, 642, "b_Ok2.bmp", "b_Ok2_h.bmp", 0x07E0},
+               {1, 640, "b_PopUpOK.bmp", nullptr, 0xF800},
+               {1, 641, "b_PopUpCancel.bmp", nullptr, 0x07FF}};
+  // Runs the check once the box's run has shown it.
+  struct Probe : PegWindow {
+    Probe() : PegWindow(PegRect{0, 0, 0, 0}) {}
+    std::function<void()> check;
+    int Message(const PegMessage&) override {
+      check();
+      return 0;
+    }
+  } probe;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    Run(c.kind, 0, [&](CMessageScreen* box) {
+      auto* b = dynamic_cast<CMultiLineText*>(box->Find(c.button, true));
+      ASSERT_NE(b, nullptr);
+      EXPECT_EQ(b->Face(0), pack.Find(c.normal));
+      EXPECT_EQ(b->Face(2), c.lit ? pack.Find(c.lit) : nullptr);
+      probe.check = [&c, b, box] {
+        PegThing::Presentation()->DrawPending();
+        EXPECT_TRUE(b->IsVisible());
+        const PegRect r = b->Rect();
+        EXPECT_EQ(PegThing::Screen()->GetPixel(r.left + 2, r.top + 2), c.colour);
+        Key(box, kPegKeyCancel);
+      };
+      PegMessage m(kKitKey, &probe, 0);
+      PegThing::MessageQueue()->Post(m);
+    });
+  }
+  ShellImagePack::UseInstance(nullptr);
+  EXPECT_EQ(pack.Find("b_Ok2.bmp")->width, 96);  // still the pack's
 }
 
 TEST_F(MessageBox, OptionCountsDownFiveSecondsOrAnswersEarly) {

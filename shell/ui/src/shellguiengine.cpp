@@ -2,6 +2,10 @@
 
 #include "shell/shellkeymapper.h"
 #include "ui/guiengine.h"
+#include "shell/shellimagepack.h"
+#include "shell/shelltextlines.h"
+#include "ui/layoutcontainers.h"
+#include "ui/skinfaces.h"
 #include "ui/layoutloader.h"
 #include "ui/uiobject.h"
 #include "peg/pegthing.h"
@@ -38,6 +42,17 @@ bool CShellGuiEngine::Start(uint8_t runNow) {
   CGuiEngine* ui = CGuiEngine::Instance();
   if (!setUp_ || !ui->GetScreenManager()) return false;
   ui->SetLayoutReader(layout_);
+  // The shell's tables number the paged container 35 and the group 27.
+  SetLayoutContainerTags(kShellGroupTag, kShellPagedTag);
+  // Button faces come from the image pack by name, their lines break at
+  // line feeds and wrap.
+  SetSkinFaceFinder([](const char* name) -> const PegBitmap* {
+    const ShellImagePack* pack = ShellImagePack::Instance();
+    return pack ? pack->Find(name) : nullptr;
+  });
+  SetSkinTextSplitter([](const WCHAR* text, int width, const PegFont* font, TextLines* out) {
+    return ShellSplitLines(text, width, font, out);
+  });
   ui->SetScreenFlowMap(keys_);
   // The loader asks the widget factory first, the control factory second.
   ui->AddFactory(widgets_);
@@ -51,6 +66,9 @@ bool CShellGuiEngine::Start(uint8_t runNow) {
 
 bool CShellGuiEngine::Shutdown() {
   CGuiEngine::Instance()->Shutdown();
+  SetLayoutContainerTags(kLayoutTagGroup, kLayoutTagNotebook);
+  SetSkinFaceFinder(nullptr);
+  SetSkinTextSplitter(nullptr);
   setUp_ = false;
   return true;
 }

@@ -34,8 +34,14 @@ ShellImagePack::~ShellImagePack() {
   if (mapped_) ::munmap(const_cast<uint8_t*>(view_), size_);
 }
 
+namespace {
+ShellImagePack* g_pack = nullptr;
+}  // namespace
+
+void ShellImagePack::UseInstance(ShellImagePack* pack) { g_pack = pack; }
+
 ShellImagePack* ShellImagePack::Instance() {
-  static ShellImagePack* pack = nullptr;
+  ShellImagePack*& pack = g_pack;
   if (pack) return pack;
   WCHAR program[MAX_PATH];
   const DWORD n = GetModuleFileNameW(nullptr, program, MAX_PATH);

@@ -2,6 +2,7 @@
 // containers, the end-of-list, ignored and icon-text builders, the style
 // mapping and the text conversion.
 #include "ui/layoutloader.h"
+#include "ui/layoutcontainers.h"
 
 #include <algorithm>
 #include <memory>
@@ -118,8 +119,12 @@ std::vector<LayoutTagInfo>& Table() {
 }
 
 WCHAR g_text[kLayoutTextBuffer];
+LayoutContainerTags g_containers = {kLayoutTagGroup, kLayoutTagNotebook};
 
 }  // namespace
+
+void SetLayoutContainerTags(uint32_t group, uint32_t notebook) { g_containers = {group, notebook}; }
+LayoutContainerTags GetLayoutContainerTags() { return g_containers; }
 
 const std::vector<LayoutTagInfo>& LayoutLoader::TagTable() { return Table(); }
 
@@ -131,7 +136,7 @@ std::vector<LayoutTagEntry> LayoutLoader::BodyLengths() {
 
 bool LayoutLoader::SetBuilder(uint32_t tag, LayoutBuilder builder) {
   for (LayoutTagInfo& t : Table()) {
-    if (t.tag != tag || tag == kLayoutTagGroup || tag == kLayoutTagNotebook) continue;
+    if (t.tag != tag || tag == g_containers.group || tag == g_containers.notebook) continue;
     t.builder = builder;
     return true;
   }
@@ -150,6 +155,7 @@ bool LayoutLoader::Load(const LayoutNode* list, ovnCNamedObjectMap* context) {
     reader->EnterList(list);
     m_entered = true;
   }
+  const LayoutContainerTags containers = g_containers;
   std::vector<LayoutTagInfo> table = Table();
   std::stable_sort(table.begin(), table.end(),
                    [](const LayoutTagInfo& a, const LayoutTagInfo& b) { return a.tag < b.tag; });
@@ -157,7 +163,8 @@ bool LayoutLoader::Load(const LayoutNode* list, ovnCNamedObjectMap* context) {
   uint32_t tag = 0;
   while (ok && reader->NextRecord(&tag, nullptr)) {
     const LayoutTagInfo* builder = nullptr;
-    if (tag != kLayoutTagNotebook) {
+    // A builder on a container's tag never takes its place.
+    if (tag != containers.notebook && tag != containers.group) {
       for (const LayoutTagInfo& t : table)
         if (t.tag == tag && t.builder) {
           builder = &t;
@@ -166,9 +173,9 @@ bool LayoutLoader::Load(const LayoutNode* list, ovnCNamedObjectMap* context) {
     }
     if (builder)
       ok = builder->builder(*this, *reader);
-    else if (tag == kLayoutTagGroup)
+    else if (tag == containers.group)
       ok = Group(*reader);
-    else if (tag == kLayoutTagNotebook)
+    else if (tag == containers.notebook)
       ok = Notebook(*reader);
     else
       ok = Factories(*reader, tag);
@@ -197,7 +204,7 @@ bool LayoutLoader::Factories(LayoutReader& reader, uint32_t tag) {
 // (14), reserved (22), list handle of the children (24).
 bool LayoutLoader::Group(LayoutReader& reader) {
   LayoutRecordBuffer record;
-  if (!ReadRecord(reader, kLayoutTagGroup, record)) return false;
+  if (!ReadRecord(reader, g_containers.group, record)) return false;
   const uint8_t* b = record.data() + 4;
   auto panel = std::make_unique<CScrollPanel>(RectAt(b));
   if (const uint32_t colour = ce::get_le32(b + 8))
@@ -216,7 +223,7 @@ bool LayoutLoader::Group(LayoutReader& reader) {
 // bitmap (420).
 bool LayoutLoader::Notebook(LayoutReader& reader) {
   LayoutRecordBuffer record;
-  if (!ReadRecord(reader, kLayoutTagNotebook, record)) return false;
+  if (!ReadRecord(reader, g_containers.notebook, record)) return false;
   const uint8_t* b = record.data() + 4;
   const int pages = std::min<int>(b[16], 10);
   auto nb = std::make_unique<CNotebook>(RectAt(b), ce::get_le32(b + 12), static_cast<UCHAR>(pages));
@@ -232,7 +239,7 @@ bool LayoutLoader::Notebook(LayoutReader& reader) {
     else
       nb->SetTabText(static_cast<UCHAR>(i), ConvertLayoutText(page, 30));
     const uint32_t first = list->record->tag;
-    if (first != 2 && first != 17 && first != kLayoutTagGroup) return false;
+    if (first != 2 && first != 17 && first != g_containers.group) return false;
     nested.Load(list, m_context);
   }
   nb->SetCurrentTab(0);

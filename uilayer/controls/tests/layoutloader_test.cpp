@@ -6,6 +6,7 @@
 #include "controlsfixture.h"
 #include "ui/colorscheme.h"
 #include "ui/icontext.h"
+#include "ui/layoutcontainers.h"
 #include "ui/notebook.h"
 #include "ui/scrolllist.h"
 #include "ui/scrollpanel.h"
@@ -257,6 +258,52 @@ TEST_F(Loader, InnerListsTakeTheirCutRectanglesStylesAndScrollMode) {
   EXPECT_EQ(items->Rect(), (PegRect{0, 160, 239, 290}));
   EXPECT_EQ(madeStyle, 0x2000u);
   EXPECT_EQ(items->ScrollMode(), 130);
+}
+
+// Tables that number the containers 27 (group) and 35 (notebook): those
+// tags build the containers, and the UI layer's own group tag is then an
+// ordinary record no factory knows.
+TEST_F(Loader, OtherContainerTagsBuildTheContainers) {
+  SetLayoutContainerTags(27, 35);
+  for (LayoutTagEntry& t : layout.tables.tags)
+    if (t.tag == 27) t.bodyLength = 28;
+  layout.tables.tags.push_back({35, 424});
+  auto group = [&](uint32_t tag, int top, uint32_t list) {
+    uint8_t* b = layout.Record(tag);
+    LayoutWriter::Rect(b, 0, top, 239, top + 60);
+    ce::put_le32(b + 24, list);
+  };
+  layout.IconText(0, 0, 99, 19, 41, "North");
+  const uint32_t texts1 = layout.List();
+  layout.IconText(0, 0, 99, 19, 42, "South");
+  const uint32_t texts2 = layout.List();
+  group(27, 30, texts1);
+  const uint32_t page = layout.List();
+  uint8_t* nb = layout.Record(35);
+  LayoutWriter::Rect(nb, 0, 10, 239, 220);
+  ce::put_le16(nb + 8, 40);
+  nb[16] = 1;
+  std::strcpy(reinterpret_cast<char*>(nb + 20), "Map");
+  ce::put_le32(nb + 20 + 36, page);
+  group(27, 230, texts2);
+  const uint32_t top = layout.List();
+  group(kLayoutTagGroup, 30, texts1);
+  const uint32_t old = layout.List();
+  Ready();
+
+  const bool loaded = Load(top);
+  const bool oldLoaded = Load(old);
+  SetLayoutContainerTags(kLayoutTagGroup, kLayoutTagNotebook);
+  ASSERT_TRUE(loaded);
+  auto* book = dynamic_cast<CNotebook*>(screen->Find(40, false));
+  ASSERT_NE(book, nullptr);
+  ASSERT_NE(book->GetPage(0), nullptr);
+  EXPECT_NE(book->GetPage(0)->Find(41), nullptr);
+  auto* text = screen->Find(42);
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE(dynamic_cast<CScrollPanel*>(text->Parent()), nullptr);
+  EXPECT_FALSE(oldLoaded);
+  EXPECT_EQ(Count(41), 1);
 }
 
 TEST(LayoutStyle, MapsTheLayoutsBitsToTheKits) {

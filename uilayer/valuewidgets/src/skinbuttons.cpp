@@ -4,6 +4,7 @@
 #include "skingeometry.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "peg/pegimage.h"
@@ -12,6 +13,7 @@
 #include "peg/pegstring.h"
 #include "ui/guiengine.h"
 #include "ui/imageloader.h"
+#include "ui/skinfaces.h"
 
 namespace {
 
@@ -31,7 +33,18 @@ constexpr WCHAR kReturn = 13;
 constexpr int kKeysRight = 239, kKeysLeft = 2, kKeysBottom = 310, kKeysTop = 128;
 PegRect g_keyHome = kPegEmptyRect;  // one for all keys: only one is down at a time
 
+SkinFaceFinder g_finder = nullptr;
+SkinTextSplitter g_splitter = nullptr;
+// Faces the finder's store keeps: never released by a button.
+std::set<const PegBitmap*>& Borrowed() {
+  static auto* s = new std::set<const PegBitmap*>;
+  return *s;
+}
+
 }  // namespace
+
+void SetSkinFaceFinder(SkinFaceFinder find) { g_finder = find; }
+void SetSkinTextSplitter(SkinTextSplitter split) { g_splitter = split; }
 
 CMultiLineText::CMultiLineText(const PegRect& rect, WORD id, DWORD style, bool stretch, WORD textId,
                                DWORD userValue)
@@ -49,7 +62,7 @@ void CMultiLineText::FreeFace(int slot) {
   if (slot == 0 && m_scaled) {
     if (PegScreen* s = Screen()) s->DestroyBitmap(m_faces[0]);
     m_scaled = false;
-  } else {
+  } else if (!Borrowed().count(m_faces[slot])) {
     PegReleaseImage(m_faces[slot]);
   }
   m_faces[slot] = nullptr;
@@ -58,7 +71,11 @@ void CMultiLineText::FreeFace(int slot) {
 const PegFont* CMultiLineText::Font() const { return FontOr(m_font); }
 
 void CMultiLineText::Split() {
-  SplitTextLines(m_text.empty() ? nullptr : Wide(m_text), kReturn, Font(), &m_lines);
+  const WCHAR* text = m_text.empty() ? nullptr : Wide(m_text);
+  if (g_splitter)
+    g_splitter(text, Rect().Width(), Font(), &m_lines);
+  else
+    SplitTextLines(text, kReturn, Font(), &m_lines);
 }
 
 void CMultiLineText::SetText(const WCHAR* text) {
@@ -71,7 +88,10 @@ void CMultiLineText::SetTextById(WORD textId) { SetText(PegLookupString(textId))
 
 void CMultiLineText::SetFont(WORD font) {
   m_font = font;
-  MeasureTextLines(Font(), &m_lines);
+  if (g_splitter)
+    Split();  // the wrap depends on the widths
+  else
+    MeasureTextLines(Font(), &m_lines);
   Invalidate();
 }
 
@@ -83,6 +103,11 @@ bool CMultiLineText::LoadSkin(const char* folder, const char* file0, const char*
   CImageLoader loader;
   auto load = [&](const char* name) -> PegBitmap* {
     if (!name || !*name) return nullptr;
+    if (g_finder) {
+      auto* found = const_cast<PegBitmap*>(g_finder(name));
+      if (found) Borrowed().insert(found);
+      return found;
+    }
     PegBitmap* b = nullptr;
     int w = 0, h = 0;
     loader.LoadImage((base + name).c_str(), false, &b, &w, &h);
@@ -102,7 +127,7 @@ bool CMultiLineText::LoadSkin(const char* folder, const char* file0, const char*
             first);
         s->EndDraw();
         s->CloseCanvas();
-        PegReleaseImage(first);
+        if (!Borrowed().count(first)) PegReleaseImage(first);
         first = scaled;
         m_scaled = true;
       }

@@ -20,6 +20,10 @@ class ControlFactoryBase;
 class LayoutReader;
 class ShellKeyMapper;
 
+// The container tags of the shell's layout tables, which Start sets for
+// the layout loader (Shutdown gives the UI layer's back).
+constexpr uint32_t kShellGroupTag = 27, kShellPagedTag = 35;
+
 class CShellGuiEngine {
  public:
   static CShellGuiEngine* Instance();

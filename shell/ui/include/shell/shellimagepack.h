@@ -40,6 +40,9 @@ class ShellImagePack {
   // The program's pack, loaded on first use; null while it cannot be
   // loaded (each later call tries again).
   static ShellImagePack* Instance();
+  // Puts `pack` (kept by the caller; null: none) in place of the
+  // program's, for tests and benches that make their pack in memory.
+  static void UseInstance(ShellImagePack* pack);
   // The pack's device path for a program file: ".exe" (compared with its
   // case) replaced by ".pgf"; a name without ".exe" is used unchanged.
   static std::u16string PackPathFor(const std::u16string& program);
