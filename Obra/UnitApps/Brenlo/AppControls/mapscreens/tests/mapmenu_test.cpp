@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -106,8 +107,20 @@ class MapMenu : public ::testing::Test {
     menu->Message(PegMessage(kPegMsgKeyDown, menu, key));
   }
   static int Selected(CMapMenuList* menu) { return menu->List()->InnerList()->GetSelectedIndex(); }
+  // Sizes layout 24 for `count` actions and opens it on the screens.
+  std::unique_ptr<Host> OpenMenu(int32_t count) {
+    SizeMapMenu(count, &m_rect);
+    m_pages.reset(MenuPages(m_rect));
+    CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+    auto host = std::make_unique<Host>(&m_flow, m_pages.get());
+    host->Post(screentest::kOpen, 24, 0);
+    return host;
+  }
   ce::VirtualClockScope m_clock{5000};
   cetest::TempDeviceRoot m_root{"mapmenu"};
+  CAppScreenFlowMap m_flow{1};
+  std::unique_ptr<Layouts> m_pages;
+  PegRect m_rect{};
 };
 
 TEST_F(MapMenu, SizedToTheActions) {
@@ -146,16 +159,11 @@ TEST_F(MapMenu, KeysWrapAndAChoiceRunsItsCommand) {
   ASSERT_EQ(CRouteManager::Instance()->StartRoute(&route, false), 0);
   const int32_t count = BuildNavigationMenu(nullptr, true, nullptr);
   ASSERT_EQ(count, 5);
-  PegRect r{};
-  SizeMapMenu(count, &r);
-  CAppScreenFlowMap flow(1);
-  Layouts* pages = MenuPages(r);
   {
-    CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
-    Host host(&flow, pages);
-    host.Post(screentest::kOpen, 24, 0);
+    std::unique_ptr<Host> opened = OpenMenu(count);
+    Host& host = *opened;
     ASSERT_EQ(host.Stack().front(), 24);
-    EXPECT_EQ(host.TopRect(), r);
+    EXPECT_EQ(host.TopRect(), m_rect);
     const std::vector<std::u16string> drawn = host.Drawn();
     EXPECT_TRUE(Host::Has(drawn, u"Options"));
     for (const char16_t* t : {u"Create Waypoint", u"Backtrack", u"Cancel Route", u"Local Info"})
@@ -181,7 +189,6 @@ TEST_F(MapMenu, KeysWrapAndAChoiceRunsItsCommand) {
     Host::Script("idle");
     EXPECT_EQ(host.Stack().front(), 23);
   }
-  delete pages;
 }
 
 TEST_F(MapMenu, GoToClosesTheMenuBeforeItRuns) {
@@ -189,14 +196,9 @@ TEST_F(MapMenu, GoToClosesTheMenuBeforeItRuns) {
   map.cursor = true;
   const int32_t count = BuildNavigationMenu(nullptr, true, nullptr);
   ASSERT_EQ(count, 4);
-  PegRect r{};
-  SizeMapMenu(count, &r);
-  CAppScreenFlowMap flow(1);
-  Layouts* pages = MenuPages(r);
   {
-    CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
-    Host host(&flow, pages);
-    host.Post(screentest::kOpen, 24, 0);
+    std::unique_ptr<Host> opened = OpenMenu(count);
+    Host& host = *opened;
     ASSERT_EQ(host.Stack().front(), 24);
     bool queued = false;
     WithMenu([&](CMapMenuList* menu) {
@@ -210,18 +212,12 @@ TEST_F(MapMenu, GoToClosesTheMenuBeforeItRuns) {
     Host::Script("idle");
     EXPECT_EQ(host.Stack().front(), 23);
   }
-  delete pages;
 }
 
 TEST_F(MapMenu, AChoiceWithoutRowsDoesNothing) {
-  CAppScreenFlowMap flow(1);
-  PegRect r{};
-  SizeMapMenu(3, &r);
-  Layouts* pages = MenuPages(r);
   {
-    CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
-    Host host(&flow, pages);
-    host.Post(screentest::kOpen, 24, 0);
+    std::unique_ptr<Host> opened = OpenMenu(3);
+    Host& host = *opened;
     WithMenu([&](CMapMenuList* menu) {
       menu->List()->RemoveAllRows();
       menu->Message(PegMessage(kListMsgActivate, menu, 100));
@@ -230,7 +226,6 @@ TEST_F(MapMenu, AChoiceWithoutRowsDoesNothing) {
     });
     EXPECT_EQ(host.Stack().front(), 24);
   }
-  delete pages;
 }
 
 }  // namespace
