@@ -409,7 +409,10 @@ int main(int argc, char** argv) {
     if (!start(u"child.exe pong", pi)) return 1;
     for (int i = 0; i < 1000; ++i) {
       SetEvent(ping);
-      if (WaitForSingleObject(pong, 5000) != WAIT_OBJECT_0) return 2;
+      if (WaitForSingleObject(pong, 5000) != WAIT_OBJECT_0) {
+        say(("no pong for ping " + std::to_string(i)).c_str());
+        return 2;
+      }
     }
     TerminateProcess(pi.hProcess, 0);
     return 0;
