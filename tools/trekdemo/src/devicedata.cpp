@@ -22,7 +22,9 @@
 #include "kxtest/maplayers.h"
 #include "kxtest/mapfiles.h"
 #include "kxtest/networkmap.h"
+#include "keyboard/skinart.h"
 #include "kx/network/layerroads.h"
+#include "peg/pegresource.h"
 #include "trekdemo/town.h"
 #include "userdata/userlayoutfile.h"
 
@@ -241,6 +243,7 @@ std::string Ini() {
   s << "[SYSTEM_CONFIG]\nERROR_LOG=\\HDD\\USER\\\n"
     << "[SAVEDSETTINGS]\nFile=" << kSettingsPath << "\n"
     << "[SARVIK]\nHeapSize=800000\nTrafficHeapSize=\nRoutingHeapSize=10000\n"
+    << "[PATH]\nGraphics=" << kGraphicsPath << "\n"
     << "[SARVIK_IMAGES]\n";
   int32_t n = 0;
   for (const char* image : kMapImages) s << "Map" << ++n << "=" << image << "\n";
@@ -390,7 +393,17 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
                                                {kxtest::VolumeName("town", 0), tiles.volume}});
   if (!WriteDevice(kRasterMap, package, error)) return false;
 
-  return true;
+  // The coordinate keyboard's faces, sized for the text entry screen's
+  // keyboard at (0, 46)-(239, 296).
+  std::string skins;
+  const std::string folder = std::string(kGraphicsPath) + "Buttons\\Keyboard\\x";
+  if (!ce::resolve_device_path(folder.c_str(), skins)) {
+    *error = "device path outside the root: " + folder;
+    return false;
+  }
+  const int faceHeight = kbskins::FaceHeight(46, 296, PegDefaultFont()->height);
+  return kbskins::WriteCoordKeyboardSkins(fs::path(skins).parent_path().string(), faceHeight, "",
+                                          error);
 }
 
 }  // namespace trekdemo
