@@ -222,9 +222,7 @@ void RemoveAnchorAlarm() {
 }
 
 void ApplyUnitsToDistanceRegistry(const CUnitSettings& units) {
-  const int32_t t = units.unitsType;
-  const uint16_t system = (t == 1 || t == 2) ? 1 : (t == 3 || t == 4) ? 2 : 0;
-  GetDistanceUnitRegistry().SelectCurrent(system);
+  GetDistanceUnitRegistry().FollowUnitsType(units.unitsType);
 }
 
 uint16_t ProfileBackgroundImage(int index) {

@@ -12,6 +12,7 @@
 #include "ce/kernel.h"
 #include "cetest/deviceroot.h"
 #include "deckapp/deckapp.h"
+#include "navcommon/distanceunits.h"
 #include "ovnerrorlog.h"
 #include "ovnmanager.h"
 #include "ui/guiengine.h"
@@ -137,6 +138,29 @@ TEST_F(Profiles, ModelSwitchesNameAndBackground) {
   ActivityProfile(&Other()).SetBackgroundImage(437);
   EXPECT_EQ(CGuiEngine::Instance()->GetBackgroundBitmap(), 436) << "not the current profile";
   CGuiEngine::Destroy();
+}
+
+TEST_F(Profiles, UnitsSelectTheDistanceSystemAndTheCurrentProfileIsAppliedWhole) {
+  const struct {
+    int32_t units;
+    uint16_t system;
+  } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 2}, {9, 0}};
+  for (const auto& c : cases) {
+    CUnitSettings u;
+    u.unitsType = c.units;
+    ApplyUnitsToDistanceRegistry(u);
+    EXPECT_EQ(GetDistanceUnitRegistry().Current()->GetId(), c.system) << c.units;
+  }
+  // Nothing stored: the first profile with its factory record and image.
+  EXPECT_TRUE(LoadCurrentProfile());
+  EXPECT_EQ(CGuiEngine::Instance()->GetBackgroundBitmap(), 435);
+  const std::vector<DeckappCall> calls = RecordedDeckappCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[1].options.fields[15], 0x9FFu);
+  EXPECT_EQ(ProfileBackgroundImage(4), 438);
+  CGuiEngine::Destroy();
+  CBrenloAlarms::Destroy();  // made without an alarms component
+  Fill(Current());
 }
 
 // The engine's alarms component behind the alarm glue.

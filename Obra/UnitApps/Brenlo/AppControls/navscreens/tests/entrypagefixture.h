@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +28,7 @@
 #include "navscreens/textentrypage.h"
 #include "peg/pegkit.h"
 #include "peg/pegresource.h"
+#include "screenlayout.h"
 #include "ui/layoutloader.h"
 #include "ui/skinbuttons.h"
 #include "ui/widgetbuilders.h"
@@ -40,54 +40,19 @@ constexpr int kTop = 23;  // the main window's top on the frame buffer
 
 // Screen 84: a control record of class 3189 (id 3068) whose children are
 // the caption prompt 214 and the keyboard widget 215 (class 48).
-struct SpellerLayout {
+struct SpellerLayout : layouttest::ScreenLayout {
   SpellerLayout() {
-    tables.tags = LayoutLoader::BodyLengths();
-    Body(68);
-    Rect(0, 16, 220, 36);
-    ce::put_le16(&Last()[38], CTextEntryPage::kCaptionId);
-    ce::put_le32(&Last()[40], 0x5a0);
-    Record(31);
-    Body(24);
-    Rect(0, 46, 239, 296);
-    ce::put_le16(&Last()[8], 48);
-    ce::put_le16(&Last()[10], CTextEntryPage::kKeyboardId);
-    Record(17);
-    children.resize(2);
-    children[0] = {&records[0], &children[1]};
-    children[1] = {&records[1], nullptr};
-    tables.lists.push_back(children.data());
-    Body(24);
-    Rect(0, 16, 239, 296);
-    ce::put_le32(&Last()[8], (3068u << 16) | CTextEntryPage::kClassId);
-    ce::put_le32(&Last()[16], 1);  // the children's list
-    Record(2);
-    top = {{&records[2], nullptr}};
-    frame.left = 0;
-    frame.top = 0;
-    frame.right = 239;
-    frame.bottom = 296;
-    frame.multiple = 1;
-    screen = {84, top.data(), nullptr, &frame};
-    tables.descriptors.push_back(&screen);
-    tables.screens.push_back({84, &screen});
+    std::vector<uint8_t>& caption = Body(68, {0, 16, 220, 36});
+    ce::put_le16(&caption[38], CTextEntryPage::kCaptionId);
+    ce::put_le32(&caption[40], 0x5a0);
+    const LayoutRecord* prompt = Record(31);
+    std::vector<uint8_t>& widget = Body(24, {0, 46, 239, 296});
+    ce::put_le16(&widget[8], 48);
+    ce::put_le16(&widget[10], CTextEntryPage::kKeyboardId);
+    const LayoutRecord* keyboard = Record(17);
+    Screen(84,
+           {Control(CTextEntryPage::kClassId, 3068, {0, 16, 239, 296}, List({prompt, keyboard}))});
   }
-  void Body(size_t n) { bodies.emplace_back(n, 0); }
-  std::vector<uint8_t>& Last() { return bodies.back(); }
-  void Rect(int l, int t, int r, int b) {
-    ce::put_le16(&Last()[0], static_cast<uint16_t>(l));
-    ce::put_le16(&Last()[2], static_cast<uint16_t>(t));
-    ce::put_le16(&Last()[4], static_cast<uint16_t>(r));
-    ce::put_le16(&Last()[6], static_cast<uint16_t>(b));
-  }
-  void Record(uint32_t tag) { records.push_back({tag, Last().data()}); }
-
-  LayoutTables tables;
-  std::deque<std::vector<uint8_t>> bodies;
-  std::deque<LayoutRecord> records;
-  std::vector<LayoutNode> children, top;
-  LayoutFrame frame{};
-  ScreenDescriptor screen{};
 };
 
 // The screen below the page: keeps the page's reports.
@@ -205,7 +170,7 @@ class EntryPageTest : public ::testing::Test {
   navtest::Engine m_engine;
   ce::VirtualClockScope m_clock{5000};
   SpellerLayout m_layout;
-  LayoutReader m_reader{&m_layout.tables, &m_layout.screen};
+  LayoutReader m_reader{&m_layout.tables, m_layout.Root()};
   ovnCNamedObjectMap m_map;
   wtest::EngineHost m_host;
   PegKit* m_kit = nullptr;

@@ -10,6 +10,7 @@
 #include "appcontrols/controlfactory.h"
 #include "ce/bytes.h"
 #include "controlsfixture.h"
+#include "screenlayout.h"
 #include "ui/layoutloader.h"
 #include "ui/widgetbuilders.h"
 
@@ -17,43 +18,14 @@ namespace {
 
 // Screen 52: the control record of class 3169 with the grid's background
 // button 6.
-struct IconLayout {
+struct IconLayout : layouttest::ScreenLayout {
   IconLayout() {
-    tables.tags = LayoutLoader::BodyLengths();
-    bodies.emplace_back(28, 0);
-    Rect(1, 25, 239, 229);
-    ce::put_le16(&bodies.back()[8], 6);
-    for (int i = 0; i < 3; ++i) ce::put_le16(&bodies.back()[16 + 2 * i], 315);
-    records.push_back({18, bodies.back().data()});
-    children = {&records[0], nullptr};
-    tables.lists.push_back(&children);
-    bodies.emplace_back(24, 0);
-    Rect(0, 0, 240, 297);
-    ce::put_le32(&bodies.back()[8], (3169u << 16) | CIconSelectionControl::kClassId);
-    ce::put_le32(&bodies.back()[16], 1);
-    control = {2, bodies.back().data()};
-    top = {&control, nullptr};
-    frame.right = 240;
-    frame.bottom = 297;
-    frame.multiple = 1;
-    screen = {52, &top, nullptr, &frame};
-    tables.descriptors.push_back(&screen);
-    tables.screens.push_back({52, &screen});
+    std::vector<uint8_t>& back = Body(28, {1, 25, 239, 229});
+    ce::put_le16(&back[8], 6);
+    for (int i = 0; i < 3; ++i) ce::put_le16(&back[16 + 2 * i], 315);
+    const LayoutRecord* button = Record(18);
+    Screen(52, {Control(CIconSelectionControl::kClassId, 3169, {0, 0, 240, 297}, List({button}))});
   }
-  void Rect(int l, int t, int r, int b) {
-    ce::put_le16(&bodies.back()[0], static_cast<uint16_t>(l));
-    ce::put_le16(&bodies.back()[2], static_cast<uint16_t>(t));
-    ce::put_le16(&bodies.back()[4], static_cast<uint16_t>(r));
-    ce::put_le16(&bodies.back()[6], static_cast<uint16_t>(b));
-  }
-  LayoutTables tables;
-  std::deque<std::vector<uint8_t>> bodies;
-  std::deque<LayoutRecord> records;
-  LayoutNode children{};
-  LayoutRecord control{};
-  LayoutNode top{};
-  LayoutFrame frame{};
-  ScreenDescriptor screen{};
 };
 
 // Our own faces: grey cells, a yellow pressed face, icons coloured by index.
@@ -139,7 +111,7 @@ class IconSelection : public ctest::KitFixture {
 
   std::unique_ptr<Art> art;
   IconLayout m_layout;
-  LayoutReader m_reader{&m_layout.tables, &m_layout.screen};
+  LayoutReader m_reader{&m_layout.tables, m_layout.Root()};
   ovnCNamedObjectMap m_map;
   PegWindow* m_host = nullptr;
   CIconSelectionControl* m_control = nullptr;

@@ -5,14 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
 #include "appcontrols/controlfactory.h"
 #include "brenlo/appsingletons.h"
 #include "ce/bytes.h"
 #include "controlsfixture.h"
 #include "items/itemholder.h"
 #include "ovncontainers.h"
+#include "screenlayout.h"
 #include "ui/layoutloader.h"
 #include "ui/notebook.h"
 #include "ui/widgetbuilders.h"
@@ -42,57 +41,22 @@ MadeControl MakePage(const ControlArgs& a) {
 
 // Screen 108: the host's control record, its notebook (child 1) of four
 // pages, each page a control record of its class.
-struct HostLayout {
+struct HostLayout : layouttest::ScreenLayout {
   explicit HostLayout(bool withNotebook) {
-    tables.tags = LayoutLoader::BodyLengths();
+    uint32_t pages[4];
+    for (int i = 0; i < 4; ++i)
+      pages[i] = List({Control(kPageClasses[i], kPageClasses[i], {0, 20, 240, 297}, 0)});
+    std::vector<uint8_t>& nb = Body(424, {0, 0, 240, 297});
+    ce::put_le16(&nb[8], withNotebook ? 1 : 9);
+    ce::put_le32(&nb[12], 0x500);
+    nb[16] = 4;
     for (int i = 0; i < 4; ++i) {
-      bodies.emplace_back(24, 0);
-      Rect(0, 20, 240, 297);
-      ce::put_le32(&bodies.back()[8], (uint32_t(kPageClasses[i]) << 16) | kPageClasses[i]);
-      records.push_back({2, bodies.back().data()});
-      pages.push_back({&records.back(), nullptr});
+      std::memcpy(&nb[20 + 40 * i], "Page", 4);
+      ce::put_le32(&nb[20 + 40 * i + 36], pages[i]);
     }
-    for (auto& p : pages) tables.lists.push_back(&p);  // handles 1-4
-    bodies.emplace_back(424, 0);
-    Rect(0, 0, 240, 297);
-    ce::put_le16(&bodies.back()[8], withNotebook ? 1 : 9);
-    ce::put_le32(&bodies.back()[12], 0x500);
-    bodies.back()[16] = 4;
-    for (int i = 0; i < 4; ++i) {
-      std::memcpy(&bodies.back()[20 + 40 * i], "Page", 4);
-      ce::put_le32(&bodies.back()[20 + 40 * i + 36], uint32_t(i + 1));
-    }
-    records.push_back({36, bodies.back().data()});
-    notebook = {&records.back(), nullptr};
-    tables.lists.push_back(&notebook);  // handle 5
-    bodies.emplace_back(24, 0);
-    Rect(0, 0, 240, 297);
-    ce::put_le32(&bodies.back()[8], (3234u << 16) | CInfoPageHost::kClassId);
-    ce::put_le32(&bodies.back()[16], 5);
-    control = {2, bodies.back().data()};
-    top = {&control, nullptr};
-    frame.right = 240;
-    frame.bottom = 297;
-    frame.multiple = 1;
-    screen = {108, &top, nullptr, &frame};
-    tables.descriptors.push_back(&screen);
-    tables.screens.push_back({108, &screen});
+    const LayoutRecord* notebook = Record(36);
+    Screen(108, {Control(CInfoPageHost::kClassId, 3234, {0, 0, 240, 297}, List({notebook}))});
   }
-  void Rect(int l, int t, int r, int b) {
-    ce::put_le16(&bodies.back()[0], static_cast<uint16_t>(l));
-    ce::put_le16(&bodies.back()[2], static_cast<uint16_t>(t));
-    ce::put_le16(&bodies.back()[4], static_cast<uint16_t>(r));
-    ce::put_le16(&bodies.back()[6], static_cast<uint16_t>(b));
-  }
-  LayoutTables tables;
-  std::deque<std::vector<uint8_t>> bodies;
-  std::deque<LayoutRecord> records;
-  std::deque<LayoutNode> pages;
-  LayoutNode notebook{};
-  LayoutRecord control{};
-  LayoutNode top{};
-  LayoutFrame frame{};
-  ScreenDescriptor screen{};
 };
 
 class InfoHost : public ctest::KitFixture {
@@ -112,7 +76,7 @@ class InfoHost : public ctest::KitFixture {
   }
   bool Open(bool withNotebook) {
     m_layout = std::make_unique<HostLayout>(withNotebook);
-    m_reader = std::make_unique<LayoutReader>(&m_layout->tables, &m_layout->screen);
+    m_reader = std::make_unique<LayoutReader>(&m_layout->tables, m_layout->Root());
     CGuiEngine::Instance()->SetLayoutReader(m_reader.get());
     m_holder = new PegWindow({0, 0, 239, 296}, 0);
     m_holder->SetId(108);

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
 #include "appcontrols/controlfactory.h"
 #include "ce/bytes.h"
 #include "ce/clock.h"
@@ -16,6 +14,7 @@
 #include "navcommon/position.h"
 #include "ovncontainers.h"
 #include "peg/pegkit.h"
+#include "screenlayout.h"
 #include "standins/routemanager.h"
 #include "ui/layoutloader.h"
 #include "ui/widgetbuilders.h"
@@ -25,43 +24,14 @@ namespace {
 constexpr int kTop = 23;
 
 // A screen with the detail page (class 3212) and its Go To button 120.
-struct DetailLayout {
+struct DetailLayout : layouttest::ScreenLayout {
   DetailLayout() {
-    tables.tags = LayoutLoader::BodyLengths();
-    bodies.emplace_back(28, 0);
-    Rect(20, 200, 120, 240);
-    ce::put_le16(&bodies.back()[8], CItemDetailPage::kGoToButton);
-    ce::put_le32(&bodies.back()[12], 0x200);
-    records.push_back({18, bodies.back().data()});
-    children = {&records[0], nullptr};
-    tables.lists.push_back(&children);
-    bodies.emplace_back(24, 0);
-    Rect(3, 7, 240, 294);
-    ce::put_le32(&bodies.back()[8], (3212u << 16) | CItemDetailPage::kClassId);
-    ce::put_le32(&bodies.back()[16], 1);
-    control = {2, bodies.back().data()};
-    top = {&control, nullptr};
-    frame.right = 239;
-    frame.bottom = 296;
-    frame.multiple = 1;
-    screen = {60, &top, nullptr, &frame};
-    tables.descriptors.push_back(&screen);
-    tables.screens.push_back({60, &screen});
+    std::vector<uint8_t>& b = Body(28, {20, 200, 120, 240});
+    ce::put_le16(&b[8], CItemDetailPage::kGoToButton);
+    ce::put_le32(&b[12], 0x200);
+    const LayoutRecord* button = Record(18);
+    Screen(60, {Control(CItemDetailPage::kClassId, 3212, {3, 7, 240, 294}, List({button}))});
   }
-  void Rect(int l, int t, int r, int b) {
-    ce::put_le16(&bodies.back()[0], static_cast<uint16_t>(l));
-    ce::put_le16(&bodies.back()[2], static_cast<uint16_t>(t));
-    ce::put_le16(&bodies.back()[4], static_cast<uint16_t>(r));
-    ce::put_le16(&bodies.back()[6], static_cast<uint16_t>(b));
-  }
-  LayoutTables tables;
-  std::deque<std::vector<uint8_t>> bodies;
-  std::deque<LayoutRecord> records;
-  LayoutNode children{};
-  LayoutRecord control{};
-  LayoutNode top{};
-  LayoutFrame frame{};
-  ScreenDescriptor screen{};
 };
 
 // The screen the page sits on.
@@ -112,7 +82,7 @@ class ItemGoTo : public ::testing::Test {
   cetest::TempDeviceRoot m_root{"itemgoto"};
   ce::VirtualClockScope m_clock{5000};
   DetailLayout m_layout;
-  LayoutReader m_reader{&m_layout.tables, &m_layout.screen};
+  LayoutReader m_reader{&m_layout.tables, m_layout.Root()};
   ovnCNamedObjectMap m_map;
   wtest::EngineHost m_host;
   PegKit* m_kit = nullptr;

@@ -235,3 +235,34 @@ TEST_F(TextEntry, EveryPageOfTheKeyboardAsDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextEntryRecord, PrepareClearsItAndSetsTheNameOrTextLimits) {
+  ovnCNamedObjectMap map;
+  TextEntryData* e = GetTextEntryData(&map);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(GetTextEntryData(&map), e) << "one record per map";
+  EXPECT_EQ(e->entryMode, kEntryFreeText);
+  e->mask = u"nnnnn";
+  e->maskKind = kEntryElevation;
+  e->coordinateCheck = 1;
+  PrepareTextEntry(e, u"Camp", 614);
+  EXPECT_EQ(e->maxLength, 50);
+  EXPECT_EQ(e->entryMode, kEntryName);
+  EXPECT_EQ(e->result, u"Camp");
+  EXPECT_EQ(e->initial, u"Camp");
+  EXPECT_TRUE(e->mask.empty());
+  EXPECT_EQ(e->coordinateCheck, 0);
+  PrepareTextEntry(e, nullptr, 603);
+  EXPECT_EQ(e->maxLength, 1024);
+  EXPECT_EQ(e->entryMode, kEntryFreeText);
+  EXPECT_TRUE(e->result.empty());
+  e->entryMode = kEntryName;
+  e->Clear();
+  EXPECT_EQ(e->entryMode, kEntryName) << "Clear keeps the mode";
+  EXPECT_EQ(e->maxLength, 0);
+  EXPECT_EQ(GetTextEntryData(nullptr), nullptr);
+}
+
+}  // namespace

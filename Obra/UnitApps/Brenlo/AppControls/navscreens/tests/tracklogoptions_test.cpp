@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <mutex>
 
 #include "appcontrols/controlfactory.h"
@@ -15,6 +14,7 @@
 #include "navcommon/savedsetting.h"
 #include "navcommon/usersettings.h"
 #include "ovncontainers.h"
+#include "screenlayout.h"
 #include "navengine.h"
 #include "navinfo/ovnnavinfocomponent.h"
 #include "ui/dropdown.h"
@@ -67,57 +67,25 @@ class JournalledNavInfo : public ovnCNavInfoComponent {
 
 // Screen 54: the control record of class 3171 with its three selectors
 // (tag 5; 2 and 3 with their layout entries, 4 empty) and button 7.
-struct TrackLogLayout {
+struct TrackLogLayout : layouttest::ScreenLayout {
   TrackLogLayout() {
-    tables.tags = LayoutLoader::BodyLengths();
-    Selector(2, 52, {753, 442});
-    Selector(3, 118, {779, 453, 454, 478, 473});
-    Selector(4, 162, {});
-    Body(28);
-    Rect(125, 235, 217, 264);
-    ce::put_le16(&bodies.back()[8], 7);
-    ce::put_le32(&bodies.back()[12], 0x200);
-    records.push_back({18, bodies.back().data()});
-    children.resize(records.size());
-    for (size_t i = 0; i < records.size(); ++i)
-      children[i] = {&records[i], i + 1 < records.size() ? &children[i + 1] : nullptr};
-    tables.lists.push_back(children.data());
-    Body(24);
-    Rect(0, 0, 239, 296);
-    ce::put_le32(&bodies.back()[8], (3171u << 16) | CTrackLogOptionsControl::kClassId);
-    ce::put_le32(&bodies.back()[16], 1);
-    control = {2, bodies.back().data()};
-    top = {&control, nullptr};
-    frame.right = 239;
-    frame.bottom = 296;
-    frame.multiple = 1;
-    screen = {54, &top, nullptr, &frame};
-    tables.descriptors.push_back(&screen);
-    tables.screens.push_back({54, &screen});
+    std::vector<const LayoutRecord*> children{Selector(2, 52, {753, 442}),
+                                              Selector(3, 118, {779, 453, 454, 478, 473}),
+                                              Selector(4, 162, {})};
+    std::vector<uint8_t>& button = Body(28, {125, 235, 217, 264});
+    ce::put_le16(&button[8], 7);
+    ce::put_le32(&button[12], 0x200);
+    children.push_back(Record(18));
+    Screen(54,
+           {Control(CTrackLogOptionsControl::kClassId, 3171, {0, 0, 239, 296}, List(children))});
   }
-  void Body(size_t n) { bodies.emplace_back(n, 0); }
-  void Rect(int l, int t, int r, int b) {
-    ce::put_le16(&bodies.back()[0], static_cast<uint16_t>(l));
-    ce::put_le16(&bodies.back()[2], static_cast<uint16_t>(t));
-    ce::put_le16(&bodies.back()[4], static_cast<uint16_t>(r));
-    ce::put_le16(&bodies.back()[6], static_cast<uint16_t>(b));
+  const LayoutRecord* Selector(uint16_t id, SHORT top, const std::vector<uint32_t>& ids) {
+    std::vector<uint8_t>& b = Body(1072, {5, top, 234, static_cast<SHORT>(top + 39)});
+    ce::put_le16(&b[8], id);
+    for (size_t i = 0; i < ids.size(); ++i) ce::put_le32(&b[528 + 4 * i], ids[i]);
+    ce::put_le16(&b[1008], static_cast<uint16_t>(ids.size()));
+    return Record(5);
   }
-  void Selector(uint16_t id, int top, std::vector<uint32_t> ids) {
-    Body(1072);
-    Rect(5, top, 234, top + 39);
-    ce::put_le16(&bodies.back()[8], id);
-    for (size_t i = 0; i < ids.size(); ++i) ce::put_le32(&bodies.back()[528 + 4 * i], ids[i]);
-    ce::put_le16(&bodies.back()[1008], static_cast<uint16_t>(ids.size()));
-    records.push_back({5, bodies.back().data()});
-  }
-  LayoutTables tables;
-  std::deque<std::vector<uint8_t>> bodies;
-  std::deque<LayoutRecord> records;
-  std::vector<LayoutNode> children;
-  LayoutRecord control{};
-  LayoutNode top{};
-  LayoutFrame frame{};
-  ScreenDescriptor screen{};
 };
 
 class Manager : public ovnCManager {
@@ -218,7 +186,7 @@ class TrackLog : public ctest::KitFixture {
   navtest::JournalledSettings* m_settings = nullptr;
   JournalledNavInfo* m_nav = nullptr;
   TrackLogLayout m_layout;
-  LayoutReader m_reader{&m_layout.tables, &m_layout.screen};
+  LayoutReader m_reader{&m_layout.tables, m_layout.Root()};
   ovnCNamedObjectMap m_map;
   PegWindow* m_host = nullptr;
   CTrackLogOptionsControl* m_control = nullptr;
