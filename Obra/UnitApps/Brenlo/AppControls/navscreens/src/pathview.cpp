@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "navcommon/messagebox.h"
 #include "peg/pegmessage.h"
 #include "peg/pegresource.h"
 #include "peg/pegscreen.h"
@@ -85,21 +86,11 @@ int ShowPathOnMap(const std::vector<std::pair<int32_t, int32_t>>& positions, int
   pm->Add(view);
   pm->SetCurrentThing(view);
   int result = 0;
-  PegMessage m;
-  while (q->Take(&m)) {
-    if (m.type == kMsgPathEnd && m.target == view) {
-      result = m.param;
-      break;
-    }
-    if (m.type == kPegMsgExit) {
-      q->Post(m);  // the outer loop ends as well
-      break;
-    }
-    if (pm->Dispatch(m) == kPegLoopExit) {
-      q->Post(PegMessage(kPegMsgExit, pm));
-      break;
-    }
-  }
+  RunModalLoop([view, &result](const PegMessage& m) {
+    if (m.type != kMsgPathEnd || m.target != view) return false;
+    result = m.param;
+    return true;
+  });
   pm->Remove(view);
   delete view;
   return result;
