@@ -57,8 +57,7 @@ my %EXCEPT = (
   SetTileCache => 'the process-wide tile cache is the default',
   # Test seams.
   SetUsbCarrierFactory => 'test seam: tests and the device test host carry the USB link on a socket pair; the program uses the USB transport',
-  SetClassMaker => 'the keyboard subsystem registers its class-11, 13 and 40 controls when they are built; until then those classes build nothing',
-  SetKeyboardMaker => 'the keyboard subsystem registers its keyboard factory for classes 12 and 48 when the program start joins it; until then those classes build nothing',
+  SetClassMaker => 'the keyboard subsystem registers its text list, language picker and slide panel (classes 11, 13 and 40) when they are built; until then those classes build nothing',
 );
 
 my $SERVICE = qr/(?:Hook|Callback|Lookup|Handler|Builder|Maker|Service|Services|Provider|Context|

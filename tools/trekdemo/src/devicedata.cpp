@@ -27,7 +27,9 @@
 #include "kxtest/maplayers.h"
 #include "kxtest/mapfiles.h"
 #include "kxtest/networkmap.h"
+#include "keyboard/skinart.h"
 #include "kx/network/layerroads.h"
+#include "peg/pegresource.h"
 #include "trekdemo/town.h"
 #include "userdata/userlayoutfile.h"
 
@@ -268,7 +270,7 @@ std::string Ini() {
     << "[UDS]\nDBCatalog=\\HDD\\USER\nDBName=user1.uds\nDBSchema=uds.bin\n"
     << "[UDS_LIMITATIONS]\nWP_GC=2000\nTrails=20\nRoutes=50\nRoutePoints=250\n"
     << "[VERSION]\nProductName=BRENLO0\n"
-    << "[PATH]\nGraphics=\\HDD\\App\\Trekmoor\\Graphics\\\nBrenloMediaRoot=\\HDD\\USER\\\n"
+    << "[PATH]\nGraphics=" << kGraphicsPath << "\nBrenloMediaRoot=\\HDD\\USER\\\n"
     << "BrenloAppRoot=\\HDD\\App\\Trekmoor\\\nMarineMaps=\\SDMMC Card\\Maps\\\n"
     << "MapData=\\SDMMC Card\\Maps\\\nIconsRoot=\\HDD\\App\\Trekmoor\\Icons\\\n";
   return s.str();
@@ -424,7 +426,17 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
   for (const char* sound : kSounds)
     if (!WriteDevice((std::string(kAudioFolder) + sound).c_str(), SilentWav(100), error))
       return false;
-  return true;
+  // The coordinate keyboard's faces, sized for the text entry screen's
+  // keyboard at (0, 46)-(239, 296).
+  std::string skins;
+  const std::string folder = std::string(kGraphicsPath) + "Buttons\\Keyboard\\x";
+  if (!ce::resolve_device_path(folder.c_str(), skins)) {
+    *error = "device path outside the root: " + folder;
+    return false;
+  }
+  const int faceHeight = kbskins::FaceHeight(46, 296, PegDefaultFont()->height);
+  return kbskins::WriteCoordKeyboardSkins(fs::path(skins).parent_path().string(), faceHeight, "",
+                                          error);
 }
 
 }  // namespace trekdemo

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <vector>
 
+#include "ce/framebuffer.h"
+#include "keyboard/skinart.h"
 #include "kx/enginelock.h"
 #include "kx/imagepath.h"
 #include "kx/maps/dbhandle.h"
@@ -643,3 +645,24 @@ TEST_F(TrekDemo, CaptureReplaysOutsideTheMap) {
 #endif
 
 }  // namespace
+
+TEST_F(TrekDemo, TheDeviceCarriesTheKeyboardFacesUnderItsGraphicsFolder) {
+  std::string error;
+  ASSERT_TRUE(WriteDemoDevice((dir / "device").string(), &error)) << error;
+  std::ifstream ini(dir / "device/HDD/App/Trekmoor/WinCE.ini");
+  std::stringstream text;
+  text << ini.rdbuf();
+  EXPECT_NE(text.str().find("[PATH]\nGraphics=\\HDD\\App\\Trekmoor\\Graphics\\\n"),
+            std::string::npos);
+  const fs::path faces = dir / "device/HDD/App/Trekmoor/Graphics/Buttons/Keyboard";
+  ASSERT_EQ(kbskins::SkinFileNames().size(), 36u);
+  for (const std::string& name : kbskins::SkinFileNames()) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fs::exists(faces / name));
+    if (!name.ends_with(".png")) continue;
+    std::vector<uint16_t> px;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(ce::read_png_565((faces / name).string(), &px, &w, &h));
+    EXPECT_GT(h, 20);
+  }
+}

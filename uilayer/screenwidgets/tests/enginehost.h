@@ -27,7 +27,7 @@ inline LRESULT EngineHostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       case WM_KEYDOWN:
       case WM_KEYUP: {
         // The main window's key codes: up 19, right 20, down 21, left 22,
-        // Enter 2.
+        // Enter 2, Escape 3.
         uint32_t key = 99;
         switch (wp) {
           case VK_UP: key = 19; break;
@@ -35,6 +35,7 @@ inline LRESULT EngineHostProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
           case VK_DOWN: key = 21; break;
           case VK_LEFT: key = 22; break;
           case VK_RETURN: key = 2; break;
+          case VK_ESCAPE: key = 3; break;
           default: break;
         }
         sm->HandleInput(m == WM_KEYDOWN ? kUiKeyDown : kUiKeyUp, key, data);

@@ -15,17 +15,87 @@ namespace {
 std::mutex g_lock;
 bool g_haveVersion = false;
 SHVersion g_version{};
-DWORD g_brightness = 100;
+NoShellState g_state;
+std::vector<DeckappCall> g_calls;
+
+class KeptTimeZone : public CTimeZone {
+ public:
+  bool Fill(uint8_t* record, size_t size) override {
+    if (record == nullptr || size < kRecordSize) return false;
+    std::memset(record, 0, kRecordSize);
+    std::lock_guard<std::mutex> g(g_lock);
+    ce::put_le32(record + kRecordSize - 4, g_state.timeZone);
+    return true;
+  }
+};
 }  // namespace
 
+int32_t ovnSHOptions(SHOptions& options) {
+  std::lock_guard<std::mutex> g(g_lock);
+  g_calls.push_back({DeckappCall::kOptions, options, 0, 0, 0});
+  const uint32_t mask = options.fields[kOptionsMask];
+  SHOptions& kept = g_state.options;
+  auto take = [&](uint32_t bit, int field) {
+    if (mask & bit) kept.fields[field - 1] = options.fields[field - 1];
+  };
+  take(kOptWord1, 3);
+  take(kOptWord2, 5);
+  take(kOptWord3, 8);
+  take(kOptWord4, 9);
+  take(kOptWord5, 10);
+  take(kOptFlag, 11);
+  take(kOptLanguage, 12);
+  take(kOptTimeZone, 13);
+  take(kOptFields67, 6);
+  take(kOptFields67, 7);
+  if (mask & kOptTimeZone) g_state.timeZone = options.fields[12];
+  // A full apply carries the brightness bit with 0: the level stays as
+  // ovnSHBrightness set it.
+  if ((mask & kOptBrightness) && options.fields[3] != 0) {
+    kept.fields[3] = options.fields[3];
+    g_state.brightness = static_cast<int32_t>(options.fields[3]);
+  }
+  return 0;
+}
+
+int32_t ovnSHBrightness(DWORD processId, int32_t mode, int32_t level) {
+  std::lock_guard<std::mutex> g(g_lock);
+  SHOptions none;
+  g_calls.push_back({DeckappCall::kBrightness, none, processId, mode, level});
+  if (mode != 0 || level < 0 || level > 100) return -1;
+  g_state.brightness = level;
+  return 0;
+}
+
+// The reading form: mode 2 reads the level, mode 0 sets it (capped at 100).
 int32_t ovnSHBrightness(DWORD, int32_t mode, DWORD* value) {
   if (value == nullptr || (mode != kVolumeGet && mode != kVolumeSet)) return -1;
-  std::lock_guard lk(g_lock);
+  std::lock_guard<std::mutex> g(g_lock);
   if (mode == kVolumeGet)
-    *value = g_brightness;
+    *value = static_cast<DWORD>(g_state.brightness);
   else
-    g_brightness = *value > 100 ? 100 : *value;
+    g_state.brightness = static_cast<int32_t>(*value > 100 ? 100 : *value);
   return 0;
+}
+
+CTimeZone* CTimeZoneFactory::GetObjectW() { return new KeptTimeZone; }
+void CTimeZoneFactory::ReleaseObject(CTimeZone* zone) { delete zone; }
+
+NoShellState ReadNoShellState() {
+  std::lock_guard<std::mutex> g(g_lock);
+  return g_state;
+}
+
+std::vector<DeckappCall> RecordedDeckappCalls() {
+  std::lock_guard<std::mutex> g(g_lock);
+  return g_calls;
+}
+
+void ResetNoShellState(uint32_t timeZone) {
+  std::lock_guard<std::mutex> g(g_lock);
+  g_state = NoShellState();
+  g_state.timeZone = timeZone;
+  g_calls.clear();
 }
 
 int32_t ovnSHVolume(DWORD processId, int32_t mode, DWORD* value) {

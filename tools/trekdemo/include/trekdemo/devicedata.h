@@ -17,6 +17,9 @@ namespace trekdemo {
 inline constexpr const char* kIniPath = "\\HDD\\App\\Trekmoor\\WinCE.ini";
 inline constexpr const char* kMapImage = "\\SDMMC Card\\Maps\\Town.imi";
 inline constexpr const char* kSettingsPath = "\\HDD\\USER\\Settings.dat";
+// The GUI's graphics folder ([PATH] Graphics), with the keyboard's faces
+// under "Buttons\Keyboard\".
+inline constexpr const char* kGraphicsPath = "\\HDD\\App\\Trekmoor\\Graphics\\";
 inline constexpr const char* kTrackPath = "\\HDD\\USER\\ACTIVTRK.TRK";
 // The place database inside the map image ("town.dbd", "town.d01" ...).
 inline constexpr const char* kPlaceDbName = "town";

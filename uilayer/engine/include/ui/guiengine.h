@@ -53,6 +53,10 @@ class CGuiEngine {
   LayoutReader* GetLayoutReader() const { return m_layoutReader; }
   void SetGraphicsPath(const char* path) { m_graphicsPath = path ? path : ""; }
   const std::string& GraphicsPath() const { return m_graphicsPath; }
+  // The longest text an entry field takes (128 at start); the text entry
+  // screen sets it for the field it edits and restores it on close.
+  void SetMaxEntryLength(uint16_t length) { m_maxEntryLength = length; }
+  uint16_t MaxEntryLength() const { return m_maxEntryLength; }
   void SetBackgroundBitmap(uint16_t id) { m_background = id; }
   uint16_t GetBackgroundBitmap() const { return m_background; }
   // The four-value font record text widgets take their font from (its
@@ -110,6 +114,7 @@ class CGuiEngine {
   std::vector<ControlFactoryBase*> m_factories;
   LayoutReader* m_layoutReader = nullptr;
   std::string m_graphicsPath;
+  uint16_t m_maxEntryLength = 128;
   const uint16_t* m_fontRecord = nullptr;
   uint16_t m_background = 0;
 };

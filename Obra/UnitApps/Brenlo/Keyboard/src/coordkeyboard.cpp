@@ -13,7 +13,6 @@
 
 namespace {
 
-int g_maxEntryLength = 128;
 int g_bottomRowUnit = 0;
 KeyboardErrorBox g_errorBox = nullptr;
 
@@ -64,8 +63,10 @@ constexpr int kNumberNav[23][5] = {
 
 }  // namespace
 
-void SetMaxEntryLength(int length) { g_maxEntryLength = length; }
-int MaxEntryLength() { return g_maxEntryLength; }
+void SetMaxEntryLength(int length) {
+  CGuiEngine::Instance()->SetMaxEntryLength(static_cast<uint16_t>(std::clamp(length, 0, 0xFFFF)));
+}
+int MaxEntryLength() { return CGuiEngine::Instance()->MaxEntryLength(); }
 int BottomRowUnit() { return g_bottomRowUnit; }
 void SetKeyboardErrorBox(KeyboardErrorBox box) { g_errorBox = box; }
 
@@ -739,7 +740,7 @@ int CCoordinateKeyboard::Message(const PegMessage& m) {
                       k == kKeySpace || k == kKeyReturn;
   if (typing) {
     StopCaret();
-    if (static_cast<int>(m_entry.size()) >= g_maxEntryLength && k != kKeyBackspace) return 0;
+    if (static_cast<int>(m_entry.size()) >= MaxEntryLength() && k != kKeyBackspace) return 0;
     if (m_textBox && m_entry.empty()) m_cursor = 0;
     HandleCharKey(m);
     if (m_textBox) {

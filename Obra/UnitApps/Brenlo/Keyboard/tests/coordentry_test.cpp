@@ -53,10 +53,7 @@ struct EntryTest : CoordKeyboardTest {
     CCoordinateKeyboard* k = Make();
     Field(k, shown.c_str(), mask.c_str(), kind, code);
     host->reports.clear();
-    std::u16string typed = shown;
-    // The library's blank before a hemisphere letter that the mask leaves out.
-    if (typed.size() == mask.size() + 1 && typed[typed.size() - 2] == u' ')
-      typed.erase(typed.size() - 2, 1);
+    const std::u16string typed = shown;
     Retype(k, typed, mask);
     EXPECT_EQ(k->Entry(), typed.substr(0, mask.size()));
     TapKey(k, kKeyOk);

@@ -13,18 +13,16 @@
 #include "ce/files.h"
 #include "ce/framebuffer.h"
 #include "enginehost.h"
-#include "imagewriters.h"
 #include "keyboardhost.h"
 #include "keyboard/coordkeyboard.h"
 #include "keyboard/keylabels.h"
+#include "keyboard/skinart.h"
 #include "ui/guiengine.h"
 #include "ui/skinbuttons.h"
 #include "ui/textboxes.h"
 #include "widgetfixture.h"
 
 namespace ckb {
-
-using ctest::W;
 
 using ctest::W;
 
@@ -62,43 +60,12 @@ struct CoordKeyboardTest : ctest::KitFixture {
   }
   // Faces one cell wide per width unit for a keyboard over the screen.
   void WriteSkins(const std::string& leaveOut) {
-    const std::string dir = root + "/gui/Buttons/Keyboard/";
     std::filesystem::remove_all(root + "/gui");
-    std::filesystem::create_directories(dir);
-    const int line = PegDefaultFont()->height + 3;
-    const int top = 3 * line + 4, height = 296 - top;
-    const int six = (height - 6) / 6;
-    faceHeight = (height - (six / 2 + six) - 5) / 5;
-    auto png = [&](const std::string& name, int w, uint16_t colour) {
-      if (name == leaveOut) return;
-      std::vector<uint16_t> px(size_t(w * faceHeight), colour);
-      ce::write_png_565(dir + name, px.data(), w, faceHeight);
-    };
-    const auto bmp = imgw::Bmp(32, faceHeight, 24, false, {}, {},
-                               std::vector<imgw::Rgb8>(size_t(32 * faceHeight), {200, 200, 210}));
-    if (leaveOut != "b_KeyboardAlpha.bmp")
-      std::ofstream(dir + "b_KeyboardAlpha.bmp", std::ios::binary)
-          .write(reinterpret_cast<const char*>(bmp.data()), std::streamsize(bmp.size()));
-    for (const char* n :
-         {"b_KeyboardAlpha_h.png", "b_KeyboardAlpha_hleft.png", "b_KeyboardAlpha_hright.png",
-          "bknd_DataWindow3.png", "bknd_DataWindow3_h.png"})
-      png(n, 32, 0xFFE0);
-    png("b_KeyboardNum.png", 56, 0xC618);
-    png("b_KeyboardNum_h.png", 56, 0xFFE0);
-    png("b_Space.png", 100, 0x8410);
-    // The bottom row's keys: three and four half cells wide.
-    for (const char* n : {"b_123", "b_Symbols"}) png(std::string(n) + ".png", 49, 0x041F);
-    for (const char* n : {"b_OK3", "b_Cancel3"}) png(std::string(n) + ".png", 65, 0x041F);
-    png("b_Space_h.png", 100, 0xFFE0);
-    for (const char* n : {"b_MoveLeft", "b_MoveRight", "b_Latin", "b_ABC", "b_Clear", "b_ShiftUp",
-                          "b_Return", "b_123", "b_OK3", "b_Cancel3", "b_Symbols"}) {
-      png(std::string(n) + ".png", 28, 0x041F);
-      png(std::string(n) + "_h.png", 28, 0xFFE0);
-    }
-    png("b_123_hright.png", 28, 0xFFE0);
-    png("b_MoreSymbols.png", 28, 0x07E0);
-    png("b_MoreSymbols_hleft.png", 28, 0xFFE0);
-    png("b_MoreSymbols_hright.png", 28, 0xFFE0);
+    faceHeight = kbskins::FaceHeight(0, 296, PegDefaultFont()->height);
+    std::string error;
+    ASSERT_TRUE(kbskins::WriteCoordKeyboardSkins(root + "/gui/Buttons/Keyboard", faceHeight,
+                                                 leaveOut, &error))
+        << error;
   }
   CCoordinateKeyboard* Make(bool notify = true) {
     auto* k = dynamic_cast<CCoordinateKeyboard*>(

@@ -5,7 +5,9 @@
 // asks next.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "ce/types.h"
 
@@ -36,5 +38,69 @@ static_assert(sizeof(SHVersion) == 200);
 int32_t ovnSHVersion(const SHVersion& version);
 // The record last reported (tests, the shell's about page).
 bool LastReportedVersion(SHVersion& out);
+
+// The shell options an application hands over: seventeen 32-bit fields;
+// the sixteenth (kOptionsMask) says which of the others the call carries.
+// Field numbers below are 1-based as the callers count them.
+struct SHOptions {
+  uint32_t fields[17] = {};
+};
+static_assert(sizeof(SHOptions) == 68);
+constexpr int kOptionsMask = 15;  // index of the sixteenth field
+// Mask bits and the fields (1-based) they carry.
+enum : uint32_t {
+  kOptWord1 = 0x001,       // field 3
+  kOptWord2 = 0x002,       // field 5
+  kOptWord3 = 0x004,       // field 8
+  kOptWord4 = 0x008,       // field 9
+  kOptWord5 = 0x010,       // field 10
+  kOptFlag = 0x020,        // field 11
+  kOptLanguage = 0x040,    // field 12
+  kOptTimeZone = 0x080,    // field 13
+  kOptFields67 = 0x100,    // fields 6 and 7
+  kOptBrightness = 0x800,  // field 4
+};
+// Without a shell the library keeps the options itself: each masked field
+// takes its value, except a brightness of 0, which leaves the backlight as
+// ovnSHBrightness set it. 0 on success.
+int32_t ovnSHOptions(SHOptions& options);
+// The backlight level (0-100) for mode 0; 0 on success, -1 for another mode
+// or a level outside 0-100.
+int32_t ovnSHBrightness(DWORD processId, int32_t mode, int32_t level);
+
+// The shell's current time zone, read through a time zone object.
+class CTimeZone {
+ public:
+  static constexpr size_t kRecordSize = 1044;
+  virtual ~CTimeZone() = default;
+  // Fills the 1044-byte zone record; its last 32-bit word is the zone's
+  // identifier. False when `size` is short.
+  virtual bool Fill(uint8_t* record, size_t size) = 0;
+};
+class CTimeZoneFactory {
+ public:
+  // A new object (release it with ReleaseObject); null when none can be made.
+  static CTimeZone* GetObjectW();
+  static void ReleaseObject(CTimeZone* zone);
+};
+
+// What the library holds without a shell, and the calls it was handed in
+// order (tests and the shell's pages read them).
+struct NoShellState {
+  SHOptions options;
+  int32_t brightness = 100;
+  uint32_t timeZone = 0;
+};
+struct DeckappCall {
+  enum Kind { kOptions, kBrightness } kind;
+  SHOptions options;  // kOptions
+  DWORD processId;    // kBrightness
+  int32_t mode;
+  int32_t level;
+};
+NoShellState ReadNoShellState();
+std::vector<DeckappCall> RecordedDeckappCalls();
+// Back to the start: no calls, options zero, brightness 100, the zone given.
+void ResetNoShellState(uint32_t timeZone = 0);
 
 }  // namespace BrenloShell

@@ -11,6 +11,7 @@
 #include "navcommon/displayformat.h"
 #include "navcommon/navtexts.h"
 #include "navcommon/usersettings.h"
+#include "settings/coordsystems.h"
 
 namespace {
 
@@ -150,9 +151,30 @@ ovnCoordFormatter MakeFormatter() {
                            kTextDegree, kTextMinute, kTextSecond, kTextGrad);
 }
 
+// The stored code as the settings decode it: the low 16 bits, a system
+// past the table read as Lat/Long.
+int32_t EffectiveCode(int32_t stored) {
+  const CoordFormatParts p = UnpackCoordFormat(static_cast<uint16_t>(stored));
+  const CoordSystemEntry* e = CoordSystem(p.system);
+  const int sub = p.accuracy < 0 ? p.zone : p.zone * e->accuracyCount + p.accuracy;
+  return p.system * 128 + sub;
+}
+
+int32_t CurrentCode() { return EffectiveCode(CUnitSettings::Instance()->coordinateFormat); }
+
+// The library writes a blank before the hemisphere letter; a mask without
+// a place for it ("...'t") takes the letter straight after the sign.
+void FitHemisphere(WCHAR* t, const std::u16string& mask) {
+  const size_t len = Length(t);
+  if (mask.empty() || mask.back() != u't' || len != mask.size() + 1 || t[len - 2] != u' ') return;
+  t[len - 2] = t[len - 1];
+  t[len - 1] = 0;
+}
+
 }  // namespace
 
 int32_t GetCoordinateFormatIndex(int32_t code) {
+  code = EffectiveCode(code);
   const auto& t = FormatTable();
   auto it = std::lower_bound(t.begin(), t.end(), code,
                              [](const CodeIndex& e, int32_t c) { return e.code < c; });
@@ -166,14 +188,13 @@ uint8_t FormatPosition(double latitude, double longitude, WCHAR* first, WCHAR* s
   WCHAR* a = first ? first : scratch1;
   WCHAR* b = second ? second : scratch2;
   const ovnCoordFormatter f = MakeFormatter();
-  const int rc = ovnFormatPositionInto(&f, longitude * kDegToRad, latitude * kDegToRad, 0.0,
-                                       GetCoordinateFormatIndex(u->coordinateFormat),
-                                       static_cast<int16_t>(u->datum), a, kCoordTextChars, b,
-                                       kCoordTextChars, 0, 0);
+  const int rc = ovnFormatPositionInto(
+      &f, longitude * kDegToRad, latitude * kDegToRad, 0.0, GetCoordinateFormatIndex(CurrentCode()),
+      static_cast<int16_t>(u->datum), a, kCoordTextChars, b, kCoordTextChars, 0, 0);
   if (rc != kCoordOk) return static_cast<uint8_t>(rc);
   TrimLeadingChar(a, u' ');
   TrimLeadingChar(b, u' ');
-  if (u->coordinateFormat == 128 && Length(a) >= 5 && a[4] == u'0') Erase(a, 4, 1);
+  if (CurrentCode() == 128 && Length(a) >= 5 && a[4] == u'0') Erase(a, 4, 1);
   return 0;
 }
 
@@ -183,10 +204,12 @@ bool FormatPositionForEntry(double latitude, double longitude, WCHAR* first, WCH
   const bool failed = FormatPosition(latitude, longitude, first, second) != 0;
   StripHemisphere(first, First(589));
   StripHemisphere(second, First(748));
-  const int32_t code = CUnitSettings::Instance()->coordinateFormat;
+  const int32_t code = CurrentCode();
   if (code >= 0 && code <= 2) {
     PadDigits(first, 2);
     PadDigits(second, 3);
+    FitHemisphere(first, GetCoordinateInputMask(true, code));
+    FitHemisphere(second, GetCoordinateInputMask(false, code));
   }
   if (failed) {
     for (WCHAR* t : {first, second}) {
@@ -204,6 +227,7 @@ bool FormatPositionForEntry(double latitude, double longitude, WCHAR* first, WCH
 }
 
 std::u16string GetCoordinateInputMask(bool firstField, int32_t code) {
+  code = EffectiveCode(code);
   auto pick = [firstField](const char16_t* a, const char16_t* b) {
     return std::u16string(firstField ? a : b);
   };
@@ -257,7 +281,7 @@ PositionTriple ParsePositionEntry(const WCHAR* first, const WCHAR* second) {
   PositionTriple invalid{0.0, 0.0, -10000.0};
   if (!first && !second) return invalid;
   const CUnitSettings* u = CUnitSettings::Instance();
-  const int32_t code = u->coordinateFormat;
+  const int32_t code = CurrentCode();
   const auto datumIndex = static_cast<int16_t>(u->datum);
   Scan a, b;
   if (first) ScanText(first, false, 0, &a);

@@ -325,24 +325,32 @@ PegWindow* OpenMessageBox(uint16_t layout, uint16_t textChild, const WCHAR* text
   return screen;
 }
 
+bool RunModalLoop(const std::function<bool(const PegMessage&)>& ends) {
+  PegPresentationManager* pm = PegThing::Presentation();
+  PegMessageQueue* q = PegThing::MessageQueue();
+  if (!pm || !q) return false;
+  PegMessage m;
+  while (q->Take(&m)) {
+    if (ends(m)) return true;
+    if (m.type == kPegMsgExit) {
+      q->Post(m);  // the outer loop ends as well
+      return false;
+    }
+    if (pm->Dispatch(m) == kPegLoopExit) {
+      q->Post(PegMessage(kPegMsgExit, pm));
+      return false;
+    }
+  }
+  return false;
+}
+
 uint16_t RunMessageBox(uint16_t layout, uint16_t textChild, const WCHAR* text, int, int) {
   PegPresentationManager* pm = PegThing::Presentation();
   PegMessageQueue* q = PegThing::MessageQueue();
   PegWindow* screen = q ? OpenMessageBox(layout, textChild, text) : nullptr;
   if (!screen) return 0;
   WORD result = 0;
-  PegMessage m;
-  while (q->Take(&m)) {
-    if (Ends(m.type, &result)) break;
-    if (m.type == kPegMsgExit) {
-      q->Post(m);  // the outer loop ends as well
-      break;
-    }
-    if (pm->Dispatch(m) == kPegLoopExit) {
-      q->Post(PegMessage(kPegMsgExit, pm));
-      break;
-    }
-  }
+  RunModalLoop([&result](const PegMessage& m) { return Ends(m.type, &result); });
   pm->Remove(screen);
   delete screen;
   return result;

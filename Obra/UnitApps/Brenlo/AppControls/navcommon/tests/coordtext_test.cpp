@@ -136,9 +136,8 @@ TEST_F(CoordText, EveryFamilyFormatsAndParsesBack) {
     SCOPED_TRACE(Narrow(a) + " / " + Narrow(b));
     const std::u16string m1 = GetCoordinateInputMask(true, c.code);
     const std::u16string m2 = GetCoordinateInputMask(false, c.code);
-    // The library writes a blank before the hemisphere letter of degrees
-    // and minutes, which the masks of codes 1 and 2 leave out.
-    if (!m1.empty() && c.code != 1 && c.code != 2) {
+    // Degrees, minutes and seconds carry their decimals beyond the mask.
+    if (!m1.empty() && c.code != 2) {
       EXPECT_EQ(std::char_traits<char16_t>::length(a), m1.size());
       EXPECT_EQ(std::char_traits<char16_t>::length(b), m2.size());
     }
@@ -148,13 +147,39 @@ TEST_F(CoordText, EveryFamilyFormatsAndParsesBack) {
   }
 }
 
+// The unit settings' defaults and a stored system past the table, which
+// the coordinate settings read as Lat/Long.
+TEST_F(CoordText, DefaultsAndASystemPastTheTableReadAsLatLongDegrees) {
+  CUnitSettings fresh;
+  EXPECT_EQ(fresh.unitsType, kUnitsStatuteFeet);
+  EXPECT_EQ(fresh.trueNorth, 0);
+  EXPECT_EQ(fresh.coordinateFormat, 0);
+  EXPECT_EQ(fresh.datum, 0);
+  WCHAR a[kCoordTextChars], b[kCoordTextChars], c[kCoordTextChars], d[kCoordTextChars];
+  // System 14 with sub-selection 1: Lat/Long in degrees and minutes.
+  Use(1, 0);
+  ASSERT_TRUE(FormatPositionForEntry(36.12993, -115.16396, a, b));
+  Use(14 * 128 + 1, 0);
+  ASSERT_TRUE(FormatPositionForEntry(36.12993, -115.16396, c, d));
+  EXPECT_EQ(std::u16string(a), std::u16string(c));
+  EXPECT_EQ(std::u16string(b), std::u16string(d));
+  EXPECT_EQ(GetCoordinateInputMask(true, 14 * 128), GetCoordinateInputMask(true, 0));
+  EXPECT_EQ(GetCoordinateFormatIndex(0x10000 + 128), 6) << "the low 16 bits are the code";
+}
+
 TEST_F(CoordText, EntryTextsAndRefusals) {
   Use(1, 0);
   WCHAR a[kCoordTextChars], b[kCoordTextChars];
   ASSERT_TRUE(FormatPositionForEntry(5.5, -8.25, a, b));
-  // Padded to two and three digits; the hemisphere letter stays last.
-  EXPECT_EQ(std::u16string(a), u"05\u00b030.000' N");
-  EXPECT_EQ(std::u16string(b), u"008\u00b015.000' W");
+  // Padded to two and three digits; the hemisphere letter stays last, in
+  // the mask's place right after the minute sign.
+  EXPECT_EQ(std::u16string(a), u"05\u00b030.000'N");
+  EXPECT_EQ(std::u16string(b), u"008\u00b015.000'W");
+  // Degrees keep the library's blank: their mask has a place for it.
+  Use(0, 0);
+  ASSERT_TRUE(FormatPositionForEntry(5.5, -8.25, a, b));
+  EXPECT_EQ(std::u16string(a), u"05.50000\u00b0 N");
+  Use(1, 0);
 
   // "36°07.796'N": the letter after index 4 sets the sign.
   PositionTriple p = ParsePositionEntry(u"36\u00b007.796'N", u"115\u00b009.838'W");

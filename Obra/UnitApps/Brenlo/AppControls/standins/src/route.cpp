@@ -14,6 +14,18 @@ std::u16string CRoute::DefaultPointName(size_t index) const {
 void CRoute::Append(CRoutePoint point) {
   if (point.name.empty()) point.name = DefaultPointName(points.size());
   points.push_back(std::move(point));
+  changed = true;
+}
+
+void CRoute::ResetNames(const char16_t* text) {
+  for (std::u16string& n : names) n = text ? text : u"";
+  changed = true;
+}
+
+std::vector<std::pair<int32_t, int32_t>> CRoute::PointPositions() const {
+  std::vector<std::pair<int32_t, int32_t>> out;
+  for (const CRoutePoint& p : points) out.emplace_back(p.longitude, p.latitude);
+  return out;
 }
 
 void CRoute::AppendPosition(int32_t longitude, int32_t latitude) {

@@ -38,7 +38,8 @@ enum CoordPage : int {
   kPageSymbols3 = 5,
 };
 
-// The maximum entry length the host sets for the field (128 at start).
+// The GUI engine's maximum entry length, which the host sets for the field
+// (128 at start).
 void SetMaxEntryLength(int length);
 int MaxEntryLength();
 // The shared bottom-row height of every coordinate keyboard.

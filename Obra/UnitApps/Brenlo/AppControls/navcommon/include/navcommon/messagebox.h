@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "peg/pegthing.h"
 
@@ -86,6 +87,10 @@ PegWindow* CreateMessageBoxScreen(uint16_t layout);
 // with `text` (copied) in child `textChild`; null for an unknown layout or
 // a control that builds nothing. The caller removes and deletes it.
 PegWindow* OpenMessageBox(uint16_t layout, uint16_t textChild, const WCHAR* text);
+
+// Runs the kit's queue until `ends` takes a message (true), or the kit
+// ends first (false; its exit is posted again for the outer loop).
+bool RunModalLoop(const std::function<bool(const PegMessage&)>& ends);
 
 // Runs the layout modally; the id of the control whose signal 4 ended it,
 // or 0 for an unknown layout or when the kit ended first.

@@ -31,8 +31,8 @@ class CUnitSettings {
   void SetDefaults();
 
   int32_t unitsType = kUnitsStatuteFeet;
-  int32_t trueNorth = 1;         // 0 magnetic north, else true north
-  int32_t coordinateFormat = 1;  // family x 128 + variant
+  int32_t trueNorth = 0;         // 0 magnetic north, else true north
+  int32_t coordinateFormat = 0;  // family x 128 + variant (Lat/Long degrees)
   int32_t datum = 0;             // 0-78 (16-bit use)
 };
 

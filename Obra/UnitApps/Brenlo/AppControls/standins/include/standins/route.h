@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Point kinds.
@@ -37,6 +38,14 @@ class CRoute {
   // "Point N", N the point's place from 1.
   std::u16string DefaultPointName(size_t index) const;
 
+  // The three names from `text`, or cleared for null; marks the route changed.
+  void ResetNames(const char16_t* text);
+  const std::vector<CRoutePoint>& Points() const { return points; }
+  // (longitude, latitude) of each point, in order.
+  std::vector<std::pair<int32_t, int32_t>> PointPositions() const;
+
   std::u16string name;
+  std::u16string names[3];
+  bool changed = false;
   std::vector<CRoutePoint> points;
 };
