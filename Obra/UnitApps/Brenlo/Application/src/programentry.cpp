@@ -25,6 +25,11 @@
 #include "mapscreens/mapsscreen.h"
 #include "mapscreens/mapstartup.h"
 #include "navmenu/navcommands.h"
+#include "navscreens/iconselection.h"
+#include "navscreens/infopagehost.h"
+#include "navscreens/itemdetailpage.h"
+#include "navscreens/textentrypage.h"
+#include "navscreens/tracklogoptions.h"
 #include "navcommon/navscreenhook.h"
 #include "navcommon/savedsetting.h"
 #include "navcommon/usersettings.h"
@@ -167,6 +172,11 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinAppScreens();
   JoinMapControlClass();
   JoinMapScreenClasses();
+  JoinTextEntryPage();
+  JoinTrackLogOptions();
+  JoinIconSelection();
+  JoinInfoPageHost();
+  JoinItemDetailPage();
 
   Step("gui");
   CGuiEngine* gui = CGuiEngine::Instance();
