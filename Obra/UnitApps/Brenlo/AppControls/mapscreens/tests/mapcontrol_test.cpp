@@ -15,6 +15,7 @@
 #include "ce/framebuffer.h"
 #include "ce/uiscript.h"
 #include "peg/pegkit.h"
+#include "postedmessages.h"
 #include "peg/pegresource.h"
 #include "standins/routemanager.h"
 #include "townengine.h"
@@ -32,12 +33,7 @@ LayoutRecordBuffer MapRecord(uint16_t controlId) {
   return r;
 }
 
-std::vector<PegMessage> Drain() {
-  std::vector<PegMessage> out;
-  PegMessage m;
-  while (PegThing::MessageQueue()->TryTake(&m)) out.push_back(m);
-  return out;
-}
+using maptest::Drain;
 
 class MapControlTest : public ::testing::Test {
  protected:
