@@ -14,8 +14,8 @@ constexpr int32_t kTrackColours[] = {8, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19, 1
 int32_t ColourOf(TrackRecord& track) {
   UdsIntField f = track.GetField8();
   const uint32_t c = f.IsNull() ? 0 : static_cast<uint32_t>(f.Get());
-  return FindNearestPaletteColour(static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8),
-                                  static_cast<uint8_t>(c >> 16));
+  return NearestTrackPaletteColour(static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8),
+                                   static_cast<uint8_t>(c >> 16));
 }
 
 bool ShownOf(TrackRecord& track) {
@@ -40,7 +40,7 @@ class EngineContext {
 
 }  // namespace
 
-int32_t FindNearestPaletteColour(uint8_t red, uint8_t green, uint8_t blue) {
+int32_t NearestTrackPaletteColour(uint8_t red, uint8_t green, uint8_t blue) {
   int32_t best = 0, bestDistance = 768;
   for (int32_t index : kTrackColours) {
     const uint32_t c = static_cast<uint32_t>(kxMapPaletteGet(index));

@@ -16,6 +16,7 @@
 #include "ce/uiscript.h"
 #include "mapscreens/mapmenu.h"
 #include "peg/pegkit.h"
+#include "postedmessages.h"
 #include "peg/pegresource.h"
 #include "ui/mapwidget.h"
 #include "standins/routemanager.h"
@@ -26,13 +27,7 @@ namespace {
 
 PegMessage Key(WORD type, SHORT key) { return PegMessage(type, nullptr, key); }
 
-// The messages posted since the queue was last drained.
-std::vector<PegMessage> Drain() {
-  std::vector<PegMessage> out;
-  PegMessage m;
-  while (PegThing::MessageQueue()->TryTake(&m)) out.push_back(m);
-  return out;
-}
+using maptest::Drain;
 
 class MapKeys : public ::testing::Test {
  protected:

@@ -107,7 +107,7 @@ TEST_F(SavedTracks, ShownTracksAreCachedWithoutUnfixedPointsOrEmptySegments) {
   Write({{{7, 8}}}, false);                                     // not shown
   Write({{}}, true, 0, 0);                                      // only a zero count
   EXPECT_EQ(Cache().Load(ctx_), 1);
-  const int32_t red = FindNearestPaletteColour(0xFF, 0, 0);
+  const int32_t red = NearestTrackPaletteColour(0xFF, 0, 0);
   // Found when the cache was built: a skipped (0, 0) point left a (0, 0)
   // point at the end of its segment, which the overlay then drew.
   EXPECT_EQ(Walk(), (std::vector<std::string>{std::to_string(red) + ":1,2 3,4",
@@ -151,7 +151,7 @@ TEST(SavedTrackColours, NearestOfTheTwelveTrackColours) {
     const auto r = static_cast<uint8_t>(8 * ((c >> 11) & 0x1F));
     const auto g = static_cast<uint8_t>(4 * ((c >> 5) & 0x3F));
     const auto b = static_cast<uint8_t>(8 * (c & 0x1F));
-    const int32_t found = FindNearestPaletteColour(r, g, b);
+    const int32_t found = NearestTrackPaletteColour(r, g, b);
     EXPECT_EQ(kxMapPaletteGet(found), kxMapPaletteGet(index)) << index;
   }
 }

@@ -61,5 +61,6 @@ class CSavedTrackCache {
 
 // The map palette's track colour (indexes 8-14, 16-19, 15 in this order)
 // nearest to an 8-bit colour: the first smallest |r - 8R5| + |g - 4G6| +
-// |b - 8B5| below 768, an exact match at once; 0 when none is that close.
-int32_t FindNearestPaletteColour(uint8_t red, uint8_t green, uint8_t blue);
+// |b - 8B5| below 768, an exact match at once; 0 when none is that close (the alarm clock's swatch
+// lookup falls back to index 8 instead, so the two stay apart).
+int32_t NearestTrackPaletteColour(uint8_t red, uint8_t green, uint8_t blue);
