@@ -491,6 +491,12 @@ TEST_F(AppScreens, CompassRoseFollowsTheTurnedUnitWithTheElectronicCompassOn) {
   EXPECT_LE(AngleApart(compass->Heading(), 290), 2) << compass->Heading();
   Host::Script("snap compass_unit_290");
   EXPECT_GT(RoseDifference("compass_unit_200", "compass_unit_290"), 100u);
+  // A compass that gives no reading keeps its last heading, not the course.
+  ce::sensors::fail_request(ce::sensors::kCompassRead, true);
+  const int16_t last = compass->Heading();
+  Host::Script(ticks);
+  EXPECT_EQ(compass->Heading(), last);
+  ce::sensors::fail_request(ce::sensors::kCompassRead, false);
 
   CUnitSettings::Instance()->trueNorth = 1;
   m_fixes->Fix(-150.0, 60.0, 45, 5);
