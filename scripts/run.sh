@@ -32,6 +32,8 @@ if [ "$APP" = 1 ]; then
   # The demo tool, the program and its image pack.
   cmake --build "$BUILD" -j "$(nproc)" --target trekdemo Trekmoor app_images
   echo
+  # The simulated unit turns slowly under the compass.
+  export TREK_SENSOR_SCRIPT=${TREK_SENSOR_SCRIPT:-$PWD/platform/devices/sensors/data/turning.csv}
   exec "$BUILD/bin/trekdemo" --app "$BUILD/bin/Trekmoor" "${ARGS[@]}"
 fi
 # Only the demo tool and the libraries it links: no tests.

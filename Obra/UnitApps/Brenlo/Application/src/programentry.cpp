@@ -39,6 +39,8 @@
 #include "ovnmanager.h"
 #include "standins/mapcontrol.h"
 #include "peg/pegresource.h"
+#include "sensors/barometerscreen.h"
+#include "sensors/sensormanager.h"
 #include "ui/guiengine.h"
 #include "ui/layoutreader.h"
 #include "ui/widgetbuilders.h"
@@ -170,6 +172,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   RegisterWidgetBuilders();
   RegisterNavMenuTexts();
   JoinAppScreens();
+  RegisterSensorScreens();
   JoinMapControlClass();
   JoinMapScreenClasses();
   JoinTextEntryPage();
@@ -221,6 +224,8 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   CBrenloAlarms::Destroy();
   Step("engine stop");
   BrenloManager::Instance().Terminate();
+  Step("sensors close");
+  SensorsClose();
   if (IsWindow(window)) DestroyWindow(window);
   Step("done");
   return exitCode;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "appscreens/bearing.h"
+#include "brenlo/appsingletons.h"
 #include "ce/bytes.h"
 #include "ce/clock.h"
 #include "coords/sunmoon.h"
@@ -17,6 +18,7 @@
 #include "peg/pegscreen.h"
 #include "peg/pegstring.h"
 #include "sensors/magneticdeclination.h"
+#include "sensors/sensormanager.h"
 #include "ui/datafields.h"
 #include "ui/icontext.h"
 #include "ui/layoutloader.h"
@@ -29,6 +31,9 @@ int g_sequence[2] = {0, 0};
 constexpr SHORT kSequences[2][6] = {{606, 607, 606, 607, 608, 609}, {608, 609, 608, 609, 606, 607}};
 
 constexpr WORD kFocusHolder = 3;
+
+// Shown while the compass gives no reading.
+int16_t g_lastCompassHeading = 0;
 
 const PegBitmap* Image(WORD id) { return PegGetBitmap(id); }
 
@@ -50,6 +55,12 @@ PegBrush Solid(PegColour c, bool filled) {
 
 bool CompassShown() { return g_compassShown; }
 
+bool ElectronicCompassInUse() {
+  const int32_t v = GetProductVariant();
+  const ProfileRecord* profile = CProfileSettings::Instance()->Active();
+  return (v == 3 || v == 5) && profile != nullptr && profile->bytes[100] != 0;
+}
+
 ovnCData<ovnPVTData_t>& CompassPvtData() {
   static auto* data = new ovnCData<ovnPVTData_t>(LDP_PVT_DATA_ID);
   return *data;
@@ -65,6 +76,12 @@ CCompassControl::CCompassControl(uint16_t id, const PegRect& rect, const LayoutN
   RegisterRoseTexts();
   g_compassShown = true;
   g_sequence[0] = g_sequence[1] = 0;
+  if (ElectronicCompassInUse()) {
+    const bool existed = SensorManager() != nullptr;
+    SensorsResume();
+    // A newly opened compass measures its offsets at once.
+    if (!existed && SensorManager() != nullptr) SensorManager()->MeasureCompassOffset(1);
+  }
 }
 
 CCompassControl::~CCompassControl() {
@@ -73,6 +90,7 @@ CCompassControl::~CCompassControl() {
   SaveFieldKinds();
   KillTimer(kCompassTimer);
   UnsubscribeCompassData();
+  SensorsSuspend();
   g_compassShown = false;
 }
 
@@ -178,10 +196,18 @@ void CCompassControl::UpdateHeading() {
   CompassPvtData().Load(pvt);
   m_moving = pvt.m_Position.m_nFixState != OVN_FIX_STATE_NONE && pvt.m_fSpeed > 0.4f;
   const double declination = Declination(pvt);
-  double h = pvt.m_fCourse - declination + 0.5;
-  if (h < 0) h += 360;
-  if (h > 360) h -= 360;
-  m_heading = static_cast<int16_t>(static_cast<int>(h) % 360);
+  CSensorManager* sensors = SensorManager();
+  if (!m_compassOff && sensors != nullptr && !sensors->m_measuring) {
+    // Magnetic as the unit measures it: the declination is not applied.
+    double degrees = 0;
+    if (SensorCompassHeading(&degrees)) g_lastCompassHeading = Corrected(degrees, 0);
+    m_heading = g_lastCompassHeading;
+  } else {
+    double h = pvt.m_fCourse - declination + 0.5;
+    if (h < 0) h += 360;
+    if (h > 360) h -= 360;
+    m_heading = static_cast<int16_t>(static_cast<int>(h) % 360);
+  }
   UpdateSkyAzimuths(pvt, declination);
 }
 
@@ -258,6 +284,7 @@ int CCompassControl::Message(const PegMessage& m) {
   switch (m.type) {
     case kPegMsgCurrent:
       g_compassShown = true;
+      m_started = false;
       if (!m_timerRunning) SetTimer(kCompassTimer, 2, 2);
       m_timerRunning = true;
       SubscribeCompassData();
@@ -272,6 +299,15 @@ int CCompassControl::Message(const PegMessage& m) {
     case kPegMsgTimer:
       if (m.param == kCompassTimer) {
         if (!IsVisible() || m_drawing) return 0;
+        m_compassOff = !ElectronicCompassInUse();
+        if (!m_compassOff && !m_started) {
+          if (CSensorManager* sensors = SensorManager()) {
+            sensors->Enable(1);
+            m_started = true;
+          } else {
+            m_compassOff = true;
+          }
+        }
         UpdateHeading();
         UpdateBearing();
         ShowFields();

@@ -4,6 +4,9 @@
 // over the engine's alarms component.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "appcontrols/brenloalarms.h"
@@ -12,16 +15,20 @@
 #include "appscreens/bearing.h"
 #include "appscreens/compass.h"
 #include "brenlo/applayouts.h"
+#include "brenlo/appsingletons.h"
 #include "brenlo/screenstage.h"
 #include "brenlo/testmanager.h"
 #include "ce/clock.h"
 #include "ce/framebuffer.h"
+#include "ce/sensordevices.h"
 #include "ce/uiscript.h"
 #include "cetest/deviceroot.h"
 #include "kx/mapview/palette.h"
 #include "navcommon/usersettings.h"
 #include "ovnmanager.h"
 #include "peg/pegcontrols.h"
+#include "sensorfixture.h"
+#include "sensors/sensormanager.h"
 #include "ui/widgetbuilders.h"
 
 namespace {
@@ -402,6 +409,105 @@ TEST_F(AppScreens, CompassRoseTurnsWithTheCourseAndShowsTheSunAboveTheHorizon) {
   // second the last one has been made.
   EXPECT_FALSE(compass->DrawPending());
   // At midnight both marks may set: the sun is below the horizon.
+  Host::Script("key 0x1B; idle");
+}
+
+// Pixels of the rose's square that differ between two snapshots.
+size_t RoseDifference(const std::string& a, const std::string& b) {
+  std::vector<uint16_t> first, second;
+  int32_t w = 0, h = 0;
+  if (!ce::read_png_565(ce::snapshot_dir() + "/" + a + ".png", &first, &w, &h)) return 0;
+  if (!ce::read_png_565(ce::snapshot_dir() + "/" + b + ".png", &second, &w, &h)) return 0;
+  size_t differ = 0;
+  for (int y = 33 + kTop; y <= 233 + kTop; ++y)
+    for (int x = 20; x <= 220; ++x) differ += first[y * w + x] != second[y * w + x];
+  return differ;
+}
+
+int AngleApart(int a, int b) {
+  const int d = ((a - b) % 360 + 360) % 360;
+  return d > 180 ? 360 - d : d;
+}
+
+// Variant 3 with the profile's compass option: the rose follows how the
+// simulated unit is held, magnetic as measured (far north-west, where the
+// declination is large), not the course; with the option off, or on a
+// variant without sensors, the course again.
+TEST_F(AppScreens, CompassRoseFollowsTheTurnedUnitWithTheElectronicCompassOn) {
+  struct SensorsBack {
+    ~SensorsBack() {
+      {
+        sensortest::Ticker ticker;
+        SensorsClose();
+      }
+      ce::sensors::reset();
+      SetProductVariant(0);
+      Profile().bytes[100] = 0;
+    }
+  } back;
+  ce::sensors::reset();
+  ResetHeadingSmoothing();
+  SetProductVariant(3);
+  Profile().bytes[100] = 1;
+  CUnitSettings::Instance()->trueNorth = 0;
+  std::filesystem::create_directories(m_root.path() / "HDD");
+  std::ofstream(m_root.path() / "HDD" / "SensorFactCalib.bin", std::ios::binary)
+      << std::string(864, '\0');
+  ce::sensors::set_heading(200);
+  ASSERT_EQ(SensorManager(), nullptr);
+  CAppScreenFlowMap map(3);
+  CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+  Host host(&map, &AppLayouts());
+  {
+    sensortest::Ticker ticker;  // the newly opened compass measures its offsets
+    host.Post(screentest::kOpen, 6, 0);
+  }
+  ASSERT_EQ(host.Stack().front(), 6);
+  CSensorManager* m = SensorManager();
+  ASSERT_NE(m, nullptr);
+  EXPECT_TRUE(ReaderThreadRunning());
+  EXPECT_NE(CompassOffsetTick(), 0u);
+  // Calibrated to the simulator's chips; the reader parked so that each
+  // refresh reads the unit as it is held now.
+  sensortest::SensorFixture::CalibrateFromChips(m);
+  {
+    sensortest::Ticker ticker;  // the settle delay
+    SensorsSuspend();
+  }
+  auto* compass = Find<CCompassControl>(host, 6, 3108);
+  ASSERT_NE(compass, nullptr);
+  m_fixes->Fix(-150.0, 60.0, 0, 5);
+  ovnPVTData_t pvt;
+  CompassPvtData().Load(pvt);
+  ASSERT_GT(std::abs(CCompassControl::Declination(pvt)), 10.0);
+  const std::string ticks =
+      "wait 200; idle; wait 200; idle; wait 200; idle; wait 200; idle; wait 200; idle; wait 200; "
+      "idle";
+  Host::Script(ticks);
+  EXPECT_LE(AngleApart(compass->Heading(), 200), 2) << compass->Heading();
+  Host::Script("snap compass_unit_200");
+  ce::sensors::set_heading(290);
+  Host::Script(ticks);
+  EXPECT_LE(AngleApart(compass->Heading(), 290), 2) << compass->Heading();
+  Host::Script("snap compass_unit_290");
+  EXPECT_GT(RoseDifference("compass_unit_200", "compass_unit_290"), 100u);
+  // A compass that gives no reading keeps its last heading, not the course.
+  ce::sensors::fail_request(ce::sensors::kCompassRead, true);
+  const int16_t last = compass->Heading();
+  Host::Script(ticks);
+  EXPECT_EQ(compass->Heading(), last);
+  ce::sensors::fail_request(ce::sensors::kCompassRead, false);
+
+  CUnitSettings::Instance()->trueNorth = 1;
+  m_fixes->Fix(-150.0, 60.0, 45, 5);
+  Profile().bytes[100] = 0;
+  Host::Script(ticks);
+  EXPECT_EQ(compass->Heading(), 45);
+  Profile().bytes[100] = 1;
+  SetProductVariant(1);
+  m_fixes->Fix(-150.0, 60.0, 135, 5);
+  Host::Script(ticks);
+  EXPECT_EQ(compass->Heading(), 135);
   Host::Script("key 0x1B; idle");
 }
 

@@ -23,6 +23,9 @@ constexpr int16_t kBelowHorizon = -1000;
 
 // True while a compass screen exists and is shown.
 bool CompassShown();
+// The heading comes from the unit's compass: a product variant with sensors
+// (3 or 5) and the active profile's compass option.
+bool ElectronicCompassInUse();
 
 class CCompassControl : public CBaseControl, public ovnBCComponent {
  public:
@@ -92,6 +95,10 @@ class CCompassControl : public CBaseControl, public ovnBCComponent {
   int16_t m_sunAzimuth = kBelowHorizon, m_moonAzimuth = kBelowHorizon;
   bool m_routeActive = false;
   bool m_moving = false;
+  // The heading follows the GPS course; the compass was switched on since
+  // the screen was shown.
+  bool m_compassOff = true;
+  bool m_started = false;
   bool m_timerRunning = false;
   bool m_drawing = false;
   bool m_drawPending = false;
