@@ -39,7 +39,7 @@ my %EXCEPT = (
   SetKeyboardLanguage => 'the shell\'s keyboard factory sets it; the navigation program never does, so its keyboards keep slot 0',
   InstallSavedTrackLineStyle => 'the map control installs the saved tracks\' line style when it builds its widget; the map control comes later',
   SetOverlayBitmapLookup => 'the map control installs its converter of the image table\'s bitmaps; the map control comes later',
-  InstallMapImageStartup => 'the navigation program\'s start hands the map image manager\'s steps to the application manager; that program comes later',
+  InstallMapImageStartup => 'the map image manager\'s start finds no usable base map among the demo device\'s images, so the engine would start on the empty map alone; the program keeps the [SARVIK_IMAGES] start until the demo images carry what the manager reads',
   SetErrorHandler => 'a member setter of the XML parser: a reader without a handler ignores the reports',
   SetStepIcon => 'the wizard\'s update run sets the step icons; that run comes later',
   # Not joined yet: nothing in the tree implements what they install.
