@@ -27,6 +27,11 @@
 
 namespace {
 
+// The application background and the map's ground colour at the demo
+// town's default view.
+const uint16_t kBackground = ce::rgb_to_565(0x1C, 0x30, 0x48);
+const uint16_t kMapGround = ce::rgb_to_565(0xC6, 0xCC, 0x9C);
+
 namespace fs = std::filesystem;
 
 struct ProgramRun {
@@ -106,10 +111,12 @@ TEST_F(TrekmoorProgram, StartsInOrderShowsTheFirstScreenStepsToTheCompassAndShut
     ASSERT_NE(found, std::string::npos) << step << "\n" << r.output;
     at = found;
   }
-  // The first screen: the application background under the toolbar band.
+  // The first screen: the map page, the map control's ground over the
+  // application background under the toolbar band.
   const std::vector<uint16_t> first = Shot("first_screen");
   ASSERT_EQ(first.size(), 240u * 320u);
-  EXPECT_EQ(first[150 * 240 + 120], ce::rgb_to_565(0x1C, 0x30, 0x48));
+  EXPECT_NE(first[150 * 240 + 120], kBackground);
+  EXPECT_EQ(first[150 * 240 + 120], kMapGround);
   // Four presses of the page key lead through the main pages to the
   // compass: its rose (the pack's placeholder, light grey) at the centre.
   const std::vector<uint16_t> compass = Shot("compass");
@@ -183,7 +190,7 @@ TEST_F(TrekmoorProgram, InTheSdlWindowUnderXvfbShowsItsFirstScreenAtTwiceTheSize
   EXPECT_NE(geometry.find("480x640"), std::string::npos) << geometry;
   const std::vector<uint16_t> first = Shot("window_first_screen");
   ASSERT_EQ(first.size(), 240u * 320u);
-  EXPECT_EQ(first[150 * 240 + 120], ce::rgb_to_565(0x1C, 0x30, 0x48));
+  EXPECT_EQ(first[150 * 240 + 120], kMapGround);
 }
 
 }  // namespace
