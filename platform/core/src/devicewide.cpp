@@ -39,8 +39,10 @@ void futex_wake(std::atomic<uint32_t>* word) {
 // the next futex wait return at once, so no wake-up is lost between two.
 // Taking the kernel lock before the notify orders it after any waiter's
 // check: a waiter holds the lock from its check until it sleeps.
-void watcher(Table* t) {
-  uint32_t seen = t->seq.load();
+// `seen` is read before the thread starts: a thread scheduled late would
+// otherwise take a change made meanwhile as already told, and a waiter
+// already asleep for it would sleep through it.
+void watcher(Table* t, uint32_t seen) {
   for (;;) {
     futex_wait(&t->seq, seen);
     const uint32_t now = t->seq.load();
@@ -220,7 +222,7 @@ void attach(Table* table, uint32_t selfSlot, BrokerCall call) {
   if (!table || g_table) return;
   g_self = selfSlot < kProcSlots ? static_cast<int>(selfSlot) : -1;
   g_table = table;
-  std::thread(watcher, table).detach();
+  std::thread(watcher, table, table->seq.load()).detach();
 }
 
 Table* table() { return g_table; }
