@@ -306,14 +306,17 @@ TEST_F(ShellKeys, KeyLockTimerShowsTheNoticeAndThePowerEventUnlocks) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_EQ(d_.ctl({"key", "38", "up"})[0], "ok");
-  std::string locked = "0";
-  for (int i = 0; i < 100 && locked == "0"; ++i) {
+  // The driver's lock and the platform's key lock are set one after the
+  // other: both are waited for (and, below, both cleared).
+  std::string locked = "0", keylock = "0";
+  for (int i = 0; i < 100 && (locked == "0" || keylock == "0"); ++i) {
     d_.ctl({"clock", "advance", "100"});
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     locked = d_.ctl({"pwr1"})[2];
+    keylock = d_.ctl({"keylock"})[1];
   }
   ASSERT_EQ(locked, "1") << d_.output();
-  EXPECT_EQ(d_.ctl({"keylock"})[1], "1");
+  EXPECT_EQ(keylock, "1");
   // The notice shows over the navigation application.
   ASSERT_TRUE(SaidWhileTicking("HubdeckV: keys locked")) << d_.output();
   for (int i = 0; i < 5; ++i) d_.ctl({"clock", "advance", "100"});
@@ -323,13 +326,14 @@ TEST_F(ShellKeys, KeyLockTimerShowsTheNoticeAndThePowerEventUnlocks) {
   EXPECT_EQ(d_.ctl({"snap", snaps + "/keys_locked.png"})[0], "ok");
   // The power driver's event unlocks and closes it.
   ASSERT_EQ(d_.ctl({"msg_post", shell_, std::to_string(0x530), "0", "0"})[0], "ok");
-  for (int i = 0; i < 100 && locked == "1"; ++i) {
+  for (int i = 0; i < 100 && (locked == "1" || keylock == "1"); ++i) {
     d_.ctl({"clock", "advance", "100"});
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
     locked = d_.ctl({"pwr1"})[2];
+    keylock = d_.ctl({"keylock"})[1];
   }
   EXPECT_EQ(locked, "0") << d_.output();
-  EXPECT_EQ(d_.ctl({"keylock"})[1], "0");
+  EXPECT_EQ(keylock, "0");
   EXPECT_TRUE(SaidWhileTicking("HubdeckV: keys unlocked")) << d_.output();
 }
 
