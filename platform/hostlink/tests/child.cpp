@@ -81,10 +81,12 @@ int parent() {
 
   // A program killed while it holds a mutex: the mutex is abandoned and its
   // process handle signalled.
+  // The mutex is open here before the child takes it: a mutex nobody else
+  // had open would go with the killed program.
   HANDLE held = CreateEventW(nullptr, TRUE, FALSE, u"Held");
+  HANDLE mutex = CreateMutexW(nullptr, FALSE, u"Crash/Mutex");
   if (!start(u"child.exe crash", pi)) return 18;
   if (WaitForSingleObject(held, 10000) != WAIT_OBJECT_0) return 19;
-  HANDLE mutex = CreateMutexW(nullptr, FALSE, u"Crash/Mutex");
   if (WaitForSingleObject(mutex, 10000) != WAIT_ABANDONED) return 20;
   if (WaitForSingleObject(pi.hProcess, 10000) != WAIT_OBJECT_0) return 21;
   ReleaseMutex(mutex);
@@ -310,9 +312,10 @@ int main(int argc, char** argv) {
     }
   }
   if (role == "crash") {
-    HANDLE m = CreateMutexW(nullptr, TRUE, u"Crash/Mutex");
+    // The parent made the mutex: it is taken by a wait, not at its opening.
+    HANDLE m = CreateMutexW(nullptr, FALSE, u"Crash/Mutex");
     HANDLE held = CreateEventW(nullptr, TRUE, FALSE, u"Held");
-    if (!m) return 1;
+    if (!m || WaitForSingleObject(m, 10000) != WAIT_OBJECT_0) return 1;
     SetEvent(held);
     ::kill(::getpid(), SIGKILL);
   }
