@@ -126,8 +126,8 @@ void DecodeAndBlit(const Skins& s, int page, std::vector<uint16_t>& frame) {
 }
 
 void BM_CoordKeyboardPagesAgainstLibpng(benchmark::State& state) {
-  char tmpl[] = "/tmp/coordbenchXXXXXX";
-  if (!mkdtemp(tmpl)) {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "coordbenchXXXXXX").string();
+  if (!mkdtemp(tmpl.data())) {
     state.SkipWithError("no temporary folder");
     return;
   }

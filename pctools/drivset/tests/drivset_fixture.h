@@ -56,8 +56,9 @@ inline bool HaveMingw() {
 class Root : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/drivset_XXXXXX";
-    root_ = ::mkdtemp(tmpl);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "drivset_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr) << "no temporary folder under " << tmpl;
+    root_ = tmpl;
     ::setenv("PC_ROOT", root_.c_str(), 1);  // for the programs it starts
     ce::set_pc_root(root_);
     ce::enable_pc_registry();

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "kx/mapview/overlay.h"
 #include "kx/mapview/palette.h"
+#include "kx/raster/canvas.h"
 #include "kx/raster/styles.h"
 #include "navcommon/coordtext.h"
 #include "peg/pegresource.h"
@@ -33,6 +36,33 @@ OverlayRoute ActiveRoute() {
   if (route == nullptr) return out;
   for (const CRoutePoint& p : route->points) out.positions.emplace_back(p.longitude, p.latitude);
   return out;
+}
+
+// An image of the kit's table in the map view's form for the overlays: the
+// kit's 16-bit pixels are shared, not copied, and the record is made again
+// when the table holds another bitmap under the id. Other depths: none.
+const kxBitmap_t* OverlayBitmapOfImage(int32_t image) {
+  struct Made {
+    const PegBitmap* from;
+    kxBitmap_t bitmap;
+  };
+  static std::mutex lock;
+  static std::map<int32_t, Made> made;
+  const PegBitmap* b = PegGetBitmap(static_cast<DWORD>(image));
+  if (b == nullptr || b->data == nullptr || b->bpp != 16) return nullptr;
+  std::lock_guard<std::mutex> g(lock);
+  Made& m = made[image];
+  if (m.from != b) {
+    m.from = b;
+    m.bitmap =
+        kxBitmap_t{static_cast<uint8_t>((b->flags & kPegBitmapColourKey) ? kBitmapColourKey : 0),
+                   16,
+                   b->width,
+                   b->height,
+                   b->transparent,
+                   const_cast<BYTE*>(b->data)};
+  }
+  return &m.bitmap;
 }
 
 }  // namespace
@@ -64,6 +94,7 @@ bool CMapControl::Initialize() {
   LoadNorthArrowSet(*this, 0);
   LoadScaleTexts(*this);
   InstallSavedTrackLineStyle(*this);
+  SetOverlayBitmapLookup(&OverlayBitmapOfImage);
 
   m_savedTracks = std::make_unique<SavedTracksOverlay>();
   Attach(m_savedTracks.get(), kSavedTracksList);

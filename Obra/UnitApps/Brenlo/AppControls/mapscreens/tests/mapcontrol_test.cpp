@@ -5,6 +5,7 @@
 // map keys reach HandleMapKey through the control, and the control answers
 // the navigation commands' questions. PNG snapshots are written.
 #include "mapscreens/mapcontrol.h"
+#include "mapscreens/routeoverlays.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "ce/bytes.h"
 #include "ce/framebuffer.h"
 #include "ce/uiscript.h"
+#include "kx/raster/canvas.h"
 #include "peg/pegkit.h"
 #include "postedmessages.h"
 #include "peg/pegresource.h"
@@ -117,6 +119,31 @@ TEST_F(MapControlTest, TheFactoryBuildsItWithTheSetUpTablesAndAnswersTheCommands
   delete m_screen;
   m_screen = nullptr;
   EXPECT_EQ(CurrentMapControl(), nullptr);  // cleared with its control
+}
+
+// The overlays take the kit's bitmaps through the converter the control
+// installs: 16-bit pixels shared with their colour key, other depths none.
+TEST_F(MapControlTest, OverlaysTakeTheKitsBitmapsThroughTheControl) {
+  static const uint16_t pixels[6] = {1, 2, 3, 4, 5, 6};
+  static const PegBitmap keyed{
+      kPegBitmapColourKey, 16, 3, 2, 0, 0xF81F, reinterpret_cast<const BYTE*>(pixels)};
+  static const PegBitmap deep{0, 32, 1, 1, 0, 0, reinterpret_cast<const BYTE*>(pixels)};
+  static const PegBitmapEntry table[] = {{&keyed, 1, 0}, {&deep, 2, 0}, {nullptr, 0, 0}};
+  PegResourceRecord record;
+  record.bitmaps = table;
+  PegInstallResources(record);
+  const kxBitmap_t* b = OverlayBitmap(1);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->width, 3);
+  EXPECT_EQ(b->height, 2);
+  EXPECT_EQ(b->bitsPerPixel, 16);
+  EXPECT_EQ(b->flags, kBitmapColourKey);
+  EXPECT_EQ(b->colourKey, 0xF81Fu);
+  EXPECT_EQ(b->pixels, static_cast<const void*>(pixels));
+  EXPECT_EQ(OverlayBitmap(1), b);  // made once
+  EXPECT_EQ(OverlayBitmap(2), nullptr);
+  EXPECT_EQ(OverlayBitmap(3), nullptr);
+  PegResetResources();
 }
 
 TEST_F(MapControlTest, ARouteIsAttachedAndAShortOneDrawsNothing) {

@@ -53,17 +53,6 @@ Layouts* MenuPages(const PegRect& r) {
   return x;
 }
 
-constexpr UINT kRun = WM_APP + 40;
-std::function<void()> g_job;
-LRESULT RunProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == kRun) {
-    std::function<void()> job = std::move(g_job);
-    if (job) job();
-    return 0;
-  }
-  return screentest::MainProc(w, m, wp, lp);
-}
-
 CMapMenuList* FindMenu(PegThing* t) {
   for (PegThing* c = t->First(); c != nullptr; c = c->Next()) {
     if (auto* m = dynamic_cast<CMapMenuList*>(c)) return m;
@@ -86,14 +75,7 @@ class MapMenu : public ::testing::Test {
     CBrenloAlarms::Destroy();
     ovnErrorLogForgetForTests();
   }
-  static void RunOnUi(std::function<void()> job) {
-    HWND w = FindWindowW(u"BrenloScreens", nullptr);
-    ASSERT_NE(w, nullptr);
-    SetWindowLongPtrW(w, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&RunProc));
-    g_job = std::move(job);
-    PostMessageW(w, kRun, 0, 0);
-    Host::Script("idle");
-  }
+  static void RunOnUi(std::function<void()> job) { screentest::RunOnUi(std::move(job)); }
   // Runs `job` with the open menu on the UI thread.
   static void WithMenu(std::function<void(CMapMenuList*)> job) {
     RunOnUi([&] {

@@ -63,18 +63,6 @@ Layouts& Pages() {
   return *l;
 }
 
-// Runs a job on the UI thread (between two of its messages).
-constexpr UINT kRun = WM_APP + 40;
-std::function<void()> g_job;
-LRESULT RunProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == kRun) {
-    std::function<void()> job = std::move(g_job);
-    if (job) job();
-    return 0;
-  }
-  return screentest::MainProc(w, m, wp, lp);
-}
-
 class NavCommands : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -92,15 +80,7 @@ class NavCommands : public ::testing::Test {
     CBrenloAlarms::Destroy();
     ovnErrorLogForgetForTests();
   }
-  // The UI thread runs `job`; the script follows once it waits for input.
-  static void RunOnUi(std::function<void()> job) {
-    HWND w = FindWindowW(u"BrenloScreens", nullptr);
-    ASSERT_NE(w, nullptr);
-    SetWindowLongPtrW(w, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&RunProc));
-    g_job = std::move(job);
-    PostMessageW(w, kRun, 0, 0);
-    Host::Script("idle");
-  }
+  static void RunOnUi(std::function<void()> job) { screentest::RunOnUi(std::move(job)); }
   static std::string Tap(int x, int y) {
     return "tap " + std::to_string(x) + " " + std::to_string(screentest::kTop + y) + "; idle";
   }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <mutex>
@@ -245,5 +246,29 @@ class Host {
   HWND m_window = nullptr;
   PegKit* m_kit = nullptr;
 };
+
+// Runs `job` on the UI thread of the open host (between two of its
+// messages); the script follows once the thread waits for input again.
+inline constexpr UINT kRunJob = WM_APP + 40;
+inline std::function<void()>& PendingJob() {
+  static std::function<void()> job;
+  return job;
+}
+inline LRESULT RunJobProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == kRunJob) {
+    std::function<void()> job = std::move(PendingJob());
+    if (job) job();
+    return 0;
+  }
+  return MainProc(w, m, wp, lp);
+}
+inline void RunOnUi(std::function<void()> job) {
+  HWND w = FindWindowW(u"BrenloScreens", nullptr);
+  ASSERT_NE(w, nullptr);
+  SetWindowLongPtrW(w, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&RunJobProc));
+  PendingJob() = std::move(job);
+  PostMessageW(w, kRunJob, 0, 0);
+  Host::Script("idle");
+}
 
 }  // namespace screentest
