@@ -31,6 +31,8 @@
 #include "ce/utf.h"
 #include "ce/wstr.h"
 #include "ce/hostio.h"
+#include "ce/kernel.h"
+#include "ce/module.h"
 #include "internal.h"
 
 using namespace ce::detail;
@@ -620,6 +622,21 @@ void add_device_driver(const char16_t* prefix, DeviceOpenHook open, const Device
 }
 
 }  // namespace ce
+
+HANDLE RegisterService(LPCWSTR prefix, DWORD, LPCWSTR dll, DWORD) {
+  if (!prefix || !*prefix || !dll || !*dll) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  HMODULE library = LoadLibraryW(dll);
+  if (!library) return nullptr;
+  if (!driver_open((std::u16string(prefix) + u"0:").c_str())) {
+    FreeLibrary(library);
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return nullptr;
+  }
+  return CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
 
 void ce::detail::close_device_handle(HANDLE h) {
   for (auto& io : io_hooks())

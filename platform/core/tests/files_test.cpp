@@ -7,6 +7,7 @@
 
 #include <ce/cardmount.h>
 #include <ce/deviceio.h>
+#include <ce/module.h>
 
 #include <cstring>
 #include <filesystem>
@@ -517,6 +518,16 @@ TEST(DeviceDrivers, NamesOfTheFamilyReachTheirDriver) {
   CloseHandle(other);
   CloseHandle(h);
   EXPECT_EQ(g_driverClosed, 1u);
+  // Registering the service of a family: from a library the loader cannot
+  // find, none; from one that brings no driver of the family, none; a
+  // family whose driver is known gives a service handle.
+  EXPECT_EQ(RegisterService(u"TDV", 0, u"NoSuchDriver.dll", 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  EXPECT_EQ(RegisterService(u"QQQ", 0, u"coredll.dll", 0), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  HANDLE service = RegisterService(u"tdv", 0, u"coredll.dll", 0);
+  ASSERT_NE(service, nullptr);
+  EXPECT_TRUE(CloseHandle(service));
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 #include <ce/winuser.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <vector>
 #include <cstdio>
 #include <thread>
 
@@ -43,6 +46,8 @@
 #include "shell/powermonitor.h"
 #include "shell/shelldatafile.h"
 #include "shell/shellpaths.h"
+#include "shell/shellresources.h"
+#include "shell/toolbarhandle.h"
 #include "shell/shelltexts.h"
 #include "shell/systemsettings.h"
 #include "shell/timezonelist.h"
@@ -57,14 +62,62 @@ constexpr UINT_PTR kTickTimer = 1;
 constexpr int32_t kDefaultControlBackground = 36;
 constexpr uint32_t kNavigationApplication = 133;
 
+// The GUI thread's part of the settings: the kit's fonts, background and
+// UI messages; work from another thread is run by the main window's
+// procedure, on the GUI thread, in posting order.
+class ShellGui : public ShellGuiPort {
+ public:
+  static constexpr UINT kRunPosted = 0x5710;
+
+  void Bind(HWND window, DWORD guiThread, std::function<void(uint32_t)> postUi) {
+    window_ = window;
+    thread_ = guiThread;
+    postUi_ = std::move(postUi);
+  }
+  bool OnGuiThread() const override { return GetCurrentThreadId() == thread_; }
+  void Post(std::function<void()> work) override {
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      posted_.push_back(std::move(work));
+    }
+    if (window_) PostMessageW(window_, kRunPosted, 0, 0);
+  }
+  void RunPosted() {
+    std::vector<std::function<void()>> work;
+    {
+      std::lock_guard<std::mutex> g(lock_);
+      work.swap(posted_);
+    }
+    for (auto& w : work) w();
+  }
+  void RegisterFontSet(bool greek) override {
+    RegisterShellFonts(greek);
+    std::printf("HubdeckV: fonts %s\n", greek ? "greek" : "latin");
+    std::fflush(stdout);
+  }
+  void SetBackgroundImage(int32_t imageIndex) override {
+    RegisterPackBitmap(kShellBackgroundBitmap, static_cast<uint32_t>(imageIndex));
+  }
+  void PostUiMessage(uint32_t code) override {
+    if (postUi_) postUi_(code);
+  }
+
+ private:
+  HWND window_ = nullptr;
+  DWORD thread_ = 0;
+  std::function<void(uint32_t)> postUi_;
+  std::mutex lock_;
+  std::vector<std::function<void()>> posted_;
+};
+
 class Shell {
  public:
   Shell()
       : levels_(store_),
         zones_(store_, texts_),
         controller_(ControllerPorts()),
-        settings_(ShellSettingsContext{store_, levels_, zones_, texts_, INVALID_HANDLE_VALUE,
-                                       &controller_}),
+        settings_(ShellSettingsContext{store_, levels_, zones_, texts_, toolbar_.Handle(),
+                                       &controller_, &gui_}),
         processes_(&store_),
         unit_(DeviceUnitPlatform()),
         dispatcher_(ShellCommandContext{slots_, processes_, settings_, store_, levels_, zones_,
@@ -83,6 +136,8 @@ class Shell {
     for (uint32_t i = 0; i < kSlotCount; ++i) Applications[i].Init(i);
     ovnSHRegisterShell(ovnSHProcessId());
     window_ = CreateMainWindow();
+    gui_.Bind(window_, GetCurrentThreadId(),
+              [this](uint32_t code) { PostToMainScreen(static_cast<uint16_t>(code), 0, 0, true); });
     if (window_) SetTimer(window_, kTickTimer, 100, nullptr);
     monitor_ = std::thread([this] {
       while (WaitForSingleObject(stop_, 0) != WAIT_OBJECT_0)
@@ -103,9 +158,24 @@ class Shell {
   static Shell* instance;
 
  private:
+  static bool OpenToolbar(CToolbarHandle& toolbar) {
+    if (!toolbar.Register() && !toolbar.Open()) {
+      Say("no toolbar");
+      return false;
+    }
+    uint32_t mode = 0;
+    if (toolbar.SetLinkMode(0, &mode)) std::printf("HubdeckV: toolbar link mode %u\n", mode);
+    std::fflush(stdout);
+    return true;
+  }
+
   static LRESULT Procedure(HWND w, UINT message, WPARAM wp, LPARAM lp) {
     Shell* s = instance;
     if (message == WM_TIMER && wp == kTickTimer) s->power_.Poll();
+    if (message == ShellGui::kRunPosted) {
+      s->gui_.RunPosted();
+      return 0;
+    }
     return s->procedure_.Handle(w, message, wp, lp);
   }
 
@@ -295,6 +365,7 @@ class Shell {
     p.postShellFront = [this] {
       if (window_) PostMessageW(window_, 0x5701, 0, 0);
     };
+    p.toolbarLinkModeOff = [this] { toolbar_.SetLinkMode(0); };
     return p;
   }
 
@@ -359,6 +430,7 @@ class Shell {
   // The GUI-thread start-up: the shell texts, then the stored settings.
   void ApplyStartupSettings() {
     texts_.RegisterWithKit();
+    settings_.ApplyColorPreference();
     settings_.ApplyBrightness();
     settings_.ApplyVolume();
     settings_.ApplyLanguage();
@@ -447,6 +519,11 @@ class Shell {
     });
   }
 
+  // Registered from its library, else opened; then told link mode 0. Made
+  // before the settings, which send it the toolbar's texts and colours.
+  CToolbarHandle toolbar_;
+  const bool toolbarOpen_ = OpenToolbar(toolbar_);
+  ShellGui gui_;
   ShellDataFile store_;
   CBacklightVolume levels_;
   ShellTextLoader texts_;

@@ -85,6 +85,55 @@ TEST_F(ShellDevice, StartsTheListInSlotsAnswersRequestsAndRestartsTheApplication
   EXPECT_NE(Processes("HubdeckV.exe")[0].find(" running "), std::string::npos);
 }
 
+// The toolbar driver's line, an empty replay file, named for the device's
+// programs before the daemon starts.
+class ToolbarLine {
+ public:
+  ToolbarLine() {
+    path_ = fs::temp_directory_path() / ("shl0-line-" + std::to_string(::getpid()));
+    Write(path_, "");
+    ::setenv("TREK_COM3", path_.c_str(), 1);
+  }
+  ~ToolbarLine() {
+    ::unsetenv("TREK_COM3");
+    fs::remove(path_);
+  }
+
+ private:
+  fs::path path_;
+};
+
+TEST_F(ShellDevice, WithoutTheToolbarLineTheShellRunsWithoutAToolbar) {
+  ASSERT_EQ(d_.ctl({"ac", "off"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"start", "\\Windows\\HubdeckV.exe"})[0], "ok");
+  ASSERT_TRUE(d_.said("HubdeckV: running")) << d_.output();
+  EXPECT_TRUE(d_.said("HubdeckV: no toolbar")) << d_.output();
+  EXPECT_TRUE(d_.said("slotprobe: answered")) << d_.output();
+}
+
+class ShellToolbar : public ::testing::Test {
+ protected:
+  ToolbarLine line_;
+  Device d_{false};
+};
+
+TEST_F(ShellToolbar, OpensTheToolbarAtStartAndALanguageRequestChangesTheFontsOnTheGuiThread) {
+  Install(d_, "", "<Application ID=\"140\" Parameters=\"greek\"/>");
+  ASSERT_EQ(d_.ctl({"ac", "off"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"start", "\\Windows\\HubdeckV.exe"})[0], "ok");
+  // The driver is opened (its library is not on the device, so its
+  // registration fails first) and told link mode 0 before the loop runs.
+  ASSERT_TRUE(d_.said("HubdeckV: running")) << d_.output();
+  const std::string out = d_.output();
+  EXPECT_NE(out.find("HubdeckV: toolbar link mode 0"), std::string::npos) << out;
+  EXPECT_LT(out.find("HubdeckV: toolbar link mode 0"), out.find("HubdeckV: running")) << out;
+  EXPECT_EQ(out.find("no toolbar"), std::string::npos) << out;
+  // The application's language request is answered on the dispatcher's
+  // thread; the fonts change on the GUI thread, through the window.
+  EXPECT_TRUE(d_.said("HubdeckV: fonts greek")) << d_.output();
+  EXPECT_EQ(d_.exit_code(std::to_string(0x40000002u)), 0) << d_.output();
+}
+
 // The shell under the virtual clock with the probe showing a window
 // ("window", or "hang": it stops answering at the suspend notice).
 class ShellPower : public ::testing::Test {

@@ -6,7 +6,7 @@
 // a window and says each shell notice (0xFBB) it gets, with "hang" it stops
 // answering at the suspend notice. Both say the closing messages (0x800F,
 // WM_CLOSE, WM_QUIT) with the tick they came at; with "stay" it says them
-// too but never ends.
+// too but never ends; with "greek" it only sets the language to Greek.
 #include <ce/bytes.h>
 #include <ce/files.h>
 #include <ce/kernel.h>
@@ -127,6 +127,15 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   if (slot < 0) return 2;
   Record r;
+  if (mode == "greek") {
+    // The options set with the language alone: Greek (11).
+    std::memset(r, 0, sizeof r);
+    ce::put_le32(r, 8);
+    ce::put_le32(r + 4, self);
+    ce::put_le32(r + 48, 11);
+    ce::put_le32(r + 64, 0x40);
+    return ovnSHRequest(r) == 0 ? 0 : 13;
+  }
   // Measure units set, then read back at offset 8.
   if (Ask(r, {14, 0, 1}) != 0) return 3;
   if (Ask(r, {14, 2, 0}) != 0 || ce::get_le32(r + 8) != 1) return 4;

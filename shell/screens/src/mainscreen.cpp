@@ -6,7 +6,9 @@
 #include "peg/pegmessage.h"
 #include "shell/shelldatafile.h"
 #include "shell/messagebox.h"
+#include "peg/pegresource.h"
 #include "shell/shellcontrolfactory.h"
+#include "shell/shellresources.h"
 #include "shell/shelluimessages.h"
 #include "shell/systemsettings.h"
 
@@ -17,6 +19,8 @@ constexpr UINT kAppShellNotice = 0xFBB;
 constexpr LPARAM kNoticeHeldKey = 13;
 constexpr DWORD kPowerKeyQuietMs = 3001;
 constexpr int16_t kScreenShutdown = 66;
+constexpr uint32_t kProgressBitmaps = 44, kProgressImages = 100;  // "b_ProgBarBknd.bmp" ...
+constexpr uint32_t kGreek = 11;
 
 CShellMainScreen* g_current = nullptr;
 bool g_startupDone = false;
@@ -46,6 +50,12 @@ CShellMainScreen::CShellMainScreen(uint16_t id, const PegRect& rect, ovnCNamedOb
                                    const LayoutNode* node)
     : CBaseControl(id, rect, 0, context, node) {
   Call(Ports().applyStartupSettings);
+  // The progress bar's three images, then the font set of the language.
+  for (uint32_t i = 0; i < 3; ++i) RegisterPackBitmap(kProgressBitmaps + i, kProgressImages + i);
+  uint32_t language = 0;
+  const bool greek =
+      Ports().store && Ports().store->Get(kSetLanguage, language) != 0 && language == kGreek;
+  RegisterShellFonts(greek);
   g_current = this;
   if (node) LoadChildren();
 }

@@ -24,3 +24,12 @@ void add_device_driver(const char16_t* prefix, DeviceOpenHook open, const Device
                        DeviceControlHook control);
 
 }  // namespace ce
+
+// Registers the stream driver service of the family `prefix` ("SHL") kept
+// in the library `dll` (found by the module loader, ce/module.h): the
+// library is loaded and stays loaded, and the service's handle, closed with
+// CloseHandle, comes back when a driver of that family is then known.
+// Null when the library is not there (its loader's error) or brings no
+// such driver (ERROR_FILE_NOT_FOUND, the library unloaded again). The index
+// and context are accepted.
+HANDLE RegisterService(LPCWSTR prefix, DWORD index, LPCWSTR dll, DWORD context);
