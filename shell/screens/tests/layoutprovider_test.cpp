@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "ce/bytes.h"
 
 namespace {
@@ -189,6 +192,99 @@ TEST(ShellLayoutProvider, RecordNamingADescriptorMakesItCurrentUntilRestored) {
   CShellLayoutProvider q(&l.tables, &extra);
   ASSERT_TRUE(q.GetScreenFrame(7, &f));
   EXPECT_EQ(f.right, 8);
+}
+
+}  // namespace
+
+namespace {
+
+// The control id of a child record by its tag; -1 for a tag no screen uses.
+int ChildId(uint32_t tag, const uint8_t* body) {
+  switch (tag) {
+    case 31: return ce::get_le16(body + 38);  // label
+    case 4:                                   // button or picture
+    case 29: return ce::get_le16(body + 8);   // level bar
+    case 38: return ce::get_le16(body + 44);  // text box
+    case 2: return ce::get_le16(body + 10);   // an application control
+    default: return -1;
+  }
+}
+
+TEST(ShellLayoutProvider, EveryBuiltScreenHoldsTheControlsItsDescriptionNames) {
+  CShellLayoutProvider p = Fresh();
+  auto range = [](int first, int last) {
+    std::vector<int> v;
+    for (int i = first; i <= last; ++i) v.push_back(i);
+    return v;
+  };
+  auto join = [](std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  const std::vector<int> memory =
+      join(join({284}, range(286, 300)), join({662, 661, 660, 285}, range(663, 672)));
+  const std::vector<int> card =
+      join(join({676}, range(678, 692)), join({695, 694, 693, 677}, range(696, 705)));
+  // The screens' own descriptions name the controls; where their number
+  // differs from the screen table's count (66: 4, 68: 27) every named
+  // control is kept. Screen 49's four children are not described.
+  const struct {
+    int16_t screen;
+    std::vector<int> ids;
+  } cases[] = {
+      {35, {801, 279, 280, 281, 282}},
+      {36, {762, 797, 761, 760, 759}},
+      {38, {351}},
+      {39, {798, 357, 358, 359, 360, 362}},
+      {43, {377, 736, 794, 796}},
+      {44, memory},
+      {67, card},
+      {68, join(join({708, 710, 709, 322, 323, 324, 325, 812, 813, 713, 718, 719, 724, 814, 820},
+                     range(714, 717)),
+                join(range(720, 723), range(815, 819)))},
+      {66, {650, 648, 647, 646, 644, 645}},
+      {70, join({800, 748}, range(749, 758))},
+      {71, join({784, 793, 783, 781, 779, 777, 732, 782, 780, 778}, {776})},
+      {72, {799, 772, 770, 768, 766, 771, 769, 767, 765}},
+      {73, {763, 329}},
+      {58, {564}},
+      {60, join(join({566, 790}, range(567, 570)), range(786, 789))},
+      {54, {597, 497, 498, 499, 791}},
+      {74, join({803, 804, 810, 811, 809}, range(805, 808))},
+      {65, {639, 640, 641, 795, 643, 642}},
+      {16, {538, 539, 540, 542}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screen);
+    bool found = false;
+    const Frame frame = FrameOf(p, c.screen, &found);
+    ASSERT_TRUE(p.SelectScreen(c.screen));
+    uint32_t tag = 0;
+    const uint8_t* body = nullptr;
+    do {
+      ASSERT_TRUE(p.NextRecord(&tag, &body));
+    } while (tag != 2);
+    const LayoutNode* children = p.List(ce::get_le32(body + 16));
+    ASSERT_NE(children, nullptr);
+    std::vector<int> ids;
+    for (const LayoutNode* n = children; n; n = n->next) {
+      const int id = ChildId(n->record->tag, n->record->body);
+      ids.push_back(id);
+      // Every child lies on the screen.
+      const uint8_t* b = n->record->body;
+      const int16_t l = static_cast<int16_t>(ce::get_le16(b)),
+                    t = static_cast<int16_t>(ce::get_le16(b + 2)),
+                    r = static_cast<int16_t>(ce::get_le16(b + 4)),
+                    bo = static_cast<int16_t>(ce::get_le16(b + 6));
+      EXPECT_TRUE(l >= frame.l && t >= frame.t && l <= r && t <= bo && r <= frame.r &&
+                  bo <= frame.b)
+          << "control " << id;
+    }
+    std::vector<int> want = c.ids;
+    std::sort(ids.begin(), ids.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(ids, want);
+  }
 }
 
 }  // namespace
