@@ -33,7 +33,9 @@ PgfArtSize PgfArtSizeFor(const std::string& n) {
   if (Starts(n, "b_PopUp") && !Has(n, "OK") && !Has(n, "Cancel")) return {220, 140};
   if (n == "PopUp1.bmp") return {220, 140};
   if (n == "BrightnessBar.bmp" || n == "VolumeBar.bmp") return {12, 20};
-  if (Starts(n, "b_ProgBar")) return {200, 16};
+  // The level bar's background and its segments, ten of which fit on it.
+  if (n == "b_ProgBarBknd.bmp") return {232, 21};
+  if (Starts(n, "b_ProgBar")) return {18, 17};
   if (Starts(n, "TextBox") || n == "ScrollBox.bmp" || Starts(n, "b_TabWindow")) return {220, 40};
   if (n == "Tolvanex.bmp") return {120, 40};
   if (Starts(n, "AudioTest")) return {60, 60};

@@ -1,6 +1,7 @@
 #include "shell/shellguiengine.h"
 
 #include "shell/shellkeymapper.h"
+#include "shell/shelllevelbar.h"
 #include "ui/guiengine.h"
 #include "shell/shellimagepack.h"
 #include "shell/shelltextlines.h"
@@ -53,6 +54,8 @@ bool CShellGuiEngine::Start(uint8_t runNow) {
   SetSkinTextSplitter([](const WCHAR* text, int width, const PegFont* font, TextLines* out) {
     return ShellSplitLines(text, width, font, out);
   });
+  // Tag 29 is the shell's level bar, not the UI layer's sliding panel.
+  InstallShellLevelBarBuilder();
   ui->SetScreenFlowMap(keys_);
   // The loader asks the widget factory first, the control factory second.
   ui->AddFactory(widgets_);
@@ -67,6 +70,7 @@ bool CShellGuiEngine::Start(uint8_t runNow) {
 bool CShellGuiEngine::Shutdown() {
   CGuiEngine::Instance()->Shutdown();
   SetLayoutContainerTags(kLayoutTagGroup, kLayoutTagNotebook);
+  RestoreLevelBarTag();
   SetSkinFaceFinder(nullptr);
   SetSkinTextSplitter(nullptr);
   setUp_ = false;

@@ -1,0 +1,150 @@
+// The shell's level bar as the volume and brightness screen's layout
+// builds it (its tag 29 while the shell's GUI engine runs): segments
+// drawn from the pack's progress images on the frame buffer, a tap setting
+// the value from the pen's place and telling the parent, the UI layer's
+// sliding panel back on the tag after the engine's shutdown.
+#include "shell/shelllevelbar.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ce/bytes.h"
+#include "ce/framebuffer.h"
+#include "pgfart.h"
+#include "peg/pegmessage.h"
+#include "peg/pegresource.h"
+#include "peg/pegscreen.h"
+#include "shell/layoutprovider.h"
+#include "shell/shellguiengine.h"
+#include "shell/shellimagepack.h"
+#include "shell/shellkeymapper.h"
+#include "shell/shellresources.h"
+#include "ui/layoutloader.h"
+#include "screenfixture.h"
+
+namespace {
+
+// The screen's owner of the children: keeps the signals it is sent.
+struct Owner : PegWindow {
+  Owner() : PegWindow(PegRect{0, 0, 239, 319}) {}
+  std::vector<WORD> signals;
+  int Message(const PegMessage& m) override {
+    if (m.type >= 0x8000) {
+      signals.push_back(m.type);
+      EXPECT_EQ(m.param, 0);
+      EXPECT_EQ(m.words[0], 0);
+      return 0;
+    }
+    return PegWindow::Message(m);
+  }
+};
+
+class LevelBar : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bytes_ = PgfArtPack().Bytes();
+    ASSERT_TRUE(pack_.OpenMemory(bytes_.data(), bytes_.size()));
+    ShellImagePack::UseInstance(&pack_);
+    window_ = screentest::MainWindow();
+    screentest::StartEngine(window_, &keys_);
+    for (uint32_t i = 0; i < 3; ++i) ASSERT_TRUE(RegisterPackBitmap(44 + i, 100 + i));
+  }
+  void TearDown() override {
+    CShellGuiEngine::Instance()->Shutdown();
+    DestroyWindow(window_);
+    ShellImagePack::UseInstance(nullptr);
+  }
+  // Screen 39's children loaded onto the owner.
+  void LoadVolumeAndBrightness(Owner& owner) {
+    CShellLayoutProvider* p = CShellLayoutProvider::Shell();
+    LayoutFrame f{};
+    ASSERT_TRUE(p->GetScreenFrame(39, &f));
+    ASSERT_TRUE(p->SelectScreen(39));
+    uint32_t tag = 0;
+    const uint8_t* body = nullptr;
+    ASSERT_TRUE(p->NextRecord(&tag, &body));
+    ASSERT_EQ(tag, 2u);
+    LayoutLoader loader(&owner);
+    ASSERT_TRUE(loader.Load(p->List(ce::get_le32(body + 16)), nullptr));
+  }
+
+  std::vector<uint8_t> bytes_;
+  ShellImagePack pack_;
+  ShellKeyMapper keys_;
+  HWND window_ = nullptr;
+};
+
+TEST_F(LevelBar, VolumeScreensBarsDrawTheirSegmentsAndATapSetsTheValue) {
+  Owner owner;
+  LoadVolumeAndBrightness(owner);
+  auto* brightness = dynamic_cast<CShellLevelBar*>(owner.Find(358, true));
+  auto* volume = dynamic_cast<CShellLevelBar*>(owner.Find(360, true));
+  ASSERT_NE(brightness, nullptr) << "tag 29 builds the shell's level bar";
+  ASSERT_NE(volume, nullptr);
+  EXPECT_EQ(volume->Step(), 10);
+  EXPECT_EQ(brightness->Step(), 1);
+  EXPECT_EQ(volume->Value(), 0);
+  PegThing::Presentation()->Add(&owner);
+  for (CShellLevelBar* bar : {brightness, volume}) {
+    bar->SetImages(44, 45, 46);
+    bar->SetRange(0, 10);
+  }
+  brightness->SetValue(6);
+  volume->SetValue(12);  // kept within the range
+  EXPECT_EQ(volume->Value(), 10);
+  PegThing::Presentation()->DrawPending();
+  brightness->Draw();
+  volume->Draw();
+  // The segments are 18 wide, 5 apart: the seventh of brightness is unlit.
+  const PegBitmap* seg = PegGetBitmap(45);
+  const PegBitmap* back = PegGetBitmap(44);
+  ASSERT_NE(seg, nullptr);
+  ASSERT_NE(back, nullptr);
+  auto pixelOf = [](const PegBitmap* b, int x, int y) {
+    return static_cast<PegColour>(ce::get_le16(b->data + 2 * (y * b->width + x)));
+  };
+  const PegRect r = brightness->Rect();
+  const int midY = r.top + (r.bottom - r.top + 1 - seg->height) / 2 + seg->height / 2;
+  PegScreen* screen = PegThing::Screen();
+  EXPECT_EQ(screen->GetPixel(r.left + 5 * 23 + 9, midY), pixelOf(seg, 9, seg->height / 2));
+  EXPECT_EQ(screen->GetPixel(r.left + 6 * 23 + 9, midY), pixelOf(back, 6 * 23 + 9, midY - r.top));
+  const std::string snaps = std::string(std::getenv("TREK_SYSTEM_DIR")) + "/../shell";
+  std::filesystem::create_directories(snaps);
+  EXPECT_TRUE(ce::write_png_565(snaps + "/level_bars.png", screen->Pixels(), screen->Width(),
+                                screen->Height()));
+  // A tap on a segment lights it and those before; the range holds.
+  struct Tap {
+    int x;
+    int32_t low, value;
+  } taps[] = {{r.left + 1, 0, 1}, {r.left + 3 * 23 + 4, 0, 4}, {r.right, 0, 10}, {r.left, 3, 3}};
+  for (const Tap& t : taps) {
+    brightness->SetRange(t.low, 10);
+    SCOPED_TRACE(t.x);
+    PegMessage down(kPegMsgPointerDown, brightness);
+    down.point = PegPoint{static_cast<SHORT>(t.x), static_cast<SHORT>(r.top + 5)};
+    brightness->Message(down);
+    EXPECT_EQ(brightness->Value(), t.value);
+  }
+  EXPECT_EQ(owner.signals, (std::vector<WORD>{38505, 38505, 38505, 38505}));
+  PegThing::Presentation()->Remove(&owner, false);
+}
+
+TEST_F(LevelBar, AfterTheShellsEngineTag29IsTheUiLayersAgain) {
+  CShellGuiEngine::Instance()->Shutdown();
+  Owner owner;
+  CShellLayoutProvider* p = CShellLayoutProvider::Shell();
+  LayoutFrame f{};
+  ASSERT_TRUE(p->GetScreenFrame(39, &f));
+  ASSERT_TRUE(p->SelectScreen(39));
+  const uint8_t* body = nullptr;
+  ASSERT_TRUE(p->NextRecord(nullptr, &body));
+  LayoutLoader loader(&owner);
+  loader.Load(p->List(ce::get_le32(body + 16)), nullptr);
+  EXPECT_EQ(dynamic_cast<CShellLevelBar*>(owner.Find(358, true)), nullptr);
+  screentest::StartEngine(window_, &keys_);  // for the fixture's shutdown
+}
+
+}  // namespace
