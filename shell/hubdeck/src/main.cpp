@@ -12,6 +12,7 @@
 #include <ce/kernel.h>
 #include <ce/module.h>
 #include <ce/sysinfo.h>
+#include <ce/touch.h>
 #include <ce/utf.h>
 #include <ce/process.h>
 #include <ce/winuser.h>
@@ -46,6 +47,7 @@
 #include "shell/powermonitor.h"
 #include "shell/shelldatafile.h"
 #include "shell/shellpaths.h"
+#include "shell/shellpathsfile.h"
 #include "shell/shellresources.h"
 #include "shell/toolbarhandle.h"
 #include "shell/shelltexts.h"
@@ -221,6 +223,7 @@ class Shell {
     p.closeAllApplications = [this] { processes_.CloseAll(); };
     p.reboot = [] { KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr); };
     p.keyState = [](int vk) { return GetAsyncKeyState(vk); };
+    p.touchCalibrationRunning = [] { return CTouchCalibrationGuard::Current() != nullptr; };
     return p;
   }
 
@@ -285,6 +288,12 @@ class Shell {
       ovnCSHApplication::Lock();
       Applications[slot].CommandComplete(result);
       ovnCSHApplication::Unlock();
+    };
+    p.calibrate = [this] {
+      TouchCalibrate();
+      SaveTouchCalibration(store_);
+      store_.Save();
+      Say("touch calibrated");
     };
     return p;
   }

@@ -72,6 +72,15 @@ TEST_F(ShellDevice, StartsTheListInSlotsAnswersRequestsAndRestartsTheApplication
   // is refused and takes none) and all its requests are answered.
   ASSERT_TRUE(d_.said("slotprobe: slot 0 run 1")) << d_.output();
   ASSERT_TRUE(d_.said("slotprobe: answered")) << d_.output();
+  // Its calibration request ran the touch calibration, whose text the
+  // shell keeps in its data file.
+  EXPECT_TRUE(d_.said("HubdeckV: touch calibrated")) << d_.output();
+  std::ifstream data(d_.root() / "Windows" / "Hubdeck" / "Hubdeck.dat", std::ios::binary);
+  std::stringstream bytes;
+  bytes << data.rdbuf();
+  std::string wide;
+  for (char c : std::string("512,512 112,112")) wide += std::string{c, '\0'};
+  EXPECT_NE(bytes.str().find(wide), std::string::npos);
   // The shell is the first process, the probe the second: it ended well.
   ASSERT_EQ(Processes("slotprobe.exe").size(), 1u);
   EXPECT_EQ(d_.exit_code(std::to_string(0x40000002u)), 0) << d_.output();

@@ -144,6 +144,8 @@ int main(int argc, char** argv) {
   // The memory screen: the shell runs it for the probe and completes the
   // request with 0 once it closed.
   if (Ask(r, {9, self, 0}) != 0) return 6;
+  // The touch calibration, likewise.
+  if (Ask(r, {9, self, 3}) != 0) return 14;
   // The serial number as wide text at 12.
   if (Ask(r, {10, self, 2}) != 0 || ce::get_le16(r + 12) == 0) return 7;
   // Volume through the library: set, then the shell's percentage.

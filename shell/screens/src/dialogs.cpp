@@ -1,5 +1,6 @@
 #include "shell/dialogs.h"
 
+#include "shell/shellpathsfile.h"
 #include "shell/shelluimessages.h"
 
 namespace {
@@ -40,6 +41,8 @@ bool ShowRequestedScreen(uint16_t message, DWORD process, uint32_t slot) {
   if (!r) return false;
   if (r->screen < 0) {
     // The calibration keeps the shell window as it is.
+    CTouchCalibrationGuard marker;
+    Call(Ports().calibrate);
     Call(Ports().foregroundTo, process);
     Call(Ports().complete, slot, r->ui, 0u);
     return true;

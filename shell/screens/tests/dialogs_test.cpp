@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "shell/shellpathsfile.h"
 #include "shell/shelluimessages.h"
 
 namespace {
@@ -24,9 +25,11 @@ TEST(ShellDialogs, RequestedScreenRunsWithFlagTwoThenTheRequesterComesBack) {
   };
   p.hideMainWindow = [&] { log += "hide "; };
   p.foregroundTo = [&](DWORD pid) { log += "to" + std::to_string(pid) + " "; };
+  auto marked = [] { return CTouchCalibrationGuard::Current() ? "*" : ""; };
   p.complete = [&](uint32_t slot, bool ui, uint32_t r) {
-    log += (ui ? "ui" : "plain") + std::to_string(slot) + "=" + std::to_string(r) + " ";
+    log += (ui ? "ui" : "plain") + std::to_string(slot) + "=" + std::to_string(r) + marked() + " ";
   };
+  p.calibrate = [&] { log += std::string("calibrate") + marked() + " "; };
   SetShellDialogPorts(p);
   struct Case {
     uint16_t message;
@@ -39,7 +42,8 @@ TEST(ShellDialogs, RequestedScreenRunsWithFlagTwoThenTheRequesterComesBack) {
       {SHUI_APP_MEMORY_MENU, "front run35+2 to7 hide ui3=0 "},
       {SHUI_APP_KEYPAD_TEST, "front run70+2 to7 hide ui3=0 "},
       {SHUI_APP_DIAGNOSTICS, "front run54+2 hide to7 ui3=0 "},
-      {SHUI_APP_CALIBRATE, "to7 ui3=0 "},
+      // The marker stands from the calibration to the completion.
+      {SHUI_APP_CALIBRATE, "calibrate* to7 ui3=0* "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -49,6 +53,7 @@ TEST(ShellDialogs, RequestedScreenRunsWithFlagTwoThenTheRequesterComesBack) {
     EXPECT_EQ(flags, 0u);
   }
   EXPECT_FALSE(ShowRequestedScreen(SHUI_BATTERY, 7, 3));
+  EXPECT_EQ(CTouchCalibrationGuard::Current(), nullptr);
 }
 
 }  // namespace

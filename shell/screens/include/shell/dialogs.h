@@ -19,6 +19,9 @@ struct ShellDialogPorts {
   std::function<void(DWORD process)> foregroundTo;
   // CommandComplete (`ui` false) or CommandUICallComplete of the slot.
   std::function<void(uint32_t slot, bool ui, uint32_t result)> complete;
+  // The touch calibration with its text kept; the calibration marker is
+  // current from before it until the request is completed.
+  std::function<void()> calibrate;
 };
 
 void SetShellDialogPorts(ShellDialogPorts ports);
