@@ -6,11 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-struct PegStrikeBlob {
-  uint16_t id;
-  const uint8_t* data;
-  size_t size;
-};
+#include "peg/pegstrikeblob.h"
 
 extern const PegStrikeBlob kPegStrikes[];
 extern const size_t kPegStrikeCount;

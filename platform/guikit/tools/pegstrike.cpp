@@ -3,7 +3,11 @@
 // as continuation pages) and writes the fonts as wire-form blobs in a C++
 // source file that the kit decodes at start-up.
 //
-//   peg_strike OUT.cpp ID:FACE.ttf:PIXELS:BITS [ID:FACE.ttf:PIXELS:BITS ...]
+//   peg_strike [--table NAME] [--greek] OUT.cpp ID:FACE.ttf:PIXELS:BITS ...
+//
+// The kit's own strikes are the table kPegStrikes; a program's fonts name
+// their table (NAME and NAMECount, of peg/pegstrikeblob.h). --greek adds
+// the page of the Greek and Coptic letters.
 //
 // Each glyph gets a cell as wide as its advance and as tall as the face's
 // ascent plus descent at that size; ink left of the origin or past the
@@ -15,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,6 +33,7 @@ struct PageRange {
 };
 // Printable ASCII, Latin-1 and Latin Extended-A, general punctuation.
 constexpr PageRange kPages[] = {{0x20, 0x7E}, {0xA0, 0x17F}, {0x2010, 0x2026}};
+constexpr PageRange kGreekPage = {0x370, 0x3FF};
 
 struct Page {
   PegFont font{};
@@ -133,20 +139,40 @@ std::vector<uint8_t> Blob(std::vector<Page>& pages) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s OUT.cpp ID:FACE.ttf:PIXELS:BITS ...\n", argv[0]);
+  std::string tableName = "kPegStrikes";
+  bool ownTable = false, greek = false;
+  int first = 1;
+  for (; first < argc && argv[first][0] == '-' && argv[first][1] == '-'; ++first) {
+    const std::string flag = argv[first];
+    if (flag == "--greek") {
+      greek = true;
+    } else if (flag == "--table" && first + 1 < argc) {
+      tableName = argv[++first];
+      ownTable = true;
+    } else {
+      std::fprintf(stderr, "peg_strike: unknown flag \"%s\"\n", flag.c_str());
+      return 2;
+    }
+  }
+  if (argc - first < 2) {
+    std::fprintf(stderr, "usage: %s [--table NAME] [--greek] OUT.cpp ID:FACE.ttf:PIXELS:BITS ...\n",
+                 argv[0]);
     return 2;
   }
+  std::vector<PageRange> ranges(std::begin(kPages), std::end(kPages));
+  if (greek) ranges.push_back(kGreekPage);
   FT_Library lib;
   if (FT_Init_FreeType(&lib) != 0) {
     std::fprintf(stderr, "peg_strike: FreeType does not start\n");
     return 1;
   }
-  std::string out =
-      "// Written by peg_strike at build time from DejaVu faces; do not edit.\n"
-      "#include \"pegstrikes.h\"\n\n";
-  std::string table = "const PegStrikeBlob kPegStrikes[] = {\n";
-  for (int a = 2; a < argc; ++a) {
+  std::string out = "// Written by peg_strike at build time from DejaVu faces; do not edit.\n";
+  out += ownTable ? "#include \"peg/pegstrikeblob.h\"\n\n" : "#include \"pegstrikes.h\"\n\n";
+  if (ownTable)
+    out += "extern const PegStrikeBlob " + tableName + "[];\nextern const size_t " + tableName +
+           "Count;\n\n";
+  std::string table = "const PegStrikeBlob " + tableName + "[] = {\n";
+  for (int a = first + 1; a < argc; ++a) {
     unsigned id = 0, pixels = 0, bits = 0;
     std::string arg = argv[a];
     const size_t c1 = arg.find(':'), c3 = arg.rfind(':'), c2 = arg.rfind(':', c3 - 1);
@@ -166,7 +192,7 @@ int main(int argc, char** argv) {
     const int ascent = static_cast<int>((face->size->metrics.ascender + 63) >> 6);
     const int descent = static_cast<int>((-face->size->metrics.descender + 63) >> 6);
     std::vector<Page> pages;
-    for (const PageRange& r : kPages) {
+    for (const PageRange& r : ranges) {
       Page p;
       if (!RenderPage(face, static_cast<int>(bits), ascent, ascent + descent, r, &p)) {
         std::fprintf(stderr, "peg_strike: page %04X too wide in \"%s\"\n", r.first, path.c_str());
@@ -178,7 +204,7 @@ int main(int argc, char** argv) {
     }
     FT_Done_Face(face);
     const std::vector<uint8_t> blob = Blob(pages);
-    const std::string name = "kStrike" + std::to_string(id);
+    const std::string name = "kStrike" + std::to_string(id);  // file-local
     out += "alignas(4) static const uint8_t " + name + "[] = {";
     for (size_t i = 0; i < blob.size(); ++i) {
       if (i % 24 == 0) out += "\n ";
@@ -188,12 +214,14 @@ int main(int argc, char** argv) {
     table += "    {" + std::to_string(id) + ", " + name + ", sizeof(" + name + ")},\n";
   }
   FT_Done_FreeType(lib);
-  table += "};\nconst size_t kPegStrikeCount = sizeof(kPegStrikes) / sizeof(kPegStrikes[0]);\n";
+  const std::string count = ownTable ? tableName + "Count" : "kPegStrikeCount";
+  table += "};\nconst size_t " + count + " = sizeof(" + tableName + ") / sizeof(" + tableName +
+           "[0]);\n";
   out += table;
-  std::ofstream f(argv[1], std::ios::binary | std::ios::trunc);
+  std::ofstream f(argv[first], std::ios::binary | std::ios::trunc);
   f << out;
   if (!f.good()) {
-    std::fprintf(stderr, "peg_strike: cannot write \"%s\"\n", argv[1]);
+    std::fprintf(stderr, "peg_strike: cannot write \"%s\"\n", argv[first]);
     return 1;
   }
   return 0;

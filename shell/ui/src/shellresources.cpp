@@ -1,27 +1,42 @@
 #include "shell/shellresources.h"
 
 #include <atomic>
+#include <vector>
 
 #include "peg/pegresource.h"
+#include "peg/pegstrikeblob.h"
 #include "shell/imagenames.h"
 #include "shell/shellimagepack.h"
+
+// Written at build time by the strike maker.
+extern const PegStrikeBlob kShellLatinStrikes[];
+extern const size_t kShellLatinStrikesCount;
+extern const PegStrikeBlob kShellGreekStrikes[];
+extern const size_t kShellGreekStrikesCount;
 
 namespace {
 
 std::atomic<bool> g_greek{false};
 
+// A set decoded once; the kit keeps pointers to its first pages.
+struct FontSet {
+  std::vector<PegFontPages> fonts;
+  std::vector<PegFontEntry> entries;
+  FontSet(const PegStrikeBlob* blobs, size_t count) : fonts(count) {
+    for (size_t i = 0; i < count; ++i)
+      if (PegFontFromWire(blobs[i].data, blobs[i].size, 0, &fonts[i]) && fonts[i].Font())
+        entries.push_back({fonts[i].Font(), blobs[i].id, 0});
+    entries.push_back({nullptr, 0, 0});
+  }
+};
+
 }  // namespace
 
 void RegisterShellFonts(bool greek) {
-  // Both sets are the kit's DejaVu strikes, whose pages carry the Latin
-  // letters; the Greek set takes the same faces.
-  const PegFontEntry kFonts[] = {{PegGetFont(kPegFontBold14), kShellFontTitle, 0},
-                                 {PegGetFont(kPegFontDefault), kShellFontButton, 0},
-                                 {PegGetFont(kPegFontDefault), kShellFontLabel, 0},
-                                 {PegGetFont(kPegFontSans10), kShellFontSmall, 0},
-                                 {nullptr, 0, 0}};
+  static const auto* latin = new FontSet(kShellLatinStrikes, kShellLatinStrikesCount);
+  static const auto* greekSet = new FontSet(kShellGreekStrikes, kShellGreekStrikesCount);
   PegResourceRecord r;
-  r.fonts = kFonts;
+  r.fonts = (greek ? greekSet : latin)->entries.data();
   PegInstallResources(r);
   g_greek = greek;
 }
