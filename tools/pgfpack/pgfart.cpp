@@ -33,6 +33,8 @@ PgfArtSize PgfArtSizeFor(const std::string& n) {
   if (Starts(n, "b_PopUp") && !Has(n, "OK") && !Has(n, "Cancel")) return {220, 140};
   if (n == "PopUp1.bmp") return {220, 140};
   if (n == "BrightnessBar.bmp" || n == "VolumeBar.bmp") return {12, 20};
+  // The options menu's buttons span the screen.
+  if (Starts(n, "b_Button5") || Starts(n, "b_Button1")) return {240, 40};
   // The level bar's background and its segments, ten of which fit on it.
   if (n == "b_ProgBarBknd.bmp") return {232, 21};
   if (Starts(n, "b_ProgBar")) return {18, 17};

@@ -375,6 +375,14 @@ class Shell {
       if (window_) PostMessageW(window_, 0x5701, 0, 0);
     };
     p.toolbarLinkModeOff = [this] { toolbar_.SetLinkMode(0); };
+    p.runScreen = [](int16_t screen) {
+      ShellScreenNavigator* n = ShellScreenNavigator::Current();
+      return n && n->RunScreen(screen) >= 0;
+    };
+    p.calibrate = [] {
+      TouchCalibrate();
+      Say("touch calibrated");
+    };
     return p;
   }
 

@@ -8,7 +8,9 @@
 #include "shell/messagebox.h"
 #include "peg/pegresource.h"
 #include "shell/shellcontrolfactory.h"
+#include "shell/shellpathsfile.h"
 #include "shell/shellresources.h"
+#include "ui/skinbuttons.h"
 #include "shell/shelluimessages.h"
 #include "shell/systemsettings.h"
 
@@ -21,6 +23,22 @@ constexpr DWORD kPowerKeyQuietMs = 3001;
 constexpr int16_t kScreenShutdown = 66;
 constexpr uint32_t kProgressBitmaps = 44, kProgressImages = 100;  // "b_ProgBarBknd.bmp" ...
 constexpr uint32_t kGreek = 11;
+constexpr uint32_t kLanguageNoticeApp = 152;
+constexpr UINT kLanguageNotice = 0x9E1;
+
+// The options menu's buttons: fixed texts, not the locale's; a click runs
+// the screen (the calibration has none).
+struct OptionButton {
+  uint16_t id;
+  const char16_t* text;
+  int16_t screen;  // -1: the touch calibration
+};
+constexpr OptionButton kOptionButtons[] = {
+    {538, u"Memory", 35}, {539, u"Connectivity", 68}, {540, u"About", 36}, {542, u"Calibrate", -1}};
+constexpr uint16_t kOptionsItem = 537;
+constexpr int16_t kScreenOptions = 37;
+
+constexpr uint16_t ClickOf(uint16_t id) { return static_cast<uint16_t>(0x8000 + 16 * id + 4); }
 
 CShellMainScreen* g_current = nullptr;
 bool g_startupDone = false;
@@ -81,7 +99,37 @@ bool CShellMainScreen::Initialize() {
   }
   SetTimer(kStartTimer, 6, 6);
   Call(Ports().openPowerQueue);
+  SetupOptionButtons();
   return true;
+}
+
+void CShellMainScreen::SetupOptionButtons() {
+  for (const OptionButton& o : kOptionButtons) {
+    auto* b = dynamic_cast<CMultiLineText*>(Find(o.id, true));
+    if (!b) continue;
+    b->LoadSkin(nullptr, "b_Button5.bmp", nullptr, nullptr, "b_Button1_h.bmp", nullptr, nullptr);
+    b->SetFont(kShellFontButton);
+    b->SetText(reinterpret_cast<const WCHAR*>(o.text));
+  }
+}
+
+bool CShellMainScreen::OptionClick(uint16_t type) {
+  if (type == ClickOf(kOptionsItem)) {
+    Call(Ports().runScreen, kScreenOptions);
+    return true;
+  }
+  for (const OptionButton& o : kOptionButtons) {
+    if (type != ClickOf(o.id)) continue;
+    if (o.screen >= 0) {
+      Call(Ports().runScreen, o.screen);
+    } else {
+      // The text is not kept on this path.
+      CTouchCalibrationGuard marker;
+      Call(Ports().calibrate);
+    }
+    return true;
+  }
+  return false;
 }
 
 void CShellMainScreen::FirstTick() {
@@ -152,6 +200,7 @@ void CShellMainScreen::UsbCable(int32_t flag) {
 }
 
 int CShellMainScreen::Message(const PegMessage& m) {
+  if (OptionClick(m.type)) return 0;
   switch (m.type) {
     case kKitTimer:
       if (!g_startupDone && static_cast<uint16_t>(m.param) == kStartTimer) {
@@ -171,6 +220,10 @@ int CShellMainScreen::Message(const PegMessage& m) {
     case SHUI_CLOSE_SCREENS: CloseScreens(); return 0;
     case SHUI_POWER_KEY: PowerKey(); return 0;
     case SHUI_USB_CABLE: UsbCable(m.words[1]); return 0;
+    case SHUI_LANGUAGE_CHANGED:
+      Call(Ports().postToApplication, kLanguageNoticeApp, kLanguageNotice, 0, 0);
+      SetupOptionButtons();
+      return 0;
     case SHUI_SHOW_PC_CONNECT:
       Call(Ports().runScreen, static_cast<int16_t>(kScreenPcConnect));
       return 0;

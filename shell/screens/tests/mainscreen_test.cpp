@@ -6,9 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "ce/bytes.h"
 #include "ce/clock.h"
+#include "ce/framebuffer.h"
+#include "peg/pegscreen.h"
+#include "pgfart.h"
+#include "shell/shellimagepack.h"
+#include "shell/shellpathsfile.h"
 #include "ce/time.h"
 #include "cetest/deviceroot.h"
 #include "peg/pegkit.h"
@@ -75,6 +82,9 @@ class MainScreen : public ::testing::Test {
     p.toolbarLinkModeOff = [this] { log_ += "linkoff "; };
     p.connectionDetectedOpen = [this] { return questionOpen_; };
     p.postShellFront = [this] { log_ += "0x5701 "; };
+    p.calibrate = [this] {
+      log_ += std::string("calibrate") + (CTouchCalibrationGuard::Current() ? "* " : " ");
+    };
     return p;
   }
 
@@ -129,22 +139,61 @@ TEST_F(MainScreen, FirstStartReadsTheFactoryDefaultsAndTheFirstTickStartsTheAppl
   EXPECT_EQ(log_, "hide start ");
 }
 
-TEST_F(MainScreen, LayoutGivesTheFourOptionButtons) {
+TEST_F(MainScreen, OptionButtonsTakeTheirFacesAndTextsAndTheirClicksRunTheirScreens) {
+  const auto bytes = PgfArtPack().Bytes();
+  ShellImagePack pack;
+  ASSERT_TRUE(pack.OpenMemory(bytes.data(), bytes.size()));
+  ShellImagePack::UseInstance(&pack);
   Start();
   const struct {
     uint16_t id;
     SHORT top, bottom;
-  } buttons[] = {{538, 67, 107}, {539, 107, 147}, {540, 147, 187}, {542, 187, 227}};
-  for (const auto& b : buttons) {
-    SCOPED_TRACE(b.id);
-    auto* button = dynamic_cast<CMultiLineText*>(CShellMainScreen::Current()->Find(b.id, true));
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->Rect().left, 0);
-    EXPECT_EQ(button->Rect().right, 239);
-    EXPECT_EQ(button->Rect().top, b.top);
-    EXPECT_EQ(button->Rect().bottom, b.bottom);
-    EXPECT_EQ(button->Face(0), nullptr);  // the options menu gives the faces
-  }
+    const char16_t* text;
+  } buttons[] = {{538, 67, 107, u"Memory"},
+                 {539, 107, 147, u"Connectivity"},
+                 {540, 147, 187, u"About"},
+                 {542, 187, 227, u"Calibrate"}};
+  auto check = [&] {
+    for (const auto& b : buttons) {
+      SCOPED_TRACE(b.id);
+      auto* button = dynamic_cast<CMultiLineText*>(CShellMainScreen::Current()->Find(b.id, true));
+      ASSERT_NE(button, nullptr);
+      EXPECT_EQ(button->Rect().left, 0);
+      EXPECT_EQ(button->Rect().right, 239);
+      EXPECT_EQ(button->Rect().top, b.top);
+      EXPECT_EQ(button->Rect().bottom, b.bottom);
+      EXPECT_EQ(button->Face(0), pack.Find("b_Button5.bmp"));
+      EXPECT_EQ(button->Face(1), pack.Find("b_Button1_h.bmp"));
+      EXPECT_EQ(button->Face(2), nullptr);
+      ASSERT_EQ(button->Lines().Count(), 1);
+      EXPECT_EQ(button->Lines().lines[0], b.text);
+    }
+  };
+  check();
+  // The main screen as it is drawn before its first tick hides it.
+  PegThing::Presentation()->DrawPending();
+  PegScreen* screen = PegThing::Screen();
+  // The face's own pixels where no text lies (its right part).
+  const PegBitmap* face = pack.Find("b_Button5.bmp");
+  ASSERT_EQ(face->width, 240);
+  for (const auto& b : buttons)
+    EXPECT_EQ(screen->GetPixel(220, b.top + 20), ce::get_le16(face->data + 2 * (20 * 240 + 220)));
+  const std::string snaps = std::string(std::getenv("TREK_SYSTEM_DIR")) + "/../shell";
+  std::filesystem::create_directories(snaps);
+  EXPECT_TRUE(ce::write_png_565(snaps + "/main_screen.png", screen->Pixels(), screen->Width(),
+                                screen->Height()));
+  // Clicks: the screens of the menu, the calibration under its marker.
+  log_.clear();
+  for (uint16_t id : {537, 538, 539, 540, 542}) Post(static_cast<uint16_t>(0x8000 + 16 * id + 4));
+  EXPECT_EQ(log_, "run37 run35 run68 run36 calibrate* ");
+  EXPECT_EQ(CTouchCalibrationGuard::Current(), nullptr);
+  // A language change tells application 152 and sets the buttons again.
+  log_.clear();
+  Post(SHUI_LANGUAGE_CHANGED);
+  EXPECT_EQ(log_, "post152:2529/0/0 ");
+  check();
+  CShellGuiEngine::Instance()->Shutdown();
+  ShellImagePack::UseInstance(nullptr);
 }
 
 TEST_F(MainScreen, PendingResetIsWrittenBackBeforeItRunsAndExternalPowerAsksFirst) {

@@ -49,6 +49,8 @@ struct ShellMainScreenPorts {
   std::function<void()> toolbarLinkModeOff;
   std::function<bool()> connectionDetectedOpen;
   std::function<void()> postShellFront;
+  // The system's touch calibration (the options menu's Calibrate).
+  std::function<void()> calibrate;
   // The UI messages the main screen hands on (power, dialogs, warnings).
   std::function<void(const PegMessage& m)> uiMessage;
 };
@@ -72,6 +74,10 @@ class CShellMainScreen : public CBaseControl {
   static bool StartupDone();
 
  private:
+  // The options menu's buttons: faces from the pack, fixed texts.
+  void SetupOptionButtons();
+  // A click of the options menu; false for another message.
+  bool OptionClick(uint16_t type);
   void FirstTick();
   void CloseScreens();
   void PowerKey();
