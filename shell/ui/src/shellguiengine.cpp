@@ -1,6 +1,7 @@
 #include "shell/shellguiengine.h"
 
 #include "shell/shellkeymapper.h"
+#include "shell/shellcaptionbar.h"
 #include "shell/shelllevelbar.h"
 #include "ui/guiengine.h"
 #include "shell/shellimagepack.h"
@@ -56,6 +57,7 @@ bool CShellGuiEngine::Start(uint8_t runNow) {
   });
   // Tag 29 is the shell's level bar, not the UI layer's sliding panel.
   InstallShellLevelBarBuilder();
+  InstallShellCaptionBuilder();
   ui->SetScreenFlowMap(keys_);
   // The loader asks the widget factory first, the control factory second.
   ui->AddFactory(widgets_);
@@ -71,6 +73,7 @@ bool CShellGuiEngine::Shutdown() {
   CGuiEngine::Instance()->Shutdown();
   SetLayoutContainerTags(kLayoutTagGroup, kLayoutTagNotebook);
   RestoreLevelBarTag();
+  RestoreCaptionTag();
   SetSkinFaceFinder(nullptr);
   SetSkinTextSplitter(nullptr);
   setUp_ = false;

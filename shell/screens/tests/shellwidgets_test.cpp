@@ -1,8 +1,9 @@
-// The shell's level bar as the volume and brightness screen's layout
-// builds it (its tag 29 while the shell's GUI engine runs): segments
-// drawn from the pack's progress images on the frame buffer, a tap setting
-// the value from the pen's place and telling the parent, the UI layer's
-// sliding panel back on the tag after the engine's shutdown.
+// The shell's widget forms while its GUI engine runs: the level bar as the
+// volume and brightness screen's layout builds it on tag 29 (segments of
+// the pack's progress images on the frame buffer, a tap setting the value
+// from the pen's place and telling the parent, the UI layer's sliding
+// panel back on the tag after the engine's shutdown) and the video test's
+// caption drawn as the shell's strip.
 #include "shell/shelllevelbar.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include "peg/pegresource.h"
 #include "peg/pegscreen.h"
 #include "shell/layoutprovider.h"
+#include "shell/shellcaptionbar.h"
+#include "ui/colorscheme.h"
 #include "shell/shellguiengine.h"
 #include "shell/shellimagepack.h"
 #include "shell/shellkeymapper.h"
@@ -42,7 +45,7 @@ struct Owner : PegWindow {
   }
 };
 
-class LevelBar : public ::testing::Test {
+class ShellWidgets : public ::testing::Test {
  protected:
   void SetUp() override {
     bytes_ = PgfArtPack().Bytes();
@@ -77,7 +80,7 @@ class LevelBar : public ::testing::Test {
   HWND window_ = nullptr;
 };
 
-TEST_F(LevelBar, VolumeScreensBarsDrawTheirSegmentsAndATapSetsTheValue) {
+TEST_F(ShellWidgets, VolumeScreensBarsDrawTheirSegmentsAndATapSetsTheValue) {
   Owner owner;
   LoadVolumeAndBrightness(owner);
   auto* brightness = dynamic_cast<CShellLevelBar*>(owner.Find(358, true));
@@ -132,7 +135,7 @@ TEST_F(LevelBar, VolumeScreensBarsDrawTheirSegmentsAndATapSetsTheValue) {
   PegThing::Presentation()->Remove(&owner, false);
 }
 
-TEST_F(LevelBar, AfterTheShellsEngineTag29IsTheUiLayersAgain) {
+TEST_F(ShellWidgets, AfterTheShellsEngineTag29IsTheUiLayersAgain) {
   CShellGuiEngine::Instance()->Shutdown();
   Owner owner;
   CShellLayoutProvider* p = CShellLayoutProvider::Shell();
@@ -145,6 +148,54 @@ TEST_F(LevelBar, AfterTheShellsEngineTag29IsTheUiLayersAgain) {
   loader.Load(p->List(ce::get_le32(body + 16)), nullptr);
   EXPECT_EQ(dynamic_cast<CShellLevelBar*>(owner.Find(358, true)), nullptr);
   screentest::StartEngine(window_, &keys_);  // for the fixture's shutdown
+}
+
+}  // namespace
+
+namespace {
+
+// The video test's caption record (screen 58) as the shell draws it.
+TEST_F(ShellWidgets, CaptionBarIsTheShellsStripWithTheCaptionOnItsMiddleLine) {
+  Owner owner;
+  CShellLayoutProvider* p = CShellLayoutProvider::Shell();
+  LayoutFrame f{};
+  ASSERT_TRUE(p->GetScreenFrame(58, &f));
+  ASSERT_TRUE(p->SelectScreen(58));
+  uint32_t tag = 0;
+  ASSERT_TRUE(p->NextRecord(&tag, nullptr));
+  ASSERT_EQ(tag, 39u);
+  LayoutLoader loader(&owner);
+  // Only the caption record: its builder reads it from the provider.
+  const LayoutTagInfo* info = nullptr;
+  for (const LayoutTagInfo& t : LayoutLoader::TagTable())
+    if (t.tag == 39) info = &t;
+  ASSERT_NE(info, nullptr);
+  ASSERT_TRUE(info->builder(loader, *p));
+  CShellCaptionBar* bar = nullptr;
+  for (PegThing* c = owner.First(); c; c = c->Next())
+    if (auto* b = dynamic_cast<CShellCaptionBar*>(c)) bar = b;
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->Text(), u"Video test");
+  EXPECT_EQ(owner.Find(1003, true), nullptr) << "screen 58 has no close key";
+  RegisterShellFonts(false);
+  PegThing::Presentation()->Add(&owner);
+  PegScreen* screen = PegThing::Screen();
+  screen->ClearJournal();
+  bar->Draw();
+  const PegRect r = bar->Rect();
+  const UiBrush* band = CColorScheme::Instance()->GetEntry(15);
+  ASSERT_NE(band, nullptr);
+  EXPECT_EQ(screen->GetPixel(r.right - 1, r.top + 1), band->fill);
+  EXPECT_EQ(screen->GetPixel(r.right - 1, r.top + 29), band->fill);
+  bool drawn = false;
+  for (const PegTextRecord& t : screen->TextJournal()) {
+    if (t.text != u"Video test") continue;
+    drawn = true;
+    EXPECT_EQ(t.rect.left, r.left);
+    EXPECT_EQ(t.rect.top, r.top + 15 - PegGetFont(kShellFontTitle)->height / 2);
+  }
+  EXPECT_TRUE(drawn);
+  PegThing::Presentation()->Remove(&owner, false);
 }
 
 }  // namespace
