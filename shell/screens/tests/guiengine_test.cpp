@@ -5,6 +5,8 @@
 // class joined for it (its rectangle and id from the screen's record).
 #include <gtest/gtest.h>
 
+#include "peg/pegresource.h"
+
 #include "peg/pegkit.h"
 #include "shell/layoutprovider.h"
 #include "shell/shellcontrolfactory.h"
@@ -84,8 +86,11 @@ TEST(ShellGuiEngine, StartOpensTheMainScreenFromItsLayout) {
   e->SetControlFactory(ShellControlFactory::Instance());
   e->SetDataPath("\\Windows/Hubdeck/");
   e->SetDefaultBackground(36);
+  PegResetResources();
+  ASSERT_EQ(PegGetFont(kShellFactoryFont), nullptr);
   ASSERT_TRUE(e->Start(0));
   EXPECT_EQ(g_made.count, 1);
+  EXPECT_NE(PegGetFont(kShellFactoryFont), nullptr) << "registered for the main screen";
   EXPECT_EQ(g_made.id, 225);
   EXPECT_EQ(g_made.rect.top, 25);
   EXPECT_EQ(g_made.rect.bottom, 319);

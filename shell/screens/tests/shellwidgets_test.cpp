@@ -20,6 +20,7 @@
 #include "peg/pegscreen.h"
 #include "shell/layoutprovider.h"
 #include "shell/shellcaptionbar.h"
+#include "shell/shelllistpanel.h"
 #include "ui/colorscheme.h"
 #include "shell/shellguiengine.h"
 #include "shell/shellimagepack.h"
@@ -196,6 +197,58 @@ TEST_F(ShellWidgets, CaptionBarIsTheShellsStripWithTheCaptionOnItsMiddleLine) {
   }
   EXPECT_TRUE(drawn);
   PegThing::Presentation()->Remove(&owner, false);
+}
+
+}  // namespace
+
+namespace {
+
+// The parent of a list panel: keeps the keys the panel hands on.
+struct KeyParent : PegWindow {
+  KeyParent() : PegWindow(PegRect{0, 0, 239, 319}) {}
+  std::vector<SHORT> keys;
+  int Message(const PegMessage& m) override {
+    if (m.type == kPegMsgKeyDown) {
+      keys.push_back(m.param);
+      return 0;
+    }
+    return PegWindow::Message(m);
+  }
+};
+
+TEST_F(ShellWidgets, ListPanelStacksItsRowsAndMovesTheSelectedRowWithTheKeys) {
+  KeyParent parent;
+  auto* panel = new CShellListPanel(PegRect{0, 50, 239, 139}, 30);
+  std::vector<PegThing*> rows;
+  for (WORD i = 0; i < 5; ++i) {
+    auto* row = new PegThing(PegRect{0, 0, 239, 29}, static_cast<WORD>(900 + i), kPegStyleEnabled);
+    row->AddStatus(kPegStatTabStop | kPegStatFocus);
+    panel->AddToEnd(row, false);
+    rows.push_back(row);
+  }
+  parent.Add(panel, false);
+  PegThing::Presentation()->Add(&parent);
+  PegMessage show(kPegMsgShow, panel);
+  panel->Message(show);
+  for (size_t i = 0; i < rows.size(); ++i)
+    EXPECT_EQ(rows[i]->Rect().top, 50 + 30 * static_cast<int>(i) + panel->Offset()) << i;
+  ASSERT_EQ(panel->CurrentRow(), rows[0]);
+  // With the input focus the current row is drawn selected.
+  panel->Message(PegMessage(kPegMsgCurrent, panel));
+  EXPECT_TRUE(rows[0]->Style() & CShellListPanel::kSelectedRow);
+  // Up on the first row goes on to the parent; down moves the selection.
+  panel->Message(PegMessage(kPegMsgKeyDown, panel, kPegKeyUp));
+  EXPECT_EQ(parent.keys, (std::vector<SHORT>{kPegKeyUp}));
+  for (int i = 0; i < 3; ++i) panel->Message(PegMessage(kPegMsgKeyDown, panel, kPegKeyDown));
+  ASSERT_EQ(panel->CurrentRow(), rows[3]);
+  EXPECT_FALSE(rows[0]->Style() & CShellListPanel::kSelectedRow);
+  EXPECT_TRUE(rows[3]->Style() & CShellListPanel::kSelectedRow);
+  // The fourth row lies below the panel's first three: it was scrolled in.
+  EXPECT_LE(rows[3]->Rect().bottom, panel->ClientRect().bottom);
+  // Losing the focus takes the selection away.
+  panel->Message(PegMessage(kPegMsgNotCurrent, panel));
+  EXPECT_FALSE(rows[3]->Style() & CShellListPanel::kSelectedRow);
+  PegThing::Presentation()->Remove(&parent, false);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "ce/bytes.h"
+#include "peg/pegresource.h"
 #include "ui/guiengine.h"
 #include "ui/layoutreader.h"
 
@@ -20,6 +21,15 @@ constexpr uint16_t kListed[] = {5,  21, 24, 25, 26, 27, 29, 30, 35, 40, 45,
 std::map<uint16_t, ShellControlMaker>& Joined() {
   static auto* joined = new std::map<uint16_t, ShellControlMaker>;
   return *joined;
+}
+
+// Kit font 33, which the main screen's making registers: the kit's own
+// default face.
+void RegisterFactoryFont() {
+  const PegFontEntry fonts[] = {{PegDefaultFont(), kShellFactoryFont, 0}, {nullptr, 0, 0}};
+  PegResourceRecord r;
+  r.fonts = fonts;
+  PegInstallResources(r);
 }
 
 }  // namespace
@@ -58,6 +68,7 @@ bool ShellControlFactory::Create(PegThing* parent, const LayoutRecordBuffer& rec
   a.context = context;
   auto it = Joined().find(a.classId);
   if (it == Joined().end() || !it->second) return false;
+  if (a.classId == kShellMainScreenClass) RegisterFactoryFont();
   CBaseControl* control = it->second(a);
   if (!control) return false;
   LayoutAddChild(parent, control);

@@ -26,6 +26,8 @@ struct ShellControlArgs {
 using ShellControlMaker = CBaseControl* (*)(const ShellControlArgs& args);
 
 constexpr uint16_t kShellMainScreenClass = 5;
+// The kit font the factory registers before it makes the main screen.
+constexpr uint32_t kShellFactoryFont = 33;
 
 class ShellControlFactory : public ControlFactoryBase {
  public:
