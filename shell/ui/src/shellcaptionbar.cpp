@@ -5,13 +5,12 @@
 #include "shell/shellresources.h"
 #include "ui/colorscheme.h"
 #include "ui/labels.h"
+#include "tagoverride.h"
 #include "ui/layoutloader.h"
 
 namespace {
 
-constexpr uint32_t kCaptionTag = 39;
-LayoutBuilder g_previous = nullptr;
-bool g_saved = false;
+LayoutTagOverride g_caption(39);
 
 const PegFont* CaptionFont() {
   const PegFont* f = PegGetFont(kShellFontTitle);
@@ -19,7 +18,8 @@ const PegFont* CaptionFont() {
 }
 
 bool BuildCaption(LayoutLoader& loader, LayoutReader& reader) {
-  if (!g_previous || !g_previous(loader, reader)) return false;
+  const LayoutBuilder previous = g_caption.Previous();
+  if (!previous || !previous(loader, reader)) return false;
   PegThing* owner = loader.Owner();
   if (!owner) return true;
   for (PegThing* c = owner->First(); c; c = c->Next()) {
@@ -72,17 +72,6 @@ void CShellCaptionBar::Draw() {
   ClearInvalid();
 }
 
-void InstallShellCaptionBuilder() {
-  if (!g_saved) {
-    for (const LayoutTagInfo& t : LayoutLoader::TagTable())
-      if (t.tag == kCaptionTag) g_previous = t.builder;
-    g_saved = true;
-  }
-  LayoutLoader::SetBuilder(kCaptionTag, BuildCaption);
-}
+void InstallShellCaptionBuilder() { g_caption.Install(BuildCaption); }
 
-void RestoreCaptionTag() {
-  if (!g_saved) return;
-  LayoutLoader::SetBuilder(kCaptionTag, g_previous);
-  g_saved = false;
-}
+void RestoreCaptionTag() { g_caption.Restore(); }

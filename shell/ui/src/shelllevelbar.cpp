@@ -5,6 +5,7 @@
 #include "ce/bytes.h"
 #include "peg/pegresource.h"
 #include "peg/pegscreen.h"
+#include "tagoverride.h"
 #include "ui/layoutloader.h"
 #include "ui/layoutreader.h"
 
@@ -79,8 +80,7 @@ int CShellLevelBar::Message(const PegMessage& m) {
 namespace {
 
 constexpr size_t kBody = 32;
-LayoutBuilder g_previous = nullptr;
-bool g_saved = false;
+LayoutTagOverride g_levelBar(kShellLevelBarTag);
 
 bool BuildLevelBar(LayoutLoader& loader, LayoutReader& reader) {
   uint8_t record[4 + kBody] = {};
@@ -104,17 +104,6 @@ bool BuildLevelBar(LayoutLoader& loader, LayoutReader& reader) {
 
 }  // namespace
 
-void InstallShellLevelBarBuilder() {
-  if (!g_saved) {
-    for (const LayoutTagInfo& t : LayoutLoader::TagTable())
-      if (t.tag == kShellLevelBarTag) g_previous = t.builder;
-    g_saved = true;
-  }
-  LayoutLoader::SetBuilder(kShellLevelBarTag, BuildLevelBar);
-}
+void InstallShellLevelBarBuilder() { g_levelBar.Install(BuildLevelBar); }
 
-void RestoreLevelBarTag() {
-  if (!g_saved) return;
-  LayoutLoader::SetBuilder(kShellLevelBarTag, g_previous);
-  g_saved = false;
-}
+void RestoreLevelBarTag() { g_levelBar.Restore(); }
