@@ -27,6 +27,7 @@ void Write(const fs::path& p, const std::string& text) {
 void Install(Device& d, const std::string& moreApplications, const std::string& startup) {
   const fs::path win = d.root() / "Windows";
   fs::copy_file(device_test::bin_dir() + "/HubdeckV", win / "HubdeckV.exe");
+  fs::copy_file(device_test::bin_dir() + "/HubdeckV.pgf", win / "HubdeckV.pgf");
   fs::create_directories(win / "Slotprobe");
   fs::create_directories(d.root() / "hdd");
   fs::copy_file(device_test::bin_dir() + "/shell_slotprobe", win / "Slotprobe" / "slotprobe.exe");
@@ -285,6 +286,50 @@ TEST_F(ShellKeys, HeldEnterInTheShellSendsTheNavigationApplicationOneHeldKeyNoti
   ASSERT_TRUE(SaidWhileTicking("slotprobe: notice 13")) << d_.output();
   for (int i = 0; i < 5; ++i) d_.ctl({"clock", "advance", "100"});
   EXPECT_EQ(Count("slotprobe: notice 13"), 1u) << d_.output();
+}
+
+// A pixel of the named image in the shell's pack ("HubdeckV.pgf": a count,
+// then 84-byte entries of name, pixel offset, depth, height and width).
+std::string PackPixel(const std::string& image, int x, int y) {
+  std::ifstream in(device_test::bin_dir() + "/HubdeckV.pgf", std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  const std::string pack = all.str();
+  auto le32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(pack[at + i]);
+    return v;
+  };
+  for (uint32_t i = 0; pack.size() >= 4 && i < le32(0); ++i) {
+    const size_t entry = 4 + 84 * size_t{i};
+    if (std::string(pack.c_str() + entry) != image) continue;
+    const size_t at = le32(entry + 64) + 2 * (size_t(y) * (le32(entry + 76) & 0xFFFF) + x);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%04X",
+                  static_cast<uint8_t>(pack[at]) | static_cast<uint8_t>(pack[at + 1]) << 8);
+    return hex;
+  }
+  return "<none>";
+}
+
+TEST_F(ShellKeys, TheShellInFrontShowsItsOptionButtonsAndATapOnCalibrateCalibrates) {
+  StartAsNavigation();
+  ASSERT_EQ(d_.ctl({"win_show", shell_, "1"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"win_raise", shell_})[0], "ok");
+  for (int i = 0; i < 5; ++i) d_.ctl({"clock", "advance", "100"});
+  const std::string snaps = device_test::bin_dir() + "/../shell";
+  fs::create_directories(snaps);
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/options_menu.png"})[0], "ok");
+  // The four buttons wear the pack's face, right of their texts.
+  for (int top : {67, 107, 147, 187}) {
+    SCOPED_TRACE(top);
+    const auto pixel = d_.ctl({"pixel", "225", std::to_string(top + 20)});
+    ASSERT_EQ(pixel.size(), 2u);
+    EXPECT_EQ(pixel[1], PackPixel("b_Button5.bmp", 225, 20));
+  }
+  // A tap on "Calibrate" runs the touch calibration.
+  ASSERT_EQ(d_.ctl({"tap", "120", "207"})[0], "ok");
+  EXPECT_TRUE(SaidWhileTicking("HubdeckV: touch calibrated")) << d_.output();
 }
 
 TEST_F(ShellKeys, PowerHotKeyReleaseStepsTheBacklightAndALongHoldTogglesThePowerSwitch) {
