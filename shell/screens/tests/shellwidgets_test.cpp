@@ -20,6 +20,7 @@
 #include "peg/pegscreen.h"
 #include "shell/layoutprovider.h"
 #include "shell/shellcaptionbar.h"
+#include "shell/shellcombo.h"
 #include "shell/shelllistpanel.h"
 #include "ui/colorscheme.h"
 #include "shell/shellguiengine.h"
@@ -249,6 +250,77 @@ TEST_F(ShellWidgets, ListPanelStacksItsRowsAndMovesTheSelectedRowWithTheKeys) {
   panel->Message(PegMessage(kPegMsgNotCurrent, panel));
   EXPECT_FALSE(rows[3]->Style() & CShellListPanel::kSelectedRow);
   PegThing::Presentation()->Remove(&parent, false);
+}
+
+}  // namespace
+
+namespace {
+
+// The screen under a combo box: keeps the list-select signals it gets.
+struct ComboParent : PegWindow {
+  ComboParent() : PegWindow(PegRect{0, 0, 239, 319}) {}
+  std::vector<std::pair<WORD, LONG>> selected;
+  int Message(const PegMessage& m) override {
+    if (m.type >= 0x8000) {
+      selected.push_back({m.type, m.words[0]});
+      return 0;
+    }
+    return PegWindow::Message(m);
+  }
+};
+
+void DrainQueue() {
+  PegMessage m;
+  while (PegThing::MessageQueue()->TryTake(&m)) PegThing::Presentation()->Dispatch(m);
+}
+
+TEST_F(ShellWidgets, ComboPopupTakesAClickedRowOrKeepsTheEarlierChoiceOnReturn) {
+  ComboParent screen;
+  auto* box = new CShellComboBox(PegRect{10, 50, 229, 73}, 700, CShellComboBox::kListSelectMask);
+  for (int32_t i = 0; i < 4; ++i) box->AddChoice(u"Choice " + std::u16string(1, u'A' + i), 10 * i);
+  screen.Add(box, false);
+  PegThing::Presentation()->Add(&screen);
+  EXPECT_EQ(box->Text(), u"Choice A");
+  struct Case {
+    const char* legend;
+    SHORT key;  // 0: a tap on the third row
+    int choice;
+    size_t signals;
+  } cases[] = {{"Return keeps the choice", 3, 0, 0},
+               {"a tapped row is taken", 0, 2, 1},
+               {"Escape after moving keeps it", 27, 2, 1},
+               {"Enter takes the current row", 13, 3, 2},
+               {"the same row again tells nobody", -13, 3, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.legend);
+    box->Open();
+    CShellComboPopup* popup = box->Popup();
+    ASSERT_NE(popup, nullptr);
+    popup->Message(PegMessage(kPegMsgShow, popup));
+    ASSERT_NE(popup->CurrentRow(), nullptr);
+    EXPECT_TRUE(popup->CurrentRow()->Style() & CShellListPanel::kSelectedRow);
+    if (c.key == 0) {
+      PegThing* third = popup->First()->Next()->Next();
+      PegMessage down(kPegMsgPointerDown, popup);
+      down.point = PegPoint{static_cast<SHORT>(third->Rect().left + 5),
+                            static_cast<SHORT>(third->Rect().top + 5)};
+      popup->Message(down);
+    } else if (c.key == -13) {
+      popup->Message(PegMessage(kPegMsgKeyDown, popup, 13));
+    } else {
+      popup->Message(PegMessage(kPegMsgKeyDown, popup, kPegKeyDown));
+      popup->Message(PegMessage(kPegMsgKeyDown, popup, c.key));
+    }
+    EXPECT_EQ(box->Popup(), nullptr);
+    DrainQueue();
+    EXPECT_EQ(box->Choice(), c.choice);
+    EXPECT_EQ(box->Text(), u"Choice " + std::u16string(1, static_cast<char16_t>(u'A' + c.choice)));
+    ASSERT_EQ(screen.selected.size(), c.signals);
+  }
+  // The signal carries the row's value.
+  EXPECT_EQ(screen.selected[0], (std::pair<WORD, LONG>{32780 + 16 * 700, 20}));
+  EXPECT_EQ(screen.selected[1], (std::pair<WORD, LONG>{32780 + 16 * 700, 30}));
+  PegThing::Presentation()->Remove(&screen, false);
 }
 
 }  // namespace
