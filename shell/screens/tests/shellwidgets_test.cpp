@@ -22,6 +22,7 @@
 #include "shell/shellcaptionbar.h"
 #include "shell/shellcombo.h"
 #include "shell/shelllistpanel.h"
+#include "shell/shellprofilechart.h"
 #include "ui/colorscheme.h"
 #include "shell/shellguiengine.h"
 #include "shell/shellimagepack.h"
@@ -320,6 +321,84 @@ TEST_F(ShellWidgets, ComboPopupTakesAClickedRowOrKeepsTheEarlierChoiceOnReturn) 
   // The signal carries the row's value.
   EXPECT_EQ(screen.selected[0], (std::pair<WORD, LONG>{32780 + 16 * 700, 20}));
   EXPECT_EQ(screen.selected[1], (std::pair<WORD, LONG>{32780 + 16 * 700, 30}));
+  PegThing::Presentation()->Remove(&screen, false);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ShellWidgets, ProfileChartPicksTheNearestPointAndItsKeysFollowTheModes) {
+  PegWindow screen(PegRect{0, 0, 239, 319});
+  auto* chart = new CShellProfileChart(PegRect{10, 60, 209, 179}, 720);
+  screen.Add(chart, false);
+  PegThing::Presentation()->Add(&screen);
+  // Fewer than two values: nothing but the background is drawn.
+  chart->SetSeries({5});
+  chart->Message(PegMessage(kPegMsgShow, chart));
+  chart->Draw();
+  const PegRect a = chart->ChartArea();
+  PegScreen* s = PegThing::Screen();
+  const PegColour back = s->GetPixel(a.left + 50, a.bottom - 1);
+  // Ten values rising then falling, the whole series shown.
+  chart->SetSeries({0, 10, 20, 30, 40, 50, 40, 30, 20, 10});
+  chart->SetSpan(0, 9);
+  chart->SetGridCount(3);
+  chart->Draw();
+  EXPECT_NE(s->GetPixel(chart->PointOf(5).x, a.bottom - 1), back) << "the area is filled";
+  const std::string snaps = std::string(std::getenv("TREK_SYSTEM_DIR")) + "/../shell";
+  std::filesystem::create_directories(snaps);
+  EXPECT_TRUE(
+      ce::write_png_565(snaps + "/profile_chart.png", s->Pixels(), s->Width(), s->Height()));
+  // The pen picks the nearest drawn point and the mode becomes 1.
+  PegMessage down(kPegMsgPointerDown, chart);
+  const PegPoint seven = chart->PointOf(7);
+  down.point = PegPoint{static_cast<SHORT>(seven.x + 2), static_cast<SHORT>(seven.y + 1)};
+  chart->Message(down);
+  EXPECT_EQ(chart->Current(), 7);
+  EXPECT_EQ(chart->Mode(), 1);
+  auto key = [&](SHORT k) { chart->Message(PegMessage(kPegMsgKeyDown, chart, k)); };
+  key(kPegKeyRight);
+  key(kPegKeyRight);
+  key(kPegKeyRight);  // stays within the span
+  EXPECT_EQ(chart->Current(), 9);
+  // Up: the high end moves; it stays below the last index.
+  key(kPegKeyUp);
+  EXPECT_EQ(chart->Mode(), 3);
+  EXPECT_TRUE(chart->HighLabel()->Style() & CShellProfileChart::kSelectedLabel);
+  key(kPegKeyRight);
+  EXPECT_EQ(chart->High(), 9);
+  key(kPegKeyLeft);
+  key(kPegKeyLeft);
+  EXPECT_EQ(chart->High(), 7);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(chart->HighLabel()->DataGet())), u"7");
+  // Up again: the low end, which stays at 0 or above.
+  key(kPegKeyUp);
+  EXPECT_EQ(chart->Mode(), 2);
+  EXPECT_TRUE(chart->LowLabel()->Style() & CShellProfileChart::kSelectedLabel);
+  EXPECT_FALSE(chart->HighLabel()->Style() & CShellProfileChart::kSelectedLabel);
+  key(kPegKeyLeft);
+  EXPECT_EQ(chart->Low(), 0);
+  key(kPegKeyRight);
+  EXPECT_EQ(chart->Low(), 1);
+  // The high end's own signal sets it and its mode.
+  PegMessage end(CShellProfileChart::kEndSignal, chart);
+  end.source = chart->HighLabel();
+  end.words[0] = 6;
+  chart->Message(end);
+  EXPECT_EQ(chart->High(), 6);
+  EXPECT_EQ(chart->Mode(), 3);
+  // Down twice: mode 1, then 0 and the key goes on.
+  key(kPegKeyDown);
+  EXPECT_EQ(chart->Mode(), 1);
+  EXPECT_FALSE(chart->HighLabel()->Style() & CShellProfileChart::kSelectedLabel);
+  key(kPegKeyDown);
+  EXPECT_EQ(chart->Mode(), 0);
+  // A span of one value next to the start grows to the next index.
+  chart->SetSpan(1, 1);
+  EXPECT_EQ(chart->High(), 2);
+  chart->SetSpan(5, 5);
+  EXPECT_EQ(chart->Low(), 4);
   PegThing::Presentation()->Remove(&screen, false);
 }
 
