@@ -3,6 +3,8 @@
 #include <ce/kernel.h>
 #include <ce/time.h>
 
+#include <iterator>
+
 #include "peg/pegmessage.h"
 #include "shell/shelldatafile.h"
 #include "shell/messagebox.h"
@@ -10,6 +12,7 @@
 #include "shell/shellcontrolfactory.h"
 #include "shell/shellpathsfile.h"
 #include "shell/shellresources.h"
+#include "shell/shellcombo.h"
 #include "ui/skinbuttons.h"
 #include "shell/shelluimessages.h"
 #include "shell/systemsettings.h"
@@ -37,6 +40,10 @@ constexpr OptionButton kOptionButtons[] = {
     {538, u"Memory", 35}, {539, u"Connectivity", 68}, {540, u"About", 36}, {542, u"Calibrate", -1}};
 constexpr uint16_t kOptionsItem = 537;
 constexpr int16_t kScreenOptions = 37;
+// The hidden menu's list: rows of 45 pixels from the first option button's
+// place, the menu item "Options" first.
+constexpr int kMenuRow = 45;
+constexpr SHORT kMenuTop = 67;
 
 constexpr uint16_t ClickOf(uint16_t id) { return static_cast<uint16_t>(0x8000 + 16 * id + 4); }
 
@@ -111,6 +118,28 @@ void CShellMainScreen::SetupOptionButtons() {
     b->SetFont(kShellFontButton);
     b->SetText(reinterpret_cast<const WCHAR*>(o.text));
   }
+}
+
+void CShellMainScreen::BuildOptionsMenu() {
+  if (!menuPending_) return;
+  menuPending_ = false;
+  const PegRect r = Rect();
+  const int count = 1 + static_cast<int>(std::size(kOptionButtons));
+  auto* list = new CShellListPanel(
+      PegRect{r.left, kMenuTop, r.right, static_cast<SHORT>(kMenuTop + count * kMenuRow - 1)},
+      kMenuRow);
+  auto add = [&](uint16_t id, const char16_t* text, int k) {
+    const SHORT top = static_cast<SHORT>(kMenuTop + k * kMenuRow);
+    list->AddToEnd(
+        new CShellComboRow(PegRect{r.left, top, r.right, static_cast<SHORT>(top + kMenuRow - 1)},
+                           id, text, id),
+        false);
+  };
+  add(kOptionsItem, u"Options", 0);
+  int k = 1;
+  for (const OptionButton& o : kOptionButtons) add(o.id, o.text, k++);
+  menu_ = list;
+  Add(list);
 }
 
 bool CShellMainScreen::OptionClick(uint16_t type) {
@@ -220,6 +249,7 @@ int CShellMainScreen::Message(const PegMessage& m) {
     case SHUI_CLOSE_SCREENS: CloseScreens(); return 0;
     case SHUI_POWER_KEY: PowerKey(); return 0;
     case SHUI_USB_CABLE: UsbCable(m.words[1]); return 0;
+    case SHUI_HIDDEN_MENU: BuildOptionsMenu(); return 0;
     case SHUI_LANGUAGE_CHANGED:
       Call(Ports().postToApplication, kLanguageNoticeApp, kLanguageNotice, 0, 0);
       SetupOptionButtons();

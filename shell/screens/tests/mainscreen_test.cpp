@@ -14,6 +14,7 @@
 #include "ce/framebuffer.h"
 #include "peg/pegscreen.h"
 #include "pgfart.h"
+#include "shell/shellcombo.h"
 #include "shell/shellimagepack.h"
 #include "shell/shellpathsfile.h"
 #include "ce/time.h"
@@ -194,6 +195,38 @@ TEST_F(MainScreen, OptionButtonsTakeTheirFacesAndTextsAndTheirClicksRunTheirScre
   check();
   CShellGuiEngine::Instance()->Shutdown();
   ShellImagePack::UseInstance(nullptr);
+}
+
+TEST_F(MainScreen, HiddenMenuListsItsFiveItemsOnceAndATapOnAnItemRunsIt) {
+  Start();
+  CShellMainScreen* main = CShellMainScreen::Current();
+  EXPECT_EQ(main->OptionsMenu(), nullptr);
+  Post(SHUI_HIDDEN_MENU);
+  PegThing* list = main->OptionsMenu();
+  ASSERT_NE(list, nullptr);
+  Post(SHUI_HIDDEN_MENU);  // a second request adds nothing
+  EXPECT_EQ(main->OptionsMenu(), list);
+  std::vector<WORD> ids;
+  std::vector<std::u16string> texts;
+  for (PegThing* row = list->First(); row; row = row->Next()) {
+    auto* item = dynamic_cast<CShellComboRow*>(row);
+    if (!item) continue;
+    ids.push_back(item->Id());
+    texts.push_back(item->Text());
+    EXPECT_EQ(item->Rect().bottom - item->Rect().top + 1, 45);
+  }
+  EXPECT_EQ(ids, (std::vector<WORD>{537, 538, 539, 540, 542}));
+  EXPECT_EQ(texts[0], u"Options");
+  // A tap on the fourth item ("About") runs its screen.
+  log_.clear();
+  PegThing* about = list->First();
+  while (about && about->Id() != 540) about = about->Next();
+  ASSERT_NE(about, nullptr);
+  PegMessage down(kPegMsgPointerDown, list);
+  down.point = PegPoint{120, static_cast<SHORT>(about->Rect().top + 10)};
+  list->Message(down);
+  Drain();
+  EXPECT_EQ(log_, "run36 ");
 }
 
 TEST_F(MainScreen, PendingResetIsWrittenBackBeforeItRunsAndExternalPowerAsksFirst) {

@@ -72,14 +72,21 @@ class CShellMainScreen : public CBaseControl {
 
   // Process-wide: whether the first tick's start-up ran.
   static bool StartupDone();
+  // The hidden menu's list, null until it is built.
+  PegThing* OptionsMenu() const { return menu_; }
 
  private:
   // The options menu's buttons: faces from the pack, fixed texts.
   void SetupOptionButtons();
   // A click of the options menu; false for another message.
   bool OptionClick(uint16_t type);
+  // The hidden menu's five items in a list over the buttons, once.
+  void BuildOptionsMenu();
   void FirstTick();
   void CloseScreens();
   void PowerKey();
   void UsbCable(int32_t flag);
+
+  bool menuPending_ = true;
+  PegThing* menu_ = nullptr;
 };
