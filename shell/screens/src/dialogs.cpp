@@ -10,6 +10,8 @@ ShellDialogPorts& Ports() {
   return *p;
 }
 
+constexpr int16_t kScreenCommand = 34;
+
 struct Request {
   uint16_t message;
   int16_t screen;  // -1: the touch calibration
@@ -35,6 +37,11 @@ void Call(const F& f, A&&... a) {
 void SetShellDialogPorts(ShellDialogPorts ports) { Ports() = std::move(ports); }
 
 bool ShowRequestedScreen(uint16_t message, DWORD process, uint32_t slot) {
+  if (message == SHUI_SHOW_SCREEN_34) {
+    // The command screen: nothing to complete.
+    Call(Ports().runScreen, kScreenCommand);
+    return true;
+  }
   const Request* r = nullptr;
   for (const Request& q : kRequests)
     if (q.message == message) r = &q;

@@ -52,6 +52,10 @@ TEST(ShellDialogs, RequestedScreenRunsWithFlagTwoThenTheRequesterComesBack) {
     EXPECT_EQ(log, c.log);
     EXPECT_EQ(flags, 0u);
   }
+  // The command screen runs and completes nothing.
+  log.clear();
+  EXPECT_TRUE(ShowRequestedScreen(SHUI_SHOW_SCREEN_34, 0, 0));
+  EXPECT_EQ(log, "run34 ");
   EXPECT_FALSE(ShowRequestedScreen(SHUI_BATTERY, 7, 3));
   EXPECT_EQ(CTouchCalibrationGuard::Current(), nullptr);
 }

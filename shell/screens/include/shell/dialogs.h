@@ -26,5 +26,6 @@ struct ShellDialogPorts {
 
 void SetShellDialogPorts(ShellDialogPorts ports);
 // The request message (16487, 16490, 16491, 16505-16507, 16509, 16511)
-// with the requester's process and slot; false for another message.
+// with the requester's process and slot, or the command screen's (16486,
+// nothing completed); false for another message.
 bool ShowRequestedScreen(uint16_t message, DWORD process, uint32_t slot);
