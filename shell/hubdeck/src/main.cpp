@@ -383,6 +383,10 @@ class Shell {
       TouchCalibrate();
       Say("touch calibrated");
     };
+    p.endApplications = [this] {
+      for (const auto& v : processes_.Processes()) ovnSHAppTerminate(v.processId);
+      processes_.WaitAllEnded(60000);
+    };
     return p;
   }
 

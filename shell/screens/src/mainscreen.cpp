@@ -87,6 +87,8 @@ CShellMainScreen::CShellMainScreen(uint16_t id, const PegRect& rect, ovnCNamedOb
 
 CShellMainScreen::~CShellMainScreen() {
   KillTimer(kStartTimer);
+  // The applications do not outlive the shell's screens.
+  Call(Ports().endApplications);
   if (g_current == this) g_current = nullptr;
 }
 

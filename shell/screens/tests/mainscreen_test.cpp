@@ -83,6 +83,7 @@ class MainScreen : public ::testing::Test {
     p.toolbarLinkModeOff = [this] { log_ += "linkoff "; };
     p.connectionDetectedOpen = [this] { return questionOpen_; };
     p.postShellFront = [this] { log_ += "0x5701 "; };
+    p.endApplications = [this] { log_ += "end "; };
     p.calibrate = [this] {
       log_ += std::string("calibrate") + (CTouchCalibrationGuard::Current() ? "* " : " ");
     };
@@ -227,6 +228,10 @@ TEST_F(MainScreen, HiddenMenuListsItsFiveItemsOnceAndATapOnAnItemRunsIt) {
   list->Message(down);
   Drain();
   EXPECT_EQ(log_, "run36 ");
+  // The screen's end asks the applications to end.
+  log_.clear();
+  CShellGuiEngine::Instance()->Shutdown();
+  EXPECT_EQ(log_, "end ");
 }
 
 TEST_F(MainScreen, PendingResetIsWrittenBackBeforeItRunsAndExternalPowerAsksFirst) {

@@ -49,6 +49,9 @@ struct ShellMainScreenPorts {
   std::function<void()> toolbarLinkModeOff;
   std::function<bool()> connectionDetectedOpen;
   std::function<void()> postShellFront;
+  // Every running application asked to end, then a wait of at most a
+  // minute for them (the main screen's destruction).
+  std::function<void()> endApplications;
   // The system's touch calibration (the options menu's Calibrate).
   std::function<void()> calibrate;
   // The UI messages the main screen hands on (power, dialogs, warnings).
