@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "ce/bytes.h"
 #include "device.h"
 
 namespace {
@@ -295,18 +296,16 @@ std::string PackPixel(const std::string& image, int x, int y) {
   std::stringstream all;
   all << in.rdbuf();
   const std::string pack = all.str();
-  auto le32 = [&](size_t at) {
-    uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(pack[at + i]);
-    return v;
-  };
-  for (uint32_t i = 0; pack.size() >= 4 && i < le32(0); ++i) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(pack.data());
+  auto le32 = [&](size_t at) { return at + 4 <= pack.size() ? ce::get_le32(bytes + at) : 0u; };
+  for (uint32_t i = 0; i < le32(0); ++i) {
     const size_t entry = 4 + 84 * size_t{i};
+    if (entry + 84 > pack.size()) break;
     if (std::string(pack.c_str() + entry) != image) continue;
     const size_t at = le32(entry + 64) + 2 * (size_t(y) * (le32(entry + 76) & 0xFFFF) + x);
+    if (at + 2 > pack.size()) break;
     char hex[8];
-    std::snprintf(hex, sizeof hex, "0x%04X",
-                  static_cast<uint8_t>(pack[at]) | static_cast<uint8_t>(pack[at + 1]) << 8);
+    std::snprintf(hex, sizeof hex, "0x%04X", ce::get_le16(bytes + at));
     return hex;
   }
   return "<none>";
