@@ -25,6 +25,7 @@
 #include <thread>
 
 #include "deckappslots.h"
+#include "ovnerrorlog.h"
 #include "peg/pegmessage.h"
 #include "peg/pegthing.h"
 #include "shell/appprocess.h"
@@ -334,6 +335,8 @@ class Shell {
     const std::string folder = ce::to_utf8(ShellFilePath(u"/Hubdeck/"));
     engine->SetDataPath(folder.c_str());
     RegisterHotKeys();
+    // Reaches the error log when this program runs one.
+    ovnErrorLogPost("ovnPegApp", 376, "Starting Ostrand");
     engine->SetDefaultBackground(kDefaultControlBackground);
     engine->Start(1);
     engine->Shutdown();
