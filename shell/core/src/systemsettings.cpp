@@ -263,7 +263,7 @@ void CSystemSettings::ApplyBaudRate() {
 
 void CSystemSettings::WriteSummaryFile() {
   uint8_t record[28] = {};
-  const bool factory = c_.stateFlags && (*c_.stateFlags & kShellStateFactoryRead);
+  const bool factory = c_.stateFlags && (c_.stateFlags->load() & kShellStateFactoryRead);
   ce::put_le32(record, factory ? 4 : 0);
   ce::put_le32(record + 4, GetUserDefaultUILanguage());
   int32_t period = -1;

@@ -5,6 +5,8 @@
 #include "shell/systemsettings.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 #include <windows.h>
 
 #include <ce/backlight.h>
@@ -121,7 +123,7 @@ class Settings : public shelltest::ShellRoot {
   TimeZoneList zones_{store_, texts_};
   Power power_;
   Gui gui_;
-  uint32_t flags_ = 0;
+  std::atomic<uint32_t> flags_{0};
   std::unique_ptr<CSystemSettings> settings_;
 };
 

@@ -120,7 +120,7 @@ class Shell {
         zones_(store_, texts_),
         controller_(ControllerPorts()),
         settings_(ShellSettingsContext{store_, levels_, zones_, texts_, toolbar_.Handle(),
-                                       &controller_, &gui_}),
+                                       &controller_, &gui_, &flags_}),
         processes_(&store_),
         unit_(DeviceUnitPlatform()),
         dispatcher_(ShellCommandContext{slots_, processes_, settings_, store_, levels_, zones_,
@@ -548,6 +548,7 @@ class Shell {
   CToolbarHandle toolbar_;
   const bool toolbarOpen_ = OpenToolbar(toolbar_);
   ShellGui gui_;
+  std::atomic<uint32_t> flags_{0};  // kShellFlag..., set and cleared atomically
   ShellDataFile store_;
   CBacklightVolume levels_;
   ShellTextLoader texts_;
@@ -561,7 +562,6 @@ class Shell {
   CPowerMonitor power_;
   const uint32_t usbClients_;  // kUsbClientSerial, kUsbClientMassStorage
   ShellKeyMapper keys_;
-  std::atomic<uint32_t> flags_{0};
   std::atomic<int32_t> heldKey_{0};
   ShellWindowProcedure procedure_{WindowPorts()};
   HANDLE stop_ = nullptr;

@@ -30,7 +30,7 @@ void Install(Device& d, const std::string& moreApplications, const std::string& 
   fs::copy_file(device_test::bin_dir() + "/HubdeckV", win / "HubdeckV.exe");
   fs::copy_file(device_test::bin_dir() + "/HubdeckV.pgf", win / "HubdeckV.pgf");
   fs::create_directories(win / "Slotprobe");
-  fs::create_directories(d.root() / "hdd");
+  fs::create_directories(d.root() / "hdd" / "APP");
   fs::copy_file(device_test::bin_dir() + "/shell_slotprobe", win / "Slotprobe" / "slotprobe.exe");
   Write(win / "Unit.xml",
         "<?xml version=\"1.0\"?><TolvanexGPS><ModelName>Ranger</ModelName>"
@@ -83,6 +83,11 @@ TEST_F(ShellDevice, StartsTheListInSlotsAnswersRequestsAndRestartsTheApplication
   std::string wide;
   for (char c : std::string("512,512 112,112")) wide += std::string{c, '\0'};
   EXPECT_NE(bytes.str().find(wide), std::string::npos);
+  // A first start: the summary file says the factory settings were read.
+  std::ifstream summary(d_.root() / "hdd" / "APP" / "ovnsyssettings.dat", std::ios::binary);
+  char first[4] = {};
+  ASSERT_TRUE(summary.read(first, 4)) << "no summary file";
+  EXPECT_EQ(std::string(first, 4), std::string("\x04\0\0\0", 4));
   // The shell is the first process, the probe the second: it ended well.
   ASSERT_EQ(Processes("slotprobe.exe").size(), 1u);
   EXPECT_EQ(d_.exit_code(std::to_string(0x40000002u)), 0) << d_.output();

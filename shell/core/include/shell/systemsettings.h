@@ -16,6 +16,7 @@
 //   offset 24  size 4  sound flag (setting 24)
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -103,7 +104,7 @@ struct ShellSettingsContext {
   HANDLE toolbar = INVALID_HANDLE_VALUE;  // "SHL0:", or none
   ShellPowerPort* power = nullptr;
   ShellGuiPort* gui = nullptr;
-  const uint32_t* stateFlags = nullptr;  // the shell's state flags
+  const std::atomic<uint32_t>* stateFlags = nullptr;  // the shell's state flags
 };
 
 class CSystemSettings {
