@@ -83,6 +83,35 @@ TEST_F(ShellDevice, StartsTheListInSlotsAnswersRequestsAndRestartsTheApplication
   std::string wide;
   for (char c : std::string("512,512 112,112")) wide += std::string{c, '\0'};
   EXPECT_NE(bytes.str().find(wide), std::string::npos);
+  // Its hidden-menu request laid the menu's items over the option buttons:
+  // with the shell in front, a tap on the last ("Calibrate") calibrates.
+  const auto shell = d_.ctl({"win_find", "Shell", "Hubdeck"});
+  ASSERT_GE(shell.size(), 2u);
+  ASSERT_EQ(d_.ctl({"win_show", shell[1], "1"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"win_raise", shell[1]})[0], "ok");
+  const std::string snaps = device_test::bin_dir() + "/../shell";
+  fs::create_directories(snaps);
+  // Until the kit has drawn the list: a row's frame and its white inside.
+  auto pixel = [&](int x, int y) {
+    const auto p = d_.ctl({"pixel", std::to_string(x), std::to_string(y)});
+    return p.size() == 2 ? p[1] : "";
+  };
+  for (int i = 0; i < 1000 && !(pixel(1, 67) == "0x0000" && pixel(120, 80) == "0xFFFF"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(pixel(120, 80), "0xFFFF");
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/hidden_menu.png"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"tap", "120", "269"})[0], "ok");
+  auto calibrations = [&] {
+    const std::string all = d_.output();
+    size_t n = 0;
+    for (size_t at = all.find("touch calibrated"); at != std::string::npos;
+         at = all.find("touch calibrated", at + 1))
+      ++n;
+    return n;
+  };
+  for (int i = 0; i < 1000 && calibrations() < 2; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(calibrations(), 2u) << d_.output();
   // A first start: the summary file says the factory settings were read.
   std::ifstream summary(d_.root() / "hdd" / "APP" / "ovnsyssettings.dat", std::ios::binary);
   char first[4] = {};

@@ -162,6 +162,8 @@ int main(int argc, char** argv) {
   if (BrenloShell::ovnSHVersion(v) != 0) return 10;
   if (Ask(r, {8, self, 2}) != 0) return 11;
   if (Ask(r, {11}) != 0) return 12;
+  // The hidden menu: completed at once.
+  if (Ask(r, {12}) != 0) return 15;
   std::printf("slotprobe: answered\n");
   std::fflush(stdout);
   return 0;
