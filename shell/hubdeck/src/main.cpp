@@ -382,6 +382,10 @@ class Shell {
       ShellScreenNavigator* n = ShellScreenNavigator::Current();
       return n && n->RunScreen(screen) >= 0;
     };
+    p.openScreen = [](int16_t screen) -> PegThing* {
+      ShellScreenNavigator* n = ShellScreenNavigator::Current();
+      return n ? n->FindOpenScreen(screen) : nullptr;
+    };
     p.calibrate = [] {
       TouchCalibrate();
       Say("touch calibrated");

@@ -181,8 +181,13 @@ void CShellMainScreen::FirstTick() {
 void CShellMainScreen::CloseScreens() {
   // The first open screen of the closing order (the message box first)
   // closes and posts this again: the screens close one at a time.
-  if (CMessageScreen* box = CMessageScreen::Current()) {
-    PegMessage close(SHUI_CLOSE, box);
+  static constexpr int16_t kClosingOrder[] = {65, 39, 44, 67, 35, 68, 71, 73,
+                                              38, 72, 36, 58, 60, 70, 54};
+  for (int16_t id : kClosingOrder) {
+    PegThing* open = Ports().openScreen ? Ports().openScreen(id) : nullptr;
+    if (id == kScreenMessageBox && !open) open = CMessageScreen::Current();
+    if (!open) continue;
+    PegMessage close(SHUI_CLOSE, open);
     if (PegMessageQueue* q = MessageQueue()) q->Post(close);
     return;
   }

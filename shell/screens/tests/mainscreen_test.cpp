@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "ce/bytes.h"
@@ -260,6 +261,41 @@ TEST_F(MainScreen, CloseScreensSendsTheHeldKeyOnceThenRunsThePcConnection) {
   // The other UI messages go on to the shell; card messages stop here.
   for (uint16_t code : {SHUI_BATTERY, SHUI_POWER_EVENT, SHUI_CARD_INSERTED}) Post(code);
   EXPECT_EQ(log_, "ui16493 ui16510 ");
+}
+
+// An open screen of the test: closes on SHUI_CLOSE as a shell screen does
+// (gone from the open ones, the main screen asked for the next).
+struct OpenScreen : PegWindow {
+  OpenScreen(int16_t id, std::map<int16_t, PegThing*>* open, std::string* log)
+      : PegWindow(PegRect{0, 0, 239, 319}), id_(id), open_(open), log_(log) {}
+  int Message(const PegMessage& m) override {
+    if (m.type != SHUI_CLOSE) return PegWindow::Message(m);
+    *log_ += "close" + std::to_string(id_) + " ";
+    open_->erase(id_);
+    PegMessage next(SHUI_CLOSE_SCREENS, CShellMainScreen::Current());
+    MessageQueue()->MergePost(next);
+    return 0;
+  }
+  int16_t id_;
+  std::map<int16_t, PegThing*>* open_;
+  std::string* log_;
+};
+
+TEST_F(MainScreen, CloseScreensClosesTheOpenScreensOneAtATimeInItsOrder) {
+  store_.Set<uint32_t>(kSetFactoryMarker, 1);
+  std::map<int16_t, PegThing*> open;
+  OpenScreen diagnostics(54, &open, &log_), keypad(70, &open, &log_), volume(39, &open, &log_);
+  open = {{54, &diagnostics}, {70, &keypad}, {39, &volume}};
+  ShellMainScreenPorts p = Ports();
+  p.openScreen = [&open](int16_t id) -> PegThing* {
+    auto it = open.find(id);
+    return it == open.end() ? nullptr : it->second;
+  };
+  CShellMainScreen::SetPorts(p);
+  screentest::StartEngine(window_, &keys_);
+  log_.clear();
+  Post(SHUI_CLOSE_SCREENS);
+  EXPECT_EQ(log_, "close39 close70 close54 run43 ");
 }
 
 TEST_F(MainScreen, CableAttachedAsksTheConnectionQuestionOnceAndRemovedTurnsTheLinkOff) {

@@ -55,10 +55,12 @@ class MessageBox : public ::testing::Test {
       EXPECT_EQ(id, kScreenMessageBox);
       CMessageScreen* box = CMessageScreen::Current();
       ASSERT_NE(box, nullptr);
+      EXPECT_EQ(ShellScreenNavigator::Current()->FindOpenScreen(kScreenMessageBox), box);
       act(box);
     });
     const int32_t r = ShowShellMessageBox(u"Warning", text, kind, option);
     EXPECT_EQ(CMessageScreen::Current(), nullptr);  // closed
+    EXPECT_EQ(ShellScreenNavigator::Current()->FindOpenScreen(kScreenMessageBox), nullptr);
     return r;
   }
   static void Post(CMessageScreen* box, uint16_t type, SHORT param = 0) {

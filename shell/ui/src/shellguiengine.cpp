@@ -138,10 +138,18 @@ int ShellScreenNavigator::RunScreen(int id) {
     delete host;
     return -1;
   }
+  running_.push_back(host);
   if (opened_) opened_(id);
   const int result = host->Execute();
+  running_.pop_back();
   delete host;  // the run removed it from the screen; its screen goes with it
   return result;
+}
+
+PegThing* ShellScreenNavigator::FindOpenScreen(int id) const {
+  for (auto it = running_.rbegin(); it != running_.rend(); ++it)
+    if ((*it)->Id() == id) return (*it)->First();
+  return nullptr;
 }
 
 void ShellScreenNavigator::EndScreen(PegThing* screen, int result) {

@@ -33,6 +33,8 @@ struct ShellMainScreenPorts {
   std::function<void(uint32_t application, UINT message, WPARAM w, LPARAM l)> postToApplication;
   // Runs a shell screen modally (false when it cannot be made).
   std::function<bool(int16_t screen)> runScreen;
+  // The open screen of that id (a modal run under way), or null.
+  std::function<PegThing*(int16_t screen)> openScreen;
   // The power key: the last power transition's tick, whether the main
   // window shows, the shell to the front and back, the timers the shutdown
   // countdown holds at 0 (set without saving).

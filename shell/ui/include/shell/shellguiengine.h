@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ce/winuser.h"
 #include "ui/screenmanager.h"
@@ -89,6 +90,9 @@ class ShellScreenNavigator : public UiScreenController {
   int RunScreen(int id);
   // Ends the modal run of the frame that holds `screen`.
   static void EndScreen(PegThing* screen, int result);
+  // The screen of a modal run under way with that id (the innermost when
+  // runs nest), or null.
+  PegThing* FindOpenScreen(int id) const;
   // Called with the screen's id once a run screen is built (tests).
   void SetOpenedHook(std::function<void(int id)> hook) { opened_ = std::move(hook); }
 
@@ -97,4 +101,5 @@ class ShellScreenNavigator : public UiScreenController {
   CScreenFlowMap* keys_;
   CUiRootWindow* root_ = nullptr;
   std::function<void(int)> opened_;
+  std::vector<PegWindow*> running_;  // the frames of modal runs, outermost first
 };
