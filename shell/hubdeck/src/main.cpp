@@ -386,6 +386,10 @@ class Shell {
       ShellScreenNavigator* n = ShellScreenNavigator::Current();
       return n ? n->FindOpenScreen(screen) : nullptr;
     };
+    p.connectionDetectedOpen = [] {
+      ShellScreenNavigator* n = ShellScreenNavigator::Current();
+      return n && n->FindOpenScreen(kScreenConnectionDetected) != nullptr;
+    };
     p.calibrate = [] {
       TouchCalibrate();
       Say("touch calibrated");

@@ -206,6 +206,12 @@ void CShellMainScreen::PowerKey() {
   // A power key just after a suspend or resume is the same press.
   const DWORD since = GetTickCount() - (Ports().transitionTime ? Ports().transitionTime() : 0);
   if (since < kPowerKeyQuietMs) return;
+  // A second press while the countdown shows is the countdown's.
+  if (PegThing* countdown = Ports().openScreen ? Ports().openScreen(kScreenShutdown) : nullptr) {
+    PegMessage again(SHUI_POWER_KEY_AGAIN, countdown);
+    if (PegMessageQueue* q = MessageQueue()) q->Post(again);
+    return;
+  }
   const bool visible = Ports().mainWindowVisible && Ports().mainWindowVisible();
   Call(Ports().bringShellToFront);
   uint32_t keyLock = 0, powerOff = 0;

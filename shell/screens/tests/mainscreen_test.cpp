@@ -342,6 +342,22 @@ TEST_F(MainScreen, PowerKeyIsQuietFor3000MsAfterAPowerTransition) {
   Post(SHUI_POWER_KEY);
   // The countdown runs with both timers held at 0, then they come back.
   EXPECT_EQ(log_, "front lock0 off0 run66 lock60000 off30000 back ");
+  // While the countdown shows, a press is handed to it.
+  struct Countdown : PegWindow {
+    Countdown() : PegWindow(PegRect{0, 0, 239, 319}) {}
+    int again = 0;
+    int Message(const PegMessage& m) override {
+      if (m.type == SHUI_POWER_KEY_AGAIN) ++again;
+      return 0;
+    }
+  } countdown;
+  ShellMainScreenPorts p = Ports();
+  p.openScreen = [&countdown](int16_t id) -> PegThing* { return id == 66 ? &countdown : nullptr; };
+  CShellMainScreen::SetPorts(p);
+  log_.clear();
+  Post(SHUI_POWER_KEY);
+  EXPECT_EQ(log_, "");
+  EXPECT_EQ(countdown.again, 1);
   ce::virtual_clock_disable();
 }
 
