@@ -195,6 +195,9 @@ int CPlacesShownPage::Message(const PegMessage& m) {
   } else if (m.type == PegSignalType(1, kPegSigClicked) ||
              m.type == PegSignalType(2, kPegSigClicked)) {
     if (ShowMessageBox(58, 300, NavText(888)) == 304) ShowAll();
+  } else if (m.type >= kPegMsgFirstSignal && (m.type - kPegMsgFirstSignal) % 16 == kPegSigClicked &&
+             Parent() != nullptr) {
+    Parent()->Message(m);  // the screen's links
   }
   return CBaseControl::Message(m);
 }

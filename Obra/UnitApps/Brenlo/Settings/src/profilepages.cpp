@@ -38,15 +38,32 @@ CProfileEditContext* EditContext(ovnCNamedObjectMap* map) {
 void Refill(CDropDownList* row, const std::vector<std::u16string>& texts, DWORD style) {
   if (row == nullptr) return;
   row->RemoveAll();
-  for (size_t i = 0; i < texts.size(); ++i)
-    ListRow::AddTextItem(row, texts[i].c_str(), static_cast<uint16_t>(i + 1), kEntryBitmap, 0, 0,
-                         style);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    if (!ListRow::AddTextItem(row, texts[i].c_str(), static_cast<uint16_t>(i + 1), kEntryBitmap, 0,
+                              0, style))
+      break;
+    // A chosen entry closes the pop-up through its click.
+    if (PegThing* entry = row->GetItem(static_cast<int>(i))) {
+      entry->SetSignals(static_cast<WORD>(entry->SignalMask() | (1u << kPegSigClicked)));
+      entry->SetColour(kPegColourText, 15);
+      entry->SetColour(kPegColourSelectedText, 15);
+    }
+  }
   row->Invalidate();
 }
 
 template <typename Page>
 MadeControl Make(const ControlArgs& a) {
   return {new Page(a.id, a.rect, a.map, a.node), &InitializeBaseControl};
+}
+
+bool IsClick(const PegMessage& m) {
+  return m.type >= kPegMsgFirstSignal && (m.type - kPegMsgFirstSignal) % 16 == kPegSigClicked;
+}
+
+// Clicks go on to the screen, whose link table acts on them.
+void ClickToScreen(PegThing* page, const PegMessage& m) {
+  if (IsClick(m) && page->Parent() != nullptr) page->Parent()->Message(m);
 }
 
 void CloseToMap() {
@@ -125,6 +142,7 @@ int CProfileSelectionPage::Message(const PegMessage& m) {
     if (m.type == PegSignalType(static_cast<WORD>(i + 1), kPegSigClicked) ||
         m.type == PegSignalType(static_cast<WORD>(i + 6), kPegSigClicked))
       Edit(i);
+  ClickToScreen(this, m);
   return CBaseControl::Message(m);
 }
 
@@ -207,6 +225,7 @@ bool CProfileOptionsPage::CreateChildren() {
 int CProfileOptionsPage::Message(const PegMessage& m) {
   for (WORD id : {1, 2, 3, 4, 34})
     if (m.type == PegSignalType(id, kPegSigClicked)) return 0;
+  ClickToScreen(this, m);
   return CBaseControl::Message(m);
 }
 
