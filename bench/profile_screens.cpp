@@ -190,6 +190,9 @@ void BM_PlacesShownFillAgainstFirstLevelRequests(benchmark::State& state) {
     state.counters["requests_ms"] = Median(requests) / kOpens * 1e3;
   }
   state.counters["rows"] = static_cast<double>(rows);
+  size_t categories = 0;
+  for (const MapCategories& m : LoadedMapCategories()) categories += m.categories.size();
+  state.counters["categories"] = static_cast<double>(categories);
   state.counters["ratio"] = ratio;
   state.counters["limit"] = 1.5;
   ForgetProfilePlacesFilters();

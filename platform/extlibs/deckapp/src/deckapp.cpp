@@ -51,14 +51,11 @@ class KeptTimeZone : public CTimeZone {
   }
   bool Next(uint8_t* record, size_t size) override {
     if (record == nullptr || size < kRecordSize) return false;
-    if (m_library == nullptr && !m_tried) {
-      m_tried = true;
-      m_library = LoadLibraryW(u"DecklangEng.dll");
-    }
     // A name the library lacks ends the walk: the zones are consecutive.
     WCHAR text[kZoneTextUnits] = {};
-    if (m_library == nullptr || m_next >= kZoneCount ||
-        LoadStringW(m_library, kFirstZoneId + m_next, text, kZoneTextUnits) <= 0)
+    HMODULE names = ZoneNames();
+    if (names == nullptr || m_next >= kZoneCount ||
+        LoadStringW(names, kFirstZoneId + m_next, text, kZoneTextUnits) <= 0)
       return false;
     std::memset(record, 0, kRecordSize);
     PutZoneTexts(text, record);
@@ -66,13 +63,14 @@ class KeptTimeZone : public CTimeZone {
     ++m_next;
     return true;
   }
-  ~KeptTimeZone() override {
-    if (m_library != nullptr) FreeLibrary(m_library);
-  }
 
  private:
-  HMODULE m_library = nullptr;
-  bool m_tried = false;
+  // Loaded on the first walk and kept: each settings page walks the zones
+  // again.
+  static HMODULE ZoneNames() {
+    static const HMODULE library = LoadLibraryW(u"DecklangEng.dll");
+    return library;
+  }
   uint32_t m_next = 0;
 };
 }  // namespace

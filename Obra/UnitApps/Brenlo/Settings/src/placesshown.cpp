@@ -38,6 +38,10 @@ const PlaceOutput* FirstLevel(CPlaceSearchClient& client, kxCDbMapImage* image) 
 
 }  // namespace
 
+std::u16string CPlacesShownPage::RowText(const Row& row) {
+  return (row.shown ? u"Show   " : u"Hide   ") + ce::from_ansi(row.name);
+}
+
 std::vector<MapCategories> LoadedMapCategories() {
   std::vector<MapCategories> maps;
   kxCDbHandle* handle = nullptr;
@@ -130,10 +134,9 @@ void CPlacesShownPage::FillRows() {
       // The name is cut to its field.
       std::strncpy(row.name, c->GetName(), kNameField - 1);
       row.name[kNameField - 1] = 0;
-      const std::u16string wide = ce::from_ansi(row.name);
-      m_list->AddRow(wide.c_str(), nullptr, 0xD0000081, true, 110, 112, 0, 0);
+      row.shown = known && m_filter->IsCategoryEnabled(row.category) ? 1 : 0;
+      m_list->AddRow(RowText(row).c_str(), nullptr, 0xD0000081, true, 110, 112, 0, 0);
       m_rows.push_back(row);
-      SetRow(m_rows.size() - 1, known ? m_filter->IsCategoryEnabled(row.category) : 0);
     }
   }
 }
@@ -144,8 +147,7 @@ void CPlacesShownPage::SetRow(size_t index, uint8_t shown) {
   CScrollList* inner = m_list != nullptr ? m_list->InnerList() : nullptr;
   PegThing* item = inner != nullptr ? inner->GetItem(static_cast<int>(index)) : nullptr;
   if (auto* text = dynamic_cast<PegPrompt*>(item)) {
-    const std::u16string t = (row.shown ? u"Show   " : u"Hide   ") + ce::from_ansi(row.name);
-    text->DataSet(t.c_str());
+    text->DataSet(RowText(row).c_str());
     item->Invalidate();
   }
 }

@@ -27,6 +27,7 @@ namespace pf = profilefield;
 namespace {
 
 constexpr uint16_t kEntryBitmap = 77;
+constexpr WORD kMsgFirstFocus = 0x4100;
 constexpr DWORD kEntryStyle = 0xD0000081;
 constexpr DWORD kZoneStyle = 0xD0000041;
 
@@ -117,7 +118,12 @@ bool CProfileSelectionPage::CreateChildren() {
     const uint16_t button = current >= 0 && current <= 2 ? static_cast<uint16_t>(current + 1) : 0;
     if (PegThing* focus = button ? Find(button, true) : nullptr) {
       focus->AddStatus(256);
-      if (PegKit* kit = PegKit::Current()) kit->Presentation().SetCurrentThing(focus);
+      // Given once the screen is up: opening makes the screen itself
+      // current last.
+      if (PegMessageQueue* q = MessageQueue()) {
+        PegMessage m(kMsgFirstFocus, this, static_cast<SHORT>(button));
+        q->Post(m);
+      }
     }
   }
   return true;
@@ -131,12 +137,20 @@ void CProfileSelectionPage::Edit(int index) {
 }
 
 int CProfileSelectionPage::Message(const PegMessage& m) {
-  if (m.type == kPegMsgKeyDown && m.param >= 606 && m.param <= 609) {
-    PegKit* kit = PegKit::Current();
-    PegThing* focused = kit ? kit->Presentation().CurrentThing() : nullptr;
+  PegKit* kit = PegKit::Current();
+  if (m.type == kMsgFirstFocus && kit != nullptr) {
+    if (PegThing* focus = Find(static_cast<WORD>(m.param), true))
+      kit->Presentation().SetCurrentThing(focus);
+    return 0;
+  }
+  if (m.type == kPegMsgKeyDown && m.param >= 606 && m.param <= 609 && kit != nullptr) {
+    PegThing* focused = kit->Presentation().CurrentThing();
     if (const uint16_t to = focused ? m_focus.Target(focused->Id(), m.param) : 0)
-      if (PegThing* target = Find(to, true); target != nullptr && target->IsFocusable())
+      if (PegThing* target = Find(to, true); target != nullptr && target->IsFocusable()) {
         kit->Presentation().SetCurrentThing(target);
+        // Taken: the kit's own movement would step on from the target.
+        return 0;
+      }
   }
   for (int i = 0; i < 3; ++i)
     if (m.type == PegSignalType(static_cast<WORD>(i + 1), kPegSigClicked) ||
@@ -294,7 +308,7 @@ constexpr int32_t kPowerOffTimers[4] = {0, 300000, 900000, 3600000};
 bool CProfileDisplayPage::CreateChildren() {
   if (!BuildRows(575)) return false;
   for (uint16_t id : {51, 53, 54, 63, 65, 67, 69}) Row(id);
-  FillZones();
+  m_zonesFilled = false;
   Populate();
   return true;
 }
@@ -328,6 +342,13 @@ void CProfileDisplayPage::Populate() {
   Show(m_rows[53], TableIndex(kBacklightTimers, 4, m_profile->Get32(pf::kBacklightTimer)));
   Show(m_rows[54], TableIndex(kPowerOffTimers, 4, m_profile->Get32(pf::kPowerOffTimer)));
   Show(m_rows[63], m_profile->Get32(pf::kTimeFormat));
+  ShowZone();
+  Show(m_rows[67], m_profile->bytes[pf::kDaylightSaving] != 0 ? 0 : 1);
+  Show(m_rows[69], m_profile->Get16(pf::kLanguage));
+}
+
+void CProfileDisplayPage::ShowZone() {
+  if (m_profile == nullptr || !m_zonesFilled) return;
   // The zone is found by its identifier; an identifier the list lacks
   // shows none.
   int zone = -1;
@@ -335,11 +356,16 @@ void CProfileDisplayPage::Populate() {
   for (size_t i = 0; i < m_zones.size(); ++i)
     if (m_zones[i] == stored) zone = static_cast<int>(i);
   Show(m_rows[65], zone);
-  Show(m_rows[67], m_profile->bytes[pf::kDaylightSaving] != 0 ? 0 : 1);
-  Show(m_rows[69], m_profile->Get16(pf::kLanguage));
 }
 
 int CProfileDisplayPage::Message(const PegMessage& m) {
+  // The shell's zones are listed when the tab is first shown: the other
+  // tabs open without walking them.
+  if (m.type == kPegMsgShow && !m_zonesFilled) {
+    m_zonesFilled = true;
+    FillZones();
+    ShowZone();
+  }
   if (m_profile != nullptr) {
     ActivityProfile profile(m_profile);
     auto pick = [&](uint16_t id) { return Selected(m_rows[id]); };

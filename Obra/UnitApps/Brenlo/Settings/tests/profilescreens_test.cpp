@@ -19,7 +19,9 @@
 #include "navcommon/navtexts.h"
 #include "navcommon/savedsetting.h"
 #include "navengine.h"
+#include "navscreens/placesfilter.h"
 #include "peg/pegkit.h"
+#include "sensors/sensormanager.h"
 #include "ui/dropdown.h"
 #include "ui/notebook.h"
 #include "ui/scrollpanel.h"
@@ -425,6 +427,78 @@ TEST_F(ProfileScreens, LowBatteryInformsTheShellAtOnceAndZonesKeepTheirIdentifie
   Pick(65, 5);
   Host::Script("snap profile_zone_picked");
   EXPECT_EQ(CProfileSettings::Instance()->GetProfile(2)->Get32(pf::kTimeZone), 32773);
+}
+
+TEST_F(ProfileScreens, TheSelectionFocusesTheCurrentProfileAndLinksTheEndButtons) {
+  SetProductVariant(1);
+  ASSERT_TRUE(CProfileSettings::Instance()->SelectProfile(1, false));
+  CAppScreenFlowMap map(1);
+  Host host(&map, &AppLayouts());
+  host.Post(screentest::kOpen, 4, 0);
+  Host::Script("tap 120 " + std::to_string(115 + kTop) + "; idle");
+  ASSERT_EQ(host.Stack().front(), 32);
+  PegPresentationManager& pm = PegKit::Current()->Presentation();
+  ASSERT_NE(pm.CurrentThing(), nullptr);
+  EXPECT_EQ(pm.CurrentThing()->Id(), 2);  // Marine
+  Host::Script("snap profile_selection");
+  // Up on Hiking goes round to Geocaching, down on Geocaching to Hiking.
+  auto key = [](WORD on, SHORT code) {
+    screentest::RunOnUi([on, code] {
+      PegPresentationManager& p = PegKit::Current()->Presentation();
+      p.SetCurrentThing(Find<PegThing>(32, on));
+      PegMessage m(kPegMsgKeyDown, nullptr, code);
+      Find<PegThing>(32, CProfileSelectionPage::kClassId)->Message(m);
+    });
+  };
+  key(1, 606);
+  EXPECT_EQ(pm.CurrentThing()->Id(), 3);
+  key(3, 607);
+  EXPECT_EQ(pm.CurrentThing()->Id(), 1);
+  // Closing the page stores the current index as it is.
+  host.Post(screentest::kClose, 32, 0);
+  ASSERT_TRUE(WaitStored(SS_CURRENT_PROFILE_ID,
+                         [](const uint8_t* b, uint32_t n) { return n == 4 && ce::get_le32(b) == 1; }));
+}
+
+TEST_F(ProfileScreens, AlertDistancesInMetresAndTheCompassProbe) {
+  SetProductVariant(3);
+  CUnitSettings::Instance()->unitsType = 0;
+  CAppScreenFlowMap map(3);
+  Host host(&map, &AppLayouts());
+  OpenProfile(host, 1);
+  ProfileRecord* hiking = CProfileSettings::Instance()->GetProfile(0);
+  Tab(4);
+  auto* anchor = Find<CDropDownList>(33, 220);
+  ASSERT_NE(anchor, nullptr);
+  std::vector<std::u16string> texts;
+  for (int i = 0; anchor->GetItem(i) != nullptr; ++i)
+    texts.push_back(static_cast<PegPrompt*>(anchor->GetItem(i))->DataGet());
+  EXPECT_EQ(texts, (std::vector<std::u16string>{u"Off", u"30 m", u"75 m", u"150 m", u"300 m",
+                                                u"1 km", u"2 km"}));
+  Reveal(220);
+  Pick(220, 5);
+  EXPECT_EQ(hiking->Get16(pf::kAnchorDistance), 1000);
+  Host::Script("snap profile_alerts_metric");
+
+  // The compass switched on stays on only when the sensors can be started;
+  // the probe leaves no sensor manager running.
+  const bool sensors = SensorsOpen(true);
+  if (sensors) SensorsClose();
+  Tab(3);
+  Pick(151, 1);
+  EXPECT_EQ(hiking->bytes[pf::kCompass], 0);
+  Pick(151, 0);
+  EXPECT_EQ(hiking->bytes[pf::kCompass], sensors ? 1 : 0);
+  EXPECT_EQ(SensorManager(), nullptr);
+
+  host.Post(screentest::kClose, 33, 0);
+  ASSERT_TRUE(WaitStored(CProfileSettings::ProfileId(0), [](const uint8_t* b, uint32_t n) {
+    return n == 180 && ce::get_le16(b + pf::kAnchorDistance) == 1000;
+  }));
+  // The profile's places filter went with it.
+  EXPECT_TRUE(WaitStored(PlacesFilter::SettingOf(0), [](const uint8_t* b, uint32_t n) {
+    return n >= 8 && ce::get_le32(b) == PlacesFilter::kMagic;
+  }));
 }
 
 }  // namespace

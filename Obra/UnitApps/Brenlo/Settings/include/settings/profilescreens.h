@@ -17,14 +17,13 @@
 
 #include "items/titledscreen.h"
 #include "navcommon/usersettings.h"
+#include "navscreens/placesfilter.h"
 
 class CDropDownList;
 class CListControl;
 class CPlaceSearchClient;
 class DistanceUnitSystem;
-class PlacesFilter;
 class PegPrompt;
-struct MapCategories;
 
 // The alert distances offered for a units type: seven entries of a value
 // and a unit of the type's system, with their metres.
@@ -169,7 +168,9 @@ class CProfileDisplayPage : public CProfilePage {
  private:
   void FillZones();
   void Populate();
+  void ShowZone();
   std::vector<uint32_t> m_zones;
+  bool m_zonesFilled = false;
 };
 
 class CProfileMapPage : public CProfilePage {
@@ -233,6 +234,7 @@ class CPlacesShownPage : public CBaseControl {
  private:
   void FillRows();
   void SetRow(size_t row, uint8_t shown);
+  static std::u16string RowText(const Row& row);
   void UpdateButton();
 
   PlacesFilter* m_filter = nullptr;
