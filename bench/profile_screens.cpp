@@ -101,11 +101,13 @@ void PlaceAppPack() {
   CreateDirectoryW(u"\\hdd\\app", nullptr);
   std::string host;
   if (bytes.empty() || !ce::resolve_device_path("\\hdd\\app\\images.bin", host)) return;
-  std::ofstream(host, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(host, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 void BM_ProfileOptionsOpenAgainstPlainFill(benchmark::State& state) {
-  const auto root = std::filesystem::temp_directory_path() / ("profilebench_" + std::to_string(getpid()));
+  const auto root =
+      std::filesystem::temp_directory_path() / ("profilebench_" + std::to_string(getpid()));
   std::filesystem::create_directories(root);
   ce::set_device_root(root.string());
   PlaceAppPack();
@@ -197,6 +199,8 @@ void BM_PlacesShownFillAgainstFirstLevelRequests(benchmark::State& state) {
   state.counters["limit"] = 1.5;
   ForgetProfilePlacesFilters();
 }
-BENCHMARK(BM_PlacesShownFillAgainstFirstLevelRequests)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PlacesShownFillAgainstFirstLevelRequests)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -230,7 +230,8 @@ bool CProfileOptionsPage::CreateChildren() {
   // The first notebook has the Navigation tab; the variants without the
   // compass and barometer take the second.
   const int32_t variant = GetProductVariant();
-  const LayoutNode* chosen = variant == 3 || variant == 5 || node->next == nullptr ? node : node->next;
+  const LayoutNode* chosen =
+      variant == 3 || variant == 5 || node->next == nullptr ? node : node->next;
   const LayoutNode single{chosen->record, nullptr};
   LayoutLoader loader(this);
   return loader.Load(&single, ObjectMap());
@@ -409,9 +410,9 @@ struct MapRow {
   bool onOff;
 };
 constexpr MapRow kMapRows[] = {
-    {101, pf::kMapDetail, false},    {103, pf::kWaypointNames, true},
+    {101, pf::kMapDetail, false},     {103, pf::kWaypointNames, true},
     {105, pf::kGeocacheIcons, false}, {111, pf::kTrailLines, true},
-    {115, pf::kOrientation, false},  {117, pf::kDestinationLine, true},
+    {115, pf::kOrientation, false},   {117, pf::kDestinationLine, true},
     {122, pf::kPlacesShown, true},
 };
 }  // namespace
@@ -475,9 +476,10 @@ int CProfileNavigationPage::Message(const PegMessage& m) {
 
 namespace {
 // Direct rows of the alerts page: choice id and its 32-bit field.
-constexpr std::pair<uint16_t, int> kAlertDirect[] = {
-    {212, pf::kAlarmTone}, {214, pf::kAlarmVolume}, {216, pf::kBeeperVolume},
-    {218, pf::kBeeperMode}};
+constexpr std::pair<uint16_t, int> kAlertDirect[] = {{212, pf::kAlarmTone},
+                                                     {214, pf::kAlarmVolume},
+                                                     {216, pf::kBeeperVolume},
+                                                     {218, pf::kBeeperMode}};
 constexpr std::pair<uint16_t, int> kAlertDistance[] = {{222, pf::kOffCourseDistance},
                                                        {220, pf::kAnchorDistance},
                                                        {230, pf::kWaypointProximity},
@@ -542,27 +544,82 @@ int CProfileAlertsPage::Message(const PegMessage& m) {
 
 void RegisterProfileTexts() {
   static const PegStringEntry kTexts[] = {
-      {669, u"Hiking"},  {724, u"Marine"}, {652, u"Geocaching"}, {825, u"Profiles Settings"},
-      {423, u"Activate Profile"}, {675, u"Info"}, {575, u"Display"}, {717, u"Map"},
-      {750, u"Navigation"}, {433, u"Alerts"}, {803, u"Places Shown "},
-      {437, u"All Places"}, {888, u"Show all places"},
-      {457, u"BACKLIGHT LEVEL"}, {458, u"BACKLIGHT TIMER"}, {818, u"POWER OFF TIMER"},
-      {925, u"TIME FORMAT"}, {929, u"TIME ZONE"}, {544, u"DAYLIGHT SAVING"}, {690, u"LANGUAGE"},
-      {779, u"Off"}, {701, u"Low"}, {735, u"Medium"}, {666, u"High"}, {782, u"On"},
-      {327, u"15 sec"}, {375, u"30 sec"}, {406, u"60 sec"}, {399, u"5 min"}, {326, u"15 Min"},
-      {405, u"60 min"}, {320, u"12 Hour"}, {362, u"24 Hour"},
-      {706, u"English"}, {708, u"Fran\u00e7ais"}, {709, u"Deutsch "}, {705, u"Nederlands"},
-      {710, u"Italiano"}, {713, u"Espa\u00f1ol"}, {704, u"Dansk"}, {711, u"Norsk"},
-      {707, u"Suomi"}, {714, u"Svenska"}, {712, u"Portugu\u00eas"},
-      {721, u"MAP DETAIL"}, {979, u"WAYPOINT NAMES"}, {650, u"GEOCACHE ICONS"},
-      {941, u"TRAIL LINES"}, {793, u"ORIENTATION"}, {817, u"POSITION DESTINATION LINE"},
-      {804, u"PLACES SHOWN"}, {758, u"Not Found"}, {436, u"All"}, {755, u"North"},
-      {518, u"Course"}, {596, u"ELECTRONIC COMPASS"}, {462, u"BAROMETER"},
-      {659, u"GPS FIX"}, {431, u"ALARM TONE"}, {432, u"ALARM VOLUME"}, {468, u"BEEPER VOLUME"},
-      {467, u"BEEPER MODE"}, {444, u"ANCHOR"}, {780, u"OFF COURSE"}, {447, u"ARRIVAL"},
-      {980, u"WAYPOINT PROXIMITY"}, {651, u"GEOCACHE PROXIMITY"}, {702, u"LOW BATTERY"},
-      {466, u"Beep"}, {837, u"Ring"}, {685, u"Keys"}, {430, u"Alarms"},
-      {686, u"Keys & Alarms"}, {337, u"1mi"}, {302, u"0.5 mi"}, {307, u"100 ft"},
+      {669, u"Hiking"},
+      {724, u"Marine"},
+      {652, u"Geocaching"},
+      {825, u"Profiles Settings"},
+      {423, u"Activate Profile"},
+      {675, u"Info"},
+      {575, u"Display"},
+      {717, u"Map"},
+      {750, u"Navigation"},
+      {433, u"Alerts"},
+      {803, u"Places Shown "},
+      {437, u"All Places"},
+      {888, u"Show all places"},
+      {457, u"BACKLIGHT LEVEL"},
+      {458, u"BACKLIGHT TIMER"},
+      {818, u"POWER OFF TIMER"},
+      {925, u"TIME FORMAT"},
+      {929, u"TIME ZONE"},
+      {544, u"DAYLIGHT SAVING"},
+      {690, u"LANGUAGE"},
+      {779, u"Off"},
+      {701, u"Low"},
+      {735, u"Medium"},
+      {666, u"High"},
+      {782, u"On"},
+      {327, u"15 sec"},
+      {375, u"30 sec"},
+      {406, u"60 sec"},
+      {399, u"5 min"},
+      {326, u"15 Min"},
+      {405, u"60 min"},
+      {320, u"12 Hour"},
+      {362, u"24 Hour"},
+      {706, u"English"},
+      {708, u"Fran\u00e7ais"},
+      {709, u"Deutsch "},
+      {705, u"Nederlands"},
+      {710, u"Italiano"},
+      {713, u"Espa\u00f1ol"},
+      {704, u"Dansk"},
+      {711, u"Norsk"},
+      {707, u"Suomi"},
+      {714, u"Svenska"},
+      {712, u"Portugu\u00eas"},
+      {721, u"MAP DETAIL"},
+      {979, u"WAYPOINT NAMES"},
+      {650, u"GEOCACHE ICONS"},
+      {941, u"TRAIL LINES"},
+      {793, u"ORIENTATION"},
+      {817, u"POSITION DESTINATION LINE"},
+      {804, u"PLACES SHOWN"},
+      {758, u"Not Found"},
+      {436, u"All"},
+      {755, u"North"},
+      {518, u"Course"},
+      {596, u"ELECTRONIC COMPASS"},
+      {462, u"BAROMETER"},
+      {659, u"GPS FIX"},
+      {431, u"ALARM TONE"},
+      {432, u"ALARM VOLUME"},
+      {468, u"BEEPER VOLUME"},
+      {467, u"BEEPER MODE"},
+      {444, u"ANCHOR"},
+      {780, u"OFF COURSE"},
+      {447, u"ARRIVAL"},
+      {980, u"WAYPOINT PROXIMITY"},
+      {651, u"GEOCACHE PROXIMITY"},
+      {702, u"LOW BATTERY"},
+      {466, u"Beep"},
+      {837, u"Ring"},
+      {685, u"Keys"},
+      {430, u"Alarms"},
+      {686, u"Keys & Alarms"},
+      {337, u"1mi"},
+      {302, u"0.5 mi"},
+      {307, u"100 ft"},
       {353, u"200 ft"},
   };
   RegisterNavCommonTexts();

@@ -77,9 +77,9 @@ TEST_F(Profiles, AFreshDeviceGetsTheFactoryValuesOfEachProfile) {
     int32_t nameId, brightness, backlight, timeFormat, mapDetail, icons, beeper, alarm;
     uint8_t daylight, trails;
   };
-  for (const Row& r : {Row{0, 669, 25, 15000, 0, 1, 0, 2, 2, 1, 1},
-                       Row{1, 724, 50, 0, 1, 2, 2, 3, 3, 0, 0},
-                       Row{2, 652, 50, 30000, 0, 2, 0, 0, 2, 1, 1}}) {
+  for (const Row& r :
+       {Row{0, 669, 25, 15000, 0, 1, 0, 2, 2, 1, 1}, Row{1, 724, 50, 0, 1, 2, 2, 3, 3, 0, 0},
+        Row{2, 652, 50, 30000, 0, 2, 0, 0, 2, 1, 1}}) {
     SCOPED_TRACE(r.index);
     const ProfileRecord* p = s->GetProfile(r.index);
     ASSERT_NE(p, nullptr);
@@ -138,9 +138,11 @@ TEST_F(Profiles, StoredRecordsAndTheCurrentIndexSurviveARestart) {
   ASSERT_TRUE(StoreProfileRecord(odd, CProfileSettings::ProfileId(3), 0, 5));
   ASSERT_TRUE(s->SelectProfile(1, false));
   ASSERT_TRUE(s->SaveCurrentIndex());
-  ASSERT_TRUE(WaitStored(SS_CURRENT_PROFILE_ID,
-                         [](const uint8_t* b, uint32_t n) { return n == 4 && ce::get_le32(b) == 1; }));
-  ASSERT_TRUE(WaitStored(CProfileSettings::ProfileId(3), [](const uint8_t*, uint32_t n) { return n == 180; }));
+  ASSERT_TRUE(WaitStored(SS_CURRENT_PROFILE_ID, [](const uint8_t* b, uint32_t n) {
+    return n == 4 && ce::get_le32(b) == 1;
+  }));
+  ASSERT_TRUE(WaitStored(CProfileSettings::ProfileId(3),
+                         [](const uint8_t*, uint32_t n) { return n == 180; }));
 
   Restart();
   EXPECT_EQ(s->CurrentIndex(), 1);
@@ -390,8 +392,9 @@ TEST_F(ProfileScreens, ActivatingMarineStoresAppliesAndMakesItCurrent) {
   Host::Script(TapAt(activate->Rect()));
   EXPECT_EQ(host.Stack().front(), 23);
   EXPECT_EQ(CProfileSettings::Instance()->CurrentIndex(), 1);
-  ASSERT_TRUE(WaitStored(SS_CURRENT_PROFILE_ID,
-                         [](const uint8_t* b, uint32_t n) { return n == 4 && ce::get_le32(b) == 1; }));
+  ASSERT_TRUE(WaitStored(SS_CURRENT_PROFILE_ID, [](const uint8_t* b, uint32_t n) {
+    return n == 4 && ce::get_le32(b) == 1;
+  }));
   ASSERT_TRUE(WaitStored(CProfileSettings::ProfileId(1),
                          [](const uint8_t*, uint32_t n) { return n == 180; }));
   // Applied: Marine's brightness and its options reached the shell.
@@ -456,8 +459,9 @@ TEST_F(ProfileScreens, TheSelectionFocusesTheCurrentProfileAndLinksTheEndButtons
   EXPECT_EQ(pm.CurrentThing()->Id(), 1);
   // Closing the page stores the current index as it is.
   host.Post(screentest::kClose, 32, 0);
-  ASSERT_TRUE(WaitStored(SS_CURRENT_PROFILE_ID,
-                         [](const uint8_t* b, uint32_t n) { return n == 4 && ce::get_le32(b) == 1; }));
+  ASSERT_TRUE(WaitStored(SS_CURRENT_PROFILE_ID, [](const uint8_t* b, uint32_t n) {
+    return n == 4 && ce::get_le32(b) == 1;
+  }));
 }
 
 TEST_F(ProfileScreens, AlertDistancesInMetresAndTheCompassProbe) {
