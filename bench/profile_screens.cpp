@@ -1,6 +1,6 @@
-// bench-links: profilescreens brenlomain uilayer_mapwidget_town platform_display
-// The activity profile screens, each against a reference measured in the
-// same run (medians of alternating rounds):
+// bench-links: profilescreens brenlomain brenloscreens_testsupport uilayer_mapwidget_town
+// platform_display The activity profile screens, each against a reference measured in the same run
+// (medians of alternating rounds):
 // - opening the profile options screen (33) from the program's layouts:
 //   the notebook with its five pages built, the General tab shown and the
 //   first paint with the application's image pack, then the screen taken
@@ -14,8 +14,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "../Obra/UnitApps/Brenlo/Settings/tests/profilestage.h"
 #include "../uilayer/mapwidget/tests/townengine.h"
 #include "appcontrols/controlfactory.h"
 #include "brenlo/applayouts.h"
@@ -138,34 +138,10 @@ void BM_ProfileOptionsOpenAgainstPlainFill(benchmark::State& state) {
 }
 BENCHMARK(BM_ProfileOptionsOpenAgainstPlainFill)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-bool AddSecondMap(std::string* error) {
-  std::string town, hills, ini;
-  if (!ce::resolve_device_path(trekdemo::kMapImage, town) ||
-      !ce::resolve_device_path("\\SDMMC Card\\Maps\\Hills.imi", hills) ||
-      !ce::resolve_device_path(trekdemo::kIniPath, ini)) {
-    *error = "no device paths";
-    return false;
-  }
-  std::error_code ec;
-  std::filesystem::copy_file(town, hills, std::filesystem::copy_options::overwrite_existing, ec);
-  std::stringstream text;
-  text << std::ifstream(ini).rdbuf();
-  std::string s = text.str();
-  const size_t at = s.find("EmptyMapName=");
-  const size_t end = at == std::string::npos ? at : s.find('\n', at);
-  if (ec || end == std::string::npos) {
-    *error = "cannot add the second map";
-    return false;
-  }
-  s.insert(end + 1, "SecondMap=\\SDMMC Card\\Maps\\Hills.imi\n");
-  std::ofstream(ini, std::ios::trunc) << s;
-  return true;
-}
-
 void BM_PlacesShownFillAgainstFirstLevelRequests(benchmark::State& state) {
   mwtest::TownEngine engine;
   std::string error;
-  if (!engine.Start("profilebench_places", &error, &AddSecondMap)) {
+  if (!engine.Start("profilebench_places", &error, &profiletest::AddSecondMap)) {
     state.SkipWithError(error.c_str());
     return;
   }

@@ -4,20 +4,15 @@
 // state, and the filter stored when the page closes and read back.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "appcontrols/controlfactory.h"
 #include "brenlo/appflowmap.h"
-#include "brenlo/applayouts.h"
 #include "brenlo/screenstage.h"
-#include "ce/files.h"
 #include "navcommon/savedsetting.h"
 #include "navengine.h"
 #include "navscreens/placesfilter.h"
 #include "peg/pegkit.h"
 #include "settings/profilescreens.h"
+#include "profilestage.h"
 #include "townengine.h"
 #include "trekdemo/devicedata.h"
 #include "trekdemo/town.h"
@@ -30,45 +25,8 @@ namespace {
 
 using screentest::Host;
 constexpr int kTop = screentest::kTop;
-constexpr const char* kSecondImage = "\\SDMMC Card\\Maps\\Hills.imi";
-
-// A copy of the town's map image under another name, loaded after the
-// town's two images.
-bool AddSecondMap(std::string* error) {
-  std::string town, hills, ini;
-  if (!ce::resolve_device_path(trekdemo::kMapImage, town) ||
-      !ce::resolve_device_path(kSecondImage, hills) ||
-      !ce::resolve_device_path(trekdemo::kIniPath, ini)) {
-    *error = "no device paths";
-    return false;
-  }
-  std::error_code ec;
-  std::filesystem::copy_file(town, hills, std::filesystem::copy_options::overwrite_existing, ec);
-  std::ifstream in(ini);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string s = text.str();
-  const size_t at = s.find("EmptyMapName=");
-  const size_t end = at == std::string::npos ? at : s.find('\n', at);
-  if (ec || end == std::string::npos) {
-    *error = "cannot add the second map";
-    return false;
-  }
-  s.insert(end + 1, std::string("SecondMap=") + kSecondImage + "\n");
-  std::ofstream(ini, std::ios::trunc) << s;
-  return true;
-}
-
-screentest::Layouts& AppLayouts() {
-  static auto* l = [] {
-    auto* x = new screentest::Layouts;
-    x->Screen(23, screentest::Layouts::Full(), {});
-    x->tables = LayoutTables{};
-    FillAppLayouts(&x->tables);
-    return x;
-  }();
-  return *l;
-}
+using profiletest::AddSecondMap;
+using profiletest::AppLayouts;
 
 class PlacesShown : public ::testing::Test {
  protected:

@@ -19,6 +19,7 @@
 #include "navcommon/navtexts.h"
 #include "navcommon/savedsetting.h"
 #include "navengine.h"
+#include "profilestage.h"
 #include "navscreens/placesfilter.h"
 #include "peg/pegkit.h"
 #include "sensors/sensormanager.h"
@@ -219,19 +220,7 @@ TEST(ShellZones, TheFactoryWalksTheLocaleLibrarysZones) {
 // ---------------------------------------------------------------------------
 // The screens.
 
-// The program's layouts with a stand-in for the settings menu (screen 4)
-// whose item 9 opens the profiles.
-screentest::Layouts& AppLayouts() {
-  static auto* l = [] {
-    auto* x = new screentest::Layouts;
-    x->Screen(23, screentest::Layouts::Full(), {});
-    x->tables = LayoutTables{};
-    FillAppLayouts(&x->tables);
-    x->Screen(4, screentest::Layouts::Full(), {{9, "Profiles", 20, 100, 220, 130}});
-    return x;
-  }();
-  return *l;
-}
+using profiletest::AppLayouts;
 
 class ProfileScreens : public Profiles {
  protected:
