@@ -164,7 +164,7 @@ int CProfileSelectionPage::Message(const PegMessage& m) {
 // What the pages share.
 
 CProfilePage::CProfilePage(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* map,
-                           const LayoutNode* node, bool)
+                           const LayoutNode* node)
     : CTitledScreen(id, rect, map, node) {
   if (CProfileEditContext* edit = EditContext(map)) m_profile = edit->record;
 }
@@ -248,15 +248,7 @@ int CProfileOptionsPage::Message(const PegMessage& m) {
 // General (Info) page.
 
 std::u16string CProfileInfoPage::DisplayName() const {
-  if (m_profile == nullptr) return u"";
-  if (const int32_t id = m_profile->Get32(pf::kNameId)) return NavText(static_cast<WORD>(id));
-  std::u16string name;
-  for (int i = 0; i < 16; ++i) {
-    const char16_t c = ce::get_le16(m_profile->bytes + pf::kName + 2 * i);
-    if (c == 0) break;
-    name += c;
-  }
-  return name;
+  return m_profile != nullptr ? ActivityProfile(m_profile).GetName() : u"";
 }
 
 bool CProfileInfoPage::CreateChildren() {

@@ -20,6 +20,8 @@
 #include "navcommon/savedsetting.h"
 #include "navengine.h"
 #include "profilestage.h"
+#include "navcommon/selection.h"
+#include "navscreens/activityprofile.h"
 #include "navscreens/placesfilter.h"
 #include "peg/pegkit.h"
 #include "sensors/sensormanager.h"
@@ -156,6 +158,22 @@ TEST_F(Profiles, StoredRecordsAndTheCurrentIndexSurviveARestart) {
   EXPECT_EQ(s->GetProfile(0)->Get32(pf::kBacklightLevel), 25);  // defaults, nothing over-read
   EXPECT_EQ(s->GetProfile(3)->Get32(pf::kBacklightLevel), 0);
   EXPECT_EQ(s->IndexOfProfile(s->GetProfile(2)), 2);
+}
+
+TEST_F(Profiles, ARenameTakesFifteenCharactersAndDropsTheBuiltInName) {
+  PegKit kit(240, 297);
+  ovnCNamedObjectMap map;
+  GetProfileEditContext(map)->Choose(0);
+  CProfileInfoPage page(CProfileInfoPage::kClassId, {0, 36, 240, 297}, &map, nullptr);
+  ProfileRecord* hiking = CProfileSettings::Instance()->GetProfile(0);
+  EXPECT_FALSE(page.Rename(u"sixteen letters!"));
+  EXPECT_EQ(hiking->Get32(pf::kNameId), 669);
+  ASSERT_TRUE(page.Rename(u"Fifteen letters"));
+  EXPECT_EQ(hiking->Get32(pf::kNameId), 0);
+  EXPECT_EQ(ActivityProfile(hiking).GetName(), u"Fifteen letters");
+  EXPECT_EQ(ce::get_le16(hiking->bytes + 30), 0);  // the terminator stays
+  ASSERT_TRUE(page.Rename(u""));
+  EXPECT_EQ(ActivityProfile(hiking).GetName(), u"");
 }
 
 TEST(AlertDistances, TextsAndNearestEntriesPerUnitsType) {

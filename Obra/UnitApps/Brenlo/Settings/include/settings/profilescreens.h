@@ -107,8 +107,7 @@ class CProfileSelectionPage : public CBaseControl {
 // lookups and the choice conversions.
 class CProfilePage : public CTitledScreen {
  public:
-  CProfilePage(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* map, const LayoutNode* node,
-               bool needsMap = false);
+  CProfilePage(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* map, const LayoutNode* node);
   bool Initialize() override { return CreateChildren(); }
   int Message(const PegMessage& m) override;
   ProfileRecord* Profile() const { return m_profile; }
