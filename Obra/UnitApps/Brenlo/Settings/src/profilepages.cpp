@@ -211,6 +211,7 @@ CProfileOptionsPage::~CProfileOptionsPage() {
   if (m_profile == nullptr) return;
   CProfileSettings* settings = CProfileSettings::Instance();
   const int index = settings->IndexOfProfile(m_profile);
+  if (index == CProfileSettings::kNone) return;
   StoreProfileRecord(*m_profile, CProfileSettings::ProfileId(index), 0,
                      CProfileSettings::kRecordAttribute);
   if (PlacesFilter* filter = GetProfilePlacesFilter(index)) filter->Save(0);

@@ -255,6 +255,7 @@ class ProfileScreens : public Profiles {
   }
   void TearDown() override {
     SetProductVariant(0);
+    CUnitSettings::Instance()->SetDefaults();
     Profiles::TearDown();
   }
   template <typename T>
