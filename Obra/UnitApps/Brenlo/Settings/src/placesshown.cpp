@@ -38,6 +38,18 @@ const PlaceOutput* FirstLevel(CPlaceSearchClient& client, kxCDbMapImage* image) 
 
 }  // namespace
 
+CPlacesShownPage::Row CPlacesShownPage::MakeRow(uint16_t map, uint16_t category, const char* name,
+                                                bool shown) {
+  Row row{};
+  row.map = map;
+  row.category = category;
+  // The name is cut to its field.
+  std::strncpy(row.name, name != nullptr ? name : "", kNameField - 1);
+  row.name[kNameField - 1] = 0;
+  row.shown = shown ? 1 : 0;
+  return row;
+}
+
 std::u16string CPlacesShownPage::RowText(const Row& row) {
   return (row.shown ? u"Show   " : u"Hide   ") + ce::from_ansi(row.name);
 }
@@ -128,13 +140,10 @@ void CPlacesShownPage::FillRows() {
     for (int32_t i = 0; out != nullptr && i < out->GetCount(); ++i) {
       auto* c = dynamic_cast<ovnCCategoryPlace*>(out->GetAt(i));
       if (c == nullptr) continue;
-      Row row{};
-      row.map = known ? static_cast<uint16_t>(m_filter->CurrentMap()) : 0xFFFF;
-      row.category = static_cast<uint16_t>(c->GetCategory());
-      // The name is cut to its field.
-      std::strncpy(row.name, c->GetName(), kNameField - 1);
-      row.name[kNameField - 1] = 0;
-      row.shown = known && m_filter->IsCategoryEnabled(row.category) ? 1 : 0;
+      const auto category = static_cast<uint16_t>(c->GetCategory());
+      const Row row =
+          MakeRow(known ? static_cast<uint16_t>(m_filter->CurrentMap()) : 0xFFFF, category,
+                  c->GetName(), known && m_filter->IsCategoryEnabled(category));
       m_list->AddRow(RowText(row).c_str(), nullptr, 0xD0000081, true, 110, 112, 0, 0);
       m_rows.push_back(row);
     }

@@ -141,4 +141,15 @@ TEST_F(PlacesShown, RowsPerCategoryOfEachMapToggleShowAllAndTheFilterIsStored) {
   EXPECT_EQ(filter->GetEnabledCount(), 2 * categories - 1);
 }
 
+// A category name longer than the row's field is cut to it, never copied
+// past it.
+TEST(PlacesShownRows, LongNamesAreCutToTheField) {
+  const std::string name(60, 'x');
+  const CPlacesShownPage::Row row = CPlacesShownPage::MakeRow(1, 7, name.c_str(), true);
+  EXPECT_EQ(std::string(row.name), name.substr(0, CPlacesShownPage::kNameField - 1));
+  EXPECT_EQ(CPlacesShownPage::RowText(row), u"Show   " + std::u16string(49, u'x'));
+  EXPECT_EQ(CPlacesShownPage::RowText(CPlacesShownPage::MakeRow(0, 1, "Food", false)),
+            u"Hide   Food");
+}
+
 }  // namespace

@@ -229,11 +229,14 @@ class CPlacesShownPage : public CBaseControl {
   uint16_t TotalCount() const { return m_total; }
   void Toggle(int row);
   void ShowAll();
+  // A row of map entry `map` (0xFFFF: a map the filter does not hold).
+  static Row MakeRow(uint16_t map, uint16_t category, const char* name, bool shown);
+  // "Show   " or "Hide   " and the name.
+  static std::u16string RowText(const Row& row);
 
  private:
   void FillRows();
   void SetRow(size_t row, uint8_t shown);
-  static std::u16string RowText(const Row& row);
   void UpdateButton();
 
   PlacesFilter* m_filter = nullptr;
