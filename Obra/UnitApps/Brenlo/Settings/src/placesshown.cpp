@@ -99,11 +99,17 @@ CPlacesShownPage::CPlacesShownPage(uint16_t id, const PegRect& rect, ovnCNamedOb
     : CBaseControl(id, rect, 0, map, node), m_filter(GetCurrentPlacesFilter()) {}
 
 CPlacesShownPage::~CPlacesShownPage() {
-  if (m_filter != nullptr) m_filter->Save(0);
+  // An unchanged filter is what the store holds already (or, never
+  // stored, what a missing value means): storing it again only costs the
+  // settings file a write.
+  if (m_filter != nullptr && m_filter->Serialize() != m_opened) m_filter->Save(0);
 }
 
 bool CPlacesShownPage::Initialize() {
-  if (m_filter != nullptr) m_filter->Load();
+  if (m_filter != nullptr) {
+    m_filter->Load();
+    m_opened = m_filter->Serialize();
+  }
   return CreateChildren();
 }
 

@@ -240,6 +240,7 @@ class CPlacesShownPage : public CBaseControl {
   void UpdateButton();
 
   PlacesFilter* m_filter = nullptr;
+  std::vector<uint8_t> m_opened;  // the filter's stored form when opened
   std::unique_ptr<CPlaceSearchClient> m_search;
   CListControl* m_list = nullptr;
   PegThing* m_button = nullptr;
