@@ -143,6 +143,9 @@ int CListControl::Message(const PegMessage& m) {
     return 0;
   }
   if (m.type == PegSignalType(kRowId, kPegSigClicked)) {
+    // The tapped row is the one the parent reads as selected.
+    if (m_inner != nullptr && m.source != nullptr && m_inner->IndexOf(m.source) >= 0)
+      m_inner->Select(m.source);
     if (m_rowKind == 2)
       Tell(this, kListMsgActivate, 100);
     else if (m_rowKind == 1)

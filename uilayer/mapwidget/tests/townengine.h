@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -54,11 +55,14 @@ class TownEngine {
   TownEngine& operator=(const TownEngine&) = delete;
   ~TownEngine() { Stop(); }
 
-  // False with a message when the town could not be loaded.
-  bool Start(const std::string& name, std::string* error) {
+  // False with a message when the town could not be loaded. `prepare`
+  // may change the written device before the engine starts.
+  bool Start(const std::string& name, std::string* error,
+             const std::function<bool(std::string*)>& prepare = {}) {
     m_dir = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(m_dir);
     if (!trekdemo::WriteDemoDevice((m_dir / "device").string(), error)) return false;
+    if (prepare && !prepare(error)) return false;
     termios raw{};
     cfmakeraw(&raw);
     char port[128] = {};

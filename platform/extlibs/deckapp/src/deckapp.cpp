@@ -2,11 +2,14 @@
 // platform's own devices.
 #include "deckapp/deckapp.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <mutex>
 
 #include "ce/bytes.h"
 #include "ce/mmsystem.h"
+#include "ce/module.h"
 #include "deckapp/slots.h"
 
 namespace BrenloShell {
@@ -17,6 +20,25 @@ bool g_haveVersion = false;
 SHVersion g_version{};
 NoShellState g_state;
 std::vector<DeckappCall> g_calls;
+std::vector<SHAlarms> g_alarms;
+
+// A zone display name "(GMT+01:00) Benelux, ..." as the record's two texts:
+// the places after the bracket, then the bracket; a name without one is
+// the first text whole.
+void PutZoneTexts(const std::u16string& name, uint8_t* record) {
+  const size_t close = name.find(u')');
+  std::u16string places = name, offset;
+  if (close != std::u16string::npos) {
+    offset = name.substr(0, close + 1);
+    places = name.substr(std::min(name.size(), close + 2));
+  }
+  auto put = [&](const std::u16string& text, size_t at) {
+    const size_t n = std::min(text.size(), kZoneTextUnits - 1);
+    for (size_t i = 0; i < n; ++i) ce::put_le16(record + at + 2 * i, text[i]);
+  };
+  put(places, kZoneText1);
+  put(offset, kZoneText2);
+}
 
 class KeptTimeZone : public CTimeZone {
  public:
@@ -27,6 +49,29 @@ class KeptTimeZone : public CTimeZone {
     ce::put_le32(record + kRecordSize - 4, g_state.timeZone);
     return true;
   }
+  bool Next(uint8_t* record, size_t size) override {
+    if (record == nullptr || size < kRecordSize) return false;
+    // A name the library lacks ends the walk: the zones are consecutive.
+    WCHAR text[kZoneTextUnits] = {};
+    HMODULE names = ZoneNames();
+    if (names == nullptr || m_next >= kZoneCount ||
+        LoadStringW(names, kFirstZoneId + m_next, text, kZoneTextUnits) <= 0)
+      return false;
+    std::memset(record, 0, kRecordSize);
+    PutZoneTexts(text, record);
+    ce::put_le32(record + kZoneId, kFirstZoneId + m_next);
+    ++m_next;
+    return true;
+  }
+
+ private:
+  // Loaded on the first walk and kept: each settings page walks the zones
+  // again.
+  static HMODULE ZoneNames() {
+    static const HMODULE library = LoadLibraryW(u"DecklangEng.dll");
+    return library;
+  }
+  uint32_t m_next = 0;
 };
 }  // namespace
 
@@ -96,6 +141,18 @@ void ResetNoShellState(uint32_t timeZone) {
   g_state = NoShellState();
   g_state.timeZone = timeZone;
   g_calls.clear();
+  g_alarms.clear();
+}
+
+int32_t ovnSHAlarms(const SHAlarms& alarms) {
+  std::lock_guard<std::mutex> g(g_lock);
+  g_alarms.push_back(alarms);
+  return 0;
+}
+
+std::vector<SHAlarms> RecordedAlarmsCalls() {
+  std::lock_guard<std::mutex> g(g_lock);
+  return g_alarms;
 }
 
 int32_t ovnSHVolume(DWORD processId, int32_t mode, DWORD* value) {

@@ -40,6 +40,7 @@
 #include "peg/pegresource.h"
 #include "sensors/barometerscreen.h"
 #include "sensors/sensormanager.h"
+#include "settings/profilescreens.h"
 #include "ui/guiengine.h"
 #include "ui/layoutreader.h"
 #include "ui/widgetbuilders.h"
@@ -177,6 +178,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinIconSelection();
   JoinInfoPageHost();
   JoinItemDetailPage();
+  JoinProfileScreens();
 
   Step("gui");
   CGuiEngine* gui = CGuiEngine::Instance();

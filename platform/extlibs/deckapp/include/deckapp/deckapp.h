@@ -76,13 +76,45 @@ class CTimeZone {
   // Fills the 1044-byte zone record; its last 32-bit word is the zone's
   // identifier. False when `size` is short.
   virtual bool Fill(uint8_t* record, size_t size) = 0;
+  // The shell's zones one after the other, from the first: each record
+  // holds two UTF-16 texts of 260 units (the zone's places, then its
+  // offset from GMT) and the zone's identifier in its last 32-bit word.
+  // False after the last zone or when `size` is short.
+  virtual bool Next(uint8_t* record, size_t size) {
+    (void)record;
+    (void)size;
+    return false;
+  }
 };
+// Offsets in a zone record.
+constexpr size_t kZoneText1 = 0;
+constexpr size_t kZoneText2 = 520;
+constexpr size_t kZoneTextUnits = 260;
+constexpr size_t kZoneId = 1040;
 class CTimeZoneFactory {
  public:
   // A new object (release it with ReleaseObject); null when none can be made.
   static CTimeZone* GetObjectW();
   static void ReleaseObject(CTimeZone* zone);
 };
+
+// The alarm settings an application hands over: 80 bytes, the first
+// 32-bit word the process id, bytes 72-75 the low battery alert (0 on,
+// 1 off), bytes 76-79 the module instance. 0 on success.
+struct SHAlarms {
+  uint8_t bytes[80];
+};
+static_assert(sizeof(SHAlarms) == 80);
+int32_t ovnSHAlarms(const SHAlarms& alarms);
+// The records handed to ovnSHAlarms in order, cleared by
+// ResetNoShellState (tests and the shell's pages read them).
+std::vector<SHAlarms> RecordedAlarmsCalls();
+
+// Without a shell the zones are the 33 of the shell's English locale
+// library ("DecklangEng.dll", string resources 32768-32800), each with its
+// resource number as identifier; none when the library cannot be loaded.
+constexpr uint32_t kFirstZoneId = 32768;
+constexpr uint32_t kZoneCount = 33;
 
 // What the library holds without a shell, and the calls it was handed in
 // order (tests and the shell's pages read them).

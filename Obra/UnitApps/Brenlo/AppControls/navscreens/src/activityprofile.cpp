@@ -36,14 +36,7 @@ uint32_t ShellLanguageCode(int index) {
   return index >= 1 && index <= 10 ? kCodes[index] : 0;
 }
 
-int32_t GetShellTimeZone() {
-  BrenloShell::CTimeZone* zone = BrenloShell::CTimeZoneFactory::GetObjectW();
-  if (!zone) return 0;
-  uint8_t record[BrenloShell::CTimeZone::kRecordSize];
-  if (!zone->Fill(record, sizeof record)) return 0;  // left as the library gave it
-  BrenloShell::CTimeZoneFactory::ReleaseObject(zone);
-  return static_cast<int32_t>(ce::get_le32(record + sizeof record - 4));
-}
+int32_t GetShellTimeZone() { return DeviceTimeZone(); }
 
 int32_t ActivityProfile::I32(int at) const {
   return static_cast<int32_t>(ce::get_le32(m_record->bytes + at));

@@ -1,0 +1,95 @@
+// Alert distances in the user's units, and the arrow-key links and styled
+// lookup the profile pages share.
+#include <cmath>
+
+#include "navcommon/distanceunits.h"
+#include "peg/pegthing.h"
+#include "settings/profilescreens.h"
+
+namespace {
+
+// Per units type: the system (0 metric, 1 statute, 2 nautical) and seven
+// entries of value and unit code of that system.
+struct Table {
+  uint16_t system;
+  float values[AlertDistanceList::kCount];
+  uint16_t units[AlertDistanceList::kCount];
+};
+constexpr Table kTables[5] = {
+    {0, {0, 30, 75, 150, 300, 1, 2}, {0, 0, 0, 0, 0, 1, 1}},        // m, km
+    {1, {0, 100, 250, 500, 0.2f, 0.5f, 1}, {0, 0, 0, 0, 2, 2, 2}},  // Ft, mi
+    {1, {0, 30, 75, 150, 0.2f, 0.5f, 1}, {1, 1, 1, 1, 2, 2, 2}},    // yd, mi
+    {2, {0, 30, 75, 150, 0.2f, 0.5f, 1}, {2, 2, 2, 2, 3, 3, 3}},    // m, nm
+    {2, {0, 100, 250, 500, 0.2f, 0.5f, 1}, {0, 0, 0, 0, 3, 3, 3}},  // Ft, nm
+};
+
+}  // namespace
+
+bool AlertDistanceList::SetUnits(int32_t unitsType) {
+  m_ready = false;
+  m_type = -1;
+  m_system.reset();
+  if (unitsType < 0 || unitsType > 4) return false;
+  const Table& t = kTables[unitsType];
+  m_system = GetDistanceUnitRegistry().Find(t.system);
+  if (!m_system) return false;
+  for (int i = 0; i < kCount; ++i)
+    if (!m_system->ToMetres(t.values[i], t.units[i], &m_metres[i])) return false;
+  m_type = unitsType;
+  m_ready = true;
+  return true;
+}
+
+std::vector<std::u16string> AlertDistanceList::GetTexts() const {
+  std::vector<std::u16string> texts;
+  if (!m_ready || !m_system) return texts;
+  const Table& t = kTables[m_type];
+  for (int i = 0; i < kCount; ++i) {
+    std::u16string text = DistanceUnitRegistry::LabelChoice(*m_system, t.values[i], t.units[i]);
+    if (text.empty()) return {};
+    if (text.size() > kTextUnits - 1) text.resize(kTextUnits - 1);
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+float AlertDistanceList::ValueAt(int index) const {
+  return index >= 0 && index < Count() ? m_metres[static_cast<size_t>(index)] : 0.0f;
+}
+
+int AlertDistanceList::NearestIndex(float metres) const {
+  int best = 0;
+  for (int i = 1; i < Count(); ++i)
+    if (std::fabs(m_metres[static_cast<size_t>(i)] - metres) <
+        std::fabs(m_metres[static_cast<size_t>(best)] - metres))
+      best = i;
+  return best;
+}
+
+PegThing* GetControlStyled(PegThing* control, uint16_t id, bool recursive) {
+  // The entries' look is the one their layout records give.
+  return control != nullptr ? control->Find(id, recursive) : nullptr;
+}
+
+namespace {
+int KeySlot(int key) {
+  switch (key) {
+    case 608: return 0;
+    case 609: return 1;
+    case 606: return 2;
+    case 607: return 3;
+    default: return -1;
+  }
+}
+}  // namespace
+
+void FocusLinkMap::Set(uint16_t from, int key, uint16_t to) {
+  const int slot = KeySlot(key);
+  if (slot >= 0) m_links[from][static_cast<size_t>(slot)] = to;
+}
+
+uint16_t FocusLinkMap::Target(uint16_t from, int key) const {
+  const int slot = KeySlot(key);
+  const auto found = m_links.find(from);
+  return slot < 0 || found == m_links.end() ? 0 : found->second[static_cast<size_t>(slot)];
+}

@@ -1,0 +1,155 @@
+// The places shown page over the demo town and a second map image made
+// from it: one row per first-level category of each loaded map, taps that
+// toggle them, "Show All Places" after the confirmation, the button's
+// state, and the filter stored when the page closes and read back.
+#include <gtest/gtest.h>
+
+#include "appcontrols/controlfactory.h"
+#include "brenlo/appflowmap.h"
+#include "brenlo/screenstage.h"
+#include "navcommon/savedsetting.h"
+#include "navengine.h"
+#include "navscreens/placesfilter.h"
+#include "peg/pegkit.h"
+#include "settings/profilescreens.h"
+#include "profilestage.h"
+#include "townengine.h"
+#include "trekdemo/devicedata.h"
+#include "trekdemo/town.h"
+#include "ui/listcontrol.h"
+#include "ui/scrolllist.h"
+#include "ui/widgetbuilders.h"
+#include "ui/widgetfactory.h"
+
+namespace {
+
+using screentest::Host;
+constexpr int kTop = screentest::kTop;
+using profiletest::AddSecondMap;
+using profiletest::AppLayouts;
+
+class PlacesShown : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(m_engine.Start("placesshown", &error, &AddSecondMap)) << error;
+    screentest::StartLog();
+    CProfileSettings::Instance()->Load();
+    ForgetProfilePlacesFilters();
+    Prepare();
+  }
+  void TearDown() override {
+    ForgetProfilePlacesFilters();
+    m_engine.Stop();
+  }
+  static void Prepare() {
+    RegisterWidgetBuilders();
+    JoinProfileScreens();
+    CGuiEngine::Instance()->AddFactory(&WidgetFactory::Instance());
+    CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+  }
+  static CPlacesShownPage* Page() {
+    for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
+      if (s->Id() == 70)
+        for (PegThing* c = s->First(); c; c = c->Next())
+          if (auto* p = dynamic_cast<CPlacesShownPage*>(c)) return p;
+    return nullptr;
+  }
+  static CScrollList* Rows() {
+    auto* list = dynamic_cast<CListControl*>(Page()->Find(4, true));
+    return list ? list->InnerList() : nullptr;
+  }
+  static std::u16string RowText(int i) {
+    auto* t = dynamic_cast<PegPrompt*>(Rows()->GetItem(i));
+    return t && t->DataGet() ? std::u16string(t->DataGet()) : u"";
+  }
+  static bool ButtonEnabled() {
+    PegThing* b = Page()->Find(1, true);
+    return b && (b->Style() & 0x80000000u) != 0;
+  }
+  // Taps the button `id` of the message box on top.
+  static void Answer(WORD id) {
+    PegThing* top = PegKit::Current()->Presentation().First();
+    PegThing* button = top ? top->Find(id, true) : nullptr;
+    ASSERT_NE(button, nullptr) << "no message box button " << id;
+    Host::Script(TapAt(button->Rect()));
+  }
+  static std::string TapAt(const PegRect& r) {
+    return "tap " + std::to_string((r.left + r.right) / 2) + " " +
+           std::to_string(kTop + (r.top + r.bottom) / 2) + "; idle";
+  }
+
+  mwtest::TownEngine m_engine;
+};
+
+TEST_F(PlacesShown, RowsPerCategoryOfEachMapToggleShowAllAndTheFilterIsStored) {
+  const size_t categories = trekdemo::DemoTown().categories.size();
+  {
+    CAppScreenFlowMap map(1);
+    Host host(&map, &AppLayouts());
+    host.Post(screentest::kOpen, 70, 0);
+    ASSERT_EQ(host.Stack().front(), 70);
+    ASSERT_NE(Page(), nullptr);
+    // The town's categories twice: the town and its copy; the raster map
+    // has no places.
+    ASSERT_EQ(Page()->Rows().size(), 2 * categories);
+    EXPECT_EQ(Page()->TotalCount(), 2 * categories);
+    EXPECT_EQ(Page()->ShownCount(), 0);
+    EXPECT_EQ(Page()->Rows()[categories].map, 2);  // the second image with places
+    EXPECT_EQ(RowText(0).rfind(u"Hide   ", 0), 0u);
+    EXPECT_TRUE(ButtonEnabled());
+    Host::Script("snap places_shown");
+
+    // A tap on the second map's first row shows that category there only.
+    PegThing* row = Rows()->GetItem(static_cast<int>(categories));
+    ASSERT_NE(row, nullptr);
+    Host::Script(TapAt(row->Rect()));
+    EXPECT_EQ(RowText(static_cast<int>(categories)).rfind(u"Show   ", 0), 0u);
+    EXPECT_EQ(RowText(0).rfind(u"Hide   ", 0), 0u);
+    EXPECT_EQ(Page()->ShownCount(), 1);
+
+    // "Show All Places": declined changes nothing, confirmed shows all.
+    PegThing* button = Page()->Find(1, true);
+    ASSERT_NE(button, nullptr);
+    Host::Script(TapAt(button->Rect()));
+    Answer(305);
+    EXPECT_EQ(Page()->ShownCount(), 1);
+    Host::Script(TapAt(button->Rect()));
+    Answer(304);
+    EXPECT_EQ(Page()->ShownCount(), Page()->TotalCount());
+    for (size_t i = 0; i < Page()->Rows().size(); ++i)
+      EXPECT_EQ(RowText(static_cast<int>(i)).rfind(u"Show   ", 0), 0u) << i;
+    EXPECT_FALSE(ButtonEnabled());
+    Host::Script("snap places_shown_all");
+    // One hidden again: the button comes back.
+    Host::Script(TapAt(Rows()->GetItem(0)->Rect()));
+    EXPECT_TRUE(ButtonEnabled());
+    host.Post(screentest::kClose, 70, 0);
+  }
+  // Stored on leaving: a new filter reads the flags back.
+  const ovnDataID_t id = PlacesFilter::SettingOf(0);
+  ASSERT_TRUE(navtest::WaitFor([&] {
+    uint8_t* b = nullptr;
+    uint32_t n = 0;
+    const bool stored = ReadSavedSettingBytes(id, &b, &n, 0) && n > 8;
+    delete[] b;
+    return stored;
+  }));
+  ForgetProfilePlacesFilters();
+  PlacesFilter* filter = GetCurrentPlacesFilter();
+  ASSERT_NE(filter, nullptr);
+  EXPECT_EQ(filter->GetEnabledCount(), 2 * categories - 1);
+}
+
+// A category name longer than the row's field is cut to it, never copied
+// past it.
+TEST(PlacesShownRows, LongNamesAreCutToTheField) {
+  const std::string name(60, 'x');
+  const CPlacesShownPage::Row row = CPlacesShownPage::MakeRow(1, 7, name.c_str(), true);
+  EXPECT_EQ(std::string(row.name), name.substr(0, CPlacesShownPage::kNameField - 1));
+  EXPECT_EQ(CPlacesShownPage::RowText(row), u"Show   " + std::u16string(49, u'x'));
+  EXPECT_EQ(CPlacesShownPage::RowText(CPlacesShownPage::MakeRow(0, 1, "Food", false)),
+            u"Hide   Food");
+}
+
+}  // namespace

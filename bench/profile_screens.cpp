@@ -1,0 +1,182 @@
+// bench-links: profilescreens brenlomain brenloscreens_testsupport uilayer_mapwidget_town
+// platform_display The activity profile screens, each against a reference measured in the same run
+// (medians of alternating rounds):
+// - opening the profile options screen (33) from the program's layouts:
+//   the notebook with its five pages built, the General tab shown and the
+//   first paint with the application's image pack, then the screen taken
+//   down again; against the kit filling the whole frame with one colour.
+//   Held to 15x.
+// - filling the places shown page (70) over the demo town and a copy of
+//   its map: its children, the first-level place requests of every loaded
+//   map and the rows; against the first-level requests alone. Held to
+//   1.5x.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../Obra/UnitApps/Brenlo/Settings/tests/profilestage.h"
+#include "../uilayer/mapwidget/tests/townengine.h"
+#include "appcontrols/controlfactory.h"
+#include "brenlo/applayouts.h"
+#include "brenlo/appsingletons.h"
+#include "benchstats.h"
+#include "ce/files.h"
+#include "kitfill.h"
+#include "navcommon/selection.h"
+#include "peg/pegkit.h"
+#include "peg/pegresource.h"
+#include "settings/profilescreens.h"
+#include "trekdemo/devicedata.h"
+#include "ui/guiengine.h"
+#include "ui/layoutloader.h"
+#include "ui/widgetbuilders.h"
+#include "ui/widgetfactory.h"
+
+namespace {
+
+constexpr int kRounds = 9;
+constexpr int kOpens = 10;
+
+LRESULT PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
+
+// The GUI engine on this thread over the program's layouts and image pack.
+struct Stage {
+  LayoutTables tables;
+  std::unique_ptr<LayoutReader> reader;
+  PegResourceRecord app;
+  HWND window = nullptr;
+  PegKit* kit = nullptr;
+
+  Stage() {
+    FillAppLayouts(&tables);
+    reader = std::make_unique<LayoutReader>(&tables, tables.screens.front().descriptor);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.lpszClassName = u"BrenloBench";
+    RegisterClassW(&wc);
+    window = CreateWindowExW(0, u"BrenloBench", u"", 0, 0, 23, 240, 297, nullptr, nullptr, nullptr,
+                             nullptr);
+    CGuiEngine* e = CGuiEngine::Instance();
+    e->Init(window, 1, 0, 240, 297, 3, 300000);
+    e->AddResources(&app);
+    e->LoadImagePack(u"images.bin", u"");
+    e->SetLayoutReader(reader.get());
+    e->AddFactory(&WidgetFactory::Instance());
+    e->AddFactory(ControlFactory::Instance());
+    e->SetUp(false);
+    kit = e->GetScreenManager()->Kit();
+    RegisterWidgetBuilders();
+    JoinProfileScreens();
+  }
+  ~Stage() {
+    CGuiEngine::Instance()->Shutdown();
+    CGuiEngine::Destroy();
+    DestroyWindow(window);
+  }
+  const LayoutNode* Screen(int16_t id) const {
+    for (const LayoutScreenEntry& s : tables.screens)
+      if (s.id == id) return s.descriptor->controls;
+    return nullptr;
+  }
+  // Builds screen `id`'s records into a new host on the presentation.
+  CBaseControl* Open(int16_t id, ovnCNamedObjectMap* map) {
+    auto* host = new CBaseControl(static_cast<uint16_t>(id), {0, 0, 239, 296}, 0, map, nullptr);
+    kit->Presentation().Add(host);
+    LayoutLoader loader(host);
+    loader.Load(Screen(id), map);
+    return host;
+  }
+  void Close(CBaseControl* host) {
+    kit->Presentation().Remove(host, false);
+    delete host;
+  }
+};
+
+void PlaceAppPack() {
+  const char* system = std::getenv("TREK_SYSTEM_DIR");
+  std::ifstream in(std::string(system ? system : "bin") + "/images.bin", std::ios::binary);
+  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  CreateDirectoryW(u"\\hdd", nullptr);
+  CreateDirectoryW(u"\\hdd\\app", nullptr);
+  std::string host;
+  if (bytes.empty() || !ce::resolve_device_path("\\hdd\\app\\images.bin", host)) return;
+  std::ofstream(host, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void BM_ProfileOptionsOpenAgainstPlainFill(benchmark::State& state) {
+  const auto root =
+      std::filesystem::temp_directory_path() / ("profilebench_" + std::to_string(getpid()));
+  std::filesystem::create_directories(root);
+  ce::set_device_root(root.string());
+  PlaceAppPack();
+  SetProductVariant(3);
+  Stage stage;
+  ovnCNamedObjectMap map;
+  GetProfileEditContext(map)->Choose(1);
+  double ratio = 0;
+  bool built = true;
+  for (auto _ : state) {
+    const KitTimes t = TimeAgainstPlainFill(*stage.kit, {0, 0, 239, 296}, kOpens, kRounds, [&] {
+      for (int i = 0; i < kOpens; ++i) {
+        CBaseControl* host = stage.Open(33, &map);
+        built = built && host->First() != nullptr && host->First()->First() != nullptr;
+        stage.kit->Presentation().DrawPending();
+        stage.Close(host);
+      }
+    });
+    ratio = t.work / t.fill;
+    state.counters["open_us"] = t.work / kOpens * 1e6;
+    state.counters["fill_us"] = t.fill / kOpens * 1e6;
+  }
+  state.counters["built"] = built ? 1 : 0;
+  state.counters["ratio"] = ratio;
+  state.counters["limit"] = 15;
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+}
+BENCHMARK(BM_ProfileOptionsOpenAgainstPlainFill)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PlacesShownFillAgainstFirstLevelRequests(benchmark::State& state) {
+  mwtest::TownEngine engine;
+  std::string error;
+  if (!engine.Start("profilebench_places", &error, &profiletest::AddSecondMap)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  PlaceAppPack();
+  Stage stage;
+  size_t rows = 0;
+  double ratio = 0;
+  for (auto _ : state) {
+    std::vector<double> page, requests;
+    for (int r = 0; r < kRounds; ++r) {
+      page.push_back(Seconds([&] {
+        for (int i = 0; i < kOpens; ++i) {
+          CBaseControl* host = stage.Open(70, nullptr);
+          if (auto* p = dynamic_cast<CPlacesShownPage*>(host->First())) rows = p->Rows().size();
+          stage.Close(host);
+        }
+      }));
+      requests.push_back(Seconds([&] {
+        for (int i = 0; i < kOpens; ++i) benchmark::DoNotOptimize(LoadedMapCategories());
+      }));
+    }
+    ratio = Median(page) / Median(requests);
+    state.counters["page_ms"] = Median(page) / kOpens * 1e3;
+    state.counters["requests_ms"] = Median(requests) / kOpens * 1e3;
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+  size_t categories = 0;
+  for (const MapCategories& m : LoadedMapCategories()) categories += m.categories.size();
+  state.counters["categories"] = static_cast<double>(categories);
+  state.counters["ratio"] = ratio;
+  state.counters["limit"] = 1.5;
+  ForgetProfilePlacesFilters();
+}
+BENCHMARK(BM_PlacesShownFillAgainstFirstLevelRequests)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+}  // namespace
