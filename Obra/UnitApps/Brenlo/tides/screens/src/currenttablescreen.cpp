@@ -56,7 +56,12 @@ bool CCurrentTableScreen::Initialize() {
   if (Node() == nullptr || !LoadChildren()) return false;
   m_selector = dynamic_cast<CDropDownList*>(Find(kSelector, true));
   m_list = GetStationList(&m_count, &m_entrySize, true, false);
-  if (m_list == nullptr) return false;
+  if (m_list == nullptr) {
+    // Without current stations there is no table: the screen closes
+    // rather than stand empty.
+    if (PegMessageQueue* q = MessageQueue()) q->Post(PegMessage(kMsgClose, nullptr, 3));
+    return false;
+  }
   FillStationSelector(m_selector, m_list, m_count, m_entrySize);
   Fill();
   return true;

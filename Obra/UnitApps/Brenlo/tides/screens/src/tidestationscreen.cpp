@@ -18,7 +18,8 @@
 namespace {
 
 constexpr uint16_t kSelector = 2, kWeekday = 15, kDate = 13, kHigh = 8, kLow = 11;
-constexpr WORD kSigSelected = 0x802C, kSigPrevious = 0x80C4, kSigNext = 0x8114, kSigDate = 0x8124;
+constexpr WORD kSigSelected = 0x802C, kSigPrevious = 0x80C4, kSigNext = 0x8114, kSigDate = 0x8124,
+               kSigDetails = 0x8144, kSigCurrents = 0x8164;
 constexpr int64_t kDayTicks = 864000000000;  // 100 ns
 
 int64_t Ticks(const SYSTEMTIME& st) {
@@ -149,5 +150,10 @@ int CTideStationScreen::Message(const PegMessage& m) {
     case kSigDate: m_selection = GetDateSelection(ObjectMap()); break;
     default: break;
   }
-  return CBaseControl::Message(m);
+  const int result = CBaseControl::Message(m);
+  // The screen's navigation entries (date entry, Details, Currents) are
+  // the screen window's: their clicks go on up to it.
+  if ((m.type == kSigDate || m.type == kSigDetails || m.type == kSigCurrents) && Parent())
+    Parent()->Message(m);
+  return result;
 }
