@@ -28,6 +28,9 @@ void FillStationSelector(CDropDownList* selector, const uint8_t* list, int32_t c
     const std::u16string name = WidenName(StationListName(list, entrySize, i));
     ListRow::AddTextItem(selector, name.c_str(), static_cast<uint16_t>(5000 + i), 79, 80, 5,
                          0xd0000041);
+    // A tap on the item chooses it, as on the drop-downs a layout builds.
+    if (PegThing* item = selector->GetItem(i))
+      item->SetSignals(static_cast<WORD>(item->SignalMask() | (1u << kPegSigClicked)));
   }
   if (count > 0) selector->SelectIndex(0);
 }

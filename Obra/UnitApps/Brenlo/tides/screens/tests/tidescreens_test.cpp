@@ -167,6 +167,14 @@ class TideScreens : public ::testing::Test {
     for (auto& r : rows) out.push_back(r.second);
     return out;
   }
+  // A tap on item i of an open selector's pop-up.
+  static void TapItem(CDropDownList* selector, int i) {
+    PegThing* item = selector->GetItem(i);
+    ASSERT_NE(item, nullptr);
+    const PegRect r = item->Rect();
+    Host::Script("tap " + std::to_string((r.left + r.right) / 2) + " " +
+                 std::to_string((r.top + r.bottom) / 2 + kTop) + "; idle");
+  }
   static CTideStationScreen* StationScreen() {
     return dynamic_cast<CTideStationScreen*>(Find(45, CTideStationScreen::kClassId));
   }
@@ -325,8 +333,35 @@ TEST_F(TideScreens, StationsByNameAPickedDayItsTidesDetailsAndCurrents) {
   }
   EXPECT_GE(slacks, 2);
   EXPECT_EQ(currentRows, expectedRows);
+  // The subordinate picked in the selector: its own events that day.
+  auto* currentSelector = dynamic_cast<CDropDownList*>(Find(48, 4));
+  ASSERT_NE(currentSelector, nullptr);
+  Tap(120, 37);
+  ASSERT_TRUE(currentSelector->IsOpen());
+  TapItem(currentSelector, 1);
+  EXPECT_EQ(currentSelector->GetSelectedIndex(), 1);
+  ASSERT_EQ(PredictCurrentDay(&direct.db, 4, 130716, eleven), kTideOk);
+  expectedRows.clear();
+  for (const CurrentEvent& e : eleven)
+    if (e.kind <= 7)
+      expectedRows.push_back(tidetext::CurrentRow(
+          {e.kind, e.moment / 10000, e.moment / 100 % 100, e.direction, e.speed}));
+  EXPECT_EQ(Rows(48, 11), expectedRows);
+  EXPECT_TRUE(Host::Has(host->Drawn(), u"Cape current"));
   Tap(120, 278);
   ASSERT_EQ(host->Stack().front(), 45);
+
+  // Lewes picked in the selector: its own day, and Details names it.
+  Tap(120, 47);
+  ASSERT_TRUE(selector->IsOpen());
+  TapItem(selector, 1);
+  EXPECT_FALSE(selector->IsOpen());
+  EXPECT_EQ(selector->GetSelectedIndex(), 1);
+  const auto lewesDay = EngineHighLow(m_marine.blu, 2, 130716);
+  EXPECT_EQ(Event(8), lewesDay.first + u":00|07/13/16");
+  EXPECT_EQ(Event(11), lewesDay.second + u":00|07/13/16");
+  EXPECT_STREQ(GetEngineStationName(), "Lewes");
+  Host::Script("snap tides45_lewes");
 }
 
 TEST_F(TideScreens, TwelveHourTimesAndTheFirstDayOfTheEngine) {
