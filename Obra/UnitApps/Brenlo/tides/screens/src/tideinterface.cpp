@@ -22,8 +22,52 @@ constexpr int32_t kListRoom = TideStationDb::kMaxStations;
 // The list file's magic at its start.
 constexpr char kListMagic[] = "VER 01.00";
 
+// The database is read a few bytes at a time: whole blocks of it are
+// kept, so that a day's prediction costs a few reads of the image file
+// instead of one per field. Direct-mapped by block number; the file does
+// not change while it is open.
+class BlockCache {
+ public:
+  static constexpr uint32_t kBlock = 4096;
+  static constexpr int kSlots = 16;
+  void Forget() {
+    for (Slot& s : m_slots) s.valid = false;
+  }
+  int32_t Read(StationFile* file, uint32_t offset, uint32_t length, void* buffer) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t done = 0;
+    while (done < length) {
+      const uint32_t at = offset + done;
+      if (at < offset) break;  // past 4 GB
+      const uint32_t block = at / kBlock;
+      Slot& s = m_slots[block % kSlots];
+      if (!s.valid || s.block != block) {
+        s.block = block;
+        s.size = file->ReadAt(block * kBlock, s.bytes, kBlock);
+        s.valid = true;
+      }
+      const uint32_t in = at % kBlock;
+      if (in >= s.size) break;
+      const uint32_t n = std::min(length - done, s.size - in);
+      std::memcpy(out + done, s.bytes + in, n);
+      done += n;
+      if (s.size < kBlock) break;  // the end of the file
+    }
+    return static_cast<int32_t>(done);
+  }
+
+ private:
+  struct Slot {
+    bool valid = false;
+    uint32_t block = 0, size = 0;
+    uint8_t bytes[kBlock];
+  };
+  Slot m_slots[kSlots];
+};
+
 struct EngineState {
   ImageStationFile database, list;
+  BlockCache cache;
   bool databaseOpen = false, listOpen = false;
   TideStationDb db;
   int32_t count = 0;
@@ -104,6 +148,7 @@ bool ListFromFile(int32_t kind) {
 int OpenStationFiles(const char* database, const char* list, const char* imagePath) {
   EngineState& s = State();
   if (s.databaseOpen) s.database.Close();
+  s.cache.Forget();
   s.databaseOpen = database && imagePath && s.database.Open(database, imagePath);
   if (!s.databaseOpen) return 0;
   if (s.listOpen) s.list.Close();
@@ -116,12 +161,13 @@ void CloseStationFiles() {
   if (s.databaseOpen) s.database.Close();
   if (s.listOpen) s.list.Close();
   s.databaseOpen = s.listOpen = false;
+  s.cache.Forget();
 }
 
 int32_t ReadStationData(uint32_t offset, uint32_t length, void* buffer) {
   EngineState& s = State();
   if (!s.databaseOpen) return 0;
-  return static_cast<int32_t>(s.database.ReadAt(offset, buffer, length));
+  return s.cache.Read(&s.database, offset, length, buffer);
 }
 
 int32_t ReadStationListFile(int32_t* count, int32_t* list, int32_t kind) {

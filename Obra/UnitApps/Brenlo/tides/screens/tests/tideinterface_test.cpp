@@ -4,6 +4,7 @@
 // current day on the engine date, and the bounds the interface keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -105,6 +106,44 @@ TEST_F(TideInterface, WithoutTheImageOrTheDatabaseNothingOpensAndNothingIsListed
   int32_t count = 7, list[4];
   EXPECT_EQ(ReadStationListFile(&count, list, 5), 0);
   EXPECT_EQ(count, 0);
+}
+
+TEST_F(TideInterface, DatabaseReadsGiveTheFilesBytesAcrossBlocksAndAtItsEnd) {
+  // A database of several blocks: the harmonic constants and 300 more stations.
+  std::vector<tidetest::StationSpec> stations = tidescreentest::Stations(marine.harmonic);
+  for (int i = 0; i < 300; ++i)
+    stations.push_back({"Port " + std::to_string(i), 38 + i * 0.001, -75, 17, 0, 0, 0, 0, {}});
+  const Bytes blu =
+      tidetest::BuildNavBlu(stations, tidetest::RepeatedTable(marine.harmonic, 2016, 3));
+  ASSERT_GT(blu.size(), 9000u);
+  root.Write(kImage, kxtest::BuildMapImage({{"nav.blu", blu}}));
+  ASSERT_EQ(OpenStationFiles("nav.blu", "nav.bl3", kImage), 1);
+  const struct {
+    uint32_t offset, length;
+  } reads[] = {{0, 16},
+               {4090, 12},
+               {4096, 1},
+               {100, 9000},
+               {8191, 2},
+               {static_cast<uint32_t>(blu.size()) - 5, 20},
+               {static_cast<uint32_t>(blu.size()), 4},
+               {0xFFFFFFF0u, 32}};
+  for (const auto& r : reads) {
+    SCOPED_TRACE(testing::Message() << r.offset << "+" << r.length);
+    std::vector<uint8_t> got(r.length, 0xAA);
+    const int32_t n = ReadStationData(r.offset, r.length, got.data());
+    const size_t expect =
+        r.offset >= blu.size() ? 0 : std::min<size_t>(r.length, blu.size() - r.offset);
+    ASSERT_EQ(n, static_cast<int32_t>(expect));
+    EXPECT_TRUE(std::equal(got.begin(), got.begin() + n, blu.begin() + r.offset));
+  }
+  // Closed, nothing is read, and reopened the bytes are those of the file.
+  CloseStationFiles();
+  uint8_t b = 0;
+  EXPECT_EQ(ReadStationData(0, 1, &b), 0);
+  ASSERT_EQ(OpenStationFiles("nav.blu", nullptr, kImage), 1);
+  EXPECT_EQ(ReadStationData(5, 1, &b), 1);
+  EXPECT_EQ(b, blu[5]);
 }
 
 TEST_F(TideInterface, AListingKeepsTheFirst512Stations) {
