@@ -1,11 +1,15 @@
-// bench-links: tidescreens tideengine_testsupport mapengine_testsupport brenlomain
-// brenloscreens_testsupport platform_display The tide station screen (45) on the program's layouts
-// over a marine map image: (1) the next-day step on Brandywine Shoal (the click through the kit's
-// queue, the tide day and the redraw) against evaluating the station's harmonic sum at every minute
-// of the day plus one full-frame fill, held to 1.5x; (2) opening the screen over 500 tide stations
-// (the station files, the name-sorted list, the selector and the first paint) then closing it,
-// against plain reads of the 500 names from the station file plus one full-frame fill, held to 5x.
-// Medians of rounds, alternating, in the same run.
+// clang-format off
+// bench-links: tidescreens tideengine_testsupport mapengine_testsupport brenlomain brenloscreens_testsupport platform_display
+// clang-format on
+// The tide station screen (45) on the program's layouts over a marine map
+// image: (1) the next-day step on Brandywine Shoal (the click through the
+// kit's queue, the tide day and the redraw) against evaluating the
+// station's harmonic sum at every minute of the day plus one full-frame
+// fill, held to 1.5x; (2) opening the screen over 500 tide stations (the
+// station files, the name-sorted list, the selector and the first paint)
+// then closing it, against plain reads of the 500 names from the station
+// file plus one full-frame fill, held to 5x. Medians of rounds,
+// alternating, in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,10 +21,9 @@
 
 #include "appcontrols/controlfactory.h"
 #include "brenlo/appflowmap.h"
-#include "brenlo/applayouts.h"
 #include "brenlo/appsingletons.h"
 #include "brenlo/screencontroller.h"
-#include "brenlo/testlayouts.h"
+#include "brenlo/programlayouts.h"
 #include "ce/files.h"
 #include "kitfill.h"
 #include "kx/enginefile.h"
@@ -46,11 +49,7 @@ constexpr int kStations = 500;
 
 LRESULT Plain(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
 
-void Settle(PegKit& kit) {
-  PegMessage m;
-  while (kit.Queue().TryTake(&m)) kit.Presentation().Dispatch(m);
-  kit.Presentation().DrawPending();
-}
+void Settle(PegKit& kit) { SettleKit(kit); }
 
 std::string TestData() {
   return (std::filesystem::path(__FILE__).parent_path() /
@@ -97,9 +96,7 @@ struct Stage {
     RegisterWidgetBuilders();
     JoinTideScreens();
     CProfileSettings::Instance()->Active()->SetTimeFormat(1);
-    layouts.Screen(23, brenlotest::Layouts::Full(), {});
-    layouts.tables = LayoutTables{};
-    FillAppLayouts(&layouts.tables);
+    brenlotest::Layouts& layouts = brenlotest::ProgramLayouts();
     reader = std::make_unique<LayoutReader>(&layouts.tables, layouts.Root());
     WNDCLASSW wc{};
     wc.lpfnWndProc = Plain;
@@ -145,7 +142,6 @@ struct Stage {
   static constexpr char kIni[] = "MAP_NAME=Delaware Bay\r\nMAP_TYPE=NAV_MARINE\r\n";
   std::filesystem::path root;
   kxFileHooks_t hooks{};
-  brenlotest::Layouts layouts;
   std::unique_ptr<LayoutReader> reader;
   CAppScreenFlowMap map{1};
   HWND window = nullptr;

@@ -13,7 +13,7 @@
 #include <fstream>
 
 #include "appcontrols/controlfactory.h"
-#include "brenlo/applayouts.h"
+#include "brenlo/programlayouts.h"
 #include "brenlo/appsingletons.h"
 #include "brenlo/screenstage.h"
 #include "ce/clock.h"
@@ -76,17 +76,6 @@ TEST(TideTexts, EventTimesInBothFormatsAndTheRows) {
   EXPECT_EQ(tidetext::CurrentEventText(8), nullptr);
 }
 
-screentest::Layouts& AppLayouts() {
-  static auto* l = [] {
-    auto* x = new screentest::Layouts;
-    x->Screen(23, screentest::Layouts::Full(), {});
-    x->tables = LayoutTables{};
-    FillAppLayouts(&x->tables);
-    return x;
-  }();
-  return *l;
-}
-
 class TideScreens : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -146,7 +135,7 @@ class TideScreens : public ::testing::Test {
   std::unique_ptr<Host> Start() {
     CGuiEngine::Instance()->AddFactory(&WidgetFactory::Instance());
     CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
-    return std::make_unique<Host>(&m_map, &AppLayouts());
+    return std::make_unique<Host>(&m_map, &brenlotest::ProgramLayouts());
   }
   static PegThing* Find(int screen, WORD id) {
     for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
