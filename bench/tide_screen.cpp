@@ -32,9 +32,9 @@
 #include "kx/imagepath.h"
 #include "kxtest/mapfiles.h"
 #include "mapscreens/mapimagemanager.h"
+#include "navcommon/dateselection.h"
 #include "navcommon/usersettings.h"
 #include "tides/stationdb.h"
-#include "tidescreens/dateselection.h"
 #include "tidescreens/tidescreens.h"
 #include "tidetest/stationwriter.h"
 #include "ui/guiengine.h"
@@ -164,11 +164,9 @@ void BM_NextDayAgainstMinuteSums(benchmark::State& state) {
   // it, taken at the next message; every step then computes a day the constants cover.
   stage.kit->Queue().Post(PegMessage(PegSignalType(18, kPegSigClicked), screen, 18));
   Settle(*stage.kit);
-  CDateSelection* picked = GetDateSelection(screen->ObjectMap());
-  picked->text[0] = u'x';
-  picked->year = 2016;
-  picked->month = 7;
-  picked->day = 13;
+  if (CDateSelection* picked =
+          screen->ObjectMap() ? GetDateSelection(*screen->ObjectMap()) : nullptr)
+    picked->Pick(13, 7, 2016);
   stage.kit->Queue().Post(PegMessage(PegSignalType(99, kPegSigClicked), screen, 99));
   Settle(*stage.kit);
   const char16_t* high = nullptr;

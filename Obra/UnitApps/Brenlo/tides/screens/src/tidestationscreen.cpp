@@ -5,11 +5,11 @@
 
 #include "screenhelpers.h"
 #include "mapscreens/mapimagemanager.h"
+#include "navcommon/dateselection.h"
 #include "navcommon/displayformat.h"
 #include "navcommon/usersettings.h"
 #include "peg/pegmessage.h"
 #include "peg/pegstring.h"
-#include "tidescreens/dateselection.h"
 #include "tidescreens/tidescreens.h"
 #include "ui/dropdown.h"
 #include "ui/icontext.h"
@@ -147,7 +147,9 @@ int CTideStationScreen::Message(const PegMessage& m) {
       Fill();
       Invalidate();
       break;
-    case kSigDate: m_selection = GetDateSelection(ObjectMap()); break;
+    case kSigDate:
+      if (ObjectMap()) m_selection = GetDateSelection(*ObjectMap());
+      break;
     default: break;
   }
   const int result = CBaseControl::Message(m);

@@ -21,11 +21,11 @@
 #include "cetest/deviceroot.h"
 #include "coords/sunmoon.h"
 #include "mapscreens/mapimagemanager.h"
+#include "navcommon/dateselection.h"
 #include "navcommon/position.h"
 #include "navcommon/usersettings.h"
 #include "peg/pegkit.h"
 #include "tidefixture.h"
-#include "tidescreens/dateselection.h"
 #include "tidescreens/tidescreens.h"
 #include "ui/dropdown.h"
 #include "ui/listcontrol.h"
@@ -171,12 +171,10 @@ class TideScreens : public ::testing::Test {
   // screen takes it at its next message.
   void PickDate(WORD year, WORD month, WORD day) {
     screentest::RunOnUi([=] {
-      CDateSelection* s = GetDateSelection(StationScreen()->ObjectMap());
+      ASSERT_NE(StationScreen()->ObjectMap(), nullptr);
+      CDateSelection* s = GetDateSelection(*StationScreen()->ObjectMap());
       ASSERT_NE(s, nullptr);
-      s->text[0] = u'x';
-      s->year = year;
-      s->month = month;
-      s->day = day;
+      s->Pick(day, month, year);
     });
   }
   static void Tap(int x, int y) {
