@@ -235,6 +235,37 @@ TEST_F(TideInterface, AFailedTideDayAndANameLongerThanTheEngineKeeps) {
   EXPECT_EQ(std::strlen(GetEngineStationName()), 263u);
 }
 
+TEST_F(TideInterface, HighsAtOrBelowZeroAndLowsAtOrAbove100MetresGiveMidnight) {
+  // The same curve lifted or lowered by its datum (feet).
+  const struct {
+    double datum;
+    bool highAtMidnight, lowAtMidnight;
+  } cases[] = {{0, false, false}, {-40, true, false}, {400, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.datum);
+    ResetTideInterface();
+    ImageMount::Shutdown();
+    tidetest::HarmonicStation h = marine.harmonic;
+    h.datum = c.datum;
+    const Bytes blu = tidetest::BuildNavBlu({{"Brandywine Shoal Light", 38.9867, -75.1133, 17, 0, 0,
+                                              0, 1, tidetest::HarmonicTideData(h)}},
+                                            tidetest::RepeatedTable(h, 2016, 3));
+    root.Write(kImage, kxtest::BuildMapImage({{"nav.blu", blu}}));
+    ASSERT_EQ(OpenStationFiles("nav.blu", "nav.bl3", kImage), 1);
+    ASSERT_EQ(Names(false, true).size(), 1u);
+    SYSTEMTIME low{}, high{};
+    ASSERT_EQ(ComputeTideDay(Day(2016, 7, 13, 9), "Brandywine Shoal Light", &low, &high), 1);
+    EXPECT_EQ(high.wHour == 0 && high.wMinute == 0, c.highAtMidnight);
+    EXPECT_EQ(low.wHour == 0 && low.wMinute == 0, c.lowAtMidnight);
+    // The events themselves are there either way.
+    TideEventView views[5];
+    ASSERT_EQ(GetTideDayEvents(views), 1);
+    int highs = 0;
+    for (const TideEventView& v : views) highs += v.kind == 1;
+    EXPECT_GE(highs, 1);
+  }
+}
+
 TEST_F(TideInterface, TheCurrentDayFollowsTheEngineDate) {
   Write(marine.bl3);
   ASSERT_EQ(OpenStationFiles("nav.blu", "nav.bl3", kImage), 1);
