@@ -2,6 +2,9 @@
 // back through the map engine's image files by the tide engine.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "cetest/deviceroot.h"
 #include "kx/enginefile.h"
 #include "kx/enginelock.h"
@@ -57,6 +60,29 @@ TEST(DemoMarineImage, HoldsBrandywineItsSubordinateAndACurrentForManyYears) {
       CurrentEvent eleven[11];
       EXPECT_EQ(PredictCurrentDay(&db, 3, date, eleven), kTideOk);
       EXPECT_EQ(PredictTideDay(&db, 2, date, five), kTideOk);
+    }
+    // With an installed harmonics file (and libtcd), its Delaware Bay
+    // stations join, each predicting its own day.
+    ASSERT_EQ(db.SetStationFilter(kKindTide, kAllStations), kTideOk);
+    int32_t numbers[16], count = 0;
+    ASSERT_EQ(db.ListStations(&count, numbers, 16), kTideOk);
+    EXPECT_GE(count, 2);
+    std::vector<std::string> names;
+    for (int32_t k = 2; k < count; ++k) {
+      ASSERT_EQ(db.GetStationName(numbers[k], name, sizeof name), kTideOk);
+      names.push_back(name);
+      SCOPED_TRACE(name);
+      PredictionSample five[5];
+      ASSERT_EQ(PredictTideDay(&db, numbers[k], 191226, five), kTideOk);
+      int events = 0;
+      for (const PredictionSample& e : five) events += e.kind <= 1;
+      EXPECT_GE(events, 3);
+    }
+    if (count > 2) {
+      EXPECT_EQ(names,
+                (std::vector<std::string>{"Cape May Canal, Cape May, Delaware Bay, New Jersey",
+                                          "Atlantic City, New Jersey",
+                                          "Philadelphia, Municipal Pier 11, Pennsylvania"}));
     }
     file.Close();
   }
