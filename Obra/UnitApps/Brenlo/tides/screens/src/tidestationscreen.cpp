@@ -18,6 +18,7 @@
 namespace {
 
 constexpr uint16_t kSelector = 2, kWeekday = 15, kDate = 13, kHigh = 8, kLow = 11;
+constexpr uint16_t kDateButton = 18, kDetailsButton = 20, kCurrentsButton = 22;
 constexpr WORD kSigSelected = 0x802C, kSigPrevious = 0x80C4, kSigNext = 0x8114, kSigDate = 0x8124,
                kSigDetails = 0x8144, kSigCurrents = 0x8164;
 constexpr int64_t kDayTicks = 864000000000;  // 100 ns
@@ -70,6 +71,8 @@ bool CTideStationScreen::Initialize() {
   if (Node() == nullptr || !LoadChildren()) return false;
   m_selector = dynamic_cast<CDropDownList*>(Find(kSelector, true));
   if (m_selector == nullptr) return false;
+  for (uint16_t button : {kDateButton, kDetailsButton, kCurrentsButton})
+    LetLabelsPassTaps(Find(button, true));
   const std::string path = MarineImagePath();
   OpenStationFiles("nav.blu", "nav.bl3", path.c_str());
   GetLocalTime(&m_base);

@@ -228,9 +228,9 @@ TEST_F(TideScreens, StationsByNameAPickedDayItsTidesDetailsAndCurrents) {
   ASSERT_NE(selector, nullptr);
   EXPECT_EQ(selector->GetSelectedIndex(), 0);
 
-  // The date button (beside its texts, which take a tap of their own),
-  // then the date the entry screen leaves.
-  Tap(185, 75);
+  // The date button (on its date text), then the date the entry screen
+  // leaves.
+  Tap(120, 100);
   PickDate(2016, 7, 13);
   host->Drawn();
   Tap(120, 220);  // any message brings the picked date in
@@ -256,7 +256,7 @@ TEST_F(TideScreens, StationsByNameAPickedDayItsTidesDetailsAndCurrents) {
 
   // Details: the sun and moon rows at the current position, then the
   // day's tides in feet.
-  Tap(68, 242);
+  Tap(68, 255);  // on the label
   ASSERT_EQ(host->Stack().front(), 47);
   drawn = host->Drawn();
   Host::Script("snap tides47_details");
@@ -293,7 +293,7 @@ TEST_F(TideScreens, StationsByNameAPickedDayItsTidesDetailsAndCurrents) {
 
   // Currents: the engine date's events, slacks without a speed, the
   // flood and ebb directions in degrees true.
-  Tap(170, 242);
+  Tap(170, 255);
   ASSERT_EQ(host->Stack().front(), 48);
   drawn = host->Drawn();
   Host::Script("snap tides48_currents");
@@ -358,7 +358,7 @@ TEST_F(TideScreens, TwelveHourTimesAndTheFirstDayOfTheEngine) {
   host->Post(screentest::kOpen, 45, 0);
   CTideStationScreen* screen = StationScreen();
   ASSERT_NE(screen, nullptr);
-  Tap(185, 75);  // the date button, beside its texts
+  Tap(120, 100);  // the date button
   PickDate(2016, 7, 13);
   Tap(120, 220);
   const auto [high, low] = EngineHighLow(m_marine.blu, 1, 130716);
@@ -369,7 +369,7 @@ TEST_F(TideScreens, TwelveHourTimesAndTheFirstDayOfTheEngine) {
   Host::Script("snap tides45_twelvehour");
 
   // 2000-02-01 is the engine's first day: a step back stays on it.
-  Tap(185, 75);  // the date button, beside its texts
+  Tap(120, 100);  // the date button
   PickDate(2000, 2, 1);
   Tap(120, 220);
   Tap(23, 93);
@@ -397,7 +397,7 @@ TEST_F(TideScreens, WithoutAMarineImageNothingIsListedAndDetailsFindNoPort) {
   EXPECT_EQ(Event(8), u"|");
   EXPECT_EQ(Event(11), u"|");
   Host::Script("snap tides45_nomarine");
-  Tap(68, 242);
+  Tap(68, 255);  // on the label
   ASSERT_EQ(host->Stack().front(), 47);
   auto drawn = host->Drawn();
   Host::Script("snap tides47_noport");
@@ -406,7 +406,7 @@ TEST_F(TideScreens, WithoutAMarineImageNothingIsListedAndDetailsFindNoPort) {
   EXPECT_FALSE(Host::Has(drawn, u"SunRise"));
   Tap(120, 278);
   // No current station: the current table does not open.
-  Tap(170, 242);
+  Tap(170, 255);
   EXPECT_EQ(host->Stack().front(), 45);
 }
 
