@@ -171,6 +171,8 @@ class TideScreens : public ::testing::Test {
   // screen takes it at its next message.
   void PickDate(WORD year, WORD month, WORD day) {
     screentest::RunOnUi([=] {
+      // The presentation's map, where the date entry screen leaves it.
+      ASSERT_EQ(StationScreen()->ObjectMap(), GetScreenController()->GetObjectMap());
       ASSERT_NE(StationScreen()->ObjectMap(), nullptr);
       CDateSelection* s = GetDateSelection(*StationScreen()->ObjectMap());
       ASSERT_NE(s, nullptr);
