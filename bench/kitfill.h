@@ -41,3 +41,10 @@ KitTimes TimeAgainstPlainFill(PegKit& kit, const PegRect& rect, int steps, int r
   }
   return {Median(work), Median(plain)};
 }
+
+// Every pending kit message handled, then the pending drawing.
+inline void SettleKit(PegKit& kit) {
+  PegMessage m;
+  while (kit.Queue().TryTake(&m)) kit.Presentation().Dispatch(m);
+  kit.Presentation().DrawPending();
+}

@@ -23,12 +23,7 @@ constexpr int kControls = 20;
 
 LRESULT Plain(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
 
-// Every pending kit message handled, then the pending drawing.
-void Settle(PegKit& kit) {
-  PegMessage m;
-  while (kit.Queue().TryTake(&m)) kit.Presentation().Dispatch(m);
-  kit.Presentation().DrawPending();
-}
+void Settle(PegKit& kit) { SettleKit(kit); }
 
 void BM_ScreenByIdAgainstPlainFill(benchmark::State& state) {
   brenlotest::Layouts layouts;

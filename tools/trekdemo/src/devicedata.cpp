@@ -30,6 +30,7 @@
 #include "keyboard/skinart.h"
 #include "kx/network/layerroads.h"
 #include "peg/pegresource.h"
+#include "trekdemo/marine.h"
 #include "trekdemo/town.h"
 #include "userdata/userlayoutfile.h"
 
@@ -415,6 +416,8 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
                                                {"town.tlm", tiles.tlm},
                                                {kxtest::VolumeName("town", 0), tiles.volume}});
   if (!WriteDevice(kRasterMap, package, error)) return false;
+
+  if (!WriteMarineImage(MarineDataFolder(), error)) return false;
 
   // The application's image pack, as the build wrote it beside the
   // programs, and its sounds: a tenth of a second of silence each.

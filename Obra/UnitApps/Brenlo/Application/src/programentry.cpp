@@ -37,6 +37,7 @@
 #include "ovnerrorlog.h"
 #include "ovnmanager.h"
 #include "standins/mapcontrol.h"
+#include "tidescreens/tidescreens.h"
 #include "peg/pegresource.h"
 #include "sensors/barometerscreen.h"
 #include "sensors/sensormanager.h"
@@ -171,6 +172,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   RegisterNavMenuTexts();
   JoinAppScreens();
   RegisterSensorScreens();
+  JoinTideScreens();
   JoinMapControlClass();
   JoinMapScreenClasses();
   JoinTextEntryPage();

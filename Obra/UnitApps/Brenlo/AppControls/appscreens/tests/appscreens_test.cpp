@@ -14,8 +14,8 @@
 #include "appscreens/alarmclock.h"
 #include "appscreens/bearing.h"
 #include "appscreens/compass.h"
-#include "brenlo/applayouts.h"
 #include "brenlo/appsingletons.h"
+#include "brenlo/programlayouts.h"
 #include "brenlo/screenstage.h"
 #include "brenlo/testmanager.h"
 #include "ce/clock.h"
@@ -148,18 +148,7 @@ class FixSource : public ovnBCComponent {
   ovnCData<ovnOffRoadTarget_t> m_Target{GUIDANCE_OFFROAD_DATA_ID};
 };
 
-// The program's layouts as the screen stage takes them: its own root
-// descriptor first, the compiled tables over it.
-screentest::Layouts& AppLayouts() {
-  static auto* l = [] {
-    auto* x = new screentest::Layouts;
-    x->Screen(23, screentest::Layouts::Full(), {});
-    x->tables = LayoutTables{};
-    FillAppLayouts(&x->tables);
-    return x;
-  }();
-  return *l;
-}
+using brenlotest::ProgramLayouts;
 
 ProfileRecord& Profile() { return *CProfileSettings::Instance()->Active(); }
 
@@ -225,7 +214,7 @@ constexpr int kTop = screentest::kTop;
 TEST_F(AppScreens, AlarmClockStepsTheHourAndSetStoresIt) {
   CAppScreenFlowMap map(1);
   CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
-  Host host(&map, &AppLayouts());
+  Host host(&map, &ProgramLayouts());
   host.Post(screentest::kOpen, 111, 0);
   ASSERT_EQ(host.Stack().front(), 111);
   auto* hour = Find<PegPrompt>(host, 111, 2);
@@ -264,7 +253,7 @@ TEST_F(AppScreens, AlarmClockInTwelveHourFormatStoresElevenPmAsTwentyThree) {
   Profile().SetTimeFormat(0);
   CAppScreenFlowMap map(1);
   CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
-  Host host(&map, &AppLayouts());
+  Host host(&map, &ProgramLayouts());
   host.Post(screentest::kOpen, 111, 0);
   auto* hour = Find<PegPrompt>(host, 111, 2);
   auto* ampm = Find<PegPrompt>(host, 111, 4);
@@ -309,7 +298,7 @@ TEST_F(AppScreens, SunsetOneHourBeforeArmsOneAlarmEvenWhenSetTwice) {
   CBrenloAlarms::Instance()->FindAlarm(u"~", entry);  // the glue has seen the fix
   CAppScreenFlowMap map(1);
   CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
-  Host host(&map, &AppLayouts());
+  Host host(&map, &ProgramLayouts());
   host.Post(screentest::kOpen, 113, 0);
   ASSERT_EQ(host.Stack().front(), 113);
   auto* offsets = Find<PegComboBox>(host, 113, 1);
@@ -334,7 +323,7 @@ TEST_F(AppScreens, SunsetOneHourBeforeArmsOneAlarmEvenWhenSetTwice) {
 TEST_F(AppScreens, ColourChooserOpensOnTheRecordedSwatchAndRecordsTheChosenOne) {
   CAppScreenFlowMap map(1);
   CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
-  Host host(&map, &AppLayouts());
+  Host host(&map, &ProgramLayouts());
   host.Post(screentest::kOpen, 23, 0);
   ASSERT_TRUE(GetScreenController()->EnsureObjectMap());
   GetColourChoice(GetScreenController()->GetObjectMap())->position = 7;
@@ -370,7 +359,7 @@ TEST_F(AppScreens, CompassRoseTurnsWithTheCourseAndShowsTheSunAboveTheHorizon) {
   CUnitSettings::Instance()->trueNorth = 1;
   CAppScreenFlowMap map(1);
   CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
-  Host host(&map, &AppLayouts());
+  Host host(&map, &ProgramLayouts());
   host.Post(screentest::kOpen, 6, 0);
   ASSERT_EQ(host.Stack().front(), 6);
   m_fixes->Fix(7.0, 46.0, 0, 5);
@@ -457,7 +446,7 @@ TEST_F(AppScreens, CompassRoseFollowsTheTurnedUnitWithTheElectronicCompassOn) {
   ASSERT_EQ(SensorManager(), nullptr);
   CAppScreenFlowMap map(3);
   CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
-  Host host(&map, &AppLayouts());
+  Host host(&map, &ProgramLayouts());
   {
     sensortest::Ticker ticker;  // the newly opened compass measures its offsets
     host.Post(screentest::kOpen, 6, 0);
