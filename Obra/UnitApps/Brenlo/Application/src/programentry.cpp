@@ -22,6 +22,7 @@
 #include "items/itemstore.h"
 #include "items/namecache.h"
 #include "items/toolbarclient.h"
+#include "lists/itemlists.h"
 #include "mapscreens/mapsscreen.h"
 #include "navmenu/navcommands.h"
 #include "navscreens/iconselection.h"
@@ -38,6 +39,7 @@
 #include "ovnmanager.h"
 #include "standins/mapcontrol.h"
 #include "peg/pegresource.h"
+#include "routes/routemanager.h"
 #include "sensors/barometerscreen.h"
 #include "sensors/sensormanager.h"
 #include "ui/guiengine.h"
@@ -177,6 +179,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinIconSelection();
   JoinInfoPageHost();
   JoinItemDetailPage();
+  JoinItemListClasses();
 
   Step("gui");
   CGuiEngine* gui = CGuiEngine::Instance();
@@ -220,6 +223,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   CBrenloAlarms::Destroy();
   Step("engine stop");
   BrenloManager::Instance().Terminate();
+  CRouteManager::Destroy();
   Step("sensors close");
   SensorsClose();
   if (IsWindow(window)) DestroyWindow(window);

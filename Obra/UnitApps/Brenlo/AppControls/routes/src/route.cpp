@@ -162,9 +162,8 @@ void CRoute::GetPositions(PositionArray* out) const {
 float CRoute::GetLength() const {
   float sum = 0.0f;
   for (size_t i = 1; i < points.size(); ++i)
-    sum += static_cast<float>(
-        ovnPositionDistance({points[i - 1].longitude, points[i - 1].latitude},
-                            {points[i].longitude, points[i].latitude}));
+    sum += static_cast<float>(ovnPositionDistance({points[i - 1].longitude, points[i - 1].latitude},
+                                                  {points[i].longitude, points[i].latitude}));
   return sum;
 }
 
@@ -232,8 +231,8 @@ int32_t CRoute::StartGuidance() const {
   auto* line = new ovnCLine;
   for (const CRoutePoint& p : points) {
     const std::string narrow = ce::to_ansi(p.name.c_str());
-    const ovnCRouteWaypointPoint point(Degrees(p.latitude), Degrees(p.longitude), narrow.c_str(),
-                                       0, 3);
+    const ovnCRouteWaypointPoint point(Degrees(p.latitude), Degrees(p.longitude), narrow.c_str(), 0,
+                                       3);
     line->AddPoint(&point);
   }
   ovnCData<ovnGuidanceTarget_t> data(GUIDANCE_WAYPOINT_ID);

@@ -27,7 +27,8 @@ template <class R>
 R RecordById(const UdsContextPtr& context, int32_t oid) {
   ovnCUDSRecordPtr record;
   if (oid == 0 || context.GetContext() == nullptr) return R();
-  const int32_t status = context.GetContext()->GetObjectListEntry(oid, R::kTableId, record.Receive());
+  const int32_t status =
+      context.GetContext()->GetObjectListEntry(oid, R::kTableId, record.Receive());
   return status < 0 || !record ? R() : R(record.get());
 }
 

@@ -43,7 +43,7 @@ TEST(Route, AutomaticNamesCountFromTheRouteAndPositionsPutTheCurrentOneFirst) {
   for (int i = 0; i < 3; ++i) route.AddPosition({800000 + i * 1000, 4700000});
   route.Append(Point(kRoutePointPosition, u"Named", 803000, 4700000));
   EXPECT_EQ(Names(route), (std::vector<std::u16string>{u"Route Point 01", u"Route Point 02",
-                                                      u"Route Point 03", u"Named"}));
+                                                       u"Route Point 03", u"Named"}));
   EXPECT_EQ(route.counter, 3u);
   EXPECT_FALSE(route.ErasePoint(4));
   EXPECT_EQ(route.GetPointCount(), 4u);

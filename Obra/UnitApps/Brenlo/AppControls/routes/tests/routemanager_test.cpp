@@ -52,9 +52,9 @@ class TrackSource : public ovnBCComponent {
         lat += 10.0 / 111195.0;
       else
         lon += 10.0 / 75850.0;
-      line->AddPoint({static_cast<float>(lat), static_cast<float>(lon), 500.0f,
-                      static_cast<uint32_t>(i)},
-                     true);
+      line->AddPoint(
+          {static_cast<float>(lat), static_cast<float>(lon), 500.0f, static_cast<uint32_t>(i)},
+          true);
     }
     m_ref->SetTrackLine(line);
   }

@@ -23,8 +23,7 @@ class ActiveTrackLinePtr {
   virtual void OnData(ovnCData<>* data);
   // Holds a new object read from the form; -1 (holding none) when it does
   // not read.
-  virtual int32_t CreateFromBuffer(ovnDataID_t id, uint8_t* buffer, uint32_t length,
-                                   uint16_t tag);
+  virtual int32_t CreateFromBuffer(ovnDataID_t id, uint8_t* buffer, uint32_t length, uint16_t tag);
 
   ovnCActiveTrackRef* Get() const { return m_pHeld; }
   ovnCTrackLine* Line() const { return m_pHeld != nullptr ? m_pHeld->GetTrackLine() : nullptr; }

@@ -46,9 +46,9 @@ struct CRoutePoint {
   std::u16string identifier;  // a geocache's identifier
   int32_t longitude = 0;
   int32_t latitude = 0;
-  uint8_t alarm = 0;        // the item's waypoint has its alert value
-  int32_t itemOid = 0;      // the waypoint, geocache or POI read from
-  int32_t storedOid = 0;    // the route-point record, while `stored`
+  uint8_t alarm = 0;                           // the item's waypoint has its alert value
+  int32_t itemOid = 0;                         // the waypoint, geocache or POI read from
+  int32_t storedOid = 0;                       // the route-point record, while `stored`
   std::unique_ptr<RoutePointAddress> address;  // places only; never shared
   uint8_t stored = 0;
 };
