@@ -268,6 +268,10 @@ TEST_F(ItemLists, TwoHundredGeocachesPickedHandBackAReadOnlyAccessor) {
   CGeocacheNameCache::Instance().Load();
   SetPickedItem(std::any(42));
   *GetListPickMode() = 1;
+  // A sort index this build's selector does not have (another build's
+  // setting): the default option.
+  const uint8_t saved[12] = {1, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(StoreSavedSettingBytes(kListSortSettingId, saved, sizeof saved, 1, 0));
   CAppScreenFlowMap flow(1);
   AddFactories();
   Host host(&flow, &AppLayouts());
@@ -277,6 +281,7 @@ TEST_F(ItemLists, TwoHundredGeocachesPickedHandBackAReadOnlyAccessor) {
   Host::Script("snap lists_geocache_picker");
   EXPECT_TRUE(Host::Has(host.Drawn(), u"Select Geocache"));
   EXPECT_EQ(Screen()->Provider().GetCount(), 200);
+  EXPECT_EQ(Screen()->Selector()->GetSelectedIndex(), 0);
   Choose(1);  // by name
   EXPECT_EQ(Rows(1), (std::vector<std::u16string>{u"Cache 000"}));
   Host::Script(Tap(120, 84));
@@ -291,7 +296,7 @@ TEST_F(ItemLists, TwoHundredGeocachesPickedHandBackAReadOnlyAccessor) {
   *GetListPickMode() = 0;
 }
 
-TEST(ListSort, ASavedIndexPastTheOptionsKeepsTheDefault) {
+TEST(ListSort, SlotsOfTheListKindsAndTheNameSearch) {
   EXPECT_EQ(ListSortSlot(3215), 0);
   EXPECT_EQ(ListSortSlot(3105), 5);
   EXPECT_EQ(ListSortSlot(3100), -1);

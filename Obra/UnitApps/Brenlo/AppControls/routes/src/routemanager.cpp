@@ -6,6 +6,7 @@
 #include "appcontrols/brenloalarms.h"
 #include "coords/intgeom.h"
 #include "items/itemstore.h"
+#include "storecontext.h"
 #include "ovndataids.h"
 #include "ovnldprecords.h"
 #include "ovnmanager.h"
@@ -36,21 +37,6 @@ kxPosition_t TrackPosition(const ovnTrackPoint_t* p) {
   return {static_cast<int32_t>(static_cast<double>(p->m_fLongitude) * 100000.0),
           static_cast<int32_t>(static_cast<double>(p->m_fLatitude) * 100000.0)};
 }
-
-// The context clone of one query, given back when it goes.
-class QueryContext {
- public:
-  QueryContext() : m_p(ItemContextSource().GetUDSContext()) {}
-  ~QueryContext() {
-    if (m_p != nullptr) ItemContextSource().ReleaseUDSContext(m_p);
-  }
-  QueryContext(const QueryContext&) = delete;
-  QueryContext& operator=(const QueryContext&) = delete;
-  UdsContextPtr* get() const { return m_p; }
-
- private:
-  UdsContextPtr* m_p;
-};
 
 std::u16string NameOf(RouteRecord route) {
   UdsStringField field = route.GetName();
@@ -224,7 +210,7 @@ int32_t CRouteManager::SendPositionSourceAction() {
 
 void CRouteManager::LoadRoutes(std::vector<std::shared_ptr<CRoute>>* out, const char16_t* prefix) {
   out->clear();
-  QueryContext context;
+  RouteStoreContext context;
   if (context.get() == nullptr) return;
   const std::u16string wanted = prefix != nullptr ? prefix : u"";
   RouteRecordSet set;
@@ -244,7 +230,7 @@ size_t CRouteManager::CountRoutes() {
 
 bool CRouteManager::AnyRouteExists() {
   try {
-    QueryContext context;
+    RouteStoreContext context;
     if (context.get() == nullptr) return false;
     RouteRecordSet set;
     OpenRouteSet(*context.get(), set);
@@ -257,7 +243,7 @@ bool CRouteManager::AnyRouteExists() {
 template <class Match>
 int32_t CRouteManager::FindRouteWith(Match match, std::u16string* name) {
   try {
-    QueryContext context;
+    RouteStoreContext context;
     if (context.get() == nullptr) return 0;
     RouteRecordSet routes;
     OpenRouteSet(*context.get(), routes);
@@ -316,7 +302,7 @@ int32_t CRouteManager::FindRouteWithGeocacheId(const char16_t* identifier, std::
 
 bool CRouteManager::RouteNameExists(const char16_t* name) {
   try {
-    QueryContext context;
+    RouteStoreContext context;
     if (context.get() == nullptr) return false;
     return CRoute::FindByName(*context.get(), nullptr, name);
   } catch (...) {

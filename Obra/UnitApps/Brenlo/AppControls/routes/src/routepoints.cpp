@@ -2,6 +2,7 @@
 #include "routes/routepoints.h"
 
 #include "items/itemstore.h"
+#include "storecontext.h"
 #include "items/itemstore.h"
 #include "navcommon/position.h"
 #include "userdata/udsgeocache.h"
@@ -24,21 +25,6 @@ CRoutePoint* Filled(CRoutePoint* point, CRoutePoint&& made) {
   *point = std::move(made);
   return point;
 }
-
-// The store context of one lookup, given back when it goes.
-class LookupContext {
- public:
-  LookupContext() : m_p(ItemContextSource().GetUDSContext()) {}
-  ~LookupContext() {
-    if (m_p != nullptr) ItemContextSource().ReleaseUDSContext(m_p);
-  }
-  LookupContext(const LookupContext&) = delete;
-  LookupContext& operator=(const LookupContext&) = delete;
-  UdsContextPtr* get() const { return m_p; }
-
- private:
-  UdsContextPtr* m_p;
-};
 
 }  // namespace
 
@@ -93,7 +79,7 @@ CRoutePoint* MakeGeocachePointFromAccessor(CRoutePoint* point, const CGCAccessor
 }
 
 CRoutePoint* MakeWaypointPointByName(CRoutePoint* point, const char16_t* name) {
-  LookupContext context;
+  RouteStoreContext context;
   *point = CRoutePoint();
   if (context.get() == nullptr) return point;
   WaypointRecord found;
@@ -102,7 +88,7 @@ CRoutePoint* MakeWaypointPointByName(CRoutePoint* point, const char16_t* name) {
 }
 
 CRoutePoint* MakeGeocachePointById(CRoutePoint* point, const char16_t* identifier) {
-  LookupContext context;
+  RouteStoreContext context;
   *point = CRoutePoint();
   if (context.get() == nullptr) return point;
   GeocacheRecord found;

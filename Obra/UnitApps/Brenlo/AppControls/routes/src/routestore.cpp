@@ -4,6 +4,7 @@
 #include <map>
 
 #include "items/itemstore.h"
+#include "storecontext.h"
 #include "ce/utf.h"
 #include "items/itemstore.h"
 #include "navcommon/navtexts.h"
@@ -120,21 +121,6 @@ std::u16string Formatted(uint16_t id, const std::u16string& name) {
   throw CBrenloException(ce::to_utf8(Formatted(id, name)));
 }
 
-// The context clone of one operation, given back when it goes.
-class StoreContext {
- public:
-  StoreContext() : m_p(ItemContextSource().GetUDSContext()) {}
-  ~StoreContext() {
-    if (m_p != nullptr) ItemContextSource().ReleaseUDSContext(m_p);
-  }
-  StoreContext(const StoreContext&) = delete;
-  StoreContext& operator=(const StoreContext&) = delete;
-  UdsContextPtr* get() const { return m_p; }
-
- private:
-  UdsContextPtr* m_p;
-};
-
 }  // namespace
 
 bool CRoute::FindByName(const UdsContextPtr& context, RouteRecord* out, const char16_t* text) {
@@ -240,7 +226,7 @@ bool CRoute::LoadPoints(const RouteRecord& record) {
 }
 
 bool CRoute::ReadStoredPointsOf(const std::u16string& routeName) {
-  StoreContext context;
+  RouteStoreContext context;
   RouteRecord record;
   if (context.get() == nullptr || !FindByName(*context.get(), &record, routeName.c_str()))
     return false;
@@ -248,14 +234,14 @@ bool CRoute::ReadStoredPointsOf(const std::u16string& routeName) {
 }
 
 bool CRoute::LoadByObjectId(int32_t oid, bool withPoints) {
-  StoreContext context;
+  RouteStoreContext context;
   RouteRecord record;
   if (context.get() == nullptr || !FindByObjectId(*context.get(), &record, oid)) return false;
   return LoadFromRecord(context.get(), record, withPoints);
 }
 
 bool CRoute::LoadByName(const char16_t* text, bool withPoints) {
-  StoreContext context;
+  RouteStoreContext context;
   points.clear();
   RouteRecord record;
   if (context.get() == nullptr || !FindByName(*context.get(), &record, text)) return false;
@@ -265,14 +251,14 @@ bool CRoute::LoadByName(const char16_t* text, bool withPoints) {
 bool CRoute::EnsurePointsLoaded() {
   if (isNew) return false;
   if (pointsLoaded) return true;
-  StoreContext context;
+  RouteStoreContext context;
   RouteRecord record;
   if (context.get() == nullptr || !FindByName(*context.get(), &record, name.c_str())) return false;
   return LoadPoints(record);
 }
 
 void CRoute::Save() {
-  StoreContext holder;
+  RouteStoreContext holder;
   if (holder.get() == nullptr) throw ovnCUDSException(UDS_E_INTERNAL);
   UdsContextPtr& context = *holder.get();
   if (name.empty()) Refuse(kTextRouteNotSaved, name);
@@ -341,7 +327,7 @@ void CRoute::Save() {
 
 bool CRoute::Delete() {
   if (objectId == 0) return true;
-  StoreContext holder;
+  RouteStoreContext holder;
   if (holder.get() == nullptr) return false;
   UdsContextPtr& context = *holder.get();
   RouteRecord record;
