@@ -17,6 +17,9 @@
 #include "navcommon/position.h"
 #include "navcommon/savedsetting.h"
 #include "navscreens/textentry.h"
+#include "routes/routedisplay.h"
+#include "routes/routemanager.h"
+#include "routes/routepoints.h"
 #include "ovnsavedsettingdata.h"
 #include "brenlo/testmanager.h"
 #include "ui/dropdown.h"
@@ -294,6 +297,27 @@ TEST_F(ItemLists, TwoHundredGeocachesPickedHandBackAReadOnlyAccessor) {
   EXPECT_EQ(accessor->GetItem()->key, u"GC0199");
   EXPECT_THROW(std::any_cast<CWPAccessorRO>(picked), std::bad_cast);
   *GetListPickMode() = 0;
+
+  // The picking screen's Go To: a route from the current position to the
+  // picked geocache, previewed on the path view; Enter starts it.
+  CRoute route;
+  route.Reset(nullptr);
+  CRoutePoint start, cache;
+  route.Append(*MakeCurrentPositionPoint(&start, false));
+  route.Append(*MakeGeocachePointFromAccessor(&cache, *accessor));
+  EXPECT_EQ(route.points[1].name, u"Cache 000");
+  EXPECT_EQ(route.points[1].identifier, u"GC0199");
+  EXPECT_EQ(route.points[1].longitude, 800199);
+  EXPECT_THROW(MakeWaypointPointFromAccessor(&cache, CWPAccessorRO()), CBrenloException);
+  int32_t shown = -1;
+  CRoute empty;
+  EXPECT_EQ(ShowRouteOnMap(empty, nullptr), 0);
+  screentest::RunOnUi([&] { shown = ShowRouteOnMap(route, nullptr); });
+  Host::Script("snap lists_route_preview; key 0x0D; idle");
+  EXPECT_EQ(shown, 2);
+  CRouteManager::Instance()->StartRoute(&route, false);  // no guidance here: held all the same
+  EXPECT_EQ(CRouteManager::Instance()->GetActiveRoute()->points[1].identifier, u"GC0199");
+  CRouteManager::Destroy();
 }
 
 TEST(ListSort, SlotsOfTheListKindsAndTheNameSearch) {
