@@ -16,6 +16,7 @@
 #include "ovndataids.h"
 #include "ovnerrorlog.h"
 #include "routes/activetrack.h"
+#include "routes/routedisplay.h"
 #include "routes/routemanager.h"
 
 namespace {
@@ -271,6 +272,61 @@ TEST_F(Routes, RoutesUsingAnItemAreFound) {
   EXPECT_EQ(CRouteManager::Instance()->FindRouteWithWaypoint(wp.GetOID(), &name), r.objectId);
   EXPECT_EQ(name, u"Through the gate");
   EXPECT_EQ(CRouteManager::Instance()->FindRouteWithWaypoint(wp.GetOID() + 999, &name), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Owns the off-road target guidance publishes: the index it heads for.
+class TargetSource : public ovnBCComponent {
+ public:
+  ovnCData<>* GetDataPtr(ovnDataID_t id) override {
+    return id == GUIDANCE_OFFROAD_DATA_ID ? &m_target : nullptr;
+  }
+  void HeadFor(int32_t index) {
+    ovnOffRoadTarget_t t;
+    t.m_nTargetIndex = index;
+    m_target.Store(t);
+  }
+
+ private:
+  ovnCData<ovnOffRoadTarget_t> m_target{GUIDANCE_OFFROAD_DATA_ID};
+};
+
+TEST(RouteTarget, TheRoutesNameTheItemsNameOrThePositionsCoordinates) {
+  brenlotest::TestManager manager;
+  auto* source = new TargetSource();
+  ovnComponentEntry_t table[2] = {{OVN_OWNER_GUIDANCE, source}, {0, nullptr}};
+  g_pComponentTable = table;
+  ASSERT_EQ(ovnCManager::Initialize(&manager, nullptr), 0);
+  EXPECT_EQ(GetRouteTargetString(), u"");  // no route: nothing
+
+  CRoute goTo;
+  goTo.Reset(u"Go To");
+  goTo.Append(CRoutePoint(kRoutePointCurrent, u"", 800000, 4700000));
+  goTo.Append(CRoutePoint(kRoutePointWaypoint, u"Old mill", 800100, 4700100));
+  CRouteManager::Instance()->StartRoute(&goTo, false);
+  source->HeadFor(2);  // two points: still point 1
+  EXPECT_EQ(GetRouteTargetString(), u"Old mill");
+
+  CRoute toPosition;
+  toPosition.Reset(u"Go To");
+  toPosition.Append(CRoutePoint(kRoutePointCurrent, u"", 800000, 4700000));
+  toPosition.AddPosition({812345, 4712345});
+  CRouteManager::Instance()->StartRoute(&toPosition, false);
+  const std::u16string coordinates = GetRouteTargetString();
+  EXPECT_NE(coordinates.find(u' '), std::u16string::npos) << ce::to_utf8(coordinates);
+  EXPECT_NE(coordinates, u"Route Point 01");
+
+  CRoute longer(PositionArray{{1, 1}, {2, 2}, {3, 3}});
+  longer.SetName(u"Ridge walk");
+  CRouteManager::Instance()->StartRoute(&longer, false);
+  source->HeadFor(9);
+  EXPECT_EQ(GetRouteTargetString(), u"Ridge walk");
+  CRouteManager::Destroy();
+  ovnCManager::Terminate(&manager);
+  g_pComponentTable = nullptr;
 }
 
 }  // namespace
