@@ -11,7 +11,7 @@
 #include "ce/codepage.h"
 #include "ce/files.h"
 #include "ovnerrorlog.h"
-#include "standins/routemanager.h"
+#include "routes/routemanager.h"
 #include "userdata/udscontext.h"
 #include "userdata/udsexception.h"
 #include "userdata/userlayoutfile.h"
@@ -53,7 +53,7 @@ const UdsLimits& BrenloManager::Init(const WCHAR* iniPath) {
   if (started == -1) throw std::runtime_error("Failed to initialize");
   if (m_mapStartup.afterStart) m_mapStartup.afterStart();
 
-  if (CRouteManager::Instance()->Start() != 0) {
+  if (CRouteManager::Instance()->Setup() != 0) {
     POST("Failed to initialize Route Manager");
     throw std::runtime_error("Failed to initialize Route Manager");
   }

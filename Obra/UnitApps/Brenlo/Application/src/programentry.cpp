@@ -22,6 +22,7 @@
 #include "items/itemstore.h"
 #include "items/namecache.h"
 #include "items/toolbarclient.h"
+#include "lists/itemlists.h"
 #include "mapscreens/mapsscreen.h"
 #include "navmenu/navcommands.h"
 #include "navscreens/iconselection.h"
@@ -39,6 +40,7 @@
 #include "standins/mapcontrol.h"
 #include "tidescreens/tidescreens.h"
 #include "peg/pegresource.h"
+#include "routes/routemanager.h"
 #include "sensors/barometerscreen.h"
 #include "sensors/sensormanager.h"
 #include "settings/profilescreens.h"
@@ -181,6 +183,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinInfoPageHost();
   JoinItemDetailPage();
   JoinProfileScreens();
+  JoinItemListClasses();
 
   Step("gui");
   CGuiEngine* gui = CGuiEngine::Instance();
@@ -224,6 +227,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   CBrenloAlarms::Destroy();
   Step("engine stop");
   BrenloManager::Instance().Terminate();
+  CRouteManager::Destroy();
   Step("sensors close");
   SensorsClose();
   if (IsWindow(window)) DestroyWindow(window);

@@ -49,6 +49,8 @@ RoutePointRecord CopyPoint(const UdsContextPtr& context, const RoutePointRecord&
   UdsThrowIfFailed(CreateRoutePointRecord(context, point));
   LatLonRecord where = earlier.GetRef102004().GetTarget();
   if (!where.IsNull()) point.GetRef102004().BindOrThrow(where);
+  ItemRecord item = earlier.GetRef102006().GetTarget();
+  if (!item.IsNull()) point.GetRef102006().BindOrThrow(item);
   CopyField(earlier.GetField1(), point.GetField1());
   CopyField(earlier.GetField5(), point.GetField5());
   CopyField(earlier.GetKind(), point.GetKind());
@@ -58,11 +60,26 @@ RoutePointRecord CopyPoint(const UdsContextPtr& context, const RoutePointRecord&
   return point;
 }
 
-RoutePointRecord NewPoint(const UdsContextPtr& context, const RouteEditorPoint& from) {
+RoutePointRecord NewPoint(const UdsContextPtr& context, RouteEditorPoint& from) {
+  if (from.place && from.poi.IsNull()) {
+    const char16_t* texts[4];
+    for (int i = 0; i < 4; ++i) texts[i] = from.placeAddress[i].c_str();
+    from.poi = FindOrCreatePOI(context, from.placeName.c_str(), from.position, texts);
+  }
   RoutePointRecord point;
   UdsThrowIfFailed(CreateRoutePointRecord(context, point));
   LatLonRecord where;
-  if (!from.waypoint.IsNull()) where = from.waypoint.GetRef100502().GetTarget();
+  if (!from.waypoint.IsNull()) {
+    where = from.waypoint.GetRef100502().GetTarget();
+    point.GetRef102006().SetWaypointOrThrow(from.waypoint);
+  } else if (!from.geocache.IsNull()) {
+    WaypointRecord own = from.geocache.GetRef101402().GetTarget();
+    if (!own.IsNull()) where = own.GetRef100502().GetTarget();
+    point.GetRef102006().SetGeocacheOrThrow(from.geocache);
+  } else if (!from.poi.IsNull()) {
+    where = from.poi.GetRef100602().GetTarget();
+    point.GetRef102006().SetPOIOrThrow(from.poi);
+  }
   if (where.IsNull()) {
     UdsThrowIfFailed(CreateLatLonRecord(context, where));
     SetOrThrow(where.GetField1().Set(UdsDegreesOf(from.position.lat)));
@@ -120,7 +137,7 @@ void SaveRoute(UdsContextPtr& context, RouteEditor& editor) {
       header.GetRef101601().BindOrThrow(route);
       header.WriteOrThrow();
       UdsLinkedList list = header.GetRoutePointList();
-      for (const RouteEditorPoint& from : editor.points) {
+      for (RouteEditorPoint& from : editor.points) {
         RoutePointRecord point;
         if (from.storedOid != 0) {
           const RoutePointRecord stored = StoredRecord<RoutePointRecord>(context, from.storedOid);
@@ -131,6 +148,7 @@ void SaveRoute(UdsContextPtr& context, RouteEditor& editor) {
         }
         point.WriteOrThrow();
         list.AppendOrThrow(point);
+        from.savedOid = point.GetOID();
       }
       header.WriteOrThrow();
       // The earlier list goes with its points: they were copied above, and

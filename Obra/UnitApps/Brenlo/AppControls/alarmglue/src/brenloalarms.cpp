@@ -14,7 +14,7 @@
 #include "ovnerrorlog.h"
 #include "ovnmanager.h"
 #include "peg/pegstring.h"
-#include "standins/route.h"
+#include "routes/route.h"
 
 #define POST(message) ovnErrorLogPost("BrenloAlarms", __LINE__, (message))
 

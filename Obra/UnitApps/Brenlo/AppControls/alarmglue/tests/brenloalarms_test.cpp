@@ -17,7 +17,7 @@
 #include "navcommon/usersettings.h"
 #include "ovnerrorlog.h"
 #include "ovnmanager.h"
-#include "standins/route.h"
+#include "routes/route.h"
 
 namespace {
 

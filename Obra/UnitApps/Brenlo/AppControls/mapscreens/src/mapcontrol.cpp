@@ -32,9 +32,11 @@ std::vector<std::string> LoadedImagePaths() { return {}; }
 
 OverlayRoute ActiveRoute() {
   OverlayRoute out;
-  const CRoute* route = CRouteManager::Instance()->ActiveRoute();
-  if (route == nullptr) return out;
-  for (const CRoutePoint& p : route->points) out.positions.emplace_back(p.longitude, p.latitude);
+  CRouteManager* routes = CRouteManager::Instance();
+  out.kind = routes->routeKind;
+  PositionArray positions;  // the current position first
+  routes->GetActiveRoutePositions(&positions);
+  for (const kxPosition_t& p : positions) out.positions.emplace_back(p.x, p.y);
   return out;
 }
 

@@ -138,7 +138,9 @@ TEST_F(MapMenu, KeysWrapAndAChoiceRunsItsCommand) {
   map.cursor = true;
   CRoute route;
   route.AppendPosition(800000, 4700000);
-  ASSERT_EQ(CRouteManager::Instance()->StartRoute(&route, false), 0);
+  // No guidance in this engine: the hand-off fails, the route is held.
+  CRouteManager::Instance()->StartRoute(&route, false);
+  ASSERT_TRUE(CRouteManager::Instance()->HasActiveRoute());
   const int32_t count = BuildNavigationMenu(nullptr, true, nullptr);
   ASSERT_EQ(count, 5);
   {

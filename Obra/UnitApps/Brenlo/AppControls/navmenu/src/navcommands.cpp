@@ -16,7 +16,8 @@
 #include "navmenu/sharedobjects.h"
 #include "peg/pegstring.h"
 #include "peg/pegthing.h"
-#include "standins/routemanager.h"
+#include "routes/routemanager.h"
+#include "routes/routepoints.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ void BacktrackCommand() {
   } else if (!Confirmed(900)) {
     return;
   }
-  NavDialog(kDialogNotice, NavText(routes->StartBacktrack() == 0 ? 461 : 676));
+  NavDialog(kDialogNotice, NavText(routes->StartBacktrackFromTrack() == 0 ? 461 : 676));
 }
 
 void CancelRouteCommand() {
@@ -155,8 +156,10 @@ void GoToCommand() {
   double lon = 0, lat = 0;
   MapPosition(&lon, &lat);
   CRoute route;
-  route.AppendCurrentPosition();
-  route.AppendPosition(RoundToMapUnit(lon), RoundToMapUnit(lat));
+  route.Reset(nullptr);
+  CRoutePoint here;
+  route.Append(*MakeCurrentPositionPoint(&here, false));
+  route.AddPosition({RoundToMapUnit(lon), RoundToMapUnit(lat)});
   CBrenloAlarms::Instance()->SetRouteAlarms(&route, true);
   routes->StartRoute(&route, false);
 }

@@ -3,7 +3,7 @@
 
 #include "appcontrols/controlfactory.h"
 #include "navcommon/navtexts.h"
-#include "standins/routemanager.h"
+#include "routes/routemanager.h"
 
 namespace {
 constexpr int32_t kCreateWaypointCode = 12;

@@ -110,7 +110,9 @@ TEST_F(NavCommands, EntriesFollowTheRouteAndTheCursor) {
 
   CRoute route;
   route.AppendPosition(800000, 4700000);
-  ASSERT_EQ(CRouteManager::Instance()->StartRoute(&route, false), 0);
+  // No guidance in this engine: the hand-off fails, the route is held.
+  CRouteManager::Instance()->StartRoute(&route, false);
+  ASSERT_TRUE(CRouteManager::Instance()->HasActiveRoute());
   map.cursor = true;
   menu = GetNavigationMenu(nullptr);
   EXPECT_EQ(Ids(menu), (std::vector<int32_t>{1, 2, 3, 4, 1000}));
@@ -202,7 +204,9 @@ TEST_F(NavCommands, BacktrackAsksThenReportsAnEmptyTrack) {
   // With a route: no to "Cancel Route and Start BackTrack?" keeps it.
   CRoute route;
   route.AppendPosition(800000, 4700000);
-  ASSERT_EQ(CRouteManager::Instance()->StartRoute(&route, false), 0);
+  // No guidance in this engine: the hand-off fails, the route is held.
+  CRouteManager::Instance()->StartRoute(&route, false);
+  ASSERT_TRUE(CRouteManager::Instance()->HasActiveRoute());
   host.Drawn();
   RunOnUi([] { BacktrackCommand(); });
   EXPECT_TRUE(Host::Has({Host::Joined(host.Drawn())}, u"Cancel Route and Start BackTrack?"));
@@ -236,7 +240,7 @@ TEST_F(NavCommands, CancelRouteAndGoTo) {
   EXPECT_EQ(active->points[0].kind, kRoutePointPosition);
   EXPECT_EQ(active->points[1].longitude, 801234);
   EXPECT_EQ(active->points[1].latitude, 4701000);
-  EXPECT_EQ(active->points[1].name, u"Point 2");
+  EXPECT_EQ(active->points[1].name, u"Route Point 02");
   // A running route: Go To asks first; no keeps the old route.
   map.longitude = 9.0;
   RunOnUi([] { GoToCommand(); });

@@ -105,7 +105,7 @@ TEST_F(ItemGoTo, EnterOnThePathStartsTheRouteToTheItem) {
   EXPECT_EQ(r.Points()[0].latitude, RoundToMapUnit(here.latitude));
   EXPECT_EQ(r.Points()[1].name, u"Old mill");
   EXPECT_EQ(r.Points()[1].latitude, 4694800);
-  EXPECT_TRUE(r.names[0].empty());
+  EXPECT_TRUE(r.name.empty());
 }
 
 TEST_F(ItemGoTo, EscapeOnThePathStartsNothingAndThePageStays) {

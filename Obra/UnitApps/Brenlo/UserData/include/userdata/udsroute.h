@@ -30,13 +30,22 @@ enum : int32_t {
 };
 
 // One point of the route editor: a point stored before (its route point's
-// object id), else a new point standing for a waypoint, else a bare
-// position.
+// object id), else a new point standing for a waypoint, a geocache or a
+// place (linked to its item, 102006, at the item's position), else a bare
+// position. The save sets `savedOid` to the point's new record.
 struct RouteEditorPoint {
   int32_t storedOid = 0;
   WaypointRecord waypoint;
+  GeocacheRecord geocache;
+  POIRecord poi;
+  // A place to store as a point of interest (found by its exact name, else
+  // made with the position and the four address texts) inside the save.
+  bool place = false;
+  std::u16string placeName;
+  std::u16string placeAddress[4];
   UdsMapPosition position;
   RoutePointKind kind = RoutePointVia;
+  int32_t savedOid = 0;
 };
 
 struct RouteEditor {
