@@ -177,10 +177,11 @@ TEST_F(TrekmoorProgram, TheMapsFollowTheCardAcrossRestarts) {
     const std::vector<uint16_t> frame = Shot("maps");
     ASSERT_EQ(frame.size(), 240u * 320u);
     EXPECT_EQ(Ground(frame), kMapGround);
-    if (step.streets)
+    if (step.streets) {
       EXPECT_GT(StreetPixels(frame), 500u);
-    else
+    } else {
       EXPECT_LT(StreetPixels(frame), 50u);
+    }
     // The choice is kept at the end (saved setting 0x0D011080).
     EXPECT_NE(DeviceFile("HDD/USER/Settings.dat").find(std::string("\x80\x10\x01\x0D", 4)),
               std::string::npos);
