@@ -82,13 +82,17 @@ Bytes InstalledImage(const std::vector<kxtest::ImageMember>& members) {
 }
 
 // The empty map the application starts the engine on and falls back to
-// when no other map is there: one layer without records over the world.
+// when no other map is there: one layer without records, its box a
+// hundredth of a degree at (0, 0) so that no position nearer a real map
+// falls to it.
 bool WriteEmptyMap(std::string* error) {
-  const double world[4] = {-180, 180, -85, 85};
+  const double box[4] = {0, 0.01, 0, 0.01};
   std::vector<kxtest::ImageMember> members;
-  kxtest::AddPlainLayer(&members, "empty0", 100, 12, {}, kxCellNumber(0, 0, 0, false), world, 1e-5);
-  const std::string ini = kxtest::BuildIni({{"LAYERS", {{"NUMBER", "1"}, {"0", "n0 empty0"}}},
-                                            {"MAP_INFO", {{"BND_BOX", "-180 180 -85 85"}}}});
+  kxtest::AddPlainLayer(&members, "empty0", 100, 12, {}, kxCellNumber(0, 0, 0, false), box, 1e-5);
+  const std::string ini =
+      kxtest::BuildIni({{"LAYERS", {{"NUMBER", "1"}, {"0", "n0 empty0"}}},
+                        {"LIMITRECTANGLE", {{"BOUNDRECT", "0 0.01 0 0.01"}}},
+                        {"MAP_INFO", {{"BND_BOX", "0 0.01 0 0.01"}, {"NAME", "Empty"}}}});
   members.push_back({"empty.ini", Text(ini)});
   members.push_back({"add_maps.cfg", Text("1 empty.ini")});
   return WriteDevice(kEmptyMap, InstalledImage(members), error);
@@ -285,8 +289,8 @@ std::string Ini() {
   // Every value of the section is an image the engine's own start loads, in
   // order. The application takes the town's map on the card as its default
   // map and starts on the empty map in the internal map folder.
-  s << "BaseMapName=" << kMapImages[0] << "\nImageMapName=" << kMapImages[1]
-    << "\nEmptyMapName=" << kEmptyMap << "\n"
+  s << "EmptyMapName=" << kEmptyMap << "\nBaseMapName=" << kMapImages[0]
+    << "\nImageMapName=" << kMapImages[1] << "\n"
     << "[LDP]\nCOM=COM1:\nGpsComReadTimeout=5\n"
     << "[NAVINFO]\nTrackPath=" << kTrackPath << "\n"
     << "[UDS]\nDBCatalog=\\HDD\\USER\nDBName=user1.uds\nDBSchema=uds.bin\n"
