@@ -286,9 +286,10 @@ std::string Ini() {
     << "[SAVEDSETTINGS]\nFile=" << kSettingsPath << "\n"
     << "[SARVIK]\nHeapSize=800000\nTrafficHeapSize=\nRoutingHeapSize=10000\n"
     << "[SARVIK_IMAGES]\n";
-  // Every value of the section is an image the engine's own start loads, in
-  // order. The application takes the town's map on the card as its default
-  // map and starts on the empty map in the internal map folder.
+  // The engine's own start loads every value of the section in order (the
+  // demo tool's all but the empty map). The application starts on the
+  // empty map in the internal map folder and takes the town's map on the
+  // card as its default map.
   s << "EmptyMapName=" << kEmptyMap << "\nBaseMapName=" << kMapImages[0]
     << "\nImageMapName=" << kMapImages[1] << "\n"
     << "[LDP]\nCOM=COM1:\nGpsComReadTimeout=5\n"

@@ -35,8 +35,9 @@ inline constexpr const char* kSounds[] = {"Get_FIX.wav", "Lost_FIX.wav", "Keys_l
 inline constexpr const char* kCardRoot = "\\SDMMC Card\\";
 inline constexpr const char* kMapFolder = "\\HDD\\Maps\\";
 inline constexpr const char* kEmptyMap = "\\HDD\\Maps\\empty.mgi";
-// The map images the engine's own start loads before the empty map
-// ([SARVIK_IMAGES], in order); the application starts with the first.
+// The map images the demo tool starts the engine with ([SARVIK_IMAGES]
+// after the empty map, in order); the application's default map is the
+// first.
 inline constexpr const char* kMapImages[] = {kMapImage, kRasterMap};
 // The serial port the engine reads its receiver from ("COM3:" is the
 // toolbar driver's line to the PC).
