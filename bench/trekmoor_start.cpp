@@ -1,15 +1,18 @@
-// bench-links: trekdemo_run platform_display
+// bench-links: trekdemo_run brenlomain platform_display
 // Trekmoor's start to its first screen drawn: the program run as its own
 // process on the demo device (the drive replayed on "COM1:"), timed from
 // the launch to the first screen's snapshot written, against the engine's
-// start alone (the default component table from the same device's
-// "WinCE.ini", in this process) on the same device. The engine starts once
-// per process, so the run is one round; the program's figure is the median
-// of three launches.
+// start alone as the program makes it (the application manager's Init over
+// the default component table from the same device's "WinCE.ini", with the
+// map image manager's steps: the empty map first, then the default maps
+// with the components parked), each in a fresh process. The engine starts
+// once per process, so every round forks; both figures are medians of
+// five launches after one that makes the user store.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -22,7 +25,9 @@
 #include "ce/files.h"
 #include "ce/framebuffer.h"
 #include "ce/module.h"
+#include "brenlo/brenlomanager.h"
 #include "ce/serial.h"
+#include "mapscreens/mapstartup.h"
 #include "ovndefaulttable.h"
 #include "ovnholdanemanager.h"
 #include "ovnsavedsettings.h"
@@ -42,21 +47,40 @@ std::string BinDir() {
   return (fs::canonical("/proc/self/exe", ec).parent_path().parent_path() / "bin").string();
 }
 
+// The engine's start in a child process: its milliseconds through a pipe,
+// or -1.
 double EngineStartMs(const fs::path& device, const fs::path& nmea) {
-  ce::set_device_root(device.string());
-  ce::serial_map_port(u"COM1:", nmea.string());
-  ovnComponentEntry_t table[OVN_DEFAULT_TABLE_SIZE] = {};
-  if (ovnFillDefaultComponentTable(table, new ovnCSavedSettings()) != 0) return -1;
-  g_pComponentTable = table;
-  ovnCHoldaneManager manager;
-  double ms = 0;
-  int32_t rc = 0;
-  ms = 1000 *
-       Seconds([&] { rc = ovnCManager::Initialize(&manager, u"\\HDD\\App\\Trekmoor\\WinCE.ini"); });
-  ovnCManager::Terminate(&manager);
-  g_pComponentTable = nullptr;
-  ce::serial_map_port(u"COM1:", "");
-  return rc == 0 ? ms : -1;
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    ce::set_device_root(device.string());
+    ce::serial_map_port(u"COM1:", nmea.string());
+    ovnComponentEntry_t table[OVN_DEFAULT_TABLE_SIZE] = {};
+    double ms = -1;
+    if (ovnFillDefaultComponentTable(table, new ovnCSavedSettings()) == 0) {
+      g_pComponentTable = table;
+      BrenloManager& app = BrenloManager::Instance();
+      InstallMapImageStartup(app);
+      try {
+        ms = 1000 * Seconds([&] { app.Init(kBrenloIniPath); });
+      } catch (...) {
+        ms = -1;
+      }
+      app.Terminate();
+      g_pComponentTable = nullptr;
+    }
+    const ssize_t written = ::write(fds[1], &ms, sizeof ms);
+    ::_exit(written == sizeof ms ? 0 : 1);
+  }
+  ::close(fds[1]);
+  double ms = -1;
+  if (child < 0 || ::read(fds[0], &ms, sizeof ms) != sizeof ms) ms = -1;
+  ::close(fds[0]);
+  int status = 0;
+  if (child > 0) ::waitpid(child, &status, 0);
+  return ms;
 }
 
 // Launch to the first screen's snapshot; the program then closes itself.
@@ -89,12 +113,12 @@ double ProgramStartMs(const fs::path& dir, const fs::path& device, const fs::pat
   }
   int status = 0;
   ::waitpid(child, &status, 0);
-  // The snapshot shows the first screen (the application background), not
-  // a window still empty.
+  // The snapshot shows the first screen (the map page, not the
+  // application background of a window still empty).
   std::vector<uint16_t> pixels;
   int32_t w = 0, h = 0;
   if (!ce::read_png_565(shot.string(), &pixels, &w, &h) || w != 240 ||
-      pixels[150 * 240 + 120] != ce::rgb_to_565(0x1C, 0x30, 0x48))
+      pixels[150 * 240 + 120] == ce::rgb_to_565(0x1C, 0x30, 0x48))
     return -1;
   return ms;
 }
@@ -115,12 +139,19 @@ void BM_TrekmoorStartAgainstEngineStart(benchmark::State& state) {
   }
   double engine = 0, program = 0;
   for (auto _ : state) {
-    // The first launch makes the user store; every timed one finds it.
+    // The first launch makes the user store; every timed one finds it. The
+    // two kinds take turns, so a change of the machine's load meets both.
     ProgramStartMs(dir, device, nmea);
-    std::vector<double> launches;
-    for (int i = 0; i < 3; ++i) launches.push_back(ProgramStartMs(dir, device, nmea));
+    std::vector<double> launches, engines;
+    for (int i = 0; i < 5; ++i) {
+      launches.push_back(ProgramStartMs(dir, device, nmea));
+      engines.push_back(EngineStartMs(device, nmea));
+    }
     program = Median(launches);
-    engine = EngineStartMs(device, nmea);
+    engine = Median(engines);
+    if (*std::min_element(launches.begin(), launches.end()) < 0 ||
+        *std::min_element(engines.begin(), engines.end()) < 0)
+      program = engine = -1;
     if (program < 0 || engine <= 0) {
       state.SkipWithError(("the program (" + std::to_string(program) + " ms) or the engine (" +
                            std::to_string(engine) + " ms) did not start")

@@ -37,7 +37,6 @@ my %EXCEPT = (
   SetIdleHook => 'platform call of the screen programs, which come later',
   SetUserDefaultUILanguage => 'platform call of the shell\'s settings, which come later',
   SetKeyboardLanguage => 'the shell\'s keyboard factory sets it; the navigation program never does, so its keyboards keep slot 0',
-  InstallMapImageStartup => 'the map image manager\'s start finds no usable base map among the demo device\'s images, so the engine would start on the empty map alone; the program keeps the [SARVIK_IMAGES] start until the demo images carry what the manager reads',
   SetErrorHandler => 'a member setter of the XML parser: a reader without a handler ignores the reports',
   SetStepIcon => 'the wizard\'s update run sets the step icons; that run comes later',
   # Not joined yet: nothing in the tree implements what they install.

@@ -1,6 +1,7 @@
 // The process entry of a device program: main() starts the display back end
-// and, when TREK_UI_SCRIPT names a script, its runner on the virtual clock,
-// then calls the program's WinMain with the wide command line.
+// and, when TREK_UI_SCRIPT names a script, its runner on the virtual clock
+// (switched on once the program's start has reached its first wait for
+// input), then calls the program's WinMain with the wide command line.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +19,10 @@
 #include "ce/winuser.h"
 
 namespace {
+
+// How long a program may take from its first window to its first wait for
+// input under a script.
+constexpr uint32_t kStartLimitMs = 60000;
 
 std::u16string command_line(int argc, char** argv) {
   std::u16string line;
@@ -51,13 +56,21 @@ int main(int argc, char** argv) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    ce::virtual_clock_enable(ce::clock_now_ms());
     runner = std::thread([&script_failed, body = text.str()] {
-      // The program's first window, then the script; its windows close after.
+      // The program's first window, then its start on the host's clock up to
+      // its first wait for input: a start that sleeps or waits out a time
+      // would never end on a clock only the script moves. The script's time
+      // begins there; its windows close after it.
       for (int i = 0; i < 1000 && ce::top_level_windows().empty(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));  // host time
+      const bool started = ce::wait_ui_idle(kStartLimitMs);
+      ce::virtual_clock_enable(ce::clock_now_ms());
       std::string why;
-      if (!ce::run_ui_script(body, &why)) {
+      if (!started) {
+        std::fprintf(stderr, "TREK_UI_SCRIPT: the program did not wait for input within %u s\n",
+                     unsigned(kStartLimitMs / 1000));
+        script_failed = true;
+      } else if (!ce::run_ui_script(body, &why)) {
         std::fprintf(stderr, "TREK_UI_SCRIPT: %s\n", why.c_str());
         script_failed = true;
       }

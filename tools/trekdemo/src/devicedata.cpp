@@ -74,6 +74,31 @@ bool WriteDevice(const char* devicePath, const Bytes& data, std::string* error) 
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
+// A map image as the device's map lists read it: the table's two counts
+// agree (the engine itself reads only the first).
+Bytes InstalledImage(const std::vector<kxtest::ImageMember>& members) {
+  Bytes image = kxtest::BuildMapImage(members);
+  kxtest::SetLE32(image, 4, static_cast<uint32_t>(members.size()));
+  return image;
+}
+
+// The empty map the application starts the engine on and falls back to
+// when no other map is there: one layer without records, its box a
+// hundredth of a degree at (0, 0) so that no position nearer a real map
+// falls to it.
+bool WriteEmptyMap(std::string* error) {
+  const double box[4] = {0, 0.01, 0, 0.01};
+  std::vector<kxtest::ImageMember> members;
+  kxtest::AddPlainLayer(&members, "empty0", 100, 12, {}, kxCellNumber(0, 0, 0, false), box, 1e-5);
+  const std::string ini =
+      kxtest::BuildIni({{"LAYERS", {{"NUMBER", "1"}, {"0", "n0 empty0"}}},
+                        {"LIMITRECTANGLE", {{"BOUNDRECT", "0 0.01 0 0.01"}}},
+                        {"MAP_INFO", {{"BND_BOX", "0 0.01 0 0.01"}, {"NAME", "Empty"}}}});
+  members.push_back({"empty.ini", Text(ini)});
+  members.push_back({"add_maps.cfg", Text("1 empty.ini")});
+  return WriteDevice(kEmptyMap, InstalledImage(members), error);
+}
+
 // The block number under which the layer query reads a layer's one block
 // (its level-0 cell).
 const uint32_t kStreetBlock = kxCellNumber(0, 0, 0, false);
@@ -262,18 +287,20 @@ std::string Ini() {
     << "[SAVEDSETTINGS]\nFile=" << kSettingsPath << "\n"
     << "[SARVIK]\nHeapSize=800000\nTrafficHeapSize=\nRoutingHeapSize=10000\n"
     << "[SARVIK_IMAGES]\n";
-  // Every value of the section is an image the engine loads, in order: the
-  // town's map is the base map, and its raster package stands where a
-  // device keeps the empty map.
-  s << "BaseMapName=" << kMapImages[0] << "\nEmptyMapName=" << kMapImages[1] << "\n"
+  // The engine's own start loads every value of the section in order (the
+  // demo tool's all but the empty map). The application starts on the
+  // empty map in the internal map folder and takes the town's map on the
+  // card as its default map.
+  s << "EmptyMapName=" << kEmptyMap << "\nBaseMapName=" << kMapImages[0]
+    << "\nImageMapName=" << kMapImages[1] << "\n"
     << "[LDP]\nCOM=COM1:\nGpsComReadTimeout=5\n"
     << "[NAVINFO]\nTrackPath=" << kTrackPath << "\n"
     << "[UDS]\nDBCatalog=\\HDD\\USER\nDBName=user1.uds\nDBSchema=uds.bin\n"
     << "[UDS_LIMITATIONS]\nWP_GC=2000\nTrails=20\nRoutes=50\nRoutePoints=250\n"
     << "[VERSION]\nProductName=BRENLO0\n"
-    << "[PATH]\nGraphics=" << kGraphicsPath << "\nBrenloMediaRoot=\\HDD\\USER\\\n"
+    << "[PATH]\nGraphics=" << kGraphicsPath << "\nBrenloMediaRoot=" << kCardRoot << "\n"
     << "BrenloAppRoot=\\HDD\\App\\Trekmoor\\\nMarineMaps=\\SDMMC Card\\Maps\\\n"
-    << "MapData=\\SDMMC Card\\Maps\\\nIconsRoot=\\HDD\\App\\Trekmoor\\Icons\\\n";
+    << "MapData=" << kMapFolder << "\nIconsRoot=\\HDD\\App\\Trekmoor\\Icons\\\n";
   return s.str();
 }
 
@@ -403,7 +430,8 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
        {"MAP_INFO", {{"BND_BOX", rect}, {"NAME", t.name}}}});
   members.push_back({"town.ini", Text(mapIni)});
   members.push_back({"add_maps.cfg", Text("1 town.ini")});
-  if (!WriteDevice(kMapImage, kxtest::BuildMapImage(members), error)) return false;
+  if (!WriteDevice(kMapImage, InstalledImage(members), error) || !WriteEmptyMap(error))
+    return false;
 
   // Raster map: JPEG tiles of 256 pixels, about a third of the town wide
   // and high, in a package beside the map image; the layer's box is the
@@ -412,9 +440,9 @@ bool WriteDemoDevice(const std::string& hostRoot, std::string* error) {
       t.west, t.south, t.east, t.north, (t.east - t.west) / 3, (t.north - t.south) / 3, 256,
       [&t](double lon, double lat) { return GroundColour(t, lon, lat); });
   const std::string rmp = kxtest::BuildIni({{"T_Layers", {{"0", "town"}}}});
-  const Bytes package = kxtest::BuildMapImage({{"rmp.ini", Text(rmp)},
-                                               {"town.tlm", tiles.tlm},
-                                               {kxtest::VolumeName("town", 0), tiles.volume}});
+  const Bytes package = InstalledImage({{"rmp.ini", Text(rmp)},
+                                        {"town.tlm", tiles.tlm},
+                                        {kxtest::VolumeName("town", 0), tiles.volume}});
   if (!WriteDevice(kRasterMap, package, error)) return false;
 
   if (!WriteMarineImage(MarineDataFolder(), error)) return false;

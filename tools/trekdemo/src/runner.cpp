@@ -33,6 +33,7 @@
 #include "ovnldprecords.h"
 #include "ovnsavedsettings.h"
 #include "ovntripdatarecord.h"
+#include "trekdemo/demoengine.h"
 #include "trekdemo/devicedata.h"
 #include "trekdemo/nmea.h"
 
@@ -223,7 +224,7 @@ class Engine {
 
  private:
   ovnComponentEntry_t m_table[OVN_DEFAULT_TABLE_SIZE] = {};
-  ovnCHoldaneManager m_manager;
+  DemoEngineManager m_manager;
   Listener m_listener;
   bool m_started = false;
 };

@@ -33,6 +33,7 @@
 #include "ovnguidancerecords.h"
 #include "ovnholdanemanager.h"
 #include "ovnsavedsettings.h"
+#include "trekdemo/demoengine.h"
 #include "trekdemo/devicedata.h"
 #include "trekdemo/nmea.h"
 #include "trekdemo/town.h"
@@ -150,7 +151,7 @@ class EngineJoin : public ::testing::Test {
   fs::path dir;
   int master = -1, slave = -1;
   ovnComponentEntry_t table[OVN_DEFAULT_TABLE_SIZE] = {};
-  ovnCHoldaneManager manager;
+  DemoEngineManager manager;
   bool started = false;
   Listener listener;
   Inbox inbox;
@@ -244,8 +245,13 @@ TEST_F(EngineJoin, TheDeviceProgramAnswersRoadsMatchesFixesListsPoisAndRaisesAla
   {
     kxIPlaceNameFactory* names = kxPlaceNames(handle);
     ASSERT_NE(nullptr, names);
+    // The town's image among the device's (the empty map comes first).
     kxCDbMapSet* images = kxCDbEngine::Instance()->GetMapSet();
-    kxCDbDatabase* database = names->FirstDatabase(images->GetFirstImage());
+    kxCDbMapImage* image = images->GetFirstImage();
+    while (image != nullptr && std::string(image->GetPath()) != kMapImage)
+      image = images->GetNextImage();
+    ASSERT_NE(nullptr, image);
+    kxCDbDatabase* database = names->FirstDatabase(image);
     ASSERT_NE(nullptr, database);
     std::unique_ptr<kxCDbGroupSearch> pois(kxNewGroupSearch(handle, database));
     ASSERT_NE(nullptr, pois);

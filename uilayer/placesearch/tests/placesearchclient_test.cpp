@@ -10,6 +10,7 @@
 #include "kx/maps/dbengine.h"
 #include "ovnholdanemanager.h"
 #include "townengine.h"
+#include "trekdemo/devicedata.h"
 #include "trekdemo/town.h"
 #include "ui/placesearchclient.h"
 
@@ -66,7 +67,10 @@ std::string PlaceSearchTown::s_error;
 TEST_F(PlaceSearchTown, TheTownImageHoldsThePlacesWithItsBox) {
   kxCDbMapSet* images = ovnCHoldaneManager::GetMapImageList();
   ASSERT_NE(images, nullptr);
+  // The town's image among the device's (the empty map comes first).
   kxCDbMapImage* town = images->GetFirstImage();
+  while (town != nullptr && std::string(town->GetPath()) != trekdemo::kMapImage)
+    town = images->GetNextImage();
   ASSERT_NE(town, nullptr);
   EXPECT_EQ(town->GetType(), 3);
   double box[4] = {};

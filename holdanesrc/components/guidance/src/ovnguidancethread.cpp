@@ -148,8 +148,16 @@ ovnCGuidanceThread::~ovnCGuidanceThread() {
   // The OS thread has ended (UnregisterThread waits) before members go.
   WaitForExit();
   m_pManager.reset();
-  if (m_pDBHandle != nullptr && m_pDBHandle != g_pFallbackHandle.load())
+  ReleaseOwnHandle();
+}
+
+void ovnCGuidanceThread::ReleaseOwnHandle() {
+  // Only the fetching thread can give a handle back; another thread's
+  // handle ends with the maps or with that thread.
+  if (m_pDBHandle != nullptr && m_pDBHandle != g_pFallbackHandle.load() &&
+      m_nHandleThread == GetCurrentThreadId())
     ovnCHoldaneManager::ReleaseDBHandle(m_pDBHandle);
+  m_pDBHandle = nullptr;
 }
 
 int32_t ovnCGuidanceThread::Init() {
@@ -160,11 +168,12 @@ int32_t ovnCGuidanceThread::Init() {
   return 0;
 }
 
-void ovnCGuidanceThread::OnResume() {
+void ovnCGuidanceThread::OnResumedOnThread() {
   kxCDbHandle* handle = nullptr;
   if (ovnCHoldaneManager::GetDBHandle(&handle) != 0 || handle == nullptr)
     handle = g_pFallbackHandle.load();
   m_pDBHandle = handle;
+  m_nHandleThread = GetCurrentThreadId();
   if (m_pManager) m_pManager->SetDBHandle(m_pDBHandle);
 }
 
@@ -175,7 +184,13 @@ void ovnCGuidanceThread::Run() {
     uint32_t event = 0;
     if (WaitForEvents(&event, INFINITE) != 0) continue;
     Trace(ovnGuidanceEventName(event));
-    if (event == GUID_EXIT) return;
+    if (event == GUID_EXIT) {
+      // The handle is this thread's: it goes back from here, after the
+      // manager that uses it.
+      m_pManager.reset();
+      ReleaseOwnHandle();
+      return;
+    }
     OnEvent(event);
   }
 }
@@ -246,6 +261,7 @@ void ovnCGuidanceThread::CreateGuidanceManager(bool subscribe) {
     if (ovnCHoldaneManager::GetDBHandle(&handle) != 0 || handle == nullptr)
       handle = g_pFallbackHandle.load();
     m_pDBHandle = handle;
+    m_nHandleThread = GetCurrentThreadId();
   }
   if (!m_pManager) {
     ovnGuidanceConfig_t& s = m_Config;

@@ -326,9 +326,8 @@ void ovnCNavInfoThread::Run() {
     ovnErrorLogPost(kThreadSource, __LINE__, "Executed ovnCNavInfoThread without Initializing");
     return;
   }
-  kxCDbHandle* handle = nullptr;
-  if (ovnCHoldaneManager::GetDBHandle(&handle) != 0) handle = nullptr;
-  m_VehLocate.SetDBHandle(handle);
+  if (ovnCHoldaneManager::GetDBHandle(&m_pDBHandle) != 0) m_pDBHandle = nullptr;
+  m_VehLocate.SetDBHandle(m_pDBHandle);
   for (;;) {
     uint32_t event = 0;
     const int32_t rc = WaitForEvents(&event, INFINITE);
@@ -345,7 +344,13 @@ void ovnCNavInfoThread::Run() {
     HandleEvent(event);
   }
   if (m_pTrack != nullptr) m_pTrack->Save();
-  if (handle != nullptr) ovnCHoldaneManager::ReleaseDBHandle(handle);
+  if (m_pDBHandle != nullptr) ovnCHoldaneManager::ReleaseDBHandle(m_pDBHandle);
+  m_pDBHandle = nullptr;
+}
+
+void ovnCNavInfoThread::OnResumedOnThread() {
+  if (ovnCHoldaneManager::GetDBHandle(&m_pDBHandle) != 0) m_pDBHandle = nullptr;
+  m_VehLocate.SetDBHandle(m_pDBHandle);
 }
 
 void ovnCNavInfoThread::HandleEvent(uint32_t event) {

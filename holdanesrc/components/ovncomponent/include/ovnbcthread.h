@@ -36,6 +36,11 @@ class ovnBCThread {
   virtual void OnResume() = 0;
   // Called by RegisterThread before the OS thread starts; 0 for success.
   virtual int32_t Init() = 0;
+  // Called on the thread itself when WaitForEvents comes back from a
+  // suspend. Map-database handles belong to the thread that fetched them and
+  // the maps may have changed while it was parked, so a thread holding one
+  // fetches it again here (OnResume runs on the resuming thread).
+  virtual void OnResumedOnThread() {}
 
   int32_t SendEvent(uint32_t index);
   // Waits for a standard event, going through any suspend handshake on the
@@ -45,7 +50,6 @@ class ovnBCThread {
   // Sets the suspend event and waits up to 60000 ms for the acknowledgement.
   int32_t RequestSuspend();
   int32_t SendResume();
-
   // Lets the suspended OS thread run (RegisterThread does); 0 or -1.
   int32_t Start();
   // Waits up to 10000 ms for the OS thread to end, then terminates it; a

@@ -70,6 +70,7 @@ int32_t ovnBCThread::WaitForEvents(uint32_t* index, DWORD timeoutMs) {
   while (m_Group.IsSuspend(fired)) {
     m_Group.SendSuspendAck();
     m_Group.Wait4Resume();
+    OnResumedOnThread();
     rc = m_Group.Wait4Evts(&fired, timeoutMs);
     if (rc != 0) return rc;
   }

@@ -28,6 +28,7 @@ class Worker : public ovnBCThread {
   explicit Worker(int32_t group, int32_t initResult = 0)
       : ovnBCThread(0, 3, group, kNumEvents), m_init(initResult) {}
   void Run() override {
+    ownId = GetCurrentThreadId();
     for (;;) {
       uint32_t index = 0;
       if (WaitForEvents(&index, INFINITE) != 0) return;
@@ -43,7 +44,14 @@ class Worker : public ovnBCThread {
       if (index == kStop) return;
     }
   }
-  void OnResume() override { ++resumes; }
+  void OnResume() override {
+    ++resumes;
+    resumedBy = GetCurrentThreadId();
+  }
+  void OnResumedOnThread() override {
+    ++resumedOnThread;
+    resumedOn = GetCurrentThreadId();
+  }
   int32_t Init() override { return m_init; }
 
   // Waits (bounded) until `count` events were handled.
@@ -60,6 +68,8 @@ class Worker : public ovnBCThread {
   std::promise<void> gate;
   std::atomic<bool> atGate{false};
   std::atomic<int> resumes{0};
+  std::atomic<int> resumedOnThread{0};
+  std::atomic<DWORD> ownId{0}, resumedBy{0}, resumedOn{0};
 
  private:
   int32_t m_init;
@@ -125,6 +135,13 @@ TEST_F(Threads, NestedSuspendNeedsAsManyResumes) {
   EXPECT_EQ(c.ResumeComponent(), 0);
   EXPECT_EQ(w->resumes, 1);
   EXPECT_EQ(w->WaitSeen(1), (std::vector<uint32_t>{1}));
+  // OnResume runs on the resuming thread; the thread's own hook, where it
+  // fetches what belongs to it (map-database handles), runs on it before
+  // the pending event.
+  EXPECT_EQ(w->resumedBy.load(), GetCurrentThreadId());
+  EXPECT_EQ(w->resumedOnThread, 1);
+  EXPECT_EQ(w->resumedOn.load(), w->ownId.load());
+  EXPECT_NE(w->resumedOn.load(), GetCurrentThreadId());
   EXPECT_EQ(c.ResumeComponent(), -1);
   EXPECT_TRUE(testlog::Contains("Too many calls to ResumeComponent"));
   Stop(c, w);

@@ -4,8 +4,8 @@
 // as line records, the streets' road network records, the lake and the park
 // as areas, the points of interest as points, one plain data block per
 // layer, as the map set loads them) with its place database (the points of
-// interest by category), and a raster map package of JPEG tiles over the
-// town.
+// interest by category), a raster map package of JPEG tiles over the
+// town, and the empty map the application falls back to.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,14 @@ inline constexpr const char* kImagePack = "\\hdd\\app\\images.bin";
 inline constexpr const char* kAudioFolder = "\\HDD\\APP\\Trekmoor\\AUDIO\\";
 inline constexpr const char* kSounds[] = {"Get_FIX.wav", "Lost_FIX.wav", "Keys_low.wav",
                                           "Keys_medium.wav", "Keys.wav"};
-// The map images the engine is started with ([SARVIK_IMAGES], in order).
+// The memory card ([PATH] BrenloMediaRoot), the internal map folder
+// ([PATH] MapData) and the empty map in it.
+inline constexpr const char* kCardRoot = "\\SDMMC Card\\";
+inline constexpr const char* kMapFolder = "\\HDD\\Maps\\";
+inline constexpr const char* kEmptyMap = "\\HDD\\Maps\\empty.mgi";
+// The map images the demo tool starts the engine with ([SARVIK_IMAGES]
+// after the empty map, in order); the application's default map is the
+// first.
 inline constexpr const char* kMapImages[] = {kMapImage, kRasterMap};
 // The serial port the engine reads its receiver from ("COM3:" is the
 // toolbar driver's line to the PC).

@@ -93,6 +93,18 @@ int32_t BrenloManager::InitSarvik() {
 int32_t BrenloManager::ChangeSarvikDB(const std::vector<std::string>& list) {
   std::vector<const char*> paths;
   for (const std::string& p : list) paths.push_back(p.c_str());
+  // The components' threads hold handles of the running maps, which end
+  // with them: they are parked while the maps change and fetch new handles
+  // when they go on. Before the components started there is nobody to park.
+  struct Parked {
+    bool running = ovnCManager::IsInitialized();
+    Parked() {
+      if (running && ovnCManager::SuspendAll() != 0) POST("ChangeSarvikDB:Failed to Suspend");
+    }
+    ~Parked() {
+      if (running && ovnCManager::ResumeAll() != 0) POST("ChangeSarvikDB:Failed to Resume");
+    }
+  } parked;
   const int32_t started = StartMapDatabase(paths.data(), static_cast<uint32_t>(paths.size()), true);
   if (started == OVN_MANAGER_RC_INI)
     throw std::runtime_error("Failed to create DB Manager instance");

@@ -24,6 +24,7 @@
 #include "items/toolbarclient.h"
 #include "lists/itemlists.h"
 #include "mapscreens/mapsscreen.h"
+#include "mapscreens/mapstartup.h"
 #include "navmenu/navcommands.h"
 #include "navscreens/iconselection.h"
 #include "navscreens/infopagehost.h"
@@ -127,6 +128,8 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   Step("engine");
   try {
     if (!g_tableBuilt) throw std::runtime_error("Failed to initialize");
+    // The engine starts on the empty map, then takes the user's maps.
+    InstallMapImageStartup(BrenloManager::Instance());
     BrenloManager::Instance().Init(kBrenloIniPath);
   } catch (const std::exception& e) {
     ShowStartFailure(ce::from_utf8(e.what()));
@@ -213,6 +216,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   }
 
   Step("shut-down");
+  SaveMapSelection();
   CWaypointNameCache::Instance().Clear();
   CGeocacheNameCache::Instance().Clear();
   Act(kNavInfoTrackStopId);

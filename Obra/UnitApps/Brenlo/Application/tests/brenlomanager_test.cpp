@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,6 +20,7 @@
 #include "cetest/deviceroot.h"
 #include "ce/files.h"
 #include "kxtest/testdbengine.h"
+#include "ovnbccomponent.h"
 #include "ovnerrorlog.h"
 #include "ovnsavedsettings.h"
 #include "uds/test/userlayout.h"
@@ -76,7 +79,7 @@ class AppManager : public ::testing::Test {
   fs::path m_root;
   kxtest::TestEngineScope engine;
   BrenloManager manager;
-  ovnComponentEntry_t table[2] = {};
+  ovnComponentEntry_t table[3] = {};
 };
 
 TEST_F(AppManager, StartsFromIniWithLimitsVariantAndPathsThenStops) {
@@ -120,6 +123,81 @@ TEST_F(AppManager, StartsFromIniWithLimitsVariantAndPathsThenStops) {
     EXPECT_EQ(0, manager.Terminate());
     EXPECT_FALSE(ovnCManager::IsInitialized());
   }
+}
+
+// A component whose thread holds a map-database handle, fetched on the
+// thread itself at its start and after every resume.
+class HandleHolder : public ovnBCComponent {
+ public:
+  class Worker : public ovnBCThread {
+   public:
+    Worker() : ovnBCThread(0, 3, 120, 1) {}
+    void Run() override {
+      Fetch();
+      uint32_t event = 0;
+      while (WaitForEvents(&event, INFINITE) == 0 && !stop) {
+      }
+      if (handle != nullptr) released = ovnCHoldaneManager::ReleaseDBHandle(handle);
+    }
+    void OnResume() override {}
+    void OnResumedOnThread() override { Fetch(); }
+    int32_t Init() override { return 0; }
+    void Fetch() {
+      if (ovnCHoldaneManager::GetDBHandle(&handle) != 0) handle = nullptr;
+      ++fetched;
+    }
+    kxCDbHandle* handle = nullptr;
+    std::atomic<int> fetched{0};
+    std::atomic<bool> stop{false};
+    std::atomic<int32_t> released{1};
+  };
+  int32_t Init() override {
+    worker = new Worker;
+    return RegisterThread(worker);
+  }
+  ~HandleHolder() override {
+    if (worker == nullptr) return;
+    worker->stop = true;
+    worker->SendEvent(0);
+    UnregisterThread(worker);
+  }
+  void OnSuspend() override { ++suspends; }
+  Worker* worker = nullptr;
+  int suspends = 0;
+};
+
+// A change of the maps while the engine runs parks the components, whose
+// threads then fetch handles of the new maps on their own threads: the
+// handles they had ended with the old maps.
+TEST_F(AppManager, ChangingTheMapsParksTheComponentsAndTheirThreadsFetchNewHandles) {
+  WriteIni("");
+  auto* holder = new HandleHolder;
+  table[0] = {0x0D000000u, new ovnCSavedSettings()};
+  table[1] = {0x0D100000u, holder};
+  table[2] = {0, nullptr};
+  g_pComponentTable = table;
+  manager.Init(kBrenloIniPath);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (holder->worker->fetched < 1 && std::chrono::steady_clock::now() < limit)
+    std::this_thread::yield();
+  ASSERT_EQ(holder->worker->fetched, 1);
+  EXPECT_EQ(holder->suspends, 0);
+
+  EXPECT_EQ(manager.ChangeSarvikDB(std::vector<std::string>{"\\SDMMC\\Maps\\Other.img"}), 0);
+  EXPECT_EQ(holder->suspends, 1);
+  while (holder->worker->fetched < 2 && std::chrono::steady_clock::now() < limit)
+    std::this_thread::yield();
+  EXPECT_EQ(holder->worker->fetched, 2);
+  kxCDbHandle* mine = nullptr;
+  ASSERT_EQ(ovnCHoldaneManager::GetDBHandle(&mine), 0);
+  EXPECT_NE(holder->worker->handle, nullptr);
+  EXPECT_NE(holder->worker->handle, mine);  // its own thread's, not the caller's
+  ovnCHoldaneManager::ReleaseDBHandle(mine);
+  // Its own handle goes back from its own thread at the end.
+  holder->worker->stop = true;
+  holder->worker->SendEvent(0);
+  holder->worker->WaitForExit();
+  EXPECT_EQ(holder->worker->released, 0);
 }
 
 TEST_F(AppManager, SecondInitChangesNothing) {

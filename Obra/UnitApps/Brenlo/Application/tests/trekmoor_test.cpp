@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -90,6 +91,25 @@ class TrekmoorProgram : public ::testing::Test {
         << name;
     return pixels;
   }
+  // The map's ground: the commonest colour below the toolbar band.
+  static uint16_t Ground(const std::vector<uint16_t>& frame) {
+    std::map<uint16_t, size_t> counts;
+    for (size_t i = 40 * 240; i < frame.size(); ++i) ++counts[frame[i]];
+    auto most = counts.begin();
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+      if (it->second > most->second) most = it;
+    return counts.empty() ? 0 : most->first;
+  }
+  // Pixels of the town's streets (drawn white) below the toolbar band.
+  static size_t StreetPixels(const std::vector<uint16_t>& frame) {
+    size_t n = 0;
+    for (size_t i = 40 * 240; i < frame.size(); ++i) n += frame[i] == 0xFFFF;
+    return n;
+  }
+  std::string DeviceFile(const fs::path& relative) {
+    std::ifstream in(m_dir / "device" / relative, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
   fs::path m_dir;
 };
 
@@ -116,7 +136,10 @@ TEST_F(TrekmoorProgram, StartsInOrderShowsTheFirstScreenStepsToTheCompassAndShut
   const std::vector<uint16_t> first = Shot("first_screen");
   ASSERT_EQ(first.size(), 240u * 320u);
   EXPECT_NE(first[150 * 240 + 120], kBackground);
-  EXPECT_EQ(first[150 * 240 + 120], kMapGround);
+  EXPECT_EQ(Ground(first), kMapGround);
+  // The engine took the town's map on the card from the empty map it
+  // started on: its streets are drawn.
+  EXPECT_GT(StreetPixels(first), 500u);
   // Four presses of the page key lead through the main pages to the
   // compass: its rose (the pack's placeholder, light grey) at the centre.
   const std::vector<uint16_t> compass = Shot("compass");
@@ -128,6 +151,44 @@ TEST_F(TrekmoorProgram, StartsInOrderShowsTheFirstScreenStepsToTheCompassAndShut
   const std::string bytes((std::istreambuf_iterator<char>(settings)), {});
   EXPECT_NE(bytes.find(std::string("\x74\x10\x01\x0D", 4)), std::string::npos);
   EXPECT_TRUE(fs::exists(m_dir / "device" / "HDD" / "USER" / "ACTIVTRK.TRK"));
+}
+
+// The maps the program starts with follow the card across restarts: the
+// town's map on the card first, the empty map while the card is out. The
+// threads of the engine's components hand their map handles over cleanly.
+TEST_F(TrekmoorProgram, TheMapsFollowTheCardAcrossRestarts) {
+  WriteDevice();
+  const fs::path card = m_dir / "device" / "SDMMC", out = m_dir / "device" / ".SDMMC-out";
+  struct Step {
+    const char* legend;
+    bool cardIn;
+    bool streets;
+  } steps[] = {{"card in", true, true},
+               {"card out", false, false},
+               // The start without the card kept an empty choice: the town
+               // comes back when it is chosen again on the Maps screen.
+               {"card in again", true, false}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.legend);
+    if (step.cardIn && fs::exists(out)) fs::rename(out, card);
+    if (!step.cardIn) fs::rename(card, out);
+    const ProgramRun r = Start("wait 2000; idle; snap maps\n");
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const std::vector<uint16_t> frame = Shot("maps");
+    ASSERT_EQ(frame.size(), 240u * 320u);
+    EXPECT_EQ(Ground(frame), kMapGround);
+    if (step.streets) {
+      EXPECT_GT(StreetPixels(frame), 500u);
+    } else {
+      EXPECT_LT(StreetPixels(frame), 50u);
+    }
+    // The choice is kept at the end (saved setting 0x0D011080).
+    EXPECT_NE(DeviceFile("HDD/USER/Settings.dat").find(std::string("\x80\x10\x01\x0D", 4)),
+              std::string::npos);
+  }
+  const std::string log = DeviceFile("HDD/USER/kxErrorlog1.dat");
+  EXPECT_EQ(log.find("Could not find DB Handle"), std::string::npos);
+  EXPECT_EQ(log.find("Failed to InitSarvik"), std::string::npos);
 }
 
 TEST_F(TrekmoorProgram, WithoutItsIniFileSaysSoAndEndsWithMinusOne) {
@@ -190,7 +251,7 @@ TEST_F(TrekmoorProgram, InTheSdlWindowUnderXvfbShowsItsFirstScreenAtTwiceTheSize
   EXPECT_NE(geometry.find("480x640"), std::string::npos) << geometry;
   const std::vector<uint16_t> first = Shot("window_first_screen");
   ASSERT_EQ(first.size(), 240u * 320u);
-  EXPECT_EQ(first[150 * 240 + 120], kMapGround);
+  EXPECT_EQ(Ground(first), kMapGround);
 }
 
 }  // namespace

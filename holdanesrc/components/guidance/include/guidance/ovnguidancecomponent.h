@@ -162,7 +162,10 @@ class ovnCGuidanceThread : public ovnBCThread {
 
   int32_t Init() override;
   void Run() override;
-  void OnResume() override;
+  void OnResume() override {}
+  // Fetches the thread's handle again (the maps may have changed) for the
+  // manager.
+  void OnResumedOnThread() override;
 
   // Reads the settings, builds the manager and (unless told not to)
   // subscribes the inputs.
@@ -234,11 +237,13 @@ class ovnCGuidanceThread : public ovnBCThread {
   void Stop();
   void OnSetting(uint32_t event);
   void SetTargetName(uint16_t length);
+  void ReleaseOwnHandle();
 
   ovnCGuidanceComponent* m_pOwner;
   std::unique_ptr<ovnCGuidanceManager> m_pManager;
   ovnGuidanceConfig_t m_Config;
   kxCDbHandle* m_pDBHandle = nullptr;
+  DWORD m_nHandleThread = 0;  // the thread that fetched m_pDBHandle
   ovnDetailedPVTData_t m_Position;
   ovnMMResult_t m_MM;
   ovnTripStatusData_t m_TripStatus;

@@ -134,9 +134,10 @@ void ovnCLdpThread::Run() {
   }
 }
 
-void ovnCLdpThread::OnResume() {
+void ovnCLdpThread::OnResumedOnThread() {
   kxCDbHandle* handle = nullptr;
-  if (ovnCHoldaneManager::GetDBHandle(&handle) != 0) return;
+  if (ovnCHoldaneManager::GetDBHandle(&handle) != 0) handle = nullptr;
+  ProviderLock guard(m_pProvider->GetLock());
   m_pDBHandle = handle;
   // The matching engine follows the thread onto the maps loaded meanwhile.
   if (ovnCMapMatching* matching = m_pProvider->GetMapMatching()) matching->SetDBHandle(handle);

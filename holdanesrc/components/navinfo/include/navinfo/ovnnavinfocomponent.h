@@ -119,6 +119,9 @@ class ovnCNavInfoThread : public ovnBCThread {
   ~ovnCNavInfoThread() override;
   void Run() override;
   void OnResume() override {}
+  // The vehicle locate moves onto this thread's handle of the maps loaded
+  // while it was parked (the one it had ended with the old maps).
+  void OnResumedOnThread() override;
   int32_t Init() override;
 
   int32_t ExecuteTripComputer();
@@ -137,6 +140,7 @@ class ovnCNavInfoThread : public ovnBCThread {
   ovnTrackHeader_t m_Summary;
   ovnCNavInfoComponent* m_pComponent;
   ovnCVehLocateThread m_VehLocate;
+  kxCDbHandle* m_pDBHandle = nullptr;
   bool m_bInitialised = false;
   ovnTrackSettings_t m_Settings;
   uint16_t m_nCapacity;

@@ -10,6 +10,7 @@
 #include "brenlo/appsingletons.h"
 #include "ce/bytes.h"
 #include "ce/clock.h"
+#include "ce/codepage.h"
 #include "coords/sunmoon.h"
 #include "navcommon/savedsetting.h"
 #include "navcommon/usersettings.h"
@@ -19,6 +20,7 @@
 #include "peg/pegstring.h"
 #include "sensors/magneticdeclination.h"
 #include "sensors/sensormanager.h"
+#include "standins/routemanager.h"
 #include "ui/datafields.h"
 #include "ui/icontext.h"
 #include "ui/layoutloader.h"
@@ -133,9 +135,8 @@ bool CCompassControl::Initialize() {
               static_cast<SHORT>((r.top + r.bottom) / 2 - 15)};
   m_fixedX = m_centre.x * 65536 + 32768;
   m_fixedY = m_centre.y * 65536 + 32768;
-  // The route manager's stand-in holds no route yet: no bearing pointer,
-  // target name or route band.
-  m_routeActive = false;
+  // Taken once: a route started later shows with the next compass screen.
+  m_routeActive = CRouteManager::Instance()->HasActiveRoute();
   if (!m_routeActive) {
     for (PegThing** t : {&m_targetName, &m_band, &m_symbol}) {
       if (*t != nullptr) Destroy(*t);
@@ -233,9 +234,8 @@ void CCompassControl::UpdateBearing() {
   m_bearing = Corrected(target.m_Data.m_nBearingToTarget, Declination(pvt));
   if (m_routeActive && m_targetName != nullptr) {
     if (auto* p = dynamic_cast<PegPrompt*>(m_targetName)) {
-      std::u16string name;
-      for (const char* c = target.m_pszTargetName; c && *c; ++c)
-        name.push_back(static_cast<char16_t>(static_cast<uint8_t>(*c)));
+      const std::u16string name =
+          ce::from_ansi(target.m_pszTargetName != nullptr ? target.m_pszTargetName : "");
       p->DataSet(name.c_str());
     }
   }

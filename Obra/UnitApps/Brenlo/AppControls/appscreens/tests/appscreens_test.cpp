@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -29,6 +30,7 @@
 #include "peg/pegcontrols.h"
 #include "sensorfixture.h"
 #include "sensors/sensormanager.h"
+#include "standins/routemanager.h"
 #include "ui/widgetbuilders.h"
 
 namespace {
@@ -141,6 +143,15 @@ class FixSource : public ovnBCComponent {
     Publish(LDP_PVT_DATA_ID);
     Publish(LDP_DETAILED_PVT_DATA_ID);
   }
+  // The guidance's off-road target: its bearing and name.
+  void Target(int32_t bearing, const char* name) {
+    ovnOffRoadTarget_t t;
+    t.m_Data.m_nBearingToTarget = bearing;
+    t.m_pszTargetName = new char[std::strlen(name) + 1];
+    std::strcpy(t.m_pszTargetName, name);
+    m_Target.Store(t);
+    Publish(GUIDANCE_OFFROAD_DATA_ID);
+  }
 
  private:
   ovnCData<ovnPVTData_t> m_PVT{LDP_PVT_DATA_ID};
@@ -165,9 +176,11 @@ class AppScreens : public ::testing::Test {
     Profile().bytes[alarmsettings::kSunset] = 1;
     m_fixes = new FixSource();
     m_alarms = new ovnCAlarmComponent();
+    m_targets = new FixSource();
     m_table[0] = {OVN_OWNER_LDP, m_fixes};
     m_table[1] = {OVN_OWNER_ALARMS, m_alarms};
-    m_table[2] = {0, nullptr};
+    m_table[2] = {OVN_OWNER_GUIDANCE, m_targets};
+    m_table[3] = {0, nullptr};
     g_pComponentTable = m_table;
     ASSERT_EQ(ovnCManager::Initialize(&m_manager, nullptr), 0);
   }
@@ -203,8 +216,9 @@ class AppScreens : public ::testing::Test {
   std::optional<ce::VirtualClockScope> m_clock{std::in_place, 5000};
   cetest::TempDeviceRoot m_root{"appscreens"};
   TestManager m_manager;
-  ovnComponentEntry_t m_table[3] = {};
+  ovnComponentEntry_t m_table[4] = {};
   FixSource* m_fixes = nullptr;
+  FixSource* m_targets = nullptr;  // the guidance's off-road target
   ovnCAlarmComponent* m_alarms = nullptr;
   int32_t m_lastMode = 0, m_lastOffset = 0;
 };
@@ -399,6 +413,56 @@ TEST_F(AppScreens, CompassRoseTurnsWithTheCourseAndShowsTheSunAboveTheHorizon) {
   EXPECT_FALSE(compass->DrawPending());
   // At midnight both marks may set: the sun is below the horizon.
   Host::Script("key 0x1B; idle");
+}
+
+// With a route running the compass points at the guidance target and names
+// it; without one it shows neither (the route is looked at as the screen is
+// made).
+TEST_F(AppScreens, CompassPointsAtTheRouteTargetAndNamesIt) {
+  CUnitSettings::Instance()->trueNorth = 1;
+  CAppScreenFlowMap map(1);
+  CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+  Host host(&map, &AppLayouts());
+  const uint16_t pointer = ce::rgb_to_565(0x40, 0xA0, 0x40);  // image 253
+  for (const bool route : {true, false}) {
+    SCOPED_TRACE(route ? "a route" : "no route");
+    CRoute r;
+    r.AppendPosition(700000, 4600000);
+    r.AppendPosition(701000, 4601000);
+    if (route) {
+      ASSERT_EQ(CRouteManager::Instance()->StartRoute(&r, false), 0);
+    } else {
+      CRouteManager::Instance()->CancelRoute();
+    }
+    host.Post(screentest::kOpen, 6, 0);
+    ASSERT_EQ(host.Stack().front(), 6);
+    m_fixes->Fix(7.0, 46.0, 0, 5);
+    m_targets->Target(90, "Caf\xE9 Lake");
+    auto* compass = Find<CCompassControl>(host, 6, 3108);
+    ASSERT_NE(compass, nullptr);
+    Host::Script(
+        "wait 200; idle; wait 200; idle; wait 200; idle; wait 600; idle; snap compass_route");
+    EXPECT_EQ(compass->RouteActive(), route);
+    EXPECT_EQ(compass->Bearing(), 90);
+    auto* name = Find<PegPrompt>(host, 6, 4);
+    EXPECT_EQ(name != nullptr, route);
+    if (name != nullptr) {
+      EXPECT_EQ(std::u16string(name->DataGet()), u"Caf\u00E9 Lake");
+    }
+    std::vector<uint16_t> frame;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(ce::read_png_565(ce::snapshot_dir() + "/compass_route.png", &frame, &w, &h));
+    size_t green = 0;
+    for (int y = 33 + kTop; y <= 233 + kTop; ++y)
+      for (int x = 20; x <= 220; ++x) green += frame[y * w + x] == pointer;
+    if (route) {
+      EXPECT_GT(green, 200u);
+    } else {
+      EXPECT_EQ(green, 0u);
+    }
+    Host::Script("key 0x1B; idle");
+  }
+  CRouteManager::Instance()->CancelRoute();
 }
 
 // Pixels of the rose's square that differ between two snapshots.

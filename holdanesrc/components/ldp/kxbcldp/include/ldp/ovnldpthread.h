@@ -35,7 +35,10 @@ class ovnCLdpThread : public ovnBCThread {
   ~ovnCLdpThread() override;
 
   void Run() override;
-  void OnResume() override;
+  void OnResume() override {}
+  // Fetches the thread's handle again (the maps may have changed) and gives
+  // it to the map matching.
+  void OnResumedOnThread() override;
   int32_t Init() override { return 0; }
 
   kxCDbHandle* GetDBHandle() const { return m_pDBHandle; }
