@@ -64,6 +64,7 @@ bool CHiddenMenuControl::CreateChildren() {
     button->SetTextInset(0);
     button->SetTextYOffset(7);
     for (BYTE slot = 0; slot < 4; ++slot) button->SetColour(slot, slot < 2 ? 25 : 0);
+    button->SetSignals(static_cast<WORD>(button->SignalMask() | (1u << kPegSigClicked)));
     Add(button);
     top = static_cast<SHORT>(r.bottom + 10);
   }
