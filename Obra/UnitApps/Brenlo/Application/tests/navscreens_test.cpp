@@ -30,7 +30,9 @@
 #include "ce/uiscript.h"
 #include "coords/sunmoon.h"
 #include "kxtest/mapfiles.h"
+#include "mapscreens/mapimage.h"
 #include "mapscreens/mapimagemanager.h"
+#include "mapscreens/mappresentation.h"
 #include "navcommon/dateselection.h"
 #include "navcommon/displayformat.h"
 #include "navcommon/position.h"
@@ -376,6 +378,14 @@ class LocalInfoScreens : public Screens {
     CMapImageManager& m = CMapImageManager::Instance();
     m.Reset();
     m.Init();
+    // The user enabled the marine map beside the base map.
+    m.LoadSelection();
+    auto image = std::make_shared<CMapImage>();
+    ASSERT_TRUE(image->Load(u"\\HDD\\maps\\coast.mgi"));
+    ASSERT_EQ(image->GetType(), kMapTypeMarine);
+    auto presentation = std::make_shared<CMapPresentation>();
+    presentation->AddImage(image);
+    m.Enable(presentation);
     m.SetEngineLoader([](const std::vector<std::string>&) {});
     ASSERT_EQ(m.LoadIntoEngine(kLoadAllMaps), 0);
     ASSERT_TRUE(m.MarineMapsLoaded());
@@ -428,10 +438,11 @@ TEST_F(LocalInfoScreens, WithAMarineMapTidesLeadsOnAndTheFocusWrapsThroughIt) {
   const std::string text((std::istreambuf_iterator<char>(log)), {});
   EXPECT_TRUE(text.find("screen 45 (from 28)") != std::string::npos || Stack().front() == 45)
       << text;
-  // Tapping beside the menu closes it.
+  // The focus leaving the menu (to the map) closes it.
   Script("hold 0x1B 2100; idle");
   Open(28);
-  Script("tap 5 " + std::to_string(kTop + 20) + "; idle; wait 200; idle");
+  OnUi([this] { m_kit->Presentation().SetCurrentThing(m_kit->Presentation().First()->Next()); });
+  Script("wait 200; idle");
   EXPECT_EQ(Stack(), (std::vector<int>{23}));
 }
 
