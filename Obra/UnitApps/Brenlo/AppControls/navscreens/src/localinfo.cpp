@@ -219,12 +219,7 @@ bool CLocalInfoMenu::Initialize() {
 void CLocalInfoMenu::Shown() {
   if (m_shown) return;
   m_shown = true;
-  if (!PlaceChosenFlag())
-    for (PegThing* t : {Parent(), static_cast<PegThing*>(this)}) {
-      if (!t) continue;
-      t->SetStyle(t->Style() | 0x40000000);
-      t->RemoveStatus(0x8000);
-    }
+  if (!PlaceChosenFlag()) MarkPopup(this);
   PlaceChosenFlag() = false;
 }
 

@@ -22,15 +22,6 @@ constexpr SHORT kCloseValue = 3;
 bool IsKey(const PegMessage& m, SHORT key) { return m.type == kPegMsgKeyDown && m.param == key; }
 bool IsArrow(SHORT key) { return key >= kPegKeyUp && key <= kPegKeyRight; }
 
-// The pop-up look on the menu and its parent (the screen window).
-void MarkPopup(PegThing* control) {
-  for (PegThing* t : {control->Parent(), control}) {
-    if (!t) continue;
-    t->SetStyle(t->Style() | kPopupStyle);
-    t->RemoveStatus(kPopupStatusOff);
-  }
-}
-
 template <typename T>
 MadeControl Plain(const ControlArgs& a) {
   return {new T(a.id, a.rect, a.node), &InitializeBaseControl};
@@ -41,6 +32,14 @@ MadeControl WithMap(const ControlArgs& a) {
 }
 
 }  // namespace
+
+void MarkPopup(PegThing* control) {
+  for (PegThing* t : {control->Parent(), control}) {
+    if (!t) continue;
+    t->SetStyle(t->Style() | kPopupStyle);
+    t->RemoveStatus(kPopupStatusOff);
+  }
+}
 
 bool MoveFocusByLinks(const FocusTable& table, PegThing* within, int key) {
   PegPresentationManager* pm = PegThing::Presentation();

@@ -25,6 +25,9 @@ using FocusTable = std::map<uint16_t, FocusLinks>;
 // down, 608 left, 609 right) when the table links it to an enabled child
 // of `within`; true when the focus moved.
 bool MoveFocusByLinks(const FocusTable& table, PegThing* within, int key);
+// The pop-up look (style 0x40000000, status 0x8000 off) on the control
+// and its screen window.
+void MarkPopup(PegThing* control);
 // Hands a click (or any message) on to the control's screen window, whose
 // flow map row leads on.
 int PassToScreen(PegThing* control, const PegMessage& m);
