@@ -50,8 +50,7 @@ class Navigation : public ::testing::Test {
     std::error_code ignored;
     if (!HasFailure()) fs::remove_all(m_dir, ignored);
   }
-  ProgramRun Start(std::string script) {
-    if (const char* debug = std::getenv("NAV_DEBUG_SCRIPT")) script = debug;
+  ProgramRun Start(const std::string& script) {
     std::ofstream(m_dir / "tour.uiscript") << script;
     const std::string program = ce::system_dir() + "/Trekmoor";
     const std::string command =
