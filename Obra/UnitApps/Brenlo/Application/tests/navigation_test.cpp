@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -179,13 +180,17 @@ TEST_F(Navigation, TheDebuggerMenuStartsTheAutotestProgramWithEachSwitch) {
       " tap 30 279; idle; wait 500; idle\n"
       "hold 0x1B 2500; idle\n");
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  std::string log;
-  for (int i = 0; i < 200 && log.size() < 4 * 10; ++i) {
+  // The four programs run side by side: their lines come in any order.
+  std::vector<std::string> lines;
+  for (int i = 0; i < 500 && lines.size() < 4; ++i) {
+    lines.clear();
     std::ifstream in(m_dir / "autotest.log");
-    log.assign(std::istreambuf_iterator<char>(in), {});
-    if (log.find("-playLoop") == std::string::npos) ::usleep(10000);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (lines.size() < 4) ::usleep(10000);
   }
-  EXPECT_EQ(log, "-record AutoTest\n-stop AutoTest\n-playOnce AutoTest\n-playLoop AutoTest\n");
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"-playLoop AutoTest", "-playOnce AutoTest",
+                                             "-record AutoTest", "-stop AutoTest"}));
 }
 
 }  // namespace

@@ -230,13 +230,11 @@ int CLocalInfoMenu::Message(const PegMessage& m) {
       Shown();
       TakeFocus(this, m);
       return 0;
-    case kPegMsgCurrent: m_navigating = false; break;
+    case kPegMsgCurrent:
     case kPegMsgNotCurrent:
-      if (!m_navigating) PostCheckFocus(this);
-      break;
     case kMsgCheckFocus:
-      if (!m_navigating && FocusLeft(this, kFishHunt)) PostSelfClose(this);
-      return 0;
+      if (PopupFocusMessage(this, m, &m_navigating, kFishHunt)) return 0;
+      break;
     case kPegMsgKeyDown:
       if (m.param == 3) {
         CloseOwnScreen(this);

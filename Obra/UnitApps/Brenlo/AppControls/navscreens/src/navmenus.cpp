@@ -99,6 +99,20 @@ bool FocusLeft(PegThing* control, uint16_t child) {
   return true;
 }
 
+bool PopupFocusMessage(PegThing* control, const PegMessage& m, bool* chosen, uint16_t refocus) {
+  switch (m.type) {
+    case kPegMsgCurrent: *chosen = false; return false;
+    case kPegMsgNotCurrent:
+      // The focus may only be moving within the pop-up's screen.
+      if (!*chosen) PostCheckFocus(control);
+      return false;
+    case kMsgCheckFocus:
+      if (!*chosen && FocusLeft(control, refocus)) PostSelfClose(control);
+      return true;
+    default: return false;
+  }
+}
+
 void CloseOwnScreen(PegThing* control) {
   CScreenController* c = GetScreenController();
   CUiPresentation* p = c ? c->Presentation() : nullptr;
@@ -206,13 +220,11 @@ int CGoToMenu::Message(const PegMessage& m) {
       MarkPopup(this);
       TakeFocus(this, m);
       return 0;
-    case kPegMsgCurrent: m_chosen = false; break;
+    case kPegMsgCurrent:
     case kPegMsgNotCurrent:
-      if (!m_chosen) PostCheckFocus(this);
-      break;
     case kMsgCheckFocus:
-      if (!m_chosen && FocusLeft(this, 3)) PostSelfClose(this);
-      return 0;
+      if (PopupFocusMessage(this, m, &m_chosen, 3)) return 0;
+      break;
     case kPegMsgKeyDown:
       if (m.param == kCloseValue) {
         // Escape asks for the main menu first; the self-close (value 3)

@@ -43,6 +43,10 @@ void TakeFocus(PegThing* control, const PegMessage& m);
 constexpr WORD kMsgCheckFocus = 0x40F2;
 void PostCheckFocus(PegThing* control);
 bool FocusLeft(PegThing* control, uint16_t child);
+// A pop-up's part of messages 15 and 16 and of the focus check: a chosen
+// item (`chosen`) keeps it open while the next screen takes the focus;
+// true when the message needs no more handling.
+bool PopupFocusMessage(PegThing* control, const PegMessage& m, bool* chosen, uint16_t refocus);
 // The close request a pop-up posts to itself: key 3 with value 3.
 void PostSelfClose(PegThing* control);
 // Closes the screen window the control stands on.
