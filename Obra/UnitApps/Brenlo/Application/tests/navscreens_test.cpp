@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,6 +38,7 @@
 #include "navcommon/position.h"
 #include "navcommon/selection.h"
 #include "navscreens/daytimes.h"
+#include "navscreens/infopagehost.h"
 #include "navscreens/keyhold.h"
 #include "navscreens/localinfo.h"
 #include "navscreens/navmenus.h"
@@ -122,6 +124,7 @@ class Screens : public ::testing::Test {
   void StartUi() {
     FillAppLayouts(&m_tables);
     AddLocalInfoScreen(&m_tables);
+    if (m_extraScreens) m_extraScreens(&m_tables);
     const ScreenDescriptor* root = nullptr;
     for (const LayoutScreenEntry& s : m_tables.screens)
       if (s.id == 23) root = s.descriptor;
@@ -220,6 +223,7 @@ class Screens : public ::testing::Test {
     PositionCache().Store(p);
   }
 
+  std::function<void(LayoutTables*)> m_extraScreens;
   cetest::TempDeviceRoot m_root{"appnavscreens"};
   ce::VirtualClockScope m_clock{1000};
   navtest::Engine m_engine;
@@ -644,6 +648,70 @@ TEST_F(DayScreens, TheDateEntryWritesTheSelectionAndReusesIt) {
     EXPECT_EQ(d->GetChangedFlag(), 1);
   });
   EXPECT_NE(Stack().front(), 102);
+}
+
+// ---- Notebook host
+
+// A first page that counts its commits.
+int g_commits = 0;
+class CommitPage : public CBaseControlInfoPage {
+ public:
+  CommitPage(uint16_t id, const PegRect& r) : CBaseControlInfoPage(id, r, 0, nullptr, nullptr) {}
+  void PageOperation() override { ++g_commits; }
+};
+
+TEST_F(Screens, TheNotebookHostCommitsItsFirstPageOnEscapeOnly) {
+  // Screen 34: the host (3145) over a notebook of one page whose control
+  // is the probe, on a class id of the route screens.
+  std::deque<std::vector<uint8_t>> bodies;
+  std::deque<LayoutRecord> records;
+  std::deque<LayoutNode> nodes;
+  LayoutFrame frame{0, 0, 239, 296, 0, {}, 0, 0, 1};
+  ScreenDescriptor screen{};
+  m_extraScreens = [&](LayoutTables* t) {
+    auto body = [&](size_t n, uint32_t tag) -> std::vector<uint8_t>& {
+      std::vector<uint8_t>& b = bodies.emplace_back(n, 0);
+      ce::put_le16(&b[4], 239);
+      ce::put_le16(&b[6], 296);
+      records.push_back(LayoutRecord{tag, b.data()});
+      return b;
+    };
+    auto list = [&](const LayoutRecord* r) {
+      t->lists.push_back(&nodes.emplace_back(LayoutNode{r, nullptr}));
+      return static_cast<uint32_t>(t->lists.size());
+    };
+    std::vector<uint8_t>& page = body(24, 2);
+    ce::put_le32(&page[8], (7u << 16) | 3110);
+    const uint32_t pageList = list(&records.back());
+    std::vector<uint8_t>& book = body(424, 36);
+    ce::put_le16(&book[8], 1);
+    book[16] = 1;
+    std::memcpy(&book[20], "Page", 4);
+    ce::put_le32(&book[20 + 36], pageList);
+    const uint32_t bookList = list(&records.back());
+    std::vector<uint8_t>& host = body(24, 2);
+    ce::put_le32(&host[8], (3145u << 16) | 3145);
+    ce::put_le32(&host[16], bookList);
+    const LayoutNode* top = &nodes.emplace_back(LayoutNode{&records.back(), nullptr});
+    t->lists.push_back(top);
+    screen = ScreenDescriptor{34, top, nullptr, &frame};
+    t->descriptors.push_back(&screen);
+    t->screens.push_back({34, &screen});
+  };
+  ControlFactory::JoinClass(3110, [](const ControlArgs& a) -> MadeControl {
+    return {new CommitPage(a.id, a.rect), &InitializeBaseControl};
+  });
+  g_commits = 0;
+  StartUi();
+  Open(34);
+  ASSERT_EQ(Stack().front(), 34);
+  // The user works on the page; other keys commit nothing.
+  OnUi([this] { m_kit->Presentation().SetCurrentThing(Child(7)); });
+  Script("key 0x28; idle; key 0x26; idle");
+  EXPECT_EQ(g_commits, 0);
+  Script("key 0x1B; idle; wait 200; idle");
+  EXPECT_EQ(g_commits, 1);
+  EXPECT_EQ(Stack(), (std::vector<int>{23}));
 }
 
 // ---- Service screens
