@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
   const size_t slash = manifest.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "" : manifest.substr(0, slash + 1);
   std::vector<std::unique_ptr<Pixels>> images;
+  std::set<uint32_t> imageIds;
   ImagePackWriter writer;
   std::string text;
   int line = 0;
@@ -98,6 +100,11 @@ int main(int argc, char** argv) {
     }
     if (kind != "image") {
       ok = Fail(line, "unknown entry " + kind);
+      break;
+    }
+    // A pack holds one image per id: a second one would silently lose.
+    if (!imageIds.insert(id).second) {
+      ok = Fail(line, "image " + std::to_string(id) + " given twice");
       break;
     }
     auto p = std::make_unique<Pixels>();

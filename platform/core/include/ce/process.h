@@ -73,8 +73,9 @@ std::vector<std::string> split_command_line(const std::string& line);
 // Starts the host program file with exactly these arguments (argv[0]
 // first), as CreateProcessW does once it found the program; for the PC
 // personality, whose programs live on its own drive.
+// A non-empty `hostDirectory` is the child's working folder.
 BOOL spawn_host_program(const std::string& hostPath, std::vector<std::string> args,
-                        LPPROCESS_INFORMATION info);
+                        LPPROCESS_INFORMATION info, const std::string& hostDirectory = {});
 // Where GetModuleFileNameW (alone) takes the program's path from; the PC
 // personality installs its "C:\" path. Null restores the default.
 void set_module_path_source(std::u16string (*source)());

@@ -83,6 +83,14 @@ class CGuiEngine {
   void Shutdown();
 
   CScreenManager* GetScreenManager() const { return m_screens.get(); }
+  // 1 when the kit's loop runs on the main thread (message-pump mode), 0
+  // in event mode.
+  int Mode() const { return m_mode; }
+  // Hands a window event to the screen manager as the main window
+  // procedure does (kinds of UiEventKind); false without a screen manager.
+  bool RaiseInputEvent(int kind, uint32_t code, uint32_t data) {
+    return m_screens && m_screens->HandleInput(kind, code, data);
+  }
   CScreenFlowMap* GetScreenFlowMap() const { return m_flowMap; }
   CKitPort* GetKitPort() const { return m_port.get(); }
   CUiRootWindow* GetRootWindow() const { return m_rootWindow.get(); }

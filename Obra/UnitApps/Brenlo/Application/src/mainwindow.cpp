@@ -8,6 +8,7 @@
 #include "brenlo/busyindicator.h"
 #include "ce/time.h"
 #include "mapscreens/cardevents.h"
+#include "navscreens/keyhold.h"
 #include "ovnerrorlog.h"
 #include "ce/winmsg.h"
 #include "userdata/udsexception.h"
@@ -37,15 +38,10 @@ std::array<std::pair<uint32_t, uint32_t>, 15> g_keys = {{{0x26, 19},
                                                          {0xEB, 31}}};
 bool g_sorted = false;
 
-// The long-press watcher as far as it goes here: it sets the event kinds
-// of keys and of the kit's tick, and holds no key.
-int WatchKinds(UINT message, int kind) {
-  switch (message) {
-    case WM_KEYDOWN: return kUiKeyDown;
-    case WM_KEYUP: return kUiKeyUp;
-    case WM_TIMER: return kUiTick;
-    default: return kind;
-  }
+// A short press the long-press watcher held back, raised at its release.
+void RaiseHeldKey(int kind, uint32_t vk, uint32_t data) {
+  if ((data & 0xFFFF) == 0) data |= 1;
+  CGuiEngine::Instance()->RaiseInputEvent(kind, TranslateKeyCode(vk), data);
 }
 
 void Flush() {
@@ -108,7 +104,9 @@ void HandleShellNotification(WPARAM, LPARAM second) {
 LRESULT MainWindowProc(HWND window, UINT message, WPARAM first, LPARAM second) {
   int kind = -1;
   NoteMessageTick(GetTickCount());
-  kind = WatchKinds(message, kind);
+  CKeyHoldHandler& keys = CKeyHoldHandler::Instance();
+  keys.SetKeyRaiser(&RaiseHeldKey);
+  keys.FilterMessage(message, &first, &second, &kind);
   if (HandleCardMessage(window, message)) return DefWindowProcW(window, message, first, second);
   switch (message) {
     case WM_DESTROY: PostQuitMessage(static_cast<int>(first)); break;
@@ -127,7 +125,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM first, LPARAM second) {
       kind = kUiClose;
       break;
     case WM_SETCURSOR: kind = kUiCursor; break;
-    case WM_CHAR: kind = kUiChar; break;
+    case WM_CHAR: kind = keys.SwallowsCharacter(first) ? -1 : kUiChar; break;
     case WM_MOUSEMOVE: kind = kUiPointerMove; break;
     case WM_LBUTTONDOWN: kind = kUiLeftDown; break;
     case WM_LBUTTONUP: kind = kUiLeftUp; break;
@@ -135,9 +133,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM first, LPARAM second) {
     case WM_RBUTTONUP: kind = kUiRightUp; break;
     case WM_LBUTTONDBLCLK: kind = -1; break;
     case kLongPressMessage:
-      if (first == 0x1B)
-        if (CScreenManager* sm = CGuiEngine::Instance()->GetScreenManager())
-          CScreenManager::CloseScreensUntil(sm->GetPresentationManager(), 23);
+      keys.HoldAction(first);
       kind = -1;
       break;
     case kShellNotification:

@@ -26,7 +26,13 @@
 #include "mapscreens/mapsscreen.h"
 #include "mapscreens/mapstartup.h"
 #include "navmenu/navcommands.h"
+#include "navscreens/daytimes.h"
 #include "navscreens/iconselection.h"
+#include "navscreens/keyhold.h"
+#include "navscreens/localinfo.h"
+#include "navscreens/navmenus.h"
+#include "navscreens/navscreentexts.h"
+#include "navscreens/servicemenus.h"
 #include "navscreens/infopagehost.h"
 #include "navscreens/itemdetailpage.h"
 #include "navscreens/textentrypage.h"
@@ -122,6 +128,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   Step("main window");
   RegisterMainWindowClass(instance, kMainWindowClass, MainWindowProc);
   HWND window = CreateMainWindow(instance, kMainWindowClass);
+  CKeyHoldHandler::Instance().Init(window, 2000, 1002);
   Step("busy indicator");
   StartBusyIndicator(window);
 
@@ -168,6 +175,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   Step("layouts and factories");
   static LayoutTables tables;
   FillAppLayouts(&tables);
+  AddLocalInfoScreen(&tables);
   const ScreenDescriptor* root = nullptr;
   for (const LayoutScreenEntry& s : tables.screens)
     if (s.id == 23) root = s.descriptor;
@@ -187,6 +195,11 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinItemDetailPage();
   JoinProfileScreens();
   JoinItemListClasses();
+  RegisterNavScreenTexts();
+  JoinNavMenus();
+  JoinLocalInfoMenu();
+  JoinDayTimeScreens();
+  JoinServiceMenus();
 
   Step("gui");
   CGuiEngine* gui = CGuiEngine::Instance();
@@ -217,6 +230,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
 
   Step("shut-down");
   SaveMapSelection();
+  CKeyHoldHandler::Instance().StopTimer();
   CWaypointNameCache::Instance().Clear();
   CGeocacheNameCache::Instance().Clear();
   Act(kNavInfoTrackStopId);

@@ -1,0 +1,196 @@
+// Getting around the running program as a person does: Trekmoor started as
+// its own process on the demo device, scripted keys and taps on the
+// virtual clock, snapshots and the frame buffer checked, then what the
+// program printed and left on the device.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ce/framebuffer.h"
+#include "ce/module.h"
+#include "trekdemo/devicedata.h"
+#include "trekdemo/nmea.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const uint16_t kMapGround = ce::rgb_to_565(0xC6, 0xCC, 0x9C);
+constexpr int kTop = 23;  // the main window's top on the screen
+
+struct ProgramRun {
+  int exitCode = 0;
+  std::string output;
+};
+
+class Navigation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    m_dir = fs::temp_directory_path() /
+            ("trekmoor_nav_" + std::to_string(::getpid()) + "_" + test->name());
+    fs::remove_all(m_dir);
+    fs::create_directories(m_dir / "device");
+    fs::create_directories(m_dir / "shots");
+    std::string error;
+    ASSERT_TRUE(trekdemo::WriteDemoDevice((m_dir / "device").string(), &error)) << error;
+    std::ofstream nmea(m_dir / "drive.nmea");
+    for (const trekdemo::DriveFix& f : trekdemo::DemoDrive(120)) nmea << trekdemo::NmeaEpoch(f);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!HasFailure()) fs::remove_all(m_dir, ignored);
+  }
+  ProgramRun Start(const std::string& script) {
+    std::ofstream(m_dir / "tour.uiscript") << script;
+    const std::string program = ce::system_dir() + "/Trekmoor";
+    const std::string command =
+        "cd '" + m_dir.string() + "' && DEVICE_ROOT='" + (m_dir / "device").string() +
+        "' TREK_COM1='" + (m_dir / "drive.nmea").string() + "' TREK_SNAPSHOT_DIR='" +
+        (m_dir / "shots").string() + "' TREK_UI_SCRIPT='" + (m_dir / "tour.uiscript").string() +
+        "' TREK_DEBUG_PORT=1 TREK_DISPLAY=headless timeout 120 '" + program + "' > '" +
+        (m_dir / "out.txt").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ProgramRun r;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+    std::ifstream in(m_dir / "out.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    r.output = text.str();
+    // Snapshots stay under build/ for a look.
+    std::error_code ignored;
+    const fs::path keep = fs::path(ce::system_dir()) / ".." / "snapshots" / "navigation";
+    fs::create_directories(keep, ignored);
+    for (const auto& e : fs::directory_iterator(m_dir / "shots", ignored))
+      fs::copy_file(e.path(), keep / e.path().filename(), fs::copy_options::overwrite_existing,
+                    ignored);
+    std::ofstream(keep / "output.txt") << r.output;
+    return r;
+  }
+  std::vector<uint16_t> Shot(const std::string& name) {
+    std::vector<uint16_t> pixels;
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(ce::read_png_565((m_dir / "shots" / (name + ".png")).string(), &pixels, &w, &h))
+        << name;
+    if (pixels.size() != 240u * 320u) pixels.assign(240u * 320u, 0);
+    return pixels;
+  }
+  // A point of the application's window, in screen pixels.
+  static uint16_t At(const std::vector<uint16_t>& p, int x, int y) {
+    return p[static_cast<size_t>(y + kTop) * 240 + static_cast<size_t>(x)];
+  }
+  fs::path m_dir;
+};
+
+// Colours of the image pack's placeholders: the main menu's Go To button,
+// the Go To pop-up's title bar, the application background.
+const uint16_t kGoToButton = ce::rgb_to_565(0x30, 0x60, 0xA0);
+const uint16_t kGoToTitle = ce::rgb_to_565(0x20, 0x38, 0x50);
+const uint16_t kBackground = ce::rgb_to_565(0x1C, 0x30, 0x48);
+
+bool Logged(const ProgramRun& r, const std::string& line) {
+  return r.output.find(line) != std::string::npos;
+}
+
+TEST_F(Navigation, TheMainMenuClosesByItselfUnlessTouchedAndTheMenusWrapTheirFocus) {
+  const ProgramRun r = Start(
+      "wait 2000; idle; snap map\n"
+      // Held menu key: the main menu over the map, gone after 30 ticks.
+      "hold 0x12 2500; idle; snap main_menu\n"
+      "wait 2300; idle; snap main_menu_still\n"
+      "wait 600; idle; snap main_menu_gone\n"
+      // An arrow key keeps it open; up from Go To wraps to View.
+      "hold 0x12 2500; idle; key 0x26; idle; wait 4000; idle; snap main_menu_touched\n"
+      "key 0x0D; idle; wait 300; idle\n"
+      // Down from View wraps to Go To, which opens the pop-up.
+      "key 0x28; idle; key 0x0D; idle; wait 300; idle; snap goto_menu\n"
+      // Left on Waypoint moves to Place.
+      "key 0x25; idle; key 0x0D; idle; wait 300; idle\n"
+      // Escape on the pop-up opens the main menu.
+      "key 0x1B; idle; wait 300; idle; snap goto_escaped\n"
+      "key 0x0D; idle; wait 300; idle\n"
+      // Trips: "Feature is not implemented".
+      "tap 166 263; idle; wait 300; idle; snap trips\n"
+      "hold 0x1B 2500; idle; wait 300; idle; snap back_on_map\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(At(Shot("map"), 120, 200), kMapGround);
+  EXPECT_EQ(At(Shot("main_menu"), 60, 30), kGoToButton);
+  EXPECT_EQ(At(Shot("main_menu_still"), 60, 30), kGoToButton);
+  EXPECT_EQ(At(Shot("main_menu_gone"), 60, 30), kMapGround);
+  EXPECT_EQ(At(Shot("main_menu_touched"), 60, 30), kGoToButton);
+  EXPECT_TRUE(Logged(r, "No layout for screen 4 (from 1)")) << r.output;
+  EXPECT_EQ(At(Shot("goto_menu"), 205, 20), kGoToTitle);
+  EXPECT_TRUE(Logged(r, "No layout for screen 96 (from 2)")) << r.output;
+  EXPECT_EQ(At(Shot("goto_escaped"), 60, 30), kGoToButton);
+  const std::vector<uint16_t> trips = Shot("trips");
+  EXPECT_EQ(At(trips, 10, 250), kBackground);
+  EXPECT_EQ(At(trips, 60, 30), kBackground);
+  EXPECT_EQ(At(Shot("back_on_map"), 120, 200), kMapGround);
+}
+
+TEST_F(Navigation, LongPressesReachTheMapTheMenusAndAShortPressArrivesAtRelease) {
+  const ProgramRun r = Start(
+      "wait 2000; idle\n"
+      // F1 held: the main menu; F2 held: the Go To pop-up (no map cursor).
+      "hold 0x70 2500; idle; snap f1_menu\n"
+      "hold 0x71 2500; idle; snap f2_goto\n"
+      "hold 0xEB 2500; idle; snap eb_goto\n"
+      // Held Escape closes everything above the map.
+      "hold 0x1B 2500; idle; snap escape_map\n"
+      // Enter on the main menu's Go To, held for a second: nothing yet.
+      "hold 0x12 2500; idle; key down 0x0D; wait 1000; idle; snap enter_held\n"
+      "key up 0x0D; idle; wait 300; idle; snap enter_released\n"
+      // Enter held past the hold period: man overboard, back on the map.
+      "hold 0x12 2500; idle; hold 0x0D 2500; idle; wait 300; idle; snap overboard\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(At(Shot("f1_menu"), 60, 30), kGoToButton);
+  EXPECT_EQ(At(Shot("f2_goto"), 205, 20), kGoToTitle);
+  EXPECT_EQ(At(Shot("eb_goto"), 205, 20), kGoToTitle);
+  EXPECT_EQ(At(Shot("escape_map"), 120, 200), kMapGround);
+  EXPECT_EQ(At(Shot("enter_held"), 60, 30), kGoToButton);
+  EXPECT_EQ(At(Shot("enter_released"), 205, 20), kGoToTitle);
+  EXPECT_EQ(At(Shot("overboard"), 120, 200), kMapGround);
+  EXPECT_EQ(At(Shot("overboard"), 60, 30), kMapGround);
+}
+
+TEST_F(Navigation, TheDebuggerMenuStartsTheAutotestProgramWithEachSwitch) {
+  // A stub of the test program: it notes its switch and its folder.
+  const fs::path folder = m_dir / "device" / "hdd" / "app" / "AutoTest";
+  fs::create_directories(folder);
+  {
+    std::ofstream stub(folder / "autotest.exe");
+    stub << "#!/bin/sh\necho \"$1 $(basename \"$PWD\")\" >> '" << (m_dir / "autotest.log").string()
+         << "'\n";
+  }
+  fs::permissions(folder / "autotest.exe", fs::perms::owner_all);
+  const ProgramRun r = Start(
+      // Application key 26 (VK 0x1A) opens the debugger menu.
+      "wait 2000; idle; key 0x1A; idle; wait 300; idle; snap debugger_menu\n"
+      "tap 30 83; idle; tap 30 131; idle; tap 30 181; idle; tap 30 230; idle;"
+      " tap 30 279; idle; wait 500; idle\n"
+      "hold 0x1B 2500; idle\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  // The four programs run side by side: their lines come in any order.
+  std::vector<std::string> lines;
+  for (int i = 0; i < 500 && lines.size() < 4; ++i) {
+    lines.clear();
+    std::ifstream in(m_dir / "autotest.log");
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    if (lines.size() < 4) ::usleep(10000);
+  }
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{"-playLoop AutoTest", "-playOnce AutoTest",
+                                             "-record AutoTest", "-stop AutoTest"}));
+}
+
+}  // namespace
