@@ -54,18 +54,17 @@ std::u16string Degrees(int value) {
 
 int Height(const PegRect& r) { return r.bottom - r.top; }
 
-// The value's top-left inside the widget, whatever its frame and text
-// alignment.
-void PlaceValue(CIconText* w, int x, int y) {
-  DWORD style = w->Style();
-  if ((style & kPegTextLeft) == 0) w->SetStyle((style & ~static_cast<DWORD>(kPegTextRight)) | kPegTextLeft);
+}  // namespace
+
+void PlaceFieldText(CIconText* w, int x, int y) {
+  const DWORD style = w->Style();
+  if ((style & kPegTextLeft) == 0)
+    w->SetStyle((style & ~static_cast<DWORD>(kPegTextRight)) | kPegTextLeft);
   w->SetTextInset(0);
   const int base = w->GetTextArea().left - w->Rect().left;
   w->SetTextInset(static_cast<int16_t>(x - base));
   w->SetTextYOffset(static_cast<int16_t>(y));
 }
-
-}  // namespace
 
 double FieldDeclination(double latitude, double longitude) {
   if (CUnitSettings::Instance()->trueNorth != 0) return 0.0;
@@ -285,7 +284,7 @@ void CDataFieldPanel::SetFieldText(CIconText* w, const WCHAR* value, int32_t typ
   int y = (r.bottom - r.top) - th;
   y += font == 43 || font == 45 ? -2 : font == 47 ? 3 : 1;
   const int x = (r.right - r.left) - (unitKind == 1 ? 15 : 0) - tw - 4;
-  PlaceValue(w, x, y);
+  PlaceFieldText(w, x, y);
   if (unitKind == 0) w->SetBitmap(3, 0);
 }
 

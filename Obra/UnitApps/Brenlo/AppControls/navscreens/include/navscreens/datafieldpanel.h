@@ -140,6 +140,10 @@ class CDataFieldPanel : public ovnBCComponent, public PegThing {
   ovnCData<ovnGuidanceVMG_t> m_vmgData{GUIDANCE_PTP_SPEED_MADE_GOOD_ID};
 };
 
+// Puts a widget's value text at (x, y) from its top-left corner, whatever
+// its frame and text alignment.
+void PlaceFieldText(CIconText* widget, int x, int y);
+
 // Declination the bearings lose: the magnetic model at the fix for magnetic
 // north (year 2009.0), 0 for true north.
 double FieldDeclination(double latitude, double longitude);
