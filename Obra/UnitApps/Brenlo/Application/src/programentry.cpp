@@ -27,8 +27,10 @@
 #include "navscreens/iconselection.h"
 #include "navscreens/infopagehost.h"
 #include "navscreens/itemdetailpage.h"
+#include "navscreens/satellitescreens.h"
 #include "navscreens/textentrypage.h"
 #include "navscreens/tracklogoptions.h"
+#include "navscreens/tripscreens.h"
 #include "navcommon/navscreenhook.h"
 #include "navcommon/savedsetting.h"
 #include "navcommon/usersettings.h"
@@ -177,6 +179,8 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinIconSelection();
   JoinInfoPageHost();
   JoinItemDetailPage();
+  JoinSatelliteScreens();
+  JoinTripScreens();
 
   Step("gui");
   CGuiEngine* gui = CGuiEngine::Instance();

@@ -189,7 +189,8 @@ int CDataFieldPanel::Message(const PegMessage& m) {
     return 0;
   }
   if (m.type == kPegMsgTimer && m.param == static_cast<SHORT>(kTimer)) {
-    if ((Status() & (kPegStatVisible | kPegStatCurrent)) == (kPegStatVisible | kPegStatCurrent)) {
+    // Visible is enough: the kit makes the screen current, not its children.
+    if (IsVisible()) {
       EnterCriticalSection(&m_lock);
       m_mask |= kTimerBit;
       LeaveCriticalSection(&m_lock);

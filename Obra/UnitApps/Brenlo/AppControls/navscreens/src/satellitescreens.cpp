@@ -293,20 +293,24 @@ void CSkyViewControl::SetFocusState(WORD type, bool moveFocus) {
   }
 }
 
+void CSkyViewControl::ApplyPick() {
+  FieldPickResult* pick = FieldPickSlot("Satellite");
+  if (!pick->picked) return;
+  if (m_panel) m_panel->ChangeField(m_editedType, m_editedBox, pick->type);
+  if (m_editedBox == m_box1)
+    m_typeA = pick->type;
+  else
+    m_typeB = pick->type;
+  pick->picked = false;
+}
+
 int CSkyViewControl::Message(const PegMessage& m) {
   FieldPickResult* pick = FieldPickSlot("Satellite");
   switch (m.type) {
     case kPegMsgCurrent:
       if (m_panel) m_panel->Subscribe();
       Subscribe();
-      if (pick->picked) {
-        if (m_panel) m_panel->ChangeField(m_editedType, m_editedBox, pick->type);
-        if (m_editedBox == m_box1)
-          m_typeA = pick->type;
-        else
-          m_typeB = pick->type;
-        pick->picked = false;
-      }
+      ApplyPick();
       break;
     case kPegMsgNotCurrent:
       if (m_panel) m_panel->Unsubscribe();
@@ -346,7 +350,13 @@ int CSkyViewControl::Message(const PegMessage& m) {
       }
       m_editedType = pick->type;
       RegisterFieldPicker(ObjectMap(), "Satellite", this);
-      if (PegMessageQueue* q = MessageQueue()) q->Post(PegMessage(kOpenChooser, this, 4));
+      // Child 4's click, as the screen's navigation table reads it: to the
+      // screen, which opens the chooser.
+      if (PegMessageQueue* q = MessageQueue()) {
+        PegMessage open(kOpenChooser, Parent() ? Parent() : this, 4);
+        open.source = this;
+        q->Post(open);
+      }
       break;
     }
     case kHolderClicked: SetFocusState(kHolderClicked); break;
@@ -419,8 +429,12 @@ void CSkyViewControl::DrawLetter(WORD text, WORD badge, int x, int y, PegColour 
 }
 
 void CSkyViewControl::Draw() {
-  if ((Status() & (kPegStatVisible | kPegStatCurrent)) != (kPegStatVisible | kPegStatCurrent))
-    return;
+  // Visible is enough: the kit makes the screen current, not this control,
+  // and a covered screen is not drawn over what covers it.
+  if (!IsVisible()) return;
+  // The kit makes the screen current again when the chooser closes, not
+  // this control: its first drawing after that applies the pick too.
+  ApplyPick();
   PegScreen* s = Screen();
   if (!s) return;
   CBaseControl::Draw();

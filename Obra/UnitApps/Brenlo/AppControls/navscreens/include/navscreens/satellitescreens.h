@@ -88,6 +88,8 @@ class CSkyViewControl : public CBaseControl, public ovnBCComponent {
   void Refresh();
   void SetFocusState(WORD messageType, bool moveFocus = true);
   void StoreFieldTypes();
+  // The chooser's pick, when it made one, into the edited box.
+  void ApplyPick();
 
   int32_t FieldTypeA() const { return m_typeA; }
   int32_t FieldTypeB() const { return m_typeB; }
