@@ -29,6 +29,10 @@ constexpr SHORT kKeyMenu = 30;
 constexpr ovnDataID_t kTripIds[3] = {LDP_PVT_DATA_ID, NAVINFO_TRIP_COMPUTER_DATA_ID,
                                      GUIDANCE_OFFROAD_DATA_ID};
 constexpr WORD kMsgDelivered = 0x4002;
+// Posted by the trip screens to themselves once built: each takes the keys
+// (ESC stores the odometer, the speedometer's menu key opens its options)
+// after the kit has made its screen current.
+constexpr WORD kMsgTakeKeys = 0x4060;
 
 bool RouteActive() { return CRouteManager::Instance()->HasActiveRoute(); }
 
@@ -261,6 +265,9 @@ bool CCurrentLocationControl::Initialize() {
     RemoveChild(this, m_symbol);
   }
   Update(0);
+  // Current once the kit has made the screen current: its timer and the
+  // odometer start with that, and the keys come here.
+  if (PegMessageQueue* q = MessageQueue()) q->Post(PegMessage(kMsgTakeKeys, this));
   return true;
 }
 
@@ -315,6 +322,9 @@ int CCurrentLocationControl::Message(const PegMessage& m) {
       break;
     case kMsgDelivered:
       if (shown) Update(static_cast<ovnDataID_t>(m.words[0]));
+      return 0;
+    case kMsgTakeKeys:
+      if (PegPresentationManager* pm = Presentation()) pm->SetCurrentThing(this);
       return 0;
     default: break;
   }
@@ -474,6 +484,7 @@ bool CSpeedometerControl::Initialize() {
     RemoveChild(this, m_icon);
   }
   Subscribe();
+  if (PegMessageQueue* q = MessageQueue()) q->Post(PegMessage(kMsgTakeKeys, this));
   return true;
 }
 
@@ -553,6 +564,9 @@ int CSpeedometerControl::Message(const PegMessage& m) {
       break;
     case kMsgDelivered:
       if (Status() & (kPegStatVisible | kPegStatCurrent)) OnData(static_cast<ovnDataID_t>(m.words[0]));
+      return 0;
+    case kMsgTakeKeys:
+      if (PegPresentationManager* pm = Presentation()) pm->SetCurrentThing(this);
       return 0;
     case PegSignalType(kResetOdometer, kPegSigClicked):
       m_odometer.Reset();

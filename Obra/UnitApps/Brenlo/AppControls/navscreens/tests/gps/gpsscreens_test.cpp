@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "appcontrols/brenloalarms.h"
 #include "appcontrols/controlfactory.h"
 #include "brenlo/applayouts.h"
 #include "brenlo/screenstage.h"
@@ -232,11 +233,16 @@ class GpsScreens : public ::testing::Test {
     m_table[4] = {0, nullptr};
     g_pComponentTable = m_table;
     ASSERT_EQ(ovnCManager::Initialize(&m_manager, nullptr), 0);
+    AddFactories();
+  }
+  // The engine a host brings up (again after a host went) builds with these.
+  static void AddFactories() {
     CGuiEngine::Instance()->AddFactory(&WidgetFactory::Instance());
     CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
   }
   void TearDown() override {
     CRouteManager::Instance()->CancelRoute();
+    CBrenloAlarms::Destroy();  // the route's alarm glue subscribed to the receiver
     // The components' threads wait on the real clock as they stop.
     m_clock.reset();
     ovnCManager::Terminate(&m_manager);
@@ -665,5 +671,114 @@ TEST_F(GpsScreens, DataFieldsLoseNoDeliveryThatComesDuringAnUpdate) {
     m_receiver.Fix(46.0, 7.0, 0, 0.0f);
     screentest::RunOnUi([&] { panel->Update(); });
   }
+  Host::Script("key 0x1B; idle");
+}
+
+TEST_F(GpsScreens, CurrentLocationShowsDashesWithoutAFixAndTheTargetWithARoute) {
+  CAppScreenFlowMap map(1);
+  {
+    Host host(&map, &AppLayouts());
+    host.Post(screentest::kOpen, 40, 0);
+    ASSERT_EQ(host.Stack().front(), 40);
+    ASSERT_NE(Find<CCurrentLocationControl>(40, 3153), nullptr);
+    Settle();
+    EXPECT_EQ(TextOf(Find<CIconText>(40, 358)), u"--/--/--");
+    EXPECT_EQ(TextOf(Find<CIconText>(40, 359)), u"--:--:--");
+    EXPECT_EQ(Find<PegThing>(40, 351), nullptr) << "no route: no target line";
+    m_receiver.Fix(46.0, 7.0, 0, 0, false);
+    Settle();
+    EXPECT_EQ(TextOf(Find<CIconText>(40, 356)), u"----------");
+    EXPECT_EQ(TextOf(Find<CIconText>(40, 362)), u"----------");
+    Host::Script("snap location_nofix; key 0x1B; idle");
+  }
+  StartRoute();
+  AddFactories();
+  Host host(&map, &AppLayouts());
+  host.Post(screentest::kOpen, 40, 0);
+  ASSERT_NE(Find<PegThing>(40, 351), nullptr);
+  ASSERT_NE(Find<PegThing>(40, 353), nullptr);
+  m_receiver.Fix(46.0, 7.0, 0, 0);
+  m_guidance.Target(100, 2500, 9000, 600, "Summit");
+  Host::Script("wait 1000; idle");  // the clock's timer
+  Settle();
+  EXPECT_EQ(TextOf(Find<PegPrompt>(40, 351)), u"Summit");
+  EXPECT_EQ(TextOf(Find<CIconText>(40, 354)), u"E");
+  EXPECT_EQ(Find<CIconText>(40, 364)->Bitmap(3), 37);
+  EXPECT_EQ(TextOf(Find<CIconText>(40, 362)), u"100\u00B0");
+  EXPECT_EQ(TextOf(Find<CIconText>(40, 355)), u" 1.6") << "2500 m in miles";
+  EXPECT_NE(TextOf(Find<CIconText>(40, 356)), u"----------");
+  EXPECT_NE(TextOf(Find<CIconText>(40, 358)), u"--/--/--") << "a fix: the date";
+  Host::Script("wait 1000; idle; snap location_route");
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Summit"));
+  Host::Script("key 0x1B; idle");
+}
+
+// The odometer keeps counting across a trip reset sent from the options
+// and across a restart of the screens (the saved setting).
+TEST_F(GpsScreens, SpeedometerOptionsResetTheTripAndTheOdometerLivesOn) {
+  CUnitSettings::Instance()->unitsType = 0;  // metric: kilometres
+  CAppScreenFlowMap map(1);
+  {
+    Host host(&map, &AppLayouts());
+    host.Post(screentest::kOpen, 41, 0);
+    ASSERT_EQ(host.Stack().front(), 41);
+    auto* speedo = Find<CSpeedometerControl>(41, 3151);
+    ASSERT_NE(speedo, nullptr);
+    EXPECT_EQ(Find<PegThing>(41, 1), nullptr) << "no route: no destination line";
+    m_receiver.Fix(46.0, 7.0, 0, 10.0f, false);
+    m_trip.Trip(5000.0f, 20.0f);
+    Settle();
+    EXPECT_EQ(TextOf(Find<CIconText>(41, 3)), u"--------");
+    EXPECT_EQ(TextOf(Find<CIconText>(41, 4)), u"72.0");
+    m_trip.Trip(6000.0f, 20.0f);
+    Settle();
+    EXPECT_DOUBLE_EQ(speedo->Odometer().Total(), 6000.0);
+    EXPECT_EQ(TextOf(Find<CIconText>(41, 5)), u"6.0");
+    m_receiver.Fix(46.0, 7.0, 0, 10.0f);
+    Settle();
+    EXPECT_EQ(TextOf(Find<CIconText>(41, 3)), u"36.0");
+    // The menu key opens the options; "Reset Trip Odometer" sends mask 0xB.
+    Host::Script("key 0x71; idle");
+    ASSERT_NE(speedo->Options(), nullptr);
+    Host::Script("snap speedometer_options");
+    const PegRect trip = Find<PegThing>(41, CSpeedometerControl::kResetTrip)->Rect();
+    Host::Script("tap " + std::to_string(trip.left + 20) + " " + std::to_string(trip.top + 10 + kTop) +
+                 "; idle");
+    Settle();
+    EXPECT_EQ(speedo->Options(), nullptr);
+    ASSERT_EQ(m_trip.Masks(), std::vector<uint32_t>{0xBu});
+    EXPECT_DOUBLE_EQ(speedo->Odometer().Total(), 6000.0) << "the reset trip adds nothing";
+    m_trip.Trip(20.0f, 20.0f);
+    Settle();
+    EXPECT_DOUBLE_EQ(speedo->Odometer().Total(), 6020.0);
+    EXPECT_EQ(TextOf(Find<CIconText>(41, 6)), u"0.0") << "20 m of the new trip";
+    // "Reset Speed" sends mask 4 only.
+    Host::Script("key 0x71; idle");
+    const PegRect speed = Find<PegThing>(41, CSpeedometerControl::kResetSpeed)->Rect();
+    Host::Script("tap " + std::to_string(speed.left + 20) + " " + std::to_string(speed.top + 10 + kTop) +
+                 "; idle");
+    Settle();
+    EXPECT_EQ(m_trip.Masks(), (std::vector<uint32_t>{0xBu, 0x4u}));
+    EXPECT_EQ(TextOf(Find<CIconText>(41, 4)), u"0.0");
+    Host::Script("key 0x1B; idle");
+  }
+  uint32_t saved[2] = {0, 0};
+  ASSERT_TRUE(navtest::WaitFor([&] { return ReadSavedSetting8(saved, SS_ODOMETER_ID, 0); }));
+  float total = 0;
+  std::memcpy(&total, &saved[0], 4);
+  EXPECT_FLOAT_EQ(total, 6020.0f);
+  // A restart: the screens come back with the stored odometer, which
+  // Current Location keeps counting.
+  AddFactories();
+  Host host(&map, &AppLayouts());
+  host.Post(screentest::kOpen, 40, 0);
+  auto* location = Find<CCurrentLocationControl>(40, 3153);
+  ASSERT_NE(location, nullptr);
+  Settle();
+  EXPECT_DOUBLE_EQ(location->Odometer().Total(), 6020.0);
+  m_trip.Trip(520.0f, 20.0f);
+  Settle();
+  EXPECT_DOUBLE_EQ(location->Odometer().Total(), 6520.0);
+  EXPECT_EQ(TextOf(Find<CIconText>(40, 360)), u"6.5");
   Host::Script("key 0x1B; idle");
 }
