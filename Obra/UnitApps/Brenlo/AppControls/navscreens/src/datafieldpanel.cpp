@@ -339,7 +339,8 @@ void CDataFieldPanel::Update() {
 void CDataFieldPanel::UpdateField(int32_t type, CIconText* w, uint32_t mask, double declination,
                                   const SYSTEMTIME& now) {
   const bool fix = m_fix.m_PVT.m_Position.m_nFixState == OVN_FIX_STATE_VALID;
-  const bool pvtFresh = m_refreshAll || (mask & LDP_DETAILED_PVT_DATA_ID) == LDP_DETAILED_PVT_DATA_ID;
+  const bool pvtFresh =
+      m_refreshAll || (mask & LDP_DETAILED_PVT_DATA_ID) == LDP_DETAILED_PVT_DATA_ID;
   const bool targetFresh =
       m_refreshAll || (mask & GUIDANCE_OFFROAD_DATA_ID) == GUIDANCE_OFFROAD_DATA_ID;
   w->SetCaptionLook(35, 0, -1, 0);
@@ -387,9 +388,10 @@ void CDataFieldPanel::UpdateField(int32_t type, CIconText* w, uint32_t mask, dou
       const int course = static_cast<int>(m_fix.m_PVT.m_fCourse) % 360;
       RelativeBearing(course, ((g.m_nBearingToTarget % 360) + 360) % 360, &value, &caption);
       const WORD captionFont = Height(w->Rect()) < 60 ? 34 : 41;
-      const int x = (w->Rect().right - w->Rect().left) -
-                    GetTextWidthByFontId(value.c_str(), ChooseValueFont(w, value.c_str(), false, type)) -
-                    GetTextWidthByFontId(value.c_str(), captionFont) - 14;
+      const int x =
+          (w->Rect().right - w->Rect().left) -
+          GetTextWidthByFontId(value.c_str(), ChooseValueFont(w, value.c_str(), false, type)) -
+          GetTextWidthByFontId(value.c_str(), captionFont) - 14;
       const int y = (w->Rect().bottom - w->Rect().top) - GetFontHeightById(captionFont) + 1;
       w->SetCaption(caption.c_str());
       w->SetCaptionLook(captionFont, static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
@@ -397,7 +399,8 @@ void CDataFieldPanel::UpdateField(int32_t type, CIconText* w, uint32_t mask, dou
     }
     case kFieldBearing:
       labelled(464);
-      if (routed && fix) value = Degrees(Corrected(static_cast<float>(g.m_nBearingToTarget), declination));
+      if (routed && fix)
+        value = Degrees(Corrected(static_cast<float>(g.m_nBearingToTarget), declination));
       break;
     case kFieldDistanceToNext:
       labelled(578);
@@ -411,7 +414,8 @@ void CDataFieldPanel::UpdateField(int32_t type, CIconText* w, uint32_t mask, dou
     case kFieldTimeToEnd: {
       if (!targetFresh) return;
       labelled(type == kFieldTimeToNext ? 928 : 927);
-      const int32_t s = static_cast<int32_t>(type == kFieldTimeToNext ? g.m_nTimeToTarget : g.m_nTimeToDest);
+      const int32_t s =
+          static_cast<int32_t>(type == kFieldTimeToNext ? g.m_nTimeToTarget : g.m_nTimeToDest);
       if (routed && fix && s != -1)
         value = Format(u"%02d:%02d:%02d", s / 3600, static_cast<int>(s / 60.0) % 60, s % 60);
       break;

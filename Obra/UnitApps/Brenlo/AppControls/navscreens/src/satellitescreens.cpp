@@ -27,10 +27,10 @@ namespace {
 
 constexpr SHORT kKeyEsc = 3;
 constexpr SHORT kKeyPage = 31;
-constexpr WORD kBox1Clicked = PegSignalType(1, kPegSigClicked);   // 0x8014
-constexpr WORD kBox2Clicked = PegSignalType(2, kPegSigClicked);   // 0x8024
-constexpr WORD kHolderClicked = PegSignalType(3, kPegSigClicked); // 0x8034
-constexpr WORD kOpenChooser = PegSignalType(4, kPegSigClicked);   // 0x8044
+constexpr WORD kBox1Clicked = PegSignalType(1, kPegSigClicked);    // 0x8014
+constexpr WORD kBox2Clicked = PegSignalType(2, kPegSigClicked);    // 0x8024
+constexpr WORD kHolderClicked = PegSignalType(3, kPegSigClicked);  // 0x8034
+constexpr WORD kOpenChooser = PegSignalType(4, kPegSigClicked);    // 0x8044
 
 bool IsSbas(int prn) { return prn >= 33 && prn <= 51; }
 
@@ -78,7 +78,8 @@ CSatellitesListControl::~CSatellitesListControl() {
 void CSatellitesListControl::Subscribe() {
   m_publisher = ovnCManager::GetComponent(LDP_SATELLITE_DATA_ID);
   if (m_publisher == nullptr) return;
-  if (SubscribeTo(m_publisher, LDP_SATELLITE_DATA_ID, OVN_DEFAULT_PRIORITY) == 0) m_subscribed = true;
+  if (SubscribeTo(m_publisher, LDP_SATELLITE_DATA_ID, OVN_DEFAULT_PRIORITY) == 0)
+    m_subscribed = true;
 }
 
 void CSatellitesListControl::Unsubscribe() {
@@ -447,7 +448,8 @@ void CSkyViewControl::Draw() {
     if (const PegBitmap* b = Image(264)) s->Bitmap(plot, b);
   } else {
     if (const PegBitmap* tile = Image(static_cast<WORD>(m_backgroundImage)))
-      s->BitmapTile({r.left, r.top, r.right, static_cast<SHORT>(r.bottom - HeightOf(418) - 1)}, tile);
+      s->BitmapTile({r.left, r.top, r.right, static_cast<SHORT>(r.bottom - HeightOf(418) - 1)},
+                    tile);
     if (const PegBitmap* b = Image(263)) s->Bitmap(plot, b);
   }
   const int h = WidthOf(927) / 2;
@@ -462,7 +464,8 @@ void CSkyViewControl::Draw() {
   const int height = area.bottom - area.top + 1;
   const int j = (height / 3) * 3, l = j / 3;
   const PegBrush grid = Brush(0xFFFF, 0xFFFF, false, 2);
-  for (int k = 0; k < 3; ++k) s->Line(area.left, area.top + k * l, area.right, area.top + k * l, grid);
+  for (int k = 0; k < 3; ++k)
+    s->Line(area.left, area.top + k * l, area.right, area.top + k * l, grid);
   const int barWidth = (area.right - area.left - 1) / 14;
   static const PegBrush kBars[4] = {Brush(0xF800, 0xFFFF, true, 1), Brush(0xF96C, 0xF96C, true, 1),
                                     Brush(0xFFA0, 0xFFA0, true, 1), Brush(0x06AF, 0x06AF, true, 1)};
@@ -484,8 +487,8 @@ void CSkyViewControl::Draw() {
                         static_cast<SHORT>(x + barWidth - 2), area.bottom};
       s->Rectangle(bar, kBars[state]);
       if (labelFont)
-        s->DrawText({static_cast<SHORT>(bar.left + 2), static_cast<SHORT>(area.bottom - 13)}, label, 0,
-                    labelFont);
+        s->DrawText({static_cast<SHORT>(bar.left + 2), static_cast<SHORT>(area.bottom - 13)}, label,
+                    0, labelFont);
     }
     const PegPoint c = DotCentre(slot);
     if (const PegBitmap* dot = Image(kDots[state])) {
@@ -493,8 +496,9 @@ void CSkyViewControl::Draw() {
       const PegPoint at{static_cast<SHORT>(c.x - half), static_cast<SHORT>(c.y - half)};
       s->Bitmap(at, dot);
       if (labelFont)
-        s->DrawText({static_cast<SHORT>(at.x + (2 * half) / 3), static_cast<SHORT>(at.y + (2 * half) / 3)},
-                    label, 0, labelFont);
+        s->DrawText(
+            {static_cast<SHORT>(at.x + (2 * half) / 3), static_cast<SHORT>(at.y + (2 * half) / 3)},
+            label, 0, labelFont);
     }
     x += barWidth;
   }

@@ -117,8 +117,9 @@ class CSpeedometerOptions : public PegWindow {
                                                u"Reset Speed"};
     for (int i = 2; i >= 0; --i) {
       const SHORT top = static_cast<SHORT>(r.top + 4 + 36 * i);
-      auto* row = new CIconText(kTexts[i], {static_cast<SHORT>(r.left + 4), top,
-                                            static_cast<SHORT>(r.right - 4), static_cast<SHORT>(top + 32)},
+      auto* row = new CIconText(kTexts[i],
+                                {static_cast<SHORT>(r.left + 4), top,
+                                 static_cast<SHORT>(r.right - 4), static_cast<SHORT>(top + 32)},
                                 static_cast<WORD>(CSpeedometerControl::kResetOdometer + i),
                                 0xD0000042 | kPegStyleCopyText);
       row->SetFont(32);
@@ -127,7 +128,8 @@ class CSpeedometerOptions : public PegWindow {
     }
   }
   int Message(const PegMessage& m) override {
-    for (WORD id = CSpeedometerControl::kResetOdometer; id <= CSpeedometerControl::kResetSpeed; ++id)
+    for (WORD id = CSpeedometerControl::kResetOdometer; id <= CSpeedometerControl::kResetSpeed;
+         ++id)
       if (m.type == PegSignalType(id, kPegSigClicked)) {
         PegThing* screen = Parent();
         Destroy(this);
@@ -291,7 +293,10 @@ void CCurrentLocationControl::OnDelivery(ovnBCComponent* consumer, ovnBCComponen
 
 void CCurrentLocationControl::SetUnitImages() {
   const int32_t units = CUnitSettings::Instance()->unitsType;
-  const WORD image = units == 0 ? 320 : units == 1 || units == 2 ? 413 : units == 3 || units == 4 ? 423 : 0;
+  const WORD image = units == 0                 ? 320
+                     : units == 1 || units == 2 ? 413
+                     : units == 3 || units == 4 ? 423
+                                                : 0;
   for (CIconText* w : {m_distance, m_odometerText})
     if (w) w->SetBitmap(3, image);
 }
@@ -389,19 +394,22 @@ void CCurrentLocationControl::Update(ovnDataID_t id) {
   TripTargetCopy().Load(target);
   if (m_distance) {
     const std::u16string text =
-        fix && routed ? Format(u"%4.1f", target.m_Data.m_nDistToTarget * m_distanceFactor) : u"----";
+        fix && routed ? Format(u"%4.1f", target.m_Data.m_nDistToTarget * m_distanceFactor)
+                      : u"----";
     const bool fits = GetTextWidthByFontId(text.c_str(), 44) < Width(m_distance) - 14;
     m_distance->SetFont(fits ? 44 : 43);
     const int room = Width(m_distance) - TextWidthIn(m_distance, text) - 14;
     const int y = Height(m_distance) - FontHeightOf(m_distance) + 1 - (fits ? 0 : 3);
-    SetText(m_distance, text, room < 0 ? 5 : Width(m_distance) - TextWidthIn(m_distance, text) - 15, y);
+    SetText(m_distance, text, room < 0 ? 5 : Width(m_distance) - TextWidthIn(m_distance, text) - 15,
+            y);
   }
   float b = 0.0f;
   std::u16string point = u"-";
   WORD arrow = 0;
   if (fix && routed) {
     b = static_cast<float>(target.m_Data.m_nBearingToTarget) -
-        static_cast<float>(FieldDeclination(pvt.m_Position.m_dLatitude, pvt.m_Position.m_dLongitude));
+        static_cast<float>(
+            FieldDeclination(pvt.m_Position.m_dLatitude, pvt.m_Position.m_dLongitude));
     if (b < 0) b += 360.0f;
     if (b > 360) b -= 360.0f;
     const CompassPoint c = CompassPointOf(b);
@@ -440,10 +448,12 @@ void CCurrentLocationControl::UpdateOdometer() {
   TripRecordCopy().Load(trip);
   m_odometer.Add(trip.GetDistance());
   if (!m_odometerText) return;
-  const std::u16string text = OdometerText(static_cast<float>(m_odometer.Total() * m_distanceFactor));
+  const std::u16string text =
+      OdometerText(static_cast<float>(m_odometer.Total() * m_distanceFactor));
   if (text.size() > 8) m_odometerText->SetFont(43);
   const int x = Width(m_odometerText) - TextWidthIn(m_odometerText, text) - 19;
-  SetText(m_odometerText, text, x > 0 ? x : 0, Height(m_odometerText) - FontHeightOf(m_odometerText) + 3);
+  SetText(m_odometerText, text, x > 0 ? x : 0,
+          Height(m_odometerText) - FontHeightOf(m_odometerText) + 3);
 }
 
 // ---- Speedometer ------------------------------------------------------------
@@ -535,8 +545,14 @@ int CSpeedometerControl::Message(const PegMessage& m) {
       Subscribe();
       m_odometer.Load();
       const int32_t units = CUnitSettings::Instance()->unitsType;
-      const WORD speed = units == 0 ? 321 : units == 1 || units == 2 ? 414 : units == 3 || units == 4 ? 323 : 0;
-      const WORD distance = units == 0 ? 320 : units == 1 || units == 2 ? 413 : units == 3 || units == 4 ? 423 : 0;
+      const WORD speed = units == 0                 ? 321
+                         : units == 1 || units == 2 ? 414
+                         : units == 3 || units == 4 ? 323
+                                                    : 0;
+      const WORD distance = units == 0                 ? 320
+                            : units == 1 || units == 2 ? 413
+                            : units == 3 || units == 4 ? 423
+                                                       : 0;
       for (CIconText* w : {m_speed, m_maxSpeed})
         if (w) w->SetBitmap(3, speed);
       for (CIconText* w : {m_odometerText, m_trip})
@@ -554,8 +570,9 @@ int CSpeedometerControl::Message(const PegMessage& m) {
       } else if (m.param == kKeyMenu) {
         if (!Options()) {
           const PegRect& r = Rect();
-          auto* options = new CSpeedometerOptions({static_cast<SHORT>(r.left + 20), static_cast<SHORT>(r.top + 90),
-                                                   static_cast<SHORT>(r.right - 20), static_cast<SHORT>(r.top + 202)});
+          auto* options = new CSpeedometerOptions(
+              {static_cast<SHORT>(r.left + 20), static_cast<SHORT>(r.top + 90),
+               static_cast<SHORT>(r.right - 20), static_cast<SHORT>(r.top + 202)});
           Add(options);
           if (PegPresentationManager* pm = Presentation()) pm->SetCurrentThing(options->First());
         }
@@ -563,7 +580,8 @@ int CSpeedometerControl::Message(const PegMessage& m) {
       }
       break;
     case kMsgDelivered:
-      if (Status() & (kPegStatVisible | kPegStatCurrent)) OnData(static_cast<ovnDataID_t>(m.words[0]));
+      if (Status() & (kPegStatVisible | kPegStatCurrent))
+        OnData(static_cast<ovnDataID_t>(m.words[0]));
       return 0;
     case kMsgTakeKeys:
       if (PegPresentationManager* pm = Presentation()) pm->SetCurrentThing(this);

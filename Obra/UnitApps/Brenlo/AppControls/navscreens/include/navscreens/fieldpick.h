@@ -24,7 +24,8 @@ FieldPickResult* FieldPickSlot(const char* caller);
 // The link: key (0, caller's name) and the caller.
 class CFieldPickerLink : public ovnCNamedObjectKey {
  public:
-  CFieldPickerLink(const char* caller, PegThing* screen) : ovnCNamedObjectKey(0, caller), m_screen(screen) {}
+  CFieldPickerLink(const char* caller, PegThing* screen)
+      : ovnCNamedObjectKey(0, caller), m_screen(screen) {}
   PegThing* Screen() const { return m_screen; }
 
  private:

@@ -131,8 +131,7 @@ class CSpeedometerControl : public CBaseControl, public ovnBCComponent {
   void SetRightAligned(CIconText* field, const WCHAR* text);
   void ShowOdometers();
 
-  CIconText *m_speed = nullptr, *m_maxSpeed = nullptr, *m_odometerText = nullptr,
-            *m_trip = nullptr;
+  CIconText *m_speed = nullptr, *m_maxSpeed = nullptr, *m_odometerText = nullptr, *m_trip = nullptr;
   PegPrompt* m_target = nullptr;
   PegThing *m_banner = nullptr, *m_icon = nullptr;
   ovnBCComponent* m_publishers[3] = {};

@@ -291,7 +291,10 @@ ovnSatelliteList_t SampleSky() {
     int8_t el;
     uint16_t snr;
     uint8_t used;
-  } sats[] = {{21, 270, 45, 40, 1}, {7, 5, 90, 30, 1}, {34, 180, 30, 36, 1}, {12, 90, 10, 20, 0},
+  } sats[] = {{21, 270, 45, 40, 1},
+              {7, 5, 90, 30, 1},
+              {34, 180, 30, 36, 1},
+              {12, 90, 10, 20, 0},
               {3, 359, 0, 0, 0}};
   ovnSatelliteList_t l;
   l.m_nInView = 5;
@@ -342,8 +345,9 @@ TEST(DataFieldPanel, RelativeBearingTakesTheShorterSide) {
   struct Row {
     int course, bearing;
     const char16_t *value, *caption;
-  } rows[] = {{350, 10, u"20\u00B0", u"R"}, {10, 350, u"20\u00B0", u"L"}, {5, 200, u"165\u00B0", u"L"},
-              {90, 90, u"00\u00B0", u"L"},  {0, 179, u"179\u00B0", u"R"},  {270, 30, u"120\u00B0", u"R"}};
+  } rows[] = {{350, 10, u"20\u00B0", u"R"}, {10, 350, u"20\u00B0", u"L"},
+              {5, 200, u"165\u00B0", u"L"}, {90, 90, u"00\u00B0", u"L"},
+              {0, 179, u"179\u00B0", u"R"}, {270, 30, u"120\u00B0", u"R"}};
   for (const Row& r : rows) {
     SCOPED_TRACE(std::to_string(r.course) + " to " + std::to_string(r.bearing));
     std::u16string value, caption;
@@ -357,7 +361,7 @@ TEST(TripScreens, CompassPointsAtTheirSectorEdges) {
   struct Row {
     float b;
     WORD text, arrow;
-  } rows[] = {{337.5f, 748, 35}, {292.5f, 774, 42}, {22.4f, 748, 35}, {22.5f, 752, 36},
+  } rows[] = {{337.5f, 748, 35}, {292.5f, 774, 42}, {22.4f, 748, 35},  {22.5f, 752, 36},
               {67.5f, 589, 37},  {180.0f, 855, 39}, {359.9f, 748, 35}, {247.5f, 971, 41}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.b);
@@ -402,11 +406,10 @@ TEST_F(GpsScreens, SatellitesListRowsFollowTheReceiverInNumberOrder) {
   Settle();
   CScrollList* rows = screen->List()->InnerList();
   ASSERT_EQ(rows->Count(), 5);
-  const char16_t* expected[5] = {u"03       0         0         359      ",
-                                 u"07      30        90         005      *",
-                                 u"12      20        10         090      ",
-                                 u"21      40        45         270      *",
-                                 u"34      36        30         180      W"};
+  const char16_t* expected[5] = {
+      u"03       0         0         359      ", u"07      30        90         005      *",
+      u"12      20        10         090      ", u"21      40        45         270      *",
+      u"34      36        30         180      W"};
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(TextOf(dynamic_cast<PegPrompt*>(rows->GetItem(i))), expected[i]) << i;
   Host::Script("wait 100; idle; snap satellites_list");
@@ -567,11 +570,13 @@ TEST_F(GpsScreens, DataFieldsFormatEachTypeInTheUsersUnits) {
       {"speed statute", 1, 1, 1, 1, true, false, 0, 10, 0, 0, u"22.4", 541, 415, u""},
       {"speed without a fix", 1, 0, 1, 1, false, false, 0, 10, 0, 0, u"-------", 541, 0, u""},
       {"heading rounds to 00", 13, 0, 1, 1, true, false, 359.6f, 1, 0, 0, u"00\u00B0", 661, 0, u""},
-      {"destination to the right", 2, 0, 1, 1, true, true, 350, 1, 10, 0, u"20\u00B0", 563, 0, u"R"},
+      {"destination to the right", 2, 0, 1, 1, true, true, 350, 1, 10, 0, u"20\u00B0", 563, 0,
+       u"R"},
       {"destination without a route", 2, 0, 1, 1, true, false, 350, 1, 10, 0, u"---", 563, 0, u""},
       {"bearing true north", 3, 0, 1, 1, true, true, 0, 1, 123, 0, u"123\u00B0", 464, 0, u""},
       {"time to end", 7, 0, 1, 1, true, true, 0, 1, 0, 3725, u"01:02:05", 927, 0, u""},
-      {"time to end unknown", 7, 0, 1, 1, true, true, 0, 1, 0, 0xFFFFFFFFu, u"-------", 927, 0, u""},
+      {"time to end unknown", 7, 0, 1, 1, true, true, 0, 1, 0, 0xFFFFFFFFu, u"-------", 927, 0,
+       u""},
       {"time 12-hour", 9, 0, 1, 0, true, false, 0, 1, 0, 0, clock12, 924,
        static_cast<WORD>(now.wHour < 12 ? 33 : 427), u""},
       {"max speed metric", 12, 0, 1, 1, true, false, 0, 1, 0, 0, u"18.0", 732, 322, u""},
@@ -742,8 +747,8 @@ TEST_F(GpsScreens, SpeedometerOptionsResetTheTripAndTheOdometerLivesOn) {
     ASSERT_NE(speedo->Options(), nullptr);
     Host::Script("snap speedometer_options");
     const PegRect trip = Find<PegThing>(41, CSpeedometerControl::kResetTrip)->Rect();
-    Host::Script("tap " + std::to_string(trip.left + 20) + " " + std::to_string(trip.top + 10 + kTop) +
-                 "; idle");
+    Host::Script("tap " + std::to_string(trip.left + 20) + " " +
+                 std::to_string(trip.top + 10 + kTop) + "; idle");
     Settle();
     EXPECT_EQ(speedo->Options(), nullptr);
     ASSERT_EQ(m_trip.Masks(), std::vector<uint32_t>{0xBu});
@@ -755,8 +760,8 @@ TEST_F(GpsScreens, SpeedometerOptionsResetTheTripAndTheOdometerLivesOn) {
     // "Reset Speed" sends mask 4 only.
     Host::Script("key 0x71; idle");
     const PegRect speed = Find<PegThing>(41, CSpeedometerControl::kResetSpeed)->Rect();
-    Host::Script("tap " + std::to_string(speed.left + 20) + " " + std::to_string(speed.top + 10 + kTop) +
-                 "; idle");
+    Host::Script("tap " + std::to_string(speed.left + 20) + " " +
+                 std::to_string(speed.top + 10 + kTop) + "; idle");
     Settle();
     EXPECT_EQ(m_trip.Masks(), (std::vector<uint32_t>{0xBu, 0x4u}));
     EXPECT_EQ(TextOf(Find<CIconText>(41, 4)), u"0.0");
