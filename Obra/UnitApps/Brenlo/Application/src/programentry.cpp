@@ -22,11 +22,13 @@
 #include "items/itemstore.h"
 #include "items/namecache.h"
 #include "items/toolbarclient.h"
+#include "mapscreens/mapcontrol.h"
 #include "mapscreens/mapsscreen.h"
 #include "navmenu/navcommands.h"
 #include "navscreens/iconselection.h"
 #include "navscreens/infopagehost.h"
 #include "navscreens/itemdetailpage.h"
+#include "navscreens/mapdatafieldpanel.h"
 #include "navscreens/satellitescreens.h"
 #include "navscreens/textentrypage.h"
 #include "navscreens/tracklogoptions.h"
@@ -181,6 +183,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinItemDetailPage();
   JoinSatelliteScreens();
   JoinTripScreens();
+  SetMapPanelMaker(&MakeMapDataFieldPanel);
 
   Step("gui");
   CGuiEngine* gui = CGuiEngine::Instance();

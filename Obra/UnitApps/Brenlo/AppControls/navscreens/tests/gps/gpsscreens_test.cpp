@@ -25,6 +25,7 @@
 #include "navengine.h"
 #include "navscreens/datafieldpanel.h"
 #include "navscreens/fieldpick.h"
+#include "navscreens/mapdatafieldpanel.h"
 #include "navscreens/satelliterecords.h"
 #include "navscreens/satellitescreens.h"
 #include "navscreens/tripscreens.h"
@@ -786,4 +787,72 @@ TEST_F(GpsScreens, SpeedometerOptionsResetTheTripAndTheOdometerLivesOn) {
   EXPECT_DOUBLE_EQ(location->Odometer().Total(), 6520.0);
   EXPECT_EQ(TextOf(Find<CIconText>(40, 360)), u"6.5");
   Host::Script("key 0x1B; idle");
+}
+
+// The map's data-field panel over the map screen (23): its cells, a tap
+// that opens the chooser (the double) for that cell's type, the pick shown
+// and stored, and the scale text of the map's zoom.
+TEST_F(GpsScreens, MapPanelCellsOpenTheChooserAndTheScaleFollowsTheZoom) {
+  CAppScreenFlowMap map(1);
+  Host host(&map, &AppLayouts());
+  ASSERT_EQ(host.Stack().front(), 23);
+  static std::u16string scale;
+  scale = u"200 ft";
+  CMapDataFieldPanel* panel = nullptr;
+  screentest::RunOnUi([&] {
+    PegThing* screen = PegKit::Current()->Presentation().First();
+    panel = static_cast<CMapDataFieldPanel*>(MakeMapDataFieldPanel(
+        {0, 0, 239, 297}, GetScreenController()->GetObjectMap(), [] { return scale; }));
+    screen->Add(panel);
+  });
+  ASSERT_NE(panel, nullptr);
+  // The panel over the bottom 96 pixels, (0, 201)-(239, 297): H = 119,
+  // M = 240.
+  const PegRect r302 = panel->Cell(3)->Rect();
+  EXPECT_EQ(r302.left, 0);
+  EXPECT_EQ(r302.top, 258);
+  EXPECT_EQ(r302.right, 119);
+  EXPECT_EQ(panel->Cell(1)->Rect().top, 219);
+  EXPECT_EQ(panel->Cell(1)->Rect().bottom, 257);
+  EXPECT_EQ(panel->Cell(2)->Rect().left, 120);
+  EXPECT_EQ(panel->FieldType(1), 1) << "no saved setting: 1, 13, 19, 20";
+  EXPECT_EQ(panel->FieldType(4), 20);
+  m_receiver.Fix(46.0, 7.0, 90.0f, 3.0f);
+  Host::Script("wait 1000; idle; wait 100; idle; snap mappanel");
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"200 ft"));
+  EXPECT_EQ(TextOf(panel->Cell(1)), u"6.7");
+
+  // Cell 302 tapped: the chooser opens from its type (19) and picks 7.
+  g_pickType = 7;
+  Host::Script("tap " + std::to_string(r302.left + 30) + " " + std::to_string(r302.top + 15 + kTop) +
+               "; idle; idle");
+  ASSERT_EQ(host.Stack().front(), 80);
+  EXPECT_EQ(g_startedFrom, 19);
+  EXPECT_EQ(panel->CurrentCell(), 3);
+  Host::Script("key 0x1B; idle; wait 1000; idle");
+  ASSERT_EQ(host.Stack().front(), 23);
+  EXPECT_EQ(panel->FieldType(3), 7);
+  EXPECT_EQ(panel->CurrentCell(), 0);
+  std::vector<uint8_t> stored;
+  ASSERT_TRUE(navtest::WaitFor([&] {
+    int32_t v[4];
+    return ReadSavedSettingExact(SS_MAP_DATA_FIELDS_ID, v, sizeof v, 0) && v[2] == 7 && v[0] == 1 &&
+           v[1] == 13 && v[3] == 20;
+  }));
+  screentest::RunOnUi([&] { panel->DataFields()->Update(); });
+  EXPECT_EQ(panel->Cell(3)->SecondTextId(), 927u);
+  // The zoom changed: the scale bar says so at the next drawing.
+  scale = u"0.5 mi";
+  screentest::RunOnUi([&] { panel->Invalidate(); });
+  Host::Script("wait 100; idle");
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"0.5 mi"));
+  // Made again (a restart), the panel reads the stored types.
+  screentest::RunOnUi([&] {
+    PegThing* screen = PegKit::Current()->Presentation().First();
+    delete screen->Remove(panel, false);
+    panel = static_cast<CMapDataFieldPanel*>(
+        MakeMapDataFieldPanel({0, 0, 239, 297}, nullptr, [] { return scale; }));
+    screen->Add(panel);
+  });
+  EXPECT_EQ(panel->FieldType(3), 7);
 }
