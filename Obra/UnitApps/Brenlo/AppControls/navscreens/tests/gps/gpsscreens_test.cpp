@@ -23,6 +23,7 @@
 #include "navcommon/savedsetting.h"
 #include "navcommon/usersettings.h"
 #include "navengine.h"
+#include "navinfo/ovnactivetrackref.h"
 #include "navscreens/datafieldpanel.h"
 #include "navscreens/fieldpick.h"
 #include "navscreens/mapdatafieldpanel.h"
@@ -133,6 +134,7 @@ class Guidance : public ovnBCComponent {
 class TripComputer : public ovnBCComponent {
  public:
   ovnCData<>* GetDataPtr(ovnDataID_t id) override {
+    if (id == ACTIVE_TRACK_DATA_ID) return track;
     return id == NAVINFO_TRIP_COMPUTER_DATA_ID ? &trip : nullptr;
   }
   void DoAction(ovnCData<>* data) override {
@@ -166,6 +168,7 @@ class TripComputer : public ovnBCComponent {
     return masks;
   }
   ovnCData<ovnTripData_t> trip{NAVINFO_TRIP_COMPUTER_DATA_ID};
+  ovnCActiveTrackRef* track = nullptr;  // the active track, when a test gives one
 
  private:
   std::mutex lock;
@@ -855,4 +858,31 @@ TEST_F(GpsScreens, MapPanelCellsOpenTheChooserAndTheScaleFollowsTheZoom) {
     screen->Add(panel);
   });
   EXPECT_EQ(panel->FieldType(3), 7);
+}
+
+TEST_F(GpsScreens, ActiveTrackProfileTakesElevationsIndexesAndLocalTimes) {
+  auto* ref = new ovnCActiveTrackRef();
+  auto* track = new ovnCActiveTrack(ovnTrackSettings_t{}, 16, "\\HDD\\PROFILE.TRK");
+  ref->SetTrack(track);
+  m_trip.track = ref;
+  track->AddPoint({46.0f, 7.0f, 500.0f, 1000}, true);
+  EXPECT_FALSE(BuildActiveTrackProfile()) << "one point is no profile";
+  EXPECT_EQ(TrackProfile().count, 0);
+  track->AddPoint({46.001f, 7.0f, 510.0f, 1010}, true);
+  track->AddPoint({46.002f, 7.0f, 520.0f, 1020}, true);
+  ASSERT_TRUE(BuildActiveTrackProfile());
+  const ActiveTrackProfile& p = TrackProfile();
+  ASSERT_EQ(p.count, 3);
+  const int32_t offset = LocalUtcOffsetSeconds();
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(p.points[i].index, static_cast<float>(i));
+    EXPECT_EQ(p.points[i].elevation, 500.0f + 10.0f * i);
+    EXPECT_EQ(p.times[i], offset + 1000 + 10 * i);
+  }
+  FreeActiveTrackProfile();
+  EXPECT_EQ(TrackProfile().count, 0);
+  m_trip.track = nullptr;
+  ref->Release();
+  // Without a track there is nothing to build.
+  EXPECT_FALSE(BuildActiveTrackProfile());
 }
