@@ -48,11 +48,6 @@ class CIconText : public PegPrompt {
   void SetCaptionLook(uint32_t font, int16_t x, int16_t y, BYTE colour);
   void SetTextInset(int16_t pixels) { m_inset = pixels; }
   void SetTextYOffset(int16_t pixels) { m_textY = pixels; }
-  int16_t TextInset() const { return m_inset; }
-  int16_t TextYOffset() const { return m_textY; }
-  uint32_t CaptionFont() const { return m_captionFont; }
-  int16_t CaptionX() const { return m_captionX; }
-  int16_t CaptionY() const { return m_captionY; }
 
  private:
   void FreeImage();

@@ -10,10 +10,9 @@
 
 namespace {
 
-
 constexpr WORD kCellSignals[4] = {0x92C4, 0x92D4, 0x92E4, 0x92F4};
 constexpr WORD kScaleFont = 37;
-constexpr BYTE kScaleColour = 0;    // the text and the bar
+constexpr BYTE kScaleColour = 0;     // the text and the bar
 constexpr BYTE kOutlineColour = 15;  // the text's one-pixel outline
 
 // The screen the panel is on: the ancestor just below the presentation.
@@ -40,7 +39,8 @@ void CMapScaleSlide::Draw() {
     const PegColour outline = PegGetColour(kOutlineColour);
     for (auto [dx, dy] : {std::pair{0, -1}, {0, 1}, {-1, 0}, {1, 0}})
       s->DrawText({static_cast<SHORT>(x + dx), static_cast<SHORT>(y + dy)}, t, outline, font);
-    s->DrawText({static_cast<SHORT>(x), static_cast<SHORT>(y)}, t, PegGetColour(kScaleColour), font);
+    s->DrawText({static_cast<SHORT>(x), static_cast<SHORT>(y)}, t, PegGetColour(kScaleColour),
+                font);
   }
   PegBrush line;
   line.line = PegGetColour(kScaleColour);
@@ -71,7 +71,8 @@ CMapDataFieldPanel::CMapDataFieldPanel(const PegRect& r, ovnCNamedObjectMap* map
   const int h = (r.right - r.left + 1) / 2 - 1, mid = r.top + (r.bottom - r.top - 18) / 2;
   const PegRect rects[4] = {
       {r.left, static_cast<SHORT>(r.top + 18), static_cast<SHORT>(h), static_cast<SHORT>(mid + 17)},
-      {static_cast<SHORT>(h + 1), static_cast<SHORT>(r.top + 18), r.right, static_cast<SHORT>(mid + 17)},
+      {static_cast<SHORT>(h + 1), static_cast<SHORT>(r.top + 18), r.right,
+       static_cast<SHORT>(mid + 17)},
       {r.left, static_cast<SHORT>(mid + 18), static_cast<SHORT>(h), r.bottom},
       {static_cast<SHORT>(h + 1), static_cast<SHORT>(mid + 18), r.right, r.bottom}};
   m_slide = new CMapScaleSlide(r, std::move(scale));

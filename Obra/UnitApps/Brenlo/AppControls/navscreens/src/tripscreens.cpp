@@ -644,16 +644,14 @@ void FreeActiveTrackProfile() {
 }
 
 int32_t LocalUtcOffsetSeconds() {
-  SYSTEMTIME utc{}, local{};
-  GetSystemTime(&utc);
-  GetLocalTime(&local);
-  FILETIME a{}, b{};
-  SystemTimeToFileTime(&local, &a);
-  SystemTimeToFileTime(&utc, &b);
+  // One instant, read once: two clock reads could straddle a second.
+  FILETIME utc{}, local{};
+  GetSystemTimeAsFileTime(&utc);
+  FileTimeToLocalFileTime(&utc, &local);
   const auto value = [](const FILETIME& f) {
     return static_cast<int64_t>((static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime);
   };
-  return static_cast<int32_t>((value(a) - value(b)) / 10000000);
+  return static_cast<int32_t>((value(local) - value(utc)) / 10000000);
 }
 
 bool BuildActiveTrackProfile() {

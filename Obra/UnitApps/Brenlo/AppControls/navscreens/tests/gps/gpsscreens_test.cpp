@@ -827,8 +827,8 @@ TEST_F(GpsScreens, MapPanelCellsOpenTheChooserAndTheScaleFollowsTheZoom) {
 
   // Cell 302 tapped: the chooser opens from its type (19) and picks 7.
   g_pickType = 7;
-  Host::Script("tap " + std::to_string(r302.left + 30) + " " + std::to_string(r302.top + 15 + kTop) +
-               "; idle; idle");
+  Host::Script("tap " + std::to_string(r302.left + 30) + " " +
+               std::to_string(r302.top + 15 + kTop) + "; idle; idle");
   ASSERT_EQ(host.Stack().front(), 80);
   EXPECT_EQ(g_startedFrom, 19);
   EXPECT_EQ(panel->CurrentCell(), 3);
