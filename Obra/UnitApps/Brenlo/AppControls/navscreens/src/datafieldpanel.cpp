@@ -32,15 +32,6 @@ int32_t TimeFormat() {
   return p ? p->TimeFormat() : 1;
 }
 
-std::u16string Format(const WCHAR* format, ...) {
-  WCHAR buffer[64] = {};
-  va_list args;
-  va_start(args, format);
-  ce_vswprintf(buffer, 64, format, args);
-  va_end(args);
-  return buffer;
-}
-
 // Whole degrees 0-359 of a direction less the declination, rounded.
 int Corrected(float degrees, double declination) {
   float b = static_cast<float>(degrees - declination) + 0.5f;
@@ -49,7 +40,7 @@ int Corrected(float degrees, double declination) {
 }
 
 std::u16string Degrees(int value) {
-  return Format(CUnitSettings::Instance()->trueNorth != 0 ? u"%02d\u00B0" : u"%02d\u00AE", value);
+  return GpsText(CUnitSettings::Instance()->trueNorth != 0 ? u"%02d\u00B0" : u"%02d\u00AE", value);
 }
 
 int Height(const PegRect& r) { return r.bottom - r.top; }
@@ -216,7 +207,7 @@ CDataFieldPanel::Text CDataFieldPanel::FormatHeight(float metres) const {
       break;
     default: break;
   }
-  return {Format(u"%02d", static_cast<int>(metres * factor)), code};
+  return {GpsText(u"%02d", static_cast<int>(metres * factor)), code};
 }
 
 CDataFieldPanel::Text CDataFieldPanel::FormatDistance(float metres) const {
@@ -225,19 +216,19 @@ CDataFieldPanel::Text CDataFieldPanel::FormatDistance(float metres) const {
   const int code = SelectDistanceUnit(static_cast<int32_t>(metres), &factor);
   if (code < 1 || code > 6) return {kDashes, code};
   if (code == kUnitKilometres || code == kUnitMiles || code == kUnitNauticalMiles)
-    return {Format(u"%.1f", metres * factor), code};
-  return {Format(u"%02d", static_cast<int>(metres * factor)), code};
+    return {GpsText(u"%.1f", metres * factor), code};
+  return {GpsText(u"%02d", static_cast<int>(metres * factor)), code};
 }
 
 void CDataFieldPanel::RelativeBearing(int x, int y, std::u16string* value,
                                       std::u16string* caption) {
   if (x < y && y - x <= 179) {
-    *value = Format(u"%02d\u00B0", y - x);
+    *value = GpsText(u"%02d\u00B0", y - x);
     *caption = u"R";
     return;
   }
   if (x >= y && x - y <= 179) {
-    *value = Format(u"%02d\u00B0", x - y);
+    *value = GpsText(u"%02d\u00B0", x - y);
     *caption = u"L";
     return;
   }
@@ -246,7 +237,7 @@ void CDataFieldPanel::RelativeBearing(int x, int y, std::u16string* value,
   const int sx = x <= 180 ? x1 : -x1;
   const int sy = y > 180 ? -y1 : y1;
   const int angle = y1 < x1 ? sx - sy : sy - sx;
-  *value = Format(u"%02d\u00B0", std::abs(angle));
+  *value = GpsText(u"%02d\u00B0", std::abs(angle));
   if (x1 < y1)
     *caption = y > 180 ? u"L" : u"R";
   else
@@ -359,7 +350,7 @@ void CDataFieldPanel::UpdateField(int32_t type, CIconText* w, uint32_t mask, dou
     SetDistanceIcon(w, t.unit);
   };
   auto twelveHour = [&](int hour, int minute) {
-    value = Format(u"%02d:%02d", hour % 12 == 0 ? 12 : hour % 12, minute);
+    value = GpsText(u"%02d:%02d", hour % 12 == 0 ? 12 : hour % 12, minute);
     w->SetBitmap(3, hour < 12 ? 32 : 426);
     if (Height(w->Rect()) < 49) w->SetBitmap(3, hour < 12 ? 33 : 427);
     unit = 1;
@@ -373,7 +364,7 @@ void CDataFieldPanel::UpdateField(int32_t type, CIconText* w, uint32_t mask, dou
       if (!pvtFresh) return;
       labelled(541);
       if (fix) {
-        value = Format(u"%.1f", m_fix.m_PVT.m_fSpeed * m_speedFactor);
+        value = GpsText(u"%.1f", m_fix.m_PVT.m_fSpeed * m_speedFactor);
         SetSpeedIcon(w);
         unit = 1;
       }
@@ -417,7 +408,7 @@ void CDataFieldPanel::UpdateField(int32_t type, CIconText* w, uint32_t mask, dou
       const int32_t s =
           static_cast<int32_t>(type == kFieldTimeToNext ? g.m_nTimeToTarget : g.m_nTimeToDest);
       if (routed && fix && s != -1)
-        value = Format(u"%02d:%02d:%02d", s / 3600, static_cast<int>(s / 60.0) % 60, s % 60);
+        value = GpsText(u"%02d:%02d:%02d", s / 3600, static_cast<int>(s / 60.0) % 60, s % 60);
       break;
     }
     case kFieldElevation:
@@ -438,7 +429,7 @@ void CDataFieldPanel::UpdateField(int32_t type, CIconText* w, uint32_t mask, dou
         if (format == 0)
           twelveHour(now.wHour, now.wMinute);
         else
-          value = Format(u"%02d:%02d:%02d", now.wHour, now.wMinute, now.wSecond);
+          value = GpsText(u"%02d:%02d:%02d", now.wHour, now.wMinute, now.wSecond);
       } else {
         value = format == 0 ? u"--:--" : u"--:--:--";
       }
@@ -457,13 +448,13 @@ void CDataFieldPanel::UpdateField(int32_t type, CIconText* w, uint32_t mask, dou
     }
     case kFieldAverageSpeed:
       labelled(455);
-      value = Format(u"%.1f", m_trip.GetAverageSpeed() * m_speedFactor);
+      value = GpsText(u"%.1f", m_trip.GetAverageSpeed() * m_speedFactor);
       SetSpeedIcon(w);
       unit = 1;
       break;
     case 12:
       w->SetSecondTextId(732);
-      value = Format(u"%.1f", m_trip.GetMaxSpeed() * m_speedFactor);
+      value = GpsText(u"%.1f", m_trip.GetMaxSpeed() * m_speedFactor);
       SetSpeedIcon(w);
       unit = 1;
       break;
@@ -493,7 +484,7 @@ void CDataFieldPanel::UpdateField(int32_t type, CIconText* w, uint32_t mask, dou
       if (format == 0)
         twelveHour(eta.wHour, eta.wMinute);
       else
-        value = Format(u"%02d:%02d", eta.wHour, eta.wMinute);
+        value = GpsText(u"%02d:%02d", eta.wHour, eta.wMinute);
       break;
     }
     case kFieldXte:
@@ -530,7 +521,7 @@ void CDataFieldPanel::UpdateField(int32_t type, CIconText* w, uint32_t mask, dou
     case kFieldVmg:
       labelled(968);
       if (routed) {
-        value = Format(u"%.1f", m_vmg * m_speedFactor);
+        value = GpsText(u"%.1f", m_vmg * m_speedFactor);
         SetSpeedIcon(w);
         unit = 1;
       }

@@ -1,10 +1,12 @@
 // Texts of the GPS status and trip screens.
 #include "navscreens/gpstexts.h"
 
+#include <cstdarg>
 #include <deque>
 #include <mutex>
 #include <vector>
 
+#include "ce/wstr.h"
 #include "peg/pegstring.h"
 
 void RegisterGpsScreenTexts() {
@@ -59,4 +61,13 @@ void RegisterGpsScreenTexts() {
   // Tables are kept by reference: each batch lives to the end.
   const std::vector<PegStringEntry>& batch = batches.emplace_back(std::move(missing));
   PegAddStringTable(batch.data(), batch.size());
+}
+
+std::u16string GpsText(const WCHAR* format, ...) {
+  WCHAR buffer[128] = {};
+  va_list args;
+  va_start(args, format);
+  ce_vswprintf(buffer, 128, format, args);
+  va_end(args);
+  return buffer;
 }

@@ -36,15 +36,6 @@ constexpr WORD kMsgTakeKeys = 0x4060;
 
 bool RouteActive() { return CRouteManager::Instance()->HasActiveRoute(); }
 
-std::u16string Format(const WCHAR* format, ...) {
-  WCHAR buffer[128] = {};
-  va_list args;
-  va_start(args, format);
-  ce_vswprintf(buffer, 128, format, args);
-  va_end(args);
-  return buffer;
-}
-
 int Width(const PegThing* t) { return t->Rect().right - t->Rect().left; }
 int Height(const PegThing* t) { return t->Rect().bottom - t->Rect().top; }
 int TextWidthIn(const CIconText* w, const std::u16string& text) {
@@ -352,11 +343,11 @@ void CCurrentLocationControl::Update(ovnDataID_t id) {
       SystemTimeToFileTime(&now, &ft);
       if (m_date) m_date->DataSet(FormatDate(ft, false).c_str());
       if (m_time && (m_timeFormat == 1 || m_timeFormat == 2)) {
-        m_time->DataSet(Format(u"%02d:%02d:%02d", now.wHour, now.wMinute, now.wSecond).c_str());
+        m_time->DataSet(GpsText(u"%02d:%02d:%02d", now.wHour, now.wMinute, now.wSecond).c_str());
         m_time->SetBitmap(3, 0);
       } else if (m_time && m_timeFormat == 0) {
         const int hour = now.wHour % 12 == 0 ? 12 : now.wHour % 12;
-        m_time->DataSet(Format(u"%02d:%02d", hour, now.wMinute).c_str());
+        m_time->DataSet(GpsText(u"%02d:%02d", hour, now.wMinute).c_str());
         m_time->SetBitmap(3, now.wHour < 12 ? 33 : 427);
         twelve = true;
       }
@@ -394,7 +385,7 @@ void CCurrentLocationControl::Update(ovnDataID_t id) {
   TripTargetCopy().Load(target);
   if (m_distance) {
     const std::u16string text =
-        fix && routed ? Format(u"%4.1f", target.m_Data.m_nDistToTarget * m_distanceFactor)
+        fix && routed ? GpsText(u"%4.1f", target.m_Data.m_nDistToTarget * m_distanceFactor)
                       : u"----";
     const bool fits = GetTextWidthByFontId(text.c_str(), 44) < Width(m_distance) - 14;
     m_distance->SetFont(fits ? 44 : 43);
@@ -414,7 +405,7 @@ void CCurrentLocationControl::Update(ovnDataID_t id) {
     if (b > 360) b -= 360.0f;
     const CompassPoint c = CompassPointOf(b);
     const WCHAR* name = PegLookupString(c.text);
-    point = Format(u"%s", name ? name : u"");
+    point = GpsText(u"%s", name ? name : u"");
     arrow = c.arrow;
   }
   // The arrow is an icon text whose right image is the point's.
@@ -430,8 +421,8 @@ void CCurrentLocationControl::Update(ovnDataID_t id) {
   if (routed) {
     if (fix)
       bearing = CUnitSettings::Instance()->trueNorth == 0
-                    ? Format(u"%02d\u00AE", static_cast<int>(b + 0.5f))
-                    : Format(u"%02d\u00B0", static_cast<int>(b));
+                    ? GpsText(u"%02d\u00AE", static_cast<int>(b + 0.5f))
+                    : GpsText(u"%02d\u00B0", static_cast<int>(b));
     m_targetName = ActiveRouteTargetName();
     if (m_target) {
       m_target->DataSet(m_targetName.c_str());
@@ -609,7 +600,7 @@ void CSpeedometerControl::OnData(ovnDataID_t id) {
     case NAVINFO_TRIP_COMPUTER_DATA_ID: {
       ovnTripData_t trip;
       TripRecordCopy().Load(trip);
-      SetRightAligned(m_maxSpeed, Format(u"%.1f", trip.GetMaxSpeed() * m_speedFactor).c_str());
+      SetRightAligned(m_maxSpeed, GpsText(u"%.1f", trip.GetMaxSpeed() * m_speedFactor).c_str());
       m_odometer.Add(trip.GetDistance());
       ShowOdometers();
       break;
@@ -618,7 +609,7 @@ void CSpeedometerControl::OnData(ovnDataID_t id) {
       ovnPVTData_t pvt;
       TripPvtCopy().Load(pvt);
       const std::u16string text = pvt.m_Position.m_nFixState == OVN_FIX_STATE_VALID
-                                      ? Format(u"%.1f", pvt.m_fSpeed * m_speedFactor)
+                                      ? GpsText(u"%.1f", pvt.m_fSpeed * m_speedFactor)
                                       : u"--------";
       SetRightAligned(m_speed, text.c_str());
       break;
