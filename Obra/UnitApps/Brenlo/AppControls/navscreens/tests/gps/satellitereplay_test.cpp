@@ -193,7 +193,8 @@ TEST_F(SatelliteReplay, TheSkyViewAndTheListHoldTheCapturesLastSky) {
   }
   EXPECT_EQ(n, expected.size());
   // The list's copy is handed the provider's current list as it subscribes.
-  m_list = std::make_unique<CSatellitesListControl>(3155, PegRect{0, 0, 239, 296}, nullptr, nullptr);
+  m_list =
+      std::make_unique<CSatellitesListControl>(3155, PegRect{0, 0, 239, 296}, nullptr, nullptr);
   ovnSatelliteList_t list;
   ASSERT_TRUE(LoadSatelliteList(list));
   ASSERT_EQ(list.m_nInView, expected.size());
