@@ -148,20 +148,34 @@ void CSatellitesListControl::Refill() {
   if (m_list == nullptr) return;
   CScrollList* inner = m_list->InnerList();
   const int saved = std::max(0, inner ? inner->GetSelectedIndex() : 0);
-  m_list->RemoveAllRows();
   ovnSatelliteList_t list;
   LoadSatelliteList(list);
   const int n = std::min<int>(list.m_nInView, OVN_MAX_SATELLITES);
   std::sort(list.m_Sats, list.m_Sats + n,
             [](const ovnSatellite_t& a, const ovnSatellite_t& b) { return a.m_nPRN < b.m_nPRN; });
+  // The same number of rows as before: their texts change in place, which
+  // shows what new rows would at a fraction of the cost (the once-a-second
+  // case). Otherwise the rows are made anew.
+  const bool inPlace = inner && inner->Count() == n;
+  if (!inPlace) m_list->RemoveAllRows();
   for (int i = 0; i < n; ++i) {
     const std::u16string text = RowText(list.m_Sats[i]);
+    if (inPlace) {
+      if (auto* row = dynamic_cast<PegPrompt*>(inner->GetItem(i))) {
+        if (!row->DataGet() || text != row->DataGet()) {
+          row->DataSet(text.c_str());
+          row->Invalidate();
+        }
+      }
+      continue;
+    }
     m_list->AddRow(text.c_str(), text.c_str(), 0xd0000041, false, i % 2 == 0 ? 177 : 178, 58, 0, 0);
     if (PegThing* row = inner ? inner->GetItem(i) : nullptr) {
       row->SetColour(kPegColourText, 0);
       row->SetColour(kPegColourSelectedText, 0);
     }
   }
+  if (inPlace) return;
   // Only a row that still exists is selected again.
   if (inner && saved < inner->Count()) inner->SelectIndex(saved);
   m_list->Invalidate();
