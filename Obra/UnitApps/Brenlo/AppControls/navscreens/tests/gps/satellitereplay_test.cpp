@@ -9,16 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ce/serial.h"
@@ -27,25 +23,12 @@
 #include "navscreens/satellitescreens.h"
 #include "ovncomponenttable.h"
 #include "ovnerrorlog.h"
+#include "ptyreplay.h"
 #include "recording_ldp.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string WithChecksum(const std::string& body) {
-  uint8_t sum = 0;
-  for (char c : body) sum ^= static_cast<uint8_t>(c);
-  char tail[8];
-  std::snprintf(tail, sizeof tail, "*%02X", sum);
-  return "$" + body + tail;
-}
-
-double TimeOf(const std::string& line) {
-  if (line.size() < 8 || (line.compare(3, 3, "GGA") != 0 && line.compare(3, 3, "RMC") != 0))
-    return -1.0;
-  return std::atof(line.c_str() + 7);
-}
 
 std::vector<std::string> Fields(const std::string& line) {
   std::string body = line.substr(1, line.find('*') - 1);
@@ -106,6 +89,7 @@ class SatelliteReplay : public ::testing::Test {
     m_table[1] = {0, nullptr};
     g_pComponentTable = m_table;
     ASSERT_EQ(0, m_ldp->Init());
+    m_feed.Start(m_master, m_ldp.get());
   }
   void TearDown() override {
     m_sky.reset();
@@ -117,39 +101,14 @@ class SatelliteReplay : public ::testing::Test {
     for (int fd : {m_master, m_slave})
       if (fd >= 0) ::close(fd);
   }
-  // Writes the capture, then a sentence of another time that closes the
-  // last cycle, and waits (bounded) until that cycle was handled.
   void Replay(const std::vector<std::string>& lines) {
     double last = -1.0;
-    for (const std::string& l : lines) {
-      Write(l);
-      if (TimeOf(l) >= 0.0) last = TimeOf(l);
-    }
-    Write(WithChecksum("GPGGA,235959.000,,,,,0,00,,,M,,M,,"));
-    for (int i = 0; i < 1000; ++i) {
-      for (const RecordingLdp::Epoch& c : m_ldp->Epochs())
-        if (std::fabs(c.time - last) < 0.01) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    FAIL() << "the cycle of " << last << " was never closed";
-  }
-  void Write(const std::string& line) {
-    const std::string text = line + "\r\n";
-    size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(m_master, text.data() + done, text.size() - done);
-      if (n > 0) done += static_cast<size_t>(n);
-    }
-    ++m_written;
-    // Keep the provider's pump near the lines written: its ring is short.
-    for (int i = 0; i < 2000 && m_written > m_ldp->GetSentencesPumped() + 8; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!m_feed.Replay(lines, &last)) FAIL() << "the cycle of " << last << " was never closed";
   }
 
   cetest::TempDeviceRoot m_root{"satreplay"};
   int m_master = -1, m_slave = -1;
-  uint32_t m_written = 0;
+  ptyreplay::Feeder m_feed;
   std::unique_ptr<RecordingLdp> m_ldp;
   std::unique_ptr<CSkyViewControl> m_sky;
   std::unique_ptr<CSatellitesListControl> m_list;
