@@ -6,6 +6,7 @@
 
 #include "ce/codepage.h"
 #include "peg/pegresource.h"
+#include "peg/pegscreen.h"
 #include "ui/icontext.h"
 #include "ui/layoutloader.h"
 #include "ui/scrolllist.h"
@@ -23,6 +24,26 @@ void Tell(PegThing* self, WORD type, SHORT param) {
     parent->Message(m);
   }
 }
+
+// A text row of row kind 2: its background is the row's colour 0, or
+// colour 1 while it is selected, under the icon text's own drawing.
+class CColouredRow : public CIconText {
+ public:
+  using CIconText::CIconText;
+  void Draw() override {
+    PegScreen* s = Screen();
+    if (s && IsVisible()) {
+      PegBrush b;
+      b.filled = true;
+      b.width = 0;
+      b.fill = ColourValue((Style() & kPegStyleHighlight) ? kPegColourSelected : kPegColourNormal);
+      s->BeginDraw(this);
+      s->Rectangle(Rect(), b);
+      s->EndDraw();
+    }
+    CIconText::Draw();
+  }
+};
 
 void Clickable(PegThing* row) {
   row->SetSignals(static_cast<WORD>(row->SignalMask() | (1u << kPegSigClicked)));
@@ -79,6 +100,20 @@ void CListControl::Grow() {
 void CListControl::AddRow(const WCHAR* text, const WCHAR*, DWORD rowStyle, bool, WORD normal,
                           WORD highlighted, WORD icon, WORD font) {
   if (!m_inner) return;
+  if (m_rowKind == 2) {
+    // Text rows: `normal` and `highlighted` are the background colours.
+    auto* row = new CColouredRow(text, NextRowRect(), kRowId, rowStyle);
+    row->SetFont(font);
+    row->SetColour(kPegColourNormal, static_cast<BYTE>(normal));
+    row->SetColour(kPegColourSelected, static_cast<BYTE>(highlighted));
+    row->SetBitmap(2, icon);
+    row->SetTextInset(ListIconInset(icon));
+    row->SetTextYOffset(0);
+    Clickable(row);
+    m_inner->Add(row, true);
+    Grow();
+    return;
+  }
   auto* row = new CIconText(text, NextRowRect(), kRowId, rowStyle);
   row->SetFont(font);
   row->SetBitmap(0, normal);

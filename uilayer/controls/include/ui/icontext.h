@@ -41,6 +41,9 @@ class CIconText : public PegPrompt {
   WORD Bitmap(int slot) const { return slot >= 0 && slot < 4 ? m_bitmaps[slot] : 0; }
   void SetIconMargin(int pixels) { m_margin = pixels; }
   void SetSecondText(uint32_t id, uint32_t font, uint32_t colour, int16_t x, int16_t y);
+  // The second text's id alone (its font, colour and place kept).
+  void SetSecondTextId(uint32_t id) { m_secondId = id; }
+  uint32_t SecondTextId() const { return m_secondId; }
   // Colour 0 keeps the text colour.
   void SetCaptionLook(uint32_t font, int16_t x, int16_t y, BYTE colour);
   void SetTextInset(int16_t pixels) { m_inset = pixels; }

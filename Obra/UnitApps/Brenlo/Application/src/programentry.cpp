@@ -23,6 +23,7 @@
 #include "items/namecache.h"
 #include "items/toolbarclient.h"
 #include "lists/itemlists.h"
+#include "mapscreens/mapcontrol.h"
 #include "mapscreens/mapsscreen.h"
 #include "mapscreens/mapstartup.h"
 #include "navmenu/navcommands.h"
@@ -35,8 +36,11 @@
 #include "navscreens/servicemenus.h"
 #include "navscreens/infopagehost.h"
 #include "navscreens/itemdetailpage.h"
+#include "navscreens/mapdatafieldpanel.h"
+#include "navscreens/satellitescreens.h"
 #include "navscreens/textentrypage.h"
 #include "navscreens/tracklogoptions.h"
+#include "navscreens/tripscreens.h"
 #include "navcommon/navscreenhook.h"
 #include "navcommon/savedsetting.h"
 #include "navcommon/usersettings.h"
@@ -200,6 +204,9 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinLocalInfoMenu();
   JoinDayTimeScreens();
   JoinServiceMenus();
+  JoinSatelliteScreens();
+  JoinTripScreens();
+  SetMapPanelMaker(&MakeMapDataFieldPanel);
 
   Step("gui");
   CGuiEngine* gui = CGuiEngine::Instance();

@@ -27,6 +27,7 @@
 #include "ce/serial.h"
 #include "ldpcom/ovnldpcom.h"
 #include "nmea_sentence.h"
+#include "ptyreplay.h"
 #include "recording_ldp.h"
 #include "ovncomponenttable.h"
 #include "ovnerrorlog.h"
@@ -63,12 +64,7 @@ class Consumer : public ovnBCComponent {
   ovnConsumerCallback_t GetConsumerCallback(ovnDataID_t) override { return &OnPublished; }
 };
 
-// UTC time of a GGA or RMC line, -1 for other lines.
-double TimeOf(const std::string& line) {
-  if (line.size() < 8 || (line.compare(3, 3, "GGA") != 0 && line.compare(3, 3, "RMC") != 0))
-    return -1.0;
-  return std::atof(line.c_str() + 7);
-}
+using ptyreplay::TimeOf;
 
 class ReceiverReplay : public ::testing::Test {
  protected:
@@ -96,11 +92,11 @@ class ReceiverReplay : public ::testing::Test {
     ce::serial_map_port(u"COM5:", name);
     std::ofstream(root_ / "HDD" / "ldp.ini") << "[LDP]\nCOM=COM5:\nGpsComReadTimeout=5\n";
     ldp_ = std::make_unique<RecordingLdp>(u"\\HDD\\ldp.ini", 2);
-    written_ = 0;
     table_[0] = {OVN_OWNER_LDP, ldp_.get()};
     table_[1] = {0, nullptr};
     g_pComponentTable = table_;
     ASSERT_EQ(0, ldp_->Init());
+    feed_.Start(master_, ldp_.get());
     for (ovnDataID_t id : {LDP_PVT_DATA_ID, LDP_DETAILED_PVT_DATA_ID, LDP_SATELLITE_STATUS_DATA_ID})
       ASSERT_EQ(0, consumer_.SubscribeTo(ldp_.get(), id, 251));
     std::lock_guard<std::mutex> g(g_published.lock);
@@ -122,32 +118,9 @@ class ReceiverReplay : public ::testing::Test {
   // provider closed the cycle of the last timed line.
   void Replay(const std::vector<std::string>& lines) {
     double last = -1.0;
-    for (const std::string& l : lines) {
-      Write(l);
-      if (TimeOf(l) >= 0.0) last = TimeOf(l);
-    }
-    Write(NmeaSentence("GPGGA,235959.000,,,,,0,00,,,M,,M,,"));
-    for (int i = 0; i < 1000; ++i) {
-      for (const RecordingLdp::Epoch& c : ldp_->Epochs())
-        if (std::fabs(c.time - last) < 0.01) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    FAIL() << "the cycle of " << last << " was never closed";
+    if (!feed_.Replay(lines, &last)) FAIL() << "the cycle of " << last << " was never closed";
   }
-  void Write(const std::string& line) {
-    const std::string text = line + "\r\n";
-    size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(master_, text.data() + done, text.size() - done);
-      if (n > 0) done += static_cast<size_t>(n);
-    }
-    // The ring holds 15: keep the pump within 8 of the lines written (a line
-    // the collector refuses never reaches it), waiting at most 2 s.
-    ++written_;
-    for (int i = 0; i < 2000 && written_ > ldp_->GetSentencesPumped() + 8; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  void Write(const std::string& line) { feed_.Write(line); }
   static std::vector<ovnPVTData_t> Pvts() {
     std::lock_guard<std::mutex> g(g_published.lock);
     return g_published.pvts;
@@ -164,7 +137,7 @@ class ReceiverReplay : public ::testing::Test {
   fs::path root_;
   std::string saved_;
   int master_ = -1, slave_ = -1;
-  uint32_t written_ = 0;
+  ptyreplay::Feeder feed_;
   std::unique_ptr<RecordingLdp> ldp_;
   Consumer consumer_;
   ovnComponentEntry_t table_[2];

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 
+#include "brenlo/appsingletons.h"
 #include "kx/mapview/overlay.h"
 #include "kx/mapview/palette.h"
 #include "kx/raster/canvas.h"
@@ -67,7 +68,11 @@ const kxBitmap_t* OverlayBitmapOfImage(int32_t image) {
   return &m.bitmap;
 }
 
+MapPanelMaker g_panelMaker = nullptr;
+
 }  // namespace
+
+void SetMapPanelMaker(MapPanelMaker maker) { g_panelMaker = maker; }
 
 CMapControl::CMapControl(uint16_t id, const PegRect& rect, const LayoutNode* node,
                          ovnCNamedObjectMap* map, int32_t mode)
@@ -88,6 +93,12 @@ bool CMapControl::Initialize() {
   m_widget->SetDeclinationCallback(&Declination);
   m_widget->SetLabelFont(PegGetFont(kLabelFont));
   Add(m_widget);
+  const int32_t variant = GetProductVariant();
+  if (g_panelMaker && m_keys.mode == kMapModeMain && (variant < 1 || variant > 3)) {
+    CMapWidget* w = m_widget;
+    if (PegThing* panel = g_panelMaker(r, ObjectMap(), [w] { return w->GetZoomText(); }))
+      m_widget->Add(panel);
+  }
 
   LoadSpecialSymbols(*this);
   LoadObjectSymbols(*this);

@@ -168,8 +168,7 @@ std::u16string FormatDate(FILETIME when, bool longForm) {
   return text;
 }
 
-void SetOdometerText(CTextWidget* widget, float value) {
-  if (!widget) return;
+std::u16string OdometerText(float value) {
   WCHAR text[30];
   if (value < 10000.0f) {
     ce_swprintf(text, 30, u"%.1f", static_cast<double>(value));
@@ -179,8 +178,15 @@ void SetOdometerText(CTextWidget* widget, float value) {
     const auto hundredths = static_cast<int32_t>((value - whole) * 100);
     const auto units = static_cast<int32_t>(value - thousands * 1000.0);
     ce_swprintf(text, 30, u"%d,%03d.%02d", thousands, units, hundredths);
-    if (std::char_traits<char16_t>::length(text) > 8) widget->SetFontIndex(43);
   }
+  return text;
+}
+
+void SetOdometerText(CTextWidget* widget, float value) {
+  if (!widget) return;
+  const std::u16string odometer = OdometerText(value);
+  const WCHAR* text = odometer.c_str();
+  if (value >= 10000.0f && odometer.size() > 8) widget->SetFontIndex(43);
   const PegFont* font = WidgetFont(widget);
   const PegRect& r = widget->Rect();
   const int x = (r.right - r.left) - TextWidth(text, font) - 19;

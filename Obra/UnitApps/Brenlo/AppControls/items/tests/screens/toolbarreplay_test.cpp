@@ -30,6 +30,7 @@
 #include "ldpcom/ovnldpcom.h"
 #include "ovncomponenttable.h"
 #include "ovnerrorlog.h"
+#include "ptyreplay.h"
 #include "recording_ldp.h"
 
 namespace fs = std::filesystem;
@@ -57,19 +58,7 @@ class Watcher : public ovnBCComponent {
   }
 };
 
-std::string WithChecksum(const std::string& body) {
-  uint8_t sum = 0;
-  for (char c : body) sum ^= static_cast<uint8_t>(c);
-  char tail[8];
-  std::snprintf(tail, sizeof tail, "*%02X", sum);
-  return "$" + body + tail;
-}
-
-double TimeOf(const std::string& line) {
-  if (line.size() < 8 || (line.compare(3, 3, "GGA") != 0 && line.compare(3, 3, "RMC") != 0))
-    return -1.0;
-  return std::atof(line.c_str() + 7);
-}
+using ptyreplay::TimeOf;
 
 class ToolbarReplay : public ::testing::Test {
  protected:
@@ -107,11 +96,11 @@ class ToolbarReplay : public ::testing::Test {
     ASSERT_TRUE(ce::resolve_device_path("\\HDD\\ldp.ini", host));
     std::ofstream(host) << "[LDP]\nCOM=COM5:\nGpsComReadTimeout=5\n";
     m_ldp = std::make_unique<RecordingLdp>(u"\\HDD\\ldp.ini", 2);
-    m_written = 0;  // the new provider counts its sentences from 0
     m_table[0] = {OVN_OWNER_LDP, m_ldp.get()};
     m_table[1] = {0, nullptr};
     g_pComponentTable = m_table;
     ASSERT_EQ(0, m_ldp->Init());
+    m_feed.Start(m_master, m_ldp.get());
     ASSERT_EQ(0, m_watcher.SubscribeTo(m_ldp.get(), LDP_PVT_DATA_ID, 250));
     ASSERT_EQ(0, m_watcher.SubscribeTo(m_ldp.get(), LDP_DETAILED_PVT_DATA_ID, 250));
     m_consumer = std::make_unique<CToolbarPositionConsumer>();
@@ -139,42 +128,18 @@ class ToolbarReplay : public ::testing::Test {
   // the last cycle, and waits (bounded) until that cycle was handled.
   void Replay(const std::vector<std::string>& lines) {
     double last = -1.0;
-    for (const std::string& l : lines) {
-      Write(l);
-      if (TimeOf(l) >= 0.0) last = TimeOf(l);
-    }
-    Write(WithChecksum("GPGGA,235959.000,,,,,0,00,,,M,,M,,"));
-    for (int i = 0; i < 1000; ++i) {
-      for (const RecordingLdp::Epoch& c : m_ldp->Epochs())
-        if (std::fabs(c.time - last) < 0.01) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    FAIL() << "the cycle of " << last << " was never closed";
-  }
-  void Write(const std::string& line) {
-    const std::string text = line + "\r\n";
-    size_t done = 0;
-    while (done < text.size()) {
-      const ssize_t n = ::write(m_master, text.data() + done, text.size() - done);
-      if (n > 0) done += static_cast<size_t>(n);
-    }
-    // Keep the provider's pump near the lines written: its ring is short.
-    ++m_written;
-    for (int i = 0; i < 2000 && m_written > m_ldp->GetSentencesPumped() + 8; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (m_written > m_ldp->GetSentencesPumped() + 8 && !m_behind) {
-      m_behind = true;  // once: every later line would wait out its bound too
-      ADD_FAILURE() << "the provider's pump fell behind at line " << m_written;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bool behind = false;
+    const bool closed = m_feed.Replay(lines, &last, &behind);
+    // Once: every later line would wait out its bound too.
+    if (behind) ADD_FAILURE() << "the provider's pump fell behind";
+    if (!closed) FAIL() << "the cycle of " << last << " was never closed";
   }
 
   SYSTEMTIME m_savedTime{};
   cetest::TempDeviceRoot m_root{"toolbarreplay"};
   int m_master = -1, m_slave = -1;
   int m_lineMaster = -1, m_lineSlave = -1;
-  uint32_t m_written = 0;
-  bool m_behind = false;
+  ptyreplay::Feeder m_feed;
   std::unique_ptr<RecordingLdp> m_ldp;
   std::unique_ptr<CToolbarPositionConsumer> m_consumer;
   Watcher m_watcher;

@@ -7,6 +7,7 @@
 // map. UI thread only.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -96,4 +97,11 @@ class CMapControl : public CMapControlBase, public MapSetupTarget {
 
 // Puts the map control on the control factory's table; false when the
 // table refuses it.
+// The maker of the map's data-field panel, which the navigation screens
+// give; a main map control then adds the panel to its widget (product
+// variants 1-3 have none). Null: no panel.
+using MapPanelMaker = PegThing* (*)(const PegRect& mapRect, ovnCNamedObjectMap* map,
+                                    std::function<std::u16string()> scaleText);
+void SetMapPanelMaker(MapPanelMaker maker);
+
 bool JoinMapControlClass();

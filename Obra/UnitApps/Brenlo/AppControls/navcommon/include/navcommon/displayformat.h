@@ -46,6 +46,8 @@ bool FormatTimeOfDay(const ovnGPSTime_t& start, WCHAR* out, bool range, const ov
 // date format; empty for a date format above 10.
 std::u16string FormatDate(FILETIME when, bool longForm);
 
+// The odometer's text: "9999.9" below 10000, else "10,000.00".
+std::u16string OdometerText(float value);
 // Odometer text ("9999.9", "10,000.00"), right-aligned 19 px from the
 // field's right edge; a text past 8 characters switches to font 43.
 void SetOdometerText(CTextWidget* widget, float value);
