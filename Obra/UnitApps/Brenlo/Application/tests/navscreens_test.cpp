@@ -36,6 +36,7 @@
 #include "navcommon/dateselection.h"
 #include "navcommon/displayformat.h"
 #include "navcommon/position.h"
+#include "navcommon/usersettings.h"
 #include "navcommon/selection.h"
 #include "navscreens/daytimes.h"
 #include "navscreens/infopagehost.h"
@@ -534,10 +535,16 @@ class DayScreens : public Screens {
     FormatTimeOfDay(a, text, false, nullptr);
     return text;
   }
+  // The screens add the active profile's daylight saving (the factory
+  // Hiking profile has it on).
+  static int32_t Dst() {
+    ProfileRecord* p = CProfileSettings::Instance()->Active();
+    return p && p->bytes[profilefield::kDaylightSaving] != 0 ? 3600 : 0;
+  }
   void ExpectFishHunt(int y, int m, int d) {
     double p[8];
-    CalcHuntFishPeriods(-122.3 * 0.017453292519943295, 47.6 * 0.017453292519943295, Day(y, m, d), 0,
-                        p);
+    CalcHuntFishPeriods(-122.3 * 0.017453292519943295, 47.6 * 0.017453292519943295, Day(y, m, d),
+                        Dst(), p);
     const WORD ids[4] = {6, 7, 9, 10};
     for (int i = 0; i < 4; ++i)
       EXPECT_EQ(TextOf(ids[i]), Range(Day(y, m, d), p[2 * i], p[2 * i + 1]));
@@ -608,19 +615,19 @@ TEST_F(DayScreens, SunAndMoonShowsTheLibrarysRiseAndSetTimesForThePlaceAndDay) {
   Open(31);
   ASSERT_EQ(Stack().front(), 31);
   double t[4];
-  CalcRiseSetTimes(-122.3 * 0.017453292519943295, 47.6 * 0.017453292519943295, Day(2026, 12, 31), 0,
-                   t);
+  CalcRiseSetTimes(-122.3 * 0.017453292519943295, 47.6 * 0.017453292519943295, Day(2026, 12, 31),
+                   Dst(), t);
   EXPECT_EQ(TextOf(7), Single(Day(2026, 12, 31), t[0]));
   EXPECT_EQ(TextOf(8), Single(Day(2026, 12, 31), t[1]));
   EXPECT_EQ(TextOf(9), Single(Day(2026, 12, 31), t[2]));
   EXPECT_EQ(TextOf(10), Single(Day(2026, 12, 31), t[3]));
   // A winter sunrise in Seattle is near 07:58 local; the times are the
-  // longitude's zone (UTC-8).
-  EXPECT_NEAR(t[0] * 24, 7.97, 0.1);
+  // longitude's zone (UTC-8), an hour on with daylight saving.
+  EXPECT_NEAR(t[0] * 24, 7.97 + Dst() / 3600.0, 0.1);
   Snap("sun_moon");
   Script("tap 220 " + std::to_string(kTop + 80) + "; idle");
   EXPECT_EQ(TextOf(11), u"FRIDAY");
-  CalcRiseSetTimes(-122.3 * 0.017453292519943295, 47.6 * 0.017453292519943295, Day(2027, 1, 1), 0,
+  CalcRiseSetTimes(-122.3 * 0.017453292519943295, 47.6 * 0.017453292519943295, Day(2027, 1, 1), Dst(),
                    t);
   EXPECT_EQ(TextOf(7), Single(Day(2027, 1, 1), t[0]));
   Script("tap 20 " + std::to_string(kTop + 80) + "; idle; tap 20 " + std::to_string(kTop + 80) +
