@@ -7,7 +7,9 @@
 #include <map>
 #include <mutex>
 
+#include "ce/codepage.h"
 #include "kx/mapview/overlay.h"
+#include "mapscreens/mapimagemanager.h"
 #include "kx/mapview/palette.h"
 #include "kx/raster/canvas.h"
 #include "kx/raster/styles.h"
@@ -26,9 +28,22 @@ MadeControl MakeMapControl(const ControlArgs& args) {
   return {new CMapControl(args.id, args.rect, args.node, args.map), &InitializeBaseControl};
 }
 
-// The map image manager keeps no list of what the engine loaded yet: the
-// fixed colours and styles alone until it does.
-std::vector<std::string> LoadedImagePaths() { return {}; }
+// What all map controls share.
+struct Module {
+  CMapControl* main = nullptr;
+  CMapWidget* widget = nullptr;
+  int32_t live = 0;
+  bool suspended = false;
+  bool startupStarted = false;  // once per process
+};
+Module& M() {
+  static Module m;
+  return m;
+}
+
+void PostToKit(const PegMessage& m) {
+  if (PegMessageQueue* q = PegThing::MessageQueue()) q->Post(m);
+}
 
 OverlayRoute ActiveRoute() {
   OverlayRoute out;
@@ -71,38 +86,60 @@ CMapControl::CMapControl(uint16_t id, const PegRect& rect, const LayoutNode* nod
                          ovnCNamedObjectMap* map, int32_t mode)
     : CMapControlBase(id, rect, 1, map, node) {
   m_keys.mode = mode;
+  if (M().main == nullptr) M().main = this;
+  ++M().live;
 }
 
 CMapControl::~CMapControl() {
+  --M().live;
+  HideTitle();
   // The overlays go before the widget's view, which the kit destroys with
   // the children.
   if (m_widget != nullptr && m_widget->View() != nullptr)
     for (Attached& a : m_attached) m_widget->View()->RemoveOverlay(a.object.get(), a.list);
+  if (M().main == this) M().main = nullptr;
+  if (m_ownsWidget) M().widget = nullptr;
 }
 
 bool CMapControl::Initialize() {
+  if (M().widget != nullptr) {
+    // Another map control shows the one widget; a modal control borrows it
+    // in RunModal.
+    return true;
+  }
   const PegRect r = Rect();
   m_widget = new CMapWidget(kWidgetId, r, &m_database, r.Width(), r.Height());
   m_widget->SetDeclinationCallback(&Declination);
   m_widget->SetLabelFont(PegGetFont(kLabelFont));
+  m_widget->ShowNorthArrow(true);
+  m_widget->ShowPositionMarker(true);
   Add(m_widget);
+  M().widget = m_widget;
+  m_ownsWidget = true;
 
-  LoadSpecialSymbols(*this);
-  LoadObjectSymbols(*this);
-  SetUpColoursAndStyles(*this, LoadedImagePaths());
-  LoadBitmapTables(*this);
-  LoadNorthArrowSet(*this, 0);
-  LoadScaleTexts(*this);
-  InstallSavedTrackLineStyle(*this);
+  ApplySetUp();
   SetOverlayBitmapLookup(&OverlayBitmapOfImage);
 
   m_savedTracks = std::make_unique<SavedTracksOverlay>();
   Attach(m_savedTracks.get(), kSavedTracksList);
+  m_activeTrack.FollowNavInfo();
   Attach(&m_activeTrack, kActiveTrackList);
-  Attach(&m_waypoints, kItemsList);
-  Attach(&m_geocaches, kItemsList);
+  m_waypoints = std::make_unique<WaypointsOverlay>(true);
+  Attach(m_waypoints.get(), kItemsList);
+  m_geocaches = std::make_unique<GeocachesOverlay>();
+  Attach(m_geocaches.get(), kItemsList);
   ShowRoute(ActiveRoute());
   return true;
+}
+
+void CMapControl::ApplySetUp() {
+  LoadSpecialSymbols(*this);
+  LoadObjectSymbols(*this);
+  SetUpColoursAndStyles(*this, LoadedMapImagePaths());
+  LoadBitmapTables(*this);
+  LoadNorthArrowSet(*this, 0);
+  LoadScaleTexts(*this);
+  InstallSavedTrackLineStyle(*this);
 }
 
 void CMapControl::Attach(kxIOverlaySource* source, int32_t list) {
@@ -112,18 +149,55 @@ void CMapControl::Attach(kxIOverlaySource* source, int32_t list) {
   m_attached.push_back({std::move(object), list});
 }
 
-void CMapControl::DetachRoute() {
-  const kxIOverlaySource* mine[] = {m_routeLine.get(), m_routeMarkers.get(), m_routeEnds.get(),
-                                    m_target.get()};
+void CMapControl::Detach(const kxIOverlaySource* source) {
   for (auto it = m_attached.begin(); it != m_attached.end();) {
-    const kxIOverlaySource* s = it->object->Source();
-    if (s != nullptr && std::find(std::begin(mine), std::end(mine), s) != std::end(mine)) {
-      if (m_widget->View() != nullptr) m_widget->View()->RemoveOverlay(it->object.get(), it->list);
+    if (it->object->Source() == source) {
+      if (m_widget != nullptr && m_widget->View() != nullptr)
+        m_widget->View()->RemoveOverlay(it->object.get(), it->list);
       it = m_attached.erase(it);
     } else {
       ++it;
     }
   }
+}
+
+void CMapControl::Reattach() {
+  if (m_widget == nullptr || m_widget->View() == nullptr) return;
+  for (Attached& a : m_attached) m_widget->View()->AddOverlay(a.object.get(), a.list);
+}
+
+void CMapControl::ShowOverlays() {
+  if (!m_ownsWidget) {
+    if (M().main != nullptr && M().main != this) M().main->ShowOverlays();
+    return;
+  }
+  if (m_widget == nullptr || m_widget->View() == nullptr) return;
+  // Trails saved or switched on since: a load pass of the cache.
+  Detach(m_savedTracks.get());
+  m_savedTracks = std::make_unique<SavedTracksOverlay>();
+  Attach(m_savedTracks.get(), kSavedTracksList);
+  // The route overlays are made again only for another route.
+  const OverlayRoute route = ActiveRoute();
+  const std::pair<int32_t, int32_t> last =
+      route.positions.empty() ? std::pair<int32_t, int32_t>{0, 0} : route.positions.back();
+  if (route.positions.size() < 2 || !RouteShown() || last != m_lastRoutePosition) ShowRoute(route);
+  // Waypoints and geocaches as the caches hold them now.
+  Detach(m_waypoints.get());
+  m_waypoints = std::make_unique<WaypointsOverlay>(true);
+  Attach(m_waypoints.get(), kItemsList);
+  Detach(m_geocaches.get());
+  m_geocaches = std::make_unique<GeocachesOverlay>();
+  Attach(m_geocaches.get(), kItemsList);
+  m_widget->View()->Invalidate();
+  m_widget->Invalidate();
+}
+
+void CMapControl::DetachRoute() {
+  for (const kxIOverlaySource* s : {static_cast<const kxIOverlaySource*>(m_routeLine.get()),
+                                    static_cast<const kxIOverlaySource*>(m_routeMarkers.get()),
+                                    static_cast<const kxIOverlaySource*>(m_routeEnds.get()),
+                                    static_cast<const kxIOverlaySource*>(m_target.get())})
+    if (s != nullptr) Detach(s);
   m_routeLine.reset();
   m_routeMarkers.reset();
   m_routeEnds.reset();
@@ -132,6 +206,8 @@ void CMapControl::DetachRoute() {
 
 void CMapControl::ShowRoute(const OverlayRoute& route) {
   DetachRoute();
+  m_lastRoutePosition =
+      route.positions.empty() ? std::pair<int32_t, int32_t>{0, 0} : route.positions.back();
   // The map view renders again with the overlays it has now.
   if (m_widget != nullptr && m_widget->View() != nullptr) m_widget->View()->Invalidate();
   if (m_widget != nullptr) m_widget->Invalidate();
@@ -146,17 +222,137 @@ void CMapControl::ShowRoute(const OverlayRoute& route) {
       std::make_unique<TargetLineOverlay>(route.positions[static_cast<size_t>(target)].first,
                                           route.positions[static_cast<size_t>(target)].second);
   Attach(m_routeLine.get(), kRouteList);
-  Attach(m_routeEnds.get(), kRouteList);
-  Attach(m_target.get(), kRouteList);
-  Attach(m_routeMarkers.get(), kMarkersList);
+  if (route.kind == 2 || route.kind == 3) Attach(m_routeMarkers.get(), kMarkersList);
+  Attach(m_target.get(), kTargetList);
+  Attach(m_routeEnds.get(), kEndsList);
+}
+
+void CMapControl::CloseWith(int32_t result) {
+  m_keys.result = result;
+  PostToKit(PegMessage(kMsgClose, this));
 }
 
 int CMapControl::Message(const PegMessage& m) {
-  if (m_widget != nullptr && (m.type == kPegMsgKeyDown || m.type == kPegMsgKeyUp)) {
-    bool listed = false;
-    if (HandleMapKey(m_widget, this, &m_keys, m, &listed) == 0) return 0;
+  if (M().suspended) return 0;
+  switch (m.type) {
+    case kPegMsgHide:
+    case kPegMsgNotCurrent:
+      KillTimer(kStartupTimer);
+      m_keys.enterPressed = false;
+      break;
+    case kPegMsgCurrent:
+      ShowOverlays();
+      if (m_focusChild != nullptr && Presentation() != nullptr)
+        Presentation()->SetCurrentThing(m_focusChild);
+      Invalidate();
+      break;
+    case kPegMsgTimer:
+      if (m.param == kStartupTimer) {
+        KillTimer(kStartupTimer);
+        PostToKit(PegMessage(kMapMsgNavigate, nullptr, kRequestMainMenu));
+      }
+      return 0;
+    case PegSignalType(5, kPegSigClicked):
+      KillTimer(kStartupTimer);
+      CloseWith(2);
+      return 0;
+    case PegSignalType(6, kPegSigClicked):
+      KillTimer(kStartupTimer);
+      CloseWith(1);
+      return 0;
+    case kPegMsgKeyDown:
+    case kPegMsgKeyUp: {
+      if (m_widget == nullptr) break;
+      bool listed = false;
+      const int handled = HandleMapKey(m_widget, this, &m_keys, m, &listed);
+      if (listed) KillTimer(kStartupTimer);
+      if (m.type == kPegMsgKeyDown && m.param == 13 && m_keys.mode == kMapModeRegion &&
+          m_focusChild != nullptr && Presentation() != nullptr)
+        Presentation()->SetCurrentThing(m_focusChild);
+      if (handled == 0) return 0;
+      break;
+    }
+    default: break;
   }
   return CMapControlBase::Message(m);
+}
+
+void CMapControl::Draw() {
+  if (M().suspended) return;
+  if (!M().startupStarted) {
+    M().startupStarted = true;
+    SetTimer(kStartupTimer, kStartupTicks, 0);
+  }
+  if (m_widget != nullptr && m_widget->HasCursor() && m_widget->ViewChanged()) UpdateCursorLabel();
+  CMapControlBase::Draw();
+}
+
+namespace {
+
+// The entry of the first item of a point overlay near a point; null when
+// none.
+const MapItemEntry* FirstNear(CMapWidget* w, ItemsOverlay* overlay, PegPoint at) {
+  std::vector<kxOverlayItem_t> found;
+  if (overlay == nullptr || !w->FindOverlayItemsNear(overlay, at.x, at.y, 10, &found))
+    return nullptr;
+  const size_t i = static_cast<size_t>(found.front().extra);
+  return i < overlay->Entries().size() ? &overlay->Entries()[i] : nullptr;
+}
+
+// Each item near the point, as the map items give them.
+std::vector<MapItem> ItemsNear(CMapWidget* w, ItemsOverlay* overlay, int32_t kind, PegPoint at) {
+  std::vector<MapItem> out;
+  std::vector<kxOverlayItem_t> found;
+  if (overlay == nullptr || !w->FindOverlayItemsNear(overlay, at.x, at.y, 10, &found)) return out;
+  for (const kxOverlayItem_t& f : found) {
+    const size_t i = static_cast<size_t>(f.extra);
+    if (i >= overlay->Entries().size()) continue;
+    const MapItemEntry& e = overlay->Entries()[i];
+    out.push_back({kind, e.name, e.position});
+    if (out.size() == kMapItemsAtMost) break;
+  }
+  return out;
+}
+
+std::u16string Widened(const char* name) {
+  std::u16string wide;
+  for (const char* c = name; c != nullptr && *c != 0; ++c)
+    wide += static_cast<char16_t>(static_cast<uint8_t>(*c));
+  return wide;
+}
+
+}  // namespace
+
+void CMapControl::UpdateCursorLabel() {
+  CMapControl* owner = m_ownsWidget ? this : M().main;
+  if (m_widget == nullptr || owner == nullptr) return;
+  const PegPoint at = m_widget->GetCursorPoint();
+  const MapItemEntry* e = FirstNear(m_widget, owner->Geocaches(), at);
+  if (e == nullptr) e = FirstNear(m_widget, owner->Waypoints(), at);
+  if (e != nullptr) {
+    m_widget->SetCursorLabel(reinterpret_cast<const WCHAR*>(e->name.c_str()), true);
+    return;
+  }
+  // Nothing while the map is dragged: the label waits for the next draw.
+  kxCObjectPicker* picker = m_widget->SelectAt(at.x, at.y, true);
+  std::u16string name;
+  for (int32_t i = 0; picker != nullptr && i < picker->Count() && name.empty(); ++i)
+    if (const kxCMapObjectItem* item = picker->GetItem(i)) name = Widened(item->GetName());
+  m_widget->SetCursorLabel(reinterpret_cast<const WCHAR*>(name.c_str()), true);
+}
+
+std::vector<MapItem> GetMapItemsAt(double longitude, double latitude) {
+  CMapControl* main = M().main;
+  CMapWidget* w = M().widget;
+  PegPoint at{0, 0};
+  if (main == nullptr || w == nullptr || !w->PositionToPoint(longitude, latitude, &at)) return {};
+  std::vector<MapItem> objects;
+  kxCObjectPicker* picker = w->SelectAt(at.x, at.y, false);
+  for (int32_t i = 0; picker != nullptr && i < picker->Count(); ++i)
+    if (const kxCMapObjectItem* item = picker->GetItem(i))
+      objects.push_back({2, Widened(item->GetName()), {longitude, latitude}});
+  return CollectMapItems(ItemsNear(w, main->Geocaches(), 0, at),
+                         ItemsNear(w, main->Waypoints(), 1, at), objects);
 }
 
 bool CMapControl::IsMapCursorShown() const { return m_widget != nullptr && m_widget->HasCursor(); }
@@ -247,4 +443,50 @@ void CMapControl::SetScaleText(int32_t level, int32_t slot, const std::u16string
   if (m_widget != nullptr) m_widget->SetZoomText(level - 1, slot, text);
 }
 
-bool JoinMapControlClass() { return ControlFactory::JoinClass(kMapControlClass, &MakeMapControl); }
+bool JoinMapControlClass() {
+  CMapImageManager::Instance().SetMapViewGuard(
+      [] {
+        SetMapSuspended(true);
+        SuspendMapView();
+      },
+      [] {
+        ResumeMapView();
+        SetMapSuspended(false);
+      });
+  return ControlFactory::JoinClass(kMapControlClass, &MakeMapControl);
+}
+
+CMapControl* MainMapControl() { return M().main; }
+CMapWidget* TheMapWidget() { return M().widget; }
+int32_t LiveMapControls() { return M().live; }
+void SetMapSuspended(bool on) { M().suspended = on; }
+bool MapSuspended() { return M().suspended; }
+
+bool SuspendMapView() {
+  CMapWidget* w = M().widget;
+  if (w == nullptr || !w->HasView()) return false;
+  // The renderer's lists go with the view; the control keeps its overlays
+  // and puts them into the next one.
+  w->ReleaseView();
+  return true;
+}
+
+bool ResumeMapView() {
+  CMapWidget* w = M().widget;
+  if (w == nullptr || !w->RebuildView()) return false;
+  if (PegMessageQueue* q = PegThing::MessageQueue())
+    q->PurgeTypes({kPegMsgPointerDown, kPegMsgPointerUp, kPegMsgKeyDown, kPegMsgKeyUp});
+  if (CMapControl* main = M().main) {
+    main->Reattach();
+    main->ApplySetUp();
+    main->ShowOverlays();
+  }
+  return true;
+}
+
+std::vector<std::string> LoadedMapImagePaths() {
+  std::vector<std::string> out;
+  for (const MapImagePtr& image : CMapImageManager::Instance().GetImages())
+    out.push_back(ce::to_ansi(image->GetPath().c_str()));
+  return out;
+}

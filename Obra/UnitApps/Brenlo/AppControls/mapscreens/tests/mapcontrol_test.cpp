@@ -12,7 +12,21 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+
 #include "ce/bytes.h"
+#include "kx/mapview/palette.h"
+#include "navinfo/ovnactivetrackref.h"
+#include "navinfo/ovnnavinfocomponent.h"
+#include "ovndataids.h"
+#include "ovnholdanemanager.h"
+#include "ovnmanager.h"
+#include "trekdemo/nmea.h"
+#include "userdata/udstrail.h"
 #include "ce/framebuffer.h"
 #include "ce/uiscript.h"
 #include "kx/raster/canvas.h"
@@ -146,25 +160,135 @@ TEST_F(MapControlTest, OverlaysTakeTheKitsBitmapsThroughTheControl) {
   PegResetResources();
 }
 
-TEST_F(MapControlTest, ARouteIsAttachedAndAShortOneDrawsNothing) {
-  FitTown();
-  m_map->Widget()->LeaveCursorMode();
-  const std::vector<PegColour> bare = Snap("mapscreens_map_control_bare");
-  const trekdemo::Town& town = trekdemo::DemoTown();
-  auto units = [](double degrees) { return static_cast<int32_t>(degrees * 1e5); };
-  OverlayRoute route;
-  route.positions = {{units(town.west), units(town.south)},
-                     {units((town.west + town.east) / 2), units(town.north)},
-                     {units(town.east), units(town.south)}};
-  m_map->ShowRoute(route);
-  EXPECT_TRUE(m_map->RouteShown());
-  Snap("mapscreens_map_control_route");
+// Whether most points along a line (degrees) show a colour within a pixel
+// (lines cross each other and the streets, so not every point can).
+double ShareAlong(CMapWidget* w, const std::vector<PegColour>& px,
+                  const std::vector<std::pair<double, double>>& line, PegColour colour) {
+  int hits = 0, tried = 0;
+  for (size_t i = 1; i < line.size(); ++i)
+    for (int k = 1; k < 10; ++k) {
+      const double t = k / 10.0;
+      PegPoint p{0, 0};
+      if (!w->PositionToPoint(line[i - 1].first + t * (line[i].first - line[i - 1].first),
+                              line[i - 1].second + t * (line[i].second - line[i - 1].second), &p))
+        continue;
+      if (p.x < 1 || p.y < 1 || p.x > 238 || p.y > 295) continue;
+      ++tried;
+      bool hit = false;
+      for (int dy = -1; dy <= 1 && !hit; ++dy)
+        for (int dx = -1; dx <= 1 && !hit; ++dx)
+          hit = px[static_cast<size_t>((p.y + dy) * 240 + p.x + dx)] == colour;
+      hits += hit ? 1 : 0;
+    }
+  return tried == 0 ? 0.0 : static_cast<double>(hits) / tried;
+}
 
-  // One point: no line, no ends, no target line, nothing read past it.
-  route.positions.resize(1);
-  m_map->ShowRoute(route);
+// Points of the nav info's active track.
+int32_t ActiveTrackPoints() {
+  ovnBCComponent* owner = ovnCManager::GetComponent(ACTIVE_TRACK_DATA_ID);
+  auto* ref = owner != nullptr
+                  ? dynamic_cast<ovnCActiveTrackRef*>(owner->GetDataPtr(ACTIVE_TRACK_DATA_ID))
+                  : nullptr;
+  ovnCActiveTrack* track = ref != nullptr ? ref->GetTrack() : nullptr;
+  if (track == nullptr || track->Lock() != 0) return 0;
+  const int32_t n = track->GetPointCount();
+  track->Unlock();
+  return n;
+}
+
+int32_t Units(double degrees) { return static_cast<int32_t>(std::lround(degrees * 1e5)); }
+
+// Real data on the map: two trails saved and switched on through the user
+// data layer, the nav info's active track fed by the drive replayed on the
+// receiver's port, and a route started on the route manager; when the map
+// becomes current it draws each in its colour along its line (trails in
+// their palette colours, the route 12, the active track 13). A route of
+// one point then draws no line, ends or target line.
+TEST_F(MapControlTest, TrailsTheActiveTrackAndAStartedRouteAreDrawnInTheirColours) {
+  const trekdemo::Town& town = trekdemo::DemoTown();
+  const trekdemo::Street& row = town.streets[0];     // Station Road
+  const trekdemo::Street& column = town.streets[9];  // the last of the columns
+  auto line = [](const trekdemo::Street& s) {
+    std::vector<std::pair<double, double>> out;
+    for (const auto& p : s.points) out.push_back({p.lon, p.lat});
+    return out;
+  };
+  UdsContextPtr* context = ovnCHoldaneManager::GetUDSContext();
+  ASSERT_NE(context, nullptr);
+  const uint16_t colours[2] = {static_cast<uint16_t>(kxMapPaletteGet(8)),
+                               static_cast<uint16_t>(kxMapPaletteGet(16))};
+  const std::u16string names[2] = {u"Station walk", u"Column walk"};
+  const trekdemo::Street* streets[2] = {&row, &column};
+  for (int i = 0; i < 2; ++i) {
+    std::vector<TrailPoint> points;
+    for (const auto& p : streets[i]->points) points.push_back({p.lat, p.lon, 0, 0});
+    ASSERT_TRUE(SaveActiveTrackAsTrail(*context, names[i].c_str(), points));
+    TrailDetailsEdit edit;
+    edit.oldName = edit.name = names[i];
+    edit.colour565 = colours[i];
+    edit.drawn = true;
+    ASSERT_TRUE(SaveTrailDetails(*context, edit));
+  }
+  ovnCHoldaneManager::ReleaseUDSContext(context);
+
+  // The drive on the receiver's port, recorded, until the active track
+  // holds it.
+  ovnCData<ovnTripPauseData_t> start(NAVINFO_TRACK_START_ID);
+  ovnCManager::DoAction(NAVINFO_TRACK_START_ID, &start);
+  const std::vector<trekdemo::DriveFix> drive = trekdemo::DemoDrive(40);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (const trekdemo::DriveFix& f : drive) {
+    const std::string epoch = trekdemo::NmeaEpoch(f);
+    ASSERT_EQ(::write(m_engine.ReceiverMaster(), epoch.data(), epoch.size()),
+              static_cast<ssize_t>(epoch.size()));
+    // One epoch at a time, as the receiver gives them.
+    const int32_t before = ActiveTrackPoints();
+    for (int i = 0; i < 50 && ActiveTrackPoints() == before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(4));
+  }
+  while (ActiveTrackPoints() < 5 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_LT(std::chrono::steady_clock::now(), until) << "no active track from the drive";
+
+  CRoute route;
+  const trekdemo::Street& middle = town.streets[2];  // Church Lane
+  for (const auto& p : middle.points) route.AppendPosition(Units(p.lon), Units(p.lat - 0.0008));
+  route.points.insert(route.points.begin(), route.points.front());
+  ASSERT_EQ(CRouteManager::Instance()->StartRoute(&route, false), 0);
+
+  // Becoming current shows what the store and the route manager hold now.
+  m_map->Message(PegMessage(kPegMsgCurrent, m_map));
+  EXPECT_TRUE(m_map->RouteShown());
+  FitTown();
+  // The drive's last fix stands still on the track's end.
+  const std::vector<PegColour> px = Snap("mapscreens_map_control_real_data");
+  CMapWidget* w = m_map->Widget();
+  EXPECT_GT(ShareAlong(w, px, line(row), colours[0]), 0.5) << "the first trail";
+  EXPECT_GT(ShareAlong(w, px, line(column), colours[1]), 0.5) << "the second trail";
+  std::vector<std::pair<double, double>> routeLine;
+  for (const CRoutePoint& p : route.points)
+    routeLine.push_back({p.longitude * 1e-5, p.latitude * 1e-5});
+  EXPECT_GT(ShareAlong(w, px, routeLine, static_cast<PegColour>(kxMapPaletteGet(12))), 0.5)
+      << "the route";
+  std::vector<std::pair<double, double>> driven;
+  for (const trekdemo::DriveFix& f : drive) driven.push_back({f.at.lon, f.at.lat});
+  EXPECT_GT(ShareAlong(w, px, driven, static_cast<PegColour>(kxMapPaletteGet(13))), 0.3)
+      << "the active track";
+
+  // Cancelled: the route's line is gone. One point: no line, no ends, no
+  // target line, nothing read past it.
+  CRouteManager::Instance()->CancelRoute();
+  m_map->Message(PegMessage(kPegMsgCurrent, m_map));
   EXPECT_FALSE(m_map->RouteShown());
-  EXPECT_EQ(Snap("mapscreens_map_control_short_route"), bare);
+  EXPECT_LT(ShareAlong(w, Snap("mapscreens_map_control_no_route"), routeLine,
+                       static_cast<PegColour>(kxMapPaletteGet(12))),
+            0.1);
+  OverlayRoute shortRoute;
+  shortRoute.positions = {{routeLine[0].first * 1e5, routeLine[0].second * 1e5}};
+  m_map->ShowRoute(shortRoute);
+  EXPECT_FALSE(m_map->RouteShown());
+  const std::vector<PegColour> shortShot = Snap("mapscreens_map_control_short_route");
+  EXPECT_LT(ShareAlong(w, shortShot, routeLine, static_cast<PegColour>(kxMapPaletteGet(12))), 0.1);
 }
 
 TEST_F(MapControlTest, KeysReachTheMapThroughTheControl) {
