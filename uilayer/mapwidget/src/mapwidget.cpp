@@ -371,6 +371,13 @@ void CMapWidget::CentreOnPoint(int32_t x, int32_t y) {
   Invalidate();
 }
 
+void CMapWidget::CentreOnPosition(double longitude, double latitude) {
+  if (!m_view) return;
+  m_view->impl()->CentreOn(latitude, longitude);
+  m_view->impl()->UpdateTransform();
+  Invalidate();
+}
+
 void CMapWidget::FitBox(double lonA, double latA, double lonB, double latB) {
   if (!m_view) return;
   kxCMapViewImpl* v = m_view->impl();

@@ -86,6 +86,8 @@ class CMapWidget : public CBaseControl {
   bool PositionToPoint(double longitude, double latitude, PegPoint* out) const;
   bool PointToPosition(int32_t x, int32_t y, double* longitude, double* latitude) const;
   void CentreOnPoint(int32_t x, int32_t y);
+  // The view's centre to a position, however far off screen it lies.
+  void CentreOnPosition(double longitude, double latitude);
   void FitBox(double lonA, double latA, double lonB, double latB);
   // Longitude, latitude pairs.
   void FitPositions(const double* positions, int32_t count);

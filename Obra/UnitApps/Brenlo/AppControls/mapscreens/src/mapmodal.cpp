@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr WORD kTitleBackground = 218, kTitleFont = 41;
 constexpr WORD kRegionButton = 5, kRegionNormal = 849, kRegionPressed = 850;
 constexpr int32_t kTitleHeight = 30, kTitleShift = 20;
 constexpr int32_t kPathStyle = 30;
@@ -256,11 +255,9 @@ void CMapControl::RunModal(const int32_t* centreOn, const int32_t* cursorAt, boo
   m_keys.mode = mode;
   m_keys.result = kMapModalNone;
   if (title != nullptr) ShowTitle(title, true);
-  if (centreOn != nullptr) {
-    PegPoint p{0, 0};
-    if (w->PositionToPoint(Degrees(centreOn[0]), Degrees(centreOn[1]), &p))
-      w->CentreOnPoint(p.x, p.y);
-  }
+  // Through the position, not its screen point: one far off screen has
+  // none the kit's coordinates can hold.
+  if (centreOn != nullptr) w->CentreOnPosition(Degrees(centreOn[0]), Degrees(centreOn[1]));
   if (cursorAt != nullptr) w->SetCursorPosition(Degrees(cursorAt[1]), Degrees(cursorAt[0]));
   w->SetCursorSymbol(cursorSymbol);
   pm->SetCurrentThing(m_focusChild != nullptr ? m_focusChild : w);

@@ -5,10 +5,12 @@
 // map keys reach HandleMapKey through the control, and the control answers
 // the navigation commands' questions. PNG snapshots are written.
 #include "mapscreens/mapcontrol.h"
+#include "mapscreens/mapmodal.h"
 #include "mapscreens/routeoverlays.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 
 #include "ce/bytes.h"
@@ -308,6 +311,121 @@ TEST_F(MapControlTest, KeysReachTheMapThroughTheControl) {
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].type, kMapMsgNavigate);
   EXPECT_EQ(posted[0].param, kMapRequestMenu);
+}
+
+}  // namespace
+
+namespace {
+
+// Keys for a modal screen, one step each time the kit's queue runs dry
+// (after its drawing); once they run out the loop ends with result 0.
+void QueueKeys(std::initializer_list<std::pair<WORD, SHORT>> keys) {
+  PegKit* kit = PegKit::Current();
+  auto steps = std::make_shared<std::vector<std::pair<WORD, SHORT>>>(keys);
+  auto next = std::make_shared<size_t>(0);
+  kit->Queue().SetDrawHook([kit] { kit->Presentation().DrawPending(); });
+  kit->Queue().SetIdleHook([kit, steps, next] {
+    if (*next == steps->size()) return false;
+    const auto [type, key] = (*steps)[(*next)++];
+    kit->Queue().Post(PegMessage(type, nullptr, key));
+    return true;
+  });
+}
+
+bool Drew(PegKit& kit, const std::u16string& text) {
+  for (const PegTextRecord& r : kit.Screen().TextJournal())
+    if (r.text == text) return true;
+  return false;
+}
+
+TEST(MapModal, DegreesToMapUnitsRoundsHalvesUpwards) {
+  const struct {
+    double degrees;
+    int32_t units;
+  } rows[] = {{-0.000015, -1},    {0.000015, 2}, {-0.000016, -2},
+              {8.123456, 812346}, {0, 0},        {-117.8263, -11782630}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.degrees);
+    EXPECT_EQ(DegreesToMapUnits(r.degrees), r.units);
+  }
+  EXPECT_EQ(FloorToDouble(2.0), 2.0);
+  EXPECT_EQ(FloorToDouble(2.5), 2.0);
+  EXPECT_EQ(FloorToDouble(-2.5), -3.0);
+}
+
+TEST(MapModal, WithoutAMainMapNothingOpens) {
+  PegKit kit{240, 297};
+  int32_t out[2] = {7, 7};
+  EXPECT_EQ(PickPositionOnMap(out, nullptr, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(out[0], 7);
+  const int32_t at[2] = {800000, 4700000};
+  EXPECT_EQ(ShowPositionOnMap(at), 0);
+  EXPECT_EQ(ShowPathOnMap({{1, 1}, {2, 2}}, 11, nullptr), 0);
+}
+
+// Pick: Enter answers 2 with the cursor's position (the name buffer kept:
+// nothing named lies there); ESC answers 1 and writes nothing. Show: ESC leaves with 1. Path: the
+// title gives its length, the button's Enter answers 2; a path of one position opens nothing. The
+// zoom level and the widget come back to the main map each time.
+TEST_F(MapControlTest, ModalScreensPickShowAndShowAPath) {
+  static const PegStringEntry kTexts[] = {{kPickTitleText, u"Enter to select, ESC to cancel"},
+                                          {kKmText, u"km"}};
+  PegAddStringTable(kTexts, 2);
+  CMapWidget* w = m_map->Widget();
+  w->SetZoomLevel(3);
+  const trekdemo::Street& lane = trekdemo::DemoTown().streets[2];  // Church Lane
+  const trekdemo::GeoPoint on{(lane.points[1].lon + lane.points[2].lon) / 2, lane.points[1].lat};
+  const int32_t start[2] = {Units(on.lon), Units(on.lat)};
+
+  int32_t out[2] = {0, 0};
+  static const PegFontEntry kFonts[] = {{PegDefaultFont(), kTitleFont, 0}, {nullptr, 0, 0}};
+  PegResourceRecord fonts;
+  fonts.fonts = kFonts;
+  PegInstallResources(fonts);
+  char name[6];
+  std::strcpy(name, "none");
+  float height = 0;
+  QueueKeys({{kPegMsgKeyDown, 13}});
+  m_kit.Screen().ClearJournal();
+  EXPECT_EQ(PickPositionOnMap(out, name, sizeof name, start, &height), kMapModalSelected);
+  EXPECT_NEAR(out[0], start[0], 30);
+  EXPECT_NEAR(out[1], start[1], 30);
+  // The town's streets carry no place names: the buffer stays as it was.
+  EXPECT_STREQ(name, "none");
+  EXPECT_TRUE(Drew(m_kit, u"Enter to select, ESC to cancel"));
+  EXPECT_EQ(w->GetZoomLevel(), 3);
+  EXPECT_EQ(w->Parent(), m_map);
+  EXPECT_EQ(LiveMapControls(), 1);
+
+  int32_t untouched[2] = {5, 6};
+  std::strcpy(name, "none");
+  QueueKeys({{kPegMsgKeyDown, kPegKeyRight},
+             {kPegMsgKeyUp, kPegKeyRight},
+             {kPegMsgKeyDown, kPegKeyCancel}});
+  EXPECT_EQ(PickPositionOnMap(untouched, name, sizeof name, start, &height), kMapModalCancelled);
+  EXPECT_EQ(untouched[0], 5);
+  EXPECT_EQ(untouched[1], 6);
+  EXPECT_STREQ(name, "none");
+
+  QueueKeys({{kPegMsgKeyDown, 5}, {kPegMsgKeyDown, kPegKeyCancel}});
+  EXPECT_EQ(ShowPositionOnMap(start), kMapModalCancelled);
+  EXPECT_EQ(w->GetZoomLevel(), 3);
+
+  const std::vector<std::pair<int32_t, int32_t>> path = {
+      {Units(lane.points[0].lon), Units(lane.points[0].lat)},
+      {Units(lane.points[4].lon), Units(lane.points[4].lat)}};
+  const std::u16string title = PathLengthTitle(path, 0);
+  EXPECT_EQ(title, u"2.00 km");  // the lane is 2,000 m long
+  EXPECT_EQ(PathLengthTitle({path[0], path[0]}, 0), u"0.00 km");
+  m_kit.Screen().ClearJournal();
+  QueueKeys({{kPegMsgPaint, 0}, {kPegMsgKeyDown, 13}, {kPegMsgKeyUp, 13}});
+  EXPECT_EQ(ShowPathOnMap(path, 11, nullptr), kMapModalSelected);
+  EXPECT_TRUE(Drew(m_kit, title));
+  EXPECT_EQ(w->GetZoomLevel(), 3);
+  EXPECT_EQ(ShowPathOnMap({path[0]}, 11, nullptr), kMapModalNone);
+  EXPECT_EQ(w->Parent(), m_map);
+  m_kit.Queue().SetIdleHook(nullptr);
+  m_kit.Queue().SetDrawHook(nullptr);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 constexpr uint16_t kModalMapControlClass = 3125;
 // Modal results.
 constexpr int32_t kMapModalNone = 0, kMapModalCancelled = 1, kMapModalSelected = 2;
+constexpr WORD kTitleFont = 41, kTitleBackground = 218;
 constexpr WORD kPickTitleText = 613, kShowTitleText = 819;
 constexpr WORD kKmText = 688, kMilesText = 739, kNauticalText = 749;
 
