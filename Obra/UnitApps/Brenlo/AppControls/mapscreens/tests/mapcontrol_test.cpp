@@ -429,3 +429,69 @@ TEST_F(MapControlTest, ModalScreensPickShowAndShowAPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// Timer messages of n kit ticks handled; what else they posted.
+std::vector<PegMessage> Ticks(int n) {
+  std::vector<PegMessage> out;
+  for (int i = 0; i < n; ++i) {
+    PegThing::TimerManager()->Tick();
+    for (const PegMessage& m : maptest::Drain()) {
+      if (m.type == kPegMsgTimer)
+        PegThing::Presentation()->Dispatch(m);
+      else
+        out.push_back(m);
+    }
+  }
+  return out;
+}
+
+// After the first draw, twenty ticks without a map key ask for the main
+// menu once (request 1); once per process, so a later draw starts nothing.
+// A reload: while suspended the control takes no message and draws
+// nothing, the widget lets its view go; resumed, queued pen and key input
+// is dropped and the overlays come back into the new view.
+TEST_F(MapControlTest, TheMainMenuAfterTheFirstDrawAndAReloadInBetween) {
+  Snap("mapscreens_map_control_first_draw");
+  // The first draw may have happened in an earlier test of this process.
+  std::vector<PegMessage> posted = Ticks(21);
+  const bool first = !posted.empty();
+  if (first) {
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].type, kMapMsgNavigate);
+    EXPECT_EQ(posted[0].param, CMapControl::kRequestMainMenu);
+  }
+  Snap("mapscreens_map_control_second_draw");
+  EXPECT_TRUE(Ticks(21).empty()) << "asked again";
+
+  const trekdemo::Town& town = trekdemo::DemoTown();
+  CRoute route;
+  route.AppendPosition(Units(town.west), Units(town.south));
+  route.AppendPosition(Units(town.east), Units(town.north));
+  route.AppendPosition(Units(town.east), Units(town.south));
+  ASSERT_EQ(CRouteManager::Instance()->StartRoute(&route, false), 0);
+  m_map->ShowOverlays();
+  ASSERT_TRUE(m_map->RouteShown());
+  SetMapSuspended(true);
+  EXPECT_TRUE(SuspendMapView());
+  EXPECT_FALSE(m_map->Widget()->HasView());
+  EXPECT_EQ(m_map->Message(PegMessage(kPegMsgKeyDown, nullptr, 5)), 0);
+  PegThing::MessageQueue()->Post(PegMessage(kPegMsgKeyDown, m_map, 6));
+  PegThing::MessageQueue()->Post(PegMessage(kPegMsgPointerDown, m_map));
+  PegThing::MessageQueue()->Post(PegMessage(kPegMsgTimer, m_map, 77));
+  EXPECT_TRUE(ResumeMapView());
+  SetMapSuspended(false);
+  posted = maptest::Drain();
+  ASSERT_EQ(posted.size(), 1u) << "the queued input is dropped";
+  EXPECT_EQ(posted[0].type, kPegMsgTimer);
+  EXPECT_TRUE(m_map->Widget()->HasView());
+  EXPECT_TRUE(m_map->RouteShown());
+  FitTown();
+  std::vector<std::pair<double, double>> line = {{town.east, town.north}, {town.east, town.south}};
+  EXPECT_GT(ShareAlong(m_map->Widget(), Snap("mapscreens_map_control_after_reload"), line,
+                       static_cast<PegColour>(kxMapPaletteGet(12))),
+            0.5);
+}
+
+}  // namespace
