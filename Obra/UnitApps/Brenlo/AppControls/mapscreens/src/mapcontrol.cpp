@@ -10,6 +10,7 @@
 #include "ce/codepage.h"
 #include "kx/mapview/overlay.h"
 #include "mapscreens/mapimagemanager.h"
+#include "mapscreens/mapmenu.h"
 #include "kx/mapview/palette.h"
 #include "kx/raster/canvas.h"
 #include "kx/raster/styles.h"
@@ -232,13 +233,31 @@ void CMapControl::CloseWith(int32_t result) {
   PostToKit(PegMessage(kMsgClose, this));
 }
 
+void CMapControl::AskForFocus() {
+  if (PegMessageQueue* q = MessageQueue()) q->MergePost(PegMessage(kMsgTakeFocus, this));
+}
+
+void CMapControl::TakeFocus() {
+  PegPresentationManager* pm = Presentation();
+  if (pm == nullptr || m_widget == nullptr || !IsVisible() || m_widget->Parent() != this) return;
+  // Only while nothing of another screen holds the focus: the current
+  // object is none, or one of this control's ancestors.
+  PegThing* current = pm->CurrentThing();
+  for (PegThing* t = Parent(); current != nullptr && t != nullptr && t != current; t = t->Parent())
+    if (t->Parent() == nullptr || t->Parent() == pm) return;
+  if (current == nullptr || current != m_widget) pm->SetCurrentThing(m_widget);
+}
+
 int CMapControl::Message(const PegMessage& m) {
   if (M().suspended) return 0;
   switch (m.type) {
+    case kMsgTakeFocus: TakeFocus(); return 0;
+    case kPegMsgShow: AskForFocus(); break;
     case kPegMsgHide:
     case kPegMsgNotCurrent:
       KillTimer(kStartupTimer);
       m_keys.enterPressed = false;
+      if (m.type == kPegMsgNotCurrent) AskForFocus();
       break;
     case kPegMsgCurrent:
       ShowOverlays();
@@ -249,7 +268,7 @@ int CMapControl::Message(const PegMessage& m) {
     case kPegMsgTimer:
       if (m.param == kStartupTimer) {
         KillTimer(kStartupTimer);
-        PostToKit(PegMessage(kMapMsgNavigate, nullptr, kRequestMainMenu));
+        PostToKit(MapNavigationRequest(this, kRequestMainMenu));
       }
       return 0;
     case PegSignalType(5, kPegSigClicked):
@@ -284,6 +303,8 @@ void CMapControl::Draw() {
     SetTimer(kStartupTimer, kStartupTicks, 0);
   }
   if (m_widget != nullptr && m_widget->HasCursor() && m_widget->ViewChanged()) UpdateCursorLabel();
+  // Back on top after a screen over it closed.
+  if ((Status() & kPegStatCurrent) == 0) AskForFocus();
   CMapControlBase::Draw();
 }
 
@@ -453,7 +474,10 @@ bool JoinMapControlClass() {
         ResumeMapView();
         SetMapSuspended(false);
       });
-  return ControlFactory::JoinClass(kMapControlClass, &MakeMapControl);
+  // The map's Enter opens its Options menu.
+  RegisterMapMenuTexts();
+  const bool menu = JoinMapMenuClass();
+  return ControlFactory::JoinClass(kMapControlClass, &MakeMapControl) && menu;
 }
 
 CMapControl* MainMapControl() { return M().main; }

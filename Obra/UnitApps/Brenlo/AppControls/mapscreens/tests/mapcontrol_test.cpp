@@ -311,6 +311,7 @@ TEST_F(MapControlTest, KeysReachTheMapThroughTheControl) {
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].type, kMapMsgNavigate);
   EXPECT_EQ(posted[0].param, kMapRequestMenu);
+  EXPECT_EQ(posted[0].target, m_screen);
 }
 
 }  // namespace
@@ -432,13 +433,14 @@ TEST_F(MapControlTest, ModalScreensPickShowAndShowAPath) {
 
 namespace {
 
-// Timer messages of n kit ticks handled; what else they posted.
+// Timer messages of n kit ticks handled, and what else went to an
+// object; the navigation requests posted meanwhile.
 std::vector<PegMessage> Ticks(int n) {
   std::vector<PegMessage> out;
   for (int i = 0; i < n; ++i) {
     PegThing::TimerManager()->Tick();
     for (const PegMessage& m : maptest::Drain()) {
-      if (m.type == kPegMsgTimer)
+      if (m.type != kMapMsgNavigate && m.target != nullptr)
         PegThing::Presentation()->Dispatch(m);
       else
         out.push_back(m);
@@ -461,6 +463,7 @@ TEST_F(MapControlTest, TheMainMenuAfterTheFirstDrawAndAReloadInBetween) {
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_EQ(posted[0].type, kMapMsgNavigate);
     EXPECT_EQ(posted[0].param, CMapControl::kRequestMainMenu);
+    EXPECT_EQ(posted[0].target, m_screen);  // the screen's window turns it into a screen
   }
   Snap("mapscreens_map_control_second_draw");
   EXPECT_TRUE(Ticks(21).empty()) << "asked again";

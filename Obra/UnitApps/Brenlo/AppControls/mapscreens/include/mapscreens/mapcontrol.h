@@ -38,6 +38,9 @@ class CMapControl : public CMapControlBase, public MapSetupTarget {
                            kPathList = 16;
   static constexpr WORD kStartupTimer = 1, kStartupTicks = 20;
   static constexpr WORD kMsgClose = 6, kMsgSettingDelivered = 0x4002;
+  // Posted to itself: the keys come to the map whenever its screen is the
+  // current one (the screen manager makes the screen itself current).
+  static constexpr WORD kMsgTakeFocus = 0x40F6;
   static constexpr SHORT kRequestMainMenu = 1;
 
   CMapControl(uint16_t id, const PegRect& rect, const LayoutNode* node, ovnCNamedObjectMap* map,
@@ -110,6 +113,8 @@ class CMapControl : public CMapControlBase, public MapSetupTarget {
  private:
   void DetachRoute();
   void CloseWith(int32_t result);
+  void AskForFocus();
+  void TakeFocus();
 
   CEngineMapDatabase m_database;
   CMapWidget* m_widget = nullptr;  // the main control's child: the kit destroys it
