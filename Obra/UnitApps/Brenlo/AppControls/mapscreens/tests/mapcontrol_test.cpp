@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "ce/bytes.h"
+#include "items/namecache.h"
 #include "kx/mapview/palette.h"
 #include "navinfo/ovnactivetrackref.h"
 #include "navinfo/ovnnavinfocomponent.h"
@@ -495,6 +496,77 @@ TEST_F(MapControlTest, TheMainMenuAfterTheFirstDrawAndAReloadInBetween) {
   EXPECT_GT(ShareAlong(m_map->Widget(), Snap("mapscreens_map_control_after_reload"), line,
                        static_cast<PegColour>(kxMapPaletteGet(12))),
             0.5);
+}
+
+}  // namespace
+
+namespace {
+
+// What lies at a point through the map: 80 geocaches and 50 waypoints on
+// one spot give the 80 geocaches and 20 waypoints; the cursor's label names
+// the first geocache there, else the first waypoint, else nothing (the
+// town's streets carry no place names).
+TEST_F(MapControlTest, ItemsAtAPointAndTheCursorLabelGeocachesFirst) {
+  CWaypointNameCache::Instance().Clear();
+  CGeocacheNameCache::Instance().Clear();
+  const trekdemo::Town& town = trekdemo::DemoTown();
+  const double lon = (town.west + town.east) / 2, lat = (town.south + town.north) / 2;
+  auto name = [](const char* prefix, int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%s%03d", prefix, i);
+    return std::u16string(text, text + std::strlen(text));
+  };
+  for (int i = 0; i < 80; ++i) {
+    CGeocacheItem* g = CGeocacheItem::MakeNew();
+    g->key = name("GC", i);
+    g->longitude = Units(lon), g->latitude = Units(lat);
+    ASSERT_TRUE(CGeocacheNameCache::Instance().Add(g->key, g));
+  }
+  for (int i = 0; i < 50; ++i) {
+    CItem* w = CItem::MakeNew();
+    w->key = name("WP", i);
+    w->longitude = Units(lon), w->latitude = Units(lat);
+    ASSERT_TRUE(CWaypointNameCache::Instance().Add(w->key, w));
+  }
+  CItem* alone = CItem::MakeNew();
+  alone->key = u"Lonely";
+  alone->longitude = Units(town.east), alone->latitude = Units(town.north);
+  ASSERT_TRUE(CWaypointNameCache::Instance().Add(alone->key, alone));
+  m_map->ShowOverlays();
+  FitTown();
+
+  const std::vector<MapItem> items = GetMapItemsAt(lon, lat);
+  ASSERT_EQ(items.size(), kMapItemsAtMost);
+  EXPECT_EQ(items[0].kind, 0);
+  EXPECT_EQ(items[0].name, u"GC000");
+  EXPECT_EQ(items[79].kind, 0);
+  EXPECT_EQ(items[80].kind, 1);
+  EXPECT_EQ(items[80].name, u"WP000");
+  EXPECT_EQ(items[99].name, u"WP019");
+  // Elsewhere: the one waypoint there first, then the map's objects.
+  const std::vector<MapItem> corner = GetMapItemsAt(town.east, town.north);
+  ASSERT_FALSE(corner.empty());
+  EXPECT_EQ(corner[0].name, u"Lonely");
+  for (size_t i = 1; i < corner.size(); ++i) EXPECT_EQ(corner[i].kind, 2);
+
+  CMapWidget* w = m_map->Widget();
+  auto label = [w] {
+    return w->CursorLabel() != nullptr
+               ? std::u16string(reinterpret_cast<const char16_t*>(w->CursorLabel()))
+               : std::u16string();
+  };
+  w->SetCursorPosition(lat, lon);
+  m_map->UpdateCursorLabel();
+  EXPECT_EQ(label(), u"GC000");
+  w->SetCursorPosition(town.north, town.east);
+  m_map->UpdateCursorLabel();
+  EXPECT_EQ(label(), u"Lonely");
+  w->SetCursorPosition(town.south, town.west);
+  m_map->UpdateCursorLabel();
+  EXPECT_EQ(label(), u"");
+  CWaypointNameCache::Instance().Clear();
+  CGeocacheNameCache::Instance().Clear();
+  m_map->ShowOverlays();
 }
 
 }  // namespace
