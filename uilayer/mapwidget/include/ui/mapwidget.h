@@ -107,6 +107,10 @@ class CMapWidget : public CBaseControl {
   void SetMarkerBitmap(MarkerSet set, int32_t index, const PegBitmap* bitmap);
   void SetNorthUpBitmap(const PegBitmap* bitmap) { m_northUp = bitmap ? bitmap : &m_empty; }
   void ShowNorthArrow(bool on) { m_northShown = on; }
+  // True north (1) or magnetic (0, the declination callback turns the
+  // north arrow).
+  void SetTrueNorth(bool on) { m_trueNorth = on; }
+  bool TrueNorth() const { return m_trueNorth; }
   // Moves the north arrow down (a title over the map) or back up.
   void ShiftNorthArrow(int32_t dy) { m_north.y = static_cast<SHORT>(m_north.y + dy); }
   void ShowPositionMarker(bool on) { m_markerShown = on; }

@@ -11,6 +11,10 @@
 #include "kx/mapview/overlay.h"
 #include "mapscreens/mapimagemanager.h"
 #include "mapscreens/mapmenu.h"
+#include "navcommon/savedsetting.h"
+#include "navcommon/usersettings.h"
+#include "ovnguidancerecords.h"
+#include "ovnmanager.h"
 #include "kx/mapview/palette.h"
 #include "kx/raster/canvas.h"
 #include "kx/raster/styles.h"
@@ -41,6 +45,24 @@ Module& M() {
   static Module m;
   return m;
 }
+
+constexpr ovnDataID_t kFollowedSettings[] = {0x0D011066, 0x0D011067, 0x0D011068,
+                                             0x0D011069, 0x0D011071, 0x0D011077};
+// Delivered as 0x4002 they refresh the settings (the last two without a
+// subscription: a profile page sends them itself).
+bool RefreshesSettings(ovnDataID_t id) {
+  for (ovnDataID_t s : kFollowedSettings)
+    if (s == id) return true;
+  return id == 0x0D01106C || id == 0x0D01106D;
+}
+
+// Shared by all map controls: the guidance's last off-road record and the
+// target index of the last one handled.
+ovnCData<ovnOffRoadTarget_t>& OffRoadData() {
+  static auto* data = new ovnCData<ovnOffRoadTarget_t>(GUIDANCE_OFFROAD_DATA_ID);
+  return *data;
+}
+int32_t g_storedTargetIndex = 0;
 
 void PostToKit(const PegMessage& m) {
   if (PegMessageQueue* q = PegThing::MessageQueue()) q->Post(m);
@@ -88,10 +110,20 @@ CMapControl::CMapControl(uint16_t id, const PegRect& rect, const LayoutNode* nod
     : CMapControlBase(id, rect, 1, map, node) {
   m_keys.mode = mode;
   if (M().main == nullptr) M().main = this;
+  if (ovnBCComponent* p = ovnCManager::GetComponent(kUnitSettings)) {
+    m_settingsPublisher = p;
+    for (ovnDataID_t id : kFollowedSettings) SubscribeTo(p, id, 251);
+  }
+  if (ovnBCComponent* p = ovnCManager::GetComponent(GUIDANCE_OFFROAD_DATA_ID))
+    if (SubscribeTo(p, GUIDANCE_OFFROAD_DATA_ID, 251) == 0) m_guidancePublisher = p;
   ++M().live;
 }
 
 CMapControl::~CMapControl() {
+  if (m_settingsPublisher != nullptr)
+    for (ovnDataID_t id : kFollowedSettings) UnsubscribeFrom(m_settingsPublisher, id);
+  if (m_guidancePublisher != nullptr)
+    UnsubscribeFrom(m_guidancePublisher, GUIDANCE_OFFROAD_DATA_ID);
   --M().live;
   HideTitle();
   // The overlays go before the widget's view, which the kit destroys with
@@ -121,16 +153,101 @@ bool CMapControl::Initialize() {
   ApplySetUp();
   SetOverlayBitmapLookup(&OverlayBitmapOfImage);
 
-  m_savedTracks = std::make_unique<SavedTracksOverlay>();
-  Attach(m_savedTracks.get(), kSavedTracksList);
   m_activeTrack.FollowNavInfo();
-  Attach(&m_activeTrack, kActiveTrackList);
-  m_waypoints = std::make_unique<WaypointsOverlay>(true);
-  Attach(m_waypoints.get(), kItemsList);
-  m_geocaches = std::make_unique<GeocachesOverlay>();
-  Attach(m_geocaches.get(), kItemsList);
-  ShowRoute(ActiveRoute());
+  RefreshSettings();
+  RebuildOverlays();
   return true;
+}
+
+ovnConsumerCallback_t CMapControl::GetConsumerCallback(ovnDataID_t id) {
+  return id == GUIDANCE_OFFROAD_DATA_ID || RefreshesSettings(id) ? &OnDataDelivered : nullptr;
+}
+
+// The publisher's thread: a copy and a message, nothing else.
+void CMapControl::OnDataDelivered(ovnBCComponent* consumer, ovnBCComponent*, ovnDataID_t id,
+                                  ovnCData<>* data) {
+  auto* control = dynamic_cast<CMapControl*>(consumer);
+  PegMessageQueue* q = PegThing::MessageQueue();
+  if (control == nullptr || q == nullptr) return;
+  if (id == GUIDANCE_OFFROAD_DATA_ID) {
+    if (data != nullptr) OffRoadData().SetData(data);
+    q->MergePost(PegMessage(kMsgOffRoad, control));
+    return;
+  }
+  // One pending message per setting: the parameter tells them apart.
+  PegMessage m(kMsgSettingDelivered, control, static_cast<SHORT>(id & 0xFFFF));
+  m.words[0] = static_cast<LONG>(id);
+  q->MergePost(m);
+}
+
+int32_t CMapControl::StoredTargetIndex() { return g_storedTargetIndex; }
+
+void CMapControl::RefreshSettings() {
+  if (m_widget == nullptr) return;
+  CProfileSettings* profiles = CProfileSettings::Instance();
+  profiles->Load();
+  ProfileRecord none;
+  const ProfileRecord* p = profiles->Active() != nullptr ? profiles->Active() : &none;
+  auto i32 = [p](int at) { return static_cast<int32_t>(ce::get_le32(p->bytes + at)); };
+  // The map turns with the heading when the profile says so.
+  m_widget->SetOrientationMode(p->bytes[88] != 0 ? 1 : 2);
+  CUnitSettings* units = CUnitSettings::Instance();
+  units->Load();
+  m_widget->SetTrueNorth(units->trueNorth != 0);
+  LoadNorthArrowSet(*this, units->trueNorth != 0 ? 2 : p->bytes[88] != 0 ? 1 : 0);
+  switch (units->unitsType) {
+    case kUnitsMetric: m_widget->SetLabelMode(0); break;
+    case kUnitsStatuteFeet: m_widget->SetLabelMode(1); break;
+    case kUnitsNauticalFeet: m_widget->SetLabelMode(3); break;
+    case kUnitsNautical: m_widget->SetLabelMode(2); break;
+    default: m_widget->SetLabelMode(4); break;
+  }
+  uint8_t trackLog[6] = {1, 0, 2, 0, 0, 0};
+  ReadSavedSettingExact(kTrackLogSetting, trackLog, sizeof trackLog, 0);
+  const bool activeTrack = trackLog[0] == 1;
+  const bool targetLine = p->bytes[92] != 0, savedTracks = p->bytes[85] != 0,
+             names = p->bytes[76] != 0;
+  const int32_t geocaches = i32(80);
+  const bool changed = activeTrack != m_showActiveTrack || targetLine != m_showTargetLine ||
+                       savedTracks != m_showSavedTracks || names != m_showWaypointNames ||
+                       geocaches != m_geocacheMode;
+  m_showActiveTrack = activeTrack, m_showTargetLine = targetLine, m_showSavedTracks = savedTracks;
+  m_showWaypointNames = names, m_geocacheMode = geocaches;
+  if (changed && m_ownsWidget) RebuildOverlays();
+  m_widget->Invalidate();
+}
+
+void CMapControl::RebuildOverlays() {
+  if (!m_ownsWidget) return;
+  Detach(m_savedTracks.get());
+  m_savedTracks.reset();
+  if (m_showSavedTracks) {
+    m_savedTracks = std::make_unique<SavedTracksOverlay>();
+    Attach(m_savedTracks.get(), kSavedTracksList);
+  }
+  Detach(&m_activeTrack);
+  if (m_showActiveTrack) Attach(&m_activeTrack, kActiveTrackList);
+  ShowRoute(ActiveRoute());
+  Detach(m_waypoints.get());
+  m_waypoints = std::make_unique<WaypointsOverlay>(m_showWaypointNames);
+  Attach(m_waypoints.get(), kItemsList);
+  Detach(m_geocaches.get());
+  m_geocaches.reset();
+  if (m_geocacheMode != 2) {
+    m_geocaches = std::make_unique<GeocachesOverlay>();
+    Attach(m_geocaches.get(), kItemsList);
+  }
+  if (m_widget != nullptr && m_widget->View() != nullptr) m_widget->View()->Invalidate();
+}
+
+void CMapControl::OnOffRoadTarget() {
+  ovnOffRoadTarget_t target;
+  OffRoadData().Load(target);
+  if (target.m_nTargetIndex == g_storedTargetIndex) return;
+  g_storedTargetIndex = target.m_nTargetIndex;
+  // The target line leads to the new point.
+  if (CMapControl* main = M().main; main != nullptr && main->RouteShown())
+    main->ShowRoute(ActiveRoute());
 }
 
 void CMapControl::ApplySetUp() {
@@ -175,8 +292,11 @@ void CMapControl::ShowOverlays() {
   if (m_widget == nullptr || m_widget->View() == nullptr) return;
   // Trails saved or switched on since: a load pass of the cache.
   Detach(m_savedTracks.get());
-  m_savedTracks = std::make_unique<SavedTracksOverlay>();
-  Attach(m_savedTracks.get(), kSavedTracksList);
+  m_savedTracks.reset();
+  if (m_showSavedTracks) {
+    m_savedTracks = std::make_unique<SavedTracksOverlay>();
+    Attach(m_savedTracks.get(), kSavedTracksList);
+  }
   // The route overlays are made again only for another route.
   const OverlayRoute route = ActiveRoute();
   const std::pair<int32_t, int32_t> last =
@@ -184,11 +304,14 @@ void CMapControl::ShowOverlays() {
   if (route.positions.size() < 2 || !RouteShown() || last != m_lastRoutePosition) ShowRoute(route);
   // Waypoints and geocaches as the caches hold them now.
   Detach(m_waypoints.get());
-  m_waypoints = std::make_unique<WaypointsOverlay>(true);
+  m_waypoints = std::make_unique<WaypointsOverlay>(m_showWaypointNames);
   Attach(m_waypoints.get(), kItemsList);
   Detach(m_geocaches.get());
-  m_geocaches = std::make_unique<GeocachesOverlay>();
-  Attach(m_geocaches.get(), kItemsList);
+  m_geocaches.reset();
+  if (m_geocacheMode != 2) {
+    m_geocaches = std::make_unique<GeocachesOverlay>();
+    Attach(m_geocaches.get(), kItemsList);
+  }
   m_widget->View()->Invalidate();
   m_widget->Invalidate();
 }
@@ -217,14 +340,13 @@ void CMapControl::ShowRoute(const OverlayRoute& route) {
   m_routeLine = std::make_unique<RouteLineOverlay>(route);
   m_routeMarkers = std::make_unique<RouteMarkersOverlay>(m_routeLine.get());
   m_routeEnds = std::make_unique<RouteEndsOverlay>(route);
-  int32_t k = 1;
-  const int32_t target = TargetPointIndex(&k, count);
+  const int32_t target = TargetPointIndex(&g_storedTargetIndex, count);
   m_target =
       std::make_unique<TargetLineOverlay>(route.positions[static_cast<size_t>(target)].first,
                                           route.positions[static_cast<size_t>(target)].second);
   Attach(m_routeLine.get(), kRouteList);
   if (route.kind == 2 || route.kind == 3) Attach(m_routeMarkers.get(), kMarkersList);
-  Attach(m_target.get(), kTargetList);
+  if (m_showTargetLine) Attach(m_target.get(), kTargetList);
   Attach(m_routeEnds.get(), kEndsList);
 }
 
@@ -252,6 +374,11 @@ int CMapControl::Message(const PegMessage& m) {
   if (M().suspended) return 0;
   switch (m.type) {
     case kMsgTakeFocus: TakeFocus(); return 0;
+    case kMsgSettingDelivered:
+      if (!RefreshesSettings(static_cast<ovnDataID_t>(m.words[0]))) break;
+      RefreshSettings();
+      return 0;
+    case kMsgOffRoad: OnOffRoadTarget(); break;
     case kPegMsgShow: AskForFocus(); break;
     case kPegMsgHide:
     case kPegMsgNotCurrent:

@@ -24,6 +24,8 @@
 #include "ce/bytes.h"
 #include "items/namecache.h"
 #include "kx/mapview/palette.h"
+#include "navcommon/savedsetting.h"
+#include "navcommon/usersettings.h"
 #include "navinfo/ovnactivetrackref.h"
 #include "navinfo/ovnnavinfocomponent.h"
 #include "ovndataids.h"
@@ -109,7 +111,10 @@ class MapControlTest : public ::testing::Test {
 TEST_F(MapControlTest, TheFactoryBuildsItWithTheSetUpTablesAndAnswersTheCommands) {
   EXPECT_EQ(m_map->Id(), 8);
   CMapWidget* widget = m_map->Widget();
-  // The set-up tables reached the widget: scale texts at every level.
+  // The set-up tables reached the widget: scale texts at every level (the
+  // metric ones: the device's units are statute).
+  EXPECT_EQ(widget->LabelMode(), 1);
+  widget->SetLabelMode(0);
   widget->SetZoomLevel(5);
   EXPECT_EQ(widget->GetZoomText(), u"300 m");
   widget->SetZoomLevel(24);
@@ -375,6 +380,7 @@ TEST_F(MapControlTest, ModalScreensPickShowAndShowAPath) {
   PegAddStringTable(kTexts, 2);
   CMapWidget* w = m_map->Widget();
   w->SetZoomLevel(3);
+  w->SetLabelMode(0);                                              // kilometres
   const trekdemo::Street& lane = trekdemo::DemoTown().streets[2];  // Church Lane
   const trekdemo::GeoPoint on{(lane.points[1].lon + lane.points[2].lon) / 2, lane.points[1].lat};
   const int32_t start[2] = {Units(on.lon), Units(on.lat)};
@@ -567,6 +573,62 @@ TEST_F(MapControlTest, ItemsAtAPointAndTheCursorLabelGeocachesFirst) {
   CWaypointNameCache::Instance().Clear();
   CGeocacheNameCache::Instance().Clear();
   m_map->ShowOverlays();
+}
+
+}  // namespace
+
+namespace {
+
+// A profile stored through the saved settings reaches the map: the
+// delivery (on the settings' thread) posts 0x4002, which applies the
+// profile: without trail lines, waypoint names and geocache icons those
+// overlays go; course up turns the map; a 0x4002 of a setting the map
+// does not subscribe to (0x0D01106C) refreshes as well.
+TEST_F(MapControlTest, AStoredProfileReachesTheMapThroughItsDelivery) {
+  EXPECT_TRUE(m_map->ShowsSavedTracks());
+  EXPECT_TRUE(m_map->ShowsWaypointNames());
+  EXPECT_EQ(m_map->GeocacheMode(), 0);
+  ASSERT_NE(m_map->Geocaches(), nullptr);
+  CProfileSettings::Instance()->Load();
+  const ProfileRecord before = *CProfileSettings::Instance()->GetProfile(0);
+  ProfileRecord p = before;
+  p.bytes[85] = 0;
+  p.bytes[76] = 0;
+  ce::put_le32(p.bytes + 80, 2);
+  ce::put_le32(p.bytes + 88, 1);
+  ASSERT_TRUE(
+      StoreSavedSettingBytes(CProfileSettings::ProfileId(0), p.bytes, sizeof p.bytes, 1, 0));
+  bool delivered = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!delivered && std::chrono::steady_clock::now() < until) {
+    for (const PegMessage& m : maptest::Drain()) {
+      if (m.type == CMapControl::kMsgSettingDelivered && m.target == m_map) delivered = true;
+      if (m.target != nullptr) m_kit.Presentation().Dispatch(m);
+    }
+    if (!delivered) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(delivered);
+  EXPECT_FALSE(m_map->ShowsSavedTracks());
+  EXPECT_FALSE(m_map->ShowsWaypointNames());
+  EXPECT_EQ(m_map->GeocacheMode(), 2);
+  EXPECT_EQ(m_map->Geocaches(), nullptr);
+  EXPECT_EQ(m_map->Widget()->OrientationMode(), 1);
+
+  // Back as it was, told by a setting the map does not follow.
+  ASSERT_TRUE(StoreSavedSettingBytes(CProfileSettings::ProfileId(0), before.bytes,
+                                     sizeof before.bytes, 1, 0));
+  CProfileSettings::Instance()->Load();
+  PegMessage other(CMapControl::kMsgSettingDelivered, m_map);
+  other.words[0] = 0x0D01106C;
+  while (CProfileSettings::Instance()->GetProfile(0)->bytes[85] == 0 &&
+         std::chrono::steady_clock::now() < until + std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    CProfileSettings::Instance()->Load();
+  }
+  EXPECT_EQ(m_map->Message(other), 0);
+  EXPECT_TRUE(m_map->ShowsSavedTracks());
+  EXPECT_EQ(m_map->Widget()->OrientationMode(), 2);
+  maptest::Drain();
 }
 
 }  // namespace

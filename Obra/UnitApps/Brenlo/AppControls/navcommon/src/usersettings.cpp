@@ -39,6 +39,32 @@ ovnDataID_t CProfileSettings::ProfileId(int index) {
   return index >= 0 && index < kProfiles ? kIds[index] : 0;
 }
 
+namespace {
+
+// The map's fields of the first three profiles' factory values (hiking,
+// marine, geocaching): detail (72), waypoint names (76), geocache icons
+// (80), the flags at 84-86 (85: trail lines), the destination line (92).
+// The others are all zero there.
+void SetMapDefaults(int index, ProfileRecord* r) {
+  struct Map {
+    int32_t detail, geocaches;
+    uint8_t names, flag84, trails, flag86, line;
+  };
+  static constexpr Map kMap[3] = {
+      {1, 0, 1, 1, 1, 1, 1}, {2, 2, 1, 1, 0, 0, 1}, {2, 0, 1, 1, 1, 1, 1}};
+  if (index < 0 || index > 2) return;
+  const Map& m = kMap[index];
+  ce::put_le32(r->bytes + 72, static_cast<uint32_t>(m.detail));
+  r->bytes[76] = m.names;
+  ce::put_le32(r->bytes + 80, static_cast<uint32_t>(m.geocaches));
+  r->bytes[84] = m.flag84;
+  r->bytes[85] = m.trails;
+  r->bytes[86] = m.flag86;
+  r->bytes[92] = m.line;
+}
+
+}  // namespace
+
 void CProfileSettings::Load() {
   int32_t current = 0;
   m_current =
@@ -49,6 +75,7 @@ void CProfileSettings::Load() {
     if (ReadSavedRecord(&m_profiles[i], ProfileId(i), 0)) continue;
     m_profiles[i] = ProfileRecord();
     m_profiles[i].SetTimeFormat(i == 1 ? 1 : 0);
+    SetMapDefaults(i, &m_profiles[i]);
   }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "appcontrols/controlfactory.h"
+#include "ovnbccomponent.h"
 #include "mapscreens/itemoverlays.h"
 #include "mapscreens/mapcontrolkeys.h"
 #include "mapscreens/mapsetup.h"
@@ -27,7 +28,7 @@
 
 class kxCOverlayObject;
 
-class CMapControl : public CMapControlBase, public MapSetupTarget {
+class CMapControl : public CMapControlBase, public MapSetupTarget, public ovnBCComponent {
  public:
   static constexpr uint16_t kWidgetId = 1;
   static constexpr WORD kLabelFont = 33;
@@ -37,7 +38,9 @@ class CMapControl : public CMapControlBase, public MapSetupTarget {
                            kTargetList = 15, kItemsList = 13, kMarkersList = 13, kEndsList = 16,
                            kPathList = 16;
   static constexpr WORD kStartupTimer = 1, kStartupTicks = 20;
-  static constexpr WORD kMsgClose = 6, kMsgSettingDelivered = 0x4002;
+  static constexpr WORD kMsgClose = 6, kMsgSettingDelivered = 0x4002, kMsgOffRoad = 0x4013;
+  // The settings the map follows; their deliveries come as 0x4002.
+  static constexpr ovnDataID_t kUnitSettings = 0x0D011066, kTrackLogSetting = 0x0D011077;
   // Posted to itself: the keys come to the map whenever its screen is the
   // current one (the screen manager makes the screen itself current).
   static constexpr WORD kMsgTakeFocus = 0x40F6;
@@ -56,6 +59,19 @@ class CMapControl : public CMapControlBase, public MapSetupTarget {
   const MapKeyState& KeyState() const { return m_keys; }
   int32_t Mode() const { return m_keys.mode; }
   int32_t Result() const { return m_keys.result; }
+
+  // The settings into the widget and the overlays: orientation, north,
+  // distance unit, which overlays show; the overlays are made again when
+  // what shows changed.
+  void RefreshSettings();
+  ovnConsumerCallback_t GetConsumerCallback(ovnDataID_t id) override;
+  bool ShowsActiveTrack() const { return m_showActiveTrack; }
+  bool ShowsSavedTracks() const { return m_showSavedTracks; }
+  bool ShowsTargetLine() const { return m_showTargetLine; }
+  bool ShowsWaypointNames() const { return m_showWaypointNames; }
+  int32_t GeocacheMode() const { return m_geocacheMode; }
+  // The route point the target line leads to (the last off-road record's).
+  static int32_t StoredTargetIndex();
 
   // What becoming current does: the raster mode, then the saved tracks,
   // the route overlays (the route manager's active route) and the
@@ -115,6 +131,16 @@ class CMapControl : public CMapControlBase, public MapSetupTarget {
   void CloseWith(int32_t result);
   void AskForFocus();
   void TakeFocus();
+  void RebuildOverlays();
+  void OnOffRoadTarget();
+  static void OnDataDelivered(ovnBCComponent* consumer, ovnBCComponent* publisher, ovnDataID_t id,
+                              ovnCData<>* data);
+
+  ovnBCComponent* m_settingsPublisher = nullptr;
+  ovnBCComponent* m_guidancePublisher = nullptr;
+  bool m_showActiveTrack = false, m_showTargetLine = false, m_showSavedTracks = false,
+       m_showWaypointNames = false;
+  int32_t m_geocacheMode = 2;
 
   CEngineMapDatabase m_database;
   CMapWidget* m_widget = nullptr;  // the main control's child: the kit destroys it

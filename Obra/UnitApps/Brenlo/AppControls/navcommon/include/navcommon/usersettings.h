@@ -74,7 +74,7 @@ class CProfileSettings {
 
   // Reads the current index and the five records; a record never stored
   // gets its factory values (12-hour clock except the second profile,
-  // month-first dates).
+  // month-first dates, the map's fields of the first three profiles).
   void Load();
   // Null for an index outside 0-4.
   ProfileRecord* GetProfile(int index);
