@@ -53,8 +53,7 @@ bool FillUserData(std::string* error) {
     edit.oldName = edit.name = name;
     edit.colour565 = 0xF800;
     edit.drawn = true;
-    ok = SaveActiveTrackAsTrail(*context, name.c_str(), points) &&
-         SaveTrailDetails(*context, edit);
+    ok = SaveActiveTrackAsTrail(*context, name.c_str(), points) && SaveTrailDetails(*context, edit);
   }
   ovnCHoldaneManager::ReleaseUDSContext(context);
   if (!ok) {
@@ -104,9 +103,9 @@ void BM_MapScreenAgainstTheBareMapView(benchmark::State& state) {
 
     mwtest::TownDatabase& database = *engine.Database();
     const double eyes[2] = {0.0, 45.0};
-    kxCMapView bare(0, {0, 0, kRect.Width(), kRect.Height()}, {0, 0, w->CanvasWidth(), w->CanvasHeight()},
-                    database.Source(), &database, {lat, lon, 0}, w->GetZoomLevel(), false, 0, eyes,
-                    70.0);
+    kxCMapView bare(0, {0, 0, kRect.Width(), kRect.Height()},
+                    {0, 0, w->CanvasWidth(), w->CanvasHeight()}, database.Source(), &database,
+                    {lat, lon, 0}, w->GetZoomLevel(), false, 0, eyes, 70.0);
     kxCMapViewImpl* v = bare.impl();
     int16_t offset[2];
     v->Draw(offset, 1);
@@ -166,7 +165,8 @@ void BM_MapScreenAgainstTheBareMapView(benchmark::State& state) {
     delete screen;
     CWaypointNameCache::Instance().Clear();
     CRouteManager::Instance()->CancelRoute();
-    std::fprintf(stderr, "redraw %.3f ms against %.3f ms (%.2fx), pan %.3f ms against %.3f ms (%.2fx)\n",
+    std::fprintf(stderr,
+                 "redraw %.3f ms against %.3f ms (%.2fx), pan %.3f ms against %.3f ms (%.2fx)\n",
                  state.counters["redraw_ms"].value, state.counters["bare_redraw_ms"].value, redraw,
                  state.counters["pan_ms"].value, state.counters["bare_pan_ms"].value, pan);
     if (redraw > 2.0) state.SkipWithError("the map screen's redraw is over 2x the bare view's");

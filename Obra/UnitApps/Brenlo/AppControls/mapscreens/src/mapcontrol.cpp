@@ -217,17 +217,18 @@ void CMapControl::RefreshSettings() {
   m_widget->Invalidate();
 }
 
-void CMapControl::RebuildOverlays() {
-  if (!m_ownsWidget) return;
+void CMapControl::RebuildSavedTracks() {
+  // A new overlay runs a load pass: trails saved or switched on since.
   Detach(m_savedTracks.get());
   m_savedTracks.reset();
   if (m_showSavedTracks) {
     m_savedTracks = std::make_unique<SavedTracksOverlay>();
     Attach(m_savedTracks.get(), kSavedTracksList);
   }
-  Detach(&m_activeTrack);
-  if (m_showActiveTrack) Attach(&m_activeTrack, kActiveTrackList);
-  ShowRoute(ActiveRoute());
+}
+
+void CMapControl::RebuildItems() {
+  // Waypoints and geocaches as the caches hold them now.
   Detach(m_waypoints.get());
   m_waypoints = std::make_unique<WaypointsOverlay>(m_showWaypointNames);
   Attach(m_waypoints.get(), kItemsList);
@@ -237,6 +238,15 @@ void CMapControl::RebuildOverlays() {
     m_geocaches = std::make_unique<GeocachesOverlay>();
     Attach(m_geocaches.get(), kItemsList);
   }
+}
+
+void CMapControl::RebuildOverlays() {
+  if (!m_ownsWidget) return;
+  RebuildSavedTracks();
+  Detach(&m_activeTrack);
+  if (m_showActiveTrack) Attach(&m_activeTrack, kActiveTrackList);
+  ShowRoute(ActiveRoute());
+  RebuildItems();
   if (m_widget != nullptr && m_widget->View() != nullptr) m_widget->View()->Invalidate();
 }
 
@@ -290,28 +300,13 @@ void CMapControl::ShowOverlays() {
     return;
   }
   if (m_widget == nullptr || m_widget->View() == nullptr) return;
-  // Trails saved or switched on since: a load pass of the cache.
-  Detach(m_savedTracks.get());
-  m_savedTracks.reset();
-  if (m_showSavedTracks) {
-    m_savedTracks = std::make_unique<SavedTracksOverlay>();
-    Attach(m_savedTracks.get(), kSavedTracksList);
-  }
+  RebuildSavedTracks();
   // The route overlays are made again only for another route.
   const OverlayRoute route = ActiveRoute();
   const std::pair<int32_t, int32_t> last =
       route.positions.empty() ? std::pair<int32_t, int32_t>{0, 0} : route.positions.back();
   if (route.positions.size() < 2 || !RouteShown() || last != m_lastRoutePosition) ShowRoute(route);
-  // Waypoints and geocaches as the caches hold them now.
-  Detach(m_waypoints.get());
-  m_waypoints = std::make_unique<WaypointsOverlay>(m_showWaypointNames);
-  Attach(m_waypoints.get(), kItemsList);
-  Detach(m_geocaches.get());
-  m_geocaches.reset();
-  if (m_geocacheMode != 2) {
-    m_geocaches = std::make_unique<GeocachesOverlay>();
-    Attach(m_geocaches.get(), kItemsList);
-  }
+  RebuildItems();
   m_widget->View()->Invalidate();
   m_widget->Invalidate();
 }

@@ -132,6 +132,8 @@ class CMapControl : public CMapControlBase, public MapSetupTarget, public ovnBCC
   void AskForFocus();
   void TakeFocus();
   void RebuildOverlays();
+  void RebuildSavedTracks();
+  void RebuildItems();
   void OnOffRoadTarget();
   static void OnDataDelivered(ovnBCComponent* consumer, ovnBCComponent* publisher, ovnDataID_t id,
                               ovnCData<>* data);
