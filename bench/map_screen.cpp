@@ -2,14 +2,17 @@
 // The map screen's control over the demo town with what a well-used unit
 // holds: 40 trails of 1,000 points saved and shown, 1,000 waypoints and a
 // started route of 100 points. Its redraw against the bare map view's
-// (the same size, centre and zoom, no overlays), held to 2x; a pan step of
+// (the control's own view with its overlays taken out), held to 2x; a pan step of
 // its right key with the cursor on the edge (3 pixels of scroll) against
 // the bare view's scroll-and-patch of the same 3 pixels, held to 1.3x.
 // Both sides are measured in the same run, alternating, medians of rounds.
+// MAP_SCREEN_PARTS (a comma list of trails, waypoints, route; "none")
+// fills only those, for profiling.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -40,7 +43,9 @@ bool FillUserData(std::string* error) {
     return false;
   }
   bool ok = true;
-  for (int k = 0; k < 40 && ok; ++k) {
+  const char* parts = std::getenv("MAP_SCREEN_PARTS");  // profiling: a subset
+  const std::string want = parts != nullptr ? parts : "trails,waypoints,route";
+  for (int k = 0; k < 40 && ok && want.find("trails") != std::string::npos; ++k) {
     std::vector<TrailPoint> points;
     for (int i = 0; i < 1000; ++i) {
       const double f = i / 999.0;
@@ -60,7 +65,7 @@ bool FillUserData(std::string* error) {
     *error = "a trail was not saved";
     return false;
   }
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < 1000 && want.find("waypoints") != std::string::npos; ++i) {
     CItem* w = CItem::MakeNew();
     w->key = u"WP" + std::u16string(1, char16_t(u'0' + i / 100)) +
              std::u16string(1, char16_t(u'0' + i / 10 % 10)) +
@@ -73,7 +78,8 @@ bool FillUserData(std::string* error) {
   for (int i = 0; i < 100; ++i)
     route.AppendPosition(Units(t.west + (t.east - t.west) * i / 99.0),
                          Units(t.south + (t.north - t.south) * (i % 2 == 0 ? 0.3 : 0.7)));
-  return CRouteManager::Instance()->StartRoute(&route, false) == 0;
+  return want.find("route") == std::string::npos ||
+         CRouteManager::Instance()->StartRoute(&route, false) == 0;
 }
 
 void Key(CMapControl* map, WORD type, SHORT key) { map->Message(PegMessage(type, map, key)); }
@@ -101,18 +107,19 @@ void BM_MapScreenAgainstTheBareMapView(benchmark::State& state) {
     double lon = 0, lat = 0;
     w->PointToPosition(w->Rect().Width() / 2, w->Rect().Height() / 2, &lon, &lat);
 
-    mwtest::TownDatabase& database = *engine.Database();
-    const double eyes[2] = {0.0, 45.0};
-    kxCMapView bare(0, {0, 0, kRect.Width(), kRect.Height()},
-                    {0, 0, w->CanvasWidth(), w->CanvasHeight()}, database.Source(), &database,
-                    {lat, lon, 0}, w->GetZoomLevel(), false, 0, eyes, 70.0);
-    kxCMapViewImpl* v = bare.impl();
+    // The bare map view: the control's own view (its styles and palette
+    // set up) with the overlays taken out, and put back after.
+    kxCMapViewImpl* v = w->View();
     int16_t offset[2];
-    v->Draw(offset, 1);
-
+    auto bare = [&](auto&& run) {
+      map->DetachFromView();
+      const double t = Seconds(run);
+      map->Reattach();
+      return t;
+    };
     double redraw = 0, pan = 0;
     for (auto _ : state) {
-      std::vector<double> mine, theirs, minePan, theirPan;
+      std::vector<double> mine, theirs, own, minePan, theirPan;
       for (int r = 0; r < kRounds; ++r) {
         mine.push_back(Seconds([&] {
           for (int i = 0; i < kRedraws; ++i) {
@@ -121,7 +128,13 @@ void BM_MapScreenAgainstTheBareMapView(benchmark::State& state) {
             kit.Presentation().DrawPending();
           }
         }));
-        theirs.push_back(Seconds([&] {
+        theirs.push_back(bare([&] {
+          for (int i = 0; i < kRedraws; ++i) {
+            v->Invalidate();
+            benchmark::DoNotOptimize(v->Draw(offset, 1));
+          }
+        }));
+        own.push_back(Seconds([&] {
           for (int i = 0; i < kRedraws; ++i) {
             v->Invalidate();
             benchmark::DoNotOptimize(v->Draw(offset, 1));
@@ -142,7 +155,7 @@ void BM_MapScreenAgainstTheBareMapView(benchmark::State& state) {
             kit.Presentation().DrawPending();
           }
         }));
-        theirPan.push_back(Seconds([&] {
+        theirPan.push_back(bare([&] {
           for (int i = 0; i < kPans; ++i) {
             v->PanByKey(6, false, 3);
             benchmark::DoNotOptimize(v->Draw(offset, 1));
@@ -154,6 +167,7 @@ void BM_MapScreenAgainstTheBareMapView(benchmark::State& state) {
       pan = Median(minePan) / Median(theirPan);
       state.counters["redraw_ms"] = Median(mine) / kRedraws * 1e3;
       state.counters["bare_redraw_ms"] = Median(theirs) / kRedraws * 1e3;
+      state.counters["view_redraw_ms"] = Median(own) / kRedraws * 1e3;
       state.counters["pan_ms"] = Median(minePan) / kPans * 1e3;
       state.counters["bare_pan_ms"] = Median(theirPan) / kPans * 1e3;
     }
@@ -165,6 +179,8 @@ void BM_MapScreenAgainstTheBareMapView(benchmark::State& state) {
     delete screen;
     CWaypointNameCache::Instance().Clear();
     CRouteManager::Instance()->CancelRoute();
+    std::fprintf(stderr, "the control's view alone %.3f ms; ",
+                 state.counters["view_redraw_ms"].value);
     std::fprintf(stderr,
                  "redraw %.3f ms against %.3f ms (%.2fx), pan %.3f ms against %.3f ms (%.2fx)\n",
                  state.counters["redraw_ms"].value, state.counters["bare_redraw_ms"].value, redraw,

@@ -128,8 +128,7 @@ CMapControl::~CMapControl() {
   HideTitle();
   // The overlays go before the widget's view, which the kit destroys with
   // the children.
-  if (m_widget != nullptr && m_widget->View() != nullptr)
-    for (Attached& a : m_attached) m_widget->View()->RemoveOverlay(a.object.get(), a.list);
+  DetachFromView();
   if (M().main == this) M().main = nullptr;
   if (m_ownsWidget) M().widget = nullptr;
 }
@@ -287,6 +286,11 @@ void CMapControl::Detach(const kxIOverlaySource* source) {
       ++it;
     }
   }
+}
+
+void CMapControl::DetachFromView() {
+  if (m_widget == nullptr || m_widget->View() == nullptr) return;
+  for (Attached& a : m_attached) m_widget->View()->RemoveOverlay(a.object.get(), a.list);
 }
 
 void CMapControl::Reattach() {

@@ -123,7 +123,9 @@ class CMapControl : public CMapControlBase, public MapSetupTarget, public ovnBCC
   // The set-up tables into the widget and its map view (again after a new
   // view, whose style table starts from the defaults).
   void ApplySetUp();
-  // The attached overlays into the widget's (new) map view.
+  // The attached overlays out of the widget's map view (kept by the
+  // control) and into its (new) map view.
+  void DetachFromView();
   void Reattach();
 
  private:
