@@ -112,7 +112,7 @@ CMapControl::CMapControl(uint16_t id, const PegRect& rect, const LayoutNode* nod
   if (M().main == nullptr) M().main = this;
   if (ovnBCComponent* p = ovnCManager::GetComponent(kUnitSettings)) {
     m_settingsPublisher = p;
-    for (ovnDataID_t id : kFollowedSettings) SubscribeTo(p, id, 251);
+    for (ovnDataID_t setting : kFollowedSettings) SubscribeTo(p, setting, 251);
   }
   if (ovnBCComponent* p = ovnCManager::GetComponent(GUIDANCE_OFFROAD_DATA_ID))
     if (SubscribeTo(p, GUIDANCE_OFFROAD_DATA_ID, 251) == 0) m_guidancePublisher = p;
@@ -121,7 +121,7 @@ CMapControl::CMapControl(uint16_t id, const PegRect& rect, const LayoutNode* nod
 
 CMapControl::~CMapControl() {
   if (m_settingsPublisher != nullptr)
-    for (ovnDataID_t id : kFollowedSettings) UnsubscribeFrom(m_settingsPublisher, id);
+    for (ovnDataID_t setting : kFollowedSettings) UnsubscribeFrom(m_settingsPublisher, setting);
   if (m_guidancePublisher != nullptr)
     UnsubscribeFrom(m_guidancePublisher, GUIDANCE_OFFROAD_DATA_ID);
   --M().live;
