@@ -1,6 +1,8 @@
 // GUI kit message queue: a free list and a FIFO over 401 fixed records.
 #include "peg/pegmessage.h"
 
+#include <algorithm>
+
 PegMessageQueue::PegMessageQueue() {
   for (size_t i = 0; i < kRecords; ++i) {
     m_records[i].link = m_free;
@@ -66,10 +68,23 @@ bool PegMessageQueue::Take(PegMessage* out) {
 
 void PegMessageQueue::Purge(PegThing* target) {
   std::lock_guard<std::mutex> g(m_lock);
+  DropLocked([target](const PegMessage& m) { return m.target == target; });
+  for (PegMessage* r = m_head; r; r = r->link)
+    if (r->source == target) r->source = nullptr;
+}
+
+void PegMessageQueue::PurgeTypes(std::initializer_list<WORD> types) {
+  std::lock_guard<std::mutex> g(m_lock);
+  DropLocked([types](const PegMessage& m) {
+    return std::find(types.begin(), types.end(), m.type) != types.end();
+  });
+}
+
+void PegMessageQueue::DropLocked(const std::function<bool(const PegMessage&)>& drop) {
   PegMessage* prev = nullptr;
   for (PegMessage* r = m_head; r;) {
     PegMessage* next = r->link;
-    if (r->target == target) {
+    if (drop(*r)) {
       if (prev)
         prev->link = next;
       else
@@ -79,7 +94,6 @@ void PegMessageQueue::Purge(PegThing* target) {
       m_free = r;
       --m_pending;
     } else {
-      if (r->source == target) r->source = nullptr;
       prev = r;
     }
     r = next;

@@ -83,6 +83,22 @@ TEST(PegMessageQueue, MergePostGivesAPendingMessageTheNewPayload) {
   EXPECT_EQ(m.type, kPegMsgTimer);  // the merged message kept its place
 }
 
+// Input queued before a map reload is dropped; the rest keeps its order
+// and the freed records are posted to again (the tail moved back).
+TEST(PegMessageQueue, PurgeTypesDropsOnlyThoseTypes) {
+  PegMessageQueue q;
+  PegThing a({0, 0, 9, 9});
+  for (WORD t : {kPegMsgKeyDown, kPegMsgTimer, kPegMsgPointerDown, kPegMsgPaint, kPegMsgKeyUp})
+    ASSERT_TRUE(q.Post(PegMessage(t, &a)));
+  q.PurgeTypes({kPegMsgPointerDown, kPegMsgPointerUp, kPegMsgKeyDown, kPegMsgKeyUp});
+  EXPECT_EQ(q.Pending(), 2u);
+  ASSERT_TRUE(q.Post(PegMessage(kPegMsgShow, &a)));
+  PegMessage m;
+  std::vector<WORD> left;
+  while (q.TryTake(&m)) left.push_back(m.type);
+  EXPECT_EQ(left, (std::vector<WORD>{kPegMsgTimer, kPegMsgPaint, kPegMsgShow}));
+}
+
 TEST(PegThing, SignalsGoOnlyWithMaskBitParentAndId) {
   PegKit kit(240, 297);
   struct {

@@ -169,7 +169,8 @@ int CMapWidget::Message(const PegMessage& m) {
       case 2: ZoomOut(); break;
       case 3: ReturnToPosition(); break;
       case 4: SetProjectionMode(!IsProjectionMode()); break;
-      default: return CBaseControl::Message(m);
+      // Signals of children the map control added go to it.
+      default: return Parent() != nullptr ? Parent()->Message(m) : 0;
     }
     Invalidate();
     return 0;
@@ -370,6 +371,13 @@ void CMapWidget::CentreOnPoint(int32_t x, int32_t y) {
   Invalidate();
 }
 
+void CMapWidget::CentreOnPosition(double longitude, double latitude) {
+  if (!m_view) return;
+  m_view->impl()->CentreOn(latitude, longitude);
+  m_view->impl()->UpdateTransform();
+  Invalidate();
+}
+
 void CMapWidget::FitBox(double lonA, double latA, double lonB, double latB) {
   if (!m_view) return;
   kxCMapViewImpl* v = m_view->impl();
@@ -476,6 +484,14 @@ int32_t CMapWidget::GetMapColor(int32_t index) const {
   return m_view ? m_view->impl()->GetMapColor(index) : 0;
 }
 
+bool CMapWidget::FindOverlayItemsNear(kxIOverlaySource* overlay, int32_t x, int32_t y,
+                                      int32_t radius, std::vector<kxOverlayItem_t>* found) {
+  if (!m_view || overlay == nullptr || m_view->impl()->Renderer() == nullptr) return false;
+  const PegPoint o = Origin();
+  return kxFindOverlayPoints(*m_view->impl()->Renderer(), *overlay, x + o.x, y + o.y, radius,
+                             found);
+}
+
 // --- Drawing ---
 
 int32_t CMapWidget::Sector(double degrees) {
@@ -569,7 +585,8 @@ void CMapWidget::Draw() {
     DrawCentred(CursorArrow(), m_cursor.x, m_cursor.y);
     DrawLabel();
   }
-  if (m_overlays) DrawChildren();
+  // Children the map control added (a title, a button) are drawn too.
+  DrawChildren();
   s->EndDraw();
   ClearInvalid();
 }

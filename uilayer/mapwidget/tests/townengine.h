@@ -105,6 +105,8 @@ class TownEngine {
     if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ec);
   }
   TownDatabase* Database() const { return m_database.get(); }
+  // The receiver's end of the port: NMEA written here reaches the engine.
+  int ReceiverMaster() const { return m_master; }
 
  private:
   std::filesystem::path m_dir;

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 
 #include "peg/pegtypes.h"
@@ -54,6 +55,9 @@ class PegMessageQueue {
   bool Take(PegMessage* out);
   // Drops every pending message for `target` and forgets it as a source.
   void Purge(PegThing* target);
+  // Drops every pending message of one of the types (queued input before
+  // a map reload).
+  void PurgeTypes(std::initializer_list<WORD> types);
   size_t Pending() const;
 
   // Called when the queue is empty, before the idle hook (the presentation
@@ -65,6 +69,7 @@ class PegMessageQueue {
 
  private:
   bool PostLocked(const PegMessage& m);
+  void DropLocked(const std::function<bool(const PegMessage&)>& drop);
 
   mutable std::mutex m_lock;
   PegMessage m_records[kRecords];

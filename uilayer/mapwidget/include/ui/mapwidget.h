@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "kx/mapview/map_view.h"
+#include "kx/mapview/overlay.h"
 #include "peg/pegrecords.h"
 #include "ui/basecontrol.h"
 
@@ -85,6 +86,8 @@ class CMapWidget : public CBaseControl {
   bool PositionToPoint(double longitude, double latitude, PegPoint* out) const;
   bool PointToPosition(int32_t x, int32_t y, double* longitude, double* latitude) const;
   void CentreOnPoint(int32_t x, int32_t y);
+  // The view's centre to a position, however far off screen it lies.
+  void CentreOnPosition(double longitude, double latitude);
   void FitBox(double lonA, double latA, double lonB, double latB);
   // Longitude, latitude pairs.
   void FitPositions(const double* positions, int32_t count);
@@ -104,6 +107,12 @@ class CMapWidget : public CBaseControl {
   void SetMarkerBitmap(MarkerSet set, int32_t index, const PegBitmap* bitmap);
   void SetNorthUpBitmap(const PegBitmap* bitmap) { m_northUp = bitmap ? bitmap : &m_empty; }
   void ShowNorthArrow(bool on) { m_northShown = on; }
+  // True north (1) or magnetic (0, the declination callback turns the
+  // north arrow).
+  void SetTrueNorth(bool on) { m_trueNorth = on; }
+  bool TrueNorth() const { return m_trueNorth; }
+  // Moves the north arrow down (a title over the map) or back up.
+  void ShiftNorthArrow(int32_t dy) { m_north.y = static_cast<SHORT>(m_north.y + dy); }
   void ShowPositionMarker(bool on) { m_markerShown = on; }
   void SetCursorFree(bool on) { m_cursorFree = on; }
   // Degrees east at (latitude, longitude) in a year.
@@ -117,6 +126,13 @@ class CMapWidget : public CBaseControl {
   // dragging with `busy`, or without a view.
   kxCObjectPicker* SelectAt(int32_t x, int32_t y, bool busy);
   int32_t GetMapColor(int32_t index) const;
+  // Items of a point overlay drawn within `radius` pixels of a point
+  // (control coordinates), in the overlay's order; false when none (or no
+  // view).
+  bool FindOverlayItemsNear(kxIOverlaySource* overlay, int32_t x, int32_t y, int32_t radius,
+                            std::vector<kxOverlayItem_t>* found);
+  // Whether the cursor symbol and its label are drawn in cursor mode.
+  void SetCursorSymbol(bool on) { m_cursorShown = on; }
 
   bool PenReady() const { return m_penReady; }
   bool Dragging() const { return m_dragging; }

@@ -8,6 +8,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +29,7 @@
 
 namespace {
 
-// The application background and the map's ground colour at the demo
-// town's default view.
+// The application background and the map's ground colour.
 const uint16_t kBackground = ce::rgb_to_565(0x1C, 0x30, 0x48);
 const uint16_t kMapGround = ce::rgb_to_565(0xC6, 0xCC, 0x9C);
 
@@ -115,8 +115,10 @@ class TrekmoorProgram : public ::testing::Test {
 
 TEST_F(TrekmoorProgram, StartsInOrderShowsTheFirstScreenStepsToTheCompassAndShutsDown) {
   WriteDevice();
+  // The first screen within the map's start-up wait: two seconds after
+  // its first draw without a key the map asks for the main menu.
   const ProgramRun r = Start(
-      "wait 2000; idle; snap first_screen\n"
+      "wait 1000; idle; snap first_screen\n"
       "key 0xEB; idle; key 0xEB; idle; key 0xEB; idle; key 0xEB; idle\n"
       "wait 200; idle; wait 200; idle; wait 200; idle; wait 200; idle; snap compass\n"
       "key 0x1B; idle\n");
@@ -131,8 +133,9 @@ TEST_F(TrekmoorProgram, StartsInOrderShowsTheFirstScreenStepsToTheCompassAndShut
     ASSERT_NE(found, std::string::npos) << step << "\n" << r.output;
     at = found;
   }
-  // The first screen: the map page, the map control's ground over the
-  // application background under the toolbar band.
+  // The first screen: the map page over the application background under
+  // the toolbar band, following the drive: the town's street at the
+  // position, not only the map's ground.
   const std::vector<uint16_t> first = Shot("first_screen");
   ASSERT_EQ(first.size(), 240u * 320u);
   EXPECT_NE(first[150 * 240 + 120], kBackground);
@@ -241,7 +244,8 @@ TEST_F(TrekmoorProgram, InTheSdlWindowUnderXvfbShowsItsFirstScreenAtTwiceTheSize
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   });
-  const ProgramRun r = Start("wait 2000; idle; snap window_first_screen\n", "", display);
+  // Within the map's start-up wait (see above).
+  const ProgramRun r = Start("wait 1000; idle; snap window_first_screen\n", "", display);
   watcher.join();
   ::kill(server, SIGTERM);
   ::waitpid(server, nullptr, 0);
@@ -252,6 +256,49 @@ TEST_F(TrekmoorProgram, InTheSdlWindowUnderXvfbShowsItsFirstScreenAtTwiceTheSize
   const std::vector<uint16_t> first = Shot("window_first_screen");
   ASSERT_EQ(first.size(), 240u * 320u);
   EXPECT_EQ(Ground(first), kMapGround);
+  EXPECT_NE(first[150 * 240 + 120], kBackground);
+  EXPECT_NE(std::count(first.begin() + 23 * 240, first.end(), kMapGround), 0);
+}
+
+// The map page as a person uses it, over the drive replayed on the
+// receiver's port: a map key before the start-up wait ends keeps the main
+// menu away, the map follows the drive into the town, keys pan and zoom,
+// ESC hides the cursor, Enter and its release open the Options menu (24)
+// at the size its three actions give it (27, 6)-(208, 191), and ESC
+// closes it again.
+TEST_F(TrekmoorProgram, TheMapPageTakesItsKeysAndOpensItsMenu) {
+  WriteDevice();
+  // Enter down and up apart: its character (key 2 after the key table)
+  // comes between them, as from a person's finger.
+  const ProgramRun r = Start(
+      "wait 300; idle; key 0xE9; idle; wait 4000; idle; snap map_start\n"
+      "key 0x27; idle; key 0x27; idle; key 0xEE; idle; snap map_pan\n"
+      "key 0xE9; idle; key 0xE9; idle; snap map_zoom_in\n"
+      "key 0xEA; idle; key 0xEA; idle; key 0xEA; idle; snap map_zoom_out\n"
+      "key 0x1B; idle; snap map_esc\n"
+      "key down 0x0D; idle; key up 0x0D; idle; wait 300; idle; snap map_menu\n"
+      "key 0x1B; idle; wait 300; idle; snap map_menu_closed\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::vector<uint16_t> start = Shot("map_start"), in = Shot("map_zoom_in"),
+                              out = Shot("map_zoom_out"), menu = Shot("map_menu"),
+                              closed = Shot("map_menu_closed");
+  for (const auto* shot : {&start, &in, &out, &menu, &closed}) ASSERT_EQ(shot->size(), 240u * 320u);
+  auto at = [](const std::vector<uint16_t>& shot, int x, int y) {
+    return shot[static_cast<size_t>((y + 23) * 240 + x)];  // under the toolbar band
+  };
+  // The town under the position: more than the ground.
+  size_t notGround = 0;
+  for (int y = 0; y < 297; ++y)
+    for (int x = 0; x < 240; ++x) notGround += at(start, x, y) != kMapGround ? 1 : 0;
+  EXPECT_GT(notGround, 500u) << "the map shows only its ground";
+  EXPECT_NE(in, out) << "zooming changed nothing";
+  // The menu over the map at its rectangle; the map beside and below it.
+  const uint16_t inside = at(menu, 28, 100);
+  EXPECT_NE(inside, kMapGround);
+  EXPECT_EQ(at(menu, 205, 100), inside);
+  EXPECT_NE(at(menu, 215, 100), inside);
+  EXPECT_NE(at(menu, 100, 200), inside);
+  EXPECT_NE(at(closed, 28, 100), inside) << "the menu stayed";
 }
 
 }  // namespace

@@ -8,7 +8,14 @@
 #include <mutex>
 
 #include "brenlo/appsingletons.h"
+#include "ce/codepage.h"
 #include "kx/mapview/overlay.h"
+#include "mapscreens/mapimagemanager.h"
+#include "mapscreens/mapmenu.h"
+#include "navcommon/savedsetting.h"
+#include "navcommon/usersettings.h"
+#include "ovnguidancerecords.h"
+#include "ovnmanager.h"
 #include "kx/mapview/palette.h"
 #include "kx/raster/canvas.h"
 #include "kx/raster/styles.h"
@@ -27,9 +34,40 @@ MadeControl MakeMapControl(const ControlArgs& args) {
   return {new CMapControl(args.id, args.rect, args.node, args.map), &InitializeBaseControl};
 }
 
-// The map image manager keeps no list of what the engine loaded yet: the
-// fixed colours and styles alone until it does.
-std::vector<std::string> LoadedImagePaths() { return {}; }
+// What all map controls share.
+struct Module {
+  CMapControl* main = nullptr;
+  CMapWidget* widget = nullptr;
+  int32_t live = 0;
+  bool suspended = false;
+  bool startupStarted = false;  // once per process
+};
+Module& M() {
+  static Module m;
+  return m;
+}
+
+constexpr ovnDataID_t kFollowedSettings[] = {0x0D011066, 0x0D011067, 0x0D011068,
+                                             0x0D011069, 0x0D011071, 0x0D011077};
+// Delivered as 0x4002 they refresh the settings (the last two without a
+// subscription: a profile page sends them itself).
+bool RefreshesSettings(ovnDataID_t id) {
+  for (ovnDataID_t s : kFollowedSettings)
+    if (s == id) return true;
+  return id == 0x0D01106C || id == 0x0D01106D;
+}
+
+// Shared by all map controls: the guidance's last off-road record and the
+// target index of the last one handled.
+ovnCData<ovnOffRoadTarget_t>& OffRoadData() {
+  static auto* data = new ovnCData<ovnOffRoadTarget_t>(GUIDANCE_OFFROAD_DATA_ID);
+  return *data;
+}
+int32_t g_storedTargetIndex = 0;
+
+void PostToKit(const PegMessage& m) {
+  if (PegMessageQueue* q = PegThing::MessageQueue()) q->Post(m);
+}
 
 OverlayRoute ActiveRoute() {
   OverlayRoute out;
@@ -78,21 +116,45 @@ CMapControl::CMapControl(uint16_t id, const PegRect& rect, const LayoutNode* nod
                          ovnCNamedObjectMap* map, int32_t mode)
     : CMapControlBase(id, rect, 1, map, node) {
   m_keys.mode = mode;
+  if (M().main == nullptr) M().main = this;
+  if (ovnBCComponent* p = ovnCManager::GetComponent(kUnitSettings)) {
+    m_settingsPublisher = p;
+    for (ovnDataID_t setting : kFollowedSettings) SubscribeTo(p, setting, 251);
+  }
+  if (ovnBCComponent* p = ovnCManager::GetComponent(GUIDANCE_OFFROAD_DATA_ID))
+    if (SubscribeTo(p, GUIDANCE_OFFROAD_DATA_ID, 251) == 0) m_guidancePublisher = p;
+  ++M().live;
 }
 
 CMapControl::~CMapControl() {
+  if (m_settingsPublisher != nullptr)
+    for (ovnDataID_t setting : kFollowedSettings) UnsubscribeFrom(m_settingsPublisher, setting);
+  if (m_guidancePublisher != nullptr)
+    UnsubscribeFrom(m_guidancePublisher, GUIDANCE_OFFROAD_DATA_ID);
+  --M().live;
+  HideTitle();
   // The overlays go before the widget's view, which the kit destroys with
   // the children.
-  if (m_widget != nullptr && m_widget->View() != nullptr)
-    for (Attached& a : m_attached) m_widget->View()->RemoveOverlay(a.object.get(), a.list);
+  DetachFromView();
+  if (M().main == this) M().main = nullptr;
+  if (m_ownsWidget) M().widget = nullptr;
 }
 
 bool CMapControl::Initialize() {
+  if (M().widget != nullptr) {
+    // Another map control shows the one widget; a modal control borrows it
+    // in RunModal.
+    return true;
+  }
   const PegRect r = Rect();
   m_widget = new CMapWidget(kWidgetId, r, &m_database, r.Width(), r.Height());
   m_widget->SetDeclinationCallback(&Declination);
   m_widget->SetLabelFont(PegGetFont(kLabelFont));
+  m_widget->ShowNorthArrow(true);
+  m_widget->ShowPositionMarker(true);
   Add(m_widget);
+  M().widget = m_widget;
+  m_ownsWidget = true;
   const int32_t variant = GetProductVariant();
   if (g_panelMaker && m_keys.mode == kMapModeMain && (variant < 1 || variant > 3)) {
     CMapWidget* w = m_widget;
@@ -100,22 +162,124 @@ bool CMapControl::Initialize() {
       m_widget->Add(panel);
   }
 
+  ApplySetUp();
+  SetOverlayBitmapLookup(&OverlayBitmapOfImage);
+
+  m_activeTrack.FollowNavInfo();
+  RefreshSettings();
+  RebuildOverlays();
+  return true;
+}
+
+ovnConsumerCallback_t CMapControl::GetConsumerCallback(ovnDataID_t id) {
+  return id == GUIDANCE_OFFROAD_DATA_ID || RefreshesSettings(id) ? &OnDataDelivered : nullptr;
+}
+
+// The publisher's thread: a copy and a message, nothing else.
+void CMapControl::OnDataDelivered(ovnBCComponent* consumer, ovnBCComponent*, ovnDataID_t id,
+                                  ovnCData<>* data) {
+  auto* control = dynamic_cast<CMapControl*>(consumer);
+  PegMessageQueue* q = PegThing::MessageQueue();
+  if (control == nullptr || q == nullptr) return;
+  if (id == GUIDANCE_OFFROAD_DATA_ID) {
+    if (data != nullptr) OffRoadData().SetData(data);
+    q->MergePost(PegMessage(kMsgOffRoad, control));
+    return;
+  }
+  // One pending message per setting: the parameter tells them apart.
+  PegMessage m(kMsgSettingDelivered, control, static_cast<SHORT>(id & 0xFFFF));
+  m.words[0] = static_cast<LONG>(id);
+  q->MergePost(m);
+}
+
+int32_t CMapControl::StoredTargetIndex() { return g_storedTargetIndex; }
+
+void CMapControl::RefreshSettings() {
+  if (m_widget == nullptr) return;
+  CProfileSettings* profiles = CProfileSettings::Instance();
+  profiles->Load();
+  ProfileRecord none;
+  const ProfileRecord* p = profiles->Active() != nullptr ? profiles->Active() : &none;
+  auto i32 = [p](int at) { return static_cast<int32_t>(ce::get_le32(p->bytes + at)); };
+  // The map turns with the heading when the profile says so.
+  m_widget->SetOrientationMode(p->bytes[88] != 0 ? 1 : 2);
+  CUnitSettings* units = CUnitSettings::Instance();
+  units->Load();
+  m_widget->SetTrueNorth(units->trueNorth != 0);
+  LoadNorthArrowSet(*this, units->trueNorth != 0 ? 2 : p->bytes[88] != 0 ? 1 : 0);
+  switch (units->unitsType) {
+    case kUnitsMetric: m_widget->SetLabelMode(0); break;
+    case kUnitsStatuteFeet: m_widget->SetLabelMode(1); break;
+    case kUnitsNauticalFeet: m_widget->SetLabelMode(3); break;
+    case kUnitsNautical: m_widget->SetLabelMode(2); break;
+    default: m_widget->SetLabelMode(4); break;
+  }
+  uint8_t trackLog[6] = {1, 0, 2, 0, 0, 0};
+  ReadSavedSettingExact(kTrackLogSetting, trackLog, sizeof trackLog, 0);
+  const bool activeTrack = trackLog[0] == 1;
+  const bool targetLine = p->bytes[92] != 0, savedTracks = p->bytes[85] != 0,
+             names = p->bytes[76] != 0;
+  const int32_t geocaches = i32(80);
+  const bool changed = activeTrack != m_showActiveTrack || targetLine != m_showTargetLine ||
+                       savedTracks != m_showSavedTracks || names != m_showWaypointNames ||
+                       geocaches != m_geocacheMode;
+  m_showActiveTrack = activeTrack, m_showTargetLine = targetLine, m_showSavedTracks = savedTracks;
+  m_showWaypointNames = names, m_geocacheMode = geocaches;
+  if (changed && m_ownsWidget) RebuildOverlays();
+  m_widget->Invalidate();
+}
+
+void CMapControl::RebuildSavedTracks() {
+  // A new overlay runs a load pass: trails saved or switched on since.
+  Detach(m_savedTracks.get());
+  m_savedTracks.reset();
+  if (m_showSavedTracks) {
+    m_savedTracks = std::make_unique<SavedTracksOverlay>();
+    Attach(m_savedTracks.get(), kSavedTracksList);
+  }
+}
+
+void CMapControl::RebuildItems() {
+  // Waypoints and geocaches as the caches hold them now.
+  Detach(m_waypoints.get());
+  m_waypoints = std::make_unique<WaypointsOverlay>(m_showWaypointNames);
+  Attach(m_waypoints.get(), kItemsList);
+  Detach(m_geocaches.get());
+  m_geocaches.reset();
+  if (m_geocacheMode != 2) {
+    m_geocaches = std::make_unique<GeocachesOverlay>();
+    Attach(m_geocaches.get(), kItemsList);
+  }
+}
+
+void CMapControl::RebuildOverlays() {
+  if (!m_ownsWidget) return;
+  RebuildSavedTracks();
+  Detach(&m_activeTrack);
+  if (m_showActiveTrack) Attach(&m_activeTrack, kActiveTrackList);
+  ShowRoute(ActiveRoute());
+  RebuildItems();
+  if (m_widget != nullptr && m_widget->View() != nullptr) m_widget->View()->Invalidate();
+}
+
+void CMapControl::OnOffRoadTarget() {
+  ovnOffRoadTarget_t target;
+  OffRoadData().Load(target);
+  if (target.m_nTargetIndex == g_storedTargetIndex) return;
+  g_storedTargetIndex = target.m_nTargetIndex;
+  // The target line leads to the new point.
+  if (CMapControl* main = M().main; main != nullptr && main->RouteShown())
+    main->ShowRoute(ActiveRoute());
+}
+
+void CMapControl::ApplySetUp() {
   LoadSpecialSymbols(*this);
   LoadObjectSymbols(*this);
-  SetUpColoursAndStyles(*this, LoadedImagePaths());
+  SetUpColoursAndStyles(*this, LoadedMapImagePaths());
   LoadBitmapTables(*this);
   LoadNorthArrowSet(*this, 0);
   LoadScaleTexts(*this);
   InstallSavedTrackLineStyle(*this);
-  SetOverlayBitmapLookup(&OverlayBitmapOfImage);
-
-  m_savedTracks = std::make_unique<SavedTracksOverlay>();
-  Attach(m_savedTracks.get(), kSavedTracksList);
-  Attach(&m_activeTrack, kActiveTrackList);
-  Attach(&m_waypoints, kItemsList);
-  Attach(&m_geocaches, kItemsList);
-  ShowRoute(ActiveRoute());
-  return true;
 }
 
 void CMapControl::Attach(kxIOverlaySource* source, int32_t list) {
@@ -125,18 +289,51 @@ void CMapControl::Attach(kxIOverlaySource* source, int32_t list) {
   m_attached.push_back({std::move(object), list});
 }
 
-void CMapControl::DetachRoute() {
-  const kxIOverlaySource* mine[] = {m_routeLine.get(), m_routeMarkers.get(), m_routeEnds.get(),
-                                    m_target.get()};
+void CMapControl::Detach(const kxIOverlaySource* source) {
   for (auto it = m_attached.begin(); it != m_attached.end();) {
-    const kxIOverlaySource* s = it->object->Source();
-    if (s != nullptr && std::find(std::begin(mine), std::end(mine), s) != std::end(mine)) {
-      if (m_widget->View() != nullptr) m_widget->View()->RemoveOverlay(it->object.get(), it->list);
+    if (it->object->Source() == source) {
+      if (m_widget != nullptr && m_widget->View() != nullptr)
+        m_widget->View()->RemoveOverlay(it->object.get(), it->list);
       it = m_attached.erase(it);
     } else {
       ++it;
     }
   }
+}
+
+void CMapControl::DetachFromView() {
+  if (m_widget == nullptr || m_widget->View() == nullptr) return;
+  for (Attached& a : m_attached) m_widget->View()->RemoveOverlay(a.object.get(), a.list);
+}
+
+void CMapControl::Reattach() {
+  if (m_widget == nullptr || m_widget->View() == nullptr) return;
+  for (Attached& a : m_attached) m_widget->View()->AddOverlay(a.object.get(), a.list);
+}
+
+void CMapControl::ShowOverlays() {
+  if (!m_ownsWidget) {
+    if (M().main != nullptr && M().main != this) M().main->ShowOverlays();
+    return;
+  }
+  if (m_widget == nullptr || m_widget->View() == nullptr) return;
+  RebuildSavedTracks();
+  // The route overlays are made again only for another route.
+  const OverlayRoute route = ActiveRoute();
+  const std::pair<int32_t, int32_t> last =
+      route.positions.empty() ? std::pair<int32_t, int32_t>{0, 0} : route.positions.back();
+  if (route.positions.size() < 2 || !RouteShown() || last != m_lastRoutePosition) ShowRoute(route);
+  RebuildItems();
+  m_widget->View()->Invalidate();
+  m_widget->Invalidate();
+}
+
+void CMapControl::DetachRoute() {
+  for (const kxIOverlaySource* s : {static_cast<const kxIOverlaySource*>(m_routeLine.get()),
+                                    static_cast<const kxIOverlaySource*>(m_routeMarkers.get()),
+                                    static_cast<const kxIOverlaySource*>(m_routeEnds.get()),
+                                    static_cast<const kxIOverlaySource*>(m_target.get())})
+    if (s != nullptr) Detach(s);
   m_routeLine.reset();
   m_routeMarkers.reset();
   m_routeEnds.reset();
@@ -145,6 +342,8 @@ void CMapControl::DetachRoute() {
 
 void CMapControl::ShowRoute(const OverlayRoute& route) {
   DetachRoute();
+  m_lastRoutePosition =
+      route.positions.empty() ? std::pair<int32_t, int32_t>{0, 0} : route.positions.back();
   // The map view renders again with the overlays it has now.
   if (m_widget != nullptr && m_widget->View() != nullptr) m_widget->View()->Invalidate();
   if (m_widget != nullptr) m_widget->Invalidate();
@@ -153,23 +352,167 @@ void CMapControl::ShowRoute(const OverlayRoute& route) {
   m_routeLine = std::make_unique<RouteLineOverlay>(route);
   m_routeMarkers = std::make_unique<RouteMarkersOverlay>(m_routeLine.get());
   m_routeEnds = std::make_unique<RouteEndsOverlay>(route);
-  int32_t k = 1;
-  const int32_t target = TargetPointIndex(&k, count);
+  const int32_t target = TargetPointIndex(&g_storedTargetIndex, count);
   m_target =
       std::make_unique<TargetLineOverlay>(route.positions[static_cast<size_t>(target)].first,
                                           route.positions[static_cast<size_t>(target)].second);
   Attach(m_routeLine.get(), kRouteList);
-  Attach(m_routeEnds.get(), kRouteList);
-  Attach(m_target.get(), kRouteList);
-  Attach(m_routeMarkers.get(), kMarkersList);
+  if (route.kind == 2 || route.kind == 3) Attach(m_routeMarkers.get(), kMarkersList);
+  if (m_showTargetLine) Attach(m_target.get(), kTargetList);
+  Attach(m_routeEnds.get(), kEndsList);
+}
+
+void CMapControl::CloseWith(int32_t result) {
+  m_keys.result = result;
+  PostToKit(PegMessage(kMsgClose, this));
+}
+
+void CMapControl::AskForFocus() {
+  if (PegMessageQueue* q = MessageQueue()) q->MergePost(PegMessage(kMsgTakeFocus, this));
+}
+
+void CMapControl::TakeFocus() {
+  PegPresentationManager* pm = Presentation();
+  if (pm == nullptr || m_widget == nullptr || !IsVisible() || m_widget->Parent() != this) return;
+  // Only while nothing of another screen holds the focus: the current
+  // object is none, or one of this control's ancestors.
+  PegThing* current = pm->CurrentThing();
+  for (PegThing* t = Parent(); current != nullptr && t != nullptr && t != current; t = t->Parent())
+    if (t->Parent() == nullptr || t->Parent() == pm) return;
+  if (current == nullptr || current != m_widget) pm->SetCurrentThing(m_widget);
 }
 
 int CMapControl::Message(const PegMessage& m) {
-  if (m_widget != nullptr && (m.type == kPegMsgKeyDown || m.type == kPegMsgKeyUp)) {
-    bool listed = false;
-    if (HandleMapKey(m_widget, this, &m_keys, m, &listed) == 0) return 0;
+  if (M().suspended) return 0;
+  switch (m.type) {
+    case kMsgTakeFocus: TakeFocus(); return 0;
+    case kMsgSettingDelivered:
+      if (!RefreshesSettings(static_cast<ovnDataID_t>(m.words[0]))) break;
+      RefreshSettings();
+      return 0;
+    case kMsgOffRoad: OnOffRoadTarget(); break;
+    case kPegMsgShow: AskForFocus(); break;
+    case kPegMsgHide:
+    case kPegMsgNotCurrent:
+      KillTimer(kStartupTimer);
+      m_keys.enterPressed = false;
+      if (m.type == kPegMsgNotCurrent) AskForFocus();
+      break;
+    case kPegMsgCurrent:
+      ShowOverlays();
+      if (m_focusChild != nullptr && Presentation() != nullptr)
+        Presentation()->SetCurrentThing(m_focusChild);
+      Invalidate();
+      break;
+    case kPegMsgTimer:
+      if (m.param == kStartupTimer) {
+        KillTimer(kStartupTimer);
+        PostToKit(MapNavigationRequest(this, kRequestMainMenu));
+      }
+      return 0;
+    case PegSignalType(5, kPegSigClicked):
+      KillTimer(kStartupTimer);
+      CloseWith(2);
+      return 0;
+    case PegSignalType(6, kPegSigClicked):
+      KillTimer(kStartupTimer);
+      CloseWith(1);
+      return 0;
+    case kPegMsgKeyDown:
+    case kPegMsgKeyUp: {
+      if (m_widget == nullptr) break;
+      bool listed = false;
+      const int handled = HandleMapKey(m_widget, this, &m_keys, m, &listed);
+      if (listed) KillTimer(kStartupTimer);
+      if (m.type == kPegMsgKeyDown && m.param == 13 && m_keys.mode == kMapModeRegion &&
+          m_focusChild != nullptr && Presentation() != nullptr)
+        Presentation()->SetCurrentThing(m_focusChild);
+      if (handled == 0) return 0;
+      break;
+    }
+    default: break;
   }
   return CMapControlBase::Message(m);
+}
+
+void CMapControl::Draw() {
+  if (M().suspended) return;
+  if (!M().startupStarted) {
+    M().startupStarted = true;
+    SetTimer(kStartupTimer, kStartupTicks, 0);
+  }
+  if (m_widget != nullptr && m_widget->HasCursor() && m_widget->ViewChanged()) UpdateCursorLabel();
+  // Back on top after a screen over it closed.
+  if ((Status() & kPegStatCurrent) == 0) AskForFocus();
+  CMapControlBase::Draw();
+}
+
+namespace {
+
+// The entry of the first item of a point overlay near a point; null when
+// none.
+const MapItemEntry* FirstNear(CMapWidget* w, ItemsOverlay* overlay, PegPoint at) {
+  std::vector<kxOverlayItem_t> found;
+  if (overlay == nullptr || !w->FindOverlayItemsNear(overlay, at.x, at.y, 10, &found))
+    return nullptr;
+  const size_t i = static_cast<size_t>(found.front().extra);
+  return i < overlay->Entries().size() ? &overlay->Entries()[i] : nullptr;
+}
+
+// Each item near the point, as the map items give them.
+std::vector<MapItem> ItemsNear(CMapWidget* w, ItemsOverlay* overlay, int32_t kind, PegPoint at) {
+  std::vector<MapItem> out;
+  std::vector<kxOverlayItem_t> found;
+  if (overlay == nullptr || !w->FindOverlayItemsNear(overlay, at.x, at.y, 10, &found)) return out;
+  for (const kxOverlayItem_t& f : found) {
+    const size_t i = static_cast<size_t>(f.extra);
+    if (i >= overlay->Entries().size()) continue;
+    const MapItemEntry& e = overlay->Entries()[i];
+    out.push_back({kind, e.name, e.position});
+    if (out.size() == kMapItemsAtMost) break;
+  }
+  return out;
+}
+
+std::u16string Widened(const char* name) {
+  std::u16string wide;
+  for (const char* c = name; c != nullptr && *c != 0; ++c)
+    wide += static_cast<char16_t>(static_cast<uint8_t>(*c));
+  return wide;
+}
+
+}  // namespace
+
+void CMapControl::UpdateCursorLabel() {
+  CMapControl* owner = m_ownsWidget ? this : M().main;
+  if (m_widget == nullptr || owner == nullptr) return;
+  const PegPoint at = m_widget->GetCursorPoint();
+  const MapItemEntry* e = FirstNear(m_widget, owner->Geocaches(), at);
+  if (e == nullptr) e = FirstNear(m_widget, owner->Waypoints(), at);
+  if (e != nullptr) {
+    m_widget->SetCursorLabel(reinterpret_cast<const WCHAR*>(e->name.c_str()), true);
+    return;
+  }
+  // Nothing while the map is dragged: the label waits for the next draw.
+  kxCObjectPicker* picker = m_widget->SelectAt(at.x, at.y, true);
+  std::u16string name;
+  for (int32_t i = 0; picker != nullptr && i < picker->Count() && name.empty(); ++i)
+    if (const kxCMapObjectItem* item = picker->GetItem(i)) name = Widened(item->GetName());
+  m_widget->SetCursorLabel(reinterpret_cast<const WCHAR*>(name.c_str()), true);
+}
+
+std::vector<MapItem> GetMapItemsAt(double longitude, double latitude) {
+  CMapControl* main = M().main;
+  CMapWidget* w = M().widget;
+  PegPoint at{0, 0};
+  if (main == nullptr || w == nullptr || !w->PositionToPoint(longitude, latitude, &at)) return {};
+  std::vector<MapItem> objects;
+  kxCObjectPicker* picker = w->SelectAt(at.x, at.y, false);
+  for (int32_t i = 0; picker != nullptr && i < picker->Count(); ++i)
+    if (const kxCMapObjectItem* item = picker->GetItem(i))
+      objects.push_back({2, Widened(item->GetName()), {longitude, latitude}});
+  return CollectMapItems(ItemsNear(w, main->Geocaches(), 0, at),
+                         ItemsNear(w, main->Waypoints(), 1, at), objects);
 }
 
 bool CMapControl::IsMapCursorShown() const { return m_widget != nullptr && m_widget->HasCursor(); }
@@ -260,4 +603,53 @@ void CMapControl::SetScaleText(int32_t level, int32_t slot, const std::u16string
   if (m_widget != nullptr) m_widget->SetZoomText(level - 1, slot, text);
 }
 
-bool JoinMapControlClass() { return ControlFactory::JoinClass(kMapControlClass, &MakeMapControl); }
+bool JoinMapControlClass() {
+  CMapImageManager::Instance().SetMapViewGuard(
+      [] {
+        SetMapSuspended(true);
+        SuspendMapView();
+      },
+      [] {
+        ResumeMapView();
+        SetMapSuspended(false);
+      });
+  // The map's Enter opens its Options menu.
+  RegisterMapMenuTexts();
+  const bool menu = JoinMapMenuClass();
+  return ControlFactory::JoinClass(kMapControlClass, &MakeMapControl) && menu;
+}
+
+CMapControl* MainMapControl() { return M().main; }
+CMapWidget* TheMapWidget() { return M().widget; }
+int32_t LiveMapControls() { return M().live; }
+void SetMapSuspended(bool on) { M().suspended = on; }
+bool MapSuspended() { return M().suspended; }
+
+bool SuspendMapView() {
+  CMapWidget* w = M().widget;
+  if (w == nullptr || !w->HasView()) return false;
+  // The renderer's lists go with the view; the control keeps its overlays
+  // and puts them into the next one.
+  w->ReleaseView();
+  return true;
+}
+
+bool ResumeMapView() {
+  CMapWidget* w = M().widget;
+  if (w == nullptr || !w->RebuildView()) return false;
+  if (PegMessageQueue* q = PegThing::MessageQueue())
+    q->PurgeTypes({kPegMsgPointerDown, kPegMsgPointerUp, kPegMsgKeyDown, kPegMsgKeyUp});
+  if (CMapControl* main = M().main) {
+    main->Reattach();
+    main->ApplySetUp();
+    main->ShowOverlays();
+  }
+  return true;
+}
+
+std::vector<std::string> LoadedMapImagePaths() {
+  std::vector<std::string> out;
+  for (const MapImagePtr& image : CMapImageManager::Instance().GetImages())
+    out.push_back(ce::to_ansi(image->GetPath().c_str()));
+  return out;
+}

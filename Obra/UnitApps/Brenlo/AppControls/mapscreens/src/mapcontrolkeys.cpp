@@ -11,6 +11,10 @@ namespace {
 constexpr SHORT kKeyEnter = 13;
 constexpr SHORT kKeyZoomIn = 5;
 constexpr SHORT kKeyZoomOut = 6;
+// The Enter key's character after the key table: it follows every Enter
+// press. Passed on, the screen under the map took it for its own key 2 and
+// opened another screen (found in the program).
+constexpr SHORT kEnterCharacter = 2;
 // The kit's close message, which ends a modal run.
 constexpr WORD kMsgClose = 6;
 
@@ -40,15 +44,25 @@ void CloseWith(PegThing* control, MapKeyState* state, int32_t result) {
 
 }  // namespace
 
+PegMessage MapNavigationRequest(PegThing* from, SHORT request) {
+  // Up to the screen: the object right under the presentation manager
+  // (posted to none, the request would reach only the presentation).
+  PegThing* screen = from;
+  PegPresentationManager* pm = PegThing::Presentation();
+  while (screen != nullptr && screen->Parent() != nullptr && screen->Parent() != pm)
+    screen = screen->Parent();
+  return PegMessage(kMapMsgNavigate, screen, request);
+}
+
 int HandleMapKey(CMapWidget* widget, PegThing* control, MapKeyState* state, const PegMessage& m,
                  bool* listed) {
   if (listed != nullptr) *listed = false;
   const SHORT key = m.param;
+  if (key == kEnterCharacter && (m.type == kPegMsgKeyDown || m.type == kPegMsgKeyUp)) return 0;
   if (m.type == kPegMsgKeyUp) {
     if (key == kKeyEnter) {
       if (state->enterPressed) {
-        PegMessage request(kMapMsgNavigate, nullptr, kMapRequestMenu);
-        Post(request);
+        Post(MapNavigationRequest(control, kMapRequestMenu));
       }
       state->enterPressed = false;
       return 0;
@@ -85,7 +99,9 @@ int HandleMapKey(CMapWidget* widget, PegThing* control, MapKeyState* state, cons
   if (key == kKeyEnter) {
     SizeMapMenu(BuildNavigationMenu(nullptr, true, nullptr), nullptr);
     switch (state->mode) {
-      case kMapModeMain: state->enterPressed = true; return -1;
+      // The release asks for the menu; the screen under the map must not
+      // take the press as its own Enter.
+      case kMapModeMain: state->enterPressed = true; return 0;
       case kMapModePick: CloseWith(control, state, 2); return 0;
       default: return -1;
     }

@@ -101,6 +101,9 @@ CMapMenuList::~CMapMenuList() = default;
 bool CMapMenuList::CreateChildren() {
   m_actions = GetNavigationMenu(this);
   const MapMenuLayout& l = MapMenuLayout24();
+  // The screen and the menu take the size the map's Enter gave the layout.
+  if (Parent() != nullptr && Parent()->Rect() != l.screen) Parent()->Resize(l.screen);
+  if (Rect() != l.control) Resize(l.control);
   AddBar(this, l.title);
   auto* list = new CListControl(kMapMenuListId, l.list, 47, 1);
   if (!AddAndInitialize(this, list)) return false;

@@ -7,6 +7,9 @@
 #include "kx/raster/view_services.h"
 #include "mapscreens/savedtrackcache.h"
 #include "navcommon/position.h"
+#include "navinfo/ovnactivetrackref.h"
+#include "ovndataids.h"
+#include "ovnmanager.h"
 #include "track/ovntrackline.h"
 
 namespace {
@@ -150,7 +153,25 @@ bool TargetLineOverlay::NextItem(kxOverlayItem_t* item) {
   return true;
 }
 
+ActiveTrackOverlay::~ActiveTrackOverlay() {
+  if (m_shared != nullptr) m_shared->Release();
+}
+
+bool ActiveTrackOverlay::FollowNavInfo() {
+  ovnBCComponent* owner = ovnCManager::GetComponent(ACTIVE_TRACK_DATA_ID);
+  auto* ref = owner != nullptr
+                  ? dynamic_cast<ovnCActiveTrackRef*>(owner->GetDataPtr(ACTIVE_TRACK_DATA_ID))
+                  : nullptr;
+  if (ref == nullptr) return false;
+  ref->AddRef();
+  if (m_shared != nullptr) m_shared->Release();
+  m_shared = ref;
+  return true;
+}
+
 void ActiveTrackOverlay::Refresh() {
+  // The nav info thread may put a new track into the shared object.
+  if (m_shared != nullptr) m_track = m_shared->GetTrack();
   if (m_track == nullptr) return;
   m_track->Lock();
   const int32_t capacity = m_track->GetCapacity();

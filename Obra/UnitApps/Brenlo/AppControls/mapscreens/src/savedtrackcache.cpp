@@ -1,6 +1,7 @@
 // The saved-track cache; see savedtrackcache.h.
 #include "mapscreens/savedtrackcache.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #include "kx/mapview/palette.h"
@@ -112,13 +113,16 @@ void CSavedTrackCache::Pass(const UdsContextPtr& context) {
     while (segments.Next()) {
       TrackSegmentRecord segment = segments.GetCurrent();
       const TrackPointCountRecord counted = segment.GetRef101805().GetTarget();
-      const int32_t count =
-          counted.IsNull() || counted.GetCount().IsNull() ? 0 : counted.GetCount().Get();
-      if (count <= 0) continue;
+      // Trails saved from the active track carry no count record: all of
+      // their points are read (they were not shown on the map before).
+      const bool bounded = !counted.IsNull() && !counted.GetCount().IsNull();
+      const int32_t count = bounded ? counted.GetCount().Get() : 0;
+      if (bounded && count <= 0) continue;
+      const size_t limit = bounded ? static_cast<size_t>(count) * 2 : SIZE_MAX;
       std::vector<double> points;
-      points.reserve(static_cast<size_t>(count) * 2);
+      if (bounded) points.reserve(limit);
       TrackPointRecordSet set = segment.GetPoints();
-      while (set.Next() && points.size() < static_cast<size_t>(count) * 2) {
+      while (set.Next() && points.size() < limit) {
         TrackPointRecord p = set.GetCurrent();
         const double lon = p.GetField3().IsNull() ? 0 : p.GetField3().Get();
         const double lat = p.GetField2().IsNull() ? 0 : p.GetField2().Get();

@@ -5,14 +5,34 @@
 // map keys reach HandleMapKey through the control, and the control answers
 // the navigation commands' questions. PNG snapshots are written.
 #include "mapscreens/mapcontrol.h"
+#include "mapscreens/mapmodal.h"
 #include "mapscreens/routeoverlays.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
 #include "ce/bytes.h"
+#include "items/namecache.h"
+#include "kx/mapview/palette.h"
+#include "navcommon/savedsetting.h"
+#include "navcommon/usersettings.h"
+#include "navinfo/ovnactivetrackref.h"
+#include "navinfo/ovnnavinfocomponent.h"
+#include "ovndataids.h"
+#include "ovnholdanemanager.h"
+#include "ovnmanager.h"
+#include "trekdemo/nmea.h"
+#include "userdata/udstrail.h"
 #include "ce/framebuffer.h"
 #include "ce/uiscript.h"
 #include "kx/raster/canvas.h"
@@ -91,7 +111,10 @@ class MapControlTest : public ::testing::Test {
 TEST_F(MapControlTest, TheFactoryBuildsItWithTheSetUpTablesAndAnswersTheCommands) {
   EXPECT_EQ(m_map->Id(), 8);
   CMapWidget* widget = m_map->Widget();
-  // The set-up tables reached the widget: scale texts at every level.
+  // The set-up tables reached the widget: scale texts at every level (the
+  // metric ones: the device's units are statute).
+  EXPECT_EQ(widget->LabelMode(), 1);
+  widget->SetLabelMode(0);
   widget->SetZoomLevel(5);
   EXPECT_EQ(widget->GetZoomText(), u"300 m");
   widget->SetZoomLevel(24);
@@ -146,25 +169,135 @@ TEST_F(MapControlTest, OverlaysTakeTheKitsBitmapsThroughTheControl) {
   PegResetResources();
 }
 
-TEST_F(MapControlTest, ARouteIsAttachedAndAShortOneDrawsNothing) {
-  FitTown();
-  m_map->Widget()->LeaveCursorMode();
-  const std::vector<PegColour> bare = Snap("mapscreens_map_control_bare");
-  const trekdemo::Town& town = trekdemo::DemoTown();
-  auto units = [](double degrees) { return static_cast<int32_t>(degrees * 1e5); };
-  OverlayRoute route;
-  route.positions = {{units(town.west), units(town.south)},
-                     {units((town.west + town.east) / 2), units(town.north)},
-                     {units(town.east), units(town.south)}};
-  m_map->ShowRoute(route);
-  EXPECT_TRUE(m_map->RouteShown());
-  Snap("mapscreens_map_control_route");
+// Whether most points along a line (degrees) show a colour within a pixel
+// (lines cross each other and the streets, so not every point can).
+double ShareAlong(CMapWidget* w, const std::vector<PegColour>& px,
+                  const std::vector<std::pair<double, double>>& line, PegColour colour) {
+  int hits = 0, tried = 0;
+  for (size_t i = 1; i < line.size(); ++i)
+    for (int k = 1; k < 10; ++k) {
+      const double t = k / 10.0;
+      PegPoint p{0, 0};
+      if (!w->PositionToPoint(line[i - 1].first + t * (line[i].first - line[i - 1].first),
+                              line[i - 1].second + t * (line[i].second - line[i - 1].second), &p))
+        continue;
+      if (p.x < 1 || p.y < 1 || p.x > 238 || p.y > 295) continue;
+      ++tried;
+      bool hit = false;
+      for (int dy = -1; dy <= 1 && !hit; ++dy)
+        for (int dx = -1; dx <= 1 && !hit; ++dx)
+          hit = px[static_cast<size_t>((p.y + dy) * 240 + p.x + dx)] == colour;
+      hits += hit ? 1 : 0;
+    }
+  return tried == 0 ? 0.0 : static_cast<double>(hits) / tried;
+}
 
-  // One point: no line, no ends, no target line, nothing read past it.
-  route.positions.resize(1);
-  m_map->ShowRoute(route);
+// Points of the nav info's active track.
+int32_t ActiveTrackPoints() {
+  ovnBCComponent* owner = ovnCManager::GetComponent(ACTIVE_TRACK_DATA_ID);
+  auto* ref = owner != nullptr
+                  ? dynamic_cast<ovnCActiveTrackRef*>(owner->GetDataPtr(ACTIVE_TRACK_DATA_ID))
+                  : nullptr;
+  ovnCActiveTrack* track = ref != nullptr ? ref->GetTrack() : nullptr;
+  if (track == nullptr || track->Lock() != 0) return 0;
+  const int32_t n = track->GetPointCount();
+  track->Unlock();
+  return n;
+}
+
+int32_t Units(double degrees) { return static_cast<int32_t>(std::lround(degrees * 1e5)); }
+
+// Real data on the map: two trails saved and switched on through the user
+// data layer, the nav info's active track fed by the drive replayed on the
+// receiver's port, and a route started on the route manager; when the map
+// becomes current it draws each in its colour along its line (trails in
+// their palette colours, the route 12, the active track 13). A route of
+// one point then draws no line, ends or target line.
+TEST_F(MapControlTest, TrailsTheActiveTrackAndAStartedRouteAreDrawnInTheirColours) {
+  const trekdemo::Town& town = trekdemo::DemoTown();
+  const trekdemo::Street& row = town.streets[0];     // Station Road
+  const trekdemo::Street& column = town.streets[9];  // the last of the columns
+  auto line = [](const trekdemo::Street& s) {
+    std::vector<std::pair<double, double>> out;
+    for (const auto& p : s.points) out.push_back({p.lon, p.lat});
+    return out;
+  };
+  UdsContextPtr* context = ovnCHoldaneManager::GetUDSContext();
+  ASSERT_NE(context, nullptr);
+  const uint16_t colours[2] = {static_cast<uint16_t>(kxMapPaletteGet(8)),
+                               static_cast<uint16_t>(kxMapPaletteGet(16))};
+  const std::u16string names[2] = {u"Station walk", u"Column walk"};
+  const trekdemo::Street* streets[2] = {&row, &column};
+  for (int i = 0; i < 2; ++i) {
+    std::vector<TrailPoint> points;
+    for (const auto& p : streets[i]->points) points.push_back({p.lat, p.lon, 0, 0});
+    ASSERT_TRUE(SaveActiveTrackAsTrail(*context, names[i].c_str(), points));
+    TrailDetailsEdit edit;
+    edit.oldName = edit.name = names[i];
+    edit.colour565 = colours[i];
+    edit.drawn = true;
+    ASSERT_TRUE(SaveTrailDetails(*context, edit));
+  }
+  ovnCHoldaneManager::ReleaseUDSContext(context);
+
+  // The drive on the receiver's port, recorded, until the active track
+  // holds it.
+  ovnCData<ovnTripPauseData_t> start(NAVINFO_TRACK_START_ID);
+  ovnCManager::DoAction(NAVINFO_TRACK_START_ID, &start);
+  const std::vector<trekdemo::DriveFix> drive = trekdemo::DemoDrive(40);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (const trekdemo::DriveFix& f : drive) {
+    const std::string epoch = trekdemo::NmeaEpoch(f);
+    ASSERT_EQ(::write(m_engine.ReceiverMaster(), epoch.data(), epoch.size()),
+              static_cast<ssize_t>(epoch.size()));
+    // One epoch at a time, as the receiver gives them.
+    const int32_t before = ActiveTrackPoints();
+    for (int i = 0; i < 50 && ActiveTrackPoints() == before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(4));
+  }
+  while (ActiveTrackPoints() < 5 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_LT(std::chrono::steady_clock::now(), until) << "no active track from the drive";
+
+  CRoute route;
+  const trekdemo::Street& middle = town.streets[2];  // Church Lane
+  for (const auto& p : middle.points) route.AppendPosition(Units(p.lon), Units(p.lat - 0.0008));
+  route.points.insert(route.points.begin(), route.points.front());
+  ASSERT_EQ(CRouteManager::Instance()->StartRoute(&route, false), 0);
+
+  // Becoming current shows what the store and the route manager hold now.
+  m_map->Message(PegMessage(kPegMsgCurrent, m_map));
+  EXPECT_TRUE(m_map->RouteShown());
+  FitTown();
+  // The drive's last fix stands still on the track's end.
+  const std::vector<PegColour> px = Snap("mapscreens_map_control_real_data");
+  CMapWidget* w = m_map->Widget();
+  EXPECT_GT(ShareAlong(w, px, line(row), colours[0]), 0.5) << "the first trail";
+  EXPECT_GT(ShareAlong(w, px, line(column), colours[1]), 0.5) << "the second trail";
+  std::vector<std::pair<double, double>> routeLine;
+  for (const CRoutePoint& p : route.points)
+    routeLine.push_back({p.longitude * 1e-5, p.latitude * 1e-5});
+  EXPECT_GT(ShareAlong(w, px, routeLine, static_cast<PegColour>(kxMapPaletteGet(12))), 0.5)
+      << "the route";
+  std::vector<std::pair<double, double>> driven;
+  for (const trekdemo::DriveFix& f : drive) driven.push_back({f.at.lon, f.at.lat});
+  EXPECT_GT(ShareAlong(w, px, driven, static_cast<PegColour>(kxMapPaletteGet(13))), 0.3)
+      << "the active track";
+
+  // Cancelled: the route's line is gone. One point: no line, no ends, no
+  // target line, nothing read past it.
+  CRouteManager::Instance()->CancelRoute();
+  m_map->Message(PegMessage(kPegMsgCurrent, m_map));
   EXPECT_FALSE(m_map->RouteShown());
-  EXPECT_EQ(Snap("mapscreens_map_control_short_route"), bare);
+  EXPECT_LT(ShareAlong(w, Snap("mapscreens_map_control_no_route"), routeLine,
+                       static_cast<PegColour>(kxMapPaletteGet(12))),
+            0.1);
+  OverlayRoute shortRoute;
+  shortRoute.positions = {{routeLine[0].first * 1e5, routeLine[0].second * 1e5}};
+  m_map->ShowRoute(shortRoute);
+  EXPECT_FALSE(m_map->RouteShown());
+  const std::vector<PegColour> shortShot = Snap("mapscreens_map_control_short_route");
+  EXPECT_LT(ShareAlong(w, shortShot, routeLine, static_cast<PegColour>(kxMapPaletteGet(12))), 0.1);
 }
 
 TEST_F(MapControlTest, KeysReachTheMapThroughTheControl) {
@@ -184,6 +317,318 @@ TEST_F(MapControlTest, KeysReachTheMapThroughTheControl) {
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].type, kMapMsgNavigate);
   EXPECT_EQ(posted[0].param, kMapRequestMenu);
+  EXPECT_EQ(posted[0].target, m_screen);
+}
+
+}  // namespace
+
+namespace {
+
+// Keys for a modal screen, one step each time the kit's queue runs dry
+// (after its drawing); once they run out the loop ends with result 0.
+void QueueKeys(std::initializer_list<std::pair<WORD, SHORT>> keys) {
+  PegKit* kit = PegKit::Current();
+  auto steps = std::make_shared<std::vector<std::pair<WORD, SHORT>>>(keys);
+  auto next = std::make_shared<size_t>(0);
+  kit->Queue().SetDrawHook([kit] { kit->Presentation().DrawPending(); });
+  kit->Queue().SetIdleHook([kit, steps, next] {
+    if (*next == steps->size()) return false;
+    const auto [type, key] = (*steps)[(*next)++];
+    kit->Queue().Post(PegMessage(type, nullptr, key));
+    return true;
+  });
+}
+
+bool Drew(PegKit& kit, const std::u16string& text) {
+  for (const PegTextRecord& r : kit.Screen().TextJournal())
+    if (r.text == text) return true;
+  return false;
+}
+
+TEST(MapModal, DegreesToMapUnitsRoundsHalvesUpwards) {
+  const struct {
+    double degrees;
+    int32_t units;
+  } rows[] = {{-0.000015, -1},    {0.000015, 2}, {-0.000016, -2},
+              {8.123456, 812346}, {0, 0},        {-117.8263, -11782630}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.degrees);
+    EXPECT_EQ(DegreesToMapUnits(r.degrees), r.units);
+  }
+  EXPECT_EQ(FloorToDouble(2.0), 2.0);
+  EXPECT_EQ(FloorToDouble(2.5), 2.0);
+  EXPECT_EQ(FloorToDouble(-2.5), -3.0);
+}
+
+TEST(MapModal, WithoutAMainMapNothingOpens) {
+  PegKit kit{240, 297};
+  int32_t out[2] = {7, 7};
+  EXPECT_EQ(PickPositionOnMap(out, nullptr, 0, nullptr, nullptr), 0);
+  EXPECT_EQ(out[0], 7);
+  const int32_t at[2] = {800000, 4700000};
+  EXPECT_EQ(ShowPositionOnMap(at), 0);
+  EXPECT_EQ(ShowPathOnMap({{1, 1}, {2, 2}}, 11, nullptr), 0);
+}
+
+// Pick: Enter answers 2 with the cursor's position (the name buffer kept:
+// nothing named lies there); ESC answers 1 and writes nothing. Show: ESC leaves with 1. Path: the
+// title gives its length, the button's Enter answers 2; a path of one position opens nothing. The
+// zoom level and the widget come back to the main map each time.
+TEST_F(MapControlTest, ModalScreensPickShowAndShowAPath) {
+  static const PegStringEntry kTexts[] = {{kPickTitleText, u"Enter to select, ESC to cancel"},
+                                          {kKmText, u"km"}};
+  PegAddStringTable(kTexts, 2);
+  CMapWidget* w = m_map->Widget();
+  w->SetZoomLevel(3);
+  w->SetLabelMode(0);                                              // kilometres
+  const trekdemo::Street& lane = trekdemo::DemoTown().streets[2];  // Church Lane
+  const trekdemo::GeoPoint on{(lane.points[1].lon + lane.points[2].lon) / 2, lane.points[1].lat};
+  const int32_t start[2] = {Units(on.lon), Units(on.lat)};
+
+  int32_t out[2] = {0, 0};
+  static const PegFontEntry kFonts[] = {{PegDefaultFont(), kTitleFont, 0}, {nullptr, 0, 0}};
+  PegResourceRecord fonts;
+  fonts.fonts = kFonts;
+  PegInstallResources(fonts);
+  char name[6];
+  std::strcpy(name, "none");
+  float height = 0;
+  QueueKeys({{kPegMsgKeyDown, 13}});
+  m_kit.Screen().ClearJournal();
+  EXPECT_EQ(PickPositionOnMap(out, name, sizeof name, start, &height), kMapModalSelected);
+  EXPECT_NEAR(out[0], start[0], 30);
+  EXPECT_NEAR(out[1], start[1], 30);
+  // The town's streets carry no place names: the buffer stays as it was.
+  EXPECT_STREQ(name, "none");
+  EXPECT_TRUE(Drew(m_kit, u"Enter to select, ESC to cancel"));
+  EXPECT_EQ(w->GetZoomLevel(), 3);
+  EXPECT_EQ(w->Parent(), m_map);
+  EXPECT_EQ(LiveMapControls(), 1);
+
+  int32_t untouched[2] = {5, 6};
+  std::strcpy(name, "none");
+  QueueKeys({{kPegMsgKeyDown, kPegKeyRight},
+             {kPegMsgKeyUp, kPegKeyRight},
+             {kPegMsgKeyDown, kPegKeyCancel}});
+  EXPECT_EQ(PickPositionOnMap(untouched, name, sizeof name, start, &height), kMapModalCancelled);
+  EXPECT_EQ(untouched[0], 5);
+  EXPECT_EQ(untouched[1], 6);
+  EXPECT_STREQ(name, "none");
+
+  QueueKeys({{kPegMsgKeyDown, 5}, {kPegMsgKeyDown, kPegKeyCancel}});
+  EXPECT_EQ(ShowPositionOnMap(start), kMapModalCancelled);
+  EXPECT_EQ(w->GetZoomLevel(), 3);
+
+  const std::vector<std::pair<int32_t, int32_t>> path = {
+      {Units(lane.points[0].lon), Units(lane.points[0].lat)},
+      {Units(lane.points[4].lon), Units(lane.points[4].lat)}};
+  const std::u16string title = PathLengthTitle(path, 0);
+  EXPECT_EQ(title, u"2.00 km");  // the lane is 2,000 m long
+  EXPECT_EQ(PathLengthTitle({path[0], path[0]}, 0), u"0.00 km");
+  m_kit.Screen().ClearJournal();
+  QueueKeys({{kPegMsgPaint, 0}, {kPegMsgKeyDown, 13}, {kPegMsgKeyUp, 13}});
+  EXPECT_EQ(ShowPathOnMap(path, 11, nullptr), kMapModalSelected);
+  EXPECT_TRUE(Drew(m_kit, title));
+  EXPECT_EQ(w->GetZoomLevel(), 3);
+  EXPECT_EQ(ShowPathOnMap({path[0]}, 11, nullptr), kMapModalNone);
+  EXPECT_EQ(w->Parent(), m_map);
+  m_kit.Queue().SetIdleHook(nullptr);
+  m_kit.Queue().SetDrawHook(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Timer messages of n kit ticks handled, and what else went to an
+// object; the navigation requests posted meanwhile.
+std::vector<PegMessage> Ticks(int n) {
+  std::vector<PegMessage> out;
+  for (int i = 0; i < n; ++i) {
+    PegThing::TimerManager()->Tick();
+    for (const PegMessage& m : maptest::Drain()) {
+      if (m.type != kMapMsgNavigate && m.target != nullptr)
+        PegThing::Presentation()->Dispatch(m);
+      else
+        out.push_back(m);
+    }
+  }
+  return out;
+}
+
+// After the first draw, twenty ticks without a map key ask for the main
+// menu once (request 1); once per process, so a later draw starts nothing.
+// A reload: while suspended the control takes no message and draws
+// nothing, the widget lets its view go; resumed, queued pen and key input
+// is dropped and the overlays come back into the new view.
+TEST_F(MapControlTest, TheMainMenuAfterTheFirstDrawAndAReloadInBetween) {
+  Snap("mapscreens_map_control_first_draw");
+  // The first draw may have happened in an earlier test of this process.
+  std::vector<PegMessage> posted = Ticks(21);
+  const bool first = !posted.empty();
+  if (first) {
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].type, kMapMsgNavigate);
+    EXPECT_EQ(posted[0].param, CMapControl::kRequestMainMenu);
+    EXPECT_EQ(posted[0].target, m_screen);  // the screen's window turns it into a screen
+  }
+  Snap("mapscreens_map_control_second_draw");
+  EXPECT_TRUE(Ticks(21).empty()) << "asked again";
+
+  const trekdemo::Town& town = trekdemo::DemoTown();
+  CRoute route;
+  route.AppendPosition(Units(town.west), Units(town.south));
+  route.AppendPosition(Units(town.east), Units(town.north));
+  route.AppendPosition(Units(town.east), Units(town.south));
+  ASSERT_EQ(CRouteManager::Instance()->StartRoute(&route, false), 0);
+  m_map->ShowOverlays();
+  ASSERT_TRUE(m_map->RouteShown());
+  SetMapSuspended(true);
+  EXPECT_TRUE(SuspendMapView());
+  EXPECT_FALSE(m_map->Widget()->HasView());
+  EXPECT_EQ(m_map->Message(PegMessage(kPegMsgKeyDown, nullptr, 5)), 0);
+  PegThing::MessageQueue()->Post(PegMessage(kPegMsgKeyDown, m_map, 6));
+  PegThing::MessageQueue()->Post(PegMessage(kPegMsgPointerDown, m_map));
+  PegThing::MessageQueue()->Post(PegMessage(kPegMsgTimer, m_map, 77));
+  EXPECT_TRUE(ResumeMapView());
+  SetMapSuspended(false);
+  posted = maptest::Drain();
+  ASSERT_EQ(posted.size(), 1u) << "the queued input is dropped";
+  EXPECT_EQ(posted[0].type, kPegMsgTimer);
+  EXPECT_TRUE(m_map->Widget()->HasView());
+  EXPECT_TRUE(m_map->RouteShown());
+  FitTown();
+  std::vector<std::pair<double, double>> line = {{town.east, town.north}, {town.east, town.south}};
+  EXPECT_GT(ShareAlong(m_map->Widget(), Snap("mapscreens_map_control_after_reload"), line,
+                       static_cast<PegColour>(kxMapPaletteGet(12))),
+            0.5);
+}
+
+}  // namespace
+
+namespace {
+
+// What lies at a point through the map: 80 geocaches and 50 waypoints on
+// one spot give the 80 geocaches and 20 waypoints; the cursor's label names
+// the first geocache there, else the first waypoint, else nothing (the
+// town's streets carry no place names).
+TEST_F(MapControlTest, ItemsAtAPointAndTheCursorLabelGeocachesFirst) {
+  CWaypointNameCache::Instance().Clear();
+  CGeocacheNameCache::Instance().Clear();
+  const trekdemo::Town& town = trekdemo::DemoTown();
+  const double lon = (town.west + town.east) / 2, lat = (town.south + town.north) / 2;
+  auto name = [](const char* prefix, int i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%s%03d", prefix, i);
+    return std::u16string(text, text + std::strlen(text));
+  };
+  for (int i = 0; i < 80; ++i) {
+    CGeocacheItem* g = CGeocacheItem::MakeNew();
+    g->key = name("GC", i);
+    g->longitude = Units(lon), g->latitude = Units(lat);
+    ASSERT_TRUE(CGeocacheNameCache::Instance().Add(g->key, g));
+  }
+  for (int i = 0; i < 50; ++i) {
+    CItem* w = CItem::MakeNew();
+    w->key = name("WP", i);
+    w->longitude = Units(lon), w->latitude = Units(lat);
+    ASSERT_TRUE(CWaypointNameCache::Instance().Add(w->key, w));
+  }
+  CItem* alone = CItem::MakeNew();
+  alone->key = u"Lonely";
+  alone->longitude = Units(town.east), alone->latitude = Units(town.north);
+  ASSERT_TRUE(CWaypointNameCache::Instance().Add(alone->key, alone));
+  m_map->ShowOverlays();
+  FitTown();
+
+  const std::vector<MapItem> items = GetMapItemsAt(lon, lat);
+  ASSERT_EQ(items.size(), kMapItemsAtMost);
+  EXPECT_EQ(items[0].kind, 0);
+  EXPECT_EQ(items[0].name, u"GC000");
+  EXPECT_EQ(items[79].kind, 0);
+  EXPECT_EQ(items[80].kind, 1);
+  EXPECT_EQ(items[80].name, u"WP000");
+  EXPECT_EQ(items[99].name, u"WP019");
+  // Elsewhere: the one waypoint there first, then the map's objects.
+  const std::vector<MapItem> corner = GetMapItemsAt(town.east, town.north);
+  ASSERT_FALSE(corner.empty());
+  EXPECT_EQ(corner[0].name, u"Lonely");
+  for (size_t i = 1; i < corner.size(); ++i) EXPECT_EQ(corner[i].kind, 2);
+
+  CMapWidget* w = m_map->Widget();
+  auto label = [w] {
+    return w->CursorLabel() != nullptr
+               ? std::u16string(reinterpret_cast<const char16_t*>(w->CursorLabel()))
+               : std::u16string();
+  };
+  w->SetCursorPosition(lat, lon);
+  m_map->UpdateCursorLabel();
+  EXPECT_EQ(label(), u"GC000");
+  w->SetCursorPosition(town.north, town.east);
+  m_map->UpdateCursorLabel();
+  EXPECT_EQ(label(), u"Lonely");
+  w->SetCursorPosition(town.south, town.west);
+  m_map->UpdateCursorLabel();
+  EXPECT_EQ(label(), u"");
+  CWaypointNameCache::Instance().Clear();
+  CGeocacheNameCache::Instance().Clear();
+  m_map->ShowOverlays();
+}
+
+}  // namespace
+
+namespace {
+
+// A profile stored through the saved settings reaches the map: the
+// delivery (on the settings' thread) posts 0x4002, which applies the
+// profile: without trail lines, waypoint names and geocache icons those
+// overlays go; course up turns the map; a 0x4002 of a setting the map
+// does not subscribe to (0x0D01106C) refreshes as well.
+TEST_F(MapControlTest, AStoredProfileReachesTheMapThroughItsDelivery) {
+  EXPECT_TRUE(m_map->ShowsSavedTracks());
+  EXPECT_TRUE(m_map->ShowsWaypointNames());
+  EXPECT_EQ(m_map->GeocacheMode(), 0);
+  ASSERT_NE(m_map->Geocaches(), nullptr);
+  CProfileSettings::Instance()->Load();
+  const ProfileRecord before = *CProfileSettings::Instance()->GetProfile(0);
+  ProfileRecord p = before;
+  p.bytes[85] = 0;
+  p.bytes[76] = 0;
+  ce::put_le32(p.bytes + 80, 2);
+  ce::put_le32(p.bytes + 88, 1);
+  ASSERT_TRUE(
+      StoreSavedSettingBytes(CProfileSettings::ProfileId(0), p.bytes, sizeof p.bytes, 1, 0));
+  bool delivered = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!delivered && std::chrono::steady_clock::now() < until) {
+    for (const PegMessage& m : maptest::Drain()) {
+      if (m.type == CMapControl::kMsgSettingDelivered && m.target == m_map) delivered = true;
+      if (m.target != nullptr) m_kit.Presentation().Dispatch(m);
+    }
+    if (!delivered) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_TRUE(delivered);
+  EXPECT_FALSE(m_map->ShowsSavedTracks());
+  EXPECT_FALSE(m_map->ShowsWaypointNames());
+  EXPECT_EQ(m_map->GeocacheMode(), 2);
+  EXPECT_EQ(m_map->Geocaches(), nullptr);
+  EXPECT_EQ(m_map->Widget()->OrientationMode(), 1);
+
+  // Back as it was, told by a setting the map does not follow.
+  ASSERT_TRUE(StoreSavedSettingBytes(CProfileSettings::ProfileId(0), before.bytes,
+                                     sizeof before.bytes, 1, 0));
+  CProfileSettings::Instance()->Load();
+  PegMessage other(CMapControl::kMsgSettingDelivered, m_map);
+  other.words[0] = 0x0D01106C;
+  while (CProfileSettings::Instance()->GetProfile(0)->bytes[85] == 0 &&
+         std::chrono::steady_clock::now() < until + std::chrono::seconds(5)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    CProfileSettings::Instance()->Load();
+  }
+  EXPECT_EQ(m_map->Message(other), 0);
+  EXPECT_TRUE(m_map->ShowsSavedTracks());
+  EXPECT_EQ(m_map->Widget()->OrientationMode(), 2);
+  maptest::Drain();
 }
 
 }  // namespace

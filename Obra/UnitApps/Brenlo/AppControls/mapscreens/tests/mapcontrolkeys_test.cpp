@@ -126,7 +126,9 @@ TEST_F(MapKeys, EnterSizesTheMenuAndItsReleaseAsksForItOnce) {
   EXPECT_EQ(Release(13), 0);
   EXPECT_TRUE(Drain().empty());
   SizeMapMenu(7, nullptr);
-  EXPECT_EQ(Press(13), -1);  // the default handling follows
+  // Taken here: passed on, the screen under the map would open its own
+  // Enter target (found in the program: screen 21 opened, not the menu).
+  EXPECT_EQ(Press(13), 0);
   EXPECT_TRUE(m_state.enterPressed);
   // Create Waypoint, Backtrack, Local Info: three rows.
   EXPECT_EQ(MapMenuLayout24().screen, (PegRect{27, 6, 208, 191}));
@@ -136,7 +138,7 @@ TEST_F(MapKeys, EnterSizesTheMenuAndItsReleaseAsksForItOnce) {
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].type, kMapMsgNavigate);
   EXPECT_EQ(posted[0].param, kMapRequestMenu);
-  EXPECT_EQ(posted[0].target, nullptr);
+  EXPECT_EQ(posted[0].target, m_screen);  // its window opens the screen
   EXPECT_EQ(Release(13), 0);
   EXPECT_TRUE(Drain().empty());
 }

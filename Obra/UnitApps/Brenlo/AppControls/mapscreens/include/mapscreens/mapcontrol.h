@@ -1,19 +1,25 @@
-// The map screen's control (class 3124): it owns the one map widget over
-// the running engine, gives it the set-up tables (symbols, palette, styles,
-// marker bitmaps, scale texts) through MapSetupTarget, attaches the
-// overlays (saved tracks, the active track, the active route with its ends
-// and target line, waypoints and geocaches) and takes the map keys. It
-// answers what the navigation menu and its commands ask of the current
-// map. UI thread only.
+// The map screen's control (class 3124): the first one builds the one map
+// widget over the running engine, gives it the set-up tables (symbols,
+// palette, styles, marker bitmaps, scale texts) through MapSetupTarget,
+// attaches the overlays (saved tracks, the active track from the nav info,
+// the active route with its ends and target line, waypoints and geocaches)
+// and takes the map keys; a modal map control (class 3125, mapmodal.h)
+// borrows the widget for one modal screen. It answers what the navigation
+// menu and its commands ask of the current map, labels the cursor with what
+// lies under it, asks for the main menu once after the first draw unless a
+// key comes first, and stands still while the map images are reloaded
+// (SuspendMapView / ResumeMapView). UI thread only.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "appcontrols/controlfactory.h"
+#include "ovnbccomponent.h"
 #include "mapscreens/itemoverlays.h"
 #include "mapscreens/mapcontrolkeys.h"
 #include "mapscreens/mapsetup.h"
@@ -23,13 +29,23 @@
 
 class kxCOverlayObject;
 
-class CMapControl : public CMapControlBase, public MapSetupTarget {
+class CMapControl : public CMapControlBase, public MapSetupTarget, public ovnBCComponent {
  public:
   static constexpr uint16_t kWidgetId = 1;
   static constexpr WORD kLabelFont = 33;
-  // Renderer overlay lists of the control's overlays.
-  static constexpr int32_t kSavedTracksList = 12, kActiveTrackList = 13, kRouteList = 14,
-                           kItemsList = 15, kMarkersList = 16;
+  // Layers (the renderer's overlay lists) of the overlays: later ones
+  // draw over earlier ones.
+  static constexpr int32_t kSavedTracksList = 13, kActiveTrackList = 15, kRouteList = 13,
+                           kTargetList = 15, kItemsList = 13, kMarkersList = 13, kEndsList = 16,
+                           kPathList = 16;
+  static constexpr WORD kStartupTimer = 1, kStartupTicks = 20;
+  static constexpr WORD kMsgClose = 6, kMsgSettingDelivered = 0x4002, kMsgOffRoad = 0x4013;
+  // The settings the map follows; their deliveries come as 0x4002.
+  static constexpr ovnDataID_t kUnitSettings = 0x0D011066, kTrackLogSetting = 0x0D011077;
+  // Posted to itself: the keys come to the map whenever its screen is the
+  // current one (the screen manager makes the screen itself current).
+  static constexpr WORD kMsgTakeFocus = 0x40F6;
+  static constexpr SHORT kRequestMainMenu = 1;
 
   CMapControl(uint16_t id, const PegRect& rect, const LayoutNode* node, ovnCNamedObjectMap* map,
               int32_t mode = kMapModeMain);
@@ -39,8 +55,42 @@ class CMapControl : public CMapControlBase, public MapSetupTarget {
   // tables and attaches the overlays; true.
   bool Initialize() override;
   int Message(const PegMessage& m) override;
+  void Draw() override;
   CMapWidget* Widget() const { return m_widget; }
   const MapKeyState& KeyState() const { return m_keys; }
+  int32_t Mode() const { return m_keys.mode; }
+  int32_t Result() const { return m_keys.result; }
+
+  // The settings into the widget and the overlays: orientation, north,
+  // distance unit, which overlays show; the overlays are made again when
+  // what shows changed.
+  void RefreshSettings();
+  ovnConsumerCallback_t GetConsumerCallback(ovnDataID_t id) override;
+  bool ShowsActiveTrack() const { return m_showActiveTrack; }
+  bool ShowsSavedTracks() const { return m_showSavedTracks; }
+  bool ShowsTargetLine() const { return m_showTargetLine; }
+  bool ShowsWaypointNames() const { return m_showWaypointNames; }
+  int32_t GeocacheMode() const { return m_geocacheMode; }
+  // The route point the target line leads to (the last off-road record's).
+  static int32_t StoredTargetIndex();
+
+  // What becoming current does: the raster mode, then the saved tracks,
+  // the route overlays (the route manager's active route) and the
+  // waypoints and geocaches again.
+  void ShowOverlays();
+  // The cursor's label: the first geocache near the cursor, else the first
+  // waypoint, else the map object there (empty when none).
+  void UpdateCursorLabel();
+  // Runs this (modal) control over the borrowed widget until it closes;
+  // centre and cursor in 1e-5 degree (null: left as they are).
+  void RunModal(const int32_t* centreOn, const int32_t* cursorAt, bool cursorSymbol,
+                const WCHAR* title, int32_t mode);
+  void ShowTitle(const WCHAR* text, bool copy);
+  void HideTitle();
+  class MapTitleBar* TitleBar() const {
+    return m_title;
+  }
+  void SetFocusChild(PegThing* child) { m_focusChild = child; }
 
   // The active route's overlays in place of the ones before (none for a
   // route of fewer than two points).
@@ -67,13 +117,41 @@ class CMapControl : public CMapControlBase, public MapSetupTarget {
   // What the set-up gave that the map view keeps no table of yet.
   const std::map<int32_t, const PegBitmap*>& SpecialSymbols() const { return m_special; }
   const std::map<uint16_t, const PegBitmap*>& ObjectSymbols() const { return m_objects; }
+  WaypointsOverlay* Waypoints() const { return m_waypoints.get(); }
+  GeocachesOverlay* Geocaches() const { return m_geocaches.get(); }
+  void Attach(kxIOverlaySource* source, int32_t list);
+  void Detach(const kxIOverlaySource* source);
+  // The set-up tables into the widget and its map view (again after a new
+  // view, whose style table starts from the defaults).
+  void ApplySetUp();
+  // The attached overlays out of the widget's map view (kept by the
+  // control) and into its (new) map view.
+  void DetachFromView();
+  void Reattach();
 
  private:
-  void Attach(kxIOverlaySource* source, int32_t list);
   void DetachRoute();
+  void CloseWith(int32_t result);
+  void AskForFocus();
+  void TakeFocus();
+  void RebuildOverlays();
+  void RebuildSavedTracks();
+  void RebuildItems();
+  void OnOffRoadTarget();
+  static void OnDataDelivered(ovnBCComponent* consumer, ovnBCComponent* publisher, ovnDataID_t id,
+                              ovnCData<>* data);
+
+  ovnBCComponent* m_settingsPublisher = nullptr;
+  ovnBCComponent* m_guidancePublisher = nullptr;
+  bool m_showActiveTrack = false, m_showTargetLine = false, m_showSavedTracks = false,
+       m_showWaypointNames = false;
+  int32_t m_geocacheMode = 2;
 
   CEngineMapDatabase m_database;
-  CMapWidget* m_widget = nullptr;  // a child: the kit destroys it
+  CMapWidget* m_widget = nullptr;  // the main control's child: the kit destroys it
+  bool m_ownsWidget = false;
+  PegThing* m_focusChild = nullptr;
+  class MapTitleBar* m_title = nullptr;
   MapKeyState m_keys;
   uint32_t m_overrideMask = kMapInitialOverrideMask;
   std::map<int32_t, const PegBitmap*> m_special;
@@ -81,8 +159,9 @@ class CMapControl : public CMapControlBase, public MapSetupTarget {
 
   std::unique_ptr<SavedTracksOverlay> m_savedTracks;
   ActiveTrackOverlay m_activeTrack;
-  WaypointsOverlay m_waypoints{true};
-  GeocachesOverlay m_geocaches;
+  std::unique_ptr<WaypointsOverlay> m_waypoints;
+  std::unique_ptr<GeocachesOverlay> m_geocaches;
+  std::pair<int32_t, int32_t> m_lastRoutePosition{0, 0};
   std::unique_ptr<RouteLineOverlay> m_routeLine;
   std::unique_ptr<RouteMarkersOverlay> m_routeMarkers;
   std::unique_ptr<RouteEndsOverlay> m_routeEnds;
@@ -95,8 +174,6 @@ class CMapControl : public CMapControlBase, public MapSetupTarget {
   std::vector<Attached> m_attached;
 };
 
-// Puts the map control on the control factory's table; false when the
-// table refuses it.
 // The maker of the map's data-field panel, which the navigation screens
 // give; a main map control then adds the panel to its widget (product
 // variants 1-3 have none). Null: no panel.
@@ -104,4 +181,31 @@ using MapPanelMaker = PegThing* (*)(const PegRect& mapRect, ovnCNamedObjectMap* 
                                     std::function<std::u16string()> scaleText);
 void SetMapPanelMaker(MapPanelMaker maker);
 
+// Puts the map control on the control factory's table and makes it the
+// map image manager's guard around reloads; false when the table refuses
+// it.
 bool JoinMapControlClass();
+
+// The first map control made (null once it is gone) and the one map widget.
+CMapControl* MainMapControl();
+CMapWidget* TheMapWidget();
+// Map controls alive: 2 while a modal map screen is open.
+int32_t LiveMapControls();
+
+// While set (a reload of the map images), map controls neither draw nor
+// take messages.
+void SetMapSuspended(bool on);
+bool MapSuspended();
+// Around a reload: the widget lets its map view go (true when it had one)
+// / builds a new one (false when it cannot), drops the queued pen and key
+// input, and the main control sets up the colours and line styles again
+// (the new maps' topographic colours) and shows its overlays anew.
+bool SuspendMapView();
+bool ResumeMapView();
+
+// What lies at a position: geocaches, then waypoints, then map objects
+// under it, at most 100 in all.
+std::vector<MapItem> GetMapItemsAt(double longitude, double latitude);
+
+// The map image paths the engine loaded, in its order.
+std::vector<std::string> LoadedMapImagePaths();

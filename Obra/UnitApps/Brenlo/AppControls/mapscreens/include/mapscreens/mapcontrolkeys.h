@@ -21,6 +21,10 @@ enum : int32_t {
 constexpr WORD kMapMsgNavigate = 0x400C;
 constexpr SHORT kMapRequestMenu = 9;
 
+// A navigation request (0x400C) for the screen that holds `from`: the
+// screen's window turns it into the screen the request tables name.
+PegMessage MapNavigationRequest(PegThing* from, SHORT request);
+
 struct MapKeyState {
   int32_t mode = kMapModeMain;
   bool enterPressed = false;

@@ -98,6 +98,7 @@ class TargetLineOverlay final : public kxIOverlaySource {
 };
 
 class ovnCTrackLine;
+class ovnCActiveTrackRef;
 
 // The active track's points copied into a buffer of twice the track's
 // capacity: each refresh copies only what came since the last one (the
@@ -105,9 +106,14 @@ class ovnCTrackLine;
 class ActiveTrackOverlay final : public kxIOverlaySource {
  public:
   ActiveTrackOverlay() : kxIOverlaySource(kOverlayPolylines) {}
-  // The track delivered by the nav info (null: none); the caller keeps it
-  // alive while it is set.
+  ~ActiveTrackOverlay() override;
+  ActiveTrackOverlay(const ActiveTrackOverlay&) = delete;
+  ActiveTrackOverlay& operator=(const ActiveTrackOverlay&) = delete;
+  // A track of the caller's (null: none), kept alive while it is set.
   void SetTrack(ovnCTrackLine* track) { m_track = track; }
+  // Follows the nav info's shared active track, holding a reference to it
+  // until the overlay goes; false when no component publishes one.
+  bool FollowNavInfo();
   bool Query(const double bounds[4], int32_t zoomClass, const double home[2]) override;
   bool NextItem(kxOverlayItem_t* item) override;
   void End() override {}
@@ -118,6 +124,7 @@ class ActiveTrackOverlay final : public kxIOverlaySource {
 
  private:
   ovnCTrackLine* m_track = nullptr;
+  ovnCActiveTrackRef* m_shared = nullptr;
   std::vector<kxOverlayPoint_t> m_buffer;
   int32_t m_capacity = -1;
   int32_t m_base = 0, m_copied = 0;
