@@ -3,7 +3,7 @@
 
 #include "appcontrols/controlfactory.h"
 #include "navcommon/position.h"
-#include "navscreens/pathview.h"
+#include "mapscreens/mapmodal.h"
 #include "standins/routemanager.h"
 #include "ui/guiengine.h"
 #include "ui/layoutloader.h"
@@ -60,7 +60,7 @@ void CItemDetailPage::GoTo() {
   start.latitude = RoundToMapUnit(here.latitude);
   route.Append(start);
   route.Append(m_item);
-  if (ShowPathOnMap(route.PointPositions(), 11, nullptr) != kPathSelected) return;
+  if (ShowPathOnMap(route.PointPositions(), 11, nullptr) != kMapModalSelected) return;
   CRouteManager::Instance()->StartRoute(&route, false);
   if (CScreenManager* sm = CGuiEngine::Instance()->GetScreenManager())
     CScreenManager::CloseScreensUntil(sm->GetPresentationManager(), 23);

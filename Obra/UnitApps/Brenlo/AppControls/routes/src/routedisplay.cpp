@@ -5,7 +5,7 @@
 
 #include "appcontrols/controlfactory.h"
 #include "navcommon/coordtext.h"
-#include "navscreens/pathview.h"
+#include "mapscreens/mapmodal.h"
 #include "ovndataids.h"
 #include "ovnguidancerecords.h"
 #include "ovnmanager.h"
