@@ -39,6 +39,7 @@
 #include "shell/mainscreen.h"
 #include "shell/mainwindow.h"
 #include "shell/messagebox.h"
+#include "shell/shutdownscreen.h"
 #include "shell/prompts.h"
 #include "shell/shellcontrolfactory.h"
 #include "shell/shellguiengine.h"
@@ -324,6 +325,8 @@ class Shell {
     CMessageScreen::Register();
     SetShellPromptPorts(PromptPorts());
     SetShellDialogPorts(DialogPorts());
+    CShutdownScreen::SetPorts(ShutdownPorts());
+    CShutdownScreen::Register();
     RegisterWidgetBuilders();
     CShellGuiEngine* engine = CShellGuiEngine::Instance();
     engine->Setup(window_, 1, 1, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 3,
@@ -340,6 +343,27 @@ class Shell {
     engine->SetDefaultBackground(kDefaultControlBackground);
     engine->Start(1);
     engine->Shutdown();
+  }
+
+  ShutdownScreenPorts ShutdownPorts() {
+    ShutdownScreenPorts p;
+    p.store = &store_;
+    p.text = [this](uint32_t id) { return texts_.Text(id); };
+    p.cableSuppliesPower = [this] { return power_.OnExternalPower(); };
+    p.transitionTime = [this] { return transitionTime_.load(); };
+    p.setFlags = [this](uint32_t bits, bool set) { SetFlags(bits, set); };
+    p.closeApplications = [this] { processes_.CloseAll(); };
+    p.powerOff = [this] {
+      Say("power off");
+      controller_.PowerOff();
+    };
+    p.suspend = [this] {
+      Say("suspend");
+      controller_.Suspend(false);
+      Say("resumed");
+    };
+    p.postToMainScreen = [this](uint16_t code) { PostToMainScreen(code, 0, 0); };
+    return p;
   }
 
   ShellMainScreenPorts MainScreenPorts() {
