@@ -40,6 +40,7 @@
 #include "shell/mainwindow.h"
 #include "shell/messagebox.h"
 #include "shell/shutdownscreen.h"
+#include "shell/volumescreen.h"
 #include "shell/prompts.h"
 #include "shell/shellcontrolfactory.h"
 #include "shell/shellguiengine.h"
@@ -204,6 +205,15 @@ class Shell {
     };
     p.backlightFull = [this] { levels_.SetBrightnessPercent(100, 0); };
     p.backlightStep = [this] { levels_.NextLevel(true, true); };
+    p.postToVolumeScreen = [this](uint16_t code) {
+      CVolumeBrightnessScreen* open = CVolumeBrightnessScreen::Current();
+      PegMessageQueue* queue = PegThing::MessageQueue();
+      if (!open || !queue) return false;
+      PegMessage m(code, open);
+      queue->Post(m);
+      if (window_) PostMessageW(window_, WM_NULL, 0, 0);
+      return true;
+    };
     p.powerSwitch = [](uint8_t value) {
       HANDLE h =
           CreateFileW(u"PWR1:", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -327,6 +337,8 @@ class Shell {
     SetShellDialogPorts(DialogPorts());
     CShutdownScreen::SetPorts(ShutdownPorts());
     CShutdownScreen::Register();
+    CVolumeBrightnessScreen::SetPorts(VolumePorts());
+    CVolumeBrightnessScreen::Register();
     RegisterWidgetBuilders();
     CShellGuiEngine* engine = CShellGuiEngine::Instance();
     engine->Setup(window_, 1, 1, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 3,
@@ -343,6 +355,19 @@ class Shell {
     engine->SetDefaultBackground(kDefaultControlBackground);
     engine->Start(1);
     engine->Shutdown();
+  }
+
+  VolumeScreenPorts VolumePorts() {
+    VolumeScreenPorts p;
+    p.store = &store_;
+    p.text = [this](uint32_t id) { return texts_.Text(id); };
+    p.setBacklightLevel = [this](uint32_t level) { levels_.SetLevelIndex(level, false); };
+    p.backlightLevel = [this] { return levels_.GetLevelIndex(); };
+    p.setVolumePercent = [this](uint32_t percent) { levels_.SetVolumePercent(percent); };
+    p.applyStoredBrightness = [this] { settings_.ApplyBrightness(); };
+    p.applyStoredVolume = [this] { settings_.ApplyVolume(); };
+    p.postToMainScreen = [this](uint16_t code) { PostToMainScreen(code, 0, 0, true); };
+    return p;
   }
 
   ShutdownScreenPorts ShutdownPorts() {
