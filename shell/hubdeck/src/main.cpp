@@ -41,6 +41,7 @@
 #include "shell/messagebox.h"
 #include "shell/shutdownscreen.h"
 #include "shell/volumescreen.h"
+#include "shell/connectionscreen.h"
 #include "shell/prompts.h"
 #include "shell/shellcontrolfactory.h"
 #include "shell/shellguiengine.h"
@@ -205,6 +206,10 @@ class Shell {
     };
     p.backlightFull = [this] { levels_.SetBrightnessPercent(100, 0); };
     p.backlightStep = [this] { levels_.NextLevel(true, true); };
+    p.connectionDetectedOpen = [] { return CConnectionDetectedScreen::Current() != nullptr; };
+    p.stopConnectionCountdown = [] {
+      if (CConnectionDetectedScreen* s = CConnectionDetectedScreen::Current()) s->StopCountdown();
+    };
     p.postToVolumeScreen = [this](uint16_t code) {
       CVolumeBrightnessScreen* open = CVolumeBrightnessScreen::Current();
       PegMessageQueue* queue = PegThing::MessageQueue();
@@ -339,6 +344,8 @@ class Shell {
     CShutdownScreen::Register();
     CVolumeBrightnessScreen::SetPorts(VolumePorts());
     CVolumeBrightnessScreen::Register();
+    CConnectionDetectedScreen::SetPorts(ConnectionPorts());
+    CConnectionDetectedScreen::Register();
     RegisterWidgetBuilders();
     CShellGuiEngine* engine = CShellGuiEngine::Instance();
     engine->Setup(window_, 1, 1, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 3,
@@ -355,6 +362,20 @@ class Shell {
     engine->SetDefaultBackground(kDefaultControlBackground);
     engine->Start(1);
     engine->Shutdown();
+  }
+
+  ConnectionScreenPorts ConnectionPorts() {
+    ConnectionScreenPorts p;
+    p.store = &store_;
+    p.text = [this](uint32_t id) { return texts_.Text(id); };
+    p.setFlags = [this](uint32_t bits, bool set) { SetFlags(bits, set); };
+    p.bringShellToFront = [this] { procedure_.Handle(window_, 0x5701, 0, 0); };
+    p.onExternalPower = [this] { return power_.OnExternalPower(); };
+    // The mode is stored by then; the settings apply the stored one.
+    p.applyUsbMode = [this](uint32_t) { settings_.ApplyUsbMode(); };
+    p.applicationsRunning = [this] { return processes_.CountRunning() > 0; };
+    p.postToMainScreen = [this](uint16_t code) { PostToMainScreen(code, 0, 0, true); };
+    return p;
   }
 
   VolumeScreenPorts VolumePorts() {
