@@ -42,6 +42,7 @@
 #include "shell/shutdownscreen.h"
 #include "shell/volumescreen.h"
 #include "shell/connectionscreen.h"
+#include "shell/pcconnectscreen.h"
 #include "shell/prompts.h"
 #include "shell/shellcontrolfactory.h"
 #include "shell/shellguiengine.h"
@@ -207,6 +208,15 @@ class Shell {
     p.backlightFull = [this] { levels_.SetBrightnessPercent(100, 0); };
     p.backlightStep = [this] { levels_.NextLevel(true, true); };
     p.connectionDetectedOpen = [] { return CConnectionDetectedScreen::Current() != nullptr; };
+    p.postToPcConnect = [this](uint16_t code) {
+      CPcConnectScreen* open = CPcConnectScreen::Current();
+      PegMessageQueue* queue = PegThing::MessageQueue();
+      if (!open || !queue) return false;
+      PegMessage m(code, open);
+      queue->Post(m);
+      if (window_) PostMessageW(window_, WM_NULL, 0, 0);
+      return true;
+    };
     p.stopConnectionCountdown = [] {
       if (CConnectionDetectedScreen* s = CConnectionDetectedScreen::Current()) s->StopCountdown();
     };
@@ -346,6 +356,8 @@ class Shell {
     CVolumeBrightnessScreen::Register();
     CConnectionDetectedScreen::SetPorts(ConnectionPorts());
     CConnectionDetectedScreen::Register();
+    CPcConnectScreen::SetPorts(PcConnectPorts());
+    CPcConnectScreen::Register();
     RegisterWidgetBuilders();
     CShellGuiEngine* engine = CShellGuiEngine::Instance();
     engine->Setup(window_, 1, 1, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 3,
@@ -362,6 +374,27 @@ class Shell {
     engine->SetDefaultBackground(kDefaultControlBackground);
     engine->Start(1);
     engine->Shutdown();
+  }
+
+  PcConnectScreenPorts PcConnectPorts() {
+    PcConnectScreenPorts p;
+    p.store = &store_;
+    p.text = [this](uint32_t id) { return texts_.Text(id); };
+    p.flags = [this] { return flags_.load(); };
+    p.setFlags = [this](uint32_t bits, bool set) { SetFlags(bits, set); };
+    p.closeApplications = [this] { processes_.CloseAll(); };
+    p.runningApplications = [this] { return processes_.CountRunning(); };
+    p.reboot = [] { KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr); };
+    p.setLinkMode = [this](uint32_t mode) {
+      toolbar_.SetLinkMode(mode);
+      Say(("link mode " + std::to_string(mode)).c_str());
+    };
+    p.showShellWindow = [this] { procedure_.Handle(window_, 0x5701, 0, 0); };
+    p.hideShellWindow = [this] {
+      if (window_) ShowWindow(window_, SW_HIDE);
+    };
+    p.setUsbMode = [this](uint32_t mode) { settings_.SetUsbMode(mode); };
+    return p;
   }
 
   ConnectionScreenPorts ConnectionPorts() {
@@ -508,6 +541,7 @@ class Shell {
     };
     p.terminate = [](uint32_t process) { ovnSHAppTerminate(process); };
     p.reboot = [] { KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr); };
+    p.pcConnectOpen = [] { return CPcConnectScreen::Current() != nullptr; };
     p.restartWatchdog = [this](int32_t slot) {
       if (slot >= 0 && slot < static_cast<int32_t>(kSlotCount))
         controller_.StartWatchdog(Applications[slot].WatchDogHandle(), 0);
