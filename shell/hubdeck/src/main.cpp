@@ -43,6 +43,7 @@
 #include "shell/volumescreen.h"
 #include "shell/connectionscreen.h"
 #include "shell/pcconnectscreen.h"
+#include "shell/usbmodescreen.h"
 #include "shell/prompts.h"
 #include "shell/shellcontrolfactory.h"
 #include "shell/shellguiengine.h"
@@ -358,6 +359,8 @@ class Shell {
     CConnectionDetectedScreen::Register();
     CPcConnectScreen::SetPorts(PcConnectPorts());
     CPcConnectScreen::Register();
+    CUsbModeScreen::SetPorts(UsbModePorts());
+    CUsbModeScreen::Register();
     RegisterWidgetBuilders();
     CShellGuiEngine* engine = CShellGuiEngine::Instance();
     engine->Setup(window_, 1, 1, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 3,
@@ -374,6 +377,25 @@ class Shell {
     engine->SetDefaultBackground(kDefaultControlBackground);
     engine->Start(1);
     engine->Shutdown();
+  }
+
+  UsbModeScreenPorts UsbModePorts() {
+    UsbModeScreenPorts p;
+    p.store = &store_;
+    p.text = [this](uint32_t id) { return texts_.Text(id); };
+    p.onExternalPower = [this] { return power_.OnExternalPower(); };
+    p.applyUsbMode = [this] { settings_.ApplyUsbMode(); };
+    p.programSerialPort = [this] { settings_.ApplyBaudRate(); };
+    p.postToMainScreen = [this](uint16_t code) { PostToMainScreen(code, 0, 0, true); };
+    p.bringShellToFront = [this] {
+      if (!window_) return;
+      SetForegroundWindow(window_);
+      ShowWindow(window_, SW_SHOW);
+    };
+    p.runScreen = [](int16_t screen) {
+      if (ShellScreenNavigator* n = ShellScreenNavigator::Current()) n->RunScreen(screen);
+    };
+    return p;
   }
 
   PcConnectScreenPorts PcConnectPorts() {
