@@ -1,8 +1,7 @@
 #include "shell/connectionscreen.h"
 
-#include <cstdio>
-
 #include "peg/pegmessage.h"
+#include "screenports.h"
 #include "shell/shellcontrolfactory.h"
 #include "shell/shelldatafile.h"
 #include "shell/shellguiengine.h"
@@ -33,15 +32,9 @@ ConnectionScreenPorts& Ports() {
   return *p;
 }
 
-template <class F, class... A>
-void Call(const F& f, A&&... a) {
-  if (f) f(std::forward<A>(a)...);
-}
+using screenports::Call;
 
-const char16_t* Text(uint32_t id) {
-  const char16_t* t = Ports().text ? Ports().text(id) : nullptr;
-  return t ? t : u"";
-}
+const char16_t* Text(uint32_t id) { return screenports::TextOf(Ports().text, id); }
 
 CBaseControl* Make(const ShellControlArgs& a) {
   return new CConnectionDetectedScreen(a.id, a.rect, a.context, a.children);
@@ -54,35 +47,6 @@ void SetLabel(PegThing* screen, uint16_t id, const char16_t* text, WORD font, bo
   p->SetFont(font);
   p->SetStyle(kLabelStyle);
   if (white) p->SetColour(kPegColourText, 15);
-}
-
-// Formats the count into `out` with the locale's text when it holds one
-// integer conversion and nothing else; else with the English text.
-void FormatCount(const char16_t* format, int value, char16_t* out, size_t size) {
-  char narrow[64];
-  size_t n = 0;
-  int conversions = 0;
-  bool usable = true;
-  for (const char16_t* f = format; *f && n + 1 < sizeof narrow; ++f) {
-    narrow[n++] = *f < 0x80 ? static_cast<char>(*f) : '?';
-    if (*f == u'%') {
-      if (f[1] == u'%') {
-        narrow[n++] = '%';
-        ++f;
-        continue;
-      }
-      ++conversions;
-      while (f[1] == u'-' || (f[1] >= u'0' && f[1] <= u'9')) narrow[n++] = static_cast<char>(*++f);
-      if (f[1] != u'd' && f[1] != u'i') usable = false;
-    }
-  }
-  narrow[n] = 0;
-  char text[128];
-  std::snprintf(text, sizeof text,
-                usable && conversions == 1 ? narrow : "Please select in %d seconds", value);
-  size_t i = 0;
-  for (; text[i] && i + 1 < size; ++i) out[i] = static_cast<unsigned char>(text[i]);
-  out[i] = 0;
 }
 
 }  // namespace
@@ -135,7 +99,8 @@ bool CConnectionDetectedScreen::Initialize() {
 }
 
 void CConnectionDetectedScreen::Countdown() {
-  FormatCount(Text(kTextCount), counter_, countText_, std::size(countText_));
+  screenports::FormatCount(Text(kTextCount), "Please select in %d seconds", counter_, countText_,
+                           std::size(countText_));
   if (auto* p = dynamic_cast<PegPrompt*>(Find(kCountText, true)))
     p->DataSet(reinterpret_cast<const WCHAR*>(countText_));
   --counter_;

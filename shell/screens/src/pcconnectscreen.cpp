@@ -4,6 +4,7 @@
 #include <ce/time.h>
 
 #include "peg/pegmessage.h"
+#include "screenports.h"
 #include "shell/shellcontrolfactory.h"
 #include "shell/shelldatafile.h"
 #include "shell/shellguiengine.h"
@@ -31,15 +32,9 @@ PcConnectScreenPorts& Ports() {
   return *p;
 }
 
-template <class F, class... A>
-void Call(const F& f, A&&... a) {
-  if (f) f(std::forward<A>(a)...);
-}
+using screenports::Call;
 
-const char16_t* Text(uint32_t id) {
-  const char16_t* t = Ports().text ? Ports().text(id) : nullptr;
-  return t ? t : u"";
-}
+const char16_t* Text(uint32_t id) { return screenports::TextOf(Ports().text, id); }
 
 uint32_t Flags() { return Ports().flags ? Ports().flags() : 0; }
 

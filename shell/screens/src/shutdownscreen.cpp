@@ -3,9 +3,8 @@
 #include <ce/kernel.h>
 #include <ce/time.h>
 
-#include <cstdio>
-
 #include "peg/pegmessage.h"
+#include "screenports.h"
 #include "peg/pegwidgets.h"
 #include "shell/shellcontrolfactory.h"
 #include "shell/shelldatafile.h"
@@ -36,15 +35,9 @@ ShutdownScreenPorts& Ports() {
   return *p;
 }
 
-template <class F, class... A>
-void Call(const F& f, A&&... a) {
-  if (f) f(std::forward<A>(a)...);
-}
+using screenports::Call;
 
-const char16_t* Text(uint32_t id) {
-  const char16_t* t = Ports().text ? Ports().text(id) : nullptr;
-  return t ? t : u"";
-}
+const char16_t* Text(uint32_t id) { return screenports::TextOf(Ports().text, id); }
 
 CBaseControl* Make(const ShellControlArgs& a) {
   return new CShutdownScreen(a.id, a.rect, a.context, a.children);
@@ -110,34 +103,7 @@ bool CShutdownScreen::Initialize() {
 }
 
 void CShutdownScreen::ShowCount() {
-  // Text 1064 is a "%2i"-style format; the locale gives no other fields.
-  const char16_t* format = Text(kTextCount);
-  char narrow[32];
-  size_t n = 0;
-  for (const char16_t* f = format; *f && n + 1 < sizeof narrow; ++f)
-    narrow[n++] = *f < 0x80 ? static_cast<char>(*f) : '?';
-  narrow[n] = 0;
-  char out[32];
-  const bool oneNumber = [&] {
-    int conversions = 0;
-    for (const char* p = narrow; *p; ++p)
-      if (*p == '%') {
-        if (p[1] == '%') {
-          ++p;
-          continue;
-        }
-        ++conversions;
-        while (*++p && (*p == '-' || (*p >= '0' && *p <= '9'))) {
-        }
-        if (*p != 'i' && *p != 'd') return false;
-      }
-    return conversions <= 1;
-  }();
-  std::snprintf(out, sizeof out, oneNumber ? narrow : "%2i sec", int{count_});
-  size_t i = 0;
-  for (; out[i] && i + 1 < std::size(countText_); ++i)
-    countText_[i] = static_cast<char16_t>(out[i]);
-  countText_[i] = 0;
+  screenports::FormatCount(Text(kTextCount), "%2i sec", count_, countText_, std::size(countText_));
   --count_;
   if (auto* p = dynamic_cast<PegPrompt*>(Find(kCount, true)))
     p->DataSet(reinterpret_cast<const WCHAR*>(countText_));

@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "peg/pegmessage.h"
+#include "screenports.h"
 #include "shell/shellcontrolfactory.h"
 #include "shell/shelldatafile.h"
 #include "shell/shellguiengine.h"
@@ -40,15 +41,9 @@ UsbModeScreenPorts& Ports() {
   return *p;
 }
 
-template <class F, class... A>
-void Call(const F& f, A&&... a) {
-  if (f) f(std::forward<A>(a)...);
-}
+using screenports::Call;
 
-const char16_t* Text(uint32_t id) {
-  const char16_t* t = Ports().text ? Ports().text(id) : nullptr;
-  return t ? t : u"";
-}
+const char16_t* Text(uint32_t id) { return screenports::TextOf(Ports().text, id); }
 
 const char16_t* ChoiceText(int list, uint32_t index) {
   switch (list) {

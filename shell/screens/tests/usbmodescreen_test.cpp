@@ -68,23 +68,11 @@ class UsbMode : public ::testing::Test {
   // Runs the screen; `act` runs once its run has shown it.
   void Run(std::function<void(CUsbModeScreen*)> act) {
     log_.clear();
-    struct Probe : PegWindow {
-      Probe() : PegWindow(PegRect{0, 0, 0, 0}) {}
-      std::function<void()> act;
-      int Message(const PegMessage&) override {
-        act();
-        return 0;
-      }
-    } probe;
-    ShellScreenNavigator::Current()->SetOpenedHook([&](int id) {
-      EXPECT_EQ(id, 68);
+    screentest::RunShown(68, [&] {
       CUsbModeScreen* s = CUsbModeScreen::Current();
       ASSERT_NE(s, nullptr);
-      probe.act = [&act, s] { act(s); };
-      PegMessage m(kKitKey, &probe, 0);
-      PegThing::MessageQueue()->Post(m);
+      act(s);
     });
-    ShellScreenNavigator::Current()->RunScreen(68);
     EXPECT_EQ(CUsbModeScreen::Current(), nullptr);
   }
   static void Click(CUsbModeScreen* s, uint16_t id) {

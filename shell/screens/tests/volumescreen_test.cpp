@@ -75,26 +75,14 @@ class VolumeScreen : public ::testing::Test {
   }
   // Runs the screen; `act` runs once its run has shown it.
   void Run(std::function<void(CVolumeBrightnessScreen*)> act) {
-    struct Probe : PegWindow {
-      Probe() : PegWindow(PegRect{0, 0, 0, 0}) {}
-      std::function<void()> act;
-      int Message(const PegMessage&) override {
-        act();
-        return 0;
-      }
-    } probe;
-    ShellScreenNavigator::Current()->SetOpenedHook([&](int id) {
-      EXPECT_EQ(id, 39);
+    screentest::RunShown(39, [&] {
       CVolumeBrightnessScreen* s = CVolumeBrightnessScreen::Current();
       ASSERT_NE(s, nullptr);
       ASSERT_NE(s->BrightnessBar(), nullptr);
       ASSERT_NE(s->VolumeBar(), nullptr);
       log_.clear();
-      probe.act = [&act, s] { act(s); };
-      PegMessage m(kKitKey, &probe, 0);
-      PegThing::MessageQueue()->Post(m);
+      act(s);
     });
-    ShellScreenNavigator::Current()->RunScreen(39);
     EXPECT_EQ(CVolumeBrightnessScreen::Current(), nullptr);
   }
   // The message handled at once, as the kit hands it.
