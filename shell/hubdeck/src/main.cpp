@@ -210,25 +210,13 @@ class Shell {
     p.backlightStep = [this] { levels_.NextLevel(true, true); };
     p.connectionDetectedOpen = [] { return CConnectionDetectedScreen::Current() != nullptr; };
     p.postToPcConnect = [this](uint16_t code) {
-      CPcConnectScreen* open = CPcConnectScreen::Current();
-      PegMessageQueue* queue = PegThing::MessageQueue();
-      if (!open || !queue) return false;
-      PegMessage m(code, open);
-      queue->Post(m);
-      if (window_) PostMessageW(window_, WM_NULL, 0, 0);
-      return true;
+      return PostToScreen(CPcConnectScreen::Current(), code);
     };
     p.stopConnectionCountdown = [] {
       if (CConnectionDetectedScreen* s = CConnectionDetectedScreen::Current()) s->StopCountdown();
     };
     p.postToVolumeScreen = [this](uint16_t code) {
-      CVolumeBrightnessScreen* open = CVolumeBrightnessScreen::Current();
-      PegMessageQueue* queue = PegThing::MessageQueue();
-      if (!open || !queue) return false;
-      PegMessage m(code, open);
-      queue->Post(m);
-      if (window_) PostMessageW(window_, WM_NULL, 0, 0);
-      return true;
+      return PostToScreen(CVolumeBrightnessScreen::Current(), code);
     };
     p.powerSwitch = [](uint8_t value) {
       HANDLE h =
@@ -324,6 +312,17 @@ class Shell {
       Say("touch calibrated");
     };
     return p;
+  }
+
+  // A shell UI message for an open screen (false when it is not open); the
+  // window's next message wakes the kit's loop.
+  bool PostToScreen(PegThing* screen, uint16_t code) {
+    PegMessageQueue* queue = PegThing::MessageQueue();
+    if (!screen || !queue) return false;
+    PegMessage m(code, screen);
+    queue->Post(m);
+    if (window_) PostMessageW(window_, WM_NULL, 0, 0);
+    return true;
   }
 
   // A shell UI message for the main screen (plain push), from any thread;
