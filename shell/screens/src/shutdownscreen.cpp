@@ -53,6 +53,7 @@ void SetUp(PegThing* screen, uint16_t id, const char16_t* text) {
   const WCHAR* wide = reinterpret_cast<const WCHAR*>(text);
   if (auto* p = dynamic_cast<PegPrompt*>(c)) {
     p->SetFont(kShellFontButton);
+    p->SetColour(kPegColourText, 15);  // white, as the shell's other labels
     if (text) p->DataSet(wide);
   } else if (auto* b = dynamic_cast<CFramedTextBox*>(c)) {
     b->SetFont(kShellFontButton);
