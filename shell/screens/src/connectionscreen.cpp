@@ -81,7 +81,7 @@ bool CConnectionDetectedScreen::Initialize() {
     b->LoadSkin(nullptr, "i_PopUpQuestion.bmp", nullptr, nullptr, nullptr, nullptr, nullptr);
   SetLabel(this, kHeading, Text(kTextHeading), kShellFontSmall, true);
   SetLabel(this, kAsk, Text(kTextAsk), kShellFontSmall, true);
-  SetLabel(this, kCountText, u"", kShellFontLabel, false);
+  SetLabel(this, kCountText, u"", kShellFontLabel, true);
   uint32_t stored = 0;
   if (Ports().store) Ports().store->Get(kSetUsbMode, stored);
   for (const ModeButton& m : kModes) {
