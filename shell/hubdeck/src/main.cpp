@@ -44,6 +44,7 @@
 #include "shell/connectionscreen.h"
 #include "shell/pcconnectscreen.h"
 #include "shell/usbmodescreen.h"
+#include "shell/shellutilities.h"
 #include "shell/prompts.h"
 #include "shell/shellcontrolfactory.h"
 #include "shell/shellguiengine.h"
@@ -541,7 +542,10 @@ class Shell {
     ShellPromptPorts p;
     p.store = &store_;
     p.text = [this](uint32_t id) { return texts_.Text(id); };
-    p.playWarningSound = [] { Say("warning sound"); };
+    p.playWarningSound = [] {
+      PlayShellSound(1);
+      Say("warning sound");
+    };
     p.bringShellToFront = [this] { procedure_.Handle(window_, 0x5701, 0, 0); };
     p.backToNavigation = [this] { BackToNavigation(); };
     p.suspend = [this] {
