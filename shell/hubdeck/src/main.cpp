@@ -39,6 +39,12 @@
 #include "shell/mainscreen.h"
 #include "shell/mainwindow.h"
 #include "shell/messagebox.h"
+#include "shell/shutdownscreen.h"
+#include "shell/volumescreen.h"
+#include "shell/connectionscreen.h"
+#include "shell/pcconnectscreen.h"
+#include "shell/usbmodescreen.h"
+#include "shell/shellutilities.h"
 #include "shell/prompts.h"
 #include "shell/shellcontrolfactory.h"
 #include "shell/shellguiengine.h"
@@ -203,6 +209,16 @@ class Shell {
     };
     p.backlightFull = [this] { levels_.SetBrightnessPercent(100, 0); };
     p.backlightStep = [this] { levels_.NextLevel(true, true); };
+    p.connectionDetectedOpen = [] { return CConnectionDetectedScreen::Current() != nullptr; };
+    p.postToPcConnect = [this](uint16_t code) {
+      return PostToScreen(CPcConnectScreen::Current(), code);
+    };
+    p.stopConnectionCountdown = [] {
+      if (CConnectionDetectedScreen* s = CConnectionDetectedScreen::Current()) s->StopCountdown();
+    };
+    p.postToVolumeScreen = [this](uint16_t code) {
+      return PostToScreen(CVolumeBrightnessScreen::Current(), code);
+    };
     p.powerSwitch = [](uint8_t value) {
       HANDLE h =
           CreateFileW(u"PWR1:", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -299,6 +315,17 @@ class Shell {
     return p;
   }
 
+  // A shell UI message for an open screen (false when it is not open); the
+  // window's next message wakes the kit's loop.
+  bool PostToScreen(PegThing* screen, uint16_t code) {
+    PegMessageQueue* queue = PegThing::MessageQueue();
+    if (!screen || !queue) return false;
+    PegMessage m(code, screen);
+    queue->Post(m);
+    if (window_) PostMessageW(window_, WM_NULL, 0, 0);
+    return true;
+  }
+
   // A shell UI message for the main screen (plain push), from any thread;
   // the window's next message wakes the kit's loop.
   void PostToMainScreen(uint16_t code, int32_t first, int32_t second, bool fold = false) {
@@ -324,6 +351,16 @@ class Shell {
     CMessageScreen::Register();
     SetShellPromptPorts(PromptPorts());
     SetShellDialogPorts(DialogPorts());
+    CShutdownScreen::SetPorts(ShutdownPorts());
+    CShutdownScreen::Register();
+    CVolumeBrightnessScreen::SetPorts(VolumePorts());
+    CVolumeBrightnessScreen::Register();
+    CConnectionDetectedScreen::SetPorts(ConnectionPorts());
+    CConnectionDetectedScreen::Register();
+    CPcConnectScreen::SetPorts(PcConnectPorts());
+    CPcConnectScreen::Register();
+    CUsbModeScreen::SetPorts(UsbModePorts());
+    CUsbModeScreen::Register();
     RegisterWidgetBuilders();
     CShellGuiEngine* engine = CShellGuiEngine::Instance();
     engine->Setup(window_, 1, 1, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 3,
@@ -340,6 +377,94 @@ class Shell {
     engine->SetDefaultBackground(kDefaultControlBackground);
     engine->Start(1);
     engine->Shutdown();
+  }
+
+  UsbModeScreenPorts UsbModePorts() {
+    UsbModeScreenPorts p;
+    p.store = &store_;
+    p.text = [this](uint32_t id) { return texts_.Text(id); };
+    p.onExternalPower = [this] { return power_.OnExternalPower(); };
+    p.applyUsbMode = [this] { settings_.ApplyUsbMode(); };
+    p.programSerialPort = [this] { settings_.ApplyBaudRate(); };
+    p.postToMainScreen = [this](uint16_t code) { PostToMainScreen(code, 0, 0, true); };
+    p.bringShellToFront = [this] {
+      if (!window_) return;
+      SetForegroundWindow(window_);
+      ShowWindow(window_, SW_SHOW);
+    };
+    p.runScreen = [](int16_t screen) {
+      if (ShellScreenNavigator* n = ShellScreenNavigator::Current()) n->RunScreen(screen);
+    };
+    return p;
+  }
+
+  PcConnectScreenPorts PcConnectPorts() {
+    PcConnectScreenPorts p;
+    p.store = &store_;
+    p.text = [this](uint32_t id) { return texts_.Text(id); };
+    p.flags = [this] { return flags_.load(); };
+    p.setFlags = [this](uint32_t bits, bool set) { SetFlags(bits, set); };
+    p.closeApplications = [this] { processes_.CloseAll(); };
+    p.runningApplications = [this] { return processes_.CountRunning(); };
+    p.reboot = [] { KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr); };
+    p.setLinkMode = [this](uint32_t mode) {
+      toolbar_.SetLinkMode(mode);
+      Say(("link mode " + std::to_string(mode)).c_str());
+    };
+    p.showShellWindow = [this] { procedure_.Handle(window_, 0x5701, 0, 0); };
+    p.hideShellWindow = [this] {
+      if (window_) ShowWindow(window_, SW_HIDE);
+    };
+    p.setUsbMode = [this](uint32_t mode) { settings_.SetUsbMode(mode); };
+    return p;
+  }
+
+  ConnectionScreenPorts ConnectionPorts() {
+    ConnectionScreenPorts p;
+    p.store = &store_;
+    p.text = [this](uint32_t id) { return texts_.Text(id); };
+    p.setFlags = [this](uint32_t bits, bool set) { SetFlags(bits, set); };
+    p.bringShellToFront = [this] { procedure_.Handle(window_, 0x5701, 0, 0); };
+    p.onExternalPower = [this] { return power_.OnExternalPower(); };
+    // The mode is stored by then; the settings apply the stored one.
+    p.applyUsbMode = [this](uint32_t) { settings_.ApplyUsbMode(); };
+    p.applicationsRunning = [this] { return processes_.CountRunning() > 0; };
+    p.postToMainScreen = [this](uint16_t code) { PostToMainScreen(code, 0, 0, true); };
+    return p;
+  }
+
+  VolumeScreenPorts VolumePorts() {
+    VolumeScreenPorts p;
+    p.store = &store_;
+    p.text = [this](uint32_t id) { return texts_.Text(id); };
+    p.setBacklightLevel = [this](uint32_t level) { levels_.SetLevelIndex(level, false); };
+    p.backlightLevel = [this] { return levels_.GetLevelIndex(); };
+    p.setVolumePercent = [this](uint32_t percent) { levels_.SetVolumePercent(percent); };
+    p.applyStoredBrightness = [this] { settings_.ApplyBrightness(); };
+    p.applyStoredVolume = [this] { settings_.ApplyVolume(); };
+    p.postToMainScreen = [this](uint16_t code) { PostToMainScreen(code, 0, 0, true); };
+    return p;
+  }
+
+  ShutdownScreenPorts ShutdownPorts() {
+    ShutdownScreenPorts p;
+    p.store = &store_;
+    p.text = [this](uint32_t id) { return texts_.Text(id); };
+    p.cableSuppliesPower = [this] { return power_.OnExternalPower(); };
+    p.transitionTime = [this] { return transitionTime_.load(); };
+    p.setFlags = [this](uint32_t bits, bool set) { SetFlags(bits, set); };
+    p.closeApplications = [this] { processes_.CloseAll(); };
+    p.powerOff = [this] {
+      Say("power off");
+      controller_.PowerOff();
+    };
+    p.suspend = [this] {
+      Say("suspend");
+      controller_.Suspend(false);
+      Say("resumed");
+    };
+    p.postToMainScreen = [this](uint16_t code) { PostToMainScreen(code, 0, 0); };
+    return p;
   }
 
   ShellMainScreenPorts MainScreenPorts() {
@@ -417,7 +542,10 @@ class Shell {
     ShellPromptPorts p;
     p.store = &store_;
     p.text = [this](uint32_t id) { return texts_.Text(id); };
-    p.playWarningSound = [] { Say("warning sound"); };
+    p.playWarningSound = [] {
+      PlayShellSound(1);
+      Say("warning sound");
+    };
     p.bringShellToFront = [this] { procedure_.Handle(window_, 0x5701, 0, 0); };
     p.backToNavigation = [this] { BackToNavigation(); };
     p.suspend = [this] {
@@ -438,6 +566,7 @@ class Shell {
     };
     p.terminate = [](uint32_t process) { ovnSHAppTerminate(process); };
     p.reboot = [] { KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr); };
+    p.pcConnectOpen = [] { return CPcConnectScreen::Current() != nullptr; };
     p.restartWatchdog = [this](int32_t slot) {
       if (slot >= 0 && slot < static_cast<int32_t>(kSlotCount))
         controller_.StartWatchdog(Applications[slot].WatchDogHandle(), 0);

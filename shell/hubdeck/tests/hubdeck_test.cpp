@@ -432,6 +432,45 @@ TEST_F(ShellKeys, HeldEnterClosesTheWarningThenForwardsTheKeyWithoutSuspending) 
   EXPECT_EQ(d_.output().find("HubdeckV: suspend"), std::string::npos) << d_.output();
 }
 
+TEST_F(ShellKeys, PowerKeyCountsDownOverTheApplicationThenEndsItAndPowersOff) {
+  StartAsNavigation();
+  // Past the power key's quiet time after the start.
+  for (int i = 0; i < 32; ++i) d_.ctl({"clock", "advance", "100"});
+  ASSERT_EQ(d_.ctl({"msg_post", shell_, std::to_string(0x46A), "0", "0"})[0], "ok");
+  for (int i = 0; i < 20; ++i) {
+    d_.ctl({"clock", "advance", "100"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(d_.ctl({"win_foreground"})[1], shell_);
+  const std::string snaps = device_test::bin_dir() + "/../shell";
+  fs::create_directories(snaps);
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/shutdown_device.png"})[0], "ok");
+  EXPECT_EQ(d_.output().find("HubdeckV: power off"), std::string::npos) << d_.output();
+  ASSERT_TRUE(SaidWhileTicking("HubdeckV: power off")) << d_.output();
+  // The application was asked to end first.
+  const std::string out = d_.output();
+  EXPECT_LT(out.find("slotprobe: close notice"), out.find("HubdeckV: power off")) << out;
+}
+
+TEST_F(ShellKeys, TheCableAsksForTheModeAndConnectToPcEndsTheApplicationForThePcScreen) {
+  StartAsNavigation();
+  ASSERT_EQ(d_.ctl({"ac", "on"})[0], "ok");
+  for (int i = 0; i < 20; ++i) {
+    d_.ctl({"clock", "advance", "100"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(d_.ctl({"win_foreground"})[1], shell_);
+  const std::string snaps = device_test::bin_dir() + "/../shell";
+  fs::create_directories(snaps);
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/connection_detected_device.png"})[0], "ok");
+  // "Connect to PC": the application is asked to end, and link mode 3.
+  ASSERT_EQ(d_.ctl({"tap", "120", "140"})[0], "ok");
+  ASSERT_TRUE(SaidWhileTicking("HubdeckV: link mode 3")) << d_.output();
+  EXPECT_TRUE(SaidWhileTicking("slotprobe: close notice")) << d_.output();
+  for (int i = 0; i < 5; ++i) d_.ctl({"clock", "advance", "100"});
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/pc_connection_device.png"})[0], "ok");
+}
+
 TEST_F(ShellKeys, KeyLockTimerShowsTheNoticeAndThePowerEventUnlocks) {
   // A key-lock time of one second from the factory settings of the first
   // start.

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ce/winuser.h"
+#include "peg/pegmessage.h"
 #include "shell/layoutprovider.h"
 #include "shell/shellcontrolfactory.h"
 #include "shell/shellguiengine.h"
@@ -36,6 +39,29 @@ inline void StartEngine(HWND window, ShellKeyMapper* keys) {
   e->SetKeyMapper(keys);
   e->SetControlFactory(ShellControlFactory::Instance());
   ASSERT_TRUE(e->Start(0));
+}
+
+// Runs screen `id` modally through the navigator; `act` runs once the run
+// has shown the screen (a message posted before the run, handled by it).
+inline void RunShown(int id, const std::function<void()>& act) {
+  struct Probe : PegWindow {
+    Probe() : PegWindow(PegRect{0, 0, 0, 0}) {}
+    const std::function<void()>* act = nullptr;
+    int Message(const PegMessage&) override {
+      (*act)();
+      return 0;
+    }
+  } probe;
+  probe.act = &act;
+  ShellScreenNavigator* n = ShellScreenNavigator::Current();
+  ASSERT_NE(n, nullptr);
+  n->SetOpenedHook([&probe, id](int opened) {
+    EXPECT_EQ(opened, id);
+    PegMessage m(33, &probe, 0);
+    PegThing::MessageQueue()->Post(m);
+  });
+  n->RunScreen(id);
+  n->SetOpenedHook(nullptr);
 }
 
 }  // namespace screentest

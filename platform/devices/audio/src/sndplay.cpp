@@ -9,17 +9,24 @@
 #include "ce/files.h"
 #include "ce/kernel.h"
 #include "ce/mmsystem.h"
+#include "ce/utf.h"
 
 namespace {
 
 struct Journal {
   std::mutex m;
   std::vector<ce::audio::PlayedSound> plays;
+  std::vector<std::string> log;
 };
 
 Journal& journal() {
   static auto* j = new Journal;
   return *j;
+}
+
+void Log(std::string line) {
+  std::lock_guard<std::mutex> g(journal().m);
+  journal().log.push_back(std::move(line));
 }
 
 // Length in ms of a RIFF WAVE file; false when it is no readable WAV.
@@ -74,4 +81,29 @@ std::vector<ce::audio::PlayedSound> ce::audio::played_sounds() {
 void ce::audio::clear_played_sounds() {
   std::lock_guard<std::mutex> g(journal().m);
   journal().plays.clear();
+}
+
+BOOL PlaySoundW(LPCWSTR sound, HMODULE, DWORD flags) {
+  if (sound == nullptr) {
+    Log("stop");
+    return TRUE;
+  }
+  if ((flags & SND_FILENAME) == 0) return FALSE;  // no resources or aliases here
+  Log("play " + ce::to_utf8(sound) + ((flags & SND_ASYNC) ? " async" : ""));
+  return sndPlaySoundW(sound, (flags & SND_ASYNC) ? SND_ASYNC : SND_SYNC);
+}
+
+BOOL MessageBeep(UINT type) {
+  Log("beep " + std::to_string(type));
+  return TRUE;
+}
+
+std::vector<std::string> ce::audio::sound_log() {
+  std::lock_guard<std::mutex> g(journal().m);
+  return journal().log;
+}
+
+void ce::audio::clear_sound_log() {
+  std::lock_guard<std::mutex> g(journal().m);
+  journal().log.clear();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ce/module.h"
 #include "ce/types.h"
 
 typedef UINT MMRESULT;
@@ -68,4 +69,18 @@ struct PlayedSound {
 // The plays since the last clear, oldest first.
 std::vector<PlayedSound> played_sounds();
 void clear_played_sounds();
+}  // namespace ce::audio
+
+// The system's general player on the null sink: PlaySoundW with a null name
+// stops what plays; SND_FILENAME names a WAV file by device path (SND_ASYNC
+// returns at once, else it lasts the sound's length on the platform
+// clock). MessageBeep plays the beep of its kind. Each call is logged.
+#define SND_FILENAME 0x00020000u
+BOOL PlaySoundW(LPCWSTR sound, HMODULE module, DWORD flags);
+BOOL MessageBeep(UINT type);
+
+namespace ce::audio {
+// "stop", "play <name>" (+ " async") or "beep <type>", oldest first.
+std::vector<std::string> sound_log();
+void clear_sound_log();
 }  // namespace ce::audio
