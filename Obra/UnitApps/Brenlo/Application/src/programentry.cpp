@@ -40,6 +40,7 @@
 #include "peg/pegresource.h"
 #include "sensors/barometerscreen.h"
 #include "sensors/sensormanager.h"
+#include "settings/navfields.h"
 #include "settings/profilescreens.h"
 #include "ui/guiengine.h"
 #include "ui/layoutreader.h"
@@ -179,6 +180,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinInfoPageHost();
   JoinItemDetailPage();
   JoinProfileScreens();
+  JoinNavFieldScreens();
 
   Step("gui");
   CGuiEngine* gui = CGuiEngine::Instance();
