@@ -35,7 +35,8 @@ void SetLook(PegThing* t, bool selected) {
   if (t == nullptr) return;
   const DWORD style = t->Style();
   t->SetStyle(selected ? style | kPegStyleHighlight : style & ~DWORD{kPegStyleHighlight});
-  if (selected && PegKit::Current() != nullptr) PegKit::Current()->Presentation().SetCurrentThing(t);
+  if (selected && PegKit::Current() != nullptr)
+    PegKit::Current()->Presentation().SetCurrentThing(t);
   t->Invalidate();
 }
 
@@ -116,7 +117,9 @@ std::u16string CNavFieldSet::ValueText(int32_t type, const ovnPVTData_t& pvt) {
       }
       break;
     case 8:
-      if (fix) std::snprintf(text, sizeof text, "%02d", static_cast<int>(pvt.m_Position.m_dAltitude * height));
+      if (fix)
+        std::snprintf(text, sizeof text, "%02d",
+                      static_cast<int>(pvt.m_Position.m_dAltitude * height));
       break;
     case 9: {
       WCHAR out[64] = {};
@@ -177,7 +180,11 @@ CNavInfoFieldsPage::CNavInfoFieldsPage(uint16_t id, const PegRect& rect, ovnCNam
                                        const LayoutNode* node)
     : CBaseControl(id, rect, 0, map, node) {}
 
-CNavInfoFieldsPage::~CNavInfoFieldsPage() { delete m_fields; }
+CNavInfoFieldsPage::~CNavInfoFieldsPage() {
+  // Closed for good: the slots are kept for the next time.
+  StoreLayout();
+  delete m_fields;
+}
 
 bool CNavInfoFieldsPage::Initialize() {
   if (m_fields == nullptr) m_fields = new CNavFieldSet;
@@ -197,6 +204,8 @@ bool CNavInfoFieldsPage::CreateChildren() {
 }
 
 void CNavInfoFieldsPage::Draw() {
+  // Uncovered by the picker: its pick shows in this drawing already.
+  ApplyPick();
   if (m_fields != nullptr) m_fields->Update();
   CBaseControl::Draw();
 }
@@ -219,23 +228,28 @@ void CNavInfoFieldsPage::Select(int slot) {
   FieldPickSlot& result = GetFieldPickResult().navInfo;
   result.type = m_types[slot - 1];
   result.ready = 0;
-  if (PegMessageQueue* q = MessageQueue())
-    q->Post(PegMessage(static_cast<WORD>(kPegMsgFirstSignal + 16 * kPickerLink + 4), this, 0));
+  // The screen's link table turns control 6's click into opening the picker.
+  if (PegMessageQueue* q = MessageQueue(); q != nullptr && Parent() != nullptr)
+    q->Post(PegMessage(PegSignalType(kPickerLink, kPegSigClicked), Parent(), kPickerLink));
+}
+
+bool CNavInfoFieldsPage::ApplyPick() {
+  FieldPickSlot& result = GetFieldPickResult().navInfo;
+  if (result.ready == 0) return false;
+  if (m_selected >= 1 && m_selected <= 4) {
+    if (m_fields != nullptr)
+      m_fields->ChangeFieldType(m_types[m_selected - 1], m_slots[m_selected - 1], result.type);
+    m_types[m_selected - 1] = result.type;
+  }
+  result.ready = 0;
+  m_selected = 0;
+  for (CIconText* s : m_slots)
+    if (s != nullptr) s->SetStyle(s->Style() & ~DWORD{kPegStyleHighlight});
+  return true;
 }
 
 int CNavInfoFieldsPage::Message(const PegMessage& m) {
-  FieldPickSlot& result = GetFieldPickResult().navInfo;
-  if (result.ready != 0) {
-    if (m_selected >= 1 && m_selected <= 4) {
-      if (m_fields != nullptr)
-        m_fields->ChangeFieldType(m_types[m_selected - 1], m_slots[m_selected - 1], result.type);
-      m_types[m_selected - 1] = result.type;
-    }
-    result.ready = 0;
-    m_selected = 0;
-    ClearLooks();
-    Invalidate();
-  }
+  if (ApplyPick()) Invalidate();
   uint16_t id = 0;
   switch (m.type) {
     case kPegMsgCurrent:

@@ -81,7 +81,8 @@ std::u16string ReceiverVersionText(const ovnReceiverInfo_t& info) {
   if (n > kTextUnits - 1) return {};
   std::u16string out;
   // Receiver texts may carry bytes above 127; they widen as they are.
-  for (size_t i = 0; i < n; ++i) out += static_cast<char16_t>(static_cast<unsigned char>(info.m_szText[i]));
+  for (size_t i = 0; i < n; ++i)
+    out += static_cast<char16_t>(static_cast<unsigned char>(info.m_szText[i]));
   return out;
 }
 

@@ -14,7 +14,10 @@
 #include "navcommon/usersettings.h"
 #include "navengine.h"
 #include "peg/pegkit.h"
+#include "appcontrols/controlfactory.h"
+#include "ui/guiengine.h"
 #include "ui/icontext.h"
+#include "ui/widgetbuilders.h"
 
 namespace {
 
@@ -45,11 +48,10 @@ TEST(FieldPickTables, PositionCaptionsFollowTheGrid) {
     const char16_t* first;
     const char16_t* second;
   };
-  for (const Case& c : {Case{0, u"LAT", u"LONG"}, Case{2, u"LAT", u"LONG"},
-                        Case{128, u"Y", u"X"}, Case{256, u"ZONE", u"ZONE"},
-                        Case{384, u"ZONE", u"ZONE"}, Case{1152, u"ZONE", u"ZONE"},
-                        Case{1287, u"ZONE", u"ZONE"}, Case{512, u"Y", u"X"},
-                        Case{1664, u"Y", u"X"}}) {
+  for (const Case& c :
+       {Case{0, u"LAT", u"LONG"}, Case{2, u"LAT", u"LONG"}, Case{128, u"Y", u"X"},
+        Case{256, u"ZONE", u"ZONE"}, Case{384, u"ZONE", u"ZONE"}, Case{1152, u"ZONE", u"ZONE"},
+        Case{1287, u"ZONE", u"ZONE"}, Case{512, u"Y", u"X"}, Case{1664, u"Y", u"X"}}) {
     SCOPED_TRACE(c.format);
     EXPECT_EQ(std::u16string(FieldTypeCaption(19, c.format)), c.first);
     EXPECT_EQ(std::u16string(FieldTypeCaption(20, c.format)), c.second);
@@ -61,7 +63,9 @@ TEST(FieldPickTables, PositionCaptionsFollowTheGrid) {
 // The receiver: publishes fixes as the location provider does.
 class Receiver : public ovnBCComponent {
  public:
-  ovnCData<>* GetDataPtr(ovnDataID_t id) override { return id == LDP_PVT_DATA_ID ? &m_pvt : nullptr; }
+  ovnCData<>* GetDataPtr(ovnDataID_t id) override {
+    return id == LDP_PVT_DATA_ID ? &m_pvt : nullptr;
+  }
   void Fix(double lat, double lon, float speed) {
     ovnPVTData_t p;
     p.m_Position.m_dLatitude = lat;
@@ -90,7 +94,9 @@ class NavFields : public ::testing::Test {
     g_pComponentTable = m_table;
     ASSERT_EQ(ovnCManager::Initialize(&m_manager, nullptr), 0);
     CUnitSettings::Instance()->SetDefaults();
+    RegisterWidgetBuilders();
     JoinNavFieldScreens();
+    CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
     GetFieldPickResult() = FieldPickResult{};
   }
   void TearDown() override {
@@ -228,8 +234,8 @@ TEST_F(NavFields, AStoredLayoutShowsAndEachOtherClientGetsItsOwnPick) {
     int32_t picked;
     bool highlighted;
   };
-  for (const Client& c : {Client{"Satellite", 8, 16, true}, Client{"MapControl", 0, 24, false},
-                          Client{"Compass", 13, 19, true}}) {
+  for (const Client& c : {Client{"Satellite", 8, 13, true}, Client{"MapControl", 0, 4, false},
+                          Client{"Compass", 24, 17, true}}) {
     SCOPED_TRACE(c.name);
     GetFieldPickResult() = FieldPickResult{};
     FieldPickSlotOf(c.name)->type = c.current;

@@ -39,10 +39,10 @@ TEST(VersionInfo, TheReceiverTextIsCutAtItsFirstSeparator) {
     const char* text;
     const char16_t* shown;
   };
-  for (const Case& c : {Case{"GSW3.2.4_3.1.00.12-SDK003P1.00a", u"GSW3.2.4"},
-                        Case{"ABCDEFGHIJKLMNOP-1", u""},    // 16 before the dash
-                        Case{"ABCDEFGHIJKLMNO-1", u"ABCDEFGHIJKLMNO"},
-                        Case{"SIRF", u"SIRF"}, Case{"", u""}}) {
+  for (const Case& c :
+       {Case{"GSW3.2.4_3.1.00.12-SDK003P1.00a", u"GSW3.2.4"},
+        Case{"ABCDEFGHIJKLMNOP-1", u""},  // 16 before the dash
+        Case{"ABCDEFGHIJKLMNO-1", u"ABCDEFGHIJKLMNO"}, Case{"SIRF", u"SIRF"}, Case{"", u""}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ReceiverVersionText(Info(c.text)), c.shown);
   }
@@ -61,7 +61,10 @@ void WriteProgram(const std::string& host,
   const std::vector<uint8_t> block = ce::make_version_info(texts);
   const char names[] = "\0.shstrtab\0.ce_rsrc";
   std::vector<uint8_t> f(64, 0);
-  std::memcpy(f.data(), "\x7F" "ELF", 4);
+  std::memcpy(f.data(),
+              "\x7F"
+              "ELF",
+              4);
   f[4] = 2;
   f[5] = 1;
   const size_t namesAt = f.size();
@@ -83,8 +86,8 @@ void WriteProgram(const std::string& host,
   ce::put_le16(f.data() + 0x3A, 64);
   ce::put_le16(f.data() + 0x3C, 3);
   ce::put_le16(f.data() + 0x3E, 1);
-  std::ofstream(host, std::ios::binary).write(reinterpret_cast<const char*>(f.data()),
-                                              static_cast<std::streamsize>(f.size()));
+  std::ofstream(host, std::ios::binary)
+      .write(reinterpret_cast<const char*>(f.data()), static_cast<std::streamsize>(f.size()));
 }
 
 // The provider holding the receiver information, as the location provider does.

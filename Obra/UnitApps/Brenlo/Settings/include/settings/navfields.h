@@ -73,6 +73,8 @@ class CNavInfoFieldsPage : public CBaseControl {
 
  private:
   void Select(int slot);
+  // Takes the picker's result for the selected slot; false when none.
+  bool ApplyPick();
   void ClearLooks();
   void StoreLayout();
   std::array<CIconText*, 4> m_slots{};
