@@ -42,6 +42,7 @@
 #include "sensors/sensormanager.h"
 #include "settings/navfields.h"
 #include "settings/profilescreens.h"
+#include "settings/settingsmenu.h"
 #include "ui/guiengine.h"
 #include "ui/layoutreader.h"
 #include "ui/widgetbuilders.h"
@@ -181,6 +182,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinItemDetailPage();
   JoinProfileScreens();
   JoinNavFieldScreens();
+  JoinSettingsMenu();
 
   Step("gui");
   CGuiEngine* gui = CGuiEngine::Instance();

@@ -1,0 +1,98 @@
+// The settings menu as a user meets it: the program's layouts, scripted
+// taps and the shell calls they make.
+#include "settings/settingsmenu.h"
+
+#include <gtest/gtest.h>
+
+#include "appcontrols/controlfactory.h"
+#include "brenlo/appflowmap.h"
+#include "brenlo/applayouts.h"
+#include "brenlo/screenstage.h"
+#include "ce/bytes.h"
+#include "deckapp/deckapp.h"
+#include "navengine.h"
+#include "peg/pegkit.h"
+#include "settings/navfields.h"
+#include "ui/guiengine.h"
+#include "ui/widgetbuilders.h"
+
+namespace {
+
+using screentest::Host;
+constexpr int kTop = screentest::kTop;
+
+class SettingsMenu : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    BrenloShell::ResetNoShellState(0);
+    BrenloShell::ForgetShowScreenCalls();
+    m_engine.Start(false);
+    RegisterWidgetBuilders();
+    JoinSettingsMenu();
+    JoinNavFieldScreens();
+    CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+  }
+  void TearDown() override { m_engine.Stop(); }
+  static brenlotest::Layouts& AppLayouts() {
+    static auto* l = [] {
+      auto* x = new brenlotest::Layouts;
+      x->Screen(23, brenlotest::Layouts::Full(), {});
+      x->tables = LayoutTables{};
+      FillAppLayouts(&x->tables);
+      return x;
+    }();
+    return *l;
+  }
+  static PegThing* Item(WORD id) {
+    for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
+      if (s->Id() == 35) return s->Find(id, true);
+    return nullptr;
+  }
+  static void Tap(WORD id) {
+    PegThing* item = Item(id);
+    ASSERT_NE(item, nullptr) << id;
+    const PegRect& r = item->Rect();
+    Host::Script("tap " + std::to_string((r.left + r.right) / 2) + " " +
+                 std::to_string(kTop + (r.top + r.bottom) / 2) + "; idle");
+  }
+  cetest::TempDeviceRoot m_root{"settingsmenu"};
+  navtest::Engine m_engine;
+};
+
+TEST_F(SettingsMenu, ShellItemsAskTheShellAndTheMenuStays) {
+  CAppScreenFlowMap map;
+  Host host(&map, &AppLayouts());
+  host.Post(screentest::kOpen, 35, 0);
+  ASSERT_EQ(host.Stack().front(), 35);
+  const auto drawn = host.Drawn();
+  for (const char16_t* t : {u"Settings", u"Navigation", u"Volume & Brightness", u"Memory",
+                            u"Connectivity", u"About", u"Diagnostics"})
+    EXPECT_TRUE(Host::Has(drawn, t)) << ce::to_utf8(t);
+  Host::Script("snap settings_menu");
+  struct Case {
+    WORD item;
+    int32_t screen;
+  };
+  const DWORD pid = GetCurrentProcessId();
+  size_t expected = 0;
+  for (const Case& c : {Case{3, 4}, Case{4, 1}, Case{5, 2}, Case{7, 6}}) {
+    SCOPED_TRACE(c.item);
+    Tap(c.item);
+    const auto calls = BrenloShell::RecordedShowScreenCalls();
+    ASSERT_EQ(calls.size(), ++expected);
+    EXPECT_EQ(calls.back().processId, pid);
+    EXPECT_EQ(calls.back().screen, c.screen);
+    EXPECT_EQ(host.Stack().front(), 35);
+  }
+  // About handed the version over first.
+  BrenloShell::SHVersion v{};
+  ASSERT_TRUE(BrenloShell::LastReportedVersion(v));
+  EXPECT_EQ(ce::get_le32(v.bytes), pid);
+  // Volume & Brightness hands over to the shell's brightness page; the
+  // menu stays for it too.
+  Tap(2);
+  EXPECT_EQ(host.Stack().front(), 35);
+  EXPECT_EQ(BrenloShell::RecordedShowScreenCalls().size(), expected);
+}
+
+}  // namespace
