@@ -13,6 +13,8 @@
 #include "navcommon/savedsetting.h"
 #include "navcommon/usersettings.h"
 #include "navengine.h"
+#include "profilestage.h"
+#include "settingsstage.h"
 #include "peg/pegkit.h"
 #include "appcontrols/controlfactory.h"
 #include "ui/guiengine.h"
@@ -21,8 +23,10 @@
 
 namespace {
 
+using profiletest::AppLayouts;
 using screentest::Host;
-constexpr int kTop = screentest::kTop;
+using settingstest::Find;
+using settingstest::TapAt;
 
 TEST(FieldPickTables, EveryPickerControlMapsToOneTypeAndBack) {
   for (const FieldPickEntry& e : FieldPickerTable) {
@@ -104,26 +108,6 @@ class NavFields : public ::testing::Test {
     g_pComponentTable = nullptr;
     CUnitSettings::Instance()->SetDefaults();
   }
-  static brenlotest::Layouts& AppLayouts() {
-    static auto* l = [] {
-      auto* x = new brenlotest::Layouts;
-      x->Screen(23, brenlotest::Layouts::Full(), {});
-      x->tables = LayoutTables{};
-      FillAppLayouts(&x->tables);
-      return x;
-    }();
-    return *l;
-  }
-  template <typename T>
-  static T* Find(WORD screen, WORD id) {
-    for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
-      if (s->Id() == screen) return dynamic_cast<T*>(s->Find(id, true));
-    return nullptr;
-  }
-  static std::string TapAt(const PegRect& r) {
-    return "tap " + std::to_string((r.left + r.right) / 2) + " " +
-           std::to_string(kTop + (r.top + r.bottom) / 2) + "; idle";
-  }
   static bool Highlighted(WORD screen, WORD id) {
     PegThing* t = Find<PegThing>(screen, id);
     return t != nullptr && (t->Style() & kPegStyleHighlight) != 0;
@@ -144,14 +128,7 @@ class NavFields : public ::testing::Test {
   }
 
   cetest::TempDeviceRoot m_root{"navfields"};
-  class Manager : public ovnCManager {
-   public:
-    int32_t InitPlatform(const WCHAR*) override { return 0; }
-    int32_t OnSetSavedSettingsPath(int32_t) override { return 0; }
-    int32_t TerminatePlatform() override { return 0; }
-    int32_t Configuration() override { return 0; }
-  };
-  Manager m_manager;
+  settingstest::Manager m_manager;
   ovnComponentEntry_t m_table[3] = {};
   navtest::JournalledSettings* m_settings = nullptr;
   Receiver* m_receiver = nullptr;

@@ -11,6 +11,8 @@
 #include "ce/bytes.h"
 #include "deckapp/deckapp.h"
 #include "navengine.h"
+#include "profilestage.h"
+#include "settingsstage.h"
 #include "peg/pegkit.h"
 #include "settings/navfields.h"
 #include "ui/guiengine.h"
@@ -18,8 +20,8 @@
 
 namespace {
 
+using profiletest::AppLayouts;
 using screentest::Host;
-constexpr int kTop = screentest::kTop;
 
 class SettingsMenu : public ::testing::Test {
  protected:
@@ -33,27 +35,10 @@ class SettingsMenu : public ::testing::Test {
     CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
   }
   void TearDown() override { m_engine.Stop(); }
-  static brenlotest::Layouts& AppLayouts() {
-    static auto* l = [] {
-      auto* x = new brenlotest::Layouts;
-      x->Screen(23, brenlotest::Layouts::Full(), {});
-      x->tables = LayoutTables{};
-      FillAppLayouts(&x->tables);
-      return x;
-    }();
-    return *l;
-  }
-  static PegThing* Item(WORD id) {
-    for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
-      if (s->Id() == 35) return s->Find(id, true);
-    return nullptr;
-  }
   static void Tap(WORD id) {
-    PegThing* item = Item(id);
+    PegThing* item = settingstest::Find<PegThing>(35, id);
     ASSERT_NE(item, nullptr) << id;
-    const PegRect& r = item->Rect();
-    Host::Script("tap " + std::to_string((r.left + r.right) / 2) + " " +
-                 std::to_string(kTop + (r.top + r.bottom) / 2) + "; idle");
+    Host::Script(settingstest::TapAt(item->Rect()));
   }
   cetest::TempDeviceRoot m_root{"settingsmenu"};
   navtest::Engine m_engine;

@@ -15,6 +15,7 @@
 #include "cetest/deviceroot.h"
 #include "deckapp/deckapp.h"
 #include "navengine.h"
+#include "settingsstage.h"
 
 namespace {
 
@@ -119,14 +120,7 @@ class VersionRecord : public ::testing::Test {
     ce::set_module_path_source(nullptr);
   }
   cetest::TempDeviceRoot m_root{"versioninfo"};
-  class Manager : public ovnCManager {
-   public:
-    int32_t InitPlatform(const WCHAR*) override { return 0; }
-    int32_t OnSetSavedSettingsPath(int32_t) override { return 0; }
-    int32_t TerminatePlatform() override { return 0; }
-    int32_t Configuration() override { return 0; }
-  };
-  Manager m_manager;
+  settingstest::Manager m_manager;
   ovnComponentEntry_t m_table[2] = {};
   Provider* m_provider = nullptr;
 };
