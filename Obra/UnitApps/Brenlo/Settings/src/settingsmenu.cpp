@@ -9,6 +9,9 @@
 namespace {
 
 // The shell's screen codes of the menu's items.
+// Watches which screen is on top: the kit tells a screen's control
+// nothing when another screen covers it.
+constexpr WORD kCoverTimer = 3162;
 constexpr int32_t kShellMemory = 4, kShellConnectivity = 1, kShellAbout = 2, kShellDiagnostics = 6;
 
 MadeControl MakeMenu(const ControlArgs& a) {
@@ -26,6 +29,7 @@ bool CSettingsMenu::CreateChildren() {
   SetTitle(u"Settings");
   m_focusLinks.Set(kNavigation, 606, kDiagnostics);
   m_focusLinks.Set(kDiagnostics, 607, kNavigation);
+  SetTimer(kCoverTimer, 1, 1);
   return true;
 }
 
@@ -33,6 +37,18 @@ int CSettingsMenu::Message(const PegMessage& m) {
   PegKit* kit = PegKit::Current();
   switch (m.type) {
     case kPegMsgCurrent: m_openedShellScreen = false; break;
+    case kPegMsgTimer:
+      if (m.param == kCoverTimer && kit != nullptr && Parent() != nullptr) {
+        if (kit->Presentation().First() == Parent()) {
+          m_openedShellScreen = false;  // on top again
+        } else if (!m_openedShellScreen) {
+          KillTimer(kCoverTimer);
+          if (PegMessageQueue* q = MessageQueue())
+            q->Post(PegMessage(kPegMsgKeyDown, this, kPegKeyCancel));
+        }
+        return 0;
+      }
+      break;
     case kPegMsgNotCurrent:
       // Covered by a screen it did not open: the menu goes.
       if (!m_openedShellScreen)

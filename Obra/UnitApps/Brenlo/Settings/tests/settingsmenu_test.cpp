@@ -1,8 +1,11 @@
 // The settings menu as a user meets it: the program's layouts, scripted
-// taps and the shell calls they make.
+// taps, the shell calls they make, and the menu closing when a screen it
+// did not open covers it.
 #include "settings/settingsmenu.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "appcontrols/controlfactory.h"
 #include "brenlo/appflowmap.h"
@@ -78,6 +81,29 @@ TEST_F(SettingsMenu, ShellItemsAskTheShellAndTheMenuStays) {
   Tap(2);
   EXPECT_EQ(host.Stack().front(), 35);
   EXPECT_EQ(BrenloShell::RecordedShowScreenCalls().size(), expected);
+}
+
+TEST_F(SettingsMenu, AScreenItDidNotOpenClosesItOneItOpenedDoesNot) {
+  CAppScreenFlowMap map;
+  Host host(&map, &AppLayouts());
+  host.Post(screentest::kOpen, 35, 0);
+  ASSERT_EQ(host.Stack().front(), 35);
+  // A shell screen was asked for: whatever covers the menu then is that
+  // screen's doing, and the menu stays.
+  Tap(CSettingsMenu::kMemory);
+  host.Post(screentest::kOpen, 79, 0);
+  Host::Script("wait 300; idle");
+  auto stack = host.Stack();
+  EXPECT_EQ(std::count(stack.begin(), stack.end(), 35), 1);
+  host.Post(screentest::kClose, 79, 0);
+  Host::Script("wait 300; idle");
+  ASSERT_EQ(host.Stack().front(), 35);
+  // On top again, then covered by a screen it did not open: it goes.
+  host.Post(screentest::kOpen, 79, 0);
+  Host::Script("wait 300; idle");
+  stack = host.Stack();
+  EXPECT_EQ(stack.front(), 79);
+  EXPECT_EQ(std::count(stack.begin(), stack.end(), 35), 0);
 }
 
 }  // namespace
