@@ -148,11 +148,26 @@ void CNavFieldSet::Update() {
     pvt = m_fix;
   }
   const int32_t format = CUnitSettings::Instance()->coordinateFormat;
+  // The position is formatted once for both of its fields.
+  std::u16string latitude, longitude;
+  bool position = false;
   for (auto& [seq, field] : m_fields) {
     CIconText* w = field.second;
-    w->SetCaption(FieldTypeCaption(field.first, format));
-    const std::u16string value = ValueText(field.first, pvt);
-    w->DataSet(value.c_str());
+    const char16_t* caption = FieldTypeCaption(field.first, format);
+    if (w->Caption() != caption) w->SetCaption(caption);
+    std::u16string value;
+    if (field.first == 19 || field.first == 20) {
+      if (!position) {
+        latitude = ValueText(19, pvt);
+        longitude = ValueText(20, pvt);
+        position = true;
+      }
+      value = field.first == 19 ? latitude : longitude;
+    } else {
+      value = ValueText(field.first, pvt);
+    }
+    const WCHAR* shown = w->DataGet();
+    if (shown == nullptr || value != shown) w->DataSet(value.c_str());
   }
 }
 

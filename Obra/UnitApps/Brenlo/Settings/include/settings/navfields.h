@@ -96,6 +96,7 @@ class CFieldPickerPage : public CBaseControl {
   // The client found, one of kFieldPickClients; null before Initialize.
   const char* Client() const { return m_client; }
   void SetPickResult(int32_t type);
+  CNavFieldSet* Fields() const { return m_fields; }
 
  private:
   CNavFieldSet* m_fields = nullptr;
