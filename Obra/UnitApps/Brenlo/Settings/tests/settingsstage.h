@@ -1,23 +1,16 @@
-// What the settings screens' tests share: an engine manager that starts
-// the components of a test's own table, and the screen lookups of scripted
-// taps.
+// What the settings screens' tests share: the engine manager of the
+// screen tests and the screen lookups of scripted taps.
 #pragma once
 
 #include <string>
 
 #include "brenlo/screenstage.h"
-#include "ovnmanager.h"
+#include "brenlo/testmanager.h"
 #include "peg/pegkit.h"
 
 namespace settingstest {
 
-class Manager : public ovnCManager {
- public:
-  int32_t InitPlatform(const WCHAR*) override { return 0; }
-  int32_t OnSetSavedSettingsPath(int32_t) override { return 0; }
-  int32_t TerminatePlatform() override { return 0; }
-  int32_t Configuration() override { return 0; }
-};
+using Manager = brenlotest::TestManager;
 
 // The control `id` of the open screen `screen`; null when absent.
 template <typename T>
