@@ -112,19 +112,15 @@ class NavFields : public ::testing::Test {
     PegThing* t = Find<PegThing>(screen, id);
     return t != nullptr && (t->Style() & kPegStyleHighlight) != 0;
   }
-  std::array<int32_t, 4> Stored() {
-    uint8_t* b = nullptr;
-    uint32_t n = 0;
-    std::array<int32_t, 4> out{};
+  // Stores reach the component on its thread, and an earlier store may be
+  // there first: the stored layout once it is `want` (or the last seen).
+  static std::array<int32_t, 4> Stored(const std::array<int32_t, 4>& want) {
+    std::array<int32_t, 4> seen{};
     navtest::WaitFor([&] {
-      delete[] b;
-      b = nullptr;
-      return ReadSavedSettingBytes(SS_NAVINFO_LAYOUT_ID, &b, &n, 0) && n == 16;
+      seen = LoadNavInfoLayout();
+      return seen == want;
     });
-    for (int i = 0; b != nullptr && n == 16 && i < 4; ++i)
-      out[i] = static_cast<int32_t>(ce::get_le32(b + 4 * i));
-    delete[] b;
-    return out;
+    return seen;
   }
 
   cetest::TempDeviceRoot m_root{"navfields"};
@@ -188,7 +184,8 @@ TEST_F(NavFields, APickReplacesTheTappedSlotOnlyAndLeavingStoresTheLayout) {
 
   // Leaving stores the four types.
   host.Post(screentest::kClose, 79, 0);
-  EXPECT_EQ(Stored(), (std::array<int32_t, 4>{19, 20, 13, 3}));
+  const std::array<int32_t, 4> want{19, 20, 13, 3};
+  EXPECT_EQ(Stored(want), want);
 }
 
 TEST_F(NavFields, AStoredLayoutShowsAndEachOtherClientGetsItsOwnPick) {
