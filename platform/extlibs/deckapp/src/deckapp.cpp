@@ -150,6 +150,36 @@ int32_t ovnSHAlarms(const SHAlarms& alarms) {
   return 0;
 }
 
+std::vector<ShowScreenCall> g_showScreens;
+
+int32_t ovnSHShowScreen(DWORD processId, int32_t screen) {
+  if (screen < 0 || screen > 6) return -1;
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_showScreens.push_back({processId, screen});
+  }
+  if (ovnSHShellRunning()) {
+    // Request 9: process id, screen code.
+    uint8_t r[kDeckappRecordSize] = {};
+    ce::put_le32(r, 9);
+    ce::put_le32(r + 4, processId);
+    ce::put_le32(r + 8, static_cast<uint32_t>(screen));
+    const uint32_t result = ovnSHRequest(r);
+    if (result != kDeckappNoShell) return result == 0 ? 0 : -1;
+  }
+  return 0;
+}
+
+std::vector<ShowScreenCall> RecordedShowScreenCalls() {
+  std::lock_guard<std::mutex> g(g_lock);
+  return g_showScreens;
+}
+
+void ForgetShowScreenCalls() {
+  std::lock_guard<std::mutex> g(g_lock);
+  g_showScreens.clear();
+}
+
 std::vector<SHAlarms> RecordedAlarmsCalls() {
   std::lock_guard<std::mutex> g(g_lock);
   return g_alarms;

@@ -54,7 +54,9 @@
 #include "routes/routemanager.h"
 #include "sensors/barometerscreen.h"
 #include "sensors/sensormanager.h"
+#include "settings/navfields.h"
 #include "settings/profilescreens.h"
+#include "settings/settingsmenu.h"
 #include "ui/guiengine.h"
 #include "ui/layoutreader.h"
 #include "ui/widgetbuilders.h"
@@ -207,6 +209,8 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinSatelliteScreens();
   JoinTripScreens();
   SetMapPanelMaker(&MakeMapDataFieldPanel);
+  JoinNavFieldScreens();
+  JoinSettingsMenu();
 
   Step("gui");
   CGuiEngine* gui = CGuiEngine::Instance();

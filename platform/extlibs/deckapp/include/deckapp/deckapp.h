@@ -39,6 +39,18 @@ int32_t ovnSHVersion(const SHVersion& version);
 // The record last reported (tests, the shell's about page).
 bool LastReportedVersion(SHVersion& out);
 
+// Asks the shell to show one of its screens on the application's behalf:
+// 0 memory, 1 USB mode, 2 about, 3 calibration, 4 memory menu, 5 keypad
+// test, 6 diagnostics. 0 on success, -1 for another code. Each call is
+// kept (tests).
+int32_t ovnSHShowScreen(DWORD processId, int32_t screen);
+struct ShowScreenCall {
+  DWORD processId;
+  int32_t screen;
+};
+std::vector<ShowScreenCall> RecordedShowScreenCalls();
+void ForgetShowScreenCalls();
+
 // The shell options an application hands over: seventeen 32-bit fields;
 // the sixteenth (kOptionsMask) says which of the others the call carries.
 // Field numbers below are 1-based as the callers count them.
