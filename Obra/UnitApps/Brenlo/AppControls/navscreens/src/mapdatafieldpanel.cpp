@@ -3,7 +3,7 @@
 
 #include "navcommon/savedsetting.h"
 #include "navscreens/datafieldpanel.h"
-#include "navscreens/fieldpick.h"
+#include "settings/fieldpick.h"
 #include "peg/pegresource.h"
 #include "peg/pegscreen.h"
 #include "ui/icontext.h"
@@ -114,13 +114,13 @@ void CMapDataFieldPanel::Draw() {
 }
 
 void CMapDataFieldPanel::ApplyPick() {
-  FieldPickResult* pick = FieldPickSlot("MapControl");
-  if (!pick->picked) return;
+  FieldPickSlot* pick = FieldPickSlotOf("MapControl");
+  if (!pick->ready) return;
   if (m_currentCell >= 1 && m_currentCell <= 4) {
     m_fields->ChangeField(m_types[m_currentCell - 1], m_cells[m_currentCell - 1], pick->type);
     m_types[m_currentCell - 1] = pick->type;
   }
-  pick->picked = false;
+  pick->ready = false;
   m_currentCell = 0;
   StoreSavedSettingBytes(SS_MAP_DATA_FIELDS_ID, m_types, sizeof m_types, 1, 0);
   Invalidate();
@@ -132,9 +132,9 @@ int CMapDataFieldPanel::Message(const PegMessage& m) {
   for (int i = 0; i < 4; ++i)
     if (m.type == kCellSignals[i]) cell = i + 1;
   if (cell == 0) return PegWindow::Message(m);
-  RegisterFieldPicker(m_map, "MapControl", this);
+  PutFieldPickClient(m_map, "MapControl", this);
   m_currentCell = cell;
-  FieldPickSlot("MapControl")->type = m_types[cell - 1];
+  FieldPickSlotOf("MapControl")->type = m_types[cell - 1];
   // Every cell reaches the map screen as cell 300, whose key opens the
   // chooser.
   if (PegThing* screen = ScreenOf(this))

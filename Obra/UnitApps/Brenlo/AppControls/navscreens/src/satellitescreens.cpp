@@ -10,7 +10,7 @@
 #include "navcommon/displayformat.h"
 #include "navcommon/savedsetting.h"
 #include "navscreens/datafieldpanel.h"
-#include "navscreens/fieldpick.h"
+#include "settings/fieldpick.h"
 #include "navscreens/gpstexts.h"
 #include "navscreens/satelliterecords.h"
 #include "ovnmanager.h"
@@ -194,8 +194,8 @@ CSkyViewControl::~CSkyViewControl() {
   UnsubscribeFromAll();
   // A chooser still open must not find a screen that is gone.
   if (ovnCNamedObjectMap* map = ObjectMap())
-    if (auto* link = dynamic_cast<CFieldPickerLink*>(map->Find(0, "Satellite")))
-      if (link->Screen() == this) map->Erase(0, "Satellite");
+    if (auto* link = dynamic_cast<CFieldPickClient*>(map->Find(0, "Satellite")))
+      if (link->page == this) map->Erase(0, "Satellite");
 }
 
 void CSkyViewControl::Subscribe() {
@@ -232,7 +232,7 @@ bool CSkyViewControl::Initialize() {
   if (m_box1) m_panel->AddField(m_typeA, m_box1);
   if (m_box2) m_panel->AddField(m_typeB, m_box2);
   m_panel->Update();
-  FieldPickSlot("Satellite")->picked = false;
+  FieldPickSlotOf("Satellite")->ready = false;
   for (PlotSlot& s : m_slots) s = PlotSlot{};
   m_fixState = 0;
   m_showSbas = 1;
@@ -309,18 +309,18 @@ void CSkyViewControl::SetFocusState(WORD type, bool moveFocus) {
 }
 
 void CSkyViewControl::ApplyPick() {
-  FieldPickResult* pick = FieldPickSlot("Satellite");
-  if (!pick->picked) return;
+  FieldPickSlot* pick = FieldPickSlotOf("Satellite");
+  if (!pick->ready) return;
   if (m_panel) m_panel->ChangeField(m_editedType, m_editedBox, pick->type);
   if (m_editedBox == m_box1)
     m_typeA = pick->type;
   else
     m_typeB = pick->type;
-  pick->picked = false;
+  pick->ready = false;
 }
 
 int CSkyViewControl::Message(const PegMessage& m) {
-  FieldPickResult* pick = FieldPickSlot("Satellite");
+  FieldPickSlot* pick = FieldPickSlotOf("Satellite");
   switch (m.type) {
     case kPegMsgCurrent:
       if (m_panel) m_panel->Subscribe();
@@ -364,7 +364,7 @@ int CSkyViewControl::Message(const PegMessage& m) {
         m_editedBox = m_box2;
       }
       m_editedType = pick->type;
-      RegisterFieldPicker(ObjectMap(), "Satellite", this);
+      PutFieldPickClient(ObjectMap(), "Satellite", this);
       // Child 4's click, as the screen's navigation table reads it: to the
       // screen, which opens the chooser.
       if (PegMessageQueue* q = MessageQueue()) {

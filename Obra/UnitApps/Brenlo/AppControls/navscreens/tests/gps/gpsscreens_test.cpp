@@ -25,7 +25,7 @@
 #include "navengine.h"
 #include "navinfo/ovnactivetrackref.h"
 #include "navscreens/datafieldpanel.h"
-#include "navscreens/fieldpick.h"
+#include "settings/fieldpick.h"
 #include "navscreens/mapdatafieldpanel.h"
 #include "navscreens/satelliterecords.h"
 #include "navscreens/satellitescreens.h"
@@ -189,10 +189,10 @@ class ChooserDouble : public CBaseControl {
     ovnCNamedObjectMap* map = ObjectMap();
     for (const char* caller : {"Satellite", "MapControl"})
       if (map && map->Find(0, caller)) {
-        FieldPickResult* slot = FieldPickSlot(caller);
+        FieldPickSlot* slot = FieldPickSlotOf(caller);
         g_startedFrom = slot->type;
         slot->type = g_pickType;
-        slot->picked = true;
+        slot->ready = true;
         map->Erase(0, caller);
       }
     return true;
