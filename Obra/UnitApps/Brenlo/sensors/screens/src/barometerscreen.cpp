@@ -10,6 +10,7 @@
 #include "navcommon/usersettings.h"
 #include "peg/pegmessage.h"
 #include "peg/pegstring.h"
+#include "sensors/calibrationscreens.h"
 #include "sensors/sensormanager.h"
 
 namespace {
@@ -209,4 +210,5 @@ MadeControl MakeGate(const ControlArgs& a) {
 void RegisterSensorScreens() {
   ControlFactory::JoinClass(CBarometerScreen::kClassId, &MakeBarometer);
   ControlFactory::JoinClass(CSensorGateScreen::kClassId, &MakeGate);
+  RegisterCalibrationScreens();
 }
