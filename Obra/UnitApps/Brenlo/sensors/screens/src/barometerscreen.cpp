@@ -12,6 +12,7 @@
 #include "peg/pegstring.h"
 #include "sensors/calibrationscreens.h"
 #include "sensors/sensormanager.h"
+#include "sensors/statisticsscreen.h"
 
 namespace {
 
@@ -124,12 +125,7 @@ void CBarometerScreen::SetBarometer(bool on) {
 }
 
 void CBarometerScreen::SetText(uint16_t id, const std::u16string& text) {
-  PegThing* child = Find(id, true);
-  if (auto* prompt = dynamic_cast<PegPrompt*>(child)) {
-    prompt->SetStyle(prompt->Style() | kPegStyleCopyText);
-    prompt->DataSet(text.c_str());
-    prompt->Invalidate();
-  }
+  SetChildText(this, id, text);
 }
 
 void CBarometerScreen::Refresh() {
@@ -211,4 +207,5 @@ void RegisterSensorScreens() {
   ControlFactory::JoinClass(CBarometerScreen::kClassId, &MakeBarometer);
   ControlFactory::JoinClass(CSensorGateScreen::kClassId, &MakeGate);
   RegisterCalibrationScreens();
+  RegisterStatisticsScreen();
 }

@@ -39,11 +39,8 @@ void EnableAirSensors(bool on) {
 }
 
 void SetInstruction(PegThing* screen, uint16_t child, uint16_t textId, const char16_t* english) {
-  if (auto* prompt = dynamic_cast<PegPrompt*>(screen->Find(child, true))) {
-    prompt->SetStyle(prompt->Style() | kPegStyleCopyText);
-    prompt->SetFont(39);
-    prompt->DataSet(SensorText(textId, english).c_str());
-  }
+  if (auto* prompt = dynamic_cast<PegPrompt*>(screen->Find(child, true))) prompt->SetFont(39);
+  SetChildText(screen, child, SensorText(textId, english));
 }
 
 void Info(uint16_t id, const char16_t* english) {
@@ -75,6 +72,14 @@ PegPoint Centre(const PegRect& r, int16_t offset, int bias) {
 std::u16string SensorText(uint16_t id, const char16_t* english) {
   const WCHAR* t = PegLookupString(id);
   return t && *t ? std::u16string(t) : std::u16string(english);
+}
+
+void SetChildText(PegThing* screen, uint16_t id, const std::u16string& text) {
+  if (auto* prompt = dynamic_cast<PegPrompt*>(screen->Find(id, true))) {
+    prompt->SetStyle(prompt->Style() | kPegStyleCopyText);
+    prompt->DataSet(text.c_str());
+    prompt->Invalidate();
+  }
 }
 
 bool CalibrationHeadingVector(double* h1, double* h2) {

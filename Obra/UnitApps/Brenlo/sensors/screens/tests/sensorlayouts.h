@@ -14,7 +14,8 @@ namespace sensortest {
 
 // Screen 23 (the main page), screen 10 with the barometer control and its
 // four value texts, screen 18 with the gate and one caption, the
-// calibration start (14) and true north (15) screens with their instruction.
+// calibration start (14) and true north (15) screens with their instruction,
+// the statistics screen (17) with the compass x cells and the read time.
 struct SensorLayouts {
   SensorLayouts() {
     layouts.Screen(23, brenlotest::Layouts::Full(), {{900, "Main page 23", 10, 10, 229, 30}});
@@ -26,6 +27,11 @@ struct SensorLayouts {
     Add(18, CSensorGateScreen::kClassId, {{901, "Calibration menu", 10, 40, 229, 60}});
     Add(14, 3115, {{4, "Place unit", 8, 18, 232, 44}});
     Add(15, 3116, {{2, "Rotate unit", 0, 22, 240, 110}});
+    Add(17, 3118,
+        {{20, "-64000", 34, 70, 102, 84},
+         {23, "-64000", 102, 70, 170, 84},
+         {39, "-64000", 170, 70, 238, 84},
+         {47, "", 170, 224, 238, 238}});
   }
   // A screen whose one control of `classId` holds the texts as children.
   void Add(int16_t screen, uint16_t classId, std::vector<brenlotest::Layouts::Text> texts) {

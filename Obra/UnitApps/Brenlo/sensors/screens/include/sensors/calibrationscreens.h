@@ -14,6 +14,10 @@
 // A text of the string table, or `english` where it has none.
 std::u16string SensorText(uint16_t id, const char16_t* english);
 
+// Shows `text` (copied) in the prompt `id` below `screen`; nothing when
+// there is none.
+void SetChildText(PegThing* screen, uint16_t id, const std::u16string& text);
+
 // The heading vector (h1, h2) of the compass for the calibration screens:
 // Update of all sensors, then the vector with the accelerometer, smoothing
 // 0.7, the backlight level and the power state. False without a manager or
