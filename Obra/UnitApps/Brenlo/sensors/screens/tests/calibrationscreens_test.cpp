@@ -40,16 +40,6 @@ T* FindScreen() {
   return nullptr;
 }
 
-// Taps the button `id` of the message box on top.
-void Answer(WORD id) {
-  PegThing* top = PegKit::Current()->Presentation().First();
-  PegThing* button = top ? top->Find(id, true) : nullptr;
-  ASSERT_NE(button, nullptr) << "no message box button " << id;
-  const PegRect r = button->Rect();
-  Host::Script("tap " + std::to_string((r.left + r.right) / 2) + " " +
-               std::to_string(kTop + (r.top + r.bottom) / 2) + "; idle");
-}
-
 std::string Bytes(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
   return {std::istreambuf_iterator<char>(f), {}};
@@ -119,11 +109,11 @@ TEST_F(CalibrationScreens, StartScreenDotFollowsTheFieldAndResetAsksFirst) {
   // No: nothing changes.
   screentest::RunOnUi([screen] { screen->Message(PegMessage(0x8054, nullptr, 0)); });
   EXPECT_TRUE(Host::Has(host->Drawn(), u"Reset Factory Settings?"));
-  Answer(kBoxNo);
+  sensortest::AnswerBox(kBoxNo);
   EXPECT_EQ(Bytes(Hdd() / "SensorUserCalib.bin"), user);
   // Yes: the factory calibration becomes the user's.
   screentest::RunOnUi([screen] { screen->Message(PegMessage(0x8054, nullptr, 0)); });
-  Answer(kBoxYes);
+  sensortest::AnswerBox(kBoxYes);
   const std::string reset = Bytes(Hdd() / "SensorUserCalib.bin");
   ASSERT_GE(reset.size(), 864u);
   EXPECT_EQ(reset.substr(0, 864), factory.substr(0, 864));
@@ -141,9 +131,9 @@ TEST_F(CalibrationScreens, ResetWithAShortFactoryFileKeepsTheUserFile) {
   ASSERT_NE(screen, nullptr);
   host->Drawn();
   screentest::RunOnUi([screen] { screen->Message(PegMessage(0x8054, nullptr, 0)); });
-  Answer(kBoxYes);
+  sensortest::AnswerBox(kBoxYes);
   EXPECT_TRUE(Host::Has(host->Drawn(), u"Calibration failure"));
-  Answer(kBoxNo);
+  sensortest::AnswerBox(kBoxNo);
   EXPECT_EQ(Bytes(Hdd() / "SensorUserCalib.bin"), user);
   // The models hold the user's calibration again, not half the factory's.
   EXPECT_EQ(SensorManager()->Compass()->m_zeroOffset[0],
@@ -166,7 +156,7 @@ TEST_F(CalibrationScreens, TrueNorthOkTurnsTheFacedDirectionToNorth) {
   host->Drawn();
   screentest::RunOnUi([screen] { screen->Message(PegMessage(0x8034, nullptr, 0)); });
   EXPECT_TRUE(Host::Has(host->Drawn(), u"Calibration successful"));
-  Answer(kBoxNo);
+  sensortest::AnswerBox(kBoxNo);
   Host::Script("idle");
   EXPECT_NE(host->Stack().front(), 15) << "closed";
   CSensorManager* m = SensorManager();
@@ -194,7 +184,7 @@ TEST_F(CalibrationScreens, TrueNorthWithAFailedWriteReportsFailure) {
   auto drawn = host->Drawn();
   EXPECT_TRUE(Host::Has(drawn, u"Calibration failure"));
   EXPECT_FALSE(Host::Has(drawn, u"Calibration successful"));
-  Answer(kBoxNo);
+  sensortest::AnswerBox(kBoxNo);
   EXPECT_EQ(Bytes(Hdd() / "SensorUserCalib.bin"), user);
   EXPECT_EQ(SensorManager()->Compass()->m_rotation(0, 0), 1) << "the stored rotation reloaded";
 }

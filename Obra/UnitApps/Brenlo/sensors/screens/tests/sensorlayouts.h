@@ -1,10 +1,12 @@
-// Layout tables of the sensor screens' tests, written here.
+// Layout tables of the sensor screens' tests, written here, and the tap
+// that answers a message box.
 #pragma once
 
 #include <cstring>
 #include <deque>
 #include <vector>
 
+#include "brenlo/screenstage.h"
 #include "brenlo/testlayouts.h"
 #include "ce/bytes.h"
 #include "sensors/barometerscreen.h"
@@ -78,5 +80,15 @@ struct SensorLayouts {
   std::deque<LayoutFrame> frames;
   std::deque<ScreenDescriptor> descriptors;
 };
+
+// Taps the button `id` of the message box on top.
+inline void AnswerBox(WORD id) {
+  PegThing* top = PegKit::Current()->Presentation().First();
+  PegThing* button = top ? top->Find(id, true) : nullptr;
+  ASSERT_NE(button, nullptr) << "no message box button " << id;
+  const PegRect r = button->Rect();
+  screentest::Host::Script("tap " + std::to_string((r.left + r.right) / 2) + " " +
+                           std::to_string(screentest::kTop + (r.top + r.bottom) / 2) + "; idle");
+}
 
 }  // namespace sensortest

@@ -11,6 +11,7 @@
 #include "brenlo/screenstage.h"
 #include "ce/sensordevices.h"
 #include "ce/winuser.h"
+#include "navcommon/messagebox.h"
 #include "cetest/deviceroot.h"
 #include "peg/pegmessage.h"
 #include "sensorfixture.h"
@@ -122,6 +123,35 @@ TEST_F(StatisticsScreen, StartStopRecordsAndEvaluatesRestartAsks) {
   EXPECT_NE(Read("SensorStatistic_com_noise.txt").find("0.000"), std::string::npos);
   EXPECT_NE(Read("SensorStatistic_acc_noise.txt").find("0.000"), std::string::npos);
   Host::Script("snap sensors_statistics17");
+}
+
+// Closing while recording asks first; Yes keeps the log on disk without
+// evaluating it, and the barometer's sensors go off with the screen.
+TEST_F(StatisticsScreen, CloseWhileRecordingAsks) {
+  CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+  Host host(&m_map, &m_layouts.layouts);
+  host.Post(screentest::kOpen, 17, 0);
+  sensortest::Ticker ticker;
+  Signal(CSensorStatisticsScreen::kStartSignal);
+  RecordLines(2);
+  auto close = [] {
+    CSensorStatisticsScreen* s = Screen();
+    ASSERT_NE(s, nullptr);
+    screentest::RunOnUi([s] { s->Message(PegMessage(33, s, 3)); });
+  };
+  host.Drawn();
+  close();
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Cancel Statistics?"));
+  sensortest::AnswerBox(kBoxNo);
+  ASSERT_NE(Screen(), nullptr);
+  EXPECT_TRUE(Screen()->Recording());
+  close();
+  sensortest::AnswerBox(kBoxYes);
+  Host::Script("idle");
+  EXPECT_EQ(Screen(), nullptr) << "closed";
+  EXPECT_FALSE(Read("SensorStatistic.txt").empty());
+  EXPECT_FALSE(std::filesystem::exists(m_root.path() / "HDD" / "SensorStatistic_std_dev.txt"));
+  EXPECT_FALSE(SensorManager()->Model(kSensorPressure)->m_enabled);
 }
 
 }  // namespace
