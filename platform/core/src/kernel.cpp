@@ -4,6 +4,7 @@
 // sleeps on one condition variable that any state change wakes. Waits
 // therefore never miss a signal, and a virtual clock step (clock.cpp) wakes
 // timed waits the same way.
+#include <array>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -524,7 +525,9 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
-  std::vector<std::shared_ptr<Waitable>> objs(count);
+  // On the stack: a wait is on every handshake's path, and a heap
+  // allocation per wait was most of its cost.
+  std::array<std::shared_ptr<Waitable>, MAXIMUM_WAIT_OBJECTS> objs;
   for (DWORD i = 0; i < count; ++i) {
     objs[i] = as_waitable(handles[i]);
     if (!objs[i]) {
@@ -536,7 +539,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
   const DWORD tid = current_thread()->tid;
   std::unique_lock lk(klock());
   check_park(lk);
-  std::vector<uint64_t> snapshots(count);
+  std::array<uint64_t, MAXIMUM_WAIT_OBJECTS> snapshots;
   for (DWORD i = 0; i < count; ++i) {
     snapshots[i] = objs[i]->pulse_snapshot();
     objs[i]->add_waiter(1);
@@ -558,7 +561,7 @@ DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, D
     check_park(lk);
   }
   if (timed) count_timed_waiter(-1);
-  for (auto& o : objs) o->add_waiter(-1);
+  for (DWORD i = 0; i < count; ++i) objs[i]->add_waiter(-1);
   lk.unlock();
   if (result != WAIT_TIMEOUT) kcv().notify_all();  // a taken object may free a peer
   return result;

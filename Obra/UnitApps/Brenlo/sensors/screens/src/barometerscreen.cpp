@@ -10,7 +10,9 @@
 #include "navcommon/usersettings.h"
 #include "peg/pegmessage.h"
 #include "peg/pegstring.h"
+#include "sensors/calibrationscreens.h"
 #include "sensors/sensormanager.h"
+#include "sensors/statisticsscreen.h"
 
 namespace {
 
@@ -123,12 +125,7 @@ void CBarometerScreen::SetBarometer(bool on) {
 }
 
 void CBarometerScreen::SetText(uint16_t id, const std::u16string& text) {
-  PegThing* child = Find(id, true);
-  if (auto* prompt = dynamic_cast<PegPrompt*>(child)) {
-    prompt->SetStyle(prompt->Style() | kPegStyleCopyText);
-    prompt->DataSet(text.c_str());
-    prompt->Invalidate();
-  }
+  SetChildText(this, id, text);
 }
 
 void CBarometerScreen::Refresh() {
@@ -209,4 +206,6 @@ MadeControl MakeGate(const ControlArgs& a) {
 void RegisterSensorScreens() {
   ControlFactory::JoinClass(CBarometerScreen::kClassId, &MakeBarometer);
   ControlFactory::JoinClass(CSensorGateScreen::kClassId, &MakeGate);
+  RegisterCalibrationScreens();
+  RegisterStatisticsScreen();
 }

@@ -11,70 +11,13 @@
 #include "navcommon/position.h"
 #include "navcommon/usersettings.h"
 #include "sensorfixture.h"
+#include "sensorlayouts.h"
 #include "sensors/barometerscreen.h"
 #include "sensors/sensormanager.h"
 
 namespace {
 
 using screentest::Host;
-
-// Screen 23 (the main page), screen 10 with the barometer control and its
-// four value texts, screen 18 with the gate and one caption.
-struct SensorLayouts {
-  SensorLayouts() {
-    layouts.Screen(23, brenlotest::Layouts::Full(), {{900, "Main page 23", 10, 10, 229, 30}});
-    Add(10, CBarometerScreen::kClassId,
-        {{2004, "", 6, 96, 170, 135},
-         {2005, "", 180, 108, 234, 135},
-         {2008, "", 6, 209, 170, 248},
-         {2009, "", 180, 221, 234, 248}});
-    Add(18, CSensorGateScreen::kClassId, {{901, "Calibration menu", 10, 40, 229, 60}});
-  }
-  // A screen whose one control of `classId` holds the texts as children.
-  void Add(int16_t screen, uint16_t classId, std::vector<brenlotest::Layouts::Text> texts) {
-    LayoutTables& t = layouts.tables;
-    auto bodyLength = [&](uint32_t tag) {
-      for (const LayoutTagEntry& e : t.tags)
-        if (e.tag == tag) return static_cast<size_t>(e.bodyLength);
-      return size_t{4};
-    };
-    std::vector<LayoutNode>& children = lists.emplace_back(texts.size());
-    for (size_t i = 0; i < texts.size(); ++i) {
-      std::vector<uint8_t>& b = bodies.emplace_back(bodyLength(kLayoutTagIconText), 0);
-      ce::put_le16(&b[0], static_cast<uint16_t>(texts[i].l));
-      ce::put_le16(&b[2], static_cast<uint16_t>(texts[i].t));
-      ce::put_le16(&b[4], static_cast<uint16_t>(texts[i].r));
-      ce::put_le16(&b[6], static_cast<uint16_t>(texts[i].b));
-      ce::put_le16(&b[8], texts[i].id);
-      std::strncpy(reinterpret_cast<char*>(&b[68]), texts[i].text, 31);
-      ce::put_le32(&b[100], 0x20 | 0x200);
-      LayoutRecord* r = &records.emplace_back(LayoutRecord{kLayoutTagIconText, b.data()});
-      children[i] = {r, i + 1 < texts.size() ? &children[i + 1] : nullptr};
-    }
-    t.lists.push_back(children.data());
-    const uint32_t handle = static_cast<uint32_t>(t.lists.size());
-    std::vector<uint8_t>& c = bodies.emplace_back(bodyLength(2), 0);
-    ce::put_le16(&c[4], 239);
-    ce::put_le16(&c[6], 296);
-    ce::put_le32(&c[8], (uint32_t{classId} << 16) | classId);
-    ce::put_le32(&c[16], handle);
-    LayoutRecord* control = &records.emplace_back(LayoutRecord{2, c.data()});
-    std::vector<LayoutNode>& top = lists.emplace_back(1);
-    top[0] = {control, nullptr};
-    t.lists.push_back(top.data());
-    frames.push_back(brenlotest::Layouts::Full());
-    const ScreenDescriptor* d =
-        &descriptors.emplace_back(ScreenDescriptor{screen, top.data(), nullptr, &frames.back()});
-    t.descriptors.push_back(d);
-    t.screens.push_back({screen, d});
-  }
-  brenlotest::Layouts layouts;
-  std::deque<std::vector<uint8_t>> bodies;
-  std::deque<LayoutRecord> records;
-  std::deque<std::vector<LayoutNode>> lists;
-  std::deque<LayoutFrame> frames;
-  std::deque<ScreenDescriptor> descriptors;
-};
 
 struct ScriptedSensorScreens : ::testing::Test {
   void SetUp() override {
@@ -104,7 +47,7 @@ struct ScriptedSensorScreens : ::testing::Test {
   ce::VirtualClockScope m_clock{5000};
   cetest::TempDeviceRoot m_root{"sensorscripted"};
   CAppScreenFlowMap m_map{3};
-  SensorLayouts m_layouts;
+  sensortest::SensorLayouts m_layouts;
 };
 
 TEST_F(ScriptedSensorScreens, CalibrationMenuStaysOpenWithACalibration) {
