@@ -30,6 +30,7 @@
 #include "navscreens/iconselection.h"
 #include "navscreens/keyhold.h"
 #include "navscreens/localinfo.h"
+#include "editors/createfrom.h"
 #include "navscreens/navmenus.h"
 #include "navscreens/navscreentexts.h"
 #include "navscreens/servicemenus.h"
@@ -176,6 +177,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   static LayoutTables tables;
   FillAppLayouts(&tables);
   AddLocalInfoScreen(&tables);
+  AddCreateFromScreens(&tables);
   const ScreenDescriptor* root = nullptr;
   for (const LayoutScreenEntry& s : tables.screens)
     if (s.id == 23) root = s.descriptor;
@@ -198,6 +200,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   RegisterNavScreenTexts();
   JoinNavMenus();
   JoinLocalInfoMenu();
+  JoinCreateFromMenus();
   JoinDayTimeScreens();
   JoinServiceMenus();
 
