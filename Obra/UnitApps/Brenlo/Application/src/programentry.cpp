@@ -31,6 +31,7 @@
 #include "navscreens/keyhold.h"
 #include "navscreens/localinfo.h"
 #include "editors/createfrom.h"
+#include "editors/waypointeditor.h"
 #include "navscreens/navmenus.h"
 #include "navscreens/navscreentexts.h"
 #include "navscreens/servicemenus.h"
@@ -201,6 +202,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinNavMenus();
   JoinLocalInfoMenu();
   JoinCreateFromMenus();
+  JoinWaypointItemScreen();
   JoinDayTimeScreens();
   JoinServiceMenus();
 
