@@ -6,6 +6,7 @@
 
 #include "appcontrols/controlfactory.h"
 #include "brenlo/appsingletons.h"
+#include "brenlo/screencontroller.h"
 #include "ce/wstr.h"
 #include "items/itemholder.h"
 #include "items/itemvalues.h"
@@ -13,6 +14,7 @@
 #include "navcommon/displayformat.h"
 #include "navcommon/messagebox.h"
 #include "navcommon/position.h"
+#include "navscreens/navmenus.h"
 #include "navscreens/textentry.h"
 #include "peg/pegmessage.h"
 #include "peg/pegresource.h"
@@ -139,6 +141,13 @@ void RegisterWaypointEditorTexts() {
 
 // ---- Waypoint editor
 
+uint16_t CWaypointEditor::Box(uint16_t layout, const WCHAR* text) {
+  const uint16_t answer = ShowMessageBox(layout, kBoxText, text);
+  // The box took the keys: they come back to the page's button.
+  PostTakeFocus(this, m_mode == kExistingItem ? kGo : kSave);
+  return answer;
+}
+
 CWaypointEditor::CWaypointEditor(uint16_t id, const PegRect& rect, const LayoutNode* node)
     : CBaseControlInfoPage(id, rect, 0, nullptr, node) {}
 
@@ -177,8 +186,7 @@ bool CWaypointEditor::Initialize() {
   LoadFields();
   m_dateKnown = HasFix();
   Refresh();
-  PegThing* focus = Find(m_mode == kExistingItem ? kGo : kSave, true);
-  if (focus && Presentation() && IsVisible()) Presentation()->SetCurrentThing(focus);
+  PostTakeFocus(this, m_mode == kExistingItem ? kGo : kSave);
   return true;
 }
 
@@ -256,7 +264,7 @@ bool CWaypointEditor::Save() {
     return true;
   std::u16string message;
   if (!CheckName(holder.GetName(), &message)) {
-    ShowMessageBox(kNoticeBox, kBoxText, message.c_str());
+    Box(kNoticeBox, message.c_str());
     return false;
   }
   try {
@@ -265,7 +273,7 @@ bool CWaypointEditor::Save() {
     const std::u16string text = e.GetStatus() == kDuplicateKey
                                     ? Formatted(kTextWaypointExists, holder.GetName(), 99)
                                     : std::u16string(Text(kTextUnknownError));
-    ShowMessageBox(kNoticeBox, kBoxText, text.c_str());
+    Box(kNoticeBox, text.c_str());
     return false;
   }
   m_objectId = d.objectId;
@@ -282,7 +290,7 @@ bool CWaypointEditor::GoTo() {
   CRoutePoint here, target;
   route.Append(*MakeCurrentPositionPoint(&here, false));
   if (!MakeWaypointPointByName(&target, m_name.c_str())) {
-    ShowMessageBox(kNoticeBox, kBoxText, Text(kTextUnknownError));
+    Box(kNoticeBox, Text(kTextUnknownError));
     return false;
   }
   route.Append(target);
@@ -293,9 +301,14 @@ bool CWaypointEditor::GoTo() {
 }
 
 void CWaypointEditor::ToScreen(const PegMessage& m) {
-  PegThing* screen = this;
-  while (screen->Parent() && screen->Parent() != Presentation()) screen = screen->Parent();
-  if (screen != this) screen->Message(m);
+  // The flow map of the top screen leads on from the event.
+  PegThing* top = nullptr;
+  if (CScreenController* c = GetScreenController())
+    if (CUiPresentation* p = c->Presentation())
+      if (CUiObject* screen = p->TopScreen()) top = screen->GetKitObject();
+  PegMessage event = m;
+  event.target = top;
+  if (PegMessageQueue* q = MessageQueue(); q && top) q->Post(event);
 }
 
 void CWaypointEditor::OpenEntry(WORD child, WORD titleId, const std::u16string& text,
@@ -315,7 +328,7 @@ void CWaypointEditor::ApplyEntry() {
     std::u16string message;
     if (!CheckName(entry->result, &message)) {
       // The name stays; the entry opens again with the refused text.
-      ShowMessageBox(kNoticeBox, kBoxText, message.c_str());
+      Box(kNoticeBox, message.c_str());
       const std::u16string again = entry->result;
       OpenEntry(kName, kTextNameEntryTitle, again, kNameChars, kNameEntry);
       return;
@@ -332,7 +345,7 @@ void CWaypointEditor::ApplyEntry() {
 bool CWaypointEditor::SaveClicked() {
   if (!m_dateKnown && !HasFix()) {
     // The date of a waypoint made without a fix is the user's to check.
-    ShowMessageBox(kNoticeBox, kBoxText, Text(kTextNoFixDate));
+    Box(kNoticeBox, Text(kTextNoFixDate));
     m_dateKnown = true;
     return false;
   }
@@ -344,7 +357,7 @@ bool CWaypointEditor::SaveClicked() {
 
 bool CWaypointEditor::BackPressed() {
   if (m_mode != kExistingItem)
-    return ShowMessageBox(kQuestionBox, kBoxText, Text(kTextCancelCreate)) == kBoxYes;
+    return Box(kQuestionBox, Text(kTextCancelCreate)) == kBoxYes;
   return Save();
 }
 
@@ -357,8 +370,12 @@ int CWaypointEditor::Message(const PegMessage& m) {
       Refresh();
       break;
     case kPegMsgKeyDown:
-      if (m.param == kPegKeyCancel) return BackPressed() ? 1 : 0;
+      // Back from the item screen is answered here; from a child of the
+      // page it goes up to the item screen, which asks this page.
+      if (m.param == kPegKeyCancel && dynamic_cast<CWaypointItemScreen*>(m.source))
+        return BackPressed() ? 1 : 0;
       break;
+    case kMsgTakeFocus: TakeFocus(this, m); return 0;
     case PegSignalType(kGo, kPegSigClicked): GoTo(); return 0;
     case PegSignalType(kSave, kPegSigClicked): SaveClicked(); return 0;
     case PegSignalType(kName, kPegSigClicked):
@@ -409,7 +426,11 @@ int CWaypointItemScreen::Message(const PegMessage& m) {
   }
   if (m.type == kPegMsgKeyDown && m.param == kPegKeyCancel && m_notebook) {
     // Back goes to the Info page, which may keep the screen.
-    if (PegThing* first = m_notebook->GetPage(0); first && first->Message(m) == 0) return 0;
+    PegMessage ask = m;
+    ask.source = this;
+    if (PegThing* first = m_notebook->GetPage(0); first && first->Message(ask) == 0) return 0;
+    CloseOwnScreen(this);
+    return 0;
   }
   return CBaseControl::Message(m);
 }

@@ -37,11 +37,14 @@ class WaypointEditor : public CreateFrom {
         return e;
     return nullptr;
   }
-  // The text entry over the page takes `text`; its Back returns it.
+  // The text entry over the page takes `text`; its Back returns it, and
+  // the user's next touch of the page gives it the keys again.
   static void Enter(Host& host, const std::u16string& text) {
-    ASSERT_EQ(host.Stack().front(), 84);
+    ASSERT_EQ(host.Children(106), std::vector<int>{84});
     screentest::RunOnUi([text] { GetTextEntryData()->result = text; });
     Host::Script("key 0x1B; idle");
+    ASSERT_TRUE(host.Children(106).empty());
+    Host::Script(TapOn(CWaypointEditor::kDistance));
   }
   WaypointRecord Stored(const char16_t* name) { return FindWaypointByName(ctx_, name); }
 };
@@ -89,7 +92,7 @@ TEST_F(WaypointEditor, ATakenNameIsRefusedAndEnteredAgainThenTheNewOneIsSaved) {
             std::u16string::npos);
   Host::Script(kOk);
   // The entry opens again with the refused text.
-  ASSERT_EQ(host.Stack().front(), 84);
+  ASSERT_EQ(host.Children(106), std::vector<int>{84});
   EXPECT_EQ(GetTextEntryData()->initial, u"Camp");
   Enter(host, u"Lake Shore");
   EXPECT_EQ(Editor()->Name(), u"Lake Shore");

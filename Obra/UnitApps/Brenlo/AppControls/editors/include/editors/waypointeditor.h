@@ -70,6 +70,8 @@ class CWaypointEditor : public CBaseControlInfoPage {
   bool BackPressed();
   void ToScreen(const PegMessage& m);
   void SetText(WORD child, const std::u16string& text);
+  // A message box over the page; the answer's button id.
+  uint16_t Box(uint16_t layout, const WCHAR* text);
 
   double m_longitude = 0, m_latitude = 0, m_elevation = 0;
   FILETIME m_created{};
