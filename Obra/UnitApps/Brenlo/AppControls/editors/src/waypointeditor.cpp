@@ -327,8 +327,9 @@ void CWaypointEditor::ApplyEntry() {
   if (step == kNameEntry) {
     std::u16string message;
     if (!CheckName(entry->result, &message)) {
-      // The name stays; the entry opens again with the refused text.
-      Box(kNoticeBox, message.c_str());
+      // The name stays; the entry opens again with the refused text (and
+      // takes the keys, so they are not handed back to the page).
+      ShowMessageBox(kNoticeBox, kBoxText, message.c_str());
       const std::u16string again = entry->result;
       OpenEntry(kName, kTextNameEntryTitle, again, kNameChars, kNameEntry);
       return;
@@ -356,8 +357,7 @@ bool CWaypointEditor::SaveClicked() {
 }
 
 bool CWaypointEditor::BackPressed() {
-  if (m_mode != kExistingItem)
-    return Box(kQuestionBox, Text(kTextCancelCreate)) == kBoxYes;
+  if (m_mode != kExistingItem) return Box(kQuestionBox, Text(kTextCancelCreate)) == kBoxYes;
   return Save();
 }
 
@@ -366,8 +366,12 @@ int CWaypointEditor::Message(const PegMessage& m) {
     case kPegMsgHide:
     case kPegMsgNotCurrent: StoreFields(); break;
     case kPegMsgCurrent:
-      ApplyEntry();
-      Refresh();
+      // The item screen hands its page "current again" once; the kit's own
+      // notice to the page changes nothing more.
+      if (dynamic_cast<CWaypointItemScreen*>(m.source)) {
+        ApplyEntry();
+        Refresh();
+      }
       break;
     case kPegMsgKeyDown:
       // Back from the item screen is answered here; from a child of the
@@ -421,7 +425,9 @@ bool CWaypointItemScreen::CreateChildren() {
 int CWaypointItemScreen::Message(const PegMessage& m) {
   if (m.type == kPegMsgCurrent) {
     if (!m_notebook) return 0;
-    if (PegThing* current = m_notebook->GetPage(m_notebook->CurrentTab())) current->Message(m);
+    PegMessage current = m;
+    current.source = this;
+    if (PegThing* page = m_notebook->GetPage(m_notebook->CurrentTab())) page->Message(current);
     return CBaseControl::Message(m);
   }
   if (m.type == kPegMsgKeyDown && m.param == kPegKeyCancel && m_notebook) {

@@ -38,13 +38,21 @@ class WaypointEditor : public CreateFrom {
     return nullptr;
   }
   // The text entry over the page takes `text`; its Back returns it, and
-  // the user's next touch of the page gives it the keys again.
+  // the user's next touch of the page gives it the keys again (the keys
+  // stay with the screen window when a child screen closes).
   static void Enter(Host& host, const std::u16string& text) {
     ASSERT_EQ(host.Children(106), std::vector<int>{84});
-    screentest::RunOnUi([text] { GetTextEntryData()->result = text; });
+    // The entry's keyboard has the keys while it is open.
+    screentest::RunOnUi([text] {
+      PegPresentationManager& pm = PegKit::Current()->Presentation();
+      pm.SetCurrentThing(pm.First()->Find(84, false));
+      GetTextEntryData()->result = text;
+    });
     Host::Script("key 0x1B; idle");
     ASSERT_TRUE(host.Children(106).empty());
-    Host::Script(TapOn(CWaypointEditor::kDistance));
+    screentest::RunOnUi([] {
+      PegKit::Current()->Presentation().SetCurrentThing(Editor()->Find(CWaypointEditor::kSave));
+    });
   }
   WaypointRecord Stored(const char16_t* name) { return FindWaypointByName(ctx_, name); }
 };
@@ -84,8 +92,8 @@ TEST_F(WaypointEditor, ATakenNameIsRefusedAndEnteredAgainThenTheNewOneIsSaved) {
   Host host(&flow, &AppLayouts());
   OpenNew(host);
   Host::Script(TapOn(kNameRow));
-  Enter(host, u"Camp");
   host.Drawn();
+  Enter(host, u"Camp");
   Host::Script("snap editors_waypoint_name_taken");
   EXPECT_NE(Host::Joined(host.Drawn())
                 .find(u"Waypoint Camp already exists. Please select a different name."),
