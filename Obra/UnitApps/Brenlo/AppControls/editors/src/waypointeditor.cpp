@@ -1,6 +1,8 @@
 // Waypoint editor and the waypoint item screen.
 #include "editors/waypointeditor.h"
 
+#include "editors/waypointoptions.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -445,4 +447,5 @@ void JoinWaypointItemScreen() {
   RegisterWaypointEditorTexts();
   ControlFactory::JoinClass(CWaypointItemScreen::kClassId, &MakeItemScreen);
   ControlFactory::JoinClass(CWaypointEditor::kClassId, &MakeEditor);
+  JoinWaypointOptionsPage();
 }

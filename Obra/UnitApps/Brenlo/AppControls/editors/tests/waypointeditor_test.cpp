@@ -4,6 +4,7 @@
 #include "editorfixture.h"
 #include "navscreens/textentry.h"
 #include "routes/routemanager.h"
+#include "ui/notebook.h"
 
 namespace {
 
@@ -155,6 +156,62 @@ TEST_F(WaypointEditor, GoSavesAndGuidesThereFromHere) {
   EXPECT_FALSE(Stored(u"WP0001").IsNull());
   EXPECT_TRUE(CRouteManager::Instance()->HasActiveRoute());
   EXPECT_EQ(host.Stack(), (std::vector<int>{23}));
+}
+
+TEST_F(WaypointEditor, TheOptionsPageSwitchesTheAlertAndDeletesAStoredWaypoint) {
+  StoreWaypoint(u"Camp");
+  CWaypointNameCache::Instance().Load();
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  // The list's open: the stored waypoint in the slot, then its screen.
+  screentest::RunOnUi([] {
+    EditedItemState<CItemHolder>& slot = GetEditedItemSlot();
+    slot.Reset();
+    slot.holder = CItemHolder(CWaypointNameCache::Instance().FindByName(u"Camp"));
+    slot.editMode = 6;
+  });
+  host.Post(screentest::kOpen, 106, 0);
+  ASSERT_NE(Editor(), nullptr);
+  EXPECT_EQ(Editor()->Name(), u"Camp");
+  screentest::RunOnUi([] {
+    auto* screen = dynamic_cast<CWaypointItemScreen*>(
+        PegKit::Current()->Presentation().First()->Find(CWaypointItemScreen::kClassId, true));
+    screen->Notebook()->SetCurrentTab(1);
+  });
+  PegThing* page = PegKit::Current()->Presentation().First()->Find(3233, true);
+  ASSERT_NE(page, nullptr);
+  auto tapOn = [page](WORD id) {
+    const PegRect r = page->Find(id, true)->Rect();
+    return Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  host.Drawn();
+  Host::Script(tapOn(151) + "; snap editors_waypoint_options");
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Alert is ON"));
+  EXPECT_TRUE(GetEditedItemSlot().holder.GetData().alert);
+  Host::Script(tapOn(153));
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Delete Waypoint?"));
+  Host::Script(kYes);
+  EXPECT_NE(host.Stack().front(), 106);
+  EXPECT_TRUE(Stored(u"Camp").IsNull());
+  EXPECT_EQ(CWaypointNameCache::Instance().Count(), 0u);
+}
+
+TEST_F(WaypointEditor, ANewWaypointsOptionsPageShowsOnlyTheAlert) {
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  OpenNew(host);
+  screentest::RunOnUi([] {
+    auto* screen = dynamic_cast<CWaypointItemScreen*>(
+        PegKit::Current()->Presentation().First()->Find(CWaypointItemScreen::kClassId, true));
+    screen->Notebook()->SetCurrentTab(1);
+  });
+  PegThing* page = PegKit::Current()->Presentation().First()->Find(3233, true);
+  ASSERT_NE(page, nullptr);
+  EXPECT_NE(page->Find(151, true), nullptr);
+  EXPECT_EQ(page->Find(152, true), nullptr);
+  EXPECT_EQ(page->Find(153, true), nullptr);
 }
 
 }  // namespace
