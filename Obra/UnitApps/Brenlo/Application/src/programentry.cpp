@@ -31,6 +31,8 @@
 #include "navscreens/iconselection.h"
 #include "navscreens/keyhold.h"
 #include "navscreens/localinfo.h"
+#include "editors/createfrom.h"
+#include "editors/waypointeditor.h"
 #include "navscreens/navmenus.h"
 #include "navscreens/navscreentexts.h"
 #include "navscreens/servicemenus.h"
@@ -182,6 +184,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   static LayoutTables tables;
   FillAppLayouts(&tables);
   AddLocalInfoScreen(&tables);
+  AddCreateFromScreens(&tables);
   const ScreenDescriptor* root = nullptr;
   for (const LayoutScreenEntry& s : tables.screens)
     if (s.id == 23) root = s.descriptor;
@@ -204,6 +207,8 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   RegisterNavScreenTexts();
   JoinNavMenus();
   JoinLocalInfoMenu();
+  JoinCreateFromMenus();
+  JoinWaypointItemScreen();
   JoinDayTimeScreens();
   JoinServiceMenus();
   JoinSatelliteScreens();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "peg/pegthing.h"
+#include "ui/buttonlabels.h"
 
 class CDropDownList;
 
@@ -16,7 +17,3 @@ void FillStationSelector(CDropDownList* selector, const uint8_t* list, int32_t c
 void SetPromptText(PegThing* screen, uint16_t id, const std::u16string& text);
 // A byte string widened character by character.
 std::u16string WidenName(const char* text);
-// The text labels on a button hand the taps they get to the button (the
-// kit gives a tap to the deepest object under it, which would leave a tap
-// on the label unanswered).
-void LetLabelsPassTaps(PegThing* button);

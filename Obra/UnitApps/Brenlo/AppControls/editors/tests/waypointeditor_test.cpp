@@ -1,0 +1,217 @@
+// The waypoint item screen as a user meets it after Create From: its Info
+// page over the slot the menu prepared, the name through the text entry,
+// save, GO and Back; the store read back afterwards.
+#include "editorfixture.h"
+#include "navscreens/textentry.h"
+#include "routes/routemanager.h"
+#include "ui/notebook.h"
+
+namespace {
+
+using namespace editortest;
+using screentest::Host;
+
+// A tap on the middle of the Info page's child.
+std::string TapOn(WORD child);
+const WORD kSave = CWaypointEditor::kSave, kGo = CWaypointEditor::kGo,
+           kNameRow = CWaypointEditor::kName;
+
+class WaypointEditor : public CreateFrom {
+ protected:
+  void TearDown() override {
+    CRouteManager::Instance()->CancelRoute();
+    CreateFrom::TearDown();
+  }
+  // Create, Current Location: the item screen over the new waypoint.
+  void OpenNew(Host& host) {
+    host.Post(screentest::kOpen, 107, 0);
+    ASSERT_NE(Menu(), nullptr);
+    Host::Script(kHere);
+    ASSERT_EQ(host.Stack().front(), 106);
+    ASSERT_NE(Editor(), nullptr);
+  }
+
+ public:
+  static CWaypointEditor* Editor() {
+    for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
+      if (auto* e = dynamic_cast<CWaypointEditor*>(s->Find(CWaypointEditor::kClassId, true)))
+        return e;
+    return nullptr;
+  }
+  // The text entry over the page takes `text`; its Back returns it, and
+  // the user's next touch of the page gives it the keys again (the keys
+  // stay with the screen window when a child screen closes).
+  static void Enter(Host& host, const std::u16string& text) {
+    ASSERT_EQ(host.Children(106), std::vector<int>{84});
+    // The entry's keyboard has the keys while it is open.
+    screentest::RunOnUi([text] {
+      PegPresentationManager& pm = PegKit::Current()->Presentation();
+      pm.SetCurrentThing(pm.First()->Find(84, false));
+      GetTextEntryData()->result = text;
+    });
+    Host::Script("key 0x1B; idle");
+    ASSERT_TRUE(host.Children(106).empty());
+    screentest::RunOnUi([] {
+      PegKit::Current()->Presentation().SetCurrentThing(Editor()->Find(CWaypointEditor::kSave));
+    });
+  }
+  WaypointRecord Stored(const char16_t* name) { return FindWaypointByName(ctx_, name); }
+};
+
+std::string TapOn(WORD child) {
+  PegThing* c = WaypointEditor::Editor() ? WaypointEditor::Editor()->Find(child, true) : nullptr;
+  if (!c) return "idle";
+  const PegRect& r = c->Rect();
+  return Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+TEST_F(WaypointEditor, SaveWritesTheNewWaypointAndTheScreensCloseToTheMap) {
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  OpenNew(host);
+  const std::vector<std::u16string> drawn = host.Drawn();
+  EXPECT_TRUE(Host::Has(drawn, u"WP0001"));
+  EXPECT_TRUE(Host::Has(drawn, u"LOCATION"));
+  EXPECT_TRUE(Host::Has(drawn, u"433 m"));
+  Host::Script("snap editors_waypoint_info_new");
+  Host::Script(TapOn(kSave));
+  EXPECT_EQ(host.Stack(), (std::vector<int>{23}));
+  const WaypointRecord stored = Stored(u"WP0001");
+  ASSERT_FALSE(stored.IsNull());
+  EXPECT_EQ(CWaypointNameCache::Instance().Count(), 1u);
+  // Closing the screen ended the edit.
+  EXPECT_EQ(GetEditedItemSlot().editMode, 0);
+  EXPECT_EQ(GetEditedItemSlot().holder.GetItem()->key, u"");
+}
+
+TEST_F(WaypointEditor, ATakenNameIsRefusedAndEnteredAgainThenTheNewOneIsSaved) {
+  StoreWaypoint(u"Camp");
+  CWaypointNameCache::Instance().Load();
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  OpenNew(host);
+  Host::Script(TapOn(kNameRow));
+  host.Drawn();
+  Enter(host, u"Camp");
+  Host::Script("snap editors_waypoint_name_taken");
+  EXPECT_NE(Host::Joined(host.Drawn())
+                .find(u"Waypoint Camp already exists. Please select a different name."),
+            std::u16string::npos);
+  Host::Script(kOk);
+  // The entry opens again with the refused text.
+  ASSERT_EQ(host.Children(106), std::vector<int>{84});
+  EXPECT_EQ(GetTextEntryData()->initial, u"Camp");
+  Enter(host, u"Lake Shore");
+  EXPECT_EQ(Editor()->Name(), u"Lake Shore");
+  Host::Script(TapOn(kSave));
+  EXPECT_EQ(host.Stack(), (std::vector<int>{23}));
+  EXPECT_FALSE(Stored(u"Lake Shore").IsNull());
+  EXPECT_EQ(CWaypointNameCache::Instance().Count(), 2u);
+}
+
+TEST_F(WaypointEditor, BackOnANewWaypointAsksBeforeDroppingIt) {
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  OpenNew(host);
+  host.Drawn();
+  Host::Script("key 0x1B; idle; snap editors_waypoint_cancel_question");
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Cancel Create Waypoint?"));
+  Host::Script(kNo);
+  EXPECT_EQ(host.Stack().front(), 106);
+  Host::Script("key 0x1B; idle; " + kYes);
+  EXPECT_NE(host.Stack().front(), 106);
+  EXPECT_TRUE(Stored(u"WP0001").IsNull());
+  EXPECT_EQ(GetEditedItemSlot().editMode, 0);
+}
+
+TEST_F(WaypointEditor, WithoutAFixTheFirstSaveAsksForTheDateAndTheSecondSaves) {
+  SetFix(false);
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  host.Post(screentest::kOpen, 107, 0);
+  Host::Script(kHere + "; " + kYes);
+  ASSERT_EQ(host.Stack().front(), 106);
+  host.Drawn();
+  Host::Script(TapOn(kSave));
+  EXPECT_NE(Host::Joined(host.Drawn()).find(u"No GPS Fix Available. Please Select Today's Date."),
+            std::u16string::npos);
+  Host::Script(kOk);
+  EXPECT_EQ(host.Stack().front(), 106);
+  EXPECT_TRUE(Stored(u"WP0001").IsNull());
+  Host::Script(TapOn(kSave));
+  EXPECT_EQ(host.Stack(), (std::vector<int>{23}));
+  EXPECT_FALSE(Stored(u"WP0001").IsNull());
+}
+
+TEST_F(WaypointEditor, GoSavesAndGuidesThereFromHere) {
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  OpenNew(host);
+  Host::Script(TapOn(kGo));
+  EXPECT_FALSE(Stored(u"WP0001").IsNull());
+  EXPECT_TRUE(CRouteManager::Instance()->HasActiveRoute());
+  EXPECT_EQ(host.Stack(), (std::vector<int>{23}));
+}
+
+TEST_F(WaypointEditor, TheOptionsPageSwitchesTheAlertAndDeletesAStoredWaypoint) {
+  StoreWaypoint(u"Camp");
+  CWaypointNameCache::Instance().Load();
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  // The list's open: the stored waypoint in the slot, then its screen.
+  screentest::RunOnUi([] {
+    EditedItemState<CItemHolder>& slot = GetEditedItemSlot();
+    slot.Reset();
+    slot.holder = CItemHolder(CWaypointNameCache::Instance().FindByName(u"Camp"));
+    slot.editMode = 6;
+  });
+  host.Post(screentest::kOpen, 106, 0);
+  ASSERT_NE(Editor(), nullptr);
+  EXPECT_EQ(Editor()->Name(), u"Camp");
+  screentest::RunOnUi([] {
+    auto* screen = dynamic_cast<CWaypointItemScreen*>(
+        PegKit::Current()->Presentation().First()->Find(CWaypointItemScreen::kClassId, true));
+    screen->Notebook()->SetCurrentTab(1);
+  });
+  PegThing* page = PegKit::Current()->Presentation().First()->Find(3233, true);
+  ASSERT_NE(page, nullptr);
+  auto tapOn = [page](WORD id) {
+    const PegRect r = page->Find(id, true)->Rect();
+    return Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  };
+  host.Drawn();
+  Host::Script(tapOn(151) + "; snap editors_waypoint_options");
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Alert is ON"));
+  EXPECT_TRUE(GetEditedItemSlot().holder.GetData().alert);
+  Host::Script(tapOn(153));
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Delete Waypoint?"));
+  Host::Script(kYes);
+  EXPECT_NE(host.Stack().front(), 106);
+  EXPECT_TRUE(Stored(u"Camp").IsNull());
+  EXPECT_EQ(CWaypointNameCache::Instance().Count(), 0u);
+}
+
+TEST_F(WaypointEditor, ANewWaypointsOptionsPageShowsOnlyTheAlert) {
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  OpenNew(host);
+  screentest::RunOnUi([] {
+    auto* screen = dynamic_cast<CWaypointItemScreen*>(
+        PegKit::Current()->Presentation().First()->Find(CWaypointItemScreen::kClassId, true));
+    screen->Notebook()->SetCurrentTab(1);
+  });
+  PegThing* page = PegKit::Current()->Presentation().First()->Find(3233, true);
+  ASSERT_NE(page, nullptr);
+  EXPECT_NE(page->Find(151, true), nullptr);
+  EXPECT_EQ(page->Find(152, true), nullptr);
+  EXPECT_EQ(page->Find(153, true), nullptr);
+}
+
+}  // namespace
