@@ -422,7 +422,7 @@ TEST_F(AppScreens, CompassPointsAtTheRouteTargetAndNamesIt) {
   CUnitSettings::Instance()->trueNorth = 1;
   CAppScreenFlowMap map(1);
   CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
-  Host host(&map, &AppLayouts());
+  Host host(&map, &ProgramLayouts());
   const uint16_t pointer = ce::rgb_to_565(0x40, 0xA0, 0x40);  // image 253
   for (const bool route : {true, false}) {
     SCOPED_TRACE(route ? "a route" : "no route");
