@@ -26,11 +26,13 @@
 #include "cetest/deviceroot.h"
 #include "kx/mapview/palette.h"
 #include "navcommon/usersettings.h"
+#include "navscreens/datafieldpanel.h"
 #include "ovnmanager.h"
 #include "peg/pegcontrols.h"
 #include "sensorfixture.h"
 #include "sensors/sensormanager.h"
 #include "standins/routemanager.h"
+#include "ui/icontext.h"
 #include "ui/widgetbuilders.h"
 
 namespace {
@@ -412,6 +414,44 @@ TEST_F(AppScreens, CompassRoseTurnsWithTheCourseAndShowsTheSunAboveTheHorizon) {
   // second the last one has been made.
   EXPECT_FALSE(compass->DrawPending());
   // At midnight both marks may set: the sun is below the horizon.
+  Host::Script("key 0x1B; idle");
+}
+
+// The two fields are the shared data fields, kinds 1 (speed) and 13
+// (heading) by default, following each fix as it arrives.
+TEST_F(AppScreens, CompassFieldsShowSpeedAndHeadingOfEachFix) {
+  CUnitSettings::Instance()->trueNorth = 1;
+  CAppScreenFlowMap map(1);
+  CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+  Host host(&map, &ProgramLayouts());
+  host.Post(screentest::kOpen, 6, 0);
+  ASSERT_EQ(host.Stack().front(), 6);
+  auto* compass = Find<CCompassControl>(host, 6, 3108);
+  ASSERT_NE(compass, nullptr);
+  ASSERT_NE(compass->Panel(), nullptr);
+  auto* speed = Find<CIconText>(host, 6, 1);
+  auto* heading = Find<CIconText>(host, 6, 2);
+  ASSERT_NE(speed, nullptr);
+  ASSERT_NE(heading, nullptr);
+  EXPECT_EQ(compass->Panel()->FieldType(speed), kFieldSpeed);
+  EXPECT_EQ(compass->Panel()->FieldType(heading), kFieldHeading);
+  auto text = [](const CIconText* t) {
+    return t->DataGet() ? std::u16string(t->DataGet()) : std::u16string();
+  };
+  const std::string ticks = "wait 200; idle; wait 200; idle; wait 600; idle; wait 600; idle";
+  m_fixes->Fix(7.0, 46.0, 90, 3);
+  Host::Script(ticks);
+  EXPECT_EQ(text(speed), u"6.7") << "3 m/s in mph, the default units";
+  EXPECT_EQ(speed->SecondTextId(), 541u);
+  const std::u16string east = text(heading);
+  EXPECT_NE(east.find(u"90"), std::u16string::npos);
+  m_fixes->Fix(7.0, 46.0, 180, 5);
+  Host::Script(ticks);
+  EXPECT_EQ(text(speed), u"11.2");
+  EXPECT_NE(text(heading).find(u"180"), std::u16string::npos);
+  const std::vector<std::u16string> drawn = host.Drawn();
+  EXPECT_TRUE(Host::Has(drawn, u"11.2"));
+  Host::Script("snap compass_fields");
   Host::Script("key 0x1B; idle");
 }
 
