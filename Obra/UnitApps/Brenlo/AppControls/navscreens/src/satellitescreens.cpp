@@ -487,8 +487,24 @@ void CSkyViewControl::Draw() {
     DrawBars();
   } else {
     m_lastPart = bars ? 1 : 2;
+    // Only the columns of the bars that changed: the bars drawn again
+    // within each column give the pixels a whole drawing gives there.
+    if (bars) {
+      const PegRect area = BarsArea();
+      const int barWidth = (area.right - area.left - 1) / 14;
+      int x = 1;
+      for (int i = 0; i < OVN_MAX_SATELLITES && m_slots[i].prn != 0; ++i) {
+        if (m_slots[i].elevation < 1) continue;
+        if (!SameBar(m_slots[i], m_drawn[i])) {
+          s->BeginDraw(this, {static_cast<SHORT>(x), area.top, static_cast<SHORT>(x + barWidth - 1),
+                              area.bottom});
+          DrawBars(i);
+          s->EndDraw();
+        }
+        x += barWidth;
+      }
+    }
     s->BeginDraw(this, r);
-    if (bars) DrawBars();
   }
   if (m_panel) m_panel->Update();
   s->EndDraw();
@@ -544,7 +560,7 @@ void CSkyViewControl::DrawPlot() {
   }
 }
 
-void CSkyViewControl::DrawBars() {
+void CSkyViewControl::DrawBars(int only) {
   PegScreen* s = Screen();
   const PegRect area = BarsArea();
   s->Rectangle(area, Brush(0, 0, true, 0));
@@ -558,11 +574,12 @@ void CSkyViewControl::DrawBars() {
                                     Brush(0xFFA0, 0xFFA0, true, 1), Brush(0x06AF, 0x06AF, true, 1)};
   const PegFont* labelFont = PegGetFont(37);
   int x = 1;
-  for (const PlotSlot& slot : m_slots) {
+  for (int i = 0; i < OVN_MAX_SATELLITES; ++i) {
+    const PlotSlot& slot = m_slots[i];
     if (slot.prn == 0) break;
     if (slot.elevation < 1) continue;
     const int barHeight = l + (j - l) * slot.snr / 54;
-    if (barHeight != 0) {
+    if (barHeight != 0 && (only < 0 || only == i)) {
       WCHAR label[8] = {};
       if (slot.sbas)
         ce_swprintf(label, 8, u"W");

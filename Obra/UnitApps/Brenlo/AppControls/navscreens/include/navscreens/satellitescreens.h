@@ -116,9 +116,10 @@ class CSkyViewControl : public CBaseControl, public ovnBCComponent {
                               ovnCData<>* data);
   void Unsubscribe();
   void DrawLetter(WORD text, WORD badge, int x, int y, PegColour colour);
-  // The plot's background, letters and dots; the bars area and its bars.
+  // The plot's background, letters and dots; the bars area and its bars
+  // (of slot `only` alone when given: the caller clips to its column).
   void DrawPlot();
-  void DrawBars();
+  void DrawBars(int only = -1);
   // A slot's dot and its bar as drawn (elevation below 1: neither).
   bool SameDot(const PlotSlot& a, const PlotSlot& b) const;
   bool SameBar(const PlotSlot& a, const PlotSlot& b) const;
