@@ -159,7 +159,15 @@ void CSatellitesListControl::Refill() {
   const bool inPlace = inner && inner->Count() == n;
   if (!inPlace) m_list->RemoveAllRows();
   for (int i = 0; i < n; ++i) {
-    const std::u16string text = RowText(list.m_Sats[i]);
+    // A row whose satellite reads as before keeps its text unformatted.
+    const ovnSatellite_t& e = list.m_Sats[i];
+    const ovnSatellite_t& was = m_shown[i];
+    const bool same = e.m_nPRN == was.m_nPRN && e.m_nSignal == was.m_nSignal &&
+                      e.m_nElevation == was.m_nElevation && e.m_nAzimuth == was.m_nAzimuth &&
+                      e.m_nFlags == was.m_nFlags;
+    m_shown[i] = e;
+    if (inPlace && same) continue;
+    const std::u16string text = RowText(e);
     if (inPlace) {
       if (auto* row = dynamic_cast<PegPrompt*>(inner->GetItem(i))) {
         if (!row->DataGet() || text != row->DataGet()) {

@@ -58,6 +58,8 @@ class CSatellitesListControl : public CBaseControl, public ovnBCComponent {
   ovnBCComponent* m_publisher = nullptr;
   bool m_subscribed = false;
   CListControl* m_list = nullptr;
+  // The satellites of the rows shown, in row order.
+  ovnSatellite_t m_shown[OVN_MAX_SATELLITES] = {};
 };
 
 class CSkyViewControl : public CBaseControl, public ovnBCComponent {

@@ -431,6 +431,15 @@ TEST_F(GpsScreens, SatellitesListRowsFollowTheReceiverInNumberOrder) {
   m_receiver.Satellites(SampleSky(), true);
   Settle();
   EXPECT_EQ(rows->GetSelectedIndex(), 4);
+  // One satellite's signal moved: its row changes, the others stay.
+  ovnSatelliteList_t stronger = SampleSky();
+  stronger.m_Sats[1].m_nSignal = 44;  // 07
+  m_receiver.Satellites(stronger, true);
+  Settle();
+  EXPECT_EQ(TextOf(dynamic_cast<PegPrompt*>(rows->GetItem(1))),
+            u"07      44        90         005      *");
+  for (int i : {0, 2, 3, 4})
+    EXPECT_EQ(TextOf(dynamic_cast<PegPrompt*>(rows->GetItem(i))), expected[i]) << i;
   ovnSatelliteList_t two = SampleSky();
   two.m_nInView = 2;
   m_receiver.Satellites(two, true);
