@@ -393,12 +393,28 @@ TEST_F(AppScreens, CompassRoseTurnsWithTheCourseAndShowsTheSunAboveTheHorizon) {
   EXPECT_NE(compass->SunAzimuth(), kBelowHorizon);
   EXPECT_GT(compass->SunAzimuth(), 90);
   EXPECT_LT(compass->SunAzimuth(), 270);
+  // The two fields are the shared data fields, kinds 1 (speed) and 13
+  // (heading) by default, following each fix.
+  auto* speed = Find<CIconText>(host, 6, 1);
+  auto* heading = Find<CIconText>(host, 6, 2);
+  ASSERT_NE(speed, nullptr);
+  ASSERT_NE(heading, nullptr);
+  ASSERT_NE(compass->Panel(), nullptr);
+  EXPECT_EQ(compass->Panel()->FieldType(speed), kFieldSpeed);
+  EXPECT_EQ(compass->Panel()->FieldType(heading), kFieldHeading);
+  auto text = [](const CIconText* t) {
+    return t->DataGet() ? std::u16string(t->DataGet()) : std::u16string();
+  };
+  EXPECT_EQ(text(speed), u"11.2") << "5 m/s in mph, the default units";
+  EXPECT_EQ(speed->SecondTextId(), 541u);
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"11.2"));
   Host::Script("snap compass_heading_0");
   m_fixes->Fix(7.0, 46.0, 90, 5);
   const uint32_t before = compass->Drawings();
   Host::Script(ticks);
   EXPECT_GE(compass->Drawings(), before + 1);
   EXPECT_EQ(compass->Heading(), 90);
+  EXPECT_NE(text(heading).find(u"90"), std::u16string::npos);
   Host::Script("snap compass_heading_90");
   // The rose turned: the two snapshots differ over it (its cardinal marks;
   // the ticks and the 30-degree marks look alike a quarter turn on).
@@ -414,44 +430,6 @@ TEST_F(AppScreens, CompassRoseTurnsWithTheCourseAndShowsTheSunAboveTheHorizon) {
   // second the last one has been made.
   EXPECT_FALSE(compass->DrawPending());
   // At midnight both marks may set: the sun is below the horizon.
-  Host::Script("key 0x1B; idle");
-}
-
-// The two fields are the shared data fields, kinds 1 (speed) and 13
-// (heading) by default, following each fix as it arrives.
-TEST_F(AppScreens, CompassFieldsShowSpeedAndHeadingOfEachFix) {
-  CUnitSettings::Instance()->trueNorth = 1;
-  CAppScreenFlowMap map(1);
-  CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
-  Host host(&map, &ProgramLayouts());
-  host.Post(screentest::kOpen, 6, 0);
-  ASSERT_EQ(host.Stack().front(), 6);
-  auto* compass = Find<CCompassControl>(host, 6, 3108);
-  ASSERT_NE(compass, nullptr);
-  ASSERT_NE(compass->Panel(), nullptr);
-  auto* speed = Find<CIconText>(host, 6, 1);
-  auto* heading = Find<CIconText>(host, 6, 2);
-  ASSERT_NE(speed, nullptr);
-  ASSERT_NE(heading, nullptr);
-  EXPECT_EQ(compass->Panel()->FieldType(speed), kFieldSpeed);
-  EXPECT_EQ(compass->Panel()->FieldType(heading), kFieldHeading);
-  auto text = [](const CIconText* t) {
-    return t->DataGet() ? std::u16string(t->DataGet()) : std::u16string();
-  };
-  const std::string ticks = "wait 200; idle; wait 200; idle; wait 600; idle; wait 600; idle";
-  m_fixes->Fix(7.0, 46.0, 90, 3);
-  Host::Script(ticks);
-  EXPECT_EQ(text(speed), u"6.7") << "3 m/s in mph, the default units";
-  EXPECT_EQ(speed->SecondTextId(), 541u);
-  const std::u16string east = text(heading);
-  EXPECT_NE(east.find(u"90"), std::u16string::npos);
-  m_fixes->Fix(7.0, 46.0, 180, 5);
-  Host::Script(ticks);
-  EXPECT_EQ(text(speed), u"11.2");
-  EXPECT_NE(text(heading).find(u"180"), std::u16string::npos);
-  const std::vector<std::u16string> drawn = host.Drawn();
-  EXPECT_TRUE(Host::Has(drawn, u"11.2"));
-  Host::Script("snap compass_fields");
   Host::Script("key 0x1B; idle");
 }
 

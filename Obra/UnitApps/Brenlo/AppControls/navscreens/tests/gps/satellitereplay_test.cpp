@@ -71,6 +71,17 @@ std::vector<Sat> LastSky(const std::vector<std::string>& lines) {
   return last;
 }
 
+// The sentences of a public capture; none when the captures are not there.
+std::vector<std::string> Capture(const char* name) {
+  std::ifstream in(fs::path(TREK_NMEA_CAPTURES) / name);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (!l.empty() && l[0] == '$') lines.push_back(l);
+  }
+  return lines;
+}
+
 class SatelliteReplay : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -118,15 +129,10 @@ class SatelliteReplay : public ::testing::Test {
 }  // namespace
 
 TEST_F(SatelliteReplay, TheSkyViewAndTheListHoldTheCapturesLastSky) {
-  const fs::path data = TREK_NMEA_CAPTURES;
-  if (!fs::exists(data / "bu353s4.log"))
-    GTEST_SKIP() << "the receiver captures are not at " << data << " (TREK_NMEA_CAPTURES)";
-  std::ifstream in(data / "bu353s4.log");
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    if (!l.empty() && l[0] == '$') lines.push_back(l);
-  }
+  const std::vector<std::string> lines = Capture("bu353s4.log");
+  if (lines.empty())
+    GTEST_SKIP() << "the receiver captures are not at " << TREK_NMEA_CAPTURES
+                 << " (TREK_NMEA_CAPTURES)";
   const std::vector<Sat> expected = LastSky(lines);
   ASSERT_GE(expected.size(), 5u);
   // The screens subscribe as they are made (no kit: nothing is posted, the
@@ -172,15 +178,10 @@ TEST_F(SatelliteReplay, TheSkyViewAndTheListHoldTheCapturesLastSky) {
 // list as the provider closes it, and the sky view with its fix, not only
 // what they were handed on subscribing.
 TEST_F(SatelliteReplay, TheListAndTheSkyViewFollowTheCaptureAsItPlays) {
-  const fs::path data = TREK_NMEA_CAPTURES;
-  if (!fs::exists(data / "bu353s4.log"))
-    GTEST_SKIP() << "the receiver captures are not at " << data << " (TREK_NMEA_CAPTURES)";
-  std::ifstream in(data / "bu353s4.log");
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    if (!l.empty() && l[0] == '$') lines.push_back(l);
-  }
+  const std::vector<std::string> lines = Capture("bu353s4.log");
+  if (lines.empty())
+    GTEST_SKIP() << "the receiver captures are not at " << TREK_NMEA_CAPTURES
+                 << " (TREK_NMEA_CAPTURES)";
   m_list =
       std::make_unique<CSatellitesListControl>(3155, PegRect{0, 0, 239, 296}, nullptr, nullptr);
   m_sky = std::make_unique<CSkyViewControl>(3154, PegRect{0, 0, 239, 296}, nullptr, nullptr);
