@@ -1,10 +1,12 @@
 // bench-links: navscreens brenlomain uilayer_lists uilayer_screenwidgets platform_display
 // The GPS status screens' once-a-second refresh: the satellites list
-// refilled with 14 rows and drawn, and the sky view plotting 14 satellites
-// with its two data fields, each from the program's layouts, against the
-// kit drawing the same rows (background and text), dots and pre-formatted
-// texts directly; median of rounds, alternating, in the same run. Held to
-// 1.5x.
+// refilled with 14 rows and drawn, and the sky view with 14 satellites and
+// its two data fields redrawn on its panel's request, each from the
+// program's layouts, over a steady sky whose signals move a little each
+// second, against the kit drawing the same rows (background and text),
+// dots and pre-formatted texts directly; median of rounds, alternating, in
+// the same run. Held to 1.5x. The sky view's whole drawing (as when it is
+// uncovered) is given beside it.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -74,6 +76,14 @@ void BM_SatelliteScreensRefreshAgainstDirectDrawing(benchmark::State& state) {
   status.m_PVT.m_fDop[OVN_DOP_VDOP] = 1.0f;
   SatelliteListCopy().Store(sats);
   SatelliteStatusCopy().Store(status);
+  auto Flicker = [&](int step) {
+    ovnSatelliteList_t l = sats;
+    l.m_Sats[step % OVN_MAX_SATELLITES].m_nSignal += step % 2 ? 1 : 2;
+    SatelliteListCopy().Store(l);
+    ovnSatelliteStatusData_t st = status;
+    st.m_Sats = l;
+    SatelliteStatusCopy().Store(st);
+  };
 
   // The same rows, dots and texts as the screens show, made up front.
   std::vector<std::u16string> rows;
@@ -85,16 +95,25 @@ void BM_SatelliteScreensRefreshAgainstDirectDrawing(benchmark::State& state) {
   fill.filled = true;
   fill.width = 0;
 
-  std::vector<double> work, direct;
+  std::vector<double> work, direct, whole, lists, skies;
+  int partial = 0, steps = 0;
   double ratio = 0;
   for (auto _ : state) {
     work.clear();
     direct.clear();
+    whole.clear();
+    lists.clear();
+    skies.clear();
     for (int r = 0; r < kRounds; ++r) {
       // Each screen refreshed while it is the one shown; the change of
       // screen between them is not timed.
-      double round = Seconds([&] {
+      // Each second one satellite's signal moves by a decibel, as a
+      // receiver reports a steady sky: one row of the list and its bar
+      // change; the sky view draws its bars and boxes on the panel's
+      // redraw (kit message 14), as in the program.
+      const double listTime = Seconds([&] {
         for (int i = 0; i < kSteps; ++i) {
+          Flicker(i);
           list->Refill();
           kit.Presentation().DrawPending();
         }
@@ -102,13 +121,25 @@ void BM_SatelliteScreensRefreshAgainstDirectDrawing(benchmark::State& state) {
       kit.Presentation().Remove(list, false);
       kit.Presentation().Add(sky);
       kit.Presentation().DrawPending();
-      round += Seconds([&] {
+      const double skyTime = Seconds([&] {
         for (int i = 0; i < kSteps; ++i) {
+          Flicker(i);
           sky->Refresh();
+          sky->Message(PegMessage(kPegMsgPaint, sky));
+          kit.Presentation().DrawPending();
+          partial += sky->LastDrawingPart() != 0;
+        }
+      });
+      lists.push_back(listTime);
+      skies.push_back(skyTime);
+      const double round = listTime + skyTime;
+      // The whole sky view, as the kit redraws it when it is uncovered.
+      whole.push_back(Seconds([&] {
+        for (int i = 0; i < kSteps; ++i) {
           sky->Invalidate();
           kit.Presentation().DrawPending();
         }
-      });
+      }));
       kit.Presentation().Remove(sky, false);
       kit.Presentation().Add(list);
       kit.Presentation().DrawPending();
@@ -143,10 +174,15 @@ void BM_SatelliteScreensRefreshAgainstDirectDrawing(benchmark::State& state) {
     ratio = Median(work) / Median(direct);
     state.counters["refresh_us"] = Median(work) / kSteps * 1e6;
     state.counters["direct_us"] = Median(direct) / kSteps * 1e6;
+    state.counters["list_us"] = Median(lists) / kSteps * 1e6;
+    state.counters["sky_us"] = Median(skies) / kSteps * 1e6;
+    state.counters["sky_whole_us"] = Median(whole) / kSteps * 1e6;
   }
   state.counters["ratio"] = ratio;
   state.counters["limit"] = 1.5;
   state.counters["screens_made"] = listMade && skyMade ? 1 : 0;
+  steps = kRounds * kSteps;
+  state.counters["sky_partial_share"] = static_cast<double>(partial) / steps;
   kit.Presentation().Remove(list, false);
   delete list;
   delete sky;

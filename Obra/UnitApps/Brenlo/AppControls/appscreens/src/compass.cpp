@@ -14,6 +14,7 @@
 #include "coords/sunmoon.h"
 #include "navcommon/savedsetting.h"
 #include "navcommon/usersettings.h"
+#include "navscreens/datafieldpanel.h"
 #include "ovnmanager.h"
 #include "peg/pegresource.h"
 #include "peg/pegscreen.h"
@@ -21,7 +22,6 @@
 #include "sensors/magneticdeclination.h"
 #include "sensors/sensormanager.h"
 #include "standins/routemanager.h"
-#include "ui/datafields.h"
 #include "ui/icontext.h"
 #include "ui/layoutloader.h"
 
@@ -111,12 +111,6 @@ bool CCompassControl::CreateChildren() {
   for (PegThing* f : {m_field1, m_field2}) {
     if (f == nullptr) continue;
     f->RemoveStatus(0x40);
-    // The kind's name takes the small label's place (font 37, white,
-    // at 5, 2) and the value the field's own text.
-    if (auto* t = dynamic_cast<CIconText*>(f)) {
-      t->SetSecondText(0, 0, 0, 0, 0);
-      t->SetCaptionLook(37, 5, 2, 15);
-    }
   }
   return true;
 }
@@ -144,7 +138,13 @@ bool CCompassControl::Initialize() {
     }
   }
   SubscribeCompassData();
-  ShowFields();
+  // The data field panel fills the two fields (label, value and unit) in
+  // the kinds' numbers shared with the other screens' fields.
+  m_panel = new CDataFieldPanel();
+  Add(m_panel, false);
+  if (auto* f = dynamic_cast<CIconText*>(m_field1)) m_panel->AddField(m_kind1, f);
+  if (auto* f = dynamic_cast<CIconText*>(m_field2)) m_panel->AddField(m_kind2, f);
+  m_panel->Update();
   // Shown as it is made: the screen it belongs to opens with it.
   SetTimer(kCompassTimer, 2, 2);
   m_timerRunning = true;
@@ -241,23 +241,6 @@ void CCompassControl::UpdateBearing() {
   }
 }
 
-void CCompassControl::ShowFields() {
-  // The compass's own copy of the receiver's fix.
-  ovnPVTData_t pvt;
-  CompassPvtData().Load(pvt);
-  int field = 1;
-  for (PegThing* t : {m_field1, m_field2}) {
-    const int32_t kind = FieldKind(field++);
-    auto* f = dynamic_cast<CIconText*>(t);
-    if (f == nullptr || kind < 0 || kind >= kDataFieldCount) continue;
-    f->SetCaption(DataFieldList[kind].name);
-    std::u16string value = FormatDataField(kind, pvt);
-    if (value.empty() && DataFieldNoDataText[kind]) value = DataFieldNoDataText[kind];
-    f->DataSet(value.c_str());
-    f->Invalidate();
-  }
-}
-
 void CCompassControl::SaveFieldKinds() {
   uint8_t kinds[8];
   ce::put_le32(kinds, static_cast<uint32_t>(m_kind1));
@@ -288,6 +271,7 @@ int CCompassControl::Message(const PegMessage& m) {
       if (!m_timerRunning) SetTimer(kCompassTimer, 2, 2);
       m_timerRunning = true;
       SubscribeCompassData();
+      if (m_panel) m_panel->Subscribe();
       break;
     case kPegMsgNotCurrent:
       g_compassShown = false;
@@ -295,6 +279,7 @@ int CCompassControl::Message(const PegMessage& m) {
       m_timerRunning = false;
       SaveFieldKinds();
       UnsubscribeCompassData();
+      if (m_panel) m_panel->Unsubscribe();
       break;
     case kPegMsgTimer:
       if (m.param == kCompassTimer) {
@@ -310,7 +295,6 @@ int CCompassControl::Message(const PegMessage& m) {
         }
         UpdateHeading();
         UpdateBearing();
-        ShowFields();
         Invalidate();
         return 0;
       }
@@ -343,6 +327,8 @@ void CCompassControl::Draw() {
   m_everDrawn = true;
   m_lastDrawing = now;
   m_drawing = true;
+  // The fields take their new texts before they are drawn with the rest.
+  if (m_panel) m_panel->Update();
   CBaseControl::Draw();
   PegScreen* screen = Screen();
   if (screen != nullptr) {

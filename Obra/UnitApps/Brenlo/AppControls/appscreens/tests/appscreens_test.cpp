@@ -26,11 +26,13 @@
 #include "cetest/deviceroot.h"
 #include "kx/mapview/palette.h"
 #include "navcommon/usersettings.h"
+#include "navscreens/datafieldpanel.h"
 #include "ovnmanager.h"
 #include "peg/pegcontrols.h"
 #include "sensorfixture.h"
 #include "sensors/sensormanager.h"
 #include "standins/routemanager.h"
+#include "ui/icontext.h"
 #include "ui/widgetbuilders.h"
 
 namespace {
@@ -391,12 +393,28 @@ TEST_F(AppScreens, CompassRoseTurnsWithTheCourseAndShowsTheSunAboveTheHorizon) {
   EXPECT_NE(compass->SunAzimuth(), kBelowHorizon);
   EXPECT_GT(compass->SunAzimuth(), 90);
   EXPECT_LT(compass->SunAzimuth(), 270);
+  // The two fields are the shared data fields, kinds 1 (speed) and 13
+  // (heading) by default, following each fix.
+  auto* speed = Find<CIconText>(host, 6, 1);
+  auto* heading = Find<CIconText>(host, 6, 2);
+  ASSERT_NE(speed, nullptr);
+  ASSERT_NE(heading, nullptr);
+  ASSERT_NE(compass->Panel(), nullptr);
+  EXPECT_EQ(compass->Panel()->FieldType(speed), kFieldSpeed);
+  EXPECT_EQ(compass->Panel()->FieldType(heading), kFieldHeading);
+  auto text = [](const CIconText* t) {
+    return t->DataGet() ? std::u16string(t->DataGet()) : std::u16string();
+  };
+  EXPECT_EQ(text(speed), u"11.2") << "5 m/s in mph, the default units";
+  EXPECT_EQ(speed->SecondTextId(), 541u);
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"11.2"));
   Host::Script("snap compass_heading_0");
   m_fixes->Fix(7.0, 46.0, 90, 5);
   const uint32_t before = compass->Drawings();
   Host::Script(ticks);
   EXPECT_GE(compass->Drawings(), before + 1);
   EXPECT_EQ(compass->Heading(), 90);
+  EXPECT_NE(text(heading).find(u"90"), std::u16string::npos);
   Host::Script("snap compass_heading_90");
   // The rose turned: the two snapshots differ over it (its cardinal marks;
   // the ticks and the 30-degree marks look alike a quarter turn on).

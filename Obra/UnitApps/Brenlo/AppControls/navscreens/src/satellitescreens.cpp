@@ -159,7 +159,15 @@ void CSatellitesListControl::Refill() {
   const bool inPlace = inner && inner->Count() == n;
   if (!inPlace) m_list->RemoveAllRows();
   for (int i = 0; i < n; ++i) {
-    const std::u16string text = RowText(list.m_Sats[i]);
+    // A row whose satellite reads as before keeps its text unformatted.
+    const ovnSatellite_t& e = list.m_Sats[i];
+    const ovnSatellite_t& was = m_shown[i];
+    const bool same = e.m_nPRN == was.m_nPRN && e.m_nSignal == was.m_nSignal &&
+                      e.m_nElevation == was.m_nElevation && e.m_nAzimuth == was.m_nAzimuth &&
+                      e.m_nFlags == was.m_nFlags;
+    m_shown[i] = e;
+    if (inPlace && same) continue;
+    const std::u16string text = RowText(e);
     if (inPlace) {
       if (auto* row = dynamic_cast<PegPrompt*>(inner->GetItem(i))) {
         if (!row->DataGet() || text != row->DataGet()) {
@@ -352,6 +360,11 @@ int CSkyViewControl::Message(const PegMessage& m) {
       }
       break;
     case kMsgDataDelivered: Refresh(); return 0;
+    case kPegMsgPaint:
+      m_paintRequest = true;
+      Draw();
+      m_paintRequest = false;
+      return 0;
     case kBox1Clicked:
     case kBox2Clicked: {
       if (m.type == kBox1Clicked) {
@@ -443,6 +456,17 @@ void CSkyViewControl::DrawLetter(WORD text, WORD badge, int x, int y, PegColour 
               t, colour, f);
 }
 
+bool CSkyViewControl::SameDot(const PlotSlot& a, const PlotSlot& b) const {
+  if (a.prn == 0 || b.prn == 0) return a.prn == b.prn;
+  if (a.elevation < 1 || b.elevation < 1) return (a.elevation < 1) == (b.elevation < 1);
+  return a.prn == b.prn && a.sbas == b.sbas && a.azimuth == b.azimuth &&
+         a.elevation == b.elevation && ColourState(a) == ColourState(b);
+}
+
+bool CSkyViewControl::SameBar(const PlotSlot& a, const PlotSlot& b) const {
+  return SameDot(a, b) && (a.prn == 0 || a.elevation < 1 || a.snr == b.snr);
+}
+
 void CSkyViewControl::Draw() {
   // Visible is enough: the kit makes the screen current, not this control,
   // and a covered screen is not drawn over what covers it.
@@ -452,9 +476,57 @@ void CSkyViewControl::Draw() {
   ApplyPick();
   PegScreen* s = Screen();
   if (!s) return;
-  CBaseControl::Draw();
+  // Which parts changed since the last drawing. The slots after the first
+  // empty one are not drawn, so they do not count.
+  bool dots =
+      !m_everDrawn || !m_paintRequest || m_drawnFixState != m_fixState || !InvalidRect().IsEmpty();
+  bool bars = dots;
+  for (int i = 0; i < OVN_MAX_SATELLITES && !dots; ++i) {
+    dots = !SameDot(m_slots[i], m_drawn[i]);
+    bars = bars || !SameBar(m_slots[i], m_drawn[i]);
+    if (m_slots[i].prn == 0) break;
+  }
   const PegRect& r = Rect();
-  s->BeginDraw(this, r);
+  if (dots) {
+    m_lastPart = 0;
+    CBaseControl::Draw();
+    s->BeginDraw(this, r);
+    DrawPlot();
+    DrawBars();
+  } else {
+    m_lastPart = bars ? 1 : 2;
+    // Only the columns of the bars that changed: the bars drawn again
+    // within each column give the pixels a whole drawing gives there.
+    if (bars) {
+      const PegRect area = BarsArea();
+      const int barWidth = (area.right - area.left - 1) / 14;
+      int x = 1;
+      for (int i = 0; i < OVN_MAX_SATELLITES && m_slots[i].prn != 0; ++i) {
+        if (m_slots[i].elevation < 1) continue;
+        if (!SameBar(m_slots[i], m_drawn[i])) {
+          s->BeginDraw(this, {static_cast<SHORT>(x), area.top, static_cast<SHORT>(x + barWidth - 1),
+                              area.bottom});
+          DrawBars(i);
+          s->EndDraw();
+        }
+        x += barWidth;
+      }
+    }
+    s->BeginDraw(this, r);
+  }
+  if (m_panel) m_panel->Update();
+  s->EndDraw();
+  // The two boxes over the strip at the bottom, with their new texts.
+  for (CIconText* b : {m_box1, m_box2})
+    if (b) b->Draw();
+  m_everDrawn = true;
+  m_drawnFixState = m_fixState;
+  std::copy(std::begin(m_slots), std::end(m_slots), std::begin(m_drawn));
+}
+
+void CSkyViewControl::DrawPlot() {
+  PegScreen* s = Screen();
+  const PegRect& r = Rect();
   const PegPoint plot{m_plotLeft, m_plotTop};
   if (m_fixState == 0) {
     if (const PegBitmap* b = Image(263)) s->Bitmap(plot, b);
@@ -473,6 +545,31 @@ void CSkyViewControl::Draw() {
   DrawLetter(971, 926, m_plotLeft - h, midY, 0xFFFF);
   DrawLetter(589, 926, m_plotLeft - h + WidthOf(263), midY, 0xFFFF);
 
+  static constexpr WORD kDots[4] = {305, 308, 307, 306};
+  const PegFont* labelFont = PegGetFont(37);
+  for (const PlotSlot& slot : m_slots) {
+    if (slot.prn == 0) break;
+    if (slot.elevation < 1) continue;
+    WCHAR label[8] = {};
+    if (slot.sbas)
+      ce_swprintf(label, 8, u"W");
+    else
+      ce_swprintf(label, 8, u"%02d", slot.prn);
+    const PegPoint c = DotCentre(slot);
+    if (const PegBitmap* dot = Image(kDots[ColourState(slot)])) {
+      const int half = dot->width / 2;
+      const PegPoint at{static_cast<SHORT>(c.x - half), static_cast<SHORT>(c.y - half)};
+      s->Bitmap(at, dot);
+      if (labelFont)
+        s->DrawText(
+            {static_cast<SHORT>(at.x + (2 * half) / 3), static_cast<SHORT>(at.y + (2 * half) / 3)},
+            label, 0, labelFont);
+    }
+  }
+}
+
+void CSkyViewControl::DrawBars(int only) {
+  PegScreen* s = Screen();
   const PegRect area = BarsArea();
   s->Rectangle(area, Brush(0, 0, true, 0));
   const int height = area.bottom - area.top + 1;
@@ -483,44 +580,28 @@ void CSkyViewControl::Draw() {
   const int barWidth = (area.right - area.left - 1) / 14;
   static const PegBrush kBars[4] = {Brush(0xF800, 0xFFFF, true, 1), Brush(0xF96C, 0xF96C, true, 1),
                                     Brush(0xFFA0, 0xFFA0, true, 1), Brush(0x06AF, 0x06AF, true, 1)};
-  static constexpr WORD kDots[4] = {305, 308, 307, 306};
   const PegFont* labelFont = PegGetFont(37);
   int x = 1;
-  for (const PlotSlot& slot : m_slots) {
+  for (int i = 0; i < OVN_MAX_SATELLITES; ++i) {
+    const PlotSlot& slot = m_slots[i];
     if (slot.prn == 0) break;
     if (slot.elevation < 1) continue;
-    const int state = ColourState(slot);
     const int barHeight = l + (j - l) * slot.snr / 54;
-    WCHAR label[8] = {};
-    if (slot.sbas)
-      ce_swprintf(label, 8, u"W");
-    else
-      ce_swprintf(label, 8, u"%02d", slot.prn);
-    if (barHeight != 0) {
+    if (barHeight != 0 && (only < 0 || only == i)) {
+      WCHAR label[8] = {};
+      if (slot.sbas)
+        ce_swprintf(label, 8, u"W");
+      else
+        ce_swprintf(label, 8, u"%02d", slot.prn);
       const PegRect bar{static_cast<SHORT>(x), static_cast<SHORT>(area.bottom - barHeight),
                         static_cast<SHORT>(x + barWidth - 2), area.bottom};
-      s->Rectangle(bar, kBars[state]);
+      s->Rectangle(bar, kBars[ColourState(slot)]);
       if (labelFont)
         s->DrawText({static_cast<SHORT>(bar.left + 2), static_cast<SHORT>(area.bottom - 13)}, label,
                     0, labelFont);
     }
-    const PegPoint c = DotCentre(slot);
-    if (const PegBitmap* dot = Image(kDots[state])) {
-      const int half = dot->width / 2;
-      const PegPoint at{static_cast<SHORT>(c.x - half), static_cast<SHORT>(c.y - half)};
-      s->Bitmap(at, dot);
-      if (labelFont)
-        s->DrawText(
-            {static_cast<SHORT>(at.x + (2 * half) / 3), static_cast<SHORT>(at.y + (2 * half) / 3)},
-            label, 0, labelFont);
-    }
     x += barWidth;
   }
-  if (m_panel) m_panel->Update();
-  s->EndDraw();
-  // The two boxes over the strip at the bottom, with their new texts.
-  for (CIconText* b : {m_box1, m_box2})
-    if (b) b->Draw();
 }
 
 void JoinSatelliteScreens() {

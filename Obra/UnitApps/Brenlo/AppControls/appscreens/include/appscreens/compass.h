@@ -1,7 +1,7 @@
 // The compass screen (class 3108): a rose turned so that the heading is
 // up, the heading pointer while moving, the bearing pointer and the
 // target's name while a route is active, the sun and moon marks at their
-// azimuths above the horizon, and two data fields. The heading follows the
+// azimuths above the horizon, and two data fields (a data field panel). The heading follows the
 // GPS course (this device has no sensors); with magnetic north asked for,
 // heading, bearing and azimuths lose the declination at the position.
 // Fixes and targets arrive in the publishers' threads and are copied under
@@ -26,6 +26,8 @@ bool CompassShown();
 // The heading comes from the unit's compass: a product variant with sensors
 // (3 or 5) and the active profile's compass option.
 bool ElectronicCompassInUse();
+
+class CDataFieldPanel;
 
 class CCompassControl : public CBaseControl, public ovnBCComponent {
  public:
@@ -56,6 +58,7 @@ class CCompassControl : public CBaseControl, public ovnBCComponent {
   bool Moving() const { return m_moving; }
   bool RouteActive() const { return m_routeActive; }
   int32_t FieldKind(int field) const { return field == 1 ? m_kind1 : m_kind2; }
+  CDataFieldPanel* Panel() const { return m_panel; }
   // Drawings made (tests count them).
   uint32_t Drawings() const { return m_drawings; }
   bool DrawPending() const { return m_drawPending; }
@@ -74,7 +77,6 @@ class CCompassControl : public CBaseControl, public ovnBCComponent {
                             ovnCData<>* data);
   void DrawPointers();
   void DrawSkyMark(int angle, const PegBitmap* bitmap);
-  void ShowFields();
   void SaveFieldKinds();
   bool WatchSequence(SHORT key);
 
@@ -82,6 +84,7 @@ class CCompassControl : public CBaseControl, public ovnBCComponent {
   PegThing* m_targetName = nullptr;
   PegThing* m_field1 = nullptr;
   PegThing* m_field2 = nullptr;
+  CDataFieldPanel* m_panel = nullptr;  // a child: the kit deletes it
   PegThing* m_band = nullptr;
   PegThing* m_symbol = nullptr;
   const PegBitmap* m_rose = nullptr;

@@ -58,6 +58,8 @@ class CSatellitesListControl : public CBaseControl, public ovnBCComponent {
   ovnBCComponent* m_publisher = nullptr;
   bool m_subscribed = false;
   CListControl* m_list = nullptr;
+  // The satellites of the rows shown, in row order.
+  ovnSatellite_t m_shown[OVN_MAX_SATELLITES] = {};
 };
 
 class CSkyViewControl : public CBaseControl, public ovnBCComponent {
@@ -72,6 +74,7 @@ class CSkyViewControl : public CBaseControl, public ovnBCComponent {
     uint8_t used = 0;
     uint8_t sbas = 0;
     int32_t snr = 0;
+    bool operator==(const PlotSlot&) const = default;
   };
 
   CSkyViewControl(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* map,
@@ -106,12 +109,22 @@ class CSkyViewControl : public CBaseControl, public ovnBCComponent {
   PegPoint DotCentre(const PlotSlot& s) const;
   // The bars area: left, top, right, bottom.
   PegRect BarsArea() const;
+  // What the last drawing redrew: 0 everything, 1 the bars and the boxes,
+  // 2 the boxes only (tests and the benchmark read it).
+  int LastDrawingPart() const { return m_lastPart; }
 
  private:
   static void OnDataDelivered(ovnBCComponent* consumer, ovnBCComponent* publisher, ovnDataID_t id,
                               ovnCData<>* data);
   void Unsubscribe();
   void DrawLetter(WORD text, WORD badge, int x, int y, PegColour colour);
+  // The plot's background, letters and dots; the bars area and its bars
+  // (of slot `only` alone when given: the caller clips to its column).
+  void DrawPlot();
+  void DrawBars(int only = -1);
+  // A slot's dot and its bar as drawn (elevation below 1: neither).
+  bool SameDot(const PlotSlot& a, const PlotSlot& b) const;
+  bool SameBar(const PlotSlot& a, const PlotSlot& b) const;
   void Focus(PegThing* box);
 
   int32_t m_typeA = 1, m_typeB = 3;
@@ -128,6 +141,13 @@ class CSkyViewControl : public CBaseControl, public ovnBCComponent {
   SHORT m_plotLeft = 0, m_plotTop = 0, m_plotRight = 0, m_plotBottom = 0;
   int32_t m_backgroundImage = 0;
   PlotSlot m_slots[OVN_MAX_SATELLITES];
+  // The panel's once-a-second redraw (kit message 14) redraws only what
+  // changed since the last drawing; any other drawing redraws everything.
+  bool m_paintRequest = false;
+  bool m_everDrawn = false;
+  uint16_t m_drawnFixState = 0;
+  PlotSlot m_drawn[OVN_MAX_SATELLITES];
+  int m_lastPart = 0;
 };
 
 void JoinSatelliteScreens();

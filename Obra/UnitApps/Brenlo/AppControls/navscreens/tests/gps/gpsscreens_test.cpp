@@ -431,6 +431,15 @@ TEST_F(GpsScreens, SatellitesListRowsFollowTheReceiverInNumberOrder) {
   m_receiver.Satellites(SampleSky(), true);
   Settle();
   EXPECT_EQ(rows->GetSelectedIndex(), 4);
+  // One satellite's signal moved: its row changes, the others stay.
+  ovnSatelliteList_t stronger = SampleSky();
+  stronger.m_Sats[1].m_nSignal = 44;  // 07
+  m_receiver.Satellites(stronger, true);
+  Settle();
+  EXPECT_EQ(TextOf(dynamic_cast<PegPrompt*>(rows->GetItem(1))),
+            u"07      44        90         005      *");
+  for (int i : {0, 2, 3, 4})
+    EXPECT_EQ(TextOf(dynamic_cast<PegPrompt*>(rows->GetItem(i))), expected[i]) << i;
   ovnSatelliteList_t two = SampleSky();
   two.m_nInView = 2;
   m_receiver.Satellites(two, true);
@@ -524,6 +533,52 @@ TEST_F(GpsScreens, SkyViewPlotsTheSatellitesAndItsBoxesPersistThroughTheChooser)
   sky = Find<CSkyViewControl>(43, 3154);
   ASSERT_NE(sky, nullptr);
   EXPECT_EQ(sky->FieldTypeA(), 7);
+}
+
+// The panel's once-a-second redraw: the sky view redraws what changed
+// since its last drawing, and the frame is the one a whole drawing makes.
+TEST_F(GpsScreens, SkyViewRedrawsWhatChangedEachSecond) {
+  CAppScreenFlowMap map(1);
+  Host host(&map, &AppLayouts());
+  host.Post(screentest::kOpen, 43, 0);
+  auto* sky = Find<CSkyViewControl>(43, 3154);
+  ASSERT_NE(sky, nullptr);
+  m_receiver.Fix(46.0, 7.0, 90.0f, 3.0f);
+  m_receiver.Satellites(SampleSky(), true);
+  Host::Script("wait 100; idle; wait 1000; idle");
+  auto second = [&](const ovnSatelliteList_t& l) {
+    m_receiver.Satellites(l, true);
+    Host::Script("wait 100; idle");  // the delivery: the slots refreshed
+    screentest::RunOnUi([&] { sky->Message(PegMessage(kPegMsgPaint, sky)); });
+    return sky->LastDrawingPart();
+  };
+  auto frame = [](const std::string& name) {
+    Host::Script("snap " + name);
+    std::vector<uint16_t> px;
+    int32_t w = 0, h = 0;
+    EXPECT_TRUE(ce::read_png_565(ce::snapshot_dir() + "/" + name + ".png", &px, &w, &h));
+    return px;
+  };
+  ovnSatelliteList_t l = SampleSky();
+  EXPECT_EQ(second(l), 2) << "the same sky: the boxes only";
+  const std::vector<uint16_t> before = frame("skyview_before_bars");
+  l.m_Sats[3].m_nSignal = 25;  // stronger, still weak: its bar only
+  EXPECT_EQ(second(l), 1);
+  const std::vector<uint16_t> bars = frame("skyview_bars_redrawn");
+  EXPECT_NE(before, bars);
+  screentest::RunOnUi([&] { sky->Invalidate(); });
+  Host::Script("idle");
+  EXPECT_EQ(sky->LastDrawingPart(), 0) << "the kit's own redraw is whole";
+  EXPECT_EQ(bars, frame("skyview_whole")) << "the bars redrawn alone as a whole drawing shows them";
+  l.m_Sats[3].m_nSignal = 35;  // strong now: the dot changes colour
+  EXPECT_EQ(second(l), 0);
+  l.m_Sats[0].m_nAzimuth = 200;
+  EXPECT_EQ(second(l), 0) << "a satellite moved";
+  l.m_nInView = 4;
+  l.m_Sats[4] = ovnSatellite_t{};
+  EXPECT_EQ(second(l), 0) << "one satellite fewer";
+  EXPECT_EQ(second(l), 2);
+  Host::Script("key 0x1B; idle");
 }
 
 // A receiver that reports azimuth 0 for every satellite is plotted as

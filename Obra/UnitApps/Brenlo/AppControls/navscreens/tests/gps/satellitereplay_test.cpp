@@ -71,6 +71,17 @@ std::vector<Sat> LastSky(const std::vector<std::string>& lines) {
   return last;
 }
 
+// The sentences of a public capture; none when the captures are not there.
+std::vector<std::string> Capture(const char* name) {
+  std::ifstream in(fs::path(TREK_NMEA_CAPTURES) / name);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (!l.empty() && l[0] == '$') lines.push_back(l);
+  }
+  return lines;
+}
+
 class SatelliteReplay : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -118,15 +129,10 @@ class SatelliteReplay : public ::testing::Test {
 }  // namespace
 
 TEST_F(SatelliteReplay, TheSkyViewAndTheListHoldTheCapturesLastSky) {
-  const fs::path data = TREK_NMEA_CAPTURES;
-  if (!fs::exists(data / "bu353s4.log"))
-    GTEST_SKIP() << "the receiver captures are not at " << data << " (TREK_NMEA_CAPTURES)";
-  std::ifstream in(data / "bu353s4.log");
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    if (!l.empty() && l[0] == '$') lines.push_back(l);
-  }
+  const std::vector<std::string> lines = Capture("bu353s4.log");
+  if (lines.empty())
+    GTEST_SKIP() << "the receiver captures are not at " << TREK_NMEA_CAPTURES
+                 << " (TREK_NMEA_CAPTURES)";
   const std::vector<Sat> expected = LastSky(lines);
   ASSERT_GE(expected.size(), 5u);
   // The screens subscribe as they are made (no kit: nothing is posted, the
@@ -166,4 +172,60 @@ TEST_F(SatelliteReplay, TheSkyViewAndTheListHoldTheCapturesLastSky) {
     const std::u16string text = CSatellitesListControl::RowText(e);
     EXPECT_EQ(std::string(text.begin(), text.end()), row);
   }
+}
+
+// The screens while the capture plays: each complete GSV group reaches the
+// list as the provider closes it, and the sky view with its fix, not only
+// what they were handed on subscribing.
+TEST_F(SatelliteReplay, TheListAndTheSkyViewFollowTheCaptureAsItPlays) {
+  const std::vector<std::string> lines = Capture("bu353s4.log");
+  if (lines.empty())
+    GTEST_SKIP() << "the receiver captures are not at " << TREK_NMEA_CAPTURES
+                 << " (TREK_NMEA_CAPTURES)";
+  m_list =
+      std::make_unique<CSatellitesListControl>(3155, PegRect{0, 0, 239, 296}, nullptr, nullptr);
+  m_sky = std::make_unique<CSkyViewControl>(3154, PegRect{0, 0, 239, 296}, nullptr, nullptr);
+  ASSERT_TRUE(m_list->Subscribed());
+  ASSERT_TRUE(m_sky->Subscribed());
+  // Halves end after a complete GSV group, so each has its own last sky.
+  size_t half = lines.size() / 2;
+  while (half < lines.size() && lines[half - 1].compare(3, 3, "GSV") == 0) ++half;
+  const std::vector<std::string> first(lines.begin(), lines.begin() + half);
+  const std::vector<std::string> second(lines.begin() + half, lines.end());
+  std::vector<std::vector<std::string>> seen;
+  for (const auto* part : {&first, &second}) {
+    // The rows the list shows for the sky the capture reached.
+    std::vector<std::string> want, got, plotted;
+    std::vector<std::string> wantPlotted;
+    for (const Sat& s : LastSky(part == &first ? first : lines)) {
+      wantPlotted.push_back(std::to_string(s.prn) + "/" + std::to_string(s.elevation) + "/" +
+                            std::to_string(s.azimuth) + "/" + std::to_string(s.snr));
+      ovnSatellite_t e;
+      e.m_nPRN = static_cast<uint8_t>(s.prn);
+      e.m_nSignal = static_cast<uint16_t>(s.snr);
+      e.m_nElevation = static_cast<int8_t>(s.elevation);
+      e.m_nAzimuth = static_cast<int16_t>(s.azimuth);
+      e.m_nFlags = s.used;
+      const std::u16string t = CSatellitesListControl::RowText(e);
+      want.emplace_back(t.begin(), t.end());
+    }
+    Replay(*part);
+    ovnSatelliteList_t list;
+    ASSERT_TRUE(LoadSatelliteList(list));
+    for (int i = 0; i < list.m_nInView; ++i) {
+      const std::u16string t = CSatellitesListControl::RowText(list.m_Sats[i]);
+      got.emplace_back(t.begin(), t.end());
+    }
+    m_sky->Refresh();
+    for (int i = 0; i < OVN_MAX_SATELLITES && m_sky->Slots()[i].prn != 0; ++i) {
+      const CSkyViewControl::PlotSlot& p = m_sky->Slots()[i];
+      plotted.push_back(std::to_string(p.prn) + "/" + std::to_string(p.elevation) + "/" +
+                        std::to_string(p.azimuth) + "/" + std::to_string(p.snr));
+    }
+    for (auto* v : {&want, &got, &plotted, &wantPlotted}) std::sort(v->begin(), v->end());
+    EXPECT_EQ(want, got);
+    EXPECT_EQ(wantPlotted, plotted);
+    seen.push_back(got);
+  }
+  EXPECT_NE(seen[0], seen[1]) << "the capture's sky changed between its halves";
 }
