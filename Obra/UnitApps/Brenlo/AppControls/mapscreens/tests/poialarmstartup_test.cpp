@@ -20,6 +20,7 @@
 #include "brenlo/brenlomanager.h"
 #include "ce/serial.h"
 #include "cetest/deviceroot.h"
+#include "mapfixture.h"
 #include "mapscreens/mapimagemanager.h"
 #include "mapscreens/mapstartup.h"
 #include "ovndataids.h"
@@ -103,14 +104,6 @@ class PoiAlarmAtStartup : public ::testing::Test {
     ASSERT_NE(nullptr, publisher) << std::hex << id;
     ASSERT_EQ(0, m_listener.SubscribeTo(publisher, id, 200)) << std::hex << id;
   }
-  static Paths Mounted() {
-    Paths out;
-    char path[260];
-    for (int32_t more = ovnCHoldaneManager::GetFirstMapFile(path, sizeof path, 1); more == 1;
-         more = ovnCHoldaneManager::GetNextMapFile(path, sizeof path, 1))
-      out.push_back(path);
-    return out;
-  }
   // One epoch at `at`, then a wait for the provider's fix.
   bool Send(GeoPoint at) {
     DriveFix fix;
@@ -128,30 +121,23 @@ class PoiAlarmAtStartup : public ::testing::Test {
     return m_inbox.changed.wait_for(g, std::chrono::seconds(5),
                                     [&] { return m_inbox.pvts != pvts; });
   }
-  // Fixes at `at` until the alarm publishes once more than `before`; the
-  // alarm searches at most once per its 2 s period.
-  bool FiresAt(GeoPoint at, uint32_t before) {
-    for (int i = 0; i < 40; ++i) {
-      if (!Send(at)) return false;
-      std::unique_lock<std::mutex> g(m_inbox.lock);
-      if (m_inbox.changed.wait_for(g, std::chrono::milliseconds(200),
-                                   [&] { return m_inbox.alarms > before; }))
-        return true;
-    }
-    return false;
-  }
-  // Fixes at `at` for longer than the alarm's period, none raising it.
-  bool SilentAt(GeoPoint at) {
+  // Up to `count` fixes at `at`, each followed by a bounded wait, until the
+  // alarm publishes: 1 when it did, 0 when it did not, -1 when a fix did
+  // not arrive. The alarm searches at most once per its 2 s period.
+  int AlarmAt(GeoPoint at, int count) {
     const uint32_t before = Alarms();
-    for (int i = 0; i < 12; ++i) {
-      if (!Send(at)) return false;
+    for (int i = 0; i < count; ++i) {
+      if (!Send(at)) return -1;
       std::unique_lock<std::mutex> g(m_inbox.lock);
       if (m_inbox.changed.wait_for(g, std::chrono::milliseconds(250),
                                    [&] { return m_inbox.alarms > before; }))
-        return false;
+        return 1;
     }
-    return true;
+    return 0;
   }
+  bool FiresAt(GeoPoint at) { return AlarmAt(at, 40) == 1; }
+  // Longer than the alarm's period.
+  bool SilentAt(GeoPoint at) { return AlarmAt(at, 12) == 0; }
   uint32_t Alarms() {
     std::lock_guard<std::mutex> g(m_inbox.lock);
     return m_inbox.alarms;
@@ -169,7 +155,7 @@ class PoiAlarmAtStartup : public ::testing::Test {
 
 TEST_F(PoiAlarmAtStartup, FiresNearATownPoiWhateverMapsComeFirstAndAfterAMapChange) {
   const Town& town = DemoTown();
-  const Paths mounted = Mounted();
+  const Paths mounted = maptest::MountedMaps();
   ASSERT_GE(mounted.size(), 2u);
   EXPECT_EQ(mounted.front(), kEmptyMap) << "the empty map is loaded first";
   GeoPoint poi;
@@ -196,7 +182,7 @@ TEST_F(PoiAlarmAtStartup, FiresNearATownPoiWhateverMapsComeFirstAndAfterAMapChan
     ASSERT_EQ(0, ovnCManager::DoAction(ALARM_DATA_ID, &data));
   }
   ASSERT_TRUE(Send(away));
-  ASSERT_TRUE(FiresAt(poi, 0)) << "the alarm fired with the empty map first";
+  ASSERT_TRUE(FiresAt(poi)) << "the alarm fired with the empty map first";
   {
     std::lock_guard<std::mutex> g(m_inbox.lock);
     ASSERT_FALSE(m_inbox.texts.empty());
@@ -213,9 +199,9 @@ TEST_F(PoiAlarmAtStartup, FiresNearATownPoiWhateverMapsComeFirstAndAfterAMapChan
   ASSERT_TRUE(Send(away));
   EXPECT_TRUE(SilentAt(poi)) << "no town loaded: no place near";
   ASSERT_EQ(0, m_app.ChangeSarvikDB(Paths{kEmptyMap, kRasterMap, kMapImage}));
-  EXPECT_EQ(Mounted(), (Paths{kEmptyMap, kRasterMap, kMapImage}));
+  EXPECT_EQ(maptest::MountedMaps(), (Paths{kEmptyMap, kRasterMap, kMapImage}));
   ASSERT_TRUE(Send(away));
-  EXPECT_TRUE(FiresAt(poi, Alarms())) << "the alarm fired on the changed maps";
+  EXPECT_TRUE(FiresAt(poi)) << "the alarm fired on the changed maps";
 }
 
 }  // namespace
