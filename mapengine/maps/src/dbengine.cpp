@@ -82,6 +82,9 @@ class kxCDbEngine::Images : public kxCDbMapSet {
   kxCDbMapImage* GetNextImage() override {
     return m_next < m_images.size() ? &m_images[m_next++] : nullptr;
   }
+  kxCDbMapImage* GetImageAt(uint32_t index) override {
+    return index < m_images.size() ? &m_images[index] : nullptr;
+  }
   std::vector<Image> m_images;
   size_t m_next = 0;
 };

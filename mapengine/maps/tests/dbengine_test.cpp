@@ -140,6 +140,10 @@ TEST_F(DbEngine, CollectionListsTheLoadedMaps) {
   EXPECT_FALSE(e->HasMapOfKind4()) << "the test maps have no kind";
   ASSERT_NE(e->GetMapSet(), nullptr);
   EXPECT_STREQ(e->GetMapSet()->GetFirstImage()->GetPath(), ld::kImage);
+  // A walk by index leaves the shared walk where it is.
+  ASSERT_NE(e->GetMapSet()->GetImageAt(0), nullptr);
+  EXPECT_STREQ(e->GetMapSet()->GetImageAt(0)->GetPath(), ld::kImage);
+  EXPECT_EQ(e->GetMapSet()->GetImageAt(1), nullptr);
   EXPECT_EQ(e->GetMapSet()->GetNextImage(), nullptr);
 }
 

@@ -23,8 +23,7 @@ kxIMapViewSource* CEngineMapDatabase::Source() {
 
 bool CEngineMapDatabase::SecondImageBounds(double* x1, double* y1, double* x2, double* y2) {
   kxCDbMapSet* images = ovnCHoldaneManager::GetMapImageList();
-  kxCDbMapImage* second =
-      images != nullptr && images->GetFirstImage() != nullptr ? images->GetNextImage() : nullptr;
+  kxCDbMapImage* second = images != nullptr ? images->GetImageAt(1) : nullptr;
   double box[4];
   if (second == nullptr || !second->GetBounds(box)) return false;
   *x1 = box[0], *x2 = box[1], *y1 = box[2], *y2 = box[3];

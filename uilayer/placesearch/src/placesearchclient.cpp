@@ -20,7 +20,7 @@ bool Failed(uint32_t status) { return (status & 0x800F0000u) == 0x800F0000u; }
 kxCDbMapImage* FirstImageOfType(int32_t type) {
   kxCDbMapSet* images = ovnCHoldaneManager::GetMapImageList();
   if (images == nullptr) return nullptr;
-  for (kxCDbMapImage* i = images->GetFirstImage(); i != nullptr; i = images->GetNextImage())
+  for (uint32_t n = 0; kxCDbMapImage* i = images->GetImageAt(n); ++n)
     if (i->GetType() == type) return i;
   return nullptr;
 }
@@ -40,7 +40,7 @@ ovnPOIRequestOptions_t Area(bool noParent, int32_t groupIndex) {
 CPlaceSearchClient::CPlaceSearchClient() : ovnCNamedObjectKey(kObjectId, nullptr) {
   kxCDbMapSet* images = ovnCHoldaneManager::GetMapImageList();
   if (images == nullptr) return;
-  for (kxCDbMapImage* i = images->GetFirstImage(); i != nullptr; i = images->GetNextImage()) {
+  for (uint32_t n = 0; kxCDbMapImage* i = images->GetImageAt(n); ++n) {
     m_hasType1 |= i->GetType() == 1;
     m_hasType2 |= i->GetType() == 2;
   }

@@ -1,6 +1,7 @@
 // Alarms component, its records and the alarm thread.
 #include "alarms/ovnalarmcomponent.h"
 
+#include <memory>
 #include <new>
 
 #include "alarms/ovnpoialarm.h"
@@ -26,15 +27,23 @@ int32_t EngineDatabaseLookup(kxCDbHandle** handle, kxCDbDatabase** database) {
   *handle = nullptr;
   *database = nullptr;
   if (ovnCHoldaneManager::GetDBHandle(handle) != 0 || *handle == nullptr) return -1;
-  // The first place database of the loaded images, in load order.
+  // The first place database of the loaded images, in load order, whose
+  // group search is ready: every loaded map has a database, but the empty
+  // map's and a raster's hold no groups. The walk keeps its own index, as
+  // the databases' first load may walk the set too.
   kxIPlaceNameFactory* names = kxPlaceNames(*handle);
   kxCDbEngine* engine = kxCDbEngine::Instance();
   kxCDbMapSet* images = engine != nullptr ? engine->GetMapSet() : nullptr;
   if (names == nullptr || images == nullptr) return -1;
-  for (kxCDbMapImage* image = images->GetFirstImage(); image != nullptr && *database == nullptr;
-       image = images->GetNextImage())
-    *database = names->FirstDatabase(image);
-  return *database != nullptr ? 0 : -1;
+  for (uint32_t n = 0; kxCDbMapImage* image = images->GetImageAt(n); ++n) {
+    kxCDbDatabase* candidate = names->FirstDatabase(image);
+    if (candidate == nullptr) continue;
+    std::unique_ptr<kxCDbGroupSearch> search(kxNewGroupSearch(*handle, candidate));
+    if (search == nullptr || !search->IsReady()) continue;
+    *database = candidate;
+    return 0;
+  }
+  return -1;
 }
 
 bool IsPoiType(uint32_t type) { return type >= OVN_ALARM_POI && type <= OVN_ALARM_POI_LAST; }
@@ -109,6 +118,12 @@ void ovnAlarmSet_t::Erase(uint32_t id) {
 // ---- component ---------------------------------------------------------------------
 
 ovnCAlarmComponent::ovnCAlarmComponent() = default;
+
+void ovnCAlarmComponent::OnSuspend() {
+  // The thread is parked and the maps are still loaded: the searches over
+  // them go now, before a map change ends the handles they were made on.
+  if (ovnCAlarmThread* thread = m_pThread.load()) thread->DetachPoiAlarms();
+}
 
 ovnCAlarmComponent::~ovnCAlarmComponent() {
   // No delivery may reach a component being torn down.
@@ -410,6 +425,18 @@ void ovnCAlarmThread::ProcessNewAlarm(const ovnAlarmAction_t& action) {
     r.Put(id, registered);
     return true;
   });
+}
+
+void ovnCAlarmThread::DetachPoiAlarms() {
+  for (ovnCAlarm* a = m_pList->First(0, 0); a != nullptr; a = m_pList->Next())
+    if (auto* poi = dynamic_cast<ovnCPoiAlarm*>(a))
+      if (auto* search = dynamic_cast<ovnCPoiGroupSearch*>(poi->GetSearch())) search->Detach();
+}
+
+void ovnCAlarmThread::OnResumedOnThread() {
+  if (m_pList == nullptr) return;
+  for (ovnCAlarm* a = m_pList->First(0, 0); a != nullptr; a = m_pList->Next())
+    if (IsPoiType(a->GetType())) StartPoiAlarm(a);
 }
 
 int32_t ovnCAlarmThread::StartPoiAlarm(ovnCAlarm* alarm) {

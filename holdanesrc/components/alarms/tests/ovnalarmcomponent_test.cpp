@@ -338,6 +338,12 @@ TEST_F(AlarmEngine, PoiAlarmIsAttachedWhenAdded) {
       ->Load(triggered);
   ASSERT_EQ(triggered.m_Alarms.size(), 1u);
   EXPECT_EQ(triggered.m_Alarms.begin()->second->GetText(), u"Near to POI Fuel");
+  // Parked for a map change, the alarm drops its search over the old maps;
+  // going on, it makes one again over the thread's handle.
+  ASSERT_EQ(ovnCManager::SuspendAll(), 0);
+  ASSERT_EQ(ovnCManager::ResumeAll(), 0);
+  Sync();
+  EXPECT_EQ(fake.m_nGroupSearchesMade, 2);
   ovnCAlarmThread::SetPoiDatabaseLookup(nullptr);
 }
 

@@ -24,6 +24,10 @@ kxCDbMapImage* TestMapSet::GetNextImage() {
   return m_next < m_images.size() ? m_images[m_next++] : nullptr;
 }
 
+kxCDbMapImage* TestMapSet::GetImageAt(uint32_t index) {
+  return index < m_images.size() ? m_images[index] : nullptr;
+}
+
 kxCDbEngine* TestDbEngine::Build(const kxEngineMemory_t* heap, uint32_t loadMode,
                                  const kxEngineMemory_t* traffic, void*) {
   auto* e = new TestDbEngine();

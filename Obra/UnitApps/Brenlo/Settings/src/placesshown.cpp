@@ -61,8 +61,7 @@ std::vector<MapCategories> LoadedMapCategories() {
   kxCDbMapSet* images = ovnCHoldaneManager::GetMapImageList();
   if (images == nullptr) return maps;
   std::vector<kxCDbMapImage*> list;
-  for (kxCDbMapImage* i = images->GetFirstImage(); i != nullptr; i = images->GetNextImage())
-    list.push_back(i);
+  for (uint32_t n = 0; kxCDbMapImage* i = images->GetImageAt(n); ++n) list.push_back(i);
   CPlaceSearchClient client;
   for (kxCDbMapImage* image : list) {
     MapCategories& m = maps.emplace_back();
@@ -136,8 +135,7 @@ void CPlacesShownPage::FillRows() {
   kxCDbMapSet* images = ovnCHoldaneManager::GetMapImageList();
   if (images == nullptr) return;
   std::vector<kxCDbMapImage*> list;
-  for (kxCDbMapImage* i = images->GetFirstImage(); i != nullptr; i = images->GetNextImage())
-    list.push_back(i);
+  for (uint32_t n = 0; kxCDbMapImage* i = images->GetImageAt(n); ++n) list.push_back(i);
   // Rows follow the live map list: a map the filter does not hold adds
   // rows that show hidden and toggle nothing stored.
   for (kxCDbMapImage* image : list) {

@@ -102,6 +102,11 @@ class ovnCAlarmThread : public ovnBCThread {
   void Run() override;
   void OnResume() override {}
   int32_t Init() override { return 0; }
+  // The maps may have changed while parked: the point-of-interest alarms
+  // are attached again over the thread's new handle.
+  void OnResumedOnThread() override;
+  // Drops the point-of-interest alarms' searches (while parked only).
+  void DetachPoiAlarms();
 
   // The lookup StartPoiAlarm uses (null: the engine's handle of the calling
   // thread and the place database of the loaded maps).
@@ -136,7 +141,7 @@ class ovnCAlarmComponent : public ovnBCComponent {
   void DoAction(ovnCData<>* data) override;
   ovnCData<>* GetDataPtr(ovnDataID_t id) override;
   ovnConsumerCallback_t GetConsumerCallback(ovnDataID_t) override { return &AlarmConsCallback; }
-  void OnSuspend() override {}
+  void OnSuspend() override;
 
   static void AlarmConsCallback(ovnBCComponent* consumer, ovnBCComponent* publisher, ovnDataID_t id,
                                 ovnCData<>* data);

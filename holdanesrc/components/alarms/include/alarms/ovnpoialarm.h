@@ -56,6 +56,8 @@ class ovnCPoiGroupSearch : public ovnCPoiSearchBase {
   // it is ready, else -1 (deleted).
   int32_t AttachSearch(kxCDbGroupSearch* search);
   bool IsAttached() const { return m_pGroupSearch != nullptr; }
+  // Clears the cache and drops the group search.
+  void Detach() { AttachSearch(nullptr); }
 
  protected:
   kxCDbGroupSearch* m_pGroupSearch = nullptr;

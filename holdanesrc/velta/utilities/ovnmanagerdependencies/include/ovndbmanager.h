@@ -71,4 +71,5 @@ class ovnCDBManager {
   CRITICAL_SECTION* m_pLock = nullptr;
   ovnDBHandleEntry_t* m_pHandles = nullptr;
   kxCDbMapSet* m_pMapSet = nullptr;
+  uint32_t m_nNextMapFile = 0;  // the map file walk's own place in the set
 };

@@ -277,7 +277,8 @@ int32_t ovnCDBManager::GetFirstMapFile(char* buffer, uint32_t size, uint8_t full
     if (size > 0) buffer[0] = 0;
     return 0;
   }
-  return CopyMapFile(m_pMapSet->GetFirstImage(), buffer, size, fullPath);
+  m_nNextMapFile = 0;
+  return CopyMapFile(m_pMapSet->GetImageAt(m_nNextMapFile++), buffer, size, fullPath);
 }
 
 int32_t ovnCDBManager::GetNextMapFile(char* buffer, uint32_t size, uint8_t fullPath) {
@@ -287,7 +288,7 @@ int32_t ovnCDBManager::GetNextMapFile(char* buffer, uint32_t size, uint8_t fullP
     if (size > 0) buffer[0] = 0;
     return 0;
   }
-  return CopyMapFile(m_pMapSet->GetNextImage(), buffer, size, fullPath);
+  return CopyMapFile(m_pMapSet->GetImageAt(m_nNextMapFile++), buffer, size, fullPath);
 }
 
 int32_t ovnCDBManager::GetHandleEntryCount() {

@@ -30,6 +30,7 @@ class TestMapSet : public kxCDbMapSet {
   ~TestMapSet() override;
   kxCDbMapImage* GetFirstImage() override;
   kxCDbMapImage* GetNextImage() override;
+  kxCDbMapImage* GetImageAt(uint32_t index) override;
 
  private:
   std::vector<TestMapImage*> m_images;

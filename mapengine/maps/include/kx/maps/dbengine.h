@@ -47,12 +47,16 @@ class kxCDbMapImage {
   }
 };
 
-// The engine's loaded map images; one iteration shared by all callers.
+// The engine's loaded map images. GetFirstImage/GetNextImage share one
+// iteration among all callers; a walker that may meet another (a callee
+// that walks too, another thread) keeps its own index with GetImageAt.
 class kxCDbMapSet {
  public:
   virtual ~kxCDbMapSet() = default;
   virtual kxCDbMapImage* GetFirstImage() = 0;  // null when empty
   virtual kxCDbMapImage* GetNextImage() = 0;   // null at the end
+  // The image at `index` in load order, null past the end.
+  virtual kxCDbMapImage* GetImageAt(uint32_t index) = 0;
 };
 
 // A memory region of the engine's allocator: word, start, end.

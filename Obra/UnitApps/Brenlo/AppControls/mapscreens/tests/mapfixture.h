@@ -14,6 +14,7 @@
 #include "ce/files.h"
 #include "cetest/deviceroot.h"
 #include "kxtest/mapfiles.h"
+#include "ovnholdanemanager.h"
 
 namespace maptest {
 
@@ -22,6 +23,16 @@ inline kxtest::Bytes Text(const std::string& s) { return kxtest::Bytes(s.begin()
 // A description member ("cvg_map.vsf") of KEY=value lines.
 inline kxtest::ImageMember Description(const std::string& lines) {
   return {"cvg_map.vsf", Text(lines)};
+}
+
+// The paths the running map database holds, in load order.
+inline std::vector<std::string> MountedMaps() {
+  std::vector<std::string> out;
+  char path[260];
+  for (int32_t more = ovnCHoldaneManager::GetFirstMapFile(path, sizeof path, 1); more == 1;
+       more = ovnCHoldaneManager::GetNextMapFile(path, sizeof path, 1))
+    out.push_back(path);
+  return out;
 }
 
 class MapFiles : public ::testing::Test {

@@ -68,15 +68,6 @@ class MapStartup : public maptest::MapFiles {
     m_app.Terminate();
     g_pComponentTable = nullptr;
   }
-  // The paths the running map database holds.
-  static Paths Mounted() {
-    Paths out;
-    char path[260];
-    for (int32_t more = ovnCHoldaneManager::GetFirstMapFile(path, sizeof path, 1); more == 1;
-         more = ovnCHoldaneManager::GetNextMapFile(path, sizeof path, 1))
-      out.push_back(path);
-    return out;
-  }
   void Empty() { Detail("\\HDD\\maps\\empty.mgi", "Empty"); }
   void Base() {
     Write("\\HDD\\maps\\base.mgi", {{"lay_info.ini", maptest::Text("MAP_NAME=World\r\n")}});
@@ -107,7 +98,7 @@ TEST_F(MapStartup, TheEngineStartsOnTheEmptyMapThenTakesTheDefaultMaps) {
     ASSERT_EQ(m_loads.size(), 2u);
     EXPECT_EQ(m_loads[0], (Paths{"\\HDD\\maps\\empty.mgi"}));
     EXPECT_EQ(m_loads[1], c.second);
-    EXPECT_EQ(Mounted(), c.second);
+    EXPECT_EQ(maptest::MountedMaps(), c.second);
     kxCDbHandle* handle = nullptr;
     EXPECT_EQ(ovnCHoldaneManager::GetDBHandle(&handle), 0);
     if (handle != nullptr) ovnCHoldaneManager::ReleaseDBHandle(handle);
@@ -145,7 +136,7 @@ TEST_F(MapStartup, TheChoiceSurvivesARestart) {
   Start();
   ASSERT_EQ(m_loads.size(), 2u);
   EXPECT_EQ(m_loads[1], (Paths{"\\HDD\\maps\\base.mgi", "\\SDMMC\\town.imi"}));
-  EXPECT_EQ(Mounted(), m_loads[1]);
+  EXPECT_EQ(maptest::MountedMaps(), m_loads[1]);
 }
 
 // An engine that refuses the list leaves the start going: the map
@@ -160,7 +151,7 @@ TEST_F(MapStartup, AMapDatabaseThatRefusesTheListDoesNotEndTheStart) {
   EXPECT_EQ(Maps().LoadIntoEngine(kLoadAllMaps), 1);
   kxtest::TestDbEngine::s_nInitialiseResult = 0;
   EXPECT_EQ(Maps().LoadIntoEngine(kLoadAllMaps), 0);
-  EXPECT_EQ(Mounted(), (Paths{"\\HDD\\maps\\base.mgi"}));
+  EXPECT_EQ(maptest::MountedMaps(), (Paths{"\\HDD\\maps\\base.mgi"}));
 }
 
 }  // namespace

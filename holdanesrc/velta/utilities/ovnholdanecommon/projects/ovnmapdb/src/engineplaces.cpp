@@ -1856,12 +1856,14 @@ class EnginePlaces final : public kxCDbService,
     return -1;
   }
   // One point-of-interest search per database of the set's images, in the
-  // set's order.
+  // set's order. The walk keeps its own index: the databases' first load
+  // below may walk the set too.
   std::vector<std::unique_ptr<EnginePoiSearch>> PoiSearchesOf(kxCDbMapSet* set) {
     std::vector<std::unique_ptr<EnginePoiSearch>> out;
     std::vector<Database*> seen;
-    for (kxCDbMapImage* image = set != nullptr ? set->GetFirstImage() : nullptr; image != nullptr;
-         image = set->GetNextImage()) {
+    for (uint32_t n = 0; set != nullptr; ++n) {
+      kxCDbMapImage* image = set->GetImageAt(n);
+      if (image == nullptr) break;
       for (Database* d : OfImage(image)) {
         if (std::find(seen.begin(), seen.end(), d) != seen.end()) continue;
         seen.push_back(d);

@@ -121,8 +121,8 @@ bool kxInstallLevelLinksOfImages(kxCDbMapSet* images) {
   static std::unique_ptr<kxCLevelLinkTable> owned;
   std::lock_guard<std::mutex> guard(lock);
   std::unique_ptr<kxCLevelLinkTable> found;
-  for (kxCDbMapImage* i = images ? images->GetFirstImage() : nullptr; i && !found;
-       i = images->GetNextImage())
+  kxCDbMapImage* i = nullptr;
+  for (uint32_t n = 0; images != nullptr && !found && (i = images->GetImageAt(n)) != nullptr; ++n)
     found = kxCLevelLinkTable::Load(i->GetPath());
   kxInstallLevelLinks(found.get());
   owned = std::move(found);  // the old table goes once nothing reads it

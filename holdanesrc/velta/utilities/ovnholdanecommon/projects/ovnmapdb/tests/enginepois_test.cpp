@@ -38,6 +38,9 @@ class ImageSet : public kxCDbMapSet {
   kxCDbMapImage* GetNextImage() override {
     return m_at < m_images.size() ? m_images[m_at++] : nullptr;
   }
+  kxCDbMapImage* GetImageAt(uint32_t index) override {
+    return index < m_images.size() ? m_images[index] : nullptr;
+  }
 
  private:
   std::vector<kxCDbMapImage*> m_images;
@@ -221,6 +224,17 @@ TEST_F(EnginePois, SetAndMultiSearchesCoverTheDatabasesOfTheSetsImages) {
   EXPECT_EQ(kxNewSetGroupSearch(map->Handle(), &none), nullptr);
   EXPECT_EQ(kxNewMultiGroupSearch(map->Handle(), &none), nullptr);
   EXPECT_EQ(kxNewMultiGroupSearch(map->Handle(), nullptr), nullptr);
+
+  // A walk of a set keeps its place while a search over the same set is
+  // made in the middle of it.
+  ImageSet both({&other, map->Image()});
+  std::vector<kxCDbMapImage*> walked;
+  for (kxCDbMapImage* i = both.GetFirstImage(); i != nullptr; i = both.GetNextImage()) {
+    walked.push_back(i);
+    std::unique_ptr<kxCDbGroupSearch> inner(kxNewSetGroupSearch(map->Handle(), &both));
+    EXPECT_NE(inner, nullptr);
+  }
+  EXPECT_EQ(walked, (std::vector<kxCDbMapImage*>{&other, map->Image()}));
 }
 
 TEST_F(EnginePois, ImageGroupSearchSelectsGroupsByNameInEveryDatabase) {

@@ -128,6 +128,9 @@ TEST(LevelLinkFile, LoadedFromTheFirstImageThatHasOne) {
         return GetNextImage();
       }
       kxCDbMapImage* GetNextImage() override { return next < 2 ? &images[next++] : nullptr; }
+      kxCDbMapImage* GetImageAt(uint32_t index) override {
+        return index < 2 ? &images[index] : nullptr;
+      }
     } images;
     for (const auto& image : images.images) ASSERT_GE(ImageMount::Mount(image.path), 0);
     EXPECT_EQ(kxCLevelLinkTable::Load("\\Maps\\Plain.imi"), nullptr);
