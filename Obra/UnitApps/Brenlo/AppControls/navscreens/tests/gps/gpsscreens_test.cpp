@@ -208,6 +208,8 @@ screentest::Layouts& AppLayouts() {
     x->Screen(23, screentest::Layouts::Full(), {});
     x->tables = LayoutTables{};
     FillAppLayouts(&x->tables);
+    // The double stands in for the program's chooser screen.
+    std::erase_if(x->tables.screens, [](const LayoutScreenEntry& e) { return e.id == 80; });
     x->Screen(80, screentest::Layouts::Full(), {}, {{ChooserDouble::kClassId, 80, 0, 0, 239, 296}});
     return x;
   }();
