@@ -47,6 +47,7 @@
 #include "standins/mapcontrol.h"
 #include "tidescreens/tidescreens.h"
 #include "peg/pegresource.h"
+#include "placesearch/placeresultlist.h"
 #include "routes/routemanager.h"
 #include "sensors/barometerscreen.h"
 #include "sensors/sensormanager.h"
@@ -195,6 +196,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinItemDetailPage();
   JoinProfileScreens();
   JoinItemListClasses();
+  JoinPlaceSearchScreens();
   RegisterNavScreenTexts();
   JoinNavMenus();
   JoinLocalInfoMenu();
