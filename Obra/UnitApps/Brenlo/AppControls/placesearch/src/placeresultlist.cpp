@@ -1,6 +1,8 @@
 // The place search result list; see placeresultlist.h.
 #include "placesearch/placeresultlist.h"
 
+#include "placesearch/placeslist.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -506,8 +508,13 @@ bool JoinPlaceSearchScreens() {
       {475, u"by: Nearest"},
       {474, u"by: Name"},
       {767, u"No Places Found. Please enable a searchable map."},
+      {766, u"No Places Found"},
+      {477, u"by: Search"},
+      {869, u"Select"},
+      {880, u"Select Waypoint"},
   };
   PegAddStringTable(kTexts, sizeof kTexts / sizeof kTexts[0]);
+  JoinPlacesList();
   return ControlFactory::JoinClass(CPlaceResultList::kClassId, [](const ControlArgs& a) {
     return MadeControl{new CPlaceResultList(a.id, a.rect, a.map, a.node), &InitializeBaseControl};
   });

@@ -15,6 +15,13 @@
 #include "ovnholdanemanager.h"
 #include "peg/pegkit.h"
 #include "placesearch/placeresultlist.h"
+#include "placesearch/placeslist.h"
+#include "lists/itemlist.h"
+#include "lists/pickeditems.h"
+#include "mapscreens/cardlistener.h"
+#include "navcommon/position.h"
+#include "ce/utf.h"
+#include "ui/virtuallist.h"
 #include "profilestage.h"
 #include "townengine.h"
 #include "trekdemo/town.h"
@@ -38,8 +45,8 @@ brenlotest::Layouts& Layouts() {
     x->tables.tags = LayoutLoader::BodyLengths();
     // Where the list leads.
     x->Screen(84, brenlotest::Layouts::Full(), {{900, "Text entry 84", 10, 10, 229, 30}});
-    x->Screen(75, brenlotest::Layouts::Full(), {{900, "Places 75", 10, 10, 229, 30}});
     x->Screen(94, brenlotest::Layouts::Full(), {{900, "Place 94", 10, 10, 229, 30}});
+    x->Screen(38, brenlotest::Layouts::Full(), {{900, "Add point 38", 10, 10, 229, 30}});
     return x;
   }();
   return *l;
@@ -213,6 +220,134 @@ TEST_F(PlaceResults, SpelledNamesNearestPlacesAndTheNoResultRow) {
   WCHAR name[CPlaceSearchClient::kTextSize] = {};
   ASSERT_TRUE(Client()->GetPlaceName(name, CPlaceSearchClient::kTextSize));
   EXPECT_EQ(std::u16string(name), rows[0]);
+}
+
+// The places list of screen 75 over the chosen category.
+class PlacesList : public PlaceResults {
+ protected:
+  // Here is the town's centre: the list searches around it.
+  void SetUp() override {
+    PlaceResults::SetUp();
+    const trekdemo::Town& t = trekdemo::DemoTown();
+    ovnPositionData_t here;
+    here.m_dLongitude = (t.west + t.east) / 2;
+    here.m_dLatitude = (t.north + t.south) / 2;
+    here.m_nFixState = OVN_FIX_STATE_VALID;
+    PositionCache().Store(here);
+  }
+  void TearDown() override {
+    PositionCache().Store(ovnPositionData_t{});
+    PlaceResults::TearDown();
+  }
+  static CItemListScreen* Screen() {
+    for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
+      if (s->Id() == 75)
+        for (PegThing* c = s->First(); c; c = c->Next())
+          if (auto* p = dynamic_cast<CItemListScreen*>(c)) return p;
+    return nullptr;
+  }
+  static CPlacesListProvider& Provider() {
+    return *std::any_cast<CPlacesListProvider*>(Screen()->Provider().GetAny());
+  }
+  static std::vector<std::u16string> Names() {
+    std::vector<std::u16string> out;
+    for (const auto& e : Provider().Entries()) out.push_back(e.name);
+    return out;
+  }
+  static std::vector<int32_t> Distances() {
+    std::vector<int32_t> out;
+    for (const auto& e : Provider().Entries())
+      out.push_back(dynamic_cast<ovnCPOIPlace*>(e.result)->GetDistance());
+    return out;
+  }
+  static void TapListRow(int row) {
+    screentest::RunOnUi([row] {
+      CItemListScreen* s = Screen();
+      ASSERT_NE(s, nullptr);
+      s->Provider();
+      auto* list = dynamic_cast<CVirtualListControl*>(s->Find(CItemListScreen::kListId, true));
+      ASSERT_NE(list, nullptr);
+      ASSERT_LT(row, s->RowCount());
+      list->InnerList()->SetCurrent(row);
+      s->ActivatePrimary();
+    });
+  }
+};
+
+TEST_F(PlacesList, NearestFirstByNameAPlaceOpensItsPagesAndACardClosesTheList) {
+  *GetListPickMode() = 0;
+  CAppScreenFlowMap map(1);
+  Host host(&map, &Layouts());
+  host.Post(screentest::kOpen, CPlaceResultList::kScreenId, 0);
+  TapRow(RowOf(u"Points of Interest|(Town.imi)"));
+  ASSERT_EQ(host.Stack().front(), 96);
+  TapRow(RowOf(u"Food"));
+  ASSERT_EQ(host.Stack().front(), 75);
+  ASSERT_NE(Screen(), nullptr);
+  size_t food = 0;
+  for (const trekdemo::Poi& p : trekdemo::DemoTown().pois) food += p.category == "Food";
+  // Both maps hold the town: each place twice, nearest first.
+  ASSERT_EQ(Names().size(), 2 * food);
+  const auto distances = Distances();
+  EXPECT_TRUE(std::is_sorted(distances.begin(), distances.end()));
+  const auto drawn = host.Drawn();
+  EXPECT_TRUE(Host::Has(drawn, u"Select Food")) << ce::to_utf8(Host::Joined(drawn));
+  Host::Script("snap places_nearest");
+
+  // "by: Name".
+  screentest::RunOnUi([] {
+    Screen()->Provider().SetSortOption(Screen()->Provider().GetSortOptions()[1]);
+    Screen()->Provider().Sort();
+    Screen()->Refill();
+  });
+  const auto names = Names();
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+
+  // A place: the client holds it, its pages open over the list.
+  TapListRow(0);
+  EXPECT_EQ(host.Children(75), (std::vector<int>{94}));
+  ASSERT_NE(Client()->GetSelection(), nullptr);
+  WCHAR name[CPlaceSearchClient::kTextSize] = {};
+  ASSERT_TRUE(Client()->GetPlaceName(name, CPlaceSearchClient::kTextSize));
+  EXPECT_EQ(std::u16string(name), names[0]);
+
+  // A card taken out while the pages are shown: the list closes once it
+  // is current again.
+  screentest::RunOnUi([] { CardListenerList::Instance().Broadcast(CardEvent{}); });
+  EXPECT_EQ(host.Stack().front(), 75);
+  screentest::RunOnUi([] {
+    for (CScreenWindow* w : GetScreenController()->Windows())
+      if (w->GetId() == 94) w->Close();
+  });
+  EXPECT_EQ(host.Stack().front(), 75);
+  EXPECT_TRUE(host.Children(75).empty());
+  // The user's next touch of the list makes it current.
+  screentest::RunOnUi([] {
+    auto* list = dynamic_cast<CVirtualListControl*>(Screen()->Find(CItemListScreen::kListId, true));
+    PegThing::Presentation()->SetCurrentThing(list->InnerList());
+  });
+  EXPECT_NE(host.Stack().front(), 75);
+}
+
+TEST_F(PlacesList, APickHandsTheClientToThePicker) {
+  *GetListPickMode() = 1;
+  CAppScreenFlowMap map(1);
+  Host host(&map, &Layouts());
+  screentest::RunOnUi([] { ChooseFood(1, u""); });
+  host.Post(screentest::kOpen, 38, 0);
+  host.Post(screentest::kOpen, 75, 0);
+  ASSERT_EQ(host.Stack().front(), 75);
+  ASSERT_NE(Screen(), nullptr);
+  ASSERT_GT(Provider().GetCount(), 0);
+  TapListRow(0);
+  const std::any picked = GetPickedItemSlot().value;
+  auto* const* client = std::any_cast<CPlaceSearchClient*>(&picked);
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(*client, Client());
+  EXPECT_NE(Client()->GetSelection(), nullptr);
+  EXPECT_EQ(host.Stack().front(), 38);
+  *GetListPickMode() = 0;
+  ClearPickedItem();
 }
 
 }  // namespace
