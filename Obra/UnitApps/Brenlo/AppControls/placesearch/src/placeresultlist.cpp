@@ -38,18 +38,7 @@ constexpr SHORT kEventPlaces = 115;
 constexpr SHORT kEventNameEntry = 100;
 constexpr SHORT kEventDone = 34;
 
-ovnCNamedObjectMap* Registry(ovnCNamedObjectMap* own) {
-  if (own != nullptr) return own;
-  CScreenController* c = GetScreenController();
-  return c != nullptr && c->EnsureObjectMap() ? c->GetObjectMap() : nullptr;
-}
-
 std::u16string Widen(const char* text) { return text != nullptr ? ce::from_ansi(text) : u""; }
-
-std::u16string Lookup(WORD id) {
-  const WCHAR* t = PegLookupString(id);
-  return t != nullptr ? std::u16string(t) : u"";
-}
 
 // The name of a category, place, group or group member record.
 const char* NameOf(const ovnBCPlace* p) {
@@ -68,6 +57,17 @@ std::vector<ovnBCPlace*> Entries(const PlaceOutput& out) {
 }
 
 }  // namespace
+
+ovnCNamedObjectMap* PlaceScreensRegistry(ovnCNamedObjectMap* own) {
+  if (own != nullptr) return own;
+  CScreenController* c = GetScreenController();
+  return c != nullptr && c->EnsureObjectMap() ? c->GetObjectMap() : nullptr;
+}
+
+std::u16string PlaceScreensText(WORD id) {
+  const WCHAR* t = PegLookupString(id);
+  return t != nullptr ? std::u16string(t) : u"";
+}
 
 CPlaceResultList::CPlaceResultList(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* map,
                                    const LayoutNode* node)
@@ -101,7 +101,7 @@ bool CPlaceResultList::CreateChildren() {
 bool CPlaceResultList::Initialize() {
   CBaseControl::Initialize();
   if (!CreateChildren()) return false;
-  m_client = GetPlaceSearchClient(Registry(ObjectMap()));
+  m_client = GetPlaceSearchClient(PlaceScreensRegistry(ObjectMap()));
   if (m_client == nullptr) return false;
   m_mode = m_client->GetRequestImage() != nullptr ? m_client->GetRequestKind() : 0;
   SetUpTitle();
@@ -129,7 +129,7 @@ void CPlaceResultList::SetUpTitle() {
   std::u16string title;
   const int32_t state = m_client->GetStateWord();
   if (state == kPlaceStateChooseCategory || state == kPlaceStateSubcategories) {
-    title = Lookup(state == kPlaceStateChooseCategory ? 870 : 878);
+    title = PlaceScreensText(state == kPlaceStateChooseCategory ? 870 : 878);
     if (PegThing* parent = m_selector->Parent()) delete parent->Remove(m_selector, false);
     m_selector = nullptr;
   } else {
@@ -148,7 +148,7 @@ void CPlaceResultList::SetUpTitle() {
     ListRow::AddTextItemById(m_selector, 474, 2, 77, 78, 5, kRowStyle);
     if (m_client->GetSortFlag() == 0) {
       // The name the text entry screen took.
-      TextEntryData* entry = GetTextEntryData(Registry(ObjectMap()));
+      TextEntryData* entry = GetTextEntryData(PlaceScreensRegistry(ObjectMap()));
       if (entry != nullptr) {
         m_client->SetNameFilter(entry->result.c_str());
         entry->Clear();
@@ -196,7 +196,7 @@ bool CPlaceResultList::ShowDatabases() {
   m_list->doubleHeight = 1;
   for (const Searchable& s : found) AddTwoLineRow(s.text);
   if (!found.empty()) {
-    m_titleText = Lookup(875);
+    m_titleText = PlaceScreensText(875);
     m_title->DataSet(m_titleText.c_str());
     m_list->doubleHeight = 0;
     FinishFill();
@@ -265,7 +265,7 @@ void CPlaceResultList::ShowSubcategories() {
   const std::vector<ovnBCPlace*> subs =
       Entries(m_client->Results(CPlaceSearchClient::kSubcategories));
   if (subs.size() >= 2) {
-    AddRow(Lookup(438));
+    AddRow(PlaceScreensText(438));
     m_allSubcategories = true;
   }
   for (ovnBCPlace* p : subs) AddRow(Widen(NameOf(p)));
@@ -489,7 +489,7 @@ int CPlaceResultList::Message(const PegMessage& m) {
         ShowAgain();
       } else {
         m_client->SetSortFlag(0);
-        PrepareTextEntry(GetTextEntryData(Registry(ObjectMap())), nullptr, 868);
+        PrepareTextEntry(GetTextEntryData(PlaceScreensRegistry(ObjectMap())), nullptr, 868);
         Navigate(kEventNameEntry, 0);
       }
       return 0;

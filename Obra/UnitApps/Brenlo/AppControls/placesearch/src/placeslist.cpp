@@ -34,17 +34,6 @@ int32_t PlaceDistance(const ovnBCPlace* p) {
   return 0;
 }
 
-std::u16string Text(WORD id) {
-  const WCHAR* t = PegLookupString(id);
-  return t != nullptr ? std::u16string(t) : u"";
-}
-
-ovnCNamedObjectMap* Registry(ovnCNamedObjectMap* own) {
-  if (own != nullptr) return own;
-  CScreenController* c = GetScreenController();
-  return c != nullptr && c->EnsureObjectMap() ? c->GetObjectMap() : nullptr;
-}
-
 // "Select" and the chosen group's or category's name; "Select Waypoint"
 // without either.
 std::u16string PlacesListTitle(const CPlaceSearchClient* client) {
@@ -55,23 +44,23 @@ std::u16string PlacesListTitle(const CPlaceSearchClient* client) {
   const char* name = nullptr;
   if (auto* g = dynamic_cast<const ovnCGroupPlace*>(chosen)) name = g->GetName();
   if (auto* c = dynamic_cast<const ovnCCategoryPlace*>(chosen)) name = c->GetName();
-  if (name == nullptr || name[0] == 0) return Text(880);
-  return Text(869) + u" " + ce::from_ansi(name);
+  if (name == nullptr || name[0] == 0) return PlaceScreensText(880);
+  return PlaceScreensText(869) + u" " + ce::from_ansi(name);
 }
 
 }  // namespace
 
 CPlacesListProvider::CPlacesListProvider(CPlaceSearchClient* client) : m_client(client) {
-  AddOption(1, 0, 0, Text(475));
-  AddOption(0, 0, 0, Text(474));
-  AddOption(2, 1, 1, Text(477));
+  AddOption(1, 0, 0, PlaceScreensText(475));
+  AddOption(0, 0, 0, PlaceScreensText(474));
+  AddOption(2, 1, 1, PlaceScreensText(477));
 }
 
 std::u16string CPlacesListProvider::GetText(int i) const {
   return i >= 0 && i < GetCount() ? m_entries[static_cast<size_t>(i)].name : u"";
 }
 
-std::u16string CPlacesListProvider::GetEmptyText() const { return Text(766); }
+std::u16string CPlacesListProvider::GetEmptyText() const { return PlaceScreensText(766); }
 
 void CPlacesListProvider::Load() {
   m_entries.clear();
@@ -169,7 +158,7 @@ bool CPlaceListHandler::OnCardEvent(const CardEvent&) {
 
 void JoinPlacesList() {
   ControlFactory::JoinClass(CPlacesListProvider::kClassId, [](const ControlArgs& a) {
-    ovnCNamedObjectMap* map = Registry(a.map);
+    ovnCNamedObjectMap* map = PlaceScreensRegistry(a.map);
     auto provider = std::make_shared<CPlacesListProvider>(GetPlaceSearchClient(map));
     auto handler = std::make_shared<CPlaceListHandler>(*GetListPickMode() == 1);
     return MadeControl{

@@ -96,6 +96,11 @@ class CPlaceResultList : public CBaseControl {
   bool m_pending = false;
 };
 
+// The screen's named-object map, else the screen controller's.
+ovnCNamedObjectMap* PlaceScreensRegistry(ovnCNamedObjectMap* own);
+// The text of `id` in the string tables; empty when there is none.
+std::u16string PlaceScreensText(WORD id);
+
 // Puts the result list (3209) and the "Search For:" entry (3210) on the
 // application's control factory and their English texts in the string
 // tables; false when the factory refused one.
