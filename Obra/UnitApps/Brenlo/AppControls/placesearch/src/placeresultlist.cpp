@@ -1,7 +1,9 @@
 // The place search result list; see placeresultlist.h.
 #include "placesearch/placeresultlist.h"
 
+#include "placesearch/placepoint.h"
 #include "placesearch/placeslist.h"
+#include "routes/routecontexts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,6 +39,7 @@ constexpr const char16_t* kNoPlace = u"No Place was found|for this search.";
 constexpr SHORT kEventPlaces = 115;
 constexpr SHORT kEventNameEntry = 100;
 constexpr SHORT kEventDone = 34;
+constexpr SHORT kEventRouteCreation = 1000;
 
 std::u16string Widen(const char* text) { return text != nullptr ? ce::from_ansi(text) : u""; }
 
@@ -434,7 +437,13 @@ void CPlaceResultList::Choose(const PegMessage& m) {
       const PlaceOutput& places = m_client->Results(CPlaceSearchClient::kPlaces);
       if (row >= places.GetCount()) return;
       m_client->SelectPlace(places.GetAt(row));
-      if (m_mode == 3)
+      if (RouteCreationContext* creation = GetRouteCreationContext();
+          creation != nullptr && creation->route) {
+        // Picked for the route being made.
+        CRoutePoint point;
+        creation->route->Append(*MakePlacePoint(&point, m_client, 0));
+        Navigate(kEventRouteCreation, 0);
+      } else if (m_mode == 3)
         Navigate(kEventPlaces, 0);
       else
         Navigate(m.param, 2);

@@ -15,7 +15,9 @@
 #include "ovnholdanemanager.h"
 #include "peg/pegkit.h"
 #include "placesearch/placeresultlist.h"
+#include "placesearch/placepoint.h"
 #include "placesearch/placeslist.h"
+#include "routes/routecontexts.h"
 #include "lists/itemlist.h"
 #include "lists/pickeditems.h"
 #include "mapscreens/cardlistener.h"
@@ -47,6 +49,7 @@ brenlotest::Layouts& Layouts() {
     x->Screen(84, brenlotest::Layouts::Full(), {{900, "Text entry 84", 10, 10, 229, 30}});
     x->Screen(94, brenlotest::Layouts::Full(), {{900, "Place 94", 10, 10, 229, 30}});
     x->Screen(38, brenlotest::Layouts::Full(), {{900, "Add point 38", 10, 10, 229, 30}});
+    x->Screen(72, brenlotest::Layouts::Full(), {{900, "New route 72", 10, 10, 229, 30}});
     return x;
   }();
   return *l;
@@ -348,6 +351,42 @@ TEST_F(PlacesList, APickHandsTheClientToThePicker) {
   EXPECT_EQ(host.Stack().front(), 38);
   *GetListPickMode() = 0;
   ClearPickedItem();
+}
+
+// A place chosen while a route is being made joins the route as a place
+// point with its name, position and address, and the flow goes on to the
+// route's screen.
+TEST_F(PlaceResults, APlaceChosenForANewRouteJoinsIt) {
+  CAppScreenFlowMap map(1);
+  Host host(&map, &Layouts());
+  screentest::RunOnUi([] {
+    RouteCreationContext* creation =
+        CreateRouteCreationContext(GetScreenController()->GetObjectMap(), nullptr);
+    ASSERT_NE(creation, nullptr);
+    creation->route = std::make_unique<CRoute>();
+    ChooseFood(0, u"Market");
+  });
+  host.Post(screentest::kOpen, CPlaceResultList::kScreenId, 0);
+  Host::Script("wait 1000; idle");
+  ASSERT_EQ(List()->RowText(0), u"Market Cafe");
+  TapRow(0);
+  EXPECT_EQ(host.Children(96), (std::vector<int>{72}));
+  RouteCreationContext* creation = GetRouteCreationContext();
+  ASSERT_NE(creation, nullptr);
+  ASSERT_EQ(creation->route->GetPointCount(), 1u);
+  const CRoutePoint& point = creation->route->Points()[0];
+  EXPECT_EQ(point.kind, kRoutePointLocation);
+  EXPECT_EQ(point.name, u"Market Cafe");
+  const trekdemo::Poi& cafe = [] {
+    for (const trekdemo::Poi& p : trekdemo::DemoTown().pois)
+      if (p.name == "Market Cafe") return p;
+    return trekdemo::Poi{};
+  }();
+  EXPECT_NEAR(point.longitude, cafe.at.lon * 1e5, 2);
+  EXPECT_NEAR(point.latitude, cafe.at.lat * 1e5, 2);
+  ASSERT_NE(point.address, nullptr);
+  EXPECT_EQ(point.address->texts[0], u"Market Cafe");
+  EXPECT_EQ(point.itemOid, 0);
 }
 
 }  // namespace
