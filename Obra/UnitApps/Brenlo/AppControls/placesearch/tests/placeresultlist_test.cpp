@@ -332,6 +332,18 @@ TEST_F(PlacesList, NearestFirstByNameAPlaceOpensItsPagesAndACardClosesTheList) {
   EXPECT_NE(host.Stack().front(), 75);
 }
 
+TEST_F(PlacesList, ACardPutInClosesTheShownListAtOnce) {
+  *GetListPickMode() = 0;
+  CAppScreenFlowMap map(1);
+  Host host(&map, &Layouts());
+  screentest::RunOnUi([] { ChooseFood(1, u""); });
+  host.Post(screentest::kOpen, 75, 0);
+  ASSERT_EQ(host.Stack().front(), 75);
+  EXPECT_GT(Provider().GetCount(), 0);
+  screentest::RunOnUi([] { EXPECT_TRUE(CardListenerList::Instance().Broadcast(CardEvent{})); });
+  EXPECT_NE(host.Stack().front(), 75);
+}
+
 TEST_F(PlacesList, APickHandsTheClientToThePicker) {
   *GetListPickMode() = 1;
   CAppScreenFlowMap map(1);
