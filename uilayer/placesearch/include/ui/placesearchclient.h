@@ -95,6 +95,10 @@ class CPlaceSearchClient : public ovnCNamedObjectKey, public ovnBCComponent {
   // the name filter.
   void SetSortFlag(int32_t flag) { m_sortFlag = flag; }
   int32_t GetSortFlag() const { return m_sortFlag; }
+  // Set: place searches keep to the request image's database, as when the
+  // user chose the map to search; else they cover every database.
+  void SetImageOnly(bool on) { m_imageOnly = on; }
+  bool GetImageOnly() const { return m_imageOnly; }
   // Set while the last place or group search found nothing.
   void SetNoResults(bool on) { m_noResults = on; }
   bool GetNoResults() const { return m_noResults; }
@@ -157,6 +161,7 @@ class CPlaceSearchClient : public ovnCNamedObjectKey, public ovnBCComponent {
   int32_t m_resultCount = 10;
   int32_t m_sortFlag = 1;
   bool m_noResults = false;
+  bool m_imageOnly = false;
 };
 
 // The client kept in the map under id 9, made and inserted when missing;

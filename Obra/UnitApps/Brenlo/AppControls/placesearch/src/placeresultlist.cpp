@@ -85,7 +85,10 @@ CPlaceResultList::~CPlaceResultList() {
   } else if (m_shownState == kPlaceStateSubcategories) {
     m_client->SetSubcategory(nullptr);
   }
-  if (m_mode == 0) m_client->SetRequestContext(nullptr, 0, nullptr);
+  if (m_mode == 0) {
+    m_client->SetRequestContext(nullptr, 0, nullptr);
+    m_client->SetImageOnly(false);
+  }
   m_client->SetState(m_previousState);
 }
 
@@ -406,6 +409,7 @@ void CPlaceResultList::Choose(const PegMessage& m) {
     if (row >= static_cast<int32_t>(found.size())) return;
     const Searchable& s = found[static_cast<size_t>(row)];
     m_client->SetRequestContext(s.image, s.kind, nullptr);
+    m_client->SetImageOnly(true);
     Navigate(m.param, 1);
     return;
   }

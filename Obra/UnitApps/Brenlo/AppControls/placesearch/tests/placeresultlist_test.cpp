@@ -92,6 +92,7 @@ class PlaceResults : public ::testing::Test {
     for (kxCDbMapImage* i = images->GetFirstImage(); i != nullptr; i = images->GetNextImage())
       if (std::string(i->GetPath()).find("Town.imi") != std::string::npos)
         client->SetRequestContext(i, 2, nullptr);
+    client->SetImageOnly(true);
     ASSERT_TRUE(client->RefreshCategories(true));
     for (int32_t i = 0; i < client->Results(CPlaceSearchClient::kCategories).GetCount(); ++i)
       if (auto* c = dynamic_cast<ovnCCategoryPlace*>(
@@ -188,8 +189,8 @@ TEST_F(PlaceResults, SpelledNamesNearestPlacesAndTheNoResultRow) {
   EXPECT_EQ(List()->Title(), u"Select Food");
   // The places come once the list's timer fired.
   Host::Script("wait 1000; idle");
-  // Once from each map holding the town: the search covers every database.
-  EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"Market Cafe", u"Market Cafe"}));
+  // The chosen map's place only, though its copy holds it too.
+  EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"Market Cafe"}));
   EXPECT_TRUE(GetTextEntryData()->result.empty());
   EXPECT_EQ(Client()->GetNameFilter(), nullptr);
   Host::Script("snap place_spelled");
@@ -214,7 +215,7 @@ TEST_F(PlaceResults, SpelledNamesNearestPlacesAndTheNoResultRow) {
   const auto rows = Rows();
   size_t food = 0;
   for (const trekdemo::Poi& p : trekdemo::DemoTown().pois) food += p.category == "Food";
-  ASSERT_EQ(rows.size(), std::min<size_t>(2 * food, CPlaceResultList::kResultCount));
+  ASSERT_EQ(rows.size(), std::min<size_t>(food, CPlaceResultList::kResultCount));
   EXPECT_FALSE(Client()->GetNoResults());
   TapRow(0);
   // The place's pages open inside the list's screen.
@@ -289,8 +290,8 @@ TEST_F(PlacesList, NearestFirstByNameAPlaceOpensItsPagesAndACardClosesTheList) {
   ASSERT_NE(Screen(), nullptr);
   size_t food = 0;
   for (const trekdemo::Poi& p : trekdemo::DemoTown().pois) food += p.category == "Food";
-  // Both maps hold the town: each place twice, nearest first.
-  ASSERT_EQ(Names().size(), 2 * food);
+  // The chosen map's places, nearest first.
+  ASSERT_EQ(Names().size(), food);
   const auto distances = Distances();
   EXPECT_TRUE(std::is_sorted(distances.begin(), distances.end()));
   const auto drawn = host.Drawn();
