@@ -127,7 +127,7 @@ bool CPlaceSearchClient::RunPlaceSearch(int32_t firstWord, const char* text, int
   const bool hasText = text != nullptr && text[0] != 0;
   if (parent == nullptr && !hasText) return true;  // nothing asked: the list stays empty
   ovnCPOIRequest request(firstWord, 0, OVN_REQUEST_POIS, count, hasText ? text : "", parent,
-                         Area(m_contextParent == nullptr, 0));
+                         Area(m_contextParent == nullptr && !m_imageOnly, 0));
   return Run(&request, kPlaces);
 }
 

@@ -85,6 +85,23 @@ class CPlaceSearchClient : public ovnCNamedObjectKey, public ovnBCComponent {
   void SetStateWord(int32_t value);
   int32_t GetStateWord() const { return m_state; }
   int32_t GetPreviousStateWord() const { return m_previousState; }
+  // The state word with the old value kept as the previous one.
+  void SetState(int32_t value) {
+    const int32_t old = m_state;
+    SetStateWord(value);
+    m_previousState = old;
+  }
+  // 1: places nearest to the search centre first; 0: places named like
+  // the name filter.
+  void SetSortFlag(int32_t flag) { m_sortFlag = flag; }
+  int32_t GetSortFlag() const { return m_sortFlag; }
+  // Set: place searches keep to the request image's database, as when the
+  // user chose the map to search; else they cover every database.
+  void SetImageOnly(bool on) { m_imageOnly = on; }
+  bool GetImageOnly() const { return m_imageOnly; }
+  // Set while the last place or group search found nothing.
+  void SetNoResults(bool on) { m_noResults = on; }
+  bool GetNoResults() const { return m_noResults; }
   // An empty or null text removes the filter.
   void SetNameFilter(const WCHAR* text);
   void ClearNameFilter() { m_filter.reset(); }
@@ -142,6 +159,9 @@ class CPlaceSearchClient : public ovnCNamedObjectKey, public ovnBCComponent {
   int32_t m_requestWord = 1;
   bool m_browse = true;
   int32_t m_resultCount = 10;
+  int32_t m_sortFlag = 1;
+  bool m_noResults = false;
+  bool m_imageOnly = false;
 };
 
 // The client kept in the map under id 9, made and inserted when missing;

@@ -53,6 +53,7 @@
 #include "standins/mapcontrol.h"
 #include "tidescreens/tidescreens.h"
 #include "peg/pegresource.h"
+#include "placesearch/placeresultlist.h"
 #include "routes/routemanager.h"
 #include "sensors/barometerscreen.h"
 #include "sensors/sensormanager.h"
@@ -204,6 +205,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinItemDetailPage();
   JoinProfileScreens();
   JoinItemListClasses();
+  JoinPlaceSearchScreens();
   RegisterNavScreenTexts();
   JoinNavMenus();
   JoinLocalInfoMenu();

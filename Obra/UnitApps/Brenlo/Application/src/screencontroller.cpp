@@ -241,6 +241,8 @@ bool CScreenController::FlowTransition(CScreenWindow* from, CUiMessage& m) {
   FlowRequest request;
   request.transition = -1;  // left so when no entry matched
   int32_t key = m.GetParam();
+  // A navigation event's data word picks among the entries of its key.
+  if (m.GetType() == 0x4005) request.offset = static_cast<uint16_t>(m.GetWord());
   // A lookup always starts from the screen's own row: several screens may
   // be open, so the key table of the last lookup need not be its own.
   const int target = m_flowMap->NextScreen(screen, key, &request, true);

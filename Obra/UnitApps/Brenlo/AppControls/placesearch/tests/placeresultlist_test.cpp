@@ -1,0 +1,405 @@
+// The place search result list as a user meets it: the program's layouts on
+// the GUI engine over the demo town and a copy of its map, scripted taps,
+// the kit's journal of texts drawn and snapshots. The screens the list
+// leads to stand in as plain screens.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "appcontrols/controlfactory.h"
+#include "brenlo/appflowmap.h"
+#include "brenlo/screenstage.h"
+#include "geocoding/placerecords.h"
+#include "kx/maps/dbengine.h"
+#include "navscreens/textentry.h"
+#include "ovnholdanemanager.h"
+#include "peg/pegkit.h"
+#include "placesearch/placeresultlist.h"
+#include "placesearch/placepoint.h"
+#include "placesearch/placeslist.h"
+#include "routes/routecontexts.h"
+#include "lists/itemlist.h"
+#include "lists/pickeditems.h"
+#include "mapscreens/cardlistener.h"
+#include "navcommon/position.h"
+#include "ce/utf.h"
+#include "ui/virtuallist.h"
+#include "profilestage.h"
+#include "townengine.h"
+#include "trekdemo/town.h"
+#include "ui/listcontrol.h"
+#include "ui/placesearchclient.h"
+#include "ui/scrolllist.h"
+#include "ui/widgetbuilders.h"
+#include "ui/widgetfactory.h"
+
+namespace {
+
+using screentest::Host;
+constexpr int kTop = screentest::kTop;
+
+brenlotest::Layouts& Layouts() {
+  static auto* l = [] {
+    auto* x = new brenlotest::Layouts;
+    x->Screen(23, brenlotest::Layouts::Full(), {});
+    x->tables = LayoutTables{};
+    FillAppLayouts(&x->tables);
+    x->tables.tags = LayoutLoader::BodyLengths();
+    // Where the list leads.
+    x->Screen(84, brenlotest::Layouts::Full(), {{900, "Text entry 84", 10, 10, 229, 30}});
+    x->Screen(94, brenlotest::Layouts::Full(), {{900, "Place 94", 10, 10, 229, 30}});
+    x->Screen(38, brenlotest::Layouts::Full(), {{900, "Add point 38", 10, 10, 229, 30}});
+    x->Screen(72, brenlotest::Layouts::Full(), {{900, "New route 72", 10, 10, 229, 30}});
+    return x;
+  }();
+  return *l;
+}
+
+class PlaceResults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(m_engine.Start("placeresults", &error, &profiletest::AddSecondMap)) << error;
+    screentest::StartLog();
+    RegisterWidgetBuilders();
+    ASSERT_TRUE(JoinPlaceSearchScreens());
+    CGuiEngine::Instance()->AddFactory(&WidgetFactory::Instance());
+    CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+    const trekdemo::Town& t = trekdemo::DemoTown();
+    CPlaceSearchClient::SetSearchCentre((t.west + t.east) / 2, (t.north + t.south) / 2);
+  }
+  void TearDown() override {
+    CPlaceSearchClient::SetSearchCentre(0, 0);
+    m_engine.Stop();
+  }
+  // The result list of the topmost screen 96.
+  static CPlaceResultList* List() {
+    for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
+      if (s->Id() == CPlaceResultList::kScreenId)
+        for (PegThing* c = s->First(); c; c = c->Next())
+          if (auto* p = dynamic_cast<CPlaceResultList*>(c)) return p;
+    return nullptr;
+  }
+  static CPlaceSearchClient* Client() {
+    CScreenController* c = GetScreenController();
+    return c != nullptr && c->EnsureObjectMap() ? GetPlaceSearchClient(c->GetObjectMap()) : nullptr;
+  }
+  // The town's map searched, its category Food chosen, the places shown
+  // next by `sort`, `name` the text entry's result.
+  static void ChooseFood(int32_t sort, const std::u16string& name) {
+    CPlaceSearchClient* client = Client();
+    kxCDbMapSet* images = ovnCHoldaneManager::GetMapImageList();
+    for (kxCDbMapImage* i = images->GetFirstImage(); i != nullptr; i = images->GetNextImage())
+      if (std::string(i->GetPath()).find("Town.imi") != std::string::npos)
+        client->SetRequestContext(i, 2, nullptr);
+    client->SetImageOnly(true);
+    ASSERT_TRUE(client->RefreshCategories(true));
+    for (int32_t i = 0; i < client->Results(CPlaceSearchClient::kCategories).GetCount(); ++i)
+      if (auto* c = dynamic_cast<ovnCCategoryPlace*>(
+              client->Results(CPlaceSearchClient::kCategories).GetAt(i));
+          c != nullptr && std::string(c->GetName()) == "Food")
+        client->SetCategory(c);
+    client->SetState(kPlaceStatePlaces);
+    client->SetSortFlag(sort);
+    GetTextEntryData()->result = name;
+  }
+  static std::vector<std::u16string> Rows() {
+    std::vector<std::u16string> out;
+    for (int32_t i = 0; i < List()->RowCount(); ++i) out.push_back(List()->RowText(i));
+    return out;
+  }
+  static void TapRow(int row) {
+    PegThing* item = List()->List()->InnerList()->GetItem(row);
+    ASSERT_NE(item, nullptr) << row;
+    const PegRect& r = item->Rect();
+    Host::Script("tap " + std::to_string((r.left + r.right) / 2) + " " +
+                 std::to_string(kTop + (r.top + r.bottom) / 2) + "; idle");
+  }
+  static int RowOf(const std::u16string& text) {
+    const auto rows = Rows();
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i] == text) return static_cast<int>(i);
+    return -1;
+  }
+
+  mwtest::TownEngine m_engine;
+};
+
+TEST_F(PlaceResults, MapsThenCategoriesAndGroupsThenTheOneSubcategoryIsSkipped) {
+  CAppScreenFlowMap map(1);
+  Host host(&map, &Layouts());
+  host.Post(screentest::kOpen, CPlaceResultList::kScreenId, 0);
+  ASSERT_NE(List(), nullptr);
+  // One row per map with places: the town and its copy; the raster map
+  // has none.
+  EXPECT_EQ(List()->Title(), u"Select Map for Search");
+  auto maps = Rows();
+  std::sort(maps.begin(), maps.end());
+  ASSERT_EQ(maps, (std::vector<std::u16string>{u"Points of Interest|(Hills.imi)",
+                                               u"Points of Interest|(Town.imi)"}));
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Select Map for Search"));
+  Host::Script("snap place_maps");
+
+  // The copy: the next list over it searches the copy.
+  TapRow(RowOf(u"Points of Interest|(Hills.imi)"));
+  ASSERT_GE(host.Stack().size(), 2u);
+  ASSERT_EQ(host.Stack()[1], 96);
+  ASSERT_EQ(host.Stack()[0], 96);
+  ASSERT_NE(Client()->GetRequestImage(), nullptr);
+  EXPECT_NE(std::string(Client()->GetRequestImage()->GetPath()).find("Hills.imi"),
+            std::string::npos);
+  // Categories and the groups merged, by name.
+  EXPECT_EQ(List()->Title(), u"Select Category");
+  const auto rows = Rows();
+  const size_t categories = trekdemo::DemoTown().categories.size();
+  EXPECT_EQ(rows.size(), categories + Client()->Results(CPlaceSearchClient::kGroups).GetCount());
+  EXPECT_GT(Client()->Results(CPlaceSearchClient::kGroups).GetCount(), 0);
+  EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+  EXPECT_EQ(Client()->GetStateWord(), kPlaceStateCategories);
+  Host::Script("snap place_categories");
+
+  // Each town category has one subcategory: chosen at once, on to the
+  // places.
+  const int food = RowOf(u"Food");
+  ASSERT_GE(food, 0);
+  TapRow(food);
+  EXPECT_EQ(host.Stack().front(), 75);
+  EXPECT_EQ(Client()->GetStateWord(), kPlaceStatePlaces);
+  ASSERT_NE(Client()->GetCategory(), nullptr);
+  EXPECT_STREQ(dynamic_cast<ovnCCategoryPlace*>(Client()->GetCategory())->GetName(), "Food");
+  EXPECT_NE(Client()->GetSubcategory(), nullptr);
+
+  // Closing the lists restores the state each found.
+  host.Post(screentest::kClose, 75, 0);
+  host.Post(screentest::kClose, 96, 0);
+  ASSERT_NE(List(), nullptr);
+  host.Post(screentest::kClose, 96, 0);
+  EXPECT_EQ(List(), nullptr);
+  EXPECT_EQ(Client()->GetStateWord(), 0);
+  EXPECT_EQ(Client()->GetRequestImage(), nullptr);
+}
+
+TEST_F(PlaceResults, SpelledNamesNearestPlacesAndTheNoResultRow) {
+  CAppScreenFlowMap map(1);
+  Host host(&map, &Layouts());
+  // Food chosen on the town, the name "Market" taken by the text entry.
+  screentest::RunOnUi([] { ChooseFood(0, u"Market"); });
+  host.Post(screentest::kOpen, CPlaceResultList::kScreenId, 0);
+  ASSERT_NE(List(), nullptr);
+  EXPECT_EQ(List()->Title(), u"Select Food");
+  // The places come once the list's timer fired.
+  Host::Script("wait 1000; idle");
+  // The chosen map's place only, though its copy holds it too.
+  EXPECT_EQ(Rows(), (std::vector<std::u16string>{u"Market Cafe"}));
+  EXPECT_TRUE(GetTextEntryData()->result.empty());
+  EXPECT_EQ(Client()->GetNameFilter(), nullptr);
+  Host::Script("snap place_spelled");
+
+  // A name no place has: the two-line row, which cannot be chosen.
+  host.Post(screentest::kClose, 96, 0);
+  screentest::RunOnUi([] { ChooseFood(0, u"Zebra"); });
+  host.Post(screentest::kOpen, CPlaceResultList::kScreenId, 0);
+  Host::Script("wait 1000; idle");
+  ASSERT_EQ(Rows(), (std::vector<std::u16string>{u"No Place was found|for this search."}));
+  EXPECT_TRUE(Client()->GetNoResults());
+  Host::Script("snap place_none");
+  TapRow(0);
+  EXPECT_EQ(host.Stack().front(), 96);
+
+  // By nearest: the category's places; a place chosen goes on to the
+  // place's pages.
+  host.Post(screentest::kClose, 96, 0);
+  screentest::RunOnUi([] { ChooseFood(1, u""); });
+  host.Post(screentest::kOpen, CPlaceResultList::kScreenId, 0);
+  Host::Script("wait 1000; idle");
+  const auto rows = Rows();
+  size_t food = 0;
+  for (const trekdemo::Poi& p : trekdemo::DemoTown().pois) food += p.category == "Food";
+  ASSERT_EQ(rows.size(), std::min<size_t>(food, CPlaceResultList::kResultCount));
+  EXPECT_FALSE(Client()->GetNoResults());
+  TapRow(0);
+  // The place's pages open inside the list's screen.
+  EXPECT_EQ(host.Children(96), (std::vector<int>{94}));
+  ASSERT_NE(Client()->GetSelection(), nullptr);
+  WCHAR name[CPlaceSearchClient::kTextSize] = {};
+  ASSERT_TRUE(Client()->GetPlaceName(name, CPlaceSearchClient::kTextSize));
+  EXPECT_EQ(std::u16string(name), rows[0]);
+}
+
+// The places list of screen 75 over the chosen category.
+class PlacesList : public PlaceResults {
+ protected:
+  // Here is the town's centre: the list searches around it.
+  void SetUp() override {
+    PlaceResults::SetUp();
+    const trekdemo::Town& t = trekdemo::DemoTown();
+    ovnPositionData_t here;
+    here.m_dLongitude = (t.west + t.east) / 2;
+    here.m_dLatitude = (t.north + t.south) / 2;
+    here.m_nFixState = OVN_FIX_STATE_VALID;
+    PositionCache().Store(here);
+  }
+  void TearDown() override {
+    PositionCache().Store(ovnPositionData_t{});
+    PlaceResults::TearDown();
+  }
+  static CItemListScreen* Screen() {
+    for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
+      if (s->Id() == 75)
+        for (PegThing* c = s->First(); c; c = c->Next())
+          if (auto* p = dynamic_cast<CItemListScreen*>(c)) return p;
+    return nullptr;
+  }
+  static CPlacesListProvider& Provider() {
+    return *std::any_cast<CPlacesListProvider*>(Screen()->Provider().GetAny());
+  }
+  static std::vector<std::u16string> Names() {
+    std::vector<std::u16string> out;
+    for (const auto& e : Provider().Entries()) out.push_back(e.name);
+    return out;
+  }
+  static std::vector<int32_t> Distances() {
+    std::vector<int32_t> out;
+    for (const auto& e : Provider().Entries())
+      out.push_back(dynamic_cast<ovnCPOIPlace*>(e.result)->GetDistance());
+    return out;
+  }
+  static void TapListRow(int row) {
+    screentest::RunOnUi([row] {
+      CItemListScreen* s = Screen();
+      ASSERT_NE(s, nullptr);
+      s->Provider();
+      auto* list = dynamic_cast<CVirtualListControl*>(s->Find(CItemListScreen::kListId, true));
+      ASSERT_NE(list, nullptr);
+      ASSERT_LT(row, s->RowCount());
+      list->InnerList()->SetCurrent(row);
+      s->ActivatePrimary();
+    });
+  }
+};
+
+TEST_F(PlacesList, NearestFirstByNameAPlaceOpensItsPagesAndACardClosesTheList) {
+  *GetListPickMode() = 0;
+  CAppScreenFlowMap map(1);
+  Host host(&map, &Layouts());
+  host.Post(screentest::kOpen, CPlaceResultList::kScreenId, 0);
+  TapRow(RowOf(u"Points of Interest|(Town.imi)"));
+  ASSERT_EQ(host.Stack().front(), 96);
+  TapRow(RowOf(u"Food"));
+  ASSERT_EQ(host.Stack().front(), 75);
+  ASSERT_NE(Screen(), nullptr);
+  size_t food = 0;
+  for (const trekdemo::Poi& p : trekdemo::DemoTown().pois) food += p.category == "Food";
+  // The chosen map's places, nearest first.
+  ASSERT_EQ(Names().size(), food);
+  const auto distances = Distances();
+  EXPECT_TRUE(std::is_sorted(distances.begin(), distances.end()));
+  const auto drawn = host.Drawn();
+  EXPECT_TRUE(Host::Has(drawn, u"Select Food")) << ce::to_utf8(Host::Joined(drawn));
+  Host::Script("snap places_nearest");
+
+  // "by: Name".
+  screentest::RunOnUi([] {
+    Screen()->Provider().SetSortOption(Screen()->Provider().GetSortOptions()[1]);
+    Screen()->Provider().Sort();
+    Screen()->Refill();
+  });
+  const auto names = Names();
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+
+  // A place: the client holds it, its pages open over the list.
+  TapListRow(0);
+  EXPECT_EQ(host.Children(75), (std::vector<int>{94}));
+  ASSERT_NE(Client()->GetSelection(), nullptr);
+  WCHAR name[CPlaceSearchClient::kTextSize] = {};
+  ASSERT_TRUE(Client()->GetPlaceName(name, CPlaceSearchClient::kTextSize));
+  EXPECT_EQ(std::u16string(name), names[0]);
+
+  // A card taken out while the pages are shown: the list closes once it
+  // is current again.
+  screentest::RunOnUi([] { CardListenerList::Instance().Broadcast(CardEvent{}); });
+  EXPECT_EQ(host.Stack().front(), 75);
+  screentest::RunOnUi([] {
+    for (CScreenWindow* w : GetScreenController()->Windows())
+      if (w->GetId() == 94) w->Close();
+  });
+  EXPECT_EQ(host.Stack().front(), 75);
+  EXPECT_TRUE(host.Children(75).empty());
+  // The user's next touch of the list makes it current.
+  screentest::RunOnUi([] {
+    auto* list = dynamic_cast<CVirtualListControl*>(Screen()->Find(CItemListScreen::kListId, true));
+    PegThing::Presentation()->SetCurrentThing(list->InnerList());
+  });
+  EXPECT_NE(host.Stack().front(), 75);
+}
+
+TEST_F(PlacesList, ACardPutInClosesTheShownListAtOnce) {
+  *GetListPickMode() = 0;
+  CAppScreenFlowMap map(1);
+  Host host(&map, &Layouts());
+  screentest::RunOnUi([] { ChooseFood(1, u""); });
+  host.Post(screentest::kOpen, 75, 0);
+  ASSERT_EQ(host.Stack().front(), 75);
+  EXPECT_GT(Provider().GetCount(), 0);
+  screentest::RunOnUi([] { EXPECT_TRUE(CardListenerList::Instance().Broadcast(CardEvent{})); });
+  EXPECT_NE(host.Stack().front(), 75);
+}
+
+TEST_F(PlacesList, APickHandsTheClientToThePicker) {
+  *GetListPickMode() = 1;
+  CAppScreenFlowMap map(1);
+  Host host(&map, &Layouts());
+  screentest::RunOnUi([] { ChooseFood(1, u""); });
+  host.Post(screentest::kOpen, 38, 0);
+  host.Post(screentest::kOpen, 75, 0);
+  ASSERT_EQ(host.Stack().front(), 75);
+  ASSERT_NE(Screen(), nullptr);
+  ASSERT_GT(Provider().GetCount(), 0);
+  TapListRow(0);
+  const std::any picked = GetPickedItemSlot().value;
+  auto* const* client = std::any_cast<CPlaceSearchClient*>(&picked);
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(*client, Client());
+  EXPECT_NE(Client()->GetSelection(), nullptr);
+  EXPECT_EQ(host.Stack().front(), 38);
+  *GetListPickMode() = 0;
+  ClearPickedItem();
+}
+
+// A place chosen while a route is being made joins the route as a place
+// point with its name, position and address, and the flow goes on to the
+// route's screen.
+TEST_F(PlaceResults, APlaceChosenForANewRouteJoinsIt) {
+  CAppScreenFlowMap map(1);
+  Host host(&map, &Layouts());
+  screentest::RunOnUi([] {
+    RouteCreationContext* creation =
+        CreateRouteCreationContext(GetScreenController()->GetObjectMap(), nullptr);
+    ASSERT_NE(creation, nullptr);
+    creation->route = std::make_unique<CRoute>();
+    ChooseFood(0, u"Market");
+  });
+  host.Post(screentest::kOpen, CPlaceResultList::kScreenId, 0);
+  Host::Script("wait 1000; idle");
+  ASSERT_EQ(List()->RowText(0), u"Market Cafe");
+  TapRow(0);
+  EXPECT_EQ(host.Children(96), (std::vector<int>{72}));
+  RouteCreationContext* creation = GetRouteCreationContext();
+  ASSERT_NE(creation, nullptr);
+  ASSERT_EQ(creation->route->GetPointCount(), 1u);
+  const CRoutePoint& point = creation->route->Points()[0];
+  EXPECT_EQ(point.kind, kRoutePointLocation);
+  EXPECT_EQ(point.name, u"Market Cafe");
+  const trekdemo::Poi& cafe = [] {
+    for (const trekdemo::Poi& p : trekdemo::DemoTown().pois)
+      if (p.name == "Market Cafe") return p;
+    return trekdemo::Poi{};
+  }();
+  EXPECT_NEAR(point.longitude, cafe.at.lon * 1e5, 2);
+  EXPECT_NEAR(point.latitude, cafe.at.lat * 1e5, 2);
+  ASSERT_NE(point.address, nullptr);
+  EXPECT_EQ(point.address->texts[0], u"Market Cafe");
+  EXPECT_EQ(point.itemOid, 0);
+}
+
+}  // namespace
