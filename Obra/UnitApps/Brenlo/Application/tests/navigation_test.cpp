@@ -18,6 +18,7 @@
 
 #include "ce/framebuffer.h"
 #include "ce/module.h"
+#include "mapframe.h"
 #include "trekdemo/devicedata.h"
 #include "trekdemo/nmea.h"
 
@@ -25,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const uint16_t kMapGround = ce::rgb_to_565(0xC6, 0xCC, 0x9C);
 constexpr int kTop = 23;  // the main window's top on the screen
 
 struct ProgramRun {
@@ -104,7 +104,8 @@ bool Logged(const ProgramRun& r, const std::string& line) {
 
 TEST_F(Navigation, TheMainMenuClosesByItselfUnlessTouchedAndTheMenusWrapTheirFocus) {
   const ProgramRun r = Start(
-      "wait 2000; idle; snap map\n"
+      // The main menu the start-up opens over the map, closed by held Escape.
+      "wait 2000; idle; hold 0x1B 2500; idle; snap map\n"
       // Held menu key: the main menu over the map, gone after 30 ticks.
       "hold 0x12 2500; idle; snap main_menu\n"
       "wait 2300; idle; snap main_menu_still\n"
@@ -123,10 +124,10 @@ TEST_F(Navigation, TheMainMenuClosesByItselfUnlessTouchedAndTheMenusWrapTheirFoc
       "tap 166 263; idle; wait 300; idle; snap trips\n"
       "hold 0x1B 2500; idle; wait 300; idle; snap back_on_map\n");
   ASSERT_EQ(r.exitCode, 0) << r.output;
-  EXPECT_EQ(At(Shot("map"), 120, 200), kMapGround);
+  EXPECT_TRUE(mapframe::MapShowing(Shot("map")));
   EXPECT_EQ(At(Shot("main_menu"), 60, 30), kGoToButton);
   EXPECT_EQ(At(Shot("main_menu_still"), 60, 30), kGoToButton);
-  EXPECT_EQ(At(Shot("main_menu_gone"), 60, 30), kMapGround);
+  EXPECT_TRUE(mapframe::MapShowing(Shot("main_menu_gone")));
   EXPECT_EQ(At(Shot("main_menu_touched"), 60, 30), kGoToButton);
   EXPECT_TRUE(Logged(r, "No layout for screen 4 (from 1)")) << r.output;
   EXPECT_EQ(At(Shot("goto_menu"), 205, 20), kGoToTitle);
@@ -135,7 +136,7 @@ TEST_F(Navigation, TheMainMenuClosesByItselfUnlessTouchedAndTheMenusWrapTheirFoc
   const std::vector<uint16_t> trips = Shot("trips");
   EXPECT_EQ(At(trips, 10, 250), kBackground);
   EXPECT_EQ(At(trips, 60, 30), kBackground);
-  EXPECT_EQ(At(Shot("back_on_map"), 120, 200), kMapGround);
+  EXPECT_TRUE(mapframe::MapShowing(Shot("back_on_map")));
 }
 
 TEST_F(Navigation, LongPressesReachTheMapTheMenusAndAShortPressArrivesAtRelease) {
@@ -156,11 +157,10 @@ TEST_F(Navigation, LongPressesReachTheMapTheMenusAndAShortPressArrivesAtRelease)
   EXPECT_EQ(At(Shot("f1_menu"), 60, 30), kGoToButton);
   EXPECT_EQ(At(Shot("f2_goto"), 205, 20), kGoToTitle);
   EXPECT_EQ(At(Shot("eb_goto"), 205, 20), kGoToTitle);
-  EXPECT_EQ(At(Shot("escape_map"), 120, 200), kMapGround);
+  EXPECT_TRUE(mapframe::MapShowing(Shot("escape_map")));
   EXPECT_EQ(At(Shot("enter_held"), 60, 30), kGoToButton);
   EXPECT_EQ(At(Shot("enter_released"), 205, 20), kGoToTitle);
-  EXPECT_EQ(At(Shot("overboard"), 120, 200), kMapGround);
-  EXPECT_EQ(At(Shot("overboard"), 60, 30), kMapGround);
+  EXPECT_TRUE(mapframe::MapShowing(Shot("overboard")));
 }
 
 TEST_F(Navigation, TheDebuggerMenuStartsTheAutotestProgramWithEachSwitch) {

@@ -23,6 +23,7 @@
 
 #include "ce/framebuffer.h"
 #include "ce/module.h"
+#include "mapframe.h"
 #include "trekdemo/devicedata.h"
 #include "trekdemo/nmea.h"
 #include "trekdemo/town.h"
@@ -31,7 +32,7 @@ namespace {
 
 // The application background and the map's ground colour.
 const uint16_t kBackground = ce::rgb_to_565(0x1C, 0x30, 0x48);
-const uint16_t kMapGround = ce::rgb_to_565(0xC6, 0xCC, 0x9C);
+using mapframe::kMapGround;
 
 namespace fs = std::filesystem;
 
@@ -93,18 +94,11 @@ class TrekmoorProgram : public ::testing::Test {
   }
   // The map's ground: the commonest colour below the toolbar band.
   static uint16_t Ground(const std::vector<uint16_t>& frame) {
-    std::map<uint16_t, size_t> counts;
-    for (size_t i = 40 * 240; i < frame.size(); ++i) ++counts[frame[i]];
-    auto most = counts.begin();
-    for (auto it = counts.begin(); it != counts.end(); ++it)
-      if (it->second > most->second) most = it;
-    return counts.empty() ? 0 : most->first;
+    return mapframe::Commonest(frame, 40, 320);
   }
   // Pixels of the town's streets (drawn white) below the toolbar band.
   static size_t StreetPixels(const std::vector<uint16_t>& frame) {
-    size_t n = 0;
-    for (size_t i = 40 * 240; i < frame.size(); ++i) n += frame[i] == 0xFFFF;
-    return n;
+    return mapframe::StreetPixels(frame, 40, 320);
   }
   std::string DeviceFile(const fs::path& relative) {
     std::ifstream in(m_dir / "device" / relative, std::ios::binary);
@@ -171,19 +165,23 @@ TEST_F(TrekmoorProgram, TheMapsFollowTheCardAcrossRestarts) {
                // The start without the card kept an empty choice: the town
                // comes back when it is chosen again on the Maps screen.
                {"card in again", true, false}};
+  int run = 0;
   for (const Step& step : steps) {
     SCOPED_TRACE(step.legend);
+    const std::string shot = "maps" + std::to_string(++run);
     if (step.cardIn && fs::exists(out)) fs::rename(out, card);
     if (!step.cardIn) fs::rename(card, out);
-    const ProgramRun r = Start("wait 2000; idle; snap maps\n");
+    // The main menu the start-up opens over the map closed by held Escape;
+    // the streets counted on the map's band, above the white data-field panel.
+    const ProgramRun r = Start("wait 2000; idle; hold 0x1B 2500; idle; snap " + shot + "\n");
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    const std::vector<uint16_t> frame = Shot("maps");
+    const std::vector<uint16_t> frame = Shot(shot);
     ASSERT_EQ(frame.size(), 240u * 320u);
-    EXPECT_EQ(Ground(frame), kMapGround);
+    EXPECT_EQ(mapframe::BandGround(frame), kMapGround);
     if (step.streets) {
-      EXPECT_GT(StreetPixels(frame), 500u);
+      EXPECT_GT(mapframe::BandStreetPixels(frame), 500u);
     } else {
-      EXPECT_LT(StreetPixels(frame), 50u);
+      EXPECT_LT(mapframe::BandStreetPixels(frame), 50u);
     }
     // The choice is kept at the end (saved setting 0x0D011080).
     EXPECT_NE(DeviceFile("HDD/USER/Settings.dat").find(std::string("\x80\x10\x01\x0D", 4)),

@@ -14,6 +14,7 @@
 #include "items/itemholder.h"
 #include "items/itemvalues.h"
 #include "lists/itemlists.h"
+#include "mainmapcontrol.h"
 #include "navcommon/position.h"
 #include "navcommon/savedsetting.h"
 #include "navscreens/textentry.h"
@@ -312,9 +313,13 @@ TEST_F(ItemLists, TwoHundredGeocachesPickedHandBackAReadOnlyAccessor) {
   int32_t shown = -1;
   CRoute empty;
   EXPECT_EQ(ShowRouteOnMap(empty, nullptr), 0);
+  // The path view is the map's: a main map control under it.
+  maptest::MainMapControl map;
+  screentest::RunOnUi([&] { ASSERT_TRUE(map.Make()); });
   screentest::RunOnUi([&] { shown = ShowRouteOnMap(route, nullptr); });
   Host::Script("snap lists_route_preview; key 0x0D; idle");
   EXPECT_EQ(shown, 2);
+  screentest::RunOnUi([&] { map.Remove(); });
   CRouteManager::Instance()->StartRoute(&route, false);  // no guidance here: held all the same
   EXPECT_EQ(CRouteManager::Instance()->GetActiveRoute()->points[1].identifier, u"GC0199");
   CRouteManager::Destroy();

@@ -11,6 +11,7 @@
 #include "ce/uiscript.h"
 #include "cetest/deviceroot.h"
 #include "enginehost.h"
+#include "mainmapcontrol.h"
 #include "navcommon/position.h"
 #include "ovncontainers.h"
 #include "peg/pegkit.h"
@@ -55,6 +56,8 @@ class ItemGoTo : public ::testing::Test {
           e->AddFactory(ControlFactory::Instance());
           RegisterWidgetBuilders();
           JoinItemDetailPage();
+          // The path is shown on the map's modal path view.
+          if (!m_mapControl.Make()) return false;
           below = new Below;
           kit.Presentation().Add(below);
           LayoutLoader loader(below);
@@ -69,7 +72,7 @@ class ItemGoTo : public ::testing::Test {
           page->SetItemPoint(item);
           return true;
         },
-        [](PegKit&) {}, &m_reader));
+        [this](PegKit&) { m_mapControl.Remove(); }, &m_reader));
     Script("idle");
   }
   static void Script(const std::string& text) {
@@ -84,6 +87,7 @@ class ItemGoTo : public ::testing::Test {
   DetailLayout m_layout;
   LayoutReader m_reader{&m_layout.tables, m_layout.Root()};
   ovnCNamedObjectMap m_map;
+  maptest::MainMapControl m_mapControl;
   wtest::EngineHost m_host;
   PegKit* m_kit = nullptr;
   Below* below = nullptr;

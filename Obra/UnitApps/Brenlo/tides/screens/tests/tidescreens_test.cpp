@@ -24,9 +24,11 @@
 #include "navcommon/dateselection.h"
 #include "navcommon/position.h"
 #include "navcommon/usersettings.h"
+#include "navscreens/navmenus.h"
 #include "peg/pegkit.h"
 #include "tidefixture.h"
 #include "tidescreens/tidescreens.h"
+#include "ui/calendar.h"
 #include "ui/dropdown.h"
 #include "ui/listcontrol.h"
 #include "ui/scrolllist.h"
@@ -84,6 +86,7 @@ class TideScreens : public ::testing::Test {
     ResetTideInterface();
     RegisterWidgetBuilders();
     JoinTideScreens();
+    JoinNavMenus();  // the date entry screen
     CProfileSettings::Instance()->Active()->SetTimeFormat(1);
     m_saved = *AppPaths::Instance();
     AppPaths& p = *AppPaths::Instance();
@@ -167,17 +170,25 @@ class TideScreens : public ::testing::Test {
   static CTideStationScreen* StationScreen() {
     return dynamic_cast<CTideStationScreen*>(Find(45, CTideStationScreen::kClassId));
   }
-  // The date the date entry screen leaves in the shared selection; the
-  // screen takes it at its next message.
-  void PickDate(WORD year, WORD month, WORD day) {
-    screentest::RunOnUi([=] {
-      // The presentation's map, where the date entry screen leaves it.
-      ASSERT_EQ(StationScreen()->ObjectMap(), GetScreenController()->GetObjectMap());
-      ASSERT_NE(StationScreen()->ObjectMap(), nullptr);
-      CDateSelection* s = GetDateSelection(*StationScreen()->ObjectMap());
-      ASSERT_NE(s, nullptr);
-      s->Pick(day, month, year);
+  // The date entry screen (102, opened by the date button over the
+  // station screen): its calendar turned to the month, then the day's
+  // cell tapped; the entry closes and leaves the date in the shared
+  // selection, which the station screen takes at its next message.
+  void PickDate(Host& host, WORD year, WORD month, WORD day) {
+    ASSERT_EQ(host.Children(45), std::vector<int>{102});
+    PegRect r{};
+    screentest::RunOnUi([&] {
+      auto* c = dynamic_cast<CCalendar*>(Find(45, CDateEntryPage::kCalendarId));
+      ASSERT_NE(c, nullptr);
+      c->SetSelectedDate(day, month, year);
+      c->SetDate(day, month, year);
+      if (CIconText* cell = c->Cell(c->FirstWeekday() + day - 1)) r = cell->Rect();
     });
+    ASSERT_GT(r.right, 0);
+    Host::Script("tap " + std::to_string((r.left + r.right) / 2) + " " +
+                 std::to_string(kTop + (r.top + r.bottom) / 2) + "; idle");
+    ASSERT_EQ(host.Stack().front(), 45);
+    ASSERT_TRUE(host.Children(45).empty());
   }
   static void Tap(int x, int y) {
     Host::Script("tap " + std::to_string(x) + " " + std::to_string(y + kTop) + "; idle");
@@ -233,8 +244,8 @@ TEST_F(TideScreens, StationsByNameAPickedDayItsTidesDetailsAndCurrents) {
   // The date button (on its date text), then the date the entry screen
   // leaves.
   Tap(120, 100);
-  PickDate(2016, 7, 13);
   host->Drawn();
+  PickDate(*host, 2016, 7, 13);
   Tap(120, 220);  // any message brings the picked date in
   ASSERT_EQ(host->Stack().front(), 45);
   EXPECT_EQ(screen->DayOffset(), 0);
@@ -245,7 +256,7 @@ TEST_F(TideScreens, StationsByNameAPickedDayItsTidesDetailsAndCurrents) {
   auto drawn = host->Drawn();
   EXPECT_TRUE(Host::Has(drawn, u"July 13, 2016")) << Narrow(Host::Joined(drawn));
   EXPECT_TRUE(Host::Has(drawn, u"WEDNESDAY"));
-  EXPECT_TRUE(Host::Has(drawn, high + u":00"));
+  EXPECT_TRUE(Host::Has(drawn, high + u":00")) << Narrow(Host::Joined(drawn));
   Host::Script("snap tides45_brandywine");
 
   // The next day, then back.
@@ -361,7 +372,7 @@ TEST_F(TideScreens, TwelveHourTimesAndTheFirstDayOfTheEngine) {
   CTideStationScreen* screen = StationScreen();
   ASSERT_NE(screen, nullptr);
   Tap(120, 100);  // the date button
-  PickDate(2016, 7, 13);
+  PickDate(*host, 2016, 7, 13);
   Tap(120, 220);
   const auto [high, low] = EngineHighLow(m_marine.blu, 1, 130716);
   SYSTEMTIME at{2016, 7, 3, 13, 0, 0, 0, 0};
@@ -372,7 +383,7 @@ TEST_F(TideScreens, TwelveHourTimesAndTheFirstDayOfTheEngine) {
 
   // 2000-02-01 is the engine's first day: a step back stays on it.
   Tap(120, 100);  // the date button
-  PickDate(2000, 2, 1);
+  PickDate(*host, 2000, 2, 1);
   Tap(120, 220);
   Tap(23, 93);
   EXPECT_EQ(screen->DayOffset(), 0);

@@ -1,0 +1,52 @@
+// The map page read off a whole frame (240 x 320, the toolbar band on
+// top): the map's own band lies between the toolbar and the data-field
+// panel, whose white would pass for streets.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "ce/framebuffer.h"
+
+namespace mapframe {
+
+const uint16_t kMapGround = ce::rgb_to_565(0xC6, 0xCC, 0x9C);
+constexpr size_t kBandTop = 40, kBandBottom = 23 + 200;  // the panel's top, on the screen
+
+// The commonest colour of rows [top, bottom).
+inline uint16_t Commonest(const std::vector<uint16_t>& frame, size_t top, size_t bottom) {
+  std::map<uint16_t, size_t> counts;
+  for (size_t i = top * 240; i < bottom * 240 && i < frame.size(); ++i) ++counts[frame[i]];
+  auto most = counts.begin();
+  for (auto it = counts.begin(); it != counts.end(); ++it)
+    if (it->second > most->second) most = it;
+  return counts.empty() ? 0 : most->first;
+}
+
+// The street pixels of rows [top, bottom): white ones with white above or
+// below (the town's streets are drawn white and wide; the track's white
+// dashes are one row high).
+inline size_t StreetPixels(const std::vector<uint16_t>& frame, size_t top, size_t bottom) {
+  auto white = [&](size_t i) { return i < frame.size() && frame[i] == 0xFFFF; };
+  size_t n = 0;
+  for (size_t i = top * 240; i < bottom * 240 && i < frame.size(); ++i)
+    n += white(i) && ((i >= 240 && white(i - 240)) || white(i + 240));
+  return n;
+}
+
+inline uint16_t BandGround(const std::vector<uint16_t>& frame) {
+  return Commonest(frame, kBandTop, kBandBottom);
+}
+inline size_t BandStreetPixels(const std::vector<uint16_t>& frame) {
+  return StreetPixels(frame, kBandTop, kBandBottom);
+}
+
+// The map page is showing: nothing over the band, the ground its
+// commonest colour and streets drawn on it.
+inline bool MapShowing(const std::vector<uint16_t>& frame) {
+  return BandGround(frame) == kMapGround && BandStreetPixels(frame) > 100;
+}
+
+}  // namespace mapframe
