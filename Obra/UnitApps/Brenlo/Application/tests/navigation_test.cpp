@@ -115,14 +115,17 @@ TEST_F(Navigation, TheMainMenuClosesByItselfUnlessTouchedAndTheMenusWrapTheirFoc
       "key 0x0D; idle; wait 300; idle\n"
       // Down from View wraps to Go To, which opens the pop-up.
       "key 0x28; idle; key 0x0D; idle; wait 300; idle; snap goto_menu\n"
-      // Left on Waypoint moves to Place.
-      "key 0x25; idle; key 0x0D; idle; wait 300; idle\n"
       // Escape on the pop-up opens the main menu.
       "key 0x1B; idle; wait 300; idle; snap goto_escaped\n"
       "key 0x0D; idle; wait 300; idle\n"
       // Trips: "Feature is not implemented".
       "tap 166 263; idle; wait 300; idle; snap trips\n"
-      "hold 0x1B 2500; idle; wait 300; idle; snap back_on_map\n");
+      "hold 0x1B 2500; idle; wait 300; idle; snap back_on_map\n"
+      // Left on Waypoint moves to Place, which opens the place search;
+      // Escape there comes back to the pop-up.
+      "hold 0x12 2500; idle; key 0x0D; idle; wait 300; idle\n"
+      "key 0x25; idle; key 0x0D; idle; wait 300; idle; snap place_search\n"
+      "key 0x1B; idle; wait 300; idle; snap place_escaped\n");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   EXPECT_TRUE(mapframe::MapShowing(Shot("map")));
   EXPECT_EQ(At(Shot("main_menu"), 60, 30), kGoToButton);
@@ -131,12 +134,16 @@ TEST_F(Navigation, TheMainMenuClosesByItselfUnlessTouchedAndTheMenusWrapTheirFoc
   EXPECT_EQ(At(Shot("main_menu_touched"), 60, 30), kGoToButton);
   EXPECT_TRUE(Logged(r, "No layout for screen 4 (from 1)")) << r.output;
   EXPECT_EQ(At(Shot("goto_menu"), 205, 20), kGoToTitle);
-  EXPECT_TRUE(Logged(r, "No layout for screen 96 (from 2)")) << r.output;
   EXPECT_EQ(At(Shot("goto_escaped"), 60, 30), kGoToButton);
   const std::vector<uint16_t> trips = Shot("trips");
   EXPECT_EQ(At(trips, 10, 250), kBackground);
   EXPECT_EQ(At(trips, 60, 30), kBackground);
   EXPECT_TRUE(mapframe::MapShowing(Shot("back_on_map")));
+  EXPECT_FALSE(Logged(r, "No layout for screen 96")) << r.output;
+  const std::vector<uint16_t> places = Shot("place_search");
+  EXPECT_FALSE(mapframe::MapShowing(places));
+  EXPECT_NE(At(places, 60, 30), kGoToButton);
+  EXPECT_EQ(At(Shot("place_escaped"), 205, 20), kGoToTitle);
 }
 
 TEST_F(Navigation, LongPressesReachTheMapTheMenusAndAShortPressArrivesAtRelease) {

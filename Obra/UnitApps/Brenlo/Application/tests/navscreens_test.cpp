@@ -627,8 +627,8 @@ TEST_F(DayScreens, SunAndMoonShowsTheLibrarysRiseAndSetTimesForThePlaceAndDay) {
   Snap("sun_moon");
   Script("tap 220 " + std::to_string(kTop + 80) + "; idle");
   EXPECT_EQ(TextOf(11), u"FRIDAY");
-  CalcRiseSetTimes(-122.3 * 0.017453292519943295, 47.6 * 0.017453292519943295, Day(2027, 1, 1), Dst(),
-                   t);
+  CalcRiseSetTimes(-122.3 * 0.017453292519943295, 47.6 * 0.017453292519943295, Day(2027, 1, 1),
+                   Dst(), t);
   EXPECT_EQ(TextOf(7), Single(Day(2027, 1, 1), t[0]));
   Script("tap 20 " + std::to_string(kTop + 80) + "; idle; tap 20 " + std::to_string(kTop + 80) +
          "; idle");

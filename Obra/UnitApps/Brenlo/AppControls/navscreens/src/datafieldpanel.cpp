@@ -166,8 +166,22 @@ uint32_t CDataFieldPanel::ChangeMask() {
   return m;
 }
 
+namespace {
+
+// True when the thing's screen is the top one: a screen opened over it
+// must not be painted over by the panel's own refresh.
+bool OnTopScreen(PegThing* t) {
+  PegPresentationManager* pm = PegThing::Presentation();
+  if (pm == nullptr || t == nullptr) return true;
+  while (t->Parent() != nullptr && t->Parent() != pm) t = t->Parent();
+  return t->Parent() != pm || pm->First() == t;
+}
+
+}  // namespace
+
 int CDataFieldPanel::Message(const PegMessage& m) {
   auto redraw = [this, &m] {
+    if (!OnTopScreen(this)) return;
     if (PegThing* p = Parent()) {
       PegMessage copy = m;
       copy.type = kPegMsgPaint;
