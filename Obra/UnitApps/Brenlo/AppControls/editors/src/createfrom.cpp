@@ -6,7 +6,6 @@
 
 #include "appcontrols/controlfactory.h"
 #include "brenlo/appsingletons.h"
-#include "ce/bytes.h"
 #include "items/defaultnames.h"
 #include "items/itemholder.h"
 #include "items/itemvalues.h"
@@ -21,8 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kControlTag = 2;
-constexpr size_t kControlBody = 24;
 constexpr WORD kSymbolNewWaypoint = 8;
 
 enum : WORD {
@@ -50,11 +47,6 @@ MapPointPicker& Picker() {
 struct CreateFromScreens {
   MenuStyle style{};
   std::deque<MenuLayout> layouts;
-  std::deque<std::vector<uint8_t>> controls;
-  std::deque<LayoutRecord> records;
-  std::deque<LayoutNode> nodes;
-  std::deque<LayoutFrame> frames;
-  std::deque<ScreenDescriptor> screens;
   std::vector<uint32_t> ids{CCreateFromMenu::kCurrentLocation, CCreateFromMenu::kPointOnMap,
                             CCreateFromMenu::kCoordinates};
 };
@@ -72,25 +64,7 @@ void AddScreen(LayoutTables* tables, uint16_t screen, uint16_t classId) {
   l.AddItem("", CCreateFromMenu::kCoordinates, 8, kTextCoordinates, 0x1A1);
   l.AddSeparator(10);
   s.ids = l.ItemIds();
-  std::vector<uint8_t>& b = s.controls.emplace_back(kControlBody, 0);
-  const uint16_t r[4] = {27, 56, 213, 241};
-  for (int i = 0; i < 4; ++i) ce::put_le16(&b[2 * i], r[i]);
-  ce::put_le32(&b[8], (uint32_t{classId} << 16) | classId);
-  tables->lists.push_back(l.Records());
-  ce::put_le32(&b[16], static_cast<uint32_t>(tables->lists.size()));
-  LayoutNode& top = s.nodes.emplace_back(
-      LayoutNode{&s.records.emplace_back(LayoutRecord{kControlTag, b.data()}), nullptr});
-  tables->lists.push_back(&top);
-  LayoutFrame& f = s.frames.emplace_back();
-  f.left = 27;
-  f.top = 56;
-  f.right = 213;
-  f.bottom = 241;
-  f.multiple = 1;
-  ScreenDescriptor& d =
-      s.screens.emplace_back(ScreenDescriptor{static_cast<int16_t>(screen), &top, nullptr, &f});
-  tables->descriptors.push_back(&d);
-  tables->screens.push_back({static_cast<int16_t>(screen), &d});
+  l.AddAsScreen(static_cast<int16_t>(screen), classId);
 }
 
 MadeControl MakeMenu(const ControlArgs& a) {

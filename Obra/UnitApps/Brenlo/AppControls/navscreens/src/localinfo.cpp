@@ -113,16 +113,34 @@ void MenuLayout::AddSeparator(uint16_t separatorId) {
   m_y = static_cast<int16_t>(m_y + m_style->separatorHeight);
 }
 
+void MenuLayout::AddAsScreen(int16_t screen, uint16_t classId) {
+  std::vector<uint8_t>& b = m_bodies.emplace_back(kControlBody, 0);
+  const int16_t right = static_cast<int16_t>(m_left + m_width),
+                bottom = static_cast<int16_t>(m_top + m_height);
+  const int16_t r[4] = {m_left, m_top, right, bottom};
+  for (int i = 0; i < 4; ++i) ce::put_le16(&b[2 * i], static_cast<uint16_t>(r[i]));
+  ce::put_le32(&b[8], (uint32_t{classId} << 16) | classId);
+  m_tables->lists.push_back(m_first);
+  ce::put_le32(&b[16], static_cast<uint32_t>(m_tables->lists.size()));
+  LayoutNode& top = m_nodes.emplace_back(
+      LayoutNode{&m_records.emplace_back(LayoutRecord{kControlTag, b.data()}), nullptr});
+  m_tables->lists.push_back(&top);
+  LayoutFrame& f = m_frames.emplace_back();
+  f.left = m_left;
+  f.top = m_top;
+  f.right = right;
+  f.bottom = bottom;
+  f.multiple = 1;
+  ScreenDescriptor& d = m_screens.emplace_back(ScreenDescriptor{screen, &top, nullptr, &f});
+  m_tables->descriptors.push_back(&d);
+  m_tables->screens.push_back({screen, &d});
+}
+
 namespace {
 
 struct LocalInfoScreen {
   MenuStyle style{};
   std::deque<MenuLayout> layouts;
-  std::deque<std::vector<uint8_t>> controls;
-  std::deque<LayoutRecord> records;
-  std::deque<LayoutNode> nodes;
-  std::deque<LayoutFrame> frames;
-  std::deque<ScreenDescriptor> screens;
   std::vector<uint32_t> ids{CLocalInfoMenu::kTides, CLocalInfoMenu::kFishHunt,
                             CLocalInfoMenu::kSunMoon};
 };
@@ -146,25 +164,7 @@ void AddLocalInfoScreen(LayoutTables* tables) {
   l.AddItem("", CLocalInfoMenu::kSunMoon, 12, 912, 0x1A1);
   l.AddSeparator(3);
   s.ids = l.ItemIds();
-  // The control record: (27, 56)-(213, 241), class and instance 3131.
-  std::vector<uint8_t>& b = s.controls.emplace_back(kControlBody, 0);
-  const uint16_t r[4] = {27, 56, 213, 241};
-  for (int i = 0; i < 4; ++i) ce::put_le16(&b[2 * i], r[i]);
-  ce::put_le32(&b[8], (uint32_t{CLocalInfoMenu::kClassId} << 16) | CLocalInfoMenu::kClassId);
-  tables->lists.push_back(l.Records());
-  ce::put_le32(&b[16], static_cast<uint32_t>(tables->lists.size()));
-  LayoutNode& top = s.nodes.emplace_back(
-      LayoutNode{&s.records.emplace_back(LayoutRecord{kControlTag, b.data()}), nullptr});
-  tables->lists.push_back(&top);
-  LayoutFrame& f = s.frames.emplace_back();
-  f.left = 27;
-  f.top = 56;
-  f.right = 213;
-  f.bottom = 241;
-  f.multiple = 1;
-  ScreenDescriptor& d = s.screens.emplace_back(ScreenDescriptor{28, &top, nullptr, &f});
-  tables->descriptors.push_back(&d);
-  tables->screens.push_back({28, &d});
+  l.AddAsScreen(28, CLocalInfoMenu::kClassId);
 }
 
 // ---- Menu screen

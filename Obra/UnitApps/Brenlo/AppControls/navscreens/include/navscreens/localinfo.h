@@ -41,6 +41,9 @@ class MenuLayout {
   void AddItem(const char* name, uint16_t itemId, uint16_t captionId, uint32_t stringId,
                uint32_t textStyle);
   void AddSeparator(uint16_t separatorId);
+  // Makes the menu screen `screen` of the tables: one control of `classId`
+  // over the layout's box, holding the records added so far.
+  void AddAsScreen(int16_t screen, uint16_t classId);
 
   const LayoutNode* Records() const { return m_first; }
   const std::vector<uint32_t>& ItemIds() const { return m_items; }
@@ -59,6 +62,8 @@ class MenuLayout {
   std::deque<std::vector<uint8_t>> m_bodies;
   std::deque<LayoutRecord> m_records;
   std::deque<LayoutNode> m_nodes;
+  std::deque<LayoutFrame> m_frames;
+  std::deque<ScreenDescriptor> m_screens;
   LayoutNode* m_first = nullptr;
   LayoutNode* m_last = nullptr;
   std::vector<uint32_t> m_items;
