@@ -6,6 +6,8 @@
 // timed line.
 #pragma once
 
+#include <pty.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,10 +18,22 @@
 #include <thread>
 #include <vector>
 
+#include "ce/serial.h"
 #include "nmea_sentence.h"
 #include "recording_ldp.h"
 
 namespace ptyreplay {
+
+// A raw pty whose far end stands for the device's serial `port`; false
+// when no pty can be had.
+inline bool OpenPortPty(const char16_t* port, int* master, int* slave) {
+  char name[128] = {};
+  termios raw{};
+  cfmakeraw(&raw);
+  if (openpty(master, slave, name, &raw, nullptr) != 0) return false;
+  ce::serial_map_port(port, name);
+  return true;
+}
 
 // UTC time of a GGA or RMC line, -1 for other lines.
 inline double TimeOf(const std::string& line) {

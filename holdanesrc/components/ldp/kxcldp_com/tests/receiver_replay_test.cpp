@@ -85,11 +85,7 @@ class ReceiverReplay : public ::testing::Test {
     fs::remove_all(root_);
   }
   void Start() {
-    char name[128] = {};
-    termios raw{};
-    cfmakeraw(&raw);
-    ASSERT_EQ(0, openpty(&master_, &slave_, name, &raw, nullptr));
-    ce::serial_map_port(u"COM5:", name);
+    ASSERT_TRUE(ptyreplay::OpenPortPty(u"COM5:", &master_, &slave_));
     std::ofstream(root_ / "HDD" / "ldp.ini") << "[LDP]\nCOM=COM5:\nGpsComReadTimeout=5\n";
     ldp_ = std::make_unique<RecordingLdp>(u"\\HDD\\ldp.ini", 2);
     table_[0] = {OVN_OWNER_LDP, ldp_.get()};

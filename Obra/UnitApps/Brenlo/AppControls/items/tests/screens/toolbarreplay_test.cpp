@@ -68,11 +68,7 @@ class ToolbarReplay : public ::testing::Test {
     CreateDirectoryW(u"\\HDD", nullptr);
     // The toolbar driver's line: a pty without carrier, so its line thread
     // only waits and leaves the serial layer to the receiver's port.
-    char name[128] = {};
-    termios raw{};
-    cfmakeraw(&raw);
-    ASSERT_EQ(0, openpty(&m_lineMaster, &m_lineSlave, name, &raw, nullptr));
-    ce::serial_map_port(u"COM3:", name);
+    ASSERT_TRUE(ptyreplay::OpenPortPty(u"COM3:", &m_lineMaster, &m_lineSlave));
     set_free_area(40, 150);
     reset_shell_state();
     ASSERT_TRUE(CToolbarClient::Instance().Open());
@@ -87,11 +83,7 @@ class ToolbarReplay : public ::testing::Test {
     SetSystemTime(&m_savedTime);
   }
   void Start() {
-    char name[128] = {};
-    termios raw{};
-    cfmakeraw(&raw);
-    ASSERT_EQ(0, openpty(&m_master, &m_slave, name, &raw, nullptr));
-    ce::serial_map_port(u"COM5:", name);
+    ASSERT_TRUE(ptyreplay::OpenPortPty(u"COM5:", &m_master, &m_slave));
     std::string host;
     ASSERT_TRUE(ce::resolve_device_path("\\HDD\\ldp.ini", host));
     std::ofstream(host) << "[LDP]\nCOM=COM5:\nGpsComReadTimeout=5\n";

@@ -87,11 +87,7 @@ class SatelliteReplay : public ::testing::Test {
   void SetUp() override {
     ovnErrorLogForgetForTests();
     CreateDirectoryW(u"\\HDD", nullptr);
-    char name[128] = {};
-    termios raw{};
-    cfmakeraw(&raw);
-    ASSERT_EQ(0, openpty(&m_master, &m_slave, name, &raw, nullptr));
-    ce::serial_map_port(u"COM5:", name);
+    ASSERT_TRUE(ptyreplay::OpenPortPty(u"COM5:", &m_master, &m_slave));
     std::string host;
     ASSERT_TRUE(ce::resolve_device_path("\\HDD\\ldp.ini", host));
     std::ofstream(host) << "[LDP]\nCOM=COM5:\nGpsComReadTimeout=5\n";
