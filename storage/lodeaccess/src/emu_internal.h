@@ -176,6 +176,10 @@ struct Volume {
   // The handle whose walk last stepped through its read-ahead (not
   // counted: a handle clears it as it goes).
   DbHandle* lastWalk = nullptr;
+  // The handle whose seek by id a fetched row last served, so that the
+  // rows its fetched rows name in turn (a geocache's waypoint, then that
+  // waypoint's position) come by one statement too.
+  DbHandle* lastFetched = nullptr;
   // The error with which rows held back for this transaction failed to go
   // in (0: none did): its commit fails and rolls back.
   LONG lostRows = 0;
@@ -446,6 +450,7 @@ struct DbHandle : EmHandle {
   DbHandle(Volume* v, std::shared_ptr<Session> s) : EmHandle(kDatabase, v), session(std::move(s)) {}
   ~DbHandle() override {
     if (vol->lastWalk == this) vol->lastWalk = nullptr;
+    if (vol->lastFetched == this) vol->lastFetched = nullptr;
     if (DbDesc* d = FindDb(vol, dbOid)) --d->openHandles;
   }
 };

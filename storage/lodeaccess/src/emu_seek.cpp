@@ -63,45 +63,72 @@ int TakeFetched(DbHandle* h, int64_t row) {
   it->taken = true;
   h->rowId = row;
   h->rowStamp = h->vol->changes;
+  h->vol->lastFetched = h;
   return 1;
 }
 
-// The record ids of the handle's database that column `col` holds in the
-// walk's current row (first) and in the entries it has read ahead.
-std::vector<int64_t> BoundRows(const DbHandle* walk, size_t col, CEOID dbOid) {
-  std::vector<int64_t> rows;
-  auto add = [&](const std::vector<Val>& vals) {
-    if (col >= vals.size() || vals[col].kind != Val::Int) return;
-    const int64_t id = vals[col].i;
-    // Stored from a signed 32-bit field.
-    if (id < INT32_MIN || id > UINT32_MAX) return;
-    const auto oid = static_cast<CEOID>(static_cast<uint32_t>(id));
-    if ((oid >> 22) == dbOid - 1u && (oid & kMaxRowId) != 0) rows.push_back(oid & kMaxRowId);
-  };
-  add(walk->rowVals);
-  for (size_t i = walk->aheadPos; i < walk->ahead.size() && rows.size() < kMaxFetched; ++i)
-    add(walk->ahead[i].vals);
-  return rows;
-}
-
-// Reads ahead of a seek by id of `row` when the volume's last walk names
-// it in its current row: true when rows were fetched.
-bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
-  Volume* vol = h->vol;
-  const DbHandle* walk = vol->lastWalk;
-  if (!walk || walk == h || walk->aheadStamp != vol->changes || walk->rowStamp != vol->changes ||
-      walk->rowId != walk->curRow || walk->aheadPos >= walk->ahead.size())
-    return false;
-  const CEOID want = RecordId(h, row);
+// The column of `vals` that holds the record id `want`, or vals.size().
+size_t ColumnNaming(const std::vector<Val>& vals, CEOID want) {
   size_t col = 0;
-  for (; col < walk->rowVals.size(); ++col) {
-    const Val& v = walk->rowVals[col];
+  for (; col < vals.size(); ++col) {
+    const Val& v = vals[col];
     if (v.kind == Val::Int && static_cast<uint32_t>(v.i) == want && v.i >= INT32_MIN &&
         v.i <= UINT32_MAX)
       break;
   }
-  if (col == walk->rowVals.size()) return false;
-  std::vector<int64_t> rows = BoundRows(walk, col, h->dbOid);
+  return col;
+}
+
+// Adds the row of database `dbOid` whose record id column `col` of
+// `vals` holds.
+void AddBoundRow(const std::vector<Val>& vals, size_t col, CEOID dbOid,
+                 std::vector<int64_t>& rows) {
+  if (col >= vals.size() || vals[col].kind != Val::Int) return;
+  const int64_t id = vals[col].i;
+  // Stored from a signed 32-bit field.
+  if (id < INT32_MIN || id > UINT32_MAX) return;
+  const auto oid = static_cast<CEOID>(static_cast<uint32_t>(id));
+  if ((oid >> 22) == dbOid - 1u && (oid & kMaxRowId) != 0) rows.push_back(oid & kMaxRowId);
+}
+
+// The rows of the handle's database that the rows about to be met name in
+// the column holding `want` of the current one: a walk's current row and
+// its read-ahead, else the current row of the handle a fetched row last
+// served and the fetched rows not handed out yet. Empty when neither
+// names it.
+std::vector<int64_t> BoundRows(const DbHandle* h, CEOID want) {
+  std::vector<int64_t> rows;
+  const Volume* vol = h->vol;
+  const DbHandle* walk = vol->lastWalk;
+  if (walk && walk != h && walk->aheadStamp == vol->changes && walk->rowStamp == vol->changes &&
+      walk->rowId == walk->curRow && walk->aheadPos < walk->ahead.size()) {
+    const size_t col = ColumnNaming(walk->rowVals, want);
+    if (col < walk->rowVals.size()) {
+      AddBoundRow(walk->rowVals, col, h->dbOid, rows);
+      for (size_t i = walk->aheadPos; i < walk->ahead.size() && rows.size() < kMaxFetched; ++i)
+        AddBoundRow(walk->ahead[i].vals, col, h->dbOid, rows);
+      return rows;
+    }
+  }
+  const DbHandle* src = vol->lastFetched;
+  if (src && src != h && src->fetchedStamp == vol->changes && src->rowStamp == vol->changes &&
+      src->rowId == src->curRow) {
+    const size_t col = ColumnNaming(src->rowVals, want);
+    if (col < src->rowVals.size()) {
+      AddBoundRow(src->rowVals, col, h->dbOid, rows);
+      // A taken entry holds whatever row its seek swapped out.
+      for (const DbHandle::Entry& e : src->fetched)
+        if (!e.taken && rows.size() < kMaxFetched) AddBoundRow(e.vals, col, h->dbOid, rows);
+    }
+  }
+  return rows;
+}
+
+// Reads ahead of a seek by id of `row` when the rows about to be met name
+// it (see BoundRows): true when rows were fetched.
+bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
+  Volume* vol = h->vol;
+  std::vector<int64_t> rows = BoundRows(h, RecordId(h, row));
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   if (rows.size() < 2) return false;

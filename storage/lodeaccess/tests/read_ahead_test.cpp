@@ -4,7 +4,8 @@
 // values a read refuses, and rows written between two steps. A walk over a
 // long run of one key costs in proportion to its length; seeks by id of
 // the rows a walk names (read ahead of them) answer as they do alone, also
-// when one row is asked for twice.
+// when one row is asked for twice, and so do seeks by id of the rows that
+// those rows name in turn.
 #include <sqlite3.h>
 
 #include <lodeaccess/emu_stats.h>
@@ -327,6 +328,101 @@ TEST_F(ReadAheadTest, SeeksByIdOfTheRowsAWalkNamesAnswerAsAlone) {
     }
   }
   EXPECT_EQ(met, named.size());
+}
+
+// Owners walked in turn, each naming a middle row by record id, which
+// names a point (a geocache, its waypoint, the waypoint's position): the
+// points sought by id give each its own values, after a point changed
+// while the walk read ahead, for a middle row naming no point and one
+// named twice, and the points come in batches, at a fraction of what
+// seeking each on its own costs.
+TEST_F(ReadAheadTest, SeeksByIdOfTheRowsThatFetchedRowsNameAnswerAsAlone) {
+  const CEOID pointsDb = CreateDb(&g_, u"Point", {{u"X", CEVT_R8}});
+  const CEOID midsDb = CreateDb(&g_, u"Mid", {{u"At", CEVT_I4}});
+  const CEOID ownersDb = CreateDb(&g_, u"Owner", {{u"M", CEVT_I4}});
+  ASSERT_NE(0u, pointsDb);
+  ASSERT_NE(0u, midsDb);
+  ASSERT_NE(0u, ownersDb);
+  HANDLE points = Open(g_, session_, pointsDb), mids = Open(g_, session_, midsDb),
+         owners = Open(g_, session_, ownersDb);
+  constexpr int32_t kRows = 500;
+  std::vector<CEOID> pointIds, midIds;
+  ASSERT_TRUE(UdaBeginTransaction(session_, 0));
+  for (int32_t i = 0; i < kRows; ++i) {
+    CEPROPVAL x = R8(1, i * 0.25);
+    pointIds.push_back(UdaWriteRecordProps(points, 0, 1, &x));
+    ASSERT_NE(0u, pointIds.back());
+  }
+  // Middle row i names point i in the first half, scattered ones in the
+  // second, the 77th none.
+  auto pointNamed = [&](int32_t i) { return i < kRows / 2 ? i : (i * 3) % kRows; };
+  for (int32_t i = 0; i < kRows; ++i) {
+    CEPROPVAL at =
+        I4(1, i == 77 ? 0 : static_cast<int32_t>(pointIds[static_cast<size_t>(pointNamed(i))]));
+    midIds.push_back(UdaWriteRecordProps(mids, 0, 1, &at));
+    ASSERT_NE(0u, midIds.back());
+  }
+  // Owners name the middle rows in order, then scattered; the last names
+  // the first again.
+  std::vector<int32_t> named;
+  for (int32_t i = 0; i < kRows; ++i) named.push_back(i < kRows / 2 ? i : (i * 7) % kRows);
+  named.push_back(named.front());
+  for (int32_t m : named) {
+    CEPROPVAL props[] = {I4(1, static_cast<int32_t>(midIds[static_cast<size_t>(m)]))};
+    ASSERT_NE(0u, UdaWriteRecordProps(owners, 0, 1, props));
+  }
+  ASSERT_TRUE(UdaEndTransaction(session_, TRUE));
+
+  std::vector<double> expected;
+  for (int32_t i = 0; i < kRows; ++i) expected.push_back(i * 0.25);
+  // The point the owner's middle row names, sought and read by id: its
+  // value, NaN when the middle row names none. `walked` counts the work of
+  // the points' seeks and reads.
+  uint64_t walked = 0;
+  auto pointOf = [&](CEOID mid) {
+    EXPECT_EQ(UdaSeekDatabase(mids, CEDB_SEEK_CEOID, mid, 0, nullptr), mid);
+    Record m(g_, mids);
+    EXPECT_EQ(m.oid, mid);
+    const CEPROPVAL* at = m.Get(1);
+    if (!at || at->val.lVal == 0) return std::nan("");
+    const auto id = static_cast<CEOID>(at->val.lVal);
+    const uint64_t before = lodeaccess::EmuStatementSteps();
+    EXPECT_EQ(UdaSeekDatabase(points, CEDB_SEEK_CEOID, id, 0, nullptr), id);
+    Record p(g_, points);
+    walked += lodeaccess::EmuStatementSteps() - before;
+    EXPECT_EQ(p.oid, id);
+    return p.Get(1) ? p.Get(1)->val.dblVal : -1000.0;
+  };
+  size_t met = 0;
+  for (CEOID o = UdaSeekDatabase(owners, CEDB_SEEK_BEGINNING, 0, 0, nullptr); o;
+       o = UdaSeekDatabase(owners, CEDB_SEEK_CURRENT, 1, 0, nullptr), ++met) {
+    SCOPED_TRACE(met);
+    ASSERT_LT(met, named.size());
+    const int32_t m = named[met];
+    if (met == 120) {
+      // Point 103 changes while the walk reads ahead.
+      CEPROPVAL x = R8(1, -5);
+      ASSERT_NE(0u, UdaWriteRecordProps(points, pointIds[103], 1, &x));
+      expected[103] = -5;
+    }
+    Record owner(g_, owners);
+    ASSERT_TRUE(owner.Get(1));
+    const double got = pointOf(static_cast<CEOID>(owner.Get(1)->val.lVal));
+    if (m == 77) {
+      EXPECT_TRUE(std::isnan(got));
+    } else {
+      EXPECT_EQ(got, expected[static_cast<size_t>(pointNamed(m))]);
+    }
+  }
+  EXPECT_EQ(met, named.size());
+  // The same points sought one by one, each by a statement of its own.
+  const uint64_t alone = lodeaccess::EmuStatementSteps();
+  for (CEOID id : pointIds) {
+    ASSERT_EQ(UdaSeekDatabase(points, CEDB_SEEK_CEOID, id, 0, nullptr), id);
+    Record p(g_, points);
+  }
+  const uint64_t single = lodeaccess::EmuStatementSteps() - alone;
+  EXPECT_LT(4 * walked, 3 * single) << walked << " against " << single;
 }
 
 }  // namespace

@@ -31,12 +31,16 @@ inline char16_t Fold(char16_t c) {
   return ce_towlower(c);
 }
 
-// As _wcsnicmp over the first n units (names hold no NUL).
+// As _wcsnicmp over the first n units (names hold no NUL). Units that are
+// the same need no folding: names of one list mostly share a long prefix.
 int CompareNoCase(const char16_t* a, const char16_t* b, size_t n) {
   for (size_t i = 0; i < n; ++i) {
+    if (a[i] == b[i]) {
+      if (a[i] == 0) return 0;
+      continue;
+    }
     const char16_t x = Fold(a[i]), y = Fold(b[i]);
     if (x != y) return x < y ? -1 : 1;
-    if (x == 0) return 0;
   }
   return 0;
 }
@@ -108,7 +112,11 @@ Record NameCache<Item, Record>::FindRecord(const char16_t* name,
 
 template <class Item, class Record>
 bool NameCache<Item, Record>::Add(const std::u16string& name, Item* item) {
-  return m_items.emplace(name, item).second;
+  // Stores mostly yield names in order (made one after another), so the
+  // end is tried first; elsewhere the hint costs one comparison.
+  const size_t before = m_items.size();
+  m_items.emplace_hint(m_items.end(), name, item);
+  return m_items.size() != before;
 }
 
 template <class Item, class Record>
