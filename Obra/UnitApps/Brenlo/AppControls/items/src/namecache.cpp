@@ -208,10 +208,8 @@ std::u16string CWaypointNameCache::KeyOf(const WaypointRecord& record) const {
   return text.c_str() != nullptr ? std::u16string(text.c_str()) : std::u16string();
 }
 
-void CWaypointNameCache::Load() {
-  if (m_bLoaded) return;
-  m_bLoaded = true;
-  if (!m_items.empty()) return;
+template <class Walk>
+void CWaypointNameCache::WithLocated(Walk walk) {
   std::unordered_set<int32_t> located;
   {
     ScopedContext context;
@@ -225,14 +223,23 @@ void CWaypointNameCache::Load() {
         located.insert(where.GetOID());
     }
   }
+  struct Scope {
+    const std::unordered_set<int32_t>*& held;
+    ~Scope() { held = nullptr; }
+  } scope{m_pLocated};
   m_pLocated = &located;
-  try {
-    ReadAll();
-  } catch (...) {
-    m_pLocated = nullptr;
-    throw;
-  }
-  m_pLocated = nullptr;
+  walk();
+}
+
+void CWaypointNameCache::Load() {
+  if (m_bLoaded) return;
+  m_bLoaded = true;
+  if (!m_items.empty()) return;
+  WithLocated([this] { ReadAll(); });
+}
+
+void CWaypointNameCache::LoadAllDetails() {
+  WithLocated([this] { NameCache::LoadAllDetails(); });
 }
 
 void CWaypointNameCache::DeleteItem(CItem* item, const std::u16string& name, bool checkRoutes) {

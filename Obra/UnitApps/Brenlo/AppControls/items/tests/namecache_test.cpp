@@ -11,9 +11,11 @@ namespace {
 class NameCaches : public ItemStoreTest {
  protected:
   // Stored straight through the user data layer, as another program would.
-  void Waypoint(const char16_t* name) {
+  void Waypoint(const char16_t* name, const char16_t* comment = u"") {
+    WaypointDetails d;
+    d.comment = comment;
     WaypointRecord out;
-    StoreNewWaypoint(WaypointDetails(), ctx_, name, UdsMapPosition{100, 200}, u"Flag", out);
+    StoreNewWaypoint(d, ctx_, name, UdsMapPosition{100, 200}, u"Flag", out);
   }
   void Geocache(const char16_t* id, const char16_t* name) {
     GeocacheDetails d;
@@ -141,7 +143,10 @@ TEST_F(NameCaches, DeletedItemLivesUntilItsLastHolderLetsGo) {
 }
 
 TEST_F(NameCaches, BulkDetailsAndReload) {
-  Waypoint(u"One");
+  // A geocache's location waypoint, met first, is the case twin of "One":
+  // the bulk load leaves it out as Load does.
+  Geocache(u"ONE", u"Hollow oak");
+  Waypoint(u"One", u"the waypoint's own");
   Waypoint(u"Two");
   W.Load();
   W.Load();  // a second load reads nothing more
@@ -149,6 +154,7 @@ TEST_F(NameCaches, BulkDetailsAndReload) {
   W.LoadAllDetails();
   ItemRef<CItem> one = ItemRef<CItem>::Adopt(W.FindByName(u"One"));
   EXPECT_TRUE(one->HasContent());
+  EXPECT_EQ(u"the waypoint's own", one->GetDetails().comment);
   EXPECT_EQ(ItemKept, one->State());
   one.reset();
   ItemRef<CItem> again = ItemRef<CItem>::Adopt(W.FindByName(u"One"));

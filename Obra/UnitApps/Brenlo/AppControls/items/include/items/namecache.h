@@ -88,6 +88,8 @@ class CWaypointNameCache : public NameCache<CItem, WaypointRecord> {
 
   // Nothing read when entries are there already.
   void Load() override;
+  // The geocaches' location waypoints left out as Load leaves them.
+  void LoadAllDetails() override;
   // One transaction.
   void DeleteItem(CItem* item, const std::u16string& name, bool checkRoutes) override;
   // Items whose key begins with the prefix (ignoring case), no references
@@ -100,8 +102,12 @@ class CWaypointNameCache : public NameCache<CItem, WaypointRecord> {
   const char16_t* IndexName() const override { return u"IX_WayPointName"; }
 
  private:
-  // During Load: the ids of the geocaches' location waypoints, read in one
-  // pass so that no waypoint asks the store for its geocache.
+  // Runs `walk` with m_pLocated naming the geocaches' location waypoints,
+  // read in one pass so that no waypoint asks the store for its geocache
+  // (one query a waypoint).
+  template <class Walk>
+  void WithLocated(Walk walk);
+
   const std::unordered_set<int32_t>* m_pLocated = nullptr;
 };
 
