@@ -189,6 +189,7 @@ extern std::array<Volume*, kMaxVolumes> g_volumes;
 extern DWORD g_volumeSerial;
 extern DWORD g_sessionSeq;
 extern uint64_t g_vmSteps;
+extern uint64_t g_stmtRuns;
 // Moves on with every call into the emulation but a new record's insert:
 // a row id known from the last insert holds only within one run of them.
 extern uint64_t g_callEpoch;
@@ -309,6 +310,7 @@ class Stmt {
   ~Stmt() {
     if (!st_) return;
     g_vmSteps += static_cast<uint64_t>(sqlite3_stmt_status(st_, SQLITE_STMTSTATUS_VM_STEP, 1));
+    ++g_stmtRuns;
     if (!entry_) {
       sqlite3_finalize(st_);
       return;
@@ -435,6 +437,17 @@ struct DbHandle : EmHandle {
   // the volume's change count equals fetchedStamp.
   std::vector<Entry> fetched;
   uint64_t fetchedStamp = 0;
+  // The first entry of each key of a one-column sort order, read ahead of
+  // the equality seeks that the rows about to be met of another handle
+  // ask for by their record ids (a position's details), sorted by key;
+  // row 0: no entry has that key. Good while the volume's change count
+  // equals firstStamp.
+  struct First {
+    int64_t key = 0;
+    Entry entry;
+  };
+  std::vector<First> firsts;
+  uint64_t firstStamp = 0;
   // The row filter: ordered moves add "AND (filterSql)" with filterBinds
   // to their statements (empty: none).
   std::string filterSql;

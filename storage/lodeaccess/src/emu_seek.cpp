@@ -178,6 +178,154 @@ bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
   return !h->fetched.empty();
 }
 
+// ---- first entries of keys that other rows name -----------------------------
+// A walk that asks for each of its rows' children (a position's details,
+// kept by rows whose sort key is the position's record id) costs one
+// statement, and one read transaction, per row, like a walk reading its
+// rows' bound records by id. When an equality seek on a one-column sort
+// order asks for the record id of the row that the volume's last walk or
+// fetch stands on, the first entries of the record ids of the rows met
+// next come by one statement.
+
+// The record ids of the rows of another handle about to be met, when the
+// row it stands on has the record id `key`; empty otherwise.
+std::vector<int64_t> NextRecordIds(const DbHandle* h, int64_t key) {
+  std::vector<int64_t> ids;
+  const Volume* vol = h->vol;
+  auto standsOn = [&](const DbHandle* o) {
+    return o && o != h && o->rowStamp == vol->changes && o->rowId == o->curRow && o->curRow &&
+           static_cast<int64_t>(RecordId(o, o->curRow)) == key;
+  };
+  const DbHandle* walk = vol->lastWalk;
+  if (standsOn(walk) && walk->aheadStamp == vol->changes) {
+    ids.push_back(key);
+    for (size_t i = walk->aheadPos; i < walk->ahead.size() && ids.size() < kMaxFetched; ++i)
+      ids.push_back(RecordId(walk, walk->ahead[i].row));
+    return ids;
+  }
+  const DbHandle* src = vol->lastFetched;
+  if (standsOn(src) && src->fetchedStamp == vol->changes) {
+    ids.push_back(key);
+    for (const DbHandle::Entry& e : src->fetched)
+      if (!e.taken && ids.size() < kMaxFetched) ids.push_back(RecordId(src, e.row));
+  }
+  return ids;
+}
+
+// The first entry of `key` from the handle's batch into the handle, as a
+// seek keeps it: 1 served, 0 no entry has the key, -1 unknown or handed
+// out already.
+int TakeFirst(DbHandle* h, int64_t key) {
+  if (h->firsts.empty() || h->firstStamp != h->vol->changes) return -1;
+  auto it = std::lower_bound(h->firsts.begin(), h->firsts.end(), key,
+                             [](const DbHandle::First& f, int64_t k) { return f.key < k; });
+  if (it == h->firsts.end() || it->key != key || it->entry.taken) return -1;
+  it->entry.taken = true;
+  if (it->entry.row == 0) return 0;
+  h->rowVals.swap(it->entry.vals);
+  h->rowId = it->entry.row;
+  h->rowStamp = h->vol->changes;
+  return 1;
+}
+
+// Reads the first entries of the keys that the rows about to be met name
+// (see NextRecordIds) when the seek of `key` on the handle's sort column
+// `col` (0-based) is one of them: true when a batch was read.
+bool FetchFirsts(DbHandle* h, DbDesc* d, size_t col, int64_t key) {
+  Volume* vol = h->vol;
+  std::vector<int64_t> keys = NextRecordIds(h, key);
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  if (keys.size() < 2) return false;
+  // Every key asked for gets its place, empty until its first entry comes.
+  h->firsts.resize(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    h->firsts[i].key = keys[i];
+    h->firsts[i].entry.row = 0;
+    h->firsts[i].entry.taken = false;
+  }
+  const std::string column = QuoteIdent(d->cols[col].name);
+  std::string select = "SELECT _ROWID_";
+  for (const auto& c : d->cols) select += ", " + QuoteIdent(c.name);
+  select += " FROM " + QuoteIdent(d->name) + " WHERE " + column;
+  // Keys with many entries each (a trail's points) would be read whole: a
+  // statement stops at a key's ninth entry, or after a few entries a key in
+  // all, and the next one starts past what is known, a few times at most;
+  // keys not reached then are left to their seeks.
+  constexpr size_t kMostOfAKey = 8, kStatements = 8;
+  size_t from = 0;
+  for (size_t run = 0; run < kStatements && from < keys.size(); ++run) {
+    const size_t count = keys.size() - from;
+    const bool range = keys.back() - keys[from] < static_cast<int64_t>(2 * count);
+    size_t places = 8;
+    while (places < count) places *= 4;
+    std::string sql = select;
+    if (range) {
+      sql += " BETWEEN ? AND ?";
+    } else {
+      sql += " IN (?";
+      for (size_t i = 1; i < places; ++i) sql += ", ?";
+      sql += ")";
+    }
+    sql += " ORDER BY " + column + ", _ROWID_";
+    Stmt st(vol, sql);
+    if (st.rc() != SQLITE_OK) {
+      h->firsts.clear();
+      return false;
+    }
+    if (range) {
+      sqlite3_bind_int64(st.get(), 1, keys[from]);
+      sqlite3_bind_int64(st.get(), 2, keys.back());
+    } else {
+      for (size_t i = 0; i < places; ++i)
+        sqlite3_bind_int64(st.get(), static_cast<int>(i) + 1, keys[from + std::min(i, count - 1)]);
+    }
+    const size_t most = 4 * count + 16;
+    size_t read = 0, ofKey = 0, next = from;
+    bool cut = false;
+    int rc;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+      // A key stored as another kind may compare equal to a number: such
+      // a batch is left to the seeks alone.
+      if (sqlite3_column_type(st.get(), static_cast<int>(col) + 1) != SQLITE_INTEGER) {
+        h->firsts.clear();
+        return false;
+      }
+      const int64_t k = sqlite3_column_int64(st.get(), static_cast<int>(col) + 1);
+      while (next < keys.size() && keys[next] < k) {
+        ++next;
+        ofKey = 0;
+      }
+      if (next == keys.size()) break;
+      if (++read > most || (keys[next] == k && ++ofKey > kMostOfAKey)) {
+        cut = true;
+        break;
+      }
+      DbHandle::Entry& e = h->firsts[next].entry;
+      if (keys[next] != k || e.row != 0) continue;
+      e.row = sqlite3_column_int64(st.get(), 0);
+      e.vals.resize(d->cols.size());
+      for (size_t c = 0; c < d->cols.size(); ++c)
+        ColumnValInto(st.get(), static_cast<int>(c) + 1, e.vals[c]);
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      h->firsts.clear();
+      return false;
+    }
+    if (!cut) {
+      from = keys.size();
+      break;
+    }
+    // Keys below the one reached are known, that one too once its first
+    // entry came.
+    from = next + (h->firsts[next].entry.row != 0 ? 1 : 0);
+  }
+  h->firsts.resize(from);
+  if (from == 0) return false;
+  h->firstStamp = vol->changes;
+  return true;
+}
+
 struct Cursor {
   Volume* vol;
   DbDesc* desc;
@@ -623,6 +771,23 @@ CEOID EmuSeek(HANDLE raw, DWORD type, DWORD_PTR value, WORD count, DWORD*) {
       h->seekKey = seek;
       h->seekPrefix = prefix;
       h->haveSeekKey = true;
+      // The first entry of a key that the rows about to be met name, from
+      // the batch read for them.
+      if (type == CEDB_SEEK_VALUEFIRSTEQUAL && !prefix && seek.size() == 1 &&
+          cur.keyOrds.size() == 1 && seek[0].kind == Val::Int && seek[0].i > 0 &&
+          seek[0].i <= INT32_MAX && h->filterSql.empty()) {
+        const size_t col = cur.keyOrds[0] - 1u;
+        int got = TakeFirst(h, seek[0].i);
+        if (got < 0 && FetchFirsts(h, d, col, seek[0].i)) got = TakeFirst(h, seek[0].i);
+        if (got >= 0) {
+          h->backward = false;
+          if (got == 0) return FailW(kErrorSeek), 0;
+          h->curRow = h->rowId;
+          h->curKey.assign(1, h->rowVals[col]);
+          h->sought = true;
+          return RecordId(h, h->curRow);
+        }
+      }
       if (type == CEDB_SEEK_VALUESMALLER) {
         rc = cur.Bound(seek, kLT, true, row, key);
       } else if (type == CEDB_SEEK_VALUEGREATEROREQUAL || type == CEDB_SEEK_VALUEFIRSTEQUAL) {

@@ -64,6 +64,7 @@ int Exec(sqlite3* db, const std::string& sql) {
 }
 
 uint64_t g_vmSteps = 0;
+uint64_t g_stmtRuns = 0;
 
 // Runs a statement without results through the cache.
 int ExecCached(Volume* v, const std::string& sql) {

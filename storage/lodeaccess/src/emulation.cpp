@@ -13,6 +13,7 @@ namespace lodeaccess {
 using namespace emu;
 
 uint64_t EmuStatementSteps() { return g_vmSteps; }
+uint64_t EmuStatementRuns() { return g_stmtRuns; }
 
 bool EmuHasVolume(const char16_t* path) {
   if (!path) return false;

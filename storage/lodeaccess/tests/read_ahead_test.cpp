@@ -5,7 +5,8 @@
 // long run of one key costs in proportion to its length; seeks by id of
 // the rows a walk names (read ahead of them) answer as they do alone, also
 // when one row is asked for twice, and so do seeks by id of the rows that
-// those rows name in turn.
+// those rows name in turn, and equality seeks for the rows that name the
+// rows a walk meets.
 #include <sqlite3.h>
 
 #include <lodeaccess/emu_stats.h>
@@ -423,6 +424,102 @@ TEST_F(ReadAheadTest, SeeksByIdOfTheRowsThatFetchedRowsNameAnswerAsAlone) {
   }
   const uint64_t single = lodeaccess::EmuStatementSteps() - alone;
   EXPECT_LT(4 * walked, 3 * single) << walked << " against " << single;
+}
+
+// Parents walked in turn, each sought among the children by its record id
+// (a position's details): the first child of each comes as it does alone,
+// also for a parent without children, one given its first child while the
+// walk reads ahead, and one with more children than a batch reads; the
+// children walk on from there; and the seeks run a fraction of the
+// statements they run alone.
+TEST_F(ReadAheadTest, EqualitySeeksForTheRowsAWalkMeetsAnswerAsAlone) {
+  const CEOID parentsDb = CreateDb(&g_, u"Parent", {{u"X", CEVT_R8}});
+  const CEOID childrenDb = CreateDb(&g_, u"Child", {{u"Of", CEVT_I4}, {u"V", CEVT_I4}}, {{1}});
+  ASSERT_NE(0u, parentsDb);
+  ASSERT_NE(0u, childrenDb);
+  const SORTORDERSPECEX byParent = SortOn({Pid(1, CEVT_I4)});
+  HANDLE parents = Open(g_, session_, parentsDb),
+         children = Open(g_, session_, childrenDb, &byParent);
+  constexpr int32_t kParents = 400, kMany = 71, kLate = 250;
+  std::vector<CEOID> ids;
+  ASSERT_TRUE(UdaBeginTransaction(session_, 0));
+  for (int32_t i = 0; i < kParents; ++i) {
+    CEPROPVAL x = R8(1, i);
+    ids.push_back(UdaWriteRecordProps(parents, 0, 1, &x));
+    ASSERT_NE(0u, ids.back());
+  }
+  // Children written backwards: parent i's first child has the lowest row
+  // id among its own, V = 1000 * i + n for its n-th; every fifth parent
+  // has none, parent kMany has 5,000.
+  auto child = [&](int32_t i, int32_t n) {
+    CEPROPVAL props[] = {I4(1, static_cast<int32_t>(ids[static_cast<size_t>(i)])),
+                         I4(2, 1000 * i + n)};
+    return UdaWriteRecordProps(children, 0, 2, props);
+  };
+  for (int32_t n = 0; n < 3; ++n) {
+    for (int32_t i = kParents - 1; i >= 0; --i) {
+      if (i % 5 != 0 && i != kMany) {
+        ASSERT_NE(0u, child(i, n));
+      }
+    }
+  }
+  for (int32_t n = 0; n < 5000; ++n) ASSERT_NE(0u, child(kMany, n));
+  ASSERT_TRUE(UdaEndTransaction(session_, TRUE));
+
+  uint64_t sought = 0;
+  size_t met = 0;
+  for (CEOID o = UdaSeekDatabase(parents, CEDB_SEEK_BEGINNING, 0, 0, nullptr); o;
+       o = UdaSeekDatabase(parents, CEDB_SEEK_CURRENT, 1, 0, nullptr), ++met) {
+    SCOPED_TRACE(met);
+    const auto i = static_cast<int32_t>(met);
+    ASSERT_LT(i, kParents);
+    ASSERT_EQ(o, ids[met]);
+    Record parent(g_, parents);
+    if (i == kLate - 20) {
+      // A parent that had none gets its first child while the walk is near.
+      ASSERT_NE(0u, child(kLate, 0));
+    }
+    CEPROPVAL key = I4(1, static_cast<int32_t>(o));
+    const uint64_t before = lodeaccess::EmuStatementRuns();
+    const CEOID first = UdaSeekDatabase(children, CEDB_SEEK_VALUEFIRSTEQUAL,
+                                        reinterpret_cast<DWORD_PTR>(&key), 1, nullptr);
+    std::optional<int32_t> value;
+    if (first) {
+      Record c(g_, children);
+      ASSERT_EQ(c.oid, first);
+      ASSERT_TRUE(c.Get(1) && c.Get(2));
+      EXPECT_EQ(c.Get(1)->val.lVal, static_cast<int32_t>(o));
+      value = c.Get(2)->val.lVal;
+    }
+    sought += lodeaccess::EmuStatementRuns() - before;
+    if (i % 5 == 0 && i != kLate) {
+      EXPECT_FALSE(first);
+      continue;
+    }
+    ASSERT_TRUE(value);
+    EXPECT_EQ(*value, 1000 * i);
+    if (i % 50 == 3) {
+      // The children walk on to the parent's second child.
+      const CEOID second = UdaSeekDatabase(children, CEDB_SEEK_VALUENEXTEQUAL, 0, 0, nullptr);
+      ASSERT_NE(0u, second);
+      Record c(g_, children);
+      ASSERT_TRUE(c.Get(2));
+      EXPECT_EQ(c.Get(2)->val.lVal, 1000 * i + 1);
+    }
+  }
+  EXPECT_EQ(met, static_cast<size_t>(kParents));
+  // The same seeks each alone.
+  uint64_t alone = 0;
+  for (CEOID id : ids) {
+    CEPROPVAL key = I4(1, static_cast<int32_t>(id));
+    const uint64_t before = lodeaccess::EmuStatementRuns();
+    if (UdaSeekDatabase(children, CEDB_SEEK_VALUEFIRSTEQUAL, reinterpret_cast<DWORD_PTR>(&key), 1,
+                        nullptr)) {
+      Record c(g_, children);
+    }
+    alone += lodeaccess::EmuStatementRuns() - before;
+  }
+  EXPECT_LT(4 * sought, alone) << sought << " statements against " << alone;
 }
 
 }  // namespace

@@ -11,5 +11,8 @@ namespace lodeaccess {
 // serialisation like the emulation itself; reading it races with nothing
 // else in a single-threaded test.
 uint64_t EmuStatementSteps();
+// Statements run by the emulation (each with its own read of the volume's
+// state unless a transaction holds one), counted the same way.
+uint64_t EmuStatementRuns();
 
 }  // namespace lodeaccess
