@@ -124,6 +124,39 @@ std::vector<int64_t> BoundRows(const DbHandle* h, CEOID want) {
   return rows;
 }
 
+// Sorted numbers from `from` on as a condition of a statement: those
+// stored one after another, as a list's rows mostly are, as a range (the
+// others in it are passed over); others as a list, in a few statement sizes
+// so that each stays cached, the last number filling the places left.
+struct NumberSet {
+  const std::vector<int64_t>& values;
+  size_t from;
+  bool range;
+  size_t places = 8;
+  NumberSet(const std::vector<int64_t>& v, size_t first)
+      : values(v),
+        from(first),
+        range(v.back() - v[first] < static_cast<int64_t>(2 * (v.size() - first))) {
+    while (places < v.size() - first) places *= 4;
+  }
+  std::string Condition() const {
+    if (range) return " BETWEEN ? AND ?";
+    std::string in = " IN (?";
+    for (size_t i = 1; i < places; ++i) in += ", ?";
+    return in + ")";
+  }
+  void Bind(sqlite3_stmt* st) const {
+    if (range) {
+      sqlite3_bind_int64(st, 1, values[from]);
+      sqlite3_bind_int64(st, 2, values.back());
+      return;
+    }
+    const size_t count = values.size() - from;
+    for (size_t i = 0; i < places; ++i)
+      sqlite3_bind_int64(st, static_cast<int>(i) + 1, values[from + std::min(i, count - 1)]);
+  }
+};
+
 // Reads ahead of a seek by id of `row` when the rows about to be met name
 // it (see BoundRows): true when rows were fetched.
 bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
@@ -132,33 +165,13 @@ bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
   std::sort(rows.begin(), rows.end());
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   if (rows.size() < 2) return false;
-  // Rows stored one after another, as a list's rows mostly are, come by a
-  // range of row ids (those not asked for are passed over); others by a
-  // list of them, in a few statement sizes so that each stays cached, the
-  // last row id filling the places left.
-  const bool range = rows.back() - rows.front() < static_cast<int64_t>(2 * rows.size());
-  size_t places = 8;
-  while (places < rows.size()) places *= 4;
+  const NumberSet set(rows, 0);
   std::string sql = "SELECT _ROWID_";
   for (const auto& c : d->cols) sql += ", " + QuoteIdent(c.name);
-  sql += " FROM " + QuoteIdent(d->name);
-  if (range) {
-    sql += " WHERE _ROWID_ BETWEEN ? AND ?";
-  } else {
-    sql += " WHERE _ROWID_ IN (?";
-    for (size_t i = 1; i < places; ++i) sql += ", ?";
-    sql += ")";
-  }
-  sql += " ORDER BY _ROWID_";
+  sql += " FROM " + QuoteIdent(d->name) + " WHERE _ROWID_" + set.Condition() + " ORDER BY _ROWID_";
   Stmt st(vol, sql);
   if (st.rc() != SQLITE_OK) return false;
-  if (range) {
-    sqlite3_bind_int64(st.get(), 1, rows.front());
-    sqlite3_bind_int64(st.get(), 2, rows.back());
-  } else {
-    for (size_t i = 0; i < places; ++i)
-      sqlite3_bind_int64(st.get(), static_cast<int>(i) + 1, rows[std::min(i, rows.size() - 1)]);
-  }
+  set.Bind(st.get());
   size_t n = 0, next = 0;
   int rc;
   while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
@@ -256,30 +269,13 @@ bool FetchFirsts(DbHandle* h, DbDesc* d, size_t col, int64_t key) {
   size_t from = 0;
   for (size_t run = 0; run < kStatements && from < keys.size(); ++run) {
     const size_t count = keys.size() - from;
-    const bool range = keys.back() - keys[from] < static_cast<int64_t>(2 * count);
-    size_t places = 8;
-    while (places < count) places *= 4;
-    std::string sql = select;
-    if (range) {
-      sql += " BETWEEN ? AND ?";
-    } else {
-      sql += " IN (?";
-      for (size_t i = 1; i < places; ++i) sql += ", ?";
-      sql += ")";
-    }
-    sql += " ORDER BY " + column + ", _ROWID_";
-    Stmt st(vol, sql);
+    const NumberSet set(keys, from);
+    Stmt st(vol, select + set.Condition() + " ORDER BY " + column + ", _ROWID_");
     if (st.rc() != SQLITE_OK) {
       h->firsts.clear();
       return false;
     }
-    if (range) {
-      sqlite3_bind_int64(st.get(), 1, keys[from]);
-      sqlite3_bind_int64(st.get(), 2, keys.back());
-    } else {
-      for (size_t i = 0; i < places; ++i)
-        sqlite3_bind_int64(st.get(), static_cast<int>(i) + 1, keys[from + std::min(i, count - 1)]);
-    }
+    set.Bind(st.get());
     const size_t most = 4 * count + 16;
     size_t read = 0, ofKey = 0, next = from;
     bool cut = false;
