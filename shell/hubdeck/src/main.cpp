@@ -40,6 +40,7 @@
 #include "shell/mainwindow.h"
 #include "shell/messagebox.h"
 #include "shell/shutdownscreen.h"
+#include "shell/systemscreens.h"
 #include "shell/volumescreen.h"
 #include "shell/connectionscreen.h"
 #include "shell/pcconnectscreen.h"
@@ -361,6 +362,8 @@ class Shell {
     CPcConnectScreen::Register();
     CUsbModeScreen::SetPorts(UsbModePorts());
     CUsbModeScreen::Register();
+    SetSystemScreenPorts(SystemPorts());
+    RegisterSystemScreens();
     RegisterWidgetBuilders();
     CShellGuiEngine* engine = CShellGuiEngine::Instance();
     engine->Setup(window_, 1, 1, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 3,
@@ -377,6 +380,51 @@ class Shell {
     engine->SetDefaultBackground(kDefaultControlBackground);
     engine->Start(1);
     engine->Shutdown();
+  }
+
+  SystemScreenPorts SystemPorts() {
+    SystemScreenPorts p;
+    p.store = &store_;
+    p.text = [this](uint32_t id) { return texts_.Text(id); };
+    p.unit = [this] { return &unit_; };
+    p.bringShellToFront = [this] { procedure_.Handle(window_, 0x5701, 0, 0); };
+    p.postToMainScreen = [this](uint16_t code) { PostToMainScreen(code, 0, 0, true); };
+    p.runScreen = [](int16_t screen) {
+      ShellScreenNavigator* n = ShellScreenNavigator::Current();
+      return n ? n->RunScreen(screen) : -1;
+    };
+    p.setVolumePercent = [this](uint32_t percent) {
+      levels_.SetVolumePercent(percent);
+      Say(("volume " + std::to_string(percent) + " at " + std::to_string(GetTickCount())).c_str());
+    };
+    p.applyStoredVolume = [this] {
+      settings_.ApplyVolume();
+      Say("stored volume");
+    };
+    p.setBacklightPercent = [this](uint32_t percent) {
+      levels_.SetBrightnessPercent(percent, 0);
+      Say(("backlight " + std::to_string(percent) + " at " + std::to_string(GetTickCount()))
+              .c_str());
+    };
+    p.applyStoredBrightness = [this] {
+      settings_.ApplyBrightness();
+      Say("stored backlight");
+    };
+    p.playTada = [] { PlayShellSound(1); };
+    p.touchCalibrate = [this] {
+      TouchCalibrate();
+      SaveTouchCalibration(store_);
+      store_.Save();
+      Say("touch calibrated");
+    };
+    p.shellToFrontWithOwned = [this] {
+      if (window_)
+        SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(window_) | 1));
+    };
+    p.messageBox = [this](uint32_t title, uint32_t text, int32_t kind) {
+      return ShowShellMessageBox(texts_.Text(title), texts_.Text(text), kind, 0);
+    };
+    return p;
   }
 
   UsbModeScreenPorts UsbModePorts() {

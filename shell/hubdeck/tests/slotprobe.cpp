@@ -6,7 +6,9 @@
 // a window and says each shell notice (0xFBB) it gets, with "hang" it stops
 // answering at the suspend notice. Both say the closing messages (0x800F,
 // WM_CLOSE, WM_QUIT) with the tick they came at; with "stay" it says them
-// too but never ends; with "greek" it only sets the language to Greek.
+// too but never ends; with "greek" it only sets the language to Greek; with "about" it shows
+// its window and asks for the shell's about screen as the navigation
+// application's Settings -> About does.
 #include <ce/bytes.h>
 #include <ce/files.h>
 #include <ce/kernel.h>
@@ -85,7 +87,27 @@ LRESULT ProbeWindow(HWND w, UINT message, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(w, message, wp, lp);
 }
 
-int RunWindow() {
+void PutText(uint8_t* at, const std::u16string& text) {
+  std::memcpy(at, text.data(), text.size() * 2);
+}
+
+// As the navigation application's Settings -> About: its versions, then
+// the shell's about screen (code 2), which returns once the user left it.
+void AskAbout() {
+  BrenloShell::SHVersion v{};
+  ce::put_le32(v.bytes, ovnSHProcessId());
+  PutText(v.bytes + 8, u"2.50");
+  PutText(v.bytes + 40, u"2008/12/01");
+  PutText(v.bytes + 72, u"GSW3.2.4");
+  const int32_t sent = BrenloShell::ovnSHVersion(v);
+  std::printf("slotprobe: about asked %d\n", sent);
+  std::fflush(stdout);
+  const int32_t shown = BrenloShell::ovnSHShowScreen(ovnSHProcessId(), 2);
+  std::printf("slotprobe: about done %d\n", shown);
+  std::fflush(stdout);
+}
+
+int RunWindow(bool about) {
   WNDCLASSW wc{};
   wc.lpfnWndProc = ProbeWindow;
   wc.lpszClassName = u"Slotprobe";
@@ -95,6 +117,7 @@ int RunWindow() {
   if (!IsWindow(w)) return 21;
   std::printf("slotprobe: window\n");
   std::fflush(stdout);
+  if (about) AskAbout();
   MSG m;
   for (;;) {
     while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
@@ -111,10 +134,10 @@ int main(int argc, char** argv) {
     return SetEvent(e) ? 0 : 1;
   }
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "window" || mode == "hang" || mode == "stay") {
+  if (mode == "window" || mode == "hang" || mode == "stay" || mode == "about") {
     g_hang = mode == "hang";
     g_stay = mode == "stay";
-    return RunWindow();
+    return RunWindow(mode == "about");
   }
   if (!ovnSHShellRunning()) return 1;
   const DWORD self = ovnSHProcessId();
