@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -288,9 +289,9 @@ TEST_F(ShellPower, HungApplicationIsCutAfterEightSecondsAndExternalPowerReboots)
 // whose window is hidden after the main screen's first tick.
 class ShellKeys : public ShellPower {
  protected:
-  void StartAsNavigation() {
+  void StartAsNavigation(const std::string& mode = "window") {
     const fs::path win = d_.root() / "Windows";
-    Install(d_, "", "<Application ID=\"133\" Parameters=\"window\"/>");
+    Install(d_, "", "<Application ID=\"133\" Parameters=\"" + mode + "\"/>");
     Write(win / "Unit.xml",
           "<?xml version=\"1.0\"?><TolvanexGPS><ModelName>Ranger</ModelName>"
           "<Application ID=\"133\"><FileName>slotprobe.exe</FileName>"
@@ -469,6 +470,45 @@ TEST_F(ShellKeys, TheCableAsksForTheModeAndConnectToPcEndsTheApplicationForThePc
   EXPECT_TRUE(SaidWhileTicking("slotprobe: close notice")) << d_.output();
   for (int i = 0; i < 5; ++i) d_.ctl({"clock", "advance", "100"});
   EXPECT_EQ(d_.ctl({"snap", snaps + "/pc_connection_device.png"})[0], "ok");
+}
+
+TEST_F(ShellKeys, TheNavigationApplicationsAboutCrossesToTheShellsAboutAndVersionScreens) {
+  StartAsNavigation("about");
+  ASSERT_TRUE(SaidWhileTicking("slotprobe: about asked 0")) << d_.output();
+  auto pixel = [&](int x, int y) {
+    const auto p = d_.ctl({"pixel", std::to_string(x), std::to_string(y)});
+    return p.size() == 2 ? p[1] : "";
+  };
+  // Until the about menu shows in front: its Version button's face.
+  const std::string face = PackPixel("b_Button8.bmp", 10, 20);
+  auto until = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 100 && !done(); ++i) {
+      d_.ctl({"clock", "advance", "100"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+  };
+  ASSERT_TRUE(until([&] {
+    return d_.ctl({"win_foreground"})[1] == shell_ && pixel(15, 120) == face;
+  })) << d_.output();
+  const std::string snaps = device_test::bin_dir() + "/../shell";
+  fs::create_directories(snaps);
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/about_device.png"})[0], "ok");
+  // Version: its rows lie where the buttons were.
+  ASSERT_EQ(d_.ctl({"tap", "120", "128"})[0], "ok");
+  EXPECT_TRUE(until([&] { return pixel(15, 120) != face; })) << d_.output();
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/version_device.png"})[0], "ok");
+  // Escape goes back to the about menu, a second one back to the
+  // application, whose request is then complete.
+  ASSERT_EQ(d_.ctl({"key", "27"})[0], "ok");
+  EXPECT_TRUE(until([&] { return pixel(15, 120) == face; })) << d_.output();
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/about_again_device.png"})[0], "ok");
+  EXPECT_EQ(d_.output().find("slotprobe: about done"), std::string::npos);
+  ASSERT_EQ(d_.ctl({"key", "27"})[0], "ok");
+  ASSERT_TRUE(SaidWhileTicking("slotprobe: about done 0")) << d_.output();
+  const auto probe = d_.ctl({"win_find", "Slotprobe", "Slotprobe"});
+  ASSERT_GE(probe.size(), 2u);
+  EXPECT_TRUE(until([&] { return d_.ctl({"win_foreground"})[1] == probe[1]; })) << d_.output();
 }
 
 TEST_F(ShellKeys, KeyLockTimerShowsTheNoticeAndThePowerEventUnlocks) {

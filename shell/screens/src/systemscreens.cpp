@@ -122,6 +122,14 @@ void CShellSystemScreen::SetLabel(WORD id, const char16_t* text, WORD font, bool
   p->SetColour(kPegColourText, 15);
 }
 
+void CShellSystemScreen::RunAndRefocus(int16_t screen, WORD button) {
+  Call(Ports().runScreen, screen);
+  // The navigator gives this screen the keys back; a focused button would
+  // keep Return to itself.
+  static_cast<void>(button);
+  if (PegPresentationManager* p = Presentation()) p->SetCurrentThing(this);
+}
+
 CMultiLineText* CShellSystemScreen::SetButton(WORD id, const char* face, const char* lit,
                                               const char16_t* text, WORD font) {
   auto* b = dynamic_cast<CMultiLineText*>(Find(id, true));
@@ -169,7 +177,7 @@ int CAboutScreen::Message(const PegMessage& m) {
                       : m.type == ShellClickSignal(kOwnerButton)     ? 72
                                                                      : 0;
   if (run) {
-    Call(Ports().runScreen, run);
+    RunAndRefocus(run, static_cast<WORD>((m.type - 0x8004) / 16));
     return 0;
   }
   if (m.type == kKitCurrent) Call(Ports().bringShellToFront);
@@ -428,7 +436,7 @@ void COwnerScreen::Edit(WORD button) {
   ovnCNamedObjectMap& map = ShellScreenObjects();
   map.Erase(ShellTextEntryRequest::kKey, "");
   if (!map.Insert(request)) delete request;
-  Call(Ports().runScreen, int16_t{38});
+  RunAndRefocus(38, button);
   map.Erase(ShellTextEntryRequest::kKey, "");
   std::unique_ptr<ShellPendingText> pending = std::move(PendingTextEntry());
   if (!pending) return;
@@ -497,7 +505,7 @@ void CDiagnosticsScreen::RunTouchTest() {
 
 int CDiagnosticsScreen::Message(const PegMessage& m) {
   if (m.type == ShellClickSignal(kAudioButton)) {
-    Call(Ports().runScreen, int16_t{60});
+    RunAndRefocus(60, kAudioButton);
     return 0;
   }
   if (m.type == ShellClickSignal(kTouchButton)) {
@@ -505,11 +513,11 @@ int CDiagnosticsScreen::Message(const PegMessage& m) {
     return 0;
   }
   if (m.type == ShellClickSignal(kVideoButton)) {
-    Call(Ports().runScreen, int16_t{58});
+    RunAndRefocus(58, kVideoButton);
     return 0;
   }
   if (m.type == ShellClickSignal(kKeypadButton)) {
-    Call(Ports().runScreen, int16_t{70});
+    RunAndRefocus(70, kKeypadButton);
     return 0;
   }
   int out = 0;

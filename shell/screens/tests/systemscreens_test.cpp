@@ -171,7 +171,7 @@ TEST_F(SystemScreens, AboutShowsTheModelNameRunsItsThreeScreensAndReturnCloses) 
               Send(s, kKitCurrent);
               Send(s, kKitKey, 3);
             }}});
-  EXPECT_EQ(log_, "run71 run73 run72 front ");
+  EXPECT_EQ(log_, "front run71 run73 run72 front ");
   EXPECT_EQ(CAboutScreen::Current(), nullptr);
 }
 
