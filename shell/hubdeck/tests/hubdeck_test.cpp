@@ -511,6 +511,52 @@ TEST_F(ShellKeys, TheNavigationApplicationsAboutCrossesToTheShellsAboutAndVersio
   EXPECT_TRUE(until([&] { return d_.ctl({"win_foreground"})[1] == probe[1]; })) << d_.output();
 }
 
+TEST_F(ShellKeys, AnOwnersPhoneTypedOnTheShellsKeyboardIsKeptInTheDataFile) {
+  StartAsNavigation("about");
+  ASSERT_TRUE(SaidWhileTicking("slotprobe: about asked 0")) << d_.output();
+  auto settle = [&] {
+    for (int i = 0; i < 4; ++i) {
+      d_.ctl({"clock", "advance", "100"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  auto tap = [&](int x, int y) {
+    ASSERT_EQ(d_.ctl({"tap", std::to_string(x), std::to_string(y)})[0], "ok");
+    settle();
+  };
+  for (int i = 0; i < 50 && d_.ctl({"win_foreground"})[1] != shell_; ++i) settle();
+  ASSERT_EQ(d_.ctl({"win_foreground"})[1], shell_);
+  tap(120, 248);  // Owner
+  tap(120, 219);  // the phone's entry
+  // The text page's cells: columns 29 pixels apart from x 14, rows at
+  // y 115, 158, 201 and 245 (numbers: 1-8; 9, 0, ..., "+"; "(", ")", "-").
+  const int col[8] = {14, 43, 72, 101, 130, 159, 188, 217};
+  const int row[4] = {115, 158, 201, 245};
+  tap(col[3], row[3]);  // "123"
+  struct Key {
+    int c, r;
+  };
+  const Key phone[] = {{7, 1}, {0, 0}, {0, 2}, {4, 0}, {4, 0}, {4, 0}, {1, 2}, {0, 0},
+                       {1, 0}, {2, 0}, {2, 2}, {3, 0}, {4, 0}, {5, 0}, {6, 0}};
+  for (const Key& k : phone) tap(col[k.c], row[k.r]);
+  const std::string snaps = device_test::bin_dir() + "/../shell";
+  fs::create_directories(snaps);
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/text_entry_device.png"})[0], "ok");
+  tap(60, 297);  // OK
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/owner_device.png"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"key", "27"})[0], "ok");  // the owner screen, saved
+  settle();
+  ASSERT_EQ(d_.ctl({"key", "27"})[0], "ok");  // the about menu
+  ASSERT_TRUE(SaidWhileTicking("slotprobe: about done 0")) << d_.output();
+  std::ifstream data(d_.root() / "Windows" / "Hubdeck" / "Hubdeck.dat", std::ios::binary);
+  std::stringstream bytes;
+  bytes << data.rdbuf();
+  std::string wide;
+  for (char c : std::string("+1(555)123-4567")) wide += std::string{c, '\0'};
+  // Setting 3: id, length (15 characters and the zero), the text.
+  EXPECT_NE(bytes.str().find(std::string("\x03\0\0\0\x20\0\0\0", 8) + wide), std::string::npos);
+}
+
 TEST_F(ShellKeys, KeyLockTimerShowsTheNoticeAndThePowerEventUnlocks) {
   // A key-lock time of one second from the factory settings of the first
   // start.
