@@ -557,6 +557,72 @@ TEST_F(ShellKeys, AnOwnersPhoneTypedOnTheShellsKeyboardIsKeptInTheDataFile) {
   EXPECT_NE(bytes.str().find(std::string("\x03\0\0\0\x20\0\0\0", 8) + wide), std::string::npos);
 }
 
+// The ticks of the shell's lines "HubdeckV: <what> at <tick>".
+std::vector<uint32_t> TicksOf(const std::string& output, const std::string& what) {
+  std::vector<uint32_t> ticks;
+  std::istringstream lines(output);
+  const std::string head = "HubdeckV: " + what + " at ";
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with(head))
+      ticks.push_back(static_cast<uint32_t>(std::stoul(line.substr(head.size()))));
+  return ticks;
+}
+
+TEST_F(ShellKeys, DiagnosticsRunTheAudioVideoAndTouchTestsOnTheDeviceClock) {
+  StartAsNavigation("diagnostics");
+  auto settle = [&](int n = 4) {
+    for (int i = 0; i < n; ++i) {
+      d_.ctl({"clock", "advance", "100"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  for (int i = 0; i < 50 && d_.ctl({"win_foreground"})[1] != shell_; ++i) settle(1);
+  ASSERT_EQ(d_.ctl({"win_foreground"})[1], shell_);
+  settle();
+  const std::string snaps = device_test::bin_dir() + "/../shell";
+  fs::create_directories(snaps);
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/diagnostics_device.png"})[0], "ok");
+  // Audio: four steps a second apart, then OK puts the stored volume back.
+  ASSERT_EQ(d_.ctl({"tap", "120", "98"})[0], "ok");
+  settle(50);
+  const std::string out = d_.output();
+  for (int percent : {25, 50, 75, 100})
+    ASSERT_EQ(TicksOf(out, "volume " + std::to_string(percent)).size(), 1u) << out;
+  const uint32_t first = TicksOf(out, "volume 25")[0];
+  for (int step : {1, 2, 3}) {
+    SCOPED_TRACE(step);
+    const uint32_t at = TicksOf(out, "volume " + std::to_string(25 * (step + 1)))[0];
+    EXPECT_GE(at - first, 1000u * step - 100);
+    EXPECT_LE(at - first, 1000u * step + 100);
+  }
+  ASSERT_EQ(d_.ctl({"tap", "118", "224"})[0], "ok");
+  ASSERT_TRUE(SaidWhileTicking("HubdeckV: stored volume")) << d_.output();
+  // Video: five levels, then it closes itself with the stored level.
+  settle();
+  ASSERT_EQ(d_.ctl({"tap", "120", "158"})[0], "ok");
+  ASSERT_TRUE(SaidWhileTicking("HubdeckV: stored backlight")) << d_.output();
+  const std::string video = d_.output();
+  const auto lit = TicksOf(video, "backlight 20"), full = TicksOf(video, "backlight 100");
+  ASSERT_EQ(lit.size(), 1u);
+  ASSERT_EQ(full.size(), 1u);
+  EXPECT_GE(full[0] - lit[0], 3900u);
+  EXPECT_LE(full[0] - lit[0], 4100u);
+  // Touch: the calibration's text kept as setting 8; the menu stays.
+  settle();
+  ASSERT_EQ(d_.ctl({"tap", "120", "278"})[0], "ok");
+  ASSERT_TRUE(SaidWhileTicking("HubdeckV: touch calibrated")) << d_.output();
+  std::ifstream data(d_.root() / "Windows" / "Hubdeck" / "Hubdeck.dat", std::ios::binary);
+  std::stringstream bytes;
+  bytes << data.rdbuf();
+  std::string wide;
+  for (char c : std::string("512,512 112,112")) wide += std::string{c, '\0'};
+  EXPECT_NE(bytes.str().find(std::string("\x08\0\0\0", 4)), std::string::npos);
+  EXPECT_NE(bytes.str().find(wide), std::string::npos);
+  settle();
+  ASSERT_EQ(d_.ctl({"key", "27"})[0], "ok");
+  EXPECT_TRUE(SaidWhileTicking("slotprobe: diagnostics done 0")) << d_.output();
+}
+
 TEST_F(ShellKeys, KeyLockTimerShowsTheNoticeAndThePowerEventUnlocks) {
   // A key-lock time of one second from the factory settings of the first
   // start.

@@ -8,7 +8,8 @@
 // WM_CLOSE, WM_QUIT) with the tick they came at; with "stay" it says them
 // too but never ends; with "greek" it only sets the language to Greek; with "about" it shows
 // its window and asks for the shell's about screen as the navigation
-// application's Settings -> About does.
+// application's Settings -> About does, with "diagnostics" for the
+// diagnostics menu.
 #include <ce/bytes.h>
 #include <ce/files.h>
 #include <ce/kernel.h>
@@ -92,8 +93,15 @@ void PutText(uint8_t* at, const std::u16string& text) {
 }
 
 // As the navigation application's Settings -> About: its versions, then
-// the shell's about screen (code 2), which returns once the user left it.
-void AskAbout() {
+// the shell's about screen (code 2), which returns once the user left it;
+// or the diagnostics menu (code 6).
+void AskScreen(int32_t code) {
+  if (code == 6) {
+    const int32_t shown = BrenloShell::ovnSHShowScreen(ovnSHProcessId(), 6);
+    std::printf("slotprobe: diagnostics done %d\n", shown);
+    std::fflush(stdout);
+    return;
+  }
   BrenloShell::SHVersion v{};
   ce::put_le32(v.bytes, ovnSHProcessId());
   PutText(v.bytes + 8, u"2.50");
@@ -107,7 +115,7 @@ void AskAbout() {
   std::fflush(stdout);
 }
 
-int RunWindow(bool about) {
+int RunWindow(int32_t screen) {
   WNDCLASSW wc{};
   wc.lpfnWndProc = ProbeWindow;
   wc.lpszClassName = u"Slotprobe";
@@ -117,7 +125,7 @@ int RunWindow(bool about) {
   if (!IsWindow(w)) return 21;
   std::printf("slotprobe: window\n");
   std::fflush(stdout);
-  if (about) AskAbout();
+  if (screen >= 0) AskScreen(screen);
   MSG m;
   for (;;) {
     while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
@@ -134,10 +142,11 @@ int main(int argc, char** argv) {
     return SetEvent(e) ? 0 : 1;
   }
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "window" || mode == "hang" || mode == "stay" || mode == "about") {
+  if (mode == "window" || mode == "hang" || mode == "stay" || mode == "about" ||
+      mode == "diagnostics") {
     g_hang = mode == "hang";
     g_stay = mode == "stay";
-    return RunWindow(mode == "about");
+    return RunWindow(mode == "about" ? 2 : mode == "diagnostics" ? 6 : -1);
   }
   if (!ovnSHShellRunning()) return 1;
   const DWORD self = ovnSHProcessId();
