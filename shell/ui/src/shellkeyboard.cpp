@@ -199,7 +199,21 @@ bool CShellTextKeyboard::SetText(const WCHAR* text, bool flag) {
   return CTextKeyboard::SetText(text ? Wide(entry_.text) : nullptr, flag);
 }
 
-void CShellTextKeyboard::Show() { CTextKeyboard::SetText(Wide(entry_.text), false); }
+const WCHAR* CShellTextKeyboard::GetText() const { return Wide(entry_.text); }
+
+void CShellTextKeyboard::Show() {
+  PegPrompt* d = Display();
+  if (!d) return;
+  // Drawn at once and alone: queued, its repaint would join the pressed
+  // key's into one rectangle over most of the page.
+  d->SetStyle(d->Style() | kPegStyleCopyText);
+  const bool shown = d->IsVisible();
+  d->RemoveStatus(kPegStatVisible);
+  d->DataSet(Wide(entry_.text));
+  if (!shown) return;
+  d->AddStatus(kPegStatVisible);
+  d->Draw();
+}
 
 int CShellTextKeyboard::Message(const PegMessage& m) {
   const int id = ClickedId(m);

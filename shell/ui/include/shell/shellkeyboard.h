@@ -49,6 +49,7 @@ class CShellTextKeyboard : public CTextKeyboard {
   CShellTextKeyboard(const PegRect& rect, WORD controlId, bool notifyParent);
   int Message(const PegMessage& m) override;
   bool SetText(const WCHAR* text, bool flag) override;
+  const WCHAR* GetText() const override;
   // The text as typed so far and where the next key goes.
   ShellKeyboardEntry& Entry() { return entry_; }
   // Sets the entry with its position after the last character.
