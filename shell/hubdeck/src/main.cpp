@@ -39,7 +39,9 @@
 #include "shell/mainscreen.h"
 #include "shell/mainwindow.h"
 #include "shell/messagebox.h"
+#include "shell/busyanimation.h"
 #include "shell/shutdownscreen.h"
+#include "shell/storagevolume.h"
 #include "shell/systemscreens.h"
 #include "shell/volumescreen.h"
 #include "shell/connectionscreen.h"
@@ -424,7 +426,91 @@ class Shell {
     p.messageBox = [this](uint32_t title, uint32_t text, int32_t kind) {
       return ShowShellMessageBox(texts_.Text(title), texts_.Text(text), kind, 0);
     };
+    p.hasCard = [] { return CardStore(false); };
+    p.formatCard = [] {
+      const bool formatted = CardStore(true);
+      Say(formatted ? "card formatted" : "no card to format");
+      return formatted;
+    };
+    p.tellMediaCardFormatted = [] {
+      if (HWND media = FindWindowW(nullptr, u"Sonapix")) {
+        SendMessageW(media, 0x6BC, 0, 0);
+        Say("media told of the format");
+      }
+    };
     return p;
+  }
+
+  // Whether the storage manager lists a store with the card's attribute;
+  // with `format`, the first such store's first partition is formatted.
+  static bool CardStore(bool format) {
+    StorageVolumeService service;
+    for (StoreInfo* store = service.NextStore(nullptr); store; store = service.NextStore(store)) {
+      if (!(store->GetDeviceType() & service.GetRemovableType())) continue;
+      if (format) service.FormatFirstPartition(store);
+      delete store;
+      return true;
+    }
+    return false;
+  }
+
+  // The busy animation over the main window until `Stop`.
+  void StartBusy() {
+    if (HANDLE t = CreateThread(nullptr, 0, BusyAnimationThread, window_, 0, nullptr))
+      CloseHandle(t);
+  }
+  static void StopBusy() {
+    HANDLE stop = CreateEventW(nullptr, FALSE, FALSE, kBusyAnimationStopEvent);
+    if (stop) {
+      SetEvent(stop);
+      CloseHandle(stop);
+    }
+  }
+  static void SignalRestart() {
+    HANDLE restart = CreateEventW(nullptr, FALSE, FALSE, u"SHRestartApp");
+    if (restart) {
+      SetEvent(restart);
+      CloseHandle(restart);
+    }
+  }
+  // Applications that do not end in time: the request is kept for the
+  // next start and the device restarts.
+  void RebootPending(int32_t action) {
+    store_.Set(kSetPendingAction, action);
+    store_.Save();
+    Say("reset pending, reboot");
+    KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr);
+  }
+
+  void ClearUserDataAndRestart() {
+    StartBusy();
+    processes_.CloseAll();
+    if (!processes_.WaitAllEnded(10000)) return RebootPending(1);
+    DeleteFolderContents(u"/HDD/USER", nullptr, true);
+    store_.Set(kSetClearMemory, int32_t{1});
+    store_.Save();
+    Say("memory cleared");
+    SignalRestart();
+    StopBusy();
+  }
+
+  void FactoryResetAndRestart(bool ask) {
+    StartBusy();
+    processes_.CloseAll();
+    if (!processes_.WaitAllEnded(10000)) return RebootPending(2);
+    store_.DeleteFile();
+    DeleteFileW(u"\\HDD\\APP\\Trekmoor\\Settings.dat");
+    if (ReadFactorySettings(ShellFilePath(u"/Hubdeck/Factory.xml").c_str(), store_, settings_))
+      store_.Save();
+    Say("factory settings restored");
+    StopBusy();
+    if (!ask) return;
+    uint32_t mode = 3;
+    store_.Get(kSetUsbMode, mode);
+    if (!power_.OnExternalPower() || mode != 0)
+      SignalRestart();
+    else
+      PostToMainScreen(SHUI_SHOW_PC_CONNECT, 0, 0);
   }
 
   UsbModeScreenPorts UsbModePorts() {
@@ -519,6 +605,12 @@ class Shell {
     ShellMainScreenPorts p;
     p.store = &store_;
     p.applyStartupSettings = [this] { ApplyStartupSettings(); };
+    p.pendingReset = [this](uint32_t action) {
+      if (action == 1)
+        ClearUserDataAndRestart();
+      else
+        FactoryResetAndRestart(false);
+    };
     p.checkFirmwareUpdate = [] {
       CheckFirmwareUpdate(
           [] { KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr); });
@@ -670,6 +762,8 @@ class Shell {
       case SHUI_HUNG_APP: AskTerminateHungApp(m.param); break;
       case SHUI_BATTERY: WarnLowBattery(m.words[0], m.words[1]); break;
       case SHUI_REBOOT: KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr); break;
+      case SHUI_CLEAR_MEMORY: ClearUserDataAndRestart(); break;
+      case SHUI_RESTORE_FACTORY: FactoryResetAndRestart(true); break;
       default: break;
     }
   }

@@ -55,6 +55,7 @@ void RegisterSystemScreens() {
   ShellControlFactory::JoinClass(60, Make<COwnerScreen>);
   ShellControlFactory::JoinClass(29, Make<CTextEntryScreen>);
   ShellControlFactory::JoinClass(45, Make<CDiagnosticsScreen>);
+  ShellControlFactory::JoinClass(21, Make<CMemoryMenuScreen>);
   ShellControlFactory::JoinClass(58, Make<CKeypadTestScreen>);
   ShellControlFactory::JoinClass(51, Make<CAudioTestScreen>);
   ShellControlFactory::JoinClass(49, Make<CVideoTestScreen>);
@@ -460,6 +461,82 @@ int COwnerScreen::Message(const PegMessage& m) {
   if (m.type == kKitHide) {
     if (Ports().store) Ports().store->Save();
     return CBaseControl::Message(m);
+  }
+  int out = 0;
+  if (Common(m, out)) return out;
+  return CBaseControl::Message(m);
+}
+
+// --- Memory menu ------------------------------------------------------------------
+
+namespace {
+constexpr WORD kUsageButton = 279, kClearButton = 280, kFactoryButton = 281, kFormatButton = 282;
+constexpr uint32_t kWarning = 1080;
+}  // namespace
+
+CMemoryMenuScreen* CMemoryMenuScreen::Current() { return CurrentOf<CMemoryMenuScreen>(); }
+CMemoryMenuScreen::CMemoryMenuScreen(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* context,
+                                     const LayoutNode* node)
+    : CShellSystemScreen(id, rect, context, node, 35) {
+  CurrentOf<CMemoryMenuScreen>() = this;
+}
+CMemoryMenuScreen::~CMemoryMenuScreen() { Forget(); }
+void CMemoryMenuScreen::Forget() {
+  if (CurrentOf<CMemoryMenuScreen>() == this) CurrentOf<CMemoryMenuScreen>() = nullptr;
+}
+
+bool CMemoryMenuScreen::Initialize() {
+  SetLabel(801, Text(1033), kShellFontTitle, true);
+  const struct {
+    WORD id;
+    uint32_t text;
+  } buttons[] = {
+      {kUsageButton, 1091}, {kClearButton, 1006}, {kFactoryButton, 1056}, {kFormatButton, 1027}};
+  for (const auto& b : buttons)
+    SetButton(b.id, "b_Button8.bmp", "b_Button8_h.bmp", Text(b.text), kShellFontButton);
+  if (!Ports().hasCard || !Ports().hasCard())
+    if (PegThing* format = Find(kFormatButton, true)) {
+      if (PegThing* p = format->Parent()) p->Remove(format, false);
+      delete format;
+    }
+  return true;
+}
+
+namespace {
+// The warning box with `text`; true on OK (answer 0).
+bool Confirmed(uint32_t text) {
+  return Ports().messageBox && Ports().messageBox(kWarning, text, 1) == 0;
+}
+}  // namespace
+
+bool CMemoryMenuScreen::AskClearMemory() {
+  if (!Confirmed(1007)) return false;
+  Call(Ports().postToMainScreen, SHUI_CLEAR_MEMORY);
+  return true;
+}
+
+bool CMemoryMenuScreen::AskRestoreFactory() {
+  if (!Confirmed(1055)) return false;
+  Call(Ports().postToMainScreen, SHUI_RESTORE_FACTORY);
+  return true;
+}
+
+void CMemoryMenuScreen::FormatCard() {
+  if (!Confirmed(1026)) return;
+  if (!Ports().formatCard || !Ports().formatCard()) return;
+  Call(Ports().tellMediaCardFormatted);
+}
+
+int CMemoryMenuScreen::Message(const PegMessage& m) {
+  if (m.type == ShellClickSignal(kUsageButton)) {
+    RunAndRefocus(44, kUsageButton);
+    return 0;
+  }
+  if (m.type == ShellClickSignal(kClearButton)) return AskClearMemory() ? Close() : 0;
+  if (m.type == ShellClickSignal(kFactoryButton)) return AskRestoreFactory() ? Close() : 0;
+  if (m.type == ShellClickSignal(kFormatButton)) {
+    FormatCard();
+    return 0;
   }
   int out = 0;
   if (Common(m, out)) return out;

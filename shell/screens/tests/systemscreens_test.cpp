@@ -84,8 +84,14 @@ class SystemScreens : public ::testing::Test {
     p.messageBox = [this](uint32_t title, uint32_t text, int32_t kind) {
       log_ += "box" + std::to_string(title) + "/" + std::to_string(text) + "/" +
               std::to_string(kind) + " ";
-      return 0;
+      return answer_;
     };
+    p.hasCard = [this] { return hasCard_; };
+    p.formatCard = [this] {
+      log_ += "format ";
+      return cardStore_;
+    };
+    p.tellMediaCardFormatted = [this] { log_ += "media "; };
     SetSystemScreenPorts(p);
     screentest::StartEngine(window_, &keys_);
     RegisterShellFonts(false);
@@ -156,6 +162,8 @@ class SystemScreens : public ::testing::Test {
   UnitInfo unit_{UnitPlatform{}};
   std::string log_;
   bool runNested_ = true;
+  int32_t answer_ = 0;
+  bool hasCard_ = true, cardStore_ = true;
 };
 
 TEST_F(SystemScreens, AboutShowsTheModelNameRunsItsThreeScreensAndReturnCloses) {
@@ -344,6 +352,52 @@ TEST_F(SystemScreens, OwnerPhoneIsCheckedBeforeItIsStoredAndTheTextsSurviveARest
               auto* b = dynamic_cast<CMultiLineText*>(s->Find(771, true));
               ASSERT_NE(b, nullptr);
               Snap("owner");
+              Send(s, kKitKey, 3);
+            }}});
+}
+
+struct MemoryCase {
+  const char* legend;
+  WORD button;
+  int32_t answer;
+  bool cardStore;
+  std::string log;
+  bool stillOpen;
+};
+
+TEST_F(SystemScreens, MemoryMenuAsksFirstHandsClearAndResetToTheMainScreenAndFormatsTheCard) {
+  runNested_ = false;
+  const MemoryCase cases[] = {
+      {"view usage", 279, 0, true, "run44 ", true},
+      {"clear", 280, 0, true, "box1080/1007/1 post16519 ", false},
+      {"clear cancelled", 280, 1, true, "box1080/1007/1 ", true},
+      {"restore", 281, 0, true, "box1080/1055/1 post16520 ", false},
+      {"restore cancelled", 281, 1, true, "box1080/1055/1 ", true},
+      {"format", 282, 0, true, "box1080/1026/1 format media ", true},
+      {"format cancelled", 282, 1, true, "box1080/1026/1 ", true},
+      {"format without a card store", 282, 0, false, "box1080/1026/1 format ", true},
+  };
+  for (const MemoryCase& c : cases) {
+    SCOPED_TRACE(c.legend);
+    answer_ = c.answer;
+    cardStore_ = c.cardStore;
+    bool open = false;
+    Run(35, {{35, [&](PegThing* s) {
+                EXPECT_EQ(TextOf(s, 801), u"Memory");
+                log_.clear();
+                Send(s, ShellClickSignal(c.button));
+                open = CMemoryMenuScreen::Current() != nullptr;
+                if (open) Send(s, kKitKey, 3);
+              }}});
+    EXPECT_EQ(log_, c.log);
+    EXPECT_EQ(open, c.stillOpen);
+  }
+  // Without a memory card the menu has three buttons.
+  hasCard_ = false;
+  Run(35, {{35, [&](PegThing* s) {
+              EXPECT_EQ(s->Find(282, true), nullptr);
+              EXPECT_NE(s->Find(281, true), nullptr);
+              Snap("memory_menu_no_card");
               Send(s, kKitKey, 3);
             }}});
 }

@@ -1,4 +1,5 @@
-// The shell's about and diagnostics screens: the about menu (36) with the
+// The shell's about, memory and diagnostics screens: the memory menu
+// (35), the about menu (36) with the
 // model name, the copyright notice (73), the version screen (71), the
 // owner screen (72) whose four texts are typed on the text entry screen
 // (38), the diagnostics menu (54) with the keypad (70), audio (60) and
@@ -43,6 +44,13 @@ struct SystemScreenPorts {
   std::function<void()> shellToFrontWithOwned;
   // The message box (title, text, kind); its answer.
   std::function<int32_t(uint32_t title, uint32_t text, int32_t kind)> messageBox;
+  // Whether the storage manager lists a memory card; formats the first
+  // store with the card's attribute (false when there is none).
+  std::function<bool()> hasCard;
+  std::function<bool()> formatCard;
+  // Window message 0x6BC to the media application's window, when it has
+  // one.
+  std::function<void()> tellMediaCardFormatted;
 };
 
 void SetSystemScreenPorts(SystemScreenPorts ports);
@@ -172,6 +180,25 @@ class COwnerScreen : public CShellSystemScreen {
   bool Initialize() override;
   int Message(const PegMessage& m) override;
   void Edit(WORD button);
+
+ protected:
+  void Forget() override;
+};
+
+// View Usage (44), Clear Memory and Restore Factory Settings (each after
+// a question, then done by the main screen once the menu closed) and
+// Format SD Card (after a question; the menu stays).
+class CMemoryMenuScreen : public CShellSystemScreen {
+ public:
+  static CMemoryMenuScreen* Current();
+  CMemoryMenuScreen(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* context,
+                    const LayoutNode* node);
+  ~CMemoryMenuScreen() override;
+  bool Initialize() override;
+  int Message(const PegMessage& m) override;
+  bool AskClearMemory();
+  bool AskRestoreFactory();
+  void FormatCard();
 
  protected:
   void Forget() override;
