@@ -557,6 +557,72 @@ TEST_F(ShellKeys, AnOwnersPhoneTypedOnTheShellsKeyboardIsKeptInTheDataFile) {
   EXPECT_NE(bytes.str().find(std::string("\x03\0\0\0\x20\0\0\0", 8) + wide), std::string::npos);
 }
 
+TEST_F(ShellKeys, ClearMemoryAfterItsQuestionEndsTheApplicationEmptiesTheUserFolderAndRestarts) {
+  StartAsNavigation();
+  const fs::path user = d_.root() / "hdd" / "USER";
+  Write(user / "track.dat", "points");
+  Write(user / "uds.bin", "store");
+  Write(user / "Photos" / "a.jpg", "jpeg");
+  auto settle = [&] {
+    for (int i = 0; i < 4; ++i) {
+      d_.ctl({"clock", "advance", "100"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  ASSERT_EQ(d_.ctl({"win_show", shell_, "1"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"win_raise", shell_})[0], "ok");
+  settle();
+  ASSERT_EQ(d_.ctl({"tap", "120", "87"})[0], "ok");  // Memory
+  settle();
+  const std::string snaps = device_test::bin_dir() + "/../shell";
+  fs::create_directories(snaps);
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/memory_menu_device.png"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"tap", "120", "158"})[0], "ok");  // Clear Memory
+  settle();
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/clear_memory_question.png"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"tap", "166", "266"})[0], "ok");  // OK
+  ASSERT_TRUE(SaidWhileTicking("HubdeckV: memory cleared")) << d_.output();
+  EXPECT_TRUE(d_.said("slotprobe: close notice")) << d_.output();
+  EXPECT_FALSE(fs::exists(user / "track.dat"));
+  EXPECT_FALSE(fs::exists(user / "Photos"));
+  EXPECT_TRUE(fs::exists(user / "uds.bin"));
+  // The restart hands the navigation application "/ClearMemory" once.
+  EXPECT_TRUE(SaidWhileTicking("slotprobe: slot 0 run")) << d_.output();
+}
+
+TEST_F(ShellKeys, RestoreFactorySettingsRereadsTheFactoryFileAndRestartsTheApplication) {
+  StartAsNavigation();
+  const fs::path settings = d_.root() / "hdd" / "APP" / "Trekmoor" / "Settings.dat";
+  Write(settings, "navigation settings");
+  auto settle = [&] {
+    for (int i = 0; i < 4; ++i) {
+      d_.ctl({"clock", "advance", "100"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  ASSERT_EQ(d_.ctl({"win_show", shell_, "1"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"win_raise", shell_})[0], "ok");
+  settle();
+  ASSERT_EQ(d_.ctl({"tap", "120", "87"})[0], "ok");  // Memory
+  settle();
+  ASSERT_EQ(d_.ctl({"tap", "120", "218"})[0], "ok");  // Restore Factory Settings
+  settle();
+  ASSERT_EQ(d_.ctl({"tap", "166", "266"})[0], "ok");  // OK
+  ASSERT_TRUE(SaidWhileTicking("HubdeckV: factory settings restored")) << d_.output();
+  EXPECT_FALSE(fs::exists(settings));
+  // On battery the applications start again.
+  auto windows = [&] {
+    const std::string out = d_.output();
+    size_t n = 0;
+    for (size_t at = out.find("slotprobe: window"); at != std::string::npos;
+         at = out.find("slotprobe: window", at + 1))
+      ++n;
+    return n;
+  };
+  for (int i = 0; i < 100 && windows() < 2; ++i) settle();
+  EXPECT_EQ(windows(), 2u) << d_.output();
+}
+
 // The ticks of the shell's lines "HubdeckV: <what> at <tick>".
 std::vector<uint32_t> TicksOf(const std::string& output, const std::string& what) {
   std::vector<uint32_t> ticks;
