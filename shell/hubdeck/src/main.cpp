@@ -432,6 +432,25 @@ class Shell {
       Say(formatted ? "card formatted" : "no card to format");
       return formatted;
     };
+    p.space = [](bool card, uint64_t& total, uint64_t& free) {
+      StorageVolumeService service;
+      if (!card) return service.GetFlashSpace(&total, &free) != 0;
+      std::u16string root = RemovableVolumeName(service);
+      if (root.empty()) root = u"\\SDMMC Card";
+      ULARGE_INTEGER available{}, all{}, unused{};
+      if (!GetDiskFreeSpaceExW(root.c_str(), &available, &all, &unused)) return false;
+      total = all.QuadPart;
+      free = unused.QuadPart;
+      return true;
+    };
+    p.usageMB = [](bool card, int kind) {
+      CShellPaths paths;
+      StorageVolumeService service;
+      const auto& list = (card ? paths.CardLists() : paths.InternalLists())
+                             .List(static_cast<ShellPathKind>(kind));
+      const int32_t kb = card ? CardPathUsageKB(list, service) : ShellPathUsageKB(list, u"");
+      return static_cast<uint32_t>(kb > 0 ? kb / 1024 : 0);
+    };
     p.tellMediaCardFormatted = [] {
       if (HWND media = FindWindowW(nullptr, u"Sonapix")) {
         SendMessageW(media, 0x6BC, 0, 0);

@@ -62,6 +62,26 @@ class ShellDevice : public ::testing::Test {
     return found;
   }
 
+  // The probe's screen requests show the shell's screens until they are
+  // left: Escape whenever the shell is in front, until `done` was said
+  // `times` times.
+  bool LeaveScreensUntil(const std::string& done, size_t times = 1) {
+    auto count = [&] {
+      const std::string out = d_.output();
+      size_t n = 0;
+      for (size_t at = out.find(done); at != std::string::npos; at = out.find(done, at + 1)) ++n;
+      return n;
+    };
+    for (int i = 0; i < 2000 && count() < times; ++i) {
+      const auto shell = d_.ctl({"win_find", "Shell", "Hubdeck"});
+      const auto front = d_.ctl({"win_foreground"});
+      if (shell.size() >= 2 && front.size() >= 2 && front[1] == shell[1] && i % 20 == 0)
+        d_.ctl({"key", "27"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return count() >= times;
+  }
+
   Device d_{false};
 };
 
@@ -74,7 +94,7 @@ TEST_F(ShellDevice, StartsTheListInSlotsAnswersRequestsAndRestartsTheApplication
   // The probe starts in the first slot (the application outside the root
   // is refused and takes none) and all its requests are answered.
   ASSERT_TRUE(d_.said("slotprobe: slot 0 run 1")) << d_.output();
-  ASSERT_TRUE(d_.said("slotprobe: answered")) << d_.output();
+  ASSERT_TRUE(LeaveScreensUntil("slotprobe: answered")) << d_.output();
   // Its calibration request ran the touch calibration, whose text the
   // shell keeps in its data file.
   EXPECT_TRUE(d_.said("HubdeckV: touch calibrated")) << d_.output();
@@ -124,6 +144,7 @@ TEST_F(ShellDevice, StartsTheListInSlotsAnswersRequestsAndRestartsTheApplication
   // Once it ended its slot is free again: the restart starts it in slot 0.
   ASSERT_EQ(d_.ctl({"start", "\\Windows\\Slotprobe\\slotprobe.exe", "restart"})[0], "ok");
   ASSERT_TRUE(d_.said("slotprobe: slot 0 run 2")) << d_.output();
+  EXPECT_TRUE(LeaveScreensUntil("slotprobe: answered", 2)) << d_.output();
   EXPECT_EQ(d_.exit_code(std::to_string(0x40000004u)), 0) << d_.output();
   // The shell's own window is on the device.
   EXPECT_EQ(d_.ctl({"win_find", "Shell", "Hubdeck"})[0], "ok");
@@ -154,7 +175,7 @@ TEST_F(ShellDevice, WithoutTheToolbarLineTheShellRunsWithoutAToolbar) {
   ASSERT_EQ(d_.ctl({"start", "\\Windows\\HubdeckV.exe"})[0], "ok");
   ASSERT_TRUE(d_.said("HubdeckV: running")) << d_.output();
   EXPECT_TRUE(d_.said("HubdeckV: no toolbar")) << d_.output();
-  EXPECT_TRUE(d_.said("slotprobe: answered")) << d_.output();
+  EXPECT_TRUE(LeaveScreensUntil("slotprobe: answered")) << d_.output();
 }
 
 class ShellToolbar : public ::testing::Test {

@@ -56,6 +56,8 @@ void RegisterSystemScreens() {
   ShellControlFactory::JoinClass(29, Make<CTextEntryScreen>);
   ShellControlFactory::JoinClass(45, Make<CDiagnosticsScreen>);
   ShellControlFactory::JoinClass(21, Make<CMemoryMenuScreen>);
+  ShellControlFactory::JoinClass(24, Make<CMemoryScreen>);
+  ShellControlFactory::JoinClass(25, Make<CCardMemoryScreen>);
   ShellControlFactory::JoinClass(58, Make<CKeypadTestScreen>);
   ShellControlFactory::JoinClass(51, Make<CAudioTestScreen>);
   ShellControlFactory::JoinClass(49, Make<CVideoTestScreen>);
@@ -541,6 +543,128 @@ int CMemoryMenuScreen::Message(const PegMessage& m) {
   int out = 0;
   if (Common(m, out)) return out;
   return CBaseControl::Message(m);
+}
+
+// --- Memory usage ---------------------------------------------------------------------
+
+namespace {
+constexpr WORD kUsageTitle = 284, kUsagePercent = 286, kUsageFree = 287, kUsageTotal = 289;
+constexpr WORD kUsageValues = 291, kUsageBar = 285, kCardTab = 660, kInternalTab = 661;
+constexpr WORD kTabFrame = 662, kFirstSegment = 663;
+constexpr SHORT kKeyRight = 609, kKeyLeft = 608, kKeyGoto = 31;
+// Map, user, photos, music, recordings as the screen lists them, by the
+// paths file's kinds (map, user, photo, video, music).
+constexpr int kUsageKinds[5] = {0, 1, 2, 4, 3};
+constexpr uint32_t kUsageLabels[5] = {1032, 1084, 1044, 1036, 1054};
+
+std::u16string Format(const char* format, uint64_t value) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, static_cast<unsigned long long>(value));
+  return std::u16string(text, text + std::strlen(text));
+}
+}  // namespace
+
+CMemoryUsageScreen::CMemoryUsageScreen(uint16_t id, const PegRect& rect,
+                                       ovnCNamedObjectMap* context, const LayoutNode* node,
+                                       bool card)
+    : CShellSystemScreen(id, rect, context, node, card ? 67 : 44), card_(card) {
+  cardPresent_ = Ports().hasCard && Ports().hasCard();
+}
+
+// The card screen's ids: the texts 392 on, the tabs and segments 33 on.
+WORD CMemoryUsageScreen::Id(WORD internalId) const {
+  if (!card_) return internalId;
+  if (internalId == kCardTab) return 693;
+  if (internalId == kInternalTab) return 694;
+  return static_cast<WORD>(internalId >= kTabFrame ? internalId + 33 : internalId + 392);
+}
+
+bool CMemoryUsageScreen::Initialize() {
+  SetLabel(Id(kUsageTitle), Text(card_ ? 1057 : 1034), kShellFontSmall, false);
+  SetLabel(Id(288), Text(1061), kShellFontSmall, false);
+  SetLabel(Id(290), Text(1077), kShellFontSmall, false);
+  for (int i = 0; i < 5; ++i) {
+    SetLabel(Id(static_cast<WORD>(kUsageValues + 2 * i + 1)), Text(kUsageLabels[i]),
+             kShellFontSmall, false);
+    SetLabel(Id(static_cast<WORD>(kUsageValues + 2 * i)), u"0 MB", kShellFontLabel, false);
+  }
+  auto face = [&](WORD id, const char* image) {
+    if (auto* b = dynamic_cast<CMultiLineText*>(Find(Id(id), true)))
+      b->LoadSkin(nullptr, image, image, nullptr, image, nullptr, nullptr);
+  };
+  face(kTabFrame, "b_TabWindow.bmp");
+  face(kInternalTab, card_ ? "b_MemoryInfo.bmp" : "b_MemoryInfo_h.bmp");
+  face(kCardTab, card_ ? "b_SDCard_h.bmp" : "b_SDCard.bmp");
+  face(kUsageBar, "b_ProgBarBknd.bmp");
+  for (WORD i = 0; i < 10; ++i) face(static_cast<WORD>(kFirstSegment + i), "b_ProgBar.bmp");
+
+  uint64_t total = 0, free = 0;
+  if (Ports().space) Ports().space(card_, total, free);
+  const uint64_t totalMB = total / 1048576, freeMB = free / 1048576;
+  const int percent =
+      totalMB ? static_cast<int>((totalMB - std::min(freeMB, totalMB)) * 100 / totalMB) : 0;
+  SetLabel(Id(kUsagePercent), Format("%llu%%", static_cast<uint64_t>(percent)).c_str(),
+           kShellFontLabel, false);
+  SetLabel(Id(kUsageFree), Format("%llu MB", freeMB).c_str(), kShellFontLabel, false);
+  SetLabel(Id(kUsageTotal), Format("%llu MB", totalMB).c_str(), kShellFontLabel, false);
+  for (int i = Segments(percent); i < 10; ++i)
+    if (PegThing* seg = Find(Id(static_cast<WORD>(kFirstSegment + i)), true)) {
+      if (PegThing* p = seg->Parent()) p->Remove(seg, false);
+      delete seg;
+    }
+  // The card's lists count only with a card.
+  if (!card_ || cardPresent_)
+    for (int i = 0; i < 5; ++i) {
+      const uint32_t mb = Ports().usageMB ? Ports().usageMB(card_, kUsageKinds[i]) : 0;
+      SetLabel(Id(static_cast<WORD>(kUsageValues + 2 * i)), Format("%llu MB", mb).c_str(),
+               kShellFontLabel, false);
+    }
+  return true;
+}
+
+int CMemoryUsageScreen::SwitchTo(int16_t screen) {
+  // This run ends once the other screen, run from here, has closed.
+  Close();
+  Call(Ports().runScreen, screen);
+  return 0;
+}
+
+int CMemoryUsageScreen::Message(const PegMessage& m) {
+  const bool toCard = !card_ && cardPresent_ &&
+                      ((m.type == kKitKey && (m.param == kKeyRight || m.param == kKeyGoto)) ||
+                       m.type == ShellClickSignal(kCardTab));
+  const bool toInternal =
+      card_ && ((m.type == kKitKey && (m.param == kKeyLeft || m.param == kKeyGoto)) ||
+                m.type == ShellClickSignal(694));
+  if (toCard) return SwitchTo(67);
+  if (toInternal) return SwitchTo(44);
+  if (m.type == kKitKey && !card_ && (m.param == kKeyRight || m.param == kKeyGoto)) return 0;
+  if (!card_ && m.type == kKitCurrent) Call(Ports().bringShellToFront);
+  int out = 0;
+  if (Common(m, out)) return out;
+  return CBaseControl::Message(m);
+}
+
+CMemoryScreen* CMemoryScreen::Current() { return CurrentOf<CMemoryScreen>(); }
+CMemoryScreen::CMemoryScreen(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* context,
+                             const LayoutNode* node)
+    : CMemoryUsageScreen(id, rect, context, node, false) {
+  CurrentOf<CMemoryScreen>() = this;
+}
+CMemoryScreen::~CMemoryScreen() { Forget(); }
+void CMemoryScreen::Forget() {
+  if (CurrentOf<CMemoryScreen>() == this) CurrentOf<CMemoryScreen>() = nullptr;
+}
+
+CCardMemoryScreen* CCardMemoryScreen::Current() { return CurrentOf<CCardMemoryScreen>(); }
+CCardMemoryScreen::CCardMemoryScreen(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* context,
+                                     const LayoutNode* node)
+    : CMemoryUsageScreen(id, rect, context, node, true) {
+  CurrentOf<CCardMemoryScreen>() = this;
+}
+CCardMemoryScreen::~CCardMemoryScreen() { Forget(); }
+void CCardMemoryScreen::Forget() {
+  if (CurrentOf<CCardMemoryScreen>() == this) CurrentOf<CCardMemoryScreen>() = nullptr;
 }
 
 // --- Diagnostics --------------------------------------------------------------------

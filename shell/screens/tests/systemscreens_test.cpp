@@ -92,6 +92,12 @@ class SystemScreens : public ::testing::Test {
       return cardStore_;
     };
     p.tellMediaCardFormatted = [this] { log_ += "media "; };
+    p.space = [this](bool card, uint64_t& total, uint64_t& free) {
+      total = card ? cardTotal_ : total_;
+      free = card ? cardFree_ : free_;
+      return true;
+    };
+    p.usageMB = [](bool card, int kind) { return static_cast<uint32_t>((card ? 100 : 10) + kind); };
     SetSystemScreenPorts(p);
     screentest::StartEngine(window_, &keys_);
     RegisterShellFonts(false);
@@ -164,6 +170,7 @@ class SystemScreens : public ::testing::Test {
   bool runNested_ = true;
   int32_t answer_ = 0;
   bool hasCard_ = true, cardStore_ = true;
+  uint64_t total_ = 0, free_ = 0, cardTotal_ = 0, cardFree_ = 0;
 };
 
 TEST_F(SystemScreens, AboutShowsTheModelNameRunsItsThreeScreensAndReturnCloses) {
@@ -400,6 +407,63 @@ TEST_F(SystemScreens, MemoryMenuAsksFirstHandsClearAndResetToTheMainScreenAndFor
               Snap("memory_menu_no_card");
               Send(s, kKitKey, 3);
             }}});
+}
+
+struct UsageCase {
+  const char* legend;
+  uint64_t totalMB, freeMB;
+  std::u16string percent;
+  int segments;
+};
+
+TEST_F(SystemScreens, MemoryUsageRoundsItsBarToTensAndTheCardTabNeedsACard) {
+  runNested_ = false;
+  const UsageCase cases[] = {
+      {"94 percent", 100, 6, u"94%", 9},
+      {"95 percent", 100, 5, u"95%", 10},
+      {"4 percent", 1000, 960, u"4%", 0},
+      {"no size", 0, 0, u"0%", 0},
+  };
+  constexpr uint64_t kMB = 1048576;
+  for (const UsageCase& c : cases) {
+    SCOPED_TRACE(c.legend);
+    total_ = c.totalMB * kMB + kMB / 2;  // whole megabytes only
+    free_ = c.freeMB * kMB;
+    Run(44, {{44, [&](PegThing* s) {
+                EXPECT_EQ(Narrow(TextOf(s, 286)), Narrow(c.percent));
+                EXPECT_EQ(Narrow(TextOf(s, 287)), std::to_string(c.freeMB) + " MB");
+                EXPECT_EQ(Narrow(TextOf(s, 289)), std::to_string(c.totalMB) + " MB");
+                int kept = 0;
+                for (WORD id = 663; id <= 672; ++id) kept += s->Find(id, true) != nullptr;
+                EXPECT_EQ(kept, c.segments);
+                // map, user, photos, music, recordings
+                EXPECT_EQ(Narrow(TextOf(s, 291)), "10 MB");
+                EXPECT_EQ(Narrow(TextOf(s, 297)), "14 MB");
+                EXPECT_EQ(Narrow(TextOf(s, 299)), "13 MB");
+                if (c.segments == 9) Snap("memory_usage");
+                Send(s, kKitKey, 3);
+              }}});
+  }
+  // The card tab and the right key: the card screen with a card only.
+  log_.clear();
+  Run(44, {{44, [&](PegThing* s) { Send(s, kKitKey, 609); }}});
+  EXPECT_EQ(log_, "front run67 ");
+  hasCard_ = false;
+  log_.clear();
+  Run(44, {{44, [&](PegThing* s) {
+              Send(s, kKitKey, 609);
+              Send(s, ShellClickSignal(660));
+              EXPECT_NE(CMemoryScreen::Current(), nullptr);
+              Send(s, kKitKey, 3);
+            }}});
+  EXPECT_EQ(log_, "front ");
+  // Without a card the card screen's five values stay "0 MB".
+  Run(67, {{67, [&](PegThing* s) {
+              for (WORD id : {683, 685, 687, 689, 691}) EXPECT_EQ(Narrow(TextOf(s, id)), "0 MB");
+              EXPECT_EQ(Narrow(TextOf(s, 676)), "SD Card Usage:");
+              Send(s, kKitKey, 608);
+            }}});
+  EXPECT_EQ(CCardMemoryScreen::Current(), nullptr);
 }
 
 TEST_F(SystemScreens, KeypadTestStepsThroughTheTenKeysAndReturnTwiceEnds) {

@@ -51,6 +51,12 @@ struct SystemScreenPorts {
   // Window message 0x6BC to the media application's window, when it has
   // one.
   std::function<void()> tellMediaCardFormatted;
+  // Total and free bytes of the internal disk or the card; false when not
+  // known (the values stay 0).
+  std::function<bool(bool card, uint64_t& total, uint64_t& free)> space;
+  // Megabytes one kind of the paths file's lists (map, user, photo,
+  // video, music: 0-4) takes on the disk or the card.
+  std::function<uint32_t(bool card, int kind)> usageMB;
 };
 
 void SetSystemScreenPorts(SystemScreenPorts ports);
@@ -199,6 +205,47 @@ class CMemoryMenuScreen : public CShellSystemScreen {
   bool AskClearMemory();
   bool AskRestoreFactory();
   void FormatCard();
+
+ protected:
+  void Forget() override;
+};
+
+// How the internal disk (44) or the card (67) is used: the used share as
+// a percentage and ten segments, free and total megabytes and the five
+// kinds of data; the tabs (and right/left, Goto) switch between them.
+class CMemoryUsageScreen : public CShellSystemScreen {
+ public:
+  CMemoryUsageScreen(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* context,
+                     const LayoutNode* node, bool card);
+  bool Initialize() override;
+  int Message(const PegMessage& m) override;
+  // The segments kept for a used share.
+  static int Segments(int percent) { return (percent + 5) / 10; }
+
+ private:
+  WORD Id(WORD internalId) const;
+  int SwitchTo(int16_t screen);
+  bool card_;
+  bool cardPresent_ = false;
+};
+
+class CMemoryScreen : public CMemoryUsageScreen {
+ public:
+  static CMemoryScreen* Current();
+  CMemoryScreen(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* context,
+                const LayoutNode* node);
+  ~CMemoryScreen() override;
+
+ protected:
+  void Forget() override;
+};
+
+class CCardMemoryScreen : public CMemoryUsageScreen {
+ public:
+  static CCardMemoryScreen* Current();
+  CCardMemoryScreen(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* context,
+                    const LayoutNode* node);
+  ~CCardMemoryScreen() override;
 
  protected:
   void Forget() override;
