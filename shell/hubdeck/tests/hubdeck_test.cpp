@@ -644,6 +644,37 @@ TEST_F(ShellKeys, RestoreFactorySettingsRereadsTheFactoryFileAndRestartsTheAppli
   EXPECT_EQ(windows(), 2u) << d_.output();
 }
 
+TEST_F(ShellKeys, FormatSdCardEmptiesTheCardAndTellsTheMediaApplication) {
+  Write(d_.root() / "SDMMC" / "Music" / "a.mp3", "tune");
+  Write(d_.root() / "SDMMC" / "Maps" / "b.img", "map");
+  StartAsNavigation();
+  ASSERT_EQ(d_.ctl({"start", "\\Windows\\Slotprobe\\slotprobe.exe", "sonapix"})[0], "ok");
+  for (int i = 0; i < 400 && d_.ctl({"win_find", "Slotprobe", "Sonapix"})[0] != "ok"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(d_.ctl({"win_find", "Slotprobe", "Sonapix"})[0], "ok") << d_.output();
+  auto settle = [&] {
+    for (int i = 0; i < 4; ++i) {
+      d_.ctl({"clock", "advance", "100"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  ASSERT_EQ(d_.ctl({"win_show", shell_, "1"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"win_raise", shell_})[0], "ok");
+  settle();
+  ASSERT_EQ(d_.ctl({"tap", "120", "87"})[0], "ok");  // Memory
+  settle();
+  const std::string snaps = device_test::bin_dir() + "/../shell";
+  fs::create_directories(snaps);
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/memory_menu_card_device.png"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"tap", "120", "278"})[0], "ok");  // Format SD Card
+  settle();
+  ASSERT_EQ(d_.ctl({"tap", "166", "266"})[0], "ok");  // OK
+  ASSERT_TRUE(SaidWhileTicking("HubdeckV: card formatted")) << d_.output();
+  EXPECT_TRUE(SaidWhileTicking("slotprobe: card formatted notice")) << d_.output();
+  EXPECT_FALSE(fs::exists(d_.root() / "SDMMC" / "Music"));
+  EXPECT_FALSE(fs::exists(d_.root() / "SDMMC" / "Maps" / "b.img"));
+}
+
 // The ticks of the shell's lines "HubdeckV: <what> at <tick>".
 std::vector<uint32_t> TicksOf(const std::string& output, const std::string& what) {
   std::vector<uint32_t> ticks;

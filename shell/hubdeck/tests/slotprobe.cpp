@@ -9,7 +9,8 @@
 // too but never ends; with "greek" it only sets the language to Greek; with "about" it shows
 // its window and asks for the shell's about screen as the navigation
 // application's Settings -> About does, with "diagnostics" for the
-// diagnostics menu.
+// diagnostics menu; with "sonapix" it is the media application's window
+// and says the card format notice (0x6BC).
 #include <ce/bytes.h>
 #include <ce/files.h>
 #include <ce/kernel.h>
@@ -64,6 +65,11 @@ void SayAt(const char* what) {
 }
 
 LRESULT ProbeWindow(HWND w, UINT message, WPARAM wp, LPARAM lp) {
+  if (message == 0x6BC) {
+    std::printf("slotprobe: card formatted notice\n");
+    std::fflush(stdout);
+    return 0;
+  }
   if (message == 0xFBB) {
     std::printf("slotprobe: notice %d\n", static_cast<int>(lp));
     std::fflush(stdout);
@@ -115,13 +121,13 @@ void AskScreen(int32_t code) {
   std::fflush(stdout);
 }
 
-int RunWindow(int32_t screen) {
+int RunWindow(int32_t screen, const char16_t* title = u"Slotprobe") {
   WNDCLASSW wc{};
   wc.lpfnWndProc = ProbeWindow;
   wc.lpszClassName = u"Slotprobe";
   if (!RegisterClassW(&wc)) return 20;
-  HWND w = CreateWindowExW(0, u"Slotprobe", u"Slotprobe", WS_VISIBLE, 0, 0, 240, 320, nullptr,
-                           nullptr, nullptr, nullptr);
+  HWND w = CreateWindowExW(0, u"Slotprobe", title, WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr,
+                           nullptr, nullptr);
   if (!IsWindow(w)) return 21;
   std::printf("slotprobe: window\n");
   std::fflush(stdout);
@@ -142,6 +148,7 @@ int main(int argc, char** argv) {
     return SetEvent(e) ? 0 : 1;
   }
   const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "sonapix") return RunWindow(-1, u"Sonapix");
   if (mode == "window" || mode == "hang" || mode == "stay" || mode == "about" ||
       mode == "diagnostics") {
     g_hang = mode == "hang";
