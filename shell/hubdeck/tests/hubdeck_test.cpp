@@ -611,6 +611,41 @@ TEST_F(ShellKeys, ClearMemoryAfterItsQuestionEndsTheApplicationEmptiesTheUserFol
   EXPECT_TRUE(SaidWhileTicking("slotprobe: slot 0 run")) << d_.output();
 }
 
+TEST_F(ShellKeys, ClearMemoryWithAnApplicationThatNeverEndsKeepsTheRequestAndRestarts) {
+  StartAsNavigation("stay");
+  const fs::path user = d_.root() / "hdd" / "USER";
+  Write(user / "track.dat", "points");
+  auto settle = [&](int n = 4) {
+    for (int i = 0; i < n; ++i) {
+      d_.ctl({"clock", "advance", "100"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  ASSERT_EQ(d_.ctl({"win_show", shell_, "1"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"win_raise", shell_})[0], "ok");
+  settle();
+  ASSERT_EQ(d_.ctl({"tap", "120", "87"})[0], "ok");  // Memory
+  settle();
+  ASSERT_EQ(d_.ctl({"tap", "120", "158"})[0], "ok");  // Clear Memory
+  settle();
+  ASSERT_EQ(d_.ctl({"tap", "166", "266"})[0], "ok");  // OK
+  // The busy frames turn in the middle while the shell waits.
+  settle(5);
+  const std::string snaps = device_test::bin_dir() + "/../shell";
+  fs::create_directories(snaps);
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/clear_memory_busy.png"})[0], "ok");
+  EXPECT_EQ(d_.ctl({"reboots"})[1], "0");
+  // Ten seconds without an end: the request is kept (setting 56 = 1) and
+  // the device restarts, the user data untouched.
+  for (int i = 0; i < 200 && d_.ctl({"reboots"})[1] == "0"; ++i) settle(1);
+  EXPECT_EQ(d_.ctl({"reboots"})[1], "1") << d_.output();
+  EXPECT_TRUE(fs::exists(user / "track.dat"));
+  std::ifstream data(d_.root() / "Windows" / "Hubdeck" / "Hubdeck.dat", std::ios::binary);
+  std::stringstream bytes;
+  bytes << data.rdbuf();
+  EXPECT_NE(bytes.str().find(std::string("\x38\0\0\0\x04\0\0\0\x01\0\0\0", 12)), std::string::npos);
+}
+
 TEST_F(ShellKeys, RestoreFactorySettingsRereadsTheFactoryFileAndRestartsTheApplication) {
   StartAsNavigation();
   const fs::path settings = d_.root() / "hdd" / "APP" / "Trekmoor" / "Settings.dat";
