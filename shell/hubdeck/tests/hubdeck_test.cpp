@@ -710,6 +710,45 @@ TEST_F(ShellKeys, FormatSdCardEmptiesTheCardAndTellsTheMediaApplication) {
   EXPECT_FALSE(fs::exists(d_.root() / "SDMMC" / "Maps" / "b.img"));
 }
 
+TEST_F(ShellKeys, TheKeypadTestTakesTheTenKeysInTurnAndEndsAfterReturn) {
+  StartAsNavigation("diagnostics");
+  auto settle = [&](int n = 3) {
+    for (int i = 0; i < n; ++i) {
+      d_.ctl({"clock", "advance", "100"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  for (int i = 0; i < 50 && d_.ctl({"win_foreground"})[1] != shell_; ++i) settle(1);
+  ASSERT_EQ(d_.ctl({"win_foreground"})[1], shell_);
+  settle();
+  auto pixel = [&](int x, int y) {
+    const auto p = d_.ctl({"pixel", std::to_string(x), std::to_string(y)});
+    return p.size() == 2 ? p[1] : "";
+  };
+  // The diagnostics menu's Keypad Test button, then the keypad screen.
+  const std::string menu = pixel(15, 200);
+  ASSERT_EQ(d_.ctl({"tap", "120", "218"})[0], "ok");
+  settle();
+  const std::string snaps = device_test::bin_dir() + "/../shell";
+  fs::create_directories(snaps);
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/keypad_test_device.png"})[0], "ok");
+  const std::string keypad = pixel(15, 200);
+  ASSERT_NE(keypad, menu);
+  // A wrong key first, then up, left, right, down, Enter, zoom in and
+  // out, Goto, Menu: the screen stays until Return (which ends it only at
+  // the last step: a key that did not arrive would leave it open).
+  for (const char* vk :
+       {"0x28", "0x26", "0x25", "0x27", "0x28", "0x0D", "0x6B", "0x6D", "0xEB", "0x12"}) {
+    SCOPED_TRACE(vk);
+    ASSERT_EQ(d_.ctl({"key", vk})[0], "ok");
+    settle(1);
+    EXPECT_EQ(pixel(15, 200), keypad);
+  }
+  ASSERT_EQ(d_.ctl({"key", "27"})[0], "ok");
+  settle();
+  EXPECT_EQ(pixel(15, 200), menu) << d_.output();
+}
+
 // The ticks of the shell's lines "HubdeckV: <what> at <tick>".
 std::vector<uint32_t> TicksOf(const std::string& output, const std::string& what) {
   std::vector<uint32_t> ticks;
