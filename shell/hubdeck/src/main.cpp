@@ -446,8 +446,8 @@ class Shell {
     p.usageMB = [](bool card, int kind) {
       CShellPaths paths;
       StorageVolumeService service;
-      const auto& list = (card ? paths.CardLists() : paths.InternalLists())
-                             .List(static_cast<ShellPathKind>(kind));
+      const auto& list =
+          (card ? paths.CardLists() : paths.InternalLists()).List(static_cast<ShellPathKind>(kind));
       const int32_t kb = card ? CardPathUsageKB(list, service) : ShellPathUsageKB(list, u"");
       return static_cast<uint32_t>(kb > 0 ? kb / 1024 : 0);
     };
