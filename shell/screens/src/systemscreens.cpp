@@ -861,7 +861,8 @@ void CAudioTestScreen::Forget() {
 bool CAudioTestScreen::Initialize() {
   SetTimer(kTimer, 10, 10);
   SetLabel(566, Text(1002), kShellFontTitle, true);
-  CMultiLineText* ok = SetButton(790, "b_Ok2.bmp", "b_Ok2_h.bmp", nullptr, kShellFontButton);
+  // Its fourth face is the normal one: focused, it does not light up.
+  auto* ok = dynamic_cast<CMultiLineText*>(Find(790, true));
   if (ok) ok->LoadSkin(nullptr, "b_Ok2.bmp", "b_Ok2_h.bmp", nullptr, "b_Ok2.bmp", nullptr, nullptr);
   for (int n = 1; n <= 4; ++n) {
     const std::string face = "b_Audio" + std::to_string(n) + ".bmp";
