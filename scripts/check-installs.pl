@@ -21,6 +21,7 @@ my %EXCEPT = (
   SetPoiDatabaseLookup => 'the default lookup reads the loaded maps; tests hand in their own',
   SetStepHook => 'watches guidance steps in tests; the program needs no watcher',
   SetOpenedHook => 'lets tests act on a shell screen once it is built; the shell needs no watcher',
+  SetShellKeyboardLanguage => 'the shell keyboard\'s language code starts at 0 (English); nothing in the shell names another, tests set theirs',
   SetReader => 'a member setter of an address range set, not a service slot',
   DbSetErrorCallback => 'the object store reports errors through its statuses',
   InstallFileBinder => 'the engine binds files through its platform services by default',

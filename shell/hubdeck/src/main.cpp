@@ -39,7 +39,10 @@
 #include "shell/mainscreen.h"
 #include "shell/mainwindow.h"
 #include "shell/messagebox.h"
+#include "shell/busyanimation.h"
 #include "shell/shutdownscreen.h"
+#include "shell/storagevolume.h"
+#include "shell/systemscreens.h"
 #include "shell/volumescreen.h"
 #include "shell/connectionscreen.h"
 #include "shell/pcconnectscreen.h"
@@ -361,6 +364,8 @@ class Shell {
     CPcConnectScreen::Register();
     CUsbModeScreen::SetPorts(UsbModePorts());
     CUsbModeScreen::Register();
+    SetSystemScreenPorts(SystemPorts());
+    RegisterSystemScreens();
     RegisterWidgetBuilders();
     CShellGuiEngine* engine = CShellGuiEngine::Instance();
     engine->Setup(window_, 1, 1, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), 3,
@@ -377,6 +382,154 @@ class Shell {
     engine->SetDefaultBackground(kDefaultControlBackground);
     engine->Start(1);
     engine->Shutdown();
+  }
+
+  SystemScreenPorts SystemPorts() {
+    SystemScreenPorts p;
+    p.store = &store_;
+    p.text = [this](uint32_t id) { return texts_.Text(id); };
+    p.unit = [this] { return &unit_; };
+    p.bringShellToFront = [this] { procedure_.Handle(window_, 0x5701, 0, 0); };
+    p.postToMainScreen = [this](uint16_t code) { PostToMainScreen(code, 0, 0, true); };
+    p.runScreen = [](int16_t screen) {
+      ShellScreenNavigator* n = ShellScreenNavigator::Current();
+      return n ? n->RunScreen(screen) : -1;
+    };
+    p.setVolumePercent = [this](uint32_t percent) {
+      levels_.SetVolumePercent(percent);
+      Say(("volume " + std::to_string(percent) + " at " + std::to_string(GetTickCount())).c_str());
+    };
+    p.applyStoredVolume = [this] {
+      settings_.ApplyVolume();
+      Say("stored volume");
+    };
+    p.setBacklightPercent = [this](uint32_t percent) {
+      levels_.SetBrightnessPercent(percent, 0);
+      Say(("backlight " + std::to_string(percent) + " at " + std::to_string(GetTickCount()))
+              .c_str());
+    };
+    p.applyStoredBrightness = [this] {
+      settings_.ApplyBrightness();
+      Say("stored backlight");
+    };
+    p.playTada = [] { PlayShellSound(1); };
+    p.touchCalibrate = [this] {
+      TouchCalibrate();
+      SaveTouchCalibration(store_);
+      store_.Save();
+      Say("touch calibrated");
+    };
+    p.shellToFrontWithOwned = [this] {
+      if (window_)
+        SetForegroundWindow(reinterpret_cast<HWND>(reinterpret_cast<uintptr_t>(window_) | 1));
+    };
+    p.messageBox = [this](uint32_t title, uint32_t text, int32_t kind) {
+      return ShowShellMessageBox(texts_.Text(title), texts_.Text(text), kind, 0);
+    };
+    p.hasCard = [] { return CardStore(false); };
+    p.formatCard = [] {
+      const bool formatted = CardStore(true);
+      Say(formatted ? "card formatted" : "no card to format");
+      return formatted;
+    };
+    p.space = [](bool card, uint64_t& total, uint64_t& free) {
+      StorageVolumeService service;
+      if (!card) return service.GetFlashSpace(&total, &free) != 0;
+      std::u16string root = RemovableVolumeName(service);
+      if (root.empty()) root = u"\\SDMMC Card";
+      ULARGE_INTEGER available{}, all{}, unused{};
+      if (!GetDiskFreeSpaceExW(root.c_str(), &available, &all, &unused)) return false;
+      total = all.QuadPart;
+      free = unused.QuadPart;
+      return true;
+    };
+    p.usageMB = [](bool card, int kind) {
+      CShellPaths paths;
+      StorageVolumeService service;
+      const auto& list =
+          (card ? paths.CardLists() : paths.InternalLists()).List(static_cast<ShellPathKind>(kind));
+      const int32_t kb = card ? CardPathUsageKB(list, service) : ShellPathUsageKB(list, u"");
+      return static_cast<uint32_t>(kb > 0 ? kb / 1024 : 0);
+    };
+    p.tellMediaCardFormatted = [] {
+      if (HWND media = FindWindowW(nullptr, u"Sonapix")) {
+        SendMessageW(media, 0x6BC, 0, 0);
+        Say("media told of the format");
+      }
+    };
+    return p;
+  }
+
+  // Whether the storage manager lists a store with the card's attribute;
+  // with `format`, the first such store's first partition is formatted.
+  static bool CardStore(bool format) {
+    StorageVolumeService service;
+    for (StoreInfo* store = service.NextStore(nullptr); store; store = service.NextStore(store)) {
+      if (!(store->GetDeviceType() & service.GetRemovableType())) continue;
+      if (format) service.FormatFirstPartition(store);
+      delete store;
+      return true;
+    }
+    return false;
+  }
+
+  // The busy animation over the main window until `Stop`.
+  void StartBusy() {
+    if (HANDLE t = CreateThread(nullptr, 0, BusyAnimationThread, window_, 0, nullptr))
+      CloseHandle(t);
+  }
+  static void StopBusy() {
+    HANDLE stop = CreateEventW(nullptr, FALSE, FALSE, kBusyAnimationStopEvent);
+    if (stop) {
+      SetEvent(stop);
+      CloseHandle(stop);
+    }
+  }
+  static void SignalRestart() {
+    HANDLE restart = CreateEventW(nullptr, FALSE, FALSE, u"SHRestartApp");
+    if (restart) {
+      SetEvent(restart);
+      CloseHandle(restart);
+    }
+  }
+  // Applications that do not end in time: the request is kept for the
+  // next start and the device restarts.
+  void RebootPending(int32_t action) {
+    store_.Set(kSetPendingAction, action);
+    store_.Save();
+    Say("reset pending, reboot");
+    KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr);
+  }
+
+  void ClearUserDataAndRestart() {
+    StartBusy();
+    processes_.CloseAll();
+    if (!processes_.WaitAllEnded(10000)) return RebootPending(1);
+    DeleteFolderContents(u"/HDD/USER", nullptr, true);
+    store_.Set(kSetClearMemory, int32_t{1});
+    store_.Save();
+    Say("memory cleared");
+    SignalRestart();
+    StopBusy();
+  }
+
+  void FactoryResetAndRestart(bool ask) {
+    StartBusy();
+    processes_.CloseAll();
+    if (!processes_.WaitAllEnded(10000)) return RebootPending(2);
+    store_.DeleteFile();
+    DeleteFileW(u"\\HDD\\APP\\Trekmoor\\Settings.dat");
+    if (ReadFactorySettings(ShellFilePath(u"/Hubdeck/Factory.xml").c_str(), store_, settings_))
+      store_.Save();
+    Say("factory settings restored");
+    StopBusy();
+    if (!ask) return;
+    uint32_t mode = 3;
+    store_.Get(kSetUsbMode, mode);
+    if (!power_.OnExternalPower() || mode != 0)
+      SignalRestart();
+    else
+      PostToMainScreen(SHUI_SHOW_PC_CONNECT, 0, 0);
   }
 
   UsbModeScreenPorts UsbModePorts() {
@@ -471,6 +624,12 @@ class Shell {
     ShellMainScreenPorts p;
     p.store = &store_;
     p.applyStartupSettings = [this] { ApplyStartupSettings(); };
+    p.pendingReset = [this](uint32_t action) {
+      if (action == 1)
+        ClearUserDataAndRestart();
+      else
+        FactoryResetAndRestart(false);
+    };
     p.checkFirmwareUpdate = [] {
       CheckFirmwareUpdate(
           [] { KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr); });
@@ -622,6 +781,8 @@ class Shell {
       case SHUI_HUNG_APP: AskTerminateHungApp(m.param); break;
       case SHUI_BATTERY: WarnLowBattery(m.words[0], m.words[1]); break;
       case SHUI_REBOOT: KernelIoControl(IOCTL_HAL_REBOOT, nullptr, 0, nullptr, 0, nullptr); break;
+      case SHUI_CLEAR_MEMORY: ClearUserDataAndRestart(); break;
+      case SHUI_RESTORE_FACTORY: FactoryResetAndRestart(true); break;
       default: break;
     }
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -61,6 +62,26 @@ class ShellDevice : public ::testing::Test {
     return found;
   }
 
+  // The probe's screen requests show the shell's screens until they are
+  // left: Escape whenever the shell is in front, until `done` was said
+  // `times` times.
+  bool LeaveScreensUntil(const std::string& done, size_t times = 1) {
+    auto count = [&] {
+      const std::string out = d_.output();
+      size_t n = 0;
+      for (size_t at = out.find(done); at != std::string::npos; at = out.find(done, at + 1)) ++n;
+      return n;
+    };
+    for (int i = 0; i < 2000 && count() < times; ++i) {
+      const auto shell = d_.ctl({"win_find", "Shell", "Hubdeck"});
+      const auto front = d_.ctl({"win_foreground"});
+      if (shell.size() >= 2 && front.size() >= 2 && front[1] == shell[1] && i % 20 == 0)
+        d_.ctl({"key", "27"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return count() >= times;
+  }
+
   Device d_{false};
 };
 
@@ -73,7 +94,7 @@ TEST_F(ShellDevice, StartsTheListInSlotsAnswersRequestsAndRestartsTheApplication
   // The probe starts in the first slot (the application outside the root
   // is refused and takes none) and all its requests are answered.
   ASSERT_TRUE(d_.said("slotprobe: slot 0 run 1")) << d_.output();
-  ASSERT_TRUE(d_.said("slotprobe: answered")) << d_.output();
+  ASSERT_TRUE(LeaveScreensUntil("slotprobe: answered")) << d_.output();
   // Its calibration request ran the touch calibration, whose text the
   // shell keeps in its data file.
   EXPECT_TRUE(d_.said("HubdeckV: touch calibrated")) << d_.output();
@@ -123,6 +144,7 @@ TEST_F(ShellDevice, StartsTheListInSlotsAnswersRequestsAndRestartsTheApplication
   // Once it ended its slot is free again: the restart starts it in slot 0.
   ASSERT_EQ(d_.ctl({"start", "\\Windows\\Slotprobe\\slotprobe.exe", "restart"})[0], "ok");
   ASSERT_TRUE(d_.said("slotprobe: slot 0 run 2")) << d_.output();
+  EXPECT_TRUE(LeaveScreensUntil("slotprobe: answered", 2)) << d_.output();
   EXPECT_EQ(d_.exit_code(std::to_string(0x40000004u)), 0) << d_.output();
   // The shell's own window is on the device.
   EXPECT_EQ(d_.ctl({"win_find", "Shell", "Hubdeck"})[0], "ok");
@@ -153,7 +175,7 @@ TEST_F(ShellDevice, WithoutTheToolbarLineTheShellRunsWithoutAToolbar) {
   ASSERT_EQ(d_.ctl({"start", "\\Windows\\HubdeckV.exe"})[0], "ok");
   ASSERT_TRUE(d_.said("HubdeckV: running")) << d_.output();
   EXPECT_TRUE(d_.said("HubdeckV: no toolbar")) << d_.output();
-  EXPECT_TRUE(d_.said("slotprobe: answered")) << d_.output();
+  EXPECT_TRUE(LeaveScreensUntil("slotprobe: answered")) << d_.output();
 }
 
 class ShellToolbar : public ::testing::Test {
@@ -288,9 +310,9 @@ TEST_F(ShellPower, HungApplicationIsCutAfterEightSecondsAndExternalPowerReboots)
 // whose window is hidden after the main screen's first tick.
 class ShellKeys : public ShellPower {
  protected:
-  void StartAsNavigation() {
+  void StartAsNavigation(const std::string& mode = "window") {
     const fs::path win = d_.root() / "Windows";
-    Install(d_, "", "<Application ID=\"133\" Parameters=\"window\"/>");
+    Install(d_, "", "<Application ID=\"133\" Parameters=\"" + mode + "\"/>");
     Write(win / "Unit.xml",
           "<?xml version=\"1.0\"?><TolvanexGPS><ModelName>Ranger</ModelName>"
           "<Application ID=\"133\"><FileName>slotprobe.exe</FileName>"
@@ -469,6 +491,328 @@ TEST_F(ShellKeys, TheCableAsksForTheModeAndConnectToPcEndsTheApplicationForThePc
   EXPECT_TRUE(SaidWhileTicking("slotprobe: close notice")) << d_.output();
   for (int i = 0; i < 5; ++i) d_.ctl({"clock", "advance", "100"});
   EXPECT_EQ(d_.ctl({"snap", snaps + "/pc_connection_device.png"})[0], "ok");
+}
+
+TEST_F(ShellKeys, TheNavigationApplicationsAboutCrossesToTheShellsAboutAndVersionScreens) {
+  StartAsNavigation("about");
+  ASSERT_TRUE(SaidWhileTicking("slotprobe: about asked 0")) << d_.output();
+  auto pixel = [&](int x, int y) {
+    const auto p = d_.ctl({"pixel", std::to_string(x), std::to_string(y)});
+    return p.size() == 2 ? p[1] : "";
+  };
+  // Until the about menu shows in front: its Version button's face.
+  const std::string face = PackPixel("b_Button8.bmp", 10, 20);
+  auto until = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 100 && !done(); ++i) {
+      d_.ctl({"clock", "advance", "100"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+  };
+  ASSERT_TRUE(until([&] {
+    return d_.ctl({"win_foreground"})[1] == shell_ && pixel(15, 120) == face;
+  })) << d_.output();
+  const std::string snaps = device_test::bin_dir() + "/../shell";
+  fs::create_directories(snaps);
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/about_device.png"})[0], "ok");
+  // Version: its rows lie where the buttons were.
+  ASSERT_EQ(d_.ctl({"tap", "120", "128"})[0], "ok");
+  EXPECT_TRUE(until([&] { return pixel(15, 120) != face; })) << d_.output();
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/version_device.png"})[0], "ok");
+  // Escape goes back to the about menu, a second one back to the
+  // application, whose request is then complete.
+  ASSERT_EQ(d_.ctl({"key", "27"})[0], "ok");
+  EXPECT_TRUE(until([&] { return pixel(15, 120) == face; })) << d_.output();
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/about_again_device.png"})[0], "ok");
+  EXPECT_EQ(d_.output().find("slotprobe: about done"), std::string::npos);
+  ASSERT_EQ(d_.ctl({"key", "27"})[0], "ok");
+  ASSERT_TRUE(SaidWhileTicking("slotprobe: about done 0")) << d_.output();
+  const auto probe = d_.ctl({"win_find", "Slotprobe", "Slotprobe"});
+  ASSERT_GE(probe.size(), 2u);
+  EXPECT_TRUE(until([&] { return d_.ctl({"win_foreground"})[1] == probe[1]; })) << d_.output();
+}
+
+TEST_F(ShellKeys, AnOwnersPhoneTypedOnTheShellsKeyboardIsKeptInTheDataFile) {
+  StartAsNavigation("about");
+  ASSERT_TRUE(SaidWhileTicking("slotprobe: about asked 0")) << d_.output();
+  auto settle = [&] {
+    for (int i = 0; i < 4; ++i) {
+      d_.ctl({"clock", "advance", "100"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  auto tap = [&](int x, int y) {
+    ASSERT_EQ(d_.ctl({"tap", std::to_string(x), std::to_string(y)})[0], "ok");
+    settle();
+  };
+  for (int i = 0; i < 50 && d_.ctl({"win_foreground"})[1] != shell_; ++i) settle();
+  ASSERT_EQ(d_.ctl({"win_foreground"})[1], shell_);
+  tap(120, 248);  // Owner
+  tap(120, 219);  // the phone's entry
+  // The text page's cells: columns 29 pixels apart from x 14, rows at
+  // y 115, 158, 201 and 245 (numbers: 1-8; 9, 0, ..., "+"; "(", ")", "-").
+  const int col[8] = {14, 43, 72, 101, 130, 159, 188, 217};
+  const int row[4] = {115, 158, 201, 245};
+  tap(col[3], row[3]);  // "123"
+  struct Key {
+    int c, r;
+  };
+  const Key phone[] = {{7, 1}, {0, 0}, {0, 2}, {4, 0}, {4, 0}, {4, 0}, {1, 2}, {0, 0},
+                       {1, 0}, {2, 0}, {2, 2}, {3, 0}, {4, 0}, {5, 0}, {6, 0}};
+  for (const Key& k : phone) tap(col[k.c], row[k.r]);
+  const std::string snaps = device_test::bin_dir() + "/../shell";
+  fs::create_directories(snaps);
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/text_entry_device.png"})[0], "ok");
+  tap(60, 297);  // OK
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/owner_device.png"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"key", "27"})[0], "ok");  // the owner screen, saved
+  settle();
+  ASSERT_EQ(d_.ctl({"key", "27"})[0], "ok");  // the about menu
+  ASSERT_TRUE(SaidWhileTicking("slotprobe: about done 0")) << d_.output();
+  std::ifstream data(d_.root() / "Windows" / "Hubdeck" / "Hubdeck.dat", std::ios::binary);
+  std::stringstream bytes;
+  bytes << data.rdbuf();
+  std::string wide;
+  for (char c : std::string("+1(555)123-4567")) wide += std::string{c, '\0'};
+  // Setting 3: id, length (15 characters and the zero), the text.
+  EXPECT_NE(bytes.str().find(std::string("\x03\0\0\0\x20\0\0\0", 8) + wide), std::string::npos);
+}
+
+TEST_F(ShellKeys, ClearMemoryAfterItsQuestionEndsTheApplicationEmptiesTheUserFolderAndRestarts) {
+  StartAsNavigation();
+  const fs::path user = d_.root() / "hdd" / "USER";
+  Write(user / "track.dat", "points");
+  Write(user / "uds.bin", "store");
+  Write(user / "Photos" / "a.jpg", "jpeg");
+  auto settle = [&] {
+    for (int i = 0; i < 4; ++i) {
+      d_.ctl({"clock", "advance", "100"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  ASSERT_EQ(d_.ctl({"win_show", shell_, "1"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"win_raise", shell_})[0], "ok");
+  settle();
+  ASSERT_EQ(d_.ctl({"tap", "120", "87"})[0], "ok");  // Memory
+  settle();
+  const std::string snaps = device_test::bin_dir() + "/../shell";
+  fs::create_directories(snaps);
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/memory_menu_device.png"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"tap", "120", "158"})[0], "ok");  // Clear Memory
+  settle();
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/clear_memory_question.png"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"tap", "166", "266"})[0], "ok");  // OK
+  ASSERT_TRUE(SaidWhileTicking("HubdeckV: memory cleared")) << d_.output();
+  EXPECT_TRUE(d_.said("slotprobe: close notice")) << d_.output();
+  EXPECT_FALSE(fs::exists(user / "track.dat"));
+  EXPECT_FALSE(fs::exists(user / "Photos"));
+  EXPECT_TRUE(fs::exists(user / "uds.bin"));
+  // The restart hands the navigation application "/ClearMemory" once.
+  EXPECT_TRUE(SaidWhileTicking("slotprobe: slot 0 run")) << d_.output();
+}
+
+TEST_F(ShellKeys, ClearMemoryWithAnApplicationThatNeverEndsKeepsTheRequestAndRestarts) {
+  StartAsNavigation("stay");
+  const fs::path user = d_.root() / "hdd" / "USER";
+  Write(user / "track.dat", "points");
+  auto settle = [&](int n = 4) {
+    for (int i = 0; i < n; ++i) {
+      d_.ctl({"clock", "advance", "100"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  ASSERT_EQ(d_.ctl({"win_show", shell_, "1"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"win_raise", shell_})[0], "ok");
+  settle();
+  ASSERT_EQ(d_.ctl({"tap", "120", "87"})[0], "ok");  // Memory
+  settle();
+  ASSERT_EQ(d_.ctl({"tap", "120", "158"})[0], "ok");  // Clear Memory
+  settle();
+  ASSERT_EQ(d_.ctl({"tap", "166", "266"})[0], "ok");  // OK
+  // The busy frames turn in the middle while the shell waits.
+  settle(5);
+  const std::string snaps = device_test::bin_dir() + "/../shell";
+  fs::create_directories(snaps);
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/clear_memory_busy.png"})[0], "ok");
+  EXPECT_EQ(d_.ctl({"reboots"})[1], "0");
+  // Ten seconds without an end: the request is kept (setting 56 = 1) and
+  // the device restarts, the user data untouched.
+  for (int i = 0; i < 200 && d_.ctl({"reboots"})[1] == "0"; ++i) settle(1);
+  EXPECT_EQ(d_.ctl({"reboots"})[1], "1") << d_.output();
+  EXPECT_TRUE(fs::exists(user / "track.dat"));
+  std::ifstream data(d_.root() / "Windows" / "Hubdeck" / "Hubdeck.dat", std::ios::binary);
+  std::stringstream bytes;
+  bytes << data.rdbuf();
+  EXPECT_NE(bytes.str().find(std::string("\x38\0\0\0\x04\0\0\0\x01\0\0\0", 12)), std::string::npos);
+}
+
+TEST_F(ShellKeys, RestoreFactorySettingsRereadsTheFactoryFileAndRestartsTheApplication) {
+  StartAsNavigation();
+  const fs::path settings = d_.root() / "hdd" / "APP" / "Trekmoor" / "Settings.dat";
+  Write(settings, "navigation settings");
+  auto settle = [&] {
+    for (int i = 0; i < 4; ++i) {
+      d_.ctl({"clock", "advance", "100"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  ASSERT_EQ(d_.ctl({"win_show", shell_, "1"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"win_raise", shell_})[0], "ok");
+  settle();
+  ASSERT_EQ(d_.ctl({"tap", "120", "87"})[0], "ok");  // Memory
+  settle();
+  ASSERT_EQ(d_.ctl({"tap", "120", "218"})[0], "ok");  // Restore Factory Settings
+  settle();
+  ASSERT_EQ(d_.ctl({"tap", "166", "266"})[0], "ok");  // OK
+  ASSERT_TRUE(SaidWhileTicking("HubdeckV: factory settings restored")) << d_.output();
+  EXPECT_FALSE(fs::exists(settings));
+  // On battery the applications start again.
+  auto windows = [&] {
+    const std::string out = d_.output();
+    size_t n = 0;
+    for (size_t at = out.find("slotprobe: window"); at != std::string::npos;
+         at = out.find("slotprobe: window", at + 1))
+      ++n;
+    return n;
+  };
+  for (int i = 0; i < 100 && windows() < 2; ++i) settle();
+  EXPECT_EQ(windows(), 2u) << d_.output();
+}
+
+TEST_F(ShellKeys, FormatSdCardEmptiesTheCardAndTellsTheMediaApplication) {
+  Write(d_.root() / "SDMMC" / "Music" / "a.mp3", "tune");
+  Write(d_.root() / "SDMMC" / "Maps" / "b.img", "map");
+  StartAsNavigation();
+  ASSERT_EQ(d_.ctl({"start", "\\Windows\\Slotprobe\\slotprobe.exe", "sonapix"})[0], "ok");
+  for (int i = 0; i < 400 && d_.ctl({"win_find", "Slotprobe", "Sonapix"})[0] != "ok"; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(d_.ctl({"win_find", "Slotprobe", "Sonapix"})[0], "ok") << d_.output();
+  auto settle = [&] {
+    for (int i = 0; i < 4; ++i) {
+      d_.ctl({"clock", "advance", "100"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  ASSERT_EQ(d_.ctl({"win_show", shell_, "1"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"win_raise", shell_})[0], "ok");
+  settle();
+  ASSERT_EQ(d_.ctl({"tap", "120", "87"})[0], "ok");  // Memory
+  settle();
+  const std::string snaps = device_test::bin_dir() + "/../shell";
+  fs::create_directories(snaps);
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/memory_menu_card_device.png"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"tap", "120", "278"})[0], "ok");  // Format SD Card
+  settle();
+  ASSERT_EQ(d_.ctl({"tap", "166", "266"})[0], "ok");  // OK
+  ASSERT_TRUE(SaidWhileTicking("HubdeckV: card formatted")) << d_.output();
+  EXPECT_TRUE(SaidWhileTicking("slotprobe: card formatted notice")) << d_.output();
+  EXPECT_FALSE(fs::exists(d_.root() / "SDMMC" / "Music"));
+  EXPECT_FALSE(fs::exists(d_.root() / "SDMMC" / "Maps" / "b.img"));
+}
+
+TEST_F(ShellKeys, TheKeypadTestTakesTheTenKeysInTurnAndEndsAfterReturn) {
+  StartAsNavigation("diagnostics");
+  auto settle = [&](int n = 3) {
+    for (int i = 0; i < n; ++i) {
+      d_.ctl({"clock", "advance", "100"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  for (int i = 0; i < 50 && d_.ctl({"win_foreground"})[1] != shell_; ++i) settle(1);
+  ASSERT_EQ(d_.ctl({"win_foreground"})[1], shell_);
+  settle();
+  auto pixel = [&](int x, int y) {
+    const auto p = d_.ctl({"pixel", std::to_string(x), std::to_string(y)});
+    return p.size() == 2 ? p[1] : "";
+  };
+  // The diagnostics menu's Keypad Test button, then the keypad screen.
+  const std::string menu = pixel(15, 200);
+  ASSERT_EQ(d_.ctl({"tap", "120", "218"})[0], "ok");
+  settle();
+  const std::string snaps = device_test::bin_dir() + "/../shell";
+  fs::create_directories(snaps);
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/keypad_test_device.png"})[0], "ok");
+  const std::string keypad = pixel(15, 200);
+  ASSERT_NE(keypad, menu);
+  // A wrong key first, then up, left, right, down, Enter, zoom in and
+  // out, Goto, Menu: the screen stays until Return (which ends it only at
+  // the last step: a key that did not arrive would leave it open).
+  for (const char* vk :
+       {"0x28", "0x26", "0x25", "0x27", "0x28", "0x0D", "0x6B", "0x6D", "0xEB", "0x12"}) {
+    SCOPED_TRACE(vk);
+    ASSERT_EQ(d_.ctl({"key", vk})[0], "ok");
+    settle(1);
+    EXPECT_EQ(pixel(15, 200), keypad);
+  }
+  ASSERT_EQ(d_.ctl({"key", "27"})[0], "ok");
+  settle();
+  EXPECT_EQ(pixel(15, 200), menu) << d_.output();
+}
+
+// The ticks of the shell's lines "HubdeckV: <what> at <tick>".
+std::vector<uint32_t> TicksOf(const std::string& output, const std::string& what) {
+  std::vector<uint32_t> ticks;
+  std::istringstream lines(output);
+  const std::string head = "HubdeckV: " + what + " at ";
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with(head))
+      ticks.push_back(static_cast<uint32_t>(std::stoul(line.substr(head.size()))));
+  return ticks;
+}
+
+TEST_F(ShellKeys, DiagnosticsRunTheAudioVideoAndTouchTestsOnTheDeviceClock) {
+  StartAsNavigation("diagnostics");
+  auto settle = [&](int n = 4) {
+    for (int i = 0; i < n; ++i) {
+      d_.ctl({"clock", "advance", "100"});
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  };
+  for (int i = 0; i < 50 && d_.ctl({"win_foreground"})[1] != shell_; ++i) settle(1);
+  ASSERT_EQ(d_.ctl({"win_foreground"})[1], shell_);
+  settle();
+  const std::string snaps = device_test::bin_dir() + "/../shell";
+  fs::create_directories(snaps);
+  EXPECT_EQ(d_.ctl({"snap", snaps + "/diagnostics_device.png"})[0], "ok");
+  // Audio: four steps a second apart, then OK puts the stored volume back.
+  ASSERT_EQ(d_.ctl({"tap", "120", "98"})[0], "ok");
+  settle(50);
+  const std::string out = d_.output();
+  for (int percent : {25, 50, 75, 100})
+    ASSERT_EQ(TicksOf(out, "volume " + std::to_string(percent)).size(), 1u) << out;
+  const uint32_t first = TicksOf(out, "volume 25")[0];
+  for (int step : {1, 2, 3}) {
+    SCOPED_TRACE(step);
+    const uint32_t at = TicksOf(out, "volume " + std::to_string(25 * (step + 1)))[0];
+    EXPECT_GE(at - first, 1000u * step - 100);
+    EXPECT_LE(at - first, 1000u * step + 100);
+  }
+  ASSERT_EQ(d_.ctl({"tap", "118", "224"})[0], "ok");
+  ASSERT_TRUE(SaidWhileTicking("HubdeckV: stored volume")) << d_.output();
+  // Video: five levels, then it closes itself with the stored level.
+  settle();
+  ASSERT_EQ(d_.ctl({"tap", "120", "158"})[0], "ok");
+  ASSERT_TRUE(SaidWhileTicking("HubdeckV: stored backlight")) << d_.output();
+  const std::string video = d_.output();
+  const auto lit = TicksOf(video, "backlight 20"), full = TicksOf(video, "backlight 100");
+  ASSERT_EQ(lit.size(), 1u);
+  ASSERT_EQ(full.size(), 1u);
+  EXPECT_GE(full[0] - lit[0], 3900u);
+  EXPECT_LE(full[0] - lit[0], 4100u);
+  // Touch: the calibration's text kept as setting 8; the menu stays.
+  settle();
+  ASSERT_EQ(d_.ctl({"tap", "120", "278"})[0], "ok");
+  ASSERT_TRUE(SaidWhileTicking("HubdeckV: touch calibrated")) << d_.output();
+  std::ifstream data(d_.root() / "Windows" / "Hubdeck" / "Hubdeck.dat", std::ios::binary);
+  std::stringstream bytes;
+  bytes << data.rdbuf();
+  std::string wide;
+  for (char c : std::string("512,512 112,112")) wide += std::string{c, '\0'};
+  EXPECT_NE(bytes.str().find(std::string("\x08\0\0\0", 4)), std::string::npos);
+  EXPECT_NE(bytes.str().find(wide), std::string::npos);
+  settle();
+  ASSERT_EQ(d_.ctl({"key", "27"})[0], "ok");
+  EXPECT_TRUE(SaidWhileTicking("slotprobe: diagnostics done 0")) << d_.output();
 }
 
 TEST_F(ShellKeys, KeyLockTimerShowsTheNoticeAndThePowerEventUnlocks) {

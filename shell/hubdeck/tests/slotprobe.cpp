@@ -6,7 +6,11 @@
 // a window and says each shell notice (0xFBB) it gets, with "hang" it stops
 // answering at the suspend notice. Both say the closing messages (0x800F,
 // WM_CLOSE, WM_QUIT) with the tick they came at; with "stay" it says them
-// too but never ends; with "greek" it only sets the language to Greek.
+// too but never ends; with "greek" it only sets the language to Greek; with "about" it shows
+// its window and asks for the shell's about screen as the navigation
+// application's Settings -> About does, with "diagnostics" for the
+// diagnostics menu; with "sonapix" it is the media application's window
+// and says the card format notice (0x6BC).
 #include <ce/bytes.h>
 #include <ce/files.h>
 #include <ce/kernel.h>
@@ -61,6 +65,11 @@ void SayAt(const char* what) {
 }
 
 LRESULT ProbeWindow(HWND w, UINT message, WPARAM wp, LPARAM lp) {
+  if (message == 0x6BC) {
+    std::printf("slotprobe: card formatted notice\n");
+    std::fflush(stdout);
+    return 0;
+  }
   if (message == 0xFBB) {
     std::printf("slotprobe: notice %d\n", static_cast<int>(lp));
     std::fflush(stdout);
@@ -85,16 +94,44 @@ LRESULT ProbeWindow(HWND w, UINT message, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(w, message, wp, lp);
 }
 
-int RunWindow() {
+void PutText(uint8_t* at, const std::u16string& text) {
+  std::memcpy(at, text.data(), text.size() * 2);
+}
+
+// As the navigation application's Settings -> About: its versions, then
+// the shell's about screen (code 2), which returns once the user left it;
+// or the diagnostics menu (code 6).
+void AskScreen(int32_t code) {
+  if (code == 6) {
+    const int32_t shown = BrenloShell::ovnSHShowScreen(ovnSHProcessId(), 6);
+    std::printf("slotprobe: diagnostics done %d\n", shown);
+    std::fflush(stdout);
+    return;
+  }
+  BrenloShell::SHVersion v{};
+  ce::put_le32(v.bytes, ovnSHProcessId());
+  PutText(v.bytes + 8, u"2.50");
+  PutText(v.bytes + 40, u"2008/12/01");
+  PutText(v.bytes + 72, u"GSW3.2.4");
+  const int32_t sent = BrenloShell::ovnSHVersion(v);
+  std::printf("slotprobe: about asked %d\n", sent);
+  std::fflush(stdout);
+  const int32_t shown = BrenloShell::ovnSHShowScreen(ovnSHProcessId(), 2);
+  std::printf("slotprobe: about done %d\n", shown);
+  std::fflush(stdout);
+}
+
+int RunWindow(int32_t screen, const char16_t* title = u"Slotprobe") {
   WNDCLASSW wc{};
   wc.lpfnWndProc = ProbeWindow;
   wc.lpszClassName = u"Slotprobe";
   if (!RegisterClassW(&wc)) return 20;
-  HWND w = CreateWindowExW(0, u"Slotprobe", u"Slotprobe", WS_VISIBLE, 0, 0, 240, 320, nullptr,
-                           nullptr, nullptr, nullptr);
+  HWND w = CreateWindowExW(0, u"Slotprobe", title, WS_VISIBLE, 0, 0, 240, 320, nullptr, nullptr,
+                           nullptr, nullptr);
   if (!IsWindow(w)) return 21;
   std::printf("slotprobe: window\n");
   std::fflush(stdout);
+  if (screen >= 0) AskScreen(screen);
   MSG m;
   for (;;) {
     while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
@@ -111,10 +148,12 @@ int main(int argc, char** argv) {
     return SetEvent(e) ? 0 : 1;
   }
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "window" || mode == "hang" || mode == "stay") {
+  if (mode == "sonapix") return RunWindow(-1, u"Sonapix");
+  if (mode == "window" || mode == "hang" || mode == "stay" || mode == "about" ||
+      mode == "diagnostics") {
     g_hang = mode == "hang";
     g_stay = mode == "stay";
-    return RunWindow();
+    return RunWindow(mode == "about" ? 2 : mode == "diagnostics" ? 6 : -1);
   }
   if (!ovnSHShellRunning()) return 1;
   const DWORD self = ovnSHProcessId();

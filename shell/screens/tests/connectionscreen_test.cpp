@@ -73,6 +73,9 @@ class ConnectionDetected : public ::testing::Test {
       CConnectionDetectedScreen* s = CConnectionDetectedScreen::Current();
       ASSERT_NE(s, nullptr);
       EXPECT_EQ(flags_ & 1u, 1u);
+      // Run, it became current, which brings the shell forward.
+      EXPECT_EQ(log_, "front ");
+      log_.clear();
       act(s);
     });
     ShellScreenNavigator::Current()->RunScreen(74);

@@ -138,10 +138,23 @@ int ShellScreenNavigator::RunScreen(int id) {
     delete host;
     return -1;
   }
+  // The run screen takes the keys (it becomes current) unless it gave one
+  // of its own controls the focus.
+  PegPresentationManager* pm = PegThing::Presentation();
+  if (pm) {
+    pm->Add(host);
+    PegThing* t = pm->CurrentThing();
+    while (t && t != host) t = t->Parent();
+    if (!t) pm->SetCurrentThing(host->First());
+  }
   running_.push_back(host);
   if (opened_) opened_(id);
   const int result = host->Execute();
   running_.pop_back();
+  // The screen the run covered takes the keys again: the kit moves no
+  // focus back when a modal run ends.
+  if (pm && !running_.empty() && running_.back()->First())
+    pm->SetCurrentThing(running_.back()->First());
   delete host;  // the run removed it from the screen; its screen goes with it
   return result;
 }
