@@ -22,14 +22,6 @@
 namespace {
 
 enum : WORD {
-  kTextGo = 653,
-  kTextLocation = 696,
-  kTextLat = 691,
-  kTextLong = 698,
-  kTextFromHere = 640,
-  kTextElevation = 597,
-  kTextDate = 543,
-  kTextSave = 1003,
   kTextDifficulty = 568,
   kTextTerrain = 914,
   kTextHider = 664,
@@ -59,21 +51,6 @@ const WCHAR* Text(WORD id) {
 
 using Row = CItemInfoPage::Row;
 constexpr Row kRows[] = {
-    {CItemInfoPage::kGoCaption, kTextGo, {0, 0, 86, 40}, true},
-    {CItemInfoPage::kGo, kTextGo, {87, 0, 152, 40}, false},
-    {CItemInfoPage::kSave, kTextSave, {155, 0, 225, 40}, false},
-    {CItemInfoPage::kSymbol, 0, {5, 44, 38, 72}, false},
-    {CItemInfoPage::kName, 0, {39, 44, 225, 72}, false},
-    {106, kTextLocation, {5, 76, 135, 92}, true},
-    {109, kTextFromHere, {145, 76, 225, 92}, true},
-    {CItemInfoPage::kFirstCoord, kTextLat, {5, 94, 135, 120}, false},
-    {CItemInfoPage::kDirection, 0, {140, 94, 225, 120}, false},
-    {CItemInfoPage::kSecondCoord, kTextLong, {5, 122, 135, 148}, false},
-    {CItemInfoPage::kDistance, 0, {140, 122, 225, 148}, false},
-    {112, kTextElevation, {5, 150, 110, 164}, true},
-    {114, kTextDate, {115, 150, 225, 164}, true},
-    {CItemInfoPage::kElevation, 0, {5, 166, 110, 188}, false},
-    {CItemInfoPage::kDate, 0, {115, 166, 225, 188}, false},
     {116, kTextDifficulty, {5, 192, 62, 210}, true},
     {118, kTextTerrain, {115, 192, 172, 210}, true},
     {120, kTextHider, {5, 216, 62, 238}, true},

@@ -204,13 +204,33 @@ uint16_t CItemInfoPage::Box(uint16_t layout, const WCHAR* text) {
   return answer;
 }
 
-bool CItemInfoPage::BuildChildren(const Row* rows, size_t count) {
+// The rows both pages have, down to the date.
+constexpr CItemInfoPage::Row kSharedRows[] = {
+    {CItemInfoPage::kGoCaption, kTextGo, {0, 0, 86, 40}, true},
+    {CItemInfoPage::kGo, kTextGo, {87, 0, 152, 40}, false},
+    {CItemInfoPage::kSave, kTextSave, {155, 0, 225, 40}, false},
+    {CItemInfoPage::kSymbol, 0, {5, 44, 38, 72}, false},
+    {CItemInfoPage::kName, 0, {39, 44, 225, 72}, false},
+    {106, kTextLocation, {5, 76, 135, 92}, true},
+    {109, kTextFromHere, {145, 76, 225, 92}, true},
+    {CItemInfoPage::kFirstCoord, kTextLat, {5, 94, 135, 120}, false},
+    {CItemInfoPage::kDirection, 0, {140, 94, 225, 120}, false},
+    {CItemInfoPage::kSecondCoord, kTextLong, {5, 122, 135, 148}, false},
+    {CItemInfoPage::kDistance, 0, {140, 122, 225, 148}, false},
+    {112, kTextElevation, {5, 150, 110, 164}, true},
+    {114, kTextDate, {115, 150, 225, 164}, true},
+    {CItemInfoPage::kElevation, 0, {5, 166, 110, 188}, false},
+    {CItemInfoPage::kDate, 0, {115, 166, 225, 188}, false},
+};
+
+bool CItemInfoPage::BuildChildren(const Row* own, size_t ownCount) {
   if (Node() && !LoadChildren()) return false;
   if (!Find(kName, true)) {
     // Without rows of its own in the layout the page lays them out itself,
-    // from its top-left corner.
-    for (size_t i = 0; i < count; ++i) {
-      const Row& r = rows[i];
+    // from its top-left corner: the shared rows, then the page's.
+    const size_t shared = std::size(kSharedRows);
+    for (size_t i = 0; i < shared + ownCount; ++i) {
+      const Row& r = i < shared ? kSharedRows[i] : own[i - shared];
       const PegRect at{static_cast<SHORT>(Rect().left + r.rect.left),
                        static_cast<SHORT>(Rect().top + r.rect.top),
                        static_cast<SHORT>(Rect().left + r.rect.right),

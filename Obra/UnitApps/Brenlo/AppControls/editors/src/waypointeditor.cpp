@@ -14,15 +14,7 @@
 namespace {
 
 enum : WORD {
-  kTextGo = 653,
-  kTextLocation = 696,
-  kTextLat = 691,
-  kTextLong = 698,
-  kTextFromHere = 640,
-  kTextElevation = 597,
-  kTextDate = 543,
   kTextComment = 498,
-  kTextSave = 1003,
   kTextWaypointExists = 975,
   kTextCancelCreate = 489,
   kTextNameEntryTitle = 615,
@@ -44,21 +36,6 @@ std::u16string Formatted(WORD id, const std::u16string& value, size_t most) {
 
 using Row = CItemInfoPage::Row;
 constexpr Row kRows[] = {
-    {CItemInfoPage::kGoCaption, kTextGo, {0, 0, 86, 40}, true},
-    {CItemInfoPage::kGo, kTextGo, {87, 0, 152, 40}, false},
-    {CItemInfoPage::kSave, kTextSave, {155, 0, 225, 40}, false},
-    {CItemInfoPage::kSymbol, 0, {5, 44, 38, 72}, false},
-    {CItemInfoPage::kName, 0, {39, 44, 225, 72}, false},
-    {106, kTextLocation, {5, 76, 135, 92}, true},
-    {109, kTextFromHere, {145, 76, 225, 92}, true},
-    {CItemInfoPage::kFirstCoord, kTextLat, {5, 94, 135, 120}, false},
-    {CItemInfoPage::kDirection, 0, {140, 94, 225, 120}, false},
-    {CItemInfoPage::kSecondCoord, kTextLong, {5, 122, 135, 148}, false},
-    {CItemInfoPage::kDistance, 0, {140, 122, 225, 148}, false},
-    {112, kTextElevation, {5, 152, 110, 166}, true},
-    {114, kTextDate, {115, 152, 225, 166}, true},
-    {CItemInfoPage::kElevation, 0, {5, 168, 110, 194}, false},
-    {CItemInfoPage::kDate, 0, {115, 168, 225, 194}, false},
     {116, kTextComment, {5, 198, 225, 212}, true},
     {CWaypointEditor::kComment, 0, {5, 214, 225, 240}, false},
 };

@@ -111,8 +111,9 @@ class CItemInfoPage : public CBaseControlInfoPage {
   // The derived page's own entry came back with `text`; true when taken.
   virtual bool ApplyOwnEntry(const std::u16string&) { return false; }
 
-  // Children from the layout, else the rows; false when one is missing.
-  bool BuildChildren(const Row* rows, size_t count);
+  // Children from the layout, else the shared rows and the page's own;
+  // false when one is missing.
+  bool BuildChildren(const Row* own, size_t count);
   void OpenEntry(WORD child, WORD titleId, const std::u16string& text, int32_t maxLength,
                  EntryStep step);
   void SetText(WORD child, const std::u16string& text);
