@@ -150,6 +150,33 @@ TEST_F(GeocacheEditor, RatingsHiderAndDetailsAreStoredAndShownAgain) {
   EXPECT_NE(host.Stack().front(), 108);
 }
 
+// Geocaches are told apart by their identifier: the page accepts any
+// name, and the store keeps a second geocache of a name already used.
+TEST_F(GeocacheEditor, ANameAnotherGeocacheHasIsKeptUnderItsOwnIdentifier) {
+  {
+    CGeocacheItemHolder taken;
+    taken.GetData().text = u"Old Oak";
+    taken.Commit();
+  }
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  OpenNew(host);
+  Host::Script(TapOn(Editor(), CItemInfoPage::kName));
+  EXPECT_EQ(GetTextEntryData()->title, u"Enter Geocache Name");
+  Enter(host, u"Old Oak", Editor()->Find(CItemInfoPage::kSave));
+  EXPECT_EQ(Editor()->Name(), u"Old Oak");
+  host.Drawn();
+  Host::Script(TapOn(Editor(), CItemInfoPage::kSave));
+  EXPECT_EQ(Host::Joined(host.Drawn()).find(u"already exists"), std::u16string::npos);
+  EXPECT_EQ(host.Stack(), (std::vector<int>{23}));
+  CGeocacheNameCache::Instance().Clear();
+  CGeocacheNameCache::Instance().Load();
+  const std::vector<std::u16string> keys = CGeocacheNameCache::Instance().KeysWithPrefix(u"");
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_NE(keys[0], keys[1]);
+}
+
 TEST_F(GeocacheEditor, TheDetailsKeepEachLabelEightPixelsBelowTheGrownFieldAbove) {
   CAppScreenFlowMap flow(1);
   AddFactories();
