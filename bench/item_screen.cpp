@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "appcontrols/controlfactory.h"
+#include "appstage.h"
 #include "benchstats.h"
 #include "brenlo/applayouts.h"
 #include "brenlo/appsingletons.h"
@@ -31,72 +32,6 @@ namespace {
 
 constexpr int kRounds = 9;
 constexpr int kOpens = 10;
-
-LRESULT PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
-
-void PlaceAppPack() {
-  const char* system = std::getenv("TREK_SYSTEM_DIR");
-  std::ifstream in(std::string(system ? system : "bin") + "/images.bin", std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-  CreateDirectoryW(u"\\hdd", nullptr);
-  CreateDirectoryW(u"\\hdd\\app", nullptr);
-  std::string host;
-  if (bytes.empty() || !ce::resolve_device_path("\\hdd\\app\\images.bin", host)) return;
-  std::ofstream(host, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The GUI engine on this thread over the program's layouts.
-struct Stage {
-  LayoutTables tables;
-  std::unique_ptr<LayoutReader> reader;
-  PegResourceRecord app;
-  HWND window = nullptr;
-  PegKit* kit = nullptr;
-
-  Stage() {
-    FillAppLayouts(&tables);
-    reader = std::make_unique<LayoutReader>(&tables, tables.screens.front().descriptor);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = PlainProc;
-    wc.lpszClassName = u"ItemScreenBench";
-    RegisterClassW(&wc);
-    window = CreateWindowExW(0, u"ItemScreenBench", u"", 0, 0, 23, 240, 297, nullptr, nullptr,
-                             nullptr, nullptr);
-    CGuiEngine* e = CGuiEngine::Instance();
-    e->Init(window, 1, 0, 240, 297, 3, 300000);
-    e->AddResources(&app);
-    e->LoadImagePack(u"images.bin", u"");
-    e->SetLayoutReader(reader.get());
-    e->AddFactory(&WidgetFactory::Instance());
-    e->AddFactory(ControlFactory::Instance());
-    e->SetUp(false);
-    kit = e->GetScreenManager()->Kit();
-    RegisterWidgetBuilders();
-    JoinWaypointItemScreen();
-  }
-  ~Stage() {
-    CGuiEngine::Instance()->Shutdown();
-    CGuiEngine::Destroy();
-    DestroyWindow(window);
-  }
-  const LayoutNode* Screen(int16_t id) const {
-    for (const LayoutScreenEntry& s : tables.screens)
-      if (s.id == id) return s.descriptor->controls;
-    return nullptr;
-  }
-  CBaseControl* Open(int16_t id, ovnCNamedObjectMap* map) {
-    auto* host = new CBaseControl(static_cast<uint16_t>(id), {0, 0, 239, 296}, 0, map, nullptr);
-    kit->Presentation().Add(host);
-    LayoutLoader loader(host);
-    loader.Load(Screen(id), map);
-    return host;
-  }
-  void Close(CBaseControl* host) {
-    kit->Presentation().Remove(host, false);
-    delete host;
-  }
-};
 
 // A waypoint as an edit from a list leaves it in the slot.
 void FillSlot() {
@@ -120,7 +55,7 @@ void BM_WaypointItemScreenOpenAgainstPlainFill(benchmark::State& state) {
   std::filesystem::create_directories(root);
   ce::set_device_root(root.string());
   PlaceAppPack();
-  Stage stage;
+  AppLayoutStage stage(&JoinWaypointItemScreen);
   ovnCNamedObjectMap map;
   double ratio = 0;
   bool built = true;
