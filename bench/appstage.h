@@ -85,6 +85,15 @@ struct AppLayoutStage {
     loader.Load(Screen(id), map);
     return host;
   }
+  // The same with the records built before the host is shown, as the
+  // screen manager builds a screen.
+  CBaseControl* OpenBuilt(int16_t id, ovnCNamedObjectMap* map) {
+    auto* host = new CBaseControl(static_cast<uint16_t>(id), {0, 0, 239, 296}, 0, map, nullptr);
+    LayoutLoader loader(host);
+    loader.Load(Screen(id), map);
+    kit->Presentation().Add(host);
+    return host;
+  }
   void Close(CBaseControl* host) {
     kit->Presentation().Remove(host, false);
     delete host;
