@@ -8,14 +8,12 @@
 #include <map>
 
 #include "../Obra/UnitApps/Brenlo/Settings/tests/profilestage.h"
+#include "../Obra/UnitApps/Brenlo/AppControls/placesearch/tests/townplaces.h"
 #include "../uilayer/mapwidget/tests/townengine.h"
 #include "appstage.h"
 #include "benchstats.h"
-#include "geocoding/placerecords.h"
-#include "kx/maps/dbengine.h"
 #include "lists/itemlist.h"
 #include "navcommon/position.h"
-#include "ovnholdanemanager.h"
 #include "placesearch/placeresultlist.h"
 #include "placesearch/placeslist.h"
 #include "trekdemo/town.h"
@@ -41,22 +39,8 @@ std::string LargestCategory() {
 // The client over the town's map and the category, nearest first, as the
 // result list leaves it.
 bool ChooseCategory(CPlaceSearchClient* client, const std::string& category) {
-  kxCDbMapSet* images = ovnCHoldaneManager::GetMapImageList();
-  for (kxCDbMapImage* i = images->GetFirstImage(); i != nullptr; i = images->GetNextImage())
-    if (std::string(i->GetPath()).find("Town.imi") != std::string::npos)
-      client->SetRequestContext(i, 2, nullptr);
-  client->SetImageOnly(true);
   client->SetSubcategory(nullptr);
-  if (!client->RefreshCategories(true)) return false;
-  bool found = false;
-  for (int32_t i = 0; i < client->Results(CPlaceSearchClient::kCategories).GetCount(); ++i)
-    if (auto* c = dynamic_cast<ovnCCategoryPlace*>(
-            client->Results(CPlaceSearchClient::kCategories).GetAt(i));
-        c != nullptr && c->GetName() == category) {
-      client->SetCategory(c);
-      found = true;
-    }
-  client->SetState(kPlaceStatePlaces);
+  const bool found = townplaces::ChooseCategory(client, category);
   client->SetSortFlag(1);
   client->ClearNameFilter();
   return found;

@@ -19,6 +19,7 @@
 #include "profilestage.h"
 #include "navcommon/usersettings.h"
 #include "townengine.h"
+#include "townplaces.h"
 #include "trekdemo/town.h"
 #include "ui/placesearchclient.h"
 #include "ui/widgetbuilders.h"
@@ -67,18 +68,7 @@ class PlaceOptions : public ::testing::Test {
   // leaves it; its name.
   static std::u16string ChooseNearestFood() {
     CPlaceSearchClient* client = GetPlaceSearchClient(Map());
-    kxCDbMapSet* images = ovnCHoldaneManager::GetMapImageList();
-    for (kxCDbMapImage* i = images->GetFirstImage(); i != nullptr; i = images->GetNextImage())
-      if (std::string(i->GetPath()).find("Town.imi") != std::string::npos)
-        client->SetRequestContext(i, 2, nullptr);
-    client->SetImageOnly(true);
-    EXPECT_TRUE(client->RefreshCategories(true));
-    for (int32_t i = 0; i < client->Results(CPlaceSearchClient::kCategories).GetCount(); ++i)
-      if (auto* c = dynamic_cast<ovnCCategoryPlace*>(
-              client->Results(CPlaceSearchClient::kCategories).GetAt(i));
-          c != nullptr && std::string(c->GetName()) == "Food")
-        client->SetCategory(c);
-    client->SetState(kPlaceStatePlaces);
+    EXPECT_TRUE(townplaces::ChooseCategory(client, "Food"));
     client->SetSortFlag(1);
     EXPECT_TRUE(client->RefreshPlacesFor(10, true, 0));
     EXPECT_GT(client->Results(CPlaceSearchClient::kPlaces).GetCount(), 0);
