@@ -20,6 +20,7 @@
 #include "appcontrols/controlfactory.h"
 #include "brenlo/applayouts.h"
 #include "brenlo/appsingletons.h"
+#include "appstage.h"
 #include "benchstats.h"
 #include "ce/files.h"
 #include "kitfill.h"
@@ -38,73 +39,6 @@ namespace {
 constexpr int kRounds = 9;
 constexpr int kOpens = 10;
 
-LRESULT PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
-
-// The GUI engine on this thread over the program's layouts and image pack.
-struct Stage {
-  LayoutTables tables;
-  std::unique_ptr<LayoutReader> reader;
-  PegResourceRecord app;
-  HWND window = nullptr;
-  PegKit* kit = nullptr;
-
-  Stage() {
-    FillAppLayouts(&tables);
-    reader = std::make_unique<LayoutReader>(&tables, tables.screens.front().descriptor);
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = PlainProc;
-    wc.lpszClassName = u"BrenloBench";
-    RegisterClassW(&wc);
-    window = CreateWindowExW(0, u"BrenloBench", u"", 0, 0, 23, 240, 297, nullptr, nullptr, nullptr,
-                             nullptr);
-    CGuiEngine* e = CGuiEngine::Instance();
-    e->Init(window, 1, 0, 240, 297, 3, 300000);
-    e->AddResources(&app);
-    e->LoadImagePack(u"images.bin", u"");
-    e->SetLayoutReader(reader.get());
-    e->AddFactory(&WidgetFactory::Instance());
-    e->AddFactory(ControlFactory::Instance());
-    e->SetUp(false);
-    kit = e->GetScreenManager()->Kit();
-    RegisterWidgetBuilders();
-    JoinProfileScreens();
-  }
-  ~Stage() {
-    CGuiEngine::Instance()->Shutdown();
-    CGuiEngine::Destroy();
-    DestroyWindow(window);
-  }
-  const LayoutNode* Screen(int16_t id) const {
-    for (const LayoutScreenEntry& s : tables.screens)
-      if (s.id == id) return s.descriptor->controls;
-    return nullptr;
-  }
-  // Builds screen `id`'s records into a new host on the presentation.
-  CBaseControl* Open(int16_t id, ovnCNamedObjectMap* map) {
-    auto* host = new CBaseControl(static_cast<uint16_t>(id), {0, 0, 239, 296}, 0, map, nullptr);
-    kit->Presentation().Add(host);
-    LayoutLoader loader(host);
-    loader.Load(Screen(id), map);
-    return host;
-  }
-  void Close(CBaseControl* host) {
-    kit->Presentation().Remove(host, false);
-    delete host;
-  }
-};
-
-void PlaceAppPack() {
-  const char* system = std::getenv("TREK_SYSTEM_DIR");
-  std::ifstream in(std::string(system ? system : "bin") + "/images.bin", std::ios::binary);
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-  CreateDirectoryW(u"\\hdd", nullptr);
-  CreateDirectoryW(u"\\hdd\\app", nullptr);
-  std::string host;
-  if (bytes.empty() || !ce::resolve_device_path("\\hdd\\app\\images.bin", host)) return;
-  std::ofstream(host, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
 void BM_ProfileOptionsOpenAgainstPlainFill(benchmark::State& state) {
   const auto root =
       std::filesystem::temp_directory_path() / ("profilebench_" + std::to_string(getpid()));
@@ -112,7 +46,7 @@ void BM_ProfileOptionsOpenAgainstPlainFill(benchmark::State& state) {
   ce::set_device_root(root.string());
   PlaceAppPack();
   SetProductVariant(3);
-  Stage stage;
+  AppLayoutStage stage(&JoinProfileScreens);
   ovnCNamedObjectMap map;
   GetProfileEditContext(map)->Choose(1);
   double ratio = 0;
@@ -146,7 +80,7 @@ void BM_PlacesShownFillAgainstFirstLevelRequests(benchmark::State& state) {
     return;
   }
   PlaceAppPack();
-  Stage stage;
+  AppLayoutStage stage(&JoinProfileScreens);
   size_t rows = 0;
   double ratio = 0;
   for (auto _ : state) {

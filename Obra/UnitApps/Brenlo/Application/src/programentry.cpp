@@ -32,6 +32,7 @@
 #include "navscreens/keyhold.h"
 #include "navscreens/localinfo.h"
 #include "editors/createfrom.h"
+#include "editors/geocacheeditor.h"
 #include "editors/waypointeditor.h"
 #include "navscreens/navmenus.h"
 #include "navscreens/navscreentexts.h"
@@ -211,6 +212,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinLocalInfoMenu();
   JoinCreateFromMenus();
   JoinWaypointItemScreen();
+  JoinGeocacheItemScreen();
   JoinDayTimeScreens();
   JoinServiceMenus();
   JoinSatelliteScreens();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "editors/createfrom.h"
+#include "editors/geocacheeditor.h"
 #include "editors/waypointeditor.h"
 
 #include <gtest/gtest.h>
@@ -34,9 +35,9 @@ inline screentest::Layouts& AppLayouts() {
     FillAppLayouts(&x->tables);
     AddCreateFromScreens(&x->tables);
     x->tables.tags = LayoutLoader::BodyLengths();
-    // Where the item screens the menus open would be.
+    // Where the text entry would be.
     x->Screen(84, screentest::Layouts::Full(), {{900, "Text entry 84", 10, 10, 229, 30}});
-    x->Screen(108, screentest::Layouts::Full(), {{900, "Geocache 108", 10, 10, 229, 30}});
+    x->Screen(52, screentest::Layouts::Full(), {{900, "Symbols 52", 10, 10, 229, 30}});
     return x;
   }();
   return *l;
@@ -74,6 +75,7 @@ class CreateFrom : public ItemStoreTest {
     RegisterNavScreenTexts();
     JoinCreateFromMenus();
     JoinWaypointItemScreen();
+    JoinGeocacheItemScreen();
     m_limit = UdsLimits::Instance()->WP_GC;
     UdsLimits::Instance()->WP_GC = 1000;
     GetEditedItemSlot().Reset();

@@ -73,7 +73,8 @@ TEST_F(WaypointEditor, SaveWritesTheNewWaypointAndTheScreensCloseToTheMap) {
   const std::vector<std::u16string> drawn = host.Drawn();
   EXPECT_TRUE(Host::Has(drawn, u"WP0001"));
   EXPECT_TRUE(Host::Has(drawn, u"LOCATION"));
-  EXPECT_TRUE(Host::Has(drawn, u"433 m"));
+  // 432.7 m in the default unit, feet.
+  EXPECT_TRUE(Host::Has(drawn, u"1420 ft"));
   Host::Script("snap editors_waypoint_info_new");
   Host::Script(TapOn(kSave));
   EXPECT_EQ(host.Stack(), (std::vector<int>{23}));
@@ -175,8 +176,8 @@ TEST_F(WaypointEditor, TheOptionsPageSwitchesTheAlertAndDeletesAStoredWaypoint) 
   ASSERT_NE(Editor(), nullptr);
   EXPECT_EQ(Editor()->Name(), u"Camp");
   screentest::RunOnUi([] {
-    auto* screen = dynamic_cast<CWaypointItemScreen*>(
-        PegKit::Current()->Presentation().First()->Find(CWaypointItemScreen::kClassId, true));
+    auto* screen = dynamic_cast<CInfoPageHost*>(
+        PegKit::Current()->Presentation().First()->Find(CInfoPageHost::kWaypointClassId, true));
     screen->Notebook()->SetCurrentTab(1);
   });
   PegThing* page = PegKit::Current()->Presentation().First()->Find(3233, true);
@@ -203,8 +204,8 @@ TEST_F(WaypointEditor, ANewWaypointsOptionsPageShowsOnlyTheAlert) {
   Host host(&flow, &AppLayouts());
   OpenNew(host);
   screentest::RunOnUi([] {
-    auto* screen = dynamic_cast<CWaypointItemScreen*>(
-        PegKit::Current()->Presentation().First()->Find(CWaypointItemScreen::kClassId, true));
+    auto* screen = dynamic_cast<CInfoPageHost*>(
+        PegKit::Current()->Presentation().First()->Find(CInfoPageHost::kWaypointClassId, true));
     screen->Notebook()->SetCurrentTab(1);
   });
   PegThing* page = PegKit::Current()->Presentation().First()->Find(3233, true);

@@ -132,8 +132,13 @@ TEST_F(InfoHost, MessagesReachTheCurrentPageAndEscapeGoesThroughTheFirst) {
   Page(0)->messages.clear();
   EXPECT_EQ(m_host->Message(PegMessage(kPegMsgKeyDown, m_host, 3)), 0);
   EXPECT_EQ(Page(0)->messages, (std::vector<WORD>{kPegMsgKeyDown}));
-  // On the first page it goes straight on.
+  // A key that came up through the first page goes straight on; with the
+  // keys elsewhere the first page is asked on the first page too.
   m_host->Notebook()->SetCurrentTab(0);
+  Page(0)->messages.clear();
+  m_host->Message(PegMessage(kPegMsgKeyDown, m_host, 3));
+  EXPECT_EQ(Page(0)->messages, (std::vector<WORD>{kPegMsgKeyDown}));
+  PegKit::Current()->Presentation().SetCurrentThing(Page(0));
   Page(0)->messages.clear();
   m_host->Message(PegMessage(kPegMsgKeyDown, m_host, 3));
   EXPECT_TRUE(Page(0)->messages.empty());

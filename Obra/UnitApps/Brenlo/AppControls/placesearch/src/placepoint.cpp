@@ -7,6 +7,33 @@
 #include "placesearch/placeresultlist.h"
 #include "ui/placesearchclient.h"
 
+bool GetChosenPlace(const CPlaceSearchClient* client, std::u16string* name, double* longitude,
+                    double* latitude) {
+  std::u16string text;
+  double lon = 0, lat = 0;
+  bool chosen = false;
+  if (client && client->GetStateWord() == kPlaceStatePlaces) {
+    if (auto* poi = dynamic_cast<const ovnCPOIPlace*>(client->GetSelection())) {
+      text = ce::from_ansi(poi->GetName());
+      if (!client->GetPlacePosition(&lon, &lat)) lon = lat = 0;
+      chosen = true;
+    }
+  } else if (client && client->GetStateWord() == kPlaceStateGroupMembers) {
+    if (auto* entry = dynamic_cast<const ovnCGroupMemberPlace*>(client->GetGroupEntry())) {
+      text = ce::from_ansi(entry->GetName());
+      chosen = true;
+    }
+    if (auto* detail = dynamic_cast<const ovnCGroupDetailPlace*>(client->GetGroupEntryDetail())) {
+      lon = detail->GetPosition().lon;
+      lat = detail->GetPosition().lat;
+    }
+  }
+  if (name) *name = text;
+  if (longitude) *longitude = lon;
+  if (latitude) *latitude = lat;
+  return chosen;
+}
+
 CRoutePoint* MakePlacePoint(CRoutePoint* point, CPlaceSearchClient* client, uint8_t alarm) {
   if (client == nullptr) client = GetPlaceSearchClient(PlaceScreensRegistry(nullptr));
   if (point == nullptr) return point;
@@ -20,19 +47,7 @@ CRoutePoint* MakePlacePoint(CRoutePoint* point, CPlaceSearchClient* client, uint
     if (client->GetPlaceName(text, sizeof text)) address->texts[0] = ce::from_ansi(text);
     if (client->GetPlaceText2(text, sizeof text)) address->texts[1] = ce::from_ansi(text);
     if (client->GetPlaceText3(text, sizeof text)) address->texts[2] = ce::from_ansi(text);
-    if (client->GetStateWord() == kPlaceStatePlaces) {
-      if (auto* poi = dynamic_cast<const ovnCPOIPlace*>(client->GetSelection())) {
-        name = ce::from_ansi(poi->GetName());
-        if (!client->GetPlacePosition(&lon, &lat)) lon = lat = 0;
-      }
-    } else if (client->GetStateWord() == kPlaceStateGroupMembers) {
-      if (auto* entry = dynamic_cast<const ovnCGroupMemberPlace*>(client->GetGroupEntry()))
-        name = ce::from_ansi(entry->GetName());
-      if (auto* detail = dynamic_cast<const ovnCGroupDetailPlace*>(client->GetGroupEntryDetail())) {
-        lon = detail->GetPosition().lon;
-        lat = detail->GetPosition().lat;
-      }
-    }
+    GetChosenPlace(client, &name, &lon, &lat);
   }
   *point = CRoutePoint(kRoutePointLocation, name, DegreesToE5(lon), DegreesToE5(lat), alarm);
   point->address = std::move(address);

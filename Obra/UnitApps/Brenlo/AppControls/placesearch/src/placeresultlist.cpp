@@ -1,6 +1,8 @@
 // The place search result list; see placeresultlist.h.
 #include "placesearch/placeresultlist.h"
 
+#include "placesearch/placeoptions.h"
+
 #include "placesearch/placepoint.h"
 #include "placesearch/placeslist.h"
 #include "routes/routecontexts.h"
@@ -528,6 +530,7 @@ bool JoinPlaceSearchScreens() {
   };
   PegAddStringTable(kTexts, sizeof kTexts / sizeof kTexts[0]);
   JoinPlacesList();
+  JoinPlaceOptionsScreen();
   return ControlFactory::JoinClass(CPlaceResultList::kClassId, [](const ControlArgs& a) {
     return MadeControl{new CPlaceResultList(a.id, a.rect, a.map, a.node), &InitializeBaseControl};
   });

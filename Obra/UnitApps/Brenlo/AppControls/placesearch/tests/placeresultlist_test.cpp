@@ -26,6 +26,7 @@
 #include "ui/virtuallist.h"
 #include "profilestage.h"
 #include "townengine.h"
+#include "townplaces.h"
 #include "trekdemo/town.h"
 #include "ui/listcontrol.h"
 #include "ui/placesearchclient.h"
@@ -88,18 +89,7 @@ class PlaceResults : public ::testing::Test {
   // next by `sort`, `name` the text entry's result.
   static void ChooseFood(int32_t sort, const std::u16string& name) {
     CPlaceSearchClient* client = Client();
-    kxCDbMapSet* images = ovnCHoldaneManager::GetMapImageList();
-    for (kxCDbMapImage* i = images->GetFirstImage(); i != nullptr; i = images->GetNextImage())
-      if (std::string(i->GetPath()).find("Town.imi") != std::string::npos)
-        client->SetRequestContext(i, 2, nullptr);
-    client->SetImageOnly(true);
-    ASSERT_TRUE(client->RefreshCategories(true));
-    for (int32_t i = 0; i < client->Results(CPlaceSearchClient::kCategories).GetCount(); ++i)
-      if (auto* c = dynamic_cast<ovnCCategoryPlace*>(
-              client->Results(CPlaceSearchClient::kCategories).GetAt(i));
-          c != nullptr && std::string(c->GetName()) == "Food")
-        client->SetCategory(c);
-    client->SetState(kPlaceStatePlaces);
+    ASSERT_TRUE(townplaces::ChooseCategory(client, "Food"));
     client->SetSortFlag(sort);
     GetTextEntryData()->result = name;
   }

@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "appcontrols/controlfactory.h"
+#include "items/itemstore.h"
 #include "navcommon/coordtext.h"
+#include "navscreens/tripscreens.h"
 #include "mapscreens/mapmodal.h"
 #include "ovndataids.h"
 #include "ovnguidancerecords.h"
@@ -81,4 +83,23 @@ std::u16string GetRouteTargetString() {
   WCHAR text[kTargetChars] = {};
   GetRouteTargetText(text);
   return text;
+}
+
+void BuildRouteProfile(const CRoute& route) {
+  ActiveTrackProfile& profile = TrackProfile();
+  delete[] profile.points;
+  profile.points = nullptr;
+  profile.count = 0;
+  const std::vector<CRoutePoint>& points = route.Points();
+  if (points.size() < 2) throw CBrenloException("Invalid route");
+  auto* pairs = new ActiveTrackProfile::Point[points.size()]();
+  for (size_t i = 0; i < points.size(); ++i) {
+    int16_t height = 0;
+    const float lon = static_cast<float>(points[i].longitude * 0.00001);
+    const float lat = static_cast<float>(points[i].latitude * 0.00001);
+    pairs[i] = {GetMapElevationAt(lon, lat, &height) ? static_cast<float>(height) : 0.0f,
+                static_cast<float>(i)};
+  }
+  profile.points = pairs;
+  profile.count = static_cast<int32_t>(points.size());
 }

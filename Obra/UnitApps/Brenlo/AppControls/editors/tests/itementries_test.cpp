@@ -1,0 +1,154 @@
+// The values of the item screens' Info page that open a screen of their
+// own: coordinates, elevation, date and symbol, each as a user sets it and
+// then read back from the store; the compass points of the direction.
+#include "editorfixture.h"
+#include "navcommon/coordtext.h"
+#include "navcommon/dateselection.h"
+#include "navcommon/displayformat.h"
+#include "navcommon/usersettings.h"
+#include "navscreens/iconselection.h"
+#include "navscreens/textentry.h"
+#include "userdata/udsfunctions.h"
+
+namespace {
+
+using namespace editortest;
+using screentest::Host;
+
+class ItemEntries : public CreateFrom {
+ protected:
+  static CWaypointEditor* Editor() {
+    for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
+      if (auto* e = dynamic_cast<CWaypointEditor*>(s->Find(CWaypointEditor::kClassId, true)))
+        return e;
+    return nullptr;
+  }
+  static std::string TapOn(WORD child) {
+    PegThing* c = Editor() ? Editor()->Find(child, true) : nullptr;
+    if (!c) return "idle";
+    const PegRect& r = c->Rect();
+    return Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  // The child screen over the item screen gets its answer, then Back
+  // closes it; the page has the keys again after the user's touch.
+  static void Answer(Host& host, int screen, std::function<void()> answer) {
+    ASSERT_EQ(host.Children(106), std::vector<int>{screen});
+    screentest::RunOnUi([screen, answer] {
+      PegPresentationManager& pm = PegKit::Current()->Presentation();
+      pm.SetCurrentThing(pm.First()->Find(static_cast<WORD>(screen), false));
+      answer();
+    });
+    Host::Script("key 0x1B; idle");
+    ASSERT_TRUE(host.Children(106).empty());
+    screentest::RunOnUi([] {
+      PegKit::Current()->Presentation().SetCurrentThing(Editor()->Find(CItemInfoPage::kSave));
+    });
+  }
+  void OpenNew(Host& host) {
+    host.Post(screentest::kOpen, 107, 0);
+    Host::Script(kHere);
+    ASSERT_EQ(host.Stack().front(), 106);
+    ASSERT_NE(Editor(), nullptr);
+  }
+};
+
+TEST_F(ItemEntries, CoordinatesAndElevationComeBackFromTheTextEntryAndAreStored) {
+  CUnitSettings::Instance()->SetDefaults();
+  WCHAR lat[kCoordTextChars] = {}, lon[kCoordTextChars] = {};
+  ASSERT_TRUE(FormatPositionForEntry(46.25, 7.75, lat, lon));
+  double speed = 1, distance = 1, height = 1;
+  GetUnitFactors(&speed, &distance, &height);
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  OpenNew(host);
+  struct Case {
+    WORD child;
+    const char16_t* title;
+    std::u16string entered;
+  };
+  for (const Case& c : {Case{CItemInfoPage::kFirstCoord, u"Enter Latitude", lat},
+                        Case{CItemInfoPage::kSecondCoord, u"Enter Longitude", lon},
+                        Case{CItemInfoPage::kElevation, u"Enter Elevation", u"1500"}}) {
+    SCOPED_TRACE(c.child);
+    Host::Script(TapOn(c.child));
+    EXPECT_EQ(GetTextEntryData()->title, c.title);
+    EXPECT_FALSE(GetTextEntryData()->mask.empty());
+    const std::u16string text = c.entered;
+    Answer(host, 84, [text] { GetTextEntryData()->result = text; });
+  }
+  EXPECT_NEAR(Editor()->Latitude(), 46.25, 1e-5);
+  EXPECT_NEAR(Editor()->Longitude(), 7.75, 1e-5);
+  EXPECT_NEAR(Editor()->Elevation(), 1500 / height, 1e-6);
+  Host::Script("snap editors_waypoint_entries");
+  Host::Script(TapOn(CItemInfoPage::kSave));
+  const WaypointRecord stored = FindWaypointByName(ctx_, u"WP0001");
+  ASSERT_FALSE(stored.IsNull());
+  CItem* item = CWaypointNameCache::Instance().FindByName(u"WP0001");
+  ASSERT_NE(item, nullptr);
+  CItemHolder reread(item);
+  EXPECT_EQ(reread.GetData().latitude, 4625000);
+  EXPECT_EQ(reread.GetData().longitude, 775000);
+  // The store keeps whole metres.
+  EXPECT_NEAR(reread.GetData().elevation, 1500 / height, 0.5);
+}
+
+TEST_F(ItemEntries, AnUnchangedEntryChangesNothingAndAnElevationThatIsNoNumberIsIgnored) {
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  OpenNew(host);
+  const double before = Editor()->Elevation();
+  for (const char16_t* entered : {u"", u"abc"}) {
+    Host::Script(TapOn(CItemInfoPage::kElevation));
+    const std::u16string text = *entered ? std::u16string(entered) : GetTextEntryData()->initial;
+    Answer(host, 84, [text] { GetTextEntryData()->result = text; });
+    EXPECT_EQ(Editor()->Elevation(), before);
+    EXPECT_EQ(Editor()->Entry(), CItemInfoPage::kNoEntry);
+  }
+}
+
+TEST_F(ItemEntries, ThePickedDateAndSymbolAreShownAndStored) {
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  OpenNew(host);
+  ovnCNamedObjectMap* map = Editor()->Objects();
+  ASSERT_NE(map, nullptr);
+  Host::Script(TapOn(CItemInfoPage::kDate));
+  Answer(host, 102, [map] { GetDateSelection(*map)->Pick(3, 7, 2025); });
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"07/03/2025"));
+  Host::Script(TapOn(CItemInfoPage::kSymbol));
+  IconSelectionData* pick = GetIconSelectionData(*map);
+  EXPECT_EQ(pick->selected[0], 8);  // the new waypoint's symbol preselected
+  EXPECT_EQ(IconSetMode(), 0);
+  Answer(host, 52, [pick] {
+    pick->selected[0] = 12;
+    pick->chosen = 1;
+  });
+  EXPECT_EQ(Editor()->Symbol(), 12);
+  Host::Script("snap editors_waypoint_date_symbol");
+  Host::Script(TapOn(CItemInfoPage::kSave));
+  CItem* item = CWaypointNameCache::Instance().FindByName(u"WP0001");
+  ASSERT_NE(item, nullptr);
+  CItemHolder reread(item);
+  SYSTEMTIME s{};
+  FileTimeToSystemTime(&reread.GetData().created, &s);
+  EXPECT_EQ((std::vector<int>{s.wYear, s.wMonth, s.wDay}), (std::vector<int>{2025, 7, 3}));
+  EXPECT_EQ(reread.GetData().symbol, 12);
+}
+
+TEST(CompassPoint, EachBearingHasItsPointAndTheBoundsBelongToTheNextPoint) {
+  struct Case {
+    double bearing;
+    WORD text;
+  };
+  for (const Case& c : {Case{0, 748}, Case{22.4, 748}, Case{22.5, 752}, Case{90, 589},
+                        Case{157.5, 855}, Case{200, 855}, Case{247.5, 971}, Case{300, 774},
+                        Case{337.5, 748}, Case{359.9, 748}, Case{360, 748}}) {
+    SCOPED_TRACE(c.bearing);
+    EXPECT_EQ(CompassPointText(c.bearing), c.text);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+// What the place search tests share: the client over the demo town's map
+// (its own database only) with one of its categories chosen, in the state
+// the result list leaves for the places list.
+#pragma once
+
+#include <string>
+
+#include "geocoding/placerecords.h"
+#include "kx/maps/dbengine.h"
+#include "ovnholdanemanager.h"
+#include "placesearch/placeresultlist.h"
+#include "ui/placesearchclient.h"
+
+namespace townplaces {
+
+// False when the town's map offers no such category.
+inline bool ChooseCategory(CPlaceSearchClient* client, const std::string& category) {
+  kxCDbMapSet* images = ovnCHoldaneManager::GetMapImageList();
+  for (kxCDbMapImage* i = images->GetFirstImage(); i != nullptr; i = images->GetNextImage())
+    if (std::string(i->GetPath()).find("Town.imi") != std::string::npos)
+      client->SetRequestContext(i, 2, nullptr);
+  client->SetImageOnly(true);
+  if (!client->RefreshCategories(true)) return false;
+  bool found = false;
+  for (int32_t i = 0; i < client->Results(CPlaceSearchClient::kCategories).GetCount(); ++i)
+    if (auto* c = dynamic_cast<ovnCCategoryPlace*>(
+            client->Results(CPlaceSearchClient::kCategories).GetAt(i));
+        c != nullptr && c->GetName() == category) {
+      client->SetCategory(c);
+      found = true;
+    }
+  client->SetState(kPlaceStatePlaces);
+  return found;
+}
+
+}  // namespace townplaces
