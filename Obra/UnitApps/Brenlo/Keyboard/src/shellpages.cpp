@@ -296,8 +296,21 @@ void CCandidateKeyboard::ClearCandidates() {
 }
 
 void CCandidateKeyboard::ShowCandidates() {
-  WriteCandidates(this, m_list, 0, kVisible);
-  Invalidate();
+  if (!IsVisible() || !Screen()) {
+    WriteCandidates(this, m_list, 0, kVisible);
+    Invalidate();
+    return;
+  }
+  // Only the candidate row changes, and its keys cover it: they are drawn
+  // at once, alone, so that no queued repaint draws the page under them.
+  CandidateEntry* e = m_list.shown;
+  for (int i = 0; i < kVisible && e; ++i, e = e->next) {
+    CKeyButton* key = Key(i);
+    key->RemoveStatus(kPegStatVisible);
+    key->SetTexts(e->text, nullptr);
+    key->AddStatus(kPegStatVisible);
+    key->Draw();
+  }
 }
 
 bool CCandidateKeyboard::GetScrollInfo(bool, SkinScrollInfo* info) {
