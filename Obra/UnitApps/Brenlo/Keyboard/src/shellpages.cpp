@@ -224,6 +224,38 @@ void WriteCandidates(Page* page, const CandidateList& list, int firstKey, int ke
     page->Key(firstKey + i)->SetTexts(e->text, nullptr);
 }
 
+// The 8 x 5 pages' candidate bar: the left arrow at key-array position 0,
+// six candidate keys at 1-6, the right arrow at 7.
+namespace bar {
+
+constexpr int kKeys = 6;
+
+// The first six texts go onto the candidate keys, the seventh enables the
+// right arrow; later ones only join the list.
+void Add(CKeyboardBase* page, CandidateList& list, const WCHAR* text) {
+  list.Append(text);
+  if (list.count <= kKeys) {
+    CKeyboardBase::EnableKeyControl(page->Key(list.count), true);
+    page->Key(list.count)->SetTexts(text, nullptr);
+  } else if (list.count == kKeys + 1) {
+    CKeyboardBase::EnableKeyControl(page->Key(kKeys + 1), true);
+  }
+}
+
+// One entry back or on; false (nothing changed) at the list's end or on
+// an empty list. The arrows' enabled states follow what lies beyond.
+bool Step(CKeyboardBase* page, CandidateList& list, bool on) {
+  CandidateEntry*& shown = list.shown;
+  if (!shown || !(on ? shown->next : shown->previous)) return false;
+  shown = on ? shown->next : shown->previous;
+  CKeyboardBase::EnableKeyControl(page->Key(kKeys + 1),
+                                  !on || CandidateList::After(shown, kKeys) != nullptr);
+  CKeyboardBase::EnableKeyControl(page->Key(0), on || shown->previous != nullptr);
+  return true;
+}
+
+}  // namespace bar
+
 // --- 12 x 6 candidate page ---------------------------------------------------
 
 CCandidateKeyboard::CCandidateKeyboard(const PegRect& rect, WORD controlId, DWORD kitStyle)
@@ -373,15 +405,7 @@ CPagedCandidateKeyboard::CPagedCandidateKeyboard(const PegRect& rect, WORD contr
 
 CPagedCandidateKeyboard::~CPagedCandidateKeyboard() { ClearCandidates(); }
 
-void CPagedCandidateKeyboard::AddCandidate(const WCHAR* text) {
-  m_list.Append(text);
-  if (m_list.count <= kVisible) {
-    EnableKeyControl(Key(m_list.count), true);
-    Key(m_list.count)->SetTexts(text, nullptr);
-  } else if (m_list.count == kVisible + 1) {
-    EnableKeyControl(Key(kVisible + 1), true);
-  }
-}
+void CPagedCandidateKeyboard::AddCandidate(const WCHAR* text) { bar::Add(this, m_list, text); }
 
 void CPagedCandidateKeyboard::ClearCandidates() {
   m_list.Clear();
@@ -394,27 +418,14 @@ void CPagedCandidateKeyboard::ShowCandidates() {
 }
 
 int CPagedCandidateKeyboard::Message(const PegMessage& m) {
-  CandidateEntry*& shown = m_list.shown;
   switch (ClickedId(m)) {
     case kKeySwitch:
       ApplyLabelSet(m_kind == kKeyboardLetters ? kKeyboardText : kKeyboardLetters);
       Invalidate();
       return 0;
     case kKeyLeftArrow:
-      if (shown && shown->previous) {
-        shown = shown->previous;
-        EnableKeyControl(Key(kVisible + 1), true);
-        if (!shown->previous) EnableKeyControl(Key(0), false);
-        ShowCandidates();
-      }
-      return 0;
     case kKeyRightArrow:
-      if (shown && shown->next) {
-        shown = shown->next;
-        EnableKeyControl(Key(kVisible + 1), CandidateList::After(shown, kVisible) != nullptr);
-        EnableKeyControl(Key(0), true);
-        ShowCandidates();
-      }
+      if (bar::Step(this, m_list, ClickedId(m) == kKeyRightArrow)) ShowCandidates();
       return 0;
     default: return CKeyboardBase::Message(m);
   }
@@ -442,15 +453,7 @@ CCandidateRowKeyboard::~CCandidateRowKeyboard() { ClearCandidates(); }
 
 int CCandidateRowKeyboard::SpaceCount() { return g_spaceCandidates; }
 
-void CCandidateRowKeyboard::AddCandidate(const WCHAR* text) {
-  m_list.Append(text);
-  if (m_list.count <= kVisible) {
-    EnableKeyControl(Key(m_list.count), true);
-    Key(m_list.count)->SetTexts(text, nullptr);
-  } else if (m_list.count == kVisible + 1) {
-    EnableKeyControl(Key(kVisible + 1), true);
-  }
-}
+void CCandidateRowKeyboard::AddCandidate(const WCHAR* text) { bar::Add(this, m_list, text); }
 
 void CCandidateRowKeyboard::ClearCandidates() {
   m_list.Clear();
@@ -467,7 +470,6 @@ void CCandidateRowKeyboard::ShowCandidates() {
 
 int CCandidateRowKeyboard::Message(const PegMessage& m) {
   // The arrows start enabled with no list: then they do nothing.
-  CandidateEntry*& shown = m_list.shown;
   switch (ClickedId(m)) {
     case kKeyBackspace:
       ClearCandidates();
@@ -478,20 +480,8 @@ int CCandidateRowKeyboard::Message(const PegMessage& m) {
       Invalidate();
       return 0;
     case kKeyLeftArrow:
-      if (shown && shown->previous) {
-        shown = shown->previous;
-        EnableKeyControl(Key(kVisible + 1), true);
-        if (!shown->previous) EnableKeyControl(Key(0), false);
-        ShowCandidates();
-      }
-      return 0;
     case kKeyRightArrow:
-      if (shown && shown->next) {
-        shown = shown->next;
-        if (!CandidateList::After(shown, kVisible)) EnableKeyControl(Key(kVisible + 1), false);
-        EnableKeyControl(Key(0), true);
-        ShowCandidates();
-      }
+      if (bar::Step(this, m_list, ClickedId(m) == kKeyRightArrow)) ShowCandidates();
       return 0;
     default: return CKeyboardBase::Message(m);
   }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -283,6 +284,31 @@ TEST_F(MapControlTest, TrailsTheActiveTrackAndAStartedRouteAreDrawnInTheirColour
   for (const trekdemo::DriveFix& f : drive) driven.push_back({f.at.lon, f.at.lat});
   EXPECT_GT(ShareAlong(w, px, driven, static_cast<PegColour>(kxMapPaletteGet(13))), 0.3)
       << "the active track";
+
+  // The whole map drawn again with the view unchanged: the trails come
+  // from the pixels kept of their last drawing, where they were (the
+  // labels and the live track may differ by a few pixels). Zoomed in on
+  // the first trail, they are drawn anew where they lie now.
+  w->View()->Invalidate();
+  const std::vector<PegColour> again = Snap("mapscreens_map_control_real_data_again");
+  EXPECT_GT(ShareAlong(w, again, line(row), colours[0]), 0.5) << "the first trail, again";
+  EXPECT_GT(ShareAlong(w, again, line(column), colours[1]), 0.5) << "the second trail, again";
+  size_t changed = 0;
+  for (size_t i = 0; i < px.size() && i < again.size(); ++i) changed += px[i] != again[i];
+  EXPECT_LT(changed, px.size() / 50);
+  double west = 180, east = -180, south = 90, north = -90;
+  for (const auto& [lon, lat] : line(row)) {
+    west = std::min(west, lon), east = std::max(east, lon);
+    south = std::min(south, lat), north = std::max(north, lat);
+  }
+  w->FitBox(west, south - 0.001, (west + east) / 2, north + 0.001);
+  const std::vector<PegColour> zoomed = Snap("mapscreens_map_control_trail_zoomed");
+  EXPECT_NE(zoomed, px);
+  std::vector<std::pair<double, double>> half;
+  for (const auto& p : line(row))
+    if (p.first <= (west + east) / 2) half.push_back(p);
+  EXPECT_GT(ShareAlong(w, zoomed, half, colours[0]), 0.5) << "the first trail, zoomed in";
+  FitTown();
 
   // Cancelled: the route's line is gone. One point: no line, no ends, no
   // target line, nothing read past it.
