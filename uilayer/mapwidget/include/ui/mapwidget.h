@@ -122,8 +122,10 @@ class CMapWidget : public CBaseControl {
   // A new view at the current position and zoom; false when none could be
   // made.
   bool RebuildView();
-  // The map object under a point (control coordinates); null while
-  // dragging with `busy`, or without a view.
+  // The map object under a point (control coordinates); null without a
+  // view, or with `busy` while the widget is busy (dragged, or within timer
+  // 98 of a touch, pan or zoom), which leaves the label pending. A lookup
+  // that runs clears the pending flag (ViewChanged).
   kxCObjectPicker* SelectAt(int32_t x, int32_t y, bool busy);
   int32_t GetMapColor(int32_t index) const;
   // Items of a point overlay drawn within `radius` pixels of a point
@@ -137,6 +139,7 @@ class CMapWidget : public CBaseControl {
   bool PenReady() const { return m_penReady; }
   bool Dragging() const { return m_dragging; }
   bool OverlaysShown() const { return m_overlays; }
+  // The pending-label flag: set when the cursor or the view moved.
   bool ViewChanged() const { return m_viewChanged; }
   bool CursorShown() const { return m_cursorShown; }
   int32_t StepIndex() const { return m_stepIndex; }
