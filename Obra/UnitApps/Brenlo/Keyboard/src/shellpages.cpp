@@ -224,38 +224,6 @@ void WriteCandidates(Page* page, const CandidateList& list, int firstKey, int ke
     page->Key(firstKey + i)->SetTexts(e->text, nullptr);
 }
 
-// The 8 x 5 pages' candidate bar: the left arrow at key-array position 0,
-// six candidate keys at 1-6, the right arrow at 7.
-namespace bar {
-
-constexpr int kKeys = 6;
-
-// The first six texts go onto the candidate keys, the seventh enables the
-// right arrow; later ones only join the list.
-void Add(CKeyboardBase* page, CandidateList& list, const WCHAR* text) {
-  list.Append(text);
-  if (list.count <= kKeys) {
-    CKeyboardBase::EnableKeyControl(page->Key(list.count), true);
-    page->Key(list.count)->SetTexts(text, nullptr);
-  } else if (list.count == kKeys + 1) {
-    CKeyboardBase::EnableKeyControl(page->Key(kKeys + 1), true);
-  }
-}
-
-// One entry back or on; false (nothing changed) at the list's end or on
-// an empty list. The arrows' enabled states follow what lies beyond.
-bool Step(CKeyboardBase* page, CandidateList& list, bool on) {
-  CandidateEntry*& shown = list.shown;
-  if (!shown || !(on ? shown->next : shown->previous)) return false;
-  shown = on ? shown->next : shown->previous;
-  CKeyboardBase::EnableKeyControl(page->Key(kKeys + 1),
-                                  !on || CandidateList::After(shown, kKeys) != nullptr);
-  CKeyboardBase::EnableKeyControl(page->Key(0), on || shown->previous != nullptr);
-  return true;
-}
-
-}  // namespace bar
-
 // --- 12 x 6 candidate page ---------------------------------------------------
 
 CCandidateKeyboard::CCandidateKeyboard(const PegRect& rect, WORD controlId, DWORD kitStyle)
@@ -391,11 +359,42 @@ int CCandidateKeyboard::Message(const PegMessage& m) {
   }
 }
 
+// --- 8 x 5 candidate bar -----------------------------------------------------
+
+void CCandidateBarKeyboard::AddCandidate(const WCHAR* text) {
+  m_list.Append(text);
+  if (m_list.count <= kVisible) {
+    EnableKeyControl(Key(m_list.count), true);
+    Key(m_list.count)->SetTexts(text, nullptr);
+  } else if (m_list.count == kVisible + 1) {
+    EnableKeyControl(Key(kVisible + 1), true);
+  }
+}
+
+void CCandidateBarKeyboard::ShowCandidates() {
+  WriteCandidates(this, m_list, 1, kVisible);
+  Invalidate();
+}
+
+int CCandidateBarKeyboard::Message(const PegMessage& m) {
+  const int id = ClickedId(m);
+  if (id != kKeyLeftArrow && id != kKeyRightArrow) return CKeyboardBase::Message(m);
+  // One entry back or on; the arrows' states follow what lies beyond.
+  const bool on = id == kKeyRightArrow;
+  CandidateEntry*& shown = m_list.shown;
+  if (!shown || !(on ? shown->next : shown->previous)) return 0;
+  shown = on ? shown->next : shown->previous;
+  EnableKeyControl(Key(kVisible + 1), !on || CandidateList::After(shown, kVisible) != nullptr);
+  EnableKeyControl(Key(0), on || shown->previous != nullptr);
+  ShowCandidates();
+  return 0;
+}
+
 // --- 8 x 5 paged candidate page ----------------------------------------------
 
 CPagedCandidateKeyboard::CPagedCandidateKeyboard(const PegRect& rect, WORD controlId,
                                                  DWORD kitStyle)
-    : CKeyboardBase(rect, 8, 5, kKeyboardLetters, controlId, kitStyle, false, true),
+    : CCandidateBarKeyboard(rect, 8, 5, kKeyboardLetters, controlId, kitStyle, false, true),
       m_kind(kitStyle) {
   KeyboardPageBuilder::Build(this, PagedGrid());
   CKeyboardBase::LayoutKeys(rect);
@@ -405,16 +404,9 @@ CPagedCandidateKeyboard::CPagedCandidateKeyboard(const PegRect& rect, WORD contr
 
 CPagedCandidateKeyboard::~CPagedCandidateKeyboard() { ClearCandidates(); }
 
-void CPagedCandidateKeyboard::AddCandidate(const WCHAR* text) { bar::Add(this, m_list, text); }
-
 void CPagedCandidateKeyboard::ClearCandidates() {
   m_list.Clear();
   for (int i = 1; i <= kVisible; ++i) EnableKeyControl(Key(i), false);
-}
-
-void CPagedCandidateKeyboard::ShowCandidates() {
-  WriteCandidates(this, m_list, 1, kVisible);
-  Invalidate();
 }
 
 int CPagedCandidateKeyboard::Message(const PegMessage& m) {
@@ -423,18 +415,14 @@ int CPagedCandidateKeyboard::Message(const PegMessage& m) {
       ApplyLabelSet(m_kind == kKeyboardLetters ? kKeyboardText : kKeyboardLetters);
       Invalidate();
       return 0;
-    case kKeyLeftArrow:
-    case kKeyRightArrow:
-      if (bar::Step(this, m_list, ClickedId(m) == kKeyRightArrow)) ShowCandidates();
-      return 0;
-    default: return CKeyboardBase::Message(m);
+    default: return CCandidateBarKeyboard::Message(m);
   }
 }
 
 // --- 8 x 5 candidate-row page ------------------------------------------------
 
 CCandidateRowKeyboard::CCandidateRowKeyboard(const PegRect& rect, WORD controlId, DWORD kitStyle)
-    : CKeyboardBase(rect, 8, 5, kKeyboardLetters, controlId, kitStyle, false, true) {
+    : CCandidateBarKeyboard(rect, 8, 5, kKeyboardLetters, controlId, kitStyle, false, true) {
   KeyboardPageBuilder::Build(this, CandidateRowGrid());
   CKeyboardBase::LayoutKeys(rect);
   BuildGridNavigation(false);
@@ -453,8 +441,6 @@ CCandidateRowKeyboard::~CCandidateRowKeyboard() { ClearCandidates(); }
 
 int CCandidateRowKeyboard::SpaceCount() { return g_spaceCandidates; }
 
-void CCandidateRowKeyboard::AddCandidate(const WCHAR* text) { bar::Add(this, m_list, text); }
-
 void CCandidateRowKeyboard::ClearCandidates() {
   m_list.Clear();
   for (int i = 0; i <= kVisible + 1; ++i) {
@@ -463,13 +449,7 @@ void CCandidateRowKeyboard::ClearCandidates() {
   }
 }
 
-void CCandidateRowKeyboard::ShowCandidates() {
-  WriteCandidates(this, m_list, 1, kVisible);
-  Invalidate();
-}
-
 int CCandidateRowKeyboard::Message(const PegMessage& m) {
-  // The arrows start enabled with no list: then they do nothing.
   switch (ClickedId(m)) {
     case kKeyBackspace:
       ClearCandidates();
@@ -479,11 +459,7 @@ int CCandidateRowKeyboard::Message(const PegMessage& m) {
       if (const WCHAR* text = NextPlaceholder(&g_spaceCandidates)) AddCandidate(text);
       Invalidate();
       return 0;
-    case kKeyLeftArrow:
-    case kKeyRightArrow:
-      if (bar::Step(this, m_list, ClickedId(m) == kKeyRightArrow)) ShowCandidates();
-      return 0;
-    default: return CKeyboardBase::Message(m);
+    default: return CCandidateBarKeyboard::Message(m);
   }
 }
 

@@ -67,48 +67,57 @@ class CCandidateKeyboard : public CKeyboardBase, public CScrollInfoSource {
   CandidateList m_list;
 };
 
-// 8 x 5: left arrow (67), six candidate keys (1-6), right arrow (68), the
-// letters, a label-set switch (66), space, backspace and "123".
-class CPagedCandidateKeyboard : public CKeyboardBase {
+// The 8 x 5 pages' candidate bar: the left arrow (67) at key-array
+// position 0, six candidate keys (ids 1-6), the right arrow (68) at 7. The
+// first six texts go onto the keys, the seventh enables the right arrow;
+// the arrows move the six-text window one entry at a time and do nothing
+// on an empty list.
+class CCandidateBarKeyboard : public CKeyboardBase {
  public:
-  static constexpr int kKeys = 38;
   static constexpr int kVisible = 6;
 
-  CPagedCandidateKeyboard(const PegRect& rect, WORD controlId, DWORD kitStyle);
-  ~CPagedCandidateKeyboard() override;
-
   void AddCandidate(const WCHAR* text);
-  void ClearCandidates();
   void ShowCandidates();
   int Message(const PegMessage& m) override;
   const CandidateList& Candidates() const { return m_list; }
 
+ protected:
+  using CKeyboardBase::CKeyboardBase;
+  CandidateList m_list;
+};
+
+// 8 x 5: the candidate bar, the letters, a label-set switch (66), space,
+// backspace and "123".
+class CPagedCandidateKeyboard : public CCandidateBarKeyboard {
+ public:
+  static constexpr int kKeys = 38;
+
+  CPagedCandidateKeyboard(const PegRect& rect, WORD controlId, DWORD kitStyle);
+  ~CPagedCandidateKeyboard() override;
+
+  // Disables the candidate keys; their texts and the arrows stay.
+  void ClearCandidates();
+  int Message(const PegMessage& m) override;
+
  private:
   DWORD m_kind;
-  CandidateList m_list;
 };
 
 // 8 x 5 like the paged page, without the label-set switch; its space key
 // adds the next keyboard label ("A", "B", ...) as a candidate, counted
 // over every such page of the program, and backspace empties the list.
-class CCandidateRowKeyboard : public CKeyboardBase {
+class CCandidateRowKeyboard : public CCandidateBarKeyboard {
  public:
   static constexpr int kKeys = 37;
-  static constexpr int kVisible = 6;
 
   CCandidateRowKeyboard(const PegRect& rect, WORD controlId, DWORD kitStyle);
   ~CCandidateRowKeyboard() override;
 
-  void AddCandidate(const WCHAR* text);
+  // Blanks and disables the whole bar, arrows included.
   void ClearCandidates();
-  void ShowCandidates();
   int Message(const PegMessage& m) override;
-  const CandidateList& Candidates() const { return m_list; }
   // Candidates the space keys have added so far (never reset).
   static int SpaceCount();
-
- private:
-  CandidateList m_list;
 };
 
 // 12 x 5 alphanumeric page, no handlers of its own.
