@@ -88,7 +88,16 @@ bool CMapWidget::MakeView(const kxMapCentre_t& centre, int32_t zoom) {
     m_view.reset();
     return false;
   }
+  v->SetDrawMode(m_rasterMode ? 2 : 1);
   return true;
+}
+
+void CMapWidget::SetRasterMode(bool imageMaps) {
+  m_rasterMode = imageMaps;
+  if (!m_view) return;
+  m_view->impl()->SetDrawMode(imageMaps ? 2 : 1);
+  m_view->impl()->Invalidate();
+  Invalidate();
 }
 
 PegRect CMapWidget::InnerRect() const {

@@ -263,6 +263,17 @@ TEST_F(MapWidgetTest, WhileBusyAfterAPanTheCursorLabelWaitsForTimer98) {
   EXPECT_FALSE(widget->ViewChanged());
 }
 
+TEST_F(MapWidgetTest, TheRasterModeSetsTheViewsDrawModeAndOutlivesARebuiltView) {
+  CMapWidget* widget = Show(database);
+  EXPECT_EQ(widget->View()->GetDrawMode(), 1);  // no image maps: no raster
+  widget->SetRasterMode(true);
+  EXPECT_EQ(widget->View()->GetDrawMode(), 2);  // the raster where it covers
+  ASSERT_TRUE(widget->RebuildView());
+  EXPECT_EQ(widget->View()->GetDrawMode(), 2);
+  widget->SetRasterMode(false);
+  EXPECT_EQ(widget->View()->GetDrawMode(), 1);
+}
+
 TEST_F(MapWidgetTest, TheCanvasIsAtLeast32PixelsLargerThanTheWidget) {
   struct Row {
     int32_t askW, askH, wantW, wantH;

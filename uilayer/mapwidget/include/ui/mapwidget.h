@@ -94,6 +94,10 @@ class CMapWidget : public CBaseControl {
   void SetPosition(double latitude, double longitude, double heading);
   const MapPosition& Position() const { return m_position; }
   void SetOrientationMode(int32_t mode);
+  // With image maps loaded the view draws the raster where it covers the
+  // view (its draw mode 2), else none (1); kept for a view built anew.
+  void SetRasterMode(bool imageMaps);
+  bool RasterMode() const { return m_rasterMode; }
   int32_t OrientationMode() const { return m_orientation; }
   void SetLabelMode(int32_t mode);
   int32_t LabelMode() const { return m_labelMode; }
@@ -174,6 +178,7 @@ class CMapWidget : public CBaseControl {
   PegPoint m_cursor{0, 0};  // control coordinates
   PegPoint m_north{0, 0};
   bool m_cursorShown = false, m_cursorFree = false, m_dragging = false, m_penReady = false;
+  bool m_rasterMode = false;
   bool m_viewChanged = false, m_northShown = false, m_markerShown = false, m_trueNorth = true;
   bool m_overlays = true;
   int32_t m_markerSelector = -16;

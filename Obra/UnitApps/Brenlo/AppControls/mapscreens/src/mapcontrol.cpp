@@ -323,6 +323,7 @@ void CMapControl::ShowOverlays() {
     return;
   }
   if (m_widget == nullptr || m_widget->View() == nullptr) return;
+  m_widget->SetRasterMode(CMapImageManager::Instance().ImageMapsLoaded());
   RebuildSavedTracks();
   // The route overlays are made again only for another route.
   const OverlayRoute route = ActiveRoute();
@@ -645,6 +646,7 @@ bool ResumeMapView() {
   if (w == nullptr || !w->RebuildView()) return false;
   if (PegMessageQueue* q = PegThing::MessageQueue())
     q->PurgeTypes({kPegMsgPointerDown, kPegMsgPointerUp, kPegMsgKeyDown, kPegMsgKeyUp});
+  w->SetRasterMode(CMapImageManager::Instance().ImageMapsLoaded());
   if (CMapControl* main = M().main) {
     main->Reattach();
     main->ApplySetUp();

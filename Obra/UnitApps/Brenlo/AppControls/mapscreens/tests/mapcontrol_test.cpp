@@ -5,6 +5,7 @@
 // map keys reach HandleMapKey through the control, and the control answers
 // the navigation commands' questions. PNG snapshots are written.
 #include "mapscreens/mapcontrol.h"
+#include "mapscreens/mapimagemanager.h"
 #include "mapscreens/mapmodal.h"
 #include "mapscreens/routeoverlays.h"
 
@@ -269,6 +270,9 @@ TEST_F(MapControlTest, TrailsTheActiveTrackAndAStartedRouteAreDrawnInTheirColour
   // Becoming current shows what the store and the route manager hold now.
   m_map->Message(PegMessage(kPegMsgCurrent, m_map));
   EXPECT_TRUE(m_map->RouteShown());
+  // The raster is drawn only with image maps loaded.
+  EXPECT_EQ(m_map->Widget()->View()->GetDrawMode(),
+            CMapImageManager::Instance().ImageMapsLoaded() ? 2 : 1);
   FitTown();
   // The drive's last fix stands still on the track's end.
   const std::vector<PegColour> px = Snap("mapscreens_map_control_real_data");
