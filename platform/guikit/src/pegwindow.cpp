@@ -7,6 +7,23 @@
 #include "peg/pegresource.h"
 
 namespace {
+
+// Hands `m` to every descendant of `t`, parents before their children; a
+// handler may remove itself.
+void TellAll(PegThing* t, const PegMessage& m) {
+  for (PegThing* c = t->First(); c;) {
+    PegThing* next = c->Next();
+    PegMessage copy = m;
+    copy.target = c;
+    c->Message(copy);
+    TellAll(c, m);
+    c = next;
+  }
+}
+
+}  // namespace
+
+namespace {
 PegKit* gKit = nullptr;
 
 bool IsPointerMessage(WORD type) { return type >= kPegMsgPointerMove && type <= kPegMsgRightUp; }
@@ -269,6 +286,11 @@ int PegPresentationManager::Message(const PegMessage& m) {
       if (m.source && m.source != this && !m.source->Parent()) delete m.source;
       return 0;
     case kPegMsgResources: Invalidate(); return 0;
+    case kPegMsgLanguage:
+      // Every window hears of it, then everything is drawn again.
+      TellAll(this, m);
+      Invalidate();
+      return 0;
     case kPegMsgKeyDown:
     case kPegMsgKeyUp:
       if (m.type == kPegMsgKeyDown) PegWindow::Message(m);

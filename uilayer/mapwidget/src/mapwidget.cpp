@@ -88,7 +88,16 @@ bool CMapWidget::MakeView(const kxMapCentre_t& centre, int32_t zoom) {
     m_view.reset();
     return false;
   }
+  v->SetDrawMode(m_rasterMode ? 2 : 1);
   return true;
+}
+
+void CMapWidget::SetRasterMode(bool imageMaps) {
+  m_rasterMode = imageMaps;
+  if (!m_view) return;
+  m_view->impl()->SetDrawMode(imageMaps ? 2 : 1);
+  m_view->impl()->Invalidate();
+  Invalidate();
 }
 
 PegRect CMapWidget::InnerRect() const {
@@ -318,6 +327,7 @@ void CMapWidget::MoveCursor(int32_t direction, bool reset) {
   m_cursor = {static_cast<SHORT>(x), static_cast<SHORT>(y)};
   ClampCursor();
   m_cursorShown = true;
+  RestartOverlayTimer();
   m_viewChanged = true;
   Invalidate();
 }
@@ -474,7 +484,9 @@ bool CMapWidget::RebuildView() {
 }
 
 kxCObjectPicker* CMapWidget::SelectAt(int32_t x, int32_t y, bool busy) {
-  if (!m_view || (busy && m_dragging)) return nullptr;
+  // Busy from a touch, pan or zoom until timer 98 ends it: the label stays
+  // pending, and the redraw at the timer's end looks it up.
+  if (!m_view || (busy && (m_dragging || m_overlays))) return nullptr;
   m_viewChanged = false;
   const PegPoint o = Origin();
   return m_view->impl()->FindObjectsNear(x + o.x, y + o.y, 0.1f);

@@ -239,6 +239,41 @@ TEST_F(MapWidgetTest, ZoomStopsAtItsEndsAndTheButtonsZoom) {
   EXPECT_EQ(widget->GetZoomLevel(), 24);
 }
 
+TEST_F(MapWidgetTest, WhileBusyAfterAPanTheCursorLabelWaitsForTimer98) {
+  CMapWidget* widget = Show(database);
+  widget->EnterCursorMode();
+  Ticks(10);
+  auto pan = [&] {
+    widget->Message(PegMessage(kPegMsgKeyDown, widget, kPegKeyRight));
+    widget->Message(PegMessage(kPegMsgKeyUp, widget, kPegKeyRight));
+  };
+  pan();
+  ASSERT_TRUE(widget->OverlaysShown());  // busy
+  EXPECT_TRUE(widget->ViewChanged());
+  const PegPoint at = widget->GetCursorPoint();
+  EXPECT_EQ(widget->SelectAt(at.x, at.y, true), nullptr);
+  EXPECT_TRUE(widget->ViewChanged()) << "the label stays pending";
+  Ticks(10);
+  EXPECT_FALSE(widget->OverlaysShown());
+  EXPECT_NE(widget->SelectAt(at.x, at.y, true), nullptr);
+  EXPECT_FALSE(widget->ViewChanged());
+  // Without the busy flag a lookup runs at once.
+  pan();
+  EXPECT_NE(widget->SelectAt(at.x, at.y, false), nullptr);
+  EXPECT_FALSE(widget->ViewChanged());
+}
+
+TEST_F(MapWidgetTest, TheRasterModeSetsTheViewsDrawModeAndOutlivesARebuiltView) {
+  CMapWidget* widget = Show(database);
+  EXPECT_EQ(widget->View()->GetDrawMode(), 1);  // no image maps: no raster
+  widget->SetRasterMode(true);
+  EXPECT_EQ(widget->View()->GetDrawMode(), 2);  // the raster where it covers
+  ASSERT_TRUE(widget->RebuildView());
+  EXPECT_EQ(widget->View()->GetDrawMode(), 2);
+  widget->SetRasterMode(false);
+  EXPECT_EQ(widget->View()->GetDrawMode(), 1);
+}
+
 TEST_F(MapWidgetTest, TheCanvasIsAtLeast32PixelsLargerThanTheWidget) {
   struct Row {
     int32_t askW, askH, wantW, wantH;

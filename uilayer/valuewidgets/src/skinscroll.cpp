@@ -180,7 +180,7 @@ void CSkinScrollBar::SetScrollInfo(const SkinScrollInfo& info) {
   PlaceThumb();
 }
 
-void CSkinScrollBar::PlaceThumb() {
+PegRect CSkinScrollBar::ThumbRect() const {
   const PegRect t = Track();
   const int64_t range = int64_t{m_info.maximum} - m_info.minimum;
   const bool vertical = m_vertical;
@@ -196,8 +196,21 @@ void CSkinScrollBar::PlaceThumb() {
                         (range - m_info.visible + 1);
   }
   const int s = static_cast<int>(start), e = static_cast<int>(start + len - 1);
-  m_thumb->Resize(vertical ? Box(t.left, s, t.right, e) : Box(s, t.top, e, t.bottom));
+  return vertical ? Box(t.left, s, t.right, e) : Box(s, t.top, e, t.bottom);
+}
+
+void CSkinScrollBar::PlaceThumb() {
+  m_thumb->Resize(ThumbRect());
   Invalidate();
+}
+
+void CSkinScrollBar::MoveThumb() {
+  // Over a long list a step moves the thumb by less than a pixel: then
+  // nothing is drawn again, else only where it was and where it is.
+  const PegRect was = m_thumb->Rect(), now = ThumbRect();
+  if (now == was) return;
+  m_thumb->Resize(now);
+  Invalidate(was | now);
 }
 
 bool CSkinScrollBar::FetchFromOwner() {
@@ -253,7 +266,7 @@ int CSkinScrollBar::Message(const PegMessage& m) {
     else if (at > (m_vertical ? thumb.bottom : thumb.right))
       m_info.current = Clamped(m_info.current + m_info.visible);
     Tell(before);
-    PlaceThumb();
+    MoveThumb();
     return 0;
   }
   if (m.type == own && m.source == m_thumb) {
@@ -279,7 +292,7 @@ int CSkinScrollBar::Message(const PegMessage& m) {
     m_info.current = Clamped(m_info.current + step);
     if (m_info.current != before) {
       Tell(before);
-      PlaceThumb();
+      MoveThumb();
     }
     return 0;
   }

@@ -60,6 +60,7 @@ enum : WORD {
   kPegMsgTimer = 32,
   kPegMsgKeyDown = 33,
   kPegMsgKeyUp = 34,
+  kPegMsgLanguage = 19,  // the string tables' language changed
   kPegMsgResources = 44,
   kPegMsgFirstSignal = 0x8000,  // 0x8000 + 16 × id + signal number
   kPegMsgFirstUser = 0x4000,

@@ -94,6 +94,10 @@ class CMapWidget : public CBaseControl {
   void SetPosition(double latitude, double longitude, double heading);
   const MapPosition& Position() const { return m_position; }
   void SetOrientationMode(int32_t mode);
+  // With image maps loaded the view draws the raster where it covers the
+  // view (its draw mode 2), else none (1); kept for a view built anew.
+  void SetRasterMode(bool imageMaps);
+  bool RasterMode() const { return m_rasterMode; }
   int32_t OrientationMode() const { return m_orientation; }
   void SetLabelMode(int32_t mode);
   int32_t LabelMode() const { return m_labelMode; }
@@ -122,8 +126,10 @@ class CMapWidget : public CBaseControl {
   // A new view at the current position and zoom; false when none could be
   // made.
   bool RebuildView();
-  // The map object under a point (control coordinates); null while
-  // dragging with `busy`, or without a view.
+  // The map object under a point (control coordinates); null without a
+  // view, or with `busy` while the widget is busy (dragged, or within timer
+  // 98 of a touch, pan or zoom), which leaves the label pending. A lookup
+  // that runs clears the pending flag (ViewChanged).
   kxCObjectPicker* SelectAt(int32_t x, int32_t y, bool busy);
   int32_t GetMapColor(int32_t index) const;
   // Items of a point overlay drawn within `radius` pixels of a point
@@ -137,6 +143,7 @@ class CMapWidget : public CBaseControl {
   bool PenReady() const { return m_penReady; }
   bool Dragging() const { return m_dragging; }
   bool OverlaysShown() const { return m_overlays; }
+  // The pending-label flag: set when the cursor or the view moved.
   bool ViewChanged() const { return m_viewChanged; }
   bool CursorShown() const { return m_cursorShown; }
   int32_t StepIndex() const { return m_stepIndex; }
@@ -171,6 +178,7 @@ class CMapWidget : public CBaseControl {
   PegPoint m_cursor{0, 0};  // control coordinates
   PegPoint m_north{0, 0};
   bool m_cursorShown = false, m_cursorFree = false, m_dragging = false, m_penReady = false;
+  bool m_rasterMode = false;
   bool m_viewChanged = false, m_northShown = false, m_markerShown = false, m_trueNorth = true;
   bool m_overlays = true;
   int32_t m_markerSelector = -16;

@@ -79,7 +79,10 @@ class CSkinScrollBar : public PegThing {
 
  private:
   bool FetchFromOwner();
+  PegRect ThumbRect() const;
   void PlaceThumb();
+  // After a change of the value: redraws what the thumb left and covers.
+  void MoveThumb();
   LONG Clamped(LONG v) const;
   void Tell(LONG before);
   int Along(PegPoint p) const { return m_vertical ? p.y : p.x; }

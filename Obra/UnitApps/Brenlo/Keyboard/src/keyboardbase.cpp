@@ -80,7 +80,28 @@ int CKeyboardBase::KeyWidth(int index) const {
 void CKeyboardBase::AddKey(CKeyButton* key, int cells) {
   m_keys.push_back(key);
   m_widths.push_back(std::max(1, cells));
+  m_labelIds.push_back({0, 0});
   AddToEnd(key, false);
+}
+
+CKeyButton* CKeyboardBase::AddTextKey(WORD id, WORD label, WORD alternate, int cells,
+                                      PegColour fill) {
+  auto* key = new CKeyButton(KeyLabel(label), KeyLabel(alternate), CKeyButton::kCharacterKey, id,
+                             0x90000000, nullptr);
+  if (fill) key->SetKeyColour(0, fill);
+  AddKey(key, cells);
+  KeepLabelIds(KeyCount() - 1, label, alternate);
+  return key;
+}
+
+void CKeyboardBase::KeepLabelIds(int index, WORD label, WORD alternate) {
+  if (index >= 0 && index < KeyCount()) m_labelIds[static_cast<size_t>(index)] = {label, alternate};
+}
+
+void CKeyboardBase::Relabel() {
+  for (size_t i = 0; i < m_keys.size(); ++i)
+    if (m_labelIds[i].label != 0)
+      m_keys[i]->SetTexts(KeyLabel(m_labelIds[i].label), KeyLabel(m_labelIds[i].alternate));
 }
 
 void CKeyboardBase::LayoutKeys(const PegRect& r) {
@@ -107,7 +128,7 @@ void CKeyboardBase::LayoutKeys(const PegRect& r) {
   }
 }
 
-void CKeyboardBase::BuildGridNavigation(bool wrap) {
+void CKeyboardBase::BuildGridNavigation(bool wrap, bool middle) {
   // Each key's row and first cell, from the widths.
   struct Cell {
     int row, first, last;
@@ -132,8 +153,9 @@ void CKeyboardBase::BuildGridNavigation(bool wrap) {
   const size_t n = m_keys.size();
   for (size_t i = 0; i < n; ++i) {
     const Cell& c = cells[i];
-    KeyNavEntry e{m_keys[i]->Id(), covering((c.row + rows - 1) % rows, c.first),
-                  covering((c.row + 1) % rows, c.first), nullptr, nullptr};
+    const int at = middle ? (c.first + c.last) / 2 : c.first;
+    KeyNavEntry e{m_keys[i]->Id(), covering((c.row + rows - 1) % rows, at),
+                  covering((c.row + 1) % rows, at), nullptr, nullptr};
     if (i > 0 || wrap) e.left = m_keys[(i + n - 1) % n];
     if (i + 1 < n || wrap) e.right = m_keys[(i + 1) % n];
     m_nav.push_back(e);
@@ -283,6 +305,7 @@ void CKeyboardBase::ApplyLabelSet(int kind) {
     for (int i = 0; i < KeyCount() && i < set.count; ++i) {
       const KeyLabelEntry& e = set.entries[i];
       SetKeyLabels(i, KeyLabel(e.label), KeyLabel(e.alternate), e.enabled != 0);
+      KeepLabelIds(i, e.label, e.alternate);
     }
   m_labelKind = kind;
 }
@@ -417,6 +440,10 @@ int CKeyboardBase::Message(const PegMessage& m) {
       }
       return 0;
     case 13: ApplyAllowedKeys(); return 0;
+    case kPegMsgLanguage:
+      Relabel();
+      Invalidate();
+      return 0;
     case kPegMsgKeyDown:
       if (IsArrow(m.param)) MoveFocus(m.param);
       ApplyAllowedKeys();

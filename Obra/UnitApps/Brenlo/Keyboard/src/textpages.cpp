@@ -33,16 +33,14 @@ bool Types(int id, int lastLetter) {
 template <class Add>
 void AddLetters(Add add) {
   for (WORD i = 0; i < 26; ++i)
-    add(new CKeyButton(CKeyboardBase::KeyLabel(static_cast<WORD>(kLabelA + i)),
-                       CKeyboardBase::KeyLabel(static_cast<WORD>(kLabelSmallA + i)),
-                       CKeyButton::kCharacterKey, static_cast<WORD>(i + 1), kTextKeyStyle,
-                       nullptr));
+    add(static_cast<WORD>(i + 1), static_cast<WORD>(kLabelA + i),
+        static_cast<WORD>(kLabelSmallA + i));
 }
 
 CTextKeyboard::CTextKeyboard(const PegRect& rect, WORD controlId, DWORD kitStyle, bool notifyParent,
                              bool hasDisplay)
     : CKeyboardBase(rect, 8, 4, 0, controlId, kitStyle, notifyParent, hasDisplay) {
-  AddLetters([this](CKeyButton* k) { AddKey(k, 1); });
+  AddLetters([this](WORD id, WORD label, WORD alt) { AddTextKey(id, label, alt, 1); });
   auto* space = new CSpaceKey(CKeyButton::kGlyphKey, kKeySpace, kGlyphStyle);
   space->SetTexts(reinterpret_cast<const WCHAR*>(u" "), nullptr);
   AddKey(space, 1);
@@ -88,7 +86,7 @@ int CTextKeyboard::Message(const PegMessage& m) {
 
 CLettersKeyboard::CLettersKeyboard(const PegRect& rect, WORD controlId, DWORD kitStyle)
     : CKeyboardBase(rect, 8, 4, 0, controlId, kitStyle, false, true) {
-  AddLetters([this](CKeyButton* k) { AddKey(k, 1); });
+  AddLetters([this](WORD id, WORD label, WORD alt) { AddTextKey(id, label, alt, 1); });
   AddKey(new CSpaceKey(CKeyButton::kGlyphKey, kKeySpace, kGlyphStyle), 2);
   AddKey(new CBackKey(CKeyButton::kGlyphKey, kKeyBackspace, kGlyphStyle), 2);
   auto* numbers = new CKeyButton(KeyLabel(kLabel123), KeyLabel(kLabel123),

@@ -233,6 +233,7 @@ class kxCMapViewImpl {
   void SetScreenCentre(int32_t x, int32_t y);
   void Invalidate() { m_bDirty = true; }
   void SetDrawMode(int32_t mode) { m_nDrawMode = mode; }
+  int32_t GetDrawMode() const { return m_nDrawMode; }
   void SetScrollRedraw(int32_t value) { m_nScrollRedraw = value; }
   // Options 0..5: layer kinds; 6: background.
   void SetDrawOption(int32_t index, uint8_t value);

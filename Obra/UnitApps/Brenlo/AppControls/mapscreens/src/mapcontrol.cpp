@@ -10,6 +10,7 @@
 #include "brenlo/appsingletons.h"
 #include "ce/codepage.h"
 #include "kx/mapview/overlay.h"
+#include "lineoverlaycache.h"
 #include "mapscreens/mapimagemanager.h"
 #include "mapscreens/mapmenu.h"
 #include "navcommon/savedsetting.h"
@@ -284,14 +285,19 @@ void CMapControl::ApplySetUp() {
 
 void CMapControl::Attach(kxIOverlaySource* source, int32_t list) {
   if (m_widget == nullptr || m_widget->View() == nullptr) return;
-  auto object = std::make_unique<kxCOverlayObject>(source);
+  // The saved tracks, thousands of points, are drawn once per view.
+  std::unique_ptr<kxIOverlayObject> object;
+  if (source == m_savedTracks.get())
+    object = std::make_unique<CLineOverlayCache>(source);
+  else
+    object = std::make_unique<kxCOverlayObject>(source);
   m_widget->View()->AddOverlay(object.get(), list);
-  m_attached.push_back({std::move(object), list});
+  m_attached.push_back({std::move(object), source, list});
 }
 
 void CMapControl::Detach(const kxIOverlaySource* source) {
   for (auto it = m_attached.begin(); it != m_attached.end();) {
-    if (it->object->Source() == source) {
+    if (it->source == source) {
       if (m_widget != nullptr && m_widget->View() != nullptr)
         m_widget->View()->RemoveOverlay(it->object.get(), it->list);
       it = m_attached.erase(it);
@@ -317,6 +323,7 @@ void CMapControl::ShowOverlays() {
     return;
   }
   if (m_widget == nullptr || m_widget->View() == nullptr) return;
+  m_widget->SetRasterMode(CMapImageManager::Instance().ImageMapsLoaded());
   RebuildSavedTracks();
   // The route overlays are made again only for another route.
   const OverlayRoute route = ActiveRoute();
@@ -639,6 +646,7 @@ bool ResumeMapView() {
   if (w == nullptr || !w->RebuildView()) return false;
   if (PegMessageQueue* q = PegThing::MessageQueue())
     q->PurgeTypes({kPegMsgPointerDown, kPegMsgPointerUp, kPegMsgKeyDown, kPegMsgKeyUp});
+  w->SetRasterMode(CMapImageManager::Instance().ImageMapsLoaded());
   if (CMapControl* main = M().main) {
     main->Reattach();
     main->ApplySetUp();

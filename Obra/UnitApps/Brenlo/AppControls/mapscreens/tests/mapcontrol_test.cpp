@@ -5,11 +5,13 @@
 // map keys reach HandleMapKey through the control, and the control answers
 // the navigation commands' questions. PNG snapshots are written.
 #include "mapscreens/mapcontrol.h"
+#include "mapscreens/mapimagemanager.h"
 #include "mapscreens/mapmodal.h"
 #include "mapscreens/routeoverlays.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -268,6 +270,9 @@ TEST_F(MapControlTest, TrailsTheActiveTrackAndAStartedRouteAreDrawnInTheirColour
   // Becoming current shows what the store and the route manager hold now.
   m_map->Message(PegMessage(kPegMsgCurrent, m_map));
   EXPECT_TRUE(m_map->RouteShown());
+  // The raster is drawn only with image maps loaded.
+  EXPECT_EQ(m_map->Widget()->View()->GetDrawMode(),
+            CMapImageManager::Instance().ImageMapsLoaded() ? 2 : 1);
   FitTown();
   // The drive's last fix stands still on the track's end.
   const std::vector<PegColour> px = Snap("mapscreens_map_control_real_data");
@@ -283,6 +288,31 @@ TEST_F(MapControlTest, TrailsTheActiveTrackAndAStartedRouteAreDrawnInTheirColour
   for (const trekdemo::DriveFix& f : drive) driven.push_back({f.at.lon, f.at.lat});
   EXPECT_GT(ShareAlong(w, px, driven, static_cast<PegColour>(kxMapPaletteGet(13))), 0.3)
       << "the active track";
+
+  // The whole map drawn again with the view unchanged: the trails come
+  // from the pixels kept of their last drawing, where they were (the
+  // labels and the live track may differ by a few pixels). Zoomed in on
+  // the first trail, they are drawn anew where they lie now.
+  w->View()->Invalidate();
+  const std::vector<PegColour> again = Snap("mapscreens_map_control_real_data_again");
+  EXPECT_GT(ShareAlong(w, again, line(row), colours[0]), 0.5) << "the first trail, again";
+  EXPECT_GT(ShareAlong(w, again, line(column), colours[1]), 0.5) << "the second trail, again";
+  size_t changed = 0;
+  for (size_t i = 0; i < px.size() && i < again.size(); ++i) changed += px[i] != again[i];
+  EXPECT_LT(changed, px.size() / 50);
+  double west = 180, east = -180, south = 90, north = -90;
+  for (const auto& [lon, lat] : line(row)) {
+    west = std::min(west, lon), east = std::max(east, lon);
+    south = std::min(south, lat), north = std::max(north, lat);
+  }
+  w->FitBox(west, south - 0.001, (west + east) / 2, north + 0.001);
+  const std::vector<PegColour> zoomed = Snap("mapscreens_map_control_trail_zoomed");
+  EXPECT_NE(zoomed, px);
+  std::vector<std::pair<double, double>> half;
+  for (const auto& p : line(row))
+    if (p.first <= (west + east) / 2) half.push_back(p);
+  EXPECT_GT(ShareAlong(w, zoomed, half, colours[0]), 0.5) << "the first trail, zoomed in";
+  FitTown();
 
   // Cancelled: the route's line is gone. One point: no line, no ends, no
   // target line, nothing read past it.

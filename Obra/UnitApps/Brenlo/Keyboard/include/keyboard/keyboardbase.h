@@ -83,6 +83,8 @@ class CKeyboardBase : public PegWindow {
   bool Backspace();
   void MoveFocus(SHORT direction);
   void ApplyLabelSet(int kind);
+  // Takes every key's labels again from their ids, in the kit's language.
+  void Relabel();
   static void ToUpperAscii(WCHAR* text);
   // The label text of an id in the keyboard's (or the UI's) string table
   // in the current language; null for id 0 and unknown ids.
@@ -111,12 +113,20 @@ class CKeyboardBase : public PegWindow {
   int16_t ErrorBoxArg2() const { return m_errorBoxArg2; }
 
  protected:
+  friend class KeyboardPageBuilder;
   // Creates a key `cells` wide, adds it as a shown child and to the keys.
   void AddKey(CKeyButton* key, int cells);
+  // A text key of label ids `label` and `alternate` (0: none), followed
+  // into a new language; `fill` is a colour index for slot 0 (0: kept).
+  CKeyButton* AddTextKey(WORD id, WORD label, WORD alternate, int cells, PegColour fill = 0);
+  // Keeps the label ids of key `index` for a language change.
+  void KeepLabelIds(int index, WORD label, WORD alternate);
   // Up and down from the row above or below covering each key's first
-  // cell (rows wrap), left and right the neighbours in key order, wrapping
-  // at both ends when `wrap`.
-  void BuildGridNavigation(bool wrap);
+  // cell, or its middle cell (the whole half of first plus last) when
+  // `middle` (rows wrap); left and right the neighbours in key order,
+  // wrapping at both ends when `wrap`.
+  void BuildGridNavigation(bool wrap, bool middle = false);
+  std::vector<KeyNavEntry>& MutableNavTable() { return m_nav; }
   // The table given by key slots: up, down, left, right (-1 none).
   void SetNavigation(const int8_t (*slots)[4], int count);
   void SetDefaultKey(int index) { m_default = Key(index); }
@@ -136,6 +146,10 @@ class CKeyboardBase : public PegWindow {
   std::u16string m_text;
   std::vector<CKeyButton*> m_keys;
   std::vector<int> m_widths;
+  struct LabelIds {
+    WORD label, alternate;
+  };
+  std::vector<LabelIds> m_labelIds;
   CKeyButton* m_current = nullptr;
   CKeyButton* m_previous = nullptr;
   CKeyButton* m_default = nullptr;

@@ -28,6 +28,7 @@
 #include "ui/mapwidget.h"
 
 class kxCOverlayObject;
+class kxIOverlayObject;
 
 class CMapControl : public CMapControlBase, public MapSetupTarget, public ovnBCComponent {
  public:
@@ -168,7 +169,8 @@ class CMapControl : public CMapControlBase, public MapSetupTarget, public ovnBCC
   std::unique_ptr<TargetLineOverlay> m_target;
   // Each attached source in its renderer list.
   struct Attached {
-    std::unique_ptr<kxCOverlayObject> object;
+    std::unique_ptr<kxIOverlayObject> object;
+    const kxIOverlaySource* source;
     int32_t list;
   };
   std::vector<Attached> m_attached;
