@@ -135,6 +135,11 @@ int format_picture(const SYSTEMTIME& t, const char16_t* picture, bool date, LPWS
     const char16_t c = *p;
     size_t n = 1;
     while (p[n] == c) ++n;
+    if (c == u'\'' && p[1] == u'\'') {
+      r += u'\'';
+      p += 2;
+      continue;
+    }
     if (c == u'\'') {
       ++p;
       for (; *p; ++p) {
