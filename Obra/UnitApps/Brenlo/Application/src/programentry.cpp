@@ -23,6 +23,7 @@
 #include "items/namecache.h"
 #include "items/toolbarclient.h"
 #include "lists/itemlists.h"
+#include "media/mediascreens.h"
 #include "mapscreens/mapcontrol.h"
 #include "mapscreens/mapsscreen.h"
 #include "mapscreens/mapstartup.h"
@@ -218,6 +219,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   SetMapPanelMaker(&MakeMapDataFieldPanel);
   JoinNavFieldScreens();
   JoinSettingsMenu();
+  JoinMediaScreens();
 
   Step("gui");
   CGuiEngine* gui = CGuiEngine::Instance();

@@ -24,6 +24,7 @@
 #include "peg/pegmessage.h"
 #include "peg/pegthing.h"
 #include "ui/guiengine.h"
+#include "ui/kitport.h"
 #include "ui/screenmanager.h"
 #include "userdata/udsexception.h"
 #include "userdata/udsmedia.h"
@@ -56,6 +57,7 @@ void PostNavigationEvent(SHORT event, bool merge) {
     q->MergePost(m);
   else
     q->Post(m);
+  WakeKitLoop();
 }
 
 void CloseDownToMap() {
@@ -223,6 +225,12 @@ void ShowError(const std::string& text) {
 }
 
 }  // namespace
+
+void WakeKitLoop() {
+  if (CGuiEngine* e = CGuiEngine::Instance())
+    if (CKitPort* port = e->GetKitPort()) port->Wake();
+  PostThreadMessageW(GetCurrentThreadId(), WM_NULL, 0, 0);
+}
 
 bool ReadMediaPath(const COPYDATASTRUCT& record, std::u16string* path) {
   if (!record.lpData) return false;

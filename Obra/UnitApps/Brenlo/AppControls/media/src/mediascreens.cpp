@@ -2,33 +2,216 @@
 #include "media/mediascreens.h"
 
 #include <algorithm>
+#include <any>
 
+#include "appcontrols/controlfactory.h"
+#include "ce/files.h"
 #include "ce/locale.h"
 #include "ce/time.h"
+#include "items/itemholder.h"
+#include "items/itemstore.h"
 #include "media/medialink.h"
+#include "navcommon/displayformat.h"
+#include "navcommon/mediawindow.h"
+#include "peg/pegmessage.h"
+#include "peg/pegresource.h"
+#include "peg/pegstring.h"
+#include "peg/pegwidgets.h"
+#include "ui/listcontrol.h"
+#include "ui/scrolllist.h"
 
 namespace {
 
-std::vector<PegThing*>& OpenControls() {
-  static std::vector<PegThing*> open;
+constexpr WORD kTextAddMedia = 424;
+constexpr uint16_t kErrorBox = 66, kBoxText = 302;
+
+std::vector<CMediaControl*>& OpenControls() {
+  static std::vector<CMediaControl*> open;
   return open;
 }
 
+const WCHAR* Text(WORD id, const WCHAR* fallback) {
+  const WCHAR* t = PegLookupString(id);
+  return t ? t : fallback;
+}
+
+// The thumbnail of an image file; the image code is not here yet, so
+// every file answers none. A file the image-info reader takes for WBMP
+// (two zero bytes, then a width and height that are not zero) is refused
+// as the decoder refuses it.
+const PegBitmap* DecodeThumbnail(const std::u16string& path) {
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (f == INVALID_HANDLE_VALUE) return nullptr;
+  uint8_t head[4] = {};
+  DWORD got = 0;
+  ReadFile(f, head, sizeof head, &got, nullptr);
+  CloseHandle(f);
+  if (got == 4 && head[0] == 0 && head[1] == 0 && head[2] != 0 && head[3] != 0)
+    throw CBrenloException("File format is not supported");
+  return nullptr;
+}
+
+bool FileExists(const std::u16string& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+MadeControl MakeMediaControl(const ControlArgs& a) {
+  return {new CMediaControl(a.classId, a.id, a.rect, a.node), &InitializeBaseControl};
+}
+
+void ShowError(const WCHAR* text) { ShowMessageBox(kErrorBox, kBoxText, text); }
+
 }  // namespace
 
-void PostMediaChanged() {}
+void PostMediaChanged() {
+  PegMessageQueue* q = PegThing::MessageQueue();
+  if (!q) return;
+  for (CMediaControl* c : OpenControls()) q->MergePost(PegMessage(kMsgMediaChanged, c));
+  if (!OpenControls().empty()) WakeKitLoop();
+}
 
 std::u16string MediaRowText(const std::u16string& path, const FILETIME& when) {
   const size_t slash = path.rfind(u'\\');
   const size_t from = slash == std::u16string::npos ? 0 : slash + 1;
   const size_t dot = path.find(u'.', from);
-  std::u16string text = path.substr(from, dot == std::u16string::npos ? std::u16string::npos : dot - from);
+  const std::u16string name =
+      path.substr(from, dot == std::u16string::npos ? std::u16string::npos : dot - from);
   SYSTEMTIME t{};
   FileTimeToSystemTime(&when, &t);
   WCHAR date[12] = {}, time[8] = {};
   GetDateFormatW(LOCALE_SYSTEM_DEFAULT, 0, &t, u"MM/dd/yyyy", date, 12);
   GetTimeFormatW(LOCALE_SYSTEM_DEFAULT, 0, &t, u"hh:mm", time, 8);
-  return text + u"|" + date + u" " + time;
+  return name + u"|" + date + u" " + time;
 }
 
-void JoinMediaScreens() { (void)OpenControls(); }
+CMediaControl::CMediaControl(uint16_t classId, uint16_t id, const PegRect& rect,
+                             const LayoutNode* node)
+    : CTitledScreen(id, rect, nullptr, node), m_classId(classId) {
+  CMediaFileHub::Instance().AddListener(this);
+  OpenControls().push_back(this);
+}
+
+CMediaControl::~CMediaControl() {
+  auto& open = OpenControls();
+  open.erase(std::remove(open.begin(), open.end(), this), open.end());
+  if (PegMessageQueue* q = PegThing::MessageQueue()) q->Purge(this);
+  if (m_list) m_list->RemoveAllRows();
+}
+
+bool CMediaControl::CreateChildren() {
+  const PegRect& r = Rect();
+  auto at = [&r](int l, int t, int rr, int b) {
+    return PegRect{static_cast<SHORT>(r.left + l), static_cast<SHORT>(r.top + t),
+                   static_cast<SHORT>(r.left + rr), static_cast<SHORT>(r.top + b)};
+  };
+  Add(new PegTextButton(at(26, 10, 214, 43), Text(kTextAddMedia, u"Add Media"), kButton));
+  m_list = new CListControl(kList, at(5, 60, 235, 247), 47, 1);
+  Add(m_list);
+  m_list->Initialize();
+  m_list->AddStatus(0x40);
+  m_list->SetRowHeight(50);
+  m_list->RemoveAllRows();
+  try {
+    std::shared_ptr<AttachmentList> list;
+    if (m_classId == kGeocacheClass) {
+      CGeocacheItemHolder holder = GetEditedGeocacheSlot().holder;
+      list = GetGeocacheAttachments(holder);
+    } else {
+      CItemHolder holder = GetEditedItemSlot().holder;
+      list = GetItemAttachments(holder);
+    }
+    m_attachments = list;
+    FillList();
+    SetTitle(Text(kTextAddMedia, u"Add Media"));
+  } catch (const std::bad_any_cast&) {
+    ShowError(u"Internal error (bad cast)");
+    return false;
+  } catch (const CBrenloException& e) {
+    std::u16string text;
+    for (const char* c = e.what(); *c; ++c) text += static_cast<char16_t>(*c);
+    ShowError(text.c_str());
+    return false;
+  } catch (...) {
+    ShowError(u"Unknown error");
+    return false;
+  }
+  return true;
+}
+
+WORD CMediaControl::KindIcon(const std::u16string& path) {
+  const int32_t kind = FileExists(path) ? MediaKindOf(path) : 0;
+  const WORD icon = kind == 1 ? kIconAudio : kind == 2 ? kIconVideo : kIconImage;
+  return PegGetBitmap(icon) ? icon : 0;
+}
+
+void CMediaControl::FillList() {
+  if (!m_list || !m_attachments) return;
+  m_list->RemoveAllRows();
+  const AttachmentList& a = *m_attachments;
+  for (size_t i = 0; i < a.files.size(); ++i) {
+    const std::u16string& path = a.files[i];
+    const PegBitmap* icon = nullptr;
+    try {
+      icon = DecodeThumbnail(path);
+    } catch (const CBrenloException&) {
+      icon = nullptr;  // a file the decoder refuses shows its kind
+    }
+    if (!icon)
+      if (const WORD id = KindIcon(path)) icon = PegGetBitmap(id);
+    const FILETIME when = i < a.times.size() ? a.times[i] : FILETIME{};
+    const std::u16string text = MediaRowText(path, when);
+    // The list control reports a tap on its own rows (id 100) as one
+    // message with the tapped row selected.
+    m_list->AddMultiLineRow(text.c_str(), nullptr, CListControl::kRowId, 0xD0000001, true, 126, 127, 33, 39, icon);
+  }
+}
+
+void CMediaControl::OpenPreview(int index) {
+  HideNavigationWindow();
+  if (!m_attachments || index < 0 || static_cast<size_t>(index) >= m_attachments->files.size())
+    return;
+  const std::u16string& path = m_attachments->files[static_cast<size_t>(index)];
+  std::vector<uint8_t> bytes((path.size() + 1) * 2, 0);
+  for (size_t i = 0; i < path.size(); ++i) {
+    bytes[2 * i] = static_cast<uint8_t>(path[i] & 0xFF);
+    bytes[2 * i + 1] = static_cast<uint8_t>(path[i] >> 8);
+  }
+  SendMediaAppData(bytes.data(), kMediaShowPlaces, static_cast<uint32_t>(bytes.size()));
+}
+
+std::u16string CMediaControl::ItemName() const {
+  if (m_classId == kGeocacheClass) return GetEditedGeocacheSlot().holder.GetName();
+  return GetEditedItemSlot().holder.GetName();
+}
+
+bool CMediaControl::OnMediaFile(CMediaFileHub& hub) {
+  if (m_attachments && AddMediaFile(*m_attachments, hub.FilePath())) return true;
+  ShowNavigationWindow();
+  ShowAlreadyAttachedMessage(hub.FilePath(), ItemName());
+  return true;
+}
+
+int CMediaControl::Message(const PegMessage& m) {
+  switch (m.type) {
+    case kMsgMediaChanged: FillList(); return 0;
+    case PegSignalType(kButton, kPegSigClicked):
+      HideNavigationWindow();
+      PostMediaAppMessage(kMediaAfterAttachNotice);
+      return 0;
+    case kListMsgRowTapped: {
+      CScrollList* inner = m_list ? m_list->InnerList() : nullptr;
+      OpenPreview(inner ? inner->GetSelectedIndex() : -1);
+      return 0;
+    }
+    default: break;
+  }
+  return CTitledScreen::Message(m);
+}
+
+void JoinMediaScreens() {
+  static const PegStringEntry kTexts[] = {{kTextAddMedia, u"Add Media"}};
+  if (PegLookupString(kTextAddMedia) == nullptr) PegAddStringTable(kTexts, 1);
+  ControlFactory::JoinClass(CMediaControl::kWaypointClass, &MakeMediaControl);
+  ControlFactory::JoinClass(CMediaControl::kGeocacheClass, &MakeMediaControl);
+}

@@ -43,6 +43,11 @@ enum : uint16_t { kMsgMediaChanged = 0x400B, kMsgMediaNavigate = 0x400C };
 
 void HandleMediaAppMessage(UINT message, WPARAM wParam, LPARAM lParam);
 
+// After a kit post from inside a sent message: the UI thread's loop waits
+// in GetMessageW, which serves sends without returning, so a thread
+// message makes it look at the kit's queue.
+void WakeKitLoop();
+
 // The path a copy-data record carries: false when it has no NUL within
 // its bytes (and within 260 characters).
 bool ReadMediaPath(const COPYDATASTRUCT& record, std::u16string* path);

@@ -1,0 +1,280 @@
+// The Add Media screen as a user meets it: the control on the GUI engine
+// over a user store, the edited waypoint's attachments listed with their
+// name, date, time and kind icon; files handed over by the media window
+// (a recording window on the test thread) through the main window's hook;
+// taps on the button and a row; snapshots under the build's folder.
+#include "media/mediascreens.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <future>
+#include <thread>
+#include <mutex>
+#include <vector>
+
+#include "appcontrols/controlfactory.h"
+#include "brenlo/appflowmap.h"
+#include "brenlo/screenstage.h"
+#include "ce/bytes.h"
+#include "ce/files.h"
+#include "items/itemholder.h"
+#include "itemstorefixture.h"
+#include "media/medialink.h"
+#include "ui/listcontrol.h"
+#include "ui/scrolllist.h"
+#include "ui/widgetbuilders.h"
+#include "ui/widgetfactory.h"
+#include "userdata/udsscreenhook.h"
+
+namespace {
+
+using screentest::Host;
+using screentest::kTop;
+
+constexpr int16_t kScreen = 120;
+
+screentest::Layouts& MediaLayouts() {
+  static auto* l = [] {
+    auto* x = new screentest::Layouts;
+    x->Screen(23, screentest::Layouts::Full(), {});
+    x->Screen(kScreen, screentest::Layouts::Full(), {},
+              {{CMediaControl::kWaypointClass, CMediaControl::kWaypointClass, 0, 0, 240, 297}});
+    return x;
+  }();
+  return *l;
+}
+
+struct Got {
+  UINT message;
+  uint32_t code;
+  std::u16string text;
+};
+std::mutex g_lock;
+std::vector<Got> g_got;
+
+LRESULT MediaProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_COPYDATA || m == 1125) {
+    Got g{m, 0, {}};
+    if (m == WM_COPYDATA) {
+      const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+      g.code = static_cast<uint32_t>(cds->dwData);
+      const auto* b = static_cast<const uint8_t*>(cds->lpData);
+      for (DWORD i = 0; i + 1 < cds->cbData; i += 2) g.text += static_cast<char16_t>(ce::get_le16(b + i));
+    }
+    std::lock_guard lk(g_lock);
+    g_got.push_back(g);
+    return 1;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+// The host's window with the main window's media hook in front.
+LRESULT HookedProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  HandleMediaAppMessage(m, wp, lp);
+  return screentest::RunJobProc(w, m, wp, lp);
+}
+
+struct RecordingHook : UdsScreenHook {
+  bool AskYesNo(const std::u16string&) override { return true; }
+  void ShowMessage(const UdsScreenMessage& m) override { shown.push_back(m); }
+  void SendToMediaApp(uint32_t, const uint8_t*, size_t) override {}
+  std::vector<UdsScreenMessage> shown;
+};
+
+class AddMedia : public ItemStoreTest {
+ protected:
+  void SetUp() override {
+    ItemStoreTest::SetUp();
+    screentest::StartLog();
+    RegisterWidgetBuilders();
+    JoinMediaScreens();
+    static bool once = [] {
+      WNDCLASSW c{};
+      c.lpfnWndProc = MediaProc;
+      c.lpszClassName = u"SonapixScreens";
+      return RegisterClassW(&c) != 0;
+    }();
+    ASSERT_TRUE(once);
+    // The media window waits for its messages on its own thread, as the
+    // scripts' idle wait asks of every window's thread.
+    std::promise<HWND> made;
+    m_thread = std::thread([&made] {
+      made.set_value(CreateWindowExW(0, u"SonapixScreens", u"Sonapix", 0, 0, 0, 10, 10, nullptr,
+                                     nullptr, nullptr, nullptr));
+      MSG m;
+      while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+    });
+    m_media = made.get_future().get();
+    {
+      std::lock_guard lk(g_lock);
+      g_got.clear();
+    }
+    m_old = UdsSetScreenHook(&m_hook);
+    GetEditedItemSlot().Reset();
+    CreateDirectoryW(u"\\HDD\\Media", nullptr);
+  }
+  void TearDown() override {
+    UdsSetScreenHook(m_old);
+    PostThreadMessageW(GetWindowThreadProcessId(m_media, nullptr), WM_QUIT, 0, 0);
+    m_thread.join();
+    GetEditedItemSlot().Reset();
+    ItemStoreTest::TearDown();
+  }
+  static void AddFactories() {
+    CGuiEngine::Instance()->AddFactory(&WidgetFactory::Instance());
+    CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+  }
+  static void WriteFile(const char16_t* path, std::vector<uint8_t> bytes) {
+    std::string host;
+    ASSERT_TRUE(ce::resolve_device_path(path, host));
+    std::ofstream(host, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  // The waypoint being made, with files attached at 2007-03-09 13:05.
+  static std::shared_ptr<AttachmentList> EditWaypoint(const std::vector<std::u16string>& files) {
+    EditedItemState<CItemHolder>& slot = GetEditedItemSlot();
+    slot.holder.GetData().name = u"Lookout";
+    auto list = std::make_shared<AttachmentList>();
+    SYSTEMTIME t{};
+    t.wYear = 2007;
+    t.wMonth = 3;
+    t.wDay = 9;
+    t.wHour = 13;
+    t.wMinute = 5;
+    FILETIME when{};
+    SystemTimeToFileTime(&t, &when);
+    for (const std::u16string& f : files) {
+      list->files.push_back(f);
+      list->times.push_back(when);
+    }
+    slot.holder.GetData().attachments = list;
+    slot.editMode = 5;
+    return list;
+  }
+  static CMediaControl* Control() {
+    for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
+      if (auto* c = dynamic_cast<CMediaControl*>(s->Find(CMediaControl::kWaypointClass, true)))
+        return c;
+    return nullptr;
+  }
+  void Hand(uint32_t code, const std::u16string& path) {
+    std::vector<uint8_t> b(520, 0);
+    for (size_t i = 0; i < path.size(); ++i) ce::put_le16(b.data() + 2 * i, path[i]);
+    COPYDATASTRUCT cds{code, 520, b.data()};
+    SendMessageW(FindWindowW(u"BrenloScreens", nullptr), WM_COPYDATA,
+                 reinterpret_cast<WPARAM>(m_media), reinterpret_cast<LPARAM>(&cds));
+    Host::Script("idle");
+  }
+  static std::vector<Got> Taken() {
+    Host::Script("idle");
+    std::lock_guard lk(g_lock);
+    std::vector<Got> r;
+    r.swap(g_got);
+    return r;
+  }
+  static std::string Tap(int x, int y) {
+    return "tap " + std::to_string(x) + " " + std::to_string(kTop + y) + "; idle";
+  }
+
+  ce::VirtualClockScope m_clock{5000};
+  HWND m_media = nullptr;
+  std::thread m_thread;
+  RecordingHook m_hook;
+  UdsScreenHook* m_old = nullptr;
+};
+
+TEST(MediaRowText, NameUpToItsFirstDotThenDateAndTwelveHourTime) {
+  SYSTEMTIME t{};
+  t.wYear = 2007;
+  t.wMonth = 11;
+  t.wDay = 2;
+  t.wHour = 0;
+  t.wMinute = 7;
+  FILETIME when{};
+  SystemTimeToFileTime(&t, &when);
+  struct Case {
+    const char16_t* path;
+    const char16_t* want;
+  } cases[] = {
+      {u"\\SD\\Photos\\IMG_0001.jpg", u"IMG_0001|11/02/2007 12:07"},
+      {u"\\SD\\a.b.jpg", u"a|11/02/2007 12:07"},
+      {u"noslash.wav", u"noslash|11/02/2007 12:07"},
+      {u"\\SD\\nodot", u"nodot|11/02/2007 12:07"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MediaRowText(c.path, when), c.want);
+}
+
+TEST_F(AddMedia, RowsShowEachFileWithItsKindAndHandedFilesAreAttachedOnce) {
+  WriteFile(u"\\HDD\\Media\\voice.wav", {1, 2, 3, 4});
+  WriteFile(u"\\HDD\\Media\\clip.3gp", {1, 2, 3, 4});
+  WriteFile(u"\\HDD\\Media\\odd.jpg", {0, 0, 5, 7});  // taken for WBMP by the image reader
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &MediaLayouts());
+  // The slot lives in the running controller's registry.
+  std::shared_ptr<AttachmentList> list = EditWaypoint(
+      {u"\\HDD\\Media\\voice.wav", u"\\HDD\\Media\\clip.3gp", u"\\HDD\\Media\\gone.jpg",
+       u"\\HDD\\Media\\odd.jpg"});
+  SetWindowLongPtrW(FindWindowW(u"BrenloScreens", nullptr), GWL_WNDPROC,
+                    reinterpret_cast<LONG_PTR>(&HookedProc));
+  host.Post(screentest::kOpen, kScreen, 0);
+  CMediaControl* c = Control();
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->Attachments(), list);  // shared with the item's data
+  const std::vector<std::u16string> drawn = host.Drawn();
+  for (const char16_t* t : {u"Add Media", u"voice", u"clip", u"gone", u"odd", u"03/09/2007 01:05"})
+    EXPECT_TRUE(Host::Has(drawn, t)) << ce::to_utf8(t);
+  // Each row's icon: audio, video, a missing file, a file without a
+  // thumbnail (when the image pack has them).
+  EXPECT_EQ(CMediaControl::KindIcon(u"\\HDD\\Media\\voice.wav"),
+            PegGetBitmap(848) ? 848 : 0);
+  EXPECT_EQ(CMediaControl::KindIcon(u"\\HDD\\Media\\clip.3gp"), PegGetBitmap(869) ? 869 : 0);
+  EXPECT_EQ(CMediaControl::KindIcon(u"\\HDD\\Media\\gone.3gp"), PegGetBitmap(284) ? 284 : 0);
+  EXPECT_EQ(CMediaControl::KindIcon(u"\\HDD\\Media\\odd.jpg"), PegGetBitmap(284) ? 284 : 0);
+  ASSERT_NE(c->List(), nullptr);
+  EXPECT_EQ(c->List()->InnerList()->Count(), 4);
+  Host::Script("snap media_add_media");
+
+  // A new file from the media application joins the list; one it holds
+  // already is refused with the kind's message and the item's name.
+  Hand(205, u"\\HDD\\Media\\new.jpg");
+  EXPECT_EQ(list->files.size(), 5u);
+  EXPECT_EQ(list->files.back(), u"\\HDD\\Media\\new.jpg");
+  EXPECT_TRUE(list->modified);
+  EXPECT_EQ(Control()->List()->InnerList()->Count(), 5);
+  Hand(207, u"\\HDD\\Media\\voice.wav");
+  EXPECT_EQ(list->files.size(), 5u);
+  ASSERT_EQ(m_hook.shown.size(), 1u);
+  EXPECT_EQ(m_hook.shown[0].id, 450);
+  EXPECT_EQ(m_hook.shown[0].args, (std::vector<std::u16string>{u"voice.wav", u"Lookout"}));
+  Hand(205, u"\\HDD\\Media\\notes.txt");  // no media kind
+  EXPECT_EQ(list->files.size(), 5u);
+  Taken();
+
+  // The button asks the media application for its views; a row opens
+  // that file's preview there.
+  Host::Script(Tap(120, 26));
+  std::vector<Got> got = Taken();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].message, 1125u);
+  Host::Script(Tap(120, 62 + 50 + 25));
+  got = Taken();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].code, 202u);
+  EXPECT_EQ(got[0].text, std::u16string(u"\\HDD\\Media\\clip.3gp") + u'\0');
+  Host::Script("snap media_add_media_after");
+}
+
+TEST_F(AddMedia, AnItemWithNoFilesShowsAnEmptyList) {
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &MediaLayouts());
+  EditWaypoint({});
+  host.Post(screentest::kOpen, kScreen, 0);
+  ASSERT_NE(Control(), nullptr);
+  EXPECT_EQ(Control()->List()->InnerList()->Count(), 0);
+  EXPECT_EQ(Control()->Title(), u"Add Media");
+}
+
+}  // namespace
