@@ -12,6 +12,7 @@
 #include "ce/wstr.h"
 #include "items/itemholder.h"
 #include "items/itemvalues.h"
+#include "navcommon/mediawindow.h"
 #include "navcommon/coordtext.h"
 #include "navcommon/displayformat.h"
 #include "navcommon/messagebox.h"
@@ -352,14 +353,21 @@ bool CWaypointEditor::SaveClicked() {
     m_dateKnown = true;
     return false;
   }
+  const bool forMedia = m_mode == kMediaItem;
   if (!Save()) return false;
+  // The media application waits for the position of its photo's waypoint.
+  if (forMedia) SendCurrentPositionToMediaApp(kMediaPositionCode);
   if (CScreenManager* sm = CGuiEngine::Instance()->GetScreenManager())
     CScreenManager::CloseScreensUntil(sm->GetPresentationManager(), kMapScreen);
   return true;
 }
 
 bool CWaypointEditor::BackPressed() {
-  if (m_mode != kExistingItem) return Box(kQuestionBox, Text(kTextCancelCreate)) == kBoxYes;
+  if (m_mode != kExistingItem) {
+    if (Box(kQuestionBox, Text(kTextCancelCreate)) != kBoxYes) return false;
+    if (m_mode == kMediaItem) SendCurrentPositionToMediaApp(kMediaPositionCode);
+    return true;
+  }
   return Save();
 }
 

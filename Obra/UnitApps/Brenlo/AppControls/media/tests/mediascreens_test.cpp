@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -14,6 +15,11 @@
 #include <vector>
 
 #include "appcontrols/controlfactory.h"
+#include "brenlo/applayouts.h"
+#include "editors/createfrom.h"
+#include "editors/waypointeditor.h"
+#include "navcommon/position.h"
+#include "navscreens/navscreentexts.h"
 #include "brenlo/appflowmap.h"
 #include "brenlo/screenstage.h"
 #include "ce/bytes.h"
@@ -25,6 +31,7 @@
 #include "ui/scrolllist.h"
 #include "ui/widgetbuilders.h"
 #include "ui/widgetfactory.h"
+#include "userdata/udsmedia.h"
 #include "userdata/udsscreenhook.h"
 
 namespace {
@@ -40,6 +47,19 @@ screentest::Layouts& MediaLayouts() {
     x->Screen(23, screentest::Layouts::Full(), {});
     x->Screen(kScreen, screentest::Layouts::Full(), {},
               {{CMediaControl::kWaypointClass, CMediaControl::kWaypointClass, 0, 0, 240, 297}});
+    return x;
+  }();
+  return *l;
+}
+
+// The program's own layouts (the waypoint item screen 106 among them).
+screentest::Layouts& AppLayouts() {
+  static auto* l = [] {
+    auto* x = new screentest::Layouts;
+    x->Screen(23, screentest::Layouts::Full(), {});
+    x->tables = LayoutTables{};
+    FillAppLayouts(&x->tables);
+    x->tables.tags = LayoutLoader::BodyLengths();
     return x;
   }();
   return *l;
@@ -203,6 +223,61 @@ TEST(MediaRowText, NameUpToItsFirstDotThenDateAndTwelveHourTime) {
       {u"\\SD\\nodot", u"nodot|11/02/2007 12:07"},
   };
   for (const Case& c : cases) EXPECT_EQ(MediaRowText(c.path, when), c.want);
+}
+
+CWaypointEditor* Editor() {
+  for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
+    if (auto* e = dynamic_cast<CWaypointEditor*>(s->Find(CWaypointEditor::kClassId, true)))
+      return e;
+  return nullptr;
+}
+
+double DoubleAt(const std::u16string& units, size_t at) {
+  uint8_t b[8];
+  for (size_t i = 0; i < 4; ++i) ce::put_le16(b + 2 * i, units[at / 2 + i]);
+  const uint64_t bits = ce::get_le64(b);
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+TEST_F(AddMedia, ANewPhotoOpensTheWaypointScreensAndSaveSendsItsPosition) {
+  RegisterNavScreenTexts();
+  JoinWaypointItemScreen();
+  ovnPositionData_t fix{};
+  fix.m_dLongitude = 8.54321;
+  fix.m_dLatitude = 47.12345;
+  fix.m_dAltitude = 432.7;
+  fix.m_nFixState = OVN_FIX_STATE_VALID;
+  PositionCache().Store(fix);
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  SetWindowLongPtrW(FindWindowW(u"BrenloScreens", nullptr), GWL_WNDPROC,
+                    reinterpret_cast<LONG_PTR>(&HookedProc));
+  Hand(201, u"\\HDD\\Media\\IMG_0007.jpg");
+  ASSERT_EQ(host.Stack().front(), 106);
+  ASSERT_NE(Editor(), nullptr);
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"WP0001"));
+  EXPECT_EQ(GetEditedItemSlot().editMode, 5);
+  Host::Script("snap media_new_photo_waypoint");
+  EXPECT_TRUE(Taken().empty());
+  PegThing* save = Editor()->Find(CWaypointEditor::kSave, true);
+  ASSERT_NE(save, nullptr);
+  const PegRect r = save->Rect();
+  Host::Script(Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  EXPECT_EQ(host.Stack(), (std::vector<int>{23}));
+  const std::vector<Got> got = Taken();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].code, 208u);
+  ASSERT_EQ(got[0].text.size(), 24u);
+  EXPECT_DOUBLE_EQ(DoubleAt(got[0].text, 0), 47.12345);
+  EXPECT_DOUBLE_EQ(DoubleAt(got[0].text, 8), 8.54321);
+  // The waypoint went to the store with the photo.
+  WaypointRecord stored = FindWaypointByName(ctx_, u"WP0001");
+  ASSERT_FALSE(stored.IsNull());
+  EXPECT_EQ(CountMediaUses(ctx_, u"\\HDD\\Media\\IMG_0007.jpg"), 1);
+  PositionCache().Store(ovnPositionData_t{});
 }
 
 TEST_F(AddMedia, RowsShowEachFileWithItsKindAndHandedFilesAreAttachedOnce) {

@@ -38,6 +38,9 @@ class CWaypointEditor : public CBaseControlInfoPage {
   // What the open text entry edits.
   enum EntryStep : int32_t { kNoEntry = 0, kNameEntry = 4, kCommentEntry = 5 };
   static constexpr int32_t kExistingItem = 6;
+  // A waypoint made for a photo of the media application.
+  static constexpr int32_t kMediaItem = 5;
+  static constexpr uint32_t kMediaPositionCode = 208;
   static constexpr uint16_t kFirstSymbolImage = 472;
 
   CWaypointEditor(uint16_t id, const PegRect& rect, const LayoutNode* node);
