@@ -11,6 +11,7 @@
 #include "items/itemholder.h"
 #include "items/itemstore.h"
 #include "media/medialink.h"
+#include "media/viewmenu.h"
 #include "navcommon/displayformat.h"
 #include "navcommon/mediawindow.h"
 #include "peg/pegmessage.h"
@@ -210,6 +211,7 @@ int CMediaControl::Message(const PegMessage& m) {
 }
 
 void JoinMediaScreens() {
+  JoinViewMenu();
   static const PegStringEntry kTexts[] = {{kTextAddMedia, u"Add Media"}};
   if (PegLookupString(kTextAddMedia) == nullptr) PegAddStringTable(kTexts, 1);
   ControlFactory::JoinClass(CMediaControl::kWaypointClass, &MakeMediaControl);

@@ -19,7 +19,11 @@
 #include "editors/createfrom.h"
 #include "editors/waypointeditor.h"
 #include "navcommon/position.h"
+#include "navscreens/localinfo.h"
 #include "navscreens/navscreentexts.h"
+#include "media/viewmenu.h"
+#include "navcommon/selection.h"
+#include "brenlo/screencontroller.h"
 #include "brenlo/appflowmap.h"
 #include "brenlo/screenstage.h"
 #include "ce/bytes.h"
@@ -59,6 +63,7 @@ screentest::Layouts& AppLayouts() {
     x->Screen(23, screentest::Layouts::Full(), {});
     x->tables = LayoutTables{};
     FillAppLayouts(&x->tables);
+    AddLocalInfoScreen(&x->tables);
     x->tables.tags = LayoutLoader::BodyLengths();
     return x;
   }();
@@ -74,7 +79,7 @@ std::mutex g_lock;
 std::vector<Got> g_got;
 
 LRESULT MediaProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == WM_COPYDATA || m == 1125) {
+  if (m == WM_COPYDATA || m == 1124 || m == 1125) {
     Got g{m, 0, {}};
     if (m == WM_COPYDATA) {
       const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
@@ -350,6 +355,91 @@ TEST_F(AddMedia, AnItemWithNoFilesShowsAnEmptyList) {
   ASSERT_NE(Control(), nullptr);
   EXPECT_EQ(Control()->List()->InnerList()->Count(), 0);
   EXPECT_EQ(Control()->Title(), u"Add Media");
+}
+
+// The arrow keys as the device's keypad gives them.
+LRESULT ArrowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if ((m == WM_KEYDOWN || m == WM_KEYUP) && wp >= VK_LEFT && wp <= VK_DOWN) {
+    const uint32_t key = wp == VK_UP ? 19 : wp == VK_DOWN ? 21 : wp == VK_LEFT ? 22 : 20;
+    CGuiEngine::Instance()->GetScreenManager()->HandleInput(m == WM_KEYDOWN ? kUiKeyDown : kUiKeyUp,
+                                                            key, 1);
+    return 0;
+  }
+  return HookedProc(w, m, wp, lp);
+}
+
+CViewMenu* ViewMenu() {
+  for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
+    if (auto* v = dynamic_cast<CViewMenu*>(s->Find(CViewMenu::kClassId, true))) return v;
+  return nullptr;
+}
+int Focused() {
+  PegThing* c = PegKit::Current()->Presentation().CurrentThing();
+  return c ? c->Id() : -1;
+}
+
+TEST_F(AddMedia, TheViewMenuWrapsTheFocusAndHandsOverToTheMediaApplication) {
+  RegisterNavScreenTexts();
+  JoinLocalInfoMenu();
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  HWND window = FindWindowW(u"BrenloScreens", nullptr);
+  SetWindowTextW(window, u"Brenlo");
+  SetWindowLongPtrW(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&ArrowProc));
+  host.Post(screentest::kOpen, 4, 0);
+  ASSERT_NE(ViewMenu(), nullptr);
+  const std::vector<std::u16string> drawn = host.Drawn();
+  for (const char16_t* t :
+       {u"View", u"Local Info", u"Tracks", u"Media", u"Profiles", u"Maps", u"Settings"})
+    EXPECT_TRUE(Host::Has(drawn, t)) << ce::to_utf8(t);
+  Host::Script("snap media_view_menu");
+
+  // Moves past an edge follow the links: the columns and rows wrap.
+  struct Move {
+    WORD from;
+    const char* key;
+    WORD to;
+  } moves[] = {
+      {CViewMenu::kLocalInfo, "0x26", CViewMenu::kSettings},
+      {CViewMenu::kSettings, "0x28", CViewMenu::kLocalInfo},
+      {CViewMenu::kTracks, "0x25", CViewMenu::kMaps},
+      {CViewMenu::kMaps, "0x27", CViewMenu::kTracks},
+      {CViewMenu::kProfiles, "0x26", CViewMenu::kMedia},
+      {CViewMenu::kMedia, "0x28", CViewMenu::kProfiles},
+  };
+  for (const Move& mv : moves) {
+    screentest::RunOnUi([&mv] {
+      PegKit::Current()->Presentation().SetCurrentThing(ViewMenu()->Find(mv.from, true));
+    });
+    // RunOnUi put its own procedure in front.
+    SetWindowLongPtrW(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&ArrowProc));
+    Host::Script(std::string("key ") + mv.key + "; idle");
+    EXPECT_EQ(Focused(), mv.to) << mv.from << " " << mv.key;
+  }
+
+  // Media with the media application running: the window goes, 1124 is
+  // posted there, the menu stays.
+  PegThing* media = ViewMenu()->Find(CViewMenu::kMedia, true);
+  ASSERT_NE(media, nullptr);
+  const PegRect mr = media->Rect();
+  Host::Script(Tap((mr.left + mr.right) / 2, (mr.top + mr.bottom) / 2));
+  EXPECT_FALSE(IsWindowVisible(window));
+  std::vector<Got> got = Taken();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].message, 1124u);
+  EXPECT_EQ(host.Stack().front(), 4);
+  ShowWindow(window, SW_SHOW);
+
+  // Local Info: the current position becomes the selected location and
+  // the Local Info menu opens over the View menu.
+  PegThing* local = ViewMenu()->Find(CViewMenu::kLocalInfo, true);
+  const PegRect lr = local->Rect();
+  Host::Script(Tap((lr.left + lr.right) / 2, (lr.top + lr.bottom) / 2));
+  EXPECT_EQ(host.Stack().front(), 28);
+  CSelectedLocation* place = GetSelectedLocation(*GetScreenController()->GetObjectMap());
+  ASSERT_NE(place, nullptr);
+  EXPECT_EQ(place->GetKind(), kLocationCurrent);
 }
 
 }  // namespace
