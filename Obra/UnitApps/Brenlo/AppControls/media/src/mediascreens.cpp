@@ -10,10 +10,15 @@
 #include "ce/time.h"
 #include "items/itemholder.h"
 #include "items/itemstore.h"
+#include "items/itemvalues.h"
+#include "items/namecache.h"
+#include "userdata/udsexception.h"
+#include "userdata/udsmedia.h"
 #include "media/medialink.h"
 #include "media/viewmenu.h"
 #include "navcommon/displayformat.h"
 #include "navcommon/mediawindow.h"
+#include "navscreens/navmenus.h"
 #include "peg/pegmessage.h"
 #include "peg/pegresource.h"
 #include "peg/pegstring.h"
@@ -24,6 +29,12 @@
 namespace {
 
 constexpr WORD kTextAddMedia = 424;
+constexpr WORD kTextAttachedPlaces = 448;
+
+std::u16string FieldText(UdsStringField field) {
+  if (field.IsNull() || field.Get().c_str() == nullptr) return {};
+  return field.Get().c_str();
+}
 constexpr uint16_t kErrorBox = 66, kBoxText = 302;
 
 std::vector<CMediaControl*>& OpenControls() {
@@ -59,6 +70,10 @@ bool FileExists(const std::u16string& path) {
 
 MadeControl MakeMediaControl(const ControlArgs& a) {
   return {new CMediaControl(a.classId, a.id, a.rect, a.node), &InitializeBaseControl};
+}
+
+MadeControl MakeAttachedPlaces(const ControlArgs& a) {
+  return {new CAttachedPlacesScreen(a.id, a.rect, a.node), &InitializeBaseControl};
 }
 
 void ShowError(const WCHAR* text) { ShowMessageBox(kErrorBox, kBoxText, text); }
@@ -210,10 +225,103 @@ int CMediaControl::Message(const PegMessage& m) {
   return CTitledScreen::Message(m);
 }
 
+CAttachedPlacesScreen::CAttachedPlacesScreen(uint16_t id, const PegRect& rect,
+                                             const LayoutNode* node)
+    : CBaseControl(id, rect, 0, nullptr, node) {}
+
+// However the screen closes, the media application hears of it.
+CAttachedPlacesScreen::~CAttachedPlacesScreen() { SendMediaAppMessage(kMediaPlacesClosed); }
+
+bool CAttachedPlacesScreen::CreateChildren() {
+  const PegRect& r = Rect();
+  auto at = [&r](int l, int t, int rr, int b) {
+    return PegRect{static_cast<SHORT>(r.left + l), static_cast<SHORT>(r.top + t),
+                   static_cast<SHORT>(r.left + rr), static_cast<SHORT>(r.top + b)};
+  };
+  auto* nameButton = new PegBitmapButton(at(29, 10, 211, 34), 55, kNameButton);
+  nameButton->SetFace(PegBitmapButton::kPressed, 56);
+  nameButton->SetFace(PegBitmapButton::kDisabled, 56);
+  Add(nameButton);
+  m_name = new PegPrompt(at(29, 10, 211, 34), u"", kName);
+  Add(m_name);
+  Add(new PegBitmapButton(at(29, 34, 211, 58), 327, kTitleButton, kPegFrameNone));
+  Add(new PegPrompt(at(37, 34, 206, 55), Text(kTextAttachedPlaces, u"Attached places"), kTitle));
+  m_list = new CListControl(kList, at(29, 62, 211, 280), 47);
+  Add(m_list);
+  m_list->Initialize();
+  m_list->SetRowKind(2);
+  try {
+    Fill();
+  } catch (const CBrenloException& e) {
+    std::u16string text;
+    for (const char* c = e.what(); *c; ++c) text += static_cast<char16_t>(*c);
+    ShowError(text.c_str());
+  }
+  return true;
+}
+
+void CAttachedPlacesScreen::Fill() {
+  CMediaFileHub& hub = CMediaFileHub::Instance();
+  if (!hub.HasFile() || !m_list) return;
+  UdsTransactionContext tx;
+  if (!tx.Context()) return;
+  const std::u16string& path = hub.FilePath();
+  // The prompt shows the text in place.
+  m_fileName = MediaFileName(path);
+  m_name->DataSet(m_fileName.c_str());
+  m_list->RemoveAllRows();
+  m_rows.clear();
+  try {
+    MediaPathFilter filter(path);
+    UdsQuery query;
+    query.SetParameters(filter);
+    MediaRecordSet set;
+    OpenMediaSet(*tx.Context(), set, &query);
+    while (set.Next()) {
+      MediaRecord media = set.GetCurrent();
+      std::u16string name;
+      int32_t icon = 0;
+      GeocacheRecord geocache = media.GetRef102505().GetTarget();
+      if (!geocache.IsNull()) {
+        const std::u16string key = FieldText(geocache.GetField1());
+        CGeocacheItem* item = CGeocacheNameCache::Instance().FindByName(key.c_str());
+        if (!item) continue;
+        name = item->text;
+        icon = item->symbol + GeocacheTypeTable::Instance().BaseId();
+        item->Release();
+      } else {
+        WaypointRecord waypoint = media.GetRef102501().GetTarget();
+        if (waypoint.IsNull()) continue;
+        const std::u16string key = FieldText(waypoint.GetName());
+        CItem* item = CWaypointNameCache::Instance().FindByName(key.c_str());
+        if (!item) continue;
+        name = item->text.empty() ? item->key : item->text;
+        icon = item->symbol + WaypointSymbolTable::Instance().BaseId();
+        item->Release();
+      }
+      m_rows.push_back(name);
+      m_list->AddRow(name.c_str(), name.c_str(), 0xD0000081, true, 110, 112,
+                     PegGetBitmap(static_cast<DWORD>(icon)) ? static_cast<WORD>(icon) : 0, 39);
+    }
+  } catch (const ovnCUDSException&) {
+    throw CBrenloException("Failed to fill list from UDS");
+  }
+}
+
+int CAttachedPlacesScreen::Message(const PegMessage& m) {
+  if (m.type == kPegMsgKeyDown && m.param == 3) {
+    CloseOwnScreen(this);
+    return 0;
+  }
+  return CBaseControl::Message(m);
+}
+
 void JoinMediaScreens() {
   JoinViewMenu();
-  static const PegStringEntry kTexts[] = {{kTextAddMedia, u"Add Media"}};
-  if (PegLookupString(kTextAddMedia) == nullptr) PegAddStringTable(kTexts, 1);
+  static const PegStringEntry kTexts[] = {{kTextAddMedia, u"Add Media"},
+                                          {kTextAttachedPlaces, u"Attached places"}};
+  if (PegLookupString(kTextAttachedPlaces) == nullptr) PegAddStringTable(kTexts, 2);
+  ControlFactory::JoinClass(CAttachedPlacesScreen::kClassId, &MakeAttachedPlaces);
   ControlFactory::JoinClass(CMediaControl::kWaypointClass, &MakeMediaControl);
   ControlFactory::JoinClass(CMediaControl::kGeocacheClass, &MakeMediaControl);
 }

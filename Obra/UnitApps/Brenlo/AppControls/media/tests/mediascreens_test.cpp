@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -35,6 +36,7 @@
 #include "ui/scrolllist.h"
 #include "ui/widgetbuilders.h"
 #include "ui/widgetfactory.h"
+#include "userdata/udsgeocache.h"
 #include "userdata/udsmedia.h"
 #include "userdata/udsscreenhook.h"
 
@@ -79,7 +81,7 @@ std::mutex g_lock;
 std::vector<Got> g_got;
 
 LRESULT MediaProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == WM_COPYDATA || m == 1124 || m == 1125) {
+  if (m == WM_COPYDATA || m == 1124 || m == 1125 || m == 1127) {
     Got g{m, 0, {}};
     if (m == WM_COPYDATA) {
       const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
@@ -440,6 +442,60 @@ TEST_F(AddMedia, TheViewMenuWrapsTheFocusAndHandsOverToTheMediaApplication) {
   CSelectedLocation* place = GetSelectedLocation(*GetScreenController()->GetObjectMap());
   ASSERT_NE(place, nullptr);
   EXPECT_EQ(place->GetKind(), kLocationCurrent);
+}
+
+
+TEST_F(AddMedia, AttachedPlacesListsTheFilesItemsAndTwoRequestsOpenItOnce) {
+  WaypointRecord wp;
+  ctx_.BeginTransOrThrow();
+  StoreNewWaypoint(WaypointDetails(), ctx_, u"Lookout", {200000, 4500000}, u"Flag", wp);
+  ctx_.CommitOrThrow();
+  GeocacheDetails d;
+  d.cacheId = u"GC77";
+  d.name = u"Old Mill";
+  d.position = {300000, 4600000};
+  GeocacheRecord cache;
+  ctx_.BeginTransOrThrow();
+  StoreNewGeocache(d, ctx_, cache);
+  ctx_.CommitOrThrow();
+  WriteWaypointMedia(wp, {u"\\HDD\\Media\\view.jpg"});
+  WriteGeocacheMedia(cache, {u"\\HDD\\Media\\view.jpg"});
+  CWaypointNameCache::Instance().Load();
+  CGeocacheNameCache::Instance().Load();
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  // Two requests before the first is handled leave one navigation event.
+  screentest::RunOnUi([] {
+    std::vector<uint8_t> b(520, 0);
+    const std::u16string path = u"\\HDD\\Media\\view.jpg";
+    for (size_t i = 0; i < path.size(); ++i) ce::put_le16(b.data() + 2 * i, path[i]);
+    COPYDATASTRUCT cds{202, 520, b.data()};
+    HWND media = FindWindowW(nullptr, u"Sonapix");
+    HWND self = FindWindowW(u"BrenloScreens", nullptr);
+    SetWindowLongPtrW(self, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&HookedProc));
+    SendMessageW(self, WM_COPYDATA, reinterpret_cast<WPARAM>(media), reinterpret_cast<LPARAM>(&cds));
+    SendMessageW(self, WM_COPYDATA, reinterpret_cast<WPARAM>(media), reinterpret_cast<LPARAM>(&cds));
+  });
+  const std::vector<int> stack = host.Stack();
+  ASSERT_EQ(stack.front(), 8);
+  EXPECT_EQ(std::count(stack.begin(), stack.end(), 8), 1);
+  CAttachedPlacesScreen* places = nullptr;
+  for (PegThing* s = PegKit::Current()->Presentation().First(); s && !places; s = s->Next())
+    places = dynamic_cast<CAttachedPlacesScreen*>(s->Find(CAttachedPlacesScreen::kClassId, true));
+  ASSERT_NE(places, nullptr);
+  EXPECT_EQ(places->Rows(), (std::vector<std::u16string>{u"Lookout", u"Old Mill"}));
+  const std::vector<std::u16string> drawn = host.Drawn();
+  for (const char16_t* t : {u"view.jpg", u"Attached places", u"Lookout", u"Old Mill"})
+    EXPECT_TRUE(Host::Has(drawn, t)) << ce::to_utf8(t);
+  Host::Script("snap media_attached_places");
+  Taken();
+  // Closing it tells the media application.
+  Host::Script("key 0x1B; idle");
+  const std::vector<Got> got = Taken();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].message, 1127u);
+  EXPECT_EQ(host.Stack().front(), 23) << host.Stack().size() << " " << host.Stack()[0];
 }
 
 }  // namespace

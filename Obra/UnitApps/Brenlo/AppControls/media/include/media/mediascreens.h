@@ -14,6 +14,7 @@
 
 struct LayoutTables;
 class PegList;
+class PegPrompt;
 
 class CListControl;
 
@@ -58,5 +59,30 @@ class CMediaControl : public CTitledScreen, public CMediaFileListener {
 // One row's text: the file name up to its first dot, a bar, the date
 // ("MM/dd/yyyy") and the time ("hh:mm", 12-hour).
 std::u16string MediaRowText(const std::u16string& path, const FILETIME& when);
+
+// "Attached places" (class 3106, screen 8): the waypoints and geocaches
+// the hub's file is attached to, under the file's name; closing it tells
+// the media application (1127).
+class CAttachedPlacesScreen : public CBaseControl {
+ public:
+  static constexpr uint16_t kClassId = 3106;
+  enum : WORD { kNameButton = 2, kName = 3, kTitleButton = 1, kTitle = 5, kList = 6 };
+
+  CAttachedPlacesScreen(uint16_t id, const PegRect& rect, const LayoutNode* node);
+  ~CAttachedPlacesScreen() override;
+  bool Initialize() override { return CreateChildren(); }
+  bool CreateChildren() override;
+  int Message(const PegMessage& m) override;
+  // Rows: the item's name, its symbol's (or type's) image.
+  void Fill();
+  CListControl* List() const { return m_list; }
+  const std::vector<std::u16string>& Rows() const { return m_rows; }
+
+ private:
+  CListControl* m_list = nullptr;
+  PegPrompt* m_name = nullptr;
+  std::u16string m_fileName;
+  std::vector<std::u16string> m_rows;
+};
 
 void JoinMediaScreens();
