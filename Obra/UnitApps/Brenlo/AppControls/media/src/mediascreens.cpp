@@ -15,6 +15,7 @@
 #include "userdata/udsexception.h"
 #include "userdata/udsmedia.h"
 #include "media/medialink.h"
+#include "media/attachto.h"
 #include "media/viewmenu.h"
 #include "navcommon/displayformat.h"
 #include "navcommon/mediawindow.h"
@@ -318,6 +319,7 @@ int CAttachedPlacesScreen::Message(const PegMessage& m) {
 
 void JoinMediaScreens() {
   JoinViewMenu();
+  JoinAttachToList();
   static const PegStringEntry kTexts[] = {{kTextAddMedia, u"Add Media"},
                                           {kTextAttachedPlaces, u"Attached places"}};
   if (PegLookupString(kTextAttachedPlaces) == nullptr) PegAddStringTable(kTexts, 2);

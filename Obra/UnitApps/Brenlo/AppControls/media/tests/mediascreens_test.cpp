@@ -19,6 +19,7 @@
 #include "brenlo/applayouts.h"
 #include "editors/createfrom.h"
 #include "editors/waypointeditor.h"
+#include "navcommon/mediawindow.h"
 #include "navcommon/position.h"
 #include "navscreens/localinfo.h"
 #include "navscreens/navscreentexts.h"
@@ -81,7 +82,7 @@ std::mutex g_lock;
 std::vector<Got> g_got;
 
 LRESULT MediaProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
-  if (m == WM_COPYDATA || m == 1124 || m == 1125 || m == 1127) {
+  if (m == WM_COPYDATA || m == 1124 || m == 1125 || m == 1127 || m == 1133) {
     Got g{m, 0, {}};
     if (m == WM_COPYDATA) {
       const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
@@ -102,12 +103,25 @@ LRESULT HookedProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
   return screentest::RunJobProc(w, m, wp, lp);
 }
 
+// Answers the questions, keeps the messages and hands what goes to the
+// media application on as the application's hook does.
 struct RecordingHook : UdsScreenHook {
-  bool AskYesNo(const std::u16string&) override { return true; }
+  bool AskYesNo(const std::u16string&) override { return yes; }
   void ShowMessage(const UdsScreenMessage& m) override { shown.push_back(m); }
-  void SendToMediaApp(uint32_t, const uint8_t*, size_t) override {}
+  void SendToMediaApp(uint32_t code, const uint8_t* data, size_t size) override {
+    sent.push_back(code);
+    SendMediaAppData(data, code, static_cast<uint32_t>(size));
+  }
+  bool yes = true;
   std::vector<UdsScreenMessage> shown;
+  std::vector<uint32_t> sent;
 };
+
+std::vector<std::u16string> Paths(MediaRecordSet set) {
+  std::vector<std::u16string> out;
+  while (set.Next()) out.push_back(set.GetCurrent().GetField3().Get().c_str());
+  return out;
+}
 
 class AddMedia : public ItemStoreTest {
  protected:
@@ -496,6 +510,60 @@ TEST_F(AddMedia, AttachedPlacesListsTheFilesItemsAndTwoRequestsOpenItOnce) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].message, 1127u);
   EXPECT_EQ(host.Stack().front(), 23) << host.Stack().size() << " " << host.Stack()[0];
+}
+
+
+TEST_F(AddMedia, AttachToStoresTheFileOnTheChosenItemSendsItsPositionAndHandsBack) {
+  WaypointRecord wp;
+  ctx_.BeginTransOrThrow();
+  StoreNewWaypoint(WaypointDetails(), ctx_, u"Lookout", {200000, 4500000}, u"Flag", wp);
+  ctx_.CommitOrThrow();
+  GeocacheDetails d;
+  d.cacheId = u"GC77";
+  d.name = u"Old Mill";
+  d.position = {300000, 4600000};
+  GeocacheRecord cache;
+  ctx_.BeginTransOrThrow();
+  StoreNewGeocache(d, ctx_, cache);
+  ctx_.CommitOrThrow();
+  CWaypointNameCache::Instance().Load();
+  CGeocacheNameCache::Instance().Load();
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  HWND window = FindWindowW(u"BrenloScreens", nullptr);
+  SetWindowTextW(window, u"Brenlo");
+  SetWindowLongPtrW(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&HookedProc));
+  ShowWindow(window, SW_HIDE);
+  // 211: the file, then the list over the navigation window shown again.
+  Hand(211, u"\\HDD\\Media\\view.jpg");
+  ASSERT_EQ(host.Stack().front(), 9);
+  EXPECT_TRUE(IsWindowVisible(window));
+  std::vector<Got> got = Taken();
+  ASSERT_EQ(got.size(), 1u);  // the media side hides its views
+  EXPECT_EQ(got[0].message, 1133u);
+  const std::vector<std::u16string> drawn = host.Drawn();
+  for (const char16_t* t : {u"Attach to", u"Lookout", u"Old Mill"})
+    EXPECT_TRUE(Host::Has(drawn, t)) << ce::to_utf8(t);
+  Host::Script("snap media_attach_to");
+
+  // The nearest first: Lookout (2 E, 45 N) before Old Mill from here (0, 0).
+  m_hook.yes = true;
+  Host::Script(Tap(120, 85));
+  EXPECT_EQ(CountMediaUses(ctx_, u"\\HDD\\Media\\view.jpg"), 1);
+  EXPECT_EQ(Paths(wp.GetMedia()), std::vector<std::u16string>{u"\\HDD\\Media\\view.jpg"});
+  ASSERT_EQ(m_hook.sent.size(), 1u);
+  EXPECT_EQ(m_hook.sent[0], 208u);
+  EXPECT_FALSE(IsWindowVisible(window));
+  // Only the media window gets the item's position, then control.
+  got = Taken();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].code, 208u);
+  ASSERT_EQ(got[0].text.size(), 24u);
+  EXPECT_NEAR(DoubleAt(got[0].text, 0), 45.0, 1e-9);
+  EXPECT_NEAR(DoubleAt(got[0].text, 8), 2.0, 1e-9);
+  EXPECT_EQ(got[1].message, 1124u);
+  EXPECT_EQ(host.Stack().front(), 23);
 }
 
 }  // namespace
