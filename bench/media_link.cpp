@@ -62,7 +62,8 @@ class Store : public UdsContextSource {
                        UdsMapPosition{700000 + i, 4600000 + i}, u"Flag", out);
       m_ctx.CommitOrThrow();
       std::vector<std::u16string> files;
-      for (int f = 0; f < kFilesEach; ++f) files.push_back(Name("\\SD\\wp", i * kFilesEach + f) + u".jpg");
+      for (int f = 0; f < kFilesEach; ++f)
+        files.push_back(Name("\\SD\\wp", i * kFilesEach + f) + u".jpg");
       if (i == kWaypoints / 2) files.push_back(kCounted);
       WriteWaypointMedia(out, files);
     }
@@ -76,7 +77,8 @@ class Store : public UdsContextSource {
       StoreNewGeocache(d, m_ctx, out);
       m_ctx.CommitOrThrow();
       std::vector<std::u16string> files;
-      for (int f = 0; f < kFilesEach; ++f) files.push_back(Name("\\SD\\gc", i * kFilesEach + f) + u".jpg");
+      for (int f = 0; f < kFilesEach; ++f)
+        files.push_back(Name("\\SD\\gc", i * kFilesEach + f) + u".jpg");
       if (i == kGeocaches / 2) files.push_back(kCounted);
       WriteGeocacheMedia(out, files);
     }

@@ -67,7 +67,7 @@ struct Sent {
   uint64_t remote = 0;  // from another program: the broker's number to answer
   std::string data{};   // WM_COPYDATA's copied buffer
   COPYDATASTRUCT copy{};
-  std::u16string text{};  // WM_SETTEXT's copied text
+  std::u16string text{};     // WM_SETTEXT's copied text
   DWORD sender_process = 0;  // the program that sent it
 };
 

@@ -352,7 +352,7 @@ TEST_F(Windows, ASendNamesItsProgramToTheReceiverAndAPostNone) {
   });
   while (!other.load()) std::this_thread::yield();
   EXPECT_EQ(SendMessageW(other.load(), WM_USER, 0, 0), 1);      // from another thread
-  PostMessageW(other.load(), WM_USER + 1, 0, 0);                 // posted
+  PostMessageW(other.load(), WM_USER + 1, 0, 0);                // posted
   EXPECT_EQ(SendMessageW(other.load(), WM_USER + 2, 0, 0), 1);  // after the post
   PostMessageW(other.load(), WM_CLOSE, 0, 0);
   t.join();

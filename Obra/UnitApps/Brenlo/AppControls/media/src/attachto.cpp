@@ -22,9 +22,7 @@ constexpr WORD kTextNoPoints = 768;
 
 // 1e-5 degree to degrees as the item lists convert them: in single
 // precision, widened after.
-double Degrees(int32_t units) {
-  return static_cast<double>(static_cast<float>(units) * 0.00001f);
-}
+double Degrees(int32_t units) { return static_cast<double>(static_cast<float>(units) * 0.00001f); }
 
 uint64_t Ticks(const FILETIME& t) {
   return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
@@ -51,8 +49,10 @@ CAttachToListProvider::CAttachToListProvider() {
   AddOption(kDateAdded, 0, 0, Text(472, u"by: Date Added"));
   AddOption(kName, 0, 0, Text(474, u"by: Name"));
   AddOption(kSearch, 1, 1, Text(477, u"by: Search"));
-  m_waypoints = std::make_unique<CachePreloadGuard<CWaypointNameCache>>(&CWaypointNameCache::Instance());
-  m_geocaches = std::make_unique<CachePreloadGuard<CGeocacheNameCache>>(&CGeocacheNameCache::Instance());
+  m_waypoints =
+      std::make_unique<CachePreloadGuard<CWaypointNameCache>>(&CWaypointNameCache::Instance());
+  m_geocaches =
+      std::make_unique<CachePreloadGuard<CGeocacheNameCache>>(&CGeocacheNameCache::Instance());
   m_geocaches->Start();
   m_waypoints->Start();
 }
@@ -64,7 +64,7 @@ CAttachToListProvider::~CAttachToListProvider() {
 
 const AttachToElement* CAttachToListProvider::At(int i) const {
   return i >= 0 && static_cast<size_t>(i) < m_entries.size() ? &m_entries[static_cast<size_t>(i)]
-                                                            : nullptr;
+                                                             : nullptr;
 }
 
 std::u16string CAttachToListProvider::GetText(int i) const {
@@ -149,8 +149,8 @@ void ReturnToMediaProgram() {
 }
 
 void CAttachToListHandler::Primary(int i) {
-  auto* provider = m_screen ? std::any_cast<CAttachToListProvider*>(m_screen->Provider().GetAny())
-                            : nullptr;
+  auto* provider =
+      m_screen ? std::any_cast<CAttachToListProvider*>(m_screen->Provider().GetAny()) : nullptr;
   const AttachToElement* e = provider ? provider->At(i) : nullptr;
   if (!e) throw CBrenloException("Internal error");
   MediaAttachRequest request;
@@ -158,8 +158,9 @@ void CAttachToListHandler::Primary(int i) {
   request.itemName = e->entry->name;
   request.path = CMediaFileHub::Instance().FilePath();
   const int32_t kind = MediaKindOf(request.path);
-  request.kind = kind == 1 ? MediaFileKind::Audio : kind == 2 ? MediaFileKind::Video
-                                                              : MediaFileKind::Photo;
+  request.kind = kind == 1   ? MediaFileKind::Audio
+                 : kind == 2 ? MediaFileKind::Video
+                             : MediaFileKind::Photo;
   AttachCurrentMediaFile(request, ItemContextSource());
   // The store changed under the caches' loaded details.
   CWaypointNameCache::Instance().UnloadAllDetails();

@@ -90,7 +90,8 @@ void SendItemInfoOfFile(const std::u16string& path) {
   ce::put_le64(record, bits);
   std::memcpy(&bits, &answer.longitude, sizeof bits);
   ce::put_le64(record + 8, bits);
-  for (size_t i = 0; i < 39 && answer.name[i]; ++i) ce::put_le16(record + 24 + 2 * i, answer.name[i]);
+  for (size_t i = 0; i < 39 && answer.name[i]; ++i)
+    ce::put_le16(record + 24 + 2 * i, answer.name[i]);
   SendMediaAppData(record, kMediaItemInfo, sizeof record);
 }
 
@@ -175,7 +176,9 @@ void HandleRequest(const COPYDATASTRUCT& record) {
   }
 }
 
-void ToolbarByte(uint8_t value) { CToolbarClient::Instance().SendByte(toolbar_codes::kShowWindow, value); }
+void ToolbarByte(uint8_t value) {
+  CToolbarClient::Instance().SendByte(toolbar_codes::kShowWindow, value);
+}
 
 void ShellOptions(bool apply) {
   CProfileSettings* settings = CProfileSettings::Instance();

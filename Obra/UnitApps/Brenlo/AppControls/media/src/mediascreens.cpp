@@ -53,8 +53,8 @@ const WCHAR* Text(WORD id, const WCHAR* fallback) {
 // (two zero bytes, then a width and height that are not zero) is refused
 // as the decoder refuses it.
 const PegBitmap* DecodeThumbnail(const std::u16string& path) {
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+  HANDLE f =
+      CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return nullptr;
   uint8_t head[4] = {};
   DWORD got = 0;
@@ -180,7 +180,8 @@ void CMediaControl::FillList() {
     const std::u16string text = MediaRowText(path, when);
     // The list control reports a tap on its own rows (id 100) as one
     // message with the tapped row selected.
-    m_list->AddMultiLineRow(text.c_str(), nullptr, CListControl::kRowId, 0xD0000001, true, 126, 127, 33, 39, icon);
+    m_list->AddMultiLineRow(text.c_str(), nullptr, CListControl::kRowId, 0xD0000001, true, 126, 127,
+                            33, 39, icon);
   }
 }
 

@@ -62,7 +62,8 @@ LRESULT MediaProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
 // A request's bytes: the path's units, then `tail` zero units.
 std::vector<uint8_t> PathBytes(const std::u16string& path, size_t size) {
   std::vector<uint8_t> b(size, 0);
-  for (size_t i = 0; i < path.size() && 2 * i + 1 < size; ++i) ce::put_le16(b.data() + 2 * i, path[i]);
+  for (size_t i = 0; i < path.size() && 2 * i + 1 < size; ++i)
+    ce::put_le16(b.data() + 2 * i, path[i]);
   return b;
 }
 
@@ -186,8 +187,8 @@ class MediaLink : public ItemStoreTest {
 constexpr const char16_t* kShared = u"\\SDMMC Card\\Photos\\shared.jpg";
 
 TEST_F(MediaLink, CountAndItemInfoAreAnsweredOnlyForAWholePathFromTheMediaWindow) {
-  WaypointRecord wp = NewWaypoint(u"A waypoint whose name runs past thirty-nine characters",
-                                  {200000, 4500000});
+  WaypointRecord wp =
+      NewWaypoint(u"A waypoint whose name runs past thirty-nine characters", {200000, 4500000});
   GeocacheRecord cache = NewGeocache(u"GC77", {300000, 4600000});
   WriteWaypointMedia(wp, {kShared});
   WriteGeocacheMedia(cache, {kShared});

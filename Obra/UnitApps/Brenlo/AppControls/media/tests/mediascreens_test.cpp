@@ -88,7 +88,8 @@ LRESULT MediaProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
       const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
       g.code = static_cast<uint32_t>(cds->dwData);
       const auto* b = static_cast<const uint8_t*>(cds->lpData);
-      for (DWORD i = 0; i + 1 < cds->cbData; i += 2) g.text += static_cast<char16_t>(ce::get_le16(b + i));
+      for (DWORD i = 0; i + 1 < cds->cbData; i += 2)
+        g.text += static_cast<char16_t>(ce::get_le16(b + i));
     }
     std::lock_guard lk(g_lock);
     g_got.push_back(g);
@@ -170,7 +171,8 @@ class AddMedia : public ItemStoreTest {
     std::string host;
     ASSERT_TRUE(ce::resolve_device_path(path, host));
     std::ofstream(host, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   // The waypoint being made, with files attached at 2007-03-09 13:05.
   static std::shared_ptr<AttachmentList> EditWaypoint(const std::vector<std::u16string>& files) {
@@ -309,9 +311,9 @@ TEST_F(AddMedia, RowsShowEachFileWithItsKindAndHandedFilesAreAttachedOnce) {
   AddFactories();
   Host host(&flow, &MediaLayouts());
   // The slot lives in the running controller's registry.
-  std::shared_ptr<AttachmentList> list = EditWaypoint(
-      {u"\\HDD\\Media\\voice.wav", u"\\HDD\\Media\\clip.3gp", u"\\HDD\\Media\\gone.jpg",
-       u"\\HDD\\Media\\odd.jpg"});
+  std::shared_ptr<AttachmentList> list =
+      EditWaypoint({u"\\HDD\\Media\\voice.wav", u"\\HDD\\Media\\clip.3gp",
+                    u"\\HDD\\Media\\gone.jpg", u"\\HDD\\Media\\odd.jpg"});
   SetWindowLongPtrW(FindWindowW(u"BrenloScreens", nullptr), GWL_WNDPROC,
                     reinterpret_cast<LONG_PTR>(&HookedProc));
   host.Post(screentest::kOpen, kScreen, 0);
@@ -323,8 +325,7 @@ TEST_F(AddMedia, RowsShowEachFileWithItsKindAndHandedFilesAreAttachedOnce) {
     EXPECT_TRUE(Host::Has(drawn, t)) << ce::to_utf8(t);
   // Each row's icon: audio, video, a missing file, a file without a
   // thumbnail (when the image pack has them).
-  EXPECT_EQ(CMediaControl::KindIcon(u"\\HDD\\Media\\voice.wav"),
-            PegGetBitmap(848) ? 848 : 0);
+  EXPECT_EQ(CMediaControl::KindIcon(u"\\HDD\\Media\\voice.wav"), PegGetBitmap(848) ? 848 : 0);
   EXPECT_EQ(CMediaControl::KindIcon(u"\\HDD\\Media\\clip.3gp"), PegGetBitmap(869) ? 869 : 0);
   EXPECT_EQ(CMediaControl::KindIcon(u"\\HDD\\Media\\gone.3gp"), PegGetBitmap(284) ? 284 : 0);
   EXPECT_EQ(CMediaControl::KindIcon(u"\\HDD\\Media\\odd.jpg"), PegGetBitmap(284) ? 284 : 0);
@@ -458,7 +459,6 @@ TEST_F(AddMedia, TheViewMenuWrapsTheFocusAndHandsOverToTheMediaApplication) {
   EXPECT_EQ(place->GetKind(), kLocationCurrent);
 }
 
-
 TEST_F(AddMedia, AttachedPlacesListsTheFilesItemsAndTwoRequestsOpenItOnce) {
   WaypointRecord wp;
   ctx_.BeginTransOrThrow();
@@ -488,8 +488,10 @@ TEST_F(AddMedia, AttachedPlacesListsTheFilesItemsAndTwoRequestsOpenItOnce) {
     HWND media = FindWindowW(nullptr, u"Sonapix");
     HWND self = FindWindowW(u"BrenloScreens", nullptr);
     SetWindowLongPtrW(self, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&HookedProc));
-    SendMessageW(self, WM_COPYDATA, reinterpret_cast<WPARAM>(media), reinterpret_cast<LPARAM>(&cds));
-    SendMessageW(self, WM_COPYDATA, reinterpret_cast<WPARAM>(media), reinterpret_cast<LPARAM>(&cds));
+    SendMessageW(self, WM_COPYDATA, reinterpret_cast<WPARAM>(media),
+                 reinterpret_cast<LPARAM>(&cds));
+    SendMessageW(self, WM_COPYDATA, reinterpret_cast<WPARAM>(media),
+                 reinterpret_cast<LPARAM>(&cds));
   });
   const std::vector<int> stack = host.Stack();
   ASSERT_EQ(stack.front(), 8);
@@ -511,7 +513,6 @@ TEST_F(AddMedia, AttachedPlacesListsTheFilesItemsAndTwoRequestsOpenItOnce) {
   EXPECT_EQ(got[0].message, 1127u);
   EXPECT_EQ(host.Stack().front(), 23) << host.Stack().size() << " " << host.Stack()[0];
 }
-
 
 TEST_F(AddMedia, AttachToStoresTheFileOnTheChosenItemSendsItsPositionAndHandsBack) {
   WaypointRecord wp;
