@@ -79,6 +79,13 @@ MadeControl MakeAttachedPlaces(const ControlArgs& a) {
 
 void ShowError(const WCHAR* text) { ShowMessageBox(kErrorBox, kBoxText, text); }
 
+// The screens' exception texts are plain ASCII.
+std::u16string Widen(const char* text) {
+  std::u16string out;
+  for (; *text; ++text) out += static_cast<char16_t>(static_cast<unsigned char>(*text));
+  return out;
+}
+
 }  // namespace
 
 void PostMediaChanged() {
@@ -145,9 +152,7 @@ bool CMediaControl::CreateChildren() {
     ShowError(u"Internal error (bad cast)");
     return false;
   } catch (const CBrenloException& e) {
-    std::u16string text;
-    for (const char* c = e.what(); *c; ++c) text += static_cast<char16_t>(*c);
-    ShowError(text.c_str());
+    ShowError(Widen(e.what()).c_str());
     return false;
   } catch (...) {
     ShowError(u"Unknown error");
@@ -255,9 +260,7 @@ bool CAttachedPlacesScreen::CreateChildren() {
   try {
     Fill();
   } catch (const CBrenloException& e) {
-    std::u16string text;
-    for (const char* c = e.what(); *c; ++c) text += static_cast<char16_t>(*c);
-    ShowError(text.c_str());
+    ShowError(Widen(e.what()).c_str());
   }
   return true;
 }

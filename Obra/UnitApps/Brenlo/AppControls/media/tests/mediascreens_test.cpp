@@ -209,6 +209,17 @@ class AddMedia : public ItemStoreTest {
                  reinterpret_cast<WPARAM>(m_media), reinterpret_cast<LPARAM>(&cds));
     Host::Script("idle");
   }
+  // "Lookout" at 2 E 45 N and the geocache "Old Mill" (GC77) at 3 E 46 N.
+  void StoreLookoutAndMill(WaypointRecord* wp, GeocacheRecord* cache) {
+    ctx_.BeginTransOrThrow();
+    StoreNewWaypoint(WaypointDetails(), ctx_, u"Lookout", {200000, 4500000}, u"Flag", *wp);
+    GeocacheDetails d;
+    d.cacheId = u"GC77";
+    d.name = u"Old Mill";
+    d.position = {300000, 4600000};
+    StoreNewGeocache(d, ctx_, *cache);
+    ctx_.CommitOrThrow();
+  }
   static std::vector<Got> Taken() {
     Host::Script("idle");
     std::lock_guard lk(g_lock);
@@ -461,17 +472,8 @@ TEST_F(AddMedia, TheViewMenuWrapsTheFocusAndHandsOverToTheMediaApplication) {
 
 TEST_F(AddMedia, AttachedPlacesListsTheFilesItemsAndTwoRequestsOpenItOnce) {
   WaypointRecord wp;
-  ctx_.BeginTransOrThrow();
-  StoreNewWaypoint(WaypointDetails(), ctx_, u"Lookout", {200000, 4500000}, u"Flag", wp);
-  ctx_.CommitOrThrow();
-  GeocacheDetails d;
-  d.cacheId = u"GC77";
-  d.name = u"Old Mill";
-  d.position = {300000, 4600000};
   GeocacheRecord cache;
-  ctx_.BeginTransOrThrow();
-  StoreNewGeocache(d, ctx_, cache);
-  ctx_.CommitOrThrow();
+  StoreLookoutAndMill(&wp, &cache);
   WriteWaypointMedia(wp, {u"\\HDD\\Media\\view.jpg"});
   WriteGeocacheMedia(cache, {u"\\HDD\\Media\\view.jpg"});
   CWaypointNameCache::Instance().Load();
@@ -516,17 +518,8 @@ TEST_F(AddMedia, AttachedPlacesListsTheFilesItemsAndTwoRequestsOpenItOnce) {
 
 TEST_F(AddMedia, AttachToStoresTheFileOnTheChosenItemSendsItsPositionAndHandsBack) {
   WaypointRecord wp;
-  ctx_.BeginTransOrThrow();
-  StoreNewWaypoint(WaypointDetails(), ctx_, u"Lookout", {200000, 4500000}, u"Flag", wp);
-  ctx_.CommitOrThrow();
-  GeocacheDetails d;
-  d.cacheId = u"GC77";
-  d.name = u"Old Mill";
-  d.position = {300000, 4600000};
   GeocacheRecord cache;
-  ctx_.BeginTransOrThrow();
-  StoreNewGeocache(d, ctx_, cache);
-  ctx_.CommitOrThrow();
+  StoreLookoutAndMill(&wp, &cache);
   CWaypointNameCache::Instance().Load();
   CGeocacheNameCache::Instance().Load();
   CAppScreenFlowMap flow(1);
