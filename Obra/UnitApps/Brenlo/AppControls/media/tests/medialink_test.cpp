@@ -24,6 +24,8 @@
 #include "media/mediafilehub.h"
 #include "navcommon/mediawindow.h"
 #include "navcommon/position.h"
+#include "navscreens/activityprofile.h"
+#include "peg/pegstring.h"
 #include "userdata/udsgeocache.h"
 #include "userdata/udsmedia.h"
 
@@ -329,8 +331,11 @@ TEST_F(MediaLink, HandedFilesReachTheListenersAndTheNoticesShowOrHideTheWindow) 
     Notice(c.message);
     EXPECT_EQ(IsWindowVisible(m_nav) != FALSE, c.message != 1432) << c.message;
   }
-  // The language goes over as its index + 1.
-  SendLanguageToMediaApp(3);
+  // A profile's language goes over as its index + 1.
+  ProfileRecord profile;
+  ce::put_le16(profile.bytes + 70, 3);
+  ActivityProfile(&profile).ApplyLanguage();
+  PegSetLanguage(0);
   got = Taken();
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].message, 1624u);
