@@ -187,6 +187,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   FillAppLayouts(&tables);
   AddLocalInfoScreen(&tables);
   AddCreateFromScreens(&tables);
+  AddCalibrationMenuScreen(&tables);
   const ScreenDescriptor* root = nullptr;
   for (const LayoutScreenEntry& s : tables.screens)
     if (s.id == 23) root = s.descriptor;
