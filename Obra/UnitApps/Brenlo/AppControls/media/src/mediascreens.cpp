@@ -86,6 +86,22 @@ std::u16string Widen(const char* text) {
   return out;
 }
 
+// A screen action: its failure shows in the error box; false then.
+template <class F>
+bool Guarded(F action) {
+  try {
+    action();
+    return true;
+  } catch (const std::bad_any_cast&) {
+    ShowError(u"Internal error (bad cast)");
+  } catch (const CBrenloException& e) {
+    ShowError(Widen(e.what()).c_str());
+  } catch (...) {
+    ShowError(u"Unknown error");
+  }
+  return false;
+}
+
 }  // namespace
 
 void PostMediaChanged() {
@@ -136,7 +152,7 @@ bool CMediaControl::CreateChildren() {
   m_list->AddStatus(0x40);
   m_list->SetRowHeight(50);
   m_list->RemoveAllRows();
-  try {
+  return Guarded([this] {
     std::shared_ptr<AttachmentList> list;
     if (m_classId == kGeocacheClass) {
       CGeocacheItemHolder holder = GetEditedGeocacheSlot().holder;
@@ -148,17 +164,7 @@ bool CMediaControl::CreateChildren() {
     m_attachments = list;
     FillList();
     SetTitle(Text(kTextAddMedia, u"Add Media"));
-  } catch (const std::bad_any_cast&) {
-    ShowError(u"Internal error (bad cast)");
-    return false;
-  } catch (const CBrenloException& e) {
-    ShowError(Widen(e.what()).c_str());
-    return false;
-  } catch (...) {
-    ShowError(u"Unknown error");
-    return false;
-  }
-  return true;
+  });
 }
 
 WORD CMediaControl::KindIcon(const std::u16string& path) {
@@ -217,7 +223,7 @@ bool CMediaControl::OnMediaFile(CMediaFileHub& hub) {
 
 int CMediaControl::Message(const PegMessage& m) {
   switch (m.type) {
-    case kMsgMediaChanged: FillList(); return 0;
+    case kMsgMediaChanged: Guarded([this] { FillList(); }); return 0;
     case PegSignalType(kButton, kPegSigClicked):
       HideNavigationWindow();
       PostMediaAppMessage(kMediaAfterAttachNotice);
@@ -257,11 +263,7 @@ bool CAttachedPlacesScreen::CreateChildren() {
   Add(m_list);
   m_list->Initialize();
   m_list->SetRowKind(2);
-  try {
-    Fill();
-  } catch (const CBrenloException& e) {
-    ShowError(Widen(e.what()).c_str());
-  }
+  Guarded([this] { Fill(); });
   return true;
 }
 

@@ -560,4 +560,24 @@ TEST_F(AddMedia, AttachToStoresTheFileOnTheChosenItemSendsItsPositionAndHandsBac
   EXPECT_EQ(host.Stack().front(), 23);
 }
 
+TEST_F(AddMedia, AGeocacheWhoseRecordIsGoneShowsTheErrorAndTheScreenIsNotMade) {
+  screentest::Layouts layouts;
+  layouts.Screen(23, screentest::Layouts::Full(), {});
+  layouts.Screen(kScreen, screentest::Layouts::Full(), {},
+                 {{CMediaControl::kGeocacheClass, CMediaControl::kGeocacheClass, 0, 0, 240, 297}});
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &layouts);
+  // Not new, but no stored record to load the list from.
+  GetEditedGeocacheSlot().holder.GetData().isNew = false;
+  host.Post(screentest::kOpen, kScreen, 0);
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Internal error: UDS object was not found"));
+  Host::Script("snap media_add_media_error; key 0x1B; idle");
+  bool made = false;
+  for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
+    made = made || s->Find(CMediaControl::kGeocacheClass, true) != nullptr;
+  EXPECT_FALSE(made);
+  GetEditedGeocacheSlot().Reset();
+}
+
 }  // namespace
