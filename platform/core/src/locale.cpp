@@ -2,7 +2,9 @@
 // table's under the broker, else this process's.
 #include "ce/locale.h"
 
+#include <algorithm>
 #include <mutex>
+#include <string>
 
 #include "ce/devicewide.h"
 #include "ce/error.h"
@@ -112,4 +114,109 @@ void SetDaylightTime(DWORD daylight) {
 
 DWORD ce::daylight_time() {
   return with_settings([](Settings& s) { return s.daylight; });
+}
+
+namespace {
+
+// Expands the picture; `date` says which letters are fields.
+int format_picture(const SYSTEMTIME& t, const char16_t* picture, bool date, LPWSTR out,
+                   int capacity) {
+  std::u16string r;
+  auto number = [&r](unsigned v, size_t width) {
+    std::u16string d;
+    do {
+      d.insert(d.begin(), char16_t(u'0' + v % 10));
+      v /= 10;
+    } while (v);
+    while (d.size() < width) d.insert(d.begin(), u'0');
+    r += d;
+  };
+  for (const char16_t* p = picture; *p;) {
+    const char16_t c = *p;
+    size_t n = 1;
+    while (p[n] == c) ++n;
+    if (c == u'\'' && p[1] == u'\'') {
+      r += u'\'';
+      p += 2;
+      continue;
+    }
+    if (c == u'\'') {
+      ++p;
+      for (; *p; ++p) {
+        if (*p == u'\'' && p[1] == u'\'') {
+          r += u'\'';
+          ++p;
+        } else if (*p == u'\'') {
+          ++p;
+          break;
+        } else {
+          r += *p;
+        }
+      }
+      continue;
+    }
+    const bool field = date ? (c == u'd' || c == u'M' || c == u'y')
+                            : (c == u'h' || c == u'H' || c == u'm' || c == u's' || c == u't');
+    if (!field) {
+      r.append(n, c);
+    } else if (c == u'd') {
+      number(t.wDay, n >= 2 ? 2 : 1);
+    } else if (c == u'M') {
+      number(t.wMonth, n >= 2 ? 2 : 1);
+    } else if (c == u'y') {
+      if (n >= 3)
+        number(t.wYear, 4);
+      else
+        number(t.wYear % 100, n >= 2 ? 2 : 1);
+    } else if (c == u'h') {
+      number(t.wHour % 12 == 0 ? 12 : t.wHour % 12, n >= 2 ? 2 : 1);
+    } else if (c == u'H') {
+      number(t.wHour, n >= 2 ? 2 : 1);
+    } else if (c == u'm') {
+      number(t.wMinute, n >= 2 ? 2 : 1);
+    } else if (c == u's') {
+      number(t.wSecond, n >= 2 ? 2 : 1);
+    } else {
+      r += t.wHour < 12 ? u'A' : u'P';
+      if (n >= 2) r += u'M';
+    }
+    p += n;
+  }
+  const int need = static_cast<int>(r.size()) + 1;
+  if (capacity == 0) return need;
+  if (!out || capacity < need) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  std::copy(r.begin(), r.end(), out);
+  out[r.size()] = 0;
+  return need;
+}
+
+}  // namespace
+
+int GetDateFormatW(LCID, DWORD, const SYSTEMTIME* date, LPCWSTR format, LPWSTR out, int capacity) {
+  SYSTEMTIME now;
+  if (!date) {
+    GetLocalTime(&now);
+    date = &now;
+  }
+  if (date->wMonth < 1 || date->wMonth > 12 || date->wDay < 1 || date->wDay > 31 || capacity < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return format_picture(*date, format ? format : u"M/d/yyyy", true, out, capacity);
+}
+
+int GetTimeFormatW(LCID, DWORD, const SYSTEMTIME* time, LPCWSTR format, LPWSTR out, int capacity) {
+  SYSTEMTIME now;
+  if (!time) {
+    GetLocalTime(&now);
+    time = &now;
+  }
+  if (time->wHour > 23 || time->wMinute > 59 || time->wSecond > 59 || capacity < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return format_picture(*time, format ? format : u"h:mm:ss tt", false, out, capacity);
 }

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "ce/locale.h"
+
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -217,6 +219,64 @@ TEST(VirtualMemory, ReserveCommitDecommitRelease) {
   EXPECT_FALSE(VirtualFree(p, 0, MEM_RELEASE)) << "not the base";
   EXPECT_TRUE(VirtualFree(base, 0, MEM_RELEASE));
   EXPECT_FALSE(VirtualFree(base, 0, MEM_RELEASE));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DateTimeFormat, PicturesGiveTheirFieldsPaddedAsAsked) {
+  SYSTEMTIME t{};
+  t.wYear = 2007;
+  t.wMonth = 3;
+  t.wDay = 9;
+  t.wHour = 0;
+  t.wMinute = 5;
+  t.wSecond = 7;
+  struct Case {
+    bool date;
+    const char16_t* picture;
+    WORD hour;
+    const char16_t* want;
+  } cases[] = {
+      {true, u"MM/dd/yyyy", 0, u"03/09/2007"},
+      {true, u"M/d/yy", 0, u"3/9/07"},
+      {true, nullptr, 0, u"3/9/2007"},
+      {true, u"'day' d''M", 0, u"day 9'3"},
+      {false, u"hh:mm", 0, u"12:05"},  // midnight on the 12-hour clock
+      {false, u"hh:mm", 13, u"01:05"},
+      {false, u"hh:mm", 12, u"12:05"},
+      {false, u"HH:mm:ss", 13, u"13:05:07"},
+      {false, nullptr, 23, u"11:05:07 PM"},
+      {false, u"h t", 9, u"9 A"},
+  };
+  for (const Case& c : cases) {
+    t.wHour = c.hour;
+    WCHAR out[32];
+    const int n = c.date ? GetDateFormatW(LOCALE_SYSTEM_DEFAULT, 0, &t, c.picture, out, 32)
+                         : GetTimeFormatW(LOCALE_SYSTEM_DEFAULT, 0, &t, c.picture, out, 32);
+    EXPECT_EQ(std::u16string(out), c.want);
+    EXPECT_EQ(n, static_cast<int>(std::u16string(c.want).size()) + 1);
+  }
+}
+
+TEST(DateTimeFormat, ShortBuffersAndBadTimesFail) {
+  SYSTEMTIME t{};
+  t.wYear = 2007;
+  t.wMonth = 12;
+  t.wDay = 31;
+  WCHAR out[11];
+  EXPECT_EQ(GetDateFormatW(0, 0, &t, u"MM/dd/yyyy", nullptr, 0), 11);
+  EXPECT_EQ(GetDateFormatW(0, 0, &t, u"MM/dd/yyyy", out, 10), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(GetDateFormatW(0, 0, &t, u"MM/dd/yyyy", out, 11), 11);
+  t.wMonth = 13;
+  EXPECT_EQ(GetDateFormatW(0, 0, &t, u"MM/dd/yyyy", out, 11), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  t.wMonth = 1;
+  t.wHour = 24;
+  EXPECT_EQ(GetTimeFormatW(0, 0, &t, u"hh:mm", out, 11), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 }  // namespace

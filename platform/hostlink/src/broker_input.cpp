@@ -144,6 +144,13 @@ std::vector<std::string> Broker::message_request(int slot, const std::vector<std
     sends_[id] = PendingSend{slot, r[1], to};
     Answer item{"send", text(id), r[2], r[3], r[4], r[5]};
     if (r.size() == 8) item.insert(item.end(), {r[6], r[7]});
+    // Last, the sending program, which the receiver may check.
+    uint32_t from = 0;
+    if (table_ && slot >= 0) {
+      ce::dev::Lock tl(table_);
+      from = table_->procs[slot].id;
+    }
+    item.push_back(text(from));
     push(to, std::move(item));
     return ok();
   }

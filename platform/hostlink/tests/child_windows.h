@@ -57,6 +57,8 @@ inline LRESULT pane_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     case WM_COPYDATA: {
       const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lp);
       const auto* p = static_cast<const unsigned char*>(cds->lpData);
+      // Which program really sent it, for the test to compare.
+      report("copydata from %u", unsigned(ce::message_sender_process()));
       for (DWORD i = 0; i < cds->cbData; ++i)
         if (p[i] != static_cast<unsigned char>(i * 7)) return 1;
       return cds->dwData == 0x1234 ? LRESULT(cds->cbData) : 2;

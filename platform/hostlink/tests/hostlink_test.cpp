@@ -363,7 +363,10 @@ TEST(CehostdMessages, ProgramsPostSendAndBroadcastToEachOthersWindows) {
   EXPECT_GE(std::stoul(B), 0x01000000u);
   EXPECT_EQ(std::stoul(B) % 2, 0u);
   EXPECT_EQ(d.ctl({"win_find", "Pane", "B"}), (std::vector<std::string>{"ok", B, b}));
-  EXPECT_EQ(d.exit_code(d.start("caller")), 0) << d.output();
+  const std::string caller = d.start("caller");
+  EXPECT_EQ(d.exit_code(caller), 0) << d.output();
+  // The receiver learns the sending program from the platform.
+  EXPECT_TRUE(d.said("child: copydata from " + caller)) << d.output();
   EXPECT_TRUE(d.said("child: shell " + A + " pid " + a)) << d.output();
   EXPECT_TRUE(d.said("child: note 11"));
   EXPECT_TRUE(d.said("child: screen note 11"));

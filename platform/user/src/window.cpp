@@ -67,7 +67,23 @@ struct Sent {
   uint64_t remote = 0;  // from another program: the broker's number to answer
   std::string data{};   // WM_COPYDATA's copied buffer
   COPYDATASTRUCT copy{};
-  std::u16string text{};  // WM_SETTEXT's copied text
+  std::u16string text{};     // WM_SETTEXT's copied text
+  DWORD sender_process = 0;  // the program that sent it
+};
+
+// The program whose send this thread handles now (0: none).
+thread_local DWORD t_sender_process = 0;
+
+// Marks the send being handled for the span of its procedure.
+class SenderScope {
+ public:
+  explicit SenderScope(DWORD process) : m_old(t_sender_process) { t_sender_process = process; }
+  ~SenderScope() { t_sender_process = m_old; }
+  SenderScope(const SenderScope&) = delete;
+  SenderScope& operator=(const SenderScope&) = delete;
+
+ private:
+  DWORD m_old;
 };
 
 // Messages whose lParam points at the sender's memory: another program
@@ -268,7 +284,11 @@ LRESULT call(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void serve(const std::shared_ptr<Sent>& sent) {
-  LRESULT r = call(sent->window, sent->message, sent->wParam, sent->lParam);
+  LRESULT r;
+  {
+    SenderScope from(sent->remote ? sent->sender_process : GetCurrentProcessId());
+    r = call(sent->window, sent->message, sent->wParam, sent->lParam);
+  }
   if (sent->remote) {
     reply_remote(*sent, r, 0);
     return;
@@ -993,6 +1013,8 @@ BOOL EnumWindows(WNDENUMPROC callback, LPARAM lParam) {
   return TRUE;
 }
 
+DWORD ce::message_sender_process() { return t_sender_process; }
+
 DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId) {
   {
     auto& s = state();
@@ -1125,6 +1147,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
     return 0;
   }
   if (!msg->hwnd) return 0;
+  SenderScope posted(0);
   return call(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
@@ -1251,7 +1274,10 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       SetEvent(q.event);
     }
   }
-  if (direct) return call(window, message, wParam, lParam);
+  if (direct) {
+    SenderScope from(GetCurrentProcessId());
+    return call(window, message, wParam, lParam);
+  }
   if (!sent) return send_remote(window, message, wParam, lParam);
   return await_reply(sent, window);
 }
@@ -1812,14 +1838,16 @@ void take_remote_send(const std::vector<std::string>& a) {
                                        static_cast<UINT>(unum(a[4])), WPARAM(unum(a[5])),
                                        LPARAM(unum(a[6])), 0});
   m->remote = unum(a[2]);
+  // The broker names the sending program last.
+  m->sender_process = DWORD(unum(a.back()));
   // The receiver's own copy, valid while its procedure runs.
-  if (a.size() == 9 && m->message == WM_COPYDATA) {
+  if (a.size() == 10 && m->message == WM_COPYDATA) {
     m->data = a[8];
     m->copy.dwData = ULONG_PTR(unum(a[7]));
     m->copy.cbData = DWORD(m->data.size());
     m->copy.lpData = m->data.data();
     m->lParam = reinterpret_cast<LPARAM>(&m->copy);
-  } else if (a.size() == 9 && m->message == WM_SETTEXT) {
+  } else if (a.size() == 10 && m->message == WM_SETTEXT) {
     m->text.assign(a[8].size() / sizeof(char16_t), u'\0');
     std::memcpy(m->text.data(), a[8].data(), m->text.size() * sizeof(char16_t));
     m->lParam = reinterpret_cast<LPARAM>(m->text.c_str());
@@ -1859,7 +1887,7 @@ void deliver(const std::vector<std::string>& a) {
                  LPARAM(unum(a[at + 2])));
     }
     if (overflowed) ce::dev::ring_overflow_done(ce::dev::table(), uint32_t(ce::dev::self_slot()));
-  } else if (kind == "send" && (a.size() == 7 || a.size() == 9)) {
+  } else if (kind == "send" && (a.size() == 8 || a.size() == 10)) {
     take_remote_send(a);
   } else if (kind == "reply" && a.size() >= 4) {
     std::lock_guard lk(s.m);

@@ -320,6 +320,48 @@ TEST_F(Windows, CrossThreadSendWhoseReceiverSendsBackDoesNotDeadlock) {
   DestroyWindow(g_back);
 }
 
+// What the procedure saw as the sending program, message by message.
+std::vector<DWORD> g_senders;
+LRESULT NotesSender(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m >= WM_USER && m < WM_USER + 3) {
+    g_senders.push_back(ce::message_sender_process());
+    return 1;
+  }
+  if (m == WM_DESTROY) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
+
+TEST_F(Windows, ASendNamesItsProgramToTheReceiverAndAPostNone) {
+  static bool once = [] {
+    WNDCLASSW a{};
+    a.lpfnWndProc = NotesSender;
+    a.lpszClassName = u"NotesSender";
+    return RegisterClassW(&a) != 0;
+  }();
+  ASSERT_TRUE(once);
+  g_senders.clear();
+  std::atomic<HWND> other{nullptr};
+  std::thread t([&] {
+    other =
+        CreateWindowExW(0, u"NotesSender", u"", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+  });
+  while (!other.load()) std::this_thread::yield();
+  EXPECT_EQ(SendMessageW(other.load(), WM_USER, 0, 0), 1);      // from another thread
+  PostMessageW(other.load(), WM_USER + 1, 0, 0);                // posted
+  EXPECT_EQ(SendMessageW(other.load(), WM_USER + 2, 0, 0), 1);  // after the post
+  PostMessageW(other.load(), WM_CLOSE, 0, 0);
+  t.join();
+  EXPECT_EQ(ce::message_sender_process(), 0u);  // outside any send
+  // Sent messages come before posted ones.
+  const DWORD self = GetCurrentProcessId();
+  EXPECT_EQ(g_senders, (std::vector<DWORD>{self, self, 0}));
+}
+
 TEST_F(Windows, AThreadThatEndsTakesItsWindowsAndAnswersWaitingSenders) {
   std::atomic<HWND> made{nullptr};
   std::atomic<bool> end{false};

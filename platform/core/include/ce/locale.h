@@ -5,6 +5,7 @@
 // 12-hour clock and no daylight time.
 #pragma once
 
+#include "ce/time.h"
 #include "ce/types.h"
 
 typedef WORD LANGID;
@@ -31,6 +32,18 @@ LANGID GetUserDefaultLangID();
 // the terminator, or the size needed when `capacity` is 0.
 int GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int capacity);
 BOOL SetLocaleInfoW(LCID locale, LCTYPE type, LPCWSTR data);
+
+// Dates and times by picture: d dd M MM yy yyyy (dates), h hh H HH m mm
+// s ss t tt (times), text in single quotes copied ('' is a quote); any
+// other character stands for itself. A null picture is "M/d/yyyy" or
+// "h:mm:ss tt", a null time the local time now; locale and flags are not
+// read. Returns the characters written with the terminator, the size
+// needed when `capacity` is 0, else 0 with ERROR_INSUFFICIENT_BUFFER, or
+// ERROR_INVALID_PARAMETER for a date or time out of range.
+int GetDateFormatW(LCID locale, DWORD flags, const SYSTEMTIME* date, LPCWSTR format, LPWSTR out,
+                   int capacity);
+int GetTimeFormatW(LCID locale, DWORD flags, const SYSTEMTIME* time, LPCWSTR format, LPWSTR out,
+                   int capacity);
 
 // Whether daylight time is in effect, as the shell tells the system.
 void SetDaylightTime(DWORD daylight);

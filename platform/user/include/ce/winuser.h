@@ -361,4 +361,10 @@ bool next_timer_due(uint64_t* due);
 // Visible top-level windows, top first.
 std::vector<HWND> top_level_windows();
 
+// While a window procedure handles a sent message: the process id of the
+// program that sent it, as GetWindowThreadProcessId gives a window's owner
+// (so a receiver can check that a send came from the program owning the
+// window it names). 0 while handling a posted message or none.
+DWORD message_sender_process();
+
 }  // namespace ce

@@ -8,6 +8,7 @@
 #include "brenlo/busyindicator.h"
 #include "ce/time.h"
 #include "mapscreens/cardevents.h"
+#include "media/medialink.h"
 #include "navscreens/keyhold.h"
 #include "ovnerrorlog.h"
 #include "ce/winmsg.h"
@@ -107,6 +108,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM first, LPARAM second) {
   CKeyHoldHandler& keys = CKeyHoldHandler::Instance();
   keys.SetKeyRaiser(&RaiseHeldKey);
   keys.FilterMessage(message, &first, &second, &kind);
+  HandleMediaAppMessage(message, first, second);
   if (HandleCardMessage(window, message)) return DefWindowProcW(window, message, first, second);
   switch (message) {
     case WM_DESTROY: PostQuitMessage(static_cast<int>(first)); break;

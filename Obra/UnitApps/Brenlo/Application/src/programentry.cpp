@@ -23,6 +23,7 @@
 #include "items/namecache.h"
 #include "items/toolbarclient.h"
 #include "lists/itemlists.h"
+#include "media/mediascreens.h"
 #include "mapscreens/mapcontrol.h"
 #include "mapscreens/mapsscreen.h"
 #include "mapscreens/mapstartup.h"
@@ -187,6 +188,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   FillAppLayouts(&tables);
   AddLocalInfoScreen(&tables);
   AddCreateFromScreens(&tables);
+  AddCalibrationMenuScreen(&tables);
   const ScreenDescriptor* root = nullptr;
   for (const LayoutScreenEntry& s : tables.screens)
     if (s.id == 23) root = s.descriptor;
@@ -220,6 +222,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   SetMapPanelMaker(&MakeMapDataFieldPanel);
   JoinNavFieldScreens();
   JoinSettingsMenu();
+  JoinMediaScreens();
 
   Step("gui");
   CGuiEngine* gui = CGuiEngine::Instance();

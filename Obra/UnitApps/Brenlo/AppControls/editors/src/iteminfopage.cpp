@@ -15,6 +15,7 @@
 #include "navcommon/coordtext.h"
 #include "navcommon/dateselection.h"
 #include "navcommon/displayformat.h"
+#include "navcommon/mediawindow.h"
 #include "navcommon/messagebox.h"
 #include "navcommon/position.h"
 #include "navcommon/usersettings.h"
@@ -598,14 +599,21 @@ bool CItemInfoPage::SaveClicked() {
     m_dateKnown = true;
     return false;
   }
+  const bool forMedia = m_mode == kMediaItem;
   if (!Save()) return false;
+  // The media application waits for the position of its photo's waypoint.
+  if (forMedia) SendCurrentPositionToMediaApp(kMediaPositionCode);
   if (CScreenManager* sm = CGuiEngine::Instance()->GetScreenManager())
     CScreenManager::CloseScreensUntil(sm->GetPresentationManager(), kMapScreen);
   return true;
 }
 
 bool CItemInfoPage::BackPressed() {
-  if (m_mode != kExistingItem) return Box(kQuestionBox, Text(CancelCreateText())) == kBoxYes;
+  if (m_mode != kExistingItem) {
+    if (Box(kQuestionBox, Text(CancelCreateText())) != kBoxYes) return false;
+    if (m_mode == kMediaItem) SendCurrentPositionToMediaApp(kMediaPositionCode);
+    return true;
+  }
   return Save();
 }
 

@@ -76,7 +76,10 @@ void SaveAttachments(const ItemContent& content, const GeocacheRecord& geocache)
 
 std::shared_ptr<AttachmentList> ListOf(const std::vector<AttachedFile>& files) {
   auto list = std::make_shared<AttachmentList>();
-  for (const AttachedFile& f : files) list->files.push_back(f.path);
+  for (const AttachedFile& f : files) {
+    list->files.push_back(f.path);
+    list->times.push_back(f.time);
+  }
   return list;
 }
 

@@ -2,6 +2,7 @@
 #include "navcommon/navscreenhook.h"
 
 #include "navcommon/displayformat.h"
+#include "navcommon/mediawindow.h"
 #include "navcommon/messagebox.h"
 #include "navcommon/navtexts.h"
 
@@ -11,6 +12,10 @@ bool CNavScreenHook::AskYesNo(const std::u16string& question) {
 
 void CNavScreenHook::ShowMessage(const UdsScreenMessage& message) {
   ShowMessageBox(60, 302, MessageText(message).c_str());
+}
+
+void CNavScreenHook::SendToMediaApp(uint32_t code, const uint8_t* data, size_t size) {
+  SendMediaAppData(data, code, static_cast<uint32_t>(size));
 }
 
 std::u16string CNavScreenHook::MessageText(const UdsScreenMessage& message) {

@@ -8,6 +8,7 @@
 #include "ce/bytes.h"
 #include "ce/kernel.h"
 #include "deckapp/deckapp.h"
+#include "navcommon/mediawindow.h"
 #include "navcommon/distanceunits.h"
 #include "navcommon/navtexts.h"
 #include "ovnldprecords.h"
@@ -159,6 +160,8 @@ void ActivityProfile::PublishBackgroundImage() {
 
 bool ActivityProfile::ApplyLanguage() {
   PegSetLanguage(Language());
+  // The media application follows the language.
+  SendLanguageToMediaApp(Language());
   return true;
 }
 

@@ -3,10 +3,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <deque>
 
 #include "appcontrols/controlfactory.h"
 #include "brenlo/appsingletons.h"
 #include "navcommon/position.h"
+#include "navscreens/localinfo.h"
+#include "navscreens/navmenus.h"
+#include "ui/buttonlabels.h"
 #include "navcommon/usersettings.h"
 #include "peg/pegmessage.h"
 #include "peg/pegstring.h"
@@ -187,9 +191,18 @@ bool SensorGateAllows() {
 
 bool CSensorGateScreen::Initialize() {
   if (Node() == nullptr || !LoadChildren()) return false;
+  // A tap on a row's caption chooses the row.
+  for (WORD row : {WORD{3}, WORD{4}})
+    if (PegThing* item = Find(row, true)) LetLabelsPassTaps(item);
   if (SensorGateAllows()) return true;
   if (PegMessageQueue* q = MessageQueue()) q->Post(PegMessage(kMsgClose, nullptr, 3));
   return true;
+}
+
+int CSensorGateScreen::Message(const PegMessage& m) {
+  if (m.type == PegSignalType(3, kPegSigClicked) || m.type == PegSignalType(4, kPegSigClicked))
+    return PassToScreen(this, m);
+  return CBaseControl::Message(m);
 }
 
 namespace {
@@ -202,6 +215,23 @@ MadeControl MakeGate(const ControlArgs& a) {
 }
 
 }  // namespace
+
+void AddCalibrationMenuScreen(LayoutTables* tables) {
+  if (!tables) return;
+  static const PegStringEntry kTexts[] = {
+      {479, u"Calibrate"}, {960, u"User Calibration"}, {886, u"Set true north direction"}};
+  if (PegLookupString(960) == nullptr) PegAddStringTable(kTexts, 3);
+  static MenuStyle style;
+  MenuStyle::SetDefaults(&style);
+  // The records live as long as the tables that point at them.
+  static std::deque<MenuLayout> layouts;
+  MenuLayout& l = layouts.emplace_back(tables, 27, 81, 186, 135, &style);
+  l.AddTitle("Calibration", 1, 1001, 479, 0x1C1);
+  l.AddItem("User Calibration", 3, 1003, 960, 0x1A1);
+  l.AddItem("True North", 4, 1004, 886, 0x1A1);
+  l.AddSeparator(2);
+  l.AddAsScreen(18, CSensorGateScreen::kClassId);
+}
 
 void RegisterSensorScreens() {
   ControlFactory::JoinClass(CBarometerScreen::kClassId, &MakeBarometer);

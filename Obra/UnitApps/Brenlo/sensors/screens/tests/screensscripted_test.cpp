@@ -14,6 +14,8 @@
 #include "sensorlayouts.h"
 #include "sensors/barometerscreen.h"
 #include "sensors/sensormanager.h"
+#include "ui/widgetbuilders.h"
+#include "ui/widgetfactory.h"
 
 namespace {
 
@@ -99,6 +101,37 @@ TEST_F(ScriptedSensorScreens, CalibrationMenuClosesAtOnceWithoutCalibration) {
   host->Post(screentest::kOpen, 18, 0);
   Host::Script("idle");
   EXPECT_EQ(host->Stack().front(), 23) << "the gate closed itself";
+}
+
+TEST_F(ScriptedSensorScreens, CalibrationMenuRowsOpenTheStartAndTrueNorthScreens) {
+  std::filesystem::create_directories(m_root.path() / "HDD");
+  std::ofstream(m_root.path() / "HDD" / "SensorFactCalib.bin", std::ios::binary)
+      << std::string(864, '\0');
+  ASSERT_TRUE(SensorsOpen(true));
+  // The program's menu over stand-ins for the screens it opens.
+  brenlotest::Layouts layouts;
+  layouts.Screen(23, brenlotest::Layouts::Full(), {});
+  layouts.Screen(14, brenlotest::Layouts::Full(), {{900, "Start screen 14", 10, 10, 229, 30}});
+  layouts.Screen(15, brenlotest::Layouts::Full(), {{900, "North screen 15", 10, 10, 229, 30}});
+  AddCalibrationMenuScreen(&layouts.tables);
+  RegisterWidgetBuilders();
+  struct Row {
+    int y;
+    int opens;
+  } rows[] = {{130, 14}, {180, 15}};
+  for (const Row& r : rows) {
+    CGuiEngine::Instance()->AddFactory(&WidgetFactory::Instance());
+    CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
+    Host host(&m_map, &layouts);
+    host.Post(screentest::kOpen, 18, 0);
+    ASSERT_EQ(host.Stack().front(), 18);
+    const auto drawn = host.Drawn();
+    for (const char16_t* t : {u"Calibrate", u"User Calibration", u"Set true north direction"})
+      EXPECT_TRUE(Host::Has(drawn, t)) << ce::to_utf8(t);
+    if (r.opens == 14) Host::Script("snap sensors_calibration_menu18");
+    Host::Script("tap 120 " + std::to_string(screentest::kTop + r.y) + "; idle");
+    EXPECT_EQ(host.Stack().front(), r.opens);
+  }
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ class CItemInfoPage : public CBaseControlInfoPage {
   };
   enum Pending : int32_t { kNothing = 0, kTextPending = 1, kSymbolPending = 2, kDatePending = 3 };
   static constexpr int32_t kExistingItem = 6;
+  // A waypoint made for a photo of the media application.
+  static constexpr int32_t kMediaItem = 5;
+  static constexpr uint32_t kMediaPositionCode = 208;
   static constexpr WORD kFixTimer = 291;
 
   // A row the page lays out itself: id, caption text (0 none), rectangle

@@ -28,6 +28,8 @@
 // The files attached to an item, as the editors change them.
 struct AttachmentList {
   std::vector<std::u16string> files;
+  // When each file was attached, by index (missing or zero: not known).
+  std::vector<FILETIME> times;
   bool modified = false;
 };
 

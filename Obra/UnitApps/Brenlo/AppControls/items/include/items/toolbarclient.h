@@ -52,6 +52,8 @@ class CToolbarClient {
   // Removes all items, shows the toolbar window and closes the handle.
   void Close();
 
+  // A one-byte request (kShowWindow: 1 shows the toolbar, 2 hides it).
+  bool SendByte(DWORD code, uint8_t value) { return Send(code, &value, 1); }
   bool SetTitle(const std::u16string& title);
   bool Reset();
   bool TitleActive() const { return m_titleActive; }

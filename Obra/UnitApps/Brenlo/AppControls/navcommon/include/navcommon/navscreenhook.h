@@ -10,9 +10,8 @@ class CNavScreenHook : public UdsScreenHook {
  public:
   bool AskYesNo(const std::u16string& question) override;
   void ShowMessage(const UdsScreenMessage& message) override;
-  // The media application's window belongs to the frame, which is not
-  // here yet: nothing is sent.
-  void SendToMediaApp(uint32_t, const uint8_t*, size_t) override {}
+  // A copy-data message to the window titled "Sonapix", when there is one.
+  void SendToMediaApp(uint32_t code, const uint8_t* data, size_t size) override;
 
   // The text of a message: the string-table text of its id with each "%s"
   // taking the next argument, or its own text.

@@ -60,7 +60,15 @@ class CSensorGateScreen : public CBaseControl {
   // Loads the layout; posts the close request unless a manager exists, a
   // calibration file was loaded and the compass option is on.
   bool Initialize() override;
+  // A row's click goes to the screen, whose flow row opens 14 or 15.
+  int Message(const PegMessage& m) override;
 };
 
 // Joins both classes to the application's control factory.
 void RegisterSensorScreens();
+
+struct LayoutTables;
+// The calibration menu (screen 18) into `tables`, before their reader is
+// made: a title and the rows "User Calibration" (3, opening screen 14) and
+// "Set true north direction" (4, screen 15) under the gate's control.
+void AddCalibrationMenuScreen(LayoutTables* tables);
