@@ -27,6 +27,7 @@
 #include "mapscreens/mapsscreen.h"
 #include "mapscreens/mapstartup.h"
 #include "navmenu/navcommands.h"
+#include "navscreens/activityprofile.h"
 #include "navscreens/daytimes.h"
 #include "navscreens/iconselection.h"
 #include "navscreens/keyhold.h"
@@ -235,6 +236,10 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
     gui->SetBackgroundBitmap(435);
     gui->SetFontRecord(kFontRecord);
     gui->SetAppearance(kAppearance);
+    // The current activity profile's shell options, language, background
+    // and alarms; the alarm glue follows the fixes from here on.
+    Step("profile");
+    LoadCurrentProfile();
     HANDLE started = CreateSemaphoreW(nullptr, 0, 1, nullptr);
     WaitForSingleObject(started, 0);
     SetTimer(window, 1, 100, nullptr);
