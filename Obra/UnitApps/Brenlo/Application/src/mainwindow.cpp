@@ -9,6 +9,7 @@
 #include "ce/time.h"
 #include "mapscreens/cardevents.h"
 #include "navscreens/keyhold.h"
+#include "settings/nmeaforwarder.h"
 #include "ovnerrorlog.h"
 #include "ce/winmsg.h"
 #include "userdata/udsexception.h"
@@ -97,7 +98,8 @@ void HandleShellNotification(WPARAM, LPARAM second) {
       Flush();
       break;
     case 11: ReplayCardEvents(); break;
-    default: break;  // 12: no NMEA output on this device; 13 is the watcher's
+    case 12: UpdateNmeaForwarding(); break;  // the USB mode changed
+    default: break;                          // 13 is the watcher's
   }
 }
 
@@ -117,6 +119,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM first, LPARAM second) {
       PAINTSTRUCT ps;
       BeginPaint(window, &ps);
       EndPaint(window, &ps);
+      EnableNmeaForwarding();
       kind = kUiPaint;
       break;
     }

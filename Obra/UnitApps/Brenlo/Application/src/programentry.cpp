@@ -59,6 +59,7 @@
 #include "sensors/barometerscreen.h"
 #include "sensors/sensormanager.h"
 #include "settings/navfields.h"
+#include "settings/nmeaforwarder.h"
 #include "settings/profilescreens.h"
 #include "settings/settingsmenu.h"
 #include "ui/guiengine.h"
@@ -139,6 +140,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   RegisterMainWindowClass(instance, kMainWindowClass, MainWindowProc);
   HWND window = CreateMainWindow(instance, kMainWindowClass);
   CKeyHoldHandler::Instance().Init(window, 2000, 1002);
+  CreateNmeaForwarder();
   Step("busy indicator");
   StartBusyIndicator(window);
 
@@ -262,6 +264,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   Step("gui shutdown");
   gui->Shutdown();
   CGuiEngine::Destroy();
+  DestroyNmeaForwarder();
   Step("toolbar stop");
   toolbarConsumer->Stop();
   CToolbarClient::Instance().Close();

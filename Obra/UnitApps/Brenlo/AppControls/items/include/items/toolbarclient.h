@@ -54,6 +54,8 @@ class CToolbarClient {
 
   bool SetTitle(const std::u16string& title);
   bool Reset();
+  // One write of the bytes to the driver; true only when all were taken.
+  bool Write(const void* bytes, DWORD size);
   bool TitleActive() const { return m_titleActive; }
 
   // A detailed fix: status "3D"/"2D" gives the level of the quality byte
