@@ -140,6 +140,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   RegisterMainWindowClass(instance, kMainWindowClass, MainWindowProc);
   HWND window = CreateMainWindow(instance, kMainWindowClass);
   CKeyHoldHandler::Instance().Init(window, 2000, 1002);
+  DrawSplashImage(window);
   CreateNmeaForwarder();
   Step("busy indicator");
   StartBusyIndicator(window);
