@@ -118,6 +118,19 @@ void ShowStartFailure(const std::u16string& text) {
 
 }  // namespace
 
+PegResourceRecord& AppResources() {
+  static PegColour colours[kAppColourCount] = {};
+  static PegResourceRecord record;
+  if (record.colours == nullptr) {
+    for (int i = 0; i < kAppColourCount; ++i)
+      colours[i] = PegGetColour(static_cast<BYTE>(i < 16 ? i : 0));
+    colours[25] = PegRgb(0x20, 0x30, 0x40);
+    record.colours = colours;
+    record.colourCount = kAppColourCount;
+  }
+  return record;
+}
+
 int ApplyClearMemoryOption(const WCHAR* commandLine) {
   if (commandLine == nullptr) return 0;
   if (std::u16string(commandLine).find(u"/ClearMemory") == std::u16string::npos) return 0;
@@ -233,8 +246,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
     gui->AddFactory(&WidgetFactory::Instance());
     gui->AddFactory(ControlFactory::Instance());
     gui->SetGraphicsPath(AppPaths::Instance()->graphics.c_str());
-    static PegResourceRecord appResources;
-    gui->AddResources(&appResources);
+    gui->AddResources(&AppResources());
     gui->LoadImagePack(u"images.bin", u"");
     gui->SetBackgroundBitmap(435);
     gui->SetFontRecord(kFontRecord);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "brenlo/mainwindow.h"
+#include "brenlo/programentry.h"
 
 #include "ce/framebuffer.h"
 #include "ce/module.h"
@@ -77,6 +78,22 @@ TEST(MainWindow, TheSplashImageIsDrawnCentredOnTheWindow) {
   EXPECT_TRUE(ce::write_png_565(ce::system_dir() + "/../snapshots/trekmoor/splash.png", shot.data(),
                                 fb.width(), fb.height()));
   SendMessageW(w, WM_CLOSE, 0, 0);
+}
+
+// Found on the map details screen: its title box is filled with colour 25,
+// past the kit's table, so it drew black.
+TEST(AppResources, TheColourTableKeepsTheKitsColoursAndGivesTheTitleFill) {
+  PegResetResources();
+  std::vector<PegColour> kit;
+  for (int i = 0; i < 16; ++i) kit.push_back(PegGetColour(static_cast<BYTE>(i)));
+  const PegResourceRecord& app = AppResources();
+  ASSERT_EQ(app.colourCount, static_cast<size_t>(kAppColourCount));
+  PegInstallResources(app);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(PegGetColour(static_cast<BYTE>(i)), kit[i]) << i;
+  EXPECT_EQ(PegGetColour(21), kit[0]) << "texts of colour 21 stay as they were";
+  EXPECT_EQ(PegGetColour(25), PegRgb(0x20, 0x30, 0x40));
+  EXPECT_NE(PegGetColour(25), kit[0]);
+  PegResetResources();
 }
 
 }  // namespace
