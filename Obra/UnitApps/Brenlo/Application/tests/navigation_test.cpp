@@ -200,4 +200,31 @@ TEST_F(Navigation, TheDebuggerMenuStartsTheAutotestProgramWithEachSwitch) {
                                              "-record AutoTest", "-stop AutoTest"}));
 }
 
+// Found in the running program: the kit made the compass's screen current,
+// not its focus holder, so the direction keys of the hidden sequences never
+// reached the compass.
+TEST_F(Navigation, TheCompassKeySequencesOpenTheHiddenAndTheDebuggerMenus) {
+  const std::string toCompass =
+      "key 0xEB; idle; key 0xEB; idle; key 0xEB; idle; key 0xEB; idle;"
+      " wait 200; idle; wait 200; idle\n";
+  const ProgramRun r =
+      Start("wait 1000; idle\n" + toCompass +
+            // Up, down, up, down, left, right.
+            "key 0x26; idle; key 0x28; idle; key 0x26; idle; key 0x28; idle; key 0x25; idle;"
+            " key 0x27; idle; wait 300; idle; wait 300; idle; snap hidden_menu\n"
+            "hold 0x1B 2500; idle; wait 300; idle\n" +
+            toCompass +
+            // Left, right, left, right, up, down.
+            "key 0x25; idle; key 0x27; idle; key 0x25; idle; key 0x27; idle; key 0x26; idle;"
+            " key 0x28; idle; wait 300; idle; wait 300; idle; snap debugger_menu\n"
+            "hold 0x1B 2500; idle\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  // The hidden menu: "Start Record PVT" first, with the focus.
+  EXPECT_EQ(At(Shot("hidden_menu"), 40, 40), ce::rgb_to_565(0x40, 0x80, 0xC0));
+  // The debugger menu under its black title band.
+  const std::vector<uint16_t> debugger = Shot("debugger_menu");
+  EXPECT_EQ(At(debugger, 150, 10), 0);
+  EXPECT_EQ(At(debugger, 30, 50), ce::rgb_to_565(0xA0, 0xB0, 0xC0));
+}
+
 }  // namespace
