@@ -227,4 +227,25 @@ TEST_F(Navigation, TheCompassKeySequencesOpenTheHiddenAndTheDebuggerMenus) {
   EXPECT_EQ(At(debugger, 30, 50), ce::rgb_to_565(0xA0, 0xB0, 0xC0));
 }
 
+// With the map's cursor shown, the held go-to key guides to the cursor at
+// once (no Go To pop-up): the compass then points the bearing needle at it.
+TEST_F(Navigation, TheHeldGoToKeyGuidesToTheMapCursor) {
+  const ProgramRun r = Start(
+      "wait 2000; idle; hold 0x1B 2500; idle\n"
+      // An arrow pans the map and shows its cursor.
+      "key 0x27; idle; wait 300; idle\n"
+      "hold 0x71 2500; idle; wait 300; idle; snap goto_cursor\n"
+      "key 0xEB; idle; key 0xEB; idle; key 0xEB; idle; key 0xEB; idle;"
+      " wait 200; idle; wait 200; idle; wait 600; idle; snap compass_to_cursor\n"
+      "key 0x1B; idle\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::vector<uint16_t> map = Shot("goto_cursor");
+  EXPECT_TRUE(mapframe::MapShowing(map));
+  EXPECT_NE(At(map, 205, 20), kGoToTitle) << "no Go To pop-up";
+  // The bearing needle (the pack's green) is drawn only while a route runs.
+  const std::vector<uint16_t> compass = Shot("compass_to_cursor");
+  const size_t green = std::count(compass.begin(), compass.end(), ce::rgb_to_565(0x40, 0xA0, 0x40));
+  EXPECT_GT(green, 200u);
+}
+
 }  // namespace
