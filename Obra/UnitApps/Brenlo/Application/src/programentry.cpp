@@ -45,6 +45,7 @@
 #include "navscreens/tracklogoptions.h"
 #include "navscreens/tripscreens.h"
 #include "navcommon/navscreenhook.h"
+#include "navcommon/position.h"
 #include "navcommon/savedsetting.h"
 #include "navcommon/usersettings.h"
 #include "ovndefaulttable.h"
@@ -171,6 +172,8 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
     ShowStartFailure(u"Internal error while initialize BrenloManager.");
     return -1;
   }
+  // The screens' position cache follows the provider from here on.
+  CPositionKeeper::Start();
   RepairPoiPositions();
   ReportShellVersion();
   // The user data layer's questions and messages go through the screens'
@@ -282,6 +285,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   toolbarConsumer->Stop();
   CToolbarClient::Instance().Close();
   CBrenloAlarms::Destroy();
+  CPositionKeeper::Stop();
   Step("engine stop");
   BrenloManager::Instance().Terminate();
   CRouteManager::Destroy();
