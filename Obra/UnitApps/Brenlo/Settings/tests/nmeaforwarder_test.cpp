@@ -12,10 +12,10 @@
 #include "ce/deviceio.h"
 #include "ce/files.h"
 #include "ce/kernel.h"
+#include "brenlo/testmanager.h"
 #include "cetest/deviceroot.h"
 #include "deckapp/deckapp.h"
 #include "items/toolbarclient.h"
-#include "ovnmanager.h"
 #include "ovnsettingsrecords.h"
 
 namespace {
@@ -54,14 +54,6 @@ std::vector<std::string> Written() {
   std::lock_guard<std::mutex> g(g_lock);
   return g_written;
 }
-
-class TestManager : public ovnCManager {
- public:
-  int32_t InitPlatform(const WCHAR*) override { return 0; }
-  int32_t OnSetSavedSettingsPath(int32_t) override { return 0; }
-  int32_t TerminatePlatform() override { return 0; }
-  int32_t Configuration() override { return 0; }
-};
 
 // Publishes one sentence under each of the five sentence ids.
 class Sentences : public ovnBCComponent {
@@ -116,7 +108,7 @@ class Forwarding : public ::testing::Test {
     m_sentences->Send(NMEA_GSV_DATA_ID, "$GPGSV,5*00\r\n");
   }
   cetest::TempDeviceRoot m_root{"nmeaforward"};
-  TestManager m_manager;
+  brenlotest::TestManager m_manager;
   ovnComponentEntry_t m_table[2] = {};
   Sentences* m_sentences = nullptr;
 };
