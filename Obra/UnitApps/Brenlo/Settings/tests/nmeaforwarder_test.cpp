@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ce/deviceio.h"
@@ -16,6 +19,8 @@
 #include "cetest/deviceroot.h"
 #include "deckapp/deckapp.h"
 #include "items/toolbarclient.h"
+#include "ldp/ovnbcldp.h"
+#include "nmea/ovnnmeacomponent.h"
 #include "ovnsettingsrecords.h"
 
 namespace {
@@ -167,6 +172,95 @@ TEST_F(Forwarding, AUsbModeChangeFollowsTheShellAndAShortWriteIsDropped) {
   UpdateNmeaForwarding();
   m_sentences->Send(NMEA_GGA_DATA_ID, "$GPGGA,2*00\r\n");
   EXPECT_EQ(Written().size(), 2u);
+}
+
+// The engine's NMEA output component on a fix of a receiver: the sentences
+// reach the driver byte for byte as the component built them, in its order.
+class Receiver : public ovnBCLdp {
+ public:
+  void Fix() {
+    m_Position.m_dLatitude = -33.5;
+    m_Position.m_dLongitude = 151.25;
+    m_Position.m_nFixState = OVN_FIX_STATE_VALID;
+    m_DetailedPVT.m_nSatsUsed = 4;
+    m_DetailedPVT.m_fDop[OVN_DOP_HDOP] = 1.0f;
+    ovnSatelliteList_t list;
+    list.m_nInView = 4;
+    for (uint8_t i = 0; i < 4; ++i) list.m_Sats[i].m_nPRN = static_cast<uint8_t>(i + 7);
+    m_SatelliteData.Store(list);
+    m_bGsvDone = 1;
+    m_bGgaSeen = 1;
+    SetGPSTime(81500.0, 170309);
+    m_bRmcSeen = 1;
+    FixComplete();
+  }
+  int32_t ProcessReceiverData() override { return 0; }
+  int32_t SetInitialPosition(double, double, uint16_t, uint32_t) override { return 0; }
+  int32_t SetGPSMode(int32_t) override { return 0; }
+  int32_t SetEphemerisMode(int32_t) override { return 0; }
+  int32_t ResetGPS(uint8_t) override { return 0; }
+};
+
+std::vector<std::string> g_built;
+void Built(ovnBCComponent*, ovnBCComponent*, ovnDataID_t, ovnCData<>* data) {
+  ovnNMEASentence_t s;
+  static_cast<ovnCData<ovnNMEASentence_t>*>(data)->GetRecord(s);
+  std::lock_guard<std::mutex> g(g_lock);
+  if (s.m_szText[0] != 0) g_built.emplace_back(s.m_szText, strnlen(s.m_szText, sizeof s.m_szText));
+}
+class Reference : public ovnBCComponent {
+ public:
+  ovnConsumerCallback_t GetConsumerCallback(ovnDataID_t) override { return &Built; }
+};
+
+// From the sentence set of the fix at 08:15:00 on: GLL, GGA, GSA, GSV.
+std::vector<std::string> SetOfTheFix(const std::vector<std::string>& all) {
+  for (size_t i = 1; i + 2 < all.size(); ++i)
+    if (all[i].rfind("$GPGGA,081500", 0) == 0)
+      return std::vector<std::string>(all.begin() + static_cast<long>(i) - 1,
+                                      all.begin() + static_cast<long>(i) + 3);
+  return {};
+}
+
+TEST(ForwardingFromTheEngine, TheOutputComponentsSentencesReachTheDriverByteForByte) {
+  InstallDriver();
+  cetest::TempDeviceRoot root{"nmeaforward_engine"};
+  ASSERT_TRUE(CToolbarClient::Instance().Open());
+  Receiver ldp;
+  ovnCNMEAComponent nmea;
+  ovnComponentEntry_t table[] = {{OVN_OWNER_LDP, &ldp}, {OVN_OWNER_NMEA, &nmea}, {0, nullptr}};
+  g_pComponentTable = table;
+  ASSERT_EQ(ldp.Init(), 0);
+  ASSERT_EQ(nmea.Init(), 0);
+  Reference reference;
+  for (ovnDataID_t id : {NMEA_GLL_DATA_ID, NMEA_GGA_DATA_ID, NMEA_GSA_DATA_ID, NMEA_GSV_DATA_ID})
+    ASSERT_EQ(reference.SubscribeTo(&nmea, id, 251), 0);
+  BrenloShell::SetShellNmeaOutputMode(1);
+  CreateNmeaForwarder();
+  EnableNmeaForwarding();
+  ASSERT_TRUE(NmeaForwarder()->Subscribed());
+  ldp.Fix();
+  std::vector<std::string> sent, built;
+  for (int i = 0; i < 2500 && (sent.size() < 4 || built.size() < 4); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::lock_guard<std::mutex> g(g_lock);
+    sent = SetOfTheFix(g_written);
+    built = SetOfTheFix(g_built);
+  }
+  ASSERT_EQ(sent.size(), 4u);
+  EXPECT_EQ(sent, built);
+  EXPECT_EQ(sent[0].rfind("$GPGLL,", 0), 0u);
+  EXPECT_EQ(sent[2].rfind("$GPGSA,A,2,07,08,09,10", 0), 0u);
+  EXPECT_NE(sent[3].find("$GPGSV,3,1,04,07,"), std::string::npos);
+  DestroyNmeaForwarder();
+  BrenloShell::SetShellNmeaOutputMode(0);
+  reference.UnsubscribeFromAll();
+  ldp.Terminate();
+  CToolbarClient::Instance().Close();
+  g_pComponentTable = nullptr;
+  std::lock_guard<std::mutex> g(g_lock);
+  g_written.clear();
+  g_built.clear();
 }
 
 }  // namespace
