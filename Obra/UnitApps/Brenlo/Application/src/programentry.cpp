@@ -59,6 +59,7 @@
 #include "routes/routemanager.h"
 #include "sensors/barometerscreen.h"
 #include "sensors/sensormanager.h"
+#include "settings/alarmpages.h"
 #include "settings/navfields.h"
 #include "settings/nmeaforwarder.h"
 #include "settings/profilescreens.h"
@@ -224,6 +225,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinInfoPageHost();
   JoinItemDetailPage();
   JoinProfileScreens();
+  JoinAlarmPages();
   JoinItemListClasses();
   JoinPlaceSearchScreens();
   RegisterNavScreenTexts();

@@ -53,6 +53,14 @@ void Refill(CDropDownList* row, const std::vector<std::u16string>& texts, DWORD 
   row->Invalidate();
 }
 
+}  // namespace
+
+void RefillChoice(CDropDownList* row, const std::vector<std::u16string>& texts) {
+  Refill(row, texts, kEntryStyle);
+}
+
+namespace {
+
 template <typename Page>
 MadeControl Make(const ControlArgs& a) {
   return {new Page(a.id, a.rect, a.map, a.node), &InitializeBaseControl};

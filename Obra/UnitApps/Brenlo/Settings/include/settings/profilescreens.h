@@ -53,6 +53,9 @@ class AlertDistanceList {
 // below `control`, given list display attribute 33 with its entries; null
 // when absent.
 PegThing* GetControlStyled(PegThing* control, uint16_t id, bool recursive);
+// Empties a choice row and gives it one text entry per text (ids from 1);
+// a chosen entry closes the pop-up.
+void RefillChoice(CDropDownList* row, const std::vector<std::u16string>& texts);
 
 // Arrow-key links between the controls of a page: from a control id, the
 // target of each of the keys 608 left, 609 right, 606 up, 607 down (0 none).
