@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -217,8 +218,8 @@ class Reference : public ovnBCComponent {
 std::vector<std::string> SetOfTheFix(const std::vector<std::string>& all) {
   for (size_t i = 1; i + 2 < all.size(); ++i)
     if (all[i].rfind("$GPGGA,081500", 0) == 0)
-      return std::vector<std::string>(all.begin() + static_cast<long>(i) - 1,
-                                      all.begin() + static_cast<long>(i) + 3);
+      return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(i) - 1,
+                                      all.begin() + static_cast<std::ptrdiff_t>(i) + 3);
   return {};
 }
 

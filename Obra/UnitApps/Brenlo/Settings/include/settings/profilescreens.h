@@ -206,7 +206,14 @@ class CProfileAlertsPage : public CProfilePage {
  private:
   void FillDistances();
   void Populate();
+  // The alarm clock (0), sunrise (1) or sunset (2) alarm handed to the
+  // alarm pages through the record 1001, and taken back when they are done.
+  void StartAlarmEdit(int32_t kind);
+  void TakeAlarmResult();
+  int ClickToOptions(const PegMessage& m);
+  static constexpr WORD kAlarmWatchTimer = 3143;
   AlertDistanceList m_distances;
+  int32_t m_editing = -1;
 };
 
 // Screen 70: the current profile's place categories per loaded map.
