@@ -24,6 +24,7 @@ namespace {
 using profiletest::AppLayouts;
 using screentest::Host;
 using settingstest::Find;
+using settingstest::Pick;
 using settingstest::TapAt;
 
 class AlarmPages : public ::testing::Test {
@@ -47,15 +48,6 @@ class AlarmPages : public ::testing::Test {
   }
   static int16_t Minutes(const CAlarmClockRecord* r) {
     return static_cast<int16_t>(ce::get_le16(r->offset + 2));
-  }
-  static void Pick(WORD screen, WORD id, int index) {
-    auto* row = Find<CDropDownList>(screen, id);
-    ASSERT_NE(row, nullptr) << id;
-    Host::Script(TapAt(row->Rect()));
-    ASSERT_TRUE(row->IsOpen()) << id;
-    PegThing* entry = row->GetItem(index);
-    ASSERT_NE(entry, nullptr) << id;
-    Host::Script(TapAt(entry->Rect()));
   }
   static std::u16string Shown(WORD screen, WORD id) {
     auto* row = Find<CDropDownList>(screen, id);

@@ -22,6 +22,7 @@
 #include "items/toolbarclient.h"
 #include "ldp/ovnbcldp.h"
 #include "nmea/ovnnmeacomponent.h"
+#include "nmeafixsource.h"
 #include "ovnsettingsrecords.h"
 
 namespace {
@@ -177,30 +178,7 @@ TEST_F(Forwarding, AUsbModeChangeFollowsTheShellAndAShortWriteIsDropped) {
 
 // The engine's NMEA output component on a fix of a receiver: the sentences
 // reach the driver byte for byte as the component built them, in its order.
-class Receiver : public ovnBCLdp {
- public:
-  void Fix() {
-    m_Position.m_dLatitude = -33.5;
-    m_Position.m_dLongitude = 151.25;
-    m_Position.m_nFixState = OVN_FIX_STATE_VALID;
-    m_DetailedPVT.m_nSatsUsed = 4;
-    m_DetailedPVT.m_fDop[OVN_DOP_HDOP] = 1.0f;
-    ovnSatelliteList_t list;
-    list.m_nInView = 4;
-    for (uint8_t i = 0; i < 4; ++i) list.m_Sats[i].m_nPRN = static_cast<uint8_t>(i + 7);
-    m_SatelliteData.Store(list);
-    m_bGsvDone = 1;
-    m_bGgaSeen = 1;
-    SetGPSTime(81500.0, 170309);
-    m_bRmcSeen = 1;
-    FixComplete();
-  }
-  int32_t ProcessReceiverData() override { return 0; }
-  int32_t SetInitialPosition(double, double, uint16_t, uint32_t) override { return 0; }
-  int32_t SetGPSMode(int32_t) override { return 0; }
-  int32_t SetEphemerisMode(int32_t) override { return 0; }
-  int32_t ResetGPS(uint8_t) override { return 0; }
-};
+using nmeatest::Receiver;
 
 std::vector<std::string> g_built;
 void Built(ovnBCComponent*, ovnBCComponent*, ovnDataID_t, ovnCData<>* data) {

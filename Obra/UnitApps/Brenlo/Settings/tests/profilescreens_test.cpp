@@ -22,6 +22,7 @@
 #include "navcommon/savedsetting.h"
 #include "navengine.h"
 #include "profilestage.h"
+#include "settingsstage.h"
 #include "navcommon/selection.h"
 #include "navscreens/activityprofile.h"
 #include "navscreens/placesfilter.h"
@@ -270,16 +271,8 @@ class ProfileScreens : public Profiles {
     return "tap " + std::to_string((r.left + r.right) / 2) + " " +
            std::to_string(kTop + (r.top + r.bottom) / 2) + "; idle";
   }
-  // Opens the choice row and taps its entry `index`, as a user does.
-  static void Pick(WORD id, int index) {
-    auto* row = Find<CDropDownList>(33, id);
-    ASSERT_NE(row, nullptr) << id;
-    Host::Script(TapAt(row->Rect()));
-    ASSERT_TRUE(row->IsOpen()) << id;
-    PegThing* entry = row->GetItem(index);
-    ASSERT_NE(entry, nullptr) << id;
-    Host::Script(TapAt(entry->Rect()));
-  }
+  // Opens the choice row of screen 33 and taps its entry `index`.
+  static void Pick(WORD id, int index) { settingstest::Pick(33, id, index); }
   // Scrolls the page's rows until row `id` is in view, as moving the
   // focus onto it does.
   static void Reveal(WORD id) {
@@ -559,15 +552,8 @@ TEST_F(ProfileScreens, TheAlarmRowsSetTheAlarmClockAndTheSunriseOffsetOfTheProfi
   Reveal(206);
   Host::Script(TapAt(Find<PegThing>(33, 206)->Rect()) + "; wait 300; idle");
   ASSERT_EQ(host.Stack().front(), 50);
-  auto pick = [](WORD id, int index) {
-    auto* row = Find<CDropDownList>(50, id);
-    ASSERT_NE(row, nullptr) << id;
-    Host::Script(TapAt(row->Rect()));
-    ASSERT_TRUE(row->IsOpen()) << id;
-    Host::Script(TapAt(row->GetItem(index)->Rect()));
-  };
-  pick(2, 2);
-  pick(3, 0);
+  settingstest::Pick(50, 2, 2);
+  settingstest::Pick(50, 3, 0);
   Host::Script("snap profile_sunrise_offset");
   PegThing* key = nullptr;
   for (PegThing* s = PegKit::Current()->Presentation().First(); s && !key; s = s->Next())
