@@ -270,8 +270,34 @@ bool CProfileInfoPage::CreateChildren() {
   if (!loader.Load(node, nullptr)) return false;
   SetTitle(NavText(675));
   m_name = dynamic_cast<PegPrompt*>(Find(2, false));
-  if (m_name != nullptr) m_name->DataSet(DisplayName().c_str());
+  if (m_name != nullptr) {
+    m_name->DataSet(DisplayName().c_str());
+    // A tap takes the focus to the name, which says so to the page.
+    m_name->AddStatus(kPegStatFocusBits);
+    m_name->SetSignals(static_cast<WORD>(m_name->SignalMask() | (1u << kPegSigFocusIn)));
+  }
   return true;
+}
+
+void CProfileInfoPage::StartRename() {
+  TextEntryData* entry = ObjectMap() ? GetTextEntryData(ObjectMap()) : nullptr;
+  if (entry == nullptr || m_profile == nullptr) return;
+  PrepareTextEntry(entry, DisplayName().c_str(), 0);
+  entry->maxLength = 15;
+  m_renamePending = true;
+  SetTimer(kRenameWatchTimer, 2, 2);
+  // The screen's link 1 opens the text entry.
+  for (PegThing* t = this; t != nullptr; t = t->Parent())
+    if (t->Parent() == Presentation())
+      if (PegMessageQueue* q = MessageQueue()) q->Post(PegMessage(0x4005, t, 1));
+}
+
+void CProfileInfoPage::RenameStep() {
+  if (!m_renamePending) return;
+  m_renamePending = false;
+  KillTimer(kRenameWatchTimer);
+  if (TextEntryData* entry = ObjectMap() ? GetTextEntryData(ObjectMap()) : nullptr)
+    if (entry->result != entry->initial) Rename(entry->result);
 }
 
 bool CProfileInfoPage::Rename(const std::u16string& name) {
@@ -293,10 +319,17 @@ int CProfileInfoPage::Message(const PegMessage& m) {
     CloseToMap();
     return 0;
   }
-  if (m.type == kPegMsgCurrent && m_renamePending) {
-    m_renamePending = false;
-    if (TextEntryData* entry = ObjectMap() ? GetTextEntryData(ObjectMap()) : nullptr)
-      if (entry->result != entry->initial) Rename(entry->result);
+  if (m.type == PegSignalType(2, kPegSigFocusIn) && !m_renamePending) {
+    StartRename();
+    return 0;
+  }
+  if (m.type == kPegMsgCurrent) RenameStep();
+  // The kit tells a page nothing when the screen above it closes: while a
+  // rename is under way the page watches for its screen on top again.
+  if (m.type == kPegMsgTimer && m.param == kRenameWatchTimer) {
+    for (PegThing* t = this; t != nullptr; t = t->Parent())
+      if (t->Parent() == Presentation() && Presentation()->First() == t) RenameStep();
+    return 0;
   }
   return CProfilePage::Message(m);
 }

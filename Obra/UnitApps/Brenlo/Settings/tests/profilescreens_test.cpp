@@ -5,9 +5,12 @@
 // buffer read back and snapshots.
 #include "settings/profilescreens.h"
 #include "appscreens/alarmclock.h"
+#include "navscreens/textentry.h"
 #include "settings/alarmpages.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <functional>
 
@@ -563,6 +566,32 @@ TEST_F(ProfileScreens, TheAlarmRowsSetTheAlarmClockAndTheSunriseOffsetOfTheProfi
   ASSERT_EQ(host.Stack().front(), 33);
   EXPECT_EQ(hiking->bytes[pf::kSunriseAlarm], 1);
   EXPECT_EQ(hiking->Get16(pf::kSunriseOffset), -30);
+  host.Post(screentest::kClose, 33, 0);
+}
+
+// A tap on the General page's name opens the text entry with it; the
+// typed name, at most 15 characters, renames the profile.
+TEST_F(ProfileScreens, ATapOnTheNameRenamesTheProfileThroughTheTextEntry) {
+  CAppScreenFlowMap map(1);
+  Host host(&map, &AppLayouts());
+  OpenProfile(host, 2);
+  ProfileRecord* marine = CProfileSettings::Instance()->GetProfile(1);
+  auto* name = Find<PegThing>(33, 2);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(ActivityProfile(marine).GetName(), u"Marine");
+  Host::Script(TapAt(name->Rect()) + "; wait 300; idle");
+  TextEntryData* entry = GetTextEntryData();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->initial, u"Marine");
+  auto stack = host.Stack();
+  ASSERT_NE(std::find(stack.begin(), stack.end(), 84), stack.end());
+  EXPECT_EQ(entry->maxLength, 15);
+  screentest::RunOnUi([] { GetTextEntryData()->result = u"Sailing"; });
+  Host::Script("key 0x1B; idle; wait 500; idle");
+  stack = host.Stack();
+  EXPECT_EQ(std::find(stack.begin(), stack.end(), 84), stack.end());
+  EXPECT_EQ(ActivityProfile(marine).GetName(), u"Sailing");
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Sailing"));
   host.Post(screentest::kClose, 33, 0);
 }
 

@@ -155,6 +155,10 @@ class CProfileInfoPage : public CProfilePage {
 
  private:
   std::u16string DisplayName() const;
+  // A tap on the name opens the text entry with it (at most 15 characters).
+  void StartRename();
+  void RenameStep();
+  static constexpr WORD kRenameWatchTimer = 3139;
   PegPrompt* m_name = nullptr;
   bool m_renamePending = false;
 };
