@@ -1,10 +1,16 @@
 // Writes an image pack from a manifest, one entry a line:
 //   image ID W H fill #RRGGBB   a plain colour
 //   image ID W H box #RRGGBB    framed, with its id printed in small digits
+//   image ID W H rose #FACE #INK   a dial: face, rim and a tick every 10
+//                                  degrees (longer every 30)
+//   image ID W H needle #RRGGBB    a pointer up the middle, the rest clear
+//   image ID W H disc #RRGGBB      a round mark, the rest clear
 //   image ID png FILE           a PNG (relative to the manifest's folder)
 //   font ID KITFONT             one of the kit's built-in fonts
 // Usage: imagepack MANIFEST OUT
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -50,6 +56,46 @@ void DrawId(std::vector<uint16_t>& px, int w, int h, uint32_t id) {
         }
     x += 4;
   }
+}
+
+// The colour that reads as clear in the drawn kinds (colour-keyed).
+constexpr uint16_t kClear = 0xF81F;
+
+void DrawRose(std::vector<uint16_t>& px, int w, int h, uint16_t face, uint16_t ink) {
+  const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0, r = std::min(w, h) / 2.0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double dx = x - cx, dy = y - cy, d = std::sqrt(dx * dx + dy * dy);
+      uint16_t v = face;
+      if (d <= r && d >= r - 3) v = ink;
+      // Ticks: 8 pixels in from the rim, 14 on the 30-degree bearings.
+      const double deg = std::fmod(std::atan2(dx, -dy) * 180.0 / M_PI + 360.0, 360.0);
+      const double off = std::fmod(deg + 5.0, 10.0) - 5.0;
+      const bool major = std::fabs(std::fmod(deg + 15.0, 30.0) - 15.0) < 1.2;
+      if (std::fabs(off) * d * M_PI / 180.0 < 1.0 && d < r - 3 && d >= r - (major ? 17 : 11))
+        v = ink;
+      px[static_cast<size_t>(y) * w + x] = v;
+    }
+}
+
+void DrawNeedle(std::vector<uint16_t>& px, int w, int h, uint16_t colour) {
+  // Widest at two thirds down, narrowing to the tip at the top and to a
+  // short tail at the bottom.
+  const double cx = (w - 1) / 2.0, waist = h * 2.0 / 3.0;
+  for (int y = 0; y < h; ++y) {
+    const double half = y < waist ? (w / 2.0) * y / waist : (w / 2.0) * (h - y) / (h - waist);
+    for (int x = 0; x < w; ++x)
+      px[static_cast<size_t>(y) * w + x] = std::fabs(x - cx) <= half ? colour : kClear;
+  }
+}
+
+void DrawDisc(std::vector<uint16_t>& px, int w, int h, uint16_t colour) {
+  const double cx = (w - 1) / 2.0, cy = (h - 1) / 2.0, r = std::min(w, h) / 2.0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double dx = x - cx, dy = y - cy;
+      px[static_cast<size_t>(y) * w + x] = dx * dx + dy * dy <= r * r ? colour : kClear;
+    }
 }
 
 bool Fail(int line, const std::string& why) {
@@ -125,11 +171,26 @@ int main(int argc, char** argv) {
       std::string how, colour;
       w = std::atoi(first.c_str());
       if (!(words >> h >> how >> colour) || w <= 0 || h <= 0 || w > 4096 || h > 4096 ||
-          (how != "fill" && how != "box")) {
-        ok = Fail(line, "expected W H fill|box #RRGGBB");
+          (how != "fill" && how != "box" && how != "rose" && how != "needle" && how != "disc")) {
+        ok = Fail(line, "expected W H fill|box|rose|needle|disc #RRGGBB");
         break;
       }
       p->px.assign(static_cast<size_t>(w) * h, Rgb565(colour));
+      if (how == "rose") {
+        std::string ink;
+        if (!(words >> ink)) {
+          ok = Fail(line, "a rose takes a face and an ink colour");
+          break;
+        }
+        DrawRose(p->px, w, h, Rgb565(colour), Rgb565(ink));
+      } else if (how == "needle" || how == "disc") {
+        if (how == "needle")
+          DrawNeedle(p->px, w, h, Rgb565(colour));
+        else
+          DrawDisc(p->px, w, h, Rgb565(colour));
+        p->bitmap.flags = kPegBitmapColourKey;
+        p->bitmap.transparent = kClear;
+      }
       if (how == "box") {
         for (int x = 0; x < w; ++x) p->px[x] = p->px[static_cast<size_t>((h - 1) * w + x)] = 0;
         for (int y = 0; y < h; ++y)

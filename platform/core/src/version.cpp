@@ -221,6 +221,12 @@ bool ParseBlock(const uint8_t* base, size_t at, size_t limit, Block& b) {
 
 std::vector<uint8_t> ce::make_version_info(
     const std::vector<std::pair<std::u16string, std::u16string>>& strings) {
+  return make_version_info(strings, 0x0409, 0x04B0, false);
+}
+
+std::vector<uint8_t> ce::make_version_info(
+    const std::vector<std::pair<std::u16string, std::u16string>>& strings, uint16_t language,
+    uint16_t codePage, bool translation) {
   std::u16string fileVersion, productVersion;
   for (const auto& [k, v] : strings) {
     if (k == u"FileVersion") fileVersion = v;
@@ -245,7 +251,11 @@ std::vector<uint8_t> ce::make_version_info(
   for (uint32_t v : fixed) ce::append_le32(out, v);
   Align(out);
   BlockWriter info(out, u"StringFileInfo", 0, 1);
-  BlockWriter table(out, u"040904B0", 0, 1);
+  char key[9];
+  std::snprintf(key, sizeof key, "%04X%04X", static_cast<unsigned>(language),
+                static_cast<unsigned>(codePage));
+  const std::u16string tableKey(key, key + 8);
+  BlockWriter table(out, tableKey, 0, 1);
   for (const auto& [k, v] : strings) {
     BlockWriter s(out, k, static_cast<uint16_t>(v.size() + 1), 1);
     for (char16_t c : v) ce::append_le16(out, c);
@@ -255,6 +265,16 @@ std::vector<uint8_t> ce::make_version_info(
   }
   table.Close();
   info.Close();
+  if (translation) {
+    Align(out);
+    BlockWriter var(out, u"VarFileInfo", 0, 1);
+    BlockWriter names(out, u"Translation", 4, 0);
+    ce::append_le16(out, language);
+    ce::append_le16(out, codePage);
+    Align(out);
+    names.Close();
+    var.Close();
+  }
   root.Close();
   return out;
 }

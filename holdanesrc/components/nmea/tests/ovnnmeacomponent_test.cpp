@@ -12,35 +12,12 @@
 #include <vector>
 
 #include "ldp/ovnbcldp.h"
+#include "nmeafixsource.h"
 #include "ovncomponenttable.h"
 
 namespace {
 
-class Receiver : public ovnBCLdp {
- public:
-  void Fix() {
-    m_Position.m_dLatitude = -33.5;
-    m_Position.m_dLongitude = 151.25;
-    m_Position.m_dAltitude = 0.0;  // with 4 satellites and no GSA: a 2D fix
-    m_Position.m_nFixState = OVN_FIX_STATE_VALID;
-    m_DetailedPVT.m_nSatsUsed = 4;
-    m_DetailedPVT.m_fDop[OVN_DOP_HDOP] = 1.0f;
-    ovnSatelliteList_t list;
-    list.m_nInView = 4;
-    for (uint8_t i = 0; i < 4; ++i) list.m_Sats[i].m_nPRN = static_cast<uint8_t>(i + 7);
-    m_SatelliteData.Store(list);
-    m_bGsvDone = 1;
-    m_bGgaSeen = 1;
-    SetGPSTime(81500.0, 170309);
-    m_bRmcSeen = 1;
-    FixComplete();
-  }
-  int32_t ProcessReceiverData() override { return 0; }
-  int32_t SetInitialPosition(double, double, uint16_t, uint32_t) override { return 0; }
-  int32_t SetGPSMode(int32_t) override { return 0; }
-  int32_t SetEphemerisMode(int32_t) override { return 0; }
-  int32_t ResetGPS(uint8_t) override { return 0; }
-};
+using nmeatest::Receiver;
 
 std::mutex g_mutex;
 std::vector<std::pair<ovnDataID_t, std::string>> g_sentences;

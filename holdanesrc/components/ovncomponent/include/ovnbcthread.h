@@ -41,6 +41,10 @@ class ovnBCThread {
   // the maps may have changed while it was parked, so a thread holding one
   // fetches it again here (OnResume runs on the resuming thread).
   virtual void OnResumedOnThread() {}
+  // Called by RequestSuspend once the suspend is sent: a thread blocked in
+  // a bounded wait of its own (a port read) cuts it short here, so parking
+  // does not wait out the time-out.
+  virtual void OnSuspendRequested() {}
 
   int32_t SendEvent(uint32_t index);
   // Waits for a standard event, going through any suspend handshake on the

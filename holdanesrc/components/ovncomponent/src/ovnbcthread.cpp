@@ -84,6 +84,7 @@ int32_t ovnBCThread::RequestSuspend() {
     POST("Failed to send suspend");
     return -1;
   }
+  OnSuspendRequested();
   return m_Group.WaitForSuspendAck();
 }
 

@@ -48,4 +48,9 @@ namespace ce {
 // record's versions are taken from "FileVersion" and "ProductVersion".
 std::vector<uint8_t> make_version_info(
     const std::vector<std::pair<std::u16string, std::u16string>>& strings);
+// The same in the table of `language` and `codePage`, with a
+// "\VarFileInfo\Translation" naming that table when `translation` is set.
+std::vector<uint8_t> make_version_info(
+    const std::vector<std::pair<std::u16string, std::u16string>>& strings, uint16_t language,
+    uint16_t codePage, bool translation);
 }  // namespace ce

@@ -75,6 +75,11 @@ class KeptTimeZone : public CTimeZone {
 };
 }  // namespace
 
+void SetShellNmeaOutputMode(uint32_t mode) {
+  std::lock_guard<std::mutex> g(g_lock);
+  g_state.options.fields[16] = mode;
+}
+
 int32_t ovnSHOptions(SHOptions& options) {
   std::lock_guard<std::mutex> g(g_lock);
   g_calls.push_back({DeckappCall::kOptions, options, 0, 0, 0});
@@ -94,6 +99,7 @@ int32_t ovnSHOptions(SHOptions& options) {
   take(kOptFields67, 6);
   take(kOptFields67, 7);
   if (mask & kOptTimeZone) g_state.timeZone = options.fields[12];
+  if (mask & kOptNmeaMode) options.fields[16] = kept.fields[16];
   // A full apply carries the brightness bit with 0: the level stays as
   // ovnSHBrightness set it.
   if ((mask & kOptBrightness) && options.fields[3] != 0) {

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <utility>
 
 #include "brenlo/brenlomanager.h"
 #include "brenlo/busyindicator.h"
+#include "ce/framebuffer.h"
 #include "ce/time.h"
 #include "mapscreens/cardevents.h"
 #include "media/medialink.h"
 #include "navscreens/keyhold.h"
+#include "settings/nmeaforwarder.h"
 #include "ovnerrorlog.h"
 #include "ce/winmsg.h"
 #include "userdata/udsexception.h"
@@ -87,6 +90,55 @@ HWND CreateMainWindow(HINSTANCE instance, const char16_t* name) {
 
 HWND MainWindow() { return g_window; }
 
+namespace {
+
+// The start-up image: a compass ring with its north needle on the
+// application's background, drawn once from these shapes.
+const std::array<uint16_t, kSplashWidth * kSplashHeight>& SplashPixels() {
+  static const auto pixels = [] {
+    std::array<uint16_t, kSplashWidth * kSplashHeight> p{};
+    const uint16_t background = ce::rgb_to_565(0x1C, 0x30, 0x48);
+    const uint16_t ring = ce::rgb_to_565(0xD8, 0xD8, 0xC8);
+    const uint16_t needle = ce::rgb_to_565(0xD0, 0x20, 0x20);
+    const int c = kSplashWidth / 2;
+    for (int y = 0; y < kSplashHeight; ++y)
+      for (int x = 0; x < kSplashWidth; ++x) {
+        const int dx = x - c, dy = y - c, d2 = dx * dx + dy * dy;
+        uint16_t v = background;
+        if (d2 <= 44 * 44 && d2 >= 38 * 38) v = ring;
+        // The needle: a triangle from the centre up to the ring's inside.
+        if (dy <= 0 && dy >= -36 && std::abs(dx) * 36 <= (36 + dy) * 6) v = needle;
+        p[static_cast<size_t>(y) * kSplashWidth + x] = v;
+      }
+    return p;
+  }();
+  return pixels;
+}
+
+}  // namespace
+
+void DrawSplashImage(HWND window) {
+  struct {
+    BITMAPINFOHEADER header;
+    DWORD masks[3];
+  } info{};
+  info.header.biSize = sizeof(BITMAPINFOHEADER);
+  info.header.biWidth = kSplashWidth;
+  info.header.biHeight = -kSplashHeight;  // top-down
+  info.header.biPlanes = 1;
+  info.header.biBitCount = 16;
+  info.header.biCompression = BI_BITFIELDS;
+  info.masks[0] = 0xF800;
+  info.masks[1] = 0x07E0;
+  info.masks[2] = 0x001F;
+  HDC dc = GetDC(window);
+  if (dc == nullptr) return;
+  SetDIBitsToDevice(dc, 120 - kSplashWidth / 2, 160 - kSplashHeight / 2, kSplashWidth,
+                    kSplashHeight, 0, 0, 0, kSplashHeight, SplashPixels().data(),
+                    reinterpret_cast<const BITMAPINFO*>(&info), DIB_RGB_COLORS);
+  ReleaseDC(window, dc);
+}
+
 bool HandleCardMessage(HWND, UINT message) {
   return (message == g_cardInsert || message == g_cardRemove) && DispatchCardMessage(message);
 }
@@ -98,7 +150,8 @@ void HandleShellNotification(WPARAM, LPARAM second) {
       Flush();
       break;
     case 11: ReplayCardEvents(); break;
-    default: break;  // 12: no NMEA output on this device; 13 is the watcher's
+    case 12: UpdateNmeaForwarding(); break;  // the USB mode changed
+    default: break;                          // 13 is the watcher's
   }
 }
 
@@ -119,6 +172,7 @@ LRESULT MainWindowProc(HWND window, UINT message, WPARAM first, LPARAM second) {
       PAINTSTRUCT ps;
       BeginPaint(window, &ps);
       EndPaint(window, &ps);
+      EnableNmeaForwarding();
       kind = kUiPaint;
       break;
     }

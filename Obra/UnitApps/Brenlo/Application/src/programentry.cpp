@@ -28,6 +28,7 @@
 #include "mapscreens/mapsscreen.h"
 #include "mapscreens/mapstartup.h"
 #include "navmenu/navcommands.h"
+#include "navscreens/activityprofile.h"
 #include "navscreens/daytimes.h"
 #include "navscreens/iconselection.h"
 #include "navscreens/keyhold.h"
@@ -46,6 +47,7 @@
 #include "navscreens/tracklogoptions.h"
 #include "navscreens/tripscreens.h"
 #include "navcommon/navscreenhook.h"
+#include "navcommon/position.h"
 #include "navcommon/savedsetting.h"
 #include "navcommon/usersettings.h"
 #include "ovndefaulttable.h"
@@ -59,7 +61,9 @@
 #include "routes/routemanager.h"
 #include "sensors/barometerscreen.h"
 #include "sensors/sensormanager.h"
+#include "settings/alarmpages.h"
 #include "settings/navfields.h"
+#include "settings/nmeaforwarder.h"
 #include "settings/profilescreens.h"
 #include "settings/settingsmenu.h"
 #include "ui/guiengine.h"
@@ -118,6 +122,19 @@ void ShowStartFailure(const std::u16string& text) {
 
 }  // namespace
 
+PegResourceRecord& AppResources() {
+  static PegColour colours[kAppColourCount] = {};
+  static PegResourceRecord record;
+  if (record.colours == nullptr) {
+    for (int i = 0; i < kAppColourCount; ++i)
+      colours[i] = PegGetColour(static_cast<BYTE>(i < 16 ? i : 0));
+    colours[25] = PegRgb(0x20, 0x30, 0x40);
+    record.colours = colours;
+    record.colourCount = kAppColourCount;
+  }
+  return record;
+}
+
 int ApplyClearMemoryOption(const WCHAR* commandLine) {
   if (commandLine == nullptr) return 0;
   if (std::u16string(commandLine).find(u"/ClearMemory") == std::u16string::npos) return 0;
@@ -140,6 +157,8 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   RegisterMainWindowClass(instance, kMainWindowClass, MainWindowProc);
   HWND window = CreateMainWindow(instance, kMainWindowClass);
   CKeyHoldHandler::Instance().Init(window, 2000, 1002);
+  DrawSplashImage(window);
+  CreateNmeaForwarder();
   Step("busy indicator");
   StartBusyIndicator(window);
 
@@ -156,6 +175,8 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
     ShowStartFailure(u"Internal error while initialize BrenloManager.");
     return -1;
   }
+  // The screens' position cache follows the provider from here on.
+  CPositionKeeper::Start();
   RepairPoiPositions();
   ReportShellVersion();
   // The user data layer's questions and messages go through the screens'
@@ -207,6 +228,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinInfoPageHost();
   JoinItemDetailPage();
   JoinProfileScreens();
+  JoinAlarmPages();
   JoinItemListClasses();
   JoinPlaceSearchScreens();
   RegisterNavScreenTexts();
@@ -234,12 +256,15 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
     gui->AddFactory(&WidgetFactory::Instance());
     gui->AddFactory(ControlFactory::Instance());
     gui->SetGraphicsPath(AppPaths::Instance()->graphics.c_str());
-    static PegResourceRecord appResources;
-    gui->AddResources(&appResources);
+    gui->AddResources(&AppResources());
     gui->LoadImagePack(u"images.bin", u"");
     gui->SetBackgroundBitmap(435);
     gui->SetFontRecord(kFontRecord);
     gui->SetAppearance(kAppearance);
+    // The current activity profile's shell options, language, background
+    // and alarms; the alarm glue follows the fixes from here on.
+    Step("profile");
+    LoadCurrentProfile();
     HANDLE started = CreateSemaphoreW(nullptr, 0, 1, nullptr);
     WaitForSingleObject(started, 0);
     SetTimer(window, 1, 100, nullptr);
@@ -262,10 +287,12 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   Step("gui shutdown");
   gui->Shutdown();
   CGuiEngine::Destroy();
+  DestroyNmeaForwarder();
   Step("toolbar stop");
   toolbarConsumer->Stop();
   CToolbarClient::Instance().Close();
   CBrenloAlarms::Destroy();
+  CPositionKeeper::Stop();
   Step("engine stop");
   BrenloManager::Instance().Terminate();
   CRouteManager::Destroy();

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "brenlo/mainwindow.h"
+#include "brenlo/programentry.h"
+
+#include "ce/framebuffer.h"
+#include "ce/module.h"
+#include "ce/screenhost.h"
 
 namespace {
 
@@ -48,6 +53,47 @@ TEST(MainWindow, WithoutTheScreenManagerMessagesGoToTheDefaultProcedure) {
   // Close still destroys the window.
   SendMessageW(w, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(w));
+}
+
+// The start-up image centred on the window's (120, 160): the window starts
+// under the 23-pixel toolbar, so on the screen at (120, 183).
+TEST(MainWindow, TheSplashImageIsDrawnCentredOnTheWindow) {
+  ASSERT_TRUE(RegisterMainWindowClass(nullptr, u"BrenloSplash", MainWindowProc));
+  HWND w = CreateMainWindow(nullptr, u"BrenloSplash");
+  ASSERT_NE(w, nullptr);
+  DrawSplashImage(w);
+  ce::FrameBuffer& fb = ce::screen_host().frame_buffer();
+  const uint16_t background = ce::rgb_to_565(0x1C, 0x30, 0x48);
+  const uint16_t ring = ce::rgb_to_565(0xD8, 0xD8, 0xC8);
+  const uint16_t needle = ce::rgb_to_565(0xD0, 0x20, 0x20);
+  const int left = 120 - kSplashWidth / 2, top = 23 + 160 - kSplashHeight / 2;
+  EXPECT_EQ(fb.pixel(left, top), background) << "the image's corner";
+  EXPECT_EQ(fb.pixel(left + kSplashWidth - 1, top + kSplashHeight - 1), background);
+  EXPECT_NE(fb.pixel(left - 1, top), background) << "nothing drawn beside it";
+  EXPECT_EQ(fb.pixel(120, 183 + 41), ring) << "the ring below the centre";
+  EXPECT_EQ(fb.pixel(120 - 41, 183), ring);
+  EXPECT_EQ(fb.pixel(120, 183 - 20), needle) << "north";
+  EXPECT_EQ(fb.pixel(120, 183 + 20), background) << "no needle south";
+  const std::vector<uint16_t> shot = fb.copy();
+  EXPECT_TRUE(ce::write_png_565(ce::system_dir() + "/../snapshots/trekmoor/splash.png", shot.data(),
+                                fb.width(), fb.height()));
+  SendMessageW(w, WM_CLOSE, 0, 0);
+}
+
+// Found on the map details screen: its title box is filled with colour 25,
+// past the kit's table, so it drew black.
+TEST(AppResources, TheColourTableKeepsTheKitsColoursAndGivesTheTitleFill) {
+  PegResetResources();
+  std::vector<PegColour> kit;
+  for (int i = 0; i < 16; ++i) kit.push_back(PegGetColour(static_cast<BYTE>(i)));
+  const PegResourceRecord& app = AppResources();
+  ASSERT_EQ(app.colourCount, static_cast<size_t>(kAppColourCount));
+  PegInstallResources(app);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(PegGetColour(static_cast<BYTE>(i)), kit[i]) << i;
+  EXPECT_EQ(PegGetColour(21), kit[0]) << "texts of colour 21 stay as they were";
+  EXPECT_EQ(PegGetColour(25), PegRgb(0x20, 0x30, 0x40));
+  EXPECT_NE(PegGetColour(25), kit[0]);
+  PegResetResources();
 }
 
 }  // namespace

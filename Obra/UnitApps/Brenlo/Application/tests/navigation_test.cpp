@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -198,6 +199,91 @@ TEST_F(Navigation, TheDebuggerMenuStartsTheAutotestProgramWithEachSwitch) {
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ(lines, (std::vector<std::string>{"-playLoop AutoTest", "-playOnce AutoTest",
                                              "-record AutoTest", "-stop AutoTest"}));
+}
+
+// Found in the running program: the kit made the compass's screen current,
+// not its focus holder, so the direction keys of the hidden sequences never
+// reached the compass.
+TEST_F(Navigation, TheCompassKeySequencesOpenTheHiddenAndTheDebuggerMenus) {
+  const std::string toCompass =
+      "key 0xEB; idle; key 0xEB; idle; key 0xEB; idle; key 0xEB; idle;"
+      " wait 200; idle; wait 200; idle\n";
+  const ProgramRun r =
+      Start("wait 1000; idle\n" + toCompass +
+            // Up, down, up, down, left, right.
+            "key 0x26; idle; key 0x28; idle; key 0x26; idle; key 0x28; idle; key 0x25; idle;"
+            " key 0x27; idle; wait 300; idle; wait 300; idle; snap hidden_menu\n"
+            "hold 0x1B 2500; idle; wait 300; idle\n" +
+            toCompass +
+            // Left, right, left, right, up, down.
+            "key 0x25; idle; key 0x27; idle; key 0x25; idle; key 0x27; idle; key 0x26; idle;"
+            " key 0x28; idle; wait 300; idle; wait 300; idle; snap debugger_menu\n"
+            "hold 0x1B 2500; idle\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  // The hidden menu: "Start Record PVT" first, with the focus.
+  EXPECT_EQ(At(Shot("hidden_menu"), 40, 40), ce::rgb_to_565(0x40, 0x80, 0xC0));
+  // The debugger menu under its black title band.
+  const std::vector<uint16_t> debugger = Shot("debugger_menu");
+  EXPECT_EQ(At(debugger, 150, 10), 0);
+  EXPECT_EQ(At(debugger, 30, 50), ce::rgb_to_565(0xA0, 0xB0, 0xC0));
+}
+
+// With the map's cursor shown, the held go-to key guides to the cursor at
+// once (no Go To pop-up): the compass then points the bearing needle at it.
+TEST_F(Navigation, TheHeldGoToKeyGuidesToTheMapCursor) {
+  const ProgramRun r = Start(
+      "wait 2000; idle; hold 0x1B 2500; idle\n"
+      // An arrow pans the map and shows its cursor.
+      "key 0x27; idle; wait 300; idle\n"
+      "hold 0x71 2500; idle; wait 300; idle; snap goto_cursor\n"
+      "key 0xEB; idle; key 0xEB; idle; key 0xEB; idle; key 0xEB; idle;"
+      " wait 200; idle; wait 200; idle; wait 600; idle; snap compass_to_cursor\n"
+      "key 0x1B; idle\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::vector<uint16_t> map = Shot("goto_cursor");
+  EXPECT_TRUE(mapframe::MapShowing(map));
+  EXPECT_NE(At(map, 205, 20), kGoToTitle) << "no Go To pop-up";
+  // The bearing needle (the pack's green) is drawn only while a route runs.
+  const std::vector<uint16_t> compass = Shot("compass_to_cursor");
+  const size_t green = std::count(compass.begin(), compass.end(), ce::rgb_to_565(0x40, 0xA0, 0x40));
+  EXPECT_GT(green, 200u);
+}
+
+// Local Info from the map's menu leads to Fish and Hunt and to Sun and Moon
+// for "Current Location". Found here: the program never started the
+// position keeper, so the screens' current location stayed at 0, 0 (the
+// equator's sun times); the last fix is now also kept for the next start.
+TEST_F(Navigation, LocalInfoLeadsToFishAndHuntAndSunAndMoonAtTheFix) {
+  const std::string toLocalInfo =
+      "key 0x0D; idle; wait 300; idle; tap 100 177; idle; wait 300; idle\n";
+  const ProgramRun r = Start("wait 2000; idle; hold 0x1B 2500; idle\n" + toLocalInfo +
+                             "snap local_info\n"
+                             "key 0x0D; idle; wait 300; idle; wait 300; idle; snap fish_hunt\n"
+                             "hold 0x1B 2500; idle\n" +
+                             toLocalInfo +
+                             "key 0x26; idle; key 0x0D; idle; wait 300; idle; wait 300; idle;"
+                             " snap sun_moon\n"
+                             "hold 0x1B 2500; idle\n");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_FALSE(mapframe::MapShowing(Shot("local_info")));
+  const std::vector<uint16_t> fish = Shot("fish_hunt");
+  EXPECT_EQ(At(fish, 150, 10), 0) << "the title band";
+  const std::vector<uint16_t> sun = Shot("sun_moon");
+  EXPECT_EQ(At(sun, 150, 10), 0);
+  EXPECT_EQ(At(sun, 90, 140), ce::rgb_to_565(0xF0, 0xD0, 0x40)) << "the sun's box";
+  EXPECT_NE(fish, sun);
+  // The keeper stored the drive's last fix (two doubles after the record's
+  // id and size).
+  std::ifstream settings(m_dir / "device" / "HDD" / "USER" / "Settings.dat", std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(settings)), {});
+  const size_t at = bytes.find(std::string("\x79\x10\x01\x0D", 4));
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_GE(bytes.size(), at + 26);
+  double lon = 0, lat = 0;
+  std::memcpy(&lon, bytes.data() + at + 10, 8);
+  std::memcpy(&lat, bytes.data() + at + 18, 8);
+  EXPECT_NEAR(lon, 8.01, 0.05);
+  EXPECT_NEAR(lat, 47.0, 0.05);
 }
 
 }  // namespace

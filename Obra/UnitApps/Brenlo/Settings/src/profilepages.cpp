@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "appcontrols/controlfactory.h"
+#include "appscreens/sharedrecords.h"
 #include "brenlo/appsingletons.h"
 #include "ce/bytes.h"
 #include "deckapp/deckapp.h"
@@ -15,6 +16,8 @@
 #include "peg/pegstring.h"
 #include "sensors/sensormanager.h"
 #include "settings/profilescreens.h"
+
+#include "ui/buttonlabels.h"
 #include "ui/dropdown.h"
 #include "ui/guiengine.h"
 #include "ui/layoutloader.h"
@@ -52,6 +55,14 @@ void Refill(CDropDownList* row, const std::vector<std::u16string>& texts, DWORD 
   }
   row->Invalidate();
 }
+
+}  // namespace
+
+void RefillChoice(CDropDownList* row, const std::vector<std::u16string>& texts) {
+  Refill(row, texts, kEntryStyle);
+}
+
+namespace {
 
 template <typename Page>
 MadeControl Make(const ControlArgs& a) {
@@ -259,8 +270,34 @@ bool CProfileInfoPage::CreateChildren() {
   if (!loader.Load(node, nullptr)) return false;
   SetTitle(NavText(675));
   m_name = dynamic_cast<PegPrompt*>(Find(2, false));
-  if (m_name != nullptr) m_name->DataSet(DisplayName().c_str());
+  if (m_name != nullptr) {
+    m_name->DataSet(DisplayName().c_str());
+    // A tap takes the focus to the name, which says so to the page.
+    m_name->AddStatus(kPegStatFocusBits);
+    m_name->SetSignals(static_cast<WORD>(m_name->SignalMask() | (1u << kPegSigFocusIn)));
+  }
   return true;
+}
+
+void CProfileInfoPage::StartRename() {
+  TextEntryData* entry = ObjectMap() ? GetTextEntryData(ObjectMap()) : nullptr;
+  if (entry == nullptr || m_profile == nullptr) return;
+  PrepareTextEntry(entry, DisplayName().c_str(), 0);
+  entry->maxLength = 15;
+  m_renamePending = true;
+  SetTimer(kRenameWatchTimer, 2, 2);
+  // The screen's link 1 opens the text entry.
+  for (PegThing* t = this; t != nullptr; t = t->Parent())
+    if (t->Parent() == Presentation())
+      if (PegMessageQueue* q = MessageQueue()) q->Post(PegMessage(0x4005, t, 1));
+}
+
+void CProfileInfoPage::RenameStep() {
+  if (!m_renamePending) return;
+  m_renamePending = false;
+  KillTimer(kRenameWatchTimer);
+  if (TextEntryData* entry = ObjectMap() ? GetTextEntryData(ObjectMap()) : nullptr)
+    if (entry->result != entry->initial) Rename(entry->result);
 }
 
 bool CProfileInfoPage::Rename(const std::u16string& name) {
@@ -282,10 +319,17 @@ int CProfileInfoPage::Message(const PegMessage& m) {
     CloseToMap();
     return 0;
   }
-  if (m.type == kPegMsgCurrent && m_renamePending) {
-    m_renamePending = false;
-    if (TextEntryData* entry = ObjectMap() ? GetTextEntryData(ObjectMap()) : nullptr)
-      if (entry->result != entry->initial) Rename(entry->result);
+  if (m.type == PegSignalType(2, kPegSigFocusIn) && !m_renamePending) {
+    StartRename();
+    return 0;
+  }
+  if (m.type == kPegMsgCurrent) RenameStep();
+  // The kit tells a page nothing when the screen above it closes: while a
+  // rename is under way the page watches for its screen on top again.
+  if (m.type == kPegMsgTimer && m.param == kRenameWatchTimer) {
+    for (PegThing* t = this; t != nullptr; t = t->Parent())
+      if (t->Parent() == Presentation() && Presentation()->First() == t) RenameStep();
+    return 0;
   }
   return CProfilePage::Message(m);
 }
@@ -484,11 +528,63 @@ bool CProfileAlertsPage::CreateChildren() {
   Row(201);
   for (uint16_t id = 212; id <= 236; id += 2) Row(id);
   for (uint16_t id : {206, 208, 238})
-    if (PegThing* t = Find(id, true)) t->AddStatus(2);
+    if (PegThing* t = Find(id, true)) {
+      t->AddStatus(2);
+      LetLabelsPassTaps(t);
+    }
   m_distances.SetUnits(CUnitSettings::Instance()->unitsType);
   FillDistances();
   Populate();
   return true;
+}
+
+void CProfileAlertsPage::StartAlarmEdit(int32_t kind) {
+  CAlarmClockRecord* record = GetAlarmClockRecord(ObjectMap());
+  if (record == nullptr || m_profile == nullptr) return;
+  record->status = 2;
+  record->kind = kind;
+  if (kind == 0) {
+    record->time = ActivityProfile(m_profile).GpsTimeAlarm();
+    record->onLink = 101;
+  } else {
+    const int on = kind == 1 ? pf::kSunriseAlarm : pf::kSunsetAlarm;
+    const int minutes = kind == 1 ? pf::kSunriseOffset : pf::kSunsetOffset;
+    record->onLink = 102;
+    record->title = NavText(kind == 1 ? 910 : 911);
+    record->offset[0] = m_profile->bytes[on];
+    record->offset[1] = 0;
+    ce::put_le16(record->offset + 2, static_cast<uint16_t>(m_profile->Get16(minutes)));
+  }
+  m_editing = kind;
+  SetTimer(kAlarmWatchTimer, 2, 2);
+}
+
+int CProfileAlertsPage::ClickToOptions(const PegMessage& m) {
+  // The notebook keeps its pages' clicks: the options page hands them to
+  // the screen's links.
+  for (PegThing* t = Parent(); t != nullptr; t = t->Parent())
+    if (dynamic_cast<CProfileOptionsPage*>(t) != nullptr) return t->Message(m);
+  return 0;
+}
+
+void CProfileAlertsPage::TakeAlarmResult() {
+  CAlarmClockRecord* record = GetAlarmClockRecord(ObjectMap());
+  if (record == nullptr || m_profile == nullptr || m_editing < 0 || record->status == 2) return;
+  ActivityProfile profile(m_profile);
+  if (m_editing == 0) {
+    if (record->status == 0)
+      profile.SetGpsTimeAlarm(record->time);
+    else
+      profile.ClearGpsTimeAlarm();
+  } else {
+    const int on = m_editing == 1 ? pf::kSunriseAlarm : pf::kSunsetAlarm;
+    const int minutes = m_editing == 1 ? pf::kSunriseOffset : pf::kSunsetOffset;
+    m_profile->bytes[on] = record->status == 0 ? record->offset[0] : 0;
+    if (record->status == 0)
+      m_profile->Set16(minutes, static_cast<int16_t>(ce::get_le16(record->offset + 2)));
+  }
+  m_editing = -1;
+  KillTimer(kAlarmWatchTimer);
 }
 
 void CProfileAlertsPage::FillDistances() {
@@ -515,6 +611,27 @@ void CProfileAlertsPage::Populate() {
 }
 
 int CProfileAlertsPage::Message(const PegMessage& m) {
+  switch (m.type) {
+    case kPegMsgTimer:
+      if (m.param != kAlarmWatchTimer) break;
+      // Back on top: the alarm pages are done with the record.
+      for (PegThing* t = this; t != nullptr; t = t->Parent())
+        if (t->Parent() == Presentation() && Presentation()->First() == t) TakeAlarmResult();
+      return 0;
+    case PegSignalType(238, kPegSigClicked):
+      StartAlarmEdit(0);
+      // An armed alarm clock asks "On" or "Off" first.
+      if (m_profile != nullptr && m_profile->bytes[pf::kAlarmClockSet] == 1) {
+        for (PegThing* t = this; t != nullptr; t = t->Parent())
+          if (t->Parent() == Presentation())
+            if (PegMessageQueue* q = MessageQueue()) q->Post(PegMessage(0x4005, t, 239));
+        return 0;
+      }
+      return ClickToOptions(m);
+    case PegSignalType(206, kPegSigClicked): StartAlarmEdit(1); return ClickToOptions(m);
+    case PegSignalType(208, kPegSigClicked): StartAlarmEdit(2); return ClickToOptions(m);
+    default: break;
+  }
   if (m_profile != nullptr) {
     if (m.type == PegSignalType(201, kPegSigListSelect))
       ActivityProfile(m_profile).SetFixAlarms(OnSelected(m_rows[201]), false);

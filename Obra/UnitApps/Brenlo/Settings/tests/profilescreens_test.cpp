@@ -4,8 +4,13 @@
 // as a user meets them: the program's layouts, scripted taps, the frame
 // buffer read back and snapshots.
 #include "settings/profilescreens.h"
+#include "appscreens/alarmclock.h"
+#include "navscreens/textentry.h"
+#include "settings/alarmpages.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <functional>
 
@@ -20,6 +25,7 @@
 #include "navcommon/savedsetting.h"
 #include "navengine.h"
 #include "profilestage.h"
+#include "settingsstage.h"
 #include "navcommon/selection.h"
 #include "navscreens/activityprofile.h"
 #include "navscreens/placesfilter.h"
@@ -268,21 +274,13 @@ class ProfileScreens : public Profiles {
     return "tap " + std::to_string((r.left + r.right) / 2) + " " +
            std::to_string(kTop + (r.top + r.bottom) / 2) + "; idle";
   }
-  // Opens the choice row and taps its entry `index`, as a user does.
-  static void Pick(WORD id, int index) {
-    auto* row = Find<CDropDownList>(33, id);
-    ASSERT_NE(row, nullptr) << id;
-    Host::Script(TapAt(row->Rect()));
-    ASSERT_TRUE(row->IsOpen()) << id;
-    PegThing* entry = row->GetItem(index);
-    ASSERT_NE(entry, nullptr) << id;
-    Host::Script(TapAt(entry->Rect()));
-  }
+  // Opens the choice row of screen 33 and taps its entry `index`.
+  static void Pick(WORD id, int index) { settingstest::Pick(33, id, index); }
   // Scrolls the page's rows until row `id` is in view, as moving the
   // focus onto it does.
   static void Reveal(WORD id) {
     screentest::RunOnUi([id] {
-      auto* row = Find<CDropDownList>(33, id);
+      auto* row = Find<PegThing>(33, id);
       if (auto* panel = row ? dynamic_cast<CScrollPanel*>(row->Parent()) : nullptr)
         panel->ScrollIntoView(row->Rect());
     });
@@ -511,6 +509,90 @@ TEST_F(ProfileScreens, AlertDistancesInMetresAndTheCompassProbe) {
   EXPECT_TRUE(WaitStored(PlacesFilter::SettingOf(0), [](const uint8_t* b, uint32_t n) {
     return n >= 8 && ce::get_le32(b) == PlacesFilter::kMagic;
   }));
+}
+
+// The Alerts page's alarm rows lead to the alarm clock and to the offset
+// page through the alarm record, and take the result back into the
+// profile when the user is on the page again.
+TEST_F(ProfileScreens, TheAlarmRowsSetTheAlarmClockAndTheSunriseOffsetOfTheProfile) {
+  SetProductVariant(3);
+  JoinAlarmPages();
+  JoinAppScreens();
+  CAppScreenFlowMap map(3);
+  Host host(&map, &AppLayouts());
+  OpenProfile(host, 1);
+  ProfileRecord* hiking = CProfileSettings::Instance()->GetProfile(0);
+  hiking->bytes[pf::kAlarmClockSet] = 0;
+  hiking->bytes[pf::kSunriseAlarm] = 0;
+  Tab(4);
+
+  // The alarm clock: its screen opens; Set arms the profile's alarm clock.
+  Reveal(238);
+  auto* clock = Find<PegThing>(33, 238);
+  ASSERT_NE(clock, nullptr);
+  Host::Script(TapAt(clock->Rect()) + "; wait 300; idle");
+  ASSERT_EQ(host.Stack().front(), 76);
+  Host::Script("snap profile_alarm_clock");
+  // "Set" (beside its caption), then back.
+  Host::Script("tap 125 " + std::to_string(197 + kTop) + "; idle; wait 300; idle");
+  if (host.Stack().front() == 76) Host::Script("key 0x1B; idle; wait 500; idle");
+  ASSERT_EQ(host.Stack().front(), 33);
+  EXPECT_EQ(hiking->bytes[pf::kAlarmClockSet], 1);
+
+  // An armed alarm clock asks On or Off first; Off disarms it.
+  Reveal(238);
+  Host::Script(TapAt(Find<PegThing>(33, 238)->Rect()) + "; wait 300; idle");
+  ASSERT_EQ(host.Stack().front(), 49);
+  PegThing* off = nullptr;
+  for (PegThing* s = PegKit::Current()->Presentation().First(); s && !off; s = s->Next())
+    if (s->Id() == 49) off = s->Find(103, true);
+  ASSERT_NE(off, nullptr);
+  Host::Script(TapAt(off->Rect()) + "; wait 500; idle");
+  ASSERT_EQ(host.Stack().front(), 33);
+  EXPECT_EQ(hiking->bytes[pf::kAlarmClockSet], 0);
+
+  // Sunrise: 30 minutes before.
+  Reveal(206);
+  Host::Script(TapAt(Find<PegThing>(33, 206)->Rect()) + "; wait 300; idle");
+  ASSERT_EQ(host.Stack().front(), 50);
+  settingstest::Pick(50, 2, 2);
+  settingstest::Pick(50, 3, 0);
+  Host::Script("snap profile_sunrise_offset");
+  PegThing* key = nullptr;
+  for (PegThing* s = PegKit::Current()->Presentation().First(); s && !key; s = s->Next())
+    if (s->Id() == 50) key = s->Find(4, true);
+  ASSERT_NE(key, nullptr);
+  Host::Script(TapAt(key->Rect()) + "; wait 500; idle");
+  ASSERT_EQ(host.Stack().front(), 33);
+  EXPECT_EQ(hiking->bytes[pf::kSunriseAlarm], 1);
+  EXPECT_EQ(hiking->Get16(pf::kSunriseOffset), -30);
+  host.Post(screentest::kClose, 33, 0);
+}
+
+// A tap on the General page's name opens the text entry with it; the
+// typed name, at most 15 characters, renames the profile.
+TEST_F(ProfileScreens, ATapOnTheNameRenamesTheProfileThroughTheTextEntry) {
+  CAppScreenFlowMap map(1);
+  Host host(&map, &AppLayouts());
+  OpenProfile(host, 2);
+  ProfileRecord* marine = CProfileSettings::Instance()->GetProfile(1);
+  auto* name = Find<PegThing>(33, 2);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(ActivityProfile(marine).GetName(), u"Marine");
+  Host::Script(TapAt(name->Rect()) + "; wait 300; idle");
+  TextEntryData* entry = GetTextEntryData();
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->initial, u"Marine");
+  auto stack = host.Stack();
+  ASSERT_NE(std::find(stack.begin(), stack.end(), 84), stack.end());
+  EXPECT_EQ(entry->maxLength, 15);
+  screentest::RunOnUi([] { GetTextEntryData()->result = u"Sailing"; });
+  Host::Script("key 0x1B; idle; wait 500; idle");
+  stack = host.Stack();
+  EXPECT_EQ(std::find(stack.begin(), stack.end(), 84), stack.end());
+  EXPECT_EQ(ActivityProfile(marine).GetName(), u"Sailing");
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Sailing"));
+  host.Post(screentest::kClose, 33, 0);
 }
 
 }  // namespace

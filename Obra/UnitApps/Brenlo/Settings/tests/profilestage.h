@@ -26,6 +26,8 @@ inline brenlotest::Layouts& AppLayouts() {
     x->tables = LayoutTables{};
     FillAppLayouts(&x->tables);
     x->Screen(4, brenlotest::Layouts::Full(), {{9, "Profiles", 20, 100, 220, 130}});
+    // Where the text entry would be: the tests type through its record.
+    x->Screen(84, brenlotest::Layouts::Full(), {{900, "Text entry 84", 10, 10, 229, 30}});
     return x;
   }();
   return *l;

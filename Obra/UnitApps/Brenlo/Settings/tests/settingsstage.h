@@ -6,7 +6,10 @@
 
 #include "brenlo/screenstage.h"
 #include "brenlo/testmanager.h"
+#include <gtest/gtest.h>
+
 #include "peg/pegkit.h"
+#include "ui/dropdown.h"
 
 namespace settingstest {
 
@@ -23,6 +26,18 @@ T* Find(WORD screen, WORD id) {
 inline std::string TapAt(const PegRect& r) {
   return "tap " + std::to_string((r.left + r.right) / 2) + " " +
          std::to_string(screentest::kTop + (r.top + r.bottom) / 2) + "; idle";
+}
+
+// Opens the choice row `id` of screen `screen` and taps its entry
+// `index`, as a user does.
+inline void Pick(WORD screen, WORD id, int index) {
+  auto* row = Find<CDropDownList>(screen, id);
+  ASSERT_NE(row, nullptr) << id;
+  screentest::Host::Script(TapAt(row->Rect()));
+  ASSERT_TRUE(row->IsOpen()) << id;
+  PegThing* entry = row->GetItem(index);
+  ASSERT_NE(entry, nullptr) << id;
+  screentest::Host::Script(TapAt(entry->Rect()));
 }
 
 }  // namespace settingstest

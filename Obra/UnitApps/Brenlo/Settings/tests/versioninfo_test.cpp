@@ -58,8 +58,10 @@ TEST(VersionInfo, TheReceiverTextIsCutAtItsFirstSeparator) {
 // A program file of the device: an ELF file whose ".ce_rsrc" section holds
 // a version block with these texts.
 void WriteProgram(const std::string& host,
-                  const std::vector<std::pair<std::u16string, std::u16string>>& texts) {
-  const std::vector<uint8_t> block = ce::make_version_info(texts);
+                  const std::vector<std::pair<std::u16string, std::u16string>>& texts,
+                  uint16_t language = 0x0409, uint16_t codePage = 0x04B0,
+                  bool translation = false) {
+  const std::vector<uint8_t> block = ce::make_version_info(texts, language, codePage, translation);
   const char names[] = "\0.shstrtab\0.ce_rsrc";
   std::vector<uint8_t> f(64, 0);
   std::memcpy(f.data(),
@@ -146,6 +148,32 @@ TEST_F(VersionRecord, WithoutReceiverInformationTheReceiverFieldStaysEmpty) {
   const BrenloShell::SHVersion v = MakeVersionRecord(7);
   EXPECT_EQ(TextAt(v, 72), u"");
   EXPECT_EQ(ce::get_le16(v.bytes + 72), 0u);
+}
+
+// A program whose block names its table in "Translation" is read from that
+// table; without it the user's language with code page 04B0 is asked.
+TEST_F(VersionRecord, TheTranslationNamesTheTableTheTextsAreReadFrom) {
+  std::string host;
+  ASSERT_TRUE(ce::resolve_device_path("\\Windows\\german.exe", host));
+  struct Case {
+    bool translation;
+    const char16_t* expected;
+  } cases[] = {{true, u"3.00 Deutsch"}, {false, u"N/A"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.translation);
+    WriteProgram(host, {{u"ProductVersion", u"3.00 Deutsch"}, {u"Date", u"19.12.2026"}}, 0x0407,
+                 0x04E4, c.translation);
+    EXPECT_EQ(ReadVersionString(u"\\Windows\\german.exe", u"ProductVersion"), c.expected);
+  }
+  ce::set_module_path_source([] { return std::u16string(u"\\Windows\\german.exe"); });
+  m_provider->info.Store(Info("GSW3.2.4_3.1.00"));
+  WriteProgram(host, {{u"ProductVersion", u"3.00 Deutsch"}, {u"Date", u"19.12.2026"}}, 0x0407,
+               0x04E4, true);
+  ASSERT_EQ(SendVersionToShell(4243), 0);
+  BrenloShell::SHVersion v{};
+  ASSERT_TRUE(BrenloShell::LastReportedVersion(v));
+  EXPECT_EQ(TextAt(v, 8), u"3.00 Deutsch");
+  EXPECT_EQ(TextAt(v, 40), u"19.12.2026");
 }
 
 }  // namespace

@@ -92,17 +92,10 @@ TEST(EngineToNavInfo, MatchedFixesReachNavInfoAndVehicleLocationIsPublished) {
   ovnComponentEntry_t table[3] = {{OVN_OWNER_LDP, &ldp}, {OVN_OWNER_NAVINFO, nav}, {0, nullptr}};
   g_pComponentTable = table;
 
-  // Vehicle locate over the map, made before any thread waits on the clock
-  // (its construction waits 200 ms on the platform clock).
+  // Vehicle locate over the map.
   ovnVLSettings_t settings;
   auto driver = std::make_unique<ovnCVehLocateThread>(nav, settings);
-  {
-    ce::VirtualClockScope clock;
-    std::thread maker([&] { driver->SetDBHandle(db.Handle()); });
-    EXPECT_TRUE(ce::await_timed_waiters(1));
-    ce::virtual_clock_advance(200);
-    maker.join();
-  }
+  driver->SetDBHandle(db.Handle());
 
   ASSERT_EQ(ldp.Init(), 0);
   ASSERT_EQ(nav->Init(), 0);

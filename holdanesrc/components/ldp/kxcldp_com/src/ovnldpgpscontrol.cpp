@@ -96,11 +96,20 @@ void ovnCLdpGpsControl::CloseCOMPort() {
   ovnLeaveCS(&m_cs);
 }
 
+void ovnCLdpGpsControl::AbortRead() {
+  ovnEnterCS(&m_cs);  // the port is not closed meanwhile
+  if (m_hPort != INVALID_HANDLE_VALUE) PurgeComm(m_hPort, PURGE_RXABORT);
+  ovnLeaveCS(&m_cs);
+}
+
 uint32_t ovnCLdpGpsControl::ReadCOMPort(uint8_t* buffer, uint32_t size) {
   SetCommMask(m_hPort, EV_RXCHAR | EV_RXFLAG);
   DWORD events = 0;
-  WaitCommEvent(m_hPort, &events, nullptr);
+  const BOOL waited = WaitCommEvent(m_hPort, &events, nullptr);
   std::memset(buffer, 0, size);
+  // Woken (a park) or the wait's bound with nothing received: no read that
+  // would only wait out its time-out.
+  if (waited && events == 0) return 0;
   DWORD got = 0;
   if (!ReadFile(m_hPort, buffer, size, &got, nullptr)) {
     Sleep(500);

@@ -287,6 +287,27 @@ TEST_F(LdpComTest, SentencesOverAPtyArePublishedOncePerEpoch) {
   }
 }
 
+// Found on the program's start: parking the provider (as a map change does)
+// waited out the port's read of a silent receiver, up to a second and more.
+// The park now wakes the read; sentences after the resume still come in.
+TEST_F(LdpComTest, ParkingDoesNotWaitOutTheReadOfASilentReceiver) {
+  StartOnPty();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the read has begun
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    const auto before = std::chrono::steady_clock::now();
+    ASSERT_EQ(0, ldp_->SuspendComponent());
+    const auto parked = std::chrono::steady_clock::now() - before;
+    EXPECT_LT(parked, std::chrono::milliseconds(500));
+    ASSERT_EQ(0, ldp_->ResumeComponent());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  Send({NmeaSentence("GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"),
+        NmeaSentence("GPRMC,123519,A,4807.038,N,01131.000,E,022.4,084.4,230394,,"),
+        NmeaSentence("GPGGA,123520,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,")});
+  EXPECT_TRUE(AwaitCount(LDP_PVT_DATA_ID, 1));
+}
+
 // Found while building the provider: the ring had no lock, so when the pump
 // fell 15 sentences behind the producer rewrote the slot being copied and
 // the pump could take half of one sentence and half of the next. Sentences

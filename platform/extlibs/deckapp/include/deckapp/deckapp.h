@@ -71,7 +71,11 @@ enum : uint32_t {
   kOptTimeZone = 0x080,    // field 13
   kOptFields67 = 0x100,    // fields 6 and 7
   kOptBrightness = 0x800,  // field 4
+  kOptNmeaMode = 0x1000,   // asks: field 17 comes back with the NMEA output mode
 };
+// The shell's NMEA output mode that kOptNmeaMode answers (0 off; 1 and 2
+// send the application's sentences out through the toolbar driver).
+void SetShellNmeaOutputMode(uint32_t mode);
 // Without a shell the library keeps the options itself: each masked field
 // takes its value, except a brightness of 0, which leaves the backlight as
 // ovnSHBrightness set it. 0 on success.

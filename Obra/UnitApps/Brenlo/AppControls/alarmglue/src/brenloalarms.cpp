@@ -37,9 +37,10 @@ int32_t ProfileByte(int at) {
 void RegisterAlarmTexts() {
   static const PegStringEntry kTexts[] = {
       {447, u"ARRIVAL"}, {780, u"OFF COURSE"}, {658, u"GpsTime"}, {910, u"SunRise"},
-      {911, u"SunSet"},  {744, u"MoonRise"},   {745, u"MoonSet"}};
+      {911, u"SunSet"},  {744, u"MoonRise"},   {745, u"MoonSet"}, {499, u"Coming to end of route"}};
   if (PegLookupString(447) == nullptr) PegAddStringTable(kTexts, 3);
   if (PegLookupString(910) == nullptr) PegAddStringTable(kTexts + 3, 4);
+  if (PegLookupString(499) == nullptr) PegAddStringTable(kTexts + 7, 1);
   static const PegStringEntry kFixTexts[] = {{915, u"GPS Fix available"},
                                              {916, u"GPS Fix available"},
                                              {660, u"GPS signal Lost"},
@@ -74,8 +75,10 @@ CBrenloAlarms::CBrenloAlarms() {
     m_pAlarms = nullptr;
   }
   m_pProvider = ovnCManager::GetComponent(LDP_DETAILED_PVT_DATA_ID);
-  if (m_pProvider != nullptr && SubscribeTo(m_pProvider, LDP_DETAILED_PVT_DATA_ID, 251) != 0)
+  if (m_pProvider == nullptr || SubscribeTo(m_pProvider, LDP_DETAILED_PVT_DATA_ID, 251) != 0) {
+    POST("Cannot Subscribe Saellite data");
     m_pProvider = nullptr;
+  }
 }
 
 CBrenloAlarms::~CBrenloAlarms() {
@@ -177,28 +180,54 @@ int32_t CBrenloAlarms::AddArrivalAlarm(const WCHAR* name, int32_t lon, int32_t l
 }
 
 int32_t CBrenloAlarms::AddProximity(int32_t setting, int32_t category, const WCHAR* name,
-                                    int32_t lon, int32_t lat, uint8_t armed) {
+                                    int32_t lon, int32_t lat, int32_t mode, uint8_t armed,
+                                    const WCHAR* text) {
   if (name == nullptr) return 0;
   AddArrivalAlarm(name, lon, lat, 1);
   const int32_t radius = ProfileU16(setting);
   if (radius == 0) return 0;
-  auto* alarm = new ovnCDistanceAlarm(kxPosition_t(lon, lat), radius, 1);
+  auto* alarm = new ovnCDistanceAlarm(kxPosition_t(lon, lat), radius, mode);
   alarm->SetName(name);
+  if (text != nullptr) alarm->SetText(text);
   alarm->SetEnabled(armed);
   return AddAlarm(alarm, category);
 }
 
+int32_t CBrenloAlarms::AddEndOfRouteAlarm(const WCHAR* name, int32_t lon, int32_t lat, int32_t mode,
+                                          uint8_t armed) {
+  return AddProximity(alarmsettings::kEndOfRoute, kAlarmCatEndOfRoute, name, lon, lat, mode, armed,
+                      NavText(499));
+}
+
+int32_t CBrenloAlarms::AddAnchorAlarm(const WCHAR* name, int32_t lon, int32_t lat, int32_t mode,
+                                      uint8_t armed) {
+  const int32_t radius = ProfileU16(alarmsettings::kAnchor);
+  if (name == nullptr || radius == 0) return 0;
+  if (lon == 0 && lat == 0) {
+    std::lock_guard<std::mutex> g(m_lock);
+    lon = ovnAlarmRound(m_dLongitude);
+    lat = ovnAlarmRound(m_dLatitude);
+  }
+  auto* alarm = new ovnCDistanceAlarm(kxPosition_t(lon, lat), radius, mode);
+  alarm->SetName(name);
+  alarm->SetEnabled(armed);
+  return AddAlarm(alarm, kAlarmCatAnchor);
+}
+
 int32_t CBrenloAlarms::AddWaypointProximityAlarm(const WCHAR* name, int32_t lon, int32_t lat,
                                                  uint8_t armed) {
-  return AddProximity(alarmsettings::kWaypointProximity, kAlarmCatWaypoint, name, lon, lat, armed);
+  return AddProximity(alarmsettings::kWaypointProximity, kAlarmCatWaypoint, name, lon, lat, 1,
+                      armed);
 }
 int32_t CBrenloAlarms::AddGeocacheProximityAlarm(const WCHAR* name, int32_t lon, int32_t lat,
                                                  uint8_t armed) {
-  return AddProximity(alarmsettings::kGeocacheProximity, kAlarmCatGeocache, name, lon, lat, armed);
+  return AddProximity(alarmsettings::kGeocacheProximity, kAlarmCatGeocache, name, lon, lat, 1,
+                      armed);
 }
 int32_t CBrenloAlarms::AddLocationProximityAlarm(const WCHAR* name, int32_t lon, int32_t lat,
                                                  uint8_t armed) {
-  return AddProximity(alarmsettings::kLocationProximity, kAlarmCatLocation, name, lon, lat, armed);
+  return AddProximity(alarmsettings::kLocationProximity, kAlarmCatLocation, name, lon, lat, 1,
+                      armed);
 }
 
 int32_t CBrenloAlarms::AddOffCourseAlarm(const WCHAR* name, uint8_t armed) {
@@ -212,7 +241,7 @@ int32_t CBrenloAlarms::AddOffCourseAlarm(const WCHAR* name, uint8_t armed) {
 
 int32_t CBrenloAlarms::AddFixStateAlarm(int32_t threshold, const WCHAR* name, const WCHAR* text,
                                         int32_t mode, uint8_t armed) {
-  if (name == nullptr || ProfileByte(104) == 0) return 0;
+  if (name == nullptr || ProfileByte(alarmsettings::kGpsFix) == 0) return 0;
   auto* alarm = new ovnCFixAlarm(threshold, mode);
   alarm->SetName(name);
   if (text != nullptr) alarm->SetText(text);

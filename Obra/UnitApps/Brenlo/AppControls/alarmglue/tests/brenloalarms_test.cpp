@@ -58,6 +58,18 @@ class FixSource : public ovnBCComponent {
     m_PVT.Store(p);
     Publish(LDP_PVT_DATA_ID);
   }
+  // A fix at a place, as the provider publishes it: the plain and the
+  // detailed record.
+  void At(double longitude, double latitude) {
+    ovnDetailedPVTData_t d;
+    d.m_PVT.m_Position.m_dLongitude = longitude;
+    d.m_PVT.m_Position.m_dLatitude = latitude;
+    d.m_PVT.m_Position.m_nFixState = 1;
+    m_PVT.Store(d.m_PVT);
+    m_Detailed.Store(d);
+    Publish(LDP_PVT_DATA_ID);
+    Publish(LDP_DETAILED_PVT_DATA_ID);
+  }
 
  private:
   ovnCData<ovnPVTData_t> m_PVT{LDP_PVT_DATA_ID};
@@ -99,10 +111,17 @@ std::vector<std::vector<uint32_t>> Fired() {
 
 ProfileRecord& Profile() { return *CProfileSettings::Instance()->Active(); }
 
+namespace navprofile = profilefield;
+
 void SetProfile(uint8_t arrival, uint16_t waypoint, uint16_t offCourse) {
   Profile().bytes[alarmsettings::kArrival] = arrival;
   ce::put_le16(Profile().bytes + alarmsettings::kWaypointProximity, waypoint);
   ce::put_le16(Profile().bytes + alarmsettings::kOffCourse, offCourse);
+}
+
+void ForgetFired() {
+  std::lock_guard<std::mutex> g(g_lock);
+  g_fired.clear();
 }
 
 class AlarmGlue : public ::testing::Test {
@@ -129,6 +148,21 @@ class AlarmGlue : public ::testing::Test {
     ovnAlarmEntry_t entry;
     Glue().FindAlarm(u"~", entry);
   }
+  void AtAndSync(double longitude, double latitude) {
+    m_fixes->At(longitude, latitude);
+    ovnAlarmEntry_t entry;
+    Glue().FindAlarm(u"~", entry);
+  }
+  // The alarm the component holds under the id.
+  const ovnCDistanceAlarm* Registered(uint32_t id) {
+    auto* data = static_cast<ovnCData<ovnRegisteredAlarms_t>*>(
+        m_table[2].m_pComponent->GetDataPtr(ALARM_REGISTERED_DATA_ID));
+    data->Load(m_list);
+    const auto it = m_list.m_Alarms.find(id);
+    return it != m_list.m_Alarms.end() ? dynamic_cast<const ovnCDistanceAlarm*>(it->second)
+                                       : nullptr;
+  }
+  ovnRegisteredAlarms_t m_list;
   FixSource* m_fixes = nullptr;
   CBrenloAlarms& Glue() { return *CBrenloAlarms::Instance(); }
 
@@ -377,6 +411,78 @@ TEST_F(AlarmGlue, TimeAlarmThatCannotBeArmedIsNotReportedSet) {
   EXPECT_EQ(0, Glue().AddTimeAlarm(at, 1, 1));
   at.m_nHour = 24;
   EXPECT_EQ(0, Glue().AddTimeAlarm(at, 1, 1));
+}
+
+// Found when the anchor was built: the glue's alarm settings sat at bytes
+// of other fields (the sunrise gate read the alarm volume), so what the
+// Alerts page stored never reached the alarms.
+TEST_F(AlarmGlue, AnchorRingsOnDriftingOutOfTheLastFixesRing) {
+  Start(new ovnCAlarmComponent());
+  Listener listener;
+  ASSERT_EQ(0, listener.SubscribeTo(m_table[2].m_pComponent, ALARM_TRIGGERED_DATA_ID, 251));
+  ForgetFired();
+  ce::put_le16(Profile().bytes + navprofile::kAnchorDistance, 0);
+  EXPECT_EQ(0, Glue().AddAnchorAlarm(u"Anchor", 0, 0, 2, 1)) << "the anchor alert is off";
+  ce::put_le16(Profile().bytes + navprofile::kAnchorDistance, 100);
+  // Halves round up, west and south too.
+  AtAndSync(-7.1234549, 46.0000051);
+  const int32_t id = Glue().AddAnchorAlarm(u"Anchor", 0, 0, 2, 1);
+  ASSERT_NE(0, id);
+  const ovnCDistanceAlarm* anchor = Registered(id);
+  ASSERT_NE(anchor, nullptr);
+  EXPECT_EQ(anchor->m_Position.x, -712345);
+  EXPECT_EQ(anchor->m_Position.y, 4600001);
+  EXPECT_EQ(anchor->m_nThreshold, 100);
+  ovnAlarmEntry_t entry;
+  ASSERT_TRUE(Glue().FindAlarm(u"Anchor", entry));
+  EXPECT_EQ(entry.category, kAlarmCatAnchor);
+  EXPECT_EQ(entry.value, 100);
+  EXPECT_EQ(0, Glue().AddAnchorAlarm(u"Anchor", 0, 0, 2, 1)) << "the name is taken";
+  EXPECT_EQ(0, Glue().FindAlarmId(u"Anchor_ARRIVAL")) << "an anchor has no arrival alarm";
+
+  AtAndSync(-7.1234549, 46.0004);  // about 44 m north: still in the ring
+  EXPECT_TRUE(Fired().empty());
+  AtAndSync(-7.1234549, 46.0020);  // about 220 m: drifted out
+  EXPECT_EQ((std::vector<std::vector<uint32_t>>{{static_cast<uint32_t>(id)}}), Fired());
+
+  // A given place is taken as it is.
+  ASSERT_EQ(0, Glue().RemoveAlarm(u"Anchor"));
+  const int32_t placed = Glue().AddAnchorAlarm(u"Anchor", 700000, 4600000, 2, 1);
+  ASSERT_NE(placed, 0);
+  ASSERT_NE(Registered(placed), nullptr);
+  EXPECT_EQ(Registered(placed)->m_Position.x, 700000);
+  listener.UnsubscribeFromAll();
+}
+
+TEST_F(AlarmGlue, EndOfRouteArmsTheArrivalThenItsTextedRing) {
+  Start(new ovnCAlarmComponent());
+  struct Row {
+    uint16_t distance;
+    const char16_t* name;
+    bool ring;
+  } rows[] = {{200, u"End", true}, {0, u"Off", false}};
+  Profile().bytes[navprofile::kArrivalAlert] = 1;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.distance);
+    ce::put_le16(Profile().bytes + navprofile::kRouteEndDistance, r.distance);
+    const int32_t id = Glue().AddEndOfRouteAlarm(r.name, 700000, 4600000, 1, 1);
+    const std::u16string arrival = std::u16string(r.name) + u"_ARRIVAL";
+    EXPECT_NE(0, Glue().FindAlarmId(arrival.c_str()));
+    if (!r.ring) {
+      EXPECT_EQ(0, id);
+      continue;
+    }
+    ASSERT_NE(0, id);
+    ovnAlarmEntry_t entry;
+    ASSERT_TRUE(Glue().FindAlarm(r.name, entry));
+    ASSERT_TRUE(Glue().FindAlarm((std::u16string(r.name) + u"\0").c_str(), entry) ||
+                Glue().FindAlarm(r.name, entry));
+    EXPECT_EQ(Glue().CategoryOf(id), kAlarmCatEndOfRoute);
+    const ovnCDistanceAlarm* ring = Registered(id);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->m_nThreshold, 200);
+    EXPECT_EQ(ring->GetText(), u"Coming to end of route");
+  }
 }
 
 }  // namespace

@@ -248,6 +248,15 @@ void CCompassControl::SaveFieldKinds() {
   StoreSavedSettingBytes(SS_COMPASS_FIELDS_ID, kinds, sizeof kinds, 1, 0);
 }
 
+void CCompassControl::TakeFocusFromScreen() {
+  // The kit makes the screen current, not its controls: while the focus
+  // rests on the compass's own screen, the focus holder takes it, so the
+  // keys reach the compass.
+  PegPresentationManager* pm = Presentation();
+  if (pm == nullptr || pm->CurrentThing() != Parent()) return;
+  if (PegThing* holder = Find(kFocusHolder, false)) pm->SetCurrentThing(holder);
+}
+
 bool CCompassControl::WatchSequence(SHORT key) {
   for (int s = 0; s < 2; ++s) {
     int& at = g_sequence[s];
@@ -295,6 +304,7 @@ int CCompassControl::Message(const PegMessage& m) {
         }
         UpdateHeading();
         UpdateBearing();
+        TakeFocusFromScreen();
         Invalidate();
         return 0;
       }

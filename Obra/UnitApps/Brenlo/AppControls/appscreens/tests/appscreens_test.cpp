@@ -231,9 +231,9 @@ TEST_F(AppScreens, AlarmClockStepsTheHourAndSetStoresIt) {
   CAppScreenFlowMap map(1);
   CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
   Host host(&map, &ProgramLayouts());
-  host.Post(screentest::kOpen, 111, 0);
-  ASSERT_EQ(host.Stack().front(), 111);
-  auto* hour = Find<PegPrompt>(host, 111, 2);
+  host.Post(screentest::kOpen, 76, 0);
+  ASSERT_EQ(host.Stack().front(), 76);
+  auto* hour = Find<PegPrompt>(host, 76, 2);
   if (!hour) {
     std::function<void(PegThing*, int)> dump = [&](PegThing* t, int d) {
       std::fprintf(stderr, "%*s%d %s\n", d * 2, "", t->Id(), typeid(*t).name());
@@ -243,11 +243,11 @@ TEST_F(AppScreens, AlarmClockStepsTheHourAndSetStoresIt) {
   }
   ASSERT_NE(hour, nullptr);
   EXPECT_EQ(std::u16string(hour->DataGet()), u"00");
-  EXPECT_EQ(Find<PegThing>(host, 111, 4), nullptr);  // no am/pm in the 24-hour format
+  EXPECT_EQ(Find<PegThing>(host, 76, 4), nullptr);  // no am/pm in the 24-hour format
   // The hour field gets the highlight; its lower half steps down, its
   // upper half up: 00 -> 23 -> 00.
   Host::Script("tap 105 " + std::to_string(105 + kTop) + "; idle");
-  ASSERT_NE(Find<PegThing>(host, 111, 6), nullptr);
+  ASSERT_NE(Find<PegThing>(host, 76, 6), nullptr);
   Host::Script("tap 105 " + std::to_string(120 + kTop) + "; idle");
   EXPECT_EQ(std::u16string(hour->DataGet()), u"23");
   Host::Script("snap alarmclock_23");
@@ -255,7 +255,7 @@ TEST_F(AppScreens, AlarmClockStepsTheHourAndSetStoresIt) {
   EXPECT_EQ(std::u16string(hour->DataGet()), u"00");
   // A tap outside the highlight takes it away.
   Host::Script("tap 20 " + std::to_string(250 + kTop) + "; idle");
-  EXPECT_EQ(Find<PegThing>(host, 111, 6), nullptr);
+  EXPECT_EQ(Find<PegThing>(host, 76, 6), nullptr);
   // "Set" stores hour 0 in the shared record.
   Host::Script("tap 125 " + std::to_string(197 + kTop) + "; idle");
   CAlarmClockRecord* record = GetAlarmClockRecord(GetScreenController()->GetObjectMap());
@@ -270,9 +270,9 @@ TEST_F(AppScreens, AlarmClockInTwelveHourFormatStoresElevenPmAsTwentyThree) {
   CAppScreenFlowMap map(1);
   CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
   Host host(&map, &ProgramLayouts());
-  host.Post(screentest::kOpen, 111, 0);
-  auto* hour = Find<PegPrompt>(host, 111, 2);
-  auto* ampm = Find<PegPrompt>(host, 111, 4);
+  host.Post(screentest::kOpen, 76, 0);
+  auto* hour = Find<PegPrompt>(host, 76, 2);
+  auto* ampm = Find<PegPrompt>(host, 76, 4);
   ASSERT_NE(hour, nullptr);
   ASSERT_NE(ampm, nullptr);
   // Stored hour 0 shows as 12 "am"; one step down passes midnight to 11 "pm".

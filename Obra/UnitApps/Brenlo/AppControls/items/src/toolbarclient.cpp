@@ -48,6 +48,13 @@ void CToolbarClient::Close() {
   m_device = nullptr;
 }
 
+bool CToolbarClient::Write(const void* bytes, DWORD size) {
+  std::lock_guard<std::mutex> guard(m_lock);
+  if (m_device == nullptr) return false;
+  DWORD done = 0;
+  return WriteFile(m_device, bytes, size, &done, nullptr) != FALSE && done == size;
+}
+
 bool CToolbarClient::Send(DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize) {
   std::lock_guard<std::mutex> guard(m_lock);
   if (m_device == nullptr) return false;

@@ -131,6 +131,21 @@ void ActivityProfile::SetGpsTimeAlarm(const ovnGPSTime_t& time) {
   if (IsActive()) RegisterGpsTimeAlarm(time);
 }
 
+ovnGPSTime_t ActivityProfile::GpsTimeAlarm() const {
+  const uint8_t* b = m_record->bytes + kTimeAlarm;
+  ovnGPSTime_t time;
+  time.m_nYear = ce::get_le16(b);
+  time.m_nMonth = b[2];
+  time.m_nDay = b[3];
+  time.m_nHour = b[4];
+  time.m_nMinute = b[5];
+  time.m_nSecond = b[6];
+  time.m_nMilliseconds = ce::get_le32(b + 7);
+  time.m_nGPSWeek = ce::get_le16(b + 11);
+  time.m_nGPSSeconds = ce::get_le32(b + 13);
+  return time;
+}
+
 void ActivityProfile::ClearGpsTimeAlarm() {
   m_record->bytes[kTimeAlarmSet] = 0;
   if (IsActive()) RemoveGpsTimeAlarm();
@@ -143,6 +158,8 @@ void ActivityProfile::SetFixAlarms(bool on, bool apply) {
 
 void ActivityProfile::ApplyAlarms() {
   RegisterFixEventAlarms(m_record->bytes[kFixAlarms] != 0);
+  // The alarm clock set in the profile rings after a restart too.
+  if (m_record->bytes[kTimeAlarmSet] == 1) RegisterGpsTimeAlarm(GpsTimeAlarm());
   if (ce::get_le16(m_record->bytes + kAnchor) != 0)
     RegisterAnchorAlarm();
   else
@@ -191,10 +208,9 @@ std::u16string ActivityProfile::GetName() const {
   return name;
 }
 
-void RegisterGpsTimeAlarm(const ovnGPSTime_t&) {
-  // The product keeps no GPS time alarm: registering one only removes an
-  // earlier one.
+void RegisterGpsTimeAlarm(const ovnGPSTime_t& time) {
   RemoveGpsTimeAlarm();
+  CBrenloAlarms::Instance()->AddTimeAlarm(time, 1, 1);
 }
 
 void RemoveGpsTimeAlarm() {
@@ -209,8 +225,9 @@ void RegisterFixEventAlarms(bool on) {
 }
 
 void RegisterAnchorAlarm() {
-  // The glue keeps no anchor alarm of its own; an earlier one goes.
+  // Anchored where the unit is now: it rings on drifting out of the ring.
   RemoveAnchorAlarm();
+  CBrenloAlarms::Instance()->AddAnchorAlarm(kAnchorName, 0, 0, 2, 1);
 }
 
 void RemoveAnchorAlarm() {

@@ -213,11 +213,16 @@ class ProfileAlarms : public Profiles {
   ovnComponentEntry_t m_table[4] = {};
 };
 
-TEST_F(ProfileAlarms, FixAlarmsReachTheAlarmsComponentAndNoGpsTimeAlarmRemains) {
+// Found when the alarm clock was first built: setting it only removed the
+// "GpsTime" alarm, so the time set never rang.
+TEST_F(ProfileAlarms, FixAnchorAndAlarmClockAlarmsReachTheAlarmsComponent) {
   ActivityProfile p(&Current());
   Current().bytes[104] = 0;
+  Current().bytes[132] = 0;
+  ce::put_le16(Current().bytes + 134, 0);
   p.ApplyAlarms();
   EXPECT_FALSE(Registered(u"GpsFixFirstFix")) << "the switch is off";
+  EXPECT_FALSE(Registered(u"Anchor")) << "no anchor distance";
   p.SetFixAlarms(true, true);
   for (const char16_t* name :
        {u"GpsFixFirstFix", u"GpsFixHaveFix", u"GpsFixLostFix", u"GpsFixLoosingFix"}) {
@@ -225,22 +230,39 @@ TEST_F(ProfileAlarms, FixAlarmsReachTheAlarmsComponentAndNoGpsTimeAlarmRemains) 
     EXPECT_TRUE(Registered(name)) << std::string(n.begin(), n.end());
   }
   const int32_t first = CBrenloAlarms::Instance()->FindAlarmId(u"GpsFixFirstFix");
+  ce::put_le16(Current().bytes + 134, 75);
   p.ApplyAlarms();
   EXPECT_EQ(CBrenloAlarms::Instance()->FindAlarmId(u"GpsFixFirstFix"), first)
       << "an alarm already there is not added again";
+  ovnAlarmEntry_t anchor;
+  ASSERT_TRUE(CBrenloAlarms::Instance()->FindAlarm(u"Anchor", anchor));
+  EXPECT_EQ(anchor.category, kAlarmCatAnchor);
+  EXPECT_EQ(anchor.value, 75);
+  EXPECT_EQ(anchor.mode, 2) << "it rings on drifting out";
+  ce::put_le16(Current().bytes + 134, 0);
+  p.ApplyAlarms();
+  EXPECT_FALSE(Registered(u"Anchor"));
 
   ovnGPSTime_t t;
   t.m_nHour = 6;
   t.m_nMinute = 30;
   ASSERT_NE(CBrenloAlarms::Instance()->AddTimeAlarm(t, 1, 1), 0);
-  ASSERT_TRUE(Registered(u"GpsTime"));
   t.m_nHour = 7;
   p.SetGpsTimeAlarm(t);
-  EXPECT_FALSE(Registered(u"GpsTime"));
+  ovnAlarmEntry_t clock;
+  ASSERT_TRUE(CBrenloAlarms::Instance()->FindAlarm(u"GpsTime", clock));
+  EXPECT_EQ(clock.time.m_nHour, 7) << "the earlier time went";
   EXPECT_EQ(Current().bytes[132], 1);
   EXPECT_EQ(Current().bytes[152 + 4], 7) << "the time stays in the record";
+  // After a restart the profile's alarm clock is armed again.
+  CBrenloAlarms::Instance()->RemoveAlarm(u"GpsTime");
+  p.ApplyAlarms();
+  ASSERT_TRUE(CBrenloAlarms::Instance()->FindAlarm(u"GpsTime", clock));
+  EXPECT_EQ(clock.time.m_nHour, 7);
+  EXPECT_EQ(clock.time.m_nMinute, 30);
   p.ClearGpsTimeAlarm();
   EXPECT_EQ(Current().bytes[132], 0);
+  EXPECT_FALSE(Registered(u"GpsTime"));
 }
 
 }  // namespace

@@ -20,6 +20,11 @@ bool RegisterMainWindowClass(HINSTANCE instance, const char16_t* name, WNDPROC p
 // Visible, at (0, 23), 240 x 297; null when it cannot be made.
 HWND CreateMainWindow(HINSTANCE instance, const char16_t* name);
 HWND MainWindow();
+// The start-up image (the program's own, 16-bit), centred on (120, 160)
+// of the window with a top-down device-independent blit.
+void DrawSplashImage(HWND window);
+inline constexpr int kSplashWidth = 96;
+inline constexpr int kSplashHeight = 96;
 
 UINT RegisterCardInsertMessage();
 UINT RegisterCardRemoveMessage();

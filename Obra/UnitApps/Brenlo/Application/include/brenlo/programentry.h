@@ -7,6 +7,7 @@
 #pragma once
 
 #include "ce/winuser.h"
+#include "peg/pegresource.h"
 
 // 0 after a normal run (and when the GUI cannot start), -1 when the
 // engine did not start (its message shown in a box).
@@ -17,3 +18,10 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine);
 int ApplyClearMemoryOption(const WCHAR* commandLine);
 // The shell learns the program's version, "version 1.00".
 void ReportShellVersion();
+
+// The application's kit resources: its colour table keeps the kit's
+// sixteen colours and adds the application's own up to colour 25, the
+// title boxes' fill (the title band's colour); 16 to 24 stay black as the
+// kit gives colours past its table.
+PegResourceRecord& AppResources();
+inline constexpr int kAppColourCount = 26;

@@ -53,6 +53,9 @@ class AlertDistanceList {
 // below `control`, given list display attribute 33 with its entries; null
 // when absent.
 PegThing* GetControlStyled(PegThing* control, uint16_t id, bool recursive);
+// Empties a choice row and gives it one text entry per text (ids from 1);
+// a chosen entry closes the pop-up.
+void RefillChoice(CDropDownList* row, const std::vector<std::u16string>& texts);
 
 // Arrow-key links between the controls of a page: from a control id, the
 // target of each of the keys 608 left, 609 right, 606 up, 607 down (0 none).
@@ -152,6 +155,10 @@ class CProfileInfoPage : public CProfilePage {
 
  private:
   std::u16string DisplayName() const;
+  // A tap on the name opens the text entry with it (at most 15 characters).
+  void StartRename();
+  void RenameStep();
+  static constexpr WORD kRenameWatchTimer = 3139;
   PegPrompt* m_name = nullptr;
   bool m_renamePending = false;
 };
@@ -203,7 +210,14 @@ class CProfileAlertsPage : public CProfilePage {
  private:
   void FillDistances();
   void Populate();
+  // The alarm clock (0), sunrise (1) or sunset (2) alarm handed to the
+  // alarm pages through the record 1001, and taken back when they are done.
+  void StartAlarmEdit(int32_t kind);
+  void TakeAlarmResult();
+  int ClickToOptions(const PegMessage& m);
+  static constexpr WORD kAlarmWatchTimer = 3143;
   AlertDistanceList m_distances;
+  int32_t m_editing = -1;
 };
 
 // Screen 70: the current profile's place categories per loaded map.

@@ -38,6 +38,8 @@ class GpsCtrl : public ovnCGpsCtrl {
   virtual bool IsOpen() = 0;
   // Bytes read into buffer (at most size); 0 on a failed read.
   virtual uint32_t Read(uint8_t* buffer, uint32_t size) = 0;
+  // Wakes a Read blocked on another thread; what was received stays.
+  virtual void AbortRead() {}
   virtual int32_t SetNavMode(int32_t mode) = 0;  // 0 on success, -1 on failure
   virtual const ovnGpsReceiverInfo_t& GetReceiverInfo() = 0;
   virtual bool SetEphemerisMode(int32_t mode) = 0;
@@ -72,6 +74,7 @@ class ovnCLdpGpsControl : public GpsCtrl {
   }
   bool IsOpen() override { return m_hPort != INVALID_HANDLE_VALUE || IsKitActive(); }
   uint32_t Read(uint8_t* buffer, uint32_t size) override { return ReadCOMPort(buffer, size); }
+  void AbortRead() override;
   int32_t SetNavMode(int32_t) override { return 0; }
   const ovnGpsReceiverInfo_t& GetReceiverInfo() override { return m_ReceiverInfo; }
   bool SetEphemerisMode(int32_t mode) override { return mode == OVN_LDP_EPHEMERIS_NONE; }

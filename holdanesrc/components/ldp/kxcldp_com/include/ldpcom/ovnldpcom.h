@@ -46,6 +46,10 @@ class ovnCLdpUartThread : public ovnBCThread {
   void Run() override;
   void OnResume() override {}
   int32_t Init() override { return 0; }
+  // A parking request wakes the port read.
+  void OnSuspendRequested() override {
+    if (m_pCtrl) m_pCtrl->AbortRead();
+  }
   // The engine's debug trace of this thread ("UART: ..." lines), off by default.
   static void SetDebugTrace(bool on);
 

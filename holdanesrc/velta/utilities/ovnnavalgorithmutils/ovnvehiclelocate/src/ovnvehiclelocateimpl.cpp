@@ -57,7 +57,6 @@ int32_t ovnCVehicleLocateImpl::InitializeVLMemberVariables() {
     Post(60, "Failed segment query in initializeVLMemberVariables().");
     return -1;
   }
-  Sleep(200);
   m_pSession = new (std::nothrow) kxCDbSession(m_pHandle);
   if (m_pSession == nullptr) {
     Post(70, "Failed segment query in initializeVLMemberVariables().");

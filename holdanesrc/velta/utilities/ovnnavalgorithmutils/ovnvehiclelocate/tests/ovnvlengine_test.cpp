@@ -31,19 +31,9 @@ SegmentDesc Road(const char* name) {
   return d;
 }
 
-// Construction waits 200 ms on the platform clock: run it on a thread and
-// move the virtual clock past the wait.
 std::unique_ptr<ovnCVehicleLocateImpl> MakeLocate(kxCDbHandle* handle,
                                                   const ovnVLSettings_t* settings = nullptr) {
-  ce::VirtualClockScope clock;
-  std::unique_ptr<ovnCVehicleLocateImpl> vl;
-  std::thread maker([&] { vl = std::make_unique<ovnCVehicleLocateImpl>(handle, settings); });
-  if (handle != nullptr) {
-    EXPECT_TRUE(ce::await_timed_waiters(1));
-    ce::virtual_clock_advance(200);
-  }
-  maker.join();
-  return vl;
+  return std::make_unique<ovnCVehicleLocateImpl>(handle, settings);
 }
 
 // A matched result on `seg` travelled in its digitised order towards `ahead`.

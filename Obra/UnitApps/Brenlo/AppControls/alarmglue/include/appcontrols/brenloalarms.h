@@ -54,6 +54,14 @@ class CBrenloAlarms : public ovnBCComponent {
   int32_t AddLocationProximityAlarm(const WCHAR* name, int32_t lon, int32_t lat, uint8_t armed);
   int32_t AddArrivalAlarm(const WCHAR* name, int32_t lon, int32_t lat, uint8_t armed);
   int32_t AddOffCourseAlarm(const WCHAR* name, uint8_t armed);
+  // The arrival alarm of the place, then "Coming to end of route" within
+  // the profile's end-of-route distance, ringing by `mode`.
+  int32_t AddEndOfRouteAlarm(const WCHAR* name, int32_t lon, int32_t lat, int32_t mode,
+                             uint8_t armed);
+  // A ring of the profile's anchor distance round the place, or round the
+  // last fix when both are 0 (0, 0 before one); mode 2 rings on drifting
+  // out of it.
+  int32_t AddAnchorAlarm(const WCHAR* name, int32_t lon, int32_t lat, int32_t mode, uint8_t armed);
   int32_t AddFixStateAlarm(int32_t threshold, const WCHAR* name, const WCHAR* text, int32_t mode,
                            uint8_t armed);
 
@@ -98,7 +106,7 @@ class CBrenloAlarms : public ovnBCComponent {
   CBrenloAlarms();
   ~CBrenloAlarms() override;
   int32_t AddProximity(int32_t setting, int32_t category, const WCHAR* name, int32_t lon,
-                       int32_t lat, uint8_t armed);
+                       int32_t lat, int32_t mode, uint8_t armed, const WCHAR* text = nullptr);
   // Sends the alarm (taken); the id the alarms component registered it
   // under, or 0 when the name is taken or the add was not confirmed.
   int32_t AddAlarm(ovnCAlarm* alarm, int32_t category);
@@ -125,13 +133,16 @@ class CBrenloAlarms : public ovnBCComponent {
   double m_dLatitude = 0.0;
 };
 
-// Profile fields of the alarm settings (bytes the other pages leave free).
+// The activity profile's alarm fields, where the Alerts page stores them.
 namespace alarmsettings {
-constexpr int kArrival = 105;            // byte
-constexpr int kWaypointProximity = 106;  // 16-bit radius, metres
-constexpr int kGeocacheProximity = 108;  // 16-bit
-constexpr int kLocationProximity = 124;  // 16-bit
-constexpr int kOffCourse = 126;          // 16-bit
-constexpr int kSunrise = 128;            // byte
-constexpr int kSunset = 129;             // byte
+constexpr int kGpsFix = 104;             // byte
+constexpr int kSunrise = 106;            // byte
+constexpr int kSunset = 110;             // byte
+constexpr int kAnchor = 134;             // 16-bit radius, metres
+constexpr int kOffCourse = 136;          // 16-bit
+constexpr int kArrival = 138;            // byte
+constexpr int kEndOfRoute = 140;         // 16-bit
+constexpr int kWaypointProximity = 144;  // 16-bit
+constexpr int kGeocacheProximity = 146;  // 16-bit
+constexpr int kLocationProximity = 148;  // 16-bit
 }  // namespace alarmsettings

@@ -79,6 +79,7 @@ class CCompassControl : public CBaseControl, public ovnBCComponent {
   void DrawSkyMark(int angle, const PegBitmap* bitmap);
   void SaveFieldKinds();
   bool WatchSequence(SHORT key);
+  void TakeFocusFromScreen();
 
   const LayoutNode* m_layout;
   PegThing* m_targetName = nullptr;

@@ -16,8 +16,16 @@ class CAlarmClockRecord : public ovnCNamedObjectKey {
  public:
   CAlarmClockRecord() : ovnCNamedObjectKey(kAlarmClockRecordId, nullptr) {}
   ovnGPSTime_t time;   // hour and minute used
-  int32_t status = 2;  // 2 while the screen is open, 0 after "Set"
+  int32_t status = 2;  // 2 while editing, 0 set (with its offset), 1 switched off
   int32_t reserved = 0;
+  // The alarm switch and offset pages' part: the link "On" follows (101
+  // the alarm clock, 102 the offset page), the alarm (0 alarm clock, 1
+  // sunrise, 2 sunset), its offset (byte 0 on, bytes 2-3 signed minutes,
+  // negative before the event) and the offset page's title.
+  int32_t onLink = 0;
+  int32_t kind = 0;
+  uint8_t offset[4] = {};
+  const char16_t* title = nullptr;
 };
 
 class CColourChoice : public ovnCNamedObjectKey {

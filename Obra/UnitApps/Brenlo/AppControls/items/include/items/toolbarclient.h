@@ -56,6 +56,8 @@ class CToolbarClient {
   bool SendByte(DWORD code, uint8_t value) { return Send(code, &value, 1); }
   bool SetTitle(const std::u16string& title);
   bool Reset();
+  // One write of the bytes to the driver; true only when all were taken.
+  bool Write(const void* bytes, DWORD size);
   bool TitleActive() const { return m_titleActive; }
 
   // A detailed fix: status "3D"/"2D" gives the level of the quality byte

@@ -42,6 +42,8 @@ class ActivityProfile {
   bool ResetShellOptionWords();
   void SetGpsTimeAlarm(const ovnGPSTime_t& time);
   void ClearGpsTimeAlarm();
+  // The alarm clock time kept in the record.
+  ovnGPSTime_t GpsTimeAlarm() const;
   void SetFixAlarms(bool on, bool apply);
   void ApplyAlarms();
   void SetBackgroundImage(uint16_t image);
