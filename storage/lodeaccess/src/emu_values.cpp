@@ -101,6 +101,29 @@ Val ColumnVal(sqlite3_stmt* st, int col) {
   return v;
 }
 
+namespace {
+// Rows' room kept by a volume: a few whole batches' worth.
+constexpr size_t kMaxSpareRows = 4096;
+// A value that held a large text or blob gives its room back instead.
+constexpr size_t kMaxSpareBytes = 256;
+}  // namespace
+
+void RowRoom(Volume* v, std::vector<Val>& vals, size_t cols) {
+  if (vals.capacity() < cols && !v->spareRows.empty()) {
+    vals.swap(v->spareRows.back());
+    v->spareRows.pop_back();
+  }
+  vals.resize(cols);
+}
+
+void SpareRow(Volume* v, std::vector<Val>& vals) {
+  if (vals.capacity() == 0 || v->spareRows.size() >= kMaxSpareRows) return;
+  for (Val& x : vals)
+    if (x.bytes.capacity() > kMaxSpareBytes) std::string().swap(x.bytes);
+  v->spareRows.push_back(std::move(vals));
+  vals.clear();
+}
+
 size_t WideLen(const WCHAR* s) {
   size_t n = 0;
   while (s[n]) ++n;
