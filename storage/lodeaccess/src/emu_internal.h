@@ -183,17 +183,15 @@ struct Volume {
   // The error with which rows held back for this transaction failed to go
   // in (0: none did): its commit fails and rolls back.
   LONG lostRows = 0;
-  // Room for rows' values that closed handles read ahead, handed to the
-  // next handles' batches: a list opened again and again would otherwise
-  // allocate (and fault in) every entry of its batches anew.
-  std::vector<std::vector<Val>> spareRows;
 };
 
-// A row's values of `cols` columns into `vals`, given the room of a spare
-// row when it has none.
-void RowRoom(Volume* v, std::vector<Val>& vals, size_t cols);
-// Hands a row's room back to the volume (up to a bound).
-void SpareRow(Volume* v, std::vector<Val>& vals);
+// Room for rows' values that closed handles read ahead is handed to the
+// next handles' batches, on any volume: a list opened again and again
+// would otherwise allocate (and fault in) every entry of its batches anew.
+// RowRoom sizes `vals` for `cols` columns, taking a spare row's room when
+// it has none; SpareRow hands a row's room back (up to a bound).
+void RowRoom(std::vector<Val>& vals, size_t cols);
+void SpareRow(std::vector<Val>& vals);
 
 extern std::array<Volume*, kMaxVolumes> g_volumes;
 extern DWORD g_volumeSerial;
@@ -472,9 +470,9 @@ struct DbHandle : EmHandle {
   bool stopForward = true;
   DbHandle(Volume* v, std::shared_ptr<Session> s) : EmHandle(kDatabase, v), session(std::move(s)) {}
   ~DbHandle() override {
-    for (Entry& e : ahead) SpareRow(vol, e.vals);
-    for (Entry& e : fetched) SpareRow(vol, e.vals);
-    for (First& f : firsts) SpareRow(vol, f.entry.vals);
+    for (Entry& e : ahead) SpareRow(e.vals);
+    for (Entry& e : fetched) SpareRow(e.vals);
+    for (First& f : firsts) SpareRow(f.entry.vals);
     if (vol->lastWalk == this) vol->lastWalk = nullptr;
     if (vol->lastFetched == this) vol->lastFetched = nullptr;
     if (DbDesc* d = FindDb(vol, dbOid)) --d->openHandles;
