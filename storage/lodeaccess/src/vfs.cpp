@@ -888,10 +888,6 @@ void RemoveTag(int tag) {
 
 const char* EdbVfsName() {
   if (g_registered) return g_vfs.zName;
-  // SQLite's memory statistics take a process-wide mutex on every
-  // allocation it makes (several a row read); nothing reads them. Refused,
-  // harmlessly, when another user of SQLite in the process started it first.
-  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   g_default = sqlite3_vfs_find(nullptr);
   if (!g_default) return nullptr;
   InitTables();
