@@ -1,11 +1,11 @@
 // bench-links: applists objectstore_testsupport sqlite3
 // Opening the waypoint list over 1,000 stored waypoints: the provider's
-// preload of every waypoint's content, its load with the distances from
-// the reference position and the nearest-first sort, and the rows filled
-// into the list widget and drawn, against a raw SQLite query of the same
-// names and positions plus a plain fill of the list's rectangle, held to
-// 5x; a one-row scroll of the drawn list against the plain fill, held to
-// 4x. Medians of alternating rounds in the same run.
+// load with the distances from the reference position and the
+// nearest-first sort, and the rows filled into the list widget and drawn
+// (a row shows what the name cache keeps), against a raw SQLite query of
+// the same names and positions plus a plain fill of the list's rectangle,
+// held to 5x; a one-row scroll of the drawn list against the plain fill,
+// held to 4x. Medians of alternating rounds in the same run.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -143,10 +143,12 @@ void BM_WaypointListOpenAndScroll(benchmark::State& state) {
     std::vector<double> open, query, scroll, fill;
     for (int r = 0; r < kRounds; ++r) {
       open.push_back(Seconds([&] {
-        CWPItemProvider provider;  // its preload guard starts at once
+        CWPItemProvider provider;
         provider.SetSortOption(provider.GetSortOptions()[0]);
         provider.Load();
         provider.Sort();
+        if (provider.GetCount() != kWaypoints)
+          std::fprintf(stderr, "listed %d of %d\n", provider.GetCount(), kWaypoints);
         list->ClearItems();
         for (int i = 0; i < provider.GetCount(); ++i) {
           const std::u16string text = FitTextToWidth(provider.GetText(i), list, 39, 32);

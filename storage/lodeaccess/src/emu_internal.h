@@ -185,6 +185,14 @@ struct Volume {
   LONG lostRows = 0;
 };
 
+// Room for rows' values that closed handles read ahead is handed to the
+// next handles' batches, on any volume: a list opened again and again
+// would otherwise allocate (and fault in) every entry of its batches anew.
+// RowRoom sizes `vals` for `cols` columns, taking a spare row's room when
+// it has none; SpareRow hands a row's room back (up to a bound).
+void RowRoom(std::vector<Val>& vals, size_t cols);
+void SpareRow(std::vector<Val>& vals);
+
 extern std::array<Volume*, kMaxVolumes> g_volumes;
 extern DWORD g_volumeSerial;
 extern DWORD g_sessionSeq;
@@ -462,6 +470,9 @@ struct DbHandle : EmHandle {
   bool stopForward = true;
   DbHandle(Volume* v, std::shared_ptr<Session> s) : EmHandle(kDatabase, v), session(std::move(s)) {}
   ~DbHandle() override {
+    for (Entry& e : ahead) SpareRow(e.vals);
+    for (Entry& e : fetched) SpareRow(e.vals);
+    for (First& f : firsts) SpareRow(f.entry.vals);
     if (vol->lastWalk == this) vol->lastWalk = nullptr;
     if (vol->lastFetched == this) vol->lastFetched = nullptr;
     if (DbDesc* d = FindDb(vol, dbOid)) --d->openHandles;

@@ -182,7 +182,7 @@ bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
     DbHandle::Entry& e = h->fetched[n++];
     e.row = at;
     e.taken = false;
-    e.vals.resize(d->cols.size());
+    RowRoom(e.vals, d->cols.size());
     for (size_t c = 0; c < d->cols.size(); ++c)
       ColumnValInto(st.get(), static_cast<int>(c) + 1, e.vals[c]);
   }
@@ -300,7 +300,7 @@ bool FetchFirsts(DbHandle* h, DbDesc* d, size_t col, int64_t key) {
       DbHandle::Entry& e = h->firsts[next].entry;
       if (keys[next] != k || e.row != 0) continue;
       e.row = sqlite3_column_int64(st.get(), 0);
-      e.vals.resize(d->cols.size());
+      RowRoom(e.vals, d->cols.size());
       for (size_t c = 0; c < d->cols.size(); ++c)
         ColumnValInto(st.get(), static_cast<int>(c) + 1, e.vals[c]);
     }
@@ -508,7 +508,10 @@ struct Cursor {
     struct Trim {
       std::vector<DbHandle::Entry>& out;
       size_t& n;
-      ~Trim() { out.resize(n); }
+      ~Trim() {
+        for (size_t i = n; i < out.size(); ++i) SpareRow(out[i].vals);
+        out.resize(n);
+      }
     } trim{out, n};
     cut = false;
     size_t bytes = 0;
@@ -527,7 +530,7 @@ struct Cursor {
         if (n == out.size()) out.emplace_back();
         DbHandle::Entry& e = out[n++];
         e.row = sqlite3_column_int64(st.get(), 0);
-        e.vals.resize(desc->cols.size());
+        RowRoom(e.vals, desc->cols.size());
         for (size_t c = 0; c < desc->cols.size(); ++c) {
           ColumnValInto(st.get(), static_cast<int>(c) + 1, e.vals[c]);
           bytes += e.vals[c].bytes.size();

@@ -522,4 +522,61 @@ TEST_F(ReadAheadTest, EqualitySeeksForTheRowsAWalkMeetsAnswerAsAlone) {
   EXPECT_LT(4 * sought, alone) << sought << " statements against " << alone;
 }
 
+// Handles opened after others closed take over the room of the rows those
+// read ahead: a walk still meets its own table's values, whatever kinds,
+// column counts and text lengths the rows before held.
+TEST_F(ReadAheadTest, WalksAfterClosedWalksMeetTheirOwnValues) {
+  const CEOID texts =
+      CreateDb(&g_, u"Texts", {{u"T", CEVT_LPWSTR}, {u"N", CEVT_I4}, {u"U", CEVT_LPWSTR}}, {});
+  ASSERT_NE(0u, texts);
+  ASSERT_TRUE(UdaBeginTransaction(session_, 0));
+  HANDLE writer = Open(g_, session_, texts);
+  auto text = [](int32_t i) {
+    return std::u16string(static_cast<size_t>(i % 3 == 0 ? 300 + i : i % 7), u'a' + (i % 26));
+  };
+  for (int32_t i = 0; i < 300; ++i) {
+    const std::u16string t = text(i);
+    std::vector<CEPROPVAL> props = {Str(1, t.c_str()), I4(2, i)};
+    if (i % 2) props.push_back(Str(3, u"odd"));
+    ASSERT_NE(0u, UdaWriteRecordProps(writer, 0, static_cast<WORD>(props.size()), props.data()));
+  }
+  ASSERT_TRUE(UdaEndTransaction(session_, TRUE));
+  Close(writer);
+
+  // Each round walks the wide table, then the narrow one, every walk on a
+  // handle of its own closed at its end.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    HANDLE h = Open(g_, session_, texts);
+    int32_t n = 0;
+    for (CEOID oid = UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 1, nullptr); oid;
+         oid = UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr), ++n) {
+      Record r(g_, h);
+      ASSERT_NE(0u, r.oid);
+      const CEPROPVAL* num = r.Get(2);
+      ASSERT_TRUE(num && !num->wFlags);
+      EXPECT_EQ(n, static_cast<int32_t>(num->val.ulVal));
+      EXPECT_EQ(text(n), r.Text(1));
+      EXPECT_EQ(n % 2 ? u"odd" : u"<none>", r.Text(3));
+    }
+    EXPECT_EQ(300, n);
+    Close(h);
+    HANDLE sorted = Sorted();
+    size_t met = 0;
+    double last = -1;
+    for (CEOID oid = UdaSeekDatabase(sorted, CEDB_SEEK_BEGINNING, 0, 1, nullptr); oid;
+         oid = UdaSeekDatabase(sorted, CEDB_SEEK_CURRENT, 1, 0, nullptr), ++met) {
+      Record r(g_, sorted);
+      const CEPROPVAL* x = r.Get(1);
+      ASSERT_TRUE(x);
+      EXPECT_EQ(nullptr, r.Get(3));
+      if (x->wFlags) continue;
+      EXPECT_GE(x->val.dblVal, last);
+      last = x->val.dblVal;
+    }
+    EXPECT_EQ(400u, met);
+    Close(sorted);
+  }
+}
+
 }  // namespace

@@ -58,7 +58,6 @@ CNameCacheItemProvider<Item, Cache>::CNameCacheItemProvider(Cache* cache)
   AddOption(kSortByName, 0, 0, NavText(474));
   AddOption(kSortByDate, 0, 0, NavText(472));
   AddOption(kSortBySearch, 1, 1, NavText(477));
-  m_guard->Start();
 }
 
 template <class Item, class Cache>
@@ -119,6 +118,9 @@ void CNameCacheItemProvider<Item, Cache>::SortByMode() {
                 [](const Entry& a, const Entry& b) { return a.distance < b.distance; });
       break;
     case kSortByDate:
+      // A row shows what the name cache keeps (name, symbol, position); only
+      // this order needs every item's content, read in one walk first.
+      m_guard->Start();
       // Newest first; a deleted item's content access throws to the caller.
       std::sort(m_items.begin(), m_items.end(), [](const Entry& a, const Entry& b) {
         return CreatedKey(a.item->GetDetails().created) > CreatedKey(b.item->GetDetails().created);

@@ -193,10 +193,18 @@ TEST_F(ItemLists, AThousandWaypointsByNearestNameDateAndSearchAndBackKeepsTheSor
   EXPECT_EQ(Rows(3), (std::vector<std::u16string>{u"Wp 0000", u"Wp 0001", u"Wp 0002"}));
   EXPECT_EQ(Screen()->Provider().GetIcon(0), WaypointSymbolTable::Instance().BaseId() +
                                                  WaypointSymbolTable::Instance().GetIndex(u"Flag"));
+  // A row shows what the name cache keeps: opening reads no item's content.
+  auto withContent = [] {
+    int n = 0;
+    for (CItem* item : CWaypointNameCache::Instance().FindByPrefix(u"")) n += item->HasContent();
+    return n;
+  };
+  EXPECT_EQ(withContent(), 0);
 
   Choose(2);  // by: Date Added, the newest first
   Host::Script("idle; snap lists_waypoints_date");
   EXPECT_EQ(Rows(1), (std::vector<std::u16string>{u"Wp 0081"}));  // stored last: 999 * 7919 % 1000
+  EXPECT_EQ(withContent(), 1000);  // the date order read them all in one walk
   Choose(1);
   EXPECT_EQ(Rows(2), (std::vector<std::u16string>{u"Wp 0000", u"Wp 0001"}));
 

@@ -14,7 +14,8 @@
 #include "lists/itemlist.h"
 #include "lists/pickeditems.h"
 
-// Starts the cache's preload once; ends it when it goes.
+// Starts the cache's preload of every item's content once (the date
+// order needs it); ends it when it goes.
 template <class Cache>
 class CachePreloadGuard {
  public:
