@@ -52,6 +52,7 @@
 #include "ovnmanager.h"
 #include "standins/mapcontrol.h"
 #include "tidescreens/tidescreens.h"
+#include "trails/trailscreens.h"
 #include "peg/pegresource.h"
 #include "placesearch/placeresultlist.h"
 #include "routes/routemanager.h"
@@ -186,6 +187,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   FillAppLayouts(&tables);
   AddLocalInfoScreen(&tables);
   AddCreateFromScreens(&tables);
+  AddTrailScreens(&tables);
   const ScreenDescriptor* root = nullptr;
   for (const LayoutScreenEntry& s : tables.screens)
     if (s.id == 23) root = s.descriptor;
@@ -218,6 +220,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   SetMapPanelMaker(&MakeMapDataFieldPanel);
   JoinNavFieldScreens();
   JoinSettingsMenu();
+  JoinTrailScreens();
 
   Step("gui");
   CGuiEngine* gui = CGuiEngine::Instance();

@@ -240,7 +240,10 @@ int32_t ShowTrailDetails(const UdsContextPtr& context, const char16_t* name, Tra
   if (!segments.Next()) return 0;
   const TrackSegmentRecord first = segments.GetCurrent();
   const TrackPointCountRecord count = first.GetRef101805().GetTarget();
-  if (!count.IsNull() && !count.GetCount().IsNull()) out.pointCount = count.GetCount().Get();
+  if (!count.IsNull() && !count.GetCount().IsNull()) {
+    out.pointCount = count.GetCount().Get();
+    out.hasPointCount = true;
+  }
   uint64_t start = 0;
   TrackPointRecordSet points = first.GetPoints();
   while (points.Next()) {
@@ -250,7 +253,7 @@ int32_t ShowTrailDetails(const UdsContextPtr& context, const char16_t* name, Tra
     if (!p.GetField4().IsNull()) shown.value = p.GetField4().Get();
     if (!p.GetField6().IsNull()) {
       const uint64_t t = FileTimeValue(p.GetField6().Get());
-      if (out.points.empty()) start = t;
+      if (out.points.empty()) out.firstTime = start = t;
       shown.secondsFromStart =
           (static_cast<int64_t>(t - start)) / static_cast<int64_t>(kFileTimePerSecond);
     }
