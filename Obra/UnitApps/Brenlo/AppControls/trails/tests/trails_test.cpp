@@ -95,8 +95,9 @@ class Trails : public ItemStoreTest {
     UdsLimits::Instance()->Trails = 20;
     UdsLimits::Instance()->WP_GC = 1000;
     UdsLimits::Instance()->Routes = 50;
-    m_table[0] = {OVN_OWNER_SAVED_SETTINGS, &m_settings};
-    m_table[1] = {OVN_OWNER_LDP, &m_fixes};
+    m_nav = new ovnCNavInfoComponent(20000, nullptr);
+    m_table[0] = {OVN_OWNER_SAVED_SETTINGS, new SettingsOwner()};
+    m_table[1] = {OVN_OWNER_LDP, new Fixes()};
     m_table[2] = {OVN_OWNER_NAVINFO, m_nav};
     m_table[3] = {0, nullptr};
     g_pComponentTable = m_table;
@@ -108,8 +109,8 @@ class Trails : public ItemStoreTest {
     TrailFlags() = TrailOptionFlags();
   }
   void TearDown() override {
+    // The manager deletes the components.
     ovnCManager::Terminate(&m_manager);
-    delete m_nav;
     g_pComponentTable = nullptr;
     FreeActiveTrackProfile();
     *UdsLimits::Instance() = m_limits;
@@ -185,11 +186,9 @@ class Trails : public ItemStoreTest {
     Open();
   }
 
-  ce::VirtualClockScope m_clock{5000};
+
   UdsLimits m_limits;
-  SettingsOwner m_settings;
-  Fixes m_fixes;
-  ovnCNavInfoComponent* m_nav = new ovnCNavInfoComponent(20000, nullptr);
+  ovnCNavInfoComponent* m_nav = nullptr;
   brenlotest::TestManager m_manager;
   ovnComponentEntry_t m_table[4] = {};
 };
@@ -253,7 +252,9 @@ TEST_F(Trails, TheSavedTrailKeepsTheNewestPointsWithAndWithoutTheVolumeAggregate
       EXPECT_FLOAT_EQ(static_cast<float>(d.points.front().value),
                       static_cast<float>(400 + c.points - c.kept));
       EXPECT_EQ(d.hasPointCount, stowvol);
-      if (stowvol) EXPECT_EQ(d.pointCount, c.kept);
+      if (stowvol) {
+        EXPECT_EQ(d.pointCount, c.kept);
+      }
     }
   }
 }
