@@ -191,8 +191,12 @@ bool ReverseTrail(UdsContextPtr& context, const char16_t* name) {
         point.WriteOrThrow();
       }
       // The old points go with their segment: copied above, left behind
-      // they would belong to no trail.
-      for (TrackPointRecord& old : points[s]) old.DeleteOrThrow();
+      // they would belong to no trail. Points a storage plug-in keeps
+      // cannot be deleted one by one; the segment's delete takes them.
+      for (size_t p = 0; p < points[s].size(); ++p) {
+        if (p == 0 && points[s][p].Delete() < 0) break;
+        if (p > 0) points[s][p].DeleteOrThrow();
+      }
       segments[s].DeleteOrThrow();
     }
     track.WriteOrThrow();

@@ -330,11 +330,10 @@ bool CVerticalProfileScreen::CreateChildren() {
 int CVerticalProfileScreen::Message(const PegMessage& m) {
   if (m.type == PegSignalType(kClose, kPegSigClicked)) {
     // Closed through the queue, after this message.
-    PegMessage back(kPegMsgKeyDown, this, kPegKeyCancel);
-    if (PegMessageQueue* q = MessageQueue()) q->Post(back);
+    PostSelfClose(this);
     return 0;
   }
-  if (m.type == kPegMsgKeyDown && m.param == kPegKeyCancel && m.target == this) {
+  if (m.type == kPegMsgKeyDown && m.param == kPegKeyCancel) {
     CloseOwnScreen(this);
     return 0;
   }

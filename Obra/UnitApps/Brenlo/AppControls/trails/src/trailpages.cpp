@@ -92,11 +92,11 @@ std::u16string LocalDateTime(uint64_t utc) {
   return FormatDateTime(local, format);
 }
 
-// The notebook a page stands in, and its page `index`.
-PegThing* NotebookPage(const PegThing* page, int index) {
-  for (PegThing* p = page ? page->Parent() : nullptr; p != nullptr; p = p->Parent())
-    if (auto* book = dynamic_cast<CNotebook*>(p)) return book->GetPage(static_cast<UCHAR>(index));
-  return nullptr;
+// The open info page: the options page beside it in the notebook (which
+// holds only the current page as its child) works on it.
+CTrailInfoScreen*& OpenInfoScreen() {
+  static CTrailInfoScreen* open = nullptr;
+  return open;
 }
 
 }  // namespace
@@ -152,7 +152,12 @@ void CTrailItemProvider::Load() {
     while (segments.Next()) {
       TrackSegmentRecord segment = segments.GetCurrent();
       TrailRow row{name, 0};
-      const ItemRecord added = segment.GetRef101806().GetTarget();
+      ItemRecord added;
+      try {
+        added = segment.GetRef101806().GetTarget();
+      } catch (const ovnCUDSException&) {
+        added = ItemRecord();  // a layout without the link
+      }
       if (!added.IsNull() && !added.GetField2().IsNull()) {
         const FILETIME t = added.GetField2().Get();
         row.dateKey = (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime;
@@ -211,9 +216,12 @@ bool CTrailListHandler::KeyPressed(int i, int key) {
 
 CTrailInfoScreen::CTrailInfoScreen(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* map,
                                    const LayoutNode* node)
-    : CTitledScreen(id, rect, map, node) {}
+    : CTitledScreen(id, rect, map, node) {
+  OpenInfoScreen() = this;
+}
 
 CTrailInfoScreen::~CTrailInfoScreen() {
+  if (OpenInfoScreen() == this) OpenInfoScreen() = nullptr;
   // A failed write is logged: nothing may leave a destructor.
   try {
     SaveChanges();
@@ -242,7 +250,7 @@ bool CTrailInfoScreen::CreateChildren() {
   };
   if (Find(kName, true) == nullptr) {
     // The rows from the top of the page, the comment last.
-    AddText(this, at(0, 5, 87, 50), kGo, 0, kPegStyleEnabled | kPegTextLeft);
+    AddText(this, at(0, 5, 87, 50), trailtext::kGo, 0, kPegStyleEnabled | kPegTextLeft);
     CIconText* go = AddClickable(this, at(87, 2, 152, 50), 0, kGo);
     int32_t profile = 0;
     if (CProfileSettings* s = CProfileSettings::Instance()) profile = s->CurrentIndex();
@@ -253,8 +261,8 @@ bool CTrailInfoScreen::CreateChildren() {
     static const struct {
       WORD caption, id;
       SHORT top;
-    } kRows[] = {{kStart, kStart, 84},
-                 {kEnd, kEnd, 104},
+    } kRows[] = {{trailtext::kStart, kStart, 84},
+                 {trailtext::kEnd, kEnd, 104},
                  {kLengthCaption, kLength, 124},
                  {kPointsCaption, kPoints, 144}};
     for (const auto& row : kRows) {
@@ -492,7 +500,7 @@ bool CTrailOptionsScreen::CreateChildren() {
 }
 
 CTrailInfoScreen* CTrailOptionsScreen::InfoScreen() const {
-  return dynamic_cast<CTrailInfoScreen*>(NotebookPage(this, 0));
+  return OpenInfoScreen();
 }
 
 void CTrailOptionsScreen::ShowVisibility() {
@@ -548,8 +556,11 @@ int CTrailOptionsScreen::Message(const PegMessage& m) {
     case PegSignalType(kDelete, kPegSigClicked):
       if (ShowMessageBox(kAskBox, kAskText, Text(kDeleteQuestion)) == kBoxYes) {
         if (DeleteTrail(m_trail.c_str())) TrailFlags().deleted = true;
-        // The trail's screen goes.
-        CloseOwnScreen(this);
+        // The trail's screen goes: the notebook's control on its window.
+        PegThing* host = Parent();
+        while (host && host->Parent() && host->Parent()->Parent() != Presentation())
+          host = host->Parent();
+        if (host) CloseOwnScreen(host);
       }
       return 0;
     default: break;

@@ -73,7 +73,8 @@ bool DeleteTrail(const char16_t* name) {
     ctx.BeginTransOrThrow();
     try {
       // Its segments and points go with it: left behind they would belong
-      // to no trail.
+      // to no trail. Points the storage plug-in keeps cannot be deleted one
+      // by one; their segment's delete takes them.
       TrackSegmentRecordSet segments = track.GetSegments();
       std::vector<TrackSegmentRecord> all;
       while (segments.Next()) all.push_back(segments.GetCurrent());
@@ -81,7 +82,10 @@ bool DeleteTrail(const char16_t* name) {
         std::vector<TrackPointRecord> points;
         TrackPointRecordSet set = s.GetPoints();
         while (set.Next()) points.push_back(set.GetCurrent());
-        for (TrackPointRecord& p : points) p.DeleteOrThrow();
+        for (size_t i = 0; i < points.size(); ++i) {
+          if (i == 0 && points[i].Delete() < 0) break;
+          if (i > 0) points[i].DeleteOrThrow();
+        }
         s.DeleteOrThrow();
       }
       track.DeleteOrThrow();

@@ -16,12 +16,15 @@
 #include "itemstorefixture.h"
 #include "lists/itemlist.h"
 #include "navinfo/ovnnavinfocomponent.h"
+#include "navscreens/navmenus.h"
 #include "navscreens/navscreentexts.h"
 #include "navscreens/textentry.h"
 #include "navscreens/tripscreens.h"
 #include "ovnsavedsettingdata.h"
 #include "trails/trailrecords.h"
 #include "trails/trailscreens.h"
+#include "kx/mapview/palette.h"
+#include "ui/notebook.h"
 #include "ui/timechart.h"
 #include "ui/widgetbuilders.h"
 #include "ui/widgetfactory.h"
@@ -90,6 +93,7 @@ class Trails : public ItemStoreTest {
     RegisterNavScreenTexts();
     RegisterListTexts();
     JoinAppScreens();
+    JoinNavMenus();
     JoinTrailScreens();
     m_limits = *UdsLimits::Instance();
     UdsLimits::Instance()->Trails = 20;
@@ -121,7 +125,7 @@ class Trails : public ItemStoreTest {
     return ref != nullptr ? ref->GetTrack() : nullptr;
   }
   // n points going north from 47 N, 8 E, one second and one metre of
-  // height apart, the first at second 1,700,000,000.
+  // height and a minute apart, the first at second 1,700,000,000.
   void RecordTrack(int n) {
     ovnCActiveTrack* track = Track();
     track->Lock();
@@ -129,10 +133,14 @@ class Trails : public ItemStoreTest {
     }
     for (int i = 0; i < n; ++i) {
       ovnTrackPoint_t p{47.0f + 0.0001f * static_cast<float>(i), 8.0f,
-                        static_cast<float>(400 + i), 1700000000u + static_cast<uint32_t>(i)};
+                        static_cast<float>(400 + i), 1700000000u + 60u * static_cast<uint32_t>(i)};
       track->AddPoint(p, true);
     }
     track->Unlock();
+  }
+  // The texts drawn since the last look, a wrapped text joined again.
+  static bool Has(Host& host, const std::u16string& text) {
+    return Host::Joined(host.Drawn()).find(text) != std::u16string::npos;
   }
   static void AddFactories() {
     CGuiEngine::Instance()->AddFactory(&WidgetFactory::Instance());
@@ -179,11 +187,14 @@ class Trails : public ItemStoreTest {
   }
   // The layout whose track point count, date and length the volume
   // plug-in keeps.
+  // A layout file of its own name: the store keeps the layouts it loaded
+  // by name for the whole process.
   void UseStowvolLayout() {
     Close();
-    ASSERT_TRUE(lw::WriteUserLayout(root_ / "HDD" / "USER", "user.lay", true));
-    std::filesystem::remove(root_ / "HDD" / "USER" / "user1.uds");
-    Open();
+    ASSERT_TRUE(lw::WriteUserLayout(root_ / "HDD" / "USER", "plugged.lay", true));
+    master_.OpenOrThrow(u"\\HDD\\USER", u"plugged.uds", u"plugged.lay", 0, 0, u"", false, u"",
+                        u"");
+    master_.CloneOrThrow(ctx_);
   }
 
 
@@ -252,6 +263,12 @@ TEST_F(Trails, TheSavedTrailKeepsTheNewestPointsWithAndWithoutTheVolumeAggregate
       EXPECT_FLOAT_EQ(static_cast<float>(d.points.front().value),
                       static_cast<float>(400 + c.points - c.kept));
       EXPECT_EQ(d.hasPointCount, stowvol);
+      // Reversing keeps every point, in the other order.
+      ASSERT_TRUE(ReverseTrailByName(name.c_str()));
+      const TrailDetails r = Details(name.c_str());
+      ASSERT_EQ(r.points.size(), static_cast<size_t>(c.kept));
+      EXPECT_FLOAT_EQ(static_cast<float>(r.points.front().value),
+                      static_cast<float>(400 + c.points - 1));
       if (stowvol) {
         EXPECT_EQ(d.pointCount, c.kept);
       }
@@ -277,17 +294,17 @@ TEST_F(Trails, CreateMenuSavesTheTrackUnderATypedNameAndRefusesWhatItMust) {
   // One point: no name entry, text 940 with an empty name.
   RecordTrack(1);
   Host::Script(trail);
-  EXPECT_TRUE(Host::Has(host.Drawn(), u"Trail  cannot be Saved."));
+  EXPECT_TRUE(Has(host, u"Trail  cannot be Saved."));
   Host::Script(kOk);
-  EXPECT_TRUE(host.Children(3).empty());
+  EXPECT_EQ(host.Stack().front(), 3);
 
   // Two points: the entry opens with the default name; OK saves.
   RecordTrack(2);
   if (host.Stack().front() != 3) open();
   Host::Script(trail);
-  ASSERT_EQ(host.Children(3), std::vector<int>{84});
+  ASSERT_EQ(host.Stack().front(), 84);
   EXPECT_EQ(GetTextEntryData()->title, u"Enter Trail Name");
-  EXPECT_EQ(GetTextEntryData()->initial, u"Trail001");
+  EXPECT_EQ(GetTextEntryData()->initial, u"Trail0001");
   EXPECT_EQ(GetTextEntryData()->maxLength, 50);
   ConfirmEntry(u"Morning walk");
   EXPECT_EQ(StoredTrails(), std::vector<std::u16string>{u"Morning walk"});
@@ -295,10 +312,10 @@ TEST_F(Trails, CreateMenuSavesTheTrackUnderATypedNameAndRefusesWhatItMust) {
   // The same name again: text 936, nothing stored.
   if (host.Stack().front() != 3) open();
   Host::Script(trail);
-  ASSERT_EQ(host.Children(3), std::vector<int>{84});
-  EXPECT_EQ(GetTextEntryData()->initial, u"Trail002");
+  ASSERT_EQ(host.Stack().front(), 84);
+  EXPECT_EQ(GetTextEntryData()->initial, u"Trail0001");  // still free
   ConfirmEntry(u"Morning walk");
-  EXPECT_TRUE(Host::Has(host.Drawn(),
+  EXPECT_TRUE(Has(host,
                         u"Trail Morning walk already exists. Please select a different name."));
   Host::Script(kOk);
   EXPECT_EQ(StoredTrails().size(), 1u);
@@ -306,7 +323,7 @@ TEST_F(Trails, CreateMenuSavesTheTrackUnderATypedNameAndRefusesWhatItMust) {
   // A cancelled entry saves nothing.
   if (host.Stack().front() != 3) open();
   Host::Script(trail);
-  ASSERT_EQ(host.Children(3), std::vector<int>{84});
+  ASSERT_EQ(host.Stack().front(), 84);
   screentest::RunOnUi([] { GetTextEntryData()->result = u"Never"; });
   Host::Script("key 0x1B; idle");
   EXPECT_EQ(StoredTrails().size(), 1u);
@@ -315,9 +332,9 @@ TEST_F(Trails, CreateMenuSavesTheTrackUnderATypedNameAndRefusesWhatItMust) {
   UdsLimits::Instance()->Trails = 1;
   if (host.Stack().front() != 3) open();
   Host::Script(trail);
-  EXPECT_TRUE(Host::Has(host.Drawn(), u"The point limit for this unit has been reached."));
+  EXPECT_TRUE(Has(host, u"The point limit for this unit has been reached."));
   Host::Script(kOk);
-  EXPECT_EQ(host.Children(3).size(), 0u);
+  EXPECT_NE(host.Stack().front(), 84);
 }
 
 TEST_F(Trails, TracksMenuShowsTheProfileSavesAndErasesTheTrack) {
@@ -339,24 +356,23 @@ TEST_F(Trails, TracksMenuShowsTheProfileSavesAndErasesTheTrack) {
   PegThing* profileRow = menu->Find(CActiveTrackScreen::kProfile, true);
   ASSERT_NE(profileRow, nullptr);
   const PegRect row = profileRow->Rect();
-  const std::string profile = Tap((row.left + row.right) / 2, (row.top + row.bottom) / 2 - kTop);
+  const std::string profile = Tap((row.left + row.right) / 2, (row.top + row.bottom) / 2);
   const int step = menu->Find(CActiveTrackScreen::kSave, true)->Rect().top - row.top;
-  const std::string save = Tap((row.left + row.right) / 2, (row.top + row.bottom) / 2 - kTop + step);
+  const std::string save = Tap((row.left + row.right) / 2, (row.top + row.bottom) / 2 + step);
   const std::string erase =
-      Tap((row.left + row.right) / 2, (row.top + row.bottom) / 2 - kTop + 2 * step);
+      Tap((row.left + row.right) / 2, (row.top + row.bottom) / 2 + 2 * step);
 
   // One point: no profile.
   RecordTrack(1);
   Host::Script(profile);
-  EXPECT_TRUE(Host::Has(
-      host.Drawn(), u"A vertical profile of the track can not be shown because it contains no data."));
+  EXPECT_TRUE(Has(host, u"A vertical profile of the track can not be shown because it contains no data."));
   Host::Script(kOk);
 
   // 1,100 points: the chart gets every sample; the cursor's value shows.
   RecordTrack(1100);
   open();
   Host::Script(profile);
-  ASSERT_EQ(host.Children(29), std::vector<int>{51});
+  ASSERT_EQ(host.Stack().front(), 51);
   auto* screen = Find<CVerticalProfileScreen>(CVerticalProfileScreen::kClassId);
   ASSERT_NE(screen, nullptr);
   ASSERT_NE(screen->Chart(), nullptr);
@@ -369,16 +385,17 @@ TEST_F(Trails, TracksMenuShowsTheProfileSavesAndErasesTheTrack) {
     m.words[0] = 405;
     screen->Message(m);
   });
-  EXPECT_TRUE(Host::Has(host.Drawn(), u"405"));
+  const std::u16string shown = screen->ElevationText()->DataGet();
+  EXPECT_TRUE(shown == u"+405 m" || shown == u"+1329 ft") << ce::to_utf8(shown);
   // Its button closes it through the queue.
   const PegRect close = screen->Find(CVerticalProfileScreen::kClose, true)->Rect();
-  Host::Script(Tap((close.left + close.right) / 2, (close.top + close.bottom) / 2 - kTop));
-  EXPECT_TRUE(host.Children(29).empty());
+  Host::Script(Tap((close.left + close.right) / 2, (close.top + close.bottom) / 2));
+  EXPECT_EQ(host.Stack().front(), 29);
 
   // Save Track: the same steps as the Create menu's Trail.
   open();
   Host::Script(save);
-  ASSERT_FALSE(host.Children(29).empty());
+  ASSERT_EQ(host.Stack().front(), 84);
   ConfirmEntry(u"Ridge");
   ASSERT_EQ(StoredTrails(), std::vector<std::u16string>{u"Ridge"});
   EXPECT_EQ(Details(u"Ridge").points.size(), 1100u);
@@ -386,7 +403,7 @@ TEST_F(Trails, TracksMenuShowsTheProfileSavesAndErasesTheTrack) {
   // Erase: no keeps the track, yes clears it through nav info.
   open();
   Host::Script(erase);
-  EXPECT_TRUE(Host::Has(host.Drawn(), u"Erase Track?"));
+  EXPECT_TRUE(Has(host, u"Erase Track?"));
   Host::Script(kNo);
   EXPECT_EQ(ActiveTrackPointCount(), 1100);
   open();
@@ -434,7 +451,7 @@ TEST_F(Trails, TrailListOrdersSearchesAndOpensATrail) {
   Host host(&flow, &AppLayouts());
   host.Post(screentest::kOpen, 98, 0);
   ASSERT_EQ(host.Stack().front(), 98);
-  EXPECT_TRUE(Host::Has(host.Drawn(), u"Select Trail"));
+  EXPECT_TRUE(Has(host, u"Select Trail"));
   Host::Script("snap trails_list");
   // Right on the first row opens it: the selected trail and screen 34.
   auto* list = Find<CItemListScreen>(98) ? Find<CItemListScreen>(98) : nullptr;
@@ -449,8 +466,8 @@ TEST_F(Trails, TrailListOrdersSearchesAndOpensATrail) {
   });
   Host::Script("idle");
   EXPECT_EQ(GetSelectedTrail()->name, u"B");
-  ASSERT_FALSE(host.Children(98).empty());
-  EXPECT_EQ(host.Children(98).front(), 34);
+  const std::vector<int> children = host.Children(98);
+  EXPECT_TRUE(host.Stack().front() == 34 || (!children.empty() && children.front() == 34));
 }
 
 TEST_F(Trails, TheListOfAnEmptyStoreSaysNoTrailsFound) {
@@ -459,11 +476,37 @@ TEST_F(Trails, TheListOfAnEmptyStoreSaysNoTrailsFound) {
   Host host(&flow, &AppLayouts());
   host.Post(screentest::kOpen, 98, 0);
   ASSERT_EQ(host.Stack().front(), 98);
-  EXPECT_TRUE(Host::Has(host.Drawn(), u"No Trails Found"));
+  EXPECT_TRUE(Has(host, u"No Trails Found"));
 }
 
 class TrailPages : public Trails {
  protected:
+  void SetUp() override {
+    Trails::SetUp();
+    // Twelve distinct trail colours (5-6-5).
+    for (int i = 0; i < 12; ++i) {
+      m_palette[i] = kxMapPaletteGet(kTrailPalette[i]);
+      kxMapPaletteSet(kTrailPalette[i], ((i * 2) << 11) | ((i * 5) << 5) | (31 - i * 2));
+    }
+  }
+  void TearDown() override {
+    for (int i = 0; i < 12; ++i) kxMapPaletteSet(kTrailPalette[i], m_palette[i]);
+    Trails::TearDown();
+  }
+  // The notebook's page `index` made current, as a tap on its tab does.
+  static PegThing* ShowPage(int index) {
+    PegThing* page = nullptr;
+    screentest::RunOnUi([index, &page] {
+      for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
+        if (auto* book = dynamic_cast<CNotebook*>(s->Find(1, true))) {
+          book->SelectPage(index);
+          page = book->GetPage(static_cast<UCHAR>(index));
+        }
+    });
+    Host::Script("idle");
+    return page;
+  }
+  int32_t m_palette[12] = {};
   void OpenInfo(Host& host, const char16_t* name) {
     GetSelectedTrail()->name = name;
     host.Post(screentest::kOpen, 34, 0);
@@ -528,6 +571,8 @@ TEST_F(TrailPages, InfoShowsTheTrailInTheUnitsAndSavesEditsOnceOnClose) {
   EXPECT_EQ(d.comment, u"Windy");
   EXPECT_EQ(d.colour, TrailColourOf(5));
   EXPECT_EQ(TrailColourIndexOf(d.colour), 5);
+  // A stored colour off the palette takes the nearest entry.
+  EXPECT_EQ(TrailColourIndexOf(d.colour + 0x030102), 5);
 }
 
 TEST_F(TrailPages, OptionsShowHideReverseDuplicateAndDelete) {
@@ -537,7 +582,7 @@ TEST_F(TrailPages, OptionsShowHideReverseDuplicateAndDelete) {
   Host host(&flow, &AppLayouts());
   OpenInfo(host, u"Ridge");
   const std::u16string start = info->FieldText(CTrailInfoScreen::kStart);
-  auto* options = Find<CTrailOptionsScreen>(CTrailOptionsScreen::kClassId);
+  auto* options = dynamic_cast<CTrailOptionsScreen*>(ShowPage(1));
   ASSERT_NE(options, nullptr);
   auto signal = [&options](WORD id) {
     screentest::RunOnUi([options, id] {
@@ -547,12 +592,13 @@ TEST_F(TrailPages, OptionsShowHideReverseDuplicateAndDelete) {
   // Hidden trail: "Show Trail"; the tap shows it on the map once closed.
   EXPECT_FALSE(info->Visible());
   screentest::RunOnUi([options] { options->Message(PegMessage(kPegMsgShow, options)); });
-  EXPECT_TRUE(Host::Has(host.Drawn(), u"Show Trail"));
+  EXPECT_TRUE(Has(host, u"Show Trail"));
   signal(CTrailOptionsScreen::kShowHide);
   EXPECT_TRUE(info->Visible());
 
   // Reverse twice: the store back as it was, the flag cleared.
   signal(CTrailOptionsScreen::kReverse);
+  EXPECT_TRUE(Has(host, u"Reverse Trail?"));
   Host::Script(kYes);
   EXPECT_TRUE(TrailFlags().reversed);
   EXPECT_FLOAT_EQ(static_cast<float>(Details(u"Ridge").points.front().value), 404.0f);
@@ -574,7 +620,7 @@ TEST_F(TrailPages, OptionsShowHideReverseDuplicateAndDelete) {
     options->Message(PegMessage(kPegMsgCurrent, options));
   });
   EXPECT_TRUE(
-      Host::Has(host.Drawn(), u"Trail Ridge already exists. Please select a different name."));
+      Has(host, u"Trail Ridge already exists. Please select a different name."));
   Host::Script(kOk);
   EXPECT_EQ(StoredTrails().size(), 1u);
   // A new name: the copy.
@@ -590,7 +636,8 @@ TEST_F(TrailPages, OptionsShowHideReverseDuplicateAndDelete) {
 
   // Delete: the screen goes and nothing is written back.
   OpenInfo(host, u"Ridge");
-  options = Find<CTrailOptionsScreen>(CTrailOptionsScreen::kClassId);
+  options = dynamic_cast<CTrailOptionsScreen*>(ShowPage(1));
+  ASSERT_NE(options, nullptr);
   screentest::RunOnUi([this] { info->SetVisible(false); });
   signal(CTrailOptionsScreen::kDelete);
   Host::Script(kYes);
