@@ -11,6 +11,7 @@
 #include "ce/utf.h"
 #include "items/itemstore.h"
 #include "mapscreens/mapmodal.h"
+#include "navmenu/navcommands.h"
 #include "navcommon/displayformat.h"
 #include "navcommon/messagebox.h"
 #include "navcommon/usersettings.h"
@@ -97,6 +98,19 @@ std::u16string LocalDateTime(uint64_t utc) {
 CTrailInfoScreen*& OpenInfoScreen() {
   static CTrailInfoScreen* open = nullptr;
   return open;
+}
+
+// A page's click leads on through the flow map row of the screen on top:
+// a page's parent is its notebook, not the screen window.
+int ToFlow(WORD child) {
+  PegThing* top = nullptr;
+  if (CScreenController* c = GetScreenController())
+    if (CUiPresentation* p = c->Presentation())
+      if (CUiObject* screen = p->TopScreen()) top = screen->GetKitObject();
+  if (top == nullptr) return 0;
+  PegMessage event(kMsgFlowEvent, top, static_cast<SHORT>(child));
+  if (PegMessageQueue* q = PegThing::MessageQueue()) q->Post(event);
+  return 0;
 }
 
 }  // namespace
@@ -418,6 +432,7 @@ int CTrailInfoScreen::Message(const PegMessage& m) {
   switch (m.type) {
     case kPegMsgCurrent:
     case kPegMsgShow:
+    case kMsgReturnedTo:  // the screen it opened stepped back
       RunReturn();
       break;
     case PegSignalType(kGo, kPegSigClicked): {
@@ -437,7 +452,7 @@ int CTrailInfoScreen::Message(const PegMessage& m) {
         return 0;
       }
       if (result == kMapModalCancelled) return 0;
-      return PassToScreen(this, m);
+      return ToFlow(kGo);
     }
     case PegSignalType(kName, kPegSigClicked):
       m_pending = kNameEntry;
@@ -446,11 +461,11 @@ int CTrailInfoScreen::Message(const PegMessage& m) {
         e->entryMode = kEntryName;
         e->maxLength = 50;
       }
-      return PassToScreen(this, m);
+      return ToFlow(kName);
     case PegSignalType(kColour, kPegSigClicked):
       m_pending = kColourChoice;
       if (CColourChoice* choice = GetColourChoice(ObjectMap())) choice->position = m_colour;
-      return PassToScreen(this, PegMessage(PegSignalType(13, kPegSigClicked), this, 13));
+      return ToFlow(kColour);
     case PegSignalType(kComment, kPegSigClicked):
       m_pending = kCommentEntry;
       PrepareTextEntry(m_comment.c_str(), kEnterComment);
@@ -458,8 +473,8 @@ int CTrailInfoScreen::Message(const PegMessage& m) {
         e->entryMode = kEntryFreeText;
         e->maxLength = 1024;
       }
-      return PassToScreen(this, m);
-    case PegSignalType(kProfile, kPegSigClicked): return PassToScreen(this, m);
+      return ToFlow(kComment);
+    case PegSignalType(kProfile, kPegSigClicked): return ToFlow(kProfile);
     default: break;
   }
   return CTitledScreen::Message(m);
@@ -529,7 +544,8 @@ void CTrailOptionsScreen::RunReturn() {
 int CTrailOptionsScreen::Message(const PegMessage& m) {
   switch (m.type) {
     case kPegMsgCurrent:
-    case kPegMsgShow: RunReturn(); break;
+    case kPegMsgShow:
+    case kMsgReturnedTo: RunReturn(); break;
     case PegSignalType(kShowHide, kPegSigClicked):
       if (CTrailInfoScreen* info = InfoScreen()) {
         info->SetVisible(!info->Visible());
@@ -544,7 +560,7 @@ int CTrailOptionsScreen::Message(const PegMessage& m) {
       if (ShowMessageBox(kAskBox, kAskText, Text(kDuplicateTrail)) != kBoxYes) return 0;
       PrepareTextEntry(u"", kEnterTrailName);
       m_duplicatePending = true;
-      return PassToScreen(this, m);
+      return ToFlow(kDuplicate);
     case PegSignalType(kReverse, kPegSigClicked):
       if (ShowMessageBox(kAskBox, kAskText, Text(kReverseQuestion)) == kBoxYes) {
         if (ReverseTrailByName(m_trail.c_str()))
