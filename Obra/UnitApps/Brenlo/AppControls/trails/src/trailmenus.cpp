@@ -189,9 +189,7 @@ int CCreateMenu::Message(const PegMessage& m) {
       m_keepOpen = true;
       if (!m_save.Start()) return 0;
       return PassToScreen(this, m);
-    case PegSignalType(kTrips, kPegSigClicked):
-      m_keepOpen = true;
-      return PassToScreen(this, m);
+    case PegSignalType(kTrips, kPegSigClicked): m_keepOpen = true; return PassToScreen(this, m);
     case PegSignalType(kPlace, kPegSigClicked):
       // No screen follows Place: the menu stays.
       m_keepOpen = true;
@@ -211,9 +209,9 @@ bool CCoordinateInputScreen::CreateChildren() {
   if (Node() && !LoadChildren()) return false;
   if (Find(2, true)) return true;
   const PegRect r = Rect();
-  auto* caption = new CIconText(u"Input Coordinates",
-                                {r.left, r.top, r.right, static_cast<SHORT>(r.top + 24)}, 1,
-                                kPegStyleEnabled | kPegTextLeft);
+  auto* caption =
+      new CIconText(u"Input Coordinates", {r.left, r.top, r.right, static_cast<SHORT>(r.top + 24)},
+                    1, kPegStyleEnabled | kPegTextLeft);
   Add(caption, false);
   AddButton(this, {0, 30, 66, 63}, 0, 2, 425, 424);
   AddButton(this, {0, 60, 66, 93}, 0, 2, 238, 237);
@@ -279,9 +277,7 @@ int CActiveTrackScreen::Message(const PegMessage& m) {
       if (ShowMessageBox(kAskBox, kAskText, Text(kEraseQuestion)) == kBoxYes)
         SendByteAction(kTrackClearAction, 0);
       return 0;
-    case PegSignalType(kOptions, kPegSigClicked):
-      m_keepOpen = true;
-      return PassToScreen(this, m);
+    case PegSignalType(kOptions, kPegSigClicked): m_keepOpen = true; return PassToScreen(this, m);
     default: break;
   }
   return CMenuScreen::Message(m);
@@ -305,9 +301,11 @@ bool CVerticalProfileScreen::CreateChildren() {
     m_chart = new CTimeChart(at(0, 0, 239, 239), kChart);
     m_chart->SetCaptionTexts(kStart, kEnd);
     Add(m_chart, false);
-    Add(new CIconText(at(23, 240, 115, 265), trailtext::kElevation, 1, kPegStyleEnabled | kPegTextLeft),
+    Add(new CIconText(at(23, 240, 115, 265), trailtext::kElevation, 1,
+                      kPegStyleEnabled | kPegTextLeft),
         false);
-    Add(new CIconText(at(23, 264, 115, 293), 0, kElevation, kPegStyleEnabled | kPegTextLeft), false);
+    Add(new CIconText(at(23, 264, 115, 293), 0, kElevation, kPegStyleEnabled | kPegTextLeft),
+        false);
     AddButton(this, at(126, 264, 218, 293), 0, kClose, 150, 151);
   }
   m_elevation = dynamic_cast<CIconText*>(Find(kElevation, true));

@@ -210,7 +210,8 @@ void CTrailItemProvider::RemoveAt(int i) {
 
 void CTrailListHandler::Primary(int i) {
   if (m_screen == nullptr || i < 0 || i >= m_screen->Provider().GetCount()) return;
-  if (SelectedTrail* selected = GetSelectedTrail()) selected->name = m_screen->Provider().GetText(i);
+  if (SelectedTrail* selected = GetSelectedTrail())
+    selected->name = m_screen->Provider().GetText(i);
   m_screen->SendNavigationEvent(10);
   m_screen->SetPendingUpdate();
 }
@@ -292,7 +293,8 @@ bool CTrailInfoScreen::CreateChildren() {
   }
   for (WORD id : {kName, kStart, kEnd, kPoints, kLength, kComment})
     if (Field(id) == nullptr) return false;
-  if (SelectedTrail* selected = GetSelectedTrail(ObjectMap())) m_name = m_loadedName = selected->name;
+  if (SelectedTrail* selected = GetSelectedTrail(ObjectMap()))
+    m_name = m_loadedName = selected->name;
   SetTitle(Text(kInfo));
   LoadTrail();
   ShowColour();
@@ -314,7 +316,8 @@ void CTrailInfoScreen::LoadTrail() {
   // Sized by the points read, whatever count the store keeps.
   const size_t n = d.points.size();
   m_positions.reserve(n);
-  for (const TrailProfilePoint& p : d.points) m_positions.emplace_back(p.position.lon, p.position.lat);
+  for (const TrailProfilePoint& p : d.points)
+    m_positions.emplace_back(p.position.lon, p.position.lat);
   double length = 0;
   if (n >= 2) {
     ActiveTrackProfile& profile = TrackProfile();
@@ -331,9 +334,9 @@ void CTrailInfoScreen::LoadTrail() {
       profile.times[i] = static_cast<int32_t>(first + d.points[i].secondsFromStart + offset);
     }
     SetText(Field(kStart), LocalDateTime(d.firstTime));
-    SetText(Field(kEnd), LocalDateTime(d.firstTime + static_cast<uint64_t>(
-                                                         d.points.back().secondsFromStart) *
-                                                         kFileTimePerSecond));
+    SetText(Field(kEnd),
+            LocalDateTime(d.firstTime + static_cast<uint64_t>(d.points.back().secondsFromStart) *
+                                            kFileTimePerSecond));
     if (d.hasLength) length = d.lengthMetres;
   }
   int32_t units = kUnitsMetric;
@@ -344,7 +347,8 @@ void CTrailInfoScreen::LoadTrail() {
     SetText(Field(kLength),
             Format("%.3f", static_cast<float>(length * 0.000542143f), Text(kNauticalMiles)));
   else
-    SetText(Field(kLength), Format("%.3f", static_cast<float>(length * 0.000621142f), Text(kMiles)));
+    SetText(Field(kLength),
+            Format("%.3f", static_cast<float>(length * 0.000621142f), Text(kMiles)));
   const int32_t shown = d.hasPointCount ? d.pointCount : static_cast<int32_t>(n);
   SetText(Field(kPoints), ce::from_utf8(std::to_string(shown)));
 }
@@ -355,8 +359,8 @@ void CTrailInfoScreen::ShowColour() {
   PegThing* owner = name && name->Parent() ? name->Parent() : this;
   const PegRect n = name ? name->Rect() : Rect();
   const PegRect r{static_cast<SHORT>(n.left - 34), n.top, static_cast<SHORT>(n.left - 1), n.bottom};
-  auto* sample = new CColourSwatch(r, 67, 68, 68, kColour, 0xD0000081,
-                                   SwatchColour(kTrailPalette[m_colour]));
+  auto* sample =
+      new CColourSwatch(r, 67, 68, 68, kColour, 0xD0000081, SwatchColour(kTrailPalette[m_colour]));
   sample->SetSignals(static_cast<WORD>(sample->SignalMask() | (1u << kPegSigClicked)));
   owner->Add(sample, false);
   sample->Invalidate();
@@ -398,7 +402,8 @@ void CTrailInfoScreen::RunReturn() {
   switch (m_pending) {
     case kColourChoice:
       if (CColourChoice* choice = GetColourChoice(ObjectMap());
-          choice && choice->position != m_colour && choice->position >= 0 && choice->position < 12) {
+          choice && choice->position != m_colour && choice->position >= 0 &&
+          choice->position < 12) {
         m_colour = choice->position;
         m_modified = true;
         ShowColour();
@@ -444,8 +449,8 @@ int CTrailInfoScreen::Message(const PegMessage& m) {
           all[i].x = m_positions[i].first;
           all[i].y = m_positions[i].second;
         }
-        const int n = ThinPath(all.data(), static_cast<int>(all.size()), thinned.data(),
-                               kBacktrackPoints);
+        const int n =
+            ThinPath(all.data(), static_cast<int>(all.size()), thinned.data(), kBacktrackPoints);
         CRouteManager::Instance()->StartBacktrack(thinned.data(), n, m_name.c_str());
         if (CScreenManager* sm = CGuiEngine::Instance()->GetScreenManager())
           CScreenManager::CloseScreensUntil(sm->GetPresentationManager(), kMapScreen);
@@ -499,10 +504,11 @@ bool CTrailOptionsScreen::CreateChildren() {
     const PegRect r = Rect();
     for (int i = 0; i < 4; ++i) {
       const auto top = static_cast<SHORT>(r.top + 4 + 51 * i);
-      CIconText* row = AddClickable(
-          this, {static_cast<SHORT>(r.left + 26), top, static_cast<SHORT>(r.left + 214),
-                 static_cast<SHORT>(top + 33)},
-          kTexts[i], static_cast<WORD>(i + 1));
+      CIconText* row =
+          AddClickable(this,
+                       {static_cast<SHORT>(r.left + 26), top, static_cast<SHORT>(r.left + 214),
+                        static_cast<SHORT>(top + 33)},
+                       kTexts[i], static_cast<WORD>(i + 1));
       row->SetBitmap(0, 55);
       row->SetBitmap(1, 56);
     }
@@ -514,9 +520,7 @@ bool CTrailOptionsScreen::CreateChildren() {
   return Find(kShowHide, true) != nullptr;
 }
 
-CTrailInfoScreen* CTrailOptionsScreen::InfoScreen() const {
-  return OpenInfoScreen();
-}
+CTrailInfoScreen* CTrailOptionsScreen::InfoScreen() const { return OpenInfoScreen(); }
 
 void CTrailOptionsScreen::ShowVisibility() {
   auto* row = dynamic_cast<CIconText*>(Find(kShowHide, true));

@@ -136,7 +136,8 @@ SelectedTrail* GetSelectedTrail(ovnCNamedObjectMap* map) {
     if (CScreenController* c = GetScreenController()) map = c->GetObjectMap();
   static auto* fallback = new ovnCNamedObjectMap;
   if (map == nullptr) map = fallback;
-  if (auto* found = dynamic_cast<SelectedTrail*>(map->Find(kSelectedTrailId, nullptr))) return found;
+  if (auto* found = dynamic_cast<SelectedTrail*>(map->Find(kSelectedTrailId, nullptr)))
+    return found;
   auto* made = new SelectedTrail;
   if (map->Insert(made) == 1) return made;
   delete made;

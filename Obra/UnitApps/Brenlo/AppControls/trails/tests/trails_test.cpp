@@ -132,8 +132,8 @@ class Trails : public ItemStoreTest {
     while (!track->ovnCTrackLine::Clear()) {
     }
     for (int i = 0; i < n; ++i) {
-      ovnTrackPoint_t p{47.0f + 0.0001f * static_cast<float>(i), 8.0f,
-                        static_cast<float>(400 + i), 1700000000u + 60u * static_cast<uint32_t>(i)};
+      ovnTrackPoint_t p{47.0f + 0.0001f * static_cast<float>(i), 8.0f, static_cast<float>(400 + i),
+                        1700000000u + 60u * static_cast<uint32_t>(i)};
       track->AddPoint(p, true);
     }
     track->Unlock();
@@ -192,11 +192,9 @@ class Trails : public ItemStoreTest {
   void UseStowvolLayout() {
     Close();
     ASSERT_TRUE(lw::WriteUserLayout(root_ / "HDD" / "USER", "plugged.lay", true));
-    master_.OpenOrThrow(u"\\HDD\\USER", u"plugged.uds", u"plugged.lay", 0, 0, u"", false, u"",
-                        u"");
+    master_.OpenOrThrow(u"\\HDD\\USER", u"plugged.uds", u"plugged.lay", 0, 0, u"", false, u"", u"");
     master_.CloneOrThrow(ctx_);
   }
-
 
   UdsLimits m_limits;
   ovnCNavInfoComponent* m_nav = nullptr;
@@ -210,8 +208,8 @@ TEST_F(Trails, RoomNameAndDeleteByName) {
     int32_t limit;
     bool room;
   };
-  const Case cases[] = {{0, 0, true},  {0, 1, true},  {1, 0, false}, {1, 1, false},
-                        {2, 3, true},  {3, 3, false}, {3, -1, false}};
+  const Case cases[] = {{0, 0, true}, {0, 1, true},  {1, 0, false}, {1, 1, false},
+                        {2, 3, true}, {3, 3, false}, {3, -1, false}};
   int stored = 0;
   for (const Case& c : cases) {
     while (stored < c.stored) {
@@ -287,7 +285,8 @@ TEST_F(Trails, CreateMenuSavesTheTrackUnderATypedNameAndRefusesWhatItMust) {
   };
   open();
   std::vector<std::u16string> drawn = host.Drawn();
-  for (const char16_t* t : {u"Create", u"Waypoint", u"Trail", u"Route", u"Place", u"Geocache", u"Trips"})
+  for (const char16_t* t :
+       {u"Create", u"Waypoint", u"Trail", u"Route", u"Place", u"Geocache", u"Trips"})
     EXPECT_TRUE(Host::Has(drawn, t)) << ce::to_utf8(t);
   Host::Script("snap trails_create_menu");
 
@@ -315,8 +314,7 @@ TEST_F(Trails, CreateMenuSavesTheTrackUnderATypedNameAndRefusesWhatItMust) {
   ASSERT_EQ(host.Stack().front(), 84);
   EXPECT_EQ(GetTextEntryData()->initial, u"Trail0001");  // still free
   ConfirmEntry(u"Morning walk");
-  EXPECT_TRUE(Has(host,
-                        u"Trail Morning walk already exists. Please select a different name."));
+  EXPECT_TRUE(Has(host, u"Trail Morning walk already exists. Please select a different name."));
   Host::Script(kOk);
   EXPECT_EQ(StoredTrails().size(), 1u);
 
@@ -348,7 +346,8 @@ TEST_F(Trails, TracksMenuShowsTheProfileSavesAndErasesTheTrack) {
   };
   open();
   std::vector<std::u16string> drawn = host.Drawn();
-  for (const char16_t* t : {u"Tracks", u"Vertical Profile", u"Save Track", u"Erase Track", u"Options"})
+  for (const char16_t* t :
+       {u"Tracks", u"Vertical Profile", u"Save Track", u"Erase Track", u"Options"})
     EXPECT_TRUE(Host::Has(drawn, t)) << ce::to_utf8(t);
   Host::Script("snap trails_tracks_menu");
   auto* menu = Find<CActiveTrackScreen>(CActiveTrackScreen::kClassId);
@@ -359,13 +358,13 @@ TEST_F(Trails, TracksMenuShowsTheProfileSavesAndErasesTheTrack) {
   const std::string profile = Tap((row.left + row.right) / 2, (row.top + row.bottom) / 2);
   const int step = menu->Find(CActiveTrackScreen::kSave, true)->Rect().top - row.top;
   const std::string save = Tap((row.left + row.right) / 2, (row.top + row.bottom) / 2 + step);
-  const std::string erase =
-      Tap((row.left + row.right) / 2, (row.top + row.bottom) / 2 + 2 * step);
+  const std::string erase = Tap((row.left + row.right) / 2, (row.top + row.bottom) / 2 + 2 * step);
 
   // One point: no profile.
   RecordTrack(1);
   Host::Script(profile);
-  EXPECT_TRUE(Has(host, u"A vertical profile of the track can not be shown because it contains no data."));
+  EXPECT_TRUE(
+      Has(host, u"A vertical profile of the track can not be shown because it contains no data."));
   Host::Script(kOk);
 
   // 1,100 points: the chart gets every sample; the cursor's value shows.
@@ -622,8 +621,7 @@ TEST_F(TrailPages, OptionsShowHideReverseDuplicateAndDelete) {
     GetTextEntryData()->result = u"Ridge";
     options->Message(PegMessage(kPegMsgCurrent, options));
   });
-  EXPECT_TRUE(
-      Has(host, u"Trail Ridge already exists. Please select a different name."));
+  EXPECT_TRUE(Has(host, u"Trail Ridge already exists. Please select a different name."));
   Host::Script(kOk);
   EXPECT_EQ(StoredTrails().size(), 1u);
   // A new name: the copy.
