@@ -61,6 +61,38 @@ TracksMenuLayout& TracksLayout() {
   return l;
 }
 
+// What both menus do with the pop-up's messages: its look, the focus, the
+// close when covered unless an item keeps it open, Back, the arrow keys
+// along the links and the confirmed trail name. True when handled, with
+// the result in `*result`.
+bool PopupMenuMessage(PegThing* menu, const PegMessage& m, bool* keepOpen, uint16_t first,
+                      const FocusTable& links, CTrailSaveStarter& save, bool backToMainMenu,
+                      int* result) {
+  *result = 0;
+  switch (m.type) {
+    case kPegMsgShow: MarkPopup(menu); return false;
+    case kMsgTakeFocus: TakeFocus(menu, m); return true;
+    case kPegMsgCurrent:
+    case kPegMsgNotCurrent:
+    case kMsgCheckFocus: return PopupFocusMessage(menu, m, keepOpen, first);
+    case kPegMsgKeyDown:
+      if (m.param == kPegKeyCancel) {
+        if (backToMainMenu && IsUserBack(m))
+          PassToScreen(menu, PegMessage(kNavigationEvent, nullptr, kBackToMainMenu));
+        CloseOwnScreen(menu);
+        return true;
+      }
+      return m.param >= kPegKeyUp && m.param <= kPegKeyRight &&
+             MoveFocusByLinks(links, menu, m.param);
+    case kMsgReturnedTo:
+      if (!save.Pending()) return false;
+      // A cancelled entry saves nothing.
+      if (m.param == kEntryConfirmed) *result = save.Finish() ? 1 : 0;
+      return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 // ---- Trail save
@@ -147,29 +179,10 @@ bool CCreateMenu::Initialize() {
 }
 
 int CCreateMenu::Message(const PegMessage& m) {
+  if (int result = 0;
+      PopupMenuMessage(this, m, &m_keepOpen, kWaypoint, m_links, m_save, true, &result))
+    return result;
   switch (m.type) {
-    case kPegMsgShow: MarkPopup(this); break;
-    case kMsgTakeFocus: TakeFocus(this, m); return 0;
-    case kPegMsgCurrent:
-    case kPegMsgNotCurrent:
-    case kMsgCheckFocus:
-      if (PopupFocusMessage(this, m, &m_keepOpen, kWaypoint)) return 0;
-      break;
-    case kPegMsgKeyDown:
-      if (m.param == kPegKeyCancel) {
-        if (IsUserBack(m))
-          PassToScreen(this, PegMessage(kNavigationEvent, nullptr, kBackToMainMenu));
-        CloseOwnScreen(this);
-        return 0;
-      }
-      if (m.param >= kPegKeyUp && m.param <= kPegKeyRight &&
-          MoveFocusByLinks(m_links, this, m.param))
-        return 0;
-      break;
-    case kMsgReturnedTo:
-      if (!m_save.Pending()) break;
-      if (m.param != kEntryConfirmed) return 0;  // a cancelled entry saves nothing
-      return m_save.Finish() ? 1 : 0;
     case PegSignalType(kWaypoint, kPegSigClicked):
     case PegSignalType(kGeocache, kPegSigClicked):
       if (UdsLimits::PointsFull()) {
@@ -240,27 +253,10 @@ bool CActiveTrackScreen::Initialize() {
 }
 
 int CActiveTrackScreen::Message(const PegMessage& m) {
+  if (int result = 0;
+      PopupMenuMessage(this, m, &m_keepOpen, kProfile, m_links, m_save, false, &result))
+    return result;
   switch (m.type) {
-    case kPegMsgShow: MarkPopup(this); break;
-    case kMsgTakeFocus: TakeFocus(this, m); return 0;
-    case kPegMsgCurrent:
-    case kPegMsgNotCurrent:
-    case kMsgCheckFocus:
-      if (PopupFocusMessage(this, m, &m_keepOpen, kProfile)) return 0;
-      break;
-    case kPegMsgKeyDown:
-      if (m.param == kPegKeyCancel) {
-        CloseOwnScreen(this);
-        return 0;
-      }
-      if (m.param >= kPegKeyUp && m.param <= kPegKeyRight &&
-          MoveFocusByLinks(m_links, this, m.param))
-        return 0;
-      break;
-    case kMsgReturnedTo:
-      if (!m_save.Pending()) break;
-      if (m.param != kEntryConfirmed) return 0;
-      return m_save.Finish() ? 1 : 0;
     case PegSignalType(kProfile, kPegSigClicked):
       m_keepOpen = true;
       if (!BuildActiveTrackProfile()) {
@@ -339,7 +335,7 @@ int CVerticalProfileScreen::Message(const PegMessage& m) {
     double height = 1.0;
     GetUnitFactors(nullptr, nullptr, &height);
     const bool metric = height > 0.99 && height < 1.01;
-    const long shown = std::lround(m.words[0] * height);
+    const auto shown = static_cast<int32_t>(std::lround(m.words[0] * height));
     std::u16string s = (shown > 0 ? u"+" : u"") + ce::from_utf8(std::to_string(shown));
     s += metric ? u" m" : u" ft";
     m_elevation->SetStyle(m_elevation->Style() | kPegStyleCopyText);

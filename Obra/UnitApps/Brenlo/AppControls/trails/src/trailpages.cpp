@@ -10,6 +10,7 @@
 #include "brenlo/screencontroller.h"
 #include "ce/utf.h"
 #include "items/itemstore.h"
+#include "storecontext.h"
 #include "mapscreens/mapmodal.h"
 #include "navmenu/navcommands.h"
 #include "navcommon/displayformat.h"
@@ -40,20 +41,6 @@ constexpr int32_t kMapScreen = 23;
 constexpr int kBacktrackPoints = 200;
 constexpr uint64_t kUnixEpochFileTime = 116444736000000000ull;
 constexpr uint64_t kFileTimePerSecond = 10000000ull;
-
-class StoreContext {
- public:
-  StoreContext() : m_p(ItemContextSource().GetUDSContext()) {}
-  ~StoreContext() {
-    if (m_p != nullptr) ItemContextSource().ReleaseUDSContext(m_p);
-  }
-  StoreContext(const StoreContext&) = delete;
-  StoreContext& operator=(const StoreContext&) = delete;
-  UdsContextPtr* get() const { return m_p; }
-
- private:
-  UdsContextPtr* m_p;
-};
 
 CIconText* AddText(PegThing* owner, const PegRect& r, WORD textId, WORD id, DWORD style) {
   auto* t = new CIconText(r, textId, id, style);
@@ -151,7 +138,7 @@ std::u16string CTrailItemProvider::GetEmptyText() const { return Text(kNoTrails)
 void CTrailItemProvider::Load() {
   if (!Current()) return;
   m_rows.clear();
-  StoreContext context;
+  TrailStoreContext context;
   if (context.get() == nullptr) return;
   const bool search = Current()->searchFlag != 0;
   TrackRecordSet tracks;
@@ -304,7 +291,7 @@ bool CTrailInfoScreen::CreateChildren() {
 void CTrailInfoScreen::LoadTrail() {
   FreeActiveTrackProfile();
   m_positions.clear();
-  StoreContext context;
+  TrailStoreContext context;
   if (context.get() == nullptr) return;
   TrailDetails d;
   if (ShowTrailDetails(*context.get(), m_name.c_str(), d) != 0) return;
@@ -374,7 +361,7 @@ void CTrailInfoScreen::SetVisible(bool visible) {
 bool CTrailInfoScreen::SaveChanges() {
   if (!m_modified || TrailFlags().deleted) return false;
   m_modified = false;
-  StoreContext context;
+  TrailStoreContext context;
   if (context.get() == nullptr) return false;
   TrailDetailsEdit edit;
   edit.oldName = m_loadedName;

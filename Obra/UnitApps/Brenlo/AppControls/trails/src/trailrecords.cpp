@@ -3,25 +3,11 @@
 
 #include "brenlo/screencontroller.h"
 #include "items/itemstore.h"
+#include "storecontext.h"
 #include "ovndataids.h"
 #include "routes/activetrack.h"
 
 namespace {
-
-// The items' context for one operation, given back when it goes.
-class StoreContext {
- public:
-  StoreContext() : m_p(ItemContextSource().GetUDSContext()) {}
-  ~StoreContext() {
-    if (m_p != nullptr) ItemContextSource().ReleaseUDSContext(m_p);
-  }
-  StoreContext(const StoreContext&) = delete;
-  StoreContext& operator=(const StoreContext&) = delete;
-  UdsContextPtr* get() const { return m_p; }
-
- private:
-  UdsContextPtr* m_p;
-};
 
 // The active track's line under its lock while `read` runs.
 template <class F>
@@ -58,13 +44,13 @@ int32_t ActiveTrackPointCount() {
 
 bool SaveActiveTrackAsTrail(const char16_t* name) {
   const std::vector<TrailPoint> track = ReadActiveTrack();
-  StoreContext context;
+  TrailStoreContext context;
   if (context.get() == nullptr) return false;
   return SaveActiveTrackAsTrail(*context.get(), name, track);
 }
 
 bool DeleteTrail(const char16_t* name) {
-  StoreContext context;
+  TrailStoreContext context;
   if (context.get() == nullptr) return false;
   UdsContextPtr& ctx = *context.get();
   try {
@@ -101,7 +87,7 @@ bool DeleteTrail(const char16_t* name) {
 }
 
 bool IsTrailNameFree(const char16_t* name) {
-  StoreContext context;
+  TrailStoreContext context;
   if (context.get() == nullptr) return false;
   try {
     return FindTrackByName(*context.get(), name).IsNull();
@@ -111,7 +97,7 @@ bool IsTrailNameFree(const char16_t* name) {
 }
 
 bool HasRoomForTrail(int32_t limit) {
-  StoreContext context;
+  TrailStoreContext context;
   if (context.get() == nullptr) return false;
   TrackRecordSet set;
   OpenTrackSet(*context.get(), set);
@@ -122,12 +108,12 @@ bool HasRoomForTrail(int32_t limit) {
 }
 
 bool CopyTrailByName(const char16_t* newName, const char16_t* sourceName) {
-  StoreContext context;
+  TrailStoreContext context;
   return context.get() != nullptr && CopyTrail(*context.get(), newName, sourceName);
 }
 
 bool ReverseTrailByName(const char16_t* name) {
-  StoreContext context;
+  TrailStoreContext context;
   return context.get() != nullptr && ReverseTrail(*context.get(), name);
 }
 
