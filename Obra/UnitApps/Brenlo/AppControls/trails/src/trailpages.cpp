@@ -10,7 +10,7 @@
 #include "brenlo/screencontroller.h"
 #include "ce/utf.h"
 #include "items/itemstore.h"
-#include "storecontext.h"
+#include "trailstorecontext.h"
 #include "mapscreens/mapmodal.h"
 #include "navmenu/navcommands.h"
 #include "navcommon/displayformat.h"

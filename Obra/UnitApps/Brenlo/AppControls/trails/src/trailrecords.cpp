@@ -3,7 +3,7 @@
 
 #include "brenlo/screencontroller.h"
 #include "items/itemstore.h"
-#include "storecontext.h"
+#include "trailstorecontext.h"
 #include "ovndataids.h"
 #include "routes/activetrack.h"
 
