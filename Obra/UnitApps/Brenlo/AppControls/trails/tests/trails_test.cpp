@@ -12,6 +12,7 @@
 #include "brenlo/applayouts.h"
 #include "brenlo/appsingletons.h"
 #include "brenlo/screenstage.h"
+#include "listsortowner.h"
 #include "brenlo/testmanager.h"
 #include "itemstorefixture.h"
 #include "lists/itemlist.h"
@@ -66,23 +67,7 @@ class Fixes : public ovnBCComponent {
   ovnCData<ovnDetailedPVTData_t> m_detailed{LDP_DETAILED_PVT_DATA_ID};
 };
 
-// The saved-settings owner of the lists' sort setting.
-class SettingsOwner : public ovnBCComponent {
- public:
-  ovnCData<>* GetDataPtr(ovnDataID_t id) override {
-    return id == kListSortSettingId ? &m_sort : nullptr;
-  }
-  void DoAction(ovnCData<>* data) override {
-    auto* typed = dynamic_cast<ovnCData<ovnDataBlob>*>(data);
-    if (typed == nullptr || data->GetDataID() != kListSortSettingId) return;
-    ovnDataBlob value;
-    typed->Load(value);
-    m_sort.Store(value);
-  }
-
- private:
-  CSavedSettingData m_sort{kListSortSettingId, 0};
-};
+using SettingsOwner = ListSortSettingsOwner;
 
 class Trails : public ItemStoreTest {
  protected:
