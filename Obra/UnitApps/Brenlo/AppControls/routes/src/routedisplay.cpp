@@ -5,7 +5,9 @@
 
 #include "appcontrols/controlfactory.h"
 #include "navcommon/coordtext.h"
+#include "items/itemstore.h"
 #include "mapscreens/mapmodal.h"
+#include "navscreens/tripscreens.h"
 #include "ovndataids.h"
 #include "ovnguidancerecords.h"
 #include "ovnmanager.h"
@@ -81,4 +83,21 @@ std::u16string GetRouteTargetString() {
   WCHAR text[kTargetChars] = {};
   GetRouteTargetText(text);
   return text;
+}
+
+void BuildRouteProfile(const CRoute& route) {
+  FreeActiveTrackProfile();
+  const std::vector<CRoutePoint>& points = route.Points();
+  if (points.size() < 2) throw CBrenloException("Invalid route");
+  ActiveTrackProfile& profile = TrackProfile();
+  profile.points = new ActiveTrackProfile::Point[points.size()]();
+  profile.count = static_cast<int32_t>(points.size());
+  CMapControlBase* map = CurrentMapControl();
+  for (size_t i = 0; i < points.size(); ++i) {
+    double metres = 0;
+    const float longitude = static_cast<float>(points[i].longitude) * 0.00001f;
+    const float latitude = static_cast<float>(points[i].latitude) * 0.00001f;
+    if (map == nullptr || !map->GetMapElevationAt(longitude, latitude, &metres)) metres = 0;
+    profile.points[i] = {static_cast<float>(metres), static_cast<float>(i)};
+  }
 }

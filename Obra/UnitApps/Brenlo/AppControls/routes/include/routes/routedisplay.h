@@ -21,3 +21,10 @@ int32_t ShowRouteOnMap(const CRoute& route, const WCHAR* title);
 // the last point gives the last.
 void GetRouteTargetText(WCHAR* out);
 std::u16string GetRouteTargetString();
+
+// Fills the shared elevation profile with the current map's terrain height
+// under each point (0 where the map has none) and the point's number.
+// The track times go too: left behind they would not match the samples.
+// Throws CBrenloException "Invalid route" below two points, the old
+// profile already released.
+void BuildRouteProfile(const CRoute& route);
