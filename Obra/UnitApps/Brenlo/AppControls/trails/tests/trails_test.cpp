@@ -13,6 +13,8 @@
 #include "brenlo/appsingletons.h"
 #include "brenlo/screenstage.h"
 #include "listsortowner.h"
+#include "mainmapcontrol.h"
+#include "routes/routemanager.h"
 #include "brenlo/testmanager.h"
 #include "itemstorefixture.h"
 #include "lists/itemlist.h"
@@ -630,6 +632,24 @@ TEST_F(TrailPages, OptionsShowHideReverseDuplicateAndDelete) {
   EXPECT_TRUE(TrailFlags().deleted);
   EXPECT_NE(host.Stack().front(), 34);
   EXPECT_EQ(StoredTrails(), std::vector<std::u16string>{u"Ridge copy"});
+}
+
+TEST_F(TrailPages, GoShowsThePathAndStartsABacktrackAlongTheTrail) {
+  StoreTrail(u"Ridge", 400);
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  maptest::MainMapControl map;
+  screentest::RunOnUi([&] { ASSERT_TRUE(map.Make()); });
+  OpenInfo(host, u"Ridge");
+  const PegRect go = info->Find(CTrailInfoScreen::kGo, true)->Rect();
+  // The path view opens with the length as its title; Enter goes.
+  Host::Script(Tap((go.left + go.right) / 2, (go.top + go.bottom) / 2) +
+               "; snap trails_go_path; key 0x0D; idle");
+  EXPECT_TRUE(CRouteManager::Instance()->IsBacktrackActive());
+  EXPECT_EQ(host.Stack().front(), 23) << "closed down to the map";
+  screentest::RunOnUi([&] { map.Remove(); });
+  CRouteManager::Destroy();
 }
 
 }  // namespace
