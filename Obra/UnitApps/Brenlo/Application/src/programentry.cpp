@@ -56,6 +56,7 @@
 #include "ovnmanager.h"
 #include "standins/mapcontrol.h"
 #include "tidescreens/tidescreens.h"
+#include "trails/trailscreens.h"
 #include "peg/pegresource.h"
 #include "placesearch/placeresultlist.h"
 #include "routes/routemanager.h"
@@ -210,6 +211,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   AddLocalInfoScreen(&tables);
   AddCreateFromScreens(&tables);
   AddCalibrationMenuScreen(&tables);
+  AddTrailScreens(&tables);
   const ScreenDescriptor* root = nullptr;
   for (const LayoutScreenEntry& s : tables.screens)
     if (s.id == 23) root = s.descriptor;
@@ -245,6 +247,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinNavFieldScreens();
   JoinSettingsMenu();
   JoinMediaScreens();
+  JoinTrailScreens();
 
   Step("gui");
   CGuiEngine* gui = CGuiEngine::Instance();

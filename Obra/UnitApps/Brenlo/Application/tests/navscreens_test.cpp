@@ -703,6 +703,8 @@ TEST_F(Screens, TheNotebookHostCommitsItsFirstPageOnEscapeOnly) {
     t->lists.push_back(top);
     screen = ScreenDescriptor{34, top, nullptr, &frame};
     t->descriptors.push_back(&screen);
+    // In place of the program's own screen 34 (the trail pages).
+    std::erase_if(t->screens, [](const LayoutScreenEntry& e) { return e.id == 34; });
     t->screens.push_back({34, &screen});
   };
   ControlFactory::JoinClass(3110, [](const ControlArgs& a) -> MadeControl {

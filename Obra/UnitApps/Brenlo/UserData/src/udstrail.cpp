@@ -191,8 +191,12 @@ bool ReverseTrail(UdsContextPtr& context, const char16_t* name) {
         point.WriteOrThrow();
       }
       // The old points go with their segment: copied above, left behind
-      // they would belong to no trail.
-      for (TrackPointRecord& old : points[s]) old.DeleteOrThrow();
+      // they would belong to no trail. Points a storage plug-in keeps
+      // cannot be deleted one by one; the segment's delete takes them.
+      for (size_t p = 0; p < points[s].size(); ++p) {
+        if (p == 0 && points[s][p].Delete() < 0) break;
+        if (p > 0) points[s][p].DeleteOrThrow();
+      }
       segments[s].DeleteOrThrow();
     }
     track.WriteOrThrow();
@@ -240,7 +244,10 @@ int32_t ShowTrailDetails(const UdsContextPtr& context, const char16_t* name, Tra
   if (!segments.Next()) return 0;
   const TrackSegmentRecord first = segments.GetCurrent();
   const TrackPointCountRecord count = first.GetRef101805().GetTarget();
-  if (!count.IsNull() && !count.GetCount().IsNull()) out.pointCount = count.GetCount().Get();
+  if (!count.IsNull() && !count.GetCount().IsNull()) {
+    out.pointCount = count.GetCount().Get();
+    out.hasPointCount = true;
+  }
   uint64_t start = 0;
   TrackPointRecordSet points = first.GetPoints();
   while (points.Next()) {
@@ -250,7 +257,7 @@ int32_t ShowTrailDetails(const UdsContextPtr& context, const char16_t* name, Tra
     if (!p.GetField4().IsNull()) shown.value = p.GetField4().Get();
     if (!p.GetField6().IsNull()) {
       const uint64_t t = FileTimeValue(p.GetField6().Get());
-      if (out.points.empty()) start = t;
+      if (out.points.empty()) out.firstTime = start = t;
       shown.secondsFromStart =
           (static_cast<int64_t>(t - start)) / static_cast<int64_t>(kFileTimePerSecond);
     }

@@ -10,6 +10,7 @@
 
 #include "brenlo/applayouts.h"
 #include "brenlo/screenstage.h"
+#include "listsortowner.h"
 #include "itemstorefixture.h"
 #include "items/itemholder.h"
 #include "items/itemvalues.h"
@@ -52,24 +53,7 @@ screentest::Layouts& AppLayouts() {
   return *l;
 }
 
-// The saved-settings owner of the lists' sort setting: keeps what it is
-// handed.
-class SettingsOwner : public ovnBCComponent {
- public:
-  ovnCData<>* GetDataPtr(ovnDataID_t id) override {
-    return id == kListSortSettingId ? &m_sort : nullptr;
-  }
-  void DoAction(ovnCData<>* data) override {
-    auto* typed = dynamic_cast<ovnCData<ovnDataBlob>*>(data);
-    if (typed == nullptr || data->GetDataID() != kListSortSettingId) return;
-    ovnDataBlob value;
-    typed->Load(value);
-    m_sort.Store(value);
-  }
-
- private:
-  CSavedSettingData m_sort{kListSortSettingId, 0};
-};
+using SettingsOwner = ListSortSettingsOwner;
 
 std::string Tap(int x, int y) {
   return "tap " + std::to_string(x) + " " + std::to_string(kTop + y) + "; idle";

@@ -276,6 +276,10 @@ int CThreeButtonMenu::Message(const PegMessage& m) {
 
 // ---- Notebook host
 
+namespace {
+constexpr WORD kMsgHostReturnedTo = 0x4007;
+}  // namespace
+
 CNotebookHost::CNotebookHost(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* map,
                              const LayoutNode* node)
     : CBaseControl(id, rect, 0, map, node) {}
@@ -283,6 +287,10 @@ CNotebookHost::CNotebookHost(uint16_t id, const PegRect& rect, ovnCNamedObjectMa
 bool CNotebookHost::CreateChildren() { return LoadChildren(); }
 
 int CNotebookHost::Message(const PegMessage& m) {
+  // A screen it opened stepped back: the page on show hears it too.
+  if (m.type == kMsgHostReturnedTo || m.type == kPegMsgCurrent)
+    if (auto* book = dynamic_cast<PegNotebook*>(Find(1, true)))
+      if (PegThing* page = book->GetPage(book->CurrentTab())) page->Message(m);
   if (IsKey(m, kPegKeyCancel))
     if (auto* book = dynamic_cast<PegNotebook*>(Find(1, true)))
       if (auto* page = dynamic_cast<CBaseControlInfoPage*>(book->GetPage(0))) page->PageOperation();

@@ -4,10 +4,10 @@
 #include <algorithm>
 
 #include "appcontrols/controlfactory.h"
-#include "items/itemstore.h"
 #include "navcommon/coordtext.h"
-#include "navscreens/tripscreens.h"
+#include "items/itemstore.h"
 #include "mapscreens/mapmodal.h"
+#include "navscreens/tripscreens.h"
 #include "ovndataids.h"
 #include "ovnguidancerecords.h"
 #include "ovnmanager.h"
@@ -86,20 +86,18 @@ std::u16string GetRouteTargetString() {
 }
 
 void BuildRouteProfile(const CRoute& route) {
-  ActiveTrackProfile& profile = TrackProfile();
-  delete[] profile.points;
-  profile.points = nullptr;
-  profile.count = 0;
+  FreeActiveTrackProfile();
   const std::vector<CRoutePoint>& points = route.Points();
   if (points.size() < 2) throw CBrenloException("Invalid route");
-  auto* pairs = new ActiveTrackProfile::Point[points.size()]();
-  for (size_t i = 0; i < points.size(); ++i) {
-    int16_t height = 0;
-    const float lon = static_cast<float>(points[i].longitude * 0.00001);
-    const float lat = static_cast<float>(points[i].latitude * 0.00001);
-    pairs[i] = {GetMapElevationAt(lon, lat, &height) ? static_cast<float>(height) : 0.0f,
-                static_cast<float>(i)};
-  }
-  profile.points = pairs;
+  ActiveTrackProfile& profile = TrackProfile();
+  profile.points = new ActiveTrackProfile::Point[points.size()]();
   profile.count = static_cast<int32_t>(points.size());
+  CMapControlBase* map = CurrentMapControl();
+  for (size_t i = 0; i < points.size(); ++i) {
+    double metres = 0;
+    const float longitude = static_cast<float>(points[i].longitude) * 0.00001f;
+    const float latitude = static_cast<float>(points[i].latitude) * 0.00001f;
+    if (map == nullptr || !map->GetMapElevationAt(longitude, latitude, &metres)) metres = 0;
+    profile.points[i] = {static_cast<float>(metres), static_cast<float>(i)};
+  }
 }

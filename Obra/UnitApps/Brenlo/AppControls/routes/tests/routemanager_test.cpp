@@ -16,6 +16,9 @@
 #include "ovndataids.h"
 #include "ovnerrorlog.h"
 #include "routes/activetrack.h"
+#include "appcontrols/controlfactory.h"
+#include "items/itemstore.h"
+#include "navscreens/tripscreens.h"
 #include "routes/routedisplay.h"
 #include "routes/routemanager.h"
 
@@ -327,6 +330,49 @@ TEST(RouteTarget, TheRoutesNameTheItemsNameOrThePositionsCoordinates) {
   CRouteManager::Destroy();
   ovnCManager::Terminate(&manager);
   g_pComponentTable = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// A map whose terrain rises 10 m per 0.001 degree of latitude east of 8 E.
+class TerrainMap : public CMapControlBase {
+ public:
+  TerrainMap() : CMapControlBase(kMapControlClass, PegRect{0, 0, 10, 10}, 0, nullptr, nullptr) {}
+  bool GetMapElevationAt(double longitude, double latitude, double* metres) const override {
+    if (longitude < 8.0) return false;
+    *metres = (latitude - 47.0) * 10000.0;
+    return true;
+  }
+};
+
+TEST(RouteProfile, TheMapsHeightUnderEachPointAndNoneBelowTwoPoints) {
+  ActiveTrackProfile& profile = TrackProfile();
+  // A track profile left behind: its times do not survive.
+  profile.count = 3;
+  profile.points = new ActiveTrackProfile::Point[3]();
+  profile.times = new int32_t[3]();
+  TerrainMap map;
+  SetCurrentMapControl(&map);
+  CRoute route;
+  route.Append(CRoutePoint(5, u"a", 800000, 4700100));
+  route.Append(CRoutePoint(5, u"b", 790000, 4700200));  // west: no height there
+  route.Append(CRoutePoint(5, u"c", 800000, 4700300));
+  BuildRouteProfile(route);
+  ASSERT_EQ(profile.count, 3);
+  EXPECT_EQ(profile.times, nullptr);
+  EXPECT_NEAR(profile.points[0].elevation, 10.0f, 0.5f);
+  EXPECT_EQ(profile.points[1].elevation, 0.0f);
+  EXPECT_NEAR(profile.points[2].elevation, 30.0f, 0.5f);
+  EXPECT_EQ(profile.points[2].index, 2.0f);
+
+  CRoute single;
+  single.Append(CRoutePoint(5, u"a", 800000, 4700100));
+  EXPECT_THROW(BuildRouteProfile(single), CBrenloException);
+  EXPECT_EQ(profile.count, 0);
+  EXPECT_EQ(profile.points, nullptr);
+  SetCurrentMapControl(nullptr);
 }
 
 }  // namespace

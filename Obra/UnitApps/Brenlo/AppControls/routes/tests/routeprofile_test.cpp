@@ -1,6 +1,7 @@
 // The route's elevation profile in the application-wide profile: one
-// (height, index) pair per point, the old elevations freed first, the
-// time array of a track profile left alone; fewer than two points refused.
+// (height, index) pair per point, the old elevations and a track profile's
+// times freed first (they would not match the samples); fewer than two
+// points refused.
 #include <gtest/gtest.h>
 
 #include "items/itemstore.h"
@@ -23,11 +24,10 @@ class RouteProfile : public ::testing::Test {
   }
 };
 
-TEST_F(RouteProfile, EachPointGivesItsHeightAndIndexAndTheTimesStay) {
+TEST_F(RouteProfile, EachPointGivesItsHeightAndIndexAndTheTimesGo) {
   for (size_t n : {size_t{2}, size_t{3}, size_t{40}}) {
     SCOPED_TRACE(n);
     LeaveTrackProfile(5);
-    int32_t* times = TrackProfile().times;
     CRoute route;
     for (size_t i = 0; i < n; ++i)
       route.AppendPosition(854321 + static_cast<int32_t>(i) * 100, 4712345);
@@ -39,8 +39,7 @@ TEST_F(RouteProfile, EachPointGivesItsHeightAndIndexAndTheTimesStay) {
       EXPECT_EQ(p.points[i].elevation, 0.0f);
       EXPECT_EQ(p.points[i].index, static_cast<float>(i));
     }
-    EXPECT_EQ(p.times, times);
-    EXPECT_EQ(p.times[4], 1004);
+    EXPECT_EQ(p.times, nullptr);
   }
 }
 

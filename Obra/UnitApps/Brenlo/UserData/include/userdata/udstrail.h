@@ -68,6 +68,8 @@ struct TrailDetails {
   uint32_t colour = 0;  // 0x00BBGGRR
   bool drawn = false;
   int32_t pointCount = 0;  // kept by the store for the first segment
+  bool hasPointCount = false;
+  uint64_t firstTime = 0;  // the first point's file time (UTC)
   std::vector<TrailProfilePoint> points;
   bool hasLength = false;
   double lengthMetres = 0;

@@ -14,12 +14,6 @@
 // chose to go, 1 when cancelled).
 int32_t ShowRouteOnMap(const CRoute& route, const WCHAR* title);
 
-// Fills the application-wide elevation profile (TrackProfile of
-// navscreens/tripscreens.h) with one pair per point: the map's terrain
-// height there (0 where the map has none) and the point's index. The old
-// elevations go first; the time array is left as it is. Throws
-// CBrenloException "Invalid route" for fewer than two points.
-void BuildRouteProfile(const CRoute& route);
 
 // The active route's current target into a buffer of 128 characters
 // (unchanged without an active route): the route's name for a route of
@@ -29,3 +23,10 @@ void BuildRouteProfile(const CRoute& route);
 // the last point gives the last.
 void GetRouteTargetText(WCHAR* out);
 std::u16string GetRouteTargetString();
+
+// Fills the shared elevation profile with the current map's terrain height
+// under each point (0 where the map has none) and the point's number.
+// The track times go too: left behind they would not match the samples.
+// Throws CBrenloException "Invalid route" below two points, the old
+// profile already released.
+void BuildRouteProfile(const CRoute& route);

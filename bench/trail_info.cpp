@@ -1,0 +1,132 @@
+// bench-links: apptrails objectstore_testsupport
+// Opening a trail's Info page over a 10,000-point trail: the trail found
+// by name, its first segment's points read into the positions and the
+// vertical profile, the texts formatted and the page's first paint, against
+// the bare object store finding the trail and walking the same points with
+// its own bound-record walk. Medians of alternating rounds in the same run,
+// held to 1.5x.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <ce/files.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <uds/test/userlayout.h>
+
+#include "benchstats.h"
+#include "items/itemstore.h"
+#include "peg/pegkit.h"
+#include "trails/trailrecords.h"
+#include "trails/trailscreens.h"
+#include "userdata/udstrail.h"
+
+namespace {
+
+constexpr int kPoints = 10000;
+constexpr int kRounds = 7;
+
+class Store : public UdsContextSource {
+ public:
+  Store() {
+    m_root =
+        std::filesystem::temp_directory_path() / ("bench_trail_info_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(m_root);
+    lw::WriteUserLayout(m_root / "HDD" / "USER", "user.lay", false);
+    m_saved = ce::device_root();
+    ce::set_device_root(m_root.string());
+    m_master.OpenOrThrow(u"\\HDD\\USER", u"user1.uds", u"user.lay", 0, 0, u"", false, u"", u"");
+    m_master.CloneOrThrow(m_ctx);
+    std::vector<TrailPoint> track;
+    for (int i = 0; i < kPoints; ++i)
+      track.push_back({45.0 + i * 1e-5, 7.0 + i * 2e-5, 300.0 + i % 50,
+                       1700000000u + static_cast<uint32_t>(i)});
+    if (!SaveActiveTrackAsTrail(m_ctx, u"Bench", track)) std::fprintf(stderr, "save failed\n");
+    SetItemContextSource(this);
+  }
+  ~Store() override {
+    SetItemContextSource(nullptr);
+    m_ctx.Close();
+    m_master.Close();
+    ce::set_device_root(m_saved);
+    std::filesystem::remove_all(m_root);
+  }
+  UdsContextPtr* GetUDSContext() override {
+    auto* c = new UdsContextPtr();
+    m_master.CloneOrThrow(*c);
+    return c;
+  }
+  int32_t ReleaseUDSContext(UdsContextPtr* c) override {
+    delete c;
+    return 0;
+  }
+  // The trail found and its points walked by the store alone.
+  int BareRead() {
+    UdsContextPtr* c = GetUDSContext();
+    int n = 0;
+    {
+      TrackSegmentRecordSet segments = FindTrackByName(*c, u"Bench").GetSegments();
+      if (segments.Next()) {
+        const TrackSegmentRecord segment = segments.GetCurrent();
+        double sum = 0;
+        ovnCUDSObjectPtr<ovnCUDSRowset> rows;
+        segment.GetRecord()->EnumBoundRecords(101901, nullptr, rows.Receive(), 1);
+        for (int32_t st = rows ? rows->MoveFirst() : -1; st == 0; st = rows->MoveNext()) {
+          ovnCUDSRecordPtr p;
+          if (rows->GetRecord(p.Receive()) != 0) break;
+          sum += p->GetField(2)->VariantGetAs<double>() + p->GetField(3)->VariantGetAs<double>() +
+                 p->GetField(4)->VariantGetAs<double>();
+          ++n;
+        }
+        benchmark::DoNotOptimize(sum);
+      }
+    }
+    ReleaseUDSContext(c);
+    return n;
+  }
+
+ private:
+  std::filesystem::path m_root;
+  std::string m_saved;
+  UdsContextPtr m_master, m_ctx;
+};
+
+void BM_TrailInfoOpen(benchmark::State& state) {
+  Store store;
+  RegisterTrailTexts();
+  GetSelectedTrail()->name = u"Bench";
+  PegKit kit(240, 297);
+  auto* window = new PegWindow({0, 0, 239, 296}, kPegFrameNone);
+  kit.Presentation().Add(window);
+  kit.Presentation().DrawPending();
+  double ratio = 0;
+  for (auto _ : state) {
+    std::vector<double> open, bare;
+    for (int r = 0; r < kRounds; ++r) {
+      open.push_back(Seconds([&] {
+        auto* info = new CTrailInfoScreen(3138, {0, 36, 239, 292}, nullptr, nullptr);
+        window->Add(info);
+        if (!info->Initialize() || info->Positions().size() != kPoints)
+          std::fprintf(stderr, "info page not filled\n");
+        kit.Presentation().DrawPending();
+        window->Remove(info);
+        delete info;
+      }));
+      bare.push_back(Seconds([&] {
+        if (store.BareRead() != kPoints) std::fprintf(stderr, "bare read short\n");
+      }));
+      kit.Screen().ClearJournal();
+    }
+    ratio = Median(open) / Median(bare);
+    state.counters["open_ms"] = Median(open) * 1e3;
+    state.counters["bare_read_ms"] = Median(bare) * 1e3;
+  }
+  state.counters["ratio"] = ratio;
+  state.counters["limit"] = 1.5;
+  state.SetLabel(ratio <= 1.5 ? "within 1.5x" : "OVER 1.5x");
+}
+BENCHMARK(BM_TrailInfoOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
