@@ -113,8 +113,11 @@ TEST_F(Navigation, TheMainMenuClosesByItselfUnlessTouchedAndTheMenusWrapTheirFoc
       "wait 600; idle; snap main_menu_gone\n"
       // An arrow key keeps it open; up from Go To wraps to View.
       "hold 0x12 2500; idle; key 0x26; idle; wait 4000; idle; snap main_menu_touched\n"
-      "key 0x0D; idle; wait 300; idle\n"
+      // View opens the View menu; Escape leaves it.
+      "key 0x0D; idle; wait 300; idle; snap view_menu\n"
+      "key 0x1B; idle; wait 300; idle\n"
       // Down from View wraps to Go To, which opens the pop-up.
+      "hold 0x12 2500; idle; key 0x26; idle\n"
       "key 0x28; idle; key 0x0D; idle; wait 300; idle; snap goto_menu\n"
       // Escape on the pop-up opens the main menu.
       "key 0x1B; idle; wait 300; idle; snap goto_escaped\n"
@@ -133,7 +136,10 @@ TEST_F(Navigation, TheMainMenuClosesByItselfUnlessTouchedAndTheMenusWrapTheirFoc
   EXPECT_EQ(At(Shot("main_menu_still"), 60, 30), kGoToButton);
   EXPECT_TRUE(mapframe::MapShowing(Shot("main_menu_gone")));
   EXPECT_EQ(At(Shot("main_menu_touched"), 60, 30), kGoToButton);
-  EXPECT_TRUE(Logged(r, "No layout for screen 4 (from 1)")) << r.output;
+  EXPECT_FALSE(Logged(r, "No layout for screen 4")) << r.output;
+  const std::vector<uint16_t> view = Shot("view_menu");
+  EXPECT_FALSE(mapframe::MapShowing(view));
+  EXPECT_NE(view, Shot("main_menu_touched"));
   EXPECT_EQ(At(Shot("goto_menu"), 205, 20), kGoToTitle);
   EXPECT_EQ(At(Shot("goto_escaped"), 60, 30), kGoToButton);
   const std::vector<uint16_t> trips = Shot("trips");

@@ -10,7 +10,7 @@
 
 namespace {
 
-class RouteProfile : public ::testing::Test {
+class RouteProfileArrays : public ::testing::Test {
  protected:
   void TearDown() override { FreeActiveTrackProfile(); }
   // A track profile's arrays as the trip screens leave them.
@@ -24,7 +24,7 @@ class RouteProfile : public ::testing::Test {
   }
 };
 
-TEST_F(RouteProfile, EachPointGivesItsHeightAndIndexAndTheTimesGo) {
+TEST_F(RouteProfileArrays, EachPointGivesItsHeightAndIndexAndTheTimesGo) {
   for (size_t n : {size_t{2}, size_t{3}, size_t{40}}) {
     SCOPED_TRACE(n);
     LeaveTrackProfile(5);
@@ -43,7 +43,7 @@ TEST_F(RouteProfile, EachPointGivesItsHeightAndIndexAndTheTimesGo) {
   }
 }
 
-TEST_F(RouteProfile, FewerThanTwoPointsAreRefusedAfterTheOldProfileWasFreed) {
+TEST_F(RouteProfileArrays, FewerThanTwoPointsAreRefusedAfterTheOldProfileWasFreed) {
   for (size_t n : {size_t{0}, size_t{1}}) {
     SCOPED_TRACE(n);
     LeaveTrackProfile(3);
