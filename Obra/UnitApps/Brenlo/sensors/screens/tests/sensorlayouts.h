@@ -29,6 +29,7 @@ struct SensorLayouts {
     Add(18, CSensorGateScreen::kClassId, {{901, "Calibration menu", 10, 40, 229, 60}});
     Add(14, 3115, {{4, "Place unit", 8, 18, 232, 44}});
     Add(15, 3116, {{2, "Rotate unit", 0, 22, 240, 110}});
+    Add(16, 3117, {{3, "Rotate the unit", 6, 22, 234, 66}});
     Add(17, 3118,
         {{20, "-64000", 34, 70, 102, 84},
          {23, "-64000", 102, 70, 170, 84},
