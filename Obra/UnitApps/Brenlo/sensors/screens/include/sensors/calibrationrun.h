@@ -33,6 +33,8 @@ class CCompassCalibrationScreen : public CBaseControl {
   int32_t Tick();
   PegPoint DialCentre() const;
   int32_t Ticks() const { return m_ticks; }
+  // Places the arrow (benches time one working tick).
+  void SetTicks(int32_t ticks) { m_ticks = ticks; }
   bool Done() const { return m_done; }
 
  private:
