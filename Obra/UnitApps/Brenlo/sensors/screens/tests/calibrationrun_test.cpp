@@ -28,19 +28,8 @@ namespace {
 using screentest::Host;
 constexpr int kTop = screentest::kTop;
 
-std::string Bytes(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
-
-CCompassCalibrationScreen* FindRun() {
-  for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next()) {
-    if (auto* t = dynamic_cast<CCompassCalibrationScreen*>(s)) return t;
-    for (PegThing* c = s->First(); c; c = c->Next())
-      if (auto* t = dynamic_cast<CCompassCalibrationScreen*>(c)) return t;
-  }
-  return nullptr;
-}
+std::string Bytes(const std::filesystem::path& p) { return sensortest::FileBytes(p); }
+CCompassCalibrationScreen* FindRun() { return sensortest::FindScreen<CCompassCalibrationScreen>(); }
 
 int CountPixels(uint16_t colour) {
   auto& fb = ce::screen_host().frame_buffer();
@@ -71,13 +60,7 @@ struct CalibrationRun : ::testing::Test {
     sensortest::SensorFixture::CalibrateFromChips(m);
     ASSERT_TRUE(m->WriteCalibration("SensorUserCalib.bin"));
     ASSERT_TRUE(m->WriteCalibration("SensorFactCalib.bin"));
-    ce::sensors::Chip c = ce::sensors::chip(ce::sensors::kMagnetometer);
-    c.offset[0] = 310;
-    c.offset[1] = -260;
-    c.gain[0] = 1.0;
-    c.gain[1] = 1.2;
-    c.noise = 2;
-    ce::sensors::set_chip(ce::sensors::kMagnetometer, c);
+    sensortest::SensorFixture::MoveMagnetometer();
     m_user = Bytes(Hdd() / "SensorUserCalib.bin");
     m_factory = Bytes(Hdd() / "SensorFactCalib.bin");
   }

@@ -4,6 +4,10 @@
 
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "brenlo/screenstage.h"
@@ -81,6 +85,23 @@ struct SensorLayouts {
   std::deque<LayoutFrame> frames;
   std::deque<ScreenDescriptor> descriptors;
 };
+
+// A file's bytes; empty when it does not open.
+inline std::string FileBytes(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// The first screen of type T, top-level or a child of one.
+template <class T>
+T* FindScreen() {
+  for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next()) {
+    if (auto* t = dynamic_cast<T*>(s)) return t;
+    for (PegThing* c = s->First(); c; c = c->Next())
+      if (auto* t = dynamic_cast<T*>(c)) return t;
+  }
+  return nullptr;
+}
 
 // Taps the button `id` of the message box on top.
 inline void AnswerBox(WORD id) {
