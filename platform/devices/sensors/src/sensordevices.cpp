@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <condition_variable>
 #include <mutex>
@@ -41,6 +42,7 @@ struct Driver {
   int32_t baroMode = 2;
   uint32_t noiseState = 12345;
   std::vector<ScriptRow> script;
+  std::function<double()> turntable;
   uint64_t scriptStart = 0;
   std::map<HANDLE, int> open;  // handle -> device
   bool stall = false;
@@ -65,11 +67,17 @@ void Defaults(Driver& d) {
   d.baroMode = 2;
   d.noiseState = 12345;
   d.script.clear();
+  d.turntable = nullptr;
   d.stall = false;
 }
 
 // The unit as the script has it now (the caller holds the lock).
 Unit Now(Driver& d) {
+  if (d.turntable) {
+    Unit u = d.unit;
+    u.heading = d.turntable();
+    return u;
+  }
   if (d.script.empty()) return d.unit;
   const double t = static_cast<double>(ce::clock_now_ms() - d.scriptStart);
   const ScriptRow* a = &d.script.front();
@@ -341,6 +349,10 @@ bool load_script(const std::string& hostPath) {
   });
   return true;
 }
+void set_turntable(std::function<double()> heading) {
+  Locked([&heading](Driver& d) { d.turntable = std::move(heading); });
+}
+
 void stop_script() {
   Locked([](Driver& d) { d.script.clear(); });
 }

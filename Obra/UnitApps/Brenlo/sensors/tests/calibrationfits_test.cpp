@@ -14,13 +14,7 @@ using sensortest::SensorFixture;
 struct CalibrationFitsTest : SensorFixture {
   void SetUp() override {
     SensorFixture::SetUp();
-    ce::sensors::Chip c = ce::sensors::chip(ce::sensors::kMagnetometer);
-    c.offset[0] = 310;
-    c.offset[1] = -260;
-    c.gain[0] = 1.0;
-    c.gain[1] = 1.2;
-    c.noise = 2;
-    ce::sensors::set_chip(ce::sensors::kMagnetometer, c);
+    MoveMagnetometer();
     ASSERT_TRUE(SensorsOpen(false));
     m = SensorManager();
     compass = m->Compass();

@@ -60,6 +60,18 @@ struct SensorFixture : ::testing::Test {
   }
   std::filesystem::path Hdd(const std::string& name) const { return device->path() / "HDD" / name; }
 
+  // A hard-iron offset (310, -260) and gains (1.0, 1.2) on the
+  // magnetometer, with +-2 counts of noise.
+  static void MoveMagnetometer() {
+    ce::sensors::Chip c = ce::sensors::chip(ce::sensors::kMagnetometer);
+    c.offset[0] = 310;
+    c.offset[1] = -260;
+    c.gain[0] = 1.0;
+    c.gain[1] = 1.2;
+    c.noise = 2;
+    ce::sensors::set_chip(ce::sensors::kMagnetometer, c);
+  }
+
   // Calibration records that undo the simulator's chips: zero offsets at
   // the chip offsets, ranges at the gains, identity rotation.
   static void CalibrateFromChips(CSensorManager* m) {

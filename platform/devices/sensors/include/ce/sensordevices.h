@@ -33,6 +33,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace ce::sensors {
@@ -92,6 +93,11 @@ void set_stall(bool stall);
 // when the file does not open or holds no row.
 bool load_script(const std::string& hostPath);
 void stop_script();
+
+// The turntable: while set, every read takes the unit's heading from
+// `heading` (called under the devices' lock, so it must not call back into
+// them); the rest of the unit stays as set. Empty to stop; reset stops it.
+void set_turntable(std::function<double()> heading);
 
 // Requests answered (successful or not) with this code, since reset.
 int32_t requests(uint32_t code);

@@ -14,6 +14,7 @@
 #include "navcommon/usersettings.h"
 #include "peg/pegmessage.h"
 #include "peg/pegstring.h"
+#include "sensors/calibrationrun.h"
 #include "sensors/calibrationscreens.h"
 #include "sensors/sensormanager.h"
 #include "sensors/statisticsscreen.h"
@@ -237,5 +238,6 @@ void RegisterSensorScreens() {
   ControlFactory::JoinClass(CBarometerScreen::kClassId, &MakeBarometer);
   ControlFactory::JoinClass(CSensorGateScreen::kClassId, &MakeGate);
   RegisterCalibrationScreens();
+  RegisterCalibrationRunScreen();
   RegisterStatisticsScreen();
 }

@@ -30,20 +30,8 @@ namespace {
 using screentest::Host;
 constexpr int kTop = screentest::kTop;
 
-template <class T>
-T* FindScreen() {
-  for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next()) {
-    if (auto* t = dynamic_cast<T*>(s)) return t;
-    for (PegThing* c = s->First(); c; c = c->Next())
-      if (auto* t = dynamic_cast<T*>(c)) return t;
-  }
-  return nullptr;
-}
-
-std::string Bytes(const std::filesystem::path& p) {
-  std::ifstream f(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), {}};
-}
+using sensortest::FindScreen;
+std::string Bytes(const std::filesystem::path& p) { return sensortest::FileBytes(p); }
 
 uint16_t Pixel(int x, int y) { return ce::screen_host().frame_buffer().pixel(x, kTop + y); }
 

@@ -4,6 +4,10 @@
 
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "brenlo/screenstage.h"
@@ -29,6 +33,7 @@ struct SensorLayouts {
     Add(18, CSensorGateScreen::kClassId, {{901, "Calibration menu", 10, 40, 229, 60}});
     Add(14, 3115, {{4, "Place unit", 8, 18, 232, 44}});
     Add(15, 3116, {{2, "Rotate unit", 0, 22, 240, 110}});
+    Add(16, 3117, {{3, "Rotate the unit", 6, 22, 234, 66}});
     Add(17, 3118,
         {{20, "-64000", 34, 70, 102, 84},
          {23, "-64000", 102, 70, 170, 84},
@@ -80,6 +85,23 @@ struct SensorLayouts {
   std::deque<LayoutFrame> frames;
   std::deque<ScreenDescriptor> descriptors;
 };
+
+// A file's bytes; empty when it does not open.
+inline std::string FileBytes(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+// The first screen of type T, top-level or a child of one.
+template <class T>
+T* FindScreen() {
+  for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next()) {
+    if (auto* t = dynamic_cast<T*>(s)) return t;
+    for (PegThing* c = s->First(); c; c = c->Next())
+      if (auto* t = dynamic_cast<T*>(c)) return t;
+  }
+  return nullptr;
+}
 
 // Taps the button `id` of the message box on top.
 inline void AnswerBox(WORD id) {
