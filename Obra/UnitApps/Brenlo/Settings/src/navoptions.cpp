@@ -13,6 +13,7 @@
 #include "navscreens/activityprofile.h"
 #include "peg/pegstring.h"
 #include "settings/coordsystems.h"
+#include "pagekit.h"
 #include "settings/profilescreens.h"
 #include "ui/dropdown.h"
 #include "ui/layoutloader.h"
@@ -77,22 +78,9 @@ void RegisterTexts() {
 // Item order of the units choice: the stored units type is the index.
 constexpr WORD kUnitTexts[] = {954, 955, 956, 958, 957};
 
-std::vector<std::u16string> Texts(std::initializer_list<WORD> ids) {
-  std::vector<std::u16string> out;
-  for (WORD id : ids) out.emplace_back(NavText(id));
-  return out;
-}
-
-template <typename Page>
-MadeControl Make(const ControlArgs& a) {
-  return {new Page(a.id, a.rect, a.map, a.node), &InitializeBaseControl};
-}
-
-bool LoadLayout(CBaseControl* page, const LayoutNode* node) {
-  if (node == nullptr) return false;
-  LayoutLoader loader(page);
-  return loader.Load(node, page->ObjectMap());
-}
+using settingspages::LoadLayout;
+using settingspages::Make;
+using settingspages::Texts;
 
 void Notice(const std::u16string& text) { ShowMessageBox(66, 302, text.c_str()); }
 
