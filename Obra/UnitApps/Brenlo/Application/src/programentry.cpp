@@ -63,6 +63,7 @@
 #include "sensors/barometerscreen.h"
 #include "sensors/sensormanager.h"
 #include "settings/alarmpages.h"
+#include "settings/navoptions.h"
 #include "settings/navfields.h"
 #include "settings/nmeaforwarder.h"
 #include "settings/profilescreens.h"
@@ -231,6 +232,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinItemDetailPage();
   JoinProfileScreens();
   JoinAlarmPages();
+  JoinNavigationOptions();
   JoinItemListClasses();
   JoinPlaceSearchScreens();
   RegisterNavScreenTexts();

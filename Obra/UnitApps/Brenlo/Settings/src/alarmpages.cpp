@@ -9,6 +9,7 @@
 #include "ce/bytes.h"
 #include "navcommon/navtexts.h"
 #include "peg/pegstring.h"
+#include "pagekit.h"
 #include "settings/profilescreens.h"
 #include "ui/buttonlabels.h"
 #include "ui/dropdown.h"
@@ -29,22 +30,9 @@ void RegisterTexts() {
     if (PegLookupString(e.id) == nullptr) PegAddStringTable(&e, 1);
 }
 
-std::vector<std::u16string> Texts(std::initializer_list<WORD> ids) {
-  std::vector<std::u16string> out;
-  for (WORD id : ids) out.emplace_back(NavText(id));
-  return out;
-}
-
-template <typename Page>
-MadeControl Make(const ControlArgs& a) {
-  return {new Page(a.id, a.rect, a.map, a.node), &InitializeBaseControl};
-}
-
-bool LoadLayout(CBaseControl* page, const LayoutNode* node) {
-  if (node == nullptr) return false;
-  LayoutLoader loader(page);
-  return loader.Load(node, page->ObjectMap());
-}
+using settingspages::LoadLayout;
+using settingspages::Make;
+using settingspages::Texts;
 
 }  // namespace
 
