@@ -55,6 +55,7 @@
 #include "tidescreens/tidescreens.h"
 #include "peg/pegresource.h"
 #include "placesearch/placeresultlist.h"
+#include "routes/routelist.h"
 #include "routes/routemanager.h"
 #include "sensors/barometerscreen.h"
 #include "sensors/sensormanager.h"
@@ -207,6 +208,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinProfileScreens();
   JoinItemListClasses();
   JoinPlaceSearchScreens();
+  JoinRouteListClass();
   RegisterNavScreenTexts();
   JoinNavMenus();
   JoinLocalInfoMenu();
