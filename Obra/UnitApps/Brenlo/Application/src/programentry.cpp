@@ -55,6 +55,7 @@
 #include "tidescreens/tidescreens.h"
 #include "peg/pegresource.h"
 #include "placesearch/placeresultlist.h"
+#include "routes/routeeditor.h"
 #include "routes/routelist.h"
 #include "routes/routemanager.h"
 #include "sensors/barometerscreen.h"
@@ -209,6 +210,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinItemListClasses();
   JoinPlaceSearchScreens();
   JoinRouteListClass();
+  JoinRouteEditorClasses();
   RegisterNavScreenTexts();
   JoinNavMenus();
   JoinLocalInfoMenu();

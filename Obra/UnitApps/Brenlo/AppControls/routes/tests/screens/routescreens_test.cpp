@@ -1,7 +1,7 @@
-// The route list as a user meets it: the program's own layout on the GUI
-// engine over routes stored in a user store; scripted taps and keys, the
-// kit's journal of texts drawn and snapshots under the build's snapshot
-// folder.
+// The route list and the route editor as a user meets them: the program's
+// own layouts on the GUI engine over routes stored in a user store;
+// scripted taps and keys, the kit's journal of texts drawn and snapshots
+// under the build's snapshot folder.
 #include <gtest/gtest.h>
 
 #include "appcontrols/controlfactory.h"
@@ -14,6 +14,7 @@
 #include "navscreens/textentry.h"
 #include "ovnsavedsettingdata.h"
 #include "routes/routecontexts.h"
+#include "routes/routeeditor.h"
 #include "routes/routelist.h"
 #include "routes/routemanager.h"
 #include "ui/dropdown.h"
@@ -36,7 +37,6 @@ screentest::Layouts& AppLayouts() {
     x->tables.tags = LayoutLoader::BodyLengths();
     // Where the screens the list opens would be.
     x->Screen(84, screentest::Layouts::Full(), {{900, "Text entry 84", 10, 10, 229, 30}});
-    x->Screen(100, screentest::Layouts::Full(), {{900, "Route 100", 10, 10, 229, 30}});
     return x;
   }();
   return *l;
@@ -71,6 +71,7 @@ class RouteList : public ItemStoreTest {
     screentest::StartLog();
     RegisterWidgetBuilders();
     JoinRouteListClass();
+    JoinRouteEditorClasses();
     m_settings = new SettingsOwner();
     m_table[0] = {OVN_OWNER_SAVED_SETTINGS, m_settings};
     m_table[1] = {0, nullptr};
@@ -222,6 +223,131 @@ TEST_F(RouteList, RightOrTheRowOpensACopyWithPointsAndYesDeletesFromTheStore) {
   EXPECT_TRUE(Screen()->ShowsEmptyText());
   EXPECT_TRUE(Host::Has(host.Drawn(), u"No Routes Found"));
   EXPECT_FALSE(CRouteManager::Instance()->AnyRouteExists());
+}
+
+// The route editor opened from the list on the route of that name.
+class RouteEditor : public RouteList {
+ protected:
+  void Open(Host& host, int row) {
+    host.Post(screentest::kOpen, 99, 0);
+    ASSERT_NE(Screen(), nullptr);
+    // A tap on the row, then the popup's left action.
+    Host::Script(Tap(120, 84 + 28 * row));
+    ASSERT_EQ(Screen()->SelectedRow(), row);
+    screentest::RunOnUi([] { Screen()->Message(PegMessage(0x4003, Screen(), 100)); });
+    Host::Script("idle");
+    ASSERT_EQ(host.Children(99), std::vector<int>{100});
+    ASSERT_NE(Info(), nullptr);
+  }
+  static CRouteInfoPage* Info() {
+    for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
+      if (auto* found = dynamic_cast<CRouteInfoPage*>(s->Find(3222, true))) return found;
+    return nullptr;
+  }
+  static std::u16string Field(WORD child) {
+    std::u16string out;
+    screentest::RunOnUi([&] { out = Info()->FieldText(child); });
+    return out;
+  }
+  static std::string TapOn(WORD child) {
+    PegRect r{};
+    screentest::RunOnUi([&] { r = Info()->Find(child, true)->Rect(); });
+    return Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  // A tap on the name field fills the text entry's record; the typed text
+  // comes back as the editor is current again.
+  static void Rename(Host& host, const char16_t* text) {
+    Host::Script(TapOn(CRouteInfoPage::kName));
+    TextEntryData* entry = GetTextEntryData();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->title, u"Enter Route Name");
+    EXPECT_EQ(entry->maxLength, 50);
+    EXPECT_EQ(entry->initial, GetRouteEditContext()->route->name);
+    screentest::RunOnUi([text] {
+      GetTextEntryData()->result = text;
+      CRouteEditorScreen* editor = dynamic_cast<CRouteEditorScreen*>(Info()->Parent()->Parent());
+      editor->Message(PegMessage(kPegMsgCurrent, editor, 0));
+      PegKit::Current()->Presentation().SetCurrentThing(Info());
+    });
+    Host::Script("idle");
+    // The entry screen the tap asked for, when it is up by now, goes back.
+    if (host.Children(100) == std::vector<int>{84}) {
+      screentest::RunOnUi([] {
+        PegPresentationManager& pm = PegKit::Current()->Presentation();
+        pm.SetCurrentThing(pm.First()->Find(84, false));
+      });
+      Host::Script("key 0x1B; idle");
+      screentest::RunOnUi([] { PegKit::Current()->Presentation().SetCurrentThing(Info()); });
+    }
+  }
+  // The box wraps its text: a drawn line holding the part.
+  static bool Shown(const std::vector<std::u16string>& drawn, const std::u16string& part) {
+    for (const std::u16string& t : drawn)
+      if (t.find(part) != std::u16string::npos) return true;
+    return false;
+  }
+  static inline const std::string kYesTap = Tap(160, 220), kNoTap = Tap(80, 220);
+};
+
+TEST_F(RouteEditor, InfoShowsTheRouteAndARenameIsSavedOnCloseAfterYes) {
+  StoreRoutes({u"Bridge", u"Moor"});
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  Open(host, 1);
+  Host::Script("snap routes_editor_info");
+  const std::vector<std::u16string> drawn = host.Drawn();
+  for (const char16_t* text :
+       {u"GO", u"POINTS", u"LENGTH", u"COMMENT", u"Vertical Profile", u"Moor"})
+    EXPECT_TRUE(Host::Has(drawn, text)) << ce::to_utf8(text);
+  EXPECT_EQ(Field(CRouteInfoPage::kPoints), u"3");
+  EXPECT_FALSE(Field(CRouteInfoPage::kLength).empty());
+  EXPECT_EQ(Field(CRouteInfoPage::kName), u"Moor");
+  // No comment: the comment field is 30 pixels high.
+  screentest::RunOnUi(
+      [] { EXPECT_EQ(Info()->Find(CRouteInfoPage::kComment, true)->Rect().Height(), 31); });
+
+  // The same name again changes nothing: closing asks nothing.
+  Rename(host, u"Moor");
+  EXPECT_EQ(GetRouteEditContext()->route->modified, 0);
+
+  Rename(host, u"Moor Loop");
+  EXPECT_EQ(Field(CRouteInfoPage::kName), u"Moor Loop");
+  EXPECT_EQ(GetRouteEditContext()->route->modified, 1);
+  // Closing asks "Save Route"; yes stores the new name.
+  Host::Script("key 0x1B; idle; snap routes_editor_save_question");
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Save Route"));
+  Host::Script(kYesTap);
+  EXPECT_TRUE(host.Children(99).empty());
+  EXPECT_TRUE(CRouteManager::Instance()->RouteNameExists(u"Moor Loop"));
+  EXPECT_FALSE(CRouteManager::Instance()->RouteNameExists(u"Moor"));
+  // Back on the list: reloaded with the new name.
+  Refocus();
+  EXPECT_EQ(Rows(), (Names{u"Bridge", u"Moor Loop"}));
+
+  // A rename answered no leaves the stored route as it was.
+  Open(host, 1);
+  Rename(host, u"Elsewhere");
+  Host::Script("key 0x1B; idle; " + kNoTap);
+  EXPECT_TRUE(host.Children(99).empty());
+  EXPECT_TRUE(CRouteManager::Instance()->RouteNameExists(u"Moor Loop"));
+  EXPECT_FALSE(CRouteManager::Instance()->RouteNameExists(u"Elsewhere"));
+}
+
+TEST_F(RouteEditor, ATakenNameIsRefusedOnCloseAndTheRouteStaysChanged) {
+  StoreRoutes({u"Bridge", u"Moor"});
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  Open(host, 1);
+  Rename(host, u"Bridge");
+  Host::Script("key 0x1B; idle; " + kYesTap + "; snap routes_editor_name_taken");
+  EXPECT_TRUE(Shown(host.Drawn(), u"Route Bridge already exists."));
+  Host::Script(Tap(126, 220));
+  EXPECT_TRUE(CRouteManager::Instance()->RouteNameExists(u"Moor"));
+  EXPECT_EQ(CRouteManager::Instance()->CountRoutes(), 2u);
+  EXPECT_EQ(host.Children(99), std::vector<int>{});
+  EXPECT_EQ(GetRouteEditContext()->route->modified, 1);
 }
 
 }  // namespace
