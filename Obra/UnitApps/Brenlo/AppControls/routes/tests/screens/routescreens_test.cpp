@@ -16,6 +16,7 @@
 #include "routes/routecontexts.h"
 #include "routes/routeeditor.h"
 #include "routes/routelist.h"
+#include "mainmapcontrol.h"
 #include "routes/routemanager.h"
 #include "ui/dropdown.h"
 #include "ui/listcontrol.h"
@@ -348,6 +349,29 @@ TEST_F(RouteEditor, ATakenNameIsRefusedOnCloseAndTheRouteStaysChanged) {
   EXPECT_EQ(CRouteManager::Instance()->CountRoutes(), 2u);
   EXPECT_EQ(host.Children(99), std::vector<int>{});
   EXPECT_EQ(GetRouteEditContext()->route->modified, 1);
+}
+
+TEST_F(RouteEditor, GoWhoseSaveFailsShowsTheFailureAndTheEditorStays) {
+  StoreRoutes({u"Bridge", u"Moor"});
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  Open(host, 1);
+  screentest::RunOnUi([] { GetRouteEditContext()->route->SetName(u"Bridge"); });
+  maptest::MainMapControl map;
+  screentest::RunOnUi([&] { ASSERT_TRUE(map.Make()); });
+  Host::Script(TapOn(CRouteInfoPage::kGo) + "; snap routes_editor_go_preview; key 0x0D; idle");
+  Host::Script("snap routes_editor_go_failed_save");
+  EXPECT_TRUE(Shown(host.Drawn(), u"Unknown error"));
+  Host::Script(Tap(126, 220));
+  EXPECT_EQ(host.Children(99), std::vector<int>{100});
+  EXPECT_TRUE(CRouteManager::Instance()->RouteNameExists(u"Moor"));
+  EXPECT_EQ(CRouteManager::Instance()->CountRoutes(), 2u);
+  screentest::RunOnUi([&] { map.Remove(); });
+  // Closing without saving leaves the store as it was.
+  screentest::RunOnUi([] { PegKit::Current()->Presentation().SetCurrentThing(Info()); });
+  Host::Script("key 0x1B; idle; " + kNoTap);
+  EXPECT_TRUE(host.Children(99).empty());
 }
 
 }  // namespace
