@@ -59,6 +59,8 @@
 #include "trails/trailscreens.h"
 #include "peg/pegresource.h"
 #include "placesearch/placeresultlist.h"
+#include "routes/routeeditor.h"
+#include "routes/routelist.h"
 #include "routes/routemanager.h"
 #include "sensors/barometerscreen.h"
 #include "sensors/sensormanager.h"
@@ -235,6 +237,8 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   JoinNavigationOptions();
   JoinItemListClasses();
   JoinPlaceSearchScreens();
+  JoinRouteListClass();
+  JoinRouteEditorClasses();
   RegisterNavScreenTexts();
   JoinNavMenus();
   JoinLocalInfoMenu();
