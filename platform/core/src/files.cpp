@@ -630,7 +630,10 @@ HANDLE RegisterService(LPCWSTR prefix, DWORD, LPCWSTR dll, DWORD) {
   }
   HMODULE library = LoadLibraryW(dll);
   if (!library) return nullptr;
-  if (!driver_open((std::u16string(prefix) + u"0:").c_str())) {
+  // A library with the family's entry points is a stream driver the device
+  // manager runs; older ones register their devices themselves when loaded.
+  if (!ce::detail::register_stream_service(prefix, library, 0) &&
+      !driver_open((std::u16string(prefix) + u"0:").c_str())) {
     FreeLibrary(library);
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;

@@ -13,6 +13,11 @@
 
 namespace ce::detail {
 
+// Registers the stream driver entry points (PREFIX_Init ...) of a loaded
+// library for its device family and initialises the device; false when the
+// library has no PREFIX_Init or the device refuses to start.
+bool register_stream_service(const WCHAR* prefix, HANDLE library, DWORD context);
+
 // The failing-write seam: counts one write, true when it must fail.
 bool injected_write_failure();
 // The seams' view of a write through a descriptor (at the file position
