@@ -62,9 +62,10 @@ void DebugText(const char16_t* text) { NKDbgPrintfW(u"%s", text); }
 
 bool WriteValue(const char16_t* name, DWORD type, const void* data, DWORD size) {
   HKEY software = nullptr, key = nullptr;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, 0, &software) != ERROR_SUCCESS)
-    return false;
   DWORD disposition = 0;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software", 0, nullptr, 0, 0, nullptr, &software,
+                      &disposition) != ERROR_SUCCESS)
+    return false;
   LONG rc = RegCreateKeyExW(software, u"Tolvanex\\Quickbar", 0, nullptr, 0, 0, nullptr, &key,
                             &disposition);
   if (rc == ERROR_SUCCESS) {
