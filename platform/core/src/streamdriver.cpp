@@ -140,6 +140,17 @@ void Close(HANDLE h) {
   if (o.service->close) o.service->close(o.context);
 }
 
+void InstallHooks() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    DeviceIoHooks io{};
+    io.read = Read;
+    io.write = Write;
+    io.close = Close;
+    add_fixed_device_hooks(io, Control);
+  });
+}
+
 template <class F>
 F Entry(HMODULE library, const std::u16string& family, const char* suffix) {
   std::string name(family.begin(), family.end());
@@ -148,6 +159,8 @@ F Entry(HMODULE library, const std::u16string& family, const char* suffix) {
 }
 
 }  // namespace
+
+bool local_stream_open(const WCHAR* name, DWORD access, DWORD share, HANDLE& out);
 
 bool register_stream_service(const WCHAR* prefix, HANDLE library, DWORD context) {
   const std::u16string family = Family(prefix);
@@ -169,11 +182,16 @@ bool register_stream_service(const WCHAR* prefix, HANDLE library, DWORD context)
     std::lock_guard lk(table().m);
     table().services[family] = s;
   }
-  DeviceIoHooks io{};
-  io.read = Read;
-  io.write = Write;
-  io.close = Close;
-  add_device_driver(family.c_str(), Open, io, Control);
+  InstallHooks();
+  return true;
+}
+
+bool local_stream_open(const WCHAR* name, DWORD access, DWORD share, HANDLE& out) {
+  {
+    std::lock_guard lk(table().m);
+    if (!table().services.count(Family(name))) return false;
+  }
+  out = Open(name, access, share, 0, 0);
   return true;
 }
 

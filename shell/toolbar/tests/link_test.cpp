@@ -197,8 +197,8 @@ class Link : public ::testing::Test {
   }
   BOOL Io(uint32_t code, const void* in, DWORD inSize, void* out = nullptr, DWORD outSize = 0,
           DWORD* returned = nullptr) {
-    return SHL_IOControl(open_, code, static_cast<const BYTE*>(in), inSize,
-                         static_cast<BYTE*>(out), outSize, returned);
+    return SHL_IOControl(open_, code, static_cast<const BYTE*>(in), inSize, static_cast<BYTE*>(out),
+                         outSize, returned);
   }
   BOOL Mode(uint32_t m) { return Io(kSetLinkMode, &m, 4); }
   // The PC's side of the handshake: the sync word, then ACK to the first ENQ.
@@ -394,7 +394,9 @@ TEST_F(Link, CardIdentifierIsPublishedEmptiedAndRenewed) {
   // Start-up read the card: the fifth byte from offset 12 lies past the
   // 16-byte answer and reads as 00.
   EXPECT_TRUE(Within(2000, [] { return ReadString(u"SDCardID") != u"<none>"; }));
-  EXPECT_EQ(ReadString(u"SDCardID"), u"000000A1A2A3A40010111213140203" u"01");
+  EXPECT_EQ(ReadString(u"SDCardID"),
+            u"000000A1A2A3A40010111213140203"
+            u"01");
   PostMessageW(TB().window, 0x503, 0, 0);
   EXPECT_TRUE(Within(2000, [] { return ReadString(u"SDCardID").empty(); }));
   {
