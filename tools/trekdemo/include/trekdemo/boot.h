@@ -1,0 +1,34 @@
+// The device's boot on the desktop (scripts/run.sh): the demo device with
+// the shell, the device host and Trekmoor installed under their device
+// names, run under the broker.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+namespace trekdemo {
+
+struct BootOptions {
+  std::string bin;     // the build's program folder (cehostd, HubdeckV, Trekmoor ...)
+  std::string device;  // the device root
+  std::string out = "build/device";
+  bool window = false;  // the SDL2 window until it is closed, else the tour
+  double speed = 10;    // the drive's pace, times real time
+  std::string tour;     // the tour's steps; empty: BootTour()
+};
+
+// Writes the demo device and installs "\Windows\HubdeckV.exe" (with its
+// image pack), "\Windows\devicehost.exe", "\HDD\App\Trekmoor\Trekmoor.exe",
+// "Unit.xml" naming Trekmoor application 133 and "Startup.xml" starting it.
+bool InstallBootDevice(const std::string& root, const std::string& bin, std::string* error);
+
+// The tour's steps: broker requests ("snap NAME", "wait-idle"), "wait MS"
+// and "ctl WORDS" for device events (battery, card, power).
+std::string BootTour();
+
+// Boots the device under cehostd, plays the tour (or waits for the window
+// to close) and ends the broker; 0 when every step ran.
+int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err);
+
+}  // namespace trekdemo

@@ -1,0 +1,214 @@
+// The emulated device as it boots: the demo device written with the
+// programs under their device names, the broker cehostd started on it,
+// the device host with the toolbar driver, then the shell HubdeckV, which
+// starts Trekmoor from "Startup.xml"; the drive replayed into the
+// receiver's port. Headless, a scripted tour of the device with a PNG per
+// step; in a window, until the window is closed.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "trekdemo/boot.h"
+#include "trekdemo/devicedata.h"
+#include "trekdemo/nmea.h"
+#include "trekdemo/town.h"
+
+extern "C" char** environ;
+
+namespace trekdemo {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Copy(const fs::path& from, const fs::path& to, std::string* error) {
+  std::error_code ec;
+  fs::create_directories(to.parent_path(), ec);
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  if (ec) *error = "cannot copy " + from.string() + " to " + to.string() + ": " + ec.message();
+  return !ec;
+}
+
+bool Put(const fs::path& to, const std::string& text, std::string* error) {
+  std::error_code ec;
+  fs::create_directories(to.parent_path(), ec);
+  std::ofstream f(to, std::ios::binary | std::ios::trunc);
+  f << text;
+  if (!f) *error = "cannot write " + to.string();
+  return static_cast<bool>(f);
+}
+
+// Runs a program to its end; its exit status (-1 when it did not run).
+int Spawn(const std::vector<std::string>& args, const std::string& log = "") {
+  std::vector<char*> argv;
+  std::vector<std::string> a = args;
+  for (auto& s : a) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (!log.empty()) {
+    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  }
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return -1;
+  int st = 0;
+  ::waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+}  // namespace
+
+bool InstallBootDevice(const std::string& root, const std::string& bin, std::string* error) {
+  if (!WriteDemoDevice(root, error)) return false;
+  const fs::path r(root), b(bin);
+  const fs::path win = r / "Windows";
+  // Programs under their device names; the shell's image pack beside it.
+  if (!Copy(b / "HubdeckV", win / "HubdeckV.exe", error) ||
+      !Copy(b / "HubdeckV.pgf", win / "HubdeckV.pgf", error) ||
+      !Copy(b / "devicehost", win / "devicehost.exe", error) ||
+      !Copy(b / "TrekmoorDevice", r / "HDD" / "App" / "Trekmoor" / "Trekmoor.exe", error))
+    return false;
+  // The unit: Trekmoor is application 133, the one the start-up list starts.
+  if (!Put(win / "Unit.xml",
+           "<?xml version=\"1.0\"?>\n<TolvanexGPS>\n\t<ModelName>Ranger</ModelName>\n"
+           "\t<Application ID=\"133\">\n\t\t<FileName>Trekmoor.exe</FileName>\n"
+           "\t\t<Path>\\HDD\\App\\Trekmoor</Path>\n\t</Application>\n</TolvanexGPS>\n",
+           error) ||
+      !Put(win / "Hubdeck" / "Startup.xml", "<Shell>\n\t<Application ID=\"133\"/>\n</Shell>\n",
+           error))
+    return false;
+  return true;
+}
+
+std::string BootTour() {
+  // Steps of the broker's input language, or "ctl WORDS" for a request of
+  // the device (battery, card, power), one a line.
+  return "wait 6000\nwait-idle\nsnap boot\n"
+         "wait 4000\nwait-idle\nsnap first_fix\n"
+         "wait 4000\nwait-idle\nsnap map_moving\n"
+         "ctl battery 5\nwait 3000\nwait-idle\nsnap battery_low\n"
+         "ctl battery 80\n"
+         "ctl card out\nwait 1500\nwait-idle\nsnap card_out\n"
+         "ctl card in\nwait 2500\nwait-idle\nsnap card_in\n"
+         "ctl ac on\nwait 3000\nwait-idle\nsnap ac_on\n";
+}
+
+int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
+  std::error_code ec;
+  const std::string root = fs::absolute(o.device, ec).string();
+  const std::string shots = fs::absolute(o.out, ec).string();
+  const std::string bin = fs::absolute(o.bin, ec).string();
+  std::string error;
+  if (!InstallBootDevice(root, bin, &error)) {
+    err << "trekdemo: " << error << "\n";
+    return 1;
+  }
+  fs::create_directories(shots, ec);
+  // The drive as a capture the broker plays into "COM1:".
+  const std::string drive = shots + "/drive.nmea";
+  {
+    std::ofstream f(drive, std::ios::trunc);
+    for (const DriveFix& fix : DemoDrive(600)) f << NmeaEpoch(fix);
+  }
+  char folder[] = "/tmp/trekboot-XXXXXX";
+  if (!::mkdtemp(folder)) {
+    err << "trekdemo: no folder for the broker's socket\n";
+    return 1;
+  }
+  const std::string socket = std::string(folder) + "/sock";
+  const std::string log = shots + "/device.log";
+  ::unlink(log.c_str());
+  ::setenv("TREK_DEVICEHOST", "1", 1);
+  ::setenv("TREK_DRIVER_DIR", (fs::path(bin).parent_path() / "drivers").string().c_str(), 1);
+  ::setenv("TREK_SNAPSHOT_DIR", shots.c_str(), 1);
+  if (o.window) ::setenv("TREK_DISPLAY", "sdl", 1);
+  std::vector<std::string> args = {bin + "/cehostd", "--root", root, "--socket", socket};
+  std::vector<char*> argv;
+  for (auto& s : args) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  pid_t broker = 0;
+  const int spawned = posix_spawn(&broker, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (spawned != 0) {
+    err << "trekdemo: cannot start " << args[0] << "\n";
+    return 1;
+  }
+  auto ctl = [&](std::vector<std::string> words) {
+    words.insert(words.begin(), {bin + "/cectl", "--socket", socket});
+    return Spawn(words, log);
+  };
+  bool up = false;
+  for (int i = 0; i < 500 && !up; ++i) {
+    up = ctl({"ps"}) == 0;
+    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  int32_t rc = 0;
+  if (!up) {
+    err << "trekdemo: the broker did not come up (see " << log << ")\n";
+    rc = 1;
+  } else {
+    // 80 % on battery: on external power the shell waits for a PC.
+    ctl({"battery", "80"});
+    ctl({"ac", "off"});
+    ctl({"start", "\\Windows\\devicehost.exe"});
+    ctl({"start", "\\Windows\\HubdeckV.exe"});
+    ctl({"gps", drive, "--speed", std::to_string(o.speed > 0 ? o.speed : 10)});
+    out << "device " << root << " booting: devicehost, HubdeckV, Trekmoor from Startup.xml"
+        << (o.window ? ", in a window" : ", tour snapshots in " + shots) << "\n";
+    if (o.window) {
+      int st = 0;
+      ::waitpid(broker, &st, 0);
+      broker = 0;
+    } else {
+      std::istringstream tour(o.tour.empty() ? BootTour() : o.tour);
+      int step = 0;
+      for (std::string line; std::getline(tour, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        ++step;
+        std::vector<std::string> words;
+        std::istringstream w(line);
+        for (std::string word; w >> word;) words.push_back(word);
+        if (words[0] == "wait" && words.size() == 2) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(words[1].c_str())));
+          continue;
+        }
+        if (words[0] == "ctl") {
+          words.erase(words.begin());
+        } else if (words[0] == "snap") {
+          out << "snapshot " << shots << "/" << words[1] << ".png\n";
+          words[1] = shots + "/" + words[1] + ".png";
+        }
+        if (ctl(words) != 0) {
+          err << "trekdemo: tour step " << step << " (" << line << ") failed\n";
+          rc = 1;
+          break;
+        }
+      }
+    }
+  }
+  if (broker > 0) {
+    ::kill(broker, SIGTERM);
+    int st = 0;
+    ::waitpid(broker, &st, 0);
+  }
+  fs::remove_all(folder, ec);
+  return rc;
+}
+
+}  // namespace trekdemo
