@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,16 +94,17 @@ bool InstallBootDevice(const std::string& root, const std::string& bin, std::str
 }
 
 std::string BootTour() {
-  // Steps of the broker's input language, or "ctl WORDS" for a request of
-  // the device (battery, card, power), one a line.
-  return "wait 6000\nwait-idle\nsnap boot\n"
-         "wait 4000\nwait-idle\nsnap first_fix\n"
-         "wait 4000\nwait-idle\nsnap map_moving\n"
-         "ctl battery 5\nwait 3000\nwait-idle\nsnap battery_low\n"
-         "ctl battery 80\n"
-         "ctl card out\nwait 1500\nwait-idle\nsnap card_out\n"
-         "ctl card in\nwait 2500\nwait-idle\nsnap card_in\n"
-         "ctl ac on\nwait 3000\nwait-idle\nsnap ac_on\n";
+  // Broker requests, one a line, as cectl takes them; "wait MS" waits.
+  // Escape on the low-battery warning suspends the device.
+  return "wait 7000\nwait-idle\nsnap boot\n"
+         "wait 3000\nwait-idle\nsnap first_fix\n"
+         "wait 2000\nwait-idle\nsnap map_1\nwait 3000\nwait-idle\nsnap map_2\n"
+         "battery 5\nwait 3000\nwait-idle\nsnap battery_low\n"
+         "wait 2000\nkey 27\nwait 1500\nsnap suspended\nbattery 80\nresume\nwait 2500\nwait-idle\n"
+         "snap resumed\n"
+         "card out\nwait 1500\nwait-idle\nsnap card_out\n"
+         "card in\nwait 2500\nwait-idle\nsnap card_in\n"
+         "ac on\nwait 3000\nwait-idle\nsnap ac_on\n";
 }
 
 int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
@@ -153,6 +155,18 @@ int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
     words.insert(words.begin(), {bin + "/cectl", "--socket", socket});
     return Spawn(words, log);
   };
+  // The shell's main window, as the broker names it.
+  auto shell = [&] {
+    std::string command = bin + "/cectl --socket " + socket + " win_find Shell Hubdeck";
+    std::string first;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+      char line[64] = {};
+      if (std::fgets(line, sizeof line, p)) first = line;
+      ::pclose(p);
+    }
+    while (!first.empty() && (first.back() == '\n' || first.back() == ' ')) first.pop_back();
+    return first.empty() ? std::string("0") : first;
+  };
   bool up = false;
   for (int i = 0; i < 500 && !up; ++i) {
     up = ctl({"ps"}) == 0;
@@ -188,9 +202,9 @@ int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
           std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(words[1].c_str())));
           continue;
         }
-        if (words[0] == "ctl") {
-          words.erase(words.begin());
-        } else if (words[0] == "snap") {
+        for (std::string& word : words)
+          if (word == "{shell}") word = shell();
+        if (words[0] == "snap") {
           out << "snapshot " << shots << "/" << words[1] << ".png\n";
           words[1] = shots + "/" + words[1] + ".png";
         }

@@ -23,8 +23,9 @@ struct BootOptions {
 // "Unit.xml" naming Trekmoor application 133 and "Startup.xml" starting it.
 bool InstallBootDevice(const std::string& root, const std::string& bin, std::string* error);
 
-// The tour's steps: broker requests ("snap NAME", "wait-idle"), "wait MS"
-// and "ctl WORDS" for device events (battery, card, power).
+// The tour's steps: broker requests as cectl takes them ("snap NAME" under
+// the output folder, "battery 5", "card out", "key 27" ...), "wait MS",
+// and "{shell}" for the shell's main window.
 std::string BootTour();
 
 // Boots the device under cehostd, plays the tour (or waits for the window
