@@ -48,7 +48,8 @@ bool Put(const fs::path& to, const std::string& text, std::string* error) {
   return static_cast<bool>(f);
 }
 
-// Runs a program to its end; its exit status (-1 when it did not run).
+// Runs a program to its end, at most 30 s; its exit status (-1 when it did
+// not run or was ended for taking longer).
 int Spawn(const std::vector<std::string>& args, const std::string& log = "") {
   std::vector<char*> argv;
   std::vector<std::string> a = args;
@@ -65,7 +66,15 @@ int Spawn(const std::vector<std::string>& args, const std::string& log = "") {
   posix_spawn_file_actions_destroy(&fa);
   if (rc != 0) return -1;
   int st = 0;
-  ::waitpid(pid, &st, 0);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (::waitpid(pid, &st, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &st, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
@@ -96,15 +105,16 @@ bool InstallBootDevice(const std::string& root, const std::string& bin, std::str
 std::string BootTour() {
   // Broker requests, one a line, as cectl takes them; "wait MS" waits.
   // Escape on the low-battery warning suspends the device.
-  return "wait 7000\nwait-idle\nsnap boot\n"
-         "wait 3000\nwait-idle\nsnap first_fix\n"
-         "wait 2000\nwait-idle\nsnap map_1\nwait 3000\nwait-idle\nsnap map_2\n"
-         "battery 5\nwait 3000\nwait-idle\nsnap battery_low\n"
-         "wait 2000\nkey 27\nwait 1500\nsnap suspended\nbattery 80\nresume\nwait 2500\nwait-idle\n"
+  return "wait 7000\nwait-idle 5000\nsnap boot\n"
+         "wait 3000\nwait-idle 5000\nsnap first_fix\n"
+         "wait 2000\nwait-idle 5000\nsnap map_1\nwait 3000\nwait-idle 5000\nsnap map_2\n"
+         "battery 5\nwait 3000\nwait-idle 5000\nsnap battery_low\n"
+         "wait 2000\nkey 27\nwait 1500\nsnap suspended\nbattery 80\nresume\nwait 2500\nwait-idle "
+         "5000\n"
          "snap resumed\n"
-         "card out\nwait 1500\nwait-idle\nsnap card_out\n"
-         "card in\nwait 2500\nwait-idle\nsnap card_in\n"
-         "ac on\nwait 3000\nwait-idle\nsnap ac_on\n";
+         "card out\nwait 1500\nwait-idle 5000\nsnap card_out\n"
+         "card in\nwait 2500\nwait-idle 5000\nsnap card_in\n"
+         "ac on\nwait 3000\nwait-idle 5000\nsnap ac_on\n";
 }
 
 int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
