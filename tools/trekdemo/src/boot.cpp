@@ -145,7 +145,7 @@ int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
   ::setenv("TREK_DEVICEHOST", "1", 1);
   ::setenv("TREK_DRIVER_DIR", (fs::path(bin).parent_path() / "drivers").string().c_str(), 1);
   ::setenv("TREK_SNAPSHOT_DIR", shots.c_str(), 1);
-  if (o.window) ::setenv("TREK_DISPLAY", "sdl", 1);
+  if (o.window || o.sdl) ::setenv("TREK_DISPLAY", "sdl", 1);
   std::vector<std::string> args = {bin + "/cehostd", "--root", root, "--socket", socket};
   std::vector<char*> argv;
   for (auto& s : args) argv.push_back(s.data());

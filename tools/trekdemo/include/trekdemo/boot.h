@@ -14,6 +14,7 @@ struct BootOptions {
   std::string device;  // the device root
   std::string out = "build/device";
   bool window = false;  // the SDL2 window until it is closed, else the tour
+  bool sdl = false;     // the tour played on the SDL2 window (DISPLAY) instead of headless
   double speed = 10;    // the drive's pace, times real time
   std::string tour;     // the tour's steps; empty: BootTour()
 };
