@@ -190,6 +190,7 @@ int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
     // 80 % on battery: on external power the shell waits for a PC.
     ctl({"battery", "80"});
     ctl({"ac", "off"});
+    if (o.started) o.started(socket);
     ctl({"start", "\\Windows\\devicehost.exe"});
     ctl({"start", "\\Windows\\HubdeckV.exe"});
     ctl({"gps", drive, "--speed", std::to_string(o.speed > 0 ? o.speed : 10)});
@@ -208,8 +209,13 @@ int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
         std::vector<std::string> words;
         std::istringstream w(line);
         for (std::string word; w >> word;) words.push_back(word);
+        const auto stopped = [&] { return o.stop != nullptr && o.stop->load(); };
+        if (stopped()) break;
         if (words[0] == "wait" && words.size() == 2) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(words[1].c_str())));
+          const auto end = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(std::atoi(words[1].c_str()));
+          while (std::chrono::steady_clock::now() < end && !stopped())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
           continue;
         }
         for (std::string& word : words)

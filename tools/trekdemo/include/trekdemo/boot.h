@@ -3,7 +3,9 @@
 // names, run under the broker.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -17,6 +19,10 @@ struct BootOptions {
   bool sdl = false;     // the tour played on the SDL2 window (DISPLAY) instead of headless
   double speed = 10;    // the drive's pace, times real time
   std::string tour;     // the tour's steps; empty: BootTour()
+  // Told the broker's socket just before the programs start (benchmarks).
+  std::function<void(const std::string& socket)> started;
+  // When set and true, the tour ends at its next step or wait.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // Writes the demo device and installs "\Windows\HubdeckV.exe" (with its
