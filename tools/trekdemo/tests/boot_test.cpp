@@ -7,11 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <ce/framebuffer.h>
+#include <ce/serial.h>
+#include <ce/usbbridge.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+#include <atomic>
 
 #include "shell/quickbar.h"
 #include "trekdemo/boot.h"
@@ -96,6 +100,76 @@ TEST(DeviceBoot, HeadlessTourShowsTheStripTheMapAndTheDevicesEvents) {
   EXPECT_TRUE(Shows(Load(out / "card_in.png"), 111, 4, 4));
   // The cable: the shell's connection screen asks for the mode.
   EXPECT_GT(Dark(Load(out / "ac_on.png"), 72, 56, 220, 84), 1000);
+  fs::remove_all(root);
+}
+
+TEST(DeviceBoot, APcOnTheCableUnloadsTheShellAndNothingRestartsIt) {
+  const char* bin = std::getenv("TREK_SYSTEM_DIR");
+  ASSERT_NE(bin, nullptr) << "run through ctest";
+  const fs::path out = fs::path(bin) / ".." / "device_pc";
+  const fs::path root = fs::temp_directory_path() / ("trekboot_pc_" + std::to_string(::getpid()));
+  fs::remove_all(out);
+  fs::create_directories(root / "Windows");
+  // A program of the device that writes "Mode" as the linked PC does.
+  fs::copy_file(fs::path(bin) / "devicehost_probe", root / "Windows" / "probe.exe");
+  ce::UsbBridge cable;
+  ASSERT_TRUE(cable.Start());
+  ::setenv("TREK_COM5", cable.DevicePath().c_str(), 1);
+  // The PC: its end open from the start, answering the handshake.
+  std::atomic<bool> linked{false}, done{false};
+  std::thread pc([&] {
+    ce::serial_map_port(u"COM9:", cable.PcPath());
+    HANDLE h =
+        CreateFileW(u"COM9:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    COMMTIMEOUTS t{MAXDWORD, MAXDWORD, 100, 0, 1000};
+    SetCommTimeouts(h, &t);
+    std::string seen;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done && std::chrono::steady_clock::now() < end) {
+      char buf[64];
+      DWORD n = 0;
+      if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) break;
+      seen.append(buf, n);
+      if (!linked && seen.find("TOLVANEX\x05") != std::string::npos) {
+        const char ack = 0x06;
+        WriteFile(h, &ack, 1, &n, nullptr);
+        linked = true;
+      }
+    }
+    CloseHandle(h);
+  });
+  trekdemo::BootOptions o;
+  o.bin = bin;
+  o.device = root.string();
+  o.out = out.string();
+  // The cable in, "Connect to PC": the shell closes Trekmoor and sets link
+  // mode 3; the PC links; then it asks for the unload.
+  o.tour =
+      "wait 7000\nac on\nwait 2500\nwait-idle 5000\ntap 120 140\nwait 5000\nwait-idle 5000\n"
+      "snap pc_link\nstart \\Windows\\probe.exe mode1\nwait 3500\n"
+      "start \\Windows\\probe.exe mode\nwait 500\nps\nwait 3000\nps\n";
+  std::ostringstream said, errors;
+  const int32_t rc = trekdemo::RunBoot(o, said, errors);
+  done = true;
+  pc.join();
+  ::unsetenv("TREK_COM5");
+  cable.Stop();
+  ASSERT_EQ(rc, 0) << said.str() << errors.str();
+  std::stringstream logText;
+  logText << std::ifstream(out / "device.log").rdbuf();
+  const std::string log = logText.str();
+  EXPECT_TRUE(linked);
+  EXPECT_NE(log.find("HubdeckV: link mode 3"), std::string::npos) << log;
+  // The connection screen over the device: the plug on its panel.
+  const Shot link = Load(out / "pc_link.png");
+  EXPECT_TRUE(
+      Shows(link, 156, (240 - 222) / 2 + 73, quickbar::kToolbarHeight + (320 - 245) / 2 + 60));
+  // "Mode" reads 3 and the shell is gone, and stays gone.
+  const size_t three = log.find("probe: Mode 3");
+  ASSERT_NE(three, std::string::npos) << log;
+  const std::string after = log.substr(three);
+  EXPECT_EQ(after.find("running 259 \\Windows\\HubdeckV.exe"), std::string::npos) << after;
   fs::remove_all(root);
 }
 

@@ -3,6 +3,7 @@
 #include <ce/bytes.h>
 #include <ce/deviceio.h>
 #include <ce/kernel.h>
+#include <ce/registry.h>
 
 #include <chrono>
 #include <cstdio>
@@ -85,11 +86,31 @@ int Look() {
   return 0;
 }
 
+// The toolbar driver's "Mode": written as a linked PC writes it, or read.
+int Mode(bool write) {
+  HKEY key = nullptr;
+  DWORD d = 0;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Tolvanex\\Quickbar", 0, nullptr, 0, 0,
+                      nullptr, &key, &d) != ERROR_SUCCESS)
+    return 1;
+  DWORD v = 1, type = 0, size = 4;
+  if (write)
+    RegSetValueExW(key, u"Mode", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), 4);
+  else if (RegQueryValueExW(key, u"Mode", nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) != 0)
+    v = 99;
+  RegCloseKey(key);
+  std::printf("probe: Mode %u\n", v);
+  std::fflush(stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string role = argc > 1 ? argv[1] : "";
   if (role == "register") return Register();
   if (role == "look") return Look();
+  if (role == "mode1") return Mode(true);
+  if (role == "mode") return Mode(false);
   return 2;
 }
