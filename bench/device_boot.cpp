@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "benchstats.h"
+#include "support/programstart.h"
 #include "ce/framebuffer.h"
 #include "trekdemo/boot.h"
 #include "trekdemo/nmea.h"
@@ -33,12 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::string BinDir() {
-  const char* env = std::getenv("TREK_SYSTEM_DIR");
-  if (env != nullptr && *env != 0) return env;
-  std::error_code ec;
-  return (fs::canonical("/proc/self/exe", ec).parent_path().parent_path() / "bin").string();
-}
+using benchsupport::BinDir;
 
 std::string Ask(const std::string& socket, const std::string& words) {
   std::string out;
@@ -92,41 +88,12 @@ double BootMs(const fs::path& dir) {
 }
 
 double AloneMs(const fs::path& dir) {
-  const fs::path device = dir / "device", shots = dir / "alone", nmea = dir / "drive.nmea";
-  fs::create_directories(shots);
+  const fs::path device = dir / "device", nmea = dir / "drive.nmea";
   {
     std::ofstream f(nmea);
     for (const trekdemo::DriveFix& fix : trekdemo::DemoDrive(120)) f << trekdemo::NmeaEpoch(fix);
   }
-  const fs::path shot = shots / "first.png";
-  fs::remove(shot);
-  std::ofstream(dir / "first.uiscript") << "idle\nsnap first\n";
-  const std::string program = BinDir() + "/Trekmoor";
-  const auto t0 = Clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::setenv("DEVICE_ROOT", device.c_str(), 1);
-    ::setenv("TREK_COM1", nmea.c_str(), 1);
-    ::setenv("TREK_SNAPSHOT_DIR", shots.c_str(), 1);
-    ::setenv("TREK_UI_SCRIPT", (dir / "first.uiscript").c_str(), 1);
-    ::setenv("TREK_DEBUG_PORT", "0", 1);
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  double ms = -1;
-  while (Clock::now() - t0 < std::chrono::seconds(60)) {
-    std::error_code ec;
-    if (fs::exists(shot, ec) && fs::file_size(shot, ec) > 0) {
-      ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-      break;
-    }
-    int status = 0;
-    if (::waitpid(child, &status, WNOHANG) == child) return -1;
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return ms;
+  return benchsupport::ProgramFirstScreenMs(BinDir() + "/Trekmoor", dir / "alone", device, nmea);
 }
 
 void BM_DeviceBootAgainstTrekmoorAlone(benchmark::State& state) {
