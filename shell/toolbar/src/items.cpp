@@ -59,13 +59,14 @@ void WriteItemRecord(const Item& item, uint8_t* r) {
     uint32_t p = 1;
     for (const TextRun& run : item.runs) {
       const uint32_t length = static_cast<uint32_t>(run.text.size());
-      if (p + 4 + 2 * length > kTextBlockSize) break;
+      // As read: the characters inside the block, the separator may fall past it.
+      if (p + 3 + 2 * length > kTextBlockSize) break;
       block[p] = run.face;
       block[p + 1] = run.style;
       block[p + 2] = static_cast<uint8_t>(length);
       for (uint32_t c = 0; c < length; ++c)
         ce::put_le16(block + p + 3 + 2 * c, static_cast<uint16_t>(run.text[c]));
-      block[p + 3 + 2 * length] = n;
+      if (p + 3 + 2 * length < kTextBlockSize) block[p + 3 + 2 * length] = n;
       p += 2 * length + 4;
     }
   }
