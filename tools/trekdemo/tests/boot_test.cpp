@@ -80,8 +80,9 @@ TEST(DeviceBoot, HeadlessTourShowsTheStripTheMapAndTheDevicesEvents) {
   EXPECT_TRUE(Shows(boot, 111, 4, 4));
   EXPECT_NE(SignalShown(boot), 0);
   EXPECT_GT(Dark(boot, 90, 6, 150, 17), 10) << "the clock's text";
-  // After the first fix: bars with a fix.
-  const int signal = SignalShown(Load(out / "first_fix.png"));
+  // After the first fix: bars with a fix (taken from the later snapshot, so
+  // a slow start still has its fix by then).
+  const int signal = SignalShown(Load(out / "map_2.png"));
   EXPECT_GE(signal, 123);
   EXPECT_LE(signal, 127);
   // The map moves between two snapshots, under the strip.
