@@ -23,6 +23,7 @@
 #include "trekdemo/devicedata.h"
 #include "trekdemo/nmea.h"
 #include "trekdemo/town.h"
+#include "tzlist/tzlist.h"
 
 extern "C" char** environ;
 
@@ -99,6 +100,28 @@ bool InstallBootDevice(const std::string& root, const std::string& bin, std::str
       !Put(win / "Hubdeck" / "Startup.xml", "<Shell>\n\t<Application ID=\"133\"/>\n</Shell>\n",
            error))
     return false;
+  // The shell's own files: factory settings (none beyond its defaults), the
+  // backlight's tables, the folders its memory screens count, the zones.
+  std::string levels;
+  for (int i = 10; i <= 100; i += 10) levels += (levels.empty() ? "" : ",") + std::to_string(i);
+  if (!Put(win / "Hubdeck" / "Factory.xml", "<?xml version=\"1.0\"?>\n<Settings>\n</Settings>\n",
+           error) ||
+      !Put(win / "Hubdeck" / "brightness.dat",
+           "Dimming=" + levels + "\r\nNoDimming=" + levels + "\r\n", error) ||
+      !Put(win / "Hubdeck" / "HubdeckPaths.dat",
+           "HDDMap=\\HDD\\Maps/*.mgi\r\nHDDUser=\\HDD\\USER/*.*\r\n"
+           "SDMap={\\SDMMC Card\\Maps/*.*}\r\nSDPhoto={\\SDMMC Card/*.jpg}\r\n"
+           "SDMusic={\\SDMMC Card/*.mp3}\r\nSDVideo={\\SDMMC Card/*.avi}\r\n",
+           error))
+    return false;
+  // The zones from the machine's tzdata, when it has them.
+  std::vector<tzlist::Built> zones;
+  std::string zoneError;
+  if (tzlist::BuildZones("/usr/share/zoneinfo", zones, zoneError)) {
+    const std::vector<uint8_t> data = tzlist::DataFile(zones);
+    if (!Put(win / "Hubdeck" / "ovnSHTzList.dat", std::string(data.begin(), data.end()), error))
+      return false;
+  }
   return true;
 }
 

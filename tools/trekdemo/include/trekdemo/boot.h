@@ -27,7 +27,9 @@ struct BootOptions {
 
 // Writes the demo device and installs "\Windows\HubdeckV.exe" (with its
 // image pack), "\Windows\devicehost.exe", "\HDD\App\Trekmoor\Trekmoor.exe",
-// "Unit.xml" naming Trekmoor application 133 and "Startup.xml" starting it.
+// "Unit.xml" naming Trekmoor application 133 and "Startup.xml" starting it,
+// and the shell's "Factory.xml", "brightness.dat", "HubdeckPaths.dat" and
+// "ovnSHTzList.dat" (from the machine's tzdata, when there is one).
 bool InstallBootDevice(const std::string& root, const std::string& bin, std::string* error);
 
 // The tour's steps: broker requests as cectl takes them ("snap NAME" under
