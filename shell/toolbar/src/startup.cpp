@@ -243,6 +243,8 @@ void Toolbar::LinkDownHook() {
   unload.progress = 0;
 }
 
+// Any linked PC may ask for the unload: the upgrade wizard's protocol has
+// no authentication of its own ("Mode" is written over the link).
 void Toolbar::UnloadPoll() {
   std::lock_guard lk(unloadLock);
   DWORD v = 0;
