@@ -6,6 +6,7 @@
 #include <ce/debug.h>
 #include <ce/msgqueue.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -79,7 +80,8 @@ void OnWindow(const std::function<void()>& work) {
 // Fails the link codes with their error.
 BOOL LinkResult(DWORD error) { return error ? Fail(error) : TRUE; }
 
-BOOL Control(DWORD code, const BYTE* in, DWORD inSize, BYTE* out, DWORD outSize, DWORD* returned) {
+BOOL Control(DWORD open, DWORD code, const BYTE* in, DWORD inSize, BYTE* out, DWORD outSize,
+             DWORD* returned) {
   Toolbar& tb = TB();
   switch (code) {
     case kSetAreas:
@@ -164,7 +166,7 @@ BOOL Control(DWORD code, const BYTE* in, DWORD inSize, BYTE* out, DWORD outSize,
     case kLinkRead: {
       const DWORD timeout = (in && inSize == 4) ? U32(in) : INFINITE;
       DWORD n = 0;
-      const DWORD rc = tb.LinkRead(timeout, out, outSize, &n);
+      const DWORD rc = tb.LinkRead(open, timeout, out, outSize, &n);
       if (returned) *returned = n;
       return LinkResult(rc);
     }
@@ -199,7 +201,17 @@ BOOL Control(DWORD code, const BYTE* in, DWORD inSize, BYTE* out, DWORD outSize,
     }
     case kLinkWait: {
       const DWORD timeout = (in && inSize == 4) ? U32(in) : INFINITE;
-      return WaitForSingleObject(tb.connectedEvent, timeout) == WAIT_OBJECT_0;
+      // In slices, ending early when another thread closes the handle.
+      const DWORD start = GetTickCount();
+      for (;;) {
+        DWORD slice = 100;
+        if (timeout != INFINITE) {
+          const DWORD passed = GetTickCount() - start;
+          slice = passed >= timeout ? 0 : std::min<DWORD>(slice, timeout - passed);
+        }
+        if (WaitForSingleObject(tb.connectedEvent, slice) == WAIT_OBJECT_0) return TRUE;
+        if (slice == 0 || tb.Closed(open)) return FALSE;
+      }
     }
     case kSuspendPaint: tb.paintEnabled = false; return TRUE;
     case kResumePaint:
@@ -288,11 +300,18 @@ __attribute__((visibility("default"))) BOOL SHL_Deinit(DWORD) { return TRUE; }
 
 __attribute__((visibility("default"))) DWORD SHL_Open(DWORD, DWORD, DWORD) {
   ++g_opens;
-  return 1;
+  Toolbar& tb = TB();
+  std::lock_guard lk(tb.openLock);
+  if (++tb.nextOpen == 0) ++tb.nextOpen;  // 0 is the failed open
+  tb.closedOpens.erase(tb.nextOpen);
+  return tb.nextOpen;
 }
 
-__attribute__((visibility("default"))) BOOL SHL_Close(DWORD) {
+__attribute__((visibility("default"))) BOOL SHL_Close(DWORD open) {
   --g_opens;
+  Toolbar& tb = TB();
+  std::lock_guard lk(tb.openLock);
+  tb.closedOpens.insert(open);
   return TRUE;
 }
 
@@ -300,10 +319,10 @@ __attribute__((visibility("default"))) DWORD SHL_Write(DWORD, const void* bytes,
   return TB().Write(bytes, count);
 }
 
-__attribute__((visibility("default"))) BOOL SHL_IOControl(DWORD, DWORD code, const BYTE* in,
+__attribute__((visibility("default"))) BOOL SHL_IOControl(DWORD open, DWORD code, const BYTE* in,
                                                           DWORD inSize, BYTE* out, DWORD outSize,
                                                           DWORD* returned) {
-  return Control(code, in, inSize, out, outSize, returned);
+  return Control(open, code, in, inSize, out, outSize, returned);
 }
 
 }  // extern "C"

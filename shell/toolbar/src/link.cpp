@@ -259,7 +259,9 @@ void PcLink(Toolbar& tb, HANDLE line) {
         if (n == 0 || b == kAck) break;
       }
       if (!failed && n == 1 && b == kAck) {
-        tb.Purge();
+        // What follows the ACK on the line is the PC's first frame: the
+        // PC sends it at once, so only the ring is emptied, not the line.
+        tb.rx.Clear();
         tb.linkUp = true;
         tb.LinkUpHooks();
         tb.ShowConnection(true);
@@ -270,7 +272,6 @@ void PcLink(Toolbar& tb, HANDLE line) {
               return tb.unload.shellPid ? tb.unload.shellWindow : nullptr;
             }())
           PostMessageW(shell, kMsgLinkUp, 0, 1);
-        tb.rx.Clear();
       }
       if (++tries > 10) {
         tb.Purge();
@@ -432,18 +433,37 @@ BOOL Toolbar::SwitchMode(uint32_t m) {
   return result;
 }
 
-DWORD Toolbar::LinkRead(DWORD timeoutMs, void* out, DWORD outSize, DWORD* count) {
+DWORD Toolbar::LinkRead(DWORD open, DWORD timeoutMs, void* out, DWORD outSize, DWORD* count) {
   *count = 0;
   if (!out || outSize == 0) return ERROR_INVALID_PARAMETER;
   if (!linkUp) return ERROR_DEVICE_NOT_CONNECTED;
   HANDLE events[2] = {rx.DataEvent(), disconnectedEvent};
-  const DWORD r = WaitForMultipleObjects(2, events, FALSE, timeoutMs);
-  if (r == WAIT_OBJECT_0) {
-    *count = rx.Get(out, outSize);
-    return 0;
+  // In slices: a reader whose handle another thread closes returns (the
+  // link library cancels a blocked read that way).
+  const DWORD start = GetTickCount();
+  for (;;) {
+    DWORD slice = 100;
+    if (timeoutMs != INFINITE) {
+      const DWORD passed = GetTickCount() - start;
+      if (passed >= timeoutMs)
+        slice = 0;
+      else if (timeoutMs - passed < slice)
+        slice = timeoutMs - passed;
+    }
+    const DWORD r = WaitForMultipleObjects(2, events, FALSE, slice);
+    if (r == WAIT_OBJECT_0) {
+      *count = rx.Get(out, outSize);
+      return 0;
+    }
+    if (r == WAIT_OBJECT_0 + 1) return ERROR_DEVICE_NOT_CONNECTED;
+    if (r != WAIT_TIMEOUT || slice == 0) return ERROR_TIMEOUT;
+    if (Closed(open)) return ERROR_INVALID_HANDLE;
   }
-  if (r == WAIT_OBJECT_0 + 1) return ERROR_DEVICE_NOT_CONNECTED;
-  return ERROR_TIMEOUT;
+}
+
+bool Toolbar::Closed(DWORD open) {
+  std::lock_guard lk(openLock);
+  return closedOpens.count(open) != 0;
 }
 
 DWORD Toolbar::LinkWrite(const void* in, DWORD inSize, DWORD* count) {

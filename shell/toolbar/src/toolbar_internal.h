@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -173,7 +174,12 @@ class Toolbar {
   void StartLinkThread();
   void StopLinkThread();
   BOOL SwitchMode(uint32_t m);
-  DWORD LinkRead(DWORD timeoutMs, void* out, DWORD outSize, DWORD* count);
+  DWORD LinkRead(DWORD open, DWORD timeoutMs, void* out, DWORD outSize, DWORD* count);
+  // Opens are numbered; a closed one is remembered so its blocked reads end.
+  std::mutex openLock;
+  std::set<DWORD> closedOpens;
+  DWORD nextOpen = 0;
+  bool Closed(DWORD open);
   DWORD LinkWrite(const void* in, DWORD inSize, DWORD* count);
   void Purge();
   BOOL Configure(DWORD baud, DWORD readMs, DWORD rxQueue, DWORD txQueue);

@@ -203,6 +203,8 @@ class Link : public ::testing::Test {
   BOOL Mode(uint32_t m) { return Io(kSetLinkMode, &m, 4); }
   // The PC's side of the handshake: the sync word, then ACK to the first ENQ.
   void Handshake() {
+    // The device's end first: the PC's arrival is then a carrier change it sees.
+    ASSERT_TRUE(Within(5000, [this] { return cable_.DeviceOpen(); }));
     ASSERT_TRUE(pc_.Open(cable_.PcPath()));
     ASSERT_EQ(pc_.Read(9, 3000), std::string("TOLVANEX\x05"));
     ASSERT_TRUE(pc_.Write("\x06"));
@@ -262,6 +264,7 @@ TEST_F(Link, HandshakeThenTheLinkCodesCarryBytesUntilThePcGoes) {
 
 TEST_F(Link, APcThatNeverAnswersGets11EnqsAndTheReversedWord) {
   ASSERT_TRUE(Mode(kModePcLink));
+  ASSERT_TRUE(Within(5000, [this] { return cable_.DeviceOpen(); }));
   ASSERT_TRUE(pc_.Open(cable_.PcPath()));
   const std::string expected = std::string("TOLVANEX") + std::string(11, '\x05') + "XENAVLOT";
   EXPECT_EQ(pc_.Read(expected.size(), 9000), expected);
