@@ -277,6 +277,14 @@ void PcLink(Toolbar& tb, HANDLE line) {
         tb.Purge();
         WriteLine(line, kGiveUp, 8);
         relay = tb.linkUp;
+        if (!relay) {
+          // Given up: the next try waits for the carrier to change, the
+          // line kept open meanwhile.
+          SetCommMask(line, EV_RLSD);
+          DWORD events = 0;
+          while (Running(tb) && WaitCommEvent(line, &events, nullptr) && !(events & EV_RLSD)) {
+          }
+        }
         break;
       }
       if (failed) break;

@@ -268,6 +268,8 @@ TEST_F(Link, APcThatNeverAnswersGets11EnqsAndTheReversedWord) {
   ASSERT_TRUE(pc_.Open(cable_.PcPath()));
   const std::string expected = std::string("TOLVANEX") + std::string(11, '\x05') + "XENAVLOT";
   EXPECT_EQ(pc_.Read(expected.size(), 9000), expected);
+  // Then it waits for the carrier to change before it tries again.
+  EXPECT_EQ(pc_.Read(8, 1500), "");
   const uint32_t none = 0;
   EXPECT_FALSE(Io(kLinkWait, &none, 4));
 }
