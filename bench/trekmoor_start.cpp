@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "benchstats.h"
+#include "support/programstart.h"
 #include "ce/files.h"
 #include "ce/framebuffer.h"
 #include "ce/module.h"
@@ -39,13 +40,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The programs' folder: TREK_SYSTEM_DIR, else the build's bin beside bench/.
-std::string BinDir() {
-  const char* env = std::getenv("TREK_SYSTEM_DIR");
-  if (env != nullptr && *env != 0) return env;
-  std::error_code ec;
-  return (fs::canonical("/proc/self/exe", ec).parent_path().parent_path() / "bin").string();
-}
+using benchsupport::BinDir;
 
 // The engine's start in a child process: its milliseconds through a pipe,
 // or -1.
@@ -86,33 +81,8 @@ double EngineStartMs(const fs::path& device, const fs::path& nmea) {
 // Launch to the first screen's snapshot; the program then closes itself.
 double ProgramStartMs(const fs::path& dir, const fs::path& device, const fs::path& nmea) {
   const fs::path shot = dir / "shots" / "first.png";
-  fs::remove(shot);
-  std::ofstream(dir / "first.uiscript") << "idle\nsnap first\n";
-  const std::string program = BinDir() + "/Trekmoor";
-  const auto t0 = std::chrono::steady_clock::now();
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::setenv("DEVICE_ROOT", device.c_str(), 1);
-    ::setenv("TREK_COM1", nmea.c_str(), 1);
-    ::setenv("TREK_SNAPSHOT_DIR", (dir / "shots").c_str(), 1);
-    ::setenv("TREK_UI_SCRIPT", (dir / "first.uiscript").c_str(), 1);
-    ::setenv("TREK_DEBUG_PORT", "0", 1);
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  double ms = -1;
-  for (int i = 0; i < 60000; ++i) {
-    std::error_code ec;
-    if (fs::exists(shot, ec) && fs::file_size(shot, ec) > 0) {
-      ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-      break;
-    }
-    int status = 0;
-    if (::waitpid(child, &status, WNOHANG) == child) return -1;
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  const double ms = benchsupport::ProgramFirstScreenMs(BinDir() + "/Trekmoor", dir, device, nmea);
+  if (ms < 0) return -1;
   // The snapshot shows the first screen (the map page, not the
   // application background of a window still empty).
   std::vector<uint16_t> pixels;

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, then runs the main job on the embedded
-# default data: the demo tool drives the navigation engine over a generated
-# demo town (device files under $DEVICE_ROOT, default ./device) with a
-# replayed receiver and writes the map view's frames to build/demo/.
-# Arguments go to the tool (scripts/run.sh --help lists them).
+# Installs what is missing, builds, then boots the emulated device on the
+# demo town (device files under $DEVICE_ROOT, default ./device): the broker
+# cehostd, the device host with the toolbar driver, the shell HubdeckV,
+# which starts Trekmoor from "Startup.xml", the drive replayed on the
+# receiver. With a display it shows in the SDL2 window until closed, else
+# (or with --headless) it plays a tour writing PNG snapshots to
+# build/device/; --window forces the window.
+# scripts/run.sh --demo runs the demo tool alone instead: it drives the
+# navigation engine over the town and writes the map view's frames to
+# build/demo/ (scripts/run.sh --demo --help lists its options).
 # scripts/run.sh --uplift instead shows the upgrade wizard updating a demo
 # unit (under $DEVICE_ROOT, default ./uplift_device; its package in
 # $PC_ROOT, default ./pc) in an SDL2 window.
@@ -23,12 +28,26 @@ if [ "${1:-}" = "--uplift" ]; then
   TREK_DISPLAY=${TREK_DISPLAY:-sdl} "$BUILD/bin/uplift_demo"
   exit
 fi
-APP=0
+MODE=boot
 ARGS=()
+FORCED=0
 for a in "$@"; do
-  if [ "$a" = "--app" ]; then APP=1; else ARGS+=("$a"); fi
+  case "$a" in
+    --app) MODE=app ;;
+    --demo) MODE=demo ;;
+    --window | --headless) FORCED=1; ARGS+=("$a") ;;
+    *) ARGS+=("$a") ;;
+  esac
 done
-if [ "$APP" = 1 ]; then
+if [ "$MODE" = boot ]; then
+  cmake --build "$BUILD" -j "$(nproc)" --target trekdemo TrekmoorDevice app_images HubdeckV \
+    shell_images cehostd cectl devicehost Quickbar
+  echo
+  if [ "$FORCED" = 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then ARGS+=(--window); fi
+  export TREK_SENSOR_SCRIPT=${TREK_SENSOR_SCRIPT:-$PWD/platform/devices/sensors/data/turning.csv}
+  exec "$BUILD/bin/trekdemo" --boot "$BUILD/bin" "${ARGS[@]}"
+fi
+if [ "$MODE" = app ]; then
   # The demo tool, the program and its image pack.
   cmake --build "$BUILD" -j "$(nproc)" --target trekdemo Trekmoor app_images
   echo
@@ -39,4 +58,4 @@ fi
 # Only the demo tool and the libraries it links: no tests.
 cmake --build "$BUILD" -j "$(nproc)" --target trekdemo
 echo
-"$BUILD/bin/trekdemo" "$@"
+"$BUILD/bin/trekdemo" "${ARGS[@]}"

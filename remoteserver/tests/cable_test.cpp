@@ -152,6 +152,31 @@ TEST_F(CableDevice, ToolbarDriverLinkIgnoresAnEnqBeforeTheSyncWord) {
 
 // The device manager's device opens by its short path (mode 1) and, after
 // closing, by its long path (mode 0); both reach the device process.
+// The device's link stream is the toolbar driver Quickbar on "COM5:": its
+// handshake, then the remote calls through its link codes.
+TEST_F(CableDevice, RemoteCallsPassThroughQuickbarsLinkCodes) {
+  ::setenv("TREK_QUICKBAR", QUICKBAR_LIBRARY, 1);
+  ::setenv("TREK_COM5", bridge_.DevicePath().c_str(), 1);
+  Start("WCEUSBSH");
+  ::unsetenv("TREK_QUICKBAR");
+  ::unsetenv("TREK_COM5");
+  ASSERT_TRUE(api_->CreateDirectory(u"\\HDD\\ViaQuickbar"));
+  DWORD h = api_->CreateFile(u"\\HDD\\ViaQuickbar\\a.txt", GENERIC_READ | GENERIC_WRITE, 0,
+                             CREATE_ALWAYS, 0);
+  ASSERT_NE(0xFFFFFFFFu, h);
+  std::string text;
+  while (text.size() < 40000) text += "waypoint 0017, north 47.0, east 8.0; ";
+  DWORD n = 0;
+  ASSERT_TRUE(api_->WriteFile(h, text.data(), static_cast<DWORD>(text.size()), &n));
+  EXPECT_EQ(text.size(), n);
+  ASSERT_TRUE(api_->SetFilePointer(h, 0, nullptr, FILE_BEGIN) == 0);
+  std::string back(text.size(), '\0');
+  ASSERT_TRUE(api_->ReadFile(h, back.data(), static_cast<DWORD>(back.size()), &n));
+  EXPECT_EQ(text, back);
+  EXPECT_TRUE(api_->CloseHandle(h));
+  EXPECT_TRUE(fs::is_directory(root_ / "HDD" / "ViaQuickbar"));
+}
+
 TEST_F(CableDevice, DeviceManagerOpensByShortAndLongPath) {
   StartDevice();
   ovnCRlxDeviceMgr* mgr = ovnCRlxDeviceMgrFx::GetInstance();

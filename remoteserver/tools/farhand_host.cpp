@@ -13,6 +13,7 @@
 // "Progress" 0 and appends each new "Progress" to quickbar.log in the device
 // root; "answer" writes 3 for a "Mode" of 1 (logging "Mode 3"), "ready"
 // starts at 3, "silent" never answers.
+#include <ce/deviceio.h>
 #include <ce/files.h>
 #include <ce/module.h>
 #include <ce/registry.h>
@@ -23,6 +24,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -83,8 +85,31 @@ class QuickbarDouble {
   std::thread thread_;
 };
 
+// With TREK_QUICKBAR naming the toolbar driver's library, the device's
+// link stream "SHL0:" is that driver, registered as the shell registers it
+// and switched to the PC link on "COM5:"; false when it would not start.
+bool StartToolbarDriver(const std::string& root) {
+  const char* library = std::getenv("TREK_QUICKBAR");
+  if (!library || !*library) return true;
+  std::error_code ec;
+  std::filesystem::create_directories(root + "/Windows", ec);
+  std::filesystem::copy_file(library, root + "/Windows/Quickbar.dll",
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  HANDLE service = RegisterService(u"SHL", 0, u"\\Windows\\Quickbar.dll", 0);
+  if (!service) return false;
+  CloseHandle(service);
+  HANDLE bar =
+      CreateFileW(u"SHL0:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (bar == INVALID_HANDLE_VALUE) return false;
+  DWORD mode = 3;
+  const BOOL ok = DeviceIoControl(bar, 0x12000030, &mode, 4, nullptr, 0, nullptr, nullptr);
+  CloseHandle(bar);
+  return ok;
+}
+
 int ServeCable(char** argv, const char* connection) {
   ce::set_device_root(argv[2]);
+  if (!StartToolbarDriver(argv[2])) return 6;
   HMODULE module = LoadLibraryW(u"FarhandCE.dll");
   if (!module) return 2;
   auto connect = reinterpret_cast<FarhandConnectFn>(GetProcAddress(module, "Connect"));

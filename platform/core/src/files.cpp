@@ -62,10 +62,22 @@ std::vector<Driver>& drivers() {
   static auto* d = new std::vector<Driver>;
   return *d;
 }
+// Hooks asked before every driver's, which no driver of a family replaces:
+// the stream services the device manager runs.
+struct FixedHooks {
+  ce::DeviceIoHooks io;
+  ce::DeviceControlHook control;
+};
+std::vector<FixedHooks>& fixed_hooks() {
+  static auto* v = new std::vector<FixedHooks>;
+  return *v;
+}
+
 std::vector<ce::DeviceIoHooks> io_hooks() {
   std::vector<ce::DeviceIoHooks> all;
   {
     std::lock_guard g(driver_lock());
+    for (auto& f : fixed_hooks()) all.push_back(f.io);
     for (auto& d : drivers()) all.push_back(d.io);
   }
   all.push_back(g_device_io);
@@ -74,6 +86,7 @@ std::vector<ce::DeviceIoHooks> io_hooks() {
 std::vector<ce::DeviceControlHook> control_hooks() {
   std::vector<ce::DeviceControlHook> all;
   std::lock_guard g(driver_lock());
+  for (auto& f : fixed_hooks()) all.push_back(f.control);
   for (auto& d : drivers())
     if (d.control) all.push_back(d.control);
   return all;
@@ -602,6 +615,11 @@ int32_t remove_stale_temporaries(LPCWSTR devicePath) {
   return removed;
 }
 
+void detail::add_fixed_device_hooks(const DeviceIoHooks& io, DeviceControlHook control) {
+  std::lock_guard g(driver_lock());
+  fixed_hooks().push_back({io, control});
+}
+
 void set_device_open_hook(DeviceOpenHook hook) { g_device_hook = hook; }
 void set_device_io_hooks(const DeviceIoHooks& hooks) { g_device_io = hooks; }
 void add_device_driver(const char16_t* prefix, DeviceOpenHook open, const DeviceIoHooks& io,
@@ -628,9 +646,16 @@ HANDLE RegisterService(LPCWSTR prefix, DWORD, LPCWSTR dll, DWORD) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  // A device host serving the device loads the driver there, for every
+  // program of the device.
+  if (ce::detail::remote_register_service(prefix, dll, 0))
+    return CreateEventW(nullptr, TRUE, FALSE, nullptr);
   HMODULE library = LoadLibraryW(dll);
   if (!library) return nullptr;
-  if (!driver_open((std::u16string(prefix) + u"0:").c_str())) {
+  // A library with the family's entry points is a stream driver the device
+  // manager runs; older ones register their devices themselves when loaded.
+  if (!ce::detail::register_stream_service(prefix, library, 0) &&
+      !driver_open((std::u16string(prefix) + u"0:").c_str())) {
     FreeLibrary(library);
     SetLastError(ERROR_FILE_NOT_FOUND);
     return nullptr;
@@ -658,6 +683,9 @@ BOOL DeviceIoControl(HANDLE device, DWORD code, LPVOID in, DWORD inSize, LPVOID 
 HANDLE CreateFileW(LPCWSTR name, DWORD access, DWORD shareMode, LPSECURITY_ATTRIBUTES,
                    DWORD disposition, DWORD flagsAndAttributes, HANDLE) {
   if (name && is_device_name(name)) {
+    HANDLE served = INVALID_HANDLE_VALUE;
+    if (ce::detail::stream_open(name, access, shareMode, disposition, flagsAndAttributes, served))
+      return served;
     if (auto open = driver_open(name))
       return open(name, access, shareMode, disposition, flagsAndAttributes);
     if (g_device_hook) {

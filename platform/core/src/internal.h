@@ -9,9 +9,24 @@
 #include <mutex>
 #include <string>
 
+#include "ce/deviceio.h"
 #include "ce/kernel.h"
 
 namespace ce::detail {
+
+// Registers the stream driver entry points (PREFIX_Init ...) of a loaded
+// library for its device family and initialises the device; false when the
+// library has no PREFIX_Init or the device refuses to start.
+bool register_stream_service(const WCHAR* prefix, HANDLE library, DWORD context);
+// Opens a device of a stream service (the device host's first, then this
+// process's); false when none serves the name's family (out untouched).
+bool stream_open(const WCHAR* name, DWORD access, DWORD share, DWORD disposition, DWORD flags,
+                 HANDLE& out);
+// Asks the device host to register the service; false without one or when
+// it refused (its last error set).
+bool remote_register_service(const WCHAR* prefix, const WCHAR* dll, DWORD context);
+// Device hooks asked before any driver's, never replaced.
+void add_fixed_device_hooks(const ce::DeviceIoHooks& io, ce::DeviceControlHook control);
 
 // The failing-write seam: counts one write, true when it must fail.
 bool injected_write_failure();

@@ -264,6 +264,23 @@ int AddFontResourceW(LPCWSTR path) {
   return 1;
 }
 
+BOOL RemoveFontResourceW(LPCWSTR path) {
+  std::string host;
+  if (!path || !ce::resolve_device_path(path, host)) return FALSE;
+  auto& f = fonts();
+  std::lock_guard lk(f.m);
+  bool removed = false;
+  for (auto it = f.registered.begin(); it != f.registered.end();) {
+    if (it->second == host) {
+      it = f.registered.erase(it);
+      removed = true;
+    } else {
+      ++it;
+    }
+  }
+  return removed ? TRUE : FALSE;
+}
+
 BOOL GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, int* fit, int* dx,
                            LPSIZE size) {
   if (!find_dc(dc) || !text) return FALSE;

@@ -1,4 +1,6 @@
 // The demo tool's run; see runner.h.
+#include "trekdemo/boot.h"
+#include "trekdemo/pty.h"
 #include "trekdemo/runner.h"
 
 #include <fcntl.h>
@@ -154,34 +156,6 @@ class Listener final : public ovnBCComponent {
   ovnConsumerCallback_t GetConsumerCallback(ovnDataID_t) override { return &OnPublished; }
 };
 
-class Pty {
- public:
-  ~Pty() {
-    if (master >= 0) ::close(master);
-    if (slave >= 0) ::close(slave);
-  }
-  bool Open() {
-    termios raw{};
-    cfmakeraw(&raw);
-    char name[128] = {};
-    if (openpty(&master, &slave, name, &raw, nullptr) != 0) return false;
-    path = name;
-    return true;
-  }
-  bool Write(const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return true;
-  }
-  int master = -1, slave = -1;
-  std::string path;
-};
-
 class Engine {
  public:
   ~Engine() { Stop(); }
@@ -256,6 +230,10 @@ std::string Usage() {
          "                 receiver port (snapshots in --out, default build/trekmoor)\n"
          "  --window       with --app: in the SDL2 window, until it is closed\n"
          "  --script FILE  with --app: the input script (headless default: the tour)\n"
+         "  --boot BINDIR  boot the device: the broker, the device host, the shell\n"
+         "                 starting Trekmoor (snapshots of the tour in --out, default\n"
+         "                 build/device; --window shows it instead)\n"
+         "  --headless     with --boot: the tour even when a display is there\n"
          "  --help         this text\n";
 }
 
@@ -307,6 +285,10 @@ bool ParseOptions(const std::vector<std::string>& args, Options* o, std::string*
       if (!value(&o->script)) return false;
     } else if (a == "--window") {
       o->window = true;
+    } else if (a == "--headless") {
+      o->headless = true;
+    } else if (a == "--boot") {
+      if (!value(&o->boot)) return false;
     } else if (a == "--out") {
       if (!value(&o->out)) return false;
     } else if (a == "--device") {
@@ -565,6 +547,22 @@ int32_t Main(const std::vector<std::string>& args, std::ostream& out, std::ostre
     return 0;
   }
   if (!o.app.empty()) return RunApp(o, out, err);
+  if (!o.boot.empty()) {
+    BootOptions b;
+    b.bin = o.boot;
+    const char* env = std::getenv("DEVICE_ROOT");
+    b.device = !o.device.empty() ? o.device : env != nullptr && *env != 0 ? env : "device";
+    b.out = o.out == "build/demo" ? "build/device" : o.out;
+    b.window = o.window && !o.headless;
+    b.speed = o.speed;
+    if (!o.script.empty()) {
+      std::ifstream f(o.script);
+      std::stringstream text;
+      text << f.rdbuf();
+      b.tour = text.str();
+    }
+    return RunBoot(b, out, err);
+  }
   RunReport report;
   return Run(o, out, err, &report);
 }

@@ -28,7 +28,11 @@ void add_device_driver(const char16_t* prefix, DeviceOpenHook open, const Device
 // Registers the stream driver service of the family `prefix` ("SHL") kept
 // in the library `dll` (found by the module loader, ce/module.h): the
 // library is loaded and stays loaded, and the service's handle, closed with
-// CloseHandle, comes back when a driver of that family is then known.
+// CloseHandle, comes back when a driver of that family is then known. A
+// library exporting PREFIX_Init (and PREFIX_Open, _Close, _Read, _Write,
+// _IOControl) is started once with PREFIX_Init(context) and its devices'
+// calls run those entry points on the calling thread; a library without
+// them registers its devices itself when it loads.
 // Null when the library is not there (its loader's error) or brings no
 // such driver (ERROR_FILE_NOT_FOUND, the library unloaded again). The index
 // and context are accepted.

@@ -639,6 +639,18 @@ BOOL PurgeComm(HANDLE port, DWORD flags) {
   });
 }
 
+BOOL SetupComm(HANDLE port, DWORD, DWORD) {
+  return WithPort(port, [](Port&) -> BOOL { return TRUE; });
+}
+
+BOOL ClearCommError(HANDLE port, LPDWORD errors, LPCOMSTAT stat) {
+  return WithPort(port, [&](Port&) -> BOOL {
+    if (errors) *errors = 0;
+    if (stat) *stat = COMSTAT{};
+    return TRUE;
+  });
+}
+
 BOOL GetCommModemStatus(HANDLE port, LPDWORD status) {
   return WithPort(port, [&](Port& p) -> BOOL {
     if (!status) {

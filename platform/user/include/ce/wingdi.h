@@ -191,6 +191,9 @@ int GetDeviceCaps(HDC dc, int index);
 HFONT CreateFontIndirectW(const LOGFONTW* font);
 // Registers a TrueType file under its family name; the number of faces added.
 int AddFontResourceW(LPCWSTR path);
+// Forgets the faces a file added; FALSE when it added none. Fonts already
+// made from them keep drawing.
+BOOL RemoveFontResourceW(LPCWSTR path);
 // count -1: up to the terminator. Returns the text height (DT_CALCRECT: the
 // rectangle is set to the text's extent and nothing is drawn).
 int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format);

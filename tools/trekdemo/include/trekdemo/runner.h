@@ -31,6 +31,8 @@ struct Options {
   std::string app;      // a device program to run on the device instead of the engine
   bool window = false;  // the program in the SDL2 window (else headless)
   std::string script;   // the program's input script (headless default: the tour)
+  std::string boot;     // the build's program folder: boot the device from it
+  bool headless = false;
 };
 
 // Writes the demo device and runs the program `o.app` on it as a child

@@ -130,6 +130,16 @@ BOOL WaitCommEvent(HANDLE port, LPDWORD events, LPOVERLAPPED overlapped);
 // ce/cable.h); terminals report their lines where they have them, else
 // carrier; replay files always carrier.
 BOOL GetCommModemStatus(HANDLE port, LPDWORD status);
+typedef struct _COMSTAT {
+  DWORD fFlags;
+  DWORD cbInQue;
+  DWORD cbOutQue;
+} COMSTAT, *LPCOMSTAT;
+
+// The queue sizes are taken and not used (the host keeps its own buffers).
+BOOL SetupComm(HANDLE port, DWORD inQueue, DWORD outQueue);
+// No line errors are kept: both come back cleared.
+BOOL ClearCommError(HANDLE port, LPDWORD errors, LPCOMSTAT stat);
 // SETDTR or CLRDTR.
 BOOL EscapeCommFunction(HANDLE port, DWORD function);
 // RXCLEAR and TXCLEAR drop unread input and unsent output (tcflush);

@@ -1,0 +1,44 @@
+// The device's boot on the desktop (scripts/run.sh): the demo device with
+// the shell, the device host and Trekmoor installed under their device
+// names, run under the broker.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace trekdemo {
+
+struct BootOptions {
+  std::string bin;     // the build's program folder (cehostd, HubdeckV, Trekmoor ...)
+  std::string device;  // the device root
+  std::string out = "build/device";
+  bool window = false;  // the SDL2 window until it is closed, else the tour
+  bool sdl = false;     // the tour played on the SDL2 window (DISPLAY) instead of headless
+  double speed = 10;    // the drive's pace, times real time
+  std::string tour;     // the tour's steps; empty: BootTour()
+  // Told the broker's socket just before the programs start (benchmarks).
+  std::function<void(const std::string& socket)> started;
+  // When set and true, the tour ends at its next step or wait.
+  const std::atomic<bool>* stop = nullptr;
+};
+
+// Writes the demo device and installs "\Windows\HubdeckV.exe" (with its
+// image pack), "\Windows\devicehost.exe", "\HDD\App\Trekmoor\Trekmoor.exe",
+// "Unit.xml" naming Trekmoor application 133 and "Startup.xml" starting it,
+// and the shell's "Factory.xml", "brightness.dat", "HubdeckPaths.dat" and
+// "ovnSHTzList.dat" (from the machine's tzdata, when there is one).
+bool InstallBootDevice(const std::string& root, const std::string& bin, std::string* error);
+
+// The tour's steps: broker requests as cectl takes them ("snap NAME" under
+// the output folder, "battery 5", "card out", "key 27" ...), "wait MS",
+// and "{shell}" for the shell's main window.
+std::string BootTour();
+
+// Boots the device under cehostd, plays the tour (or waits for the window
+// to close) and ends the broker; 0 when every step ran.
+int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err);
+
+}  // namespace trekdemo

@@ -1,0 +1,267 @@
+// The emulated device as it boots: the demo device written with the
+// programs under their device names, the broker cehostd started on it,
+// the device host with the toolbar driver, then the shell HubdeckV, which
+// starts Trekmoor from "Startup.xml"; the drive replayed into the
+// receiver's port. Headless, a scripted tour of the device with a PNG per
+// step; in a window, until the window is closed.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "trekdemo/boot.h"
+#include "trekdemo/devicedata.h"
+#include "trekdemo/nmea.h"
+#include "trekdemo/town.h"
+#include "tzlist/tzlist.h"
+
+extern "C" char** environ;
+
+namespace trekdemo {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Copy(const fs::path& from, const fs::path& to, std::string* error) {
+  std::error_code ec;
+  fs::create_directories(to.parent_path(), ec);
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+  if (ec) *error = "cannot copy " + from.string() + " to " + to.string() + ": " + ec.message();
+  return !ec;
+}
+
+bool Put(const fs::path& to, const std::string& text, std::string* error) {
+  std::error_code ec;
+  fs::create_directories(to.parent_path(), ec);
+  std::ofstream f(to, std::ios::binary | std::ios::trunc);
+  f << text;
+  if (!f) *error = "cannot write " + to.string();
+  return static_cast<bool>(f);
+}
+
+// Runs a program to its end, at most 30 s; its exit status (-1 when it did
+// not run or was ended for taking longer).
+int Spawn(const std::vector<std::string>& args, const std::string& log = "") {
+  std::vector<char*> argv;
+  std::vector<std::string> a = args;
+  for (auto& s : a) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (!log.empty()) {
+    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  }
+  pid_t pid = 0;
+  const int rc = posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (rc != 0) return -1;
+  int st = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (::waitpid(pid, &st, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &st, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+}  // namespace
+
+bool InstallBootDevice(const std::string& root, const std::string& bin, std::string* error) {
+  if (!WriteDemoDevice(root, error)) return false;
+  const fs::path r(root), b(bin);
+  const fs::path win = r / "Windows";
+  // Programs under their device names; the shell's image pack beside it.
+  if (!Copy(b / "HubdeckV", win / "HubdeckV.exe", error) ||
+      !Copy(b / "HubdeckV.pgf", win / "HubdeckV.pgf", error) ||
+      !Copy(b / "devicehost", win / "devicehost.exe", error) ||
+      !Copy(b / "TrekmoorDevice", r / "HDD" / "App" / "Trekmoor" / "Trekmoor.exe", error))
+    return false;
+  // The unit: Trekmoor is application 133, the one the start-up list starts.
+  if (!Put(win / "Unit.xml",
+           "<?xml version=\"1.0\"?>\n<TolvanexGPS>\n\t<ModelName>Ranger</ModelName>\n"
+           "\t<Application ID=\"133\">\n\t\t<FileName>Trekmoor.exe</FileName>\n"
+           "\t\t<Path>\\HDD\\App\\Trekmoor</Path>\n\t</Application>\n</TolvanexGPS>\n",
+           error) ||
+      !Put(win / "Hubdeck" / "Startup.xml", "<Shell>\n\t<Application ID=\"133\"/>\n</Shell>\n",
+           error))
+    return false;
+  // The shell's own files: factory settings (none beyond its defaults), the
+  // backlight's tables, the folders its memory screens count, the zones.
+  std::string levels;
+  for (int i = 10; i <= 100; i += 10) levels += (levels.empty() ? "" : ",") + std::to_string(i);
+  if (!Put(win / "Hubdeck" / "Factory.xml", "<?xml version=\"1.0\"?>\n<Settings>\n</Settings>\n",
+           error) ||
+      !Put(win / "Hubdeck" / "brightness.dat",
+           "Dimming=" + levels + "\r\nNoDimming=" + levels + "\r\n", error) ||
+      !Put(win / "Hubdeck" / "HubdeckPaths.dat",
+           "HDDMap=\\HDD\\Maps/*.mgi\r\nHDDUser=\\HDD\\USER/*.*\r\n"
+           "SDMap={\\SDMMC Card\\Maps/*.*}\r\nSDPhoto={\\SDMMC Card/*.jpg}\r\n"
+           "SDMusic={\\SDMMC Card/*.mp3}\r\nSDVideo={\\SDMMC Card/*.avi}\r\n",
+           error))
+    return false;
+  // The zones from the machine's tzdata, when it has them.
+  std::vector<tzlist::Built> zones;
+  std::string zoneError;
+  if (tzlist::BuildZones("/usr/share/zoneinfo", zones, zoneError)) {
+    const std::vector<uint8_t> data = tzlist::DataFile(zones);
+    if (!Put(win / "Hubdeck" / "ovnSHTzList.dat", std::string(data.begin(), data.end()), error))
+      return false;
+  }
+  return true;
+}
+
+std::string BootTour() {
+  // Broker requests, one a line, as cectl takes them; "wait MS" waits.
+  // Escape on the low-battery warning suspends the device.
+  return "wait 7000\nwait-idle 5000\nsnap boot\n"
+         "wait 3000\nwait-idle 5000\nsnap first_fix\n"
+         "wait 2000\nwait-idle 5000\nsnap map_1\nwait 3000\nwait-idle 5000\nsnap map_2\n"
+         "battery 5\nwait 3000\nwait-idle 5000\nsnap battery_low\n"
+         "wait 2000\nkey 27\nwait 1500\nsnap suspended\nbattery 80\nresume\nwait 2500\nwait-idle "
+         "5000\n"
+         "snap resumed\n"
+         "card out\nwait 1500\nwait-idle 5000\nsnap card_out\n"
+         "card in\nwait 2500\nwait-idle 5000\nsnap card_in\n"
+         "ac on\nwait 3000\nwait-idle 5000\nsnap ac_on\n";
+}
+
+int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
+  std::error_code ec;
+  const std::string root = fs::absolute(o.device, ec).string();
+  const std::string shots = fs::absolute(o.out, ec).string();
+  const std::string bin = fs::absolute(o.bin, ec).string();
+  std::string error;
+  if (!InstallBootDevice(root, bin, &error)) {
+    err << "trekdemo: " << error << "\n";
+    return 1;
+  }
+  fs::create_directories(shots, ec);
+  // The drive as a capture the broker plays into "COM1:".
+  const std::string drive = shots + "/drive.nmea";
+  {
+    std::ofstream f(drive, std::ios::trunc);
+    for (const DriveFix& fix : DemoDrive(600)) f << NmeaEpoch(fix);
+  }
+  char folder[] = "/tmp/trekboot-XXXXXX";
+  if (!::mkdtemp(folder)) {
+    err << "trekdemo: no folder for the broker's socket\n";
+    return 1;
+  }
+  const std::string socket = std::string(folder) + "/sock";
+  const std::string log = shots + "/device.log";
+  ::unlink(log.c_str());
+  ::setenv("TREK_DEVICEHOST", "1", 1);
+  ::setenv("TREK_DRIVER_DIR", (fs::path(bin).parent_path() / "drivers").string().c_str(), 1);
+  ::setenv("TREK_SNAPSHOT_DIR", shots.c_str(), 1);
+  if (o.window || o.sdl) ::setenv("TREK_DISPLAY", "sdl", 1);
+  std::vector<std::string> args = {bin + "/cehostd", "--root", root, "--socket", socket};
+  std::vector<char*> argv;
+  for (auto& s : args) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  posix_spawn_file_actions_adddup2(&fa, 1, 2);
+  pid_t broker = 0;
+  const int spawned = posix_spawn(&broker, argv[0], &fa, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&fa);
+  if (spawned != 0) {
+    err << "trekdemo: cannot start " << args[0] << "\n";
+    return 1;
+  }
+  auto ctl = [&](std::vector<std::string> words) {
+    words.insert(words.begin(), {bin + "/cectl", "--socket", socket});
+    return Spawn(words, log);
+  };
+  // The shell's main window, as the broker names it.
+  auto shell = [&] {
+    std::string command = bin + "/cectl --socket " + socket + " win_find Shell Hubdeck";
+    std::string first;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+      char line[64] = {};
+      if (std::fgets(line, sizeof line, p)) first = line;
+      ::pclose(p);
+    }
+    while (!first.empty() && (first.back() == '\n' || first.back() == ' ')) first.pop_back();
+    return first.empty() ? std::string("0") : first;
+  };
+  bool up = false;
+  for (int i = 0; i < 500 && !up; ++i) {
+    up = ctl({"ps"}) == 0;
+    if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  int32_t rc = 0;
+  if (!up) {
+    err << "trekdemo: the broker did not come up (see " << log << ")\n";
+    rc = 1;
+  } else {
+    // 80 % on battery: on external power the shell waits for a PC.
+    ctl({"battery", "80"});
+    ctl({"ac", "off"});
+    if (o.started) o.started(socket);
+    ctl({"start", "\\Windows\\devicehost.exe"});
+    ctl({"start", "\\Windows\\HubdeckV.exe"});
+    ctl({"gps", drive, "--speed", std::to_string(o.speed > 0 ? o.speed : 10)});
+    out << "device " << root << " booting: devicehost, HubdeckV, Trekmoor from Startup.xml"
+        << (o.window ? ", in a window" : ", tour snapshots in " + shots) << "\n";
+    if (o.window) {
+      int st = 0;
+      ::waitpid(broker, &st, 0);
+      broker = 0;
+    } else {
+      std::istringstream tour(o.tour.empty() ? BootTour() : o.tour);
+      int step = 0;
+      for (std::string line; std::getline(tour, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        ++step;
+        std::vector<std::string> words;
+        std::istringstream w(line);
+        for (std::string word; w >> word;) words.push_back(word);
+        const auto stopped = [&] { return o.stop != nullptr && o.stop->load(); };
+        if (stopped()) break;
+        if (words[0] == "wait" && words.size() == 2) {
+          const auto end = std::chrono::steady_clock::now() +
+                           std::chrono::milliseconds(std::atoi(words[1].c_str()));
+          while (std::chrono::steady_clock::now() < end && !stopped())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          continue;
+        }
+        for (std::string& word : words)
+          if (word == "{shell}") word = shell();
+        if (words[0] == "snap") {
+          out << "snapshot " << shots << "/" << words[1] << ".png\n";
+          words[1] = shots + "/" + words[1] + ".png";
+        }
+        if (ctl(words) != 0) {
+          err << "trekdemo: tour step " << step << " (" << line << ") failed\n";
+          rc = 1;
+          break;
+        }
+      }
+    }
+  }
+  if (broker > 0) {
+    ::kill(broker, SIGTERM);
+    int st = 0;
+    ::waitpid(broker, &st, 0);
+  }
+  fs::remove_all(folder, ec);
+  return rc;
+}
+
+}  // namespace trekdemo
