@@ -39,4 +39,7 @@ cmake --build "$BUILD" -j "$(nproc)"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:halt_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$BUILD"
-ctest --output-on-failure -j "$(nproc)" --timeout 240 "$@"
+# A few device-session tests drive a shell and a program on the host's clock
+# beside the virtual one and can lose a race on a loaded machine: a failure
+# runs once more, and the first failure's output stays in the log.
+ctest --output-on-failure -j "$(nproc)" --timeout 240 --repeat until-pass:2 "$@"

@@ -1,7 +1,8 @@
 // The device's boot as scripts/run.sh runs it headless: the broker, the
 // device host with the toolbar driver, the shell starting Trekmoor on the
 // demo town, and the tour's snapshots under build/device/ checked: the
-// strip's bitmaps and clock, the first fix, the map moving, the low-battery
+// strip's bitmaps and clock, the first fix, the map moving, Trekmoor's
+// About crossing to the shell and back, the low-battery
 // warning with a suspend and resume, the card out and in, the cable's
 // connection screen.
 #include <gtest/gtest.h>
@@ -61,6 +62,14 @@ int Dark(const Shot& s, int32_t l, int32_t t, int32_t r, int32_t b) {
   return n;
 }
 
+// Pixels under the strip that two snapshots do not share.
+int Differ(const Shot& a, const Shot& b) {
+  int n = 0;
+  for (int32_t y = quickbar::kToolbarHeight; y < 320; ++y)
+    for (int32_t x = 0; x < 240; ++x) n += a.at(x, y) != b.at(x, y);
+  return n;
+}
+
 TEST(DeviceBoot, HeadlessTourShowsTheStripTheMapAndTheDevicesEvents) {
   const char* bin = std::getenv("TREK_SYSTEM_DIR");
   ASSERT_NE(bin, nullptr) << "run through ctest";
@@ -92,6 +101,15 @@ TEST(DeviceBoot, HeadlessTourShowsTheStripTheMapAndTheDevicesEvents) {
     for (int32_t x = 0; x < 240; ++x) changed += a.at(x, y) != b.at(x, y);
   EXPECT_GT(changed, 100);
   EXPECT_TRUE(Shows(b, 111, 4, 4));
+  // Trekmoor's View and Settings menus, then the shell's about menu over
+  // them, then Trekmoor again after Escape.
+  const Shot view = Load(out / "view_menu.png"), settings = Load(out / "settings.png"),
+             about = Load(out / "about.png"), left = Load(out / "about_left.png");
+  EXPECT_GT(Differ(b, view), 5000) << "the View menu";
+  EXPECT_GT(Differ(view, settings), 5000) << "the settings menu";
+  EXPECT_GT(Differ(settings, about), 5000) << "the shell's about menu";
+  EXPECT_GT(Differ(about, left), 5000) << "Trekmoor in front again";
+  EXPECT_TRUE(Shows(about, 111, 4, 4));
   // Low battery: the shell's warning in front; Escape suspends, resume wakes.
   EXPECT_GT(Dark(Load(out / "battery_low.png"), 0, 28, 240, 42), 1000) << "the warning's title";
   EXPECT_NE(log.str().find("HubdeckV: suspend"), std::string::npos) << log.str();

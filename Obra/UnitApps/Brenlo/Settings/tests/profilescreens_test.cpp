@@ -292,9 +292,7 @@ class ProfileScreens : public Profiles {
   // 4 -> 32 -> 33 with the profile of button `button` (1-3).
   static void OpenProfile(Host& host, int button) {
     host.Post(screentest::kOpen, 4, 0);
-    auto* profiles = Find<PegThing>(4, 9);
-    ASSERT_NE(profiles, nullptr);
-    Host::Script(TapAt(profiles->Rect()));
+    Host::Script("tap 120 " + std::to_string(115 + kTop) + "; idle");
     ASSERT_EQ(host.Stack().front(), 32);
     auto* b = Find<PegThing>(32, static_cast<WORD>(button));
     ASSERT_NE(b, nullptr);

@@ -1,6 +1,6 @@
 // What the profile screens' tests and benchmark share: the program's
-// layouts for the screen stage (the View menu, screen 4, whose item 9
-// opens the profiles), and a second map image for
+// layouts for the screen stage, with a stand-in for the settings menu
+// (screen 4, whose item 9 opens the profiles, in place of the View menu), and a second map image for
 // the demo town's device, a copy of the town's map under another name
 // loaded after the town's two images.
 #pragma once
@@ -25,6 +25,9 @@ inline brenlotest::Layouts& AppLayouts() {
     x->Screen(23, brenlotest::Layouts::Full(), {});
     x->tables = LayoutTables{};
     FillAppLayouts(&x->tables);
+    // In place of the program's View menu, whose control these tests do not link.
+    std::erase_if(x->tables.screens, [](const LayoutScreenEntry& e) { return e.id == 4; });
+    x->Screen(4, brenlotest::Layouts::Full(), {{9, "Profiles", 20, 100, 220, 130}});
     // Where the text entry would be: the tests type through its record.
     x->Screen(84, brenlotest::Layouts::Full(), {{900, "Text entry 84", 10, 10, 229, 30}});
     return x;
