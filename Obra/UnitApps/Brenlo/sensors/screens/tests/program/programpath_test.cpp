@@ -58,10 +58,8 @@ struct ProgramPath : ::testing::Test {
     SetProductVariant(3);
     std::filesystem::create_directories(m_root.path() / "HDD");
     ASSERT_TRUE(SensorsOpen(false));
-    CSensorManager* m = SensorManager();
-    sensortest::SensorFixture::CalibrateFromChips(m);
-    ASSERT_TRUE(m->WriteCalibration("SensorUserCalib.bin"));
-    ASSERT_TRUE(m->WriteCalibration("SensorFactCalib.bin"));
+    sensortest::SensorFixture::StoreChipCalibration(SensorManager());
+    if (HasFatalFailure()) return;
   }
   void TearDown() override {
     {
