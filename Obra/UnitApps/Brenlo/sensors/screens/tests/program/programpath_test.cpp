@@ -91,6 +91,7 @@ TEST_F(ProgramPath, StartOnTheStartScreenOpensTheCalibrationRun) {
   const PegRect r = button->Rect();
   // The run waits for its samples on the clock: the tap does not wait for
   // the windows to settle, the clock moves on while they are busy.
+  // Above the label: a tap on the button's label does not reach the button.
   const int x = (r.left + r.right) / 2, y = screentest::kTop + r.top + 2;
   ce::input_pen(ce::Pen::kDown, x, y);
   ce::input_pen(ce::Pen::kUp, x, y);
