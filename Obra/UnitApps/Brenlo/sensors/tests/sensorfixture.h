@@ -74,6 +74,13 @@ struct SensorFixture : ::testing::Test {
 
   // Calibration records that undo the simulator's chips: zero offsets at
   // the chip offsets, ranges at the gains, identity rotation.
+  // Calibrates `m` from the chips and stores that as both the user and
+  // the factory calibration.
+  static void StoreChipCalibration(CSensorManager* m) {
+    CalibrateFromChips(m);
+    ASSERT_TRUE(m->WriteCalibration("SensorUserCalib.bin"));
+    ASSERT_TRUE(m->WriteCalibration("SensorFactCalib.bin"));
+  }
   static void CalibrateFromChips(CSensorManager* m) {
     for (int dev = 0; dev < 2; ++dev) {
       const ce::sensors::Chip c = ce::sensors::chip(static_cast<ce::sensors::Device>(dev));

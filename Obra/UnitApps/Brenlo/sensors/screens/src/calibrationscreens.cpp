@@ -135,6 +135,9 @@ int CCompassCalibrationStartScreen::Message(const PegMessage& msg) {
     Reset();
     m_busy = false;
     Invalidate();
+  } else if (msg.type == kStartSignal) {
+    // The screen window's flow row opens the run.
+    if (PegThing* screen = Parent()) return screen->Message(msg);
   }
   return CBaseControl::Message(msg);
 }

@@ -56,10 +56,8 @@ struct CalibrationRun : ::testing::Test {
     // The stored calibration fits the default chips; the unit's
     // magnetometer then gets another offset and other gains.
     ASSERT_TRUE(SensorsOpen(false));
-    CSensorManager* m = SensorManager();
-    sensortest::SensorFixture::CalibrateFromChips(m);
-    ASSERT_TRUE(m->WriteCalibration("SensorUserCalib.bin"));
-    ASSERT_TRUE(m->WriteCalibration("SensorFactCalib.bin"));
+    sensortest::SensorFixture::StoreChipCalibration(SensorManager());
+    if (HasFatalFailure()) return;
     sensortest::SensorFixture::MoveMagnetometer();
     m_user = Bytes(Hdd() / "SensorUserCalib.bin");
     m_factory = Bytes(Hdd() / "SensorFactCalib.bin");

@@ -29,6 +29,7 @@ class CCompassCalibrationStartScreen : public CBaseControl {
   static constexpr uint16_t kClassId = 3115;
   static constexpr uint16_t kTimer = 1951;
   static constexpr uint16_t kResetSignal = 0x8054;
+  static constexpr uint16_t kStartSignal = 0x8024;
   static constexpr int16_t kDialOffset = 22;
   CCompassCalibrationStartScreen(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* map,
                                  const LayoutNode* node);
