@@ -301,8 +301,14 @@ TEST_F(ShellPower, HungApplicationIsCutAfterEightSecondsAndExternalPowerReboots)
   for (int i = 0; i < 20 && !CheckpointWritten(100); ++i)
     ASSERT_EQ(d_.ctl({"clock", "advance", "100"})[0], "ok");
   ASSERT_TRUE(CheckpointWritten()) << d_.output();
-  for (int i = 0; i < 2000 && Reboots() == "0"; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The reboot follows on the shell's thread; the clock keeps moving in case
+  // that thread waits on it.
+  for (int i = 0; i < 400 && Reboots() == "0"; ++i) {
+    if (i % 20 == 19) {
+      ASSERT_EQ(d_.ctl({"clock", "advance", "100"})[0], "ok");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
   EXPECT_EQ(Reboots(), "1");
 }
 

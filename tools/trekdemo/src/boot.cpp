@@ -133,10 +133,11 @@ std::string BootTour() {
          "wait 2000\nwait-idle 5000\nsnap map_1\nwait 3000\nwait-idle 5000\nsnap map_2\n"
          // Trekmoor's About: main menu (held menu key), View, Settings,
          // About, which the shell shows; Escape hands Trekmoor back.
-         "key 18 hold 2500\nwait 800\nkey 38\nwait 300\nkey 13\nwait 1500\nwait-idle 5000\n"
-         "snap view_menu\ntap 166 265\nwait 1500\nwait-idle 5000\nsnap settings\n"
-         "tap 120 253\nwait 3000\nwait-idle 5000\nsnap about\n"
-         "key 27\nwait 2000\nwait-idle 5000\nsnap about_left\n"
+         "key 18 hold 2500\nwait 800\nwait-idle 5000\nsnap main_menu\n"
+         "tap 60 240\nwait 1500\nwait-idle 5000\nsnap view_menu\n"
+         "tap 150 238\nwait 2500\nsnap settings\n"
+         "tap 40 253\nwait 3000\nsnap about\n"
+         "key 27\nwait 2500\nsnap about_left\n"
          "battery 5\nwait 3000\nwait-idle 5000\nsnap battery_low\n"
          "wait 2000\nkey 27\nwait 1500\nsnap suspended\nbattery 80\nresume\nwait 2500\nwait-idle "
          "5000\n"

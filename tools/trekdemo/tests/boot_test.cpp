@@ -109,7 +109,7 @@ TEST(DeviceBoot, HeadlessTourShowsTheStripTheMapAndTheDevicesEvents) {
   EXPECT_GT(Differ(view, settings), 5000) << "the settings menu";
   EXPECT_GT(Differ(settings, about), 5000) << "the shell's about menu";
   EXPECT_GT(Differ(about, left), 5000) << "Trekmoor in front again";
-  EXPECT_TRUE(Shows(about, 111, 4, 4));
+  EXPECT_LT(Differ(settings, left), 15000) << "Trekmoor's settings menu again, About lit";
   // Low battery: the shell's warning in front; Escape suspends, resume wakes.
   EXPECT_GT(Dark(Load(out / "battery_low.png"), 0, 28, 240, 42), 1000) << "the warning's title";
   EXPECT_NE(log.str().find("HubdeckV: suspend"), std::string::npos) << log.str();
