@@ -551,10 +551,25 @@ TEST_F(ShellKeys, AnOwnersPhoneTypedOnTheShellsKeyboardIsKeptInTheDataFile) {
     ASSERT_EQ(d_.ctl({"tap", std::to_string(x), std::to_string(y)})[0], "ok");
     settle();
   };
-  for (int i = 0; i < 50 && d_.ctl({"win_foreground"})[1] != shell_; ++i) settle();
-  ASSERT_EQ(d_.ctl({"win_foreground"})[1], shell_);
+  auto pixel = [&](int x, int y) {
+    const auto p = d_.ctl({"pixel", std::to_string(x), std::to_string(y)});
+    return p.size() == 2 ? p[1] : "";
+  };
+  // Each screen drawn before it is tapped: the about menu by its Version
+  // button's face, then the owner screen and the text entry by what left it.
+  const std::string face = PackPixel("b_Button8.bmp", 10, 20);
+  auto until = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 100 && !done(); ++i) settle();
+    return done();
+  };
+  ASSERT_TRUE(until([&] {
+    return d_.ctl({"win_foreground"})[1] == shell_ && pixel(15, 120) == face;
+  })) << d_.output();
   tap(120, 248);  // Owner
+  ASSERT_TRUE(until([&] { return pixel(15, 120) != face; })) << d_.output();
+  const std::string owner = pixel(120, 219);
   tap(120, 219);  // the phone's entry
+  ASSERT_TRUE(until([&] { return pixel(120, 219) != owner; })) << d_.output();
   // The text page's cells: columns 29 pixels apart from x 14, rows at
   // y 115, 158, 201 and 245 (numbers: 1-8; 9, 0, ..., "+"; "(", ")", "-").
   const int col[8] = {14, 43, 72, 101, 130, 159, 188, 217};
