@@ -40,8 +40,11 @@ for a in "$@"; do
   esac
 done
 if [ "$MODE" = boot ]; then
+  # The shell loads its texts from the locale libraries.
   cmake --build "$BUILD" -j "$(nproc)" --target trekdemo TrekmoorDevice app_images HubdeckV \
-    shell_images cehostd cectl devicehost Quickbar
+    shell_images cehostd cectl devicehost Quickbar Stowvol \
+    DecklangEng DecklangFra DecklangSpn DecklangGrm DecklangDut DecklangFin DecklangItl \
+    DecklangPrt DecklangDan DecklangSwd DecklangNrw
   echo
   if [ "$FORCED" = 0 ] && [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then ARGS+=(--window); fi
   export TREK_SENSOR_SCRIPT=${TREK_SENSOR_SCRIPT:-$PWD/platform/devices/sensors/data/turning.csv}
