@@ -9,10 +9,10 @@
 #include "brenlo/screenstage.h"
 #include "brenlo/testmanager.h"
 #include "itemstorefixture.h"
+#include "listsortowner.h"
 #include "lists/itemlist.h"
 #include "navcommon/savedsetting.h"
 #include "navscreens/textentry.h"
-#include "ovnsavedsettingdata.h"
 #include "routes/routecontexts.h"
 #include "routes/routeeditor.h"
 #include "routes/routelist.h"
@@ -43,24 +43,6 @@ screentest::Layouts& AppLayouts() {
   return *l;
 }
 
-// Keeps the lists' sort setting it is handed.
-class SettingsOwner : public ovnBCComponent {
- public:
-  ovnCData<>* GetDataPtr(ovnDataID_t id) override {
-    return id == kListSortSettingId ? &m_sort : nullptr;
-  }
-  void DoAction(ovnCData<>* data) override {
-    auto* typed = dynamic_cast<ovnCData<ovnDataBlob>*>(data);
-    if (typed == nullptr || data->GetDataID() != kListSortSettingId) return;
-    ovnDataBlob value;
-    typed->Load(value);
-    m_sort.Store(value);
-  }
-
- private:
-  CSavedSettingData m_sort{kListSortSettingId, 0};
-};
-
 std::string Tap(int x, int y) {
   return "tap " + std::to_string(x) + " " + std::to_string(kTop + y) + "; idle";
 }
@@ -73,7 +55,7 @@ class RouteList : public ItemStoreTest {
     RegisterWidgetBuilders();
     JoinRouteListClass();
     JoinRouteEditorClasses();
-    m_settings = new SettingsOwner();
+    m_settings = new ListSortSettingsOwner();
     m_table[0] = {OVN_OWNER_SAVED_SETTINGS, m_settings};
     m_table[1] = {0, nullptr};
     g_pComponentTable = m_table;
@@ -125,7 +107,7 @@ class RouteList : public ItemStoreTest {
 
   ce::VirtualClockScope m_clock{5000};
   brenlotest::TestManager m_manager;
-  SettingsOwner* m_settings = nullptr;
+  ListSortSettingsOwner* m_settings = nullptr;
   ovnComponentEntry_t m_table[2] = {};
 };
 
