@@ -52,12 +52,13 @@ class CableDevice : public ::testing::Test {
     fs::remove(stop_);
     fs::remove_all(root_);
   }
-  // Starts the device process on the cable's device end: its serial port
-  // ("USBSER5" on "COM5:") or its toolbar driver ("WCEUSBSH" over "SHL0:",
-  // whose line is "COM3:").
+  // Starts the device process on the cable's device end, "COM5:": its
+  // serial port ("USBSER5") or the toolbar driver Quickbar's PC link
+  // ("WCEUSBSH" over "SHL0:").
   void StartDevice(const std::string& connection = "USBSER5") {
-    const char* port = connection == "USBSER5" ? "TREK_COM5" : "TREK_COM3";
+    const char* port = "TREK_COM5";
     ::setenv(port, bridge_.DevicePath().c_str(), 1);
+    if (connection == "WCEUSBSH") ::setenv("TREK_QUICKBAR", QUICKBAR_LIBRARY, 1);
     const std::u16string line =
         ce::from_utf8("farhand_host cable " + root_.string() + " " + connection + " " + stop_);
     std::vector<WCHAR> command(line.begin(), line.end());
@@ -68,6 +69,7 @@ class CableDevice : public ::testing::Test {
     ::CloseHandle(info.hThread);
     device_ = info.hProcess;
     ::unsetenv(port);
+    ::unsetenv("TREK_QUICKBAR");
   }
   // Starts the device and connects, trying again while the device process
   // is still starting.
@@ -155,11 +157,7 @@ TEST_F(CableDevice, ToolbarDriverLinkIgnoresAnEnqBeforeTheSyncWord) {
 // The device's link stream is the toolbar driver Quickbar on "COM5:": its
 // handshake, then the remote calls through its link codes.
 TEST_F(CableDevice, RemoteCallsPassThroughQuickbarsLinkCodes) {
-  ::setenv("TREK_QUICKBAR", QUICKBAR_LIBRARY, 1);
-  ::setenv("TREK_COM5", bridge_.DevicePath().c_str(), 1);
   Start("WCEUSBSH");
-  ::unsetenv("TREK_QUICKBAR");
-  ::unsetenv("TREK_COM5");
   ASSERT_TRUE(api_->CreateDirectory(u"\\HDD\\ViaQuickbar"));
   DWORD h = api_->CreateFile(u"\\HDD\\ViaQuickbar\\a.txt", GENERIC_READ | GENERIC_WRITE, 0,
                              CREATE_ALWAYS, 0);

@@ -7,12 +7,15 @@
 #include <link/wire.h>
 
 #include <ce/bytes.h>
+#include <ce/deviceio.h>
+#include <ce/files.h>
 #include <ce/msgqueue.h>
 #include <ce/serial.h>
 #include <ce/usbbridge.h>
 
 #include <algorithm>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -52,13 +55,37 @@ std::string Exchange(ovnCProtocol& pc, const std::string& text) {
   return std::string(buf.data(), n);
 }
 
+// The toolbar driver as the shell loads it, switched to the PC link on
+// "COM5:" (link mode 3).
+bool StartToolbarDriver() {
+  static bool registered = [] {
+    std::error_code ec;
+    std::filesystem::create_directories(ce::device_root() + "/Windows", ec);
+    std::filesystem::copy_file(QUICKBAR_LIBRARY, ce::device_root() + "/Windows/Quickbar.dll",
+                               std::filesystem::copy_options::overwrite_existing, ec);
+    HANDLE service = RegisterService(u"SHL", 0, u"\\Windows\\Quickbar.dll", 0);
+    if (!service) return false;
+    CloseHandle(service);
+    return true;
+  }();
+  if (!registered) return false;
+  HANDLE bar =
+      CreateFileW(u"SHL0:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (bar == INVALID_HANDLE_VALUE) return false;
+  DWORD mode = 3;
+  const BOOL ok = DeviceIoControl(bar, 0x12000030, &mode, 4, nullptr, 0, nullptr, nullptr);
+  CloseHandle(bar);
+  return ok;
+}
+
 }  // namespace
 
 TEST(DeviceUsbEndpoint, OverTheToolbarDriverAcrossALinkDrop) {
   ce::UsbBridge bridge;
   ASSERT_TRUE(bridge.Start());
-  ce::serial_map_port(u"COM3:", bridge.DevicePath());
+  ce::serial_map_port(u"COM5:", bridge.DevicePath());
   ce::serial_map_port(u"COM9:", bridge.PcPath());
+  ASSERT_TRUE(StartToolbarDriver());
 
   Reversing device;
   ovnSStreamSettings s;
@@ -93,7 +120,7 @@ TEST(DeviceUsbEndpoint, OverTheToolbarDriverAcrossALinkDrop) {
   }
   device.Close();
   EXPECT_FALSE(device.IsOpen());
-  ce::serial_map_port(u"COM3:", "");
+  ce::serial_map_port(u"COM5:", "");
   ce::serial_map_port(u"COM9:", "");
 }
 

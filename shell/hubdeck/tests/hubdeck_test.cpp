@@ -152,25 +152,7 @@ TEST_F(ShellDevice, StartsTheListInSlotsAnswersRequestsAndRestartsTheApplication
   EXPECT_NE(Processes("HubdeckV.exe")[0].find(" running "), std::string::npos);
 }
 
-// The toolbar driver's line, an empty replay file, named for the device's
-// programs before the daemon starts.
-class ToolbarLine {
- public:
-  ToolbarLine() {
-    path_ = fs::temp_directory_path() / ("shl0-line-" + std::to_string(::getpid()));
-    Write(path_, "");
-    ::setenv("TREK_COM3", path_.c_str(), 1);
-  }
-  ~ToolbarLine() {
-    ::unsetenv("TREK_COM3");
-    fs::remove(path_);
-  }
-
- private:
-  fs::path path_;
-};
-
-TEST_F(ShellDevice, WithoutTheToolbarLineTheShellRunsWithoutAToolbar) {
+TEST_F(ShellDevice, WithoutTheToolbarDriverTheShellRunsWithoutAToolbar) {
   ASSERT_EQ(d_.ctl({"ac", "off"})[0], "ok");
   ASSERT_EQ(d_.ctl({"start", "\\Windows\\HubdeckV.exe"})[0], "ok");
   ASSERT_TRUE(d_.said("HubdeckV: running")) << d_.output();
@@ -178,18 +160,34 @@ TEST_F(ShellDevice, WithoutTheToolbarLineTheShellRunsWithoutAToolbar) {
   EXPECT_TRUE(LeaveScreensUntil("slotprobe: answered")) << d_.output();
 }
 
+// The device's drivers served by the device host, named for the device's
+// programs before the daemon starts.
+class DeviceHostSetting {
+ public:
+  DeviceHostSetting() {
+    ::setenv("TREK_DEVICEHOST", "1", 1);
+    ::setenv("TREK_DRIVER_DIR", QUICKBAR_DRIVER_DIR, 1);
+  }
+  ~DeviceHostSetting() {
+    ::unsetenv("TREK_DEVICEHOST");
+    ::unsetenv("TREK_DRIVER_DIR");
+  }
+};
+
 class ShellToolbar : public ::testing::Test {
  protected:
-  ToolbarLine line_;
+  DeviceHostSetting host_;
   Device d_{false};
 };
 
 TEST_F(ShellToolbar, OpensTheToolbarAtStartAndALanguageRequestChangesTheFontsOnTheGuiThread) {
   Install(d_, "", "<Application ID=\"140\" Parameters=\"greek\"/>");
+  fs::copy_file(device_test::bin_dir() + "/devicehost", d_.root() / "Windows" / "devicehost.exe");
   ASSERT_EQ(d_.ctl({"ac", "off"})[0], "ok");
+  ASSERT_EQ(d_.ctl({"start", "\\Windows\\devicehost.exe"})[0], "ok");
   ASSERT_EQ(d_.ctl({"start", "\\Windows\\HubdeckV.exe"})[0], "ok");
-  // The driver is opened (its library is not on the device, so its
-  // registration fails first) and told link mode 0 before the loop runs.
+  // The driver is registered with the device host and told link mode 0
+  // before the loop runs.
   ASSERT_TRUE(d_.said("HubdeckV: running")) << d_.output();
   const std::string out = d_.output();
   EXPECT_NE(out.find("HubdeckV: toolbar link mode 0"), std::string::npos) << out;
@@ -198,7 +196,8 @@ TEST_F(ShellToolbar, OpensTheToolbarAtStartAndALanguageRequestChangesTheFontsOnT
   // The application's language request is answered on the dispatcher's
   // thread; the fonts change on the GUI thread, through the window.
   EXPECT_TRUE(d_.said("HubdeckV: fonts greek")) << d_.output();
-  EXPECT_EQ(d_.exit_code(std::to_string(0x40000002u)), 0) << d_.output();
+  // The probe, the third program after the device host and the shell.
+  EXPECT_EQ(d_.exit_code(std::to_string(0x40000003u)), 0) << d_.output();
 }
 
 // The shell under the virtual clock with the probe showing a window
