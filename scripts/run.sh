@@ -40,9 +40,11 @@ for a in "$@"; do
   esac
 done
 if [ "$MODE" = boot ]; then
-  # The shell loads its texts from the locale libraries.
+  # The shell loads its texts from the locale libraries; the toolbar driver
+  # starts the PC link's libraries.
   cmake --build "$BUILD" -j "$(nproc)" --target trekdemo TrekmoorDevice app_images HubdeckV \
-    shell_images cehostd cectl devicehost Quickbar Stowvol \
+    shell_images cehostd cectl devicehost Quickbar Stowvol FarhandCE LinkwireCE LodeaccessCE \
+    PoolkeepCE \
     DecklangEng DecklangFra DecklangSpn DecklangGrm DecklangDut DecklangFin DecklangItl \
     DecklangPrt DecklangDan DecklangSwd DecklangNrw
   echo

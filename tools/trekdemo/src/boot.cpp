@@ -91,6 +91,18 @@ bool InstallBootDevice(const std::string& root, const std::string& bin, std::str
       !Copy(b / "devicehost", win / "devicehost.exe", error) ||
       !Copy(b / "TrekmoorDevice", r / "HDD" / "App" / "Trekmoor" / "Trekmoor.exe", error))
     return false;
+  // The PC link's libraries, which the toolbar driver copies to \Windows and
+  // starts at its start-up, when the build has them.
+  static const char* const kLinkLibraries[][2] = {{"libLinkwireCE.so", "LinkwireCE.dll"},
+                                                  {"FarhandCE.so", "FarhandCE.dll"},
+                                                  {"libLodeaccessCE.so", "LodeaccessCE.dll"},
+                                                  {"Stowvol.so", "Stowvol.dll"},
+                                                  {"PoolkeepCE.so", "PoolkeepCE.dll"}};
+  for (const auto& lib : kLinkLibraries) {
+    std::error_code ec;
+    if (fs::exists(b / lib[0], ec) && !Copy(b / lib[0], r / "HDD" / "App" / lib[1], error))
+      return false;
+  }
   // The unit: Trekmoor is application 133, the one the start-up list starts.
   if (!Put(win / "Unit.xml",
            "<?xml version=\"1.0\"?>\n<TolvanexGPS>\n\t<ModelName>Ranger</ModelName>\n"

@@ -9,6 +9,7 @@
 
 #include <ce/framebuffer.h>
 #include <ce/serial.h>
+#include <ce/setupapi.h>
 #include <ce/usbbridge.h>
 
 #include <cstdlib>
@@ -18,6 +19,8 @@
 #include <thread>
 #include <atomic>
 
+#include "link/usbendpoint.h"
+#include "remote/remoteapi.h"
 #include "shell/quickbar.h"
 #include "trekdemo/boot.h"
 
@@ -43,7 +46,7 @@ bool Shows(const Shot& s, uint32_t id, int32_t x, int32_t y) {
   int32_t w, h;
   const uint16_t* px;
   if (!quickbar::ArtBitmap(id, &w, &h, &px)) return false;
-  for (int32_t r = 0; r < h && y + r < quickbar::kToolbarHeight; ++r)
+  for (int32_t r = 0; r < h && y + r < s.h; ++r)
     for (int32_t c = 0; c < w; ++c)
       if (px[r * w + c] != px[0] && s.at(x + c, y + r) != px[r * w + c]) return false;
   return true;
@@ -122,73 +125,98 @@ TEST(DeviceBoot, HeadlessTourShowsTheStripTheMapAndTheDevicesEvents) {
   fs::remove_all(root);
 }
 
+// The link's device end: the toolbar driver's link thread on "COM5:" and
+// the remote server it starts. The PC finds the cable by its interface
+// class, links, and asks for the shell's unload by writing "Mode" over the
+// remote API, as the upgrade wizard does.
 TEST(DeviceBoot, APcOnTheCableUnloadsTheShellAndNothingRestartsIt) {
   const char* bin = std::getenv("TREK_SYSTEM_DIR");
   ASSERT_NE(bin, nullptr) << "run through ctest";
   const fs::path out = fs::path(bin) / ".." / "device_pc";
   const fs::path root = fs::temp_directory_path() / ("trekboot_pc_" + std::to_string(::getpid()));
   fs::remove_all(out);
-  fs::create_directories(root / "Windows");
-  // A program of the device that writes "Mode" as the linked PC does.
-  fs::copy_file(fs::path(bin) / "devicehost_probe", root / "Windows" / "probe.exe");
   ce::UsbBridge cable;
   ASSERT_TRUE(cable.Start());
   ::setenv("TREK_COM5", cable.DevicePath().c_str(), 1);
-  // The PC: its end open from the start, answering the handshake.
+  ce::usb_plug(GUID_CLASS_KSD, 0x1234, 0x5678, cable.PcPath());
   std::atomic<bool> linked{false}, done{false};
+  std::atomic<DWORD> modeWritten{~0u}, modeRead{~0u};
+  std::atomic<LONG> created{-1};
+  std::atomic<int64_t> unloadMs{-1};
   std::thread pc([&] {
-    ce::serial_map_port(u"COM9:", cable.PcPath());
-    HANDLE h =
-        CreateFileW(u"COM9:", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return;
-    COMMTIMEOUTS t{MAXDWORD, MAXDWORD, 100, 0, 1000};
-    SetCommTimeouts(h, &t);
-    std::string seen;
+    ovnCRemoteAPI* api = ovnCRemoteAPIFx::Create();
+    if (!api) return;
+    api->Upcount();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done && std::chrono::steady_clock::now() < end) {
-      char buf[64];
-      DWORD n = 0;
-      if (!ReadFile(h, buf, sizeof buf, &n, nullptr)) break;
-      seen.append(buf, n);
-      if (!linked && seen.find("TOLVANEX\x05") != std::string::npos) {
-        const char ack = 0x06;
-        WriteFile(h, &ack, 1, &n, nullptr);
+    while (!done && !linked && std::chrono::steady_clock::now() < end) {
+      if (api->Connect() == S_OK)
         linked = true;
-      }
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    CloseHandle(h);
+    DWORD key = 0, disposition = 0;
+    if (linked) created = api->RegCreateKeyEx(0x80000002u, quickbar::kRegistryKey, u"", &key,
+                                              &disposition);
+    if (created == 0) {
+      // The shell's screens settle before the PC asks.
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+      const DWORD one = 1;
+      modeWritten = api->RegSetValueEx(key, u"Mode", REG_DWORD,
+                                       reinterpret_cast<const BYTE*>(&one), 4);
+      // "Mode" reads 3 once the shell is gone: the driver's poll each second
+      // reads the request, closes the shell, then sees it gone.
+      const auto asked = std::chrono::steady_clock::now();
+      const auto by = asked + std::chrono::seconds(10);
+      while (modeRead != 3 && std::chrono::steady_clock::now() < by) {
+        DWORD type = 0, v = 0, size = 4;
+        if (api->RegQueryValueEx(key, u"Mode", &type, reinterpret_cast<BYTE*>(&v), &size) == 0)
+          modeRead = v;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      unloadMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now() - asked)
+                     .count();
+      api->RegCloseKey(key);
+    }
+    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    api->Disconnect();
+    api->Downcount();
   });
   trekdemo::BootOptions o;
   o.bin = bin;
   o.device = root.string();
   o.out = out.string();
   // The cable in, "Connect to PC": the shell closes Trekmoor and sets link
-  // mode 3; the PC links; then it asks for the unload.
+  // mode 3; the PC links and asks for the unload.
   o.tour =
-      "wait 7000\nac on\nwait 2500\nwait-idle 5000\ntap 120 140\nwait 5000\nwait-idle 5000\n"
-      "snap pc_link\nstart \\Windows\\probe.exe mode1\nwait 3500\n"
-      "start \\Windows\\probe.exe mode\nwait 500\nps\nwait 3000\nps\n";
+      "wait 7000\nac on\nwait 2500\nwait-idle 5000\ntap 120 140\nwait 3000\nwait-idle 5000\n"
+      "snap pc_link\nwait 12000\nps\nwait 3000\nps\n";
   std::ostringstream said, errors;
   const int32_t rc = trekdemo::RunBoot(o, said, errors);
   done = true;
   pc.join();
   ::unsetenv("TREK_COM5");
+  ce::usb_unplug(cable.PcPath());
   cable.Stop();
   ASSERT_EQ(rc, 0) << said.str() << errors.str();
   std::stringstream logText;
   logText << std::ifstream(out / "device.log").rdbuf();
   const std::string log = logText.str();
-  EXPECT_TRUE(linked);
+  EXPECT_TRUE(linked) << log;
   EXPECT_NE(log.find("HubdeckV: link mode 3"), std::string::npos) << log;
   // The connection screen over the device: the plug on its panel.
   const Shot link = Load(out / "pc_link.png");
   EXPECT_TRUE(
       Shows(link, 156, (240 - 222) / 2 + 73, quickbar::kToolbarHeight + (320 - 245) / 2 + 60));
   // "Mode" reads 3 and the shell is gone, and stays gone.
-  const size_t three = log.find("probe: Mode 3");
-  ASSERT_NE(three, std::string::npos) << log;
-  const std::string after = log.substr(three);
-  EXPECT_EQ(after.find("running 259 \\Windows\\HubdeckV.exe"), std::string::npos) << after;
+  EXPECT_EQ(created.load(), 0);
+  EXPECT_EQ(modeWritten.load(), 0u);
+  EXPECT_EQ(modeRead.load(), 3u) << log;
+  EXPECT_LE(unloadMs.load(), 4000);
+  // Both listings come after the request.
+  const size_t listed = log.find("\\Windows\\devicehost.exe");
+  ASSERT_NE(listed, std::string::npos) << log;
+  EXPECT_EQ(log.find("running 259 \\Windows\\HubdeckV.exe", listed), std::string::npos) << log;
   fs::remove_all(root);
 }
 
