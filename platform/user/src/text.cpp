@@ -377,11 +377,21 @@ int DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format) {
         if (c != U'\r' && c != U'\n') one += c;
       lines.push_back(std::move(one));
     } else {
+      // A line ends at "\r\n", "\n" or a "\r" alone.
+      std::u32string breaks;
+      for (size_t i = 0; i < all.size(); ++i) {
+        if (all[i] == U'\r') {
+          if (i + 1 < all.size() && all[i + 1] == U'\n') ++i;
+          breaks += U'\n';
+        } else {
+          breaks += all[i];
+        }
+      }
+      all.swap(breaks);
       size_t start = 0;
       for (;;) {
         size_t nl = all.find(U'\n', start);
         std::u32string line = all.substr(start, nl == std::u32string::npos ? nl : nl - start);
-        if (!line.empty() && line.back() == U'\r') line.pop_back();
         if ((format & DT_WORDBREAK) && width_of(*font, line) > box_w) {
           // Greedy: words go on a line while they fit; a word longer than
           // the box stands alone.

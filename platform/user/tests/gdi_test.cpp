@@ -203,6 +203,37 @@ TEST(Gdi, DrawTextKeepsItsGlyphsInsideTheMeasuredExtent) {
   DeleteObject(font);
 }
 
+// Each of "\r\n", "\n" and a lone "\r" ends a line, and none is drawn.
+TEST(Gdi, DrawTextBreaksLinesAtEachLineEnd) {
+  BITMAPINFO bi = Info565(240, -80);
+  void* bits = nullptr;
+  HDC mem = CreateCompatibleDC(nullptr);
+  HBITMAP bm = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  SelectObject(mem, bm);
+  HFONT font = Dejavu(16);
+  SelectObject(mem, font);
+  SetTextColor(mem, RGB(0, 0, 0));
+  SetBkMode(mem, TRANSPARENT);
+  auto draw = [&](const char16_t* text) {
+    RECT all{0, 0, 240, 80};
+    FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    RECT r{0, 0, 240, 80};
+    const int h = DrawTextW(mem, text, -1, &r, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX);
+    const auto* px = static_cast<const uint16_t*>(bits);
+    return std::make_pair(h, std::vector<uint16_t>(px, px + 240 * 80));
+  };
+  const auto lf = draw(u"Connected to\nPC");
+  EXPECT_GT(lf.first, draw(u"Connected to PC").first);
+  for (const char16_t* text : {u"Connected to\r\nPC", u"Connected to\rPC"}) {
+    const auto other = draw(text);
+    EXPECT_EQ(other.first, lf.first);
+    EXPECT_TRUE(other.second == lf.second) << "drawn as with a line feed";
+  }
+  DeleteDC(mem);
+  DeleteObject(bm);
+  DeleteObject(font);
+}
+
 TEST(Gdi, TextClipsToItsRectangleAndTheDc) {
   ClearScreen(0);
   HWND w = MakeWindow(20, 20, 60, 30);

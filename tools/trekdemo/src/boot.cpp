@@ -81,7 +81,8 @@ int Spawn(const std::vector<std::string>& args, const std::string& log = "") {
 
 }  // namespace
 
-bool InstallBootDevice(const std::string& root, const std::string& bin, std::string* error) {
+bool InstallBootDevice(const std::string& root, const std::string& bin, std::string* error,
+                       const std::string& factory) {
   if (!WriteDemoDevice(root, error)) return false;
   const fs::path r(root), b(bin);
   const fs::path win = r / "Windows";
@@ -116,8 +117,8 @@ bool InstallBootDevice(const std::string& root, const std::string& bin, std::str
   // backlight's tables, the folders its memory screens count, the zones.
   std::string levels;
   for (int i = 10; i <= 100; i += 10) levels += (levels.empty() ? "" : ",") + std::to_string(i);
-  if (!Put(win / "Hubdeck" / "Factory.xml", "<?xml version=\"1.0\"?>\n<Settings>\n</Settings>\n",
-           error) ||
+  if (!Put(win / "Hubdeck" / "Factory.xml",
+           "<?xml version=\"1.0\"?>\n<Settings>\n" + factory + "</Settings>\n", error) ||
       !Put(win / "Hubdeck" / "brightness.dat",
            "Dimming=" + levels + "\r\nNoDimming=" + levels + "\r\n", error) ||
       !Put(win / "Hubdeck" / "HubdeckPaths.dat",
@@ -165,7 +166,7 @@ int32_t RunBoot(const BootOptions& o, std::ostream& out, std::ostream& err) {
   const std::string shots = fs::absolute(o.out, ec).string();
   const std::string bin = fs::absolute(o.bin, ec).string();
   std::string error;
-  if (!InstallBootDevice(root, bin, &error)) {
+  if (!InstallBootDevice(root, bin, &error, o.factory)) {
     err << "trekdemo: " << error << "\n";
     return 1;
   }

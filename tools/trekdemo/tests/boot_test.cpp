@@ -7,10 +7,14 @@
 // connection screen.
 #include <gtest/gtest.h>
 
+#include <ce/bytes.h>
+#include <ce/files.h>
 #include <ce/framebuffer.h>
+#include <ce/screenhost.h>
 #include <ce/serial.h>
 #include <ce/setupapi.h>
 #include <ce/usbbridge.h>
+#include <ce/winuser.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +26,8 @@
 #include "link/usbendpoint.h"
 #include "remote/remoteapi.h"
 #include "shell/quickbar.h"
+#include "shell/shelltexts.h"
+#include "toolbar_internal.h"
 #include "trekdemo/boot.h"
 
 namespace {
@@ -125,6 +131,71 @@ TEST(DeviceBoot, HeadlessTourShowsTheStripTheMapAndTheDevicesEvents) {
   fs::remove_all(root);
 }
 
+// The connection screen's title (158) and transfer message (159) on `shot`
+// match the driver's own drawing of the shell's French texts 1009 and 1024
+// at 50 % progress, made here in process.
+void ExpectFrenchConnectionTexts(const Shot& shot) {
+  ShellTextLoader french;
+  french.Load(1);
+  ShellTextLoader english;
+  english.Load(0);
+  const std::u16string title = french.Text(1009), message = french.Text(1024);
+  ASSERT_FALSE(title.empty());
+  ASSERT_NE(title, std::u16string(english.Text(1009)));
+  ASSERT_NE(message, std::u16string(english.Text(1024)));
+  const fs::path root = fs::temp_directory_path() / ("trekboot_fr_" + std::to_string(::getpid()));
+  fs::create_directories(root);
+  ce::set_device_root(root.string());
+  ASSERT_EQ(SHL_Init(0), 1u);
+  const DWORD open = SHL_Open(1, 0, 0);
+  auto text = [&](uint32_t id, const std::u16string& t) {
+    std::vector<uint8_t> in(4);
+    ce::put_le32(in.data(), id);
+    for (char16_t c : t + u'\0') ce::append_le16(in, c);
+    return SHL_IOControl(open, quickbar::kSetText, in.data(), DWORD(in.size()), nullptr, 0,
+                         nullptr);
+  };
+  ASSERT_TRUE(text(158, title));
+  ASSERT_TRUE(text(159, message));
+  // The screen a link shows at the PC's 50 %, without a PC on the line.
+  const DWORD mode = quickbar::kModePcLink;
+  ASSERT_TRUE(SHL_IOControl(open, quickbar::kSetLinkMode, reinterpret_cast<const BYTE*>(&mode), 4,
+                            nullptr, 0, nullptr));
+  // The screen drawn when the link comes up, then the progress as the
+  // driver's poll redraws it.
+  const std::function<void()> show = [] { quickbar::TB().ShowConnection(true); };
+  SendMessageW(quickbar::TB().window, quickbar::kMsgRun, 0, reinterpret_cast<LPARAM>(&show));
+  ASSERT_TRUE(ce::wait_ui_idle(5000));
+  {
+    std::lock_guard lk(quickbar::TB().unloadLock);
+    quickbar::TB().unload.progress = 50;
+  }
+  PostMessageW(quickbar::TB().connWindow, quickbar::kMsgProgress, 0, 0);
+  // Title band and message area, on the screen below the strip.
+  const int32_t x0 = (240 - 222) / 2, y0 = quickbar::kToolbarHeight + (320 - 245) / 2;
+  struct Area {
+    int32_t left, top, right, bottom;
+  };
+  const Area areas[] = {{x0 + 1, y0 + 17, x0 + 221, y0 + 53},
+                        {x0 + 11, y0 + 141, x0 + 211, y0 + 191}};
+  auto mismatches = [&](const Area& r) {
+    int n = 0;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+      for (int32_t x = r.left; x < r.right; ++x)
+        n += ce::screen_host().frame_buffer().pixel(x, y) != shot.at(x, y);
+    return n;
+  };
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while ((mismatches(areas[0]) != 0 || mismatches(areas[1]) != 0) &&
+         std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(mismatches(areas[0]), 0) << "the title";
+  EXPECT_EQ(mismatches(areas[1]), 0) << "the transfer message";
+  SHL_Close(open);
+  SHL_Deinit(1);
+  fs::remove_all(root);
+}
+
 // The link's device end: the toolbar driver's link thread on "COM5:" and
 // the remote server it starts. The PC finds the cable by its interface
 // class, links, and asks for the shell's unload by writing "Mode" over the
@@ -143,6 +214,7 @@ TEST(DeviceBoot, APcOnTheCableUnloadsTheShellAndNothingRestartsIt) {
   std::atomic<DWORD> modeWritten{~0u}, modeRead{~0u};
   std::atomic<LONG> created{-1};
   std::atomic<int64_t> unloadMs{-1};
+  std::atomic<LONG> progressWritten{-1};
   std::thread pc([&] {
     ovnCRemoteAPI* api = ovnCRemoteAPIFx::Create();
     if (!api) return;
@@ -155,14 +227,20 @@ TEST(DeviceBoot, APcOnTheCableUnloadsTheShellAndNothingRestartsIt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     DWORD key = 0, disposition = 0;
-    if (linked) created = api->RegCreateKeyEx(0x80000002u, quickbar::kRegistryKey, u"", &key,
-                                              &disposition);
+    if (linked)
+      created = api->RegCreateKeyEx(0x80000002u, quickbar::kRegistryKey, u"", &key, &disposition);
     if (created == 0) {
-      // The shell's screens settle before the PC asks.
-      std::this_thread::sleep_for(std::chrono::seconds(3));
+      // A transfer under way, as the connection screen shows it; the unload
+      // is asked once the screen's snapshot is taken.
+      const DWORD half = 50;
+      progressWritten =
+          api->RegSetValueEx(key, u"Progress", REG_DWORD, reinterpret_cast<const BYTE*>(&half), 4);
+      const auto shot = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!done && !fs::exists(out / "pc_link.png") && std::chrono::steady_clock::now() < shot)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
       const DWORD one = 1;
-      modeWritten = api->RegSetValueEx(key, u"Mode", REG_DWORD,
-                                       reinterpret_cast<const BYTE*>(&one), 4);
+      modeWritten =
+          api->RegSetValueEx(key, u"Mode", REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4);
       // "Mode" reads 3 once the shell is gone: the driver's poll each second
       // reads the request, closes the shell, then sees it gone.
       const auto asked = std::chrono::steady_clock::now();
@@ -186,11 +264,13 @@ TEST(DeviceBoot, APcOnTheCableUnloadsTheShellAndNothingRestartsIt) {
   o.bin = bin;
   o.device = root.string();
   o.out = out.string();
+  // A French unit: the shell hands the toolbar driver its French texts.
+  o.factory = "<Language>1</Language>\n";
   // The cable in, "Connect to PC": the shell closes Trekmoor and sets link
-  // mode 3; the PC links and asks for the unload.
+  // mode 3; the PC links, shows a transfer and asks for the unload.
   o.tour =
-      "wait 7000\nac on\nwait 2500\nwait-idle 5000\ntap 120 140\nwait 3000\nwait-idle 5000\n"
-      "snap pc_link\nwait 12000\nps\nwait 3000\nps\n";
+      "wait 7000\nac on\nwait 2500\nwait-idle 5000\ntap 120 140\nwait 6000\nwait-idle 5000\n"
+      "snap pc_link\nwait 9000\nps\nwait 3000\nps\n";
   std::ostringstream said, errors;
   const int32_t rc = trekdemo::RunBoot(o, said, errors);
   done = true;
@@ -204,10 +284,13 @@ TEST(DeviceBoot, APcOnTheCableUnloadsTheShellAndNothingRestartsIt) {
   const std::string log = logText.str();
   EXPECT_TRUE(linked) << log;
   EXPECT_NE(log.find("HubdeckV: link mode 3"), std::string::npos) << log;
-  // The connection screen over the device: the plug on its panel.
+  // The connection screen over the device: the plug on its panel, the
+  // shell's French title and transfer message as the driver draws them.
   const Shot link = Load(out / "pc_link.png");
   EXPECT_TRUE(
       Shows(link, 156, (240 - 222) / 2 + 73, quickbar::kToolbarHeight + (320 - 245) / 2 + 60));
+  EXPECT_EQ(progressWritten.load(), 0);
+  ExpectFrenchConnectionTexts(link);
   // "Mode" reads 3 and the shell is gone, and stays gone.
   EXPECT_EQ(created.load(), 0);
   EXPECT_EQ(modeWritten.load(), 0u);

@@ -23,14 +23,19 @@ struct BootOptions {
   std::function<void(const std::string& socket)> started;
   // When set and true, the tour ends at its next step or wait.
   const std::atomic<bool>* stop = nullptr;
+  // Settings the shell reads at its first start ("Factory.xml" elements,
+  // such as "<Language>1</Language>").
+  std::string factory;
 };
 
 // Writes the demo device and installs "\Windows\HubdeckV.exe" (with its
 // image pack), "\Windows\devicehost.exe", "\HDD\App\Trekmoor\Trekmoor.exe",
 // "Unit.xml" naming Trekmoor application 133 and "Startup.xml" starting it,
 // and the shell's "Factory.xml", "brightness.dat", "HubdeckPaths.dat" and
-// "ovnSHTzList.dat" (from the machine's tzdata, when there is one).
-bool InstallBootDevice(const std::string& root, const std::string& bin, std::string* error);
+// "ovnSHTzList.dat" (from the machine's tzdata, when there is one), with
+// `factory` inside the factory settings.
+bool InstallBootDevice(const std::string& root, const std::string& bin, std::string* error,
+                       const std::string& factory = "");
 
 // The tour's steps: broker requests as cectl takes them ("snap NAME" under
 // the output folder, "battery 5", "card out", "key 27" ...), "wait MS",
