@@ -178,7 +178,7 @@ TEST_F(WaypointEditor, TheOptionsPageSwitchesTheAlertAndDeletesAStoredWaypoint) 
   screentest::RunOnUi([] {
     auto* screen = dynamic_cast<CInfoPageHost*>(
         PegKit::Current()->Presentation().First()->Find(CInfoPageHost::kWaypointClassId, true));
-    screen->Notebook()->SetCurrentTab(1);
+    screen->Notebook()->SetCurrentTab(2);
   });
   PegThing* page = PegKit::Current()->Presentation().First()->Find(3233, true);
   ASSERT_NE(page, nullptr);
@@ -206,7 +206,7 @@ TEST_F(WaypointEditor, ANewWaypointsOptionsPageShowsOnlyTheAlert) {
   screentest::RunOnUi([] {
     auto* screen = dynamic_cast<CInfoPageHost*>(
         PegKit::Current()->Presentation().First()->Find(CInfoPageHost::kWaypointClassId, true));
-    screen->Notebook()->SetCurrentTab(1);
+    screen->Notebook()->SetCurrentTab(2);
   });
   PegThing* page = PegKit::Current()->Presentation().First()->Find(3233, true);
   ASSERT_NE(page, nullptr);
