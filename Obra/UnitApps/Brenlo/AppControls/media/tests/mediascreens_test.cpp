@@ -341,6 +341,30 @@ TEST_F(AddMedia, ANewPhotoOpensTheWaypointScreensAndSaveSendsItsPosition) {
   PositionCache().Store(ovnPositionData_t{});
 }
 
+TEST_F(AddMedia, TheCloseDownNoticesShowTheWindowAndLeaveTheMap) {
+  RegisterNavScreenTexts();
+  JoinWaypointItemScreen();
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  HWND nav = FindWindowW(u"BrenloScreens", nullptr);
+  SetWindowLongPtrW(nav, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&HookedProc));
+  // The program's main window is found by its title.
+  SetWindowTextW(nav, u"Brenlo");
+  for (UINT notice : {1225u, 1226u}) {
+    SCOPED_TRACE(notice);
+    GetEditedItemSlot().Reset();
+    Hand(201, u"\\HDD\\Media\\IMG_0009.jpg");
+    ASSERT_EQ(host.Stack().front(), 106);
+    ShowWindow(nav, SW_HIDE);
+    PostMessageW(nav, notice, 0, 0);
+    Host::Script("idle");
+    EXPECT_TRUE(IsWindowVisible(nav));
+    EXPECT_EQ(host.Stack(), (std::vector<int>{23}));
+  }
+  Taken();
+}
+
 TEST_F(AddMedia, TheGeocacheScreenHasItsMediaPageBeforeTheOptions) {
   RegisterNavScreenTexts();
   JoinGeocacheItemScreen();
