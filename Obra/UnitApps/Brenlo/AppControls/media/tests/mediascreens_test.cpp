@@ -236,8 +236,9 @@ class AddMedia : public ItemStoreTest {
   // A tap on tab `i` of the item screen's notebook.
   static std::string TapTab(int i) {
     PegThing* top = PegKit::Current()->Presentation().First();
-    auto* host = top ? dynamic_cast<CInfoPageHost*>(top->Find(CInfoPageHost::kWaypointClassId, true))
-                     : nullptr;
+    auto* host =
+        top ? dynamic_cast<CInfoPageHost*>(top->Find(CInfoPageHost::kWaypointClassId, true))
+            : nullptr;
     if (!host && top) host = dynamic_cast<CInfoPageHost*>(top->Find(CInfoPageHost::kClassId, true));
     if (!host) return "idle";
     const CNotebook* book = host->Notebook();
