@@ -1,8 +1,8 @@
-// bench-links: appeditors brenlomain platform_display
+// bench-links: appeditors appmedia brenlomain platform_display
 // Opening the waypoint item screen (106) from the program's layouts over
 // a waypoint in the edited-item slot: the host with its notebook, the Info
 // page with its rows and the waypoint's values loaded and formatted, the
-// Options page, the first paint with the application's image pack, then
+// Add Media and Options pages, the first paint with the application's image pack, then
 // the screen taken down again; against the kit filling the whole frame
 // with one colour. Medians of alternating rounds. Held to 15x.
 #include <benchmark/benchmark.h>
@@ -20,6 +20,7 @@
 #include "items/itemholder.h"
 #include "items/itemvalues.h"
 #include "kitfill.h"
+#include "media/mediascreens.h"
 #include "peg/pegkit.h"
 #include "peg/pegresource.h"
 #include "ui/guiengine.h"
@@ -55,7 +56,10 @@ void BM_WaypointItemScreenOpenAgainstPlainFill(benchmark::State& state) {
   std::filesystem::create_directories(root);
   ce::set_device_root(root.string());
   PlaceAppPack();
-  AppLayoutStage stage(&JoinWaypointItemScreen);
+  AppLayoutStage stage([] {
+    JoinWaypointItemScreen();
+    JoinMediaScreens();
+  });
   ovnCNamedObjectMap map;
   double ratio = 0;
   bool built = true;
@@ -65,7 +69,8 @@ void BM_WaypointItemScreenOpenAgainstPlainFill(benchmark::State& state) {
         FillSlot();
         CBaseControl* host = stage.Open(106, &map);
         auto* screen = dynamic_cast<CInfoPageHost*>(host->Find(CInfoPageHost::kWaypointClassId));
-        built = built && screen && screen->Notebook() && screen->Notebook()->TabCount() >= 2 &&
+        built = built && screen && screen->Notebook() && screen->Notebook()->TabCount() == 3 &&
+                dynamic_cast<CMediaControl*>(screen->Notebook()->GetPage(1)) != nullptr &&
                 host->Find(CWaypointEditor::kName, true) != nullptr;
         stage.kit->Presentation().DrawPending();
         stage.Close(host);

@@ -25,6 +25,7 @@
 #include "lists/itemlists.h"
 #include "media/mediascreens.h"
 #include "mapscreens/mapcontrol.h"
+#include "mapscreens/mapmodal.h"
 #include "mapscreens/mapsscreen.h"
 #include "mapscreens/mapstartup.h"
 #include "navmenu/navcommands.h"
@@ -226,6 +227,7 @@ int RunTrekmoor(HINSTANCE instance, const WCHAR* commandLine) {
   RegisterSensorScreens();
   JoinTideScreens();
   JoinMapControlClass();
+  RegisterMapModalTexts();
   JoinMapScreenClasses();
   JoinTextEntryPage();
   JoinTrackLogOptions();

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "appcontrols/brenloalarms.h"
 #include "brenlo/appsingletons.h"
 #include "brenlo/screencontroller.h"
 #include "ce/wstr.h"
@@ -25,7 +26,9 @@
 #include "peg/pegmessage.h"
 #include "peg/pegresource.h"
 #include "peg/pegstring.h"
+#include "mapscreens/mapmodal.h"
 #include "routes/route.h"
+#include "routes/routedisplay.h"
 #include "routes/routemanager.h"
 #include "routes/routepoints.h"
 #include "sensors/magneticdeclination.h"
@@ -413,7 +416,11 @@ bool CItemInfoPage::GoTo() {
     return false;
   }
   route.Append(target);
+  // The user confirms the way on the map first.
+  if (ShowRouteOnMap(route, nullptr) != kMapModalSelected) return false;
   CRouteManager::Instance()->StartRoute(&route, false);
+  CBrenloAlarms::Instance()->SetRouteAlarms(&route, true);
+  if (!Save()) return false;
   if (CScreenManager* sm = CGuiEngine::Instance()->GetScreenManager())
     CScreenManager::CloseScreensUntil(sm->GetPresentationManager(), kMapScreen);
   return true;

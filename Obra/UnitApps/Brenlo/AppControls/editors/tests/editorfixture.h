@@ -16,7 +16,9 @@
 #include "items/itemholder.h"
 #include "items/itemvalues.h"
 #include "itemstorefixture.h"
+#include "media/mediascreens.h"
 #include "navcommon/position.h"
+#include "navscreens/iconselection.h"
 #include "navscreens/navscreentexts.h"
 #include "ui/widgetbuilders.h"
 #include "ui/widgetfactory.h"
@@ -37,7 +39,6 @@ inline screentest::Layouts& AppLayouts() {
     x->tables.tags = LayoutLoader::BodyLengths();
     // Where the text entry would be.
     x->Screen(84, screentest::Layouts::Full(), {{900, "Text entry 84", 10, 10, 229, 30}});
-    x->Screen(52, screentest::Layouts::Full(), {{900, "Symbols 52", 10, 10, 229, 30}});
     return x;
   }();
   return *l;
@@ -76,6 +77,8 @@ class CreateFrom : public ItemStoreTest {
     JoinCreateFromMenus();
     JoinWaypointItemScreen();
     JoinGeocacheItemScreen();
+    JoinIconSelection();
+    JoinMediaScreens();
     m_limit = UdsLimits::Instance()->WP_GC;
     UdsLimits::Instance()->WP_GC = 1000;
     GetEditedItemSlot().Reset();

@@ -212,7 +212,7 @@ TEST_F(GeocacheEditor, BackOnANewGeocacheAsksAndFromAnotherPageGoesThroughTheInf
   AddFactories();
   Host host(&flow, &AppLayouts());
   OpenNew(host);
-  ShowPage(2);
+  ShowPage(3);
   host.Drawn();
   Host::Script("key 0x1B; idle");
   EXPECT_TRUE(Host::Has(host.Drawn(), u"Cancel Create Geocache?"));

@@ -122,9 +122,27 @@ TEST_F(ItemEntries, ThePickedDateAndSymbolAreShownAndStored) {
   IconSelectionData* pick = GetIconSelectionData(*map);
   EXPECT_EQ(pick->selected[0], 8);  // the new waypoint's symbol preselected
   EXPECT_EQ(IconSetMode(), 0);
-  Answer(host, 52, [pick] {
-    pick->selected[0] = 12;
-    pick->chosen = 1;
+  // The icon grid (screen 52): Back keeps the symbol; a tap on the
+  // thirteenth icon (second row, sixth column) takes it.
+  ASSERT_EQ(host.Children(106), std::vector<int>{52});
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Select Icon"));
+  Host::Script("snap editors_symbol_grid; key 0x1B; idle");
+  ASSERT_TRUE(host.Children(106).empty());
+  screentest::RunOnUi([] {
+    PegKit::Current()->Presentation().SetCurrentThing(Editor()->Find(CItemInfoPage::kSave));
+  });
+  EXPECT_EQ(Editor()->Symbol(), 8);
+  Host::Script(TapOn(CItemInfoPage::kSymbol));
+  ASSERT_EQ(host.Children(106), std::vector<int>{52});
+  // The preselected symbol has the focus as the grid opens.
+  EXPECT_EQ(Focused(), CIconSelectionControl::kFirstIcon + 8);
+  Host::Script(Tap(2 + 5 * 34 + 17, 25 + 34 + 17));
+  EXPECT_TRUE(host.Children(106).empty());
+  EXPECT_EQ(pick->chosen, 1);
+  EXPECT_EQ(pick->selected[0], 12);
+  // The page takes the answer when the user's touch gives it the keys.
+  screentest::RunOnUi([] {
+    PegKit::Current()->Presentation().SetCurrentThing(Editor()->Find(CItemInfoPage::kSave));
   });
   EXPECT_EQ(Editor()->Symbol(), 12);
   Host::Script("snap editors_waypoint_date_symbol");

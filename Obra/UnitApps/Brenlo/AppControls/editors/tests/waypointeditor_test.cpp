@@ -2,6 +2,8 @@
 // page over the slot the menu prepared, the name through the text entry,
 // save, GO and Back; the store read back afterwards.
 #include "editorfixture.h"
+#include "mainmapcontrol.h"
+#include "mapscreens/mapmodal.h"
 #include "navscreens/textentry.h"
 #include "routes/routemanager.h"
 #include "ui/notebook.h"
@@ -148,15 +150,41 @@ TEST_F(WaypointEditor, WithoutAFixTheFirstSaveAsksForTheDateAndTheSecondSaves) {
   EXPECT_FALSE(Stored(u"WP0001").IsNull());
 }
 
-TEST_F(WaypointEditor, GoSavesAndGuidesThereFromHere) {
+TEST_F(WaypointEditor, GoSavesShowsTheWayOnTheMapAndGuidesThereOnceTaken) {
   CAppScreenFlowMap flow(1);
   AddFactories();
   Host host(&flow, &AppLayouts());
   OpenNew(host);
+  // Moved off the fix, so that the way has a length.
+  PositionCache().Store([] {
+    ovnPositionData_t fix{};
+    fix.m_dLongitude = 8.5;
+    fix.m_dLatitude = 47.1;
+    fix.m_nFixState = OVN_FIX_STATE_VALID;
+    return fix;
+  }());
+  // No map to show the way on: the waypoint is saved, nothing is guided
+  // and the editor stays.
   Host::Script(TapOn(kGo));
   EXPECT_FALSE(Stored(u"WP0001").IsNull());
-  EXPECT_TRUE(CRouteManager::Instance()->HasActiveRoute());
+  EXPECT_FALSE(CRouteManager::Instance()->HasActiveRoute());
+  EXPECT_EQ(host.Stack().front(), 106);
+  maptest::MainMapControl map;
+  screentest::RunOnUi([&] { ASSERT_TRUE(map.Make()); });
+  // Enter takes the way: guidance there from here, the screens closed.
+  screentest::RunOnUi(
+      [] { PegKit::Current()->Presentation().SetCurrentThing(Editor()->Find(kGo, true)); });
+  Host::Script(TapOn(kGo) + "; snap editors_go_map");
+  EXPECT_EQ(host.Stack().front(), kModalMapControlClass);
+  EXPECT_FALSE(CRouteManager::Instance()->HasActiveRoute());
+  Host::Script("key 0x0D; idle");
+  ASSERT_TRUE(CRouteManager::Instance()->HasActiveRoute());
+  const std::shared_ptr<CRoute> route = CRouteManager::Instance()->GetActiveRoute();
+  ASSERT_EQ(route->GetPointCount(), 2u);
+  EXPECT_EQ(route->points[1].name, u"WP0001");
   EXPECT_EQ(host.Stack(), (std::vector<int>{23}));
+  EXPECT_EQ(CWaypointNameCache::Instance().Count(), 1u);
+  screentest::RunOnUi([&] { map.Remove(); });
 }
 
 TEST_F(WaypointEditor, TheOptionsPageSwitchesTheAlertAndDeletesAStoredWaypoint) {
@@ -178,7 +206,7 @@ TEST_F(WaypointEditor, TheOptionsPageSwitchesTheAlertAndDeletesAStoredWaypoint) 
   screentest::RunOnUi([] {
     auto* screen = dynamic_cast<CInfoPageHost*>(
         PegKit::Current()->Presentation().First()->Find(CInfoPageHost::kWaypointClassId, true));
-    screen->Notebook()->SetCurrentTab(1);
+    screen->Notebook()->SetCurrentTab(2);
   });
   PegThing* page = PegKit::Current()->Presentation().First()->Find(3233, true);
   ASSERT_NE(page, nullptr);
@@ -206,7 +234,7 @@ TEST_F(WaypointEditor, ANewWaypointsOptionsPageShowsOnlyTheAlert) {
   screentest::RunOnUi([] {
     auto* screen = dynamic_cast<CInfoPageHost*>(
         PegKit::Current()->Presentation().First()->Find(CInfoPageHost::kWaypointClassId, true));
-    screen->Notebook()->SetCurrentTab(1);
+    screen->Notebook()->SetCurrentTab(2);
   });
   PegThing* page = PegKit::Current()->Presentation().First()->Find(3233, true);
   ASSERT_NE(page, nullptr);

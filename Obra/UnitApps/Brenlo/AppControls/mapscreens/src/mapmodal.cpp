@@ -325,6 +325,11 @@ int32_t ShowPositionOnMap(const int32_t position[2]) {
   return result;
 }
 
+void RegisterMapModalTexts() {
+  static const PegStringEntry kTexts[] = {{kShowTitleText, u"Press ESC to exit"}};
+  if (PegLookupString(kShowTitleText) == nullptr) PegAddStringTable(kTexts, 1);
+}
+
 std::u16string PathLengthTitle(const std::vector<std::pair<int32_t, int32_t>>& positions,
                                int32_t labelMode) {
   float km = 0;

@@ -445,8 +445,11 @@ TEST_F(MapControlTest, ModalScreensPickShowAndShowAPath) {
   EXPECT_EQ(untouched[1], 6);
   EXPECT_STREQ(name, "none");
 
-  QueueKeys({{kPegMsgKeyDown, 5}, {kPegMsgKeyDown, kPegKeyCancel}});
+  RegisterMapModalTexts();
+  m_kit.Screen().ClearJournal();
+  QueueKeys({{kPegMsgPaint, 0}, {kPegMsgKeyDown, 5}, {kPegMsgKeyDown, kPegKeyCancel}});
   EXPECT_EQ(ShowPositionOnMap(start), kMapModalCancelled);
+  EXPECT_TRUE(Drew(m_kit, u"Press ESC to exit"));
   EXPECT_EQ(w->GetZoomLevel(), 3);
 
   const std::vector<std::pair<int32_t, int32_t>> path = {

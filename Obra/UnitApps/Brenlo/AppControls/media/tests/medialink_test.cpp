@@ -18,8 +18,12 @@
 #include "brenlo/mainwindow.h"
 #include "brenlo/screenstage.h"
 #include "ce/bytes.h"
+#include "ce/deviceio.h"
+#include "ce/kernel.h"
+#include "deckapp/deckapp.h"
 #include "items/itemholder.h"
 #include "items/itemvalues.h"
+#include "items/toolbarclient.h"
 #include "itemstorefixture.h"
 #include "media/mediafilehub.h"
 #include "navcommon/mediawindow.h"
@@ -340,6 +344,72 @@ TEST_F(MediaLink, HandedFilesReachTheListenersAndTheNoticesShowOrHideTheWindow) 
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].message, 1624u);
   EXPECT_EQ(got[0].lParam, 4);
+}
+
+// The bytes the toolbar's "SHL0:" is sent to show or hide its window.
+std::mutex g_toolbarLock;
+std::vector<std::pair<DWORD, std::vector<uint8_t>>> g_toolbar;
+void InstallToolbarDriver() {
+  static const bool done = [] {
+    ce::DeviceIoHooks io{};
+    io.close = [](HANDLE) {};
+    ce::add_device_driver(
+        u"SHL",
+        [](LPCWSTR, DWORD, DWORD, DWORD, DWORD) -> HANDLE {
+          return CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        },
+        io,
+        [](HANDLE, DWORD code, const void* in, DWORD inSize, void*, DWORD, DWORD*,
+           bool& handled) -> BOOL {
+          handled = true;
+          const auto* b = static_cast<const uint8_t*>(in);
+          std::lock_guard lk(g_toolbarLock);
+          g_toolbar.push_back({code, std::vector<uint8_t>(b, b + (in ? inSize : 0))});
+          return TRUE;
+        });
+    return true;
+  }();
+  (void)done;
+}
+
+TEST_F(MediaLink, TheToolbarAndShellOptionNoticesReachTheDriverAndTheShell) {
+  InstallToolbarDriver();
+  ASSERT_TRUE(CToolbarClient::Instance().Open());
+  {
+    std::lock_guard lk(g_toolbarLock);
+    g_toolbar.clear();
+  }
+  // 1129 hides the toolbar's window, 1134 shows it again.
+  Notice(1129);
+  Notice(1134);
+  {
+    std::lock_guard lk(g_toolbarLock);
+    ASSERT_EQ(g_toolbar.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(g_toolbar[i].first, toolbar_codes::kShowWindow);
+      EXPECT_EQ(g_toolbar[i].second, std::vector<uint8_t>{uint8_t(i == 0 ? 2 : 1)});
+    }
+  }
+  // 1135 clears the shell options the current profile set, 1136 sets its
+  // two option values again.
+  CProfileSettings* settings = CProfileSettings::Instance();
+  ProfileRecord* current = settings->GetProfile(settings->CurrentIndex());
+  ASSERT_NE(current, nullptr);
+  ce::put_le32(current->bytes + 40, 15000);
+  ce::put_le32(current->bytes + 44, 300000);
+  BrenloShell::ResetNoShellState(0);
+  Notice(1135);
+  Notice(1136);
+  const std::vector<BrenloShell::DeckappCall> calls = BrenloShell::RecordedDeckappCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  for (const BrenloShell::DeckappCall& c : calls) {
+    EXPECT_EQ(c.kind, BrenloShell::DeckappCall::kOptions);
+    EXPECT_EQ(c.options.fields[15], 3u) << "only the two option values";
+  }
+  EXPECT_EQ(calls[0].options.fields[2], 0u);
+  EXPECT_EQ(calls[0].options.fields[4], 0u);
+  EXPECT_EQ(calls[1].options.fields[2], 15000u);
+  EXPECT_EQ(calls[1].options.fields[4], 300000u);
 }
 
 TEST_F(MediaLink, AFailedRequestShowsItsTextAndIsNotThrownOutOfTheWindowProcedure) {

@@ -18,9 +18,11 @@
 #include "appcontrols/controlfactory.h"
 #include "brenlo/applayouts.h"
 #include "editors/createfrom.h"
+#include "editors/geocacheeditor.h"
 #include "editors/waypointeditor.h"
 #include "navcommon/mediawindow.h"
 #include "navcommon/position.h"
+#include "navscreens/infopagehost.h"
 #include "navscreens/localinfo.h"
 #include "navscreens/navscreentexts.h"
 #include "media/viewmenu.h"
@@ -34,6 +36,7 @@
 #include "itemstorefixture.h"
 #include "media/medialink.h"
 #include "ui/listcontrol.h"
+#include "ui/notebook.h"
 #include "ui/scrolllist.h"
 #include "ui/widgetbuilders.h"
 #include "ui/widgetfactory.h"
@@ -230,6 +233,18 @@ class AddMedia : public ItemStoreTest {
   static std::string Tap(int x, int y) {
     return "tap " + std::to_string(x) + " " + std::to_string(kTop + y) + "; idle";
   }
+  // A tap on tab `i` of the item screen's notebook.
+  static std::string TapTab(int i) {
+    PegThing* top = PegKit::Current()->Presentation().First();
+    auto* host =
+        top ? dynamic_cast<CInfoPageHost*>(top->Find(CInfoPageHost::kWaypointClassId, true))
+            : nullptr;
+    if (!host && top) host = dynamic_cast<CInfoPageHost*>(top->Find(CInfoPageHost::kClassId, true));
+    if (!host) return "idle";
+    const CNotebook* book = host->Notebook();
+    const PegRect& r = book->Rect();
+    return Tap(r.left + book->TabWidth() * i + book->TabWidth() / 2, r.top + book->TabHeight() / 2);
+  }
 
   ce::VirtualClockScope m_clock{5000};
   HWND m_media = nullptr;
@@ -296,6 +311,18 @@ TEST_F(AddMedia, ANewPhotoOpensTheWaypointScreensAndSaveSendsItsPosition) {
   EXPECT_EQ(GetEditedItemSlot().editMode, 5);
   Host::Script("snap media_new_photo_waypoint");
   EXPECT_TRUE(Taken().empty());
+  // The item screen's Media page lists the photo; a second file handed
+  // over while it shows joins the waypoint's files.
+  Host::Script(TapTab(1));
+  CMediaControl* page = Control();
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Attachments(), GetEditedItemSlot().holder.GetData().attachments);
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"IMG_0007"));
+  Hand(205, u"\\HDD\\Media\\IMG_0008.jpg");
+  EXPECT_EQ(page->List()->InnerList()->Count(), 2);
+  Host::Script("snap media_item_screen_page");
+  Taken();
+  Host::Script(TapTab(0));
   PegThing* save = Editor()->Find(CWaypointEditor::kSave, true);
   ASSERT_NE(save, nullptr);
   const PegRect r = save->Rect();
@@ -311,7 +338,59 @@ TEST_F(AddMedia, ANewPhotoOpensTheWaypointScreensAndSaveSendsItsPosition) {
   WaypointRecord stored = FindWaypointByName(ctx_, u"WP0001");
   ASSERT_FALSE(stored.IsNull());
   EXPECT_EQ(CountMediaUses(ctx_, u"\\HDD\\Media\\IMG_0007.jpg"), 1);
+  EXPECT_EQ(CountMediaUses(ctx_, u"\\HDD\\Media\\IMG_0008.jpg"), 1);
   PositionCache().Store(ovnPositionData_t{});
+}
+
+TEST_F(AddMedia, TheCloseDownNoticesShowTheWindowAndLeaveTheMap) {
+  RegisterNavScreenTexts();
+  JoinWaypointItemScreen();
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  HWND nav = FindWindowW(u"BrenloScreens", nullptr);
+  SetWindowLongPtrW(nav, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&HookedProc));
+  // The program's main window is found by its title.
+  SetWindowTextW(nav, u"Brenlo");
+  for (UINT notice : {1225u, 1226u}) {
+    SCOPED_TRACE(notice);
+    GetEditedItemSlot().Reset();
+    Hand(201, u"\\HDD\\Media\\IMG_0009.jpg");
+    ASSERT_EQ(host.Stack().front(), 106);
+    ShowWindow(nav, SW_HIDE);
+    PostMessageW(nav, notice, 0, 0);
+    Host::Script("idle");
+    EXPECT_TRUE(IsWindowVisible(nav));
+    EXPECT_EQ(host.Stack(), (std::vector<int>{23}));
+  }
+  Taken();
+}
+
+TEST_F(AddMedia, TheGeocacheScreenHasItsMediaPageBeforeTheOptions) {
+  RegisterNavScreenTexts();
+  JoinGeocacheItemScreen();
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  screentest::RunOnUi([] {
+    EditedItemState<CGeocacheItemHolder>& slot = GetEditedGeocacheSlot();
+    slot.Reset();
+    slot.holder.New();
+    slot.holder.GetData().name = u"Old Mill";
+    slot.editMode = 1;
+  });
+  host.Post(screentest::kOpen, 108, 0);
+  Host::Script(TapTab(2));
+  PegThing* top = PegKit::Current()->Presentation().First();
+  auto* page = dynamic_cast<CMediaControl*>(top->Find(CMediaControl::kGeocacheClass, true));
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->Attachments(), GetEditedGeocacheSlot().holder.GetData().attachments);
+  EXPECT_TRUE(Host::Has(host.Drawn(), u"Add Media"));
+  CNotebook* book =
+      dynamic_cast<CInfoPageHost*>(top->Find(CInfoPageHost::kClassId, true))->Notebook();
+  ASSERT_EQ(book->TabCount(), 4);
+  EXPECT_EQ(book->GetPage(3)->Id(), 3238);
+  screentest::RunOnUi([] { GetEditedGeocacheSlot().Reset(); });
 }
 
 TEST_F(AddMedia, RowsShowEachFileWithItsKindAndHandedFilesAreAttachedOnce) {

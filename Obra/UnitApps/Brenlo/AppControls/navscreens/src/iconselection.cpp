@@ -6,6 +6,7 @@
 #include "appcontrols/controlfactory.h"
 #include "peg/pegresource.h"
 #include "peg/pegscreen.h"
+#include "peg/pegstring.h"
 #include "ui/layoutloader.h"
 
 namespace {
@@ -116,6 +117,18 @@ bool CIconSelectionControl::CreateChildren() {
   return true;
 }
 
+bool CIconSelectionControl::Initialize() {
+  if (!CreateChildren()) return false;
+  // The screen, not the control, is made current as it opens.
+  if (m_preselected) PostFocusPreselected();
+  return true;
+}
+
+void CIconSelectionControl::PostFocusPreselected() {
+  // Through the queue: the kit finishes making the screen current first.
+  if (PegMessageQueue* q = MessageQueue()) q->Post(PegMessage(kMsgFocusPreselected, this));
+}
+
 void CIconSelectionControl::Close() {
   PegMessage close(kPegMsgKeyDown, nullptr, 3);
   close.words[0] = FocusedIconId();
@@ -126,13 +139,17 @@ int CIconSelectionControl::Message(const PegMessage& m) {
   const WORD last = static_cast<WORD>(kFirstIcon + m_count - 1);
   if (m.type == kPegMsgCurrent && !m_focusPosted && m_preselected) {
     m_focusPosted = true;
-    // Through the queue: the kit finishes making the screen current first.
-    if (PegMessageQueue* q = MessageQueue()) q->Post(PegMessage(kMsgFocusPreselected, this));
+    PostFocusPreselected();
     return CBaseControl::Message(m);
   }
   if (m.type == kMsgFocusPreselected) {
-    if (PegPresentationManager* pm = Presentation(); pm && m_preselected)
-      pm->SetCurrentThing(m_preselected);
+    PegPresentationManager* pm = Presentation();
+    // An icon the user touched before the post came keeps the focus: it is
+    // the one the touch chooses.
+    PegThing* current = pm ? pm->CurrentThing() : nullptr;
+    const bool touched = current && current != this && current->Parent() == this &&
+                         current->Id() >= kFirstIcon && current->Id() <= last;
+    if (pm && m_preselected && !touched) pm->SetCurrentThing(m_preselected);
     return 0;
   }
   if (m.type == kPegMsgKeyDown && (m.param == 608 || m.param == 609) && m_count > 0) {
@@ -174,5 +191,8 @@ int CIconSelectionControl::Message(const PegMessage& m) {
 }
 
 void JoinIconSelection() {
+  // The screen's title (its layout names the text).
+  static const PegStringEntry kTexts[] = {{874, u"Select Icon"}};
+  if (PegLookupString(874) == nullptr) PegAddStringTable(kTexts, 1);
   ControlFactory::JoinClass(CIconSelectionControl::kClassId, &MakeIconSelection);
 }

@@ -75,7 +75,8 @@ class IconSelection : public ctest::KitFixture {
     CGuiEngine::Destroy();
     SetIconSetMode(0);
   }
-  void Open(uint8_t geocaches, int32_t preselect) {
+  // `settle`: the screen is made current and the queue runs.
+  void Open(uint8_t geocaches, int32_t preselect, bool settle = true) {
     SetIconSetMode(geocaches);
     IconSelectionData* d = GetIconSelectionData(m_map);
     ASSERT_NE(d, nullptr);
@@ -88,7 +89,8 @@ class IconSelection : public ctest::KitFixture {
     ASSERT_TRUE(loader.Load(nullptr, &m_map));
     m_control = dynamic_cast<CIconSelectionControl*>(m_host->Find(3169, false));
     ASSERT_NE(m_control, nullptr);
-    Run();
+    if (!settle) return;
+    // The opened screen is current before the queued focus runs.
     kit.Presentation().SetCurrentThing(m_control);
     Run();
   }
@@ -137,6 +139,15 @@ TEST_F(IconSelection, WaypointSymbolsFillSevenColumnsAndTheArrowsWrap) {
   EXPECT_EQ(Current(), 7) << "right from the last wraps to the first";
   Arrow(608);
   EXPECT_EQ(Current(), 48) << "left from the first wraps to the last";
+}
+
+TEST_F(IconSelection, AnIconTappedBeforeTheQueuedFocusRanIsTheChosenOne) {
+  Open(0, 5, false);
+  const PegRect r = Icon(20)->Rect();
+  Tap((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  Run();
+  EXPECT_EQ(Data()->chosen, 1);
+  EXPECT_EQ(Data()->selected[0], 13);
 }
 
 TEST_F(IconSelection, GeocacheTypesAndTheChosenIconIsTheTappedOne) {

@@ -70,8 +70,9 @@ class CItemInfoPage : public CBaseControlInfoPage {
   // Writes the item through the slot's holder (an unchanged existing one
   // is not written); false with the reason shown.
   bool Save();
-  // Save, then a route from here to the item, guidance started and the
-  // screens closed down to the map.
+  // Save, then a route from here to the item shown on the map; when the
+  // user takes it, guidance starts with its arrival alarms and the
+  // screens close down to the map.
   bool GoTo();
   // The Options page made a duplicate: the entered name becomes the new
   // item's, which is saved.

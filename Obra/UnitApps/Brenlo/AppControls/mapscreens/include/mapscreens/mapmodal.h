@@ -86,8 +86,11 @@ class PositionLineOverlay final : public kxIOverlaySource {
 // map's reference position. 0 without a main map control.
 int32_t PickPositionOnMap(int32_t out[2], char* name, size_t nameSize, const int32_t* start,
                           float* height);
-// ESC leaves. 0 without a main map control.
+// ESC leaves; the title says so ("Press ESC to exit"). 0 without a main
+// map control.
 int32_t ShowPositionOnMap(const int32_t position[2]);
+// The hint ShowPositionOnMap shows.
+void RegisterMapModalTexts();
 // The path fitted into view with its length as the title unless one is
 // given; 0 without a main map control or with fewer than two positions.
 int32_t ShowPathOnMap(const std::vector<std::pair<int32_t, int32_t>>& positions, int32_t colour,

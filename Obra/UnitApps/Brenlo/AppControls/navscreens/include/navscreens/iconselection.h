@@ -65,7 +65,9 @@ class CIconSelectionControl : public CBaseControl {
 
   CIconSelectionControl(uint16_t id, const PegRect& rect, ovnCNamedObjectMap* map,
                         const LayoutNode* node);
-  bool Initialize() override { return CreateChildren(); }
+  // The children, then the preselected icon focused once the screen is
+  // shown; again when the control first becomes current.
+  bool Initialize() override;
   bool CreateChildren() override;
   int Message(const PegMessage& m) override;
 
@@ -74,6 +76,7 @@ class CIconSelectionControl : public CBaseControl {
 
  private:
   void Close();
+  void PostFocusPreselected();
 
   bool m_focusPosted = false;
   CIconSelButton* m_preselected = nullptr;
