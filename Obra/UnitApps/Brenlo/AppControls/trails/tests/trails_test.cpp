@@ -13,6 +13,7 @@
 #include "brenlo/appsingletons.h"
 #include "brenlo/screenstage.h"
 #include "listsortowner.h"
+#include "trailstage.h"
 #include "mainmapcontrol.h"
 #include "routes/routemanager.h"
 #include "brenlo/testmanager.h"
@@ -35,28 +36,7 @@
 
 namespace {
 
-using screentest::Host;
-using screentest::kTop;
-
-screentest::Layouts& AppLayouts() {
-  static auto* l = [] {
-    auto* x = new screentest::Layouts;
-    x->Screen(23, screentest::Layouts::Full(), {});
-    x->tables = LayoutTables{};
-    FillAppLayouts(&x->tables);
-    AddTrailScreens(&x->tables);
-    x->tables.tags = LayoutLoader::BodyLengths();
-    x->Screen(84, screentest::Layouts::Full(), {{900, "Text entry 84", 10, 10, 229, 30}});
-    x->Screen(54, screentest::Layouts::Full(), {{900, "Track log 54", 10, 10, 229, 30}});
-    return x;
-  }();
-  return *l;
-}
-
-std::string Tap(int x, int y) {
-  return "tap " + std::to_string(x) + " " + std::to_string(kTop + y) + "; idle";
-}
-const std::string kYes = Tap(160, 220), kNo = Tap(80, 220), kOk = Tap(126, 220);
+using namespace trailtest;
 
 // What the nav-info component reads: detailed fixes (none come).
 class Fixes : public ovnBCComponent {
@@ -124,36 +104,6 @@ class Trails : public ItemStoreTest {
       track->AddPoint(p, true);
     }
     track->Unlock();
-  }
-  // The texts drawn since the last look, a wrapped text joined again.
-  static bool Has(Host& host, const std::u16string& text) {
-    return Host::Joined(host.Drawn()).find(text) != std::u16string::npos;
-  }
-  static void AddFactories() {
-    CGuiEngine::Instance()->AddFactory(&WidgetFactory::Instance());
-    CGuiEngine::Instance()->AddFactory(ControlFactory::Instance());
-  }
-  template <class T>
-  static T* Find(uint16_t id) {
-    for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next()) {
-      if (auto* t = dynamic_cast<T*>(s->Find(id, true))) return t;
-      for (PegThing* c = s->First(); c; c = c->Next())
-        if (auto* t = dynamic_cast<T*>(c->Find(id, true))) return t;
-    }
-    return nullptr;
-  }
-  // The name entry's OK with `text` typed: screen 84 steps back with 216.
-  static void ConfirmEntry(const std::u16string& text) {
-    screentest::RunOnUi([text] {
-      GetTextEntryData()->result = text;
-      for (CScreenWindow* w : GetScreenController()->Windows())
-        if (w->GetId() == 84) {
-          CUiMessage back(kMsgBack);
-          back.SetParam(216);
-          w->Message(back);
-          break;
-        }
-    });
   }
   std::vector<std::u16string> StoredTrails() {
     std::vector<std::u16string> names;
@@ -478,19 +428,6 @@ class TrailPages : public Trails {
   void TearDown() override {
     for (int i = 0; i < 12; ++i) kxMapPaletteSet(kTrailPalette[i], m_palette[i]);
     Trails::TearDown();
-  }
-  // The notebook's page `index` made current, as a tap on its tab does.
-  static PegThing* ShowPage(int index) {
-    PegThing* page = nullptr;
-    screentest::RunOnUi([index, &page] {
-      for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
-        if (auto* book = dynamic_cast<CNotebook*>(s->Find(1, true))) {
-          book->SelectPage(index);
-          page = book->GetPage(static_cast<UCHAR>(index));
-        }
-    });
-    Host::Script("idle");
-    return page;
   }
   int32_t m_palette[12] = {};
   void OpenInfo(Host& host, const char16_t* name) {
