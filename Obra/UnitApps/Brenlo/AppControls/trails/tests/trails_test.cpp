@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "appcontrols/controlfactory.h"
@@ -15,6 +16,7 @@
 #include "listsortowner.h"
 #include "trailstage.h"
 #include "mainmapcontrol.h"
+#include "routes/routedisplay.h"
 #include "routes/routemanager.h"
 #include "brenlo/testmanager.h"
 #include "itemstorefixture.h"
@@ -348,6 +350,51 @@ TEST_F(Trails, TracksMenuShowsTheProfileSavesAndErasesTheTrack) {
   while (ActiveTrackPointCount() != 0 && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(ActiveTrackPointCount(), 0);
+}
+
+// The map under a route: heights rising 10 m per 0.001 degree north of 47 N.
+class RisingMap : public CMapControlBase {
+ public:
+  RisingMap() : CMapControlBase(kMapControlClass, PegRect{0, 0, 10, 10}, 0, nullptr, nullptr) {}
+  bool GetMapElevationAt(double, double latitude, double* metres) const override {
+    *metres = (latitude - 47.0) * 10000.0;
+    return true;
+  }
+};
+
+TEST_F(Trails, TheProfileOfARouteShowsItsHeightsWithoutTimes) {
+  RisingMap terrain;
+  SetCurrentMapControl(&terrain);
+  CRoute route;
+  for (int i = 0; i < 6; ++i) route.AppendPosition(800000, 4700000 + 100 * i);
+  BuildRouteProfile(route);
+  SetCurrentMapControl(nullptr);
+  ASSERT_EQ(TrackProfile().count, 6);
+  ASSERT_EQ(TrackProfile().times, nullptr);
+
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  host.Post(screentest::kOpen, 51, 0);
+  ASSERT_EQ(host.Stack().front(), 51);
+  auto* screen = Find<CVerticalProfileScreen>(CVerticalProfileScreen::kClassId);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_EQ(screen->Chart()->Count(), 6);
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(screen->Chart()->Value(i), 10.0f * i, 0.5f) << i;
+  Host::Script("snap trails_route_profile");
+  // The chart reports its cursor's height; the screen shows it in the
+  // user's units.
+  screentest::RunOnUi([screen] { screen->Chart()->ReportCursor(); });
+  const float metres = screen->Chart()->Value(screen->Chart()->Cursor());
+  const std::u16string shown = screen->ElevationText()->DataGet();
+  // Whole metres of the height, in metres or feet.
+  const bool feet = shown.size() > 3 && shown.substr(shown.size() - 3) == u" ft";
+  EXPECT_TRUE(feet || (shown.size() > 2 && shown.substr(shown.size() - 2) == u" m"))
+      << ce::to_utf8(shown);
+  const double factor = feet ? 3.2808399 : 1.0;
+  EXPECT_NEAR(std::atof(ce::to_utf8(shown).c_str()), metres * factor, factor + 0.5)
+      << ce::to_utf8(shown);
+  EXPECT_GT(metres, 5.0f) << "the cursor on a raised point";
 }
 
 TEST_F(Trails, TrailListOrdersSearchesAndOpensATrail) {
