@@ -57,13 +57,7 @@ class Trails : public ItemStoreTest {
  protected:
   void SetUp() override {
     ItemStoreTest::SetUp();
-    screentest::StartLog();
-    RegisterWidgetBuilders();
-    RegisterNavScreenTexts();
-    RegisterListTexts();
-    JoinAppScreens();
-    JoinNavMenus();
-    JoinTrailScreens();
+    JoinScreens();
     m_limits = *UdsLimits::Instance();
     UdsLimits::Instance()->Trails = 20;
     UdsLimits::Instance()->WP_GC = 1000;

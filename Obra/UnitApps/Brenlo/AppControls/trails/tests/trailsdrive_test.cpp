@@ -60,13 +60,7 @@ class TrailsOverTheDrive : public ::testing::Test {
     ASSERT_EQ(m_trips.SubscribeTo(ovnCManager::GetComponent(NAVINFO_TRIP_COMPUTER_DATA_ID),
                                   NAVINFO_TRIP_COMPUTER_DATA_ID, 200),
               0);
-    screentest::StartLog();
-    RegisterWidgetBuilders();
-    RegisterNavScreenTexts();
-    RegisterListTexts();
-    JoinAppScreens();
-    JoinNavMenus();
-    JoinTrailScreens();
+    JoinScreens();
     ASSERT_TRUE(JoinMapControlClass());
     m_limits = *UdsLimits::Instance();
     UdsLimits::Instance()->Trails = 20;

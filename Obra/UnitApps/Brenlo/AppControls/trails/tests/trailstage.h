@@ -8,13 +8,18 @@
 #include <vector>
 
 #include "appcontrols/controlfactory.h"
+#include "appscreens/alarmclock.h"
 #include "brenlo/applayouts.h"
 #include "brenlo/screenstage.h"
+#include "lists/itemlist.h"
+#include "navscreens/navmenus.h"
+#include "navscreens/navscreentexts.h"
 #include "navscreens/textentry.h"
 #include "peg/pegkit.h"
 #include "trails/trailscreens.h"
 #include "ui/guiengine.h"
 #include "ui/notebook.h"
+#include "ui/widgetbuilders.h"
 #include "ui/widgetfactory.h"
 
 namespace trailtest {
@@ -57,6 +62,18 @@ inline const std::string kYes = Tap(160, 220), kNo = Tap(80, 220), kOk = Tap(126
 // The texts drawn since the last look, a wrapped text joined again.
 inline bool Has(Host& host, const std::u16string& text) {
   return Host::Joined(host.Drawn()).find(text) != std::u16string::npos;
+}
+
+// The error log started, the texts and the screen classes the trail
+// screens open joined.
+inline void JoinScreens() {
+  screentest::StartLog();
+  RegisterWidgetBuilders();
+  RegisterNavScreenTexts();
+  RegisterListTexts();
+  JoinAppScreens();
+  JoinNavMenus();
+  JoinTrailScreens();
 }
 
 inline void AddFactories() {
