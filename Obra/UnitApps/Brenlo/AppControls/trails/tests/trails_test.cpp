@@ -223,6 +223,18 @@ TEST_F(Trails, CreateMenuSavesTheTrackUnderATypedNameAndRefusesWhatItMust) {
     EXPECT_TRUE(Host::Has(drawn, t)) << ce::to_utf8(t);
   Host::Script("snap trails_create_menu");
 
+  // Place has no screen to open: the menu stays, open and on top. Trips
+  // opens its screen over it.
+  Host::Script(Tap(166, 74));
+  EXPECT_EQ(host.Stack().front(), 3);
+  EXPECT_TRUE(host.Children(3).empty());
+  Host::Script(Tap(166, 242));
+  ASSERT_FALSE(host.Stack().empty());
+  const std::vector<int> over = host.Children(3);
+  EXPECT_TRUE(host.Stack().front() == 71 || (!over.empty() && over.front() == 71))
+      << ::testing::PrintToString(host.Stack());
+  open();
+
   // One point: no name entry, text 940 with an empty name.
   RecordTrack(1);
   Host::Script(trail);
