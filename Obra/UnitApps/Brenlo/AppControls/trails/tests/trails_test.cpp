@@ -22,6 +22,7 @@
 #include "itemstorefixture.h"
 #include "lists/itemlist.h"
 #include "navinfo/ovnnavinfocomponent.h"
+#include "navcommon/usersettings.h"
 #include "navscreens/navmenus.h"
 #include "navscreens/navscreentexts.h"
 #include "navscreens/textentry.h"
@@ -552,6 +553,49 @@ TEST_F(TrailPages, InfoShowsTheTrailInTheUnitsAndSavesEditsOnceOnClose) {
   EXPECT_EQ(TrailColourIndexOf(d.colour), 5);
   // A stored colour off the palette takes the nearest entry.
   EXPECT_EQ(TrailColourIndexOf(d.colour + 0x030102), 5);
+}
+
+// 1,100 points 0.0001 degree of latitude apart: 12.22 km, in each units
+// type's unit, with the volume's length and with the one along the points
+// where the store keeps none.
+TEST_F(TrailPages, TheLengthIsShownInTheUnitsTypesUnit) {
+  const int32_t saved = CUnitSettings::Instance()->unitsType;
+  struct Case {
+    int32_t units;
+    const char16_t* unit;
+    double perMetre;
+  };
+  const Case cases[] = {{kUnitsMetric, u" km", 0.001},
+                        {kUnitsNautical, u" nm", 0.000542143},
+                        {kUnitsNauticalFeet, u" nm", 0.000542143},
+                        {kUnitsStatuteFeet, u" mi", 0.000621142},
+                        {kUnitsStatuteYards, u" mi", 0.000621142}};
+  const double metres = 1099 * 0.0001 * 111195.0;
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  for (bool stowvol : {false, true}) {
+    SCOPED_TRACE(stowvol);
+    if (stowvol) UseStowvolLayout();
+    StoreTrail(u"Ridge", 1100);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.units);
+      CUnitSettings::Instance()->unitsType = c.units;
+      OpenInfo(host, u"Ridge");
+      const std::u16string length = info->FieldText(CTrailInfoScreen::kLength);
+      ASSERT_GT(length.size(), 4u);
+      EXPECT_EQ(length.substr(length.size() - 3), c.unit) << ce::to_utf8(length);
+      EXPECT_NEAR(std::atof(ce::to_utf8(length).c_str()), metres * c.perMetre,
+                  metres * c.perMetre * 0.01)
+          << ce::to_utf8(length);
+      // Three decimals.
+      const size_t point = length.find(u'.');
+      ASSERT_NE(point, std::u16string::npos);
+      EXPECT_EQ(length.find(u' '), point + 4) << ce::to_utf8(length);
+      CloseInfo(host);
+    }
+  }
+  CUnitSettings::Instance()->unitsType = saved;
 }
 
 TEST_F(TrailPages, OptionsShowHideReverseDuplicateAndDelete) {
