@@ -199,6 +199,12 @@ int CCreateMenu::Message(const PegMessage& m) {
       m_keepOpen = true;
       return PassToScreen(this, m);
     case PegSignalType(kTrail, kPegSigClicked):
+      // With the limit reached the menu closes behind the message, as for
+      // the other items; the track's own refusals keep it open.
+      if (!HasRoomForTrail(UdsLimits::Instance()->Trails)) {
+        ShowMessageBox(kNoticeBox, kBoxText, Text(kPointLimit));
+        return 0;
+      }
       m_keepOpen = true;
       if (!m_save.Start()) return 0;
       return PassToScreen(this, m);

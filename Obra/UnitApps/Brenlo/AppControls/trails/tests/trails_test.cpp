@@ -234,6 +234,7 @@ TEST_F(Trails, CreateMenuSavesTheTrackUnderATypedNameAndRefusesWhatItMust) {
   const std::vector<int> over = host.Children(3);
   EXPECT_TRUE(host.Stack().front() == 71 || (!over.empty() && over.front() == 71))
       << ::testing::PrintToString(host.Stack());
+  CloseDownToMap(host);
   open();
 
   // One point: no name entry, text 940 with an empty name.
@@ -279,6 +280,12 @@ TEST_F(Trails, CreateMenuSavesTheTrackUnderATypedNameAndRefusesWhatItMust) {
   EXPECT_TRUE(Has(host, u"The point limit for this unit has been reached."));
   Host::Script(kOk);
   EXPECT_NE(host.Stack().front(), 84);
+
+  // Back on the menu leads to the main menu.
+  CloseDownToMap(host);
+  open();
+  Host::Script("key 0x1B; idle");
+  EXPECT_EQ(host.Stack().front(), 1) << ::testing::PrintToString(host.Stack());
 }
 
 TEST_F(Trails, TracksMenuShowsTheProfileSavesAndErasesTheTrack) {

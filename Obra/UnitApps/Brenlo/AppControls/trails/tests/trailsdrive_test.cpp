@@ -133,12 +133,6 @@ class TrailsOverTheDrive : public ::testing::Test {
     });
     return share;
   }
-  // Every screen over the map closed, the top one first.
-  static void CloseDownToMap(Host& host) {
-    for (int id : host.Stack())
-      if (id != 23) host.Post(screentest::kClose, static_cast<WPARAM>(id), 0);
-    ASSERT_EQ(host.Stack(), std::vector<int>{23});
-  }
   // The Options page's show/hide row tapped on the open Info screen, then
   // every screen over the map closed.
   static void SwitchShownAndClose(Host& host, const std::u16string& expect) {

@@ -107,6 +107,13 @@ inline void ConfirmEntry(const std::u16string& text) {
   });
 }
 
+// Every screen over the first one closed, the top one first.
+inline void CloseDownToMap(Host& host) {
+  for (int id : host.Stack())
+    if (id != 23) host.Post(screentest::kClose, static_cast<WPARAM>(id), 0);
+  ASSERT_EQ(host.Stack(), std::vector<int>{23});
+}
+
 // The notebook's page `index` made current, as a tap on its tab does.
 inline PegThing* ShowPage(int index) {
   PegThing* page = nullptr;
