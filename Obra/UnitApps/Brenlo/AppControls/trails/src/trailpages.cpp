@@ -362,8 +362,6 @@ void CTrailInfoScreen::ShowColour() {
   auto* sample =
       new CColourSwatch(r, 67, 68, 68, kColour, 0xD0000081, SwatchColour(kTrailPalette[m_colour]));
   sample->SetSignals(static_cast<WORD>(sample->SignalMask() | (1u << kPegSigClicked)));
-  // A tap selects it, which its click needs.
-  sample->AddStatus(kPegStatFocusBits);
   owner->Add(sample, false);
   sample->Invalidate();
 }
