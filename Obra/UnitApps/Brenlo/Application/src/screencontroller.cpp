@@ -368,12 +368,18 @@ int CScreenWindow::Message(CUiMessage& m) {
   if (type == kPegMsgKeyDown) {
     if (m.GetParam() == kPegKeyCancel || m.GetParam() == kPegKeyEscape) {
       const uint16_t id = GetId();
-      if (CUiObject* parent = Parent()) {
+      CUiObject* parent = Parent();
+      if (parent) {
         PegMessage done(PegSignalType(id, 4), parent->GetKitObject(), static_cast<SHORT>(id));
         done.source = GetKitObject();
         if (PegMessageQueue* q = PegThing::MessageQueue()) q->Post(done);
       }
       Close();
+      // The screen it covered is current again, its control with it, which
+      // so hears that it is back on top.
+      if (PegThing* under = dynamic_cast<CScreenWindow*>(parent) ? parent->GetKitObject() : nullptr)
+        if (PegPresentationManager* pm = PegThing::Presentation())
+          pm->SetCurrentThing(under->First() ? under->First() : under);
       return 0;
     }
     if (m_controller) m_controller->HandleKey(m.GetParam());

@@ -362,12 +362,12 @@ TEST_F(AppScreens, ColourChooserOpensOnTheRecordedSwatchAndRecordsTheChosenOne) 
                  return std::string(b);
                }());
   Host::Script("snap colour_chooser");
-  // Choosing the swatch with id 10 records position 7 and closes the chooser.
-  GetColourChoice(GetScreenController()->GetObjectMap())->position = 0;
-  const PegRect s = CColourChooserControl::SwatchRect(7);
+  // Choosing the swatch with id 5 records position 2, not the one it opened
+  // on, and closes the chooser.
+  const PegRect s = CColourChooserControl::SwatchRect(2);
   Host::Script("tap " + std::to_string(s.left + 17) + " " + std::to_string(s.top + 17 + kTop) +
                "; idle");
-  EXPECT_EQ(GetColourChoice(GetScreenController()->GetObjectMap())->position, 7);
+  EXPECT_EQ(GetColourChoice(GetScreenController()->GetObjectMap())->position, 2);
   EXPECT_NE(host.Stack().front(), 114);
 }
 
