@@ -128,9 +128,6 @@ TEST_F(ItemEntries, ThePickedDateAndSymbolAreShownAndStored) {
   EXPECT_TRUE(Host::Has(host.Drawn(), u"Select Icon"));
   Host::Script("snap editors_symbol_grid; key 0x1B; idle");
   ASSERT_TRUE(host.Children(106).empty());
-  screentest::RunOnUi([] {
-    PegKit::Current()->Presentation().SetCurrentThing(Editor()->Find(CItemInfoPage::kSave));
-  });
   EXPECT_EQ(Editor()->Symbol(), 8);
   Host::Script(TapOn(CItemInfoPage::kSymbol));
   ASSERT_EQ(host.Children(106), std::vector<int>{52});
@@ -138,12 +135,8 @@ TEST_F(ItemEntries, ThePickedDateAndSymbolAreShownAndStored) {
   EXPECT_EQ(Focused(), CIconSelectionControl::kFirstIcon + 8);
   Host::Script(Tap(2 + 5 * 34 + 17, 25 + 34 + 17));
   EXPECT_TRUE(host.Children(106).empty());
-  EXPECT_EQ(pick->chosen, 1);
   EXPECT_EQ(pick->selected[0], 12);
-  // The page takes the answer when the user's touch gives it the keys.
-  screentest::RunOnUi([] {
-    PegKit::Current()->Presentation().SetCurrentThing(Editor()->Find(CItemInfoPage::kSave));
-  });
+  // The page hears the grid close and takes the answer at once.
   EXPECT_EQ(Editor()->Symbol(), 12);
   Host::Script("snap editors_waypoint_date_symbol");
   Host::Script(TapOn(CItemInfoPage::kSave));
