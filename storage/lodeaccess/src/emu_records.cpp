@@ -174,25 +174,6 @@ const std::string& SelectRowSql(DbDesc* d) {
   return d->selectSql;
 }
 
-// The current row's columns: those its seek fetched when nothing changed
-// since, else read again.
-LONG CurrentRow(DbHandle* h, DbDesc* d) {
-  if (h->rowId == h->curRow && h->rowStamp == h->vol->changes &&
-      h->rowVals.size() == d->cols.size())
-    return 0;
-  Stmt st(h->vol, SelectRowSql(d));
-  if (st.rc() != SQLITE_OK) return Translate(st.rc());
-  sqlite3_bind_int64(st.get(), 1, h->curRow);
-  int rc = sqlite3_step(st.get());
-  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? kEmuMissing : Translate(rc);
-  h->rowVals.resize(d->cols.size());
-  for (size_t c = 0; c < d->cols.size(); ++c)
-    h->rowVals[c] = ColumnVal(st.get(), static_cast<int>(c));
-  h->rowId = h->curRow;
-  h->rowStamp = h->vol->changes;
-  return 0;
-}
-
 // A whole number into a value of the column's number type; false for a
 // type that holds no number.
 bool WholeInto(CEPROPVAL& p, WORD type, int64_t whole) {
@@ -211,21 +192,33 @@ bool WholeInto(CEPROPVAL& p, WORD type, int64_t whole) {
   }
 }
 
-LONG ReadRow(DbHandle* h, DbDesc* d, RecordArray& out) {
-  if (LONG err = CurrentRow(h, d)) return err;
+size_t DecodeRow(sqlite3_stmt* st, int first, const DbDesc* d, const std::vector<WORD>& keyOrds,
+                 Row& row) {
   const size_t cols = d->cols.size();
-  size_t room = 0;
-  for (size_t c = 0; c < cols; ++c) {
-    const Val& v = h->rowVals[c];
-    if (v.kind == Val::Text || v.kind == Val::Blob)
-      room += RecordArray::Room(v.bytes.size(), d->cols[c].type == CEVT_LPWSTR ? 2 : 0);
+  row.err = 0;
+  row.badColumn = 0;
+  row.key.resize(keyOrds.size());
+  for (size_t k = 0; k < keyOrds.size(); ++k) ColumnValInto(st, first + keyOrds[k] - 1, row.key[k]);
+  // One pass: texts and blobs are copied straight into the array's block,
+  // room for a few short texts behind the values (a block an earlier row
+  // left is taken again), a longer one into a block of its own.
+  constexpr size_t kTextRoom = 256;
+  size_t bytes = 0;
+  if (row.arr)
+    row.arr->Recycle();
+  else
+    row.arr = g_lent.Take();
+  RecordArray& out = *row.arr;
+  if (!out.Allocate(cols, kTextRoom)) {
+    row.err = kEmuNoMemory;
+    return bytes;
   }
-  if (!out.Allocate(cols, room)) return kEmuNoMemory;
   for (size_t c = 0; c < cols; ++c) {
     CEPROPVAL& p = out.vals[c];
     const WORD type = d->cols[c].type;
     p.propid = static_cast<CEPROPID>(c + 1) << 16 | type;
-    const Val& v = h->rowVals[c];
+    sqlite3_value* value = sqlite3_column_value(st, first + static_cast<int>(c));
+    const int kind = value ? sqlite3_value_type(value) : SQLITE_NULL;
     // Each value is checked against the kind the catalogue gives its column
     // (a damaged or foreign volume can hold any kind anywhere): numbers
     // convert by value, texts may be read as bytes, anything else fails the
@@ -233,45 +226,97 @@ LONG ReadRow(DbHandle* h, DbDesc* d, RecordArray& out) {
     // filters apply the same rule (RefusedFn), so that walks meet such rows.
     const bool blobColumn = type == CEVT_BLOB || type == CEVT_STREAM || type == CEVT_RECID;
     bool right = true;
-    switch (v.kind) {
-      case Val::Null: p.wFlags = CEDB_PROPNOTFOUND; break;
-      case Val::Int:
+    switch (kind) {
+      case SQLITE_INTEGER:
         right = type != CEVT_LPWSTR && !blobColumn;
-        if (right && !WholeInto(p, type, v.i)) return static_cast<LONG>(ERROR_NOT_SUPPORTED);
+        if (right && !WholeInto(p, type, sqlite3_value_int64(value))) {
+          row.err = static_cast<LONG>(ERROR_NOT_SUPPORTED);
+          return bytes;
+        }
         break;
-      case Val::Real:
+      case SQLITE_FLOAT: {
+        const double v = sqlite3_value_double(value);
         if (type == CEVT_R8) {
-          p.val.dblVal = v.d;
+          p.val.dblVal = v;
           break;
         }
-        right = type != CEVT_LPWSTR && !blobColumn && std::isfinite(v.d);
+        right = type != CEVT_LPWSTR && !blobColumn && std::isfinite(v);
         // The number as the column's kind holds it.
         if (right && !WholeInto(p, type,
-                                v.d >= 9.2e18    ? INT64_MAX
-                                : v.d <= -9.2e18 ? INT64_MIN
-                                                 : static_cast<int64_t>(v.d)))
-          return static_cast<LONG>(ERROR_NOT_SUPPORTED);
+                                v >= 9.2e18    ? INT64_MAX
+                                : v <= -9.2e18 ? INT64_MIN
+                                               : static_cast<int64_t>(v))) {
+          row.err = static_cast<LONG>(ERROR_NOT_SUPPORTED);
+          return bytes;
+        }
         break;
-      case Val::Text:
-      case Val::Blob:
-        if (type == CEVT_LPWSTR && v.kind == Val::Text) {
-          p.val.lpwstr = reinterpret_cast<LPWSTR>(out.Copy(v.bytes, 2));
-          if (!p.val.lpwstr) return kEmuNoMemory;
+      }
+      case SQLITE_TEXT:
+      case SQLITE_BLOB: {
+        const void* data =
+            kind == SQLITE_TEXT ? sqlite3_value_text16(value) : sqlite3_value_blob(value);
+        const int n =
+            kind == SQLITE_TEXT ? sqlite3_value_bytes16(value) : sqlite3_value_bytes(value);
+        const size_t size = data && n > 0 ? static_cast<size_t>(n) : 0;
+        bytes += size;
+        if (type == CEVT_LPWSTR && kind == SQLITE_TEXT) {
+          p.val.lpwstr = reinterpret_cast<LPWSTR>(out.Copy(data, size, 2));
+          if (!p.val.lpwstr) row.err = kEmuNoMemory;
         } else if (blobColumn) {
-          p.val.blob.dwCount = static_cast<DWORD>(v.bytes.size());
-          p.val.blob.lpb = out.Copy(v.bytes, 0);
-          if (!p.val.blob.lpb) return kEmuNoMemory;
+          p.val.blob.dwCount = static_cast<DWORD>(size);
+          p.val.blob.lpb = out.Copy(data, size, 0);
+          if (!p.val.blob.lpb) row.err = kEmuNoMemory;
         } else {
           right = false;
         }
+        if (row.err) return bytes;
         break;
+      }
+      default: p.wFlags = CEDB_PROPNOTFOUND; break;
     }
     if (!right) {
-      NKDbgPrintfW(u"Uda: column %u of database '%s' holds a value of another kind\r\n",
-                   static_cast<unsigned>(c + 1), d->name.c_str());
-      return static_cast<LONG>(ERROR_INVALID_DATA);
+      row.err = static_cast<LONG>(ERROR_INVALID_DATA);
+      row.badColumn = c + 1;
+      return bytes;
     }
   }
+  return bytes;
+}
+
+const std::vector<WORD>& SortOrds(const DbHandle* h, const DbDesc* d) {
+  static const std::vector<WORD> kNoKeys;
+  return h->sortIdx >= 0 ? d->sorts[static_cast<size_t>(h->sortIdx)].ordinals : kNoKeys;
+}
+
+// The current row: the one its seek fetched when nothing changed since and
+// no read took its array yet, else read again.
+LONG CurrentRow(DbHandle* h, DbDesc* d) {
+  if (h->rowId == h->curRow && h->rowStamp == h->vol->changes && h->row.arr &&
+      (h->row.err || h->row.arr->count == d->cols.size()))
+    return 0;
+  Stmt st(h->vol, SelectRowSql(d));
+  if (st.rc() != SQLITE_OK) return Translate(st.rc());
+  sqlite3_bind_int64(st.get(), 1, h->curRow);
+  int rc = sqlite3_step(st.get());
+  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? kEmuMissing : Translate(rc);
+  DecodeRow(st.get(), 0, d, SortOrds(h, d), h->row);
+  h->rowId = h->curRow;
+  h->rowStamp = h->vol->changes;
+  return 0;
+}
+
+LONG ReadRow(DbHandle* h, DbDesc* d, std::unique_ptr<RecordArray>& out) {
+  if (LONG err = CurrentRow(h, d)) return err;
+  Row& row = h->row;
+  if (row.err) {
+    if (row.badColumn)
+      NKDbgPrintfW(u"Uda: column %u of database '%s' holds a value of another kind\r\n",
+                   static_cast<unsigned>(row.badColumn), d->name.c_str());
+    return row.err;
+  }
+  // The hints that look for record ids in the current row still see them.
+  h->lentHeads.assign(row.arr->vals, row.arr->vals + row.arr->count);
+  out = std::move(row.arr);
   return 0;
 }
 
@@ -305,13 +350,19 @@ CEOID EmuRead(HANDLE raw, DWORD, WORD* count, CEPROPID* ids, LPBYTE* buffer, DWO
     h->delivered = true;
   }
   if (!h->curRow) return Fail(kEmuMissing), 0;
-  std::unique_ptr<RecordArray> arr = g_lent.Take();
-  LONG err = ReadRow(h, d, *arr);
+  std::unique_ptr<RecordArray> arr;
+  LONG err = ReadRow(h, d, arr);
   if (err) return Fail(err), 0;
   CEOID oid = RecordId(h, h->curRow);
   if (h->vol->copyMode) {
     // Copy mode: the chosen entries, then their data at 4-byte steps,
-    // packed into the caller's buffer; pointers refer to that buffer.
+    // packed into the caller's buffer; pointers refer to that buffer. The
+    // row keeps its array for the next read (a size query comes first).
+    struct KeepRow {
+      Row& row;
+      std::unique_ptr<RecordArray>& arr;
+      ~KeepRow() { row.arr = std::move(arr); }
+    } keep{h->row, arr};
     std::vector<CEPROPVAL> chosen;
     for (size_t i = 0; i < arr->count; ++i) {
       const CEPROPVAL& p = arr->vals[i];

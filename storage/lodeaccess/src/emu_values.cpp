@@ -101,36 +101,6 @@ Val ColumnVal(sqlite3_stmt* st, int col) {
   return v;
 }
 
-namespace {
-// Rows' room kept: a few whole batches' worth (used under the API lock,
-// like everything here).
-constexpr size_t kMaxSpareRows = 4096;
-// A value that held a large text or blob gives its room back instead.
-constexpr size_t kMaxSpareBytes = 256;
-std::vector<std::vector<Val>>& SpareRows() {
-  static auto* rows = new std::vector<std::vector<Val>>;
-  return *rows;
-}
-}  // namespace
-
-void RowRoom(std::vector<Val>& vals, size_t cols) {
-  std::vector<std::vector<Val>>& spare = SpareRows();
-  if (vals.capacity() < cols && !spare.empty()) {
-    vals.swap(spare.back());
-    spare.pop_back();
-  }
-  vals.resize(cols);
-}
-
-void SpareRow(std::vector<Val>& vals) {
-  std::vector<std::vector<Val>>& spare = SpareRows();
-  if (vals.capacity() == 0 || spare.size() >= kMaxSpareRows) return;
-  for (Val& x : vals)
-    if (x.bytes.capacity() > kMaxSpareBytes) std::string().swap(x.bytes);
-  spare.push_back(std::move(vals));
-  vals.clear();
-}
-
 size_t WideLen(const WCHAR* s) {
   size_t n = 0;
   while (s[n]) ++n;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -577,6 +578,66 @@ TEST_F(ReadAheadTest, WalksAfterClosedWalksMeetTheirOwnValues) {
     EXPECT_EQ(400u, met);
     Close(sorted);
   }
+}
+
+// A read hands out the row as the walk read it ahead: a row read twice at
+// its place gives the same values both times in buffers of their own, and
+// records held to the walk's end, past several batches, keep their texts
+// and numbers; a seek by id of a row a held record names still answers.
+TEST_F(ReadAheadTest, RecordsReadTwiceOrHeldKeepTheirValues) {
+  const CEOID texts = CreateDb(&g_, u"Held", {{u"T", CEVT_LPWSTR}, {u"N", CEVT_I4}}, {});
+  ASSERT_NE(0u, texts);
+  ASSERT_TRUE(UdaBeginTransaction(session_, 0));
+  HANDLE writer = Open(g_, session_, texts);
+  auto text = [](int32_t i) {
+    return std::u16string(static_cast<size_t>(i % 5 == 0 ? 200 + i : 1 + i % 9), u'a' + (i % 26));
+  };
+  std::vector<CEOID> ids;
+  for (int32_t i = 0; i < 700; ++i) {
+    const std::u16string t = text(i);
+    // Each row names the row before it.
+    CEPROPVAL props[] = {Str(1, t.c_str()),
+                         I4(2, ids.empty() ? 0 : static_cast<int32_t>(ids.back()))};
+    ids.push_back(UdaWriteRecordProps(writer, 0, 2, props));
+    ASSERT_NE(0u, ids.back());
+  }
+  ASSERT_TRUE(UdaEndTransaction(session_, TRUE));
+  Close(writer);
+
+  HANDLE h = Open(g_, session_, texts), other = Open(g_, session_, texts);
+  std::vector<std::unique_ptr<Record>> held;
+  int32_t n = 0;
+  for (CEOID oid = UdaSeekDatabase(h, CEDB_SEEK_BEGINNING, 0, 1, nullptr); oid;
+       oid = UdaSeekDatabase(h, CEDB_SEEK_CURRENT, 1, 0, nullptr), ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_EQ(ids[static_cast<size_t>(n)], oid);
+    held.push_back(std::make_unique<Record>(g_, h));
+    Record again(g_, h);
+    ASSERT_EQ(oid, held.back()->oid);
+    ASSERT_EQ(oid, again.oid);
+    EXPECT_NE(held.back()->buffer, again.buffer);
+    EXPECT_EQ(text(n), again.Text(1));
+    EXPECT_EQ(text(n), held.back()->Text(1));
+    if (n > 0 && n % 50 == 1) {
+      const CEPROPVAL* before = held.back()->Get(2);
+      ASSERT_TRUE(before && !before->wFlags);
+      ASSERT_EQ(ids[static_cast<size_t>(n - 1)],
+                UdaSeekDatabase(other, CEDB_SEEK_CEOID, before->val.ulVal, 0, nullptr));
+      Record named(g_, other);
+      EXPECT_EQ(text(n - 1), named.Text(1));
+    }
+  }
+  ASSERT_EQ(700, n);
+  for (size_t i = 0; i < held.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(text(static_cast<int32_t>(i)), held[i]->Text(1));
+    const CEPROPVAL* before = held[i]->Get(2);
+    ASSERT_TRUE(before && !before->wFlags);
+    EXPECT_EQ(i ? ids[i - 1] : 0u, before->val.ulVal);
+  }
+  held.clear();
+  Close(other);
+  Close(h);
 }
 
 }  // namespace
