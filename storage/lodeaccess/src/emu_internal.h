@@ -173,6 +173,9 @@ struct Volume {
   // The row filters' check of value kinds is registered as an SQL function
   // on this connection.
   bool kindCheck = false;
+  // The same for the function that decodes rows as a statement steps
+  // (RowCollect): 0 not tried yet, 1 registered, -1 unavailable.
+  int rowFunction = 0;
   // The handle whose walk last stepped through its read-ahead (not
   // counted: a handle clears it as it goes).
   DbHandle* lastWalk = nullptr;
@@ -209,6 +212,8 @@ void Bind(sqlite3_stmt* st, int idx, const Val& v);
 Val ColumnVal(sqlite3_stmt* st, int col);
 // The same into `v`, whose text room is used again.
 void ColumnValInto(sqlite3_stmt* st, int col, Val& v);
+// A value (of a column or a function's argument) into `v`.
+void ValueInto(sqlite3_value* value, Val& v);
 size_t WideLen(const WCHAR* s);
 std::string GenerateRecId();
 bool Encode(const CEPROPVAL& p, bool key, bool prefix, Val& out);
@@ -573,6 +578,8 @@ struct Row {
   // another kind than its catalogue's that made it fail (1-based, 0: none).
   LONG err = 0;
   size_t badColumn = 0;
+  // The bytes of its texts and blobs.
+  size_t bytes = 0;
   Row() = default;
   Row(Row&&) = default;
   Row& operator=(Row&&) = default;
@@ -582,6 +589,7 @@ struct Row {
     key.swap(o.key);
     std::swap(err, o.err);
     std::swap(badColumn, o.badColumn);
+    std::swap(bytes, o.bytes);
   }
 };
 
@@ -591,6 +599,40 @@ struct Row {
 // blobs.
 size_t DecodeRow(sqlite3_stmt* st, int first, const DbDesc* d, const std::vector<WORD>& keyOrds,
                  Row& row);
+
+// Rows decoded from a statement's own registers as it steps, by the SQL
+// function "emu_row" over every column of a database (RowCall): a call
+// with a collection open decodes its arguments into a row of the
+// collection and answers that row's place, which the statement hands out
+// as its result; -1 once `most` rows were collected, or with none open.
+// A column's value so costs no column call of its own. A statement that
+// sorts calls it for rows it never hands out: the places say which row a
+// result holds. Collections nest (the last one opened collects).
+class RowCollect {
+ public:
+  RowCollect(const DbDesc* d, const std::vector<WORD>& keyOrds, size_t most);
+  ~RowCollect();
+  RowCollect(const RowCollect&) = delete;
+  RowCollect& operator=(const RowCollect&) = delete;
+  // Swaps the row collected at place `ticket` into `row` (each place is
+  // one result's, taken once): false when there is none.
+  bool Take(int64_t ticket, Row& row);
+  static void Function(sqlite3_context* ctx, int argc, sqlite3_value** argv);
+
+ private:
+  const DbDesc* desc_;
+  const std::vector<WORD>& keyOrds_;
+  size_t most_;
+  size_t base_;
+  RowCollect* outer_;
+};
+// Registers "emu_row" on the volume's connection once; false when it
+// cannot be, or the database has more columns than a call takes.
+bool RowFunction(Volume* v, const DbDesc* d);
+// The call of "emu_row" over every column of the database.
+std::string RowCall(const DbDesc* d);
+// The row with id `row` of the database, read on its own into `out`.
+LONG ReadRowById(Volume* v, DbDesc* d, int64_t row, const std::vector<WORD>& keyOrds, Row& out);
 
 // ---- handles --------------------------------------------------------------
 enum Kind { kSession = 1, kEnum = 2, kDatabase = 3, kStream = 4 };

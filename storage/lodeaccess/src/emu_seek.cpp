@@ -169,12 +169,20 @@ bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   if (rows.size() < 2) return false;
   const NumberSet set(rows, 0);
+  const bool collected = RowFunction(vol, d);
   std::string sql = "SELECT _ROWID_";
-  for (const auto& c : d->cols) sql += ", " + QuoteIdent(c.name);
+  if (collected)
+    sql += ", " + RowCall(d);
+  else
+    for (const auto& c : d->cols) sql += ", " + QuoteIdent(c.name);
   sql += " FROM " + QuoteIdent(d->name) + " WHERE _ROWID_" + set.Condition() + " ORDER BY _ROWID_";
   Stmt st(vol, sql);
   if (st.rc() != SQLITE_OK) return false;
   set.Bind(st.get());
+  const std::vector<WORD>& keyOrds = SortOrds(h, d);
+  // A range (taken only where the rows named lie close) also meets the
+  // rows between them: those are decoded for nothing, as many again at most.
+  RowCollect collect(d, keyOrds, 2 * rows.size() + 16);
   size_t n = 0, next = 0;
   int rc;
   while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
@@ -185,7 +193,13 @@ bool FetchBound(DbHandle* h, DbDesc* d, int64_t row) {
     DbHandle::Entry& e = h->fetched[n++];
     e.row = at;
     e.taken = false;
-    DecodeRow(st.get(), 1, d, SortOrds(h, d), e.r);
+    if (!collected) {
+      DecodeRow(st.get(), 1, d, keyOrds, e.r);
+    } else if (!collect.Take(sqlite3_column_int64(st.get(), 1), e.r) &&
+               ReadRowById(vol, d, at, keyOrds, e.r) != 0) {
+      rc = SQLITE_ERROR;
+      break;
+    }
   }
   h->fetched.resize(rc == SQLITE_DONE ? n : 0);
   h->fetchedStamp = vol->changes;
@@ -350,11 +364,14 @@ struct Cursor {
 
   // The SELECT of the row id and every column meeting one condition (and
   // the handle's row filter when `filtered`), in index order and cut by
-  // `limit`.
+  // `limit`; `collected`: the columns as one call of the row function.
   std::string SelectPart(const Part& part, bool descending, const char* limit, bool filtered,
-                         bool stopped = false) const {
+                         bool stopped = false, bool collected = false) const {
     std::string sql = "SELECT _ROWID_";
-    for (const auto& c : desc->cols) sql += ", " + QuoteIdent(c.name);
+    if (collected)
+      sql += ", " + RowCall(desc);
+    else
+      for (const auto& c : desc->cols) sql += ", " + QuoteIdent(c.name);
     sql += " FROM " + QuoteIdent(desc->name) + " WHERE " + part.cond;
     if (filtered && !h->filterSql.empty()) sql += " AND (" + h->filterSql + ")";
     if (stopped) sql += " AND " + h->stopSql;
@@ -510,10 +527,14 @@ struct Cursor {
     size_t bytes = 0;
     for (const Part& p : parts) {
       if (n >= limit) break;
-      Stmt st(vol, SelectPart(p, descending, "?", true, stopped));
+      const bool collected = RowFunction(vol, desc);
+      Stmt st(vol, SelectPart(p, descending, "?", true, stopped, collected));
       if (st.rc() != SQLITE_OK) return Translate(st.rc());
       const int idx = BindPart(st.get(), p, true, stopped);
       sqlite3_bind_int64(st.get(), idx, static_cast<int64_t>(limit - n));
+      // A few more than the statement hands out, for the rows a sort
+      // passes over; the rows it hands out past them are read on their own.
+      RowCollect rows(desc, keyOrds, limit - n + 16);
       int rc;
       while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
         if (bytes > kMaxAheadBytes) {
@@ -523,7 +544,14 @@ struct Cursor {
         if (n == out.size()) out.emplace_back();
         DbHandle::Entry& e = out[n++];
         e.row = sqlite3_column_int64(st.get(), 0);
-        bytes += DecodeRow(st.get(), 1, desc, keyOrds, e.r);
+        if (!collected) {
+          bytes += DecodeRow(st.get(), 1, desc, keyOrds, e.r);
+        } else if (rows.Take(sqlite3_column_int64(st.get(), 1), e.r)) {
+          bytes += e.r.bytes;
+        } else {
+          if (LONG err = ReadRowById(vol, desc, e.row, keyOrds, e.r)) return err;
+          bytes += e.r.bytes;
+        }
       }
       if (rc != SQLITE_DONE) return Translate(rc);
     }

@@ -59,14 +59,17 @@ void Bind(sqlite3_stmt* st, int idx, const Val& v) {
 }
 
 void ColumnValInto(sqlite3_stmt* st, int col, Val& v) {
+  // One look-up of the column's value, then reads of it: each column call
+  // would find the column again. The calls are serialised like every other
+  // use of the volume's connection.
+  ValueInto(sqlite3_column_value(st, col), v);
+}
+
+void ValueInto(sqlite3_value* value, Val& v) {
   v.kind = Val::Null;
   v.i = 0;
   v.d = 0;
   v.bytes.clear();
-  // One look-up of the column's value, then reads of it: each column call
-  // would find the column again. The calls are serialised like every other
-  // use of the volume's connection.
-  sqlite3_value* value = sqlite3_column_value(st, col);
   if (!value) return;
   switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER:

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "emu_internal.h"
 #include "uda_test_util.h"
 
 namespace {
@@ -638,6 +639,66 @@ TEST_F(ReadAheadTest, RecordsReadTwiceOrHeldKeepTheirValues) {
   held.clear();
   Close(other);
   Close(h);
+}
+
+// Rows collected as a statement steps: a statement that sorts decodes
+// every row before it hands out the first, so each result names its own
+// row; past the collection's bound a result names none (its row is then
+// read on its own).
+TEST(RowCollectTest, EachResultTakesItsOwnRowWhenTheStatementSorts) {
+  namespace emu = lodeaccess::emu;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(":memory:", &db));
+  std::string fill = "CREATE TABLE t(A INTEGER, T TEXT);";
+  for (int i = 0; i < 50; ++i)
+    fill += "INSERT INTO t VALUES(" + std::to_string(i) + ", 'r" + std::to_string(i) + "');";
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr));
+  emu::Volume vol;
+  vol.db = db;
+  emu::DbDesc d;
+  d.name = u"t";
+  d.cols = {{u"A", 0, CEVT_I4}, {u"T", 0, CEVT_LPWSTR}};
+  ASSERT_TRUE(emu::RowFunction(&vol, &d));
+  const std::vector<WORD> key = {1};
+  const std::string sql = "SELECT A, " + emu::RowCall(&d) + " FROM t ORDER BY -A";
+  for (size_t most : {size_t{64}, size_t{20}}) {
+    SCOPED_TRACE(most);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr));
+    size_t taken = 0, none = 0;
+    {
+      emu::RowCollect rows(&d, key, most);
+      int expected = 49;
+      while (sqlite3_step(st) == SQLITE_ROW) {
+        const int a = sqlite3_column_int(st, 0);
+        EXPECT_EQ(expected--, a);
+        emu::Row r;
+        if (!rows.Take(sqlite3_column_int64(st, 1), r)) {
+          ++none;
+          continue;
+        }
+        ++taken;
+        ASSERT_TRUE(r.arr);
+        ASSERT_EQ(0, r.err);
+        EXPECT_EQ(a, r.arr->vals[0].val.lVal);
+        EXPECT_EQ(u"r" + ce::from_utf8(std::to_string(a)),
+                  std::u16string(r.arr->vals[1].val.lpwstr));
+        ASSERT_EQ(1u, r.key.size());
+        EXPECT_EQ(a, r.key[0].i);
+      }
+    }
+    EXPECT_EQ(std::min<size_t>(most, 50), taken);
+    EXPECT_EQ(50 - taken, none);
+    sqlite3_finalize(st);
+  }
+  // With no collection open every call names no row.
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr));
+  ASSERT_EQ(SQLITE_ROW, sqlite3_step(st));
+  EXPECT_EQ(-1, sqlite3_column_int64(st, 1));
+  sqlite3_finalize(st);
+  vol.db = nullptr;
+  sqlite3_close(db);
 }
 
 }  // namespace
