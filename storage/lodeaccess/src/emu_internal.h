@@ -627,7 +627,8 @@ class RowCollect {
   RowCollect* outer_;
 };
 // Registers "emu_row" on the volume's connection once; false when it
-// cannot be, or the database has more columns than a call takes.
+// cannot be, or the database has too few columns for it to pay, or more
+// than a call takes.
 bool RowFunction(Volume* v, const DbDesc* d);
 // The call of "emu_row" over every column of the database.
 std::string RowCall(const DbDesc* d);

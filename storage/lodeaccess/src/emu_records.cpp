@@ -345,7 +345,10 @@ bool RowFunction(Volume* v, const DbDesc* d) {
                                 &RowCollect::Function, nullptr, nullptr) == SQLITE_OK
             ? 1
             : -1;
-  return v->rowFunction > 0 &&
+  // The call costs about what four column calls do: narrower rows are
+  // read by column.
+  constexpr size_t kFewestColumns = 5;
+  return v->rowFunction > 0 && d->cols.size() >= kFewestColumns &&
          d->cols.size() < static_cast<size_t>(sqlite3_limit(v->db, SQLITE_LIMIT_FUNCTION_ARG, -1));
 }
 

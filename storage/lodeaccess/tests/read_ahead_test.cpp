@@ -649,15 +649,19 @@ TEST(RowCollectTest, EachResultTakesItsOwnRowWhenTheStatementSorts) {
   namespace emu = lodeaccess::emu;
   sqlite3* db = nullptr;
   ASSERT_EQ(SQLITE_OK, sqlite3_open(":memory:", &db));
-  std::string fill = "CREATE TABLE t(A INTEGER, T TEXT);";
+  std::string fill = "CREATE TABLE t(A INTEGER, T TEXT, B INTEGER, C REAL, D BLOB);";
   for (int i = 0; i < 50; ++i)
-    fill += "INSERT INTO t VALUES(" + std::to_string(i) + ", 'r" + std::to_string(i) + "');";
+    fill += "INSERT INTO t(A, T) VALUES(" + std::to_string(i) + ", 'r" + std::to_string(i) + "');";
   ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, fill.c_str(), nullptr, nullptr, nullptr));
   emu::Volume vol;
   vol.db = db;
   emu::DbDesc d;
   d.name = u"t";
-  d.cols = {{u"A", 0, CEVT_I4}, {u"T", 0, CEVT_LPWSTR}};
+  d.cols = {{u"A", 0, CEVT_I4},
+            {u"T", 0, CEVT_LPWSTR},
+            {u"B", 0, CEVT_I4},
+            {u"C", 0, CEVT_R8},
+            {u"D", 0, CEVT_BLOB}};
   ASSERT_TRUE(emu::RowFunction(&vol, &d));
   const std::vector<WORD> key = {1};
   const std::string sql = "SELECT A, " + emu::RowCall(&d) + " FROM t ORDER BY -A";
@@ -685,6 +689,7 @@ TEST(RowCollectTest, EachResultTakesItsOwnRowWhenTheStatementSorts) {
                   std::u16string(r.arr->vals[1].val.lpwstr));
         ASSERT_EQ(1u, r.key.size());
         EXPECT_EQ(a, r.key[0].i);
+        EXPECT_EQ(CEDB_PROPNOTFOUND, r.arr->vals[4].wFlags);
       }
     }
     EXPECT_EQ(std::min<size_t>(most, 50), taken);
