@@ -72,6 +72,23 @@ std::unique_ptr<UiScreenController> MakeScreenController(CScreenManager* screens
 
 CScreenController* GetScreenController() { return g_controller; }
 
+PegThing* OwnScreenWindow(PegThing* from) {
+  CScreenController* c = GetScreenController();
+  CUiPresentation* p = c ? c->Presentation() : nullptr;
+  if (p == nullptr) return nullptr;
+  for (PegThing* t = from; t != nullptr; t = t->Parent())
+    if (dynamic_cast<CScreenWindow*>(p->FindWrapper(t))) return t;
+  CUiObject* top = p->TopScreen();
+  return top ? top->GetKitObject() : nullptr;
+}
+
+void PostToOwnScreen(PegThing* from, uint16_t type, int16_t param) {
+  PegThing* screen = OwnScreenWindow(from);
+  PegMessageQueue* q = PegThing::MessageQueue();
+  if (screen == nullptr || q == nullptr) return;
+  q->Post(PegMessage(type, screen, param));
+}
+
 int CScreenController::Attach(CUiRootWindow*) {
   if (!EnsureObjectMap()) return 0;
   if (CGuiEngine* e = CGuiEngine::Instance(); e && e->GetScreenFlowMap())

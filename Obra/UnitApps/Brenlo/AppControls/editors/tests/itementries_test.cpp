@@ -6,6 +6,7 @@
 #include "navcommon/dateselection.h"
 #include "navcommon/displayformat.h"
 #include "navcommon/usersettings.h"
+#include "navmenu/navcommands.h"
 #include "navscreens/iconselection.h"
 #include "navscreens/textentry.h"
 #include "userdata/udsfunctions.h"
@@ -147,6 +148,33 @@ TEST_F(ItemEntries, ThePickedDateAndSymbolAreShownAndStored) {
   FileTimeToSystemTime(&reread.GetData().created, &s);
   EXPECT_EQ((std::vector<int>{s.wYear, s.wMonth, s.wDay}), (std::vector<int>{2025, 7, 3}));
   EXPECT_EQ(reread.GetData().symbol, 12);
+}
+
+// The waypoint list opens the waypoint screen over it as its child: an
+// entry the Info page asks for opens through the waypoint screen's own
+// flow row, over it.
+TEST_F(ItemEntries, AnEntryFromTheScreenAListOpenedOpensOverThatScreen) {
+  CAppScreenFlowMap flow(1);
+  AddFactories();
+  Host host(&flow, &AppLayouts());
+  host.Post(screentest::kOpen, 97, 0);
+  Host::Script("idle");
+  ASSERT_EQ(host.Stack().front(), 97);
+  host.Post(screentest::kSend, kMsgFlowEvent, 10);
+  Host::Script("idle");
+  ASSERT_EQ(host.Children(97), std::vector<int>{106});
+  ASSERT_NE(Editor(), nullptr);
+  Host::Script(TapOn(CItemInfoPage::kName));
+  // The screens over the waypoint screen, itself over the list.
+  std::vector<int> over;
+  screentest::RunOnUi([&over] {
+    for (PegThing* s = PegKit::Current()->Presentation().First(); s; s = s->Next())
+      for (PegThing* c = s->First(); c; c = c->Next())
+        if (c->Type() == CUiWindow::kMadeFromId && c->Id() == 106)
+          for (PegThing* d = c->First(); d; d = d->Next())
+            if (d->Type() == CUiWindow::kMadeFromId) over.push_back(d->Id());
+  });
+  EXPECT_EQ(over, std::vector<int>{84});
 }
 
 TEST(CompassPoint, EachBearingHasItsPointAndTheBoundsBelongToTheNextPoint) {

@@ -93,15 +93,7 @@ CTrailInfoScreen*& OpenInfoScreen() {
 // window it lies in, which is a child of the list's screen when a list
 // opened it (a page's parent is its notebook, not the screen window).
 int ToFlow(PegThing* page, WORD child) {
-  PegThing* screen = page;
-  while (screen != nullptr && screen->Type() != CUiWindow::kMadeFromId) screen = screen->Parent();
-  if (screen == nullptr)
-    if (CScreenController* c = GetScreenController())
-      if (CUiPresentation* p = c->Presentation())
-        if (CUiObject* top = p->TopScreen()) screen = top->GetKitObject();
-  if (screen == nullptr) return 0;
-  PegMessage event(kMsgFlowEvent, screen, static_cast<SHORT>(child));
-  if (PegMessageQueue* q = PegThing::MessageQueue()) q->Post(event);
+  PostToOwnScreen(page, kMsgFlowEvent, static_cast<SHORT>(child));
   return 0;
 }
 

@@ -136,3 +136,11 @@ class CDialogWindow : public CScreenWindow {
 std::unique_ptr<UiScreenController> MakeScreenController(CScreenManager* screens,
                                                          CScreenFlowMap* flowMap);
 CScreenController* GetScreenController();
+
+// The screen window `from` lies in (a page's parent is its notebook, and a
+// screen opened by another is its child), else the top screen's; null when
+// there is none.
+PegThing* OwnScreenWindow(PegThing* from);
+// Posts `type` with `param` to that screen window, so its flow map row
+// leads on.
+void PostToOwnScreen(PegThing* from, uint16_t type, int16_t param);
